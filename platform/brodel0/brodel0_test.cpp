@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include "platform/brodel0/dbg.h"
+#include "platform/brodel0/memalloc.h"
+#include "platform/brodel0/platform.h"
+#include "platform/brodel0/vprof.h"
+#include "platform/testing/qv_testing.h"
+
+#include <string>
+#include <vector>
+
+TEST(Brodel0Log, DeveloperLevelGatesDevMessages)
+{
+	qv::LogCapture log;
+	SetDeveloperLevel(0);
+	DevMsg("hidden %d\n", 1);
+	DevWarning(1, "hidden too\n");
+	Msg("shown %s\n", "always");
+	SetDeveloperLevel(2);
+	DevMsg(2, "level two\n");
+	DevMsg(3, "level three\n");
+	Warning("careful\n");
+	SetDeveloperLevel(0);
+	EXPECT_EQ(log.Text(), "shown always\nlevel two\ncareful\n");
+	EXPECT_EQ(log.Warnings(), "careful\n");
+}
+
+TEST(Brodel0Log, ErrorIsObservable)
+{
+	qv::LogCapture log;
+	try
+	{
+		Error("Module %s is broken\n", "x");
+		FAIL() << "Error returned";
+	}
+	catch (const qv::FatalError& e)
+	{
+		EXPECT_STREQ(e.what(), "Module x is broken\n");
+	}
+}
+
+TEST(Brodel0Alloc, TracksBytesInUseAndScratchIsLifo)
+{
+	size_t before = g_pMemAlloc->BytesInUse();
+	void* a = g_pMemAlloc->Alloc(100);
+	a = g_pMemAlloc->Realloc(a, 300);
+	EXPECT_EQ(g_pMemAlloc->BytesInUse(), before + 300);
+	g_pMemAlloc->Free(a);
+	EXPECT_EQ(g_pMemAlloc->BytesInUse(), before);
+
+	char* s1 = static_cast<char*>(MemAllocScratch(16));
+	char* s2 = static_cast<char*>(MemAllocScratch(0));
+	ASSERT_NE(s1, nullptr);
+	ASSERT_NE(s2, nullptr);
+	MemFreeScratch();
+	MemFreeScratch();
+	MemFreeScratch(); // one too many is harmless
+}
+
+TEST(Brodel0Platform, ClockOverrideAndCpuInfo)
+{
+	Plat_SetClockOverride(true, 12.5);
+	EXPECT_DOUBLE_EQ(Plat_FloatTime(), 12.5);
+	EXPECT_EQ(Plat_MSTime(), 12500u);
+	Plat_SetClockOverride(false, 0);
+	double t1 = Plat_FloatTime();
+	EXPECT_GE(Plat_FloatTime(), t1);
+
+	const CPUInformation& cpu = GetCPUInformation();
+	EXPECT_GE(cpu.m_nLogicalProcessors, 1);
+#if defined(__x86_64__)
+	EXPECT_TRUE(cpu.m_bSSE2); // every x86-64 processor has it
+#endif
+	EXPECT_EQ(g_pVCR->GetMode(), VCR_Disabled);
+}
+
+namespace
+{
+std::vector<std::string> g_scopes;
+void Record(const char* name, const char*) { g_scopes.push_back(name); }
+} // namespace
+
+TEST(Brodel0VProf, ScopesCountAndReachTheListener)
+{
+	VProfSetListener(Record);
+	for (int i = 0; i < 3; ++i)
+	{
+		VPROF_BUDGET("Outer", "Unaccounted");
+		VPROF("Inner");
+	}
+	VProfSetListener(nullptr);
+	EXPECT_EQ(g_scopes, (std::vector<std::string>{"Outer", "Inner", "Outer", "Inner", "Outer", "Inner"}));
+	EXPECT_EQ(VProfGetNode("Outer", "Unaccounted")->m_nEntries, 3u);
+}

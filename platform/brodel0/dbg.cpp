@@ -1,0 +1,100 @@
+#include "platform/brodel0/dbg.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+void DefaultSpew(SpewType_t type, int, const char* text)
+{
+	FILE* out = type == SPEW_ERROR ? stderr : stdout;
+	fputs(text, out);
+	fflush(out);
+}
+
+void DefaultErrorHandler(const char* text)
+{
+	fputs(text, stderr);
+	fflush(stderr);
+}
+
+SpewOutputFunc_t g_spew = DefaultSpew;
+ErrorHandler_t g_errorHandler = DefaultErrorHandler;
+int g_developer = 0;
+
+void Spew(SpewType_t type, int level, const char* fmt, va_list args)
+{
+	char text[4096];
+	vsnprintf(text, sizeof(text), fmt, args);
+	g_spew(type, level, text);
+}
+} // namespace
+
+#define QV_SPEW(type, level)                                                                        \
+	do                                                                                              \
+	{                                                                                               \
+		va_list args;                                                                               \
+		va_start(args, fmt);                                                                        \
+		Spew(type, level, fmt, args);                                                               \
+		va_end(args);                                                                               \
+	} while (0)
+
+void Msg(const char* fmt, ...) { QV_SPEW(SPEW_MESSAGE, 0); }
+void Warning(const char* fmt, ...) { QV_SPEW(SPEW_WARNING, 0); }
+
+void DevMsg(int level, const char* fmt, ...)
+{
+	if (level > g_developer)
+		return;
+	QV_SPEW(SPEW_MESSAGE, level);
+}
+
+void DevMsg(const char* fmt, ...)
+{
+	if (g_developer < 1)
+		return;
+	QV_SPEW(SPEW_MESSAGE, 1);
+}
+
+void DevWarning(int level, const char* fmt, ...)
+{
+	if (level > g_developer)
+		return;
+	QV_SPEW(SPEW_WARNING, level);
+}
+
+void DevWarning(const char* fmt, ...)
+{
+	if (g_developer < 1)
+		return;
+	QV_SPEW(SPEW_WARNING, 1);
+}
+
+void Error(const char* fmt, ...)
+{
+	char text[4096];
+	va_list args;
+	va_start(args, fmt);
+	vsnprintf(text, sizeof(text), fmt, args);
+	va_end(args);
+	g_errorHandler(text);
+	exit(1);
+}
+
+SpewOutputFunc_t SpewOutputFunc(SpewOutputFunc_t func)
+{
+	SpewOutputFunc_t old = g_spew;
+	g_spew = func ? func : DefaultSpew;
+	return old;
+}
+
+ErrorHandler_t SetErrorHandler(ErrorHandler_t handler)
+{
+	ErrorHandler_t old = g_errorHandler;
+	g_errorHandler = handler ? handler : DefaultErrorHandler;
+	return old;
+}
+
+void SetDeveloperLevel(int level) { g_developer = level; }
+int GetDeveloperLevel() { return g_developer; }

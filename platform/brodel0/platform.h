@@ -1,0 +1,42 @@
+#pragma once
+#include <cstdint>
+
+#include "platform/brodel0/brodel0_api.h"
+
+// Seconds since the process started, or the value a test has set.
+BRODEL0_API double Plat_FloatTime();
+BRODEL0_API uint32_t Plat_MSTime();
+// Freezes the clock at a given time (tests and the headless host drive time themselves).
+BRODEL0_API void Plat_SetClockOverride(bool enabled, double seconds);
+
+struct CPUInformation
+{
+	int32_t m_Size;
+	uint8_t m_nLogicalProcessors;
+	uint8_t m_nPhysicalProcessors;
+	bool m_bRDTSC : 1, m_bCMOV : 1, m_bFCMOV : 1, m_bSSE : 1, m_bSSE2 : 1, m_b3DNow : 1, m_bMMX : 1,
+		m_bHT : 1;
+	int64_t m_Speed;
+	const char* m_szProcessorID;
+};
+
+BRODEL0_API const CPUInformation& GetCPUInformation();
+
+// The record-and-playback hook. This build never records, so its mode is always off.
+enum VCRMode_t
+{
+	VCR_Disabled = 0,
+	VCR_Record,
+	VCR_Playback,
+};
+
+class IVCR
+{
+public:
+	virtual VCRMode_t GetMode() const = 0;
+
+protected:
+	~IVCR() = default;
+};
+
+BRODEL0_API extern IVCR* g_pVCR;

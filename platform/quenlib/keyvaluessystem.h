@@ -1,0 +1,26 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/quenlib/quenlib_api.h"
+
+typedef int32_t HKeySymbol;
+#define INVALID_KEY_SYMBOL (-1)
+
+// Name symbols for key-value nodes: one symbol per name, compared without
+// case ("Name" and "NAME" give the same symbol; the first spelling is kept).
+class IKeyValuesSystem
+{
+public:
+	virtual HKeySymbol GetSymbolForString(const char* name) = 0;
+	// Looks up without adding; INVALID_KEY_SYMBOL when the name was never seen.
+	virtual HKeySymbol FindSymbolForString(const char* name) const = 0;
+	virtual const char* GetStringForSymbol(HKeySymbol symbol) const = 0;
+	virtual void* AllocKeyValuesMemory(size_t size) = 0;
+	virtual void FreeKeyValuesMemory(void* mem) = 0;
+
+protected:
+	~IKeyValuesSystem() = default;
+};
+
+QUENLIB_API IKeyValuesSystem* KeyValuesSystem();

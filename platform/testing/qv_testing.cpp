@@ -1,0 +1,60 @@
+#include "platform/testing/qv_testing.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/brodel0/dbg.h"
+
+namespace qv
+{
+namespace
+{
+LogCapture* g_capture = nullptr;
+
+void CaptureSpew(SpewType_t type, int, const char* text)
+{
+	if (g_capture)
+		g_capture->Append(type, text);
+	else
+		fputs(text, type == SPEW_ERROR ? stderr : stdout);
+}
+
+void ThrowingErrorHandler(const char* text)
+{
+	if (g_capture)
+		g_capture->Append(SPEW_ERROR, text);
+	throw FatalError(text);
+}
+} // namespace
+
+LogCapture::LogCapture() : m_outer(g_capture) { g_capture = this; }
+LogCapture::~LogCapture() { g_capture = m_outer; }
+
+void LogCapture::Append(int type, const char* text)
+{
+	m_text += text;
+	if (type == SPEW_WARNING)
+		m_warnings += text;
+}
+
+std::string SourceDir()
+{
+	const char* dir = getenv("QV_SOURCE_DIR");
+	return dir ? dir : QV_DEFAULT_SOURCE_DIR;
+}
+
+std::string BinaryDir()
+{
+	const char* dir = getenv("QV_BINARY_DIR");
+	return dir ? dir : QV_DEFAULT_BINARY_DIR;
+}
+} // namespace qv
+
+int main(int argc, char** argv)
+{
+	testing::InitGoogleTest(&argc, argv);
+	SpewOutputFunc(qv::CaptureSpew);
+	SetErrorHandler(qv::ThrowingErrorHandler);
+	return RUN_ALL_TESTS();
+}

@@ -1,0 +1,43 @@
+#pragma once
+#include <stdexcept>
+#include <string>
+
+namespace qv
+{
+// What the harness's Error handler throws, so a fatal report is an assertion.
+struct FatalError : std::runtime_error
+{
+	using std::runtime_error::runtime_error;
+};
+
+// Collects everything the log prints while it exists (nesting is allowed; the
+// innermost capture sees the text). Output is also kept off the console.
+class LogCapture
+{
+public:
+	LogCapture();
+	~LogCapture();
+	LogCapture(const LogCapture&) = delete;
+	LogCapture& operator=(const LogCapture&) = delete;
+
+	const std::string& Text() const { return m_text; }
+	const std::string& Warnings() const { return m_warnings; }
+	bool Contains(const std::string& s) const { return m_text.find(s) != std::string::npos; }
+	void Clear()
+	{
+		m_text.clear();
+		m_warnings.clear();
+	}
+
+	void Append(int type, const char* text);
+
+private:
+	std::string m_text;
+	std::string m_warnings;
+	LogCapture* m_outer;
+};
+
+// Directory of the source tree and of the build tree, for fixtures and built programs.
+std::string SourceDir();
+std::string BinaryDir();
+} // namespace qv
