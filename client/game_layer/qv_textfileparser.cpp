@@ -1,0 +1,239 @@
+#include "client/game_layer/qv_textfileparser.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+} // namespace
+
+QVTextFileParser::QVTextFileParser()
+	: m_bLoaded(false), m_iPosition(0), m_bNamelessOpenError(false), m_bAllowLessThan(false)
+{
+}
+
+void QVTextFileParser::ReportError(const char* text) const
+{
+	if (m_pfnError)
+		m_pfnError(text);
+}
+
+bool QVTextFileParser::LoadFile(const char* path, bool skipWhitespace, bool keepWhitespaceInQuotes)
+{
+	std::string source;
+	bool readOk = false;
+	if (FILE* file = path ? fopen(path, "rb") : nullptr)
+	{
+		char chunk[4096];
+		size_t got;
+		while ((got = fread(chunk, 1, sizeof(chunk), file)) > 0)
+			source.append(chunk, got);
+		// A directory opens on this platform but cannot be read.
+		readOk = !ferror(file);
+		fclose(file);
+	}
+	if (!readOk)
+	{
+		if (m_bNamelessOpenError)
+			ReportError("Error loading file, cannot find filename\n");
+		else
+			ReportError(("Error loading file, cannot find filename: " + std::string(path ? path : "") + "\n").c_str());
+		return false;
+	}
+	LoadText(source, skipWhitespace, keepWhitespaceInQuotes);
+	return true;
+}
+
+void QVTextFileParser::LoadText(const std::string& text, bool skipWhitespace, bool keepWhitespaceInQuotes)
+{
+	m_Buffer.clear();
+	Append(text, skipWhitespace, keepWhitespaceInQuotes);
+	m_Buffer.push_back('\0');
+	m_bLoaded = true;
+	m_iPosition = 0;
+}
+
+void QVTextFileParser::Append(const std::string& source, bool skipWhitespace, bool keepWhitespaceInQuotes)
+{
+	m_Buffer.reserve(source.size() + 1);
+	bool inQuotes = false;
+	for (size_t i = 0; i < source.size(); ++i)
+	{
+		char c = source[i];
+		// Line ends written on other systems read as plain line feeds.
+		if (c == '\r' && i + 1 < source.size() && source[i + 1] == '\n')
+			continue;
+		if (c == '"')
+			inQuotes = !inQuotes;
+		if (skipWhitespace && (c == ' ' || c == '\t' || c == '\n' || c == '\r') && !(inQuotes && keepWhitespaceInQuotes))
+			continue;
+		m_Buffer.push_back(c);
+	}
+}
+
+void QVTextFileParser::Reset()
+{
+	m_Buffer.clear();
+	m_Buffer.shrink_to_fit();
+	m_iPosition = 0;
+	m_bLoaded = false;
+}
+
+char QVTextFileParser::PeekChar(int n) const
+{
+	long at = static_cast<long>(m_iPosition) + n;
+	if (at < 0 || at >= static_cast<long>(m_Buffer.size()))
+		return '\0';
+	return m_Buffer[static_cast<size_t>(at)];
+}
+
+void QVTextFileParser::Advance(int n)
+{
+	// The cursor never moves past the terminating NUL nor before the first character.
+	long last = m_Buffer.empty() ? 0 : static_cast<long>(m_Buffer.size()) - 1;
+	long at = static_cast<long>(m_iPosition) + n;
+	if (at > last)
+		at = last;
+	if (at < 0)
+		at = 0;
+	m_iPosition = static_cast<int>(at);
+}
+
+void QVTextFileParser::Back(int n) { Advance(-n); }
+
+int QVTextFileParser::PushMarker()
+{
+	m_Markers.push_back(m_iPosition);
+	return static_cast<int>(m_Markers.size()) - 1;
+}
+
+void QVTextFileParser::RestoreMarker(int index)
+{
+	if (index < 0 || index >= static_cast<int>(m_Markers.size()))
+	{
+		ReportError("Attempt to restore point outside of marker index\n");
+		return;
+	}
+	m_iPosition = m_Markers[static_cast<size_t>(index)];
+}
+
+void QVTextFileParser::PopMarker()
+{
+	if (!m_Markers.empty())
+		m_Markers.pop_back();
+}
+
+void QVTextFileParser::RestoreAndPop(int marker)
+{
+	RestoreMarker(marker);
+	PopMarker();
+}
+
+bool QVTextFileParser::SkipTo(char c, bool consume)
+{
+	int marker = PushMarker();
+	while (PeekChar() != c && PeekChar() != '\0')
+		Advance();
+	if (PeekChar() == c && c != '\0')
+	{
+		if (consume)
+			Advance();
+		PopMarker();
+		return true;
+	}
+	RestoreAndPop(marker);
+	return false;
+}
+
+bool QVTextFileParser::DigestString(std::string& out, bool consume)
+{
+	int marker = consume ? -1 : PushMarker();
+	auto fail = [&](const char* message) {
+		out.clear();
+		ReportError(message);
+		if (!consume)
+			RestoreAndPop(marker);
+		return false;
+	};
+
+	out.clear();
+	if (PeekChar() != '"')
+		return fail("PARSER:  Attempting to digest string starting at non \"\n");
+	Advance();
+	if (PeekChar() == '"')
+	{
+		// An empty string is kept as one NUL so that it still reads as text.
+		out.assign(1, '\0');
+	}
+	else
+	{
+		for (char c = PeekChar(); c != '"'; c = PeekChar())
+		{
+			if (c == '\0')
+				return fail("TEXTFILE:  Found end of text in parse string, you are likely missing a quotation mark\n");
+			if (c == '<' && !m_bAllowLessThan)
+				return fail("TEXTFILE:  Found < in parse string, invalid character, you are likely missing a quotation mark\n");
+			out.push_back(c);
+			Advance();
+		}
+	}
+	Advance();
+	if (!consume)
+		RestoreAndPop(marker);
+	return true;
+}
+
+bool QVTextFileParser::DigestNumber(std::string& run, bool allowDot, bool consume, int& marker)
+{
+	marker = consume ? -1 : PushMarker();
+	run.clear();
+	if (PeekChar() == '-')
+	{
+		run.push_back('-');
+		Advance();
+	}
+	if (!IsDigit(PeekChar()))
+	{
+		if (!consume)
+			RestoreAndPop(marker);
+		return false;
+	}
+	bool sawDot = false;
+	for (char c = PeekChar(); IsDigit(c) || (allowDot && c == '.' && !sawDot); c = PeekChar())
+	{
+		sawDot = sawDot || c == '.';
+		run.push_back(c);
+		Advance();
+	}
+	if (!consume)
+		RestoreAndPop(marker);
+	return true;
+}
+
+bool QVTextFileParser::DigestInt(int& out, bool consume)
+{
+	std::string run;
+	int marker;
+	if (!DigestNumber(run, false, consume, marker))
+		return false;
+	// Out-of-range numbers saturate rather than wrap.
+	long long value = strtoll(run.c_str(), nullptr, 10);
+	if (value > INT_MAX)
+		value = INT_MAX;
+	if (value < INT_MIN)
+		value = INT_MIN;
+	out = static_cast<int>(value);
+	return true;
+}
+
+bool QVTextFileParser::DigestFloat(float& out, bool consume)
+{
+	std::string run;
+	int marker;
+	if (!DigestNumber(run, true, consume, marker))
+		return false;
+	out = strtof(run.c_str(), nullptr);
+	return true;
+}

@@ -1,0 +1,64 @@
+#pragma once
+// A cursor over a whole text file, with look-ahead digests for hand-written grammars
+// (dialogue, minigame and score files).
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QVTextFileParser
+{
+public:
+	using ErrorFn = std::function<void(const char* text)>;
+
+	QVTextFileParser();
+
+	void SetErrorCallback(ErrorFn fn) { m_pfnError = std::move(fn); }
+
+	// The older dialogue tester names no file when one cannot be opened, and lets a
+	// quoted string hold '<'.
+	void SetNamelessOpenError(bool nameless) { m_bNamelessOpenError = nameless; }
+	void SetAllowLessThanInStrings(bool allow) { m_bAllowLessThan = allow; }
+
+	bool LoadFile(const char* path, bool skipWhitespace, bool keepWhitespaceInQuotes);
+	// Loads text already in memory with the same whitespace rules as LoadFile.
+	void LoadText(const std::string& text, bool skipWhitespace, bool keepWhitespaceInQuotes);
+	void Reset();
+
+	bool IsLoaded() const { return m_bLoaded; }
+	// Characters stored, the terminating NUL included (0 when nothing is loaded).
+	int GetLength() const { return static_cast<int>(m_Buffer.size()); }
+	int GetPosition() const { return m_iPosition; }
+	const char* GetText() const { return m_Buffer.empty() ? "" : m_Buffer.data(); }
+
+	char PeekChar(int n = 0) const;
+	void Advance(int n = 1);
+	void Back(int n = 1);
+
+	int PushMarker();
+	void RestoreMarker(int index);
+	void PopMarker();
+	int GetMarkerCount() const { return static_cast<int>(m_Markers.size()); }
+
+	bool SkipTo(char c, bool consume);
+	bool DigestString(std::string& out, bool consume);
+	bool DigestInt(int& out, bool consume);
+	bool DigestFloat(float& out, bool consume);
+
+private:
+	void ReportError(const char* text) const;
+	void Append(const std::string& source, bool skipWhitespace, bool keepWhitespaceInQuotes);
+	void RestoreAndPop(int marker);
+	// Collects a number's characters at the cursor: optional '-', digits, and for
+	// decimals one '.'. Leaves the cursor after the run.
+	bool DigestNumber(std::string& run, bool allowDot, bool consume, int& marker);
+
+	bool m_bLoaded;
+	// The loaded text and its terminating NUL; the cursor is always inside it.
+	std::vector<char> m_Buffer;
+	int m_iPosition;
+	std::vector<int> m_Markers;
+	ErrorFn m_pfnError;
+	bool m_bNamelessOpenError;
+	bool m_bAllowLessThan;
+};

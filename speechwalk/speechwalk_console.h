@@ -1,0 +1,34 @@
+#pragma once
+// Console stand-ins for what the game would decide and do while a dialogue is walked.
+
+#include <iosfwd>
+#include <string>
+
+class QVDialogueTree;
+
+class SpeechwalkConsole
+{
+public:
+	SpeechwalkConsole(std::istream& in, std::ostream& out);
+
+	// Loads the file named on the command line and walks it. Returns the exit status:
+	// 0 after a walk, 1 when the file cannot be read, 2 when none is named.
+	int Run(int argc, const char* const* argv);
+
+	// Whether a line the author typed is still partly unread (so a pause must skip it).
+	bool HasPendingLine() const;
+
+private:
+	void Install(QVDialogueTree& tree);
+	void Walk(QVDialogueTree& tree);
+	void Show(const std::string& response, QVDialogueTree& tree);
+	void Print(const std::string& text);
+	// False at the end of input or on text that is not a number, and from then on.
+	bool ReadInt(int& n);
+	bool AskYesNo(const std::string& prompt);
+
+	std::istream& m_in;
+	std::ostream& m_out;
+	bool m_bReadAttempted;
+	bool m_bInputEnded;
+};

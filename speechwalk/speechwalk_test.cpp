@@ -1,0 +1,303 @@
+// Drives the built speechwalk program the way an author does: a file on the command
+// line, answers on standard input, the transcript on standard output.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/testing/qv_testing.h"
+
+namespace
+{
+struct RunResult
+{
+	std::string output;
+	int status;
+};
+
+// Runs the program directly (no shell) with the given arguments, working directory and input.
+RunResult RunSpeechwalk(const std::vector<std::string>& args, const std::string& cwd, const std::string& input)
+{
+	signal(SIGPIPE, SIG_IGN);
+	int in[2];
+	int out[2];
+	if (pipe(in) != 0 || pipe(out) != 0)
+		return {"pipe failed", -1};
+	pid_t pid = fork();
+	if (pid == 0)
+	{
+		dup2(in[0], STDIN_FILENO);
+		dup2(out[1], STDOUT_FILENO);
+		dup2(out[1], STDERR_FILENO);
+		close(in[0]);
+		close(in[1]);
+		close(out[0]);
+		close(out[1]);
+		if (chdir(cwd.c_str()) != 0)
+			_exit(126);
+		// A walk that never ends is killed rather than hanging the suite.
+		alarm(20);
+		std::vector<char*> argv;
+		argv.push_back(const_cast<char*>(QV_SPEECHWALK_BINARY));
+		for (const std::string& a : args)
+			argv.push_back(const_cast<char*>(a.c_str()));
+		argv.push_back(nullptr);
+		execv(QV_SPEECHWALK_BINARY, argv.data());
+		_exit(127);
+	}
+	close(in[0]);
+	close(out[1]);
+	size_t written = 0;
+	while (written < input.size())
+	{
+		ssize_t n = write(in[1], input.data() + written, input.size() - written);
+		if (n <= 0)
+			break;
+		written += static_cast<size_t>(n);
+	}
+	close(in[1]);
+	RunResult result{"", -1};
+	char buffer[4096];
+	ssize_t got;
+	while ((got = read(out[0], buffer, sizeof(buffer))) > 0)
+		result.output.append(buffer, static_cast<size_t>(got));
+	close(out[0]);
+	int status = 0;
+	waitpid(pid, &status, 0);
+	result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+	return result;
+}
+
+std::string FixtureDir() { return qv::SourceDir() + "/client/game_layer/testdata"; }
+
+std::string TempDir()
+{
+	std::string dir = testing::TempDir() + "speechwalk_" + std::to_string(getpid());
+	mkdir(dir.c_str(), 0755);
+	return dir;
+}
+
+std::string ReadFile(const std::string& path)
+{
+	std::ifstream in(path, std::ios::binary);
+	std::stringstream s;
+	s << in.rdbuf();
+	return s.str();
+}
+
+size_t Count(const std::string& text, const std::string& part)
+{
+	size_t n = 0;
+	for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+		++n;
+	return n;
+}
+
+TEST(Speechwalk, Transcripts)
+{
+	struct Case
+	{
+		const char* name;
+		std::string dir;
+		const char* file;
+		const char* input;
+		const char* transcript;
+	};
+	const Case cases[] = {
+		{"notes and closing answers", FixtureDir(), "walk.txt", "0 0 0 -1",
+		 "Speaker: Clerk\n"
+		 "Good morning. Can I help you? (clerk_hello.vcd)\n"
+		 "0) Where is the copier?\n"
+		 "1) Nothing, thanks.\n"
+		 "Down the hall, next to the plant.\n"
+		 "0) Thanks.\n"
+		 "1) <Close Dialogue>\n"
+		 "Have a nice day.\n"
+		 "0) <Close Dialogue>\n"
+		 "Good morning. Can I help you? (clerk_hello.vcd)\n"
+		 "0) Where is the copier?\n"
+		 "1) Nothing, thanks.\n"},
+		// Entering 2 at an event check counts as false; a passing check moves one step only.
+		{"checks, give, remove, minigame and output", FixtureDir(), "checks.txt", "2 1 0 0 1 0 0 1 0 1 -1",
+		 "Speaker: Boss\n"
+		 "EVENTCHECK:  1 if set event ReportDonetrue.  0 if false.\n"
+		 "Did you finish the report?\n"
+		 "0) Not yet.\n"
+		 "1) Here it is.\n"
+		 "ITEMGIVE:  name: OfficeKey\n"
+		 "invFile: key.tga\n"
+		 "curFile: key_selected.tga\n"
+		 "Good work. Take this key.\n"
+		 "0) Thanks.\n"
+		 "ITEMCHECK:  1 if have item Stapler.  0 if don't have.\n"
+		 "ITEMCHECK:  Remove Item\n"
+		 "Bring me my stapler.\n"
+		 "0) I will look for it.\n"
+		 "1) Skip that.\n"
+		 "MINIGAME:  Calling minigame with filename TrashGame.txt\n"
+		 "Now go throw out the trash.\n"
+		 "0) On it.\n"
+		 "OUTPUT:  Calling output with eventID BossDone\n"
+		 "Report back when you are done.\n"
+		 "0) <Close Dialogue>\n"
+		 "EVENTCHECK:  1 if set event ReportDonetrue.  0 if false.\n"
+		 "Good work. Take this key.\n"
+		 "0) Thanks.\n"
+		 "ITEMCHECK:  1 if have item Stapler.  0 if don't have.\n"
+		 "ITEMCHECK:  Remove Item\n"
+		 "Now go throw out the trash.\n"
+		 "0) On it.\n"},
+		{"responses numbered from 1", FixtureDir(), "numbering.txt", "-1",
+		 "ERROR: Response numbering off, check if you are starting responses with 0\n\n"
+		 "On Character: a\n"
+		 "Character Number: 30Nearby:  new here.\"a)\"Welcome\n"
+		 "ERROR: Response numbering off, check if you are starting responses with 0\n\n"
+		 "On Character: \n"
+		 "Character Number: 56Nearby:  .\"Thanks!\"\n"
+		 "Speaker: Intern\n"
+		 "\n"},
+		{"the sample dialogue", qv::SourceDir() + "/game/maps/DialogFiles", "Receptionist.txt",
+		 "0 0 0 1 0 0 0 0 -1",
+		 "Speaker: Receptionist\n"
+		 "Welcome to Quorvane. Do you have an appointment? (receptionist_greet.vcd)\n"
+		 "0) I start work here today.\n"
+		 "1) Just looking around.\n"
+		 "ITEMGIVE:  name: VisitorBadge\n"
+		 "invFile: badge.tga\n"
+		 "curFile: badge_selected.tga\n"
+		 "Then you need this badge. Keep it on you at all times.\n"
+		 "0) Thanks. Anything else?\n"
+		 "EVENTCHECK:  1 if set event MetTheBosstrue.  0 if false.\n"
+		 "The boss wants to see you first. His office is upstairs.\n"
+		 "0) On my way.\n"
+		 "1) Can I help with anything here?\n"
+		 "ITEMCHECK:  1 if have item CoffeeMug.  0 if don't have.\n"
+		 "Could you bring me a coffee? My mug is on the kitchen shelf.\n"
+		 "0) Sure.\n"
+		 "1) Not now.\n"
+		 "MINIGAME:  Calling minigame with filename TrashMiniGame.txt\n"
+		 "Wonderful, thank you! While you are at it, could you empty the bins?\n"
+		 "0) Sure, I'll toss the paper.\n"
+		 "OUTPUT:  Calling output with eventID ReceptionDone\n"
+		 "You are a natural. See you around.\n"
+		 "0) <Close Dialogue>\n"
+		 "Welcome to Quorvane. Do you have an appointment? (receptionist_greet.vcd)\n"
+		 "0) I start work here today.\n"
+		 "1) Just looking around.\n"},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		RunResult r = RunSpeechwalk({c.file}, c.dir, c.input);
+		EXPECT_EQ(r.output, c.transcript);
+		EXPECT_EQ(r.status, 0);
+	}
+}
+
+TEST(Speechwalk, CarriageReturnLineEndsWalkTheSame)
+{
+	std::string dir = TempDir();
+	std::string lf = ReadFile(FixtureDir() + "/checks.txt");
+	std::string crlf;
+	for (char ch : lf)
+		crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+	std::ofstream(dir + "/checks_crlf.txt", std::ios::binary) << crlf;
+	std::ofstream(dir + "/TrashGame.txt", std::ios::binary) << ReadFile(FixtureDir() + "/TrashGame.txt");
+
+	const char* input = "2 1 0 0 1 0 0 1 0 1 -1";
+	RunResult a = RunSpeechwalk({"checks.txt"}, FixtureDir(), input);
+	RunResult b = RunSpeechwalk({"checks_crlf.txt"}, dir, input);
+	EXPECT_EQ(a.output, b.output);
+	EXPECT_EQ(Count(b.output, "\r"), 0u);
+	unlink((dir + "/checks_crlf.txt").c_str());
+	unlink((dir + "/TrashGame.txt").c_str());
+	rmdir(dir.c_str());
+}
+
+TEST(Speechwalk, Errors)
+{
+	struct Case
+	{
+		const char* name;
+		const char* dialog; // nullptr: no argument; "": a file that is not there
+		const char* input;
+		int status;
+		std::vector<std::string> contains;
+		std::vector<std::string> absent;
+	};
+	const Case cases[] = {
+		{"no file argument", nullptr, "", 2, {"No filename argument given\n"}, {"Speaker"}},
+		{"file cannot be opened", "", "0 -1", 1, {"Error loading file, cannot find filename\n\n"}, {"Speaker"}},
+		{"string without its closing quote", "\"Guard\" 0. \"Halt! Who goes there?", "-1", 0,
+		 {"TEXTFILE:  Found end of text in parse string, you are likely missing a quotation mark\n",
+		  "ERROR: Error Digesting string for response\n", "Speaker: Guard\n"},
+		 {}},
+		{"give tag names a missing entry", "\"Clerk\" 0. \"Here.\" <ig \"3\" -1> * 0. \"Key\" \"k.tga\" \"k2.tga\"",
+		 "-1", 0, {"ERROR: Item give tag names \"3\", which is not an entry of the give list\n", "\nHere.\n"},
+		 {"ITEMGIVE"}},
+		{"give tag with a non-digit id", "\"Clerk\" 0. \"Here.\" <ig \"key\" -1> * 0. \"Key\" \"k.tga\" \"k2.tga\"",
+		 "-1", 0,
+		 {"ERROR: Item Give Tag given with non-digit identifier\n",
+		  "ERROR: Item give tag names \"key\", which is not an entry of the give list\n", "\nHere.\n"},
+		 {"ITEMGIVE"}},
+		{"answer names a response outside the table", "\"Clerk\" 0. \"Hello.\" a) \"Bye\" <7>", "0 -1", 0,
+		 {"ERROR: Response 7 does not exist, staying at response 0\n"}, {}},
+		{"response number too large", "\"Clerk\" 99999999999. \"Big\" a) \"x\" <0>", "-1", 0,
+		 {"ERROR: Response number 2147483647 is too large, responses are numbered 0 to 9999\n"}, {"\nBig\n"}},
+		{"passing event check without a target", "\"Clerk\" 0. \"Hello.\" <e \"Fire\" -1>", "1 -1", 0,
+		 {"EVENTCHECK:  1 if set event Firetrue.  0 if false.\n",
+		  "ERROR: Event check \"Fire\" passed but names no response to go to\n", "\nHello.\n"},
+		 {}},
+		{"answer number that is not shown", "\"Clerk\" 0. \"Hello.\" a) \"Hi\" <0>", "5 -7 -1", 0,
+		 {"Answer 5 is not one of the answers shown; enter one of them, or -1 to stop\nHello.\n0) Hi\n",
+		  "Answer -7 is not one of the answers shown"},
+		 {}},
+		{"end of input without -1", "\"Clerk\" 0. \"Hello.\" a) \"Again\" <0>", "0 0", 0, {"Hello.\n0) Again\n"}, {}},
+		{"text that is not a number", "\"Clerk\" 0. \"One\" a) \"x\" <1> 1. \"Two\" a) \"x\" <2> 2. \"Three\"",
+		 "0 abc 0 0", 0, {"One\n", "Two\n"}, {"Three"}},
+		{"end of input at a check", "\"Clerk\" 0. \"Hello.\" <i \"Pen\" -1> a) \"x\" <0>", "", 0,
+		 {"ITEMCHECK:  1 if have item Pen.  0 if don't have.\n", "Hello.\n0) x\n"}, {}},
+		{"unrecognised character", "\"Clerk\" 0. \"Hello.\" # 1. \"Lost\"", "-1", 0,
+		 {"ERROR: Unrecognnized character digested\n", "ERROR: Attempting to reset a dialoguetree which is not loaded\n",
+		  "DIALOGUE:  Attempting to get a response without a dialog file loaded", "\nHello.\n"},
+		 {"\nLost\n"}},
+		{"format directives in the file are plain text", "\"%s%n%d\" 0. \"100% %x %n\" <o \"%s%s\" -1>", "-1", 0,
+		 {"Speaker: %s%n%d\n", "OUTPUT:  Calling output with eventID %s%s\n", "100% %x %n\n"}, {}},
+	};
+	std::string dir = TempDir();
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		std::vector<std::string> args;
+		std::string path = dir + "/case.txt";
+		if (c.dialog && *c.dialog)
+			std::ofstream(path, std::ios::binary) << c.dialog;
+		else
+			unlink(path.c_str());
+		if (c.dialog)
+			args.push_back("case.txt");
+		RunResult r = RunSpeechwalk(args, dir, c.input);
+		EXPECT_EQ(r.status, c.status) << r.output;
+		for (const std::string& part : c.contains)
+			EXPECT_NE(r.output.find(part), std::string::npos) << "missing: " << part << "\nin:\n" << r.output;
+		for (const std::string& part : c.absent)
+			EXPECT_EQ(r.output.find(part), std::string::npos) << "unexpected: " << part << "\nin:\n" << r.output;
+	}
+	unlink((dir + "/case.txt").c_str());
+
+	// A directory named as the dialogue file cannot be read either.
+	RunResult r = RunSpeechwalk({"."}, dir, "");
+	EXPECT_EQ(r.output, "Error loading file, cannot find filename\n\n");
+	EXPECT_EQ(r.status, 1);
+	rmdir(dir.c_str());
+}
+} // namespace
