@@ -1,0 +1,347 @@
+// The key-value text writer and the binary form.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "brodel1/buffer/bytebuffer.h"
+#include "brodel1/keyvalues/keyvalues.h"
+#include "brodel1/keyvalues/kv_internal.h"
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/ifilesystem.h"
+
+// Writes the text form so that the reader gives back the same tree. The escape
+// mode of the node the write starts on is used throughout: it is the mode the
+// tree will be read back with. What cannot be written so is left out with a
+// warning, and the write answers false.
+class CKeyValuesWriter
+{
+public:
+	explicit CKeyValuesWriter(bool escapes) : m_escapes(escapes) {}
+
+	void RecursiveSaveToFile(const KeyValues* node, int depth);
+	const std::string& Text() const { return m_out; }
+	bool AllWritten() const { return m_allWritten; }
+
+private:
+	void Indent(int depth) { m_out.append(static_cast<size_t>(depth), '\t'); }
+	const char* Unwritable(const char* text) const;
+	bool CheckText(const char* name, const char* text);
+	void AppendQuoted(const char* text);
+	void WriteValueLine(const char* name, const char* value, int depth);
+
+	std::string m_out;
+	bool m_escapes;
+	bool m_allWritten = true;
+};
+
+// Why the reader could not give text back unchanged, or null when it can.
+const char* CKeyValuesWriter::Unwritable(const char* text) const
+{
+	if (strlen(text) > static_cast<size_t>(kv::kMaxTokenLength))
+		return "it is longer than the reader keeps";
+	for (const char* p = text; *p; ++p)
+	{
+		if (*p == '\r')
+			return "it holds a carriage return";
+		if (!m_escapes && *p == '"')
+			return "it holds a double quote, which needs escape mode";
+		if (!m_escapes && *p == '\n')
+			return "it holds a line break, which needs escape mode";
+	}
+	return nullptr;
+}
+
+bool CKeyValuesWriter::CheckText(const char* name, const char* text)
+{
+	const char* why = Unwritable(text);
+	if (!why)
+		return true;
+	Warning("KeyValues::RecursiveSaveToFile: \"%s\" left out: %s\n", name, why);
+	m_allWritten = false;
+	return false;
+}
+
+void CKeyValuesWriter::AppendQuoted(const char* text)
+{
+	m_out.push_back('"');
+	if (m_escapes)
+	{
+		for (const char* p = text; *p; ++p)
+		{
+			switch (*p)
+			{
+			case '"': m_out.append("\\\""); break;
+			case '\\': m_out.append("\\\\"); break;
+			case '\n': m_out.append("\\n"); break;
+			default: m_out.push_back(*p); break;
+			}
+		}
+	}
+	else
+		m_out.append(text);
+	m_out.push_back('"');
+}
+
+void CKeyValuesWriter::WriteValueLine(const char* name, const char* value, int depth)
+{
+	if (!CheckText(name, name) || !CheckText(name, value))
+		return;
+	Indent(depth);
+	AppendQuoted(name);
+	m_out.append("\t\t");
+	AppendQuoted(value);
+	m_out.push_back('\n');
+}
+
+void CKeyValuesWriter::RecursiveSaveToFile(const KeyValues* node, int depth)
+{
+	const char* name = node->GetNameString();
+	if (!*name)
+	{
+		// An empty name ends reading altogether, so nothing after it would load.
+		Warning("KeyValues::RecursiveSaveToFile: a block without a name left out\n");
+		m_allWritten = false;
+		return;
+	}
+	if (!CheckText(name, name))
+		return;
+	Indent(depth);
+	AppendQuoted(name);
+	m_out.push_back('\n');
+	Indent(depth);
+	m_out.append("{\n");
+
+	char text[64];
+	for (const KeyValues* child = node->m_pSub; child; child = child->m_pPeer)
+	{
+		const char* childName = child->GetNameString();
+		if (child->m_pSub || child->m_iDataType == KeyValues::TYPE_NONE)
+		{
+			RecursiveSaveToFile(child, depth + 1); // an empty block is written too, so it reads back
+			continue;
+		}
+		if (!*childName)
+		{
+			Warning("KeyValues::RecursiveSaveToFile: a value without a name left out\n");
+			m_allWritten = false;
+			continue;
+		}
+		switch (child->m_iDataType)
+		{
+		case KeyValues::TYPE_STRING:
+			WriteValueLine(childName, child->m_sValue ? child->m_sValue : "", depth + 1);
+			break;
+		case KeyValues::TYPE_INT:
+			snprintf(text, sizeof(text), "%d", child->m_iValue);
+			WriteValueLine(childName, text, depth + 1);
+			break;
+		case KeyValues::TYPE_FLOAT:
+		{
+			// "%f" unless it would lose the value (tiny or finely divided floats).
+			float f = child->m_flValue;
+			snprintf(text, sizeof(text), "%f", f);
+			if (std::isfinite(f) && strtof(text, nullptr) != f)
+				snprintf(text, sizeof(text), "%.9g", f);
+			WriteValueLine(childName, text, depth + 1);
+			break;
+		}
+		case KeyValues::TYPE_WIDE_STRING:
+		{
+			std::string utf8;
+			if (kv::Utf16ToUtf8(child->m_wsValue ? child->m_wsValue : u"", utf8))
+				WriteValueLine(childName, utf8.c_str(), depth + 1);
+			else
+			{
+				Warning("KeyValues::RecursiveSaveToFile: \"%s\" left out: its wide text is malformed\n", childName);
+				m_allWritten = false;
+			}
+			break;
+		}
+		case KeyValues::TYPE_COLOR:
+			// The text form has no colour type; the four numbers read back as a string that GetColor parses.
+			snprintf(text, sizeof(text), "%d %d %d %d", child->m_Color[0], child->m_Color[1], child->m_Color[2],
+					 child->m_Color[3]);
+			WriteValueLine(childName, text, depth + 1);
+			break;
+		default: break; // a pointer means nothing outside this process
+		}
+	}
+
+	Indent(depth);
+	m_out.append("}\n");
+}
+
+bool KeyValues::SaveToBuffer(CByteBuffer& buffer, int indentLevel)
+{
+	CKeyValuesWriter writer(m_bEscapes);
+	writer.RecursiveSaveToFile(this, indentLevel < 0 ? 0 : indentLevel);
+	buffer.Put(writer.Text().data(), static_cast<int>(writer.Text().size()));
+	return writer.AllWritten() && buffer.IsValid();
+}
+
+bool KeyValues::SaveToFile(IFileSystem* fileSystem, const char* resourceName, const char* pathID)
+{
+	FileHandle_t f = fileSystem ? fileSystem->Open(resourceName, "wb", pathID) : FILESYSTEM_INVALID_HANDLE;
+	if (!f)
+	{
+		DevMsg("KeyValues::SaveToFile: couldn't open file \"%s\" in path \"%s\".\n",
+			   resourceName ? resourceName : "NULL", pathID ? pathID : "NULL");
+		return false;
+	}
+	CKeyValuesWriter writer(m_bEscapes);
+	writer.RecursiveSaveToFile(this, 0);
+	int size = static_cast<int>(writer.Text().size());
+	int written = fileSystem->Write(writer.Text().data(), size, f);
+	fileSystem->Close(f);
+	if (written != size)
+	{
+		Warning("KeyValues::SaveToFile: writing \"%s\" failed after %d of %d bytes\n", resourceName, written, size);
+		return false;
+	}
+	return writer.AllWritten();
+}
+
+bool KeyValues::WriteBinary(CByteBuffer& buffer)
+{
+	if (buffer.IsText() || !buffer.IsValid())
+		return false;
+	for (KeyValues* node = this; node && buffer.IsValid(); node = node->m_pPeer)
+	{
+		// Wide text goes out as UTF-8 text: the binary form has no payload for it.
+		std::string utf8;
+		int32_t type = node->m_iDataType;
+		if (type == TYPE_WIDE_STRING)
+		{
+			if (!kv::Utf16ToUtf8(node->m_wsValue ? node->m_wsValue : u"", utf8))
+				utf8.clear();
+			type = TYPE_STRING;
+		}
+		buffer.PutUnsignedChar(static_cast<unsigned char>(type));
+		buffer.PutString(node->GetNameString());
+		switch (node->m_iDataType)
+		{
+		case TYPE_NONE:
+			if (node->m_pSub)
+				node->m_pSub->WriteBinary(buffer);
+			else
+				buffer.PutUnsignedChar(TYPE_LIST_END);
+			break;
+		case TYPE_STRING: buffer.PutString(node->m_sValue ? node->m_sValue : ""); break;
+		case TYPE_WIDE_STRING: buffer.PutString(utf8.c_str()); break;
+		case TYPE_INT: buffer.PutInt(node->m_iValue); break;
+		case TYPE_FLOAT: buffer.PutFloat(node->m_flValue); break;
+		case TYPE_POINTER: buffer.PutInt(0); break; // an address is meaningless once written out
+		case TYPE_COLOR: buffer.Put(node->m_Color, 4); break;
+		default: break;
+		}
+		if (node->m_pPeer == this)
+			break;
+	}
+	buffer.PutUnsignedChar(TYPE_LIST_END);
+	return buffer.IsValid();
+}
+
+namespace
+{
+// The next zero-terminated text of the buffer at whatever length it has.
+std::string ReadBinaryText(CByteBuffer& buffer)
+{
+	int len = buffer.PeekStringLength();
+	if (len < 0)
+	{
+		buffer.CheckGet(buffer.GetBytesRemaining() + 1); // marks the buffer as read past its end
+		return std::string();
+	}
+	std::string text(reinterpret_cast<const char*>(buffer.Base()) + buffer.TellGet(), static_cast<size_t>(len));
+	buffer.SeekGet(CByteBuffer::SEEK_CURRENT, len + 1);
+	return text;
+}
+} // namespace
+
+bool KeyValues::ReadBinaryList(CByteBuffer& buffer, int type, int depth)
+{
+	KeyValues* node = this;
+	for (;;)
+	{
+		if (type < TYPE_NONE || type > TYPE_COLOR)
+		{
+			Warning("KeyValues::ReadBinary: bad type byte %d\n", type);
+			return false;
+		}
+		node->m_iDataType = type;
+		node->SetName(ReadBinaryText(buffer).c_str());
+		switch (type)
+		{
+		case TYPE_NONE:
+		{
+			int subType = buffer.GetUnsignedChar();
+			if (!buffer.IsValid() || subType == TYPE_LIST_END)
+				break;
+			if (depth + 1 >= kMaxNesting)
+			{
+				Warning("KeyValues::ReadBinary: blocks nested deeper than %d\n", kMaxNesting);
+				return false;
+			}
+			KeyValues* sub = new KeyValues(nullptr);
+			if (!sub)
+				return false;
+			node->m_pSub = sub;
+			if (!sub->ReadBinaryList(buffer, subType, depth + 1))
+				return false;
+			break;
+		}
+		case TYPE_STRING:
+		{
+			std::string text = ReadBinaryText(buffer);
+			node->m_sValue = new char[text.size() + 1];
+			memcpy(node->m_sValue, text.c_str(), text.size() + 1);
+			break;
+		}
+		case TYPE_WIDE_STRING:
+			node->m_wsValue = new char16_t[1]{0};
+			break;
+		case TYPE_INT: node->m_iValue = buffer.GetInt(); break;
+		case TYPE_FLOAT: node->m_flValue = buffer.GetFloat(); break;
+		case TYPE_POINTER:
+			buffer.GetInt();
+			node->m_pValue = nullptr;
+			break;
+		case TYPE_COLOR: buffer.Get(node->m_Color, 4); break;
+		default: break;
+		}
+		if (!buffer.IsValid())
+		{
+			Warning("KeyValues::ReadBinary: the data ends inside a record\n");
+			return false;
+		}
+		type = buffer.GetUnsignedChar();
+		if (!buffer.IsValid())
+		{
+			Warning("KeyValues::ReadBinary: the data ends before the end of a list\n");
+			return false;
+		}
+		if (type == TYPE_LIST_END)
+			return true;
+		KeyValues* next = new KeyValues(nullptr);
+		if (!next)
+			return false;
+		node->m_pPeer = next;
+		node = next;
+	}
+}
+
+bool KeyValues::ReadBinary(CByteBuffer& buffer)
+{
+	if (buffer.IsText() || !buffer.IsValid())
+		return false;
+	FreeContents();
+	ClearFields();
+	int type = buffer.GetUnsignedChar();
+	if (!buffer.IsValid())
+		return false;
+	if (type == TYPE_LIST_END)
+		return true;
+	return ReadBinaryList(buffer, type, 0) && buffer.IsValid();
+}

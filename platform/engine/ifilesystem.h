@@ -1,0 +1,28 @@
+#pragma once
+// The engine's file system, "VFileSystem012": files of the game folder found
+// through search paths. A path id ("MOD", "GAME", ...) names one or more search
+// roots; no path id means every root in the order they were added. Names may
+// use "\" or "/" and are matched without regard to case.
+
+#define FILESYSTEM_INTERFACE_VERSION "VFileSystem012"
+
+typedef void* FileHandle_t;
+#define FILESYSTEM_INVALID_HANDLE (static_cast<FileHandle_t>(nullptr))
+
+class IFileSystem
+{
+public:
+	// options as for fopen: "rb", "rt", "wb", "wt", "ab", "ab+", "r+b", ...
+	// Reads search the roots in order; writes go to the first root of the path id.
+	virtual FileHandle_t Open(const char* fileName, const char* options, const char* pathID = nullptr) = 0;
+	// A null or unknown handle is ignored.
+	virtual void Close(FileHandle_t file) = 0;
+	// Both answer the bytes actually moved (0 on a bad handle).
+	virtual int Read(void* output, int size, FileHandle_t file) = 0;
+	virtual int Write(const void* input, int size, FileHandle_t file) = 0;
+	virtual unsigned int Size(FileHandle_t file) = 0;
+	virtual bool FileExists(const char* fileName, const char* pathID = nullptr) = 0;
+
+protected:
+	~IFileSystem() = default;
+};

@@ -1,0 +1,140 @@
+#include "platform/host/cvar/host_cvar.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "brodel1/convar/convar.h"
+#include "platform/brodel0/dbg.h"
+#include "platform/quenlib/commandline.h"
+
+namespace
+{
+std::string Lower(const char* text)
+{
+	std::string s = text ? text : "";
+	for (char& c : s)
+		c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+	return s;
+}
+
+void DeveloperChanged(ConVar* var, const char*) { SetDeveloperLevel(var->GetInt()); }
+} // namespace
+
+CHostCvar::CHostCvar()
+{
+	// Unlinked: the host's variables belong to no library's list.
+	m_developer.reset(new ConVar("developer", "0", FCVAR_UNLINKED, "Set developer message level", DeveloperChanged));
+	m_cheats.reset(new ConVar("sv_cheats", "0", FCVAR_UNLINKED, "Allow cheats on server"));
+	RegisterConCommandBase(m_developer.get());
+	RegisterConCommandBase(m_cheats.get());
+	for (ConVar* var : {m_developer.get(), m_cheats.get()})
+	{
+		if (const char* value = GetCommandLineValue(var->GetName()))
+			var->SetValueString(value);
+	}
+	SetDeveloperLevel(m_developer->GetInt());
+}
+
+// Registered bases may belong to libraries already unloaded: never touch them here.
+CHostCvar::~CHostCvar() = default;
+
+void CHostCvar::RegisterConCommandBase(ConCommandBase* base)
+{
+	if (!base || !base->GetName())
+		return;
+	if (std::find(m_bases.begin(), m_bases.end(), base) != m_bases.end())
+		return;
+
+	std::string key = Lower(base->GetName());
+	if (m_byName.count(key))
+		DevWarning("Console: \"%s\" is already registered; the first one stays in use.\n", base->GetName());
+	else
+		m_byName[key] = base;
+
+	base->SetNextLink(m_bases.empty() ? nullptr : m_bases.back());
+	m_bases.push_back(base);
+}
+
+const char* CHostCvar::GetCommandLineValue(const char* name)
+{
+	if (!name)
+		return nullptr;
+	auto it = m_startupValues.find(Lower(name));
+	if (it != m_startupValues.end())
+		return it->second.c_str();
+	std::string parm = std::string("+") + name;
+	return CommandLine()->ParmValue(parm.c_str(), static_cast<const char*>(nullptr));
+}
+
+ConCommandBase* CHostCvar::FindCommandBase(const char* name) const
+{
+	auto it = m_byName.find(Lower(name));
+	return it == m_byName.end() ? nullptr : it->second;
+}
+
+ConVar* CHostCvar::FindVar(const char* name)
+{
+	ConCommandBase* base = FindCommandBase(name);
+	return base && !base->IsCommand() ? static_cast<ConVar*>(base) : nullptr;
+}
+
+void CHostCvar::SetStartupValue(const char* name, const char* value)
+{
+	if (!name)
+		return;
+	if (value)
+		m_startupValues[Lower(name)] = value;
+	else
+		m_startupValues.erase(Lower(name));
+}
+
+bool CHostCvar::ExecuteCommand(const std::vector<std::string>& args)
+{
+	if (args.empty())
+		return false;
+	ConCommandBase* base = FindCommandBase(args[0].c_str());
+	if (!base)
+		return false;
+	if (base->IsCommand())
+	{
+		static_cast<ConCommand*>(base)->Dispatch();
+		return true;
+	}
+	ConVar* var = static_cast<ConVar*>(base);
+	if (args.size() < 2)
+		Msg("\"%s\" = \"%s\" ( def. \"%s\" )\n", var->GetName(), var->GetString(), var->DefaultText());
+	else
+		var->SetValueString(args[1].c_str());
+	return true;
+}
+
+void CHostCvar::UnregisterFlagged(int flags)
+{
+	auto gone = [flags](ConCommandBase* base) { return base->IsFlagSet(flags); };
+	for (ConCommandBase* base : m_bases)
+	{
+		if (gone(base))
+			base->SetNextLink(nullptr);
+	}
+	m_bases.erase(std::remove_if(m_bases.begin(), m_bases.end(), gone), m_bases.end());
+	m_byName.clear();
+	for (ConCommandBase* base : m_bases)
+		m_byName.emplace(Lower(base->GetName()), base);
+	Rechain();
+}
+
+void CHostCvar::Rechain()
+{
+	ConCommandBase* previous = nullptr;
+	for (ConCommandBase* base : m_bases)
+	{
+		base->SetNextLink(previous);
+		previous = base;
+	}
+}
+
+CHostCvar& HostCvar()
+{
+	static CHostCvar registry;
+	return registry;
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The host's console registry behind "VEngineCvar002": one registry per
+// process, shared by both game libraries, holding the engine's own variables
+// ("developer", which drives brodel0's developer level, and "sv_cheats").
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine/icvar.h"
+
+class CHostCvar : public ICvar
+{
+public:
+	CHostCvar();
+	virtual ~CHostCvar();
+	CHostCvar(const CHostCvar&) = delete;
+	CHostCvar& operator=(const CHostCvar&) = delete;
+
+	void RegisterConCommandBase(ConCommandBase* base) override;
+	// A value set with SetStartupValue, else "+name value" on the command line.
+	const char* GetCommandLineValue(const char* name) override;
+	ConVar* FindVar(const char* name) override;
+
+	// The first base registered under the name (case-insensitive), or null.
+	ConCommandBase* FindCommandBase(const char* name) const;
+	// Registered bases, the newest first, as the console chains them.
+	ConCommandBase* ChainHead() const { return m_bases.empty() ? nullptr : m_bases.back(); }
+	int Count() const { return static_cast<int>(m_bases.size()); }
+
+	void SetStartupValue(const char* name, const char* value);
+	// One console line, already split into words: "name" prints a variable,
+	// "name value" sets it, a command is dispatched (it reads its arguments
+	// from the console). False when the name is not registered.
+	bool ExecuteCommand(const std::vector<std::string>& args);
+	// Forgets every base that carries any of the bits; called before their library unloads.
+	void UnregisterFlagged(int flags);
+
+private:
+	void Rechain();
+
+	std::vector<ConCommandBase*> m_bases; // registration order
+	std::map<std::string, ConCommandBase*> m_byName; // lower-case name -> first registered
+	std::map<std::string, std::string> m_startupValues;
+	std::unique_ptr<ConVar> m_developer;
+	std::unique_ptr<ConVar> m_cheats;
+};
+
+// The process's registry, made on first use.
+CHostCvar& HostCvar();

@@ -1,0 +1,264 @@
+#include "platform/host/filesystem/host_filesystem.h"
+
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <cctype>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/host/host_factory.h"
+
+struct CHostFileSystem::OpenFile
+{
+	FILE* fp;
+};
+
+namespace
+{
+// Splits a game-relative name into its components; false for names that would
+// leave the search root (absolute, drive letters, "..").
+bool SplitRelative(const char* name, std::vector<std::string>& parts)
+{
+	parts.clear();
+	if (!name || !*name)
+		return false;
+	std::string s(name);
+	for (char& c : s)
+		if (c == '\\')
+			c = '/';
+	if (s[0] == '/' || (s.size() >= 2 && isalpha(static_cast<unsigned char>(s[0])) && s[1] == ':'))
+		return false;
+	size_t start = 0;
+	while (start <= s.size())
+	{
+		size_t slash = s.find('/', start);
+		if (slash == std::string::npos)
+			slash = s.size();
+		std::string part = s.substr(start, slash - start);
+		start = slash + 1;
+		if (part.empty() || part == ".")
+			continue;
+		if (part == "..")
+			return false;
+		parts.push_back(std::move(part));
+	}
+	return !parts.empty();
+}
+
+bool IsDirectory(const std::string& path)
+{
+	struct stat st;
+	return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsRegularFile(const std::string& path)
+{
+	struct stat st;
+	return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The entry of dir named part, spelled exactly or else differing only in case.
+bool MatchEntry(const std::string& dir, const std::string& part, std::string& out)
+{
+	std::string exact = dir + "/" + part;
+	struct stat st;
+	if (stat(exact.c_str(), &st) == 0)
+	{
+		out = exact;
+		return true;
+	}
+	DIR* d = opendir(dir.c_str());
+	if (!d)
+		return false;
+	bool found = false;
+	while (dirent* e = readdir(d))
+	{
+		if (strcasecmp(e->d_name, part.c_str()) == 0)
+		{
+			out = dir + "/" + e->d_name;
+			found = true;
+			break;
+		}
+	}
+	closedir(d);
+	return found;
+}
+
+// Walks the folders of parts under root; the last component is matched when
+// present, otherwise spelled as given (when mayCreate).
+bool Resolve(const std::string& root, const std::vector<std::string>& parts, bool mayCreate, std::string& out)
+{
+	std::string path = root.empty() ? "." : root;
+	for (size_t i = 0; i < parts.size(); ++i)
+	{
+		std::string next;
+		bool last = i + 1 == parts.size();
+		if (!MatchEntry(path, parts[i], next))
+		{
+			if (!(last && mayCreate))
+				return false;
+			next = path + "/" + parts[i];
+		}
+		else if (!last && !IsDirectory(next))
+			return false;
+		path = std::move(next);
+	}
+	out = std::move(path);
+	return true;
+}
+} // namespace
+
+CHostFileSystem::~CHostFileSystem()
+{
+	for (OpenFile* f : m_open)
+	{
+		fclose(f->fp);
+		delete f;
+	}
+}
+
+void CHostFileSystem::AddSearchPath(const char* root, const char* pathID, bool addToHead)
+{
+	if (!root)
+		return;
+	SearchPath sp{root, pathID ? pathID : ""};
+	while (sp.root.size() > 1 && sp.root.back() == '/')
+		sp.root.pop_back();
+	if (addToHead)
+		m_paths.insert(m_paths.begin(), std::move(sp));
+	else
+		m_paths.push_back(std::move(sp));
+}
+
+void CHostFileSystem::RemoveAllSearchPaths() { m_paths.clear(); }
+
+std::vector<const CHostFileSystem::SearchPath*> CHostFileSystem::RootsFor(const char* pathID, bool forWrite) const
+{
+	std::vector<const SearchPath*> roots;
+	for (const SearchPath& sp : m_paths)
+	{
+		if (pathID && *pathID && strcasecmp(sp.pathID.c_str(), pathID) != 0)
+			continue;
+		bool seen = false;
+		for (const SearchPath* r : roots)
+			seen = seen || r->root == sp.root;
+		if (!seen)
+			roots.push_back(&sp);
+		if (forWrite)
+			break;
+	}
+	return roots;
+}
+
+std::string CHostFileSystem::ResolveExisting(const char* fileName, const char* pathID) const
+{
+	std::vector<std::string> parts;
+	if (!SplitRelative(fileName, parts))
+		return std::string();
+	for (const SearchPath* sp : RootsFor(pathID, false))
+	{
+		std::string path;
+		if (Resolve(sp->root, parts, false, path) && IsRegularFile(path))
+			return path;
+	}
+	return std::string();
+}
+
+FileHandle_t CHostFileSystem::Open(const char* fileName, const char* options, const char* pathID)
+{
+	if (!options)
+		return FILESYSTEM_INVALID_HANDLE;
+	char kind = options[0];
+	if (kind != 'r' && kind != 'w' && kind != 'a')
+		return FILESYSTEM_INVALID_HANDLE;
+	bool update = strchr(options, '+') != nullptr;
+
+	std::string path;
+	if (kind == 'r')
+	{
+		path = ResolveExisting(fileName, pathID);
+	}
+	else
+	{
+		std::vector<std::string> parts;
+		if (!SplitRelative(fileName, parts))
+			return FILESYSTEM_INVALID_HANDLE;
+		std::vector<const SearchPath*> roots = RootsFor(pathID, true);
+		if (roots.empty() || !Resolve(roots[0]->root, parts, true, path) || IsDirectory(path))
+			return FILESYSTEM_INVALID_HANDLE;
+	}
+	if (path.empty())
+		return FILESYSTEM_INVALID_HANDLE;
+
+	char mode[4] = {kind, 'b', update ? '+' : '\0', '\0'};
+	FILE* fp = fopen(path.c_str(), mode);
+	if (!fp)
+		return FILESYSTEM_INVALID_HANDLE;
+	auto* file = new OpenFile{fp};
+	m_open.insert(file);
+	return file;
+}
+
+CHostFileSystem::OpenFile* CHostFileSystem::Lookup(FileHandle_t file) const
+{
+	auto* f = static_cast<OpenFile*>(file);
+	return (f && m_open.count(f)) ? f : nullptr;
+}
+
+void CHostFileSystem::Close(FileHandle_t file)
+{
+	OpenFile* f = Lookup(file);
+	if (!f)
+		return;
+	m_open.erase(f);
+	fclose(f->fp);
+	delete f;
+}
+
+int CHostFileSystem::Read(void* output, int size, FileHandle_t file)
+{
+	OpenFile* f = Lookup(file);
+	if (!f || !output || size <= 0)
+		return 0;
+	return static_cast<int>(fread(output, 1, static_cast<size_t>(size), f->fp));
+}
+
+int CHostFileSystem::Write(const void* input, int size, FileHandle_t file)
+{
+	OpenFile* f = Lookup(file);
+	if (!f || !input || size <= 0)
+		return 0;
+	return static_cast<int>(fwrite(input, 1, static_cast<size_t>(size), f->fp));
+}
+
+unsigned int CHostFileSystem::Size(FileHandle_t file)
+{
+	OpenFile* f = Lookup(file);
+	if (!f)
+		return 0;
+	fflush(f->fp);
+	struct stat st;
+	if (fstat(fileno(f->fp), &st) != 0 || st.st_size < 0)
+		return 0;
+	return st.st_size > static_cast<off_t>(UINT_MAX) ? UINT_MAX : static_cast<unsigned int>(st.st_size);
+}
+
+bool CHostFileSystem::FileExists(const char* fileName, const char* pathID)
+{
+	return !ResolveExisting(fileName, pathID).empty();
+}
+
+CHostFileSystem& HostFileSystem()
+{
+	static CHostFileSystem* fs = [] {
+		static CHostFileSystem instance;
+		IFileSystem* iface = &instance;
+		HostFileSystemInterfaces().Register(FILESYSTEM_INTERFACE_VERSION, iface);
+		HostEngineInterfaces().Register(FILESYSTEM_INTERFACE_VERSION, iface);
+		return &instance;
+	}();
+	return *fs;
+}

@@ -1,0 +1,51 @@
+#pragma once
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/engine/ifilesystem.h"
+
+// The host's file system over directories on disk. Names are relative to a
+// search root: absolute names and ".." components are refused, so a script
+// cannot reach outside the game folder.
+class CHostFileSystem final : public IFileSystem
+{
+public:
+	CHostFileSystem() = default;
+	~CHostFileSystem();
+	CHostFileSystem(const CHostFileSystem&) = delete;
+	CHostFileSystem& operator=(const CHostFileSystem&) = delete;
+
+	// A root directory under a path id (compared without case); addToHead puts
+	// it before the roots already added.
+	void AddSearchPath(const char* root, const char* pathID, bool addToHead = false);
+	void RemoveAllSearchPaths();
+
+	FileHandle_t Open(const char* fileName, const char* options, const char* pathID = nullptr) override;
+	void Close(FileHandle_t file) override;
+	int Read(void* output, int size, FileHandle_t file) override;
+	int Write(const void* input, int size, FileHandle_t file) override;
+	unsigned int Size(FileHandle_t file) override;
+	bool FileExists(const char* fileName, const char* pathID = nullptr) override;
+
+	// The disk path an existing file resolves to, or "" (for tests and the host's own reports).
+	std::string ResolveExisting(const char* fileName, const char* pathID = nullptr) const;
+
+private:
+	struct SearchPath
+	{
+		std::string root;
+		std::string pathID;
+	};
+	struct OpenFile;
+
+	std::vector<const SearchPath*> RootsFor(const char* pathID, bool forWrite) const;
+	OpenFile* Lookup(FileHandle_t file) const;
+
+	std::vector<SearchPath> m_paths;
+	std::unordered_set<OpenFile*> m_open;
+};
+
+// The one instance the host hands out as "VFileSystem012" from both the engine
+// and the file-system factory.
+CHostFileSystem& HostFileSystem();
