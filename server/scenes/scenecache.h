@@ -1,0 +1,4 @@
+#pragma once
+// The cache of parsed scene files kept between runs.
+bool SceneCacheInit();
+void SceneCacheShutdown();
