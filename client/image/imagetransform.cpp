@@ -1,0 +1,266 @@
+// Halving, square rotations and flips, and normal-map helpers.
+#include <cmath>
+#include <cstring>
+
+#include "client/image/imageformat.h"
+
+namespace
+{
+// Bytes a pixel that can be averaged channel by channel, or 0.
+int HalvingBytesOf(ImageFormat format)
+{
+	switch (format)
+	{
+	case IMAGE_FORMAT_RGBA8888:
+	case IMAGE_FORMAT_ABGR8888:
+	case IMAGE_FORMAT_ARGB8888:
+	case IMAGE_FORMAT_BGRA8888:
+	case IMAGE_FORMAT_BGRX8888:
+	case IMAGE_FORMAT_UVWQ8888:
+	case IMAGE_FORMAT_UVLX8888:
+		return 4;
+	case IMAGE_FORMAT_RGB888:
+	case IMAGE_FORMAT_BGR888:
+	case IMAGE_FORMAT_RGB888_BLUESCREEN:
+	case IMAGE_FORMAT_BGR888_BLUESCREEN:
+		return 3;
+	case IMAGE_FORMAT_UV88:
+	case IMAGE_FORMAT_IA88:
+		return 2;
+	case IMAGE_FORMAT_I8:
+	case IMAGE_FORMAT_A8:
+		return 1;
+	default:
+		// Packed 16-bit fields, palettes, blocks and 16-bit channels do not average bytewise.
+		return 0;
+	}
+}
+
+inline int HalfOf(int v) { return v > 1 ? v / 2 : 1; }
+
+float NormalizeInPlace(float v[3])
+{
+	const float len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+	const float inv = 1.0f / (len + 1.1920929e-7f);
+	v[0] *= inv, v[1] *= inv, v[2] *= inv;
+	return len;
+}
+
+inline uint8_t UnitToByte(float c)
+{
+	int v = int(c * 127.0f + 128.0f);
+	return uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
+
+// A byte of a normal (0..255, 127 as zero) as a signed byte; 255 would
+// otherwise wrap to -128.
+inline uint8_t SignedFromNormalByte(uint8_t v)
+{
+	const int s = int(v) - 127;
+	return uint8_t(int8_t(s > 127 ? 127 : s));
+}
+
+inline bool SquareArgsOk(const void* a, const void* b, int size, ImageFormat format)
+{
+	return a && b && size >= 0 && format >= 0 && format < NUM_IMAGE_FORMATS && !IsCompressedFormat(format);
+}
+} // namespace
+
+bool HalveImage(const uint8_t* src, uint8_t* dst, ImageFormat format, int srcWidth, int srcHeight, int dstWidth,
+                int dstHeight)
+{
+	if (format < 0 || format >= NUM_IMAGE_FORMATS)
+		return false;
+	const int bpp = HalvingBytesOf(format);
+	if (bpp == 0 || srcWidth <= 0 || srcHeight <= 0)
+		return false;
+	if (dstWidth != HalfOf(srcWidth) || dstHeight != HalfOf(srcHeight))
+		return false;
+	// A source dimension of 1 (or an odd last pixel) repeats its edge, so every
+	// read stays inside the source.
+	for (int i = 0; i < dstHeight; ++i)
+	{
+		const int y0 = 2 * i, y1 = 2 * i + 1 < srcHeight ? 2 * i + 1 : y0;
+		const uint8_t* row0 = src + int64_t(y0) * srcWidth * bpp;
+		const uint8_t* row1 = src + int64_t(y1) * srcWidth * bpp;
+		uint8_t* out = dst + int64_t(i) * dstWidth * bpp;
+		for (int j = 0; j < dstWidth; ++j)
+		{
+			const int x0 = 2 * j, x1 = 2 * j + 1 < srcWidth ? 2 * j + 1 : x0;
+			for (int c = 0; c < bpp; ++c)
+			{
+				const int sum = row0[x0 * bpp + c] + row0[x1 * bpp + c] + row1[x0 * bpp + c] + row1[x1 * bpp + c];
+				out[j * bpp + c] = uint8_t(sum >> 2);
+			}
+		}
+	}
+	return true;
+}
+
+bool RotateSquareLeft(const uint8_t* src, uint8_t* dst, int size, ImageFormat format)
+{
+	if (!SquareArgsOk(src, dst, size, format))
+		return false;
+	const int bpp = BytesPerPixelOf(format);
+	if (src != dst)
+		memcpy(dst, src, size_t(size) * size * bpp);
+	auto at = [&](int r, int c) { return dst + (int64_t(r) * size + c) * bpp; };
+	uint8_t tmp[8];
+	const int n = size - 1;
+	// Four-pixel cycles over one quadrant; for odd sizes the quadrant takes
+	// the middle column so only the centre pixel stays put.
+	for (int r = 0; r < size / 2; ++r)
+	{
+		for (int c = 0; c < (size + 1) / 2; ++c)
+		{
+			uint8_t* p0 = at(r, c);
+			uint8_t* p1 = at(c, n - r);
+			uint8_t* p2 = at(n - r, n - c);
+			uint8_t* p3 = at(n - c, r);
+			memcpy(tmp, p0, bpp);
+			memcpy(p0, p1, bpp);
+			memcpy(p1, p2, bpp);
+			memcpy(p2, p3, bpp);
+			memcpy(p3, tmp, bpp);
+		}
+	}
+	return true;
+}
+
+bool RotateSquareHalfTurn(const uint8_t* src, uint8_t* dst, int size, ImageFormat format)
+{
+	return RotateSquareLeft(src, dst, size, format) && RotateSquareLeft(dst, dst, size, format);
+}
+
+bool FlipSquareVertical(uint8_t* image, const uint8_t* src, int size, ImageFormat format)
+{
+	if (!SquareArgsOk(image, src, size, format))
+		return false;
+	const int bpp = BytesPerPixelOf(format);
+	const size_t rowBytes = size_t(size) * bpp;
+	if (src != image)
+		memcpy(image, src, rowBytes * size);
+	uint8_t tmp[8];
+	for (int r = 0; r < size / 2; ++r)
+	{
+		uint8_t* a = image + r * rowBytes;
+		uint8_t* b = image + (size - 1 - r) * rowBytes;
+		for (size_t i = 0; i < rowBytes; i += bpp)
+		{
+			memcpy(tmp, a + i, bpp);
+			memcpy(a + i, b + i, bpp);
+			memcpy(b + i, tmp, bpp);
+		}
+	}
+	return true;
+}
+
+bool MirrorSquareHorizontal(uint8_t* image, const uint8_t* src, int size, ImageFormat format)
+{
+	if (!SquareArgsOk(image, src, size, format))
+		return false;
+	const int bpp = BytesPerPixelOf(format);
+	if (src != image)
+		memcpy(image, src, size_t(size) * size * bpp);
+	uint8_t tmp[8];
+	for (int r = 0; r < size; ++r)
+	{
+		uint8_t* row = image + int64_t(r) * size * bpp;
+		for (int c = 0; c < size / 2; ++c)
+		{
+			uint8_t* a = row + c * bpp;
+			uint8_t* b = row + (size - 1 - c) * bpp;
+			memcpy(tmp, a, bpp);
+			memcpy(a, b, bpp);
+			memcpy(b, tmp, bpp);
+		}
+	}
+	return true;
+}
+
+bool TransposeSquare(uint8_t* image, int size, ImageFormat format)
+{
+	if (!SquareArgsOk(image, image, size, format))
+		return false;
+	const int bpp = BytesPerPixelOf(format);
+	uint8_t tmp[8];
+	for (int i = 0; i < size; ++i)
+	{
+		for (int j = 0; j < i; ++j)
+		{
+			uint8_t* a = image + (int64_t(i) * size + j) * bpp;
+			uint8_t* b = image + (int64_t(j) * size + i) * bpp;
+			memcpy(tmp, a, bpp);
+			memcpy(a, b, bpp);
+			memcpy(b, tmp, bpp);
+		}
+	}
+	return true;
+}
+
+void HeightToNormalMap(const uint8_t* src, int width, int height, uint8_t* dst, float bumpScale)
+{
+	if (width <= 0 || height <= 0)
+		return;
+	const float s = bumpScale / 255.0f;
+	const float b = 1.0f / float(width > height ? width : height);
+	for (int row = 0; row < height; ++row)
+	{
+		const int below = (row + 1) % height;
+		for (int col = 0; col < width; ++col)
+		{
+			const int right = (col + 1) % width;
+			const float h = src[(int64_t(row) * width + col) * 2];
+			const float dx = s * (src[(int64_t(row) * width + right) * 2] - h);
+			const float dy = s * (src[(int64_t(below) * width + col) * 2] - h);
+			float n[3] = {-dx * b, -dy * b, b * b};
+			NormalizeInPlace(n);
+			uint8_t* out = dst + (int64_t(row) * width + col) * 4;
+			out[0] = UnitToByte(n[0]);
+			out[1] = UnitToByte(n[1]);
+			out[2] = UnitToByte(n[2]);
+			out[3] = src[(int64_t(row) * width + col) * 2 + 1];
+		}
+	}
+}
+
+void NormalToSignedUVWQ(const uint8_t* src, uint8_t* dst, int width, int height)
+{
+	const int64_t bytes = int64_t(width) * height * 4;
+	for (int64_t i = 0; i < bytes; ++i)
+		dst[i] = SignedFromNormalByte(src[i]);
+}
+
+void NormalToSignedUVLX(const uint8_t* src, uint8_t* dst, int width, int height)
+{
+	const int64_t count = int64_t(width) * height;
+	for (int64_t i = 0; i < count; ++i, src += 4, dst += 4)
+	{
+		dst[0] = SignedFromNormalByte(src[0]);
+		dst[1] = SignedFromNormalByte(src[1]);
+		dst[2] = src[3];
+		dst[3] = 255;
+	}
+}
+
+void NormalToSignedUV(const uint8_t* src, uint8_t* dst, int width, int height)
+{
+	const int64_t count = int64_t(width) * height;
+	for (int64_t i = 0; i < count; ++i, src += 4, dst += 2)
+	{
+		dst[0] = SignedFromNormalByte(src[0]);
+		dst[1] = SignedFromNormalByte(src[1]);
+	}
+}
+
+void RenormalizeNormalMap(uint8_t* image, int pixelCount)
+{
+	for (int i = 0; i < pixelCount; ++i, image += 4)
+	{
+		float n[3] = {(image[0] - 128) / 127.0f, (image[1] - 128) / 127.0f, (image[2] - 128) / 127.0f};
+		NormalizeInPlace(n);
+		image[0] = UnitToByte(n[0]);
+		image[1] = UnitToByte(n[1]);
+		image[2] = UnitToByte(n[2]);
+	}
+}

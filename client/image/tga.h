@@ -1,0 +1,41 @@
+#pragma once
+// TGA images: colour-mapped, true-colour and grey, raw or run-length encoded,
+// read into any image format (optionally with mipmaps) and written as
+// RGBA8888, RGB888 or I8. Files go through the engine's base file system,
+// which must be bound first.
+#include <cstdint>
+#include <vector>
+
+#include "brodel1/interface/interface.h"
+#include "client/image/imageformat.h"
+
+class CByteBuffer;
+
+bool BindTgaReaderFileSystem(CreateInterfaceFn factory);
+bool BindTgaWriterFileSystem(CreateInterfaceFn factory);
+
+// Size and native layout of a file, from its header; the gamma is 2.2.
+bool ReadTgaInfo(const char* fileName, int* width, int* height, ImageFormat* format, float* sourceGamma);
+
+// Decodes an image into `destination` in `format` (with its whole mipmap
+// chain when asked). The destination holds ImageByteSize(maxWidth, maxHeight,
+// format, withMipmaps) bytes; a larger image fails and writes nothing.
+bool ReadTgaFile(uint8_t* destination, const char* fileName, int maxWidth, int maxHeight, ImageFormat format,
+                 float destinationGamma, bool withMipmaps);
+// Reads from the buffer's get position; on success the position moves past the image.
+bool ReadTgaFromBuffer(uint8_t* destination, CByteBuffer& buffer, int maxWidth, int maxHeight, ImageFormat format,
+                       float destinationGamma, bool withMipmaps);
+
+// Decodes to top-down RGBA8888 in `pixels` (resized to width x height x 4).
+bool ReadTgaPixels(CByteBuffer& buffer, std::vector<uint8_t>& pixels, int* width, int* height);
+bool ReadTgaPixels(const char* fileName, std::vector<uint8_t>& pixels, int* width, int* height);
+
+// Source and destination formats must be equal: RGBA8888, RGB888 or I8. False
+// when the buffer cannot take the whole file (nothing is put then).
+bool WriteTgaToBuffer(const uint8_t* pixels, CByteBuffer& buffer, int width, int height, ImageFormat sourceFormat,
+                      ImageFormat destinationFormat);
+// False when the file cannot be opened or not every byte is written.
+bool WriteTgaFile(const uint8_t* pixels, const char* fileName, int width, int height, ImageFormat sourceFormat,
+                  ImageFormat destinationFormat);
+
+void PutLittleEndianShort(uint16_t value, CByteBuffer& buffer);

@@ -1,0 +1,392 @@
+#include "client/image/tga.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "brodel1/buffer/bytebuffer.h"
+#include "platform/engine/ibasefilesystem.h"
+#include "platform/testing/qv_testing.h"
+
+namespace
+{
+typedef std::vector<uint8_t> Bytes;
+
+const char* const kFixtureDir = "/client/image/testdata/";
+
+// The pixels the fixtures were made from (top row first).
+const uint8_t kRgb[15][3] = {{255, 0, 0},     {255, 0, 0},     {255, 0, 0},   {0, 255, 0},   {0, 0, 255},
+                             {255, 255, 255}, {255, 255, 255}, {0, 0, 0},     {0, 0, 0},     {10, 20, 30},
+                             {200, 100, 50},  {200, 100, 50},  {200, 100, 50}, {200, 100, 50}, {200, 100, 50}};
+const uint8_t kAlpha[15] = {255, 255, 128, 0, 64, 255, 255, 10, 10, 200, 7, 7, 7, 7, 7};
+const uint8_t kGrey[15] = {0, 0, 0, 50, 100, 150, 150, 150, 150, 200, 255, 255, 1, 2, 3};
+
+enum Kind
+{
+	KIND_RGB,
+	KIND_RGBA,
+	KIND_GREY
+};
+
+Bytes Expected(Kind kind)
+{
+	Bytes out;
+	for (int i = 0; i < 15; ++i)
+	{
+		if (kind == KIND_GREY)
+			out.insert(out.end(), {kGrey[i], kGrey[i], kGrey[i], 255});
+		else
+			out.insert(out.end(), {kRgb[i][0], kRgb[i][1], kRgb[i][2], kind == KIND_RGBA ? kAlpha[i] : uint8_t(255)});
+	}
+	return out;
+}
+
+Bytes LoadFixture(const std::string& name)
+{
+	std::ifstream in(qv::SourceDir() + kFixtureDir + name, std::ios::binary);
+	return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+Bytes MakeTga(int type, int width, int height, int depth, int descriptor, const Bytes& payload, int mapLength = 0,
+              int mapBits = 0, int idLength = 0)
+{
+	Bytes t = {uint8_t(idLength),
+	           uint8_t(mapLength ? 1 : 0),
+	           uint8_t(type),
+	           0,
+	           0,
+	           uint8_t(mapLength),
+	           uint8_t(mapLength >> 8),
+	           uint8_t(mapBits),
+	           0,
+	           0,
+	           0,
+	           0,
+	           uint8_t(width),
+	           uint8_t(width >> 8),
+	           uint8_t(height),
+	           uint8_t(height >> 8),
+	           uint8_t(depth),
+	           uint8_t(descriptor)};
+	t.insert(t.end(), payload.begin(), payload.end());
+	return t;
+}
+
+bool DecodePixels(const Bytes& file, Bytes& pixels, int& w, int& h)
+{
+	Bytes copy = file;
+	CByteBuffer buf(copy.data(), int(copy.size()), false, int(copy.size()));
+	return ReadTgaPixels(buf, pixels, &w, &h);
+}
+
+// A base file system over the real one, rooted in a scratch folder; writes can be made to fall short.
+class CTestFileSystem : public IBaseFileSystem
+{
+public:
+	std::string root;
+	bool shortWrites = false;
+
+	int Read(void* output, int size, FileHandle_t file) override
+	{
+		return int(fread(output, 1, size_t(size), static_cast<FILE*>(file)));
+	}
+	int Write(const void* input, int size, FileHandle_t file) override
+	{
+		if (shortWrites)
+			size = size / 2;
+		return int(fwrite(input, 1, size_t(size), static_cast<FILE*>(file)));
+	}
+	FileHandle_t Open(const char* fileName, const char* options, const char*) override
+	{
+		return fopen((root + "/" + fileName).c_str(), options);
+	}
+	void Close(FileHandle_t file) override { fclose(static_cast<FILE*>(file)); }
+	void Seek(FileHandle_t file, int position, FileSystemSeek_t seekType) override
+	{
+		fseek(static_cast<FILE*>(file), position, seekType == FILESYSTEM_SEEK_HEAD ? SEEK_SET : SEEK_END);
+	}
+	unsigned int Size(FileHandle_t file) override
+	{
+		FILE* f = static_cast<FILE*>(file);
+		long at = ftell(f);
+		fseek(f, 0, SEEK_END);
+		long size = ftell(f);
+		fseek(f, at, SEEK_SET);
+		return unsigned(size);
+	}
+};
+
+CTestFileSystem g_TestFileSystem;
+
+void* TestFactory(const char* name, int* returnCode)
+{
+	return std::string(name) == BASEFILESYSTEM_INTERFACE_VERSION ? static_cast<IBaseFileSystem*>(&g_TestFileSystem)
+	                                                             : nullptr;
+}
+void* EmptyFactory(const char*, int*) { return nullptr; }
+
+struct Fixture
+{
+	const char* file;
+	Kind kind;
+	ImageFormat writeAs;
+};
+
+const Fixture kFixtures[] = {
+	{"type1.tga", KIND_RGB, IMAGE_FORMAT_RGB888},         {"type9.tga", KIND_RGB, IMAGE_FORMAT_RGB888},
+	{"type2_24.tga", KIND_RGB, IMAGE_FORMAT_RGB888},      {"type10_24.tga", KIND_RGB, IMAGE_FORMAT_RGB888},
+	{"type2_32.tga", KIND_RGBA, IMAGE_FORMAT_RGBA8888},   {"type10_32.tga", KIND_RGBA, IMAGE_FORMAT_RGBA8888},
+	{"type10_32_topdown.tga", KIND_RGBA, IMAGE_FORMAT_RGBA8888}, {"type3.tga", KIND_GREY, IMAGE_FORMAT_I8},
+};
+} // namespace
+
+TEST(TgaReader, ReadsEveryFixtureAndWritesItBack)
+{
+	for (const Fixture& f : kFixtures)
+	{
+		SCOPED_TRACE(f.file);
+		Bytes file = LoadFixture(f.file);
+		ASSERT_FALSE(file.empty());
+		Bytes pixels;
+		int w = 0, h = 0;
+		ASSERT_TRUE(DecodePixels(file, pixels, w, h));
+		EXPECT_EQ(5, w);
+		EXPECT_EQ(3, h);
+		EXPECT_EQ(Expected(f.kind), pixels);
+
+		Bytes native(size_t(w * h * BytesPerPixelOf(f.writeAs)));
+		ASSERT_TRUE(ConvertPixelFormat(pixels.data(), IMAGE_FORMAT_RGBA8888, native.data(), f.writeAs, w, h));
+		if (f.writeAs == IMAGE_FORMAT_I8)
+			for (int i = 0; i < w * h; ++i)
+				native[i] = pixels[i * 4];
+		CByteBuffer out;
+		ASSERT_TRUE(WriteTgaToBuffer(native.data(), out, w, h, f.writeAs, f.writeAs));
+		EXPECT_EQ(18 + w * h * BytesPerPixelOf(f.writeAs), out.TellPut());
+		Bytes again;
+		int w2 = 0, h2 = 0;
+		ASSERT_TRUE(ReadTgaPixels(out, again, &w2, &h2));
+		EXPECT_EQ(pixels, again);
+	}
+}
+
+TEST(TgaReader, RunLengthPacketsCarryAcrossRows)
+{
+	// Width 4, top-down grey: a raw packet of 2, then a run of 5 that ends two
+	// rows' worth of pixels: 2 at the end of row 0 and 3 at the start of row 1.
+	const Bytes payload = {0x01, 10, 20, 0x84, 99, 0x00, 7};
+	Bytes pixels;
+	int w, h;
+	ASSERT_TRUE(DecodePixels(MakeTga(9, 4, 2, 8, 0x20, payload), pixels, w, h));
+	const uint8_t expect[8] = {10, 20, 99, 99, 99, 99, 99, 7};
+	for (int i = 0; i < 8; ++i)
+		EXPECT_EQ(expect[i], pixels[i * 4]) << i;
+}
+
+TEST(TgaReader, BottomUpRowsAreFlipped)
+{
+	// Stored rows (blue, green) then (red, white).
+	const Bytes payload = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+	Bytes pixels;
+	int w, h;
+	ASSERT_TRUE(DecodePixels(MakeTga(2, 2, 2, 24, 0, payload), pixels, w, h));
+	const Bytes expect = {255, 0, 0, 255, 255, 255, 255, 255, 0, 0, 255, 255, 0, 255, 0, 255};
+	EXPECT_EQ(expect, pixels);
+}
+
+TEST(TgaReader, ColorMapOf1024BytesIsTheLimit)
+{
+	Bytes map(256 * 4, 0);
+	map[4 * 3 + 0] = 1, map[4 * 3 + 1] = 2, map[4 * 3 + 2] = 3, map[4 * 3 + 3] = 4;
+	Bytes payload = map;
+	payload.push_back(3);
+	Bytes pixels;
+	int w, h;
+	ASSERT_TRUE(DecodePixels(MakeTga(1, 1, 1, 8, 0, payload, 256, 32), pixels, w, h));
+	EXPECT_EQ((Bytes{3, 2, 1, 4}), pixels);
+
+	qv::LogCapture log;
+	Bytes big(257 * 4 + 1, 0);
+	EXPECT_FALSE(DecodePixels(MakeTga(1, 1, 1, 8, 0, big, 257, 32), pixels, w, h));
+	EXPECT_TRUE(log.Contains("colour map is larger than 1024 bytes"));
+}
+
+TEST(TgaReader, BrokenFilesFailCleanly)
+{
+	const Bytes rle32 = {0x80, 1, 2, 3, 4};
+	struct Case
+	{
+		const char* name;
+		Bytes file;
+		const char* message;
+	} cases[] = {
+		{"truncated header", Bytes(10, 0), "truncated header"},
+		{"huge dimensions", MakeTga(2, 65535, 65535, 32, 0, Bytes(64, 1)), "truncated pixel data"},
+		{"huge RLE dimensions", MakeTga(10, 65535, 65535, 32, 0, rle32), "too short"},
+		{"truncated pixels", MakeTga(2, 4, 4, 24, 0, Bytes(20, 1)), "truncated pixel data"},
+		{"RLE raw packet past the end", MakeTga(10, 4, 1, 24, 0, {0x03, 1, 2, 3}), "past the end"},
+		{"RLE stream ends early", MakeTga(10, 8, 8, 24, 0, {0x83, 1, 2, 3}), "ends early"},
+		{"RLE run value cut off", MakeTga(10, 2, 1, 32, 0, {0x00, 1, 2, 3, 4, 0x80, 1, 2}), "ends early"},
+		{"colour map too big", MakeTga(1, 2, 2, 8, 0, Bytes(2000, 0), 300, 32), "larger than 1024"},
+		{"colour map cut off", MakeTga(1, 2, 2, 8, 0, Bytes(10, 0), 16, 24), "truncated colour map"},
+		{"colour index outside the map", MakeTga(1, 1, 1, 8, 0, {0, 0, 0, 5}, 1, 24), "outside the colour map"},
+		{"16-bit true colour", MakeTga(2, 1, 1, 16, 0, {0, 0}), "16 bits a pixel"},
+		{"16-bit palette entries", MakeTga(1, 1, 1, 8, 0, {0, 0, 0}, 1, 16), "entries of 16 bits"},
+		{"ID field past the end", MakeTga(2, 1, 1, 24, 0, {1, 2}, 0, 0, 200), "truncated image ID"},
+		{"zero width", MakeTga(2, 0, 5, 24, 0, Bytes(4, 0)), "empty image"},
+		{"run-length grey (type 11)", LoadFixture("type11.tga"), "image type 11"},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		qv::LogCapture log;
+		Bytes pixels;
+		int w = -1, h = -1;
+		EXPECT_FALSE(DecodePixels(c.file, pixels, w, h));
+		EXPECT_TRUE(log.Contains(c.message)) << log.Text();
+		EXPECT_TRUE(pixels.empty());
+
+		Bytes dest(64, 0xAB);
+		Bytes copy = c.file;
+		CByteBuffer buf(copy.data(), int(copy.size()), false, int(copy.size()));
+		EXPECT_FALSE(ReadTgaFromBuffer(dest.data(), buf, 4, 4, IMAGE_FORMAT_RGBA8888, 2.2f, false));
+		EXPECT_EQ(Bytes(64, 0xAB), dest);
+		EXPECT_EQ(0, buf.TellGet());
+	}
+}
+
+TEST(TgaReader, CallerLimitIsCheckedInBytes)
+{
+	// 128 x 32 has the pixel count of 64 x 64 and fits its storage.
+	Bytes file = MakeTga(3, 128, 32, 8, 0, Bytes(128 * 32, 77));
+	Bytes dest(64 * 64 + 1, 0);
+	CByteBuffer buf(file.data(), int(file.size()), false, int(file.size()));
+	ASSERT_TRUE(ReadTgaFromBuffer(dest.data(), buf, 64, 64, IMAGE_FORMAT_I8, 2.2f, false));
+	EXPECT_EQ(77, dest[0]);
+	EXPECT_EQ(77, dest[128 * 32 - 1]);
+	EXPECT_EQ(0, dest[128 * 32]);
+	EXPECT_EQ(int(file.size()), buf.TellGet());
+
+	// Same pixel count, but a 1x16 DXT1 image needs four blocks where 4x4 has one.
+	Bytes tall = MakeTga(3, 1, 16, 8, 0, Bytes(16, 1));
+	Bytes small(8, 0xCD);
+	CByteBuffer tallBuf(tall.data(), int(tall.size()), false, int(tall.size()));
+	EXPECT_FALSE(ReadTgaFromBuffer(small.data(), tallBuf, 4, 4, IMAGE_FORMAT_DXT1, 2.2f, false));
+	EXPECT_EQ(Bytes(8, 0xCD), small);
+
+	// A 256x1 chain is larger than a 16x16 chain of the same pixel count.
+	Bytes wide = MakeTga(3, 256, 1, 8, 0, Bytes(256, 1));
+	Bytes chain(size_t(ImageByteSize(16, 16, IMAGE_FORMAT_I8, true)), 0xCD);
+	CByteBuffer wideBuf(wide.data(), int(wide.size()), false, int(wide.size()));
+	EXPECT_FALSE(ReadTgaFromBuffer(chain.data(), wideBuf, 16, 16, IMAGE_FORMAT_I8, 2.2f, true));
+}
+
+TEST(TgaReader, BuildsMipChainInTheRequestedFormat)
+{
+	// 4x2 RGB image to BGRA8888 with mipmaps: 4x2, 2x1, 1x1 levels.
+	Bytes payload;
+	for (int i = 0; i < 8; ++i)
+		payload.insert(payload.end(), {0, 0, uint8_t(i * 30)}); // B, G, R
+	Bytes file = MakeTga(2, 4, 2, 24, 0x20, payload);
+	Bytes dest(size_t(ImageByteSize(4, 2, IMAGE_FORMAT_BGRA8888, true)) + 4, 0xEE);
+	CByteBuffer buf(file.data(), int(file.size()), false, int(file.size()));
+	ASSERT_TRUE(ReadTgaFromBuffer(dest.data(), buf, 4, 2, IMAGE_FORMAT_BGRA8888, 2.2f, true));
+	// Level 0 is the image itself at equal gammas; 32 + 8 + 4 bytes in all.
+	EXPECT_EQ((Bytes{0, 0, 0, 255}), Bytes(dest.begin(), dest.begin() + 4));
+	EXPECT_EQ((Bytes{0, 0, 210, 255}), Bytes(dest.begin() + 28, dest.begin() + 32));
+	EXPECT_EQ(255, dest[43]); // the 1x1 level's alpha
+	EXPECT_EQ(0xEE, dest[44]);
+
+	// A format the chain cannot be stored in fails.
+	CByteBuffer again(file.data(), int(file.size()), false, int(file.size()));
+	qv::LogCapture log;
+	Bytes wide(64, 0);
+	EXPECT_FALSE(ReadTgaFromBuffer(wide.data(), again, 4, 2, IMAGE_FORMAT_RGBA16161616, 2.2f, false));
+}
+
+TEST(TgaWriter, RejectsWhatItCannotWriteWhole)
+{
+	const Bytes rgba(16 * 4, 9);
+	CByteBuffer owned;
+	EXPECT_FALSE(WriteTgaToBuffer(rgba.data(), owned, 4, 4, IMAGE_FORMAT_RGBA8888, IMAGE_FORMAT_RGB888));
+	EXPECT_FALSE(WriteTgaToBuffer(rgba.data(), owned, 4, 4, IMAGE_FORMAT_BGRA8888, IMAGE_FORMAT_BGRA8888));
+	EXPECT_FALSE(WriteTgaToBuffer(rgba.data(), owned, 70000, 1, IMAGE_FORMAT_I8, IMAGE_FORMAT_I8));
+	EXPECT_EQ(0, owned.TellPut());
+
+	// An external buffer one byte short takes nothing and reports failure.
+	Bytes memory(18 + 16 * 4 - 1);
+	CByteBuffer full(memory.data(), int(memory.size()));
+	EXPECT_FALSE(WriteTgaToBuffer(rgba.data(), full, 4, 4, IMAGE_FORMAT_RGBA8888, IMAGE_FORMAT_RGBA8888));
+	EXPECT_EQ(0, full.TellPut());
+
+	// The view snapshot: 180 x 100 RGB888 into 73024 bytes.
+	Bytes snapshot(180 * 100 * 3, 1);
+	Bytes snapMemory(73024);
+	CByteBuffer snapBuf(snapMemory.data(), int(snapMemory.size()));
+	EXPECT_TRUE(WriteTgaToBuffer(snapshot.data(), snapBuf, 180, 100, IMAGE_FORMAT_RGB888, IMAGE_FORMAT_RGB888));
+}
+
+TEST(TgaFiles, ThroughTheBaseFileSystem)
+{
+	char dirTemplate[] = "/tmp/qv_tga_XXXXXX";
+	ASSERT_NE(nullptr, mkdtemp(dirTemplate));
+	g_TestFileSystem.root = dirTemplate;
+	g_TestFileSystem.shortWrites = false;
+
+	// Nothing bound: every file entry point fails.
+	BindTgaReaderFileSystem(EmptyFactory);
+	BindTgaWriterFileSystem(EmptyFactory);
+	Bytes grey(kGrey, kGrey + 15);
+	EXPECT_FALSE(WriteTgaFile(grey.data(), "grey.tga", 5, 3, IMAGE_FORMAT_I8, IMAGE_FORMAT_I8));
+	int w = 0, h = 0;
+	EXPECT_FALSE(ReadTgaInfo("grey.tga", &w, &h, nullptr, nullptr));
+
+	ASSERT_TRUE(BindTgaReaderFileSystem(TestFactory));
+	ASSERT_TRUE(BindTgaWriterFileSystem(TestFactory));
+	ASSERT_TRUE(WriteTgaFile(grey.data(), "grey.tga", 5, 3, IMAGE_FORMAT_I8, IMAGE_FORMAT_I8));
+
+	ImageFormat format = IMAGE_FORMAT_UNKNOWN;
+	float gamma = 0;
+	ASSERT_TRUE(ReadTgaInfo("grey.tga", &w, &h, &format, &gamma));
+	EXPECT_EQ(5, w);
+	EXPECT_EQ(3, h);
+	EXPECT_EQ(IMAGE_FORMAT_I8, format);
+	EXPECT_FLOAT_EQ(2.2f, gamma);
+
+	// One I8 level at the reported gamma is the pixels exactly, and no more.
+	Bytes dest(15 + 3, 0x5A);
+	ASSERT_TRUE(ReadTgaFile(dest.data(), "grey.tga", 5, 3, IMAGE_FORMAT_I8, 2.2f, false));
+	EXPECT_EQ(grey, Bytes(dest.begin(), dest.begin() + 15));
+	EXPECT_EQ((Bytes{0x5A, 0x5A, 0x5A}), Bytes(dest.begin() + 15, dest.end()));
+
+	Bytes rgba = Expected(KIND_RGBA);
+	ASSERT_TRUE(WriteTgaFile(rgba.data(), "rgba.tga", 5, 3, IMAGE_FORMAT_RGBA8888, IMAGE_FORMAT_RGBA8888));
+	ASSERT_TRUE(ReadTgaInfo("rgba.tga", &w, &h, &format, &gamma));
+	EXPECT_EQ(IMAGE_FORMAT_ABGR8888, format);
+	Bytes pixels;
+	ASSERT_TRUE(ReadTgaPixels("rgba.tga", pixels, &w, &h));
+	EXPECT_EQ(rgba, pixels);
+
+	EXPECT_FALSE(ReadTgaFile(dest.data(), "missing.tga", 5, 3, IMAGE_FORMAT_I8, 2.2f, false));
+
+	// A write that falls short is a failure.
+	g_TestFileSystem.shortWrites = true;
+	{
+		qv::LogCapture log;
+		EXPECT_FALSE(WriteTgaFile(rgba.data(), "short.tga", 5, 3, IMAGE_FORMAT_RGBA8888, IMAGE_FORMAT_RGBA8888));
+		EXPECT_TRUE(log.Contains("could not be written"));
+	}
+	g_TestFileSystem.shortWrites = false;
+
+	for (const char* name : {"grey.tga", "rgba.tga", "short.tga"})
+		remove((std::string(dirTemplate) + "/" + name).c_str());
+	rmdir(dirTemplate);
+	BindTgaReaderFileSystem(EmptyFactory);
+	BindTgaWriterFileSystem(EmptyFactory);
+}
