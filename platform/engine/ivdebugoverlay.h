@@ -1,0 +1,16 @@
+#pragma once
+#define VDEBUG_OVERLAY_INTERFACE_VERSION "VDebugOverlay003"
+
+// Debug drawing; the host records the calls for tests to read.
+class IVDebugOverlay
+{
+public:
+	virtual void AddLineOverlay(const float* origin, const float* dest, int r, int g, int b, bool noDepthTest,
+	                            float duration) = 0;
+	virtual void AddBoxOverlay(const float* origin, const float* mins, const float* maxs, const float* angles,
+	                           int r, int g, int b, int a, float duration) = 0;
+	virtual void AddTextOverlay(const float* origin, float duration, const char* text) = 0;
+
+protected:
+	~IVDebugOverlay() = default;
+};

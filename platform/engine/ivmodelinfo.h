@@ -1,0 +1,15 @@
+#pragma once
+#define VMODELINFO_SERVER_INTERFACE_VERSION "VModelInfoServer001"
+
+struct model_t;
+
+class IVModelInfo
+{
+public:
+	virtual const model_t* GetModel(int modelIndex) = 0;
+	virtual int GetModelIndex(const char* name) const = 0;
+	virtual const char* GetModelName(const model_t* model) const = 0;
+
+protected:
+	~IVModelInfo() = default;
+};

@@ -1,0 +1,36 @@
+#pragma once
+#include <cstdint>
+
+#define INTERFACENAME_NETWORKSTRINGTABLESERVER "VEngineServerStringTable001"
+#define INVALID_STRING_INDEX 0xFFFF
+
+class INetworkStringTable
+{
+public:
+	virtual const char* GetTableName() const = 0;
+	virtual int32_t GetTableId() const = 0;
+	virtual int32_t GetNumStrings() const = 0;
+	virtual int32_t GetMaxStrings() const = 0;
+	// Answers the index of the string (an existing one keeps its index and gets
+	// the new user data), or INVALID_STRING_INDEX when the table is full.
+	virtual int32_t AddString(const char* value, int32_t userDataLength = -1, const void* userData = nullptr) = 0;
+	virtual const char* GetString(int32_t index) = 0;
+	virtual void SetStringUserData(int32_t index, int32_t length, const void* userData) = 0;
+	virtual const void* GetStringUserData(int32_t index, int32_t* length) = 0;
+	virtual int32_t FindStringIndex(const char* value) = 0;
+
+protected:
+	~INetworkStringTable() = default;
+};
+
+class INetworkStringTableContainer
+{
+public:
+	virtual INetworkStringTable* CreateStringTable(const char* tableName, int32_t maxEntries) = 0;
+	virtual INetworkStringTable* FindTable(const char* tableName) const = 0;
+	virtual INetworkStringTable* GetTable(int32_t tableId) const = 0;
+	virtual int32_t GetNumTables() const = 0;
+
+protected:
+	~INetworkStringTableContainer() = default;
+};

@@ -1,0 +1,14 @@
+#pragma once
+#define VENGINE_SERVER_RANDOM_INTERFACE_VERSION "VEngineRandom001"
+
+// The engine's own deterministic random stream.
+class IUniformRandomStream
+{
+public:
+	virtual void SetSeed(int seed) = 0;
+	virtual float RandomFloat(float low = 0.0f, float high = 1.0f) = 0;
+	virtual int RandomInt(int low, int high) = 0;
+
+protected:
+	~IUniformRandomStream() = default;
+};

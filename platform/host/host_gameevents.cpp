@@ -1,0 +1,268 @@
+#include "platform/host/host_gameevents.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/ifilesystem.h"
+
+namespace
+{
+class CHostGameEvent final : public IGameEvent
+{
+public:
+	explicit CHostGameEvent(const char* name) : m_name(name) {}
+
+	const char* GetName() const override { return m_name.c_str(); }
+	bool IsEmpty(const char* key) override { return key ? m_values.find(key) == m_values.end() : m_values.empty(); }
+	bool GetBool(const char* key, bool defaultValue) override { return GetInt(key, defaultValue ? 1 : 0) != 0; }
+	int GetInt(const char* key, int defaultValue) override
+	{
+		const std::string* v = Find(key);
+		return v ? atoi(v->c_str()) : defaultValue;
+	}
+	float GetFloat(const char* key, float defaultValue) override
+	{
+		const std::string* v = Find(key);
+		return v ? static_cast<float>(atof(v->c_str())) : defaultValue;
+	}
+	const char* GetString(const char* key, const char* defaultValue) override
+	{
+		const std::string* v = Find(key);
+		return v ? v->c_str() : defaultValue;
+	}
+	void SetBool(const char* key, bool value) override { SetInt(key, value ? 1 : 0); }
+	void SetInt(const char* key, int value) override { Set(key, std::to_string(value)); }
+	void SetFloat(const char* key, float value) override
+	{
+		char text[64];
+		snprintf(text, sizeof(text), "%g", value);
+		Set(key, text);
+	}
+	void SetString(const char* key, const char* value) override { Set(key, value ? value : ""); }
+
+	std::string m_name;
+	std::map<std::string, std::string> m_values;
+
+private:
+	const std::string* Find(const char* key) const
+	{
+		auto it = key ? m_values.find(key) : m_values.end();
+		return it == m_values.end() ? nullptr : &it->second;
+	}
+	void Set(const char* key, std::string value)
+	{
+		if (key)
+			m_values[key] = std::move(value);
+	}
+};
+
+// Tokens of the declaration files: quoted or bare words, braces, // comments.
+class CTokenizer
+{
+public:
+	explicit CTokenizer(const std::string& text) : m_text(text) {}
+
+	bool Next(std::string& token, bool& quoted)
+	{
+		for (;;)
+		{
+			while (m_pos < m_text.size() && isspace(static_cast<unsigned char>(m_text[m_pos])))
+				++m_pos;
+			if (m_text.compare(m_pos, 2, "//") == 0)
+			{
+				while (m_pos < m_text.size() && m_text[m_pos] != '\n')
+					++m_pos;
+				continue;
+			}
+			break;
+		}
+		if (m_pos >= m_text.size())
+			return false;
+		token.clear();
+		quoted = m_text[m_pos] == '"';
+		if (quoted)
+		{
+			size_t end = m_text.find('"', m_pos + 1);
+			if (end == std::string::npos)
+				end = m_text.size();
+			token = m_text.substr(m_pos + 1, end - m_pos - 1);
+			m_pos = end + 1;
+			return true;
+		}
+		if (m_text[m_pos] == '{' || m_text[m_pos] == '}')
+		{
+			token = m_text[m_pos++];
+			return true;
+		}
+		while (m_pos < m_text.size() && !isspace(static_cast<unsigned char>(m_text[m_pos])) &&
+		       m_text[m_pos] != '{' && m_text[m_pos] != '}' && m_text[m_pos] != '"')
+			token += m_text[m_pos++];
+		return true;
+	}
+
+private:
+	const std::string& m_text;
+	size_t m_pos = 0;
+};
+} // namespace
+
+int CHostGameEventManager::LoadEventsFromFile(const char* fileName)
+{
+	if (!m_fileSystem || !fileName)
+		return 0;
+	FileHandle_t file = m_fileSystem->Open(fileName, "rb", "GAME");
+	if (!file)
+	{
+		Warning("Game events: could not open %s\n", fileName);
+		return 0;
+	}
+	std::string text(m_fileSystem->Size(file), '\0');
+	int got = m_fileSystem->Read(text.data(), static_cast<int>(text.size()), file);
+	m_fileSystem->Close(file);
+	text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+	return LoadEventsFromText(fileName, text);
+}
+
+// "file name" { "event" { "key" "type" ... } ... }
+int CHostGameEventManager::LoadEventsFromText(const char* fileName, const std::string& text)
+{
+	CTokenizer tok(text);
+	std::string token;
+	bool quoted = false;
+	if (!tok.Next(token, quoted) || !tok.Next(token, quoted) || token != "{")
+	{
+		Warning("Game events: %s has no event block\n", fileName);
+		return 0;
+	}
+	int count = 0;
+	while (tok.Next(token, quoted))
+	{
+		if (!quoted && token == "}")
+			return count;
+		std::string eventName = token;
+		if (!tok.Next(token, quoted) || token != "{")
+		{
+			Warning("Game events: %s: event \"%s\" has no key block\n", fileName, eventName.c_str());
+			return count;
+		}
+		std::map<std::string, std::string>& keys = m_declared[eventName];
+		keys.clear();
+		++count;
+		for (;;)
+		{
+			std::string key, type;
+			if (!tok.Next(key, quoted))
+			{
+				Warning("Game events: %s ends inside event \"%s\"\n", fileName, eventName.c_str());
+				return count;
+			}
+			if (!quoted && key == "}")
+				break;
+			if (!tok.Next(type, quoted))
+			{
+				Warning("Game events: %s ends inside event \"%s\"\n", fileName, eventName.c_str());
+				return count;
+			}
+			keys[key] = type;
+		}
+	}
+	Warning("Game events: %s is missing its closing brace\n", fileName);
+	return count;
+}
+
+void CHostGameEventManager::Reset()
+{
+	m_declared.clear();
+	m_listeners.clear();
+	m_firedLog.clear();
+}
+
+bool CHostGameEventManager::IsDeclared(const char* name) const { return name && m_declared.count(name) > 0; }
+
+bool CHostGameEventManager::AddListener(IGameEventListener2* listener, const char* name, bool serverSide)
+{
+	if (!listener || !IsDeclared(name))
+		return false;
+	if (!FindListener(listener, name))
+		m_listeners.push_back(Listener{listener, name, serverSide});
+	return true;
+}
+
+bool CHostGameEventManager::FindListener(IGameEventListener2* listener, const char* name)
+{
+	for (const Listener& l : m_listeners)
+	{
+		if (l.listener == listener && name && l.name == name)
+			return true;
+	}
+	return false;
+}
+
+void CHostGameEventManager::RemoveListener(IGameEventListener2* listener)
+{
+	for (size_t i = 0; i < m_listeners.size();)
+	{
+		if (m_listeners[i].listener == listener)
+			m_listeners.erase(m_listeners.begin() + static_cast<long>(i));
+		else
+			++i;
+	}
+}
+
+IGameEvent* CHostGameEventManager::CreateEvent(const char* name, bool force)
+{
+	if (!IsDeclared(name))
+		return nullptr;
+	if (!force)
+	{
+		bool heard = false;
+		for (const Listener& l : m_listeners)
+			heard |= l.name == name;
+		if (!heard)
+			return nullptr;
+	}
+	return new CHostGameEvent(name);
+}
+
+bool CHostGameEventManager::Deliver(IGameEvent* event, bool serverSide, bool clientSide)
+{
+	if (!event)
+		return false;
+	auto* e = static_cast<CHostGameEvent*>(event);
+	std::string line = e->m_name;
+	for (const auto& kv : e->m_values)
+		line += " " + kv.first + "=" + kv.second;
+	m_firedLog.push_back(line);
+	// A listener may add or remove listeners while it runs: walk a copy.
+	std::vector<Listener> listeners = m_listeners;
+	for (const Listener& l : listeners)
+	{
+		if (l.name == e->m_name && ((l.serverSide && serverSide) || (!l.serverSide && clientSide)))
+			l.listener->FireGameEvent(event);
+	}
+	return true;
+}
+
+bool CHostGameEventManager::FireEvent(IGameEvent* event, bool dontBroadcast)
+{
+	bool ok = Deliver(event, true, !dontBroadcast);
+	FreeEvent(event);
+	return ok;
+}
+
+bool CHostGameEventManager::FireEventClientSide(IGameEvent* event)
+{
+	bool ok = Deliver(event, false, true);
+	FreeEvent(event);
+	return ok;
+}
+
+IGameEvent* CHostGameEventManager::DuplicateEvent(IGameEvent* event)
+{
+	if (!event)
+		return nullptr;
+	return new CHostGameEvent(*static_cast<CHostGameEvent*>(event));
+}
+
+void CHostGameEventManager::FreeEvent(IGameEvent* event) { delete event; }

@@ -1,0 +1,376 @@
+#include "platform/host/host_services.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+
+#include "platform/host/host_console.h"
+
+struct model_t
+{
+	int32_t index;
+};
+
+namespace
+{
+std::string NormaliseName(const char* name)
+{
+	std::string s(name ? name : "");
+	for (char& c : s)
+	{
+		c = c == '\\' ? '/' : static_cast<char>(tolower(static_cast<unsigned char>(c)));
+	}
+	return s;
+}
+
+std::deque<model_t>& Models()
+{
+	static std::deque<model_t> models;
+	return models;
+}
+} // namespace
+
+int32_t CHostPrecacheTable::Find(const char* name) const
+{
+	std::string key = NormaliseName(name);
+	for (size_t i = 0; i < m_names.size(); ++i)
+	{
+		if (m_names[i] == key)
+			return static_cast<int32_t>(i);
+	}
+	return -1;
+}
+
+int32_t CHostPrecacheTable::Add(const char* name)
+{
+	if (!name || !*name)
+		return -1;
+	int32_t found = Find(name);
+	if (found >= 0)
+		return found;
+	if (Count() >= m_limit)
+	{
+		fprintf(stderr, "qvhost: precache table '%s' is full (%d entries)\n", m_name.c_str(), m_limit);
+		return -1;
+	}
+	m_names.push_back(NormaliseName(name));
+	return Count() - 1;
+}
+
+const char* CHostPrecacheTable::Get(int32_t index) const
+{
+	return index >= 0 && index < Count() ? m_names[index].c_str() : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+
+CHostEngineServer::CHostEngineServer() : m_edicts(kMaxEdicts)
+{
+	for (int32_t i = 0; i < kMaxEdicts; ++i)
+		m_edicts[i].m_EdictIndex = i;
+}
+
+void CHostEngineServer::ServerCommand(const char* text) { HostConsole().AddText(text); }
+void CHostEngineServer::ServerExecute() { HostConsole().Execute(); }
+int CHostEngineServer::Cmd_Argc() { return HostConsole().Argc(); }
+const char* CHostEngineServer::Cmd_Argv(int index) { return HostConsole().Argv(index); }
+const char* CHostEngineServer::Cmd_Args() { return HostConsole().Args(); }
+
+edict_t* CHostEngineServer::CreateEdict(int32_t forceIndex)
+{
+	if (forceIndex >= 0)
+	{
+		if (forceIndex >= kMaxEdicts)
+			return nullptr;
+		edict_t& e = m_edicts[forceIndex];
+		e.m_bFree = false;
+		return &e;
+	}
+	// Slot 0 is the world's and is only ever taken by force.
+	for (int32_t i = 1; i < kMaxEdicts; ++i)
+	{
+		if (m_edicts[i].m_bFree)
+		{
+			m_edicts[i].m_bFree = false;
+			return &m_edicts[i];
+		}
+	}
+	return nullptr;
+}
+
+void CHostEngineServer::RemoveEdict(edict_t* edict)
+{
+	if (!edict)
+		return;
+	edict->m_bFree = true;
+	edict->m_pUnk = nullptr;
+}
+
+int32_t CHostEngineServer::IndexOfEdict(const edict_t* edict)
+{
+	if (!edict || edict < m_edicts.data() || edict >= m_edicts.data() + kMaxEdicts)
+		return 0;
+	return static_cast<int32_t>(edict - m_edicts.data());
+}
+
+edict_t* CHostEngineServer::PEntityOfEntIndex(int32_t index)
+{
+	return index >= 0 && index < kMaxEdicts ? &m_edicts[index] : nullptr;
+}
+
+int32_t CHostEngineServer::GetEntityCount()
+{
+	return static_cast<int32_t>(std::count_if(m_edicts.begin(), m_edicts.end(),
+	                                          [](const edict_t& e) { return !e.m_bFree; }));
+}
+
+int32_t CHostEngineServer::PrecacheModel(const char* name, bool)
+{
+	int32_t index = m_models.Add(name);
+	while (index >= 0 && static_cast<int32_t>(Models().size()) <= index)
+		Models().push_back(model_t{static_cast<int32_t>(Models().size())});
+	return index;
+}
+
+int32_t CHostEngineServer::PrecacheSentenceFile(const char* name, bool) { return m_sentences.Add(name); }
+int32_t CHostEngineServer::PrecacheDecal(const char* name, bool) { return m_decals.Add(name); }
+int32_t CHostEngineServer::PrecacheGeneric(const char* name, bool) { return m_generic.Add(name); }
+bool CHostEngineServer::IsModelPrecached(const char* name) const { return m_models.Find(name) >= 0; }
+bool CHostEngineServer::IsGenericPrecached(const char* name) const { return m_generic.Find(name) >= 0; }
+
+// The host keeps no saved games yet: every load falls back to the map text.
+bool CHostEngineServer::LoadGameState(const char*, bool) { return false; }
+void CHostEngineServer::LoadAdjacentEnts(const char*, const char*) {}
+
+void CHostEngineServer::ResetLevel()
+{
+	for (edict_t& e : m_edicts)
+	{
+		e.m_bFree = true;
+		e.m_pUnk = nullptr;
+	}
+	m_models.Clear();
+	m_sentences.Clear();
+	m_decals.Clear();
+	m_generic.Clear();
+	Models().clear();
+}
+
+// ---------------------------------------------------------------------------
+
+int32_t CHostStringTable::AddString(const char* value, int32_t userDataLength, const void* userData)
+{
+	if (!value)
+		return INVALID_STRING_INDEX;
+	int32_t index = FindStringIndex(value);
+	if (index == INVALID_STRING_INDEX)
+	{
+		if (GetNumStrings() >= m_max)
+		{
+			fprintf(stderr, "qvhost: string table '%s' is full (%d entries)\n", m_name.c_str(), m_max);
+			return INVALID_STRING_INDEX;
+		}
+		m_entries.push_back(Entry{value, {}, false});
+		index = GetNumStrings() - 1;
+	}
+	if (userData && userDataLength > 0)
+		SetStringUserData(index, userDataLength, userData);
+	return index;
+}
+
+const char* CHostStringTable::GetString(int32_t index)
+{
+	return index >= 0 && index < GetNumStrings() ? m_entries[index].value.c_str() : nullptr;
+}
+
+void CHostStringTable::SetStringUserData(int32_t index, int32_t length, const void* userData)
+{
+	if (index < 0 || index >= GetNumStrings())
+		return;
+	Entry& e = m_entries[index];
+	const uint8_t* bytes = static_cast<const uint8_t*>(userData);
+	e.userData.assign(bytes, bytes + (userData && length > 0 ? length : 0));
+	e.hasUserData = userData != nullptr;
+}
+
+const void* CHostStringTable::GetStringUserData(int32_t index, int32_t* length)
+{
+	if (index < 0 || index >= GetNumStrings() || !m_entries[index].hasUserData)
+	{
+		if (length)
+			*length = 0;
+		return nullptr;
+	}
+	if (length)
+		*length = static_cast<int32_t>(m_entries[index].userData.size());
+	return m_entries[index].userData.data();
+}
+
+int32_t CHostStringTable::FindStringIndex(const char* value)
+{
+	for (size_t i = 0; value && i < m_entries.size(); ++i)
+	{
+		if (m_entries[i].value == value)
+			return static_cast<int32_t>(i);
+	}
+	return INVALID_STRING_INDEX;
+}
+
+CHostStringTables::~CHostStringTables() { RemoveAllTables(); }
+
+INetworkStringTable* CHostStringTables::CreateStringTable(const char* tableName, int32_t maxEntries)
+{
+	if (!tableName || FindTable(tableName) || maxEntries <= 0)
+		return nullptr;
+	m_tables.push_back(new CHostStringTable(tableName, GetNumTables(), maxEntries));
+	return m_tables.back();
+}
+
+INetworkStringTable* CHostStringTables::FindTable(const char* tableName) const
+{
+	for (CHostStringTable* t : m_tables)
+	{
+		if (tableName && strcmp(t->GetTableName(), tableName) == 0)
+			return t;
+	}
+	return nullptr;
+}
+
+INetworkStringTable* CHostStringTables::GetTable(int32_t tableId) const
+{
+	return tableId >= 0 && tableId < GetNumTables() ? m_tables[tableId] : nullptr;
+}
+
+void CHostStringTables::RemoveAllTables()
+{
+	for (CHostStringTable* t : m_tables)
+		delete t;
+	m_tables.clear();
+}
+
+// ---------------------------------------------------------------------------
+
+uint32_t CHostRandom::Next()
+{
+	// PCG-XSH-RR: deterministic and identical on every machine.
+	uint64_t old = m_state;
+	m_state = old * 6364136223846793005ull + 1442695040888963407ull;
+	uint32_t xorshifted = static_cast<uint32_t>(((old >> 18u) ^ old) >> 27u);
+	uint32_t rot = static_cast<uint32_t>(old >> 59u);
+	return (xorshifted >> rot) | (xorshifted << ((32u - rot) & 31u));
+}
+
+void CHostRandom::SetSeed(int seed)
+{
+	m_state = 0x853C49E6748FEA9Bull ^ static_cast<uint64_t>(static_cast<uint32_t>(seed));
+	Next();
+}
+
+float CHostRandom::RandomFloat(float low, float high)
+{
+	return low + (high - low) * (static_cast<float>(Next() >> 8) * (1.0f / 16777215.0f));
+}
+
+int CHostRandom::RandomInt(int low, int high)
+{
+	if (high <= low)
+		return low;
+	uint64_t range = static_cast<uint64_t>(static_cast<int64_t>(high) - low) + 1;
+	return static_cast<int>(low + static_cast<int64_t>((static_cast<uint64_t>(Next()) * range) >> 32));
+}
+
+// ---------------------------------------------------------------------------
+
+int CHostEngineTrace::GetStatByIndex(int index, bool clear)
+{
+	if (index < 0 || index > 2)
+		return 0;
+	int value = m_stats[index];
+	if (clear)
+		m_stats[index] = 0;
+	return value;
+}
+
+namespace
+{
+std::string Vec(const float* v)
+{
+	char text[96];
+	snprintf(text, sizeof(text), "(%g %g %g)", v ? v[0] : 0.0f, v ? v[1] : 0.0f, v ? v[2] : 0.0f);
+	return text;
+}
+} // namespace
+
+void CHostDebugOverlay::AddLineOverlay(const float* origin, const float* dest, int r, int g, int b,
+                                       bool noDepthTest, float duration)
+{
+	char text[64];
+	snprintf(text, sizeof(text), " rgb %d %d %d %s %g", r, g, b, noDepthTest ? "nodepth" : "depth", duration);
+	m_log.push_back("line " + Vec(origin) + " " + Vec(dest) + text);
+}
+
+void CHostDebugOverlay::AddBoxOverlay(const float* origin, const float* mins, const float* maxs,
+                                      const float* angles, int r, int g, int b, int a, float duration)
+{
+	char text[64];
+	snprintf(text, sizeof(text), " rgba %d %d %d %d %g", r, g, b, a, duration);
+	m_log.push_back("box " + Vec(origin) + " " + Vec(mins) + " " + Vec(maxs) + " " + Vec(angles) + text);
+}
+
+void CHostDebugOverlay::AddTextOverlay(const float* origin, float duration, const char* text)
+{
+	m_log.push_back("text " + Vec(origin) + " " + (text ? text : ""));
+}
+
+// ---------------------------------------------------------------------------
+
+bool CHostSoundEmitter::ModInit()
+{
+	if (m_failInit)
+		return false;
+	m_initialised = true;
+	return true;
+}
+
+int32_t CHostSoundEmitter::GetSoundIndex(const char* name) const
+{
+	for (size_t i = 0; name && i < m_names.size(); ++i)
+	{
+		if (strcasecmp(m_names[i].c_str(), name) == 0)
+			return static_cast<int32_t>(i);
+	}
+	return -1;
+}
+
+const char* CHostSoundEmitter::GetSoundName(int32_t index)
+{
+	return index >= 0 && index < GetSoundCount() ? m_names[index].c_str() : "";
+}
+
+bool CHostEngineSound::PrecacheSound(const char* sample, bool) { return m_sounds.Add(sample) >= 0; }
+bool CHostEngineSound::IsSoundPrecached(const char* sample) { return m_sounds.Find(sample) >= 0; }
+
+const model_t* CHostModelInfo::GetModel(int modelIndex)
+{
+	return modelIndex >= 0 && modelIndex < static_cast<int>(Models().size()) ? &Models()[modelIndex] : nullptr;
+}
+
+const char* CHostModelInfo::GetModelName(const model_t* model) const
+{
+	return model ? m_engine.m_models.Get(model->index) : nullptr;
+}
+
+bool CHostVoiceServer::GetClientListening(int receiver, int sender)
+{
+	return receiver >= 0 && receiver < 64 && sender >= 0 && sender < 64 && m_listen[receiver][sender];
+}
+
+bool CHostVoiceServer::SetClientListening(int receiver, int sender, bool listen)
+{
+	if (receiver < 0 || receiver >= 64 || sender < 0 || sender >= 64)
+		return false;
+	m_listen[receiver][sender] = listen;
+	return true;
+}

@@ -1,0 +1,235 @@
+#pragma once
+// The host's implementations of the engine services, with the state tests read.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/engine/eiface.h"
+#include "platform/engine/enginetrace.h"
+#include "platform/engine/iengine_cache.h"
+#include "platform/engine/ienginesound.h"
+#include "platform/engine/iserverplugin.h"
+#include "platform/engine/ispatialpartition.h"
+#include "platform/engine/istaticpropmgr.h"
+#include "platform/engine/ivdebugoverlay.h"
+#include "platform/engine/ivmodelinfo.h"
+#include "platform/engine/ivoiceserver.h"
+#include "platform/engine/ivphysics.h"
+#include "platform/engine/networkstringtable.h"
+#include "platform/engine/random.h"
+#include "platform/engine/soundemitter.h"
+
+class CHostPrecacheTable
+{
+public:
+	CHostPrecacheTable(const char* name, int32_t limit) : m_name(name), m_limit(limit) {}
+	// Index of the name (case-insensitive, "\" read as "/"); -1 when full or empty.
+	int32_t Add(const char* name);
+	int32_t Find(const char* name) const;
+	const char* Get(int32_t index) const;
+	int32_t Count() const { return static_cast<int32_t>(m_names.size()); }
+	void Clear() { m_names.clear(); }
+
+private:
+	std::string m_name;
+	int32_t m_limit;
+	std::vector<std::string> m_names;
+};
+
+class CHostEngineServer final : public IVEngineServer
+{
+public:
+	CHostEngineServer();
+	void ServerCommand(const char* text) override;
+	void ServerExecute() override;
+	int Cmd_Argc() override;
+	const char* Cmd_Argv(int index) override;
+	const char* Cmd_Args() override;
+	edict_t* CreateEdict(int32_t forceIndex) override;
+	void RemoveEdict(edict_t* edict) override;
+	int32_t IndexOfEdict(const edict_t* edict) override;
+	edict_t* PEntityOfEntIndex(int32_t index) override;
+	int32_t GetEntityCount() override;
+	int32_t PrecacheModel(const char* name, bool preload) override;
+	int32_t PrecacheSentenceFile(const char* name, bool preload) override;
+	int32_t PrecacheDecal(const char* name, bool preload) override;
+	int32_t PrecacheGeneric(const char* name, bool preload) override;
+	bool IsModelPrecached(const char* name) const override;
+	bool IsGenericPrecached(const char* name) const override;
+	bool LoadGameState(const char* mapName, bool createPlayers) override;
+	void LoadAdjacentEnts(const char* oldLevel, const char* landmarkName) override;
+	void NotifyNewUnit() override { ++m_newUnitCount; }
+	bool IsInEditMode() override { return false; }
+	void LogPrint(const char* text) override { m_log.emplace_back(text ? text : ""); }
+	const char* GetPlayerNetworkIDString(const edict_t*) override { return "STEAM_ID_LAN"; }
+	int32_t GetPlayerUserId(const edict_t* edict) override { return edict ? IndexOfEdict(edict) : -1; }
+
+	void ResetLevel();
+
+	static constexpr int32_t kMaxEdicts = 2048;
+	std::vector<edict_t> m_edicts;
+	CHostPrecacheTable m_models{"models", 1024};
+	CHostPrecacheTable m_sentences{"sentences", 64};
+	CHostPrecacheTable m_decals{"decals", 512};
+	CHostPrecacheTable m_generic{"generic", 512};
+	int m_newUnitCount = 0;
+	std::vector<std::string> m_log; // the server log's lines
+};
+
+class CHostStringTable final : public INetworkStringTable
+{
+public:
+	CHostStringTable(const char* name, int32_t id, int32_t maxEntries) : m_name(name), m_id(id), m_max(maxEntries) {}
+	const char* GetTableName() const override { return m_name.c_str(); }
+	int32_t GetTableId() const override { return m_id; }
+	int32_t GetNumStrings() const override { return static_cast<int32_t>(m_entries.size()); }
+	int32_t GetMaxStrings() const override { return m_max; }
+	int32_t AddString(const char* value, int32_t userDataLength, const void* userData) override;
+	const char* GetString(int32_t index) override;
+	void SetStringUserData(int32_t index, int32_t length, const void* userData) override;
+	const void* GetStringUserData(int32_t index, int32_t* length) override;
+	int32_t FindStringIndex(const char* value) override;
+
+private:
+	struct Entry
+	{
+		std::string value;
+		std::vector<uint8_t> userData;
+		bool hasUserData = false;
+	};
+	std::string m_name;
+	int32_t m_id;
+	int32_t m_max;
+	std::vector<Entry> m_entries;
+};
+
+class CHostStringTables final : public INetworkStringTableContainer
+{
+public:
+	~CHostStringTables();
+	INetworkStringTable* CreateStringTable(const char* tableName, int32_t maxEntries) override;
+	INetworkStringTable* FindTable(const char* tableName) const override;
+	INetworkStringTable* GetTable(int32_t tableId) const override;
+	int32_t GetNumTables() const override { return static_cast<int32_t>(m_tables.size()); }
+	void RemoveAllTables();
+
+private:
+	std::vector<CHostStringTable*> m_tables;
+};
+
+class CHostRandom final : public IUniformRandomStream
+{
+public:
+	void SetSeed(int seed) override;
+	float RandomFloat(float low, float high) override;
+	int RandomInt(int low, int high) override;
+
+private:
+	uint64_t m_state = 0x853C49E6748FEA9Bull;
+	uint32_t Next();
+};
+
+class CHostEngineCache final : public IEngineCache
+{
+public:
+	void Lock() override
+	{
+		++m_depth;
+		++m_lockCount;
+	}
+	void Unlock() override { --m_depth; }
+	int m_depth = 0;     // must be back at 0 whenever the game returns to the host
+	int m_lockCount = 0; // how many bracketed calls the game made
+};
+
+class CHostEngineTrace final : public IEngineTrace
+{
+public:
+	int GetStatByIndex(int index, bool clear) override;
+	int m_stats[3] = {0, 0, 0};
+};
+
+class CHostDebugOverlay final : public IVDebugOverlay
+{
+public:
+	void AddLineOverlay(const float* origin, const float* dest, int r, int g, int b, bool noDepthTest,
+	                    float duration) override;
+	void AddBoxOverlay(const float* origin, const float* mins, const float* maxs, const float* angles, int r,
+	                   int g, int b, int a, float duration) override;
+	void AddTextOverlay(const float* origin, float duration, const char* text) override;
+	std::vector<std::string> m_log; // one line per call
+};
+
+class CHostSoundEmitter final : public ISoundEmitterSystemBase
+{
+public:
+	bool Connect(CreateInterfaceFn factory) override { return factory != nullptr; }
+	bool ModInit() override;
+	void ModShutdown() override { m_initialised = false; }
+	int32_t GetSoundIndex(const char* name) const override;
+	const char* GetSoundName(int32_t index) override;
+	int32_t GetSoundCount() override { return static_cast<int32_t>(m_names.size()); }
+	uint32_t GetManifestFileChecksum() override { return m_checksum; }
+
+	bool m_failInit = false; // lets tests make the sound scripts fail to load
+	bool m_initialised = false;
+	std::vector<std::string> m_names;
+	uint32_t m_checksum = 0;
+};
+
+class CHostEngineSound final : public IEngineSound
+{
+public:
+	bool PrecacheSound(const char* sample, bool preload) override;
+	bool IsSoundPrecached(const char* sample) override;
+	CHostPrecacheTable m_sounds{"sounds", 8192};
+};
+
+class CHostModelInfo final : public IVModelInfo
+{
+public:
+	explicit CHostModelInfo(CHostEngineServer& engine) : m_engine(engine) {}
+	const model_t* GetModel(int modelIndex) override;
+	int GetModelIndex(const char* name) const override { return m_engine.m_models.Find(name); }
+	const char* GetModelName(const model_t* model) const override;
+
+private:
+	CHostEngineServer& m_engine;
+};
+
+class CHostVoiceServer final : public IVoiceServer
+{
+public:
+	bool GetClientListening(int receiver, int sender) override;
+	bool SetClientListening(int receiver, int sender, bool listen) override;
+
+private:
+	bool m_listen[64][64] = {};
+};
+
+class CHostStaticProps final : public IStaticPropMgrServer
+{
+public:
+	int GetStaticPropCount() const override { return 0; }
+};
+
+class CHostPluginHelpers final : public IServerPluginHelpers
+{
+public:
+	int PluginCount() const override { return 0; }
+};
+
+class CHostSpatialPartition final : public ISpatialPartition
+{
+public:
+	int ElementCount() const override { return 0; }
+};
+
+class CHostPhysics final : public IPhysics, public IPhysicsCollision, public IPhysicsSurfaceProps
+{
+public:
+	int GetActiveEnvironmentCount() const override { return 0; }
+	int CollideCount() const override { return 0; }
+	int SurfacePropCount() const override { return 1; }
+	const char* GetPropName(int surfaceDataIndex) const override { return "default"; }
+};

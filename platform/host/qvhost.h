@@ -1,0 +1,76 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine/globalvars.h"
+
+class IServerGameDLL;
+class CHostEngineServer;
+class CHostStringTables;
+class CHostGameEventManager;
+class CHostEngineCache;
+class CHostSoundEmitter;
+class CHostDebugOverlay;
+class CHostEngineTrace;
+
+struct HostOptions
+{
+	std::string binDir;          // where server.so lives
+	std::string gameDir = "game"; // the game folder
+	std::string map = "office1";
+	int ticks = 200;
+	int tickrate = 0;              // 0: the server's own tick interval
+	int maxClients = 1;
+	std::vector<std::string> commands; // console text run after the game starts ("+cmd args")
+};
+
+// Loads the server library and drives it the way the engine does. Services can
+// be taken out of the engine factory before Start to see how the game copes.
+class CQvHost
+{
+public:
+	CQvHost();
+	~CQvHost();
+	CQvHost(const CQvHost&) = delete;
+	CQvHost& operator=(const CQvHost&) = delete;
+
+	// Registers the engine services and loads server.so; false with a message when it cannot.
+	bool Load(const HostOptions& options);
+	// DLLInit and GameInit.
+	bool StartGame();
+	// Reads maps/NAME.ent, then LevelInit and ServerActivate.
+	bool StartLevel(const std::string& map);
+	void RunTicks(int count);
+	void EndLevel();
+	// GameShutdown, DLLShutdown and unload; safe to call more than once.
+	void Shutdown();
+	// Load, start, level, ticks, shutdown: the whole run. Answers the exit status.
+	int Run(const HostOptions& options);
+
+	void RemoveEngineInterface(const char* version);
+
+	IServerGameDLL* Server() const { return m_server; }
+	ServerGlobals& Globals() { return m_globals; }
+	CHostEngineServer& Engine();
+	CHostStringTables& StringTables();
+	CHostGameEventManager& GameEvents();
+	CHostEngineCache& EngineCache();
+	CHostSoundEmitter& SoundEmitter();
+	CHostDebugOverlay& DebugOverlay();
+	CHostEngineTrace& EngineTrace();
+	const std::string& LastError() const { return m_lastError; }
+
+private:
+	struct Services;
+	std::unique_ptr<Services> m_services;
+	ServerGlobals m_globals;
+	HostOptions m_options;
+	void* m_module = nullptr;
+	IServerGameDLL* m_server = nullptr;
+	bool m_dllInitDone = false;
+	bool m_gameStarted = false;
+	bool m_levelRunning = false;
+	std::string m_mapName;
+	std::string m_lastError;
+};

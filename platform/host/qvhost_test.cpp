@@ -1,0 +1,238 @@
+// Runs the real server library in-process through the host, as the engine would.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "brodel1/convar/convar.h"
+#include "platform/brodel0/vprof.h"
+#include "platform/engine/iservergamedll.h"
+#include "platform/host/cvar/host_cvar.h"
+#include "platform/host/host_gameevents.h"
+#include "platform/host/host_services.h"
+#include "platform/host/qvhost.h"
+#include "platform/quenlib/commandline.h"
+#include "platform/testing/qv_testing.h"
+
+namespace
+{
+HostOptions SampleOptions()
+{
+	HostOptions options;
+	options.binDir = qv::BinaryDir() + "/bin";
+	options.gameDir = qv::SourceDir() + "/game";
+	options.map = "office1";
+	return options;
+}
+
+std::vector<std::string> g_scopes;
+void RecordScope(const char* name, const char*) { g_scopes.push_back(name); }
+
+int CountOf(const std::vector<std::string>& v, const std::string& s)
+{
+	int n = 0;
+	for (const std::string& x : v)
+		n += x == s;
+	return n;
+}
+} // namespace
+
+TEST(QvHost, RunsTheSampleMapCleanly)
+{
+	qv::LogCapture log;
+	CQvHost host;
+	EXPECT_EQ(host.Run([] {
+		HostOptions o = SampleOptions();
+		o.ticks = 500;
+		return o;
+	}()), 0);
+	EXPECT_EQ(log.Warnings(), "");
+}
+
+TEST(QvHost, EveryMandatoryInterfaceIsRequired)
+{
+	const char* mandatory[] = {"VEngineServer021",    "VoiceServer001",         "VEngineCvar002",
+	                           "VEngineServerStringTable001", "StaticPropMgrServer002", "VEngineRandom001",
+	                           "IEngineSoundServer003", "SpatialPartition001",   "VModelInfoServer001",
+	                           "EngineTraceServer003", "VFileSystem012",         "GAMEEVENTSMANAGER002",
+	                           "VEngineCache001",      "VSoundEmitter001",       "ISERVERPLUGINHELPERS001"};
+	qv::LogCapture log;
+	for (const char* name : mandatory)
+	{
+		CQvHost host;
+		ASSERT_TRUE(host.Load(SampleOptions())) << host.LastError();
+		host.RemoveEngineInterface(name);
+		EXPECT_FALSE(host.StartGame()) << name;
+		host.Shutdown();
+	}
+	CQvHost host;
+	ASSERT_TRUE(host.Load(SampleOptions()));
+	host.RemoveEngineInterface("VDebugOverlay003");
+	EXPECT_TRUE(host.StartGame());
+	host.Shutdown();
+}
+
+TEST(QvHost, StartUpFailsWithoutSoundScriptsOrPhysicsOrRelayEvents)
+{
+	qv::LogCapture log;
+	{
+		CQvHost host;
+		ASSERT_TRUE(host.Load(SampleOptions()));
+		host.SoundEmitter().m_failInit = true;
+		EXPECT_FALSE(host.StartGame());
+	}
+	{
+		CQvHost host;
+		ASSERT_TRUE(host.Load(SampleOptions()));
+		host.RemoveEngineInterface("VPhysicsCollision007");
+		EXPECT_FALSE(host.StartGame());
+	}
+	{
+		// A game folder without the relay's event declarations.
+		HostOptions o = SampleOptions();
+		o.gameDir = qv::BinaryDir() + "/empty_game";
+		CQvHost host;
+		ASSERT_TRUE(host.Load(o));
+		EXPECT_FALSE(host.StartGame());
+	}
+}
+
+TEST(QvHost, FrameRunsItsStepsInOrder)
+{
+	CQvHost host;
+	ASSERT_TRUE(host.Load(SampleOptions()));
+	ASSERT_TRUE(host.StartGame());
+	ASSERT_TRUE(host.StartLevel("office1"));
+	g_scopes.clear();
+	VProfSetListener(RecordScope);
+	host.RunTicks(1);
+	VProfSetListener(nullptr);
+	EXPECT_EQ(g_scopes, (std::vector<std::string>{"CServerGameDLL::GameFrame", "CGlobalEntityList::CleanupDeleteList",
+	                                              "GameStartFrame()", "CNavMesh::Update", "Physics_RunThinkFunctions",
+	                                              "ServiceEventQueue()", "CGlobalEntityList::CleanupDeleteList",
+	                                              "CTimedEventMgr::FireEvents"}));
+}
+
+TEST(QvHost, AlternateTicksRunEverySecondFrameWithOneClient)
+{
+	for (int clients : {1, 2})
+	{
+		HostOptions o = SampleOptions();
+		o.maxClients = clients;
+		o.commands = {"sv_alternateticks 1"};
+		CQvHost host;
+		ASSERT_TRUE(host.Load(o));
+		ASSERT_TRUE(host.StartGame());
+		ASSERT_TRUE(host.StartLevel("office1"));
+		g_scopes.clear();
+		VProfSetListener(RecordScope);
+		host.RunTicks(10);
+		VProfSetListener(nullptr);
+		EXPECT_EQ(CountOf(g_scopes, "CServerGameDLL::GameFrame"), 10);
+		EXPECT_EQ(CountOf(g_scopes, "GameStartFrame()"), clients == 1 ? 5 : 10) << clients << " clients";
+	}
+}
+
+TEST(QvHost, VariablesReachTheConsoleMarkedAndTakeItsValues)
+{
+	HostOptions o = SampleOptions();
+	o.commands = {"sv_autosave 0", "motdfile ../../etc/passwd"};
+	CQvHost host;
+	ASSERT_TRUE(host.Load(o));
+	ASSERT_TRUE(host.StartGame());
+	ConVar* autosave = HostCvar().FindVar("sv_autosave");
+	ASSERT_NE(autosave, nullptr);
+	EXPECT_TRUE(autosave->IsFlagSet(0x4));
+	EXPECT_EQ(autosave->GetInt(), 0);
+	// A path leaving the game folder reverts to the default.
+	EXPECT_STREQ(HostCvar().FindVar("motdfile")->GetString(), "motd.txt");
+	// game.cfg ran at game start.
+	host.Shutdown();
+	EXPECT_EQ(HostCvar().FindVar("sv_autosave"), nullptr); // gone with the library
+}
+
+TEST(QvHost, TickIntervalFollowsTheTickrateSwitch)
+{
+	CQvHost host;
+	ASSERT_TRUE(host.Load(SampleOptions()));
+	struct
+	{
+		const char* rate;
+		float interval;
+	} cases[] = {{nullptr, 0.015f}, {"10", 0.015f}, {"66", 1.0f / 66.0f}, {"abc", 0.015f}};
+	for (const auto& c : cases)
+	{
+		const char* argv[] = {"qvhost", "-tickrate", c.rate};
+		CommandLine()->CreateCmdLine(c.rate ? 3 : 1, argv);
+		EXPECT_FLOAT_EQ(host.Server()->GetTickInterval(), c.interval) << (c.rate ? c.rate : "none");
+	}
+	CommandLine()->CreateCmdLine(0, nullptr);
+}
+
+TEST(QvHost, SaveCommentAndChapterUnlocks)
+{
+	CQvHost host;
+	ASSERT_TRUE(host.Load(SampleOptions()));
+	ASSERT_TRUE(host.StartGame());
+	ASSERT_TRUE(host.StartLevel("office1"));
+	ConVar* unlocked = HostCvar().FindVar("sv_unlockedchapters");
+	ASSERT_NE(unlocked, nullptr);
+	EXPECT_STREQ(unlocked->GetString(), "1");
+
+	char comment[128];
+	host.Globals().mapname = "warehouse";
+	host.Globals().curtime = 61 * 60 + 5.5f;
+	host.Server()->GetSaveComment(comment, sizeof(comment));
+	EXPECT_EQ(std::string(comment), std::string("warehouse") + std::string(55, ' ') + " 061:05");
+
+	host.Globals().mapname = "OFFICE1_lobby";
+	host.Server()->GetSaveComment(comment, sizeof(comment));
+	EXPECT_EQ(std::string(comment).substr(0, 24), "#Quorvane_Chapter1_Title");
+
+	host.Globals().curtime = 2000 * 60.0f;
+	host.Server()->GetSaveComment(comment, sizeof(comment));
+	EXPECT_EQ(std::string(comment).substr(65), "999:59");
+
+	host.EndLevel();
+	ASSERT_TRUE(host.StartLevel("office1")); // replaces mapname with the level's own
+	unlocked->SetValueString("3");
+	host.EndLevel();
+	// A chapter-2 map never lowers what is unlocked.
+	host.Globals().mapname = "city_street";
+	host.Server()->LevelInit("city_street", "", nullptr, nullptr, false, false);
+	EXPECT_STREQ(unlocked->GetString(), "3");
+	host.Server()->LevelShutdown();
+}
+
+TEST(QvHost, ShutdownWritesTheStatisticsFile)
+{
+	std::string path = qv::BinaryDir() + "/bin/logs/stats.txt";
+	std::remove(path.c_str());
+	CQvHost host;
+	EXPECT_EQ(host.Run(SampleOptions()), 0);
+	std::ifstream in(path);
+	EXPECT_TRUE(in.good());
+}
+
+TEST(QvHost, MessageOfTheDayIsPublished)
+{
+	CQvHost host;
+	ASSERT_TRUE(host.Load(SampleOptions()));
+	ASSERT_TRUE(host.StartGame());
+	ASSERT_TRUE(host.StartLevel("office1"));
+	INetworkStringTable* info = host.StringTables().FindTable("InfoPanel");
+	ASSERT_NE(info, nullptr);
+	int index = info->FindStringIndex("motd");
+	ASSERT_NE(index, INVALID_STRING_INDEX);
+	int32_t length = 0;
+	const char* text = static_cast<const char*>(info->GetStringUserData(index, &length));
+	ASSERT_NE(text, nullptr);
+	EXPECT_EQ(std::string(text, static_cast<size_t>(length) - 1).substr(0, 7), "Welcome");
+	EXPECT_EQ(host.StringTables().FindTable("Materials")->FindStringIndex("debug/debugempty"), 0);
+	// Every game-system call was bracketed by the engine cache.
+	EXPECT_EQ(host.EngineCache().m_depth, 0);
+	EXPECT_GT(host.EngineCache().m_lockCount, 0);
+}

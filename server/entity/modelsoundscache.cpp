@@ -1,0 +1,4 @@
+#include "server/entity/modelsoundscache.h"
+
+bool ModelSoundsCacheInit() { return true; }
+void ModelSoundsCacheSaveIfNeeded() {}

@@ -1,0 +1,55 @@
+#pragma once
+// Save blocks: each subsystem that keeps state in a saved game hands the save
+// engine one handler, which writes its header and body under its block name.
+
+class CSave;
+class CRestore;
+
+class ISaveRestoreBlockHandler
+{
+public:
+	virtual const char* GetBlockName() = 0;
+	virtual void PreSave(CSave* save) = 0;
+	virtual void Save(CSave* save) = 0;
+	virtual void WriteSaveHeaders(CSave* save) = 0;
+	virtual void PostSave() = 0;
+	virtual void PreRestore() = 0;
+	virtual void ReadRestoreHeaders(CRestore* restore) = 0;
+	virtual void Restore(CRestore* restore, bool createPlayers) = 0;
+	virtual void PostRestore() = 0;
+
+protected:
+	~ISaveRestoreBlockHandler() = default;
+};
+
+// A handler whose steps all do nothing; handlers override what they need.
+class CDefSaveRestoreBlockHandler : public ISaveRestoreBlockHandler
+{
+public:
+	void PreSave(CSave*) override {}
+	void Save(CSave*) override {}
+	void WriteSaveHeaders(CSave*) override {}
+	void PostSave() override {}
+	void PreRestore() override {}
+	void ReadRestoreHeaders(CRestore*) override {}
+	void Restore(CRestore*, bool) override {}
+	void PostRestore() override {}
+};
+
+class ISaveRestoreBlockSet : public ISaveRestoreBlockHandler
+{
+public:
+	virtual void AddBlockHandler(ISaveRestoreBlockHandler* handler) = 0;
+	virtual void RemoveBlockHandler(ISaveRestoreBlockHandler* handler) = 0;
+
+protected:
+	~ISaveRestoreBlockSet() = default;
+};
+
+extern ISaveRestoreBlockSet* g_pGameSaveRestoreBlockSet;
+
+// The number of handlers the library's block set holds.
+int SaveRestoreBlockHandlerCount();
+ISaveRestoreBlockHandler* SaveRestoreBlockHandler(int index);
+
+ISaveRestoreBlockHandler* GetEntitySaveRestoreBlockHandler();

@@ -1,0 +1,528 @@
+#include "server/entry/gameinterface.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "brodel1/containers/utlvector.h"
+#include "brodel1/convar/convar.h"
+#include "brodel1/interface/interface.h"
+#include "brodel1/math/mathlib.h"
+#include "platform/brodel0/dbg.h"
+#include "platform/brodel0/vprof.h"
+#include "platform/engine/eiface.h"
+#include "platform/engine/enginetrace.h"
+#include "platform/engine/globalvars.h"
+#include "platform/engine/icvar.h"
+#include "platform/engine/ifilesystem.h"
+#include "platform/engine/igameevents.h"
+#include "platform/engine/networkstringtable.h"
+#include "platform/engine/soundemitter.h"
+#include "platform/quenlib/commandline.h"
+#include "platform/quenlib/strtools.h"
+#include "server/ai/ai_saverestore.h"
+#include "server/ai_behaviors/response_system.h"
+#include "server/ai_navigation/nav_mesh.h"
+#include "server/effects/soundemittersystem.h"
+#include "server/entity/entitylist.h"
+#include "server/entity/eventqueue.h"
+#include "server/entity/globalstate.h"
+#include "server/entity/modelsoundscache.h"
+#include "server/entity/saverestore_blockset.h"
+#include "server/entry/convar_accessor.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/gamestringpool.h"
+#include "server/entry/gamesystem.h"
+#include "server/entry/krtv_director.h"
+#include "server/entry/mapentities.h"
+#include "server/entry/timedeventmgr.h"
+#include "server/physics/physics_hook.h"
+#include "server/player/gamerules.h"
+#include "server/player/player_frame.h"
+#include "server/scenes/scenecache.h"
+#include "server/world/templates.h"
+
+CServerGameDLL g_ServerGameDLL;
+EXPOSE_SINGLE_INTERFACE_GLOBALVAR(CServerGameDLL, IServerGameDLL, INTERFACEVERSION_SERVERGAMEDLL, g_ServerGameDLL);
+
+INetworkStringTable* g_pStringTableEffectDispatch = nullptr;
+INetworkStringTable* g_pStringTablePanexScreen = nullptr;
+INetworkStringTable* g_pStringTableMaterials = nullptr;
+INetworkStringTable* g_pStringTableInfoPanel = nullptr;
+INetworkStringTable* g_pStringTableGameRulesCreation = nullptr;
+
+namespace
+{
+void MotdFileChanged(ConVar* var, const char* oldValue);
+
+ConVar sv_autosave("sv_autosave", "1", 0,
+                   "Set to 1 to save game on level transition. Does not affect autosave triggers.");
+ConVar sv_showhitboxes("sv_showhitboxes", "-1", 0x4000,
+                       "Send server-side hitboxes for specified entity to client (NOTE:  this uses lots of "
+                       "bandwidth, use on listen server only).");
+ConVar sv_massreport("sv_massreport", "0");
+ConVar trace_report("trace_report", "0");
+ConVar motdfile("motdfile", "motd.txt", 0, "The MOTD file to load.", MotdFileChanged);
+ConVar sv_unlockedchapters("sv_unlockedchapters", "1", 0x80);
+ConVar sv_alternateticks("sv_alternateticks", "0", 0x40,
+                         "If set, server only simulates entities on alternate ticks.\n");
+
+CreateInterfaceFn g_engineFactory = nullptr;
+bool g_bRestoring = false;
+bool g_bSkipAlternateTick = false;
+bool g_bNewUnit = false;
+ConVar* g_pDeveloper = nullptr;
+CUtlVector<CBaseEntity*> g_RestoredEntities;
+
+struct ChapterRow
+{
+	const char* mapPrefix;
+	const char* titleToken;
+};
+const ChapterRow kChapters[] = {
+	{"Office1", "#Quorvane_Chapter1_Title"},
+	{"city", "#Quorvane_Chapter2_Title"},
+	{"Office2", "#Quorvane_Chapter3_Title"},
+};
+
+const ChapterRow* FindChapter(const char* mapName)
+{
+	for (const ChapterRow& row : kChapters)
+	{
+		if (Q_strnicmp(mapName, row.mapPrefix, static_cast<int>(strlen(row.mapPrefix))) == 0)
+			return &row;
+	}
+	return nullptr;
+}
+
+const char* MapName() { return gpGlobals && gpGlobals->mapname ? gpGlobals->mapname : ""; }
+
+// The server library's handler set, in the order start-up adds them.
+ISaveRestoreBlockHandler* const* BlockHandlers()
+{
+	static ISaveRestoreBlockHandler* handlers[5];
+	handlers[0] = GetEntitySaveRestoreBlockHandler();
+	handlers[1] = GetPhysSaveRestoreBlockHandler();
+	handlers[2] = GetAISaveRestoreBlockHandler();
+	handlers[3] = GetTemplateSaveRestoreBlockHandler();
+	handlers[4] = GetDefaultResponseSystemSaveRestoreBlockHandler();
+	return handlers;
+}
+
+template <class T>
+bool Bind(T*& out, CreateInterfaceFn factory, const char* version)
+{
+	out = static_cast<T*>(factory ? factory(version, nullptr) : nullptr);
+	return out != nullptr;
+}
+
+bool RegisterConsoleCommands()
+{
+	static CGameDLL_ConVarAccessor accessor(cvar);
+	ConCommandBase::LinkToConsole(&accessor);
+	g_pDeveloper = cvar->FindVar("developer");
+	return true;
+}
+
+void MotdFileChanged(ConVar* var, const char* oldValue)
+{
+	const char* value = var->GetString();
+	if (value[0] && !Q_IsAbsolutePath(value) && !strstr(value, ".."))
+		return;
+	// A path that could leave the game folder goes back to the default.
+	if (strcmp(value, var->DefaultText()) != 0)
+		var->SetValueString(var->DefaultText());
+}
+} // namespace
+
+// --- start-up and shutdown ---------------------------------------------------
+
+bool CServerGameDLL::DLLInit(CreateInterfaceFn engineFactory, CreateInterfaceFn physicsFactory,
+                             CreateInterfaceFn fileSystemFactory, ServerGlobals* globals)
+{
+	if (!Bind(engine, engineFactory, "VEngineServer021") || !Bind(g_pVoiceServer, engineFactory, "VoiceServer001") ||
+	    !Bind(cvar, engineFactory, "VEngineCvar002") ||
+	    !Bind(networkstringtable, engineFactory, "VEngineServerStringTable001") ||
+	    !Bind(staticpropmgr, engineFactory, "StaticPropMgrServer002") ||
+	    !Bind(enginerandom, engineFactory, "VEngineRandom001") ||
+	    !Bind(enginesound, engineFactory, "IEngineSoundServer003") ||
+	    !Bind(partition, engineFactory, "SpatialPartition001") ||
+	    !Bind(modelinfo, engineFactory, "VModelInfoServer001") ||
+	    !Bind(enginetrace, engineFactory, "EngineTraceServer003") ||
+	    !Bind(filesystem, fileSystemFactory, "VFileSystem012") ||
+	    !Bind(gameeventmanager, engineFactory, "GAMEEVENTSMANAGER002") ||
+	    !Bind(engineCache, engineFactory, "VEngineCache001") ||
+	    !Bind(soundemitterbase, engineFactory, "VSoundEmitter001") ||
+	    !Bind(serverpluginhelpers, engineFactory, "ISERVERPLUGINHELPERS001"))
+		return false;
+
+	if (!SoundEmitterSystem_Init(engineFactory))
+		return false;
+
+	gpGlobals = globals;
+	InitMathLibrary(2.2f, 2.2f, 0.0f, 2, true, true, true, true);
+	g_engineFactory = engineFactory;
+	SetGlobalFactories(FactorySet{engineFactory, physicsFactory, fileSystemFactory});
+
+	gameeventmanager->LoadEventsFromFile("resource/gameevents.res");
+
+	if (!RegisterConsoleCommands())
+		return false;
+	if (!cvar->FindVar("sv_cheats"))
+		return false;
+
+	ISaveRestoreBlockHandler* const* handlers = BlockHandlers();
+	for (int i = 0; i < 5; ++i)
+		g_pGameSaveRestoreBlockSet->AddBlockHandler(handlers[i]);
+
+	IGameSystem::Add(GameStringSystem());
+	IGameSystem::Add(PhysicsGameSystem());
+	IGameSystem::Add(GameEventLogSystem());
+	IGameSystem::Add(KRTVDirectorSystem());
+	IGameSystem::Add(SoundEmitterGameSystem());
+
+	gameeventmanager->LoadEventsFromFile("resource/ModEvents.res");
+
+	if (!IGameSystem::InitAllSystems())
+		return false;
+	if (!SceneCacheInit() || !ModelSoundsCacheInit())
+		return false;
+
+	debugoverlay = static_cast<IVDebugOverlay*>(engineFactory("VDebugOverlay003", nullptr));
+
+	TheNavMesh = new CNavMesh;
+	return true;
+}
+
+void CServerGameDLL::DLLShutdown()
+{
+	ModelSoundsCacheSaveIfNeeded();
+	SceneCacheShutdown();
+
+	ISaveRestoreBlockHandler* const* handlers = BlockHandlers();
+	for (int i = 4; i >= 0; --i)
+		g_pGameSaveRestoreBlockSet->RemoveBlockHandler(handlers[i]);
+
+	if (!g_szStatsFileName[0])
+		Q_strncpy(g_szStatsFileName, "stats.txt", sizeof(g_szStatsFileName));
+	WriteStatsFile(g_szStatsFileName, filesystem);
+
+	IGameSystem::ShutdownAllSystems();
+
+	delete TheNavMesh;
+	TheNavMesh = nullptr;
+}
+
+bool CServerGameDLL::GameInit()
+{
+	GlobalEntity_Clear();
+	engine->ServerCommand("exec game.cfg\n");
+	engine->ServerExecute();
+	return true;
+}
+
+void CServerGameDLL::GameShutdown() { GlobalEntity_Clear(); }
+
+float CServerGameDLL::GetTickInterval() const
+{
+	float interval = 0.015f;
+	const char* value = nullptr;
+	if (CommandLine()->CheckParm("-tickrate", &value) && value)
+	{
+		int rate = atoi(value);
+		if (rate > 10)
+			interval = 1.0f / static_cast<float>(rate);
+	}
+	return interval;
+}
+
+// --- levels -------------------------------------------------------------------
+
+bool CServerGameDLL::LevelInit(const char* mapName, const char* mapEntities, const char* oldLevel,
+                               const char* landmarkName, bool loadGame, bool background)
+{
+	VPROF_BUDGET("CServerGameDLL::LevelInit", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+	ResetGlobalWind();
+	UpdateChapterRestrictions(mapName ? mapName : "");
+
+	if (loadGame)
+	{
+		BeginRestoreEntities();
+		if (!engine->LoadGameState(mapName, true))
+			MapEntity_ParseAllEntities(mapEntities, nullptr, false);
+		if (oldLevel)
+		{
+			gpGlobals->eLoadType = MapLoad_Transition;
+			engine->LoadAdjacentEnts(oldLevel, landmarkName);
+		}
+		else
+		{
+			gpGlobals->eLoadType = MapLoad_LoadGame;
+		}
+		if (g_bNewUnit)
+			engine->NotifyNewUnit();
+		// The autosave entity of a level transition arrives with the entity core.
+	}
+	else
+	{
+		gpGlobals->eLoadType = background ? MapLoad_Background : MapLoad_NewGame;
+		MapEntity_ParseAllEntities(mapEntities, nullptr, false);
+	}
+
+	CRagdollManager::LevelInit(mapName);
+	Templates_LevelInit();
+	LoadMessageOfTheDay();
+
+	gEntList.CleanupDeleteList();
+	g_FriendlyTalkSemaphore.Release();
+	g_HostileTalkSemaphore.Release();
+
+	g_bNewUnit = false;
+	return true;
+}
+
+void CServerGameDLL::ServerActivate(edict_t*, int, int)
+{
+	if (g_bRestoring)
+		return;
+	if (gEntList.ResetDeleteList() > 0)
+		Msg("ERROR: Entity delete queue not empty on level start!\n");
+
+	IGameSystem::LevelInitPostEntityAllSystems();
+
+	if (!g_pDeveloper || g_pDeveloper->GetInt() == 0)
+	{
+		if (ConVar* thinkLimit = cvar->FindVar("think_limit"))
+			thinkLimit->SetValueInt(0);
+	}
+	TheNavMesh->Load();
+}
+
+void CServerGameDLL::LevelShutdown()
+{
+	IGameSystem::LevelShutdownPreEntityAllSystems();
+	CSoundEnt::ShutdownSoundEnt();
+	gEntList.Clear();
+	IGameSystem::LevelShutdownPostEntityAllSystems();
+}
+
+// --- the frame ------------------------------------------------------------------
+
+void CServerGameDLL::GameFrame(bool simulating)
+{
+	VPROF_BUDGET("CServerGameDLL::GameFrame", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+	if (g_bRestoring)
+		return;
+	if (g_bSkipAlternateTick)
+	{
+		g_bSkipAlternateTick = false;
+		return;
+	}
+
+	float savedFrameTime = gpGlobals->frametime;
+	if (gpGlobals->maxClients == 1 && sv_alternateticks.GetBool())
+	{
+		g_bSkipAlternateTick = true;
+		gpGlobals->frametime *= 2.0f;
+	}
+
+	gEntList.CleanupDeleteList();
+	IGameSystem::FrameUpdatePreEntityThinkAllSystems();
+	GameStartFrame();
+	{
+		VPROF_BUDGET("CNavMesh::Update", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+		TheNavMesh->Update();
+	}
+	Physics_RunThinkFunctions(simulating);
+	IGameSystem::FrameUpdatePostEntityThinkAllSystems();
+	{
+		VPROF_BUDGET("ServiceEventQueue()", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+		g_EventQueue.ServiceEvents();
+	}
+	gEntList.CleanupDeleteList();
+	UpdateAllClientData();
+	if (g_pGameRules)
+		g_pGameRules->EndGameFrame();
+
+	if (trace_report.GetBool())
+	{
+		int traces = enginetrace->GetStatByIndex(0, true);
+		int contents = enginetrace->GetStatByIndex(1, true);
+		int enumerations = enginetrace->GetStatByIndex(2, true);
+		int sum = (traces > 0 ? traces : 0) + (contents > 0 ? contents : 0) + (enumerations > 0 ? enumerations : 0);
+		if (sum)
+			Msg("Trace: %d, contents %d, enumerate %d\n", traces, contents, enumerations);
+	}
+
+	g_TimedEventMgr.FireEvents();
+	gpGlobals->frametime = savedFrameTime;
+}
+
+void CServerGameDLL::PreClientUpdate(bool simulating)
+{
+	if (!simulating)
+		return;
+	IGameSystem::PreClientUpdateAllSystems();
+}
+
+// --- descriptions, tables and messages -------------------------------------------
+
+ServerClass* CServerGameDLL::GetAllServerClasses() { return nullptr; }
+
+const char* CServerGameDLL::GetGameDescription()
+{
+	return g_pGameRules ? g_pGameRules->GetGameDescription() : "Kestrune 2";
+}
+
+void CServerGameDLL::CreateNetworkStringTables()
+{
+	g_pStringTableEffectDispatch = networkstringtable->CreateStringTable("EffectDispatch", 1024);
+	g_pStringTablePanexScreen = networkstringtable->CreateStringTable("PanexScreen", 256);
+	g_pStringTableMaterials = networkstringtable->CreateStringTable("Materials", 1024);
+	g_pStringTableInfoPanel = networkstringtable->CreateStringTable("InfoPanel", 128);
+	PrecacheMaterial("debug/debugempty");
+	g_pStringTableGameRulesCreation = networkstringtable->CreateStringTable("GameRulesCreation", 1);
+}
+
+void PrecacheMaterial(const char* name)
+{
+	if (g_pStringTableMaterials && name)
+		g_pStringTableMaterials->AddString(name, -1, nullptr);
+}
+
+int GetMaterialIndex(const char* name)
+{
+	if (!name || !g_pStringTableMaterials)
+		return 0;
+	int index = g_pStringTableMaterials->FindStringIndex(name);
+	if (index == INVALID_STRING_INDEX)
+	{
+		DevMsg("Warning! GetMaterialIndex: couldn't find material %s\n ", name);
+		return 0;
+	}
+	return index;
+}
+
+const char* GetMaterialNameFromIndex(int index)
+{
+	return g_pStringTableMaterials ? g_pStringTableMaterials->GetString(index) : nullptr;
+}
+
+bool CServerGameDLL::GetUserMessageInfo(int, char*, int, int&) { return false; }
+CStandardSendProxies* CServerGameDLL::GetStandardSendProxies() { return nullptr; }
+
+// --- saving and restoring --------------------------------------------------------
+
+CSaveRestoreData* CServerGameDLL::SaveInit(int) { return nullptr; }
+void CServerGameDLL::SaveWriteFields(CSaveRestoreData*, const char*, void*, datamap_t*, typedescription_t*, int) {}
+void CServerGameDLL::SaveReadFields(CSaveRestoreData*, const char*, void*, datamap_t*, typedescription_t*, int) {}
+void CServerGameDLL::SaveGlobalState(CSaveRestoreData*) {}
+void CServerGameDLL::RestoreGlobalState(CSaveRestoreData*) {}
+void CServerGameDLL::PreSave(CSaveRestoreData*) {}
+void CServerGameDLL::Save(CSaveRestoreData*) {}
+void CServerGameDLL::WriteSaveHeaders(CSaveRestoreData*) {}
+void CServerGameDLL::ReadRestoreHeaders(CSaveRestoreData*) {}
+void CServerGameDLL::Restore(CSaveRestoreData*, bool) {}
+bool CServerGameDLL::IsRestoring() { return g_bRestoring; }
+int CServerGameDLL::CreateEntityTransitionList(CSaveRestoreData*, int) { return 0; }
+void CServerGameDLL::BuildAdjacentMapList() {}
+
+void CServerGameDLL::GetSaveComment(char* text, int maxLength)
+{
+	if (!text || maxLength <= 0)
+		return;
+	const char* mapName = MapName();
+	char name[64];
+	if (const ChapterRow* row = FindChapter(mapName))
+	{
+		Q_strncpy(name, row->titleToken, sizeof(name));
+		name[strcspn(name, "\r\n")] = 0;
+		mapName = name;
+	}
+	float now = gpGlobals ? gpGlobals->curtime : 0.0f;
+	int minutes = static_cast<int>(now / 60.0f);
+	int seconds = static_cast<int>(now - static_cast<float>(minutes) * 60.0f);
+	if (minutes > 999)
+	{
+		minutes = 999;
+		seconds = 59;
+	}
+	Q_snprintf(text, maxLength, "%-64.64s %03d:%02d", mapName, minutes, seconds);
+}
+
+void CServerGameDLL::BeginRestoreEntities()
+{
+	if (g_bRestoring)
+	{
+		DevMsg("BeginRestoreEntities without previous EndRestoreEntities.\n");
+		gEntList.CleanupDeleteList();
+	}
+	g_RestoredEntities.RemoveAll();
+	g_bRestoring = true;
+}
+
+void CServerGameDLL::AddRestoredEntity(CBaseEntity* entity) { g_RestoredEntities.AddToTail(entity); }
+
+void CServerGameDLL::EndRestoreEntities()
+{
+	if (!g_bRestoring)
+		return;
+	g_RestoredEntities.RemoveAll();
+	IGameSystem::OnRestoreAllSystems();
+	g_bRestoring = false;
+	gEntList.CleanupDeleteList();
+	g_ServerGameDLL.ServerActivate(nullptr, 0, 0);
+}
+
+void CServerGameDLL::SetNewUnitFlag() { g_bNewUnit = true; }
+
+void CServerGameDLL::UpdateChapterRestrictions(const char* mapName)
+{
+	const ChapterRow* row = FindChapter(mapName ? mapName : "");
+	if (!row)
+		return;
+	char title[64];
+	Q_strncpy(title, row->titleToken, sizeof(title));
+	for (char* p = title; *p; ++p)
+		*p = static_cast<char>(tolower(static_cast<unsigned char>(*p)));
+	char prefix[64];
+	Q_snprintf(prefix, sizeof(prefix), "#%s_chapter", "Quorvane");
+	for (char* p = prefix; *p; ++p)
+		*p = static_cast<char>(tolower(static_cast<unsigned char>(*p)));
+	const char* found = strstr(title, prefix);
+	if (!found)
+		return;
+	char chapter[33];
+	Q_strncpy(chapter, found + strlen(prefix), sizeof(chapter));
+	if (char* cut = strstr(chapter, "_title"))
+		*cut = 0;
+
+	int value = atoi(chapter);
+	int current = sv_unlockedchapters.GetInt();
+	if (value > current || (value == current && Q_strcasecmp(sv_unlockedchapters.GetString(), chapter) < 0))
+		sv_unlockedchapters.SetValueString(chapter);
+}
+
+void CServerGameDLL::LoadMessageOfTheDay()
+{
+	const char* name = motdfile.GetString();
+	FileHandle_t file = filesystem->Open(name, "rb", "GAME");
+	if (!file)
+		return;
+	unsigned int size = filesystem->Size(file);
+	if (size < 1 || size > 2046)
+	{
+		filesystem->Close(file);
+		DevMsg("Invalid file size for %s\n", name);
+		return;
+	}
+	char data[2048];
+	int got = filesystem->Read(data, static_cast<int>(size), file);
+	filesystem->Close(file);
+	if (got <= 0)
+		return;
+	data[got] = 0;
+	if (g_pStringTableInfoPanel)
+		g_pStringTableInfoPanel->AddString("motd", got + 1, data);
+}

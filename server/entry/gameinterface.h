@@ -1,0 +1,64 @@
+#pragma once
+#include "platform/engine/iservergamedll.h"
+
+class CBaseEntity;
+class INetworkStringTable;
+
+class CServerGameDLL : public IServerGameDLL
+{
+public:
+	bool DLLInit(CreateInterfaceFn engineFactory, CreateInterfaceFn physicsFactory,
+	             CreateInterfaceFn fileSystemFactory, ServerGlobals* globals) override;
+	bool GameInit() override;
+	bool LevelInit(const char* mapName, const char* mapEntities, const char* oldLevel, const char* landmarkName,
+	               bool loadGame, bool background) override;
+	void ServerActivate(edict_t* edictList, int edictCount, int clientMax) override;
+	void GameFrame(bool simulating) override;
+	void PreClientUpdate(bool simulating) override;
+	void LevelShutdown() override;
+	void GameShutdown() override;
+	void DLLShutdown() override;
+	float GetTickInterval() const override;
+	ServerClass* GetAllServerClasses() override;
+	const char* GetGameDescription() override;
+	void CreateNetworkStringTables() override;
+	CSaveRestoreData* SaveInit(int size) override;
+	void SaveWriteFields(CSaveRestoreData* saveData, const char* name, void* base, datamap_t* map,
+	                     typedescription_t* fields, int fieldCount) override;
+	void SaveReadFields(CSaveRestoreData* saveData, const char* name, void* base, datamap_t* map,
+	                    typedescription_t* fields, int fieldCount) override;
+	void SaveGlobalState(CSaveRestoreData* saveData) override;
+	void RestoreGlobalState(CSaveRestoreData* saveData) override;
+	void PreSave(CSaveRestoreData* saveData) override;
+	void Save(CSaveRestoreData* saveData) override;
+	void GetSaveComment(char* text, int maxLength) override;
+	void WriteSaveHeaders(CSaveRestoreData* saveData) override;
+	void ReadRestoreHeaders(CSaveRestoreData* saveData) override;
+	void Restore(CSaveRestoreData* saveData, bool createPlayers) override;
+	bool IsRestoring() override;
+	int CreateEntityTransitionList(CSaveRestoreData* saveData, int levelMask) override;
+	void BuildAdjacentMapList() override;
+	bool GetUserMessageInfo(int index, char* name, int maxNameLength, int& size) override;
+	CStandardSendProxies* GetStandardSendProxies() override;
+
+	// Used by the save/restore engine and the client interface.
+	static void BeginRestoreEntities();
+	static void AddRestoredEntity(CBaseEntity* entity);
+	static void EndRestoreEntities();
+	static void SetNewUnitFlag();
+	static void UpdateChapterRestrictions(const char* mapName);
+	static void LoadMessageOfTheDay();
+};
+
+extern CServerGameDLL g_ServerGameDLL;
+
+// The network string tables the server creates each level.
+extern INetworkStringTable* g_pStringTableEffectDispatch;
+extern INetworkStringTable* g_pStringTablePanexScreen;
+extern INetworkStringTable* g_pStringTableMaterials;
+extern INetworkStringTable* g_pStringTableInfoPanel;
+extern INetworkStringTable* g_pStringTableGameRulesCreation;
+
+void PrecacheMaterial(const char* name);
+int GetMaterialIndex(const char* name);
+const char* GetMaterialNameFromIndex(int index);

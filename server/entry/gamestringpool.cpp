@@ -1,0 +1,31 @@
+#include "server/entry/gamestringpool.h"
+
+#include "brodel1/containers/stringpool.h"
+#include "server/entry/gamesystem.h"
+
+namespace
+{
+class CGameStringPool : public CStringPool, public CBaseGameSystem
+{
+public:
+	void LevelShutdownPostEntity() override { ReleaseAll(); }
+};
+
+CGameStringPool g_GameStringPool;
+} // namespace
+
+string_t AllocPooledString(const char* text)
+{
+	if (!text || !*text)
+		return NULL_STRING;
+	return MAKE_STRING(g_GameStringPool.Intern(text));
+}
+
+string_t FindPooledString(const char* text)
+{
+	if (!text || !*text)
+		return NULL_STRING;
+	return MAKE_STRING(g_GameStringPool.Find(text));
+}
+
+IGameSystem* GameStringSystem() { return &g_GameStringPool; }

@@ -1,0 +1,6 @@
+#pragma once
+class ISaveRestoreBlockHandler;
+
+// The point templates of the level.
+void Templates_LevelInit();
+ISaveRestoreBlockHandler* GetTemplateSaveRestoreBlockHandler();
