@@ -1,0 +1,111 @@
+// The built game libraries, seen from outside as the engine sees them.
+#include <cstdio>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "brodel1/interface/modules.h"
+
+namespace
+{
+struct Library
+{
+	const char* path;
+	std::set<std::string> allowed; // demangled names of the library's deliberate exports
+};
+
+const Library kServer = {QV_SERVER_MODULE,
+	{"CreateInterface", "CGrenadeAR2::Detonate()", "CGrenadeHomer::Detonate()",
+		"CGrenadePathfollower::Detonate()"}};
+const Library kClient = {QV_CLIENT_MODULE, {"CreateInterface"}};
+
+bool RunCommand(const std::string& command, std::string& output)
+{
+	FILE* pipe = popen(command.c_str(), "r");
+	if (!pipe)
+		return false;
+	char buf[4096];
+	size_t n;
+	while ((n = fread(buf, 1, sizeof(buf), pipe)) > 0)
+		output.append(buf, n);
+	return pclose(pipe) == 0;
+}
+
+// Linker-made symbols that are not code or data of ours.
+bool IsLinkerSymbol(const std::string& name)
+{
+	static const std::set<std::string> linker = {"_init", "_fini", "_edata", "_end", "__bss_start"};
+	return linker.count(name) != 0;
+}
+
+std::set<std::string> DefinedDynamicSymbols(const char* path)
+{
+	std::string output;
+	EXPECT_TRUE(RunCommand(std::string("nm -D -C --defined-only '") + path + "'", output)) << output;
+	std::set<std::string> names;
+	std::istringstream lines(output);
+	std::string line;
+	while (std::getline(lines, line))
+	{
+		// "<address> <type> <name>"; the demangled name may contain spaces.
+		size_t typeEnd = line.find(' ', line.find(' ') + 1);
+		if (typeEnd == std::string::npos)
+			continue;
+		std::string name = line.substr(typeEnd + 1);
+		size_t at = name.find('@');
+		if (at != std::string::npos)
+			name.resize(at);
+		names.insert(name);
+	}
+	return names;
+}
+} // namespace
+
+TEST(GameLibraryExports, OnlyCreateInterfaceAndNamedExports)
+{
+	for (const Library* lib : {&kServer, &kClient})
+	{
+		std::set<std::string> names = DefinedDynamicSymbols(lib->path);
+		EXPECT_EQ(names.count("CreateInterface"), 1u) << lib->path;
+		for (const std::string& name : names)
+		{
+			if (!IsLinkerSymbol(name))
+			{
+				EXPECT_EQ(lib->allowed.count(name), 1u) << lib->path << " exports " << name;
+			}
+		}
+	}
+}
+
+TEST(GameLibraryExports, EngineStyleLoadThroughCreateInterface)
+{
+	CSysModule* server = LoadModule(kServer.path);
+	ASSERT_NE(server, nullptr);
+	InterfaceFactoryFn factory = GetModuleFactory(server);
+	ASSERT_NE(factory, nullptr);
+	// The library carries its own registry, not this program's.
+	EXPECT_NE(factory, GetOwnFactory());
+	EXPECT_EQ(GetFactoryByModuleName("server.dll"), factory);
+
+	int rc = -1;
+	void* game = factory("ServerGameDLL003", &rc);
+	EXPECT_NE(game, nullptr);
+	EXPECT_EQ(rc, 0);
+	EXPECT_EQ(factory("ServerGameDLL003", nullptr), game);
+	for (const char* missing : {"ServerGameDLL002", "servergamedll003", "NoSuchInterface001"})
+	{
+		rc = -1;
+		EXPECT_EQ(factory(missing, &rc), nullptr) << missing;
+		EXPECT_EQ(rc, 1) << missing;
+	}
+
+	CSysModule* client = LoadModule(kClient.path);
+	ASSERT_NE(client, nullptr);
+	EXPECT_EQ(GetFactoryByModuleName("client.dll"), GetModuleFactory(client));
+	EXPECT_NE(GetModuleFactory(client), factory);
+
+	UnloadModule(client);
+	UnloadModule(server);
+}
