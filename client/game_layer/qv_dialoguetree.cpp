@@ -46,6 +46,7 @@ QVDialogueTree::QVDialogueTree(const QVDialogueTree& other)
 	  m_pfnTagCheck(other.m_pfnTagCheck),
 	  m_pfnGive(other.m_pfnGive),
 	  m_pfnEventCheck(other.m_pfnEventCheck),
+	  m_pfnSpare(other.m_pfnSpare),
 	  m_bLoaded(other.m_bLoaded),
 	  m_bOpenedFile(other.m_bOpenedFile),
 	  m_iCurrent(other.m_iCurrent),

@@ -72,6 +72,8 @@ public:
 	using TagCheckFn = std::function<bool(const QVDialogueTag& tag, int kind)>;
 	using GiveFn = std::function<void(const char* item, const char* image, const char* image2)>;
 	using EventCheckFn = std::function<bool(const QVDialogueTag& check)>;
+	// A free slot a host may fill; the tree itself never calls it.
+	using SpareFn = std::function<void(const char* text)>;
 
 	enum
 	{
@@ -118,6 +120,7 @@ public:
 	void SetTagCheckCallback(TagCheckFn fn) { m_pfnTagCheck = std::move(fn); }
 	void SetGiveCallback(GiveFn fn) { m_pfnGive = std::move(fn); }
 	void SetEventCheckCallback(EventCheckFn fn) { m_pfnEventCheck = std::move(fn); }
+	void SetSpareCallback(SpareFn fn) { m_pfnSpare = std::move(fn); }
 
 	bool Load(const char* path);
 	bool Reset();
@@ -187,6 +190,7 @@ private:
 	TagCheckFn m_pfnTagCheck;
 	GiveFn m_pfnGive;
 	EventCheckFn m_pfnEventCheck;
+	SpareFn m_pfnSpare;
 	bool m_bLoaded;
 	bool m_bOpenedFile;
 	int m_iCurrent;

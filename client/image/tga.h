@@ -39,3 +39,8 @@ bool WriteTgaFile(const uint8_t* pixels, const char* fileName, int width, int he
                   ImageFormat destinationFormat);
 
 void PutLittleEndianShort(uint16_t value, CByteBuffer& buffer);
+
+// Reads `width` RGBA pixels (4 bytes each) from the buffer and writes one row
+// in `target`. False, with nothing written, for a format it does not produce or
+// when the buffer holds less than the row.
+bool ReadTgaStreamRow(CByteBuffer& buffer, uint8_t* destination, int width, ImageFormat target);
