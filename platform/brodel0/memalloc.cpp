@@ -1,49 +1,40 @@
 #include "platform/brodel0/memalloc.h"
 
 #include <cstdlib>
+#include <malloc.h>
 #include <vector>
 
 namespace
 {
-// A size header in front of each block lets BytesInUse stay exact without a map.
-struct Header
-{
-	size_t size;
-	size_t pad; // keeps the user block 16-aligned like malloc's
-};
-
+// Plain malloc underneath, with no header of our own: memory the game libraries
+// allocate here may be freed by the C++ runtime and the other way round.
 class CMallocAlloc final : public IMemAlloc
 {
 public:
 	void* Alloc(size_t size) override
 	{
-		auto* h = static_cast<Header*>(malloc(sizeof(Header) + size));
-		if (!h)
-			return nullptr;
-		h->size = size;
-		m_inUse += size;
-		return h + 1;
+		void* mem = malloc(size ? size : 1);
+		if (mem)
+			m_inUse += malloc_usable_size(mem);
+		return mem;
 	}
 	void* Realloc(void* mem, size_t size) override
 	{
 		if (!mem)
 			return Alloc(size);
-		Header* old = static_cast<Header*>(mem) - 1;
-		size_t oldSize = old->size;
-		auto* h = static_cast<Header*>(realloc(old, sizeof(Header) + size));
-		if (!h)
+		size_t oldSize = malloc_usable_size(mem);
+		void* grown = realloc(mem, size ? size : 1);
+		if (!grown)
 			return nullptr;
-		h->size = size;
-		m_inUse = m_inUse - oldSize + size;
-		return h + 1;
+		m_inUse = m_inUse - oldSize + malloc_usable_size(grown);
+		return grown;
 	}
 	void Free(void* mem) override
 	{
 		if (!mem)
 			return;
-		Header* h = static_cast<Header*>(mem) - 1;
-		m_inUse -= h->size;
-		free(h);
+		m_inUse -= malloc_usable_size(mem);
+		free(mem);
 	}
 	size_t BytesInUse() const override { return m_inUse; }
 

@@ -9,7 +9,8 @@ public:
 	virtual void* Alloc(size_t size) = 0;
 	virtual void* Realloc(void* mem, size_t size) = 0;
 	virtual void Free(void* mem) = 0;
-	// Bytes currently handed out and not yet freed; tests use it to find leaks.
+	// Bytes currently handed out through this allocator and not yet freed
+	// (usable sizes, so at least what was asked); tests use it to find leaks.
 	virtual size_t BytesInUse() const = 0;
 
 protected:
