@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/brodel0/dbg.h"
 #include "server/scenes/choreo_internal.h"
@@ -46,6 +47,56 @@ float TokenFloat(ISceneTokenProcessor* tokenizer)
 int TokenInt(ISceneTokenProcessor* tokenizer)
 {
 	return atoi(tokenizer->CurrentToken());
+}
+
+// Walks the entries of the block whose "{" is the current token. parseEntry
+// starts on an entry's first token and leaves its last one current. Returns
+// true on the closing "}" (left current), false at the end of data, which is
+// reported with endMessage; a null endMessage lets the end close the block
+// silently, as it does for actors and channels.
+template <typename ParseEntry>
+bool ParseBlock(ISceneTokenProcessor* tok, const char* braceMessage, const char* endMessage, ParseEntry parseEntry)
+{
+	ExpectOpenBrace(tok, braceMessage);
+	tok->GetToken(true);
+	while (!IsCloseBrace(tok))
+	{
+		if (AtEnd(tok))
+		{
+			if (endMessage)
+				tok->Error("%s", endMessage);
+			return false;
+		}
+		parseEntry();
+		tok->GetToken(true);
+	}
+	return true;
+}
+
+// Tag entries are a name and, on the same line, their values; addTag is
+// called with the first value current.
+template <typename AddTag> void ParseTagBlock(ISceneTokenProcessor* tok, AddTag addTag)
+{
+	auto readTag = [&]()
+	{
+		char name[128];
+		choreo::CopyName(name, sizeof(name), tok->CurrentToken());
+		tok->GetToken(false);
+		addTag(name);
+	};
+	ParseBlock(tok, "expecting {\n", "expecting relative tag\n", readTag);
+}
+
+// "time value" pairs, kept in file order.
+bool ParseSampleBlock(ISceneTokenProcessor* tok, const char* endMessage, std::vector<CChoreoSample>& samples)
+{
+	auto readSample = [&]()
+	{
+		const float time = TokenFloat(tok);
+		tok->GetToken(false);
+		samples.push_back(CChoreoSample(TokenFloat(tok), time));
+	};
+	return ParseBlock(tok, "expecting {\n", endMessage, readSample);
 }
 
 } // namespace
@@ -176,10 +227,7 @@ CChoreoActor* CChoreoScene::ParseActor()
 	tok->GetToken(false);
 	actor->SetName(tok->CurrentToken());
 	tok->GetToken(true);
-	ExpectOpenBrace(tok, "expecting {");
-	tok->GetToken(true);
-
-	while (!AtEnd(tok) && !IsCloseBrace(tok))
+	auto parseEntry = [&]()
 	{
 		if (IsToken(tok, "channel"))
 		{
@@ -199,8 +247,8 @@ CChoreoActor* CChoreoScene::ParseActor()
 		{
 			tok->Error("expecting channel got %s\n", tok->CurrentToken());
 		}
-		tok->GetToken(true);
-	}
+	};
+	ParseBlock(tok, "expecting {", nullptr, parseEntry);
 	return actor;
 }
 
@@ -212,10 +260,7 @@ CChoreoChannel* CChoreoScene::ParseChannel(CChoreoActor* actor)
 	tok->GetToken(false);
 	channel->SetName(tok->CurrentToken());
 	tok->GetToken(true);
-	ExpectOpenBrace(tok, "expecting {");
-	tok->GetToken(true);
-
-	while (!AtEnd(tok) && !IsCloseBrace(tok))
+	auto parseEntry = [&]()
 	{
 		if (IsToken(tok, "event"))
 		{
@@ -230,8 +275,8 @@ CChoreoChannel* CChoreoScene::ParseChannel(CChoreoActor* actor)
 		{
 			tok->Error("expecting event got %s\n", tok->CurrentToken());
 		}
-		tok->GetToken(true);
-	}
+	};
+	ParseBlock(tok, "expecting {", nullptr, parseEntry);
 
 	actor->AddChannel(channel);
 	channel->SetActor(actor);
@@ -248,20 +293,12 @@ CChoreoEvent* CChoreoScene::ParseEvent(CChoreoActor* actor, CChoreoChannel* chan
 	tok->GetToken(false);
 	event->SetName(tok->CurrentToken());
 	tok->GetToken(true);
-	ExpectOpenBrace(tok, "expecting {\n");
-	tok->GetToken(true);
 
 	bool legacyramp = false;
 	float ramp[3] = {1.0f, 1.0f, 1.0f};
 
-	while (!IsCloseBrace(tok))
+	auto parseProperty = [&]()
 	{
-		if (AtEnd(tok))
-		{
-			tok->Error("expecting more tokens!");
-			break;
-		}
-
 		if (IsToken(tok, "time"))
 		{
 			tok->GetToken(false);
@@ -385,9 +422,8 @@ CChoreoEvent* CChoreoScene::ParseEvent(CChoreoActor* actor, CChoreoChannel* chan
 			event->SetSuppressingCaptionAttenuation(true);
 		}
 		// Anything else is skipped on its own.
-
-		tok->GetToken(true);
-	}
+	};
+	ParseBlock(tok, "expecting {\n", "expecting more tokens!", parseProperty);
 
 	if (channel)
 		channel->AddEvent(event);
@@ -411,44 +447,20 @@ void CChoreoScene::ParseRelativeTags(CChoreoEvent* event)
 {
 	ISceneTokenProcessor* tok = m_pTokenizer;
 	tok->GetToken(true);
-	ExpectOpenBrace(tok, "expecting {\n");
-	tok->GetToken(true);
-	while (!IsCloseBrace(tok))
-	{
-		if (AtEnd(tok))
-		{
-			tok->Error("expecting relative tag\n");
-			break;
-		}
-		char name[128];
-		choreo::CopyName(name, sizeof(name), tok->CurrentToken());
-		tok->GetToken(false);
-		event->AddRelativeTag(name, TokenFloat(tok));
-		tok->GetToken(true);
-	}
+	ParseTagBlock(tok, [&](const char* name) { event->AddRelativeTag(name, TokenFloat(tok)); });
 }
 
 void CChoreoScene::ParseTimingTags(CChoreoEvent* event)
 {
 	ISceneTokenProcessor* tok = m_pTokenizer;
 	tok->GetToken(true);
-	ExpectOpenBrace(tok, "expecting {\n");
-	tok->GetToken(true);
-	while (!IsCloseBrace(tok))
+	auto addTag = [&](const char* name)
 	{
-		if (AtEnd(tok))
-		{
-			tok->Error("expecting relative tag\n");
-			break;
-		}
-		char name[128];
-		choreo::CopyName(name, sizeof(name), tok->CurrentToken());
-		tok->GetToken(false);
 		const float percentage = TokenFloat(tok);
 		tok->GetToken(false);
 		event->AddTimingTag(name, percentage, TokenInt(tok) != 0);
-		tok->GetToken(true);
-	}
+	};
+	ParseTagBlock(tok, addTag);
 }
 
 void CChoreoScene::ParseAbsoluteTags(CChoreoEvent* event)
@@ -459,22 +471,13 @@ void CChoreoScene::ParseAbsoluteTags(CChoreoEvent* event)
 	if (type < 0)
 		tok->Error("expecting valid tag type!!!");
 	tok->GetToken(true);
-	ExpectOpenBrace(tok, "expecting {\n");
-	tok->GetToken(true);
-	while (!IsCloseBrace(tok))
+	// An unknown base is still read through so the rest of the event parses.
+	auto addTag = [&](const char* name)
 	{
-		if (AtEnd(tok))
-		{
-			tok->Error("expecting relative tag\n");
-			break;
-		}
-		char name[128];
-		choreo::CopyName(name, sizeof(name), tok->CurrentToken());
-		tok->GetToken(false);
 		if (type >= 0)
 			event->AddAbsoluteTag((CChoreoEvent::AbsTagType)type, name, TokenFloat(tok));
-		tok->GetToken(true);
-	}
+	};
+	ParseTagBlock(tok, addTag);
 }
 
 void CChoreoScene::ParseFlexAnimations(ISceneTokenProcessor* tok, CChoreoEvent* event, bool reset)
@@ -494,17 +497,8 @@ void CChoreoScene::ParseFlexAnimations(ISceneTokenProcessor* tok, CChoreoEvent* 
 	}
 	const float duration = event->GetDuration();
 
-	ExpectOpenBrace(tok, "expecting {\n");
-	tok->GetToken(true);
-
-	while (!IsCloseBrace(tok))
+	auto parseTrack = [&]()
 	{
-		if (AtEnd(tok))
-		{
-			tok->Error("expecting flex animation data\n");
-			break;
-		}
-
 		char name[128];
 		choreo::CopyName(name, sizeof(name), tok->CurrentToken());
 		bool active = true, combo = false;
@@ -534,23 +528,11 @@ void CChoreoScene::ParseFlexAnimations(ISceneTokenProcessor* tok, CChoreoEvent* 
 		const int lists = combo ? 2 : 1;
 		for (int list = 0; list < lists && !AtEnd(tok); ++list)
 		{
-			ExpectOpenBrace(tok, "expecting {\n");
-			tok->GetToken(true);
-			while (!IsCloseBrace(tok))
-			{
-				if (AtEnd(tok))
-				{
-					tok->Error("expecting flex animation data\n");
-					break;
-				}
-				float time = TokenFloat(tok);
-				tok->GetToken(false);
-				const float value = TokenFloat(tok);
-				if (!samplesusetime)
-					time *= duration;
-				samples[list].push_back(CChoreoSample(value, time));
-				tok->GetToken(true);
-			}
+			ParseSampleBlock(tok, "expecting flex animation data\n", samples[list]);
+			// Without "samples_use_time" the times are fractions of the event.
+			if (!samplesusetime)
+				for (CChoreoSample& sample : samples[list])
+					sample.flTime *= duration;
 			if (combo && list == 0)
 				tok->GetToken(true);
 		}
@@ -568,29 +550,14 @@ void CChoreoScene::ParseFlexAnimations(ISceneTokenProcessor* tok, CChoreoEvent* 
 			track->Resort(0);
 			track->Resort(1);
 		}
-
-		tok->GetToken(true);
-	}
+	};
+	ParseBlock(tok, "expecting {\n", "expecting flex animation data\n", parseTrack);
 }
 
 bool CChoreoScene::ParseRampBlock(ISceneTokenProcessor* tok, std::vector<CChoreoSample>& samples)
 {
 	tok->GetToken(true);
-	ExpectOpenBrace(tok, "expecting {\n");
-	tok->GetToken(true);
-	while (!IsCloseBrace(tok))
-	{
-		if (AtEnd(tok))
-		{
-			tok->Error("expecting ramp data\n");
-			return false;
-		}
-		const float time = TokenFloat(tok);
-		tok->GetToken(false);
-		samples.push_back(CChoreoSample(TokenFloat(tok), time));
-		tok->GetToken(true);
-	}
-	return true;
+	return ParseSampleBlock(tok, "expecting ramp data\n", samples);
 }
 
 void CChoreoScene::ParseEventRamp(ISceneTokenProcessor* tok, CChoreoEvent* event)
@@ -615,15 +582,8 @@ void CChoreoScene::ParseSceneRamp(ISceneTokenProcessor* tok, CChoreoScene* scene
 void CChoreoScene::ParseScaleSettings(ISceneTokenProcessor* tok, CChoreoScene* scene)
 {
 	tok->GetToken(true);
-	ExpectOpenBrace(tok, "expecting {\n");
-	tok->GetToken(true);
-	while (!IsCloseBrace(tok))
+	auto readSetting = [&]()
 	{
-		if (AtEnd(tok))
-		{
-			tok->Error("expecting scalesettings data\n");
-			break;
-		}
 		char name[256];
 		choreo::CopyName(name, sizeof(name), tok->CurrentToken());
 		tok->GetToken(false);
@@ -631,6 +591,6 @@ void CChoreoScene::ParseScaleSettings(ISceneTokenProcessor* tok, CChoreoScene* s
 		if (value < 1)
 			value = 100;
 		scene->SetScaleSetting(name, value);
-		tok->GetToken(true);
-	}
+	};
+	ParseBlock(tok, "expecting {\n", "expecting scalesettings data\n", readSetting);
 }
