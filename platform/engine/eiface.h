@@ -3,12 +3,21 @@
 
 #define INTERFACEVERSION_VENGINESERVER "VEngineServer021"
 
+class IServerNetworkable;
+
+// Edict state flags: 0x1 changed since last sent, 0x4 a full edict with an entity.
+#define FL_EDICT_CHANGED 0x1
+#define FL_EDICT_FULL 0x4
+
 // The engine's slot for a networked entity; index 0 is the world.
 struct edict_t
 {
 	int32_t m_EdictIndex = 0;
 	bool m_bFree = true;
-	void* m_pUnk = nullptr; // the game's entity living in this slot
+	void* m_pUnk = nullptr; // the game's entity living in this slot (its IServerUnknown)
+	int32_t m_fStateFlags = 0;
+	int32_t m_NetworkSerialNumber = 0; // the low 10 bits of the entity handle's serial
+	IServerNetworkable* m_pNetworkable = nullptr;
 };
 
 // The engine's server services: console text, edicts, precache tables and

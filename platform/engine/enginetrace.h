@@ -1,9 +1,44 @@
 #pragma once
+// The engine's collision traces: rays and swept boxes against the world and
+// the entities of the spatial partition, filtered by the caller.
 #define INTERFACEVERSION_ENGINETRACE_SERVER "EngineTraceServer003"
+
+class IHandleEntity;
+struct Ray;
+struct TraceResult;
+struct Vector;
+
+// What a filter lets a trace look at.
+enum TraceType_t
+{
+	TRACE_EVERYTHING = 0,
+	TRACE_WORLD_ONLY = 1,
+	TRACE_ENTITIES_ONLY = 2,
+};
+
+// Asked, for every entity a trace could hit, whether it may.
+class ITraceFilter
+{
+public:
+	virtual bool ShouldHitEntity(IHandleEntity* handleEntity, int contentsMask) = 0;
+	virtual int GetTraceType() const = 0;
+
+protected:
+	~ITraceFilter() = default;
+};
 
 class IEngineTrace
 {
 public:
+	// The contents bits at a point; entity, when given, receives the entity
+	// whose contents were found (null for the world).
+	virtual int GetPointContents(const Vector& position, IHandleEntity** entity) = 0;
+	// The ray against one entity only.
+	virtual void ClipRayToEntity(const Ray& ray, unsigned int contentsMask, IHandleEntity* entity,
+	                             TraceResult* trace) = 0;
+	// The ray against everything whose contents share a bit with the mask and
+	// that the filter (may be null: everything) lets it hit.
+	virtual void TraceRay(const Ray& ray, unsigned int contentsMask, ITraceFilter* filter, TraceResult* trace) = 0;
 	// Counters 0, 1 and 2: traces, contents queries, enumerations; clear resets it.
 	virtual int GetStatByIndex(int index, bool clear) = 0;
 

@@ -1,10 +1,99 @@
 #pragma once
+// The engine's spatial partition: which entities lie where, kept in lists by
+// kind so that traces and searches only look at what they ask for.
+#include <cstdint>
+
 #define INTERFACEVERSION_SPATIALPARTITION "SpatialPartition001"
+
+class IHandleEntity;
+struct Ray;
+struct Vector;
+
+using SpatialPartitionHandle_t = uint16_t;
+using SpatialPartitionListMask_t = int;
+constexpr SpatialPartitionHandle_t PARTITION_INVALID_HANDLE = 0xFFFF;
+
+// List bits. Server lists are the low ones; the client files its entities in 0x80 and up.
+enum : SpatialPartitionListMask_t
+{
+	PARTITION_SERVER_SOLID_EDICTS = 0x1,
+	PARTITION_SERVER_TRIGGER_EDICTS = 0x2,
+	PARTITION_CLIENT_SOLID_EDICTS = 0x4,
+	PARTITION_CLIENT_RESPONSIVE_EDICTS = 0x8,
+	PARTITION_SERVER_NON_STATIC_EDICTS = 0x10,
+	PARTITION_CLIENT_STATIC_PROPS = 0x20,
+	PARTITION_SERVER_STATIC_PROPS = 0x40,
+	PARTITION_CLIENT_NON_STATIC_EDICTS = 0x80,
+	PARTITION_ALL_LISTS = 0xFF,
+};
+
+// What an enumerator answers for each element: go on or end the walk.
+enum IterationRetval_t
+{
+	ITERATION_CONTINUE = 0,
+	ITERATION_STOP = 1,
+};
+
+class IPartitionEnumerator
+{
+public:
+	virtual IterationRetval_t EnumElement(IHandleEntity* handleEntity) = 0;
+
+protected:
+	~IPartitionEnumerator() = default;
+};
+
+// Called before every query is answered, so that lazily moved elements can be
+// brought up to date first.
+class IPartitionQueryCallback
+{
+public:
+	virtual void OnPartitionQuery() = 0;
+
+protected:
+	~IPartitionQueryCallback() = default;
+};
 
 class ISpatialPartition
 {
 public:
-	virtual int ElementCount() const = 0;
+	// A handle starts in no list, with no extent; PARTITION_INVALID_HANDLE when the partition is full.
+	virtual SpatialPartitionHandle_t CreateHandle(IHandleEntity* handleEntity) = 0;
+	virtual void DestroyHandle(SpatialPartitionHandle_t handle) = 0;
+
+	virtual void Insert(SpatialPartitionListMask_t listMask, SpatialPartitionHandle_t handle) = 0;
+	virtual void Remove(SpatialPartitionListMask_t listMask, SpatialPartitionHandle_t handle) = 0;
+	virtual void RemoveAndInsert(SpatialPartitionListMask_t removeMask, SpatialPartitionListMask_t insertMask,
+	                             SpatialPartitionHandle_t handle) = 0;
+	// Out of every list.
+	virtual void Remove(SpatialPartitionHandle_t handle) = 0;
+
+	// The element's world bounds changed.
+	virtual void ElementMoved(SpatialPartitionHandle_t handle, const Vector& mins, const Vector& maxs) = 0;
+
+	// A hidden element is skipped by every query. Hide answers the state that
+	// Unhide takes back, so hides nest.
+	virtual int HideElement(SpatialPartitionHandle_t handle) = 0;
+	virtual void UnhideElement(SpatialPartitionHandle_t handle, int savedState) = 0;
+
+	virtual void InstallQueryCallback(IPartitionQueryCallback* callback) = 0;
+	virtual void RemoveQueryCallback(IPartitionQueryCallback* callback) = 0;
+
+	// Suppressed lists answer no queries until released.
+	virtual void SuppressLists(SpatialPartitionListMask_t listMask, bool suppress) = 0;
+	virtual SpatialPartitionListMask_t GetSuppressedLists() = 0;
+
+	// Each walk visits every element of the lists in listMask whose bounds touch
+	// the shape, once, until the enumerator stops it. A coarse test may also
+	// report elements that merely lie near the shape.
+	virtual void EnumerateElementsInBox(SpatialPartitionListMask_t listMask, const Vector& mins, const Vector& maxs,
+	                                    bool coarseTest, IPartitionEnumerator* enumerator) = 0;
+	virtual void EnumerateElementsInSphere(SpatialPartitionListMask_t listMask, const Vector& origin, float radius,
+	                                       bool coarseTest, IPartitionEnumerator* enumerator) = 0;
+	virtual void EnumerateElementsAlongRay(SpatialPartitionListMask_t listMask, const Ray& ray, bool coarseTest,
+	                                       IPartitionEnumerator* enumerator) = 0;
+	virtual void EnumerateElementsAtPoint(SpatialPartitionListMask_t listMask, const Vector& point, bool coarseTest,
+	                                      IPartitionEnumerator* enumerator) = 0;
 
 protected:
 	~ISpatialPartition() = default;

@@ -1,13 +1,561 @@
 #pragma once
-// The physics engine's interfaces, reached through the physics factory.
+// The physics engine's interfaces, reached through the physics factory: the
+// factory of environments and pair tables, collision models, surface
+// properties, and the environment with its objects, constraints and controllers.
+#include <cstdint>
+
+#include "brodel1/math/vector.h"
+
 #define VPHYSICS_INTERFACE_VERSION "VPhysics030"
 #define VPHYSICS_COLLISION_INTERFACE_VERSION "VPhysicsCollision007"
 #define VPHYSICS_SURFACEPROPS_INTERFACE_VERSION "VPhysicsSurfaceProps001"
 
+typedef void* (*CreateInterfaceFn)(const char* name, int* returnCode);
+
+struct Ray;
+struct TraceResult;
+struct matrix3x4_t;
+struct vcollisionevent_t;
+class CPhysCollide;
+class IPhysicsEnvironment;
+class IPhysicsObject;
+class IPhysicsCollisionData;
+class IPhysicsFluidController;
+class IPhysicsMotionController;
+class IPhysicsConstraint;
+
+// ---------------------------------------------------------------------------
+// Parameter records the game fills and passes by address.
+
+struct objectparams_t
+{
+	Vector* massCenterOverride = nullptr;
+	float mass = 1.0f;
+	float inertia = 1.0f;
+	float damping = 0.1f;
+	float rotdamping = 0.1f;
+	float rotInertiaLimit = 0.05f;
+	const char* pName = nullptr;
+	void* pGameData = nullptr;
+	float volume = 0.0f;
+	float dragCoefficient = 1.0f;
+	bool enableCollisions = true;
+};
+
+struct fluidparams_t
+{
+	Vector4D surfacePlane; // normal (x, y, z) and distance (w)
+	Vector currentVelocity;
+	float damping = 0.0f;
+	float torqueFactor = 0.0f;
+	float viscosityFactor = 0.0f;
+	void* pGameData = nullptr;
+	bool useAerodynamics = false;
+	int contents = 0;
+};
+
+struct constraint_breakableparams_t
+{
+	float strength = 1.0f;
+	float forceLimit = 0.0f;
+	float torqueLimit = 0.0f;
+	float bodyMassScale[2] = {1.0f, 1.0f};
+	bool isActive = true;
+};
+
+struct constraint_axislimit_t
+{
+	float minRotation = 0.0f;
+	float maxRotation = 0.0f;
+	float angularVelocity = 0.0f;
+	float torque = 0.0f;
+};
+
+struct constraint_hingeparams_t
+{
+	Vector worldPosition;
+	Vector worldAxisDirection;
+	constraint_axislimit_t hingeAxis;
+	constraint_breakableparams_t constraint;
+};
+
+struct constraint_ballsocketparams_t
+{
+	Vector constraintPosition[2]; // in each object's local frame
+	constraint_breakableparams_t constraint;
+};
+
+struct constraint_fixedparams_t
+{
+	float attachedRefXform[3][4] = {};
+	constraint_breakableparams_t constraint;
+};
+
+struct constraint_slidingparams_t
+{
+	float attachedRefXform[3][4] = {};
+	Vector slideAxisRef;
+	constraint_breakableparams_t constraint;
+	float limitMin = 0.0f;
+	float limitMax = 0.0f;
+	float friction = 0.0f;
+};
+
+struct constraint_pulleyparams_t
+{
+	constraint_breakableparams_t constraint;
+	Vector pulleyPosition[2]; // world
+	Vector objectPosition[2]; // each object's local frame
+	float totalLength = 1.0f;
+	float gearRatio = 1.0f;
+	bool isRigid = false;
+};
+
+struct constraint_lengthparams_t
+{
+	constraint_breakableparams_t constraint;
+	Vector objectPosition[2];
+	float totalLength = 1.0f;
+	float minLength = 0.0f;
+};
+
+struct constraint_ragdollparams_t
+{
+	constraint_breakableparams_t constraint;
+	float constraintToReference[3][4] = {};
+	float constraintToAttached[3][4] = {};
+	int parentIndex = -1;
+	int childIndex = -1;
+	constraint_axislimit_t axes[3];
+	bool onlyAngularLimits = false;
+	bool isActive = true;
+	bool useClockwiseRotations = false;
+};
+
+struct constraint_groupparams_t
+{
+	int additionalIterations = 0;
+	int minErrorTicks = 15;
+	float errorTolerance = 3.0f;
+};
+
+// Surface properties: what a material is made of, sounds like and does to movement.
+struct surfacephysicsparams_t
+{
+	float friction = 0.0f;
+	float elasticity = 0.0f;
+	float density = 0.0f;
+	float thickness = 0.0f;
+	float dampening = 0.0f;
+};
+
+struct surfaceaudioparams_t
+{
+	float reflectivity = 0.0f;
+	float hardnessFactor = 0.0f;
+	float roughnessFactor = 0.0f;
+	float roughThreshold = 0.0f;
+	float hardThreshold = 0.0f;
+	float hardVelocityThreshold = 0.0f;
+};
+
+// Indices into the surface-property string table; 0 is no sound.
+struct surfacesoundnames_t
+{
+	uint16_t stepleft = 0;
+	uint16_t stepright = 0;
+	uint16_t impactSoft = 0;
+	uint16_t impactHard = 0;
+	uint16_t scrapeSmooth = 0;
+	uint16_t scrapeRough = 0;
+	uint16_t bulletImpact = 0;
+	uint16_t rolling = 0;
+	uint16_t breakSound = 0;
+	uint16_t strainSound = 0;
+};
+
+struct surfacegameprops_t
+{
+	float maxSpeedFactor = 1.0f;
+	float jumpFactor = 1.0f;
+	uint16_t material = 0; // a letter: 'C' concrete, 'D' dirt, 'M' metal, 'X' no effects, ...
+	uint8_t climbable = 0;
+	uint8_t pad = 0;
+};
+
+struct surfacedata_t
+{
+	surfacephysicsparams_t physics;
+	surfaceaudioparams_t audio;
+	surfacesoundnames_t sounds;
+	surfacegameprops_t game;
+};
+
+// What a motion controller's callback asks the engine to do with its answer.
+enum simresult_e
+{
+	SIM_NOTHING = 0,
+	SIM_LOCAL_FORCE = 1,
+	SIM_LOCAL_ACCELERATION = 2,
+	SIM_GLOBAL_FORCE = 3,
+};
+
+// ---------------------------------------------------------------------------
+// Callbacks the game installs in the environment.
+
+class IPhysicsCollisionEvent
+{
+public:
+	virtual void PreCollision(vcollisionevent_t* event) = 0;
+	virtual void PostCollision(vcollisionevent_t* event) = 0;
+	virtual void Friction(IPhysicsObject* object, float energy, int surfaceProps, int surfacePropsHit,
+	                      IPhysicsCollisionData* data) = 0;
+	virtual void StartTouch(IPhysicsObject* object1, IPhysicsObject* object2, IPhysicsCollisionData* data) = 0;
+	virtual void EndTouch(IPhysicsObject* object1, IPhysicsObject* object2, IPhysicsCollisionData* data) = 0;
+	virtual void FluidStartTouch(IPhysicsObject* object, IPhysicsFluidController* fluid) = 0;
+	virtual void FluidEndTouch(IPhysicsObject* object, IPhysicsFluidController* fluid) = 0;
+	virtual void PostSimulationFrame() = 0;
+	virtual void ObjectEnterTrigger(IPhysicsObject*, IPhysicsObject*) {}
+	virtual void ObjectLeaveTrigger(IPhysicsObject*, IPhysicsObject*) {}
+
+protected:
+	~IPhysicsCollisionEvent() = default;
+};
+
+class IPhysicsCollisionSolver
+{
+public:
+	virtual int ShouldCollide(IPhysicsObject* object0, IPhysicsObject* object1, void* gameData0,
+	                          void* gameData1) = 0;
+	virtual int ShouldSolvePenetration(IPhysicsObject* object0, IPhysicsObject* object1, void* gameData0,
+	                                   void* gameData1, float dt) = 0;
+	virtual bool ShouldFreezeObject(IPhysicsObject* object) = 0;
+	virtual int AdditionalCollisionChecksThisTick(int currentChecksDone) = 0;
+
+protected:
+	~IPhysicsCollisionSolver() = default;
+};
+
+class IPhysicsObjectEvent
+{
+public:
+	virtual void ObjectWake(IPhysicsObject* object) = 0;
+	virtual void ObjectSleep(IPhysicsObject* object) = 0;
+
+protected:
+	~IPhysicsObjectEvent() = default;
+};
+
+class IPhysicsConstraintEvent
+{
+public:
+	virtual void ConstraintBroken(IPhysicsConstraint* constraint) = 0;
+
+protected:
+	~IPhysicsConstraintEvent() = default;
+};
+
+// Asked once per simulation step for each object of a motion controller.
+class IMotionEvent
+{
+public:
+	virtual simresult_e Simulate(IPhysicsMotionController* controller, IPhysicsObject* object, float deltaTime,
+	                             Vector& linear, Vector& angular) = 0;
+
+protected:
+	~IMotionEvent() = default;
+};
+
+// ---------------------------------------------------------------------------
+// The engine's objects.
+
+// A walk over an object's current contacts.
+class IPhysicsFrictionSnapshot
+{
+public:
+	virtual bool IsValid() = 0;
+	// 0 is the object the snapshot was taken of, 1 the other one.
+	virtual IPhysicsObject* GetObject(int index) = 0;
+	virtual void GetContactPoint(Vector& out) = 0;
+	// Points away from the snapshot's object.
+	virtual void GetSurfaceNormal(Vector& out) = 0;
+	virtual float GetNormalForce() = 0;
+	virtual void ClearFrictionForce() = 0;
+	virtual void RecomputeFriction() = 0;
+	virtual void NextFrictionData() = 0;
+
+protected:
+	~IPhysicsFrictionSnapshot() = default;
+};
+
+class IPhysicsObject
+{
+public:
+	virtual bool IsStatic() const = 0;
+	virtual bool IsAsleep() const = 0;
+	virtual bool IsTrigger() const = 0;
+	virtual bool IsFluid() const = 0;
+	// Can move: not static and motion enabled.
+	virtual bool IsMoveable() const = 0;
+	virtual bool IsCollisionEnabled() const = 0;
+	virtual bool IsGravityEnabled() const = 0;
+	virtual bool IsMotionEnabled() const = 0;
+
+	virtual void EnableCollisions(bool enable) = 0;
+	virtual void EnableGravity(bool enable) = 0;
+	virtual void EnableDrag(bool enable) = 0;
+	virtual void EnableMotion(bool enable) = 0;
+
+	virtual void SetGameData(void* gameData) = 0;
+	virtual void* GetGameData() const = 0;
+	virtual void SetGameFlags(uint16_t flags) = 0;
+	virtual uint16_t GetGameFlags() const = 0;
+	virtual void SetGameIndex(uint16_t index) = 0;
+	virtual uint16_t GetGameIndex() const = 0;
+	virtual void SetCallbackFlags(uint16_t flags) = 0;
+	virtual uint16_t GetCallbackFlags() const = 0;
+
+	virtual void Wake() = 0;
+	virtual void Sleep() = 0;
+	virtual void RecheckCollisionFilter() = 0;
+	virtual void RecheckContactPoints() = 0;
+
+	virtual void SetMass(float mass) = 0;
+	virtual float GetMass() const = 0;
+	virtual float GetInvMass() const = 0;
+	virtual Vector GetInertia() const = 0;
+	virtual Vector GetInvInertia() const = 0;
+	virtual void SetInertia(const Vector& inertia) = 0;
+	virtual void SetDamping(const float* speed, const float* rot) = 0;
+	virtual void GetDamping(float* speed, float* rot) const = 0;
+	virtual int GetMaterialIndex() const = 0;
+	virtual void SetMaterialIndex(int materialIndex) = 0;
+	virtual unsigned int GetContents() const = 0;
+	virtual void SetContents(unsigned int contents) = 0;
+	virtual float GetSphereRadius() const = 0;
+	virtual const CPhysCollide* GetCollide() const = 0;
+	virtual const char* GetName() const = 0;
+
+	virtual void SetPosition(const Vector& worldPosition, const QAngle& angles, bool isTeleport) = 0;
+	virtual void SetPositionMatrix(const matrix3x4_t& matrix, bool isTeleport) = 0;
+	virtual void GetPosition(Vector* worldPosition, QAngle* angles) const = 0;
+	virtual void GetPositionMatrix(matrix3x4_t* positionMatrix) const = 0;
+	// Angular velocity is in degrees per second about the world axes.
+	virtual void SetVelocity(const Vector* velocity, const Vector* angularVelocity) = 0;
+	virtual void AddVelocity(const Vector* velocity, const Vector* angularVelocity) = 0;
+	virtual void GetVelocity(Vector* velocity, Vector* angularVelocity) const = 0;
+	virtual void GetVelocityAtPoint(const Vector& worldPosition, Vector* velocity) const = 0;
+	// The velocity the last step actually moved the object with.
+	virtual void GetImplicitVelocity(Vector* velocity, Vector* angularVelocity) const = 0;
+
+	virtual void LocalToWorld(Vector* worldPosition, const Vector& localPosition) const = 0;
+	virtual void WorldToLocal(Vector* localPosition, const Vector& worldPosition) const = 0;
+	virtual void LocalToWorldVector(Vector* worldVector, const Vector& localVector) const = 0;
+	virtual void WorldToLocalVector(Vector* localVector, const Vector& worldVector) const = 0;
+
+	// Impulses: a change of momentum, applied at once.
+	virtual void ApplyForceCenter(const Vector& forceVector) = 0;
+	virtual void ApplyForceOffset(const Vector& forceVector, const Vector& worldPosition) = 0;
+	virtual void ApplyTorqueCenter(const Vector& torque) = 0;
+
+	// A shadow follows a target the game sets instead of falling under gravity.
+	virtual void SetShadow(float maxSpeed, float maxAngularSpeed, bool allowPhysicsMovement,
+	                       bool allowPhysicsRotation) = 0;
+	virtual void UpdateShadow(const Vector& targetPosition, const QAngle& targetAngles, bool tempDisableGravity,
+	                          float timeOffset) = 0;
+	// Non-zero, with the shadow's target, for an object that has a shadow.
+	virtual int GetShadowPosition(Vector* position, QAngle* angles) const = 0;
+
+	// The first current contact: its point and the other object. False without one.
+	virtual bool GetContactPoint(Vector* contactPoint, IPhysicsObject** contactObject) const = 0;
+	virtual IPhysicsFrictionSnapshot* CreateFrictionSnapshot() = 0;
+	virtual void DestroyFrictionSnapshot(IPhysicsFrictionSnapshot* snapshot) = 0;
+
+	virtual void OutputDebugInfo() const = 0;
+
+protected:
+	~IPhysicsObject() = default;
+};
+
+class IPhysicsConstraint
+{
+public:
+	virtual void Activate() = 0;
+	virtual void Deactivate() = 0;
+	virtual bool IsActive() const = 0;
+	virtual void SetGameData(void* gameData) = 0;
+	virtual void* GetGameData() const = 0;
+	// Null once the object has been destroyed.
+	virtual IPhysicsObject* GetReferenceObject() const = 0;
+	virtual IPhysicsObject* GetAttachedObject() const = 0;
+	virtual void SetLinearMotor(float speed, float maxLinearImpulse) = 0;
+	virtual void SetAngularMotor(float rotSpeed, float maxAngularImpulse) = 0;
+
+protected:
+	~IPhysicsConstraint() = default;
+};
+
+class IPhysicsConstraintGroup
+{
+public:
+	virtual void Activate() = 0;
+	virtual bool IsActive() const = 0;
+	virtual void GetErrorParams(constraint_groupparams_t* params) const = 0;
+	virtual void SetErrorParams(const constraint_groupparams_t& params) = 0;
+
+protected:
+	~IPhysicsConstraintGroup() = default;
+};
+
+class IPhysicsMotionController
+{
+public:
+	virtual void SetEventHandler(IMotionEvent* handler) = 0;
+	// With checkIfAlreadyAttached an object already on the list is not added twice.
+	virtual void AttachObject(IPhysicsObject* object, bool checkIfAlreadyAttached) = 0;
+	virtual void DetachObject(IPhysicsObject* object) = 0;
+	virtual int CountObjects() const = 0;
+	virtual void GetObjects(IPhysicsObject** objectList) const = 0;
+	virtual void ClearObjects() = 0;
+	virtual void WakeObjects() = 0;
+	virtual void SetPriority(int priority) = 0;
+
+protected:
+	~IPhysicsMotionController() = default;
+};
+
+class IPhysicsFluidController
+{
+public:
+	virtual void SetGameData(void* gameData) = 0;
+	virtual void* GetGameData() const = 0;
+	virtual void GetSurfacePlane(Vector* normal, float* dist) const = 0;
+	virtual float GetDensity() const = 0;
+	virtual int GetContents() const = 0;
+	virtual void WakeAllSleepingObjects() = 0;
+
+protected:
+	~IPhysicsFluidController() = default;
+};
+
+class IPhysicsEnvironment
+{
+public:
+	// The engine factory, for the environment's own debug drawing.
+	virtual void SetEngineFactory(CreateInterfaceFn factory) = 0;
+
+	virtual void SetGravity(const Vector& gravity) = 0;
+	virtual void GetGravity(Vector* gravity) const = 0;
+	virtual void SetAirDensity(float density) = 0;
+	virtual float GetAirDensity() const = 0;
+	virtual void SetSimulationTimestep(float timestep) = 0;
+	virtual float GetSimulationTimestep() const = 0;
+	virtual void Simulate(float deltaTime) = 0;
+	virtual bool IsInSimulation() const = 0;
+	virtual float GetSimulationTime() const = 0;
+	virtual void ResetSimulationClock() = 0;
+
+	// Awake objects that can move.
+	virtual int GetActiveObjectCount() const = 0;
+	virtual void GetActiveObjects(IPhysicsObject** outputObjectList) const = 0;
+
+	virtual void SetCollisionSolver(IPhysicsCollisionSolver* solver) = 0;
+	virtual void SetCollisionEventHandler(IPhysicsCollisionEvent* handler) = 0;
+	virtual void SetObjectEventHandler(IPhysicsObjectEvent* handler) = 0;
+	virtual void SetConstraintEventHandler(IPhysicsConstraintEvent* handler) = 0;
+
+	// Deferred deletion: destroyed objects are only queued until CleanupDeleteList.
+	// Quick deletion overrides it and frees at once.
+	virtual void EnableDeleteQueue(bool enable) = 0;
+	virtual void SetQuickDelete(bool quick) = 0;
+	virtual void CleanupDeleteList() = 0;
+
+	// Moving objects start asleep.
+	virtual IPhysicsObject* CreatePolyObject(const CPhysCollide* collide, int materialIndex, const Vector& position,
+	                                         const QAngle& angles, objectparams_t* params) = 0;
+	virtual IPhysicsObject* CreatePolyObjectStatic(const CPhysCollide* collide, int materialIndex,
+	                                               const Vector& position, const QAngle& angles,
+	                                               objectparams_t* params) = 0;
+	virtual IPhysicsObject* CreateSphereObject(float radius, int materialIndex, const Vector& position,
+	                                           const QAngle& angles, objectparams_t* params, bool isStatic) = 0;
+	virtual void DestroyObject(IPhysicsObject* object) = 0;
+
+	virtual IPhysicsConstraint* CreateRagdollConstraint(IPhysicsObject* reference, IPhysicsObject* attached,
+	                                                    IPhysicsConstraintGroup* group,
+	                                                    const constraint_ragdollparams_t& params) = 0;
+	virtual IPhysicsConstraint* CreateHingeConstraint(IPhysicsObject* reference, IPhysicsObject* attached,
+	                                                  IPhysicsConstraintGroup* group,
+	                                                  const constraint_hingeparams_t& params) = 0;
+	virtual IPhysicsConstraint* CreateFixedConstraint(IPhysicsObject* reference, IPhysicsObject* attached,
+	                                                  IPhysicsConstraintGroup* group,
+	                                                  const constraint_fixedparams_t& params) = 0;
+	virtual IPhysicsConstraint* CreateSlidingConstraint(IPhysicsObject* reference, IPhysicsObject* attached,
+	                                                    IPhysicsConstraintGroup* group,
+	                                                    const constraint_slidingparams_t& params) = 0;
+	virtual IPhysicsConstraint* CreateBallsocketConstraint(IPhysicsObject* reference, IPhysicsObject* attached,
+	                                                       IPhysicsConstraintGroup* group,
+	                                                       const constraint_ballsocketparams_t& params) = 0;
+	virtual IPhysicsConstraint* CreatePulleyConstraint(IPhysicsObject* reference, IPhysicsObject* attached,
+	                                                   IPhysicsConstraintGroup* group,
+	                                                   const constraint_pulleyparams_t& params) = 0;
+	virtual IPhysicsConstraint* CreateLengthConstraint(IPhysicsObject* reference, IPhysicsObject* attached,
+	                                                   IPhysicsConstraintGroup* group,
+	                                                   const constraint_lengthparams_t& params) = 0;
+	virtual void DestroyConstraint(IPhysicsConstraint* constraint) = 0;
+	virtual IPhysicsConstraintGroup* CreateConstraintGroup(const constraint_groupparams_t& params) = 0;
+	virtual void DestroyConstraintGroup(IPhysicsConstraintGroup* group) = 0;
+
+	virtual IPhysicsMotionController* CreateMotionController(IMotionEvent* handler) = 0;
+	virtual void DestroyMotionController(IPhysicsMotionController* controller) = 0;
+	virtual IPhysicsFluidController* CreateFluidController(IPhysicsObject* fluidObject, fluidparams_t* params) = 0;
+	virtual void DestroyFluidController(IPhysicsFluidController* controller) = 0;
+
+protected:
+	~IPhysicsEnvironment() = default;
+};
+
+// Unordered pairs of pointers (entities or physics objects).
+class IPhysicsObjectPairHash
+{
+public:
+	virtual void AddObjectPair(void* object0, void* object1) = 0;
+	virtual void RemoveObjectPair(void* object0, void* object1) = 0;
+	virtual bool IsObjectPairInHash(void* object0, void* object1) const = 0;
+	virtual void RemoveAllPairsForObject(void* object) = 0;
+	virtual bool IsObjectInHash(void* object) const = 0;
+	virtual int GetPairCountForObject(void* object) const = 0;
+	// Up to maxCount partners of the object; answers how many were written.
+	virtual int GetPairListForObject(void* object, int maxCount, void** partners) const = 0;
+
+protected:
+	~IPhysicsObjectPairHash() = default;
+};
+
+// Which solids of one model collide with each other (solids are indexed from 0).
+class IPhysicsCollisionSet
+{
+public:
+	virtual void EnableCollisions(int index0, int index1) = 0;
+	virtual void DisableCollisions(int index0, int index1) = 0;
+	virtual bool ShouldCollide(int index0, int index1) const = 0;
+
+protected:
+	~IPhysicsCollisionSet() = default;
+};
+
+// ---------------------------------------------------------------------------
+// The interfaces handed out by version string.
+
 class IPhysics
 {
 public:
-	virtual int GetActiveEnvironmentCount() const = 0;
+	virtual IPhysicsEnvironment* CreateEnvironment() = 0;
+	virtual void DestroyEnvironment(IPhysicsEnvironment* environment) = 0;
+	virtual IPhysicsObjectPairHash* CreateObjectPairHash() = 0;
+	virtual void DestroyObjectPairHash(IPhysicsObjectPairHash* hash) = 0;
+	virtual IPhysicsCollisionSet* FindOrCreateCollisionSet(unsigned int id, int maxElementCount) = 0;
+	virtual IPhysicsCollisionSet* FindCollisionSet(unsigned int id) = 0;
+	virtual void DestroyAllCollisionSets() = 0;
 
 protected:
 	~IPhysics() = default;
@@ -16,7 +564,18 @@ protected:
 class IPhysicsCollision
 {
 public:
-	virtual int CollideCount() const = 0;
+	virtual CPhysCollide* BBoxToCollide(const Vector& mins, const Vector& maxs) = 0;
+	virtual void DestroyCollide(CPhysCollide* collide) = 0;
+	// World bounds of the model placed at origin with angles.
+	virtual void CollideGetAABB(Vector* mins, Vector* maxs, const CPhysCollide* collide, const Vector& origin,
+	                            const QAngle& angles) = 0;
+	virtual void CollideGetMassCenter(const CPhysCollide* collide, Vector* outMassCenter) = 0;
+	virtual int CollideIndex(const CPhysCollide* collide) = 0;
+	// The model's farthest point along direction, in world space.
+	virtual Vector CollideGetExtent(const CPhysCollide* collide, const Vector& origin, const QAngle& angles,
+	                                const Vector& direction) = 0;
+	virtual void TraceBox(const Ray& ray, const CPhysCollide* collide, const Vector& origin, const QAngle& angles,
+	                      TraceResult* trace) = 0;
 
 protected:
 	~IPhysicsCollision() = default;
@@ -25,8 +584,20 @@ protected:
 class IPhysicsSurfaceProps
 {
 public:
+	// Adds or updates the surfaces of one surface-property script; answers how many it defined.
+	virtual int ParseSurfaceData(const char* fileName, const char* textFile) = 0;
 	virtual int SurfacePropCount() const = 0;
+	// -1 when there is no such surface.
+	virtual int GetSurfaceIndex(const char* surfacePropName) const = 0;
+	virtual void GetPhysicsProperties(int surfaceDataIndex, float* density, float* thickness, float* friction,
+	                                  float* elasticity) const = 0;
+	// An index out of range answers the "default" surface.
+	virtual surfacedata_t* GetSurfaceData(int surfaceDataIndex) = 0;
+	virtual const char* GetString(unsigned short stringTableIndex) const = 0;
 	virtual const char* GetPropName(int surfaceDataIndex) const = 0;
+	// The world's material table: world material number -> surface index.
+	virtual void SetWorldMaterialIndexTable(const int* mapArray, int mapSize) = 0;
+	virtual void GetPhysicsParameters(int surfaceDataIndex, surfacephysicsparams_t* paramsOut) const = 0;
 
 protected:
 	~IPhysicsSurfaceProps() = default;

@@ -283,16 +283,6 @@ int CHostRandom::RandomInt(int low, int high)
 
 // ---------------------------------------------------------------------------
 
-int CHostEngineTrace::GetStatByIndex(int index, bool clear)
-{
-	if (index < 0 || index > 2)
-		return 0;
-	int value = m_stats[index];
-	if (clear)
-		m_stats[index] = 0;
-	return value;
-}
-
 namespace
 {
 std::string Vec(const float* v)

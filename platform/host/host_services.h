@@ -5,19 +5,19 @@
 #include <vector>
 
 #include "platform/engine/eiface.h"
-#include "platform/engine/enginetrace.h"
 #include "platform/engine/iengine_cache.h"
 #include "platform/engine/ienginesound.h"
 #include "platform/engine/iserverplugin.h"
-#include "platform/engine/ispatialpartition.h"
 #include "platform/engine/istaticpropmgr.h"
 #include "platform/engine/ivdebugoverlay.h"
 #include "platform/engine/ivmodelinfo.h"
 #include "platform/engine/ivoiceserver.h"
-#include "platform/engine/ivphysics.h"
 #include "platform/engine/networkstringtable.h"
 #include "platform/engine/random.h"
 #include "platform/engine/soundemitter.h"
+#include "platform/host/world/host_partition.h"
+#include "platform/host/world/host_physics.h"
+#include "platform/host/world/host_trace.h"
 
 class CHostPrecacheTable
 {
@@ -142,13 +142,6 @@ public:
 	int m_lockCount = 0; // how many bracketed calls the game made
 };
 
-class CHostEngineTrace final : public IEngineTrace
-{
-public:
-	int GetStatByIndex(int index, bool clear) override;
-	int m_stats[3] = {0, 0, 0};
-};
-
 class CHostDebugOverlay final : public IVDebugOverlay
 {
 public:
@@ -217,19 +210,4 @@ class CHostPluginHelpers final : public IServerPluginHelpers
 {
 public:
 	int PluginCount() const override { return 0; }
-};
-
-class CHostSpatialPartition final : public ISpatialPartition
-{
-public:
-	int ElementCount() const override { return 0; }
-};
-
-class CHostPhysics final : public IPhysics, public IPhysicsCollision, public IPhysicsSurfaceProps
-{
-public:
-	int GetActiveEnvironmentCount() const override { return 0; }
-	int CollideCount() const override { return 0; }
-	int SurfacePropCount() const override { return 1; }
-	const char* GetPropName(int surfaceDataIndex) const override { return "default"; }
 };

@@ -81,6 +81,7 @@ bool CQvHost::Load(const HostOptions& options)
 	HostConsole().SetFileSystem(&fs);
 	HostConsole().SetCommandHandler([](const std::vector<std::string>& args) { return HostCvar().ExecuteCommand(args); });
 	s.gameEvents.SetFileSystem(&fs);
+	s.trace.SetPartition(&s.partition);
 
 	CHostInterfaceTable& e = HostEngineInterfaces();
 	e.Register("VEngineServer021", static_cast<IVEngineServer*>(&s.engine));
@@ -104,6 +105,13 @@ bool CQvHost::Load(const HostOptions& options)
 	p.Register("VPhysicsCollision007", static_cast<IPhysicsCollision*>(&s.physics));
 	p.Register("VPhysicsSurfaceProps001", static_cast<IPhysicsSurfaceProps*>(&s.physics));
 
+	if (options.serverFactory)
+	{
+		m_server = static_cast<IServerGameDLL*>(options.serverFactory(INTERFACEVERSION_SERVERGAMEDLL, nullptr));
+		if (!m_server)
+			m_lastError = "the linked server does not offer " INTERFACEVERSION_SERVERGAMEDLL;
+		return m_server != nullptr;
+	}
 	std::string path = (options.binDir.empty() ? std::string(".") : options.binDir) + "/server.so";
 	m_module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
 	if (!m_module)
@@ -159,6 +167,22 @@ bool CQvHost::StartLevel(const std::string& map)
 	int got = fs.Read(text.data(), static_cast<int>(text.size()), file);
 	fs.Close(file);
 	text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+
+	// The static world the traces run against; a map without one is open space.
+	std::string worldPath = "maps/" + map + ".world";
+	m_services->trace.ClearWorld();
+	if (FileHandle_t worldFile = fs.Open(worldPath.c_str(), "rb", "GAME"))
+	{
+		std::string worldText(fs.Size(worldFile), '\0');
+		int worldGot = fs.Read(worldText.data(), static_cast<int>(worldText.size()), worldFile);
+		fs.Close(worldFile);
+		worldText.resize(worldGot > 0 ? static_cast<size_t>(worldGot) : 0);
+		m_services->trace.LoadWorld(worldPath.c_str(), worldText.c_str());
+	}
+	else
+	{
+		DevMsg("qvhost: no %s; the level has no world boxes\n", worldPath.c_str());
+	}
 
 	m_mapName = map;
 	m_globals.mapname = m_mapName.c_str();

@@ -23,6 +23,8 @@ struct HostOptions
 	int tickrate = 0;              // 0: the server's own tick interval
 	int maxClients = 1;
 	std::vector<std::string> commands; // console text run after the game starts ("+cmd args")
+	// A server linked into the calling program: its CreateInterface instead of loading server.so.
+	void* (*serverFactory)(const char* name, int* returnCode) = nullptr;
 };
 
 // Loads the server library and drives it the way the engine does. Services can

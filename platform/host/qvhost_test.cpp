@@ -112,6 +112,8 @@ TEST(QvHost, FrameRunsItsStepsInOrder)
 	VProfSetListener(nullptr);
 	EXPECT_EQ(g_scopes, (std::vector<std::string>{"CServerGameDLL::GameFrame", "CGlobalEntityList::CleanupDeleteList",
 	                                              "GameStartFrame()", "CNavMesh::Update", "Physics_RunThinkFunctions",
+	                                              "CGlobalEntityList::CleanupDeleteList",
+	                                              "CEntityTouchManager::FrameUpdatePostEntityThink",
 	                                              "ServiceEventQueue()", "CGlobalEntityList::CleanupDeleteList",
 	                                              "CTimedEventMgr::FireEvents"}));
 }

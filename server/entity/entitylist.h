@@ -1,15 +1,173 @@
 #pragma once
-// The global entity list. Entities are destroyed only through its delete list,
-// which the frame empties at fixed points.
-class CGlobalEntityList
+// The global entity list: every server entity lives in one of its 4096 slots
+// and is named by handle. Entities are destroyed only through its delete list,
+// which the frame empties at fixed points (UTIL_RemoveImmediate is the one
+// exception). It also answers the searches by name, class and position and
+// keeps the side lists the frame needs.
+#include "brodel1/containers/utlvector.h"
+#include "server/entity/ehandle.h"
+
+class CBaseEntity;
+class IHandleEntity;
+class IServerNetworkable;
+struct Vector;
+struct string_t;
+
+class CEntInfo
 {
 public:
-	// Destroys every entity queued for deletion.
+	IHandleEntity* m_pEntity = nullptr;
+	int m_SerialNumber = 0;
+	CEntInfo* m_pPrev = nullptr;
+	CEntInfo* m_pNext = nullptr;
+};
+
+class CBaseEntityList
+{
+public:
+	CBaseEntityList();
+	CBaseEntityList(const CBaseEntityList&) = delete;
+	CBaseEntityList& operator=(const CBaseEntityList&) = delete;
+
+	CBaseHandle AddNetworkableEntity(IHandleEntity* entity, int index, int forcedSerial = -1);
+	CBaseHandle AddNonNetworkableEntity(IHandleEntity* entity);
+	void RemoveEntity(CBaseHandle handle);
+
+	IHandleEntity* LookupEntity(const CBaseHandle& handle) const;
+	IHandleEntity* LookupEntityByNetworkIndex(int edictIndex) const;
+	CBaseHandle FirstHandle() const;
+	CBaseHandle NextHandle(CBaseHandle handle) const;
+	const CEntInfo* FirstEntInfo() const { return m_activeHead; }
+	const CEntInfo* NextEntInfo(const CEntInfo* info) const { return info ? info->m_pNext : nullptr; }
+	const CEntInfo* GetEntInfoPtrByIndex(int index) const { return &m_EntPtrArray[index]; }
+	int GetSerialNumber(int index) const { return m_EntPtrArray[index].m_SerialNumber; }
+
+protected:
+	virtual void OnAddEntity(IHandleEntity* entity, CBaseHandle handle) {}
+	virtual void OnRemoveEntity(IHandleEntity* entity, CBaseHandle handle) {}
+
+public:
+	virtual ~CBaseEntityList();
+
+private:
+	CBaseHandle AddEntityAtSlot(IHandleEntity* entity, int slot, int forcedSerial);
+	static void Unlink(CEntInfo*& head, CEntInfo*& tail, CEntInfo* info);
+	static void Append(CEntInfo*& head, CEntInfo*& tail, CEntInfo* info);
+
+	CEntInfo m_EntPtrArray[NUM_ENT_ENTRIES];
+	CEntInfo* m_activeHead = nullptr;
+	CEntInfo* m_activeTail = nullptr;
+	CEntInfo* m_freeHead = nullptr;
+	CEntInfo* m_freeTail = nullptr;
+};
+
+class IEntityListener
+{
+public:
+	virtual void OnEntityCreated(CBaseEntity* entity) {}
+	virtual void OnEntitySpawned(CBaseEntity* entity) {}
+	virtual void OnEntityDeleted(CBaseEntity* entity) {}
+
+protected:
+	~IEntityListener() = default;
+};
+
+class CGlobalEntityList : public CBaseEntityList
+{
+public:
+	// Listeners and counts.
+	void AddListenerEntity(IEntityListener* listener);
+	void RemoveListenerEntity(IEntityListener* listener);
+	void NotifyRemoveEntity(CBaseHandle handle);
+	void NotifySpawn(CBaseEntity* entity);
+	int NumberOfEntities() const { return m_iNumEnts; }
+	int NumberOfEdicts() const { return m_iNumEdicts; }
+
+	// Iteration and searches; a null start searches from the first entity.
+	CBaseEntity* FirstEnt() const { return NextEnt(nullptr); }
+	CBaseEntity* NextEnt(CBaseEntity* current) const;
+	bool IsEntityPtr(const void* pointer) const;
+	CBaseEntity* FindEntityByClassname(CBaseEntity* start, const char* className) const;
+	CBaseEntity* FindEntityByName(CBaseEntity* start, const char* name, CBaseEntity* activator = nullptr,
+	                              CBaseEntity* searchingEntity = nullptr) const;
+	CBaseEntity* FindEntityByName(CBaseEntity* start, string_t name, CBaseEntity* activator = nullptr,
+	                              CBaseEntity* searchingEntity = nullptr) const;
+	CBaseEntity* FindEntityByModel(CBaseEntity* start, const char* modelName) const;
+	CBaseEntity* FindEntityInSphere(CBaseEntity* start, const Vector& centre, float radius) const;
+	CBaseEntity* FindEntityByNameNearest(const char* name, const Vector& origin, float radius,
+	                                     CBaseEntity* activator = nullptr) const;
+	CBaseEntity* FindEntityByNameWithin(CBaseEntity* start, const char* name, const Vector& origin, float radius,
+	                                    CBaseEntity* activator = nullptr) const;
+	CBaseEntity* FindEntityByClassnameNearest(const char* className, const Vector& origin, float radius) const;
+	CBaseEntity* FindEntityByClassnameWithin(CBaseEntity* start, const char* className, const Vector& origin,
+	                                         float radius) const;
+	CBaseEntity* FindEntityGeneric(CBaseEntity* start, const char* name, CBaseEntity* activator = nullptr) const;
+	CBaseEntity* FindEntityGenericWithin(CBaseEntity* start, const char* name, const Vector& origin, float radius,
+	                                     CBaseEntity* activator = nullptr) const;
+	CBaseEntity* FindEntityGenericNearest(const char* name, const Vector& origin, float radius,
+	                                      CBaseEntity* activator = nullptr) const;
+	CBaseEntity* FindEntityClassNearestFacing(const Vector& origin, const Vector& facing, float threshold,
+	                                          const char* className) const;
+	CBaseEntity* FindEntityNearestFacing(const Vector& origin, const Vector& facing, float threshold) const;
+
+	// Deferred deletion.
+	void AddToDeleteList(IServerNetworkable* networkable);
 	void CleanupDeleteList();
-	// Drops the queue without destroying anything; answers how many it held.
 	int ResetDeleteList();
-	// Destroys every entity (level shutdown).
+	int DeleteListCount() const;
 	void Clear();
+
+	// The side lists the frame keeps.
+	void SimThink_EntityChanged(CBaseEntity* entity);
+	int SimThink_ListCount() const;
+	int SimThink_ListCopy(CBaseEntity** list, int max) const;
+	void SimThink_ListSort();
+	void EntityTouch_Add(CBaseEntity* entity);
+	void AimTarget_FlagsChanged(CBaseEntity* entity, int oldFlags, int newFlags);
+	int AimTarget_ListCount() const;
+	int AimTarget_ListCopy(CBaseEntity** list, int max) const;
+	void AimTarget_Rebuild();
+	void AddPostClientMessageEntity(CBaseEntity* entity);
+	void PostClientMessagesSent();
+
+protected:
+	void OnAddEntity(IHandleEntity* entity, CBaseHandle handle) override;
+	void OnRemoveEntity(IHandleEntity* entity, CBaseHandle handle) override;
+
+private:
+	int m_iNumEnts = 0;
+	int m_iNumEdicts = 0;
+	CUtlVector<IEntityListener*> m_entityListeners;
 };
 
 extern CGlobalEntityList gEntList;
+
+// Watcher-watched pairs: watchers hear of the watched entity's events.
+class INotify
+{
+public:
+	virtual void AddEntity(CBaseEntity* notify, CBaseEntity* watched) = 0;
+	virtual void RemoveEntity(CBaseEntity* notify, CBaseEntity* watched) = 0;
+	virtual void ReportNamedEvent(CBaseEntity* entity, const char* eventName) = 0;
+	virtual void ReportSystemEvent(CBaseEntity* entity, int eventType, const void* params) = 0;
+	virtual void ClearEntity(CBaseEntity* notify) = 0;
+
+protected:
+	~INotify() = default;
+};
+
+extern INotify* g_pNotify;
+
+// Hands a watcher the input named by a watched entity's event.
+void NotifyDeliverNamedEvent(CBaseEntity* watcher, CBaseEntity* watched, const char* eventName);
+
+// A chain of per-class entity lists; each forgets its entities when the level's entities are gone.
+class CBaseEntityClassList
+{
+public:
+	CBaseEntityClassList();
+	virtual ~CBaseEntityClassList();
+	virtual void LevelShutdownPostEntity() = 0;
+
+	CBaseEntityClassList* m_pNextClassList = nullptr;
+};

@@ -25,6 +25,7 @@
 #include "server/ai_behaviors/response_system.h"
 #include "server/ai_navigation/nav_mesh.h"
 #include "server/effects/soundemittersystem.h"
+#include "server/entity/baseentity.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/eventqueue.h"
 #include "server/entity/globalstate.h"
@@ -73,7 +74,7 @@ bool g_bRestoring = false;
 bool g_bSkipAlternateTick = false;
 bool g_bNewUnit = false;
 ConVar* g_pDeveloper = nullptr;
-CUtlVector<CBaseEntity*> g_RestoredEntities;
+CUtlVector<EHANDLE> g_RestoredEntities;
 
 struct ChapterRow
 {
@@ -289,6 +290,14 @@ void CServerGameDLL::ServerActivate(edict_t*, int, int)
 	if (gEntList.ResetDeleteList() > 0)
 		Msg("ERROR: Entity delete queue not empty on level start!\n");
 
+	for (CBaseEntity* entity = gEntList.FirstEnt(); entity; entity = gEntList.NextEnt(entity))
+	{
+		if (entity->IsDormant())
+			continue;
+		CEngineCacheLock lock;
+		entity->Activate();
+	}
+
 	IGameSystem::LevelInitPostEntityAllSystems();
 
 	if (!g_pDeveloper || g_pDeveloper->GetInt() == 0)
@@ -462,12 +471,21 @@ void CServerGameDLL::BeginRestoreEntities()
 	g_bRestoring = true;
 }
 
-void CServerGameDLL::AddRestoredEntity(CBaseEntity* entity) { g_RestoredEntities.AddToTail(entity); }
+void CServerGameDLL::AddRestoredEntity(CBaseEntity* entity) { g_RestoredEntities.AddToTail(EHANDLE(entity)); }
 
 void CServerGameDLL::EndRestoreEntities()
 {
 	if (!g_bRestoring)
 		return;
+	for (int i = g_RestoredEntities.Count() - 1; i >= 0; --i)
+	{
+		CBaseEntity* entity = g_RestoredEntities[i].Get();
+		if (entity && !entity->IsDormant())
+		{
+			CEngineCacheLock lock;
+			entity->OnRestore();
+		}
+	}
 	g_RestoredEntities.RemoveAll();
 	IGameSystem::OnRestoreAllSystems();
 	g_bRestoring = false;

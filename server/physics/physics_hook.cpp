@@ -52,10 +52,5 @@ int g_maxRagdolls = -1;
 IGameSystem* PhysicsGameSystem() { return &g_PhysicsHook; }
 ISaveRestoreBlockHandler* GetPhysSaveRestoreBlockHandler() { return &g_PhysSaveRestoreBlockHandler; }
 
-void Physics_RunThinkFunctions(bool)
-{
-	VPROF_BUDGET("Physics_RunThinkFunctions", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
-}
-
 void CRagdollManager::LevelInit(const char*) { g_maxRagdolls = -1; }
 int CRagdollManager::MaxRagdollCount() { return g_maxRagdolls; }

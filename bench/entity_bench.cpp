@@ -1,0 +1,88 @@
+// Entity core costs with the server linked in-process: creating and removing
+// entities through the factory and the delete list, and one tick of thinkers.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "brodel1/interface/interface.h"
+#include "platform/engine/globalvars.h"
+#include "platform/host/qvhost.h"
+#include "server/entity/baseentity.h"
+#include "server/entity/entitylist.h"
+#include "server/entry/createentity.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/entityfactory.h"
+#include "server/entry/util.h"
+
+namespace
+{
+class CBenchEntity : public CBaseEntity
+{
+public:
+	DECLARE_CLASS(CBenchEntity, CBaseEntity);
+	void TrivialThink() { SetNextThink(gpGlobals->curtime + gpGlobals->interval_per_tick); }
+};
+
+constexpr int kEntities = 1000;
+
+CQvHost& Host()
+{
+	static CQvHost* host = [] {
+		CQvHost* h = new CQvHost;
+		HostOptions options;
+		options.binDir = std::string(QV_DEFAULT_BINARY_DIR) + "/bin";
+		options.gameDir = std::string(QV_DEFAULT_SOURCE_DIR) + "/game";
+		options.serverFactory = CreateInterface;
+		if (!h->Load(options) || !h->StartGame() || !h->StartLevel("office1"))
+			return static_cast<CQvHost*>(nullptr);
+		return h;
+	}();
+	return *host;
+}
+
+void ReportPerEntity(benchmark::State& state)
+{
+	state.counters["us_per_entity"] =
+		benchmark::Counter(static_cast<double>(state.iterations()) * kEntities * 1e-6,
+		                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_CreateAndRemove1000(benchmark::State& state)
+{
+	Host();
+	std::vector<CBaseEntity*> entities(kEntities);
+	for (auto _ : state)
+	{
+		for (int i = 0; i < kEntities; ++i)
+			entities[i] = CreateEntityByName("bench_entity");
+		for (int i = 0; i < kEntities; ++i)
+			UTIL_Remove(entities[i]);
+		gEntList.CleanupDeleteList();
+	}
+	ReportPerEntity(state);
+}
+BENCHMARK(BM_CreateAndRemove1000)->Unit(benchmark::kMicrosecond);
+
+void BM_ThinkTick1000(benchmark::State& state)
+{
+	CQvHost& host = Host();
+	std::vector<CBaseEntity*> entities(kEntities);
+	for (int i = 0; i < kEntities; ++i)
+	{
+		CBenchEntity* entity = static_cast<CBenchEntity*>(CreateEntityByName("bench_entity"));
+		entity->SetThink(&CBenchEntity::TrivialThink);
+		entity->SetNextThink(gpGlobals->curtime + gpGlobals->interval_per_tick);
+		entities[i] = entity;
+	}
+	for (auto _ : state)
+		host.RunTicks(1);
+	ReportPerEntity(state);
+	for (CBaseEntity* entity : entities)
+		UTIL_Remove(entity);
+	gEntList.CleanupDeleteList();
+}
+BENCHMARK(BM_ThinkTick1000)->Unit(benchmark::kMicrosecond);
+} // namespace
+
+LINK_ENTITY_TO_CLASS(bench_entity, CBenchEntity);

@@ -1,0 +1,360 @@
+#include "platform/host/world/host_partition.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "brodel1/math/collision.h"
+#include "platform/brodel0/dbg.h"
+
+struct CHostSpatialPartition::Query
+{
+	Shape shape = Shape::Box;
+	Vector mins, maxs; // bounds of the whole shape, for the cells to visit
+	Vector centre;
+	float radius = 0.0f;
+	const Ray* ray = nullptr;
+
+	bool Touches(const Vector& elementMins, const Vector& elementMaxs) const
+	{
+		switch (shape)
+		{
+		case Shape::Box:
+			return BoxesOverlap(elementMins, elementMaxs, mins, maxs);
+		case Shape::Sphere:
+			return IsBoxTouchingSphere(elementMins, elementMaxs, centre, radius);
+		case Shape::Ray:
+			return IsBoxHitByRay(elementMins, elementMaxs, *ray, 0.0f);
+		}
+		return false;
+	}
+};
+
+namespace
+{
+bool IsFinite(const Vector& v)
+{
+	return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+} // namespace
+
+CHostSpatialPartition::CHostSpatialPartition() : m_cells(static_cast<size_t>(kGridCells) * kGridCells) {}
+
+CHostSpatialPartition::Element* CHostSpatialPartition::Get(SpatialPartitionHandle_t handle, const char* operation)
+{
+	if (handle >= m_elements.size() || !m_elements[handle].inUse)
+	{
+		DevWarning("SpatialPartition: %s with bad handle %d\n", operation, static_cast<int>(handle));
+		return nullptr;
+	}
+	return &m_elements[handle];
+}
+
+SpatialPartitionHandle_t CHostSpatialPartition::CreateHandle(IHandleEntity* handleEntity)
+{
+	SpatialPartitionHandle_t handle;
+	if (!m_free.empty())
+	{
+		handle = m_free.back();
+		m_free.pop_back();
+	}
+	else
+	{
+		if (m_elements.size() >= PARTITION_INVALID_HANDLE)
+		{
+			Warning("SpatialPartition: out of handles (%d in use)\n", m_liveCount);
+			return PARTITION_INVALID_HANDLE;
+		}
+		handle = static_cast<SpatialPartitionHandle_t>(m_elements.size());
+		m_elements.emplace_back();
+	}
+	Element& e = m_elements[handle];
+	e = Element();
+	e.inUse = true;
+	e.entity = handleEntity;
+	++m_liveCount;
+	return handle;
+}
+
+void CHostSpatialPartition::DestroyHandle(SpatialPartitionHandle_t handle)
+{
+	Element* e = Get(handle, "DestroyHandle");
+	if (!e)
+		return;
+	Unplace(handle, *e);
+	*e = Element();
+	m_free.push_back(handle);
+	--m_liveCount;
+}
+
+void CHostSpatialPartition::Insert(SpatialPartitionListMask_t listMask, SpatialPartitionHandle_t handle)
+{
+	if (Element* e = Get(handle, "Insert"))
+		e->lists |= listMask;
+}
+
+void CHostSpatialPartition::Remove(SpatialPartitionListMask_t listMask, SpatialPartitionHandle_t handle)
+{
+	if (Element* e = Get(handle, "Remove"))
+		e->lists &= ~listMask;
+}
+
+void CHostSpatialPartition::RemoveAndInsert(SpatialPartitionListMask_t removeMask,
+                                            SpatialPartitionListMask_t insertMask, SpatialPartitionHandle_t handle)
+{
+	if (Element* e = Get(handle, "RemoveAndInsert"))
+		e->lists = (e->lists & ~removeMask) | insertMask;
+}
+
+void CHostSpatialPartition::Remove(SpatialPartitionHandle_t handle)
+{
+	if (Element* e = Get(handle, "Remove"))
+		e->lists = 0;
+}
+
+int CHostSpatialPartition::CellOf(float coordinate)
+{
+	float cell = std::floor(coordinate / kCellSize) + kGridCells / 2;
+	if (!(cell >= 0.0f))
+		return 0;
+	return cell >= kGridCells ? kGridCells - 1 : static_cast<int>(cell);
+}
+
+void CHostSpatialPartition::Unplace(SpatialPartitionHandle_t handle, Element& e)
+{
+	auto drop = [handle](std::vector<SpatialPartitionHandle_t>& list) {
+		auto it = std::find(list.begin(), list.end(), handle);
+		if (it != list.end())
+		{
+			*it = list.back();
+			list.pop_back();
+		}
+	};
+	if (e.large)
+		drop(m_large);
+	for (int y = e.y0; y <= e.y1; ++y)
+		for (int x = e.x0; x <= e.x1; ++x)
+			drop(m_cells[static_cast<size_t>(y) * kGridCells + x]);
+	e.large = false;
+	e.x0 = e.y0 = 0;
+	e.x1 = e.y1 = -1;
+}
+
+void CHostSpatialPartition::Place(SpatialPartitionHandle_t handle, Element& e)
+{
+	int x0 = CellOf(e.mins.x), x1 = CellOf(e.maxs.x);
+	int y0 = CellOf(e.mins.y), y1 = CellOf(e.maxs.y);
+	bool large = (x1 - x0 + 1) * (y1 - y0 + 1) > kMaxCellsPerElement;
+	if (!large && !e.large && x0 == e.x0 && x1 == e.x1 && y0 == e.y0 && y1 == e.y1)
+		return; // still in the same cells: the common case for an entity moving a little each tick
+	if (large && e.large)
+		return;
+	Unplace(handle, e);
+	if (large)
+	{
+		e.large = true;
+		m_large.push_back(handle);
+		return;
+	}
+	e.x0 = x0;
+	e.x1 = x1;
+	e.y0 = y0;
+	e.y1 = y1;
+	for (int y = y0; y <= y1; ++y)
+		for (int x = x0; x <= x1; ++x)
+			m_cells[static_cast<size_t>(y) * kGridCells + x].push_back(handle);
+}
+
+void CHostSpatialPartition::ElementMoved(SpatialPartitionHandle_t handle, const Vector& mins, const Vector& maxs)
+{
+	Element* e = Get(handle, "ElementMoved");
+	if (!e)
+		return;
+	if (!IsFinite(mins) || !IsFinite(maxs) || mins.x > maxs.x || mins.y > maxs.y || mins.z > maxs.z)
+	{
+		// An element whose bounds make no sense is kept out of every spatial query.
+		DevWarning("SpatialPartition: element %d moved to bad bounds (%g %g %g)-(%g %g %g)\n", static_cast<int>(handle),
+		           mins.x, mins.y, mins.z, maxs.x, maxs.y, maxs.z);
+		Unplace(handle, *e);
+		e->hasBounds = false;
+		return;
+	}
+	e->mins = mins;
+	e->maxs = maxs;
+	e->hasBounds = true;
+	Place(handle, *e);
+}
+
+int CHostSpatialPartition::HideElement(SpatialPartitionHandle_t handle)
+{
+	Element* e = Get(handle, "HideElement");
+	if (!e)
+		return 0;
+	int state = e->hidden;
+	e->hidden = 1;
+	return state;
+}
+
+void CHostSpatialPartition::UnhideElement(SpatialPartitionHandle_t handle, int savedState)
+{
+	if (Element* e = Get(handle, "UnhideElement"))
+		e->hidden = savedState ? 1 : 0;
+}
+
+void CHostSpatialPartition::InstallQueryCallback(IPartitionQueryCallback* callback)
+{
+	if (callback && std::find(m_callbacks.begin(), m_callbacks.end(), callback) == m_callbacks.end())
+		m_callbacks.push_back(callback);
+}
+
+void CHostSpatialPartition::RemoveQueryCallback(IPartitionQueryCallback* callback)
+{
+	m_callbacks.erase(std::remove(m_callbacks.begin(), m_callbacks.end(), callback), m_callbacks.end());
+}
+
+void CHostSpatialPartition::SuppressLists(SpatialPartitionListMask_t listMask, bool suppress)
+{
+	if (suppress)
+		m_suppressed |= listMask;
+	else
+		m_suppressed &= ~listMask;
+}
+
+SpatialPartitionListMask_t CHostSpatialPartition::GetLists(SpatialPartitionHandle_t handle) const
+{
+	return handle < m_elements.size() && m_elements[handle].inUse ? m_elements[handle].lists : 0;
+}
+
+int CHostSpatialPartition::EnumerationCount(bool clear)
+{
+	int count = m_enumerations;
+	if (clear)
+		m_enumerations = 0;
+	return count;
+}
+
+// ---------------------------------------------------------------------------
+
+bool CHostSpatialPartition::Visible(const Element& e, SpatialPartitionListMask_t lists) const
+{
+	return e.inUse && e.hasBounds && !e.hidden && (e.lists & lists) != 0;
+}
+
+void CHostSpatialPartition::Gather(const Query& query, SpatialPartitionListMask_t lists,
+                                   std::vector<SpatialPartitionHandle_t>& out)
+{
+	uint32_t stamp = ++m_stamp;
+	auto consider = [&](SpatialPartitionHandle_t handle) {
+		Element& e = m_elements[handle];
+		if (e.stamp == stamp)
+			return;
+		e.stamp = stamp;
+		if (Visible(e, lists) && query.Touches(e.mins, e.maxs))
+			out.push_back(handle);
+	};
+
+	int x0 = CellOf(query.mins.x), x1 = CellOf(query.maxs.x);
+	int y0 = CellOf(query.mins.y), y1 = CellOf(query.maxs.y);
+	size_t cells = static_cast<size_t>(x1 - x0 + 1) * static_cast<size_t>(y1 - y0 + 1);
+	if (cells * 4 > m_elements.size())
+	{
+		// A query over a large area is cheaper as one pass over the elements.
+		for (size_t i = 0; i < m_elements.size(); ++i)
+			consider(static_cast<SpatialPartitionHandle_t>(i));
+		return;
+	}
+	for (int y = y0; y <= y1; ++y)
+		for (int x = x0; x <= x1; ++x)
+			for (SpatialPartitionHandle_t handle : m_cells[static_cast<size_t>(y) * kGridCells + x])
+				consider(handle);
+	for (SpatialPartitionHandle_t handle : m_large)
+		consider(handle);
+}
+
+void CHostSpatialPartition::Enumerate(SpatialPartitionListMask_t listMask, const Query& query,
+                                      IPartitionEnumerator* enumerator)
+{
+	++m_enumerations;
+	if (!m_inCallbacks)
+	{
+		m_inCallbacks = true;
+		for (size_t i = 0; i < m_callbacks.size(); ++i)
+			m_callbacks[i]->OnPartitionQuery();
+		m_inCallbacks = false;
+	}
+	SpatialPartitionListMask_t lists = listMask & ~m_suppressed;
+	if (!enumerator || lists == 0 || !IsFinite(query.mins) || !IsFinite(query.maxs))
+		return;
+
+	if (m_scratch.size() <= static_cast<size_t>(m_depth))
+		m_scratch.resize(m_depth + 1);
+	std::vector<SpatialPartitionHandle_t>& candidates = m_scratch[m_depth];
+	candidates.clear();
+	Gather(query, lists, candidates);
+
+	// The enumerator may move, hide or remove elements (or query again): each
+	// candidate is tested once more just before it is offered.
+	++m_depth;
+	for (size_t i = 0; i < m_scratch[m_depth - 1].size(); ++i)
+	{
+		SpatialPartitionHandle_t handle = m_scratch[m_depth - 1][i];
+		const Element& e = m_elements[handle];
+		if (!Visible(e, lists) || !query.Touches(e.mins, e.maxs))
+			continue;
+		if (enumerator->EnumElement(e.entity) == ITERATION_STOP)
+			break;
+	}
+	--m_depth;
+}
+
+void CHostSpatialPartition::EnumerateElementsInBox(SpatialPartitionListMask_t listMask, const Vector& mins,
+                                                   const Vector& maxs, bool, IPartitionEnumerator* enumerator)
+{
+	Query q;
+	q.shape = Shape::Box;
+	q.mins = mins;
+	q.maxs = maxs;
+	Enumerate(listMask, q, enumerator);
+}
+
+void CHostSpatialPartition::EnumerateElementsInSphere(SpatialPartitionListMask_t listMask, const Vector& origin,
+                                                      float radius, bool, IPartitionEnumerator* enumerator)
+{
+	if (!(radius >= 0.0f))
+	{
+		++m_enumerations;
+		return;
+	}
+	Query q;
+	q.shape = Shape::Sphere;
+	q.centre = origin;
+	q.radius = radius;
+	Vector r(radius, radius, radius);
+	q.mins = origin - r;
+	q.maxs = origin + r;
+	Enumerate(listMask, q, enumerator);
+}
+
+void CHostSpatialPartition::EnumerateElementsAlongRay(SpatialPartitionListMask_t listMask, const Ray& ray, bool,
+                                                      IPartitionEnumerator* enumerator)
+{
+	Query q;
+	q.shape = Shape::Ray;
+	q.ray = &ray;
+	Vector end = ray.m_vecStart + ray.m_vecDelta;
+	for (int i = 0; i < 3; ++i)
+	{
+		q.mins[i] = std::min(ray.m_vecStart[i], end[i]) - ray.m_vecExtents[i];
+		q.maxs[i] = std::max(ray.m_vecStart[i], end[i]) + ray.m_vecExtents[i];
+	}
+	Enumerate(listMask, q, enumerator);
+}
+
+void CHostSpatialPartition::EnumerateElementsAtPoint(SpatialPartitionListMask_t listMask, const Vector& point, bool,
+                                                     IPartitionEnumerator* enumerator)
+{
+	Query q;
+	q.shape = Shape::Box;
+	q.mins = point;
+	q.maxs = point;
+	Enumerate(listMask, q, enumerator);
+}

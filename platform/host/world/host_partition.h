@@ -1,0 +1,90 @@
+#pragma once
+// The host's spatial partition: a uniform grid over the x-y plane. Elements
+// whose box spans many cells, or has no sensible extent, sit in a list of their
+// own that every query scans.
+#include <cstdint>
+#include <vector>
+
+#include "brodel1/math/vector.h"
+#include "platform/engine/ispatialpartition.h"
+
+class CHostSpatialPartition final : public ISpatialPartition
+{
+public:
+	CHostSpatialPartition();
+
+	SpatialPartitionHandle_t CreateHandle(IHandleEntity* handleEntity) override;
+	void DestroyHandle(SpatialPartitionHandle_t handle) override;
+	void Insert(SpatialPartitionListMask_t listMask, SpatialPartitionHandle_t handle) override;
+	void Remove(SpatialPartitionListMask_t listMask, SpatialPartitionHandle_t handle) override;
+	void RemoveAndInsert(SpatialPartitionListMask_t removeMask, SpatialPartitionListMask_t insertMask,
+	                     SpatialPartitionHandle_t handle) override;
+	void Remove(SpatialPartitionHandle_t handle) override;
+	void ElementMoved(SpatialPartitionHandle_t handle, const Vector& mins, const Vector& maxs) override;
+	int HideElement(SpatialPartitionHandle_t handle) override;
+	void UnhideElement(SpatialPartitionHandle_t handle, int savedState) override;
+	void InstallQueryCallback(IPartitionQueryCallback* callback) override;
+	void RemoveQueryCallback(IPartitionQueryCallback* callback) override;
+	void SuppressLists(SpatialPartitionListMask_t listMask, bool suppress) override;
+	SpatialPartitionListMask_t GetSuppressedLists() override { return m_suppressed; }
+	void EnumerateElementsInBox(SpatialPartitionListMask_t listMask, const Vector& mins, const Vector& maxs,
+	                            bool coarseTest, IPartitionEnumerator* enumerator) override;
+	void EnumerateElementsInSphere(SpatialPartitionListMask_t listMask, const Vector& origin, float radius,
+	                               bool coarseTest, IPartitionEnumerator* enumerator) override;
+	void EnumerateElementsAlongRay(SpatialPartitionListMask_t listMask, const Ray& ray, bool coarseTest,
+	                               IPartitionEnumerator* enumerator) override;
+	void EnumerateElementsAtPoint(SpatialPartitionListMask_t listMask, const Vector& point, bool coarseTest,
+	                              IPartitionEnumerator* enumerator) override;
+
+	// Host-side queries for tests and the trace service.
+	int ElementCount() const { return m_liveCount; }
+	SpatialPartitionListMask_t GetLists(SpatialPartitionHandle_t handle) const;
+	int EnumerationCount(bool clear);
+
+	static constexpr float kCellSize = 256.0f;
+	static constexpr int kGridCells = 128; // per axis, centred on the origin
+	static constexpr int kMaxCellsPerElement = 64;
+
+private:
+	struct Element
+	{
+		IHandleEntity* entity = nullptr;
+		Vector mins, maxs;
+		SpatialPartitionListMask_t lists = 0;
+		int hidden = 0;
+		bool inUse = false;
+		bool hasBounds = false;
+		bool large = false; // in m_large rather than the grid
+		int x0 = 0, y0 = 0, x1 = -1, y1 = -1; // grid cells held (x1 < x0: none)
+		uint32_t stamp = 0;
+	};
+	enum class Shape
+	{
+		Box,
+		Sphere,
+		Ray,
+	};
+	struct Query;
+
+	Element* Get(SpatialPartitionHandle_t handle, const char* operation);
+	void Unplace(SpatialPartitionHandle_t handle, Element& e);
+	void Place(SpatialPartitionHandle_t handle, Element& e);
+	static int CellOf(float coordinate);
+	void Enumerate(SpatialPartitionListMask_t listMask, const Query& query, IPartitionEnumerator* enumerator);
+	void Gather(const Query& query, SpatialPartitionListMask_t lists, std::vector<SpatialPartitionHandle_t>& out);
+	bool Visible(const Element& e, SpatialPartitionListMask_t lists) const;
+
+	std::vector<Element> m_elements;
+	std::vector<SpatialPartitionHandle_t> m_free;
+	std::vector<std::vector<SpatialPartitionHandle_t>> m_cells;
+	std::vector<SpatialPartitionHandle_t> m_large;
+	std::vector<IPartitionQueryCallback*> m_callbacks;
+	// One candidate buffer per nesting level: an enumerator may run a query of its own.
+	std::vector<std::vector<SpatialPartitionHandle_t>> m_scratch;
+	int m_depth = 0;
+	bool m_inCallbacks = false;
+	uint32_t m_stamp = 0;
+	int m_liveCount = 0;
+	int m_enumerations = 0;
+	SpatialPartitionListMask_t m_suppressed = 0;
+};

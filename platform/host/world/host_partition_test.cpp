@@ -1,0 +1,314 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "brodel1/math/collision.h"
+#include "platform/host/world/host_partition.h"
+#include "platform/testing/qv_testing.h"
+
+namespace
+{
+// The partition never looks inside a handle entity: any distinct address serves.
+char g_entities[600];
+IHandleEntity* Ent(int i)
+{
+	return reinterpret_cast<IHandleEntity*>(&g_entities[i]);
+}
+int IndexOf(IHandleEntity* e)
+{
+	return static_cast<int>(reinterpret_cast<char*>(e) - g_entities);
+}
+
+class CCollect final : public IPartitionEnumerator
+{
+public:
+	IterationRetval_t EnumElement(IHandleEntity* e) override
+	{
+		found.push_back(IndexOf(e));
+		return stopAfter > 0 && static_cast<int>(found.size()) >= stopAfter ? ITERATION_STOP : ITERATION_CONTINUE;
+	}
+	std::string Sorted() const
+	{
+		std::vector<int> s = found;
+		std::sort(s.begin(), s.end());
+		std::string out;
+		for (int i : s)
+			out += std::string(out.empty() ? "" : " ") + static_cast<char>('A' + i);
+		return out;
+	}
+	std::vector<int> found;
+	int stopAfter = 0;
+};
+
+// A: small solid non-static box at the origin; B: trigger along +x; C: far away;
+// D: a floor larger than the grid's limit for one element; E: never placed;
+// F: placed but in no list.
+struct PartitionFixture
+{
+	CHostSpatialPartition p;
+	SpatialPartitionHandle_t h[6];
+	PartitionFixture()
+	{
+		for (int i = 0; i < 6; ++i)
+			h[i] = p.CreateHandle(Ent(i));
+		Place(0, Vector(0, 0, 0), Vector(10, 10, 10), PARTITION_SERVER_SOLID_EDICTS | PARTITION_SERVER_NON_STATIC_EDICTS);
+		Place(1, Vector(100, 0, 0), Vector(110, 10, 10), PARTITION_SERVER_TRIGGER_EDICTS);
+		Place(2, Vector(1000, 1000, 0), Vector(1010, 1010, 10), PARTITION_SERVER_NON_STATIC_EDICTS);
+		Place(3, Vector(-5000, -5000, -10), Vector(5000, 5000, 0), PARTITION_SERVER_SOLID_EDICTS);
+		p.Insert(PARTITION_SERVER_SOLID_EDICTS, h[4]);
+		Place(5, Vector(0, 0, 0), Vector(1, 1, 1), 0);
+	}
+	void Place(int i, const Vector& mins, const Vector& maxs, int lists)
+	{
+		p.ElementMoved(h[i], mins, maxs);
+		p.Insert(lists, h[i]);
+	}
+	std::string Box(int mask, const Vector& mins, const Vector& maxs)
+	{
+		CCollect c;
+		p.EnumerateElementsInBox(mask, mins, maxs, false, &c);
+		return c.Sorted();
+	}
+};
+} // namespace
+
+TEST(HostPartition, EnumeratesByShapeAndList)
+{
+	PartitionFixture f;
+	const int all = PARTITION_ALL_LISTS;
+	Ray lineRay, boxRay;
+	lineRay.Init(Vector(-50, 5, 5), Vector(200, 5, 5));
+	boxRay.Init(Vector(-50, 5, 20), Vector(200, 5, 20), Vector(-2, -2, -12), Vector(2, 2, 2));
+	struct Case
+	{
+		const char* name;
+		char shape; // b box, s sphere, r ray, p point
+		int mask;
+		Vector a, b;
+		float radius;
+		const Ray* ray;
+		const char* expected;
+	} cases[] = {
+		{"box at origin, all lists", 'b', all, Vector(-1, -1, -1), Vector(5, 5, 5), 0, nullptr, "A D"},
+		{"box at origin, triggers only", 'b', PARTITION_SERVER_TRIGGER_EDICTS, Vector(-1, -1, -1), Vector(5, 5, 5), 0,
+		 nullptr, ""},
+		{"box over the trigger", 'b', PARTITION_SERVER_TRIGGER_EDICTS | PARTITION_SERVER_NON_STATIC_EDICTS,
+		 Vector(90, -5, 1), Vector(120, 5, 5), 0, nullptr, "B"},
+		{"faces touching count", 'b', all, Vector(10, 10, 10), Vector(20, 20, 20), 0, nullptr, "A"},
+		{"sphere far away", 's', PARTITION_SERVER_NON_STATIC_EDICTS, Vector(1005, 1005, 5), Vector(), 3, nullptr, "C"},
+		{"sphere just short of A", 's', PARTITION_SERVER_SOLID_EDICTS, Vector(20, 5, 5), Vector(), 9.9f, nullptr, "D"},
+		{"sphere reaching A", 's', PARTITION_SERVER_SOLID_EDICTS, Vector(20, 5, 5), Vector(), 10.5f, nullptr, "A D"},
+		{"line along x", 'r', all, Vector(), Vector(), 0, &lineRay, "A B"},
+		{"swept box above, reaching down", 'r', all, Vector(), Vector(), 0, &boxRay, "A B"},
+		{"point inside A", 'p', all, Vector(5, 5, 5), Vector(), 0, nullptr, "A"},
+		{"point on the floor's far corner", 'p', all, Vector(5000, 5000, 0), Vector(), 0, nullptr, "D"},
+		{"point outside the grid", 'p', all, Vector(-90000, 0, 0), Vector(), 0, nullptr, ""},
+	};
+	for (const Case& c : cases)
+	{
+		CCollect collect;
+		switch (c.shape)
+		{
+		case 'b':
+			f.p.EnumerateElementsInBox(c.mask, c.a, c.b, false, &collect);
+			break;
+		case 's':
+			f.p.EnumerateElementsInSphere(c.mask, c.a, c.radius, false, &collect);
+			break;
+		case 'r':
+			f.p.EnumerateElementsAlongRay(c.mask, *c.ray, false, &collect);
+			break;
+		default:
+			f.p.EnumerateElementsAtPoint(c.mask, c.a, false, &collect);
+			break;
+		}
+		EXPECT_EQ(collect.Sorted(), c.expected) << c.name;
+	}
+	EXPECT_EQ(f.p.ElementCount(), 6);
+}
+
+TEST(HostPartition, MovesListChangesAndRemoval)
+{
+	PartitionFixture f;
+	const int all = PARTITION_ALL_LISTS;
+	// Across many cells and back.
+	f.p.ElementMoved(f.h[0], Vector(1000, 1000, 0), Vector(1001, 1001, 1));
+	EXPECT_EQ(f.Box(all, Vector(-1, -1, 1), Vector(5, 5, 5)), "");
+	EXPECT_EQ(f.Box(all, Vector(990, 990, 1), Vector(1020, 1020, 5)), "A C");
+	f.p.ElementMoved(f.h[0], Vector(0, 0, 0), Vector(10, 10, 10));
+	EXPECT_EQ(f.Box(all, Vector(990, 990, 1), Vector(1020, 1020, 5)), "C");
+	// From a single cell to the large list and back.
+	f.p.ElementMoved(f.h[0], Vector(-8000, -8000, 0), Vector(8000, 8000, 10));
+	EXPECT_EQ(f.Box(all, Vector(7000, -7000, 5), Vector(7001, -6999, 6)), "A");
+	f.p.ElementMoved(f.h[0], Vector(0, 0, 0), Vector(10, 10, 10));
+	EXPECT_EQ(f.Box(all, Vector(7000, -7000, 5), Vector(7001, -6999, 6)), "");
+
+	f.p.Remove(PARTITION_SERVER_SOLID_EDICTS, f.h[0]);
+	EXPECT_EQ(f.p.GetLists(f.h[0]), PARTITION_SERVER_NON_STATIC_EDICTS);
+	EXPECT_EQ(f.Box(PARTITION_SERVER_SOLID_EDICTS, Vector(1, 1, 1), Vector(2, 2, 2)), "");
+	f.p.RemoveAndInsert(PARTITION_SERVER_NON_STATIC_EDICTS, PARTITION_SERVER_TRIGGER_EDICTS, f.h[0]);
+	EXPECT_EQ(f.p.GetLists(f.h[0]), PARTITION_SERVER_TRIGGER_EDICTS);
+	f.p.Remove(f.h[0]);
+	EXPECT_EQ(f.Box(all, Vector(1, 1, 1), Vector(2, 2, 2)), "");
+
+	// A destroyed handle is gone and its slot is reused without old state.
+	f.p.DestroyHandle(f.h[2]);
+	EXPECT_EQ(f.Box(all, Vector(990, 990, 1), Vector(1020, 1020, 5)), "");
+	SpatialPartitionHandle_t again = f.p.CreateHandle(Ent(7));
+	EXPECT_EQ(again, f.h[2]);
+	EXPECT_EQ(f.p.GetLists(again), 0);
+	EXPECT_EQ(f.Box(all, Vector(990, 990, 1), Vector(1020, 1020, 5)), "");
+	EXPECT_EQ(f.p.ElementCount(), 6);
+
+	// Bad handles and bad bounds are refused without harm.
+	qv::LogCapture log;
+	f.p.DestroyHandle(f.h[2] + 100);
+	f.p.Insert(all, PARTITION_INVALID_HANDLE);
+	f.p.ElementMoved(f.h[1], Vector(NAN, 0, 0), Vector(1, 1, 1));
+	EXPECT_EQ(f.Box(all, Vector(-1e6f, -1e6f, -1e6f), Vector(1e6f, 1e6f, 1e6f)), "D");
+	f.p.ElementMoved(f.h[1], Vector(5, 5, 5), Vector(4, 4, 4)); // minimum above maximum
+	EXPECT_EQ(f.Box(all, Vector(-1e6f, -1e6f, -1e6f), Vector(1e6f, 1e6f, 1e6f)), "D");
+}
+
+TEST(HostPartition, SuppressionAndHiding)
+{
+	PartitionFixture f;
+	const int all = PARTITION_ALL_LISTS;
+	f.p.SuppressLists(PARTITION_SERVER_SOLID_EDICTS, true);
+	EXPECT_EQ(f.p.GetSuppressedLists(), PARTITION_SERVER_SOLID_EDICTS);
+	// A is also in the non-static list, so it is still found; D is not.
+	EXPECT_EQ(f.Box(all, Vector(-1, -1, -1), Vector(5, 5, 5)), "A");
+	f.p.SuppressLists(PARTITION_SERVER_SOLID_EDICTS, false);
+	EXPECT_EQ(f.p.GetSuppressedLists(), 0);
+	EXPECT_EQ(f.Box(all, Vector(-1, -1, -1), Vector(5, 5, 5)), "A D");
+
+	int outer = f.p.HideElement(f.h[0]);
+	int inner = f.p.HideElement(f.h[0]);
+	EXPECT_EQ(f.Box(all, Vector(-1, -1, -1), Vector(5, 5, 5)), "D");
+	f.p.UnhideElement(f.h[0], inner);
+	EXPECT_EQ(f.Box(all, Vector(-1, -1, -1), Vector(5, 5, 5)), "D") << "the outer hide still holds";
+	f.p.UnhideElement(f.h[0], outer);
+	EXPECT_EQ(f.Box(all, Vector(-1, -1, -1), Vector(5, 5, 5)), "A D");
+}
+
+namespace
+{
+// Brings a queued element up to date the way the game's dirty list does.
+class CMoveOnQuery final : public IPartitionQueryCallback
+{
+public:
+	void OnPartitionQuery() override
+	{
+		++calls;
+		if (partition && pending)
+		{
+			partition->ElementMoved(handle, Vector(0, 0, 0), Vector(1, 1, 1));
+			pending = false;
+		}
+	}
+	CHostSpatialPartition* partition = nullptr;
+	SpatialPartitionHandle_t handle = 0;
+	bool pending = false;
+	int calls = 0;
+};
+
+// Removes and moves elements while it is being called, and queries again.
+class CMeddler final : public IPartitionEnumerator
+{
+public:
+	IterationRetval_t EnumElement(IHandleEntity* e) override
+	{
+		seen.push_back(IndexOf(e));
+		for (int i = 0; i < 6; ++i)
+			if (i != IndexOf(e))
+				partition->ElementMoved(f->h[i], Vector(3000, 3000, 0), Vector(3001, 3001, 1));
+		CCollect inner;
+		partition->EnumerateElementsAtPoint(PARTITION_ALL_LISTS, Vector(3000, 3000, 0), false, &inner);
+		innerCount = static_cast<int>(inner.found.size());
+		return ITERATION_CONTINUE;
+	}
+	CHostSpatialPartition* partition = nullptr;
+	PartitionFixture* f = nullptr;
+	std::vector<int> seen;
+	int innerCount = 0;
+};
+} // namespace
+
+TEST(HostPartition, CallbacksRunBeforeQueriesAndEnumeratorsMayChangeThePartition)
+{
+	PartitionFixture f;
+	CMoveOnQuery callback;
+	callback.partition = &f.p;
+	callback.handle = f.h[2];
+	callback.pending = true;
+	f.p.InstallQueryCallback(&callback);
+	f.p.InstallQueryCallback(&callback); // installed once only
+	// C was far away; the callback moves it to the origin before the query is answered.
+	EXPECT_EQ(f.Box(PARTITION_SERVER_NON_STATIC_EDICTS, Vector(0, 0, 0), Vector(2, 2, 2)), "A C");
+	EXPECT_EQ(callback.calls, 1);
+	f.p.RemoveQueryCallback(&callback);
+	f.Box(PARTITION_ALL_LISTS, Vector(0, 0, 0), Vector(2, 2, 2));
+	EXPECT_EQ(callback.calls, 1);
+
+	CCollect first;
+	first.stopAfter = 1;
+	f.p.EnumerateElementsInBox(PARTITION_ALL_LISTS, Vector(-1, -1, -1), Vector(5, 5, 5), false, &first);
+	EXPECT_EQ(first.found.size(), 1u);
+
+	// The first element offered moves every other one out of the box: they are not offered afterwards.
+	CMeddler meddler;
+	meddler.partition = &f.p;
+	meddler.f = &f;
+	f.p.EnumerateElementsInBox(PARTITION_ALL_LISTS, Vector(-1, -1, -1), Vector(5, 5, 5), false, &meddler);
+	EXPECT_EQ(meddler.seen.size(), 1u);
+	EXPECT_GT(meddler.innerCount, 0);
+	EXPECT_GT(f.p.EnumerationCount(true), 0);
+	EXPECT_EQ(f.p.EnumerationCount(false), 0);
+}
+
+TEST(HostPartition, AgreesWithABruteForceSearch)
+{
+	CHostSpatialPartition p;
+	const int count = 500;
+	std::vector<SpatialPartitionHandle_t> handles;
+	std::vector<Vector> mins(count), maxs(count);
+	uint32_t seed = 12345;
+	auto next = [&seed](float lo, float hi) {
+		seed = seed * 1664525u + 1013904223u;
+		return lo + (hi - lo) * static_cast<float>(seed >> 8) / 16777216.0f;
+	};
+	auto place = [&](int i) {
+		Vector c(next(-20000, 20000), next(-20000, 20000), next(-500, 500));
+		float size = next(0, 1) < 0.05f ? next(2000, 9000) : next(1, 300);
+		mins[i] = c - Vector(size, size * 0.5f, 20);
+		maxs[i] = c + Vector(size, size * 0.5f, 20);
+		p.ElementMoved(handles[i], mins[i], maxs[i]);
+	};
+	for (int i = 0; i < count; ++i)
+	{
+		handles.push_back(p.CreateHandle(Ent(i)));
+		p.Insert(PARTITION_SERVER_NON_STATIC_EDICTS, handles[i]);
+		place(i);
+	}
+	for (int round = 0; round < 40; ++round)
+	{
+		for (int k = 0; k < 50; ++k)
+			place(static_cast<int>(next(0, count - 0.01f)));
+		Vector q(next(-20000, 20000), next(-20000, 20000), next(-500, 500));
+		float extent = next(10, 3000);
+		Vector qmins = q - Vector(extent, extent, extent), qmaxs = q + Vector(extent, extent, extent);
+		std::set<int> expected;
+		for (int i = 0; i < count; ++i)
+			if (BoxesOverlap(mins[i], maxs[i], qmins, qmaxs))
+				expected.insert(i);
+		CCollect c;
+		p.EnumerateElementsInBox(PARTITION_SERVER_NON_STATIC_EDICTS, qmins, qmaxs, false, &c);
+		std::set<int> found(c.found.begin(), c.found.end());
+		ASSERT_EQ(found.size(), c.found.size()) << "an element was offered twice";
+		ASSERT_EQ(found, expected) << "round " << round;
+	}
+}

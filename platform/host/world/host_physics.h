@@ -1,0 +1,436 @@
+#pragma once
+// The host's reduced physics engine. Objects keep their placement, velocities,
+// mass and flags and are integrated each step (gravity while motion is on,
+// shadows pulled towards their targets, motion controllers asked every step);
+// nothing collides. Constraints, groups and fluid controllers are kept as
+// records. Collision models are boxes.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "brodel1/math/vector.h"
+#include "platform/engine/ivphysics.h"
+
+class CHostPhysics;
+class CHostPhysicsEnvironment;
+
+// A collision model: one box in the model's own space.
+class CPhysCollide
+{
+public:
+	Vector mins, maxs;
+	int index = 0;
+};
+
+class CHostPhysicsObject final : public IPhysicsObject
+{
+public:
+	CHostPhysicsObject(CHostPhysicsEnvironment& environment, const CPhysCollide* collide, float sphereRadius,
+	                   int materialIndex, const Vector& position, const QAngle& angles, const objectparams_t* params,
+	                   bool isStatic);
+
+	bool IsStatic() const override { return m_static; }
+	bool IsAsleep() const override { return m_asleep; }
+	bool IsTrigger() const override { return false; }
+	bool IsFluid() const override { return m_fluid; }
+	bool IsMoveable() const override { return !m_static && m_motion; }
+	bool IsCollisionEnabled() const override { return m_collisions; }
+	bool IsGravityEnabled() const override { return m_gravity; }
+	bool IsMotionEnabled() const override { return m_motion; }
+	void EnableCollisions(bool enable) override { m_collisions = enable; }
+	void EnableGravity(bool enable) override { m_gravity = enable; }
+	void EnableDrag(bool enable) override { m_drag = enable; }
+	void EnableMotion(bool enable) override;
+	void SetGameData(void* gameData) override { m_gameData = gameData; }
+	void* GetGameData() const override { return m_gameData; }
+	void SetGameFlags(uint16_t flags) override { m_gameFlags = flags; }
+	uint16_t GetGameFlags() const override { return m_gameFlags; }
+	void SetGameIndex(uint16_t index) override { m_gameIndex = index; }
+	uint16_t GetGameIndex() const override { return m_gameIndex; }
+	void SetCallbackFlags(uint16_t flags) override { m_callbackFlags = flags; }
+	uint16_t GetCallbackFlags() const override { return m_callbackFlags; }
+	void Wake() override;
+	void Sleep() override;
+	void RecheckCollisionFilter() override { ++m_filterChecks; }
+	void RecheckContactPoints() override {}
+	void SetMass(float mass) override;
+	float GetMass() const override { return m_mass; }
+	float GetInvMass() const override { return m_static ? 0.0f : 1.0f / m_mass; }
+	Vector GetInertia() const override { return m_inertia; }
+	Vector GetInvInertia() const override;
+	void SetInertia(const Vector& inertia) override;
+	void SetDamping(const float* speed, const float* rot) override;
+	void GetDamping(float* speed, float* rot) const override;
+	int GetMaterialIndex() const override { return m_material; }
+	void SetMaterialIndex(int materialIndex) override { m_material = materialIndex; }
+	unsigned int GetContents() const override { return m_contents; }
+	void SetContents(unsigned int contents) override { m_contents = contents; }
+	float GetSphereRadius() const override { return m_collide ? 0.0f : m_radius; }
+	const CPhysCollide* GetCollide() const override { return m_collide; }
+	const char* GetName() const override { return m_name.c_str(); }
+	void SetPosition(const Vector& worldPosition, const QAngle& angles, bool isTeleport) override;
+	void SetPositionMatrix(const matrix3x4_t& matrix, bool isTeleport) override;
+	void GetPosition(Vector* worldPosition, QAngle* angles) const override;
+	void GetPositionMatrix(matrix3x4_t* positionMatrix) const override;
+	void SetVelocity(const Vector* velocity, const Vector* angularVelocity) override;
+	void AddVelocity(const Vector* velocity, const Vector* angularVelocity) override;
+	void GetVelocity(Vector* velocity, Vector* angularVelocity) const override;
+	void GetVelocityAtPoint(const Vector& worldPosition, Vector* velocity) const override;
+	void GetImplicitVelocity(Vector* velocity, Vector* angularVelocity) const override;
+	void LocalToWorld(Vector* worldPosition, const Vector& localPosition) const override;
+	void WorldToLocal(Vector* localPosition, const Vector& worldPosition) const override;
+	void LocalToWorldVector(Vector* worldVector, const Vector& localVector) const override;
+	void WorldToLocalVector(Vector* localVector, const Vector& worldVector) const override;
+	void ApplyForceCenter(const Vector& forceVector) override;
+	void ApplyForceOffset(const Vector& forceVector, const Vector& worldPosition) override;
+	void ApplyTorqueCenter(const Vector& torque) override;
+	void SetShadow(float maxSpeed, float maxAngularSpeed, bool allowPhysicsMovement,
+	               bool allowPhysicsRotation) override;
+	void UpdateShadow(const Vector& targetPosition, const QAngle& targetAngles, bool tempDisableGravity,
+	                  float timeOffset) override;
+	int GetShadowPosition(Vector* position, QAngle* angles) const override;
+	bool GetContactPoint(Vector* contactPoint, IPhysicsObject** contactObject) const override;
+	IPhysicsFrictionSnapshot* CreateFrictionSnapshot() override;
+	void DestroyFrictionSnapshot(IPhysicsFrictionSnapshot* snapshot) override;
+	void OutputDebugInfo() const override;
+
+	// One step of dt seconds: motion, then the checks that keep the state finite.
+	void Step(float dt, const Vector& gravity);
+	// Host-side: contacts as a collision pass would have found them, for tests.
+	struct Contact
+	{
+		IPhysicsObject* other = nullptr;
+		Vector point;
+		Vector normal; // away from this object
+		float force = 0.0f;
+	};
+	void AddContact(const Contact& contact) { m_contacts.push_back(contact); }
+	void ForgetContactsWith(const IPhysicsObject* other);
+	const std::vector<Contact>& Contacts() const { return m_contacts; }
+	bool IsActive() const { return !m_deleted && !m_asleep && IsMoveable(); }
+	int FilterChecks() const { return m_filterChecks; }
+	void ApplySimulationResult(simresult_e kind, const Vector& linear, const Vector& angular, float dt);
+	void SetFluid(bool fluid) { m_fluid = fluid; }
+
+	bool m_deleted = false; // queued for deletion: in no list, never stepped
+
+private:
+	void StepShadow(float dt);
+	bool Reject(const char* what, const Vector& v) const;
+
+	CHostPhysicsEnvironment& m_environment;
+	const CPhysCollide* m_collide;
+	float m_radius;
+	Vector m_position;
+	QAngle m_angles;
+	Vector m_velocity, m_angularVelocity;
+	Vector m_implicitVelocity, m_implicitAngularVelocity;
+	float m_mass = 1.0f;
+	Vector m_inertia;
+	float m_damping = 0.0f, m_rotDamping = 0.0f;
+	bool m_static;
+	bool m_asleep;
+	bool m_collisions = true;
+	bool m_gravity = true;
+	bool m_drag = false;
+	bool m_motion = true;
+	bool m_fluid = false;
+	uint16_t m_gameFlags = 0, m_gameIndex = 0, m_callbackFlags = 0;
+	void* m_gameData = nullptr;
+	int m_material;
+	unsigned int m_contents = 1;
+	std::string m_name;
+	int m_filterChecks = 0;
+
+	bool m_hasShadow = false;
+	float m_shadowMaxSpeed = 0.0f, m_shadowMaxAngularSpeed = 0.0f;
+	bool m_shadowMoves = false, m_shadowRotates = false;
+	Vector m_shadowTarget;
+	QAngle m_shadowTargetAngles;
+	float m_shadowTimeLeft = 0.0f;
+
+	std::vector<Contact> m_contacts;
+};
+
+class CHostPhysicsConstraint final : public IPhysicsConstraint
+{
+public:
+	enum Kind
+	{
+		Ragdoll,
+		Hinge,
+		Fixed,
+		Sliding,
+		Ballsocket,
+		Pulley,
+		Length,
+	};
+	CHostPhysicsConstraint(Kind kind, IPhysicsObject* reference, IPhysicsObject* attached,
+	                       IPhysicsConstraintGroup* group, const void* params, size_t size, bool active);
+	void Activate() override { m_active = true; }
+	void Deactivate() override { m_active = false; }
+	bool IsActive() const override { return m_active; }
+	void SetGameData(void* gameData) override { m_gameData = gameData; }
+	void* GetGameData() const override { return m_gameData; }
+	IPhysicsObject* GetReferenceObject() const override { return m_reference; }
+	IPhysicsObject* GetAttachedObject() const override { return m_attached; }
+	void SetLinearMotor(float speed, float maxLinearImpulse) override;
+	void SetAngularMotor(float rotSpeed, float maxAngularImpulse) override;
+
+	Kind m_kind;
+	IPhysicsObject* m_reference;
+	IPhysicsObject* m_attached;
+	IPhysicsConstraintGroup* m_group;
+	std::vector<uint8_t> m_params; // a copy of the record it was made from
+	bool m_active;
+	void* m_gameData = nullptr;
+	float m_motorSpeed = 0.0f, m_motorLimit = 0.0f;
+};
+
+class CHostConstraintGroup final : public IPhysicsConstraintGroup
+{
+public:
+	explicit CHostConstraintGroup(const constraint_groupparams_t& params) : m_params(params) {}
+	void Activate() override { m_active = true; }
+	bool IsActive() const override { return m_active; }
+	void GetErrorParams(constraint_groupparams_t* params) const override;
+	void SetErrorParams(const constraint_groupparams_t& params) override { m_params = params; }
+
+	constraint_groupparams_t m_params;
+	bool m_active = false;
+};
+
+class CHostMotionController final : public IPhysicsMotionController
+{
+public:
+	explicit CHostMotionController(IMotionEvent* handler) : m_handler(handler) {}
+	void SetEventHandler(IMotionEvent* handler) override { m_handler = handler; }
+	void AttachObject(IPhysicsObject* object, bool checkIfAlreadyAttached) override;
+	void DetachObject(IPhysicsObject* object) override;
+	int CountObjects() const override { return static_cast<int>(m_objects.size()); }
+	void GetObjects(IPhysicsObject** objectList) const override;
+	void ClearObjects() override { m_objects.clear(); }
+	void WakeObjects() override;
+	void SetPriority(int priority) override { m_priority = priority; }
+
+	IMotionEvent* m_handler;
+	std::vector<IPhysicsObject*> m_objects;
+	int m_priority = 0;
+};
+
+class CHostFluidController final : public IPhysicsFluidController
+{
+public:
+	CHostFluidController(IPhysicsObject* object, const fluidparams_t& params, float density)
+	    : m_object(object), m_params(params), m_density(density)
+	{
+	}
+	void SetGameData(void* gameData) override { m_params.pGameData = gameData; }
+	void* GetGameData() const override { return m_params.pGameData; }
+	void GetSurfacePlane(Vector* normal, float* dist) const override;
+	float GetDensity() const override { return m_density; }
+	int GetContents() const override { return m_params.contents; }
+	void WakeAllSleepingObjects() override {}
+
+	IPhysicsObject* m_object;
+	fluidparams_t m_params;
+	float m_density;
+};
+
+class CHostPhysicsEnvironment final : public IPhysicsEnvironment
+{
+public:
+	explicit CHostPhysicsEnvironment(CHostPhysics& physics) : m_physics(physics) {}
+	~CHostPhysicsEnvironment();
+
+	void SetEngineFactory(CreateInterfaceFn factory) override { m_engineFactory = factory; }
+	void SetGravity(const Vector& gravity) override;
+	void GetGravity(Vector* gravity) const override;
+	void SetAirDensity(float density) override;
+	float GetAirDensity() const override { return m_airDensity; }
+	void SetSimulationTimestep(float timestep) override;
+	float GetSimulationTimestep() const override { return m_timestep; }
+	void Simulate(float deltaTime) override;
+	bool IsInSimulation() const override { return m_inSimulation; }
+	float GetSimulationTime() const override { return m_time; }
+	void ResetSimulationClock() override { m_time = 0.0f; }
+	int GetActiveObjectCount() const override;
+	void GetActiveObjects(IPhysicsObject** outputObjectList) const override;
+	void SetCollisionSolver(IPhysicsCollisionSolver* solver) override { m_solver = solver; }
+	void SetCollisionEventHandler(IPhysicsCollisionEvent* handler) override { m_collisionEvents = handler; }
+	void SetObjectEventHandler(IPhysicsObjectEvent* handler) override { m_objectEvents = handler; }
+	void SetConstraintEventHandler(IPhysicsConstraintEvent* handler) override { m_constraintEvents = handler; }
+	void EnableDeleteQueue(bool enable) override { m_deleteQueue = enable; }
+	void SetQuickDelete(bool quick) override { m_quickDelete = quick; }
+	void CleanupDeleteList() override;
+	IPhysicsObject* CreatePolyObject(const CPhysCollide* collide, int materialIndex, const Vector& position,
+	                                 const QAngle& angles, objectparams_t* params) override;
+	IPhysicsObject* CreatePolyObjectStatic(const CPhysCollide* collide, int materialIndex, const Vector& position,
+	                                       const QAngle& angles, objectparams_t* params) override;
+	IPhysicsObject* CreateSphereObject(float radius, int materialIndex, const Vector& position,
+	                                   const QAngle& angles, objectparams_t* params, bool isStatic) override;
+	void DestroyObject(IPhysicsObject* object) override;
+	IPhysicsConstraint* CreateRagdollConstraint(IPhysicsObject* reference, IPhysicsObject* attached,
+	                                            IPhysicsConstraintGroup* group,
+	                                            const constraint_ragdollparams_t& params) override;
+	IPhysicsConstraint* CreateHingeConstraint(IPhysicsObject* reference, IPhysicsObject* attached,
+	                                          IPhysicsConstraintGroup* group,
+	                                          const constraint_hingeparams_t& params) override;
+	IPhysicsConstraint* CreateFixedConstraint(IPhysicsObject* reference, IPhysicsObject* attached,
+	                                          IPhysicsConstraintGroup* group,
+	                                          const constraint_fixedparams_t& params) override;
+	IPhysicsConstraint* CreateSlidingConstraint(IPhysicsObject* reference, IPhysicsObject* attached,
+	                                            IPhysicsConstraintGroup* group,
+	                                            const constraint_slidingparams_t& params) override;
+	IPhysicsConstraint* CreateBallsocketConstraint(IPhysicsObject* reference, IPhysicsObject* attached,
+	                                               IPhysicsConstraintGroup* group,
+	                                               const constraint_ballsocketparams_t& params) override;
+	IPhysicsConstraint* CreatePulleyConstraint(IPhysicsObject* reference, IPhysicsObject* attached,
+	                                           IPhysicsConstraintGroup* group,
+	                                           const constraint_pulleyparams_t& params) override;
+	IPhysicsConstraint* CreateLengthConstraint(IPhysicsObject* reference, IPhysicsObject* attached,
+	                                           IPhysicsConstraintGroup* group,
+	                                           const constraint_lengthparams_t& params) override;
+	void DestroyConstraint(IPhysicsConstraint* constraint) override;
+	IPhysicsConstraintGroup* CreateConstraintGroup(const constraint_groupparams_t& params) override;
+	void DestroyConstraintGroup(IPhysicsConstraintGroup* group) override;
+	IPhysicsMotionController* CreateMotionController(IMotionEvent* handler) override;
+	void DestroyMotionController(IPhysicsMotionController* controller) override;
+	IPhysicsFluidController* CreateFluidController(IPhysicsObject* fluidObject, fluidparams_t* params) override;
+	void DestroyFluidController(IPhysicsFluidController* controller) override;
+
+	// Host-side.
+	int ObjectCount() const;
+	int ConstraintCount() const { return static_cast<int>(m_constraints.size()); }
+	int PendingDeletions() const;
+	CHostPhysicsObject* Find(IPhysicsObject* object) const;
+	void NotifyWake(CHostPhysicsObject* object);
+	void NotifySleep(CHostPhysicsObject* object);
+	// Internal steps are at most this many per Simulate call.
+	static constexpr int kMaxSubsteps = 64;
+
+private:
+	IPhysicsObject* AddObject(std::unique_ptr<CHostPhysicsObject> object);
+	IPhysicsConstraint* AddConstraint(CHostPhysicsConstraint::Kind kind, IPhysicsObject* reference,
+	                                  IPhysicsObject* attached, IPhysicsConstraintGroup* group, const void* params,
+	                                  size_t size, bool active);
+	void Forget(CHostPhysicsObject* object);
+	void Step(float dt);
+
+	CHostPhysics& m_physics;
+	CreateInterfaceFn m_engineFactory = nullptr;
+	Vector m_gravity;
+	float m_airDensity = 2.0f;
+	float m_timestep = 0.015f;
+	float m_time = 0.0f;
+	bool m_inSimulation = false;
+	bool m_deleteQueue = false;
+	bool m_quickDelete = false;
+	IPhysicsCollisionSolver* m_solver = nullptr;
+	IPhysicsCollisionEvent* m_collisionEvents = nullptr;
+	IPhysicsObjectEvent* m_objectEvents = nullptr;
+	IPhysicsConstraintEvent* m_constraintEvents = nullptr;
+	std::vector<std::unique_ptr<CHostPhysicsObject>> m_objects;
+	std::vector<std::unique_ptr<CHostPhysicsConstraint>> m_constraints;
+	std::vector<std::unique_ptr<CHostConstraintGroup>> m_groups;
+	std::vector<std::unique_ptr<CHostMotionController>> m_motionControllers;
+	std::vector<std::unique_ptr<CHostFluidController>> m_fluidControllers;
+};
+
+class CHostObjectPairHash final : public IPhysicsObjectPairHash
+{
+public:
+	void AddObjectPair(void* object0, void* object1) override;
+	void RemoveObjectPair(void* object0, void* object1) override;
+	bool IsObjectPairInHash(void* object0, void* object1) const override;
+	void RemoveAllPairsForObject(void* object) override;
+	bool IsObjectInHash(void* object) const override;
+	int GetPairCountForObject(void* object) const override;
+	int GetPairListForObject(void* object, int maxCount, void** partners) const override;
+
+private:
+	std::map<void*, std::vector<void*>> m_partners;
+};
+
+class CHostCollisionSet final : public IPhysicsCollisionSet
+{
+public:
+	explicit CHostCollisionSet(int count);
+	void EnableCollisions(int index0, int index1) override { Set(index0, index1, true); }
+	void DisableCollisions(int index0, int index1) override { Set(index0, index1, false); }
+	bool ShouldCollide(int index0, int index1) const override;
+
+	static constexpr int kMaxElements = 1024;
+
+private:
+	void Set(int index0, int index1, bool collide);
+	int m_count;
+	std::vector<bool> m_collide;
+};
+
+class CHostPhysics final : public IPhysics, public IPhysicsCollision, public IPhysicsSurfaceProps
+{
+public:
+	CHostPhysics();
+	~CHostPhysics();
+
+	// IPhysics
+	IPhysicsEnvironment* CreateEnvironment() override;
+	void DestroyEnvironment(IPhysicsEnvironment* environment) override;
+	IPhysicsObjectPairHash* CreateObjectPairHash() override;
+	void DestroyObjectPairHash(IPhysicsObjectPairHash* hash) override;
+	IPhysicsCollisionSet* FindOrCreateCollisionSet(unsigned int id, int maxElementCount) override;
+	IPhysicsCollisionSet* FindCollisionSet(unsigned int id) override;
+	void DestroyAllCollisionSets() override { m_collisionSets.clear(); }
+
+	// IPhysicsCollision
+	CPhysCollide* BBoxToCollide(const Vector& mins, const Vector& maxs) override;
+	void DestroyCollide(CPhysCollide* collide) override;
+	void CollideGetAABB(Vector* mins, Vector* maxs, const CPhysCollide* collide, const Vector& origin,
+	                    const QAngle& angles) override;
+	void CollideGetMassCenter(const CPhysCollide* collide, Vector* outMassCenter) override;
+	int CollideIndex(const CPhysCollide* collide) override;
+	Vector CollideGetExtent(const CPhysCollide* collide, const Vector& origin, const QAngle& angles,
+	                        const Vector& direction) override;
+	void TraceBox(const Ray& ray, const CPhysCollide* collide, const Vector& origin, const QAngle& angles,
+	              TraceResult* trace) override;
+
+	// IPhysicsSurfaceProps
+	int ParseSurfaceData(const char* fileName, const char* textFile) override;
+	int SurfacePropCount() const override { return static_cast<int>(m_surfaces.size()); }
+	int GetSurfaceIndex(const char* surfacePropName) const override;
+	void GetPhysicsProperties(int surfaceDataIndex, float* density, float* thickness, float* friction,
+	                          float* elasticity) const override;
+	surfacedata_t* GetSurfaceData(int surfaceDataIndex) override;
+	const char* GetString(unsigned short stringTableIndex) const override;
+	const char* GetPropName(int surfaceDataIndex) const override;
+	void SetWorldMaterialIndexTable(const int* mapArray, int mapSize) override;
+	void GetPhysicsParameters(int surfaceDataIndex, surfacephysicsparams_t* paramsOut) const override;
+
+	// Host-side.
+	int GetActiveEnvironmentCount() const { return static_cast<int>(m_environments.size()); }
+	CHostPhysicsEnvironment* Environment(int index) const;
+	bool IsKnownCollide(const CPhysCollide* collide) const;
+	const std::vector<int>& WorldMaterialTable() const { return m_worldMaterials; }
+	static constexpr int kMaxWorldMaterials = 128;
+
+private:
+	struct Surface
+	{
+		std::string name;
+		surfacedata_t data;
+	};
+	const Surface& SurfaceAt(int index) const;
+	uint16_t InternString(const std::string& text);
+
+	std::vector<std::unique_ptr<CHostPhysicsEnvironment>> m_environments;
+	std::vector<std::unique_ptr<CHostObjectPairHash>> m_pairHashes;
+	std::map<unsigned int, std::unique_ptr<CHostCollisionSet>> m_collisionSets;
+	std::vector<std::unique_ptr<CPhysCollide>> m_collides;
+	int m_nextCollideIndex = 0;
+	std::vector<Surface> m_surfaces;
+	std::vector<std::string> m_strings;
+	std::vector<int> m_worldMaterials;
+};

@@ -1,0 +1,453 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "brodel1/math/collision.h"
+#include "platform/host/world/host_physics.h"
+#include "platform/testing/qv_testing.h"
+
+namespace
+{
+void ExpectVector(const Vector& got, const Vector& want, float tolerance, const char* what)
+{
+	EXPECT_NEAR(got.x, want.x, tolerance) << what;
+	EXPECT_NEAR(got.y, want.y, tolerance) << what;
+	EXPECT_NEAR(got.z, want.z, tolerance) << what;
+}
+
+struct PhysicsFixture
+{
+	CHostPhysics physics;
+	CHostPhysicsEnvironment* env;
+	CPhysCollide* box;
+	objectparams_t params;
+	PhysicsFixture()
+	{
+		env = static_cast<CHostPhysicsEnvironment*>(physics.CreateEnvironment());
+		env->SetGravity(Vector(0, 0, -600));
+		env->SetSimulationTimestep(0.05f);
+		box = physics.BBoxToCollide(Vector(-10, -10, -10), Vector(10, 10, 10));
+		params.mass = 10.0f;
+		params.damping = 0.0f;
+		params.rotdamping = 0.0f;
+		params.pName = "crate";
+	}
+	IPhysicsObject* Crate(const Vector& at, bool awake = true)
+	{
+		IPhysicsObject* o = env->CreatePolyObject(box, 0, at, QAngle(), &params);
+		if (awake)
+			o->Wake();
+		return o;
+	}
+};
+
+class CEvents final : public IPhysicsObjectEvent, public IPhysicsCollisionEvent
+{
+public:
+	void ObjectWake(IPhysicsObject*) override { log += "wake "; }
+	void ObjectSleep(IPhysicsObject*) override { log += "sleep "; }
+	void PreCollision(vcollisionevent_t*) override {}
+	void PostCollision(vcollisionevent_t*) override {}
+	void Friction(IPhysicsObject*, float, int, int, IPhysicsCollisionData*) override {}
+	void StartTouch(IPhysicsObject*, IPhysicsObject*, IPhysicsCollisionData*) override {}
+	void EndTouch(IPhysicsObject*, IPhysicsObject*, IPhysicsCollisionData*) override {}
+	void FluidStartTouch(IPhysicsObject*, IPhysicsFluidController*) override {}
+	void FluidEndTouch(IPhysicsObject*, IPhysicsFluidController*) override {}
+	void PostSimulationFrame() override { log += "frame "; }
+	std::string log;
+};
+} // namespace
+
+TEST(HostPhysics, IntegratesGravityAndVelocity)
+{
+	PhysicsFixture f;
+	CEvents events;
+	f.env->SetObjectEventHandler(&events);
+	f.env->SetCollisionEventHandler(&events);
+	IPhysicsObject* falling = f.Crate(Vector(0, 0, 100));
+	IPhysicsObject* asleep = f.Crate(Vector(50, 0, 100), false);
+	IPhysicsObject* frozen = f.Crate(Vector(100, 0, 100));
+	frozen->EnableMotion(false);
+	IPhysicsObject* floating = f.Crate(Vector(150, 0, 100));
+	floating->EnableGravity(false);
+	Vector drift(10, 0, 0), spin(0, 0, 90);
+	floating->SetVelocity(&drift, &spin);
+	IPhysicsObject* ground = f.env->CreatePolyObjectStatic(f.box, 0, Vector(0, 0, -20), QAngle(), &f.params);
+	EXPECT_EQ(events.log, "wake wake wake ");
+
+	EXPECT_EQ(f.env->GetActiveObjectCount(), 2); // the frozen, the sleeping and the static one are not active
+	// Two steps of 0.05 s: v = -30 then -60; z = 100 - 1.5 - 3.
+	f.env->Simulate(0.1f);
+	EXPECT_EQ(events.log, "wake wake wake frame ");
+	Vector position, velocity;
+	QAngle angles;
+	falling->GetPosition(&position, &angles);
+	falling->GetVelocity(&velocity, nullptr);
+	ExpectVector(position, Vector(0, 0, 95.5f), 1e-4f, "falling position");
+	ExpectVector(velocity, Vector(0, 0, -60), 1e-4f, "falling velocity");
+	falling->GetImplicitVelocity(&velocity, nullptr);
+	ExpectVector(velocity, Vector(0, 0, -60), 1e-3f, "implicit velocity of the last step");
+
+	floating->GetPosition(&position, &angles);
+	ExpectVector(position, Vector(151, 0, 100), 1e-4f, "drifting position");
+	EXPECT_NEAR(angles.y, 9.0f, 1e-4f);
+	for (IPhysicsObject* still : {asleep, frozen, ground})
+	{
+		still->GetPosition(&position, nullptr);
+		EXPECT_EQ(position.z, still == ground ? -20.0f : 100.0f);
+	}
+	EXPECT_NEAR(f.env->GetSimulationTime(), 0.1f, 1e-6f);
+
+	// Damping slows a free object; an impulse changes velocity by impulse / mass.
+	falling->ApplyForceCenter(Vector(100, 0, 0));
+	falling->GetVelocity(&velocity, nullptr);
+	ExpectVector(velocity, Vector(10, 0, -60), 1e-4f, "after an impulse of 100 on mass 10");
+	ground->ApplyForceCenter(Vector(100, 0, 0));
+	ground->GetVelocity(&velocity, nullptr);
+	EXPECT_EQ(velocity, Vector());
+
+	IPhysicsObject* active[8];
+	f.env->GetActiveObjects(active);
+	EXPECT_EQ(active[0], falling);
+	EXPECT_EQ(active[1], floating);
+	falling->Sleep();
+	EXPECT_EQ(f.env->GetActiveObjectCount(), 1);
+	EXPECT_EQ(events.log, "wake wake wake frame sleep ");
+	EXPECT_TRUE(falling->IsAsleep());
+
+	// Rest, paused and negative frames do nothing.
+	floating->GetPosition(&position, nullptr);
+	f.env->Simulate(0.0f);
+	f.env->Simulate(-1.0f);
+	f.env->Simulate(NAN);
+	Vector after;
+	floating->GetPosition(&after, nullptr);
+	EXPECT_EQ(after, position);
+}
+
+TEST(HostPhysics, NonFiniteValuesNeverComeOut)
+{
+	PhysicsFixture f;
+	IPhysicsObject* o = f.Crate(Vector(1, 2, 3));
+	qv::LogCapture log;
+	o->SetPosition(Vector(NAN, 0, 0), QAngle(), true);
+	o->SetPosition(Vector(0, 0, 0), QAngle(0, INFINITY, 0), true);
+	Vector bad(0, INFINITY, 0);
+	o->SetVelocity(&bad, nullptr);
+	o->AddVelocity(nullptr, &bad);
+	o->ApplyForceCenter(bad);
+	o->ApplyTorqueCenter(bad);
+	o->SetMass(0.0f);
+	EXPECT_EQ(o->GetMass(), 1.0f);
+	EXPECT_TRUE(std::isfinite(o->GetInvMass()));
+	Vector position, velocity, angular;
+	QAngle angles;
+	o->GetPosition(&position, &angles);
+	o->GetVelocity(&velocity, &angular);
+	EXPECT_EQ(position, Vector(1, 2, 3));
+	EXPECT_EQ(velocity, Vector());
+	EXPECT_EQ(angular, Vector());
+	EXPECT_NE(log.Warnings().find("non-finite"), std::string::npos);
+
+	// A state that overflows in the step is not handed out: the object stops where it was.
+	log.Clear();
+	Vector huge(3e38f, 0, 0);
+	o->SetPosition(Vector(3e38f, 0, 0), QAngle(), true);
+	o->SetVelocity(&huge, nullptr);
+	f.env->Simulate(0.5f);
+	o->GetPosition(&position, &angles);
+	o->GetVelocity(&velocity, nullptr);
+	EXPECT_TRUE(std::isfinite(position.x));
+	EXPECT_GT(position.x, 3e38f);
+	EXPECT_EQ(velocity, Vector());
+	EXPECT_TRUE(o->IsAsleep());
+	EXPECT_NE(log.Warnings().find("non-finite state"), std::string::npos);
+
+	EXPECT_EQ(f.env->CreateSphereObject(NAN, 0, Vector(), QAngle(), nullptr, false), nullptr);
+	EXPECT_EQ(f.env->CreatePolyObject(f.box, 0, Vector(INFINITY, 0, 0), QAngle(), nullptr), nullptr);
+	EXPECT_EQ(f.physics.BBoxToCollide(Vector(0, 0, 0), Vector(NAN, 1, 1)), nullptr);
+}
+
+namespace
+{
+// Holds its object up against gravity, or pushes it along its own x axis.
+class CHover final : public IMotionEvent
+{
+public:
+	simresult_e Simulate(IPhysicsMotionController*, IPhysicsObject* object, float, Vector& linear,
+	                     Vector& angular) override
+	{
+		++calls;
+		if (destroyTarget)
+		{
+			env->DestroyObject(destroyTarget);
+			destroyTarget = nullptr;
+		}
+		angular.Init();
+		if (kind == SIM_GLOBAL_FORCE)
+			linear = Vector(0, 0, 600) * object->GetMass();
+		else
+			linear = Vector(100, 0, 0);
+		return kind;
+	}
+	simresult_e kind = SIM_GLOBAL_FORCE;
+	int calls = 0;
+	IPhysicsEnvironment* env = nullptr;
+	IPhysicsObject* destroyTarget = nullptr;
+};
+} // namespace
+
+TEST(HostPhysics, MotionControllersAndShadows)
+{
+	PhysicsFixture f;
+	CHover hover;
+	IPhysicsObject* held = f.Crate(Vector(0, 0, 100));
+	IPhysicsMotionController* controller = f.env->CreateMotionController(&hover);
+	controller->AttachObject(held, true);
+	controller->AttachObject(held, true);
+	EXPECT_EQ(controller->CountObjects(), 1);
+	f.env->Simulate(0.1f);
+	EXPECT_EQ(hover.calls, 2);
+	Vector position;
+	held->GetPosition(&position, nullptr);
+	ExpectVector(position, Vector(0, 0, 100), 1e-4f, "held against gravity");
+
+	// A local acceleration follows the object's facing: yaw 90 turns local x into world y.
+	hover.kind = SIM_LOCAL_ACCELERATION;
+	held->EnableGravity(false);
+	held->SetPosition(Vector(0, 0, 100), QAngle(0, 90, 0), true);
+	f.env->Simulate(0.05f);
+	Vector velocity;
+	held->GetVelocity(&velocity, nullptr);
+	ExpectVector(velocity, Vector(0, 5, 0), 1e-4f, "local acceleration");
+
+	// An object destroyed from inside the callback is dropped safely.
+	IPhysicsObject* victim = f.Crate(Vector(0, 0, 0));
+	controller->AttachObject(victim, false);
+	hover.env = f.env;
+	hover.destroyTarget = victim;
+	f.env->Simulate(0.05f);
+	EXPECT_EQ(controller->CountObjects(), 1);
+	EXPECT_EQ(f.env->PendingDeletions(), 0);
+	f.env->DestroyMotionController(controller);
+
+	// A shadow moves to its target over the given time, limited by its speed.
+	IPhysicsObject* shadow = f.Crate(Vector(0, 0, 0));
+	shadow->SetShadow(10000, 10000, false, false);
+	shadow->UpdateShadow(Vector(10, 0, 0), QAngle(0, 90, 0), false, 0.1f);
+	QAngle angles;
+	EXPECT_EQ(shadow->GetShadowPosition(&position, &angles), 1);
+	EXPECT_EQ(position, Vector(10, 0, 0));
+	f.env->Simulate(0.1f);
+	shadow->GetPosition(&position, &angles);
+	ExpectVector(position, Vector(10, 0, 0), 1e-3f, "shadow at its target");
+	EXPECT_NEAR(angles.y, 90.0f, 1e-3f);
+
+	IPhysicsObject* slow = f.Crate(Vector(0, 0, 0));
+	slow->SetShadow(50, 10000, false, false);
+	slow->UpdateShadow(Vector(10, 0, 0), QAngle(), false, 0.1f);
+	f.env->Simulate(0.1f);
+	slow->GetPosition(&position, nullptr);
+	ExpectVector(position, Vector(5, 0, 0), 1e-3f, "shadow held to 50 units a second");
+	EXPECT_EQ(held->GetShadowPosition(nullptr, nullptr), 0);
+}
+
+TEST(HostPhysics, DeletionRecordsAndContacts)
+{
+	PhysicsFixture f;
+	IPhysicsObject* a = f.Crate(Vector(0, 0, 0));
+	IPhysicsObject* b = f.Crate(Vector(30, 0, 0));
+	constraint_hingeparams_t hinge;
+	hinge.worldAxisDirection = Vector(0, 0, 1);
+	hinge.hingeAxis.torque = 7;
+	IPhysicsConstraintGroup* group = f.env->CreateConstraintGroup(constraint_groupparams_t());
+	IPhysicsConstraint* c = f.env->CreateHingeConstraint(a, b, group, hinge);
+	ASSERT_NE(c, nullptr);
+	EXPECT_TRUE(c->IsActive());
+	auto* record = static_cast<CHostPhysicsConstraint*>(c);
+	ASSERT_EQ(record->m_params.size(), sizeof(hinge));
+	EXPECT_EQ(reinterpret_cast<const constraint_hingeparams_t*>(record->m_params.data())->hingeAxis.torque, 7.0f);
+	constraint_fixedparams_t fixed;
+	fixed.constraint.isActive = false;
+	EXPECT_FALSE(f.env->CreateFixedConstraint(nullptr, b, nullptr, fixed)->IsActive());
+
+	// Contacts as a collision pass would report them.
+	auto* hostA = static_cast<CHostPhysicsObject*>(a);
+	hostA->AddContact({b, Vector(10, 0, 0), Vector(1, 0, 0), 2.0f});
+	IPhysicsObject* other = nullptr;
+	EXPECT_TRUE(a->GetContactPoint(nullptr, &other));
+	EXPECT_EQ(other, b);
+	IPhysicsFrictionSnapshot* snapshot = a->CreateFrictionSnapshot();
+	ASSERT_TRUE(snapshot->IsValid());
+	EXPECT_EQ(snapshot->GetObject(0), a);
+	EXPECT_EQ(snapshot->GetObject(1), b);
+	EXPECT_EQ(snapshot->GetNormalForce(), 2.0f);
+	snapshot->NextFrictionData();
+	EXPECT_FALSE(snapshot->IsValid());
+	EXPECT_EQ(snapshot->GetObject(1), nullptr);
+	a->DestroyFrictionSnapshot(snapshot);
+
+	// Deferred deletion: out of every list at once, freed at clean-up.
+	f.env->EnableDeleteQueue(true);
+	f.env->DestroyObject(b);
+	EXPECT_EQ(c->GetAttachedObject(), nullptr);
+	EXPECT_EQ(c->GetReferenceObject(), a);
+	EXPECT_FALSE(a->GetContactPoint(nullptr, nullptr));
+	EXPECT_EQ(f.env->GetActiveObjectCount(), 1);
+	EXPECT_EQ(f.env->PendingDeletions(), 1);
+	qv::LogCapture log;
+	f.env->DestroyObject(b); // twice: refused
+	EXPECT_NE(log.Warnings().find("not a live object"), std::string::npos);
+	f.env->CleanupDeleteList();
+	EXPECT_EQ(f.env->PendingDeletions(), 0);
+	f.env->SetQuickDelete(true);
+	f.env->DestroyObject(a);
+	EXPECT_EQ(f.env->ObjectCount(), 0);
+	EXPECT_EQ(f.env->PendingDeletions(), 0);
+	EXPECT_EQ(f.env->CreateHingeConstraint(a, nullptr, nullptr, hinge), nullptr);
+	f.env->DestroyConstraint(c);
+	EXPECT_EQ(f.env->ConstraintCount(), 1);
+	f.physics.DestroyEnvironment(f.env);
+	EXPECT_EQ(f.physics.GetActiveEnvironmentCount(), 0);
+}
+
+TEST(HostPhysics, PairTablesAndCollisionSets)
+{
+	CHostPhysics physics;
+	IPhysicsObjectPairHash* hash = physics.CreateObjectPairHash();
+	int a, b, c;
+	hash->AddObjectPair(&a, &b);
+	hash->AddObjectPair(&b, &a); // the same unordered pair
+	hash->AddObjectPair(&a, &c);
+	EXPECT_TRUE(hash->IsObjectPairInHash(&b, &a));
+	EXPECT_FALSE(hash->IsObjectPairInHash(&b, &c));
+	EXPECT_EQ(hash->GetPairCountForObject(&a), 2);
+	EXPECT_EQ(hash->GetPairCountForObject(&b), 1);
+	void* partners[4] = {};
+	EXPECT_EQ(hash->GetPairListForObject(&a, 1, partners), 1);
+	EXPECT_EQ(hash->GetPairListForObject(&a, 4, partners), 2);
+	hash->RemoveAllPairsForObject(&a);
+	EXPECT_FALSE(hash->IsObjectInHash(&a));
+	EXPECT_FALSE(hash->IsObjectInHash(&b));
+	physics.DestroyObjectPairHash(hash);
+
+	IPhysicsCollisionSet* set = physics.FindOrCreateCollisionSet(7, 4);
+	EXPECT_EQ(physics.FindOrCreateCollisionSet(7, 4), set);
+	EXPECT_EQ(physics.FindCollisionSet(8), nullptr);
+	set->DisableCollisions(1, 3);
+	EXPECT_FALSE(set->ShouldCollide(3, 1));
+	EXPECT_TRUE(set->ShouldCollide(1, 2));
+	qv::LogCapture log;
+	set->DisableCollisions(1, 4); // out of range: refused
+	EXPECT_TRUE(set->ShouldCollide(1, 4));
+	EXPECT_EQ(physics.FindOrCreateCollisionSet(9, 1 << 20), nullptr);
+	physics.DestroyAllCollisionSets();
+	EXPECT_EQ(physics.FindCollisionSet(7), nullptr);
+}
+
+TEST(HostPhysics, BoxCollisionModels)
+{
+	CHostPhysics physics;
+	CPhysCollide* box = physics.BBoxToCollide(Vector(-10, -20, -5), Vector(10, 20, 5));
+	Vector mins, maxs;
+	// Turned by 90 degrees of yaw the long side lies along x.
+	physics.CollideGetAABB(&mins, &maxs, box, Vector(100, 0, 0), QAngle(0, 90, 0));
+	ExpectVector(mins, Vector(80, -10, -5), 1e-4f, "rotated mins");
+	ExpectVector(maxs, Vector(120, 10, 5), 1e-4f, "rotated maxs");
+	ExpectVector(physics.CollideGetExtent(box, Vector(), QAngle(), Vector(1, -1, -1)), Vector(10, -20, -5), 1e-4f,
+	             "extent");
+	Vector centre;
+	physics.CollideGetMassCenter(box, &centre);
+	EXPECT_EQ(centre, Vector());
+	EXPECT_EQ(physics.CollideIndex(box), 0);
+
+	Ray ray;
+	ray.Init(Vector(100, -50, 0), Vector(100, 50, 0));
+	TraceResult tr;
+	physics.TraceBox(ray, box, Vector(100, 0, 0), QAngle(0, 90, 0), &tr);
+	EXPECT_NEAR(tr.fraction, 0.4f, 1e-3f); // the short side, 10 from the centre
+
+	physics.DestroyCollide(box);
+	qv::LogCapture log;
+	physics.CollideGetAABB(&mins, &maxs, box, Vector(1, 2, 3), QAngle());
+	EXPECT_EQ(mins, Vector(1, 2, 3));
+	EXPECT_EQ(maxs, Vector(1, 2, 3));
+	EXPECT_EQ(physics.CollideIndex(box), -1);
+}
+
+TEST(HostPhysics, SurfacePropertiesTable)
+{
+	CHostPhysics physics;
+	ASSERT_EQ(physics.SurfacePropCount(), 1);
+	EXPECT_STREQ(physics.GetPropName(0), "default");
+	EXPECT_EQ(physics.GetSurfaceIndex("DEFAULT"), 0);
+
+	const char* script =
+		"// metals\n"
+		"metal\n"
+		"{\n"
+		"  \"base\" \"default\"\n"
+		"  density 2700   friction 0.4\n"
+		"  gamematerial M\n"
+		"  impacthard \"Metal.ImpactHard\"\n"
+		"  impactsoft Metal.ImpactSoft\n"
+		"}\n"
+		"metal_box { base metal  density 500  breakit no }\n"
+		"default { elasticity 0.5 }\n";
+	qv::LogCapture log;
+	EXPECT_EQ(physics.ParseSurfaceData("scripts/surfaceproperties.txt", script), 3);
+	EXPECT_EQ(physics.SurfacePropCount(), 3);
+	int metal = physics.GetSurfaceIndex("metal");
+	int metalBox = physics.GetSurfaceIndex("metal_box");
+	ASSERT_EQ(metal, 1);
+	ASSERT_EQ(metalBox, 2);
+	surfacedata_t* m = physics.GetSurfaceData(metalBox);
+	EXPECT_EQ(m->physics.density, 500.0f);
+	EXPECT_EQ(m->physics.friction, 0.4f); // from its base
+	EXPECT_EQ(m->game.material, 'M');
+	EXPECT_STREQ(physics.GetString(m->sounds.impactHard), "Metal.ImpactHard");
+	EXPECT_STREQ(physics.GetString(m->sounds.impactSoft), "Metal.ImpactSoft");
+	EXPECT_EQ(m->sounds.scrapeRough, 0);
+	EXPECT_STREQ(physics.GetString(0), "");
+	EXPECT_STREQ(physics.GetString(60000), "");
+	float density = 0, elasticity = 0;
+	physics.GetPhysicsProperties(0, &density, nullptr, nullptr, &elasticity);
+	EXPECT_EQ(elasticity, 0.5f);
+	EXPECT_EQ(density, 2000.0f);
+	// Out-of-range indices answer the default surface rather than reading past the table.
+	EXPECT_EQ(physics.GetSurfaceData(-1), physics.GetSurfaceData(0));
+	EXPECT_EQ(physics.GetSurfaceData(99), physics.GetSurfaceData(0));
+	EXPECT_STREQ(physics.GetPropName(-1), "default");
+	EXPECT_EQ(physics.GetSurfaceIndex("glass"), -1);
+	EXPECT_EQ(physics.GetSurfaceIndex(nullptr), -1);
+
+	struct
+	{
+		const char* text;
+		int defined;
+		const char* warning;
+	} bad[] = {
+		{"glass { density 2500 }\nwood\n{ density \"12\n}", 1, "scripts/bad.txt(3): unterminated quoted text"},
+		{"glass density 2500", 0, "scripts/bad.txt(1): expected { after the surface name"},
+		{"glass { density 2500 }\n}", 1, "scripts/bad.txt(2): expected a surface name"},
+		{"glass { density }", 0, "scripts/bad.txt(1): expected a value after the key"},
+		{"glass {\n density 10\n", 0, "scripts/bad.txt(3): end of file inside a surface block"},
+		{"glass { density lots }", 1, "scripts/bad.txt(1): \"density\" needs a number, not \"lots\""},
+		{"glass { base nothing }", 1, "scripts/bad.txt(1): unknown base surface \"nothing\""},
+	};
+	for (const auto& c : bad)
+	{
+		CHostPhysics fresh;
+		log.Clear();
+		EXPECT_EQ(fresh.ParseSurfaceData("scripts/bad.txt", c.text), c.defined) << c.text;
+		EXPECT_NE(log.Warnings().find(c.warning), std::string::npos) << c.text << " -> " << log.Warnings();
+	}
+
+	int table[200];
+	for (int i = 0; i < 200; ++i)
+		table[i] = i;
+	physics.SetWorldMaterialIndexTable(table, 200);
+	EXPECT_EQ(physics.WorldMaterialTable().size(), 128u);
+}

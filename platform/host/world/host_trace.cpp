@@ -1,0 +1,259 @@
+#include "platform/host/world/host_trace.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "brodel1/math/collision.h"
+#include "platform/brodel0/dbg.h"
+#include "platform/host/world/host_partition.h"
+
+namespace
+{
+bool IsFinite(const Vector& v)
+{
+	return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+bool IsFiniteRay(const Ray& ray)
+{
+	return IsFinite(ray.m_vecStart) && IsFinite(ray.m_vecDelta) && IsFinite(ray.m_vecExtents) &&
+	       IsFinite(ray.m_vecStartOffset);
+}
+
+void ClearTrace(const Ray& ray, TraceResult& trace)
+{
+	trace = TraceResult();
+	trace.startpos = ray.m_vecStart + ray.m_vecStartOffset;
+	trace.endpos = trace.startpos + ray.m_vecDelta;
+}
+
+// Folds the trace against one more solid into the running result: a solid the
+// ray starts in but leaves only marks the start; one it never leaves stops it dead.
+void MergeTrace(TraceResult& result, const TraceResult& single, int contents)
+{
+	if (single.allsolid)
+	{
+		result.allsolid = result.startsolid = true;
+		result.fraction = 0.0f;
+		result.endpos = result.startpos;
+		result.plane = single.plane;
+		result.contents = contents;
+		return;
+	}
+	if (single.startsolid)
+	{
+		result.startsolid = true;
+		return;
+	}
+	if (single.fraction < result.fraction)
+	{
+		result.fraction = single.fraction;
+		result.endpos = single.endpos;
+		result.plane = single.plane;
+		result.contents = contents;
+	}
+}
+
+class CCollectEnumerator final : public IPartitionEnumerator
+{
+public:
+	IterationRetval_t EnumElement(IHandleEntity* handleEntity) override
+	{
+		m_found.push_back(handleEntity);
+		return ITERATION_CONTINUE;
+	}
+	std::vector<IHandleEntity*> m_found;
+};
+
+bool ParseFloat(const std::string& token, float& out)
+{
+	char* end = nullptr;
+	errno = 0;
+	out = std::strtof(token.c_str(), &end);
+	return end && *end == '\0' && end != token.c_str() && errno == 0 && std::isfinite(out);
+}
+
+bool ParseContents(const std::string& token, int& out)
+{
+	if (token.empty() || token[0] == '-' || token[0] == '+')
+		return false;
+	char* end = nullptr;
+	errno = 0;
+	unsigned long long value = std::strtoull(token.c_str(), &end, 0);
+	if (!end || *end != '\0' || errno != 0 || value > 0xFFFFFFFFull)
+		return false;
+	out = static_cast<int>(static_cast<uint32_t>(value));
+	return true;
+}
+} // namespace
+
+int CHostEngineTrace::LoadWorld(const char* fileName, const char* text)
+{
+	m_world.clear();
+	if (!fileName)
+		fileName = "(world)";
+	if (!text)
+		return 0;
+
+	int lineNumber = 0;
+	const char* cursor = text;
+	while (*cursor)
+	{
+		++lineNumber;
+		const char* lineEnd = std::strchr(cursor, '\n');
+		size_t length = lineEnd ? static_cast<size_t>(lineEnd - cursor) : std::strlen(cursor);
+		std::string line(cursor, length);
+		cursor += length + (lineEnd ? 1 : 0);
+
+		size_t comment = line.find("//");
+		if (comment != std::string::npos)
+			line.resize(comment);
+		std::vector<std::string> tokens;
+		size_t pos = 0;
+		while (pos < line.size())
+		{
+			while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t' || line[pos] == '\r'))
+				++pos;
+			size_t start = pos;
+			while (pos < line.size() && line[pos] != ' ' && line[pos] != '\t' && line[pos] != '\r')
+				++pos;
+			if (pos > start)
+				tokens.push_back(line.substr(start, pos - start));
+		}
+		if (tokens.empty())
+			continue;
+
+		if (m_world.size() >= kMaxWorldBoxes)
+		{
+			Warning("%s(%d): more than %d world boxes; the rest of the file is ignored\n", fileName, lineNumber,
+			        static_cast<int>(kMaxWorldBoxes));
+			break;
+		}
+		if (tokens.size() != 7)
+		{
+			Warning("%s(%d): expected 7 fields (minimum x y z, maximum x y z, contents), found %d; line skipped\n",
+			        fileName, lineNumber, static_cast<int>(tokens.size()));
+			continue;
+		}
+		WorldBox box;
+		bool ok = true;
+		for (int i = 0; i < 6 && ok; ++i)
+			ok = ParseFloat(tokens[i], i < 3 ? box.mins[i] : box.maxs[i - 3]);
+		if (!ok)
+		{
+			Warning("%s(%d): a corner coordinate is not a finite number; line skipped\n", fileName, lineNumber);
+			continue;
+		}
+		if (!ParseContents(tokens[6], box.contents))
+		{
+			Warning("%s(%d): contents \"%s\" is not a 32-bit unsigned number; line skipped\n", fileName, lineNumber,
+			        tokens[6].c_str());
+			continue;
+		}
+		if (box.mins.x > box.maxs.x || box.mins.y > box.maxs.y || box.mins.z > box.maxs.z)
+		{
+			Warning("%s(%d): minimum corner lies above the maximum corner; line skipped\n", fileName, lineNumber);
+			continue;
+		}
+		m_world.push_back(box);
+	}
+	return static_cast<int>(m_world.size());
+}
+
+// ---------------------------------------------------------------------------
+
+int CHostEngineTrace::GetPointContents(const Vector& position, IHandleEntity** entity)
+{
+	++m_stats[1];
+	if (entity)
+		*entity = nullptr;
+	if (!IsFinite(position))
+		return 0;
+	int contents = 0;
+	for (const WorldBox& box : m_world)
+		if (IsPointInBox(position, box.mins, box.maxs))
+			contents |= box.contents;
+	return contents;
+}
+
+void CHostEngineTrace::TraceAgainstWorld(const Ray& ray, unsigned int contentsMask, TraceResult& trace)
+{
+	TraceResult single;
+	for (const WorldBox& box : m_world)
+	{
+		if ((static_cast<unsigned int>(box.contents) & contentsMask) == 0)
+			continue;
+		if (TraceRayAgainstBox(ray, box.mins, box.maxs, kSurfaceEpsilon, single))
+			MergeTrace(trace, single, box.contents);
+		if (trace.allsolid)
+			return;
+	}
+}
+
+void CHostEngineTrace::TraceAgainstEntities(const Ray& ray, unsigned int contentsMask, ITraceFilter* filter,
+                                            TraceResult& trace)
+{
+	if (!m_partition || !m_clipper)
+		return;
+	CCollectEnumerator candidates;
+	m_partition->EnumerateElementsAlongRay(PARTITION_SERVER_SOLID_EDICTS, ray, false, &candidates);
+	TraceResult single;
+	for (IHandleEntity* entity : candidates.m_found)
+	{
+		if (filter && !filter->ShouldHitEntity(entity, static_cast<int>(contentsMask)))
+			continue;
+		ClearTrace(ray, single);
+		m_clipper->ClipRayToEntity(ray, contentsMask, entity, single);
+		MergeTrace(trace, single, single.contents);
+		if (trace.allsolid)
+			return;
+	}
+}
+
+void CHostEngineTrace::TraceRay(const Ray& ray, unsigned int contentsMask, ITraceFilter* filter, TraceResult* trace)
+{
+	++m_stats[0];
+	if (!trace)
+		return;
+	ClearTrace(ray, *trace);
+	if (!IsFiniteRay(ray))
+	{
+		// Nothing can be said about where such a ray goes; callers must not move along it.
+		DevWarning("TraceRay: ray with a non-finite component\n");
+		trace->startsolid = trace->allsolid = true;
+		trace->fraction = 0.0f;
+		trace->endpos = trace->startpos;
+		return;
+	}
+	int type = filter ? filter->GetTraceType() : TRACE_EVERYTHING;
+	if (type != TRACE_ENTITIES_ONLY)
+		TraceAgainstWorld(ray, contentsMask, *trace);
+	if (type != TRACE_WORLD_ONLY && !trace->allsolid)
+		TraceAgainstEntities(ray, contentsMask, filter, *trace);
+}
+
+void CHostEngineTrace::ClipRayToEntity(const Ray& ray, unsigned int contentsMask, IHandleEntity* entity,
+                                       TraceResult* trace)
+{
+	++m_stats[0];
+	if (!trace)
+		return;
+	ClearTrace(ray, *trace);
+	if (entity && m_clipper && IsFiniteRay(ray))
+		m_clipper->ClipRayToEntity(ray, contentsMask, entity, *trace);
+}
+
+int CHostEngineTrace::GetStatByIndex(int index, bool clear)
+{
+	if (index < 0 || index > 2)
+		return 0;
+	int value = m_stats[index];
+	if (clear)
+		m_stats[index] = 0;
+	// Enumerations are the partition's: every search of the world for entities.
+	if (index == 2 && m_partition)
+		value += m_partition->EnumerationCount(clear);
+	return value;
+}

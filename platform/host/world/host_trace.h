@@ -1,0 +1,67 @@
+#pragma once
+// The host's collision traces over a world of axis-aligned boxes, read from the
+// host's own map file "maps/NAME.world". One box a line:
+//   minx miny minz  maxx maxy maxz  contents
+// contents in decimal or 0x hex; "//" starts a comment; blank lines are skipped.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "brodel1/math/vector.h"
+#include "platform/engine/enginetrace.h"
+
+class CHostSpatialPartition;
+
+// Clips a ray against one entity's collision shape. Traces reach entities only
+// when one is installed: the host cannot see inside the game's entities itself.
+class IHostEntityClipper
+{
+public:
+	// Fills trace as for a trace against that entity alone; fraction 1 for a miss.
+	virtual void ClipRayToEntity(const Ray& ray, unsigned int contentsMask, IHandleEntity* entity,
+	                             TraceResult& trace) = 0;
+
+protected:
+	~IHostEntityClipper() = default;
+};
+
+class CHostEngineTrace final : public IEngineTrace
+{
+public:
+	int GetPointContents(const Vector& position, IHandleEntity** entity) override;
+	void ClipRayToEntity(const Ray& ray, unsigned int contentsMask, IHandleEntity* entity,
+	                     TraceResult* trace) override;
+	void TraceRay(const Ray& ray, unsigned int contentsMask, ITraceFilter* filter, TraceResult* trace) override;
+	int GetStatByIndex(int index, bool clear) override;
+
+	struct WorldBox
+	{
+		Vector mins, maxs;
+		int contents = 0;
+	};
+
+	// Replaces the world with the boxes of the file's text. Bad lines are
+	// reported with the file name and line number and skipped. Answers the number of boxes.
+	int LoadWorld(const char* fileName, const char* text);
+	void ClearWorld() { m_world.clear(); }
+	const std::vector<WorldBox>& World() const { return m_world; }
+	void AddWorldBox(const Vector& mins, const Vector& maxs, int contents) { m_world.push_back({mins, maxs, contents}); }
+
+	void SetPartition(CHostSpatialPartition* partition) { m_partition = partition; }
+	void SetEntityClipper(IHostEntityClipper* clipper) { m_clipper = clipper; }
+
+	// Traces stop this far short of the surface they hit, so that a box moved to
+	// a trace's end does not start its next trace inside what it touched.
+	static constexpr float kSurfaceEpsilon = 0.03125f;
+	static constexpr size_t kMaxWorldBoxes = 65536;
+
+	int m_stats[3] = {0, 0, 0};
+
+private:
+	void TraceAgainstWorld(const Ray& ray, unsigned int contentsMask, TraceResult& trace);
+	void TraceAgainstEntities(const Ray& ray, unsigned int contentsMask, ITraceFilter* filter, TraceResult& trace);
+
+	std::vector<WorldBox> m_world;
+	CHostSpatialPartition* m_partition = nullptr;
+	IHostEntityClipper* m_clipper = nullptr;
+};

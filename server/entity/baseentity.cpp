@@ -1,0 +1,957 @@
+// The entity base class: its data description, construction, activation,
+// removal and destruction, and the small operations every entity has.
+#include "server/entity/baseentity.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/eiface.h"
+#include "platform/engine/globalvars.h"
+#include "platform/quenlib/strtools.h"
+#include "server/entity/entitylist.h"
+#include "server/entity/globalstate.h"
+#include "server/entity/hierarchy.h"
+#include "server/entity/predictablelist.h"
+#include "server/entry/createentity.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/gamestringpool.h"
+#include "server/entry/util.h"
+#include "server/physics/physics_links.h"
+#include "server/physics/physics_think.h"
+
+BEGIN_SIMPLE_DATADESC(thinkfunc_t)
+	DEFINE_FIELD(m_iszContext, FIELD_STRING)
+	DEFINE_FIELD(m_nNextThinkTick, FIELD_TICK)
+	DEFINE_FIELD(m_nLastThinkTick, FIELD_TICK)
+END_DATADESC()
+
+BEGIN_SIMPLE_DATADESC(ResponseContext_t)
+	DEFINE_FIELD(m_iszName, FIELD_STRING)
+	DEFINE_FIELD(m_iszValue, FIELD_STRING)
+END_DATADESC()
+
+ISaveRestoreOps* GetThinkContextsSaveDataOps();
+
+BEGIN_DATADESC_NO_BASE(CBaseEntity)
+	DEFINE_KEYFIELD(m_iClassname, FIELD_STRING, "classname")
+	DEFINE_GLOBAL_KEYFIELD(m_iGlobalname, FIELD_STRING, "globalname")
+	DEFINE_KEYFIELD(m_iParent, FIELD_STRING, "parentname")
+	DEFINE_KEYFIELD(m_flSpeed, FIELD_FLOAT, "speed")
+	DEFINE_KEYFIELD(m_nRenderFX, FIELD_INTEGER, "renderfx")
+	DEFINE_KEYFIELD(m_nRenderMode, FIELD_INTEGER, "rendermode")
+	DEFINE_KEYFIELD(m_clrRender, FIELD_COLOR32, "rendercolor")
+	DEFINE_FIELD(m_flPrevAnimTime, FIELD_TIME)
+	DEFINE_FIELD(m_flAnimTime, FIELD_TIME)
+	DEFINE_FIELD(m_flSimulationTime, FIELD_TIME)
+	DEFINE_FIELD(m_nLastThinkTick, FIELD_TICK)
+	DEFINE_GLOBAL_KEYFIELD(m_nModelIndex, FIELD_INTEGER, "modelindex")
+	DEFINE_FIELD(touchStamp, FIELD_INTEGER)
+	DEFINE_CUSTOM_FIELD(m_aThinkFunctions, GetThinkContextsSaveDataOps())
+	DEFINE_KEYFIELD(m_iszResponseContext, FIELD_STRING, "ResponseContext")
+	DEFINE_KEYFIELD(m_nNextThinkTick, FIELD_TICK, "nextthink")
+	DEFINE_KEYFIELD(m_fEffects, FIELD_INTEGER, "effects")
+	DEFINE_FIELD(m_lifeState, FIELD_INTEGER)
+	DEFINE_KEYFIELD(m_target, FIELD_STRING, "target")
+	DEFINE_FIELD(m_takedamage, FIELD_INTEGER)
+	DEFINE_KEYFIELD(m_iMaxHealth, FIELD_INTEGER, "max_health")
+	DEFINE_KEYFIELD(m_iHealth, FIELD_INTEGER, "health")
+	DEFINE_KEYFIELD(m_intCameraZone, FIELD_INTEGER, "camera_zone")
+	DEFINE_KEYFIELD(m_iszDamageFilterName, FIELD_STRING, "damagefilter")
+	DEFINE_FIELD(m_hDamageFilter, FIELD_EHANDLE)
+	DEFINE_FIELD(m_debugOverlays, FIELD_INTEGER)
+	DEFINE_FIELD(m_nSimulationTick, FIELD_TICK)
+	DEFINE_KEYFIELD(m_spawnflags, FIELD_INTEGER, "spawnflags")
+	DEFINE_FIELD(m_iEFlags, FIELD_INTEGER)
+	DEFINE_FIELD(m_fFlags, FIELD_INTEGER)
+	DEFINE_FIELD(m_iName, FIELD_STRING)
+	DEFINE_FIELD(m_pParent, FIELD_EHANDLE)
+	DEFINE_FIELD(m_iParentAttachment, FIELD_CHARACTER)
+	DEFINE_FIELD(m_hMoveParent, FIELD_EHANDLE)
+	DEFINE_FIELD(m_hMoveChild, FIELD_EHANDLE)
+	DEFINE_FIELD(m_hMovePeer, FIELD_EHANDLE)
+	DEFINE_EMBEDDED(m_Collision)
+	DEFINE_FIELD(m_MoveType, FIELD_INTEGER)
+	DEFINE_FIELD(m_MoveCollide, FIELD_INTEGER)
+	DEFINE_FIELD(m_hOwnerEntity, FIELD_EHANDLE)
+	DEFINE_FIELD(m_hEffectEntity, FIELD_EHANDLE)
+	DEFINE_FIELD(m_CollisionGroup, FIELD_INTEGER)
+	DEFINE_FIELD(m_flElasticity, FIELD_FLOAT)
+	DEFINE_KEYFIELD(m_flShadowCastDistance, FIELD_FLOAT, "shadowcastdist")
+	DEFINE_FIELD(m_flDesiredShadowCastDistance, FIELD_FLOAT)
+	DEFINE_KEYFIELD(m_iInitialTeamNum, FIELD_INTEGER, "TeamNum")
+	DEFINE_FIELD(m_iTeamNum, FIELD_INTEGER)
+	DEFINE_FIELD(m_flNavIgnoreUntilTime, FIELD_TIME)
+	DEFINE_FIELD(m_hGroundEntity, FIELD_EHANDLE)
+	DEFINE_FIELD(m_flGroundChangeTime, FIELD_TIME)
+	DEFINE_GLOBAL_KEYFIELD(m_ModelName, FIELD_MODELNAME, "model")
+	DEFINE_KEYFIELD(m_vecBaseVelocity, FIELD_VECTOR, "basevelocity")
+	DEFINE_FIELD(m_vecAbsVelocity, FIELD_VECTOR)
+	DEFINE_KEYFIELD(m_vecAngVelocity, FIELD_VECTOR, "avelocity")
+	DEFINE_FIELD(m_rgflCoordinateFrame, FIELD_MATRIX3X4_WORLDSPACE)
+	DEFINE_KEYFIELD(m_nWaterLevel, FIELD_INTEGER, "waterlevel")
+	DEFINE_KEYFIELD(m_nWaterType, FIELD_INTEGER, "watertype")
+	DEFINE_FIELD(m_pBlocker, FIELD_EHANDLE)
+	DEFINE_KEYFIELD(m_flGravity, FIELD_FLOAT, "gravity")
+	DEFINE_KEYFIELD(m_flFriction, FIELD_FLOAT, "friction")
+	DEFINE_KEYFIELD(m_flLocalTime, FIELD_FLOAT, "ltime")
+	DEFINE_FIELD(m_flVPhysicsUpdateLocalTime, FIELD_FLOAT)
+	DEFINE_FIELD(m_flMoveDoneTime, FIELD_FLOAT)
+	DEFINE_FIELD(m_vecAbsOrigin, FIELD_POSITION_VECTOR)
+	DEFINE_KEYFIELD(m_vecVelocity, FIELD_VECTOR, "velocity")
+	DEFINE_KEYFIELD(m_iTextureFrameIndex, FIELD_INTEGER, "texframeindex")
+	DEFINE_FIELD(m_bSimulatedEveryTick, FIELD_BOOLEAN)
+	DEFINE_FIELD(m_bAnimatedEveryTick, FIELD_BOOLEAN)
+	DEFINE_OUTPUT(m_OnUser1, "OnUser1")
+	DEFINE_OUTPUT(m_OnUser2, "OnUser2")
+	DEFINE_OUTPUT(m_OnUser3, "OnUser3")
+	DEFINE_OUTPUT(m_OnUser4, "OnUser4")
+	DEFINE_FIELD(m_angAbsRotation, FIELD_VECTOR)
+	DEFINE_FIELD(m_vecOrigin, FIELD_VECTOR)
+	DEFINE_FIELD(m_angRotation, FIELD_VECTOR)
+	DEFINE_KEYFIELD(m_vecViewOffset, FIELD_VECTOR, "view_ofs")
+	DEFINE_FIELD(cqvIsOurInv, FIELD_BOOLEAN)
+	DEFINE_FIELD(cqvIsOurInvTrig, FIELD_BOOLEAN)
+	DEFINE_FIELD(cqvType, FIELD_INTEGER)
+
+	// The base entity's inputs join this table with the input dispatcher.
+
+	DEFINE_FUNCTION(SUB_Remove)
+	DEFINE_FUNCTION(SUB_DoNothing)
+	DEFINE_FUNCTION(SUB_StartFadeOut)
+	DEFINE_FUNCTION(SUB_StartFadeOutInstant)
+	DEFINE_FUNCTION(SUB_FadeOut)
+	DEFINE_FUNCTION(SUB_Vanish)
+	DEFINE_FUNCTION(SUB_CallUseToggle)
+	DEFINE_THINKFUNC(ShadowCastDistThink)
+END_DATADESC()
+
+namespace
+{
+// The prediction description: one empty field and no base.
+fielddesc_t g_PredictionFields[] = {
+	{FIELD_VOID, nullptr, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, 0, nullptr, 0, 0.0f}};
+datadesc_t g_PredictionMap = {g_PredictionFields, 1, "CBaseEntity", nullptr, 0, 0, 0};
+
+int CurrentTick() { return gpGlobals ? gpGlobals->tickcount : 0; }
+} // namespace
+
+// --- memory -----------------------------------------------------------------------
+
+void* CBaseEntity::operator new(size_t size)
+{
+	void* memory = calloc(1, size);
+	if (!memory)
+		Error("CBaseEntity: out of entity memory");
+	return memory;
+}
+
+void CBaseEntity::operator delete(void* memory) { free(memory); }
+
+// --- construction and destruction ----------------------------------------------------
+
+CBaseEntity::CBaseEntity(bool serverOnly)
+{
+	m_Collision.Init(this);
+	m_Network.Init(this);
+	m_iEFlags |= EFL_NO_THINK_FUNCTION | EFL_NO_GAME_PHYSICS_SIMULATION;
+	m_clrRender = color32{255, 255, 255, 255};
+	m_nLastThinkTick = CurrentTick();
+	m_nSimulationTick = -1;
+	MatrixSetIdentity(m_rgflCoordinateFrame);
+	SetSolid(SOLID_NONE);
+	SetSolidFlags(0);
+	SetMoveType(MOVETYPE_NONE);
+	SetOwnerEntity(nullptr);
+	SetModelIndex(0);
+	m_ModelName = NULL_STRING;
+	UpdateTransmitState();
+	SetCollisionBounds(Vector(0, 0, 0), Vector(0, 0, 0));
+	ClearFlags();
+	m_flFriction = 1.0f;
+	m_iEFlags |= EFL_DIRTY_PVS_INFORMATION | EFL_USE_PARTITION_WHEN_NOT_SOLID;
+	if (serverOnly)
+		m_iEFlags |= EFL_SERVER_ONLY;
+	m_iEFlags &= ~EFL_CHECK_UNTOUCH;
+}
+
+CBaseEntity::~CBaseEntity()
+{
+	VPhysicsDestroyObject();
+	PhysicsRemoveTouchedList(this);
+	PhysicsRemoveGroundList(this);
+	DestroyAllDataObjects();
+	if (m_RefEHandle.IsValid())
+		gEntList.RemoveEntity(m_RefEHandle);
+}
+
+void CBaseEntity::PostConstructor(const char* className)
+{
+	if (className)
+		m_iClassname = AllocPooledString(className);
+
+	if (IsEFlagSet(EFL_SERVER_ONLY))
+	{
+		gEntList.AddNonNetworkableEntity(this);
+	}
+	else
+	{
+		if (!IsEFlagSet(EFL_NO_AUTO_EDICT_ATTACH))
+			m_Network.AttachEdict(ConsumePendingEdict());
+		if (edict())
+		{
+			gEntList.AddNetworkableEntity(this, entindex());
+			edict()->m_pNetworkable = &m_Network;
+		}
+		else if (!IsEFlagSet(EFL_NO_AUTO_EDICT_ATTACH))
+		{
+			// Without a slot the entity could never be queued for deletion; keep it server-side.
+			Warning("%s: no free edict, created without one\n", GetClassname());
+			m_iEFlags |= EFL_SERVER_ONLY;
+			gEntList.AddNonNetworkableEntity(this);
+		}
+	}
+	CheckHasThinkFunction(false);
+	CheckHasGamePhysicsSimulation();
+}
+
+void CBaseEntity::SetRefHandle(const CBaseHandle& handle)
+{
+	m_RefEHandle = handle;
+	if (edict())
+		edict()->m_NetworkSerialNumber = (handle.ToInt() >> NUM_ENT_ENTRY_BITS) & 0x3ff;
+}
+
+void CBaseEntity::Activate()
+{
+	if (m_iInitialTeamNum)
+		ChangeTeam(m_iInitialTeamNum);
+	if (m_iszDamageFilterName)
+		m_hDamageFilter = gEntList.FindEntityByName(nullptr, m_iszDamageFilterName);
+	if (m_iszResponseContext && STRING(m_iszResponseContext)[0])
+		AddContext(STRING(m_iszResponseContext));
+}
+
+void CBaseEntity::UpdateOnRemove()
+{
+	StopLoopingSounds();
+	gEntList.NotifyRemoveEntity(GetRefHandle());
+	if (edict())
+		AddFlag(FL_KILLME);
+	if (m_iGlobalname)
+		GlobalEntity_SetState(m_iGlobalname, GLOBAL_DEAD);
+	VPhysicsDestroyObject();
+	if (IsEffectActive(EF_BONEMERGE))
+		RemoveEffects(EF_BONEMERGE);
+	SetMoveType(MOVETYPE_NONE);
+	UnlinkFromParent(this);
+
+	CUtlVector<CBaseEntity*> children;
+	GetAllChildren(this, children);
+	if (children.Count())
+	{
+		DevMsg("Warning: Deleting orphaned children of %s\n", GetClassname());
+		for (int i = children.Count() - 1; i >= 0; --i)
+			UTIL_Remove(children[i]);
+	}
+	g_Predictables.RemoveFromPredictablesList(GetRefHandle());
+	SetGroundEntity(nullptr);
+}
+
+CBaseEntity* CBaseEntity::CreateNoSpawn(const char* className, const Vector& origin, const QAngle& angles,
+                                        CBaseEntity* owner)
+{
+	CBaseEntity* entity = CreateEntityByName(className);
+	if (!entity)
+		return nullptr;
+	entity->SetLocalOrigin(origin);
+	entity->SetLocalAngles(angles);
+	entity->SetOwnerEntity(owner);
+	return entity;
+}
+
+CBaseEntity* CBaseEntity::Create(const char* className, const Vector& origin, const QAngle& angles,
+                                 CBaseEntity* owner)
+{
+	CBaseEntity* entity = CreateNoSpawn(className, origin, angles, owner);
+	if (entity)
+		DispatchSpawn(entity);
+	return entity;
+}
+
+void CBaseEntity::MakeDormant()
+{
+	AddEFlags(EFL_DORMANT);
+	m_pfnThink = nullptr;
+	if (!edict())
+		return;
+	AddSolidFlags(FSOLID_NOT_SOLID);
+	SetMoveType(MOVETYPE_NONE);
+	AddEffects(EF_NODRAW);
+	SetNextThink(-1.0f);
+}
+
+void CBaseEntity::ScheduleRemove()
+{
+	SetThink(&CBaseEntity::SUB_Remove);
+	SetNextThink((gpGlobals ? gpGlobals->curtime : 0.0f) + 0.1f);
+	AddEffects(EF_NODRAW);
+	AddSolidFlags(FSOLID_NOT_SOLID);
+	SetMoveType(MOVETYPE_NONE);
+}
+
+void CBaseEntity::RemoveSelf() { UTIL_Remove(this); }
+
+CBaseEntity* CBaseEntity::FromEdict(const edict_t* edict)
+{
+	if (!edict)
+		edict = engine ? engine->PEntityOfEntIndex(0) : nullptr;
+	if (!edict || !edict->m_pUnk)
+		return nullptr;
+	return static_cast<IServerUnknown*>(edict->m_pUnk)->GetBaseEntity();
+}
+
+CBaseEntity* CBaseEntity::FromEdictIndex(int index)
+{
+	if (!engine)
+		return nullptr;
+	edict_t* edict = engine->PEntityOfEntIndex(index);
+	return FromEdict(edict ? edict : engine->PEntityOfEntIndex(0));
+}
+
+// --- names ----------------------------------------------------------------------------
+
+void CBaseEntity::SetClassname(const char* className) { m_iClassname = AllocPooledString(className); }
+
+const char* CBaseEntity::GetDebugName() const
+{
+	if (m_iName)
+		return STRING(m_iName);
+	return STRING(m_iClassname);
+}
+
+const char* CBaseEntity::GetDebugName(const CBaseEntity* entity)
+{
+	return entity ? entity->GetDebugName() : "<<null>>";
+}
+
+namespace
+{
+// Case-insensitive, with a '*' in the pattern matching any rest from that point.
+bool WildcardMatches(const char* text, const char* pattern)
+{
+	if (!text || !*text)
+		return !*pattern || *pattern == '*';
+	for (;; ++text, ++pattern)
+	{
+		char a = static_cast<char>(tolower(static_cast<unsigned char>(*text)));
+		char b = static_cast<char>(tolower(static_cast<unsigned char>(*pattern)));
+		if (!a && !b)
+			return true;
+		if (a != b)
+			return *pattern == '*';
+	}
+}
+} // namespace
+
+bool CBaseEntity::NameMatches(const char* pattern) const
+{
+	if (!pattern)
+		pattern = "";
+	if (m_iName.pszValue == pattern)
+		return true;
+	if (Q_strcasecmp(pattern, "!player") == 0)
+		return IsPlayer();
+	return WildcardMatches(m_iName.pszValue, pattern);
+}
+
+bool CBaseEntity::ClassMatches(const char* pattern) const
+{
+	if (!pattern)
+		pattern = "";
+	if (m_iClassname.pszValue == pattern)
+		return true;
+	return WildcardMatches(m_iClassname.pszValue, pattern);
+}
+
+bool CBaseEntity::NameMatches(string_t name) const { return NameMatches(STRING(name)); }
+bool CBaseEntity::ClassMatches(string_t name) const { return ClassMatches(STRING(name)); }
+
+CBaseEntity* CBaseEntity::GetNextTarget()
+{
+	if (!m_target)
+		return nullptr;
+	return gEntList.FindEntityByName(nullptr, m_target);
+}
+
+bool CBaseEntity::HasTarget(string_t targetName)
+{
+	if (!targetName || !m_target)
+		return false;
+	return Q_strcasecmp(STRING(targetName), STRING(m_target)) == 0;
+}
+
+// --- flags, effects, move types --------------------------------------------------------
+
+void CBaseEntity::AddFlag(int flags)
+{
+	int old = m_fFlags;
+	NotifyFlagsChange(m_fFlags | flags);
+	m_fFlags |= flags;
+	gEntList.AimTarget_FlagsChanged(this, old, m_fFlags);
+}
+
+void CBaseEntity::RemoveFlag(int flags)
+{
+	int old = m_fFlags;
+	NotifyFlagsChange(m_fFlags & ~flags);
+	m_fFlags &= ~flags;
+	gEntList.AimTarget_FlagsChanged(this, old, m_fFlags);
+}
+
+void CBaseEntity::ClearFlags()
+{
+	int old = m_fFlags;
+	NotifyFlagsChange(0);
+	m_fFlags = 0;
+	gEntList.AimTarget_FlagsChanged(this, old, m_fFlags);
+}
+
+void CBaseEntity::AddEFlags(int flags)
+{
+	m_iEFlags |= flags;
+	if (flags & (EFL_FORCE_CHECK_TRANSMIT | EFL_IN_SKYBOX))
+		UpdateTransmitState();
+}
+
+void CBaseEntity::AddEffects(int effects)
+{
+	if ((m_fEffects | effects) != m_fEffects)
+	{
+		m_fEffects |= effects;
+		NetworkStateChanged();
+	}
+	if (effects & EF_NOINTERP)
+		gEntList.AddPostClientMessageEntity(this);
+	if (effects & EF_NODRAW)
+		UpdateTransmitState();
+}
+
+void CBaseEntity::RemoveEffects(int effects)
+{
+	if ((m_fEffects & ~effects) == m_fEffects)
+		return;
+	m_fEffects &= ~effects;
+	NetworkStateChanged();
+	if (effects & EF_NODRAW)
+		UpdateTransmitState();
+}
+
+void CBaseEntity::ClearEffects() { SetEffects(0); }
+
+void CBaseEntity::SetEffects(int effects)
+{
+	if (effects == m_fEffects)
+		return;
+	bool noDrawChanged = ((effects ^ m_fEffects) & EF_NODRAW) != 0;
+	m_fEffects = effects;
+	NetworkStateChanged();
+	if (effects & EF_NOINTERP)
+		gEntList.AddPostClientMessageEntity(this);
+	if (noDrawChanged)
+		UpdateTransmitState();
+}
+
+void CBaseEntity::SetMoveType(int moveType, int moveCollide)
+{
+	if (moveType == m_MoveType)
+	{
+		SetMoveCollide(moveCollide);
+		return;
+	}
+	m_MoveType = moveType;
+	NetworkStateChanged();
+	SetMoveCollide(moveCollide);
+	CollisionRulesChanged();
+	m_bAnimatedEveryTick = moveType == MOVETYPE_WALK;
+	m_bSimulatedEveryTick = g_bTestStepSimulation;
+	if (g_bTestStepSimulation)
+		CreateDataObject(STEPSIMULATION);
+	else
+		DestroyDataObject(STEPSIMULATION);
+	CheckHasGamePhysicsSimulation();
+}
+
+void CBaseEntity::SetMoveCollide(int moveCollide)
+{
+	if (moveCollide == m_MoveCollide)
+		return;
+	m_MoveCollide = moveCollide;
+	NetworkStateChanged();
+}
+
+bool CBaseEntity::WillSimulateGamePhysics()
+{
+	if (IsPlayer())
+		return true;
+	if (m_MoveType == MOVETYPE_NONE || m_MoveType == MOVETYPE_VPHYSICS)
+		return false;
+	if (m_MoveType == MOVETYPE_PUSH)
+	{
+		float timeToMoveDone = m_flMoveDoneTime >= 0.0f ? m_flMoveDoneTime - m_flLocalTime : -1.0f;
+		return timeToMoveDone > 0.0f;
+	}
+	return true;
+}
+
+void CBaseEntity::CheckHasGamePhysicsSimulation()
+{
+	bool simulates = WillSimulateGamePhysics();
+	if (simulates == !IsEFlagSet(EFL_NO_GAME_PHYSICS_SIMULATION))
+		return;
+	if (simulates)
+		RemoveEFlags(EFL_NO_GAME_PHYSICS_SIMULATION);
+	else
+		AddEFlags(EFL_NO_GAME_PHYSICS_SIMULATION);
+	gEntList.SimThink_EntityChanged(this);
+}
+
+void CBaseEntity::SetMoveDoneTime(float delay)
+{
+	m_flMoveDoneTime = delay >= 0.0f ? m_flLocalTime + delay : -1.0f;
+	CheckHasGamePhysicsSimulation();
+}
+
+void CBaseEntity::SetCollisionGroup(int group)
+{
+	if (group == m_CollisionGroup)
+		return;
+	m_CollisionGroup = group;
+	NetworkStateChanged();
+	CollisionRulesChanged();
+}
+
+bool CBaseEntity::IsSolid() const { return GetSolid() != SOLID_NONE && !(GetSolidFlags() & FSOLID_NOT_SOLID); }
+
+bool CBaseEntity::IsStandable() const
+{
+	if (GetSolidFlags() & FSOLID_NOT_STANDABLE)
+		return false;
+	int solid = GetSolid();
+	if (solid == SOLID_BSP || solid == SOLID_VPHYSICS || solid == SOLID_BBOX)
+		return true;
+	return IsBSPModel();
+}
+
+void CBaseEntity::SetCollisionBounds(const Vector& mins, const Vector& maxs) { m_Collision.SetCollisionBounds(mins, maxs); }
+
+void CBaseEntity::SetCheckUntouch(bool enable)
+{
+	if (!enable)
+	{
+		RemoveEFlags(EFL_CHECK_UNTOUCH);
+		return;
+	}
+	++touchStamp;
+	if (!IsEFlagSet(EFL_CHECK_UNTOUCH))
+	{
+		AddEFlags(EFL_CHECK_UNTOUCH);
+		gEntList.EntityTouch_Add(this);
+	}
+}
+
+void CBaseEntity::SetBlocksLineOfSight(bool blocks)
+{
+	if (blocks)
+		RemoveEFlags(EFL_DONTBLOCKLOS);
+	else
+		AddEFlags(EFL_DONTBLOCKLOS);
+}
+
+void CBaseEntity::SetNPCStandable(bool standable)
+{
+	if (standable)
+		RemoveEFlags(EFL_DONTWALKON);
+	else
+		AddEFlags(EFL_DONTWALKON);
+}
+
+// --- ownership, team, health ---------------------------------------------------------------
+
+void CBaseEntity::SetOwnerEntity(CBaseEntity* owner)
+{
+	if (m_hOwnerEntity.Get() == owner)
+		return;
+	m_hOwnerEntity = owner;
+	NetworkStateChanged();
+	CollisionRulesChanged();
+}
+
+void CBaseEntity::SetEffectEntity(CBaseEntity* entity)
+{
+	if (m_hEffectEntity.Get() == entity)
+		return;
+	m_hEffectEntity = entity;
+	NetworkStateChanged();
+}
+
+void CBaseEntity::ChangeTeam(int team)
+{
+	if (team == m_iTeamNum)
+		return;
+	m_iTeamNum = team;
+	NetworkStateChanged();
+}
+
+void CBaseEntity::SetHealth(int health)
+{
+	if (health == m_iHealth)
+		return;
+	NotifyHealthChange();
+	m_iHealth = health;
+}
+
+void CBaseEntity::SetMaxHealth(int health)
+{
+	if (health == m_iMaxHealth)
+		return;
+	NotifyMaxHealthChange();
+	m_iMaxHealth = health;
+}
+
+void CBaseEntity::SetTakeDamage(int takeDamage)
+{
+	if (takeDamage == m_takedamage)
+		return;
+	NotifyTakeDamageChange();
+	m_takedamage = takeDamage;
+}
+
+void CBaseEntity::SetLifeState(int lifeState)
+{
+	if (lifeState == m_lifeState)
+		return;
+	NotifyLifeStateChange();
+	m_lifeState = lifeState;
+}
+
+void CBaseEntity::SetCameraZone(int zone)
+{
+	if (zone == m_intCameraZone)
+		return;
+	NotifyCameraZoneChange();
+	m_intCameraZone = zone;
+}
+
+int CBaseEntity::TakeHealth(float health, int)
+{
+	if (!edict() || m_takedamage < DAMAGE_YES || m_iHealth >= m_iMaxHealth)
+		return 0;
+	int value = m_iHealth + static_cast<int>(health);
+	SetHealth(value > m_iMaxHealth ? m_iMaxHealth : value);
+	return 1;
+}
+
+void CBaseEntity::OnKilled(const CTakeDamageInfo&)
+{
+	SetTakeDamage(DAMAGE_NO);
+	SetLifeState(LIFE_DEAD);
+	UTIL_Remove(this);
+}
+
+void CBaseEntity::AddDamageModifier(CDamageModifier* modifier)
+{
+	if (modifier && m_DamageModifiers.Find(modifier) < 0)
+		m_DamageModifiers.AddToTail(modifier);
+}
+
+void CBaseEntity::RemoveDamageModifier(CDamageModifier* modifier) { m_DamageModifiers.FindAndRemove(modifier); }
+
+float CBaseEntity::GetAttackDamageScale(CBaseEntity*)
+{
+	float scale = 1.0f;
+	for (int i = 0; i < m_DamageModifiers.Count(); ++i)
+	{
+		if (!m_DamageModifiers[i]->m_bIncoming)
+			scale *= m_DamageModifiers[i]->m_flModifier;
+	}
+	return scale;
+}
+
+float CBaseEntity::GetReceivedDamageScale(CBaseEntity*)
+{
+	float scale = 1.0f;
+	for (int i = 0; i < m_DamageModifiers.Count(); ++i)
+	{
+		if (m_DamageModifiers[i]->m_bIncoming)
+			scale *= m_DamageModifiers[i]->m_flModifier;
+	}
+	return scale;
+}
+
+// --- small virtual operations --------------------------------------------------------------
+
+datadesc_t* CBaseEntity::GetPredictionDescMap() { return &g_PredictionMap; }
+
+void CBaseEntity::ComputeSurroundingBox(Vector*, Vector*) {}
+
+bool CBaseEntity::ShouldCollide(int, int contentsMask) const
+{
+	if (m_CollisionGroup == 1)
+		return (contentsMask & 0x4000000) != 0;
+	return true;
+}
+
+void CBaseEntity::Spawn() {}
+
+bool CBaseEntity::ShouldSavePhysics() { return true; }
+
+void CBaseEntity::OnSave(IEntitySaveUtils*)
+{
+	GetAbsOrigin();
+	GetAbsVelocity();
+}
+
+void CBaseEntity::OnRestore()
+{
+	gEntList.SimThink_EntityChanged(this);
+	if (IsEFlagSet(EFL_CHECK_UNTOUCH))
+	{
+		++touchStamp;
+		gEntList.EntityTouch_Add(this);
+	}
+	if (m_fFlags & FL_FROZEN_ON_RESTORE)
+	{
+		m_nRenderFX = 0;
+		AddEffects(EF_NODRAW);
+		RemoveFlag(FL_UNBLOCKABLE_BY_PLAYER | FL_DONTTOUCH);
+	}
+}
+
+int CBaseEntity::RequiredEdictIndex() { return -1; }
+
+void CBaseEntity::MoveDone()
+{
+	if (m_pfnMoveDone)
+		(this->*m_pfnMoveDone)();
+}
+
+void CBaseEntity::Think()
+{
+	if (m_pfnThink)
+		(this->*m_pfnThink)();
+}
+
+bool CBaseEntity::IsMoving() { return GetLocalVelocity() != Vector(0, 0, 0); }
+
+bool CBaseEntity::IsViewable()
+{
+	if (IsEffectActive(EF_NODRAW))
+		return false;
+	if (IsBSPModel())
+		return GetMoveType() != MOVETYPE_NONE;
+	return GetModelIndex() != 0;
+}
+
+bool CBaseEntity::CanStandOn(CBaseEntity* surface) const { return !surface || surface->IsStandable(); }
+
+bool CBaseEntity::CanStandOnTraceHit(edict_t* edict) { return CanStandOn(edict ? FromEdict(edict) : nullptr); }
+
+int CBaseEntity::ObjectCaps()
+{
+	CBaseEntity* parent = GetMoveParent();
+	bool brush = IsBSPModel();
+	int caps = brush ? 0 : FCAP_ACROSS_TRANSITION;
+	if (parent)
+	{
+		caps = parent->ObjectCaps() & (brush ? 0xF0 : 0xF2);
+		if (parent->IsPlayer())
+			caps |= FCAP_ACROSS_TRANSITION;
+	}
+	return caps;
+}
+
+void CBaseEntity::GetDispatchEffectPosition(const char*, Vector* origin, QAngle* angles)
+{
+	if (origin)
+		*origin = GetAbsOrigin();
+	if (angles)
+		*angles = GetAbsAngles();
+}
+
+void CBaseEntity::TouchWaterContents(int event, int contents)
+{
+	if (event != 0 && event != 1)
+		return;
+	int step = event == 0 ? 1 : -1;
+	if (contents == 0 || (contents & 0x20))
+		m_nWaterTouch = static_cast<uint8_t>(m_nWaterTouch + step);
+	if (contents & 0x10)
+		m_nSlimeTouch = static_cast<uint8_t>(m_nSlimeTouch + step);
+	if (GetMoveType() != MOVETYPE_VPHYSICS)
+		return;
+	int level = (m_nWaterTouch || m_nSlimeTouch) ? 1 : 0;
+	if (level != m_nWaterLevel)
+	{
+		NotifyWaterLevelChange(level);
+		m_nWaterLevel = level;
+	}
+	m_nWaterType = (m_nWaterTouch ? 0x20 : 0) | (m_nSlimeTouch ? 0x10 : 0);
+}
+
+void CBaseEntity::Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value)
+{
+	if (m_pfnUse)
+	{
+		(this->*m_pfnUse)(activator, caller, useType, value);
+		return;
+	}
+	if (CBaseEntity* parent = m_pParent.Get())
+		parent->Use(activator, caller, useType, value);
+}
+
+void CBaseEntity::StartTouch(CBaseEntity* other)
+{
+	if (CBaseEntity* parent = m_pParent.Get())
+		parent->StartTouch(other);
+}
+
+void CBaseEntity::Touch(CBaseEntity* other)
+{
+	if (m_pfnTouch)
+		(this->*m_pfnTouch)(other);
+	if (CBaseEntity* parent = m_pParent.Get())
+		parent->Touch(other);
+}
+
+void CBaseEntity::EndTouch(CBaseEntity* other)
+{
+	if (CBaseEntity* parent = m_pParent.Get())
+		parent->EndTouch(other);
+}
+
+void CBaseEntity::Blocked(CBaseEntity* other)
+{
+	if (m_pfnBlocked)
+		(this->*m_pfnBlocked)(other);
+	if (CBaseEntity* parent = m_pParent.Get())
+		parent->Blocked(other);
+}
+
+Vector CBaseEntity::EyePosition() { return GetAbsOrigin() + m_vecViewOffset; }
+const QAngle& CBaseEntity::EyeAngles() { return GetAbsAngles(); }
+const QAngle& CBaseEntity::LocalEyeAngles() { return GetLocalAngles(); }
+Vector CBaseEntity::EarPosition() { return EyePosition(); }
+
+void CBaseEntity::GetVectors(Vector* forward, Vector* right, Vector* up) const
+{
+	const matrix3x4_t& frame = EntityToWorldTransform();
+	if (forward)
+		MatrixGetColumn(frame, 0, *forward);
+	if (right)
+	{
+		MatrixGetColumn(frame, 1, *right);
+		*right = *right * -1.0f;
+	}
+	if (up)
+		MatrixGetColumn(frame, 2, *up);
+}
+
+void CBaseEntity::GetVelocity(Vector* velocity, QAngle* angularVelocity)
+{
+	// Physics-driven entities read their object's velocity once physics objects exist.
+	if (velocity)
+		*velocity = GetAbsVelocity();
+	if (angularVelocity)
+		*angularVelocity = m_vecAngVelocity;
+}
+
+const Vector& CBaseEntity::WorldSpaceCenter() const { return m_Collision.WorldSpaceCenter(); }
+
+void CBaseEntity::Teleport(const Vector* newPosition, const QAngle* newAngles, const Vector* newVelocity)
+{
+	if (newAngles)
+		SetLocalAngles(*newAngles);
+	if (newVelocity)
+		SetAbsVelocity(*newVelocity);
+	if (newPosition)
+	{
+		AddEffects(EF_NOINTERP);
+		SetAbsOrigin(*newPosition);
+	}
+}
+
+void CBaseEntity::CollisionRulesChanged()
+{
+	// Physics objects re-check their collision filters once the entity has any.
+}
+
+// --- response contexts --------------------------------------------------------------------
+
+void CBaseEntity::AddContext(const char* text)
+{
+	const char* p = text;
+	while (p && *p)
+	{
+		const char* end = strchr(p, ',');
+		size_t length = end ? static_cast<size_t>(end - p) : strlen(p);
+		char pair[256];
+		size_t copy = length < sizeof(pair) - 1 ? length : sizeof(pair) - 1;
+		memcpy(pair, p, copy);
+		pair[copy] = 0;
+		char* colon = strchr(pair, ':');
+		if (!colon)
+		{
+			DevWarning("SplitContext:  warning, ignoring context '%s', missing colon separator!\n", pair);
+			return;
+		}
+		*colon = 0;
+		char name[128], value[128];
+		Q_strncpy(name, pair, sizeof(name));
+		Q_strncpy(value, colon + 1, sizeof(value));
+		int index = FindContextByName(name);
+		if (index >= 0)
+			m_ResponseContexts[index].m_iszValue = AllocPooledString(value);
+		else
+		{
+			ResponseContext_t context;
+			context.m_iszName = AllocPooledString(name);
+			context.m_iszValue = AllocPooledString(value);
+			m_ResponseContexts.AddToTail(context);
+		}
+		p = end ? end + 1 : nullptr;
+	}
+}
+
+void CBaseEntity::RemoveContext(const char* name)
+{
+	int index = FindContextByName(name);
+	if (index >= 0)
+		m_ResponseContexts.Remove(index);
+}
+
+int CBaseEntity::FindContextByName(const char* name) const
+{
+	for (int i = 0; i < m_ResponseContexts.Count(); ++i)
+	{
+		if (Q_strcasecmp(STRING(m_ResponseContexts[i].m_iszName), name ? name : "") == 0)
+			return i;
+	}
+	return -1;
+}
+
+const char* CBaseEntity::GetContextName(int index) const
+{
+	return m_ResponseContexts.IsValidIndex(index) ? STRING(m_ResponseContexts[index].m_iszName) : "";
+}
+
+const char* CBaseEntity::GetContextValue(int index) const
+{
+	return m_ResponseContexts.IsValidIndex(index) ? STRING(m_ResponseContexts[index].m_iszValue) : "";
+}
+
+void CBaseEntity::DispatchResponse(const char*)
+{
+	// Nothing without a response system; the base entity has none.
+}

@@ -1,0 +1,490 @@
+#pragma once
+// The root of every server-side game object. The engine sees it through
+// IServerEntity; the entity list owns it. Its behaviour is split across
+// baseentity*.cpp by concern (lifecycle, think, hierarchy, networking, key
+// values and inputs, save/restore, precache, damage).
+#include <cstddef>
+#include <cstdint>
+
+#include "brodel1/containers/utlvector.h"
+#include "brodel1/math/mathlib.h"
+#include "platform/engine/iserverentity.h"
+#include "server/entity/collisionproperty.h"
+#include "server/entity/datadesc.h"
+#include "server/entity/ehandle.h"
+#include "server/entity/entityoutput.h"
+#include "server/entity/entitytypes.h"
+#include "server/entry/networkproperty.h"
+#include "server/entry/string_t.h"
+
+class CBaseEntity;
+class CBaseAnimating;
+class CBaseCombatCharacter;
+class CEntityMapData;
+class CSave;
+class CRestore;
+class IEntitySaveUtils;
+class IPhysicsObject;
+class IResponseSystem;
+class IServerVehicle;
+class CTakeDamageInfo;
+struct edict_t;
+struct TimedOverlay_t;
+
+typedef void (CBaseEntity::*BASEPTR)();
+typedef void (CBaseEntity::*ENTITYFUNCPTR)(CBaseEntity* other);
+typedef void (CBaseEntity::*USEPTR)(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value);
+
+// One named think context.
+struct thinkfunc_t
+{
+	DECLARE_SIMPLE_DATADESC();
+
+	BASEPTR m_pfnThink = nullptr;
+	string_t m_iszContext;
+	int m_nNextThinkTick = 0;
+	int m_nLastThinkTick = 0;
+};
+
+struct ResponseContext_t
+{
+	DECLARE_SIMPLE_DATADESC();
+
+	string_t m_iszName;
+	string_t m_iszValue;
+};
+
+// A multiplier applied to the damage an entity deals (outgoing) or takes (incoming).
+struct CDamageModifier
+{
+	float m_flModifier = 1.0f;
+	bool m_bIncoming = false;
+};
+
+class CBaseEntity : public IServerEntity
+{
+public:
+	DECLARE_CLASS_NOBASE(CBaseEntity);
+
+	explicit CBaseEntity(bool serverOnly = false);
+	~CBaseEntity() override;
+	CBaseEntity(const CBaseEntity&) = delete;
+	CBaseEntity& operator=(const CBaseEntity&) = delete;
+
+	// Entity memory comes from the engine's entity allocator (zero-filled).
+	static void* operator new(size_t size);
+	static void operator delete(void* memory);
+
+	// --- virtual operations, in slot order ---------------------------------------
+	void SetRefHandle(const CBaseHandle& handle) override;
+	const CBaseHandle& GetRefHandle() const override { return m_RefEHandle; }
+	ICollideable* GetCollideable() override { return &m_Collision; }
+	IServerNetworkable* GetNetworkable() override { return &m_Network; }
+	CBaseEntity* GetBaseEntity() override { return this; }
+	int GetModelIndex() const override { return m_nModelIndex; }
+	string_t GetModelName() const override { return m_ModelName; }
+	void SetModelIndex(int index) override;
+	virtual datadesc_t* GetPredictionDescMap();
+	virtual ServerClass* GetServerClass();
+	virtual const char* GetNetworkClassName();
+	virtual bool NetworkClassDeclared();
+	DECLARE_DATADESC_ROOT();
+	virtual void ComputeSurroundingBox(Vector* worldMins, Vector* worldMaxs);
+	virtual bool ShouldCollide(int collisionGroup, int contentsMask) const;
+	virtual void SetOwnerEntity(CBaseEntity* owner);
+	virtual int UpdateTransmitState();
+	virtual void Spawn();
+	virtual void Precache();
+	virtual void SetModel(const char* modelName);
+	virtual void PostConstructor(const char* className);
+	virtual void ParseMapData(CEntityMapData* mapData);
+	virtual bool KeyValueVector(const char* keyName, const Vector& value);
+	virtual bool KeyValueFloat(const char* keyName, float value);
+	virtual bool KeyValue(const char* keyName, const char* value);
+	virtual void ValidateEntityConnections();
+	virtual void Activate();
+	virtual int ObjectCaps();
+	virtual void GetDispatchEffectPosition(const char* point, Vector* origin, QAngle* angles);
+	virtual int Save(CSave& save);
+	virtual int Restore(CRestore& restore);
+	virtual bool ShouldSavePhysics();
+	virtual void OnSave(IEntitySaveUtils* utils);
+	virtual void OnRestore();
+	virtual int RequiredEdictIndex();
+	virtual void MoveDone();
+	virtual void Think();
+	virtual void NotifyNetworkStateChange() {}
+	virtual CBaseAnimating* GetBaseAnimating() { return nullptr; }
+	virtual IResponseSystem* GetResponseSystem() { return nullptr; }
+	virtual void DispatchResponse(const char* conceptName);
+	virtual int Classify() { return 0; }
+	virtual void DeathNotice(CBaseEntity* victim) {}
+	virtual int OnTakeDamage(const CTakeDamageInfo& info);
+	virtual int TakeHealth(float health, int damageType);
+	virtual void OnKilled(const CTakeDamageInfo& info);
+	virtual int BloodColor() { return -1; }
+	virtual bool IsTriggered(CBaseEntity* activator) { return true; }
+	virtual bool IsNPC() const { return false; }
+	virtual CBaseCombatCharacter* GetCombatCharacter() { return nullptr; }
+	virtual float GetDelay() { return 0.0f; }
+	virtual bool IsMoving();
+	virtual bool OnControls(CBaseEntity* controls) { return false; }
+	virtual bool HasTarget(string_t targetName);
+	virtual bool IsPlayer() const { return false; }
+	virtual bool IsNetClient() const { return false; }
+	virtual bool IsTemplate() { return false; }
+	virtual bool IsBaseObject() const { return false; }
+	virtual IServerVehicle* GetServerVehicle() { return nullptr; }
+	virtual bool IsViewable();
+	virtual void ChangeTeam(int team);
+	virtual void TouchWaterContents(int event, int contents);
+	virtual bool CanStandOnTraceHit(edict_t* edict);
+	virtual bool CanStandOn(CBaseEntity* surface) const;
+	virtual CBaseEntity* GetEnemy() { return nullptr; }
+	virtual CBaseEntity* GetEnemyConst() const { return nullptr; }
+	virtual void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value);
+	virtual void StartTouch(CBaseEntity* other);
+	virtual void Touch(CBaseEntity* other);
+	virtual void EndTouch(CBaseEntity* other);
+	virtual void StartBlocked(CBaseEntity* other) {}
+	virtual void Blocked(CBaseEntity* other);
+	virtual void EndBlocked() {}
+	virtual void PhysicsSimulate();
+	virtual void UpdateOnRemove();
+	virtual void StopLoopingSounds() {}
+	virtual void Teleport(const Vector* newPosition, const QAngle* newAngles, const Vector* newVelocity);
+	virtual void NotifySystemEvent(CBaseEntity* notifier, int eventType, const void* params) {}
+	virtual CBaseEntity* Respawn() { return nullptr; }
+	virtual bool IsLockedByMaster() { return false; }
+	virtual void NotifyLifeStateChange() {}
+	virtual void NotifyTakeDamageChange() {}
+	virtual void NotifyMaxHealthChange() {}
+	virtual void NotifyHealthChange() {}
+	virtual void NotifyCameraZoneChange() {}
+	virtual Vector EyePosition();
+	virtual const QAngle& EyeAngles();
+	virtual const QAngle& LocalEyeAngles();
+	virtual Vector EarPosition();
+	virtual void GetVectors(Vector* forward, Vector* right, Vector* up) const;
+	virtual const Vector& GetViewOffset() const { return m_vecViewOffset; }
+	virtual void GetVelocity(Vector* velocity, QAngle* angularVelocity);
+	virtual float GetAttackDamageScale(CBaseEntity* victim);
+	virtual float GetReceivedDamageScale(CBaseEntity* attacker);
+	virtual const Vector& WorldSpaceCenter() const;
+	virtual bool CreateVPhysics() { return false; }
+	virtual void VPhysicsDestroyObject();
+	virtual const Vector& GetStepOrigin() const { return m_vecOrigin; }
+	virtual const QAngle& GetStepAngles() const { return m_angRotation; }
+	virtual void NotifyFlagsChange(int newFlags) {}
+	virtual void NotifyGroundEntityChange() {}
+	virtual void NotifyBaseVelocityChange() {}
+	virtual void NotifyWaterLevelChange(int newLevel) {}
+	virtual void NotifyFrictionChange() {}
+	virtual void NotifyVelocityChange() {}
+	virtual void NotifyViewOffsetChange() {}
+	virtual void SetCameraZone(int zone);
+	virtual int GetCameraZone() const { return m_intCameraZone; }
+
+	// --- lifecycle (baseentity.cpp) ----------------------------------------------
+	static CBaseEntity* Create(const char* className, const Vector& origin, const QAngle& angles,
+	                           CBaseEntity* owner = nullptr);
+	static CBaseEntity* CreateNoSpawn(const char* className, const Vector& origin, const QAngle& angles,
+	                                  CBaseEntity* owner = nullptr);
+	static CBaseEntity* FromEdict(const edict_t* edict);
+	static CBaseEntity* FromEdictIndex(int index);
+	void MakeDormant();
+	bool IsDormant() const { return (m_iEFlags & EFL_DORMANT) != 0; }
+	void ScheduleRemove();
+	void RemoveSelf();
+	bool IsMarkedForDeletion() const { return (m_iEFlags & EFL_KILLME) != 0; }
+
+	// --- names -------------------------------------------------------------------
+	const char* GetClassname() const { return STRING(m_iClassname); }
+	void SetClassname(const char* className);
+	string_t GetEntityName() const { return m_iName; }
+	void SetName(string_t name) { m_iName = name; }
+	const char* GetDebugName() const;
+	static const char* GetDebugName(const CBaseEntity* entity);
+	bool NameMatches(const char* pattern) const;
+	bool ClassMatches(const char* pattern) const;
+	bool NameMatches(string_t name) const;
+	bool ClassMatches(string_t name) const;
+	CBaseEntity* GetNextTarget();
+	CBaseEntity* GetNPC() { return IsNPC() ? this : nullptr; }
+
+	// --- edict and handles ---------------------------------------------------------
+	edict_t* edict() const { return m_Network.GetEdict(); }
+	int entindex() const { return m_Network.entindex(); }
+	CServerNetworkProperty* NetworkProp() { return &m_Network; }
+	const CServerNetworkProperty* NetworkProp() const { return &m_Network; }
+	CCollisionProperty* CollisionProp() { return &m_Collision; }
+	const CCollisionProperty* CollisionProp() const { return &m_Collision; }
+	void NetworkStateChanged();
+
+	// --- flags, effects, move types, collision groups --------------------------------
+	int GetFlags() const { return m_fFlags; }
+	void AddFlag(int flags);
+	void RemoveFlag(int flags);
+	void ClearFlags();
+	int GetEFlags() const { return m_iEFlags; }
+	void AddEFlags(int flags);
+	void RemoveEFlags(int flags) { m_iEFlags &= ~flags; }
+	bool IsEFlagSet(int flags) const { return (m_iEFlags & flags) != 0; }
+	int GetEffects() const { return m_fEffects; }
+	void AddEffects(int effects);
+	void RemoveEffects(int effects);
+	void ClearEffects();
+	void SetEffects(int effects);
+	bool IsEffectActive(int effects) const { return (m_fEffects & effects) != 0; }
+	int GetMoveType() const { return m_MoveType; }
+	int GetMoveCollide() const { return m_MoveCollide; }
+	void SetMoveType(int moveType, int moveCollide = MOVECOLLIDE_DEFAULT);
+	void SetMoveCollide(int moveCollide);
+	void CheckHasGamePhysicsSimulation();
+	bool WillSimulateGamePhysics();
+	int GetCollisionGroup() const { return m_CollisionGroup; }
+	void SetCollisionGroup(int group);
+	void CollisionRulesChanged();
+	int GetSolid() const { return m_Collision.GetSolid(); }
+	void SetSolid(int solid) { m_Collision.SetSolid(solid); }
+	int GetSolidFlags() const { return m_Collision.GetSolidFlags(); }
+	void SetSolidFlags(int flags) { m_Collision.SetSolidFlags(flags); }
+	void AddSolidFlags(int flags) { m_Collision.AddSolidFlags(flags); }
+	void RemoveSolidFlags(int flags) { m_Collision.RemoveSolidFlags(flags); }
+	bool IsSolid() const;
+	bool IsStandable() const;
+	bool IsBSPModel() const;
+	void SetCollisionBounds(const Vector& mins, const Vector& maxs);
+	void SetCheckUntouch(bool enable);
+	void SetBlocksLineOfSight(bool blocks);
+	bool BlocksLineOfSight() const { return !IsEFlagSet(EFL_DONTBLOCKLOS); }
+	void SetNPCStandable(bool standable);
+	bool IsNPCStandable() const { return !IsEFlagSet(EFL_DONTWALKON); }
+
+	// --- ownership, teams, health ----------------------------------------------------
+	CBaseEntity* GetOwnerEntity() const { return m_hOwnerEntity.Get(); }
+	CBaseEntity* GetEffectEntity() const { return m_hEffectEntity.Get(); }
+	void SetEffectEntity(CBaseEntity* entity);
+	int GetTeamNumber() const { return m_iTeamNum; }
+	int GetHealth() const { return m_iHealth; }
+	void SetHealth(int health);
+	int GetMaxHealth() const { return m_iMaxHealth; }
+	void SetMaxHealth(int health);
+	int GetTakeDamage() const { return m_takedamage; }
+	void SetTakeDamage(int takeDamage);
+	int GetLifeState() const { return m_lifeState; }
+	void SetLifeState(int lifeState);
+	void AddDamageModifier(CDamageModifier* modifier);
+	void RemoveDamageModifier(CDamageModifier* modifier);
+
+	// --- use, touch, blocked and move-done callbacks ------------------------------------
+	template <class T>
+	void SetTouch(void (T::*func)(CBaseEntity*))
+	{
+		m_pfnTouch = static_cast<ENTITYFUNCPTR>(func);
+	}
+	void SetTouch(std::nullptr_t) { m_pfnTouch = nullptr; }
+	template <class T>
+	void SetUse(void (T::*func)(CBaseEntity*, CBaseEntity*, USE_TYPE, float))
+	{
+		m_pfnUse = static_cast<USEPTR>(func);
+	}
+	void SetUse(std::nullptr_t) { m_pfnUse = nullptr; }
+	template <class T>
+	void SetBlocked(void (T::*func)(CBaseEntity*))
+	{
+		m_pfnBlocked = static_cast<ENTITYFUNCPTR>(func);
+	}
+	void SetBlocked(std::nullptr_t) { m_pfnBlocked = nullptr; }
+	template <class T>
+	void SetMoveDone(void (T::*func)())
+	{
+		m_pfnMoveDone = static_cast<BASEPTR>(func);
+	}
+	void SetMoveDone(std::nullptr_t) { m_pfnMoveDone = nullptr; }
+	void SetMoveDoneTime(float delay);
+
+	// --- thinking (baseentity_think.cpp) ------------------------------------------------
+	template <class T>
+	void SetThink(void (T::*func)(), float time = 0.0f, const char* context = nullptr)
+	{
+		ThinkSet(static_cast<BASEPTR>(func), time, context);
+	}
+	void SetThink(std::nullptr_t, float time = 0.0f, const char* context = nullptr)
+	{
+		ThinkSet(nullptr, time, context);
+	}
+	BASEPTR ThinkSet(BASEPTR func, float time = 0.0f, const char* context = nullptr);
+	BASEPTR GetThink() const { return m_pfnThink; }
+	void SetNextThink(float time, const char* context = nullptr);
+	void SetNextThink(int contextIndex, float time);
+	float GetNextThink(const char* context = nullptr) const;
+	int GetNextThinkTick(const char* context = nullptr) const;
+	int GetNextThinkTick(int contextIndex) const;
+	float GetLastThink(const char* context = nullptr) const;
+	int GetLastThinkTick(const char* context = nullptr) const;
+	void SetLastThink(int contextIndex, float time);
+	int GetIndexForThinkContext(const char* context) const;
+	int RegisterThinkContext(const char* context);
+	int ThinkContextCount() const { return m_aThinkFunctions.Count(); }
+	bool WillThink() const;
+	void CheckHasThinkFunction(bool isThinking = false);
+
+	// The think pass (server/physics/physics_think.cpp).
+	bool PhysicsRunThinks(int thinkMethod = 0);
+	bool PhysicsRunOneThink(int contextIndex, BASEPTR func);
+	void PhysicsDispatchThink(BASEPTR func);
+	void PhysicsNone();
+
+	// Callbacks the save system stores by name.
+	void SUB_Remove();
+	void SUB_DoNothing();
+	void SUB_StartFadeOut();
+	void SUB_StartFadeOutInstant();
+	void SUB_FadeOut();
+	void SUB_Vanish();
+	void SUB_CallUseToggle();
+	void ShadowCastDistThink();
+	void SetShadowCastDistance(float distance, float delay = 0.0f);
+
+	// --- hierarchy and placement (baseentity_hierarchy.cpp) -------------------------------
+	CBaseEntity* GetMoveParent() const { return m_hMoveParent.Get(); }
+	CBaseEntity* FirstMoveChild() const { return m_hMoveChild.Get(); }
+	CBaseEntity* NextMovePeer() const { return m_hMovePeer.Get(); }
+	CBaseEntity* GetParent() const { return m_pParent.Get(); }
+	void SetParent(CBaseEntity* parent, int attachment = -1);
+	const Vector& GetAbsOrigin() const;
+	const QAngle& GetAbsAngles() const;
+	const Vector& GetAbsVelocity() const;
+	const Vector& GetLocalOrigin() const { return m_vecOrigin; }
+	const QAngle& GetLocalAngles() const { return m_angRotation; }
+	const Vector& GetLocalVelocity() const { return m_vecVelocity; }
+	const matrix3x4_t& EntityToWorldTransform() const;
+	void SetAbsOrigin(const Vector& origin);
+	void SetAbsAngles(const QAngle& angles);
+	void SetLocalOrigin(const Vector& origin);
+	void SetLocalAngles(const QAngle& angles);
+	void SetAbsVelocity(const Vector& velocity);
+	void SetLocalVelocity(const Vector& velocity);
+	void CalcAbsolutePosition();
+	void CalcAbsoluteVelocity();
+	void InvalidatePhysicsRecursive(int changeFlags);
+
+	// --- ground and touch links (server/physics/physics_links.cpp) -------------------------
+	CBaseEntity* GetGroundEntity() const { return m_hGroundEntity.Get(); }
+	void SetGroundEntity(CBaseEntity* ground);
+	void* GetDataObject(int type) const;
+	bool HasDataObjectType(int type) const { return (m_fDataObjectTypes & (1u << type)) != 0; }
+	void* CreateDataObject(int type);
+	void DestroyDataObject(int type);
+	void DestroyAllDataObjects();
+
+	// --- response contexts -----------------------------------------------------------------
+	void AddContext(const char* text);
+	void RemoveContext(const char* name);
+	void ClearContexts() { m_ResponseContexts.RemoveAll(); }
+	int GetContextCount() const { return m_ResponseContexts.Count(); }
+	int FindContextByName(const char* name) const;
+	const char* GetContextName(int index) const;
+	const char* GetContextValue(int index) const;
+
+public:
+	// Fields, in the order the entity's description gives them.
+	BASEPTR m_pfnMoveDone = nullptr;
+	BASEPTR m_pfnThink = nullptr;
+	string_t m_iClassname;
+	string_t m_iGlobalname;
+	string_t m_iParent;
+	float m_flSpeed = 0.0f;
+	int m_nRenderFX = 0;
+	int m_nRenderMode = 0;
+	color32 m_clrRender;
+	float m_flPrevAnimTime = 0.0f;
+	float m_flAnimTime = 0.0f;
+	float m_flSimulationTime = 0.0f;
+	int m_nLastThinkTick = 0;
+	int m_nModelIndex = 0;
+	int32_t m_PredictableID = 0; // the predictable id word
+	int touchStamp = 0;
+	CUtlVector<thinkfunc_t> m_aThinkFunctions;
+	CUtlVector<ResponseContext_t> m_ResponseContexts;
+	string_t m_iszResponseContext;
+	int m_nNextThinkTick = -1;
+	int m_fEffects = 0;
+	ENTITYFUNCPTR m_pfnTouch = nullptr;
+	USEPTR m_pfnUse = nullptr;
+	ENTITYFUNCPTR m_pfnBlocked = nullptr;
+	int m_lifeState = 0;
+	string_t m_target;
+	int m_takedamage = 0;
+	int m_iMaxHealth = 0;
+	int m_iHealth = 0;
+	int m_intCameraZone = 0;
+	string_t m_iszDamageFilterName;
+	EHANDLE m_hDamageFilter;
+	int m_debugOverlays = 0;
+	TimedOverlay_t* m_pTimedOverlay = nullptr;
+	int m_nSimulationTick = -1;
+	int m_spawnflags = 0;
+	int m_iEFlags = 0;
+	int m_fFlags = 0;
+	string_t m_iName;
+	CUtlVector<CDamageModifier*> m_DamageModifiers;
+	EHANDLE m_pParent;
+	int8_t m_iParentAttachment = 0;
+	EHANDLE m_hMoveParent;
+	EHANDLE m_hMoveChild;
+	EHANDLE m_hMovePeer;
+	CCollisionProperty m_Collision;
+	CServerNetworkProperty m_Network;
+	int m_MoveType = MOVETYPE_NONE;
+	int m_MoveCollide = MOVECOLLIDE_DEFAULT;
+	EHANDLE m_hOwnerEntity;
+	EHANDLE m_hEffectEntity;
+	int m_CollisionGroup = 0;
+	IPhysicsObject* m_pPhysicsObject = nullptr;
+	float m_flElasticity = 1.0f;
+	float m_flShadowCastDistance = 0.0f;
+	float m_flDesiredShadowCastDistance = 0.0f;
+	int m_iInitialTeamNum = 0;
+	int m_iTeamNum = 0;
+	uint8_t m_nWaterTouch = 0;
+	uint8_t m_nSlimeTouch = 0;
+	float m_flNavIgnoreUntilTime = 0.0f;
+	EHANDLE m_hGroundEntity;
+	float m_flGroundChangeTime = 0.0f;
+	string_t m_ModelName;
+	Vector m_vecBaseVelocity;
+	Vector m_vecAbsVelocity;
+	QAngle m_vecAngVelocity;
+	matrix3x4_t m_rgflCoordinateFrame;
+	int m_nWaterLevel = 0;
+	int m_nWaterType = 0;
+	EHANDLE m_pBlocker;
+	float m_flGravity = 0.0f;
+	float m_flFriction = 1.0f;
+	float m_flLocalTime = 0.0f;
+	float m_flVPhysicsUpdateLocalTime = 0.0f;
+	float m_flMoveDoneTime = 0.0f;
+	Vector m_vecAbsOrigin;
+	Vector m_vecVelocity;
+	int m_iTextureFrameIndex = 0;
+	bool m_bSimulatedEveryTick = false;
+	bool m_bAnimatedEveryTick = false;
+	COutputEvent m_OnUser1;
+	COutputEvent m_OnUser2;
+	COutputEvent m_OnUser3;
+	COutputEvent m_OnUser4;
+	QAngle m_angAbsRotation;
+	Vector m_vecOrigin;
+	QAngle m_angRotation;
+	CBaseHandle m_RefEHandle;
+	Vector m_vecViewOffset;
+	bool m_bIsPlayerSimulated = false;
+	EHANDLE m_hPlayerSimulationOwner;
+	uint32_t m_fDataObjectTypes = 0;
+	void* m_pDataObjects[32] = {};
+	bool cqvIsOurInv = false;
+	bool cqvIsOurInvTrig = false;
+	int cqvType = 0;
+};

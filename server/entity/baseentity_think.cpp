@@ -1,0 +1,227 @@
+// Think scheduling: the default think and named think contexts, kept as ticks.
+#include <cstring>
+
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/globalvars.h"
+#include "server/entity/baseentity.h"
+#include "server/entity/entitylist.h"
+#include "server/entity/saverestore_ops.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/gamestringpool.h"
+#include "server/entry/util.h"
+
+namespace
+{
+constexpr int kMaxContextNameCompare = 32;
+
+float TickInterval() { return gpGlobals && gpGlobals->interval_per_tick > 0.0f ? gpGlobals->interval_per_tick : 0.015f; }
+float CurrentTime() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+
+int ThinkTimeToTick(float time)
+{
+	if (time == -1.0f)
+		return -1;
+	return TimeToTicks(time, TickInterval());
+}
+
+// Saves the contexts as a counted array, then a has-callback flag and the callback's name per context.
+class CThinkContextsSaveDataOps final : public CDefSaveRestoreOps
+{
+public:
+	bool IsEmpty(const SaveRestoreFieldInfo_t& info) override
+	{
+		return static_cast<CUtlVector<thinkfunc_t>*>(info.pField)->Count() == 0;
+	}
+};
+CThinkContextsSaveDataOps g_ThinkContextsSaveDataOps;
+} // namespace
+
+ISaveRestoreOps* GetThinkContextsSaveDataOps() { return &g_ThinkContextsSaveDataOps; }
+
+int CBaseEntity::GetIndexForThinkContext(const char* context) const
+{
+	const char* wanted = context ? context : "";
+	for (int i = 0; i < m_aThinkFunctions.Count(); ++i)
+	{
+		if (strncmp(STRING(m_aThinkFunctions[i].m_iszContext), wanted, kMaxContextNameCompare) == 0)
+			return i;
+	}
+	return -1;
+}
+
+int CBaseEntity::RegisterThinkContext(const char* context)
+{
+	int index = GetIndexForThinkContext(context);
+	if (index != -1)
+		return index;
+	thinkfunc_t think;
+	think.m_iszContext = AllocPooledString(context);
+	return m_aThinkFunctions.AddToTail(think);
+}
+
+BASEPTR CBaseEntity::ThinkSet(BASEPTR func, float time, const char* context)
+{
+	if (!context)
+	{
+		m_pfnThink = func;
+		return m_pfnThink;
+	}
+	int index = RegisterThinkContext(context);
+	m_aThinkFunctions[index].m_pfnThink = func;
+	if (time != 0.0f)
+	{
+		int tick = ThinkTimeToTick(time);
+		m_aThinkFunctions[index].m_nNextThinkTick = tick;
+		CheckHasThinkFunction(tick != -1);
+	}
+	return func;
+}
+
+void CBaseEntity::SetNextThink(float time, const char* context)
+{
+	int tick = ThinkTimeToTick(time);
+	if (context)
+	{
+		int index = RegisterThinkContext(context);
+		m_aThinkFunctions[index].m_nNextThinkTick = tick;
+	}
+	else if (tick != m_nNextThinkTick)
+	{
+		NotifyNetworkStateChange();
+		m_nNextThinkTick = tick;
+	}
+	CheckHasThinkFunction(tick != -1);
+}
+
+void CBaseEntity::SetNextThink(int contextIndex, float time)
+{
+	int tick = ThinkTimeToTick(time);
+	if (contextIndex < 0)
+	{
+		if (tick != m_nNextThinkTick)
+		{
+			NotifyNetworkStateChange();
+			m_nNextThinkTick = tick;
+		}
+	}
+	else if (m_aThinkFunctions.IsValidIndex(contextIndex))
+	{
+		m_aThinkFunctions[contextIndex].m_nNextThinkTick = tick;
+	}
+	CheckHasThinkFunction(tick != -1);
+}
+
+int CBaseEntity::GetNextThinkTick(const char* context) const
+{
+	if (!context)
+		return m_nNextThinkTick;
+	int index = GetIndexForThinkContext(context);
+	return index == -1 ? -1 : m_aThinkFunctions[index].m_nNextThinkTick;
+}
+
+int CBaseEntity::GetNextThinkTick(int contextIndex) const
+{
+	if (contextIndex < 0)
+		return m_nNextThinkTick;
+	return m_aThinkFunctions.IsValidIndex(contextIndex) ? m_aThinkFunctions[contextIndex].m_nNextThinkTick : -1;
+}
+
+float CBaseEntity::GetNextThink(const char* context) const
+{
+	int tick = GetNextThinkTick(context);
+	return tick == -1 ? -1.0f : static_cast<float>(tick) * TickInterval();
+}
+
+int CBaseEntity::GetLastThinkTick(const char* context) const
+{
+	if (!context)
+		return m_nLastThinkTick;
+	int index = GetIndexForThinkContext(context);
+	// An unregistered context has never thought.
+	return index == -1 ? -1 : m_aThinkFunctions[index].m_nLastThinkTick;
+}
+
+float CBaseEntity::GetLastThink(const char* context) const
+{
+	int tick = GetLastThinkTick(context);
+	return tick == -1 ? -1.0f : static_cast<float>(tick) * TickInterval();
+}
+
+void CBaseEntity::SetLastThink(int contextIndex, float time)
+{
+	int tick = ThinkTimeToTick(time);
+	if (contextIndex < 0)
+		m_nLastThinkTick = tick;
+	else if (m_aThinkFunctions.IsValidIndex(contextIndex))
+		m_aThinkFunctions[contextIndex].m_nLastThinkTick = tick;
+}
+
+bool CBaseEntity::WillThink() const
+{
+	if (m_nNextThinkTick > 0)
+		return true;
+	for (int i = 0; i < m_aThinkFunctions.Count(); ++i)
+	{
+		if (m_aThinkFunctions[i].m_nNextThinkTick > 0)
+			return true;
+	}
+	return false;
+}
+
+void CBaseEntity::CheckHasThinkFunction(bool isThinking)
+{
+	if (IsEFlagSet(EFL_NO_THINK_FUNCTION) && isThinking)
+	{
+		RemoveEFlags(EFL_NO_THINK_FUNCTION);
+		gEntList.SimThink_EntityChanged(this);
+	}
+	else if (!isThinking && !IsEFlagSet(EFL_NO_THINK_FUNCTION) && !WillThink())
+	{
+		AddEFlags(EFL_NO_THINK_FUNCTION);
+		gEntList.SimThink_EntityChanged(this);
+	}
+}
+
+// --- callbacks the save system stores by name ----------------------------------------------
+
+void CBaseEntity::SUB_Remove()
+{
+	if (m_iHealth > 0)
+	{
+		m_iHealth = 0;
+		DevMsg(2, "SUB_Remove called on entity with health > 0\n");
+	}
+	UTIL_Remove(this);
+}
+
+void CBaseEntity::SUB_DoNothing() {}
+
+void CBaseEntity::SUB_CallUseToggle() { Use(this, this, USE_TOGGLE, 0.0f); }
+
+// Fading arrives with the render settings; until then the entity vanishes at once.
+void CBaseEntity::SUB_StartFadeOut() { SUB_Vanish(); }
+void CBaseEntity::SUB_StartFadeOutInstant() { SUB_Vanish(); }
+void CBaseEntity::SUB_FadeOut() { SUB_Vanish(); }
+
+void CBaseEntity::SUB_Vanish()
+{
+	m_nRenderMode = 0;
+	UTIL_Remove(this);
+}
+
+void CBaseEntity::SetShadowCastDistance(float distance, float delay)
+{
+	m_flDesiredShadowCastDistance = distance;
+	if (m_flDesiredShadowCastDistance != m_flShadowCastDistance)
+		SetThink(&CBaseEntity::ShadowCastDistThink, CurrentTime() + delay, "ShadowCastDistThink");
+}
+
+void CBaseEntity::ShadowCastDistThink()
+{
+	if (m_flShadowCastDistance != m_flDesiredShadowCastDistance)
+	{
+		m_flShadowCastDistance = m_flDesiredShadowCastDistance;
+		NetworkStateChanged();
+	}
+	SetThink(nullptr, 0.0f, "ShadowCastDistThink");
+}

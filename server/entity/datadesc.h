@@ -1,0 +1,273 @@
+#pragma once
+// Data-description tables: each class describes its member fields once, as
+// data, and generic code (key values, save/restore, inputs, outputs and the
+// function tables) interprets the table. A class's table lists only its own
+// fields and chains to the table of its nearest base that has one.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+class CBaseEntity;
+class ISaveRestoreOps;
+struct inputdata_t;
+struct datadesc_t;
+
+enum fieldtype_t : int32_t
+{
+	FIELD_VOID = 0,
+	FIELD_FLOAT,
+	FIELD_STRING,
+	FIELD_VECTOR,
+	FIELD_QUATERNION,
+	FIELD_INTEGER,
+	FIELD_BOOLEAN,
+	FIELD_SHORT,
+	FIELD_CHARACTER,
+	FIELD_COLOR32,
+	FIELD_EMBEDDED,
+	FIELD_CUSTOM,
+	FIELD_CLASSPTR,
+	FIELD_EHANDLE,
+	FIELD_EDICT,
+	FIELD_POSITION_VECTOR,
+	FIELD_TIME,
+	FIELD_TICK,
+	FIELD_MODELNAME,
+	FIELD_SOUNDNAME,
+	FIELD_INPUT,
+	FIELD_FUNCTION,
+	FIELD_VMATRIX,
+	FIELD_VMATRIX_WORLDSPACE,
+	FIELD_MATRIX3X4_WORLDSPACE,
+	FIELD_INTERVAL,
+	FIELD_MODELINDEX,
+	FIELD_MATERIALINDEX,
+	FIELD_TYPECOUNT
+};
+
+enum : uint16_t
+{
+	FDESC_GLOBAL = 0x01,
+	FDESC_SAVE = 0x02,
+	FDESC_KEY = 0x04,
+	FDESC_INPUT = 0x08,
+	FDESC_OUTPUT = 0x10,
+	FDESC_FUNCTIONTABLE = 0x20,
+	FDESC_PTR = 0x40,
+};
+
+// Input handlers and function-table members share one member-function slot;
+// think, touch and use callbacks are stored in it through a cast and cast back.
+typedef void (CBaseEntity::*inputfunc_t)(inputdata_t& data);
+
+// Moves any member-function pointer of an entity class into the shared slot and back.
+template <class F>
+inline inputfunc_t ToInputFunc(F func)
+{
+	static_assert(sizeof(F) == sizeof(inputfunc_t), "member-function pointers share one size");
+	inputfunc_t out;
+	memcpy(&out, &func, sizeof(out));
+	return out;
+}
+
+template <class F>
+inline F FromInputFunc(inputfunc_t func)
+{
+	static_assert(sizeof(F) == sizeof(inputfunc_t), "member-function pointers share one size");
+	F out;
+	memcpy(&out, &func, sizeof(out));
+	return out;
+}
+
+struct fielddesc_t
+{
+	fieldtype_t fieldType;
+	const char* fieldName;
+	int32_t fieldOffset;
+	int32_t fieldOffset2;
+	int16_t fieldSize; // element count; nested objects for FIELD_EMBEDDED
+	uint16_t flags;
+	const char* externalName;
+	ISaveRestoreOps* pSaveRestoreOps;
+	inputfunc_t inputFunc;
+	datadesc_t* td;
+	int32_t fieldSizeInBytes;
+	fielddesc_t* override_field;
+	int32_t override_count;
+	float fieldTolerance;
+};
+
+struct datadesc_t
+{
+	fielddesc_t* dataDesc;
+	int32_t dataNumFields;
+	const char* dataClassName;
+	datadesc_t* baseMap;
+	uint8_t chains_validated;
+	uint8_t packed_offsets_computed;
+	int32_t packed_size;
+};
+
+// The in-memory size of one element of a field type (0 for void, embedded and custom).
+int FieldElementSize(fieldtype_t type);
+// Whether an entry's byte size agrees with its type and count; warns when not.
+bool DataDesc_CheckFieldSize(const fielddesc_t& field);
+
+// Applies one map key to the first key entry of one table that takes it.
+bool ParseKeyvalue(void* object, fielddesc_t* fields, int fieldCount, const char* key, const char* value);
+// The same over a whole chain, most derived table first.
+bool ParseKeyvalueChain(void* object, datadesc_t* map, const char* key, const char* value);
+
+const char* UTIL_FunctionToName(datadesc_t* map, inputfunc_t function);
+inputfunc_t UTIL_FunctionFromName(datadesc_t* map, const char* name);
+
+// --- declaring tables -----------------------------------------------------------
+
+#define DECLARE_SIMPLE_DATADESC()                                                                                      \
+	static datadesc_t m_DataMap;                                                                                       \
+	template <typename T>                                                                                              \
+	friend void DataMapAccess(T*, datadesc_t** p);                                                                     \
+	template <typename T>                                                                                              \
+	friend datadesc_t* DataMapInit(T*);
+
+#define DECLARE_DATADESC()                                                                                             \
+	DECLARE_SIMPLE_DATADESC()                                                                                          \
+	virtual datadesc_t* GetDataDescMap() override;
+
+// For the root class, whose GetDataDescMap is introduced rather than overridden.
+#define DECLARE_DATADESC_ROOT()                                                                                        \
+	DECLARE_SIMPLE_DATADESC()                                                                                          \
+	virtual datadesc_t* GetDataDescMap();
+
+template <typename T>
+inline void DataMapAccess(T*, datadesc_t** p)
+{
+	*p = &T::m_DataMap;
+}
+
+template <typename T>
+datadesc_t* DataMapInit(T*);
+
+// A static object per class whose constructor fills the class's table when the library starts.
+struct CDataDescInitialiser
+{
+	explicit CDataDescInitialiser(datadesc_t* (*init)()) { init(); }
+};
+
+#define QV_DATADESC_COMMON(className)                                                                                  \
+	template <>                                                                                                        \
+	datadesc_t* DataMapInit<className>(className*);                                                                    \
+	namespace                                                                                                          \
+	{                                                                                                                  \
+	datadesc_t* QvDataDescInit_##className() { return DataMapInit<className>(nullptr); }                              \
+	CDataDescInitialiser g_DataDescInit_##className(QvDataDescInit_##className);                                      \
+	}                                                                                                                  \
+	template <>                                                                                                        \
+	datadesc_t* DataMapInit<className>(className*)                                                                     \
+	{                                                                                                                  \
+		typedef className classNameTypedef;                                                                            \
+		_Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"")                        \
+		static fielddesc_t dataDesc[] = {{FIELD_VOID, nullptr, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, 0,      \
+		                                  nullptr, 0, 0.0f},
+
+#define BEGIN_SIMPLE_DATADESC(className)                                                                               \
+	datadesc_t className::m_DataMap = {nullptr, 0, #className, nullptr, 0, 0, 0};                                      \
+	QV_DATADESC_COMMON(className)
+
+#define BEGIN_SIMPLE_DATADESC_(className, BaseClass)                                                                   \
+	datadesc_t className::m_DataMap = {nullptr, 0, #className, &BaseClass::m_DataMap, 0, 0, 0};                        \
+	QV_DATADESC_COMMON(className)
+
+#define BEGIN_DATADESC_NO_BASE(className)                                                                              \
+	datadesc_t* className::GetDataDescMap() { return &m_DataMap; }                                                     \
+	BEGIN_SIMPLE_DATADESC(className)
+
+// The class must name its base as BaseClass (DECLARE_CLASS).
+#define BEGIN_DATADESC(className)                                                                                      \
+	datadesc_t* className::GetDataDescMap() { return &m_DataMap; }                                                     \
+	datadesc_t className::m_DataMap = {nullptr, 0, #className, &className::BaseClass::m_DataMap, 0, 0, 0};            \
+	QV_DATADESC_COMMON(className)
+
+#define END_DATADESC()                                                                                                 \
+		};                                                                                                             \
+		_Pragma("GCC diagnostic pop")                                                                                  \
+		if (sizeof(dataDesc) > sizeof(dataDesc[0]))                                                                    \
+		{                                                                                                              \
+			classNameTypedef::m_DataMap.dataNumFields =                                                                \
+				static_cast<int32_t>(sizeof(dataDesc) / sizeof(dataDesc[0])) - 1;                                      \
+			classNameTypedef::m_DataMap.dataDesc = &dataDesc[1];                                                       \
+		}                                                                                                              \
+		return &classNameTypedef::m_DataMap;                                                                           \
+	}
+
+#define DECLARE_CLASS(className, baseClassName)                                                                        \
+	typedef baseClassName BaseClass;                                                                                   \
+	typedef className ThisClass;
+
+#define DECLARE_CLASS_NOBASE(className) typedef className ThisClass;
+
+#define QV_FIELD_OFFSET(name) static_cast<int32_t>(offsetof(classNameTypedef, name))
+#define QV_FIELD_BYTES(name) static_cast<int32_t>(sizeof(((classNameTypedef*)nullptr)->name))
+
+#define QV_FIELD(name, fieldtype, count, flags, mapname)                                                               \
+	{fieldtype,  #name,   QV_FIELD_OFFSET(name), 0, count, flags, mapname, nullptr, nullptr, nullptr,                    \
+	 QV_FIELD_BYTES(name), nullptr, 0, 0.0f},
+
+#define DEFINE_FIELD(name, fieldtype) QV_FIELD(name, fieldtype, 1, FDESC_SAVE, nullptr)
+#define DEFINE_KEYFIELD(name, fieldtype, mapname) QV_FIELD(name, fieldtype, 1, FDESC_SAVE | FDESC_KEY, mapname)
+#define DEFINE_KEYFIELD_NOT_SAVED(name, fieldtype, mapname) QV_FIELD(name, fieldtype, 1, FDESC_KEY, mapname)
+#define DEFINE_GLOBAL_FIELD(name, fieldtype) QV_FIELD(name, fieldtype, 1, FDESC_GLOBAL | FDESC_SAVE, nullptr)
+#define DEFINE_GLOBAL_KEYFIELD(name, fieldtype, mapname)                                                              \
+	QV_FIELD(name, fieldtype, 1, FDESC_GLOBAL | FDESC_SAVE | FDESC_KEY, mapname)
+#define DEFINE_ARRAY(name, fieldtype, count) QV_FIELD(name, fieldtype, count, FDESC_SAVE, nullptr)
+#define DEFINE_AUTO_ARRAY(name, fieldtype)                                                                             \
+	QV_FIELD(name, fieldtype,                                                                                          \
+	         static_cast<int16_t>(sizeof(((classNameTypedef*)nullptr)->name) /                                         \
+	                              sizeof(((classNameTypedef*)nullptr)->name[0])),                                      \
+	         FDESC_SAVE, nullptr)
+
+#define DEFINE_CUSTOM_FIELD(name, ops)                                                                                 \
+	{FIELD_CUSTOM, #name, QV_FIELD_OFFSET(name), 0, 1, FDESC_SAVE, nullptr, ops, nullptr, nullptr,                     \
+	 QV_FIELD_BYTES(name), nullptr, 0, 0.0f},
+#define DEFINE_CUSTOM_KEYFIELD(name, ops, mapname)                                                                     \
+	{FIELD_CUSTOM, #name, QV_FIELD_OFFSET(name), 0, 1, FDESC_SAVE | FDESC_KEY, mapname, ops, nullptr, nullptr,         \
+	 QV_FIELD_BYTES(name), nullptr, 0, 0.0f},
+
+// Nested objects: the byte size is one object's size, the distance between elements.
+#define QV_EMBEDDED_TYPE(name) std::remove_pointer_t<std::remove_all_extents_t<decltype(((classNameTypedef*)nullptr)->name)>>
+#define DEFINE_EMBEDDED(name)                                                                                          \
+	{FIELD_EMBEDDED, #name, QV_FIELD_OFFSET(name), 0, 1, FDESC_SAVE, nullptr, nullptr, nullptr,                        \
+	 &QV_EMBEDDED_TYPE(name)::m_DataMap, static_cast<int32_t>(sizeof(QV_EMBEDDED_TYPE(name))), nullptr, 0, 0.0f},
+#define DEFINE_EMBEDDED_PTR(name)                                                                                      \
+	{FIELD_EMBEDDED, #name, QV_FIELD_OFFSET(name), 0, 1, FDESC_SAVE | FDESC_PTR, nullptr, nullptr, nullptr,            \
+	 &QV_EMBEDDED_TYPE(name)::m_DataMap, static_cast<int32_t>(sizeof(QV_EMBEDDED_TYPE(name))), nullptr, 0, 0.0f},
+#define DEFINE_EMBEDDED_AUTO_ARRAY(name)                                                                               \
+	{FIELD_EMBEDDED, #name, QV_FIELD_OFFSET(name), 0,                                                                  \
+	 static_cast<int16_t>(sizeof(((classNameTypedef*)nullptr)->name) / sizeof(QV_EMBEDDED_TYPE(name))), FDESC_SAVE,    \
+	 nullptr, nullptr, nullptr, &QV_EMBEDDED_TYPE(name)::m_DataMap,                                                    \
+	 static_cast<int32_t>(sizeof(QV_EMBEDDED_TYPE(name))), nullptr, 0, 0.0f},
+
+// Function-table entries let saved games store callbacks by name.
+#define DEFINE_FUNCTION_RAW(function, func_type)                                                                       \
+	{FIELD_VOID, #function, 0, 0, 1, FDESC_FUNCTIONTABLE, nullptr, nullptr,                                            \
+	 ToInputFunc(static_cast<func_type>(&classNameTypedef::function)), nullptr, 0, nullptr, 0, 0.0f},
+#define DEFINE_FUNCTION(function) DEFINE_FUNCTION_RAW(function, void (CBaseEntity::*)())
+#define DEFINE_THINKFUNC(function) DEFINE_FUNCTION_RAW(function, void (CBaseEntity::*)())
+#define DEFINE_ENTITYFUNC(function) DEFINE_FUNCTION_RAW(function, void (CBaseEntity::*)(CBaseEntity*))
+#define DEFINE_USEFUNC(function)                                                                                       \
+	DEFINE_FUNCTION_RAW(function, void (CBaseEntity::*)(CBaseEntity*, CBaseEntity*, USE_TYPE, float))
+
+// Inputs: a field set by the input's value, or a handler that receives it.
+#define DEFINE_INPUT(name, fieldtype, inputname)                                                                       \
+	{fieldtype,  #name,   QV_FIELD_OFFSET(name), 0, 1, FDESC_INPUT | FDESC_SAVE | FDESC_KEY, inputname, nullptr,         \
+	 nullptr, nullptr, QV_FIELD_BYTES(name), nullptr, 0, 0.0f},
+#define DEFINE_INPUTFUNC(fieldtype, inputname, inputfunc)                                                              \
+	{fieldtype, #inputfunc, 0, 0, 1, FDESC_INPUT, inputname, nullptr,                                                  \
+	 static_cast<inputfunc_t>(&classNameTypedef::inputfunc), nullptr, 0, nullptr, 0, 0.0f},
+
+// Outputs are custom fields whose operations save their connections.
+ISaveRestoreOps* GetEventsSaveDataOps();
+#define DEFINE_OUTPUT(name, outputname)                                                                                \
+	{FIELD_CUSTOM, #name, QV_FIELD_OFFSET(name), 0, 1, FDESC_OUTPUT | FDESC_SAVE | FDESC_KEY, outputname,             \
+	 GetEventsSaveDataOps(), nullptr, nullptr, QV_FIELD_BYTES(name), nullptr, 0, 0.0f},

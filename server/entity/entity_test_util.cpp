@@ -1,0 +1,139 @@
+#include "server/entity/entity_test_util.h"
+
+#include <memory>
+
+#include "brodel1/interface/interface.h"
+#include "platform/engine/globalvars.h"
+#include "platform/host/qvhost.h"
+#include "platform/testing/qv_testing.h"
+#include "server/entry/createentity.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/entityfactory.h"
+#include "server/entry/gamestringpool.h"
+#include "server/entry/util.h"
+
+LINK_ENTITY_TO_CLASS(test_entity, CTestEntity);
+LINK_ENTITY_TO_CLASS(test_entity_b, CTestEntity);
+LINK_ENTITY_TO_CLASS(test_logical, CTestLogical);
+
+namespace
+{
+std::unique_ptr<CQvHost> g_host;
+
+class HostEnvironment : public ::testing::Environment
+{
+public:
+	void TearDown() override
+	{
+		if (g_host)
+			g_host->Shutdown();
+		g_host.reset();
+	}
+};
+const bool g_envRegistered = (::testing::AddGlobalTestEnvironment(new HostEnvironment), true);
+} // namespace
+
+CQvHost& TestHost()
+{
+	if (!g_host)
+	{
+		g_host.reset(new CQvHost);
+		HostOptions options;
+		options.binDir = qv::BinaryDir() + "/bin";
+		options.gameDir = qv::SourceDir() + "/game";
+		options.serverFactory = CreateInterface;
+		qv::LogCapture quiet;
+		if (!g_host->Load(options) || !g_host->StartGame())
+			ADD_FAILURE() << "host: " << g_host->LastError();
+	}
+	return *g_host;
+}
+
+void EntityLevelTest::SetUp()
+{
+	qv::LogCapture quiet;
+	ASSERT_TRUE(TestHost().StartLevel("office1")) << TestHost().LastError();
+	EntityEvents().clear();
+}
+
+void EntityLevelTest::TearDown()
+{
+	qv::LogCapture quiet;
+	TestHost().EndLevel();
+}
+
+void EntityLevelTest::RunTicks(int count) { TestHost().RunTicks(count); }
+
+std::vector<std::string>& EntityEvents()
+{
+	static std::vector<std::string> events;
+	return events;
+}
+
+CTestEntity::~CTestEntity()
+{
+	EntityEvents().push_back(m_tag + ":destroyed");
+	if (m_removeOnDestroy)
+		UTIL_Remove(m_removeOnDestroy);
+}
+
+void CTestEntity::UpdateOnRemove()
+{
+	EntityEvents().push_back(m_tag + ":remove");
+	BaseClass::UpdateOnRemove();
+}
+
+void CTestEntity::Activate()
+{
+	EntityEvents().push_back(m_tag + ":activate");
+	BaseClass::Activate();
+}
+
+void CTestEntity::OnRestore()
+{
+	EntityEvents().push_back(m_tag + ":restore");
+	BaseClass::OnRestore();
+}
+
+void CTestEntity::NotifySystemEvent(CBaseEntity* notifier, int eventType, const void*)
+{
+	EntityEvents().push_back(m_tag + ":system" + std::to_string(eventType) + ":" +
+	                         static_cast<CTestEntity*>(notifier)->m_tag);
+}
+
+void CTestEntity::ThinkA()
+{
+	++m_thinks;
+	EntityEvents().push_back(m_tag + ":A@" + std::to_string(gpGlobals->tickcount));
+}
+
+void CTestEntity::ThinkB() { EntityEvents().push_back(m_tag + ":B@" + std::to_string(gpGlobals->tickcount)); }
+
+void CTestEntity::ThinkRescheduleNow()
+{
+	EntityEvents().push_back(m_tag + ":now@" + std::to_string(gpGlobals->tickcount));
+	SetNextThink(gpGlobals->curtime, "now");
+}
+
+void CTestEntity::ThinkRemoveSelf()
+{
+	EntityEvents().push_back(m_tag + ":kill@" + std::to_string(gpGlobals->tickcount));
+	UTIL_Remove(this);
+}
+
+void CTestEntity::UseRecord(CBaseEntity* activator, CBaseEntity*, USE_TYPE useType, float value)
+{
+	EntityEvents().push_back(m_tag + ":use:" + static_cast<CTestEntity*>(activator)->m_tag + ":" +
+	                         std::to_string(useType));
+}
+
+CTestEntity* CreateTestEntity(const char* name, const char* className)
+{
+	CTestEntity* entity = static_cast<CTestEntity*>(CreateEntityByName(className));
+	if (entity && name)
+	{
+		entity->SetName(AllocPooledString(name));
+		entity->m_tag = name;
+	}
+	return entity;
+}

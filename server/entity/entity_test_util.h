@@ -1,0 +1,59 @@
+#pragma once
+// Runs the server linked into the test program under the host, one level per
+// test, and gives the tests a few entity classes of their own.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "server/entity/baseentity.h"
+
+class CQvHost;
+
+// Started once for the whole program and shut down after the last test.
+CQvHost& TestHost();
+
+class EntityLevelTest : public ::testing::Test
+{
+protected:
+	void SetUp() override;
+	void TearDown() override;
+	// Runs whole server frames.
+	void RunTicks(int count);
+};
+
+// What the test entities did, in order ("class:event").
+std::vector<std::string>& EntityEvents();
+
+// A networked entity that records its callbacks.
+class CTestEntity : public CBaseEntity
+{
+public:
+	DECLARE_CLASS(CTestEntity, CBaseEntity);
+
+	void UpdateOnRemove() override;
+	void Activate() override;
+	void OnRestore() override;
+	void NotifySystemEvent(CBaseEntity* notifier, int eventType, const void* params) override;
+
+	void ThinkA();
+	void ThinkB();
+	void ThinkRescheduleNow();
+	void ThinkRemoveSelf();
+	void UseRecord(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value);
+
+	std::string m_tag;
+	int m_thinks = 0;
+	CBaseEntity* m_removeOnDestroy = nullptr;
+	~CTestEntity() override;
+};
+
+// A server-only entity (no edict).
+class CTestLogical : public CBaseEntity
+{
+public:
+	DECLARE_CLASS(CTestLogical, CBaseEntity);
+	CTestLogical() : CBaseEntity(true) {}
+};
+
+CTestEntity* CreateTestEntity(const char* name = nullptr, const char* className = "test_entity");

@@ -1,0 +1,28 @@
+#pragma once
+// A small singly linked list of entity handles whose items come from one
+// fixed pool of 256 shared by every such list.
+#include "server/entity/ehandle.h"
+
+struct entitem_t;
+
+class CEntityList
+{
+public:
+	CEntityList() = default;
+	~CEntityList();
+	CEntityList(const CEntityList&) = delete;
+	CEntityList& operator=(const CEntityList&) = delete;
+
+	// Appends the entity unless listed; answers the count. An exhausted pool adds nothing.
+	int AddEntity(CBaseEntity* entity);
+	// Drops the entity's items and every item whose entity is gone.
+	void DeleteEntity(CBaseEntity* entity);
+	int Count() const { return m_iNumItems; }
+
+private:
+	int m_iNumItems = 0;
+	entitem_t* m_pItemList = nullptr;
+};
+
+// Items in use across all lists.
+int EntityListPoolCount();

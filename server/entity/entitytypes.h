@@ -1,0 +1,128 @@
+#pragma once
+// Small value types and codes shared by entity code.
+#include <cstdint>
+
+struct color32
+{
+	uint8_t r = 0, g = 0, b = 0, a = 0;
+	bool operator==(const color32& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
+	bool operator!=(const color32& o) const { return !(*this == o); }
+};
+
+enum USE_TYPE
+{
+	USE_OFF = 0,
+	USE_ON = 1,
+	USE_SET = 2,
+	USE_TOGGLE = 3
+};
+
+// Entity flags (m_iEFlags).
+enum : int
+{
+	EFL_KILLME = 0x1,
+	EFL_DORMANT = 0x2,
+	EFL_NOCLIP_ACTIVE = 0x4,
+	EFL_NOTIFY = 0x40,
+	EFL_FORCE_CHECK_TRANSMIT = 0x80,
+	EFL_SERVER_ONLY = 0x200,
+	EFL_NO_AUTO_EDICT_ATTACH = 0x400,
+	EFL_DIRTY_ABSTRANSFORM = 0x800,
+	EFL_DIRTY_ABSVELOCITY = 0x1000,
+	EFL_DIRTY_SURROUNDING_COLLISION_BOUNDS = 0x4000,
+	EFL_DIRTY_SPATIAL_PARTITION = 0x8000,
+	EFL_DIRTY_PVS_INFORMATION = 0x10000,
+	EFL_IN_SKYBOX = 0x20000,
+	EFL_USE_PARTITION_WHEN_NOT_SOLID = 0x40000,
+	EFL_TOUCHING_FLUID = 0x80000,
+	EFL_NO_THINK_FUNCTION = 0x400000,
+	EFL_NO_GAME_PHYSICS_SIMULATION = 0x800000,
+	EFL_CHECK_UNTOUCH = 0x1000000,
+	EFL_DONTBLOCKLOS = 0x2000000,
+	EFL_DONTWALKON = 0x4000000,
+	EFL_NO_DAMAGE_FORCES = static_cast<int>(0x80000000u),
+};
+
+// Game flags (m_fFlags) the entity core reads.
+enum : int
+{
+	FL_ONGROUND = 0x1,
+	FL_NOTARGET = 0x8000,
+	FL_AIMTARGET = 0x10000,
+	FL_KILLME = 0x4000000,
+	FL_UNBLOCKABLE_BY_PLAYER = 0x8000000,
+	FL_DONTTOUCH = 0x10000000,
+	FL_FROZEN_ON_RESTORE = 0x20000000,
+};
+
+// Effect bits (m_fEffects).
+enum : int
+{
+	EF_BONEMERGE = 0x1,
+	EF_NOINTERP = 0x8,
+	EF_NOSHADOW = 0x10,
+	EF_NODRAW = 0x20,
+};
+
+enum MoveType_t
+{
+	MOVETYPE_NONE = 0,
+	MOVETYPE_ISOMETRIC = 1,
+	MOVETYPE_WALK = 2,
+	MOVETYPE_STEP = 3,
+	MOVETYPE_FLY = 4,
+	MOVETYPE_FLYGRAVITY = 5,
+	MOVETYPE_VPHYSICS = 6,
+	MOVETYPE_PUSH = 7,
+	MOVETYPE_NOCLIP = 8,
+	MOVETYPE_CUSTOM = 11,
+};
+
+enum MoveCollide_t
+{
+	MOVECOLLIDE_DEFAULT = 0,
+};
+
+enum SolidType_t
+{
+	SOLID_NONE = 0,
+	SOLID_BSP = 1,
+	SOLID_BBOX = 2,
+	SOLID_OBB = 3,
+	SOLID_OBB_YAW = 4,
+	SOLID_CUSTOM = 5,
+	SOLID_VPHYSICS = 6,
+};
+
+enum SolidFlags_t
+{
+	FSOLID_NOT_SOLID = 0x4,
+	FSOLID_TRIGGER = 0x8,
+	FSOLID_NOT_STANDABLE = 0x10,
+	FSOLID_FORCE_WORLD_ALIGNED = 0x40,
+	FSOLID_USE_TRIGGER_BOUNDS = 0x80,
+	FSOLID_ROOT_PARENT_ALIGNED = 0x100,
+};
+
+enum
+{
+	LIFE_ALIVE = 0,
+	LIFE_DEAD = 2,
+};
+
+enum
+{
+	DAMAGE_NO = 0,
+	DAMAGE_EVENTS_ONLY = 1,
+	DAMAGE_YES = 2,
+};
+
+// Object capabilities.
+enum
+{
+	FCAP_ACROSS_TRANSITION = 0x2,
+	FCAP_MUST_SPAWN = 0x40000000,
+};
+
+// Tick arithmetic: time / interval + 0.5 truncated.
+inline int TimeToTicks(float time, float interval) { return static_cast<int>(0.5f + time / interval); }

@@ -1,0 +1,39 @@
+#pragma once
+// Bases of entities without size (point entities) or without any presence on
+// clients (server-only and logical entities).
+#include "server/entity/baseentity.h"
+
+class CPointEntity : public CBaseEntity
+{
+public:
+	DECLARE_CLASS(CPointEntity, CBaseEntity);
+
+	void Spawn() override;
+	bool KeyValue(const char* keyName, const char* value) override;
+	int ObjectCaps() override { return BaseClass::ObjectCaps() & ~FCAP_ACROSS_TRANSITION; }
+};
+
+class CServerOnlyEntity : public CBaseEntity
+{
+public:
+	DECLARE_CLASS(CServerOnlyEntity, CBaseEntity);
+
+	CServerOnlyEntity() : CBaseEntity(true) {}
+	int ObjectCaps() override { return BaseClass::ObjectCaps() & ~FCAP_ACROSS_TRANSITION; }
+};
+
+class CServerOnlyPointEntity : public CServerOnlyEntity
+{
+public:
+	DECLARE_CLASS(CServerOnlyPointEntity, CServerOnlyEntity);
+
+	bool KeyValue(const char* keyName, const char* value) override;
+};
+
+class CLogicalEntity : public CServerOnlyEntity
+{
+public:
+	DECLARE_CLASS(CLogicalEntity, CServerOnlyEntity);
+
+	bool KeyValue(const char* keyName, const char* value) override;
+};

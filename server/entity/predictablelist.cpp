@@ -1,0 +1,28 @@
+#include "server/entity/predictablelist.h"
+
+#include "server/entity/baseentity.h"
+
+CPredictableList g_Predictables;
+IPredictableList* predictables = &g_Predictables;
+
+CBaseEntity* CPredictableList::GetPredictable(int index) const
+{
+	return m_Predictables.IsValidIndex(index) ? m_Predictables[index].Get() : nullptr;
+}
+
+void CPredictableList::AddToPredictableList(CBaseHandle handle)
+{
+	if (m_Predictables.Find(EHANDLE(handle)) >= 0)
+		return;
+	m_Predictables.AddToTail(EHANDLE(handle));
+}
+
+void CPredictableList::RemoveFromPredictablesList(CBaseHandle handle)
+{
+	m_Predictables.FindAndRemove(EHANDLE(handle));
+}
+
+void AddToPredictableList(CBaseEntity* entity)
+{
+	g_Predictables.AddToPredictableList(entity ? entity->GetRefHandle() : CBaseHandle());
+}

@@ -1,0 +1,37 @@
+#pragma once
+// Custom field operations: a field type that the generic save/restore code
+// cannot handle itself names an object that saves, restores, tests, empties
+// and parses it.
+struct fielddesc_t;
+class CSave;
+class CRestore;
+
+struct SaveRestoreFieldInfo_t
+{
+	void* pField;
+	void* pOwner; // the object that holds the field
+	fielddesc_t* pTypeDesc;
+};
+
+class ISaveRestoreOps
+{
+public:
+	virtual void Save(const SaveRestoreFieldInfo_t& fieldInfo, CSave* save) = 0;
+	virtual void Restore(const SaveRestoreFieldInfo_t& fieldInfo, CRestore* restore) = 0;
+	virtual bool IsEmpty(const SaveRestoreFieldInfo_t& fieldInfo) = 0;
+	virtual void MakeEmpty(const SaveRestoreFieldInfo_t& fieldInfo) = 0;
+	virtual bool Parse(const SaveRestoreFieldInfo_t& fieldInfo, const char* value) = 0;
+
+protected:
+	~ISaveRestoreOps() = default;
+};
+
+class CDefSaveRestoreOps : public ISaveRestoreOps
+{
+public:
+	void Save(const SaveRestoreFieldInfo_t&, CSave*) override {}
+	void Restore(const SaveRestoreFieldInfo_t&, CRestore*) override {}
+	bool IsEmpty(const SaveRestoreFieldInfo_t&) override { return false; }
+	void MakeEmpty(const SaveRestoreFieldInfo_t&) override {}
+	bool Parse(const SaveRestoreFieldInfo_t&, const char*) override { return false; }
+};

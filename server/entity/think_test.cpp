@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/engine/globalvars.h"
+#include "platform/testing/qv_testing.h"
+#include "server/entity/entity_test_util.h"
+#include "server/entity/entitylist.h"
+#include "server/entry/createentity.h"
+#include "server/entry/engine_interfaces.h"
+
+namespace
+{
+bool InThinkList(CBaseEntity* entity)
+{
+	CBaseEntity* list[NUM_ENT_ENTRIES];
+	int count = gEntList.SimThink_ListCopy(list, NUM_ENT_ENTRIES);
+	for (int i = 0; i < count; ++i)
+	{
+		if (list[i] == entity)
+			return true;
+	}
+	return false;
+}
+
+float Now() { return gpGlobals->curtime; }
+float Tick() { return gpGlobals->interval_per_tick; }
+} // namespace
+
+TEST(ThinkTicks, TimesRoundToTheNearestTick)
+{
+	EXPECT_EQ(TimeToTicks(1.26f, 0.015f), 84);
+	EXPECT_EQ(TimeToTicks(1.2674f, 0.015f), 84);
+	EXPECT_EQ(TimeToTicks(1.2676f, 0.015f), 85);
+}
+
+class ThinkTest : public EntityLevelTest
+{
+};
+
+TEST_F(ThinkTest, SchedulingKeepsTheNoThinkFlagAndTheThinkListInStep)
+{
+	CTestEntity* e = CreateTestEntity("e");
+	EXPECT_TRUE(e->IsEFlagSet(EFL_NO_THINK_FUNCTION));
+	EXPECT_FALSE(InThinkList(e));
+
+	// A callback without a context leaves the schedule alone.
+	e->SetThink(&CTestEntity::ThinkA, 5.0f);
+	EXPECT_EQ(e->GetNextThinkTick(), -1);
+	EXPECT_TRUE(e->IsEFlagSet(EFL_NO_THINK_FUNCTION));
+
+	// A context with time 0 is registered but not scheduled.
+	e->SetThink(&CTestEntity::ThinkB, 0.0f, "b");
+	EXPECT_EQ(e->GetIndexForThinkContext("b"), 0);
+	EXPECT_EQ(e->GetNextThinkTick("b"), 0);
+	EXPECT_FALSE(e->WillThink());
+
+	e->SetNextThink(Now() + 1.0f, "b");
+	EXPECT_FALSE(e->IsEFlagSet(EFL_NO_THINK_FUNCTION));
+	EXPECT_TRUE(InThinkList(e));
+	EXPECT_FLOAT_EQ(e->GetNextThink("b"), static_cast<float>(TimeToTicks(Now() + 1.0f, Tick())) * Tick());
+
+	e->SetNextThink(-1.0f, "b");
+	EXPECT_EQ(e->GetNextThinkTick("b"), -1);
+	EXPECT_TRUE(e->IsEFlagSet(EFL_NO_THINK_FUNCTION));
+	EXPECT_FALSE(InThinkList(e));
+
+	EXPECT_EQ(e->GetNextThinkTick("unknown"), -1);
+	EXPECT_FLOAT_EQ(e->GetNextThink("unknown"), -1.0f);
+
+	// Names compare over at most 32 characters.
+	std::string prefix(32, 'x');
+	int index = e->RegisterThinkContext((prefix + "one").c_str());
+	EXPECT_EQ(e->RegisterThinkContext((prefix + "two").c_str()), index);
+	EXPECT_EQ(e->ThinkContextCount(), 2);
+}
+
+TEST_F(ThinkTest, DefaultThinkThenContextsInOrderEachTick)
+{
+	CTestEntity* e = CreateTestEntity("e");
+	e->SetThink(&CTestEntity::ThinkB, Now() + Tick(), "b");
+	e->SetThink(&CTestEntity::ThinkA);
+	e->SetNextThink(Now() + Tick());
+	int start = gpGlobals->tickcount;
+	RunTicks(1);
+	EXPECT_EQ(EntityEvents(), (std::vector<std::string>{"e:A@" + std::to_string(start + 1),
+	                                                    "e:B@" + std::to_string(start + 1)}));
+	EXPECT_EQ(e->GetNextThinkTick(), -1); // cleared before the call; nothing rescheduled
+	EXPECT_EQ(e->GetLastThinkTick(), start + 1);
+	EXPECT_EQ(e->GetLastThinkTick("b"), start + 1);
+	EXPECT_TRUE(e->IsEFlagSet(EFL_NO_THINK_FUNCTION));
+
+	// A think scheduled three ticks ahead runs on that tick, not before.
+	EntityEvents().clear();
+	e->SetNextThink(Now() + 3 * Tick());
+	RunTicks(2);
+	EXPECT_TRUE(EntityEvents().empty());
+	RunTicks(1);
+	EXPECT_EQ(EntityEvents(), (std::vector<std::string>{"e:A@" + std::to_string(start + 4)}));
+}
+
+TEST_F(ThinkTest, ReschedulingForTheCurrentTickRunsOncePerPass)
+{
+	CTestEntity* e = CreateTestEntity("e");
+	e->SetThink(&CTestEntity::ThinkRescheduleNow, Now() + Tick(), "now");
+	RunTicks(3);
+	int start = gpGlobals->tickcount - 3;
+	EXPECT_EQ(EntityEvents(), (std::vector<std::string>{"e:now@" + std::to_string(start + 1),
+	                                                    "e:now@" + std::to_string(start + 2),
+	                                                    "e:now@" + std::to_string(start + 3)}));
+}
+
+TEST_F(ThinkTest, AThinkThatRemovesItsEntityStopsTheRestAndTheFrameDeletesIt)
+{
+	CTestEntity* e = CreateTestEntity("e");
+	EHANDLE handle = e;
+	e->SetThink(&CTestEntity::ThinkRemoveSelf);
+	e->SetNextThink(Now() + Tick());
+	e->SetThink(&CTestEntity::ThinkB, Now() + Tick(), "b");
+	int next = gpGlobals->tickcount + 1;
+	RunTicks(1);
+	EXPECT_EQ(EntityEvents(), (std::vector<std::string>{"e:kill@" + std::to_string(next), "e:remove", "e:destroyed"}));
+	EXPECT_EQ(handle.Get(), nullptr);
+}
+
+TEST_F(ThinkTest, ManyEntitiesThinkOverSeveralTicksAndEdictlessOnesToo)
+{
+	std::vector<CTestEntity*> thinkers;
+	for (int i = 0; i < 20; ++i)
+	{
+		CTestEntity* e = CreateTestEntity(("t" + std::to_string(i)).c_str());
+		e->SetThink(&CTestEntity::ThinkA);
+		e->SetNextThink(Now() + (1 + i % 4) * Tick());
+		thinkers.push_back(e);
+	}
+	CBaseEntity* logical = CreateEntityByName("test_logical");
+	logical->SetThink(&CBaseEntity::SUB_Remove);
+	logical->SetNextThink(Now() + 2 * Tick());
+	EHANDLE logicalHandle = logical;
+
+	RunTicks(5);
+	for (CTestEntity* e : thinkers)
+		EXPECT_EQ(e->m_thinks, 1) << e->m_tag;
+	EXPECT_EQ(logicalHandle.Get(), nullptr);
+	EXPECT_EQ(gEntList.SimThink_ListCount(), 0);
+}
+
+TEST_F(ThinkTest, ADormantEntityThatThinksIsReported)
+{
+	qv::LogCapture log;
+	CTestEntity* e = CreateTestEntity("sleeper");
+	e->MakeDormant();
+	e->SetThink(&CTestEntity::ThinkB, Now() + Tick(), "b");
+	RunTicks(1);
+	EXPECT_TRUE(log.Contains("Dormant entity test_entity (sleeper) is thinking!!\n")) << log.Text();
+}
+
+TEST_F(ThinkTest, ShadowDistanceBlendsThroughItsContext)
+{
+	CTestEntity* e = CreateTestEntity("e");
+	e->SetShadowCastDistance(64.0f, 2 * Tick());
+	EXPECT_EQ(e->GetIndexForThinkContext("ShadowCastDistThink"), 0);
+	RunTicks(1);
+	EXPECT_FLOAT_EQ(e->m_flShadowCastDistance, 0.0f);
+	RunTicks(1);
+	EXPECT_FLOAT_EQ(e->m_flShadowCastDistance, 64.0f);
+	EXPECT_EQ(e->m_aThinkFunctions[0].m_pfnThink, nullptr);
+}

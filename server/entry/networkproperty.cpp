@@ -1,0 +1,122 @@
+#include "server/entry/networkproperty.h"
+
+#include "platform/engine/eiface.h"
+#include "platform/engine/globalvars.h"
+#include "server/entity/baseentity.h"
+#include "server/entry/engine_interfaces.h"
+
+CServerNetworkProperty::CServerNetworkProperty() { Init(nullptr); }
+
+CServerNetworkProperty::~CServerNetworkProperty()
+{
+	DetachEdict();
+	m_TimerEvent.StopUpdates();
+}
+
+void CServerNetworkProperty::Init(CBaseEntity* entity)
+{
+	m_pOuter = entity;
+	m_pPev = nullptr;
+	m_bPendingStateChange = false;
+	m_TimerEvent.Init(&g_TimedEventMgr, this);
+}
+
+IHandleEntity* CServerNetworkProperty::GetEntityHandle() { return m_pOuter; }
+
+ServerClass* CServerNetworkProperty::GetServerClass() { return m_pOuter ? m_pOuter->GetServerClass() : nullptr; }
+
+int CServerNetworkProperty::GetEFlags() const { return m_pOuter ? m_pOuter->GetEFlags() : 0; }
+
+void CServerNetworkProperty::AddEFlags(int flags)
+{
+	if (m_pOuter)
+		m_pOuter->AddEFlags(flags);
+}
+
+const char* CServerNetworkProperty::GetClassName() const { return m_pOuter ? m_pOuter->GetClassname() : ""; }
+
+void CServerNetworkProperty::Release() { delete m_pOuter; }
+
+int CServerNetworkProperty::AreaNum() const
+{
+	const_cast<CServerNetworkProperty*>(this)->RecomputePVSInformation();
+	return m_PVSInfo.m_nAreaNum;
+}
+
+void CServerNetworkProperty::AttachEdict(edict_t* requiredEdict)
+{
+	if (!requiredEdict && engine)
+		requiredEdict = engine->CreateEdict(-1);
+	m_pPev = requiredEdict;
+	if (!m_pPev)
+		return;
+	m_pPev->m_pUnk = m_pOuter ? static_cast<IServerUnknown*>(m_pOuter) : nullptr;
+	m_pPev->m_fStateFlags = m_pOuter ? FL_EDICT_FULL : 0;
+}
+
+void CServerNetworkProperty::DetachEdict()
+{
+	if (!m_pPev)
+		return;
+	m_pPev->m_pUnk = nullptr;
+	m_pPev->m_pNetworkable = nullptr;
+	m_pPev->m_fStateFlags = 0;
+	if (engine)
+		engine->RemoveEdict(m_pPev);
+	m_pPev = nullptr;
+}
+
+int CServerNetworkProperty::entindex() const { return m_pPev ? m_pPev->m_EdictIndex : -1; }
+
+void CServerNetworkProperty::RecomputePVSInformation()
+{
+	// The engine's cluster rebuild is not offered by this host; the record keeps what it holds.
+	if (m_pOuter && (m_pOuter->GetEFlags() & EFL_DIRTY_PVS_INFORMATION))
+		m_pOuter->RemoveEFlags(EFL_DIRTY_PVS_INFORMATION);
+}
+
+bool CServerNetworkProperty::IsInPVS(const edict_t*, const void* pvs, int pvsSize)
+{
+	RecomputePVSInformation();
+	if (!pvs || m_PVSInfo.m_nClusterCount < 0)
+		return true;
+	const unsigned char* bits = static_cast<const unsigned char*>(pvs);
+	const uint16_t* clusters = m_PVSInfo.m_pClusters ? m_PVSInfo.m_pClusters : m_PVSInfo.m_pClustersInline;
+	for (int i = m_PVSInfo.m_nClusterCount - 1; i >= 0; --i)
+	{
+		int cluster = clusters[i];
+		if ((cluster >> 3) < pvsSize && (bits[cluster >> 3] & (1 << (cluster & 7))))
+			return true;
+	}
+	return false;
+}
+
+void CServerNetworkProperty::SetUpdateInterval(float seconds)
+{
+	if (seconds == 0.0f)
+	{
+		m_TimerEvent.StopUpdates();
+		return;
+	}
+	m_TimerEvent.SetUpdateInterval(seconds);
+}
+
+void CServerNetworkProperty::NetworkStateChanged()
+{
+	if (m_TimerEvent.m_bRegistered)
+	{
+		m_bPendingStateChange = true;
+		return;
+	}
+	if (m_pPev)
+		m_pPev->m_fStateFlags |= FL_EDICT_CHANGED;
+}
+
+void CServerNetworkProperty::FireEvent()
+{
+	if (!m_bPendingStateChange)
+		return;
+	if (m_pPev)
+		m_pPev->m_fStateFlags |= FL_EDICT_CHANGED;
+	m_bPendingStateChange = false;
+}

@@ -1,0 +1,55 @@
+#pragma once
+// The entity's face towards the engine's networking: its edict link, the
+// engine's questions about it, its visibility record, and the marks that its
+// network state changed (at once, or batched to a fixed update interval).
+#include "platform/engine/iservernetworkable.h"
+#include "server/entry/timedeventmgr.h"
+
+class CBaseEntity;
+
+class CServerNetworkProperty : public IServerNetworkable, public IEventRegisterCallback
+{
+public:
+	CServerNetworkProperty();
+	~CServerNetworkProperty() override;
+	CServerNetworkProperty(const CServerNetworkProperty&) = delete;
+	CServerNetworkProperty& operator=(const CServerNetworkProperty&) = delete;
+
+	// IServerNetworkable
+	IHandleEntity* GetEntityHandle() override;
+	ServerClass* GetServerClass() override;
+	int GetEFlags() const override;
+	void AddEFlags(int flags) override;
+	edict_t* GetEdict() const override { return m_pPev; }
+	const char* GetClassName() const override;
+	void Release() override;
+	int AreaNum() const override;
+	CBaseNetworkable* GetBaseNetworkable() override { return nullptr; }
+	CBaseEntity* GetBaseEntity() override { return m_pOuter; }
+	PVSInfo_t* GetPVSInfo() override { return &m_PVSInfo; }
+
+	void Init(CBaseEntity* entity);
+	// Takes the given edict, or a new one from the engine when null.
+	void AttachEdict(edict_t* requiredEdict = nullptr);
+	void DetachEdict();
+	int entindex() const;
+	CBaseEntity* GetOuter() const { return m_pOuter; }
+
+	void RecomputePVSInformation();
+	bool IsInPVS(const edict_t* receiver, const void* pvs, int pvsSize);
+
+	// Batches change marks to one per interval; 0 marks at once again.
+	void SetUpdateInterval(float seconds);
+	void NetworkStateChanged();
+	bool HasPendingChange() const { return m_bPendingStateChange; }
+
+	// IEventRegisterCallback
+	void FireEvent() override;
+
+private:
+	CBaseEntity* m_pOuter = nullptr;
+	edict_t* m_pPev = nullptr;
+	PVSInfo_t m_PVSInfo;
+	TimedEventRegistration m_TimerEvent;
+	bool m_bPendingStateChange = false;
+};
