@@ -9,6 +9,8 @@ public:
 	virtual const model_t* GetModel(int modelIndex) = 0;
 	virtual int GetModelIndex(const char* name) const = 0;
 	virtual const char* GetModelName(const model_t* model) const = 0;
+	// 1 brush model, 2 sprite, 3 studio model; 0 for none.
+	virtual int GetModelType(const model_t* model) const = 0;
 
 protected:
 	~IVModelInfo() = default;

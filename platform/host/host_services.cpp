@@ -1,5 +1,8 @@
 #include "platform/host/host_services.h"
 
+#include <strings.h>
+#include <cstring>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -350,6 +353,24 @@ const model_t* CHostModelInfo::GetModel(int modelIndex)
 const char* CHostModelInfo::GetModelName(const model_t* model) const
 {
 	return model ? m_engine.m_models.Get(model->index) : nullptr;
+}
+
+int CHostModelInfo::GetModelType(const model_t* model) const
+{
+	const char* name = GetModelName(model);
+	if (!name || !name[0])
+		return 0;
+	// Brush models are named "*N" or by the map file; studio models end in ".mdl".
+	size_t length = strlen(name);
+	auto endsWith = [&](const char* suffix) {
+		size_t n = strlen(suffix);
+		return length >= n && strcasecmp(name + length - n, suffix) == 0;
+	};
+	if (name[0] == '*' || endsWith(".bsp"))
+		return 1;
+	if (endsWith(".mdl"))
+		return 3;
+	return 2;
 }
 
 bool CHostVoiceServer::GetClientListening(int receiver, int sender)

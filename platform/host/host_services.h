@@ -185,6 +185,7 @@ public:
 	const model_t* GetModel(int modelIndex) override;
 	int GetModelIndex(const char* name) const override { return m_engine.m_models.Find(name); }
 	const char* GetModelName(const model_t* model) const override;
+	int GetModelType(const model_t* model) const override;
 
 private:
 	CHostEngineServer& m_engine;

@@ -147,10 +147,16 @@ bool CQvHost::StartGame()
 		return false;
 	}
 	m_gameStarted = true;
+	if (!m_commandsAfterLevel)
+		RunCommandLine();
+	return true;
+}
+
+void CQvHost::RunCommandLine()
+{
 	for (const std::string& command : m_options.commands)
 		HostConsole().AddText((command + "\n").c_str());
 	HostConsole().Execute();
-	return true;
 }
 
 bool CQvHost::StartLevel(const std::string& map)
@@ -253,9 +259,14 @@ void CQvHost::Shutdown()
 
 int CQvHost::Run(const HostOptions& options)
 {
+	// Variable settings reach the console before the library registers them;
+	// commands such as "ent_fire" need the level's entities, so all run once it started.
+	m_commandsAfterLevel = true;
 	bool ok = Load(options) && StartGame() && StartLevel(options.map);
+	m_commandsAfterLevel = false;
 	if (ok)
 	{
+		RunCommandLine();
 		Msg("qvhost: %s started level %s at %.1f ticks per second\n", m_server->GetGameDescription(),
 		    options.map.c_str(), 1.0 / m_globals.interval_per_tick);
 		RunTicks(options.ticks);

@@ -73,6 +73,8 @@ private:
 	bool m_dllInitDone = false;
 	bool m_gameStarted = false;
 	bool m_levelRunning = false;
+	bool m_commandsAfterLevel = false; // a whole run gives the level's entities to the command line
+	void RunCommandLine();
 	std::string m_mapName;
 	std::string m_lastError;
 };

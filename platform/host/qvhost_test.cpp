@@ -113,6 +113,7 @@ TEST(QvHost, FrameRunsItsStepsInOrder)
 	EXPECT_EQ(g_scopes, (std::vector<std::string>{"CServerGameDLL::GameFrame", "CGlobalEntityList::CleanupDeleteList",
 	                                              "GameStartFrame()", "CNavMesh::Update", "Physics_RunThinkFunctions",
 	                                              "CGlobalEntityList::CleanupDeleteList",
+	                                              "CPhysicsHook::FrameUpdatePostEntityThink",
 	                                              "CEntityTouchManager::FrameUpdatePostEntityThink",
 	                                              "ServiceEventQueue()", "CGlobalEntityList::CleanupDeleteList",
 	                                              "CTimedEventMgr::FireEvents"}));

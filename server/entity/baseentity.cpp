@@ -9,6 +9,7 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/eiface.h"
 #include "platform/engine/globalvars.h"
+#include "platform/engine/ivphysics.h"
 #include "platform/quenlib/strtools.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/globalstate.h"
@@ -80,7 +81,7 @@ BEGIN_DATADESC_NO_BASE(CBaseEntity)
 	DEFINE_FIELD(m_flElasticity, FIELD_FLOAT)
 	DEFINE_KEYFIELD(m_flShadowCastDistance, FIELD_FLOAT, "shadowcastdist")
 	DEFINE_FIELD(m_flDesiredShadowCastDistance, FIELD_FLOAT)
-	DEFINE_KEYFIELD(m_iInitialTeamNum, FIELD_INTEGER, "TeamNum")
+	DEFINE_INPUT(m_iInitialTeamNum, FIELD_INTEGER, "TeamNum")
 	DEFINE_FIELD(m_iTeamNum, FIELD_INTEGER)
 	DEFINE_FIELD(m_flNavIgnoreUntilTime, FIELD_TIME)
 	DEFINE_FIELD(m_hGroundEntity, FIELD_EHANDLE)
@@ -115,7 +116,30 @@ BEGIN_DATADESC_NO_BASE(CBaseEntity)
 	DEFINE_FIELD(cqvIsOurInvTrig, FIELD_BOOLEAN)
 	DEFINE_FIELD(cqvType, FIELD_INTEGER)
 
-	// The base entity's inputs join this table with the input dispatcher.
+	DEFINE_INPUTFUNC(FIELD_INTEGER, "SetTeam", InputSetTeam)
+	DEFINE_INPUTFUNC(FIELD_VOID, "Kill", InputKill)
+	DEFINE_INPUTFUNC(FIELD_VOID, "KillHierarchy", InputKillHierarchy)
+	DEFINE_INPUTFUNC(FIELD_VOID, "Use", InputUse)
+	DEFINE_INPUTFUNC(FIELD_INTEGER, "Alpha", InputAlpha)
+	DEFINE_INPUTFUNC(FIELD_COLOR32, "Color", InputColor)
+	DEFINE_INPUTFUNC(FIELD_STRING, "SetParent", InputSetParent)
+	DEFINE_INPUTFUNC(FIELD_STRING, "SetParentAttachment", InputSetParentAttachment)
+	DEFINE_INPUTFUNC(FIELD_VOID, "ClearParent", InputClearParent)
+	DEFINE_INPUTFUNC(FIELD_STRING, "SetDamageFilter", InputSetDamageFilter)
+	DEFINE_INPUTFUNC(FIELD_VOID, "EnableDamageForces", InputEnableDamageForces)
+	DEFINE_INPUTFUNC(FIELD_VOID, "DisableDamageForces", InputDisableDamageForces)
+	DEFINE_INPUTFUNC(FIELD_STRING, "DispatchEffect", InputDispatchEffect)
+	DEFINE_INPUTFUNC(FIELD_STRING, "DispatchResponse", InputDispatchResponse)
+	DEFINE_INPUTFUNC(FIELD_STRING, "AddContext", InputAddContext)
+	DEFINE_INPUTFUNC(FIELD_STRING, "RemoveContext", InputRemoveContext)
+	DEFINE_INPUTFUNC(FIELD_STRING, "ClearContext", InputClearContext)
+	DEFINE_INPUTFUNC(FIELD_VOID, "DisableShadow", InputDisableShadow)
+	DEFINE_INPUTFUNC(FIELD_VOID, "EnableShadow", InputEnableShadow)
+	DEFINE_INPUTFUNC(FIELD_STRING, "AddOutput", InputAddOutput)
+	DEFINE_INPUTFUNC(FIELD_STRING, "FireUser1", InputFireUser1)
+	DEFINE_INPUTFUNC(FIELD_STRING, "FireUser2", InputFireUser2)
+	DEFINE_INPUTFUNC(FIELD_STRING, "FireUser3", InputFireUser3)
+	DEFINE_INPUTFUNC(FIELD_STRING, "FireUser4", InputFireUser4)
 
 	DEFINE_FUNCTION(SUB_Remove)
 	DEFINE_FUNCTION(SUB_DoNothing)
@@ -179,8 +203,12 @@ CBaseEntity::CBaseEntity(bool serverOnly)
 CBaseEntity::~CBaseEntity()
 {
 	VPhysicsDestroyObject();
-	PhysicsRemoveTouchedList(this);
-	PhysicsRemoveGroundList(this);
+	{
+		// The entity is half destroyed: the others must not call back into it.
+		CTouchCallbackSuppressor noTouches;
+		PhysicsRemoveTouchedList(this);
+		PhysicsRemoveGroundList(this);
+	}
 	DestroyAllDataObjects();
 	if (m_RefEHandle.IsValid())
 		gEntList.RemoveEntity(m_RefEHandle);
@@ -860,7 +888,14 @@ void CBaseEntity::GetVectors(Vector* forward, Vector* right, Vector* up) const
 
 void CBaseEntity::GetVelocity(Vector* velocity, QAngle* angularVelocity)
 {
-	// Physics-driven entities read their object's velocity once physics objects exist.
+	if (GetMoveType() == MOVETYPE_VPHYSICS && m_pPhysicsObject)
+	{
+		Vector angular;
+		m_pPhysicsObject->GetVelocity(velocity, &angular);
+		if (angularVelocity)
+			angularVelocity->Init(angular.y, angular.z, angular.x);
+		return;
+	}
 	if (velocity)
 		*velocity = GetAbsVelocity();
 	if (angularVelocity)
@@ -869,22 +904,12 @@ void CBaseEntity::GetVelocity(Vector* velocity, QAngle* angularVelocity)
 
 const Vector& CBaseEntity::WorldSpaceCenter() const { return m_Collision.WorldSpaceCenter(); }
 
-void CBaseEntity::Teleport(const Vector* newPosition, const QAngle* newAngles, const Vector* newVelocity)
-{
-	if (newAngles)
-		SetLocalAngles(*newAngles);
-	if (newVelocity)
-		SetAbsVelocity(*newVelocity);
-	if (newPosition)
-	{
-		AddEffects(EF_NOINTERP);
-		SetAbsOrigin(*newPosition);
-	}
-}
-
 void CBaseEntity::CollisionRulesChanged()
 {
-	// Physics objects re-check their collision filters once the entity has any.
+	IPhysicsObject* list[32];
+	int count = VPhysicsGetObjectList(list, 32);
+	for (int i = 0; i < count; ++i)
+		list[i]->RecheckCollisionFilter();
 }
 
 // --- response contexts --------------------------------------------------------------------

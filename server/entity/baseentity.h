@@ -28,6 +28,15 @@ class IPhysicsObject;
 class IResponseSystem;
 class IServerVehicle;
 class CTakeDamageInfo;
+class CEventAction;
+class ISave;
+class IRestore;
+struct model_t;
+class CBasePlayer;
+struct objectparams_t;
+struct vcollisionevent_t;
+struct Ray;
+struct TraceResult;
 struct edict_t;
 struct TimedOverlay_t;
 
@@ -89,6 +98,8 @@ public:
 	virtual const char* GetNetworkClassName();
 	virtual bool NetworkClassDeclared();
 	DECLARE_DATADESC_ROOT();
+	virtual bool TestCollision(const Ray& ray, unsigned int contentsMask, TraceResult& trace) { return false; }
+	virtual bool TestHitboxes(const Ray& ray, unsigned int contentsMask, TraceResult& trace) { return false; }
 	virtual void ComputeSurroundingBox(Vector* worldMins, Vector* worldMaxs);
 	virtual bool ShouldCollide(int collisionGroup, int contentsMask) const;
 	virtual void SetOwnerEntity(CBaseEntity* owner);
@@ -104,9 +115,11 @@ public:
 	virtual void ValidateEntityConnections();
 	virtual void Activate();
 	virtual int ObjectCaps();
+	virtual bool AcceptInput(const char* inputName, CBaseEntity* activator, CBaseEntity* caller, variant_t value,
+	                         int outputID);
 	virtual void GetDispatchEffectPosition(const char* point, Vector* origin, QAngle* angles);
-	virtual int Save(CSave& save);
-	virtual int Restore(CRestore& restore);
+	virtual int Save(ISave& save);
+	virtual int Restore(IRestore& restore);
 	virtual bool ShouldSavePhysics();
 	virtual void OnSave(IEntitySaveUtils* utils);
 	virtual void OnRestore();
@@ -172,7 +185,20 @@ public:
 	virtual float GetReceivedDamageScale(CBaseEntity* attacker);
 	virtual const Vector& WorldSpaceCenter() const;
 	virtual bool CreateVPhysics() { return false; }
+	virtual bool ForceVPhysicsCollide(CBaseEntity* entity) { return false; }
 	virtual void VPhysicsDestroyObject();
+	virtual void VPhysicsUpdate(IPhysicsObject* physics);
+	virtual int VPhysicsTakeDamage(const CTakeDamageInfo& info);
+	virtual void VPhysicsShadowCollision(int index, vcollisionevent_t* event) {}
+	virtual void VPhysicsShadowUpdate(IPhysicsObject* physics) {}
+	virtual void VPhysicsCollision(int index, vcollisionevent_t* event);
+	virtual void VPhysicsFriction(IPhysicsObject* object, float energy, int surfaceProps, int surfacePropsHit);
+	virtual void UpdatePhysicsShadowToCurrentPosition(float deltaTime);
+	virtual int VPhysicsGetObjectList(IPhysicsObject** list, int listMax);
+	virtual CBasePlayer* HasPhysicsAttacker(float time) { return nullptr; }
+	virtual unsigned int PhysicsSolidMaskForEntity() const { return 0x0200400B; }
+	virtual void ResolveFlyCollisionCustom(TraceResult& trace, Vector& move) {}
+	virtual void UnusedHook() {}
 	virtual const Vector& GetStepOrigin() const { return m_vecOrigin; }
 	virtual const QAngle& GetStepAngles() const { return m_angRotation; }
 	virtual void NotifyFlagsChange(int newFlags) {}
@@ -369,6 +395,40 @@ public:
 	void CalcAbsolutePosition();
 	void CalcAbsoluteVelocity();
 	void InvalidatePhysicsRecursive(int changeFlags);
+	void SetLocalTransform(const matrix3x4_t& localTransform);
+	void SetBaseVelocity(const Vector& velocity);
+	const Vector& GetBaseVelocity() const { return m_vecBaseVelocity; }
+	void SetLocalAngularVelocity(const QAngle& angularVelocity);
+	const QAngle& GetLocalAngularVelocity() const { return m_vecAngVelocity; }
+	void SetViewOffset(const Vector& offset);
+	void SetFriction(float friction);
+	void SetWaterLevel(int level);
+	void GetParentToWorldTransform(matrix3x4_t& out) const;
+	void ParentSpaceToWorld(const Vector& point, Vector* out) const;
+	bool IsInWorld() const;
+	void FollowEntity(CBaseEntity* target, bool boneMerge = true);
+	void StopFollowingEntity();
+	bool IsFollowingEntity();
+	CBaseEntity* GetFollowedEntity();
+	void VPhysicsUpdatePusher(IPhysicsObject* physics);
+	void UpdateWaterState();
+	void TouchTriggersAfterMove(const Vector* previousAbsOrigin = nullptr);
+	bool IsFloating();
+	bool Intersects(CBaseEntity* other);
+
+	// --- physics object binding (baseentity_vphysics.cpp) ---------------------------------
+	IPhysicsObject* VPhysicsGetObject() const { return m_pPhysicsObject; }
+	IPhysicsObject* VPhysicsInitNormal(int solidType, int solidFlags, bool createAsleep,
+	                                   objectparams_t* params = nullptr);
+	IPhysicsObject* VPhysicsInitShadow(bool allowPhysicsMovement, bool allowPhysicsRotation,
+	                                   objectparams_t* params = nullptr);
+	IPhysicsObject* VPhysicsInitStatic();
+	void VPhysicsSetObject(IPhysicsObject* physics);
+	void VPhysicsSwapObject(IPhysicsObject* swap);
+	bool VPhysicsInitSetup();
+	void VPhysicsUpdateAllObjects();
+	void ApplyAbsVelocityImpulse(const Vector& impulse);
+	void ApplyLocalAngularVelocityImpulse(const Vector& angularImpulse);
 
 	// --- ground and touch links (server/physics/physics_links.cpp) -------------------------
 	CBaseEntity* GetGroundEntity() const { return m_hGroundEntity.Get(); }
@@ -378,6 +438,7 @@ public:
 	void* CreateDataObject(int type);
 	void DestroyDataObject(int type);
 	void DestroyAllDataObjects();
+	bool IsCurrentlyTouching() const;
 
 	// --- response contexts -----------------------------------------------------------------
 	void AddContext(const char* text);
@@ -387,6 +448,44 @@ public:
 	int FindContextByName(const char* name) const;
 	const char* GetContextName(int index) const;
 	const char* GetContextValue(int index) const;
+
+	// --- inputs, outputs and I/O debugging (baseentity_io.cpp) -----------------------------
+	static bool IoProcessingAllowed();
+	static bool ConsumeIoStep();
+	void ShowOutputMessage(CEventAction* action);
+	void ShowInputMessage(const char* inputName, CBaseEntity* caller, const variant_t& value);
+	// Parents to the first entity of that name; an empty name clears the parent.
+	void SetParentByName(string_t parentName, CBaseEntity* searchingEntity = nullptr, int attachment = -1);
+	void InputSetTeam(inputdata_t& data);
+	void InputKill(inputdata_t& data);
+	void InputKillHierarchy(inputdata_t& data);
+	void InputUse(inputdata_t& data);
+	void InputAlpha(inputdata_t& data);
+	void InputColor(inputdata_t& data);
+	void InputSetParent(inputdata_t& data);
+	void InputSetParentAttachment(inputdata_t& data);
+	void InputClearParent(inputdata_t& data);
+	void InputSetDamageFilter(inputdata_t& data);
+	void InputEnableDamageForces(inputdata_t& data);
+	void InputDisableDamageForces(inputdata_t& data);
+	void InputDispatchEffect(inputdata_t& data);
+	void InputDispatchResponse(inputdata_t& data);
+	void InputAddContext(inputdata_t& data);
+	void InputRemoveContext(inputdata_t& data);
+	void InputClearContext(inputdata_t& data);
+	void InputDisableShadow(inputdata_t& data);
+	void InputEnableShadow(inputdata_t& data);
+	void InputAddOutput(inputdata_t& data);
+	void InputFireUser1(inputdata_t& data);
+	void InputFireUser2(inputdata_t& data);
+	void InputFireUser3(inputdata_t& data);
+	void InputFireUser4(inputdata_t& data);
+
+	// --- precache and models (baseentity_precache.cpp) -----------------------------------
+	static int PrecacheModel(const char* name);
+	static bool IsPrecacheAllowed();
+	static void SetAllowPrecache(bool allow);
+	const model_t* GetModel();
 
 public:
 	// Fields, in the order the entity's description gives them.

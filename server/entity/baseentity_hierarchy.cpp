@@ -1,9 +1,38 @@
-// Hierarchy links and placement. The links are complete; the transforms are
-// the plain local-to-parent composition, without attachments.
+// The movement hierarchy and the entity's placement. Local placement is the
+// truth; absolute placement is derived from it and the parent chain on demand,
+// guarded by the dirty bits EFL_DIRTY_ABSTRANSFORM and EFL_DIRTY_ABSVELOCITY.
+#include <cfloat>
 #include <cmath>
 
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/enginetrace.h"
+#include "platform/engine/globalvars.h"
+#include "platform/engine/ivphysics.h"
 #include "server/entity/baseentity.h"
+#include "server/entity/entitylist.h"
 #include "server/entity/hierarchy.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/physics/physics_links.h"
+
+namespace
+{
+float CurrentTime() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+
+bool IsFiniteVector(const Vector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool IsFiniteAngles(const QAngle& a) { return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z); }
+
+// Entities inside Teleport; a teleport of one of them from its own callbacks is ignored.
+CUtlVector<CBaseEntity*> g_TeleportList;
+
+void CollectHierarchy(CBaseEntity* entity, CUtlVector<CBaseEntity*>& list)
+{
+	list.AddToTail(entity);
+	for (CBaseEntity* child = entity->FirstMoveChild(); child; child = child->NextMovePeer())
+		CollectHierarchy(child, list);
+}
+} // namespace
+
+// --- links ---------------------------------------------------------------------------------------
 
 void LinkChild(CBaseEntity* parent, CBaseEntity* child)
 {
@@ -50,25 +79,32 @@ void UnlinkFromParent(CBaseEntity* entity)
 	entity->SetLocalOrigin(origin);
 	entity->SetLocalAngles(angles);
 	entity->SetLocalVelocity(velocity);
+	entity->UpdateWaterState();
 }
 
 void TransferChildren(CBaseEntity* oldParent, CBaseEntity* newParent)
 {
-	if (!oldParent)
+	if (!oldParent || oldParent == newParent)
 		return;
-	while (CBaseEntity* child = oldParent->FirstMoveChild())
+	CUtlVector<CBaseEntity*> children;
+	for (CBaseEntity* child = oldParent->FirstMoveChild(); child; child = child->NextMovePeer())
+		children.AddToTail(child);
+	for (int i = 0; i < children.Count(); ++i)
 	{
+		CBaseEntity* child = children[i];
 		Vector origin = child->GetAbsOrigin();
 		QAngle angles = child->GetAbsAngles();
 		Vector velocity = child->GetAbsVelocity();
 		UnlinkChild(oldParent, child);
 		LinkChild(newParent, child);
-		child->InvalidatePhysicsRecursive(0x7);
+		// Poison the caches so that the setters below cannot skip as unchanged.
+		child->m_vecAbsOrigin.Init(FLT_MAX, FLT_MAX, FLT_MAX);
+		child->m_angAbsRotation.Init(FLT_MAX, FLT_MAX, FLT_MAX);
+		child->m_vecAbsVelocity.Init(FLT_MAX, FLT_MAX, FLT_MAX);
+		child->RemoveEFlags(EFL_DIRTY_ABSTRANSFORM | EFL_DIRTY_ABSVELOCITY);
 		child->SetAbsOrigin(origin);
 		child->SetAbsAngles(angles);
 		child->SetAbsVelocity(velocity);
-		if (!newParent)
-			break;
 	}
 }
 
@@ -98,34 +134,131 @@ CBaseEntity* GetRootMoveParent(CBaseEntity* entity)
 	return entity;
 }
 
+// --- parenting -----------------------------------------------------------------------------------
+
 void CBaseEntity::SetParent(CBaseEntity* parent, int attachment)
 {
 	UnlinkFromParent(this);
 	NetworkStateChanged();
-	m_pParent = parent == this ? nullptr : parent;
+
+	// A link to itself or to one of its own descendants would make the chain endless.
+	for (CBaseEntity* ancestor = parent; ancestor; ancestor = ancestor->GetMoveParent())
+	{
+		if (ancestor == this)
+		{
+			Warning("SetParent: %s (%s) cannot be parented to %s, which would make it its own ancestor\n",
+			        GetDebugName(), GetClassname(), parent->GetDebugName());
+			parent = nullptr;
+			break;
+		}
+	}
+	m_pParent = parent;
 	CBaseEntity* resolved = m_pParent.Get();
 	if (!resolved)
 	{
+		m_pParent.Term();
 		m_iParent = NULL_STRING;
 		return;
 	}
+
 	m_iParent = resolved->GetEntityName();
+	RemoveSolidFlags(FSOLID_ROOT_PARENT_ALIGNED);
+	CBaseEntity* root = GetRootMoveParent(resolved);
+	if (root && root->GetSolid() == SOLID_BSP)
+		AddSolidFlags(FSOLID_ROOT_PARENT_ALIGNED);
+	else if (GetSolid() == SOLID_BSP)
+		SetSolid(SOLID_VPHYSICS);
 	if (!edict())
 		return;
+
+	// The world frame before linking: once linked, a recompute would read the parent.
+	const matrix3x4_t world = EntityToWorldTransform();
+	const Vector absOrigin = m_vecAbsOrigin;
+	const QAngle absAngles = m_angAbsRotation;
+
 	LinkChild(resolved, this);
-	if (attachment >= 0)
+	if (attachment != -1 && attachment != m_iParentAttachment)
+	{
 		m_iParentAttachment = static_cast<int8_t>(attachment);
-	// Keep the world placement: the local frame becomes the old world frame in parent space.
-	matrix3x4_t parentInverse, local;
-	MatrixInvertRigid(resolved->EntityToWorldTransform(), parentInverse);
-	ConcatTransforms(parentInverse, m_rgflCoordinateFrame, local);
-	Vector origin;
-	MatrixGetColumn(local, 3, origin);
-	QAngle angles;
-	MatrixToAngles(local, angles);
-	SetLocalOrigin(origin);
-	SetLocalAngles(angles);
-	InvalidatePhysicsRecursive(0x7);
+		NetworkStateChanged();
+	}
+
+	matrix3x4_t parentToWorld, worldToParent, local;
+	GetParentToWorldTransform(parentToWorld);
+	MatrixInvertRigid(parentToWorld, worldToParent);
+	ConcatTransforms(worldToParent, world, local);
+	QAngle localAngles;
+	MatrixToAngles(local, localAngles);
+	Vector localOrigin;
+	MatrixGetColumn(local, 3, localOrigin);
+	SetLocalAngles(localAngles);
+	SetLocalOrigin(localOrigin);
+	InvalidatePhysicsRecursive(0x4);
+
+	// Keep the world placement bit for bit rather than as the recomposed product.
+	m_rgflCoordinateFrame = world;
+	m_vecAbsOrigin = absOrigin;
+	m_angAbsRotation = absAngles;
+	RemoveEFlags(EFL_DIRTY_ABSTRANSFORM);
+}
+
+void CBaseEntity::FollowEntity(CBaseEntity* target, bool boneMerge)
+{
+	if (!target)
+	{
+		StopFollowingEntity();
+		return;
+	}
+	SetParent(target, -1);
+	SetMoveType(MOVETYPE_NONE);
+	if (boneMerge)
+		AddEffects(EF_BONEMERGE);
+	AddSolidFlags(FSOLID_NOT_SOLID);
+	SetLocalOrigin(Vector(0, 0, 0));
+	SetLocalAngles(QAngle(0, 0, 0));
+}
+
+void CBaseEntity::StopFollowingEntity()
+{
+	if (!IsFollowingEntity())
+		return;
+	SetParent(nullptr);
+	RemoveEffects(EF_BONEMERGE);
+	RemoveSolidFlags(FSOLID_NOT_SOLID);
+	SetMoveType(MOVETYPE_NONE);
+	CollisionRulesChanged();
+}
+
+bool CBaseEntity::IsFollowingEntity()
+{
+	return IsEffectActive(EF_BONEMERGE) && GetMoveType() == MOVETYPE_NONE && GetMoveParent();
+}
+
+CBaseEntity* CBaseEntity::GetFollowedEntity() { return IsFollowingEntity() ? GetMoveParent() : nullptr; }
+
+// --- transforms --------------------------------------------------------------------------------------
+
+void CBaseEntity::GetParentToWorldTransform(matrix3x4_t& out) const
+{
+	CBaseEntity* parent = GetMoveParent();
+	if (!parent)
+	{
+		MatrixSetIdentity(out);
+		return;
+	}
+	// Attachments need an animated parent; the base entity has no model attachments.
+	out = parent->EntityToWorldTransform();
+}
+
+void CBaseEntity::ParentSpaceToWorld(const Vector& point, Vector* out) const
+{
+	CBaseEntity* parent = GetMoveParent();
+	if (!parent)
+	{
+		*out = point;
+		return;
+	}
+	MatrixTransformPoint(point, parent->EntityToWorldTransform(), *out);
 }
 
 void CBaseEntity::CalcAbsolutePosition()
@@ -141,8 +274,10 @@ void CBaseEntity::CalcAbsolutePosition()
 		m_angAbsRotation = m_angRotation;
 		return;
 	}
-	matrix3x4_t local = m_rgflCoordinateFrame;
-	ConcatTransforms(parent->EntityToWorldTransform(), local, m_rgflCoordinateFrame);
+	matrix3x4_t parentToWorld;
+	GetParentToWorldTransform(parentToWorld);
+	const matrix3x4_t local = m_rgflCoordinateFrame;
+	ConcatTransforms(parentToWorld, local, m_rgflCoordinateFrame);
 	MatrixGetColumn(m_rgflCoordinateFrame, 3, m_vecAbsOrigin);
 	if (m_angRotation == QAngle(0, 0, 0) && m_iParentAttachment == 0)
 		m_angAbsRotation = parent->GetAbsAngles();
@@ -190,24 +325,42 @@ const matrix3x4_t& CBaseEntity::EntityToWorldTransform() const
 	return m_rgflCoordinateFrame;
 }
 
+// --- setters ---------------------------------------------------------------------------------------------
+
 void CBaseEntity::SetLocalOrigin(const Vector& origin)
 {
-	if (!std::isfinite(origin.x) || !std::isfinite(origin.y) || !std::isfinite(origin.z))
+	if (!IsFiniteVector(origin))
 		return;
 	if (origin == m_vecOrigin)
 		return;
 	InvalidatePhysicsRecursive(0x1);
 	m_vecOrigin = origin;
 	NetworkStateChanged();
+	m_flSimulationTime = CurrentTime();
 }
 
 void CBaseEntity::SetLocalAngles(const QAngle& angles)
 {
+	// Non-finite angles would poison the matrices of the whole hierarchy below.
+	if (!IsFiniteAngles(angles))
+		return;
 	if (angles == m_angRotation)
 		return;
 	InvalidatePhysicsRecursive(0x2);
 	m_angRotation = angles;
 	NetworkStateChanged();
+	m_flSimulationTime = CurrentTime();
+}
+
+void CBaseEntity::SetLocalTransform(const matrix3x4_t& localTransform)
+{
+	Vector origin;
+	MatrixGetColumn(localTransform, 3, origin);
+	if (IsFiniteVector(origin))
+		SetLocalOrigin(origin);
+	QAngle angles;
+	MatrixToAngles(localTransform, angles);
+	SetLocalAngles(angles);
 }
 
 void CBaseEntity::SetLocalVelocity(const Vector& velocity)
@@ -217,6 +370,7 @@ void CBaseEntity::SetLocalVelocity(const Vector& velocity)
 	InvalidatePhysicsRecursive(0x4);
 	NotifyVelocityChange();
 	m_vecVelocity = velocity;
+	NetworkStateChanged();
 }
 
 void CBaseEntity::SetAbsOrigin(const Vector& origin)
@@ -224,11 +378,24 @@ void CBaseEntity::SetAbsOrigin(const Vector& origin)
 	CalcAbsolutePosition();
 	if (origin == m_vecAbsOrigin)
 		return;
+	InvalidatePhysicsRecursive(0x1);
+	RemoveEFlags(EFL_DIRTY_ABSTRANSFORM);
+	m_vecAbsOrigin = origin;
+	MatrixSetColumn(origin, 3, m_rgflCoordinateFrame);
+
 	Vector local = origin;
-	if (CBaseEntity* parent = GetMoveParent())
-		MatrixInverseTransformPoint(origin, parent->EntityToWorldTransform(), local);
-	SetLocalOrigin(local);
-	CalcAbsolutePosition();
+	if (GetMoveParent())
+	{
+		matrix3x4_t parentToWorld;
+		GetParentToWorldTransform(parentToWorld);
+		MatrixInverseTransformPoint(origin, parentToWorld, local);
+	}
+	if (local != m_vecOrigin)
+	{
+		m_vecOrigin = local;
+		NetworkStateChanged();
+		m_flSimulationTime = CurrentTime();
+	}
 }
 
 void CBaseEntity::SetAbsAngles(const QAngle& angles)
@@ -236,28 +403,95 @@ void CBaseEntity::SetAbsAngles(const QAngle& angles)
 	CalcAbsolutePosition();
 	if (angles == m_angAbsRotation)
 		return;
-	if (!GetMoveParent())
+	InvalidatePhysicsRecursive(0x2);
+	RemoveEFlags(EFL_DIRTY_ABSTRANSFORM);
+	m_angAbsRotation = angles;
+	AnglesToMatrixWithPosition(angles, m_vecAbsOrigin, m_rgflCoordinateFrame);
+
+	QAngle local = angles;
+	if (CBaseEntity* parent = GetMoveParent())
 	{
-		SetLocalAngles(angles);
-		return;
+		if (angles == parent->GetAbsAngles())
+		{
+			local.Init(0, 0, 0);
+		}
+		else
+		{
+			matrix3x4_t parentToWorld, worldToParent, localFrame;
+			GetParentToWorldTransform(parentToWorld);
+			MatrixInvertRigid(parentToWorld, worldToParent);
+			ConcatTransforms(worldToParent, m_rgflCoordinateFrame, localFrame);
+			MatrixToAngles(localFrame, local);
+		}
 	}
-	matrix3x4_t world, parentInverse, local;
-	AnglesToMatrix(angles, world);
-	MatrixInvertRigid(GetMoveParent()->EntityToWorldTransform(), parentInverse);
-	ConcatTransforms(parentInverse, world, local);
-	QAngle localAngles;
-	MatrixToAngles(local, localAngles);
-	SetLocalAngles(localAngles);
+	if (local != m_angRotation)
+	{
+		m_angRotation = local;
+		NetworkStateChanged();
+		m_flSimulationTime = CurrentTime();
+	}
 }
 
 void CBaseEntity::SetAbsVelocity(const Vector& velocity)
 {
 	if (velocity == GetAbsVelocity())
 		return;
+	InvalidatePhysicsRecursive(0x4);
+	RemoveEFlags(EFL_DIRTY_ABSVELOCITY);
+	m_vecAbsVelocity = velocity;
 	Vector local = velocity;
 	if (CBaseEntity* parent = GetMoveParent())
 		MatrixInverseRotateVector(velocity - parent->GetAbsVelocity(), parent->EntityToWorldTransform(), local);
-	SetLocalVelocity(local);
+	if (local != m_vecVelocity)
+	{
+		NotifyVelocityChange();
+		m_vecVelocity = local;
+		NetworkStateChanged();
+	}
+}
+
+void CBaseEntity::SetBaseVelocity(const Vector& velocity)
+{
+	if (velocity == m_vecBaseVelocity)
+		return;
+	NotifyBaseVelocityChange();
+	m_vecBaseVelocity = velocity;
+	NetworkStateChanged();
+}
+
+void CBaseEntity::SetLocalAngularVelocity(const QAngle& angularVelocity)
+{
+	if (angularVelocity == m_vecAngVelocity)
+		return;
+	m_vecAngVelocity = angularVelocity;
+	NetworkStateChanged();
+}
+
+void CBaseEntity::SetViewOffset(const Vector& offset)
+{
+	if (offset == m_vecViewOffset)
+		return;
+	NotifyViewOffsetChange();
+	m_vecViewOffset = offset;
+	NetworkStateChanged();
+}
+
+void CBaseEntity::SetFriction(float friction)
+{
+	if (friction == m_flFriction)
+		return;
+	NotifyFrictionChange();
+	m_flFriction = friction;
+	NetworkStateChanged();
+}
+
+void CBaseEntity::SetWaterLevel(int level)
+{
+	if (level == m_nWaterLevel)
+		return;
+	NotifyWaterLevelChange(level);
+	m_nWaterLevel = level;
+	NetworkStateChanged();
 }
 
 void CBaseEntity::InvalidatePhysicsRecursive(int changeFlags)
@@ -270,11 +504,17 @@ void CBaseEntity::InvalidatePhysicsRecursive(int changeFlags)
 		AddEFlags(EFL_DIRTY_ABSTRANSFORM | EFL_DIRTY_PVS_INFORMATION);
 	}
 	if (changeFlags & 0x2)
+	{
+		if (CollisionProp()->RotationChangesSurroundingBox())
+			CollisionProp()->MarkSurroundingBoundsDirty();
 		AddEFlags(EFL_DIRTY_ABSTRANSFORM);
+	}
 
 	int childFlags = changeFlags;
 	if (childFlags & 0x2)
 		childFlags |= 0x1 | 0x4;
+	if (childFlags & 0x8)
+		childFlags = 0x7;
 	for (CBaseEntity* child = FirstMoveChild(); child; child = child->NextMovePeer())
 	{
 		if (changeFlags == 0x8)
@@ -283,6 +523,150 @@ void CBaseEntity::InvalidatePhysicsRecursive(int changeFlags)
 				child->InvalidatePhysicsRecursive(0x7);
 			continue;
 		}
-		child->InvalidatePhysicsRecursive((childFlags & 0x8) ? 0x7 : childFlags);
+		child->InvalidatePhysicsRecursive(childFlags);
 	}
+}
+
+bool CBaseEntity::IsInWorld() const
+{
+	if (!edict())
+		return true;
+	const Vector& origin = GetAbsOrigin();
+	const Vector& velocity = GetAbsVelocity();
+	for (int i = 0; i < 3; ++i)
+	{
+		if (origin[i] >= 16384.0f || origin[i] <= -16384.0f)
+			return false;
+		if (velocity[i] >= 2000.0f || velocity[i] <= -2000.0f)
+			return false;
+	}
+	return true;
+}
+
+void CBaseEntity::UpdateWaterState()
+{
+	const int kWaterMask = 0x4030;
+	Vector feet;
+	CollisionProp()->NormalizedToWorldSpace(Vector(0.5f, 0.5f, 0.0f), &feet);
+	int contents = enginetrace ? enginetrace->GetPointContents(feet, nullptr) : 0;
+	if (!(contents & kWaterMask))
+	{
+		SetWaterLevel(0);
+		m_nWaterType = 0;
+		return;
+	}
+	m_nWaterType = contents & kWaterMask;
+	if (CollisionProp()->BoundingRadius() == 0.0f)
+	{
+		SetWaterLevel(3);
+		return;
+	}
+	int level = 1;
+	if (enginetrace->GetPointContents(WorldSpaceCenter(), nullptr) & kWaterMask)
+	{
+		level = 2;
+		if (enginetrace->GetPointContents(EyePosition(), nullptr) & kWaterMask)
+			level = 3;
+	}
+	SetWaterLevel(level);
+}
+
+// --- teleport --------------------------------------------------------------------------------------------
+
+void CBaseEntity::Teleport(const Vector* newPosition, const QAngle* newAngles, const Vector* newVelocity)
+{
+	if (g_TeleportList.Find(this) >= 0)
+		return;
+	g_TeleportList.AddToTail(this);
+
+	CUtlVector<CBaseEntity*> entities;
+	CollectHierarchy(this, entities);
+	CUtlVector<TeleportSystemEvent_t> before;
+	for (int i = 0; i < entities.Count(); ++i)
+	{
+		TeleportSystemEvent_t record;
+		record.prevOrigin = entities[i]->GetAbsOrigin();
+		record.prevAngles = entities[i]->GetAbsAngles();
+		before.AddToTail(record);
+	}
+
+	for (int i = 0; i < entities.Count(); ++i)
+	{
+		CBaseEntity* entity = entities[i];
+		int solidFlags = entity->GetSolidFlags();
+		entity->AddSolidFlags(FSOLID_NOT_SOLID);
+		if (i == 0)
+		{
+			if (newAngles)
+				entity->SetLocalAngles(*newAngles);
+			if (newVelocity)
+			{
+				entity->SetAbsVelocity(*newVelocity);
+				entity->SetBaseVelocity(Vector(0, 0, 0));
+			}
+			if (newPosition)
+			{
+				entity->AddEffects(EF_NOINTERP);
+				entity->SetLocalOrigin(*newPosition);
+			}
+		}
+		else
+		{
+			entity->CalcAbsolutePosition();
+		}
+
+		TeleportSystemEvent_t& record = before[i];
+		record.physicsRotate = true;
+		if (IPhysicsObject* physics = entity->VPhysicsGetObject())
+		{
+			if (newVelocity)
+				physics->SetVelocity(newVelocity, nullptr);
+			record.physicsRotate = !(entity->IsPlayer() || entity->GetSolid() == SOLID_BBOX);
+			physics->SetPosition(entity->GetAbsOrigin(),
+			                     record.physicsRotate ? entity->GetAbsAngles() : QAngle(0, 0, 0), true);
+		}
+		if (g_pNotify)
+			g_pNotify->ReportSystemEvent(entity, NOTIFY_EVENT_TELEPORT, &record);
+		entity->SetSolidFlags(solidFlags);
+	}
+
+	for (int i = 0; i < entities.Count(); ++i)
+		entities[i]->CollisionRulesChanged();
+
+	g_TeleportList.FindAndRemove(this);
+	DestroyDataObject(STEPSIMULATION);
+}
+
+// --- physics moves ------------------------------------------------------------------------------------------
+
+void UpdateChildrenAfterPhysicsMove(CBaseEntity* entity)
+{
+	float frameTime = gpGlobals ? gpGlobals->frametime : 0.0f;
+	for (CBaseEntity* child = entity->FirstMoveChild(); child; child = child->NextMovePeer())
+	{
+		if (child->IsSolid() || child->CollisionProp()->IsSolidFlagSet(FSOLID_TRIGGER))
+			child->TouchTriggersAfterMove(nullptr);
+		if (child->GetMoveType() != MOVETYPE_VPHYSICS)
+			child->UpdatePhysicsShadowToCurrentPosition(frameTime);
+		UpdateChildrenAfterPhysicsMove(child);
+	}
+}
+
+void CBaseEntity::TouchTriggersAfterMove(const Vector* previousAbsOrigin)
+{
+	if (!edict() || entindex() == 0)
+		return;
+	bool solid = GetSolid() != SOLID_NONE && !CollisionProp()->IsSolidFlagSet(FSOLID_NOT_SOLID) && CollisionProp()->IsSolid();
+	bool trigger = CollisionProp()->IsSolidFlagSet(FSOLID_TRIGGER);
+	if (!solid && !trigger)
+		return;
+	if (GetSolid() == SOLID_BSP && !GetModelIndex() && !(m_ModelName && STRING(m_ModelName)[0]))
+	{
+		Warning("Inserted %s with no model\n", GetClassname());
+		return;
+	}
+	SetCheckUntouch(true);
+	// The engine's overlap callbacks (solid or trigger moved) refresh the touch links
+	// against the new stamp; links they do not refresh end at the untouch check.
+	(void)previousAbsOrigin;
 }

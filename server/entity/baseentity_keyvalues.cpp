@@ -1,37 +1,162 @@
-// Key values and inputs of the base entity. Key values go through the data
-// description chain; the map-data walk and input dispatch arrive with the map
-// parser and the input/output system.
+// Key values of the base entity: the map block walk, the keys the base class
+// reads itself, and the data-description keys of every class in the chain.
 #include <cstdio>
+#include <cstdlib>
 
+#include "brodel1/convar/convar.h"
 #include "platform/brodel0/dbg.h"
-
+#include "platform/quenlib/strtools.h"
 #include "server/entity/baseentity.h"
-#include "server/entity/entitylist.h"
 #include "server/entity/entityoutput.h"
+#include "server/entry/gamestringpool.h"
+#include "server/entry/mapentities.h"
+#include "server/entry/util_shared.h"
 
-bool CBaseEntity::KeyValue(const char* keyName, const char* value)
+namespace
 {
-	return ParseKeyvalueChain(this, GetDataDescMap(), keyName, value);
+ConVar ent_debugkeys("ent_debugkeys", "");
+const int kEffectNoReceiveShadow = 0x40;
+} // namespace
+
+void CBaseEntity::ParseMapData(CEntityMapData* mapData)
+{
+	char keyName[MAPKEY_MAXLENGTH];
+	char value[MAPKEY_MAXLENGTH];
+	for (bool more = mapData->GetFirstKey(keyName, value); more; more = mapData->GetNextKey(keyName, value))
+		KeyValue(keyName, value);
 }
 
 bool CBaseEntity::KeyValueFloat(const char* keyName, float value)
 {
-	char text[64];
-	snprintf(text, sizeof(text), "%f", value);
+	char text[256];
+	snprintf(text, sizeof(text), "%f", static_cast<double>(value));
 	return KeyValue(keyName, text);
 }
 
 bool CBaseEntity::KeyValueVector(const char* keyName, const Vector& value)
 {
-	char text[96];
-	snprintf(text, sizeof(text), "%f %f %f", value.x, value.y, value.z);
+	char text[256];
+	snprintf(text, sizeof(text), "%f %f %f", static_cast<double>(value.x), static_cast<double>(value.y),
+	         static_cast<double>(value.z));
 	return KeyValue(keyName, text);
 }
 
-void CBaseEntity::ParseMapData(CEntityMapData*) {}
+bool CBaseEntity::KeyValue(const char* keyNameIn, const char* value)
+{
+	if (!keyNameIn)
+		return false;
+	if (!value)
+		value = "";
+	// One block may hold several keys that differ only behind a '#'.
+	char keyName[MAPKEY_MAXLENGTH];
+	Q_strncpy(keyName, keyNameIn, sizeof(keyName));
+	if (char* hash = strchr(keyName, '#'))
+		*hash = 0;
 
+	if (Q_strcasecmp(keyName, "rendercolor") == 0 || Q_strcasecmp(keyName, "rendercolor32") == 0)
+	{
+		color32 colour;
+		UTIL_StringToColor32(&colour, value);
+		if (m_clrRender.r != colour.r || m_clrRender.g != colour.g || m_clrRender.b != colour.b)
+		{
+			m_clrRender.r = colour.r;
+			m_clrRender.g = colour.g;
+			m_clrRender.b = colour.b;
+			NetworkStateChanged();
+		}
+		return true;
+	}
+	if (Q_strcasecmp(keyName, "renderamt") == 0)
+	{
+		m_clrRender.a = static_cast<uint8_t>(atoi(value) & 0xFF);
+		NetworkStateChanged();
+		return true;
+	}
+	if (Q_strcasecmp(keyName, "disableshadows") == 0)
+	{
+		if (atoi(value))
+			AddEffects(EF_NOSHADOW);
+		return true;
+	}
+	if (Q_strcasecmp(keyName, "mins") == 0 || Q_strcasecmp(keyName, "maxs") == 0)
+	{
+		Vector bound;
+		UTIL_StringToVector(&bound.x, value);
+		if (Q_strcasecmp(keyName, "mins") == 0)
+			SetCollisionBounds(bound, CollisionProp()->OBBMaxs());
+		else
+			SetCollisionBounds(CollisionProp()->OBBMins(), bound);
+		return true;
+	}
+	if (Q_strcasecmp(keyName, "disablereceiveshadows") == 0)
+	{
+		if (atoi(value))
+			AddEffects(kEffectNoReceiveShadow);
+		return true;
+	}
+	if (Q_strcasecmp(keyName, "nodamageforces") == 0)
+	{
+		if (atoi(value))
+			AddEFlags(EFL_NO_DAMAGE_FORCES);
+		return true;
+	}
+	if (Q_strcasecmp(keyName, "angle") == 0)
+	{
+		static char text[64];
+		float yaw = static_cast<float>(atof(value));
+		if (yaw >= 0.0f)
+		{
+			snprintf(text, sizeof(text), "%f %f %f", static_cast<double>(GetLocalAngles().x), static_cast<double>(yaw),
+			         static_cast<double>(GetLocalAngles().z));
+		}
+		else if (static_cast<int>(yaw) == -1)
+		{
+			snprintf(text, sizeof(text), "-90 0 0");
+		}
+		else
+		{
+			snprintf(text, sizeof(text), "90 0 0");
+		}
+		return KeyValue("angles", text);
+	}
+	if (Q_strcasecmp(keyName, "angles") == 0)
+	{
+		QAngle angles;
+		UTIL_StringToVector(&angles.x, value);
+		SetAbsAngles(angles);
+		return true;
+	}
+	if (Q_strcasecmp(keyName, "origin") == 0)
+	{
+		Vector origin;
+		UTIL_StringToVector(&origin.x, value);
+		SetAbsOrigin(origin);
+		return true;
+	}
+	if (Q_strcasecmp(keyName, "targetname") == 0)
+	{
+		m_iName = value[0] ? AllocPooledString(value) : NULL_STRING;
+		return true;
+	}
 
-void NotifyDeliverNamedEvent(CBaseEntity*, CBaseEntity*, const char*) {}
+	const char* debugClass = ent_debugkeys.GetString();
+	bool debugging = debugClass && debugClass[0];
+	bool printing = debugging && Q_strcasecmp(GetClassname(), debugClass) == 0;
+	for (datadesc_t* map = GetDataDescMap(); map; map = map->baseMap)
+	{
+		if (debugging && !printing && map->dataClassName && Q_strcasecmp(map->dataClassName, debugClass) == 0)
+			printing = true;
+		if (ParseKeyvalue(this, map->dataDesc, map->dataNumFields, keyName, value))
+		{
+			if (printing)
+				Msg("(%s) key: %-16s value: %s\n", debugClass, keyName, value);
+			return true;
+		}
+	}
+	if (printing)
+		Msg("!! (%s) key not handled: \"%s\" \"%s\"\n", GetClassname(), keyName, value);
+	return false;
+}
 
 namespace
 {
@@ -58,8 +183,8 @@ void CBaseEntity::ValidateEntityConnections()
 			const fielddesc_t& field = map->dataDesc[i];
 			if (!(field.flags & FDESC_OUTPUT))
 				continue;
-			const COutputEvent* output =
-				reinterpret_cast<const COutputEvent*>(reinterpret_cast<const char*>(this) + field.fieldOffset);
+			const CBaseEntityOutput* output =
+				reinterpret_cast<const CBaseEntityOutput*>(reinterpret_cast<const char*>(this) + field.fieldOffset);
 			if (output->NumberOfElements() > 0)
 				return;
 		}

@@ -1,8 +1,59 @@
-// Precache and models of the base entity; model lookups arrive with the precache services.
+// Model precache, the precache-allowed switch, and the base entity's models.
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/eiface.h"
+#include "platform/engine/ivmodelinfo.h"
 #include "server/entity/baseentity.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/util.h"
+
+namespace
+{
+bool g_bPrecacheAllowed = false;
+const int kModelTypeBrush = 1;
+} // namespace
+
+bool CBaseEntity::IsPrecacheAllowed() { return g_bPrecacheAllowed; }
+void CBaseEntity::SetAllowPrecache(bool allow) { g_bPrecacheAllowed = allow; }
+
+int CBaseEntity::PrecacheModel(const char* name)
+{
+	if (!name || !name[0])
+	{
+		Msg("Attempting to precache model, but model name is NULL\n");
+		return -1;
+	}
+	if (!g_bPrecacheAllowed && engine && !engine->IsModelPrecached(name))
+		Warning("Late precache of %s\n", name);
+	if (!engine)
+		return -1;
+	// Studio models hand their event sounds to the model sound cache once it reads model data.
+	return engine->PrecacheModel(name, true);
+}
 
 void CBaseEntity::Precache() {}
 
-void CBaseEntity::SetModel(const char* modelName) {}
+const model_t* CBaseEntity::GetModel() { return modelinfo ? modelinfo->GetModel(GetModelIndex()) : nullptr; }
 
-bool CBaseEntity::IsBSPModel() const { return GetSolid() == SOLID_BSP; }
+void CBaseEntity::SetModel(const char* modelName)
+{
+	if (modelinfo && modelName)
+	{
+		const model_t* model = modelinfo->GetModel(modelinfo->GetModelIndex(modelName));
+		if (model && modelinfo->GetModelType(model) != kModelTypeBrush)
+			Msg("Setting CBaseEntity to non-brush model %s\n", modelName);
+	}
+	UTIL_SetModel(this, modelName);
+	NetworkStateChanged();
+}
+
+bool CBaseEntity::IsBSPModel() const
+{
+	if (GetSolid() == SOLID_BSP)
+		return true;
+	if (GetSolid() == SOLID_VPHYSICS && modelinfo)
+	{
+		const model_t* model = modelinfo->GetModel(GetModelIndex());
+		return model && modelinfo->GetModelType(model) == kModelTypeBrush;
+	}
+	return false;
+}

@@ -1,9 +1,20 @@
-// The collision property: the shape's fields, bounds and the conversions the
-// entity core needs. Partition upkeep, surrounding bounds and the engine's
-// trace questions arrive with the collision services.
+// The collision property: the shape's fields, its bounds and conversions, and
+// the lazy upkeep of the entity's entry in the engine's spatial partition.
 #include "server/entity/collisionproperty.h"
 
+#include <cstddef>
+#include <cmath>
+
+#include "brodel1/containers/utlvector.h"
+#include "platform/engine/ispatialpartition.h"
+#include "platform/engine/ivmodelinfo.h"
+#include "platform/engine/ivphysics.h"
+#include "platform/engine/random.h"
 #include "server/entity/baseentity.h"
+#include "server/entity/hierarchy.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/gamesystem.h"
+#include "server/physics/physics_hook.h"
 
 BEGIN_SIMPLE_DATADESC(CCollisionProperty)
 	DEFINE_FIELD(m_vecMins, FIELD_VECTOR)
@@ -24,7 +35,61 @@ namespace
 const QAngle kZeroAngles;
 Vector g_CenterRing[128];
 int g_CenterRingNext = 0;
+matrix3x4_t g_TransformRing[4];
+int g_TransformRingNext = 0;
+
+Vector& NextCenter()
+{
+	Vector& v = g_CenterRing[g_CenterRingNext];
+	g_CenterRingNext = (g_CenterRingNext + 1) & 127;
+	return v;
+}
+
+#define QV_PRED_FIELD(type, name, size)                                                                                \
+	{type, #name, static_cast<int32_t>(offsetof(CCollisionProperty, name)), 0, 1, 0, nullptr, nullptr, nullptr,        \
+	 nullptr, size, nullptr, 0, 0.0f}
+
+// Entities whose partition entries are out of date; refreshed before every partition query.
+class CDirtySpatialPartitionEntityList final : public CAutoGameSystem, public IPartitionQueryCallback
+{
+public:
+	bool Init() override
+	{
+		if (partition)
+			partition->InstallQueryCallback(this);
+		return true;
+	}
+	void Shutdown() override
+	{
+		if (partition)
+			partition->RemoveQueryCallback(this);
+	}
+	void LevelShutdownPostEntity() override { m_dirty.RemoveAll(); }
+
+	void OnPartitionQuery() override
+	{
+		// An update may queue more entities; the list is read again each step.
+		while (m_dirty.Count() > 0)
+		{
+			CBaseHandle handle = m_dirty.Tail();
+			m_dirty.Remove(m_dirty.Count() - 1);
+			if (CBaseEntity* entity = EntityFromHandle(handle))
+				entity->CollisionProp()->UpdatePartition();
+		}
+	}
+
+	void Add(CBaseEntity* entity) { m_dirty.AddToTail(entity->GetRefHandle()); }
+	int Count() const { return m_dirty.Count(); }
+
+private:
+	CUtlVector<CBaseHandle> m_dirty;
+};
+CDirtySpatialPartitionEntityList g_DirtyPartitionList;
 } // namespace
+
+
+void DirtyPartitionList_Add(CBaseEntity* entity) { g_DirtyPartitionList.Add(entity); }
+int DirtyPartitionList_Count() { return g_DirtyPartitionList.Count(); }
 
 CCollisionProperty::CCollisionProperty() { Init(nullptr); }
 
@@ -43,88 +108,525 @@ void CCollisionProperty::Init(CBaseEntity* owner)
 	m_nSurroundType = 0;
 }
 
+datadesc_t* CCollisionProperty::GetDataDescMap() { return &m_DataMap; }
+datadesc_t* CCollisionProperty::GetPredDescMap()
+{
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+	static fielddesc_t fields[] = {
+		QV_PRED_FIELD(FIELD_VECTOR, m_vecMins, sizeof(Vector)),
+		QV_PRED_FIELD(FIELD_VECTOR, m_vecMaxs, sizeof(Vector)),
+		QV_PRED_FIELD(FIELD_INTEGER, m_Solid, sizeof(int)),
+		QV_PRED_FIELD(FIELD_SHORT, m_usSolidFlags, sizeof(uint16_t)),
+		QV_PRED_FIELD(FIELD_FLOAT, m_flTriggerBloat, sizeof(float)),
+	};
+#pragma GCC diagnostic pop
+	static datadesc_t map = {fields, 5, "CCollisionProperty", nullptr, 0, 0, 0};
+	return &map;
+}
+
+void CCollisionProperty::NetworkStateChanged()
+{
+	if (m_pOuter)
+		m_pOuter->NetworkStateChanged();
+}
+
+// --- ICollideable ------------------------------------------------------------------------
+
 IHandleEntity* CCollisionProperty::GetEntityHandle() { return m_pOuter; }
 
-void CCollisionProperty::SetSolid(int solid)
+bool CCollisionProperty::TestCollision(const Ray& ray, unsigned int contentsMask, TraceResult& trace)
 {
-	if (solid == m_Solid)
-		return;
-	MarkSurroundingBoundsDirty();
-	m_Solid = solid;
-	if (m_pOuter)
-	{
-		m_pOuter->NetworkStateChanged();
-		m_pOuter->CollisionRulesChanged();
-	}
+	return m_pOuter && m_pOuter->TestCollision(ray, contentsMask, trace);
 }
 
-void CCollisionProperty::SetSolidFlags(int flags)
+bool CCollisionProperty::TestHitboxes(const Ray& ray, unsigned int contentsMask, TraceResult& trace)
 {
-	int old = m_usSolidFlags;
-	if (flags == old)
-		return;
-	m_usSolidFlags = static_cast<uint16_t>(flags);
-	if (m_pOuter)
-		m_pOuter->NetworkStateChanged();
-	if ((old ^ flags) & (0x40 | 0x80))
-		MarkSurroundingBoundsDirty();
-	if (((old ^ flags) & 0x4) && m_pOuter)
-		m_pOuter->CollisionRulesChanged();
+	return m_pOuter && m_pOuter->TestHitboxes(ray, contentsMask, trace);
 }
 
-void CCollisionProperty::SetCollisionBounds(const Vector& mins, const Vector& maxs)
+int CCollisionProperty::GetCollisionModelIndex() { return m_pOuter ? m_pOuter->GetModelIndex() : 0; }
+
+const model_t* CCollisionProperty::GetCollisionModel()
 {
-	if (mins == m_vecMins && maxs == m_vecMaxs)
-		return;
-	m_vecMins = mins;
-	m_vecMaxs = maxs;
-	if (m_pOuter)
-		m_pOuter->NetworkStateChanged();
-	m_flRadius = (maxs - mins).Length() * 0.5f;
-	MarkSurroundingBoundsDirty();
+	return modelinfo && m_pOuter ? modelinfo->GetModel(m_pOuter->GetModelIndex()) : nullptr;
+}
+
+int CCollisionProperty::GetCollisionGroup() const { return m_pOuter ? m_pOuter->GetCollisionGroup() : 0; }
+
+bool CCollisionProperty::CanTouchTriggers() const
+{
+	if (IsSolidFlagSet(FSOLID_TRIGGER))
+		return false;
+	return GetCollisionGroup() != 1;
 }
 
 const Vector& CCollisionProperty::GetCollisionOrigin() const { return m_pOuter->GetAbsOrigin(); }
 
 const QAngle& CCollisionProperty::GetCollisionAngles() const
 {
-	if (IsSolidFlagSet(0x40) || m_Solid == 0 || m_Solid == 2)
+	if (IsSolidFlagSet(FSOLID_FORCE_WORLD_ALIGNED) || m_Solid == SOLID_NONE || m_Solid == SOLID_BBOX)
 		return kZeroAngles;
 	return m_pOuter->GetAbsAngles();
 }
 
-void CCollisionProperty::WorldToCollisionSpace(const Vector& in, Vector* out) const
+const matrix3x4_t& CCollisionProperty::CollisionToWorldTransform() const
 {
-	const QAngle& angles = GetCollisionAngles();
-	if (angles == kZeroAngles)
+	if (IsSolidFlagSet(FSOLID_FORCE_WORLD_ALIGNED) || m_Solid == SOLID_NONE || m_Solid == SOLID_BBOX)
 	{
-		*out = in - GetCollisionOrigin();
-		return;
+		matrix3x4_t& m = g_TransformRing[g_TransformRingNext];
+		g_TransformRingNext = (g_TransformRingNext + 1) & 3;
+		MatrixSetIdentity(m);
+		MatrixSetColumn(GetCollisionOrigin(), 3, m);
+		return m;
 	}
-	MatrixInverseTransformPoint(in, m_pOuter->EntityToWorldTransform(), *out);
+	return m_pOuter->EntityToWorldTransform();
+}
+
+const matrix3x4_t* CCollisionProperty::GetRootParentToWorldTransform() const
+{
+	if (!IsSolidFlagSet(FSOLID_ROOT_PARENT_ALIGNED))
+		return nullptr;
+	CBaseEntity* root = GetRootMoveParent(m_pOuter);
+	return root ? &root->CollisionProp()->CollisionToWorldTransform() : nullptr;
+}
+
+// --- geometry --------------------------------------------------------------------------------
+
+bool CCollisionProperty::IsRotated() const
+{
+	return !IsSolidFlagSet(FSOLID_FORCE_WORLD_ALIGNED) && m_Solid != SOLID_NONE && m_Solid != SOLID_BBOX &&
+	       GetCollisionAngles() != kZeroAngles;
 }
 
 void CCollisionProperty::CollisionToWorldSpace(const Vector& in, Vector* out) const
 {
-	const QAngle& angles = GetCollisionAngles();
-	if (angles == kZeroAngles)
-	{
+	if (IsRotated())
+		MatrixTransformPoint(in, CollisionToWorldTransform(), *out);
+	else
 		*out = in + GetCollisionOrigin();
-		return;
+}
+
+void CCollisionProperty::WorldToCollisionSpace(const Vector& in, Vector* out) const
+{
+	if (IsRotated())
+		MatrixInverseTransformPoint(in, CollisionToWorldTransform(), *out);
+	else
+		*out = in - GetCollisionOrigin();
+}
+
+void CCollisionProperty::WorldDirectionToCollisionSpace(const Vector& in, Vector* out) const
+{
+	if (IsRotated())
+		MatrixInverseRotateVector(in, CollisionToWorldTransform(), *out);
+	else
+		*out = in;
+}
+
+void CCollisionProperty::NormalizedToCollisionSpace(const Vector& in, Vector* out) const
+{
+	for (int i = 0; i < 3; ++i)
+		(*out)[i] = m_vecMins[i] + (m_vecMaxs[i] - m_vecMins[i]) * in[i];
+}
+
+void CCollisionProperty::NormalizedToWorldSpace(const Vector& in, Vector* out) const
+{
+	Vector local;
+	NormalizedToCollisionSpace(in, &local);
+	CollisionToWorldSpace(local, out);
+}
+
+void CCollisionProperty::CollisionToNormalizedSpace(const Vector& in, Vector* out) const
+{
+	for (int i = 0; i < 3; ++i)
+	{
+		float size = m_vecMaxs[i] - m_vecMins[i];
+		(*out)[i] = size == 0.0f ? 0.5f : (in[i] - m_vecMins[i]) / size;
 	}
-	MatrixTransformPoint(in, m_pOuter->EntityToWorldTransform(), *out);
+}
+
+void CCollisionProperty::WorldToNormalizedSpace(const Vector& in, Vector* out) const
+{
+	Vector local;
+	WorldToCollisionSpace(in, &local);
+	CollisionToNormalizedSpace(local, out);
+}
+
+void CCollisionProperty::RandomPointInBounds(const Vector& normalizedMins, const Vector& normalizedMaxs,
+                                             Vector* out) const
+{
+	Vector normalized;
+	for (int i = 0; i < 3; ++i)
+		normalized[i] = enginerandom ? enginerandom->RandomFloat(normalizedMins[i], normalizedMaxs[i])
+		                             : normalizedMins[i];
+	NormalizedToWorldSpace(normalized, out);
+}
+
+bool CCollisionProperty::IsPointInBounds(const Vector& worldPoint) const
+{
+	Vector local;
+	WorldToCollisionSpace(worldPoint, &local);
+	for (int i = 0; i < 3; ++i)
+	{
+		if (local[i] < m_vecMins[i] || local[i] > m_vecMaxs[i])
+			return false;
+	}
+	return true;
+}
+
+void CCollisionProperty::CalcNearestPoint(const Vector& worldPoint, Vector* out) const
+{
+	Vector local;
+	WorldToCollisionSpace(worldPoint, &local);
+	for (int i = 0; i < 3; ++i)
+		local[i] = local[i] < m_vecMins[i] ? m_vecMins[i] : (local[i] > m_vecMaxs[i] ? m_vecMaxs[i] : local[i]);
+	CollisionToWorldSpace(local, out);
+}
+
+float CCollisionProperty::CalcDistanceFromPoint(const Vector& worldPoint) const
+{
+	Vector local;
+	WorldToCollisionSpace(worldPoint, &local);
+	Vector clamped = local;
+	for (int i = 0; i < 3; ++i)
+		clamped[i] = local[i] < m_vecMins[i] ? m_vecMins[i] : (local[i] > m_vecMaxs[i] ? m_vecMaxs[i] : local[i]);
+	return local.DistTo(clamped);
+}
+
+float CCollisionProperty::ComputeSupportMap(const Vector& worldDirection) const
+{
+	float result = DotProduct(worldDirection, GetCollisionOrigin());
+	Vector local;
+	WorldDirectionToCollisionSpace(worldDirection, &local);
+	for (int i = 0; i < 3; ++i)
+		result += local[i] >= 0.0f ? local[i] * m_vecMaxs[i] : local[i] * m_vecMins[i];
+	return result;
+}
+
+const Vector& CCollisionProperty::CollisionSpaceCenter() const
+{
+	Vector& centre = NextCenter();
+	centre = m_vecMins + (m_vecMaxs - m_vecMins) * 0.5f;
+	return centre;
 }
 
 const Vector& CCollisionProperty::WorldSpaceCenter() const
 {
-	Vector& centre = g_CenterRing[g_CenterRingNext];
-	g_CenterRingNext = (g_CenterRingNext + 1) & 127;
-	Vector& world = g_CenterRing[g_CenterRingNext];
-	g_CenterRingNext = (g_CenterRingNext + 1) & 127;
-	centre = m_vecMins + (m_vecMaxs - m_vecMins) * 0.5f;
+	const Vector& centre = CollisionSpaceCenter();
+	Vector& world = NextCenter();
 	CollisionToWorldSpace(centre, &world);
 	return world;
 }
+
+void CCollisionProperty::ComputeWorldSpaceBounds(const Vector& mins, const Vector& maxs, Vector* worldMins,
+                                                 Vector* worldMaxs) const
+{
+	if (IsSolidFlagSet(FSOLID_ROOT_PARENT_ALIGNED))
+	{
+		if (const matrix3x4_t* root = GetRootParentToWorldTransform())
+		{
+			matrix3x4_t frame = *root;
+			MatrixSetColumn(GetCollisionOrigin(), 3, frame);
+			TransformBoundingBox(frame, mins, maxs, *worldMins, *worldMaxs);
+			return;
+		}
+	}
+	if (IsSolidFlagSet(FSOLID_FORCE_WORLD_ALIGNED) || m_Solid == SOLID_BBOX || m_Solid == SOLID_NONE ||
+	    GetCollisionAngles() == kZeroAngles)
+	{
+		const Vector& origin = GetCollisionOrigin();
+		*worldMins = origin + mins;
+		*worldMaxs = origin + maxs;
+		return;
+	}
+	TransformBoundingBox(CollisionToWorldTransform(), mins, maxs, *worldMins, *worldMaxs);
+}
+
+void CCollisionProperty::WorldSpaceAABB(Vector* worldMins, Vector* worldMaxs) const
+{
+	ComputeWorldSpaceBounds(m_vecMins, m_vecMaxs, worldMins, worldMaxs);
+}
+
+void CCollisionProperty::WorldSpaceTriggerBounds(Vector* worldMins, Vector* worldMaxs) const
+{
+	WorldSpaceAABB(worldMins, worldMaxs);
+	if (!IsSolidFlagSet(FSOLID_USE_TRIGGER_BOUNDS))
+		return;
+	worldMins->x -= m_flTriggerBloat;
+	worldMins->y -= m_flTriggerBloat;
+	worldMaxs->x += m_flTriggerBloat;
+	worldMaxs->y += m_flTriggerBloat;
+	worldMaxs->z += m_flTriggerBloat * 0.5f;
+}
+
+// --- surrounding bounds ------------------------------------------------------------------------
+
+void CCollisionProperty::WorldSpaceSurroundingBounds(Vector* worldMins, Vector* worldMaxs)
+{
+	const Vector origin = GetCollisionOrigin();
+	if (m_pOuter->IsEFlagSet(EFL_DIRTY_SURROUNDING_COLLISION_BOUNDS))
+	{
+		m_pOuter->RemoveEFlags(EFL_DIRTY_SURROUNDING_COLLISION_BOUNDS);
+		ComputeSurroundingBox(worldMins, worldMaxs);
+		m_vecSurroundingMins = *worldMins - origin;
+		m_vecSurroundingMaxs = *worldMaxs - origin;
+		return;
+	}
+	*worldMins = origin + m_vecSurroundingMins;
+	*worldMaxs = origin + m_vecSurroundingMaxs;
+}
+
+void CCollisionProperty::ComputeSurroundingBox(Vector* worldMins, Vector* worldMaxs)
+{
+	if (m_Solid == SOLID_CUSTOM && m_nSurroundType != USE_GAME_CODE)
+	{
+		*worldMins = *worldMaxs = GetCollisionOrigin();
+		return;
+	}
+	switch (m_nSurroundType)
+	{
+	case USE_OBB_COLLISION_BOUNDS:
+	{
+		IPhysicsObject* object = m_pOuter->VPhysicsGetObject();
+		if (m_Solid == SOLID_VPHYSICS && m_pOuter->GetMoveType() == MOVETYPE_VPHYSICS && object && object->IsAsleep())
+			ComputeVPhysicsSurroundingBox(worldMins, worldMaxs);
+		else
+			WorldSpaceTriggerBounds(worldMins, worldMaxs);
+		break;
+	}
+	case USE_BEST_COLLISION_BOUNDS:
+		if (m_Solid == SOLID_VPHYSICS)
+			ComputeVPhysicsSurroundingBox(worldMins, worldMaxs);
+		else
+			WorldSpaceTriggerBounds(worldMins, worldMaxs);
+		break;
+	case USE_HITBOXES:
+		ComputeHitboxSurroundingBox(worldMins, worldMaxs);
+		break;
+	case USE_SPECIFIED_BOUNDS:
+	{
+		const Vector& origin = GetCollisionOrigin();
+		*worldMins = origin + m_vecSpecifiedSurroundingMins;
+		*worldMaxs = origin + m_vecSpecifiedSurroundingMaxs;
+		break;
+	}
+	case USE_GAME_CODE:
+		m_pOuter->ComputeSurroundingBox(worldMins, worldMaxs);
+		break;
+	case USE_ROTATION_EXPANDED_BOUNDS:
+		ComputeRotationExpandedBounds(worldMins, worldMaxs);
+		break;
+	case USE_COLLISION_BOUNDS_NEVER_VPHYSICS:
+	default:
+		WorldSpaceTriggerBounds(worldMins, worldMaxs);
+		break;
+	}
+}
+
+void CCollisionProperty::ComputeVPhysicsSurroundingBox(Vector* worldMins, Vector* worldMaxs)
+{
+	const Vector& origin = GetCollisionOrigin();
+	IPhysicsObject* object = m_pOuter->VPhysicsGetObject();
+	if (object && object->GetCollide() && physcollision)
+	{
+		physcollision->CollideGetAABB(worldMins, worldMaxs, object->GetCollide(), origin, GetCollisionAngles());
+	}
+	else if (object && object->GetSphereRadius() > 0.0f)
+	{
+		float r = object->GetSphereRadius();
+		*worldMins = origin - Vector(r, r, r);
+		*worldMaxs = origin + Vector(r, r, r);
+	}
+	else
+	{
+		*worldMins = *worldMaxs = origin;
+	}
+	if (IsSolidFlagSet(FSOLID_USE_TRIGGER_BOUNDS))
+	{
+		Vector triggerMins, triggerMaxs;
+		WorldSpaceTriggerBounds(&triggerMins, &triggerMaxs);
+		for (int i = 0; i < 3; ++i)
+		{
+			(*worldMins)[i] = std::fmin((*worldMins)[i], triggerMins[i]);
+			(*worldMaxs)[i] = std::fmax((*worldMaxs)[i], triggerMaxs[i]);
+		}
+	}
+}
+
+void CCollisionProperty::ComputeHitboxSurroundingBox(Vector* worldMins, Vector* worldMaxs)
+{
+	// Hit boxes belong to animated models; anything else falls back to its collision box.
+	WorldSpaceAABB(worldMins, worldMaxs);
+}
+
+void CCollisionProperty::ComputeRotationExpandedBounds(Vector* worldMins, Vector* worldMaxs)
+{
+	Vector mins = m_vecMins, maxs = m_vecMaxs;
+	if (!(IsSolidFlagSet(FSOLID_FORCE_WORLD_ALIGNED) || m_Solid == SOLID_NONE || m_Solid == SOLID_BBOX))
+	{
+		for (int i = 0; i < 3; ++i)
+		{
+			float r = std::fmax(std::fabs(m_vecMins[i]), std::fabs(m_vecMaxs[i]));
+			mins[i] = -r;
+			maxs[i] = r;
+		}
+	}
+	const Vector& origin = GetCollisionOrigin();
+	*worldMins = origin + mins;
+	*worldMaxs = origin + maxs;
+}
+
+bool CCollisionProperty::SurroundingBoundsFollowPhysics() const
+{
+	switch (m_nSurroundType)
+	{
+	case USE_BEST_COLLISION_BOUNDS:
+	case USE_GAME_CODE:
+		return true;
+	case USE_OBB_COLLISION_BOUNDS:
+		return m_Solid == SOLID_VPHYSICS && m_pOuter->GetMoveType() == MOVETYPE_VPHYSICS &&
+		       m_pOuter->VPhysicsGetObject();
+	default:
+		return false;
+	}
+}
+
+bool CCollisionProperty::RotationChangesSurroundingBox() const
+{
+	if (IsSolidFlagSet(FSOLID_ROOT_PARENT_ALIGNED))
+		return true;
+	switch (m_nSurroundType)
+	{
+	case USE_OBB_COLLISION_BOUNDS:
+	case USE_BEST_COLLISION_BOUNDS:
+	case USE_COLLISION_BOUNDS_NEVER_VPHYSICS:
+		return !IsSolidFlagSet(FSOLID_FORCE_WORLD_ALIGNED) && m_Solid != SOLID_NONE && m_Solid != SOLID_BBOX;
+	case USE_HITBOXES:
+	case USE_GAME_CODE:
+		return true;
+	default:
+		return false;
+	}
+}
+
+// --- setters ---------------------------------------------------------------------------------------
+
+void CCollisionProperty::SetCollisionBounds(const Vector& mins, const Vector& maxs)
+{
+	if (mins == m_vecMins && maxs == m_vecMaxs)
+		return;
+	NetworkStateChanged();
+	m_vecMins = mins;
+	m_vecMaxs = maxs;
+	m_flRadius = (maxs - mins).Length() * 0.5f;
+	MarkSurroundingBoundsDirty();
+}
+
+void CCollisionProperty::UseTriggerBounds(bool enable, float bloat)
+{
+	if (bloat != m_flTriggerBloat)
+	{
+		NetworkStateChanged();
+		m_flTriggerBloat = bloat;
+	}
+	if (enable)
+		AddSolidFlags(FSOLID_USE_TRIGGER_BOUNDS);
+	else
+		RemoveSolidFlags(FSOLID_USE_TRIGGER_BOUNDS);
+}
+
+void CCollisionProperty::SetSurroundingBoundsType(SurroundingBoundsType_t kind, const Vector* mins,
+                                                  const Vector* maxs)
+{
+	if (m_nSurroundType != kind)
+	{
+		NetworkStateChanged();
+		m_nSurroundType = static_cast<uint8_t>(kind);
+	}
+	if (kind != USE_SPECIFIED_BOUNDS)
+	{
+		MarkSurroundingBoundsDirty();
+		return;
+	}
+	Vector specifiedMins = mins ? *mins : Vector(0, 0, 0);
+	Vector specifiedMaxs = maxs ? *maxs : Vector(0, 0, 0);
+	if (specifiedMins != m_vecSpecifiedSurroundingMins || specifiedMaxs != m_vecSpecifiedSurroundingMaxs)
+	{
+		NetworkStateChanged();
+		m_vecSpecifiedSurroundingMins = specifiedMins;
+		m_vecSpecifiedSurroundingMaxs = specifiedMaxs;
+	}
+	m_vecSurroundingMins = specifiedMins;
+	m_vecSurroundingMaxs = specifiedMaxs;
+}
+
+void CCollisionProperty::SetSolidFlags(int flags)
+{
+	int old = m_usSolidFlags;
+	flags &= 0xFFFF;
+	if (flags == old)
+		return;
+	NetworkStateChanged();
+	m_usSolidFlags = static_cast<uint16_t>(flags);
+	int changed = old ^ flags;
+	if (!m_pOuter)
+		return;
+	if (changed & (FSOLID_FORCE_WORLD_ALIGNED | FSOLID_USE_TRIGGER_BOUNDS))
+		MarkSurroundingBoundsDirty();
+	if (changed & FSOLID_NOT_SOLID)
+		m_pOuter->CollisionRulesChanged();
+	if (changed & (FSOLID_NOT_SOLID | FSOLID_TRIGGER))
+	{
+		UpdateServerPartitionMask();
+		if (!IsSolid() && !IsSolidFlagSet(FSOLID_TRIGGER))
+			CheckForUntouch();
+	}
+}
+
+void CCollisionProperty::SetSolid(int solid)
+{
+	if (solid == m_Solid)
+		return;
+	bool wasSolid = IsSolid();
+	MarkSurroundingBoundsDirty();
+	if (solid == SOLID_BSP && m_pOuter)
+	{
+		if (m_pOuter->GetMoveParent())
+		{
+			CBaseEntity* root = GetRootMoveParent(m_pOuter);
+			if (root && root->GetSolid() != SOLID_BSP)
+				solid = SOLID_VPHYSICS;
+		}
+		else
+		{
+			CUtlVector<CBaseEntity*> children;
+			GetAllChildren(m_pOuter, children);
+			for (int i = 0; i < children.Count(); ++i)
+				children[i]->AddSolidFlags(FSOLID_ROOT_PARENT_ALIGNED);
+		}
+	}
+	if (solid != m_Solid)
+	{
+		NetworkStateChanged();
+		m_Solid = solid;
+	}
+	if (!m_pOuter)
+		return;
+	m_pOuter->CollisionRulesChanged();
+	UpdateServerPartitionMask();
+	if (wasSolid && !IsSolid() && !IsSolidFlagSet(FSOLID_TRIGGER))
+		CheckForUntouch();
+}
+
+void CCollisionProperty::CheckForUntouch()
+{
+	if (!m_pOuter || IsSolid() || IsSolidFlagSet(FSOLID_TRIGGER))
+		return;
+	if (m_pOuter->IsCurrentlyTouching())
+		m_pOuter->SetCheckUntouch(true);
+}
+
+// --- spatial partition ---------------------------------------------------------------------------------
 
 void CCollisionProperty::MarkSurroundingBoundsDirty()
 {
@@ -136,9 +638,74 @@ void CCollisionProperty::MarkSurroundingBoundsDirty()
 
 void CCollisionProperty::MarkPartitionHandleDirty()
 {
-	// The dirty list arrives with the spatial-partition upkeep.
+	// The world never moves and is never queued.
+	if (!m_pOuter || !m_pOuter->edict() || m_pOuter->entindex() == 0)
+		return;
+	if (m_pOuter->IsEFlagSet(EFL_DIRTY_SPATIAL_PARTITION))
+		return;
+	m_pOuter->AddEFlags(EFL_DIRTY_SPATIAL_PARTITION);
+	g_DirtyPartitionList.Add(m_pOuter);
 }
 
-void CCollisionProperty::CreatePartitionHandle() {}
+void CCollisionProperty::CreatePartitionHandle()
+{
+	if (partition && m_Partition == PARTITION_INVALID_HANDLE)
+		m_Partition = partition->CreateHandle(m_pOuter);
+}
 
-void CCollisionProperty::DestroyPartitionHandle() { m_Partition = 0xFFFF; }
+void CCollisionProperty::DestroyPartitionHandle()
+{
+	if (m_Partition != PARTITION_INVALID_HANDLE && partition)
+		partition->DestroyHandle(m_Partition);
+	m_Partition = PARTITION_INVALID_HANDLE;
+}
+
+bool CCollisionProperty::IsSolidForPartition() const { return IsSolid() || IsSolidFlagSet(FSOLID_TRIGGER); }
+
+void CCollisionProperty::UpdateServerPartitionMask()
+{
+	if (m_Partition == PARTITION_INVALID_HANDLE || !partition)
+		return;
+	partition->Remove(m_Partition);
+	if (!m_pOuter || !m_pOuter->edict() || m_pOuter->entindex() == 0)
+		return;
+	bool solid = IsSolidForPartition();
+	if (!solid && !m_pOuter->IsEFlagSet(EFL_USE_PARTITION_WHEN_NOT_SOLID))
+		return;
+	partition->Insert(PARTITION_SERVER_NON_STATIC_EDICTS, m_Partition);
+	if (!solid)
+		return;
+	int lists = (IsSolidFlagSet(FSOLID_NOT_SOLID) ? 0 : PARTITION_SERVER_SOLID_EDICTS) |
+	            (IsSolidFlagSet(FSOLID_TRIGGER) ? PARTITION_SERVER_TRIGGER_EDICTS : 0);
+	if (lists)
+		partition->Insert(lists, m_Partition);
+}
+
+void CCollisionProperty::UpdatePartition()
+{
+	if (!m_pOuter || !m_pOuter->IsEFlagSet(EFL_DIRTY_SPATIAL_PARTITION))
+		return;
+	m_pOuter->RemoveEFlags(EFL_DIRTY_SPATIAL_PARTITION);
+	if (!m_pOuter->edict() || !partition)
+		return;
+	if (m_Partition == PARTITION_INVALID_HANDLE)
+	{
+		CreatePartitionHandle();
+		if (m_Partition == PARTITION_INVALID_HANDLE)
+			return;
+		UpdateServerPartitionMask();
+	}
+	if (!IsSolidForPartition() && !m_pOuter->IsEFlagSet(EFL_USE_PARTITION_WHEN_NOT_SOLID))
+		return;
+	if (m_flRadius == 0.0f)
+	{
+		const Vector& origin = GetCollisionOrigin();
+		partition->ElementMoved(m_Partition, origin, origin);
+		return;
+	}
+	Vector mins, maxs;
+	WorldSpaceSurroundingBounds(&mins, &maxs);
+	mins -= Vector(1, 1, 1);
+	maxs += Vector(1, 1, 1);
+	partition->ElementMoved(m_Partition, mins, maxs);
+}

@@ -9,6 +9,19 @@
 #include "server/entity/datadesc.h"
 
 class CBaseEntity;
+class IPhysicsObject;
+
+// Surrounding-bounds kinds.
+enum SurroundingBoundsType_t
+{
+	USE_OBB_COLLISION_BOUNDS = 0,
+	USE_BEST_COLLISION_BOUNDS = 1,
+	USE_HITBOXES = 2,
+	USE_SPECIFIED_BOUNDS = 3,
+	USE_GAME_CODE = 4,
+	USE_ROTATION_EXPANDED_BOUNDS = 5,
+	USE_COLLISION_BOUNDS_NEVER_VPHYSICS = 6,
+};
 
 class CCollisionProperty : public ICollideable
 {
@@ -16,7 +29,7 @@ public:
 	DECLARE_SIMPLE_DATADESC();
 
 	CCollisionProperty();
-	~CCollisionProperty();
+	virtual ~CCollisionProperty();
 	CCollisionProperty(const CCollisionProperty&) = delete;
 	CCollisionProperty& operator=(const CCollisionProperty&) = delete;
 
@@ -26,33 +39,81 @@ public:
 	IHandleEntity* GetEntityHandle() override;
 	const Vector& OBBMins() const override { return m_vecMins; }
 	const Vector& OBBMaxs() const override { return m_vecMaxs; }
+	void WorldSpaceTriggerBounds(Vector* worldMins, Vector* worldMaxs) const override;
+	bool TestCollision(const Ray& ray, unsigned int contentsMask, TraceResult& trace) override;
+	bool TestHitboxes(const Ray& ray, unsigned int contentsMask, TraceResult& trace) override;
+	int GetCollisionModelIndex() override;
+	const model_t* GetCollisionModel() override;
+	const Vector& GetCollisionOrigin() const override;
+	const QAngle& GetCollisionAngles() const override;
+	const matrix3x4_t& CollisionToWorldTransform() const override;
+	int GetSolid() const override { return m_Solid; }
+	int GetSolidFlags() const override { return m_usSolidFlags; }
+	IClientUnknown* GetIClientUnknown() override { return nullptr; }
+	int GetCollisionGroup() const override;
+	void WorldSpaceSurroundingBounds(Vector* worldMins, Vector* worldMaxs) override;
+	bool CanTouchTriggers() const override;
+	const matrix3x4_t* GetRootParentToWorldTransform() const override;
+	virtual void NetworkStateChanged();
+	virtual datadesc_t* GetPredDescMap();
+	virtual datadesc_t* GetDataDescMap();
 
 	CBaseEntity* GetOuter() const { return m_pOuter; }
-	int GetSolid() const { return m_Solid; }
-	int GetSolidFlags() const { return m_usSolidFlags; }
 	bool IsSolidFlagSet(int flags) const { return (m_usSolidFlags & flags) != 0; }
 	bool IsSolid() const { return m_Solid != 0 && !IsSolidFlagSet(0x4); }
 	float BoundingRadius() const { return m_flRadius; }
+	float GetTriggerBloat() const { return m_flTriggerBloat; }
+	int GetSurroundType() const { return m_nSurroundType; }
 
 	void SetSolid(int solid);
 	void SetSolidFlags(int flags);
 	void AddSolidFlags(int flags) { SetSolidFlags(m_usSolidFlags | flags); }
 	void RemoveSolidFlags(int flags) { SetSolidFlags(m_usSolidFlags & ~flags); }
+	void ClearSolidFlags() { SetSolidFlags(0); }
 	void SetCollisionBounds(const Vector& mins, const Vector& maxs);
+	void UseTriggerBounds(bool enable, float bloat = 0.0f);
+	void SetSurroundingBoundsType(SurroundingBoundsType_t kind, const Vector* mins = nullptr,
+	                              const Vector* maxs = nullptr);
 
-	const Vector& GetCollisionOrigin() const;
-	const QAngle& GetCollisionAngles() const;
+	// Conversions between world space, collision space and normalised box coordinates.
 	void WorldToCollisionSpace(const Vector& in, Vector* out) const;
 	void CollisionToWorldSpace(const Vector& in, Vector* out) const;
+	void WorldDirectionToCollisionSpace(const Vector& in, Vector* out) const;
+	void NormalizedToCollisionSpace(const Vector& in, Vector* out) const;
+	void NormalizedToWorldSpace(const Vector& in, Vector* out) const;
+	void CollisionToNormalizedSpace(const Vector& in, Vector* out) const;
+	void WorldToNormalizedSpace(const Vector& in, Vector* out) const;
+	void RandomPointInBounds(const Vector& normalizedMins, const Vector& normalizedMaxs, Vector* out) const;
+	bool IsPointInBounds(const Vector& worldPoint) const;
+	void CalcNearestPoint(const Vector& worldPoint, Vector* out) const;
+	float CalcDistanceFromPoint(const Vector& worldPoint) const;
+	float ComputeSupportMap(const Vector& worldDirection) const;
+	// Both answer an entry of a static ring: copy what you keep.
+	const Vector& CollisionSpaceCenter() const;
 	const Vector& WorldSpaceCenter() const;
+	void ComputeWorldSpaceBounds(const Vector& mins, const Vector& maxs, Vector* worldMins, Vector* worldMaxs) const;
+	void WorldSpaceAABB(Vector* worldMins, Vector* worldMaxs) const;
 
+	// Spatial-partition upkeep: changes only mark the entity; the next query refreshes it.
 	void MarkSurroundingBoundsDirty();
 	void MarkPartitionHandleDirty();
 	void CreatePartitionHandle();
 	void DestroyPartitionHandle();
 	uint16_t GetPartitionHandle() const { return m_Partition; }
+	void UpdateServerPartitionMask();
+	void UpdatePartition();
+	bool SurroundingBoundsFollowPhysics() const;
+	bool RotationChangesSurroundingBox() const;
+	void CheckForUntouch();
 
 private:
+	bool IsRotated() const;
+	bool IsSolidForPartition() const;
+	void ComputeSurroundingBox(Vector* worldMins, Vector* worldMaxs);
+	void ComputeVPhysicsSurroundingBox(Vector* worldMins, Vector* worldMaxs);
+	void ComputeHitboxSurroundingBox(Vector* worldMins, Vector* worldMaxs);
+	void ComputeRotationExpandedBounds(Vector* worldMins, Vector* worldMaxs);
+
 	CBaseEntity* m_pOuter = nullptr;
 	Vector m_vecMins;
 	Vector m_vecMaxs;
@@ -67,3 +128,8 @@ private:
 	Vector m_vecSurroundingMins;
 	Vector m_vecSurroundingMaxs;
 };
+
+// Owns the handles of entities whose partition entries are out of date and
+// brings them up to date before the partition answers any query.
+void DirtyPartitionList_Add(CBaseEntity* entity);
+int DirtyPartitionList_Count();

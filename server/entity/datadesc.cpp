@@ -78,6 +78,9 @@ bool DataDesc_CheckFieldSize(const fielddesc_t& field)
 {
 	if (field.fieldType == FIELD_VOID || field.fieldType == FIELD_EMBEDDED || field.fieldType == FIELD_CUSTOM)
 		return true;
+	// An input handler's type is its parameter's; it names no member.
+	if ((field.flags & FDESC_INPUT) && field.inputFunc)
+		return true;
 	if (FieldElementSize(field.fieldType) * field.fieldSize == field.fieldSizeInBytes)
 		return true;
 	Warning("WARNING! Field %s is using the wrong FIELD_ type!\nFix this or you'll see a crash.\n",

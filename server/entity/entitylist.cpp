@@ -9,6 +9,7 @@
 #include "platform/quenlib/strtools.h"
 #include "server/entity/baseentity.h"
 #include "server/entry/util.h"
+#include "server/physics/physics_hook.h"
 
 CGlobalEntityList gEntList;
 
@@ -471,6 +472,7 @@ void CGlobalEntityList::AddToDeleteList(IServerNetworkable* networkable)
 void CGlobalEntityList::CleanupDeleteList()
 {
 	VPROF_BUDGET("CGlobalEntityList::CleanupDeleteList", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+	PhysOnCleanupDeleteList();
 	// A destructor may queue more entities; the count is read again each step.
 	for (int i = 0; i < g_DeleteList.Count(); ++i)
 		g_DeleteList[i]->Release();

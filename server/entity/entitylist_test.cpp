@@ -10,6 +10,7 @@
 #include "server/entity/entitylist.h"
 #include "server/entry/createentity.h"
 #include "server/entry/util.h"
+#include "server/world/world.h"
 
 namespace
 {
@@ -210,8 +211,11 @@ TEST_F(EntityListTest, PositionSearchesPickTheNearestAndTheSphere)
 	EXPECT_EQ(gEntList.FindEntityByNameWithin(nullptr, "crate", Vector(), 50.0f), near);
 	EXPECT_EQ(gEntList.FindEntityGeneric(nullptr, "test_entity"), far);
 
-	EXPECT_EQ(gEntList.FindEntityInSphere(nullptr, Vector(0, 0, 0), 7.0f), near);
-	EXPECT_EQ(gEntList.FindEntityInSphere(nullptr, Vector(0, 0, 0), 5.0f), nullptr);
+	// The world entity sits at the origin and comes first; search behind it.
+	CBaseEntity* world = GetWorldEntity();
+	ASSERT_NE(world, nullptr);
+	EXPECT_EQ(gEntList.FindEntityInSphere(world, Vector(0, 0, 0), 7.0f), near);
+	EXPECT_EQ(gEntList.FindEntityInSphere(world, Vector(0, 0, 0), 5.0f), nullptr);
 }
 
 TEST_F(EntityListTest, ListenersHearCreationSpawnAndDeletionLastRegisteredFirst)

@@ -1,7 +1,453 @@
 #include "server/entity/eventqueue.h"
 
+#include <cfloat>
+#include <cstdlib>
+#include <cstring>
+
+#include "brodel1/convar/convar.h"
+#include "brodel1/mempool/mempool.h"
+#include "platform/brodel0/dbg.h"
+#include "platform/brodel0/vprof.h"
+#include "platform/engine/eiface.h"
+#include "platform/engine/globalvars.h"
+#include "server/entity/entitylist.h"
+#include "server/entity/isaverestore.h"
+#include "server/entity/pointentity.h"
+#include "server/entry/createentity.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/entityfactory.h"
+#include "server/entry/gamestringpool.h"
+
+BEGIN_SIMPLE_DATADESC(EventQueuePrioritizedEvent_t)
+	DEFINE_FIELD(m_flFireTime, FIELD_TIME)
+	DEFINE_FIELD(m_iTarget, FIELD_STRING)
+	DEFINE_FIELD(m_iTargetInput, FIELD_STRING)
+	DEFINE_FIELD(m_pActivator, FIELD_EHANDLE)
+	DEFINE_FIELD(m_pCaller, FIELD_EHANDLE)
+	DEFINE_FIELD(m_pEntTarget, FIELD_EHANDLE)
+	DEFINE_FIELD(m_iOutputID, FIELD_INTEGER)
+	DEFINE_CUSTOM_FIELD(m_VariantValue, GetVariantSaveDataOps())
+END_DATADESC()
+
+BEGIN_SIMPLE_DATADESC(CEventQueue)
+	DEFINE_FIELD(m_iListCount, FIELD_INTEGER)
+END_DATADESC()
+
 CEventQueue g_EventQueue;
 
-void CEventQueue::Init() { m_iNumEvents = 0; }
+#define FCVAR_CHEAT_DEBUG 0x4000
 
-void CEventQueue::ServiceEvents() {}
+namespace
+{
+bool g_bIoPaused = false;
+int g_iIoSteps = 1;
+// Stamps each queued event so a servicing can tell the events it queued itself.
+unsigned g_iQueueSerial = 0;
+// Events queued and delivered within one servicing before it yields to the next frame.
+const int kMaxChainedEventsPerService = 8192;
+
+CMemoryPool& EventPool()
+{
+	// Released with the library; the queue's destructor never touches it.
+	static CMemoryPool pool(static_cast<int>(sizeof(EventQueuePrioritizedEvent_t)), 128, CMemoryPool::GROW_SLOW,
+	                        "EventQueuePrioritizedEvent_t pool");
+	return pool;
+}
+
+float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+} // namespace
+
+bool IoPaused() { return g_bIoPaused; }
+void SetIoPaused(bool paused) { g_bIoPaused = paused; }
+int IoStepsLeft() { return g_iIoSteps; }
+void SetIoSteps(int steps) { g_iIoSteps = steps < 1 ? 1 : steps; }
+
+bool CBaseEntity::IoProcessingAllowed() { return !g_bIoPaused || g_iIoSteps > 0; }
+
+bool CBaseEntity::ConsumeIoStep()
+{
+	if (g_iIoSteps > 0)
+		--g_iIoSteps;
+	return g_iIoSteps > 0;
+}
+
+void* EventQueuePrioritizedEvent_t::operator new(size_t size)
+{
+	void* memory = EventPool().Alloc(size);
+	if (!memory)
+		Error("EventQueuePrioritizedEvent_t pool exhausted");
+	return memory;
+}
+
+void EventQueuePrioritizedEvent_t::operator delete(void* memory) { EventPool().Free(memory); }
+
+// --- the queue --------------------------------------------------------------------------
+
+// Only links itself: the globals and the entity list do not exist yet when the
+// library loads; the level start's Reset does the rest.
+CEventQueue::CEventQueue()
+{
+	m_Events.m_flFireTime = -FLT_MAX;
+	m_Events.m_pNext = nullptr;
+	m_Events.m_pPrev = nullptr;
+}
+
+CEventQueue::~CEventQueue()
+{
+	// The pool blocks are released with the process; unlinking is enough.
+	m_Events.m_pNext = nullptr;
+	m_pTail = nullptr;
+}
+
+void CEventQueue::Clear()
+{
+	EventQueuePrioritizedEvent_t* event = m_Events.m_pNext;
+	m_Events.m_pNext = nullptr;
+	m_pTail = nullptr;
+	while (event)
+	{
+		EventQueuePrioritizedEvent_t* next = event->m_pNext;
+		delete event;
+		event = next;
+	}
+	m_bWarnedRunaway = false;
+}
+
+void CEventQueue::Reset()
+{
+	if (!gEntList.FindEntityByClassname(nullptr, "event_queue_saveload_proxy"))
+		CreateEntityByName("event_queue_saveload_proxy");
+	Clear();
+}
+
+int CEventQueue::NumEvents() const
+{
+	int count = 0;
+	for (const EventQueuePrioritizedEvent_t* e = m_Events.m_pNext; e; e = e->m_pNext)
+		++count;
+	return count;
+}
+
+// Linked behind the last event due no later than it. Events mostly arrive in
+// time order, so the walk starts from the back.
+void CEventQueue::InsertInOrder(EventQueuePrioritizedEvent_t* event)
+{
+	EventQueuePrioritizedEvent_t* after = m_pTail ? m_pTail : &m_Events;
+	while (after != &m_Events && after->m_flFireTime > event->m_flFireTime)
+		after = after->m_pPrev;
+	event->m_pNext = after->m_pNext;
+	event->m_pPrev = after;
+	if (after->m_pNext)
+		after->m_pNext->m_pPrev = event;
+	else
+		m_pTail = event;
+	after->m_pNext = event;
+}
+
+void CEventQueue::RemoveEvent(EventQueuePrioritizedEvent_t* event)
+{
+	if (event == m_pTail)
+		m_pTail = event->m_pPrev != &m_Events ? event->m_pPrev : nullptr;
+	if (event->m_pPrev)
+		event->m_pPrev->m_pNext = event->m_pNext;
+	if (event->m_pNext)
+		event->m_pNext->m_pPrev = event->m_pPrev;
+	event->m_pNext = event->m_pPrev = nullptr;
+}
+
+namespace
+{
+EventQueuePrioritizedEvent_t* NewEvent(const char* input, const variant_t& value, float delay,
+                                       CBaseEntity* activator, CBaseEntity* caller, int outputID)
+{
+	EventQueuePrioritizedEvent_t* event = new EventQueuePrioritizedEvent_t;
+	event->m_flFireTime = Now() + delay;
+	event->m_iTargetInput = input && input[0] ? AllocPooledString(input) : NULL_STRING;
+	event->m_pActivator = activator;
+	event->m_pCaller = caller;
+	event->m_VariantValue = value;
+	event->m_iOutputID = outputID;
+	event->m_uSerial = ++g_iQueueSerial;
+	return event;
+}
+} // namespace
+
+void CEventQueue::AddEvent(const char* target, const char* input, variant_t value, float fireDelay,
+                           CBaseEntity* activator, CBaseEntity* caller, int outputID)
+{
+	EventQueuePrioritizedEvent_t* event = NewEvent(input, value, fireDelay, activator, caller, outputID);
+	event->m_iTarget = target && target[0] ? AllocPooledString(target) : NULL_STRING;
+	event->m_pEntTarget.Term();
+	InsertInOrder(event);
+}
+
+void CEventQueue::AddEventForEntityHandle(const EHANDLE& target, const char* input, variant_t value, float fireDelay,
+                                          CBaseEntity* activator, CBaseEntity* caller, int outputID)
+{
+	EventQueuePrioritizedEvent_t* event = NewEvent(input, value, fireDelay, activator, caller, outputID);
+	event->m_iTarget = NULL_STRING;
+	event->m_pEntTarget = target;
+	InsertInOrder(event);
+}
+
+void CEventQueue::AddEventForEntity(CBaseEntity* target, const char* input, variant_t value, float fireDelay,
+                                    CBaseEntity* activator, CBaseEntity* caller, int outputID)
+{
+	AddEventForEntityHandle(EHANDLE(target), input, value, fireDelay, activator, caller, outputID);
+}
+
+void CEventQueue::AddEventForEntity(CBaseEntity* target, const char* input, float fireDelay, CBaseEntity* activator,
+                                    CBaseEntity* caller, int outputID)
+{
+	AddEventForEntity(target, input, variant_t(), fireDelay, activator, caller, outputID);
+}
+
+void CEventQueue::Service()
+{
+	if (!CBaseEntity::IoProcessingAllowed())
+		return;
+
+	const unsigned serialAtStart = g_iQueueSerial;
+	int chained = 0;
+	EventQueuePrioritizedEvent_t* event = m_Events.m_pNext;
+	while (event && event->m_flFireTime <= Now())
+	{
+		// Events queued by this very servicing at no delay could feed each other forever.
+		if (event->m_uSerial > serialAtStart && ++chained > kMaxChainedEventsPerService)
+		{
+			if (!m_bWarnedRunaway)
+			{
+				Warning("Entity I/O: more than %d chained events in one frame; the rest wait for the next frame\n",
+				        kMaxChainedEventsPerService);
+				m_bWarnedRunaway = true;
+			}
+			return;
+		}
+
+		CEngineCacheLock lock;
+		// Taken off the queue before delivery, so an input that cancels it cannot free it as well.
+		RemoveEvent(event);
+
+		const char* input = STRING(event->m_iTargetInput);
+		CBaseEntity* activator = event->m_pActivator.Get();
+		CBaseEntity* caller = event->m_pCaller.Get();
+		bool targetFound = false;
+
+		if (event->m_iTarget)
+		{
+			for (CBaseEntity* target = gEntList.FindEntityByName(nullptr, event->m_iTarget, activator, caller); target;
+			     target = gEntList.FindEntityByName(target, event->m_iTarget, activator, caller))
+			{
+				target->AcceptInput(input, activator, caller, event->m_VariantValue, event->m_iOutputID);
+				targetFound = true;
+			}
+		}
+
+		if (CBaseEntity* target = event->m_pEntTarget.Get())
+		{
+			target->AcceptInput(input, activator, caller, event->m_VariantValue, event->m_iOutputID);
+			targetFound = true;
+		}
+
+		if (!targetFound)
+		{
+			if (event->m_iTarget)
+			{
+				for (CBaseEntity* target = gEntList.FindEntityByClassname(nullptr, STRING(event->m_iTarget)); target;
+				     target = gEntList.FindEntityByClassname(target, STRING(event->m_iTarget)))
+				{
+					target->AcceptInput(input, activator, caller, event->m_VariantValue, event->m_iOutputID);
+					targetFound = true;
+				}
+			}
+			if (!targetFound)
+			{
+				caller = event->m_pCaller.Get();
+				DevMsg(2, "unhandled input: (%s) -> (%s), from (%s,%s); target entity not found\n", input,
+				       STRING(event->m_iTarget), caller ? caller->GetClassname() : "",
+				       caller ? STRING(caller->GetEntityName()) : "");
+			}
+		}
+
+		delete event;
+
+		if (g_bIoPaused)
+		{
+			if (g_iIoSteps <= 0 || !CBaseEntity::ConsumeIoStep())
+				return;
+		}
+		event = m_Events.m_pNext;
+	}
+	m_bWarnedRunaway = false;
+}
+
+void CEventQueue::CancelEventsFromCaller(CBaseEntity* caller)
+{
+	if (!caller)
+		return;
+	EventQueuePrioritizedEvent_t* event = m_Events.m_pNext;
+	while (event)
+	{
+		EventQueuePrioritizedEvent_t* next = event->m_pNext;
+		if (event->m_pCaller.Get() == caller)
+		{
+			RemoveEvent(event);
+			delete event;
+		}
+		event = next;
+	}
+}
+
+void CEventQueue::CancelEventsForTarget(CBaseEntity* target, const char* inputPrefix)
+{
+	if (!target)
+		return;
+	size_t length = inputPrefix ? strlen(inputPrefix) : 0;
+	EventQueuePrioritizedEvent_t* event = m_Events.m_pNext;
+	while (event)
+	{
+		EventQueuePrioritizedEvent_t* next = event->m_pNext;
+		if (event->m_pEntTarget.Get() == target && strncmp(STRING(event->m_iTargetInput), inputPrefix ? inputPrefix : "", length) == 0)
+		{
+			RemoveEvent(event);
+			delete event;
+		}
+		event = next;
+	}
+}
+
+bool CEventQueue::HasPendingEvent(CBaseEntity* target, const char* inputPrefix) const
+{
+	if (!target)
+		return false;
+	for (const EventQueuePrioritizedEvent_t* event = m_Events.m_pNext; event; event = event->m_pNext)
+	{
+		if (event->m_pEntTarget.Get() != target)
+			continue;
+		if (!inputPrefix || strncmp(STRING(event->m_iTargetInput), inputPrefix, strlen(inputPrefix)) == 0)
+			return true;
+	}
+	return false;
+}
+
+int CEventQueue::Save(ISave& save)
+{
+	m_iListCount = NumEvents();
+	save.WriteFields("EventQueue", this, nullptr, m_DataMap.dataDesc, m_DataMap.dataNumFields);
+	for (EventQueuePrioritizedEvent_t* event = m_Events.m_pNext; event; event = event->m_pNext)
+	{
+		save.WriteFields("PEvent", event, nullptr, EventQueuePrioritizedEvent_t::m_DataMap.dataDesc,
+		                 EventQueuePrioritizedEvent_t::m_DataMap.dataNumFields);
+	}
+	return 1;
+}
+
+int CEventQueue::Restore(IRestore& restore)
+{
+	Clear();
+	m_iListCount = 0;
+	restore.ReadFields("EventQueue", this, nullptr, m_DataMap.dataDesc, m_DataMap.dataNumFields);
+	// A count from the file is trusted only as far as records can be read.
+	for (int i = 0; i < m_iListCount; ++i)
+	{
+		EventQueuePrioritizedEvent_t scratch;
+		if (!restore.ReadFields("PEvent", &scratch, nullptr, EventQueuePrioritizedEvent_t::m_DataMap.dataDesc,
+		                        EventQueuePrioritizedEvent_t::m_DataMap.dataNumFields))
+		{
+			Warning("CEventQueue::Restore: %d of %d events could be read\n", i, m_iListCount);
+			break;
+		}
+		// Same fire time and handles as saved; ties keep their saved order.
+		EventQueuePrioritizedEvent_t* event = new EventQueuePrioritizedEvent_t;
+		event->m_flFireTime = scratch.m_flFireTime;
+		event->m_iTargetInput = scratch.m_iTargetInput;
+		event->m_pActivator = scratch.m_pActivator;
+		event->m_pCaller = scratch.m_pCaller;
+		event->m_iOutputID = scratch.m_iOutputID;
+		event->m_VariantValue = scratch.m_VariantValue;
+		if (scratch.m_pEntTarget.Get())
+			event->m_pEntTarget = scratch.m_pEntTarget;
+		else
+			event->m_iTarget = scratch.m_iTarget;
+		event->m_uSerial = ++g_iQueueSerial;
+		InsertInOrder(event);
+	}
+	return 1;
+}
+
+void ServiceEventQueue()
+{
+	VPROF_BUDGET("ServiceEventQueue()", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+	g_EventQueue.Service();
+}
+
+// --- the save/load proxy ---------------------------------------------------------------
+
+// Exists only so that saving the entities saves the queue with them.
+class CEventQueueSaveLoadProxy : public CLogicalEntity
+{
+public:
+	DECLARE_CLASS(CEventQueueSaveLoadProxy, CLogicalEntity);
+
+	int Save(ISave& save) override
+	{
+		if (!BaseClass::Save(save))
+			return 0;
+		return g_EventQueue.Save(save);
+	}
+
+	int Restore(IRestore& restore) override
+	{
+		if (!BaseClass::Restore(restore))
+			return 0;
+		return g_EventQueue.Restore(restore);
+	}
+};
+LINK_ENTITY_TO_CLASS(event_queue_saveload_proxy, CEventQueueSaveLoadProxy);
+
+// --- console commands --------------------------------------------------------------------
+
+namespace
+{
+void CC_EntPause()
+{
+	g_bIoPaused = !g_bIoPaused;
+}
+
+void CC_EntStep()
+{
+	int steps = engine && engine->Cmd_Argc() > 1 ? atoi(engine->Cmd_Argv(1)) : 1;
+	SetIoSteps(steps);
+}
+
+void CC_EntFire()
+{
+	if (!engine)
+		return;
+	int argc = engine->Cmd_Argc();
+	if (argc < 2)
+	{
+		Msg("Usage:\n   ent_fire <target> [action] [value] [delay]\n");
+		return;
+	}
+	const char* target = engine->Cmd_Argv(1);
+	const char* input = argc >= 3 ? engine->Cmd_Argv(2) : "Use";
+	variant_t value;
+	if (argc >= 4)
+		value.SetString(AllocPooledString(engine->Cmd_Argv(3)));
+	float delay = argc > 4 ? static_cast<float>(atoi(engine->Cmd_Argv(4))) : 0.0f;
+	// From the server console there is no player to stand as activator and caller.
+	g_EventQueue.AddEvent(target, input, value, delay, nullptr, nullptr, 0);
+}
+
+ConCommand ent_pause("ent_pause", CC_EntPause,
+                     "Toggles pausing of input/output message processing for entities.  When turned on processing of "
+                     "all message will stop.  Any messages displayed with 'ent_messages' will stop fading and be "
+                     "displayed indefinitely. To step through the messages one by one use 'ent_step'.",
+                     FCVAR_CHEAT_DEBUG);
+ConCommand ent_step("ent_step", CC_EntStep,
+                    "When 'ent_pause' is set this will step through one waiting input / output message at a time.",
+                    FCVAR_CHEAT_DEBUG);
+ConCommand ent_fire("ent_fire", CC_EntFire, "Usage:\n   ent_fire <target> [action] [value] [delay]\n",
+                    FCVAR_CHEAT_DEBUG);
+} // namespace

@@ -17,3 +17,10 @@ void SaveGlobalState(CSave* save);
 void RestoreGlobalState(CRestore* restore);
 // Sets the state of the global named by a pooled string (nothing when unknown).
 void GlobalEntity_SetState(string_t globalName, GLOBALESTATE state);
+// Adds a global (or answers the index of the one of that name).
+int GlobalEntity_Add(const char* globalName, const char* mapName, GLOBALESTATE state);
+// The last global of that name, or -1.
+int GlobalEntity_GetIndex(const char* globalName);
+GLOBALESTATE GlobalEntity_GetState(int index);
+// The level name of a global, null for a bad index.
+const char* GlobalEntity_GetMap(int index);

@@ -2,6 +2,7 @@
 // The movement hierarchy's links: children of one parent form a list through
 // m_hMovePeer, newest first.
 #include "brodel1/containers/utlvector.h"
+#include "brodel1/math/vector.h"
 
 class CBaseEntity;
 
@@ -13,3 +14,20 @@ void UnlinkAllChildren(CBaseEntity* entity);
 // Appends every descendant depth-first and answers how many there are.
 int GetAllChildren(CBaseEntity* entity, CUtlVector<CBaseEntity*>& list);
 CBaseEntity* GetRootMoveParent(CBaseEntity* entity);
+// After a physics move: descendants touch their triggers and drive their shadows.
+void UpdateChildrenAfterPhysicsMove(CBaseEntity* entity);
+
+// System events the notify list hands to watchers.
+enum
+{
+	NOTIFY_EVENT_TELEPORT = 0,
+	NOTIFY_EVENT_DESTROY = 1,
+};
+
+// The record of a teleport event, handed to watchers of each moved entity.
+struct TeleportSystemEvent_t
+{
+	Vector prevOrigin;
+	QAngle prevAngles;
+	bool physicsRotate = true;
+};

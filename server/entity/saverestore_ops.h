@@ -3,8 +3,8 @@
 // cannot handle itself names an object that saves, restores, tests, empties
 // and parses it.
 struct fielddesc_t;
-class CSave;
-class CRestore;
+class ISave;
+class IRestore;
 
 struct SaveRestoreFieldInfo_t
 {
@@ -16,8 +16,8 @@ struct SaveRestoreFieldInfo_t
 class ISaveRestoreOps
 {
 public:
-	virtual void Save(const SaveRestoreFieldInfo_t& fieldInfo, CSave* save) = 0;
-	virtual void Restore(const SaveRestoreFieldInfo_t& fieldInfo, CRestore* restore) = 0;
+	virtual void Save(const SaveRestoreFieldInfo_t& fieldInfo, ISave* save) = 0;
+	virtual void Restore(const SaveRestoreFieldInfo_t& fieldInfo, IRestore* restore) = 0;
 	virtual bool IsEmpty(const SaveRestoreFieldInfo_t& fieldInfo) = 0;
 	virtual void MakeEmpty(const SaveRestoreFieldInfo_t& fieldInfo) = 0;
 	virtual bool Parse(const SaveRestoreFieldInfo_t& fieldInfo, const char* value) = 0;
@@ -29,8 +29,8 @@ protected:
 class CDefSaveRestoreOps : public ISaveRestoreOps
 {
 public:
-	void Save(const SaveRestoreFieldInfo_t&, CSave*) override {}
-	void Restore(const SaveRestoreFieldInfo_t&, CRestore*) override {}
+	void Save(const SaveRestoreFieldInfo_t&, ISave*) override {}
+	void Restore(const SaveRestoreFieldInfo_t&, IRestore*) override {}
 	bool IsEmpty(const SaveRestoreFieldInfo_t&) override { return false; }
 	void MakeEmpty(const SaveRestoreFieldInfo_t&) override {}
 	bool Parse(const SaveRestoreFieldInfo_t&, const char*) override { return false; }

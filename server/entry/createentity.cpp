@@ -1,10 +1,14 @@
-// Creation by name and spawning. The global-name rules of spawning arrive with the global state.
+// Creation by name and spawning.
 #include "server/entry/createentity.h"
 
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/eiface.h"
 #include "server/entity/baseentity.h"
+#include "platform/engine/globalvars.h"
+#include "platform/quenlib/strtools.h"
 #include "server/entity/entitylist.h"
+#include "server/entity/globalstate.h"
+#include "server/entry/util.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 
@@ -42,6 +46,26 @@ int DispatchSpawn(CBaseEntity* entity)
 	entity->Spawn();
 	if (handle.Get() != entity || entity->IsMarkedForDeletion())
 		return -1;
+
+	if (entity->m_iGlobalname)
+	{
+		const char* mapName = gpGlobals && gpGlobals->mapname ? gpGlobals->mapname : "";
+		int index = GlobalEntity_GetIndex(STRING(entity->m_iGlobalname));
+		if (index < 0)
+		{
+			GlobalEntity_Add(STRING(entity->m_iGlobalname), mapName, GLOBAL_ON);
+		}
+		else if (GlobalEntity_GetState(index) == GLOBAL_DEAD)
+		{
+			UTIL_Remove(entity);
+			return -1;
+		}
+		else if (Q_strcasecmp(mapName, GlobalEntity_GetMap(index) ? GlobalEntity_GetMap(index) : "") != 0)
+		{
+			// Its live copy belongs to another level.
+			entity->MakeDormant();
+		}
+	}
 	gEntList.NotifySpawn(entity);
 	return 0;
 }

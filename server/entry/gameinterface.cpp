@@ -299,6 +299,7 @@ void CServerGameDLL::ServerActivate(edict_t*, int, int)
 	}
 
 	IGameSystem::LevelInitPostEntityAllSystems();
+	CBaseEntity::SetAllowPrecache(false);
 
 	if (!g_pDeveloper || g_pDeveloper->GetInt() == 0)
 	{
@@ -313,7 +314,11 @@ void CServerGameDLL::LevelShutdown()
 	IGameSystem::LevelShutdownPreEntityAllSystems();
 	CSoundEnt::ShutdownSoundEnt();
 	gEntList.Clear();
+	// Events left over name entities that are gone; the next level starts empty anyway.
+	g_EventQueue.Clear();
 	IGameSystem::LevelShutdownPostEntityAllSystems();
+	TemplateStore_Clear();
+	CBaseEntity::SetAllowPrecache(false);
 }
 
 // --- the frame ------------------------------------------------------------------
@@ -345,10 +350,7 @@ void CServerGameDLL::GameFrame(bool simulating)
 	}
 	Physics_RunThinkFunctions(simulating);
 	IGameSystem::FrameUpdatePostEntityThinkAllSystems();
-	{
-		VPROF_BUDGET("ServiceEventQueue()", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
-		g_EventQueue.ServiceEvents();
-	}
+	ServiceEventQueue();
 	gEntList.CleanupDeleteList();
 	UpdateAllClientData();
 	if (g_pGameRules)

@@ -1,7 +1,9 @@
 #pragma once
-// Server utilities the entity core needs: removal and entity lookup by index.
+// Server utilities the entity core needs: removal, precache, models, sizes,
+// origins and entity lookup by index.
 class CBaseEntity;
 class IServerNetworkable;
+struct Vector;
 
 // Marks the entity, runs its removal callback once and queues it for the
 // entity list's next clean-up.
@@ -16,3 +18,14 @@ void UTIL_EnableRemoveImmediate();
 CBaseEntity* UTIL_EntityByIndex(int index);
 // The player entity of edict 1..maxClients, else null.
 CBaseEntity* UTIL_PlayerByIndex(int index);
+
+// Precaches an entity class once per level (spelling as given): creates one,
+// optionally gives it a model name, precaches it and deletes it at once.
+void UTIL_PrecacheOther(const char* className, const char* modelName = nullptr);
+// Forgets which classes were precached (each level start and end).
+void UTIL_ResetPrecacheOtherList();
+// Sets a precached model and the entity's bounds from it; an unprecached model is fatal.
+void UTIL_SetModel(CBaseEntity* entity, const char* modelName);
+// Backwards bounds are fatal.
+void UTIL_SetSize(CBaseEntity* entity, const Vector& mins, const Vector& maxs);
+void UTIL_SetOrigin(CBaseEntity* entity, const Vector& origin, bool fireTriggers = false);

@@ -4,16 +4,46 @@ class ISaveRestoreBlockHandler;
 class IPhysics;
 class IPhysicsCollision;
 class IPhysicsSurfaceProps;
+class IPhysicsEnvironment;
+class IPhysicsObject;
+class CBaseEntity;
+struct Vector;
+struct QAngle;
+struct objectparams_t;
 
 extern IPhysics* physics;
 extern IPhysicsCollision* physcollision;
 extern IPhysicsSurfaceProps* physprops;
+// The level's physics environment; null between levels.
+extern IPhysicsEnvironment* physenv;
+// Pushers update from their shadows only while this is set.
+extern bool g_PhysicsRunFlag;
 
 // The physics game system: binds the physics engine at start-up.
 IGameSystem* PhysicsGameSystem();
 ISaveRestoreBlockHandler* GetPhysSaveRestoreBlockHandler();
 // Runs physics simulation and the entities' think functions for one tick.
 void Physics_RunThinkFunctions(bool simulating);
+// Lets the environment free the objects it queued before entities are deleted.
+void PhysOnCleanupDeleteList();
+// Environment simulating, or a deferred callback running: damage must be queued.
+bool PhysIsInCallback();
+
+// Physics objects for entities. Each answers the new object or null.
+IPhysicsObject* PhysModelCreate(CBaseEntity* entity, int modelIndex, const Vector& origin, const QAngle& angles,
+                                objectparams_t* params = nullptr);
+IPhysicsObject* PhysModelCreateUnmoveable(CBaseEntity* entity, int modelIndex, const Vector& origin,
+                                          const QAngle& angles);
+IPhysicsObject* PhysModelCreateBox(CBaseEntity* entity, const Vector& mins, const Vector& maxs, const Vector& origin,
+                                   bool isStatic);
+IPhysicsObject* PhysModelCreateOBB(CBaseEntity* entity, const Vector& mins, const Vector& maxs, const Vector& origin,
+                                   const QAngle& angles, bool isStatic);
+void PhysDestroyObject(IPhysicsObject* object, CBaseEntity* entity = nullptr);
+// Shadow-driven entities get VPhysicsShadowUpdate each step.
+void PhysAddShadow(CBaseEntity* entity);
+void PhysRemoveShadow(CBaseEntity* entity);
+// The entity no longer owns a physics object the physics layer should track.
+void PhysForgetEntity(CBaseEntity* entity);
 
 // Sets the level's ragdoll limit at level start.
 class CRagdollManager

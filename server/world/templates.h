@@ -1,5 +1,25 @@
 #pragma once
+// The template store: map text of entities kept for spawning copies later,
+// with the instance markers ("&0000") that keep each copy's names apart.
+#include "server/entry/string_t.h"
+
+class CBaseEntity;
+class CPointTemplate;
 class ISaveRestoreBlockHandler;
+
+// Keeps a copy of the entity's block text; -1 for an entity without a name.
+int RegisterTemplateEntity(CBaseEntity* entity, const char* mapData, int length);
+int TemplateStore_Count();
+void TemplateStore_BeginInstance();
+int TemplateStore_CurrentInstance();
+bool TemplateStore_NeedsIOFixup(int index);
+string_t TemplateStore_GetMapData(int index);
+string_t TemplateStore_FindMapDataByName(const char* name);
+// The text with every instance marker rewritten for the current instance.
+char* TemplateStore_GetFixedMapData(int index);
+const char* TemplateStore_GetName(int index);
+void TemplateStore_Clear();
+void TemplateStore_FixupGroupConnections(CPointTemplate* pointTemplate);
 
 // The point templates of the level.
 void Templates_LevelInit();

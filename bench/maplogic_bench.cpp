@@ -1,0 +1,103 @@
+// Map logic costs with the server linked in-process: parsing and spawning a
+// map's entity text, and delivering queued entity events.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "brodel1/interface/interface.h"
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/globalvars.h"
+#include "platform/host/qvhost.h"
+#include "server/entity/baseentity.h"
+#include "server/entity/entitylist.h"
+#include "server/entity/eventqueue.h"
+#include "server/entry/createentity.h"
+#include "server/entry/mapentities.h"
+#include "server/entry/util.h"
+
+namespace
+{
+// The entity list has 4096 slots (the world and the queue's proxy take two), so
+// a map of 5,000 entities cannot spawn; 4,000 is the largest round size that fits.
+constexpr int kMapEntities = 4000;
+constexpr int kEvents = 100000;
+
+CQvHost& Host()
+{
+	static CQvHost* host = [] {
+		CQvHost* h = new CQvHost;
+		HostOptions options;
+		options.binDir = std::string(QV_DEFAULT_BINARY_DIR) + "/bin";
+		options.gameDir = std::string(QV_DEFAULT_SOURCE_DIR) + "/game";
+		options.serverFactory = CreateInterface;
+		if (!h->Load(options) || !h->StartGame() || !h->StartLevel("office1"))
+			return static_cast<CQvHost*>(nullptr);
+		return h;
+	}();
+	return *host;
+}
+
+std::string MapText()
+{
+	std::string text;
+	for (int i = 0; i < kMapEntities; ++i)
+	{
+		std::string name = "ent" + std::to_string(i);
+		text += "{\n\"classname\" \"handle_dummy\"\n\"targetname\" \"" + name + "\"\n\"origin\" \"" +
+		        std::to_string(i) + " 0 0\"\n\"OnUser1\" \"ent" + std::to_string(i + 1) + ",FireUser1,,0.1\"\n";
+		if (i % 4)
+			text += "\"parentname\" \"ent" + std::to_string(i - i % 4) + "\"\n";
+		text += "}\n";
+	}
+	return text;
+}
+
+void RemoveAll()
+{
+	for (CBaseEntity* e = gEntList.FirstEnt(); e; e = gEntList.NextEnt(e))
+	{
+		if (e->ClassMatches("handle_dummy"))
+			UTIL_Remove(e);
+	}
+	gEntList.CleanupDeleteList();
+}
+
+void BM_ParseAndSpawnMap(benchmark::State& state)
+{
+	Host();
+	std::string text = MapText();
+	SetDeveloperLevel(0);
+	for (auto _ : state)
+	{
+		MapEntity_ParseAllEntities(text.c_str());
+		state.PauseTiming();
+		RemoveAll();
+		state.ResumeTiming();
+	}
+	state.counters["entities_per_s"] =
+		benchmark::Counter(static_cast<double>(state.iterations()) * kMapEntities, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ParseAndSpawnMap)->Unit(benchmark::kMillisecond);
+
+void BM_Fire100000QueuedEvents(benchmark::State& state)
+{
+	Host();
+	CBaseEntity* sink = CreateEntityByName("handle_dummy");
+	sink->KeyValue("targetname", "sink");
+	DispatchSpawn(sink);
+	variant_t value;
+	for (auto _ : state)
+	{
+		for (int i = 0; i < kEvents; ++i)
+			g_EventQueue.AddEvent("sink", "Use", value, 0.0f, nullptr, nullptr);
+		g_EventQueue.Service();
+	}
+	state.counters["events_per_s"] =
+		benchmark::Counter(static_cast<double>(state.iterations()) * kEvents, benchmark::Counter::kIsRate);
+	UTIL_Remove(sink);
+	gEntList.CleanupDeleteList();
+}
+BENCHMARK(BM_Fire100000QueuedEvents)->Unit(benchmark::kMillisecond);
+} // namespace
+

@@ -1,0 +1,109 @@
+// Placement costs with the server linked in-process: absolute reads down a
+// hierarchy after its root moved, and moving entities through the spatial
+// partition's lazy refresh.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "brodel1/interface/interface.h"
+#include "platform/engine/ispatialpartition.h"
+#include "platform/host/qvhost.h"
+#include "server/entity/baseentity.h"
+#include "server/entity/entitylist.h"
+#include "server/entry/createentity.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/entityfactory.h"
+#include "server/entry/util.h"
+
+namespace
+{
+class CPlacementBenchEntity : public CBaseEntity
+{
+public:
+	DECLARE_CLASS(CPlacementBenchEntity, CBaseEntity);
+};
+
+constexpr int kEntities = 1000;
+
+CQvHost& Host()
+{
+	static CQvHost* host = [] {
+		CQvHost* h = new CQvHost;
+		HostOptions options;
+		options.binDir = std::string(QV_DEFAULT_BINARY_DIR) + "/bin";
+		options.gameDir = std::string(QV_DEFAULT_SOURCE_DIR) + "/game";
+		options.serverFactory = CreateInterface;
+		if (!h->Load(options) || !h->StartGame() || !h->StartLevel("office1"))
+			return static_cast<CQvHost*>(nullptr);
+		return h;
+	}();
+	return *host;
+}
+
+CBaseEntity* Box(const Vector& origin)
+{
+	CBaseEntity* e = CreateEntityByName("placement_bench_entity");
+	e->SetSolid(SOLID_BBOX);
+	e->SetCollisionBounds(Vector(-8, -8, 0), Vector(8, 8, 16));
+	e->SetAbsOrigin(origin);
+	return e;
+}
+
+struct NullEnumerator : IPartitionEnumerator
+{
+	IterationRetval_t EnumElement(IHandleEntity*) override { return ITERATION_STOP; }
+};
+
+// Move the root of a 4-deep chain, then read the leaf's absolute origin.
+void BM_LeafAbsOriginAfterRootMove(benchmark::State& state)
+{
+	Host();
+	CBaseEntity* chain[4];
+	for (int i = 0; i < 4; ++i)
+	{
+		chain[i] = Box(Vector(10.0f * i, 0, 0));
+		if (i > 0)
+			chain[i]->SetParent(chain[i - 1]);
+	}
+	float x = 0.0f;
+	for (auto _ : state)
+	{
+		x += 1.0f;
+		chain[0]->SetAbsOrigin(Vector(x, 0, 0));
+		benchmark::DoNotOptimize(chain[3]->GetAbsOrigin());
+	}
+	for (int i = 3; i >= 0; --i)
+		UTIL_Remove(chain[i]);
+	gEntList.CleanupDeleteList();
+}
+BENCHMARK(BM_LeafAbsOriginAfterRootMove);
+
+// Move 1,000 solid entities, then one partition query refreshes all their entries.
+void BM_Move1000AndRefreshPartition(benchmark::State& state)
+{
+	Host();
+	std::vector<CBaseEntity*> entities(kEntities);
+	for (int i = 0; i < kEntities; ++i)
+		entities[i] = Box(Vector(float(i % 40) * 32.0f, float(i / 40) * 32.0f, 0));
+	NullEnumerator enumerator;
+	partition->EnumerateElementsAtPoint(PARTITION_SERVER_SOLID_EDICTS, Vector(0, 0, 0), false, &enumerator);
+	float dz = 0.0f;
+	for (auto _ : state)
+	{
+		dz = dz > 100.0f ? 0.0f : dz + 1.0f;
+		for (int i = 0; i < kEntities; ++i)
+			entities[i]->SetAbsOrigin(Vector(float(i % 40) * 32.0f, float(i / 40) * 32.0f, dz));
+		partition->EnumerateElementsAtPoint(PARTITION_SERVER_SOLID_EDICTS, Vector(0, 0, 0), false, &enumerator);
+	}
+	state.counters["us_per_entity"] =
+		benchmark::Counter(static_cast<double>(state.iterations()) * kEntities * 1e-6,
+		                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+	for (CBaseEntity* e : entities)
+		UTIL_Remove(e);
+	gEntList.CleanupDeleteList();
+}
+BENCHMARK(BM_Move1000AndRefreshPartition)->Unit(benchmark::kMicrosecond);
+} // namespace
+
+LINK_ENTITY_TO_CLASS(placement_bench_entity, CPlacementBenchEntity);

@@ -1,0 +1,324 @@
+// Input dispatch and the inputs every entity has; the I/O debug messages.
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "brodel1/convar/convar.h"
+#include "brodel1/math/vector.h"
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/globalvars.h"
+#include "platform/engine/ivdebugoverlay.h"
+#include "platform/quenlib/strtools.h"
+#include "server/entity/baseentity.h"
+#include "server/entity/entitylist.h"
+#include "server/entity/entityoutput.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/gamestringpool.h"
+#include "server/entry/util.h"
+
+namespace
+{
+ConVar ent_messages_draw("ent_messages_draw", "0", 0x4000, "Visualizes all entity input/output activity.");
+
+const int kOverlayMessageBit = 0x10;
+
+const char* ValueText(const variant_t& value)
+{
+	return value.FieldType() == FIELD_STRING ? STRING(value.StringID()) : value.ToString();
+}
+
+void DrawInput(CBaseEntity* receiver, CBaseEntity* caller, const char* inputName)
+{
+	if (!debugoverlay)
+		return;
+	const float duration = 3.0f;
+	const float mins[3] = {-4, -4, -4};
+	const float maxs[3] = {4, 4, 4};
+	const float angles[3] = {0, 0, 0};
+	const Vector& to = receiver->GetAbsOrigin();
+	if (caller)
+	{
+		const Vector& from = caller->GetAbsOrigin();
+		debugoverlay->AddLineOverlay(&from.x, &to.x, 255, 255, 255, false, duration);
+		debugoverlay->AddBoxOverlay(&from.x, mins, maxs, angles, 255, 0, 0, 0, duration);
+	}
+	debugoverlay->AddTextOverlay(&to.x, duration, inputName);
+	debugoverlay->AddBoxOverlay(&to.x, mins, maxs, angles, 0, 255, 0, 0, duration);
+}
+} // namespace
+
+bool CBaseEntity::AcceptInput(const char* inputName, CBaseEntity* activator, CBaseEntity* caller, variant_t value,
+                              int outputID)
+{
+	if (!inputName)
+		inputName = "";
+	if (ent_messages_draw.GetBool())
+		DrawInput(this, caller, inputName);
+
+	for (datadesc_t* map = GetDataDescMap(); map; map = map->baseMap)
+	{
+		for (int i = 0; i < map->dataNumFields; ++i)
+		{
+			fielddesc_t& field = map->dataDesc[i];
+			if (!(field.flags & FDESC_INPUT) || !field.externalName || Q_strcasecmp(field.externalName, inputName) != 0)
+				continue;
+
+			if (caller)
+			{
+				DevMsg(2, "input %s: %s.%s(%s)\n", STRING(caller->GetEntityName()), GetDebugName(), inputName,
+				       ValueText(value));
+			}
+			else
+			{
+				DevMsg(2, "input <NULL>: %s.%s(%s)\n", GetDebugName(), inputName, ValueText(value));
+			}
+			if (m_debugOverlays & kOverlayMessageBit)
+				ShowInputMessage(inputName, caller, value);
+
+			if (value.FieldType() != field.fieldType &&
+			    !(value.FieldType() == FIELD_VOID && field.fieldType == FIELD_STRING))
+			{
+				if (!value.Convert(field.fieldType))
+				{
+					Warning("!! ERROR: bad input/output link:\n!! %s(%s,%s) doesn't match type from %s(%s)\n",
+					        GetClassname(), GetDebugName(), inputName, caller ? caller->GetClassname() : "<null>",
+					        caller ? STRING(caller->GetEntityName()) : "<null>");
+					return false;
+				}
+			}
+
+			if (field.inputFunc)
+			{
+				inputdata_t data;
+				data.pActivator = activator;
+				data.pCaller = caller;
+				data.value = value;
+				data.nOutputID = outputID;
+				(this->*field.inputFunc)(data);
+			}
+			else if (field.flags & FDESC_KEY)
+			{
+				value.CopyTo(reinterpret_cast<char*>(this) + field.fieldOffset);
+			}
+			NetworkStateChanged();
+			return true;
+		}
+	}
+
+	DevMsg(2, "unhandled input: (%s) -> (%s,%s)\n", inputName, GetClassname(), GetDebugName());
+	return false;
+}
+
+void NotifyDeliverNamedEvent(CBaseEntity* watcher, CBaseEntity* watched, const char* eventName)
+{
+	if (watcher)
+		watcher->AcceptInput(eventName, watched, watched, variant_t(), 0);
+}
+
+// --- I/O debug messages ----------------------------------------------------------------------
+
+void CBaseEntity::ShowOutputMessage(CEventAction* action)
+{
+	if (!action)
+		return;
+	const char* name = m_iName ? STRING(m_iName) : GetClassname();
+	if (action->m_flDelay != 0.0f)
+	{
+		DevMsg(2, "output: (%s,%s) -> (%s,%s,%.1f)\n", GetClassname(), name, STRING(action->m_iTarget),
+		       STRING(action->m_iTargetInput), static_cast<double>(action->m_flDelay));
+	}
+	else
+	{
+		DevMsg(2, "output: (%s,%s) -> (%s,%s)\n", GetClassname(), name, STRING(action->m_iTarget),
+		       STRING(action->m_iTargetInput));
+	}
+}
+
+void CBaseEntity::ShowInputMessage(const char* inputName, CBaseEntity* caller, const variant_t& value)
+{
+	const char* receiverName = m_iName ? STRING(m_iName) : GetClassname();
+	const char* callerName = !caller ? "<null>" : caller->m_iName ? STRING(caller->m_iName) : caller->GetClassname();
+	if (value.FieldType() == FIELD_INTEGER)
+	{
+		DevMsg(2, "input: (%s,%d) -> (%s,%s), from (%s)\n", inputName, value.Int(), GetClassname(), receiverName,
+		       callerName);
+	}
+	else if (value.FieldType() == FIELD_STRING)
+	{
+		DevMsg(2, "input: (%s,%s) -> (%s,%s), from (%s)\n", inputName, STRING(value.StringID()), GetClassname(),
+		       receiverName, callerName);
+	}
+	else
+	{
+		DevMsg(2, "input: (%s) -> (%s,%s), from (%s)\n", inputName, GetClassname(), receiverName, callerName);
+	}
+}
+
+// --- parenting by name -------------------------------------------------------------------------
+
+void CBaseEntity::SetParentByName(string_t parentName, CBaseEntity* searchingEntity, int attachment)
+{
+	if (!parentName || !STRING(parentName)[0])
+	{
+		SetParent(nullptr, attachment);
+		return;
+	}
+	CBaseEntity* parent = gEntList.FindEntityByName(nullptr, parentName, nullptr, searchingEntity);
+	if (!parent)
+	{
+		Msg("Entity %s(%s) has bad parent %s\n", GetClassname(), GetDebugName(), STRING(parentName));
+		return;
+	}
+	if (gEntList.FindEntityByName(parent, parentName, nullptr, searchingEntity))
+		Msg("Entity %s(%s) has ambigious parent %s\n", GetClassname(), GetDebugName(), STRING(parentName));
+	SetParent(parent, attachment);
+}
+
+// --- the base inputs -------------------------------------------------------------------------------
+
+void CBaseEntity::InputSetTeam(inputdata_t& data) { ChangeTeam(data.value.Int()); }
+
+void CBaseEntity::InputKill(inputdata_t&)
+{
+	if (CBaseEntity* owner = GetOwnerEntity())
+	{
+		owner->DeathNotice(this);
+		SetOwnerEntity(nullptr);
+	}
+	UTIL_Remove(this);
+}
+
+void CBaseEntity::InputKillHierarchy(inputdata_t& data)
+{
+	for (CBaseEntity* child = FirstMoveChild(); child;)
+	{
+		CBaseEntity* next = child->NextMovePeer();
+		child->InputKillHierarchy(data);
+		child = next;
+	}
+	InputKill(data);
+}
+
+void CBaseEntity::InputUse(inputdata_t& data)
+{
+	Use(data.pActivator, data.pCaller, static_cast<USE_TYPE>(data.nOutputID), 0.0f);
+}
+
+void CBaseEntity::InputAlpha(inputdata_t& data)
+{
+	int alpha = data.value.Int();
+	alpha = alpha < 0 ? 0 : alpha > 255 ? 255 : alpha;
+	if (m_clrRender.a != alpha)
+	{
+		m_clrRender.a = static_cast<uint8_t>(alpha);
+		NetworkStateChanged();
+	}
+}
+
+void CBaseEntity::InputColor(inputdata_t& data)
+{
+	color32 colour = data.value.Color32();
+	if (m_clrRender.r != colour.r || m_clrRender.g != colour.g || m_clrRender.b != colour.b)
+	{
+		m_clrRender.r = colour.r;
+		m_clrRender.g = colour.g;
+		m_clrRender.b = colour.b;
+		NetworkStateChanged();
+	}
+}
+
+void CBaseEntity::InputSetParent(inputdata_t& data)
+{
+	if (m_iParentAttachment != 0)
+	{
+		m_iParentAttachment = 0;
+		NetworkStateChanged();
+	}
+	SetParentByName(data.value.StringID(), data.pActivator, m_iParentAttachment);
+}
+
+void CBaseEntity::InputSetParentAttachment(inputdata_t& data)
+{
+	if (!GetParent())
+	{
+		Warning("ERROR: Tried to SetParentAttachment for entity %s (%s), but it has no parent.\n", GetClassname(),
+		        GetDebugName());
+		return;
+	}
+	if (!GetParent()->GetBaseAnimating())
+	{
+		Warning("ERROR: Tried to SetParentAttachment for entity %s (%s), but its parent has no model.\n",
+		        GetClassname(), GetDebugName());
+		return;
+	}
+	// Attachment lookup needs the animated model's attachments, which arrive with animated entities.
+	Warning("ERROR: Tried to SetParentAttachment for entity %s (%s), but it has no attachment named %s.\n",
+	        GetClassname(), GetDebugName(), STRING(data.value.StringID()));
+}
+
+void CBaseEntity::InputClearParent(inputdata_t&) { SetParent(nullptr, m_iParentAttachment); }
+
+void CBaseEntity::InputSetDamageFilter(inputdata_t& data)
+{
+	m_iszDamageFilterName = data.value.StringID();
+	if (m_iszDamageFilterName)
+		m_hDamageFilter = gEntList.FindEntityByName(nullptr, m_iszDamageFilterName);
+	else
+		m_hDamageFilter.Term();
+}
+
+void CBaseEntity::InputEnableDamageForces(inputdata_t&) { RemoveEFlags(EFL_NO_DAMAGE_FORCES); }
+
+void CBaseEntity::InputDisableDamageForces(inputdata_t&) { AddEFlags(EFL_NO_DAMAGE_FORCES); }
+
+void CBaseEntity::InputDispatchEffect(inputdata_t& data)
+{
+	const char* name = STRING(data.value.StringID());
+	while (isdigit(static_cast<unsigned char>(*name)))
+		++name;
+	if (!name[0])
+		return;
+	Vector origin;
+	QAngle angles;
+	GetDispatchEffectPosition(name, &origin, &angles);
+	// The client effect dispatch belongs to the effects system, which is not built yet.
+	DevMsg(2, "DispatchEffect %s from %s\n", name, GetDebugName());
+}
+
+void CBaseEntity::InputDispatchResponse(inputdata_t& data) { DispatchResponse(STRING(data.value.StringID())); }
+
+void CBaseEntity::InputAddContext(inputdata_t& data) { AddContext(STRING(data.value.StringID())); }
+
+void CBaseEntity::InputRemoveContext(inputdata_t& data) { RemoveContext(STRING(data.value.StringID())); }
+
+void CBaseEntity::InputClearContext(inputdata_t&) { ClearContexts(); }
+
+void CBaseEntity::InputDisableShadow(inputdata_t&) { AddEffects(EF_NOSHADOW); }
+
+void CBaseEntity::InputEnableShadow(inputdata_t&) { RemoveEffects(EF_NOSHADOW); }
+
+void CBaseEntity::InputAddOutput(inputdata_t& data)
+{
+	char text[260];
+	Q_strncpy(text, data.value.FieldType() == FIELD_STRING ? STRING(data.value.StringID()) : data.value.ToString(),
+	          sizeof(text));
+	char* space = strchr(text, ' ');
+	if (!space)
+	{
+		Warning("AddOutput input fired with bad string. Format: <output name> "
+		        "<targetname>,<inputname>,<parameter>,<delay>,<max times to fire (-1 == infinite)>\n");
+		return;
+	}
+	*space = 0;
+	for (char* p = space + 1; *p; ++p)
+	{
+		if (*p == ':')
+			*p = ',';
+	}
+	KeyValue(text, space + 1);
+}
+
+void CBaseEntity::InputFireUser1(inputdata_t& data) { m_OnUser1.FireOutput(data.pActivator, this); }
+void CBaseEntity::InputFireUser2(inputdata_t& data) { m_OnUser2.FireOutput(data.pActivator, this); }
+void CBaseEntity::InputFireUser3(inputdata_t& data) { m_OnUser3.FireOutput(data.pActivator, this); }
+void CBaseEntity::InputFireUser4(inputdata_t& data) { m_OnUser4.FireOutput(data.pActivator, this); }

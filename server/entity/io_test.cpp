@@ -1,0 +1,711 @@
+// Entity inputs and outputs under the host: actions, the event queue, the base
+// inputs, "AddOutput", pause and step, and the save forms of outputs, values
+// and the queue through a small writer/reader stand-in.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "brodel1/math/vector.h"
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/globalvars.h"
+#include "platform/host/host_console.h"
+#include "platform/host/qvhost.h"
+#include "platform/testing/qv_testing.h"
+#include "server/entity/entity_test_util.h"
+#include "server/entity/entitylist.h"
+#include "server/entity/eventqueue.h"
+#include "server/entity/io_test_util.h"
+#include "server/entity/isaverestore.h"
+#include "server/entity/saverestore_ops.h"
+#include "server/entry/createentity.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/entityfactory.h"
+#include "server/entry/gamestringpool.h"
+
+BEGIN_DATADESC(CIoProbe)
+	DEFINE_INPUTFUNC(FIELD_STRING, "Record", InputRecord)
+	DEFINE_INPUTFUNC(FIELD_VOID, "Requeue", InputRequeue)
+	DEFINE_INPUTFUNC(FIELD_VOID, "CancelMine", InputCancelMine)
+	DEFINE_INPUTFUNC(FIELD_INTEGER, "Number", InputNumber)
+	DEFINE_OUTPUT(m_OnEvent, "OnEvent")
+END_DATADESC()
+
+LINK_ENTITY_TO_CLASS(io_probe, CIoProbe);
+LINK_ENTITY_TO_CLASS(io_probe_other, CIoProbe);
+
+namespace
+{
+std::string NameOf(CBaseEntity* entity) { return entity ? STRING(entity->GetEntityName()) : "-"; }
+} // namespace
+
+void CIoProbe::Spawn()
+{
+	CBaseEntity* parent = GetMoveParent();
+	EntityEvents().push_back("spawn " + NameOf(this) + (parent ? " parent=" + NameOf(parent) : std::string()));
+}
+
+void CIoProbe::InputRecord(inputdata_t& data)
+{
+	char time[32];
+	snprintf(time, sizeof(time), "%.2f", gpGlobals ? gpGlobals->curtime : 0.0f);
+	EntityEvents().push_back(NameOf(this) + ".Record(" + STRING(data.value.StringID()) + ") from " +
+	                         NameOf(data.pCaller) + " by " + NameOf(data.pActivator) + " at " + time);
+}
+
+void CIoProbe::InputRequeue(inputdata_t&)
+{
+	++m_requeues;
+	g_EventQueue.AddEventForEntity(this, "Requeue", 0.0f, this, this);
+}
+
+void CIoProbe::InputCancelMine(inputdata_t&)
+{
+	EntityEvents().push_back(NameOf(this) + ".CancelMine");
+	g_EventQueue.CancelEventsFromCaller(this);
+	g_EventQueue.CancelEventsForTarget(this, "");
+}
+
+void CIoProbe::InputNumber(inputdata_t& data) { EntityEvents().push_back(NameOf(this) + ".Number " + std::to_string(data.value.Int())); }
+
+CIoProbe* CreateProbe(const char* name, const char* className)
+{
+	CIoProbe* probe = static_cast<CIoProbe*>(CreateEntityByName(className));
+	if (probe && name)
+		probe->KeyValue("targetname", name);
+	return probe;
+}
+
+namespace
+{
+class IoTest : public EntityLevelTest
+{
+protected:
+	void SetUp() override
+	{
+		EntityLevelTest::SetUp();
+		SetDeveloperLevel(2);
+	}
+	void TearDown() override
+	{
+		SetDeveloperLevel(0);
+		SetIoPaused(false);
+		SetIoSteps(1);
+		EntityLevelTest::TearDown();
+	}
+	// Runs ticks until the game clock passes the given number of seconds from now.
+	void RunSeconds(float seconds)
+	{
+		int ticks = static_cast<int>(seconds / gpGlobals->interval_per_tick + 0.5f);
+		RunTicks(ticks > 0 ? ticks : 1);
+	}
+	std::vector<std::string> Records()
+	{
+		std::vector<std::string> out;
+		for (const std::string& e : EntityEvents())
+			if (e.find(".Record(") != std::string::npos || e.find(".Number") != std::string::npos)
+				out.push_back(e.substr(0, e.find(" at ")));
+		return out;
+	}
+};
+
+TEST(ActionText, FieldsDefaultsAndTimes)
+{
+	struct
+	{
+		const char* text;
+		const char* target;
+		const char* input;
+		const char* parameter;
+		float delay;
+		int times;
+	} cases[] = {
+		{"door,Open", "door", "Open", "", 0.0f, -1},
+		{",,,,", "", "Use", "", 0.0f, -1},
+		{"door,Open,,1.5,0", "door", "Open", "", 1.5f, -1},
+		{"door,Open,7,2,3", "door", "Open", "7", 2.0f, 3},
+		{"door,Open,,,-4,extra", "door", "Open", "", 0.0f, -4},
+		{"door", "door", "Use", "", 0.0f, -1},
+		{" door , Open ", " door ", " Open ", "", 0.0f, -1},
+	};
+	for (const auto& c : cases)
+	{
+		CEventAction action(c.text);
+		EXPECT_STREQ(STRING(action.m_iTarget), c.target) << c.text;
+		EXPECT_STREQ(STRING(action.m_iTargetInput), c.input) << c.text;
+		EXPECT_STREQ(STRING(action.m_iParameter), c.parameter) << c.text;
+		EXPECT_FLOAT_EQ(action.m_flDelay, c.delay) << c.text;
+		EXPECT_EQ(action.m_nTimesToFire, c.times) << c.text;
+	}
+	CEventAction first(nullptr), second(nullptr);
+	EXPECT_EQ(second.m_iIDStamp, first.m_iIDStamp + 1);
+
+	// An over-long field is cut to the field buffer, not overrun.
+	std::string longTarget(600, 't');
+	CEventAction cut((longTarget + ",Open").c_str());
+	EXPECT_EQ(strlen(STRING(cut.m_iTarget)), 255u);
+	EXPECT_STREQ(STRING(cut.m_iTargetInput), "Open");
+}
+
+TEST(Variant, ConversionsAndText)
+{
+	variant_t v;
+	EXPECT_STREQ(v.ToString(), "");
+
+	v.SetString(AllocPooledString("1 2 3"));
+	ASSERT_TRUE(v.Convert(FIELD_VECTOR));
+	EXPECT_EQ(v.GetVector(), Vector(1, 2, 3));
+	v.SetString(AllocPooledString("[1 2 3]"));
+	ASSERT_TRUE(v.Convert(FIELD_VECTOR));
+	EXPECT_EQ(v.GetVector(), Vector(1, 2, 3));
+	EXPECT_STREQ(v.ToString(), "[1 2 3]");
+
+	v.SetString(AllocPooledString("10 20 300"));
+	ASSERT_TRUE(v.Convert(FIELD_COLOR32));
+	EXPECT_EQ(v.Color32(), (color32{10, 20, 44, 255}));
+	EXPECT_STREQ(v.ToString(), "10 20 44 255");
+
+	v.SetFloat(-1.7f);
+	ASSERT_TRUE(v.Convert(FIELD_INTEGER));
+	EXPECT_EQ(v.Int(), -1);
+	ASSERT_TRUE(v.Convert(FIELD_BOOLEAN));
+	EXPECT_STREQ(v.ToString(), "true");
+
+	v.SetInt(3);
+	EXPECT_FALSE(v.Convert(FIELD_VECTOR));
+	EXPECT_EQ(v.FieldType(), FIELD_INTEGER);
+	EXPECT_TRUE(v.Convert(FIELD_VOID));
+	EXPECT_EQ(v.FieldType(), FIELD_VOID);
+
+	v.SetEntity(nullptr);
+	EXPECT_STREQ(v.ToString(), "<<null entity>>");
+	EXPECT_TRUE(v.Convert(FIELD_STRING));
+	EXPECT_EQ(v.FieldType(), FIELD_EHANDLE); // a handle to nothing stays a handle
+
+	int16_t s = -2;
+	v.Set(FIELD_SHORT, &s);
+	EXPECT_EQ(v.iVal, -2);
+	EXPECT_STREQ(v.ToString(), "No conversion to string");
+	bool flag = false;
+	v.SetInt(5);
+	v.Convert(FIELD_BOOLEAN);
+	v.CopyTo(&flag);
+	EXPECT_TRUE(flag);
+}
+
+TEST_F(IoTest, DelaysTimesAndSpecialTargets)
+{
+	CIoProbe* source = CreateProbe("source");
+	CIoProbe* target = CreateProbe("target");
+	CIoProbe* other = CreateProbe("other", "io_probe_other");
+	CIoProbe* activator = CreateProbe("player_stand_in");
+	ASSERT_TRUE(source && target && other && activator);
+
+	source->KeyValue("OnEvent", "target,Record,plain,0.5");
+	source->KeyValue("OnEvent#2", "target,Record,twice,0,2");
+	source->KeyValue("OnEvent#3", "!activator,Record,activator");
+	source->KeyValue("OnEvent#4", "!self,Record,self");
+	source->KeyValue("OnEvent#5", "io_probe_other,Record,byclass");
+	{
+		qv::LogCapture log;
+		source->KeyValue("OnEvent#6", "!caller,Record,caller");
+		for (int i = 0; i < 3; ++i)
+		{
+			source->m_OnEvent.FireOutput(activator, source);
+			RunSeconds(1.0f);
+		}
+		// "!caller" is no special name: warned about, then nobody receives it.
+		EXPECT_TRUE(log.Contains("Invalid entity search name !caller"));
+		EXPECT_TRUE(log.Contains("unhandled input: (Record) -> (!caller), from (io_probe,source)"));
+		EXPECT_TRUE(log.Contains("Removing from action list: (io_probe,source) -> (target,Record)"));
+	}
+	EXPECT_EQ(source->m_OnEvent.CountActions(), 5);
+
+	std::vector<std::string> records = Records();
+	ASSERT_GE(records.size(), 5u);
+	std::vector<std::string> first(records.begin(), records.begin() + 5);
+	EXPECT_EQ(first, (std::vector<std::string>{
+						 "other.Record(byclass) from source by player_stand_in",
+						 "source.Record(self) from source by player_stand_in",
+						 "player_stand_in.Record(activator) from source by player_stand_in",
+						 "target.Record(twice) from source by player_stand_in",
+						 "target.Record(plain) from source by player_stand_in",
+					 }));
+	int twice = 0;
+	for (const std::string& r : Records())
+		twice += r.find("(twice)") != std::string::npos;
+	EXPECT_EQ(twice, 2);
+	EXPECT_EQ(Records().size(), 14u);
+}
+
+TEST_F(IoTest, ExtraDelaySkipsActionsWithAParameter)
+{
+	CIoProbe* source = CreateProbe("source");
+	CIoProbe* target = CreateProbe("target");
+	ASSERT_TRUE(source && target);
+	source->KeyValue("OnEvent", "target,Record,,1");
+	source->KeyValue("OnEvent#1", "target,Record,param,1");
+	variant_t value;
+	value.SetString(AllocPooledString("fired"));
+	float start = gpGlobals->curtime;
+	source->m_OnEvent.FireOutput(value, nullptr, source, 2.0f);
+	EXPECT_FLOAT_EQ(source->m_OnEvent.MaxDelay(), 1.0f);
+	RunSeconds(1.5f);
+	EXPECT_EQ(Records(), (std::vector<std::string>{"target.Record(param) from source by -"}));
+	RunSeconds(2.0f);
+	ASSERT_EQ(Records().size(), 2u);
+	EXPECT_EQ(Records()[1], "target.Record(fired) from source by -");
+	EXPECT_GE(gpGlobals->curtime - start, 3.0f);
+}
+
+TEST_F(IoTest, EqualTimesKeepQueueOrderAndZeroDelayRunsInTheSameServicing)
+{
+	CIoProbe* a = CreateProbe("a");
+	ASSERT_TRUE(a);
+	variant_t one, two;
+	one.SetString(AllocPooledString("1"));
+	two.SetString(AllocPooledString("2"));
+	g_EventQueue.AddEvent("a", "Record", one, 0.0f, nullptr, nullptr);
+	g_EventQueue.AddEvent("a", "Record", two, 0.0f, nullptr, nullptr);
+	// Queued during a delivery with no delay: delivered in that same servicing.
+	a->KeyValue("OnEvent", "a,Record,chained");
+	g_EventQueue.AddEvent("a", "FireUser1", variant_t(), 0.0f, nullptr, nullptr);
+	a->KeyValue("OnUser1", "a,Record,user1");
+	RunTicks(1);
+	EXPECT_EQ(Records(), (std::vector<std::string>{"a.Record(1) from - by -", "a.Record(2) from - by -",
+	                                               "a.Record(user1) from a by -"}));
+}
+
+TEST_F(IoTest, AcceptInputFindsConvertsAndWritesKeyedFields)
+{
+	CIoProbe* probe = CreateProbe("probe");
+	ASSERT_TRUE(probe);
+	qv::LogCapture log;
+	variant_t text;
+	text.SetString(AllocPooledString("42"));
+	EXPECT_TRUE(probe->AcceptInput("number", nullptr, nullptr, text, 0)); // any case, converted
+	EXPECT_TRUE(probe->AcceptInput("TeamNum", nullptr, nullptr, text, 0)); // no handler: the key field
+	EXPECT_EQ(probe->m_iInitialTeamNum, 42);
+	EXPECT_TRUE(probe->AcceptInput("Record", nullptr, nullptr, variant_t(), 0)); // void to string: no warning
+	EXPECT_EQ(log.Warnings(), "");
+
+	variant_t vec;
+	vec.SetVector3D(Vector(1, 2, 3));
+	EXPECT_FALSE(probe->AcceptInput("Number", nullptr, nullptr, vec, 0));
+	EXPECT_TRUE(log.Contains("!! ERROR: bad input/output link:\n!! io_probe(probe,Number) doesn't match type from <null>(<null>)"));
+	EXPECT_FALSE(probe->AcceptInput("NoSuchInput", nullptr, nullptr, variant_t(), 0));
+	EXPECT_TRUE(log.Contains("unhandled input: (NoSuchInput) -> (io_probe,probe)"));
+
+	struct
+	{
+		int value;
+		int alpha;
+	} alphas[] = {{300, 255}, {-5, 0}, {128, 128}};
+	for (const auto& c : alphas)
+	{
+		variant_t v;
+		v.SetInt(c.value);
+		probe->AcceptInput("Alpha", nullptr, nullptr, v, 0);
+		EXPECT_EQ(probe->m_clrRender.a, c.alpha) << c.value;
+	}
+	variant_t colour;
+	colour.SetString(AllocPooledString("1 2 3"));
+	probe->AcceptInput("Color", nullptr, nullptr, colour, 0);
+	EXPECT_EQ(probe->m_clrRender, (color32{1, 2, 3, 128}));
+}
+
+TEST_F(IoTest, AddOutputWiresAConnectionAtRunTime)
+{
+	CIoProbe* probe = CreateProbe("probe");
+	CIoProbe* target = CreateProbe("target");
+	ASSERT_TRUE(probe && target);
+	variant_t text;
+	text.SetString(AllocPooledString("OnEvent target:Record:added:0:-1"));
+	probe->AcceptInput("AddOutput", nullptr, nullptr, text, 0);
+	ASSERT_EQ(probe->m_OnEvent.CountActions(), 1);
+	CEventAction* action = probe->m_OnEvent.GetActionList();
+	CEventAction reference("target,Record,added,0,-1");
+	EXPECT_EQ(action->m_iTarget, reference.m_iTarget);
+	EXPECT_EQ(action->m_iTargetInput, reference.m_iTargetInput);
+	EXPECT_EQ(action->m_iParameter, reference.m_iParameter);
+	EXPECT_EQ(action->m_nTimesToFire, -1);
+	probe->m_OnEvent.FireOutput(nullptr, probe);
+	RunTicks(1);
+	EXPECT_EQ(Records(), (std::vector<std::string>{"target.Record(added) from probe by -"}));
+
+	qv::LogCapture log;
+	text.SetString(AllocPooledString("NoSpaceHere"));
+	probe->AcceptInput("AddOutput", nullptr, nullptr, text, 0);
+	EXPECT_TRUE(log.Contains("AddOutput input fired with bad string."));
+	EXPECT_EQ(probe->m_OnEvent.CountActions(), 1);
+}
+
+TEST_F(IoTest, EntPauseAndEntStepDeliverCountedEvents)
+{
+	CIoProbe* probe = CreateProbe("probe");
+	ASSERT_TRUE(probe);
+	for (int i = 0; i < 6; ++i)
+	{
+		variant_t v;
+		v.SetInt(i);
+		g_EventQueue.AddEvent("probe", "Number", v, 0.0f, nullptr, nullptr);
+	}
+	// The step count starts at 1: the first servicing after the first pause still delivers one.
+	HostConsole().AddText("ent_pause\n");
+	HostConsole().Execute();
+	RunTicks(2);
+	EXPECT_EQ(Records(), (std::vector<std::string>{"probe.Number 0"}));
+	HostConsole().AddText("ent_step 3\n");
+	HostConsole().Execute();
+	RunTicks(3);
+	EXPECT_EQ(Records().size(), 4u);
+	HostConsole().AddText("ent_pause\n");
+	HostConsole().Execute();
+	RunTicks(1);
+	EXPECT_EQ(Records().size(), 6u);
+	EXPECT_EQ(g_EventQueue.NumEvents(), 0);
+}
+
+TEST_F(IoTest, EntFireQueuesByNameWithWholeSecondDelay)
+{
+	CIoProbe* probe = CreateProbe("probe");
+	ASSERT_TRUE(probe);
+	HostConsole().AddText("ent_fire probe Record hello 1.5\n");
+	HostConsole().Execute();
+	RunSeconds(0.9f);
+	EXPECT_TRUE(Records().empty());
+	RunSeconds(0.2f);
+	EXPECT_EQ(Records(), (std::vector<std::string>{"probe.Record(hello) from - by -"}));
+}
+
+TEST_F(IoTest, RunawayZeroDelayChainEndsTheFrameAndWarnsOnce)
+{
+	CIoProbe* probe = CreateProbe("probe");
+	ASSERT_TRUE(probe);
+	g_EventQueue.AddEventForEntity(probe, "Requeue", 0.0f, nullptr, nullptr);
+	qv::LogCapture log;
+	SetDeveloperLevel(0);
+	RunTicks(1);
+	int afterOne = probe->m_requeues;
+	EXPECT_GT(afterOne, 100);
+	RunTicks(1);
+	EXPECT_GT(probe->m_requeues, afterOne); // the chain goes on next frame
+	size_t first = log.Warnings().find("chained events");
+	ASSERT_NE(first, std::string::npos);
+	EXPECT_EQ(log.Warnings().find("chained events", first + 1), std::string::npos);
+	g_EventQueue.CancelEventsForTarget(probe, "");
+	EXPECT_FALSE(g_EventQueue.HasPendingEvent(probe));
+}
+
+TEST_F(IoTest, AnInputThatCancelsItsOwnEventFreesItOnce)
+{
+	CIoProbe* probe = CreateProbe("probe");
+	ASSERT_TRUE(probe);
+	g_EventQueue.AddEventForEntity(probe, "CancelMine", 0.0f, nullptr, probe);
+	g_EventQueue.AddEventForEntity(probe, "Record", 5.0f, nullptr, probe);
+	EXPECT_TRUE(g_EventQueue.HasPendingEvent(probe, "Rec"));
+	EXPECT_FALSE(g_EventQueue.HasPendingEvent(probe, "rec")); // prefixes are case-sensitive
+	RunTicks(1);
+	EXPECT_EQ(EntityEvents().back(), "probe.CancelMine");
+	EXPECT_EQ(g_EventQueue.NumEvents(), 0);
+}
+
+TEST_F(IoTest, KillAndKillHierarchyRemoveThroughTheDeleteList)
+{
+	CIoProbe* parent = CreateProbe("parent");
+	CIoProbe* child = CreateProbe("child");
+	CIoProbe* lone = CreateProbe("lone");
+	ASSERT_TRUE(parent && child && lone);
+	child->SetParent(parent);
+	EHANDLE hParent(parent), hChild(child), hLone(lone);
+	g_EventQueue.AddEvent("parent", "KillHierarchy", variant_t(), 0.0f, nullptr, nullptr);
+	g_EventQueue.AddEvent("lone", "kill", variant_t(), 0.0f, nullptr, nullptr);
+	RunTicks(1);
+	EXPECT_EQ(hParent.Get(), nullptr);
+	EXPECT_EQ(hChild.Get(), nullptr);
+	EXPECT_EQ(hLone.Get(), nullptr);
+}
+
+// --- save forms -------------------------------------------------------------------------
+
+// Records what is written as named values and plays it back in order; enough
+// of a writer and reader for the custom field operations.
+class CRecordingSaveRestore final : public ISave, public IRestore
+{
+public:
+	struct Record
+	{
+		std::string name;
+		std::vector<char> bytes;
+	};
+	std::vector<Record> records;
+	size_t readPos = 0;
+
+	void Put(const char* name, const void* data, size_t size)
+	{
+		Record r;
+		r.name = name ? name : "";
+		r.bytes.assign(static_cast<const char*>(data), static_cast<const char*>(data) + size);
+		records.push_back(r);
+	}
+	const Record* Take()
+	{
+		return readPos < records.size() ? &records[readPos++] : nullptr;
+	}
+	template <class T>
+	int Get(T* out, int count)
+	{
+		const Record* r = Take();
+		if (!r)
+			return 0;
+		size_t n = std::min(r->bytes.size(), sizeof(T) * static_cast<size_t>(count));
+		memcpy(out, r->bytes.data(), n);
+		return static_cast<int>(n / sizeof(T));
+	}
+
+	// The field walk: each saved field by name; strings by text, custom fields through their ops.
+	bool WriteFields(const char* name, const void* object, datadesc_t*, fielddesc_t* fields, int count) override
+	{
+		Put(name, "", 0);
+		for (int i = 0; i < count; ++i)
+		{
+			fielddesc_t& f = fields[i];
+			const char* p = static_cast<const char*>(object) + f.fieldOffset;
+			if (f.fieldType == FIELD_STRING)
+			{
+				const char* text = STRING(*reinterpret_cast<const string_t*>(p));
+				Put(f.fieldName, text, strlen(text) + 1);
+			}
+			else if (f.fieldType == FIELD_CUSTOM)
+			{
+				SaveRestoreFieldInfo_t info = {const_cast<char*>(p), const_cast<void*>(object), &f};
+				f.pSaveRestoreOps->Save(info, this);
+			}
+			else
+			{
+				Put(f.fieldName, p, static_cast<size_t>(f.fieldSizeInBytes));
+			}
+		}
+		return true;
+	}
+	bool ReadFields(const char* name, void* object, datadesc_t*, fielddesc_t* fields, int count) override
+	{
+		const Record* set = Take();
+		if (!set || set->name != name)
+			return false;
+		for (int i = 0; i < count; ++i)
+		{
+			fielddesc_t& f = fields[i];
+			char* p = static_cast<char*>(object) + f.fieldOffset;
+			if (f.fieldType == FIELD_CUSTOM)
+			{
+				SaveRestoreFieldInfo_t info = {p, object, &f};
+				f.pSaveRestoreOps->Restore(info, this);
+				continue;
+			}
+			const Record* r = Take();
+			if (!r)
+				return false;
+			if (f.fieldType == FIELD_STRING)
+				*reinterpret_cast<string_t*>(p) = r->bytes.size() > 1 ? AllocPooledString(r->bytes.data()) : NULL_STRING;
+			else
+				memcpy(p, r->bytes.data(), std::min(r->bytes.size(), static_cast<size_t>(f.fieldSizeInBytes)));
+		}
+		return true;
+	}
+
+	void WriteInt(const int* values, int count) override { Put("", values, sizeof(int) * count); }
+	void WriteInt(const char* name, const int* values, int count) override { Put(name, values, sizeof(int) * count); }
+	void WriteFloat(const char* name, const float* values, int count) override { Put(name, values, sizeof(float) * count); }
+	void WriteString(const char* name, const string_t* values, int) override
+	{
+		Put(name, STRING(values[0]), strlen(STRING(values[0])) + 1);
+	}
+	void WriteVector(const char* name, const Vector& value) override { Put(name, &value, sizeof(Vector)); }
+	void WritePositionVector(const char* name, const Vector& value) override { Put(name, &value, sizeof(Vector)); }
+	void WriteBool(const char* name, const bool* values, int count) override { Put(name, values, static_cast<size_t>(count)); }
+	void WriteData(const char* name, int size, const char* data) override { Put(name, data, static_cast<size_t>(size)); }
+	void WriteEHandle(const char* name, const CBaseHandle* handles, int count) override
+	{
+		Put(name, handles, sizeof(CBaseHandle) * count);
+	}
+
+	int ReadInt() override
+	{
+		int v = 0;
+		Get(&v, 1);
+		return v;
+	}
+	void ReadHeader(SaveRestoreRecordHeader_t* header) override
+	{
+		// The named value itself follows; its record carries the data.
+		if (header)
+			header->size = 0;
+	}
+	int ReadInt(int* values, int count, int) override { return Get(values, count); }
+	int ReadFloat(float* values, int count, int) override { return Get(values, count); }
+	int ReadBool(bool* values, int count, int) override { return Get(values, count); }
+	int ReadData(char* data, int size, int) override { return Get(data, size); }
+	int ReadString(string_t* values, int, int) override
+	{
+		const Record* r = Take();
+		*values = r && r->bytes.size() > 1 ? AllocPooledString(r->bytes.data()) : NULL_STRING;
+		return 1;
+	}
+	int ReadVector(Vector* values, int count, int) override { return Get(values, count); }
+	int ReadPositionVector(Vector* values, int count, int) override { return Get(values, count); }
+	int ReadEHandle(CBaseHandle* handles, int count, int) override { return Get(handles, count); }
+
+	// Unused by the operations under test.
+	void StartLogging(const char*) override {}
+	void EndLogging() override {}
+	int GetWritePos() const override { return static_cast<int>(records.size()); }
+	void SetWritePos(int) override {}
+	bool WriteAll(const void*, datadesc_t*) override { return false; }
+	void StartBlock() override {}
+	void StartBlock(const char*) override {}
+	void EndBlock() override {}
+	void WriteShort(const char*, const int16_t*, int) override {}
+	void WriteShort(const int16_t*, int) override {}
+	void WriteBool(const bool*, int) override {}
+	void WriteFloat(const float*, int) override {}
+	void WriteData(const char*, int) override {}
+	void WriteString(const char*, const char*) override {}
+	void WriteString(const string_t*, int) override {}
+	void WriteString(const char*) override {}
+	void WriteVector(const char*, const Vector*, int) override {}
+	void WriteVector(const Vector*, int) override {}
+	void WriteVector(const Vector&) override {}
+	void WriteQuaternion(const char*, const Quaternion*, int) override {}
+	void WriteQuaternion(const char*, const Quaternion&) override {}
+	void WriteQuaternion(const Quaternion*, int) override {}
+	void WriteQuaternion(const Quaternion&) override {}
+	void WriteTime(const float*, int) override {}
+	void WriteTime(const char*, const float*, int) override {}
+	void WriteTick(const int*, int) override {}
+	void WriteTick(const char*, const int*, int) override {}
+	void WritePositionVector(const Vector*, int) override {}
+	void WritePositionVector(const Vector&) override {}
+	void WritePositionVector(const char*, const Vector*, int) override {}
+	void WriteFunction(datadesc_t*, const char*, const void*, int) override {}
+	void WriteEntityPtr(CBaseEntity* const*, int) override {}
+	void WriteEntityPtr(const char*, CBaseEntity* const*, int) override {}
+	void WriteEdictPtr(edict_t* const*, int) override {}
+	void WriteEdictPtr(const char*, edict_t* const*, int) override {}
+	void WriteEHandle(const CBaseHandle*, int) override {}
+	CGameSaveRestoreInfo* GetGameSaveRestoreInfo() override { return nullptr; }
+	int GetReadPos() const override { return static_cast<int>(readPos); }
+	void SetReadPos(int) override {}
+	bool ReadAll(void*, datadesc_t*) override { return false; }
+	void EmptyFields(void*, fielddesc_t*, int) override {}
+	void StartBlock(char[32]) override {}
+	void StartBlock(SaveRestoreRecordHeader_t*) override {}
+	int SkipHeader() override { return 0; }
+	const char* StringFromHeaderSymbol(int) override { return ""; }
+	int ReadShort(int16_t*, int, int) override { return 0; }
+	int16_t ReadShort() override { return 0; }
+	int ReadString(char*, int, int) override { return 0; }
+	void ReadVector(Vector*) override {}
+	int ReadQuaternion(Quaternion*, int, int) override { return 0; }
+	void ReadQuaternion(Quaternion*) override {}
+	int ReadTime(float*, int, int) override { return 0; }
+	int ReadTick(int*, int, int) override { return 0; }
+	void ReadPositionVector(Vector*) override {}
+	int ReadFunction(datadesc_t*, void*, int, int) override { return 0; }
+	int ReadEntityPtr(CBaseEntity**, int, int) override { return 0; }
+	int ReadEdictPtr(edict_t**, int, int) override { return 0; }
+	int ReadVMatrix(VMatrix*, int, int) override { return 0; }
+	int ReadVMatrixWorldspace(VMatrix*, int, int) override { return 0; }
+	int ReadMatrix3x4Worldspace(matrix3x4_t*, int, int) override { return 0; }
+	bool GetPrecacheMode() override { return true; }
+};
+
+TEST(SaveForms, OutputKeepsItsActionOrderAndValueThroughSaveAndRestore)
+{
+	COutputEvent saved;
+	saved.AddActionFromText("first,Open,,1,3");
+	saved.AddActionFromText("second,Close,p,2");
+	saved.m_Value.SetInt(7);
+	fielddesc_t field = {FIELD_CUSTOM, "m_OnEvent", 0, 0, 1, FDESC_SAVE | FDESC_OUTPUT, "OnEvent",
+	                     GetEventsSaveDataOps(), nullptr, nullptr, 0, nullptr, 0, 0.0f};
+	SaveRestoreFieldInfo_t out = {&saved, &saved, &field};
+	ASSERT_FALSE(GetEventsSaveDataOps()->IsEmpty(out));
+
+	CRecordingSaveRestore buffer;
+	GetEventsSaveDataOps()->Save(out, &buffer);
+
+	COutputEvent restored;
+	SaveRestoreFieldInfo_t in = {&restored, &restored, &field};
+	GetEventsSaveDataOps()->Restore(in, &buffer);
+	ASSERT_EQ(restored.CountActions(), 2);
+	EXPECT_STREQ(STRING(restored.GetActionList()->m_iTarget), "second");
+	EXPECT_STREQ(STRING(restored.GetActionList()->m_iParameter), "p");
+	EXPECT_STREQ(STRING(restored.GetActionList()->m_pNext->m_iTarget), "first");
+	EXPECT_EQ(restored.GetActionList()->m_pNext->m_nTimesToFire, 3);
+	EXPECT_EQ(restored.GetActionList()->m_pNext->m_iIDStamp, saved.GetActionList()->m_pNext->m_iIDStamp);
+	EXPECT_EQ(restored.m_Value.Int(), 7);
+
+	COutputEvent empty;
+	SaveRestoreFieldInfo_t none = {&empty, &empty, &field};
+	EXPECT_TRUE(GetEventsSaveDataOps()->IsEmpty(none));
+	EXPECT_TRUE(GetEventsSaveDataOps()->Parse(none, "t,In"));
+	EXPECT_EQ(empty.CountActions(), 1);
+}
+
+TEST(SaveForms, VariantsOfEverySavedTypeComeBack)
+{
+	std::vector<variant_t> values(6);
+	values[0].SetFloat(1.5f);
+	values[1].SetString(AllocPooledString("text"));
+	values[2].SetVector3D(Vector(1, 2, 3));
+	values[3].SetInt(-9);
+	values[4].SetBool(true);
+	values[5].SetColor32(1, 2, 3, 4);
+	fielddesc_t field = {FIELD_CUSTOM, "m_Value", 0, 0, 1, FDESC_SAVE, nullptr, GetVariantSaveDataOps(),
+	                     nullptr, nullptr, 0, nullptr, 0, 0.0f};
+	for (variant_t& v : values)
+	{
+		CRecordingSaveRestore buffer;
+		SaveRestoreFieldInfo_t out = {&v, &v, &field};
+		GetVariantSaveDataOps()->Save(out, &buffer);
+		variant_t back;
+		SaveRestoreFieldInfo_t in = {&back, &back, &field};
+		GetVariantSaveDataOps()->Restore(in, &buffer);
+		EXPECT_EQ(back.FieldType(), v.FieldType());
+		EXPECT_STREQ(std::string(back.ToString()).c_str(), std::string(v.ToString()).c_str());
+	}
+	qv::LogCapture log;
+	variant_t bad;
+	int16_t s = 1;
+	bad.Set(FIELD_SHORT, &s);
+	CRecordingSaveRestore buffer;
+	SaveRestoreFieldInfo_t out = {&bad, &bad, &field};
+	GetVariantSaveDataOps()->Save(out, &buffer);
+	EXPECT_TRUE(log.Contains("Bad type 7 in saved variant_t"));
+	variant_t voidValue;
+	SaveRestoreFieldInfo_t empty = {&voidValue, &voidValue, &field};
+	EXPECT_TRUE(GetVariantSaveDataOps()->IsEmpty(empty));
+}
+
+TEST_F(IoTest, QueueSaveAndRestoreKeepsFireTimesAndOrder)
+{
+	CIoProbe* probe = CreateProbe("probe");
+	ASSERT_TRUE(probe);
+	variant_t one, two;
+	one.SetString(AllocPooledString("1"));
+	two.SetString(AllocPooledString("2"));
+	g_EventQueue.AddEvent("probe", "Record", one, 0.5f, nullptr, probe);
+	g_EventQueue.AddEventForEntity(probe, "Record", two, 0.5f, nullptr, probe);
+	CRecordingSaveRestore buffer;
+	g_EventQueue.Save(buffer);
+	g_EventQueue.Clear();
+	EXPECT_EQ(g_EventQueue.NumEvents(), 0);
+	g_EventQueue.Restore(buffer);
+	EXPECT_EQ(g_EventQueue.NumEvents(), 2);
+	EXPECT_TRUE(g_EventQueue.HasPendingEvent(probe, "Rec"));
+	RunSeconds(0.6f);
+	EXPECT_EQ(Records(), (std::vector<std::string>{"probe.Record(1) from probe by -", "probe.Record(2) from probe by -"}));
+}
+} // namespace

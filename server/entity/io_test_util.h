@@ -1,0 +1,22 @@
+#pragma once
+// A test entity with inputs that record what reaches them.
+#include "server/entity/baseentity.h"
+
+class CIoProbe : public CBaseEntity
+{
+public:
+	DECLARE_CLASS(CIoProbe, CBaseEntity);
+	DECLARE_DATADESC();
+
+	void Spawn() override;
+	void InputRecord(inputdata_t& data);
+	void InputRequeue(inputdata_t& data);
+	void InputCancelMine(inputdata_t& data);
+	void InputNumber(inputdata_t& data);
+
+	COutputEvent m_OnEvent;
+	int m_requeues = 0;
+};
+
+// Created by class name, not spawned.
+CIoProbe* CreateProbe(const char* name, const char* className = "io_probe");

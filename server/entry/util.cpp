@@ -1,0 +1,85 @@
+#include <set>
+#include <string>
+
+#include "brodel1/math/vector.h"
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/ivmodelinfo.h"
+#include "server/entity/baseentity.h"
+#include "server/entry/createentity.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/gamestringpool.h"
+#include "server/entry/gamesystem.h"
+#include "server/entry/util.h"
+
+namespace
+{
+// Class names precached this level, compared with regard to case.
+std::set<std::string>& PrecachedOthers()
+{
+	static std::set<std::string> names;
+	return names;
+}
+
+class CPrecacheOtherList final : public CAutoGameSystem
+{
+public:
+	void LevelInitPreEntity() override { PrecachedOthers().clear(); }
+	void LevelShutdownPostEntity() override { PrecachedOthers().clear(); }
+};
+CPrecacheOtherList g_PrecacheOtherList;
+} // namespace
+
+void UTIL_ResetPrecacheOtherList() { PrecachedOthers().clear(); }
+
+void UTIL_PrecacheOther(const char* className, const char* modelName)
+{
+	if (!className || !PrecachedOthers().insert(className).second)
+		return;
+	CBaseEntity* entity = CreateEntityByName(className);
+	if (!entity)
+	{
+		Warning("NULL Ent in UTIL_PrecacheOther\n");
+		return;
+	}
+	if (modelName && modelName[0])
+	{
+		entity->m_ModelName = AllocPooledString(modelName);
+		entity->UpdateTransmitState();
+	}
+	entity->Precache();
+	UTIL_RemoveImmediate(entity);
+}
+
+void UTIL_SetModel(CBaseEntity* entity, const char* modelName)
+{
+	if (!entity)
+		return;
+	int index = modelinfo && modelName ? modelinfo->GetModelIndex(modelName) : -1;
+	if (index < 0)
+	{
+		Error("%i/%s - %s:  UTIL_SetModel:  not precached: %s\n", entity->entindex(), STRING(entity->GetEntityName()),
+		      entity->GetClassname(), modelName ? modelName : "");
+	}
+	entity->SetModelIndex(index);
+	entity->m_ModelName = modelName[0] ? AllocPooledString(modelName) : NULL_STRING;
+	entity->UpdateTransmitState();
+	// The host's model records carry no bounds yet: a model without bounds gets a zero box.
+	entity->SetCollisionBounds(Vector(0, 0, 0), Vector(0, 0, 0));
+}
+
+void UTIL_SetSize(CBaseEntity* entity, const Vector& mins, const Vector& maxs)
+{
+	if (mins.x > maxs.x || mins.y > maxs.y || mins.z > maxs.z)
+		Error("%s: backwards mins/maxs", entity ? entity->GetDebugName() : "<NULL>");
+	if (entity)
+		entity->SetCollisionBounds(mins, maxs);
+}
+
+void UTIL_SetOrigin(CBaseEntity* entity, const Vector& origin, bool fireTriggers)
+{
+	if (!entity)
+		return;
+	entity->SetLocalOrigin(origin);
+	if (fireTriggers)
+		entity->TouchTriggersAfterMove();
+}

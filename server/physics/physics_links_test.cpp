@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "server/entity/entity_test_util.h"
+#include "server/entity/entitylist.h"
+#include "server/entry/createentity.h"
+#include "server/entry/entityfactory.h"
+#include "server/entry/util.h"
+#include "server/physics/physics_links.h"
+
+namespace
+{
+// Records its touch callbacks as "tag:start:other", "tag:touch:other", "tag:end:other".
+class CTouchRecorder : public CBaseEntity
+{
+public:
+	DECLARE_CLASS(CTouchRecorder, CBaseEntity);
+	void StartTouch(CBaseEntity* other) override { Record("start", other); }
+	void Touch(CBaseEntity* other) override { Record("touch", other); }
+	void EndTouch(CBaseEntity* other) override { Record("end", other); }
+	void Record(const char* what, CBaseEntity* other)
+	{
+		EntityEvents().push_back(m_tag + ":" + what + ":" + static_cast<CTouchRecorder*>(other)->m_tag);
+	}
+	std::string m_tag;
+};
+
+CTouchRecorder* Recorder(const char* tag, int solid, int flags)
+{
+	CTouchRecorder* e = static_cast<CTouchRecorder*>(CreateEntityByName("test_touch_recorder"));
+	e->m_tag = tag;
+	e->SetSolid(solid);
+	e->SetSolidFlags(flags);
+	return e;
+}
+
+class PhysicsLinksTest : public EntityLevelTest
+{
+};
+
+using Events = std::vector<std::string>;
+} // namespace
+LINK_ENTITY_TO_CLASS(test_touch_recorder, CTouchRecorder);
+
+TEST_F(PhysicsLinksTest, TriggerAndSolidTouchUntilTheirStampsGoStale)
+{
+	CTouchRecorder* trigger = Recorder("trigger", SOLID_BBOX, FSOLID_NOT_SOLID | FSOLID_TRIGGER);
+	CTouchRecorder* solid = Recorder("solid", SOLID_BBOX, 0);
+	const int linksBefore = TouchLinksInUse();
+
+	PhysicsMarkEntitiesAsTouching(trigger, solid, nullptr);
+	// Only the trigger's link starts a touch; the solid's link to a trigger just exists.
+	EXPECT_EQ(EntityEvents(), (Events{"trigger:start:solid", "trigger:touch:solid"}));
+	EXPECT_EQ(TouchLinksInUse(), linksBefore + 2);
+	EXPECT_TRUE(trigger->IsCurrentlyTouching());
+	EXPECT_TRUE(solid->IsCurrentlyTouching());
+
+	// Refreshed in the same pass: Touch again on both sides, nothing ends.
+	EntityEvents().clear();
+	PhysicsMarkEntitiesAsTouching(trigger, solid, nullptr);
+	EXPECT_EQ(EntityEvents(), (Events{"trigger:touch:solid", "solid:touch:trigger"}));
+	PhysicsCheckForEntityUntouch(trigger);
+	EXPECT_EQ(EntityEvents().size(), 2u);
+
+	// The trigger moves on and is not refreshed: one EndTouch, both lists gone.
+	EntityEvents().clear();
+	trigger->SetCheckUntouch(true);
+	EXPECT_TRUE(trigger->IsEFlagSet(EFL_CHECK_UNTOUCH));
+	PhysicsCheckForEntityUntouch(trigger);
+	EXPECT_EQ(EntityEvents(), (Events{"trigger:end:solid"}));
+	EXPECT_FALSE(trigger->IsEFlagSet(EFL_CHECK_UNTOUCH));
+	EXPECT_FALSE(trigger->IsCurrentlyTouching());
+	EXPECT_EQ(TouchLinksInUse(), linksBefore);
+	// The solid's emptied list outlives the trigger's walk and goes at its own check.
+	PhysicsCheckForEntityUntouch(solid);
+	EXPECT_FALSE(solid->IsCurrentlyTouching());
+	EXPECT_EQ(EntityEvents().size(), 1u);
+}
+
+TEST_F(PhysicsLinksTest, PureTriggersNeverLinkAndDestroyedEntitiesAreNotCalledBack)
+{
+	CTouchRecorder* a = Recorder("a", SOLID_BBOX, FSOLID_NOT_SOLID | FSOLID_TRIGGER);
+	CTouchRecorder* b = Recorder("b", SOLID_NONE, FSOLID_TRIGGER);
+	PhysicsMarkEntitiesAsTouching(a, b, nullptr);
+	EXPECT_FALSE(a->IsCurrentlyTouching());
+	EXPECT_TRUE(EntityEvents().empty());
+
+	CTouchRecorder* solid = Recorder("solid", SOLID_BBOX, 0);
+	CTouchRecorder* other = Recorder("other", SOLID_BBOX, 0);
+	PhysicsMarkEntitiesAsTouching(solid, other, nullptr);
+	EntityEvents().clear();
+	const int links = TouchLinksInUse();
+	UTIL_Remove(solid);
+	gEntList.CleanupDeleteList();
+	// The survivor's link goes with it, without a call into the half-destroyed entity.
+	EXPECT_TRUE(EntityEvents().empty());
+	EXPECT_EQ(TouchLinksInUse(), links - 2);
+	PhysicsCheckForEntityUntouch(other);
+	EXPECT_FALSE(other->IsCurrentlyTouching());
+}
+
+TEST_F(PhysicsLinksTest, GroundLinks)
+{
+	CTouchRecorder* floor = Recorder("floor", SOLID_BBOX, 0);
+	CTouchRecorder* crate = Recorder("crate", SOLID_BBOX, 0);
+	CTouchRecorder* shelf = Recorder("shelf", SOLID_BBOX, 0);
+	const int before = GroundLinksInUse();
+
+	crate->SetGroundEntity(floor);
+	EXPECT_TRUE(crate->GetFlags() & FL_ONGROUND);
+	EXPECT_TRUE(floor->HasDataObjectType(GROUNDLINK));
+	crate->SetGroundEntity(floor);
+	EXPECT_EQ(GroundLinksInUse(), before + 1);
+
+	crate->SetGroundEntity(shelf);
+	EXPECT_FALSE(floor->HasDataObjectType(GROUNDLINK));
+	EXPECT_TRUE(shelf->HasDataObjectType(GROUNDLINK));
+	EXPECT_TRUE(crate->GetFlags() & FL_ONGROUND);
+
+	crate->SetGroundEntity(nullptr);
+	EXPECT_FALSE(crate->GetFlags() & FL_ONGROUND);
+	EXPECT_FALSE(shelf->HasDataObjectType(GROUNDLINK));
+	EXPECT_EQ(GroundLinksInUse(), before);
+
+	// Removing what an entity stands on frees the links; the stander notices at its next move.
+	crate->SetGroundEntity(floor);
+	PhysicsRemoveGroundList(floor);
+	EXPECT_FALSE(floor->HasDataObjectType(GROUNDLINK));
+	EXPECT_EQ(GroundLinksInUse(), before);
+}

@@ -1,0 +1,141 @@
+#include "server/world/pointtemplate.h"
+
+#include "platform/brodel0/dbg.h"
+#include "server/entity/entitylist.h"
+#include "server/entry/entityfactory.h"
+#include "server/entry/mapentities.h"
+#include "server/entry/util.h"
+#include "server/world/templates.h"
+
+BEGIN_DATADESC(CPointTemplate)
+	DEFINE_KEYFIELD(m_iszTemplateEntityNames[0], FIELD_STRING, "Template01")
+	DEFINE_KEYFIELD(m_iszTemplateEntityNames[1], FIELD_STRING, "Template02")
+	DEFINE_KEYFIELD(m_iszTemplateEntityNames[2], FIELD_STRING, "Template03")
+	DEFINE_KEYFIELD(m_iszTemplateEntityNames[3], FIELD_STRING, "Template04")
+	DEFINE_KEYFIELD(m_iszTemplateEntityNames[4], FIELD_STRING, "Template05")
+	DEFINE_KEYFIELD(m_iszTemplateEntityNames[5], FIELD_STRING, "Template06")
+	DEFINE_KEYFIELD(m_iszTemplateEntityNames[6], FIELD_STRING, "Template07")
+	DEFINE_KEYFIELD(m_iszTemplateEntityNames[7], FIELD_STRING, "Template08")
+	DEFINE_KEYFIELD(m_iszTemplateEntityNames[8], FIELD_STRING, "Template09")
+	DEFINE_KEYFIELD(m_iszTemplateEntityNames[9], FIELD_STRING, "Template10")
+	DEFINE_KEYFIELD(m_iszTemplateEntityNames[10], FIELD_STRING, "Template11")
+	DEFINE_KEYFIELD(m_iszTemplateEntityNames[11], FIELD_STRING, "Template12")
+	DEFINE_KEYFIELD(m_iszTemplateEntityNames[12], FIELD_STRING, "Template13")
+	DEFINE_KEYFIELD(m_iszTemplateEntityNames[13], FIELD_STRING, "Template14")
+	DEFINE_KEYFIELD(m_iszTemplateEntityNames[14], FIELD_STRING, "Template15")
+	DEFINE_KEYFIELD(m_iszTemplateEntityNames[15], FIELD_STRING, "Template16")
+	DEFINE_INPUTFUNC(FIELD_VOID, "ForceSpawn", InputForceSpawn)
+	DEFINE_OUTPUT(m_pOutputOnSpawned, "OnEntitySpawned")
+END_DATADESC()
+
+LINK_ENTITY_TO_CLASS(point_template, CPointTemplate);
+
+void CPointTemplate::Spawn() { Precache(); }
+
+void CPointTemplate::Precache() {}
+
+void CPointTemplate::CollectTemplateEntities()
+{
+	for (const string_t& name : m_iszTemplateEntityNames)
+	{
+		if (!name)
+			continue;
+		bool found = false;
+		for (CBaseEntity* entity = gEntList.FindEntityByName(nullptr, name); entity;
+		     entity = gEntList.FindEntityByName(entity, name))
+		{
+			m_hTemplateEntities.AddToTail(entity);
+			found = true;
+		}
+		if (!found)
+		{
+			Warning("Couldn't find any entities named %s, which point_template %s is specifying.\n", STRING(name),
+			        STRING(GetEntityName()));
+		}
+	}
+}
+
+CBaseEntity* CPointTemplate::GetTemplateEntity(int index) const
+{
+	return m_hTemplateEntities.IsValidIndex(index) ? m_hTemplateEntities[index] : nullptr;
+}
+
+void CPointTemplate::AddTemplate(CBaseEntity* entity, const char* mapData, int length)
+{
+	int index = RegisterTemplateEntity(entity, mapData, length);
+	if (index == -1)
+	{
+		Warning("point_template %s failed to add template.\n", STRING(GetEntityName()));
+		return;
+	}
+	matrix3x4_t templateToWorld, worldToTemplate, entityToWorld;
+	AnglesToMatrixWithPosition(GetAbsAngles(), GetAbsOrigin(), templateToWorld);
+	MatrixInvertRigid(templateToWorld, worldToTemplate);
+	AnglesToMatrixWithPosition(entity->GetAbsAngles(), entity->GetAbsOrigin(), entityToWorld);
+	template_t added;
+	added.iTemplateIndex = index;
+	ConcatTransforms(worldToTemplate, entityToWorld, added.matEntityToTemplate);
+	m_hTemplates.AddToTail(added);
+}
+
+void CPointTemplate::FinishTemplateGroup()
+{
+	m_hTemplateEntities.RemoveAll();
+	TemplateStore_FixupGroupConnections(this);
+}
+
+bool CPointTemplate::CreateInstance(const Vector& origin, const QAngle& angles, CUtlVector<CBaseEntity*>* newEntities)
+{
+	if (!m_hTemplates.Count())
+	{
+		Msg("CreateInstance called on a point_template that has no templates: %s\n", STRING(GetEntityName()));
+		return false;
+	}
+	TemplateStore_BeginInstance();
+
+	matrix3x4_t instanceToWorld;
+	AnglesToMatrixWithPosition(angles, origin, instanceToWorld);
+	CUtlVector<HierarchicalSpawn_t> spawnList;
+	for (int i = 0; i < m_hTemplates.Count(); ++i)
+	{
+		int index = m_hTemplates[i].iTemplateIndex;
+		const char* mapData = (!AllowNameFixup() || !TemplateStore_NeedsIOFixup(index))
+		                          ? STRING(TemplateStore_GetMapData(index))
+		                          : TemplateStore_GetFixedMapData(index);
+		CBaseEntity* entity = nullptr;
+		if (mapData)
+			MapEntity_ParseEntity(entity, mapData, nullptr);
+		if (!entity)
+		{
+			Msg("Failed to initialize templated entity with mapdata: %s\n", mapData ? mapData : "");
+			return false;
+		}
+		matrix3x4_t entityToWorld;
+		ConcatTransforms(instanceToWorld, m_hTemplates[i].matEntityToTemplate, entityToWorld);
+		Vector position;
+		QAngle rotation;
+		MatrixGetColumn(entityToWorld, 3, position);
+		MatrixToAngles(entityToWorld, rotation);
+		entity->SetAbsOrigin(position);
+		entity->SetAbsAngles(rotation);
+		HierarchicalSpawn_t entry;
+		entry.m_pEntity = entity;
+		spawnList.AddToTail(entry);
+	}
+
+	SpawnHierarchicalList(spawnList.Count(), spawnList.Base(), true);
+	for (int i = 0; i < spawnList.Count(); ++i)
+	{
+		if (spawnList[i].m_pEntity && newEntities)
+			newEntities->AddToTail(spawnList[i].m_pEntity);
+	}
+	return true;
+}
+
+void CPointTemplate::InputForceSpawn(inputdata_t&)
+{
+	CUtlVector<CBaseEntity*> created;
+	if (!CreateInstance(GetAbsOrigin(), GetAbsAngles(), &created))
+		return;
+	m_pOutputOnSpawned.FireOutput(this, this);
+}

@@ -1,0 +1,42 @@
+#pragma once
+// "point_template": names up to sixteen template entities and spawns a fresh
+// copy of the whole group on "ForceSpawn".
+#include "brodel1/containers/utlvector.h"
+#include "brodel1/math/mathlib.h"
+#include "server/entity/pointentity.h"
+
+struct template_t
+{
+	int iTemplateIndex = -1;
+	matrix3x4_t matEntityToTemplate;
+};
+
+class CPointTemplate : public CLogicalEntity
+{
+public:
+	DECLARE_CLASS(CPointTemplate, CLogicalEntity);
+	DECLARE_DATADESC();
+
+	static const int kMaxTemplates = 16;
+
+	void Spawn() override;
+	void Precache() override;
+
+	void CollectTemplateEntities();
+	int GetNumTemplateEntities() const { return m_hTemplateEntities.Count(); }
+	CBaseEntity* GetTemplateEntity(int index) const;
+	void AddTemplate(CBaseEntity* entity, const char* mapData, int length);
+	void FinishTemplateGroup();
+	bool ShouldRemoveTemplateEntities() const { return (m_spawnflags & 1) == 0; }
+	bool AllowNameFixup() const { return (m_spawnflags & 2) == 0; }
+	int GetNumTemplates() const { return m_hTemplates.Count(); }
+	int GetTemplateIndexForTemplate(int index) const { return m_hTemplates[index].iTemplateIndex; }
+
+	bool CreateInstance(const Vector& origin, const QAngle& angles, CUtlVector<CBaseEntity*>* newEntities);
+	void InputForceSpawn(inputdata_t& data);
+
+	string_t m_iszTemplateEntityNames[kMaxTemplates];
+	CUtlVector<CBaseEntity*> m_hTemplateEntities;
+	CUtlVector<template_t> m_hTemplates;
+	COutputEvent m_pOutputOnSpawned;
+};

@@ -1,0 +1,117 @@
+#include "server/world/world.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "brodel1/convar/convar.h"
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/eiface.h"
+#include "platform/engine/globalvars.h"
+#include "platform/engine/icvar.h"
+#include "platform/engine/ivmodelinfo.h"
+#include "platform/quenlib/strtools.h"
+#include "server/entity/eventqueue.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/entityfactory.h"
+#include "server/entry/gameinterface.h"
+#include "server/entry/gamestringpool.h"
+#include "server/entry/gamesystem.h"
+
+BEGIN_DATADESC(CWorld)
+	DEFINE_FIELD(m_flWaveHeight, FIELD_FLOAT)
+	DEFINE_KEYFIELD(m_iszChapterTitle, FIELD_STRING, "chaptertitle")
+	DEFINE_KEYFIELD(m_bStartDark, FIELD_BOOLEAN, "startdark")
+	DEFINE_KEYFIELD(m_bDisplayTitle, FIELD_BOOLEAN, "gametitle")
+	DEFINE_FIELD(m_WorldMins, FIELD_VECTOR)
+	DEFINE_FIELD(m_WorldMaxs, FIELD_VECTOR)
+	DEFINE_KEYFIELD(m_flMaxOccludeeArea, FIELD_FLOAT, "maxoccludeearea")
+	DEFINE_KEYFIELD(m_flMinOccluderArea, FIELD_FLOAT, "minoccluderarea")
+	DEFINE_KEYFIELD(m_flMaxPropScreenSpaceWidth, FIELD_FLOAT, "maxpropscreenwidth")
+	DEFINE_KEYFIELD(m_flMinPropScreenSpaceWidth, FIELD_FLOAT, "minpropscreenwidth")
+END_DATADESC()
+
+LINK_ENTITY_TO_CLASS(worldspawn, CWorld);
+
+namespace
+{
+CWorld* g_WorldEntity = nullptr;
+const int kFlagWorldBrush = 0x1000000;
+} // namespace
+
+CWorld* GetWorldEntity() { return g_WorldEntity; }
+
+CWorld::CWorld()
+{
+	AddEFlags(0x400);
+	// The world always owns edict 0.
+	AddEFlags(EFL_NO_AUTO_EDICT_ATTACH);
+	if (engine)
+		NetworkProp()->AttachEdict(engine->CreateEdict(0));
+	SetSolid(SOLID_BSP);
+	SetMoveType(MOVETYPE_NONE);
+}
+
+CWorld::~CWorld()
+{
+	if (g_WorldEntity == this)
+		g_WorldEntity = nullptr;
+}
+
+void CWorld::Spawn()
+{
+	SetLocalOrigin(Vector(0, 0, 0));
+	SetLocalAngles(QAngle(0, 0, 0));
+	SetModelIndex(1);
+	if (modelinfo)
+	{
+		const char* name = modelinfo->GetModelName(modelinfo->GetModel(1));
+		m_ModelName = name && name[0] ? AllocPooledString(name) : NULL_STRING;
+	}
+	UpdateTransmitState();
+	AddFlag(kFlagWorldBrush);
+	g_EventQueue.Reset();
+	Precache();
+}
+
+void CWorld::Precache()
+{
+	g_WorldEntity = this;
+	if (cvar)
+	{
+		if (ConVar* stepSize = cvar->FindVar("sv_stepsize"))
+			stepSize->SetValueInt(18);
+		if (ConVar* roomType = cvar->FindVar("room_type"))
+			roomType->SetValueInt(0);
+	}
+	SetAllowPrecache(true);
+	IGameSystem::LevelInitPreEntityAllSystems(gpGlobals && gpGlobals->mapname ? gpGlobals->mapname : "");
+	if (m_iszChapterTitle)
+		DevMsg(2, "Chapter title: %s\n", STRING(m_iszChapterTitle));
+}
+
+bool CWorld::KeyValue(const char* keyName, const char* value)
+{
+	if (Q_strcasecmp(keyName, "skyname") == 0)
+	{
+		if (ConVar* skyName = cvar ? cvar->FindVar("sv_skyname") : nullptr)
+			skyName->SetValueString(value);
+	}
+	else if (Q_strcasecmp(keyName, "newunit") == 0)
+	{
+		if (atoi(value) != 0)
+			g_ServerGameDLL.SetNewUnitFlag();
+	}
+	else if (Q_strcasecmp(keyName, "world_mins") == 0)
+	{
+		sscanf(value, "%f %f %f", &m_WorldMins.x, &m_WorldMins.y, &m_WorldMins.z);
+	}
+	else if (Q_strcasecmp(keyName, "world_maxs") == 0)
+	{
+		sscanf(value, "%f %f %f", &m_WorldMaxs.x, &m_WorldMaxs.y, &m_WorldMaxs.z);
+	}
+	else
+	{
+		BaseClass::KeyValue(keyName, value);
+	}
+	return true;
+}

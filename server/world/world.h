@@ -1,0 +1,40 @@
+#pragma once
+// The world entity ("worldspawn"): the first block of every map's entity
+// text, always edict 0. Spawning it starts the level.
+#include "server/entity/baseentity.h"
+
+class CWorld : public CBaseEntity
+{
+public:
+	DECLARE_CLASS(CWorld, CBaseEntity);
+	DECLARE_DATADESC();
+
+	CWorld();
+	~CWorld() override;
+
+	void Spawn() override;
+	void Precache() override;
+	bool KeyValue(const char* keyName, const char* value) override;
+	int RequiredEdictIndex() override { return 0; }
+
+	bool GetStartDark() const { return m_bStartDark; }
+	void SetStartDark(bool startDark) { m_bStartDark = startDark; }
+	bool GetDisplayTitle() const { return m_bDisplayTitle; }
+	void SetDisplayTitle(bool displayTitle) { m_bDisplayTitle = displayTitle; }
+	const Vector& WorldMins() const { return m_WorldMins; }
+	const Vector& WorldMaxs() const { return m_WorldMaxs; }
+
+	string_t m_iszChapterTitle;
+	float m_flWaveHeight = 0.0f;
+	Vector m_WorldMins;
+	Vector m_WorldMaxs;
+	float m_flMaxOccludeeArea = 0.0f;
+	float m_flMinOccluderArea = 0.0f;
+	float m_flMinPropScreenSpaceWidth = 0.0f;
+	float m_flMaxPropScreenSpaceWidth = 0.0f;
+	bool m_bStartDark = false;
+	bool m_bDisplayTitle = false;
+};
+
+// The world entity, null before it exists.
+CWorld* GetWorldEntity();
