@@ -5,10 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "brodel1/interface/interface.h"
+#include "bench/bench_host.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
-#include "platform/host/qvhost.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/eventqueue.h"
@@ -23,20 +22,7 @@ namespace
 constexpr int kMapEntities = 4000;
 constexpr int kEvents = 100000;
 
-CQvHost& Host()
-{
-	static CQvHost* host = [] {
-		CQvHost* h = new CQvHost;
-		HostOptions options;
-		options.binDir = std::string(QV_DEFAULT_BINARY_DIR) + "/bin";
-		options.gameDir = std::string(QV_DEFAULT_SOURCE_DIR) + "/game";
-		options.serverFactory = CreateInterface;
-		if (!h->Load(options) || !h->StartGame() || !h->StartLevel("office1"))
-			return static_cast<CQvHost*>(nullptr);
-		return h;
-	}();
-	return *host;
-}
+CQvHost& Host() { return *BenchHost(); }
 
 std::string MapText()
 {

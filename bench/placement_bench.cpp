@@ -6,9 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "brodel1/interface/interface.h"
+#include "bench/bench_host.h"
 #include "platform/engine/ispatialpartition.h"
-#include "platform/host/qvhost.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/createentity.h"
@@ -26,20 +25,7 @@ public:
 
 constexpr int kEntities = 1000;
 
-CQvHost& Host()
-{
-	static CQvHost* host = [] {
-		CQvHost* h = new CQvHost;
-		HostOptions options;
-		options.binDir = std::string(QV_DEFAULT_BINARY_DIR) + "/bin";
-		options.gameDir = std::string(QV_DEFAULT_SOURCE_DIR) + "/game";
-		options.serverFactory = CreateInterface;
-		if (!h->Load(options) || !h->StartGame() || !h->StartLevel("office1"))
-			return static_cast<CQvHost*>(nullptr);
-		return h;
-	}();
-	return *host;
-}
+CQvHost& Host() { return *BenchHost(); }
 
 CBaseEntity* Box(const Vector& origin)
 {

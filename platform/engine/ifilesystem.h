@@ -8,6 +8,8 @@
 
 typedef void* FileHandle_t;
 #define FILESYSTEM_INVALID_HANDLE (static_cast<FileHandle_t>(nullptr))
+// A file name interned by the file system; equal names give equal handles.
+typedef void* FileNameHandle_t;
 
 class IFileSystem
 {
@@ -22,6 +24,25 @@ public:
 	virtual int Write(const void* input, int size, FileHandle_t file) = 0;
 	virtual unsigned int Size(FileHandle_t file) = 0;
 	virtual bool FileExists(const char* fileName, const char* pathID = nullptr) = 0;
+
+	// The operations below answer as for a missing file in file systems that
+	// do not offer them (the small in-memory ones of the tests).
+	// Modification time of the file in seconds; 0 when it does not exist.
+	virtual long GetFileTime(const char* fileName, const char* pathID = nullptr) { return 0; }
+	virtual void RemoveFile(const char* fileName, const char* pathID = nullptr) {}
+	// Creates every missing folder of path under the first root of the path id.
+	virtual void CreateDirHierarchy(const char* path, const char* pathID = nullptr) {}
+	virtual bool IsFileWritable(const char* fileName, const char* pathID = nullptr) { return false; }
+	virtual bool SetFileWritable(const char* fileName, bool writable, const char* pathID = nullptr) { return false; }
+	// Null for no name.
+	virtual FileNameHandle_t FindOrAddFileName(const char* fileName) { return nullptr; }
+	// The name behind a handle; false (and empty text) for an unknown handle.
+	virtual bool String(const FileNameHandle_t& handle, char* buffer, int bufferSize)
+	{
+		if (buffer && bufferSize > 0)
+			buffer[0] = 0;
+		return false;
+	}
 
 protected:
 	~IFileSystem() = default;

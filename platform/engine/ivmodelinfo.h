@@ -2,6 +2,7 @@
 #define VMODELINFO_SERVER_INTERFACE_VERSION "VModelInfoServer001"
 
 struct model_t;
+struct studiohdr_t;
 
 class IVModelInfo
 {
@@ -11,6 +12,9 @@ public:
 	virtual const char* GetModelName(const model_t* model) const = 0;
 	// 1 brush model, 2 sprite, 3 studio model; 0 for none.
 	virtual int GetModelType(const model_t* model) const = 0;
+	// The studio model's header as the engine holds it in memory (layout in
+	// platform/engine/studio.h); null for other model types or missing data.
+	virtual const studiohdr_t* GetStudiomodel(const model_t* model) = 0;
 
 protected:
 	~IVModelInfo() = default;

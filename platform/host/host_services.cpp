@@ -91,15 +91,18 @@ edict_t* CHostEngineServer::CreateEdict(int32_t forceIndex)
 		e.m_bFree = false;
 		return &e;
 	}
-	// Slot 0 is the world's and is only ever taken by force.
-	for (int32_t i = 1; i < kMaxEdicts; ++i)
+	// Slot 0 is the world's and is only ever taken by force. Every slot below
+	// the hint is taken, so the lowest free slot is found without rescanning them.
+	for (int32_t i = m_firstFreeHint > 1 ? m_firstFreeHint : 1; i < kMaxEdicts; ++i)
 	{
 		if (m_edicts[i].m_bFree)
 		{
 			m_edicts[i].m_bFree = false;
+			m_firstFreeHint = i + 1;
 			return &m_edicts[i];
 		}
 	}
+	m_firstFreeHint = kMaxEdicts;
 	return nullptr;
 }
 
@@ -109,6 +112,9 @@ void CHostEngineServer::RemoveEdict(edict_t* edict)
 		return;
 	edict->m_bFree = true;
 	edict->m_pUnk = nullptr;
+	int32_t index = IndexOfEdict(edict);
+	if (index < m_firstFreeHint)
+		m_firstFreeHint = index;
 }
 
 int32_t CHostEngineServer::IndexOfEdict(const edict_t* edict)
@@ -154,6 +160,7 @@ void CHostEngineServer::ResetLevel()
 		e.m_bFree = true;
 		e.m_pUnk = nullptr;
 	}
+	m_firstFreeHint = 1;
 	m_models.Clear();
 	m_sentences.Clear();
 	m_decals.Clear();
@@ -317,6 +324,15 @@ void CHostDebugOverlay::AddTextOverlay(const float* origin, float duration, cons
 	m_log.push_back("text " + Vec(origin) + " " + (text ? text : ""));
 }
 
+void CHostDebugOverlay::AddEntityTextOverlay(int entityIndex, int lineOffset, float duration, int r, int g, int b,
+                                             int a, const char* text)
+{
+	char head[96];
+	snprintf(head, sizeof(head), "entitytext %d line %d rgba %d %d %d %d %g ", entityIndex, lineOffset, r, g, b, a,
+	         duration);
+	m_log.push_back(head + std::string(text ? text : ""));
+}
+
 // ---------------------------------------------------------------------------
 
 bool CHostSoundEmitter::ModInit()
@@ -371,6 +387,34 @@ int CHostModelInfo::GetModelType(const model_t* model) const
 	if (endsWith(".mdl"))
 		return 3;
 	return 2;
+}
+
+const studiohdr_t* CHostModelInfo::GetStudiomodel(const model_t* model)
+{
+	if (GetModelType(model) != 3)
+		return nullptr;
+	std::string name = NormaliseName(GetModelName(model));
+	for (const auto& entry : m_studioModels)
+	{
+		if (entry.first == name)
+			return reinterpret_cast<const studiohdr_t*>(entry.second.data());
+	}
+	return nullptr;
+}
+
+void CHostModelInfo::SetStudioModel(const char* name, std::vector<unsigned char> data)
+{
+	std::string key = NormaliseName(name);
+	for (auto it = m_studioModels.begin(); it != m_studioModels.end(); ++it)
+	{
+		if (it->first == key)
+		{
+			m_studioModels.erase(it);
+			break;
+		}
+	}
+	if (!data.empty())
+		m_studioModels.emplace_back(std::move(key), std::move(data));
 }
 
 bool CHostVoiceServer::GetClientListening(int receiver, int sender)

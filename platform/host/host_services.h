@@ -2,6 +2,7 @@
 // The host's implementations of the engine services, with the state tests read.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/eiface.h"
@@ -74,6 +75,9 @@ public:
 	CHostPrecacheTable m_generic{"generic", 512};
 	int m_newUnitCount = 0;
 	std::vector<std::string> m_log; // the server log's lines
+
+private:
+	int32_t m_firstFreeHint = 1; // no free slot lies below it (slot 0 aside)
 };
 
 class CHostStringTable final : public INetworkStringTable
@@ -150,6 +154,8 @@ public:
 	void AddBoxOverlay(const float* origin, const float* mins, const float* maxs, const float* angles, int r,
 	                   int g, int b, int a, float duration) override;
 	void AddTextOverlay(const float* origin, float duration, const char* text) override;
+	void AddEntityTextOverlay(int entityIndex, int lineOffset, float duration, int r, int g, int b, int a,
+	                          const char* text) override;
 	std::vector<std::string> m_log; // one line per call
 };
 
@@ -186,9 +192,15 @@ public:
 	int GetModelIndex(const char* name) const override { return m_engine.m_models.Find(name); }
 	const char* GetModelName(const model_t* model) const override;
 	int GetModelType(const model_t* model) const override;
+	const studiohdr_t* GetStudiomodel(const model_t* model) override;
+
+	// The in-memory header a studio model of that name loads as (see
+	// CHostStudioModelBuilder); an empty block removes it.
+	void SetStudioModel(const char* name, std::vector<unsigned char> data);
 
 private:
 	CHostEngineServer& m_engine;
+	std::vector<std::pair<std::string, std::vector<unsigned char>>> m_studioModels;
 };
 
 class CHostVoiceServer final : public IVoiceServer

@@ -46,6 +46,7 @@ CHostEngineCache& CQvHost::EngineCache() { return m_services->cache; }
 CHostSoundEmitter& CQvHost::SoundEmitter() { return m_services->soundEmitter; }
 CHostDebugOverlay& CQvHost::DebugOverlay() { return m_services->debugOverlay; }
 CHostEngineTrace& CQvHost::EngineTrace() { return m_services->trace; }
+CHostModelInfo& CQvHost::ModelInfo() { return m_services->modelInfo; }
 
 void CQvHost::RemoveEngineInterface(const char* version)
 {
@@ -61,10 +62,15 @@ bool CQvHost::Load(const HostOptions& options)
 
 	CHostFileSystem& fs = HostFileSystem();
 	fs.RemoveAllSearchPaths();
+	// Logs, statistics and the caches the game writes go beside the binaries,
+	// never into the game folder; reads of "MOD" still find the game folder's files.
+	std::string binDir = options.binDir.empty() ? std::string(".") : options.binDir;
+	std::string modWriteDir = binDir + "/mod";
+	mkdir(modWriteDir.c_str(), 0755);
 	fs.AddSearchPath(options.gameDir.c_str(), "GAME");
+	fs.AddSearchPath(modWriteDir.c_str(), "MOD");
 	fs.AddSearchPath(options.gameDir.c_str(), "MOD");
-	// Logs and statistics go beside the binaries, never into the game folder.
-	std::string logDir = (options.binDir.empty() ? std::string(".") : options.binDir) + "/logs";
+	std::string logDir = binDir + "/logs";
 	mkdir(logDir.c_str(), 0755);
 	fs.AddSearchPath(logDir.c_str(), "LOGDIR");
 

@@ -13,6 +13,7 @@ class CHostEngineCache;
 class CHostSoundEmitter;
 class CHostDebugOverlay;
 class CHostEngineTrace;
+class CHostModelInfo;
 
 struct HostOptions
 {
@@ -61,6 +62,7 @@ public:
 	CHostSoundEmitter& SoundEmitter();
 	CHostDebugOverlay& DebugOverlay();
 	CHostEngineTrace& EngineTrace();
+	CHostModelInfo& ModelInfo();
 	const std::string& LastError() const { return m_lastError; }
 
 private:

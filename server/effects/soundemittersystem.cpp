@@ -1,6 +1,13 @@
 #include "server/effects/soundemittersystem.h"
 
+#include <strings.h>
+
+#include <cstring>
+
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/ienginesound.h"
 #include "platform/engine/soundemitter.h"
+#include "server/entity/baseentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/gamesystem.h"
 
@@ -30,3 +37,20 @@ IGameSystem* SoundEmitterGameSystem() { return &g_SoundEmitterSystem; }
 void ResetGlobalWind() { g_windVector[0] = g_windVector[1] = g_windVector[2] = 0.0f; }
 
 void CSoundEnt::ShutdownSoundEnt() {}
+
+bool CBaseEntity::PrecacheScriptSound(const char* soundName)
+{
+	if (!soundName || !soundName[0])
+		return false;
+	size_t length = strlen(soundName);
+	if (length > 4 && (strcasecmp(soundName + length - 4, ".wav") == 0 || strcasecmp(soundName + length - 4, ".mp3") == 0))
+		return enginesound && enginesound->PrecacheSound(soundName, true);
+	if (!soundemitterbase || soundemitterbase->GetSoundIndex(soundName) == -1)
+	{
+		Warning("PrecacheScriptSound '%s' failed, no such sound script entry\n", soundName);
+		return false;
+	}
+	// The engine's sound-script service names its entries but does not hand
+	// out their wave lists here; the entry itself is what is precached.
+	return true;
+}

@@ -210,6 +210,7 @@ CBaseEntity::~CBaseEntity()
 		PhysicsRemoveGroundList(this);
 	}
 	DestroyAllDataObjects();
+	RemoveAllTimedDebugText();
 	if (m_RefEHandle.IsValid())
 		gEntList.RemoveEntity(m_RefEHandle);
 }

@@ -454,6 +454,10 @@ public:
 	static bool ConsumeIoStep();
 	void ShowOutputMessage(CEventAction* action);
 	void ShowInputMessage(const char* inputName, CBaseEntity* caller, const variant_t& value);
+	// Debug text shown over the entity for a number of whole seconds, newest first.
+	void AddTimedDebugText(const char* text, int durationSeconds);
+	void DrawTimedDebugText();
+	void RemoveAllTimedDebugText();
 	// Parents to the first entity of that name; an empty name clears the parent.
 	void SetParentByName(string_t parentName, CBaseEntity* searchingEntity = nullptr, int attachment = -1);
 	void InputSetTeam(inputdata_t& data);
@@ -483,6 +487,8 @@ public:
 
 	// --- precache and models (baseentity_precache.cpp) -----------------------------------
 	static int PrecacheModel(const char* name);
+	// Precaches a sound-script entry (or a raw ".wav"/".mp3" name); false for an unknown entry.
+	static bool PrecacheScriptSound(const char* soundName);
 	static bool IsPrecacheAllowed();
 	static void SetAllowPrecache(bool allow);
 	const model_t* GetModel();

@@ -12,6 +12,8 @@
 #include "server/entity/baseentity.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/entityoutput.h"
+#include "server/entity/eventqueue.h"
+#include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/util.h"
@@ -117,10 +119,100 @@ void NotifyDeliverNamedEvent(CBaseEntity* watcher, CBaseEntity* watched, const c
 
 // --- I/O debug messages ----------------------------------------------------------------------
 
+struct TimedOverlay_t
+{
+	char* text;
+	int endTime;
+	int startTime;
+	TimedOverlay_t* next;
+};
+
+namespace
+{
+const int kMessageSeconds = 10;
+const int kMaxTimedLines = 10;
+} // namespace
+
+void CBaseEntity::AddTimedDebugText(const char* text, int durationSeconds)
+{
+	const float now = gpGlobals ? gpGlobals->curtime : 0.0f;
+	size_t length = strlen(text ? text : "");
+	TimedOverlay_t* entry = new TimedOverlay_t;
+	entry->text = new char[length + 1];
+	memcpy(entry->text, text ? text : "", length + 1);
+	entry->startTime = static_cast<int>(now);
+	entry->endTime = static_cast<int>(now + static_cast<float>(durationSeconds));
+	entry->next = m_pTimedOverlay;
+	m_pTimedOverlay = entry;
+}
+
+void CBaseEntity::RemoveAllTimedDebugText()
+{
+	while (TimedOverlay_t* entry = m_pTimedOverlay)
+	{
+		m_pTimedOverlay = entry->next;
+		delete[] entry->text;
+		delete entry;
+	}
+}
+
+void CBaseEntity::DrawTimedDebugText()
+{
+	const float now = gpGlobals ? gpGlobals->curtime : 0.0f;
+	if (m_debugOverlays & kOverlayMessageBit)
+	{
+		char name[300];
+		snprintf(name, sizeof(name), "[%s]", m_iName ? STRING(m_iName) : GetClassname());
+		DebugOverlay_EntityText(entindex(), 0, name, 0.0f, 255, 255, 255, 255);
+	}
+
+	const bool paused = IoPaused();
+	int line = 1;
+	TimedOverlay_t** link = &m_pTimedOverlay;
+	while (TimedOverlay_t* entry = *link)
+	{
+		if ((!paused && static_cast<float>(entry->endTime) < now) || line > kMaxTimedLines)
+		{
+			*link = entry->next;
+			delete[] entry->text;
+			delete entry;
+			continue;
+		}
+		int fade = 0;
+		if (!paused)
+		{
+			// A text of no duration is at its end as soon as it is made.
+			fade = entry->endTime > entry->startTime
+			           ? static_cast<int>((now - static_cast<float>(entry->startTime)) /
+			                              static_cast<float>(entry->endTime - entry->startTime) * 255.0f)
+			           : 255;
+		}
+		const bool fresh = fade <= 49;
+		DebugOverlay_EntityText(entindex(), line, entry->text, 0.0f, fresh ? 255 : 185, fresh ? 205 : 145,
+		                        fresh ? 205 : 145, 255 - (fade > 0 ? fade : 0));
+		++line;
+		link = &entry->next;
+	}
+}
+
 void CBaseEntity::ShowOutputMessage(CEventAction* action)
 {
 	if (!action)
 		return;
+	const float now = gpGlobals ? gpGlobals->curtime : 0.0f;
+	char text[600];
+	if (action->m_flDelay != 0.0f)
+	{
+		snprintf(text, sizeof(text), "%3.1f  (%s) --> (%s),%.1f) \n", static_cast<double>(now),
+		         STRING(action->m_iTargetInput), STRING(action->m_iTarget), static_cast<double>(action->m_flDelay));
+	}
+	else
+	{
+		snprintf(text, sizeof(text), "%3.1f  (%s) --> (%s)\n", static_cast<double>(now), STRING(action->m_iTargetInput),
+		         STRING(action->m_iTarget));
+	}
+	AddTimedDebugText(text, kMessageSeconds);
+
 	const char* name = m_iName ? STRING(m_iName) : GetClassname();
 	if (action->m_flDelay != 0.0f)
 	{
@@ -138,6 +230,16 @@ void CBaseEntity::ShowInputMessage(const char* inputName, CBaseEntity* caller, c
 {
 	const char* receiverName = m_iName ? STRING(m_iName) : GetClassname();
 	const char* callerName = !caller ? "<null>" : caller->m_iName ? STRING(caller->m_iName) : caller->GetClassname();
+	const double now = gpGlobals ? gpGlobals->curtime : 0.0;
+	char text[600];
+	if (value.FieldType() == FIELD_INTEGER)
+		snprintf(text, sizeof(text), "%3.1f  (%s,%d) <-- (%s)\n", now, inputName, value.Int(), callerName);
+	else if (value.FieldType() == FIELD_STRING)
+		snprintf(text, sizeof(text), "%3.1f  (%s,%s) <-- (%s)\n", now, inputName, STRING(value.StringID()), callerName);
+	else
+		snprintf(text, sizeof(text), "%3.1f  (%s) <-- (%s)\n", now, inputName, callerName);
+	AddTimedDebugText(text, kMessageSeconds);
+
 	if (value.FieldType() == FIELD_INTEGER)
 	{
 		DevMsg(2, "input: (%s,%d) -> (%s,%s), from (%s)\n", inputName, value.Int(), GetClassname(), receiverName,

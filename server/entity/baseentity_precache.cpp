@@ -3,6 +3,7 @@
 #include "platform/engine/eiface.h"
 #include "platform/engine/ivmodelinfo.h"
 #include "server/entity/baseentity.h"
+#include "server/entity/modelsoundscache.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util.h"
 
@@ -10,6 +11,7 @@ namespace
 {
 bool g_bPrecacheAllowed = false;
 const int kModelTypeBrush = 1;
+const int kModelTypeStudio = 3;
 } // namespace
 
 bool CBaseEntity::IsPrecacheAllowed() { return g_bPrecacheAllowed; }
@@ -26,8 +28,16 @@ int CBaseEntity::PrecacheModel(const char* name)
 		Warning("Late precache of %s\n", name);
 	if (!engine)
 		return -1;
-	// Studio models hand their event sounds to the model sound cache once it reads model data.
-	return engine->PrecacheModel(name, true);
+	int index = engine->PrecacheModel(name, true);
+	if (index == -1)
+		return -1;
+	const model_t* model = modelinfo ? modelinfo->GetModel(index) : nullptr;
+	if (model && modelinfo->GetModelType(model) == kModelTypeStudio)
+	{
+		if (const CModelSoundCache* entry = g_ModelSoundsCache.Get(name))
+			entry->PrecacheSoundList();
+	}
+	return index;
 }
 
 void CBaseEntity::Precache() {}

@@ -312,3 +312,47 @@ CEventsSaveDataOps g_EventsSaveDataOps;
 } // namespace
 
 ISaveRestoreOps* GetEventsSaveDataOps() { return &g_EventsSaveDataOps; }
+
+// --- values by output ID --------------------------------------------------------------------
+
+static_assert(sizeof(CValuesByOutputID::Entry) <= sizeof(CEventAction), "an entry takes one action block");
+
+void* CValuesByOutputID::Entry::operator new(size_t size)
+{
+	void* memory = ActionPool().Alloc(size);
+	if (!memory)
+		Error("g_EntityListPool exhausted");
+	return memory;
+}
+
+void CValuesByOutputID::Entry::operator delete(void* memory) { ActionPool().Free(memory); }
+
+void CValuesByOutputID::SetValue(const variant_t& value, int32_t outputID)
+{
+	for (Entry* entry = m_pHead; entry; entry = entry->next)
+	{
+		if (entry->outputID == outputID)
+		{
+			entry->value = value;
+			return;
+		}
+	}
+	m_pHead = new Entry{value, outputID, m_pHead};
+}
+
+int CValuesByOutputID::Count() const
+{
+	int count = 0;
+	for (const Entry* entry = m_pHead; entry; entry = entry->next)
+		++count;
+	return count;
+}
+
+void CValuesByOutputID::RemoveAll()
+{
+	while (Entry* entry = m_pHead)
+	{
+		m_pHead = entry->next;
+		delete entry;
+	}
+}

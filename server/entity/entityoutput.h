@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+
 // Entity outputs: each output holds the connections (actions) a map or code
 // gave it; firing it queues one event per action on the global event queue.
 #include "server/entity/datadesc.h"
@@ -100,3 +102,42 @@ typedef CEntityOutputTemplate<int, FIELD_INTEGER> COutputInt;
 typedef CEntityOutputTemplate<color32, FIELD_COLOR32> COutputColor32;
 typedef CEntityOutputTemplate<Vector, FIELD_VECTOR> COutputVector;
 typedef CEntityOutputTemplate<EHANDLE, FIELD_EHANDLE> COutputEHANDLE;
+
+// The latest value from each sender, for logic entities that combine values
+// arriving from several outputs: one entry per sending action's output ID,
+// newest sender first. Entries come from the action pool.
+class CValuesByOutputID
+{
+public:
+	struct Entry
+	{
+		variant_t value;
+		int32_t outputID;
+		Entry* next;
+
+		static void* operator new(size_t size);
+		static void operator delete(void* memory);
+	};
+
+	CValuesByOutputID() = default;
+	~CValuesByOutputID() { RemoveAll(); }
+	CValuesByOutputID(const CValuesByOutputID&) = delete;
+	CValuesByOutputID& operator=(const CValuesByOutputID&) = delete;
+
+	// Overwrites the value of the sender's entry, or puts a new entry first.
+	void SetValue(const variant_t& value, int32_t outputID);
+	const Entry* Head() const { return m_pHead; }
+	int Count() const;
+	void RemoveAll();
+
+	// Set while the owner has an update of its combined value queued; not saved.
+	bool m_bUpdatePending = false;
+
+private:
+	Entry* m_pHead = nullptr;
+};
+
+inline void MultiInputList_SetValue(CValuesByOutputID& list, const variant_t& value, int32_t outputID)
+{
+	list.SetValue(value, outputID);
+}

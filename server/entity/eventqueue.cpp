@@ -1,6 +1,10 @@
 #include "server/entity/eventqueue.h"
 
+#include <strings.h>
+
+#include <cctype>
 #include <cfloat>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,6 +21,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
+#include "server/player/gamerules.h"
 
 BEGIN_SIMPLE_DATADESC(EventQueuePrioritizedEvent_t)
 	DEFINE_FIELD(m_flFireTime, FIELD_TIME)
@@ -440,6 +445,88 @@ void CC_EntFire()
 	g_EventQueue.AddEvent(target, input, value, delay, nullptr, nullptr, 0);
 }
 
+// Adds a suggestion unless it is already listed; answers the new count.
+int AddSuggestion(char commands[COMMAND_COMPLETION_MAXITEMS][COMMAND_COMPLETION_ITEM_LENGTH], int count,
+                  const char* suggestion)
+{
+	if (count >= COMMAND_COMPLETION_MAXITEMS)
+		return count;
+	// Longer suggestions are cut to the console's item length.
+	char item[COMMAND_COMPLETION_ITEM_LENGTH];
+	size_t length = strnlen(suggestion, sizeof(item) - 1);
+	memcpy(item, suggestion, length);
+	item[length] = 0;
+	for (int i = 0; i < count; ++i)
+	{
+		if (strcmp(commands[i], item) == 0)
+			return count;
+	}
+	memcpy(commands[count], item, sizeof(item));
+	return count + 1;
+}
+
+void LowerCase(char* text)
+{
+	for (; *text; ++text)
+		*text = static_cast<char>(tolower(static_cast<unsigned char>(*text)));
+}
+
+// Completes "ent_fire <target>" from the names in the level, and
+// "ent_fire <target> <input>" from the inputs of the first entity of that name.
+int EntFireCompletion(const char* partial, char commands[COMMAND_COMPLETION_MAXITEMS][COMMAND_COMPLETION_ITEM_LENGTH])
+{
+	static const char kCommand[] = "ent_fire";
+	if (!g_pGameRules || !partial || strlen(partial) <= sizeof(kCommand) - 1)
+		return 0;
+	const char* text = partial + sizeof(kCommand); // past the command and one space
+	const char* space = strchr(text, ' ');
+	char line[600];
+	int count = 0;
+
+	if (!space)
+	{
+		size_t length = strlen(text);
+		for (CBaseEntity* entity = gEntList.FirstEnt(); entity && count < COMMAND_COMPLETION_MAXITEMS;
+		     entity = gEntList.NextEnt(entity))
+		{
+			const char* name = STRING(entity->GetEntityName());
+			if (!name[0] || strncasecmp(name, text, length) != 0)
+				continue;
+			char lower[256];
+			snprintf(lower, sizeof(lower), "%s", name);
+			LowerCase(lower);
+			snprintf(line, sizeof(line), "%s %s", kCommand, lower);
+			count = AddSuggestion(commands, count, line);
+		}
+		return count;
+	}
+
+	char target[256];
+	size_t targetLength = static_cast<size_t>(space - text);
+	if (targetLength >= sizeof(target))
+		return 0;
+	memcpy(target, text, targetLength);
+	target[targetLength] = 0;
+	CBaseEntity* entity = gEntList.FindEntityByName(nullptr, target);
+	if (!entity)
+		return 0;
+	for (datadesc_t* map = entity->GetDataDescMap(); map && count < COMMAND_COMPLETION_MAXITEMS; map = map->baseMap)
+	{
+		for (int i = 0; i < map->dataNumFields; ++i)
+		{
+			const fielddesc_t& field = map->dataDesc[i];
+			if (!(field.flags & FDESC_INPUT) || (field.flags & FDESC_SAVE) || !field.externalName)
+				continue;
+			char input[256];
+			snprintf(input, sizeof(input), "%s", field.externalName);
+			LowerCase(input);
+			snprintf(line, sizeof(line), "%s %s %s", kCommand, target, input);
+			count = AddSuggestion(commands, count, line);
+		}
+	}
+	return count;
+}
+
 ConCommand ent_pause("ent_pause", CC_EntPause,
                      "Toggles pausing of input/output message processing for entities.  When turned on processing of "
                      "all message will stop.  Any messages displayed with 'ent_messages' will stop fading and be "
@@ -449,5 +536,5 @@ ConCommand ent_step("ent_step", CC_EntStep,
                     "When 'ent_pause' is set this will step through one waiting input / output message at a time.",
                     FCVAR_CHEAT_DEBUG);
 ConCommand ent_fire("ent_fire", CC_EntFire, "Usage:\n   ent_fire <target> [action] [value] [delay]\n",
-                    FCVAR_CHEAT_DEBUG);
+                    FCVAR_CHEAT_DEBUG, EntFireCompletion);
 } // namespace

@@ -3,15 +3,19 @@
 // and the queue through a small writer/reader stand-in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "brodel1/convar/convar.h"
 #include "brodel1/math/vector.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
+#include "platform/host/cvar/host_cvar.h"
 #include "platform/host/host_console.h"
+#include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 #include "server/entity/entity_test_util.h"
@@ -24,6 +28,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
+#include "server/player/gamerules.h"
 
 BEGIN_DATADESC(CIoProbe)
 	DEFINE_INPUTFUNC(FIELD_STRING, "Record", InputRecord)
@@ -68,7 +73,11 @@ void CIoProbe::InputCancelMine(inputdata_t&)
 	g_EventQueue.CancelEventsForTarget(this, "");
 }
 
-void CIoProbe::InputNumber(inputdata_t& data) { EntityEvents().push_back(NameOf(this) + ".Number " + std::to_string(data.value.Int())); }
+void CIoProbe::InputNumber(inputdata_t& data)
+{
+	EntityEvents().push_back(NameOf(this) + ".Number " + std::to_string(data.value.Int()));
+	m_numbers.SetValue(data.value, data.nOutputID);
+}
 
 CIoProbe* CreateProbe(const char* name, const char* className)
 {
@@ -240,6 +249,37 @@ TEST_F(IoTest, DelaysTimesAndSpecialTargets)
 	EXPECT_EQ(Records().size(), 14u);
 }
 
+// Each sending action's ID tells the senders apart: a later value from the
+// same connection replaces its entry, a new sender goes first.
+TEST_F(IoTest, ValuesByOutputIDKeepTheLatestValuePerSender)
+{
+	CIoProbe* first = CreateProbe("first");
+	CIoProbe* second = CreateProbe("second");
+	CIoProbe* sink = CreateProbe("sink");
+	ASSERT_TRUE(first && second && sink);
+	first->KeyValue("OnEvent", "sink,Number");
+	second->KeyValue("OnEvent", "sink,Number");
+	const int firstID = first->m_OnEvent.GetActionList()->m_iIDStamp;
+	const int secondID = second->m_OnEvent.GetActionList()->m_iIDStamp;
+	ASSERT_NE(firstID, secondID);
+
+	variant_t value;
+	for (auto send : {std::make_pair(first, 5), std::make_pair(second, 7), std::make_pair(first, 9)})
+	{
+		value.SetInt(send.second);
+		send.first->m_OnEvent.FireOutput(value, send.first, send.first);
+		RunTicks(1);
+	}
+
+	std::vector<std::pair<int, int>> entries;
+	for (const CValuesByOutputID::Entry* e = sink->m_numbers.Head(); e; e = e->next)
+		entries.emplace_back(e->outputID, e->value.Int());
+	EXPECT_EQ(entries, (std::vector<std::pair<int, int>>{{secondID, 7}, {firstID, 9}}));
+	EXPECT_EQ(sink->m_numbers.Count(), 2);
+	sink->m_numbers.RemoveAll();
+	EXPECT_EQ(sink->m_numbers.Head(), nullptr);
+}
+
 TEST_F(IoTest, ExtraDelaySkipsActionsWithAParameter)
 {
 	CIoProbe* source = CreateProbe("source");
@@ -378,6 +418,108 @@ TEST_F(IoTest, EntFireQueuesByNameWithWholeSecondDelay)
 	EXPECT_TRUE(Records().empty());
 	RunSeconds(0.2f);
 	EXPECT_EQ(Records(), (std::vector<std::string>{"probe.Record(hello) from - by -"}));
+}
+
+namespace
+{
+class CTestRules : public CGameRules
+{
+public:
+	const char* GetGameDescription() override { return "test"; }
+};
+
+std::vector<std::string> Complete(const char* partial)
+{
+	ConCommand* command = static_cast<ConCommand*>(HostCvar().FindCommandBase("ent_fire"));
+	char items[COMMAND_COMPLETION_MAXITEMS][COMMAND_COMPLETION_ITEM_LENGTH];
+	int count = command && command->CanAutoComplete() ? command->AutoCompleteSuggest(partial, items) : -1;
+	std::vector<std::string> out;
+	for (int i = 0; i < count; ++i)
+		out.push_back(items[i]);
+	return out;
+}
+} // namespace
+
+TEST_F(IoTest, EntFireCompletesTargetNamesThenTheirInputs)
+{
+	for (const char* name : {"Alpha", "alpha", "alphabet", "beta"})
+		ASSERT_TRUE(CreateProbe(name));
+	EXPECT_TRUE(Complete("ent_fire al").empty()) << "nothing while there are no game rules";
+
+	CTestRules rules;
+	g_pGameRules = &rules;
+	std::vector<std::string> names = Complete("ent_fire AL");
+	std::vector<std::string> inputs = Complete("ent_fire Alpha ");
+	g_pGameRules = nullptr;
+
+	std::sort(names.begin(), names.end());
+	EXPECT_EQ(names, (std::vector<std::string>{"ent_fire alpha", "ent_fire alphabet"}));
+	auto has = [&](const char* s) { return std::find(inputs.begin(), inputs.end(), s) != inputs.end(); };
+	EXPECT_TRUE(has("ent_fire Alpha record"));      // the class's own input
+	EXPECT_TRUE(has("ent_fire Alpha killhierarchy")); // and the base entity's
+	EXPECT_FALSE(has("ent_fire Alpha teamnum")) << "inputs that are saved key fields are not offered";
+	std::vector<std::string> unique = inputs;
+	std::sort(unique.begin(), unique.end());
+	EXPECT_EQ(std::unique(unique.begin(), unique.end()), unique.end());
+}
+
+// I/O messages of entities marked with "ent_messages" become timed text
+// over them, drawn through the overlay while they live.
+TEST_F(IoTest, MessagesBecomeTimedDebugTextThatFadesAndExpires)
+{
+	CIoProbe* source = CreateProbe("source");
+	CIoProbe* sink = CreateProbe("sink");
+	ASSERT_TRUE(source && sink);
+	source->m_debugOverlays |= 0x10;
+	sink->m_debugOverlays |= 0x10;
+	source->KeyValue("OnEvent", "sink,Number,4,2");
+	const float start = gpGlobals->curtime;
+	const float made = static_cast<float>(static_cast<int>(start)) + 0.7f;
+	gpGlobals->curtime = made;
+	source->m_OnEvent.FireOutput(source, source);
+	RunSeconds(3.5f);
+
+	std::vector<std::string>& log = TestHost().DebugOverlay().m_log;
+	auto drawn = [&](CBaseEntity* entity, float now) {
+		log.clear();
+		gpGlobals->curtime = now;
+		entity->DrawTimedDebugText();
+		return log;
+	};
+	char sent[128];
+	snprintf(sent, sizeof(sent), "%3.1f  (Number) --> (sink),2.0) \n", static_cast<double>(made));
+	const std::string prefix = "entitytext " + std::to_string(source->entindex()) + " ";
+	std::vector<std::string> lines = drawn(source, made);
+	// 0.7 s into its 10 s: faded by 17 of 255.
+	EXPECT_EQ(lines, (std::vector<std::string>{prefix + "line 0 rgba 255 255 255 255 0 [source]",
+	                                           prefix + "line 1 rgba 255 205 205 238 0 " + sent}));
+	// Made at x.7 for 10 s: from whole second x to x + 10, fading on the way.
+	const float second = static_cast<float>(static_cast<int>(start));
+	lines = drawn(source, second + 5.0f);
+	ASSERT_EQ(lines.size(), 2u);
+	EXPECT_NE(lines[1].find("rgba 185 145 145 128 0"), std::string::npos) << lines[1];
+	SetIoPaused(true);
+	lines = drawn(source, second + 30.0f);
+	ASSERT_EQ(lines.size(), 2u) << "paused text neither fades nor expires";
+	EXPECT_NE(lines[1].find("rgba 255 205 205 255 0"), std::string::npos) << lines[1];
+	SetIoPaused(false);
+	EXPECT_EQ(drawn(source, second + 10.0f).size(), 2u);
+	EXPECT_EQ(drawn(source, second + 10.5f).size(), 1u) << "gone once the time passes its end";
+	EXPECT_EQ(drawn(source, second + 5.0f).size(), 1u);
+
+	// The receiver's text names the value and the caller.
+	lines = drawn(sink, gpGlobals->curtime);
+	ASSERT_EQ(lines.size(), 2u);
+	EXPECT_NE(lines[1].find("  (Number,4) <-- (source)\n"), std::string::npos) << lines[1];
+
+	// More than ten texts: the oldest beyond line 10 go at the next drawing.
+	for (int i = 0; i < 12; ++i)
+		sink->AddTimedDebugText(("note " + std::to_string(i)).c_str(), 100);
+	lines = drawn(sink, gpGlobals->curtime);
+	EXPECT_EQ(lines.size(), 11u);
+	EXPECT_NE(lines[1].find("note 11"), std::string::npos);
+	EXPECT_EQ(drawn(sink, gpGlobals->curtime).size(), 11u);
+	log.clear();
 }
 
 TEST_F(IoTest, RunawayZeroDelayChainEndsTheFrameAndWarnsOnce)

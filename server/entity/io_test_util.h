@@ -16,6 +16,7 @@ public:
 
 	COutputEvent m_OnEvent;
 	int m_requeues = 0;
+	CValuesByOutputID m_numbers; // what "Number" received, by sender
 };
 
 // Created by class name, not spawned.

@@ -198,7 +198,7 @@ bool CServerGameDLL::DLLInit(CreateInterfaceFn engineFactory, CreateInterfaceFn 
 
 void CServerGameDLL::DLLShutdown()
 {
-	ModelSoundsCacheSaveIfNeeded();
+	ModelSoundsCacheShutdown();
 	SceneCacheShutdown();
 
 	ISaveRestoreBlockHandler* const* handlers = BlockHandlers();

@@ -1,7 +1,10 @@
 #include "server/entry/mapentities.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/brodel0/dbg.h"
@@ -61,15 +64,52 @@ int SpawnPriority(const CBaseEntity* entity)
 	return -1;
 }
 
+// The parent lookups of one spawn pass: the entity list's name search answers
+// the first entity of the name in list order, and nothing is created or renamed
+// while parents are resolved, so each name's first entity is found once up front
+// instead of walking the whole list for every child.
+class CParentNameLookup
+{
+public:
+	CParentNameLookup()
+	{
+		for (CBaseEntity* entity = gEntList.FirstEnt(); entity; entity = gEntList.NextEnt(entity))
+		{
+			if (entity->GetEntityName() && STRING(entity->GetEntityName())[0])
+				m_first.emplace(Key(STRING(entity->GetEntityName())), entity);
+		}
+	}
+
+	CBaseEntity* Find(string_t name) const
+	{
+		const char* text = STRING(name);
+		// Special names and wildcards keep the list's own search.
+		if (!text[0] || text[0] == '!' || strchr(text, '*'))
+			return gEntList.FindEntityByName(nullptr, name);
+		auto found = m_first.find(Key(text));
+		return found != m_first.end() ? found->second : nullptr;
+	}
+
+private:
+	static std::string Key(const char* name)
+	{
+		std::string key(name);
+		for (char& c : key)
+			c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+		return key;
+	}
+	std::unordered_map<std::string, CBaseEntity*> m_first;
+};
+
 // Depth of an entity in its parent chain (1 without a parent). A chain that
 // comes back to an entity already on it is cut where it closes, with a warning.
-int ComputeSpawnDepth(CBaseEntity* entity)
+int ComputeSpawnDepth(CBaseEntity* entity, const CParentNameLookup& parents)
 {
 	std::vector<CBaseEntity*> chain{entity};
 	CBaseEntity* current = entity;
 	while (current->m_iParent)
 	{
-		CBaseEntity* parent = gEntList.FindEntityByName(nullptr, current->m_iParent);
+		CBaseEntity* parent = parents.Find(current->m_iParent);
 		if (!parent)
 			break;
 		if (std::find(chain.begin(), chain.end(), parent) != chain.end())
@@ -85,14 +125,14 @@ int ComputeSpawnDepth(CBaseEntity* entity)
 	return static_cast<int>(chain.size());
 }
 
-void SetupParentsForSpawnList(int count, HierarchicalSpawn_t* list)
+void SetupParentsForSpawnList(int count, HierarchicalSpawn_t* list, const CParentNameLookup& parents)
 {
 	for (int i = count - 1; i >= 0; --i)
 	{
 		CBaseEntity* entity = list[i].m_pEntity;
 		if (!entity || !entity->m_iParent)
 			continue;
-		CBaseEntity* parent = gEntList.FindEntityByName(nullptr, entity->m_iParent);
+		CBaseEntity* parent = parents.Find(entity->m_iParent);
 		if (parent && parent->edict())
 			entity->SetParent(parent, -1);
 	}
@@ -399,22 +439,34 @@ void MapEntity_PrecacheEntity(const char* entData)
 
 void SpawnHierarchicalList(int count, HierarchicalSpawn_t* list, bool activateEntities)
 {
+	const CParentNameLookup parents;
 	for (int i = 0; i < count; ++i)
 	{
 		CBaseEntity* entity = list[i].m_pEntity;
 		if (entity && !entity->IsDormant() && entity->m_iParent)
-			list[i].m_nDepth = ComputeSpawnDepth(entity);
+			list[i].m_nDepth = ComputeSpawnDepth(entity, parents);
 		else
 			list[i].m_nDepth = 1;
 	}
 
-	std::stable_sort(list, list + count, [](const HierarchicalSpawn_t& a, const HierarchicalSpawn_t& b) {
-		if (a.m_nDepth != b.m_nDepth)
-			return a.m_nDepth < b.m_nDepth;
-		return SpawnPriority(a.m_pEntity) > SpawnPriority(b.m_pEntity);
+	// Each entity's priority is looked up once, not at every comparison.
+	struct Ordered
+	{
+		HierarchicalSpawn_t spawn;
+		int priority;
+	};
+	std::vector<Ordered> ordered(static_cast<size_t>(count));
+	for (int i = 0; i < count; ++i)
+		ordered[i] = Ordered{list[i], SpawnPriority(list[i].m_pEntity)};
+	std::stable_sort(ordered.begin(), ordered.end(), [](const Ordered& a, const Ordered& b) {
+		if (a.spawn.m_nDepth != b.spawn.m_nDepth)
+			return a.spawn.m_nDepth < b.spawn.m_nDepth;
+		return a.priority > b.priority;
 	});
+	for (int i = 0; i < count; ++i)
+		list[i] = ordered[i].spawn;
 
-	SetupParentsForSpawnList(count, list);
+	SetupParentsForSpawnList(count, list, parents);
 	SpawnAllEntities(count, list, activateEntities);
 }
 

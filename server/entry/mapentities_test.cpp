@@ -113,6 +113,40 @@ TEST_F(MapLevelTest, EqualDepthsSpawnByClassPriority)
 	                                                    "spawn info_target"}));
 }
 
+// Parent names resolve as the entity list's name search does: the first entity
+// of the name in list order, without regard to case, wildcards included.
+TEST_F(MapLevelTest, ParentNamesResolveLikeTheNameSearch)
+{
+	ASSERT_TRUE(StartLevel("office1"));
+	std::vector<HierarchicalSpawn_t> list;
+	auto add = [&](const char* name, const char* parent) {
+		CIoProbe* probe = CreateProbe(name);
+		if (parent)
+			probe->KeyValue("parentname", parent);
+		HierarchicalSpawn_t entry;
+		entry.m_pEntity = probe;
+		list.push_back(entry);
+		return probe;
+	};
+	add("Mount", nullptr);
+	add("mount", nullptr);
+	const struct
+	{
+		const char* child;
+		const char* parent;
+	} cases[] = {{"exact", "Mount"}, {"other_case", "MOUNT"}, {"wildcard", "mou*"}, {"nobody", "nobody_here"}};
+	for (const auto& c : cases)
+		add(c.child, c.parent);
+	SpawnHierarchicalList(static_cast<int>(list.size()), list.data(), false);
+
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.child);
+		EXPECT_EQ(Named(c.child)->GetMoveParent(), gEntList.FindEntityByName(nullptr, c.parent));
+	}
+	EXPECT_NE(Named("exact")->GetMoveParent(), nullptr);
+}
+
 TEST_F(MapLevelTest, KeyValuesConvertAsTheBaseEntityReadsThem)
 {
 	ASSERT_TRUE(StartLevel("office1"));

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <climits>
@@ -249,6 +250,96 @@ unsigned int CHostFileSystem::Size(FileHandle_t file)
 bool CHostFileSystem::FileExists(const char* fileName, const char* pathID)
 {
 	return !ResolveExisting(fileName, pathID).empty();
+}
+
+long CHostFileSystem::GetFileTime(const char* fileName, const char* pathID)
+{
+	std::string path = ResolveExisting(fileName, pathID);
+	struct stat st;
+	if (path.empty() || stat(path.c_str(), &st) != 0)
+		return 0;
+	return static_cast<long>(st.st_mtime);
+}
+
+void CHostFileSystem::RemoveFile(const char* fileName, const char* pathID)
+{
+	std::string path = ResolveExisting(fileName, pathID);
+	if (!path.empty())
+		unlink(path.c_str());
+}
+
+void CHostFileSystem::CreateDirHierarchy(const char* path, const char* pathID)
+{
+	std::vector<std::string> parts;
+	if (!SplitRelative(path, parts))
+		return;
+	std::vector<const SearchPath*> roots = RootsFor(pathID, true);
+	if (roots.empty())
+		return;
+	std::string dir = roots[0]->root.empty() ? "." : roots[0]->root;
+	for (const std::string& part : parts)
+	{
+		std::string next;
+		if (!MatchEntry(dir, part, next))
+		{
+			next = dir + "/" + part;
+			if (mkdir(next.c_str(), 0755) != 0)
+				return;
+		}
+		else if (!IsDirectory(next))
+			return;
+		dir = std::move(next);
+	}
+}
+
+bool CHostFileSystem::IsFileWritable(const char* fileName, const char* pathID)
+{
+	std::string path = ResolveExisting(fileName, pathID);
+	return !path.empty() && access(path.c_str(), W_OK) == 0;
+}
+
+bool CHostFileSystem::SetFileWritable(const char* fileName, bool writable, const char* pathID)
+{
+	std::string path = ResolveExisting(fileName, pathID);
+	struct stat st;
+	if (path.empty() || stat(path.c_str(), &st) != 0)
+		return false;
+	mode_t mode = writable ? (st.st_mode | S_IWUSR) : (st.st_mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH));
+	return chmod(path.c_str(), mode & 07777) == 0;
+}
+
+FileNameHandle_t CHostFileSystem::FindOrAddFileName(const char* fileName)
+{
+	if (!fileName || !*fileName)
+		return nullptr;
+	std::string key(fileName);
+	for (char& c : key)
+		c = c == '\\' ? '/' : static_cast<char>(tolower(static_cast<unsigned char>(c)));
+	auto found = m_fileNameIndex.find(key);
+	size_t handle;
+	if (found != m_fileNameIndex.end())
+	{
+		handle = found->second;
+	}
+	else
+	{
+		m_fileNames.push_back(key);
+		handle = m_fileNames.size();
+		m_fileNameIndex.emplace(std::move(key), handle);
+	}
+	return reinterpret_cast<FileNameHandle_t>(handle);
+}
+
+bool CHostFileSystem::String(const FileNameHandle_t& handle, char* buffer, int bufferSize)
+{
+	if (!buffer || bufferSize <= 0)
+		return false;
+	buffer[0] = 0;
+	size_t index = reinterpret_cast<size_t>(handle);
+	if (index == 0 || index > m_fileNames.size())
+		return false;
+	snprintf(buffer, static_cast<size_t>(bufferSize), "%s", m_fileNames[index - 1].c_str());
+	return true;
 }
 
 CHostFileSystem& HostFileSystem()

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -27,6 +28,14 @@ public:
 	int Write(const void* input, int size, FileHandle_t file) override;
 	unsigned int Size(FileHandle_t file) override;
 	bool FileExists(const char* fileName, const char* pathID = nullptr) override;
+	long GetFileTime(const char* fileName, const char* pathID = nullptr) override;
+	void RemoveFile(const char* fileName, const char* pathID = nullptr) override;
+	void CreateDirHierarchy(const char* path, const char* pathID = nullptr) override;
+	bool IsFileWritable(const char* fileName, const char* pathID = nullptr) override;
+	bool SetFileWritable(const char* fileName, bool writable, const char* pathID = nullptr) override;
+	// Names are interned with "\" read as "/" and without regard to case.
+	FileNameHandle_t FindOrAddFileName(const char* fileName) override;
+	bool String(const FileNameHandle_t& handle, char* buffer, int bufferSize) override;
 
 	// The disk path an existing file resolves to, or "" (for tests and the host's own reports).
 	std::string ResolveExisting(const char* fileName, const char* pathID = nullptr) const;
@@ -44,6 +53,8 @@ private:
 
 	std::vector<SearchPath> m_paths;
 	std::unordered_set<OpenFile*> m_open;
+	std::vector<std::string> m_fileNames; // handle n names m_fileNames[n - 1]
+	std::unordered_map<std::string, size_t> m_fileNameIndex;
 };
 
 // The one instance the host hands out as "VFileSystem012" from both the engine

@@ -1,0 +1,320 @@
+#include "brodel1/containers/utlcachedfiledata.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "brodel1/buffer/bytebuffer.h"
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/ifilesystem.h"
+#include "platform/quenlib/strtools.h"
+
+namespace
+{
+const char* const kRepositoryPath = "MOD";
+const int kMaxRepositoryBytes = 256 * 1024 * 1024;
+} // namespace
+
+CUtlCachedFileDataBase::CUtlCachedFileDataBase(const char* repositoryFileName, int version,
+                                               PFNCOMPUTECACHEMETACHECKSUM checksumFunc,
+                                               UtlCachedFileDataType_t checkMode, bool neverCheckDisk, bool readOnly,
+                                               bool saveManifest)
+    : m_Elements(0, 0, FileNameLess), m_nVersion(version), m_pfnMetaChecksum(checksumFunc),
+      m_fileCheckType(checkMode), m_bNeverCheckDisk(neverCheckDisk), m_bReadOnly(readOnly),
+      m_bSaveManifest(saveManifest)
+{
+	Q_strncpy(m_szRepositoryFile, repositoryFileName ? repositoryFileName : "", sizeof(m_szRepositoryFile));
+}
+
+CUtlCachedFileDataBase::~CUtlCachedFileDataBase() { RemoveAll(); }
+
+bool CUtlCachedFileDataBase::FileNameLess(const ElementType_t& a, const ElementType_t& b)
+{
+	return reinterpret_cast<uintptr_t>(a.handle) < reinterpret_cast<uintptr_t>(b.handle);
+}
+
+void CUtlCachedFileDataBase::RemoveAll()
+{
+	for (IBaseCacheInfo* element : m_Data)
+		delete element;
+	m_Data.clear();
+	m_Elements.RemoveAll();
+}
+
+int CUtlCachedFileDataBase::FindOrAddEntry(const char* fileName)
+{
+	if (!m_pFileSystem)
+		return -1;
+	ElementType_t search{m_pFileSystem->FindOrAddFileName(fileName), 0, -2, -1};
+	if (!search.handle)
+		return -1;
+	int index = m_Elements.Find(search);
+	if (index != m_Elements.InvalidIndex())
+		return index;
+	search.dataIndex = static_cast<int32_t>(m_Data.size());
+	m_Data.push_back(CreateElement());
+	return m_Elements.Insert(search);
+}
+
+bool CUtlCachedFileDataBase::Init()
+{
+	if (m_bInitialized)
+		return true;
+	m_bInitialized = true;
+
+	if (!m_szRepositoryFile[0])
+		Error("CUtlCachedFileData:  Can't Init, no repository file specified.");
+
+	m_uCurrentMetaChecksum = m_pfnMetaChecksum ? m_pfnMetaChecksum() : 0;
+
+	FileHandle_t file = m_pFileSystem ? m_pFileSystem->Open(m_szRepositoryFile, "rb", kRepositoryPath)
+	                                  : FILESYSTEM_INVALID_HANDLE;
+	if (file == FILESYSTEM_INVALID_HANDLE)
+	{
+		m_bDirty = true;
+		return true;
+	}
+
+	unsigned int size = m_pFileSystem->Size(file);
+	std::vector<unsigned char> data;
+	bool read = size <= static_cast<unsigned int>(kMaxRepositoryBytes);
+	if (read && size > 0)
+	{
+		data.resize(size);
+		read = m_pFileSystem->Read(data.data(), static_cast<int>(size), file) == static_cast<int>(size);
+	}
+	m_pFileSystem->Close(file);
+
+	if (!read || !ReadRepository(data.data(), static_cast<int>(data.size())))
+	{
+		RemoveAll();
+		m_pFileSystem->RemoveFile(m_szRepositoryFile, kRepositoryPath);
+		m_bDirty = true;
+	}
+	return true;
+}
+
+// False when the repository must be discarded.
+bool CUtlCachedFileDataBase::ReadRepository(const unsigned char* data, int size)
+{
+	CByteBuffer buffer(const_cast<unsigned char*>(data), size, false, size);
+	int32_t cacheVersion = buffer.GetInt();
+	int32_t version = buffer.GetInt();
+	uint32_t checksum = buffer.GetUnsignedInt();
+	int32_t count = buffer.GetInt();
+	if (!buffer.IsValid())
+	{
+		Msg("Discarding repository '%s': the file is too short\n", m_szRepositoryFile);
+		return false;
+	}
+	if (cacheVersion != UTL_CACHED_FILE_DATA_VERSION)
+	{
+		DevMsg("Discarding repository '%s' due to cache system version change\n", m_szRepositoryFile);
+		return false;
+	}
+	if (version != m_nVersion)
+	{
+		Msg("Discarding repository '%s' due to version change\n", m_szRepositoryFile);
+		return false;
+	}
+	if (checksum != m_uCurrentMetaChecksum)
+	{
+		Msg("Discarding repository '%s' due to meta checksum change\n", m_szRepositoryFile);
+		return false;
+	}
+
+	// Every entry needs at least its length word.
+	if (count < 0 || count > buffer.GetBytesRemaining() / 4)
+	{
+		Msg("Discarding repository '%s': bad entry count %d\n", m_szRepositoryFile, count);
+		return false;
+	}
+	for (int32_t i = 0; i < count; ++i)
+	{
+		int32_t length = buffer.GetInt();
+		int start = buffer.TellGet();
+		if (!buffer.IsValid() || length < 0 || length > buffer.GetBytesRemaining())
+		{
+			Msg("Discarding repository '%s': bad entry %d at byte %d\n", m_szRepositoryFile, i, start - 4);
+			return false;
+		}
+		CByteBuffer entry(const_cast<unsigned char*>(data) + start, length, false, length);
+		buffer.SeekGet(CByteBuffer::SEEK_CURRENT, length);
+
+		char fileName[512];
+		bool ok = entry.PeekStringLength() > 0;
+		entry.GetString(fileName, sizeof(fileName));
+		int32_t fileTime = entry.GetInt();
+		int index = ok && entry.IsValid() ? FindOrAddEntry(fileName) : -1;
+		if (index >= 0)
+		{
+			ElementType_t& element = m_Elements[index];
+			element.fileTime = fileTime;
+			m_Data[element.dataIndex]->Restore(entry);
+		}
+		if (index < 0 || !entry.IsValid())
+		{
+			Msg("Discarding repository '%s': bad entry %d at byte %d\n", m_szRepositoryFile, i, start - 4);
+			return false;
+		}
+	}
+	return true;
+}
+
+int32_t CUtlCachedFileDataBase::DiskFileTime(const char* fileName)
+{
+	if (!m_pFileSystem)
+		return 0;
+	long time = m_fileCheckType == UTL_CACHED_FILE_USE_TIMESTAMP ? m_pFileSystem->GetFileTime(fileName, "GAME")
+	                                                             : m_pFileSystem->GetFileTime(fileName);
+	// The repository stores 32 bits.
+	return static_cast<int32_t>(static_cast<uint32_t>(time));
+}
+
+IBaseCacheInfo* CUtlCachedFileDataBase::GetElement(const char* fileName)
+{
+	int index = FindOrAddEntry(fileName);
+	if (index < 0)
+		return nullptr;
+	ElementType_t& element = m_Elements[index];
+	if (element.diskFileTime == -2)
+		element.diskFileTime = m_bNeverCheckDisk ? element.fileTime : DiskFileTime(fileName);
+	if (element.fileTime != element.diskFileTime)
+	{
+		m_bDirty = true;
+		if (!m_bReadOnly)
+			m_Data[element.dataIndex]->Rebuild(fileName);
+		element.fileTime = element.diskFileTime;
+	}
+	return m_Data[element.dataIndex];
+}
+
+void CUtlCachedFileDataBase::Save()
+{
+	if (!m_pFileSystem)
+		return;
+
+	char directory[sizeof(m_szRepositoryFile)];
+	Q_strncpy(directory, m_szRepositoryFile, sizeof(directory));
+	char* slash = nullptr;
+	for (char* p = directory; *p; ++p)
+	{
+		if (*p == '/' || *p == '\\')
+			slash = p;
+	}
+	if (slash)
+	{
+		*slash = 0;
+		m_pFileSystem->CreateDirHierarchy(directory, kRepositoryPath);
+	}
+
+	if (m_pFileSystem->FileExists(m_szRepositoryFile, kRepositoryPath) &&
+	    !m_pFileSystem->IsFileWritable(m_szRepositoryFile, kRepositoryPath))
+		m_pFileSystem->SetFileWritable(m_szRepositoryFile, true, kRepositoryPath);
+
+	FileHandle_t file = m_pFileSystem->Open(m_szRepositoryFile, "wb", kRepositoryPath);
+	if (file == FILESYSTEM_INVALID_HANDLE)
+	{
+		Msg("Unable to persist cache '%s', check file permissions\n", m_szRepositoryFile);
+		return;
+	}
+
+	CByteBuffer buffer;
+	buffer.PutInt(UTL_CACHED_FILE_DATA_VERSION);
+	buffer.PutInt(m_nVersion);
+	buffer.PutUnsignedInt(m_uCurrentMetaChecksum);
+	buffer.PutInt(static_cast<int32_t>(m_Elements.Count()));
+
+	CByteBuffer entry;
+	char fileName[512];
+	for (int i = m_Elements.First(); i != m_Elements.InvalidIndex(); i = m_Elements.Next(i))
+	{
+		const ElementType_t& element = m_Elements[i];
+		entry.Clear();
+		m_pFileSystem->String(element.handle, fileName, sizeof(fileName));
+		entry.PutString(fileName);
+		entry.PutInt(element.fileTime);
+		m_Data[element.dataIndex]->Save(entry);
+		buffer.PutInt(entry.TellPut());
+		buffer.Put(entry.Base(), entry.TellPut());
+	}
+
+	int written = m_pFileSystem->Write(buffer.Base(), buffer.TellPut(), file);
+	m_pFileSystem->Close(file);
+	if (written != buffer.TellPut())
+	{
+		Msg("Unable to persist cache '%s', check file permissions\n", m_szRepositoryFile);
+		return;
+	}
+	m_bDirty = false;
+
+	if (m_bSaveManifest)
+		SaveManifest();
+}
+
+namespace
+{
+void ManifestName(const char* repository, char* out, int outSize)
+{
+	Q_strncpy(out, repository, outSize);
+	char* dot = nullptr;
+	for (char* p = out; *p; ++p)
+	{
+		if (*p == '.')
+			dot = p;
+		else if (*p == '/' || *p == '\\')
+			dot = nullptr;
+	}
+	if (dot)
+		*dot = 0;
+	Q_strncat(out, ".manifest", outSize);
+}
+} // namespace
+
+void CUtlCachedFileDataBase::SaveManifest()
+{
+	char manifest[sizeof(m_szRepositoryFile) + 16];
+	ManifestName(m_szRepositoryFile, manifest, sizeof(manifest));
+	FileHandle_t file = m_pFileSystem->Open(manifest, "wb", kRepositoryPath);
+	if (file == FILESYSTEM_INVALID_HANDLE)
+	{
+		Msg("Unable to persist cache manifest '%s', check file permissions\n", manifest);
+		return;
+	}
+	char fileName[512];
+	char line[520];
+	for (int i = m_Elements.First(); i != m_Elements.InvalidIndex(); i = m_Elements.Next(i))
+	{
+		m_pFileSystem->String(m_Elements[i].handle, fileName, sizeof(fileName));
+		int length = snprintf(line, sizeof(line), "\"%s\"\r\n", fileName);
+		m_pFileSystem->Write(line, length < static_cast<int>(sizeof(line)) ? length : static_cast<int>(sizeof(line)) - 1,
+		                     file);
+	}
+	m_pFileSystem->Close(file);
+}
+
+void CUtlCachedFileDataBase::Shutdown()
+{
+	if (!m_bInitialized)
+		return;
+	m_bInitialized = false;
+	if (m_bDirty)
+	{
+		Save();
+	}
+	else if (m_bSaveManifest && m_pFileSystem)
+	{
+		char manifest[sizeof(m_szRepositoryFile) + 16];
+		ManifestName(m_szRepositoryFile, manifest, sizeof(manifest));
+		if (!m_pFileSystem->FileExists(manifest, kRepositoryPath))
+			SaveManifest();
+	}
+	RemoveAll();
+}
+
+void CUtlCachedFileDataBase::Reload()
+{
+	if (m_bInitialized)
+		Shutdown();
+	Init();
+}

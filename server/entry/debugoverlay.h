@@ -1,0 +1,7 @@
+#pragma once
+// Debug drawing through the engine's overlay service; without the service
+// every helper does nothing.
+
+// Text over an entity, at a line offset below its origin.
+void DebugOverlay_EntityText(int entityIndex, int lineOffset, const char* text, float duration, int r, int g, int b,
+                             int a);
