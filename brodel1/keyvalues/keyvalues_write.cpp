@@ -279,7 +279,8 @@ bool KeyValues::ReadBinaryList(CByteBuffer& buffer, int type, int depth)
 			int subType = buffer.GetUnsignedChar();
 			if (!buffer.IsValid() || subType == TYPE_LIST_END)
 				break;
-			if (depth + 1 >= kMaxNesting)
+			// As deep as the text reader goes, so every tree it loads carries over.
+			if (depth + 1 > kMaxNesting)
 			{
 				Warning("KeyValues::ReadBinary: blocks nested deeper than %d\n", kMaxNesting);
 				return false;

@@ -43,9 +43,9 @@ std::vector<std::string> SplitCommands(const std::string& text)
 	out.push_back(cur);
 	return out;
 }
-} // namespace
 
-std::vector<std::string> CHostConsole::Tokenize(const std::string& command)
+// firstEnd, when given, receives where the first argument ends in the text.
+std::vector<std::string> SplitArguments(const std::string& command, size_t* firstEnd)
 {
 	std::vector<std::string> args;
 	size_t i = 0;
@@ -61,7 +61,8 @@ std::vector<std::string> CHostConsole::Tokenize(const std::string& command)
 			++i;
 			while (i < command.size() && command[i] != '"')
 				tok += command[i++];
-			++i;
+			if (i < command.size())
+				++i;
 		}
 		else
 		{
@@ -69,9 +70,14 @@ std::vector<std::string> CHostConsole::Tokenize(const std::string& command)
 				tok += command[i++];
 		}
 		args.push_back(tok);
+		if (firstEnd && args.size() == 1)
+			*firstEnd = i;
 	}
 	return args;
 }
+} // namespace
+
+std::vector<std::string> CHostConsole::Tokenize(const std::string& command) { return SplitArguments(command, nullptr); }
 
 void CHostConsole::AddText(const char* text)
 {
@@ -122,7 +128,8 @@ const char* CHostConsole::Argv(int index) const
 
 void CHostConsole::RunCommand(const std::string& command)
 {
-	std::vector<std::string> args = Tokenize(command);
+	size_t nameEnd = 0;
+	std::vector<std::string> args = SplitArguments(command, &nameEnd);
 	if (args.empty())
 		return;
 	if (args[0] == "exec")
@@ -136,8 +143,8 @@ void CHostConsole::RunCommand(const std::string& command)
 	std::vector<std::string> savedArgs = m_args;
 	std::string savedText = m_argsText;
 	m_args = args;
-	size_t start = command.find(args[0]) + args[0].size();
-	size_t first = command.find_first_not_of(" \t", start);
+	// Measured from where the name ends in the text: a quoted name is longer there than as an argument.
+	size_t first = command.find_first_not_of(" \t", nameEnd);
 	m_argsText = first == std::string::npos ? std::string() : command.substr(first);
 	bool handled = m_handler && m_handler(args);
 	m_args.swap(savedArgs);

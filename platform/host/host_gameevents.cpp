@@ -87,7 +87,8 @@ public:
 			if (end == std::string::npos)
 				end = m_text.size();
 			token = m_text.substr(m_pos + 1, end - m_pos - 1);
-			m_pos = end + 1;
+			// A quote left open runs to the end of the text; the next read must not start past it.
+			m_pos = end < m_text.size() ? end + 1 : end;
 			return true;
 		}
 		if (m_text[m_pos] == '{' || m_text[m_pos] == '}')

@@ -204,14 +204,17 @@ bool CQvHost::StartLevel(const std::string& map)
 	m_services->engine.CreateEdict(0); // the world's slot
 	m_services->stringTables.RemoveAllTables();
 	m_server->CreateNetworkStringTables();
+	// The server holds level state from here on: a start that stops part way
+	// (a false answer, or a fatal report caught by a test) still gets its shutdown.
+	m_levelRunning = true;
 	if (!m_server->LevelInit(m_mapName.c_str(), text.c_str(), nullptr, nullptr, false, false))
 	{
+		EndLevel();
 		m_lastError = "the level failed to start";
 		return false;
 	}
 	m_server->ServerActivate(m_services->engine.m_edicts.data(), m_services->engine.GetEntityCount(),
 	                         m_globals.maxClients);
-	m_levelRunning = true;
 	return true;
 }
 

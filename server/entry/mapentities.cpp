@@ -391,6 +391,9 @@ const char* MapEntity_ParseEntity(CBaseEntity*& entity, const char* entData, IMa
 	char className[MAPKEY_MAXLENGTH];
 	if (!reader.ExtractValue("classname", className))
 		Error("classname missing from entity!\n");
+	// Caught before the second world is half made on the first one's slot.
+	if (!Q_strcasecmp(className, "worldspawn") && gEntList.GetEntInfoPtrByIndex(0)->m_pEntity)
+		Error("MapEntity_ParseEntity: a second worldspawn; the world already holds entity slot 0\n");
 
 	entity = nullptr;
 	if (filter)
