@@ -8,7 +8,8 @@
 
 inline CQvHost* BenchHost()
 {
-	static CQvHost* host = [] {
+	static CQvHost* host = []
+	{
 		CQvHost* h = new CQvHost;
 		HostOptions options;
 		options.binDir = std::string(QV_DEFAULT_BINARY_DIR) + "/bin";

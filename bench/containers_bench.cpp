@@ -10,10 +10,7 @@
 
 namespace
 {
-bool IntLess(const int& a, const int& b)
-{
-	return a < b;
-}
+bool IntLess(const int& a, const int& b) { return a < b; }
 
 void BM_VectorAddToTail(benchmark::State& state)
 {

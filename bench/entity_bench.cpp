@@ -29,9 +29,8 @@ CQvHost& Host() { return *BenchHost(); }
 
 void ReportPerEntity(benchmark::State& state)
 {
-	state.counters["us_per_entity"] =
-		benchmark::Counter(static_cast<double>(state.iterations()) * kEntities * 1e-6,
-		                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+	state.counters["us_per_entity"] = benchmark::Counter(static_cast<double>(state.iterations()) * kEntities * 1e-6,
+														 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_CreateAndRemove1000(benchmark::State& state)

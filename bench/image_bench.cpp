@@ -45,7 +45,8 @@ void CompressBench(benchmark::State& state, ImageFormat format)
 		ConvertPixelFormat(rgba.data(), IMAGE_FORMAT_RGBA8888, out.data(), format, size, size);
 		benchmark::DoNotOptimize(out.data());
 	}
-	state.counters["MP/s"] = benchmark::Counter(double(size) * size / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+	state.counters["MP/s"] =
+		benchmark::Counter(double(size) * size / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_Dxt1Compress1024(benchmark::State& state) { CompressBench(state, IMAGE_FORMAT_DXT1); }
@@ -72,7 +73,8 @@ void BM_LanczosResample1024To512(benchmark::State& state)
 // A 2048x2048 32-bit run-length TGA: bands of runs broken by raw stretches.
 Bytes RleTga(int w, int h)
 {
-	Bytes file = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8), 32, 0x28};
+	Bytes file = {0,  0,   10, 0, 0, 0, 0, 0, 0, 0, 0, 0, uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8),
+				  32, 0x28};
 	const Bytes rgba = TestImage(w, h);
 	for (int y = 0; y < h; ++y)
 		for (int x = 0; x < w;)

@@ -13,7 +13,8 @@ namespace
 // with int, float and string values, and the odd comment.
 const std::string& Script()
 {
-	static const std::string script = [] {
+	static const std::string script = []
+	{
 		std::string s;
 		char line[256];
 		for (int block = 0; s.size() < (1u << 20); ++block)
@@ -22,8 +23,9 @@ const std::string& Script()
 			s += line;
 			for (int i = 0; i < 12; ++i)
 			{
-				snprintf(line, sizeof(line), "\t\"key_%d\"\t\t\"%d\"\n\tscale%d\t%d.%03d\n\t\"label%d\"\t\"text value %d\"\n",
-						 i, block * 31 + i, i, i, block % 1000, i, block);
+				snprintf(line, sizeof(line),
+						 "\t\"key_%d\"\t\t\"%d\"\n\tscale%d\t%d.%03d\n\t\"label%d\"\t\"text value %d\"\n", i,
+						 block * 31 + i, i, i, block % 1000, i, block);
 				s += line;
 			}
 			s += "\t\"sub\"\n\t{\n\t\tcolor\t\"255 128 0 255\"\n\t\tname\tsomething\n\t}\n}\n";

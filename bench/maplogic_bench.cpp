@@ -31,7 +31,7 @@ std::string MapText()
 	{
 		std::string name = "ent" + std::to_string(i);
 		text += "{\n\"classname\" \"handle_dummy\"\n\"targetname\" \"" + name + "\"\n\"origin\" \"" +
-		        std::to_string(i) + " 0 0\"\n\"OnUser1\" \"ent" + std::to_string(i + 1) + ",FireUser1,,0.1\"\n";
+				std::to_string(i) + " 0 0\"\n\"OnUser1\" \"ent" + std::to_string(i + 1) + ",FireUser1,,0.1\"\n";
 		if (i % 4)
 			text += "\"parentname\" \"ent" + std::to_string(i - i % 4) + "\"\n";
 		text += "}\n";
@@ -86,4 +86,3 @@ void BM_Fire100000QueuedEvents(benchmark::State& state)
 }
 BENCHMARK(BM_Fire100000QueuedEvents)->Unit(benchmark::kMillisecond);
 } // namespace
-

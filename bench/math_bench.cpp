@@ -134,8 +134,8 @@ void BM_BoxBoxOriented(benchmark::State& state)
 		{
 			int j = (i + 1) & (kCount - 1);
 			hits += OBBsOverlap(d.points[i], d.angles[i], d.mins[i] - d.points[i],
-			                    d.maxs[i] - d.points[i] + Vector(1, 1, 1), d.points[j], d.angles[j],
-			                    d.mins[j] - d.points[j], d.maxs[j] - d.points[j] + Vector(1, 1, 1), 0.0f);
+								d.maxs[i] - d.points[i] + Vector(1, 1, 1), d.points[j], d.angles[j],
+								d.mins[j] - d.points[j], d.maxs[j] - d.points[j] + Vector(1, 1, 1), 0.0f);
 		}
 		benchmark::DoNotOptimize(hits);
 	}

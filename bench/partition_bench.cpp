@@ -86,7 +86,7 @@ void BM_PartitionBoxQueries(benchmark::State& state)
 		{
 			Vector o = crowd.origins[i];
 			crowd.partition.EnumerateElementsInBox(PARTITION_SERVER_SOLID_EDICTS, o - Vector(128, 128, 128),
-			                                       o + Vector(128, 128, 128), false, &count);
+												   o + Vector(128, 128, 128), false, &count);
 		}
 	}
 	benchmark::DoNotOptimize(count.n);

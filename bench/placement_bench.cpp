@@ -82,9 +82,8 @@ void BM_Move1000AndRefreshPartition(benchmark::State& state)
 			entities[i]->SetAbsOrigin(Vector(float(i % 40) * 32.0f, float(i / 40) * 32.0f, dz));
 		partition->EnumerateElementsAtPoint(PARTITION_SERVER_SOLID_EDICTS, Vector(0, 0, 0), false, &enumerator);
 	}
-	state.counters["us_per_entity"] =
-		benchmark::Counter(static_cast<double>(state.iterations()) * kEntities * 1e-6,
-		                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+	state.counters["us_per_entity"] = benchmark::Counter(static_cast<double>(state.iterations()) * kEntities * 1e-6,
+														 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 	for (CBaseEntity* e : entities)
 		UTIL_Remove(e);
 	gEntList.CleanupDeleteList();

@@ -42,32 +42,37 @@ bool SpeechwalkConsole::AskYesNo(const std::string& prompt)
 void SpeechwalkConsole::Install(QVDialogueTree& tree)
 {
 	tree.SetErrorCallback([this](const char* text) { Print(std::string(text) + "\n"); });
-	tree.SetEventCheckCallback([this](const QVDialogueTag& check) {
-		return AskYesNo("EVENTCHECK:  1 if set event " + std::string(check.text.c_str()) + "true.  0 if false.\n");
-	});
-	tree.SetTagCheckCallback([this](const QVDialogueTag& tag, int kind) {
-		const std::string text = tag.text.c_str();
-		switch (kind)
+	tree.SetEventCheckCallback(
+		[this](const QVDialogueTag& check) {
+			return AskYesNo("EVENTCHECK:  1 if set event " + std::string(check.text.c_str()) + "true.  0 if false.\n");
+		});
+	tree.SetTagCheckCallback(
+		[this](const QVDialogueTag& tag, int kind)
 		{
-		case QV_DIALOGUE_ACTION_MINIGAME:
-			Print("MINIGAME:  Calling minigame with filename " + text + "\n");
-			return true;
-		case QV_DIALOGUE_ACTION_OUTPUT:
-			Print("OUTPUT:  Calling output with eventID " + text + "\n");
-			return true;
-		default:
-			Print("ITEMCHECK:  1 if have item " + text + ".  0 if don't have.\n");
-			if (kind == QV_DIALOGUE_TAG_REMOVE_ITEM)
-				Print("ITEMCHECK:  Remove Item\n");
-			int n = 0;
-			return ReadInt(n) && n == 1;
-		}
-	});
-	tree.SetGiveCallback([this](const char* item, const char* image, const char* image2) {
-		Print("ITEMGIVE:  name: " + std::string(item) + "\n");
-		Print("invFile: " + std::string(image) + "\n");
-		Print("curFile: " + std::string(image2) + "\n");
-	});
+			const std::string text = tag.text.c_str();
+			switch (kind)
+			{
+			case QV_DIALOGUE_ACTION_MINIGAME:
+				Print("MINIGAME:  Calling minigame with filename " + text + "\n");
+				return true;
+			case QV_DIALOGUE_ACTION_OUTPUT:
+				Print("OUTPUT:  Calling output with eventID " + text + "\n");
+				return true;
+			default:
+				Print("ITEMCHECK:  1 if have item " + text + ".  0 if don't have.\n");
+				if (kind == QV_DIALOGUE_TAG_REMOVE_ITEM)
+					Print("ITEMCHECK:  Remove Item\n");
+				int n = 0;
+				return ReadInt(n) && n == 1;
+			}
+		});
+	tree.SetGiveCallback(
+		[this](const char* item, const char* image, const char* image2)
+		{
+			Print("ITEMGIVE:  name: " + std::string(item) + "\n");
+			Print("invFile: " + std::string(image) + "\n");
+			Print("curFile: " + std::string(image2) + "\n");
+		});
 }
 
 int SpeechwalkConsole::Run(int argc, const char* const* argv)
@@ -117,7 +122,8 @@ void SpeechwalkConsole::Walk(QVDialogueTree& tree)
 			}
 			else
 			{
-				Print("Answer " + std::to_string(n) + " is not one of the answers shown; enter one of them, or -1 to stop\n");
+				Print("Answer " + std::to_string(n) +
+					  " is not one of the answers shown; enter one of them, or -1 to stop\n");
 			}
 			// The checks already ran for this response; it is shown again without asking twice.
 			Show(response, tree);

@@ -123,13 +123,12 @@ void CallBitBufferErrorHandler(BitBufferErrorType errorType, const char* debugNa
 // Writer
 
 CBitBufferWriter::CBitBufferWriter()
-	: m_pData(nullptr), m_nDataBytes(0), m_nDataBits(-1), m_iCurBit(0), m_bOverflow(false),
-	  m_bAssertOnOverflow(true), m_pDebugName(nullptr)
+	: m_pData(nullptr), m_nDataBytes(0), m_nDataBits(-1), m_iCurBit(0), m_bOverflow(false), m_bAssertOnOverflow(true),
+	  m_pDebugName(nullptr)
 {
 }
 
-CBitBufferWriter::CBitBufferWriter(const char* debugName, void* data, int32_t bytes, int32_t bits)
-	: CBitBufferWriter()
+CBitBufferWriter::CBitBufferWriter(const char* debugName, void* data, int32_t bytes, int32_t bits) : CBitBufferWriter()
 {
 	m_pDebugName = debugName;
 	StartWriting(data, bytes, 0, bits);
@@ -332,7 +331,7 @@ void CBitBufferWriter::WriteBitCoord(float value)
 void CBitBufferWriter::WriteBitVec3Coord(const Vector& value)
 {
 	bool present[3] = {std::fabs(value.x) >= kCoordResolution, std::fabs(value.y) >= kCoordResolution,
-		std::fabs(value.z) >= kCoordResolution};
+					   std::fabs(value.z) >= kCoordResolution};
 	for (bool p : present)
 		WriteOneBit(p);
 	for (int i = 0; i < 3; ++i)
@@ -345,7 +344,8 @@ void CBitBufferWriter::WriteBitAngles(const QAngle& value) { WriteBitVec3Coord(V
 void CBitBufferWriter::WriteBitNormal(float value)
 {
 	WriteOneBit(value <= -kNormalResolution);
-	int64_t fraction = std::min<int64_t>(std::llabs(Truncate64(double(value) * kNormalDenominator)), kNormalDenominator);
+	int64_t fraction =
+		std::min<int64_t>(std::llabs(Truncate64(double(value) * kNormalDenominator)), kNormalDenominator);
 	WriteUBitLong(static_cast<uint32_t>(fraction), kNormalFractionalBits);
 }
 
@@ -409,8 +409,8 @@ bool CBitBufferWriter::WriteBitsFromBuffer(CBitBufferReader* reader, int32_t bit
 // Reader
 
 CBitBufferReader::CBitBufferReader()
-	: m_pData(nullptr), m_nDataBytes(0), m_nDataBits(-1), m_iCurBit(0), m_bOverflow(false),
-	  m_bAssertOnOverflow(true), m_pDebugName(nullptr)
+	: m_pData(nullptr), m_nDataBytes(0), m_nDataBits(-1), m_iCurBit(0), m_bOverflow(false), m_bAssertOnOverflow(true),
+	  m_pDebugName(nullptr)
 {
 }
 

@@ -34,10 +34,14 @@ int32_t PickBitCount(qvfuzz::Rng& rng, int32_t left)
 {
 	switch (rng.Below(4))
 	{
-	case 0: return static_cast<int32_t>(rng.Below(34));
-	case 1: return left;
-	case 2: return left + 1 + static_cast<int32_t>(rng.Below(40));
-	default: return static_cast<int32_t>(rng.Below(static_cast<size_t>(left) + 1));
+	case 0:
+		return static_cast<int32_t>(rng.Below(34));
+	case 1:
+		return left;
+	case 2:
+		return left + 1 + static_cast<int32_t>(rng.Below(40));
+	default:
+		return static_cast<int32_t>(rng.Below(static_cast<size_t>(left) + 1));
 	}
 }
 
@@ -117,8 +121,8 @@ void RandomRead(CBitBufferReader& reader, Model& model, unsigned char* data, qvf
 		const bool lineFeed = rng.OneIn(3);
 		std::vector<unsigned char> out(static_cast<size_t>(maxLength) + 8, 0xA5);
 		int stored = -1;
-		bool ok = reader.ReadString(maxLength ? reinterpret_cast<char*>(out.data()) : nullptr, maxLength, lineFeed,
-									&stored);
+		bool ok =
+			reader.ReadString(maxLength ? reinterpret_cast<char*>(out.data()) : nullptr, maxLength, lineFeed, &stored);
 		CheckGuards(out, static_cast<size_t>(maxLength), "ReadString");
 		ASSERT_GE(stored, 0);
 		ASSERT_LE(stored, maxLength > 0 ? maxLength - 1 : 0);
@@ -177,15 +181,33 @@ void RandomRead(CBitBufferReader& reader, Model& model, unsigned char* data, qvf
 		QAngle a;
 		switch (rng.Below(9))
 		{
-		case 0: reader.ReadBitCoord(); break;
-		case 1: reader.ReadBitVec3Coord(v); break;
-		case 2: reader.ReadBitAngles(a); break;
-		case 3: reader.ReadBitNormal(); break;
-		case 4: reader.ReadBitVec3Normal(v); break;
-		case 5: reader.ReadBitAngle(static_cast<int>(rng.Below(36)) - 1); break;
-		case 6: reader.ReadFloat(); break;
-		case 7: reader.ReadChar(), reader.ReadShort(), reader.ReadByte(); break;
-		default: reader.ReadWord(), reader.ReadLong(), reader.ReadBitLong(17, rng.OneIn(2)); break;
+		case 0:
+			reader.ReadBitCoord();
+			break;
+		case 1:
+			reader.ReadBitVec3Coord(v);
+			break;
+		case 2:
+			reader.ReadBitAngles(a);
+			break;
+		case 3:
+			reader.ReadBitNormal();
+			break;
+		case 4:
+			reader.ReadBitVec3Normal(v);
+			break;
+		case 5:
+			reader.ReadBitAngle(static_cast<int>(rng.Below(36)) - 1);
+			break;
+		case 6:
+			reader.ReadFloat();
+			break;
+		case 7:
+			reader.ReadChar(), reader.ReadShort(), reader.ReadByte();
+			break;
+		default:
+			reader.ReadWord(), reader.ReadLong(), reader.ReadBitLong(17, rng.OneIn(2));
+			break;
 		}
 		break;
 	}
@@ -243,37 +265,45 @@ TEST(BitBufferFuzz, EveryReadOverRandomDataStaysInsideAndMatchesTheBits)
 		std::string("\xFF\xFF\xFF\xFF\x01\x80", 6),
 	};
 	qvfuzz::Campaign campaign(seeds);
-	int inputs = campaign.Run(qvfuzz::Iterations(2000), [](const std::string& input, qvfuzz::Rng& rng) {
-		qv::LogCapture quiet;
-		const int32_t bytes = static_cast<int32_t>(input.size());
-		// Exactly the data's size, so a read past the caller's bytes leaves the allocation.
-		std::unique_ptr<unsigned char[]> data(new unsigned char[bytes ? bytes : 1]);
-		memcpy(data.get(), input.data(), input.size());
+	int inputs = campaign.Run(qvfuzz::Iterations(2000),
+							  [](const std::string& input, qvfuzz::Rng& rng)
+							  {
+								  qv::LogCapture quiet;
+								  const int32_t bytes = static_cast<int32_t>(input.size());
+								  // Exactly the data's size, so a read past the caller's bytes leaves the allocation.
+								  std::unique_ptr<unsigned char[]> data(new unsigned char[bytes ? bytes : 1]);
+								  memcpy(data.get(), input.data(), input.size());
 
-		int32_t limit = -1;
-		switch (rng.Below(4))
-		{
-		case 0: limit = static_cast<int32_t>(rng.Below(static_cast<size_t>(bytes) * 8 + 1)); break;
-		case 1: limit = bytes * 8 + 1 + static_cast<int32_t>(rng.Below(64)); break;
-		default: break;
-		}
-		int32_t start = static_cast<int32_t>(rng.Below(static_cast<size_t>(bytes) * 8 + 4)) - 2;
-		CBitBufferReader reader("fuzz", data.get(), bytes, limit);
-		if (start != 0)
-			reader.StartReading(data.get(), bytes, start, limit);
-		ASSERT_LE(reader.GetMaxNumBits(), bytes * 8);
+								  int32_t limit = -1;
+								  switch (rng.Below(4))
+								  {
+								  case 0:
+									  limit = static_cast<int32_t>(rng.Below(static_cast<size_t>(bytes) * 8 + 1));
+									  break;
+								  case 1:
+									  limit = bytes * 8 + 1 + static_cast<int32_t>(rng.Below(64));
+									  break;
+								  default:
+									  break;
+								  }
+								  int32_t start =
+									  static_cast<int32_t>(rng.Below(static_cast<size_t>(bytes) * 8 + 4)) - 2;
+								  CBitBufferReader reader("fuzz", data.get(), bytes, limit);
+								  if (start != 0)
+									  reader.StartReading(data.get(), bytes, start, limit);
+								  ASSERT_LE(reader.GetMaxNumBits(), bytes * 8);
 
-		Model model;
-		for (int32_t i = 0; i < reader.GetMaxNumBits(); ++i)
-			model.bits.push_back((data[static_cast<size_t>(i / 8)] >> (i % 8)) & 1);
+								  Model model;
+								  for (int32_t i = 0; i < reader.GetMaxNumBits(); ++i)
+									  model.bits.push_back((data[static_cast<size_t>(i / 8)] >> (i % 8)) & 1);
 
-		for (int step = 0; step < 40; ++step)
-		{
-			RandomRead(reader, model, data.get(), rng);
-			if (::testing::Test::HasFatalFailure())
-				return;
-		}
-	});
+								  for (int step = 0; step < 40; ++step)
+								  {
+									  RandomRead(reader, model, data.get(), rng);
+									  if (::testing::Test::HasFatalFailure())
+										  return;
+								  }
+							  });
 	EXPECT_GT(inputs, qvfuzz::Iterations(2000));
 }
 
@@ -281,19 +311,22 @@ TEST(BitBufferFuzz, BitWordsTextLoadsWhateverTheText)
 {
 	std::vector<std::string> seeds = {"1 -2 2147483647 -2147483648 \n", "0 0 0", "  7\n8\t9 10 11"};
 	qvfuzz::Campaign campaign(seeds);
-	int inputs = campaign.Run(qvfuzz::Iterations(1000), [](const std::string& input, qvfuzz::Rng& rng) {
-		std::unique_ptr<unsigned char[]> memory(new unsigned char[input.size() ? input.size() : 1]);
-		memcpy(memory.get(), input.data(), input.size());
-		CByteBuffer text(memory.get(), static_cast<int>(input.size()), true, static_cast<int>(input.size()));
-		const int count = 1 + static_cast<int>(rng.Below(5));
-		uint32_t words[6];
-		std::fill(words, words + 6, 0xA5A5A5A5u);
-		if (!LoadBitWordsText(text, words, count))
+	int inputs = campaign.Run(
+		qvfuzz::Iterations(1000),
+		[](const std::string& input, qvfuzz::Rng& rng)
 		{
-			ASSERT_EQ(words[count - 1], 0u);
-		}
-		ASSERT_EQ(words[count], 0xA5A5A5A5u);
-	});
+			std::unique_ptr<unsigned char[]> memory(new unsigned char[input.size() ? input.size() : 1]);
+			memcpy(memory.get(), input.data(), input.size());
+			CByteBuffer text(memory.get(), static_cast<int>(input.size()), true, static_cast<int>(input.size()));
+			const int count = 1 + static_cast<int>(rng.Below(5));
+			uint32_t words[6];
+			std::fill(words, words + 6, 0xA5A5A5A5u);
+			if (!LoadBitWordsText(text, words, count))
+			{
+				ASSERT_EQ(words[count - 1], 0u);
+			}
+			ASSERT_EQ(words[count], 0xA5A5A5A5u);
+		});
 	EXPECT_GT(inputs, qvfuzz::Iterations(1000));
 }
 } // namespace

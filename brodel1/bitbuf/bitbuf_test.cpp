@@ -26,7 +26,10 @@ std::string BitsOf(const unsigned char* data, int count)
 // A fixed number of bytes on the heap, so the sanitizer sees any access past them.
 struct Area
 {
-	explicit Area(size_t n, unsigned char fill = 0) : bytes(new unsigned char[n]), size(n) { memset(bytes.get(), fill, n); }
+	explicit Area(size_t n, unsigned char fill = 0) : bytes(new unsigned char[n]), size(n)
+	{
+		memset(bytes.get(), fill, n);
+	}
 	std::unique_ptr<unsigned char[]> bytes;
 	size_t size;
 	unsigned char* data() { return bytes.get(); }
@@ -43,8 +46,8 @@ TEST(BitBuffer, FieldAcrossAWordBoundary)
 	uint32_t word0, word1;
 	memcpy(&word0, area.data(), 4);
 	memcpy(&word1, area.data() + 4, 4);
-	EXPECT_EQ(word0 >> 30, 0x2u);         // low two bits of the field, at the top of word 0
-	EXPECT_EQ(word1 & 0x7, 0x5u);         // the other three at the bottom of word 1
+	EXPECT_EQ(word0 >> 30, 0x2u);               // low two bits of the field, at the top of word 0
+	EXPECT_EQ(word1 & 0x7, 0x5u);               // the other three at the bottom of word 1
 	EXPECT_EQ(word0 & 0x3FFFFFFF, 0x2AAAAAAAu); // neighbours kept
 	EXPECT_EQ(word1 >> 3, 0xAAAAAAAAu >> 3);
 
@@ -242,7 +245,9 @@ TEST(BitBuffer, CoordinateEncoding)
 	w.WriteBitCoord(1.5f);
 	EXPECT_EQ(w.GetNumBitsWritten(), 22);
 	// flags 1 and 1, sign 0, 14-bit 0, 5-bit 16
-	EXPECT_EQ(BitsOf(area.data(), 22), "110" "00000000000000" "00001");
+	EXPECT_EQ(BitsOf(area.data(), 22), "110"
+									   "00000000000000"
+									   "00001");
 
 	struct Case
 	{
@@ -250,9 +255,9 @@ TEST(BitBuffer, CoordinateEncoding)
 		float out;
 		int bits;
 	} cases[] = {
-		{0.0f, 0.0f, 2},          {-0.02f, 0.0f, 2},       {0.02f, 0.0f, 2},
-		{-1.5f, -1.5f, 22},       {3.0f, 3.0f, 17},        {0.5f, 0.5f, 8},
-		{-100.53f, -100.5f, 22},  {16384.97f, 16384.96875f, 22}, {20000.0f, 3616.0f, 17},
+		{0.0f, 0.0f, 2},         {-0.02f, 0.0f, 2}, {0.02f, 0.0f, 2},        {-1.5f, -1.5f, 22},
+		{3.0f, 3.0f, 17},        {0.5f, 0.5f, 8},   {-100.53f, -100.5f, 22}, {16384.97f, 16384.96875f, 22},
+		{20000.0f, 3616.0f, 17},
 	};
 	for (const Case& c : cases)
 	{
@@ -286,10 +291,14 @@ TEST(BitBuffer, NormalsAndAngles)
 		float in;
 		const char* bits;
 	} normals[] = {
-		{1.0f, "0" "11111111111"},
-		{-1.0f, "1" "11111111111"},
-		{0.0004f, "0" "00000000000"},
-		{2.0f, "0" "11111111111"}, // clamped to 2047
+		{1.0f, "0"
+			   "11111111111"},
+		{-1.0f, "1"
+				"11111111111"},
+		{0.0004f, "0"
+				  "00000000000"},
+		{2.0f, "0"
+			   "11111111111"}, // clamped to 2047
 	};
 	for (const Case& c : normals)
 	{
@@ -323,8 +332,8 @@ TEST(BitBuffer, NormalsAndAngles)
 		uint32_t raw;
 		float back;
 	} angles[] = {
-		{90.0f, 16, 16384, 90.0f}, {-90.0f, 16, 49152, 270.0f}, {360.0f, 8, 0, 0.0f}, {45.0f, 3, 1, 45.0f},
-		{180.0f, 32, 0x80000000u, 180.0f},
+		{90.0f, 16, 16384, 90.0f}, {-90.0f, 16, 49152, 270.0f},       {360.0f, 8, 0, 0.0f},
+		{45.0f, 3, 1, 45.0f},      {180.0f, 32, 0x80000000u, 180.0f},
 	};
 	for (const AngleCase& c : angles)
 	{
@@ -393,11 +402,7 @@ TEST(BitBuffer, VariableUnsigned)
 		uint32_t value;
 		const char* bits;
 	} cases[] = {
-		{0, "1"},
-		{1, "010"},
-		{2, "011"},
-		{3, "00100"},
-		{5, "00101"}, // 0, 0, 1, then 2 in 2 bits
+		{0, "1"}, {1, "010"}, {2, "011"}, {3, "00100"}, {5, "00101"}, // 0, 0, 1, then 2 in 2 bits
 	};
 	for (const Case& c : cases)
 	{

@@ -18,16 +18,15 @@ constexpr int kNumberScratch = 128;
 } // namespace
 
 CByteBuffer::CByteBuffer(int growSize, int initSize, bool text)
-	: m_memory(nullptr), m_size(0), m_growSize(growSize < 0 ? 0 : growSize), m_get(0), m_put(0),
-	  m_error(0), m_flags(text ? TEXT_BUFFER : 0), m_bigEndian(false)
+	: m_memory(nullptr), m_size(0), m_growSize(growSize < 0 ? 0 : growSize), m_get(0), m_put(0), m_error(0),
+	  m_flags(text ? TEXT_BUFFER : 0), m_bigEndian(false)
 {
 	if (initSize > 0 && !GrowTo(initSize))
 		m_error |= PUT_OVERFLOW;
 }
 
 CByteBuffer::CByteBuffer(void* memory, int size, bool text, int validBytes)
-	: m_memory(nullptr), m_size(0), m_growSize(0), m_get(0), m_put(0), m_error(0), m_flags(0),
-	  m_bigEndian(false)
+	: m_memory(nullptr), m_size(0), m_growSize(0), m_get(0), m_put(0), m_error(0), m_flags(0), m_bigEndian(false)
 {
 	SetExternalBuffer(memory, size, text, validBytes);
 }
@@ -112,10 +111,17 @@ bool CByteBuffer::SeekGet(SeekType_t origin, int offset)
 	int64_t pos;
 	switch (origin)
 	{
-	case SEEK_HEAD: pos = offset; break;
-	case SEEK_CURRENT: pos = static_cast<int64_t>(m_get) + offset; break;
-	case SEEK_TAIL: pos = static_cast<int64_t>(m_put) - offset; break;
-	default: return false;
+	case SEEK_HEAD:
+		pos = offset;
+		break;
+	case SEEK_CURRENT:
+		pos = static_cast<int64_t>(m_get) + offset;
+		break;
+	case SEEK_TAIL:
+		pos = static_cast<int64_t>(m_put) - offset;
+		break;
+	default:
+		return false;
 	}
 	if (pos < 0 || pos > m_put)
 		return false;
@@ -128,10 +134,17 @@ bool CByteBuffer::SeekPut(SeekType_t origin, int offset)
 	int64_t pos;
 	switch (origin)
 	{
-	case SEEK_HEAD: pos = offset; break;
-	case SEEK_CURRENT: pos = static_cast<int64_t>(m_put) + offset; break;
-	case SEEK_TAIL: pos = static_cast<int64_t>(m_size) - offset; break;
-	default: return false;
+	case SEEK_HEAD:
+		pos = offset;
+		break;
+	case SEEK_CURRENT:
+		pos = static_cast<int64_t>(m_put) + offset;
+		break;
+	case SEEK_TAIL:
+		pos = static_cast<int64_t>(m_size) - offset;
+		break;
+	default:
+		return false;
 	}
 	if (pos < 0 || pos > m_size)
 		return false;

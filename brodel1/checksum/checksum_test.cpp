@@ -124,7 +124,7 @@ TEST(Md5, Rfc1321Suite)
 		{"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
 		{"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
 		{"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
-			"57edf4a22be3c955ac49da2e2107b67a"},
+		 "57edf4a22be3c955ac49da2e2107b67a"},
 	};
 	for (const Case& c : cases)
 		EXPECT_EQ(Md5Hex(c.text), c.digest) << '"' << c.text << '"';
@@ -179,7 +179,7 @@ TEST(Md5, SeedToRandomIsBytesSixToNineOfTheSeedDigest)
 	for (uint32_t seed : {0u, 1u, 0x12345678u, 0xFFFFFFFFu, 1000003u})
 	{
 		unsigned char le[4] = {static_cast<unsigned char>(seed), static_cast<unsigned char>(seed >> 8),
-			static_cast<unsigned char>(seed >> 16), static_cast<unsigned char>(seed >> 24)};
+							   static_cast<unsigned char>(seed >> 16), static_cast<unsigned char>(seed >> 24)};
 		MD5Context ctx;
 		MD5Init(&ctx);
 		MD5Update(&ctx, le, 4);

@@ -17,10 +17,7 @@ bool SymbolLess(const SymbolValue_t& a, const SymbolValue_t& b)
 
 typedef CUtlSortedTree<SymbolValue_t, unsigned short> CSymbolValueTree;
 
-int ToIndex(unsigned short i)
-{
-	return i == CSymbolValueTree::InvalidIndex() ? -1 : int(i);
-}
+int ToIndex(unsigned short i) { return i == CSymbolValueTree::InvalidIndex() ? -1 : int(i); }
 } // namespace
 
 struct CStringIndexMap::CMap
@@ -38,10 +35,7 @@ struct CStringIndexMap::CMap
 
 CStringIndexMap::CStringIndexMap() : m_pMap(new CMap) {}
 
-CStringIndexMap::~CStringIndexMap()
-{
-	delete m_pMap;
-}
+CStringIndexMap::~CStringIndexMap() { delete m_pMap; }
 
 int CStringIndexMap::AddString(const char* pName, int32_t value)
 {
@@ -96,20 +90,11 @@ int32_t CStringIndexMap::ValueAt(int index) const
 	return m_pMap->m_Tree[(unsigned short)index].m_Value;
 }
 
-int CStringIndexMap::Count() const
-{
-	return int(m_pMap->m_Tree.Count());
-}
+int CStringIndexMap::Count() const { return int(m_pMap->m_Tree.Count()); }
 
-void CStringIndexMap::Clear()
-{
-	m_pMap->m_Tree.RemoveAll();
-}
+void CStringIndexMap::Clear() { m_pMap->m_Tree.RemoveAll(); }
 
-int CStringIndexMap::First() const
-{
-	return ToIndex(m_pMap->m_Tree.First());
-}
+int CStringIndexMap::First() const { return ToIndex(m_pMap->m_Tree.First()); }
 
 int CStringIndexMap::Next(int index) const
 {

@@ -3,22 +3,13 @@
 #include <cstring>
 #include <strings.h>
 
-bool CaselessStringLess(const char* const& a, const char* const& b)
-{
-	return strcasecmp(a, b) < 0;
-}
+bool CaselessStringLess(const char* const& a, const char* const& b) { return strcasecmp(a, b) < 0; }
 
 CStringPool::CStringPool() : m_Strings(32, 256, CaselessStringLess) {}
 
-CStringPool::~CStringPool()
-{
-	ReleaseAll();
-}
+CStringPool::~CStringPool() { ReleaseAll(); }
 
-unsigned int CStringPool::Count() const
-{
-	return m_Strings.Count();
-}
+unsigned int CStringPool::Count() const { return m_Strings.Count(); }
 
 const char* CStringPool::Find(const char* pszValue)
 {

@@ -16,12 +16,11 @@ const int kMaxRepositoryBytes = 256 * 1024 * 1024;
 } // namespace
 
 CUtlCachedFileDataBase::CUtlCachedFileDataBase(const char* repositoryFileName, int version,
-                                               PFNCOMPUTECACHEMETACHECKSUM checksumFunc,
-                                               UtlCachedFileDataType_t checkMode, bool neverCheckDisk, bool readOnly,
-                                               bool saveManifest)
-    : m_Elements(0, 0, FileNameLess), m_nVersion(version), m_pfnMetaChecksum(checksumFunc),
-      m_fileCheckType(checkMode), m_bNeverCheckDisk(neverCheckDisk), m_bReadOnly(readOnly),
-      m_bSaveManifest(saveManifest)
+											   PFNCOMPUTECACHEMETACHECKSUM checksumFunc,
+											   UtlCachedFileDataType_t checkMode, bool neverCheckDisk, bool readOnly,
+											   bool saveManifest)
+	: m_Elements(0, 0, FileNameLess), m_nVersion(version), m_pfnMetaChecksum(checksumFunc), m_fileCheckType(checkMode),
+	  m_bNeverCheckDisk(neverCheckDisk), m_bReadOnly(readOnly), m_bSaveManifest(saveManifest)
 {
 	Q_strncpy(m_szRepositoryFile, repositoryFileName ? repositoryFileName : "", sizeof(m_szRepositoryFile));
 }
@@ -67,8 +66,8 @@ bool CUtlCachedFileDataBase::Init()
 
 	m_uCurrentMetaChecksum = m_pfnMetaChecksum ? m_pfnMetaChecksum() : 0;
 
-	FileHandle_t file = m_pFileSystem ? m_pFileSystem->Open(m_szRepositoryFile, "rb", kRepositoryPath)
-	                                  : FILESYSTEM_INVALID_HANDLE;
+	FileHandle_t file =
+		m_pFileSystem ? m_pFileSystem->Open(m_szRepositoryFile, "rb", kRepositoryPath) : FILESYSTEM_INVALID_HANDLE;
 	if (file == FILESYSTEM_INVALID_HANDLE)
 	{
 		m_bDirty = true;
@@ -166,7 +165,7 @@ int32_t CUtlCachedFileDataBase::DiskFileTime(const char* fileName)
 	if (!m_pFileSystem)
 		return 0;
 	long time = m_fileCheckType == UTL_CACHED_FILE_USE_TIMESTAMP ? m_pFileSystem->GetFileTime(fileName, "GAME")
-	                                                             : m_pFileSystem->GetFileTime(fileName);
+																 : m_pFileSystem->GetFileTime(fileName);
 	// The repository stores 32 bits.
 	return static_cast<int32_t>(static_cast<uint32_t>(time));
 }
@@ -209,7 +208,7 @@ void CUtlCachedFileDataBase::Save()
 	}
 
 	if (m_pFileSystem->FileExists(m_szRepositoryFile, kRepositoryPath) &&
-	    !m_pFileSystem->IsFileWritable(m_szRepositoryFile, kRepositoryPath))
+		!m_pFileSystem->IsFileWritable(m_szRepositoryFile, kRepositoryPath))
 		m_pFileSystem->SetFileWritable(m_szRepositoryFile, true, kRepositoryPath);
 
 	FileHandle_t file = m_pFileSystem->Open(m_szRepositoryFile, "wb", kRepositoryPath);
@@ -287,8 +286,8 @@ void CUtlCachedFileDataBase::SaveManifest()
 	{
 		m_pFileSystem->String(m_Elements[i].handle, fileName, sizeof(fileName));
 		int length = snprintf(line, sizeof(line), "\"%s\"\r\n", fileName);
-		m_pFileSystem->Write(line, length < static_cast<int>(sizeof(line)) ? length : static_cast<int>(sizeof(line)) - 1,
-		                     file);
+		m_pFileSystem->Write(
+			line, length < static_cast<int>(sizeof(line)) ? length : static_cast<int>(sizeof(line)) - 1, file);
 	}
 	m_pFileSystem->Close(file);
 }

@@ -36,7 +36,7 @@ class CUtlCachedFileDataBase
 {
 public:
 	CUtlCachedFileDataBase(const char* repositoryFileName, int version, PFNCOMPUTECACHEMETACHECKSUM checksumFunc,
-	                       UtlCachedFileDataType_t checkMode, bool neverCheckDisk, bool readOnly, bool saveManifest);
+						   UtlCachedFileDataType_t checkMode, bool neverCheckDisk, bool readOnly, bool saveManifest);
 	virtual ~CUtlCachedFileDataBase();
 	CUtlCachedFileDataBase(const CUtlCachedFileDataBase&) = delete;
 	CUtlCachedFileDataBase& operator=(const CUtlCachedFileDataBase&) = delete;
@@ -89,15 +89,14 @@ private:
 	bool m_bInitialized = false;
 };
 
-template <class T>
-class CUtlCachedFileData : public CUtlCachedFileDataBase
+template <class T> class CUtlCachedFileData : public CUtlCachedFileDataBase
 {
 public:
 	CUtlCachedFileData(const char* repositoryFileName, int version, PFNCOMPUTECACHEMETACHECKSUM checksumFunc = nullptr,
-	                   UtlCachedFileDataType_t checkMode = UTL_CACHED_FILE_USE_TIMESTAMP, bool neverCheckDisk = false,
-	                   bool readOnly = false, bool saveManifest = false)
-	    : CUtlCachedFileDataBase(repositoryFileName, version, checksumFunc, checkMode, neverCheckDisk, readOnly,
-	                             saveManifest)
+					   UtlCachedFileDataType_t checkMode = UTL_CACHED_FILE_USE_TIMESTAMP, bool neverCheckDisk = false,
+					   bool readOnly = false, bool saveManifest = false)
+		: CUtlCachedFileDataBase(repositoryFileName, version, checksumFunc, checkMode, neverCheckDisk, readOnly,
+								 saveManifest)
 	{
 	}
 	~CUtlCachedFileData() override = default;

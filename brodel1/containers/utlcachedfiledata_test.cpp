@@ -48,7 +48,7 @@ typedef CUtlCachedFileData<CTestCacheInfo> TestCache;
 std::vector<unsigned char> Le32(uint32_t v)
 {
 	return {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v >> 16),
-	        static_cast<unsigned char>(v >> 24)};
+			static_cast<unsigned char>(v >> 24)};
 }
 
 void Append(std::vector<unsigned char>& out, const std::vector<unsigned char>& more)
@@ -244,11 +244,12 @@ TEST_F(CachedFileDataTest, DiscardsOutdatedOrDamagedRepositories)
 		const char* message;
 	};
 	std::vector<Case> cases;
-	cases.push_back({"version 1", Header(2, 1, 0x1234, 0), "Discarding repository 'test.cache' due to version change\n"});
+	cases.push_back(
+		{"version 1", Header(2, 1, 0x1234, 0), "Discarding repository 'test.cache' due to version change\n"});
 	cases.push_back({"cache system version", Header(1, 7, 0x1234, 0),
-	                 "Discarding repository 'test.cache' due to cache system version change\n"});
-	cases.push_back({"meta checksum", Header(2, 7, 0x9999, 0),
-	                 "Discarding repository 'test.cache' due to meta checksum change\n"});
+					 "Discarding repository 'test.cache' due to cache system version change\n"});
+	cases.push_back(
+		{"meta checksum", Header(2, 7, 0x9999, 0), "Discarding repository 'test.cache' due to meta checksum change\n"});
 	cases.push_back({"empty file", {}, "Discarding repository 'test.cache'"});
 	cases.push_back({"short header", {2, 0, 0, 0, 7, 0}, "Discarding repository 'test.cache'"});
 	cases.push_back({"count beyond the data", Header(2, 7, 0x1234, 1000), "bad entry count"});

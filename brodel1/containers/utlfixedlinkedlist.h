@@ -6,8 +6,7 @@
 
 #include "brodel1/containers/utlmemory.h"
 
-template <class T>
-class CUtlFixedLinkedList
+template <class T> class CUtlFixedLinkedList
 {
 public:
 	struct ListElem_t

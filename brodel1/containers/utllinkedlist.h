@@ -10,8 +10,7 @@
 
 #include "brodel1/containers/utlmemory.h"
 
-template <class T, class I = unsigned short>
-class CUtlLinkedList
+template <class T, class I = unsigned short> class CUtlLinkedList
 {
 public:
 	typedef T ElemType_t;

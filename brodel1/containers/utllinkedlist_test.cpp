@@ -13,8 +13,7 @@
 
 namespace
 {
-template <class List>
-std::vector<int> Forward(const List& l)
+template <class List> std::vector<int> Forward(const List& l)
 {
 	std::vector<int> out;
 	for (auto i = l.Head(); i != l.InvalidIndex(); i = l.Next(i))
@@ -22,8 +21,7 @@ std::vector<int> Forward(const List& l)
 	return out;
 }
 
-template <class List>
-std::vector<int> Backward(const List& l)
+template <class List> std::vector<int> Backward(const List& l)
 {
 	std::vector<int> out;
 	for (auto i = l.Tail(); i != l.InvalidIndex(); i = l.Previous(i))
@@ -38,8 +36,7 @@ struct Counted
 };
 int Counted::s_destroyed = 0;
 
-template <class Fn>
-std::string FatalText(Fn fn)
+template <class Fn> std::string FatalText(Fn fn)
 {
 	try
 	{
@@ -215,7 +212,8 @@ TEST(UtlLinkedList, RandomOperationsMatchStdList)
 	std::list<std::pair<unsigned short, int>> model;
 	std::vector<unsigned short> unlinked;
 	int next = 0;
-	auto pick = [&] {
+	auto pick = [&]
+	{
 		auto it = model.begin();
 		std::advance(it, rng() % model.size());
 		return it;
@@ -305,7 +303,8 @@ TEST(UtlFixedLinkedList, BlocksGrowByLineThenDoublingOrGrowSize)
 	};
 	static_assert(sizeof(CUtlFixedLinkedList<Big>::ListElem_t) == 64, "record size");
 
-	auto steps = [](auto& list, int adds) {
+	auto steps = [](auto& list, int adds)
+	{
 		std::vector<int> out;
 		for (int i = 0; i < adds; ++i)
 		{

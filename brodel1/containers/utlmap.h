@@ -4,8 +4,7 @@
 // equal key; equal keys are kept in insertion order.
 #include "brodel1/containers/utlsortedtree.h"
 
-template <typename K, typename T, typename I = unsigned short>
-class CUtlMap
+template <typename K, typename T, typename I = unsigned short> class CUtlMap
 {
 public:
 	typedef K KeyType_t;
@@ -30,7 +29,7 @@ public:
 	typedef CUtlSortedTree<Node_t, I, CKeyLess> CTree;
 
 	explicit CUtlMap(int growSize = 0, int initSize = 0, LessFunc_t lessfunc = nullptr)
-	    : m_Tree(growSize, initSize, CKeyLess(lessfunc)), m_LessFunc(lessfunc)
+		: m_Tree(growSize, initSize, CKeyLess(lessfunc)), m_LessFunc(lessfunc)
 	{
 	}
 	explicit CUtlMap(LessFunc_t lessfunc) : CUtlMap(0, 0, lessfunc) {}

@@ -13,15 +13,9 @@ void* MemRealloc(void* mem, size_t bytes)
 	return result;
 }
 
-void* MemAllocOrNull(size_t bytes)
-{
-	return g_pMemAlloc->Alloc(bytes);
-}
+void* MemAllocOrNull(size_t bytes) { return g_pMemAlloc->Alloc(bytes); }
 
-void MemFree(void* mem)
-{
-	g_pMemAlloc->Free(mem);
-}
+void MemFree(void* mem) { g_pMemAlloc->Free(mem); }
 
 int32_t GrowCount(int32_t allocated, int32_t growSize, int64_t target, size_t elemSize)
 {
@@ -45,8 +39,5 @@ int32_t GrowCount(int32_t allocated, int32_t growSize, int64_t target, size_t el
 	return int32_t(count);
 }
 
-void Overflow(const char* text)
-{
-	Error("%s", text);
-}
+void Overflow(const char* text) { Error("%s", text); }
 } // namespace utl

@@ -21,8 +21,7 @@ int32_t GrowCount(int32_t allocated, int32_t growSize, int64_t target, size_t el
 
 // True when [p, p + n) shares memory with [base, base + count): an argument
 // that aliases storage about to move must be copied first.
-template <class T>
-inline bool Overlaps(const T* p, int n, const T* base, int count)
+template <class T> inline bool Overlaps(const T* p, int n, const T* base, int count)
 {
 	if (!p || !base || n <= 0 || count <= 0)
 		return false;
@@ -31,8 +30,7 @@ inline bool Overlaps(const T* p, int n, const T* base, int count)
 }
 } // namespace utl
 
-template <class T>
-class CUtlMemory
+template <class T> class CUtlMemory
 {
 public:
 	enum
@@ -41,14 +39,14 @@ public:
 	};
 
 	explicit CUtlMemory(int nGrowSize = 0, int nInitAllocationCount = 0)
-	    : m_pMemory(nullptr), m_nAllocationCount(0), m_nGrowSize(nGrowSize)
+		: m_pMemory(nullptr), m_nAllocationCount(0), m_nGrowSize(nGrowSize)
 	{
 		if (nInitAllocationCount > 0)
 			Reallocate(nInitAllocationCount);
 	}
 	// Wraps memory owned by the caller; it is never grown or freed.
 	CUtlMemory(T* pMemory, int numElements)
-	    : m_pMemory(pMemory), m_nAllocationCount(numElements), m_nGrowSize(EXTERNAL_BUFFER_MARKER)
+		: m_pMemory(pMemory), m_nAllocationCount(numElements), m_nGrowSize(EXTERNAL_BUFFER_MARKER)
 	{
 	}
 	~CUtlMemory() { Purge(); }

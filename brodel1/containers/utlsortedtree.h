@@ -7,8 +7,7 @@
 
 #include "brodel1/containers/utlmemory.h"
 
-template <class T, class I = unsigned short, typename L = bool (*)(const T&, const T&)>
-class CUtlSortedTree
+template <class T, class I = unsigned short, typename L = bool (*)(const T&, const T&)> class CUtlSortedTree
 {
 public:
 	typedef T ElemType_t;
@@ -34,7 +33,7 @@ public:
 	};
 
 	explicit CUtlSortedTree(int growSize = 0, int initSize = 0, const LessFunc_t& lessfunc = LessFunc_t())
-	    : m_LessFunc(lessfunc), m_Elements(growSize, initSize)
+		: m_LessFunc(lessfunc), m_Elements(growSize, initSize)
 	{
 		ResetDbgInfo();
 	}

@@ -23,15 +23,9 @@ struct Item
 	int serial; // tells equal keys apart
 };
 
-bool ItemLess(const Item& a, const Item& b)
-{
-	return a.key < b.key;
-}
+bool ItemLess(const Item& a, const Item& b) { return a.key < b.key; }
 
-bool IntLess(const int& a, const int& b)
-{
-	return a < b;
-}
+bool IntLess(const int& a, const int& b) { return a < b; }
 
 typedef CUtlSortedTree<Item> ItemTree;
 
@@ -63,8 +57,7 @@ int CheckSubtree(const Tree& t, typename Tree::IndexType_t i, typename Tree::Ind
 	return left + (t.IsBlack(i) ? 1 : 0);
 }
 
-template <class Tree>
-void ExpectRedBlack(const Tree& t)
+template <class Tree> void ExpectRedBlack(const Tree& t)
 {
 	EXPECT_TRUE(t.IsBlack(t.Root()));
 	int nodes = 0;
@@ -126,7 +119,8 @@ TEST(UtlSortedTree, RandomInsertsAndRemovalsStayBalancedAndOrdered)
 	std::multimap<int, int> model;
 	std::vector<unsigned short> live;
 	int serial = 0;
-	auto removeAt = [&](size_t pos) {
+	auto removeAt = [&](size_t pos)
+	{
 		unsigned short i = live[pos];
 		Item item = t[i];
 		auto range = model.equal_range(item.key);

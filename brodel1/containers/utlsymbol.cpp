@@ -15,7 +15,7 @@ struct CUtlSymbolTable::StringPool_t
 {
 	int32_t m_TotalLen; // capacity in bytes
 	int32_t m_SpaceUsed;
-	char m_Data[1];     // the capacity's worth of characters
+	char m_Data[1]; // the capacity's worth of characters
 };
 
 //-----------------------------------------------------------------------------
@@ -28,15 +28,9 @@ CUtlSymbolTable* CUtlSymbol::CurrTable()
 	return &s_table;
 }
 
-CUtlSymbol::CUtlSymbol(const char* pStr)
-{
-	m_Id = CurrTable()->AddString(pStr).m_Id;
-}
+CUtlSymbol::CUtlSymbol(const char* pStr) { m_Id = CurrTable()->AddString(pStr).m_Id; }
 
-const char* CUtlSymbol::String() const
-{
-	return CurrTable()->String(*this);
-}
+const char* CUtlSymbol::String() const { return CurrTable()->String(*this); }
 
 bool CUtlSymbol::operator==(const char* pStr) const
 {
@@ -59,15 +53,12 @@ bool CUtlSymbolTable::CLess::operator()(const UtlSymTableEntry_t& left, const Ut
 }
 
 CUtlSymbolTable::CUtlSymbolTable(int growSize, int initSize, bool caseInsensitive)
-    : m_Lookup(growSize, initSize, CLess(this)), m_StringPools(8), m_bInsensitive(caseInsensitive),
-      m_pUserSearchString(nullptr)
+	: m_Lookup(growSize, initSize, CLess(this)), m_StringPools(8), m_bInsensitive(caseInsensitive),
+	  m_pUserSearchString(nullptr)
 {
 }
 
-CUtlSymbolTable::~CUtlSymbolTable()
-{
-	RemoveAll();
-}
+CUtlSymbolTable::~CUtlSymbolTable() { RemoveAll(); }
 
 const char* CUtlSymbolTable::EntryString(const UtlSymTableEntry_t& entry) const
 {

@@ -46,7 +46,7 @@ TEST(UtlSymbolTable, NullInvalidAndStaleSymbols)
 	EXPECT_EQ(UtlSymId_t(second), 1);
 	t.RemoveAll();
 	EXPECT_FALSE(t.Find("first").IsValid());
-	EXPECT_STREQ(t.String(second), ""); // the pool behind it is gone
+	EXPECT_STREQ(t.String(second), "");     // the pool behind it is gone
 	EXPECT_EQ(t.AddString("other"), first); // numbering restarts at 0
 	EXPECT_STREQ(t.String(first), "other");
 }
@@ -140,12 +140,12 @@ TEST(StringIndexMap, WalkFollowsFirstMentionNotTheAlphabet)
 		std::vector<std::string> walk;
 	};
 	const Case cases[] = {
-	    {{}, {"b", "a"}, {"b", "a"}},
-	    {{}, {"a", "c", "b"}, {"a", "c", "b"}},
-	    // Asking for a name interns it, fixing its place before it is added.
-	    {{"z"}, {"y", "z"}, {"z", "y"}},
-	    // A name added twice is held twice, spelled as first interned.
-	    {{}, {"x", "w", "X"}, {"x", "x", "w"}},
+		{{}, {"b", "a"}, {"b", "a"}},
+		{{}, {"a", "c", "b"}, {"a", "c", "b"}},
+		// Asking for a name interns it, fixing its place before it is added.
+		{{"z"}, {"y", "z"}, {"z", "y"}},
+		// A name added twice is held twice, spelled as first interned.
+		{{}, {"x", "w", "X"}, {"x", "x", "w"}},
 	};
 	for (const Case& c : cases)
 	{

@@ -6,27 +6,25 @@
 
 #include "brodel1/containers/utlmemory.h"
 
-template <class T, class A = CUtlMemory<T>>
-class CUtlVector
+template <class T, class A = CUtlMemory<T>> class CUtlVector
 {
 public:
 	typedef T ElemType_t;
 	typedef A Allocator_t;
 
-	explicit CUtlVector(int growSize = 0, int initSize = 0)
-	    : m_Memory(growSize, initSize), m_Size(0)
+	explicit CUtlVector(int growSize = 0, int initSize = 0) : m_Memory(growSize, initSize), m_Size(0)
 	{
 		ResetDbgInfo();
 	}
 	// Over memory the caller owns: never grows beyond numAllocated.
-	CUtlVector(T* pMemory, int numAllocated, int numElements = 0)
-	    : m_Memory(pMemory, numAllocated), m_Size(numElements)
+	CUtlVector(T* pMemory, int numAllocated, int numElements = 0) : m_Memory(pMemory, numAllocated), m_Size(numElements)
 	{
 		ResetDbgInfo();
 	}
 	~CUtlVector() { Purge(); }
 
-	CUtlVector(const CUtlVector& other) : m_Memory(other.m_Memory.GrowSize() < 0 ? 0 : other.m_Memory.GrowSize()), m_Size(0)
+	CUtlVector(const CUtlVector& other)
+		: m_Memory(other.m_Memory.GrowSize() < 0 ? 0 : other.m_Memory.GrowSize()), m_Size(0)
 	{
 		ResetDbgInfo();
 		CopyArray(other.Base(), other.Count());
@@ -220,14 +218,14 @@ private:
 		int numToMove = m_Size - elem - num;
 		if (numToMove > 0)
 			memmove(static_cast<void*>(&Element(elem + num)), static_cast<const void*>(&Element(elem)),
-			        size_t(numToMove) * sizeof(T));
+					size_t(numToMove) * sizeof(T));
 	}
 	void ShiftElementsLeft(int elem, int num)
 	{
 		int numToMove = m_Size - elem - num;
 		if (numToMove > 0)
 			memmove(static_cast<void*>(&Element(elem)), static_cast<const void*>(&Element(elem + num)),
-			        size_t(numToMove) * sizeof(T));
+					size_t(numToMove) * sizeof(T));
 	}
 
 	void ResetDbgInfo() { m_pElements = m_Memory.Base(); }

@@ -10,15 +10,13 @@
 
 namespace
 {
-template <int N>
-struct Bytes
+template <int N> struct Bytes
 {
 	char b[N];
 };
 
 // The allocation count after each append that changed it.
-template <class T>
-std::vector<int> GrowthSteps(int growSize, int initSize, int appends)
+template <class T> std::vector<int> GrowthSteps(int growSize, int initSize, int appends)
 {
 	CUtlVector<T> v(growSize, initSize);
 	std::vector<int> steps;
@@ -51,10 +49,7 @@ struct Handle
 	int index;
 };
 
-std::vector<int> Contents(const CUtlVector<int>& v)
-{
-	return std::vector<int>(v.Base(), v.Base() + v.Count());
-}
+std::vector<int> Contents(const CUtlVector<int>& v) { return std::vector<int>(v.Base(), v.Base() + v.Count()); }
 } // namespace
 
 TEST(UtlVector, GrowthFollowsFirstLineThenGrowSizeOrDoubling)

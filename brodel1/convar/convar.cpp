@@ -23,10 +23,7 @@ const char kNeverAsString[] = "FCVAR_NEVER_AS_STRING";
 // into a different number.
 constexpr int kFloatTextSize = 64;
 
-int DefaultCompletion(const char*, char[COMMAND_COMPLETION_MAXITEMS][COMMAND_COMPLETION_ITEM_LENGTH])
-{
-	return 0;
-}
+int DefaultCompletion(const char*, char[COMMAND_COMPLETION_MAXITEMS][COMMAND_COMPLETION_ITEM_LENGTH]) { return 0; }
 
 float ToFloat(double value)
 {
@@ -235,7 +232,7 @@ char* ConCommandBase::DuplicateText(const char* text)
 // ConCommand
 
 ConCommand::ConCommand(const char* name, ConCommandFn callback, const char* helpText, int flags,
-	ConCommandCompletionFn completionFunc)
+					   ConCommandCompletionFn completionFunc)
 	: m_fnCommandCallback(nullptr), m_fnCompletionCallback(nullptr), m_bHasCompletionCallback(false)
 {
 	Create(name, callback, helpText, flags, completionFunc);
@@ -246,7 +243,7 @@ ConCommand::~ConCommand() {}
 bool ConCommand::IsCommand() const { return true; }
 
 void ConCommand::Create(const char* name, ConCommandFn callback, const char* helpText, int flags,
-	ConCommandCompletionFn completionFunc)
+						ConCommandCompletionFn completionFunc)
 {
 	m_fnCommandCallback = callback;
 	m_fnCompletionCallback = completionFunc ? completionFunc : DefaultCompletion;
@@ -255,7 +252,7 @@ void ConCommand::Create(const char* name, ConCommandFn callback, const char* hel
 }
 
 int ConCommand::AutoCompleteSuggest(const char* partial,
-	char commands[COMMAND_COMPLETION_MAXITEMS][COMMAND_COMPLETION_ITEM_LENGTH])
+									char commands[COMMAND_COMPLETION_MAXITEMS][COMMAND_COMPLETION_ITEM_LENGTH])
 {
 	return m_fnCompletionCallback(partial, commands);
 }
@@ -281,23 +278,21 @@ ConVar::ConVar(const char* name, const char* defaultValue, int flags, const char
 {
 }
 
-ConVar::ConVar(const char* name, const char* defaultValue, int flags, const char* helpString, bool hasMin,
-	float min, bool hasMax, float max)
+ConVar::ConVar(const char* name, const char* defaultValue, int flags, const char* helpString, bool hasMin, float min,
+			   bool hasMax, float max)
 	: ConVar(name, defaultValue, flags, helpString, hasMin, min, hasMax, max, nullptr)
 {
 }
 
-ConVar::ConVar(const char* name, const char* defaultValue, int flags, const char* helpString,
-	ConVarChangeFn callback)
+ConVar::ConVar(const char* name, const char* defaultValue, int flags, const char* helpString, ConVarChangeFn callback)
 	: ConVar(name, defaultValue, flags, helpString, false, 0.0f, false, 0.0f, callback)
 {
 }
 
-ConVar::ConVar(const char* name, const char* defaultValue, int flags, const char* helpString, bool hasMin,
-	float min, bool hasMax, float max, ConVarChangeFn callback)
-	: m_pParent(this), m_pszDefaultValue(""), m_pszString(nullptr), m_StringLength(0), m_fValue(0.0f),
-	  m_nValue(0), m_bHasMin(false), m_fMinVal(0.0f), m_bHasMax(false), m_fMaxVal(0.0f),
-	  m_fnChangeCallback(nullptr)
+ConVar::ConVar(const char* name, const char* defaultValue, int flags, const char* helpString, bool hasMin, float min,
+			   bool hasMax, float max, ConVarChangeFn callback)
+	: m_pParent(this), m_pszDefaultValue(""), m_pszString(nullptr), m_StringLength(0), m_fValue(0.0f), m_nValue(0),
+	  m_bHasMin(false), m_fMinVal(0.0f), m_bHasMax(false), m_fMaxVal(0.0f), m_fnChangeCallback(nullptr)
 {
 	Create(name, defaultValue, flags, helpString, hasMin, min, hasMax, max, callback);
 }
@@ -309,7 +304,7 @@ ConVar::~ConVar()
 }
 
 void ConVar::Create(const char* name, const char* defaultValue, int flags, const char* helpString, bool hasMin,
-	float min, bool hasMax, float max, ConVarChangeFn callback)
+					float min, bool hasMax, float max, ConVarChangeFn callback)
 {
 	m_pParent = this;
 	m_pszDefaultValue = defaultValue ? defaultValue : "";

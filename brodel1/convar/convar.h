@@ -21,7 +21,7 @@ class ConVar;
 
 typedef void (*ConCommandFn)();
 typedef int (*ConCommandCompletionFn)(const char* partial,
-	char commands[COMMAND_COMPLETION_MAXITEMS][COMMAND_COMPLETION_ITEM_LENGTH]);
+									  char commands[COMMAND_COMPLETION_MAXITEMS][COMMAND_COMPLETION_ITEM_LENGTH]);
 typedef void (*ConVarChangeFn)(ConVar* var, const char* oldValue);
 
 class IConCommandBaseAccessor
@@ -81,20 +81,20 @@ class ConCommand : public ConCommandBase
 {
 public:
 	ConCommand(const char* name, ConCommandFn callback, const char* helpText = nullptr, int flags = 0,
-		ConCommandCompletionFn completionFunc = nullptr);
+			   ConCommandCompletionFn completionFunc = nullptr);
 	~ConCommand() override;
 
 	bool IsCommand() const override;
 
 	virtual int AutoCompleteSuggest(const char* partial,
-		char commands[COMMAND_COMPLETION_MAXITEMS][COMMAND_COMPLETION_ITEM_LENGTH]);
+									char commands[COMMAND_COMPLETION_MAXITEMS][COMMAND_COMPLETION_ITEM_LENGTH]);
 	virtual bool CanAutoComplete();
 	virtual void Dispatch();
 
 protected:
 	using ConCommandBase::Create;
 	virtual void Create(const char* name, ConCommandFn callback, const char* helpText, int flags,
-		ConCommandCompletionFn completionFunc);
+						ConCommandCompletionFn completionFunc);
 
 private:
 	ConCommandFn m_fnCommandCallback;
@@ -108,10 +108,10 @@ public:
 	ConVar(const char* name, const char* defaultValue, int flags = 0);
 	ConVar(const char* name, const char* defaultValue, int flags, const char* helpString);
 	ConVar(const char* name, const char* defaultValue, int flags, const char* helpString, bool hasMin, float min,
-		bool hasMax, float max);
+		   bool hasMax, float max);
 	ConVar(const char* name, const char* defaultValue, int flags, const char* helpString, ConVarChangeFn callback);
 	ConVar(const char* name, const char* defaultValue, int flags, const char* helpString, bool hasMin, float min,
-		bool hasMax, float max, ConVarChangeFn callback);
+		   bool hasMax, float max, ConVarChangeFn callback);
 	~ConVar() override;
 
 	bool IsCommand() const override;
@@ -148,7 +148,7 @@ protected:
 
 	using ConCommandBase::Create;
 	virtual void Create(const char* name, const char* defaultValue, int flags, const char* helpString, bool hasMin,
-		float min, bool hasMax, float max, ConVarChangeFn callback);
+						float min, bool hasMax, float max, ConVarChangeFn callback);
 
 private:
 	ConVar* m_pParent;

@@ -66,8 +66,7 @@ protected:
 		owned.clear();
 	}
 
-	template <class... Rest>
-	ConVar& Var(const char* name, const char* def, int flags, Rest... rest)
+	template <class... Rest> ConVar& Var(const char* name, const char* def, int flags, Rest... rest)
 	{
 		owned.emplace_back(new ConVar(name, def, flags | kLocal, rest...));
 		return *static_cast<ConVar*>(owned.back().get());
@@ -100,9 +99,24 @@ TEST(ConVarParse, DecimalFormsOnly)
 		const char* text;
 		double expected;
 	} cases[] = {
-		{"", 0.0}, {"abc", 0.0}, {"12", 12.0}, {" \t-0.25", -0.25}, {"+7", 7.0}, {"12.5abc", 12.5},
-		{".5", 0.5}, {"5.", 5.0}, {".", 0.0}, {"-", 0.0}, {"-3e2", -300.0}, {"2E-1", 0.2},
-		{"1e", 1.0}, {"1e+", 1.0}, {"0x10", 0.0}, {"inf", 0.0}, {"nan", 0.0}, {"1e-999", 0.0},
+		{"", 0.0},
+		{"abc", 0.0},
+		{"12", 12.0},
+		{" \t-0.25", -0.25},
+		{"+7", 7.0},
+		{"12.5abc", 12.5},
+		{".5", 0.5},
+		{"5.", 5.0},
+		{".", 0.0},
+		{"-", 0.0},
+		{"-3e2", -300.0},
+		{"2E-1", 0.2},
+		{"1e", 1.0},
+		{"1e+", 1.0},
+		{"0x10", 0.0},
+		{"inf", 0.0},
+		{"nan", 0.0},
+		{"1e-999", 0.0},
 		{"0.000e999999999999999999", 0.0},
 	};
 	for (const Case& c : cases)
@@ -141,7 +155,12 @@ TEST_F(ConVarTest, ConstructionParsesDefaultWithoutClampOrCallback)
 
 TEST_F(ConVarTest, SetOperationsTable)
 {
-	enum Op { String, Float, Int };
+	enum Op
+	{
+		String,
+		Float,
+		Int
+	};
 	struct Case
 	{
 		bool bounded; // minimum 1, maximum 120, like "mp_chattime"

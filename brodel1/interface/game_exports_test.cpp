@@ -16,9 +16,9 @@ struct Library
 	std::set<std::string> allowed; // demangled names of the library's deliberate exports
 };
 
-const Library kServer = {QV_SERVER_MODULE,
-	{"CreateInterface", "CGrenadeAR2::Detonate()", "CGrenadeHomer::Detonate()",
-		"CGrenadePathfollower::Detonate()"}};
+const Library kServer = {
+	QV_SERVER_MODULE,
+	{"CreateInterface", "CGrenadeAR2::Detonate()", "CGrenadeHomer::Detonate()", "CGrenadePathfollower::Detonate()"}};
 const Library kClient = {QV_CLIENT_MODULE, {"CreateInterface"}};
 
 bool RunCommand(const std::string& command, std::string& output)

@@ -10,8 +10,7 @@ struct ITestThing
 	virtual int Which() const = 0;
 };
 
-template <int N>
-struct CTestThing : ITestThing
+template <int N> struct CTestThing : ITestThing
 {
 	int Which() const override { return N; }
 };
@@ -55,14 +54,12 @@ TEST(InterfaceRegistry, LookupByExactVersionString)
 		int which; // 0: not found
 	};
 	const Case cases[] = {
-		{"TestThing001", 1},
-		{"TestThing002", 2},
-		{"TestThing000", 0},       // another version
-		{"testthing001", 0},       // case matters
-		{"TestThing00", 0},        // a prefix is not a match
-		{"TestThing0011", 0},      // nor a longer name
-		{"TestMacroThing001", 5},
-		{"", 0},
+		{"TestThing001", 1},      {"TestThing002", 2},
+		{"TestThing000", 0},  // another version
+		{"testthing001", 0},  // case matters
+		{"TestThing00", 0},   // a prefix is not a match
+		{"TestThing0011", 0}, // nor a longer name
+		{"TestMacroThing001", 5}, {"", 0},
 	};
 	for (const Case& c : cases)
 	{
@@ -81,10 +78,7 @@ TEST(InterfaceRegistry, NullReturnCodeAndNullName)
 	EXPECT_EQ(rc, IFACE_FAILED);
 }
 
-TEST(InterfaceRegistry, NewestRegistrationOfANameWins)
-{
-	EXPECT_EQ(Lookup("TestDuplicate001", nullptr), 4);
-}
+TEST(InterfaceRegistry, NewestRegistrationOfANameWins) { EXPECT_EQ(Lookup("TestDuplicate001", nullptr), 4); }
 
 TEST(InterfaceRegistry, SameNameGivesSamePointer)
 {

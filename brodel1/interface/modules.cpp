@@ -14,20 +14,11 @@
 
 namespace
 {
-inline void* ToSystem(CSysModule* module)
-{
-	return reinterpret_cast<void*>(module);
-}
+inline void* ToSystem(CSysModule* module) { return reinterpret_cast<void*>(module); }
 
-inline CSysModule* FromSystem(void* handle)
-{
-	return reinterpret_cast<CSysModule*>(handle);
-}
+inline CSysModule* FromSystem(void* handle) { return reinterpret_cast<CSysModule*>(handle); }
 
-bool EndsWithDll(const char* name, size_t len)
-{
-	return len >= 4 && Q_strcasecmp(name + len - 4, ".dll") == 0;
-}
+bool EndsWithDll(const char* name, size_t len) { return len >= 4 && Q_strcasecmp(name + len - 4, ".dll") == 0; }
 
 // Windows module names end in ".dll"; this platform's end in ".so".
 void MapDllSuffix(char* name)
@@ -59,10 +50,7 @@ bool FormatWhole(char* dest, size_t destSize, const char* fmt, const char* a, co
 	return true;
 }
 
-void* OpenLoaded(const char* name)
-{
-	return dlopen(name, RTLD_NOW | RTLD_NOLOAD);
-}
+void* OpenLoaded(const char* name) { return dlopen(name, RTLD_NOW | RTLD_NOLOAD); }
 
 struct FindByBaseName
 {
@@ -164,7 +152,8 @@ void BuildModuleLoadNames(const char* moduleName, const char* workingDir, Module
 		haveFullPath = false;
 	}
 
-	auto add = [&out](size_t size, const char* fmt, const char* arg) {
+	auto add = [&out](size_t size, const char* fmt, const char* arg)
+	{
 		char* dest = out.names[out.count];
 		if (!FormatWhole(dest, size, fmt, arg))
 			return;
@@ -211,10 +200,7 @@ void UnloadModule(CSysModule* module)
 		dlclose(ToSystem(module));
 }
 
-void* GetProc(const char* symbolName, CSysModule* module)
-{
-	return OwnExport(ToSystem(module), symbolName);
-}
+void* GetProc(const char* symbolName, CSysModule* module) { return OwnExport(ToSystem(module), symbolName); }
 
 void* GetProcFromModuleName(const char* symbolName, const char* moduleName)
 {
@@ -233,18 +219,15 @@ InterfaceFactoryFn GetModuleFactory(CSysModule* module)
 	return reinterpret_cast<InterfaceFactoryFn>(GetProc("CreateInterface", module));
 }
 
-InterfaceFactoryFn GetOwnFactory()
-{
-	return CreateInterface;
-}
+InterfaceFactoryFn GetOwnFactory() { return CreateInterface; }
 
 InterfaceFactoryFn GetFactoryByModuleName(const char* moduleName)
 {
 	return reinterpret_cast<InterfaceFactoryFn>(GetProcFromModuleName("CreateInterface", moduleName));
 }
 
-bool LoadInterfaceFromModule(const char* moduleName, const char* interfaceName,
-	CSysModule** outModule, void** outInterface)
+bool LoadInterfaceFromModule(const char* moduleName, const char* interfaceName, CSysModule** outModule,
+							 void** outInterface)
 {
 	CSysModule* module = LoadModule(moduleName);
 	if (!module)

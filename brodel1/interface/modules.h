@@ -22,8 +22,8 @@ InterfaceFactoryFn GetFactoryByModuleName(const char* moduleName);
 void* GetProc(const char* symbolName, CSysModule* module);
 void* GetProcFromModuleName(const char* symbolName, const char* moduleName);
 
-bool LoadInterfaceFromModule(const char* moduleName, const char* interfaceName,
-	CSysModule** outModule, void** outInterface);
+bool LoadInterfaceFromModule(const char* moduleName, const char* interfaceName, CSysModule** outModule,
+							 void** outInterface);
 
 bool IsDebuggerAttached();
 

@@ -166,10 +166,7 @@ TEST_F(ModuleLoaderTest, FactoryOfLoadedModuleByHandleAndByName)
 	EXPECT_EQ(GetFactoryByModuleName("qvtest_module.dll"), nullptr);
 }
 
-TEST_F(ModuleLoaderTest, OwnFactoryIsThisLibrarysCreateInterface)
-{
-	EXPECT_EQ(GetOwnFactory(), &CreateInterface);
-}
+TEST_F(ModuleLoaderTest, OwnFactoryIsThisLibrarysCreateInterface) { EXPECT_EQ(GetOwnFactory(), &CreateInterface); }
 
 TEST_F(ModuleLoaderTest, DebugBuildIsFatalUnlessAllowed)
 {
@@ -229,7 +226,7 @@ TEST_F(ModuleLoaderTest, LoadInterfaceFromModule)
 		const char* iface;
 	};
 	const Failure failures[] = {
-		{"qvtest_module", "qvtest_module.so", "QvTestModule002"}, // unknown interface
+		{"qvtest_module", "qvtest_module.so", "QvTestModule002"},       // unknown interface
 		{"qvtest_nofactory", "qvtest_nofactory.so", "QvTestModule001"}, // no factory of its own
 		{"qvtest_no_such_module", "qvtest_no_such_module.so", "QvTestModule001"},
 	};

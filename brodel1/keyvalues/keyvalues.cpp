@@ -114,8 +114,7 @@ KeyValues::KeyValues(const char* setName, const char* firstKey, const char* firs
 	SetString(secondKey, secondValue);
 }
 
-KeyValues::KeyValues(const char* setName, const char* firstKey, int firstValue, const char* secondKey,
-					 int secondValue)
+KeyValues::KeyValues(const char* setName, const char* firstKey, int firstValue, const char* secondKey, int secondValue)
 	: KeyValues(setName)
 {
 	SetInt(firstKey, firstValue);
@@ -361,10 +360,7 @@ KeyValues* KeyValues::DeepCopy() const
 	return copy;
 }
 
-void KeyValues::AssignFrom(const KeyValues& src)
-{
-	CopyChainFrom(src);
-}
+void KeyValues::AssignFrom(const KeyValues& src) { CopyChainFrom(src); }
 
 void KeyValues::CopyChainFrom(const KeyValues& src)
 {
@@ -438,7 +434,8 @@ const char* KeyValues::GetString(const char* keyName, const char* defaultValue)
 	char buf[64];
 	switch (dat->m_iDataType)
 	{
-	case TYPE_STRING: return dat->m_sValue ? dat->m_sValue : "";
+	case TYPE_STRING:
+		return dat->m_sValue ? dat->m_sValue : "";
 	case TYPE_WIDE_STRING:
 	{
 		std::string utf8;
@@ -448,9 +445,14 @@ const char* KeyValues::GetString(const char* keyName, const char* defaultValue)
 		return dat->m_sValue;
 	}
 	case TYPE_INT:
-	case TYPE_POINTER: snprintf(buf, sizeof(buf), "%d", dat->RawValue()); break;
-	case TYPE_FLOAT: snprintf(buf, sizeof(buf), "%f", dat->m_flValue); break;
-	default: return defaultValue;
+	case TYPE_POINTER:
+		snprintf(buf, sizeof(buf), "%d", dat->RawValue());
+		break;
+	case TYPE_FLOAT:
+		snprintf(buf, sizeof(buf), "%f", dat->m_flValue);
+		break;
+	default:
+		return defaultValue;
 	}
 	dat->SetString(nullptr, buf);
 	return dat->m_sValue;
@@ -464,7 +466,8 @@ const char16_t* KeyValues::GetWString(const char* keyName, const char16_t* defau
 	char buf[64];
 	switch (dat->m_iDataType)
 	{
-	case TYPE_WIDE_STRING: return dat->m_wsValue ? dat->m_wsValue : u"";
+	case TYPE_WIDE_STRING:
+		return dat->m_wsValue ? dat->m_wsValue : u"";
 	case TYPE_STRING:
 	{
 		std::u16string wide;
@@ -474,9 +477,14 @@ const char16_t* KeyValues::GetWString(const char* keyName, const char16_t* defau
 		return dat->m_wsValue;
 	}
 	case TYPE_INT:
-	case TYPE_POINTER: snprintf(buf, sizeof(buf), "%d", dat->RawValue()); break;
-	case TYPE_FLOAT: snprintf(buf, sizeof(buf), "%f", dat->m_flValue); break;
-	default: return defaultValue;
+	case TYPE_POINTER:
+		snprintf(buf, sizeof(buf), "%d", dat->RawValue());
+		break;
+	case TYPE_FLOAT:
+		snprintf(buf, sizeof(buf), "%f", dat->m_flValue);
+		break;
+	default:
+		return defaultValue;
 	}
 	char16_t* wide = WidenAscii(buf);
 	dat->SetWString(nullptr, wide);
@@ -491,10 +499,14 @@ int KeyValues::GetInt(const char* keyName, int defaultValue)
 		return defaultValue;
 	switch (dat->m_iDataType)
 	{
-	case TYPE_STRING: return kv::DecimalToInt(dat->m_sValue ? dat->m_sValue : "");
-	case TYPE_FLOAT: return FloatToInt(dat->m_flValue);
-	case TYPE_WIDE_STRING: return WideToInt(dat->m_wsValue);
-	default: return dat->RawValue();
+	case TYPE_STRING:
+		return kv::DecimalToInt(dat->m_sValue ? dat->m_sValue : "");
+	case TYPE_FLOAT:
+		return FloatToInt(dat->m_flValue);
+	case TYPE_WIDE_STRING:
+		return WideToInt(dat->m_wsValue);
+	default:
+		return dat->RawValue();
 	}
 }
 
@@ -505,10 +517,14 @@ float KeyValues::GetFloat(const char* keyName, float defaultValue)
 		return defaultValue;
 	switch (dat->m_iDataType)
 	{
-	case TYPE_STRING: return static_cast<float>(kv::DecimalToDouble(dat->m_sValue ? dat->m_sValue : ""));
-	case TYPE_INT: return static_cast<float>(dat->m_iValue);
-	case TYPE_FLOAT: return dat->m_flValue;
-	default: return 0.0f;
+	case TYPE_STRING:
+		return static_cast<float>(kv::DecimalToDouble(dat->m_sValue ? dat->m_sValue : ""));
+	case TYPE_INT:
+		return static_cast<float>(dat->m_iValue);
+	case TYPE_FLOAT:
+		return dat->m_flValue;
+	default:
+		return 0.0f;
 	}
 }
 
@@ -528,9 +544,15 @@ Color KeyValues::GetColor(const char* keyName)
 		return color;
 	switch (dat->m_iDataType)
 	{
-	case TYPE_COLOR: color.SetColor(dat->m_Color[0], dat->m_Color[1], dat->m_Color[2], dat->m_Color[3]); break;
-	case TYPE_FLOAT: color.SetColor(FloatToInt(dat->m_flValue) & 0xFF, 0, 0, 0); break;
-	case TYPE_INT: color.SetColor(dat->m_iValue & 0xFF, 0, 0, 0); break;
+	case TYPE_COLOR:
+		color.SetColor(dat->m_Color[0], dat->m_Color[1], dat->m_Color[2], dat->m_Color[3]);
+		break;
+	case TYPE_FLOAT:
+		color.SetColor(FloatToInt(dat->m_flValue) & 0xFF, 0, 0, 0);
+		break;
+	case TYPE_INT:
+		color.SetColor(dat->m_iValue & 0xFF, 0, 0, 0);
+		break;
 	case TYPE_STRING:
 	{
 		const char* p = dat->m_sValue ? dat->m_sValue : "";
@@ -548,7 +570,8 @@ Color KeyValues::GetColor(const char* keyName)
 		color.SetColor(c[0], c[1], c[2], c[3]);
 		break;
 	}
-	default: break;
+	default:
+		break;
 	}
 	return color;
 }

@@ -86,31 +86,33 @@ TEST(KeyValuesFuzz, MutatedTextLoadsAndWhatLoadedWritesBackTheSame)
 	qvfuzz::Mutator mutator({"#include ", "#include \"inc.txt\"", "#include \"cycle.txt\"", "#base ", "\"k\" \"v\" ",
 							 "{ ", "} ", "\\n", "\\\"", "\\\\", "1.5", "-0.0", "1e-38", "3.4e38 "});
 	qvfuzz::Campaign campaign(TextSeeds(), mutator);
-	int inputs = campaign.Run(qvfuzz::Iterations(3000), [](const std::string& input, qvfuzz::Rng& rng) {
-		qv::LogCapture quiet;
-		const bool escapes = rng.OneIn(2);
-		std::unique_ptr<char[]> text = ExactCopy(input);
-		KVPtr kv(new KeyValues("unnamed"));
-		kv->SetEscapeMode(escapes);
-		ASSERT_TRUE(kv->LoadFromBuffer("fuzz/main.txt", text.get(), &IncludeFiles()));
-		EXPECT_EQ(IncludeFiles().openCount, 0);
+	int inputs = campaign.Run(qvfuzz::Iterations(3000),
+							  [](const std::string& input, qvfuzz::Rng& rng)
+							  {
+								  qv::LogCapture quiet;
+								  const bool escapes = rng.OneIn(2);
+								  std::unique_ptr<char[]> text = ExactCopy(input);
+								  KVPtr kv(new KeyValues("unnamed"));
+								  kv->SetEscapeMode(escapes);
+								  ASSERT_TRUE(kv->LoadFromBuffer("fuzz/main.txt", text.get(), &IncludeFiles()));
+								  EXPECT_EQ(IncludeFiles().openCount, 0);
 
-		bool allWritten = false;
-		const std::string written = SaveText(kv.get(), &allWritten);
-		if (allWritten)
-		{
-			KVPtr again = ParseText(written.c_str(), escapes);
-			bool againWritten = false;
-			EXPECT_EQ(written, SaveText(again.get(), &againWritten)) << "from: " << input;
-			EXPECT_TRUE(againWritten);
-		}
+								  bool allWritten = false;
+								  const std::string written = SaveText(kv.get(), &allWritten);
+								  if (allWritten)
+								  {
+									  KVPtr again = ParseText(written.c_str(), escapes);
+									  bool againWritten = false;
+									  EXPECT_EQ(written, SaveText(again.get(), &againWritten)) << "from: " << input;
+									  EXPECT_TRUE(againWritten);
+								  }
 
-		const std::string binary = SaveBinary(kv.get());
-		bool ok = false;
-		KVPtr fromBinary = ReadBinaryBytes(binary, &ok);
-		ASSERT_TRUE(ok) << "from: " << input;
-		EXPECT_EQ(binary, SaveBinary(fromBinary.get()));
-	});
+								  const std::string binary = SaveBinary(kv.get());
+								  bool ok = false;
+								  KVPtr fromBinary = ReadBinaryBytes(binary, &ok);
+								  ASSERT_TRUE(ok) << "from: " << input;
+								  EXPECT_EQ(binary, SaveBinary(fromBinary.get()));
+							  });
 	EXPECT_GT(inputs, qvfuzz::Iterations(3000));
 }
 
@@ -152,19 +154,21 @@ TEST(KeyValuesFuzz, MutatedBinaryRecordsAreRefusedOrReadWhole)
 
 	qvfuzz::Mutator mutator({std::string(1, '\x08'), std::string("\x00\x00", 2), std::string(300, '\0')});
 	qvfuzz::Campaign campaign(seeds, mutator);
-	int inputs = campaign.Run(qvfuzz::Iterations(2000), [](const std::string& input, qvfuzz::Rng&) {
-		qv::LogCapture quiet;
-		bool ok = false;
-		KVPtr kv = ReadBinaryBytes(input, &ok);
-		if (!ok)
-			return;
-		// What was read whole writes out as a record that reads back the same.
-		const std::string again = SaveBinary(kv.get());
-		bool reread = false;
-		KVPtr second = ReadBinaryBytes(again, &reread);
-		ASSERT_TRUE(reread);
-		EXPECT_EQ(again, SaveBinary(second.get()));
-	});
+	int inputs = campaign.Run(qvfuzz::Iterations(2000),
+							  [](const std::string& input, qvfuzz::Rng&)
+							  {
+								  qv::LogCapture quiet;
+								  bool ok = false;
+								  KVPtr kv = ReadBinaryBytes(input, &ok);
+								  if (!ok)
+									  return;
+								  // What was read whole writes out as a record that reads back the same.
+								  const std::string again = SaveBinary(kv.get());
+								  bool reread = false;
+								  KVPtr second = ReadBinaryBytes(again, &reread);
+								  ASSERT_TRUE(reread);
+								  EXPECT_EQ(again, SaveBinary(second.get()));
+							  });
 	EXPECT_GT(inputs, qvfuzz::Iterations(2000));
 }
 
@@ -178,32 +182,35 @@ TEST(KeyValuesFuzz, ScriptTokensAlwaysAdvanceAndStayInsideTheToken)
 	characterset_t custom;
 	BuildCharacterSet(&custom, ",;=\"");
 	qvfuzz::Campaign campaign(seeds, qvfuzz::Mutator({":", "'", "(", ")", "/*", "*/"}));
-	int inputs = campaign.Run(qvfuzz::Iterations(2000), [&custom](const std::string& input, qvfuzz::Rng& rng) {
-		std::unique_ptr<char[]> text = ExactCopy(input);
-		const char* end = text.get() + strlen(text.get());
-		const int sizes[] = {0, 1, 2, 8, 64, 1024};
-		const int tokenSize = sizes[rng.Below(6)];
-		std::vector<char> token(static_cast<size_t>(tokenSize) + 8, '#');
-		const characterset_t* breaks = rng.OneIn(3) ? &custom : nullptr;
-		const char* p = text.get();
-		while (p)
-		{
-			bool quoted = false;
-			const char* next = ParseScriptToken(p, tokenSize ? token.data() : nullptr, tokenSize, &quoted, breaks);
-			if (tokenSize)
-			{
-				ASSERT_LT(strlen(token.data()), static_cast<size_t>(tokenSize));
-			}
-			for (size_t i = static_cast<size_t>(tokenSize); i < token.size(); ++i)
-				ASSERT_EQ(token[i], '#') << "token written past its size " << tokenSize;
-			if (next)
-			{
-				ASSERT_GT(next, p);
-				ASSERT_LE(next, end);
-			}
-			p = next;
-		}
-	});
+	int inputs = campaign.Run(qvfuzz::Iterations(2000),
+							  [&custom](const std::string& input, qvfuzz::Rng& rng)
+							  {
+								  std::unique_ptr<char[]> text = ExactCopy(input);
+								  const char* end = text.get() + strlen(text.get());
+								  const int sizes[] = {0, 1, 2, 8, 64, 1024};
+								  const int tokenSize = sizes[rng.Below(6)];
+								  std::vector<char> token(static_cast<size_t>(tokenSize) + 8, '#');
+								  const characterset_t* breaks = rng.OneIn(3) ? &custom : nullptr;
+								  const char* p = text.get();
+								  while (p)
+								  {
+									  bool quoted = false;
+									  const char* next = ParseScriptToken(p, tokenSize ? token.data() : nullptr,
+																		  tokenSize, &quoted, breaks);
+									  if (tokenSize)
+									  {
+										  ASSERT_LT(strlen(token.data()), static_cast<size_t>(tokenSize));
+									  }
+									  for (size_t i = static_cast<size_t>(tokenSize); i < token.size(); ++i)
+										  ASSERT_EQ(token[i], '#') << "token written past its size " << tokenSize;
+									  if (next)
+									  {
+										  ASSERT_GT(next, p);
+										  ASSERT_LE(next, end);
+									  }
+									  p = next;
+								  }
+							  });
 	EXPECT_GT(inputs, qvfuzz::Iterations(2000));
 }
 } // namespace

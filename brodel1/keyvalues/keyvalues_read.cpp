@@ -140,7 +140,8 @@ const char* CKeyValuesReader::ReadToken(bool* wasQuoted)
 
 	int len = 0;
 	bool overflowed = false;
-	auto store = [&](unsigned char c) {
+	auto store = [&](unsigned char c)
+	{
 		if (len < kv::kMaxTokenLength)
 			m_token[len++] = static_cast<char>(c);
 		else if (!overflowed)
@@ -184,10 +185,18 @@ const char* CKeyValuesReader::ReadToken(bool* wasQuoted)
 				++p;
 				switch (e)
 				{
-				case 'n': c = '\n'; break;
-				case 't': c = '\t'; break;
-				case '\\': c = '\\'; break;
-				case '"': c = '"'; break;
+				case 'n':
+					c = '\n';
+					break;
+				case 't':
+					c = '\t';
+					break;
+				case '\\':
+					c = '\\';
+					break;
+				case '"':
+					c = '"';
+					break;
 				default:
 					Report("ReadToken illegal character after \\");
 					c = e;
@@ -459,8 +468,7 @@ bool KeyValues::LoadFromFile(IFileSystem* fileSystem, const char* resourceName, 
 	unsigned int size = fileSystem->Size(f);
 	if (size > kMaxFileSize)
 	{
-		Warning("KeyValues::LoadFromFile: %s is %u bytes, larger than a key-value file may be\n", resourceName,
-				size);
+		Warning("KeyValues::LoadFromFile: %s is %u bytes, larger than a key-value file may be\n", resourceName, size);
 		fileSystem->Close(f);
 		return false;
 	}

@@ -72,10 +72,18 @@ void CKeyValuesWriter::AppendQuoted(const char* text)
 		{
 			switch (*p)
 			{
-			case '"': m_out.append("\\\""); break;
-			case '\\': m_out.append("\\\\"); break;
-			case '\n': m_out.append("\\n"); break;
-			default: m_out.push_back(*p); break;
+			case '"':
+				m_out.append("\\\"");
+				break;
+			case '\\':
+				m_out.append("\\\\");
+				break;
+			case '\n':
+				m_out.append("\\n");
+				break;
+			default:
+				m_out.push_back(*p);
+				break;
 			}
 		}
 	}
@@ -165,7 +173,8 @@ void CKeyValuesWriter::RecursiveSaveToFile(const KeyValues* node, int depth)
 					 child->m_Color[3]);
 			WriteValueLine(childName, text, depth + 1);
 			break;
-		default: break; // a pointer means nothing outside this process
+		default:
+			break; // a pointer means nothing outside this process
 		}
 	}
 
@@ -228,13 +237,26 @@ bool KeyValues::WriteBinary(CByteBuffer& buffer)
 			else
 				buffer.PutUnsignedChar(TYPE_LIST_END);
 			break;
-		case TYPE_STRING: buffer.PutString(node->m_sValue ? node->m_sValue : ""); break;
-		case TYPE_WIDE_STRING: buffer.PutString(utf8.c_str()); break;
-		case TYPE_INT: buffer.PutInt(node->m_iValue); break;
-		case TYPE_FLOAT: buffer.PutFloat(node->m_flValue); break;
-		case TYPE_POINTER: buffer.PutInt(0); break; // an address is meaningless once written out
-		case TYPE_COLOR: buffer.Put(node->m_Color, 4); break;
-		default: break;
+		case TYPE_STRING:
+			buffer.PutString(node->m_sValue ? node->m_sValue : "");
+			break;
+		case TYPE_WIDE_STRING:
+			buffer.PutString(utf8.c_str());
+			break;
+		case TYPE_INT:
+			buffer.PutInt(node->m_iValue);
+			break;
+		case TYPE_FLOAT:
+			buffer.PutFloat(node->m_flValue);
+			break;
+		case TYPE_POINTER:
+			buffer.PutInt(0);
+			break; // an address is meaningless once written out
+		case TYPE_COLOR:
+			buffer.Put(node->m_Color, 4);
+			break;
+		default:
+			break;
 		}
 		if (node->m_pPeer == this)
 			break;
@@ -303,14 +325,21 @@ bool KeyValues::ReadBinaryList(CByteBuffer& buffer, int type, int depth)
 		case TYPE_WIDE_STRING:
 			node->m_wsValue = new char16_t[1]{0};
 			break;
-		case TYPE_INT: node->m_iValue = buffer.GetInt(); break;
-		case TYPE_FLOAT: node->m_flValue = buffer.GetFloat(); break;
+		case TYPE_INT:
+			node->m_iValue = buffer.GetInt();
+			break;
+		case TYPE_FLOAT:
+			node->m_flValue = buffer.GetFloat();
+			break;
 		case TYPE_POINTER:
 			buffer.GetInt();
 			node->m_pValue = nullptr;
 			break;
-		case TYPE_COLOR: buffer.Get(node->m_Color, 4); break;
-		default: break;
+		case TYPE_COLOR:
+			buffer.Get(node->m_Color, 4);
+			break;
+		default:
+			break;
 		}
 		if (!buffer.IsValid())
 		{

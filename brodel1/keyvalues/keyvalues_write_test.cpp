@@ -96,7 +96,7 @@ TEST(KeyValuesWrite, TextThatCannotReadBackIsRefusedWithAWarning)
 		bool accepted;
 	} cases[] = {
 		{"say \"hi\"", false, false}, {"say \"hi\"", true, true}, {"two\nlines", false, false},
-		{"two\nlines", true, true},	  {"cr\rhere", true, false},  {"tab\there", false, true},
+		{"two\nlines", true, true},   {"cr\rhere", true, false},  {"tab\there", false, true},
 	};
 	for (const Case& c : cases)
 	{

@@ -45,11 +45,13 @@ const char* ParseScriptToken(const char* text, char* token, int tokenSize, bool*
 		breaks = g_bColonIsOrdinary ? &Sets().withoutColon : &Sets().withColon;
 
 	int len = 0;
-	auto store = [&](char c) {
+	auto store = [&](char c)
+	{
 		if (token && len < tokenSize - 1)
 			token[len++] = c;
 	};
-	auto finish = [&]() {
+	auto finish = [&]()
+	{
 		if (token && tokenSize > 0)
 			token[len] = 0;
 	};

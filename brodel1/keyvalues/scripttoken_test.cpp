@@ -31,7 +31,7 @@ std::vector<Token> Tokens(const char* text, int tokenSize = 64, const characters
 
 TEST(ParseScriptToken, SplitsOnBreakCharactersAndQuotes)
 {
-	std::vector<Token> expected = {{"a", false}, {":", false}, {"b", false}, {"a b", true}, {"(", false},
+	std::vector<Token> expected = {{"a", false}, {":", false}, {"b", false},           {"a b", true}, {"(", false},
 								   {"x", false}, {")", false}, {"caf\xC3\xA9", false}, {"", true}};
 	EXPECT_EQ(Tokens("a:b \"a b\" (x) caf\xC3\xA9 \"\""), expected);
 }

@@ -221,10 +221,7 @@ bool CResourceLRUBase::EvictOldest()
 	return true;
 }
 
-void CResourceLRUBase::TrimToLimit()
-{
-	MakeRoom(0);
-}
+void CResourceLRUBase::TrimToLimit() { MakeRoom(0); }
 
 void CResourceLRUBase::FreeAllUnlocked()
 {

@@ -28,10 +28,7 @@ public:
 		return StoreResource(index, new TestResource{name, size}, size);
 	}
 
-	static std::string NameOf(void* resource)
-	{
-		return resource ? static_cast<TestResource*>(resource)->name : "";
-	}
+	static std::string NameOf(void* resource) { return resource ? static_cast<TestResource*>(resource)->name : ""; }
 	std::string Name(lruhandle_t handle) const { return NameOf(PeekResource(handle)); }
 
 	std::vector<std::string> LruOrder() const
@@ -53,10 +50,7 @@ protected:
 		freed.push_back(NameOf(resource));
 		delete static_cast<TestResource*>(resource);
 	}
-	uint32_t ResourceSize(void* resource) override
-	{
-		return static_cast<TestResource*>(resource)->size + sizeSkew;
-	}
+	uint32_t ResourceSize(void* resource) override { return static_cast<TestResource*>(resource)->size + sizeSkew; }
 
 public:
 	using CResourceLRUBase::DestroyEntryAt;
@@ -123,31 +117,32 @@ TEST(ResourceLRU, EvictionOrderFollowsUse)
 	const Case cases[] = {
 		{"oldest first", [](CTestLRU&, lruhandle_t, lruhandle_t, lruhandle_t) {}, {"A"}},
 		{"touch A", [](CTestLRU& l, lruhandle_t a, lruhandle_t, lruhandle_t) { l.TouchEntry(a); }, {"B"}},
-		{"get touched A", [](CTestLRU& l, lruhandle_t a, lruhandle_t, lruhandle_t) { l.GetTouched(a); },
-			{"B"}},
+		{"get touched A", [](CTestLRU& l, lruhandle_t a, lruhandle_t, lruhandle_t) { l.GetTouched(a); }, {"B"}},
 		// Peeking is not use.
 		{"peek A", [](CTestLRU& l, lruhandle_t a, lruhandle_t, lruhandle_t) { l.PeekResource(a); }, {"A"}},
 		{"touch A by index",
-			[](CTestLRU& l, lruhandle_t a, lruhandle_t, lruhandle_t) { l.TouchEntry(l.HandleToIndex(a)); },
-			{"B"}},
+		 [](CTestLRU& l, lruhandle_t a, lruhandle_t, lruhandle_t) { l.TouchEntry(l.HandleToIndex(a)); },
+		 {"B"}},
 		{"stale C", [](CTestLRU& l, lruhandle_t, lruhandle_t, lruhandle_t c) { l.MarkStale(c); }, {"C"}},
 		{"stale C by index",
-			[](CTestLRU& l, lruhandle_t, lruhandle_t, lruhandle_t c) { l.MarkStale(l.HandleToIndex(c)); },
-			{"C"}},
+		 [](CTestLRU& l, lruhandle_t, lruhandle_t, lruhandle_t c) { l.MarkStale(l.HandleToIndex(c)); },
+		 {"C"}},
 		{"lock A twice, unlock once",
-			[](CTestLRU& l, lruhandle_t a, lruhandle_t, lruhandle_t) {
-				l.LockEntry(a);
-				l.LockEntry(a);
-				EXPECT_EQ(l.UnlockEntry(a), 1);
-			},
-			{"B"}},
+		 [](CTestLRU& l, lruhandle_t a, lruhandle_t, lruhandle_t)
+		 {
+			 l.LockEntry(a);
+			 l.LockEntry(a);
+			 EXPECT_EQ(l.UnlockEntry(a), 1);
+		 },
+		 {"B"}},
 		// Unlocking puts an entry at the most recently used end.
 		{"lock and unlock A",
-			[](CTestLRU& l, lruhandle_t a, lruhandle_t, lruhandle_t) {
-				l.LockEntry(a);
-				EXPECT_EQ(l.UnlockEntry(a), 0);
-			},
-			{"B"}},
+		 [](CTestLRU& l, lruhandle_t a, lruhandle_t, lruhandle_t)
+		 {
+			 l.LockEntry(a);
+			 EXPECT_EQ(l.UnlockEntry(a), 0);
+		 },
+		 {"B"}},
 	};
 	for (const Case& c : cases)
 	{

@@ -118,7 +118,7 @@ bool IsSphereHitBySegment(const Vector& start, const Vector& delta, const Vector
 }
 
 bool IsBoxTouchingTriangle(const Vector& centre, const Vector& halfExtents, const Vector& p1, const Vector& p2,
-                           const Vector& p3, const Plane& plane, float tolerance)
+						   const Vector& p3, const Plane& plane, float tolerance)
 {
 	Vector v[3] = {p1 - centre, p2 - centre, p3 - centre};
 	const Vector& h = halfExtents;
@@ -210,7 +210,7 @@ float SegmentAxialPlaneFraction(const Vector& start, const Vector& end, int axis
 // ---------------------------------------------------------------------------
 
 bool IntersectLineWithSphereParams(const Vector& start, const Vector& delta, const Vector& centre, float radius,
-                                   float& t1, float& t2)
+								   float& t1, float& t2)
 {
 	Vector offset = start - centre;
 	float a = delta.LengthSqr();
@@ -232,7 +232,7 @@ bool IntersectLineWithSphereParams(const Vector& start, const Vector& delta, con
 }
 
 bool IntersectSegmentWithSphere(const Vector& start, const Vector& delta, const Vector& centre, float radius, float& t1,
-                                float& t2)
+								float& t2)
 {
 	if (!IntersectLineWithSphereParams(start, delta, centre, radius, t1, t2))
 		return false;
@@ -246,7 +246,7 @@ bool IntersectSegmentWithSphere(const Vector& start, const Vector& delta, const 
 }
 
 bool IntersectLineWithSphere(const Vector& centre, float radius, const Vector& start, const Vector& dir, float& tFar,
-                             float& tNear)
+							 float& tNear)
 {
 	Vector offset = start - centre;
 	float a = dir.LengthSqr();
@@ -263,7 +263,7 @@ bool IntersectLineWithSphere(const Vector& centre, float radius, const Vector& s
 // ---------------------------------------------------------------------------
 
 static bool SlabTest(const Vector& boxMin, const Vector& boxMax, const Vector& origin, const Vector& delta,
-                     const Vector* invDelta, float tolerance)
+					 const Vector* invDelta, float tolerance)
 {
 	float tmin = -3.4028235e38f, tmax = 3.4028235e38f;
 	for (int i = 0; i < 3; ++i)
@@ -294,13 +294,13 @@ static bool SlabTest(const Vector& boxMin, const Vector& boxMax, const Vector& o
 }
 
 bool IsBoxHitBySegment(const Vector& boxMin, const Vector& boxMax, const Vector& origin, const Vector& delta,
-                       float tolerance)
+					   float tolerance)
 {
 	return SlabTest(boxMin, boxMax, origin, delta, nullptr, tolerance);
 }
 
 bool IsBoxHitBySegmentInverse(const Vector& boxMin, const Vector& boxMax, const Vector& origin, const Vector& delta,
-                              const Vector& invDelta, float tolerance)
+							  const Vector& invDelta, float tolerance)
 {
 	return SlabTest(boxMin, boxMax, origin, delta, &invDelta, tolerance);
 }
@@ -310,7 +310,7 @@ bool IsBoxHitByRay(const Vector& boxMin, const Vector& boxMax, const Ray& ray, f
 	if (ray.m_bIsSwept)
 	{
 		return IsBoxHitBySegment(boxMin - ray.m_vecExtents, boxMax + ray.m_vecExtents, ray.m_vecStart, ray.m_vecDelta,
-		                         tolerance);
+								 tolerance);
 	}
 	Vector rayMin = ray.m_vecStart - ray.m_vecExtents;
 	Vector rayMax = ray.m_vecStart + ray.m_vecExtents;
@@ -324,7 +324,7 @@ bool IsBoxHitByRay(const Vector& boxMin, const Vector& boxMax, const Ray& ray, f
 }
 
 bool BoxSlabTest(const Vector& start, const Vector& delta, const Vector& mins, const Vector& maxs, float tolerance,
-                 BoxTraceInfo& info)
+				 BoxTraceInfo& info)
 {
 	info = BoxTraceInfo();
 	for (int i = 0; i < 6; ++i)
@@ -375,7 +375,7 @@ bool BoxSlabTest(const Vector& start, const Vector& delta, const Vector& mins, c
 }
 
 bool BoxSlabTestInFrame(const Vector& start, const Vector& delta, const matrix3x4_t& frame, const Vector& mins,
-                        const Vector& maxs, float tolerance, BoxTraceInfo& info)
+						const Vector& maxs, float tolerance, BoxTraceInfo& info)
 {
 	Vector localStart, localDelta;
 	MatrixInverseTransformPoint(start, frame, localStart);
@@ -394,7 +394,7 @@ void TraceResultInit(TraceResult& trace, const Vector& start, const Vector& delt
 }
 
 bool TraceSegmentAgainstBox(const Vector& start, const Vector& delta, const Vector& mins, const Vector& maxs,
-                            float tolerance, TraceResult& trace)
+							float tolerance, TraceResult& trace)
 {
 	TraceResultInit(trace, start, delta);
 	BoxTraceInfo info;
@@ -470,7 +470,7 @@ namespace
 // Steps 2 to 5 of the ray-triangle test. Returns false when the determinant is
 // degenerate; u, v and t are written otherwise.
 bool TriangleParameters(const Ray& ray, const Vector& p1, const Vector& e1, const Vector& e2, float& u, float& v,
-                        float& t)
+						float& t)
 {
 	Vector p = ray.m_vecDelta.Cross(e2);
 	float det = p.Dot(e1);
@@ -487,7 +487,7 @@ bool TriangleParameters(const Ray& ray, const Vector& p1, const Vector& e1, cons
 } // namespace
 
 float IntersectRayWithTriangleFraction(const Ray& ray, const Vector& p1, const Vector& p2, const Vector& p3,
-                                       bool oneSided)
+									   bool oneSided)
 {
 	Vector e1 = p2 - p1, e2 = p3 - p1;
 	if (oneSided && e1.Cross(e2).Dot(ray.m_vecDelta) >= 0.0f)
@@ -506,7 +506,7 @@ float IntersectRayWithTriangleFraction(const Ray& ray, const Vector& p1, const V
 }
 
 bool IntersectRayWithTriangleBarycentric(const Ray& ray, const Vector& p1, const Vector& p2, const Vector& p3, float& u,
-                                         float& v, float* t)
+										 float& v, float* t)
 {
 	float tt;
 	if (!TriangleParameters(ray, p1, p2 - p1, p3 - p1, u, v, tt))
@@ -522,7 +522,7 @@ bool IntersectRayWithTriangleBarycentric(const Ray& ray, const Vector& p1, const
 }
 
 int TrianglePlaneCrossings(const Vector& origin, const Vector& edgeU, const Vector& edgeV, const PlaneEquation& plane,
-                           Vector2D out[2])
+						   Vector2D out[2])
 {
 	float a = plane.normal.Dot(edgeV);
 	float b = plane.normal.Dot(edgeU);
@@ -558,13 +558,13 @@ void TrianglePointFromCoords(const Vector& p1, const Vector& p2, const Vector& p
 }
 
 void TrianglePointFromCoords2D(const Vector2D& p1, const Vector2D& p2, const Vector2D& p3, float u, float v,
-                               Vector2D& out)
+							   Vector2D& out)
 {
 	out = p1 + (p2 - p1) * u + (p3 - p1) * v;
 }
 
 void QuadPointFromCoords(const Vector& p1, const Vector& p2, const Vector& p3, const Vector& p4, const Vector2D& uv,
-                         Vector& out)
+						 Vector& out)
 {
 	Vector a = p1 + (p4 - p1) * uv.y;
 	Vector b = p2 + (p3 - p2) * uv.y;
@@ -572,7 +572,7 @@ void QuadPointFromCoords(const Vector& p1, const Vector& p2, const Vector& p3, c
 }
 
 void QuadPointFromCoords2D(const Vector2D& p1, const Vector2D& p2, const Vector2D& p3, const Vector2D& p4,
-                           const Vector2D& uv, Vector2D& out)
+						   const Vector2D& uv, Vector2D& out)
 {
 	Vector2D a = p1 + (p4 - p1) * uv.y;
 	Vector2D b = p2 + (p3 - p2) * uv.y;

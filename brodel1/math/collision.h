@@ -48,12 +48,12 @@ bool IsBoxExtentsTouchingSphere(const Vector& boxCentre, const Vector& halfExten
 bool IsRectTouchingCircle(const Vector2D& mins, const Vector2D& maxs, const Vector2D& centre, float radius);
 bool IsPointInCone(const Vector& p, const Vector& apex, const Vector& axis, float cosHalfAngle, float length);
 bool OBBsOverlap(const Vector& origin1, const QAngle& angles1, const Vector& mins1, const Vector& maxs1,
-                 const Vector& origin2, const QAngle& angles2, const Vector& mins2, const Vector& maxs2,
-                 float tolerance);
+				 const Vector& origin2, const QAngle& angles2, const Vector& mins2, const Vector& maxs2,
+				 float tolerance);
 bool IsBoxTouchingTriangle(const Vector& centre, const Vector& halfExtents, const Vector& p1, const Vector& p2,
-                           const Vector& p3, const Plane& plane, float tolerance);
+						   const Vector& p3, const Plane& plane, float tolerance);
 bool IsSphereHitBySegment(const Vector& start, const Vector& delta, const Vector& centre, float radius,
-                          float tolerance);
+						  float tolerance);
 
 float RayPlaneFraction(const Ray& ray, const PlaneEquation& plane);
 float SegmentPlaneFraction(const Vector& start, const Vector& delta, const PlaneEquation& plane);
@@ -61,64 +61,64 @@ float SegmentPlaneFractionNormal(const Vector& start, const Vector& delta, const
 float SegmentAxialPlaneFraction(const Vector& start, const Vector& end, int axis, float sign, float dist);
 
 bool IntersectLineWithSphereParams(const Vector& start, const Vector& delta, const Vector& centre, float radius,
-                                   float& t1, float& t2);
+								   float& t1, float& t2);
 bool IntersectSegmentWithSphere(const Vector& start, const Vector& delta, const Vector& centre, float radius, float& t1,
-                                float& t2);
+								float& t2);
 bool IntersectLineWithSphere(const Vector& centre, float radius, const Vector& start, const Vector& dir, float& tFar,
-                             float& tNear);
+							 float& tNear);
 
 bool IsBoxHitBySegment(const Vector& boxMin, const Vector& boxMax, const Vector& origin, const Vector& delta,
-                       float tolerance);
+					   float tolerance);
 bool IsBoxHitBySegmentInverse(const Vector& boxMin, const Vector& boxMax, const Vector& origin, const Vector& delta,
-                              const Vector& invDelta, float tolerance);
+							  const Vector& invDelta, float tolerance);
 bool IsBoxHitByRay(const Vector& boxMin, const Vector& boxMax, const Ray& ray, float tolerance);
 bool BoxSlabTest(const Vector& start, const Vector& delta, const Vector& mins, const Vector& maxs, float tolerance,
-                 BoxTraceInfo& info);
+				 BoxTraceInfo& info);
 bool BoxSlabTestInFrame(const Vector& start, const Vector& delta, const matrix3x4_t& frame, const Vector& mins,
-                        const Vector& maxs, float tolerance, BoxTraceInfo& info);
+						const Vector& maxs, float tolerance, BoxTraceInfo& info);
 void TraceResultInit(TraceResult& trace, const Vector& start, const Vector& delta);
 bool TraceSegmentAgainstBox(const Vector& start, const Vector& delta, const Vector& mins, const Vector& maxs,
-                            float tolerance, TraceResult& trace);
+							float tolerance, TraceResult& trace);
 bool TraceRayAgainstBox(const Ray& ray, const Vector& mins, const Vector& maxs, float tolerance, TraceResult& trace);
 bool IsOBBHitByRay(const Ray& ray, const Vector& origin, const QAngle& angles, const Vector& mins, const Vector& maxs);
 bool TraceSegmentAgainstOBB(const Vector& start, const Vector& delta, const matrix3x4_t& boxToWorld, const Vector& mins,
-                            const Vector& maxs, float tolerance, TraceResult& trace);
+							const Vector& maxs, float tolerance, TraceResult& trace);
 bool TraceSegmentAgainstOrientedBox(const Vector& start, const Vector& delta, const Vector& origin,
-                                    const QAngle& angles, const Vector& mins, const Vector& maxs, float tolerance,
-                                    TraceResult& trace);
+									const QAngle& angles, const Vector& mins, const Vector& maxs, float tolerance,
+									TraceResult& trace);
 bool TraceRayAgainstOBB(const Ray& ray, const matrix3x4_t& boxToWorld, const Vector& mins, const Vector& maxs,
-                        float tolerance, TraceResult& trace);
+						float tolerance, TraceResult& trace);
 bool TraceRayAgainstOrientedBox(const Ray& ray, const Vector& origin, const QAngle& angles, const Vector& mins,
-                                const Vector& maxs, float tolerance, TraceResult& trace);
+								const Vector& maxs, float tolerance, TraceResult& trace);
 bool FindSeparatingAxis(Vector& normal, const Vector& extentsB, const Vector& extentsA, const matrix3x4_t& worldToA,
-                        const matrix3x4_t& bToWorld, float tolerance);
+						const matrix3x4_t& bToWorld, float tolerance);
 bool FindSeparatingAxisOBB(const Vector& origin1, const QAngle& angles1, const Vector& mins1, const Vector& maxs1,
-                           const Vector& origin2, const QAngle& angles2, const Vector& mins2, const Vector& maxs2,
-                           float tolerance, Vector& normal);
+						   const Vector& origin2, const QAngle& angles2, const Vector& mins2, const Vector& maxs2,
+						   float tolerance, Vector& normal);
 void WorldToBoxCentre(const Vector& mins, const Vector& maxs, matrix3x4_t& frame, const Vector& origin,
-                      const QAngle& angles);
+					  const QAngle& angles);
 void BoxCentreToWorld(const Vector& mins, const Vector& maxs, matrix3x4_t& frame, const Vector& origin,
-                      const QAngle& angles);
+					  const QAngle& angles);
 void MatrixAbs(const matrix3x4_t& in, matrix3x4_t& out);
 void MatrixInverseTransformPlane(const matrix3x4_t& m, const PlaneEquation& plane, PlaneEquation& out);
 void BoxProjectionInterval(const Vector& normal, const Vector& mins, const Vector& maxs, float out[2]);
 void BoxProjectionIntervalTwoAxes(const Vector& normal, int i, int j, const Vector& mins, const Vector& maxs,
-                                  float out[2]);
+								  float out[2]);
 
 // Fraction 0..1 along the ray's delta, or -1 for a miss.
 float IntersectRayWithTriangleFraction(const Ray& ray, const Vector& p1, const Vector& p2, const Vector& p3,
-                                       bool oneSided);
+									   bool oneSided);
 bool IntersectRayWithTriangleBarycentric(const Ray& ray, const Vector& p1, const Vector& p2, const Vector& p3, float& u,
-                                         float& v, float* t);
+										 float& v, float* t);
 int TrianglePlaneCrossings(const Vector& origin, const Vector& edgeU, const Vector& edgeV, const PlaneEquation& plane,
-                           Vector2D out[2]);
+						   Vector2D out[2]);
 void TrianglePointFromCoords(const Vector& p1, const Vector& p2, const Vector& p3, float u, float v, Vector& out);
 void TrianglePointFromCoords2D(const Vector2D& p1, const Vector2D& p2, const Vector2D& p3, float u, float v,
-                               Vector2D& out);
+							   Vector2D& out);
 void QuadPointFromCoords(const Vector& p1, const Vector& p2, const Vector& p3, const Vector& p4, const Vector2D& uv,
-                         Vector& out);
+						 Vector& out);
 void QuadPointFromCoords2D(const Vector2D& p1, const Vector2D& p2, const Vector2D& p3, const Vector2D& p4,
-                           const Vector2D& uv, Vector2D& out);
+						   const Vector2D& uv, Vector2D& out);
 // 1 inside the quad, 0 outside, 2 unsolvable (uv = -99999, -99999).
 int QuadCoordinatesOfPoint(const Vector& p1, const Vector& p2, const Vector& p3, const Vector& p4, const Vector& pt,
-                           Vector2D& uv);
+						   Vector2D& uv);

@@ -5,19 +5,10 @@
 
 namespace
 {
-bool IsZeroAngles(const QAngle& a)
-{
-	return a.x == 0.0f && a.y == 0.0f && a.z == 0.0f;
-}
+bool IsZeroAngles(const QAngle& a) { return a.x == 0.0f && a.y == 0.0f && a.z == 0.0f; }
 
-Vector Column(const matrix3x4_t& m, int j)
-{
-	return Vector(m[0][j], m[1][j], m[2][j]);
-}
-Vector Row(const matrix3x4_t& m, int i)
-{
-	return Vector(m[i][0], m[i][1], m[i][2]);
-}
+Vector Column(const matrix3x4_t& m, int j) { return Vector(m[0][j], m[1][j], m[2][j]); }
+Vector Row(const matrix3x4_t& m, int i) { return Vector(m[i][0], m[i][1], m[i][2]); }
 
 // Without a floor under the absolute rotation, rounding noise on nearly parallel
 // axes can make their cross products look separating for boxes that overlap.
@@ -54,7 +45,7 @@ void BoxProjectionInterval(const Vector& normal, const Vector& mins, const Vecto
 }
 
 void BoxProjectionIntervalTwoAxes(const Vector& normal, int i, int j, const Vector& mins, const Vector& maxs,
-                                  float out[2])
+								  float out[2])
 {
 	out[0] = out[1] = 0.0f;
 	const int axes[2] = {i, j};
@@ -67,7 +58,7 @@ void BoxProjectionIntervalTwoAxes(const Vector& normal, int i, int j, const Vect
 }
 
 void WorldToBoxCentre(const Vector& mins, const Vector& maxs, matrix3x4_t& frame, const Vector& origin,
-                      const QAngle& angles)
+					  const QAngle& angles)
 {
 	AnglesToInverseMatrixWithPosition(angles, origin, frame);
 	Vector centre = (mins + maxs) * 0.5f;
@@ -76,7 +67,7 @@ void WorldToBoxCentre(const Vector& mins, const Vector& maxs, matrix3x4_t& frame
 }
 
 void BoxCentreToWorld(const Vector& mins, const Vector& maxs, matrix3x4_t& frame, const Vector& origin,
-                      const QAngle& angles)
+					  const QAngle& angles)
 {
 	AnglesToMatrix(angles, frame);
 	Vector centre;
@@ -85,7 +76,7 @@ void BoxCentreToWorld(const Vector& mins, const Vector& maxs, matrix3x4_t& frame
 }
 
 bool FindSeparatingAxis(Vector& normal, const Vector& extentsB, const Vector& extentsA, const matrix3x4_t& worldToA,
-                        const matrix3x4_t& bToWorld, float tolerance)
+						const matrix3x4_t& bToWorld, float tolerance)
 {
 	matrix3x4_t R;
 	ConcatTransforms(worldToA, bToWorld, R);
@@ -123,7 +114,7 @@ bool FindSeparatingAxis(Vector& normal, const Vector& extentsB, const Vector& ex
 		{
 			int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
 			float r = extentsA[i1] * absR[i2][j] + extentsA[i2] * absR[i1][j] + extentsB[j1] * absR[i][j2] +
-			          extentsB[j2] * absR[i][j1];
+					  extentsB[j2] * absR[i][j1];
 			float t = T[i2] * R[i1][j] - T[i1] * R[i2][j];
 			if (r < std::fabs(t) + tolerance)
 			{
@@ -136,8 +127,8 @@ bool FindSeparatingAxis(Vector& normal, const Vector& extentsB, const Vector& ex
 }
 
 bool FindSeparatingAxisOBB(const Vector& origin1, const QAngle& angles1, const Vector& mins1, const Vector& maxs1,
-                           const Vector& origin2, const QAngle& angles2, const Vector& mins2, const Vector& maxs2,
-                           float tolerance, Vector& normal)
+						   const Vector& origin2, const QAngle& angles2, const Vector& mins2, const Vector& maxs2,
+						   float tolerance, Vector& normal)
 {
 	matrix3x4_t worldToA, bToWorld;
 	WorldToBoxCentre(mins1, maxs1, worldToA, origin1, angles1);
@@ -148,14 +139,14 @@ bool FindSeparatingAxisOBB(const Vector& origin1, const QAngle& angles1, const V
 }
 
 bool OBBsOverlap(const Vector& origin1, const QAngle& angles1, const Vector& mins1, const Vector& maxs1,
-                 const Vector& origin2, const QAngle& angles2, const Vector& mins2, const Vector& maxs2,
-                 float tolerance)
+				 const Vector& origin2, const QAngle& angles2, const Vector& mins2, const Vector& maxs2,
+				 float tolerance)
 {
 	if (angles1 != angles2)
 	{
 		Vector normal;
 		return !FindSeparatingAxisOBB(origin1, angles1, mins1, maxs1, origin2, angles2, mins2, maxs2, tolerance,
-		                              normal);
+									  normal);
 	}
 	// Shared orientation: compare in the boxes' common frame, where the offset
 	// between the origins has to be rotated too (it only equals the world offset
@@ -195,14 +186,14 @@ bool IsOBBHitByRay(const Ray& ray, const Vector& origin, const QAngle& angles, c
 	if (!ray.m_bIsSwept)
 	{
 		return !FindSeparatingAxisOBB(ray.m_vecStart, vec3_angle, -ray.m_vecExtents, ray.m_vecExtents, origin, angles,
-		                              mins, maxs, 0.0f, normal);
+									  mins, maxs, 0.0f, normal);
 	}
 
 	// The whole sweep inside one axis-aligned box first.
 	const Vector& delta = ray.m_vecDelta;
 	Vector sweepCentre = ray.m_vecStart + delta * 0.5f;
 	Vector sweepHalf(std::fabs(delta.x) * 0.5f + ray.m_vecExtents.x, std::fabs(delta.y) * 0.5f + ray.m_vecExtents.y,
-	                 std::fabs(delta.z) * 0.5f + ray.m_vecExtents.z);
+					 std::fabs(delta.z) * 0.5f + ray.m_vecExtents.z);
 	if (FindSeparatingAxisOBB(sweepCentre, vec3_angle, -sweepHalf, sweepHalf, origin, angles, mins, maxs, 0.0f, normal))
 		return false;
 
@@ -229,7 +220,7 @@ bool IsOBBHitByRay(const Ray& ray, const Vector& origin, const QAngle& angles, c
 }
 
 bool TraceSegmentAgainstOBB(const Vector& start, const Vector& delta, const matrix3x4_t& boxToWorld, const Vector& mins,
-                            const Vector& maxs, float tolerance, TraceResult& trace)
+							const Vector& maxs, float tolerance, TraceResult& trace)
 {
 	TraceResultInit(trace, start, delta);
 
@@ -269,8 +260,8 @@ bool TraceSegmentAgainstOBB(const Vector& start, const Vector& delta, const matr
 }
 
 bool TraceSegmentAgainstOrientedBox(const Vector& start, const Vector& delta, const Vector& origin,
-                                    const QAngle& angles, const Vector& mins, const Vector& maxs, float tolerance,
-                                    TraceResult& trace)
+									const QAngle& angles, const Vector& mins, const Vector& maxs, float tolerance,
+									TraceResult& trace)
 {
 	if (IsZeroAngles(angles))
 		return TraceSegmentAgainstBox(start, delta, origin + mins, origin + maxs, tolerance, trace);
@@ -280,7 +271,7 @@ bool TraceSegmentAgainstOrientedBox(const Vector& start, const Vector& delta, co
 }
 
 bool TraceRayAgainstOBB(const Ray& ray, const matrix3x4_t& boxToWorld, const Vector& mins, const Vector& maxs,
-                        float tolerance, TraceResult& trace)
+						float tolerance, TraceResult& trace)
 {
 	if (ray.m_bIsRay)
 		return TraceSegmentAgainstOBB(ray.m_vecStart, ray.m_vecDelta, boxToWorld, mins, maxs, tolerance, trace);
@@ -409,13 +400,13 @@ bool TraceRayAgainstOBB(const Ray& ray, const matrix3x4_t& boxToWorld, const Vec
 }
 
 bool TraceRayAgainstOrientedBox(const Ray& ray, const Vector& origin, const QAngle& angles, const Vector& mins,
-                                const Vector& maxs, float tolerance, TraceResult& trace)
+								const Vector& maxs, float tolerance, TraceResult& trace)
 {
 	if (IsZeroAngles(angles))
 		return TraceRayAgainstBox(ray, origin + mins, origin + maxs, tolerance, trace);
 	if (ray.m_bIsRay)
 		return TraceSegmentAgainstOrientedBox(ray.m_vecStart, ray.m_vecDelta, origin, angles, mins, maxs, tolerance,
-		                                      trace);
+											  trace);
 	matrix3x4_t boxToWorld;
 	AnglesToMatrixWithPosition(angles, origin, boxToWorld);
 	return TraceRayAgainstOBB(ray, boxToWorld, mins, maxs, tolerance, trace);

@@ -60,7 +60,7 @@ bool SweptBoxOverlapsAt(const Ray& ray, float f, const Box& b)
 {
 	Vector normal;
 	return !FindSeparatingAxisOBB(ray.m_vecStart + ray.m_vecDelta * f, QAngle(0, 0, 0), -ray.m_vecExtents,
-	                              ray.m_vecExtents, b.origin, b.angles, b.mins, b.maxs, 0, normal);
+								  ray.m_vecExtents, b.origin, b.angles, b.mins, b.maxs, 0, normal);
 }
 } // namespace
 
@@ -92,7 +92,7 @@ TEST(OrientedBoxes, SeparatingAxesReallySeparate)
 		MatrixRotateVector((b.mins + b.maxs) * 0.5f, mb, bCentreOffset);
 		inside.origin = world - bCentreOffset;
 		EXPECT_FALSE(FindSeparatingAxisOBB(a.origin, a.angles, a.mins, a.maxs, inside.origin, inside.angles,
-		                                   inside.mins, inside.maxs, 0, normal));
+										   inside.mins, inside.maxs, 0, normal));
 	}
 	EXPECT_GT(separated, 100);
 	EXPECT_GT(overlapping, 100);
@@ -115,14 +115,14 @@ TEST(OrientedBoxes, OverlapOfEqualAndDifferentOrientations)
 	{
 		SCOPED_TRACE(yaw);
 		EXPECT_TRUE(OBBsOverlap(Vector(0, 0, 0), QAngle(0, 90, 0), longMin, longMax, Vector(0, 3.5f, 0),
-		                        QAngle(0, yaw, 0), longMin, longMax, 0));
+								QAngle(0, yaw, 0), longMin, longMax, 0));
 		EXPECT_FALSE(OBBsOverlap(Vector(0, 0, 0), QAngle(0, 90, 0), longMin, longMax, Vector(2.5f, 0, 0),
-		                         QAngle(0, yaw, 0), longMin, longMax, 0));
+								 QAngle(0, yaw, 0), longMin, longMax, 0));
 	}
 
 	// Parallel edges (both boxes share the z axis) far along that axis but overlapping.
 	EXPECT_TRUE(OBBsOverlap(Vector(0, 0, 0), QAngle(0, 30, 0), Vector(-1, -1, -50), Vector(1, 1, 50),
-	                        Vector(0.5f, 0.5f, 40), QAngle(0, 75, 0), Vector(-1, -1, -50), Vector(1, 1, 50), 0));
+							Vector(0.5f, 0.5f, 40), QAngle(0, 75, 0), Vector(-1, -1, -50), Vector(1, 1, 50), 0));
 }
 
 TEST(OrientedBoxes, FrameHelpers)
@@ -170,7 +170,7 @@ TEST(OrientedBoxTraces, QuarterTurnMatchesAxisAlignedTrace)
 	const QAngle quarter(0, 90, 0);
 	// Local (x, y) maps to world (-y, x).
 	const Vector worldMins = origin + Vector(-maxs.y, mins.x, mins.z),
-	             worldMaxs = origin + Vector(-mins.y, maxs.x, maxs.z);
+				 worldMaxs = origin + Vector(-mins.y, maxs.x, maxs.z);
 	int hits = 0;
 	for (int i = 0; i < 500; ++i)
 	{

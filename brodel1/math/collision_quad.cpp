@@ -10,7 +10,7 @@ const float kUnsolvable = -99999.0f;
 // Parameters of the mutually closest points of two lines; false when they are
 // parallel or do not meet exactly.
 bool LinesClosestParameters(const Vector& pA, const Vector& dirA, const Vector& pB, const Vector& dirB, float& tA,
-                            float& tB)
+							float& tB)
 {
 	Vector dA = dirA, dB = dirB;
 	NormalizeVector(dA);
@@ -28,13 +28,10 @@ bool LinesClosestParameters(const Vector& pA, const Vector& dirA, const Vector& 
 	return (pA + dA * tA) == (pB + dB * tB);
 }
 
-bool InUnitRange(float x)
-{
-	return x >= 0.0f && x <= 1.0f;
-}
+bool InUnitRange(float x) { return x >= 0.0f && x <= 1.0f; }
 
 int QuadEdgeParameters(const Vector& p1, const Vector& dirA, float lenA, const Vector& dirD, float lenD,
-                       const Vector& pt, Vector2D& uv)
+					   const Vector& pt, Vector2D& uv)
 {
 	// A collapsed edge leaves the coordinates undefined.
 	if (lenA == 0.0f || lenD == 0.0f)
@@ -74,7 +71,7 @@ void ProjectionAxesForNormal(const Vector& n, int out[2])
 } // namespace
 
 int QuadCoordinatesOfPoint(const Vector& p1, const Vector& p2, const Vector& p3, const Vector& p4, const Vector& pt,
-                           Vector2D& uv)
+						   Vector2D& uv)
 {
 	Vector A = p2 - p1, C = p3 - p4, D = p4 - p1, B = p3 - p2;
 	Vector unitA = A, unitC = C, unitD = D, unitB = B;
@@ -111,7 +108,7 @@ int QuadCoordinatesOfPoint(const Vector& p1, const Vector& p2, const Vector& p3,
 	if (a > -0.1f && a < 0.1f)
 	{
 		return QuadEdgeParameters(p1, (unitA + unitC) * 0.5f, (lenA + lenC) * 0.5f, (unitD + unitB) * 0.5f,
-		                          (lenD + lenB) * 0.5f, pt, uv);
+								  (lenD + lenB) * 0.5f, pt, uv);
 	}
 
 	float discriminant = b * b - 4.0f * a * c;

@@ -108,7 +108,7 @@ TEST(Spheres, LineAndSegmentIntersections)
 	EXPECT_FLOAT_EQ(4.0f, tNear);
 	EXPECT_FALSE(IntersectLineWithSphere(Vector(0, 0, 0), 1, Vector(-5, 0, 0), Vector(0, 0, 0), tFar, tNear));
 	EXPECT_FALSE(
-	    IntersectLineWithSphere(Vector(0, 0, 0), 1, Vector(-5, 1, 0), Vector(1, 0, 0), tFar, tNear)); // grazing
+		IntersectLineWithSphere(Vector(0, 0, 0), 1, Vector(-5, 1, 0), Vector(1, 0, 0), tFar, tNear)); // grazing
 }
 
 TEST(BoxSegments, SlabTests)
@@ -120,15 +120,15 @@ TEST(BoxSegments, SlabTests)
 		bool hit;
 	};
 	const Case cases[] = {
-	    {Vector(-5, 0, 0), Vector(10, 0, 0), 0, true},
-	    {Vector(-5, 2, 0), Vector(10, 0, 0), 0, false},      // parallel slab, outside
-	    {Vector(-5, 1.5f, 0), Vector(10, 0, 0), 0.6f, true}, // the tolerance widens the box
-	    {Vector(-5, 0, 0), Vector(3, 0, 0), 0, false},       // stops short
-	    {Vector(5, 0, 0), Vector(3, 0, 0), 0, false},        // behind the start
-	    {Vector(0, 0, 0), Vector(0, 0, 0), 0, true},         // zero delta inside
-	    {Vector(3, 0, 0), Vector(0, 0, 0), 0, false},        // zero delta outside
-	    {Vector(-3, -3, -3), Vector(6, 6, 6), 0, true},
-	    {Vector(-3, 3, 0), Vector(6, -2, 0), 0, false},
+		{Vector(-5, 0, 0), Vector(10, 0, 0), 0, true},
+		{Vector(-5, 2, 0), Vector(10, 0, 0), 0, false},      // parallel slab, outside
+		{Vector(-5, 1.5f, 0), Vector(10, 0, 0), 0.6f, true}, // the tolerance widens the box
+		{Vector(-5, 0, 0), Vector(3, 0, 0), 0, false},       // stops short
+		{Vector(5, 0, 0), Vector(3, 0, 0), 0, false},        // behind the start
+		{Vector(0, 0, 0), Vector(0, 0, 0), 0, true},         // zero delta inside
+		{Vector(3, 0, 0), Vector(0, 0, 0), 0, false},        // zero delta outside
+		{Vector(-3, -3, -3), Vector(6, 6, 6), 0, true},
+		{Vector(-3, 3, 0), Vector(6, -2, 0), 0, false},
 	};
 	for (const Case& c : cases)
 	{
@@ -198,7 +198,7 @@ TEST(BoxTraces, WorkedValues)
 	matrix3x4_t frame;
 	AnglesToMatrixWithPosition(QAngle(0, 90, 0), Vector(100, 0, 0), frame);
 	ASSERT_TRUE(
-	    BoxSlabTestInFrame(Vector(90, 0, 0), Vector(20, 0, 0), frame, Vector(-1, -2, -1), Vector(1, 2, 1), 0, info));
+		BoxSlabTestInFrame(Vector(90, 0, 0), Vector(20, 0, 0), frame, Vector(-1, -2, -1), Vector(1, 2, 1), 0, info));
 	EXPECT_NEAR(0.4f, info.t1, 1e-5); // the local y extent of 2 lies along world x
 }
 
@@ -231,14 +231,14 @@ TEST(Triangles, RayFractionsAndBarycentrics)
 	EXPECT_EQ(-1.0f, IntersectRayWithTriangleFraction(LineRay(Vector(3, 3, 5), Vector(3, 3, -5)), p1, p2, p3, false));
 	EXPECT_EQ(-1.0f, IntersectRayWithTriangleFraction(LineRay(Vector(1, 1, 5), Vector(1, 1, 1)), p1, p2, p3, false));
 	EXPECT_EQ(-1.0f, IntersectRayWithTriangleFraction(LineRay(Vector(-5, 1, 0), Vector(5, 1, 0)), p1, p2, p3,
-	                                                  false)); // in the plane
+													  false)); // in the plane
 	// Zero-area triangles never divide by their zero determinant.
 	EXPECT_EQ(-1.0f, IntersectRayWithTriangleFraction(down, p1, p2, Vector(8, 0, 0), false));
 	EXPECT_EQ(-1.0f, IntersectRayWithTriangleFraction(down, p1, p1, p1, false));
 
 	// Ending a hair short of the plane still counts within the line-ray allowance.
 	EXPECT_FLOAT_EQ(
-	    1.0f, IntersectRayWithTriangleFraction(LineRay(Vector(1, 1, 1), Vector(1, 1, 0.0005f)), p1, p2, p3, false));
+		1.0f, IntersectRayWithTriangleFraction(LineRay(Vector(1, 1, 1), Vector(1, 1, 0.0005f)), p1, p2, p3, false));
 
 	float u, v, t;
 	ASSERT_TRUE(IntersectRayWithTriangleBarycentric(down, p1, p2, p3, u, v, &t));
@@ -250,7 +250,7 @@ TEST(Triangles, RayFractionsAndBarycentrics)
 	EXPECT_VEC_NEAR(Vector(1, 1, 0), back, 1e-6);
 	// Outside the triangle but on its plane: coordinates still written, no range check.
 	ASSERT_TRUE(
-	    IntersectRayWithTriangleBarycentric(LineRay(Vector(3, 3, 5), Vector(3, 3, -5)), p1, p2, p3, u, v, nullptr));
+		IntersectRayWithTriangleBarycentric(LineRay(Vector(3, 3, 5), Vector(3, 3, -5)), p1, p2, p3, u, v, nullptr));
 	EXPECT_FLOAT_EQ(1.5f, u + v);
 	EXPECT_FALSE(IntersectRayWithTriangleBarycentric(LineRay(Vector(1, 1, 5), Vector(1, 1, 2)), p1, p2, p3, u, v, &t));
 	EXPECT_FALSE(IntersectRayWithTriangleBarycentric(down, p1, p1, p1, u, v, &t));
@@ -270,23 +270,23 @@ TEST(Triangles, PlaneCrossings)
 
 	// A plane missing the triangle; one touching only a corner region.
 	EXPECT_EQ(0, TrianglePlaneCrossings(Vector(0, 0, 0), Vector(1, 0, 0), Vector(0, 1, 0),
-	                                    PlaneEquation(Vector(1, 0, 0), 2), out));
+										PlaneEquation(Vector(1, 0, 0), 2), out));
 	EXPECT_EQ(2, TrianglePlaneCrossings(Vector(0, 0, 0), Vector(1, 0, 0), Vector(0, 1, 0),
-	                                    PlaneEquation(Vector(0.70710678f, 0.70710678f, 0), 0.3f), out));
+										PlaneEquation(Vector(0.70710678f, 0.70710678f, 0), 0.3f), out));
 	// A plane parallel to the triangle: nothing.
 	EXPECT_EQ(0, TrianglePlaneCrossings(Vector(0, 0, 0), Vector(1, 0, 0), Vector(0, 1, 0),
-	                                    PlaneEquation(Vector(0, 0, 1), 0.5f), out));
+										PlaneEquation(Vector(0, 0, 1), 0.5f), out));
 }
 
 TEST(Quads, CoordinatesOfPoints)
 {
 	Vector2D uv;
 	EXPECT_EQ(1, QuadCoordinatesOfPoint(Vector(0, 0, 0), Vector(1, 0, 0), Vector(1, 1, 0), Vector(0, 1, 0),
-	                                    Vector(0.5f, 0.5f, 0), uv));
+										Vector(0.5f, 0.5f, 0), uv));
 	EXPECT_FLOAT_EQ(0.5f, uv.x);
 	EXPECT_FLOAT_EQ(0.5f, uv.y);
 	EXPECT_EQ(0, QuadCoordinatesOfPoint(Vector(0, 0, 0), Vector(1, 0, 0), Vector(1, 1, 0), Vector(0, 1, 0),
-	                                    Vector(1.5f, 0.5f, 0), uv));
+										Vector(1.5f, 0.5f, 0), uv));
 
 	// Quads that are not parallelograms go through the quadratic; the coordinates
 	// found must lead back to the point. A trapezoid, and one with its parallel
@@ -295,8 +295,8 @@ TEST(Quads, CoordinatesOfPoints)
 	matrix3x4_t tilt;
 	AnglesToMatrixWithPosition(QAngle(20, 30, 40), Vector(3, -2, 7), tilt);
 	const Vector shapes[2][4] = {
-	    {Vector(0, 0, 0), Vector(2, 0, 0), Vector(1.5f, 1, 0), Vector(0.5f, 1, 0)},
-	    {Vector(0, 0, 0), Vector(1, 0.5f, 0), Vector(1, 1.5f, 0), Vector(0, 2, 0)},
+		{Vector(0, 0, 0), Vector(2, 0, 0), Vector(1.5f, 1, 0), Vector(0.5f, 1, 0)},
+		{Vector(0, 0, 0), Vector(1, 0.5f, 0), Vector(1, 1.5f, 0), Vector(0, 2, 0)},
 	};
 	for (const auto& shape : shapes)
 	{
@@ -320,6 +320,6 @@ TEST(Quads, CoordinatesOfPoints)
 
 	// A quad collapsed to a point has no coordinates; reported, not divided by zero.
 	EXPECT_EQ(2, QuadCoordinatesOfPoint(Vector(1, 1, 1), Vector(1, 1, 1), Vector(1, 1, 1), Vector(1, 1, 1),
-	                                    Vector(1, 1, 1), uv));
+										Vector(1, 1, 1), uv));
 	EXPECT_EQ(Vector2D(-99999, -99999), uv);
 }

@@ -18,10 +18,7 @@ namespace
 const float kInv255 = 1.0f / 255.0f;           // 0.003921569
 const double kInv1023 = 0.0009775171065493646; // 1/1023 in double precision
 
-int ClampInt(int v, int lo, int hi)
-{
-	return v < lo ? lo : (v > hi ? hi : v);
-}
+int ClampInt(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 // Truncation toward zero that stays defined for values an int cannot hold.
 int TruncateClamped(double v, int lo, int hi)
@@ -45,10 +42,7 @@ int Index1023(float f)
 }
 
 // Nearest integer with ties to even (the default rounding mode).
-int Nearest(float v)
-{
-	return static_cast<int>(std::nearbyint(v));
-}
+int Nearest(float v) { return static_cast<int>(std::nearbyint(v)); }
 } // namespace
 
 namespace mathforms
@@ -144,20 +138,11 @@ float TextureByteToLinear(int c)
 	return TextureToLinearTable[c];
 }
 
-int LinearToTextureByte(float f)
-{
-	return LinearToTextureTable[Index1023(f)];
-}
+int LinearToTextureByte(float f) { return LinearToTextureTable[Index1023(f)]; }
 
-int LinearToScreenByte(float f)
-{
-	return LinearToScreenTable[Index1023(f)];
-}
+int LinearToScreenByte(float f) { return LinearToScreenTable[Index1023(f)]; }
 
-float ScaleByExponent(int c, int e)
-{
-	return c * ExponentScaleTable[ClampInt(e, -128, 127) + 128];
-}
+float ScaleByExponent(int c, int e) { return c * ExponentScaleTable[ClampInt(e, -128, 127) + 128]; }
 
 void ColorExponentToVector(const ColorRGBExp32& rgbe, Vector& out)
 {

@@ -83,17 +83,11 @@ float AngleNormalizePositive(float a)
 	return r;
 }
 
-bool AnglesWithinTolerance(float a, float b, float tolerance)
-{
-	return std::fabs(AngleDifference(a, b)) < tolerance;
-}
+bool AnglesWithinTolerance(float a, float b, float tolerance) { return std::fabs(AngleDifference(a, b)) < tolerance; }
 
 // ---------------------------------------------------------------------------
 
-float BiasCurve(float x, float bias)
-{
-	return std::pow(x, std::log(bias) * -1.4427f);
-}
+float BiasCurve(float x, float bias) { return std::pow(x, std::log(bias) * -1.4427f); }
 
 float GainCurve(float x, float gain)
 {
@@ -103,10 +97,7 @@ float GainCurve(float x, float gain)
 	return 1.0f - 0.5f * std::pow(2.0f - 2.0f * x, e);
 }
 
-float CosineEase(float x)
-{
-	return static_cast<float>((1.0 - std::cos(3.141592653589793 * x)) * 0.5);
-}
+float CosineEase(float x) { return static_cast<float>((1.0 - std::cos(3.141592653589793 * x)) * 0.5); }
 
 float PeakRemap(float x, float peak)
 {
@@ -150,7 +141,7 @@ void CatmullRomSpline(const Vector& p1, const Vector& p2, const Vector& p3, cons
 	for (int i = 0; i < 3; ++i)
 	{
 		r[i] = 0.5f * (2.0f * p2[i] + (p3[i] - p1[i]) * t + (2.0f * p1[i] - 5.0f * p2[i] + 4.0f * p3[i] - p4[i]) * t2 +
-		               (-p1[i] + 3.0f * p2[i] - 3.0f * p3[i] + p4[i]) * t3);
+					   (-p1[i] + 3.0f * p2[i] - 3.0f * p3[i] + p4[i]) * t3);
 	}
 	out = r;
 }
@@ -162,13 +153,13 @@ void CatmullRomTangent(const Vector& p1, const Vector& p2, const Vector& p3, con
 	for (int i = 0; i < 3; ++i)
 	{
 		r[i] = 0.5f * (p3[i] - p1[i]) + (2.0f * p1[i] - 5.0f * p2[i] + 4.0f * p3[i] - p4[i]) * t +
-		       1.5f * (-p1[i] + 3.0f * p2[i] - 3.0f * p3[i] + p4[i]) * t2;
+			   1.5f * (-p1[i] + 3.0f * p2[i] - 3.0f * p3[i] + p4[i]) * t2;
 	}
 	out = r;
 }
 
 void CatmullRomSplineEvenSpacing(const Vector& p1, const Vector& p2, const Vector& p3, const Vector& p4, float t,
-                                 Vector& out)
+								 Vector& out)
 {
 	float d = (p3 - p2).Length();
 	Vector toP1 = p1 - p2, toP4 = p4 - p3;
@@ -346,7 +337,7 @@ float DistanceToSegment2D(const Vector2D& P, const Vector2D& A, const Vector2D& 
 }
 
 bool ClosestPointsBetweenLines(const Vector& p1, const Vector& p2, const Vector& p3, const Vector& p4, Vector& pa,
-                               Vector& pb, float* ta, float* tb)
+							   Vector& pb, float* ta, float* tb)
 {
 	Vector u = p2 - p1, v = p4 - p3, w = p1 - p3;
 	auto tiny = [](const Vector& d)
@@ -444,7 +435,7 @@ bool FitQuadraticThroughPoints(float x1, float y1, float x2, float y2, float x3,
 }
 
 bool FitReciprocalQuadraticThroughPoints(float x1, float y1, float x2, float y2, float x3, float y3, float& a, float& b,
-                                         float& c)
+										 float& c)
 {
 	if ((x2 - x3) * (x1 - x2) * (x1 - x3) * y1 * y2 * y3 == 0.0f)
 		return false;
@@ -568,10 +559,7 @@ float PowerInteger(float x, int n)
 	return n < 0 ? 1.0f / result : result;
 }
 
-float PowerFloat(float a, float b)
-{
-	return std::pow(a, b);
-}
+float PowerFloat(float a, float b) { return std::pow(a, b); }
 
 bool IsDenormalFloat(float x)
 {

@@ -23,7 +23,7 @@ TEST(AngleArithmetic, WorkedValues)
 		float a, b, difference;
 	};
 	for (Case c : {Case{10, 350, 20}, Case{350, 10, -20}, Case{0, 180, 180}, Case{180, 0, -180}, Case{720, 0, 0},
-	               Case{-10, 10, -20}})
+				   Case{-10, 10, -20}})
 		EXPECT_NEAR(c.difference, AngleDifference(c.a, c.b), 1e-4) << c.a << " " << c.b;
 
 	EXPECT_EQ(180.0f, AngleNormalize(540));
@@ -136,9 +136,9 @@ TEST(ClosestPoints, LinesSegmentsAndDegenerateLines)
 		float lineT, segmentT, segmentDistance;
 	};
 	const Case cases[] = {
-	    {Vector(5, 3, 0), 0.5f, 0.5f, 3.0f},
-	    {Vector(15, 0, 4), 1.5f, 1.0f, std::sqrt(25.0f + 16.0f)},
-	    {Vector(-2, 0, 0), -0.2f, 0.0f, 2.0f},
+		{Vector(5, 3, 0), 0.5f, 0.5f, 3.0f},
+		{Vector(15, 0, 4), 1.5f, 1.0f, std::sqrt(25.0f + 16.0f)},
+		{Vector(-2, 0, 0), -0.2f, 0.0f, 2.0f},
 	};
 	for (const Case& c : cases)
 	{
@@ -158,7 +158,7 @@ TEST(ClosestPoints, LinesSegmentsAndDegenerateLines)
 		EXPECT_NEAR(c.segmentT, t, 1e-6);
 		EXPECT_NEAR(std::fabs(c.p.y), DistanceToLine2D(p2, Vector2D(0, 0), Vector2D(10, 0)), 1e-5);
 		EXPECT_NEAR(Vector2D(p2 - out2).LengthSqr(), DistanceSquaredToSegment2D(p2, Vector2D(0, 0), Vector2D(10, 0)),
-		            1e-5);
+					1e-5);
 	}
 
 	// A line shorter than sqrt(0.00001) is a point.
@@ -179,7 +179,7 @@ TEST(ClosestPoints, BetweenTwoLines)
 	Vector pa, pb;
 	float ta, tb;
 	ASSERT_TRUE(ClosestPointsBetweenLines(Vector(0, 0, 0), Vector(2, 0, 0), Vector(1, -1, 3), Vector(1, 1, 3), pa, pb,
-	                                      &ta, &tb));
+										  &ta, &tb));
 	EXPECT_VEC_NEAR(Vector(1, 0, 0), pa, 1e-6);
 	EXPECT_VEC_NEAR(Vector(1, 0, 3), pb, 1e-6);
 	EXPECT_NEAR(0.5f, ta, 1e-6);
@@ -189,9 +189,9 @@ TEST(ClosestPoints, BetweenTwoLines)
 	pa = pb = Vector(7, 7, 7);
 	ta = tb = 7.0f;
 	EXPECT_FALSE(ClosestPointsBetweenLines(Vector(0, 0, 0), Vector(1, 0, 0), Vector(0, 1, 0), Vector(3, 1, 0), pa, pb,
-	                                       &ta, &tb));
+										   &ta, &tb));
 	EXPECT_FALSE(ClosestPointsBetweenLines(Vector(0, 0, 0), Vector(0, 0, 0), Vector(0, 1, 0), Vector(3, 1, 0), pa, pb,
-	                                       &ta, &tb));
+										   &ta, &tb));
 	EXPECT_EQ(Vector(7, 7, 7), pa);
 	EXPECT_EQ(7.0f, tb);
 }
@@ -225,8 +225,8 @@ TEST(Solvers, QuadraticsAndFits)
 		float r1, r2;
 	};
 	const Case cases[] = {
-	    {1, 0, -4, true, 2, -2}, {0, 2, -4, true, 2, 2}, {0, 0, 1, false, 0, 0},
-	    {0, 0, 0, true, 0, 0},   {1, 0, 4, false, 0, 0}, {2, -6, 4, true, 2, 1},
+		{1, 0, -4, true, 2, -2}, {0, 2, -4, true, 2, 2}, {0, 0, 1, false, 0, 0},
+		{0, 0, 0, true, 0, 0},   {1, 0, 4, false, 0, 0}, {2, -6, 4, true, 2, 1},
 	};
 	for (const Case& c : cases)
 	{
@@ -268,7 +268,7 @@ TEST(Integers, DivisionLogsPowers)
 		int q, r;
 	};
 	for (Div c :
-	     {Div{7, 2, 3, 1}, Div{-7, 2, -4, 1}, Div{-6, 2, -3, 0}, Div{0, 5, 0, 0}, Div{7.5, 2, 3, 1}, Div{5, 0, 0, 0}})
+		 {Div{7, 2, 3, 1}, Div{-7, 2, -4, 1}, Div{-6, 2, -3, 0}, Div{0, 5, 0, 0}, Div{7.5, 2, 3, 1}, Div{5, 0, 0, 0}})
 	{
 		int q = 99, r = 99;
 		FloorDivideWithRemainder(c.n, c.d, q, r);
@@ -284,7 +284,7 @@ TEST(Integers, DivisionLogsPowers)
 		int a, b, g;
 	};
 	for (Gcd c :
-	     {Gcd{12, 18, 6}, Gcd{18, 12, 6}, Gcd{7, 7, 7}, Gcd{0, 5, 5}, Gcd{5, 0, 5}, Gcd{-4, -6, 2}, Gcd{-12, 18, 6}})
+		 {Gcd{12, 18, 6}, Gcd{18, 12, 6}, Gcd{7, 7, 7}, Gcd{0, 5, 5}, Gcd{5, 0, 5}, Gcd{-4, -6, 2}, Gcd{-12, 18, 6}})
 		EXPECT_EQ(c.g, IntegerGcd(c.a, c.b)) << c.a << " " << c.b;
 
 	struct Log

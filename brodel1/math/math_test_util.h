@@ -82,8 +82,8 @@ inline Mat3 ReferenceAxisAngle(double kx, double ky, double kz, double degrees)
 	kz /= n;
 	double t = degrees * kPi / 180.0, c = std::cos(t), s = std::sin(t), v = 1 - c;
 	return Mat3{{{c + kx * kx * v, kx * ky * v - kz * s, kx * kz * v + ky * s},
-	             {ky * kx * v + kz * s, c + ky * ky * v, ky * kz * v - kx * s},
-	             {kz * kx * v - ky * s, kz * ky * v + kx * s, c + kz * kz * v}}};
+				 {ky * kx * v + kz * s, c + ky * ky * v, ky * kz * v - kx * s},
+				 {kz * kx * v - ky * s, kz * ky * v + kx * s, c + kz * kz * v}}};
 }
 
 // Unit quaternion (x, y, z, w) to rotation, from the half-angle form.
@@ -110,10 +110,7 @@ inline void ExpectMatricesNear(const matrix3x4_t& a, const matrix3x4_t& b, float
 			EXPECT_NEAR(a[i][j], b[i][j], tol) << "element " << i << "," << j;
 }
 
-inline bool Finite(const Vector& v)
-{
-	return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
+inline bool Finite(const Vector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 } // namespace mtest
 
 #define EXPECT_VEC_NEAR(expected, actual, tol)                                                                         \

@@ -15,8 +15,8 @@ struct matrix3x4_t
 
 	matrix3x4_t() = default;
 	matrix3x4_t(float m00, float m01, float m02, float m03, float m10, float m11, float m12, float m13, float m20,
-	            float m21, float m22, float m23)
-	    : m_flMatVal{{m00, m01, m02, m03}, {m10, m11, m12, m13}, {m20, m21, m22, m23}}
+				float m21, float m22, float m23)
+		: m_flMatVal{{m00, m01, m02, m03}, {m10, m11, m12, m13}, {m20, m21, m22, m23}}
 	{
 	}
 	float* operator[](int row) { return m_flMatVal[row]; }
@@ -73,45 +73,24 @@ struct MathFunctionTable
 extern MathFunctionTable g_MathFunctionTable;
 
 void InitMathLibrary(float gamma, float textureGamma, float brightness, int overbright, bool allow3DNow = true,
-                     bool allowSSE = true, bool allowSSE2 = true, bool allowMMX = true);
+					 bool allowSSE = true, bool allowSSE2 = true, bool allowMMX = true);
 bool IsMathLibraryInitialized();
 bool Is3DNowEnabled();
 bool IsMMXEnabled();
 bool IsSSEEnabled();
 bool IsSSE2Enabled();
 
-inline float SquareRoot(float x)
-{
-	return g_MathFunctionTable.SquareRoot(x);
-}
-inline float ReciprocalSquareRoot(float x)
-{
-	return g_MathFunctionTable.ReciprocalSquareRoot(x);
-}
-inline float ReciprocalSquareRootFast(float x)
-{
-	return g_MathFunctionTable.ReciprocalSquareRootFast(x);
-}
-inline float NormalizeVector(Vector& v)
-{
-	return g_MathFunctionTable.NormalizeVector(v);
-}
-inline void NormalizeVectorFast(Vector& v)
-{
-	g_MathFunctionTable.NormalizeVectorFast(v);
-}
-inline float InverseLengthSquared(const Vector& v)
-{
-	return g_MathFunctionTable.InverseLengthSquared(v);
-}
+inline float SquareRoot(float x) { return g_MathFunctionTable.SquareRoot(x); }
+inline float ReciprocalSquareRoot(float x) { return g_MathFunctionTable.ReciprocalSquareRoot(x); }
+inline float ReciprocalSquareRootFast(float x) { return g_MathFunctionTable.ReciprocalSquareRootFast(x); }
+inline float NormalizeVector(Vector& v) { return g_MathFunctionTable.NormalizeVector(v); }
+inline void NormalizeVectorFast(Vector& v) { g_MathFunctionTable.NormalizeVectorFast(v); }
+inline float InverseLengthSquared(const Vector& v) { return g_MathFunctionTable.InverseLengthSquared(v); }
 inline void SineCosine(float radians, float* sine, float* cosine)
 {
 	g_MathFunctionTable.SineCosine(radians, sine, cosine);
 }
-inline float Cosine(float radians)
-{
-	return g_MathFunctionTable.Cosine(radians);
-}
+inline float Cosine(float radians) { return g_MathFunctionTable.Cosine(radians); }
 
 extern float SineTable[256];
 
@@ -168,7 +147,7 @@ void MatrixInverseTransformPoint(const Vector& p, const matrix3x4_t& m, Vector& 
 void MatrixRotateVector(const Vector& v, const matrix3x4_t& m, Vector& out);
 void MatrixInverseRotateVector(const Vector& v, const matrix3x4_t& m, Vector& out);
 void MatrixTransformPointAndDirection(const Vector& p, const Vector& d, const matrix3x4_t& m, Vector& outPoint,
-                                      Vector& outDirection);
+									  Vector& outDirection);
 void ConcatTransforms(const matrix3x4_t& a, const matrix3x4_t& b, matrix3x4_t& out);
 void MatrixInvertRigid(const matrix3x4_t& in, matrix3x4_t& out);
 void Matrix3x3Multiply(const float a[9], const float b[9], float out[9]);
@@ -188,12 +167,12 @@ void AnglesToWorldSpace(QAngle& out, const QAngle& angles, const matrix3x4_t& fr
 void AngleChange(const QAngle& from, const QAngle& to, QAngle* out);
 
 void TransformBoundingBox(const matrix3x4_t& m, const Vector& mins, const Vector& maxs, Vector& outMins,
-                          Vector& outMaxs);
+						  Vector& outMaxs);
 void InverseTransformBoundingBox(const matrix3x4_t& m, const Vector& mins, const Vector& maxs, Vector& outMins,
-                                 Vector& outMaxs);
+								 Vector& outMaxs);
 void RotateBoundingBox(const matrix3x4_t& m, const Vector& mins, const Vector& maxs, Vector& outMins, Vector& outMaxs);
 void InverseRotateBoundingBox(const matrix3x4_t& m, const Vector& mins, const Vector& maxs, Vector& outMins,
-                              Vector& outMaxs);
+							  Vector& outMaxs);
 
 // ---------------------------------------------------------------------------
 // Quaternions
@@ -243,16 +222,16 @@ float SoftRangeClamp(float value, float low, float high, float offset);
 void CatmullRomSpline(const Vector& p1, const Vector& p2, const Vector& p3, const Vector& p4, float t, Vector& out);
 void CatmullRomTangent(const Vector& p1, const Vector& p2, const Vector& p3, const Vector& p4, float t, Vector& out);
 void CatmullRomSplineEvenSpacing(const Vector& p1, const Vector& p2, const Vector& p3, const Vector& p4, float t,
-                                 Vector& out);
+								 Vector& out);
 void CatmullRomSplineEvenX(const Vector& p1, const Vector& p2, const Vector& p3, const Vector& p4, float t,
-                           Vector& out);
+						   Vector& out);
 void HermiteBasis(float t, float out[4]);
 void HermiteSpline(const Vector& p1, const Vector& p2, const Vector& d1, const Vector& d2, float t, Vector& out);
 float HermiteSplineScalar(float p1, float p2, float d1, float d2, float t);
 void HermiteSplineThroughPoints(const Vector& p0, const Vector& p1, const Vector& p2, float t, Vector& out);
 float HermiteSplineScalarThroughPoints(float p0, float p1, float p2, float t);
 void QuaternionHermiteSpline(const Quaternion& q0, const Quaternion& q1, const Quaternion& q2, float t,
-                             Quaternion& out);
+							 Quaternion& out);
 
 // ---------------------------------------------------------------------------
 // Closest points and distances (t out-parameters may be null)
@@ -268,14 +247,14 @@ float DistanceSquaredToSegment(const Vector& P, const Vector& A, const Vector& B
 float LineParameterOfClosestPoint2D(const Vector2D& P, const Vector2D& A, const Vector2D& B, Vector2D& dir);
 void ClosestPointOnLine2D(const Vector2D& P, const Vector2D& A, const Vector2D& B, Vector2D& out, float* t = nullptr);
 void ClosestPointOnSegment2D(const Vector2D& P, const Vector2D& A, const Vector2D& B, Vector2D& out,
-                             float* t = nullptr);
+							 float* t = nullptr);
 float DistanceToLine2D(const Vector2D& P, const Vector2D& A, const Vector2D& B, float* t = nullptr);
 float DistanceSquaredToLine2D(const Vector2D& P, const Vector2D& A, const Vector2D& B, float* t = nullptr);
 float DistanceToSegment2D(const Vector2D& P, const Vector2D& A, const Vector2D& B, float* t = nullptr);
 float DistanceSquaredToSegment2D(const Vector2D& P, const Vector2D& A, const Vector2D& B, float* t = nullptr);
 
 bool ClosestPointsBetweenLines(const Vector& p1, const Vector& p2, const Vector& p3, const Vector& p4, Vector& pa,
-                               Vector& pb, float* ta, float* tb);
+							   Vector& pb, float* ta, float* tb);
 
 // ---------------------------------------------------------------------------
 // Bounds, solvers, fits and integers
@@ -287,9 +266,9 @@ void BoxClosestPoint(const Vector& mins, const Vector& maxs, const Vector& p, Ve
 
 bool QuadraticRoots(float a, float b, float c, float& r1, float& r2);
 bool FitQuadraticThroughPoints(float x1, float y1, float x2, float y2, float x3, float y3, float& a, float& b,
-                               float& c);
+							   float& c);
 bool FitReciprocalQuadraticThroughPoints(float x1, float y1, float x2, float y2, float x3, float y3, float& a, float& b,
-                                         float& c);
+										 float& c);
 void TrianglePlane(const Vector& a, const Vector& b, const Vector& c, Vector& normal, float& dist);
 void FloorDivideWithRemainder(double numerator, double denominator, int& quotient, int& remainder);
 int IntegerGcd(int a, int b);

@@ -43,21 +43,12 @@ inline float EstimateReciprocal(float x)
 #endif
 }
 
-inline float LengthSquared(const Vector& v)
-{
-	return v.x * v.x + v.y * v.y + v.z * v.z;
-}
+inline float LengthSquared(const Vector& v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
 
 // --- default forms ---------------------------------------------------------
 
-float Default_SquareRoot(float x)
-{
-	return std::sqrt(x);
-}
-float Default_ReciprocalSquareRoot(float x)
-{
-	return 1.0f / std::sqrt(x);
-}
+float Default_SquareRoot(float x) { return std::sqrt(x); }
+float Default_ReciprocalSquareRoot(float x) { return 1.0f / std::sqrt(x); }
 
 float Default_NormalizeVector(Vector& v)
 {
@@ -69,10 +60,7 @@ float Default_NormalizeVector(Vector& v)
 	return length;
 }
 
-void Default_NormalizeVectorFast(Vector& v)
-{
-	Default_NormalizeVector(v);
-}
+void Default_NormalizeVectorFast(Vector& v) { Default_NormalizeVector(v); }
 
 float Default_InverseLengthSquared(const Vector& v)
 {
@@ -86,10 +74,7 @@ void Default_SineCosine(float radians, float* sine, float* cosine)
 	*cosine = static_cast<float>(std::cos(static_cast<double>(radians)));
 }
 
-float Default_Cosine(float radians)
-{
-	return static_cast<float>(std::cos(static_cast<double>(radians)));
-}
+float Default_Cosine(float radians) { return static_cast<float>(std::cos(static_cast<double>(radians))); }
 
 // --- 3DNow! forms ----------------------------------------------------------
 
@@ -101,10 +86,7 @@ float AMD_SquareRoot(float x)
 	return x * EstimateRsqrt(x);
 }
 
-float AMD_ReciprocalSquareRoot(float x)
-{
-	return 1.0f / AMD_SquareRoot(x);
-}
+float AMD_ReciprocalSquareRoot(float x) { return 1.0f / AMD_SquareRoot(x); }
 
 float AMD_NormalizeVector(Vector& v)
 {
@@ -118,10 +100,7 @@ float AMD_NormalizeVector(Vector& v)
 	return lengthSq * r;
 }
 
-void AMD_NormalizeVectorFast(Vector& v)
-{
-	AMD_NormalizeVector(v);
-}
+void AMD_NormalizeVectorFast(Vector& v) { AMD_NormalizeVector(v); }
 
 float AMD_InverseLengthSquared(const Vector& v)
 {
@@ -150,10 +129,7 @@ float SSE_ReciprocalSquareRoot(float x)
 	return 0.5f * r * (3.0f - x * r * r);
 }
 
-float SSE_ReciprocalSquareRootFast(float x)
-{
-	return EstimateRsqrt(x);
-}
+float SSE_ReciprocalSquareRootFast(float x) { return EstimateRsqrt(x); }
 
 void SSE_NormalizeVectorFast(Vector& v)
 {
@@ -223,52 +199,40 @@ float Poly_Cosine(float x)
 	return (q & 2) ? -c : c;
 }
 
-void SSE_SineCosine(float x, float* sine, float* cosine)
-{
-	Poly_SineCosine(x, sine, cosine);
-}
-float SSE_Cosine(float x)
-{
-	return Poly_Cosine(x);
-}
-void SSE2_SineCosine(float x, float* sine, float* cosine)
-{
-	Poly_SineCosine(x, sine, cosine);
-}
-float SSE2_Cosine(float x)
-{
-	return Poly_Cosine(x);
-}
+void SSE_SineCosine(float x, float* sine, float* cosine) { Poly_SineCosine(x, sine, cosine); }
+float SSE_Cosine(float x) { return Poly_Cosine(x); }
+void SSE2_SineCosine(float x, float* sine, float* cosine) { Poly_SineCosine(x, sine, cosine); }
+float SSE2_Cosine(float x) { return Poly_Cosine(x); }
 } // namespace
 
 namespace mathforms
 {
 const MathFunctionTable kDefault = {
-    Default_SquareRoot,          Default_ReciprocalSquareRoot, Default_ReciprocalSquareRoot, Default_NormalizeVector,
-    Default_NormalizeVectorFast, Default_InverseLengthSquared, Default_SineCosine,           Default_Cosine,
+	Default_SquareRoot,          Default_ReciprocalSquareRoot, Default_ReciprocalSquareRoot, Default_NormalizeVector,
+	Default_NormalizeVectorFast, Default_InverseLengthSquared, Default_SineCosine,           Default_Cosine,
 };
 const MathFunctionTable k3DNow = {
-    AMD_SquareRoot,
-    AMD_ReciprocalSquareRoot,
-    AMD_ReciprocalSquareRoot,
-    AMD_NormalizeVector,
-    AMD_NormalizeVectorFast,
-    AMD_InverseLengthSquared,
-    nullptr,
-    nullptr,
+	AMD_SquareRoot,
+	AMD_ReciprocalSquareRoot,
+	AMD_ReciprocalSquareRoot,
+	AMD_NormalizeVector,
+	AMD_NormalizeVectorFast,
+	AMD_InverseLengthSquared,
+	nullptr,
+	nullptr,
 };
 const MathFunctionTable kSSE = {
-    SSE_SquareRoot,
-    SSE_ReciprocalSquareRoot,
-    SSE_ReciprocalSquareRootFast,
-    nullptr,
-    SSE_NormalizeVectorFast,
-    SSE_InverseLengthSquared,
-    SSE_SineCosine,
-    SSE_Cosine,
+	SSE_SquareRoot,
+	SSE_ReciprocalSquareRoot,
+	SSE_ReciprocalSquareRootFast,
+	nullptr,
+	SSE_NormalizeVectorFast,
+	SSE_InverseLengthSquared,
+	SSE_SineCosine,
+	SSE_Cosine,
 };
 const MathFunctionTable kSSE2 = {
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, SSE2_SineCosine, SSE2_Cosine,
+	nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, SSE2_SineCosine, SSE2_Cosine,
 };
 
 void SelectForms(const ProcessorFeatures& cpu, bool allow3DNow, bool allowSSE, bool allowSSE2, bool allowMMX)
@@ -315,12 +279,12 @@ void SelectForms(const ProcessorFeatures& cpu, bool allow3DNow, bool allowSSE, b
 // Listed out rather than copied from kDefault so the table is constant-initialised
 // and usable by other objects' static initialisers.
 MathFunctionTable g_MathFunctionTable = {
-    Default_SquareRoot,          Default_ReciprocalSquareRoot, Default_ReciprocalSquareRoot, Default_NormalizeVector,
-    Default_NormalizeVectorFast, Default_InverseLengthSquared, Default_SineCosine,           Default_Cosine,
+	Default_SquareRoot,          Default_ReciprocalSquareRoot, Default_ReciprocalSquareRoot, Default_NormalizeVector,
+	Default_NormalizeVectorFast, Default_InverseLengthSquared, Default_SineCosine,           Default_Cosine,
 };
 
 void InitMathLibrary(float gamma, float textureGamma, float brightness, int overbright, bool allow3DNow, bool allowSSE,
-                     bool allowSSE2, bool allowMMX)
+					 bool allowSSE2, bool allowMMX)
 {
 	const CPUInformation& info = GetCPUInformation();
 	mathforms::ProcessorFeatures cpu;
@@ -338,23 +302,8 @@ void InitMathLibrary(float gamma, float textureGamma, float brightness, int over
 	mathforms::BuildColorTables(gamma, textureGamma, brightness, overbright);
 }
 
-bool IsMathLibraryInitialized()
-{
-	return s_bInitialized;
-}
-bool Is3DNowEnabled()
-{
-	return s_b3DNowEnabled;
-}
-bool IsMMXEnabled()
-{
-	return s_bMMXEnabled;
-}
-bool IsSSEEnabled()
-{
-	return s_bSSEEnabled;
-}
-bool IsSSE2Enabled()
-{
-	return s_bSSE2Enabled;
-}
+bool IsMathLibraryInitialized() { return s_bInitialized; }
+bool Is3DNowEnabled() { return s_b3DNowEnabled; }
+bool IsMMXEnabled() { return s_bMMXEnabled; }
+bool IsSSEEnabled() { return s_bSSEEnabled; }
+bool IsSSE2Enabled() { return s_bSSE2Enabled; }

@@ -17,10 +17,7 @@ struct RestoreMathLibrary
 	~RestoreMathLibrary() { InitMathLibrary(2.2f, 2.2f, 0.0f, 2); }
 };
 
-template <typename F> bool SlotIs(F installed, F expected)
-{
-	return installed == expected;
-}
+template <typename F> bool SlotIs(F installed, F expected) { return installed == expected; }
 } // namespace
 
 TEST(MathSetup, SelectionFollowsProcessorAndAllowances)
@@ -34,12 +31,12 @@ TEST(MathSetup, SelectionFollowsProcessorAndAllowances)
 		bool expect3DNow, expectSSE, expectSSE2, expectMMX;
 	};
 	const Case cases[] = {
-	    {"plain", {false, false, false, false}, true, true, true, true, false, false, false, false},
-	    {"3dnow", {false, false, true, true}, true, true, true, true, true, false, false, true},
-	    {"3dnow disallowed", {false, false, true, true}, false, true, true, false, false, false, false, false},
-	    {"sse+sse2", {true, true, false, true}, true, true, true, true, false, true, true, true},
-	    {"sse2 disallowed", {true, true, false, false}, true, true, false, true, false, true, false, false},
-	    {"everything", {true, true, true, true}, true, true, true, true, true, true, true, true},
+		{"plain", {false, false, false, false}, true, true, true, true, false, false, false, false},
+		{"3dnow", {false, false, true, true}, true, true, true, true, true, false, false, true},
+		{"3dnow disallowed", {false, false, true, true}, false, true, true, false, false, false, false, false},
+		{"sse+sse2", {true, true, false, true}, true, true, true, true, false, true, true, true},
+		{"sse2 disallowed", {true, true, false, false}, true, true, false, true, false, true, false, false},
+		{"everything", {true, true, true, true}, true, true, true, true, true, true, true, true},
 	};
 	for (const Case& c : cases)
 	{
@@ -59,7 +56,7 @@ TEST(MathSetup, SelectionFollowsProcessorAndAllowances)
 		EXPECT_TRUE(SlotIs(t.NormalizeVectorFast, sqrtSet.NormalizeVectorFast));
 		EXPECT_TRUE(SlotIs(t.InverseLengthSquared, sqrtSet.InverseLengthSquared));
 		EXPECT_TRUE(SlotIs(t.NormalizeVector,
-		                   (c.expect3DNow && !c.expectSSE) ? k3DNow.NormalizeVector : kDefault.NormalizeVector));
+						   (c.expect3DNow && !c.expectSSE) ? k3DNow.NormalizeVector : kDefault.NormalizeVector));
 		const MathFunctionTable& trig = c.expectSSE2 ? kSSE2 : (c.expectSSE ? kSSE : kDefault);
 		EXPECT_TRUE(SlotIs(t.SineCosine, trig.SineCosine));
 		EXPECT_TRUE(SlotIs(t.Cosine, trig.Cosine));
@@ -115,7 +112,7 @@ TEST(MathForms, AgreeWithDefaultForms)
 			if (f.ReciprocalSquareRootFast)
 			{
 				EXPECT_NEAR(kDefault.ReciprocalSquareRoot(x), f.ReciprocalSquareRootFast(x),
-				            relEstimate / std::sqrt(x));
+							relEstimate / std::sqrt(x));
 			}
 
 			Vector v = rng.InBox(-100.0f, 100.0f);
@@ -158,7 +155,7 @@ TEST(MathForms, AgreeWithDefaultForms)
 TEST(MathForms, PolynomialSineCosineQuadrantsAndNonFinite)
 {
 	const float angles[] = {0.0f,       0.5f, -0.5f, 1.5707964f, 2.0f,  -2.0f,
-	                        3.1415927f, 4.0f, -4.0f, 5.5f,       -5.5f, 6.2831855f};
+							3.1415927f, 4.0f, -4.0f, 5.5f,       -5.5f, 6.2831855f};
 	for (float a : angles)
 	{
 		float s, c;

@@ -5,10 +5,7 @@
 
 using namespace mathutil;
 
-float QuaternionDot(const Quaternion& p, const Quaternion& q)
-{
-	return p.x * q.x + p.y * q.y + p.z * q.z + p.w * q.w;
-}
+float QuaternionDot(const Quaternion& p, const Quaternion& q) { return p.x * q.x + p.y * q.y + p.z * q.z + p.w * q.w; }
 
 void QuaternionAlign(const Quaternion& p, const Quaternion& q, Quaternion& out)
 {

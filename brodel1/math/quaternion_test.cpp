@@ -23,7 +23,7 @@ Quaternion ReferenceSlerp(const Quaternion& p, const Quaternion& q, double t)
 	double theta = std::acos(std::fmin(1.0, dot));
 	double a = std::sin((1 - t) * theta) / std::sin(theta), b = std::sin(t * theta) / std::sin(theta);
 	return Quaternion(float(a * p.x + b * q.x), float(a * p.y + b * q.y), float(a * p.z + b * q.z),
-	                  float(a * p.w + b * q.w));
+					  float(a * p.w + b * q.w));
 }
 } // namespace
 

@@ -37,10 +37,7 @@ float DotProductAbsolute(const Vector& a, const Vector& b)
 	return std::fabs(a.x * b.x) + std::fabs(a.y * b.y) + std::fabs(a.z * b.z);
 }
 
-bool VectorsEqual(const Vector& a, const Vector& b)
-{
-	return a.x == b.x && a.y == b.y && a.z == b.z;
-}
+bool VectorsEqual(const Vector& a, const Vector& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
 void VectorRotateYaw(const Vector& in, float yaw, Vector& out)
 {
@@ -52,10 +49,7 @@ void VectorRotateYaw(const Vector& in, float yaw, Vector& out)
 	out.z = v.z;
 }
 
-int RoundToInt(float x)
-{
-	return static_cast<int>(std::nearbyint(x));
-}
+int RoundToInt(float x) { return static_cast<int>(std::nearbyint(x)); }
 
 // ---------------------------------------------------------------------------
 
@@ -73,10 +67,7 @@ void AnglesToVectors(const QAngle& angles, Vector* forward, Vector* right, Vecto
 		up->Init(cr * sp * cy + sr * sy, cr * sp * sy - sr * cy, cr * cp);
 }
 
-void AnglesToForward(const QAngle& angles, Vector& forward)
-{
-	AnglesToVectors(angles, &forward, nullptr, nullptr);
-}
+void AnglesToForward(const QAngle& angles, Vector& forward) { AnglesToVectors(angles, &forward, nullptr, nullptr); }
 
 void AnglesToVectorsTransposed(const QAngle& angles, Vector* row0, Vector* row1, Vector* row2)
 {
@@ -102,11 +93,11 @@ static void VectorToAnglesWith(const Vector& forward, QAngle& angles, float hori
 	{
 		const double toDegrees = 180.0 * 0.3183098861837907;
 		yaw =
-		    static_cast<float>(std::atan2(static_cast<double>(forward.y), static_cast<double>(forward.x)) * toDegrees);
+			static_cast<float>(std::atan2(static_cast<double>(forward.y), static_cast<double>(forward.x)) * toDegrees);
 		if (yaw < 0.0f)
 			yaw += 360.0f;
 		pitch = static_cast<float>(std::atan2(static_cast<double>(-forward.z), static_cast<double>(horizontal)) *
-		                           toDegrees);
+								   toDegrees);
 		if (pitch < 0.0f)
 			pitch += 360.0f;
 	}
@@ -161,10 +152,7 @@ void VectorToMatrix(const Vector& forward, matrix3x4_t& m)
 
 // ---------------------------------------------------------------------------
 
-void MatrixSetIdentity(matrix3x4_t& m)
-{
-	m = matrix3x4_t(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0);
-}
+void MatrixSetIdentity(matrix3x4_t& m) { m = matrix3x4_t(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0); }
 
 void MatrixCopy(const matrix3x4_t& in, matrix3x4_t& out)
 {
@@ -225,7 +213,7 @@ void MatrixInverseRotateVector(const Vector& v, const matrix3x4_t& m, Vector& ou
 }
 
 void MatrixTransformPointAndDirection(const Vector& p, const Vector& d, const matrix3x4_t& m, Vector& outPoint,
-                                      Vector& outDirection)
+									  Vector& outDirection)
 {
 	Vector dir = d;
 	MatrixTransformPoint(p, m, outPoint);
@@ -334,10 +322,7 @@ static QAngle RadianEulerDegrees(const RadianEuler& e)
 	return QAngle(e.y * kRadToDeg, e.z * kRadToDeg, e.x * kRadToDeg);
 }
 
-void RadianEulerToMatrix(const RadianEuler& e, matrix3x4_t& m)
-{
-	AnglesToMatrix(RadianEulerDegrees(e), m);
-}
+void RadianEulerToMatrix(const RadianEuler& e, matrix3x4_t& m) { AnglesToMatrix(RadianEulerDegrees(e), m); }
 
 void RadianEulerToMatrixWithPosition(const RadianEuler& e, const Vector& origin, matrix3x4_t& m)
 {
@@ -406,7 +391,7 @@ enum class BoxMapping
 };
 
 void MapBoundingBox(BoxMapping mapping, const matrix3x4_t& m, const Vector& mins, const Vector& maxs, Vector& outMins,
-                    Vector& outMaxs)
+					Vector& outMaxs)
 {
 	Vector centre = (mins + maxs) * 0.5f;
 	Vector extents = maxs - centre;
@@ -443,13 +428,13 @@ void MapBoundingBox(BoxMapping mapping, const matrix3x4_t& m, const Vector& mins
 } // namespace
 
 void TransformBoundingBox(const matrix3x4_t& m, const Vector& mins, const Vector& maxs, Vector& outMins,
-                          Vector& outMaxs)
+						  Vector& outMaxs)
 {
 	MapBoundingBox(BoxMapping::Transform, m, mins, maxs, outMins, outMaxs);
 }
 
 void InverseTransformBoundingBox(const matrix3x4_t& m, const Vector& mins, const Vector& maxs, Vector& outMins,
-                                 Vector& outMaxs)
+								 Vector& outMaxs)
 {
 	MapBoundingBox(BoxMapping::InverseTransform, m, mins, maxs, outMins, outMaxs);
 }
@@ -460,7 +445,7 @@ void RotateBoundingBox(const matrix3x4_t& m, const Vector& mins, const Vector& m
 }
 
 void InverseRotateBoundingBox(const matrix3x4_t& m, const Vector& mins, const Vector& maxs, Vector& outMins,
-                              Vector& outMaxs)
+							  Vector& outMaxs)
 {
 	MapBoundingBox(BoxMapping::InverseRotate, m, mins, maxs, outMins, outMaxs);
 }

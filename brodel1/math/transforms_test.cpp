@@ -56,10 +56,10 @@ TEST(AngleConversions, AxisConventions)
 		QAngle expected;
 	};
 	const Case cases[] = {
-	    {Vector(0, 0, 5), QAngle(270, 0, 0)},  {Vector(0, 0, -5), QAngle(90, 0, 0)},
-	    {Vector(-1, 0, 0), QAngle(0, 180, 0)}, {Vector(0, -1, 0), QAngle(0, 270, 0)},
-	    {Vector(1, 1, 0), QAngle(0, 45, 0)},   {Vector(1, 0, -1), QAngle(45, 0, 0)},
-	    {Vector(0, 0, 0), QAngle(90, 0, 0)},
+		{Vector(0, 0, 5), QAngle(270, 0, 0)},  {Vector(0, 0, -5), QAngle(90, 0, 0)},
+		{Vector(-1, 0, 0), QAngle(0, 180, 0)}, {Vector(0, -1, 0), QAngle(0, 270, 0)},
+		{Vector(1, 1, 0), QAngle(0, 45, 0)},   {Vector(1, 0, -1), QAngle(45, 0, 0)},
+		{Vector(0, 0, 0), QAngle(90, 0, 0)},
 	};
 	for (const Case& c : cases)
 	{

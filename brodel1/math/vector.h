@@ -83,18 +83,9 @@ struct Vector
 	}
 };
 
-inline Vector operator*(float s, const Vector& v)
-{
-	return v * s;
-}
-inline float DotProduct(const Vector& a, const Vector& b)
-{
-	return a.Dot(b);
-}
-inline Vector CrossProduct(const Vector& a, const Vector& b)
-{
-	return a.Cross(b);
-}
+inline Vector operator*(float s, const Vector& v) { return v * s; }
+inline float DotProduct(const Vector& a, const Vector& b) { return a.Dot(b); }
+inline Vector CrossProduct(const Vector& a, const Vector& b) { return a.Cross(b); }
 
 extern const Vector vec3_origin;
 
@@ -157,7 +148,7 @@ struct RadianEuler
 	RadianEuler() = default;
 	constexpr RadianEuler(float X, float Y, float Z) : x(X), y(Y), z(Z) {}
 	explicit RadianEuler(const QAngle& angles)
-	    : x(angles.z * 0.017453292f), y(angles.x * 0.017453292f), z(angles.y * 0.017453292f)
+		: x(angles.z * 0.017453292f), y(angles.x * 0.017453292f), z(angles.y * 0.017453292f)
 	{
 	}
 	QAngle ToQAngle() const { return QAngle(y * 57.29578f, z * 57.29578f, x * 57.29578f); }

@@ -6,7 +6,7 @@
 #include "brodel1/math/math_util.h"
 
 VMatrix::VMatrix(float m00, float m01, float m02, float m03, float m10, float m11, float m12, float m13, float m20,
-                 float m21, float m22, float m23, float m30, float m31, float m32, float m33)
+				 float m21, float m22, float m23, float m30, float m31, float m32, float m33)
 {
 	Init(m00, m01, m02, m03, m10, m11, m12, m13, m20, m21, m22, m23, m30, m31, m32, m33);
 }
@@ -18,10 +18,7 @@ VMatrix::VMatrix(const matrix3x4_t& m3x4)
 	m[3][3] = 1.0f;
 }
 
-VMatrix::VMatrix(const VMatrix& other)
-{
-	std::memcpy(m, other.m, sizeof(m));
-}
+VMatrix::VMatrix(const VMatrix& other) { std::memcpy(m, other.m, sizeof(m)); }
 
 VMatrix& VMatrix::operator=(const VMatrix& other)
 {
@@ -31,16 +28,13 @@ VMatrix& VMatrix::operator=(const VMatrix& other)
 }
 
 void VMatrix::Init(float m00, float m01, float m02, float m03, float m10, float m11, float m12, float m13, float m20,
-                   float m21, float m22, float m23, float m30, float m31, float m32, float m33)
+				   float m21, float m22, float m23, float m30, float m31, float m32, float m33)
 {
 	const float values[16] = {m00, m01, m02, m03, m10, m11, m12, m13, m20, m21, m22, m23, m30, m31, m32, m33};
 	std::memcpy(m, values, sizeof(m));
 }
 
-void VMatrix::Identity()
-{
-	Init(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
-}
+void VMatrix::Identity() { Init(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1); }
 
 bool VMatrix::IsIdentity() const
 {
@@ -88,10 +82,7 @@ void VMatrix::SetupMatrixOrgAngles(const Vector& origin, const QAngle& angles)
 	*this = VMatrix(rotation);
 }
 
-void VMatrix::SetupMatrixAngles(const QAngle& angles)
-{
-	SetupMatrixOrgAngles(vec3_origin, angles);
-}
+void VMatrix::SetupMatrixAngles(const QAngle& angles) { SetupMatrixOrgAngles(vec3_origin, angles); }
 
 void VMatrix::GetAngles(QAngle& angles) const
 {
@@ -100,15 +91,12 @@ void VMatrix::GetAngles(QAngle& angles) const
 	MatrixToAngles(m3x4, angles);
 }
 
-void VMatrix::Set3x4(matrix3x4_t& out) const
-{
-	std::memcpy(out.Base(), m, sizeof(float) * 12);
-}
+void VMatrix::Set3x4(matrix3x4_t& out) const { std::memcpy(out.Base(), m, sizeof(float) * 12); }
 
 Vector VMatrix::ApplyRotation(const Vector& v) const
 {
 	return Vector(m[0][0] * v.x + m[0][1] * v.y + m[0][2] * v.z, m[1][0] * v.x + m[1][1] * v.y + m[1][2] * v.z,
-	              m[2][0] * v.x + m[2][1] * v.y + m[2][2] * v.z);
+				  m[2][0] * v.x + m[2][1] * v.y + m[2][2] * v.z);
 }
 
 VMatrix VMatrix::Transposed() const
@@ -145,15 +133,9 @@ VMatrix SetupMatrixAngles(const QAngle& angles)
 	return r;
 }
 
-void SetupMatrixAngles(const QAngle& angles, VMatrix& m)
-{
-	m.SetupMatrixAngles(angles);
-}
+void SetupMatrixAngles(const QAngle& angles, VMatrix& m) { m.SetupMatrixAngles(angles); }
 
-void MatrixGetAngles(const VMatrix& m, QAngle& angles)
-{
-	m.GetAngles(angles);
-}
+void MatrixGetAngles(const VMatrix& m, QAngle& angles) { m.GetAngles(angles); }
 
 // ---------------------------------------------------------------------------
 
@@ -162,20 +144,11 @@ void MatrixBuildTranslation(VMatrix& m, float x, float y, float z)
 	m.Init(1, 0, 0, x, 0, 1, 0, y, 0, 0, 1, z, 0, 0, 0, 1);
 }
 
-void MatrixBuildTranslation(VMatrix& m, const Vector& v)
-{
-	MatrixBuildTranslation(m, v.x, v.y, v.z);
-}
+void MatrixBuildTranslation(VMatrix& m, const Vector& v) { MatrixBuildTranslation(m, v.x, v.y, v.z); }
 
-void MatrixBuildScale(VMatrix& m, float x, float y, float z)
-{
-	m.Init(x, 0, 0, 0, 0, y, 0, 0, 0, 0, z, 0, 0, 0, 0, 1);
-}
+void MatrixBuildScale(VMatrix& m, float x, float y, float z) { m.Init(x, 0, 0, 0, 0, y, 0, 0, 0, 0, z, 0, 0, 0, 0, 1); }
 
-void MatrixBuildScale(VMatrix& m, const Vector& v)
-{
-	MatrixBuildScale(m, v.x, v.y, v.z);
-}
+void MatrixBuildScale(VMatrix& m, const Vector& v) { MatrixBuildScale(m, v.x, v.y, v.z); }
 
 static void SinCosDegreesDouble(float degrees, float& s, float& c)
 {
@@ -199,8 +172,8 @@ void MatrixBuildRotationAboutAxis(VMatrix& m, const Vector& axis, float degrees)
 	float xx = x * x, yy = y * y, zz = z * z;
 	float k = 1.0f - c;
 	m.Init(xx + (1.0f - xx) * c, k * x * y - s * z, k * x * z + s * y, 0.0f, k * x * y + s * z, yy + (1.0f - yy) * c,
-	       k * y * z - s * x, 0.0f, k * x * z - s * y, k * y * z + s * x, zz + (1.0f - zz) * c, 0.0f, 0.0f, 0.0f, 0.0f,
-	       1.0f);
+		   k * y * z - s * x, 0.0f, k * x * z - s * y, k * y * z + s * x, zz + (1.0f - zz) * c, 0.0f, 0.0f, 0.0f, 0.0f,
+		   1.0f);
 }
 
 void MatrixBuildRotationAboutAxisAlt(VMatrix& m, const Vector& axis, float degrees)
@@ -209,8 +182,8 @@ void MatrixBuildRotationAboutAxisAlt(VMatrix& m, const Vector& axis, float degre
 	SinCosDegreesDouble(degrees, s, c);
 	Vector a = axis * (1.0f - c);
 	m.Init(c + axis.x * a.x, axis.y * a.x - s * axis.z, axis.z * a.x + s * axis.y, 0.0f, axis.x * a.y + s * axis.z,
-	       c + axis.y * a.y, axis.z * a.y - s * axis.x, 0.0f, axis.x * a.z - s * axis.y, axis.y * a.z + s * axis.x,
-	       c + axis.z * a.z, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f);
+		   c + axis.y * a.y, axis.z * a.y - s * axis.x, 0.0f, axis.x * a.z - s * axis.y, axis.y * a.z + s * axis.x,
+		   c + axis.z * a.z, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f);
 }
 
 void MatrixBuildRotationBetween(VMatrix& m, const Vector& from, const Vector& to)
@@ -254,8 +227,8 @@ void MatrixBuildReflection(VMatrix& m, const PlaneEquation& plane)
 	MatrixBuildTranslation(toOrigin, n * -plane.dist);
 	MatrixBuildTranslation(back, n * plane.dist);
 	reflect.Init(1.0f - 2.0f * n.x * n.x, -2.0f * n.x * n.y, -2.0f * n.x * n.z, 0.0f, -2.0f * n.y * n.x,
-	             1.0f - 2.0f * n.y * n.y, -2.0f * n.y * n.z, 0.0f, -2.0f * n.z * n.x, -2.0f * n.z * n.y,
-	             1.0f - 2.0f * n.z * n.z, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f);
+				 1.0f - 2.0f * n.y * n.y, -2.0f * n.y * n.z, 0.0f, -2.0f * n.z * n.x, -2.0f * n.z * n.y,
+				 1.0f - 2.0f * n.z * n.z, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f);
 	MatrixMultiply4x4(reflect, toOrigin, tmp);
 	MatrixMultiply4x4(back, tmp, m);
 }
@@ -293,15 +266,12 @@ void MatrixBuildPerspectiveUnitCube(VMatrix& m, float fovX, float fovY, float zN
 		depthOffset = zNear * zFar / (zNear - zFar);
 	}
 	m.Init(-0.5f * sx, 0.0f, 0.5f, 0.0f, 0.0f, -0.5f * sy, 0.5f, 0.0f, 0.0f, 0.0f, depthScale, depthOffset, 0.0f, 0.0f,
-	       1.0f, 0.0f);
+		   1.0f, 0.0f);
 }
 
 // ---------------------------------------------------------------------------
 
-void MatrixCopy4x4(const VMatrix& src, VMatrix& dst)
-{
-	dst = src;
-}
+void MatrixCopy4x4(const VMatrix& src, VMatrix& dst) { dst = src; }
 
 void MatrixMultiply4x4Unchecked(const VMatrix& a, const VMatrix& b, VMatrix& out)
 {
@@ -575,7 +545,7 @@ bool Frustum::CullBoxExceptPlane4(const Vector& mins, const Vector& maxs) const
 }
 
 void PlaneFromProjectedPoints(const VMatrix& m, const Vector& p1, const Vector& p2, const Vector& p3, Vector& normal,
-                              float& dist)
+							  float& dist)
 {
 	Vector t1, t2, t3;
 	MatrixTransformPointProjective(m, p1, t1);
@@ -589,8 +559,8 @@ void PlaneFromProjectedPoints(const VMatrix& m, const Vector& p1, const Vector& 
 void FrustumFromInverseProjection(const VMatrix& m, Frustum& frustum)
 {
 	static const float kCorners[6][3][3] = {
-	    {{1, 0, 0}, {1, 1, 0}, {1, 1, 1}}, {{0, 0, 0}, {0, 0, 1}, {0, 1, 1}}, {{1, 1, 0}, {0, 1, 1}, {1, 1, 1}},
-	    {{1, 0, 0}, {1, 0, 1}, {0, 0, 1}}, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 0, 1}, {1, 0, 1}, {0, 1, 1}},
+		{{1, 0, 0}, {1, 1, 0}, {1, 1, 1}}, {{0, 0, 0}, {0, 0, 1}, {0, 1, 1}}, {{1, 1, 0}, {0, 1, 1}, {1, 1, 1}},
+		{{1, 0, 0}, {1, 0, 1}, {0, 0, 1}}, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 0, 1}, {1, 0, 1}, {0, 1, 1}},
 	};
 	static const int kBuildOrder[6] = {4, 5, 0, 1, 2, 3};
 	for (int index : kBuildOrder)
@@ -599,7 +569,7 @@ void FrustumFromInverseProjection(const VMatrix& m, Frustum& frustum)
 		Vector normal;
 		float dist;
 		PlaneFromProjectedPoints(m, Vector(c[0][0], c[0][1], c[0][2]), Vector(c[1][0], c[1][1], c[1][2]),
-		                         Vector(c[2][0], c[2][1], c[2][2]), normal, dist);
+								 Vector(c[2][0], c[2][1], c[2][2]), normal, dist);
 		frustum.SetPlane(index, 5, normal, dist);
 	}
 }
@@ -616,7 +586,7 @@ void BoundsFromInverseProjection(const VMatrix& m, Vector& mins, Vector& maxs)
 	BoundsClear(mins, maxs);
 	for (int i = 0; i < 8; ++i)
 		BoundsAddProjectedPoint(static_cast<float>((i >> 2) & 1), static_cast<float>((i >> 1) & 1),
-		                        static_cast<float>(i & 1), m, mins, maxs);
+								static_cast<float>(i & 1), m, mins, maxs);
 }
 
 void BoundsFromProjection(const VMatrix& m, Vector& mins, Vector& maxs)
@@ -658,7 +628,7 @@ void SphereFromProjection(const VMatrix& m, Vector& centre, float& radius)
 bool PlanesIntersectionPoint(const PlaneEquation& p1, const PlaneEquation& p2, const PlaneEquation& p3, Vector& out)
 {
 	VMatrix m(p1.normal.x, p1.normal.y, p1.normal.z, -p1.dist, p2.normal.x, p2.normal.y, p2.normal.z, -p2.dist,
-	          p3.normal.x, p3.normal.y, p3.normal.z, -p3.dist, 0.0f, 0.0f, 0.0f, 1.0f);
+			  p3.normal.x, p3.normal.y, p3.normal.z, -p3.dist, 0.0f, 0.0f, 0.0f, 1.0f);
 	VMatrix inverse;
 	if (!MatrixInvertGeneral(m, inverse))
 		return false;

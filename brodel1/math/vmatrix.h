@@ -11,11 +11,11 @@ public:
 
 	VMatrix() = default;
 	VMatrix(float m00, float m01, float m02, float m03, float m10, float m11, float m12, float m13, float m20,
-	        float m21, float m22, float m23, float m30, float m31, float m32, float m33);
+			float m21, float m22, float m23, float m30, float m31, float m32, float m33);
 	explicit VMatrix(const matrix3x4_t& m3x4);
 
 	void Init(float m00, float m01, float m02, float m03, float m10, float m11, float m12, float m13, float m20,
-	          float m21, float m22, float m23, float m30, float m31, float m32, float m33);
+			  float m21, float m22, float m23, float m30, float m31, float m32, float m33);
 	void Identity();
 	bool IsIdentity() const;
 
@@ -115,7 +115,7 @@ uint8_t PlaneSignBits(const Plane& plane);
 // 1 wholly in front, 2 wholly behind, 3 crossing.
 int BoxPlaneSide(const Vector& mins, const Vector& maxs, const Plane& plane);
 void PlaneFromProjectedPoints(const VMatrix& m, const Vector& p1, const Vector& p2, const Vector& p3, Vector& normal,
-                              float& dist);
+							  float& dist);
 void FrustumFromInverseProjection(const VMatrix& m, Frustum& frustum);
 void BoundsAddProjectedPoint(float x, float y, float z, const VMatrix& m, Vector& mins, Vector& maxs);
 void BoundsFromInverseProjection(const VMatrix& m, Vector& mins, Vector& maxs);

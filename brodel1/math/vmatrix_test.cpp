@@ -25,7 +25,7 @@ bool ReferenceInverse(const VMatrix& in, double out[4][4])
 				if (r != skipRow && c != skipCol)
 					s[k++] = m[r * 4 + c];
 		return s[0] * (s[4] * s[8] - s[5] * s[7]) - s[1] * (s[3] * s[8] - s[5] * s[6]) +
-		       s[2] * (s[3] * s[7] - s[4] * s[6]);
+			   s[2] * (s[3] * s[7] - s[4] * s[6]);
 	};
 	double det = 0;
 	for (int c = 0; c < 4; ++c)
@@ -45,10 +45,7 @@ void ExpectVMatrixNear(const VMatrix& a, const VMatrix& b, float tol)
 			EXPECT_NEAR(a[i][j], b[i][j], tol) << "element " << i << "," << j;
 }
 
-VMatrix RandomRigid(Random& rng)
-{
-	return SetupMatrixOrgAngles(rng.InBox(-50, 50), rng.Angles());
-}
+VMatrix RandomRigid(Random& rng) { return SetupMatrixOrgAngles(rng.InBox(-50, 50), rng.Angles()); }
 } // namespace
 
 // General inverse against the cofactor reference: 1e-5 on every element.
@@ -319,11 +316,11 @@ TEST(VMatrixOps, SetupAnglesColumnsAndPlanes)
 
 	Vector p;
 	ASSERT_TRUE(PlanesIntersectionPoint(PlaneEquation(Vector(1, 0, 0), 1), PlaneEquation(Vector(0, 1, 0), 2),
-	                                    PlaneEquation(Vector(0, 0, 1), 3), p));
+										PlaneEquation(Vector(0, 0, 1), 3), p));
 	EXPECT_VEC_NEAR(Vector(1, 2, 3), p, 1e-6);
 	p = Vector(9, 9, 9);
 	EXPECT_FALSE(PlanesIntersectionPoint(PlaneEquation(Vector(1, 0, 0), 1), PlaneEquation(Vector(1, 0, 0), 2),
-	                                     PlaneEquation(Vector(0, 0, 1), 3), p));
+										 PlaneEquation(Vector(0, 0, 1), 3), p));
 	EXPECT_EQ(Vector(9, 9, 9), p);
 }
 
@@ -362,7 +359,7 @@ TEST(Frustum, PlaneSidesAndCulling)
 	identity.Identity();
 	FrustumFromInverseProjection(identity, cube);
 	const Vector expectedNormals[6] = {Vector(1, 0, 0),  Vector(-1, 0, 0), Vector(0, 1, 0),
-	                                   Vector(0, -1, 0), Vector(0, 0, 1),  Vector(0, 0, 1)};
+									   Vector(0, -1, 0), Vector(0, 0, 1),  Vector(0, 0, 1)};
 	for (int i = 0; i < 6; ++i)
 	{
 		SCOPED_TRACE(i);
@@ -375,7 +372,7 @@ TEST(Frustum, PlaneSidesAndCulling)
 	// Culling drops a box wholly behind any plane but 4 when asked.
 	Frustum inward;
 	const Vector inwardNormals[6] = {Vector(1, 0, 0),  Vector(-1, 0, 0), Vector(0, 1, 0),
-	                                 Vector(0, -1, 0), Vector(0, 0, 1),  Vector(0, 0, -1)};
+									 Vector(0, -1, 0), Vector(0, 0, 1),  Vector(0, 0, -1)};
 	for (int i = 0; i < 6; ++i)
 		inward.SetPlane(i, 3, inwardNormals[i], -10.0f);
 	Vector small(0.5f, 0.5f, 0.5f);

@@ -28,26 +28,18 @@ inline void* NextFree(void* block)
 	return next;
 }
 
-inline void SetNextFree(void* block, void* next)
-{
-	memcpy(block, &next, sizeof(next));
-}
+inline void SetNextFree(void* block, void* next) { memcpy(block, &next, sizeof(next)); }
 } // namespace
 
 CMemoryPool::CMemoryPool(int blockSize, int blocksPerBlob, int growMode, const char* ownerName)
-	: m_BlockSize(RoundBlockSize(blockSize))
-	, m_BlocksPerBlob(blocksPerBlob)
-	, m_GrowMode(growMode)
-	, m_pszOwner(ownerName ? ownerName : "brodel1\\mempool")
+	: m_BlockSize(RoundBlockSize(blockSize)), m_BlocksPerBlob(blocksPerBlob), m_GrowMode(growMode),
+	  m_pszOwner(ownerName ? ownerName : "brodel1\\mempool")
 {
 	InitState();
 	AddBlob();
 }
 
-CMemoryPool::~CMemoryPool()
-{
-	Clear();
-}
+CMemoryPool::~CMemoryPool() { Clear(); }
 
 void CMemoryPool::InitState()
 {
@@ -65,10 +57,7 @@ void CMemoryPool::ResetLists()
 	m_NumBlobs = 0;
 }
 
-void CMemoryPool::SetReportFunction(ReportFunc_t func)
-{
-	g_ReportFunc = func;
-}
+void CMemoryPool::SetReportFunction(ReportFunc_t func) { g_ReportFunc = func; }
 
 void CMemoryPool::AddBlob()
 {
@@ -122,10 +111,7 @@ void* CMemoryPool::AllocZero(size_t bytes)
 	return block;
 }
 
-void* CMemoryPool::AllocZero()
-{
-	return AllocZero(m_BlockSize);
-}
+void* CMemoryPool::AllocZero() { return AllocZero(m_BlockSize); }
 
 void* CMemoryPool::AllocBlock()
 {

@@ -17,8 +17,7 @@ public:
 
 	typedef void (*ReportFunc_t)(const char* format, int count);
 
-	CMemoryPool(int blockSize, int blocksPerBlob, int growMode = GROW_FAST,
-		const char* ownerName = nullptr);
+	CMemoryPool(int blockSize, int blocksPerBlob, int growMode = GROW_FAST, const char* ownerName = nullptr);
 	~CMemoryPool();
 
 	CMemoryPool(const CMemoryPool&) = delete;

@@ -57,10 +57,7 @@ const mstudioevent_t* StudioSeq_Event(const mstudioseqdesc_t* sequence, int i)
 	return reinterpret_cast<const mstudioevent_t*>(Bytes(sequence) + table + i * studio::kEventSize);
 }
 
-int StudioEvent_Number(const mstudioevent_t* event)
-{
-	return event ? studio::ReadInt(event, studio::kEventNumber) : 0;
-}
+int StudioEvent_Number(const mstudioevent_t* event) { return event ? studio::ReadInt(event, studio::kEventNumber) : 0; }
 
 int StudioEvent_Type(const mstudioevent_t* event) { return event ? studio::ReadInt(event, studio::kEventType) : 0; }
 

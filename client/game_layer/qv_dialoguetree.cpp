@@ -22,44 +22,24 @@ QVDialogueRevision QVDialogueRevision::Tester()
 }
 
 QVDialogueTree::QVDialogueTree(const QVDialogueRevision& revision)
-	: m_Revision(revision),
-	  m_vecCameraOffset{{0.0f, 0.0f, 0.0f}},
-	  m_flFOV(25.0f),
-	  m_pOwner(nullptr),
-	  m_bLoaded(false),
-	  m_bOpenedFile(false),
-	  m_iCurrent(-1),
-	  m_iChainSteps(0)
+	: m_Revision(revision), m_vecCameraOffset{{0.0f, 0.0f, 0.0f}}, m_flFOV(25.0f), m_pOwner(nullptr), m_bLoaded(false),
+	  m_bOpenedFile(false), m_iCurrent(-1), m_iChainSteps(0)
 {
 }
 
 QVDialogueTree::~QVDialogueTree() = default;
 
 QVDialogueTree::QVDialogueTree(const QVDialogueTree& other)
-	: m_Revision(other.m_Revision),
-	  m_Speaker(other.m_Speaker),
-	  m_vecCameraOffset(other.m_vecCameraOffset),
+	: m_Revision(other.m_Revision), m_Speaker(other.m_Speaker), m_vecCameraOffset(other.m_vecCameraOffset),
 	  m_flFOV(other.m_flFOV),
 	  m_pParser(other.m_pParser ? std::make_unique<QVTextFileParser>(*other.m_pParser) : nullptr),
-	  m_pOwner(other.m_pOwner),
-	  m_pfnError(other.m_pfnError),
-	  m_pfnTagCheck(other.m_pfnTagCheck),
-	  m_pfnGive(other.m_pfnGive),
-	  m_pfnEventCheck(other.m_pfnEventCheck),
-	  m_pfnSpare(other.m_pfnSpare),
-	  m_bLoaded(other.m_bLoaded),
-	  m_bOpenedFile(other.m_bOpenedFile),
-	  m_iCurrent(other.m_iCurrent),
-	  m_iChainSteps(other.m_iChainSteps),
-	  m_Responses(other.m_Responses),
-	  m_Answers(other.m_Answers),
-	  m_Tags(other.m_Tags),
-	  m_EventChecks(other.m_EventChecks),
-	  m_GiveItems(other.m_GiveItems),
-	  m_MinigameFile(other.m_MinigameFile),
-	  m_MinigameName(other.m_MinigameName),
-	  m_MinigameTrigger(other.m_MinigameTrigger),
-	  m_MinigameParams(other.m_MinigameParams)
+	  m_pOwner(other.m_pOwner), m_pfnError(other.m_pfnError), m_pfnTagCheck(other.m_pfnTagCheck),
+	  m_pfnGive(other.m_pfnGive), m_pfnEventCheck(other.m_pfnEventCheck), m_pfnSpare(other.m_pfnSpare),
+	  m_bLoaded(other.m_bLoaded), m_bOpenedFile(other.m_bOpenedFile), m_iCurrent(other.m_iCurrent),
+	  m_iChainSteps(other.m_iChainSteps), m_Responses(other.m_Responses), m_Answers(other.m_Answers),
+	  m_Tags(other.m_Tags), m_EventChecks(other.m_EventChecks), m_GiveItems(other.m_GiveItems),
+	  m_MinigameFile(other.m_MinigameFile), m_MinigameName(other.m_MinigameName),
+	  m_MinigameTrigger(other.m_MinigameTrigger), m_MinigameParams(other.m_MinigameParams)
 {
 }
 
@@ -105,11 +85,9 @@ bool QVDialogueTree::ReportError(const std::string& message) const
 	return false;
 }
 
-
 namespace
 {
-template <typename T>
-const T* Element(const std::vector<T>& table, int index)
+template <typename T> const T* Element(const std::vector<T>& table, int index)
 {
 	if (index < 0 || index >= static_cast<int>(table.size()))
 		return nullptr;
@@ -117,7 +95,10 @@ const T* Element(const std::vector<T>& table, int index)
 }
 } // namespace
 
-const QVDialogueTree::Response* QVDialogueTree::GetResponseRecord(int number) const { return Element(m_Responses, number); }
+const QVDialogueTree::Response* QVDialogueTree::GetResponseRecord(int number) const
+{
+	return Element(m_Responses, number);
+}
 const QVDialogueTree::GiveItem* QVDialogueTree::GetGiveItem(int index) const { return Element(m_GiveItems, index); }
 const QVDialogueTree::Answer* QVDialogueTree::GetAnswerRecord(int index) const { return Element(m_Answers, index); }
 const QVDialogueTag* QVDialogueTree::GetTagRecord(int index) const { return Element(m_Tags, index); }

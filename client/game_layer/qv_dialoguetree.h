@@ -53,12 +53,12 @@ struct QVDialogueTag
 // an older one. The differences are these switches.
 struct QVDialogueRevision
 {
-	bool bCameraHeaders = true;		 // "ca" camera and "fo" field-of-view headers after the speaker
-	bool bChainJumps = true;		 // follow tag jumps until a response stays (else one step)
-	bool bCheckNumbering = false;	 // responses must be numbered 0, 1, 2, ... in order
+	bool bCameraHeaders = true;   // "ca" camera and "fo" field-of-view headers after the speaker
+	bool bChainJumps = true;      // follow tag jumps until a response stays (else one step)
+	bool bCheckNumbering = false; // responses must be numbered 0, 1, 2, ... in order
 	bool bAllowLessThanInStrings = false;
 	bool bActionsThroughTagCheck = false; // minigames and outputs go to the tag check, not the owner
-	bool bTesterTexts = false;		 // open failures name no file and keep going; no closing newline
+	bool bTesterTexts = false;            // open failures name no file and keep going; no closing newline
 	std::string minigameFolder = kQVDialogueFolder;
 
 	static QVDialogueRevision Client();

@@ -55,7 +55,8 @@ void LoadAndWalk(const std::string& path, bool tester, qvfuzz::Rng& rng)
 	tree.SetErrorCallback([&](const char* text) { errorBytes += strlen(text); });
 	tree.SetTagCheckCallback([&](const QVDialogueTag& tag, int) { return tag.text.size() < 4096 && rng.OneIn(2); });
 	tree.SetEventCheckCallback([&](const QVDialogueTag&) { return rng.OneIn(2); });
-	tree.SetGiveCallback([&](const char* a, const char* b, const char* c) { errorBytes += strlen(a) + strlen(b) + strlen(c); });
+	tree.SetGiveCallback([&](const char* a, const char* b, const char* c)
+						 { errorBytes += strlen(a) + strlen(b) + strlen(c); });
 
 	tree.Load(path.c_str());
 	tree.Reset();
@@ -86,42 +87,73 @@ TEST(QVDialogueTreeFuzz, MutatedFilesLoadOrFailAndWalksStayInside)
 	std::vector<std::string> seeds;
 	for (const char* name : {"walk.txt", "checks.txt", "numbering.txt"})
 		seeds.push_back(ReadFile(FixtureDir() + name));
-	seeds.push_back("\"S\" camera<1,2,3> fov<40>\n0. \"q\" <i \"Key\" 1 !> (\"a.vcd\")\n\ta) \"x\" <1>\n1. \"r\" <o \"Out\" 0>\n"
-	                "\t--<0>\n*\n0. \"A\" \"a.tga\" \"b.tga\"\n1. \"B\" \"c.tga\" \"d.tga\"\n");
+	seeds.push_back(
+		"\"S\" camera<1,2,3> fov<40>\n0. \"q\" <i \"Key\" 1 !> (\"a.vcd\")\n\ta) \"x\" <1>\n1. \"r\" <o \"Out\" 0>\n"
+		"\t--<0>\n*\n0. \"A\" \"a.tga\" \"b.tga\"\n1. \"B\" \"c.tga\" \"d.tga\"\n");
 	for (const std::string& s : seeds)
 		ASSERT_FALSE(s.empty());
 
-	qvfuzz::Mutator mutator({"<e \"", "<ig \"", "<ir \"", "<m \"TrashGame.txt\" ", "<o \"", "<i \"", " !>", ">", "<",
-	                         "--<", "a) \"", "0. \"", "9999. \"", "10000. \"", "2147483648. \"", "*\n", "0. \"A\"",
-	                         "(\"", "\")", "camera<", "fov<"});
+	qvfuzz::Mutator mutator({"<e \"",
+							 "<ig \"",
+							 "<ir \"",
+							 "<m \"TrashGame.txt\" ",
+							 "<o \"",
+							 "<i \"",
+							 " !>",
+							 ">",
+							 "<",
+							 "--<",
+							 "a) \"",
+							 "0. \"",
+							 "9999. \"",
+							 "10000. \"",
+							 "2147483648. \"",
+							 "*\n",
+							 "0. \"A\"",
+							 "(\"",
+							 "\")",
+							 "camera<",
+							 "fov<"});
 	const std::string path = testing::TempDir() + "qv_dialogue_fuzz_" + std::to_string(getpid()) + ".txt";
 	qvfuzz::Campaign campaign(seeds, mutator);
-	int inputs = campaign.Run(qvfuzz::Iterations(800), [&](const std::string& input, qvfuzz::Rng& rng) {
-		std::ofstream(path, std::ios::binary | std::ios::trunc) << input;
-		qv::LogCapture quiet;
-		for (bool tester : {false, true})
-			LoadAndWalk(path, tester, rng);
+	int inputs = campaign.Run(qvfuzz::Iterations(800),
+							  [&](const std::string& input, qvfuzz::Rng& rng)
+							  {
+								  std::ofstream(path, std::ios::binary | std::ios::trunc) << input;
+								  qv::LogCapture quiet;
+								  for (bool tester : {false, true})
+									  LoadAndWalk(path, tester, rng);
 
-		// The reader's own digests over the text as it is, NULs and all.
-		QVTextFileParser parser;
-		parser.LoadText(input, rng.OneIn(2), true);
-		std::string s;
-		int i = 0;
-		float f = 0;
-		for (int guard = 0; guard < 64 && parser.PeekChar() != '\0'; ++guard)
-		{
-			switch (rng.Below(5))
-			{
-			case 0: parser.DigestString(s, true); break;
-			case 1: parser.DigestInt(i, true); break;
-			case 2: parser.DigestFloat(f, true); break;
-			case 3: parser.SkipTo('"', rng.OneIn(2)); break;
-			default: parser.Advance(static_cast<int>(rng.Below(8)) - 2); break;
-			}
-			ASSERT_GE(parser.GetPosition(), 0);
-			ASSERT_LT(parser.GetPosition(), parser.GetLength());
-		}
-	});
+								  // The reader's own digests over the text as it is, NULs and all.
+								  QVTextFileParser parser;
+								  parser.LoadText(input, rng.OneIn(2), true);
+								  std::string s;
+								  int i = 0;
+								  float f = 0;
+								  for (int guard = 0; guard < 64 && parser.PeekChar() != '\0'; ++guard)
+								  {
+									  switch (rng.Below(5))
+									  {
+									  case 0:
+										  parser.DigestString(s, true);
+										  break;
+									  case 1:
+										  parser.DigestInt(i, true);
+										  break;
+									  case 2:
+										  parser.DigestFloat(f, true);
+										  break;
+									  case 3:
+										  parser.SkipTo('"', rng.OneIn(2));
+										  break;
+									  default:
+										  parser.Advance(static_cast<int>(rng.Below(8)) - 2);
+										  break;
+									  }
+									  ASSERT_GE(parser.GetPosition(), 0);
+									  ASSERT_LT(parser.GetPosition(), parser.GetLength());
+								  }
+							  });
 	unlink(path.c_str());
 	if (!qvfuzz::Replaying())
 	{

@@ -199,9 +199,9 @@ void QVDialogueTree::ParseTag(Response& response, bool& drop)
 		response.eventCheck = static_cast<int>(m_EventChecks.size()) - 1;
 		return;
 	case 'i':
-		tag.kind = second == 'g' ? QV_DIALOGUE_TAG_GIVE_ITEM
-			: second == 'r'		 ? QV_DIALOGUE_TAG_REMOVE_ITEM
-								 : QV_DIALOGUE_TAG_CHECK_ITEM;
+		tag.kind = second == 'g'   ? QV_DIALOGUE_TAG_GIVE_ITEM
+				   : second == 'r' ? QV_DIALOGUE_TAG_REMOVE_ITEM
+								   : QV_DIALOGUE_TAG_CHECK_ITEM;
 		if (tag.kind == QV_DIALOGUE_TAG_GIVE_ITEM && !IsDigit(tag.text.c_str()[0]))
 			ReportError("Item Give Tag given with non-digit identifier\n");
 		break;

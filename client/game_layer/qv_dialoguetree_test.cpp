@@ -67,24 +67,28 @@ struct Recorder : IQVDialogueOwner
 	{
 		tree.SetOwner(this);
 		tree.SetErrorCallback([this](const char* text) { log.push_back("error " + Headline(text)); });
-		tree.SetEventCheckCallback([this](const QVDialogueTag& check) {
-			bool yes = NextCheck();
-			log.push_back("event " + check.text + (yes ? " yes" : " no"));
-			return yes;
-		});
-		tree.SetTagCheckCallback([this](const QVDialogueTag& tag, int kind) {
-			if (kind == QV_DIALOGUE_ACTION_MINIGAME || kind == QV_DIALOGUE_ACTION_OUTPUT)
+		tree.SetEventCheckCallback(
+			[this](const QVDialogueTag& check)
 			{
-				log.push_back(std::string(kind == QV_DIALOGUE_ACTION_MINIGAME ? "minigame " : "output ") + tag.text);
-				return true;
-			}
-			bool yes = NextCheck();
-			log.push_back("check " + std::to_string(kind) + " " + tag.text + (yes ? " yes" : " no"));
-			return yes;
-		});
-		tree.SetGiveCallback([this](const char* a, const char* b, const char* c) {
-			log.push_back("give " + std::string(a) + " " + b + " " + c);
-		});
+				bool yes = NextCheck();
+				log.push_back("event " + check.text + (yes ? " yes" : " no"));
+				return yes;
+			});
+		tree.SetTagCheckCallback(
+			[this](const QVDialogueTag& tag, int kind)
+			{
+				if (kind == QV_DIALOGUE_ACTION_MINIGAME || kind == QV_DIALOGUE_ACTION_OUTPUT)
+				{
+					log.push_back(std::string(kind == QV_DIALOGUE_ACTION_MINIGAME ? "minigame " : "output ") +
+								  tag.text);
+					return true;
+				}
+				bool yes = NextCheck();
+				log.push_back("check " + std::to_string(kind) + " " + tag.text + (yes ? " yes" : " no"));
+				return yes;
+			});
+		tree.SetGiveCallback([this](const char* a, const char* b, const char* c)
+							 { log.push_back("give " + std::string(a) + " " + b + " " + c); });
 	}
 };
 
@@ -98,7 +102,7 @@ QVDialogueRevision Revision(bool tester, const std::string& minigameFolder)
 std::string TagText(const QVDialogueTag& t, bool withKind)
 {
 	return "[" + (withKind ? std::to_string(t.kind) + "," : std::string()) + t.text.c_str() + "," +
-		std::to_string(t.next) + (t.close ? ",!" : "") + "]";
+		   std::to_string(t.next) + (t.close ? ",!" : "") + "]";
 }
 
 // One line per table entry, so a whole parse compares at once.
@@ -123,7 +127,7 @@ Lines Dump(const QVDialogueTree& tree)
 		{
 			const QVDialogueTree::Answer* a = tree.GetAnswerRecord(r.answers[static_cast<size_t>(i)]);
 			line += " a[" + (a->closing ? std::string("close") : std::string(a->text.c_str())) + "->" +
-				std::to_string(a->target) + "]";
+					std::to_string(a->target) + "]";
 		}
 		out.push_back(line);
 	}
@@ -173,12 +177,7 @@ TEST(QVDialogueTree, LoadTable)
 		 true,
 		 {"0:q t[0,Pen,3]"},
 		 {}},
-		{"tag without its next response",
-		 "\"S\" 0. \"q\" <i \"Pen\">",
-		 false,
-		 true,
-		 {"0:q t[0,Pen,-1]"},
-		 {}},
+		{"tag without its next response", "\"S\" 0. \"q\" <i \"Pen\">", false, true, {"0:q t[0,Pen,-1]"}, {}},
 		{"give list numbered 0, 1, 3",
 		 "\"S\" 0.\"q\" * 0. \"a\" \"b\" \"c\" 1. \"d\" \"e\" \"f.tga\" 3. \"g\" \"h\" \"i\"",
 		 false,
@@ -191,8 +190,13 @@ TEST(QVDialogueTree, LoadTable)
 		 true,
 		 {"0:q t[2,key,-1]"},
 		 {"Item Give Tag given with non-digit identifier"}},
-		{"missing speaker", "0. \"q\"", false, true, {"0:q"}, {"PARSER:  Attempting to digest string starting at non \"",
-																   "Failed parsing name of speaker at start of file"}},
+		{"missing speaker",
+		 "0. \"q\"",
+		 false,
+		 true,
+		 {"0:q"},
+		 {"PARSER:  Attempting to digest string starting at non \"",
+		  "Failed parsing name of speaker at start of file"}},
 		{"unterminated string stops at the end of the text",
 		 "\"S\" 0. \"Halt! Who goes there?",
 		 false,
@@ -206,9 +210,17 @@ TEST(QVDialogueTree, LoadTable)
 		 true,
 		 {"0:q a[x->-1] a[close->-1]"},
 		 {"Error digesting response index for answer", "Error digesting response index for closing answer"}},
-		{"response number too large", "\"S\" 99999999999. \"big\" a) \"x\" <0>", false, true, {},
+		{"response number too large",
+		 "\"S\" 99999999999. \"big\" a) \"x\" <0>",
+		 false,
+		 true,
+		 {},
 		 {"Response number 2147483647 is too large, responses are numbered 0 to 9999"}},
-		{"unrecognised character fails the load", "\"S\" 0. \"q\" # 1. \"r\"", false, false, {"0:q"},
+		{"unrecognised character fails the load",
+		 "\"S\" 0. \"q\" # 1. \"r\"",
+		 false,
+		 false,
+		 {"0:q"},
 		 {"Unrecognnized character digested"}},
 		{"wrong fixed character is reported and stepped over",
 		 "\"S\" 0. \"q\" (\"note\"] a) \"x\" <0]",
@@ -234,8 +246,9 @@ TEST(QVDialogueTree, LoadTable)
 		 true,
 		 {"0:"},
 		 {"TEXTFILE:  Found < in parse string, invalid character, you are likely missing a quotation mark",
-		  "Error Digesting string for response", "TEXTFILE:  Found end of text in parse string, you are likely "
-												 "missing a quotation mark",
+		  "Error Digesting string for response",
+		  "TEXTFILE:  Found end of text in parse string, you are likely "
+		  "missing a quotation mark",
 		  "Unrecognnized character digested"}},
 		{"tester: '<' is allowed in strings", "\"S\" 0. \"a<b\"", true, true, {"0:a<b"}, {}},
 		{"tester: responses must be numbered from 0",
@@ -294,8 +307,9 @@ TEST(QVDialogueTree, WalkFixturesInBothRevisions)
 		std::vector<int> choices;
 		Lines expected;
 	};
-	const Lines walkLog = {"show Good morning. Can I help you? (clerk_hello.vcd)", "show Down the hall, next to the plant.",
-						   "show Have a nice day.", "owner 0", "show Good morning. Can I help you? (clerk_hello.vcd)"};
+	const Lines walkLog = {"show Good morning. Can I help you? (clerk_hello.vcd)",
+						   "show Down the hall, next to the plant.", "show Have a nice day.", "owner 0",
+						   "show Good morning. Can I help you? (clerk_hello.vcd)"};
 	const Case cases[] = {
 		{"walk.txt", false, {}, {0, 0, 0}, walkLog},
 		{"walk.txt", true, {}, {0, 0, 0}, walkLog},
@@ -313,10 +327,10 @@ TEST(QVDialogueTree, WalkFixturesInBothRevisions)
 		 {0, 0, 1, 1},
 		 {1, 0, 1, 0, 0, 0},
 		 {"event ReportDone no", "show Did you finish the report?", "give OfficeKey key.tga key_selected.tga",
-		  "show Good work. Take this key.", "check 1 Stapler no", "show Bring me my stapler.",
-		  "minigame TrashGame.txt", "show Now go throw out the trash.", "output BossDone", "owner 0",
-		  "show Report back when you are done.", "owner 0", "event ReportDone yes", "show Good work. Take this key.",
-		  "check 1 Stapler yes", "show Now go throw out the trash."}},
+		  "show Good work. Take this key.", "check 1 Stapler no", "show Bring me my stapler.", "minigame TrashGame.txt",
+		  "show Now go throw out the trash.", "output BossDone", "owner 0", "show Report back when you are done.",
+		  "owner 0", "event ReportDone yes", "show Good work. Take this key.", "check 1 Stapler yes",
+		  "show Now go throw out the trash."}},
 		{"numbering.txt", false, {}, {}, {"show "}},
 		{"numbering.txt",
 		 true,
@@ -334,7 +348,8 @@ TEST(QVDialogueTree, WalkFixturesInBothRevisions)
 		host.checks = c.checks;
 		ASSERT_TRUE(tree.Load((FixtureDir() + c.fixture).c_str()));
 		ASSERT_TRUE(tree.Reset());
-		auto show = [&] {
+		auto show = [&]
+		{
 			std::string line = "show " + std::string(tree.GetResponse());
 			if (const char* chor = tree.GetChorFile())
 				line += " (" + std::string(chor) + ")";
@@ -446,24 +461,64 @@ TEST(QVDialogueTree, BadReferencesDuringTheWalk)
 		int current;
 	};
 	const Case cases[] = {
-		{"answer names a missing response", "\"S\" 0. \"q\" a) \"go\" <7>", false, {}, 0, false,
-		 {"show q", "error Response 7 does not exist, staying at response 0"}, 0},
-		{"closing answer names a missing response", "\"S\" 0. \"q\" --<7>", true, {}, 0, false,
-		 {"show q", "owner 0", "error Response 7 does not exist, staying at response 0"}, 0},
+		{"answer names a missing response",
+		 "\"S\" 0. \"q\" a) \"go\" <7>",
+		 false,
+		 {},
+		 0,
+		 false,
+		 {"show q", "error Response 7 does not exist, staying at response 0"},
+		 0},
+		{"closing answer names a missing response",
+		 "\"S\" 0. \"q\" --<7>",
+		 true,
+		 {},
+		 0,
+		 false,
+		 {"show q", "owner 0", "error Response 7 does not exist, staying at response 0"},
+		 0},
 		{"answer index out of range", "\"S\" 0. \"q\" a) \"go\" <0>", false, {}, 4, false, {"show q"}, 0},
-		{"tag jumps to a missing response", "\"S\" 0. \"q\" <i \"Pen\" 9>", false, {1}, -1, true,
-		 {"check 0 Pen yes", "error Response 9 does not exist, staying at response 0", "show q"}, 0},
-		{"give tag names a missing entry", "\"S\" 0. \"q\" <ig \"3\" -1> * 0. \"a\" \"b\" \"c\"", false, {}, -1,
-		 true, {"error Item give tag names \"3\", which is not an entry of the give list", "show q"}, 0},
-		{"give tag with a non-digit identifier", "\"S\" 0. \"q\" <ig \"key\" -1> * 0. \"a\" \"b\" \"c\"", true, {},
-		 -1, true,
+		{"tag jumps to a missing response",
+		 "\"S\" 0. \"q\" <i \"Pen\" 9>",
+		 false,
+		 {1},
+		 -1,
+		 true,
+		 {"check 0 Pen yes", "error Response 9 does not exist, staying at response 0", "show q"},
+		 0},
+		{"give tag names a missing entry",
+		 "\"S\" 0. \"q\" <ig \"3\" -1> * 0. \"a\" \"b\" \"c\"",
+		 false,
+		 {},
+		 -1,
+		 true,
+		 {"error Item give tag names \"3\", which is not an entry of the give list", "show q"},
+		 0},
+		{"give tag with a non-digit identifier",
+		 "\"S\" 0. \"q\" <ig \"key\" -1> * 0. \"a\" \"b\" \"c\"",
+		 true,
+		 {},
+		 -1,
+		 true,
 		 {"error Item Give Tag given with non-digit identifier",
 		  "error Item give tag names \"key\", which is not an entry of the give list", "show q"},
 		 0},
-		{"tester: passing event check without a target", "\"S\" 0. \"q\" <e \"Fire\" -1>", true, {1}, -1, true,
-		 {"event Fire yes", "error Event check \"Fire\" passed but names no response to go to", "show q"}, 0},
-		{"tester: passing event check that closes", "\"S\" 0. \"q\" <e \"Fire\" -1!>", true, {1}, -1, true,
-		 {"event Fire yes", "owner 0", "show q"}, 0},
+		{"tester: passing event check without a target",
+		 "\"S\" 0. \"q\" <e \"Fire\" -1>",
+		 true,
+		 {1},
+		 -1,
+		 true,
+		 {"event Fire yes", "error Event check \"Fire\" passed but names no response to go to", "show q"},
+		 0},
+		{"tester: passing event check that closes",
+		 "\"S\" 0. \"q\" <e \"Fire\" -1!>",
+		 true,
+		 {1},
+		 -1,
+		 true,
+		 {"event Fire yes", "owner 0", "show q"},
+		 0},
 	};
 	int index = 0;
 	for (const Case& c : cases)
@@ -497,12 +552,16 @@ TEST(QVDialogueTree, ErrorReportText)
 		tree.SetErrorCallback([&](const char* t) { text += t; });
 		EXPECT_FALSE(tree.Load(path.c_str()));
 		std::string end = tester ? "" : "\n";
-		EXPECT_EQ(text, "ERROR: Unrecognnized character digested\n\nOn Character: #\nCharacter Number: 8Nearby:  \"S\"0.\"q\"#xyz" + end);
+		EXPECT_EQ(
+			text,
+			"ERROR: Unrecognnized character digested\n\nOn Character: #\nCharacter Number: 8Nearby:  \"S\"0.\"q\"#xyz" +
+				end);
 
 		text.clear();
 		EXPECT_FALSE(tree.Reset());
 		EXPECT_EQ(text, "ERROR: Attempting to reset a dialoguetree which is not loaded\n\nOn Character: #\n"
-						"Character Number: 8Nearby:  \"S\"0.\"q\"#xyz" + end);
+						"Character Number: 8Nearby:  \"S\"0.\"q\"#xyz" +
+							end);
 	}
 
 	// Near the middle of a longer text the report shows ten characters before and nine after.

@@ -67,7 +67,8 @@ void QVTextFileParser::Append(const std::string& source, bool skipWhitespace, bo
 			continue;
 		if (c == '"')
 			inQuotes = !inQuotes;
-		if (skipWhitespace && (c == ' ' || c == '\t' || c == '\n' || c == '\r') && !(inQuotes && keepWhitespaceInQuotes))
+		if (skipWhitespace && (c == ' ' || c == '\t' || c == '\n' || c == '\r') &&
+			!(inQuotes && keepWhitespaceInQuotes))
 			continue;
 		m_Buffer.push_back(c);
 	}
@@ -150,7 +151,8 @@ bool QVTextFileParser::SkipTo(char c, bool consume)
 bool QVTextFileParser::DigestString(std::string& out, bool consume)
 {
 	int marker = consume ? -1 : PushMarker();
-	auto fail = [&](const char* message) {
+	auto fail = [&](const char* message)
+	{
 		out.clear();
 		ReportError(message);
 		if (!consume)
@@ -174,7 +176,8 @@ bool QVTextFileParser::DigestString(std::string& out, bool consume)
 			if (c == '\0')
 				return fail("TEXTFILE:  Found end of text in parse string, you are likely missing a quotation mark\n");
 			if (c == '<' && !m_bAllowLessThan)
-				return fail("TEXTFILE:  Found < in parse string, invalid character, you are likely missing a quotation mark\n");
+				return fail(
+					"TEXTFILE:  Found < in parse string, invalid character, you are likely missing a quotation mark\n");
 			out.push_back(c);
 			Advance();
 		}

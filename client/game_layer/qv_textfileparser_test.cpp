@@ -16,7 +16,10 @@ struct ParserFixture
 	QVTextFileParser parser;
 	std::string errors;
 
-	ParserFixture() { parser.SetErrorCallback([this](const char* text) { errors += text; }); }
+	ParserFixture()
+	{
+		parser.SetErrorCallback([this](const char* text) { errors += text; });
+	}
 	void Load(const std::string& text) { parser.LoadText(text, true, true); }
 };
 

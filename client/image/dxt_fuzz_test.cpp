@@ -34,42 +34,47 @@ TEST(DxtFuzz, ArbitraryBlocksDecodeInsideTheirDestinations)
 	seeds.push_back(seeds[0] + seeds[1] + seeds[2] + seeds[1]);
 	const ImageFormat sources[] = {IMAGE_FORMAT_DXT1, IMAGE_FORMAT_DXT3, IMAGE_FORMAT_DXT5};
 	qvfuzz::Campaign campaign(seeds);
-	int inputs = campaign.Run(qvfuzz::Iterations(3000), [&](const std::string& input, qvfuzz::Rng& rng) {
-		qv::LogCapture quiet;
-		const ImageFormat source = sources[rng.Below(3)];
-		const int width = 1 + static_cast<int>(rng.Below(13));
-		const int height = 1 + static_cast<int>(rng.Below(13));
-		const size_t blockBytes = static_cast<size_t>(ImageByteSize(width, height, source));
-		std::unique_ptr<uint8_t[]> blocks(new uint8_t[blockBytes]);
-		for (size_t i = 0; i < blockBytes; ++i)
-			blocks[i] = input.empty() ? 0 : static_cast<uint8_t>(input[i % input.size()]);
+	int inputs =
+		campaign.Run(qvfuzz::Iterations(3000),
+					 [&](const std::string& input, qvfuzz::Rng& rng)
+					 {
+						 qv::LogCapture quiet;
+						 const ImageFormat source = sources[rng.Below(3)];
+						 const int width = 1 + static_cast<int>(rng.Below(13));
+						 const int height = 1 + static_cast<int>(rng.Below(13));
+						 const size_t blockBytes = static_cast<size_t>(ImageByteSize(width, height, source));
+						 std::unique_ptr<uint8_t[]> blocks(new uint8_t[blockBytes]);
+						 for (size_t i = 0; i < blockBytes; ++i)
+							 blocks[i] = input.empty() ? 0 : static_cast<uint8_t>(input[i % input.size()]);
 
-		const ImageFormat destination = static_cast<ImageFormat>(rng.Below(NUM_IMAGE_FORMATS));
-		const size_t room = static_cast<size_t>(ImageByteSize(width, height, destination));
-		std::vector<uint8_t> converted(room + 16, 0xA5);
-		bool ok = ConvertPixelFormat(blocks.get(), source, converted.data(), destination, width, height);
-		ASSERT_TRUE(GuardIntact(converted, room)) << "to format " << destination << " at " << width << "x" << height;
+						 const ImageFormat destination = static_cast<ImageFormat>(rng.Below(NUM_IMAGE_FORMATS));
+						 const size_t room = static_cast<size_t>(ImageByteSize(width, height, destination));
+						 std::vector<uint8_t> converted(room + 16, 0xA5);
+						 bool ok =
+							 ConvertPixelFormat(blocks.get(), source, converted.data(), destination, width, height);
+						 ASSERT_TRUE(GuardIntact(converted, room))
+							 << "to format " << destination << " at " << width << "x" << height;
 
-		DxtSurfaceDesc in;
-		memset(&in, 0, sizeof(in));
-		in.width = uint32_t(width);
-		in.height = uint32_t(height);
-		in.surface = blocks.get();
-		in.pixelFormat.fourCC = DXT_BLOCK_FOURCC;
-		in.pixelFormat.rgbBitCount = DxtEncodeFlagsFor(source);
-		DxtSurfaceDesc out;
-		memset(&out, 0, sizeof(out));
-		const size_t pixelBytes = static_cast<size_t>(UncompressedImageSize(&in));
-		std::vector<uint8_t> decoded(pixelBytes + 16, 0xA5);
-		ASSERT_TRUE(DecompressBlocks(&in, &out, decoded.data()));
-		ASSERT_TRUE(GuardIntact(decoded, pixelBytes)) << width << "x" << height;
+						 DxtSurfaceDesc in;
+						 memset(&in, 0, sizeof(in));
+						 in.width = uint32_t(width);
+						 in.height = uint32_t(height);
+						 in.surface = blocks.get();
+						 in.pixelFormat.fourCC = DXT_BLOCK_FOURCC;
+						 in.pixelFormat.rgbBitCount = DxtEncodeFlagsFor(source);
+						 DxtSurfaceDesc out;
+						 memset(&out, 0, sizeof(out));
+						 const size_t pixelBytes = static_cast<size_t>(UncompressedImageSize(&in));
+						 std::vector<uint8_t> decoded(pixelBytes + 16, 0xA5);
+						 ASSERT_TRUE(DecompressBlocks(&in, &out, decoded.data()));
+						 ASSERT_TRUE(GuardIntact(decoded, pixelBytes)) << width << "x" << height;
 
-		if (ok && destination == IMAGE_FORMAT_BGRA8888)
-		{
-			for (size_t p = 0; p < size_t(width) * size_t(height); ++p)
-				ASSERT_EQ(converted[p * 4 + 3], decoded[p * 4 + 3]) << "alpha of pixel " << p;
-		}
-	});
+						 if (ok && destination == IMAGE_FORMAT_BGRA8888)
+						 {
+							 for (size_t p = 0; p < size_t(width) * size_t(height); ++p)
+								 ASSERT_EQ(converted[p * 4 + 3], decoded[p * 4 + 3]) << "alpha of pixel " << p;
+						 }
+					 });
 	EXPECT_GT(inputs, qvfuzz::Iterations(3000));
 }
 } // namespace

@@ -68,11 +68,11 @@ void BuildSolidTable()
 struct BlockSamples
 {
 	int count = 0;
-	double rgb[16][3];      // unweighted, 0..1
-	float alpha[16];        // 0..1
-	int map[16];            // block position -> sample, or -1
-	int alphaNibble[16];    // explicit alpha per position (0 outside the image)
-	bool leftOut = false;   // an existing pixel was not made a sample
+	double rgb[16][3];    // unweighted, 0..1
+	float alpha[16];      // 0..1
+	int map[16];          // block position -> sample, or -1
+	int alphaNibble[16];  // explicit alpha per position (0 outside the image)
+	bool leftOut = false; // an existing pixel was not made a sample
 };
 
 // Distinct weighted colours of a block with their share of the samples.
@@ -369,7 +369,7 @@ struct ColorContext
 };
 
 void Quantize(const ColorContext& ctx, const ColorSet& set, const double e0[3], const double e1[3], int paletteSize,
-              QuantResult& out)
+			  QuantResult& out)
 {
 	int choice[2][3][2];
 	const double* ends[2] = {e0, e1};
@@ -422,7 +422,7 @@ void Quantize(const ColorContext& ctx, const ColorSet& set, const double e0[3], 
 			for (int k = 0; k < paletteSize; ++k)
 			{
 				const double d0 = pal[k][0] - set.col[i][0], d1 = pal[k][1] - set.col[i][1],
-				             d2 = pal[k][2] - set.col[i][2];
+							 d2 = pal[k][2] - set.col[i][2];
 				const double d = d0 * d0 + d1 * d1 + d2 * d2;
 				best = d < best ? d : best;
 			}
@@ -492,7 +492,8 @@ void ClusterFit(const ColorSet& set, const int* order, int positions, const doub
 	}
 	// alpha2, beta2 and ab are the sums of w(1-t)^2, w t^2 and w t(1-t) over the
 	// colours, ax the sum of (1-t) x; the sum of t x is the total less ax.
-	auto consider = [&](double alpha2, double beta2, double ab, const double* ax, const int* bounds) {
+	auto consider = [&](double alpha2, double beta2, double ab, const double* ax, const int* bounds)
+	{
 		const double det = alpha2 * beta2 - ab * ab;
 		if (std::fabs(det) < 1e-18)
 			return;
@@ -510,8 +511,7 @@ void ClusterFit(const ColorSet& set, const int* order, int positions, const doub
 			return;
 		bool inside = true;
 		for (int c = 0; c < 3; ++c)
-			inside = inside && e0[c] >= slackLo[c] && e1[c] >= slackLo[c] && e0[c] <= slackHi[c] &&
-			         e1[c] <= slackHi[c];
+			inside = inside && e0[c] >= slackLo[c] && e1[c] >= slackLo[c] && e0[c] <= slackHi[c] && e1[c] <= slackHi[c];
 		EndpointFit& keep = inside ? fit : outside;
 		if (err < keep.error)
 		{
@@ -538,8 +538,7 @@ void ClusterFit(const ColorSet& set, const int* order, int positions, const doub
 				const int bounds[4] = {0, i, j, n};
 				for (int c = 0; c < 3; ++c)
 					ax[c] = (X[i][c] + X[j][c]) * 0.5;
-				consider(0.75 * W[i] + 0.25 * W[j], Wn - 0.25 * W[i] - 0.75 * W[j], 0.25 * (W[j] - W[i]), ax,
-				         bounds);
+				consider(0.75 * W[i] + 0.25 * W[j], Wn - 0.25 * W[i] - 0.75 * W[j], 0.25 * (W[j] - W[i]), ax, bounds);
 				continue;
 			}
 			for (int k = j; k <= n; ++k)
@@ -549,7 +548,7 @@ void ClusterFit(const ColorSet& set, const int* order, int positions, const doub
 				for (int c = 0; c < 3; ++c)
 					ax[c] = (X[i][c] + X[j][c] + X[k][c]) * (1.0 / 3.0);
 				consider((5 * W[i] + 3 * W[j] + W[k]) * (1.0 / 9.0), Wn - (W[i] + 3 * W[j] + 5 * W[k]) * (1.0 / 9.0),
-				         (W[k] - W[i]) * (2.0 / 9.0), ax, bounds);
+						 (W[k] - W[i]) * (2.0 / 9.0), ax, bounds);
 			}
 		}
 	}
@@ -682,14 +681,15 @@ void ClampEndpoints(const ColorContext& ctx, EndpointFit& fit)
 
 // Quantises the fitted endpoints and their variants; the best becomes `out`.
 void TryEndpointVariants(const ColorContext& ctx, const ColorSet& set, const EndpointFit& fit, int mode,
-                         QuantResult& out)
+						 QuantResult& out)
 {
 	const double* a = fit.e0;
 	const double* b = fit.e1;
 	const bool fourOnly = ctx.alphaWritten;
 	const int first = (fit.used == 4 || fourOnly) && mode == 4 ? 4 : 3;
 	Quantize(ctx, set, a, b, first, out);
-	auto attempt = [&](double s0a, double s0b, double s1a, double s1b, int size) {
+	auto attempt = [&](double s0a, double s0b, double s1a, double s1b, int size)
+	{
 		if (size == 3 && fourOnly)
 			return;
 		if (size == 4 && mode != 4)
@@ -762,7 +762,8 @@ void FitSolid(const ColorContext& ctx, const BlockSamples& s, int mode, int q0[3
 				for (int v = t - 1; v >= 0 && down < 0; --v)
 					if (held[v] >= 0)
 						down = v;
-			auto cost = [&](int v) {
+			auto cost = [&](int v)
+			{
 				double e = 0;
 				for (int k = 0; k < s.count; ++k)
 				{
@@ -876,7 +877,7 @@ void WriteColorBlock(const ColorContext& ctx, const BlockSamples& s, int mode, u
 						}
 					}
 				const double dir[3] = {set.col[fb][0] - set.col[fa][0], set.col[fb][1] - set.col[fa][1],
-				                       set.col[fb][2] - set.col[fa][2]};
+									   set.col[fb][2] - set.col[fa][2]};
 				OrderAlong(set, dir, false, order);
 				RefinePass(set, positions, ctx.w, order, second);
 				fit = second.error <= first.error ? second : first;
@@ -952,7 +953,7 @@ struct Channel
 void SetAlphaReference(int value) { g_AlphaReference = value < 0 ? 0 : (value > 255 ? 255 : value); }
 
 bool CompressBlocks(const DxtSurfaceDesc* input, const uint8_t* palette, DxtSurfaceDesc* output, void* destination,
-                    uint32_t flags, const float weights[3])
+					uint32_t flags, const float weights[3])
 {
 	if (!input || !output || !destination || !input->surface)
 		return false;

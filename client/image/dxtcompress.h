@@ -65,7 +65,7 @@ void SetAlphaReference(int value);
 // result in `output`. `weights` scale red, green and blue in the fit.
 // False, writing nothing, for a descriptor it cannot read.
 bool CompressBlocks(const DxtSurfaceDesc* input, const uint8_t* palette, DxtSurfaceDesc* output, void* destination,
-                    uint32_t flags, const float weights[3]);
+					uint32_t flags, const float weights[3]);
 
 // Bytes of the 32-bit image a block surface decodes to.
 int64_t UncompressedImageSize(const DxtSurfaceDesc* desc);

@@ -33,21 +33,22 @@ std::vector<Image> TestImages()
 	Image photo{"photo", 37, 19, {}};
 	Image stripes{"stripes", 24, 20, {}};
 	uint32_t seed = 12345;
-	auto noise = [&]() {
+	auto noise = [&]()
+	{
 		seed = seed * 1664525u + 1013904223u;
 		return double(seed >> 24) / 255.0 - 0.5;
 	};
 	for (int y = 0; y < 32; ++y)
 		for (int x = 0; x < 32; ++x)
 			gradient.rgba.insert(gradient.rgba.end(),
-			                     {Clamp(x * 8), Clamp(y * 8), Clamp(255 - (x + y) * 4), Clamp(x * 4 + y * 4)});
+								 {Clamp(x * 8), Clamp(y * 8), Clamp(255 - (x + y) * 4), Clamp(x * 4 + y * 4)});
 	for (int y = 0; y < photo.h; ++y)
 		for (int x = 0; x < photo.w; ++x)
 		{
 			const double base = 128 + 60 * std::sin(x * 0.3) * std::cos(y * 0.2);
 			photo.rgba.insert(photo.rgba.end(),
-			                  {Clamp(base + 20 * noise()), Clamp(base * 0.8 + 30 + 20 * noise()),
-			                   Clamp(200 - base * 0.5 + 20 * noise()), Clamp(128 + 100 * std::sin(x * 0.5 + y * 0.1))});
+							  {Clamp(base + 20 * noise()), Clamp(base * 0.8 + 30 + 20 * noise()),
+							   Clamp(200 - base * 0.5 + 20 * noise()), Clamp(128 + 100 * std::sin(x * 0.5 + y * 0.1))});
 		}
 	// Two colours a block at most, split along diagonals.
 	for (int y = 0; y < stripes.h; ++y)
@@ -132,7 +133,8 @@ Bytes NaiveDxt1(const Bytes& rgba, int w, int h)
 				}
 			}
 			auto pack = [](const int* v) {
-				return uint16_t(((v[0] * 31 + 127) / 255) << 11 | ((v[1] * 63 + 127) / 255) << 5 | (v[2] * 31 + 127) / 255);
+				return uint16_t(((v[0] * 31 + 127) / 255) << 11 | ((v[1] * 63 + 127) / 255) << 5 |
+								(v[2] * 31 + 127) / 255);
 			};
 			uint16_t c0 = pack(hi), c1 = pack(lo);
 			if (c0 == c1)
@@ -207,8 +209,8 @@ TEST(DxtCompress, RoundTripErrorStaysBounded)
 			if (fmt.f != IMAGE_FORMAT_DXT3)
 			{
 				Bytes viaConvert(img.rgba.size());
-				ASSERT_TRUE(ConvertPixelFormat(blocks.data(), fmt.f, viaConvert.data(), IMAGE_FORMAT_RGBA8888, img.w,
-				                               img.h));
+				ASSERT_TRUE(
+					ConvertPixelFormat(blocks.data(), fmt.f, viaConvert.data(), IMAGE_FORMAT_RGBA8888, img.w, img.h));
 				EXPECT_EQ(back, viaConvert);
 			}
 		}
@@ -222,8 +224,8 @@ TEST(DxtCompress, SolidColourBlocksAreExact)
 	{
 		for (ImageFormat f : {IMAGE_FORMAT_DXT1, IMAGE_FORMAT_DXT3, IMAGE_FORMAT_DXT5})
 		{
-			SCOPED_TRACE(testing::Message() << int(c[0]) << "," << int(c[1]) << "," << int(c[2]) << " "
-			                                << ImageFormatInfoOf(f).m_pName);
+			SCOPED_TRACE(testing::Message()
+						 << int(c[0]) << "," << int(c[1]) << "," << int(c[2]) << " " << ImageFormatInfoOf(f).m_pName);
 			Bytes rgba;
 			for (int i = 0; i < 16; ++i)
 				rgba.insert(rgba.end(), {c[0], c[1], c[2], 255});

@@ -336,7 +336,7 @@ bool DecodeBlocks(const uint8_t* src, ImageFormat srcFormat, uint8_t* dst, Image
 }
 
 bool CompressImage(const uint8_t* src, ImageFormat srcFormat, uint8_t* dst, ImageFormat dstFormat, int width,
-                   int height)
+				   int height)
 {
 	DxtSurfaceDesc in;
 	DxtSurfaceDesc out;
@@ -533,19 +533,18 @@ ImageRowConverterFn RowEncoderFor(ImageFormat format)
 }
 
 bool ConvertPixelFormat(const uint8_t* src, ImageFormat srcFormat, uint8_t* dst, ImageFormat dstFormat, int width,
-                        int height, int srcStride, int dstStride)
+						int height, int srcStride, int dstStride)
 {
 	if (srcFormat < 0 || srcFormat >= NUM_IMAGE_FORMATS || dstFormat < 0 || dstFormat >= NUM_IMAGE_FORMATS ||
-	    width < 0 || height < 0)
+		width < 0 || height < 0)
 		return false;
 	if (IsBlockFormat(dstFormat) && srcFormat == dstFormat)
 	{
 		memcpy(dst, src, size_t(ImageByteSize(width, height, dstFormat)));
 		return true;
 	}
-	if (IsBlockFormat(dstFormat) &&
-	    (srcFormat == IMAGE_FORMAT_RGBA8888 || srcFormat == IMAGE_FORMAT_RGB888 || srcFormat == IMAGE_FORMAT_BGRA8888 ||
-	     srcFormat == IMAGE_FORMAT_BGRX8888))
+	if (IsBlockFormat(dstFormat) && (srcFormat == IMAGE_FORMAT_RGBA8888 || srcFormat == IMAGE_FORMAT_RGB888 ||
+									 srcFormat == IMAGE_FORMAT_BGRA8888 || srcFormat == IMAGE_FORMAT_BGRX8888))
 	{
 		if (srcStride != 0 || dstStride != 0)
 			return false;

@@ -69,12 +69,12 @@ ImageRowConverterFn RowEncoderFor(ImageFormat format);
 
 // Strides are in bytes; 0 means packed. Block paths take packed images only.
 bool ConvertPixelFormat(const uint8_t* src, ImageFormat srcFormat, uint8_t* dst, ImageFormat dstFormat, int width,
-                        int height, int srcStride = 0, int dstStride = 0);
+						int height, int srcStride = 0, int dstStride = 0);
 
 // One mipmap level down: each destination size must be half the source's
 // (never below 1). Fails for formats that cannot be averaged byte by byte.
 bool HalveImage(const uint8_t* src, uint8_t* dst, ImageFormat format, int srcWidth, int srcHeight, int dstWidth,
-                int dstHeight);
+				int dstHeight);
 
 // Square images of size x size pixels; false for compressed formats.
 bool RotateSquareLeft(const uint8_t* src, uint8_t* dst, int size, ImageFormat format);

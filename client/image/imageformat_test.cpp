@@ -152,8 +152,8 @@ TEST(ImageFormat, ConvertRefusesPairingsWithoutAPath)
 		EXPECT_EQ(Bytes(64, 0x22), dst);
 	}
 	// Same-format copies: DXT1_ONEBITALPHA has no size, so nothing moves.
-	EXPECT_TRUE(ConvertPixelFormat(src.data(), IMAGE_FORMAT_DXT1_ONEBITALPHA, dst.data(),
-	                               IMAGE_FORMAT_DXT1_ONEBITALPHA, 4, 4));
+	EXPECT_TRUE(
+		ConvertPixelFormat(src.data(), IMAGE_FORMAT_DXT1_ONEBITALPHA, dst.data(), IMAGE_FORMAT_DXT1_ONEBITALPHA, 4, 4));
 	EXPECT_EQ(Bytes(64, 0x22), dst);
 	EXPECT_TRUE(ConvertPixelFormat(src.data(), IMAGE_FORMAT_RGB565, dst.data(), IMAGE_FORMAT_RGB565, 4, 4));
 	EXPECT_EQ(Bytes(32, 0x11), Bytes(dst.begin(), dst.begin() + 32));
@@ -167,7 +167,7 @@ TEST(ImageFormat, DecodesDxtBlocksIntoEveryLayout)
 	Bytes rgba(16 * 4, 0);
 	ASSERT_TRUE(ConvertPixelFormat(block.data(), IMAGE_FORMAT_DXT1, rgba.data(), IMAGE_FORMAT_RGBA8888, 4, 4));
 	EXPECT_EQ((Bytes{255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 0, 255, 255, 0}),
-	          Bytes(rgba.begin(), rgba.begin() + 16));
+			  Bytes(rgba.begin(), rgba.begin() + 16));
 
 	Bytes rgb(16 * 3);
 	ASSERT_TRUE(ConvertPixelFormat(block.data(), IMAGE_FORMAT_DXT1, rgb.data(), IMAGE_FORMAT_RGB888, 4, 4));
@@ -196,7 +196,7 @@ TEST(ImageFormat, DecodesDxtBlocksIntoEveryLayout)
 		four[b * 8 + 1] = four[b * 8 + 3] = uint8_t(0x10 * (b + 1)); // distinct colour per block, index 0
 	Bytes five(25 * 4 + 4, 0xAB);
 	ASSERT_TRUE(ConvertPixelFormat(four.data(), IMAGE_FORMAT_DXT1, five.data(), IMAGE_FORMAT_RGBA8888, 5, 5));
-	EXPECT_EQ(0x10, five[0]);              // first block: red 2
+	EXPECT_EQ(0x10, five[0]);               // first block: red 2
 	EXPECT_EQ(0x21, five[(0 * 5 + 4) * 4]); // top-right pixel from the second block: red 4
 	EXPECT_EQ(0x42, five[(4 * 5 + 4) * 4]); // bottom-right pixel from the fourth block: red 8
 	EXPECT_EQ(Bytes(4, 0xAB), Bytes(five.end() - 4, five.end()));
@@ -247,7 +247,8 @@ TEST(ImageFormat, RotationsAndFlipsOfSquares)
 		Bytes img(size_t(size * size) * 2);
 		for (int i = 0; i < size * size; ++i)
 			img[i * 2] = uint8_t(i), img[i * 2 + 1] = uint8_t(100 + i);
-		auto px = [&](const Bytes& b, int r, int c) { return Bytes(&b[(r * size + c) * 2], &b[(r * size + c) * 2 + 2]); };
+		auto px = [&](const Bytes& b, int r, int c)
+		{ return Bytes(&b[(r * size + c) * 2], &b[(r * size + c) * 2 + 2]); };
 
 		Bytes left(img.size()), inPlace = img;
 		ASSERT_TRUE(RotateSquareLeft(img.data(), left.data(), size, IMAGE_FORMAT_IA88));

@@ -67,7 +67,7 @@ inline bool SquareArgsOk(const void* a, const void* b, int size, ImageFormat for
 } // namespace
 
 bool HalveImage(const uint8_t* src, uint8_t* dst, ImageFormat format, int srcWidth, int srcHeight, int dstWidth,
-                int dstHeight)
+				int dstHeight)
 {
 	if (format < 0 || format >= NUM_IMAGE_FORMATS)
 		return false;

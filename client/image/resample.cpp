@@ -180,7 +180,7 @@ void Filter(const ResampleInfo& info, const Kernel& k, Variant variant, float* e
 
 // Area filter for any reduction, used where sizes are not powers of two.
 void ResampleArea(const uint8_t* src, int sw, int sh, uint8_t* dst, int dw, int dh, float sourceGamma,
-                  float destinationGamma)
+				  float destinationGamma)
 {
 	const float* L = LinearTable(sourceGamma);
 	const float scale255 = 1.0f / 255.0f;
@@ -248,8 +248,7 @@ void BuildLanczosKernel(float ratioX, float ratioY, float diameter, float* weigh
 	}
 }
 
-void ApplyGammaRemap(const uint8_t* src, uint8_t* dst, int width, int height, float sourceGamma,
-                     float destinationGamma)
+void ApplyGammaRemap(const uint8_t* src, uint8_t* dst, int width, int height, float sourceGamma, float destinationGamma)
 {
 	if (width <= 0 || height <= 0)
 		return;
@@ -288,8 +287,8 @@ bool ResampleImage(const ResampleInfo* info)
 		return true;
 	}
 	if (!IsPowerOfTwo(r.sourceWidth) || !IsPowerOfTwo(r.sourceHeight) || !IsPowerOfTwo(r.destinationWidth) ||
-	    !IsPowerOfTwo(r.destinationHeight) || r.destinationWidth > r.sourceWidth ||
-	    r.destinationHeight > r.sourceHeight)
+		!IsPowerOfTwo(r.destinationHeight) || r.destinationWidth > r.sourceWidth ||
+		r.destinationHeight > r.sourceHeight)
 		return false;
 	LinearTable(r.sourceGamma);
 	const int rx = r.sourceWidth / r.destinationWidth, ry = r.sourceHeight / r.destinationHeight;
@@ -342,7 +341,7 @@ bool ResampleImage(const ResampleInfo* info)
 }
 
 bool BuildMipChain(const uint8_t* src, uint8_t* dst, int width, int height, ImageFormat format, float sourceGamma,
-                   float destinationGamma, int levelCount)
+				   float destinationGamma, int levelCount)
 {
 	if (!src || !dst || width <= 0 || height <= 0 || levelCount < 0)
 		return false;

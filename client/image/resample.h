@@ -36,7 +36,7 @@ bool ResampleImage(const ResampleInfo* info);
 
 // Same-size gamma change of RGBA8888 pixels; source and destination may be one buffer.
 void ApplyGammaRemap(const uint8_t* src, uint8_t* dst, int width, int height, float sourceGamma,
-                     float destinationGamma);
+					 float destinationGamma);
 
 // Radial Lanczos-3 weights for the given reduction ratios, (diameter x ratioX)
 // x (diameter x ratioY) taps; alpha weights are the colour weights x ratioX x ratioY.
@@ -47,4 +47,4 @@ void BuildLanczosKernel(float ratioX, float ratioY, float diameter, float* weigh
 // A level count of 0 means down to 1x1. Sizes that are not powers of two are
 // filtered by area. False when a level cannot be produced in that format.
 bool BuildMipChain(const uint8_t* src, uint8_t* dst, int width, int height, ImageFormat format, float sourceGamma,
-                   float destinationGamma, int levelCount);
+				   float destinationGamma, int levelCount);

@@ -21,10 +21,10 @@ bool ReadTgaInfo(const char* fileName, int* width, int* height, ImageFormat* for
 // chain when asked). The destination holds ImageByteSize(maxWidth, maxHeight,
 // format, withMipmaps) bytes; a larger image fails and writes nothing.
 bool ReadTgaFile(uint8_t* destination, const char* fileName, int maxWidth, int maxHeight, ImageFormat format,
-                 float destinationGamma, bool withMipmaps);
+				 float destinationGamma, bool withMipmaps);
 // Reads from the buffer's get position; on success the position moves past the image.
 bool ReadTgaFromBuffer(uint8_t* destination, CByteBuffer& buffer, int maxWidth, int maxHeight, ImageFormat format,
-                       float destinationGamma, bool withMipmaps);
+					   float destinationGamma, bool withMipmaps);
 
 // Decodes to top-down RGBA8888 in `pixels` (resized to width x height x 4).
 bool ReadTgaPixels(CByteBuffer& buffer, std::vector<uint8_t>& pixels, int* width, int* height);
@@ -33,10 +33,10 @@ bool ReadTgaPixels(const char* fileName, std::vector<uint8_t>& pixels, int* widt
 // Source and destination formats must be equal: RGBA8888, RGB888 or I8. False
 // when the buffer cannot take the whole file (nothing is put then).
 bool WriteTgaToBuffer(const uint8_t* pixels, CByteBuffer& buffer, int width, int height, ImageFormat sourceFormat,
-                      ImageFormat destinationFormat);
+					  ImageFormat destinationFormat);
 // False when the file cannot be opened or not every byte is written.
 bool WriteTgaFile(const uint8_t* pixels, const char* fileName, int width, int height, ImageFormat sourceFormat,
-                  ImageFormat destinationFormat);
+				  ImageFormat destinationFormat);
 
 void PutLittleEndianShort(uint16_t value, CByteBuffer& buffer);
 

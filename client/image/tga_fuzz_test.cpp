@@ -58,59 +58,63 @@ TEST(TgaFuzz, MutatedFilesDecodeWithinTheirLimitsOrAreRefused)
 {
 	qvfuzz::Campaign campaign(Seeds());
 	int decoded = 0, converted = 0;
-	int inputs = campaign.Run(qvfuzz::Iterations(3000), [&](const std::string& input, qvfuzz::Rng& rng) {
-		qv::LogCapture quiet;
-		const int size = static_cast<int>(input.size());
-		std::unique_ptr<uint8_t[]> data(new uint8_t[input.size() ? input.size() : 1]);
-		memcpy(data.get(), input.data(), input.size());
-
-		// The RGBA reader, then the pixels written back and read again.
+	int inputs = campaign.Run(
+		qvfuzz::Iterations(3000),
+		[&](const std::string& input, qvfuzz::Rng& rng)
 		{
-			CByteBuffer buffer(data.get(), size, false, size);
-			std::vector<uint8_t> pixels;
-			int w = -1, h = -1;
-			if (ReadTgaPixels(buffer, pixels, &w, &h))
+			qv::LogCapture quiet;
+			const int size = static_cast<int>(input.size());
+			std::unique_ptr<uint8_t[]> data(new uint8_t[input.size() ? input.size() : 1]);
+			memcpy(data.get(), input.data(), input.size());
+
+			// The RGBA reader, then the pixels written back and read again.
 			{
-				++decoded;
-				ASSERT_GT(w, 0);
-				ASSERT_GT(h, 0);
-				ASSERT_EQ(pixels.size(), size_t(w) * size_t(h) * 4);
-				ASSERT_LE(buffer.TellGet(), size);
-				CByteBuffer out;
-				ASSERT_TRUE(WriteTgaToBuffer(pixels.data(), out, w, h, IMAGE_FORMAT_RGBA8888, IMAGE_FORMAT_RGBA8888));
-				std::vector<uint8_t> again;
-				int w2 = 0, h2 = 0;
-				ASSERT_TRUE(ReadTgaPixels(out, again, &w2, &h2));
-				ASSERT_EQ(w2, w);
-				ASSERT_EQ(h2, h);
-				ASSERT_EQ(again, pixels);
+				CByteBuffer buffer(data.get(), size, false, size);
+				std::vector<uint8_t> pixels;
+				int w = -1, h = -1;
+				if (ReadTgaPixels(buffer, pixels, &w, &h))
+				{
+					++decoded;
+					ASSERT_GT(w, 0);
+					ASSERT_GT(h, 0);
+					ASSERT_EQ(pixels.size(), size_t(w) * size_t(h) * 4);
+					ASSERT_LE(buffer.TellGet(), size);
+					CByteBuffer out;
+					ASSERT_TRUE(
+						WriteTgaToBuffer(pixels.data(), out, w, h, IMAGE_FORMAT_RGBA8888, IMAGE_FORMAT_RGBA8888));
+					std::vector<uint8_t> again;
+					int w2 = 0, h2 = 0;
+					ASSERT_TRUE(ReadTgaPixels(out, again, &w2, &h2));
+					ASSERT_EQ(w2, w);
+					ASSERT_EQ(h2, h);
+					ASSERT_EQ(again, pixels);
+				}
+				else
+				{
+					ASSERT_EQ(buffer.TellGet(), 0);
+				}
 			}
+
+			// The converting reader, into a destination sized for random limits.
+			const int maxWidth = static_cast<int>(rng.Below(14)) - 1;
+			const int maxHeight = static_cast<int>(rng.Below(10)) - 1;
+			const ImageFormat format = static_cast<ImageFormat>(static_cast<int>(rng.Below(NUM_IMAGE_FORMATS + 2)) - 1);
+			const bool mipmaps = rng.OneIn(3);
+			size_t room = 0;
+			if (format >= 0 && format < NUM_IMAGE_FORMATS && maxWidth > 0 && maxHeight > 0)
+				room = static_cast<size_t>(ImageByteSize(maxWidth, maxHeight, format, mipmaps));
+			Guarded destination(room);
+			CByteBuffer buffer(data.get(), size, false, size);
+			bool ok = ReadTgaFromBuffer(destination.bytes.data(), buffer, maxWidth, maxHeight, format, 2.2f, mipmaps);
+			ASSERT_TRUE(destination.Intact()) << "format " << format << " limits " << maxWidth << "x" << maxHeight;
+			ASSERT_LE(buffer.TellGet(), size);
+			if (ok)
+				++converted;
 			else
 			{
 				ASSERT_EQ(buffer.TellGet(), 0);
 			}
-		}
-
-		// The converting reader, into a destination sized for random limits.
-		const int maxWidth = static_cast<int>(rng.Below(14)) - 1;
-		const int maxHeight = static_cast<int>(rng.Below(10)) - 1;
-		const ImageFormat format = static_cast<ImageFormat>(static_cast<int>(rng.Below(NUM_IMAGE_FORMATS + 2)) - 1);
-		const bool mipmaps = rng.OneIn(3);
-		size_t room = 0;
-		if (format >= 0 && format < NUM_IMAGE_FORMATS && maxWidth > 0 && maxHeight > 0)
-			room = static_cast<size_t>(ImageByteSize(maxWidth, maxHeight, format, mipmaps));
-		Guarded destination(room);
-		CByteBuffer buffer(data.get(), size, false, size);
-		bool ok = ReadTgaFromBuffer(destination.bytes.data(), buffer, maxWidth, maxHeight, format, 2.2f, mipmaps);
-		ASSERT_TRUE(destination.Intact()) << "format " << format << " limits " << maxWidth << "x" << maxHeight;
-		ASSERT_LE(buffer.TellGet(), size);
-		if (ok)
-			++converted;
-		else
-		{
-			ASSERT_EQ(buffer.TellGet(), 0);
-		}
-	});
+		});
 	EXPECT_GT(inputs, qvfuzz::Iterations(3000));
 	// Most mutations break a file, but enough must still decode for the checks above to mean something.
 	EXPECT_GT(decoded, inputs / 20);

@@ -22,9 +22,9 @@ typedef std::vector<uint8_t> Bytes;
 const char* const kFixtureDir = "/client/image/testdata/";
 
 // The pixels the fixtures were made from (top row first).
-const uint8_t kRgb[15][3] = {{255, 0, 0},     {255, 0, 0},     {255, 0, 0},   {0, 255, 0},   {0, 0, 255},
-                             {255, 255, 255}, {255, 255, 255}, {0, 0, 0},     {0, 0, 0},     {10, 20, 30},
-                             {200, 100, 50},  {200, 100, 50},  {200, 100, 50}, {200, 100, 50}, {200, 100, 50}};
+const uint8_t kRgb[15][3] = {{255, 0, 0},     {255, 0, 0},     {255, 0, 0},    {0, 255, 0},    {0, 0, 255},
+							 {255, 255, 255}, {255, 255, 255}, {0, 0, 0},      {0, 0, 0},      {10, 20, 30},
+							 {200, 100, 50},  {200, 100, 50},  {200, 100, 50}, {200, 100, 50}, {200, 100, 50}};
 const uint8_t kAlpha[15] = {255, 255, 128, 0, 64, 255, 255, 10, 10, 200, 7, 7, 7, 7, 7};
 const uint8_t kGrey[15] = {0, 0, 0, 50, 100, 150, 150, 150, 150, 200, 255, 255, 1, 2, 3};
 
@@ -55,26 +55,26 @@ Bytes LoadFixture(const std::string& name)
 }
 
 Bytes MakeTga(int type, int width, int height, int depth, int descriptor, const Bytes& payload, int mapLength = 0,
-              int mapBits = 0, int idLength = 0)
+			  int mapBits = 0, int idLength = 0)
 {
 	Bytes t = {uint8_t(idLength),
-	           uint8_t(mapLength ? 1 : 0),
-	           uint8_t(type),
-	           0,
-	           0,
-	           uint8_t(mapLength),
-	           uint8_t(mapLength >> 8),
-	           uint8_t(mapBits),
-	           0,
-	           0,
-	           0,
-	           0,
-	           uint8_t(width),
-	           uint8_t(width >> 8),
-	           uint8_t(height),
-	           uint8_t(height >> 8),
-	           uint8_t(depth),
-	           uint8_t(descriptor)};
+			   uint8_t(mapLength ? 1 : 0),
+			   uint8_t(type),
+			   0,
+			   0,
+			   uint8_t(mapLength),
+			   uint8_t(mapLength >> 8),
+			   uint8_t(mapBits),
+			   0,
+			   0,
+			   0,
+			   0,
+			   uint8_t(width),
+			   uint8_t(width >> 8),
+			   uint8_t(height),
+			   uint8_t(height >> 8),
+			   uint8_t(depth),
+			   uint8_t(descriptor)};
 	t.insert(t.end(), payload.begin(), payload.end());
 	return t;
 }
@@ -128,7 +128,7 @@ CTestFileSystem g_TestFileSystem;
 void* TestFactory(const char* name, int* returnCode)
 {
 	return std::string(name) == BASEFILESYSTEM_INTERFACE_VERSION ? static_cast<IBaseFileSystem*>(&g_TestFileSystem)
-	                                                             : nullptr;
+																 : nullptr;
 }
 void* EmptyFactory(const char*, int*) { return nullptr; }
 
@@ -140,10 +140,14 @@ struct Fixture
 };
 
 const Fixture kFixtures[] = {
-	{"type1.tga", KIND_RGB, IMAGE_FORMAT_RGB888},         {"type9.tga", KIND_RGB, IMAGE_FORMAT_RGB888},
-	{"type2_24.tga", KIND_RGB, IMAGE_FORMAT_RGB888},      {"type10_24.tga", KIND_RGB, IMAGE_FORMAT_RGB888},
-	{"type2_32.tga", KIND_RGBA, IMAGE_FORMAT_RGBA8888},   {"type10_32.tga", KIND_RGBA, IMAGE_FORMAT_RGBA8888},
-	{"type10_32_topdown.tga", KIND_RGBA, IMAGE_FORMAT_RGBA8888}, {"type3.tga", KIND_GREY, IMAGE_FORMAT_I8},
+	{"type1.tga", KIND_RGB, IMAGE_FORMAT_RGB888},
+	{"type9.tga", KIND_RGB, IMAGE_FORMAT_RGB888},
+	{"type2_24.tga", KIND_RGB, IMAGE_FORMAT_RGB888},
+	{"type10_24.tga", KIND_RGB, IMAGE_FORMAT_RGB888},
+	{"type2_32.tga", KIND_RGBA, IMAGE_FORMAT_RGBA8888},
+	{"type10_32.tga", KIND_RGBA, IMAGE_FORMAT_RGBA8888},
+	{"type10_32_topdown.tga", KIND_RGBA, IMAGE_FORMAT_RGBA8888},
+	{"type3.tga", KIND_GREY, IMAGE_FORMAT_I8},
 };
 } // namespace
 

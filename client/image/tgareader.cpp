@@ -87,7 +87,7 @@ PixelRoutine RoutineFor(const TgaHeader& h, const char* name)
 		return ROUTINE_NONE;
 	}
 	if (routine == ROUTINE_PALETTE && h.colorMapEntryBits != 8 && h.colorMapEntryBits != 24 &&
-	    h.colorMapEntryBits != 32)
+		h.colorMapEntryBits != 32)
 	{
 		Warning("TGA %s: colour-map entries of %d bits are not supported\n", name, h.colorMapEntryBits);
 		return ROUTINE_NONE;
@@ -276,7 +276,7 @@ private:
 };
 
 bool DecodeFromMemory(uint8_t* destination, const uint8_t* data, size_t size, const char* name, int maxWidth,
-                      int maxHeight, ImageFormat format, float destinationGamma, bool withMipmaps, size_t* consumed)
+					  int maxHeight, ImageFormat format, float destinationGamma, bool withMipmaps, size_t* consumed)
 {
 	if (!destination || format < 0 || format >= NUM_IMAGE_FORMATS)
 		return false;
@@ -287,13 +287,13 @@ bool DecodeFromMemory(uint8_t* destination, const uint8_t* data, size_t size, co
 	// Compared in bytes: a chain or a block format can need more than the
 	// pixel count suggests.
 	if (maxWidth <= 0 || maxHeight <= 0 ||
-	    ImageByteSize(h.width, h.height, format, withMipmaps) > ImageByteSize(maxWidth, maxHeight, format, withMipmaps))
+		ImageByteSize(h.width, h.height, format, withMipmaps) > ImageByteSize(maxWidth, maxHeight, format, withMipmaps))
 		return false;
 	std::vector<uint8_t> pixels;
 	if (!decoder.DecodePixels(pixels))
 		return false;
 	if (!BuildMipChain(pixels.data(), destination, h.width, h.height, format, 2.2f, destinationGamma,
-	                   withMipmaps ? 0 : 1))
+					   withMipmaps ? 0 : 1))
 	{
 		Warning("TGA %s: cannot store the image as %s\n", name, ImageFormatInfoOf(format).m_pName);
 		return false;
@@ -333,8 +333,8 @@ inline size_t BufferBytes(CByteBuffer& buffer)
 
 bool BindTgaReaderFileSystem(CreateInterfaceFn factory)
 {
-	g_pReaderFileSystem = factory ? static_cast<IBaseFileSystem*>(factory(BASEFILESYSTEM_INTERFACE_VERSION, nullptr))
-	                              : nullptr;
+	g_pReaderFileSystem =
+		factory ? static_cast<IBaseFileSystem*>(factory(BASEFILESYSTEM_INTERFACE_VERSION, nullptr)) : nullptr;
 	return g_pReaderFileSystem != nullptr;
 }
 
@@ -364,28 +364,28 @@ bool ReadTgaInfo(const char* fileName, int* width, int* height, ImageFormat* for
 		*height = h.height;
 	if (format)
 		*format = routine == ROUTINE_24 ? IMAGE_FORMAT_BGR888
-		                                : (routine == ROUTINE_32 ? IMAGE_FORMAT_ABGR8888 : IMAGE_FORMAT_I8);
+										: (routine == ROUTINE_32 ? IMAGE_FORMAT_ABGR8888 : IMAGE_FORMAT_I8);
 	if (sourceGamma)
 		*sourceGamma = 2.2f;
 	return true;
 }
 
 bool ReadTgaFile(uint8_t* destination, const char* fileName, int maxWidth, int maxHeight, ImageFormat format,
-                 float destinationGamma, bool withMipmaps)
+				 float destinationGamma, bool withMipmaps)
 {
 	std::vector<uint8_t> data;
 	if (!LoadFile(fileName, data))
 		return false;
 	return DecodeFromMemory(destination, data.data(), data.size(), fileName, maxWidth, maxHeight, format,
-	                        destinationGamma, withMipmaps, nullptr);
+							destinationGamma, withMipmaps, nullptr);
 }
 
 bool ReadTgaFromBuffer(uint8_t* destination, CByteBuffer& buffer, int maxWidth, int maxHeight, ImageFormat format,
-                       float destinationGamma, bool withMipmaps)
+					   float destinationGamma, bool withMipmaps)
 {
 	size_t consumed = 0;
 	if (!DecodeFromMemory(destination, BufferData(buffer), BufferBytes(buffer), kBufferName, maxWidth, maxHeight,
-	                      format, destinationGamma, withMipmaps, &consumed))
+						  format, destinationGamma, withMipmaps, &consumed))
 		return false;
 	buffer.SeekGet(CByteBuffer::SEEK_CURRENT, int(consumed));
 	return true;

@@ -14,8 +14,8 @@ IBaseFileSystem* g_pWriterFileSystem = nullptr;
 
 bool BindTgaWriterFileSystem(CreateInterfaceFn factory)
 {
-	g_pWriterFileSystem = factory ? static_cast<IBaseFileSystem*>(factory(BASEFILESYSTEM_INTERFACE_VERSION, nullptr))
-	                              : nullptr;
+	g_pWriterFileSystem =
+		factory ? static_cast<IBaseFileSystem*>(factory(BASEFILESYSTEM_INTERFACE_VERSION, nullptr)) : nullptr;
 	return g_pWriterFileSystem != nullptr;
 }
 
@@ -26,7 +26,7 @@ void PutLittleEndianShort(uint16_t value, CByteBuffer& buffer)
 }
 
 bool WriteTgaToBuffer(const uint8_t* pixels, CByteBuffer& buffer, int width, int height, ImageFormat sourceFormat,
-                      ImageFormat destinationFormat)
+					  ImageFormat destinationFormat)
 {
 	if (!pixels || sourceFormat != destinationFormat)
 		return false;
@@ -57,9 +57,24 @@ bool WriteTgaToBuffer(const uint8_t* pixels, CByteBuffer& buffer, int width, int
 	if (!buffer.CheckPut(int(total)))
 		return false;
 
-	const uint8_t header[18] = {0, 0, uint8_t(imageType), 0, 0, 0, 0, 0, 0, 0, 0, 0,
-	                            uint8_t(width), uint8_t(width >> 8), uint8_t(height), uint8_t(height >> 8),
-	                            uint8_t(depth), 0};
+	const uint8_t header[18] = {0,
+								0,
+								uint8_t(imageType),
+								0,
+								0,
+								0,
+								0,
+								0,
+								0,
+								0,
+								0,
+								0,
+								uint8_t(width),
+								uint8_t(width >> 8),
+								uint8_t(height),
+								uint8_t(height >> 8),
+								uint8_t(depth),
+								0};
 	buffer.Put(header, 18);
 	const size_t srcRow = size_t(width) * size_t(bpp);
 	std::vector<uint8_t> row(size_t(width) * 4);
@@ -84,7 +99,7 @@ bool WriteTgaToBuffer(const uint8_t* pixels, CByteBuffer& buffer, int width, int
 }
 
 bool WriteTgaFile(const uint8_t* pixels, const char* fileName, int width, int height, ImageFormat sourceFormat,
-                  ImageFormat destinationFormat)
+				  ImageFormat destinationFormat)
 {
 	if (!g_pWriterFileSystem || !fileName)
 		return false;

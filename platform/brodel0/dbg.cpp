@@ -31,13 +31,13 @@ void Spew(SpewType_t type, int level, const char* fmt, va_list args)
 }
 } // namespace
 
-#define QV_SPEW(type, level)                                                                        \
-	do                                                                                              \
-	{                                                                                               \
-		va_list args;                                                                               \
-		va_start(args, fmt);                                                                        \
-		Spew(type, level, fmt, args);                                                               \
-		va_end(args);                                                                               \
+#define QV_SPEW(type, level)                                                                                           \
+	do                                                                                                                 \
+	{                                                                                                                  \
+		va_list args;                                                                                                  \
+		va_start(args, fmt);                                                                                           \
+		Spew(type, level, fmt, args);                                                                                  \
+		va_end(args);                                                                                                  \
 	} while (0)
 
 void Msg(const char* fmt, ...) { QV_SPEW(SPEW_MESSAGE, 0); }

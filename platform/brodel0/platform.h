@@ -14,8 +14,7 @@ struct CPUInformation
 	int32_t m_Size;
 	uint8_t m_nLogicalProcessors;
 	uint8_t m_nPhysicalProcessors;
-	bool m_bRDTSC : 1, m_bCMOV : 1, m_bFCMOV : 1, m_bSSE : 1, m_bSSE2 : 1, m_b3DNow : 1, m_bMMX : 1,
-		m_bHT : 1;
+	bool m_bRDTSC : 1, m_bCMOV : 1, m_bFCMOV : 1, m_bSSE : 1, m_bSSE2 : 1, m_b3DNow : 1, m_bMMX : 1, m_bHT : 1;
 	int64_t m_Speed;
 	const char* m_szProcessorID;
 };

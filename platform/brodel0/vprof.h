@@ -31,7 +31,7 @@ public:
 
 #define QV_VPROF_CAT2(a, b) a##b
 #define QV_VPROF_CAT(a, b) QV_VPROF_CAT2(a, b)
-#define VPROF_BUDGET(name, group)                                                                   \
-	static CVProfNode* QV_VPROF_CAT(qvVProfNode_, __LINE__) = VProfGetNode(name, group);            \
+#define VPROF_BUDGET(name, group)                                                                                      \
+	static CVProfNode* QV_VPROF_CAT(qvVProfNode_, __LINE__) = VProfGetNode(name, group);                               \
 	CVProfScope QV_VPROF_CAT(qvVProfScope_, __LINE__)(QV_VPROF_CAT(qvVProfNode_, __LINE__))
 #define VPROF(name) VPROF_BUDGET(name, VPROF_BUDGETGROUP_OTHER_UNACCOUNTED)

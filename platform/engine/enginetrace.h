@@ -35,7 +35,7 @@ public:
 	virtual int GetPointContents(const Vector& position, IHandleEntity** entity) = 0;
 	// The ray against one entity only.
 	virtual void ClipRayToEntity(const Ray& ray, unsigned int contentsMask, IHandleEntity* entity,
-	                             TraceResult* trace) = 0;
+								 TraceResult* trace) = 0;
 	// The ray against everything whose contents share a bit with the mask and
 	// that the filter (may be null: everything) lets it hit.
 	virtual void TraceRay(const Ray& ray, unsigned int contentsMask, ITraceFilter* filter, TraceResult* trace) = 0;

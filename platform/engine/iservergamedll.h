@@ -16,10 +16,10 @@ class IServerGameDLL
 {
 public:
 	virtual bool DLLInit(CreateInterfaceFn engineFactory, CreateInterfaceFn physicsFactory,
-	                     CreateInterfaceFn fileSystemFactory, ServerGlobals* globals) = 0;
+						 CreateInterfaceFn fileSystemFactory, ServerGlobals* globals) = 0;
 	virtual bool GameInit() = 0;
-	virtual bool LevelInit(const char* mapName, const char* mapEntities, const char* oldLevel,
-	                       const char* landmarkName, bool loadGame, bool background) = 0;
+	virtual bool LevelInit(const char* mapName, const char* mapEntities, const char* oldLevel, const char* landmarkName,
+						   bool loadGame, bool background) = 0;
 	virtual void ServerActivate(edict_t* edictList, int edictCount, int clientMax) = 0;
 	virtual void GameFrame(bool simulating) = 0;
 	virtual void PreClientUpdate(bool simulating) = 0;
@@ -32,9 +32,9 @@ public:
 	virtual void CreateNetworkStringTables() = 0;
 	virtual CSaveRestoreData* SaveInit(int size) = 0;
 	virtual void SaveWriteFields(CSaveRestoreData* saveData, const char* name, void* base, datamap_t* map,
-	                             typedescription_t* fields, int fieldCount) = 0;
+								 typedescription_t* fields, int fieldCount) = 0;
 	virtual void SaveReadFields(CSaveRestoreData* saveData, const char* name, void* base, datamap_t* map,
-	                            typedescription_t* fields, int fieldCount) = 0;
+								typedescription_t* fields, int fieldCount) = 0;
 	virtual void SaveGlobalState(CSaveRestoreData* saveData) = 0;
 	virtual void RestoreGlobalState(CSaveRestoreData* saveData) = 0;
 	virtual void PreSave(CSaveRestoreData* saveData) = 0;

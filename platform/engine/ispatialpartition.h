@@ -64,7 +64,7 @@ public:
 	virtual void Insert(SpatialPartitionListMask_t listMask, SpatialPartitionHandle_t handle) = 0;
 	virtual void Remove(SpatialPartitionListMask_t listMask, SpatialPartitionHandle_t handle) = 0;
 	virtual void RemoveAndInsert(SpatialPartitionListMask_t removeMask, SpatialPartitionListMask_t insertMask,
-	                             SpatialPartitionHandle_t handle) = 0;
+								 SpatialPartitionHandle_t handle) = 0;
 	// Out of every list.
 	virtual void Remove(SpatialPartitionHandle_t handle) = 0;
 
@@ -87,13 +87,13 @@ public:
 	// the shape, once, until the enumerator stops it. A coarse test may also
 	// report elements that merely lie near the shape.
 	virtual void EnumerateElementsInBox(SpatialPartitionListMask_t listMask, const Vector& mins, const Vector& maxs,
-	                                    bool coarseTest, IPartitionEnumerator* enumerator) = 0;
+										bool coarseTest, IPartitionEnumerator* enumerator) = 0;
 	virtual void EnumerateElementsInSphere(SpatialPartitionListMask_t listMask, const Vector& origin, float radius,
-	                                       bool coarseTest, IPartitionEnumerator* enumerator) = 0;
+										   bool coarseTest, IPartitionEnumerator* enumerator) = 0;
 	virtual void EnumerateElementsAlongRay(SpatialPartitionListMask_t listMask, const Ray& ray, bool coarseTest,
-	                                       IPartitionEnumerator* enumerator) = 0;
+										   IPartitionEnumerator* enumerator) = 0;
 	virtual void EnumerateElementsAtPoint(SpatialPartitionListMask_t listMask, const Vector& point, bool coarseTest,
-	                                      IPartitionEnumerator* enumerator) = 0;
+										  IPartitionEnumerator* enumerator) = 0;
 
 protected:
 	~ISpatialPartition() = default;

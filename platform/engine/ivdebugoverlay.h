@@ -6,13 +6,13 @@ class IVDebugOverlay
 {
 public:
 	virtual void AddLineOverlay(const float* origin, const float* dest, int r, int g, int b, bool noDepthTest,
-	                            float duration) = 0;
-	virtual void AddBoxOverlay(const float* origin, const float* mins, const float* maxs, const float* angles,
-	                           int r, int g, int b, int a, float duration) = 0;
+								float duration) = 0;
+	virtual void AddBoxOverlay(const float* origin, const float* mins, const float* maxs, const float* angles, int r,
+							   int g, int b, int a, float duration) = 0;
 	virtual void AddTextOverlay(const float* origin, float duration, const char* text) = 0;
 	// Text drawn over an entity at a line offset below its origin.
 	virtual void AddEntityTextOverlay(int entityIndex, int lineOffset, float duration, int r, int g, int b, int a,
-	                                  const char* text) = 0;
+									  const char* text) = 0;
 
 protected:
 	~IVDebugOverlay() = default;

@@ -209,7 +209,7 @@ public:
 	virtual void PreCollision(vcollisionevent_t* event) = 0;
 	virtual void PostCollision(vcollisionevent_t* event) = 0;
 	virtual void Friction(IPhysicsObject* object, float energy, int surfaceProps, int surfacePropsHit,
-	                      IPhysicsCollisionData* data) = 0;
+						  IPhysicsCollisionData* data) = 0;
 	virtual void StartTouch(IPhysicsObject* object1, IPhysicsObject* object2, IPhysicsCollisionData* data) = 0;
 	virtual void EndTouch(IPhysicsObject* object1, IPhysicsObject* object2, IPhysicsCollisionData* data) = 0;
 	virtual void FluidStartTouch(IPhysicsObject* object, IPhysicsFluidController* fluid) = 0;
@@ -225,10 +225,9 @@ protected:
 class IPhysicsCollisionSolver
 {
 public:
-	virtual int ShouldCollide(IPhysicsObject* object0, IPhysicsObject* object1, void* gameData0,
-	                          void* gameData1) = 0;
+	virtual int ShouldCollide(IPhysicsObject* object0, IPhysicsObject* object1, void* gameData0, void* gameData1) = 0;
 	virtual int ShouldSolvePenetration(IPhysicsObject* object0, IPhysicsObject* object1, void* gameData0,
-	                                   void* gameData1, float dt) = 0;
+									   void* gameData1, float dt) = 0;
 	virtual bool ShouldFreezeObject(IPhysicsObject* object) = 0;
 	virtual int AdditionalCollisionChecksThisTick(int currentChecksDone) = 0;
 
@@ -260,7 +259,7 @@ class IMotionEvent
 {
 public:
 	virtual simresult_e Simulate(IPhysicsMotionController* controller, IPhysicsObject* object, float deltaTime,
-	                             Vector& linear, Vector& angular) = 0;
+								 Vector& linear, Vector& angular) = 0;
 
 protected:
 	~IMotionEvent() = default;
@@ -360,9 +359,9 @@ public:
 
 	// A shadow follows a target the game sets instead of falling under gravity.
 	virtual void SetShadow(float maxSpeed, float maxAngularSpeed, bool allowPhysicsMovement,
-	                       bool allowPhysicsRotation) = 0;
+						   bool allowPhysicsRotation) = 0;
 	virtual void UpdateShadow(const Vector& targetPosition, const QAngle& targetAngles, bool tempDisableGravity,
-	                          float timeOffset) = 0;
+							  float timeOffset) = 0;
 	// Non-zero, with the shadow's target, for an object that has a shadow.
 	virtual int GetShadowPosition(Vector* position, QAngle* angles) const = 0;
 
@@ -472,35 +471,35 @@ public:
 
 	// Moving objects start asleep.
 	virtual IPhysicsObject* CreatePolyObject(const CPhysCollide* collide, int materialIndex, const Vector& position,
-	                                         const QAngle& angles, objectparams_t* params) = 0;
+											 const QAngle& angles, objectparams_t* params) = 0;
 	virtual IPhysicsObject* CreatePolyObjectStatic(const CPhysCollide* collide, int materialIndex,
-	                                               const Vector& position, const QAngle& angles,
-	                                               objectparams_t* params) = 0;
+												   const Vector& position, const QAngle& angles,
+												   objectparams_t* params) = 0;
 	virtual IPhysicsObject* CreateSphereObject(float radius, int materialIndex, const Vector& position,
-	                                           const QAngle& angles, objectparams_t* params, bool isStatic) = 0;
+											   const QAngle& angles, objectparams_t* params, bool isStatic) = 0;
 	virtual void DestroyObject(IPhysicsObject* object) = 0;
 
 	virtual IPhysicsConstraint* CreateRagdollConstraint(IPhysicsObject* reference, IPhysicsObject* attached,
-	                                                    IPhysicsConstraintGroup* group,
-	                                                    const constraint_ragdollparams_t& params) = 0;
+														IPhysicsConstraintGroup* group,
+														const constraint_ragdollparams_t& params) = 0;
 	virtual IPhysicsConstraint* CreateHingeConstraint(IPhysicsObject* reference, IPhysicsObject* attached,
-	                                                  IPhysicsConstraintGroup* group,
-	                                                  const constraint_hingeparams_t& params) = 0;
+													  IPhysicsConstraintGroup* group,
+													  const constraint_hingeparams_t& params) = 0;
 	virtual IPhysicsConstraint* CreateFixedConstraint(IPhysicsObject* reference, IPhysicsObject* attached,
-	                                                  IPhysicsConstraintGroup* group,
-	                                                  const constraint_fixedparams_t& params) = 0;
+													  IPhysicsConstraintGroup* group,
+													  const constraint_fixedparams_t& params) = 0;
 	virtual IPhysicsConstraint* CreateSlidingConstraint(IPhysicsObject* reference, IPhysicsObject* attached,
-	                                                    IPhysicsConstraintGroup* group,
-	                                                    const constraint_slidingparams_t& params) = 0;
+														IPhysicsConstraintGroup* group,
+														const constraint_slidingparams_t& params) = 0;
 	virtual IPhysicsConstraint* CreateBallsocketConstraint(IPhysicsObject* reference, IPhysicsObject* attached,
-	                                                       IPhysicsConstraintGroup* group,
-	                                                       const constraint_ballsocketparams_t& params) = 0;
+														   IPhysicsConstraintGroup* group,
+														   const constraint_ballsocketparams_t& params) = 0;
 	virtual IPhysicsConstraint* CreatePulleyConstraint(IPhysicsObject* reference, IPhysicsObject* attached,
-	                                                   IPhysicsConstraintGroup* group,
-	                                                   const constraint_pulleyparams_t& params) = 0;
+													   IPhysicsConstraintGroup* group,
+													   const constraint_pulleyparams_t& params) = 0;
 	virtual IPhysicsConstraint* CreateLengthConstraint(IPhysicsObject* reference, IPhysicsObject* attached,
-	                                                   IPhysicsConstraintGroup* group,
-	                                                   const constraint_lengthparams_t& params) = 0;
+													   IPhysicsConstraintGroup* group,
+													   const constraint_lengthparams_t& params) = 0;
 	virtual void DestroyConstraint(IPhysicsConstraint* constraint) = 0;
 	virtual IPhysicsConstraintGroup* CreateConstraintGroup(const constraint_groupparams_t& params) = 0;
 	virtual void DestroyConstraintGroup(IPhysicsConstraintGroup* group) = 0;
@@ -568,14 +567,14 @@ public:
 	virtual void DestroyCollide(CPhysCollide* collide) = 0;
 	// World bounds of the model placed at origin with angles.
 	virtual void CollideGetAABB(Vector* mins, Vector* maxs, const CPhysCollide* collide, const Vector& origin,
-	                            const QAngle& angles) = 0;
+								const QAngle& angles) = 0;
 	virtual void CollideGetMassCenter(const CPhysCollide* collide, Vector* outMassCenter) = 0;
 	virtual int CollideIndex(const CPhysCollide* collide) = 0;
 	// The model's farthest point along direction, in world space.
 	virtual Vector CollideGetExtent(const CPhysCollide* collide, const Vector& origin, const QAngle& angles,
-	                                const Vector& direction) = 0;
+									const Vector& direction) = 0;
 	virtual void TraceBox(const Ray& ray, const CPhysCollide* collide, const Vector& origin, const QAngle& angles,
-	                      TraceResult* trace) = 0;
+						  TraceResult* trace) = 0;
 
 protected:
 	~IPhysicsCollision() = default;
@@ -590,7 +589,7 @@ public:
 	// -1 when there is no such surface.
 	virtual int GetSurfaceIndex(const char* surfacePropName) const = 0;
 	virtual void GetPhysicsProperties(int surfaceDataIndex, float* density, float* thickness, float* friction,
-	                                  float* elasticity) const = 0;
+									  float* elasticity) const = 0;
 	// An index out of range answers the "default" surface.
 	virtual surfacedata_t* GetSurfaceData(int surfaceDataIndex) = 0;
 	virtual const char* GetString(unsigned short stringTableIndex) const = 0;

@@ -121,10 +121,7 @@ void CHostConsole::Reset()
 	m_execDepth = 0;
 }
 
-const char* CHostConsole::Argv(int index) const
-{
-	return index >= 0 && index < Argc() ? m_args[index].c_str() : "";
-}
+const char* CHostConsole::Argv(int index) const { return index >= 0 && index < Argc() ? m_args[index].c_str() : ""; }
 
 void CHostConsole::RunCommand(const std::string& command)
 {
@@ -155,7 +152,8 @@ void CHostConsole::RunCommand(const std::string& command)
 
 void CHostConsole::Exec(const std::string& name)
 {
-	if (name.find("..") != std::string::npos || name[0] == '/' || name[0] == '\\' || name.find(':') != std::string::npos)
+	if (name.find("..") != std::string::npos || name[0] == '/' || name[0] == '\\' ||
+		name.find(':') != std::string::npos)
 	{
 		Warning("exec %s: only files under cfg/ can be run\n", name.c_str());
 		return;

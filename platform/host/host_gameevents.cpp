@@ -96,8 +96,8 @@ public:
 			token = m_text[m_pos++];
 			return true;
 		}
-		while (m_pos < m_text.size() && !isspace(static_cast<unsigned char>(m_text[m_pos])) &&
-		       m_text[m_pos] != '{' && m_text[m_pos] != '}' && m_text[m_pos] != '"')
+		while (m_pos < m_text.size() && !isspace(static_cast<unsigned char>(m_text[m_pos])) && m_text[m_pos] != '{' &&
+			   m_text[m_pos] != '}' && m_text[m_pos] != '"')
 			token += m_text[m_pos++];
 		return true;
 	}

@@ -30,32 +30,35 @@ TEST(GameEventsFuzz, MutatedDeclarationsAreReadOrRefused)
 		"// relay events\nrelay { relay_fired { name string value float } relay_reset { } }",
 	};
 	qvfuzz::Campaign campaign(seeds, qvfuzz::Mutator({"\"short\"", "\"string\"", "{ }", "\"\"", "//\n"}));
-	int inputs = campaign.Run(qvfuzz::Iterations(3000), [](const std::string& input, qvfuzz::Rng&) {
-		qv::LogCapture quiet;
-		CHostGameEventManager events;
-		const int count = events.LoadEventsFromText("fuzz.res", input);
-		ASSERT_GE(count, 0);
-		ASSERT_LE(events.DeclaredCount(), count);
-		// A second reading of the same text declares the same events again.
-		ASSERT_EQ(events.LoadEventsFromText("fuzz.res", input), count);
+	int inputs =
+		campaign.Run(qvfuzz::Iterations(3000),
+					 [](const std::string& input, qvfuzz::Rng&)
+					 {
+						 qv::LogCapture quiet;
+						 CHostGameEventManager events;
+						 const int count = events.LoadEventsFromText("fuzz.res", input);
+						 ASSERT_GE(count, 0);
+						 ASSERT_LE(events.DeclaredCount(), count);
+						 // A second reading of the same text declares the same events again.
+						 ASSERT_EQ(events.LoadEventsFromText("fuzz.res", input), count);
 
-		CCountingListener listener;
-		for (const char* name : {"player_death", "round_start", "relay_fired", "empty", "", "{", "}"})
-		{
-			if (!events.IsDeclared(name))
-			{
-				ASSERT_EQ(events.CreateEvent(name, true), nullptr);
-				continue;
-			}
-			ASSERT_TRUE(events.AddListener(&listener, name, true));
-			IGameEvent* event = events.CreateEvent(name, false);
-			ASSERT_NE(event, nullptr);
-			event->SetString("userid", "7");
-			ASSERT_TRUE(events.FireEvent(event, false));
-		}
-		events.RemoveListener(&listener);
-		ASSERT_EQ(listener.heard, static_cast<int>(events.m_firedLog.size()));
-	});
+						 CCountingListener listener;
+						 for (const char* name : {"player_death", "round_start", "relay_fired", "empty", "", "{", "}"})
+						 {
+							 if (!events.IsDeclared(name))
+							 {
+								 ASSERT_EQ(events.CreateEvent(name, true), nullptr);
+								 continue;
+							 }
+							 ASSERT_TRUE(events.AddListener(&listener, name, true));
+							 IGameEvent* event = events.CreateEvent(name, false);
+							 ASSERT_NE(event, nullptr);
+							 event->SetString("userid", "7");
+							 ASSERT_TRUE(events.FireEvent(event, false));
+						 }
+						 events.RemoveListener(&listener);
+						 ASSERT_EQ(listener.heard, static_cast<int>(events.m_firedLog.size()));
+					 });
 	EXPECT_GT(inputs, qvfuzz::Iterations(3000));
 }
 

@@ -1,7 +1,7 @@
 #include "platform/host/host_services.h"
 
-#include <strings.h>
 #include <cstring>
+#include <strings.h>
 
 #include <algorithm>
 #include <cctype>
@@ -131,8 +131,8 @@ edict_t* CHostEngineServer::PEntityOfEntIndex(int32_t index)
 
 int32_t CHostEngineServer::GetEntityCount()
 {
-	return static_cast<int32_t>(std::count_if(m_edicts.begin(), m_edicts.end(),
-	                                          [](const edict_t& e) { return !e.m_bFree; }));
+	return static_cast<int32_t>(
+		std::count_if(m_edicts.begin(), m_edicts.end(), [](const edict_t& e) { return !e.m_bFree; }));
 }
 
 int32_t CHostEngineServer::PrecacheModel(const char* name, bool)
@@ -303,16 +303,16 @@ std::string Vec(const float* v)
 }
 } // namespace
 
-void CHostDebugOverlay::AddLineOverlay(const float* origin, const float* dest, int r, int g, int b,
-                                       bool noDepthTest, float duration)
+void CHostDebugOverlay::AddLineOverlay(const float* origin, const float* dest, int r, int g, int b, bool noDepthTest,
+									   float duration)
 {
 	char text[64];
 	snprintf(text, sizeof(text), " rgb %d %d %d %s %g", r, g, b, noDepthTest ? "nodepth" : "depth", duration);
 	m_log.push_back("line " + Vec(origin) + " " + Vec(dest) + text);
 }
 
-void CHostDebugOverlay::AddBoxOverlay(const float* origin, const float* mins, const float* maxs,
-                                      const float* angles, int r, int g, int b, int a, float duration)
+void CHostDebugOverlay::AddBoxOverlay(const float* origin, const float* mins, const float* maxs, const float* angles,
+									  int r, int g, int b, int a, float duration)
 {
 	char text[64];
 	snprintf(text, sizeof(text), " rgba %d %d %d %d %g", r, g, b, a, duration);
@@ -325,11 +325,11 @@ void CHostDebugOverlay::AddTextOverlay(const float* origin, float duration, cons
 }
 
 void CHostDebugOverlay::AddEntityTextOverlay(int entityIndex, int lineOffset, float duration, int r, int g, int b,
-                                             int a, const char* text)
+											 int a, const char* text)
 {
 	char head[96];
 	snprintf(head, sizeof(head), "entitytext %d line %d rgba %d %d %d %d %g ", entityIndex, lineOffset, r, g, b, a,
-	         duration);
+			 duration);
 	m_log.push_back(head + std::string(text ? text : ""));
 }
 
@@ -378,7 +378,8 @@ int CHostModelInfo::GetModelType(const model_t* model) const
 		return 0;
 	// Brush models are named "*N" or by the map file; studio models end in ".mdl".
 	size_t length = strlen(name);
-	auto endsWith = [&](const char* suffix) {
+	auto endsWith = [&](const char* suffix)
+	{
 		size_t n = strlen(suffix);
 		return length >= n && strcasecmp(name + length - n, suffix) == 0;
 	};

@@ -150,12 +150,12 @@ class CHostDebugOverlay final : public IVDebugOverlay
 {
 public:
 	void AddLineOverlay(const float* origin, const float* dest, int r, int g, int b, bool noDepthTest,
-	                    float duration) override;
-	void AddBoxOverlay(const float* origin, const float* mins, const float* maxs, const float* angles, int r,
-	                   int g, int b, int a, float duration) override;
+						float duration) override;
+	void AddBoxOverlay(const float* origin, const float* mins, const float* maxs, const float* angles, int r, int g,
+					   int b, int a, float duration) override;
 	void AddTextOverlay(const float* origin, float duration, const char* text) override;
 	void AddEntityTextOverlay(int entityIndex, int lineOffset, float duration, int r, int g, int b, int a,
-	                          const char* text) override;
+							  const char* text) override;
 	std::vector<std::string> m_log; // one line per call
 };
 

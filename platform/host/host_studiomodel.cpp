@@ -26,7 +26,7 @@ int CHostStudioModelBuilder::AddSequence(const char* label, int flags)
 }
 
 void CHostStudioModelBuilder::AddEvent(int sequence, int event, int type, const char* options, float cycle,
-                                       const char* name)
+									   const char* name)
 {
 	if (sequence < 0 || sequence >= static_cast<int>(m_sequences.size()))
 		return;
@@ -65,7 +65,7 @@ std::vector<unsigned char> CHostStudioModelBuilder::Build() const
 			PutInt(data, nextEvent + kEventNumber, e.event);
 			PutInt(data, nextEvent + kEventType, e.type);
 			strncpy(reinterpret_cast<char*>(&data[nextEvent + kEventOptions]), e.options.c_str(),
-			        kEventOptionsLength - 1);
+					kEventOptionsLength - 1);
 			PutInt(data, nextEvent + kEventName, static_cast<int32_t>(PutString(data, e.name) - nextEvent));
 			nextEvent += kEventSize;
 		}

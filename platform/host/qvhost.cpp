@@ -85,7 +85,8 @@ bool CQvHost::Load(const HostOptions& options)
 
 	HostConsole().Reset();
 	HostConsole().SetFileSystem(&fs);
-	HostConsole().SetCommandHandler([](const std::vector<std::string>& args) { return HostCvar().ExecuteCommand(args); });
+	HostConsole().SetCommandHandler([](const std::vector<std::string>& args)
+									{ return HostCvar().ExecuteCommand(args); });
 	s.gameEvents.SetFileSystem(&fs);
 	s.trace.SetPartition(&s.partition);
 
@@ -214,7 +215,7 @@ bool CQvHost::StartLevel(const std::string& map)
 		return false;
 	}
 	m_server->ServerActivate(m_services->engine.m_edicts.data(), m_services->engine.GetEntityCount(),
-	                         m_globals.maxClients);
+							 m_globals.maxClients);
 	return true;
 }
 
@@ -277,7 +278,7 @@ int CQvHost::Run(const HostOptions& options)
 	{
 		RunCommandLine();
 		Msg("qvhost: %s started level %s at %.1f ticks per second\n", m_server->GetGameDescription(),
-		    options.map.c_str(), 1.0 / m_globals.interval_per_tick);
+			options.map.c_str(), 1.0 / m_globals.interval_per_tick);
 		RunTicks(options.ticks);
 		Msg("qvhost: ran %d ticks (%.2f s of game time)\n", options.ticks, m_globals.curtime);
 	}

@@ -17,11 +17,11 @@ class CHostModelInfo;
 
 struct HostOptions
 {
-	std::string binDir;          // where server.so lives
+	std::string binDir;           // where server.so lives
 	std::string gameDir = "game"; // the game folder
 	std::string map = "office1";
 	int ticks = 200;
-	int tickrate = 0;              // 0: the server's own tick interval
+	int tickrate = 0; // 0: the server's own tick interval
 	int maxClients = 1;
 	std::vector<std::string> commands; // console text run after the game starts ("+cmd args")
 	// A server linked into the calling program: its CreateInterface instead of loading server.so.

@@ -44,21 +44,24 @@ TEST(QvHost, RunsTheSampleMapCleanly)
 {
 	qv::LogCapture log;
 	CQvHost host;
-	EXPECT_EQ(host.Run([] {
-		HostOptions o = SampleOptions();
-		o.ticks = 500;
-		return o;
-	}()), 0);
+	EXPECT_EQ(host.Run(
+				  []
+				  {
+					  HostOptions o = SampleOptions();
+					  o.ticks = 500;
+					  return o;
+				  }()),
+			  0);
 	EXPECT_EQ(log.Warnings(), "");
 }
 
 TEST(QvHost, EveryMandatoryInterfaceIsRequired)
 {
-	const char* mandatory[] = {"VEngineServer021",    "VoiceServer001",         "VEngineCvar002",
-	                           "VEngineServerStringTable001", "StaticPropMgrServer002", "VEngineRandom001",
-	                           "IEngineSoundServer003", "SpatialPartition001",   "VModelInfoServer001",
-	                           "EngineTraceServer003", "VFileSystem012",         "GAMEEVENTSMANAGER002",
-	                           "VEngineCache001",      "VSoundEmitter001",       "ISERVERPLUGINHELPERS001"};
+	const char* mandatory[] = {
+		"VEngineServer021",       "VoiceServer001",       "VEngineCvar002",         "VEngineServerStringTable001",
+		"StaticPropMgrServer002", "VEngineRandom001",     "IEngineSoundServer003",  "SpatialPartition001",
+		"VModelInfoServer001",    "EngineTraceServer003", "VFileSystem012",         "GAMEEVENTSMANAGER002",
+		"VEngineCache001",        "VSoundEmitter001",     "ISERVERPLUGINHELPERS001"};
 	qv::LogCapture log;
 	for (const char* name : mandatory)
 	{
@@ -110,13 +113,12 @@ TEST(QvHost, FrameRunsItsStepsInOrder)
 	VProfSetListener(RecordScope);
 	host.RunTicks(1);
 	VProfSetListener(nullptr);
-	EXPECT_EQ(g_scopes, (std::vector<std::string>{"CServerGameDLL::GameFrame", "CGlobalEntityList::CleanupDeleteList",
-	                                              "GameStartFrame()", "CNavMesh::Update", "Physics_RunThinkFunctions",
-	                                              "CGlobalEntityList::CleanupDeleteList",
-	                                              "CPhysicsHook::FrameUpdatePostEntityThink",
-	                                              "CEntityTouchManager::FrameUpdatePostEntityThink",
-	                                              "ServiceEventQueue()", "CGlobalEntityList::CleanupDeleteList",
-	                                              "CTimedEventMgr::FireEvents"}));
+	EXPECT_EQ(g_scopes,
+			  (std::vector<std::string>{
+				  "CServerGameDLL::GameFrame", "CGlobalEntityList::CleanupDeleteList", "GameStartFrame()",
+				  "CNavMesh::Update", "Physics_RunThinkFunctions", "CGlobalEntityList::CleanupDeleteList",
+				  "CPhysicsHook::FrameUpdatePostEntityThink", "CEntityTouchManager::FrameUpdatePostEntityThink",
+				  "ServiceEventQueue()", "CGlobalEntityList::CleanupDeleteList", "CTimedEventMgr::FireEvents"}));
 }
 
 TEST(QvHost, AlternateTicksRunEverySecondFrameWithOneClient)

@@ -106,7 +106,7 @@ private:
 			return nullptr;
 		const std::string& next = m_args[i + 1];
 		bool isSwitch = !next.empty() && (next[0] == '+' || (next[0] == '-' && next.size() > 1 &&
-		                                                    !(next[1] >= '0' && next[1] <= '9') && next[1] != '.'));
+															 !(next[1] >= '0' && next[1] <= '9') && next[1] != '.'));
 		return isSwitch ? nullptr : next.c_str();
 	}
 

@@ -70,10 +70,12 @@ public:
 	// tokens: words of the format worth inserting besides the generic ones.
 	explicit Mutator(std::vector<std::string> tokens = {}) : m_tokens(std::move(tokens))
 	{
-		const char* generic[] = {"\"", "{", "}", "\\", "\r", "\n", "\r\n", "%n", "%s%s%s%n", "//", "/*", "\"\"", "{}",
-		                         "-", ".", "-1", "0", "-2147483648", "2147483647", "4294967296",
-		                         "99999999999999999999", "1e39", "-1e39", "1e-45", "nan", "inf", "-inf", "0x",
-		                         "0xFFFFFFFF", "\xFF\xFE", "\xC3\xA9"};
+		const char* generic[] = {
+			"\"",         "{",        "}",       "\\",          "\r",         "\n",         "\r\n",
+			"%n",         "%s%s%s%n", "//",      "/*",          "\"\"",       "{}",         "-",
+			".",          "-1",       "0",       "-2147483648", "2147483647", "4294967296", "99999999999999999999",
+			"1e39",       "-1e39",    "1e-45",   "nan",         "inf",        "-inf",       "0x",
+			"0xFFFFFFFF", "\xFF\xFE", "\xC3\xA9"};
 		for (const char* t : generic)
 			m_tokens.emplace_back(t);
 		m_tokens.emplace_back(1, '\0');
@@ -91,10 +93,11 @@ public:
 
 	void MutateOnce(Rng& rng, std::string& s, const std::vector<std::string>& seeds) const
 	{
-		static const unsigned char kBytes[] = {'"', '{', '}', '\0', '\r', '\n', '\\', '%', '<', '>', '(', ')', '/',
-		                                       '*', '-', '.', ' ', '\t', '0', '9', '!', 0x7F, 0x80, 0xFF};
-		static const uint32_t kWords[] = {0u, 1u, 2u, 0x7Fu, 0x80u, 0xFFu, 0xFFFFu, 0x10000u, 0x7FFFFFFFu,
-		                                  0x80000000u, 0xFFFFFFFFu, 0xFFFFFFFEu, 16u, 255u, 256u, 511u, 512u};
+		static const unsigned char kBytes[] = {'"', '{', '}', '\0', '\r', '\n', '\\', '%', '<', '>',  '(',  ')',
+											   '/', '*', '-', '.',  ' ',  '\t', '0',  '9', '!', 0x7F, 0x80, 0xFF};
+		static const uint32_t kWords[] = {0u,      1u,       2u,          0x7Fu,       0x80u,       0xFFu,
+										  0xFFFFu, 0x10000u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu, 0xFFFFFFFEu,
+										  16u,     255u,     256u,        511u,        512u};
 		static const size_t kRuns[] = {255, 256, 257, 511, 512, 513, 1023, 1024, 1025, 2047, 2048, 2049, 4096, 5000};
 		size_t at = rng.Below(s.size() + 1);
 		switch (rng.Below(10))
@@ -263,35 +266,36 @@ class Campaign
 {
 public:
 	Campaign(std::vector<std::string> seeds, Mutator mutator = Mutator(), int stallSeconds = 60)
-	    : m_seeds(std::move(seeds)), m_mutator(std::move(mutator)), m_stallSeconds(stallSeconds)
+		: m_seeds(std::move(seeds)), m_mutator(std::move(mutator)), m_stallSeconds(stallSeconds)
 	{
 	}
 
 	// Truncations of seeds up to maxCutSeed bytes at every length (longer ones at
 	// 128 even steps), then the mutated inputs; answers the number of inputs read.
-	int Run(int mutated, const std::function<void(const std::string& input, Rng& rng)>& parse,
-	        size_t maxCutSeed = 600)
+	int Run(int mutated, const std::function<void(const std::string& input, Rng& rng)>& parse, size_t maxCutSeed = 600)
 	{
 		std::atomic<uint64_t> progress{0};
 		std::mutex lock;
 		std::condition_variable wake;
 		bool done = false;
-		std::thread watchdog([&] {
-			std::unique_lock<std::mutex> guard(lock);
-			uint64_t seen = progress.load();
-			while (!done)
+		std::thread watchdog(
+			[&]
 			{
-				if (wake.wait_for(guard, std::chrono::seconds(m_stallSeconds), [&] { return done; }))
-					break;
-				uint64_t now = progress.load();
-				if (now == seen)
+				std::unique_lock<std::mutex> guard(lock);
+				uint64_t seen = progress.load();
+				while (!done)
 				{
-					detail::SaveInput("one input has stalled the run");
-					std::abort();
+					if (wake.wait_for(guard, std::chrono::seconds(m_stallSeconds), [&] { return done; }))
+						break;
+					uint64_t now = progress.load();
+					if (now == seen)
+					{
+						detail::SaveInput("one input has stalled the run");
+						std::abort();
+					}
+					seen = now;
 				}
-				seen = now;
-			}
-		});
+			});
 #if defined(__SANITIZE_ADDRESS__)
 		__sanitizer_set_death_callback([] { detail::SaveInput("a sanitizer report ends the run"); });
 #endif
@@ -299,7 +303,8 @@ public:
 		int count = 0;
 		uint64_t base = BaseSeed();
 		// The parse's own choices come from the input itself, so a replay walks the same way.
-		auto feed = [&](const std::string& input) {
+		auto feed = [&](const std::string& input)
+		{
 			std::string copy = input;
 			uint64_t hash = 0xCBF29CE484222325ull;
 			for (unsigned char c : copy)
@@ -323,7 +328,8 @@ public:
 			++progress;
 			++count;
 		};
-		auto stopWatchdog = [&] {
+		auto stopWatchdog = [&]
+		{
 			{
 				std::lock_guard<std::mutex> guard(lock);
 				done = true;

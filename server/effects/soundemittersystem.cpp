@@ -43,7 +43,8 @@ bool CBaseEntity::PrecacheScriptSound(const char* soundName)
 	if (!soundName || !soundName[0])
 		return false;
 	size_t length = strlen(soundName);
-	if (length > 4 && (strcasecmp(soundName + length - 4, ".wav") == 0 || strcasecmp(soundName + length - 4, ".mp3") == 0))
+	if (length > 4 &&
+		(strcasecmp(soundName + length - 4, ".wav") == 0 || strcasecmp(soundName + length - 4, ".mp3") == 0))
 		return enginesound && enginesound->PrecacheSound(soundName, true);
 	if (!soundemitterbase || soundemitterbase->GetSoundIndex(soundName) == -1)
 	{

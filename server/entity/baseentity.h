@@ -116,7 +116,7 @@ public:
 	virtual void Activate();
 	virtual int ObjectCaps();
 	virtual bool AcceptInput(const char* inputName, CBaseEntity* activator, CBaseEntity* caller, variant_t value,
-	                         int outputID);
+							 int outputID);
 	virtual void GetDispatchEffectPosition(const char* point, Vector* origin, QAngle* angles);
 	virtual int Save(ISave& save);
 	virtual int Restore(IRestore& restore);
@@ -213,9 +213,9 @@ public:
 
 	// --- lifecycle (baseentity.cpp) ----------------------------------------------
 	static CBaseEntity* Create(const char* className, const Vector& origin, const QAngle& angles,
-	                           CBaseEntity* owner = nullptr);
+							   CBaseEntity* owner = nullptr);
 	static CBaseEntity* CreateNoSpawn(const char* className, const Vector& origin, const QAngle& angles,
-	                                  CBaseEntity* owner = nullptr);
+									  CBaseEntity* owner = nullptr);
 	static CBaseEntity* FromEdict(const edict_t* edict);
 	static CBaseEntity* FromEdictIndex(int index);
 	void MakeDormant();
@@ -304,35 +304,24 @@ public:
 	void RemoveDamageModifier(CDamageModifier* modifier);
 
 	// --- use, touch, blocked and move-done callbacks ------------------------------------
-	template <class T>
-	void SetTouch(void (T::*func)(CBaseEntity*))
-	{
-		m_pfnTouch = static_cast<ENTITYFUNCPTR>(func);
-	}
+	template <class T> void SetTouch(void (T::*func)(CBaseEntity*)) { m_pfnTouch = static_cast<ENTITYFUNCPTR>(func); }
 	void SetTouch(std::nullptr_t) { m_pfnTouch = nullptr; }
-	template <class T>
-	void SetUse(void (T::*func)(CBaseEntity*, CBaseEntity*, USE_TYPE, float))
+	template <class T> void SetUse(void (T::*func)(CBaseEntity*, CBaseEntity*, USE_TYPE, float))
 	{
 		m_pfnUse = static_cast<USEPTR>(func);
 	}
 	void SetUse(std::nullptr_t) { m_pfnUse = nullptr; }
-	template <class T>
-	void SetBlocked(void (T::*func)(CBaseEntity*))
+	template <class T> void SetBlocked(void (T::*func)(CBaseEntity*))
 	{
 		m_pfnBlocked = static_cast<ENTITYFUNCPTR>(func);
 	}
 	void SetBlocked(std::nullptr_t) { m_pfnBlocked = nullptr; }
-	template <class T>
-	void SetMoveDone(void (T::*func)())
-	{
-		m_pfnMoveDone = static_cast<BASEPTR>(func);
-	}
+	template <class T> void SetMoveDone(void (T::*func)()) { m_pfnMoveDone = static_cast<BASEPTR>(func); }
 	void SetMoveDone(std::nullptr_t) { m_pfnMoveDone = nullptr; }
 	void SetMoveDoneTime(float delay);
 
 	// --- thinking (baseentity_think.cpp) ------------------------------------------------
-	template <class T>
-	void SetThink(void (T::*func)(), float time = 0.0f, const char* context = nullptr)
+	template <class T> void SetThink(void (T::*func)(), float time = 0.0f, const char* context = nullptr)
 	{
 		ThinkSet(static_cast<BASEPTR>(func), time, context);
 	}
@@ -419,9 +408,9 @@ public:
 	// --- physics object binding (baseentity_vphysics.cpp) ---------------------------------
 	IPhysicsObject* VPhysicsGetObject() const { return m_pPhysicsObject; }
 	IPhysicsObject* VPhysicsInitNormal(int solidType, int solidFlags, bool createAsleep,
-	                                   objectparams_t* params = nullptr);
+									   objectparams_t* params = nullptr);
 	IPhysicsObject* VPhysicsInitShadow(bool allowPhysicsMovement, bool allowPhysicsRotation,
-	                                   objectparams_t* params = nullptr);
+									   objectparams_t* params = nullptr);
 	IPhysicsObject* VPhysicsInitStatic();
 	void VPhysicsSetObject(IPhysicsObject* physics);
 	void VPhysicsSwapObject(IPhysicsObject* swap);

@@ -147,7 +147,7 @@ void CBaseEntity::SetParent(CBaseEntity* parent, int attachment)
 		if (ancestor == this)
 		{
 			Warning("SetParent: %s (%s) cannot be parented to %s, which would make it its own ancestor\n",
-			        GetDebugName(), GetClassname(), parent->GetDebugName());
+					GetDebugName(), GetClassname(), parent->GetDebugName());
 			parent = nullptr;
 			break;
 		}
@@ -623,7 +623,7 @@ void CBaseEntity::Teleport(const Vector* newPosition, const QAngle* newAngles, c
 				physics->SetVelocity(newVelocity, nullptr);
 			record.physicsRotate = !(entity->IsPlayer() || entity->GetSolid() == SOLID_BBOX);
 			physics->SetPosition(entity->GetAbsOrigin(),
-			                     record.physicsRotate ? entity->GetAbsAngles() : QAngle(0, 0, 0), true);
+								 record.physicsRotate ? entity->GetAbsAngles() : QAngle(0, 0, 0), true);
 		}
 		if (g_pNotify)
 			g_pNotify->ReportSystemEvent(entity, NOTIFY_EVENT_TELEPORT, &record);
@@ -656,7 +656,8 @@ void CBaseEntity::TouchTriggersAfterMove(const Vector* previousAbsOrigin)
 {
 	if (!edict() || entindex() == 0)
 		return;
-	bool solid = GetSolid() != SOLID_NONE && !CollisionProp()->IsSolidFlagSet(FSOLID_NOT_SOLID) && CollisionProp()->IsSolid();
+	bool solid =
+		GetSolid() != SOLID_NONE && !CollisionProp()->IsSolidFlagSet(FSOLID_NOT_SOLID) && CollisionProp()->IsSolid();
 	bool trigger = CollisionProp()->IsSolidFlagSet(FSOLID_TRIGGER);
 	if (!solid && !trigger)
 		return;

@@ -212,10 +212,8 @@ TEST_F(HierarchyTest, IsInWorldLimits)
 		Vector origin, velocity;
 		bool inside;
 	} cases[] = {
-		{Vector(16383.9f, 0, 0), Vector(0, 0, 0), true},
-		{Vector(16384.0f, 0, 0), Vector(0, 0, 0), false},
-		{Vector(0, 0, -16384.0f), Vector(0, 0, 0), false},
-		{Vector(0, 0, 0), Vector(0, 1999.0f, 0), true},
+		{Vector(16383.9f, 0, 0), Vector(0, 0, 0), true},   {Vector(16384.0f, 0, 0), Vector(0, 0, 0), false},
+		{Vector(0, 0, -16384.0f), Vector(0, 0, 0), false}, {Vector(0, 0, 0), Vector(0, 1999.0f, 0), true},
 		{Vector(0, 0, 0), Vector(0, -2000.0f, 0), false},
 	};
 	CTestEntity* e = CreateTestEntity("e");

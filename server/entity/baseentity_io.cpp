@@ -50,7 +50,7 @@ void DrawInput(CBaseEntity* receiver, CBaseEntity* caller, const char* inputName
 } // namespace
 
 bool CBaseEntity::AcceptInput(const char* inputName, CBaseEntity* activator, CBaseEntity* caller, variant_t value,
-                              int outputID)
+							  int outputID)
 {
 	if (!inputName)
 		inputName = "";
@@ -68,7 +68,7 @@ bool CBaseEntity::AcceptInput(const char* inputName, CBaseEntity* activator, CBa
 			if (caller)
 			{
 				DevMsg(2, "input %s: %s.%s(%s)\n", STRING(caller->GetEntityName()), GetDebugName(), inputName,
-				       ValueText(value));
+					   ValueText(value));
 			}
 			else
 			{
@@ -78,13 +78,13 @@ bool CBaseEntity::AcceptInput(const char* inputName, CBaseEntity* activator, CBa
 				ShowInputMessage(inputName, caller, value);
 
 			if (value.FieldType() != field.fieldType &&
-			    !(value.FieldType() == FIELD_VOID && field.fieldType == FIELD_STRING))
+				!(value.FieldType() == FIELD_VOID && field.fieldType == FIELD_STRING))
 			{
 				if (!value.Convert(field.fieldType))
 				{
 					Warning("!! ERROR: bad input/output link:\n!! %s(%s,%s) doesn't match type from %s(%s)\n",
-					        GetClassname(), GetDebugName(), inputName, caller ? caller->GetClassname() : "<null>",
-					        caller ? STRING(caller->GetEntityName()) : "<null>");
+							GetClassname(), GetDebugName(), inputName, caller ? caller->GetClassname() : "<null>",
+							caller ? STRING(caller->GetEntityName()) : "<null>");
 					return false;
 				}
 			}
@@ -183,13 +183,13 @@ void CBaseEntity::DrawTimedDebugText()
 		{
 			// A text of no duration is at its end as soon as it is made.
 			fade = entry->endTime > entry->startTime
-			           ? static_cast<int>((now - static_cast<float>(entry->startTime)) /
-			                              static_cast<float>(entry->endTime - entry->startTime) * 255.0f)
-			           : 255;
+					   ? static_cast<int>((now - static_cast<float>(entry->startTime)) /
+										  static_cast<float>(entry->endTime - entry->startTime) * 255.0f)
+					   : 255;
 		}
 		const bool fresh = fade <= 49;
 		DebugOverlay_EntityText(entindex(), line, entry->text, 0.0f, fresh ? 255 : 185, fresh ? 205 : 145,
-		                        fresh ? 205 : 145, 255 - (fade > 0 ? fade : 0));
+								fresh ? 205 : 145, 255 - (fade > 0 ? fade : 0));
 		++line;
 		link = &entry->next;
 	}
@@ -204,12 +204,12 @@ void CBaseEntity::ShowOutputMessage(CEventAction* action)
 	if (action->m_flDelay != 0.0f)
 	{
 		snprintf(text, sizeof(text), "%3.1f  (%s) --> (%s),%.1f) \n", static_cast<double>(now),
-		         STRING(action->m_iTargetInput), STRING(action->m_iTarget), static_cast<double>(action->m_flDelay));
+				 STRING(action->m_iTargetInput), STRING(action->m_iTarget), static_cast<double>(action->m_flDelay));
 	}
 	else
 	{
 		snprintf(text, sizeof(text), "%3.1f  (%s) --> (%s)\n", static_cast<double>(now), STRING(action->m_iTargetInput),
-		         STRING(action->m_iTarget));
+				 STRING(action->m_iTarget));
 	}
 	AddTimedDebugText(text, kMessageSeconds);
 
@@ -217,12 +217,12 @@ void CBaseEntity::ShowOutputMessage(CEventAction* action)
 	if (action->m_flDelay != 0.0f)
 	{
 		DevMsg(2, "output: (%s,%s) -> (%s,%s,%.1f)\n", GetClassname(), name, STRING(action->m_iTarget),
-		       STRING(action->m_iTargetInput), static_cast<double>(action->m_flDelay));
+			   STRING(action->m_iTargetInput), static_cast<double>(action->m_flDelay));
 	}
 	else
 	{
 		DevMsg(2, "output: (%s,%s) -> (%s,%s)\n", GetClassname(), name, STRING(action->m_iTarget),
-		       STRING(action->m_iTargetInput));
+			   STRING(action->m_iTargetInput));
 	}
 }
 
@@ -243,12 +243,12 @@ void CBaseEntity::ShowInputMessage(const char* inputName, CBaseEntity* caller, c
 	if (value.FieldType() == FIELD_INTEGER)
 	{
 		DevMsg(2, "input: (%s,%d) -> (%s,%s), from (%s)\n", inputName, value.Int(), GetClassname(), receiverName,
-		       callerName);
+			   callerName);
 	}
 	else if (value.FieldType() == FIELD_STRING)
 	{
 		DevMsg(2, "input: (%s,%s) -> (%s,%s), from (%s)\n", inputName, STRING(value.StringID()), GetClassname(),
-		       receiverName, callerName);
+			   receiverName, callerName);
 	}
 	else
 	{
@@ -344,18 +344,18 @@ void CBaseEntity::InputSetParentAttachment(inputdata_t& data)
 	if (!GetParent())
 	{
 		Warning("ERROR: Tried to SetParentAttachment for entity %s (%s), but it has no parent.\n", GetClassname(),
-		        GetDebugName());
+				GetDebugName());
 		return;
 	}
 	if (!GetParent()->GetBaseAnimating())
 	{
 		Warning("ERROR: Tried to SetParentAttachment for entity %s (%s), but its parent has no model.\n",
-		        GetClassname(), GetDebugName());
+				GetClassname(), GetDebugName());
 		return;
 	}
 	// Attachment lookup needs the animated model's attachments, which arrive with animated entities.
 	Warning("ERROR: Tried to SetParentAttachment for entity %s (%s), but it has no attachment named %s.\n",
-	        GetClassname(), GetDebugName(), STRING(data.value.StringID()));
+			GetClassname(), GetDebugName(), STRING(data.value.StringID()));
 }
 
 void CBaseEntity::InputClearParent(inputdata_t&) { SetParent(nullptr, m_iParentAttachment); }
@@ -403,12 +403,12 @@ void CBaseEntity::InputAddOutput(inputdata_t& data)
 {
 	char text[260];
 	Q_strncpy(text, data.value.FieldType() == FIELD_STRING ? STRING(data.value.StringID()) : data.value.ToString(),
-	          sizeof(text));
+			  sizeof(text));
 	char* space = strchr(text, ' ');
 	if (!space)
 	{
 		Warning("AddOutput input fired with bad string. Format: <output name> "
-		        "<targetname>,<inputname>,<parameter>,<delay>,<max times to fire (-1 == infinite)>\n");
+				"<targetname>,<inputname>,<parameter>,<delay>,<max times to fire (-1 == infinite)>\n");
 		return;
 	}
 	*space = 0;

@@ -37,7 +37,7 @@ bool CBaseEntity::KeyValueVector(const char* keyName, const Vector& value)
 {
 	char text[256];
 	snprintf(text, sizeof(text), "%f %f %f", static_cast<double>(value.x), static_cast<double>(value.y),
-	         static_cast<double>(value.z));
+			 static_cast<double>(value.z));
 	return KeyValue(keyName, text);
 }
 
@@ -107,7 +107,7 @@ bool CBaseEntity::KeyValue(const char* keyNameIn, const char* value)
 		if (yaw >= 0.0f)
 		{
 			snprintf(text, sizeof(text), "%f %f %f", static_cast<double>(GetLocalAngles().x), static_cast<double>(yaw),
-			         static_cast<double>(GetLocalAngles().z));
+					 static_cast<double>(GetLocalAngles().z));
 		}
 		else if (static_cast<int>(yaw) == -1)
 		{
@@ -161,10 +161,15 @@ bool CBaseEntity::KeyValue(const char* keyNameIn, const char* value)
 namespace
 {
 // Classes that use their target without outputs.
-const char* const kTargetWithoutOutputs[] = {
-	"scripted_*", "trigger_relay", "trigger_auto", "path_*", "monster_*", "trigger_teleport", "func_train",
-	"func_tracktrain", "func_plat*", "npc_*", "info_big*", "env_texturetoggle", "env_render",
-	"func_areaportalwindow", "point_view*", "func_traincontrols", "multisource", "vyr_plant*"};
+const char* const kTargetWithoutOutputs[] = {"scripted_*",   "trigger_relay",
+											 "trigger_auto", "path_*",
+											 "monster_*",    "trigger_teleport",
+											 "func_train",   "func_tracktrain",
+											 "func_plat*",   "npc_*",
+											 "info_big*",    "env_texturetoggle",
+											 "env_render",   "func_areaportalwindow",
+											 "point_view*",  "func_traincontrols",
+											 "multisource",  "vyr_plant*"};
 } // namespace
 
 void CBaseEntity::ValidateEntityConnections()

@@ -15,8 +15,8 @@
 #include "server/entity/predictablelist.h"
 #include "server/entry/createentity.h"
 #include "server/entry/entityfactory.h"
-#include "server/entry/gamestringpool.h"
 #include "server/entry/gameinterface.h"
+#include "server/entry/gamestringpool.h"
 #include "server/entry/util.h"
 
 namespace
@@ -40,13 +40,13 @@ TEST_F(BaseEntityTest, FactoryFindsClassesIgnoringCaseAndWarnsForUnknownOnes)
 	ASSERT_NE(entity, nullptr);
 	EXPECT_STREQ(entity->GetClassname(), "TEST_Entity");
 	EXPECT_EQ(EntityFactoryDictionary()->FindFactory("test_entity"),
-	          EntityFactoryDictionary()->FindFactory("TEST_ENTITY"));
+			  EntityFactoryDictionary()->FindFactory("TEST_ENTITY"));
 	EXPECT_EQ(log.Warnings(), "");
 
 	EXPECT_EQ(CreateEntityByName("no_such_class"), nullptr);
 	EXPECT_EQ(CreateEntityByName("no_such_class"), nullptr);
 	EXPECT_EQ(log.Warnings(), "Attempted to create unknown entity type no_such_class!\n"
-	                          "Attempted to create unknown entity type no_such_class!\n");
+							  "Attempted to create unknown entity type no_such_class!\n");
 	EntityFactoryDictionary()->Destroy("no_such_class", nullptr);
 	EXPECT_TRUE(log.Contains("Attempted to destroy unknown entity type no_such_class!\n"));
 }
@@ -55,7 +55,7 @@ TEST_F(BaseEntityTest, ConstructionSetsTheBaseState)
 {
 	CTestEntity* e = CreateTestEntity("e");
 	const int expected = EFL_NO_THINK_FUNCTION | EFL_NO_GAME_PHYSICS_SIMULATION | EFL_DIRTY_PVS_INFORMATION |
-	                     EFL_USE_PARTITION_WHEN_NOT_SOLID;
+						 EFL_USE_PARTITION_WHEN_NOT_SOLID;
 	EXPECT_EQ(e->GetEFlags() & expected, expected);
 	EXPECT_FALSE(e->IsEFlagSet(EFL_SERVER_ONLY | EFL_CHECK_UNTOUCH));
 	EXPECT_EQ(e->m_clrRender, (color32{255, 255, 255, 255}));
@@ -265,7 +265,7 @@ TEST_F(BaseEntityTest, ActivationSkipsDormantEntitiesAndRestoreCallsBackLastFirs
 	TestHost().RunTicks(1); // nothing of a tick runs while restoring
 	CServerGameDLL::EndRestoreEntities();
 	EXPECT_EQ(EntityEvents(),
-	          (std::vector<std::string>{"late:restore", "awake:restore", "awake:activate", "late:activate"}));
+			  (std::vector<std::string>{"late:restore", "awake:restore", "awake:activate", "late:activate"}));
 }
 
 TEST_F(BaseEntityTest, ATargetWithoutOutputsIsReportedUnlessTheClassUsesItAlone)
@@ -280,7 +280,7 @@ TEST_F(BaseEntityTest, ATargetWithoutOutputsIsReportedUnlessTheClassUsesItAlone)
 	e->SetClassname("logic_thing");
 	e->ValidateEntityConnections();
 	EXPECT_EQ(log.Warnings(), "---------------------------------\n"
-	                          "Entity relay - (logic_thing) has a target and NO OUTPUTS\n"
-	                          "Location 0.000000 0.000000 0.000000\n"
-	                          "---------------------------------\n");
+							  "Entity relay - (logic_thing) has a target and NO OUTPUTS\n"
+							  "Location 0.000000 0.000000 0.000000\n"
+							  "---------------------------------\n");
 }

@@ -14,7 +14,10 @@ namespace
 {
 constexpr int kMaxContextNameCompare = 32;
 
-float TickInterval() { return gpGlobals && gpGlobals->interval_per_tick > 0.0f ? gpGlobals->interval_per_tick : 0.015f; }
+float TickInterval()
+{
+	return gpGlobals && gpGlobals->interval_per_tick > 0.0f ? gpGlobals->interval_per_tick : 0.015f;
+}
 float CurrentTime() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
 
 int ThinkTimeToTick(float time)

@@ -33,7 +33,7 @@ bool CBaseEntity::VPhysicsInitSetup()
 }
 
 IPhysicsObject* CBaseEntity::VPhysicsInitNormal(int solidType, int solidFlags, bool createAsleep,
-                                                objectparams_t* params)
+												objectparams_t* params)
 {
 	if (!edict() || IsMarkedForDeletion())
 		return nullptr;
@@ -53,7 +53,7 @@ IPhysicsObject* CBaseEntity::VPhysicsInitNormal(int solidType, int solidFlags, b
 }
 
 IPhysicsObject* CBaseEntity::VPhysicsInitShadow(bool allowPhysicsMovement, bool allowPhysicsRotation,
-                                                objectparams_t* params)
+												objectparams_t* params)
 {
 	if (!edict() || IsMarkedForDeletion())
 		return nullptr;
@@ -67,13 +67,13 @@ IPhysicsObject* CBaseEntity::VPhysicsInitShadow(bool allowPhysicsMovement, bool 
 	{
 		const Vector shrink(kBoxShrink, kBoxShrink, kBoxShrink);
 		object = PhysModelCreateBox(this, CollisionProp()->OBBMins() + shrink, CollisionProp()->OBBMaxs() - shrink,
-		                            GetAbsOrigin(), false);
+									GetAbsOrigin(), false);
 		angles.Init(0, 0, 0);
 	}
 	else if (GetSolid() == SOLID_OBB)
 	{
 		object = PhysModelCreateOBB(this, CollisionProp()->OBBMins(), CollisionProp()->OBBMaxs(), GetAbsOrigin(),
-		                            angles, false);
+									angles, false);
 	}
 	else
 	{
@@ -103,8 +103,7 @@ IPhysicsObject* CBaseEntity::VPhysicsInitStatic()
 	if (GetSolid() == SOLID_NONE)
 		return nullptr;
 	if (GetSolid() == SOLID_BBOX)
-		object = PhysModelCreateBox(this, CollisionProp()->OBBMins(), CollisionProp()->OBBMaxs(), GetAbsOrigin(),
-		                            true);
+		object = PhysModelCreateBox(this, CollisionProp()->OBBMins(), CollisionProp()->OBBMaxs(), GetAbsOrigin(), true);
 	else
 		object = PhysModelCreateUnmoveable(this, GetModelIndex(), GetAbsOrigin(), GetAbsAngles());
 	VPhysicsSetObject(object);
@@ -264,7 +263,7 @@ bool CBaseEntity::Intersects(CBaseEntity* other)
 	const CCollisionProperty* a = CollisionProp();
 	const CCollisionProperty* b = other->CollisionProp();
 	return OBBsOverlap(a->GetCollisionOrigin(), a->GetCollisionAngles(), a->OBBMins(), a->OBBMaxs(),
-	                   b->GetCollisionOrigin(), b->GetCollisionAngles(), b->OBBMins(), b->OBBMaxs(), 0.0f);
+					   b->GetCollisionOrigin(), b->GetCollisionAngles(), b->OBBMins(), b->OBBMaxs(), 0.0f);
 }
 
 // --- pushers -------------------------------------------------------------------------------------------------
@@ -327,7 +326,8 @@ void CBaseEntity::VPhysicsUpdatePusher(IPhysicsObject* physics)
 			float distance = (shadowOrigin - GetAbsOrigin()).Length();
 			if (distance * distance > 1.0f)
 			{
-				float expected = list ? (m_vecOrigin - list->localOrigin).Length() : GetAbsVelocity().Length() * moveTime;
+				float expected =
+					list ? (m_vecOrigin - list->localOrigin).Length() : GetAbsVelocity().Length() * moveTime;
 				float fraction = expected > 0.0f ? distance / expected : 1.0f;
 				fraction = fraction < 0.0f ? 0.0f : (fraction > 1.0f ? 1.0f : fraction);
 				physLocalTime = (1.0f - fraction) * moveTime + m_flVPhysicsUpdateLocalTime;

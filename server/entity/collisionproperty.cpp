@@ -2,8 +2,8 @@
 // the lazy upkeep of the entity's entry in the engine's spatial partition.
 #include "server/entity/collisionproperty.h"
 
-#include <cstddef>
 #include <cmath>
+#include <cstddef>
 
 #include "brodel1/containers/utlvector.h"
 #include "platform/engine/ispatialpartition.h"
@@ -17,17 +17,17 @@
 #include "server/physics/physics_hook.h"
 
 BEGIN_SIMPLE_DATADESC(CCollisionProperty)
-	DEFINE_FIELD(m_vecMins, FIELD_VECTOR)
-	DEFINE_FIELD(m_vecMaxs, FIELD_VECTOR)
-	DEFINE_KEYFIELD(m_Solid, FIELD_INTEGER, "solid")
-	DEFINE_FIELD(m_usSolidFlags, FIELD_SHORT)
-	DEFINE_FIELD(m_nSurroundType, FIELD_CHARACTER)
-	DEFINE_FIELD(m_flRadius, FIELD_FLOAT)
-	DEFINE_FIELD(m_flTriggerBloat, FIELD_FLOAT)
-	DEFINE_FIELD(m_vecSpecifiedSurroundingMins, FIELD_VECTOR)
-	DEFINE_FIELD(m_vecSpecifiedSurroundingMaxs, FIELD_VECTOR)
-	DEFINE_FIELD(m_vecSurroundingMins, FIELD_VECTOR)
-	DEFINE_FIELD(m_vecSurroundingMaxs, FIELD_VECTOR)
+DEFINE_FIELD(m_vecMins, FIELD_VECTOR)
+DEFINE_FIELD(m_vecMaxs, FIELD_VECTOR)
+DEFINE_KEYFIELD(m_Solid, FIELD_INTEGER, "solid")
+DEFINE_FIELD(m_usSolidFlags, FIELD_SHORT)
+DEFINE_FIELD(m_nSurroundType, FIELD_CHARACTER)
+DEFINE_FIELD(m_flRadius, FIELD_FLOAT)
+DEFINE_FIELD(m_flTriggerBloat, FIELD_FLOAT)
+DEFINE_FIELD(m_vecSpecifiedSurroundingMins, FIELD_VECTOR)
+DEFINE_FIELD(m_vecSpecifiedSurroundingMaxs, FIELD_VECTOR)
+DEFINE_FIELD(m_vecSurroundingMins, FIELD_VECTOR)
+DEFINE_FIELD(m_vecSurroundingMaxs, FIELD_VECTOR)
 END_DATADESC()
 
 namespace
@@ -46,8 +46,10 @@ Vector& NextCenter()
 }
 
 #define QV_PRED_FIELD(type, name, size)                                                                                \
-	{type, #name, static_cast<int32_t>(offsetof(CCollisionProperty, name)), 0, 1, 0, nullptr, nullptr, nullptr,        \
-	 nullptr, size, nullptr, 0, 0.0f}
+	{                                                                                                                  \
+		type, #name, static_cast<int32_t>(offsetof(CCollisionProperty, name)), 0, 1, 0, nullptr, nullptr, nullptr,     \
+			nullptr, size, nullptr, 0, 0.0f                                                                            \
+	}
 
 // Entities whose partition entries are out of date; refreshed before every partition query.
 class CDirtySpatialPartitionEntityList final : public CAutoGameSystem, public IPartitionQueryCallback
@@ -86,7 +88,6 @@ private:
 };
 CDirtySpatialPartitionEntityList g_DirtyPartitionList;
 } // namespace
-
 
 void DirtyPartitionList_Add(CBaseEntity* entity) { g_DirtyPartitionList.Add(entity); }
 int DirtyPartitionList_Count() { return g_DirtyPartitionList.Count(); }
@@ -196,7 +197,7 @@ const matrix3x4_t* CCollisionProperty::GetRootParentToWorldTransform() const
 bool CCollisionProperty::IsRotated() const
 {
 	return !IsSolidFlagSet(FSOLID_FORCE_WORLD_ALIGNED) && m_Solid != SOLID_NONE && m_Solid != SOLID_BBOX &&
-	       GetCollisionAngles() != kZeroAngles;
+		   GetCollisionAngles() != kZeroAngles;
 }
 
 void CCollisionProperty::CollisionToWorldSpace(const Vector& in, Vector* out) const
@@ -253,12 +254,12 @@ void CCollisionProperty::WorldToNormalizedSpace(const Vector& in, Vector* out) c
 }
 
 void CCollisionProperty::RandomPointInBounds(const Vector& normalizedMins, const Vector& normalizedMaxs,
-                                             Vector* out) const
+											 Vector* out) const
 {
 	Vector normalized;
 	for (int i = 0; i < 3; ++i)
-		normalized[i] = enginerandom ? enginerandom->RandomFloat(normalizedMins[i], normalizedMaxs[i])
-		                             : normalizedMins[i];
+		normalized[i] =
+			enginerandom ? enginerandom->RandomFloat(normalizedMins[i], normalizedMaxs[i]) : normalizedMins[i];
 	NormalizedToWorldSpace(normalized, out);
 }
 
@@ -319,7 +320,7 @@ const Vector& CCollisionProperty::WorldSpaceCenter() const
 }
 
 void CCollisionProperty::ComputeWorldSpaceBounds(const Vector& mins, const Vector& maxs, Vector* worldMins,
-                                                 Vector* worldMaxs) const
+												 Vector* worldMaxs) const
 {
 	if (IsSolidFlagSet(FSOLID_ROOT_PARENT_ALIGNED))
 	{
@@ -332,7 +333,7 @@ void CCollisionProperty::ComputeWorldSpaceBounds(const Vector& mins, const Vecto
 		}
 	}
 	if (IsSolidFlagSet(FSOLID_FORCE_WORLD_ALIGNED) || m_Solid == SOLID_BBOX || m_Solid == SOLID_NONE ||
-	    GetCollisionAngles() == kZeroAngles)
+		GetCollisionAngles() == kZeroAngles)
 	{
 		const Vector& origin = GetCollisionOrigin();
 		*worldMins = origin + mins;
@@ -485,7 +486,7 @@ bool CCollisionProperty::SurroundingBoundsFollowPhysics() const
 		return true;
 	case USE_OBB_COLLISION_BOUNDS:
 		return m_Solid == SOLID_VPHYSICS && m_pOuter->GetMoveType() == MOVETYPE_VPHYSICS &&
-		       m_pOuter->VPhysicsGetObject();
+			   m_pOuter->VPhysicsGetObject();
 	default:
 		return false;
 	}
@@ -535,8 +536,7 @@ void CCollisionProperty::UseTriggerBounds(bool enable, float bloat)
 		RemoveSolidFlags(FSOLID_USE_TRIGGER_BOUNDS);
 }
 
-void CCollisionProperty::SetSurroundingBoundsType(SurroundingBoundsType_t kind, const Vector* mins,
-                                                  const Vector* maxs)
+void CCollisionProperty::SetSurroundingBoundsType(SurroundingBoundsType_t kind, const Vector* mins, const Vector* maxs)
 {
 	if (m_nSurroundType != kind)
 	{
@@ -676,7 +676,7 @@ void CCollisionProperty::UpdateServerPartitionMask()
 	if (!solid)
 		return;
 	int lists = (IsSolidFlagSet(FSOLID_NOT_SOLID) ? 0 : PARTITION_SERVER_SOLID_EDICTS) |
-	            (IsSolidFlagSet(FSOLID_TRIGGER) ? PARTITION_SERVER_TRIGGER_EDICTS : 0);
+				(IsSolidFlagSet(FSOLID_TRIGGER) ? PARTITION_SERVER_TRIGGER_EDICTS : 0);
 	if (lists)
 		partition->Insert(lists, m_Partition);
 }

@@ -73,7 +73,7 @@ public:
 	void SetCollisionBounds(const Vector& mins, const Vector& maxs);
 	void UseTriggerBounds(bool enable, float bloat = 0.0f);
 	void SetSurroundingBoundsType(SurroundingBoundsType_t kind, const Vector* mins = nullptr,
-	                              const Vector* maxs = nullptr);
+								  const Vector* maxs = nullptr);
 
 	// Conversions between world space, collision space and normalised box coordinates.
 	void WorldToCollisionSpace(const Vector& in, Vector* out) const;

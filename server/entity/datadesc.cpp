@@ -84,7 +84,7 @@ bool DataDesc_CheckFieldSize(const fielddesc_t& field)
 	if (FieldElementSize(field.fieldType) * field.fieldSize == field.fieldSizeInBytes)
 		return true;
 	Warning("WARNING! Field %s is using the wrong FIELD_ type!\nFix this or you'll see a crash.\n",
-	        field.fieldName ? field.fieldName : "");
+			field.fieldName ? field.fieldName : "");
 	return false;
 }
 

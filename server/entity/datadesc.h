@@ -62,8 +62,7 @@ enum : uint16_t
 typedef void (CBaseEntity::*inputfunc_t)(inputdata_t& data);
 
 // Moves any member-function pointer of an entity class into the shared slot and back.
-template <class F>
-inline inputfunc_t ToInputFunc(F func)
+template <class F> inline inputfunc_t ToInputFunc(F func)
 {
 	static_assert(sizeof(F) == sizeof(inputfunc_t), "member-function pointers share one size");
 	inputfunc_t out;
@@ -71,8 +70,7 @@ inline inputfunc_t ToInputFunc(F func)
 	return out;
 }
 
-template <class F>
-inline F FromInputFunc(inputfunc_t func)
+template <class F> inline F FromInputFunc(inputfunc_t func)
 {
 	static_assert(sizeof(F) == sizeof(inputfunc_t), "member-function pointers share one size");
 	F out;
@@ -126,10 +124,8 @@ inputfunc_t UTIL_FunctionFromName(datadesc_t* map, const char* name);
 
 #define DECLARE_SIMPLE_DATADESC()                                                                                      \
 	static datadesc_t m_DataMap;                                                                                       \
-	template <typename T>                                                                                              \
-	friend void DataMapAccess(T*, datadesc_t** p);                                                                     \
-	template <typename T>                                                                                              \
-	friend datadesc_t* DataMapInit(T*);
+	template <typename T> friend void DataMapAccess(T*, datadesc_t** p);                                               \
+	template <typename T> friend datadesc_t* DataMapInit(T*);
 
 #define DECLARE_DATADESC()                                                                                             \
 	DECLARE_SIMPLE_DATADESC()                                                                                          \
@@ -140,14 +136,9 @@ inputfunc_t UTIL_FunctionFromName(datadesc_t* map, const char* name);
 	DECLARE_SIMPLE_DATADESC()                                                                                          \
 	virtual datadesc_t* GetDataDescMap();
 
-template <typename T>
-inline void DataMapAccess(T*, datadesc_t** p)
-{
-	*p = &T::m_DataMap;
-}
+template <typename T> inline void DataMapAccess(T*, datadesc_t** p) { *p = &T::m_DataMap; }
 
-template <typename T>
-datadesc_t* DataMapInit(T*);
+template <typename T> datadesc_t* DataMapInit(T*);
 
 // A static object per class whose constructor fills the class's table when the library starts.
 struct CDataDescInitialiser
@@ -156,20 +147,18 @@ struct CDataDescInitialiser
 };
 
 #define QV_DATADESC_COMMON(className)                                                                                  \
-	template <>                                                                                                        \
-	datadesc_t* DataMapInit<className>(className*);                                                                    \
+	template <> datadesc_t* DataMapInit<className>(className*);                                                        \
 	namespace                                                                                                          \
 	{                                                                                                                  \
-	datadesc_t* QvDataDescInit_##className() { return DataMapInit<className>(nullptr); }                              \
-	CDataDescInitialiser g_DataDescInit_##className(QvDataDescInit_##className);                                      \
+	datadesc_t* QvDataDescInit_##className() { return DataMapInit<className>(nullptr); }                               \
+	CDataDescInitialiser g_DataDescInit_##className(QvDataDescInit_##className);                                       \
 	}                                                                                                                  \
-	template <>                                                                                                        \
-	datadesc_t* DataMapInit<className>(className*)                                                                     \
+	template <> datadesc_t* DataMapInit<className>(className*)                                                         \
 	{                                                                                                                  \
 		typedef className classNameTypedef;                                                                            \
-		_Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"")                        \
-		static fielddesc_t dataDesc[] = {{FIELD_VOID, nullptr, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, 0,      \
-		                                  nullptr, 0, 0.0f},
+		_Pragma("GCC diagnostic push")                                                                                 \
+			_Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"") static fielddesc_t dataDesc[] = {                 \
+				{FIELD_VOID, nullptr, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, 0, nullptr, 0, 0.0f},
 
 #define BEGIN_SIMPLE_DATADESC(className)                                                                               \
 	datadesc_t className::m_DataMap = {nullptr, 0, #className, nullptr, 0, 0, 0};                                      \
@@ -186,19 +175,18 @@ struct CDataDescInitialiser
 // The class must name its base as BaseClass (DECLARE_CLASS).
 #define BEGIN_DATADESC(className)                                                                                      \
 	datadesc_t* className::GetDataDescMap() { return &m_DataMap; }                                                     \
-	datadesc_t className::m_DataMap = {nullptr, 0, #className, &className::BaseClass::m_DataMap, 0, 0, 0};            \
+	datadesc_t className::m_DataMap = {nullptr, 0, #className, &className::BaseClass::m_DataMap, 0, 0, 0};             \
 	QV_DATADESC_COMMON(className)
 
 #define END_DATADESC()                                                                                                 \
-		};                                                                                                             \
-		_Pragma("GCC diagnostic pop")                                                                                  \
-		if (sizeof(dataDesc) > sizeof(dataDesc[0]))                                                                    \
-		{                                                                                                              \
-			classNameTypedef::m_DataMap.dataNumFields =                                                                \
-				static_cast<int32_t>(sizeof(dataDesc) / sizeof(dataDesc[0])) - 1;                                      \
-			classNameTypedef::m_DataMap.dataDesc = &dataDesc[1];                                                       \
-		}                                                                                                              \
-		return &classNameTypedef::m_DataMap;                                                                           \
+	}                                                                                                                  \
+	;                                                                                                                  \
+	_Pragma("GCC diagnostic pop") if (sizeof(dataDesc) > sizeof(dataDesc[0]))                                          \
+	{                                                                                                                  \
+		classNameTypedef::m_DataMap.dataNumFields = static_cast<int32_t>(sizeof(dataDesc) / sizeof(dataDesc[0])) - 1;  \
+		classNameTypedef::m_DataMap.dataDesc = &dataDesc[1];                                                           \
+	}                                                                                                                  \
+	return &classNameTypedef::m_DataMap;                                                                               \
 	}
 
 #define DECLARE_CLASS(className, baseClassName)                                                                        \
@@ -211,47 +199,97 @@ struct CDataDescInitialiser
 #define QV_FIELD_BYTES(name) static_cast<int32_t>(sizeof(((classNameTypedef*)nullptr)->name))
 
 #define QV_FIELD(name, fieldtype, count, flags, mapname)                                                               \
-	{fieldtype,  #name,   QV_FIELD_OFFSET(name), 0, count, flags, mapname, nullptr, nullptr, nullptr,                    \
-	 QV_FIELD_BYTES(name), nullptr, 0, 0.0f},
+	{fieldtype, #name,   QV_FIELD_OFFSET(name), 0,       count, flags, mapname, nullptr,                               \
+	 nullptr,   nullptr, QV_FIELD_BYTES(name),  nullptr, 0,     0.0f},
 
 #define DEFINE_FIELD(name, fieldtype) QV_FIELD(name, fieldtype, 1, FDESC_SAVE, nullptr)
 #define DEFINE_KEYFIELD(name, fieldtype, mapname) QV_FIELD(name, fieldtype, 1, FDESC_SAVE | FDESC_KEY, mapname)
 #define DEFINE_KEYFIELD_NOT_SAVED(name, fieldtype, mapname) QV_FIELD(name, fieldtype, 1, FDESC_KEY, mapname)
 #define DEFINE_GLOBAL_FIELD(name, fieldtype) QV_FIELD(name, fieldtype, 1, FDESC_GLOBAL | FDESC_SAVE, nullptr)
-#define DEFINE_GLOBAL_KEYFIELD(name, fieldtype, mapname)                                                              \
+#define DEFINE_GLOBAL_KEYFIELD(name, fieldtype, mapname)                                                               \
 	QV_FIELD(name, fieldtype, 1, FDESC_GLOBAL | FDESC_SAVE | FDESC_KEY, mapname)
 #define DEFINE_ARRAY(name, fieldtype, count) QV_FIELD(name, fieldtype, count, FDESC_SAVE, nullptr)
 #define DEFINE_AUTO_ARRAY(name, fieldtype)                                                                             \
 	QV_FIELD(name, fieldtype,                                                                                          \
-	         static_cast<int16_t>(sizeof(((classNameTypedef*)nullptr)->name) /                                         \
-	                              sizeof(((classNameTypedef*)nullptr)->name[0])),                                      \
-	         FDESC_SAVE, nullptr)
+			 static_cast<int16_t>(sizeof(((classNameTypedef*)nullptr)->name) /                                         \
+								  sizeof(((classNameTypedef*)nullptr)->name[0])),                                      \
+			 FDESC_SAVE, nullptr)
 
 #define DEFINE_CUSTOM_FIELD(name, ops)                                                                                 \
-	{FIELD_CUSTOM, #name, QV_FIELD_OFFSET(name), 0, 1, FDESC_SAVE, nullptr, ops, nullptr, nullptr,                     \
-	 QV_FIELD_BYTES(name), nullptr, 0, 0.0f},
+	{FIELD_CUSTOM, #name,   QV_FIELD_OFFSET(name), 0,       1, FDESC_SAVE, nullptr, ops,                               \
+	 nullptr,      nullptr, QV_FIELD_BYTES(name),  nullptr, 0, 0.0f},
 #define DEFINE_CUSTOM_KEYFIELD(name, ops, mapname)                                                                     \
-	{FIELD_CUSTOM, #name, QV_FIELD_OFFSET(name), 0, 1, FDESC_SAVE | FDESC_KEY, mapname, ops, nullptr, nullptr,         \
-	 QV_FIELD_BYTES(name), nullptr, 0, 0.0f},
+	{FIELD_CUSTOM,                                                                                                     \
+	 #name,                                                                                                            \
+	 QV_FIELD_OFFSET(name),                                                                                            \
+	 0,                                                                                                                \
+	 1,                                                                                                                \
+	 FDESC_SAVE | FDESC_KEY,                                                                                           \
+	 mapname,                                                                                                          \
+	 ops,                                                                                                              \
+	 nullptr,                                                                                                          \
+	 nullptr,                                                                                                          \
+	 QV_FIELD_BYTES(name),                                                                                             \
+	 nullptr,                                                                                                          \
+	 0,                                                                                                                \
+	 0.0f},
 
 // Nested objects: the byte size is one object's size, the distance between elements.
-#define QV_EMBEDDED_TYPE(name) std::remove_pointer_t<std::remove_all_extents_t<decltype(((classNameTypedef*)nullptr)->name)>>
+#define QV_EMBEDDED_TYPE(name)                                                                                         \
+	std::remove_pointer_t<std::remove_all_extents_t<decltype(((classNameTypedef*)nullptr)->name)>>
 #define DEFINE_EMBEDDED(name)                                                                                          \
-	{FIELD_EMBEDDED, #name, QV_FIELD_OFFSET(name), 0, 1, FDESC_SAVE, nullptr, nullptr, nullptr,                        \
-	 &QV_EMBEDDED_TYPE(name)::m_DataMap, static_cast<int32_t>(sizeof(QV_EMBEDDED_TYPE(name))), nullptr, 0, 0.0f},
+	{FIELD_EMBEDDED,                                                                                                   \
+	 #name,                                                                                                            \
+	 QV_FIELD_OFFSET(name),                                                                                            \
+	 0,                                                                                                                \
+	 1,                                                                                                                \
+	 FDESC_SAVE,                                                                                                       \
+	 nullptr,                                                                                                          \
+	 nullptr,                                                                                                          \
+	 nullptr,                                                                                                          \
+	 &QV_EMBEDDED_TYPE(name)::m_DataMap,                                                                               \
+	 static_cast<int32_t>(sizeof(QV_EMBEDDED_TYPE(name))),                                                             \
+	 nullptr,                                                                                                          \
+	 0,                                                                                                                \
+	 0.0f},
 #define DEFINE_EMBEDDED_PTR(name)                                                                                      \
-	{FIELD_EMBEDDED, #name, QV_FIELD_OFFSET(name), 0, 1, FDESC_SAVE | FDESC_PTR, nullptr, nullptr, nullptr,            \
-	 &QV_EMBEDDED_TYPE(name)::m_DataMap, static_cast<int32_t>(sizeof(QV_EMBEDDED_TYPE(name))), nullptr, 0, 0.0f},
+	{FIELD_EMBEDDED,                                                                                                   \
+	 #name,                                                                                                            \
+	 QV_FIELD_OFFSET(name),                                                                                            \
+	 0,                                                                                                                \
+	 1,                                                                                                                \
+	 FDESC_SAVE | FDESC_PTR,                                                                                           \
+	 nullptr,                                                                                                          \
+	 nullptr,                                                                                                          \
+	 nullptr,                                                                                                          \
+	 &QV_EMBEDDED_TYPE(name)::m_DataMap,                                                                               \
+	 static_cast<int32_t>(sizeof(QV_EMBEDDED_TYPE(name))),                                                             \
+	 nullptr,                                                                                                          \
+	 0,                                                                                                                \
+	 0.0f},
 #define DEFINE_EMBEDDED_AUTO_ARRAY(name)                                                                               \
-	{FIELD_EMBEDDED, #name, QV_FIELD_OFFSET(name), 0,                                                                  \
-	 static_cast<int16_t>(sizeof(((classNameTypedef*)nullptr)->name) / sizeof(QV_EMBEDDED_TYPE(name))), FDESC_SAVE,    \
-	 nullptr, nullptr, nullptr, &QV_EMBEDDED_TYPE(name)::m_DataMap,                                                    \
-	 static_cast<int32_t>(sizeof(QV_EMBEDDED_TYPE(name))), nullptr, 0, 0.0f},
+	{FIELD_EMBEDDED,                                                                                                   \
+	 #name,                                                                                                            \
+	 QV_FIELD_OFFSET(name),                                                                                            \
+	 0,                                                                                                                \
+	 static_cast<int16_t>(sizeof(((classNameTypedef*)nullptr)->name) / sizeof(QV_EMBEDDED_TYPE(name))),                \
+	 FDESC_SAVE,                                                                                                       \
+	 nullptr,                                                                                                          \
+	 nullptr,                                                                                                          \
+	 nullptr,                                                                                                          \
+	 &QV_EMBEDDED_TYPE(name)::m_DataMap,                                                                               \
+	 static_cast<int32_t>(sizeof(QV_EMBEDDED_TYPE(name))),                                                             \
+	 nullptr,                                                                                                          \
+	 0,                                                                                                                \
+	 0.0f},
 
 // Function-table entries let saved games store callbacks by name.
 #define DEFINE_FUNCTION_RAW(function, func_type)                                                                       \
-	{FIELD_VOID, #function, 0, 0, 1, FDESC_FUNCTIONTABLE, nullptr, nullptr,                                            \
-	 ToInputFunc(static_cast<func_type>(&classNameTypedef::function)), nullptr, 0, nullptr, 0, 0.0f},
+	{FIELD_VOID, #function, 0,                                                                                         \
+	 0,          1,         FDESC_FUNCTIONTABLE,                                                                       \
+	 nullptr,    nullptr,   ToInputFunc(static_cast<func_type>(&classNameTypedef::function)),                          \
+	 nullptr,    0,         nullptr,                                                                                   \
+	 0,          0.0f},
 #define DEFINE_FUNCTION(function) DEFINE_FUNCTION_RAW(function, void (CBaseEntity::*)())
 #define DEFINE_THINKFUNC(function) DEFINE_FUNCTION_RAW(function, void (CBaseEntity::*)())
 #define DEFINE_ENTITYFUNC(function) DEFINE_FUNCTION_RAW(function, void (CBaseEntity::*)(CBaseEntity*))
@@ -260,14 +298,41 @@ struct CDataDescInitialiser
 
 // Inputs: a field set by the input's value, or a handler that receives it.
 #define DEFINE_INPUT(name, fieldtype, inputname)                                                                       \
-	{fieldtype,  #name,   QV_FIELD_OFFSET(name), 0, 1, FDESC_INPUT | FDESC_SAVE | FDESC_KEY, inputname, nullptr,         \
-	 nullptr, nullptr, QV_FIELD_BYTES(name), nullptr, 0, 0.0f},
+	{fieldtype,                                                                                                        \
+	 #name,                                                                                                            \
+	 QV_FIELD_OFFSET(name),                                                                                            \
+	 0,                                                                                                                \
+	 1,                                                                                                                \
+	 FDESC_INPUT | FDESC_SAVE | FDESC_KEY,                                                                             \
+	 inputname,                                                                                                        \
+	 nullptr,                                                                                                          \
+	 nullptr,                                                                                                          \
+	 nullptr,                                                                                                          \
+	 QV_FIELD_BYTES(name),                                                                                             \
+	 nullptr,                                                                                                          \
+	 0,                                                                                                                \
+	 0.0f},
 #define DEFINE_INPUTFUNC(fieldtype, inputname, inputfunc)                                                              \
-	{fieldtype, #inputfunc, 0, 0, 1, FDESC_INPUT, inputname, nullptr,                                                  \
-	 static_cast<inputfunc_t>(&classNameTypedef::inputfunc), nullptr, 0, nullptr, 0, 0.0f},
+	{fieldtype, #inputfunc, 0,                                                                                         \
+	 0,         1,          FDESC_INPUT,                                                                               \
+	 inputname, nullptr,    static_cast<inputfunc_t>(&classNameTypedef::inputfunc),                                    \
+	 nullptr,   0,          nullptr,                                                                                   \
+	 0,         0.0f},
 
 // Outputs are custom fields whose operations save their connections.
 ISaveRestoreOps* GetEventsSaveDataOps();
 #define DEFINE_OUTPUT(name, outputname)                                                                                \
-	{FIELD_CUSTOM, #name, QV_FIELD_OFFSET(name), 0, 1, FDESC_OUTPUT | FDESC_SAVE | FDESC_KEY, outputname,             \
-	 GetEventsSaveDataOps(), nullptr, nullptr, QV_FIELD_BYTES(name), nullptr, 0, 0.0f},
+	{FIELD_CUSTOM,                                                                                                     \
+	 #name,                                                                                                            \
+	 QV_FIELD_OFFSET(name),                                                                                            \
+	 0,                                                                                                                \
+	 1,                                                                                                                \
+	 FDESC_OUTPUT | FDESC_SAVE | FDESC_KEY,                                                                            \
+	 outputname,                                                                                                       \
+	 GetEventsSaveDataOps(),                                                                                           \
+	 nullptr,                                                                                                          \
+	 nullptr,                                                                                                          \
+	 QV_FIELD_BYTES(name),                                                                                             \
+	 nullptr,                                                                                                          \
+	 0,                                                                                                                \
+	 0.0f},

@@ -48,26 +48,26 @@ public:
 } // namespace
 
 BEGIN_SIMPLE_DATADESC(Inner)
-	DEFINE_KEYFIELD(m_value, FIELD_INTEGER, "innervalue")
+DEFINE_KEYFIELD(m_value, FIELD_INTEGER, "innervalue")
 END_DATADESC()
 
 BEGIN_SIMPLE_DATADESC(KvBase)
-	DEFINE_KEYFIELD(m_shared, FIELD_INTEGER, "shared")
-	DEFINE_KEYFIELD(m_baseOnly, FIELD_INTEGER, "baseonly")
-	DEFINE_KEYFIELD(m_handle, FIELD_EHANDLE, "later")
-	DEFINE_KEYFIELD(m_afterBad, FIELD_INTEGER, "later")
+DEFINE_KEYFIELD(m_shared, FIELD_INTEGER, "shared")
+DEFINE_KEYFIELD(m_baseOnly, FIELD_INTEGER, "baseonly")
+DEFINE_KEYFIELD(m_handle, FIELD_EHANDLE, "later")
+DEFINE_KEYFIELD(m_afterBad, FIELD_INTEGER, "later")
 END_DATADESC()
 
 BEGIN_SIMPLE_DATADESC_(KvDerived, KvBase)
-	DEFINE_KEYFIELD(m_shared, FIELD_INTEGER, "Shared")
-	DEFINE_KEYFIELD(m_speed, FIELD_FLOAT, "speed")
-	DEFINE_KEYFIELD(m_flag, FIELD_BOOLEAN, "flag")
-	DEFINE_KEYFIELD(m_short, FIELD_SHORT, "short")
-	DEFINE_KEYFIELD(m_colour, FIELD_COLOR32, "colour")
-	DEFINE_KEYFIELD(m_position, FIELD_VECTOR, "position")
-	DEFINE_KEYFIELD(m_text, FIELD_STRING, "text")
-	DEFINE_EMBEDDED(m_inner)
-	DEFINE_EMBEDDED_AUTO_ARRAY(m_pair)
+DEFINE_KEYFIELD(m_shared, FIELD_INTEGER, "Shared")
+DEFINE_KEYFIELD(m_speed, FIELD_FLOAT, "speed")
+DEFINE_KEYFIELD(m_flag, FIELD_BOOLEAN, "flag")
+DEFINE_KEYFIELD(m_short, FIELD_SHORT, "short")
+DEFINE_KEYFIELD(m_colour, FIELD_COLOR32, "colour")
+DEFINE_KEYFIELD(m_position, FIELD_VECTOR, "position")
+DEFINE_KEYFIELD(m_text, FIELD_STRING, "text")
+DEFINE_EMBEDDED(m_inner)
+DEFINE_EMBEDDED_AUTO_ARRAY(m_pair)
 END_DATADESC()
 
 TEST(DataDesc, ElementSizesAreTheRealSizesOnThisPlatform)
@@ -76,11 +76,21 @@ TEST(DataDesc, ElementSizesAreTheRealSizesOnThisPlatform)
 	{
 		fieldtype_t type;
 		int size;
-	} cases[] = {{FIELD_STRING, sizeof(string_t)},     {FIELD_MODELNAME, 8},     {FIELD_CLASSPTR, 8},
-	             {FIELD_EDICT, 8},                      {FIELD_EHANDLE, 4},       {FIELD_FUNCTION, 16},
-	             {FIELD_INTERVAL, 8},                   {FIELD_VECTOR, 12},       {FIELD_BOOLEAN, 1},
-	             {FIELD_MATRIX3X4_WORLDSPACE, 48},      {FIELD_VMATRIX, 64},      {FIELD_COLOR32, 4},
-	             {FIELD_EMBEDDED, 0},                   {FIELD_CUSTOM, 0},        {FIELD_VOID, 0}};
+	} cases[] = {{FIELD_STRING, sizeof(string_t)},
+				 {FIELD_MODELNAME, 8},
+				 {FIELD_CLASSPTR, 8},
+				 {FIELD_EDICT, 8},
+				 {FIELD_EHANDLE, 4},
+				 {FIELD_FUNCTION, 16},
+				 {FIELD_INTERVAL, 8},
+				 {FIELD_VECTOR, 12},
+				 {FIELD_BOOLEAN, 1},
+				 {FIELD_MATRIX3X4_WORLDSPACE, 48},
+				 {FIELD_VMATRIX, 64},
+				 {FIELD_COLOR32, 4},
+				 {FIELD_EMBEDDED, 0},
+				 {FIELD_CUSTOM, 0},
+				 {FIELD_VOID, 0}};
 	for (const auto& c : cases)
 		EXPECT_EQ(FieldElementSize(c.type), c.size) << c.type;
 	EXPECT_EQ(sizeof(BASEPTR), 16u);
@@ -89,13 +99,13 @@ TEST(DataDesc, ElementSizesAreTheRealSizesOnThisPlatform)
 TEST(DataDesc, EveryDeclaredFieldMatchesItsTypeAndTheBadOneWarns)
 {
 	qv::LogCapture log;
-	for (datadesc_t* map : {&CBaseEntity::m_DataMap, &CCollisionProperty::m_DataMap, &thinkfunc_t::m_DataMap, &ResponseContext_t::m_DataMap,
-	                        &KvDerived::m_DataMap, &KvBase::m_DataMap})
+	for (datadesc_t* map : {&CBaseEntity::m_DataMap, &CCollisionProperty::m_DataMap, &thinkfunc_t::m_DataMap,
+							&ResponseContext_t::m_DataMap, &KvDerived::m_DataMap, &KvBase::m_DataMap})
 	{
 		ASSERT_GT(map->dataNumFields, 0) << map->dataClassName;
 		for (int i = 0; i < map->dataNumFields; ++i)
-			EXPECT_TRUE(DataDesc_CheckFieldSize(map->dataDesc[i])) << map->dataClassName << "::"
-			                                                      << map->dataDesc[i].fieldName;
+			EXPECT_TRUE(DataDesc_CheckFieldSize(map->dataDesc[i]))
+				<< map->dataClassName << "::" << map->dataDesc[i].fieldName;
 	}
 	EXPECT_EQ(log.Warnings(), "");
 
@@ -103,7 +113,7 @@ TEST(DataDesc, EveryDeclaredFieldMatchesItsTypeAndTheBadOneWarns)
 	wrong.fieldType = FIELD_STRING; // an int declared as a string
 	EXPECT_FALSE(DataDesc_CheckFieldSize(wrong));
 	EXPECT_EQ(log.Warnings(),
-	          "WARNING! Field m_shared is using the wrong FIELD_ type!\nFix this or you'll see a crash.\n");
+			  "WARNING! Field m_shared is using the wrong FIELD_ type!\nFix this or you'll see a crash.\n");
 }
 
 TEST(DataDesc, TablesChainToTheirBase)

@@ -22,7 +22,7 @@ public:
 	CBaseHandle() = default;
 	explicit CBaseHandle(uint32_t value) : m_Index(value) {}
 	CBaseHandle(int entry, int serial)
-	    : m_Index(static_cast<uint32_t>(entry) | (static_cast<uint32_t>(serial) << NUM_ENT_ENTRY_BITS))
+		: m_Index(static_cast<uint32_t>(entry) | (static_cast<uint32_t>(serial) << NUM_ENT_ENTRY_BITS))
 	{
 	}
 
@@ -48,8 +48,7 @@ CBaseEntity* EntityFromHandle(const CBaseHandle& handle);
 // The handle of an entity, none for null.
 CBaseHandle HandleOfEntity(const CBaseEntity* entity);
 
-template <class T>
-class CHandle : public CBaseHandle
+template <class T> class CHandle : public CBaseHandle
 {
 public:
 	CHandle() = default;

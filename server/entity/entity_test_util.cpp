@@ -98,7 +98,7 @@ void CTestEntity::OnRestore()
 void CTestEntity::NotifySystemEvent(CBaseEntity* notifier, int eventType, const void*)
 {
 	EntityEvents().push_back(m_tag + ":system" + std::to_string(eventType) + ":" +
-	                         static_cast<CTestEntity*>(notifier)->m_tag);
+							 static_cast<CTestEntity*>(notifier)->m_tag);
 }
 
 void CTestEntity::ThinkA()
@@ -124,7 +124,7 @@ void CTestEntity::ThinkRemoveSelf()
 void CTestEntity::UseRecord(CBaseEntity* activator, CBaseEntity*, USE_TYPE useType, float value)
 {
 	EntityEvents().push_back(m_tag + ":use:" + static_cast<CTestEntity*>(activator)->m_tag + ":" +
-	                         std::to_string(useType));
+							 std::to_string(useType));
 }
 
 CTestEntity* CreateTestEntity(const char* name, const char* className)

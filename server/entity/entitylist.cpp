@@ -215,8 +215,8 @@ CBaseEntity* CGlobalEntityList::NextEnt(CBaseEntity* current) const
 	// A start entity that is no longer listed ends the walk rather than restarting it.
 	if (current && !current->GetRefHandle().IsValid())
 		return nullptr;
-	const CEntInfo* info = current ? GetEntInfoPtrByIndex(current->GetRefHandle().GetEntryIndex())->m_pNext
-	                               : FirstEntInfo();
+	const CEntInfo* info =
+		current ? GetEntInfoPtrByIndex(current->GetRefHandle().GetEntryIndex())->m_pNext : FirstEntInfo();
 	for (; info; info = info->m_pNext)
 	{
 		if (info->m_pEntity)
@@ -247,7 +247,7 @@ CBaseEntity* CGlobalEntityList::FindEntityByClassname(CBaseEntity* start, const 
 }
 
 CBaseEntity* CGlobalEntityList::FindEntityByName(CBaseEntity* start, const char* name, CBaseEntity* activator,
-                                                 CBaseEntity* searchingEntity) const
+												 CBaseEntity* searchingEntity) const
 {
 	if (!name || !name[0])
 		return nullptr;
@@ -279,7 +279,7 @@ CBaseEntity* CGlobalEntityList::FindEntityByName(CBaseEntity* start, const char*
 }
 
 CBaseEntity* CGlobalEntityList::FindEntityByName(CBaseEntity* start, string_t name, CBaseEntity* activator,
-                                                 CBaseEntity* searchingEntity) const
+												 CBaseEntity* searchingEntity) const
 {
 	return FindEntityByName(start, STRING(name), activator, searchingEntity);
 }
@@ -304,8 +304,7 @@ CBaseEntity* CGlobalEntityList::FindEntityInSphere(CBaseEntity* start, const Vec
 			continue;
 		Vector local;
 		entity->CollisionProp()->WorldToCollisionSpace(centre, &local);
-		if (IsBoxTouchingSphere(entity->CollisionProp()->OBBMins(), entity->CollisionProp()->OBBMaxs(), local,
-		                        radius))
+		if (IsBoxTouchingSphere(entity->CollisionProp()->OBBMins(), entity->CollisionProp()->OBBMaxs(), local, radius))
 			return entity;
 	}
 	return nullptr;
@@ -314,7 +313,7 @@ CBaseEntity* CGlobalEntityList::FindEntityInSphere(CBaseEntity* start, const Vec
 namespace
 {
 typedef CBaseEntity* (*MatchFn)(const CGlobalEntityList& list, CBaseEntity* start, const char* pattern,
-                                CBaseEntity* activator);
+								CBaseEntity* activator);
 
 CBaseEntity* NameMatch(const CGlobalEntityList& list, CBaseEntity* start, const char* pattern, CBaseEntity* activator)
 {
@@ -327,12 +326,12 @@ CBaseEntity* ClassMatch(const CGlobalEntityList& list, CBaseEntity* start, const
 }
 
 CBaseEntity* Nearest(const CGlobalEntityList& list, MatchFn match, const char* pattern, const Vector& origin,
-                     float radius, CBaseEntity* activator)
+					 float radius, CBaseEntity* activator)
 {
 	float bestSqr = radius != 0.0f ? radius * radius : kNearestDefaultLimitSqr;
 	CBaseEntity* best = nullptr;
 	for (CBaseEntity* entity = match(list, nullptr, pattern, activator); entity;
-	     entity = match(list, entity, pattern, activator))
+		 entity = match(list, entity, pattern, activator))
 	{
 		if (!entity->edict())
 			continue;
@@ -347,10 +346,10 @@ CBaseEntity* Nearest(const CGlobalEntityList& list, MatchFn match, const char* p
 }
 
 CBaseEntity* Within(const CGlobalEntityList& list, MatchFn match, CBaseEntity* start, const char* pattern,
-                    const Vector& origin, float radius, CBaseEntity* activator)
+					const Vector& origin, float radius, CBaseEntity* activator)
 {
 	for (CBaseEntity* entity = match(list, start, pattern, activator); entity;
-	     entity = match(list, entity, pattern, activator))
+		 entity = match(list, entity, pattern, activator))
 	{
 		if (!entity->edict())
 			continue;
@@ -369,25 +368,25 @@ bool IsWorldOrSoundEnt(const char* className)
 } // namespace
 
 CBaseEntity* CGlobalEntityList::FindEntityByNameNearest(const char* name, const Vector& origin, float radius,
-                                                        CBaseEntity* activator) const
+														CBaseEntity* activator) const
 {
 	return Nearest(*this, NameMatch, name, origin, radius, activator);
 }
 
 CBaseEntity* CGlobalEntityList::FindEntityByNameWithin(CBaseEntity* start, const char* name, const Vector& origin,
-                                                       float radius, CBaseEntity* activator) const
+													   float radius, CBaseEntity* activator) const
 {
 	return Within(*this, NameMatch, start, name, origin, radius, activator);
 }
 
 CBaseEntity* CGlobalEntityList::FindEntityByClassnameNearest(const char* className, const Vector& origin,
-                                                             float radius) const
+															 float radius) const
 {
 	return Nearest(*this, ClassMatch, className, origin, radius, nullptr);
 }
 
 CBaseEntity* CGlobalEntityList::FindEntityByClassnameWithin(CBaseEntity* start, const char* className,
-                                                            const Vector& origin, float radius) const
+															const Vector& origin, float radius) const
 {
 	return Within(*this, ClassMatch, start, className, origin, radius, nullptr);
 }
@@ -399,21 +398,21 @@ CBaseEntity* CGlobalEntityList::FindEntityGeneric(CBaseEntity* start, const char
 }
 
 CBaseEntity* CGlobalEntityList::FindEntityGenericWithin(CBaseEntity* start, const char* name, const Vector& origin,
-                                                        float radius, CBaseEntity* activator) const
+														float radius, CBaseEntity* activator) const
 {
 	CBaseEntity* entity = FindEntityByNameWithin(start, name, origin, radius, activator);
 	return entity ? entity : FindEntityByClassnameWithin(start, name, origin, radius);
 }
 
 CBaseEntity* CGlobalEntityList::FindEntityGenericNearest(const char* name, const Vector& origin, float radius,
-                                                         CBaseEntity* activator) const
+														 CBaseEntity* activator) const
 {
 	CBaseEntity* entity = FindEntityByNameNearest(name, origin, radius, activator);
 	return entity ? entity : FindEntityByClassnameNearest(name, origin, radius);
 }
 
 CBaseEntity* CGlobalEntityList::FindEntityClassNearestFacing(const Vector& origin, const Vector& facing,
-                                                             float threshold, const char* className) const
+															 float threshold, const char* className) const
 {
 	float best = threshold;
 	CBaseEntity* bestEntity = nullptr;
@@ -437,7 +436,7 @@ CBaseEntity* CGlobalEntityList::FindEntityClassNearestFacing(const Vector& origi
 }
 
 CBaseEntity* CGlobalEntityList::FindEntityNearestFacing(const Vector& origin, const Vector& facing,
-                                                        float threshold) const
+														float threshold) const
 {
 	float best = threshold;
 	CBaseEntity* bestEntity = nullptr;

@@ -89,25 +89,25 @@ public:
 	bool IsEntityPtr(const void* pointer) const;
 	CBaseEntity* FindEntityByClassname(CBaseEntity* start, const char* className) const;
 	CBaseEntity* FindEntityByName(CBaseEntity* start, const char* name, CBaseEntity* activator = nullptr,
-	                              CBaseEntity* searchingEntity = nullptr) const;
+								  CBaseEntity* searchingEntity = nullptr) const;
 	CBaseEntity* FindEntityByName(CBaseEntity* start, string_t name, CBaseEntity* activator = nullptr,
-	                              CBaseEntity* searchingEntity = nullptr) const;
+								  CBaseEntity* searchingEntity = nullptr) const;
 	CBaseEntity* FindEntityByModel(CBaseEntity* start, const char* modelName) const;
 	CBaseEntity* FindEntityInSphere(CBaseEntity* start, const Vector& centre, float radius) const;
 	CBaseEntity* FindEntityByNameNearest(const char* name, const Vector& origin, float radius,
-	                                     CBaseEntity* activator = nullptr) const;
+										 CBaseEntity* activator = nullptr) const;
 	CBaseEntity* FindEntityByNameWithin(CBaseEntity* start, const char* name, const Vector& origin, float radius,
-	                                    CBaseEntity* activator = nullptr) const;
+										CBaseEntity* activator = nullptr) const;
 	CBaseEntity* FindEntityByClassnameNearest(const char* className, const Vector& origin, float radius) const;
 	CBaseEntity* FindEntityByClassnameWithin(CBaseEntity* start, const char* className, const Vector& origin,
-	                                         float radius) const;
+											 float radius) const;
 	CBaseEntity* FindEntityGeneric(CBaseEntity* start, const char* name, CBaseEntity* activator = nullptr) const;
 	CBaseEntity* FindEntityGenericWithin(CBaseEntity* start, const char* name, const Vector& origin, float radius,
-	                                     CBaseEntity* activator = nullptr) const;
+										 CBaseEntity* activator = nullptr) const;
 	CBaseEntity* FindEntityGenericNearest(const char* name, const Vector& origin, float radius,
-	                                      CBaseEntity* activator = nullptr) const;
+										  CBaseEntity* activator = nullptr) const;
 	CBaseEntity* FindEntityClassNearestFacing(const Vector& origin, const Vector& facing, float threshold,
-	                                          const char* className) const;
+											  const char* className) const;
 	CBaseEntity* FindEntityNearestFacing(const Vector& origin, const Vector& facing, float threshold) const;
 
 	// Deferred deletion.

@@ -21,8 +21,7 @@ CBaseEntity* EntityInSlot(int slot)
 }
 
 // Removes element i by moving the last one into its place.
-template <class T>
-void FastRemove(CUtlVector<T>& list, int i)
+template <class T> void FastRemove(CUtlVector<T>& list, int i)
 {
 	int last = list.Count() - 1;
 	if (i != last)
@@ -75,13 +74,14 @@ public:
 
 	void Sort()
 	{
-		auto nextThink = [](uint16_t slot) {
+		auto nextThink = [](uint16_t slot)
+		{
 			// A slot without an edict is looked up as the world.
 			CBaseEntity* entity = slot < MAX_EDICTS ? EntityInSlot(slot) : CBaseEntity::FromEdictIndex(0);
 			return entity ? entity->GetNextThink() : -1.0f;
 		};
 		std::sort(m_simThinkList.Base(), m_simThinkList.Base() + m_simThinkList.Count(),
-		          [&](uint16_t a, uint16_t b) { return nextThink(a) < nextThink(b); });
+				  [&](uint16_t a, uint16_t b) { return nextThink(a) < nextThink(b); });
 		for (int i = 0; i < m_simThinkList.Count(); ++i)
 			m_entinfoIndex[m_simThinkList[i]] = static_cast<uint16_t>(i);
 	}
@@ -327,9 +327,9 @@ public:
 		else if (entity->edict())
 			++m_edicts;
 		Entry* end = m_entries.Base() + m_entries.Count();
-		Entry* at = std::upper_bound(m_entries.Base(), end, entry, [](const Entry& a, const Entry& b) {
-			return Q_strcasecmp(a.className, b.className) < 0;
-		});
+		Entry* at =
+			std::upper_bound(m_entries.Base(), end, entry,
+							 [](const Entry& a, const Entry& b) { return Q_strcasecmp(a.className, b.className) < 0; });
 		m_entries.InsertBefore(static_cast<int>(at - m_entries.Base()), entry);
 	}
 
@@ -416,7 +416,10 @@ CBaseEntityClassList::~CBaseEntityClassList()
 
 void CGlobalEntityList::SimThink_EntityChanged(CBaseEntity* entity) { g_SimThinkManager.EntityChanged(entity); }
 int CGlobalEntityList::SimThink_ListCount() const { return g_SimThinkManager.Count(); }
-int CGlobalEntityList::SimThink_ListCopy(CBaseEntity** list, int max) const { return g_SimThinkManager.Copy(list, max); }
+int CGlobalEntityList::SimThink_ListCopy(CBaseEntity** list, int max) const
+{
+	return g_SimThinkManager.Copy(list, max);
+}
 void CGlobalEntityList::SimThink_ListSort() { g_SimThinkManager.Sort(); }
 void CGlobalEntityList::EntityTouch_Add(CBaseEntity* entity) { g_TouchManager.Add(entity); }
 

@@ -116,8 +116,7 @@ TEST_F(EntityListTest, FrameEmptiesTheDeleteListAndDestructorsMayQueueMore)
 	a->m_removeOnDestroy = b;
 	UTIL_Remove(a);
 	RunTicks(1);
-	EXPECT_EQ(EntityEvents(),
-	          (std::vector<std::string>{"a:remove", "a:destroyed", "b:remove", "b:destroyed"}));
+	EXPECT_EQ(EntityEvents(), (std::vector<std::string>{"a:remove", "a:destroyed", "b:remove", "b:destroyed"}));
 	EXPECT_EQ(gEntList.DeleteListCount(), 0);
 }
 
@@ -240,8 +239,8 @@ TEST_F(EntityListTest, ListenersHearCreationSpawnAndDeletionLastRegisteredFirst)
 	UTIL_Remove(e);
 	gEntList.RemoveListenerEntity(&first);
 	gEntList.RemoveListenerEntity(&second);
-	EXPECT_EQ(log, (std::vector<std::string>{"2:created", "1:created", "2:spawned", "1:spawned", "2:deleted",
-	                                         "1:deleted"}));
+	EXPECT_EQ(log,
+			  (std::vector<std::string>{"2:created", "1:created", "2:spawned", "1:spawned", "2:deleted", "1:deleted"}));
 }
 
 TEST_F(EntityListTest, WatchersHearOfTheWatchedEntitysDeletion)
@@ -252,8 +251,8 @@ TEST_F(EntityListTest, WatchersHearOfTheWatchedEntitysDeletion)
 	EXPECT_TRUE(watched->IsEFlagSet(EFL_NOTIFY));
 	UTIL_Remove(watched);
 	gEntList.CleanupDeleteList();
-	EXPECT_EQ(EntityEvents(), (std::vector<std::string>{"watched:remove", "watcher:system1:watched",
-	                                                    "watched:destroyed"}));
+	EXPECT_EQ(EntityEvents(),
+			  (std::vector<std::string>{"watched:remove", "watcher:system1:watched", "watched:destroyed"}));
 	// The pair is gone with it: a later deletion of the watcher reports nothing more.
 	EntityEvents().clear();
 	UTIL_Remove(watcher);

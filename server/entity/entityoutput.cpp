@@ -12,16 +12,16 @@
 #include "server/entry/gamestringpool.h"
 
 BEGIN_SIMPLE_DATADESC(CEventAction)
-	DEFINE_FIELD(m_iTarget, FIELD_STRING)
-	DEFINE_FIELD(m_iTargetInput, FIELD_STRING)
-	DEFINE_FIELD(m_iParameter, FIELD_STRING)
-	DEFINE_FIELD(m_flDelay, FIELD_FLOAT)
-	DEFINE_FIELD(m_nTimesToFire, FIELD_INTEGER)
-	DEFINE_FIELD(m_iIDStamp, FIELD_INTEGER)
+DEFINE_FIELD(m_iTarget, FIELD_STRING)
+DEFINE_FIELD(m_iTargetInput, FIELD_STRING)
+DEFINE_FIELD(m_iParameter, FIELD_STRING)
+DEFINE_FIELD(m_flDelay, FIELD_FLOAT)
+DEFINE_FIELD(m_nTimesToFire, FIELD_INTEGER)
+DEFINE_FIELD(m_iIDStamp, FIELD_INTEGER)
 END_DATADESC()
 
 BEGIN_SIMPLE_DATADESC(CBaseEntityOutput)
-	DEFINE_CUSTOM_FIELD(m_Value, GetVariantSaveDataOps())
+DEFINE_CUSTOM_FIELD(m_Value, GetVariantSaveDataOps())
 END_DATADESC()
 
 int CEventAction::s_iNextIDStamp = 0;
@@ -155,23 +155,23 @@ void CBaseEntityOutput::FireOutput(variant_t value, CBaseEntity* activator, CBas
 			variant_t parameter;
 			parameter.SetString(action->m_iParameter);
 			g_EventQueue.AddEvent(STRING(action->m_iTarget), STRING(action->m_iTargetInput), parameter,
-			                      action->m_flDelay, activator, caller, action->m_iIDStamp);
+								  action->m_flDelay, activator, caller, action->m_iIDStamp);
 		}
 		else
 		{
 			g_EventQueue.AddEvent(STRING(action->m_iTarget), STRING(action->m_iTargetInput), value,
-			                      action->m_flDelay + delay, activator, caller, action->m_iIDStamp);
+								  action->m_flDelay + delay, activator, caller, action->m_iIDStamp);
 		}
 
 		if (action->m_flDelay != 0.0f)
 		{
 			DevMsg(2, "output: (%s,%s) -> (%s,%s,%.1f)\n", CallerClass(caller), CallerName(caller),
-			       STRING(action->m_iTarget), STRING(action->m_iTargetInput), static_cast<double>(action->m_flDelay));
+				   STRING(action->m_iTarget), STRING(action->m_iTargetInput), static_cast<double>(action->m_flDelay));
 		}
 		else
 		{
 			DevMsg(2, "output: (%s,%s) -> (%s,%s)\n", CallerClass(caller), CallerName(caller),
-			       STRING(action->m_iTarget), STRING(action->m_iTargetInput));
+				   STRING(action->m_iTarget), STRING(action->m_iTargetInput));
 		}
 
 		if (caller && (caller->m_debugOverlays & kOverlayMessageBit))
@@ -181,7 +181,7 @@ void CBaseEntityOutput::FireOutput(variant_t value, CBaseEntity* activator, CBas
 		if (action->m_nTimesToFire != -1 && --action->m_nTimesToFire == 0)
 		{
 			DevMsg(2, "Removing from action list: (%s,%s) -> (%s,%s)\n", CallerClass(caller), CallerName(caller),
-			       STRING(action->m_iTarget), STRING(action->m_iTargetInput));
+				   STRING(action->m_iTarget), STRING(action->m_iTargetInput));
 			if (previous)
 				previous->m_pNext = next;
 			else
@@ -208,7 +208,7 @@ int CBaseEntityOutput::Save(ISave& save)
 	for (CEventAction* action = m_ActionList; action; action = action->m_pNext)
 	{
 		if (!save.WriteFields("EntityOutput", action, nullptr, CEventAction::m_DataMap.dataDesc,
-		                      CEventAction::m_DataMap.dataNumFields))
+							  CEventAction::m_DataMap.dataNumFields))
 			return 0;
 	}
 	return 1;
@@ -225,7 +225,7 @@ int CBaseEntityOutput::Restore(IRestore& restore, int actionCount)
 	{
 		CEventAction* action = new CEventAction(nullptr);
 		if (!restore.ReadFields("EntityOutput", action, nullptr, CEventAction::m_DataMap.dataDesc,
-		                        CEventAction::m_DataMap.dataNumFields))
+								CEventAction::m_DataMap.dataNumFields))
 		{
 			delete action;
 			return 0;
@@ -253,8 +253,8 @@ public:
 	static CBaseEntityOutput* Element(const SaveRestoreFieldInfo_t& info, int i)
 	{
 		int stride = info.pTypeDesc && info.pTypeDesc->fieldSize > 1
-		                 ? info.pTypeDesc->fieldSizeInBytes / info.pTypeDesc->fieldSize
-		                 : static_cast<int>(sizeof(CBaseEntityOutput));
+						 ? info.pTypeDesc->fieldSizeInBytes / info.pTypeDesc->fieldSize
+						 : static_cast<int>(sizeof(CBaseEntityOutput));
 		return reinterpret_cast<CBaseEntityOutput*>(static_cast<char*>(info.pField) + i * stride);
 	}
 	static int Count(const SaveRestoreFieldInfo_t& info)
@@ -281,7 +281,7 @@ public:
 			if (count < 0 || count > kMaxSavedActions)
 			{
 				Warning("Bad action count %d in saved output %s\n", count,
-				        info.pTypeDesc && info.pTypeDesc->fieldName ? info.pTypeDesc->fieldName : "");
+						info.pTypeDesc && info.pTypeDesc->fieldName ? info.pTypeDesc->fieldName : "");
 				return;
 			}
 			if (!Element(info, i)->Restore(*restore, count))

@@ -73,8 +73,7 @@ public:
 };
 
 // An output that carries a value of one type.
-template <class Type, fieldtype_t kFieldType>
-class CEntityOutputTemplate : public CBaseEntityOutput
+template <class Type, fieldtype_t kFieldType> class CEntityOutputTemplate : public CBaseEntityOutput
 {
 public:
 	void Set(const Type& value, CBaseEntity* activator, CBaseEntity* caller)

@@ -24,18 +24,18 @@
 #include "server/player/gamerules.h"
 
 BEGIN_SIMPLE_DATADESC(EventQueuePrioritizedEvent_t)
-	DEFINE_FIELD(m_flFireTime, FIELD_TIME)
-	DEFINE_FIELD(m_iTarget, FIELD_STRING)
-	DEFINE_FIELD(m_iTargetInput, FIELD_STRING)
-	DEFINE_FIELD(m_pActivator, FIELD_EHANDLE)
-	DEFINE_FIELD(m_pCaller, FIELD_EHANDLE)
-	DEFINE_FIELD(m_pEntTarget, FIELD_EHANDLE)
-	DEFINE_FIELD(m_iOutputID, FIELD_INTEGER)
-	DEFINE_CUSTOM_FIELD(m_VariantValue, GetVariantSaveDataOps())
+DEFINE_FIELD(m_flFireTime, FIELD_TIME)
+DEFINE_FIELD(m_iTarget, FIELD_STRING)
+DEFINE_FIELD(m_iTargetInput, FIELD_STRING)
+DEFINE_FIELD(m_pActivator, FIELD_EHANDLE)
+DEFINE_FIELD(m_pCaller, FIELD_EHANDLE)
+DEFINE_FIELD(m_pEntTarget, FIELD_EHANDLE)
+DEFINE_FIELD(m_iOutputID, FIELD_INTEGER)
+DEFINE_CUSTOM_FIELD(m_VariantValue, GetVariantSaveDataOps())
 END_DATADESC()
 
 BEGIN_SIMPLE_DATADESC(CEventQueue)
-	DEFINE_FIELD(m_iListCount, FIELD_INTEGER)
+DEFINE_FIELD(m_iListCount, FIELD_INTEGER)
 END_DATADESC()
 
 CEventQueue g_EventQueue;
@@ -55,7 +55,7 @@ CMemoryPool& EventPool()
 {
 	// Released with the library; the queue's destructor never touches it.
 	static CMemoryPool pool(static_cast<int>(sizeof(EventQueuePrioritizedEvent_t)), 128, CMemoryPool::GROW_SLOW,
-	                        "EventQueuePrioritizedEvent_t pool");
+							"EventQueuePrioritizedEvent_t pool");
 	return pool;
 }
 
@@ -162,8 +162,8 @@ void CEventQueue::RemoveEvent(EventQueuePrioritizedEvent_t* event)
 
 namespace
 {
-EventQueuePrioritizedEvent_t* NewEvent(const char* input, const variant_t& value, float delay,
-                                       CBaseEntity* activator, CBaseEntity* caller, int outputID)
+EventQueuePrioritizedEvent_t* NewEvent(const char* input, const variant_t& value, float delay, CBaseEntity* activator,
+									   CBaseEntity* caller, int outputID)
 {
 	EventQueuePrioritizedEvent_t* event = new EventQueuePrioritizedEvent_t;
 	event->m_flFireTime = Now() + delay;
@@ -178,7 +178,7 @@ EventQueuePrioritizedEvent_t* NewEvent(const char* input, const variant_t& value
 } // namespace
 
 void CEventQueue::AddEvent(const char* target, const char* input, variant_t value, float fireDelay,
-                           CBaseEntity* activator, CBaseEntity* caller, int outputID)
+						   CBaseEntity* activator, CBaseEntity* caller, int outputID)
 {
 	EventQueuePrioritizedEvent_t* event = NewEvent(input, value, fireDelay, activator, caller, outputID);
 	event->m_iTarget = target && target[0] ? AllocPooledString(target) : NULL_STRING;
@@ -187,7 +187,7 @@ void CEventQueue::AddEvent(const char* target, const char* input, variant_t valu
 }
 
 void CEventQueue::AddEventForEntityHandle(const EHANDLE& target, const char* input, variant_t value, float fireDelay,
-                                          CBaseEntity* activator, CBaseEntity* caller, int outputID)
+										  CBaseEntity* activator, CBaseEntity* caller, int outputID)
 {
 	EventQueuePrioritizedEvent_t* event = NewEvent(input, value, fireDelay, activator, caller, outputID);
 	event->m_iTarget = NULL_STRING;
@@ -196,13 +196,13 @@ void CEventQueue::AddEventForEntityHandle(const EHANDLE& target, const char* inp
 }
 
 void CEventQueue::AddEventForEntity(CBaseEntity* target, const char* input, variant_t value, float fireDelay,
-                                    CBaseEntity* activator, CBaseEntity* caller, int outputID)
+									CBaseEntity* activator, CBaseEntity* caller, int outputID)
 {
 	AddEventForEntityHandle(EHANDLE(target), input, value, fireDelay, activator, caller, outputID);
 }
 
 void CEventQueue::AddEventForEntity(CBaseEntity* target, const char* input, float fireDelay, CBaseEntity* activator,
-                                    CBaseEntity* caller, int outputID)
+									CBaseEntity* caller, int outputID)
 {
 	AddEventForEntity(target, input, variant_t(), fireDelay, activator, caller, outputID);
 }
@@ -223,7 +223,7 @@ void CEventQueue::Service()
 			if (!m_bWarnedRunaway)
 			{
 				Warning("Entity I/O: more than %d chained events in one frame; the rest wait for the next frame\n",
-				        kMaxChainedEventsPerService);
+						kMaxChainedEventsPerService);
 				m_bWarnedRunaway = true;
 			}
 			return;
@@ -241,7 +241,7 @@ void CEventQueue::Service()
 		if (event->m_iTarget)
 		{
 			for (CBaseEntity* target = gEntList.FindEntityByName(nullptr, event->m_iTarget, activator, caller); target;
-			     target = gEntList.FindEntityByName(target, event->m_iTarget, activator, caller))
+				 target = gEntList.FindEntityByName(target, event->m_iTarget, activator, caller))
 			{
 				target->AcceptInput(input, activator, caller, event->m_VariantValue, event->m_iOutputID);
 				targetFound = true;
@@ -259,7 +259,7 @@ void CEventQueue::Service()
 			if (event->m_iTarget)
 			{
 				for (CBaseEntity* target = gEntList.FindEntityByClassname(nullptr, STRING(event->m_iTarget)); target;
-				     target = gEntList.FindEntityByClassname(target, STRING(event->m_iTarget)))
+					 target = gEntList.FindEntityByClassname(target, STRING(event->m_iTarget)))
 				{
 					target->AcceptInput(input, activator, caller, event->m_VariantValue, event->m_iOutputID);
 					targetFound = true;
@@ -269,8 +269,8 @@ void CEventQueue::Service()
 			{
 				caller = event->m_pCaller.Get();
 				DevMsg(2, "unhandled input: (%s) -> (%s), from (%s,%s); target entity not found\n", input,
-				       STRING(event->m_iTarget), caller ? caller->GetClassname() : "",
-				       caller ? STRING(caller->GetEntityName()) : "");
+					   STRING(event->m_iTarget), caller ? caller->GetClassname() : "",
+					   caller ? STRING(caller->GetEntityName()) : "");
 			}
 		}
 
@@ -312,7 +312,8 @@ void CEventQueue::CancelEventsForTarget(CBaseEntity* target, const char* inputPr
 	while (event)
 	{
 		EventQueuePrioritizedEvent_t* next = event->m_pNext;
-		if (event->m_pEntTarget.Get() == target && strncmp(STRING(event->m_iTargetInput), inputPrefix ? inputPrefix : "", length) == 0)
+		if (event->m_pEntTarget.Get() == target &&
+			strncmp(STRING(event->m_iTargetInput), inputPrefix ? inputPrefix : "", length) == 0)
 		{
 			RemoveEvent(event);
 			delete event;
@@ -342,7 +343,7 @@ int CEventQueue::Save(ISave& save)
 	for (EventQueuePrioritizedEvent_t* event = m_Events.m_pNext; event; event = event->m_pNext)
 	{
 		save.WriteFields("PEvent", event, nullptr, EventQueuePrioritizedEvent_t::m_DataMap.dataDesc,
-		                 EventQueuePrioritizedEvent_t::m_DataMap.dataNumFields);
+						 EventQueuePrioritizedEvent_t::m_DataMap.dataNumFields);
 	}
 	return 1;
 }
@@ -357,7 +358,7 @@ int CEventQueue::Restore(IRestore& restore)
 	{
 		EventQueuePrioritizedEvent_t scratch;
 		if (!restore.ReadFields("PEvent", &scratch, nullptr, EventQueuePrioritizedEvent_t::m_DataMap.dataDesc,
-		                        EventQueuePrioritizedEvent_t::m_DataMap.dataNumFields))
+								EventQueuePrioritizedEvent_t::m_DataMap.dataNumFields))
 		{
 			Warning("CEventQueue::Restore: %d of %d events could be read\n", i, m_iListCount);
 			break;
@@ -414,10 +415,7 @@ LINK_ENTITY_TO_CLASS(event_queue_saveload_proxy, CEventQueueSaveLoadProxy);
 
 namespace
 {
-void CC_EntPause()
-{
-	g_bIoPaused = !g_bIoPaused;
-}
+void CC_EntPause() { g_bIoPaused = !g_bIoPaused; }
 
 void CC_EntStep()
 {
@@ -447,7 +445,7 @@ void CC_EntFire()
 
 // Adds a suggestion unless it is already listed; answers the new count.
 int AddSuggestion(char commands[COMMAND_COMPLETION_MAXITEMS][COMMAND_COMPLETION_ITEM_LENGTH], int count,
-                  const char* suggestion)
+				  const char* suggestion)
 {
 	if (count >= COMMAND_COMPLETION_MAXITEMS)
 		return count;
@@ -487,7 +485,7 @@ int EntFireCompletion(const char* partial, char commands[COMMAND_COMPLETION_MAXI
 	{
 		size_t length = strlen(text);
 		for (CBaseEntity* entity = gEntList.FirstEnt(); entity && count < COMMAND_COMPLETION_MAXITEMS;
-		     entity = gEntList.NextEnt(entity))
+			 entity = gEntList.NextEnt(entity))
 		{
 			const char* name = STRING(entity->GetEntityName());
 			if (!name[0] || strncasecmp(name, text, length) != 0)
@@ -528,13 +526,13 @@ int EntFireCompletion(const char* partial, char commands[COMMAND_COMPLETION_MAXI
 }
 
 ConCommand ent_pause("ent_pause", CC_EntPause,
-                     "Toggles pausing of input/output message processing for entities.  When turned on processing of "
-                     "all message will stop.  Any messages displayed with 'ent_messages' will stop fading and be "
-                     "displayed indefinitely. To step through the messages one by one use 'ent_step'.",
-                     FCVAR_CHEAT_DEBUG);
+					 "Toggles pausing of input/output message processing for entities.  When turned on processing of "
+					 "all message will stop.  Any messages displayed with 'ent_messages' will stop fading and be "
+					 "displayed indefinitely. To step through the messages one by one use 'ent_step'.",
+					 FCVAR_CHEAT_DEBUG);
 ConCommand ent_step("ent_step", CC_EntStep,
-                    "When 'ent_pause' is set this will step through one waiting input / output message at a time.",
-                    FCVAR_CHEAT_DEBUG);
+					"When 'ent_pause' is set this will step through one waiting input / output message at a time.",
+					FCVAR_CHEAT_DEBUG);
 ConCommand ent_fire("ent_fire", CC_EntFire, "Usage:\n   ent_fire <target> [action] [value] [delay]\n",
-                    FCVAR_CHEAT_DEBUG, EntFireCompletion);
+					FCVAR_CHEAT_DEBUG, EntFireCompletion);
 } // namespace

@@ -39,11 +39,11 @@ public:
 	CEventQueue& operator=(const CEventQueue&) = delete;
 
 	void AddEvent(const char* target, const char* input, variant_t value, float fireDelay, CBaseEntity* activator,
-	              CBaseEntity* caller, int outputID = 0);
+				  CBaseEntity* caller, int outputID = 0);
 	void AddEventForEntity(CBaseEntity* target, const char* input, float fireDelay, CBaseEntity* activator,
-	                       CBaseEntity* caller, int outputID = 0);
+						   CBaseEntity* caller, int outputID = 0);
 	void AddEventForEntity(CBaseEntity* target, const char* input, variant_t value, float fireDelay,
-	                       CBaseEntity* activator, CBaseEntity* caller, int outputID = 0);
+						   CBaseEntity* activator, CBaseEntity* caller, int outputID = 0);
 	void Service();
 	void CancelEventsFromCaller(CBaseEntity* caller);
 	void CancelEventsForTarget(CBaseEntity* target, const char* inputPrefix);
@@ -61,7 +61,7 @@ public:
 
 private:
 	void AddEventForEntityHandle(const EHANDLE& target, const char* input, variant_t value, float fireDelay,
-	                             CBaseEntity* activator, CBaseEntity* caller, int outputID);
+								 CBaseEntity* activator, CBaseEntity* caller, int outputID);
 	void InsertInOrder(EventQueuePrioritizedEvent_t* event);
 	void RemoveEvent(EventQueuePrioritizedEvent_t* event);
 

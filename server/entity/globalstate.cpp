@@ -42,13 +42,14 @@ int GlobalEntity_Add(const char* globalName, const char* mapName, GLOBALESTATE s
 
 GLOBALESTATE GlobalEntity_GetState(int index)
 {
-	return index >= 0 && index < GlobalEntity_GetNumGlobals() ? g_Globals[static_cast<size_t>(index)].state : GLOBAL_OFF;
+	return index >= 0 && index < GlobalEntity_GetNumGlobals() ? g_Globals[static_cast<size_t>(index)].state
+															  : GLOBAL_OFF;
 }
 
 const char* GlobalEntity_GetMap(int index)
 {
 	return index >= 0 && index < GlobalEntity_GetNumGlobals() ? g_Globals[static_cast<size_t>(index)].levelName.c_str()
-	                                                          : nullptr;
+															  : nullptr;
 }
 
 void GlobalEntity_SetState(string_t globalName, GLOBALESTATE state)

@@ -31,11 +31,11 @@
 #include "server/player/gamerules.h"
 
 BEGIN_DATADESC(CIoProbe)
-	DEFINE_INPUTFUNC(FIELD_STRING, "Record", InputRecord)
-	DEFINE_INPUTFUNC(FIELD_VOID, "Requeue", InputRequeue)
-	DEFINE_INPUTFUNC(FIELD_VOID, "CancelMine", InputCancelMine)
-	DEFINE_INPUTFUNC(FIELD_INTEGER, "Number", InputNumber)
-	DEFINE_OUTPUT(m_OnEvent, "OnEvent")
+DEFINE_INPUTFUNC(FIELD_STRING, "Record", InputRecord)
+DEFINE_INPUTFUNC(FIELD_VOID, "Requeue", InputRequeue)
+DEFINE_INPUTFUNC(FIELD_VOID, "CancelMine", InputCancelMine)
+DEFINE_INPUTFUNC(FIELD_INTEGER, "Number", InputNumber)
+DEFINE_OUTPUT(m_OnEvent, "OnEvent")
 END_DATADESC()
 
 LINK_ENTITY_TO_CLASS(io_probe, CIoProbe);
@@ -57,7 +57,7 @@ void CIoProbe::InputRecord(inputdata_t& data)
 	char time[32];
 	snprintf(time, sizeof(time), "%.2f", gpGlobals ? gpGlobals->curtime : 0.0f);
 	EntityEvents().push_back(NameOf(this) + ".Record(" + STRING(data.value.StringID()) + ") from " +
-	                         NameOf(data.pCaller) + " by " + NameOf(data.pActivator) + " at " + time);
+							 NameOf(data.pCaller) + " by " + NameOf(data.pActivator) + " at " + time);
 }
 
 void CIoProbe::InputRequeue(inputdata_t&)
@@ -315,7 +315,7 @@ TEST_F(IoTest, EqualTimesKeepQueueOrderAndZeroDelayRunsInTheSameServicing)
 	a->KeyValue("OnUser1", "a,Record,user1");
 	RunTicks(1);
 	EXPECT_EQ(Records(), (std::vector<std::string>{"a.Record(1) from - by -", "a.Record(2) from - by -",
-	                                               "a.Record(user1) from a by -"}));
+												   "a.Record(user1) from a by -"}));
 }
 
 TEST_F(IoTest, AcceptInputFindsConvertsAndWritesKeyedFields)
@@ -325,7 +325,7 @@ TEST_F(IoTest, AcceptInputFindsConvertsAndWritesKeyedFields)
 	qv::LogCapture log;
 	variant_t text;
 	text.SetString(AllocPooledString("42"));
-	EXPECT_TRUE(probe->AcceptInput("number", nullptr, nullptr, text, 0)); // any case, converted
+	EXPECT_TRUE(probe->AcceptInput("number", nullptr, nullptr, text, 0));  // any case, converted
 	EXPECT_TRUE(probe->AcceptInput("TeamNum", nullptr, nullptr, text, 0)); // no handler: the key field
 	EXPECT_EQ(probe->m_iInitialTeamNum, 42);
 	EXPECT_TRUE(probe->AcceptInput("Record", nullptr, nullptr, variant_t(), 0)); // void to string: no warning
@@ -334,7 +334,8 @@ TEST_F(IoTest, AcceptInputFindsConvertsAndWritesKeyedFields)
 	variant_t vec;
 	vec.SetVector3D(Vector(1, 2, 3));
 	EXPECT_FALSE(probe->AcceptInput("Number", nullptr, nullptr, vec, 0));
-	EXPECT_TRUE(log.Contains("!! ERROR: bad input/output link:\n!! io_probe(probe,Number) doesn't match type from <null>(<null>)"));
+	EXPECT_TRUE(log.Contains(
+		"!! ERROR: bad input/output link:\n!! io_probe(probe,Number) doesn't match type from <null>(<null>)"));
 	EXPECT_FALSE(probe->AcceptInput("NoSuchInput", nullptr, nullptr, variant_t(), 0));
 	EXPECT_TRUE(log.Contains("unhandled input: (NoSuchInput) -> (io_probe,probe)"));
 
@@ -455,7 +456,7 @@ TEST_F(IoTest, EntFireCompletesTargetNamesThenTheirInputs)
 	std::sort(names.begin(), names.end());
 	EXPECT_EQ(names, (std::vector<std::string>{"ent_fire alpha", "ent_fire alphabet"}));
 	auto has = [&](const char* s) { return std::find(inputs.begin(), inputs.end(), s) != inputs.end(); };
-	EXPECT_TRUE(has("ent_fire Alpha record"));      // the class's own input
+	EXPECT_TRUE(has("ent_fire Alpha record"));        // the class's own input
 	EXPECT_TRUE(has("ent_fire Alpha killhierarchy")); // and the base entity's
 	EXPECT_FALSE(has("ent_fire Alpha teamnum")) << "inputs that are saved key fields are not offered";
 	std::vector<std::string> unique = inputs;
@@ -480,7 +481,8 @@ TEST_F(IoTest, MessagesBecomeTimedDebugTextThatFadesAndExpires)
 	RunSeconds(3.5f);
 
 	std::vector<std::string>& log = TestHost().DebugOverlay().m_log;
-	auto drawn = [&](CBaseEntity* entity, float now) {
+	auto drawn = [&](CBaseEntity* entity, float now)
+	{
 		log.clear();
 		gpGlobals->curtime = now;
 		entity->DrawTimedDebugText();
@@ -492,7 +494,7 @@ TEST_F(IoTest, MessagesBecomeTimedDebugTextThatFadesAndExpires)
 	std::vector<std::string> lines = drawn(source, made);
 	// 0.7 s into its 10 s: faded by 17 of 255.
 	EXPECT_EQ(lines, (std::vector<std::string>{prefix + "line 0 rgba 255 255 255 255 0 [source]",
-	                                           prefix + "line 1 rgba 255 205 205 238 0 " + sent}));
+											   prefix + "line 1 rgba 255 205 205 238 0 " + sent}));
 	// Made at x.7 for 10 s: from whole second x to x + 10, fading on the way.
 	const float second = static_cast<float>(static_cast<int>(start));
 	lines = drawn(source, second + 5.0f);
@@ -592,12 +594,8 @@ public:
 		r.bytes.assign(static_cast<const char*>(data), static_cast<const char*>(data) + size);
 		records.push_back(r);
 	}
-	const Record* Take()
-	{
-		return readPos < records.size() ? &records[readPos++] : nullptr;
-	}
-	template <class T>
-	int Get(T* out, int count)
+	const Record* Take() { return readPos < records.size() ? &records[readPos++] : nullptr; }
+	template <class T> int Get(T* out, int count)
 	{
 		const Record* r = Take();
 		if (!r)
@@ -651,7 +649,8 @@ public:
 			if (!r)
 				return false;
 			if (f.fieldType == FIELD_STRING)
-				*reinterpret_cast<string_t*>(p) = r->bytes.size() > 1 ? AllocPooledString(r->bytes.data()) : NULL_STRING;
+				*reinterpret_cast<string_t*>(p) =
+					r->bytes.size() > 1 ? AllocPooledString(r->bytes.data()) : NULL_STRING;
 			else
 				memcpy(p, r->bytes.data(), std::min(r->bytes.size(), static_cast<size_t>(f.fieldSizeInBytes)));
 		}
@@ -660,15 +659,24 @@ public:
 
 	void WriteInt(const int* values, int count) override { Put("", values, sizeof(int) * count); }
 	void WriteInt(const char* name, const int* values, int count) override { Put(name, values, sizeof(int) * count); }
-	void WriteFloat(const char* name, const float* values, int count) override { Put(name, values, sizeof(float) * count); }
+	void WriteFloat(const char* name, const float* values, int count) override
+	{
+		Put(name, values, sizeof(float) * count);
+	}
 	void WriteString(const char* name, const string_t* values, int) override
 	{
 		Put(name, STRING(values[0]), strlen(STRING(values[0])) + 1);
 	}
 	void WriteVector(const char* name, const Vector& value) override { Put(name, &value, sizeof(Vector)); }
 	void WritePositionVector(const char* name, const Vector& value) override { Put(name, &value, sizeof(Vector)); }
-	void WriteBool(const char* name, const bool* values, int count) override { Put(name, values, static_cast<size_t>(count)); }
-	void WriteData(const char* name, int size, const char* data) override { Put(name, data, static_cast<size_t>(size)); }
+	void WriteBool(const char* name, const bool* values, int count) override
+	{
+		Put(name, values, static_cast<size_t>(count));
+	}
+	void WriteData(const char* name, int size, const char* data) override
+	{
+		Put(name, data, static_cast<size_t>(size));
+	}
 	void WriteEHandle(const char* name, const CBaseHandle* handles, int count) override
 	{
 		Put(name, handles, sizeof(CBaseHandle) * count);
@@ -770,8 +778,20 @@ TEST(SaveForms, OutputKeepsItsActionOrderAndValueThroughSaveAndRestore)
 	saved.AddActionFromText("first,Open,,1,3");
 	saved.AddActionFromText("second,Close,p,2");
 	saved.m_Value.SetInt(7);
-	fielddesc_t field = {FIELD_CUSTOM, "m_OnEvent", 0, 0, 1, FDESC_SAVE | FDESC_OUTPUT, "OnEvent",
-	                     GetEventsSaveDataOps(), nullptr, nullptr, 0, nullptr, 0, 0.0f};
+	fielddesc_t field = {FIELD_CUSTOM,
+						 "m_OnEvent",
+						 0,
+						 0,
+						 1,
+						 FDESC_SAVE | FDESC_OUTPUT,
+						 "OnEvent",
+						 GetEventsSaveDataOps(),
+						 nullptr,
+						 nullptr,
+						 0,
+						 nullptr,
+						 0,
+						 0.0f};
 	SaveRestoreFieldInfo_t out = {&saved, &saved, &field};
 	ASSERT_FALSE(GetEventsSaveDataOps()->IsEmpty(out));
 
@@ -805,8 +825,8 @@ TEST(SaveForms, VariantsOfEverySavedTypeComeBack)
 	values[3].SetInt(-9);
 	values[4].SetBool(true);
 	values[5].SetColor32(1, 2, 3, 4);
-	fielddesc_t field = {FIELD_CUSTOM, "m_Value", 0, 0, 1, FDESC_SAVE, nullptr, GetVariantSaveDataOps(),
-	                     nullptr, nullptr, 0, nullptr, 0, 0.0f};
+	fielddesc_t field = {FIELD_CUSTOM, "m_Value", 0, 0,       1, FDESC_SAVE, nullptr, GetVariantSaveDataOps(),
+						 nullptr,      nullptr,   0, nullptr, 0, 0.0f};
 	for (variant_t& v : values)
 	{
 		CRecordingSaveRestore buffer;
@@ -848,6 +868,7 @@ TEST_F(IoTest, QueueSaveAndRestoreKeepsFireTimesAndOrder)
 	EXPECT_EQ(g_EventQueue.NumEvents(), 2);
 	EXPECT_TRUE(g_EventQueue.HasPendingEvent(probe, "Rec"));
 	RunSeconds(0.6f);
-	EXPECT_EQ(Records(), (std::vector<std::string>{"probe.Record(1) from probe by -", "probe.Record(2) from probe by -"}));
+	EXPECT_EQ(Records(),
+			  (std::vector<std::string>{"probe.Record(1) from probe by -", "probe.Record(2) from probe by -"}));
 }
 } // namespace

@@ -32,7 +32,7 @@ public:
 	virtual void SetWritePos(int position) = 0;
 	virtual bool WriteAll(const void* object, datadesc_t* map) = 0;
 	virtual bool WriteFields(const char* name, const void* object, datadesc_t* map, fielddesc_t* fields,
-	                         int fieldCount) = 0;
+							 int fieldCount) = 0;
 	virtual void StartBlock() = 0;
 	virtual void StartBlock(const char* name) = 0;
 	virtual void EndBlock() = 0;

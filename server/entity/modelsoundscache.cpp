@@ -20,10 +20,7 @@ namespace
 const int kModelTypeStudio = 3;
 const int kMaxSoundsSaved = 0xFFFF;
 
-unsigned int ComputeSoundScriptChecksum()
-{
-	return soundemitterbase ? soundemitterbase->GetManifestFileChecksum() : 0;
-}
+unsigned int ComputeSoundScriptChecksum() { return soundemitterbase ? soundemitterbase->GetManifestFileChecksum() : 0; }
 
 // Named events are resolved by the animation code's event registry; until it
 // exists, events keep the numbers the model gives them.
@@ -44,7 +41,7 @@ void CModelSoundCache::Save(CByteBuffer& buffer)
 {
 	int count = std::min(static_cast<int>(sounds.size()), kMaxSoundsSaved);
 	unsigned char countBytes[2] = {static_cast<unsigned char>(count & 0xFF),
-	                               static_cast<unsigned char>((count >> 8) & 0xFF)};
+								   static_cast<unsigned char>((count >> 8) & 0xFF)};
 	buffer.Put(countBytes, 2);
 	for (int i = 0; i < count; ++i)
 		buffer.PutString(soundemitterbase ? soundemitterbase->GetSoundName(sounds[i]) : "");
@@ -120,8 +117,8 @@ void CModelSoundCache::BuildAnimationEventSoundList(const studiohdr_t* header, s
 				if (!options[0])
 				{
 					Warning("-- Error --:  empty soundname, .qc error on AE_CL_PLAYSOUND in model %s, sequence %s, "
-					        "animevent # %i\n",
-					        modelName, StudioSeq_Label(sequence), e);
+							"animevent # %i\n",
+							modelName, StudioSeq_Label(sequence), e);
 					break;
 				}
 				AddSound(sounds, options);
@@ -135,8 +132,8 @@ void CModelSoundCache::BuildAnimationEventSoundList(const studiohdr_t* header, s
 			case 6005:
 			{
 				const char* base = options[0] ? options : "NPC_CombineS";
-				static const char* const kFootsteps[] = {"%s.RunFootstepLeft", "%s.RunFootstepRight",
-				                                         "%s.FootstepLeft", "%s.FootstepRight"};
+				static const char* const kFootsteps[] = {"%s.RunFootstepLeft", "%s.RunFootstepRight", "%s.FootstepLeft",
+														 "%s.FootstepRight"};
 				char sound[256];
 				for (const char* format : kFootsteps)
 				{

@@ -45,9 +45,12 @@ void Entry(std::string& out, const std::string& name, uint32_t time, const std::
 TEST(ModelSoundCacheFuzz, MutatedRepositoriesAreUsedOrDiscardedAndRewrittenWhole)
 {
 	const std::string root = qv::BinaryDir() + "/modelsounds_fuzz_" + std::to_string(getpid());
-	ASSERT_EQ(system(("rm -rf '" + root + "' && mkdir -p '" + root + "/game/models' '" + root + "/bin/mod'").c_str()), 0);
+	ASSERT_EQ(system(("rm -rf '" + root + "' && mkdir -p '" + root + "/game/models' '" + root + "/bin/mod'").c_str()),
+			  0);
 	for (const char* entry : {"cfg", "maps", "resource", "motd.txt"})
-		ASSERT_EQ(system(("ln -s '" + qv::SourceDir() + "/game/" + entry + "' '" + root + "/game/" + entry + "'").c_str()), 0);
+		ASSERT_EQ(
+			system(("ln -s '" + qv::SourceDir() + "/game/" + entry + "' '" + root + "/game/" + entry + "'").c_str()),
+			0);
 
 	const std::vector<std::string> sounds = {"Door.Open", "Door.Close", "Gun.Fire", "NPC_CombineS.FootstepLeft"};
 	const uint32_t checksum = 0xC0FFEE;
@@ -82,38 +85,40 @@ TEST(ModelSoundCacheFuzz, MutatedRepositoriesAreUsedOrDiscardedAndRewrittenWhole
 	Entry(seeds[1], "models/door.mdl", 1000, {"NPC_CombineS.FootstepLeft"});
 
 	const std::string repository = root + "/bin/mod/modelsounds.cache";
-	auto write = [&](const std::string& bytes) {
-		std::ofstream(repository, std::ios::binary | std::ios::trunc).write(bytes.data(), bytes.size());
-	};
+	auto write = [&](const std::string& bytes)
+	{ std::ofstream(repository, std::ios::binary | std::ios::trunc).write(bytes.data(), bytes.size()); };
 	const char* names[] = {"models/door.mdl", "models/gone.mdl", "MODELS/DOOR.MDL", "models/none.mdl"};
 	int failures = 0;
 	qvfuzz::Mutator mutator({std::string("models/door.mdl\0", 16), std::string("Door.Open\0", 10),
-	                         std::string("\xE8\x03\0\0", 4), std::string("\xFF\xFF", 2)});
+							 std::string("\xE8\x03\0\0", 4), std::string("\xFF\xFF", 2)});
 	qvfuzz::Campaign campaign(seeds, mutator);
-	int inputs = campaign.Run(qvfuzz::Iterations(1500), [&](const std::string& input, qvfuzz::Rng& rng) {
-		qv::LogCapture log;
-		g_ModelSoundsCache.Shutdown();
-		write(input);
-		g_ModelSoundsCache.Init();
-		bool sound = true;
-		for (int i = 0; i < 3; ++i)
-		{
-			const CModelSoundCache* entry = g_ModelSoundsCache.Get(names[rng.Below(4)]);
-			sound = sound && entry != nullptr;
-			if (entry)
-				for (int32_t index : entry->sounds)
-					sound = sound && soundemitterbase->GetSoundName(index) != nullptr;
-		}
-		// What was kept or rebuilt is written and read again without loss.
-		int count = g_ModelSoundsCache.Count();
-		bool dirty = g_ModelSoundsCache.IsDirty();
-		g_ModelSoundsCache.Shutdown();
-		log.Clear();
-		g_ModelSoundsCache.Init();
-		sound = sound && !log.Contains("Discarding") && (!dirty || g_ModelSoundsCache.Count() == count);
-		if (!sound && failures++ < 3)
-			ADD_FAILURE() << "input " << qvfuzz::Printable(input) << "\n" << log.Text();
-	});
+	int inputs = campaign.Run(qvfuzz::Iterations(1500),
+							  [&](const std::string& input, qvfuzz::Rng& rng)
+							  {
+								  qv::LogCapture log;
+								  g_ModelSoundsCache.Shutdown();
+								  write(input);
+								  g_ModelSoundsCache.Init();
+								  bool sound = true;
+								  for (int i = 0; i < 3; ++i)
+								  {
+									  const CModelSoundCache* entry = g_ModelSoundsCache.Get(names[rng.Below(4)]);
+									  sound = sound && entry != nullptr;
+									  if (entry)
+										  for (int32_t index : entry->sounds)
+											  sound = sound && soundemitterbase->GetSoundName(index) != nullptr;
+								  }
+								  // What was kept or rebuilt is written and read again without loss.
+								  int count = g_ModelSoundsCache.Count();
+								  bool dirty = g_ModelSoundsCache.IsDirty();
+								  g_ModelSoundsCache.Shutdown();
+								  log.Clear();
+								  g_ModelSoundsCache.Init();
+								  sound = sound && !log.Contains("Discarding") &&
+										  (!dirty || g_ModelSoundsCache.Count() == count);
+								  if (!sound && failures++ < 3)
+									  ADD_FAILURE() << "input " << qvfuzz::Printable(input) << "\n" << log.Text();
+							  });
 	{
 		qv::LogCapture quiet;
 		host->Shutdown();

@@ -25,18 +25,25 @@
 
 namespace
 {
-const char* const kSounds[] = {"Door.Open", "Door.Close", "Gun.Fire", "Metro.RunFootstepLeft",
-                               "Metro.RunFootstepRight", "Metro.FootstepLeft", "Metro.FootstepRight",
-                               "NPC_CombineS.RunFootstepLeft", "NPC_CombineS.RunFootstepRight",
-                               "NPC_CombineS.FootstepLeft", "NPC_CombineS.FootstepRight"};
+const char* const kSounds[] = {"Door.Open",
+							   "Door.Close",
+							   "Gun.Fire",
+							   "Metro.RunFootstepLeft",
+							   "Metro.RunFootstepRight",
+							   "Metro.FootstepLeft",
+							   "Metro.FootstepRight",
+							   "NPC_CombineS.RunFootstepLeft",
+							   "NPC_CombineS.RunFootstepRight",
+							   "NPC_CombineS.FootstepLeft",
+							   "NPC_CombineS.FootstepRight"};
 
 class ModelSoundCacheTest : public ::testing::Test
 {
 protected:
 	void SetUp() override
 	{
-		m_root = qv::BinaryDir() + "/modelsounds_test/" +
-		         ::testing::UnitTest::GetInstance()->current_test_info()->name();
+		m_root =
+			qv::BinaryDir() + "/modelsounds_test/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
 		Shell("rm -rf '" + m_root + "' && mkdir -p '" + m_root + "/game/models' '" + m_root + "/bin'");
 		for (const char* entry : {"cfg", "maps", "resource", "motd.txt"})
 			Shell("ln -s '" + qv::SourceDir() + "/game/" + entry + "' '" + m_root + "/game/" + entry + "'");
@@ -96,7 +103,7 @@ protected:
 	void WriteRepository(const std::vector<unsigned char>& bytes)
 	{
 		std::ofstream(m_root + "/bin/mod/modelsounds.cache", std::ios::binary)
-		    .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+			.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 	}
 
 	std::string m_root;
@@ -109,7 +116,7 @@ protected:
 std::vector<unsigned char> Le32(uint32_t v)
 {
 	return {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v >> 16),
-	        static_cast<unsigned char>(v >> 24)};
+			static_cast<unsigned char>(v >> 24)};
 }
 
 TEST_F(ModelSoundCacheTest, CollectsEachEventSoundOnce)
@@ -134,12 +141,12 @@ TEST_F(ModelSoundCacheTest, CollectsEachEventSoundOnce)
 	const CModelSoundCache* entry = g_ModelSoundsCache.Get("models/soldier.mdl");
 	ASSERT_NE(entry, nullptr);
 	EXPECT_EQ(SoundNames(entry),
-	          (std::vector<std::string>{"Door.Open", "Gun.Fire", "NPC_CombineS.RunFootstepLeft",
-	                                    "NPC_CombineS.RunFootstepRight", "NPC_CombineS.FootstepLeft",
-	                                    "NPC_CombineS.FootstepRight", "Metro.RunFootstepLeft", "Metro.RunFootstepRight",
-	                                    "Metro.FootstepLeft", "Metro.FootstepRight"}));
+			  (std::vector<std::string>{"Door.Open", "Gun.Fire", "NPC_CombineS.RunFootstepLeft",
+										"NPC_CombineS.RunFootstepRight", "NPC_CombineS.FootstepLeft",
+										"NPC_CombineS.FootstepRight", "Metro.RunFootstepLeft", "Metro.RunFootstepRight",
+										"Metro.FootstepLeft", "Metro.FootstepRight"}));
 	EXPECT_EQ(log.Warnings(), "-- Error --:  empty soundname, .qc error on AE_CL_PLAYSOUND in model soldier.mdl, "
-	                          "sequence idle, animevent # 2\n");
+							  "sequence idle, animevent # 2\n");
 }
 
 // Precaching a studio model fills its entry; the repository written at
@@ -166,8 +173,8 @@ TEST_F(ModelSoundCacheTest, RepositoryCarriesSoundsToTheNextRun)
 	for (uint32_t v : {2u, 2u, m_checksum, 1u})
 		for (unsigned char b : Le32(v))
 			expected.push_back(b);
-	std::string body = std::string("models/door.mdl") + '\0' + std::string("\xE8\x03\0\0", 4) + std::string("\x02\0", 2) +
-	                   "Door.Open" + '\0' + "Door.Close" + '\0';
+	std::string body = std::string("models/door.mdl") + '\0' + std::string("\xE8\x03\0\0", 4) +
+					   std::string("\x02\0", 2) + "Door.Open" + '\0' + "Door.Close" + '\0';
 	for (unsigned char b : Le32(static_cast<uint32_t>(body.size())))
 		expected.push_back(b);
 	expected.insert(expected.end(), body.begin(), body.end());
@@ -212,9 +219,10 @@ TEST_F(ModelSoundCacheTest, OutdatedRepositoryIsDiscardedAndRewritten)
 		const char* message;
 	};
 	const Case cases[] = {
-	    {"version 1", 4, 1, "Discarding repository 'modelsounds.cache' due to version change\n"},
-	    {"sound scripts changed", 8, 0xC0FFEE + 1, "Discarding repository 'modelsounds.cache' due to meta checksum change\n"},
-	    {"entry count past the end", 12, 50, "Discarding repository 'modelsounds.cache'"},
+		{"version 1", 4, 1, "Discarding repository 'modelsounds.cache' due to version change\n"},
+		{"sound scripts changed", 8, 0xC0FFEE + 1,
+		 "Discarding repository 'modelsounds.cache' due to meta checksum change\n"},
+		{"entry count past the end", 12, 50, "Discarding repository 'modelsounds.cache'"},
 	};
 	for (const Case& c : cases)
 	{

@@ -17,10 +17,7 @@ void CPredictableList::AddToPredictableList(CBaseHandle handle)
 	m_Predictables.AddToTail(EHANDLE(handle));
 }
 
-void CPredictableList::RemoveFromPredictablesList(CBaseHandle handle)
-{
-	m_Predictables.FindAndRemove(EHANDLE(handle));
-}
+void CPredictableList::RemoveFromPredictablesList(CBaseHandle handle) { m_Predictables.FindAndRemove(EHANDLE(handle)); }
 
 void AddToPredictableList(CBaseEntity* entity)
 {

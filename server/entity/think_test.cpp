@@ -84,8 +84,8 @@ TEST_F(ThinkTest, DefaultThinkThenContextsInOrderEachTick)
 	e->SetNextThink(Now() + Tick());
 	int start = gpGlobals->tickcount;
 	RunTicks(1);
-	EXPECT_EQ(EntityEvents(), (std::vector<std::string>{"e:A@" + std::to_string(start + 1),
-	                                                    "e:B@" + std::to_string(start + 1)}));
+	EXPECT_EQ(EntityEvents(),
+			  (std::vector<std::string>{"e:A@" + std::to_string(start + 1), "e:B@" + std::to_string(start + 1)}));
 	EXPECT_EQ(e->GetNextThinkTick(), -1); // cleared before the call; nothing rescheduled
 	EXPECT_EQ(e->GetLastThinkTick(), start + 1);
 	EXPECT_EQ(e->GetLastThinkTick("b"), start + 1);
@@ -106,9 +106,9 @@ TEST_F(ThinkTest, ReschedulingForTheCurrentTickRunsOncePerPass)
 	e->SetThink(&CTestEntity::ThinkRescheduleNow, Now() + Tick(), "now");
 	RunTicks(3);
 	int start = gpGlobals->tickcount - 3;
-	EXPECT_EQ(EntityEvents(), (std::vector<std::string>{"e:now@" + std::to_string(start + 1),
-	                                                    "e:now@" + std::to_string(start + 2),
-	                                                    "e:now@" + std::to_string(start + 3)}));
+	EXPECT_EQ(EntityEvents(),
+			  (std::vector<std::string>{"e:now@" + std::to_string(start + 1), "e:now@" + std::to_string(start + 2),
+										"e:now@" + std::to_string(start + 3)}));
 }
 
 TEST_F(ThinkTest, AThinkThatRemovesItsEntityStopsTheRestAndTheFrameDeletesIt)

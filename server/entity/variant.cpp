@@ -200,7 +200,7 @@ const char* variant_t::ToString() const
 		break;
 	case FIELD_VECTOR:
 		snprintf(text, sizeof(text), "[%g %g %g]", static_cast<double>(vecVal[0]), static_cast<double>(vecVal[1]),
-		         static_cast<double>(vecVal[2]));
+				 static_cast<double>(vecVal[2]));
 		break;
 	case FIELD_VOID:
 		text[0] = 0;

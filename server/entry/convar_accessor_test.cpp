@@ -55,7 +55,7 @@ TEST(GameDLLConVarAccessor, RegistersWithFlagAndConsoleValue)
 	// An offered value wins over the default.
 	EXPECT_STREQ(offered.GetString(), "3");
 	EXPECT_EQ(g_changes, (std::vector<std::string>{"t_acc_chat:10->120.000000", "t_acc_reapply:77->10",
-							 "t_acc_reapply_offered:10->3"}));
+												   "t_acc_reapply_offered:10->3"}));
 	// Commands are registered but never set or run.
 	EXPECT_EQ(g_ran, 0);
 

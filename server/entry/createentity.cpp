@@ -3,14 +3,14 @@
 
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/eiface.h"
-#include "server/entity/baseentity.h"
 #include "platform/engine/globalvars.h"
 #include "platform/quenlib/strtools.h"
+#include "server/entity/baseentity.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/globalstate.h"
-#include "server/entry/util.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/util.h"
 
 namespace
 {

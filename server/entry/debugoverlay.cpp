@@ -4,7 +4,7 @@
 #include "server/entry/engine_interfaces.h"
 
 void DebugOverlay_EntityText(int entityIndex, int lineOffset, const char* text, float duration, int r, int g, int b,
-                             int a)
+							 int a)
 {
 	if (debugoverlay)
 		debugoverlay->AddEntityTextOverlay(entityIndex, lineOffset, duration, r, g, b, a, text);

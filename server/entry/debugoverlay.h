@@ -4,4 +4,4 @@
 
 // Text over an entity, at a line offset below its origin.
 void DebugOverlay_EntityText(int entityIndex, int lineOffset, const char* text, float duration, int r, int g, int b,
-                             int a);
+							 int a);

@@ -16,10 +16,7 @@ struct CaseInsensitiveLess
 class CEntityFactoryDictionary final : public IEntityFactoryDictionary
 {
 public:
-	void InstallFactory(IEntityFactory* factory, const char* className) override
-	{
-		m_Factories[className] = factory;
-	}
+	void InstallFactory(IEntityFactory* factory, const char* className) override { m_Factories[className] = factory; }
 
 	IServerNetworkable* Create(const char* className) override
 	{

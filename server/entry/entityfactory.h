@@ -27,8 +27,7 @@ protected:
 // The library's dictionary, built on first use (static initialisers reach it first).
 IEntityFactoryDictionary* EntityFactoryDictionary();
 
-template <class T>
-class CEntityFactory : public IEntityFactory
+template <class T> class CEntityFactory : public IEntityFactory
 {
 public:
 	explicit CEntityFactory(const char* className) { EntityFactoryDictionary()->InstallFactory(this, className); }
@@ -46,8 +45,7 @@ public:
 // Defined where the networkable interface is complete.
 void EntityFactory_Release(IServerNetworkable* networkable);
 
-template <class T>
-void CEntityFactory<T>::Destroy(IServerNetworkable* networkable)
+template <class T> void CEntityFactory<T>::Destroy(IServerNetworkable* networkable)
 {
 	EntityFactory_Release(networkable);
 }

@@ -21,8 +21,8 @@ void UTIL_LogPrintf(const char* fmt, ...)
 
 bool CEventLog::Init()
 {
-	static const char* const kEvents[] = {"player_changename", "player_activate", "player_death",
-	                                      "player_team",       "player_disconnect", "player_connect"};
+	static const char* const kEvents[] = {"player_changename", "player_activate",   "player_death",
+										  "player_team",       "player_disconnect", "player_connect"};
 	if (gameeventmanager)
 	{
 		for (const char* name : kEvents)
@@ -64,14 +64,14 @@ bool CEventLog::PrintPlayerEvent(IGameEvent* event)
 	if (strncmp(eventName, "player_connect", 14) == 0)
 	{
 		UTIL_LogPrintf("\"%s<%i><%s><>\" connected, address \"%s\"\n", event->GetString("name"), userid,
-		               event->GetString("networkid"), event->GetString("address"));
+					   event->GetString("networkid"), event->GetString("address"));
 		return true;
 	}
 	if (strncmp(eventName, "player_disconnect", 17) == 0)
 	{
 		// Players and teams come with the player entity; until one is found the team is empty.
 		UTIL_LogPrintf("\"%s<%i><%s><%s>\" disconnected (reason \"%s\")\n", event->GetString("name"), userid,
-		               event->GetString("networkid"), "", event->GetString("reason"));
+					   event->GetString("networkid"), "", event->GetString("reason"));
 		return true;
 	}
 	DevMsg("CEventLog::PrintPlayerEvent: Failed to find player (userid: %i, event: %s)\n", userid, eventName);

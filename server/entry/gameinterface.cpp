@@ -58,16 +58,16 @@ namespace
 void MotdFileChanged(ConVar* var, const char* oldValue);
 
 ConVar sv_autosave("sv_autosave", "1", 0,
-                   "Set to 1 to save game on level transition. Does not affect autosave triggers.");
+				   "Set to 1 to save game on level transition. Does not affect autosave triggers.");
 ConVar sv_showhitboxes("sv_showhitboxes", "-1", 0x4000,
-                       "Send server-side hitboxes for specified entity to client (NOTE:  this uses lots of "
-                       "bandwidth, use on listen server only).");
+					   "Send server-side hitboxes for specified entity to client (NOTE:  this uses lots of "
+					   "bandwidth, use on listen server only).");
 ConVar sv_massreport("sv_massreport", "0");
 ConVar trace_report("trace_report", "0");
 ConVar motdfile("motdfile", "motd.txt", 0, "The MOTD file to load.", MotdFileChanged);
 ConVar sv_unlockedchapters("sv_unlockedchapters", "1", 0x80);
 ConVar sv_alternateticks("sv_alternateticks", "0", 0x40,
-                         "If set, server only simulates entities on alternate ticks.\n");
+						 "If set, server only simulates entities on alternate ticks.\n");
 
 CreateInterfaceFn g_engineFactory = nullptr;
 bool g_bRestoring = false;
@@ -111,8 +111,7 @@ ISaveRestoreBlockHandler* const* BlockHandlers()
 	return handlers;
 }
 
-template <class T>
-bool Bind(T*& out, CreateInterfaceFn factory, const char* version)
+template <class T> bool Bind(T*& out, CreateInterfaceFn factory, const char* version)
 {
 	out = static_cast<T*>(factory ? factory(version, nullptr) : nullptr);
 	return out != nullptr;
@@ -140,22 +139,22 @@ void MotdFileChanged(ConVar* var, const char* oldValue)
 // --- start-up and shutdown ---------------------------------------------------
 
 bool CServerGameDLL::DLLInit(CreateInterfaceFn engineFactory, CreateInterfaceFn physicsFactory,
-                             CreateInterfaceFn fileSystemFactory, ServerGlobals* globals)
+							 CreateInterfaceFn fileSystemFactory, ServerGlobals* globals)
 {
 	if (!Bind(engine, engineFactory, "VEngineServer021") || !Bind(g_pVoiceServer, engineFactory, "VoiceServer001") ||
-	    !Bind(cvar, engineFactory, "VEngineCvar002") ||
-	    !Bind(networkstringtable, engineFactory, "VEngineServerStringTable001") ||
-	    !Bind(staticpropmgr, engineFactory, "StaticPropMgrServer002") ||
-	    !Bind(enginerandom, engineFactory, "VEngineRandom001") ||
-	    !Bind(enginesound, engineFactory, "IEngineSoundServer003") ||
-	    !Bind(partition, engineFactory, "SpatialPartition001") ||
-	    !Bind(modelinfo, engineFactory, "VModelInfoServer001") ||
-	    !Bind(enginetrace, engineFactory, "EngineTraceServer003") ||
-	    !Bind(filesystem, fileSystemFactory, "VFileSystem012") ||
-	    !Bind(gameeventmanager, engineFactory, "GAMEEVENTSMANAGER002") ||
-	    !Bind(engineCache, engineFactory, "VEngineCache001") ||
-	    !Bind(soundemitterbase, engineFactory, "VSoundEmitter001") ||
-	    !Bind(serverpluginhelpers, engineFactory, "ISERVERPLUGINHELPERS001"))
+		!Bind(cvar, engineFactory, "VEngineCvar002") ||
+		!Bind(networkstringtable, engineFactory, "VEngineServerStringTable001") ||
+		!Bind(staticpropmgr, engineFactory, "StaticPropMgrServer002") ||
+		!Bind(enginerandom, engineFactory, "VEngineRandom001") ||
+		!Bind(enginesound, engineFactory, "IEngineSoundServer003") ||
+		!Bind(partition, engineFactory, "SpatialPartition001") ||
+		!Bind(modelinfo, engineFactory, "VModelInfoServer001") ||
+		!Bind(enginetrace, engineFactory, "EngineTraceServer003") ||
+		!Bind(filesystem, fileSystemFactory, "VFileSystem012") ||
+		!Bind(gameeventmanager, engineFactory, "GAMEEVENTSMANAGER002") ||
+		!Bind(engineCache, engineFactory, "VEngineCache001") ||
+		!Bind(soundemitterbase, engineFactory, "VSoundEmitter001") ||
+		!Bind(serverpluginhelpers, engineFactory, "ISERVERPLUGINHELPERS001"))
 		return false;
 
 	if (!SoundEmitterSystem_Init(engineFactory))
@@ -241,7 +240,7 @@ float CServerGameDLL::GetTickInterval() const
 // --- levels -------------------------------------------------------------------
 
 bool CServerGameDLL::LevelInit(const char* mapName, const char* mapEntities, const char* oldLevel,
-                               const char* landmarkName, bool loadGame, bool background)
+							   const char* landmarkName, bool loadGame, bool background)
 {
 	VPROF_BUDGET("CServerGameDLL::LevelInit", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
 	ResetGlobalWind();

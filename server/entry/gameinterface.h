@@ -7,11 +7,11 @@ class INetworkStringTable;
 class CServerGameDLL : public IServerGameDLL
 {
 public:
-	bool DLLInit(CreateInterfaceFn engineFactory, CreateInterfaceFn physicsFactory,
-	             CreateInterfaceFn fileSystemFactory, ServerGlobals* globals) override;
+	bool DLLInit(CreateInterfaceFn engineFactory, CreateInterfaceFn physicsFactory, CreateInterfaceFn fileSystemFactory,
+				 ServerGlobals* globals) override;
 	bool GameInit() override;
 	bool LevelInit(const char* mapName, const char* mapEntities, const char* oldLevel, const char* landmarkName,
-	               bool loadGame, bool background) override;
+				   bool loadGame, bool background) override;
 	void ServerActivate(edict_t* edictList, int edictCount, int clientMax) override;
 	void GameFrame(bool simulating) override;
 	void PreClientUpdate(bool simulating) override;
@@ -24,9 +24,9 @@ public:
 	void CreateNetworkStringTables() override;
 	CSaveRestoreData* SaveInit(int size) override;
 	void SaveWriteFields(CSaveRestoreData* saveData, const char* name, void* base, datamap_t* map,
-	                     typedescription_t* fields, int fieldCount) override;
+						 typedescription_t* fields, int fieldCount) override;
 	void SaveReadFields(CSaveRestoreData* saveData, const char* name, void* base, datamap_t* map,
-	                    typedescription_t* fields, int fieldCount) override;
+						typedescription_t* fields, int fieldCount) override;
 	void SaveGlobalState(CSaveRestoreData* saveData) override;
 	void RestoreGlobalState(CSaveRestoreData* saveData) override;
 	void PreSave(CSaveRestoreData* saveData) override;

@@ -72,7 +72,8 @@ TEST(IceKey, SizesAndRoundTripOfManyBlocks)
 	EXPECT_EQ(CIceKey(3).BlockSize(), 8);
 
 	uint32_t state = 12345;
-	auto next = [&state]() {
+	auto next = [&state]()
+	{
 		state = state * 1664525u + 1013904223u;
 		return static_cast<unsigned char>(state >> 24);
 	};

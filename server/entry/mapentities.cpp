@@ -46,10 +46,17 @@ struct PriorityRow
 	int priority;
 };
 const PriorityRow kSpawnPriorities[] = {
-	{"func_wall", 10},           {"scripted_sequence", 9},    {"phys_hinge", 8},
-	{"phys_ballsocket", 8},      {"phys_slideconstraint", 8}, {"phys_constraint", 8},
-	{"phys_pulleyconstraint", 8}, {"phys_lengthconstraint", 8}, {"phys_ragdollconstraint", 8},
-	{"info_mass_center", 8},     {"prop_physics", 7},
+	{"func_wall", 10},
+	{"scripted_sequence", 9},
+	{"phys_hinge", 8},
+	{"phys_ballsocket", 8},
+	{"phys_slideconstraint", 8},
+	{"phys_constraint", 8},
+	{"phys_pulleyconstraint", 8},
+	{"phys_lengthconstraint", 8},
+	{"phys_ragdollconstraint", 8},
+	{"info_mass_center", 8},
+	{"prop_physics", 7},
 };
 
 int SpawnPriority(const CBaseEntity* entity)
@@ -114,8 +121,8 @@ int ComputeSpawnDepth(CBaseEntity* entity, const CParentNameLookup& parents)
 			break;
 		if (std::find(chain.begin(), chain.end(), parent) != chain.end())
 		{
-			Warning("Entity %s(%s) closes a parent cycle through %s; its parent is ignored\n",
-			        current->GetClassname(), current->GetDebugName(), STRING(current->m_iParent));
+			Warning("Entity %s(%s) closes a parent cycle through %s; its parent is ignored\n", current->GetClassname(),
+					current->GetDebugName(), STRING(current->m_iParent));
 			current->m_iParent = NULL_STRING;
 			break;
 		}
@@ -461,11 +468,13 @@ void SpawnHierarchicalList(int count, HierarchicalSpawn_t* list, bool activateEn
 	std::vector<Ordered> ordered(static_cast<size_t>(count));
 	for (int i = 0; i < count; ++i)
 		ordered[i] = Ordered{list[i], SpawnPriority(list[i].m_pEntity)};
-	std::stable_sort(ordered.begin(), ordered.end(), [](const Ordered& a, const Ordered& b) {
-		if (a.spawn.m_nDepth != b.spawn.m_nDepth)
-			return a.spawn.m_nDepth < b.spawn.m_nDepth;
-		return a.priority > b.priority;
-	});
+	std::stable_sort(ordered.begin(), ordered.end(),
+					 [](const Ordered& a, const Ordered& b)
+					 {
+						 if (a.spawn.m_nDepth != b.spawn.m_nDepth)
+							 return a.spawn.m_nDepth < b.spawn.m_nDepth;
+						 return a.priority > b.priority;
+					 });
 	for (int i = 0; i < count; ++i)
 		list[i] = ordered[i].spawn;
 
@@ -492,7 +501,7 @@ void MapEntity_ParseAllEntities(const char* mapData, IMapEntityFilter* filter, b
 		// Stopped here, before an entity is half made, rather than in the entity list.
 		if (gEntList.NumberOfEntities() >= NUM_ENT_ENTRIES - 1)
 			Error("MapEntity_ParseAllEntities: the map has more entities than the entity list's %d slots\n",
-			      NUM_ENT_ENTRIES - 1);
+				  NUM_ENT_ENTRIES - 1);
 
 		CBaseEntity* entity = nullptr;
 		const char* blockStart = mapData;
@@ -530,7 +539,7 @@ void MapEntity_ParseAllEntities(const char* mapData, IMapEntityFilter* filter, b
 			else
 			{
 				Warning("MapEntity_ParseAllEntities: more than %d entities; %s is dropped\n", NUM_ENT_ENTRIES,
-				        entity->GetClassname());
+						entity->GetClassname());
 				UTIL_Remove(entity);
 			}
 		}

@@ -25,9 +25,12 @@ class CEntityMapData
 public:
 	// block starts just after the block's "{"; capacity is the writable size of
 	// the text from block on (0: read only).
-	explicit CEntityMapData(char* block, int capacity = 0) : m_pEntData(block), m_pCurrentKey(block), m_nCapacity(capacity) {}
+	explicit CEntityMapData(char* block, int capacity = 0)
+		: m_pEntData(block), m_pCurrentKey(block), m_nCapacity(capacity)
+	{
+	}
 	explicit CEntityMapData(const char* block)
-	    : m_pEntData(const_cast<char*>(block)), m_pCurrentKey(block), m_nCapacity(0)
+		: m_pEntData(const_cast<char*>(block)), m_pCurrentKey(block), m_nCapacity(0)
 	{
 	}
 
@@ -55,8 +58,7 @@ struct HierarchicalSpawn_t
 };
 
 // Spawns the entities of a map's entity text; with activate, activates them too.
-void MapEntity_ParseAllEntities(const char* mapData, IMapEntityFilter* filter = nullptr,
-                                bool activateEntities = false);
+void MapEntity_ParseAllEntities(const char* mapData, IMapEntityFilter* filter = nullptr, bool activateEntities = false);
 // Creates and fills one entity from the block at entData (just after "{").
 const char* MapEntity_ParseEntity(CBaseEntity*& entity, const char* entData, IMapEntityFilter* filter);
 // Creates the block's entity, precaches it and deletes it at once.

@@ -73,56 +73,80 @@ TEST(MapEntitiesFuzz, MutatedMapsStartOrFailAndTheNextLevelStillRuns)
 	std::vector<std::string> seeds;
 	for (const char* name : {"office1", "logic_demo", "tests/spawnorder", "tests/templates"})
 		seeds.push_back(ReadMap(name));
-	seeds.push_back("{\n\"classname\" \"worldspawn\"\n}\n{\n\"classname\" \"io_probe\"\n\"targetname\" \"a\"\n"
-	                "\"origin\" \"1 2 3\"\n\"angles\" \"0 90 0\"\n\"OnEvent\" \"b,Record,x,0.1,-1\"\n"
-	                "\"globalname\" \"g\"\n\"spawnflags\" \"3\"\n}\n{\n\"classname\" \"io_probe\"\n\"targetname\" \"b\"\n"
-	                "\"parentname\" \"a\"\n}\n");
+	seeds.push_back(
+		"{\n\"classname\" \"worldspawn\"\n}\n{\n\"classname\" \"io_probe\"\n\"targetname\" \"a\"\n"
+		"\"origin\" \"1 2 3\"\n\"angles\" \"0 90 0\"\n\"OnEvent\" \"b,Record,x,0.1,-1\"\n"
+		"\"globalname\" \"g\"\n\"spawnflags\" \"3\"\n}\n{\n\"classname\" \"io_probe\"\n\"targetname\" \"b\"\n"
+		"\"parentname\" \"a\"\n}\n");
 	for (const std::string& s : seeds)
 		ASSERT_FALSE(s.empty());
 
 	ScratchMaps maps;
 	ASSERT_TRUE(maps.Ok());
 
-	qvfuzz::Mutator mutator({"{\n", "}\n", "\"classname\" \"io_probe\"\n", "\"classname\" \"worldspawn\"\n",
-	                         "\"classname\" \"point_template\"\n", "\"classname\" \"handle_dummy\"\n",
-	                         "\"classname\" \"\"\n", "\"targetname\" \"", "\"parentname\" \"", "\"origin\" \"",
-	                         "\"angles\" \"", "\"OnEvent\" \"", "\"OnUser1\" \"", "\"Template01\" \"",
-	                         "\"globalname\" \"", "\"spawnflags\" \"", "\"model\" \"", "\"world_mins\" \"",
-	                         "\"world_maxs\" \"", "!self,", "!activator,", ",Kill,,0,1", ",AddOutput,OnUser1 a:Kill::0:-1",
-	                         ",Record,,1e30,", "*", "&0001", "// "});
+	qvfuzz::Mutator mutator({"{\n",
+							 "}\n",
+							 "\"classname\" \"io_probe\"\n",
+							 "\"classname\" \"worldspawn\"\n",
+							 "\"classname\" \"point_template\"\n",
+							 "\"classname\" \"handle_dummy\"\n",
+							 "\"classname\" \"\"\n",
+							 "\"targetname\" \"",
+							 "\"parentname\" \"",
+							 "\"origin\" \"",
+							 "\"angles\" \"",
+							 "\"OnEvent\" \"",
+							 "\"OnUser1\" \"",
+							 "\"Template01\" \"",
+							 "\"globalname\" \"",
+							 "\"spawnflags\" \"",
+							 "\"model\" \"",
+							 "\"world_mins\" \"",
+							 "\"world_maxs\" \"",
+							 "!self,",
+							 "!activator,",
+							 ",Kill,,0,1",
+							 ",AddOutput,OnUser1 a:Kill::0:-1",
+							 ",Record,,1e30,",
+							 "*",
+							 "&0001",
+							 "// "});
 	int fatal = 0, started = 0, failures = 0;
 	qvfuzz::Campaign campaign(seeds, mutator);
-	int inputs = campaign.Run(qvfuzz::Iterations(300), [&](const std::string& input, qvfuzz::Rng& rng) {
-		maps.Write(input);
-		qv::LogCapture quiet;
-		TestHost().EndLevel();
-		try
-		{
-			if (TestHost().StartLevel("fuzz"))
-			{
-				++started;
-				TestHost().RunTicks(1 + static_cast<int>(rng.Below(3)));
-			}
-		}
-		catch (const qv::FatalError&)
-		{
-			++fatal;
-		}
-		TestHost().EndLevel();
+	int inputs = campaign.Run(qvfuzz::Iterations(300),
+							  [&](const std::string& input, qvfuzz::Rng& rng)
+							  {
+								  maps.Write(input);
+								  qv::LogCapture quiet;
+								  TestHost().EndLevel();
+								  try
+								  {
+									  if (TestHost().StartLevel("fuzz"))
+									  {
+										  ++started;
+										  TestHost().RunTicks(1 + static_cast<int>(rng.Below(3)));
+									  }
+								  }
+								  catch (const qv::FatalError&)
+								  {
+									  ++fatal;
+								  }
+								  TestHost().EndLevel();
 
-		// Every so often the process proves itself: a good level starts clean.
-		if (rng.OneIn(16))
-		{
-			bool ok = TestHost().StartLevel("tests/spawnorder");
-			bool spawned = ok && gEntList.FindEntityByName(nullptr, "grandparent") != nullptr;
-			TestHost().RunTicks(1);
-			TestHost().EndLevel();
-			bool empty = CountEntities() == 0;
-			if (!(ok && spawned && empty) && failures++ < 3)
-				ADD_FAILURE() << "a good level after input " << qvfuzz::Printable(input) << ": started " << ok
-				              << ", spawned " << spawned << ", entities left " << CountEntities();
-		}
-	});
+								  // Every so often the process proves itself: a good level starts clean.
+								  if (rng.OneIn(16))
+								  {
+									  bool ok = TestHost().StartLevel("tests/spawnorder");
+									  bool spawned = ok && gEntList.FindEntityByName(nullptr, "grandparent") != nullptr;
+									  TestHost().RunTicks(1);
+									  TestHost().EndLevel();
+									  bool empty = CountEntities() == 0;
+									  if (!(ok && spawned && empty) && failures++ < 3)
+										  ADD_FAILURE()
+											  << "a good level after input " << qvfuzz::Printable(input) << ": started "
+											  << ok << ", spawned " << spawned << ", entities left " << CountEntities();
+								  }
+							  });
 	EXPECT_EQ(failures, 0);
 	if (!qvfuzz::Replaying())
 	{
@@ -143,11 +167,12 @@ TEST(MapEntitiesFuzz, LevelAfterAFatalStartStartsClean)
 		const char* map;
 		const char* fatal;
 	} cases[] = {
-	    // The world and a probe are spawned before the block without a class stops the start.
-	    {"{ \"classname\" \"worldspawn\" } { \"classname\" \"io_probe\" \"targetname\" \"p\" } { \"targetname\" \"x\" }",
-	     "classname missing from entity!"},
-	    {"{ \"classname\" \"worldspawn\" }\n{ \"classname\" \"WorldSpawn\" }",
-	     "a second worldspawn; the world already holds entity slot 0"},
+		// The world and a probe are spawned before the block without a class stops the start.
+		{"{ \"classname\" \"worldspawn\" } { \"classname\" \"io_probe\" \"targetname\" \"p\" } { \"targetname\" \"x\" "
+		 "}",
+		 "classname missing from entity!"},
+		{"{ \"classname\" \"worldspawn\" }\n{ \"classname\" \"WorldSpawn\" }",
+		 "a second worldspawn; the world already holds entity slot 0"},
 	};
 	for (const auto& c : cases)
 	{

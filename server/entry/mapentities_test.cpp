@@ -18,9 +18,9 @@
 #include "server/entity/entity_test_util.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/eventqueue.h"
+#include "server/entity/globalstate.h"
 #include "server/entity/io_test_util.h"
 #include "server/entity/pointentity.h"
-#include "server/entity/globalstate.h"
 #include "server/entry/createentity.h"
 #include "server/entry/mapentities.h"
 #include "server/entry/util.h"
@@ -110,7 +110,7 @@ TEST_F(MapLevelTest, EqualDepthsSpawnByClassPriority)
 	EntityEvents().clear();
 	SpawnHierarchicalList(static_cast<int>(list.size()), list.data(), false);
 	EXPECT_EQ(EntityEvents(), (std::vector<std::string>{"spawn func_wall", "spawn phys_hinge", "spawn prop_physics",
-	                                                    "spawn info_target"}));
+														"spawn info_target"}));
 }
 
 // Parent names resolve as the entity list's name search does: the first entity
@@ -119,7 +119,8 @@ TEST_F(MapLevelTest, ParentNamesResolveLikeTheNameSearch)
 {
 	ASSERT_TRUE(StartLevel("office1"));
 	std::vector<HierarchicalSpawn_t> list;
-	auto add = [&](const char* name, const char* parent) {
+	auto add = [&](const char* name, const char* parent)
+	{
 		CIoProbe* probe = CreateProbe(name);
 		if (parent)
 			probe->KeyValue("parentname", parent);
@@ -156,11 +157,8 @@ TEST_F(MapLevelTest, KeyValuesConvertAsTheBaseEntityReadsThem)
 		const char* value;
 		QAngle angles;
 	} angleCases[] = {
-		{"angle", "-1", QAngle(-90, 0, 0)},
-		{"angle", "-2", QAngle(90, 0, 0)},
-		{"angle", "-0.5", QAngle(90, 0, 0)},
-		{"angle", "45", QAngle(10, 45, 20)},
-		{"angles", "1 2 3", QAngle(1, 2, 3)},
+		{"angle", "-1", QAngle(-90, 0, 0)},  {"angle", "-2", QAngle(90, 0, 0)},    {"angle", "-0.5", QAngle(90, 0, 0)},
+		{"angle", "45", QAngle(10, 45, 20)}, {"angles", "1 2 3", QAngle(1, 2, 3)},
 	};
 	for (const auto& c : angleCases)
 	{
@@ -284,8 +282,8 @@ TEST_F(MapLevelTest, MalformedMapTextsEndAsTheirRulesSay)
 		 "CEntityMapData::GetNextKey: EOF without closing brace"},
 		{"missing closing brace", "{ \"classname\" \"io_probe\" ", nullptr,
 		 "CEntityMapData::GetNextKey: EOF without closing brace"},
-		{"missing opening brace", "\"classname\" \"io_probe\" }", "MapEntity_ParseAllEntities: found classname when expecting {",
-		 nullptr},
+		{"missing opening brace", "\"classname\" \"io_probe\" }",
+		 "MapEntity_ParseAllEntities: found classname when expecting {", nullptr},
 		{"brace without data", "{ \"classname\" \"io_probe\" \"key\" }", nullptr,
 		 "CEntityMapData::GetNextKey: closing brace without data"},
 		{"block without classname", "{ \"targetname\" \"x\" }", "classname missing from entity!", nullptr},
@@ -397,9 +395,8 @@ TEST(MapProgram, QvhostEndsWithStatusOneOnAFatalMapAndRunsTheDemoMap)
 	EXPECT_EQ(WEXITSTATUS(status), 1);
 
 	std::string out = qv::BinaryDir() + "/logic_demo.out";
-	status = std::system((qvhost + " --map logic_demo --ticks 120 +developer 2 +ent_fire start FireUser1 > " + out +
-	                      " 2>&1")
-	                         .c_str());
+	status = std::system(
+		(qvhost + " --map logic_demo --ticks 120 +developer 2 +ent_fire start FireUser1 > " + out + " 2>&1").c_str());
 	ASSERT_TRUE(WIFEXITED(status));
 	EXPECT_EQ(WEXITSTATUS(status), 0);
 	FILE* file = fopen(out.c_str(), "rb");

@@ -58,7 +58,7 @@ void UTIL_SetModel(CBaseEntity* entity, const char* modelName)
 	if (index < 0)
 	{
 		Error("%i/%s - %s:  UTIL_SetModel:  not precached: %s\n", entity->entindex(), STRING(entity->GetEntityName()),
-		      entity->GetClassname(), modelName ? modelName : "");
+			  entity->GetClassname(), modelName ? modelName : "");
 	}
 	entity->SetModelIndex(index);
 	entity->m_ModelName = modelName[0] ? AllocPooledString(modelName) : NULL_STRING;

@@ -2,10 +2,10 @@
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/interface/interface.h"
-#include "platform/brodel0/vprof.h"
-#include "platform/engine/ivphysics.h"
 #include "platform/brodel0/dbg.h"
+#include "platform/brodel0/vprof.h"
 #include "platform/engine/globalvars.h"
+#include "platform/engine/ivphysics.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/saverestore_blockset.h"
 #include "server/entry/engine_interfaces.h"
@@ -24,7 +24,7 @@ CUtlVector<EHANDLE>* g_pShadowEntities = nullptr;
 } // namespace
 
 ConVar think_limit("think_limit", "10", FCVAR_REAPPLY_DEFAULT,
-                   "Maximum think time in milliseconds, warning is printed if this is exceeded.");
+				   "Maximum think time in milliseconds, warning is printed if this is exceeded.");
 
 namespace
 {
@@ -40,8 +40,8 @@ public:
 		physics = static_cast<IPhysics*>(factories.physicsFactory(VPHYSICS_INTERFACE_VERSION, nullptr));
 		if (!physics)
 			return false;
-		physcollision = static_cast<IPhysicsCollision*>(
-			factories.physicsFactory(VPHYSICS_COLLISION_INTERFACE_VERSION, nullptr));
+		physcollision =
+			static_cast<IPhysicsCollision*>(factories.physicsFactory(VPHYSICS_COLLISION_INTERFACE_VERSION, nullptr));
 		if (!physcollision)
 			return false;
 		physprops = static_cast<IPhysicsSurfaceProps*>(

@@ -31,13 +31,13 @@ bool PhysIsInCallback();
 
 // Physics objects for entities. Each answers the new object or null.
 IPhysicsObject* PhysModelCreate(CBaseEntity* entity, int modelIndex, const Vector& origin, const QAngle& angles,
-                                objectparams_t* params = nullptr);
+								objectparams_t* params = nullptr);
 IPhysicsObject* PhysModelCreateUnmoveable(CBaseEntity* entity, int modelIndex, const Vector& origin,
-                                          const QAngle& angles);
+										  const QAngle& angles);
 IPhysicsObject* PhysModelCreateBox(CBaseEntity* entity, const Vector& mins, const Vector& maxs, const Vector& origin,
-                                   bool isStatic);
+								   bool isStatic);
 IPhysicsObject* PhysModelCreateOBB(CBaseEntity* entity, const Vector& mins, const Vector& maxs, const Vector& origin,
-                                   const QAngle& angles, bool isStatic);
+								   const QAngle& angles, bool isStatic);
 void PhysDestroyObject(IPhysicsObject* object, CBaseEntity* entity = nullptr);
 // Shadow-driven entities get VPhysicsShadowUpdate each step.
 void PhysAddShadow(CBaseEntity* entity);

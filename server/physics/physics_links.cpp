@@ -61,10 +61,7 @@ void FreeGroundLink(groundlink_t* link)
 	delete link;
 }
 
-touchlink_t* TouchListHead(CBaseEntity* entity)
-{
-	return static_cast<touchlink_t*>(entity->GetDataObject(TOUCHLINK));
-}
+touchlink_t* TouchListHead(CBaseEntity* entity) { return static_cast<touchlink_t*>(entity->GetDataObject(TOUCHLINK)); }
 
 groundlink_t* GroundListHead(CBaseEntity* entity)
 {

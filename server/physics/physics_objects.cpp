@@ -22,7 +22,7 @@ objectparams_t DefaultBoxParams(CBaseEntity* entity, const Vector& mins, const V
 }
 
 IPhysicsObject* CreateBoxObject(CBaseEntity* entity, const Vector& mins, const Vector& maxs, const Vector& origin,
-                                const QAngle& angles, bool isStatic)
+								const QAngle& angles, bool isStatic)
 {
 	if (!physenv || !physcollision || !physprops)
 		return nullptr;
@@ -31,9 +31,8 @@ IPhysicsObject* CreateBoxObject(CBaseEntity* entity, const Vector& mins, const V
 		return nullptr;
 	objectparams_t params = DefaultBoxParams(entity, mins, maxs);
 	int surface = physprops->GetSurfaceIndex("flesh");
-	IPhysicsObject* object = isStatic
-	                             ? physenv->CreatePolyObjectStatic(collide, surface, origin, angles, &params)
-	                             : physenv->CreatePolyObject(collide, surface, origin, angles, &params);
+	IPhysicsObject* object = isStatic ? physenv->CreatePolyObjectStatic(collide, surface, origin, angles, &params)
+									  : physenv->CreatePolyObject(collide, surface, origin, angles, &params);
 	if (!object)
 		physcollision->DestroyCollide(collide);
 	return object;
@@ -45,13 +44,13 @@ IPhysicsObject* PhysModelCreate(CBaseEntity*, int, const Vector&, const QAngle&,
 IPhysicsObject* PhysModelCreateUnmoveable(CBaseEntity*, int, const Vector&, const QAngle&) { return nullptr; }
 
 IPhysicsObject* PhysModelCreateBox(CBaseEntity* entity, const Vector& mins, const Vector& maxs, const Vector& origin,
-                                   bool isStatic)
+								   bool isStatic)
 {
 	return CreateBoxObject(entity, mins, maxs, origin, QAngle(0, 0, 0), isStatic);
 }
 
 IPhysicsObject* PhysModelCreateOBB(CBaseEntity* entity, const Vector& mins, const Vector& maxs, const Vector& origin,
-                                   const QAngle& angles, bool isStatic)
+								   const QAngle& angles, bool isStatic)
 {
 	return CreateBoxObject(entity, mins, maxs, origin, angles, isStatic);
 }

@@ -26,10 +26,7 @@ inline void CopyName(char* dest, size_t size, const char* src)
 	dest[len] = '\0';
 }
 
-inline bool NamesEqual(const char* a, const char* b)
-{
-	return Q_strcasecmp(a ? a : "", b ? b : "") == 0;
-}
+inline bool NamesEqual(const char* a, const char* b) { return Q_strcasecmp(a ? a : "", b ? b : "") == 0; }
 
 inline float Clamp01(float v)
 {
@@ -43,10 +40,7 @@ struct Point
 	float x, y, z;
 };
 
-inline Point MakePoint(float x, float y)
-{
-	return Point{x, y, 0.0f};
-}
+inline Point MakePoint(float x, float y) { return Point{x, y, 0.0f}; }
 
 inline Point CatmullRomSpline(const Point& p1, const Point& p2, const Point& p3, const Point& p4, float t)
 {
@@ -54,7 +48,7 @@ inline Point CatmullRomSpline(const Point& p1, const Point& p2, const Point& p3,
 	const float t3 = t2 * t;
 	auto comp = [&](float a, float b, float c, float d) {
 		return 0.5f * ((-a + 3.0f * b - 3.0f * c + d) * t3 + (2.0f * a - 5.0f * b + 4.0f * c - d) * t2 + (-a + c) * t) +
-		       b;
+			   b;
 	};
 	return Point{comp(p1.x, p2.x, p3.x, p4.x), comp(p1.y, p2.y, p3.y, p4.y), comp(p1.z, p2.z, p3.z, p4.z)};
 }

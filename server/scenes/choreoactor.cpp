@@ -6,10 +6,7 @@
 #include "server/scenes/choreochannel.h"
 #include "server/scenes/choreoevent.h"
 
-CChoreoActor::CChoreoActor()
-{
-	Init();
-}
+CChoreoActor::CChoreoActor() { Init(); }
 
 CChoreoActor::CChoreoActor(const char* name)
 {
@@ -42,10 +39,7 @@ CChoreoActor& CChoreoActor::operator=(const CChoreoActor& src)
 	return *this;
 }
 
-void CChoreoActor::SetName(const char* name)
-{
-	choreo::CopyName(m_szName, sizeof(m_szName), name);
-}
+void CChoreoActor::SetName(const char* name) { choreo::CopyName(m_szName, sizeof(m_szName), name); }
 
 void CChoreoActor::SetMienwrightModelName(const char* name)
 {

@@ -15,8 +15,8 @@ namespace
 void StableSortByStart(std::vector<CChoreoEvent*>& events)
 {
 	std::stable_sort(events.begin(), events.end(),
-	                 [](const CChoreoEvent* a, const CChoreoEvent* b)
-	                 { return a->GetStartTime() < b->GetStartTime(); });
+					 [](const CChoreoEvent* a, const CChoreoEvent* b)
+					 { return a->GetStartTime() < b->GetStartTime(); });
 }
 
 void ResetCaption(CChoreoEvent* event)
@@ -28,10 +28,7 @@ void ResetCaption(CChoreoEvent* event)
 
 } // namespace
 
-CChoreoChannel::CChoreoChannel()
-{
-	Init();
-}
+CChoreoChannel::CChoreoChannel() { Init(); }
 
 CChoreoChannel::CChoreoChannel(const char* name)
 {
@@ -64,10 +61,7 @@ CChoreoChannel& CChoreoChannel::operator=(const CChoreoChannel& src)
 	return *this;
 }
 
-void CChoreoChannel::SetName(const char* name)
-{
-	choreo::CopyName(m_szName, sizeof(m_szName), name);
-}
+void CChoreoChannel::SetName(const char* name) { choreo::CopyName(m_szName, sizeof(m_szName), name); }
 
 CChoreoEvent* CChoreoChannel::GetEvent(int index) const
 {
@@ -155,8 +149,8 @@ void CChoreoChannel::ReconcileCloseCaption()
 		if (token[0])
 		{
 			auto it =
-			    std::find_if(groups.begin(), groups.end(),
-			                 [token](const auto& group) { return choreo::NamesEqual(group.first.c_str(), token); });
+				std::find_if(groups.begin(), groups.end(),
+							 [token](const auto& group) { return choreo::NamesEqual(group.first.c_str(), token); });
 			if (it == groups.end())
 			{
 				groups.emplace_back(token, std::vector<CChoreoEvent*>());

@@ -136,7 +136,7 @@ struct ChannelFixture : ::testing::Test
 	CChoreoChannel channel{"audio"};
 
 	CChoreoEvent* Speak(const char* name, float start, float end, const char* token,
-	                    CChoreoEvent::CloseCaptionType role = CChoreoEvent::CC_MASTER)
+						CChoreoEvent::CloseCaptionType role = CChoreoEvent::CC_MASTER)
 	{
 		CChoreoEvent* e = scene.AllocEvent();
 		e->SetType(CChoreoEvent::SPEAK);

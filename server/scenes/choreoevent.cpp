@@ -21,29 +21,29 @@ struct NameMapRow
 };
 
 const NameMapRow g_NameMap[CChoreoEvent::NUM_TYPES] = {
-    {CChoreoEvent::UNSPECIFIED, "unspecified"},
-    {CChoreoEvent::SECTION, "section"},
-    {CChoreoEvent::EXPRESSION, "expression"},
-    {CChoreoEvent::LOOKAT, "lookat"},
-    {CChoreoEvent::MOVETO, "moveto"},
-    {CChoreoEvent::SPEAK, "speak"},
-    {CChoreoEvent::GESTURE, "gesture"},
-    {CChoreoEvent::SEQUENCE, "sequence"},
-    {CChoreoEvent::FACE, "face"},
-    {CChoreoEvent::FIRETRIGGER, "firetrigger"},
-    {CChoreoEvent::FLEXANIMATION, "flexanimation"},
-    {CChoreoEvent::SUBSCENE, "subscene"},
-    {CChoreoEvent::LOOP, "loop"},
-    {CChoreoEvent::INTERRUPT, "interrupt"},
-    {CChoreoEvent::STOPPOINT, "stoppoint"},
-    {CChoreoEvent::PERMITRESPONSES, "permitresponses"},
-    {CChoreoEvent::GENERIC, "generic"},
+	{CChoreoEvent::UNSPECIFIED, "unspecified"},
+	{CChoreoEvent::SECTION, "section"},
+	{CChoreoEvent::EXPRESSION, "expression"},
+	{CChoreoEvent::LOOKAT, "lookat"},
+	{CChoreoEvent::MOVETO, "moveto"},
+	{CChoreoEvent::SPEAK, "speak"},
+	{CChoreoEvent::GESTURE, "gesture"},
+	{CChoreoEvent::SEQUENCE, "sequence"},
+	{CChoreoEvent::FACE, "face"},
+	{CChoreoEvent::FIRETRIGGER, "firetrigger"},
+	{CChoreoEvent::FLEXANIMATION, "flexanimation"},
+	{CChoreoEvent::SUBSCENE, "subscene"},
+	{CChoreoEvent::LOOP, "loop"},
+	{CChoreoEvent::INTERRUPT, "interrupt"},
+	{CChoreoEvent::STOPPOINT, "stoppoint"},
+	{CChoreoEvent::PERMITRESPONSES, "permitresponses"},
+	{CChoreoEvent::GENERIC, "generic"},
 };
 
 const NameMapRow g_CCNameMap[CChoreoEvent::NUM_CC_TYPES] = {
-    {CChoreoEvent::CC_MASTER, "cc_master"},
-    {CChoreoEvent::CC_SLAVE, "cc_slave"},
-    {CChoreoEvent::CC_DISABLED, "cc_disabled"},
+	{CChoreoEvent::CC_MASTER, "cc_master"},
+	{CChoreoEvent::CC_SLAVE, "cc_slave"},
+	{CChoreoEvent::CC_DISABLED, "cc_disabled"},
 };
 
 // The tables are indexed by value; a broken row would silently misname
@@ -100,10 +100,7 @@ template <class Tag> void RemoveTagNamed(std::vector<Tag>& tags, const char* nam
 
 } // namespace
 
-CChoreoEvent::CChoreoEvent(CChoreoScene* scene)
-{
-	Init(scene);
-}
+CChoreoEvent::CChoreoEvent(CChoreoScene* scene) { Init(scene); }
 
 CChoreoEvent::CChoreoEvent(CChoreoScene* scene, EventType type, const char* name)
 {
@@ -241,15 +238,9 @@ void CChoreoEvent::SetType(EventType type)
 	m_bFixedLength = (type == SPEAK || type == SUBSCENE);
 }
 
-void CChoreoEvent::SetName(const char* name)
-{
-	choreo::CopyName(m_szName, sizeof(m_szName), name);
-}
+void CChoreoEvent::SetName(const char* name) { choreo::CopyName(m_szName, sizeof(m_szName), name); }
 
-void CChoreoEvent::SetParameters(const char* text)
-{
-	choreo::CopyName(m_szParameters, sizeof(m_szParameters), text);
-}
+void CChoreoEvent::SetParameters(const char* text) { choreo::CopyName(m_szParameters, sizeof(m_szParameters), text); }
 
 void CChoreoEvent::SetParameters2(const char* text)
 {
@@ -335,10 +326,7 @@ void CChoreoEvent::SetEndTime(float seconds)
 		ResortFlexTrackSamples();
 }
 
-float CChoreoEvent::GetDuration() const
-{
-	return HasEndTime() ? m_flEndTime - m_flStartTime : 0.0f;
-}
+float CChoreoEvent::GetDuration() const { return HasEndTime() ? m_flEndTime - m_flStartTime : 0.0f; }
 
 void CChoreoEvent::OffsetTime(float delta)
 {
@@ -353,10 +341,7 @@ void CChoreoEvent::OffsetEndTime(float delta)
 		SetEndTime(m_flEndTime + delta);
 }
 
-float CChoreoEvent::SnapTime(float seconds) const
-{
-	return m_pScene ? m_pScene->SnapTime(seconds) : seconds;
-}
+float CChoreoEvent::SnapTime(float seconds) const { return m_pScene ? m_pScene->SnapTime(seconds) : seconds; }
 
 void CChoreoEvent::SnapTimes()
 {
@@ -374,10 +359,7 @@ float CChoreoEvent::GetIntensity(float scenetime) const
 	return scenevalue * GetRampIntensity(scenetime);
 }
 
-void CChoreoEvent::SetLoopCount(int count)
-{
-	m_nLoopCount = count < 0 ? -1 : count;
-}
+void CChoreoEvent::SetLoopCount(int count) { m_nLoopCount = count < 0 ? -1 : count; }
 
 bool CChoreoEvent::GetGestureSequenceDuration(float& seconds) const
 {
@@ -431,7 +413,7 @@ const char* CChoreoEvent::GetDescription() const
 		return description;
 	}
 	Q_snprintf(description, (int)sizeof(description), "%s : %s : %s -- %s \"%s\"", m_pActor->GetName(),
-	           m_pChannel ? m_pChannel->GetName() : "", m_szName, NameForType(GetType()), m_szParameters);
+			   m_pChannel ? m_pChannel->GetName() : "", m_szName, NameForType(GetType()), m_szParameters);
 	if (m_iType == EXPRESSION)
 	{
 		const size_t len = strlen(description);
@@ -474,10 +456,7 @@ void CChoreoEvent::ResetProcessing()
 
 // ---- event ramp -------------------------------------------------------
 
-void CChoreoEvent::AddRamp(float time, float value)
-{
-	m_Ramp.push_back(CChoreoSample(value, time));
-}
+void CChoreoEvent::AddRamp(float time, float value) { m_Ramp.push_back(CChoreoSample(value, time)); }
 
 CChoreoSample* CChoreoEvent::GetRamp(int index)
 {
@@ -538,8 +517,8 @@ float CChoreoEvent::GetRampIntensity(float scenetime) const
 	const CChoreoSample s3 = GetBoundedRamp(i + 2 < count ? i + 2 : count);
 	const float u = choreo::SegmentFraction(t, s1.flTime, s2.flTime);
 	const choreo::Point out = choreo::CatmullRomSplineNormalize(
-	    choreo::MakePoint(s0.flTime, s0.flValue), choreo::MakePoint(s1.flTime, s1.flValue),
-	    choreo::MakePoint(s2.flTime, s2.flValue), choreo::MakePoint(s3.flTime, s3.flValue), u);
+		choreo::MakePoint(s0.flTime, s0.flValue), choreo::MakePoint(s1.flTime, s1.flValue),
+		choreo::MakePoint(s2.flTime, s2.flValue), choreo::MakePoint(s3.flTime, s3.flValue), u);
 	return choreo::Clamp01(out.y);
 }
 
@@ -596,15 +575,9 @@ void CChoreoEvent::AddRelativeTag(const char* name, float percentage)
 	m_RelativeTags.push_back(CChoreoRelativeTag(this, name, percentage));
 }
 
-CChoreoRelativeTag* CChoreoEvent::FindRelativeTag(const char* name)
-{
-	return FindTagNamed(m_RelativeTags, name);
-}
+CChoreoRelativeTag* CChoreoEvent::FindRelativeTag(const char* name) { return FindTagNamed(m_RelativeTags, name); }
 
-void CChoreoEvent::RemoveRelativeTag(const char* name)
-{
-	RemoveTagNamed(m_RelativeTags, name);
-}
+void CChoreoEvent::RemoveRelativeTag(const char* name) { RemoveTagNamed(m_RelativeTags, name); }
 
 void CChoreoEvent::AddTimingTag(const char* name, float percentage, bool locked)
 {
@@ -612,20 +585,11 @@ void CChoreoEvent::AddTimingTag(const char* name, float percentage, bool locked)
 	ResortTimingTags();
 }
 
-CChoreoTimingTag* CChoreoEvent::FindTimingTag(const char* name)
-{
-	return FindTagNamed(m_TimingTags, name);
-}
+CChoreoTimingTag* CChoreoEvent::FindTimingTag(const char* name) { return FindTagNamed(m_TimingTags, name); }
 
-void CChoreoEvent::RemoveTimingTag(const char* name)
-{
-	RemoveTagNamed(m_TimingTags, name);
-}
+void CChoreoEvent::RemoveTimingTag(const char* name) { RemoveTagNamed(m_TimingTags, name); }
 
-void CChoreoEvent::ResortTimingTags()
-{
-	ExchangeSortByPercentage(m_TimingTags);
-}
+void CChoreoEvent::ResortTimingTags() { ExchangeSortByPercentage(m_TimingTags); }
 
 void CChoreoEvent::AddAbsoluteTag(AbsTagType type, const char* name, float percentage)
 {
@@ -633,20 +597,14 @@ void CChoreoEvent::AddAbsoluteTag(AbsTagType type, const char* name, float perce
 	ResortAbsoluteTags(type);
 }
 
-void CChoreoEvent::ResortAbsoluteTags(AbsTagType type)
-{
-	ExchangeSortByPercentage(m_AbsoluteTags[type]);
-}
+void CChoreoEvent::ResortAbsoluteTags(AbsTagType type) { ExchangeSortByPercentage(m_AbsoluteTags[type]); }
 
 CChoreoAbsoluteTag* CChoreoEvent::FindAbsoluteTag(AbsTagType type, const char* name)
 {
 	return FindTagNamed(m_AbsoluteTags[type], name);
 }
 
-void CChoreoEvent::RemoveAbsoluteTag(AbsTagType type, const char* name)
-{
-	RemoveTagNamed(m_AbsoluteTags[type], name);
-}
+void CChoreoEvent::RemoveAbsoluteTag(AbsTagType type, const char* name) { RemoveTagNamed(m_AbsoluteTags[type], name); }
 
 float CChoreoEvent::GetAbsoluteTagPercentage(AbsTagType type, int index) const
 {

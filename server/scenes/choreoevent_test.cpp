@@ -355,9 +355,9 @@ TEST(ChoreoEventTags, PreventTagOverlapKeepsPlaybackTagsApart)
 		float out[3];
 		bool moved;
 	} cases[] = {
-	    {{0.3f, 0.95f, 1.0f}, {0.3f, 0.95f, 1.0f}, false},
-	    {{0.3f, 0.995f, 1.0f}, {0.3f, 0.99f, 1.0f}, true},
-	    {{1.0f, 1.0f, 1.0f}, {0.98f, 0.99f, 1.0f}, true},
+		{{0.3f, 0.95f, 1.0f}, {0.3f, 0.95f, 1.0f}, false},
+		{{0.3f, 0.995f, 1.0f}, {0.3f, 0.99f, 1.0f}, true},
+		{{1.0f, 1.0f, 1.0f}, {0.98f, 0.99f, 1.0f}, true},
 	};
 	for (const auto& c : cases)
 	{
@@ -445,17 +445,17 @@ TEST(ChoreoEventCaptions, CombinedFileNames)
 		const char* withGender; // null: no name
 		const char* plain;
 	} cases[] = {
-	    {"scenes/office/intro.vcd", "Hello World!", 1, "sound/combined/office/Hello_World__$gender.wav",
-	     "sound/combined/office/Hello_World_.wav"},
-	    {"scenes\\office\\lobby\\intro.vcd", "hi", 2, "sound/combined/office/lobby/hi_$gender.wav",
-	     "sound/combined/office/lobby/hi.wav"},
-	    {"scenes/intro.vcd", "hi", 1, "sound/combined/hi_$gender.wav", "sound/combined/hi.wav"},
-	    {"dialog\\act1\\intro.vcd", "hi", 1, "sound/combined/dialog/act1/hi_$gender.wav",
-	     "sound/combined/dialog/act1/hi.wav"},
-	    {"intro.vcd", "hi", 1, "sound/combined/hi_$gender.wav", "sound/combined/hi.wav"},
-	    {"scenes/office/intro.vcd", "!?", 1, "sound/combined/office/___$gender.wav", "sound/combined/office/__.wav"},
-	    {"scenes/office/intro.vcd", "", 1, nullptr, nullptr},
-	    {"scenes/office/intro.vcd", "hi", 0, nullptr, nullptr},
+		{"scenes/office/intro.vcd", "Hello World!", 1, "sound/combined/office/Hello_World__$gender.wav",
+		 "sound/combined/office/Hello_World_.wav"},
+		{"scenes\\office\\lobby\\intro.vcd", "hi", 2, "sound/combined/office/lobby/hi_$gender.wav",
+		 "sound/combined/office/lobby/hi.wav"},
+		{"scenes/intro.vcd", "hi", 1, "sound/combined/hi_$gender.wav", "sound/combined/hi.wav"},
+		{"dialog\\act1\\intro.vcd", "hi", 1, "sound/combined/dialog/act1/hi_$gender.wav",
+		 "sound/combined/dialog/act1/hi.wav"},
+		{"intro.vcd", "hi", 1, "sound/combined/hi_$gender.wav", "sound/combined/hi.wav"},
+		{"scenes/office/intro.vcd", "!?", 1, "sound/combined/office/___$gender.wav", "sound/combined/office/__.wav"},
+		{"scenes/office/intro.vcd", "", 1, nullptr, nullptr},
+		{"scenes/office/intro.vcd", "hi", 0, nullptr, nullptr},
 	};
 	for (const auto& c : cases)
 	{

@@ -33,15 +33,9 @@ template <class T> void EraseAll(std::vector<T*>& list, const T* item)
 
 } // namespace
 
-CChoreoScene::CChoreoScene(IChoreoEventCallback* callback)
-{
-	Init(callback);
-}
+CChoreoScene::CChoreoScene(IChoreoEventCallback* callback) { Init(callback); }
 
-CChoreoScene::~CChoreoScene()
-{
-	DeleteAll();
-}
+CChoreoScene::~CChoreoScene() { DeleteAll(); }
 
 void CChoreoScene::DeleteAll()
 {
@@ -255,20 +249,11 @@ void CChoreoScene::SwapActors(int a, int b)
 	std::swap(m_Actors[a], m_Actors[b]);
 }
 
-CChoreoEvent* CChoreoScene::GetEvent(int index) const
-{
-	return ElementOrNull(m_Events, index);
-}
+CChoreoEvent* CChoreoScene::GetEvent(int index) const { return ElementOrNull(m_Events, index); }
 
-CChoreoActor* CChoreoScene::GetActor(int index) const
-{
-	return ElementOrNull(m_Actors, index);
-}
+CChoreoActor* CChoreoScene::GetActor(int index) const { return ElementOrNull(m_Actors, index); }
 
-CChoreoChannel* CChoreoScene::GetChannel(int index) const
-{
-	return ElementOrNull(m_Channels, index);
-}
+CChoreoChannel* CChoreoScene::GetChannel(int index) const { return ElementOrNull(m_Channels, index); }
 
 CChoreoRelativeTag* CChoreoScene::FindTagByName(const char* wavname, const char* tagname) const
 {
@@ -303,7 +288,7 @@ CChoreoEvent* CChoreoScene::FindTargetingEvent(const char* wavname, const char* 
 			{
 				CChoreoEvent* event = channel->GetEvent(e);
 				if (event->IsUsingRelativeTag() && choreo::NamesEqual(event->GetRelativeWavName(), wavname) &&
-				    choreo::NamesEqual(event->GetRelativeTagName(), tagname))
+					choreo::NamesEqual(event->GetRelativeTagName(), tagname))
 					return event;
 			}
 		}
@@ -328,10 +313,7 @@ void CChoreoScene::GetPlaybackWindow(float& start, float& end) const
 	end = m_flPlaybackWindowEnd;
 }
 
-void CChoreoScene::SetMapname(const char* name)
-{
-	choreo::CopyName(m_szMapname, sizeof(m_szMapname), name);
-}
+void CChoreoScene::SetMapname(const char* name) { choreo::CopyName(m_szMapname, sizeof(m_szMapname), name); }
 
 float CChoreoScene::SnapTime(float t) const
 {
@@ -417,8 +399,8 @@ float CChoreoScene::GetSceneRampIntensity(float t) const
 	const CChoreoSample s3 = GetBoundedSceneRamp(i + 2 < count ? i + 2 : count);
 	const float f = choreo::SegmentFraction(t, s1.flTime, s2.flTime);
 	const choreo::Point out = choreo::CatmullRomSplineNormalize(
-	    choreo::MakePoint(s0.flTime, s0.flValue), choreo::MakePoint(s1.flTime, s1.flValue),
-	    choreo::MakePoint(s2.flTime, s2.flValue), choreo::MakePoint(s3.flTime, s3.flValue), f);
+		choreo::MakePoint(s0.flTime, s0.flValue), choreo::MakePoint(s1.flTime, s1.flValue),
+		choreo::MakePoint(s2.flTime, s2.flValue), choreo::MakePoint(s3.flTime, s3.flValue), f);
 	return choreo::Clamp01(out.y);
 }
 
@@ -722,7 +704,7 @@ void CChoreoScene::ReconcileTags()
 				else
 				{
 					ChoreoPrintf(0, "Event %s was missing tag %s for wav %s\n", event->GetName(),
-					             event->GetRelativeTagName(), event->GetRelativeWavName());
+								 event->GetRelativeTagName(), event->GetRelativeWavName());
 					event->SetUsingRelativeTag(false, "", "");
 				}
 			}

@@ -129,7 +129,7 @@ public:
 
 private:
 	friend CChoreoScene* ChoreoLoadScene(const char*, IChoreoEventCallback*, ISceneTokenProcessor*, ChoreoPrintFunc_t,
-	                                     bool*);
+										 bool*);
 
 	bool ParseSceneText(bool* anyitem);
 	CChoreoEvent* ParseEvent(CChoreoActor* actor, CChoreoChannel* channel);
@@ -193,6 +193,6 @@ private:
 // result. Null when the text held nothing recognisable as a scene.
 // *pbcomplete (optional) tells whether the whole text was read.
 CChoreoScene* ChoreoLoadScene(const char* filename, IChoreoEventCallback* callback, ISceneTokenProcessor* tokenizer,
-                              ChoreoPrintFunc_t pfnPrint, bool* pbcomplete = nullptr);
+							  ChoreoPrintFunc_t pfnPrint, bool* pbcomplete = nullptr);
 
 #endif

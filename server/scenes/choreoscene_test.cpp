@@ -57,7 +57,7 @@ event firetrigger "relay"
   param "1"
 }
 )",
-	                   nullptr, &cb);
+					   nullptr, &cb);
 	ASSERT_TRUE(scene);
 	scene->ResetSimulation();
 	scene->Think(1.9f);
@@ -76,7 +76,7 @@ TEST(ChoreoSceneSimulation, DurationEventStartsContinuesAndStops)
 	auto scene = Parse(R"(
 actor "alyx" { channel "face" { event expression "smile" { time 1.0 3.0 param "happy" } } }
 )",
-	                   nullptr, &cb);
+					   nullptr, &cb);
 	ASSERT_TRUE(scene);
 	scene->ResetSimulation();
 	StepScene(*scene, 0.95f, 3.25f, 0.1f);
@@ -107,7 +107,7 @@ actor "alyx"
   }
 }
 )",
-	                   nullptr, &cb);
+					   nullptr, &cb);
 	ASSERT_TRUE(scene);
 	// Gesture fitting moved "z_short" to 0; put it back for this test.
 	scene->FindActor("alyx")->GetChannel(0)->GetEvent(0)->SetStartTime(1.0f);
@@ -127,7 +127,7 @@ event generic "beta" { time 1.0 2.0 }
 event generic "Beta" { time 1.0 2.0 }
 event generic "alpha" { time 1.0 2.0 }
 )",
-	                    nullptr, &globals);
+						nullptr, &globals);
 	ASSERT_TRUE(byname);
 	byname->ResetSimulation();
 	byname->SetTime(1.0f);
@@ -149,7 +149,7 @@ actor "alyx"
   }
 }
 )",
-	                   nullptr, &cb);
+					   nullptr, &cb);
 	ASSERT_TRUE(scene);
 	scene->SetSpeechLatency(0.1f);
 	scene->ResetSimulation();
@@ -184,7 +184,7 @@ TEST(ChoreoSceneSimulation, ResumeConditionsAreCheckedUntilResume)
 	auto scene = Parse(R"(
 actor "alyx" { channel "body" { event moveto "walk" { time 0.0 1.0 param "!player" resumecondition } } }
 )",
-	                   nullptr, &cb);
+					   nullptr, &cb);
 	ASSERT_TRUE(scene);
 	scene->ResetSimulation();
 	scene->Think(0.1f);
@@ -246,7 +246,7 @@ actor "alyx"
 		float t;
 		bool unplayed, flex;
 	} cases[] = {
-	    {0.5f, true, false}, {1.5f, true, true}, {2.0f, false, true}, {3.5f, false, false}, {4.0f, false, false}};
+		{0.5f, true, false}, {1.5f, true, true}, {2.0f, false, true}, {3.5f, false, false}, {4.0f, false, false}};
 	for (const auto& c : cases)
 	{
 		scene->SetTime(c.t);
@@ -332,7 +332,7 @@ actor "alyx" { channel "audio" {
   event speak "other" { time 3.0 4.0 param "alyx.bye" }
 } }
 )",
-	                   nullptr, &cb);
+					   nullptr, &cb);
 	ASSERT_TRUE(scene);
 	scene->SetSpeechLatency(0.1f);
 	scene->ResetSimulation();
@@ -477,8 +477,8 @@ actor "alyx" { channel "audio" { event speak "line" { time 0.5 2.0 param "a%sb" 
 	qv::LogCapture log;
 	scene->Print();
 	const char* expected = "event section \"pause\"\n{\n  time 1.000000 -1.000000\n  param \"\"\n}\n"
-	                       "actor \"alyx\"\n{\n  channel \"audio\"\n  {\n    event speak \"line\"\n    {\n"
-	                       "      time 0.500000 2.000000\n      param \"a%sb\"\n      param2 \"x\"\n    }\n  }\n}\n\n";
+						   "actor \"alyx\"\n{\n  channel \"audio\"\n  {\n    event speak \"line\"\n    {\n"
+						   "      time 0.500000 2.000000\n      param \"a%sb\"\n      param2 \"x\"\n    }\n  }\n}\n\n";
 	EXPECT_EQ(expected, g_printed);
 	EXPECT_EQ(expected, log.Text());
 

@@ -21,10 +21,7 @@ bool IsToken(ISceneTokenProcessor* tokenizer, const char* text)
 	return choreo::NamesEqual(tokenizer->CurrentToken(), text);
 }
 
-bool AtEnd(ISceneTokenProcessor* tokenizer)
-{
-	return tokenizer->CurrentToken()[0] == '\0';
-}
+bool AtEnd(ISceneTokenProcessor* tokenizer) { return tokenizer->CurrentToken()[0] == '\0'; }
 
 // A block opens with "{"; anything else is reported and skipped as if the
 // brace had been there.
@@ -34,20 +31,11 @@ void ExpectOpenBrace(ISceneTokenProcessor* tokenizer, const char* message)
 		tokenizer->Error("%s", message);
 }
 
-bool IsCloseBrace(ISceneTokenProcessor* tokenizer)
-{
-	return strcmp(tokenizer->CurrentToken(), "}") == 0;
-}
+bool IsCloseBrace(ISceneTokenProcessor* tokenizer) { return strcmp(tokenizer->CurrentToken(), "}") == 0; }
 
-float TokenFloat(ISceneTokenProcessor* tokenizer)
-{
-	return (float)atof(tokenizer->CurrentToken());
-}
+float TokenFloat(ISceneTokenProcessor* tokenizer) { return (float)atof(tokenizer->CurrentToken()); }
 
-int TokenInt(ISceneTokenProcessor* tokenizer)
-{
-	return atoi(tokenizer->CurrentToken());
-}
+int TokenInt(ISceneTokenProcessor* tokenizer) { return atoi(tokenizer->CurrentToken()); }
 
 // Walks the entries of the block whose "{" is the current token. parseEntry
 // starts on an entry's first token and leaves its last one current. Returns
@@ -102,7 +90,7 @@ bool ParseSampleBlock(ISceneTokenProcessor* tok, const char* endMessage, std::ve
 } // namespace
 
 CChoreoScene* ChoreoLoadScene(const char* filename, IChoreoEventCallback* callback, ISceneTokenProcessor* tokenizer,
-                              ChoreoPrintFunc_t pfnPrint, bool* pbcomplete)
+							  ChoreoPrintFunc_t pfnPrint, bool* pbcomplete)
 {
 	if (pbcomplete)
 		*pbcomplete = false;

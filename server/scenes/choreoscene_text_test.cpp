@@ -233,85 +233,85 @@ TEST(SceneText, ReaderValueRules)
 {
 	auto event = [](CChoreoScene& s) { return s.GetEvent(0); };
 	const ValueCase cases[] = {
-	    {"single time beyond default end", "event generic e {\n time 2.5\n}",
-	     [&](CChoreoScene& s)
-	     {
-		     EXPECT_FLOAT_EQ(2.5f, event(s)->GetStartTime());
-		     EXPECT_FLOAT_EQ(2.5f, event(s)->GetEndTime());
-	     }},
-	    {"single time before default end", "event generic e { time 0.5\n }",
-	     [&](CChoreoScene& s) { EXPECT_FLOAT_EQ(1.0f, event(s)->GetEndTime()); }},
-	    {"single time then trailing blanks", "event generic e {\n time 0.5   \n param \"p\" }",
-	     [&](CChoreoScene& s)
-	     {
-		     EXPECT_FLOAT_EQ(1.0f, event(s)->GetEndTime());
-		     EXPECT_STREQ("p", event(s)->GetParameters());
-	     }},
-	    {"single time then comment", "event generic e {\n time 0.5 // half\n param \"p\" }",
-	     [&](CChoreoScene& s) { EXPECT_STREQ("p", event(s)->GetParameters()); }},
-	    {"point event", "event generic e { time 2 -1 }",
-	     [&](CChoreoScene& s) { EXPECT_FALSE(event(s)->HasEndTime()); }},
-	    {"fps below range", "fps 5", [](CChoreoScene& s) { EXPECT_EQ(10, s.GetSceneFPS()); }},
-	    {"fps above range", "fps 500", [](CChoreoScene& s) { EXPECT_EQ(240, s.GetSceneFPS()); }},
-	    {"fps not a number", "fps many", [](CChoreoScene& s) { EXPECT_EQ(10, s.GetSceneFPS()); }},
-	    {"snap other than on", "snap on snap yes", [](CChoreoScene& s) { EXPECT_FALSE(s.IsUsingFrameSnap()); }},
-	    {"last mapname wins", "mapname a mapname \"b c\"",
-	     [](CChoreoScene& s) { EXPECT_STREQ("b c", s.GetMapname()); }},
-	    {"scale settings below 1", "scalesettings { \"a\" \"0\" \"b\" \"-3\" \"c\" \"1\" \"A\" \"7\" }",
-	     [](CChoreoScene& s)
-	     {
-		     EXPECT_EQ(3, s.GetNumScaleSettings());
-		     EXPECT_EQ(7, s.GetScaleSetting("a"));
-		     EXPECT_EQ(100, s.GetScaleSetting("b"));
-		     EXPECT_EQ(1, s.GetScaleSetting("c"));
-	     }},
-	    {"legacy ramp of ones", "event generic e { time 0 2 ramp 1 1 1 }",
-	     [&](CChoreoScene& s) { EXPECT_EQ(0, event(s)->GetRampCount()); }},
-	    {"legacy ramp", "event generic e { time 0 2\n ramp 0.5 0.8 0.5\n }",
-	     [&](CChoreoScene& s)
-	     {
-		     ASSERT_EQ(3, event(s)->GetRampCount());
-		     for (int i = 0; i < 3; ++i)
-		     {
-			     EXPECT_FLOAT_EQ(1.0f, event(s)->GetRamp(i)->flTime);
-			     EXPECT_FLOAT_EQ(0.8f, event(s)->GetRamp(i)->flValue);
-		     }
-	     }},
-	    {"legacy ramp with missing values", "event generic e {\n time 0 2\n ramp 0.5\n }",
-	     [&](CChoreoScene& s)
-	     {
-		     ASSERT_EQ(3, event(s)->GetRampCount());
-		     EXPECT_FLOAT_EQ(1.0f, event(s)->GetRamp(0)->flTime);
-		     EXPECT_FLOAT_EQ(2.0f, event(s)->GetRamp(2)->flTime);
-	     }},
-	    {"legacy ramp loses to event_ramp", "event generic e { time 0 2 event_ramp { 1 0.5 } ramp 0.5 0.8 0.5 }",
-	     [&](CChoreoScene& s) { EXPECT_EQ(1, event(s)->GetRampCount()); }},
-	    {"unknown type", "event Juggle e { }",
-	     [&](CChoreoScene& s) { EXPECT_EQ(CChoreoEvent::UNSPECIFIED, event(s)->GetType()); }},
-	    {"unknown property skipped", "event speak e { wobble 3 4 param \"snd\" cctoken tok }",
-	     [&](CChoreoScene& s)
-	     {
-		     EXPECT_STREQ("snd", event(s)->GetParameters());
-		     EXPECT_STREQ("tok", event(s)->GetCloseCaptionToken());
-	     }},
-	    {"unknown cctype", "event speak e { cctype \"cc_loud\" }",
-	     [&](CChoreoScene& s) { EXPECT_EQ(CChoreoEvent::CC_MASTER, event(s)->GetCloseCaptionType()); }},
-	    {"negative loop count", "event loop e { loopcount \"-4\" }",
-	     [&](CChoreoScene& s) { EXPECT_EQ(-1, event(s)->GetLoopCount()); }},
-	    {"repeated flexanimations replace tracks",
-	     "event flexanimation e { time 0 1 flexanimations { a { 0 1 } } flexanimations { b { 0 1 } } }",
-	     [&](CChoreoScene& s)
-	     {
-		     ASSERT_EQ(1, event(s)->GetNumFlexAnimationTracks());
-		     EXPECT_STREQ("b", event(s)->GetFlexAnimationTrack(0)->GetFlexControllerName());
-	     }},
-	    {"flex fractions need the time first", "event flexanimation e { flexanimations { a { 0.5 1 } } time 0 2 }",
-	     [&](CChoreoScene& s) { EXPECT_FLOAT_EQ(0.0f, event(s)->GetFlexAnimationTrack(0)->GetSample(0)->flTime); }},
-	    {"long names are cut",
-	     "event generic "
-	     "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
-	     "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa { }",
-	     [&](CChoreoScene& s) { EXPECT_EQ(127u, strlen(event(s)->GetName())); }},
+		{"single time beyond default end", "event generic e {\n time 2.5\n}",
+		 [&](CChoreoScene& s)
+		 {
+			 EXPECT_FLOAT_EQ(2.5f, event(s)->GetStartTime());
+			 EXPECT_FLOAT_EQ(2.5f, event(s)->GetEndTime());
+		 }},
+		{"single time before default end", "event generic e { time 0.5\n }",
+		 [&](CChoreoScene& s) { EXPECT_FLOAT_EQ(1.0f, event(s)->GetEndTime()); }},
+		{"single time then trailing blanks", "event generic e {\n time 0.5   \n param \"p\" }",
+		 [&](CChoreoScene& s)
+		 {
+			 EXPECT_FLOAT_EQ(1.0f, event(s)->GetEndTime());
+			 EXPECT_STREQ("p", event(s)->GetParameters());
+		 }},
+		{"single time then comment", "event generic e {\n time 0.5 // half\n param \"p\" }",
+		 [&](CChoreoScene& s) { EXPECT_STREQ("p", event(s)->GetParameters()); }},
+		{"point event", "event generic e { time 2 -1 }",
+		 [&](CChoreoScene& s) { EXPECT_FALSE(event(s)->HasEndTime()); }},
+		{"fps below range", "fps 5", [](CChoreoScene& s) { EXPECT_EQ(10, s.GetSceneFPS()); }},
+		{"fps above range", "fps 500", [](CChoreoScene& s) { EXPECT_EQ(240, s.GetSceneFPS()); }},
+		{"fps not a number", "fps many", [](CChoreoScene& s) { EXPECT_EQ(10, s.GetSceneFPS()); }},
+		{"snap other than on", "snap on snap yes", [](CChoreoScene& s) { EXPECT_FALSE(s.IsUsingFrameSnap()); }},
+		{"last mapname wins", "mapname a mapname \"b c\"",
+		 [](CChoreoScene& s) { EXPECT_STREQ("b c", s.GetMapname()); }},
+		{"scale settings below 1", "scalesettings { \"a\" \"0\" \"b\" \"-3\" \"c\" \"1\" \"A\" \"7\" }",
+		 [](CChoreoScene& s)
+		 {
+			 EXPECT_EQ(3, s.GetNumScaleSettings());
+			 EXPECT_EQ(7, s.GetScaleSetting("a"));
+			 EXPECT_EQ(100, s.GetScaleSetting("b"));
+			 EXPECT_EQ(1, s.GetScaleSetting("c"));
+		 }},
+		{"legacy ramp of ones", "event generic e { time 0 2 ramp 1 1 1 }",
+		 [&](CChoreoScene& s) { EXPECT_EQ(0, event(s)->GetRampCount()); }},
+		{"legacy ramp", "event generic e { time 0 2\n ramp 0.5 0.8 0.5\n }",
+		 [&](CChoreoScene& s)
+		 {
+			 ASSERT_EQ(3, event(s)->GetRampCount());
+			 for (int i = 0; i < 3; ++i)
+			 {
+				 EXPECT_FLOAT_EQ(1.0f, event(s)->GetRamp(i)->flTime);
+				 EXPECT_FLOAT_EQ(0.8f, event(s)->GetRamp(i)->flValue);
+			 }
+		 }},
+		{"legacy ramp with missing values", "event generic e {\n time 0 2\n ramp 0.5\n }",
+		 [&](CChoreoScene& s)
+		 {
+			 ASSERT_EQ(3, event(s)->GetRampCount());
+			 EXPECT_FLOAT_EQ(1.0f, event(s)->GetRamp(0)->flTime);
+			 EXPECT_FLOAT_EQ(2.0f, event(s)->GetRamp(2)->flTime);
+		 }},
+		{"legacy ramp loses to event_ramp", "event generic e { time 0 2 event_ramp { 1 0.5 } ramp 0.5 0.8 0.5 }",
+		 [&](CChoreoScene& s) { EXPECT_EQ(1, event(s)->GetRampCount()); }},
+		{"unknown type", "event Juggle e { }",
+		 [&](CChoreoScene& s) { EXPECT_EQ(CChoreoEvent::UNSPECIFIED, event(s)->GetType()); }},
+		{"unknown property skipped", "event speak e { wobble 3 4 param \"snd\" cctoken tok }",
+		 [&](CChoreoScene& s)
+		 {
+			 EXPECT_STREQ("snd", event(s)->GetParameters());
+			 EXPECT_STREQ("tok", event(s)->GetCloseCaptionToken());
+		 }},
+		{"unknown cctype", "event speak e { cctype \"cc_loud\" }",
+		 [&](CChoreoScene& s) { EXPECT_EQ(CChoreoEvent::CC_MASTER, event(s)->GetCloseCaptionType()); }},
+		{"negative loop count", "event loop e { loopcount \"-4\" }",
+		 [&](CChoreoScene& s) { EXPECT_EQ(-1, event(s)->GetLoopCount()); }},
+		{"repeated flexanimations replace tracks",
+		 "event flexanimation e { time 0 1 flexanimations { a { 0 1 } } flexanimations { b { 0 1 } } }",
+		 [&](CChoreoScene& s)
+		 {
+			 ASSERT_EQ(1, event(s)->GetNumFlexAnimationTracks());
+			 EXPECT_STREQ("b", event(s)->GetFlexAnimationTrack(0)->GetFlexControllerName());
+		 }},
+		{"flex fractions need the time first", "event flexanimation e { flexanimations { a { 0.5 1 } } time 0 2 }",
+		 [&](CChoreoScene& s) { EXPECT_FLOAT_EQ(0.0f, event(s)->GetFlexAnimationTrack(0)->GetSample(0)->flTime); }},
+		{"long names are cut",
+		 "event generic "
+		 "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+		 "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa { }",
+		 [&](CChoreoScene& s) { EXPECT_EQ(127u, strlen(event(s)->GetName())); }},
 	};
 	for (const ValueCase& c : cases)
 	{
@@ -338,38 +338,38 @@ TEST(SceneText, MalformedFilesAreReportedAndNeverOverrun)
 		bool loads;          // a scene comes back
 		bool complete;       // the whole text was read
 	} cases[] = {
-	    {"empty", "", "", false, false},
-	    {"comment only", "// Choreo version 1\n", "", false, false},
-	    {"unknown top-level keyword first", "scenery { }", "unexpected token scenery\n", false, false},
-	    {"unknown keyword after an actor", "actor a { channel c { event speak s { time 0 1 } } }\nbogus\nactor b { }",
-	     "unexpected token bogus\n", true, false},
-	    {"event without brace", "event speak s time 0 1 }", "expecting {\n", true, true},
-	    {"actor without brace", "actor a channel c { } }", "expecting channel got c\n", true, false},
-	    {"actor with stray token", "actor a { hat channel c { } }", "expecting channel got hat\n", true, true},
-	    {"channel with stray token", "actor a { channel c { shoe } }", "expecting event got shoe\n", true, true},
-	    {"truncated event", "actor a { channel c { event speak s { time 0 1", "expecting more tokens!", true, true},
-	    {"truncated event after keyword", "event speak s { param", "expecting more tokens!", true, true},
-	    {"truncated event header", "event", "expecting more tokens!", true, true},
-	    {"truncated actor", "actor a { channel c {", "", true, true},
-	    {"truncated tags", "event speak s { time 0 1 tags { t 0.5", "expecting relative tag\n", true, true},
-	    {"truncated timing tags", "event flexanimation s { flextimingtags { t 0.5 1", "expecting relative tag\n", true,
-	     true},
-	    {"bad absolute tag base", "event gesture g { absolutetags cycle_time { a 0.5 b 0.6 } param \"x\" }",
-	     "expecting valid tag type!!!", true, true},
-	    {"truncated absolute tags", "event gesture g { absolutetags playback_time { a 0.5", "expecting relative tag\n",
-	     true, true},
-	    {"truncated flex block", "event flexanimation f { time 0 1 flexanimations {", "expecting flex animation data\n",
-	     true, true},
-	    {"truncated flex samples", "event flexanimation f { time 0 1 flexanimations { jaw combo { 0 1 } { 0.5",
-	     "expecting flex animation data\n", true, true},
-	    {"flex list without brace", "event flexanimation f { time 0 1 flexanimations { jaw 0 1 } } }", "expecting {\n",
-	     true, true},
-	    {"truncated event ramp", "event generic e { time 0 1 event_ramp { 0.5 1", "expecting ramp data\n", true, true},
-	    {"truncated scene ramp", "scene_ramp { 0.5", "expecting ramp data\n", true, true},
-	    {"truncated scale settings", "scalesettings { \"a\"", "expecting scalesettings data\n", true, true},
-	    {"ramp without brace", "scene_ramp 0 1 }", "expecting ramp data\n", true, true},
-	    {"unterminated quote", "actor \"a { channel", "expecting {", true, true},
-	    {"binary junk", "actor \x01\x02\xff\xfe { \x7f event \x80", "expecting channel got ", true, true},
+		{"empty", "", "", false, false},
+		{"comment only", "// Choreo version 1\n", "", false, false},
+		{"unknown top-level keyword first", "scenery { }", "unexpected token scenery\n", false, false},
+		{"unknown keyword after an actor", "actor a { channel c { event speak s { time 0 1 } } }\nbogus\nactor b { }",
+		 "unexpected token bogus\n", true, false},
+		{"event without brace", "event speak s time 0 1 }", "expecting {\n", true, true},
+		{"actor without brace", "actor a channel c { } }", "expecting channel got c\n", true, false},
+		{"actor with stray token", "actor a { hat channel c { } }", "expecting channel got hat\n", true, true},
+		{"channel with stray token", "actor a { channel c { shoe } }", "expecting event got shoe\n", true, true},
+		{"truncated event", "actor a { channel c { event speak s { time 0 1", "expecting more tokens!", true, true},
+		{"truncated event after keyword", "event speak s { param", "expecting more tokens!", true, true},
+		{"truncated event header", "event", "expecting more tokens!", true, true},
+		{"truncated actor", "actor a { channel c {", "", true, true},
+		{"truncated tags", "event speak s { time 0 1 tags { t 0.5", "expecting relative tag\n", true, true},
+		{"truncated timing tags", "event flexanimation s { flextimingtags { t 0.5 1", "expecting relative tag\n", true,
+		 true},
+		{"bad absolute tag base", "event gesture g { absolutetags cycle_time { a 0.5 b 0.6 } param \"x\" }",
+		 "expecting valid tag type!!!", true, true},
+		{"truncated absolute tags", "event gesture g { absolutetags playback_time { a 0.5", "expecting relative tag\n",
+		 true, true},
+		{"truncated flex block", "event flexanimation f { time 0 1 flexanimations {", "expecting flex animation data\n",
+		 true, true},
+		{"truncated flex samples", "event flexanimation f { time 0 1 flexanimations { jaw combo { 0 1 } { 0.5",
+		 "expecting flex animation data\n", true, true},
+		{"flex list without brace", "event flexanimation f { time 0 1 flexanimations { jaw 0 1 } } }", "expecting {\n",
+		 true, true},
+		{"truncated event ramp", "event generic e { time 0 1 event_ramp { 0.5 1", "expecting ramp data\n", true, true},
+		{"truncated scene ramp", "scene_ramp { 0.5", "expecting ramp data\n", true, true},
+		{"truncated scale settings", "scalesettings { \"a\"", "expecting scalesettings data\n", true, true},
+		{"ramp without brace", "scene_ramp 0 1 }", "expecting ramp data\n", true, true},
+		{"unterminated quote", "actor \"a { channel", "expecting {", true, true},
+		{"binary junk", "actor \x01\x02\xff\xfe { \x7f event \x80", "expecting channel got ", true, true},
 	};
 	for (const auto& c : cases)
 	{
@@ -404,7 +404,7 @@ actor "a" { channel "c" {
 @@@
 actor "b" { }
 )",
-	                   &complete);
+					   &complete);
 	ASSERT_TRUE(scene);
 	EXPECT_FALSE(complete);
 	EXPECT_EQ(nullptr, scene->FindActor("b"));
@@ -606,7 +606,7 @@ actor "a" { channel "c" {
 	scene->MarkForSaveAll(true);
 	FindEvent(*scene, "three")->SetMarkedForSave(false);
 	const std::vector<CChoreoEvent*> list = {FindEvent(*scene, "pause"), FindEvent(*scene, "one"),
-	                                         FindEvent(*scene, "two"), FindEvent(*scene, "three")};
+											 FindEvent(*scene, "two"), FindEvent(*scene, "three")};
 	std::string text;
 	scene->ExportEventsToText(text, {list[0], list[1], list[2]});
 	EXPECT_EQ(0u, text.find("// Choreo version 1:  <3> Exported Events\nevent speak \"one\""));

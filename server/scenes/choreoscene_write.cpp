@@ -154,7 +154,7 @@ void CChoreoScene::FileSaveEvent(std::string& out, int level, CChoreoEvent* even
 		{
 			CChoreoTimingTag* tag = event->GetTimingTag(i);
 			FilePrintf(out, inner + 1, "\"%s\" %f %i\n", tag->GetName(), tag->GetPercentage(),
-			           tag->GetLocked() ? 1 : 0);
+					   tag->GetLocked() ? 1 : 0);
 		}
 		FilePrintf(out, inner, "}\n");
 	}

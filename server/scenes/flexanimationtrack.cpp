@@ -4,15 +4,15 @@
 #include "server/scenes/choreoevent.h"
 
 CFlexAnimationTrack::CFlexAnimationTrack(CChoreoEvent* event)
-    : m_bActive(false), m_bCombo(false), m_flMin(0.0f), m_flMax(0.0f), m_pEvent(event)
+	: m_bActive(false), m_bCombo(false), m_flMin(0.0f), m_flMax(0.0f), m_pEvent(event)
 {
 	m_nFlexControllerIndex[0] = -1;
 	m_nFlexControllerIndex[1] = -1;
 }
 
 CFlexAnimationTrack::CFlexAnimationTrack(const CFlexAnimationTrack& src)
-    : m_pszControllerName(src.m_pszControllerName), m_bActive(src.m_bActive), m_bCombo(src.m_bCombo),
-      m_flMin(src.m_flMin), m_flMax(src.m_flMax), m_pEvent(nullptr)
+	: m_pszControllerName(src.m_pszControllerName), m_bActive(src.m_bActive), m_bCombo(src.m_bCombo),
+	  m_flMin(src.m_flMin), m_flMax(src.m_flMax), m_pEvent(nullptr)
 {
 	m_Samples[0] = src.m_Samples[0];
 	m_Samples[1] = src.m_Samples[1];
@@ -31,15 +31,9 @@ void CFlexAnimationTrack::SetFlexControllerName(const char* name)
 	m_pszControllerName = text;
 }
 
-float CFlexAnimationTrack::GetMin(int list) const
-{
-	return list == 0 ? m_flMin : 0.0f;
-}
+float CFlexAnimationTrack::GetMin(int list) const { return list == 0 ? m_flMin : 0.0f; }
 
-float CFlexAnimationTrack::GetMax(int list) const
-{
-	return list == 0 ? m_flMax : 1.0f;
-}
+float CFlexAnimationTrack::GetMax(int list) const { return list == 0 ? m_flMax : 1.0f; }
 
 float CFlexAnimationTrack::GetZeroValue(int list) const
 {
@@ -64,10 +58,7 @@ int CFlexAnimationTrack::GetFlexControllerIndex(int side) const
 	return m_nFlexControllerIndex[0];
 }
 
-int CFlexAnimationTrack::GetNumSamples(int list) const
-{
-	return ValidList(list) ? (int)m_Samples[list].size() : 0;
-}
+int CFlexAnimationTrack::GetNumSamples(int list) const { return ValidList(list) ? (int)m_Samples[list].size() : 0; }
 
 CChoreoSample* CFlexAnimationTrack::GetSample(int index, int list)
 {
@@ -147,15 +138,15 @@ float CFlexAnimationTrack::GetIntensityInternal(float time, int list) const
 	const CChoreoSample s3 = GetBoundedSample(i + 2 < count ? i + 2 : count, list);
 	const float u = choreo::SegmentFraction(time, s1.flTime, s2.flTime);
 	const choreo::Point out = choreo::CatmullRomSplineNormalizeX(
-	    choreo::MakePoint(s0.flTime, s0.flValue), choreo::MakePoint(s1.flTime, s1.flValue),
-	    choreo::MakePoint(s2.flTime, s2.flValue), choreo::MakePoint(s3.flTime, s3.flValue), u);
+		choreo::MakePoint(s0.flTime, s0.flValue), choreo::MakePoint(s1.flTime, s1.flValue),
+		choreo::MakePoint(s2.flTime, s2.flValue), choreo::MakePoint(s3.flTime, s3.flValue), u);
 	return choreo::Clamp01(out.y);
 }
 
 float CFlexAnimationTrack::GetFracIntensity(float scenetime, int list) const
 {
 	if (!m_pEvent || !m_pEvent->HasEndTime() || scenetime < m_pEvent->GetStartTime() ||
-	    scenetime > m_pEvent->GetEndTime())
+		scenetime > m_pEvent->GetEndTime())
 		return GetZeroValue(list);
 
 	const float v = GetIntensityInternal(scenetime - m_pEvent->GetStartTime(), list);

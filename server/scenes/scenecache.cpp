@@ -11,7 +11,4 @@ bool SceneCacheInit()
 	return true;
 }
 
-void SceneCacheShutdown()
-{
-	g_sceneCacheInitialised = false;
-}
+void SceneCacheShutdown() { g_sceneCacheInitialised = false; }

@@ -54,8 +54,8 @@ private:
 };
 
 inline std::unique_ptr<CChoreoScene> Parse(const std::string& text, bool* complete = nullptr,
-                                           IChoreoEventCallback* callback = nullptr,
-                                           const char* filename = "scenes/test.vcd")
+										   IChoreoEventCallback* callback = nullptr,
+										   const char* filename = "scenes/test.vcd")
 {
 	CSceneTokenProcessor tokenizer(text.data(), text.size());
 	return std::unique_ptr<CChoreoScene>(ChoreoLoadScene(filename, callback, &tokenizer, nullptr, complete));

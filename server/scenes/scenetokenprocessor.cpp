@@ -6,20 +6,14 @@
 
 #include "platform/brodel0/dbg.h"
 
-CSceneTokenProcessor::CSceneTokenProcessor() : m_pCurrent(nullptr), m_pEnd(nullptr)
-{
-	m_szToken[0] = '\0';
-}
+CSceneTokenProcessor::CSceneTokenProcessor() : m_pCurrent(nullptr), m_pEnd(nullptr) { m_szToken[0] = '\0'; }
 
 CSceneTokenProcessor::CSceneTokenProcessor(const char* text, size_t length) : CSceneTokenProcessor()
 {
 	SetBuffer(text, length);
 }
 
-void CSceneTokenProcessor::SetBuffer(const char* text)
-{
-	SetBuffer(text, text ? strlen(text) : 0);
-}
+void CSceneTokenProcessor::SetBuffer(const char* text) { SetBuffer(text, text ? strlen(text) : 0); }
 
 void CSceneTokenProcessor::SetBuffer(const char* text, size_t length)
 {
@@ -28,10 +22,7 @@ void CSceneTokenProcessor::SetBuffer(const char* text, size_t length)
 	m_szToken[0] = '\0';
 }
 
-const char* CSceneTokenProcessor::CurrentToken()
-{
-	return m_szToken;
-}
+const char* CSceneTokenProcessor::CurrentToken() { return m_szToken; }
 
 bool CSceneTokenProcessor::GetToken(bool crossline)
 {

@@ -26,7 +26,7 @@ using List = std::vector<std::string>;
 TEST(SceneTokenProcessor, CutsWordsBracesAndQuotedStrings)
 {
 	EXPECT_EQ((List{"event", "speak", "hello world", "{", "time", "1.5", "-1", "}"}),
-	          Tokens("event speak \"hello world\"\n{\n\ttime 1.5 -1\n}"));
+			  Tokens("event speak \"hello world\"\n{\n\ttime 1.5 -1\n}"));
 	EXPECT_EQ((List{"a", "{", "b", "}", "c", "d e"}), Tokens("a{b}c\"d e\""));
 	EXPECT_EQ((List{"x", "", "y"}), Tokens("x \"\" y"));
 	EXPECT_EQ((List{"x", "y//z"}), Tokens("// Choreo version 1\r\nx // note\r\n//\ny//z"));
@@ -69,10 +69,10 @@ TEST(SceneTokenProcessor, TokenAvailableLooksOnlyAtTheCurrentLine)
 		const char* text;
 		bool available;
 	} cases[] = {
-	    {"time 1 2", true},      {"time 1\n2", false},      {"time 1\r\n2", false},
-	    {"time 1   \n2", false}, {"time 1 \t\r\n2", false}, {"time 1 // comment\n2", false},
-	    {"time 1 ; 2", false},   {"time 1 # 2", false},     {"time 1 /2", true},
-	    {"time 1", false},       {"time 1   ", false},
+		{"time 1 2", true},      {"time 1\n2", false},      {"time 1\r\n2", false},
+		{"time 1   \n2", false}, {"time 1 \t\r\n2", false}, {"time 1 // comment\n2", false},
+		{"time 1 ; 2", false},   {"time 1 # 2", false},     {"time 1 /2", true},
+		{"time 1", false},       {"time 1   ", false},
 	};
 	for (const auto& c : cases)
 	{

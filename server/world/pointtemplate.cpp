@@ -8,24 +8,24 @@
 #include "server/world/templates.h"
 
 BEGIN_DATADESC(CPointTemplate)
-	DEFINE_KEYFIELD(m_iszTemplateEntityNames[0], FIELD_STRING, "Template01")
-	DEFINE_KEYFIELD(m_iszTemplateEntityNames[1], FIELD_STRING, "Template02")
-	DEFINE_KEYFIELD(m_iszTemplateEntityNames[2], FIELD_STRING, "Template03")
-	DEFINE_KEYFIELD(m_iszTemplateEntityNames[3], FIELD_STRING, "Template04")
-	DEFINE_KEYFIELD(m_iszTemplateEntityNames[4], FIELD_STRING, "Template05")
-	DEFINE_KEYFIELD(m_iszTemplateEntityNames[5], FIELD_STRING, "Template06")
-	DEFINE_KEYFIELD(m_iszTemplateEntityNames[6], FIELD_STRING, "Template07")
-	DEFINE_KEYFIELD(m_iszTemplateEntityNames[7], FIELD_STRING, "Template08")
-	DEFINE_KEYFIELD(m_iszTemplateEntityNames[8], FIELD_STRING, "Template09")
-	DEFINE_KEYFIELD(m_iszTemplateEntityNames[9], FIELD_STRING, "Template10")
-	DEFINE_KEYFIELD(m_iszTemplateEntityNames[10], FIELD_STRING, "Template11")
-	DEFINE_KEYFIELD(m_iszTemplateEntityNames[11], FIELD_STRING, "Template12")
-	DEFINE_KEYFIELD(m_iszTemplateEntityNames[12], FIELD_STRING, "Template13")
-	DEFINE_KEYFIELD(m_iszTemplateEntityNames[13], FIELD_STRING, "Template14")
-	DEFINE_KEYFIELD(m_iszTemplateEntityNames[14], FIELD_STRING, "Template15")
-	DEFINE_KEYFIELD(m_iszTemplateEntityNames[15], FIELD_STRING, "Template16")
-	DEFINE_INPUTFUNC(FIELD_VOID, "ForceSpawn", InputForceSpawn)
-	DEFINE_OUTPUT(m_pOutputOnSpawned, "OnEntitySpawned")
+DEFINE_KEYFIELD(m_iszTemplateEntityNames[0], FIELD_STRING, "Template01")
+DEFINE_KEYFIELD(m_iszTemplateEntityNames[1], FIELD_STRING, "Template02")
+DEFINE_KEYFIELD(m_iszTemplateEntityNames[2], FIELD_STRING, "Template03")
+DEFINE_KEYFIELD(m_iszTemplateEntityNames[3], FIELD_STRING, "Template04")
+DEFINE_KEYFIELD(m_iszTemplateEntityNames[4], FIELD_STRING, "Template05")
+DEFINE_KEYFIELD(m_iszTemplateEntityNames[5], FIELD_STRING, "Template06")
+DEFINE_KEYFIELD(m_iszTemplateEntityNames[6], FIELD_STRING, "Template07")
+DEFINE_KEYFIELD(m_iszTemplateEntityNames[7], FIELD_STRING, "Template08")
+DEFINE_KEYFIELD(m_iszTemplateEntityNames[8], FIELD_STRING, "Template09")
+DEFINE_KEYFIELD(m_iszTemplateEntityNames[9], FIELD_STRING, "Template10")
+DEFINE_KEYFIELD(m_iszTemplateEntityNames[10], FIELD_STRING, "Template11")
+DEFINE_KEYFIELD(m_iszTemplateEntityNames[11], FIELD_STRING, "Template12")
+DEFINE_KEYFIELD(m_iszTemplateEntityNames[12], FIELD_STRING, "Template13")
+DEFINE_KEYFIELD(m_iszTemplateEntityNames[13], FIELD_STRING, "Template14")
+DEFINE_KEYFIELD(m_iszTemplateEntityNames[14], FIELD_STRING, "Template15")
+DEFINE_KEYFIELD(m_iszTemplateEntityNames[15], FIELD_STRING, "Template16")
+DEFINE_INPUTFUNC(FIELD_VOID, "ForceSpawn", InputForceSpawn)
+DEFINE_OUTPUT(m_pOutputOnSpawned, "OnEntitySpawned")
 END_DATADESC()
 
 LINK_ENTITY_TO_CLASS(point_template, CPointTemplate);
@@ -42,7 +42,7 @@ void CPointTemplate::CollectTemplateEntities()
 			continue;
 		bool found = false;
 		for (CBaseEntity* entity = gEntList.FindEntityByName(nullptr, name); entity;
-		     entity = gEntList.FindEntityByName(entity, name))
+			 entity = gEntList.FindEntityByName(entity, name))
 		{
 			m_hTemplateEntities.AddToTail(entity);
 			found = true;
@@ -50,7 +50,7 @@ void CPointTemplate::CollectTemplateEntities()
 		if (!found)
 		{
 			Warning("Couldn't find any entities named %s, which point_template %s is specifying.\n", STRING(name),
-			        STRING(GetEntityName()));
+					STRING(GetEntityName()));
 		}
 	}
 }
@@ -100,8 +100,8 @@ bool CPointTemplate::CreateInstance(const Vector& origin, const QAngle& angles, 
 	{
 		int index = m_hTemplates[i].iTemplateIndex;
 		const char* mapData = (!AllowNameFixup() || !TemplateStore_NeedsIOFixup(index))
-		                          ? STRING(TemplateStore_GetMapData(index))
-		                          : TemplateStore_GetFixedMapData(index);
+								  ? STRING(TemplateStore_GetMapData(index))
+								  : TemplateStore_GetFixedMapData(index);
 		CBaseEntity* entity = nullptr;
 		if (mapData)
 			MapEntity_ParseEntity(entity, mapData, nullptr);

@@ -199,13 +199,13 @@ void TemplateStore_FixupGroupConnections(CPointTemplate* pointTemplate)
 			for (int u = 0; u < count; ++u)
 			{
 				if (names[static_cast<size_t>(u)].empty() ||
-				    Q_strcasecmp(compared, names[static_cast<size_t>(u)].c_str()) != 0)
+					Q_strcasecmp(compared, names[static_cast<size_t>(u)].c_str()) != 0)
 					continue;
 				if (template_debug.GetBool())
 				{
 					Msg("Template Connection Found: Key %s (\"%s\") in entity named \"%s\"(%d) matches entity %d's "
-					    "targetname\n",
-					    key, compared, names[static_cast<size_t>(t)].c_str(), t, u);
+						"targetname\n",
+						key, compared, names[static_cast<size_t>(t)].c_str(), t, u);
 				}
 				char rewritten[MAPKEY_MAXLENGTH];
 				Q_snprintf(rewritten, sizeof(rewritten), "%s%s%s", compared, kMarker, comma ? comma : "");

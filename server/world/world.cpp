@@ -18,16 +18,16 @@
 #include "server/entry/gamesystem.h"
 
 BEGIN_DATADESC(CWorld)
-	DEFINE_FIELD(m_flWaveHeight, FIELD_FLOAT)
-	DEFINE_KEYFIELD(m_iszChapterTitle, FIELD_STRING, "chaptertitle")
-	DEFINE_KEYFIELD(m_bStartDark, FIELD_BOOLEAN, "startdark")
-	DEFINE_KEYFIELD(m_bDisplayTitle, FIELD_BOOLEAN, "gametitle")
-	DEFINE_FIELD(m_WorldMins, FIELD_VECTOR)
-	DEFINE_FIELD(m_WorldMaxs, FIELD_VECTOR)
-	DEFINE_KEYFIELD(m_flMaxOccludeeArea, FIELD_FLOAT, "maxoccludeearea")
-	DEFINE_KEYFIELD(m_flMinOccluderArea, FIELD_FLOAT, "minoccluderarea")
-	DEFINE_KEYFIELD(m_flMaxPropScreenSpaceWidth, FIELD_FLOAT, "maxpropscreenwidth")
-	DEFINE_KEYFIELD(m_flMinPropScreenSpaceWidth, FIELD_FLOAT, "minpropscreenwidth")
+DEFINE_FIELD(m_flWaveHeight, FIELD_FLOAT)
+DEFINE_KEYFIELD(m_iszChapterTitle, FIELD_STRING, "chaptertitle")
+DEFINE_KEYFIELD(m_bStartDark, FIELD_BOOLEAN, "startdark")
+DEFINE_KEYFIELD(m_bDisplayTitle, FIELD_BOOLEAN, "gametitle")
+DEFINE_FIELD(m_WorldMins, FIELD_VECTOR)
+DEFINE_FIELD(m_WorldMaxs, FIELD_VECTOR)
+DEFINE_KEYFIELD(m_flMaxOccludeeArea, FIELD_FLOAT, "maxoccludeearea")
+DEFINE_KEYFIELD(m_flMinOccluderArea, FIELD_FLOAT, "minoccluderarea")
+DEFINE_KEYFIELD(m_flMaxPropScreenSpaceWidth, FIELD_FLOAT, "maxpropscreenwidth")
+DEFINE_KEYFIELD(m_flMinPropScreenSpaceWidth, FIELD_FLOAT, "minpropscreenwidth")
 END_DATADESC()
 
 LINK_ENTITY_TO_CLASS(worldspawn, CWorld);

@@ -2,10 +2,7 @@
 // debug-build marker, which must not be taken for its dependents' own.
 #define TESTMOD_EXPORT extern "C" __attribute__((visibility("default")))
 
-TESTMOD_EXPORT int QvTestDepTag()
-{
-	return 3;
-}
+TESTMOD_EXPORT int QvTestDepTag() { return 3; }
 
 TESTMOD_EXPORT void* CreateInterface(const char*, int* returnCode)
 {
@@ -14,7 +11,4 @@ TESTMOD_EXPORT void* CreateInterface(const char*, int* returnCode)
 	return nullptr;
 }
 
-TESTMOD_EXPORT int IsDebug()
-{
-	return 1;
-}
+TESTMOD_EXPORT int IsDebug() { return 1; }

@@ -13,10 +13,7 @@ struct TestInterface
 TestInterface g_interface = {QV_TESTMOD_TAG};
 } // namespace
 
-TESTMOD_EXPORT int QvTestModuleTag()
-{
-	return g_interface.tag;
-}
+TESTMOD_EXPORT int QvTestModuleTag() { return g_interface.tag; }
 
 #ifdef QV_TESTMOD_FACTORY
 TESTMOD_EXPORT void* CreateInterface(const char* name, int* returnCode)
@@ -29,17 +26,11 @@ TESTMOD_EXPORT void* CreateInterface(const char* name, int* returnCode)
 #endif
 
 #ifdef QV_TESTMOD_DEBUG
-TESTMOD_EXPORT int IsDebug()
-{
-	return 1;
-}
+TESTMOD_EXPORT int IsDebug() { return 1; }
 #endif
 
 #ifdef QV_TESTMOD_USES_DEP
 // Keeps the dependency on the library that does export a factory.
 extern "C" int QvTestDepTag();
-TESTMOD_EXPORT int QvTestUsesDep()
-{
-	return QvTestDepTag();
-}
+TESTMOD_EXPORT int QvTestUsesDep() { return QvTestDepTag(); }
 #endif

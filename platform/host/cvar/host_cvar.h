@@ -39,7 +39,7 @@ public:
 private:
 	void Rechain();
 
-	std::vector<ConCommandBase*> m_bases; // registration order
+	std::vector<ConCommandBase*> m_bases;            // registration order
 	std::map<std::string, ConCommandBase*> m_byName; // lower-case name -> first registered
 	std::map<std::string, std::string> m_startupValues;
 	std::unique_ptr<ConVar> m_developer;

@@ -65,7 +65,7 @@ TEST(HostCvar, RegistryLookupChainAndUnregister)
 	}
 	EXPECT_EQ(registry.Count(), 5); // with "developer" and "sv_cheats"
 	EXPECT_EQ(ChainNames(registry),
-		(std::vector<std::string>{"t_host_cmd", "T_HOST_A", "t_host_a", "sv_cheats", "developer"}));
+			  (std::vector<std::string>{"t_host_cmd", "T_HOST_A", "t_host_a", "sv_cheats", "developer"}));
 
 	EXPECT_EQ(registry.FindVar("t_HOST_a"), a.get());
 	EXPECT_EQ(registry.FindVar("t_host_cmd"), nullptr); // a command is no variable

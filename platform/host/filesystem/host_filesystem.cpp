@@ -344,7 +344,8 @@ bool CHostFileSystem::String(const FileNameHandle_t& handle, char* buffer, int b
 
 CHostFileSystem& HostFileSystem()
 {
-	static CHostFileSystem* fs = [] {
+	static CHostFileSystem* fs = []
+	{
 		static CHostFileSystem instance;
 		IFileSystem* iface = &instance;
 		HostFileSystemInterfaces().Register(FILESYSTEM_INTERFACE_VERSION, iface);

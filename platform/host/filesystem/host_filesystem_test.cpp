@@ -108,7 +108,8 @@ TEST_F(HostFileSystemTest, NamesLeavingTheRootAreRefused)
 {
 	WriteDisk(m_dir + "/outside.txt", "secret");
 	const char* names[] = {"../outside.txt", "scripts/../../outside.txt", "..\\outside.txt",
-						   "/etc/hostname", "c:\\outside.txt", "", nullptr};
+						   "/etc/hostname",  "c:\\outside.txt",           "",
+						   nullptr};
 	for (const char* name : names)
 	{
 		SCOPED_TRACE(name ? name : "(null)");

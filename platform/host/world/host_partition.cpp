@@ -31,10 +31,7 @@ struct CHostSpatialPartition::Query
 
 namespace
 {
-bool IsFinite(const Vector& v)
-{
-	return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
+bool IsFinite(const Vector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 } // namespace
 
 CHostSpatialPartition::CHostSpatialPartition() : m_cells(static_cast<size_t>(kGridCells) * kGridCells) {}
@@ -99,7 +96,7 @@ void CHostSpatialPartition::Remove(SpatialPartitionListMask_t listMask, SpatialP
 }
 
 void CHostSpatialPartition::RemoveAndInsert(SpatialPartitionListMask_t removeMask,
-                                            SpatialPartitionListMask_t insertMask, SpatialPartitionHandle_t handle)
+											SpatialPartitionListMask_t insertMask, SpatialPartitionHandle_t handle)
 {
 	if (Element* e = Get(handle, "RemoveAndInsert"))
 		e->lists = (e->lists & ~removeMask) | insertMask;
@@ -121,7 +118,8 @@ int CHostSpatialPartition::CellOf(float coordinate)
 
 void CHostSpatialPartition::Unplace(SpatialPartitionHandle_t handle, Element& e)
 {
-	auto drop = [handle](std::vector<SpatialPartitionHandle_t>& list) {
+	auto drop = [handle](std::vector<SpatialPartitionHandle_t>& list)
+	{
 		auto it = std::find(list.begin(), list.end(), handle);
 		if (it != list.end())
 		{
@@ -173,7 +171,7 @@ void CHostSpatialPartition::ElementMoved(SpatialPartitionHandle_t handle, const 
 	{
 		// An element whose bounds make no sense is kept out of every spatial query.
 		DevWarning("SpatialPartition: element %d moved to bad bounds (%g %g %g)-(%g %g %g)\n", static_cast<int>(handle),
-		           mins.x, mins.y, mins.z, maxs.x, maxs.y, maxs.z);
+				   mins.x, mins.y, mins.z, maxs.x, maxs.y, maxs.z);
 		Unplace(handle, *e);
 		e->hasBounds = false;
 		return;
@@ -240,10 +238,11 @@ bool CHostSpatialPartition::Visible(const Element& e, SpatialPartitionListMask_t
 }
 
 void CHostSpatialPartition::Gather(const Query& query, SpatialPartitionListMask_t lists,
-                                   std::vector<SpatialPartitionHandle_t>& out)
+								   std::vector<SpatialPartitionHandle_t>& out)
 {
 	uint32_t stamp = ++m_stamp;
-	auto consider = [&](SpatialPartitionHandle_t handle) {
+	auto consider = [&](SpatialPartitionHandle_t handle)
+	{
 		Element& e = m_elements[handle];
 		if (e.stamp == stamp)
 			return;
@@ -271,7 +270,7 @@ void CHostSpatialPartition::Gather(const Query& query, SpatialPartitionListMask_
 }
 
 void CHostSpatialPartition::Enumerate(SpatialPartitionListMask_t listMask, const Query& query,
-                                      IPartitionEnumerator* enumerator)
+									  IPartitionEnumerator* enumerator)
 {
 	++m_enumerations;
 	if (!m_inCallbacks)
@@ -307,7 +306,7 @@ void CHostSpatialPartition::Enumerate(SpatialPartitionListMask_t listMask, const
 }
 
 void CHostSpatialPartition::EnumerateElementsInBox(SpatialPartitionListMask_t listMask, const Vector& mins,
-                                                   const Vector& maxs, bool, IPartitionEnumerator* enumerator)
+												   const Vector& maxs, bool, IPartitionEnumerator* enumerator)
 {
 	Query q;
 	q.shape = Shape::Box;
@@ -317,7 +316,7 @@ void CHostSpatialPartition::EnumerateElementsInBox(SpatialPartitionListMask_t li
 }
 
 void CHostSpatialPartition::EnumerateElementsInSphere(SpatialPartitionListMask_t listMask, const Vector& origin,
-                                                      float radius, bool, IPartitionEnumerator* enumerator)
+													  float radius, bool, IPartitionEnumerator* enumerator)
 {
 	if (!(radius >= 0.0f))
 	{
@@ -335,7 +334,7 @@ void CHostSpatialPartition::EnumerateElementsInSphere(SpatialPartitionListMask_t
 }
 
 void CHostSpatialPartition::EnumerateElementsAlongRay(SpatialPartitionListMask_t listMask, const Ray& ray, bool,
-                                                      IPartitionEnumerator* enumerator)
+													  IPartitionEnumerator* enumerator)
 {
 	Query q;
 	q.shape = Shape::Ray;
@@ -350,7 +349,7 @@ void CHostSpatialPartition::EnumerateElementsAlongRay(SpatialPartitionListMask_t
 }
 
 void CHostSpatialPartition::EnumerateElementsAtPoint(SpatialPartitionListMask_t listMask, const Vector& point, bool,
-                                                     IPartitionEnumerator* enumerator)
+													 IPartitionEnumerator* enumerator)
 {
 	Query q;
 	q.shape = Shape::Box;

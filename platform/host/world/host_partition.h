@@ -18,7 +18,7 @@ public:
 	void Insert(SpatialPartitionListMask_t listMask, SpatialPartitionHandle_t handle) override;
 	void Remove(SpatialPartitionListMask_t listMask, SpatialPartitionHandle_t handle) override;
 	void RemoveAndInsert(SpatialPartitionListMask_t removeMask, SpatialPartitionListMask_t insertMask,
-	                     SpatialPartitionHandle_t handle) override;
+						 SpatialPartitionHandle_t handle) override;
 	void Remove(SpatialPartitionHandle_t handle) override;
 	void ElementMoved(SpatialPartitionHandle_t handle, const Vector& mins, const Vector& maxs) override;
 	int HideElement(SpatialPartitionHandle_t handle) override;
@@ -28,13 +28,13 @@ public:
 	void SuppressLists(SpatialPartitionListMask_t listMask, bool suppress) override;
 	SpatialPartitionListMask_t GetSuppressedLists() override { return m_suppressed; }
 	void EnumerateElementsInBox(SpatialPartitionListMask_t listMask, const Vector& mins, const Vector& maxs,
-	                            bool coarseTest, IPartitionEnumerator* enumerator) override;
+								bool coarseTest, IPartitionEnumerator* enumerator) override;
 	void EnumerateElementsInSphere(SpatialPartitionListMask_t listMask, const Vector& origin, float radius,
-	                               bool coarseTest, IPartitionEnumerator* enumerator) override;
+								   bool coarseTest, IPartitionEnumerator* enumerator) override;
 	void EnumerateElementsAlongRay(SpatialPartitionListMask_t listMask, const Ray& ray, bool coarseTest,
-	                               IPartitionEnumerator* enumerator) override;
+								   IPartitionEnumerator* enumerator) override;
 	void EnumerateElementsAtPoint(SpatialPartitionListMask_t listMask, const Vector& point, bool coarseTest,
-	                              IPartitionEnumerator* enumerator) override;
+								  IPartitionEnumerator* enumerator) override;
 
 	// Host-side queries for tests and the trace service.
 	int ElementCount() const { return m_liveCount; }
@@ -54,7 +54,7 @@ private:
 		int hidden = 0;
 		bool inUse = false;
 		bool hasBounds = false;
-		bool large = false; // in m_large rather than the grid
+		bool large = false;                   // in m_large rather than the grid
 		int x0 = 0, y0 = 0, x1 = -1, y1 = -1; // grid cells held (x1 < x0: none)
 		uint32_t stamp = 0;
 	};

@@ -14,14 +14,8 @@ namespace
 {
 // The partition never looks inside a handle entity: any distinct address serves.
 char g_entities[600];
-IHandleEntity* Ent(int i)
-{
-	return reinterpret_cast<IHandleEntity*>(&g_entities[i]);
-}
-int IndexOf(IHandleEntity* e)
-{
-	return static_cast<int>(reinterpret_cast<char*>(e) - g_entities);
-}
+IHandleEntity* Ent(int i) { return reinterpret_cast<IHandleEntity*>(&g_entities[i]); }
+int IndexOf(IHandleEntity* e) { return static_cast<int>(reinterpret_cast<char*>(e) - g_entities); }
 
 class CCollect final : public IPartitionEnumerator
 {
@@ -55,7 +49,8 @@ struct PartitionFixture
 	{
 		for (int i = 0; i < 6; ++i)
 			h[i] = p.CreateHandle(Ent(i));
-		Place(0, Vector(0, 0, 0), Vector(10, 10, 10), PARTITION_SERVER_SOLID_EDICTS | PARTITION_SERVER_NON_STATIC_EDICTS);
+		Place(0, Vector(0, 0, 0), Vector(10, 10, 10),
+			  PARTITION_SERVER_SOLID_EDICTS | PARTITION_SERVER_NON_STATIC_EDICTS);
 		Place(1, Vector(100, 0, 0), Vector(110, 10, 10), PARTITION_SERVER_TRIGGER_EDICTS);
 		Place(2, Vector(1000, 1000, 0), Vector(1010, 1010, 10), PARTITION_SERVER_NON_STATIC_EDICTS);
 		Place(3, Vector(-5000, -5000, -10), Vector(5000, 5000, 0), PARTITION_SERVER_SOLID_EDICTS);
@@ -277,11 +272,13 @@ TEST(HostPartition, AgreesWithABruteForceSearch)
 	std::vector<SpatialPartitionHandle_t> handles;
 	std::vector<Vector> mins(count), maxs(count);
 	uint32_t seed = 12345;
-	auto next = [&seed](float lo, float hi) {
+	auto next = [&seed](float lo, float hi)
+	{
 		seed = seed * 1664525u + 1013904223u;
 		return lo + (hi - lo) * static_cast<float>(seed >> 8) / 16777216.0f;
 	};
-	auto place = [&](int i) {
+	auto place = [&](int i)
+	{
 		Vector c(next(-20000, 20000), next(-20000, 20000), next(-500, 500));
 		float size = next(0, 1) < 0.05f ? next(2000, 9000) : next(1, 300);
 		mins[i] = c - Vector(size, size * 0.5f, 20);

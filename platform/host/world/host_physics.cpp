@@ -29,7 +29,7 @@ IPhysicsEnvironment* CHostPhysics::CreateEnvironment()
 void CHostPhysics::DestroyEnvironment(IPhysicsEnvironment* environment)
 {
 	auto it = std::find_if(m_environments.begin(), m_environments.end(),
-	                       [environment](const auto& e) { return e.get() == environment; });
+						   [environment](const auto& e) { return e.get() == environment; });
 	if (it == m_environments.end())
 	{
 		if (environment)
@@ -52,8 +52,7 @@ IPhysicsObjectPairHash* CHostPhysics::CreateObjectPairHash()
 
 void CHostPhysics::DestroyObjectPairHash(IPhysicsObjectPairHash* hash)
 {
-	auto it =
-		std::find_if(m_pairHashes.begin(), m_pairHashes.end(), [hash](const auto& h) { return h.get() == hash; });
+	auto it = std::find_if(m_pairHashes.begin(), m_pairHashes.end(), [hash](const auto& h) { return h.get() == hash; });
 	if (it != m_pairHashes.end())
 		m_pairHashes.erase(it);
 	else if (hash)
@@ -68,7 +67,7 @@ IPhysicsCollisionSet* CHostPhysics::FindOrCreateCollisionSet(unsigned int id, in
 	if (maxElementCount < 0 || maxElementCount > CHostCollisionSet::kMaxElements)
 	{
 		Warning("FindOrCreateCollisionSet: %d elements is outside 0..%d\n", maxElementCount,
-		        CHostCollisionSet::kMaxElements);
+				CHostCollisionSet::kMaxElements);
 		return nullptr;
 	}
 	auto& slot = m_collisionSets[id];
@@ -96,7 +95,8 @@ void CHostObjectPairHash::AddObjectPair(void* object0, void* object1)
 
 void CHostObjectPairHash::RemoveObjectPair(void* object0, void* object1)
 {
-	auto drop = [this](void* from, void* partner) {
+	auto drop = [this](void* from, void* partner)
+	{
 		auto it = m_partners.find(from);
 		if (it == m_partners.end())
 			return;
@@ -125,10 +125,7 @@ void CHostObjectPairHash::RemoveAllPairsForObject(void* object)
 		RemoveObjectPair(object, partner);
 }
 
-bool CHostObjectPairHash::IsObjectInHash(void* object) const
-{
-	return m_partners.count(object) != 0;
-}
+bool CHostObjectPairHash::IsObjectInHash(void* object) const { return m_partners.count(object) != 0; }
 
 int CHostObjectPairHash::GetPairCountForObject(void* object) const
 {
@@ -147,7 +144,7 @@ int CHostObjectPairHash::GetPairListForObject(void* object, int maxCount, void**
 }
 
 CHostCollisionSet::CHostCollisionSet(int count)
-    : m_count(count), m_collide(static_cast<size_t>(count) * static_cast<size_t>(count), true)
+	: m_count(count), m_collide(static_cast<size_t>(count) * static_cast<size_t>(count), true)
 {
 }
 
@@ -174,15 +171,9 @@ bool CHostCollisionSet::ShouldCollide(int index0, int index1) const
 
 namespace
 {
-bool IsFiniteVector(const Vector& v)
-{
-	return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
+bool IsFiniteVector(const Vector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-bool IsFiniteAngles(const QAngle& a)
-{
-	return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z);
-}
+bool IsFiniteAngles(const QAngle& a) { return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z); }
 } // namespace
 
 CPhysCollide* CHostPhysics::BBoxToCollide(const Vector& mins, const Vector& maxs)
@@ -202,13 +193,14 @@ CPhysCollide* CHostPhysics::BBoxToCollide(const Vector& mins, const Vector& maxs
 
 bool CHostPhysics::IsKnownCollide(const CPhysCollide* collide) const
 {
-	return collide && std::any_of(m_collides.begin(), m_collides.end(),
-	                              [collide](const auto& c) { return c.get() == collide; });
+	return collide &&
+		   std::any_of(m_collides.begin(), m_collides.end(), [collide](const auto& c) { return c.get() == collide; });
 }
 
 void CHostPhysics::DestroyCollide(CPhysCollide* collide)
 {
-	auto it = std::find_if(m_collides.begin(), m_collides.end(), [collide](const auto& c) { return c.get() == collide; });
+	auto it =
+		std::find_if(m_collides.begin(), m_collides.end(), [collide](const auto& c) { return c.get() == collide; });
 	if (it != m_collides.end())
 		m_collides.erase(it);
 	else if (collide)
@@ -216,7 +208,7 @@ void CHostPhysics::DestroyCollide(CPhysCollide* collide)
 }
 
 void CHostPhysics::CollideGetAABB(Vector* mins, Vector* maxs, const CPhysCollide* collide, const Vector& origin,
-                                  const QAngle& angles)
+								  const QAngle& angles)
 {
 	Vector outMins = origin, outMaxs = origin;
 	if (IsKnownCollide(collide) && IsFiniteAngles(angles))
@@ -242,13 +234,10 @@ void CHostPhysics::CollideGetMassCenter(const CPhysCollide* collide, Vector* out
 	*outMassCenter = IsKnownCollide(collide) ? (collide->mins + collide->maxs) * 0.5f : Vector();
 }
 
-int CHostPhysics::CollideIndex(const CPhysCollide* collide)
-{
-	return IsKnownCollide(collide) ? collide->index : -1;
-}
+int CHostPhysics::CollideIndex(const CPhysCollide* collide) { return IsKnownCollide(collide) ? collide->index : -1; }
 
 Vector CHostPhysics::CollideGetExtent(const CPhysCollide* collide, const Vector& origin, const QAngle& angles,
-                                      const Vector& direction)
+									  const Vector& direction)
 {
 	if (!IsKnownCollide(collide) || !IsFiniteAngles(angles))
 		return origin;
@@ -265,7 +254,7 @@ Vector CHostPhysics::CollideGetExtent(const CPhysCollide* collide, const Vector&
 }
 
 void CHostPhysics::TraceBox(const Ray& ray, const CPhysCollide* collide, const Vector& origin, const QAngle& angles,
-                            TraceResult* trace)
+							TraceResult* trace)
 {
 	if (!trace)
 		return;

@@ -28,8 +28,8 @@ class CHostPhysicsObject final : public IPhysicsObject
 {
 public:
 	CHostPhysicsObject(CHostPhysicsEnvironment& environment, const CPhysCollide* collide, float sphereRadius,
-	                   int materialIndex, const Vector& position, const QAngle& angles, const objectparams_t* params,
-	                   bool isStatic);
+					   int materialIndex, const Vector& position, const QAngle& angles, const objectparams_t* params,
+					   bool isStatic);
 
 	bool IsStatic() const override { return m_static; }
 	bool IsAsleep() const override { return m_asleep; }
@@ -87,9 +87,9 @@ public:
 	void ApplyForceOffset(const Vector& forceVector, const Vector& worldPosition) override;
 	void ApplyTorqueCenter(const Vector& torque) override;
 	void SetShadow(float maxSpeed, float maxAngularSpeed, bool allowPhysicsMovement,
-	               bool allowPhysicsRotation) override;
+				   bool allowPhysicsRotation) override;
 	void UpdateShadow(const Vector& targetPosition, const QAngle& targetAngles, bool tempDisableGravity,
-	                  float timeOffset) override;
+					  float timeOffset) override;
 	int GetShadowPosition(Vector* position, QAngle* angles) const override;
 	bool GetContactPoint(Vector* contactPoint, IPhysicsObject** contactObject) const override;
 	IPhysicsFrictionSnapshot* CreateFrictionSnapshot() override;
@@ -168,7 +168,7 @@ public:
 		Length,
 	};
 	CHostPhysicsConstraint(Kind kind, IPhysicsObject* reference, IPhysicsObject* attached,
-	                       IPhysicsConstraintGroup* group, const void* params, size_t size, bool active);
+						   IPhysicsConstraintGroup* group, const void* params, size_t size, bool active);
 	void Activate() override { m_active = true; }
 	void Deactivate() override { m_active = false; }
 	bool IsActive() const override { return m_active; }
@@ -224,7 +224,7 @@ class CHostFluidController final : public IPhysicsFluidController
 {
 public:
 	CHostFluidController(IPhysicsObject* object, const fluidparams_t& params, float density)
-	    : m_object(object), m_params(params), m_density(density)
+		: m_object(object), m_params(params), m_density(density)
 	{
 	}
 	void SetGameData(void* gameData) override { m_params.pGameData = gameData; }
@@ -266,33 +266,33 @@ public:
 	void SetQuickDelete(bool quick) override { m_quickDelete = quick; }
 	void CleanupDeleteList() override;
 	IPhysicsObject* CreatePolyObject(const CPhysCollide* collide, int materialIndex, const Vector& position,
-	                                 const QAngle& angles, objectparams_t* params) override;
+									 const QAngle& angles, objectparams_t* params) override;
 	IPhysicsObject* CreatePolyObjectStatic(const CPhysCollide* collide, int materialIndex, const Vector& position,
-	                                       const QAngle& angles, objectparams_t* params) override;
-	IPhysicsObject* CreateSphereObject(float radius, int materialIndex, const Vector& position,
-	                                   const QAngle& angles, objectparams_t* params, bool isStatic) override;
+										   const QAngle& angles, objectparams_t* params) override;
+	IPhysicsObject* CreateSphereObject(float radius, int materialIndex, const Vector& position, const QAngle& angles,
+									   objectparams_t* params, bool isStatic) override;
 	void DestroyObject(IPhysicsObject* object) override;
 	IPhysicsConstraint* CreateRagdollConstraint(IPhysicsObject* reference, IPhysicsObject* attached,
-	                                            IPhysicsConstraintGroup* group,
-	                                            const constraint_ragdollparams_t& params) override;
+												IPhysicsConstraintGroup* group,
+												const constraint_ragdollparams_t& params) override;
 	IPhysicsConstraint* CreateHingeConstraint(IPhysicsObject* reference, IPhysicsObject* attached,
-	                                          IPhysicsConstraintGroup* group,
-	                                          const constraint_hingeparams_t& params) override;
+											  IPhysicsConstraintGroup* group,
+											  const constraint_hingeparams_t& params) override;
 	IPhysicsConstraint* CreateFixedConstraint(IPhysicsObject* reference, IPhysicsObject* attached,
-	                                          IPhysicsConstraintGroup* group,
-	                                          const constraint_fixedparams_t& params) override;
+											  IPhysicsConstraintGroup* group,
+											  const constraint_fixedparams_t& params) override;
 	IPhysicsConstraint* CreateSlidingConstraint(IPhysicsObject* reference, IPhysicsObject* attached,
-	                                            IPhysicsConstraintGroup* group,
-	                                            const constraint_slidingparams_t& params) override;
+												IPhysicsConstraintGroup* group,
+												const constraint_slidingparams_t& params) override;
 	IPhysicsConstraint* CreateBallsocketConstraint(IPhysicsObject* reference, IPhysicsObject* attached,
-	                                               IPhysicsConstraintGroup* group,
-	                                               const constraint_ballsocketparams_t& params) override;
+												   IPhysicsConstraintGroup* group,
+												   const constraint_ballsocketparams_t& params) override;
 	IPhysicsConstraint* CreatePulleyConstraint(IPhysicsObject* reference, IPhysicsObject* attached,
-	                                           IPhysicsConstraintGroup* group,
-	                                           const constraint_pulleyparams_t& params) override;
+											   IPhysicsConstraintGroup* group,
+											   const constraint_pulleyparams_t& params) override;
 	IPhysicsConstraint* CreateLengthConstraint(IPhysicsObject* reference, IPhysicsObject* attached,
-	                                           IPhysicsConstraintGroup* group,
-	                                           const constraint_lengthparams_t& params) override;
+											   IPhysicsConstraintGroup* group,
+											   const constraint_lengthparams_t& params) override;
 	void DestroyConstraint(IPhysicsConstraint* constraint) override;
 	IPhysicsConstraintGroup* CreateConstraintGroup(const constraint_groupparams_t& params) override;
 	void DestroyConstraintGroup(IPhysicsConstraintGroup* group) override;
@@ -314,8 +314,8 @@ public:
 private:
 	IPhysicsObject* AddObject(std::unique_ptr<CHostPhysicsObject> object);
 	IPhysicsConstraint* AddConstraint(CHostPhysicsConstraint::Kind kind, IPhysicsObject* reference,
-	                                  IPhysicsObject* attached, IPhysicsConstraintGroup* group, const void* params,
-	                                  size_t size, bool active);
+									  IPhysicsObject* attached, IPhysicsConstraintGroup* group, const void* params,
+									  size_t size, bool active);
 	void Forget(CHostPhysicsObject* object);
 	void Step(float dt);
 
@@ -389,20 +389,20 @@ public:
 	CPhysCollide* BBoxToCollide(const Vector& mins, const Vector& maxs) override;
 	void DestroyCollide(CPhysCollide* collide) override;
 	void CollideGetAABB(Vector* mins, Vector* maxs, const CPhysCollide* collide, const Vector& origin,
-	                    const QAngle& angles) override;
+						const QAngle& angles) override;
 	void CollideGetMassCenter(const CPhysCollide* collide, Vector* outMassCenter) override;
 	int CollideIndex(const CPhysCollide* collide) override;
 	Vector CollideGetExtent(const CPhysCollide* collide, const Vector& origin, const QAngle& angles,
-	                        const Vector& direction) override;
+							const Vector& direction) override;
 	void TraceBox(const Ray& ray, const CPhysCollide* collide, const Vector& origin, const QAngle& angles,
-	              TraceResult* trace) override;
+				  TraceResult* trace) override;
 
 	// IPhysicsSurfaceProps
 	int ParseSurfaceData(const char* fileName, const char* textFile) override;
 	int SurfacePropCount() const override { return static_cast<int>(m_surfaces.size()); }
 	int GetSurfaceIndex(const char* surfacePropName) const override;
 	void GetPhysicsProperties(int surfaceDataIndex, float* density, float* thickness, float* friction,
-	                          float* elasticity) const override;
+							  float* elasticity) const override;
 	surfacedata_t* GetSurfaceData(int surfaceDataIndex) override;
 	const char* GetString(unsigned short stringTableIndex) const override;
 	const char* GetPropName(int surfaceDataIndex) const override;

@@ -12,15 +12,9 @@ namespace
 constexpr float kDegreesPerRadian = 57.29578f;
 constexpr float kRadiansPerDegree = 0.017453292f;
 
-bool IsFiniteVector(const Vector& v)
-{
-	return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
+bool IsFiniteVector(const Vector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-bool IsFiniteAngles(const QAngle& a)
-{
-	return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z);
-}
+bool IsFiniteAngles(const QAngle& a) { return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z); }
 
 float TurnTowards(float to, float from)
 {
@@ -36,7 +30,7 @@ class CHostFrictionSnapshot final : public IPhysicsFrictionSnapshot
 {
 public:
 	CHostFrictionSnapshot(IPhysicsObject* self, const std::vector<CHostPhysicsObject::Contact>& contacts)
-	    : m_self(self), m_contacts(contacts)
+		: m_self(self), m_contacts(contacts)
 	{
 	}
 	bool IsValid() override { return m_index < m_contacts.size(); }
@@ -68,16 +62,10 @@ private:
 // Objects
 
 CHostPhysicsObject::CHostPhysicsObject(CHostPhysicsEnvironment& environment, const CPhysCollide* collide,
-                                       float sphereRadius, int materialIndex, const Vector& position,
-                                       const QAngle& angles, const objectparams_t* params, bool isStatic)
-    : m_environment(environment),
-      m_collide(collide),
-      m_radius(sphereRadius),
-      m_position(position),
-      m_angles(angles),
-      m_static(isStatic),
-      m_asleep(true),
-      m_material(materialIndex)
+									   float sphereRadius, int materialIndex, const Vector& position,
+									   const QAngle& angles, const objectparams_t* params, bool isStatic)
+	: m_environment(environment), m_collide(collide), m_radius(sphereRadius), m_position(position), m_angles(angles),
+	  m_static(isStatic), m_asleep(true), m_material(materialIndex)
 {
 	objectparams_t defaults;
 	const objectparams_t& p = params ? *params : defaults;
@@ -302,7 +290,7 @@ void CHostPhysicsObject::ApplyTorqueCenter(const Vector& torque)
 }
 
 void CHostPhysicsObject::SetShadow(float maxSpeed, float maxAngularSpeed, bool allowPhysicsMovement,
-                                   bool allowPhysicsRotation)
+								   bool allowPhysicsRotation)
 {
 	m_hasShadow = true;
 	m_shadowMaxSpeed = std::isfinite(maxSpeed) && maxSpeed > 0.0f ? maxSpeed : 0.0f;
@@ -313,11 +301,10 @@ void CHostPhysicsObject::SetShadow(float maxSpeed, float maxAngularSpeed, bool a
 	m_shadowTargetAngles = m_angles;
 }
 
-void CHostPhysicsObject::UpdateShadow(const Vector& targetPosition, const QAngle& targetAngles, bool,
-                                      float timeOffset)
+void CHostPhysicsObject::UpdateShadow(const Vector& targetPosition, const QAngle& targetAngles, bool, float timeOffset)
 {
 	if (!m_hasShadow || Reject("shadow target", targetPosition) ||
-	    Reject("shadow angles", Vector(targetAngles.x, targetAngles.y, targetAngles.z)))
+		Reject("shadow angles", Vector(targetAngles.x, targetAngles.y, targetAngles.z)))
 		return;
 	m_shadowTarget = targetPosition;
 	m_shadowTargetAngles = targetAngles;
@@ -366,20 +353,19 @@ void CHostPhysicsObject::DestroyFrictionSnapshot(IPhysicsFrictionSnapshot* snaps
 
 void CHostPhysicsObject::ForgetContactsWith(const IPhysicsObject* other)
 {
-	m_contacts.erase(std::remove_if(m_contacts.begin(), m_contacts.end(),
-	                                [other](const Contact& c) { return c.other == other; }),
-	                 m_contacts.end());
+	m_contacts.erase(
+		std::remove_if(m_contacts.begin(), m_contacts.end(), [other](const Contact& c) { return c.other == other; }),
+		m_contacts.end());
 }
 
 void CHostPhysicsObject::OutputDebugInfo() const
 {
 	Msg("%s: %s, %s, mass %.2f, position (%.2f %.2f %.2f), angles (%.2f %.2f %.2f), velocity (%.2f %.2f %.2f)\n",
-	    m_name.c_str(), m_static ? "static" : "moving", m_asleep ? "asleep" : "awake", m_mass, m_position.x,
-	    m_position.y, m_position.z, m_angles.x, m_angles.y, m_angles.z, m_velocity.x, m_velocity.y, m_velocity.z);
+		m_name.c_str(), m_static ? "static" : "moving", m_asleep ? "asleep" : "awake", m_mass, m_position.x,
+		m_position.y, m_position.z, m_angles.x, m_angles.y, m_angles.z, m_velocity.x, m_velocity.y, m_velocity.z);
 }
 
-void CHostPhysicsObject::ApplySimulationResult(simresult_e kind, const Vector& linear, const Vector& angular,
-                                               float dt)
+void CHostPhysicsObject::ApplySimulationResult(simresult_e kind, const Vector& linear, const Vector& angular, float dt)
 {
 	if (!IsMoveable() || !IsFiniteVector(linear) || !IsFiniteVector(angular))
 	{
@@ -455,11 +441,11 @@ void CHostPhysicsObject::Step(float dt, const Vector& gravity)
 	m_angles = m_angles + QAngle(m_angularVelocity.y, m_angularVelocity.z, m_angularVelocity.x) * dt;
 
 	if (!IsFiniteVector(m_position) || !IsFiniteVector(m_velocity) || !IsFiniteVector(m_angularVelocity) ||
-	    !IsFiniteAngles(m_angles))
+		!IsFiniteAngles(m_angles))
 	{
 		// Keep the last good state rather than hand the game infinities.
 		Warning("physics object %s: the step produced a non-finite state; stopped at (%g %g %g)\n", m_name.c_str(),
-		        oldPosition.x, oldPosition.y, oldPosition.z);
+				oldPosition.x, oldPosition.y, oldPosition.z);
 		m_position = oldPosition;
 		m_angles = oldAngles;
 		m_velocity.Init();
@@ -477,14 +463,10 @@ void CHostPhysicsObject::Step(float dt, const Vector& gravity)
 // Constraints and controllers
 
 CHostPhysicsConstraint::CHostPhysicsConstraint(Kind kind, IPhysicsObject* reference, IPhysicsObject* attached,
-                                               IPhysicsConstraintGroup* group, const void* params, size_t size,
-                                               bool active)
-    : m_kind(kind),
-      m_reference(reference),
-      m_attached(attached),
-      m_group(group),
-      m_params(static_cast<const uint8_t*>(params), static_cast<const uint8_t*>(params) + size),
-      m_active(active)
+											   IPhysicsConstraintGroup* group, const void* params, size_t size,
+											   bool active)
+	: m_kind(kind), m_reference(reference), m_attached(attached), m_group(group),
+	  m_params(static_cast<const uint8_t*>(params), static_cast<const uint8_t*>(params) + size), m_active(active)
 {
 }
 
@@ -675,10 +657,7 @@ int CHostPhysicsEnvironment::ObjectCount() const
 	return count;
 }
 
-int CHostPhysicsEnvironment::PendingDeletions() const
-{
-	return static_cast<int>(m_objects.size()) - ObjectCount();
-}
+int CHostPhysicsEnvironment::PendingDeletions() const { return static_cast<int>(m_objects.size()) - ObjectCount(); }
 
 IPhysicsObject* CHostPhysicsEnvironment::AddObject(std::unique_ptr<CHostPhysicsObject> object)
 {
@@ -687,34 +666,33 @@ IPhysicsObject* CHostPhysicsEnvironment::AddObject(std::unique_ptr<CHostPhysicsO
 }
 
 IPhysicsObject* CHostPhysicsEnvironment::CreatePolyObject(const CPhysCollide* collide, int materialIndex,
-                                                          const Vector& position, const QAngle& angles,
-                                                          objectparams_t* params)
+														  const Vector& position, const QAngle& angles,
+														  objectparams_t* params)
 {
 	if (!m_physics.IsKnownCollide(collide) || !IsFiniteVector(position) || !IsFiniteAngles(angles))
 	{
 		Warning("CreatePolyObject: no collision model or a non-finite placement\n");
 		return nullptr;
 	}
-	return AddObject(std::make_unique<CHostPhysicsObject>(*this, collide, 0.0f, materialIndex, position, angles,
-	                                                      params, false));
+	return AddObject(
+		std::make_unique<CHostPhysicsObject>(*this, collide, 0.0f, materialIndex, position, angles, params, false));
 }
 
 IPhysicsObject* CHostPhysicsEnvironment::CreatePolyObjectStatic(const CPhysCollide* collide, int materialIndex,
-                                                                const Vector& position, const QAngle& angles,
-                                                                objectparams_t* params)
+																const Vector& position, const QAngle& angles,
+																objectparams_t* params)
 {
 	if (!m_physics.IsKnownCollide(collide) || !IsFiniteVector(position) || !IsFiniteAngles(angles))
 	{
 		Warning("CreatePolyObjectStatic: no collision model or a non-finite placement\n");
 		return nullptr;
 	}
-	return AddObject(std::make_unique<CHostPhysicsObject>(*this, collide, 0.0f, materialIndex, position, angles,
-	                                                      params, true));
+	return AddObject(
+		std::make_unique<CHostPhysicsObject>(*this, collide, 0.0f, materialIndex, position, angles, params, true));
 }
 
 IPhysicsObject* CHostPhysicsEnvironment::CreateSphereObject(float radius, int materialIndex, const Vector& position,
-                                                            const QAngle& angles, objectparams_t* params,
-                                                            bool isStatic)
+															const QAngle& angles, objectparams_t* params, bool isStatic)
 {
 	if (!std::isfinite(radius) || radius <= 0.0f || !IsFiniteVector(position) || !IsFiniteAngles(angles))
 	{
@@ -722,7 +700,7 @@ IPhysicsObject* CHostPhysicsEnvironment::CreateSphereObject(float radius, int ma
 		return nullptr;
 	}
 	return AddObject(std::make_unique<CHostPhysicsObject>(*this, nullptr, radius, materialIndex, position, angles,
-	                                                      params, isStatic));
+														  params, isStatic));
 }
 
 void CHostPhysicsEnvironment::Forget(CHostPhysicsObject* object)
@@ -758,7 +736,7 @@ void CHostPhysicsEnvironment::DestroyObject(IPhysicsObject* object)
 	if ((m_deleteQueue && !m_quickDelete) || m_inSimulation)
 		return;
 	m_objects.erase(std::find_if(m_objects.begin(), m_objects.end(),
-	                             [hostObject](const auto& o) { return o.get() == hostObject; }));
+								 [hostObject](const auto& o) { return o.get() == hostObject; }));
 }
 
 void CHostPhysicsEnvironment::CleanupDeleteList()
@@ -766,13 +744,12 @@ void CHostPhysicsEnvironment::CleanupDeleteList()
 	if (m_inSimulation)
 		return;
 	m_objects.erase(std::remove_if(m_objects.begin(), m_objects.end(), [](const auto& o) { return o->m_deleted; }),
-	                m_objects.end());
+					m_objects.end());
 }
 
-IPhysicsConstraint* CHostPhysicsEnvironment::AddConstraint(CHostPhysicsConstraint::Kind kind,
-                                                           IPhysicsObject* reference, IPhysicsObject* attached,
-                                                           IPhysicsConstraintGroup* group, const void* params,
-                                                           size_t size, bool active)
+IPhysicsConstraint* CHostPhysicsEnvironment::AddConstraint(CHostPhysicsConstraint::Kind kind, IPhysicsObject* reference,
+														   IPhysicsObject* attached, IPhysicsConstraintGroup* group,
+														   const void* params, size_t size, bool active)
 {
 	if ((reference && !Find(reference)) || (attached && !Find(attached)) || (!reference && !attached))
 	{
@@ -785,72 +762,68 @@ IPhysicsConstraint* CHostPhysicsEnvironment::AddConstraint(CHostPhysicsConstrain
 }
 
 IPhysicsConstraint* CHostPhysicsEnvironment::CreateRagdollConstraint(IPhysicsObject* reference,
-                                                                     IPhysicsObject* attached,
-                                                                     IPhysicsConstraintGroup* group,
-                                                                     const constraint_ragdollparams_t& params)
+																	 IPhysicsObject* attached,
+																	 IPhysicsConstraintGroup* group,
+																	 const constraint_ragdollparams_t& params)
 {
 	return AddConstraint(CHostPhysicsConstraint::Ragdoll, reference, attached, group, &params, sizeof(params),
-	                     params.isActive && params.constraint.isActive);
+						 params.isActive && params.constraint.isActive);
 }
 
-IPhysicsConstraint* CHostPhysicsEnvironment::CreateHingeConstraint(IPhysicsObject* reference,
-                                                                   IPhysicsObject* attached,
-                                                                   IPhysicsConstraintGroup* group,
-                                                                   const constraint_hingeparams_t& params)
+IPhysicsConstraint* CHostPhysicsEnvironment::CreateHingeConstraint(IPhysicsObject* reference, IPhysicsObject* attached,
+																   IPhysicsConstraintGroup* group,
+																   const constraint_hingeparams_t& params)
 {
 	return AddConstraint(CHostPhysicsConstraint::Hinge, reference, attached, group, &params, sizeof(params),
-	                     params.constraint.isActive);
+						 params.constraint.isActive);
 }
 
-IPhysicsConstraint* CHostPhysicsEnvironment::CreateFixedConstraint(IPhysicsObject* reference,
-                                                                   IPhysicsObject* attached,
-                                                                   IPhysicsConstraintGroup* group,
-                                                                   const constraint_fixedparams_t& params)
+IPhysicsConstraint* CHostPhysicsEnvironment::CreateFixedConstraint(IPhysicsObject* reference, IPhysicsObject* attached,
+																   IPhysicsConstraintGroup* group,
+																   const constraint_fixedparams_t& params)
 {
 	return AddConstraint(CHostPhysicsConstraint::Fixed, reference, attached, group, &params, sizeof(params),
-	                     params.constraint.isActive);
+						 params.constraint.isActive);
 }
 
 IPhysicsConstraint* CHostPhysicsEnvironment::CreateSlidingConstraint(IPhysicsObject* reference,
-                                                                     IPhysicsObject* attached,
-                                                                     IPhysicsConstraintGroup* group,
-                                                                     const constraint_slidingparams_t& params)
+																	 IPhysicsObject* attached,
+																	 IPhysicsConstraintGroup* group,
+																	 const constraint_slidingparams_t& params)
 {
 	return AddConstraint(CHostPhysicsConstraint::Sliding, reference, attached, group, &params, sizeof(params),
-	                     params.constraint.isActive);
+						 params.constraint.isActive);
 }
 
 IPhysicsConstraint* CHostPhysicsEnvironment::CreateBallsocketConstraint(IPhysicsObject* reference,
-                                                                        IPhysicsObject* attached,
-                                                                        IPhysicsConstraintGroup* group,
-                                                                        const constraint_ballsocketparams_t& params)
+																		IPhysicsObject* attached,
+																		IPhysicsConstraintGroup* group,
+																		const constraint_ballsocketparams_t& params)
 {
 	return AddConstraint(CHostPhysicsConstraint::Ballsocket, reference, attached, group, &params, sizeof(params),
-	                     params.constraint.isActive);
+						 params.constraint.isActive);
 }
 
-IPhysicsConstraint* CHostPhysicsEnvironment::CreatePulleyConstraint(IPhysicsObject* reference,
-                                                                    IPhysicsObject* attached,
-                                                                    IPhysicsConstraintGroup* group,
-                                                                    const constraint_pulleyparams_t& params)
+IPhysicsConstraint* CHostPhysicsEnvironment::CreatePulleyConstraint(IPhysicsObject* reference, IPhysicsObject* attached,
+																	IPhysicsConstraintGroup* group,
+																	const constraint_pulleyparams_t& params)
 {
 	return AddConstraint(CHostPhysicsConstraint::Pulley, reference, attached, group, &params, sizeof(params),
-	                     params.constraint.isActive);
+						 params.constraint.isActive);
 }
 
-IPhysicsConstraint* CHostPhysicsEnvironment::CreateLengthConstraint(IPhysicsObject* reference,
-                                                                    IPhysicsObject* attached,
-                                                                    IPhysicsConstraintGroup* group,
-                                                                    const constraint_lengthparams_t& params)
+IPhysicsConstraint* CHostPhysicsEnvironment::CreateLengthConstraint(IPhysicsObject* reference, IPhysicsObject* attached,
+																	IPhysicsConstraintGroup* group,
+																	const constraint_lengthparams_t& params)
 {
 	return AddConstraint(CHostPhysicsConstraint::Length, reference, attached, group, &params, sizeof(params),
-	                     params.constraint.isActive);
+						 params.constraint.isActive);
 }
 
 void CHostPhysicsEnvironment::DestroyConstraint(IPhysicsConstraint* constraint)
 {
 	auto it = std::find_if(m_constraints.begin(), m_constraints.end(),
-	                       [constraint](const auto& c) { return c.get() == constraint; });
+						   [constraint](const auto& c) { return c.get() == constraint; });
 	if (it != m_constraints.end())
 		m_constraints.erase(it);
 	else if (constraint)
@@ -887,7 +860,7 @@ IPhysicsMotionController* CHostPhysicsEnvironment::CreateMotionController(IMotio
 void CHostPhysicsEnvironment::DestroyMotionController(IPhysicsMotionController* controller)
 {
 	auto it = std::find_if(m_motionControllers.begin(), m_motionControllers.end(),
-	                       [controller](const auto& c) { return c.get() == controller; });
+						   [controller](const auto& c) { return c.get() == controller; });
 	if (it == m_motionControllers.end())
 	{
 		if (controller)
@@ -905,7 +878,7 @@ void CHostPhysicsEnvironment::DestroyMotionController(IPhysicsMotionController* 
 }
 
 IPhysicsFluidController* CHostPhysicsEnvironment::CreateFluidController(IPhysicsObject* fluidObject,
-                                                                        fluidparams_t* params)
+																		fluidparams_t* params)
 {
 	CHostPhysicsObject* object = Find(fluidObject);
 	if (!object || !params)
@@ -922,7 +895,7 @@ IPhysicsFluidController* CHostPhysicsEnvironment::CreateFluidController(IPhysics
 void CHostPhysicsEnvironment::DestroyFluidController(IPhysicsFluidController* controller)
 {
 	auto it = std::find_if(m_fluidControllers.begin(), m_fluidControllers.end(),
-	                       [controller](const auto& c) { return c.get() == controller; });
+						   [controller](const auto& c) { return c.get() == controller; });
 	if (it == m_fluidControllers.end())
 	{
 		if (controller)

@@ -177,7 +177,7 @@ class CHover final : public IMotionEvent
 {
 public:
 	simresult_e Simulate(IPhysicsMotionController*, IPhysicsObject* object, float, Vector& linear,
-	                     Vector& angular) override
+						 Vector& angular) override
 	{
 		++calls;
 		if (destroyTarget)
@@ -357,7 +357,7 @@ TEST(HostPhysics, BoxCollisionModels)
 	ExpectVector(mins, Vector(80, -10, -5), 1e-4f, "rotated mins");
 	ExpectVector(maxs, Vector(120, 10, 5), 1e-4f, "rotated maxs");
 	ExpectVector(physics.CollideGetExtent(box, Vector(), QAngle(), Vector(1, -1, -1)), Vector(10, -20, -5), 1e-4f,
-	             "extent");
+				 "extent");
 	Vector centre;
 	physics.CollideGetMassCenter(box, &centre);
 	EXPECT_EQ(centre, Vector());
@@ -384,18 +384,17 @@ TEST(HostPhysics, SurfacePropertiesTable)
 	EXPECT_STREQ(physics.GetPropName(0), "default");
 	EXPECT_EQ(physics.GetSurfaceIndex("DEFAULT"), 0);
 
-	const char* script =
-		"// metals\n"
-		"metal\n"
-		"{\n"
-		"  \"base\" \"default\"\n"
-		"  density 2700   friction 0.4\n"
-		"  gamematerial M\n"
-		"  impacthard \"Metal.ImpactHard\"\n"
-		"  impactsoft Metal.ImpactSoft\n"
-		"}\n"
-		"metal_box { base metal  density 500  breakit no }\n"
-		"default { elasticity 0.5 }\n";
+	const char* script = "// metals\n"
+						 "metal\n"
+						 "{\n"
+						 "  \"base\" \"default\"\n"
+						 "  density 2700   friction 0.4\n"
+						 "  gamematerial M\n"
+						 "  impacthard \"Metal.ImpactHard\"\n"
+						 "  impactsoft Metal.ImpactSoft\n"
+						 "}\n"
+						 "metal_box { base metal  density 500  breakit no }\n"
+						 "default { elasticity 0.5 }\n";
 	qv::LogCapture log;
 	EXPECT_EQ(physics.ParseSurfaceData("scripts/surfaceproperties.txt", script), 3);
 	EXPECT_EQ(physics.SurfacePropCount(), 3);

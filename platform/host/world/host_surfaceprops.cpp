@@ -133,7 +133,7 @@ int CHostPhysics::GetSurfaceIndex(const char* surfacePropName) const
 }
 
 void CHostPhysics::GetPhysicsProperties(int surfaceDataIndex, float* density, float* thickness, float* friction,
-                                        float* elasticity) const
+										float* elasticity) const
 {
 	const surfacephysicsparams_t& p = SurfaceAt(surfaceDataIndex).data.physics;
 	if (density)
@@ -156,10 +156,7 @@ const char* CHostPhysics::GetString(unsigned short stringTableIndex) const
 	return stringTableIndex < m_strings.size() ? m_strings[stringTableIndex].c_str() : "";
 }
 
-const char* CHostPhysics::GetPropName(int surfaceDataIndex) const
-{
-	return SurfaceAt(surfaceDataIndex).name.c_str();
-}
+const char* CHostPhysics::GetPropName(int surfaceDataIndex) const { return SurfaceAt(surfaceDataIndex).name.c_str(); }
 
 void CHostPhysics::SetWorldMaterialIndexTable(const int* mapArray, int mapSize)
 {
@@ -204,7 +201,8 @@ int CHostPhysics::ParseSurfaceData(const char* fileName, const char* textFile)
 		return 0;
 	CSurfaceScriptReader reader(textFile);
 	int defined = 0;
-	auto fail = [&](const char* what) {
+	auto fail = [&](const char* what)
+	{
 		Warning("%s(%d): %s; the rest of the file is ignored\n", fileName, reader.m_line, what);
 		return defined;
 	};
@@ -234,7 +232,7 @@ int CHostPhysics::ParseSurfaceData(const char* fileName, const char* textFile)
 				return fail(reader.m_error);
 			if (kind != CSurfaceScriptReader::Word)
 				return fail(kind == CSurfaceScriptReader::End ? "end of file inside a surface block"
-				                                              : "expected a key");
+															  : "expected a key");
 			std::string key = reader.m_token;
 			int keyLine = reader.m_line;
 			kind = reader.Next();
@@ -293,7 +291,7 @@ int CHostPhysics::ParseSurfaceData(const char* fileName, const char* textFile)
 				known = true;
 				if (!ParseNumber(value, *n.field))
 					Warning("%s(%d): \"%s\" needs a number, not \"%s\"\n", fileName, keyLine, key.c_str(),
-					        value.c_str());
+							value.c_str());
 			}
 			for (const SoundKey& s : sounds)
 			{

@@ -11,15 +11,12 @@
 
 namespace
 {
-bool IsFinite(const Vector& v)
-{
-	return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
+bool IsFinite(const Vector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 bool IsFiniteRay(const Ray& ray)
 {
 	return IsFinite(ray.m_vecStart) && IsFinite(ray.m_vecDelta) && IsFinite(ray.m_vecExtents) &&
-	       IsFinite(ray.m_vecStartOffset);
+		   IsFinite(ray.m_vecStartOffset);
 }
 
 void ClearTrace(const Ray& ray, TraceResult& trace)
@@ -128,13 +125,13 @@ int CHostEngineTrace::LoadWorld(const char* fileName, const char* text)
 		if (m_world.size() >= kMaxWorldBoxes)
 		{
 			Warning("%s(%d): more than %d world boxes; the rest of the file is ignored\n", fileName, lineNumber,
-			        static_cast<int>(kMaxWorldBoxes));
+					static_cast<int>(kMaxWorldBoxes));
 			break;
 		}
 		if (tokens.size() != 7)
 		{
 			Warning("%s(%d): expected 7 fields (minimum x y z, maximum x y z, contents), found %d; line skipped\n",
-			        fileName, lineNumber, static_cast<int>(tokens.size()));
+					fileName, lineNumber, static_cast<int>(tokens.size()));
 			continue;
 		}
 		WorldBox box;
@@ -149,7 +146,7 @@ int CHostEngineTrace::LoadWorld(const char* fileName, const char* text)
 		if (!ParseContents(tokens[6], box.contents))
 		{
 			Warning("%s(%d): contents \"%s\" is not a 32-bit unsigned number; line skipped\n", fileName, lineNumber,
-			        tokens[6].c_str());
+					tokens[6].c_str());
 			continue;
 		}
 		if (box.mins.x > box.maxs.x || box.mins.y > box.maxs.y || box.mins.z > box.maxs.z)
@@ -193,7 +190,7 @@ void CHostEngineTrace::TraceAgainstWorld(const Ray& ray, unsigned int contentsMa
 }
 
 void CHostEngineTrace::TraceAgainstEntities(const Ray& ray, unsigned int contentsMask, ITraceFilter* filter,
-                                            TraceResult& trace)
+											TraceResult& trace)
 {
 	if (!m_partition || !m_clipper)
 		return;
@@ -235,7 +232,7 @@ void CHostEngineTrace::TraceRay(const Ray& ray, unsigned int contentsMask, ITrac
 }
 
 void CHostEngineTrace::ClipRayToEntity(const Ray& ray, unsigned int contentsMask, IHandleEntity* entity,
-                                       TraceResult* trace)
+									   TraceResult* trace)
 {
 	++m_stats[0];
 	if (!trace)

@@ -19,7 +19,7 @@ class IHostEntityClipper
 public:
 	// Fills trace as for a trace against that entity alone; fraction 1 for a miss.
 	virtual void ClipRayToEntity(const Ray& ray, unsigned int contentsMask, IHandleEntity* entity,
-	                             TraceResult& trace) = 0;
+								 TraceResult& trace) = 0;
 
 protected:
 	~IHostEntityClipper() = default;
@@ -29,8 +29,7 @@ class CHostEngineTrace final : public IEngineTrace
 {
 public:
 	int GetPointContents(const Vector& position, IHandleEntity** entity) override;
-	void ClipRayToEntity(const Ray& ray, unsigned int contentsMask, IHandleEntity* entity,
-	                     TraceResult* trace) override;
+	void ClipRayToEntity(const Ray& ray, unsigned int contentsMask, IHandleEntity* entity, TraceResult* trace) override;
 	void TraceRay(const Ray& ray, unsigned int contentsMask, ITraceFilter* filter, TraceResult* trace) override;
 	int GetStatByIndex(int index, bool clear) override;
 
@@ -45,7 +44,10 @@ public:
 	int LoadWorld(const char* fileName, const char* text);
 	void ClearWorld() { m_world.clear(); }
 	const std::vector<WorldBox>& World() const { return m_world; }
-	void AddWorldBox(const Vector& mins, const Vector& maxs, int contents) { m_world.push_back({mins, maxs, contents}); }
+	void AddWorldBox(const Vector& mins, const Vector& maxs, int contents)
+	{
+		m_world.push_back({mins, maxs, contents});
+	}
 
 	void SetPartition(CHostSpatialPartition* partition) { m_partition = partition; }
 	void SetEntityClipper(IHostEntityClipper* clipper) { m_clipper = clipper; }

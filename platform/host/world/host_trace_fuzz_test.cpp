@@ -26,40 +26,43 @@ Vector Point(qvfuzz::Rng& rng) { return Vector(Coordinate(rng), Coordinate(rng),
 TEST(HostWorldFuzz, MutatedWorldFilesKeepOnlySoundBoxesAndTracesStayInRange)
 {
 	std::vector<std::string> seeds = {
-	    "// floor\n-100 -100 -10   100 100 0   1\n\n200 -50 -50  300 50 0  0x20   // water\n",
-	    "-512 -512 -16 512 512 0 1\r\n-512 -512 0 -496 512 256 0x1\r\n496 -512 0 512 512 256 1\r\n"
-	    "-8.5 -8.5 0 8.5 8.5 64.25 0x4000\r\n",
-	    "0 0 0 0 0 0 0\n1e3 -2e3 5 1.5e3 2e3 6 4294967295\n-1 -1 -1 1 1 1 0X10 // c\n\t\t\n",
+		"// floor\n-100 -100 -10   100 100 0   1\n\n200 -50 -50  300 50 0  0x20   // water\n",
+		"-512 -512 -16 512 512 0 1\r\n-512 -512 0 -496 512 256 0x1\r\n496 -512 0 512 512 256 1\r\n"
+		"-8.5 -8.5 0 8.5 8.5 64.25 0x4000\r\n",
+		"0 0 0 0 0 0 0\n1e3 -2e3 5 1.5e3 2e3 6 4294967295\n-1 -1 -1 1 1 1 0X10 // c\n\t\t\n",
 	};
-	qvfuzz::Mutator mutator({" ", "\t", "0x", "0X", "1e38", "1e39", "-0", "+1", "0x100000000", "4294967296",
-	                         "1.5.5", "//", "7 ", "-100 -100 -10 100 100 0 1\n"});
+	qvfuzz::Mutator mutator({" ", "\t", "0x", "0X", "1e38", "1e39", "-0", "+1", "0x100000000", "4294967296", "1.5.5",
+							 "//", "7 ", "-100 -100 -10 100 100 0 1\n"});
 	int failures = 0;
 	qvfuzz::Campaign campaign(seeds, mutator);
-	int inputs = campaign.Run(qvfuzz::Iterations(4000), [&](const std::string& input, qvfuzz::Rng& rng) {
-		qv::LogCapture log;
-		CHostEngineTrace trace;
-		int boxes = trace.LoadWorld("maps/fuzz.world", input.c_str());
-		bool sound = boxes == static_cast<int>(trace.World().size());
-		for (const CHostEngineTrace::WorldBox& box : trace.World())
-			for (int i = 0; i < 3; ++i)
-				sound = sound && std::isfinite(box.mins[i]) && std::isfinite(box.maxs[i]) && box.mins[i] <= box.maxs[i];
+	int inputs = campaign.Run(qvfuzz::Iterations(4000),
+							  [&](const std::string& input, qvfuzz::Rng& rng)
+							  {
+								  qv::LogCapture log;
+								  CHostEngineTrace trace;
+								  int boxes = trace.LoadWorld("maps/fuzz.world", input.c_str());
+								  bool sound = boxes == static_cast<int>(trace.World().size());
+								  for (const CHostEngineTrace::WorldBox& box : trace.World())
+									  for (int i = 0; i < 3; ++i)
+										  sound = sound && std::isfinite(box.mins[i]) && std::isfinite(box.maxs[i]) &&
+												  box.mins[i] <= box.maxs[i];
 
-		for (int i = 0; i < 6; ++i)
-		{
-			Ray ray;
-			Vector start = Point(rng), end = Point(rng);
-			if (rng.OneIn(2))
-				ray.Init(start, end);
-			else
-				ray.Init(start, end, Vector(-16, -16, 0), Vector(16, 16, 72));
-			TraceResult tr;
-			trace.TraceRay(ray, rng.OneIn(2) ? 0xFFFFFFFFu : 1u, nullptr, &tr);
-			sound = sound && tr.fraction >= 0.0f && tr.fraction <= 1.0f;
-			trace.GetPointContents(start, nullptr);
-		}
-		if (!sound && failures++ < 3)
-			ADD_FAILURE() << "input " << qvfuzz::Printable(input);
-	});
+								  for (int i = 0; i < 6; ++i)
+								  {
+									  Ray ray;
+									  Vector start = Point(rng), end = Point(rng);
+									  if (rng.OneIn(2))
+										  ray.Init(start, end);
+									  else
+										  ray.Init(start, end, Vector(-16, -16, 0), Vector(16, 16, 72));
+									  TraceResult tr;
+									  trace.TraceRay(ray, rng.OneIn(2) ? 0xFFFFFFFFu : 1u, nullptr, &tr);
+									  sound = sound && tr.fraction >= 0.0f && tr.fraction <= 1.0f;
+									  trace.GetPointContents(start, nullptr);
+								  }
+								  if (!sound && failures++ < 3)
+									  ADD_FAILURE() << "input " << qvfuzz::Printable(input);
+							  });
 	EXPECT_EQ(failures, 0);
 	if (!qvfuzz::Replaying())
 	{

@@ -12,11 +12,10 @@
 namespace
 {
 // A floor 200 units square with its top at z = 0, and a pool of water beside it.
-const char* kWorld =
-	"// floor\n"
-	"-100 -100 -10   100 100 0   1\n"
-	"\n"
-	"200 -50 -50  300 50 0  0x20   // water\n";
+const char* kWorld = "// floor\n"
+					 "-100 -100 -10   100 100 0   1\n"
+					 "\n"
+					 "200 -50 -50  300 50 0  0x20   // water\n";
 
 struct TraceCase
 {
@@ -70,14 +69,14 @@ TEST(HostTrace, RaysAndSweptBoxesAgainstWorldBoxes)
 		{"box down", Vector(0, 0, 100), Vector(0, 0, -100), Vector(-16, -16, 0), Vector(16, 16, 72), 1,
 		 (100 - eps) / 200, Vector(0, 0, 1), false, false, 1},
 		// A box beside the floor whose edge just clears it.
-		{"box clears the edge", Vector(117, 0, -5), Vector(117, 50, -5), Vector(-16, -16, 0), Vector(16, 16, 72), 1,
-		 1, none, false, false, 0},
+		{"box clears the edge", Vector(117, 0, -5), Vector(117, 50, -5), Vector(-16, -16, 0), Vector(16, 16, 72), 1, 1,
+		 none, false, false, 0},
 		{"starts inside, leaves", Vector(0, 0, -5), Vector(0, 0, 50), none, none, 1, 1, none, true, false, 0},
 		{"never leaves", Vector(0, 0, -5), Vector(10, 0, -5), none, none, 1, 0, none, true, true, 1},
-		{"zero-length box in the floor", Vector(0, 0, -5), Vector(0, 0, -5), Vector(-1, -1, -1), Vector(1, 1, 1), 1,
-		 0, none, true, true, 1},
-		{"water ignored by a solid mask", Vector(250, 0, 50), Vector(250, 0, -40), none, none, 1, 1, none, false,
-		 false, 0},
+		{"zero-length box in the floor", Vector(0, 0, -5), Vector(0, 0, -5), Vector(-1, -1, -1), Vector(1, 1, 1), 1, 0,
+		 none, true, true, 1},
+		{"water ignored by a solid mask", Vector(250, 0, 50), Vector(250, 0, -40), none, none, 1, 1, none, false, false,
+		 0},
 		{"water found by a water mask", Vector(250, 0, 50), Vector(250, 0, -40), none, none, 0x21, (50 - eps) / 90,
 		 Vector(0, 0, 1), false, false, 0x20},
 		// Over both: the nearer hit wins.
@@ -145,8 +144,8 @@ TEST(HostTrace, PointContentsAndCounters)
 		Vector point;
 		int contents;
 	} cases[] = {
-		{Vector(50, 50, -5), 1},         {Vector(0, 0, -1), 1 | 0x4000}, {Vector(0, 0, 3), 0x4000},
-		{Vector(250, 0, -5), 0x20},      {Vector(0, 0, 50), 0},          {Vector(100, 100, 0), 1}, // on a corner
+		{Vector(50, 50, -5), 1},    {Vector(0, 0, -1), 1 | 0x4000}, {Vector(0, 0, 3), 0x4000},
+		{Vector(250, 0, -5), 0x20}, {Vector(0, 0, 50), 0},          {Vector(100, 100, 0), 1}, // on a corner
 		{Vector(NAN, 0, 0), 0},
 	};
 	for (const auto& c : cases)
@@ -224,9 +223,9 @@ TEST(HostTrace, EntitiesThroughThePartitionAndTheFilter)
 
 	// Three crates standing on the floor along +x, and one far off the ray.
 	FakeEntity crates[4] = {{Vector(20, -5, 0), Vector(30, 5, 10), 1},
-	                        {Vector(40, -5, 0), Vector(50, 5, 10), 1},
-	                        {Vector(60, -5, 0), Vector(70, 5, 10), 0x20},
-	                        {Vector(20, 500, 0), Vector(30, 510, 10), 1}};
+							{Vector(40, -5, 0), Vector(50, 5, 10), 1},
+							{Vector(60, -5, 0), Vector(70, 5, 10), 0x20},
+							{Vector(20, 500, 0), Vector(30, 510, 10), 1}};
 	IHandleEntity* handles[4];
 	for (int i = 0; i < 4; ++i)
 	{
