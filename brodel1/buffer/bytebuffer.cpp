@@ -106,24 +106,32 @@ bool CByteBuffer::CheckPut(int count)
 	return false;
 }
 
-bool CByteBuffer::SeekGet(SeekType_t origin, int offset)
+// Where a seek lands, or -1 when it leaves [0, limit]: from the start, from
+// the current position, or back from the tail.
+static int64_t SeekTarget(CByteBuffer::SeekType_t origin, int offset, int current, int tail, int limit)
 {
 	int64_t pos;
 	switch (origin)
 	{
-	case SEEK_HEAD:
+	case CByteBuffer::SEEK_HEAD:
 		pos = offset;
 		break;
-	case SEEK_CURRENT:
-		pos = static_cast<int64_t>(m_get) + offset;
+	case CByteBuffer::SEEK_CURRENT:
+		pos = static_cast<int64_t>(current) + offset;
 		break;
-	case SEEK_TAIL:
-		pos = static_cast<int64_t>(m_put) - offset;
+	case CByteBuffer::SEEK_TAIL:
+		pos = static_cast<int64_t>(tail) - offset;
 		break;
 	default:
-		return false;
+		return -1;
 	}
-	if (pos < 0 || pos > m_put)
+	return pos < 0 || pos > limit ? -1 : pos;
+}
+
+bool CByteBuffer::SeekGet(SeekType_t origin, int offset)
+{
+	int64_t pos = SeekTarget(origin, offset, m_get, m_put, m_put);
+	if (pos < 0)
 		return false;
 	m_get = static_cast<int>(pos);
 	return true;
@@ -131,22 +139,8 @@ bool CByteBuffer::SeekGet(SeekType_t origin, int offset)
 
 bool CByteBuffer::SeekPut(SeekType_t origin, int offset)
 {
-	int64_t pos;
-	switch (origin)
-	{
-	case SEEK_HEAD:
-		pos = offset;
-		break;
-	case SEEK_CURRENT:
-		pos = static_cast<int64_t>(m_put) + offset;
-		break;
-	case SEEK_TAIL:
-		pos = static_cast<int64_t>(m_size) - offset;
-		break;
-	default:
-		return false;
-	}
-	if (pos < 0 || pos > m_size)
+	int64_t pos = SeekTarget(origin, offset, m_put, m_size, m_size);
+	if (pos < 0)
 		return false;
 	m_put = static_cast<int>(pos);
 	if (m_get > m_put)
