@@ -68,24 +68,30 @@ groundlink_t* GroundListHead(CBaseEntity* entity)
 	return static_cast<groundlink_t*>(entity->GetDataObject(GROUNDLINK));
 }
 
-touchlink_t* CreateTouchList(CBaseEntity* entity)
+// Touch and ground lists are the same ring of links behind a head that lives
+// in the entity's data object; these three serve both kinds.
+template <class Link> Link* CreateRing(CBaseEntity* entity, int dataObjectType)
 {
-	void* block = entity->CreateDataObject(TOUCHLINK);
+	void* block = entity->CreateDataObject(dataObjectType);
 	if (!block)
 		return nullptr;
-	touchlink_t* head = new (block) touchlink_t();
+	Link* head = new (block) Link();
 	head->nextLink = head->prevLink = head;
 	return head;
 }
 
-groundlink_t* CreateGroundList(CBaseEntity* entity)
+template <class Link> void LinkAfterHead(Link* head, Link* link)
 {
-	void* block = entity->CreateDataObject(GROUNDLINK);
-	if (!block)
-		return nullptr;
-	groundlink_t* head = new (block) groundlink_t();
-	head->nextLink = head->prevLink = head;
-	return head;
+	link->nextLink = head->nextLink;
+	link->prevLink = head;
+	head->nextLink->prevLink = link;
+	head->nextLink = link;
+}
+
+template <class Link> void Unlink(Link* link)
+{
+	link->nextLink->prevLink = link->prevLink;
+	link->prevLink->nextLink = link->nextLink;
 }
 
 bool IsSolidEntity(const CBaseEntity* entity)
@@ -100,8 +106,7 @@ void RemoveTouchLink(CBaseEntity* owner, touchlink_t* link)
 	CBaseEntity* touched = link->entityTouched.Get();
 	if ((link->flags & FTOUCHLINK_START_TOUCH) && touched && owner && g_bTouchCallbacks)
 		owner->EndTouch(touched);
-	link->nextLink->prevLink = link->prevLink;
-	link->prevLink->nextLink = link->nextLink;
+	Unlink(link);
 	FreeTouchLink(link);
 }
 
@@ -129,8 +134,7 @@ void RemoveGroundLink(CBaseEntity* stander, groundlink_t* link)
 {
 	if (stander)
 		stander->RemoveFlag(FL_ONGROUND);
-	link->nextLink->prevLink = link->prevLink;
-	link->prevLink->nextLink = link->nextLink;
+	Unlink(link);
 	FreeGroundLink(link);
 }
 
@@ -169,16 +173,13 @@ void AddGroundLink(CBaseEntity* ground, CBaseEntity* stander)
 	}
 	else
 	{
-		head = CreateGroundList(ground);
+		head = CreateRing<groundlink_t>(ground, GROUNDLINK);
 	}
 	groundlink_t* link = head ? AllocGroundLink() : nullptr;
 	if (!link)
 		return;
 	link->entity = stander;
-	link->nextLink = head->nextLink;
-	link->prevLink = head;
-	head->nextLink->prevLink = link;
-	head->nextLink = link;
+	LinkAfterHead(head, link);
 	if (!ground->IsMarkedForDeletion() && !stander->IsMarkedForDeletion())
 		stander->AddFlag(FL_ONGROUND);
 }
@@ -212,7 +213,7 @@ touchlink_t* AddTouchLink(CBaseEntity* entity, CBaseEntity* other)
 	}
 	else
 	{
-		head = CreateTouchList(entity);
+		head = CreateRing<touchlink_t>(entity, TOUCHLINK);
 	}
 
 	touchlink_t* link = head ? AllocTouchLink() : nullptr;
@@ -221,10 +222,7 @@ touchlink_t* AddTouchLink(CBaseEntity* entity, CBaseEntity* other)
 	link->touchStamp = entity->touchStamp;
 	link->entityTouched = other;
 	link->flags = 0;
-	link->nextLink = head->nextLink;
-	link->prevLink = head;
-	head->nextLink->prevLink = link;
-	head->nextLink = link;
+	LinkAfterHead(head, link);
 
 	bool volumeContents = (entity->GetSolidFlags() & 0x20) != 0;
 	if (((IsSolidEntity(entity) && !volumeContents) || IsTriggerEntity(entity)) && !IsTriggerEntity(other))
