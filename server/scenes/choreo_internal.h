@@ -101,6 +101,27 @@ inline float SegmentFraction(float t, float t0, float t1)
 	return Clamp01((t - t0) / len);
 }
 
+// The value at time t of a ramp of `count` samples, read through `bounded(i)`,
+// which answers the ramp's virtual end points for i = -1 and i = count: a
+// Catmull-Rom curve through the segment holding t and its neighbours, clamped to 0..1.
+template <class BoundedSample> float EvaluateRamp(float t, int count, BoundedSample bounded)
+{
+	int i;
+	for (i = -1; i < count; ++i)
+	{
+		if (t >= bounded(i).flTime && t <= bounded(i + 1).flTime)
+			break;
+	}
+	const auto s0 = bounded(i - 1 > -1 ? i - 1 : -1);
+	const auto s1 = bounded(i > -1 ? i : -1);
+	const auto s2 = bounded(i + 1 < count ? i + 1 : count);
+	const auto s3 = bounded(i + 2 < count ? i + 2 : count);
+	const float u = SegmentFraction(t, s1.flTime, s2.flTime);
+	const Point out = CatmullRomSplineNormalize(MakePoint(s0.flTime, s0.flValue), MakePoint(s1.flTime, s1.flValue),
+												MakePoint(s2.flTime, s2.flValue), MakePoint(s3.flTime, s3.flValue), u);
+	return Clamp01(out.y);
+}
+
 } // namespace choreo
 
 #endif

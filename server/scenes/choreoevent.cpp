@@ -501,25 +501,8 @@ float CChoreoEvent::GetRampIntensity(float scenetime) const
 	if (m_Ramp.empty())
 		return 1.0f;
 
-	const float t = scenetime - m_flStartTime;
-	const int count = (int)m_Ramp.size();
-	int i;
-	for (i = -1; i < count; ++i)
-	{
-		const CChoreoSample a = GetBoundedRamp(i);
-		const CChoreoSample b = GetBoundedRamp(i + 1);
-		if (t >= a.flTime && t <= b.flTime)
-			break;
-	}
-	const CChoreoSample s0 = GetBoundedRamp(i - 1 > -1 ? i - 1 : -1);
-	const CChoreoSample s1 = GetBoundedRamp(i > -1 ? i : -1);
-	const CChoreoSample s2 = GetBoundedRamp(i + 1 < count ? i + 1 : count);
-	const CChoreoSample s3 = GetBoundedRamp(i + 2 < count ? i + 2 : count);
-	const float u = choreo::SegmentFraction(t, s1.flTime, s2.flTime);
-	const choreo::Point out = choreo::CatmullRomSplineNormalize(
-		choreo::MakePoint(s0.flTime, s0.flValue), choreo::MakePoint(s1.flTime, s1.flValue),
-		choreo::MakePoint(s2.flTime, s2.flValue), choreo::MakePoint(s3.flTime, s3.flValue), u);
-	return choreo::Clamp01(out.y);
+	return choreo::EvaluateRamp(scenetime - m_flStartTime, (int)m_Ramp.size(),
+								[this](int i) { return GetBoundedRamp(i); });
 }
 
 // ---- flex animation tracks ----------------------------------------------

@@ -384,24 +384,7 @@ float CChoreoScene::GetSceneRampIntensity(float t) const
 	if (FindStopTime() == 0.0f || m_SceneRamp.empty())
 		return 1.0f;
 
-	const int count = (int)m_SceneRamp.size();
-	int i;
-	for (i = -1; i < count; ++i)
-	{
-		const CChoreoSample a = GetBoundedSceneRamp(i);
-		const CChoreoSample b = GetBoundedSceneRamp(i + 1);
-		if (t >= a.flTime && t <= b.flTime)
-			break;
-	}
-	const CChoreoSample s0 = GetBoundedSceneRamp(i - 1 > -1 ? i - 1 : -1);
-	const CChoreoSample s1 = GetBoundedSceneRamp(i > -1 ? i : -1);
-	const CChoreoSample s2 = GetBoundedSceneRamp(i + 1 < count ? i + 1 : count);
-	const CChoreoSample s3 = GetBoundedSceneRamp(i + 2 < count ? i + 2 : count);
-	const float f = choreo::SegmentFraction(t, s1.flTime, s2.flTime);
-	const choreo::Point out = choreo::CatmullRomSplineNormalize(
-		choreo::MakePoint(s0.flTime, s0.flValue), choreo::MakePoint(s1.flTime, s1.flValue),
-		choreo::MakePoint(s2.flTime, s2.flValue), choreo::MakePoint(s3.flTime, s3.flValue), f);
-	return choreo::Clamp01(out.y);
+	return choreo::EvaluateRamp(t, (int)m_SceneRamp.size(), [this](int i) { return GetBoundedSceneRamp(i); });
 }
 
 void CChoreoScene::AddSceneRamp(float value, float time, bool selected)
