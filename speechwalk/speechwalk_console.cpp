@@ -1,12 +1,32 @@
 #include "speechwalk/speechwalk_console.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <istream>
 #include <ostream>
 
 #include "client/game_layer/qv_dialoguetree.h"
 
-SpeechwalkConsole::SpeechwalkConsole(std::istream& in, std::ostream& out)
-	: m_in(in), m_out(out), m_bReadAttempted(false), m_bInputEnded(false)
+namespace
+{
+// Why a word cannot be taken as an answer, or nullptr when it is a whole number
+// (an optional sign and decimal digits, as the standard integer input reads them).
+const char* NotAnAnswer(const std::string& word, int& n)
+{
+	size_t digits = word.find_first_not_of("+-") == 1 ? 1 : 0;
+	if (digits >= word.size() || word.find_first_not_of("0123456789", digits) != std::string::npos)
+		return "is not a whole number";
+	errno = 0;
+	long value = strtol(word.c_str(), nullptr, 10);
+	if (errno == ERANGE || value < -2147483647L - 1 || value > 2147483647L)
+		return "is too large a number";
+	n = static_cast<int>(value);
+	return nullptr;
+}
+} // namespace
+
+SpeechwalkConsole::SpeechwalkConsole(std::istream& in, std::ostream& out, std::ostream& err, bool interactive)
+	: m_in(in), m_out(out), m_err(err), m_bInteractive(interactive), m_bReadAttempted(false), m_bInputEnded(false)
 {
 }
 
@@ -18,18 +38,35 @@ void SpeechwalkConsole::Print(const std::string& text)
 	m_out.flush();
 }
 
+void SpeechwalkConsole::Complain(const std::string& text)
+{
+	m_err << "speechwalk: " << text << "\n";
+	m_err.flush();
+}
+
 bool SpeechwalkConsole::ReadInt(int& n)
 {
-	if (m_bInputEnded)
-		return false;
-	m_bReadAttempted = true;
-	// Text that is not a number ends the walk just as the end of input does.
-	if (!(m_in >> n))
+	std::string word;
+	while (!m_bInputEnded)
 	{
-		m_bInputEnded = true;
-		return false;
+		m_bReadAttempted = true;
+		if (!(m_in >> word))
+			break;
+		const char* fault = NotAnAnswer(word, n);
+		if (!fault)
+			return true;
+		// At a keyboard a typing slip is asked again; a script that goes wrong stops
+		// here, so the rest of its answers do not land on the wrong questions.
+		if (m_bInteractive)
+		{
+			Complain("\"" + word + "\" " + fault + "; enter a number");
+			continue;
+		}
+		Complain("\"" + word + "\" on standard input " + fault + "; the walk ends here");
+		break;
 	}
-	return true;
+	m_bInputEnded = true;
+	return false;
 }
 
 bool SpeechwalkConsole::AskYesNo(const std::string& prompt)
@@ -122,8 +159,7 @@ void SpeechwalkConsole::Walk(QVDialogueTree& tree)
 			}
 			else
 			{
-				Print("Answer " + std::to_string(n) +
-					  " is not one of the answers shown; enter one of them, or -1 to stop\n");
+				Complain("answer " + std::to_string(n) + " is not one of the answers shown; enter one of them, or -1 to stop");
 			}
 			// The checks already ran for this response; it is shown again without asking twice.
 			Show(response, tree);

@@ -9,7 +9,9 @@ class QVDialogueTree;
 class SpeechwalkConsole
 {
 public:
-	SpeechwalkConsole(std::istream& in, std::ostream& out);
+	// The transcript goes to out, the tester's own complaints to err. An interactive
+	// console asks again after an answer that is not a number; other input ends there.
+	SpeechwalkConsole(std::istream& in, std::ostream& out, std::ostream& err, bool interactive);
 
 	// Loads the file named on the command line and walks it. Returns the exit status:
 	// 0 after a walk, 1 when the file cannot be read, 2 when none is named.
@@ -23,12 +25,16 @@ private:
 	void Walk(QVDialogueTree& tree);
 	void Show(const std::string& response, QVDialogueTree& tree);
 	void Print(const std::string& text);
-	// False at the end of input or on text that is not a number, and from then on.
+	void Complain(const std::string& text);
+	// False at the end of input, or (when not interactive) on a word that is not a
+	// number, and from then on.
 	bool ReadInt(int& n);
 	bool AskYesNo(const std::string& prompt);
 
 	std::istream& m_in;
 	std::ostream& m_out;
+	std::ostream& m_err;
+	bool m_bInteractive;
 	bool m_bReadAttempted;
 	bool m_bInputEnded;
 };

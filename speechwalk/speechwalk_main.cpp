@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <iostream>
 #include <limits>
 #include <string>
@@ -10,6 +11,23 @@
 
 namespace
 {
+const char kUsage[] = "usage: speechwalk DIALOGUE_FILE\n";
+
+const char kHelp[] =
+	"Walks one dialogue file on the console, as the game would, for the file's author.\n"
+	"It prints the speaker, each response and its numbered answers, and reads the number\n"
+	"of the chosen answer from standard input (-1 ends the walk). Where the game would\n"
+	"check or change its state, it says what the game would do; for event and item\n"
+	"checks it asks: 1 means yes, any other number no. Minigame files named by the\n"
+	"dialogue are read from the dialogue file's folder.\n"
+	"\n"
+	"From a pipe the answers are read in turn (\"echo 0 1 -1 | speechwalk FILE\") and\n"
+	"standard output is the plain transcript; the tester's own messages go to standard\n"
+	"error.\n"
+	"\n"
+	"  -h, --help   show this help and exit\n"
+	"  --version    show the version and exit\n";
+
 // Keeps a console window open until the author has read the last lines; input from a
 // file or a pipe does not wait.
 void WaitForEnter(const SpeechwalkConsole& console)
@@ -28,8 +46,26 @@ void WaitForEnter(const SpeechwalkConsole& console)
 
 int main(int argc, char** argv)
 {
-	SpeechwalkConsole console(std::cin, std::cout);
+	if (argc >= 2 && argv[1][0] == '-')
+	{
+		if (!strcmp(argv[1], "--help") || !strcmp(argv[1], "-h"))
+		{
+			std::cout << kUsage << kHelp;
+			return 0;
+		}
+		if (!strcmp(argv[1], "--version"))
+		{
+			std::cout << "speechwalk (Quorvane) " QV_VERSION "\n";
+			return 0;
+		}
+		// A file whose name starts with '-' is still reachable as ./-name.
+		std::cerr << "speechwalk: unknown option \"" << argv[1] << "\" (speechwalk --help shows the usage)\n";
+		return 2;
+	}
+	SpeechwalkConsole console(std::cin, std::cout, std::cerr, isatty(STDIN_FILENO) != 0);
 	int status = console.Run(argc, argv);
+	if (argc < 2)
+		std::cerr << kUsage;
 	WaitForEnter(console);
 	return status;
 }

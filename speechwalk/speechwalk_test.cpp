@@ -3,10 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -14,67 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/qv_program.h"
 #include "platform/testing/qv_testing.h"
+#include "speechwalk/speechwalk_console.h"
 
 namespace
 {
-struct RunResult
+qv::ProgramResult RunSpeechwalk(const std::vector<std::string>& args, const std::string& cwd, const std::string& input)
 {
-	std::string output;
-	int status;
-};
-
-// Runs the program directly (no shell) with the given arguments, working directory and input.
-RunResult RunSpeechwalk(const std::vector<std::string>& args, const std::string& cwd, const std::string& input)
-{
-	signal(SIGPIPE, SIG_IGN);
-	int in[2];
-	int out[2];
-	if (pipe(in) != 0 || pipe(out) != 0)
-		return {"pipe failed", -1};
-	pid_t pid = fork();
-	if (pid == 0)
-	{
-		dup2(in[0], STDIN_FILENO);
-		dup2(out[1], STDOUT_FILENO);
-		dup2(out[1], STDERR_FILENO);
-		close(in[0]);
-		close(in[1]);
-		close(out[0]);
-		close(out[1]);
-		if (chdir(cwd.c_str()) != 0)
-			_exit(126);
-		// A walk that never ends is killed rather than hanging the suite.
-		alarm(20);
-		std::vector<char*> argv;
-		argv.push_back(const_cast<char*>(QV_SPEECHWALK_BINARY));
-		for (const std::string& a : args)
-			argv.push_back(const_cast<char*>(a.c_str()));
-		argv.push_back(nullptr);
-		execv(QV_SPEECHWALK_BINARY, argv.data());
-		_exit(127);
-	}
-	close(in[0]);
-	close(out[1]);
-	size_t written = 0;
-	while (written < input.size())
-	{
-		ssize_t n = write(in[1], input.data() + written, input.size() - written);
-		if (n <= 0)
-			break;
-		written += static_cast<size_t>(n);
-	}
-	close(in[1]);
-	RunResult result{"", -1};
-	char buffer[4096];
-	ssize_t got;
-	while ((got = read(out[0], buffer, sizeof(buffer))) > 0)
-		result.output.append(buffer, static_cast<size_t>(got));
-	close(out[0]);
-	int status = 0;
-	waitpid(pid, &status, 0);
-	result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-	return result;
+	return qv::RunProgram(qv::BuiltProgram("speechwalk"), args, cwd, input, 20);
 }
 
 std::string FixtureDir() { return qv::SourceDir() + "/client/game_layer/testdata"; }
@@ -101,6 +46,34 @@ size_t Count(const std::string& text, const std::string& part)
 		++n;
 	return n;
 }
+
+const char kSampleTranscript[] =
+	"Speaker: Receptionist\n"
+	"Welcome to Quorvane. Do you have an appointment? (receptionist_greet.vcd)\n"
+	"0) I start work here today.\n"
+	"1) Just looking around.\n"
+	"ITEMGIVE:  name: VisitorBadge\n"
+	"invFile: badge.tga\n"
+	"curFile: badge_selected.tga\n"
+	"Then you need this badge. Keep it on you at all times.\n"
+	"0) Thanks. Anything else?\n"
+	"EVENTCHECK:  1 if set event MetTheBosstrue.  0 if false.\n"
+	"The boss wants to see you first. His office is upstairs.\n"
+	"0) On my way.\n"
+	"1) Can I help with anything here?\n"
+	"ITEMCHECK:  1 if have item CoffeeMug.  0 if don't have.\n"
+	"Could you bring me a coffee? My mug is on the kitchen shelf.\n"
+	"0) Sure.\n"
+	"1) Not now.\n"
+	"MINIGAME:  Calling minigame with filename TrashMiniGame.txt\n"
+	"Wonderful, thank you! While you are at it, could you empty the bins?\n"
+	"0) Sure, I'll toss the paper.\n"
+	"OUTPUT:  Calling output with eventID ReceptionDone\n"
+	"You are a natural. See you around.\n"
+	"0) <Close Dialogue>\n"
+	"Welcome to Quorvane. Do you have an appointment? (receptionist_greet.vcd)\n"
+	"0) I start work here today.\n"
+	"1) Just looking around.\n";
 
 TEST(Speechwalk, Transcripts)
 {
@@ -165,39 +138,19 @@ TEST(Speechwalk, Transcripts)
 		 "Character Number: 56Nearby:  .\"Thanks!\"\n"
 		 "Speaker: Intern\n"
 		 "\n"},
-		{"the sample dialogue", qv::SourceDir() + "/game/maps/DialogFiles", "Receptionist.txt", "0 0 0 1 0 0 0 0 -1",
-		 "Speaker: Receptionist\n"
-		 "Welcome to Quorvane. Do you have an appointment? (receptionist_greet.vcd)\n"
-		 "0) I start work here today.\n"
-		 "1) Just looking around.\n"
-		 "ITEMGIVE:  name: VisitorBadge\n"
-		 "invFile: badge.tga\n"
-		 "curFile: badge_selected.tga\n"
-		 "Then you need this badge. Keep it on you at all times.\n"
-		 "0) Thanks. Anything else?\n"
-		 "EVENTCHECK:  1 if set event MetTheBosstrue.  0 if false.\n"
-		 "The boss wants to see you first. His office is upstairs.\n"
-		 "0) On my way.\n"
-		 "1) Can I help with anything here?\n"
-		 "ITEMCHECK:  1 if have item CoffeeMug.  0 if don't have.\n"
-		 "Could you bring me a coffee? My mug is on the kitchen shelf.\n"
-		 "0) Sure.\n"
-		 "1) Not now.\n"
-		 "MINIGAME:  Calling minigame with filename TrashMiniGame.txt\n"
-		 "Wonderful, thank you! While you are at it, could you empty the bins?\n"
-		 "0) Sure, I'll toss the paper.\n"
-		 "OUTPUT:  Calling output with eventID ReceptionDone\n"
-		 "You are a natural. See you around.\n"
-		 "0) <Close Dialogue>\n"
-		 "Welcome to Quorvane. Do you have an appointment? (receptionist_greet.vcd)\n"
-		 "0) I start work here today.\n"
-		 "1) Just looking around.\n"},
+		// Run as the README shows, from the repository root: the minigame file is found
+		// beside the dialogue, not in the working folder.
+		{"the sample dialogue from the repository root", qv::SourceDir(), "game/maps/DialogFiles/Receptionist.txt",
+		 "0 0 0 1 0 0 0 0 -1", kSampleTranscript},
+		{"the sample dialogue from its own folder", qv::SourceDir() + "/game/maps/DialogFiles", "Receptionist.txt",
+		 "0 0 0 1 0 0 0 0 -1", kSampleTranscript},
 	};
 	for (const Case& c : cases)
 	{
 		SCOPED_TRACE(c.name);
-		RunResult r = RunSpeechwalk({c.file}, c.dir, c.input);
-		EXPECT_EQ(r.output, c.transcript);
+		qv::ProgramResult r = RunSpeechwalk({c.file}, c.dir, c.input);
+		EXPECT_EQ(r.out, c.transcript);
+		EXPECT_EQ(r.err, "");
 		EXPECT_EQ(r.status, 0);
 	}
 }
@@ -213,10 +166,10 @@ TEST(Speechwalk, CarriageReturnLineEndsWalkTheSame)
 	std::ofstream(dir + "/TrashGame.txt", std::ios::binary) << ReadFile(FixtureDir() + "/TrashGame.txt");
 
 	const char* input = "2 1 0 0 1 0 0 1 0 1 -1";
-	RunResult a = RunSpeechwalk({"checks.txt"}, FixtureDir(), input);
-	RunResult b = RunSpeechwalk({"checks_crlf.txt"}, dir, input);
-	EXPECT_EQ(a.output, b.output);
-	EXPECT_EQ(Count(b.output, "\r"), 0u);
+	qv::ProgramResult a = RunSpeechwalk({"checks.txt"}, FixtureDir(), input);
+	qv::ProgramResult b = RunSpeechwalk({"checks_crlf.txt"}, dir, input);
+	EXPECT_EQ(a.out, b.out);
+	EXPECT_EQ(Count(b.out, "\r"), 0u);
 	unlink((dir + "/checks_crlf.txt").c_str());
 	unlink((dir + "/TrashGame.txt").c_str());
 	rmdir(dir.c_str());
@@ -230,12 +183,24 @@ TEST(Speechwalk, Errors)
 		const char* dialog; // nullptr: no argument; "": a file that is not there
 		const char* input;
 		int status;
-		std::vector<std::string> contains;
+		std::vector<std::string> contains; // in the transcript on standard output
 		std::vector<std::string> absent;
+		std::vector<std::string> err = {}; // parts of standard error; none: it stays empty
 	};
 	const Case cases[] = {
-		{"no file argument", nullptr, "", 2, {"No filename argument given\n"}, {"Speaker"}},
-		{"file cannot be opened", "", "0 -1", 1, {"Error loading file, cannot find filename\n\n"}, {"Speaker"}},
+		{"no file argument",
+		 nullptr,
+		 "",
+		 2,
+		 {"No filename argument given\n"},
+		 {"Speaker"},
+		 {"usage: speechwalk DIALOGUE_FILE\n"}},
+		{"file cannot be opened",
+		 "",
+		 "0 -1",
+		 1,
+		 {"Error loading file, cannot find filename: case.txt\n\n"},
+		 {"Speaker"}},
 		{"string without its closing quote",
 		 "\"Guard\" 0. \"Halt! Who goes there?",
 		 "-1",
@@ -279,16 +244,32 @@ TEST(Speechwalk, Errors)
 		 "\"Clerk\" 0. \"Hello.\" a) \"Hi\" <0>",
 		 "5 -7 -1",
 		 0,
-		 {"Answer 5 is not one of the answers shown; enter one of them, or -1 to stop\nHello.\n0) Hi\n",
-		  "Answer -7 is not one of the answers shown"},
-		 {}},
+		 {"Hello.\n0) Hi\nHello.\n0) Hi\nHello.\n0) Hi\n"},
+		 {"enter"},
+		 {"speechwalk: answer 5 is not one of the answers shown; enter one of them, or -1 to stop\n",
+		  "speechwalk: answer -7 is not one"}},
 		{"end of input without -1", "\"Clerk\" 0. \"Hello.\" a) \"Again\" <0>", "0 0", 0, {"Hello.\n0) Again\n"}, {}},
 		{"text that is not a number",
 		 "\"Clerk\" 0. \"One\" a) \"x\" <1> 1. \"Two\" a) \"x\" <2> 2. \"Three\"",
 		 "0 abc 0 0",
 		 0,
 		 {"One\n", "Two\n"},
-		 {"Three"}},
+		 {"Three"},
+		 {"speechwalk: \"abc\" on standard input is not a whole number; the walk ends here\n"}},
+		{"a decimal at a check",
+		 "\"Clerk\" 0. \"Hello.\" <i \"Pen\" 1> 1. \"Pen\"",
+		 "1.5 1",
+		 0,
+		 {"Hello.\n"},
+		 {"Pen\n"},
+		 {"speechwalk: \"1.5\" on standard input is not a whole number; the walk ends here\n"}},
+		{"a number too large, and a sign",
+		 "\"Clerk\" 0. \"One\" a) \"x\" <1> 1. \"Two\" a) \"x\" <2> 2. \"Three\"",
+		 "+0 99999999999 0",
+		 0,
+		 {"One\n", "Two\n"},
+		 {"Three"},
+		 {"speechwalk: \"99999999999\" on standard input is too large a number; the walk ends here\n"}},
 		{"end of input at a check",
 		 "\"Clerk\" 0. \"Hello.\" <i \"Pen\" -1> a) \"x\" <0>",
 		 "",
@@ -300,9 +281,9 @@ TEST(Speechwalk, Errors)
 		 "-1",
 		 0,
 		 {"ERROR: Unrecognnized character digested\n",
-		  "ERROR: Attempting to reset a dialoguetree which is not loaded\n",
-		  "DIALOGUE:  Attempting to get a response without a dialog file loaded", "\nHello.\n"},
-		 {"\nLost\n"}},
+		  "ERROR: Attempting to reset a dialoguetree which is not loaded\n", "\nHello.\n"},
+		 {"\nLost\n"},
+		 {"DIALOGUE:  Attempting to get a response without a dialog file loaded"}},
 		{"format directives in the file are plain text",
 		 "\"%s%n%d\" 0. \"100% %x %n\" <o \"%s%s\" -1>",
 		 "-1",
@@ -322,19 +303,66 @@ TEST(Speechwalk, Errors)
 			unlink(path.c_str());
 		if (c.dialog)
 			args.push_back("case.txt");
-		RunResult r = RunSpeechwalk(args, dir, c.input);
-		EXPECT_EQ(r.status, c.status) << r.output;
+		qv::ProgramResult r = RunSpeechwalk(args, dir, c.input);
+		EXPECT_EQ(r.status, c.status) << r.out << r.err;
 		for (const std::string& part : c.contains)
-			EXPECT_NE(r.output.find(part), std::string::npos) << "missing: " << part << "\nin:\n" << r.output;
+			EXPECT_NE(r.out.find(part), std::string::npos) << "missing: " << part << "\nin:\n" << r.out;
 		for (const std::string& part : c.absent)
-			EXPECT_EQ(r.output.find(part), std::string::npos) << "unexpected: " << part << "\nin:\n" << r.output;
+			EXPECT_EQ(r.out.find(part), std::string::npos) << "unexpected: " << part << "\nin:\n" << r.out;
+		for (const std::string& part : c.err)
+			EXPECT_NE(r.err.find(part), std::string::npos) << "missing: " << part << "\nin:\n" << r.err;
+		if (c.err.empty())
+			EXPECT_EQ(r.err, "");
 	}
 	unlink((dir + "/case.txt").c_str());
 
 	// A directory named as the dialogue file cannot be read either.
-	RunResult r = RunSpeechwalk({"."}, dir, "");
-	EXPECT_EQ(r.output, "Error loading file, cannot find filename\n\n");
+	qv::ProgramResult r = RunSpeechwalk({"."}, dir, "");
+	EXPECT_EQ(r.out, "Error loading file, not a regular file: .\n\n");
 	EXPECT_EQ(r.status, 1);
+	rmdir(dir.c_str());
+}
+
+TEST(Speechwalk, CommandLine)
+{
+	qv::ProgramResult help = RunSpeechwalk({"--help"}, "", "");
+	EXPECT_EQ(help.status, 0);
+	EXPECT_EQ(help.out.rfind("usage: speechwalk DIALOGUE_FILE\n", 0), 0u) << help.out;
+	EXPECT_EQ(help.err, "");
+	qv::ProgramResult version = RunSpeechwalk({"--version"}, "", "");
+	EXPECT_EQ(version.status, 0);
+	EXPECT_EQ(version.out.rfind("speechwalk (Quorvane) ", 0), 0u) << version.out;
+	for (const char* option : {"-x", "--verbose", "-"})
+	{
+		qv::ProgramResult r = RunSpeechwalk({option}, "", "");
+		EXPECT_EQ(r.status, 2) << option;
+		EXPECT_EQ(r.out, "");
+		EXPECT_EQ(r.err, "speechwalk: unknown option \"" + std::string(option) +
+							 "\" (speechwalk --help shows the usage)\n");
+	}
+}
+
+// At a keyboard, a slip is named and the question asked again; the walk goes on.
+TEST(Speechwalk, InteractiveConsoleAsksAgain)
+{
+	std::string dir = TempDir();
+	std::string path = dir + "/interactive.txt";
+	std::ofstream(path, std::ios::binary) << "\"Clerk\" 0. \"One\" <i \"Pen\" -1> a) \"x\" <1> 1. \"Two\"";
+	std::istringstream in("yes 0 abc 1.5 0 -1");
+	std::ostringstream out;
+	std::ostringstream err;
+	SpeechwalkConsole console(in, out, err, true);
+	const char* argv[] = {"speechwalk", path.c_str()};
+	EXPECT_EQ(console.Run(2, argv), 0);
+	EXPECT_EQ(out.str(), "Speaker: Clerk\n"
+						 "ITEMCHECK:  1 if have item Pen.  0 if don't have.\n"
+						 "One\n"
+						 "0) x\n"
+						 "Two\n");
+	EXPECT_EQ(err.str(), "speechwalk: \"yes\" is not a whole number; enter a number\n"
+						 "speechwalk: \"abc\" is not a whole number; enter a number\n"
+						 "speechwalk: \"1.5\" is not a whole number; enter a number\n");
+	unlink(path.c_str());
 	rmdir(dir.c_str());
 }
 } // namespace

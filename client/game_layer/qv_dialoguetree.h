@@ -58,8 +58,7 @@ struct QVDialogueRevision
 	bool bCheckNumbering = false; // responses must be numbered 0, 1, 2, ... in order
 	bool bAllowLessThanInStrings = false;
 	bool bActionsThroughTagCheck = false; // minigames and outputs go to the tag check, not the owner
-	bool bTesterTexts = false;            // open failures name no file and keep going; no closing newline
-	std::string minigameFolder = kQVDialogueFolder;
+	bool bTesterTexts = false;            // an unreadable file is walked as empty; no closing newline
 
 	static QVDialogueRevision Client();
 	static QVDialogueRevision Tester();
@@ -174,6 +173,7 @@ private:
 	void ParseAnswer(int answerOwner);
 	void ParseClosingAnswer(int answerOwner);
 	void ParseGiveList();
+	// Minigame files are read from the dialogue file's own folder, whatever the working folder.
 	bool LoadMinigame(const std::string& name);
 	void Expect(char c);
 	void AddAnswer(int owner, const Answer& answer);
@@ -200,6 +200,7 @@ private:
 	std::vector<QVDialogueTag> m_Tags;
 	std::vector<QVDialogueTag> m_EventChecks;
 	std::vector<GiveItem> m_GiveItems;
+	std::string m_DialogueFolder; // of the file being loaded, with its final separator
 	std::string m_MinigameFile;
 	std::string m_MinigameName;
 	std::string m_MinigameTrigger;

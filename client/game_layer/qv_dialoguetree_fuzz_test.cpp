@@ -2,6 +2,7 @@
 // short walk with random answers and random host replies.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,9 +45,7 @@ struct Host : IQVDialogueOwner
 
 void LoadAndWalk(const std::string& path, bool tester, qvfuzz::Rng& rng)
 {
-	QVDialogueRevision revision = tester ? QVDialogueRevision::Tester() : QVDialogueRevision::Client();
-	revision.minigameFolder = FixtureDir();
-	QVDialogueTree tree(revision);
+	QVDialogueTree tree(tester ? QVDialogueRevision::Tester() : QVDialogueRevision::Client());
 	Host host;
 	host.tree = &tree;
 	host.rng = &rng;
@@ -97,6 +96,8 @@ TEST(QVDialogueTreeFuzz, MutatedFilesLoadOrFailAndWalksStayInside)
 							 "<ig \"",
 							 "<ir \"",
 							 "<m \"TrashGame.txt\" ",
+							 "<m \"../TrashGame.txt\" ",
+							 "<m \"/dev/zero\" ",
 							 "<o \"",
 							 "<i \"",
 							 " !>",
@@ -114,7 +115,11 @@ TEST(QVDialogueTreeFuzz, MutatedFilesLoadOrFailAndWalksStayInside)
 							 "\")",
 							 "camera<",
 							 "fov<"});
-	const std::string path = testing::TempDir() + "qv_dialogue_fuzz_" + std::to_string(getpid()) + ".txt";
+	// The minigame file the seeds name lies beside the mutated dialogue, as it would in the game.
+	const std::string folder = testing::TempDir() + "qv_dialogue_fuzz_" + std::to_string(getpid());
+	ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+	std::ofstream(folder + "/TrashGame.txt", std::ios::binary) << ReadFile(FixtureDir() + "TrashGame.txt");
+	const std::string path = folder + "/dialogue.txt";
 	qvfuzz::Campaign campaign(seeds, mutator);
 	int inputs = campaign.Run(qvfuzz::Iterations(800),
 							  [&](const std::string& input, qvfuzz::Rng& rng)
@@ -155,6 +160,8 @@ TEST(QVDialogueTreeFuzz, MutatedFilesLoadOrFailAndWalksStayInside)
 								  }
 							  });
 	unlink(path.c_str());
+	unlink((folder + "/TrashGame.txt").c_str());
+	rmdir(folder.c_str());
 	if (!qvfuzz::Replaying())
 	{
 		EXPECT_GT(inputs, 800);

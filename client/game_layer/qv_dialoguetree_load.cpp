@@ -9,18 +9,40 @@ namespace
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// A dialogue file may only name minigame files in its own folder or below it: a name
+// that is empty, absolute, carries a drive letter or climbs out with ".." is refused.
+bool IsMinigameNameAllowed(const std::string& name)
+{
+	if (name.empty() || IsSeparator(name[0]) || (name.size() >= 2 && IsLetter(name[0]) && name[1] == ':'))
+		return false;
+	size_t start = 0;
+	while (start <= name.size())
+	{
+		size_t end = start;
+		while (end < name.size() && !IsSeparator(name[end]))
+			++end;
+		if (name.compare(start, end - start, "..") == 0)
+			return false;
+		start = end + 1;
+	}
+	return true;
+}
 } // namespace
 
 void QVDialogueTree::ConfigureParser(QVTextFileParser& parser) const
 {
 	parser.SetErrorCallback(m_pfnError);
-	parser.SetNamelessOpenError(m_Revision.bTesterTexts);
 	parser.SetAllowLessThanInStrings(m_Revision.bAllowLessThanInStrings);
 }
 
 bool QVDialogueTree::Load(const char* path)
 {
 	m_Speaker.clear();
+	std::string dialoguePath = path ? path : "";
+	size_t slash = dialoguePath.find_last_of("/\\");
+	m_DialogueFolder = slash == std::string::npos ? std::string() : dialoguePath.substr(0, slash + 1);
 	m_pParser = std::make_unique<QVTextFileParser>();
 	ConfigureParser(*m_pParser);
 
@@ -294,10 +316,17 @@ void QVDialogueTree::ParseGiveList()
 
 bool QVDialogueTree::LoadMinigame(const std::string& name)
 {
-	std::string path = m_Revision.minigameFolder + name.c_str();
+	// The tag's text may hold a NUL (an empty string reads as one); the name ends there.
+	std::string file = name.c_str();
+	std::string path = m_DialogueFolder + file;
 	QVTextFileParser p;
 	ConfigureParser(p);
-	if (!p.LoadFile(path.c_str(), true, true))
+	bool allowed = IsMinigameNameAllowed(file);
+	if (!allowed && m_pfnError)
+		m_pfnError(("Minigame file name \"" + file +
+					"\" refused: it must name a file in the dialogue file's folder\n")
+					   .c_str());
+	if (!allowed || !p.LoadFile(path.c_str(), true, true))
 	{
 		// The tester walks on without the minigame; the game drops the response.
 		if (m_Revision.bTesterTexts)

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cfloat>
+#include <cstdlib>
 #include <deque>
 #include <fstream>
 #include <sstream>
@@ -92,12 +94,7 @@ struct Recorder : IQVDialogueOwner
 	}
 };
 
-QVDialogueRevision Revision(bool tester, const std::string& minigameFolder)
-{
-	QVDialogueRevision r = tester ? QVDialogueRevision::Tester() : QVDialogueRevision::Client();
-	r.minigameFolder = minigameFolder;
-	return r;
-}
+QVDialogueRevision Revision(bool tester) { return tester ? QVDialogueRevision::Tester() : QVDialogueRevision::Client(); }
 
 std::string TagText(const QVDialogueTag& t, bool withKind)
 {
@@ -233,13 +230,14 @@ TEST(QVDialogueTree, LoadTable)
 		 false,
 		 true,
 		 {"0:", "1:r"},
-		 {"Error loading file, cannot find filename: nothere.txt", "Error loading minigame file"}},
+		 {"Error loading file, cannot find filename: " + testing::TempDir() + "nothere.txt",
+		  "Error loading minigame file"}},
 		{"tester: missing minigame file keeps the response",
 		 "\"S\" 0. \"q\" <m \"nothere.txt\" -1> a) \"x\" <0> 1. \"r\"",
 		 true,
 		 true,
 		 {"0:q t[3,nothere.txt,-1] a[x->0]", "1:r"},
-		 {"Error loading file, cannot find filename"}},
+		 {"Error loading file, cannot find filename: " + testing::TempDir() + "nothere.txt"}},
 		{"'<' ends a string in the game's revision",
 		 "\"S\" 0. \"a<b\"",
 		 false,
@@ -275,7 +273,7 @@ TEST(QVDialogueTree, LoadTable)
 	for (const Case& c : cases)
 	{
 		SCOPED_TRACE(c.name);
-		QVDialogueTree tree(Revision(c.tester, ""));
+		QVDialogueTree tree(Revision(c.tester));
 		Recorder host;
 		host.Attach(tree);
 		std::string path = WriteTemp("load" + std::to_string(index++) + ".txt", c.text);
@@ -342,7 +340,7 @@ TEST(QVDialogueTree, WalkFixturesInBothRevisions)
 	for (const Case& c : cases)
 	{
 		SCOPED_TRACE(std::string(c.fixture) + (c.tester ? " (tester)" : " (game)"));
-		QVDialogueTree tree(Revision(c.tester, FixtureDir()));
+		QVDialogueTree tree(Revision(c.tester));
 		Recorder host;
 		host.Attach(tree);
 		host.checks = c.checks;
@@ -367,29 +365,34 @@ TEST(QVDialogueTree, WalkFixturesInBothRevisions)
 
 TEST(QVDialogueTree, CarriageReturnsLoadLikeLineFeeds)
 {
+	// Every fixture, the minigame file included, copied with Windows line ends.
+	std::string folder = testing::TempDir() + "qv_crlf_" + std::to_string(getpid());
+	ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+	for (const char* fixture : {"walk.txt", "checks.txt", "TrashGame.txt"})
+	{
+		std::string crlf;
+		for (char c : ReadFile(FixtureDir() + fixture))
+			crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+		std::ofstream(folder + "/" + fixture, std::ios::binary) << crlf;
+	}
 	for (bool tester : {false, true})
 	{
 		for (const char* fixture : {"walk.txt", "checks.txt"})
 		{
-			std::string lf = ReadFile(FixtureDir() + fixture);
-			std::string crlf;
-			for (char c : lf)
-				crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-			std::string path = WriteTemp("crlf.txt", crlf);
-			QVDialogueTree a(Revision(tester, FixtureDir()));
-			QVDialogueTree b(Revision(tester, FixtureDir()));
+			QVDialogueTree a(Revision(tester));
+			QVDialogueTree b(Revision(tester));
 			ASSERT_TRUE(a.Load((FixtureDir() + fixture).c_str()));
-			ASSERT_TRUE(b.Load(path.c_str()));
+			ASSERT_TRUE(b.Load((folder + "/" + fixture).c_str()));
 			EXPECT_EQ(Dump(a), Dump(b)) << fixture;
 			EXPECT_GT(a.GetResponseCount(), 2);
-			unlink(path.c_str());
 		}
 	}
+	EXPECT_EQ(system(("rm -rf '" + folder + "'").c_str()), 0);
 }
 
 TEST(QVDialogueTree, MinigameFileEntries)
 {
-	QVDialogueTree tree(Revision(false, FixtureDir()));
+	QVDialogueTree tree(Revision(false));
 	ASSERT_TRUE(tree.Load((FixtureDir() + "checks.txt").c_str()));
 	EXPECT_STREQ(tree.GetMinigameFile(), (FixtureDir() + "TrashGame.txt").c_str());
 	EXPECT_STREQ(tree.GetMinigameName(), "TrashMiniGame");
@@ -401,8 +404,8 @@ TEST(QVDialogueTree, MinigameFileEntries)
 
 	// Reading stops at the first entry it cannot read; a non-numeric value is skipped.
 	std::string mg = WriteTemp("mg.txt", "\"Other\" \"OriginX\" \"far\" \"OriginY\" 2 junk \"OriginZ\" 3");
-	std::string dialog = WriteTemp("mgdialog.txt", "\"S\" 0. \"q\" <m \"" + mg + "\" -1>");
-	QVDialogueTree other(Revision(false, ""));
+	std::string dialog = WriteTemp("mgdialog.txt", "\"S\" 0. \"q\" <m \"" + mg.substr(mg.rfind('/') + 1) + "\" -1>");
+	QVDialogueTree other(Revision(false));
 	Recorder host;
 	host.Attach(other);
 	ASSERT_TRUE(other.Load(dialog.c_str()));
@@ -413,6 +416,48 @@ TEST(QVDialogueTree, MinigameFileEntries)
 	EXPECT_EQ(host.log, Lines{"error PARSER:  Attempting to digest string starting at non \""});
 	unlink(mg.c_str());
 	unlink(dialog.c_str());
+}
+
+// A dialogue file names minigame files in its own folder or below; any other name is
+// refused as though the file were missing, before anything is opened.
+TEST(QVDialogueTree, MinigameNamesLeavingTheDialogueFolderAreRefused)
+{
+	std::string folder = testing::TempDir() + "qv_minigame_" + std::to_string(getpid());
+	ASSERT_EQ(system(("mkdir -p '" + folder + "/sub'").c_str()), 0);
+	std::ofstream(folder + "/sub/mg.txt", std::ios::binary) << "\"Inner\" \"fov\" 30";
+	std::ofstream(folder + "/outside.txt", std::ios::binary) << "\"Outside\"";
+	const char* refused[] = {"", "/dev/zero", "\\\\server\\x.txt", "C:x.txt", "c:\\x.txt", "../outside.txt",
+							 "sub/../../outside.txt", "sub\\..\\mg.txt", "..", "sub/.."};
+	for (bool tester : {false, true})
+	{
+		for (const char* name : refused)
+		{
+			SCOPED_TRACE(std::string(tester ? "tester: " : "game: ") + name);
+			std::ofstream(folder + "/sub/d.txt", std::ios::binary | std::ios::trunc)
+				<< "\"S\" 0. \"q\" <m \"" << name << "\" -1> 1. \"r\"";
+			QVDialogueTree tree(Revision(tester));
+			Recorder host;
+			host.Attach(tree);
+			ASSERT_TRUE(tree.Load((folder + "/sub/d.txt").c_str()));
+			Lines expected{"error Minigame file name \"" + std::string(name) +
+						   "\" refused: it must name a file in the dialogue file's folder"};
+			if (!tester)
+				expected.push_back("error Error loading minigame file");
+			EXPECT_EQ(host.log, expected);
+			EXPECT_STREQ(tree.GetMinigameFile(), "");
+			// As for a missing file: the game drops the response, the tester keeps it.
+			EXPECT_STREQ(tree.GetResponseRecord(0)->text.c_str(), tester ? "q" : "");
+		}
+	}
+	// A folder below the dialogue's is allowed.
+	std::ofstream(folder + "/d.txt", std::ios::binary) << "\"S\" 0. \"q\" <m \"sub/mg.txt\" -1>";
+	QVDialogueTree tree;
+	Recorder host;
+	host.Attach(tree);
+	ASSERT_TRUE(tree.Load((folder + "/d.txt").c_str()));
+	EXPECT_EQ(host.log, Lines{});
+	EXPECT_STREQ(tree.GetMinigameName(), "Inner");
+	EXPECT_EQ(system(("rm -rf '" + folder + "'").c_str()), 0);
 }
 
 TEST(QVDialogueTree, ChainRules)
@@ -525,7 +570,7 @@ TEST(QVDialogueTree, BadReferencesDuringTheWalk)
 	{
 		SCOPED_TRACE(c.name);
 		std::string path = WriteTemp("bad" + std::to_string(index++) + ".txt", c.text);
-		QVDialogueTree tree(Revision(c.tester, ""));
+		QVDialogueTree tree(Revision(c.tester));
 		Recorder host;
 		host.Attach(tree);
 		host.checks = c.checks;
@@ -548,7 +593,7 @@ TEST(QVDialogueTree, ErrorReportText)
 	for (bool tester : {false, true})
 	{
 		std::string text;
-		QVDialogueTree tree(Revision(tester, ""));
+		QVDialogueTree tree(Revision(tester));
 		tree.SetErrorCallback([&](const char* t) { text += t; });
 		EXPECT_FALSE(tree.Load(path.c_str()));
 		std::string end = tester ? "" : "\n";
@@ -577,15 +622,14 @@ TEST(QVDialogueTree, ErrorReportText)
 	for (bool tester : {false, true})
 	{
 		Recorder host;
-		QVDialogueTree missing(Revision(tester, ""));
+		QVDialogueTree missing(Revision(tester));
 		host.Attach(missing);
 		EXPECT_FALSE(missing.Load((path + ".none").c_str()));
 		EXPECT_FALSE(missing.DidOpenFile());
-		if (tester)
-			EXPECT_EQ(host.log, Lines{"error Error loading file, cannot find filename"});
-		else
-			EXPECT_EQ(host.log, (Lines{"error Error loading file, cannot find filename: " + path + ".none",
-									   "error DIALOGUE:  Unable to load dialogue file"}));
+		Lines expected{"error Error loading file, cannot find filename: " + path + ".none"};
+		if (!tester)
+			expected.push_back("error DIALOGUE:  Unable to load dialogue file");
+		EXPECT_EQ(host.log, expected);
 	}
 	unlink(path.c_str());
 	unlink(longer.c_str());
@@ -609,7 +653,7 @@ TEST(QVDialogueTree, CopiesAreDeepAndIndependent)
 {
 	QVDialogueTree copy;
 	{
-		auto original = std::make_unique<QVDialogueTree>(Revision(false, FixtureDir()));
+		auto original = std::make_unique<QVDialogueTree>(Revision(false));
 		ASSERT_TRUE(original->Load((FixtureDir() + "walk.txt").c_str()));
 		original->Reset();
 		QVDialogueTree second(*original);
@@ -649,7 +693,7 @@ TEST(QVDialogueTree, EveryTruncatedFixtureIsSafe)
 			for (bool tester : {false, true})
 			{
 				qv::LogCapture quiet;
-				QVDialogueTree tree(Revision(tester, FixtureDir()));
+				QVDialogueTree tree(Revision(tester));
 				Recorder host;
 				host.Attach(tree);
 				host.checks = std::deque<int>(64, 1);

@@ -1,16 +1,67 @@
 #include "client/game_layer/qv_textfileparser.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 
 namespace
 {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+enum class TextFileRead
+{
+	Ok,
+	Missing,
+	NotRegular,
+	TooLarge,
+};
+
+// Reads a whole regular file of at most MAX_TEXT_BYTES. A name that is a device, a
+// pipe or a folder is refused before any byte is read (a pipe would block the
+// open), and the read stops one byte past the limit, whatever size the file claims.
+TextFileRead ReadTextFile(const std::string& path, std::string& out)
+{
+	int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+	if (fd < 0)
+		return TextFileRead::Missing;
+	struct stat info;
+	if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+	{
+		close(fd);
+		return TextFileRead::NotRegular;
+	}
+	TextFileRead result = TextFileRead::Ok;
+	char chunk[4096];
+	for (;;)
+	{
+		ssize_t got = read(fd, chunk, sizeof(chunk));
+		if (got < 0 && errno == EINTR)
+			continue;
+		if (got < 0)
+		{
+			result = TextFileRead::Missing;
+			break;
+		}
+		if (got == 0)
+			break;
+		out.append(chunk, static_cast<size_t>(got));
+		if (out.size() > QVTextFileParser::MAX_TEXT_BYTES)
+		{
+			result = TextFileRead::TooLarge;
+			break;
+		}
+	}
+	close(fd);
+	return result;
+}
 } // namespace
 
 QVTextFileParser::QVTextFileParser()
-	: m_bLoaded(false), m_iPosition(0), m_bNamelessOpenError(false), m_bAllowLessThan(false)
+	: m_bLoaded(false), m_iPosition(0), m_bAllowLessThan(false)
 {
 }
 
@@ -22,37 +73,45 @@ void QVTextFileParser::ReportError(const char* text) const
 
 bool QVTextFileParser::LoadFile(const char* path, bool skipWhitespace, bool keepWhitespaceInQuotes)
 {
+	std::string name = path ? path : "";
 	std::string source;
-	bool readOk = false;
-	if (FILE* file = path ? fopen(path, "rb") : nullptr)
+	switch (ReadTextFile(name, source))
 	{
-		char chunk[4096];
-		size_t got;
-		while ((got = fread(chunk, 1, sizeof(chunk), file)) > 0)
-			source.append(chunk, got);
-		// A directory opens on this platform but cannot be read.
-		readOk = !ferror(file);
-		fclose(file);
-	}
-	if (!readOk)
-	{
-		if (m_bNamelessOpenError)
-			ReportError("Error loading file, cannot find filename\n");
-		else
-			ReportError(("Error loading file, cannot find filename: " + std::string(path ? path : "") + "\n").c_str());
+	case TextFileRead::Ok:
+		return LoadText(source, skipWhitespace, keepWhitespaceInQuotes, name.c_str());
+	case TextFileRead::NotRegular:
+		ReportError(("Error loading file, not a regular file: " + name + "\n").c_str());
+		return false;
+	case TextFileRead::TooLarge:
+		ReportTooLarge(name.c_str());
+		return false;
+	default:
+		ReportError(("Error loading file, cannot find filename: " + name + "\n").c_str());
 		return false;
 	}
-	LoadText(source, skipWhitespace, keepWhitespaceInQuotes);
-	return true;
 }
 
-void QVTextFileParser::LoadText(const std::string& text, bool skipWhitespace, bool keepWhitespaceInQuotes)
+void QVTextFileParser::ReportTooLarge(const char* name) const
 {
+	ReportError(("Error loading file, larger than the " + std::to_string(MAX_TEXT_BYTES / (1024 * 1024)) +
+				 " MB a text file may hold: " + name + "\n")
+					.c_str());
+}
+
+bool QVTextFileParser::LoadText(const std::string& text, bool skipWhitespace, bool keepWhitespaceInQuotes,
+								const char* name)
+{
+	if (text.size() > MAX_TEXT_BYTES)
+	{
+		ReportTooLarge(name ? name : "(text)");
+		return false;
+	}
 	m_Buffer.clear();
 	Append(text, skipWhitespace, keepWhitespaceInQuotes);
 	m_Buffer.push_back('\0');
 	m_bLoaded = true;
 	m_iPosition = 0;
+	return true;
 }
 
 void QVTextFileParser::Append(const std::string& source, bool skipWhitespace, bool keepWhitespaceInQuotes)

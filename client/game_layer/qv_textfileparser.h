@@ -2,6 +2,7 @@
 // A cursor over a whole text file, with look-ahead digests for hand-written grammars
 // (dialogue, minigame and score files).
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,14 +16,20 @@ public:
 
 	void SetErrorCallback(ErrorFn fn) { m_pfnError = std::move(fn); }
 
-	// The older dialogue tester names no file when one cannot be opened, and lets a
-	// quoted string hold '<'.
-	void SetNamelessOpenError(bool nameless) { m_bNamelessOpenError = nameless; }
+	// The older dialogue tester lets a quoted string hold '<'.
 	void SetAllowLessThanInStrings(bool allow) { m_bAllowLessThan = allow; }
 
+	// Dialogue, minigame and score files are small; anything larger is refused rather
+	// than read whole, and so is a name that is not a regular file (a device, a pipe).
+	static constexpr size_t MAX_TEXT_BYTES = 4 * 1024 * 1024;
+
+	// Reads the whole file; false, with a message naming the file, when it is missing,
+	// not a regular file or larger than MAX_TEXT_BYTES.
 	bool LoadFile(const char* path, bool skipWhitespace, bool keepWhitespaceInQuotes);
-	// Loads text already in memory with the same whitespace rules as LoadFile.
-	void LoadText(const std::string& text, bool skipWhitespace, bool keepWhitespaceInQuotes);
+	// Loads text already in memory (read some other way, named by name in messages)
+	// with the same whitespace rules and size limit as LoadFile.
+	bool LoadText(const std::string& text, bool skipWhitespace, bool keepWhitespaceInQuotes,
+				  const char* name = "(text)");
 	void Reset();
 
 	bool IsLoaded() const { return m_bLoaded; }
@@ -47,6 +54,7 @@ public:
 
 private:
 	void ReportError(const char* text) const;
+	void ReportTooLarge(const char* name) const;
 	void Append(const std::string& source, bool skipWhitespace, bool keepWhitespaceInQuotes);
 	void RestoreAndPop(int marker);
 	// Collects a number's characters at the cursor: optional '-', digits, and for
@@ -59,6 +67,5 @@ private:
 	int m_iPosition;
 	std::vector<int> m_Markers;
 	ErrorFn m_pfnError;
-	bool m_bNamelessOpenError;
 	bool m_bAllowLessThan;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -74,16 +75,50 @@ TEST(QVTextFileParser, LoadFileAndOpenFailures)
 	EXPECT_EQ(f.errors, "");
 	unlink(path.c_str());
 
-	// A failed open names the file, or not in the tester's texts, and leaves the text alone.
+	// A failed open names the file and leaves the text alone.
 	std::string missing = TempPath("missing.txt");
 	EXPECT_FALSE(f.parser.LoadFile(missing.c_str(), true, true));
 	EXPECT_EQ(f.errors, "Error loading file, cannot find filename: " + missing + "\n");
 	EXPECT_EQ(Loaded(f.parser), "\"Speaker\"0.\"Hi there\"");
+}
 
-	f.errors.clear();
-	f.parser.SetNamelessOpenError(true);
-	EXPECT_FALSE(f.parser.LoadFile(testing::TempDir().c_str(), true, true)) << "a directory is not a text file";
-	EXPECT_EQ(f.errors, "Error loading file, cannot find filename\n");
+// Only regular files up to the size limit are read: a device would be read without
+// end and a pipe would block the open.
+TEST(QVTextFileParser, RefusesWhatIsNotASmallRegularFile)
+{
+	std::string fifo = TempPath("fifo");
+	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+	std::string folder = testing::TempDir();
+	for (const std::string& path : {std::string("/dev/zero"), fifo, folder})
+	{
+		ParserFixture f;
+		EXPECT_FALSE(f.parser.LoadFile(path.c_str(), true, true)) << path;
+		EXPECT_EQ(f.errors, "Error loading file, not a regular file: " + path + "\n");
+		EXPECT_FALSE(f.parser.IsLoaded());
+	}
+	unlink(fifo.c_str());
+
+	std::string big = TempPath("big.txt");
+	for (size_t size : {QVTextFileParser::MAX_TEXT_BYTES, QVTextFileParser::MAX_TEXT_BYTES + 1})
+	{
+		{
+			std::ofstream out(big, std::ios::binary | std::ios::trunc);
+			out << "\"S\"";
+			out.seekp(static_cast<std::streamoff>(size) - 1);
+			out.put('x');
+		}
+		ParserFixture f;
+		bool fits = size == QVTextFileParser::MAX_TEXT_BYTES;
+		EXPECT_EQ(f.parser.LoadFile(big.c_str(), false, false), fits) << size;
+		EXPECT_EQ(f.errors, fits ? "" : "Error loading file, larger than the 4 MB a text file may hold: " + big + "\n");
+		EXPECT_EQ(static_cast<size_t>(f.parser.GetLength()), fits ? size + 1 : 0u);
+	}
+	unlink(big.c_str());
+
+	// Text read some other way keeps the same limit.
+	ParserFixture f;
+	EXPECT_FALSE(f.parser.LoadText(std::string(QVTextFileParser::MAX_TEXT_BYTES + 1, ' '), true, true, "x.txt"));
+	EXPECT_EQ(f.errors, "Error loading file, larger than the 4 MB a text file may hold: x.txt\n");
 }
 
 TEST(QVTextFileParser, Digests)

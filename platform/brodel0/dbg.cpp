@@ -3,19 +3,27 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace
 {
+// Messages are the console's output; warnings and errors go apart from it, so a
+// program's output can be read or compared without its complaints.
 void DefaultSpew(SpewType_t type, int, const char* text)
 {
-	FILE* out = type == SPEW_ERROR ? stderr : stdout;
+	FILE* out = type == SPEW_MESSAGE ? stdout : stderr;
 	fputs(text, out);
 	fflush(out);
 }
 
+// Fatal reports are often written without a closing newline; the console still
+// ends the line so the shell's prompt does not land on it.
 void DefaultErrorHandler(const char* text)
 {
 	fputs(text, stderr);
+	size_t length = strlen(text);
+	if (length == 0 || text[length - 1] != '\n')
+		fputc('\n', stderr);
 	fflush(stderr);
 }
 

@@ -1,0 +1,23 @@
+#pragma once
+// Runs a built program the way a person or a script does: arguments, a working
+// folder and standard input in; standard output, standard error and the exit status out.
+#include <string>
+#include <vector>
+
+namespace qv
+{
+struct ProgramResult
+{
+	std::string out;
+	std::string err;
+	int status = -1; // the exit status, or 128 + the signal that ended the program
+};
+
+// Runs program directly (no shell) with args; cwd empty keeps the test's own folder.
+// A program still running after timeoutSeconds is killed rather than hanging the suite.
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+						 const std::string& cwd = "", const std::string& input = "", int timeoutSeconds = 60);
+
+// A built program of this tree (build/bin/NAME).
+std::string BuiltProgram(const std::string& name);
+} // namespace qv
