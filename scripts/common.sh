@@ -28,3 +28,17 @@ qv_need_packages() {
 qv_configure() {
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug "$@" >/dev/null
 }
+
+# Builds the given targets (all when none) with the compiler's lines kept in
+# build/build.log; a failed build shows the end of that log.
+qv_build() {
+  local log="$BUILD/build.log" start=$SECONDS targets=()
+  [ $# -gt 0 ] && targets=(--target "$@")
+  echo "Building ${*:-everything} (the full log goes to ${log#"$ROOT"/})"
+  if ! cmake --build "$BUILD" -j "$JOBS" "${targets[@]}" >"$log" 2>&1; then
+    tail -n 40 "$log" >&2
+    echo "The build failed; the whole log is $log" >&2
+    exit 1
+  fi
+  echo "Built in $((SECONDS - start)) s"
+}

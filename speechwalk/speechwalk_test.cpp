@@ -312,7 +312,9 @@ TEST(Speechwalk, Errors)
 		for (const std::string& part : c.err)
 			EXPECT_NE(r.err.find(part), std::string::npos) << "missing: " << part << "\nin:\n" << r.err;
 		if (c.err.empty())
+		{
 			EXPECT_EQ(r.err, "");
+		}
 	}
 	unlink((dir + "/case.txt").c_str());
 

@@ -1,9 +1,15 @@
 #include "platform/host/qvhost.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <climits>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/brodel0/dbg.h"
@@ -146,8 +152,8 @@ bool CQvHost::StartGame()
 		m_lastError = "the server library failed to initialise";
 		return false;
 	}
-	m_globals.interval_per_tick =
-		m_options.tickrate > 0 ? 1.0f / static_cast<float>(m_options.tickrate) : m_server->GetTickInterval();
+	// The game answers from the engine's command line ("-tickrate"), as it would under the engine.
+	m_globals.interval_per_tick = m_server->GetTickInterval();
 	if (!m_server->GameInit())
 	{
 		m_lastError = "the game failed to start";
@@ -166,36 +172,82 @@ void CQvHost::RunCommandLine()
 	HostConsole().Execute();
 }
 
-bool CQvHost::StartLevel(const std::string& map)
+namespace
 {
-	std::string entPath = "maps/" + map + ".ent";
-	CHostFileSystem& fs = HostFileSystem();
-	FileHandle_t file = fs.Open(entPath.c_str(), "rb", "GAME");
-	if (!file)
+// The maps a game folder offers, for the message that a map is not there.
+std::string MapsIn(const std::string& gameDir)
+{
+	std::vector<std::string> names;
+	if (DIR* dir = opendir((gameDir + "/maps").c_str()))
 	{
-		m_lastError = "no map " + entPath + " in " + m_options.gameDir;
-		return false;
+		while (dirent* entry = readdir(dir))
+		{
+			std::string name = entry->d_name;
+			if (name.size() > 4 && name.compare(name.size() - 4, 4, ".ent") == 0)
+				names.push_back(name.substr(0, name.size() - 4));
+		}
+		closedir(dir);
 	}
-	std::string text(fs.Size(file), '\0');
+	std::sort(names.begin(), names.end());
+	std::string list;
+	for (const std::string& name : names)
+		list += (list.empty() ? "" : ", ") + name;
+	return list.empty() ? "none" : list;
+}
+
+std::string Describe(const std::string& folder)
+{
+	if (folder.empty() || folder[0] == '/')
+		return "\"" + folder + "\"";
+	char cwd[PATH_MAX];
+	return "\"" + folder + "\" (" + (getcwd(cwd, sizeof(cwd)) ? std::string(cwd) + "/" + folder : folder) + ")";
+}
+} // namespace
+
+bool CQvHost::ReadGameText(const std::string& path, std::string& text, std::string& shownPath)
+{
+	CHostFileSystem& fs = HostFileSystem();
+	FileHandle_t file = fs.Open(path.c_str(), "rb", "GAME");
+	if (!file)
+		return false;
+	shownPath = fs.ResolveExisting(path.c_str(), "GAME");
+	text.assign(fs.Size(file), '\0');
 	int got = fs.Read(text.data(), static_cast<int>(text.size()), file);
 	fs.Close(file);
 	text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+	// The readers take text up to its first NUL; say so rather than lose the rest quietly.
+	size_t nul = text.find('\0');
+	if (nul != std::string::npos)
+	{
+		Warning("qvhost: %s: byte %zu is a NUL byte; the file is read only up to it\n", shownPath.c_str(), nul);
+		text.resize(nul);
+	}
+	return true;
+}
+
+bool CQvHost::StartLevel(const std::string& map)
+{
+	std::string entPath = "maps/" + map + ".ent";
+	std::string text;
+	std::string shownPath;
+	if (!ReadGameText(entPath, text, shownPath))
+	{
+		m_lastError = "no map \"" + map + "\": " + m_options.gameDir + "/" + entPath +
+					  " does not exist (maps there: " + MapsIn(m_options.gameDir) + ")";
+		return false;
+	}
 
 	// The static world the traces run against; a map without one is open space.
 	std::string worldPath = "maps/" + map + ".world";
+	std::string worldText;
 	m_services->trace.ClearWorld();
-	if (FileHandle_t worldFile = fs.Open(worldPath.c_str(), "rb", "GAME"))
+	if (ReadGameText(worldPath, worldText, shownPath))
 	{
-		std::string worldText(fs.Size(worldFile), '\0');
-		int worldGot = fs.Read(worldText.data(), static_cast<int>(worldText.size()), worldFile);
-		fs.Close(worldFile);
-		worldText.resize(worldGot > 0 ? static_cast<size_t>(worldGot) : 0);
-		m_services->trace.LoadWorld(worldPath.c_str(), worldText.c_str());
+		int boxes = m_services->trace.LoadWorld(shownPath.c_str(), worldText.c_str());
+		DevMsg("qvhost: %s: %d world box%s\n", worldPath.c_str(), boxes, boxes == 1 ? "" : "es");
 	}
 	else
-	{
 		DevMsg("qvhost: no %s; the level has no world boxes\n", worldPath.c_str());
-	}
 
 	m_mapName = map;
 	m_globals.mapname = m_mapName.c_str();
@@ -267,20 +319,59 @@ void CQvHost::Shutdown()
 	}
 }
 
+bool CQvHost::CheckGameFolder()
+{
+	// Without these the libraries would fail later with less to say about why.
+	const std::string& dir = m_options.gameDir;
+	struct stat info;
+	if (stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+	{
+		m_lastError = "the game folder " + Describe(dir) +
+					  " does not exist; run from the repository root or give one with --game DIR";
+		return false;
+	}
+	std::string events = dir + "/resource/gameevents.res";
+	if (stat(events.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+	{
+		m_lastError = "the game folder " + Describe(dir) + " has no resource/gameevents.res; is it a game folder?";
+		return false;
+	}
+	return true;
+}
+
+void CQvHost::RunTicksWithProgress(int count)
+{
+	using Clock = std::chrono::steady_clock;
+	const auto interval = std::chrono::seconds(5);
+	auto nextReport = Clock::now() + interval;
+	for (int done = 0; done < count; ++done)
+	{
+		RunTicks(1);
+		if (Clock::now() < nextReport)
+			continue;
+		nextReport += interval;
+		fprintf(stderr, "qvhost: tick %d of %d (%.2f s of game time)\n", done + 1, count, m_globals.curtime);
+	}
+}
+
 int CQvHost::Run(const HostOptions& options)
 {
 	// Variable settings reach the console before the library registers them;
 	// commands such as "ent_fire" need the level's entities, so all run once it started.
+	m_options = options;
 	m_commandsAfterLevel = true;
-	bool ok = Load(options) && StartGame() && StartLevel(options.map);
+	bool ok = CheckGameFolder() && Load(options) && StartGame() && StartLevel(options.map);
 	m_commandsAfterLevel = false;
 	if (ok)
 	{
 		RunCommandLine();
-		Msg("qvhost: %s started level %s at %.1f ticks per second\n", m_server->GetGameDescription(),
-			options.map.c_str(), 1.0 / m_globals.interval_per_tick);
-		RunTicks(options.ticks);
-		Msg("qvhost: ran %d ticks (%.2f s of game time)\n", options.ticks, m_globals.curtime);
+		Msg("qvhost: %s started level %s at %.1f ticks per second (%g s a tick)\n", m_server->GetGameDescription(),
+			options.map.c_str(), 1.0 / m_globals.interval_per_tick, m_globals.interval_per_tick);
+		auto start = std::chrono::steady_clock::now();
+		RunTicksWithProgress(options.ticks);
+		double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+		Msg("qvhost: ran %d tick%s (%.2f s of game time) in %.2f s\n", options.ticks, options.ticks == 1 ? "" : "s",
+			m_globals.curtime, wall);
 	}
 	Shutdown();
 	if (!ok)

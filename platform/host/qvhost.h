@@ -21,9 +21,10 @@ struct HostOptions
 	std::string gameDir = "game"; // the game folder
 	std::string map = "office1";
 	int ticks = 200;
-	int tickrate = 0; // 0: the server's own tick interval
 	int maxClients = 1;
-	std::vector<std::string> commands; // console text run after the game starts ("+cmd args")
+	// Console lines from the command line ("+cmd args"): run once the game (in a whole
+	// run, the level) has started; "name value" also sets a variable before the libraries start.
+	std::vector<std::string> commands;
 	// A server linked into the calling program: its CreateInterface instead of loading server.so.
 	void* (*serverFactory)(const char* name, int* returnCode) = nullptr;
 };
@@ -49,6 +50,7 @@ public:
 	// GameShutdown, DLLShutdown and unload; safe to call more than once.
 	void Shutdown();
 	// Load, start, level, ticks, shutdown: the whole run. Answers the exit status.
+	// A long run says how far it is every few seconds, and every run ends with a summary.
 	int Run(const HostOptions& options);
 
 	void RemoveEngineInterface(const char* version);
@@ -77,6 +79,9 @@ private:
 	bool m_levelRunning = false;
 	bool m_commandsAfterLevel = false; // a whole run gives the level's entities to the command line
 	void RunCommandLine();
+	bool CheckGameFolder();
+	bool ReadGameText(const std::string& path, std::string& text, std::string& shownPath);
+	void RunTicksWithProgress(int count);
 	std::string m_mapName;
 	std::string m_lastError;
 };

@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 
 #include "platform/testing/qv_testing.h"
 
@@ -89,4 +92,31 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
 }
 
 std::string BuiltProgram(const std::string& name) { return BinaryDir() + "/bin/" + name; }
+
+ScratchGame::ScratchGame()
+{
+	char folder[] = "/tmp/qv_game_XXXXXX";
+	if (!mkdtemp(folder))
+		return;
+	m_path = folder;
+	std::string copy = "cp -R '" + SourceDir() + "/game/.' '" + m_path + "/' && rm -rf '" + m_path + "/maps' && mkdir '" +
+					   m_path + "/maps'";
+	if (system(copy.c_str()) != 0)
+		m_path.clear();
+}
+
+ScratchGame::~ScratchGame()
+{
+	if (!m_path.empty() && system(("rm -rf '" + m_path + "'").c_str()) != 0)
+		fprintf(stderr, "could not remove %s\n", m_path.c_str());
+}
+
+void ScratchGame::Write(const std::string& path, const std::string& bytes) const
+{
+	std::string full = m_path + "/" + path;
+	std::string folder = full.substr(0, full.rfind('/'));
+	if (system(("mkdir -p '" + folder + "'").c_str()) != 0)
+		return;
+	std::ofstream(full, std::ios::binary | std::ios::trunc) << bytes;
+}
 } // namespace qv

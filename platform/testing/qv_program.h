@@ -20,4 +20,22 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
 
 // A built program of this tree (build/bin/NAME).
 std::string BuiltProgram(const std::string& name);
+
+// A game folder of the test's own: the sample game without its maps, for maps a test
+// writes. Removed with the object.
+class ScratchGame
+{
+public:
+	ScratchGame();
+	~ScratchGame();
+	ScratchGame(const ScratchGame&) = delete;
+	ScratchGame& operator=(const ScratchGame&) = delete;
+
+	const std::string& Path() const { return m_path; }
+	// Writes a file under the folder (path relative to it, folders made as needed).
+	void Write(const std::string& path, const std::string& bytes) const;
+
+private:
+	std::string m_path;
+};
 } // namespace qv

@@ -4,6 +4,7 @@
 
 #include "brodel1/interface/interface.h"
 #include "platform/engine/globalvars.h"
+#include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 #include "server/entry/createentity.h"
@@ -45,6 +46,8 @@ CQvHost& TestHost()
 		qv::LogCapture quiet;
 		if (!g_host->Load(options) || !g_host->StartGame())
 			ADD_FAILURE() << "host: " << g_host->LastError();
+		// The tests' own maps ("tests/NAME") live beside the tests, not in the sample game.
+		HostFileSystem().AddSearchPath((qv::SourceDir() + "/server/entry/testdata").c_str(), "GAME");
 	}
 	return *g_host;
 }

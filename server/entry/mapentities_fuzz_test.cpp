@@ -20,9 +20,12 @@
 
 namespace
 {
-std::string ReadMap(const char* name)
+// A sample map, or a test map ("tests/NAME") from the tests' own folder.
+std::string ReadMap(const std::string& name)
 {
-	std::ifstream in(qv::SourceDir() + "/game/maps/" + name + ".ent", std::ios::binary);
+	bool own = name.rfind("tests/", 0) == 0;
+	std::ifstream in(qv::SourceDir() + (own ? "/server/entry/testdata/maps/" : "/game/maps/") + name + ".ent",
+					 std::ios::binary);
 	std::stringstream text;
 	text << in.rdbuf();
 	return text.str();

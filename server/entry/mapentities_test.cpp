@@ -387,15 +387,11 @@ TEST_F(MapLevelTest, PrecacheModelsAndSizes)
 	EXPECT_TRUE(log.Contains("NULL Ent in UTIL_PrecacheOther"));
 }
 
-TEST(MapProgram, QvhostEndsWithStatusOneOnAFatalMapAndRunsTheDemoMap)
+TEST(MapProgram, QvhostRunsTheDemoMap)
 {
 	std::string qvhost = qv::BinaryDir() + "/bin/qvhost --game " + qv::SourceDir() + "/game";
-	int status = std::system((qvhost + " --map tests/broken --ticks 1 > /dev/null 2>&1").c_str());
-	ASSERT_TRUE(WIFEXITED(status));
-	EXPECT_EQ(WEXITSTATUS(status), 1);
-
 	std::string out = qv::BinaryDir() + "/logic_demo.out";
-	status = std::system(
+	int status = std::system(
 		(qvhost + " --map logic_demo --ticks 120 +developer 2 +ent_fire start FireUser1 > " + out + " 2>&1").c_str());
 	ASSERT_TRUE(WIFEXITED(status));
 	EXPECT_EQ(WEXITSTATUS(status), 0);

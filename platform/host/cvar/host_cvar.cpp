@@ -86,6 +86,13 @@ void CHostCvar::SetStartupValue(const char* name, const char* value)
 		m_startupValues[Lower(name)] = value;
 	else
 		m_startupValues.erase(Lower(name));
+	// The host's own variables exist before any library starts: they take the value
+	// now, so "+developer 2" already shows what the libraries print while they load.
+	for (ConVar* var : {m_developer.get(), m_cheats.get()})
+	{
+		if (value && Lower(var->GetName()) == Lower(name))
+			var->SetValueString(value);
+	}
 }
 
 bool CHostCvar::ExecuteCommand(const std::vector<std::string>& args)

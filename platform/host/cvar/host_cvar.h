@@ -28,6 +28,8 @@ public:
 	ConCommandBase* ChainHead() const { return m_bases.empty() ? nullptr : m_bases.back(); }
 	int Count() const { return static_cast<int>(m_bases.size()); }
 
+	// A value from the command line: libraries' variables take it when they register;
+	// the host's own take it at once. A null value forgets it.
 	void SetStartupValue(const char* name, const char* value);
 	// One console line, already split into words: "name" prints a variable,
 	// "name value" sets it, a command is dispatched (it reads its arguments

@@ -46,6 +46,13 @@ TEST(HostCvar, DeveloperVariableDrivesTheDeveloperLevel)
 		EXPECT_EQ(GetDeveloperLevel(), 3);
 		developer->SetValueInt(0);
 		EXPECT_EQ(GetDeveloperLevel(), 0);
+
+		// A value given after the registry exists still reaches the host's own variable.
+		registry.SetStartupValue("DEVELOPER", "2");
+		EXPECT_EQ(GetDeveloperLevel(), 2);
+		registry.SetStartupValue("developer", nullptr);
+		EXPECT_EQ(GetDeveloperLevel(), 2) << "forgetting a value changes nothing already set";
+		developer->SetValueInt(0);
 	}
 	CommandLine()->CreateCmdLine("qvhost");
 }

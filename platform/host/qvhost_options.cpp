@@ -1,0 +1,225 @@
+#include "platform/host/qvhost_options.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace
+{
+using Apply = bool (*)(HostCommandLine& line, const std::string& value, std::string& error);
+
+// One row per option: its names, the value it takes (null for a switch), its text
+// in --help (with the default; a '\n' continues it on the next line), and what it
+// does. A new option is one more row.
+struct HostOption
+{
+	const char* name;
+	const char* shortName;
+	const char* valueName;
+	const char* help;
+	Apply apply;
+};
+
+// A whole number written as digits alone: no sign, no blanks, no base prefix.
+bool ParseCount(const char* option, const std::string& text, int min, int max, int& out, std::string& error)
+{
+	long long value = 0;
+	bool ok = !text.empty() && text.size() <= 10;
+	for (char c : text)
+	{
+		ok = ok && c >= '0' && c <= '9';
+		value = ok ? value * 10 + (c - '0') : 0;
+	}
+	if (!ok || value < min || value > max)
+	{
+		error = std::string(option) + " takes a whole number from " + std::to_string(min) + " to " +
+				std::to_string(max) + ", not \"" + text + "\"";
+		return false;
+	}
+	out = static_cast<int>(value);
+	return true;
+}
+
+const HostOption kOptions[] = {
+	{"--game", nullptr, "DIR", "the game folder, from the working folder (default: game)",
+	 [](HostCommandLine& line, const std::string& value, std::string&)
+	 {
+		 line.options.gameDir = value;
+		 return true;
+	 }},
+	{"--map", nullptr, "NAME", "runs maps/NAME.ent of the game folder (default: office1)",
+	 [](HostCommandLine& line, const std::string& value, std::string&)
+	 {
+		 line.options.map = value;
+		 return true;
+	 }},
+	{"--ticks", nullptr, "N", "ticks to run the level for (default: 200)",
+	 [](HostCommandLine& line, const std::string& value, std::string& error)
+	 { return ParseCount("--ticks", value, 0, INT_MAX, line.options.ticks, error); }},
+	{"--tickrate", nullptr, "R",
+	 "ticks a second asked of the game (default: 66.7);\n"
+	 "the game keeps 66.7 for a rate of 10 or less",
+	 [](HostCommandLine& line, const std::string& value, std::string& error)
+	 {
+		 int rate = 0;
+		 if (!ParseCount("--tickrate", value, 1, INT_MAX, rate, error))
+			 return false;
+		 // The game decides its tick interval from the engine's command line.
+		 line.engineArgs.push_back("-tickrate");
+		 line.engineArgs.push_back(std::to_string(rate));
+		 return true;
+	 }},
+	{"--help", "-h", nullptr, "show this help and exit",
+	 [](HostCommandLine& line, const std::string&, std::string&)
+	 {
+		 line.showHelp = true;
+		 return true;
+	 }},
+	{"--version", nullptr, nullptr, "show the version and exit",
+	 [](HostCommandLine& line, const std::string&, std::string&)
+	 {
+		 line.showVersion = true;
+		 return true;
+	 }},
+};
+
+const HostOption* FindOption(const std::string& name)
+{
+	for (const HostOption& option : kOptions)
+		if (name == option.name || (option.shortName && name == option.shortName))
+			return &option;
+	return nullptr;
+}
+
+bool StartsWith(const char* text, const char* prefix) { return strncmp(text, prefix, strlen(prefix)) == 0; }
+} // namespace
+
+bool JoinConsoleCommand(const std::vector<std::string>& words, std::string& line, std::string& error)
+{
+	line.clear();
+	for (size_t i = 0; i < words.size(); ++i)
+	{
+		const std::string& word = words[i];
+		// The console has no escape for a quote, and a line break would start a new command.
+		if (word.find_first_of("\"\r\n") != std::string::npos)
+		{
+			error = "\"+" + words[0] + "\": the word \"" + word +
+					"\" holds a double quote or a line break, which a console line cannot carry";
+			return false;
+		}
+		line += i == 0 ? word : " \"" + word + "\"";
+	}
+	return true;
+}
+
+bool ParseHostCommandLine(int argc, const char* const* argv, HostCommandLine& line, std::string& error)
+{
+	for (int i = 1; i < argc; ++i)
+	{
+		const char* arg = argv[i];
+		if (arg[0] == '+')
+		{
+			if (!arg[1])
+			{
+				error = "\"+\" names no console command";
+				return false;
+			}
+			// A "+" word with spaces in it is already a whole console line.
+			if (strchr(arg, ' '))
+			{
+				line.options.commands.push_back(arg + 1);
+				continue;
+			}
+			std::vector<std::string> words{arg + 1};
+			while (i + 1 < argc && argv[i + 1][0] != '+' && !StartsWith(argv[i + 1], "--"))
+				words.push_back(argv[++i]);
+			std::string command;
+			if (!JoinConsoleCommand(words, command, error))
+				return false;
+			line.options.commands.push_back(command);
+			continue;
+		}
+		if (arg[0] != '-')
+		{
+			error = std::string("unexpected argument \"") + arg + "\"; options start with --, console commands with +";
+			return false;
+		}
+		// "--name=value" or "--name value".
+		std::string name = arg;
+		const char* inlineValue = nullptr;
+		if (const char* equals = StartsWith(arg, "--") ? strchr(arg, '=') : nullptr)
+		{
+			name.assign(arg, equals);
+			inlineValue = equals + 1;
+		}
+		const HostOption* option = FindOption(name);
+		if (!option)
+		{
+			error = "unknown option \"" + name + "\"";
+			return false;
+		}
+		std::string value;
+		if (!option->valueName && inlineValue)
+		{
+			error = "option " + name + " takes no value";
+			return false;
+		}
+		if (option->valueName)
+		{
+			if (inlineValue)
+				value = inlineValue;
+			else if (i + 1 < argc && !StartsWith(argv[i + 1], "--"))
+				value = argv[++i];
+			else
+			{
+				error = "option " + name + " needs a value: " + name + " " + option->valueName;
+				return false;
+			}
+		}
+		if (!option->apply(line, value, error))
+			return false;
+	}
+	return true;
+}
+
+std::string HostHelpText()
+{
+	std::string text = "usage: qvhost [OPTION...] [+COMMAND [ARG...]...]\n"
+					   "\n"
+					   "Loads the game's server library as the engine would, starts a level from a map's\n"
+					   "entity text and runs it headless for a number of ticks.\n"
+					   "\n"
+					   "Options (\"--name value\" or \"--name=value\"):\n";
+	std::vector<std::string> heads;
+	size_t width = 0;
+	for (const HostOption& option : kOptions)
+	{
+		std::string head = option.shortName ? std::string(option.shortName) + ", " + option.name : option.name;
+		if (option.valueName)
+			head += std::string(" ") + option.valueName;
+		width = std::max(width, head.size());
+		heads.push_back(head);
+	}
+	for (size_t i = 0; i < heads.size(); ++i)
+	{
+		text += "  " + heads[i] + std::string(width + 2 - heads[i].size(), ' ');
+		for (const char* c = kOptions[i].help; *c; ++c)
+			text += *c == '\n' ? "\n" + std::string(width + 4, ' ') : std::string(1, *c);
+		text += "\n";
+	}
+	text += "\n"
+			"Console commands:\n"
+			"  +NAME [ARG...]  run console command NAME once the level has started; each\n"
+			"                  argument arrives as one word, spaces and empty words too.\n"
+			"                  \"+NAME VALUE\" also sets a console variable before the\n"
+			"                  libraries start: +developer 2 shows the loading's messages.\n"
+			"                  A \"+\" word with spaces (\"+ent_fire door Open\") is one line.\n"
+			"\n"
+			"Files (the README's usage section describes them): maps/NAME.ent entities and\n"
+			"maps/NAME.world static boxes of a map, cfg/ and resource/, all in the game\n"
+			"folder. Logs and caches go beside the program, under logs/ and mod/.\n"
+			"\n"
+			"Exit status: 0 after a run, 1 when the game or the map cannot start, 2 for a\n"
+			"command line it cannot use.\n";
+	return text;
+}

@@ -1,0 +1,207 @@
+// Drives the built qvhost program as a person does: a command line in, standard
+// output, standard error and the exit status out.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/host/qvhost_options.h"
+#include "platform/testing/qv_program.h"
+#include "platform/testing/qv_testing.h"
+
+namespace
+{
+using Args = std::vector<std::string>;
+
+qv::ProgramResult RunHost(Args args, const std::string& cwd = "")
+{
+	return qv::RunProgram(qv::BuiltProgram("qvhost"), args, cwd);
+}
+
+// The sample game, for runs from any working folder.
+Args OnSampleGame(Args args)
+{
+	args.insert(args.begin(), {"--game", qv::SourceDir() + "/game"});
+	return args;
+}
+
+// A complaint is one line, ending with its newline.
+void ExpectOneLine(const std::string& text)
+{
+	ASSERT_FALSE(text.empty());
+	EXPECT_EQ(text.find('\n'), text.size() - 1) << text;
+}
+
+TEST(QvhostProgram, UsageErrorsNameTheArgument)
+{
+	struct Case
+	{
+		Args args;
+		const char* message;
+	};
+	const Case cases[] = {
+		{{"-x"}, "unknown option \"-x\""},
+		{{"-"}, "unknown option \"-\""},
+		{{"--tick", "5"}, "unknown option \"--tick\""},
+		{{"map"}, "unexpected argument \"map\"; options start with --, console commands with +"},
+		{{"--ticks", " 5"}, "--ticks takes a whole number from 0 to 2147483647, not \" 5\""},
+		{{"--ticks", "+5"}, "--ticks takes a whole number from 0 to 2147483647, not \"+5\""},
+		{{"--ticks=2147483648"}, "--ticks takes a whole number from 0 to 2147483647, not \"2147483648\""},
+		{{"--ticks", "5x"}, "--ticks takes a whole number from 0 to 2147483647, not \"5x\""},
+		{{"--tickrate", "0"}, "--tickrate takes a whole number from 1 to 2147483647, not \"0\""},
+		{{"--ticks"}, "option --ticks needs a value: --ticks N"},
+		{{"--game", "--map", "x"}, "option --game needs a value: --game DIR"},
+		{{"--version=2"}, "option --version takes no value"},
+		{{"+"}, "\"+\" names no console command"},
+		{{"+echo", "say \"hi\""},
+		 "\"+echo\": the word \"say \"hi\"\" holds a double quote or a line break, which a console line cannot carry"},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.args[0]);
+		qv::ProgramResult r = RunHost(c.args);
+		EXPECT_EQ(r.status, 2);
+		EXPECT_EQ(r.out, "");
+		EXPECT_EQ(r.err, "qvhost: " + std::string(c.message) + " (qvhost --help lists the options)\n");
+	}
+}
+
+TEST(QvhostProgram, HelpAndVersion)
+{
+	for (const char* option : {"--help", "-h"})
+	{
+		qv::ProgramResult r = RunHost({option});
+		EXPECT_EQ(r.status, 0);
+		EXPECT_EQ(r.err, "");
+		EXPECT_EQ(r.out, HostHelpText());
+	}
+	std::string help = HostHelpText();
+	EXPECT_EQ(help.rfind("usage: qvhost ", 0), 0u);
+	for (const char* line : {"  --game DIR ", "  --map NAME ", "  --ticks N ", "  --tickrate R ", "  -h, --help ",
+							 "  --version "})
+		EXPECT_NE(help.find(line), std::string::npos) << line;
+	for (const char* fallback : {"(default: game)", "(default: office1)", "(default: 200)", "(default: 66.7)"})
+		EXPECT_NE(help.find(fallback), std::string::npos) << fallback;
+	size_t start = 0;
+	for (size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1)
+		EXPECT_LE(end - start, 80u) << help.substr(start, end - start);
+
+	qv::ProgramResult version = RunHost({"--version"});
+	EXPECT_EQ(version.status, 0);
+	EXPECT_EQ(version.out.rfind("qvhost (Quorvane) ", 0), 0u) << version.out;
+}
+
+TEST(QvhostProgram, AGameFolderThatIsNotThereIsNamedFirst)
+{
+	qv::ScratchGame empty;
+	ASSERT_FALSE(empty.Path().empty());
+	// Run from a folder without "game" in it, as from anywhere but the repository root.
+	qv::ProgramResult r = RunHost({"--ticks", "1"}, empty.Path() + "/maps");
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.err, "qvhost: the game folder \"game\" (" + empty.Path() +
+						 "/maps/game) does not exist; run from the repository root or give one with --game DIR\n");
+
+	r = RunHost({"--game", empty.Path() + "/maps"});
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.err, "qvhost: the game folder \"" + empty.Path() +
+						 "/maps\" has no resource/gameevents.res; is it a game folder?\n");
+
+	r = RunHost(OnSampleGame({"--map", "nosuch"}));
+	EXPECT_EQ(r.status, 1);
+	ExpectOneLine(r.err);
+	EXPECT_NE(r.err.find("qvhost: no map \"nosuch\": " + qv::SourceDir() + "/game/maps/nosuch.ent does not exist"),
+			  std::string::npos)
+		<< r.err;
+	EXPECT_NE(r.err.find("logic_demo, office1"), std::string::npos) << r.err;
+}
+
+TEST(QvhostProgram, RunSummaryAndStreams)
+{
+	qv::ProgramResult r = RunHost(OnSampleGame({"--ticks", "1"}));
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.err, "");
+	EXPECT_NE(r.out.find("qvhost: ran 1 tick (0.01 s of game time) in "), std::string::npos) << r.out;
+	ASSERT_FALSE(r.out.empty());
+	EXPECT_EQ(r.out.back(), '\n');
+
+	// A map the entity parser cannot read: the fatal report on standard error, ending its line.
+	qv::ScratchGame game;
+	game.Write("maps/broken.ent", "\"classname\" \"worldspawn\"\n}\n");
+	r = RunHost({"--game", game.Path(), "--map", "broken"});
+	EXPECT_EQ(r.status, 1);
+	EXPECT_NE(r.err.find("MapEntity_ParseAllEntities: found classname when expecting {\n"), std::string::npos)
+		<< r.err;
+	EXPECT_EQ(r.out.find("MapEntity"), std::string::npos);
+}
+
+// What the shell passed arrives as the command's arguments: a value with spaces whole,
+// an empty value kept (so the delay after it stays the delay).
+TEST(QvhostProgram, ConsoleCommandArgumentsArriveWhole)
+{
+	qv::ProgramResult r = RunHost(OnSampleGame({"--map", "logic_demo", "--ticks", "100", "+developer", "2", "+ent_fire",
+												"relay", "AddOutput", "OnUser1 door:Kill::0:1", "+ent_fire", "door",
+												"Kill", "", "2"}));
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_NE(r.out.find("input <NULL>: relay.AddOutput(OnUser1 door:Kill::0:1)\n"), std::string::npos) << r.out;
+	EXPECT_EQ(r.out.find("door.Kill()"), std::string::npos) << "the kill waits its 2 s:\n" << r.out;
+
+	r = RunHost(OnSampleGame({"--map", "logic_demo", "--ticks", "150", "+developer", "2", "+ent_fire", "door", "Kill",
+							  "", "2"}));
+	EXPECT_NE(r.out.find("input <NULL>: door.Kill()\n"), std::string::npos) << r.out;
+
+	// A "+" word with spaces is one console line, as written.
+	r = RunHost(OnSampleGame({"--map", "logic_demo", "--ticks", "1", "+developer", "2", "+ent_fire door Kill"}));
+	EXPECT_NE(r.out.find("input <NULL>: door.Kill()\n"), std::string::npos) << r.out;
+
+	std::string line;
+	std::string error;
+	ASSERT_TRUE(JoinConsoleCommand({"ent_fire", "a b", "", "x;y"}, line, error));
+	EXPECT_EQ(line, "ent_fire \"a b\" \"\" \"x;y\"");
+}
+
+TEST(QvhostProgram, DeveloperLevelHoldsWhileTheLevelLoads)
+{
+	qv::ScratchGame game;
+	game.Write("maps/bare.ent", "{\n\"classname\" \"worldspawn\"\n}\n");
+	qv::ProgramResult r = RunHost({"--game", game.Path(), "--map", "bare", "--ticks", "1", "+developer", "1"});
+	EXPECT_EQ(r.status, 0) << r.err;
+	size_t notice = r.out.find("qvhost: no maps/bare.world; the level has no world boxes\n");
+	EXPECT_NE(notice, std::string::npos) << r.out;
+	EXPECT_LT(notice, r.out.find("started level bare"));
+
+	r = RunHost({"--game", game.Path(), "--map", "bare", "--ticks", "1"});
+	EXPECT_EQ(r.out.find("no maps/bare.world"), std::string::npos) << "developer messages stay hidden by default";
+}
+
+// The host passes the rate on; the game's own answer decides the tick.
+TEST(QvhostProgram, TickRateIsTheGamesAnswer)
+{
+	const struct
+	{
+		const char* rate;
+		double interval;
+	} cases[] = {{"5", 0.015}, {"10", 0.015}, {"20", 0.05}, {"66", 1.0 / 66}, {"100", 0.01}};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.rate);
+		qv::ProgramResult r = RunHost(OnSampleGame({"--ticks", "1", "--tickrate", c.rate}));
+		ASSERT_EQ(r.status, 0) << r.err;
+		size_t at = r.out.find(" ticks per second (");
+		ASSERT_NE(at, std::string::npos) << r.out;
+		EXPECT_NEAR(std::strtod(r.out.c_str() + at + 19, nullptr), c.interval, 1e-6) << r.out;
+	}
+}
+
+TEST(QvhostProgram, NulBytesInMapFilesAreNamed)
+{
+	qv::ScratchGame game;
+	game.Write("maps/nul.ent", std::string("{\n\"classname\" \"worldspawn\"\n}\n\0{ garbage", 39));
+	game.Write("maps/nul.world", std::string("-64 -64 -8 64 64 0 1\n\0 1 2", 26));
+	qv::ProgramResult r = RunHost({"--game", game.Path(), "--map", "nul", "--ticks", "1"});
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(r.err, "qvhost: " + game.Path() + "/maps/nul.ent: byte 29 is a NUL byte; the file is read only up to it\n" +
+						 "qvhost: " + game.Path() +
+						 "/maps/nul.world: byte 21 is a NUL byte; the file is read only up to it\n");
+}
+} // namespace
