@@ -147,7 +147,7 @@ void CHostConsole::RunCommand(const std::string& command)
 	m_args.swap(savedArgs);
 	m_argsText.swap(savedText);
 	if (!handled)
-		Msg("Unknown command \"%s\"\n", args[0].c_str());
+		Warning("Unknown command \"%s\"\n", args[0].c_str());
 }
 
 void CHostConsole::Exec(const std::string& name)
@@ -167,7 +167,7 @@ void CHostConsole::Exec(const std::string& name)
 	FileHandle_t file = m_fileSystem ? m_fileSystem->Open(path.c_str(), "rb", "GAME") : nullptr;
 	if (!file)
 	{
-		Msg("exec: couldn't exec %s\n", name.c_str());
+		Warning("exec: couldn't exec %s\n", name.c_str());
 		return;
 	}
 	std::string text(m_fileSystem->Size(file), '\0');

@@ -154,6 +154,11 @@ TEST(QvhostProgram, ConsoleCommandArgumentsArriveWhole)
 	r = RunHost(OnSampleGame({"--map", "logic_demo", "--ticks", "1", "+developer", "2", "+ent_fire door Kill"}));
 	EXPECT_NE(r.out.find("input <NULL>: door.Kill()\n"), std::string::npos) << r.out;
 
+	// A command nobody knows is a complaint, on standard error.
+	r = RunHost(OnSampleGame({"--ticks", "1", "+no_such_command", "1", "+exec", "missing.cfg"}));
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.err, "Unknown command \"no_such_command\"\nexec: couldn't exec missing.cfg\n");
+
 	std::string line;
 	std::string error;
 	ASSERT_TRUE(JoinConsoleCommand({"ent_fire", "a b", "", "x;y"}, line, error));
