@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 namespace
@@ -20,6 +21,29 @@ struct HostOption
 	Apply apply;
 };
 
+// Text from the command line in double quotes, control characters escaped, so a
+// message about it stays on one line.
+std::string Quoted(const std::string& text)
+{
+	std::string out = "\"";
+	for (unsigned char c : text)
+	{
+		if (c == '\n')
+			out += "\\n";
+		else if (c == '\r')
+			out += "\\r";
+		else if (c < 0x20 || c == 0x7F)
+		{
+			char hex[8];
+			snprintf(hex, sizeof(hex), "\\x%02X", c);
+			out += hex;
+		}
+		else
+			out += static_cast<char>(c);
+	}
+	return out + "\"";
+}
+
 // A whole number written as digits alone: no sign, no blanks, no base prefix.
 bool ParseCount(const char* option, const std::string& text, int min, int max, int& out, std::string& error)
 {
@@ -33,7 +57,7 @@ bool ParseCount(const char* option, const std::string& text, int min, int max, i
 	if (!ok || value < min || value > max)
 	{
 		error = std::string(option) + " takes a whole number from " + std::to_string(min) + " to " +
-				std::to_string(max) + ", not \"" + text + "\"";
+				std::to_string(max) + ", not " + Quoted(text);
 		return false;
 	}
 	out = static_cast<int>(value);
@@ -103,8 +127,8 @@ bool JoinConsoleCommand(const std::vector<std::string>& words, std::string& line
 		// The console has no escape for a quote, and a line break would start a new command.
 		if (word.find_first_of("\"\r\n") != std::string::npos)
 		{
-			error = "\"+" + words[0] + "\": the word \"" + word +
-					"\" holds a double quote or a line break, which a console line cannot carry";
+			error = Quoted("+" + words[0]) + ": the word " + Quoted(word) +
+					" holds a double quote or a line break, which a console line cannot carry";
 			return false;
 		}
 		line += i == 0 ? word : " \"" + word + "\"";
@@ -127,6 +151,11 @@ bool ParseHostCommandLine(int argc, const char* const* argv, HostCommandLine& li
 			// A "+" word with spaces in it is already a whole console line.
 			if (strchr(arg, ' '))
 			{
+				if (strpbrk(arg, "\r\n"))
+				{
+					error = Quoted(arg) + " holds a line break, which a console line cannot carry";
+					return false;
+				}
 				line.options.commands.push_back(arg + 1);
 				continue;
 			}
@@ -141,7 +170,7 @@ bool ParseHostCommandLine(int argc, const char* const* argv, HostCommandLine& li
 		}
 		if (arg[0] != '-')
 		{
-			error = std::string("unexpected argument \"") + arg + "\"; options start with --, console commands with +";
+			error = "unexpected argument " + Quoted(arg) + "; options start with --, console commands with +";
 			return false;
 		}
 		// "--name=value" or "--name value".
@@ -155,7 +184,7 @@ bool ParseHostCommandLine(int argc, const char* const* argv, HostCommandLine& li
 		const HostOption* option = FindOption(name);
 		if (!option)
 		{
-			error = "unknown option \"" + name + "\"";
+			error = "unknown option " + Quoted(name);
 			return false;
 		}
 		std::string value;
