@@ -159,7 +159,8 @@ void SpeechwalkConsole::Walk(QVDialogueTree& tree)
 			}
 			else
 			{
-				Complain("answer " + std::to_string(n) + " is not one of the answers shown; enter one of them, or -1 to stop");
+				Complain("answer " + std::to_string(n) +
+						 " is not one of the answers shown; enter one of them, or -1 to stop");
 			}
 			// The checks already ran for this response; it is shown again without asking twice.
 			Show(response, tree);

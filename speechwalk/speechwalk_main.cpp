@@ -13,20 +13,19 @@ namespace
 {
 const char kUsage[] = "usage: speechwalk DIALOGUE_FILE\n";
 
-const char kHelp[] =
-	"Walks one dialogue file on the console, as the game would, for the file's author.\n"
-	"It prints the speaker, each response and its numbered answers, and reads the number\n"
-	"of the chosen answer from standard input (-1 ends the walk). Where the game would\n"
-	"check or change its state, it says what the game would do; for event and item\n"
-	"checks it asks: 1 means yes, any other number no. Minigame files named by the\n"
-	"dialogue are read from the dialogue file's folder.\n"
-	"\n"
-	"From a pipe the answers are read in turn (\"echo 0 1 -1 | speechwalk FILE\") and\n"
-	"standard output is the plain transcript; the tester's own messages go to standard\n"
-	"error.\n"
-	"\n"
-	"  -h, --help   show this help and exit\n"
-	"  --version    show the version and exit\n";
+const char kHelp[] = "Walks one dialogue file on the console as the game would, for its author.\n"
+					 "It prints the speaker, each response and its numbered answers, and reads\n"
+					 "the number of the chosen answer from standard input (-1 ends the walk).\n"
+					 "Where the game would check or change its state, it says what the game\n"
+					 "would do; at event and item checks it asks (1 is yes, any other number\n"
+					 "no). Minigame files are read from the dialogue file's folder.\n"
+					 "\n"
+					 "From a pipe (\"echo 0 1 -1 | speechwalk FILE\") the answers are read in\n"
+					 "turn; standard output is the plain transcript and the tester's own\n"
+					 "messages go to standard error.\n"
+					 "\n"
+					 "  -h, --help   show this help and exit\n"
+					 "  --version    show the version and exit\n";
 
 // Keeps a console window open until the author has read the last lines; input from a
 // file or a pipe does not wait.

@@ -47,33 +47,32 @@ size_t Count(const std::string& text, const std::string& part)
 	return n;
 }
 
-const char kSampleTranscript[] =
-	"Speaker: Receptionist\n"
-	"Welcome to Quorvane. Do you have an appointment? (receptionist_greet.vcd)\n"
-	"0) I start work here today.\n"
-	"1) Just looking around.\n"
-	"ITEMGIVE:  name: VisitorBadge\n"
-	"invFile: badge.tga\n"
-	"curFile: badge_selected.tga\n"
-	"Then you need this badge. Keep it on you at all times.\n"
-	"0) Thanks. Anything else?\n"
-	"EVENTCHECK:  1 if set event MetTheBosstrue.  0 if false.\n"
-	"The boss wants to see you first. His office is upstairs.\n"
-	"0) On my way.\n"
-	"1) Can I help with anything here?\n"
-	"ITEMCHECK:  1 if have item CoffeeMug.  0 if don't have.\n"
-	"Could you bring me a coffee? My mug is on the kitchen shelf.\n"
-	"0) Sure.\n"
-	"1) Not now.\n"
-	"MINIGAME:  Calling minigame with filename TrashMiniGame.txt\n"
-	"Wonderful, thank you! While you are at it, could you empty the bins?\n"
-	"0) Sure, I'll toss the paper.\n"
-	"OUTPUT:  Calling output with eventID ReceptionDone\n"
-	"You are a natural. See you around.\n"
-	"0) <Close Dialogue>\n"
-	"Welcome to Quorvane. Do you have an appointment? (receptionist_greet.vcd)\n"
-	"0) I start work here today.\n"
-	"1) Just looking around.\n";
+const char kSampleTranscript[] = "Speaker: Receptionist\n"
+								 "Welcome to Quorvane. Do you have an appointment? (receptionist_greet.vcd)\n"
+								 "0) I start work here today.\n"
+								 "1) Just looking around.\n"
+								 "ITEMGIVE:  name: VisitorBadge\n"
+								 "invFile: badge.tga\n"
+								 "curFile: badge_selected.tga\n"
+								 "Then you need this badge. Keep it on you at all times.\n"
+								 "0) Thanks. Anything else?\n"
+								 "EVENTCHECK:  1 if set event MetTheBosstrue.  0 if false.\n"
+								 "The boss wants to see you first. His office is upstairs.\n"
+								 "0) On my way.\n"
+								 "1) Can I help with anything here?\n"
+								 "ITEMCHECK:  1 if have item CoffeeMug.  0 if don't have.\n"
+								 "Could you bring me a coffee? My mug is on the kitchen shelf.\n"
+								 "0) Sure.\n"
+								 "1) Not now.\n"
+								 "MINIGAME:  Calling minigame with filename TrashMiniGame.txt\n"
+								 "Wonderful, thank you! While you are at it, could you empty the bins?\n"
+								 "0) Sure, I'll toss the paper.\n"
+								 "OUTPUT:  Calling output with eventID ReceptionDone\n"
+								 "You are a natural. See you around.\n"
+								 "0) <Close Dialogue>\n"
+								 "Welcome to Quorvane. Do you have an appointment? (receptionist_greet.vcd)\n"
+								 "0) I start work here today.\n"
+								 "1) Just looking around.\n";
 
 TEST(Speechwalk, Transcripts)
 {
@@ -339,8 +338,8 @@ TEST(Speechwalk, CommandLine)
 		qv::ProgramResult r = RunSpeechwalk({option}, "", "");
 		EXPECT_EQ(r.status, 2) << option;
 		EXPECT_EQ(r.out, "");
-		EXPECT_EQ(r.err, "speechwalk: unknown option \"" + std::string(option) +
-							 "\" (speechwalk --help shows the usage)\n");
+		EXPECT_EQ(r.err,
+				  "speechwalk: unknown option \"" + std::string(option) + "\" (speechwalk --help shows the usage)\n");
 	}
 }
 

@@ -323,8 +323,7 @@ bool QVDialogueTree::LoadMinigame(const std::string& name)
 	ConfigureParser(p);
 	bool allowed = IsMinigameNameAllowed(file);
 	if (!allowed && m_pfnError)
-		m_pfnError(("Minigame file name \"" + file +
-					"\" refused: it must name a file in the dialogue file's folder\n")
+		m_pfnError(("Minigame file name \"" + file + "\" refused: it must name a file in the dialogue file's folder\n")
 					   .c_str());
 	if (!allowed || !p.LoadFile(path.c_str(), true, true))
 	{

@@ -94,7 +94,10 @@ struct Recorder : IQVDialogueOwner
 	}
 };
 
-QVDialogueRevision Revision(bool tester) { return tester ? QVDialogueRevision::Tester() : QVDialogueRevision::Client(); }
+QVDialogueRevision Revision(bool tester)
+{
+	return tester ? QVDialogueRevision::Tester() : QVDialogueRevision::Client();
+}
 
 std::string TagText(const QVDialogueTag& t, bool withKind)
 {
@@ -426,8 +429,9 @@ TEST(QVDialogueTree, MinigameNamesLeavingTheDialogueFolderAreRefused)
 	ASSERT_EQ(system(("mkdir -p '" + folder + "/sub'").c_str()), 0);
 	std::ofstream(folder + "/sub/mg.txt", std::ios::binary) << "\"Inner\" \"fov\" 30";
 	std::ofstream(folder + "/outside.txt", std::ios::binary) << "\"Outside\"";
-	const char* refused[] = {"", "/dev/zero", "\\\\server\\x.txt", "C:x.txt", "c:\\x.txt", "../outside.txt",
-							 "sub/../../outside.txt", "sub\\..\\mg.txt", "..", "sub/.."};
+	const char* refused[] = {"",          "/dev/zero",      "\\\\server\\x.txt",     "C:x.txt",
+							 "c:\\x.txt", "../outside.txt", "sub/../../outside.txt", "sub\\..\\mg.txt",
+							 "..",        "sub/.."};
 	for (bool tester : {false, true})
 	{
 		for (const char* name : refused)

@@ -60,10 +60,7 @@ TextFileRead ReadTextFile(const std::string& path, std::string& out)
 }
 } // namespace
 
-QVTextFileParser::QVTextFileParser()
-	: m_bLoaded(false), m_iPosition(0), m_bAllowLessThan(false)
-{
-}
+QVTextFileParser::QVTextFileParser() : m_bLoaded(false), m_iPosition(0), m_bAllowLessThan(false) {}
 
 void QVTextFileParser::ReportError(const char* text) const
 {

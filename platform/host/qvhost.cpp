@@ -9,7 +9,6 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "platform/brodel0/dbg.h"
@@ -202,9 +201,9 @@ std::string Describe(const std::string& folder)
 	char cwd[PATH_MAX];
 	return "\"" + folder + "\" (" + (getcwd(cwd, sizeof(cwd)) ? std::string(cwd) + "/" + folder : folder) + ")";
 }
-} // namespace
 
-bool CQvHost::ReadGameText(const std::string& path, std::string& text, std::string& shownPath)
+// Reads a file of the game folder whole; shownPath receives where it was found.
+bool ReadGameText(const std::string& path, std::string& text, std::string& shownPath)
 {
 	CHostFileSystem& fs = HostFileSystem();
 	FileHandle_t file = fs.Open(path.c_str(), "rb", "GAME");
@@ -224,6 +223,7 @@ bool CQvHost::ReadGameText(const std::string& path, std::string& text, std::stri
 	}
 	return true;
 }
+} // namespace
 
 bool CQvHost::StartLevel(const std::string& map)
 {
@@ -247,7 +247,9 @@ bool CQvHost::StartLevel(const std::string& map)
 		DevMsg("qvhost: %s: %d world box%s\n", worldPath.c_str(), boxes, boxes == 1 ? "" : "es");
 	}
 	else
+	{
 		DevMsg("qvhost: no %s; the level has no world boxes\n", worldPath.c_str());
+	}
 
 	m_mapName = map;
 	m_globals.mapname = m_mapName.c_str();

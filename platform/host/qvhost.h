@@ -80,7 +80,6 @@ private:
 	bool m_commandsAfterLevel = false; // a whole run gives the level's entities to the command line
 	void RunCommandLine();
 	bool CheckGameFolder();
-	bool ReadGameText(const std::string& path, std::string& text, std::string& shownPath);
 	void RunTicksWithProgress(int count);
 	std::string m_mapName;
 	std::string m_lastError;

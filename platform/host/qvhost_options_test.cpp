@@ -73,8 +73,12 @@ TEST(HostCommandLineFuzz, MutatedCommandLinesAreUsedOrRefusedInOneLine)
 {
 	// Words are separated by a unit separator, so a mutation can split or join them.
 	const std::vector<std::string> seeds = {
-		"--game\x1fgame\x1f--map\x1foffice1\x1f--ticks\x1f" "200\x1f--tickrate\x1f" "66",
-		"+developer\x1f" "2\x1f+ent_fire\x1frelay\x1f" "AddOutput\x1fOnUser1 door:Kill::0:1",
+		"--game\x1fgame\x1f--map\x1foffice1\x1f--ticks\x1f"
+		"200\x1f--tickrate\x1f"
+		"66",
+		"+developer\x1f"
+		"2\x1f+ent_fire\x1frelay\x1f"
+		"AddOutput\x1fOnUser1 door:Kill::0:1",
 		"--ticks=5\x1f+ent_fire door Kill\x1f--help\x1f-h\x1f--version",
 	};
 	qvfuzz::Mutator mutator({"\x1f", "--", "=", "+", "-", "\"", "\n", " ", "--ticks", "--tickrate=", "--game", "+exec",

@@ -78,8 +78,8 @@ TEST(QvhostProgram, HelpAndVersion)
 	}
 	std::string help = HostHelpText();
 	EXPECT_EQ(help.rfind("usage: qvhost ", 0), 0u);
-	for (const char* line : {"  --game DIR ", "  --map NAME ", "  --ticks N ", "  --tickrate R ", "  -h, --help ",
-							 "  --version "})
+	for (const char* line :
+		 {"  --game DIR ", "  --map NAME ", "  --ticks N ", "  --tickrate R ", "  -h, --help ", "  --version "})
 		EXPECT_NE(help.find(line), std::string::npos) << line;
 	for (const char* fallback : {"(default: game)", "(default: office1)", "(default: 200)", "(default: 66.7)"})
 		EXPECT_NE(help.find(fallback), std::string::npos) << fallback;
@@ -130,8 +130,7 @@ TEST(QvhostProgram, RunSummaryAndStreams)
 	game.Write("maps/broken.ent", "\"classname\" \"worldspawn\"\n}\n");
 	r = RunHost({"--game", game.Path(), "--map", "broken"});
 	EXPECT_EQ(r.status, 1);
-	EXPECT_NE(r.err.find("MapEntity_ParseAllEntities: found classname when expecting {\n"), std::string::npos)
-		<< r.err;
+	EXPECT_NE(r.err.find("MapEntity_ParseAllEntities: found classname when expecting {\n"), std::string::npos) << r.err;
 	EXPECT_EQ(r.out.find("MapEntity"), std::string::npos);
 }
 
@@ -139,15 +138,15 @@ TEST(QvhostProgram, RunSummaryAndStreams)
 // an empty value kept (so the delay after it stays the delay).
 TEST(QvhostProgram, ConsoleCommandArgumentsArriveWhole)
 {
-	qv::ProgramResult r = RunHost(OnSampleGame({"--map", "logic_demo", "--ticks", "100", "+developer", "2", "+ent_fire",
-												"relay", "AddOutput", "OnUser1 door:Kill::0:1", "+ent_fire", "door",
-												"Kill", "", "2"}));
+	qv::ProgramResult r =
+		RunHost(OnSampleGame({"--map", "logic_demo", "--ticks", "100", "+developer", "2", "+ent_fire", "relay",
+							  "AddOutput", "OnUser1 door:Kill::0:1", "+ent_fire", "door", "Kill", "", "2"}));
 	EXPECT_EQ(r.status, 0) << r.err;
 	EXPECT_NE(r.out.find("input <NULL>: relay.AddOutput(OnUser1 door:Kill::0:1)\n"), std::string::npos) << r.out;
 	EXPECT_EQ(r.out.find("door.Kill()"), std::string::npos) << "the kill waits its 2 s:\n" << r.out;
 
-	r = RunHost(OnSampleGame({"--map", "logic_demo", "--ticks", "150", "+developer", "2", "+ent_fire", "door", "Kill",
-							  "", "2"}));
+	r = RunHost(OnSampleGame(
+		{"--map", "logic_demo", "--ticks", "150", "+developer", "2", "+ent_fire", "door", "Kill", "", "2"}));
 	EXPECT_NE(r.out.find("input <NULL>: door.Kill()\n"), std::string::npos) << r.out;
 
 	// A "+" word with spaces is one console line, as written.
@@ -205,8 +204,8 @@ TEST(QvhostProgram, NulBytesInMapFilesAreNamed)
 	game.Write("maps/nul.world", std::string("-64 -64 -8 64 64 0 1\n\0 1 2", 26));
 	qv::ProgramResult r = RunHost({"--game", game.Path(), "--map", "nul", "--ticks", "1"});
 	EXPECT_EQ(r.status, 0) << r.err;
-	EXPECT_EQ(r.err, "qvhost: " + game.Path() + "/maps/nul.ent: byte 29 is a NUL byte; the file is read only up to it\n" +
-						 "qvhost: " + game.Path() +
-						 "/maps/nul.world: byte 21 is a NUL byte; the file is read only up to it\n");
+	EXPECT_EQ(r.err, "qvhost: " + game.Path() +
+						 "/maps/nul.ent: byte 29 is a NUL byte; the file is read only up to it\n" + "qvhost: " +
+						 game.Path() + "/maps/nul.world: byte 21 is a NUL byte; the file is read only up to it\n");
 }
 } // namespace

@@ -99,8 +99,8 @@ ScratchGame::ScratchGame()
 	if (!mkdtemp(folder))
 		return;
 	m_path = folder;
-	std::string copy = "cp -R '" + SourceDir() + "/game/.' '" + m_path + "/' && rm -rf '" + m_path + "/maps' && mkdir '" +
-					   m_path + "/maps'";
+	std::string copy = "cp -R '" + SourceDir() + "/game/.' '" + m_path + "/' && rm -rf '" + m_path +
+					   "/maps' && mkdir '" + m_path + "/maps'";
 	if (system(copy.c_str()) != 0)
 		m_path.clear();
 }

@@ -15,8 +15,8 @@ struct ProgramResult
 
 // Runs program directly (no shell) with args; cwd empty keeps the test's own folder.
 // A program still running after timeoutSeconds is killed rather than hanging the suite.
-ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-						 const std::string& cwd = "", const std::string& input = "", int timeoutSeconds = 60);
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd = "",
+						 const std::string& input = "", int timeoutSeconds = 60);
 
 // A built program of this tree (build/bin/NAME).
 std::string BuiltProgram(const std::string& name);
