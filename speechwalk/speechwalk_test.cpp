@@ -283,6 +283,15 @@ TEST(Speechwalk, Errors)
 		  "ERROR: Attempting to reset a dialoguetree which is not loaded\n", "\nHello.\n"},
 		 {"\nLost\n"},
 		 {"DIALOGUE:  Attempting to get a response without a dialog file loaded"}},
+		// Named from the dialogue file, a device would be read without end.
+		{"minigame file outside the dialogue's folder",
+		 "\"Clerk\" 0. \"Hi\" <m \"../../../../../../../../dev/zero\" -1>",
+		 "-1",
+		 0,
+		 {"Minigame file name \"../../../../../../../../dev/zero\" refused: it must name a file in the dialogue "
+		  "file's folder\n\n",
+		  "MINIGAME:  Calling minigame with filename ../../../../../../../../dev/zero\nHi\n"},
+		 {}},
 		{"format directives in the file are plain text",
 		 "\"%s%n%d\" 0. \"100% %x %n\" <o \"%s%s\" -1>",
 		 "-1",
