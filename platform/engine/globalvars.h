@@ -26,4 +26,9 @@ struct ServerGlobals
 	const char* mapname = nullptr; // may be null: read as ""
 	int32_t eLoadType = MapLoad_NewGame;
 	int32_t maxEntities = 2048;
+	// The game mode the engine was started in, and the spawn point a level change asks for (may be null).
+	bool deathmatch = false;
+	bool coop = false;
+	bool teamplay = false;
+	const char* startspot = nullptr;
 };

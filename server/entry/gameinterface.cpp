@@ -51,7 +51,6 @@ INetworkStringTable* g_pStringTableEffectDispatch = nullptr;
 INetworkStringTable* g_pStringTablePanexScreen = nullptr;
 INetworkStringTable* g_pStringTableMaterials = nullptr;
 INetworkStringTable* g_pStringTableInfoPanel = nullptr;
-INetworkStringTable* g_pStringTableGameRulesCreation = nullptr;
 
 namespace
 {
@@ -392,7 +391,7 @@ void CServerGameDLL::CreateNetworkStringTables()
 	g_pStringTableMaterials = networkstringtable->CreateStringTable("Materials", 1024);
 	g_pStringTableInfoPanel = networkstringtable->CreateStringTable("InfoPanel", 128);
 	PrecacheMaterial("debug/debugempty");
-	g_pStringTableGameRulesCreation = networkstringtable->CreateStringTable("GameRulesCreation", 1);
+	CreateGameRulesStringTable();
 }
 
 void PrecacheMaterial(const char* name)

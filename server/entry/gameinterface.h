@@ -57,7 +57,6 @@ extern INetworkStringTable* g_pStringTableEffectDispatch;
 extern INetworkStringTable* g_pStringTablePanexScreen;
 extern INetworkStringTable* g_pStringTableMaterials;
 extern INetworkStringTable* g_pStringTableInfoPanel;
-extern INetworkStringTable* g_pStringTableGameRulesCreation;
 
 void PrecacheMaterial(const char* name);
 int GetMaterialIndex(const char* name);

@@ -1,8 +1,6 @@
 #pragma once
 class IGameSystem;
 
-// The game's per-tick start step.
-void GameStartFrame();
 // Updates every connected player's client-side data once per tick.
 void UpdateAllClientData();
 // The game's event log, a game system added third at start-up.

@@ -16,6 +16,7 @@
 #include "server/entry/gameinterface.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/gamesystem.h"
+#include "server/player/gamerules.h"
 
 BEGIN_DATADESC(CWorld)
 DEFINE_FIELD(m_flWaveHeight, FIELD_FLOAT)
@@ -53,8 +54,16 @@ CWorld::CWorld()
 
 CWorld::~CWorld()
 {
-	if (g_WorldEntity == this)
-		g_WorldEntity = nullptr;
+	if (g_WorldEntity != this)
+		return;
+	g_WorldEntity = nullptr;
+	// The rules live exactly as long as the level's world.
+	if (g_pGameRules)
+	{
+		g_pGameRules->LevelShutdown();
+		delete g_pGameRules;
+		g_pGameRules = nullptr;
+	}
 }
 
 void CWorld::Spawn()
@@ -83,8 +92,21 @@ void CWorld::Precache()
 		if (ConVar* roomType = cvar->FindVar("room_type"))
 			roomType->SetValueInt(0);
 	}
+
+	delete g_pGameRules;
+	g_pGameRules = nullptr;
+	InstallGameRules();
+
 	SetAllowPrecache(true);
 	IGameSystem::LevelInitPreEntityAllSystems(gpGlobals && gpGlobals->mapname ? gpGlobals->mapname : "");
+	if (g_pGameRules)
+	{
+		g_pGameRules->CreateStandardEntities();
+		// The corpse queue and the weapons' shared precache come with the player and the weapons.
+		g_pGameRules->Precache();
+		g_pGameRules->InitDefaultAIRelationships();
+	}
+
 	if (m_iszChapterTitle)
 		DevMsg(2, "Chapter title: %s\n", STRING(m_iszChapterTitle));
 }

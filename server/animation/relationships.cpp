@@ -1,0 +1,205 @@
+#include "server/animation/relationships.h"
+
+#include <memory>
+
+#include "platform/brodel0/dbg.h"
+#include "server/entity/baseentity.h"
+#include "server/entity/isaverestore.h"
+#include "server/entity/saverestore_ops.h"
+#include "server/entry/gamesystem.h"
+
+BEGIN_SIMPLE_DATADESC(Relationship_t)
+DEFINE_FIELD(entity, FIELD_EHANDLE)
+DEFINE_FIELD(classType, FIELD_INTEGER)
+DEFINE_FIELD(disposition, FIELD_INTEGER)
+DEFINE_FIELD(priority, FIELD_INTEGER)
+END_DATADESC()
+
+namespace
+{
+typedef Relationship_t RelationshipRow[NUM_AI_CLASSES];
+std::unique_ptr<RelationshipRow[]> g_DefaultRelationships;
+
+// Answers "no relationship" wherever there is nothing to read.
+const Relationship_t g_NoRelationship;
+
+bool IsTableClass(int classType) { return classType >= 0 && classType < NUM_AI_CLASSES; }
+
+class CCleanupDefaultRelationShips final : public CAutoGameSystem
+{
+public:
+	void Shutdown() override { g_DefaultRelationships.reset(); }
+};
+CCleanupDefaultRelationShips g_CleanupDefaultRelationships;
+
+// A count beyond this in a save means the record is damaged.
+const int kMaxSavedRelationships = 65536;
+
+class CRelationshipListSaveOps final : public CDefSaveRestoreOps
+{
+public:
+	static CUtlVector<Relationship_t>& List(const SaveRestoreFieldInfo_t& info);
+
+	void Save(const SaveRestoreFieldInfo_t& info, ISave* save) override
+	{
+		CUtlVector<Relationship_t>& list = List(info);
+		int count = list.Count();
+		save->WriteInt(&count, 1);
+		for (int i = 0; i < count; ++i)
+			save->WriteAll(&list[i], &Relationship_t::m_DataMap);
+	}
+
+	void Restore(const SaveRestoreFieldInfo_t& info, IRestore* restore) override
+	{
+		CUtlVector<Relationship_t>& list = List(info);
+		int count = restore->ReadInt();
+		if (count < 0 || count > kMaxSavedRelationships)
+		{
+			Warning("Bad relationship count %d in saved %s\n", count,
+					info.pTypeDesc && info.pTypeDesc->fieldName ? info.pTypeDesc->fieldName : "relationships");
+			list.RemoveAll();
+			return;
+		}
+		list.RemoveAll();
+		list.AddMultipleToTail(count);
+		for (int i = 0; i < count; ++i)
+			restore->ReadAll(&list[i], &Relationship_t::m_DataMap);
+	}
+
+	bool IsEmpty(const SaveRestoreFieldInfo_t& info) override { return List(info).Count() == 0; }
+	void MakeEmpty(const SaveRestoreFieldInfo_t& info) override { List(info).RemoveAll(); }
+};
+CRelationshipListSaveOps g_RelationshipListSaveOps;
+} // namespace
+
+// The list is the wrapper's only member; the operations reach it through the field.
+CUtlVector<Relationship_t>& CRelationshipListSaveOps::List(const SaveRestoreFieldInfo_t& info)
+{
+	return *static_cast<CUtlVector<Relationship_t>*>(info.pField);
+}
+static_assert(sizeof(CRelationshipList) == sizeof(CUtlVector<Relationship_t>), "the list is its only member");
+
+ISaveRestoreOps* CRelationshipList::SaveRestoreOps() { return &g_RelationshipListSaveOps; }
+
+IGameSystem* DefaultRelationshipsCleanupSystem() { return &g_CleanupDefaultRelationships; }
+
+// --- the default table --------------------------------------------------------------
+
+void AllocateDefaultRelationships()
+{
+	if (!g_DefaultRelationships)
+		g_DefaultRelationships.reset(new RelationshipRow[NUM_AI_CLASSES]);
+}
+
+bool DefaultRelationshipsExist() { return g_DefaultRelationships != nullptr; }
+
+void SetDefaultRelationship(int subjectClass, int targetClass, int disposition, int priority)
+{
+	if (!g_DefaultRelationships || !IsTableClass(subjectClass) || !IsTableClass(targetClass))
+		return;
+	Relationship_t& entry = g_DefaultRelationships[subjectClass][targetClass];
+	entry.disposition = disposition;
+	entry.priority = priority;
+}
+
+const Relationship_t* DefaultRelationship(int subjectClass, int targetClass)
+{
+	if (!IsTableClass(subjectClass) || !IsTableClass(targetClass))
+		return &g_NoRelationship;
+	AllocateDefaultRelationships();
+	return &g_DefaultRelationships[subjectClass][targetClass];
+}
+
+// --- a character's overrides ---------------------------------------------------------
+
+void CRelationshipList::AddEntityRelationship(CBaseEntity* entity, int disposition, int priority)
+{
+	CBaseHandle handle = entity ? entity->GetRefHandle() : CBaseHandle();
+	if (handle.IsValid())
+	{
+		for (int i = m_List.Count() - 1; i >= 0; --i)
+		{
+			Relationship_t& entry = m_List[i];
+			if (entry.entity == handle)
+			{
+				entry.disposition = disposition;
+				if (priority != DEF_RELATIONSHIP_PRIORITY_KEEP)
+					entry.priority = priority;
+				return;
+			}
+		}
+	}
+	Relationship_t added;
+	added.entity = entity;
+	added.disposition = disposition;
+	added.priority = priority != DEF_RELATIONSHIP_PRIORITY_KEEP ? priority : 0;
+	m_List.AddToTail(added);
+}
+
+void CRelationshipList::AddClassRelationship(int classType, int disposition, int priority)
+{
+	for (int i = m_List.Count() - 1; i >= 0; --i)
+	{
+		Relationship_t& entry = m_List[i];
+		// Per-entity overrides carry class 0 too; a class never updates one of them.
+		if (entry.classType == classType && !entry.entity.IsValid())
+		{
+			entry.disposition = disposition;
+			if (priority != DEF_RELATIONSHIP_PRIORITY_KEEP)
+				entry.priority = priority;
+			return;
+		}
+	}
+	Relationship_t added;
+	added.classType = classType;
+	added.disposition = disposition;
+	added.priority = priority != DEF_RELATIONSHIP_PRIORITY_KEEP ? priority : 0;
+	m_List.AddToTail(added);
+}
+
+const Relationship_t* CRelationshipList::FindEntityRelationship(int ownClass, CBaseEntity* target) const
+{
+	if (!target)
+		return &g_NoRelationship;
+	// A handle names exactly one live entity, so comparing handles finds it without resolving each entry.
+	CBaseHandle handle = target->GetRefHandle();
+	int count = m_List.Count();
+	for (int i = 0; handle.IsValid() && i < count; ++i)
+	{
+		if (m_List[i].entity == handle)
+			return &m_List[i];
+	}
+	int targetClass = target->Classify();
+	if (targetClass != 0)
+	{
+		for (int i = 0; i < count; ++i)
+		{
+			if (m_List[i].classType == targetClass)
+				return &m_List[i];
+		}
+	}
+	return DefaultRelationship(ownClass, targetClass);
+}
+
+int CRelationshipList::GetRelationshipDisposition(int ownClass, CBaseEntity* target) const
+{
+	return target ? FindEntityRelationship(ownClass, target)->disposition : D_NU;
+}
+
+int CRelationshipList::GetRelationshipPriority(int ownClass, CBaseEntity* target) const
+{
+	return target ? FindEntityRelationship(ownClass, target)->priority : 0;
+}
+
+void CRelationshipList::RemoveLostEntities()
+{
+	for (int i = m_List.Count() - 1; i >= 0; --i)
+	{
+		if (m_List[i].classType != 0 || m_List[i].entity.Get())
+			continue;
+		DevMsg(2, "Removing relationship for lost entity\n");
+		// The last entry takes the freed place; order among the rest does not matter here.
+		m_List[i] = m_List.Tail();
+		m_List.Remove(m_List.Count() - 1);
+	}
+}

@@ -1,0 +1,344 @@
+// The rules base: the answers every rules class starts from, the skill level,
+// the registry of rules classes by name and their installation at level start.
+#include "server/player/gamerules.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "brodel1/convar/convar.h"
+#include "brodel1/math/collision.h"
+#include "platform/brodel0/dbg.h"
+#include "platform/brodel0/vprof.h"
+#include "platform/engine/eiface.h"
+#include "platform/engine/enginetrace.h"
+#include "platform/engine/globalvars.h"
+#include "platform/engine/icvar.h"
+#include "platform/engine/networkstringtable.h"
+#include "platform/quenlib/strtools.h"
+#include "server/animation/ammodef.h"
+#include "server/entity/baseentity.h"
+#include "server/entity/entitylist.h"
+#include "server/entity/globalstate.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/entityfactory.h"
+#include "server/player/gamerules_proxy.h"
+#include "server/player/voice_gamemgr.h"
+
+CGameRules* g_pGameRules = nullptr;
+INetworkStringTable* g_pStringTableGameRulesCreation = nullptr;
+
+namespace
+{
+ConVar skill("skill", "0");
+ConVar mp_forcecamera("mp_forcecamera", "0", 0x2000, "Restricts spectator modes for dead players");
+ConVar mp_allowspectators("mp_allowspectators", "1.0", 0x2000,
+						  "toggles whether the server allows spectator mode or not");
+ConVar mp_friendlyfire("mp_friendlyfire", "0", 0x2100);
+
+// 0 until the first rules object reads "skill".
+int g_iSkillLevel = 0;
+
+const ViewVectors g_DefaultViewVectors = {
+	Vector(0, 0, 64),    Vector(-16, -16, 0), Vector(16, 16, 72),  Vector(-16, -16, 0), Vector(16, 16, 36),
+	Vector(0, 0, 28),    Vector(-10, -10, -10), Vector(10, 10, 10), Vector(0, 0, 14),
+};
+
+GameRulesFactory* g_pGameRulesFactories = nullptr;
+
+CGameRulesProxy* g_pGameRulesProxy = nullptr;
+
+// The sweep of an NPC's box skips only the NPC itself until the standard trace filters land.
+class CTraceFilterSkipSelf final : public ITraceFilter
+{
+public:
+	explicit CTraceFilterSkipSelf(const CBaseEntity* self) : m_pSelf(self) {}
+	bool ShouldHitEntity(IHandleEntity* entity, int) override
+	{
+		return entity != static_cast<const IHandleEntity*>(m_pSelf);
+	}
+	int GetTraceType() const override { return TRACE_EVERYTHING; }
+
+private:
+	const CBaseEntity* m_pSelf;
+};
+
+int ConVarInt(const char* name)
+{
+	ConVar* var = cvar ? cvar->FindVar(name) : nullptr;
+	return var ? var->GetInt() : 0;
+}
+} // namespace
+
+// --- registry and installation -------------------------------------------------------
+
+GameRulesFactory::GameRulesFactory(const char* className, CreateGameRulesFn fn)
+	: m_pClassName(className), m_pFn(fn), m_pNext(g_pGameRulesFactories)
+{
+	g_pGameRulesFactories = this;
+}
+
+GameRulesFactory* GameRulesFactory::FindByName(const char* name)
+{
+	for (GameRulesFactory* factory = g_pGameRulesFactories; factory; factory = factory->m_pNext)
+	{
+		if (name && Q_strcasecmp(factory->m_pClassName, name) == 0)
+			return factory;
+	}
+	return nullptr;
+}
+
+void InitGameRules(const char* className)
+{
+	delete g_pGameRules;
+	g_pGameRules = nullptr;
+
+	GameRulesFactory* factory = GameRulesFactory::FindByName(className);
+	if (!factory)
+	{
+		Error("InitGameRules: missing gamerules class '%s' on the server", className ? className : "");
+		return;
+	}
+	factory->m_pFn();
+	if (!g_pGameRules)
+	{
+		Error("InitGameRules: game rules entity (%s) not created", className);
+		return;
+	}
+	if (g_pStringTableGameRulesCreation)
+	{
+		g_pStringTableGameRulesCreation->AddString("classname", static_cast<int32_t>(strlen(className) + 1),
+												   className);
+	}
+}
+
+void InstallGameRules()
+{
+	// Every game of this system runs with deathmatch off; the multiplayer rules
+	// classes come with the multiplayer game, and until then asking for them is
+	// the missing-class error.
+	if (!gpGlobals || !gpGlobals->deathmatch)
+		InitGameRules("CKestrune2");
+	else if (ConVarInt("mp_teamplay") > 0)
+		InitGameRules("CTeamplayRules");
+	else
+		InitGameRules("CMultiplayRules");
+}
+
+void GameStartFrame()
+{
+	// The team-play flag follows "mp_teamplay" once the multiplayer rules and their game-over state exist.
+	VPROF_BUDGET("GameStartFrame()", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+}
+
+void NotifyRulesProxyChanged()
+{
+	if (g_pGameRulesProxy)
+		g_pGameRulesProxy->NetworkStateChanged();
+}
+
+void CreateGameRulesStringTable()
+{
+	g_pStringTableGameRulesCreation = networkstringtable->CreateStringTable("GameRulesCreation", 1);
+}
+
+// --- the proxy entity ----------------------------------------------------------------
+
+CGameRulesProxy::CGameRulesProxy() { g_pGameRulesProxy = this; }
+
+CGameRulesProxy::~CGameRulesProxy()
+{
+	if (g_pGameRulesProxy == this)
+		g_pGameRulesProxy = nullptr;
+}
+
+int CGameRulesProxy::ObjectCaps() { return BaseClass::ObjectCaps() & ~FCAP_ACROSS_TRANSITION; }
+
+CGameRulesProxy* CGameRulesProxy::Current() { return g_pGameRulesProxy; }
+
+// --- the rules object ----------------------------------------------------------------
+
+CGameRules::CGameRules()
+{
+	g_pGameRules = this;
+	GetVoiceGameMgr()->Init(g_pVoiceGameMgrHelper, gpGlobals ? gpGlobals->maxClients : 1);
+	// Pending multidamage is cleared here once the damage accumulator exists.
+}
+
+CGameRules::~CGameRules()
+{
+	if (g_pGameRules == this)
+		g_pGameRules = nullptr;
+}
+
+void CGameRules::FrameUpdatePostEntityThink()
+{
+	VPROF_BUDGET("CGameRules::FrameUpdatePostEntityThink", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+	Think();
+}
+
+bool CGameRules::SwitchToNextBestWeapon(CBaseCombatCharacter*, CBaseCombatWeapon*) { return false; }
+CBaseCombatWeapon* CGameRules::GetNextBestWeapon(CBaseCombatCharacter*, CBaseCombatWeapon*) { return nullptr; }
+
+bool CGameRules::ShouldCollide(int collisionGroup0, int collisionGroup1)
+{
+	int a = collisionGroup0 < collisionGroup1 ? collisionGroup0 : collisionGroup1;
+	int b = collisionGroup0 < collisionGroup1 ? collisionGroup1 : collisionGroup0;
+	if (a == 10 || b == 10)
+		return false;
+	if (b == 14 && a != 9)
+		return false;
+	if (a == 5 && b == 15)
+		return false;
+	if (a == 1 || a == 2)
+		return false;
+	if (a == 16 || (b == 16 && a != 0))
+		return false;
+	if ((a == 3 && b == 3) || (a == 6 && b == 6))
+		return false;
+	if (b == 4)
+		return a == 0;
+	if (b == 13 && (a == 1 || a == 11 || a == 13))
+		return false;
+	if (b == 11 && (a == 5 || a == 7 || a == 9))
+		return false;
+	if (a == 12 || b == 12)
+		return a == 7;
+	return true;
+}
+
+int CGameRules::DefaultFOV() { return 90; }
+const ViewVectors* CGameRules::GetViewVectors() const { return &g_DefaultViewVectors; }
+
+float CGameRules::GetAmmoDamage(CBaseEntity* attacker, CBaseEntity*, int ammoIndex)
+{
+	CAmmoDef* ammo = GetAmmoDef();
+	if (attacker && attacker->IsPlayer())
+		return static_cast<float>(ammo->PlrDamage(ammoIndex));
+	return static_cast<float>(ammo->NPCDamage(ammoIndex));
+}
+
+const char* CGameRules::GetWeaponScriptKey() { return nullptr; }
+void CGameRules::LevelShutdown() {}
+void CGameRules::Precache() {}
+
+void CGameRules::RefreshSkillData(bool force)
+{
+	if (!force && GlobalEntity_GetIndex("skill.cfg") >= 0)
+		return;
+	GlobalEntity_Add("skill.cfg", gpGlobals && gpGlobals->mapname ? gpGlobals->mapname : "", GLOBAL_ON);
+
+	ConVar* level = cvar ? cvar->FindVar("skill") : nullptr;
+	SetSkillLevel(level ? level->GetInt() : 1);
+
+	char command[256];
+	snprintf(command, sizeof(command), "exec skill.cfg\n");
+	engine->ServerCommand(command);
+	engine->ServerExecute();
+}
+
+// The multidamage of the frame is checked and applied here once the damage accumulator exists.
+void CGameRules::EndGameFrame() {}
+
+bool CGameRules::IsSkillLevel(int level) { return GetSkillLevel() == level; }
+int CGameRules::GetSkillLevel() { return g_iSkillLevel; }
+void CGameRules::OnSkillLevelChanged(int) {}
+
+void CGameRules::SetSkillLevel(int level)
+{
+	int clamped = level < SKILL_EASY ? SKILL_EASY : (level > SKILL_HARD ? SKILL_HARD : level);
+	if (clamped == g_iSkillLevel)
+		return;
+	g_iSkillLevel = clamped;
+	OnSkillLevelChanged(clamped);
+}
+
+bool CGameRules::TeamplayActive() { return false; }
+const char* CGameRules::GetGameDescription() { return "Kestrune 2"; }
+bool CGameRules::PlayerCanTakeDamage(CBasePlayer*, CBaseEntity*) { return true; }
+bool CGameRules::ShouldAutoAim(CBasePlayer*, edict_t*) { return true; }
+float CGameRules::GetAutoAimScale(CBasePlayer*) { return 1.0f; }
+bool CGameRules::ShouldUseRobustRadiusDamage(CBaseEntity*) { return false; }
+
+// Explosions hurt nothing until the damage services land.
+void CGameRules::RadiusDamage(const CTakeDamageInfo&, const Vector&, float, int, CBaseEntity*) {}
+
+bool CGameRules::FallDeathFadesScreen(CBasePlayer*) { return true; }
+
+// Until the player lands there is no one to place.
+CBaseEntity* CGameRules::GetPlayerSpawnSpot(CBasePlayer*) { return nullptr; }
+
+bool CGameRules::IsSpawnPointValid(CBaseEntity* spot, CBaseEntity* player)
+{
+	if (!spot->IsTriggered(player))
+		return false;
+	for (CBaseEntity* other = gEntList.FindEntityInSphere(nullptr, spot->GetAbsOrigin(), 128.0f); other;
+		 other = gEntList.FindEntityInSphere(other, spot->GetAbsOrigin(), 128.0f))
+	{
+		if (other->IsPlayer() && other != player)
+			return false;
+	}
+	return true;
+}
+
+bool CGameRules::AllowAutoTargetCrosshair() { return true; }
+
+bool CGameRules::ClientCommand(const char* command, CBaseEntity* edict)
+{
+	if (edict && edict->IsPlayer())
+		return GetVoiceGameMgr()->ClientCommand(edict, command);
+	return false;
+}
+
+// A player's name change is announced once players carry names.
+void CGameRules::ClientSettingsChanged(CBasePlayer*) {}
+
+const char* CGameRules::GetCustomKillText(const CTakeDamageInfo&) { return nullptr; }
+float CGameRules::AdjustPlayerDamageInflicted(float damage) { return damage; }
+void CGameRules::AdjustPlayerDamageTaken(CTakeDamageInfo*) {}
+bool CGameRules::CanHavePlayerItem(CBasePlayer*, CBaseCombatWeapon*) { return true; }
+
+bool CGameRules::CanHaveAmmo(CBaseCombatCharacter* character, const char* ammoName)
+{
+	return CanHaveAmmo(character, GetAmmoDef()->Index(ammoName));
+}
+
+// Until combat characters carry ammunition, a character counts as carrying none.
+bool CGameRules::CanHaveAmmo(CBaseCombatCharacter*, int ammoIndex)
+{
+	return ammoIndex >= 0 && 0 < GetAmmoDef()->MaxCarry(ammoIndex);
+}
+
+float CGameRules::GetAmmoQuantityScale(int) { return 1.0f; }
+void CGameRules::InitDefaultAIRelationships() {}
+const char* CGameRules::AIClassText(int) { return nullptr; }
+float CGameRules::SuitChargerRechargeTime() { return 0.0f; }
+int CGameRules::GetTeamIndex(const char*) { return -1; }
+const char* CGameRules::GetIndexedTeamName(int) { return ""; }
+bool CGameRules::IsValidTeam(const char*) { return true; }
+void CGameRules::ChangePlayerTeam(CBasePlayer*, const char*, bool, bool) {}
+const char* CGameRules::SetDefaultPlayerTeam(CBasePlayer*) { return ""; }
+void CGameRules::UpdateClientData(CBasePlayer*) {}
+bool CGameRules::OffInMultiplayer() { return true; }
+bool CGameRules::PlayFootstepSounds(CBasePlayer*) { return true; }
+void CGameRules::EndMultiplayerGame() {}
+
+float CGameRules::TraceNPCMove(CBaseEntity* entity, const Vector& start, const Vector& end, unsigned int mask,
+							   TraceResult* trace)
+{
+	Ray ray;
+	ray.Init(start, end, entity->CollisionProp()->OBBMins(), entity->CollisionProp()->OBBMaxs());
+	CTraceFilterSkipSelf filter(entity);
+	enginetrace->TraceRay(ray, mask, &filter, trace);
+	return 1.0f;
+}
+
+void CGameRules::CreateStandardEntities()
+{
+	// The player resource comes with the players; until then the level has none.
+	if (EntityFactoryDictionary()->FindFactory("player_manager"))
+		CBaseEntity::Create("player_manager", vec3_origin, vec3_angle);
+}
+
+const char* CGameRules::GetChatPrefix(bool teamOnly, CBasePlayer*) { return teamOnly ? "(TEAM)" : ""; }
+const char* CGameRules::GetChatLocation(bool, CBasePlayer*) { return nullptr; }
+const char* CGameRules::GetChatFormat(bool, CBasePlayer*) { return nullptr; }

@@ -1,0 +1,217 @@
+#include "server/player/kr2_gamerules.h"
+
+#include "brodel1/convar/convar.h"
+#include "platform/engine/globalvars.h"
+#include "platform/engine/random.h"
+#include "server/animation/ammodef.h"
+#include "server/entity/baseentity.h"
+#include "server/entity/globalstate.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/entityfactory.h"
+#include "server/entry/takedamageinfo.h"
+#include "server/player/gamerules_proxy.h"
+#include "server/player/voice_gamemgr.h"
+
+REGISTER_GAMERULES_CLASS(CKestrune2);
+
+namespace
+{
+ConVar sv_robust_explosions("sv_robust_explosions", "1", 0x2000);
+ConVar sk_dmg_inflict_scale1("sk_dmg_inflict_scale1", "1.50", 0x2000);
+ConVar sk_dmg_inflict_scale2("sk_dmg_inflict_scale2", "1.00", 0x2000);
+ConVar sk_dmg_inflict_scale3("sk_dmg_inflict_scale3", "0.75", 0x2000);
+ConVar sk_dmg_take_scale1("sk_dmg_take_scale1", "0.50", 0x2000);
+ConVar sk_dmg_take_scale2("sk_dmg_take_scale2", "1.00", 0x2000);
+ConVar sk_dmg_take_scale3("sk_dmg_take_scale3", "1.50", 0x2000);
+ConVar sk_allow_autoaim("sk_allow_autoaim", "1", 0x2000);
+ConVar sk_autoaim_scale1("sk_autoaim_scale1", "1.0", 0x2000);
+ConVar sk_autoaim_scale2("sk_autoaim_scale2", "0.5", 0x2000);
+ConVar sk_ammo_qty_scale1("sk_ammo_qty_scale1", "1.20", 0x2000);
+ConVar sk_ammo_qty_scale2("sk_ammo_qty_scale2", "1.00", 0x2000);
+ConVar sk_ammo_qty_scale3("sk_ammo_qty_scale3", "0.60", 0x2000);
+ConVar sk_plr_health_drop_time("sk_plr_health_drop_time", "30", 0x2000);
+ConVar sk_plr_grenade_drop_time("sk_plr_grenade_drop_time", "30", 0x2000);
+
+// Damage of these kinds (crush, fall, drowning, poison, victim-dependent rounds) ignores the skill.
+const int kDamageTakenExempt = 0x40024021;
+// Ammunition whose damage depends on the victim rather than on who fired it.
+const int kDamageVictimDependent = 0x40000000;
+
+// The variable of skill 1, 2 or 3, none at any other skill.
+const ConVar* BySkill(int level, const ConVar& easy, const ConVar& medium, const ConVar* hard)
+{
+	switch (level)
+	{
+	case SKILL_EASY:
+		return &easy;
+	case SKILL_MEDIUM:
+		return &medium;
+	case SKILL_HARD:
+		return hard;
+	default:
+		return nullptr;
+	}
+}
+
+float CurrentTime() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+
+class CKestrune2Proxy final : public CGameRulesProxy
+{
+public:
+	DECLARE_CLASS(CKestrune2Proxy, CGameRulesProxy);
+};
+
+// Everybody may hear everybody in this game.
+class CVoiceGameMgrHelper final : public IVoiceGameMgrHelper
+{
+public:
+	bool CanPlayerHearPlayer(CBasePlayer*, CBasePlayer*) override { return true; }
+};
+CVoiceGameMgrHelper g_VoiceGameMgrHelper;
+} // namespace
+
+LINK_ENTITY_TO_CLASS(kr2_gamerules, CKestrune2Proxy);
+
+IVoiceGameMgrHelper* g_pVoiceGameMgrHelper = &g_VoiceGameMgrHelper;
+
+CKestrune2::CKestrune2() { SetMegaPhysgun(false); }
+
+void CKestrune2::SetMegaPhysgun(bool on)
+{
+	if (on == m_bMegaPhysgun)
+		return;
+	NotifyRulesProxyChanged();
+	m_bMegaPhysgun = on;
+}
+
+bool CKestrune2::ShouldCollide(int collisionGroup0, int collisionGroup1)
+{
+	// Group 8 collides as group 5 does.
+	if (collisionGroup0 == 8)
+		collisionGroup0 = 5;
+	if (collisionGroup1 == 8)
+		collisionGroup1 = 5;
+	int a = collisionGroup0 < collisionGroup1 ? collisionGroup0 : collisionGroup1;
+	int b = collisionGroup0 < collisionGroup1 ? collisionGroup1 : collisionGroup0;
+
+	// The base game's own groups first; what they leave open goes on below.
+	if (m_bMegaPhysgun && a == 3)
+	{
+		if (b == 5)
+			return false;
+	}
+	else if (a == 21)
+	{
+		if (b == 21)
+			return false;
+	}
+	else if ((a == 5 || a == 11 || a == 13) && b == 21)
+	{
+		return false;
+	}
+	else if (a == 1 && b == 21)
+	{
+		return true;
+	}
+	else if ((a == 23 && b == 23) || (a == 20 && b == 20))
+	{
+		return false;
+	}
+
+	if (b == 24 && (a == 5 || a == 9 || a == 24))
+		return false;
+	if ((a == 25 || a == 26 || a == 27) && b == a)
+		return false;
+	if (a == 11 && b >= 22 && b <= 29)
+		return false;
+	return BaseClass::ShouldCollide(a, b);
+}
+
+float CKestrune2::GetAmmoDamage(CBaseEntity* attacker, CBaseEntity* victim, int ammoIndex)
+{
+	CAmmoDef* ammo = GetAmmoDef();
+	if (attacker && attacker->IsPlayer() && victim && victim->IsNPC())
+		return AdjustPlayerDamageInflicted(static_cast<float>(ammo->PlrDamage(ammoIndex)));
+	if (ammo->DamageType(ammoIndex) & kDamageVictimDependent)
+	{
+		bool victimIsPlayer = victim && victim->IsPlayer();
+		return static_cast<float>(victimIsPlayer ? ammo->PlrDamage(ammoIndex) : ammo->NPCDamage(ammoIndex));
+	}
+	return BaseClass::GetAmmoDamage(attacker, victim, ammoIndex);
+}
+
+void CKestrune2::Think()
+{
+	BaseClass::Think();
+	int index = GlobalEntity_GetIndex("super_phys_gun");
+	SetMegaPhysgun(index >= 0 && GlobalEntity_GetState(index) == GLOBAL_ON);
+}
+
+bool CKestrune2::ShouldAutoAim(CBasePlayer*, edict_t*) { return sk_allow_autoaim.GetInt() != 0; }
+
+float CKestrune2::GetAutoAimScale(CBasePlayer*)
+{
+	const ConVar* scale = BySkill(GetSkillLevel(), sk_autoaim_scale1, sk_autoaim_scale2, nullptr);
+	return scale ? scale->GetFloat() : 0.0f;
+}
+
+bool CKestrune2::ShouldUseRobustRadiusDamage(CBaseEntity* entity)
+{
+	// An NPC may also refuse through its capability bits once the AI core lands.
+	return sv_robust_explosions.GetInt() != 0 && entity && entity->IsNPC();
+}
+
+bool CKestrune2::ClientCommand(const char* command, CBaseEntity* edict)
+{
+	// What the voice manager leaves goes to the player's own commands once players exist.
+	return BaseClass::ClientCommand(command, edict);
+}
+
+float CKestrune2::AdjustPlayerDamageInflicted(float damage)
+{
+	const ConVar* scale = BySkill(GetSkillLevel(), sk_dmg_inflict_scale1, sk_dmg_inflict_scale2, &sk_dmg_inflict_scale3);
+	return scale ? damage * scale->GetFloat() : damage;
+}
+
+void CKestrune2::AdjustPlayerDamageTaken(CTakeDamageInfo* info)
+{
+	if (!info || (info->GetDamageType() & kDamageTakenExempt))
+		return;
+	const ConVar* scale = BySkill(GetSkillLevel(), sk_dmg_take_scale1, sk_dmg_take_scale2, &sk_dmg_take_scale3);
+	if (scale)
+		info->SetDamage(info->GetDamage() * scale->GetFloat());
+}
+
+float CKestrune2::GetAmmoQuantityScale(int)
+{
+	const ConVar* scale = BySkill(GetSkillLevel(), sk_ammo_qty_scale1, sk_ammo_qty_scale2, &sk_ammo_qty_scale3);
+	return scale ? scale->GetFloat() : 0.0f;
+}
+
+// --- what dying NPCs leave for the player -------------------------------------------
+
+bool CKestrune2::ShouldNPCDropHealth(CBaseEntity* player)
+{
+	if (!player || m_flLastHealthDropTime > CurrentTime())
+		return false;
+	// A player without a maximum health has no share of it missing.
+	if (player->GetMaxHealth() <= 0)
+		return false;
+	float roll = enginerandom->RandomFloat(0.0f, 1.0f);
+	float share = static_cast<float>(player->GetHealth()) / static_cast<float>(player->GetMaxHealth());
+	return roll > 1.5f * share;
+}
+
+// Grenades go only to a player who carries fewer than the most allowed; until
+// combat characters carry ammunition there is no count to compare.
+bool CKestrune2::ShouldNPCDropGrenade(CBaseCombatCharacter*) { return false; }
+
+void CKestrune2::NoteNPCDroppedHealth()
+{
+	m_flLastHealthDropTime = CurrentTime() + sk_plr_health_drop_time.GetFloat();
+}
+
+void CKestrune2::NoteNPCDroppedGrenade()
+{
+	m_flLastGrenadeDropTime = CurrentTime() + sk_plr_grenade_drop_time.GetFloat();
+}

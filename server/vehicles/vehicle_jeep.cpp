@@ -1,0 +1,8 @@
+// The jeep. Until the vehicles land only the variable the ammunition table
+// names for the jeep's cannon exists.
+#include "brodel1/convar/convar.h"
+
+namespace
+{
+ConVar sk_jeep_gauss_damage("sk_jeep_gauss_damage", "15");
+} // namespace
