@@ -9,11 +9,14 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
+#include "brodel1/convar/convar.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/brodel0/platform.h"
 #include "platform/engine/iservergamedll.h"
+#include "platform/engine/networkstringtable.h"
 #include "platform/host/cvar/host_cvar.h"
 #include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/host_console.h"
@@ -356,6 +359,22 @@ void CQvHost::RunTicksWithProgress(int count)
 	}
 }
 
+void CQvHost::ReportGameRules()
+{
+	// What the engine tells each client to create, with the skill the console holds.
+	INetworkStringTable* table = m_services->stringTables.FindTable("GameRulesCreation");
+	int index = table ? table->FindStringIndex("classname") : INVALID_STRING_INDEX;
+	if (index == INVALID_STRING_INDEX)
+		return;
+	int32_t length = 0;
+	const char* name = static_cast<const char*>(table->GetStringUserData(index, &length));
+	if (!name || length <= 0)
+		return;
+	ConVar* skill = HostCvar().FindVar("skill");
+	Msg("qvhost: game rules %.*s, skill %s\n", static_cast<int>(strnlen(name, static_cast<size_t>(length))), name,
+		skill ? skill->GetString() : "-");
+}
+
 int CQvHost::Run(const HostOptions& options)
 {
 	// Variable settings reach the console before the library registers them;
@@ -369,6 +388,7 @@ int CQvHost::Run(const HostOptions& options)
 		RunCommandLine();
 		Msg("qvhost: %s started level %s at %.1f ticks per second (%g s a tick)\n", m_server->GetGameDescription(),
 			options.map.c_str(), 1.0 / m_globals.interval_per_tick, m_globals.interval_per_tick);
+		ReportGameRules();
 		auto start = std::chrono::steady_clock::now();
 		RunTicksWithProgress(options.ticks);
 		double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

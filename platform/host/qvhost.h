@@ -81,6 +81,8 @@ private:
 	void RunCommandLine();
 	bool CheckGameFolder();
 	void RunTicksWithProgress(int count);
+	// Prints the rules class the level installed, as the clients are told it.
+	void ReportGameRules();
 	std::string m_mapName;
 	std::string m_lastError;
 };

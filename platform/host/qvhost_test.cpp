@@ -241,3 +241,16 @@ TEST(QvHost, MessageOfTheDayIsPublished)
 	EXPECT_EQ(host.EngineCache().m_depth, 0);
 	EXPECT_GT(host.EngineCache().m_lockCount, 0);
 }
+
+TEST(QvHost, TheRulesSampleShowsTheInstalledRulesAndSkill)
+{
+	HostOptions o = SampleOptions();
+	o.map = "rules_demo";
+	o.ticks = 10;
+	o.commands = {"skill 3"};
+	qv::LogCapture log;
+	CQvHost host;
+	EXPECT_EQ(host.Run(o), 0);
+	EXPECT_TRUE(log.Contains("qvhost: game rules CKestrune2, skill 3\n")) << log.Text();
+	EXPECT_EQ(log.Warnings(), "");
+}
