@@ -118,7 +118,8 @@ TEST(QvHost, FrameRunsItsStepsInOrder)
 				  "CServerGameDLL::GameFrame", "CGlobalEntityList::CleanupDeleteList", "GameStartFrame()",
 				  "CNavMesh::Update", "Physics_RunThinkFunctions", "CGlobalEntityList::CleanupDeleteList",
 				  "CPhysicsHook::FrameUpdatePostEntityThink", "CEntityTouchManager::FrameUpdatePostEntityThink",
-				  "CGameRules::FrameUpdatePostEntityThink", "ServiceEventQueue()", "CGlobalEntityList::CleanupDeleteList", "CTimedEventMgr::FireEvents"}));
+				  "CGameRules::FrameUpdatePostEntityThink", "ServiceEventQueue()",
+				  "CGlobalEntityList::CleanupDeleteList", "CTimedEventMgr::FireEvents"}));
 }
 
 TEST(QvHost, AlternateTicksRunEverySecondFrameWithOneClient)

@@ -65,10 +65,9 @@ bool CAmmoDef::AddAmmoTypeCommon(const char* name, int damageType, int tracerTyp
 	return true;
 }
 
-void CAmmoDef::AddAmmoTypeByConVar(const char* name, int damageType, int tracerType,
-								   const char* playerDamageVarName, const char* npcDamageVarName,
-								   const char* maxCarryVarName, float physicsForceImpulse, int flags,
-								   int minSplashSize, int maxSplashSize)
+void CAmmoDef::AddAmmoTypeByConVar(const char* name, int damageType, int tracerType, const char* playerDamageVarName,
+								   const char* npcDamageVarName, const char* maxCarryVarName, float physicsForceImpulse,
+								   int flags, int minSplashSize, int maxSplashSize)
 {
 	if (!AddAmmoTypeCommon(name, damageType, tracerType, flags, minSplashSize, maxSplashSize))
 		return;
@@ -81,9 +80,9 @@ void CAmmoDef::AddAmmoTypeByConVar(const char* name, int damageType, int tracerT
 	++m_nAmmoIndex;
 }
 
-void CAmmoDef::AddAmmoTypeByValue(const char* name, int damageType, int tracerType, int playerDamage,
-								  int npcDamage, int maxCarry, float physicsForceImpulse, int flags,
-								  int minSplashSize, int maxSplashSize)
+void CAmmoDef::AddAmmoTypeByValue(const char* name, int damageType, int tracerType, int playerDamage, int npcDamage,
+								  int maxCarry, float physicsForceImpulse, int flags, int minSplashSize,
+								  int maxSplashSize)
 {
 	if (!AddAmmoTypeCommon(name, damageType, tracerType, flags, minSplashSize, maxSplashSize))
 		return;
@@ -118,10 +117,7 @@ int CAmmoDef::MinSplashSize(int index) const { return InRange(index) ? m_AmmoTyp
 int CAmmoDef::MaxSplashSize(int index) const { return InRange(index) ? m_AmmoType[index].maxSplashSize : 8; }
 int CAmmoDef::TracerType(int index) const { return InRange(index) ? m_AmmoType[index].tracerType : 0; }
 
-float CAmmoDef::DamageForce(int index) const
-{
-	return InRange(index) ? m_AmmoType[index].physicsForceImpulse : 0.0f;
-}
+float CAmmoDef::DamageForce(int index) const { return InRange(index) ? m_AmmoType[index].physicsForceImpulse : 0.0f; }
 
 int CAmmoDef::PlrDamage(int index) const
 {

@@ -68,11 +68,8 @@ TEST_F(AmmoDefTest, LookupsOutsideTheTableAnswerTheirFallbacks)
 		int damageType, flags, minSplash, maxSplash, tracer, plr, npc, carry;
 		float force;
 	} cases[] = {
-		{1, 0x8, 2, 16, 64, 4, 9, 8, 7, 12.5f},
-		{0, 0, 0, 4, 8, 0, 0, 0, 0, 0.0f},
-		{2, 0, 0, 4, 8, 0, 0, 0, 0, 0.0f},
-		{99, 0, 0, 4, 8, 0, 0, 0, 0, 0.0f},
-		{-1, 0, 0, 4, 8, 0, 0, 0, 0, 0.0f},
+		{1, 0x8, 2, 16, 64, 4, 9, 8, 7, 12.5f}, {0, 0, 0, 4, 8, 0, 0, 0, 0, 0.0f},  {2, 0, 0, 4, 8, 0, 0, 0, 0, 0.0f},
+		{99, 0, 0, 4, 8, 0, 0, 0, 0, 0.0f},     {-1, 0, 0, 4, 8, 0, 0, 0, 0, 0.0f},
 	};
 	for (const auto& c : cases)
 	{
@@ -132,10 +129,26 @@ TEST_F(AmmoDefTest, TheGameTableHoldsItsTwentyOneTypesInOrder)
 	CAmmoDef* def = GetAmmoDef();
 	ASSERT_EQ(GetAmmoDef(), def);
 	EXPECT_EQ(def->NumAmmoTypes(), 22) << "21 types after the empty slot 0; ten more still fit";
-	const char* names[] = {"AR2",         "IlvaneGun",     "Pistol",       "SMG1",          "357",
-						   "XBowBolt",    "Buckshot",      "RPG_Round",    "SMG1_Grenade",  "SniperRound",
-						   "SniperPenetratedRound", "Grenade", "Thumper", "Gravity",       "Battery",
-						   "GaussEnergy", "CombineCannon", "AirboatGun",   "StriderMinigun", "HelicopterGun",
+	const char* names[] = {"AR2",
+						   "IlvaneGun",
+						   "Pistol",
+						   "SMG1",
+						   "357",
+						   "XBowBolt",
+						   "Buckshot",
+						   "RPG_Round",
+						   "SMG1_Grenade",
+						   "SniperRound",
+						   "SniperPenetratedRound",
+						   "Grenade",
+						   "Thumper",
+						   "Gravity",
+						   "Battery",
+						   "GaussEnergy",
+						   "CombineCannon",
+						   "AirboatGun",
+						   "StriderMinigun",
+						   "HelicopterGun",
 						   "AR2AltFire"};
 	for (int i = 0; i < 21; ++i)
 		EXPECT_EQ(def->Index(names[i]), i + 1) << names[i];
@@ -165,7 +178,7 @@ TEST_F(AmmoDefTest, TheGameTableHoldsItsTwentyOneTypesInOrder)
 	{
 		int index;
 		uint32_t bits;
-	} forces[] = {{1, 0x4426FE46}, {5, 0x462A66BA},  {6, 0x4688522E},  {7, 0x44A395D1},
+	} forces[] = {{1, 0x4426FE46},  {5, 0x462A66BA},  {6, 0x4688522E},  {7, 0x44A395D1},
 				  {10, 0x46262428}, {11, 0x45195C74}, {16, 0x465D858B}, {17, 0x4652F000},
 				  {18, 0x4182DE41}, {19, 0x460CA000}, {20, 0x44A6FE46}, {8, 0}};
 	for (const auto& f : forces)

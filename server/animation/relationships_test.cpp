@@ -7,9 +7,9 @@
 #include "platform/testing/qv_testing.h"
 #include "server/animation/combat_test_util.h"
 #include "server/animation/relationships.h"
+#include "server/entity/entity_test_util.h"
 #include "server/entity/saverestore_test_util.h"
 #include "server/entry/gamesystem.h"
-#include "server/entity/entity_test_util.h"
 #include "server/entry/util.h"
 
 namespace
@@ -126,8 +126,9 @@ TEST_F(RelationshipTest, TheListIsSavedAsACountAndDescribedRecords)
 	CRelationshipList& list = self->m_Relationship;
 	list.AddEntityRelationship(target, D_HT, 11);
 	list.AddClassRelationship(12, D_FR, -4);
-	fielddesc_t field = {FIELD_CUSTOM, "m_Relationship", 0, 0, 1, FDESC_SAVE, nullptr,
-						 CRelationshipList::SaveRestoreOps(), nullptr, nullptr, 0, nullptr, 0, 0.0f};
+	fielddesc_t field = {
+		FIELD_CUSTOM, "m_Relationship", 0, 0,       1, FDESC_SAVE, nullptr, CRelationshipList::SaveRestoreOps(),
+		nullptr,      nullptr,          0, nullptr, 0, 0.0f};
 	SaveRestoreFieldInfo_t from = {&list, self, &field};
 	ASSERT_FALSE(CRelationshipList::SaveRestoreOps()->IsEmpty(from));
 

@@ -39,8 +39,8 @@ ConVar mp_friendlyfire("mp_friendlyfire", "0", 0x2100);
 int g_iSkillLevel = 0;
 
 const ViewVectors g_DefaultViewVectors = {
-	Vector(0, 0, 64),    Vector(-16, -16, 0), Vector(16, 16, 72),  Vector(-16, -16, 0), Vector(16, 16, 36),
-	Vector(0, 0, 28),    Vector(-10, -10, -10), Vector(10, 10, 10), Vector(0, 0, 14),
+	Vector(0, 0, 64), Vector(-16, -16, 0),   Vector(16, 16, 72), Vector(-16, -16, 0), Vector(16, 16, 36),
+	Vector(0, 0, 28), Vector(-10, -10, -10), Vector(10, 10, 10), Vector(0, 0, 14),
 };
 
 GameRulesFactory* g_pGameRulesFactories = nullptr;
@@ -106,8 +106,7 @@ void InitGameRules(const char* className)
 	}
 	if (g_pStringTableGameRulesCreation)
 	{
-		g_pStringTableGameRulesCreation->AddString("classname", static_cast<int32_t>(strlen(className) + 1),
-												   className);
+		g_pStringTableGameRulesCreation->AddString("classname", static_cast<int32_t>(strlen(className) + 1), className);
 	}
 }
 

@@ -182,12 +182,12 @@ TEST_F(GameRulesTest, BaseCollisionMatrix)
 		int a, b;
 		bool collide;
 	} cases[] = {
-		{10, 0, false},  {10, 10, false}, {0, 14, false}, {9, 14, true},  {14, 9, true},   {5, 15, false},
-		{1, 5, false},   {0, 1, true},   {2, 7, false},   {1, 4, false},  {16, 0, true},  {16, 16, false}, {3, 16, false},
-		{3, 3, false},   {6, 6, false},   {3, 6, true},   {0, 4, true},   {4, 4, false},   {3, 4, false},  {7, 4, true},
-		{1, 13, false},  {11, 13, false}, {13, 13, false}, {12, 13, false}, {5, 11, false},  {7, 11, false},
-		{9, 11, false},  {11, 11, true},  {7, 12, true},  {12, 12, false}, {0, 12, false},  {12, 30, false},
-		{0, 0, true},    {5, 5, true},    {8, 17, true},  {20, 21, true},
+		{10, 0, false}, {10, 10, false}, {0, 14, false}, {9, 14, true},   {14, 9, true},   {5, 15, false},
+		{1, 5, false},  {0, 1, true},    {2, 7, false},  {1, 4, false},   {16, 0, true},   {16, 16, false},
+		{3, 16, false}, {3, 3, false},   {6, 6, false},  {3, 6, true},    {0, 4, true},    {4, 4, false},
+		{3, 4, false},  {7, 4, true},    {1, 13, false}, {11, 13, false}, {13, 13, false}, {12, 13, false},
+		{5, 11, false}, {7, 11, false},  {9, 11, false}, {11, 11, true},  {7, 12, true},   {12, 12, false},
+		{0, 12, false}, {12, 30, false}, {0, 0, true},   {5, 5, true},    {8, 17, true},   {20, 21, true},
 	};
 	for (const auto& c : cases)
 		EXPECT_EQ(collide(c.a, c.b), c.collide) << c.a << "," << c.b;

@@ -88,8 +88,8 @@ void FillAmmoTypes(CAmmoDef& def)
 							"sk_max_crossbow", 17449.090f, 0);
 	def.AddAmmoTypeByConVar("Buckshot", kBuckshot, kTracerLine, "sk_plr_dmg_buckshot", "sk_npc_dmg_buckshot",
 							"sk_max_buckshot", 1308.6818f, 0);
-	def.AddAmmoTypeByConVar("RPG_Round", kBlast, 0, "sk_plr_dmg_rpg_round", "sk_npc_dmg_rpg_round",
-							"sk_max_rpg_round", 0.0f, 0);
+	def.AddAmmoTypeByConVar("RPG_Round", kBlast, 0, "sk_plr_dmg_rpg_round", "sk_npc_dmg_rpg_round", "sk_max_rpg_round",
+							0.0f, 0);
 	def.AddAmmoTypeByConVar("SMG1_Grenade", kBlast, 0, "sk_plr_dmg_smg1_grenade", "sk_npc_dmg_smg1_grenade",
 							"sk_max_smg1_grenade", 0.0f, 0);
 	def.AddAmmoTypeByConVar("SniperRound", kSniper, 0, "sk_plr_dmg_sniper_round", "sk_npc_dmg_sniper_round",
@@ -113,12 +113,32 @@ void FillAmmoTypes(CAmmoDef& def)
 	def.AddAmmoTypeByConVar("AR2AltFire", kDissolve, 0, nullptr, nullptr, "sk_max_ar2_altfire", 0.0f, 0);
 }
 
+// The text of each class; null where a class has none of its own.
 const char* const kClassText[NUM_AI_CLASSES] = {
-	"CLASS_NONE",      "CLASS_PLAYER",          nullptr,           nullptr,          "CLASS_ANTLION",
-	"CLASS_BARNACLE",  "CLASS_BULLSEYE",        "CLASS_CITIZEN_PASSIVE", "CLASS_CITIZEN_REBEL", "CLASS_COMBINE",
-	nullptr,           "CLASS_CONSCRIPT",       "CLASS_HEADCRAB",  "CLASS_MANHACK",  "CLASS_METROPOLICE",
-	"CLASS_MILITARY",  "CLASS_SCANNER",         "CLASS_STALKER",   "CLASS_SKARNETH", "CLASS_ZOMBIE",
-	"CLASS_PROTOSNIPER", "CLASS_MISSILE",       "CLASS_FLARE",     "CLASS_EARTH_FAUNA",
+	"CLASS_NONE",            // 0
+	"CLASS_PLAYER",          // 1
+	nullptr,                 // 2 CLASS_CITIZEN_ALLY
+	nullptr,                 // 3 CLASS_STORY_CHARACTER
+	"CLASS_ANTLION",         // 4
+	"CLASS_BARNACLE",        // 5
+	"CLASS_BULLSEYE",        // 6
+	"CLASS_CITIZEN_PASSIVE", // 7
+	"CLASS_CITIZEN_REBEL",   // 8
+	"CLASS_COMBINE",         // 9
+	nullptr,                 // 10 CLASS_COMBINE_AIRCRAFT
+	"CLASS_CONSCRIPT",       // 11
+	"CLASS_HEADCRAB",        // 12
+	"CLASS_MANHACK",         // 13
+	"CLASS_METROPOLICE",     // 14
+	"CLASS_MILITARY",        // 15
+	"CLASS_SCANNER",         // 16
+	"CLASS_STALKER",         // 17
+	"CLASS_SKARNETH",        // 18
+	"CLASS_ZOMBIE",          // 19
+	"CLASS_PROTOSNIPER",     // 20
+	"CLASS_MISSILE",         // 21
+	"CLASS_FLARE",           // 22
+	"CLASS_EARTH_FAUNA",     // 23
 };
 
 // Row: the asking class; column: the class asked about. H hate, F fear, L like,

@@ -169,7 +169,8 @@ bool CKestrune2::ClientCommand(const char* command, CBaseEntity* edict)
 
 float CKestrune2::AdjustPlayerDamageInflicted(float damage)
 {
-	const ConVar* scale = BySkill(GetSkillLevel(), sk_dmg_inflict_scale1, sk_dmg_inflict_scale2, &sk_dmg_inflict_scale3);
+	const ConVar* scale =
+		BySkill(GetSkillLevel(), sk_dmg_inflict_scale1, sk_dmg_inflict_scale2, &sk_dmg_inflict_scale3);
 	return scale ? damage * scale->GetFloat() : damage;
 }
 
@@ -206,10 +207,7 @@ bool CKestrune2::ShouldNPCDropHealth(CBaseEntity* player)
 // combat characters carry ammunition there is no count to compare.
 bool CKestrune2::ShouldNPCDropGrenade(CBaseCombatCharacter*) { return false; }
 
-void CKestrune2::NoteNPCDroppedHealth()
-{
-	m_flLastHealthDropTime = CurrentTime() + sk_plr_health_drop_time.GetFloat();
-}
+void CKestrune2::NoteNPCDroppedHealth() { m_flLastHealthDropTime = CurrentTime() + sk_plr_health_drop_time.GetFloat(); }
 
 void CKestrune2::NoteNPCDroppedGrenade()
 {

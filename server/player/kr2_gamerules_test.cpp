@@ -54,11 +54,11 @@ TEST_F(KR2RulesTest, CollisionGroupsOfTheBaseGame)
 		int a, b;
 		bool collide;
 	} cases[] = {
-		{21, 21, false}, {21, 0, true},  {10, 21, false}, {5, 21, false},  {8, 21, false},  {11, 21, false},
-		{13, 21, false}, {21, 13, false}, {1, 21, true},  {23, 23, false}, {20, 20, false}, {20, 23, true},
-		{24, 5, false},  {24, 8, false}, {24, 9, false},  {24, 24, false}, {24, 0, true},   {25, 25, false},
-		{26, 26, false}, {27, 27, false}, {25, 26, true}, {11, 22, false}, {11, 29, false}, {11, 30, true},
-		{3, 5, true},    {3, 8, true},   {8, 15, false},  {1, 3, false},   {12, 7, true},
+		{21, 21, false}, {21, 0, true},   {10, 21, false}, {5, 21, false},  {8, 21, false},  {11, 21, false},
+		{13, 21, false}, {21, 13, false}, {1, 21, true},   {23, 23, false}, {20, 20, false}, {20, 23, true},
+		{24, 5, false},  {24, 8, false},  {24, 9, false},  {24, 24, false}, {24, 0, true},   {25, 25, false},
+		{26, 26, false}, {27, 27, false}, {25, 26, true},  {11, 22, false}, {11, 29, false}, {11, 30, true},
+		{3, 5, true},    {3, 8, true},    {8, 15, false},  {1, 3, false},   {12, 7, true},
 	};
 	for (const auto& c : cases)
 		EXPECT_EQ(rules->ShouldCollide(c.a, c.b), c.collide) << c.a << "," << c.b;
@@ -148,7 +148,7 @@ TEST_F(KR2RulesTest, SniperRoundsHurtByTheVictimAndPlayersShotsAreScaled)
 		int type;
 		float damage;
 	} cases[] = {
-		{soldier, player, sniper, plrSniper},  // by the victim, not the attacker
+		{soldier, player, sniper, plrSniper}, // by the victim, not the attacker
 		{soldier, barrel, sniper, npcSniper},
 		{player, player, sniper, plrSniper},
 		{player, barrel, sniper, npcSniper},
@@ -221,16 +221,11 @@ TEST_F(KR2RulesTest, TheDefaultRelationshipTableAsTheRulesFillIt)
 	{
 		int subject, target, disposition, priority;
 	} readings[] = {
-		{CLASS_PLAYER, CLASS_ANTLION, D_HT, 0},
-		{CLASS_ANTLION, CLASS_PLAYER, D_HT, 0},
-		{CLASS_PROTOSNIPER, CLASS_MISSILE, D_NU, 5},
-		{CLASS_MANHACK, CLASS_HEADCRAB, D_HT, -1},
-		{CLASS_CITIZEN_ALLY, CLASS_ZOMBIE, D_FR, 1},
-		{CLASS_PLAYER, CLASS_CITIZEN_ALLY, D_LI, 0},
-		{CLASS_COMBINE, CLASS_COMBINE_AIRCRAFT, D_LI, 0},
-		{CLASS_BARNACLE, CLASS_MANHACK, D_FR, 0},
-		{CLASS_SCANNER, CLASS_PROTOSNIPER, D_LI, 0},
-		{CLASS_EARTH_FAUNA, CLASS_NONE, D_HT, 0},
+		{CLASS_PLAYER, CLASS_ANTLION, D_HT, 0},           {CLASS_ANTLION, CLASS_PLAYER, D_HT, 0},
+		{CLASS_PROTOSNIPER, CLASS_MISSILE, D_NU, 5},      {CLASS_MANHACK, CLASS_HEADCRAB, D_HT, -1},
+		{CLASS_CITIZEN_ALLY, CLASS_ZOMBIE, D_FR, 1},      {CLASS_PLAYER, CLASS_CITIZEN_ALLY, D_LI, 0},
+		{CLASS_COMBINE, CLASS_COMBINE_AIRCRAFT, D_LI, 0}, {CLASS_BARNACLE, CLASS_MANHACK, D_FR, 0},
+		{CLASS_SCANNER, CLASS_PROTOSNIPER, D_LI, 0},      {CLASS_EARTH_FAUNA, CLASS_NONE, D_HT, 0},
 	};
 	for (const auto& r : readings)
 	{
