@@ -112,49 +112,47 @@ const Relationship_t* DefaultRelationship(int subjectClass, int targetClass)
 
 // --- a character's overrides ---------------------------------------------------------
 
+namespace
+{
+// Updates the entry found last that matches, else appends the new one; the
+// keep marker leaves an old priority as it was and starts a new one at 0.
+template <class Matches>
+void UpdateLastOrAppend(CUtlVector<Relationship_t>& list, Matches matches, Relationship_t added, int disposition,
+						int priority)
+{
+	for (int i = list.Count() - 1; i >= 0; --i)
+	{
+		if (!matches(list[i]))
+			continue;
+		list[i].disposition = disposition;
+		if (priority != DEF_RELATIONSHIP_PRIORITY_KEEP)
+			list[i].priority = priority;
+		return;
+	}
+	added.disposition = disposition;
+	added.priority = priority != DEF_RELATIONSHIP_PRIORITY_KEEP ? priority : 0;
+	list.AddToTail(added);
+}
+} // namespace
+
 void CRelationshipList::AddEntityRelationship(CBaseEntity* entity, int disposition, int priority)
 {
 	CBaseHandle handle = entity ? entity->GetRefHandle() : CBaseHandle();
-	if (handle.IsValid())
-	{
-		for (int i = m_List.Count() - 1; i >= 0; --i)
-		{
-			Relationship_t& entry = m_List[i];
-			if (entry.entity == handle)
-			{
-				entry.disposition = disposition;
-				if (priority != DEF_RELATIONSHIP_PRIORITY_KEEP)
-					entry.priority = priority;
-				return;
-			}
-		}
-	}
 	Relationship_t added;
 	added.entity = entity;
-	added.disposition = disposition;
-	added.priority = priority != DEF_RELATIONSHIP_PRIORITY_KEEP ? priority : 0;
-	m_List.AddToTail(added);
+	UpdateLastOrAppend(
+		m_List, [&](const Relationship_t& entry) { return handle.IsValid() && entry.entity == handle; }, added,
+		disposition, priority);
 }
 
 void CRelationshipList::AddClassRelationship(int classType, int disposition, int priority)
 {
-	for (int i = m_List.Count() - 1; i >= 0; --i)
-	{
-		Relationship_t& entry = m_List[i];
-		// Per-entity overrides carry class 0 too; a class never updates one of them.
-		if (entry.classType == classType && !entry.entity.IsValid())
-		{
-			entry.disposition = disposition;
-			if (priority != DEF_RELATIONSHIP_PRIORITY_KEEP)
-				entry.priority = priority;
-			return;
-		}
-	}
 	Relationship_t added;
 	added.classType = classType;
-	added.disposition = disposition;
-	added.priority = priority != DEF_RELATIONSHIP_PRIORITY_KEEP ? priority : 0;
-	m_List.AddToTail(added);
+	// Per-entity overrides carry class 0 too; a class never updates one of them.
+	UpdateLastOrAppend(
+		m_List, [&](const Relationship_t& entry) { return entry.classType == classType && !entry.entity.IsValid(); },
+		added, disposition, priority);
 }
 
 const Relationship_t* CRelationshipList::FindEntityRelationship(int ownClass, CBaseEntity* target) const

@@ -2,7 +2,6 @@
 // the registry of rules classes by name and their installation at level start.
 #include "server/player/gamerules.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "brodel1/convar/convar.h"
@@ -229,9 +228,7 @@ void CGameRules::RefreshSkillData(bool force)
 	ConVar* level = cvar ? cvar->FindVar("skill") : nullptr;
 	SetSkillLevel(level ? level->GetInt() : 1);
 
-	char command[256];
-	snprintf(command, sizeof(command), "exec skill.cfg\n");
-	engine->ServerCommand(command);
+	engine->ServerCommand("exec skill.cfg\n");
 	engine->ServerExecute();
 }
 
@@ -281,10 +278,10 @@ bool CGameRules::IsSpawnPointValid(CBaseEntity* spot, CBaseEntity* player)
 
 bool CGameRules::AllowAutoTargetCrosshair() { return true; }
 
-bool CGameRules::ClientCommand(const char* command, CBaseEntity* edict)
+bool CGameRules::ClientCommand(const char* command, CBaseEntity* player)
 {
-	if (edict && edict->IsPlayer())
-		return GetVoiceGameMgr()->ClientCommand(edict, command);
+	if (player && player->IsPlayer())
+		return GetVoiceGameMgr()->ClientCommand(player, command);
 	return false;
 }
 

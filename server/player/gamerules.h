@@ -114,7 +114,7 @@ public:
 	virtual CBaseEntity* GetPlayerSpawnSpot(CBasePlayer* player);
 	virtual bool IsSpawnPointValid(CBaseEntity* spot, CBaseEntity* player);
 	virtual bool AllowAutoTargetCrosshair();
-	virtual bool ClientCommand(const char* command, CBaseEntity* edict);
+	virtual bool ClientCommand(const char* command, CBaseEntity* player);
 	virtual void ClientSettingsChanged(CBasePlayer* player);
 	virtual int PointsForKill(CBasePlayer* attacker, CBasePlayer* victim) = 0;
 	virtual void PlayerKilled(CBasePlayer* victim, const CTakeDamageInfo& info) = 0;

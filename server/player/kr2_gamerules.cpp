@@ -161,10 +161,10 @@ bool CKestrune2::ShouldUseRobustRadiusDamage(CBaseEntity* entity)
 	return sv_robust_explosions.GetInt() != 0 && entity && entity->IsNPC();
 }
 
-bool CKestrune2::ClientCommand(const char* command, CBaseEntity* edict)
+bool CKestrune2::ClientCommand(const char* command, CBaseEntity* player)
 {
 	// What the voice manager leaves goes to the player's own commands once players exist.
-	return BaseClass::ClientCommand(command, edict);
+	return BaseClass::ClientCommand(command, player);
 }
 
 float CKestrune2::AdjustPlayerDamageInflicted(float damage)

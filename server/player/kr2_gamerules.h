@@ -21,7 +21,7 @@ public:
 	bool ShouldUseRobustRadiusDamage(CBaseEntity* entity) override;
 	void PlayerSpawn(CBasePlayer*) override {}
 	void PlayerThink(CBasePlayer*) override {}
-	bool ClientCommand(const char* command, CBaseEntity* edict) override;
+	bool ClientCommand(const char* command, CBaseEntity* player) override;
 	float AdjustPlayerDamageInflicted(float damage) override;
 	void AdjustPlayerDamageTaken(CTakeDamageInfo* info) override;
 	float GetAmmoQuantityScale(int ammoIndex) override;
