@@ -6,11 +6,13 @@
 #include <string>
 
 #include "brodel1/convar/convar.h"
+#include "brodel1/math/collision.h"
 #include "platform/engine/eiface.h"
 #include "platform/engine/networkstringtable.h"
 #include "platform/host/cvar/host_cvar.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
+#include "platform/host/world/host_trace.h"
 #include "platform/testing/qv_testing.h"
 #include "server/animation/ammodef.h"
 #include "server/animation/combat_test_util.h"
@@ -230,6 +232,18 @@ TEST_F(GameRulesTest, ASpawnPointIsRefusedWithAnotherPlayerWithin128Units)
 	EXPECT_FALSE(g_pGameRules->IsSpawnPointValid(spot, asking));
 	other->m_bPlayer = false;
 	EXPECT_TRUE(g_pGameRules->IsSpawnPointValid(spot, asking)) << "only players block a spot";
+}
+
+TEST_F(GameRulesTest, AnNPCMoveSweepsItsBox)
+{
+	CTestCharacter* npc = CreateTestCharacter(9, Vector(0, 0, 0));
+	npc->SetSolid(SOLID_BBOX);
+	TestHost().EngineTrace().AddWorldBox(Vector(100, -50, 0), Vector(110, 50, 100), 1);
+	TraceResult trace;
+	EXPECT_EQ(g_pGameRules->TraceNPCMove(npc, Vector(0, 0, 0), Vector(200, 0, 0), 1, &trace), 1.0f);
+	EXPECT_FALSE(trace.startsolid);
+	EXPECT_NEAR(trace.endpos.x, 84.0f, 0.1f) << "the box's front stops at the wall";
+	EXPECT_LT(trace.fraction, 1.0f);
 }
 
 TEST_F(GameRulesTest, TheProxyIsTheLevelsOneNetworkedFaceOfTheRules)
