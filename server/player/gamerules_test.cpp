@@ -236,11 +236,13 @@ TEST_F(GameRulesTest, ASpawnPointIsRefusedWithAnotherPlayerWithin128Units)
 
 TEST_F(GameRulesTest, AnNPCMoveSweepsItsBox)
 {
-	CTestCharacter* npc = CreateTestCharacter(9, Vector(0, 0, 0));
+	// Above the level's floor, clear of its walls and desk.
+	const Vector start(0, -200, 10), end(200, -200, 10);
+	CTestCharacter* npc = CreateTestCharacter(9, start);
 	npc->SetSolid(SOLID_BBOX);
-	TestHost().EngineTrace().AddWorldBox(Vector(100, -50, 0), Vector(110, 50, 100), 1);
+	TestHost().EngineTrace().AddWorldBox(Vector(100, -250, 0), Vector(110, -150, 100), 1);
 	TraceResult trace;
-	EXPECT_EQ(g_pGameRules->TraceNPCMove(npc, Vector(0, 0, 0), Vector(200, 0, 0), 1, &trace), 1.0f);
+	EXPECT_EQ(g_pGameRules->TraceNPCMove(npc, start, end, 1, &trace), 1.0f);
 	EXPECT_FALSE(trace.startsolid);
 	EXPECT_NEAR(trace.endpos.x, 84.0f, 0.1f) << "the box's front stops at the wall";
 	EXPECT_LT(trace.fraction, 1.0f);
