@@ -8,16 +8,14 @@ namespace
 {
 inline uint32_t Rotate(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
 
-inline uint32_t F1(uint32_t x, uint32_t y, uint32_t z) { return z ^ (x & (y ^ z)); }
-inline uint32_t F2(uint32_t x, uint32_t y, uint32_t z) { return F1(z, x, y); }
-inline uint32_t F3(uint32_t x, uint32_t y, uint32_t z) { return x ^ y ^ z; }
-inline uint32_t F4(uint32_t x, uint32_t y, uint32_t z) { return y ^ (x | ~z); }
-
-#define MD5STEP(f, w, x, y, z, data, s) (w += f(x, y, z) + (data), w = Rotate(w, s) + x)
-
 inline uint32_t ReadLittleEndian(const unsigned char* p)
 {
-	return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+	uint32_t v;
+	memcpy(&v, p, 4);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+	v = __builtin_bswap32(v);
+#endif
+	return v;
 }
 
 inline void WriteLittleEndian(uint32_t v, unsigned char* p)
@@ -28,12 +26,114 @@ inline void WriteLittleEndian(uint32_t v, unsigned char* p)
 	p[3] = static_cast<unsigned char>(v >> 24);
 }
 
-void TransformBlock(uint32_t buf[4], const unsigned char* block)
+// The round functions are written so that the operand computed last (x, the
+// previous step's result) passes through as few operations as possible before
+// the rotate: each step waits on the one before, so that path sets the speed.
+// The word and constant are added to w first, off that path.
+#define MD5_F(w, x, y, z, word, k, s)                                                                                 \
+	w += (word) + (k);                                                                                                 \
+	w += (z) ^ ((x) & ((y) ^ (z)));                                                                                    \
+	w = Rotate(w, s) + (x)
+// (x & z) | (y & ~z) has no carries between its two halves, so it is also
+// their sum; the half without x is added before x is known.
+#define MD5_G(w, x, y, z, word, k, s)                                                                                 \
+	w += (word) + (k);                                                                                                 \
+	w += (y) & ~(z);                                                                                                   \
+	w += (x) & (z);                                                                                                    \
+	w = Rotate(w, s) + (x)
+#define MD5_H(w, x, y, z, word, k, s)                                                                                 \
+	w += (word) + (k);                                                                                                 \
+	w += (x) ^ ((y) ^ (z));                                                                                            \
+	w = Rotate(w, s) + (x)
+#define MD5_I(w, x, y, z, word, k, s)                                                                                 \
+	w += (word) + (k);                                                                                                 \
+	w += (y) ^ ((x) | ~(z));                                                                                           \
+	w = Rotate(w, s) + (x)
+
+// The 64 steps on one block; word(i) gives its i-th 32-bit little-endian word.
+template <typename Words> __attribute__((always_inline)) inline void Md5Rounds(uint32_t state[4], const Words& word)
 {
-	uint32_t words[16];
-	for (int i = 0; i < 16; ++i)
-		words[i] = ReadLittleEndian(block + i * 4);
-	MD5Transform(buf, words);
+	uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
+
+	MD5_F(a, b, c, d, word(0), 0xd76aa478, 7);
+	MD5_F(d, a, b, c, word(1), 0xe8c7b756, 12);
+	MD5_F(c, d, a, b, word(2), 0x242070db, 17);
+	MD5_F(b, c, d, a, word(3), 0xc1bdceee, 22);
+	MD5_F(a, b, c, d, word(4), 0xf57c0faf, 7);
+	MD5_F(d, a, b, c, word(5), 0x4787c62a, 12);
+	MD5_F(c, d, a, b, word(6), 0xa8304613, 17);
+	MD5_F(b, c, d, a, word(7), 0xfd469501, 22);
+	MD5_F(a, b, c, d, word(8), 0x698098d8, 7);
+	MD5_F(d, a, b, c, word(9), 0x8b44f7af, 12);
+	MD5_F(c, d, a, b, word(10), 0xffff5bb1, 17);
+	MD5_F(b, c, d, a, word(11), 0x895cd7be, 22);
+	MD5_F(a, b, c, d, word(12), 0x6b901122, 7);
+	MD5_F(d, a, b, c, word(13), 0xfd987193, 12);
+	MD5_F(c, d, a, b, word(14), 0xa679438e, 17);
+	MD5_F(b, c, d, a, word(15), 0x49b40821, 22);
+
+	MD5_G(a, b, c, d, word(1), 0xf61e2562, 5);
+	MD5_G(d, a, b, c, word(6), 0xc040b340, 9);
+	MD5_G(c, d, a, b, word(11), 0x265e5a51, 14);
+	MD5_G(b, c, d, a, word(0), 0xe9b6c7aa, 20);
+	MD5_G(a, b, c, d, word(5), 0xd62f105d, 5);
+	MD5_G(d, a, b, c, word(10), 0x02441453, 9);
+	MD5_G(c, d, a, b, word(15), 0xd8a1e681, 14);
+	MD5_G(b, c, d, a, word(4), 0xe7d3fbc8, 20);
+	MD5_G(a, b, c, d, word(9), 0x21e1cde6, 5);
+	MD5_G(d, a, b, c, word(14), 0xc33707d6, 9);
+	MD5_G(c, d, a, b, word(3), 0xf4d50d87, 14);
+	MD5_G(b, c, d, a, word(8), 0x455a14ed, 20);
+	MD5_G(a, b, c, d, word(13), 0xa9e3e905, 5);
+	MD5_G(d, a, b, c, word(2), 0xfcefa3f8, 9);
+	MD5_G(c, d, a, b, word(7), 0x676f02d9, 14);
+	MD5_G(b, c, d, a, word(12), 0x8d2a4c8a, 20);
+
+	MD5_H(a, b, c, d, word(5), 0xfffa3942, 4);
+	MD5_H(d, a, b, c, word(8), 0x8771f681, 11);
+	MD5_H(c, d, a, b, word(11), 0x6d9d6122, 16);
+	MD5_H(b, c, d, a, word(14), 0xfde5380c, 23);
+	MD5_H(a, b, c, d, word(1), 0xa4beea44, 4);
+	MD5_H(d, a, b, c, word(4), 0x4bdecfa9, 11);
+	MD5_H(c, d, a, b, word(7), 0xf6bb4b60, 16);
+	MD5_H(b, c, d, a, word(10), 0xbebfbc70, 23);
+	MD5_H(a, b, c, d, word(13), 0x289b7ec6, 4);
+	MD5_H(d, a, b, c, word(0), 0xeaa127fa, 11);
+	MD5_H(c, d, a, b, word(3), 0xd4ef3085, 16);
+	MD5_H(b, c, d, a, word(6), 0x04881d05, 23);
+	MD5_H(a, b, c, d, word(9), 0xd9d4d039, 4);
+	MD5_H(d, a, b, c, word(12), 0xe6db99e5, 11);
+	MD5_H(c, d, a, b, word(15), 0x1fa27cf8, 16);
+	MD5_H(b, c, d, a, word(2), 0xc4ac5665, 23);
+
+	MD5_I(a, b, c, d, word(0), 0xf4292244, 6);
+	MD5_I(d, a, b, c, word(7), 0x432aff97, 10);
+	MD5_I(c, d, a, b, word(14), 0xab9423a7, 15);
+	MD5_I(b, c, d, a, word(5), 0xfc93a039, 21);
+	MD5_I(a, b, c, d, word(12), 0x655b59c3, 6);
+	MD5_I(d, a, b, c, word(3), 0x8f0ccc92, 10);
+	MD5_I(c, d, a, b, word(10), 0xffeff47d, 15);
+	MD5_I(b, c, d, a, word(1), 0x85845dd1, 21);
+	MD5_I(a, b, c, d, word(8), 0x6fa87e4f, 6);
+	MD5_I(d, a, b, c, word(15), 0xfe2ce6e0, 10);
+	MD5_I(c, d, a, b, word(6), 0xa3014314, 15);
+	MD5_I(b, c, d, a, word(13), 0x4e0811a1, 21);
+	MD5_I(a, b, c, d, word(4), 0xf7537e82, 6);
+	MD5_I(d, a, b, c, word(11), 0xbd3af235, 10);
+	MD5_I(c, d, a, b, word(2), 0x2ad7d2bb, 15);
+	MD5_I(b, c, d, a, word(9), 0xeb86d391, 21);
+
+	state[0] += a;
+	state[1] += b;
+	state[2] += c;
+	state[3] += d;
+}
+
+// Whole 64-byte blocks straight from the caller's bytes, at any alignment.
+void TransformBlocks(uint32_t state[4], const unsigned char* data, size_t blocks)
+{
+	for (; blocks; --blocks, data += 64)
+		Md5Rounds(state, [data](int i) { return ReadLittleEndian(data + 4 * i); });
 }
 } // namespace
 
@@ -66,12 +166,13 @@ void MD5Update(MD5Context* ctx, const unsigned char* data, unsigned int length)
 			return;
 		}
 		memcpy(ctx->in + used, data, space);
-		TransformBlock(ctx->buf, ctx->in);
+		TransformBlocks(ctx->buf, ctx->in, 1);
 		data += space;
 		length -= space;
 	}
-	for (; length >= 64; data += 64, length -= 64)
-		TransformBlock(ctx->buf, data);
+	TransformBlocks(ctx->buf, data, length / 64);
+	data += length & ~63u;
+	length &= 63;
 	if (length)
 		memcpy(ctx->in, data, length);
 }
@@ -85,7 +186,7 @@ void MD5Final(unsigned char digest[MD5_DIGEST_LENGTH], MD5Context* ctx)
 	if (space < 8)
 	{
 		memset(p, 0, space);
-		TransformBlock(ctx->buf, ctx->in);
+		TransformBlocks(ctx->buf, ctx->in, 1);
 		memset(ctx->in, 0, 56);
 	}
 	else
@@ -94,7 +195,7 @@ void MD5Final(unsigned char digest[MD5_DIGEST_LENGTH], MD5Context* ctx)
 	}
 	WriteLittleEndian(ctx->bits[0], ctx->in + 56);
 	WriteLittleEndian(ctx->bits[1], ctx->in + 60);
-	TransformBlock(ctx->buf, ctx->in);
+	TransformBlocks(ctx->buf, ctx->in, 1);
 
 	for (int i = 0; i < 4; ++i)
 		WriteLittleEndian(ctx->buf[i], digest + i * 4);
@@ -103,80 +204,7 @@ void MD5Final(unsigned char digest[MD5_DIGEST_LENGTH], MD5Context* ctx)
 
 void MD5Transform(uint32_t buf[4], const uint32_t in[16])
 {
-	uint32_t a = buf[0], b = buf[1], c = buf[2], d = buf[3];
-
-	MD5STEP(F1, a, b, c, d, in[0] + 0xd76aa478, 7);
-	MD5STEP(F1, d, a, b, c, in[1] + 0xe8c7b756, 12);
-	MD5STEP(F1, c, d, a, b, in[2] + 0x242070db, 17);
-	MD5STEP(F1, b, c, d, a, in[3] + 0xc1bdceee, 22);
-	MD5STEP(F1, a, b, c, d, in[4] + 0xf57c0faf, 7);
-	MD5STEP(F1, d, a, b, c, in[5] + 0x4787c62a, 12);
-	MD5STEP(F1, c, d, a, b, in[6] + 0xa8304613, 17);
-	MD5STEP(F1, b, c, d, a, in[7] + 0xfd469501, 22);
-	MD5STEP(F1, a, b, c, d, in[8] + 0x698098d8, 7);
-	MD5STEP(F1, d, a, b, c, in[9] + 0x8b44f7af, 12);
-	MD5STEP(F1, c, d, a, b, in[10] + 0xffff5bb1, 17);
-	MD5STEP(F1, b, c, d, a, in[11] + 0x895cd7be, 22);
-	MD5STEP(F1, a, b, c, d, in[12] + 0x6b901122, 7);
-	MD5STEP(F1, d, a, b, c, in[13] + 0xfd987193, 12);
-	MD5STEP(F1, c, d, a, b, in[14] + 0xa679438e, 17);
-	MD5STEP(F1, b, c, d, a, in[15] + 0x49b40821, 22);
-
-	MD5STEP(F2, a, b, c, d, in[1] + 0xf61e2562, 5);
-	MD5STEP(F2, d, a, b, c, in[6] + 0xc040b340, 9);
-	MD5STEP(F2, c, d, a, b, in[11] + 0x265e5a51, 14);
-	MD5STEP(F2, b, c, d, a, in[0] + 0xe9b6c7aa, 20);
-	MD5STEP(F2, a, b, c, d, in[5] + 0xd62f105d, 5);
-	MD5STEP(F2, d, a, b, c, in[10] + 0x02441453, 9);
-	MD5STEP(F2, c, d, a, b, in[15] + 0xd8a1e681, 14);
-	MD5STEP(F2, b, c, d, a, in[4] + 0xe7d3fbc8, 20);
-	MD5STEP(F2, a, b, c, d, in[9] + 0x21e1cde6, 5);
-	MD5STEP(F2, d, a, b, c, in[14] + 0xc33707d6, 9);
-	MD5STEP(F2, c, d, a, b, in[3] + 0xf4d50d87, 14);
-	MD5STEP(F2, b, c, d, a, in[8] + 0x455a14ed, 20);
-	MD5STEP(F2, a, b, c, d, in[13] + 0xa9e3e905, 5);
-	MD5STEP(F2, d, a, b, c, in[2] + 0xfcefa3f8, 9);
-	MD5STEP(F2, c, d, a, b, in[7] + 0x676f02d9, 14);
-	MD5STEP(F2, b, c, d, a, in[12] + 0x8d2a4c8a, 20);
-
-	MD5STEP(F3, a, b, c, d, in[5] + 0xfffa3942, 4);
-	MD5STEP(F3, d, a, b, c, in[8] + 0x8771f681, 11);
-	MD5STEP(F3, c, d, a, b, in[11] + 0x6d9d6122, 16);
-	MD5STEP(F3, b, c, d, a, in[14] + 0xfde5380c, 23);
-	MD5STEP(F3, a, b, c, d, in[1] + 0xa4beea44, 4);
-	MD5STEP(F3, d, a, b, c, in[4] + 0x4bdecfa9, 11);
-	MD5STEP(F3, c, d, a, b, in[7] + 0xf6bb4b60, 16);
-	MD5STEP(F3, b, c, d, a, in[10] + 0xbebfbc70, 23);
-	MD5STEP(F3, a, b, c, d, in[13] + 0x289b7ec6, 4);
-	MD5STEP(F3, d, a, b, c, in[0] + 0xeaa127fa, 11);
-	MD5STEP(F3, c, d, a, b, in[3] + 0xd4ef3085, 16);
-	MD5STEP(F3, b, c, d, a, in[6] + 0x04881d05, 23);
-	MD5STEP(F3, a, b, c, d, in[9] + 0xd9d4d039, 4);
-	MD5STEP(F3, d, a, b, c, in[12] + 0xe6db99e5, 11);
-	MD5STEP(F3, c, d, a, b, in[15] + 0x1fa27cf8, 16);
-	MD5STEP(F3, b, c, d, a, in[2] + 0xc4ac5665, 23);
-
-	MD5STEP(F4, a, b, c, d, in[0] + 0xf4292244, 6);
-	MD5STEP(F4, d, a, b, c, in[7] + 0x432aff97, 10);
-	MD5STEP(F4, c, d, a, b, in[14] + 0xab9423a7, 15);
-	MD5STEP(F4, b, c, d, a, in[5] + 0xfc93a039, 21);
-	MD5STEP(F4, a, b, c, d, in[12] + 0x655b59c3, 6);
-	MD5STEP(F4, d, a, b, c, in[3] + 0x8f0ccc92, 10);
-	MD5STEP(F4, c, d, a, b, in[10] + 0xffeff47d, 15);
-	MD5STEP(F4, b, c, d, a, in[1] + 0x85845dd1, 21);
-	MD5STEP(F4, a, b, c, d, in[8] + 0x6fa87e4f, 6);
-	MD5STEP(F4, d, a, b, c, in[15] + 0xfe2ce6e0, 10);
-	MD5STEP(F4, c, d, a, b, in[6] + 0xa3014314, 15);
-	MD5STEP(F4, b, c, d, a, in[13] + 0x4e0811a1, 21);
-	MD5STEP(F4, a, b, c, d, in[4] + 0xf7537e82, 6);
-	MD5STEP(F4, d, a, b, c, in[11] + 0xbd3af235, 10);
-	MD5STEP(F4, c, d, a, b, in[2] + 0x2ad7d2bb, 15);
-	MD5STEP(F4, b, c, d, a, in[9] + 0xeb86d391, 21);
-
-	buf[0] += a;
-	buf[1] += b;
-	buf[2] += c;
-	buf[3] += d;
+	Md5Rounds(buf, [in](int i) { return in[i]; });
 }
 
 const char* MD5_HexText(const unsigned char* digest, int length)

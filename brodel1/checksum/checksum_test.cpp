@@ -110,6 +110,20 @@ TEST(Crc32, AnySplitAndAlignmentGivesTheDefinition)
 	}
 }
 
+// Long enough for every wide path (folding lanes, their tails) at every alignment.
+TEST(Crc32, LongBuffersGiveTheDefinition)
+{
+	std::vector<unsigned char> storage = Pattern(70000, 11);
+	for (size_t offset = 0; offset < 16; offset += 3)
+	{
+		for (size_t length : {64u, 79u, 80u, 127u, 128u, 129u, 1000u, 4096u, 4109u, 65536u + 7u})
+		{
+			const unsigned char* data = storage.data() + offset;
+			ASSERT_EQ(Crc(data, static_cast<int>(length)), ReferenceCrc(data, length)) << offset << "/" << length;
+		}
+	}
+}
+
 TEST(Md5, Rfc1321Suite)
 {
 	struct Case

@@ -33,6 +33,7 @@ CPUInformation ReadCPUInformation()
 	info.m_bSSE = __builtin_cpu_supports("sse");
 	info.m_bSSE2 = __builtin_cpu_supports("sse2");
 	info.m_bMMX = __builtin_cpu_supports("mmx");
+	info.m_bPCLMULQDQ = __builtin_cpu_supports("pclmul");
 	info.m_b3DNow = false; // no current processor has it
 	info.m_szProcessorID = __builtin_cpu_is("amd") ? "AuthenticAMD" : "GenuineIntel";
 #else

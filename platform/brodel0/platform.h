@@ -15,6 +15,7 @@ struct CPUInformation
 	uint8_t m_nLogicalProcessors;
 	uint8_t m_nPhysicalProcessors;
 	bool m_bRDTSC : 1, m_bCMOV : 1, m_bFCMOV : 1, m_bSSE : 1, m_bSSE2 : 1, m_b3DNow : 1, m_bMMX : 1, m_bHT : 1;
+	bool m_bPCLMULQDQ : 1; // carry-less multiply (the checksums fold with it)
 	int64_t m_Speed;
 	const char* m_szProcessorID;
 };
