@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "brodel1/buffer/bytebuffer.h"
@@ -50,6 +51,22 @@ void BM_KeyValuesParse(benchmark::State& state)
 	state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(script.size()));
 }
 BENCHMARK(BM_KeyValuesParse)->Unit(benchmark::kMillisecond);
+
+// The bandwidth bound for the parse above: finding every line of the same text with memchr.
+void BM_MemchrLineScan(benchmark::State& state)
+{
+	const std::string& script = Script();
+	for (auto _ : state)
+	{
+		size_t lines = 0;
+		const char* end = script.data() + script.size();
+		for (const char* p = script.data(); (p = static_cast<const char*>(memchr(p, '\n', end - p))); ++p)
+			++lines;
+		benchmark::DoNotOptimize(lines);
+	}
+	state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(script.size()));
+}
+BENCHMARK(BM_MemchrLineScan)->Unit(benchmark::kMillisecond);
 
 void BM_KeyValuesWrite(benchmark::State& state)
 {

@@ -650,34 +650,44 @@ void KeyValues::SetColor(const char* keyName, Color value)
 
 namespace kv
 {
-const char* ScanDecimal(const char* text, bool* isInt)
+namespace
 {
-	const char* p = text;
-	while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+inline const char* SkipSpace(const char* p, const char* end)
+{
+	while (p < end && (*p == ' ' || (*p >= '\t' && *p <= '\r')))
 		++p;
-	if (*p == '+' || *p == '-')
+	return p;
+}
+} // namespace
+
+const char* ScanDecimal(const char* text, const char* end, bool* isInt)
+{
+	const char* p = SkipSpace(text, end);
+	if (p < end && (*p == '+' || *p == '-'))
 		++p;
 	int digits = 0;
-	while (*p >= '0' && *p <= '9')
+	while (p < end && IsDigit(*p))
 		++p, ++digits;
 	bool integer = true;
-	if (*p == '.')
+	if (p < end && *p == '.')
 	{
 		++p;
 		integer = false;
-		while (*p >= '0' && *p <= '9')
+		while (p < end && IsDigit(*p))
 			++p, ++digits;
 	}
 	if (digits == 0)
 		return text;
-	if (*p == 'e' || *p == 'E')
+	if (p < end && (*p == 'e' || *p == 'E'))
 	{
 		const char* e = p + 1;
-		if (*e == '+' || *e == '-')
+		if (e < end && (*e == '+' || *e == '-'))
 			++e;
-		if (*e >= '0' && *e <= '9')
+		if (e < end && IsDigit(*e))
 		{
-			while (*e >= '0' && *e <= '9')
+			while (e < end && IsDigit(*e))
 				++e;
 			p = e;
 			integer = false;
@@ -688,25 +698,100 @@ const char* ScanDecimal(const char* text, bool* isInt)
 	return p;
 }
 
-int32_t DecimalToInt(const char* text)
+const char* ScanDecimal(const char* text, bool* isInt) { return ScanDecimal(text, text + strlen(text), isInt); }
+
+// As strtoll in base 10 (the longest decimal prefix; saturating), clamped to 32 bits.
+int32_t DecimalToInt(const char* text, const char* end)
 {
-	errno = 0;
-	long long v = strtoll(text, nullptr, 10);
-	if (v > INT32_MAX)
+	const char* p = SkipSpace(text, end);
+	bool negative = false;
+	if (p < end && (*p == '+' || *p == '-'))
+		negative = *p++ == '-';
+	int64_t magnitude = 0;
+	for (; p < end && IsDigit(*p); ++p)
+	{
+		if (magnitude <= INT64_C(1) << 40) // far past 32 bits: the clamp below decides
+			magnitude = magnitude * 10 + (*p - '0');
+	}
+	int64_t value = negative ? -magnitude : magnitude;
+	if (value > INT32_MAX)
 		return INT32_MAX;
-	if (v < INT32_MIN)
+	if (value < INT32_MIN)
 		return INT32_MIN;
-	return static_cast<int32_t>(v);
+	return static_cast<int32_t>(value);
 }
 
-double DecimalToDouble(const char* text)
+int32_t DecimalToInt(const char* text) { return DecimalToInt(text, text + strlen(text)); }
+
+// The longest decimal prefix as strtod reads it. A number of at most 19
+// significant digits whose mantissa fits a double exactly and whose power of
+// ten is at most 22 either way is one exact multiplication or division, which
+// rounds as strtod does; anything else goes to strtod.
+double DecimalToDouble(const char* text, const char* end)
 {
-	const char* end = ScanDecimal(text, nullptr);
-	if (end == text)
+	static const double kPowersOfTen[] = {1e0,	1e1,  1e2,	1e3,  1e4,	1e5,  1e6,	1e7,  1e8,	1e9,  1e10, 1e11,
+										  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+	const char* numberEnd = ScanDecimal(text, end, nullptr);
+	if (numberEnd == text)
 		return 0.0;
-	std::string number(text, end);
+
+	const char* p = SkipSpace(text, numberEnd);
+	bool negative = false;
+	if (*p == '+' || *p == '-')
+		negative = *p++ == '-';
+	uint64_t mantissa = 0;
+	int significant = 0;
+	int exponent = 0;
+	bool exact = true;
+	bool fraction = false;
+	for (; p < numberEnd && (IsDigit(*p) || *p == '.'); ++p)
+	{
+		if (*p == '.')
+		{
+			fraction = true;
+			continue;
+		}
+		int digit = *p - '0';
+		if (mantissa == 0 && digit == 0)
+		{
+			if (fraction)
+				--exponent;
+			continue;
+		}
+		if (significant == 19)
+		{
+			exact = false;
+			break;
+		}
+		mantissa = mantissa * 10 + static_cast<uint64_t>(digit);
+		++significant;
+		if (fraction)
+			--exponent;
+	}
+	if (exact && p < numberEnd && (*p == 'e' || *p == 'E'))
+	{
+		++p;
+		bool negativeExponent = false;
+		if (*p == '+' || *p == '-')
+			negativeExponent = *p++ == '-';
+		int e = 0;
+		for (; p < numberEnd; ++p)
+			e = e < 100000 ? e * 10 + (*p - '0') : e;
+		exponent += negativeExponent ? -e : e;
+	}
+	if (exact && mantissa == 0)
+		return negative ? -0.0 : 0.0;
+	if (exact && mantissa <= (UINT64_C(1) << 53) && exponent >= -22 && exponent <= 22)
+	{
+		double value = static_cast<double>(mantissa);
+		value = exponent < 0 ? value / kPowersOfTen[-exponent] : value * kPowersOfTen[exponent];
+		return negative ? -value : value;
+	}
+	std::string number(text, numberEnd);
 	return strtod(number.c_str(), nullptr);
 }
+
+double DecimalToDouble(const char* text) { return DecimalToDouble(text, text + strlen(text)); }
 
 size_t WideLength(const char16_t* text)
 {

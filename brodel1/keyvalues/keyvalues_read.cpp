@@ -88,31 +88,86 @@ void KeyErrorStack::ReportError(const char* message) const
 }
 } // namespace kv
 
+namespace
+{
+// A token as read: its bytes, in the text itself or, when escapes changed
+// them, in the reader's buffer. Not terminated.
+struct KvToken
+{
+	const char* text = nullptr;
+	size_t length = 0;
+	bool quoted = false;
+
+	bool IsBrace(char brace) const { return !quoted && length == 1 && text[0] == brace; }
+};
+
+// What ends a token: bit 1 for an unquoted token, bit 2 for a quoted one (bit 4
+// adds the backslash when escapes are on).
+enum : unsigned char
+{
+	kEndsUnquoted = 1,
+	kEndsQuoted = 2,
+	kBackslash = 4,
+};
+
+struct TokenClasses
+{
+	unsigned char of[256];
+	constexpr TokenClasses() : of()
+	{
+		for (int c = 0; c <= 32; ++c)
+			of[c] = kEndsUnquoted;
+		of[static_cast<unsigned char>('"')] = kEndsUnquoted | kEndsQuoted;
+		of[static_cast<unsigned char>('{')] = kEndsUnquoted;
+		of[static_cast<unsigned char>('}')] = kEndsUnquoted;
+		of[0] |= kEndsQuoted;
+		of[static_cast<unsigned char>('\r')] |= kEndsQuoted;
+		of[static_cast<unsigned char>('\n')] |= kEndsQuoted;
+		of[static_cast<unsigned char>('\\')] = kBackslash;
+	}
+};
+constexpr TokenClasses kTokenClasses;
+} // namespace
+
 class CKeyValuesReader
 {
 public:
 	CKeyValuesReader(const char* text, bool escapes) : m_cursor(text), m_escapes(escapes) {}
 
-	const char* ReadToken(bool* wasQuoted);
+	// False at the end of the text and where a token could not be read; the
+	// token's bytes stay valid until the next call.
+	bool ReadToken(KvToken& token);
 	void RecursiveLoadFromBuffer(KeyValues* block, int depth);
 	void SkipBlock();
 	const char* Cursor() const { return m_cursor; }
 
 private:
 	static void Report(const char* message) { kv::ErrorStack().ReportError(message); }
-	static void SetTypedValue(KeyValues* node, const char* text);
+	static void SetTypedValue(KeyValues* node, const KvToken& value);
+	bool ReadQuotedTokenSlowly(const unsigned char* p, KvToken& token);
+	size_t Limit(size_t length);
 
 	const char* m_cursor;
 	bool m_escapes;
 	char m_token[kv::kMaxTokenLength + 1];
 };
 
-const char* CKeyValuesReader::ReadToken(bool* wasQuoted)
+// A token longer than the limit keeps its first bytes; reported once per token,
+// so a huge token does not flood the log.
+size_t CKeyValuesReader::Limit(size_t length)
 {
-	*wasQuoted = false;
+	if (length <= static_cast<size_t>(kv::kMaxTokenLength))
+		return length;
+	Report(" ReadToken overflow");
+	return kv::kMaxTokenLength;
+}
+
+bool CKeyValuesReader::ReadToken(KvToken& token)
+{
+	token.quoted = false;
 	const unsigned char* p = reinterpret_cast<const unsigned char*>(m_cursor);
 	if (!p)
-		return nullptr;
+		return false;
 
 	for (;;)
 	{
@@ -121,7 +176,7 @@ const char* CKeyValuesReader::ReadToken(bool* wasQuoted)
 		if (!*p)
 		{
 			m_cursor = reinterpret_cast<const char*>(p);
-			return nullptr;
+			return false;
 		}
 		if (p[0] == '/' && p[1] == '/')
 		{
@@ -130,7 +185,7 @@ const char* CKeyValuesReader::ReadToken(bool* wasQuoted)
 			if (!*p)
 			{
 				m_cursor = reinterpret_cast<const char*>(p);
-				return nullptr;
+				return false;
 			}
 			++p;
 			continue;
@@ -138,87 +193,101 @@ const char* CKeyValuesReader::ReadToken(bool* wasQuoted)
 		break;
 	}
 
-	int len = 0;
-	bool overflowed = false;
-	auto store = [&](unsigned char c)
+	if (*p == '"')
 	{
-		if (len < kv::kMaxTokenLength)
+		token.quoted = true;
+		const unsigned char* start = p + 1;
+		const unsigned char stops = kEndsQuoted | (m_escapes ? kBackslash : 0);
+		const unsigned char* end = start;
+		while (!(kTokenClasses.of[*end] & stops))
+			++end;
+		// Escapes, a line break or the end of the text inside the quotes take the long way.
+		if (*end != '"')
+			return ReadQuotedTokenSlowly(start, token);
+		token.text = reinterpret_cast<const char*>(start);
+		token.length = Limit(static_cast<size_t>(end - start));
+		m_cursor = reinterpret_cast<const char*>(end + 1);
+		return true;
+	}
+
+	const unsigned char* end = p + 1;
+	if (*p != '{' && *p != '}')
+	{
+		// Bytes of 128 and above belong to the token, so UTF-8 text reads whole.
+		while (!(kTokenClasses.of[*end] & kEndsUnquoted))
+			++end;
+	}
+	token.text = reinterpret_cast<const char*>(p);
+	token.length = Limit(static_cast<size_t>(end - p));
+	m_cursor = reinterpret_cast<const char*>(end);
+	return true;
+}
+
+// A quoted token from just past its opening quote, byte by byte into the
+// reader's buffer: escapes, a line break inside the quotes, the end of the text.
+bool CKeyValuesReader::ReadQuotedTokenSlowly(const unsigned char* p, KvToken& token)
+{
+	size_t len = 0;
+	bool overflowed = false;
+	for (;;)
+	{
+		unsigned char c = *p;
+		if (!c)
+		{
+			m_cursor = reinterpret_cast<const char*>(p);
+			Report("ReadToken unexpected EOF in quoted string");
+			return false;
+		}
+		++p;
+		if (c == '"')
+			break;
+		if (c == '\r' || c == '\n')
+		{
+			Report("unexpected CR/LF in string");
+			break;
+		}
+		if (c == '\\' && m_escapes)
+		{
+			unsigned char e = *p;
+			if (!e)
+			{
+				m_cursor = reinterpret_cast<const char*>(p);
+				Report("ReadToken unexpected EOF after \\");
+				return false;
+			}
+			++p;
+			switch (e)
+			{
+			case 'n':
+				c = '\n';
+				break;
+			case 't':
+				c = '\t';
+				break;
+			case '\\':
+				c = '\\';
+				break;
+			case '"':
+				c = '"';
+				break;
+			default:
+				Report("ReadToken illegal character after \\");
+				c = e;
+				break;
+			}
+		}
+		if (len < static_cast<size_t>(kv::kMaxTokenLength))
 			m_token[len++] = static_cast<char>(c);
 		else if (!overflowed)
 		{
-			// Reported once per token: a huge token must not flood the log.
 			overflowed = true;
 			Report(" ReadToken overflow");
 		}
-	};
-
-	if (*p == '"')
-	{
-		*wasQuoted = true;
-		++p;
-		for (;;)
-		{
-			unsigned char c = *p;
-			if (!c)
-			{
-				m_cursor = reinterpret_cast<const char*>(p);
-				Report("ReadToken unexpected EOF in quoted string");
-				return nullptr;
-			}
-			++p;
-			if (c == '"')
-				break;
-			if (c == '\r' || c == '\n')
-			{
-				Report("unexpected CR/LF in string");
-				break;
-			}
-			if (c == '\\' && m_escapes)
-			{
-				unsigned char e = *p;
-				if (!e)
-				{
-					m_cursor = reinterpret_cast<const char*>(p);
-					Report("ReadToken unexpected EOF after \\");
-					return nullptr;
-				}
-				++p;
-				switch (e)
-				{
-				case 'n':
-					c = '\n';
-					break;
-				case 't':
-					c = '\t';
-					break;
-				case '\\':
-					c = '\\';
-					break;
-				case '"':
-					c = '"';
-					break;
-				default:
-					Report("ReadToken illegal character after \\");
-					c = e;
-					break;
-				}
-			}
-			store(c);
-		}
 	}
-	else if (*p == '{' || *p == '}')
-	{
-		m_token[len++] = static_cast<char>(*p++);
-	}
-	else
-	{
-		// Bytes of 128 and above belong to the token, so UTF-8 text reads whole.
-		while (*p > 32 && *p != '"' && *p != '{' && *p != '}')
-			store(*p++);
-	}
-	m_token[len] = 0;
+	token.text = m_token;
+	token.length = len;
 	m_cursor = reinterpret_cast<const char*>(p);
-	return m_token;
+	return true;
 }
 
 // Consumes tokens up to the brace that closes a block whose "{" was just read,
@@ -226,47 +295,47 @@ const char* CKeyValuesReader::ReadToken(bool* wasQuoted)
 void CKeyValuesReader::SkipBlock()
 {
 	int open = 1;
-	bool quoted;
+	KvToken token;
 	while (open > 0)
 	{
-		const char* token = ReadToken(&quoted);
-		if (!token)
+		if (!ReadToken(token))
 		{
 			Report("RecursiveLoadFromBuffer:  got EOF instead of keyname");
 			m_cursor = nullptr;
 			return;
 		}
-		if (!quoted && token[0] == '{')
+		if (token.IsBrace('{'))
 			++open;
-		else if (!quoted && token[0] == '}')
+		else if (token.IsBrace('}'))
 			--open;
 	}
 }
 
 // A value is an int when it is all decimal integer, a float when it is all
 // decimal number with a point or exponent, and otherwise a string.
-void CKeyValuesReader::SetTypedValue(KeyValues* node, const char* text)
+void CKeyValuesReader::SetTypedValue(KeyValues* node, const KvToken& value)
 {
+	const char* text = value.text;
+	const char* end = text + value.length;
 	bool isInt = false;
-	const char* end = *text ? kv::ScanDecimal(text, &isInt) : text;
-	if (end != text && *end == 0)
+	if (value.length && kv::ScanDecimal(text, end, &isInt) == end)
 	{
 		if (isInt)
 		{
-			node->m_iValue = kv::DecimalToInt(text);
+			node->m_iValue = kv::DecimalToInt(text, end);
 			node->m_iDataType = KeyValues::TYPE_INT;
 		}
 		else
 		{
-			node->m_flValue = static_cast<float>(strtod(text, nullptr));
+			node->m_flValue = static_cast<float>(kv::DecimalToDouble(text, end));
 			node->m_iDataType = KeyValues::TYPE_FLOAT;
 		}
 		return;
 	}
-	size_t len = strlen(text);
 	delete[] node->m_sValue;
-	node->m_sValue = new char[len + 1];
-	memcpy(node->m_sValue, text, len + 1);
+	node->m_sValue = new char[value.length + 1];
+	memcpy(node->m_sValue, text, value.length);
+	node->m_sValue[value.length] = 0;
 	node->m_iDataType = KeyValues::TYPE_STRING;
 }
 
@@ -274,34 +343,35 @@ void CKeyValuesReader::RecursiveLoadFromBuffer(KeyValues* block, int depth)
 {
 	kv::KeyErrorScope blockScope(block->m_iKeyName);
 	kv::KeyErrorScope keyScope(INVALID_KEY_SYMBOL);
+	IKeyValuesSystem* symbols = KeyValuesSystem();
 
 	KeyValues* last = block->LastChild();
-	bool quoted;
+	KvToken key, value;
 	for (;;)
 	{
-		const char* key = ReadToken(&quoted);
-		if (!key)
+		if (!ReadToken(key))
 		{
 			Report("RecursiveLoadFromBuffer:  got EOF instead of keyname");
 			m_cursor = nullptr;
 			return;
 		}
-		if (!*key)
+		if (!key.length)
 		{
 			Report("RecursiveLoadFromBuffer:  got empty keyname");
 			m_cursor = nullptr;
 			return;
 		}
-		if (!quoted && key[0] == '}')
+		if (key.IsBrace('}'))
 			return;
 
-		KeyValues* child = new KeyValues(key);
+		KeyValues* child = new KeyValues(nullptr);
 		if (!child)
 		{
 			Report("RecursiveLoadFromBuffer:  out of memory");
 			m_cursor = nullptr;
 			return;
 		}
+		child->m_iKeyName = symbols->GetSymbolForString(key.text, key.length);
 		child->m_bEscapes = block->m_bEscapes;
 		if (last)
 			last->m_pPeer = child;
@@ -310,18 +380,17 @@ void CKeyValuesReader::RecursiveLoadFromBuffer(KeyValues* block, int depth)
 		last = child;
 		keyScope.Reset(child->m_iKeyName);
 
-		const char* value = ReadToken(&quoted);
-		if (!value)
+		if (!ReadToken(value))
 		{
 			Report("RecursiveLoadFromBuffer:  got NULL key");
 			return;
 		}
-		if (!quoted && value[0] == '}')
+		if (value.IsBrace('}'))
 		{
 			Report("RecursiveLoadFromBuffer:  got } in key");
 			return;
 		}
-		if (!quoted && value[0] == '{')
+		if (value.IsBrace('{'))
 		{
 			keyScope.Reset(INVALID_KEY_SYMBOL);
 			if (depth + 1 >= KeyValues::kMaxNesting)
@@ -354,21 +423,19 @@ bool KeyValues::LoadFromBuffer(const char* resourceName, const char* buffer, IFi
 	KeyValues* includedHead = nullptr; // included roots, each with its own chain, linked in order
 	KeyValues* includedTail = nullptr;
 	KeyValues* previous = nullptr;
-	bool quoted;
+	KvToken token;
 	while (reader.Cursor())
 	{
-		const char* token = reader.ReadToken(&quoted);
-		if (!token || !*token || !reader.Cursor())
+		if (!reader.ReadToken(token) || !token.length || !reader.Cursor())
 			break;
 
-		if (strcasecmp(token, "#include") == 0)
+		if (token.length == 8 && strncasecmp(token.text, "#include", 8) == 0)
 		{
-			const char* includeName = reader.ReadToken(&quoted);
-			if (!includeName || !*includeName)
+			if (!reader.ReadToken(token) || !token.length)
 				errors.ReportError("#include is NULL ");
 			else
 			{
-				std::string name = includeName; // the reader's token is overwritten by the nested load
+				std::string name(token.text, token.length); // the reader's token is overwritten by the nested load
 				if (KeyValues* root = ParseIncludedKeys(resourceName, name.c_str(), fileSystem, pathID))
 				{
 					if (includedTail)
@@ -380,37 +447,37 @@ bool KeyValues::LoadFromBuffer(const char* resourceName, const char* buffer, IFi
 			}
 			continue;
 		}
-		if (!quoted && (token[0] == '{' || token[0] == '}'))
+		if (token.IsBrace('{'))
 		{
-			if (token[0] == '{')
-			{
-				errors.ReportError("LoadFromBuffer: unexpected { at top level, block skipped");
-				reader.SkipBlock();
-			}
-			else
-				errors.ReportError("LoadFromBuffer: unexpected } at top level");
+			errors.ReportError("LoadFromBuffer: unexpected { at top level, block skipped");
+			reader.SkipBlock();
+			continue;
+		}
+		if (token.IsBrace('}'))
+		{
+			errors.ReportError("LoadFromBuffer: unexpected } at top level");
 			continue;
 		}
 
+		HKeySymbol name = KeyValuesSystem()->GetSymbolForString(token.text, token.length);
 		KeyValues* block;
 		if (!previous)
 		{
 			block = this;
-			SetName(token);
 		}
 		else
 		{
-			block = new KeyValues(token);
+			block = new KeyValues(nullptr);
 			if (!block)
 				break;
 			block->m_bEscapes = m_bEscapes;
 			block->m_pPeer = previous->m_pPeer; // keep whatever already followed
 			previous->m_pPeer = block;
 		}
+		block->m_iKeyName = name;
 		previous = block;
 
-		token = reader.ReadToken(&quoted);
-		if (token && !quoted && token[0] == '{')
+		if (reader.ReadToken(token) && token.IsBrace('{'))
 			reader.RecursiveLoadFromBuffer(block, 0);
 		else
 			errors.ReportError("LoadFromBuffer: missing {");

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <random>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "brodel1/keyvalues/keyvalues.h"
 #include "brodel1/keyvalues/kv_test_util.h"
@@ -93,6 +98,70 @@ TEST_F(KeyValuesRead, ValuesAreTypedByTheirText)
 	KVPtr kv = ParseText("a { v \"007\" }");
 	EXPECT_STREQ(kv->GetString("v"), "7");
 	EXPECT_EQ(kv->GetDataType("v"), KeyValues::TYPE_STRING);
+}
+
+// Random number-like values against the typing rule evaluated with the C library:
+// all decimal integer is an int (strtoll, clamped), all decimal number a float
+// (strtod, then to float, bit for bit), anything else the text itself.
+TEST_F(KeyValuesRead, NumbersReadAsTheCLibraryReadsThem)
+{
+	std::mt19937 rng(20240611);
+	auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+	auto digits = [&](int count)
+	{
+		std::string d;
+		for (int i = 0; i < count; ++i)
+			d += static_cast<char>('0' + (pick(3) == 0 ? 0 : pick(10)));
+		return d;
+	};
+	std::vector<std::string> values;
+	for (int i = 0; i < 3000; ++i)
+	{
+		std::string v(static_cast<size_t>(pick(4) == 0 ? pick(3) : 0), pick(2) ? ' ' : '\t');
+		v += pick(3) == 0 ? (pick(2) ? "-" : "+") : "";
+		v += digits(pick(5) == 0 ? pick(26) : pick(8));
+		if (pick(2))
+			v += "." + digits(pick(5) == 0 ? pick(26) : pick(8));
+		if (pick(3) == 0)
+			v += std::string(pick(2) ? "e" : "E") + (pick(2) ? "-" : pick(2) ? "+" : "") + digits(pick(4));
+		if (pick(20) == 0)
+			v += pick(2) ? "x" : " ";
+		values.push_back(v);
+	}
+	std::string text = "a {";
+	for (size_t i = 0; i < values.size(); ++i)
+		text += " v" + std::to_string(i) + " \"" + values[i] + "\"";
+	text += " }";
+	KVPtr kv = ParseText(text.c_str());
+
+	const std::regex integer("[ \t]*[+-]?[0-9]+");
+	const std::regex decimal("[ \t]*[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?");
+	for (size_t i = 0; i < values.size(); ++i)
+	{
+		const std::string& v = values[i];
+		SCOPED_TRACE("\"" + v + "\"");
+		KeyValues* node = kv->FindKey(("v" + std::to_string(i)).c_str());
+		ASSERT_NE(node, nullptr);
+		if (std::regex_match(v, integer))
+		{
+			ASSERT_EQ(node->GetDataType(), KeyValues::TYPE_INT);
+			long long expected = strtoll(v.c_str(), nullptr, 10);
+			expected = std::min<long long>(std::max<long long>(expected, INT32_MIN), INT32_MAX);
+			EXPECT_EQ(node->GetInt(), expected);
+		}
+		else if (std::regex_match(v, decimal))
+		{
+			ASSERT_EQ(node->GetDataType(), KeyValues::TYPE_FLOAT);
+			float expected = static_cast<float>(strtod(v.c_str(), nullptr));
+			float got = node->GetFloat();
+			EXPECT_EQ(memcmp(&got, &expected, sizeof(float)), 0) << got << " vs " << expected;
+		}
+		else
+		{
+			ASSERT_EQ(node->GetDataType(), KeyValues::TYPE_STRING);
+			EXPECT_EQ(node->GetString(), v);
+		}
+	}
 }
 
 TEST_F(KeyValuesRead, CommentsRepeatedKeysAndQuotedBraces)

@@ -52,10 +52,14 @@ private:
 // Scans the longest decimal prefix of text (optional white space and sign, digits
 // with at most one point, optional exponent). Returns its end (text when there is
 // none) and, through isInt, whether it is an integer with no point or exponent.
+// The forms with an end read the bytes before it only; the others read to the terminator.
+const char* ScanDecimal(const char* text, const char* end, bool* isInt);
 const char* ScanDecimal(const char* text, bool* isInt);
 
 // Decimal-only replacements for atoi and atof.
+int32_t DecimalToInt(const char* text, const char* end);
 int32_t DecimalToInt(const char* text);
+double DecimalToDouble(const char* text, const char* end);
 double DecimalToDouble(const char* text);
 
 // Conversions between UTF-8 and 16-bit code units; false on malformed input.

@@ -13,9 +13,12 @@ class IKeyValuesSystem
 {
 public:
 	virtual HKeySymbol GetSymbolForString(const char* name) = 0;
+	// The same for the first length bytes of name, which need not end there.
+	virtual HKeySymbol GetSymbolForString(const char* name, size_t length) = 0;
 	// Looks up without adding; INVALID_KEY_SYMBOL when the name was never seen.
 	virtual HKeySymbol FindSymbolForString(const char* name) const = 0;
 	virtual const char* GetStringForSymbol(HKeySymbol symbol) const = 0;
+	// Node memory; small requests come from a pool of fixed-size blocks.
 	virtual void* AllocKeyValuesMemory(size_t size) = 0;
 	virtual void FreeKeyValuesMemory(void* mem) = 0;
 

@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/brodel0/memalloc.h"
 
 #include "platform/quenlib/commandline.h"
 #include "platform/quenlib/keyvaluessystem.h"
@@ -125,4 +133,64 @@ TEST(QuenlibKeyValuesSystem, SymbolsIgnoreCase)
 	EXPECT_EQ(kv->FindSymbolForString("never-seen-name"), INVALID_KEY_SYMBOL);
 	EXPECT_STREQ(kv->GetStringForSymbol(-1), "");
 	EXPECT_STREQ(kv->GetStringForSymbol(1 << 30), "");
+}
+
+TEST(QuenlibKeyValuesSystem, ManySymbolsKeepTheirFirstSpellingAndCaseRules)
+{
+	IKeyValuesSystem* kv = KeyValuesSystem();
+	// Enough names to grow the table several times; lengths across the word edges.
+	std::vector<HKeySymbol> symbols;
+	for (int i = 0; i < 5000; ++i)
+		symbols.push_back(kv->GetSymbolForString(("Grow_" + std::string(static_cast<size_t>(i % 13), 'x') +
+												  std::to_string(i))
+													 .c_str()));
+	for (int i = 0; i < 5000; ++i)
+	{
+		std::string name = "Grow_" + std::string(static_cast<size_t>(i % 13), 'x') + std::to_string(i);
+		ASSERT_STREQ(kv->GetStringForSymbol(symbols[static_cast<size_t>(i)]), name.c_str());
+		for (char& c : name)
+			c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+		ASSERT_EQ(kv->FindSymbolForString(name.c_str()), symbols[static_cast<size_t>(i)]) << name;
+	}
+	// Only ASCII letters fold; other bytes, 0x80 and up among them, stay distinct.
+	EXPECT_NE(kv->GetSymbolForString("a@"), kv->GetSymbolForString("a`"));
+	EXPECT_NE(kv->GetSymbolForString("\xC3\xA9"), kv->GetSymbolForString("\xC3\x89"));
+	EXPECT_NE(kv->GetSymbolForString("[x"), kv->GetSymbolForString("{x"));
+	// The counted form reads only the bytes it is given.
+	EXPECT_EQ(kv->GetSymbolForString("Counted name", 7), kv->GetSymbolForString("COUNTED"));
+	EXPECT_NE(kv->GetSymbolForString("Counted name", 7), kv->GetSymbolForString("Counted name"));
+}
+
+TEST(QuenlibKeyValuesSystem, NodeMemoryReturnsWhenEveryNodeIsFree)
+{
+	IKeyValuesSystem* kv = KeyValuesSystem();
+	size_t before = g_pMemAlloc->BytesInUse();
+	std::vector<void*> nodes;
+	for (int i = 0; i < 3000; ++i) // several slabs
+	{
+		void* node = kv->AllocKeyValuesMemory(72);
+		ASSERT_NE(node, nullptr);
+		memset(node, i & 0xff, 72);
+		nodes.push_back(node);
+	}
+	void* large = kv->AllocKeyValuesMemory(4096);
+	ASSERT_NE(large, nullptr);
+	memset(large, 1, 4096);
+	EXPECT_GT(g_pMemAlloc->BytesInUse(), before + 3000 * 72);
+
+	// Blocks are distinct, and freed blocks are handed out again.
+	std::set<void*> distinct(nodes.begin(), nodes.end());
+	EXPECT_EQ(distinct.size(), nodes.size());
+	std::mt19937 rng(5);
+	std::shuffle(nodes.begin(), nodes.end(), rng);
+	for (size_t i = 0; i < 1000; ++i)
+		kv->FreeKeyValuesMemory(nodes[i]);
+	void* again = kv->AllocKeyValuesMemory(72);
+	EXPECT_TRUE(std::find(nodes.begin(), nodes.begin() + 1000, again) != nodes.begin() + 1000);
+	kv->FreeKeyValuesMemory(again);
+
+	for (size_t i = 1000; i < nodes.size(); ++i)
+		kv->FreeKeyValuesMemory(nodes[i]);
+	kv->FreeKeyValuesMemory(large);
+	EXPECT_EQ(g_pMemAlloc->BytesInUse(), before);
 }
