@@ -352,6 +352,12 @@ CBaseEntity* CBaseEntity::FromEdictIndex(int index)
 
 void CBaseEntity::SetClassname(const char* className) { m_iClassname = AllocPooledString(className); }
 
+void CBaseEntity::SetName(string_t name)
+{
+	m_iName = name;
+	gEntList.EntityNameChanged(this);
+}
+
 const char* CBaseEntity::GetDebugName() const
 {
 	if (m_iName)

@@ -228,7 +228,7 @@ public:
 	const char* GetClassname() const { return STRING(m_iClassname); }
 	void SetClassname(const char* className);
 	string_t GetEntityName() const { return m_iName; }
-	void SetName(string_t name) { m_iName = name; }
+	void SetName(string_t name);
 	const char* GetDebugName() const;
 	static const char* GetDebugName(const CBaseEntity* entity);
 	bool NameMatches(const char* pattern) const;

@@ -135,7 +135,7 @@ bool CBaseEntity::KeyValue(const char* keyNameIn, const char* value)
 	}
 	if (Q_strcasecmp(keyName, "targetname") == 0)
 	{
-		m_iName = value[0] ? AllocPooledString(value) : NULL_STRING;
+		SetName(value[0] ? AllocPooledString(value) : NULL_STRING);
 		return true;
 	}
 

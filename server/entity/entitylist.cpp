@@ -8,6 +8,7 @@
 #include "platform/quenlib/random.h"
 #include "platform/quenlib/strtools.h"
 #include "server/entity/baseentity.h"
+#include "server/entity/entitynameindex.h"
 #include "server/entry/util.h"
 #include "server/physics/physics_hook.h"
 
@@ -160,9 +161,15 @@ CBaseHandle CBaseEntityList::NextHandle(CBaseHandle handle) const
 
 // --- counting and listeners --------------------------------------------------------
 
-void CGlobalEntityList::OnAddEntity(IHandleEntity* handleEntity, CBaseHandle)
+CGlobalEntityList::CGlobalEntityList() : m_names(new CEntityNameIndex) {}
+
+CGlobalEntityList::~CGlobalEntityList() = default;
+
+void CGlobalEntityList::OnAddEntity(IHandleEntity* handleEntity, CBaseHandle handle)
 {
 	CBaseEntity* entity = AsEntity(handleEntity);
+	m_names->OnAdd(handle.GetEntryIndex());
+	EntityNameChanged(entity);
 	++m_iNumEnts;
 	if (entity->edict())
 		++m_iNumEdicts;
@@ -170,8 +177,9 @@ void CGlobalEntityList::OnAddEntity(IHandleEntity* handleEntity, CBaseHandle)
 		m_entityListeners[i]->OnEntityCreated(entity);
 }
 
-void CGlobalEntityList::OnRemoveEntity(IHandleEntity* handleEntity, CBaseHandle)
+void CGlobalEntityList::OnRemoveEntity(IHandleEntity* handleEntity, CBaseHandle handle)
 {
+	m_names->OnRemove(handle.GetEntryIndex());
 	if (AsEntity(handleEntity)->edict())
 		--m_iNumEdicts;
 	--m_iNumEnts;
@@ -209,6 +217,14 @@ void CGlobalEntityList::NotifySpawn(CBaseEntity* entity)
 }
 
 // --- iteration and searches -----------------------------------------------------------
+
+void CGlobalEntityList::EntityNameChanged(CBaseEntity* entity)
+{
+	if (!entity || !entity->GetRefHandle().IsValid())
+		return;
+	string_t name = entity->GetEntityName();
+	m_names->SetName(entity->GetRefHandle().GetEntryIndex(), name ? STRING(name) : nullptr);
+}
 
 CBaseEntity* CGlobalEntityList::NextEnt(CBaseEntity* current) const
 {
@@ -269,6 +285,14 @@ CBaseEntity* CGlobalEntityList::FindEntityByName(CBaseEntity* start, const char*
 			return searchingEntity;
 		Warning("Invalid entity search name %s\n", name);
 		return nullptr;
+	}
+	if (!strchr(name, '*'))
+	{
+		// A start entity that is no longer listed ends the search, as it ends the walk.
+		if (start && !start->GetRefHandle().IsValid())
+			return nullptr;
+		int slot = m_names->FindNext(name, start ? start->GetRefHandle().GetEntryIndex() : -1);
+		return slot >= 0 ? AsEntity(GetEntInfoPtrByIndex(slot)->m_pEntity) : nullptr;
 	}
 	for (CBaseEntity* entity = NextEnt(start); entity; entity = NextEnt(entity))
 	{

@@ -4,10 +4,13 @@
 // which the frame empties at fixed points (UTIL_RemoveImmediate is the one
 // exception). It also answers the searches by name, class and position and
 // keeps the side lists the frame needs.
+#include <memory>
+
 #include "brodel1/containers/utlvector.h"
 #include "server/entity/ehandle.h"
 
 class CBaseEntity;
+class CEntityNameIndex;
 class IHandleEntity;
 class IServerNetworkable;
 struct Vector;
@@ -75,6 +78,9 @@ protected:
 class CGlobalEntityList : public CBaseEntityList
 {
 public:
+	CGlobalEntityList();
+	~CGlobalEntityList() override;
+
 	// Listeners and counts.
 	void AddListenerEntity(IEntityListener* listener);
 	void RemoveListenerEntity(IEntityListener* listener);
@@ -83,7 +89,12 @@ public:
 	int NumberOfEntities() const { return m_iNumEnts; }
 	int NumberOfEdicts() const { return m_iNumEdicts; }
 
-	// Iteration and searches; a null start searches from the first entity.
+	// Keeps the name search's index right; every change of an entity's name goes through here.
+	void EntityNameChanged(CBaseEntity* entity);
+
+	// Iteration and searches; a null start searches from the first entity. A
+	// plain name (no '*', not a '!' name) is looked up in the index of names;
+	// the answers are those of the walk through the list.
 	CBaseEntity* FirstEnt() const { return NextEnt(nullptr); }
 	CBaseEntity* NextEnt(CBaseEntity* current) const;
 	bool IsEntityPtr(const void* pointer) const;
@@ -138,6 +149,7 @@ private:
 	int m_iNumEnts = 0;
 	int m_iNumEdicts = 0;
 	CUtlVector<IEntityListener*> m_entityListeners;
+	std::unique_ptr<CEntityNameIndex> m_names;
 };
 
 extern CGlobalEntityList gEntList;

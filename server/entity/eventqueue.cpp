@@ -4,9 +4,11 @@
 
 #include <cctype>
 #include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/mempool/mempool.h"
@@ -102,6 +104,7 @@ CEventQueue::~CEventQueue()
 	// The pool blocks are released with the process; unlinking is enough.
 	m_Events.m_pNext = nullptr;
 	m_pTail = nullptr;
+	m_lastAtTime.clear();
 }
 
 void CEventQueue::Clear()
@@ -109,6 +112,7 @@ void CEventQueue::Clear()
 	EventQueuePrioritizedEvent_t* event = m_Events.m_pNext;
 	m_Events.m_pNext = nullptr;
 	m_pTail = nullptr;
+	m_lastAtTime.clear();
 	while (event)
 	{
 		EventQueuePrioritizedEvent_t* next = event->m_pNext;
@@ -133,13 +137,17 @@ int CEventQueue::NumEvents() const
 	return count;
 }
 
-// Linked behind the last event due no later than it. Events mostly arrive in
-// time order, so the walk starts from the back.
+// Linked behind the last event due no later than it, found through the index
+// of fire times: the cost does not grow with the number of events due later.
 void CEventQueue::InsertInOrder(EventQueuePrioritizedEvent_t* event)
 {
-	EventQueuePrioritizedEvent_t* after = m_pTail ? m_pTail : &m_Events;
-	while (after != &m_Events && after->m_flFireTime > event->m_flFireTime)
-		after = after->m_pPrev;
+	// A fire time that is not a number would never come due and would break
+	// the order for every event after it; it counts as now.
+	if (std::isnan(event->m_flFireTime))
+		event->m_flFireTime = Now();
+
+	auto later = m_lastAtTime.upper_bound(event->m_flFireTime);
+	EventQueuePrioritizedEvent_t* after = later == m_lastAtTime.begin() ? &m_Events : std::prev(later)->second;
 	event->m_pNext = after->m_pNext;
 	event->m_pPrev = after;
 	if (after->m_pNext)
@@ -147,10 +155,20 @@ void CEventQueue::InsertInOrder(EventQueuePrioritizedEvent_t* event)
 	else
 		m_pTail = event;
 	after->m_pNext = event;
+	m_lastAtTime[event->m_flFireTime] = event;
 }
 
 void CEventQueue::RemoveEvent(EventQueuePrioritizedEvent_t* event)
 {
+	auto last = m_lastAtTime.find(event->m_flFireTime);
+	if (last != m_lastAtTime.end() && last->second == event)
+	{
+		EventQueuePrioritizedEvent_t* previous = event->m_pPrev;
+		if (previous && previous != &m_Events && previous->m_flFireTime == event->m_flFireTime)
+			last->second = previous;
+		else
+			m_lastAtTime.erase(last);
+	}
 	if (event == m_pTail)
 		m_pTail = event->m_pPrev != &m_Events ? event->m_pPrev : nullptr;
 	if (event->m_pPrev)

@@ -1,6 +1,8 @@
 #pragma once
 // The entity event queue: every input fired by an output waits here, in fire
 // time order, until the frame services it.
+#include <map>
+
 #include "server/entity/datadesc.h"
 #include "server/entity/variant.h"
 
@@ -67,6 +69,9 @@ private:
 
 	EventQueuePrioritizedEvent_t m_Events; // head; never serviced
 	EventQueuePrioritizedEvent_t* m_pTail = nullptr;
+	// The last queued event of each fire time, so queueing finds its place
+	// without walking past the events due later.
+	std::map<float, EventQueuePrioritizedEvent_t*> m_lastAtTime;
 	int m_iListCount = 0;
 	bool m_bWarnedRunaway = false;
 };

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstring>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
 #include "platform/host/cvar/host_cvar.h"
+#include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/host_console.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
@@ -29,6 +33,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
+#include "server/entry/util.h"
 #include "server/player/gamerules.h"
 
 BEGIN_DATADESC(CIoProbe)
@@ -668,5 +673,279 @@ TEST_F(IoTest, QueueSaveAndRestoreKeepsFireTimesAndOrder)
 	RunSeconds(0.6f);
 	EXPECT_EQ(Records(),
 			  (std::vector<std::string>{"probe.Record(1) from probe by -", "probe.Record(2) from probe by -"}));
+}
+
+// --- queue order and cost -------------------------------------------------------------
+
+// Random delays (ties, zero, not a number) by name and by handle, with some
+// events cancelled: delivery follows fire time, then the order of queueing.
+TEST_F(IoTest, DeliveryFollowsFireTimeThenQueueingOrder)
+{
+	CIoProbe* a = CreateProbe("a");
+	CIoProbe* caller = CreateProbe("caller");
+	ASSERT_TRUE(a && caller);
+	const float delays[] = {0.0f, 0.05f, 0.1f, 0.1f, 0.25f, 0.5f, std::nanf(""), 0.015f, -0.2f};
+	struct Queued
+	{
+		float fireTime;
+		int id;
+		bool byCaller;
+	};
+	std::vector<Queued> expected;
+	std::mt19937 rng(77);
+	const float now = gpGlobals->curtime;
+	for (int id = 0; id < 400; ++id)
+	{
+		float delay = delays[rng() % (sizeof(delays) / sizeof(delays[0]))];
+		bool byCaller = rng() % 4 == 0;
+		variant_t value;
+		value.SetString(AllocPooledString(std::to_string(id).c_str()));
+		if (rng() % 2)
+			g_EventQueue.AddEvent("a", "Record", value, delay, nullptr, byCaller ? caller : nullptr);
+		else
+			g_EventQueue.AddEventForEntity(a, "Record", value, delay, nullptr, byCaller ? caller : nullptr);
+		expected.push_back({std::isnan(delay) ? now : now + delay, id, byCaller});
+		if (id % 97 == 96) // cancels what the caller queued so far
+		{
+			g_EventQueue.CancelEventsFromCaller(caller);
+			expected.erase(std::remove_if(expected.begin(), expected.end(), [](const Queued& q) { return q.byCaller; }),
+						   expected.end());
+		}
+	}
+	std::stable_sort(expected.begin(), expected.end(),
+					 [](const Queued& x, const Queued& y) { return x.fireTime < y.fireTime; });
+	std::vector<std::string> want;
+	for (const Queued& q : expected)
+		want.push_back("a.Record(" + std::to_string(q.id) + ") from " + (q.byCaller ? "caller" : "-") + " by -");
+	SetDeveloperLevel(0);
+	RunSeconds(0.6f);
+	EXPECT_EQ(Records(), want);
+}
+
+double SecondsToQueue(int count, float delay)
+{
+	variant_t value;
+	auto start = std::chrono::steady_clock::now();
+	for (int i = 0; i < count; ++i)
+		g_EventQueue.AddEvent("nobody", "Use", value, delay, nullptr, nullptr);
+	return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST_F(IoTest, QueueingCostDoesNotGrowWithTheEventsDueLater)
+{
+	double alone = 1e9, behind = 1e9;
+	for (int round = 0; round < 3; ++round)
+	{
+		g_EventQueue.Clear();
+		alone = std::min(alone, SecondsToQueue(20000, 0.0f));
+		g_EventQueue.Clear();
+		for (int i = 0; i < 7; ++i)
+			SecondsToQueue(15000, 100.0f + static_cast<float>(i));
+		behind = std::min(behind, SecondsToQueue(20000, 0.0f));
+	}
+	g_EventQueue.Clear();
+	EXPECT_LT(behind, alone * 5) << alone << " s alone, " << behind << " s behind 105,000 later events";
+}
+
+// A relay that fires itself at once and, half a second later, once more: each
+// frame stops at the chained-event cap and leaves 8,192 events waiting, which
+// must not make the next frame's queueing slower.
+TEST_F(IoTest, SelfFiringRelayMapCostsTheSameEveryFrame)
+{
+	HostFileSystem().AddSearchPath((qv::SourceDir() + "/server/entity/testdata").c_str(), "GAME", true);
+	TestHost().EndLevel();
+	ASSERT_TRUE(TestHost().StartLevel("runaway_relay")) << TestHost().LastError();
+	SetDeveloperLevel(0);
+	qv::LogCapture quiet;
+	HostConsole().AddText("ent_fire relay FireUser1\n");
+	HostConsole().Execute();
+
+	// Past half a second the delayed events come due as fast as they are queued.
+	const int ticksPerHalfSecond = static_cast<int>(std::ceil(0.5f / gpGlobals->interval_per_tick));
+	const int ticks = ticksPerHalfSecond + 6;
+	std::vector<double> seconds;
+	int mostWaiting = 0;
+	for (int tick = 0; tick < ticks; ++tick)
+	{
+		auto start = std::chrono::steady_clock::now();
+		RunTicks(1);
+		seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+		mostWaiting = std::max(mostWaiting, g_EventQueue.NumEvents());
+	}
+	// Each frame delivers the cap and one more (the event left over from the frame before).
+	EXPECT_GE(mostWaiting, ticksPerHalfSecond * 8193);
+	EXPECT_LE(mostWaiting, (ticksPerHalfSecond + 1) * 8193 + 1);
+	double first = std::min(seconds[0], seconds[1]);
+	double last = std::min(seconds[ticks - 2], seconds[ticks - 1]);
+	EXPECT_LT(last, first * 4) << "first frames " << first << " s, last " << last << " s";
+	g_EventQueue.Clear();
+}
+
+// --- the index of names -----------------------------------------------------------------
+
+// The name search as a walk through the whole list, as it was before the index.
+std::vector<CBaseEntity*> WalkByName(CBaseEntity* start, const char* name)
+{
+	std::vector<CBaseEntity*> found;
+	if (start && !start->GetRefHandle().IsValid())
+		return found;
+	for (CBaseEntity* e = gEntList.NextEnt(start); e; e = gEntList.NextEnt(e))
+	{
+		if (e->GetEntityName() && e->NameMatches(name))
+			found.push_back(e);
+	}
+	return found;
+}
+
+std::vector<CBaseEntity*> SearchByName(CBaseEntity* start, const char* name)
+{
+	std::vector<CBaseEntity*> found;
+	for (CBaseEntity* e = gEntList.FindEntityByName(start, name); e; e = gEntList.FindEntityByName(e, name))
+		found.push_back(e);
+	return found;
+}
+
+// Every name of the pool, in other cases too, from the start and from each listed entity.
+void ExpectSearchesMatchTheWalk(const std::vector<std::string>& names, const std::string& step)
+{
+	std::vector<CBaseEntity*> starts = {nullptr};
+	for (CBaseEntity* e = gEntList.FirstEnt(); e; e = gEntList.NextEnt(e))
+		starts.push_back(e);
+	for (std::string name : names)
+	{
+		for (int variant = 0; variant < 2; ++variant)
+		{
+			if (variant == 1)
+				std::transform(name.begin(), name.end(), name.begin(), ::toupper);
+			for (CBaseEntity* start : starts)
+			{
+				ASSERT_EQ(SearchByName(start, name.c_str()), WalkByName(start, name.c_str()))
+					<< step << ": \"" << name << "\" after " << (start ? start->GetDebugName() : "null");
+			}
+		}
+	}
+}
+
+const fielddesc_t* FindField(datadesc_t* map, const char* fieldName)
+{
+	for (; map; map = map->baseMap)
+	{
+		for (int i = 0; i < map->dataNumFields; ++i)
+		{
+			if (map->dataDesc[i].fieldName && strcmp(map->dataDesc[i].fieldName, fieldName) == 0)
+				return &map->dataDesc[i];
+		}
+	}
+	return nullptr;
+}
+
+// Random namings, renamings and removals by every path, each followed by a
+// comparison of every indexed search with the walk; then the level ends.
+TEST_F(IoTest, NameIndexAnswersAsTheWalkThroughEveryChange)
+{
+	SetDeveloperLevel(0);
+	const std::vector<std::string> names = {"alpha", "Alpha", "beta", "gamma", "door1", "d", "x*y", "Ä", "absent"};
+	std::mt19937 rng(1234);
+	auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
+	std::vector<EHANDLE> made;
+	auto randomEntity = [&]() -> CBaseEntity*
+	{
+		for (int tries = 0; tries < 8 && !made.empty(); ++tries)
+		{
+			if (CBaseEntity* e = made[pick(made.size())].Get())
+				return e;
+		}
+		return nullptr;
+	};
+	auto randomName = [&]() { return pick(5) == 0 ? std::string() : names[pick(names.size() - 1)]; };
+
+	for (int step = 0; step < 300; ++step)
+	{
+		std::string what;
+		CBaseEntity* e = randomEntity();
+		switch (pick(8))
+		{
+		case 0:
+		case 1:
+		{
+			CBaseEntity* fresh = CreateEntityByName(pick(2) ? "io_probe" : "test_logical");
+			ASSERT_NE(fresh, nullptr);
+			std::string name = randomName();
+			if (!name.empty())
+				fresh->KeyValue("targetname", name.c_str());
+			made.push_back(fresh);
+			what = "create " + name;
+			break;
+		}
+		case 2:
+			if (!e)
+				continue;
+			what = "targetname key";
+			e->KeyValue("targetname", randomName().c_str());
+			break;
+		case 3:
+		{
+			if (!e)
+				continue;
+			what = "AddOutput targetname";
+			variant_t text;
+			text.SetString(AllocPooledString(("targetname " + names[pick(names.size() - 1)]).c_str()));
+			e->AcceptInput("AddOutput", nullptr, nullptr, text, 0);
+			break;
+		}
+		case 4:
+			if (!e)
+				continue;
+			what = "UTIL_Remove";
+			UTIL_Remove(e);
+			if (pick(2))
+				gEntList.CleanupDeleteList();
+			break;
+		case 5:
+			if (!e)
+				continue;
+			what = "UTIL_RemoveImmediate";
+			UTIL_RemoveImmediate(e);
+			break;
+		case 6:
+		{
+			// A restore writes the name as a field, then runs the entity's Restore.
+			if (!e)
+				continue;
+			what = "restore";
+			const fielddesc_t* field = FindField(e->GetDataDescMap(), "m_iName");
+			ASSERT_NE(field, nullptr);
+			std::string name = randomName();
+			string_t saved = name.empty() ? NULL_STRING : AllocPooledString(name.c_str());
+			fielddesc_t fromSaved = *field, intoEntity = *field;
+			fromSaved.fieldOffset = 0;
+			CRecordingSaveRestore buffer;
+			buffer.WriteFields("Name", &saved, nullptr, &fromSaved, 1);
+			ASSERT_TRUE(buffer.ReadFields("Name", e, nullptr, &intoEntity, 1));
+			e->Restore(buffer);
+			break;
+		}
+		default:
+			gEntList.CleanupDeleteList();
+			what = "cleanup";
+			break;
+		}
+		ExpectSearchesMatchTheWalk(names, std::to_string(step) + " " + what);
+		if (HasFatalFailure())
+			return;
+	}
+
+	// Level end empties the index with the list; the next level's names are found afresh.
+	TestHost().EndLevel();
+	for (const std::string& name : names)
+		EXPECT_EQ(gEntList.FindEntityByName(nullptr, name.c_str()), nullptr) << name;
+	ASSERT_TRUE(TestHost().StartLevel("office1"));
+	std::vector<std::string> levelNames = names;
+	for (CBaseEntity* e = gEntList.FirstEnt(); e; e = gEntList.NextEnt(e))
+	{
+		if (e->GetEntityName())
+			levelNames.push_back(STRING(e->GetEntityName()));
+	}
+	ExpectSearchesMatchTheWalk(levelNames, "next level");
 }
 } // namespace
