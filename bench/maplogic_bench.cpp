@@ -85,4 +85,45 @@ void BM_Fire100000QueuedEvents(benchmark::State& state)
 	gEntList.CleanupDeleteList();
 }
 BENCHMARK(BM_Fire100000QueuedEvents)->Unit(benchmark::kMillisecond);
+
+// A whole server frame while a map's entities keep firing each other: the
+// queue's per-frame cap of chained events is reached every frame.
+void RunFrames(benchmark::State& state, const std::string& entities, const char* first, int warmUpFrames)
+{
+	Host();
+	SetDeveloperLevel(0);
+	MapEntity_ParseAllEntities(entities.c_str());
+	g_EventQueue.AddEvent(first, "FireUser1", variant_t(), 0.0f, nullptr, nullptr);
+	Host().RunTicks(warmUpFrames);
+	for (auto _ : state)
+		Host().RunTicks(1);
+	state.counters["queued"] = g_EventQueue.NumEvents();
+	g_EventQueue.Clear();
+	RemoveAll();
+}
+
+// 2,000 entities in a ring, each firing the next with no delay; every
+// delivery looks its target up by name.
+void BM_TwoThousandEntityChainFrame(benchmark::State& state)
+{
+	std::string text;
+	for (int i = 0; i < 2000; ++i)
+	{
+		text += "{\n\"classname\" \"handle_dummy\"\n\"targetname\" \"chain" + std::to_string(i) +
+				"\"\n\"OnUser1\" \"chain" + std::to_string((i + 1) % 2000) + ",FireUser1,,0,-1\"\n}\n";
+	}
+	RunFrames(state, text, "chain0", 2);
+}
+BENCHMARK(BM_TwoThousandEntityChainFrame)->Unit(benchmark::kMillisecond);
+
+// One entity that fires itself at once and again half a second later: past
+// the first half second every frame delivers the cap plus the events now due.
+void BM_SelfFiringRelayFrame(benchmark::State& state)
+{
+	const std::string relay = "{\n\"classname\" \"handle_dummy\"\n\"targetname\" \"relay\"\n"
+							  "\"OnUser1\" \"relay,FireUser1,,0,-1\"\n\"OnUser1#2\" \"relay,FireUser2,,0.5,-1\"\n}\n";
+	int halfSecond = static_cast<int>(0.5f / Host().Globals().interval_per_tick) + 2;
+	RunFrames(state, relay, "relay", halfSecond);
+}
+BENCHMARK(BM_SelfFiringRelayFrame)->Unit(benchmark::kMillisecond);
 } // namespace

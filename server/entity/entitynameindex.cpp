@@ -6,8 +6,23 @@
 
 namespace
 {
-// The same folding the name test applies character by character.
-inline unsigned char Fold(char c) { return static_cast<unsigned char>(tolower(static_cast<unsigned char>(c))); }
+// The folding the name test applies character by character (tolower), read
+// from a table made once rather than called for every character.
+struct FoldTable
+{
+	unsigned char to[256];
+	FoldTable()
+	{
+		for (int c = 0; c < 256; ++c)
+			to[c] = static_cast<unsigned char>(tolower(c));
+	}
+};
+
+inline unsigned char Fold(char c)
+{
+	static const FoldTable table;
+	return table.to[static_cast<unsigned char>(c)];
+}
 } // namespace
 
 size_t CEntityNameIndex::FoldedHash::operator()(std::string_view name) const
