@@ -17,7 +17,6 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
 #include "platform/host/cvar/host_cvar.h"
-#include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/host_console.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
@@ -752,9 +751,8 @@ TEST_F(IoTest, QueueingCostDoesNotGrowWithTheEventsDueLater)
 // must not make the next frame's queueing slower.
 TEST_F(IoTest, SelfFiringRelayMapCostsTheSameEveryFrame)
 {
-	HostFileSystem().AddSearchPath((qv::SourceDir() + "/server/entity/testdata").c_str(), "GAME", true);
 	TestHost().EndLevel();
-	ASSERT_TRUE(TestHost().StartLevel("runaway_relay")) << TestHost().LastError();
+	ASSERT_TRUE(TestHost().StartLevel("tests/runaway_relay")) << TestHost().LastError();
 	SetDeveloperLevel(0);
 	qv::LogCapture quiet;
 	HostConsole().AddText("ent_fire relay FireUser1\n");
