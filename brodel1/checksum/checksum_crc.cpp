@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "brodel1/checksum/checksum_bytes.h"
 #include "platform/brodel0/platform.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -38,16 +39,6 @@ constexpr CrcTables MakeTables()
 }
 constexpr CrcTables kTables = MakeTables();
 
-inline uint32_t LoadLittleEndian(const unsigned char* p)
-{
-	uint32_t w;
-	memcpy(&w, p, 4);
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-	w = __builtin_bswap32(w);
-#endif
-	return w;
-}
-
 inline uint32_t CrcBytes(uint32_t crc, const unsigned char* p, size_t length)
 {
 	while (length--)
@@ -60,10 +51,10 @@ uint32_t CrcTableDriven(uint32_t crc, const unsigned char* p, size_t length)
 	const auto& t = kTables.t;
 	for (; length >= 16; length -= 16, p += 16)
 	{
-		uint32_t a = LoadLittleEndian(p) ^ crc;
-		uint32_t b = LoadLittleEndian(p + 4);
-		uint32_t c = LoadLittleEndian(p + 8);
-		uint32_t d = LoadLittleEndian(p + 12);
+		uint32_t a = LoadLittleEndian32(p) ^ crc;
+		uint32_t b = LoadLittleEndian32(p + 4);
+		uint32_t c = LoadLittleEndian32(p + 8);
+		uint32_t d = LoadLittleEndian32(p + 12);
 		crc = t[15][a & 0xff] ^ t[14][(a >> 8) & 0xff] ^ t[13][(a >> 16) & 0xff] ^ t[12][a >> 24] ^
 			  t[11][b & 0xff] ^ t[10][(b >> 8) & 0xff] ^ t[9][(b >> 16) & 0xff] ^ t[8][b >> 24] ^
 			  t[7][c & 0xff] ^ t[6][(c >> 8) & 0xff] ^ t[5][(c >> 16) & 0xff] ^ t[4][c >> 24] ^
@@ -78,48 +69,51 @@ uint32_t CrcTableDriven(uint32_t crc, const unsigned char* p, size_t length)
 // follow; the lanes then fold into one, which reduces to 32 bits with a
 // Barrett step. Every constant is x^n mod P, bit-reflected and shifted left by
 // one as the reflected data needs, computed here rather than copied in.
+constexpr uint64_t kNormalPolynomial = 0x104C11DB7ull; // P with its x^32 term, in normal bit order
+
+constexpr uint64_t Reflect(uint64_t value, int bits)
+{
+	uint64_t reflected = 0;
+	for (int i = 0; i < bits; ++i)
+		reflected |= ((value >> i) & 1) << (bits - 1 - i);
+	return reflected;
+}
+
 constexpr uint64_t FoldConstant(int n)
 {
-	// x^n mod P in normal bit order (P = 0x104C11DB7), then reflected.
-	uint64_t r = 1;
+	uint64_t r = 1; // x^n mod P
 	for (int i = 0; i < n; ++i)
 	{
 		r <<= 1;
 		if (r & 0x100000000ull)
-			r ^= 0x104C11DB7ull;
+			r ^= kNormalPolynomial;
 	}
-	uint64_t reflected = 0;
-	for (int i = 0; i < 32; ++i)
-		reflected |= ((r >> i) & 1) << (31 - i);
-	return reflected << 1;
+	return Reflect(r, 32) << 1;
 }
 
 // floor(x^64 / P), 33 bits, reflected: the Barrett multiplier.
 constexpr uint64_t BarrettConstant()
 {
-	const unsigned __int128 p = 0x104C11DB7ull;
-	unsigned __int128 a = static_cast<unsigned __int128>(1) << 64;
-	uint64_t q = 0;
-	for (int shift = 32; shift >= 0; --shift)
+	uint64_t remainder = 0, quotient = 0;
+	for (int bit = 64; bit >= 0; --bit)
 	{
-		if ((a >> (shift + 32)) & 1)
+		remainder = (remainder << 1) | (bit == 64 ? 1 : 0);
+		if (remainder & 0x100000000ull) // first reached at bit 32
 		{
-			q |= 1ull << shift;
-			a ^= p << shift;
+			quotient |= 1ull << bit;
+			remainder ^= kNormalPolynomial;
 		}
 	}
-	uint64_t reflected = 0;
-	for (int i = 0; i < 33; ++i)
-		reflected |= ((q >> i) & 1) << (32 - i);
-	return reflected;
+	return Reflect(quotient, 33);
 }
 
 constexpr uint64_t kFold4Low = FoldConstant(4 * 128 + 32), kFold4High = FoldConstant(4 * 128 - 32);
 constexpr uint64_t kFold1Low = FoldConstant(128 + 32), kFold1High = FoldConstant(128 - 32);
 constexpr uint64_t kFold64 = FoldConstant(64);
-constexpr uint64_t kReflectedPoly = (static_cast<uint64_t>(kPolynomial) << 1) | 1;
+constexpr uint64_t kReflectedPoly = Reflect(kNormalPolynomial, 33);
 constexpr uint64_t kBarrett = BarrettConstant();
-static_assert(kFold4Low == 0x154442bd4ull && kFold1High == 0xccaa009eull && kBarrett == 0x1f7011641ull,
+static_assert(kFold4Low == 0x154442bd4ull && kFold1High == 0xccaa009eull && kBarrett == 0x1f7011641ull &&
+				  kReflectedPoly == ((static_cast<uint64_t>(kPolynomial) << 1) | 1),
 			  "the folding constants are the published ones");
 
 #define QV_CLMUL __attribute__((target("pclmul,sse2")))

@@ -2,21 +2,12 @@
 
 #include <cstring>
 
+#include "brodel1/checksum/checksum_bytes.h"
 #include "platform/quenlib/strtools.h"
 
 namespace
 {
 inline uint32_t Rotate(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
-
-inline uint32_t ReadLittleEndian(const unsigned char* p)
-{
-	uint32_t v;
-	memcpy(&v, p, 4);
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-	v = __builtin_bswap32(v);
-#endif
-	return v;
-}
 
 inline void WriteLittleEndian(uint32_t v, unsigned char* p)
 {
@@ -133,7 +124,7 @@ template <typename Words> __attribute__((always_inline)) inline void Md5Rounds(u
 void TransformBlocks(uint32_t state[4], const unsigned char* data, size_t blocks)
 {
 	for (; blocks; --blocks, data += 64)
-		Md5Rounds(state, [data](int i) { return ReadLittleEndian(data + 4 * i); });
+		Md5Rounds(state, [data](int i) { return LoadLittleEndian32(data + 4 * i); });
 }
 } // namespace
 
@@ -226,5 +217,5 @@ uint32_t MD5_SeedToRandom(uint32_t seed)
 	MD5Update(&ctx, bytes, sizeof(bytes));
 	unsigned char digest[MD5_DIGEST_LENGTH];
 	MD5Final(digest, &ctx);
-	return ReadLittleEndian(digest + 6);
+	return LoadLittleEndian32(digest + 6);
 }
