@@ -55,10 +55,10 @@ uint32_t CrcTableDriven(uint32_t crc, const unsigned char* p, size_t length)
 		uint32_t b = LoadLittleEndian32(p + 4);
 		uint32_t c = LoadLittleEndian32(p + 8);
 		uint32_t d = LoadLittleEndian32(p + 12);
-		crc = t[15][a & 0xff] ^ t[14][(a >> 8) & 0xff] ^ t[13][(a >> 16) & 0xff] ^ t[12][a >> 24] ^
-			  t[11][b & 0xff] ^ t[10][(b >> 8) & 0xff] ^ t[9][(b >> 16) & 0xff] ^ t[8][b >> 24] ^
-			  t[7][c & 0xff] ^ t[6][(c >> 8) & 0xff] ^ t[5][(c >> 16) & 0xff] ^ t[4][c >> 24] ^
-			  t[3][d & 0xff] ^ t[2][(d >> 8) & 0xff] ^ t[1][(d >> 16) & 0xff] ^ t[0][d >> 24];
+		crc = t[15][a & 0xff] ^ t[14][(a >> 8) & 0xff] ^ t[13][(a >> 16) & 0xff] ^ t[12][a >> 24] ^ t[11][b & 0xff] ^
+			  t[10][(b >> 8) & 0xff] ^ t[9][(b >> 16) & 0xff] ^ t[8][b >> 24] ^ t[7][c & 0xff] ^ t[6][(c >> 8) & 0xff] ^
+			  t[5][(c >> 16) & 0xff] ^ t[4][c >> 24] ^ t[3][d & 0xff] ^ t[2][(d >> 8) & 0xff] ^ t[1][(d >> 16) & 0xff] ^
+			  t[0][d >> 24];
 	}
 	return CrcBytes(crc, p, length);
 }
@@ -156,8 +156,7 @@ QV_CLMUL uint32_t CrcFolding(uint32_t crc, const unsigned char* p, size_t length
 	x0 = _mm_xor_si128(x0, upper);
 
 	// Barrett reduction to the 32-bit remainder.
-	const __m128i barrett =
-		_mm_set_epi64x(static_cast<long long>(kBarrett), static_cast<long long>(kReflectedPoly));
+	const __m128i barrett = _mm_set_epi64x(static_cast<long long>(kBarrett), static_cast<long long>(kReflectedPoly));
 	__m128i t = _mm_clmulepi64_si128(_mm_and_si128(x0, mask32), barrett, 0x10);
 	t = _mm_clmulepi64_si128(_mm_and_si128(t, mask32), barrett, 0x00);
 	x0 = _mm_xor_si128(x0, t);

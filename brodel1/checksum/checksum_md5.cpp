@@ -21,22 +21,22 @@ inline void WriteLittleEndian(uint32_t v, unsigned char* p)
 // previous step's result) passes through as few operations as possible before
 // the rotate: each step waits on the one before, so that path sets the speed.
 // The word and constant are added to w first, off that path.
-#define MD5_F(w, x, y, z, word, k, s)                                                                                 \
+#define MD5_F(w, x, y, z, word, k, s)                                                                                  \
 	w += (word) + (k);                                                                                                 \
 	w += (z) ^ ((x) & ((y) ^ (z)));                                                                                    \
 	w = Rotate(w, s) + (x)
 // (x & z) | (y & ~z) has no carries between its two halves, so it is also
 // their sum; the half without x is added before x is known.
-#define MD5_G(w, x, y, z, word, k, s)                                                                                 \
+#define MD5_G(w, x, y, z, word, k, s)                                                                                  \
 	w += (word) + (k);                                                                                                 \
 	w += (y) & ~(z);                                                                                                   \
 	w += (x) & (z);                                                                                                    \
 	w = Rotate(w, s) + (x)
-#define MD5_H(w, x, y, z, word, k, s)                                                                                 \
+#define MD5_H(w, x, y, z, word, k, s)                                                                                  \
 	w += (word) + (k);                                                                                                 \
 	w += (x) ^ ((y) ^ (z));                                                                                            \
 	w = Rotate(w, s) + (x)
-#define MD5_I(w, x, y, z, word, k, s)                                                                                 \
+#define MD5_I(w, x, y, z, word, k, s)                                                                                  \
 	w += (word) + (k);                                                                                                 \
 	w += (y) ^ ((x) | ~(z));                                                                                           \
 	w = Rotate(w, s) + (x)

@@ -729,7 +729,7 @@ int32_t DecimalToInt(const char* text) { return DecimalToInt(text, text + strlen
 // rounds as strtod does; anything else goes to strtod.
 double DecimalToDouble(const char* text, const char* end)
 {
-	static const double kPowersOfTen[] = {1e0,	1e1,  1e2,	1e3,  1e4,	1e5,  1e6,	1e7,  1e8,	1e9,  1e10, 1e11,
+	static const double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
 										  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 	const char* numberEnd = ScanDecimal(text, end, nullptr);
 	if (numberEnd == text)

@@ -168,8 +168,8 @@ private:
 	}
 
 	std::vector<Slab> m_slabs; // sorted by address
-	size_t m_current = 0;	   // the slab the next block comes from, when it has one
-	size_t m_capacity = 0;	   // blocks in all slabs
+	size_t m_current = 0;      // the slab the next block comes from, when it has one
+	size_t m_capacity = 0;     // blocks in all slabs
 };
 
 class CKeyValuesSystem final : public IKeyValuesSystem

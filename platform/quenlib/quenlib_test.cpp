@@ -141,9 +141,8 @@ TEST(QuenlibKeyValuesSystem, ManySymbolsKeepTheirFirstSpellingAndCaseRules)
 	// Enough names to grow the table several times; lengths across the word edges.
 	std::vector<HKeySymbol> symbols;
 	for (int i = 0; i < 5000; ++i)
-		symbols.push_back(kv->GetSymbolForString(("Grow_" + std::string(static_cast<size_t>(i % 13), 'x') +
-												  std::to_string(i))
-													 .c_str()));
+		symbols.push_back(kv->GetSymbolForString(
+			("Grow_" + std::string(static_cast<size_t>(i % 13), 'x') + std::to_string(i)).c_str()));
 	for (int i = 0; i < 5000; ++i)
 	{
 		std::string name = "Grow_" + std::string(static_cast<size_t>(i % 13), 'x') + std::to_string(i);

@@ -47,8 +47,8 @@ private:
 	bool Earlier(int a, int b) const { return m_order[a] < m_order[b]; }
 
 	uint64_t m_nextOrder = 0;
-	uint64_t m_order[NUM_ENT_ENTRIES];	  // position in the list order, by slot
-	int m_bucketOf[NUM_ENT_ENTRIES];	  // index into m_buckets, -1 for none
+	uint64_t m_order[NUM_ENT_ENTRIES]; // position in the list order, by slot
+	int m_bucketOf[NUM_ENT_ENTRIES];   // index into m_buckets, -1 for none
 	std::vector<std::unique_ptr<Bucket>> m_buckets;
 	std::vector<int> m_freeBuckets;
 	std::unordered_map<std::string_view, int, FoldedHash, FoldedEqual> m_byName;
