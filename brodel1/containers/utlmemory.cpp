@@ -3,6 +3,10 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/brodel0/memalloc.h"
 
+// The mark of this allocation layer: code that relies on the library's
+// allocations going through it (the toolkit's start) checks that it is linked.
+extern "C" const int g_qvFoundationAllocLayer = 1;
+
 namespace utl
 {
 void* MemRealloc(void* mem, size_t bytes)

@@ -1,0 +1,32 @@
+#pragma once
+// The toolkit's start: binding the engine GUI library's interfaces.
+#include "platform/engine/panex/panex_types.h"
+
+class IFileSystem;
+typedef void* (*CreateInterfaceFn)(const char* name, int* returnCode);
+
+namespace panex
+{
+class IPanex;
+class IPanel;
+class ISurface;
+class IScheme;
+class ISystem;
+class IInput;
+class ILocalize;
+
+// Binds the eight interfaces from the factories; false when any is missing.
+bool InitToolkitInterfaces(const char* moduleName, CreateInterfaceFn* factories, int factoryCount);
+// The name start-up recorded; toolkit objects answer it as their module.
+const char* GetControlsModuleName();
+
+// Null before start-up or when binding failed.
+IPanex* GetCore();
+IPanel* GetPanelInterface();
+ISurface* GetSurface();
+IScheme* GetSchemeManager();
+ISystem* GetSystem();
+IInput* GetInput();
+ILocalize* GetLocalize();
+IFileSystem* GetFileSystem();
+} // namespace panex

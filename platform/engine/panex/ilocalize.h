@@ -1,0 +1,33 @@
+#pragma once
+// Localised strings of the engine's GUI library, "PANEX_Localize003". Tokens
+// are looked up with or without their leading "#".
+#include "platform/engine/panex/panex_types.h"
+
+#define PANEX_LOCALIZE_VERSION "PANEX_Localize003"
+
+namespace panex
+{
+typedef int32_t StringIndex_t;
+constexpr StringIndex_t kInvalidLocalizeStringIndex = -1;
+
+class ILocalize
+{
+public:
+	// Adds the tokens of a token file; false when it cannot be read.
+	virtual bool AddFile(const char* fileName) = 0;
+	virtual void AddString(const char* tokenName, const char16_t* value, const char* fileName) = 0;
+	// Null for a token that is not known.
+	virtual const char16_t* Find(const char* tokenName) = 0;
+	virtual StringIndex_t FindIndex(const char* tokenName) = 0;
+	virtual const char16_t* GetValueByIndex(StringIndex_t index) = 0;
+	virtual const char* GetNameByIndex(StringIndex_t index) = 0;
+
+	// UTF-8 and 16-bit text; the buffers' sizes are in bytes and the results
+	// always terminated. Answer the characters written, without the terminator.
+	virtual int ConvertANSIToUnicode(const char* ansi, char16_t* unicode, int unicodeBufferSizeInBytes) = 0;
+	virtual int ConvertUnicodeToANSI(const char16_t* unicode, char* ansi, int ansiBufferSize) = 0;
+
+protected:
+	~ILocalize() = default;
+};
+} // namespace panex

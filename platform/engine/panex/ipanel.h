@@ -1,0 +1,84 @@
+#pragma once
+// The panel tree of the engine's GUI library, "PANEX_Panel009". Every operation
+// takes an engine panel handle; a handle of a deleted panel is ignored (queries
+// answer zero, false or kNoPanel).
+#include "platform/engine/panex/panex_types.h"
+
+#define PANEX_PANEL_VERSION "PANEX_Panel009"
+
+namespace panex
+{
+class IPanel
+{
+public:
+	// Hands the engine the client object it calls back.
+	virtual void Init(PanelHandle panel, IClientPanel* client) = 0;
+
+	// Position relative to the parent; size (held at the minimum size or more).
+	virtual void SetPos(PanelHandle panel, int x, int y) = 0;
+	virtual void GetPos(PanelHandle panel, int& x, int& y) = 0;
+	virtual void SetSize(PanelHandle panel, int wide, int tall) = 0;
+	virtual void GetSize(PanelHandle panel, int& wide, int& tall) = 0;
+	virtual void SetMinimumSize(PanelHandle panel, int wide, int tall) = 0;
+	virtual void GetMinimumSize(PanelHandle panel, int& wide, int& tall) = 0;
+	// Children are kept in ascending z order; equal z keeps insertion order.
+	virtual void SetZPos(PanelHandle panel, int z) = 0;
+	virtual int GetZPos(PanelHandle panel) = 0;
+	virtual void GetAbsPos(PanelHandle panel, int& x, int& y) = 0;
+	// The panel's rectangle on the screen cut by its ancestors' (popups by the screen only).
+	virtual void GetClipRect(PanelHandle panel, int& x0, int& y0, int& x1, int& y1) = 0;
+	virtual void SetInset(PanelHandle panel, int left, int top, int right, int bottom) = 0;
+	virtual void GetInset(PanelHandle panel, int& left, int& top, int& right, int& bottom) = 0;
+
+	virtual void SetVisible(PanelHandle panel, bool state) = 0;
+	virtual bool IsVisible(PanelHandle panel) = 0;
+	// Visible, and every ancestor visible too.
+	virtual bool IsFullyVisible(PanelHandle panel) = 0;
+	virtual void SetEnabled(PanelHandle panel, bool state) = 0;
+	virtual bool IsEnabled(PanelHandle panel) = 0;
+	virtual void SetKeyBoardInputEnabled(PanelHandle panel, bool state) = 0;
+	virtual void SetMouseInputEnabled(PanelHandle panel, bool state) = 0;
+	virtual bool IsKeyBoardInputEnabled(PanelHandle panel) = 0;
+	virtual bool IsMouseInputEnabled(PanelHandle panel) = 0;
+	virtual bool IsPopup(PanelHandle panel) = 0;
+
+	// A parent that is the panel itself or one of its descendants is refused with a warning.
+	virtual void SetParent(PanelHandle panel, PanelHandle newParent) = 0;
+	virtual PanelHandle GetParent(PanelHandle panel) = 0;
+	virtual int GetChildCount(PanelHandle panel) = 0;
+	virtual PanelHandle GetChild(PanelHandle panel, int index) = 0;
+	// True when potentialParent is an ancestor of panel.
+	virtual bool HasParent(PanelHandle panel, PanelHandle potentialParent) = 0;
+	// Last among its siblings of equal z.
+	virtual void MoveToFront(PanelHandle panel) = 0;
+	virtual void MoveToBack(PanelHandle panel) = 0;
+
+	// What the client object answers.
+	virtual const char* GetName(PanelHandle panel) = 0;
+	virtual const char* GetClassName(PanelHandle panel) = 0;
+	virtual HScheme GetScheme(PanelHandle panel) = 0;
+	virtual bool IsProportional(PanelHandle panel) = 0;
+	virtual bool IsAutoDeleteSet(PanelHandle panel) = 0;
+	virtual int GetTabPosition(PanelHandle panel) = 0;
+	virtual PanelHandle GetCurrentKeyFocus(PanelHandle panel) = 0;
+	// Has the client delete itself (the panel is freed by its destructor).
+	virtual void DeletePanel(PanelHandle panel) = 0;
+
+	// Delivers the message at once; the caller keeps it.
+	virtual void SendMessage(PanelHandle target, KeyValues* params, PanelHandle from) = 0;
+	virtual void PaintTraverse(PanelHandle panel, bool repaint, bool allowForce = true) = 0;
+	virtual void Repaint(PanelHandle panel) = 0;
+	virtual PanelHandle IsWithinTraverse(PanelHandle panel, int x, int y, bool traversePopups) = 0;
+	virtual bool RequestInfo(PanelHandle panel, KeyValues* outputData) = 0;
+	virtual void RequestFocus(PanelHandle panel, int direction = 0) = 0;
+	virtual bool RequestFocusPrev(PanelHandle panel, PanelHandle existingPanel) = 0;
+	virtual bool RequestFocusNext(PanelHandle panel, PanelHandle existingPanel) = 0;
+
+	// The toolkit object behind the handle when it belongs to moduleName, else null.
+	virtual Panel* GetPanel(PanelHandle panel, const char* moduleName) = 0;
+	virtual const char* GetModuleName(PanelHandle panel) = 0;
+
+protected:
+	~IPanel() = default;
+};
+} // namespace panex

@@ -1,0 +1,165 @@
+#include "platform/host/gui/gui_core.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+
+#include "brodel1/keyvalues/keyvalues.h"
+#include "platform/brodel0/dbg.h"
+#include "platform/host/gui/gui_tree.h"
+#include "platform/host/gui/host_gui.h"
+
+using panex::kNoPanel;
+using panex::PanelHandle;
+
+CGuiCore::CGuiCore(CHostGui& gui) : m_gui(gui) {}
+
+CGuiCore::~CGuiCore() { FreeQueue(); }
+
+bool CGuiCore::Init(CreateInterfaceFn* factories, int factoryCount)
+{
+	m_running = true;
+	return true;
+}
+
+void CGuiCore::Shutdown()
+{
+	FreeQueue();
+	m_running = false;
+}
+
+void CGuiCore::FreeQueue()
+{
+	for (QueuedMessage& message : m_queue)
+		message.params->deleteThis();
+	m_queue.clear();
+}
+
+PanelHandle CGuiCore::AllocPanel() { return m_gui.Tree().Alloc(); }
+
+void CGuiCore::FreePanel(PanelHandle panel) { m_gui.Tree().Free(panel); }
+
+panex::HPanel CGuiCore::PanelToHandle(PanelHandle panel)
+{
+	// A live handle already names its slot and serial; it serves as the serial handle too.
+	return m_gui.Tree().IsAlive(panel) ? static_cast<panex::HPanel>(panel) : panex::kInvalidHPanel;
+}
+
+PanelHandle CGuiCore::HandleToPanel(panex::HPanel index)
+{
+	if (index <= 0)
+		return kNoPanel;
+	PanelHandle panel = static_cast<PanelHandle>(index);
+	return m_gui.Tree().IsAlive(panel) ? panel : kNoPanel;
+}
+
+bool CGuiCore::Later(const QueuedMessage& a, const QueuedMessage& b)
+{
+	return a.due != b.due ? a.due > b.due : a.sequence > b.sequence;
+}
+
+void CGuiCore::PostMessage(PanelHandle target, KeyValues* params, float delaySeconds, PanelHandle from)
+{
+	if (!params)
+		return;
+	if (!m_running)
+	{
+		params->deleteThis();
+		return;
+	}
+	double delay = delaySeconds > 0.0f ? delaySeconds : 0.0;
+	m_queue.push_back({m_gui.Time() + delay, m_nextSequence++, target, from, params});
+	std::push_heap(m_queue.begin(), m_queue.end(), Later);
+}
+
+bool CGuiCore::SenderPointerDangles(const QueuedMessage& message)
+{
+	// A message that carries its sender by pointer must not hand on a deleted one.
+	if (!message.from || m_gui.Tree().IsAlive(message.from))
+		return false;
+	for (const char* key : {"panel", "button"})
+		if (message.params->GetDataType(key) == KeyValues::TYPE_POINTER)
+			return true;
+	return false;
+}
+
+int CGuiCore::DeliverDueMessages()
+{
+	int delivered = 0;
+	const double now = m_gui.Time();
+	while (!m_queue.empty() && m_queue.front().due <= now)
+	{
+		if (delivered == kMaxDeliveriesPerFrame)
+		{
+			Warning("GUI: more than %d messages in one frame; the rest wait for the next frame\n",
+					kMaxDeliveriesPerFrame);
+			break;
+		}
+		std::pop_heap(m_queue.begin(), m_queue.end(), Later);
+		QueuedMessage message = m_queue.back();
+		m_queue.pop_back();
+		// The panel may be gone; the handler may delete its own panel. Either
+		// way nothing here touches the panel after the call.
+		if (m_gui.Tree().IsAlive(message.target) && !SenderPointerDangles(message))
+		{
+			m_gui.Tree().SendMessage(message.target, message.params, message.from);
+			++delivered;
+		}
+		message.params->deleteThis();
+	}
+	return delivered;
+}
+
+void CGuiCore::MarkPanelForDeletion(PanelHandle panel)
+{
+	if (m_gui.Tree().IsAlive(panel))
+		m_pendingDeletions.push_back(panel);
+}
+
+void CGuiCore::RunDeferredDeletions()
+{
+	std::vector<PanelHandle> pending;
+	pending.swap(m_pendingDeletions);
+	for (PanelHandle panel : pending)
+		if (m_gui.Tree().IsAlive(panel))
+			m_gui.Tree().DeletePanel(panel);
+}
+
+void CGuiCore::AddTickSignal(PanelHandle panel, int intervalMilliseconds)
+{
+	if (!m_gui.Tree().IsAlive(panel))
+		return;
+	RemoveTickSignal(panel);
+	int interval = std::max(intervalMilliseconds, 0);
+	m_ticks.push_back({panel, interval, m_gui.Time() + interval / 1000.0});
+}
+
+void CGuiCore::RemoveTickSignal(PanelHandle panel)
+{
+	m_ticks.erase(std::remove_if(m_ticks.begin(), m_ticks.end(), [&](const TickSignal& t) { return t.panel == panel; }),
+				  m_ticks.end());
+}
+
+void CGuiCore::PostTickSignals()
+{
+	const double now = m_gui.Time();
+	for (TickSignal& tick : m_ticks)
+	{
+		if (tick.next > now)
+			continue;
+		PostMessage(tick.panel, new KeyValues("Tick"), 0.0f);
+		tick.next = now + tick.intervalMilliseconds / 1000.0;
+	}
+}
+
+void CGuiCore::OnPanelFreed(PanelHandle panel) { RemoveTickSignal(panel); }
+
+void CGuiCore::DPrintf(const char* format, ...)
+{
+	char text[2048];
+	va_list args;
+	va_start(args, format);
+	vsnprintf(text, sizeof(text), format, args);
+	va_end(args);
+	Msg("%s", text);
+}

@@ -1,0 +1,191 @@
+#include "platform/host/gui/gui_input.h"
+
+#include "brodel1/keyvalues/keyvalues.h"
+#include "platform/engine/panex/iclientpanel.h"
+#include "platform/host/gui/gui_core.h"
+#include "platform/host/gui/gui_surface.h"
+#include "platform/host/gui/gui_tree.h"
+#include "platform/host/gui/host_gui.h"
+
+using panex::kNoPanel;
+using panex::PanelHandle;
+
+CGuiInput::CGuiInput(CHostGui& gui) : m_gui(gui) {}
+
+void CGuiInput::Post(PanelHandle target, KeyValues* message)
+{
+	if (target)
+		m_gui.Core().PostMessage(target, message, 0.0f);
+	else
+		message->deleteThis();
+}
+
+void CGuiInput::SetFocus(PanelHandle panel)
+{
+	if (!m_gui.Tree().IsAlive(panel))
+		panel = kNoPanel;
+	if (panel == m_focus)
+		return;
+	PanelHandle old = m_focus;
+	m_focus = panel;
+	CGuiPanelTree& tree = m_gui.Tree();
+	if (CGuiPanelRecord* rec = tree.Find(old); rec && rec->client)
+		rec->client->InternalFocusChanged(true);
+	if (CGuiPanelRecord* rec = tree.Find(panel); rec && rec->client)
+		rec->client->InternalFocusChanged(false);
+	Post(old, new KeyValues("KillFocus"));
+	Post(panel, new KeyValues("SetFocus"));
+}
+
+void CGuiInput::GetCursorPos(int& x, int& y)
+{
+	x = m_cursorX;
+	y = m_cursorY;
+}
+
+void CGuiInput::SetCursorPos(int x, int y) { InjectCursorPos(x, y); }
+
+bool CGuiInput::IsKeyDown(panex::KeyCode code) { return code >= 0 && code < panex::KEY_COUNT && m_keys.test(code); }
+
+bool CGuiInput::IsMouseDown(panex::MouseCode code)
+{
+	return code >= 0 && code < panex::MOUSE_COUNT && m_buttons.test(code);
+}
+
+void CGuiInput::SetMouseCapture(PanelHandle panel)
+{
+	if (!m_gui.Tree().IsAlive(panel))
+		panel = kNoPanel;
+	if (panel == m_capture)
+		return;
+	PanelHandle old = m_capture;
+	m_capture = panel;
+	Post(old, new KeyValues("MouseCaptureLost"));
+}
+
+void CGuiInput::SetAppModalSurface(PanelHandle panel)
+{
+	m_modal = m_gui.Tree().IsAlive(panel) ? panel : kNoPanel;
+}
+
+bool CGuiInput::InsideModal(PanelHandle panel)
+{
+	return !m_modal || panel == m_modal || m_gui.Tree().HasParent(panel, m_modal);
+}
+
+PanelHandle CGuiInput::HitTest()
+{
+	CGuiPanelTree& tree = m_gui.Tree();
+	CGuiSurface& surface = m_gui.Surface();
+	PanelHandle hit = kNoPanel;
+	for (int i = surface.GetPopupCount() - 1; i >= 0 && !hit; --i)
+	{
+		PanelHandle popup = surface.GetPopup(i);
+		if (tree.IsFullyVisible(popup))
+			hit = tree.IsWithinTraverse(popup, m_cursorX, m_cursorY, false);
+	}
+	if (!hit)
+		hit = tree.IsWithinTraverse(surface.GetEmbeddedPanel(), m_cursorX, m_cursorY, false);
+	return InsideModal(hit) ? hit : kNoPanel;
+}
+
+void CGuiInput::UpdateMouseOver()
+{
+	PanelHandle over = m_capture ? m_capture : HitTest();
+	if (over == m_mouseOver)
+		return;
+	PanelHandle old = m_mouseOver;
+	m_mouseOver = over;
+	Post(old, new KeyValues("CursorExited"));
+	Post(over, new KeyValues("CursorEntered"));
+}
+
+PanelHandle CGuiInput::MouseTarget()
+{
+	UpdateMouseOver();
+	return m_capture ? m_capture : m_mouseOver;
+}
+
+PanelHandle CGuiInput::KeyTarget()
+{
+	// Keys meant for a panel outside the modal panel go to the modal panel.
+	if (m_modal && !InsideModal(m_focus))
+		return m_modal;
+	return m_focus;
+}
+
+void CGuiInput::InjectCursorPos(int x, int y)
+{
+	m_cursorX = x;
+	m_cursorY = y;
+	Post(MouseTarget(), new KeyValues("CursorMoved", "xpos", x, "ypos", y));
+}
+
+void CGuiInput::PostMouse(const char* name, panex::MouseCode code)
+{
+	PanelHandle target = MouseTarget();
+	Post(target, new KeyValues(name, "code", code));
+}
+
+void CGuiInput::InjectMousePressed(panex::MouseCode code)
+{
+	if (code >= 0 && code < panex::MOUSE_COUNT)
+		m_buttons.set(code);
+	PanelHandle target = MouseTarget();
+	// A click inside a popup brings it to the front, as it would a window.
+	if (PanelHandle popup = m_gui.Tree().PopupOf(target))
+		m_gui.Surface().MovePopupToFront(popup);
+	Post(target, new KeyValues("MousePressed", "code", code));
+}
+
+void CGuiInput::InjectMouseDoublePressed(panex::MouseCode code) { PostMouse("MouseDoublePressed", code); }
+
+void CGuiInput::InjectMouseReleased(panex::MouseCode code)
+{
+	if (code >= 0 && code < panex::MOUSE_COUNT)
+		m_buttons.reset(code);
+	PostMouse("MouseReleased", code);
+}
+
+void CGuiInput::InjectMouseWheeled(int delta) { Post(MouseTarget(), new KeyValues("MouseWheeled", "delta", delta)); }
+
+void CGuiInput::InjectKeyPressed(panex::KeyCode code)
+{
+	if (code >= 0 && code < panex::KEY_COUNT)
+		m_keys.set(code);
+	Post(KeyTarget(), new KeyValues("KeyCodePressed", "code", code));
+	InjectKeyCodeTyped(code);
+}
+
+void CGuiInput::InjectKeyCodeTyped(panex::KeyCode code) { Post(KeyTarget(), new KeyValues("KeyCodeTyped", "code", code)); }
+
+void CGuiInput::InjectKeyReleased(panex::KeyCode code)
+{
+	if (code >= 0 && code < panex::KEY_COUNT)
+		m_keys.reset(code);
+	Post(KeyTarget(), new KeyValues("KeyCodeReleased", "code", code));
+}
+
+void CGuiInput::InjectKeyTyped(char16_t unichar)
+{
+	Post(KeyTarget(), new KeyValues("KeyTyped", "unichar", static_cast<int>(unichar)));
+}
+
+void CGuiInput::RunFrame()
+{
+	UpdateMouseOver();
+	Post(m_focus, new KeyValues("KeyFocusTicked"));
+	Post(m_mouseOver, new KeyValues("MouseFocusTicked"));
+}
+
+void CGuiInput::OnPanelFreed(PanelHandle panel)
+{
+	if (m_focus == panel)
+		m_focus = kNoPanel;
+	if (m_mouseOver == panel)
+		m_mouseOver = kNoPanel;
+	if (m_capture == panel)
+		m_capture = kNoPanel;
+	if (m_modal == panel)
+		m_modal = kNoPanel;
+}

@@ -1,0 +1,68 @@
+#pragma once
+// Input state of the GUI library and the host's way to inject input: each
+// injected event becomes a message posted to the panel it concerns (the mouse
+// capture, else the panel under the cursor; the key focus for keys).
+#include <bitset>
+
+#include "platform/engine/panex/iinput.h"
+
+class CHostGui;
+
+class CGuiInput final : public panex::IInput
+{
+public:
+	explicit CGuiInput(CHostGui& gui);
+
+	panex::PanelHandle GetFocus() override { return m_focus; }
+	void SetFocus(panex::PanelHandle panel) override;
+	panex::PanelHandle GetMouseOver() override { return m_mouseOver; }
+	void GetCursorPos(int& x, int& y) override;
+	void SetCursorPos(int x, int y) override;
+	bool IsKeyDown(panex::KeyCode code) override;
+	bool IsMouseDown(panex::MouseCode code) override;
+	void SetMouseCapture(panex::PanelHandle panel) override;
+	panex::PanelHandle GetMouseCapture() override { return m_capture; }
+	void SetAppModalSurface(panex::PanelHandle panel) override;
+	void ReleaseAppModalSurface() override { m_modal = panex::kNoPanel; }
+	panex::PanelHandle GetAppModalSurface() override { return m_modal; }
+	void SetCursorOveride(panex::HCursor cursor) override { m_cursorOverride = cursor; }
+	panex::HCursor GetCursorOveride() override { return m_cursorOverride; }
+
+	// Injection.
+	void InjectCursorPos(int x, int y);
+	void InjectMousePressed(panex::MouseCode code);
+	void InjectMouseDoublePressed(panex::MouseCode code);
+	void InjectMouseReleased(panex::MouseCode code);
+	void InjectMouseWheeled(int delta);
+	// A key going down is pressed and typed; InjectKeyCodeTyped repeats it while held.
+	void InjectKeyPressed(panex::KeyCode code);
+	void InjectKeyCodeTyped(panex::KeyCode code);
+	void InjectKeyReleased(panex::KeyCode code);
+	void InjectKeyTyped(char16_t unichar);
+
+	// Frame step: the panel under the cursor is found again (the tree may have
+	// moved), then the key and mouse focus hear their ticks.
+	void RunFrame();
+	void OnPanelFreed(panex::PanelHandle panel);
+
+private:
+	// The panel under the cursor, popups first, front to back; none outside the modal panel.
+	panex::PanelHandle HitTest();
+	void UpdateMouseOver();
+	bool InsideModal(panex::PanelHandle panel);
+	panex::PanelHandle MouseTarget();
+	panex::PanelHandle KeyTarget();
+	void Post(panex::PanelHandle target, KeyValues* message);
+	void PostMouse(const char* name, panex::MouseCode code);
+
+	CHostGui& m_gui;
+	panex::PanelHandle m_focus = panex::kNoPanel;
+	panex::PanelHandle m_mouseOver = panex::kNoPanel;
+	panex::PanelHandle m_capture = panex::kNoPanel;
+	panex::PanelHandle m_modal = panex::kNoPanel;
+	panex::HCursor m_cursorOverride = 0;
+	int m_cursorX = 0;
+	int m_cursorY = 0;
+	std::bitset<panex::KEY_COUNT> m_keys;
+	std::bitset<panex::MOUSE_COUNT> m_buttons;
+};

@@ -1,0 +1,284 @@
+#include "platform/host/gui/gui_raster.h"
+
+#include <png.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/brodel0/dbg.h"
+#include "platform/host/gui/gui_glyphs.h"
+#include "platform/host/gui/gui_surface.h"
+
+namespace
+{
+int EffectiveAlpha(const CGuiDrawCommand& command)
+{
+	float alpha = command.color.a() * std::clamp(command.alpha, 0.0f, 1.0f);
+	return static_cast<int>(std::lround(alpha));
+}
+
+// How much of the texel at (u, v) in 0..1 the shape covers.
+bool ShapeCovers(CGuiTextureDesc::Shape shape, float u, float v)
+{
+	// Quarter discs: the round side faces the named corner, the centre is the opposite corner.
+	switch (shape)
+	{
+	case CGuiTextureDesc::kCornerTL:
+		return (1 - u) * (1 - u) + (1 - v) * (1 - v) <= 1;
+	case CGuiTextureDesc::kCornerTR:
+		return u * u + (1 - v) * (1 - v) <= 1;
+	case CGuiTextureDesc::kCornerBR:
+		return u * u + v * v <= 1;
+	case CGuiTextureDesc::kCornerBL:
+		return (1 - u) * (1 - u) + v * v <= 1;
+	case CGuiTextureDesc::kDisc:
+		return (2 * u - 1) * (2 * u - 1) + (2 * v - 1) * (2 * v - 1) <= 1;
+	default:
+		return true;
+	}
+}
+
+bool MakeFolders(const std::string& path)
+{
+	for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
+	{
+		std::string folder = path.substr(0, at);
+		if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST)
+			return false;
+	}
+	return true;
+}
+} // namespace
+
+CGuiRaster::CGuiRaster(int wide, int tall, Color background)
+	: m_wide(std::clamp(wide, 1, 8192)), m_tall(std::clamp(tall, 1, 8192))
+{
+	m_pixels.resize(static_cast<size_t>(m_wide) * m_tall * 4);
+	for (size_t i = 0; i < m_pixels.size(); i += 4)
+	{
+		m_pixels[i] = static_cast<uint8_t>(background.r());
+		m_pixels[i + 1] = static_cast<uint8_t>(background.g());
+		m_pixels[i + 2] = static_cast<uint8_t>(background.b());
+		m_pixels[i + 3] = static_cast<uint8_t>(background.a());
+	}
+}
+
+Color CGuiRaster::Pixel(int x, int y) const
+{
+	if (x < 0 || y < 0 || x >= m_wide || y >= m_tall)
+		return Color();
+	const uint8_t* p = &m_pixels[(static_cast<size_t>(y) * m_wide + x) * 4];
+	return Color(p[0], p[1], p[2], p[3]);
+}
+
+void CGuiRaster::Blend(int x, int y, Color color, int alpha)
+{
+	if (alpha <= 0 || x < 0 || y < 0 || x >= m_wide || y >= m_tall)
+		return;
+	alpha = std::min(alpha, 255);
+	uint8_t* p = &m_pixels[(static_cast<size_t>(y) * m_wide + x) * 4];
+	const int rest = 255 - alpha;
+	p[0] = static_cast<uint8_t>((color.r() * alpha + p[0] * rest + 127) / 255);
+	p[1] = static_cast<uint8_t>((color.g() * alpha + p[1] * rest + 127) / 255);
+	p[2] = static_cast<uint8_t>((color.b() * alpha + p[2] * rest + 127) / 255);
+	p[3] = static_cast<uint8_t>(alpha + (p[3] * rest + 127) / 255);
+}
+
+void CGuiRaster::Fill(int x0, int y0, int x1, int y1, const Clip& clip, Color color, int alpha)
+{
+	x0 = std::max({x0, clip.x0, 0});
+	y0 = std::max({y0, clip.y0, 0});
+	x1 = std::min({x1, clip.x1, m_wide});
+	y1 = std::min({y1, clip.y1, m_tall});
+	for (int y = y0; y < y1; ++y)
+		for (int x = x0; x < x1; ++x)
+			Blend(x, y, color, alpha);
+}
+
+void CGuiRaster::Line(int x0, int y0, int x1, int y1, const Clip& clip, Color color, int alpha)
+{
+	// The ends may lie far off the picture: the segment is cut to the clip first
+	// (Liang-Barsky), so the walk only covers pixels that can be drawn.
+	const double cx0 = std::max(clip.x0, 0), cy0 = std::max(clip.y0, 0);
+	const double cx1 = std::min(clip.x1, m_wide) - 1.0, cy1 = std::min(clip.y1, m_tall) - 1.0;
+	if (cx1 < cx0 || cy1 < cy0)
+		return;
+	const double dx = static_cast<double>(x1) - x0, dy = static_cast<double>(y1) - y0;
+	double t0 = 0.0, t1 = 1.0;
+	const double p[4] = {-dx, dx, -dy, dy};
+	const double q[4] = {x0 - cx0, cx1 - x0, y0 - cy0, cy1 - y0};
+	for (int i = 0; i < 4; ++i)
+	{
+		if (p[i] == 0.0)
+		{
+			if (q[i] < 0.0)
+				return;
+			continue;
+		}
+		double t = q[i] / p[i];
+		if (p[i] < 0.0)
+			t0 = std::max(t0, t);
+		else
+			t1 = std::min(t1, t);
+	}
+	if (t0 > t1)
+		return;
+	int ax = static_cast<int>(std::lround(x0 + t0 * dx)), ay = static_cast<int>(std::lround(y0 + t0 * dy));
+	const int bx = static_cast<int>(std::lround(x0 + t1 * dx)), by = static_cast<int>(std::lround(y0 + t1 * dy));
+	const int stepX = ax < bx ? 1 : -1, stepY = ay < by ? 1 : -1;
+	const int ddx = std::abs(bx - ax), ddy = -std::abs(by - ay);
+	int err = ddx + ddy;
+	for (;;)
+	{
+		if (ax >= cx0 && ax <= cx1 && ay >= cy0 && ay <= cy1)
+			Blend(ax, ay, color, alpha);
+		if (ax == bx && ay == by)
+			break;
+		int e2 = 2 * err;
+		if (e2 >= ddy)
+		{
+			err += ddy;
+			ax += stepX;
+		}
+		if (e2 <= ddx)
+		{
+			err += ddx;
+			ay += stepY;
+		}
+	}
+}
+
+void CGuiRaster::Textured(const CGuiDrawCommand& command, const CGuiSurface& surface, const Clip& clip, int alpha)
+{
+	CGuiTextureDesc desc = surface.TextureDesc(command.texture);
+	if (desc.shape == CGuiTextureDesc::kSolid)
+	{
+		Fill(command.x0, command.y0, command.x1, command.y1, clip, command.color, alpha);
+		return;
+	}
+	const int x0 = std::max({command.x0, clip.x0, 0}), x1 = std::min({command.x1, clip.x1, m_wide});
+	const int y0 = std::max({command.y0, clip.y0, 0}), y1 = std::min({command.y1, clip.y1, m_tall});
+	const float w = static_cast<float>(command.x1) - command.x0, h = static_cast<float>(command.y1) - command.y0;
+	if (w <= 0 || h <= 0)
+		return;
+	// Four by four samples a pixel, so curved edges come out smooth.
+	for (int y = y0; y < y1; ++y)
+		for (int x = x0; x < x1; ++x)
+		{
+			int covered = 0;
+			for (int sy = 0; sy < 4; ++sy)
+				for (int sx = 0; sx < 4; ++sx)
+				{
+					float u = (static_cast<float>(x) - command.x0 + (sx + 0.5f) / 4) / w;
+					float v = (static_cast<float>(y) - command.y0 + (sy + 0.5f) / 4) / h;
+					covered += ShapeCovers(desc.shape, u, v);
+				}
+			Blend(x, y, command.color, alpha * covered / 16);
+		}
+}
+
+void CGuiRaster::Text(const CGuiDrawCommand& command, const CGuiSurface& surface, const Clip& clip, int alpha)
+{
+	const int tall = surface.FontTall(command.font);
+	const int cellWide = tall / 2;
+	if (tall <= 0 || command.y0 >= clip.y1 || static_cast<long long>(command.y0) + tall <= clip.y0)
+		return;
+	const bool haveGlyphs = GuiGlyphs().Available();
+	std::u16string text = surface.TextOf(command);
+	for (size_t i = 0; i < text.size(); ++i)
+	{
+		const long long cellX = command.x0 + static_cast<long long>(i) * cellWide;
+		if (cellX >= clip.x1 || cellX >= m_wide)
+			break;
+		if (cellX + cellWide <= std::max(clip.x0, 0))
+			continue;
+		const int x = static_cast<int>(cellX), y = command.y0;
+		char16_t ch = text[i];
+		if (ch <= u' ')
+			continue;
+		if (!haveGlyphs)
+		{
+			// No font file: the character's cell, outlined.
+			Fill(x, y, x + cellWide, y + 1, clip, command.color, alpha);
+			Fill(x, y + tall - 1, x + cellWide, y + tall, clip, command.color, alpha);
+			Fill(x, y + 1, x + 1, y + tall - 1, clip, command.color, alpha);
+			Fill(x + cellWide - 1, y + 1, x + cellWide, y + tall - 1, clip, command.color, alpha);
+			continue;
+		}
+		const CGuiGlyph* glyph = GuiGlyphs().Get(tall, ch);
+		if (!glyph)
+			continue;
+		for (int gy = 0; gy < glyph->tall; ++gy)
+			for (int gx = 0; gx < glyph->wide; ++gx)
+			{
+				int px = x + glyph->left + gx, py = y + glyph->top + gy;
+				if (px < clip.x0 || px >= clip.x1 || py < clip.y0 || py >= clip.y1)
+					continue;
+				Blend(px, py, command.color, alpha * glyph->coverage[gy * glyph->wide + gx] / 255);
+			}
+	}
+}
+
+void CGuiRaster::Replay(const CGuiSurface& surface)
+{
+	const std::vector<int>& points = surface.Points();
+	for (const CGuiDrawCommand& command : surface.DrawLog())
+	{
+		const Clip clip{command.clip[0], command.clip[1], command.clip[2], command.clip[3]};
+		const int alpha = EffectiveAlpha(command);
+		if (alpha <= 0 || clip.x1 <= clip.x0 || clip.y1 <= clip.y0)
+			continue;
+		switch (command.kind)
+		{
+		case CGuiDrawCommand::kFilledRect:
+			Fill(command.x0, command.y0, command.x1, command.y1, clip, command.color, alpha);
+			break;
+		case CGuiDrawCommand::kOutlinedRect:
+			Fill(command.x0, command.y0, command.x1, command.y0 + 1, clip, command.color, alpha);
+			Fill(command.x0, command.y1 - 1, command.x1, command.y1, clip, command.color, alpha);
+			Fill(command.x0, command.y0 + 1, command.x0 + 1, command.y1 - 1, clip, command.color, alpha);
+			Fill(command.x1 - 1, command.y0 + 1, command.x1, command.y1 - 1, clip, command.color, alpha);
+			break;
+		case CGuiDrawCommand::kLine:
+			Line(command.x0, command.y0, command.x1, command.y1, clip, command.color, alpha);
+			break;
+		case CGuiDrawCommand::kPolyLine:
+			for (size_t i = 1; i < command.dataLength; ++i)
+			{
+				const int* a = &points[command.dataStart + 2 * (i - 1)];
+				Line(a[0], a[1], a[2], a[3], clip, command.color, alpha);
+			}
+			break;
+		case CGuiDrawCommand::kTexturedRect:
+			Textured(command, surface, clip, alpha);
+			break;
+		case CGuiDrawCommand::kText:
+			Text(command, surface, clip, alpha);
+			break;
+		}
+	}
+}
+
+bool CGuiRaster::WritePng(const char* path) const
+{
+	if (!path || !*path || !MakeFolders(path))
+	{
+		Warning("GUI: cannot make the folders of %s\n", path ? path : "(none)");
+		return false;
+	}
+	png_image image{};
+	image.version = PNG_IMAGE_VERSION;
+	image.width = static_cast<png_uint_32>(m_wide);
+	image.height = static_cast<png_uint_32>(m_tall);
+	image.format = PNG_FORMAT_RGBA;
+	if (!png_image_write_to_file(&image, path, 0, m_pixels.data(), m_wide * 4, nullptr))
+	{
+		Warning("GUI: cannot write %s: %s\n", path, image.message);
+		return false;
+	}
+	return true;
+}
+
+const std::string& CGuiRaster::GlyphFontPath() { return GuiGlyphs().FontPath(); }

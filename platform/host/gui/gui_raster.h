@@ -1,0 +1,47 @@
+#pragma once
+// Replays a frame's draw log into an RGBA picture: rectangles and lines as
+// drawn, textures as tinted quads in the shape the scheme gives them, text
+// with DejaVu Sans Mono glyphs fitted to the fixed-metric cells (outlined
+// cells, after one warning, when the font file cannot be found). For the host
+// and its tests; nothing of it goes into the game libraries.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "brodel1/keyvalues/color.h"
+
+class CGuiSurface;
+struct CGuiDrawCommand;
+
+class CGuiRaster
+{
+public:
+	CGuiRaster(int wide, int tall, Color background = Color(24, 26, 30, 255));
+
+	// Draws the surface's last frame over the picture.
+	void Replay(const CGuiSurface& surface);
+	// Outside the picture: all zero.
+	Color Pixel(int x, int y) const;
+	int Wide() const { return m_wide; }
+	int Tall() const { return m_tall; }
+	// False with a warning when the file cannot be written; missing folders are made.
+	bool WritePng(const char* path) const;
+
+	// The font file the glyphs come from, "" when there is none.
+	static const std::string& GlyphFontPath();
+
+private:
+	struct Clip
+	{
+		int x0, y0, x1, y1;
+	};
+	void Blend(int x, int y, Color color, int alpha);
+	void Fill(int x0, int y0, int x1, int y1, const Clip& clip, Color color, int alpha);
+	void Line(int x0, int y0, int x1, int y1, const Clip& clip, Color color, int alpha);
+	void Textured(const CGuiDrawCommand& command, const CGuiSurface& surface, const Clip& clip, int alpha);
+	void Text(const CGuiDrawCommand& command, const CGuiSurface& surface, const Clip& clip, int alpha);
+
+	int m_wide;
+	int m_tall;
+	std::vector<uint8_t> m_pixels; // RGBA rows, top first
+};

@@ -1,0 +1,383 @@
+#include "platform/host/gui/gui_surface.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <strings.h>
+
+#include "platform/brodel0/dbg.h"
+#include "platform/host/gui/gui_tree.h"
+#include "platform/host/gui/gui_util.h"
+#include "platform/host/gui/host_gui.h"
+
+using panex::kNoPanel;
+using panex::PanelHandle;
+
+CGuiSurface::CGuiSurface(CHostGui& gui) : m_gui(gui) {}
+
+void CGuiSurface::SetScreenSize(int wide, int tall)
+{
+	m_screenWide = std::max(wide, 1);
+	m_screenTall = std::max(tall, 1);
+	if (m_embedded)
+		m_gui.Tree().SetSize(m_embedded, m_screenWide, m_screenTall);
+}
+
+void CGuiSurface::GetScreenSize(int& wide, int& tall)
+{
+	wide = m_screenWide;
+	tall = m_screenTall;
+}
+
+PanelHandle CGuiSurface::GetEmbeddedPanel()
+{
+	if (!m_gui.Tree().IsAlive(m_embedded))
+	{
+		m_embedded = m_gui.Tree().CreateHostPanel("PanexRoot");
+		m_gui.Tree().SetSize(m_embedded, m_screenWide, m_screenTall);
+	}
+	return m_embedded;
+}
+
+void CGuiSurface::BeginFrame()
+{
+	m_log.clear();
+	m_text.clear();
+	m_points.clear();
+	m_targets.clear();
+	m_alpha = 1.0f;
+}
+
+void CGuiSurface::OnPanelFreed(PanelHandle panel)
+{
+	m_popups.erase(std::remove(m_popups.begin(), m_popups.end(), panel), m_popups.end());
+	m_switched.erase(std::remove(m_switched.begin(), m_switched.end(), panel), m_switched.end());
+}
+
+void CGuiSurface::PushMakeCurrent(PanelHandle panel, bool useInsets)
+{
+	CGuiPanelTree& tree = m_gui.Tree();
+	Target target{panel, 0, 0, {0, 0, 0, 0}};
+	tree.GetAbsPos(panel, target.originX, target.originY);
+	tree.GetClipRect(panel, target.clip[0], target.clip[1], target.clip[2], target.clip[3]);
+	if (useInsets)
+	{
+		int left, top, right, bottom, wide, tall;
+		tree.GetInset(panel, left, top, right, bottom);
+		tree.GetSize(panel, wide, tall);
+		int ax = target.originX, ay = target.originY;
+		target.originX = gui::SatAdd(ax, left);
+		target.originY = gui::SatAdd(ay, top);
+		target.clip[0] = std::max(target.clip[0], target.originX);
+		target.clip[1] = std::max(target.clip[1], target.originY);
+		target.clip[2] = std::min(target.clip[2], gui::SatAdd(gui::SatAdd(ax, wide), -right));
+		target.clip[3] = std::min(target.clip[3], gui::SatAdd(gui::SatAdd(ay, tall), -bottom));
+	}
+	m_targets.push_back(target);
+}
+
+void CGuiSurface::PopMakeCurrent(PanelHandle panel)
+{
+	if (!m_targets.empty())
+		m_targets.pop_back();
+}
+
+void CGuiSurface::Translate(int& x, int& y) const
+{
+	if (m_targets.empty())
+		return;
+	x = gui::SatAdd(x, m_targets.back().originX);
+	y = gui::SatAdd(y, m_targets.back().originY);
+}
+
+CGuiDrawCommand& CGuiSurface::Record(CGuiDrawCommand::Kind kind, Color color)
+{
+	CGuiDrawCommand command{};
+	command.kind = kind;
+	command.color = color;
+	command.alpha = m_alpha;
+	command.texture = -1;
+	if (m_targets.empty())
+	{
+		command.panel = kNoPanel;
+		command.clip[0] = command.clip[1] = 0;
+		command.clip[2] = m_screenWide;
+		command.clip[3] = m_screenTall;
+	}
+	else
+	{
+		command.panel = m_targets.back().panel;
+		std::copy(m_targets.back().clip, m_targets.back().clip + 4, command.clip);
+	}
+	m_log.push_back(command);
+	return m_log.back();
+}
+
+void CGuiSurface::DrawFilledRect(int x0, int y0, int x1, int y1)
+{
+	Translate(x0, y0);
+	Translate(x1, y1);
+	CGuiDrawCommand& command = Record(CGuiDrawCommand::kFilledRect, m_drawColor);
+	command.x0 = x0;
+	command.y0 = y0;
+	command.x1 = x1;
+	command.y1 = y1;
+}
+
+void CGuiSurface::DrawOutlinedRect(int x0, int y0, int x1, int y1)
+{
+	Translate(x0, y0);
+	Translate(x1, y1);
+	CGuiDrawCommand& command = Record(CGuiDrawCommand::kOutlinedRect, m_drawColor);
+	command.x0 = x0;
+	command.y0 = y0;
+	command.x1 = x1;
+	command.y1 = y1;
+}
+
+void CGuiSurface::DrawLine(int x0, int y0, int x1, int y1)
+{
+	Translate(x0, y0);
+	Translate(x1, y1);
+	CGuiDrawCommand& command = Record(CGuiDrawCommand::kLine, m_drawColor);
+	command.x0 = x0;
+	command.y0 = y0;
+	command.x1 = x1;
+	command.y1 = y1;
+}
+
+void CGuiSurface::DrawPolyLine(const int* xs, const int* ys, int count)
+{
+	if (!xs || !ys || count < 2)
+		return;
+	CGuiDrawCommand& command = Record(CGuiDrawCommand::kPolyLine, m_drawColor);
+	command.dataStart = m_points.size();
+	command.dataLength = static_cast<size_t>(count);
+	for (int i = 0; i < count; ++i)
+	{
+		int x = xs[i], y = ys[i];
+		Translate(x, y);
+		m_points.push_back(x);
+		m_points.push_back(y);
+	}
+}
+
+void CGuiSurface::DrawSetTextPos(int x, int y)
+{
+	m_textX = x;
+	m_textY = y;
+}
+
+void CGuiSurface::DrawGetTextPos(int& x, int& y)
+{
+	x = m_textX;
+	y = m_textY;
+}
+
+void CGuiSurface::DrawPrintText(const char16_t* text, int length, int drawType)
+{
+	if (!text || length <= 0)
+		return;
+	int x = m_textX, y = m_textY;
+	Translate(x, y);
+	int advance = 0;
+	for (int i = 0; i < length; ++i)
+		advance += GetCharacterWidth(m_textFont, text[i]);
+	CGuiDrawCommand& command = Record(CGuiDrawCommand::kText, m_textColor);
+	command.font = m_textFont;
+	command.x0 = x;
+	command.y0 = y;
+	command.x1 = gui::SatAdd(x, advance);
+	command.y1 = gui::SatAdd(y, GetFontTall(m_textFont));
+	command.dataStart = m_text.size();
+	command.dataLength = static_cast<size_t>(length);
+	m_text.append(text, static_cast<size_t>(length));
+	m_textX = gui::SatAdd(m_textX, advance);
+}
+
+void CGuiSurface::DrawUnicodeChar(char16_t ch, int drawType) { DrawPrintText(&ch, 1, drawType); }
+
+std::u16string CGuiSurface::TextOf(const CGuiDrawCommand& command) const
+{
+	if (command.kind != CGuiDrawCommand::kText)
+		return std::u16string();
+	return m_text.substr(command.dataStart, command.dataLength);
+}
+
+int CGuiSurface::CreateNewTextureID(bool procedural)
+{
+	m_textures.emplace_back();
+	return static_cast<int>(m_textures.size());
+}
+
+int CGuiSurface::DrawGetTextureId(const char* fileName)
+{
+	auto it = m_textureIds.find(gui::Lower(fileName));
+	return it == m_textureIds.end() ? -1 : it->second;
+}
+
+void CGuiSurface::DrawSetTextureFile(int id, const char* fileName, int hardwareFilter, bool forceReload)
+{
+	if (id < 1 || id > static_cast<int>(m_textures.size()) || !fileName)
+		return;
+	Texture& texture = m_textures[id - 1];
+	if (!texture.file.empty())
+	{
+		auto it = m_textureIds.find(gui::Lower(texture.file.c_str()));
+		if (it != m_textureIds.end() && it->second == id)
+			m_textureIds.erase(it);
+	}
+	texture.file = fileName;
+	m_textureIds[gui::Lower(fileName)] = id;
+}
+
+const char* CGuiSurface::TextureFile(int id) const
+{
+	if (id < 1 || id > static_cast<int>(m_textures.size()))
+		return "";
+	return m_textures[id - 1].file.c_str();
+}
+
+bool CGuiSurface::DrawGetTextureFile(int id, char* fileName, int maxLength)
+{
+	const char* file = TextureFile(id);
+	if (fileName && maxLength > 0)
+	{
+		size_t n = std::min(strlen(file), static_cast<size_t>(maxLength - 1));
+		memcpy(fileName, file, n);
+		fileName[n] = 0;
+	}
+	return *file != 0;
+}
+
+void CGuiSurface::DescribeTexture(const char* fileName, const CGuiTextureDesc& desc)
+{
+	m_textureDescs[gui::Lower(fileName)] = desc;
+}
+
+CGuiTextureDesc CGuiSurface::TextureDesc(int id) const
+{
+	auto it = m_textureDescs.find(gui::Lower(TextureFile(id)));
+	return it == m_textureDescs.end() ? CGuiTextureDesc() : it->second;
+}
+
+void CGuiSurface::DrawGetTextureSize(int id, int& wide, int& tall)
+{
+	CGuiTextureDesc desc = TextureDesc(id);
+	wide = desc.wide;
+	tall = desc.tall;
+}
+
+void CGuiSurface::DrawTexturedRect(int x0, int y0, int x1, int y1)
+{
+	Translate(x0, y0);
+	Translate(x1, y1);
+	CGuiDrawCommand& command = Record(CGuiDrawCommand::kTexturedRect, m_drawColor);
+	command.x0 = x0;
+	command.y0 = y0;
+	command.x1 = x1;
+	command.y1 = y1;
+	command.texture = m_texture;
+}
+
+bool CGuiSurface::ShouldPaintChildPanel(PanelHandle childPanel)
+{
+	// Everything is painted every frame; popups only as roots of their own.
+	return !m_gui.Tree().IsPopup(childPanel);
+}
+
+void CGuiSurface::CreatePopup(PanelHandle panel, bool minimised, bool showTaskbarIcon, bool disabled, bool mouseInput,
+							  bool kbInput)
+{
+	CGuiPanelTree& tree = m_gui.Tree();
+	CGuiPanelRecord* rec = tree.Find(panel);
+	if (!rec)
+		return;
+	if (!rec->parent)
+		tree.SetParent(panel, GetEmbeddedPanel());
+	// Its position was inside its parent; from now on it is on the screen.
+	if (!rec->popup)
+	{
+		int ax, ay;
+		tree.GetAbsPos(panel, ax, ay);
+		rec->popup = true;
+		rec->x = ax;
+		rec->y = ay;
+	}
+	rec->mouseInput = mouseInput;
+	rec->keyboardInput = kbInput;
+	MovePopupToFront(panel);
+}
+
+void CGuiSurface::MovePopupToFront(PanelHandle panel)
+{
+	if (!m_gui.Tree().IsPopup(panel))
+		return;
+	m_popups.erase(std::remove(m_popups.begin(), m_popups.end(), panel), m_popups.end());
+	m_popups.push_back(panel);
+}
+
+void CGuiSurface::MovePopupToBack(PanelHandle panel)
+{
+	if (!m_gui.Tree().IsPopup(panel))
+		return;
+	m_popups.erase(std::remove(m_popups.begin(), m_popups.end(), panel), m_popups.end());
+	m_popups.insert(m_popups.begin(), panel);
+}
+
+PanelHandle CGuiSurface::GetPopup(int index)
+{
+	return index >= 0 && index < static_cast<int>(m_popups.size()) ? m_popups[index] : kNoPanel;
+}
+
+panex::HFont CGuiSurface::CreateFont(const char* name, int tall)
+{
+	tall = std::clamp(tall, 1, 1024);
+	for (size_t i = 0; i < m_fonts.size(); ++i)
+		if (m_fonts[i].tall == tall && strcasecmp(m_fonts[i].name.c_str(), name) == 0)
+			return static_cast<panex::HFont>(i + 1);
+	m_fonts.push_back({name ? name : "", tall});
+	return static_cast<panex::HFont>(m_fonts.size());
+}
+
+const char* CGuiSurface::FontName(panex::HFont font) const
+{
+	return font >= 1 && font <= static_cast<int>(m_fonts.size()) ? m_fonts[font - 1].name.c_str() : "";
+}
+
+int CGuiSurface::FontTall(panex::HFont font) const
+{
+	return font >= 1 && font <= static_cast<int>(m_fonts.size()) ? m_fonts[font - 1].tall : 0;
+}
+
+int CGuiSurface::GetFontTall(panex::HFont font) { return FontTall(font); }
+
+int CGuiSurface::GetCharacterWidth(panex::HFont font, int ch) { return GetFontTall(font) / 2; }
+
+void CGuiSurface::GetCharABCwide(panex::HFont font, int ch, int& a, int& b, int& c)
+{
+	a = c = 0;
+	b = GetCharacterWidth(font, ch);
+}
+
+void CGuiSurface::GetTextSize(panex::HFont font, const char16_t* text, int& wide, int& tall)
+{
+	wide = 0;
+	tall = GetFontTall(font);
+	for (const char16_t* p = text; p && *p; ++p)
+		wide += GetCharacterWidth(font, *p);
+}
+
+void CGuiSurface::PlaySound(const char* fileName) { m_sounds.emplace_back(fileName ? fileName : ""); }
+
+void CGuiSurface::SetPanelSurfaceSwitch(PanelHandle panel, bool state)
+{
+	m_switched.erase(std::remove(m_switched.begin(), m_switched.end(), panel), m_switched.end());
+	if (state && m_gui.Tree().IsAlive(panel))
+		m_switched.push_back(panel);
+}
+
+bool CGuiSurface::SurfaceSwitch(PanelHandle panel) const
+{
+	return std::find(m_switched.begin(), m_switched.end(), panel) != m_switched.end();
+}

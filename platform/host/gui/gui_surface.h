@@ -1,0 +1,173 @@
+#pragma once
+// The GUI library's surface: it draws nothing itself but records each draw
+// call in screen coordinates with its clip rectangle and alpha, so tests can
+// read a frame and CGuiRaster can turn it into a picture.
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/engine/panex/isurface.h"
+
+class CHostGui;
+
+struct CGuiDrawCommand
+{
+	enum Kind
+	{
+		kFilledRect,
+		kOutlinedRect,
+		kLine,
+		kPolyLine,
+		kTexturedRect,
+		kText,
+	};
+	Kind kind;
+	panex::PanelHandle panel; // the drawing target, kNoPanel outside painting
+	int x0, y0, x1, y1;       // screen pixels; for text the start and end of the run
+	Color color;
+	float alpha;              // the surface's alpha multiplier, 0..1
+	int clip[4];              // x0, y0, x1, y1 on the screen
+	int texture;              // textured rectangles
+	panex::HFont font;        // text
+	size_t dataStart;         // text: into Text(); poly-lines: into Points(), x then y pairs
+	size_t dataLength;
+};
+
+// What the scheme says of a texture file: its size and how the picture draws it.
+struct CGuiTextureDesc
+{
+	enum Shape
+	{
+		kSolid,       // a tinted quad
+		kCornerTL,    // a quarter disc whose round side is at the top left
+		kCornerTR,
+		kCornerBR,
+		kCornerBL,
+		kDisc,
+	};
+	int wide = 8;
+	int tall = 8;
+	Shape shape = kSolid;
+};
+
+class CGuiSurface final : public panex::ISurface
+{
+public:
+	explicit CGuiSurface(CHostGui& gui);
+
+	void SetScreenSize(int wide, int tall);
+	// Starts a frame's record.
+	void BeginFrame();
+	// The root being painted: popups are painted only as roots.
+	panex::PanelHandle PaintingRoot() const { return m_paintingRoot; }
+	void SetPaintingRoot(panex::PanelHandle root) { m_paintingRoot = root; }
+	void OnPanelFreed(panex::PanelHandle panel);
+
+	const std::vector<CGuiDrawCommand>& DrawLog() const { return m_log; }
+	const std::u16string& Text() const { return m_text; }
+	const std::vector<int>& Points() const { return m_points; }
+	std::u16string TextOf(const CGuiDrawCommand& command) const;
+	const std::vector<std::string>& Sounds() const { return m_sounds; }
+	panex::HCursor CurrentCursor() const { return m_cursor; }
+	bool SurfaceSwitch(panex::PanelHandle panel) const;
+
+	// Fonts: one per name and height.
+	panex::HFont CreateFont(const char* name, int tall);
+	const char* FontName(panex::HFont font) const;
+	int FontTall(panex::HFont font) const;
+	// Texture descriptions come from the schemes; undescribed textures are 8 x 8 quads.
+	void DescribeTexture(const char* fileName, const CGuiTextureDesc& desc);
+	CGuiTextureDesc TextureDesc(int id) const;
+	const char* TextureFile(int id) const;
+
+	// ISurface
+	void GetScreenSize(int& wide, int& tall) override;
+	panex::PanelHandle GetEmbeddedPanel() override;
+	void PushMakeCurrent(panex::PanelHandle panel, bool useInsets) override;
+	void PopMakeCurrent(panex::PanelHandle panel) override;
+	void DrawSetColor(int r, int g, int b, int a) override { m_drawColor.SetColor(r, g, b, a); }
+	void DrawSetColor(Color color) override { m_drawColor = color; }
+	void DrawFilledRect(int x0, int y0, int x1, int y1) override;
+	void DrawOutlinedRect(int x0, int y0, int x1, int y1) override;
+	void DrawLine(int x0, int y0, int x1, int y1) override;
+	void DrawPolyLine(const int* xs, const int* ys, int count) override;
+	void DrawSetTextFont(panex::HFont font) override { m_textFont = font; }
+	void DrawSetTextColor(int r, int g, int b, int a) override { m_textColor.SetColor(r, g, b, a); }
+	void DrawSetTextColor(Color color) override { m_textColor = color; }
+	void DrawSetTextPos(int x, int y) override;
+	void DrawGetTextPos(int& x, int& y) override;
+	void DrawPrintText(const char16_t* text, int length, int drawType = 0) override;
+	void DrawUnicodeChar(char16_t ch, int drawType = 0) override;
+	int CreateNewTextureID(bool procedural = false) override;
+	int DrawGetTextureId(const char* fileName) override;
+	void DrawSetTextureFile(int id, const char* fileName, int hardwareFilter, bool forceReload) override;
+	bool DrawGetTextureFile(int id, char* fileName, int maxLength) override;
+	void DrawGetTextureSize(int id, int& wide, int& tall) override;
+	void DrawSetTexture(int id) override { m_texture = id; }
+	void DrawTexturedRect(int x0, int y0, int x1, int y1) override;
+	void DrawSetAlphaMultiplier(float alpha) override { m_alpha = alpha; }
+	float DrawGetAlphaMultiplier() override { return m_alpha; }
+	void Invalidate(panex::PanelHandle panel) override {}
+	bool ShouldPaintChildPanel(panex::PanelHandle childPanel) override;
+	void SwapBuffers(panex::PanelHandle panel) override {}
+	void SetCursor(panex::HCursor cursor) override { m_cursor = cursor; }
+	bool IsCursorVisible() override { return true; }
+	void CalculateMouseVisible() override {}
+	void CreatePopup(panex::PanelHandle panel, bool minimised, bool showTaskbarIcon = true, bool disabled = false,
+					 bool mouseInput = true, bool kbInput = true) override;
+	void MovePopupToFront(panex::PanelHandle panel) override;
+	void MovePopupToBack(panex::PanelHandle panel) override;
+	int GetPopupCount() override { return static_cast<int>(m_popups.size()); }
+	panex::PanelHandle GetPopup(int index) override;
+	int GetFontTall(panex::HFont font) override;
+	int GetCharacterWidth(panex::HFont font, int ch) override;
+	void GetCharABCwide(panex::HFont font, int ch, int& a, int& b, int& c) override;
+	void GetTextSize(panex::HFont font, const char16_t* text, int& wide, int& tall) override;
+	void PlaySound(const char* fileName) override;
+	void SetPanelSurfaceSwitch(panex::PanelHandle panel, bool state) override;
+
+private:
+	struct Target
+	{
+		panex::PanelHandle panel;
+		int originX, originY;
+		int clip[4];
+	};
+	struct Font
+	{
+		std::string name;
+		int tall;
+	};
+	struct Texture
+	{
+		std::string file;
+	};
+	CGuiDrawCommand& Record(CGuiDrawCommand::Kind kind, Color color);
+	void Translate(int& x, int& y) const;
+
+	CHostGui& m_gui;
+	int m_screenWide = 1024;
+	int m_screenTall = 768;
+	panex::PanelHandle m_embedded = panex::kNoPanel;
+	panex::PanelHandle m_paintingRoot = panex::kNoPanel;
+	std::vector<Target> m_targets;
+	std::vector<panex::PanelHandle> m_popups; // back to front
+	std::vector<panex::PanelHandle> m_switched;
+
+	std::vector<CGuiDrawCommand> m_log;
+	std::u16string m_text;
+	std::vector<int> m_points;
+	Color m_drawColor;
+	Color m_textColor;
+	panex::HFont m_textFont = panex::kInvalidFont;
+	int m_textX = 0, m_textY = 0;
+	int m_texture = -1;
+	float m_alpha = 1.0f;
+	panex::HCursor m_cursor = 0;
+	std::vector<std::string> m_sounds;
+
+	std::vector<Font> m_fonts; // HFont n is m_fonts[n - 1]
+	std::vector<Texture> m_textures; // id n is m_textures[n - 1]
+	std::unordered_map<std::string, int> m_textureIds; // lower-case file name to id
+	std::unordered_map<std::string, CGuiTextureDesc> m_textureDescs;
+};

@@ -1,0 +1,638 @@
+#include "platform/host/gui/gui_tree.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "brodel1/keyvalues/keyvalues.h"
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/panex/iclientpanel.h"
+#include "platform/host/gui/gui_core.h"
+#include "platform/host/gui/gui_input.h"
+#include "platform/host/gui/gui_surface.h"
+#include "platform/host/gui/gui_util.h"
+#include "platform/host/gui/host_gui.h"
+
+using panex::kNoPanel;
+using panex::PanelHandle;
+
+namespace
+{
+// Handle layout: bits 0-19 the slot index plus one, bits 20-30 the serial; the top bit stays clear.
+constexpr uint32_t kIndexBits = 20;
+constexpr uint32_t kIndexMask = (1u << kIndexBits) - 1;
+constexpr uint32_t kSerialMask = (1u << 11) - 1;
+constexpr uint32_t kMaxSlots = kIndexMask - 1;
+
+PanelHandle MakeHandle(uint32_t index, uint32_t serial) { return (serial << kIndexBits) | (index + 1); }
+} // namespace
+
+// The client of a panel the host owns: it paints and hit-tests its children,
+// and takes the focus requests that travel up to it from the toolkit's panels.
+class CGuiPanelTree::CHostPanelClient final : public panex::IClientPanel
+{
+public:
+	CHostPanelClient(CHostGui& gui, PanelHandle panel, const char* name) : m_gui(gui), m_panel(panel), m_name(name) {}
+
+	PanelHandle GetPanelHandle() override { return m_panel; }
+	void Think() override {}
+	void PerformApplySchemeSettings() override {}
+	void PaintTraverse(bool repaint, bool allowForce) override
+	{
+		CGuiPanelTree& tree = m_gui.Tree();
+		if (!tree.IsVisible(m_panel))
+			return;
+		for (int i = 0; i < tree.GetChildCount(m_panel); ++i)
+			tree.PaintTraverse(tree.GetChild(m_panel, i), repaint, allowForce);
+	}
+	void Repaint() override {}
+	PanelHandle IsWithinTraverse(int x, int y, bool traversePopups) override
+	{
+		CGuiPanelTree& tree = m_gui.Tree();
+		if (!tree.IsVisible(m_panel) || !tree.IsMouseInputEnabled(m_panel))
+			return kNoPanel;
+		for (int i = tree.GetChildCount(m_panel) - 1; i >= 0; --i)
+		{
+			PanelHandle child = tree.GetChild(m_panel, i);
+			if (tree.IsPopup(child) && !traversePopups)
+				continue;
+			if (PanelHandle hit = tree.IsWithinTraverse(child, x, y, traversePopups))
+				return hit;
+		}
+		// The empty area of a root belongs to no panel.
+		return kNoPanel;
+	}
+	void GetInset(int& left, int& top, int& right, int& bottom) override
+	{
+		m_gui.Tree().GetInset(m_panel, left, top, right, bottom);
+	}
+	void GetClipRect(int& x0, int& y0, int& x1, int& y1) override { m_gui.Tree().GetClipRect(m_panel, x0, y0, x1, y1); }
+	void OnChildAdded(PanelHandle child) override {}
+	void OnSizeChanged(int wide, int tall) override {}
+	void InternalFocusChanged(bool lost) override {}
+	bool RequestInfo(KeyValues* outputData) override { return false; }
+	void RequestFocus(int direction) override {}
+	bool RequestFocusPrev(PanelHandle existingPanel) override { return false; }
+	bool RequestFocusNext(PanelHandle existingPanel) override { return false; }
+	void OnMessage(KeyValues* params, PanelHandle fromPanel) override
+	{
+		// A focus request that no panel on its way up kept is the engine's to grant.
+		if (strcmp(params->GetNameString(), "OnRequestFocus") == 0)
+			m_gui.Input().SetFocus(static_cast<PanelHandle>(params->GetInt("subFocus")));
+	}
+	PanelHandle GetCurrentKeyFocus() override { return kNoPanel; }
+	int GetTabPosition() override { return 0; }
+	const char* GetName() override { return m_name.c_str(); }
+	const char* GetClassName() override { return "HostPanel"; }
+	panex::HScheme GetScheme() override { return 0; }
+	bool IsProportional() override { return false; }
+	bool IsAutoDeleteSet() override { return false; }
+	void DeletePanel() override { m_gui.Tree().Free(m_panel); }
+	void* QueryInterface(int id) override { return nullptr; }
+	panex::Panel* GetPanel() override { return nullptr; }
+	const char* GetModuleName() override { return "HOST"; }
+
+private:
+	CHostGui& m_gui;
+	PanelHandle m_panel;
+	std::string m_name;
+};
+
+CGuiPanelTree::CGuiPanelTree(CHostGui& gui) : m_gui(gui) {}
+
+CGuiPanelTree::~CGuiPanelTree() = default;
+
+PanelHandle CGuiPanelTree::Alloc()
+{
+	uint32_t index;
+	if (!m_freeSlots.empty())
+	{
+		index = m_freeSlots.front();
+		m_freeSlots.pop_front();
+	}
+	else
+	{
+		if (m_slots.size() >= kMaxSlots)
+		{
+			Warning("GUI: more than %u panels; no panel made\n", kMaxSlots);
+			return kNoPanel;
+		}
+		index = static_cast<uint32_t>(m_slots.size());
+		m_slots.emplace_back();
+	}
+	CGuiPanelRecord& slot = m_slots[index];
+	uint32_t serial = slot.serial;
+	slot = CGuiPanelRecord();
+	slot.serial = serial;
+	slot.inUse = true;
+	++m_liveCount;
+	return MakeHandle(index, serial);
+}
+
+void CGuiPanelTree::Free(PanelHandle panel)
+{
+	CGuiPanelRecord* rec = Find(panel);
+	if (!rec)
+		return;
+	if (CGuiPanelRecord* parent = Find(rec->parent))
+		RemoveChild(*parent, panel);
+	std::vector<PanelHandle> children;
+	children.swap(rec->children);
+	for (PanelHandle child : children)
+		if (CGuiPanelRecord* c = Find(child))
+			c->parent = kNoPanel;
+
+	m_gui.Input().OnPanelFreed(panel);
+	m_gui.Surface().OnPanelFreed(panel);
+	m_gui.Core().OnPanelFreed(panel);
+
+	uint32_t index = (panel & kIndexMask) - 1;
+	CGuiPanelRecord& slot = m_slots[index];
+	uint32_t serial = (slot.serial + 1) & kSerialMask;
+	slot = CGuiPanelRecord();
+	slot.serial = serial;
+	--m_liveCount;
+	m_freeSlots.push_back(index);
+}
+
+CGuiPanelRecord* CGuiPanelTree::Find(PanelHandle panel)
+{
+	return const_cast<CGuiPanelRecord*>(static_cast<const CGuiPanelTree*>(this)->Find(panel));
+}
+
+const CGuiPanelRecord* CGuiPanelTree::Find(PanelHandle panel) const
+{
+	uint32_t index = panel & kIndexMask;
+	if (index == 0 || index > m_slots.size())
+		return nullptr;
+	const CGuiPanelRecord& slot = m_slots[index - 1];
+	if (!slot.inUse || slot.serial != (panel >> kIndexBits))
+		return nullptr;
+	return &slot;
+}
+
+panex::IClientPanel* CGuiPanelTree::Client(PanelHandle panel) const
+{
+	const CGuiPanelRecord* rec = Find(panel);
+	return rec ? rec->client : nullptr;
+}
+
+PanelHandle CGuiPanelTree::CreateHostPanel(const char* name)
+{
+	PanelHandle panel = Alloc();
+	if (!panel)
+		return kNoPanel;
+	m_hostClients.emplace_back(new CHostPanelClient(m_gui, panel, name));
+	Init(panel, m_hostClients.back().get());
+	return panel;
+}
+
+void CGuiPanelTree::CollectSubtree(PanelHandle root, std::vector<PanelHandle>& out) const
+{
+	const CGuiPanelRecord* rec = Find(root);
+	if (!rec)
+		return;
+	out.push_back(root);
+	for (PanelHandle child : rec->children)
+		CollectSubtree(child, out);
+}
+
+PanelHandle CGuiPanelTree::PopupOf(PanelHandle panel) const
+{
+	for (const CGuiPanelRecord* rec = Find(panel); rec; panel = rec->parent, rec = Find(panel))
+		if (rec->popup)
+			return panel;
+	return kNoPanel;
+}
+
+void CGuiPanelTree::InsertChild(CGuiPanelRecord& parent, PanelHandle child, int zpos)
+{
+	auto at = std::find_if(parent.children.begin(), parent.children.end(),
+						   [&](PanelHandle sibling) { return Find(sibling)->zpos > zpos; });
+	parent.children.insert(at, child);
+}
+
+void CGuiPanelTree::RemoveChild(CGuiPanelRecord& parent, PanelHandle child)
+{
+	auto it = std::find(parent.children.begin(), parent.children.end(), child);
+	if (it != parent.children.end())
+		parent.children.erase(it);
+}
+
+void CGuiPanelTree::Init(PanelHandle panel, panex::IClientPanel* client)
+{
+	if (CGuiPanelRecord* rec = Find(panel))
+		rec->client = client;
+}
+
+void CGuiPanelTree::SetPos(PanelHandle panel, int x, int y)
+{
+	if (CGuiPanelRecord* rec = Find(panel))
+	{
+		rec->x = x;
+		rec->y = y;
+	}
+}
+
+void CGuiPanelTree::GetPos(PanelHandle panel, int& x, int& y)
+{
+	const CGuiPanelRecord* rec = Find(panel);
+	x = rec ? rec->x : 0;
+	y = rec ? rec->y : 0;
+}
+
+void CGuiPanelTree::SetSize(PanelHandle panel, int wide, int tall)
+{
+	CGuiPanelRecord* rec = Find(panel);
+	if (!rec)
+		return;
+	wide = std::max(wide, rec->minWide);
+	tall = std::max(tall, rec->minTall);
+	if (wide == rec->wide && tall == rec->tall)
+		return;
+	rec->wide = wide;
+	rec->tall = tall;
+	if (rec->client)
+		rec->client->OnSizeChanged(wide, tall);
+}
+
+void CGuiPanelTree::GetSize(PanelHandle panel, int& wide, int& tall)
+{
+	const CGuiPanelRecord* rec = Find(panel);
+	wide = rec ? rec->wide : 0;
+	tall = rec ? rec->tall : 0;
+}
+
+void CGuiPanelTree::SetMinimumSize(PanelHandle panel, int wide, int tall)
+{
+	CGuiPanelRecord* rec = Find(panel);
+	if (!rec)
+		return;
+	rec->minWide = wide;
+	rec->minTall = tall;
+	// The size grows at once when it is now below the minimum.
+	if (rec->wide < wide || rec->tall < tall)
+		SetSize(panel, rec->wide, rec->tall);
+}
+
+void CGuiPanelTree::GetMinimumSize(PanelHandle panel, int& wide, int& tall)
+{
+	const CGuiPanelRecord* rec = Find(panel);
+	wide = rec ? rec->minWide : 0;
+	tall = rec ? rec->minTall : 0;
+}
+
+void CGuiPanelTree::SetZPos(PanelHandle panel, int z)
+{
+	CGuiPanelRecord* rec = Find(panel);
+	if (!rec)
+		return;
+	rec->zpos = z;
+	if (CGuiPanelRecord* parent = Find(rec->parent))
+	{
+		RemoveChild(*parent, panel);
+		InsertChild(*parent, panel, z);
+	}
+}
+
+int CGuiPanelTree::GetZPos(PanelHandle panel)
+{
+	const CGuiPanelRecord* rec = Find(panel);
+	return rec ? rec->zpos : 0;
+}
+
+void CGuiPanelTree::GetAbsPos(PanelHandle panel, int& x, int& y)
+{
+	x = y = 0;
+	// A popup's position is on the screen; any other panel's is inside its parent.
+	for (const CGuiPanelRecord* rec = Find(panel); rec; rec = Find(rec->parent))
+	{
+		x = gui::SatAdd(x, rec->x);
+		y = gui::SatAdd(y, rec->y);
+		if (rec->popup)
+			break;
+	}
+}
+
+void CGuiPanelTree::GetClipRect(PanelHandle panel, int& x0, int& y0, int& x1, int& y1)
+{
+	x0 = y0 = x1 = y1 = 0;
+	const CGuiPanelRecord* rec = Find(panel);
+	if (!rec)
+		return;
+	m_gui.GetScreenSize(x1, y1);
+	// The panel and its ancestors up to the first popup, then cut from the top down.
+	m_chain.clear();
+	for (; rec; rec = Find(rec->parent))
+	{
+		m_chain.push_back(rec);
+		if (rec->popup)
+			break;
+	}
+	int ax = 0, ay = 0;
+	for (auto it = m_chain.rbegin(); it != m_chain.rend(); ++it)
+	{
+		ax = gui::SatAdd(ax, (*it)->x);
+		ay = gui::SatAdd(ay, (*it)->y);
+		x0 = std::max(x0, ax);
+		y0 = std::max(y0, ay);
+		x1 = std::min(x1, gui::SatAdd(ax, (*it)->wide));
+		y1 = std::min(y1, gui::SatAdd(ay, (*it)->tall));
+	}
+}
+
+void CGuiPanelTree::SetInset(PanelHandle panel, int left, int top, int right, int bottom)
+{
+	if (CGuiPanelRecord* rec = Find(panel))
+	{
+		rec->inset[0] = left;
+		rec->inset[1] = top;
+		rec->inset[2] = right;
+		rec->inset[3] = bottom;
+	}
+}
+
+void CGuiPanelTree::GetInset(PanelHandle panel, int& left, int& top, int& right, int& bottom)
+{
+	const CGuiPanelRecord* rec = Find(panel);
+	left = rec ? rec->inset[0] : 0;
+	top = rec ? rec->inset[1] : 0;
+	right = rec ? rec->inset[2] : 0;
+	bottom = rec ? rec->inset[3] : 0;
+}
+
+void CGuiPanelTree::SetVisible(PanelHandle panel, bool state)
+{
+	CGuiPanelRecord* rec = Find(panel);
+	if (!rec || rec->visible == state)
+		return;
+	rec->visible = state;
+	// A popup that shows comes to the front, as a window that opens would.
+	if (state && rec->popup)
+		m_gui.Surface().MovePopupToFront(panel);
+}
+
+bool CGuiPanelTree::IsVisible(PanelHandle panel)
+{
+	const CGuiPanelRecord* rec = Find(panel);
+	return rec && rec->visible;
+}
+
+bool CGuiPanelTree::IsFullyVisible(PanelHandle panel)
+{
+	const CGuiPanelRecord* rec = Find(panel);
+	if (!rec)
+		return false;
+	for (; rec; rec = Find(rec->parent))
+		if (!rec->visible)
+			return false;
+	return true;
+}
+
+void CGuiPanelTree::SetEnabled(PanelHandle panel, bool state)
+{
+	if (CGuiPanelRecord* rec = Find(panel))
+		rec->enabled = state;
+}
+
+bool CGuiPanelTree::IsEnabled(PanelHandle panel)
+{
+	const CGuiPanelRecord* rec = Find(panel);
+	return rec && rec->enabled;
+}
+
+void CGuiPanelTree::SetKeyBoardInputEnabled(PanelHandle panel, bool state)
+{
+	if (CGuiPanelRecord* rec = Find(panel))
+		rec->keyboardInput = state;
+}
+
+void CGuiPanelTree::SetMouseInputEnabled(PanelHandle panel, bool state)
+{
+	if (CGuiPanelRecord* rec = Find(panel))
+		rec->mouseInput = state;
+}
+
+bool CGuiPanelTree::IsKeyBoardInputEnabled(PanelHandle panel)
+{
+	const CGuiPanelRecord* rec = Find(panel);
+	return rec && rec->keyboardInput;
+}
+
+bool CGuiPanelTree::IsMouseInputEnabled(PanelHandle panel)
+{
+	const CGuiPanelRecord* rec = Find(panel);
+	return rec && rec->mouseInput;
+}
+
+bool CGuiPanelTree::IsPopup(PanelHandle panel)
+{
+	const CGuiPanelRecord* rec = Find(panel);
+	return rec && rec->popup;
+}
+
+void CGuiPanelTree::SetParent(PanelHandle panel, PanelHandle newParent)
+{
+	CGuiPanelRecord* rec = Find(panel);
+	if (!rec)
+		return;
+	CGuiPanelRecord* parent = Find(newParent);
+	if (!parent)
+		newParent = kNoPanel;
+	if (rec->parent == newParent)
+		return;
+	if (newParent && (newParent == panel || HasParent(newParent, panel)))
+	{
+		Warning("GUI: panel \"%s\" cannot become a child of \"%s\", which lies inside it; the parent is kept\n",
+				GetName(panel), GetName(newParent));
+		return;
+	}
+	if (CGuiPanelRecord* old = Find(rec->parent))
+		RemoveChild(*old, panel);
+	rec->parent = newParent;
+	if (parent)
+	{
+		InsertChild(*parent, panel, rec->zpos);
+		if (parent->client)
+			parent->client->OnChildAdded(panel);
+	}
+}
+
+PanelHandle CGuiPanelTree::GetParent(PanelHandle panel)
+{
+	const CGuiPanelRecord* rec = Find(panel);
+	return rec ? rec->parent : kNoPanel;
+}
+
+int CGuiPanelTree::GetChildCount(PanelHandle panel)
+{
+	const CGuiPanelRecord* rec = Find(panel);
+	return rec ? static_cast<int>(rec->children.size()) : 0;
+}
+
+PanelHandle CGuiPanelTree::GetChild(PanelHandle panel, int index)
+{
+	const CGuiPanelRecord* rec = Find(panel);
+	if (!rec || index < 0 || index >= static_cast<int>(rec->children.size()))
+		return kNoPanel;
+	return rec->children[index];
+}
+
+bool CGuiPanelTree::HasParent(PanelHandle panel, PanelHandle potentialParent)
+{
+	if (!potentialParent)
+		return false;
+	const CGuiPanelRecord* rec = Find(panel);
+	for (PanelHandle at = rec ? rec->parent : kNoPanel; at; at = rec->parent)
+	{
+		if (at == potentialParent)
+			return true;
+		rec = Find(at);
+		if (!rec)
+			break;
+	}
+	return false;
+}
+
+void CGuiPanelTree::MoveToFront(PanelHandle panel)
+{
+	CGuiPanelRecord* rec = Find(panel);
+	if (!rec)
+		return;
+	if (CGuiPanelRecord* parent = Find(rec->parent))
+	{
+		RemoveChild(*parent, panel);
+		InsertChild(*parent, panel, rec->zpos);
+	}
+}
+
+void CGuiPanelTree::MoveToBack(PanelHandle panel)
+{
+	CGuiPanelRecord* rec = Find(panel);
+	if (!rec)
+		return;
+	if (CGuiPanelRecord* parent = Find(rec->parent))
+	{
+		RemoveChild(*parent, panel);
+		auto at = std::find_if(parent->children.begin(), parent->children.end(),
+							   [&](PanelHandle sibling) { return Find(sibling)->zpos >= rec->zpos; });
+		parent->children.insert(at, panel);
+	}
+}
+
+const char* CGuiPanelTree::GetName(PanelHandle panel)
+{
+	panex::IClientPanel* client = Client(panel);
+	return client ? client->GetName() : "";
+}
+
+const char* CGuiPanelTree::GetClassName(PanelHandle panel)
+{
+	panex::IClientPanel* client = Client(panel);
+	return client ? client->GetClassName() : "";
+}
+
+panex::HScheme CGuiPanelTree::GetScheme(PanelHandle panel)
+{
+	panex::IClientPanel* client = Client(panel);
+	return client ? client->GetScheme() : 0;
+}
+
+bool CGuiPanelTree::IsProportional(PanelHandle panel)
+{
+	panex::IClientPanel* client = Client(panel);
+	return client && client->IsProportional();
+}
+
+bool CGuiPanelTree::IsAutoDeleteSet(PanelHandle panel)
+{
+	panex::IClientPanel* client = Client(panel);
+	return client && client->IsAutoDeleteSet();
+}
+
+int CGuiPanelTree::GetTabPosition(PanelHandle panel)
+{
+	panex::IClientPanel* client = Client(panel);
+	return client ? client->GetTabPosition() : 0;
+}
+
+PanelHandle CGuiPanelTree::GetCurrentKeyFocus(PanelHandle panel)
+{
+	panex::IClientPanel* client = Client(panel);
+	return client ? client->GetCurrentKeyFocus() : kNoPanel;
+}
+
+void CGuiPanelTree::DeletePanel(PanelHandle panel)
+{
+	if (panex::IClientPanel* client = Client(panel))
+		client->DeletePanel();
+	else
+		Free(panel);
+}
+
+void CGuiPanelTree::SendMessage(PanelHandle target, KeyValues* params, PanelHandle from)
+{
+	if (!params)
+		return;
+	if (panex::IClientPanel* client = Client(target))
+		client->OnMessage(params, from);
+}
+
+void CGuiPanelTree::PaintTraverse(PanelHandle panel, bool repaint, bool allowForce)
+{
+	const CGuiPanelRecord* rec = Find(panel);
+	// A popup is painted as a root of its own, never inside its parent.
+	if (!rec || !rec->client || (rec->popup && panel != m_gui.Surface().PaintingRoot()))
+		return;
+	rec->client->PaintTraverse(repaint, allowForce);
+}
+
+void CGuiPanelTree::Repaint(PanelHandle panel)
+{
+	if (panex::IClientPanel* client = Client(panel))
+		client->Repaint();
+}
+
+PanelHandle CGuiPanelTree::IsWithinTraverse(PanelHandle panel, int x, int y, bool traversePopups)
+{
+	panex::IClientPanel* client = Client(panel);
+	return client ? client->IsWithinTraverse(x, y, traversePopups) : kNoPanel;
+}
+
+bool CGuiPanelTree::RequestInfo(PanelHandle panel, KeyValues* outputData)
+{
+	panex::IClientPanel* client = Client(panel);
+	return client && outputData && client->RequestInfo(outputData);
+}
+
+void CGuiPanelTree::RequestFocus(PanelHandle panel, int direction)
+{
+	if (panex::IClientPanel* client = Client(panel))
+		client->RequestFocus(direction);
+}
+
+bool CGuiPanelTree::RequestFocusPrev(PanelHandle panel, PanelHandle existingPanel)
+{
+	panex::IClientPanel* client = Client(panel);
+	return client && client->RequestFocusPrev(existingPanel);
+}
+
+bool CGuiPanelTree::RequestFocusNext(PanelHandle panel, PanelHandle existingPanel)
+{
+	panex::IClientPanel* client = Client(panel);
+	return client && client->RequestFocusNext(existingPanel);
+}
+
+panex::Panel* CGuiPanelTree::GetPanel(PanelHandle panel, const char* moduleName)
+{
+	panex::IClientPanel* client = Client(panel);
+	if (!client || !moduleName || strcmp(client->GetModuleName(), moduleName) != 0)
+		return nullptr;
+	return client->GetPanel();
+}
+
+const char* CGuiPanelTree::GetModuleName(PanelHandle panel)
+{
+	panex::IClientPanel* client = Client(panel);
+	return client ? client->GetModuleName() : "";
+}

@@ -1,0 +1,117 @@
+#pragma once
+// The engine panel tree: slots addressed by 32-bit handles that carry the
+// slot's serial number, so a handle kept past its panel resolves to nothing.
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "platform/engine/panex/ipanel.h"
+
+class CHostGui;
+
+struct CGuiPanelRecord
+{
+	uint32_t serial = 1;
+	bool inUse = false;
+	panex::IClientPanel* client = nullptr;
+	panex::PanelHandle parent = panex::kNoPanel;
+	// Ascending z; equal z in the order the children came.
+	std::vector<panex::PanelHandle> children;
+	int x = 0, y = 0, wide = 0, tall = 0;
+	int minWide = 0, minTall = 0;
+	int zpos = 0;
+	int inset[4] = {0, 0, 0, 0};
+	bool visible = true;
+	bool enabled = true;
+	bool popup = false;
+	bool mouseInput = true;
+	bool keyboardInput = true;
+};
+
+class CGuiPanelTree final : public panex::IPanel
+{
+public:
+	explicit CGuiPanelTree(CHostGui& gui);
+	~CGuiPanelTree();
+
+	panex::PanelHandle Alloc();
+	void Free(panex::PanelHandle panel);
+	// The live record behind a handle, or null.
+	CGuiPanelRecord* Find(panex::PanelHandle panel);
+	const CGuiPanelRecord* Find(panex::PanelHandle panel) const;
+	bool IsAlive(panex::PanelHandle panel) const { return Find(panel) != nullptr; }
+	int LiveCount() const { return m_liveCount; }
+
+	// A panel the host itself owns (the embedded panel and the typed roots).
+	panex::PanelHandle CreateHostPanel(const char* name);
+	// Appends the subtree in paint order (parents first, children by z).
+	void CollectSubtree(panex::PanelHandle root, std::vector<panex::PanelHandle>& out) const;
+	// The popup the panel belongs to (itself or its nearest popup ancestor), or none.
+	panex::PanelHandle PopupOf(panex::PanelHandle panel) const;
+
+	// IPanel
+	void Init(panex::PanelHandle panel, panex::IClientPanel* client) override;
+	void SetPos(panex::PanelHandle panel, int x, int y) override;
+	void GetPos(panex::PanelHandle panel, int& x, int& y) override;
+	void SetSize(panex::PanelHandle panel, int wide, int tall) override;
+	void GetSize(panex::PanelHandle panel, int& wide, int& tall) override;
+	void SetMinimumSize(panex::PanelHandle panel, int wide, int tall) override;
+	void GetMinimumSize(panex::PanelHandle panel, int& wide, int& tall) override;
+	void SetZPos(panex::PanelHandle panel, int z) override;
+	int GetZPos(panex::PanelHandle panel) override;
+	void GetAbsPos(panex::PanelHandle panel, int& x, int& y) override;
+	void GetClipRect(panex::PanelHandle panel, int& x0, int& y0, int& x1, int& y1) override;
+	void SetInset(panex::PanelHandle panel, int left, int top, int right, int bottom) override;
+	void GetInset(panex::PanelHandle panel, int& left, int& top, int& right, int& bottom) override;
+	void SetVisible(panex::PanelHandle panel, bool state) override;
+	bool IsVisible(panex::PanelHandle panel) override;
+	bool IsFullyVisible(panex::PanelHandle panel) override;
+	void SetEnabled(panex::PanelHandle panel, bool state) override;
+	bool IsEnabled(panex::PanelHandle panel) override;
+	void SetKeyBoardInputEnabled(panex::PanelHandle panel, bool state) override;
+	void SetMouseInputEnabled(panex::PanelHandle panel, bool state) override;
+	bool IsKeyBoardInputEnabled(panex::PanelHandle panel) override;
+	bool IsMouseInputEnabled(panex::PanelHandle panel) override;
+	bool IsPopup(panex::PanelHandle panel) override;
+	void SetParent(panex::PanelHandle panel, panex::PanelHandle newParent) override;
+	panex::PanelHandle GetParent(panex::PanelHandle panel) override;
+	int GetChildCount(panex::PanelHandle panel) override;
+	panex::PanelHandle GetChild(panex::PanelHandle panel, int index) override;
+	bool HasParent(panex::PanelHandle panel, panex::PanelHandle potentialParent) override;
+	void MoveToFront(panex::PanelHandle panel) override;
+	void MoveToBack(panex::PanelHandle panel) override;
+	const char* GetName(panex::PanelHandle panel) override;
+	const char* GetClassName(panex::PanelHandle panel) override;
+	panex::HScheme GetScheme(panex::PanelHandle panel) override;
+	bool IsProportional(panex::PanelHandle panel) override;
+	bool IsAutoDeleteSet(panex::PanelHandle panel) override;
+	int GetTabPosition(panex::PanelHandle panel) override;
+	panex::PanelHandle GetCurrentKeyFocus(panex::PanelHandle panel) override;
+	void DeletePanel(panex::PanelHandle panel) override;
+	void SendMessage(panex::PanelHandle target, KeyValues* params, panex::PanelHandle from) override;
+	void PaintTraverse(panex::PanelHandle panel, bool repaint, bool allowForce = true) override;
+	void Repaint(panex::PanelHandle panel) override;
+	panex::PanelHandle IsWithinTraverse(panex::PanelHandle panel, int x, int y, bool traversePopups) override;
+	bool RequestInfo(panex::PanelHandle panel, KeyValues* outputData) override;
+	void RequestFocus(panex::PanelHandle panel, int direction = 0) override;
+	bool RequestFocusPrev(panex::PanelHandle panel, panex::PanelHandle existingPanel) override;
+	bool RequestFocusNext(panex::PanelHandle panel, panex::PanelHandle existingPanel) override;
+	panex::Panel* GetPanel(panex::PanelHandle panel, const char* moduleName) override;
+	const char* GetModuleName(panex::PanelHandle panel) override;
+
+private:
+	class CHostPanelClient;
+
+	panex::IClientPanel* Client(panex::PanelHandle panel) const;
+	void InsertChild(CGuiPanelRecord& parent, panex::PanelHandle child, int zpos);
+	void RemoveChild(CGuiPanelRecord& parent, panex::PanelHandle child);
+
+	CHostGui& m_gui;
+	std::vector<CGuiPanelRecord> m_slots;
+	// Freed slots are reused oldest first, so a slot's serial wraps as late as it can.
+	std::deque<uint32_t> m_freeSlots;
+	int m_liveCount = 0;
+	std::vector<std::unique_ptr<CHostPanelClient>> m_hostClients;
+	std::vector<const CGuiPanelRecord*> m_chain; // scratch of GetClipRect
+};

@@ -1,0 +1,178 @@
+#include "platform/host/gui/host_gui.h"
+
+#include <cstring>
+#include <vector>
+
+#include "brodel1/keyvalues/keyvalues.h"
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/panex/iclientpanel.h"
+#include "platform/host/gui/gui_core.h"
+#include "platform/host/gui/gui_input.h"
+#include "platform/host/gui/gui_localize.h"
+#include "platform/host/gui/gui_raster.h"
+#include "platform/host/gui/gui_scheme.h"
+#include "platform/host/gui/gui_surface.h"
+#include "platform/host/gui/gui_system.h"
+#include "platform/host/gui/gui_tree.h"
+#include "platform/host/host_factory.h"
+
+using panex::PanelHandle;
+
+namespace
+{
+constexpr int kRootTypes = 3;
+const char* const kRootNames[kRootTypes] = {"GameLayerRoot", "ClientRoot", "ToolsRoot"};
+} // namespace
+
+CHostGui::CHostGui()
+	: m_tree(new CGuiPanelTree(*this)), m_core(new CGuiCore(*this)), m_input(new CGuiInput(*this)),
+	  m_surface(new CGuiSurface(*this)), m_schemes(new CGuiSchemeManager(*this)), m_system(new CGuiSystem(*this)),
+	  m_localize(new CGuiLocalize(*this))
+{
+}
+
+CHostGui::~CHostGui()
+{
+	// Messages first: they may be the last things that name the panels.
+	m_core.reset();
+}
+
+void* CHostGui::FindInterface(const char* version)
+{
+	if (!version)
+		return nullptr;
+	if (strcmp(version, PANEX_IPANEX_VERSION) == 0)
+		return static_cast<panex::IPanex*>(m_core.get());
+	if (strcmp(version, PANEX_PANEL_VERSION) == 0)
+		return static_cast<panex::IPanel*>(m_tree.get());
+	if (strcmp(version, PANEX_SURFACE_VERSION) == 0)
+		return static_cast<panex::ISurface*>(m_surface.get());
+	if (strcmp(version, PANEX_SCHEME_VERSION) == 0)
+		return static_cast<panex::IScheme*>(m_schemes.get());
+	if (strcmp(version, PANEX_SYSTEM_VERSION) == 0)
+		return static_cast<panex::ISystem*>(m_system.get());
+	if (strcmp(version, PANEX_INPUT_VERSION) == 0)
+		return static_cast<panex::IInput*>(m_input.get());
+	if (strcmp(version, PANEX_LOCALIZE_VERSION) == 0)
+		return static_cast<panex::ILocalize*>(m_localize.get());
+	return nullptr;
+}
+
+void CHostGui::RegisterInterfaces(CHostInterfaceTable& table)
+{
+	for (const char* version : {PANEX_IPANEX_VERSION, PANEX_PANEL_VERSION, PANEX_SURFACE_VERSION, PANEX_SCHEME_VERSION,
+								PANEX_SYSTEM_VERSION, PANEX_INPUT_VERSION, PANEX_LOCALIZE_VERSION})
+		table.Register(version, FindInterface(version));
+}
+
+void CHostGui::SetFileSystem(IFileSystem* fileSystem) { m_fileSystem = fileSystem; }
+
+void CHostGui::LoadStandardFiles()
+{
+	m_schemes->LoadSchemeFromFile("resource/PanexScheme.res", "PanexScheme");
+	m_localize->AddFile("resource/tokens_english.txt");
+}
+
+void CHostGui::SetTime(double seconds) { m_time = seconds; }
+
+void CHostGui::GetScreenSize(int& wide, int& tall) const { m_surface->GetScreenSize(wide, tall); }
+
+void CHostGui::SetScreenSize(int wide, int tall)
+{
+	int oldWide, oldTall;
+	GetScreenSize(oldWide, oldTall);
+	m_surface->SetScreenSize(wide, tall);
+	GetScreenSize(wide, tall);
+	if (wide == oldWide && tall == oldTall)
+		return;
+	// The roots follow the screen; the panels on them hear of it and follow in turn.
+	PanelHandle embedded = m_surface->GetEmbeddedPanel();
+	std::vector<PanelHandle> hostPanels{embedded};
+	for (int i = 0; i < m_tree->GetChildCount(embedded); ++i)
+	{
+		PanelHandle child = m_tree->GetChild(embedded, i);
+		if (strcmp(m_tree->GetModuleName(child), "HOST") == 0)
+		{
+			m_tree->SetSize(child, wide, tall);
+			hostPanels.push_back(child);
+		}
+	}
+	for (PanelHandle root : hostPanels)
+		for (int i = 0; i < m_tree->GetChildCount(root); ++i)
+		{
+			PanelHandle child = m_tree->GetChild(root, i);
+			if (strcmp(m_tree->GetModuleName(child), "HOST") != 0)
+				m_core->PostMessage(child, new KeyValues("OnScreenSizeChanged", "oldwide", oldWide, "oldtall", oldTall),
+									0.0f);
+		}
+}
+
+PanelHandle CHostGui::GetRootPanel(int type)
+{
+	if (type < 1 || type > kRootTypes)
+		return panex::kNoPanel;
+	PanelHandle embedded = m_surface->GetEmbeddedPanel();
+	for (int i = 0; i < m_tree->GetChildCount(embedded); ++i)
+	{
+		PanelHandle child = m_tree->GetChild(embedded, i);
+		if (strcmp(m_tree->GetName(child), kRootNames[type - 1]) == 0)
+			return child;
+	}
+	PanelHandle root = m_tree->CreateHostPanel(kRootNames[type - 1]);
+	int wide, tall;
+	GetScreenSize(wide, tall);
+	m_tree->SetSize(root, wide, tall);
+	m_tree->SetParent(root, embedded);
+	return root;
+}
+
+void CHostGui::ThinkAndScheme()
+{
+	// A handler may delete panels while the walk goes on: every step checks its panel still lives.
+	std::vector<PanelHandle> panels;
+	m_tree->CollectSubtree(m_surface->GetEmbeddedPanel(), panels);
+	for (PanelHandle panel : panels)
+	{
+		if (CGuiPanelRecord* rec = m_tree->Find(panel); rec && rec->client)
+			rec->client->PerformApplySchemeSettings();
+		if (CGuiPanelRecord* rec = m_tree->Find(panel); rec && rec->client)
+			rec->client->Think();
+	}
+}
+
+void CHostGui::RunFrame()
+{
+	++m_frameCount;
+	m_input->RunFrame();
+	m_core->PostTickSignals();
+	ThinkAndScheme();
+	m_core->DeliverDueMessages();
+
+	m_surface->BeginFrame();
+	PanelHandle embedded = m_surface->GetEmbeddedPanel();
+	m_surface->SetPaintingRoot(embedded);
+	m_tree->PaintTraverse(embedded, true, true);
+	// Popups back to front; a paint handler may close one, so the list is copied.
+	std::vector<PanelHandle> popups;
+	for (int i = 0; i < m_surface->GetPopupCount(); ++i)
+		popups.push_back(m_surface->GetPopup(i));
+	for (PanelHandle popup : popups)
+	{
+		if (!m_tree->IsFullyVisible(popup))
+			continue;
+		m_surface->SetPaintingRoot(popup);
+		m_tree->PaintTraverse(popup, true, true);
+	}
+	m_surface->SetPaintingRoot(panex::kNoPanel);
+
+	m_core->RunDeferredDeletions();
+}
+
+bool CHostGui::WriteScreenshot(const char* path)
+{
+	int wide, tall;
+	GetScreenSize(wide, tall);
+	CGuiRaster raster(wide, tall);
+	raster.Replay(*m_surface);
+	return raster.WritePng(path);
+}

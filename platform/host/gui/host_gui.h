@@ -1,0 +1,92 @@
+#pragma once
+// The host's GUI library: the engine side of the widget toolkit. It owns the
+// panel tree, the message queue on its own clock, input state and injection,
+// schemes, localised tokens, the clipboard and a surface that records every
+// draw call; a frame's record can be replayed into a picture.
+#include <memory>
+#include <string>
+
+#include "platform/engine/panex/panex_types.h"
+
+class IFileSystem;
+class CHostInterfaceTable;
+class CGuiPanelTree;
+class CGuiCore;
+class CGuiInput;
+class CGuiSurface;
+class CGuiSchemeManager;
+class CGuiSystem;
+class CGuiLocalize;
+
+namespace panex
+{
+class IPanex;
+class IPanel;
+class ISurface;
+class IScheme;
+class ISystem;
+class IInput;
+class ILocalize;
+} // namespace panex
+
+class CHostGui
+{
+public:
+	CHostGui();
+	~CHostGui();
+	CHostGui(const CHostGui&) = delete;
+	CHostGui& operator=(const CHostGui&) = delete;
+
+	// The seven GUI interfaces under their version strings (the file system is the host's own).
+	void RegisterInterfaces(CHostInterfaceTable& table);
+	// Answers the GUI interfaces by version string, null for any other name.
+	void* FindInterface(const char* version);
+
+	// Scheme, token and user files are read through this file system.
+	void SetFileSystem(IFileSystem* fileSystem);
+	IFileSystem* FileSystem() const { return m_fileSystem; }
+	// "resource/PanexScheme.res" as the default scheme and "resource/tokens_english.txt";
+	// a missing or malformed file warns and the defaults stand.
+	void LoadStandardFiles();
+
+	// The GUI clock, in seconds; the host moves it, nothing else does.
+	void SetTime(double seconds);
+	void AdvanceTime(double seconds) { SetTime(m_time + seconds); }
+	double Time() const { return m_time; }
+
+	void SetScreenSize(int wide, int tall);
+	void GetScreenSize(int& wide, int& tall) const;
+
+	// The roots the engine hands out by type (1, 2, 3), full-screen children of the embedded panel.
+	panex::PanelHandle GetRootPanel(int type);
+
+	// One frame: input focus and ticks, think and scheme, due messages, paint of
+	// each root into the draw log, then deferred deletions.
+	void RunFrame();
+	int FrameCount() const { return m_frameCount; }
+
+	// Replays the last frame's draw log into a PNG picture; false with a warning when it cannot.
+	bool WriteScreenshot(const char* path);
+
+	CGuiPanelTree& Tree() { return *m_tree; }
+	CGuiCore& Core() { return *m_core; }
+	CGuiInput& Input() { return *m_input; }
+	CGuiSurface& Surface() { return *m_surface; }
+	CGuiSchemeManager& Schemes() { return *m_schemes; }
+	CGuiSystem& System() { return *m_system; }
+	CGuiLocalize& Localize() { return *m_localize; }
+
+private:
+	void ThinkAndScheme();
+
+	std::unique_ptr<CGuiPanelTree> m_tree;
+	std::unique_ptr<CGuiCore> m_core;
+	std::unique_ptr<CGuiInput> m_input;
+	std::unique_ptr<CGuiSurface> m_surface;
+	std::unique_ptr<CGuiSchemeManager> m_schemes;
+	std::unique_ptr<CGuiSystem> m_system;
+	std::unique_ptr<CGuiLocalize> m_localize;
+	IFileSystem* m_fileSystem = nullptr;
+	double m_time = 0.0;
+	int m_frameCount = 0;
+};
