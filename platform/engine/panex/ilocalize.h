@@ -23,7 +23,8 @@ public:
 	virtual const char* GetNameByIndex(StringIndex_t index) = 0;
 
 	// UTF-8 and 16-bit text; the buffers' sizes are in bytes and the results
-	// always terminated. Answer the characters written, without the terminator.
+	// always terminated, never cutting a character. Answer the units written
+	// (16-bit units, or bytes), without the terminator.
 	virtual int ConvertANSIToUnicode(const char* ansi, char16_t* unicode, int unicodeBufferSizeInBytes) = 0;
 	virtual int ConvertUnicodeToANSI(const char16_t* unicode, char* ansi, int ansiBufferSize) = 0;
 

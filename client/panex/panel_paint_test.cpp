@@ -1,0 +1,132 @@
+// What panels paint: the recorded draw calls, and the pictures made from them.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "client/panex/panel.h"
+#include "client/panex/panex_test_env.h"
+#include "platform/engine/panex/ischeme.h"
+#include "platform/host/gui/gui_raster.h"
+#include "platform/host/gui/gui_scheme.h"
+
+using namespace panex;
+
+namespace
+{
+const Color kBackground(10, 20, 30, 255);
+
+class ColouredPanel : public Panel
+{
+public:
+	ColouredPanel(PanelHandle parent, int x, int y, int wide, int tall, Color color) : Panel(nullptr, "coloured")
+	{
+		SetParent(parent);
+		SetBounds(x, y, wide, tall);
+		m_color = color;
+	}
+	void ApplySchemeSettings(ISchemeData* scheme) override
+	{
+		Panel::ApplySchemeSettings(scheme);
+		SetBgColor(m_color);
+	}
+
+private:
+	Color m_color;
+};
+
+class PanelPaintTest : public ::testing::Test
+{
+protected:
+	PanelPaintTest()
+	{
+		env.gui.Schemes().LoadSchemeFromText("paint.res",
+											 "Scheme { Images {"
+											 " panex/hud/800corner1 { wide 8 tall 8 shape corner_tl }"
+											 " panex/hud/800corner2 { wide 8 tall 8 shape corner_tr }"
+											 " panex/hud/800corner3 { wide 8 tall 8 shape corner_br }"
+											 " panex/hud/800corner4 { wide 8 tall 8 shape corner_bl } } }",
+											 "Paint");
+	}
+	CGuiRaster Draw()
+	{
+		env.Frame();
+		int wide, tall;
+		env.gui.GetScreenSize(wide, tall);
+		CGuiRaster raster(wide, tall, kBackground);
+		raster.Replay(env.gui.Surface());
+		return raster;
+	}
+	static bool Near(Color a, Color b, int tolerance = 1)
+	{
+		for (int i = 0; i < 4; ++i)
+			if (std::abs(a[i] - b[i]) > tolerance)
+				return false;
+		return true;
+	}
+	CPanexTestEnv env{320, 240};
+};
+
+TEST_F(PanelPaintTest, PicturesShowBackgroundsRoundedBoxesAndAlpha)
+{
+	ColouredPanel plain(env.Root(), 10, 10, 40, 30, Color(200, 0, 0, 255));
+	ColouredPanel rounded(env.Root(), 100, 10, 60, 40, Color(0, 200, 0, 255));
+	ColouredPanel faded(env.Root(), 10, 100, 40, 40, Color(255, 255, 255, 255));
+	ColouredPanel halfInk(env.Root(), 100, 100, 40, 40, Color(0, 0, 255, 128));
+	// Animation variables take their defaults when the scheme first applies; set them after.
+	env.Frame();
+	rounded.SetPaintBackgroundType(2);
+	faded.SetAlpha(128);
+	CGuiRaster raster = Draw();
+
+	EXPECT_EQ(kBackground, raster.Pixel(5, 5));
+	EXPECT_EQ(kBackground, raster.Pixel(300, 200));
+	EXPECT_EQ(Color(200, 0, 0, 255), raster.Pixel(10, 10));
+	EXPECT_EQ(Color(200, 0, 0, 255), raster.Pixel(49, 39));
+	EXPECT_EQ(kBackground, raster.Pixel(50, 39)) << "the right edge is outside";
+
+	// A rounded box: the very corners stay background, edges and middle are filled.
+	EXPECT_EQ(kBackground, raster.Pixel(100, 10));
+	EXPECT_EQ(kBackground, raster.Pixel(159, 49));
+	EXPECT_EQ(Color(0, 200, 0, 255), raster.Pixel(130, 10));
+	EXPECT_EQ(Color(0, 200, 0, 255), raster.Pixel(100, 30));
+	EXPECT_EQ(Color(0, 200, 0, 255), raster.Pixel(107, 17));
+	EXPECT_EQ(Color(0, 200, 0, 255), raster.Pixel(130, 30));
+
+	// Alpha 128 of the panel, or of its colour, blends half of it over the background.
+	EXPECT_TRUE(Near(Color(133, 138, 143, 255), raster.Pixel(30, 120))) << raster.Pixel(30, 120).r();
+	EXPECT_TRUE(Near(Color(5, 10, 143, 255), raster.Pixel(120, 120))) << raster.Pixel(120, 120).b();
+}
+
+TEST_F(PanelPaintTest, ARoundedBoxNeedsAllFourCorners)
+{
+	ColouredPanel rounded(env.Root(), 10, 10, 60, 40, Color(0, 200, 0, 255));
+	env.Frame();
+	rounded.SetPaintBackgroundType(2);
+	KeyValues* noCorner = new KeyValues("Texture3", "Texture3", "");
+	rounded.SetInfo(noCorner);
+	noCorner->deleteThis();
+	env.Frame();
+	for (const CGuiDrawCommand& command : env.gui.Surface().DrawLog())
+		EXPECT_NE(rounded.GetVPanel(), command.panel) << "kind " << command.kind;
+}
+
+TEST_F(PanelPaintTest, ChildrenAreCutByTheirParentsAndCarryTheirAlpha)
+{
+	ColouredPanel parent(env.Root(), 10, 10, 50, 50, Color(255, 0, 0, 255));
+	ColouredPanel child(parent.GetVPanel(), 40, 40, 50, 50, Color(0, 0, 255, 255));
+	env.Frame();
+	parent.SetAlpha(51);
+	env.Frame();
+	const CGuiDrawCommand* drawn = nullptr;
+	for (const CGuiDrawCommand& command : env.gui.Surface().DrawLog())
+		if (command.panel == child.GetVPanel())
+			drawn = &command;
+	ASSERT_NE(nullptr, drawn);
+	EXPECT_EQ(50, drawn->x0);
+	EXPECT_EQ(100, drawn->x1);
+	EXPECT_EQ(50, drawn->clip[0]);
+	EXPECT_EQ(60, drawn->clip[2]);
+	EXPECT_FLOAT_EQ(0.2f, drawn->alpha) << "the child paints inside its parent's alpha";
+	child.SetParent(static_cast<Panel*>(nullptr));
+}
+} // namespace
