@@ -11,6 +11,10 @@ qv_need_packages() {
   command -v ninja >/dev/null || missing+=(ninja-build)
   command -v g++ >/dev/null || missing+=(g++)
   [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
+  # The host's GUI pictures: PNG files, and glyphs from DejaVu Sans Mono through FreeType.
+  [ -f /usr/include/png.h ] || missing+=(libpng-dev)
+  [ -f /usr/include/freetype2/ft2build.h ] || missing+=(libfreetype-dev)
+  [ -f /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf ] || missing+=(fonts-dejavu-core)
   # ccache only speeds up rebuilds; take it when the package can be had.
   command -v ccache >/dev/null || [ -n "${QV_NO_CCACHE:-}" ] || missing+=(ccache)
   [ ${#missing[@]} -eq 0 ] && return 0

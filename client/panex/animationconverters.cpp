@@ -142,7 +142,8 @@ void CColorProperty::SetData(Panel* panel, KeyValues* kv, AnimatableVariable* va
 		return;
 	const char* text = kv->GetString(variable->scriptName, "");
 	// A name of the scheme's colours, or else the entry's own colour value.
-	Member<Color>(panel, variable) = *text ? scheme->GetColor(text, Color(0, 0, 0, 0)) : kv->GetColor(variable->scriptName);
+	Member<Color>(panel, variable) =
+		*text ? scheme->GetColor(text, Color(0, 0, 0, 0)) : kv->GetColor(variable->scriptName);
 }
 
 void CColorProperty::InitFromDefault(Panel* panel, AnimatableVariable* variable)
@@ -193,7 +194,8 @@ void CHFontProperty::GetData(Panel* panel, KeyValues* kv, AnimatableVariable* va
 void CHFontProperty::SetData(Panel* panel, KeyValues* kv, AnimatableVariable* variable)
 {
 	if (ISchemeData* scheme = SchemeOf(panel))
-		Member<HFont>(panel, variable) = scheme->GetFont(kv->GetString(variable->scriptName, ""), panel->IsProportional());
+		Member<HFont>(panel, variable) =
+			scheme->GetFont(kv->GetString(variable->scriptName, ""), panel->IsProportional());
 }
 
 void CHFontProperty::InitFromDefault(Panel* panel, AnimatableVariable* variable)

@@ -170,7 +170,8 @@ MessageMapItem_t MakeMessageMapItem(const char* name, const char* firstParamName
 									const char* secondParamName = nullptr)
 {
 	typedef decltype(detail::SignatureOf(Handler)) Signature;
-	static_assert(std::is_base_of_v<Panel, typename Signature::Class>, "a message handler is a member of a panel class");
+	static_assert(std::is_base_of_v<Panel, typename Signature::Class>,
+				  "a message handler is a member of a panel class");
 	MessageMapItem_t item{};
 	item.name = name;
 	item.handler = &detail::Thunk<Handler>;

@@ -45,7 +45,10 @@ public:
 	explicit BasePanel(Calls* calls) : Panel(nullptr, "base"), m_calls(calls) { RegisterPanelClass<BasePanel>(); }
 
 	void OnShared() { m_calls->Note("base Shared"); }
-	void OnTyped(const char* text, int number) { m_calls->Note(std::string("Typed '") + text + "' " + std::to_string(number)); }
+	void OnTyped(const char* text, int number)
+	{
+		m_calls->Note(std::string("Typed '") + text + "' " + std::to_string(number));
+	}
 	void OnFloatInt(float f, int i) { m_calls->Note("FloatInt"); }
 	void OnPointer(void* pointer) { m_calls->Note(pointer ? "Pointer set" : "Pointer null"); }
 	void OnWide(const char16_t* text) { m_calls->Note(std::u16string(text) == u"" ? "Wide empty" : "Wide text"); }

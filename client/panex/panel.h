@@ -301,8 +301,9 @@ template <class T, class = void> struct DeclaresMessages : std::false_type
 {
 };
 template <class T>
-struct DeclaresMessages<T, std::enable_if_t<std::is_same_v<decltype(&T::DeclareMessages),
-														   void (*)(PanelMessageMapBuilder<T>&)>>> : std::true_type
+struct DeclaresMessages<
+	T, std::enable_if_t<std::is_same_v<decltype(&T::DeclareMessages), void (*)(PanelMessageMapBuilder<T>&)>>>
+	: std::true_type
 {
 };
 template <class T, class = void> struct DeclaresAnimationVariables : std::false_type
@@ -310,7 +311,8 @@ template <class T, class = void> struct DeclaresAnimationVariables : std::false_
 };
 template <class T>
 struct DeclaresAnimationVariables<
-	T, std::enable_if_t<std::is_same_v<decltype(&T::DeclareAnimationVariables), void (*)(PanelAnimationMapBuilder<T>&)>>>
+	T,
+	std::enable_if_t<std::is_same_v<decltype(&T::DeclareAnimationVariables), void (*)(PanelAnimationMapBuilder<T>&)>>>
 	: std::true_type
 {
 };

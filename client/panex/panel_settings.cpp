@@ -15,7 +15,10 @@ namespace panex
 {
 namespace
 {
-int Saturate(long long value) { return static_cast<int>(value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : value); }
+int Saturate(long long value)
+{
+	return static_cast<int>(value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : value);
+}
 
 // "r" or "c" and a decimal number (leading digits, 0 for none), saturated to int.
 int ParseAligned(const char* text, int rightBit, int centerBit, int& flags)

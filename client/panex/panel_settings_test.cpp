@@ -3,8 +3,8 @@
 
 #include <climits>
 #include <cstdlib>
-#include <utility>
 #include <string>
+#include <utility>
 
 #include "brodel1/keyvalues/keyvalues.h"
 #include "client/panex/panel.h"
@@ -92,8 +92,10 @@ TEST_F(PanelSettingsTest, SwitchesKeepTheirStateWhenAbsentOrOutOfRange)
 		bool startVisible;
 		bool visible;
 	} cases[] = {
-		{"", false, true}, {"visible 0", true, false}, {"visible 1", false, true}, {"visible -1", false, false},
-		{"visible -1", true, true}, {"visible 2", false, false}, {"visible 2", true, true},
+		{"", false, true},          {"visible 0", true, false},
+		{"visible 1", false, true}, {"visible -1", false, false},
+		{"visible -1", true, true}, {"visible 2", false, false},
+		{"visible 2", true, true},
 	};
 	for (const Case& c : cases)
 	{

@@ -36,7 +36,10 @@ public:
 	}
 
 	void OnSignal() { Note("Signal"); }
-	void OnPanelSignal(Panel* sender) { Note(std::string("PanelSignal from ") + (sender ? sender->GetName() : "null")); }
+	void OnPanelSignal(Panel* sender)
+	{
+		Note(std::string("PanelSignal from ") + (sender ? sender->GetName() : "null"));
+	}
 	void OnCommand(const char* command) override { Note(std::string("Command ") + command); }
 	void OnKeyCodePressed(KeyCode code) override { Note("KeyCodePressed " + std::to_string(code)); }
 	void OnKeyCodeTyped(KeyCode code) override
@@ -458,7 +461,8 @@ TEST_F(PanelTest, InvalidateLayoutWithSchemeReloadSchemesTheSubtreeFirst)
 	auto at = [&](const std::string& line) { return std::find(log.begin(), log.end(), line) - log.begin(); };
 	const auto parentLayout = at("parent: PerformLayout");
 	ASSERT_LT(parentLayout, static_cast<long>(log.size()));
-	for (const char* line : {"grandchild: ApplySchemeSettings", "child: ApplySchemeSettings", "parent: ApplySchemeSettings"})
+	for (const char* line :
+		 {"grandchild: ApplySchemeSettings", "child: ApplySchemeSettings", "parent: ApplySchemeSettings"})
 		EXPECT_LT(at(line), parentLayout) << line;
 	delete parent;
 }

@@ -12,8 +12,8 @@
 
 namespace
 {
-const char* const kVersions[] = {"PANEX_ipanex006", "PANEX_Panel009",    "PANEX_Surface028", "PANEX_Scheme010",
-								 "PANEX_System010", "PANEX_Input005",    "PANEX_Localize003", "VFileSystem012"};
+const char* const kVersions[] = {"PANEX_ipanex006", "PANEX_Panel009", "PANEX_Surface028",  "PANEX_Scheme010",
+								 "PANEX_System010", "PANEX_Input005", "PANEX_Localize003", "VFileSystem012"};
 
 struct Host
 {

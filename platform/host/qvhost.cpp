@@ -19,6 +19,7 @@
 #include "platform/engine/networkstringtable.h"
 #include "platform/host/cvar/host_cvar.h"
 #include "platform/host/filesystem/host_filesystem.h"
+#include "platform/host/gui/host_gui.h"
 #include "platform/host/host_console.h"
 #include "platform/host/host_factory.h"
 #include "platform/host/host_gameevents.h"
@@ -41,6 +42,7 @@ struct CQvHost::Services
 	CHostPluginHelpers pluginHelpers;
 	CHostDebugOverlay debugOverlay;
 	CHostPhysics physics;
+	CHostGui gui;
 };
 
 CQvHost::CQvHost() : m_services(new Services) {}
@@ -55,6 +57,7 @@ CHostSoundEmitter& CQvHost::SoundEmitter() { return m_services->soundEmitter; }
 CHostDebugOverlay& CQvHost::DebugOverlay() { return m_services->debugOverlay; }
 CHostEngineTrace& CQvHost::EngineTrace() { return m_services->trace; }
 CHostModelInfo& CQvHost::ModelInfo() { return m_services->modelInfo; }
+CHostGui& CQvHost::Gui() { return m_services->gui; }
 
 void CQvHost::RemoveEngineInterface(const char* version)
 {
@@ -114,6 +117,8 @@ bool CQvHost::Load(const HostOptions& options)
 	e.Register("VSoundEmitter001", static_cast<ISoundEmitterSystemBase*>(&s.soundEmitter));
 	e.Register("ISERVERPLUGINHELPERS001", static_cast<IServerPluginHelpers*>(&s.pluginHelpers));
 	e.Register("VDebugOverlay003", static_cast<IVDebugOverlay*>(&s.debugOverlay));
+	s.gui.SetFileSystem(&fs);
+	s.gui.RegisterInterfaces(e);
 	HostFileSystemInterfaces().Register("VFileSystem012", static_cast<IFileSystem*>(&fs));
 	CHostInterfaceTable& p = HostPhysicsInterfaces();
 	p.Register("VPhysics030", static_cast<IPhysics*>(&s.physics));

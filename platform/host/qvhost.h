@@ -14,6 +14,7 @@ class CHostSoundEmitter;
 class CHostDebugOverlay;
 class CHostEngineTrace;
 class CHostModelInfo;
+class CHostGui;
 
 struct HostOptions
 {
@@ -65,6 +66,8 @@ public:
 	CHostDebugOverlay& DebugOverlay();
 	CHostEngineTrace& EngineTrace();
 	CHostModelInfo& ModelInfo();
+	// The GUI library, offered to the libraries through the engine factory.
+	CHostGui& Gui();
 	const std::string& LastError() const { return m_lastError; }
 
 private:

@@ -11,6 +11,8 @@
 #include "platform/brodel0/vprof.h"
 #include "platform/engine/iservergamedll.h"
 #include "platform/host/cvar/host_cvar.h"
+#include "platform/host/gui/host_gui.h"
+#include "platform/host/host_factory.h"
 #include "platform/host/host_gameevents.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
@@ -76,6 +78,19 @@ TEST(QvHost, EveryMandatoryInterfaceIsRequired)
 	host.RemoveEngineInterface("VDebugOverlay003");
 	EXPECT_TRUE(host.StartGame());
 	host.Shutdown();
+}
+
+TEST(QvHost, TheGuiLibraryIsOfferedThroughTheEngineFactory)
+{
+	CQvHost host;
+	ASSERT_TRUE(host.Load(SampleOptions()));
+	for (const char* version : {"PANEX_ipanex006", "PANEX_Panel009", "PANEX_Surface028", "PANEX_Scheme010",
+								"PANEX_System010", "PANEX_Input005", "PANEX_Localize003"})
+	{
+		EXPECT_NE(nullptr, HostEngineFactory(version, nullptr)) << version;
+		EXPECT_EQ(host.Gui().FindInterface(version), HostEngineFactory(version, nullptr)) << version;
+	}
+	EXPECT_EQ(nullptr, host.Gui().FindInterface("VEngineServer021"));
 }
 
 TEST(QvHost, StartUpFailsWithoutSoundScriptsOrPhysicsOrRelayEvents)

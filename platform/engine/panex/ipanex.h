@@ -27,7 +27,8 @@ public:
 
 	// Queues a message; the queue owns it from here and frees it once, after
 	// delivery or when it is dropped. delaySeconds runs on the GUI clock.
-	virtual void PostMessage(PanelHandle target, KeyValues* params, float delaySeconds, PanelHandle from = kNoPanel) = 0;
+	virtual void PostMessage(PanelHandle target, KeyValues* params, float delaySeconds,
+							 PanelHandle from = kNoPanel) = 0;
 	// The panel is deleted at the end of the current (or next) frame.
 	virtual void MarkPanelForDeletion(PanelHandle panel) = 0;
 	// "Tick" reaches the panel every intervalMilliseconds (0: every frame).

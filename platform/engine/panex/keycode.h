@@ -10,7 +10,7 @@ typedef int MouseCode;
 enum
 {
 	KEY_NONE = 0,
-	KEY_0 = 1, // KEY_0 .. KEY_9 are 1 .. 10
+	KEY_0 = 1,  // KEY_0 .. KEY_9 are 1 .. 10
 	KEY_A = 11, // KEY_A .. KEY_Z are 11 .. 36
 	KEY_B = 12,
 	KEY_C = 13,

@@ -49,7 +49,8 @@ TEST(GuiKvText, MalformedTextIsRefusedWithItsPosition)
 TEST(GuiKvText, ReadsBlocksValuesCommentsAndLines)
 {
 	CGuiKvNode root;
-	ASSERT_TRUE(ReadGuiKvText("ok.res", "// note\nScheme\n{\n  \"Two Words\" \"v w\" // tail\n  Inner { x 1 }\n}\n", root));
+	ASSERT_TRUE(
+		ReadGuiKvText("ok.res", "// note\nScheme\n{\n  \"Two Words\" \"v w\" // tail\n  Inner { x 1 }\n}\n", root));
 	ASSERT_EQ(1u, root.children.size());
 	const CGuiKvNode& scheme = root.children[0];
 	EXPECT_TRUE(scheme.isBlock);
@@ -146,8 +147,9 @@ TEST_F(GuiSchemeTest, MalformedFilesWarnWithTheirLineAndDefaultsStand)
 									  " Borders { Bad { inset \"1 2\" } Good { inset \"1 1 1 1\" } }\n"
 									  " Images { a { wide -4 } b { shape star } }\n"
 									  " Sounds { }\n}");
-	for (const char* warning : {"scheme.res:2: entry \"Red\"", "scheme.res:3: block \"Big\"", "scheme.res:4: block \"Bad\"",
-								"scheme.res:5: block \"b\"", "scheme.res:6: block \"Sounds\""})
+	for (const char* warning :
+		 {"scheme.res:2: entry \"Red\"", "scheme.res:3: block \"Big\"", "scheme.res:4: block \"Bad\"",
+		  "scheme.res:5: block \"b\"", "scheme.res:6: block \"Sounds\""})
 		EXPECT_TRUE(log.Contains(warning)) << warning << "\n" << log.Text();
 	EXPECT_EQ(Color(0, 0, 255, 255), partly.GetColor("Blue", Color()));
 	EXPECT_EQ(Color(), partly.GetColor("Red", Color()));
@@ -184,9 +186,10 @@ TEST(GuiLocalize, TokensFromFilesAndConversions)
 {
 	CHostGui gui;
 	CGuiLocalize& localize = gui.Localize();
-	ASSERT_TRUE(localize.AddText("tokens.txt", "lang { Language English Tokens {\n"
-											   " Hello \"Hello\"\n Lines \"one\\ntwo\"\n Snow \"\xE2\x98\x83 \xF0\x9F\x98\x80\"\n"
-											   " Nested { x y } } }"));
+	ASSERT_TRUE(localize.AddText("tokens.txt",
+								 "lang { Language English Tokens {\n"
+								 " Hello \"Hello\"\n Lines \"one\\ntwo\"\n Snow \"\xE2\x98\x83 \xF0\x9F\x98\x80\"\n"
+								 " Nested { x y } } }"));
 	EXPECT_EQ(std::u16string(u"Hello"), localize.Find("#hello"));
 	EXPECT_EQ(std::u16string(u"one\ntwo"), localize.Find("Lines"));
 	EXPECT_EQ(std::u16string(u"\u2603 \U0001F600"), localize.Find("snow"));

@@ -63,10 +63,7 @@ void CGuiInput::SetMouseCapture(PanelHandle panel)
 	Post(old, new KeyValues("MouseCaptureLost"));
 }
 
-void CGuiInput::SetAppModalSurface(PanelHandle panel)
-{
-	m_modal = m_gui.Tree().IsAlive(panel) ? panel : kNoPanel;
-}
+void CGuiInput::SetAppModalSurface(PanelHandle panel) { m_modal = m_gui.Tree().IsAlive(panel) ? panel : kNoPanel; }
 
 bool CGuiInput::InsideModal(PanelHandle panel)
 {
@@ -157,7 +154,10 @@ void CGuiInput::InjectKeyPressed(panex::KeyCode code)
 	InjectKeyCodeTyped(code);
 }
 
-void CGuiInput::InjectKeyCodeTyped(panex::KeyCode code) { Post(KeyTarget(), new KeyValues("KeyCodeTyped", "code", code)); }
+void CGuiInput::InjectKeyCodeTyped(panex::KeyCode code)
+{
+	Post(KeyTarget(), new KeyValues("KeyCodeTyped", "code", code));
+}
 
 void CGuiInput::InjectKeyReleased(panex::KeyCode code)
 {

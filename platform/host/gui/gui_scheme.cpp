@@ -66,9 +66,9 @@ CGuiTextureDesc::Shape ParseShape(const std::string& text, bool& ok)
 	{
 		const char* name;
 		CGuiTextureDesc::Shape shape;
-	} kShapes[] = {{"solid", CGuiTextureDesc::kSolid},         {"corner_tl", CGuiTextureDesc::kCornerTL},
-				   {"corner_tr", CGuiTextureDesc::kCornerTR},   {"corner_br", CGuiTextureDesc::kCornerBR},
-				   {"corner_bl", CGuiTextureDesc::kCornerBL},   {"disc", CGuiTextureDesc::kDisc}};
+	} kShapes[] = {{"solid", CGuiTextureDesc::kSolid},        {"corner_tl", CGuiTextureDesc::kCornerTL},
+				   {"corner_tr", CGuiTextureDesc::kCornerTR}, {"corner_br", CGuiTextureDesc::kCornerBR},
+				   {"corner_bl", CGuiTextureDesc::kCornerBL}, {"disc", CGuiTextureDesc::kDisc}};
 	ok = true;
 	for (const auto& s : kShapes)
 		if (strcasecmp(text.c_str(), s.name) == 0)
@@ -262,8 +262,8 @@ void CGuiScheme::LoadBorders(const char* fileName, const CGuiKvNode& block)
 				const CGuiKvNode* offset = line.isBlock ? line.Find("offset") : nullptr;
 				CGuiBorder::Line drawn;
 				int offsets[2] = {0, 0};
-				ok = color && !color->isBlock && (!offset || (!offset->isBlock &&
-															  ParseInts(offset->value, offsets, 2, 0, kMaxInset) == 2));
+				ok = color && !color->isBlock &&
+					 (!offset || (!offset->isBlock && ParseInts(offset->value, offsets, 2, 0, kMaxInset) == 2));
 				if (!ok)
 					break;
 				drawn.color = GetColor(color->value.c_str(), Color(255, 255, 255, 255));

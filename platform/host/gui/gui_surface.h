@@ -25,11 +25,11 @@ struct CGuiDrawCommand
 	panex::PanelHandle panel; // the drawing target, kNoPanel outside painting
 	int x0, y0, x1, y1;       // screen pixels; for text the start and end of the run
 	Color color;
-	float alpha;              // the surface's alpha multiplier, 0..1
-	int clip[4];              // x0, y0, x1, y1 on the screen
-	int texture;              // textured rectangles
-	panex::HFont font;        // text
-	size_t dataStart;         // text: into Text(); poly-lines: into Points(), x then y pairs
+	float alpha;       // the surface's alpha multiplier, 0..1
+	int clip[4];       // x0, y0, x1, y1 on the screen
+	int texture;       // textured rectangles
+	panex::HFont font; // text
+	size_t dataStart;  // text: into Text(); poly-lines: into Points(), x then y pairs
 	size_t dataLength;
 };
 
@@ -38,8 +38,8 @@ struct CGuiTextureDesc
 {
 	enum Shape
 	{
-		kSolid,       // a tinted quad
-		kCornerTL,    // a quarter disc whose round side is at the top left
+		kSolid,    // a tinted quad
+		kCornerTL, // a quarter disc whose round side is at the top left
 		kCornerTR,
 		kCornerBR,
 		kCornerBL,
@@ -166,8 +166,8 @@ private:
 	panex::HCursor m_cursor = 0;
 	std::vector<std::string> m_sounds;
 
-	std::vector<Font> m_fonts; // HFont n is m_fonts[n - 1]
-	std::vector<Texture> m_textures; // id n is m_textures[n - 1]
+	std::vector<Font> m_fonts;                         // HFont n is m_fonts[n - 1]
+	std::vector<Texture> m_textures;                   // id n is m_textures[n - 1]
 	std::unordered_map<std::string, int> m_textureIds; // lower-case file name to id
 	std::unordered_map<std::string, CGuiTextureDesc> m_textureDescs;
 };
