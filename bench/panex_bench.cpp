@@ -61,7 +61,7 @@ void BM_CommandThroughThreeLevels(benchmark::State& state)
 	KeyValues* command = new KeyValues("Command", "command", "open");
 	IPanel* panels = GetPanelInterface();
 	for (auto _ : state)
-		panels->SendMessage(panel.GetVPanel(), command, kNoPanel);
+		panels->SendMessage(panel.GetPanelHandle(), command, kNoPanel);
 	command->deleteThis();
 }
 BENCHMARK(BM_CommandThroughThreeLevels);

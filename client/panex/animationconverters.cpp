@@ -48,10 +48,10 @@ int FloatToInt(float value)
 	return static_cast<int>(value);
 }
 
-int Scaled(int value) { return GetSchemeManager()->GetProportionalScaledValue(value); }
-int Normalized(int value) { return GetSchemeManager()->GetProportionalNormalizedValue(value); }
+int Scaled(int value) { return GetSchemeManager()->ScaleProportional(value); }
+int Normalized(int value) { return GetSchemeManager()->NormalizeProportional(value); }
 
-ISchemeData* SchemeOf(Panel* panel) { return GetSchemeManager()->GetIScheme(panel->GetScheme()); }
+ISchemeData* SchemeOf(Panel* panel) { return GetSchemeManager()->GetSchemeData(panel->GetScheme()); }
 
 void SetTexture(Panel* panel, AnimatableVariable* variable, const char* fileName)
 {
@@ -63,10 +63,10 @@ void SetTexture(Panel* panel, AnimatableVariable* variable, const char* fileName
 	}
 	ISurface* surface = GetSurface();
 	// One id per file: a file already bound keeps its id.
-	id = surface->DrawGetTextureId(fileName);
+	id = surface->FindTextureForFile(fileName);
 	if (id == kInvalidTexture)
-		id = surface->CreateNewTextureID();
-	surface->DrawSetTextureFile(id, fileName, 0, true);
+		id = surface->CreateTextureId();
+	surface->BindTextureFile(id, fileName, 0, true);
 }
 } // namespace
 
@@ -209,7 +209,7 @@ void CTextureIdProperty::GetData(Panel* panel, KeyValues* kv, AnimatableVariable
 	char fileName[512] = "";
 	int id = Member<int>(panel, variable);
 	if (id != kInvalidTexture)
-		GetSurface()->DrawGetTextureFile(id, fileName, sizeof(fileName));
+		GetSurface()->GetTextureFile(id, fileName, sizeof(fileName));
 	kv->SetString(variable->scriptName, fileName);
 }
 

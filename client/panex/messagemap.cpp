@@ -35,26 +35,26 @@ MessageArg ReadArg(KeyValues* params, KeyValues* sub, int type, const char* name
 	arg.p = nullptr;
 	switch (type)
 	{
-	case DATATYPE_CONSTCHARPTR:
+	case kParamString:
 		arg.s = sub ? sub->GetString(nullptr, "") : "";
 		break;
-	case DATATYPE_INT:
+	case kParamInt:
 		arg.i = sub ? sub->GetInt(nullptr, 0) : 0;
 		break;
-	case DATATYPE_FLOAT:
+	case kParamFloat:
 		arg.f = sub ? sub->GetFloat(nullptr, 0.0f) : 0.0f;
 		break;
-	case DATATYPE_PTR:
+	case kParamPointer:
 		arg.p = sub ? sub->GetPtr(nullptr) : nullptr;
 		break;
-	case DATATYPE_BOOL:
+	case kParamBool:
 		arg.b = sub && sub->GetInt(nullptr, 0) != 0;
 		break;
-	case DATATYPE_KEYVALUES:
+	case kParamKeyValues:
 		// A named block parameter is a pointer the sender stored; unnamed, the whole message.
 		arg.kv = name ? static_cast<KeyValues*>(sub ? sub->GetPtr(nullptr) : nullptr) : params;
 		break;
-	case DATATYPE_CONSTWCHARPTR:
+	case kParamWideString:
 		arg.w = sub ? sub->GetWString(nullptr, u"") : u"";
 		break;
 	default:
@@ -66,10 +66,13 @@ MessageArg ReadArg(KeyValues* params, KeyValues* sub, int type, const char* name
 bool SupportedPair(int first, int second)
 {
 	static const int kPairs[][2] = {
-		{DATATYPE_INT, DATATYPE_INT},           {DATATYPE_PTR, DATATYPE_INT},
-		{DATATYPE_CONSTCHARPTR, DATATYPE_INT},  {DATATYPE_CONSTCHARPTR, DATATYPE_CONSTCHARPTR},
-		{DATATYPE_INT, DATATYPE_CONSTCHARPTR},  {DATATYPE_PTR, DATATYPE_CONSTCHARPTR},
-		{DATATYPE_PTR, DATATYPE_CONSTWCHARPTR},
+		{kParamInt, kParamInt},
+		{kParamPointer, kParamInt},
+		{kParamString, kParamInt},
+		{kParamString, kParamString},
+		{kParamInt, kParamString},
+		{kParamPointer, kParamString},
+		{kParamPointer, kParamWideString},
 	};
 	for (const auto& pair : kPairs)
 		if (pair[0] == first && pair[1] == second)
@@ -80,7 +83,7 @@ bool SupportedPair(int first, int second)
 void ReportInvalid(const char* format, KeyValues* params, Panel* panel)
 {
 	if (IPanex* core = GetCore())
-		core->DPrintf(format, params->GetNameString(), panel->GetName());
+		core->DebugPrint(format, params->GetNameString(), panel->GetName());
 }
 
 // Calls the entry's handler with the message's parameters; byName reads them by
@@ -100,8 +103,8 @@ void CallEntry(Panel* panel, const MessageMapItem_t& item, KeyValues* params, bo
 		item.handler(panel, args);
 		return;
 	case 1:
-		if (item.firstParamType == DATATYPE_VOID || (item.firstParamType == DATATYPE_BOOL && !byName) ||
-			item.firstParamType > DATATYPE_CONSTWCHARPTR)
+		if (item.firstParamType == kParamNone || (item.firstParamType == kParamBool && !byName) ||
+			item.firstParamType > kParamWideString)
 		{
 			if (byName)
 				ReportInvalid("Message '%s', sent to '%s', has an invalid parameter type\n", params, panel);

@@ -20,16 +20,16 @@
 
 namespace panex
 {
-enum MessageDataType
+enum MessageParamType
 {
-	DATATYPE_VOID = 0,
-	DATATYPE_CONSTCHARPTR = 1,
-	DATATYPE_INT = 2,
-	DATATYPE_FLOAT = 3,
-	DATATYPE_PTR = 4,
-	DATATYPE_BOOL = 5,
-	DATATYPE_KEYVALUES = 6,
-	DATATYPE_CONSTWCHARPTR = 7,
+	kParamNone = 0,
+	kParamString = 1,
+	kParamInt = 2,
+	kParamFloat = 3,
+	kParamPointer = 4,
+	kParamBool = 5,
+	kParamKeyValues = 6,
+	kParamWideString = 7,
 };
 
 // One parameter as the dispatcher read it from the message.
@@ -94,48 +94,48 @@ namespace detail
 template <class A> struct MessageArgTraits;
 template <> struct MessageArgTraits<const char*>
 {
-	static constexpr int kType = DATATYPE_CONSTCHARPTR;
+	static constexpr int kType = kParamString;
 	static const char* Get(const MessageArg& a) { return a.s; }
 };
 template <> struct MessageArgTraits<int>
 {
-	static constexpr int kType = DATATYPE_INT;
+	static constexpr int kType = kParamInt;
 	static int Get(const MessageArg& a) { return a.i; }
 };
 // Panel handles travel as ints.
 template <> struct MessageArgTraits<unsigned int>
 {
-	static constexpr int kType = DATATYPE_INT;
+	static constexpr int kType = kParamInt;
 	static unsigned int Get(const MessageArg& a) { return static_cast<unsigned int>(a.i); }
 };
 template <> struct MessageArgTraits<float>
 {
-	static constexpr int kType = DATATYPE_FLOAT;
+	static constexpr int kType = kParamFloat;
 	static float Get(const MessageArg& a) { return a.f; }
 };
 template <> struct MessageArgTraits<void*>
 {
-	static constexpr int kType = DATATYPE_PTR;
+	static constexpr int kType = kParamPointer;
 	static void* Get(const MessageArg& a) { return a.p; }
 };
 template <> struct MessageArgTraits<Panel*>
 {
-	static constexpr int kType = DATATYPE_PTR;
+	static constexpr int kType = kParamPointer;
 	static Panel* Get(const MessageArg& a) { return static_cast<Panel*>(a.p); }
 };
 template <> struct MessageArgTraits<bool>
 {
-	static constexpr int kType = DATATYPE_BOOL;
+	static constexpr int kType = kParamBool;
 	static bool Get(const MessageArg& a) { return a.b; }
 };
 template <> struct MessageArgTraits<KeyValues*>
 {
-	static constexpr int kType = DATATYPE_KEYVALUES;
+	static constexpr int kType = kParamKeyValues;
 	static KeyValues* Get(const MessageArg& a) { return a.kv; }
 };
 template <> struct MessageArgTraits<const char16_t*>
 {
-	static constexpr int kType = DATATYPE_CONSTWCHARPTR;
+	static constexpr int kType = kParamWideString;
 	static const char16_t* Get(const MessageArg& a) { return a.w; }
 };
 
@@ -176,9 +176,9 @@ MessageMapItem_t MakeMessageMapItem(const char* name, const char* firstParamName
 	item.name = name;
 	item.handler = &detail::Thunk<Handler>;
 	item.numParams = Signature::kCount;
-	item.firstParamType = Signature::kCount > 0 ? Signature::Type(0) : DATATYPE_VOID;
+	item.firstParamType = Signature::kCount > 0 ? Signature::Type(0) : kParamNone;
 	item.firstParamName = firstParamName;
-	item.secondParamType = Signature::kCount > 1 ? Signature::Type(1) : DATATYPE_VOID;
+	item.secondParamType = Signature::kCount > 1 ? Signature::Type(1) : kParamNone;
 	item.secondParamName = secondParamName;
 	return item;
 }

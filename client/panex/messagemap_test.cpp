@@ -95,7 +95,7 @@ protected:
 
 	void Send(Panel& panel, KeyValues* message)
 	{
-		GetPanelInterface()->SendMessage(panel.GetVPanel(), message, kNoPanel);
+		GetPanelInterface()->SendMessage(panel.GetPanelHandle(), message, kNoPanel);
 		message->deleteThis();
 	}
 };
@@ -195,7 +195,7 @@ TEST_F(MessageMapTest, ThePanelMapTakesWhatNoMessageMapDeclares)
 {
 	FocusProbe probe;
 	KeyValues* message = new KeyValues("requestfocus", "DIRECTION", -1);
-	GetPanelInterface()->SendMessage(probe.GetVPanel(), message, kNoPanel);
+	GetPanelInterface()->SendMessage(probe.GetPanelHandle(), message, kNoPanel);
 	message->deleteThis();
 	EXPECT_EQ(-1, probe.seen);
 }

@@ -223,7 +223,7 @@ Panel* Panel::GetParent()
 
 PanelHandle Panel::GetVParent() { return GetPanelInterface()->GetParent(m_hPanel); }
 
-void Panel::SetParent(Panel* newParent) { SetParent(newParent ? newParent->GetVPanel() : kNoPanel); }
+void Panel::SetParent(Panel* newParent) { SetParent(newParent ? newParent->GetPanelHandle() : kNoPanel); }
 
 void Panel::SetParent(PanelHandle newParent)
 {
@@ -233,8 +233,8 @@ void Panel::SetParent(PanelHandle newParent)
 	if (!newParent || panels->GetParent(m_hPanel) != newParent || IsPopup())
 		return;
 	SetProportional(panels->IsProportional(newParent));
-	if (panels->IsKeyBoardInputEnabled(newParent) != IsKeyBoardInputEnabled())
-		SetKeyBoardInputEnabled(panels->IsKeyBoardInputEnabled(newParent));
+	if (panels->IsKeyboardInputEnabled(newParent) != IsKeyboardInputEnabled())
+		SetKeyboardInputEnabled(panels->IsKeyboardInputEnabled(newParent));
 	if (panels->IsMouseInputEnabled(newParent) != IsMouseInputEnabled())
 		SetMouseInputEnabled(panels->IsMouseInputEnabled(newParent));
 }
@@ -300,7 +300,7 @@ bool Panel::HasFocus() { return GetInput()->GetFocus() == m_hPanel; }
 
 void Panel::MakePopup(bool showTaskbarIcon, bool disabled)
 {
-	GetSurface()->CreatePopup(m_hPanel, false, showTaskbarIcon, disabled, true, true);
+	GetSurface()->MakePopup(m_hPanel, false, showTaskbarIcon, disabled, true, true);
 }
 
 void Panel::LocalToScreen(int& x, int& y)
@@ -342,19 +342,19 @@ void Panel::SetProportional(bool state)
 void Panel::SetMouseInputEnabled(bool state)
 {
 	GetPanelInterface()->SetMouseInputEnabled(m_hPanel, state);
-	GetSurface()->CalculateMouseVisible();
+	GetSurface()->RecomputeMouseVisibility();
 }
 
-void Panel::SetKeyBoardInputEnabled(bool state)
+void Panel::SetKeyboardInputEnabled(bool state)
 {
-	GetPanelInterface()->SetKeyBoardInputEnabled(m_hPanel, state);
+	GetPanelInterface()->SetKeyboardInputEnabled(m_hPanel, state);
 	for (int i = 0; i < GetChildCount(); ++i)
 		if (Panel* child = GetChild(i))
-			child->SetKeyBoardInputEnabled(state);
+			child->SetKeyboardInputEnabled(state);
 }
 
 bool Panel::IsMouseInputEnabled() { return GetPanelInterface()->IsMouseInputEnabled(m_hPanel); }
-bool Panel::IsKeyBoardInputEnabled() { return GetPanelInterface()->IsKeyBoardInputEnabled(m_hPanel); }
+bool Panel::IsKeyboardInputEnabled() { return GetPanelInterface()->IsKeyboardInputEnabled(m_hPanel); }
 
 void Panel::MarkSurfacePanel() { GetSurface()->SetPanelSurfaceSwitch(m_hPanel, true); }
 
@@ -404,7 +404,7 @@ void Panel::PostMessage(Panel* target, KeyValues* message, float delaySeconds)
 		message->deleteThis();
 		return;
 	}
-	PostMessage(target->GetVPanel(), message, delaySeconds);
+	PostMessage(target->GetPanelHandle(), message, delaySeconds);
 }
 
 void Panel::PostMessage(PanelHandle target, KeyValues* message, float delaySeconds)
@@ -415,12 +415,12 @@ void Panel::PostMessage(PanelHandle target, KeyValues* message, float delaySecon
 void Panel::AddActionSignalTarget(Panel* messageTarget)
 {
 	if (messageTarget)
-		AddActionSignalTarget(messageTarget->GetVPanel());
+		AddActionSignalTarget(messageTarget->GetPanelHandle());
 }
 
 void Panel::AddActionSignalTarget(PanelHandle messageTarget)
 {
-	HPanel target = GetCore()->PanelToHandle(messageTarget);
+	HPanel target = GetCore()->PanelToHPanel(messageTarget);
 	if (target == kInvalidHPanel || m_ActionSignalTargets.Find(target) != m_ActionSignalTargets.InvalidIndex())
 		return;
 	m_ActionSignalTargets.AddToTail(target);
@@ -429,7 +429,7 @@ void Panel::AddActionSignalTarget(PanelHandle messageTarget)
 void Panel::RemoveActionSignalTarget(Panel* oldTarget)
 {
 	if (oldTarget)
-		m_ActionSignalTargets.FindAndRemove(GetCore()->PanelToHandle(oldTarget->GetVPanel()));
+		m_ActionSignalTargets.FindAndRemove(GetCore()->PanelToHPanel(oldTarget->GetPanelHandle()));
 }
 
 void Panel::PostActionSignal(KeyValues* message)
@@ -438,11 +438,11 @@ void Panel::PostActionSignal(KeyValues* message)
 	IPanex* core = GetCore();
 	for (int i = m_ActionSignalTargets.Count() - 1; i > 0; --i)
 	{
-		PanelHandle target = core->HandleToPanel(m_ActionSignalTargets[i]);
+		PanelHandle target = core->HPanelToPanel(m_ActionSignalTargets[i]);
 		if (target)
 			core->PostMessage(target, message->MakeCopy(), 0.0f, m_hPanel);
 	}
-	PanelHandle first = m_ActionSignalTargets.Count() > 0 ? core->HandleToPanel(m_ActionSignalTargets[0]) : kNoPanel;
+	PanelHandle first = m_ActionSignalTargets.Count() > 0 ? core->HPanelToPanel(m_ActionSignalTargets[0]) : kNoPanel;
 	if (first)
 		core->PostMessage(first, message, 0.0f, m_hPanel);
 	else
@@ -510,7 +510,7 @@ void Panel::PerformApplySchemeSettings()
 	if (!m_bNeedsSchemeUpdate)
 		return;
 	VPROF_BUDGET("ApplySchemeSettings", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
-	if (ISchemeData* scheme = GetSchemeManager()->GetIScheme(GetScheme()))
+	if (ISchemeData* scheme = GetSchemeManager()->GetSchemeData(GetScheme()))
 		ApplySchemeSettings(scheme);
 }
 

@@ -168,9 +168,9 @@ public:
 	virtual PanelMap_t* GetPanelMap();
 	virtual void SetProportional(bool state);
 	virtual void SetMouseInputEnabled(bool state);
-	virtual void SetKeyBoardInputEnabled(bool state);
+	virtual void SetKeyboardInputEnabled(bool state);
 	virtual bool IsMouseInputEnabled();
-	virtual bool IsKeyBoardInputEnabled();
+	virtual bool IsKeyboardInputEnabled();
 	virtual void DrawBox(int x, int y, int wide, int tall, Color color, float normalizedAlpha);
 	virtual void DrawRoundedBox(int x, int y, int wide, int tall, Color color, float normalizedAlpha);
 	virtual void OnRequestFocus(PanelHandle subFocus, PanelHandle defaultPanel);
@@ -191,7 +191,6 @@ public:
 	virtual void InternalInvalidateLayout() { InvalidateLayout(false, false); }
 	virtual void InternalMove();
 
-	PanelHandle GetVPanel() const { return m_hPanel; }
 	void SetPos(int x, int y);
 	void GetPos(int& x, int& y);
 	void SetSize(int wide, int tall);

@@ -174,7 +174,7 @@ void Panel::InternalMouseWheeled(int delta)
 
 void Panel::InternalKeyCodePressed(int code)
 {
-	if (IsKeyBoardInputEnabled())
+	if (IsKeyboardInputEnabled())
 		OnKeyCodePressed(code);
 	else
 		ForwardToParent("KeyCodePressed", "code", code);
@@ -182,7 +182,7 @@ void Panel::InternalKeyCodePressed(int code)
 
 void Panel::InternalKeyCodeTyped(int code)
 {
-	if (!IsKeyBoardInputEnabled())
+	if (!IsKeyboardInputEnabled())
 		ForwardToParent("KeyCodeTyped", "code", code);
 	else if (IsBuildModeActive())
 		m_pBuildGroup->KeyCodeTyped(code, this);
@@ -192,7 +192,7 @@ void Panel::InternalKeyCodeTyped(int code)
 
 void Panel::InternalKeyTyped(int unichar)
 {
-	if (!IsKeyBoardInputEnabled())
+	if (!IsKeyboardInputEnabled())
 		ForwardToParent("KeyTyped", "unichar", unichar);
 	else if (!IsBuildModeActive())
 		OnKeyTyped(static_cast<char16_t>(unichar));
@@ -200,7 +200,7 @@ void Panel::InternalKeyTyped(int unichar)
 
 void Panel::InternalKeyCodeReleased(int code)
 {
-	if (IsKeyBoardInputEnabled())
+	if (IsKeyboardInputEnabled())
 		OnKeyCodeReleased(code);
 	else
 		ForwardToParent("KeyCodeReleased", "code", code);
@@ -242,7 +242,7 @@ void Panel::UpdateCursor()
 	HCursor cursor = GetCursor();
 	if (IsBuildModeActive())
 		cursor = m_pBuildGroup->GetCursor(this);
-	if (HCursor override = GetInput()->GetCursorOveride())
+	if (HCursor override = GetInput()->GetCursorOverride())
 		cursor = override;
 	GetSurface()->SetCursor(cursor);
 }

@@ -26,25 +26,25 @@ void Panel::PaintTraverse(bool repaint, bool allowForce)
 	if (x1 <= x0 || y1 <= y0)
 		repaint = false;
 
-	const float oldAlpha = surface->DrawGetAlphaMultiplier();
-	surface->DrawSetAlphaMultiplier(oldAlpha * m_flAlpha * (1.0f / 255.0f));
+	const float oldAlpha = surface->GetAlphaMultiplier();
+	surface->SetAlphaMultiplier(oldAlpha * m_flAlpha * (1.0f / 255.0f));
 
 	if (repaint && (m_bPaintBorderEnabled || m_bPaintBackgroundEnabled || m_bPaintEnabled))
 	{
-		surface->PushMakeCurrent(m_hPanel, false);
+		surface->PushDrawTarget(m_hPanel, false);
 		if (m_bPaintBackgroundEnabled)
 			PaintBackground();
-		surface->PopMakeCurrent(m_hPanel);
-		surface->PushMakeCurrent(m_hPanel, true);
+		surface->PopDrawTarget(m_hPanel);
+		surface->PushDrawTarget(m_hPanel, true);
 		if (m_bPaintEnabled)
 			Paint();
-		surface->PopMakeCurrent(m_hPanel);
+		surface->PopDrawTarget(m_hPanel);
 	}
 
 	for (int i = 0; i < panels->GetChildCount(m_hPanel); ++i)
 	{
 		PanelHandle child = panels->GetChild(m_hPanel, i);
-		if (surface->ShouldPaintChildPanel(child))
+		if (surface->ChildNeedsPaint(child))
 			panels->PaintTraverse(child, repaint, allowForce);
 		else
 		{
@@ -57,34 +57,34 @@ void Panel::PaintTraverse(bool repaint, bool allowForce)
 	{
 		if (m_bPaintBorderEnabled && m_pBorder)
 		{
-			surface->PushMakeCurrent(m_hPanel, false);
+			surface->PushDrawTarget(m_hPanel, false);
 			PaintBorder();
-			surface->PopMakeCurrent(m_hPanel);
+			surface->PopDrawTarget(m_hPanel);
 		}
 		if (IsBuildModeActive())
 		{
 			const CUtlVector<HPanel>& controls = m_pBuildGroup->GetControlGroup();
 			for (int i = 0; i < controls.Count(); ++i)
 			{
-				PanelHandle control = GetCore()->HandleToPanel(controls[i]);
+				PanelHandle control = GetCore()->HPanelToPanel(controls[i]);
 				Panel* panel = control ? panels->GetPanel(control, GetControlsModuleName()) : nullptr;
 				if (!panel)
 					continue;
-				surface->PushMakeCurrent(control, false);
+				surface->PushDrawTarget(control, false);
 				panel->PaintBuildOverlay();
-				surface->PopMakeCurrent(control);
+				surface->PopDrawTarget(control);
 			}
 			m_pBuildGroup->DrawRulers();
 		}
 		if (m_bPostChildPaintEnabled)
 		{
-			surface->PushMakeCurrent(m_hPanel, false);
+			surface->PushDrawTarget(m_hPanel, false);
 			PostChildPaint();
-			surface->PopMakeCurrent(m_hPanel);
+			surface->PopDrawTarget(m_hPanel);
 		}
 	}
-	surface->DrawSetAlphaMultiplier(oldAlpha);
-	surface->SwapBuffers(m_hPanel);
+	surface->SetAlphaMultiplier(oldAlpha);
+	surface->FinishPanelPaint(m_hPanel);
 }
 
 void Panel::PaintBackground()
@@ -101,8 +101,8 @@ void Panel::PaintBackground()
 		DrawRoundedBox(0, 0, wide, tall, color, 1.0f);
 		break;
 	default:
-		GetSurface()->DrawSetColor(color);
-		GetSurface()->DrawFilledRect(0, 0, wide, tall);
+		GetSurface()->SetDrawColor(color);
+		GetSurface()->FillRect(0, 0, wide, tall);
 		break;
 	}
 }
@@ -113,8 +113,8 @@ void Panel::DrawBox(int x, int y, int wide, int tall, Color color, float normali
 		return;
 	ISurface* surface = GetSurface();
 	color[3] = static_cast<unsigned char>(static_cast<int>(color.a() * normalizedAlpha));
-	surface->DrawSetColor(color);
-	surface->DrawSetTexture(m_nBgTextureId1);
+	surface->SetDrawColor(color);
+	surface->SetTexture(m_nBgTextureId1);
 	surface->DrawTexturedRect(x, y, x + wide, y + tall);
 }
 
@@ -125,12 +125,12 @@ void Panel::DrawRoundedBox(int x, int y, int wide, int tall, Color color, float 
 		return;
 	ISurface* surface = GetSurface();
 	color[3] = static_cast<unsigned char>(static_cast<int>(color.a() * normalizedAlpha));
-	surface->DrawSetColor(color);
+	surface->SetDrawColor(color);
 	int cornerWide, cornerTall;
-	surface->DrawGetTextureSize(m_nBgTextureId1, cornerWide, cornerTall);
-	surface->DrawFilledRect(x + cornerWide, y, x + wide - cornerWide, y + cornerTall);
-	surface->DrawFilledRect(x, y + cornerTall, x + wide, y + tall - cornerTall);
-	surface->DrawFilledRect(x + cornerWide, y + tall - cornerTall, x + wide - cornerWide, y + tall);
+	surface->GetTextureSize(m_nBgTextureId1, cornerWide, cornerTall);
+	surface->FillRect(x + cornerWide, y, x + wide - cornerWide, y + cornerTall);
+	surface->FillRect(x, y + cornerTall, x + wide, y + tall - cornerTall);
+	surface->FillRect(x + cornerWide, y + tall - cornerTall, x + wide - cornerWide, y + tall);
 	const struct
 	{
 		HTexture texture;
@@ -143,7 +143,7 @@ void Panel::DrawRoundedBox(int x, int y, int wide, int tall, Color color, float 
 	};
 	for (const auto& corner : corners)
 	{
-		surface->DrawSetTexture(corner.texture);
+		surface->SetTexture(corner.texture);
 		surface->DrawTexturedRect(corner.x, corner.y, corner.x + cornerWide, corner.y + cornerTall);
 	}
 }
@@ -155,11 +155,11 @@ void Panel::PaintBuildOverlay()
 	int wide, tall;
 	GetSize(wide, tall);
 	ISurface* surface = GetSurface();
-	surface->DrawSetColor(0, 0, 0, 255);
-	surface->DrawFilledRect(0, 0, wide, 2);
-	surface->DrawFilledRect(0, tall - 2, wide, tall);
-	surface->DrawFilledRect(0, 2, 2, tall - 2);
-	surface->DrawFilledRect(wide - 2, 2, wide, tall - 2);
+	surface->SetDrawColor(0, 0, 0, 255);
+	surface->FillRect(0, 0, wide, 2);
+	surface->FillRect(0, tall - 2, wide, tall);
+	surface->FillRect(0, 2, 2, tall - 2);
+	surface->FillRect(wide - 2, 2, wide, tall - 2);
 }
 
 void Panel::SetBorder(IBorder* border)

@@ -107,19 +107,19 @@ TEST_F(PanelPaintTest, ARoundedBoxNeedsAllFourCorners)
 	noCorner->deleteThis();
 	env.Frame();
 	for (const CGuiDrawCommand& command : env.gui.Surface().DrawLog())
-		EXPECT_NE(rounded.GetVPanel(), command.panel) << "kind " << command.kind;
+		EXPECT_NE(rounded.GetPanelHandle(), command.panel) << "kind " << command.kind;
 }
 
 TEST_F(PanelPaintTest, ChildrenAreCutByTheirParentsAndCarryTheirAlpha)
 {
 	ColouredPanel parent(env.Root(), 10, 10, 50, 50, Color(255, 0, 0, 255));
-	ColouredPanel child(parent.GetVPanel(), 40, 40, 50, 50, Color(0, 0, 255, 255));
+	ColouredPanel child(parent.GetPanelHandle(), 40, 40, 50, 50, Color(0, 0, 255, 255));
 	env.Frame();
 	parent.SetAlpha(51);
 	env.Frame();
 	const CGuiDrawCommand* drawn = nullptr;
 	for (const CGuiDrawCommand& command : env.gui.Surface().DrawLog())
-		if (command.panel == child.GetVPanel())
+		if (command.panel == child.GetPanelHandle())
 			drawn = &command;
 	ASSERT_NE(nullptr, drawn);
 	EXPECT_EQ(50, drawn->x0);

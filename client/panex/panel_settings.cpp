@@ -63,14 +63,14 @@ void Panel::ApplySettings(KeyValues* inResourceData)
 	{
 		int value = ParseAligned(inResourceData->GetString("xpos"), kAlignXRight, kAlignXCenter, flags);
 		if (m_bIsProportional)
-			value = schemes->GetProportionalScaledValue(value);
+			value = schemes->ScaleProportional(value);
 		x = Place(value, screenWide, flags, kAlignXRight, kAlignXCenter);
 	}
 	if (inResourceData->FindKey("ypos"))
 	{
 		int value = ParseAligned(inResourceData->GetString("ypos"), kAlignYBottom, kAlignYCenter, flags);
 		if (m_bIsProportional)
-			value = schemes->GetProportionalScaledValue(value);
+			value = schemes->ScaleProportional(value);
 		y = Place(value, screenTall, flags, kAlignYBottom, kAlignYCenter);
 	}
 	AddAlignmentFlags(flags);
@@ -84,8 +84,8 @@ void Panel::ApplySettings(KeyValues* inResourceData)
 	tall = inResourceData->GetInt("tall", tall);
 	if (m_bIsProportional)
 	{
-		wide = schemes->GetProportionalScaledValue(wide);
-		tall = schemes->GetProportionalScaledValue(tall);
+		wide = schemes->ScaleProportional(wide);
+		tall = schemes->ScaleProportional(tall);
 	}
 	SetSize(wide, tall);
 
@@ -136,7 +136,7 @@ void Panel::GetSettings(KeyValues* outResourceData)
 			format = "c%d";
 		}
 		if (m_bIsProportional)
-			value = schemes->GetProportionalNormalizedValue(value);
+			value = schemes->NormalizeProportional(value);
 		if (format[1] == 0)
 		{
 			outResourceData->SetInt(key, value);
@@ -154,8 +154,8 @@ void Panel::GetSettings(KeyValues* outResourceData)
 		outResourceData->SetInt("zpos", z);
 	if (m_bIsProportional)
 	{
-		wide = schemes->GetProportionalNormalizedValue(wide);
-		tall = schemes->GetProportionalNormalizedValue(tall);
+		wide = schemes->NormalizeProportional(wide);
+		tall = schemes->NormalizeProportional(tall);
 	}
 	outResourceData->SetInt("wide", wide);
 	outResourceData->SetInt("tall", tall);

@@ -181,7 +181,7 @@ TEST_F(PanelTest, MessagesWaitForTheirTimeOnTheGuiClock)
 TEST_F(PanelTest, AHandlerMayDeleteItsOwnPanel)
 {
 	RecordingPanel* doomed = OnScreen("doomed", 0, 0, 10, 10);
-	PanelHandle handle = doomed->GetVPanel();
+	PanelHandle handle = doomed->GetPanelHandle();
 	Panel sender;
 	Settle();
 	sender.PostMessage(doomed, new KeyValues("Delete"));
@@ -190,7 +190,7 @@ TEST_F(PanelTest, AHandlerMayDeleteItsOwnPanel)
 	EXPECT_FALSE(env.gui.Tree().IsAlive(handle));
 	EXPECT_TRUE(log.empty());
 	EXPECT_EQ(0, env.gui.Core().QueuedCount());
-	EXPECT_EQ(kInvalidHPanel, GetCore()->PanelToHandle(handle));
+	EXPECT_EQ(kInvalidHPanel, GetCore()->PanelToHPanel(handle));
 }
 
 TEST_F(PanelTest, ASignalWhoseSenderIsGoneIsDropped)
@@ -213,7 +213,7 @@ TEST_F(PanelTest, ASignalWhoseSenderIsGoneIsDropped)
 	closing->AddActionSignalTarget(listener);
 	Settle();
 	closing->PostActionSignal(new KeyValues("PanelSignal"));
-	PanelHandle handle = closing->GetVPanel();
+	PanelHandle handle = closing->GetPanelHandle();
 	closing->MarkForDeletion();
 	env.Frame();
 	EXPECT_EQ(std::vector<std::string>{"listener: PanelSignal from closing"}, log);
@@ -261,7 +261,7 @@ TEST_F(PanelTest, TheTreeRefusesCyclesAndHoldsTheMinimumSize)
 	}
 	EXPECT_EQ(env.Root(), outer->GetVParent());
 	EXPECT_EQ(inner, innermost->GetParent());
-	EXPECT_TRUE(innermost->HasParent(outer->GetVPanel()));
+	EXPECT_TRUE(innermost->HasParent(outer->GetPanelHandle()));
 
 	inner->SetMinimumSize(30, 40);
 	inner->SetSize(10, 100);
@@ -273,7 +273,7 @@ TEST_F(PanelTest, TheTreeRefusesCyclesAndHoldsTheMinimumSize)
 
 	// Auto-deleted children go with their parent; others are let go.
 	innermost->SetAutoDelete(false);
-	PanelHandle innerHandle = inner->GetVPanel();
+	PanelHandle innerHandle = inner->GetPanelHandle();
 	delete outer;
 	EXPECT_FALSE(env.gui.Tree().IsAlive(innerHandle));
 	EXPECT_EQ(kNoPanel, innermost->GetVParent());
@@ -285,11 +285,11 @@ TEST_F(PanelTest, ZOrderAndMoveToFrontDecidePaintAndHitOrder)
 	RecordingPanel* low = OnScreen("low", 0, 0, 100, 100);
 	RecordingPanel* high = OnScreen("high", 0, 0, 100, 100);
 	IPanel* panels = GetPanelInterface();
-	EXPECT_EQ(high->GetVPanel(), panels->IsWithinTraverse(env.Root(), 5, 5, false));
+	EXPECT_EQ(high->GetPanelHandle(), panels->IsWithinTraverse(env.Root(), 5, 5, false));
 	low->MoveToFront();
-	EXPECT_EQ(low->GetVPanel(), panels->IsWithinTraverse(env.Root(), 5, 5, false));
+	EXPECT_EQ(low->GetPanelHandle(), panels->IsWithinTraverse(env.Root(), 5, 5, false));
 	high->SetZPos(1);
-	EXPECT_EQ(high->GetVPanel(), panels->IsWithinTraverse(env.Root(), 5, 5, false));
+	EXPECT_EQ(high->GetPanelHandle(), panels->IsWithinTraverse(env.Root(), 5, 5, false));
 	delete low;
 	delete high;
 }
@@ -314,8 +314,8 @@ TEST_F(PanelTest, KeysOnAPanelWithoutKeyboardInputReachItsParent)
 {
 	RecordingPanel* parent = OnScreen("parent", 0, 0, 100, 100);
 	RecordingPanel* child = OnScreen("child", 0, 0, 10, 10, parent);
-	child->SetKeyBoardInputEnabled(false);
-	GetInput()->SetFocus(child->GetVPanel());
+	child->SetKeyboardInputEnabled(false);
+	GetInput()->SetFocus(child->GetPanelHandle());
 	Settle();
 	env.gui.Input().InjectKeyPressed(KEY_B);
 	env.Frame();
@@ -328,7 +328,7 @@ TEST_F(PanelTest, TabMovesTheFocusOnAndShiftTabBack)
 {
 	RecordingPanel* parent = OnScreen("parent", 0, 0, 100, 100);
 	RecordingPanel* child = OnScreen("child", 0, 0, 10, 10, parent);
-	GetInput()->SetFocus(child->GetVPanel());
+	GetInput()->SetFocus(child->GetPanelHandle());
 	env.Frame();
 	struct Case
 	{
@@ -389,7 +389,7 @@ TEST_F(PanelTest, TheMouseGoesToThePanelUnderTheCursorOrToTheCapture)
 	EXPECT_EQ(expected, log);
 
 	log.clear();
-	GetInput()->SetMouseCapture(left->GetVPanel());
+	GetInput()->SetMouseCapture(left->GetPanelHandle());
 	input.InjectCursorPos(150, 50);
 	input.InjectMouseReleased(MOUSE_LEFT);
 	env.Frame();
@@ -426,25 +426,25 @@ TEST_F(PanelTest, HitTestsGoThroughPopupsFrontToBack)
 	for (const Case& c : cases)
 	{
 		inject.InjectCursorPos(c.x, c.y);
-		EXPECT_EQ(c.expected->GetVPanel(), input->GetMouseOver()) << c.x << ", " << c.y;
+		EXPECT_EQ(c.expected->GetPanelHandle(), input->GetMouseOver()) << c.x << ", " << c.y;
 	}
 	// Clicking the menu brings it in front of the tip; a hidden popup takes nothing.
 	inject.InjectCursorPos(140, 140);
 	inject.InjectMousePressed(MOUSE_LEFT);
 	inject.InjectMouseReleased(MOUSE_LEFT);
 	inject.InjectCursorPos(56, 56);
-	EXPECT_EQ(menu->GetVPanel(), input->GetMouseOver());
+	EXPECT_EQ(menu->GetPanelHandle(), input->GetMouseOver());
 	menu->SetVisible(false);
 	inject.InjectCursorPos(65, 65);
-	EXPECT_EQ(window->GetVPanel(), input->GetMouseOver());
+	EXPECT_EQ(window->GetPanelHandle(), input->GetMouseOver());
 
 	// With a modal panel, the rest of the screen takes no input.
 	menu->SetVisible(true);
-	input->SetAppModalSurface(menu->GetVPanel());
+	input->SetModalPanel(menu->GetPanelHandle());
 	inject.InjectCursorPos(200, 200);
 	EXPECT_EQ(kNoPanel, input->GetMouseOver());
 	inject.InjectCursorPos(65, 65);
-	EXPECT_EQ(item->GetVPanel(), input->GetMouseOver());
+	EXPECT_EQ(item->GetPanelHandle(), input->GetMouseOver());
 	delete tip;
 	delete menu;
 	delete window;
@@ -483,18 +483,18 @@ TEST_F(PanelTest, AFullScreenPanelFollowsTheScreenSize)
 TEST_F(PanelTest, StaleHandlesResolveToNothing)
 {
 	Panel* first = new Panel;
-	PanelHandle handle = first->GetVPanel();
-	HPanel serial = GetCore()->PanelToHandle(handle);
-	EXPECT_EQ(handle, GetCore()->HandleToPanel(serial));
+	PanelHandle handle = first->GetPanelHandle();
+	HPanel serial = GetCore()->PanelToHPanel(handle);
+	EXPECT_EQ(handle, GetCore()->HPanelToPanel(serial));
 	delete first;
 	// The slot is reused, with another serial number.
 	Panel second;
-	EXPECT_NE(handle, second.GetVPanel());
-	EXPECT_EQ(kNoPanel, GetCore()->HandleToPanel(serial));
+	EXPECT_NE(handle, second.GetPanelHandle());
+	EXPECT_EQ(kNoPanel, GetCore()->HPanelToPanel(serial));
 	EXPECT_FALSE(GetPanelInterface()->IsVisible(handle));
 	EXPECT_EQ(nullptr, GetPanelInterface()->GetPanel(handle, "CLIENT"));
-	EXPECT_EQ(&second, GetPanelInterface()->GetPanel(second.GetVPanel(), "CLIENT"));
-	EXPECT_EQ(nullptr, GetPanelInterface()->GetPanel(second.GetVPanel(), "SERVER"));
+	EXPECT_EQ(&second, GetPanelInterface()->GetPanel(second.GetPanelHandle(), "CLIENT"));
+	EXPECT_EQ(nullptr, GetPanelInterface()->GetPanel(second.GetPanelHandle(), "SERVER"));
 	EXPECT_GT(static_cast<int32_t>(handle), 0);
 }
 } // namespace

@@ -50,11 +50,11 @@ public:
 		char16_t text[128];
 		const char16_t* token = m_szCaption[0] == '#' ? GetLocalize()->Find(m_szCaption) : nullptr;
 		if (!token)
-			GetLocalize()->ConvertANSIToUnicode(m_szCaption, text, sizeof(text));
+			GetLocalize()->ConvertNarrowToWide(m_szCaption, text, sizeof(text));
 		const char16_t* caption = token ? token : text;
 		ISurface* surface = GetSurface();
-		surface->DrawSetTextFont(m_hFont);
-		surface->DrawSetTextColor(GetFgColor());
+		surface->SetTextFont(m_hFont);
+		surface->SetTextColor(GetFgColor());
 		// One line per line break of the text.
 		int y = 4;
 		for (const char16_t* line = caption; *line;)
@@ -62,8 +62,8 @@ public:
 			int length = 0;
 			while (line[length] && line[length] != u'\n')
 				++length;
-			surface->DrawSetTextPos(6, y);
-			surface->DrawPrintText(line, length);
+			surface->SetTextPos(6, y);
+			surface->PrintText(line, length);
 			y += surface->GetFontTall(m_hFont);
 			line += length + (line[length] ? 1 : 0);
 		}

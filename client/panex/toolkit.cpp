@@ -52,7 +52,7 @@ bool InitToolkitInterfaces(const char* moduleName, CreateInterfaceFn* factories,
 	setlocale(LC_COLLATE, "");
 	setlocale(LC_MONETARY, "");
 
-	g_core = static_cast<IPanex*>(Bind(PANEX_IPANEX_VERSION, factories, factoryCount));
+	g_core = static_cast<IPanex*>(Bind(PANEX_CORE_VERSION, factories, factoryCount));
 	g_panels = static_cast<IPanel*>(Bind(PANEX_PANEL_VERSION, factories, factoryCount));
 	g_surface = static_cast<ISurface*>(Bind(PANEX_SURFACE_VERSION, factories, factoryCount));
 	g_schemes = static_cast<IScheme*>(Bind(PANEX_SCHEME_VERSION, factories, factoryCount));

@@ -28,13 +28,13 @@ public:
 	virtual PanelHandle GetMouseCapture() = 0;
 
 	// While set, only this panel's subtree (and popups above it) takes input.
-	virtual void SetAppModalSurface(PanelHandle panel) = 0;
-	virtual void ReleaseAppModalSurface() = 0;
-	virtual PanelHandle GetAppModalSurface() = 0;
+	virtual void SetModalPanel(PanelHandle panel) = 0;
+	virtual void ReleaseModalPanel() = 0;
+	virtual PanelHandle GetModalPanel() = 0;
 
 	// A cursor shown over every panel while non-zero.
-	virtual void SetCursorOveride(HCursor cursor) = 0;
-	virtual HCursor GetCursorOveride() = 0;
+	virtual void SetCursorOverride(HCursor cursor) = 0;
+	virtual HCursor GetCursorOverride() = 0;
 
 protected:
 	~IInput() = default;

@@ -25,8 +25,8 @@ public:
 	// UTF-8 and 16-bit text; the buffers' sizes are in bytes and the results
 	// always terminated, never cutting a character. Answer the units written
 	// (16-bit units, or bytes), without the terminator.
-	virtual int ConvertANSIToUnicode(const char* ansi, char16_t* unicode, int unicodeBufferSizeInBytes) = 0;
-	virtual int ConvertUnicodeToANSI(const char16_t* unicode, char* ansi, int ansiBufferSize) = 0;
+	virtual int ConvertNarrowToWide(const char* ansi, char16_t* unicode, int unicodeBufferSizeInBytes) = 0;
+	virtual int ConvertWideToNarrow(const char16_t* unicode, char* ansi, int ansiBufferSize) = 0;
 
 protected:
 	~ILocalize() = default;

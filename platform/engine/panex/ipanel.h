@@ -36,9 +36,9 @@ public:
 	virtual bool IsFullyVisible(PanelHandle panel) = 0;
 	virtual void SetEnabled(PanelHandle panel, bool state) = 0;
 	virtual bool IsEnabled(PanelHandle panel) = 0;
-	virtual void SetKeyBoardInputEnabled(PanelHandle panel, bool state) = 0;
+	virtual void SetKeyboardInputEnabled(PanelHandle panel, bool state) = 0;
 	virtual void SetMouseInputEnabled(PanelHandle panel, bool state) = 0;
-	virtual bool IsKeyBoardInputEnabled(PanelHandle panel) = 0;
+	virtual bool IsKeyboardInputEnabled(PanelHandle panel) = 0;
 	virtual bool IsMouseInputEnabled(PanelHandle panel) = 0;
 	virtual bool IsPopup(PanelHandle panel) = 0;
 

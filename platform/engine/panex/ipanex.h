@@ -3,7 +3,7 @@
 // handles that outlive them, the message queue and deferred deletion.
 #include "platform/engine/panex/panex_types.h"
 
-#define PANEX_IPANEX_VERSION "PANEX_ipanex006"
+#define PANEX_CORE_VERSION "PANEX_ipanex006"
 
 // The factory shape of the engine and the libraries (a repeat of the same typedef elsewhere is allowed).
 typedef void* (*CreateInterfaceFn)(const char* name, int* returnCode);
@@ -22,8 +22,8 @@ public:
 	virtual PanelHandle AllocPanel() = 0;
 	virtual void FreePanel(PanelHandle panel) = 0;
 	// kInvalidHPanel for a panel that no longer exists, and the reverse.
-	virtual HPanel PanelToHandle(PanelHandle panel) = 0;
-	virtual PanelHandle HandleToPanel(HPanel index) = 0;
+	virtual HPanel PanelToHPanel(PanelHandle panel) = 0;
+	virtual PanelHandle HPanelToPanel(HPanel index) = 0;
 
 	// Queues a message; the queue owns it from here and frees it once, after
 	// delivery or when it is dropped. delaySeconds runs on the GUI clock.
@@ -35,7 +35,7 @@ public:
 	virtual void AddTickSignal(PanelHandle panel, int intervalMilliseconds = 0) = 0;
 	virtual void RemoveTickSignal(PanelHandle panel) = 0;
 
-	virtual void DPrintf(const char* format, ...) __attribute__((format(printf, 2, 3))) = 0;
+	virtual void DebugPrint(const char* format, ...) __attribute__((format(printf, 2, 3))) = 0;
 
 protected:
 	~IPanex() = default;

@@ -52,12 +52,12 @@ public:
 	// 0 for a tag that names no scheme.
 	virtual HScheme GetScheme(const char* tag) = 0;
 	// Null for a handle that names no scheme.
-	virtual ISchemeData* GetIScheme(HScheme scheme) = 0;
+	virtual ISchemeData* GetSchemeData(HScheme scheme) = 0;
 	// An image the scheme describes (or an 8 x 8 texture of that name); owned by the scheme.
 	virtual IImage* GetImage(const char* imageName, bool hardwareFiltered) = 0;
 	// Layouts are made for a 480-pixel-tall screen: value x screen tall / 480, and back.
-	virtual int GetProportionalScaledValue(int normalizedValue) = 0;
-	virtual int GetProportionalNormalizedValue(int scaledValue) = 0;
+	virtual int ScaleProportional(int normalizedValue) = 0;
+	virtual int NormalizeProportional(int scaledValue) = 0;
 
 protected:
 	~IScheme() = default;

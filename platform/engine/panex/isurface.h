@@ -1,6 +1,6 @@
 #pragma once
 // Drawing for the engine's GUI library, "PANEX_Surface028". Coordinates are
-// relative to the panel made current by PushMakeCurrent; every draw is cut to
+// relative to the panel made current by PushDrawTarget; every draw is cut to
 // that panel's clip rectangle and its alpha scaled by the alpha multiplier.
 #include "platform/engine/panex/panex_types.h"
 
@@ -15,51 +15,51 @@ public:
 	// The root of the panel tree; every other root and popup sits under it.
 	virtual PanelHandle GetEmbeddedPanel() = 0;
 
-	virtual void PushMakeCurrent(PanelHandle panel, bool useInsets) = 0;
-	virtual void PopMakeCurrent(PanelHandle panel) = 0;
+	virtual void PushDrawTarget(PanelHandle panel, bool useInsets) = 0;
+	virtual void PopDrawTarget(PanelHandle panel) = 0;
 
-	virtual void DrawSetColor(int r, int g, int b, int a) = 0;
-	virtual void DrawSetColor(Color color) = 0;
-	virtual void DrawFilledRect(int x0, int y0, int x1, int y1) = 0;
-	virtual void DrawOutlinedRect(int x0, int y0, int x1, int y1) = 0;
+	virtual void SetDrawColor(int r, int g, int b, int a) = 0;
+	virtual void SetDrawColor(Color color) = 0;
+	virtual void FillRect(int x0, int y0, int x1, int y1) = 0;
+	virtual void OutlineRect(int x0, int y0, int x1, int y1) = 0;
 	virtual void DrawLine(int x0, int y0, int x1, int y1) = 0;
 	virtual void DrawPolyLine(const int* xs, const int* ys, int count) = 0;
 
-	virtual void DrawSetTextFont(HFont font) = 0;
-	virtual void DrawSetTextColor(int r, int g, int b, int a) = 0;
-	virtual void DrawSetTextColor(Color color) = 0;
-	virtual void DrawSetTextPos(int x, int y) = 0;
-	virtual void DrawGetTextPos(int& x, int& y) = 0;
+	virtual void SetTextFont(HFont font) = 0;
+	virtual void SetTextColor(int r, int g, int b, int a) = 0;
+	virtual void SetTextColor(Color color) = 0;
+	virtual void SetTextPos(int x, int y) = 0;
+	virtual void GetTextPos(int& x, int& y) = 0;
 	// Prints at the text position and moves it on by the text's advance.
-	virtual void DrawPrintText(const char16_t* text, int length, int drawType = 0) = 0;
-	virtual void DrawUnicodeChar(char16_t ch, int drawType = 0) = 0;
+	virtual void PrintText(const char16_t* text, int length, int drawType = 0) = 0;
+	virtual void PrintChar(char16_t ch, int drawType = 0) = 0;
 
-	// Textures are named by file; the id of a name already bound is reused by DrawGetTextureId.
-	virtual int CreateNewTextureID(bool procedural = false) = 0;
-	virtual int DrawGetTextureId(const char* fileName) = 0;
-	virtual void DrawSetTextureFile(int id, const char* fileName, int hardwareFilter, bool forceReload) = 0;
+	// Textures are named by file; the id of a name already bound is reused by FindTextureForFile.
+	virtual int CreateTextureId(bool procedural = false) = 0;
+	virtual int FindTextureForFile(const char* fileName) = 0;
+	virtual void BindTextureFile(int id, const char* fileName, int hardwareFilter, bool forceReload) = 0;
 	// False (and the empty text) for an id without a file.
-	virtual bool DrawGetTextureFile(int id, char* fileName, int maxLength) = 0;
-	virtual void DrawGetTextureSize(int id, int& wide, int& tall) = 0;
-	virtual void DrawSetTexture(int id) = 0;
+	virtual bool GetTextureFile(int id, char* fileName, int maxLength) = 0;
+	virtual void GetTextureSize(int id, int& wide, int& tall) = 0;
+	virtual void SetTexture(int id) = 0;
 	virtual void DrawTexturedRect(int x0, int y0, int x1, int y1) = 0;
 
-	virtual void DrawSetAlphaMultiplier(float alpha) = 0;
-	virtual float DrawGetAlphaMultiplier() = 0;
+	virtual void SetAlphaMultiplier(float alpha) = 0;
+	virtual float GetAlphaMultiplier() = 0;
 
 	// Paint bookkeeping: a panel asks to be painted again, asks whether a child
 	// needs painting, and says when its painting is done.
 	virtual void Invalidate(PanelHandle panel) = 0;
-	virtual bool ShouldPaintChildPanel(PanelHandle childPanel) = 0;
-	virtual void SwapBuffers(PanelHandle panel) = 0;
+	virtual bool ChildNeedsPaint(PanelHandle childPanel) = 0;
+	virtual void FinishPanelPaint(PanelHandle panel) = 0;
 
 	virtual void SetCursor(HCursor cursor) = 0;
 	virtual bool IsCursorVisible() = 0;
-	virtual void CalculateMouseVisible() = 0;
+	virtual void RecomputeMouseVisibility() = 0;
 
 	// A popup is painted, hit-tested and sorted by the surface as a root of its own.
-	virtual void CreatePopup(PanelHandle panel, bool minimised, bool showTaskbarIcon = true, bool disabled = false,
-							 bool mouseInput = true, bool kbInput = true) = 0;
+	virtual void MakePopup(PanelHandle panel, bool minimised, bool showTaskbarIcon = true, bool disabled = false,
+						   bool mouseInput = true, bool kbInput = true) = 0;
 	virtual void MovePopupToFront(PanelHandle panel) = 0;
 	virtual void MovePopupToBack(PanelHandle panel) = 0;
 	virtual int GetPopupCount() = 0;
@@ -68,7 +68,7 @@ public:
 	// Fixed-metric fonts of the scheme.
 	virtual int GetFontTall(HFont font) = 0;
 	virtual int GetCharacterWidth(HFont font, int ch) = 0;
-	virtual void GetCharABCwide(HFont font, int ch, int& a, int& b, int& c) = 0;
+	virtual void GetCharABCWidths(HFont font, int ch, int& a, int& b, int& c) = 0;
 	virtual void GetTextSize(HFont font, const char16_t* text, int& wide, int& tall) = 0;
 
 	// Recorded, never played.

@@ -18,7 +18,7 @@ public:
 
 	// The block kept for (dialogName, dialogID), created empty on first request;
 	// the system owns it.
-	virtual KeyValues* GetUserConfigFileData(const char* dialogName, int dialogID) = 0;
+	virtual KeyValues* GetUserConfigBlock(const char* dialogName, int dialogID) = 0;
 
 	virtual void SetClipboardText(const char* text, int textLength) = 0;
 	virtual void SetClipboardText(const char16_t* text, int textLength) = 0;

@@ -39,13 +39,13 @@ PanelHandle CGuiCore::AllocPanel() { return m_gui.Tree().Alloc(); }
 
 void CGuiCore::FreePanel(PanelHandle panel) { m_gui.Tree().Free(panel); }
 
-panex::HPanel CGuiCore::PanelToHandle(PanelHandle panel)
+panex::HPanel CGuiCore::PanelToHPanel(PanelHandle panel)
 {
 	// A live handle already names its slot and serial; it serves as the serial handle too.
 	return m_gui.Tree().IsAlive(panel) ? static_cast<panex::HPanel>(panel) : panex::kInvalidHPanel;
 }
 
-PanelHandle CGuiCore::HandleToPanel(panex::HPanel index)
+PanelHandle CGuiCore::HPanelToPanel(panex::HPanel index)
 {
 	if (index <= 0)
 		return kNoPanel;
@@ -154,7 +154,7 @@ void CGuiCore::PostTickSignals()
 
 void CGuiCore::OnPanelFreed(PanelHandle panel) { RemoveTickSignal(panel); }
 
-void CGuiCore::DPrintf(const char* format, ...)
+void CGuiCore::DebugPrint(const char* format, ...)
 {
 	char text[2048];
 	va_list args;

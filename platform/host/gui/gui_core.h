@@ -23,14 +23,14 @@ public:
 	bool IsRunning() override { return m_running; }
 	panex::PanelHandle AllocPanel() override;
 	void FreePanel(panex::PanelHandle panel) override;
-	panex::HPanel PanelToHandle(panex::PanelHandle panel) override;
-	panex::PanelHandle HandleToPanel(panex::HPanel index) override;
+	panex::HPanel PanelToHPanel(panex::PanelHandle panel) override;
+	panex::PanelHandle HPanelToPanel(panex::HPanel index) override;
 	void PostMessage(panex::PanelHandle target, KeyValues* params, float delaySeconds,
 					 panex::PanelHandle from = panex::kNoPanel) override;
 	void MarkPanelForDeletion(panex::PanelHandle panel) override;
 	void AddTickSignal(panex::PanelHandle panel, int intervalMilliseconds = 0) override;
 	void RemoveTickSignal(panex::PanelHandle panel) override;
-	void DPrintf(const char* format, ...) override __attribute__((format(printf, 2, 3)));
+	void DebugPrint(const char* format, ...) override __attribute__((format(printf, 2, 3)));
 
 	// Frame steps, in the order the frame runs them.
 	void PostTickSignals();

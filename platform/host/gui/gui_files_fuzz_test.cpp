@@ -41,7 +41,7 @@ TEST(GuiFilesFuzz, MutatedSchemesAreReadOrRefused)
 								  qv::LogCapture quiet;
 								  CHostGui gui;
 								  panex::HScheme handle = gui.Schemes().LoadSchemeFromText("fuzz.res", input, "Fuzz");
-								  panex::ISchemeData* scheme = gui.Schemes().GetIScheme(handle);
+								  panex::ISchemeData* scheme = gui.Schemes().GetSchemeData(handle);
 								  ASSERT_NE(nullptr, scheme);
 								  for (const char* name : {"White", "A", "X", "Y", "Panel.BgColor", "", "1 2 3"})
 									  scheme->GetColor(name, Color(1, 1, 1, 1));
@@ -61,22 +61,21 @@ TEST(GuiFilesFuzz, MutatedTokenFilesAreReadOrRefused)
 	std::vector<std::string> seeds = {ReadSample("tokens_english.txt"),
 									  "lang { Language English Tokens { A \"a\\nb\" B \"\xE2\x98\x83\" } }"};
 	qvfuzz::Campaign campaign(seeds, qvfuzz::Mutator({"Tokens", "Language", "\\n", "\"#\"", "\xF0\x9F\x98\x80"}));
-	int inputs =
-		campaign.Run(qvfuzz::Iterations(3000),
-					 [](const std::string& input, qvfuzz::Rng&)
-					 {
-						 qv::LogCapture quiet;
-						 CHostGui gui;
-						 CGuiLocalize& localize = gui.Localize();
-						 bool read = localize.AddText("fuzz.txt", input);
-						 ASSERT_TRUE(read || localize.Count() == 0);
-						 for (panex::StringIndex_t i = 0; i < localize.Count(); ++i)
-						 {
-							 char narrow[16];
-							 localize.ConvertUnicodeToANSI(localize.GetValueByIndex(i), narrow, sizeof(narrow));
-							 ASSERT_EQ(localize.GetValueByIndex(i), localize.Find(localize.GetNameByIndex(i)));
-						 }
-					 });
+	int inputs = campaign.Run(qvfuzz::Iterations(3000),
+							  [](const std::string& input, qvfuzz::Rng&)
+							  {
+								  qv::LogCapture quiet;
+								  CHostGui gui;
+								  CGuiLocalize& localize = gui.Localize();
+								  bool read = localize.AddText("fuzz.txt", input);
+								  ASSERT_TRUE(read || localize.Count() == 0);
+								  for (panex::StringIndex_t i = 0; i < localize.Count(); ++i)
+								  {
+									  char narrow[16];
+									  localize.ConvertWideToNarrow(localize.GetValueByIndex(i), narrow, sizeof(narrow));
+									  ASSERT_EQ(localize.GetValueByIndex(i), localize.Find(localize.GetNameByIndex(i)));
+								  }
+							  });
 	EXPECT_GT(inputs, qvfuzz::Iterations(3000));
 }
 } // namespace

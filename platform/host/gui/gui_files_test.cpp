@@ -67,7 +67,7 @@ protected:
 	panex::ISchemeData& Load(const char* text)
 	{
 		panex::HScheme handle = gui.Schemes().LoadSchemeFromText("scheme.res", text, "Test");
-		return *gui.Schemes().GetIScheme(handle);
+		return *gui.Schemes().GetSchemeData(handle);
 	}
 	CHostGui gui;
 };
@@ -99,7 +99,7 @@ TEST_F(GuiSchemeTest, ColoursSettingsFontsAndBorders)
 	EXPECT_EQ(panex::kInvalidFont, scheme.GetFont("Missing"));
 	EXPECT_STREQ("Big", scheme.GetFontName(scheme.GetFont("big")));
 	int a, b, c;
-	surface.GetCharABCwide(scheme.GetFont("Big"), 'W', a, b, c);
+	surface.GetCharABCWidths(scheme.GetFont("Big"), 'W', a, b, c);
 	EXPECT_EQ(0, a);
 	EXPECT_EQ(15, b);
 	EXPECT_EQ(0, c);
@@ -175,11 +175,11 @@ TEST_F(GuiSchemeTest, SchemesAreFoundByTagAndTheFirstIsTheDefault)
 	EXPECT_EQ(2, second);
 	EXPECT_EQ(second, gui.Schemes().GetScheme("second"));
 	EXPECT_EQ(first, gui.Schemes().LoadSchemeFromText("a.res", "S { }", "FIRST")) << "a reload keeps the handle";
-	EXPECT_EQ(nullptr, gui.Schemes().GetIScheme(3));
-	EXPECT_EQ(nullptr, gui.Schemes().GetIScheme(0));
-	EXPECT_EQ(-3, gui.Schemes().GetProportionalScaledValue(-2));
-	EXPECT_EQ(2147483647, gui.Schemes().GetProportionalScaledValue(2147483647));
-	EXPECT_EQ(100, gui.Schemes().GetProportionalNormalizedValue(160));
+	EXPECT_EQ(nullptr, gui.Schemes().GetSchemeData(3));
+	EXPECT_EQ(nullptr, gui.Schemes().GetSchemeData(0));
+	EXPECT_EQ(-3, gui.Schemes().ScaleProportional(-2));
+	EXPECT_EQ(2147483647, gui.Schemes().ScaleProportional(2147483647));
+	EXPECT_EQ(100, gui.Schemes().NormalizeProportional(160));
 }
 
 TEST(GuiLocalize, TokensFromFilesAndConversions)
@@ -207,14 +207,14 @@ TEST(GuiLocalize, TokensFromFilesAndConversions)
 	EXPECT_TRUE(log.Contains("flat.txt:1: no \"Tokens\" block")) << log.Text();
 
 	char16_t wide[4];
-	EXPECT_EQ(3, localize.ConvertANSIToUnicode("abcdef", wide, sizeof(wide)));
+	EXPECT_EQ(3, localize.ConvertNarrowToWide("abcdef", wide, sizeof(wide)));
 	EXPECT_EQ(std::u16string(u"abc"), wide);
 	// A pair of surrogates is never cut in half.
-	EXPECT_EQ(2, localize.ConvertANSIToUnicode("ab\xF0\x9F\x98\x80", wide, sizeof(wide)));
-	EXPECT_EQ(0, localize.ConvertANSIToUnicode("x", wide, 1));
+	EXPECT_EQ(2, localize.ConvertNarrowToWide("ab\xF0\x9F\x98\x80", wide, sizeof(wide)));
+	EXPECT_EQ(0, localize.ConvertNarrowToWide("x", wide, 1));
 	char narrow[4];
-	EXPECT_EQ(3, localize.ConvertUnicodeToANSI(u"a\u00e9", narrow, 3 + 1));
-	EXPECT_EQ(1, localize.ConvertUnicodeToANSI(u"a\u00e9", narrow, 3)) << "a character is never cut in two";
+	EXPECT_EQ(3, localize.ConvertWideToNarrow(u"a\u00e9", narrow, 3 + 1));
+	EXPECT_EQ(1, localize.ConvertWideToNarrow(u"a\u00e9", narrow, 3)) << "a character is never cut in two";
 	EXPECT_EQ(std::u16string(u"\uFFFD"), GuiUtf8ToUtf16("\xC0"));
 }
 
@@ -234,11 +234,11 @@ TEST(GuiSystem, ClipboardUserConfigAndShellRequests)
 	system.SetClipboardText(u"ab\0cd", 5);
 	EXPECT_EQ(2, system.GetClipboardTextCount());
 
-	KeyValues* config = system.GetUserConfigFileData("Options", 2);
+	KeyValues* config = system.GetUserConfigBlock("Options", 2);
 	ASSERT_NE(nullptr, config);
-	EXPECT_EQ(config, system.GetUserConfigFileData("options", 2));
-	EXPECT_NE(config, system.GetUserConfigFileData("Options", 3));
-	EXPECT_EQ(nullptr, system.GetUserConfigFileData("", 0));
+	EXPECT_EQ(config, system.GetUserConfigBlock("options", 2));
+	EXPECT_NE(config, system.GetUserConfigBlock("Options", 3));
+	EXPECT_EQ(nullptr, system.GetUserConfigBlock("", 0));
 
 	system.ShellExecute("open", "https://example.com/");
 	ASSERT_EQ(1u, system.ShellRequests().size());

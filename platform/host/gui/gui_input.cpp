@@ -63,7 +63,7 @@ void CGuiInput::SetMouseCapture(PanelHandle panel)
 	Post(old, new KeyValues("MouseCaptureLost"));
 }
 
-void CGuiInput::SetAppModalSurface(PanelHandle panel) { m_modal = m_gui.Tree().IsAlive(panel) ? panel : kNoPanel; }
+void CGuiInput::SetModalPanel(PanelHandle panel) { m_modal = m_gui.Tree().IsAlive(panel) ? panel : kNoPanel; }
 
 bool CGuiInput::InsideModal(PanelHandle panel)
 {

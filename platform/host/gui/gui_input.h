@@ -22,11 +22,11 @@ public:
 	bool IsMouseDown(panex::MouseCode code) override;
 	void SetMouseCapture(panex::PanelHandle panel) override;
 	panex::PanelHandle GetMouseCapture() override { return m_capture; }
-	void SetAppModalSurface(panex::PanelHandle panel) override;
-	void ReleaseAppModalSurface() override { m_modal = panex::kNoPanel; }
-	panex::PanelHandle GetAppModalSurface() override { return m_modal; }
-	void SetCursorOveride(panex::HCursor cursor) override { m_cursorOverride = cursor; }
-	panex::HCursor GetCursorOveride() override { return m_cursorOverride; }
+	void SetModalPanel(panex::PanelHandle panel) override;
+	void ReleaseModalPanel() override { m_modal = panex::kNoPanel; }
+	panex::PanelHandle GetModalPanel() override { return m_modal; }
+	void SetCursorOverride(panex::HCursor cursor) override { m_cursorOverride = cursor; }
+	panex::HCursor GetCursorOverride() override { return m_cursorOverride; }
 
 	// Injection.
 	void InjectCursorPos(int x, int y);

@@ -172,7 +172,7 @@ const char* CGuiLocalize::GetNameByIndex(panex::StringIndex_t index)
 	return index >= 0 && index < Count() ? m_tokens[index].name.c_str() : "";
 }
 
-int CGuiLocalize::ConvertANSIToUnicode(const char* ansi, char16_t* unicode, int unicodeBufferSizeInBytes)
+int CGuiLocalize::ConvertNarrowToWide(const char* ansi, char16_t* unicode, int unicodeBufferSizeInBytes)
 {
 	int units = unicodeBufferSizeInBytes / static_cast<int>(sizeof(char16_t));
 	if (!unicode || units < 1)
@@ -187,7 +187,7 @@ int CGuiLocalize::ConvertANSIToUnicode(const char* ansi, char16_t* unicode, int 
 	return static_cast<int>(n);
 }
 
-int CGuiLocalize::ConvertUnicodeToANSI(const char16_t* unicode, char* ansi, int ansiBufferSize)
+int CGuiLocalize::ConvertWideToNarrow(const char16_t* unicode, char* ansi, int ansiBufferSize)
 {
 	if (!ansi || ansiBufferSize < 1)
 		return 0;

@@ -24,8 +24,8 @@ public:
 	panex::StringIndex_t FindIndex(const char* tokenName) override;
 	const char16_t* GetValueByIndex(panex::StringIndex_t index) override;
 	const char* GetNameByIndex(panex::StringIndex_t index) override;
-	int ConvertANSIToUnicode(const char* ansi, char16_t* unicode, int unicodeBufferSizeInBytes) override;
-	int ConvertUnicodeToANSI(const char16_t* unicode, char* ansi, int ansiBufferSize) override;
+	int ConvertNarrowToWide(const char* ansi, char16_t* unicode, int unicodeBufferSizeInBytes) override;
+	int ConvertWideToNarrow(const char16_t* unicode, char* ansi, int ansiBufferSize) override;
 
 	int Count() const { return static_cast<int>(m_tokens.size()); }
 

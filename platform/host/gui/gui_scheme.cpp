@@ -102,20 +102,20 @@ void CGuiBorder::Paint(int wide, int tall)
 		{
 			const Line& line = m_lines[side][i];
 			const int d = static_cast<int>(i);
-			surface.DrawSetColor(line.color);
+			surface.SetDrawColor(line.color);
 			switch (side)
 			{
 			case kLeft:
-				surface.DrawFilledRect(d, line.offsetStart, d + 1, tall - line.offsetEnd);
+				surface.FillRect(d, line.offsetStart, d + 1, tall - line.offsetEnd);
 				break;
 			case kRight:
-				surface.DrawFilledRect(wide - 1 - d, line.offsetStart, wide - d, tall - line.offsetEnd);
+				surface.FillRect(wide - 1 - d, line.offsetStart, wide - d, tall - line.offsetEnd);
 				break;
 			case kTop:
-				surface.DrawFilledRect(line.offsetStart, d, wide - line.offsetEnd, d + 1);
+				surface.FillRect(line.offsetStart, d, wide - line.offsetEnd, d + 1);
 				break;
 			default:
-				surface.DrawFilledRect(line.offsetStart, tall - 1 - d, wide - line.offsetEnd, tall - d);
+				surface.FillRect(line.offsetStart, tall - 1 - d, wide - line.offsetEnd, tall - d);
 				break;
 			}
 		}
@@ -327,7 +327,7 @@ panex::HFont CGuiScheme::GetFont(const char* name, bool proportional)
 		return panex::kInvalidFont;
 	int tall = it->second;
 	if (proportional)
-		tall = m_gui.Schemes().GetProportionalScaledValue(tall);
+		tall = m_gui.Schemes().ScaleProportional(tall);
 	return m_gui.Surface().CreateFont(it->first.c_str(), tall);
 }
 
@@ -361,20 +361,20 @@ Color CGuiScheme::GetColor(const char* name, Color defaultColor)
 CGuiImage::CGuiImage(CHostGui& gui, const char* fileName) : m_gui(gui)
 {
 	CGuiSurface& surface = gui.Surface();
-	m_texture = surface.DrawGetTextureId(fileName);
+	m_texture = surface.FindTextureForFile(fileName);
 	if (m_texture < 0)
 	{
-		m_texture = surface.CreateNewTextureID();
-		surface.DrawSetTextureFile(m_texture, fileName, 0, false);
+		m_texture = surface.CreateTextureId();
+		surface.BindTextureFile(m_texture, fileName, 0, false);
 	}
-	surface.DrawGetTextureSize(m_texture, m_wide, m_tall);
+	surface.GetTextureSize(m_texture, m_wide, m_tall);
 }
 
 void CGuiImage::Paint()
 {
 	CGuiSurface& surface = m_gui.Surface();
-	surface.DrawSetColor(m_color);
-	surface.DrawSetTexture(m_texture);
+	surface.SetDrawColor(m_color);
+	surface.SetTexture(m_texture);
 	surface.DrawTexturedRect(m_x, m_y, m_x + m_wide, m_y + m_tall);
 }
 
@@ -384,7 +384,7 @@ void CGuiImage::SetPos(int x, int y)
 	m_y = y;
 }
 
-void CGuiImage::GetContentSize(int& wide, int& tall) { m_gui.Surface().DrawGetTextureSize(m_texture, wide, tall); }
+void CGuiImage::GetContentSize(int& wide, int& tall) { m_gui.Surface().GetTextureSize(m_texture, wide, tall); }
 
 void CGuiImage::GetSize(int& wide, int& tall)
 {
@@ -457,7 +457,7 @@ panex::HScheme CGuiSchemeManager::GetScheme(const char* tag)
 	return 0;
 }
 
-panex::ISchemeData* CGuiSchemeManager::GetIScheme(panex::HScheme scheme)
+panex::ISchemeData* CGuiSchemeManager::GetSchemeData(panex::HScheme scheme)
 {
 	if (scheme < 1 || scheme > static_cast<int>(m_schemes.size()))
 		return nullptr;
@@ -474,7 +474,7 @@ panex::IImage* CGuiSchemeManager::GetImage(const char* imageName, bool hardwareF
 	return image.get();
 }
 
-int CGuiSchemeManager::GetProportionalScaledValue(int normalizedValue)
+int CGuiSchemeManager::ScaleProportional(int normalizedValue)
 {
 	int wide, tall;
 	m_gui.GetScreenSize(wide, tall);
@@ -482,7 +482,7 @@ int CGuiSchemeManager::GetProportionalScaledValue(int normalizedValue)
 	return static_cast<int>(std::clamp<long long>(scaled, INT_MIN, INT_MAX));
 }
 
-int CGuiSchemeManager::GetProportionalNormalizedValue(int scaledValue)
+int CGuiSchemeManager::NormalizeProportional(int scaledValue)
 {
 	int wide, tall;
 	m_gui.GetScreenSize(wide, tall);

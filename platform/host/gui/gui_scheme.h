@@ -125,10 +125,10 @@ public:
 	panex::HScheme LoadSchemeFromText(const char* fileName, const std::string& text, const char* tag);
 	panex::HScheme GetDefaultScheme() override;
 	panex::HScheme GetScheme(const char* tag) override;
-	panex::ISchemeData* GetIScheme(panex::HScheme scheme) override;
+	panex::ISchemeData* GetSchemeData(panex::HScheme scheme) override;
 	panex::IImage* GetImage(const char* imageName, bool hardwareFiltered) override;
-	int GetProportionalScaledValue(int normalizedValue) override;
-	int GetProportionalNormalizedValue(int scaledValue) override;
+	int ScaleProportional(int normalizedValue) override;
+	int NormalizeProportional(int scaledValue) override;
 
 private:
 	panex::HScheme Install(const char* fileName, const CGuiKvNode& root, const char* tag);

@@ -54,7 +54,7 @@ void CGuiSurface::OnPanelFreed(PanelHandle panel)
 	m_switched.erase(std::remove(m_switched.begin(), m_switched.end(), panel), m_switched.end());
 }
 
-void CGuiSurface::PushMakeCurrent(PanelHandle panel, bool useInsets)
+void CGuiSurface::PushDrawTarget(PanelHandle panel, bool useInsets)
 {
 	CGuiPanelTree& tree = m_gui.Tree();
 	Target target{panel, 0, 0, {0, 0, 0, 0}};
@@ -76,7 +76,7 @@ void CGuiSurface::PushMakeCurrent(PanelHandle panel, bool useInsets)
 	m_targets.push_back(target);
 }
 
-void CGuiSurface::PopMakeCurrent(PanelHandle panel)
+void CGuiSurface::PopDrawTarget(PanelHandle panel)
 {
 	if (!m_targets.empty())
 		m_targets.pop_back();
@@ -113,7 +113,7 @@ CGuiDrawCommand& CGuiSurface::Record(CGuiDrawCommand::Kind kind, Color color)
 	return m_log.back();
 }
 
-void CGuiSurface::DrawFilledRect(int x0, int y0, int x1, int y1)
+void CGuiSurface::FillRect(int x0, int y0, int x1, int y1)
 {
 	Translate(x0, y0);
 	Translate(x1, y1);
@@ -124,7 +124,7 @@ void CGuiSurface::DrawFilledRect(int x0, int y0, int x1, int y1)
 	command.y1 = y1;
 }
 
-void CGuiSurface::DrawOutlinedRect(int x0, int y0, int x1, int y1)
+void CGuiSurface::OutlineRect(int x0, int y0, int x1, int y1)
 {
 	Translate(x0, y0);
 	Translate(x1, y1);
@@ -162,19 +162,19 @@ void CGuiSurface::DrawPolyLine(const int* xs, const int* ys, int count)
 	}
 }
 
-void CGuiSurface::DrawSetTextPos(int x, int y)
+void CGuiSurface::SetTextPos(int x, int y)
 {
 	m_textX = x;
 	m_textY = y;
 }
 
-void CGuiSurface::DrawGetTextPos(int& x, int& y)
+void CGuiSurface::GetTextPos(int& x, int& y)
 {
 	x = m_textX;
 	y = m_textY;
 }
 
-void CGuiSurface::DrawPrintText(const char16_t* text, int length, int drawType)
+void CGuiSurface::PrintText(const char16_t* text, int length, int drawType)
 {
 	if (!text || length <= 0)
 		return;
@@ -195,7 +195,7 @@ void CGuiSurface::DrawPrintText(const char16_t* text, int length, int drawType)
 	m_textX = gui::SatAdd(m_textX, advance);
 }
 
-void CGuiSurface::DrawUnicodeChar(char16_t ch, int drawType) { DrawPrintText(&ch, 1, drawType); }
+void CGuiSurface::PrintChar(char16_t ch, int drawType) { PrintText(&ch, 1, drawType); }
 
 std::u16string CGuiSurface::TextOf(const CGuiDrawCommand& command) const
 {
@@ -204,19 +204,19 @@ std::u16string CGuiSurface::TextOf(const CGuiDrawCommand& command) const
 	return m_text.substr(command.dataStart, command.dataLength);
 }
 
-int CGuiSurface::CreateNewTextureID(bool procedural)
+int CGuiSurface::CreateTextureId(bool procedural)
 {
 	m_textures.emplace_back();
 	return static_cast<int>(m_textures.size());
 }
 
-int CGuiSurface::DrawGetTextureId(const char* fileName)
+int CGuiSurface::FindTextureForFile(const char* fileName)
 {
 	auto it = m_textureIds.find(gui::Lower(fileName));
 	return it == m_textureIds.end() ? -1 : it->second;
 }
 
-void CGuiSurface::DrawSetTextureFile(int id, const char* fileName, int hardwareFilter, bool forceReload)
+void CGuiSurface::BindTextureFile(int id, const char* fileName, int hardwareFilter, bool forceReload)
 {
 	if (id < 1 || id > static_cast<int>(m_textures.size()) || !fileName)
 		return;
@@ -238,7 +238,7 @@ const char* CGuiSurface::TextureFile(int id) const
 	return m_textures[id - 1].file.c_str();
 }
 
-bool CGuiSurface::DrawGetTextureFile(int id, char* fileName, int maxLength)
+bool CGuiSurface::GetTextureFile(int id, char* fileName, int maxLength)
 {
 	const char* file = TextureFile(id);
 	if (fileName && maxLength > 0)
@@ -261,7 +261,7 @@ CGuiTextureDesc CGuiSurface::TextureDesc(int id) const
 	return it == m_textureDescs.end() ? CGuiTextureDesc() : it->second;
 }
 
-void CGuiSurface::DrawGetTextureSize(int id, int& wide, int& tall)
+void CGuiSurface::GetTextureSize(int id, int& wide, int& tall)
 {
 	CGuiTextureDesc desc = TextureDesc(id);
 	wide = desc.wide;
@@ -280,14 +280,14 @@ void CGuiSurface::DrawTexturedRect(int x0, int y0, int x1, int y1)
 	command.texture = m_texture;
 }
 
-bool CGuiSurface::ShouldPaintChildPanel(PanelHandle childPanel)
+bool CGuiSurface::ChildNeedsPaint(PanelHandle childPanel)
 {
 	// Everything is painted every frame; popups only as roots of their own.
 	return !m_gui.Tree().IsPopup(childPanel);
 }
 
-void CGuiSurface::CreatePopup(PanelHandle panel, bool minimised, bool showTaskbarIcon, bool disabled, bool mouseInput,
-							  bool kbInput)
+void CGuiSurface::MakePopup(PanelHandle panel, bool minimised, bool showTaskbarIcon, bool disabled, bool mouseInput,
+							bool kbInput)
 {
 	CGuiPanelTree& tree = m_gui.Tree();
 	CGuiPanelRecord* rec = tree.Find(panel);
@@ -354,7 +354,7 @@ int CGuiSurface::GetFontTall(panex::HFont font) { return FontTall(font); }
 
 int CGuiSurface::GetCharacterWidth(panex::HFont font, int ch) { return GetFontTall(font) / 2; }
 
-void CGuiSurface::GetCharABCwide(panex::HFont font, int ch, int& a, int& b, int& c)
+void CGuiSurface::GetCharABCWidths(panex::HFont font, int ch, int& a, int& b, int& c)
 {
 	a = c = 0;
 	b = GetCharacterWidth(font, ch);

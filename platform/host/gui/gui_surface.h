@@ -83,45 +83,45 @@ public:
 	// ISurface
 	void GetScreenSize(int& wide, int& tall) override;
 	panex::PanelHandle GetEmbeddedPanel() override;
-	void PushMakeCurrent(panex::PanelHandle panel, bool useInsets) override;
-	void PopMakeCurrent(panex::PanelHandle panel) override;
-	void DrawSetColor(int r, int g, int b, int a) override { m_drawColor.SetColor(r, g, b, a); }
-	void DrawSetColor(Color color) override { m_drawColor = color; }
-	void DrawFilledRect(int x0, int y0, int x1, int y1) override;
-	void DrawOutlinedRect(int x0, int y0, int x1, int y1) override;
+	void PushDrawTarget(panex::PanelHandle panel, bool useInsets) override;
+	void PopDrawTarget(panex::PanelHandle panel) override;
+	void SetDrawColor(int r, int g, int b, int a) override { m_drawColor.SetColor(r, g, b, a); }
+	void SetDrawColor(Color color) override { m_drawColor = color; }
+	void FillRect(int x0, int y0, int x1, int y1) override;
+	void OutlineRect(int x0, int y0, int x1, int y1) override;
 	void DrawLine(int x0, int y0, int x1, int y1) override;
 	void DrawPolyLine(const int* xs, const int* ys, int count) override;
-	void DrawSetTextFont(panex::HFont font) override { m_textFont = font; }
-	void DrawSetTextColor(int r, int g, int b, int a) override { m_textColor.SetColor(r, g, b, a); }
-	void DrawSetTextColor(Color color) override { m_textColor = color; }
-	void DrawSetTextPos(int x, int y) override;
-	void DrawGetTextPos(int& x, int& y) override;
-	void DrawPrintText(const char16_t* text, int length, int drawType = 0) override;
-	void DrawUnicodeChar(char16_t ch, int drawType = 0) override;
-	int CreateNewTextureID(bool procedural = false) override;
-	int DrawGetTextureId(const char* fileName) override;
-	void DrawSetTextureFile(int id, const char* fileName, int hardwareFilter, bool forceReload) override;
-	bool DrawGetTextureFile(int id, char* fileName, int maxLength) override;
-	void DrawGetTextureSize(int id, int& wide, int& tall) override;
-	void DrawSetTexture(int id) override { m_texture = id; }
+	void SetTextFont(panex::HFont font) override { m_textFont = font; }
+	void SetTextColor(int r, int g, int b, int a) override { m_textColor.SetColor(r, g, b, a); }
+	void SetTextColor(Color color) override { m_textColor = color; }
+	void SetTextPos(int x, int y) override;
+	void GetTextPos(int& x, int& y) override;
+	void PrintText(const char16_t* text, int length, int drawType = 0) override;
+	void PrintChar(char16_t ch, int drawType = 0) override;
+	int CreateTextureId(bool procedural = false) override;
+	int FindTextureForFile(const char* fileName) override;
+	void BindTextureFile(int id, const char* fileName, int hardwareFilter, bool forceReload) override;
+	bool GetTextureFile(int id, char* fileName, int maxLength) override;
+	void GetTextureSize(int id, int& wide, int& tall) override;
+	void SetTexture(int id) override { m_texture = id; }
 	void DrawTexturedRect(int x0, int y0, int x1, int y1) override;
-	void DrawSetAlphaMultiplier(float alpha) override { m_alpha = alpha; }
-	float DrawGetAlphaMultiplier() override { return m_alpha; }
+	void SetAlphaMultiplier(float alpha) override { m_alpha = alpha; }
+	float GetAlphaMultiplier() override { return m_alpha; }
 	void Invalidate(panex::PanelHandle panel) override {}
-	bool ShouldPaintChildPanel(panex::PanelHandle childPanel) override;
-	void SwapBuffers(panex::PanelHandle panel) override {}
+	bool ChildNeedsPaint(panex::PanelHandle childPanel) override;
+	void FinishPanelPaint(panex::PanelHandle panel) override {}
 	void SetCursor(panex::HCursor cursor) override { m_cursor = cursor; }
 	bool IsCursorVisible() override { return true; }
-	void CalculateMouseVisible() override {}
-	void CreatePopup(panex::PanelHandle panel, bool minimised, bool showTaskbarIcon = true, bool disabled = false,
-					 bool mouseInput = true, bool kbInput = true) override;
+	void RecomputeMouseVisibility() override {}
+	void MakePopup(panex::PanelHandle panel, bool minimised, bool showTaskbarIcon = true, bool disabled = false,
+				   bool mouseInput = true, bool kbInput = true) override;
 	void MovePopupToFront(panex::PanelHandle panel) override;
 	void MovePopupToBack(panex::PanelHandle panel) override;
 	int GetPopupCount() override { return static_cast<int>(m_popups.size()); }
 	panex::PanelHandle GetPopup(int index) override;
 	int GetFontTall(panex::HFont font) override;
 	int GetCharacterWidth(panex::HFont font, int ch) override;
-	void GetCharABCwide(panex::HFont font, int ch, int& a, int& b, int& c) override;
+	void GetCharABCWidths(panex::HFont font, int ch, int& a, int& b, int& c) override;
 	void GetTextSize(panex::HFont font, const char16_t* text, int& wide, int& tall) override;
 	void PlaySound(const char* fileName) override;
 	void SetPanelSurfaceSwitch(panex::PanelHandle panel, bool state) override;

@@ -18,7 +18,7 @@ int32_t CGuiSystem::GetTimeMillis() { return static_cast<int32_t>(std::llround(m
 
 double CGuiSystem::GetCurrentTime() { return m_gui.Time(); }
 
-KeyValues* CGuiSystem::GetUserConfigFileData(const char* dialogName, int dialogID)
+KeyValues* CGuiSystem::GetUserConfigBlock(const char* dialogName, int dialogID)
 {
 	if (!dialogName || !*dialogName)
 		return nullptr;

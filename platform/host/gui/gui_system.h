@@ -18,7 +18,7 @@ public:
 
 	int32_t GetTimeMillis() override;
 	double GetCurrentTime() override;
-	KeyValues* GetUserConfigFileData(const char* dialogName, int dialogID) override;
+	KeyValues* GetUserConfigBlock(const char* dialogName, int dialogID) override;
 	void SetClipboardText(const char* text, int textLength) override;
 	void SetClipboardText(const char16_t* text, int textLength) override;
 	int GetClipboardTextCount() override { return static_cast<int>(m_clipboard.size()); }

@@ -401,7 +401,7 @@ bool CGuiPanelTree::IsEnabled(PanelHandle panel)
 	return rec && rec->enabled;
 }
 
-void CGuiPanelTree::SetKeyBoardInputEnabled(PanelHandle panel, bool state)
+void CGuiPanelTree::SetKeyboardInputEnabled(PanelHandle panel, bool state)
 {
 	if (CGuiPanelRecord* rec = Find(panel))
 		rec->keyboardInput = state;
@@ -413,7 +413,7 @@ void CGuiPanelTree::SetMouseInputEnabled(PanelHandle panel, bool state)
 		rec->mouseInput = state;
 }
 
-bool CGuiPanelTree::IsKeyBoardInputEnabled(PanelHandle panel)
+bool CGuiPanelTree::IsKeyboardInputEnabled(PanelHandle panel)
 {
 	const CGuiPanelRecord* rec = Find(panel);
 	return rec && rec->keyboardInput;

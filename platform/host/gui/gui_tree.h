@@ -69,9 +69,9 @@ public:
 	bool IsFullyVisible(panex::PanelHandle panel) override;
 	void SetEnabled(panex::PanelHandle panel, bool state) override;
 	bool IsEnabled(panex::PanelHandle panel) override;
-	void SetKeyBoardInputEnabled(panex::PanelHandle panel, bool state) override;
+	void SetKeyboardInputEnabled(panex::PanelHandle panel, bool state) override;
 	void SetMouseInputEnabled(panex::PanelHandle panel, bool state) override;
-	bool IsKeyBoardInputEnabled(panex::PanelHandle panel) override;
+	bool IsKeyboardInputEnabled(panex::PanelHandle panel) override;
 	bool IsMouseInputEnabled(panex::PanelHandle panel) override;
 	bool IsPopup(panex::PanelHandle panel) override;
 	void SetParent(panex::PanelHandle panel, panex::PanelHandle newParent) override;

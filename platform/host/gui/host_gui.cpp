@@ -41,7 +41,7 @@ void* CHostGui::FindInterface(const char* version)
 {
 	if (!version)
 		return nullptr;
-	if (strcmp(version, PANEX_IPANEX_VERSION) == 0)
+	if (strcmp(version, PANEX_CORE_VERSION) == 0)
 		return static_cast<panex::IPanex*>(m_core.get());
 	if (strcmp(version, PANEX_PANEL_VERSION) == 0)
 		return static_cast<panex::IPanel*>(m_tree.get());
@@ -60,7 +60,7 @@ void* CHostGui::FindInterface(const char* version)
 
 void CHostGui::RegisterInterfaces(CHostInterfaceTable& table)
 {
-	for (const char* version : {PANEX_IPANEX_VERSION, PANEX_PANEL_VERSION, PANEX_SURFACE_VERSION, PANEX_SCHEME_VERSION,
+	for (const char* version : {PANEX_CORE_VERSION, PANEX_PANEL_VERSION, PANEX_SURFACE_VERSION, PANEX_SCHEME_VERSION,
 								PANEX_SYSTEM_VERSION, PANEX_INPUT_VERSION, PANEX_LOCALIZE_VERSION})
 		table.Register(version, FindInterface(version));
 }
