@@ -5,77 +5,26 @@
 
 namespace panex
 {
-class CFloatProperty final : public IPanelAnimationPropertyConverter
-{
-public:
-	void GetData(Panel* panel, KeyValues* keyValues, AnimatableVariable* variable) override;
-	void SetData(Panel* panel, KeyValues* keyValues, AnimatableVariable* variable) override;
-	void InitFromDefault(Panel* panel, AnimatableVariable* variable) override;
-};
+#define PANEX_DECLARE_CONVERTER(className)                                                                             \
+	class className final : public IPanelAnimationPropertyConverter                                                    \
+	{                                                                                                                  \
+	public:                                                                                                            \
+		void GetData(Panel* panel, KeyValues* keyValues, AnimatableVariable* variable) override;                       \
+		void SetData(Panel* panel, KeyValues* keyValues, AnimatableVariable* variable) override;                       \
+		void InitFromDefault(Panel* panel, AnimatableVariable* variable) override;                                     \
+	}
 
+PANEX_DECLARE_CONVERTER(CFloatProperty);
 // A screen value kept normalised to 480 lines in files and messages.
-class CProportionalFloatProperty final : public IPanelAnimationPropertyConverter
-{
-public:
-	void GetData(Panel* panel, KeyValues* keyValues, AnimatableVariable* variable) override;
-	void SetData(Panel* panel, KeyValues* keyValues, AnimatableVariable* variable) override;
-	void InitFromDefault(Panel* panel, AnimatableVariable* variable) override;
-};
-
-class CIntProperty final : public IPanelAnimationPropertyConverter
-{
-public:
-	void GetData(Panel* panel, KeyValues* keyValues, AnimatableVariable* variable) override;
-	void SetData(Panel* panel, KeyValues* keyValues, AnimatableVariable* variable) override;
-	void InitFromDefault(Panel* panel, AnimatableVariable* variable) override;
-};
-
-class CProportionalIntProperty final : public IPanelAnimationPropertyConverter
-{
-public:
-	void GetData(Panel* panel, KeyValues* keyValues, AnimatableVariable* variable) override;
-	void SetData(Panel* panel, KeyValues* keyValues, AnimatableVariable* variable) override;
-	void InitFromDefault(Panel* panel, AnimatableVariable* variable) override;
-};
-
-class CColorProperty final : public IPanelAnimationPropertyConverter
-{
-public:
-	void GetData(Panel* panel, KeyValues* keyValues, AnimatableVariable* variable) override;
-	void SetData(Panel* panel, KeyValues* keyValues, AnimatableVariable* variable) override;
-	void InitFromDefault(Panel* panel, AnimatableVariable* variable) override;
-};
-
-class CBoolProperty final : public IPanelAnimationPropertyConverter
-{
-public:
-	void GetData(Panel* panel, KeyValues* keyValues, AnimatableVariable* variable) override;
-	void SetData(Panel* panel, KeyValues* keyValues, AnimatableVariable* variable) override;
-	void InitFromDefault(Panel* panel, AnimatableVariable* variable) override;
-};
-
+PANEX_DECLARE_CONVERTER(CProportionalFloatProperty);
+PANEX_DECLARE_CONVERTER(CIntProperty);
+PANEX_DECLARE_CONVERTER(CProportionalIntProperty);
+PANEX_DECLARE_CONVERTER(CColorProperty);
+PANEX_DECLARE_CONVERTER(CBoolProperty);
 // Texts are cut to the member's declared capacity.
-class CStringProperty final : public IPanelAnimationPropertyConverter
-{
-public:
-	void GetData(Panel* panel, KeyValues* keyValues, AnimatableVariable* variable) override;
-	void SetData(Panel* panel, KeyValues* keyValues, AnimatableVariable* variable) override;
-	void InitFromDefault(Panel* panel, AnimatableVariable* variable) override;
-};
+PANEX_DECLARE_CONVERTER(CStringProperty);
+PANEX_DECLARE_CONVERTER(CHFontProperty);
+PANEX_DECLARE_CONVERTER(CTextureIdProperty);
 
-class CHFontProperty final : public IPanelAnimationPropertyConverter
-{
-public:
-	void GetData(Panel* panel, KeyValues* keyValues, AnimatableVariable* variable) override;
-	void SetData(Panel* panel, KeyValues* keyValues, AnimatableVariable* variable) override;
-	void InitFromDefault(Panel* panel, AnimatableVariable* variable) override;
-};
-
-class CTextureIdProperty final : public IPanelAnimationPropertyConverter
-{
-public:
-	void GetData(Panel* panel, KeyValues* keyValues, AnimatableVariable* variable) override;
-	void SetData(Panel* panel, KeyValues* keyValues, AnimatableVariable* variable) override;
-	void InitFromDefault(Panel* panel, AnimatableVariable* variable) override;
-};
+#undef PANEX_DECLARE_CONVERTER
 } // namespace panex

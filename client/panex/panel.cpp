@@ -530,14 +530,17 @@ void Panel::Think()
 		if (m_pTooltips)
 			m_pTooltips->PerformLayout();
 		if (m_bNeedsLayout)
-		{
-			m_bInPerformLayout = true;
-			m_bNeedsLayout = false;
-			PerformLayout();
-			m_bInPerformLayout = false;
-		}
+			RunLayout();
 	}
 	OnThink();
+}
+
+void Panel::RunLayout()
+{
+	m_bInPerformLayout = true;
+	m_bNeedsLayout = false;
+	PerformLayout();
+	m_bInPerformLayout = false;
 }
 
 void Panel::InvalidateLayout(bool layoutNow, bool reloadScheme)
@@ -553,10 +556,7 @@ void Panel::InvalidateLayout(bool layoutNow, bool reloadScheme)
 	}
 	if (layoutNow)
 	{
-		m_bInPerformLayout = true;
-		m_bNeedsLayout = false;
-		PerformLayout();
-		m_bInPerformLayout = false;
+		RunLayout();
 		Repaint();
 	}
 }

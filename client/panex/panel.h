@@ -264,6 +264,10 @@ private:
 
 	void Init(Panel* parent, const char* panelName, HScheme scheme);
 	void UpdateCursor();
+	void RunLayout();
+	// A mouse button event: the build group's in build mode, else the panel's own handler.
+	void RouteMouseButton(int code, void (BuildGroup::*buildMode)(MouseCode, Panel*),
+						  void (Panel::*handler)(MouseCode));
 
 	PanelHandle m_hPanel;
 	HCursor m_iCursor;

@@ -135,34 +135,30 @@ void Panel::InternalCursorExited()
 	OnCursorExited();
 }
 
-void Panel::InternalMousePressed(int code)
+void Panel::RouteMouseButton(int code, void (BuildGroup::*buildMode)(MouseCode, Panel*),
+							 void (Panel::*handler)(MouseCode))
 {
 	if (IsCursorNone() || !IsMouseInputEnabled())
 		return;
 	if (IsBuildModeActive())
-		m_pBuildGroup->MousePressed(code, this);
+		(m_pBuildGroup->*buildMode)(code, this);
 	else
-		OnMousePressed(code);
+		(this->*handler)(code);
+}
+
+void Panel::InternalMousePressed(int code)
+{
+	RouteMouseButton(code, &BuildGroup::MousePressed, &Panel::OnMousePressed);
 }
 
 void Panel::InternalMouseDoublePressed(int code)
 {
-	if (IsCursorNone() || !IsMouseInputEnabled())
-		return;
-	if (IsBuildModeActive())
-		m_pBuildGroup->MouseDoublePressed(code, this);
-	else
-		OnMouseDoublePressed(code);
+	RouteMouseButton(code, &BuildGroup::MouseDoublePressed, &Panel::OnMouseDoublePressed);
 }
 
 void Panel::InternalMouseReleased(int code)
 {
-	if (IsCursorNone() || !IsMouseInputEnabled())
-		return;
-	if (IsBuildModeActive())
-		m_pBuildGroup->MouseReleased(code, this);
-	else
-		OnMouseReleased(code);
+	RouteMouseButton(code, &BuildGroup::MouseReleased, &Panel::OnMouseReleased);
 }
 
 void Panel::InternalMouseWheeled(int delta)

@@ -115,24 +115,29 @@ void ApplyAnimationSettings(Panel* panel, KeyValues* settings)
 	}
 }
 
-bool ReadAnimationVariable(PanelAnimationMap* map, KeyValues* keyValues, Panel* panel)
+namespace
+{
+// The variable named like the block itself, through its converter's operation.
+bool ConvertNamedVariable(PanelAnimationMap* map, KeyValues* keyValues, Panel* panel,
+						  void (IPanelAnimationPropertyConverter::*operation)(Panel*, KeyValues*, AnimatableVariable*))
 {
 	AnimatableVariable* variable = LookupAnimationVariable(map, keyValues->GetNameString());
 	IPanelAnimationPropertyConverter* converter = variable ? FindConverter(variable->typeName) : nullptr;
 	if (!converter)
 		return false;
-	converter->GetData(panel, keyValues, variable);
+	(converter->*operation)(panel, keyValues, variable);
 	return true;
+}
+} // namespace
+
+bool ReadAnimationVariable(PanelAnimationMap* map, KeyValues* keyValues, Panel* panel)
+{
+	return ConvertNamedVariable(map, keyValues, panel, &IPanelAnimationPropertyConverter::GetData);
 }
 
 bool WriteAnimationVariable(PanelAnimationMap* map, KeyValues* keyValues, Panel* panel)
 {
-	AnimatableVariable* variable = LookupAnimationVariable(map, keyValues->GetNameString());
-	IPanelAnimationPropertyConverter* converter = variable ? FindConverter(variable->typeName) : nullptr;
-	if (!converter)
-		return false;
-	converter->SetData(panel, keyValues, variable);
-	return true;
+	return ConvertNamedVariable(map, keyValues, panel, &IPanelAnimationPropertyConverter::SetData);
 }
 
 void AddConverter(const char* typeName, IPanelAnimationPropertyConverter* converter)

@@ -113,38 +113,25 @@ CGuiDrawCommand& CGuiSurface::Record(CGuiDrawCommand::Kind kind, Color color)
 	return m_log.back();
 }
 
-void CGuiSurface::FillRect(int x0, int y0, int x1, int y1)
+void CGuiSurface::RecordRect(CGuiDrawCommand::Kind kind, int x0, int y0, int x1, int y1)
 {
 	Translate(x0, y0);
 	Translate(x1, y1);
-	CGuiDrawCommand& command = Record(CGuiDrawCommand::kFilledRect, m_drawColor);
+	CGuiDrawCommand& command = Record(kind, m_drawColor);
 	command.x0 = x0;
 	command.y0 = y0;
 	command.x1 = x1;
 	command.y1 = y1;
 }
+
+void CGuiSurface::FillRect(int x0, int y0, int x1, int y1) { RecordRect(CGuiDrawCommand::kFilledRect, x0, y0, x1, y1); }
 
 void CGuiSurface::OutlineRect(int x0, int y0, int x1, int y1)
 {
-	Translate(x0, y0);
-	Translate(x1, y1);
-	CGuiDrawCommand& command = Record(CGuiDrawCommand::kOutlinedRect, m_drawColor);
-	command.x0 = x0;
-	command.y0 = y0;
-	command.x1 = x1;
-	command.y1 = y1;
+	RecordRect(CGuiDrawCommand::kOutlinedRect, x0, y0, x1, y1);
 }
 
-void CGuiSurface::DrawLine(int x0, int y0, int x1, int y1)
-{
-	Translate(x0, y0);
-	Translate(x1, y1);
-	CGuiDrawCommand& command = Record(CGuiDrawCommand::kLine, m_drawColor);
-	command.x0 = x0;
-	command.y0 = y0;
-	command.x1 = x1;
-	command.y1 = y1;
-}
+void CGuiSurface::DrawLine(int x0, int y0, int x1, int y1) { RecordRect(CGuiDrawCommand::kLine, x0, y0, x1, y1); }
 
 void CGuiSurface::DrawPolyLine(const int* xs, const int* ys, int count)
 {
@@ -270,14 +257,8 @@ void CGuiSurface::GetTextureSize(int id, int& wide, int& tall)
 
 void CGuiSurface::DrawTexturedRect(int x0, int y0, int x1, int y1)
 {
-	Translate(x0, y0);
-	Translate(x1, y1);
-	CGuiDrawCommand& command = Record(CGuiDrawCommand::kTexturedRect, m_drawColor);
-	command.x0 = x0;
-	command.y0 = y0;
-	command.x1 = x1;
-	command.y1 = y1;
-	command.texture = m_texture;
+	RecordRect(CGuiDrawCommand::kTexturedRect, x0, y0, x1, y1);
+	m_log.back().texture = m_texture;
 }
 
 bool CGuiSurface::ChildNeedsPaint(PanelHandle childPanel)

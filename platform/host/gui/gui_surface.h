@@ -143,6 +143,7 @@ private:
 		std::string file;
 	};
 	CGuiDrawCommand& Record(CGuiDrawCommand::Kind kind, Color color);
+	void RecordRect(CGuiDrawCommand::Kind kind, int x0, int y0, int x1, int y1);
 	void Translate(int& x, int& y) const;
 
 	CHostGui& m_gui;

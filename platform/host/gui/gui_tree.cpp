@@ -295,11 +295,7 @@ void CGuiPanelTree::SetZPos(PanelHandle panel, int z)
 	}
 }
 
-int CGuiPanelTree::GetZPos(PanelHandle panel)
-{
-	const CGuiPanelRecord* rec = Find(panel);
-	return rec ? rec->zpos : 0;
-}
+int CGuiPanelTree::GetZPos(PanelHandle panel) { return Field(panel, &CGuiPanelRecord::zpos); }
 
 void CGuiPanelTree::GetAbsPos(PanelHandle panel, int& x, int& y)
 {
@@ -372,11 +368,7 @@ void CGuiPanelTree::SetVisible(PanelHandle panel, bool state)
 		m_gui.Surface().MovePopupToFront(panel);
 }
 
-bool CGuiPanelTree::IsVisible(PanelHandle panel)
-{
-	const CGuiPanelRecord* rec = Find(panel);
-	return rec && rec->visible;
-}
+bool CGuiPanelTree::IsVisible(PanelHandle panel) { return Field(panel, &CGuiPanelRecord::visible); }
 
 bool CGuiPanelTree::IsFullyVisible(PanelHandle panel)
 {
@@ -389,47 +381,22 @@ bool CGuiPanelTree::IsFullyVisible(PanelHandle panel)
 	return true;
 }
 
-void CGuiPanelTree::SetEnabled(PanelHandle panel, bool state)
-{
-	if (CGuiPanelRecord* rec = Find(panel))
-		rec->enabled = state;
-}
-
-bool CGuiPanelTree::IsEnabled(PanelHandle panel)
-{
-	const CGuiPanelRecord* rec = Find(panel);
-	return rec && rec->enabled;
-}
+void CGuiPanelTree::SetEnabled(PanelHandle panel, bool state) { SetField(panel, &CGuiPanelRecord::enabled, state); }
+bool CGuiPanelTree::IsEnabled(PanelHandle panel) { return Field(panel, &CGuiPanelRecord::enabled); }
 
 void CGuiPanelTree::SetKeyboardInputEnabled(PanelHandle panel, bool state)
 {
-	if (CGuiPanelRecord* rec = Find(panel))
-		rec->keyboardInput = state;
+	SetField(panel, &CGuiPanelRecord::keyboardInput, state);
 }
 
 void CGuiPanelTree::SetMouseInputEnabled(PanelHandle panel, bool state)
 {
-	if (CGuiPanelRecord* rec = Find(panel))
-		rec->mouseInput = state;
+	SetField(panel, &CGuiPanelRecord::mouseInput, state);
 }
 
-bool CGuiPanelTree::IsKeyboardInputEnabled(PanelHandle panel)
-{
-	const CGuiPanelRecord* rec = Find(panel);
-	return rec && rec->keyboardInput;
-}
-
-bool CGuiPanelTree::IsMouseInputEnabled(PanelHandle panel)
-{
-	const CGuiPanelRecord* rec = Find(panel);
-	return rec && rec->mouseInput;
-}
-
-bool CGuiPanelTree::IsPopup(PanelHandle panel)
-{
-	const CGuiPanelRecord* rec = Find(panel);
-	return rec && rec->popup;
-}
+bool CGuiPanelTree::IsKeyboardInputEnabled(PanelHandle panel) { return Field(panel, &CGuiPanelRecord::keyboardInput); }
+bool CGuiPanelTree::IsMouseInputEnabled(PanelHandle panel) { return Field(panel, &CGuiPanelRecord::mouseInput); }
+bool CGuiPanelTree::IsPopup(PanelHandle panel) { return Field(panel, &CGuiPanelRecord::popup); }
 
 void CGuiPanelTree::SetParent(PanelHandle panel, PanelHandle newParent)
 {
@@ -458,11 +425,7 @@ void CGuiPanelTree::SetParent(PanelHandle panel, PanelHandle newParent)
 	}
 }
 
-PanelHandle CGuiPanelTree::GetParent(PanelHandle panel)
-{
-	const CGuiPanelRecord* rec = Find(panel);
-	return rec ? rec->parent : kNoPanel;
-}
+PanelHandle CGuiPanelTree::GetParent(PanelHandle panel) { return Field(panel, &CGuiPanelRecord::parent); }
 
 int CGuiPanelTree::GetChildCount(PanelHandle panel)
 {
@@ -520,46 +483,30 @@ void CGuiPanelTree::MoveToBack(PanelHandle panel)
 	}
 }
 
-const char* CGuiPanelTree::GetName(PanelHandle panel)
-{
-	panex::IClientPanel* client = Client(panel);
-	return client ? client->GetName() : "";
-}
+const char* CGuiPanelTree::GetName(PanelHandle panel) { return Ask(panel, &panex::IClientPanel::GetName, ""); }
 
 const char* CGuiPanelTree::GetClassName(PanelHandle panel)
 {
-	panex::IClientPanel* client = Client(panel);
-	return client ? client->GetClassName() : "";
+	return Ask(panel, &panex::IClientPanel::GetClassName, "");
 }
 
-panex::HScheme CGuiPanelTree::GetScheme(PanelHandle panel)
-{
-	panex::IClientPanel* client = Client(panel);
-	return client ? client->GetScheme() : 0;
-}
+panex::HScheme CGuiPanelTree::GetScheme(PanelHandle panel) { return Ask(panel, &panex::IClientPanel::GetScheme, 0); }
 
 bool CGuiPanelTree::IsProportional(PanelHandle panel)
 {
-	panex::IClientPanel* client = Client(panel);
-	return client && client->IsProportional();
+	return Ask(panel, &panex::IClientPanel::IsProportional, false);
 }
 
 bool CGuiPanelTree::IsAutoDeleteSet(PanelHandle panel)
 {
-	panex::IClientPanel* client = Client(panel);
-	return client && client->IsAutoDeleteSet();
+	return Ask(panel, &panex::IClientPanel::IsAutoDeleteSet, false);
 }
 
-int CGuiPanelTree::GetTabPosition(PanelHandle panel)
-{
-	panex::IClientPanel* client = Client(panel);
-	return client ? client->GetTabPosition() : 0;
-}
+int CGuiPanelTree::GetTabPosition(PanelHandle panel) { return Ask(panel, &panex::IClientPanel::GetTabPosition, 0); }
 
 PanelHandle CGuiPanelTree::GetCurrentKeyFocus(PanelHandle panel)
 {
-	panex::IClientPanel* client = Client(panel);
-	return client ? client->GetCurrentKeyFocus() : kNoPanel;
+	return Ask(panel, &panex::IClientPanel::GetCurrentKeyFocus, kNoPanel);
 }
 
 void CGuiPanelTree::DeletePanel(PanelHandle panel)
@@ -633,6 +580,5 @@ panex::Panel* CGuiPanelTree::GetPanel(PanelHandle panel, const char* moduleName)
 
 const char* CGuiPanelTree::GetModuleName(PanelHandle panel)
 {
-	panex::IClientPanel* client = Client(panel);
-	return client ? client->GetModuleName() : "";
+	return Ask(panel, &panex::IClientPanel::GetModuleName, "");
 }

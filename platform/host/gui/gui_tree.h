@@ -104,6 +104,23 @@ private:
 	class CHostPanelClient;
 
 	panex::IClientPanel* Client(panex::PanelHandle panel) const;
+	// A record's field, or the fallback for a handle that names no panel.
+	template <class T> T Field(panex::PanelHandle panel, T CGuiPanelRecord::*field, T fallback = T()) const
+	{
+		const CGuiPanelRecord* rec = Find(panel);
+		return rec ? rec->*field : fallback;
+	}
+	template <class T> void SetField(panex::PanelHandle panel, T CGuiPanelRecord::*field, T value)
+	{
+		if (CGuiPanelRecord* rec = Find(panel))
+			rec->*field = value;
+	}
+	// What the panel's client answers, or the fallback without one.
+	template <class T> T Ask(panex::PanelHandle panel, T (panex::IClientPanel::*query)(), T fallback) const
+	{
+		panex::IClientPanel* client = Client(panel);
+		return client ? (client->*query)() : fallback;
+	}
 	void InsertChild(CGuiPanelRecord& parent, panex::PanelHandle child, int zpos);
 	void RemoveChild(CGuiPanelRecord& parent, panex::PanelHandle child);
 

@@ -1,6 +1,7 @@
 #include "platform/host/gui/host_gui.h"
 
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "brodel1/keyvalues/keyvalues.h"
@@ -37,31 +38,30 @@ CHostGui::~CHostGui()
 	m_core.reset();
 }
 
+namespace
+{
+const char* const kInterfaceVersions[] = {PANEX_CORE_VERSION,    PANEX_PANEL_VERSION,  PANEX_SURFACE_VERSION,
+										  PANEX_SCHEME_VERSION,  PANEX_SYSTEM_VERSION, PANEX_INPUT_VERSION,
+										  PANEX_LOCALIZE_VERSION};
+} // namespace
+
 void* CHostGui::FindInterface(const char* version)
 {
-	if (!version)
-		return nullptr;
-	if (strcmp(version, PANEX_CORE_VERSION) == 0)
-		return static_cast<panex::IPanex*>(m_core.get());
-	if (strcmp(version, PANEX_PANEL_VERSION) == 0)
-		return static_cast<panex::IPanel*>(m_tree.get());
-	if (strcmp(version, PANEX_SURFACE_VERSION) == 0)
-		return static_cast<panex::ISurface*>(m_surface.get());
-	if (strcmp(version, PANEX_SCHEME_VERSION) == 0)
-		return static_cast<panex::IScheme*>(m_schemes.get());
-	if (strcmp(version, PANEX_SYSTEM_VERSION) == 0)
-		return static_cast<panex::ISystem*>(m_system.get());
-	if (strcmp(version, PANEX_INPUT_VERSION) == 0)
-		return static_cast<panex::IInput*>(m_input.get());
-	if (strcmp(version, PANEX_LOCALIZE_VERSION) == 0)
-		return static_cast<panex::ILocalize*>(m_localize.get());
+	void* const interfaces[] = {
+		static_cast<panex::IPanex*>(m_core.get()),        static_cast<panex::IPanel*>(m_tree.get()),
+		static_cast<panex::ISurface*>(m_surface.get()),   static_cast<panex::IScheme*>(m_schemes.get()),
+		static_cast<panex::ISystem*>(m_system.get()),     static_cast<panex::IInput*>(m_input.get()),
+		static_cast<panex::ILocalize*>(m_localize.get()),
+	};
+	for (size_t i = 0; version && i < std::size(kInterfaceVersions); ++i)
+		if (strcmp(version, kInterfaceVersions[i]) == 0)
+			return interfaces[i];
 	return nullptr;
 }
 
 void CHostGui::RegisterInterfaces(CHostInterfaceTable& table)
 {
-	for (const char* version : {PANEX_CORE_VERSION, PANEX_PANEL_VERSION, PANEX_SURFACE_VERSION, PANEX_SCHEME_VERSION,
-								PANEX_SYSTEM_VERSION, PANEX_INPUT_VERSION, PANEX_LOCALIZE_VERSION})
+	for (const char* version : kInterfaceVersions)
 		table.Register(version, FindInterface(version));
 }
 
