@@ -1,6 +1,7 @@
 // Panels in the host's GUI library: the tree, messages, input, focus and deletion.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "platform/engine/panex/iinput.h"
 #include "platform/engine/panex/ipanel.h"
 #include "platform/host/gui/gui_input.h"
+#include "platform/host/gui/gui_surface.h"
 #include "platform/host/gui/gui_tree.h"
 #include "platform/testing/qv_testing.h"
 
@@ -53,6 +55,7 @@ public:
 	void OnCursorExited() override { Note("CursorExited"); }
 	void OnCursorMoved(int x, int y) override { Note("CursorMoved " + std::to_string(x) + " " + std::to_string(y)); }
 	void OnSetFocus() override { Note("SetFocus"); }
+	void OnTick() override { Note("Tick"); }
 	void OnKillFocus() override { Note("KillFocus"); }
 	void OnMouseCaptureLost() override { Note("MouseCaptureLost"); }
 	bool RequestFocusPrev(PanelHandle panel) override
@@ -496,5 +499,41 @@ TEST_F(PanelTest, StaleHandlesResolveToNothing)
 	EXPECT_EQ(&second, GetPanelInterface()->GetPanel(second.GetPanelHandle(), "CLIENT"));
 	EXPECT_EQ(nullptr, GetPanelInterface()->GetPanel(second.GetPanelHandle(), "SERVER"));
 	EXPECT_GT(static_cast<int32_t>(handle), 0);
+}
+
+TEST_F(PanelTest, TickSignalsFollowTheGuiClock)
+{
+	RecordingPanel* clock = OnScreen("clock", 0, 0, 10, 10);
+	Settle();
+	GetCore()->AddTickSignal(clock->GetPanelHandle(), 100);
+	int ticks = 0;
+	for (int frame = 0; frame < 10; ++frame)
+	{
+		env.Frame(0.05);
+		ticks = static_cast<int>(std::count(log.begin(), log.end(), "clock: Tick"));
+	}
+	EXPECT_EQ(5, ticks) << "every 100 ms over half a second";
+	GetCore()->RemoveTickSignal(clock->GetPanelHandle());
+	env.Frame(0.2);
+	EXPECT_EQ(5, static_cast<int>(std::count(log.begin(), log.end(), "clock: Tick")));
+	delete clock;
+}
+
+TEST_F(PanelTest, PopupsArePaintedAfterTheScreenAndOnlyOnce)
+{
+	RecordingPanel* window = OnScreen("window", 0, 0, 300, 300);
+	RecordingPanel* menu = OnScreen("menu", 20, 20, 50, 50, window);
+	menu->MakePopup();
+	int x, y;
+	menu->GetPos(x, y);
+	EXPECT_EQ(20, x) << "a popup keeps its place on the screen";
+	window->SetPos(100, 100);
+	env.Frame();
+	const std::vector<CGuiDrawCommand>& commands = env.gui.Surface().DrawLog();
+	ASSERT_EQ(2u, commands.size());
+	EXPECT_EQ(window->GetPanelHandle(), commands[0].panel);
+	EXPECT_EQ(menu->GetPanelHandle(), commands[1].panel);
+	EXPECT_EQ(20, commands[1].x0) << "a popup is placed on the screen, not inside its parent";
+	delete window;
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include "platform/host/gui/gui_core.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 
@@ -67,8 +68,9 @@ void CGuiCore::PostMessage(PanelHandle target, KeyValues* params, float delaySec
 		params->deleteThis();
 		return;
 	}
-	double delay = delaySeconds > 0.0f ? delaySeconds : 0.0;
-	m_queue.push_back({m_gui.Time() + delay, m_nextSequence++, target, from, params});
+	// Delays are whole milliseconds on the GUI clock; a negative, absurd or NaN one is cut to range.
+	double delay = delaySeconds > 0.0f ? std::min(static_cast<double>(delaySeconds), 1.0e9) : 0.0;
+	m_queue.push_back({m_gui.TimeMillis() + std::llround(delay * 1000.0), m_nextSequence++, target, from, params});
 	std::push_heap(m_queue.begin(), m_queue.end(), Later);
 }
 
@@ -86,7 +88,7 @@ bool CGuiCore::SenderPointerDangles(const QueuedMessage& message)
 int CGuiCore::DeliverDueMessages()
 {
 	int delivered = 0;
-	const double now = m_gui.Time();
+	const int64_t now = m_gui.TimeMillis();
 	while (!m_queue.empty() && m_queue.front().due <= now)
 	{
 		if (delivered == kMaxDeliveriesPerFrame)
@@ -131,7 +133,7 @@ void CGuiCore::AddTickSignal(PanelHandle panel, int intervalMilliseconds)
 		return;
 	RemoveTickSignal(panel);
 	int interval = std::max(intervalMilliseconds, 0);
-	m_ticks.push_back({panel, interval, m_gui.Time() + interval / 1000.0});
+	m_ticks.push_back({panel, interval, m_gui.TimeMillis() + interval});
 }
 
 void CGuiCore::RemoveTickSignal(PanelHandle panel)
@@ -142,13 +144,13 @@ void CGuiCore::RemoveTickSignal(PanelHandle panel)
 
 void CGuiCore::PostTickSignals()
 {
-	const double now = m_gui.Time();
+	const int64_t now = m_gui.TimeMillis();
 	for (TickSignal& tick : m_ticks)
 	{
 		if (tick.next > now)
 			continue;
 		PostMessage(tick.panel, new KeyValues("Tick"), 0.0f);
-		tick.next = now + tick.intervalMilliseconds / 1000.0;
+		tick.next = now + tick.intervalMilliseconds;
 	}
 }
 

@@ -46,7 +46,7 @@ public:
 private:
 	struct QueuedMessage
 	{
-		double due;
+		int64_t due; // GUI clock milliseconds
 		uint64_t sequence;
 		panex::PanelHandle target;
 		panex::PanelHandle from;
@@ -56,7 +56,7 @@ private:
 	{
 		panex::PanelHandle panel;
 		int intervalMilliseconds;
-		double next;
+		int64_t next;
 	};
 	static bool Later(const QueuedMessage& a, const QueuedMessage& b);
 	bool SenderPointerDangles(const QueuedMessage& message);

@@ -271,11 +271,14 @@ void CGuiSurface::MakePopup(PanelHandle panel, bool minimised, bool showTaskbarI
 							bool kbInput)
 {
 	CGuiPanelTree& tree = m_gui.Tree();
+	if (!tree.IsAlive(panel))
+		return;
+	if (!tree.GetParent(panel))
+		tree.SetParent(panel, GetEmbeddedPanel());
+	// The parent heard of its new child and may have made panels: the record is looked up afresh.
 	CGuiPanelRecord* rec = tree.Find(panel);
 	if (!rec)
 		return;
-	if (!rec->parent)
-		tree.SetParent(panel, GetEmbeddedPanel());
 	// Its position was inside its parent; from now on it is on the screen.
 	if (!rec->popup)
 	{

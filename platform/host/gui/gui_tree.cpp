@@ -268,10 +268,10 @@ void CGuiPanelTree::SetMinimumSize(PanelHandle panel, int wide, int tall)
 	CGuiPanelRecord* rec = Find(panel);
 	if (!rec)
 		return;
-	rec->minWide = wide;
-	rec->minTall = tall;
+	rec->minWide = std::max(wide, 0);
+	rec->minTall = std::max(tall, 0);
 	// The size grows at once when it is now below the minimum.
-	if (rec->wide < wide || rec->tall < tall)
+	if (rec->wide < rec->minWide || rec->tall < rec->minTall)
 		SetSize(panel, rec->wide, rec->tall);
 }
 

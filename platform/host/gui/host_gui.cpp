@@ -1,5 +1,6 @@
 #include "platform/host/gui/host_gui.h"
 
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <vector>
@@ -74,6 +75,8 @@ void CHostGui::LoadStandardFiles()
 }
 
 void CHostGui::SetTime(double seconds) { m_time = seconds; }
+
+int64_t CHostGui::TimeMillis() const { return std::llround(m_time * 1000.0); }
 
 void CHostGui::GetScreenSize(int& wide, int& tall) const { m_surface->GetScreenSize(wide, tall); }
 

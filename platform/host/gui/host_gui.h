@@ -3,6 +3,7 @@
 // panel tree, the message queue on its own clock, input state and injection,
 // schemes, localised tokens, the clipboard and a surface that records every
 // draw call; a frame's record can be replayed into a picture.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -53,6 +54,8 @@ public:
 	void SetTime(double seconds);
 	void AdvanceTime(double seconds) { SetTime(m_time + seconds); }
 	double Time() const { return m_time; }
+	// The clock in whole milliseconds, which is what message delays and ticks run on.
+	int64_t TimeMillis() const;
 
 	void SetScreenSize(int wide, int tall);
 	void GetScreenSize(int& wide, int& tall) const;
