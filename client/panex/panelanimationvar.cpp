@@ -82,6 +82,19 @@ PanelAnimationMap* FindPanelAnimationMap(const char* className)
 	return className ? Maps().Find(StripPanexNamespace(className)) : nullptr;
 }
 
+void AddPanelAnimationVariable(PanelAnimationMap* map, const AnimatableVariable& variable)
+{
+	// Texts are copied into the member, which must say how much it holds.
+	if (variable.capacity == 0 &&
+		(strcasecmp(variable.typeName, "string") == 0 || strcasecmp(variable.typeName, "char") == 0))
+	{
+		Warning("Animation variable %s (%s) is a text but its member is not a char array; left out\n",
+				variable.scriptName, variable.memberName);
+		return;
+	}
+	map->variables.AddToTail(variable);
+}
+
 AnimatableVariable* LookupAnimationVariable(PanelAnimationMap* map, const char* scriptName)
 {
 	if (!scriptName)

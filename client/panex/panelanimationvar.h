@@ -63,6 +63,8 @@ bool WriteAnimationVariable(PanelAnimationMap* map, KeyValues* keyValues, Panel*
 // A second converter for a type is ignored with a message.
 void AddConverter(const char* typeName, IPanelAnimationPropertyConverter* converter);
 IPanelAnimationPropertyConverter* FindConverter(const char* typeName);
+// Appends a declared variable; a text type on a member that is not a char array is refused with a warning.
+void AddPanelAnimationVariable(PanelAnimationMap* map, const AnimatableVariable& variable);
 // One class and its bases, or every class (null) without their bases.
 void PrintPanelAnimationMap(const char* className);
 
@@ -101,7 +103,7 @@ public:
 		variable.defaultValue = defaultValue;
 		variable.accessor = &detail::MemberAccess<Member>::Get;
 		variable.capacity = std::is_array_v<M> ? static_cast<int>(sizeof(M)) : 0;
-		m_map->variables.AddToTail(variable);
+		AddPanelAnimationVariable(m_map, variable);
 	}
 
 private:

@@ -31,6 +31,7 @@ public:
 		vars.Add<&GaugePanel::m_szLabel>("label", "m_szLabel", "string", "a default longer than eight");
 		vars.Add<&GaugePanel::m_hFont>("font", "m_hFont", "HFont", "Default");
 		vars.Add<&GaugePanel::m_nMystery>("mystery", "m_nMystery", "no such type", "5");
+		vars.Add<&GaugePanel::m_pszNotABuffer>("notabuffer", "m_pszNotABuffer", "string", "x");
 		// Hides Panel's "alpha" for this class.
 		vars.Add<&GaugePanel::m_flOwnAlpha>("alpha", "m_flOwnAlpha", "float", "17");
 	}
@@ -45,6 +46,7 @@ public:
 	char m_szLabel[8] = "";
 	HFont m_hFont = 0;
 	int m_nMystery = -1;
+	const char* m_pszNotABuffer = nullptr;
 	float m_flOwnAlpha = 0;
 };
 
@@ -62,7 +64,11 @@ protected:
 
 TEST_F(AnimationVariableTest, DefaultsComeFromTextThroughEachConverter)
 {
+	qv::LogCapture log;
 	GaugePanel gauge;
+	EXPECT_TRUE(
+		log.Contains("Animation variable notabuffer (m_pszNotABuffer) is a text but its member is not a char array"))
+		<< log.Text();
 	gauge.PerformApplySchemeSettings();
 	// 2.5 is cut to 2 before scaling: 2 x 768 / 480 = 3.2, stored as the whole 3.
 	EXPECT_FLOAT_EQ(3.0f, gauge.m_flGap);
@@ -74,6 +80,7 @@ TEST_F(AnimationVariableTest, DefaultsComeFromTextThroughEachConverter)
 	EXPECT_STREQ("a defau", gauge.m_szLabel) << "cut to the member's eight bytes";
 	EXPECT_EQ(16, GetSurface()->GetFontTall(gauge.m_hFont));
 	EXPECT_EQ(-1, gauge.m_nMystery) << "a type without a converter is left alone";
+	EXPECT_EQ(nullptr, gauge.m_pszNotABuffer);
 	EXPECT_FLOAT_EQ(17.0f, gauge.m_flOwnAlpha);
 	EXPECT_EQ(255, gauge.GetAlpha()) << "Panel's own alpha is hidden by the class's";
 }
