@@ -54,7 +54,7 @@ public:
 	void OnWide(const char16_t* text) { m_calls->Note(std::u16string(text) == u"" ? "Wide empty" : "Wide text"); }
 	void OnFloat(float value) { m_calls->Note("Float " + std::to_string(value)); }
 	void OnBool(bool state) { m_calls->Note("Bool"); }
-	void OnBlock(KeyValues* data) { m_calls->Note(std::string("Block ") + data->GetNameString()); }
+	void OnBlock(KeyValues* data) { m_calls->Note("Block n=" + std::to_string(data->GetInt("n"))); }
 	void OnNamedBlock(KeyValues* data) { m_calls->Note(data ? "NamedBlock set" : "NamedBlock null"); }
 	void OnThree(int a, int b, int c) { m_calls->Note("Three"); }
 	void OnCommand(const char* command) override { m_calls->Note(std::string("base Command ") + command); }
@@ -133,7 +133,7 @@ TEST_F(MessageMapTest, ParametersAreReadByTypeAndMissingOnesReadEmpty)
 		{new KeyValues("Wide", "text", u"x"), "Wide text"},
 		{new KeyValues("Float"), "Float 0.000000"},
 		{new KeyValues("Float", "value", "2.5"), "Float 2.500000"},
-		{new KeyValues("Block"), "Block Block"},
+		{new KeyValues("Block", "n", 5), "Block n=5"},
 		{new KeyValues("NamedBlock"), "NamedBlock null"},
 	};
 	for (Case& c : cases)

@@ -64,11 +64,9 @@ protected:
 
 TEST_F(AnimationVariableTest, DefaultsComeFromTextThroughEachConverter)
 {
-	qv::LogCapture log;
 	GaugePanel gauge;
-	EXPECT_TRUE(
-		log.Contains("Animation variable notabuffer (m_pszNotABuffer) is a text but its member is not a char array"))
-		<< log.Text();
+	// A text variable on a member that is no char array was refused (with a warning) at registration.
+	EXPECT_EQ(nullptr, LookupAnimationVariable(gauge.GetAnimMap(), "notabuffer"));
 	gauge.PerformApplySchemeSettings();
 	// 2.5 is cut to 2 before scaling: 2 x 768 / 480 = 3.2, stored as the whole 3.
 	EXPECT_FLOAT_EQ(3.0f, gauge.m_flGap);
