@@ -3,6 +3,8 @@
 // service.
 #include "brodel1/math/mathlib.h"
 
+class IHandleEntity;
+
 // A line or a swept box. start is the box's centre; startOffset is added back to
 // a box trace's start and end positions.
 struct Ray
@@ -18,7 +20,9 @@ struct Ray
 	void Init(const Vector& start, const Vector& end, const Vector& mins, const Vector& maxs);
 };
 
-// The trace fields these routines fill. contents 1 means solid.
+// The trace fields these routines fill. contents 1 means solid. The engine's
+// traces also name what they hit (the world's own entity for world geometry)
+// and the surface-property index of the surface.
 struct TraceResult
 {
 	Vector startpos;
@@ -28,6 +32,8 @@ struct TraceResult
 	int contents = 0;
 	bool allsolid = false;
 	bool startsolid = false;
+	IHandleEntity* m_pEnt = nullptr;
+	int16_t surfaceProps = 0;
 };
 
 struct BoxTraceInfo

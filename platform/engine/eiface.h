@@ -4,6 +4,8 @@
 #define INTERFACEVERSION_VENGINESERVER "VEngineServer021"
 
 class IServerNetworkable;
+class ICollideable;
+struct Vector;
 
 // Edict state flags: 0x1 changed since last sent, 0x4 a full edict with an entity.
 #define FL_EDICT_CHANGED 0x1
@@ -58,6 +60,15 @@ public:
 	// The engine's identity of a client's edict (network id text, user id).
 	virtual const char* GetPlayerNetworkIDString(const edict_t* edict) = 0;
 	virtual int32_t GetPlayerUserId(const edict_t* edict) = 0;
+
+	// Real time in seconds, for timing game code (never the game clock).
+	virtual float Time() = 0;
+	// A solid moved (swept from prevAbsOrigin when given) or a trigger moved:
+	// the engine reports each overlapping trigger or solid as a touching pair
+	// through the game's entity interface (MarkEntitiesAsTouching).
+	virtual void SolidMoved(edict_t* solid, ICollideable* collideable, const Vector* prevAbsOrigin,
+							bool testSurroundingBoundsOnly) = 0;
+	virtual void TriggerMoved(edict_t* trigger, bool testSurroundingBoundsOnly) = 0;
 
 protected:
 	~IVEngineServer() = default;

@@ -361,6 +361,11 @@ const char* CHostSoundEmitter::GetSoundName(int32_t index)
 bool CHostEngineSound::PrecacheSound(const char* sample, bool) { return m_sounds.Add(sample) >= 0; }
 bool CHostEngineSound::IsSoundPrecached(const char* sample) { return m_sounds.Find(sample) >= 0; }
 
+void CHostEngineSound::EmitSound(int entityIndex, int channel, const char* sample, float, float, int, int)
+{
+	m_log.push_back(std::to_string(entityIndex) + " " + std::to_string(channel) + " " + (sample ? sample : ""));
+}
+
 const model_t* CHostModelInfo::GetModel(int modelIndex)
 {
 	return modelIndex >= 0 && modelIndex < static_cast<int>(Models().size()) ? &Models()[modelIndex] : nullptr;

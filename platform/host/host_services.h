@@ -20,6 +20,8 @@
 #include "platform/host/world/host_physics.h"
 #include "platform/host/world/host_trace.h"
 
+class IServerGameEnts;
+
 class CHostPrecacheTable
 {
 public:
@@ -64,8 +66,19 @@ public:
 	void LogPrint(const char* text) override { m_log.emplace_back(text ? text : ""); }
 	const char* GetPlayerNetworkIDString(const edict_t*) override { return "STEAM_ID_LAN"; }
 	int32_t GetPlayerUserId(const edict_t* edict) override { return edict ? IndexOfEdict(edict) : -1; }
+	float Time() override;
+	void SolidMoved(edict_t* solid, ICollideable* collideable, const Vector* prevAbsOrigin,
+					bool testSurroundingBoundsOnly) override;
+	void TriggerMoved(edict_t* trigger, bool testSurroundingBoundsOnly) override;
 
 	void ResetLevel();
+	// Touch notices find overlaps in the partition and report them to the game's entity interface.
+	void SetTouchServices(CHostSpatialPartition* partition, IServerGameEnts* gameEnts)
+	{
+		m_partition = partition;
+		m_gameEnts = gameEnts;
+	}
+	int m_touchNotices = 0; // pairs reported to the game
 
 	static constexpr int32_t kMaxEdicts = 2048;
 	std::vector<edict_t> m_edicts;
@@ -78,6 +91,8 @@ public:
 
 private:
 	int32_t m_firstFreeHint = 1; // no free slot lies below it (slot 0 aside)
+	CHostSpatialPartition* m_partition = nullptr;
+	IServerGameEnts* m_gameEnts = nullptr;
 };
 
 class CHostStringTable final : public INetworkStringTable
@@ -181,7 +196,10 @@ class CHostEngineSound final : public IEngineSound
 public:
 	bool PrecacheSound(const char* sample, bool preload) override;
 	bool IsSoundPrecached(const char* sample) override;
+	void EmitSound(int entityIndex, int channel, const char* sample, float volume, float attenuation, int flags,
+				   int pitch) override;
 	CHostPrecacheTable m_sounds{"sounds", 8192};
+	std::vector<std::string> m_log; // "index channel sample" per sound played
 };
 
 class CHostModelInfo final : public IVModelInfo

@@ -15,6 +15,7 @@
 #include "brodel1/convar/convar.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/brodel0/platform.h"
+#include "platform/engine/iservergameents.h"
 #include "platform/engine/iservergamedll.h"
 #include "platform/engine/networkstringtable.h"
 #include "platform/host/cvar/host_cvar.h"
@@ -36,6 +37,7 @@ struct CQvHost::Services
 	CHostSpatialPartition partition;
 	CHostModelInfo modelInfo{engine};
 	CHostEngineTrace trace;
+	CHostCollideableClipper clipper;
 	CHostGameEventManager gameEvents;
 	CHostEngineCache cache;
 	CHostSoundEmitter soundEmitter;
@@ -100,6 +102,8 @@ bool CQvHost::Load(const HostOptions& options)
 									{ return HostCvar().ExecuteCommand(args); });
 	s.gameEvents.SetFileSystem(&fs);
 	s.trace.SetPartition(&s.partition);
+	s.trace.SetEntityClipper(&s.clipper);
+	s.trace.SetWorldEdict(s.engine.PEntityOfEntIndex(0));
 
 	CHostInterfaceTable& e = HostEngineInterfaces();
 	e.Register("VEngineServer021", static_cast<IVEngineServer*>(&s.engine));
@@ -130,6 +134,7 @@ bool CQvHost::Load(const HostOptions& options)
 		m_server = static_cast<IServerGameDLL*>(options.serverFactory(INTERFACEVERSION_SERVERGAMEDLL, nullptr));
 		if (!m_server)
 			m_lastError = "the linked server does not offer " INTERFACEVERSION_SERVERGAMEDLL;
+		BindServerEntities(options.serverFactory);
 		return m_server != nullptr;
 	}
 	std::string path = (options.binDir.empty() ? std::string(".") : options.binDir) + "/server.so";
@@ -146,7 +151,18 @@ bool CQvHost::Load(const HostOptions& options)
 		m_lastError = path + " does not offer " INTERFACEVERSION_SERVERGAMEDLL;
 		return false;
 	}
+	BindServerEntities(factory);
 	return true;
+}
+
+void CQvHost::BindServerEntities(void* (*factory)(const char*, int*))
+{
+	// Without the entity interface the host still runs; moved solids then touch nothing.
+	IServerGameEnts* gameEnts =
+		factory ? static_cast<IServerGameEnts*>(factory(INTERFACEVERSION_SERVERGAMEENTS, nullptr)) : nullptr;
+	if (!gameEnts)
+		DevMsg("qvhost: the server offers no " INTERFACEVERSION_SERVERGAMEENTS "; moved entities touch nothing\n");
+	m_services->engine.SetTouchServices(&m_services->partition, gameEnts);
 }
 
 bool CQvHost::StartGame()
@@ -318,6 +334,7 @@ void CQvHost::Shutdown()
 	}
 	m_gameStarted = m_dllInitDone = false;
 	m_server = nullptr;
+	m_services->engine.SetTouchServices(nullptr, nullptr);
 	// The library's variables and listeners die with it.
 	HostCvar().UnregisterFlagged(0x4);
 	m_services->gameEvents.Reset();

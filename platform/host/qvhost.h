@@ -86,6 +86,7 @@ private:
 	void RunTicksWithProgress(int count);
 	// Prints the rules class the level installed, as the clients are told it.
 	void ReportGameRules();
+	void BindServerEntities(void* (*factory)(const char*, int*));
 	std::string m_mapName;
 	std::string m_lastError;
 };

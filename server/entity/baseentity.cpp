@@ -204,10 +204,11 @@ CBaseEntity::~CBaseEntity()
 {
 	VPhysicsDestroyObject();
 	{
-		// The entity is half destroyed: the others must not call back into it.
+		// Deletion ended the touches while the entity was whole (see Release);
+		// anything left goes silently: the entity is half destroyed now.
 		CTouchCallbackSuppressor noTouches;
-		PhysicsRemoveTouchedList(this);
-		PhysicsRemoveGroundList(this);
+		PhysicsRemoveAllTouchLinks(this);
+		PhysicsRemoveAllGroundLinks(this);
 	}
 	DestroyAllDataObjects();
 	RemoveAllTimedDebugText();
@@ -762,7 +763,7 @@ void CBaseEntity::OnRestore()
 	{
 		m_nRenderFX = 0;
 		AddEffects(EF_NODRAW);
-		RemoveFlag(FL_UNBLOCKABLE_BY_PLAYER | FL_DONTTOUCH);
+		RemoveFlag(FL_ONFIRE | FL_DISSOLVING);
 	}
 }
 

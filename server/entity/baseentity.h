@@ -39,6 +39,8 @@ struct Ray;
 struct TraceResult;
 struct edict_t;
 struct TimedOverlay_t;
+struct touchlink_t;
+struct groundlink_t;
 
 typedef void (CBaseEntity::*BASEPTR)();
 typedef void (CBaseEntity::*ENTITYFUNCPTR)(CBaseEntity* other);
@@ -197,7 +199,7 @@ public:
 	virtual int VPhysicsGetObjectList(IPhysicsObject** list, int listMax);
 	virtual CBasePlayer* HasPhysicsAttacker(float time) { return nullptr; }
 	virtual unsigned int PhysicsSolidMaskForEntity() const { return 0x0200400B; }
-	virtual void ResolveFlyCollisionCustom(TraceResult& trace, Vector& move) {}
+	virtual void ResolveFlyCollisionCustom(TraceResult& trace, Vector& move);
 	virtual void UnusedHook() {}
 	virtual const Vector& GetStepOrigin() const { return m_vecOrigin; }
 	virtual const QAngle& GetStepAngles() const { return m_angRotation; }
@@ -210,6 +212,10 @@ public:
 	virtual void NotifyViewOffsetChange() {}
 	virtual void SetCameraZone(int zone);
 	virtual int GetCameraZone() const { return m_intCameraZone; }
+	// What a conveyor gives the entities standing on it.
+	virtual void GetGroundVelocityToApply(Vector& velocity) { velocity.Init(0, 0, 0); }
+	// One step of a custom mover (move type 11); nothing in the base.
+	virtual void SimulateCustomMove(Vector& origin, Vector& velocity, QAngle& angles, QAngle& angularVelocity) {}
 
 	// --- lifecycle (baseentity.cpp) ----------------------------------------------
 	static CBaseEntity* Create(const char* className, const Vector& origin, const QAngle& angles,
@@ -345,11 +351,48 @@ public:
 	bool WillThink() const;
 	void CheckHasThinkFunction(bool isThinking = false);
 
-	// The think pass (server/physics/physics_think.cpp).
+	// The think pass (server/physics/physics_think.cpp). thinkMethod: 0 all
+	// thinks, 1 the default think only, 2 all but the default think.
 	bool PhysicsRunThinks(int thinkMethod = 0);
 	bool PhysicsRunOneThink(int contextIndex, BASEPTR func);
 	void PhysicsDispatchThink(BASEPTR func);
+
+	// --- movement by move type (server/physics) -------------------------------------------
 	void PhysicsNone();
+	void PhysicsRigidChild();
+	void PhysicsNoclip();
+	void PhysicsPusher();
+	void PhysicsStepMove();
+	void PhysicsFlyMove();
+	void PhysicsCustom();
+	void UpdateGroundBaseVelocity();
+	// NaN or infinite velocity and origin components become 0; speed per axis is clamped.
+	void PhysicsClampVelocity();
+	bool IsPlayerSimulated() const { return m_bIsPlayerSimulated; }
+	CBaseEntity* GetSimulatingPlayer() const { return m_hPlayerSimulationOwner.Get(); }
+	void StopPlayerSimulation();
+	// Movement primitives (physics_move.cpp).
+	void PhysicsCheckSweep(const Vector& start, const Vector& delta, TraceResult& trace);
+	void PhysicsPushEntity(const Vector& push, TraceResult& trace);
+	// Answers the blocked bits: 0x1 a floor, 0x2 a wall or step.
+	static int PhysicsClipVelocity(const Vector& in, const Vector& normal, Vector& out, float overbounce);
+	void SimulateAngles(float time);
+	void PhysicsAddHalfGravity(float step);
+	void PhysicsAddGravityMove(Vector& move);
+	float GetActualGravity() const;
+	bool PhysicsCheckWater();
+	void PhysicsCheckWaterTransition();
+	// Step movement (physics_step.cpp).
+	void RunStepSimulation(float elapsed);
+	void UpdateStepSimulationMode();
+	void PhysicsStepTimestep(float step);
+	// Answers the blocked bits: 0x1 floor, 0x2 step, 4 stuck.
+	int PhysicsTryMove(float time, TraceResult* stepTrace);
+	void PhysicsStepRecheckGround();
+	// Fly and toss collision responses (physics_fly.cpp).
+	void ResolveFlyCollision(TraceResult& trace, Vector& move);
+	void ResolveFlyCollisionSlide(TraceResult& trace, Vector& move);
+	void ResolveFlyCollisionBounce(TraceResult& trace, Vector& move, float minElasticity = 0.0f);
 
 	// Callbacks the save system stores by name.
 	void SUB_Remove();
@@ -401,6 +444,7 @@ public:
 	CBaseEntity* GetFollowedEntity();
 	void VPhysicsUpdatePusher(IPhysicsObject* physics);
 	void UpdateWaterState();
+	// Advances the touch stamp and has the engine report what the entity now overlaps.
 	void TouchTriggersAfterMove(const Vector* previousAbsOrigin = nullptr);
 	bool IsFloating();
 	bool Intersects(CBaseEntity* other);
@@ -422,12 +466,36 @@ public:
 	// --- ground and touch links (server/physics/physics_links.cpp) -------------------------
 	CBaseEntity* GetGroundEntity() const { return m_hGroundEntity.Get(); }
 	void SetGroundEntity(CBaseEntity* ground);
+	void SetGroundChangeTime(float time) { m_flGroundChangeTime = time; }
+	float GetGroundChangeTime() const { return m_flGroundChangeTime; }
+	groundlink_t* AddGroundLink(CBaseEntity* stander);
+	static void RemoveGroundLink(CBaseEntity* owner, groundlink_t* link);
+	static void PhysicsRemoveAllGroundLinks(CBaseEntity* entity);
+	bool HasNPCStandingOn() const;
+	// A movement sweep hit other.
+	void PhysicsReportImpact(CBaseEntity* other, const TraceResult& trace);
+	// The two overlap: each makes or refreshes its link to the other.
+	void PhysicsTouchPair(CBaseEntity* other, const TraceResult& trace);
+	// The same for a touch the physics events keep (never ended by the untouch check).
+	void PhysicsTouchPairEventDriven(CBaseEntity* other, const TraceResult& trace);
+	touchlink_t* PhysicsAddTouchLink(CBaseEntity* other);
+	// Ends the links that the entity's latest touch pass did not refresh.
+	void PhysicsCheckUntouch();
+	static void PhysicsRemoveTouchLink(CBaseEntity* owner, touchlink_t* link);
+	// Drops every touch link of the entity; the others end their touches with it.
+	static void PhysicsRemoveAllTouchLinks(CBaseEntity* entity);
+	// The trace of the touch being reported, for touch callbacks.
+	static const TraceResult& GetTouchTrace();
+	bool IsCurrentlyTouching() const;
+	// Optional per-entity records by type (physics_dataobjects.cpp).
 	void* GetDataObject(int type) const;
-	bool HasDataObjectType(int type) const { return (m_fDataObjectTypes & (1u << type)) != 0; }
+	bool HasDataObjectType(int type) const
+	{
+		return type >= 0 && type < 32 && (m_nDataObjectMask & (1u << type)) != 0;
+	}
 	void* CreateDataObject(int type);
 	void DestroyDataObject(int type);
 	void DestroyAllDataObjects();
-	bool IsCurrentlyTouching() const;
 
 	// --- response contexts -----------------------------------------------------------------
 	void AddContext(const char* text);
@@ -473,6 +541,9 @@ public:
 	void InputFireUser2(inputdata_t& data);
 	void InputFireUser3(inputdata_t& data);
 	void InputFireUser4(inputdata_t& data);
+
+	// --- sounds (server/effects) ------------------------------------------------------------
+	void EmitSound(const char* soundName);
 
 	// --- precache and models (baseentity_precache.cpp) -----------------------------------
 	static int PrecacheModel(const char* name);
@@ -576,8 +647,7 @@ public:
 	Vector m_vecViewOffset;
 	bool m_bIsPlayerSimulated = false;
 	EHANDLE m_hPlayerSimulationOwner;
-	uint32_t m_fDataObjectTypes = 0;
-	void* m_pDataObjects[32] = {};
+	uint32_t m_nDataObjectMask = 0;
 	bool cqvIsOurInv = false;
 	bool cqvIsOurInvTrig = false;
 	int cqvType = 0;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/brodel0/dbg.h"
+#include "platform/engine/eiface.h"
 #include "platform/engine/enginetrace.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/ivphysics.h"
@@ -272,6 +273,8 @@ void CBaseEntity::CalcAbsolutePosition()
 	{
 		m_vecAbsOrigin = m_vecOrigin;
 		m_angAbsRotation = m_angRotation;
+		if (HasDataObjectType(POSITIONWATCHER))
+			NotifyPositionWatchers(this);
 		return;
 	}
 	matrix3x4_t parentToWorld;
@@ -283,6 +286,8 @@ void CBaseEntity::CalcAbsolutePosition()
 		m_angAbsRotation = parent->GetAbsAngles();
 	else
 		MatrixToAngles(m_rgflCoordinateFrame, m_angAbsRotation);
+	if (HasDataObjectType(POSITIONWATCHER))
+		NotifyPositionWatchers(this);
 }
 
 void CBaseEntity::CalcAbsoluteVelocity()
@@ -555,7 +560,8 @@ void CBaseEntity::UpdateWaterState()
 		m_nWaterType = 0;
 		return;
 	}
-	m_nWaterType = contents & kWaterMask;
+	// The type keeps every contents bit: the current bits steer the entity.
+	m_nWaterType = contents;
 	if (CollisionProp()->BoundingRadius() == 0.0f)
 	{
 		SetWaterLevel(3);
@@ -667,7 +673,12 @@ void CBaseEntity::TouchTriggersAfterMove(const Vector* previousAbsOrigin)
 		return;
 	}
 	SetCheckUntouch(true);
-	// The engine's overlap callbacks (solid or trigger moved) refresh the touch links
-	// against the new stamp; links they do not refresh end at the untouch check.
-	(void)previousAbsOrigin;
+	// The engine's overlap notices refresh the touch links against the new
+	// stamp; links they do not refresh end at the untouch check.
+	if (!engine)
+		return;
+	if (solid)
+		engine->SolidMoved(edict(), CollisionProp(), previousAbsOrigin, false);
+	if (trigger)
+		engine->TriggerMoved(edict(), false);
 }

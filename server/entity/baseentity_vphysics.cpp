@@ -312,7 +312,7 @@ void CBaseEntity::VPhysicsUpdatePusher(IPhysicsObject* physics)
 	if (moveTime <= 0.0f || !g_PhysicsRunFlag)
 		return;
 
-	physicspushlist_t* list = static_cast<physicspushlist_t*>(GetDataObject(PUSHRECORD));
+	physicspushlist_t* list = static_cast<physicspushlist_t*>(GetDataObject(PHYSICSPUSHLIST));
 	Vector shadowOrigin;
 	QAngle shadowAngles;
 	if (GetSolid() != SOLID_BSP && physics->GetShadowPosition(&shadowOrigin, &shadowAngles))
@@ -384,7 +384,7 @@ void CBaseEntity::VPhysicsUpdatePusher(IPhysicsObject* physics)
 		}
 	}
 
-	DestroyDataObject(PUSHRECORD);
+	DestroyDataObject(PHYSICSPUSHLIST);
 	m_flVPhysicsUpdateLocalTime = m_flLocalTime;
 	if (m_flMoveDoneTime > 0.0f && m_flMoveDoneTime <= m_flLocalTime)
 	{

@@ -138,7 +138,7 @@ public:
 		for (int i = 0; i < list.Count(); ++i)
 		{
 			if (list[i]->IsEFlagSet(EFL_CHECK_UNTOUCH))
-				PhysicsCheckForEntityUntouch(list[i]);
+				list[i]->PhysicsCheckUntouch();
 		}
 	}
 

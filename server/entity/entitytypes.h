@@ -43,16 +43,25 @@ enum : int
 	EFL_NO_DAMAGE_FORCES = static_cast<int>(0x80000000u),
 };
 
-// Game flags (m_fFlags) the entity core reads.
+// Game flags (m_fFlags).
 enum : int
 {
 	FL_ONGROUND = 0x1,
+	FL_FLY = 0x400,
+	FL_SWIM = 0x800,
+	FL_CONVEYOR = 0x1000,
+	FL_NPC = 0x2000,
 	FL_NOTARGET = 0x8000,
 	FL_AIMTARGET = 0x10000,
+	FL_STEPMOVEMENT = 0x200000, // the entity drives its own step movement
+	FL_DONTTOUCH = 0x400000,    // takes part in no touches
+	FL_BASEVELOCITY = 0x800000, // base velocity already set this tick
+	FL_WORLDBRUSH = 0x1000000,
 	FL_KILLME = 0x4000000,
-	FL_UNBLOCKABLE_BY_PLAYER = 0x8000000,
-	FL_DONTTOUCH = 0x10000000,
+	FL_ONFIRE = 0x8000000,
+	FL_DISSOLVING = 0x10000000,
 	FL_FROZEN_ON_RESTORE = 0x20000000,
+	FL_UNBLOCKABLE_BY_PLAYER = 0x40000000,
 };
 
 // Effect bits (m_fEffects).
@@ -81,6 +90,9 @@ enum MoveType_t
 enum MoveCollide_t
 {
 	MOVECOLLIDE_DEFAULT = 0,
+	MOVECOLLIDE_FLY_BOUNCE = 1,
+	MOVECOLLIDE_FLY_CUSTOM = 2,
+	MOVECOLLIDE_FLY_SLIDE = 3,
 };
 
 enum SolidType_t
@@ -99,6 +111,7 @@ enum SolidFlags_t
 	FSOLID_NOT_SOLID = 0x4,
 	FSOLID_TRIGGER = 0x8,
 	FSOLID_NOT_STANDABLE = 0x10,
+	FSOLID_VOLUME_CONTENTS = 0x20,
 	FSOLID_FORCE_WORLD_ALIGNED = 0x40,
 	FSOLID_USE_TRIGGER_BOUNDS = 0x80,
 	FSOLID_ROOT_PARENT_ALIGNED = 0x100,
@@ -121,6 +134,7 @@ enum
 enum
 {
 	FCAP_ACROSS_TRANSITION = 0x2,
+	FCAP_MASTER = 0x10000000,
 	FCAP_MUST_SPAWN = 0x40000000,
 };
 

@@ -394,6 +394,11 @@ void CServerGameDLL::CreateNetworkStringTables()
 	CreateGameRulesStringTable();
 }
 
+bool IsSimulatingOnAlternateTicks()
+{
+	return gpGlobals && gpGlobals->maxClients == 1 && sv_alternateticks.GetBool();
+}
+
 void PrecacheMaterial(const char* name)
 {
 	if (g_pStringTableMaterials && name)

@@ -59,5 +59,7 @@ extern INetworkStringTable* g_pStringTableMaterials;
 extern INetworkStringTable* g_pStringTableInfoPanel;
 
 void PrecacheMaterial(const char* name);
+// A single-player game that runs its entities every other tick ("sv_alternateticks").
+bool IsSimulatingOnAlternateTicks();
 int GetMaterialIndex(const char* name);
 const char* GetMaterialNameFromIndex(int index);

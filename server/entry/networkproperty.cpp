@@ -35,7 +35,13 @@ void CServerNetworkProperty::AddEFlags(int flags)
 
 const char* CServerNetworkProperty::GetClassName() const { return m_pOuter ? m_pOuter->GetClassname() : ""; }
 
-void CServerNetworkProperty::Release() { delete m_pOuter; }
+void CServerNetworkProperty::Release()
+{
+	// What touches the entity ends its touch while the entity is still whole;
+	// deletion is deferred to here, so no touch list is being walked.
+	CBaseEntity::PhysicsRemoveAllTouchLinks(m_pOuter);
+	delete m_pOuter;
+}
 
 int CServerNetworkProperty::AreaNum() const
 {

@@ -43,6 +43,7 @@ void UTIL_RemoveImmediate(CBaseEntity* entity)
 	}
 	entity->AddEFlags(EFL_KILLME);
 	entity->UpdateOnRemove();
+	CBaseEntity::PhysicsRemoveAllTouchLinks(entity);
 	delete entity;
 }
 

@@ -7,14 +7,18 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/ivphysics.h"
 #include "server/entity/baseentity.h"
+#include "server/entity/entitylist.h"
 #include "server/entity/saverestore_blockset.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/gamesystem.h"
+#include "server/player/movevars.h"
 
 IPhysics* physics = nullptr;
 IPhysicsCollision* physcollision = nullptr;
 IPhysicsSurfaceProps* physprops = nullptr;
 IPhysicsEnvironment* physenv = nullptr;
+IPhysicsObjectPairHash* g_EntityCollisionHash = nullptr;
+IPhysicsObject* g_PhysWorldObject = nullptr;
 bool g_PhysicsRunFlag = true;
 
 namespace
@@ -56,12 +60,13 @@ public:
 		physenv = physics->CreateEnvironment();
 		if (!physenv)
 			return;
+		g_EntityCollisionHash = physics->CreateObjectPairHash();
 		FactorySet factories;
 		GetGlobalFactories(factories);
 		physenv->SetEngineFactory(factories.engineFactory);
 		physenv->EnableDeleteQueue(true);
 		physenv->SetSimulationTimestep(0.015f);
-		physenv->SetGravity(Vector(0, 0, -600.0f));
+		physenv->SetGravity(Vector(0, 0, -sv_gravity.GetFloat()));
 		g_pShadowEntities = new CUtlVector<EHANDLE>;
 		m_paused = true;
 	}
@@ -80,6 +85,8 @@ public:
 			return;
 		physics->DestroyEnvironment(physenv);
 		physenv = nullptr;
+		physics->DestroyObjectPairHash(g_EntityCollisionHash);
+		g_EntityCollisionHash = nullptr;
 		delete g_pShadowEntities;
 		g_pShadowEntities = nullptr;
 	}
@@ -178,3 +185,33 @@ void PhysRemoveShadow(CBaseEntity* entity)
 }
 
 void PhysForgetEntity(CBaseEntity* entity) { PhysRemoveShadow(entity); }
+
+IPhysicsObject* FindPhysicsObjectByName(const char* name, CBaseEntity* errorEntity)
+{
+	(void)errorEntity;
+	if (!name || !name[0])
+		return nullptr;
+	IPhysicsObject* found = nullptr;
+	bool warned = false;
+	for (CBaseEntity* entity = gEntList.FindEntityByName(nullptr, name); entity;
+		 entity = gEntList.FindEntityByName(entity, name))
+	{
+		if (warned)
+		{
+			DevWarning("Found %s\n", entity->GetClassname());
+			continue;
+		}
+		IPhysicsObject* object = entity->VPhysicsGetObject();
+		if (!object)
+			continue;
+		if (!found)
+		{
+			found = object;
+			continue;
+		}
+		DevWarning("Physics entity/constraint attached to more than one entity with the name %s!!!\n", name);
+		DevWarning("Found %s\n", entity->GetClassname());
+		warned = true;
+	}
+	return found;
+}

@@ -6,6 +6,7 @@ class IPhysicsCollision;
 class IPhysicsSurfaceProps;
 class IPhysicsEnvironment;
 class IPhysicsObject;
+class IPhysicsObjectPairHash;
 class CBaseEntity;
 struct Vector;
 struct QAngle;
@@ -16,6 +17,11 @@ extern IPhysicsCollision* physcollision;
 extern IPhysicsSurfaceProps* physprops;
 // The level's physics environment; null between levels.
 extern IPhysicsEnvironment* physenv;
+// Pairs of entities or physics objects that must not collide, per level.
+extern IPhysicsObjectPairHash* g_EntityCollisionHash;
+// The world's physics object. Until the physics world is built from the map
+// the world has none, and pairs with the world change nothing.
+extern IPhysicsObject* g_PhysWorldObject;
 // Pushers update from their shadows only while this is set.
 extern bool g_PhysicsRunFlag;
 
@@ -44,6 +50,19 @@ void PhysAddShadow(CBaseEntity* entity);
 void PhysRemoveShadow(CBaseEntity* entity);
 // The entity no longer owns a physics object the physics layer should track.
 void PhysForgetEntity(CBaseEntity* entity);
+
+// The physics object of the first entity of that name that has one (a second
+// such entity is reported at developer level); null for an empty name.
+IPhysicsObject* FindPhysicsObjectByName(const char* name, CBaseEntity* errorEntity = nullptr);
+// Collisions between two entities or two objects switched off and on again;
+// the forms taking two objects switch the pair of the objects' entities.
+void PhysDisableEntityCollisions(CBaseEntity* entity0, CBaseEntity* entity1);
+void PhysEnableEntityCollisions(CBaseEntity* entity0, CBaseEntity* entity1);
+bool PhysEntityCollisionsAreDisabled(CBaseEntity* entity0, CBaseEntity* entity1);
+void PhysDisableEntityCollisions(IPhysicsObject* object0, IPhysicsObject* object1);
+void PhysEnableEntityCollisions(IPhysicsObject* object0, IPhysicsObject* object1);
+void PhysDisableObjectCollisions(IPhysicsObject* object0, IPhysicsObject* object1);
+void PhysEnableObjectCollisions(IPhysicsObject* object0, IPhysicsObject* object1);
 
 // Sets the level's ragdoll limit at level start.
 class CRagdollManager

@@ -1,69 +1,30 @@
-// Touch and ground links. Entities that never touch carry nothing but a bit
-// mask; the first link creates the list head as the entity's data object.
-#include "server/physics/physics_links.h"
-
-#include <cstdlib>
-#include <new>
-
+// Touch and ground links. A touch link is current while its stamp equals its
+// owner's touch stamp (or is -1 for a touch the physics events keep); moving an
+// entity advances its stamp, the engine's overlap notices refresh the links
+// still touching, and the untouch check after thinking ends the rest.
+#include "brodel1/math/collision.h"
+#include "brodel1/mempool/mempool.h"
 #include "platform/brodel0/dbg.h"
 #include "server/entity/baseentity.h"
-#include "server/physics/physics_pushrecord.h"
+#include "server/physics/physics_links.h"
 
 namespace
 {
-constexpr int kMaxTouchLinks = 512;
-constexpr int kMaxGroundLinks = 2048;
+CMemoryPool g_EdictTouchLinks(sizeof(touchlink_t), 512, CMemoryPool::GROW_NONE, "g_EdictTouchLinks");
+CMemoryPool g_EntityGroundLinks(sizeof(groundlink_t), 2048, CMemoryPool::GROW_NONE, "g_EntityGroundLinks");
 int g_TouchLinksInUse = 0;
 int g_GroundLinksInUse = 0;
 // Off while a list is being walked, so that another entity's emptied list survives the walk.
 bool g_bCleanupDatObject = true;
 bool g_bTouchCallbacks = true;
-// A game flag of the movement code: the entity takes part in no touches.
-constexpr int kFlagDontTouch = 0x400000;
+TraceResult g_TouchTrace;
 
-touchlink_t* AllocTouchLink()
+touchlink_t* TouchListHead(const CBaseEntity* entity)
 {
-	touchlink_t* link = g_TouchLinksInUse < kMaxTouchLinks ? new (std::nothrow) touchlink_t() : nullptr;
-	if (!link)
-	{
-		DevMsg("AllocTouchLink: failed to allocate touchlink_t.\n");
-		return nullptr;
-	}
-	++g_TouchLinksInUse;
-	return link;
+	return static_cast<touchlink_t*>(entity->GetDataObject(TOUCHLINK));
 }
 
-void FreeTouchLink(touchlink_t* link)
-{
-	if (!link)
-		return;
-	--g_TouchLinksInUse;
-	delete link;
-}
-
-groundlink_t* AllocGroundLink()
-{
-	groundlink_t* link = g_GroundLinksInUse < kMaxGroundLinks ? new (std::nothrow) groundlink_t() : nullptr;
-	if (!link)
-	{
-		DevMsg("AllocGroundLink: failed to allocate groundlink_t.!!!\n");
-		return nullptr;
-	}
-	++g_GroundLinksInUse;
-	return link;
-}
-
-void FreeGroundLink(groundlink_t* link)
-{
-	if (!link)
-		return;
-	--g_GroundLinksInUse;
-	delete link;
-}
-
-touchlink_t* TouchListHead(CBaseEntity* entity) { return static_cast<touchlink_t*>(entity->GetDataObject(TOUCHLINK)); }
-
-groundlink_t* GroundListHead(CBaseEntity* entity)
+groundlink_t* GroundListHead(const CBaseEntity* entity)
 {
 	return static_cast<groundlink_t*>(entity->GetDataObject(GROUNDLINK));
 }
@@ -72,11 +33,9 @@ groundlink_t* GroundListHead(CBaseEntity* entity)
 // in the entity's data object; these three serve both kinds.
 template <class Link> Link* CreateRing(CBaseEntity* entity, int dataObjectType)
 {
-	void* block = entity->CreateDataObject(dataObjectType);
-	if (!block)
-		return nullptr;
-	Link* head = new (block) Link();
-	head->nextLink = head->prevLink = head;
+	Link* head = static_cast<Link*>(entity->CreateDataObject(dataObjectType));
+	if (head)
+		head->nextLink = head->prevLink = head;
 	return head;
 }
 
@@ -94,14 +53,149 @@ template <class Link> void Unlink(Link* link)
 	link->prevLink->nextLink = link->nextLink;
 }
 
-bool IsSolidEntity(const CBaseEntity* entity)
-{
-	return entity->GetSolid() != SOLID_NONE && !(entity->GetSolidFlags() & FSOLID_NOT_SOLID);
-}
-
 bool IsTriggerEntity(const CBaseEntity* entity) { return (entity->GetSolidFlags() & FSOLID_TRIGGER) != 0; }
 
-void RemoveTouchLink(CBaseEntity* owner, touchlink_t* link)
+bool EitherMarkedForDeletion(const CBaseEntity* a, const CBaseEntity* b)
+{
+	return a->IsMarkedForDeletion() || b->IsMarkedForDeletion();
+}
+} // namespace
+
+// --- link pools -------------------------------------------------------------------------
+
+touchlink_t* AllocTouchLink()
+{
+	touchlink_t* link = static_cast<touchlink_t*>(g_EdictTouchLinks.Alloc(sizeof(touchlink_t)));
+	if (!link)
+	{
+		DevMsg("AllocTouchLink: failed to allocate touchlink_t.\n");
+		return nullptr;
+	}
+	++g_TouchLinksInUse;
+	return new (link) touchlink_t();
+}
+
+void FreeTouchLink(touchlink_t* link)
+{
+	if (!link)
+		return;
+	--g_TouchLinksInUse;
+	link->~touchlink_t();
+	g_EdictTouchLinks.Free(link);
+}
+
+groundlink_t* AllocGroundLink()
+{
+	groundlink_t* link = static_cast<groundlink_t*>(g_EntityGroundLinks.Alloc(sizeof(groundlink_t)));
+	if (!link)
+	{
+		DevMsg("AllocGroundLink: failed to allocate groundlink_t.!!!\n");
+		return nullptr;
+	}
+	++g_GroundLinksInUse;
+	return new (link) groundlink_t();
+}
+
+void FreeGroundLink(groundlink_t* link)
+{
+	if (!link)
+		return;
+	--g_GroundLinksInUse;
+	link->~groundlink_t();
+	g_EntityGroundLinks.Free(link);
+}
+
+int TouchLinksInUse() { return g_TouchLinksInUse; }
+int GroundLinksInUse() { return g_GroundLinksInUse; }
+
+CTouchCallbackSuppressor::CTouchCallbackSuppressor() : m_saved(g_bTouchCallbacks) { g_bTouchCallbacks = false; }
+CTouchCallbackSuppressor::~CTouchCallbackSuppressor() { g_bTouchCallbacks = m_saved; }
+
+// --- touches ------------------------------------------------------------------------------
+
+const TraceResult& CBaseEntity::GetTouchTrace() { return g_TouchTrace; }
+
+void CBaseEntity::PhysicsReportImpact(CBaseEntity* other, const TraceResult& trace)
+{
+	if (!other || (m_fFlags & FL_KILLME) || (other->m_fFlags & FL_KILLME))
+		return;
+	PhysicsTouchPair(other, trace);
+}
+
+void CBaseEntity::PhysicsTouchPair(CBaseEntity* other, const TraceResult& trace)
+{
+	g_TouchTrace = trace;
+	PhysicsAddTouchLink(other);
+	if (other)
+		other->PhysicsAddTouchLink(this);
+}
+
+void CBaseEntity::PhysicsTouchPairEventDriven(CBaseEntity* other, const TraceResult& trace)
+{
+	g_TouchTrace = trace;
+	if (touchlink_t* link = PhysicsAddTouchLink(other))
+		link->touchStamp = -1;
+	if (!other)
+		return;
+	if (touchlink_t* link = other->PhysicsAddTouchLink(this))
+		link->touchStamp = -1;
+}
+
+touchlink_t* CBaseEntity::PhysicsAddTouchLink(CBaseEntity* other)
+{
+	if (!other || other == this)
+		return nullptr;
+	if (GetMoveParent() == other || other->GetMoveParent() == this)
+		return nullptr;
+	if ((m_fFlags | other->m_fFlags) & FL_DONTTOUCH)
+		return nullptr;
+	if (IsTriggerEntity(this) && IsTriggerEntity(other) && !IsSolid() && !other->IsSolid())
+		return nullptr;
+	if (EitherMarkedForDeletion(this, other))
+		return nullptr;
+
+	touchlink_t* head = TouchListHead(this);
+	if (head)
+	{
+		for (touchlink_t* link = head->nextLink; link != head; link = link->nextLink)
+		{
+			if (link->entityTouched.Get() == other)
+			{
+				link->touchStamp = touchStamp;
+				Touch(other);
+				return link;
+			}
+		}
+	}
+	else
+	{
+		head = CreateRing<touchlink_t>(this, TOUCHLINK);
+		if (!head)
+			return nullptr;
+	}
+
+	touchlink_t* link = AllocTouchLink();
+	if (!link)
+		return nullptr;
+	link->touchStamp = touchStamp;
+	link->entityTouched = other;
+	link->flags = 0;
+	LinkAfterHead(head, link);
+
+	bool volumeContents = (GetSolidFlags() & FSOLID_VOLUME_CONTENTS) != 0;
+	if (((IsSolid() && !volumeContents) || IsTriggerEntity(this)) && !IsTriggerEntity(other))
+	{
+		link->flags |= FTOUCHLINK_START_TOUCH;
+		if (!EitherMarkedForDeletion(this, other))
+		{
+			StartTouch(other);
+			Touch(other);
+		}
+	}
+	return link;
+}
+
+void CBaseEntity::PhysicsRemoveTouchLink(CBaseEntity* owner, touchlink_t* link)
 {
 	CBaseEntity* touched = link->entityTouched.Get();
 	if ((link->flags & FTOUCHLINK_START_TOUCH) && touched && owner && g_bTouchCallbacks)
@@ -110,19 +204,16 @@ void RemoveTouchLink(CBaseEntity* owner, touchlink_t* link)
 	FreeTouchLink(link);
 }
 
-// other loses its link to entity (and its list, when that empties).
-void NotifyUntouch(CBaseEntity* entity, CBaseEntity* other)
+void PhysicsNotifyUntouch(CBaseEntity* entity, CBaseEntity* other)
 {
-	if (!other)
-		return;
-	touchlink_t* head = TouchListHead(other);
+	touchlink_t* head = other ? TouchListHead(other) : nullptr;
 	if (!head)
 		return;
 	for (touchlink_t* link = head->nextLink; link != head; link = link->nextLink)
 	{
 		if (link->entityTouched.Get() == entity)
 		{
-			RemoveTouchLink(other, link);
+			CBaseEntity::PhysicsRemoveTouchLink(other, link);
 			break;
 		}
 	}
@@ -130,158 +221,36 @@ void NotifyUntouch(CBaseEntity* entity, CBaseEntity* other)
 		other->DestroyDataObject(TOUCHLINK);
 }
 
-void RemoveGroundLink(CBaseEntity* stander, groundlink_t* link)
+void CBaseEntity::PhysicsCheckUntouch()
 {
-	if (stander)
-		stander->RemoveFlag(FL_ONGROUND);
-	Unlink(link);
-	FreeGroundLink(link);
-}
-
-// entity stops standing on other.
-void NotifyGroundRemoval(CBaseEntity* entity, CBaseEntity* other)
-{
-	if (!other)
-		return;
-	groundlink_t* head = GroundListHead(other);
-	if (!head)
-		return;
-	for (groundlink_t* link = head->nextLink; link != head; link = link->nextLink)
-	{
-		if (link->entity.Get() == entity)
-		{
-			RemoveGroundLink(entity, link);
-			break;
-		}
-	}
-	if (head->nextLink == head)
-		other->DestroyDataObject(GROUNDLINK);
-}
-
-void AddGroundLink(CBaseEntity* ground, CBaseEntity* stander)
-{
-	if (stander == ground)
-		return;
-	groundlink_t* head = GroundListHead(ground);
-	if (head)
-	{
-		for (groundlink_t* link = head->nextLink; link != head; link = link->nextLink)
-		{
-			if (link->entity.Get() == stander)
-				return;
-		}
-	}
-	else
-	{
-		head = CreateRing<groundlink_t>(ground, GROUNDLINK);
-	}
-	groundlink_t* link = head ? AllocGroundLink() : nullptr;
-	if (!link)
-		return;
-	link->entity = stander;
-	LinkAfterHead(head, link);
-	if (!ground->IsMarkedForDeletion() && !stander->IsMarkedForDeletion())
-		stander->AddFlag(FL_ONGROUND);
-}
-
-touchlink_t* AddTouchLink(CBaseEntity* entity, CBaseEntity* other)
-{
-	if (!other || other == entity)
-		return nullptr;
-	if (entity->GetMoveParent() == other || other->GetMoveParent() == entity)
-		return nullptr;
-	if ((entity->GetFlags() | other->GetFlags()) & kFlagDontTouch)
-		return nullptr;
-	if (IsTriggerEntity(entity) && IsTriggerEntity(other) && !IsSolidEntity(entity) && !IsSolidEntity(other))
-		return nullptr;
-	bool deleting = entity->IsMarkedForDeletion() || other->IsMarkedForDeletion();
-	if (deleting)
-		return nullptr;
-
-	touchlink_t* head = TouchListHead(entity);
-	if (head)
-	{
-		for (touchlink_t* link = head->nextLink; link != head; link = link->nextLink)
-		{
-			if (link->entityTouched.Get() == other)
-			{
-				link->touchStamp = entity->touchStamp;
-				entity->Touch(other);
-				return link;
-			}
-		}
-	}
-	else
-	{
-		head = CreateRing<touchlink_t>(entity, TOUCHLINK);
-	}
-
-	touchlink_t* link = head ? AllocTouchLink() : nullptr;
-	if (!link)
-		return nullptr;
-	link->touchStamp = entity->touchStamp;
-	link->entityTouched = other;
-	link->flags = 0;
-	LinkAfterHead(head, link);
-
-	bool volumeContents = (entity->GetSolidFlags() & 0x20) != 0;
-	if (((IsSolidEntity(entity) && !volumeContents) || IsTriggerEntity(entity)) && !IsTriggerEntity(other))
-	{
-		link->flags |= FTOUCHLINK_START_TOUCH;
-		entity->StartTouch(other);
-		entity->Touch(other);
-	}
-	return link;
-}
-} // namespace
-
-CTouchCallbackSuppressor::CTouchCallbackSuppressor() : m_saved(g_bTouchCallbacks) { g_bTouchCallbacks = false; }
-CTouchCallbackSuppressor::~CTouchCallbackSuppressor() { g_bTouchCallbacks = m_saved; }
-
-int TouchLinksInUse() { return g_TouchLinksInUse; }
-int GroundLinksInUse() { return g_GroundLinksInUse; }
-
-void PhysicsMarkEntitiesAsTouching(CBaseEntity* entity, CBaseEntity* other, const TraceResult*)
-{
-	if (!entity || !other)
-		return;
-	AddTouchLink(entity, other);
-	AddTouchLink(other, entity);
-}
-
-void PhysicsCheckForEntityUntouch(CBaseEntity* entity)
-{
-	if (!entity)
-		return;
-	if (touchlink_t* head = TouchListHead(entity))
+	if (touchlink_t* head = TouchListHead(this))
 	{
 		bool saved = g_bCleanupDatObject;
 		g_bCleanupDatObject = false;
-		touchlink_t* link = head->nextLink;
-		while (link != head)
+		for (touchlink_t* link = head->nextLink; link != head;)
 		{
 			touchlink_t* next = link->nextLink;
 			CBaseEntity* touched = link->entityTouched.Get();
 			if (link->touchStamp == -1)
 			{
-				if (touched && !entity->IsMarkedForDeletion() && !touched->IsMarkedForDeletion())
-					entity->Touch(touched);
+				if (touched && !EitherMarkedForDeletion(this, touched))
+					Touch(touched);
 			}
-			else if (link->touchStamp != entity->touchStamp)
+			else if (link->touchStamp != touchStamp)
 			{
-				NotifyUntouch(entity, touched);
-				RemoveTouchLink(entity, link);
+				PhysicsNotifyUntouch(this, touched);
+				PhysicsRemoveTouchLink(this, link);
 			}
 			link = next;
 		}
 		g_bCleanupDatObject = saved;
 		if (head->nextLink == head)
-			entity->DestroyDataObject(TOUCHLINK);
+			DestroyDataObject(TOUCHLINK);
 	}
-	entity->SetCheckUntouch(false);
+	SetCheckUntouch(false);
 }
 
-void PhysicsRemoveTouchedList(CBaseEntity* entity)
+void CBaseEntity::PhysicsRemoveAllTouchLinks(CBaseEntity* entity)
 {
 	if (!entity)
 		return;
@@ -289,11 +258,10 @@ void PhysicsRemoveTouchedList(CBaseEntity* entity)
 	{
 		bool saved = g_bCleanupDatObject;
 		g_bCleanupDatObject = false;
-		touchlink_t* link = head->nextLink;
-		while (link != head)
+		for (touchlink_t* link = head->nextLink; link != head;)
 		{
 			touchlink_t* next = link->nextLink;
-			NotifyUntouch(entity, link->entityTouched.Get());
+			PhysicsNotifyUntouch(entity, link->entityTouched.Get());
 			FreeTouchLink(link);
 			link = next;
 		}
@@ -303,23 +271,7 @@ void PhysicsRemoveTouchedList(CBaseEntity* entity)
 	entity->touchStamp = 0;
 }
 
-void PhysicsRemoveGroundList(CBaseEntity* entity)
-{
-	if (!entity)
-		return;
-	groundlink_t* head = GroundListHead(entity);
-	if (!head)
-		return;
-	groundlink_t* link = head->nextLink;
-	while (link != head)
-	{
-		groundlink_t* next = link->nextLink;
-		NotifyGroundRemoval(entity, link->entity.Get());
-		FreeGroundLink(link);
-		link = next;
-	}
-	entity->DestroyDataObject(GROUNDLINK);
-}
+bool CBaseEntity::IsCurrentlyTouching() const { return HasDataObjectType(TOUCHLINK); }
 
 void PhysicsForEachTouchLink(CBaseEntity* entity, void (*fn)(CBaseEntity*, void*), void* context)
 {
@@ -334,60 +286,107 @@ void PhysicsForEachTouchLink(CBaseEntity* entity, void (*fn)(CBaseEntity*, void*
 	}
 }
 
-bool CBaseEntity::IsCurrentlyTouching() const { return HasDataObjectType(TOUCHLINK); }
+// --- ground ---------------------------------------------------------------------------------
 
 void CBaseEntity::SetGroundEntity(CBaseEntity* ground)
 {
 	CBaseEntity* old = m_hGroundEntity.Get();
 	if (old == ground)
 		return;
-	NotifyGroundEntityChange();
 	m_hGroundEntity = ground;
 	NetworkStateChanged();
+	NotifyGroundEntityChange();
 	if (old)
-		NotifyGroundRemoval(this, old);
+		PhysicsNotifyGroundRemoval(this, old);
 	if (!ground)
 	{
 		RemoveFlag(FL_ONGROUND);
 		return;
 	}
-	AddGroundLink(ground, this);
+	ground->AddGroundLink(this);
 	AddFlag(FL_ONGROUND);
 }
 
-void* CBaseEntity::GetDataObject(int type) const
+groundlink_t* CBaseEntity::AddGroundLink(CBaseEntity* stander)
 {
-	return type >= 0 && type < NUM_DATAOBJECT_TYPES && HasDataObjectType(type) ? m_pDataObjects[type] : nullptr;
-}
-
-void* CBaseEntity::CreateDataObject(int type)
-{
-	if (type < 0 || type >= NUM_DATAOBJECT_TYPES)
+	if (!stander || stander == this)
 		return nullptr;
-	if (!HasDataObjectType(type))
+	groundlink_t* head = GroundListHead(this);
+	if (head)
 	{
-		// Each kind's record is owned by the code that uses it; a zeroed block stands for it here.
-		size_t size = type == PUSHRECORD ? sizeof(physicspushlist_t) : 256;
-		void* block = calloc(1, size);
-		if (!block)
-			return nullptr;
-		m_pDataObjects[type] = block;
-		m_fDataObjectTypes |= 1u << type;
+		for (groundlink_t* link = head->nextLink; link != head; link = link->nextLink)
+		{
+			if (link->entity.Get() == stander)
+				return link;
+		}
 	}
-	return m_pDataObjects[type];
+	else
+	{
+		head = CreateRing<groundlink_t>(this, GROUNDLINK);
+		if (!head)
+			return nullptr;
+	}
+	groundlink_t* link = AllocGroundLink();
+	if (!link)
+		return nullptr;
+	link->entity = stander;
+	LinkAfterHead(head, link);
+	if (!EitherMarkedForDeletion(this, stander))
+		stander->AddFlag(FL_ONGROUND);
+	return link;
 }
 
-void CBaseEntity::DestroyDataObject(int type)
+void CBaseEntity::RemoveGroundLink(CBaseEntity* owner, groundlink_t* link)
 {
-	if (type < 0 || type >= NUM_DATAOBJECT_TYPES || !HasDataObjectType(type))
+	(void)owner;
+	if (CBaseEntity* stander = link->entity.Get())
+		stander->RemoveFlag(FL_ONGROUND);
+	Unlink(link);
+	FreeGroundLink(link);
+}
+
+void PhysicsNotifyGroundRemoval(CBaseEntity* entity, CBaseEntity* other)
+{
+	groundlink_t* head = other ? GroundListHead(other) : nullptr;
+	if (!head)
 		return;
-	free(m_pDataObjects[type]);
-	m_pDataObjects[type] = nullptr;
-	m_fDataObjectTypes &= ~(1u << type);
+	for (groundlink_t* link = head->nextLink; link != head; link = link->nextLink)
+	{
+		if (link->entity.Get() == entity)
+		{
+			CBaseEntity::RemoveGroundLink(other, link);
+			break;
+		}
+	}
+	if (head->nextLink == head)
+		other->DestroyDataObject(GROUNDLINK);
 }
 
-void CBaseEntity::DestroyAllDataObjects()
+void CBaseEntity::PhysicsRemoveAllGroundLinks(CBaseEntity* entity)
 {
-	for (int type = 0; type < NUM_DATAOBJECT_TYPES; ++type)
-		DestroyDataObject(type);
+	groundlink_t* head = entity ? GroundListHead(entity) : nullptr;
+	if (!head)
+		return;
+	for (groundlink_t* link = head->nextLink; link != head;)
+	{
+		groundlink_t* next = link->nextLink;
+		PhysicsNotifyGroundRemoval(entity, link->entity.Get());
+		FreeGroundLink(link);
+		link = next;
+	}
+	entity->DestroyDataObject(GROUNDLINK);
+}
+
+bool CBaseEntity::HasNPCStandingOn() const
+{
+	groundlink_t* head = GroundListHead(this);
+	if (!head)
+		return false;
+	for (groundlink_t* link = head->nextLink; link != head; link = link->nextLink)
+	{
+		CBaseEntity* stander = link->entity.Get();
+		if (stander && stander->IsNPC())
+			return true;
+	}
+	return false;
 }

@@ -1,9 +1,11 @@
 #pragma once
-// Ground and touch links between entities, kept as data objects on the entity.
+// Touch and ground links between entities, and the optional per-entity data
+// objects that hold them. An entity carries only a 32-bit mask of the data
+// object types it has; the objects themselves live in the access system.
+#include "brodel1/math/vector.h"
 #include "server/entity/ehandle.h"
 
 class CBaseEntity;
-struct TraceResult;
 
 enum
 {
@@ -11,8 +13,8 @@ enum
 	TOUCHLINK = 1,
 	STEPSIMULATION = 2,
 	MODELWIDTHSCALE = 3,
-	VPHYSICSUPDATEAI = 4,
-	PUSHRECORD = 5,
+	POSITIONWATCHER = 4,
+	PHYSICSPUSHLIST = 5,
 	NUM_DATAOBJECT_TYPES = 32
 };
 
@@ -39,16 +41,68 @@ struct groundlink_t
 	groundlink_t* prevLink;
 };
 
-// The two entities overlap: each gets (or refreshes) a link to the other.
-void PhysicsMarkEntitiesAsTouching(CBaseEntity* entity, CBaseEntity* other, const TraceResult* trace);
-// Ends the links that the entity's latest touch pass did not refresh.
-void PhysicsCheckForEntityUntouch(CBaseEntity* entity);
-// Drops every touch (ground) link of the entity, on both sides.
-void PhysicsRemoveTouchedList(CBaseEntity* entity);
-void PhysicsRemoveGroundList(CBaseEntity* entity);
+// Samples of a step mover's position around each step, for smooth sending.
+struct StepSimulationStep
+{
+	int nTickCount;
+	Vector vecOrigin;
+	Quaternion qRotation;
+};
+
+struct StepSimulationData
+{
+	bool m_bOriginActive;
+	bool m_bAnglesActive;
+	StepSimulationStep m_Previous2;
+	StepSimulationStep m_Previous;
+	StepSimulationStep m_Discontinuity;
+	StepSimulationStep m_Next;
+	QAngle m_angNextRotation;
+	int m_nLastProcessTickCount;
+	Vector m_vecNetworkOrigin;
+	QAngle m_angNetworkAngles;
+};
+
+// A timed change of an animated model's width, interpolated by its owner.
+struct ModelWidthScale
+{
+	float m_flModelWidthScaleStart;
+	float m_flModelWidthScaleGoal;
+	float m_flModelWidthScaleFinishTime;
+	float m_flModelWidthScaleStartTime;
+};
+
+// Told whenever a watched entity's absolute position is recomputed.
+class IPositionWatcher
+{
+public:
+	virtual void OnWatchedEntityMoved(CBaseEntity* moved) = 0;
+
+protected:
+	~IPositionWatcher() = default;
+};
+
+// The watcher must implement IPositionWatcher; others are not added.
+void WatchPosition(CBaseEntity* watcher, CBaseEntity* moving);
+void StopWatchingPosition(CBaseEntity* watcher, CBaseEntity* moving);
+void NotifyPositionWatchers(CBaseEntity* moving);
+
+// Link records come from two fixed pools and are counted for the reports.
+touchlink_t* AllocTouchLink();
+void FreeTouchLink(touchlink_t* link);
+groundlink_t* AllocGroundLink();
+void FreeGroundLink(groundlink_t* link);
+int TouchLinksInUse();
+int GroundLinksInUse();
+
+// entity's touch link to other is dropped (other ends its touch with entity).
+void PhysicsNotifyUntouch(CBaseEntity* entity, CBaseEntity* other);
+// entity stops standing on other.
+void PhysicsNotifyGroundRemoval(CBaseEntity* entity, CBaseEntity* other);
+
 // Calls fn for the entity each touch link names (null for a link whose entity is gone).
 void PhysicsForEachTouchLink(CBaseEntity* entity, void (*fn)(CBaseEntity* linked, void* context), void* context);
-// While one lives, dropping links makes no touch callbacks (entity destruction).
+// While one lives, dropping links makes no touch callbacks (a half-destroyed entity).
 class CTouchCallbackSuppressor
 {
 public:
@@ -60,7 +114,3 @@ public:
 private:
 	bool m_saved;
 };
-
-// Links in use, for the reports.
-int TouchLinksInUse();
-int GroundLinksInUse();

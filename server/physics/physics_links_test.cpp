@@ -8,6 +8,7 @@
 #include "server/entry/createentity.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
+#include "brodel1/math/collision.h"
 #include "server/physics/physics_links.h"
 
 namespace
@@ -50,7 +51,7 @@ TEST_F(PhysicsLinksTest, TriggerAndSolidTouchUntilTheirStampsGoStale)
 	CTouchRecorder* solid = Recorder("solid", SOLID_BBOX, 0);
 	const int linksBefore = TouchLinksInUse();
 
-	PhysicsMarkEntitiesAsTouching(trigger, solid, nullptr);
+	trigger->PhysicsTouchPair(solid, TraceResult());
 	// Only the trigger's link starts a touch; the solid's link to a trigger just exists.
 	EXPECT_EQ(EntityEvents(), (Events{"trigger:start:solid", "trigger:touch:solid"}));
 	EXPECT_EQ(TouchLinksInUse(), linksBefore + 2);
@@ -59,45 +60,45 @@ TEST_F(PhysicsLinksTest, TriggerAndSolidTouchUntilTheirStampsGoStale)
 
 	// Refreshed in the same pass: Touch again on both sides, nothing ends.
 	EntityEvents().clear();
-	PhysicsMarkEntitiesAsTouching(trigger, solid, nullptr);
+	trigger->PhysicsTouchPair(solid, TraceResult());
 	EXPECT_EQ(EntityEvents(), (Events{"trigger:touch:solid", "solid:touch:trigger"}));
-	PhysicsCheckForEntityUntouch(trigger);
+	trigger->PhysicsCheckUntouch();
 	EXPECT_EQ(EntityEvents().size(), 2u);
 
 	// The trigger moves on and is not refreshed: one EndTouch, both lists gone.
 	EntityEvents().clear();
 	trigger->SetCheckUntouch(true);
 	EXPECT_TRUE(trigger->IsEFlagSet(EFL_CHECK_UNTOUCH));
-	PhysicsCheckForEntityUntouch(trigger);
+	trigger->PhysicsCheckUntouch();
 	EXPECT_EQ(EntityEvents(), (Events{"trigger:end:solid"}));
 	EXPECT_FALSE(trigger->IsEFlagSet(EFL_CHECK_UNTOUCH));
 	EXPECT_FALSE(trigger->IsCurrentlyTouching());
 	EXPECT_EQ(TouchLinksInUse(), linksBefore);
 	// The solid's emptied list outlives the trigger's walk and goes at its own check.
-	PhysicsCheckForEntityUntouch(solid);
+	solid->PhysicsCheckUntouch();
 	EXPECT_FALSE(solid->IsCurrentlyTouching());
 	EXPECT_EQ(EntityEvents().size(), 1u);
 }
 
-TEST_F(PhysicsLinksTest, PureTriggersNeverLinkAndDestroyedEntitiesAreNotCalledBack)
+TEST_F(PhysicsLinksTest, PureTriggersNeverLinkAndASurvivorEndsItsTouchWithTheRemoved)
 {
 	CTouchRecorder* a = Recorder("a", SOLID_BBOX, FSOLID_NOT_SOLID | FSOLID_TRIGGER);
 	CTouchRecorder* b = Recorder("b", SOLID_NONE, FSOLID_TRIGGER);
-	PhysicsMarkEntitiesAsTouching(a, b, nullptr);
+	a->PhysicsTouchPair(b, TraceResult());
 	EXPECT_FALSE(a->IsCurrentlyTouching());
 	EXPECT_TRUE(EntityEvents().empty());
 
 	CTouchRecorder* solid = Recorder("solid", SOLID_BBOX, 0);
 	CTouchRecorder* other = Recorder("other", SOLID_BBOX, 0);
-	PhysicsMarkEntitiesAsTouching(solid, other, nullptr);
+	solid->PhysicsTouchPair(other, TraceResult());
 	EntityEvents().clear();
 	const int links = TouchLinksInUse();
 	UTIL_Remove(solid);
 	gEntList.CleanupDeleteList();
-	// The survivor's link goes with it, without a call into the half-destroyed entity.
-	EXPECT_TRUE(EntityEvents().empty());
+	// The survivor ends its touch while the removed entity is still whole.
+	EXPECT_EQ(EntityEvents(), (Events{"other:end:solid"}));
 	EXPECT_EQ(TouchLinksInUse(), links - 2);
-	PhysicsCheckForEntityUntouch(other);
+	other->PhysicsCheckUntouch();
 	EXPECT_FALSE(other->IsCurrentlyTouching());
 }
 
@@ -126,7 +127,7 @@ TEST_F(PhysicsLinksTest, GroundLinks)
 
 	// Removing what an entity stands on frees the links; the stander notices at its next move.
 	crate->SetGroundEntity(floor);
-	PhysicsRemoveGroundList(floor);
+	CBaseEntity::PhysicsRemoveAllGroundLinks(floor);
 	EXPECT_FALSE(floor->HasDataObjectType(GROUNDLINK));
 	EXPECT_EQ(GroundLinksInUse(), before);
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The push record a pusher keeps while it moves (data object PUSHRECORD):
+// The push record a pusher keeps while it moves (data object PHYSICSPUSHLIST):
 // where it started and whom it pushed how far.
 #include "brodel1/math/vector.h"
 #include "server/entity/ehandle.h"

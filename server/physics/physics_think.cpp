@@ -1,17 +1,25 @@
-// The per-tick pass over the entities that simulate or think. Movement by
-// move type arrives with the movement code; every entity runs its due thinks.
+// The per-tick heartbeat: every entity that moves or thinks is simulated once
+// (a move parent before its children), and its due thinks run.
 #include "server/physics/physics_think.h"
 
+#include <alloca.h>
+
+#include <map>
+
+#include "brodel1/containers/utlvector.h"
 #include "brodel1/convar/convar.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/brodel0/platform.h"
 #include "platform/brodel0/vprof.h"
+#include "platform/engine/eiface.h"
 #include "platform/engine/globalvars.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/predictionsystem.h"
 #include "server/entry/util.h"
 #include "server/physics/physics_hook.h"
+#include "server/player/player_frame.h"
 
 bool g_bTestStepSimulation = true;
 
@@ -20,6 +28,65 @@ extern ConVar think_limit;
 namespace
 {
 ConVar sv_teststepsimulation("sv_teststepsimulation", "1", 0);
+ConVar sv_thinktimecheck("sv_thinktimecheck", "0", 0, "Check for thinktimes all on same timestamp.");
+
+int CurrentTick() { return gpGlobals ? gpGlobals->tickcount : 0; }
+float CurrentTime() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float TickInterval() { return gpGlobals ? gpGlobals->interval_per_tick : 0.015f; }
+
+// Reports, one tick later, which entities thought at the very same time:
+// many thinks on one timestamp are a level's stampede.
+class CThinkTimeCheck
+{
+public:
+	void EntityThinking(int tick, CBaseEntity* entity, float thinkTime)
+	{
+		if (tick != m_lastTick)
+		{
+			if (m_bCollecting)
+			{
+				Report();
+				m_buckets.clear();
+				m_lastTick = tick;
+			}
+			m_bCollecting = sv_thinktimecheck.GetBool();
+		}
+		if (!m_bCollecting)
+			return;
+		CUtlVector<CBaseHandle>& handles = m_buckets[thinkTime];
+		handles.AddToTail(entity ? entity->GetRefHandle() : CBaseHandle());
+	}
+
+	void Report()
+	{
+		if (m_buckets.empty())
+			return;
+		Msg("-----------------\nThink report frame %i\n", CurrentTick());
+		for (const auto& bucket : m_buckets)
+		{
+			const CUtlVector<CBaseHandle>& handles = bucket.second;
+			if (handles.Count() == 0)
+				continue;
+			Msg("thinktime %f, %i entities\n", bucket.first, handles.Count());
+			for (int i = 0; i < handles.Count(); ++i)
+			{
+				CBaseEntity* entity = EHANDLE(handles[i]).Get();
+				Msg("  %p : %30s (last %5i/next %5i)\n", static_cast<void*>(entity),
+					entity ? entity->GetClassname() : "NULL", entity ? entity->m_nLastThinkTick : 0,
+					entity ? entity->m_nNextThinkTick : 0);
+			}
+		}
+	}
+
+private:
+	int m_lastTick = -1;
+	bool m_bCollecting = false;
+	std::map<float, CUtlVector<CBaseHandle>> m_buckets;
+};
+CThinkTimeCheck g_ThinkChecker;
+
+// Bits 1-5 of a predictable id name the player slot that created the entity.
+int PredictableIdPlayer(int32_t id) { return (static_cast<uint32_t>(id) >> 1) & 0x1F; }
 } // namespace
 
 void Physics_RunEntity(CBaseEntity* entity)
@@ -29,24 +96,49 @@ void Physics_RunEntity(CBaseEntity* entity)
 		entity->PhysicsRunThinks(0);
 		return;
 	}
+	if (entity->IsPlayerSimulated())
+	{
+		// The player's own commands move it, unless they stopped coming.
+		CBaseEntity* player = entity->GetSimulatingPlayer();
+		if (player && PlayerCommandTimeBase(player) > CurrentTime() - 1.0f)
+			return;
+		entity->StopPlayerSimulation();
+	}
+
 	CEngineCacheLock lock;
-	VPROF("pEntity->PhysicsSimulate");
-	entity->PhysicsSimulate();
+	CBaseEntity* owner = entity->GetOwnerEntity();
+	bool suppress = false;
+	if (entity->m_PredictableID != 0 && owner && owner->IsPlayer())
+	{
+		CBaseEntity* creator = UTIL_PlayerByIndex(PredictableIdPlayer(entity->m_PredictableID) + 1);
+		suppress = creator == owner && PlayerPredictsWeapons(owner);
+	}
+	if (suppress)
+		IPredictionSystem::SuppressHostEvents(owner);
+	{
+		VPROF("pEntity->PhysicsSimulate");
+		entity->PhysicsSimulate();
+	}
+	if (suppress)
+		IPredictionSystem::SuppressHostEvents(nullptr);
 }
 
 void Physics_RunThinkFunctions(bool simulating)
 {
 	VPROF_BUDGET("Physics_RunThinkFunctions", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
 	g_bTestStepSimulation = sv_teststepsimulation.GetBool();
-	float startTime = gpGlobals ? gpGlobals->curtime : 0.0f;
+	float startTime = CurrentTime();
 	gEntList.CleanupDeleteList();
 
 	if (simulating)
 	{
+		// Deletion waits for the end of the run, so every pointer copied here stays valid.
 		UTIL_DisableRemoveImmediate();
-		int count = gEntList.SimThink_ListCount();
-		CBaseEntity** list = new CBaseEntity*[count > 0 ? count : 1];
-		count = gEntList.SimThink_ListCopy(list, count);
+		int capacity = gEntList.SimThink_ListCount();
+		if (capacity < 1)
+			capacity = 1;
+		CBaseEntity** list = static_cast<CBaseEntity**>(alloca(sizeof(CBaseEntity*) * capacity));
+		int count = gEntList.SimThink_ListCopy(list, capacity);
 		for (int i = 0; i < count; ++i)
 		{
 			if (!list[i])
@@ -55,11 +147,11 @@ void Physics_RunThinkFunctions(bool simulating)
 				gpGlobals->curtime = startTime;
 			Physics_RunEntity(list[i]);
 		}
-		delete[] list;
 		UTIL_EnableRemoveImmediate();
 	}
 	else
 	{
+		// The world stands still, but players keep running their commands.
 		int clients = gpGlobals ? gpGlobals->maxClients : 0;
 		for (int i = 1; i <= clients; ++i)
 		{
@@ -75,22 +167,6 @@ void Physics_RunThinkFunctions(bool simulating)
 		gpGlobals->curtime = startTime;
 }
 
-void CBaseEntity::PhysicsSimulate()
-{
-	VPROF("CBaseEntity::PhysicsSimulate");
-	int tick = gpGlobals ? gpGlobals->tickcount : 0;
-	if (m_nSimulationTick == tick)
-		return;
-	m_nSimulationTick = tick;
-	PhysicsNone();
-}
-
-void CBaseEntity::PhysicsNone()
-{
-	VPROF("CBaseEntity::PhysicsNone");
-	PhysicsRunThinks(0);
-}
-
 bool CBaseEntity::PhysicsRunThinks(int thinkMethod)
 {
 	if (IsEFlagSet(EFL_NO_THINK_FUNCTION))
@@ -102,7 +178,7 @@ bool CBaseEntity::PhysicsRunThinks(int thinkMethod)
 		if (!alive || thinkMethod == 1)
 			return alive;
 	}
-	// Contexts registered by a think run in the same pass.
+	// The count is read each step: contexts a think adds run in the same pass.
 	for (int i = 0; i < m_aThinkFunctions.Count(); ++i)
 	{
 		alive = PhysicsRunOneThink(i, m_aThinkFunctions[i].m_pfnThink);
@@ -114,31 +190,41 @@ bool CBaseEntity::PhysicsRunThinks(int thinkMethod)
 
 bool CBaseEntity::PhysicsRunOneThink(int contextIndex, BASEPTR func)
 {
-	int tick = gpGlobals ? gpGlobals->tickcount : 0;
+	int tick = CurrentTick();
 	int nextTick = GetNextThinkTick(contextIndex);
 	if (nextTick <= 0 || nextTick > tick)
 		return true;
+	float thinkTime = static_cast<float>(nextTick) * TickInterval();
+	if (thinkTime < CurrentTime())
+		thinkTime = CurrentTime();
+	g_ThinkChecker.EntityThinking(tick, this, thinkTime);
+
+	// Cleared first: a think that schedules itself again sets it anew.
 	SetNextThink(contextIndex, -1.0f);
 	PhysicsDispatchThink(func);
-	SetLastThink(contextIndex, gpGlobals ? gpGlobals->curtime : 0.0f);
+	SetLastThink(contextIndex, CurrentTime());
 	return !IsMarkedForDeletion();
 }
 
 void CBaseEntity::PhysicsDispatchThink(BASEPTR func)
 {
 	VPROF("CBaseEntity::PhysicsDispatchThink");
+	// Timing would make recorded or replayed games diverge.
 	float limit = think_limit.GetFloat();
+	if (g_pVCR && g_pVCR->GetMode() != VCR_Disabled)
+		limit = 0.0f;
 	if (IsDormant())
 		Warning("Dormant entity %s (%s) is thinking!!\n", GetClassname(), GetDebugName());
-	double start = limit != 0.0f ? Plat_FloatTime() : 0.0;
+	float start = limit != 0.0f && engine ? engine->Time() : 0.0f;
 	if (func)
 	{
 		CEngineCacheLock lock;
 		(this->*func)();
 	}
-	if (limit != 0.0f)
+	if (limit != 0.0f && engine)
 	{
-		float elapsed = static_cast<float>((Plat_FloatTime() - start) * 1000.0);
+		// NPCs report their over-limit thinks themselves once the AI base exists.
+		float elapsed = (engine->Time() - start) * 1000.0f;
 		if (elapsed > limit)
 			Msg("%s(%s) thinking for %.02f ms!!!\n", GetClassname(), "CBaseEntity", elapsed);
 	}

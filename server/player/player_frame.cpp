@@ -1,5 +1,7 @@
 #include "server/player/player_frame.h"
 
+#include <cfloat>
+
 #include "server/entry/eventlog.h"
 
 namespace
@@ -13,3 +15,7 @@ CKR2EventLog g_KR2EventLog;
 void UpdateAllClientData() {}
 
 IGameSystem* GameEventLogSystem() { return &g_KR2EventLog; }
+
+float PlayerCommandTimeBase(CBaseEntity*) { return -FLT_MAX; }
+
+bool PlayerPredictsWeapons(CBaseEntity*) { return false; }

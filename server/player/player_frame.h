@@ -1,7 +1,15 @@
 #pragma once
 class IGameSystem;
+class CBaseEntity;
 
 // Updates every connected player's client-side data once per tick.
 void UpdateAllClientData();
 // The game's event log, a game system added third at start-up.
 IGameSystem* GameEventLogSystem();
+
+// What entity simulation asks of a player: the game time its commands have
+// reached (tick base times the tick interval) and whether its client predicts
+// its weapons. Until the player class arrives no entity is a player, so the
+// time is never recent and nothing is predicted.
+float PlayerCommandTimeBase(CBaseEntity* player);
+bool PlayerPredictsWeapons(CBaseEntity* player);

@@ -7,6 +7,9 @@
 
 #include "brodel1/math/collision.h"
 #include "platform/brodel0/dbg.h"
+#include "platform/engine/eiface.h"
+#include "platform/engine/icollideable.h"
+#include "platform/engine/iserverentity.h"
 #include "platform/host/world/host_partition.h"
 
 namespace
@@ -37,11 +40,14 @@ void MergeTrace(TraceResult& result, const TraceResult& single, int contents)
 		result.endpos = result.startpos;
 		result.plane = single.plane;
 		result.contents = contents;
+		result.m_pEnt = single.m_pEnt;
 		return;
 	}
 	if (single.startsolid)
 	{
 		result.startsolid = true;
+		if (!result.m_pEnt)
+			result.m_pEnt = single.m_pEnt;
 		return;
 	}
 	if (single.fraction < result.fraction)
@@ -50,6 +56,8 @@ void MergeTrace(TraceResult& result, const TraceResult& single, int contents)
 		result.endpos = single.endpos;
 		result.plane = single.plane;
 		result.contents = contents;
+		result.m_pEnt = single.m_pEnt;
+		result.surfaceProps = single.surfaceProps;
 	}
 }
 
@@ -178,10 +186,15 @@ int CHostEngineTrace::GetPointContents(const Vector& position, IHandleEntity** e
 void CHostEngineTrace::TraceAgainstWorld(const Ray& ray, unsigned int contentsMask, TraceResult& trace)
 {
 	TraceResult single;
+	IHandleEntity* world = m_worldEdict && m_worldEdict->m_pUnk
+							   ? static_cast<IServerUnknown*>(m_worldEdict->m_pUnk)
+							   : nullptr;
 	for (const WorldBox& box : m_world)
 	{
 		if ((static_cast<unsigned int>(box.contents) & contentsMask) == 0)
 			continue;
+		single = TraceResult();
+		single.m_pEnt = world;
 		if (TraceRayAgainstBox(ray, box.mins, box.maxs, kSurfaceEpsilon, single))
 			MergeTrace(trace, single, box.contents);
 		if (trace.allsolid)
@@ -240,6 +253,35 @@ void CHostEngineTrace::ClipRayToEntity(const Ray& ray, unsigned int contentsMask
 	ClearTrace(ray, *trace);
 	if (entity && m_clipper && IsFiniteRay(ray))
 		m_clipper->ClipRayToEntity(ray, contentsMask, entity, *trace);
+}
+
+// ---------------------------------------------------------------------------
+
+bool CHostCollideableClipper::EntityBox(IHandleEntity* entity, Vector& mins, Vector& maxs)
+{
+	ICollideable* collideable = entity ? static_cast<IServerUnknown*>(entity)->GetCollideable() : nullptr;
+	// Solid flag 0x4: not solid.
+	if (!collideable || collideable->GetSolid() == 0 || (collideable->GetSolidFlags() & 0x4))
+		return false;
+	const Vector& origin = collideable->GetCollisionOrigin();
+	mins = origin + collideable->OBBMins();
+	maxs = origin + collideable->OBBMaxs();
+	return true;
+}
+
+void CHostCollideableClipper::ClipRayToEntity(const Ray& ray, unsigned int contentsMask, IHandleEntity* entity,
+											  TraceResult& trace)
+{
+	// Entities are solid contents (1) to the host.
+	Vector mins, maxs;
+	if (!(contentsMask & 1) || !EntityBox(entity, mins, maxs))
+		return;
+	TraceResult single;
+	if (!TraceRayAgainstBox(ray, mins, maxs, CHostEngineTrace::kSurfaceEpsilon, single))
+		return;
+	trace = single;
+	trace.contents = 1;
+	trace.m_pEnt = entity;
 }
 
 int CHostEngineTrace::GetStatByIndex(int index, bool clear)

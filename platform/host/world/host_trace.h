@@ -11,9 +11,10 @@
 #include "platform/engine/enginetrace.h"
 
 class CHostSpatialPartition;
+struct edict_t;
 
 // Clips a ray against one entity's collision shape. Traces reach entities only
-// when one is installed: the host cannot see inside the game's entities itself.
+// when one is installed.
 class IHostEntityClipper
 {
 public:
@@ -23,6 +24,19 @@ public:
 
 protected:
 	~IHostEntityClipper() = default;
+};
+
+// The clipper of a running server: every element of the server's partition
+// lists is a server entity, whose collision shape the engine reads through
+// its collideable. Only boxes: an entity that is solid is the box of its
+// collision bounds at its collision origin, whatever its angles.
+class CHostCollideableClipper final : public IHostEntityClipper
+{
+public:
+	void ClipRayToEntity(const Ray& ray, unsigned int contentsMask, IHandleEntity* entity,
+						 TraceResult& trace) override;
+	// The world box of a server entity's collision bounds, false when it is not solid.
+	static bool EntityBox(IHandleEntity* entity, Vector& mins, Vector& maxs);
 };
 
 class CHostEngineTrace final : public IEngineTrace
@@ -51,6 +65,8 @@ public:
 
 	void SetPartition(CHostSpatialPartition* partition) { m_partition = partition; }
 	void SetEntityClipper(IHostEntityClipper* clipper) { m_clipper = clipper; }
+	// Hits on world boxes name the entity living in this edict (the world's).
+	void SetWorldEdict(const edict_t* edict) { m_worldEdict = edict; }
 
 	// Traces stop this far short of the surface they hit, so that a box moved to
 	// a trace's end does not start its next trace inside what it touched.
@@ -66,4 +82,5 @@ private:
 	std::vector<WorldBox> m_world;
 	CHostSpatialPartition* m_partition = nullptr;
 	IHostEntityClipper* m_clipper = nullptr;
+	const edict_t* m_worldEdict = nullptr;
 };

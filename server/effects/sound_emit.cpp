@@ -1,0 +1,12 @@
+// Entity sounds. Until the sound emitter resolves script entries into waves,
+// volumes and levels, the entry's name goes to the engine as it is, at full
+// volume on the automatic channel with normal attenuation.
+#include "platform/engine/ienginesound.h"
+#include "server/entity/baseentity.h"
+#include "server/entry/engine_interfaces.h"
+
+void CBaseEntity::EmitSound(const char* soundName)
+{
+	if (enginesound && soundName && soundName[0])
+		enginesound->EmitSound(entindex(), 0, soundName, 1.0f, 0.8f, 0, 100);
+}

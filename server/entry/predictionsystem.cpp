@@ -1,0 +1,27 @@
+#include "server/entry/predictionsystem.h"
+
+IPredictionSystem* IPredictionSystem::s_pFirstSystem = nullptr;
+
+IPredictionSystem::IPredictionSystem()
+{
+	m_pNextSystem = s_pFirstSystem;
+	s_pFirstSystem = this;
+}
+
+IPredictionSystem::~IPredictionSystem()
+{
+	for (IPredictionSystem** link = &s_pFirstSystem; *link; link = &(*link)->m_pNextSystem)
+	{
+		if (*link == this)
+		{
+			*link = m_pNextSystem;
+			break;
+		}
+	}
+}
+
+void IPredictionSystem::SuppressHostEvents(CBaseEntity* player)
+{
+	for (IPredictionSystem* system = s_pFirstSystem; system; system = system->m_pNextSystem)
+		system->m_pSuppressHost = player;
+}

@@ -1,0 +1,234 @@
+// The per-entity data objects: ground and touch lists, step simulation
+// samples, width scale, position watchers and the push list. They are kept by
+// one game system in a hash per type, keyed by the entity's address, so an
+// entity that never touches or stands on anything pays for a mask only.
+#include <cstdint>
+#include <new>
+
+#include "brodel1/containers/utlvector.h"
+#include "server/entity/baseentity.h"
+#include "server/entry/gamesystem.h"
+#include "server/physics/physics_links.h"
+#include "server/physics/physics_pushrecord.h"
+
+namespace
+{
+// The watchers of one moving entity.
+struct CPositionWatcherList
+{
+	struct Entry
+	{
+		EHANDLE watcher;
+		IPositionWatcher* callback;
+	};
+	CUtlVector<Entry> m_entries;
+};
+
+class IEntityDataInstantiator
+{
+public:
+	virtual ~IEntityDataInstantiator() = default;
+	virtual void* GetDataObject(const CBaseEntity* entity) = 0;
+	virtual void* CreateDataObject(const CBaseEntity* entity) = 0;
+	virtual void DestroyDataObject(const CBaseEntity* entity) = 0;
+};
+
+// 64 buckets of {entity, object} pairs in insertion order. Entities are
+// allocated on 16-byte boundaries, so the low address bits alone would fill
+// only four buckets: the address is mixed before it picks one.
+template <class T> class CEntityDataInstantiator final : public IEntityDataInstantiator
+{
+public:
+	~CEntityDataInstantiator() override
+	{
+		for (CUtlVector<Pair>& bucket : m_buckets)
+		{
+			for (int i = 0; i < bucket.Count(); ++i)
+				delete bucket[i].object;
+			bucket.Purge();
+		}
+	}
+
+	void* GetDataObject(const CBaseEntity* entity) override
+	{
+		CUtlVector<Pair>& bucket = Bucket(entity);
+		int i = Find(bucket, entity);
+		return i >= 0 ? bucket[i].object : nullptr;
+	}
+
+	void* CreateDataObject(const CBaseEntity* entity) override
+	{
+		CUtlVector<Pair>& bucket = Bucket(entity);
+		int i = Find(bucket, entity);
+		if (i >= 0)
+			return bucket[i].object;
+		T* object = new (std::nothrow) T();
+		if (!object)
+			return nullptr;
+		bucket.AddToTail(Pair{entity, object});
+		return object;
+	}
+
+	void DestroyDataObject(const CBaseEntity* entity) override
+	{
+		CUtlVector<Pair>& bucket = Bucket(entity);
+		int i = Find(bucket, entity);
+		if (i < 0)
+			return;
+		delete bucket[i].object;
+		bucket.Remove(i);
+	}
+
+private:
+	struct Pair
+	{
+		const CBaseEntity* key;
+		T* object;
+	};
+
+	CUtlVector<Pair>& Bucket(const CBaseEntity* entity)
+	{
+		uint64_t key = reinterpret_cast<uintptr_t>(entity);
+		return m_buckets[(key * 0x9E3779B97F4A7C15ull) >> 58];
+	}
+
+	static int Find(const CUtlVector<Pair>& bucket, const CBaseEntity* entity)
+	{
+		for (int i = 0; i < bucket.Count(); ++i)
+		{
+			if (bucket[i].key == entity)
+				return i;
+		}
+		return -1;
+	}
+
+	CUtlVector<Pair> m_buckets[64];
+};
+
+class CDataObjectAccessSystem final : public CAutoGameSystem
+{
+public:
+	bool Init() override
+	{
+		Make<groundlink_t>(GROUNDLINK);
+		Make<touchlink_t>(TOUCHLINK);
+		Make<StepSimulationData>(STEPSIMULATION);
+		Make<ModelWidthScale>(MODELWIDTHSCALE);
+		Make<CPositionWatcherList>(POSITIONWATCHER);
+		Make<physicspushlist_t>(PHYSICSPUSHLIST);
+		return true;
+	}
+
+	void Shutdown() override
+	{
+		for (IEntityDataInstantiator*& instantiator : m_instantiators)
+		{
+			delete instantiator;
+			instantiator = nullptr;
+		}
+	}
+
+	IEntityDataInstantiator* Get(int type) const
+	{
+		return type >= 0 && type < NUM_DATAOBJECT_TYPES ? m_instantiators[type] : nullptr;
+	}
+
+private:
+	template <class T> void Make(int type)
+	{
+		if (!m_instantiators[type])
+			m_instantiators[type] = new CEntityDataInstantiator<T>;
+	}
+
+	IEntityDataInstantiator* m_instantiators[NUM_DATAOBJECT_TYPES] = {};
+};
+CDataObjectAccessSystem g_DataObjectAccessSystem;
+
+CPositionWatcherList* WatcherList(CBaseEntity* moving)
+{
+	return static_cast<CPositionWatcherList*>(moving->GetDataObject(POSITIONWATCHER));
+}
+
+int FindWatcher(const CPositionWatcherList& list, const CBaseEntity* watcher)
+{
+	for (int i = 0; i < list.m_entries.Count(); ++i)
+	{
+		if (list.m_entries[i].watcher.Get() == watcher)
+			return i;
+	}
+	return -1;
+}
+} // namespace
+
+void* CBaseEntity::GetDataObject(int type) const
+{
+	if (!HasDataObjectType(type))
+		return nullptr;
+	IEntityDataInstantiator* instantiator = g_DataObjectAccessSystem.Get(type);
+	return instantiator ? instantiator->GetDataObject(this) : nullptr;
+}
+
+void* CBaseEntity::CreateDataObject(int type)
+{
+	IEntityDataInstantiator* instantiator = g_DataObjectAccessSystem.Get(type);
+	if (!instantiator)
+		return nullptr;
+	m_nDataObjectMask |= 1u << type;
+	return instantiator->CreateDataObject(this);
+}
+
+void CBaseEntity::DestroyDataObject(int type)
+{
+	if (!HasDataObjectType(type))
+		return;
+	if (IEntityDataInstantiator* instantiator = g_DataObjectAccessSystem.Get(type))
+		instantiator->DestroyDataObject(this);
+	m_nDataObjectMask &= ~(1u << type);
+}
+
+void CBaseEntity::DestroyAllDataObjects()
+{
+	for (int type = GROUNDLINK; type <= PHYSICSPUSHLIST; ++type)
+		DestroyDataObject(type);
+}
+
+// --- position watchers ---------------------------------------------------------------
+
+void WatchPosition(CBaseEntity* watcher, CBaseEntity* moving)
+{
+	if (!watcher || !moving)
+		return;
+	auto* list = static_cast<CPositionWatcherList*>(moving->CreateDataObject(POSITIONWATCHER));
+	if (!list || FindWatcher(*list, watcher) >= 0)
+		return;
+	if (IPositionWatcher* callback = dynamic_cast<IPositionWatcher*>(watcher))
+		list->m_entries.AddToTail(CPositionWatcherList::Entry{EHANDLE(watcher), callback});
+}
+
+void StopWatchingPosition(CBaseEntity* watcher, CBaseEntity* moving)
+{
+	CPositionWatcherList* list = moving ? WatcherList(moving) : nullptr;
+	int i = list ? FindWatcher(*list, watcher) : -1;
+	if (i >= 0)
+		list->m_entries.Remove(i);
+}
+
+void NotifyPositionWatchers(CBaseEntity* moving)
+{
+	CPositionWatcherList* list = moving ? WatcherList(moving) : nullptr;
+	if (!list)
+		return;
+	for (int i = 0; i < list->m_entries.Count();)
+	{
+		const CPositionWatcherList::Entry& entry = list->m_entries[i];
+		if (entry.watcher.Get() && entry.callback)
+		{
+			entry.callback->OnWatchedEntityMoved(moving);
+			++i;
+		}
+		else
+		{
+			list->m_entries.Remove(i);
+		}
+	}
+}

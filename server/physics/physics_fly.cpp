@@ -1,0 +1,255 @@
+// Fly, toss and custom movement: projectiles, thrown objects and flying
+// creatures moved by their velocity with a swept collision and the response
+// the entity chose (slide, bounce or its own).
+#include "brodel1/math/collision.h"
+#include "brodel1/math/mathlib.h"
+#include "platform/brodel0/vprof.h"
+#include "platform/engine/globalvars.h"
+#include "platform/engine/ivphysics.h"
+#include "server/entity/baseentity.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/util_trace.h"
+#include "server/physics/physics_hook.h"
+
+namespace
+{
+// Slower than this (30 units a second, squared) on a floor, an object comes to rest.
+constexpr float kRestSpeedSqr = 900.0f;
+
+float FrameTime() { return gpGlobals ? gpGlobals->frametime : 0.0f; }
+
+void SurfaceProperties(const TraceResult& trace, float* friction, float* elasticity)
+{
+	if (friction)
+		*friction = 1.0f;
+	if (elasticity)
+		*elasticity = 1.0f;
+	if (physprops)
+		physprops->GetPhysicsProperties(trace.surfaceProps, nullptr, nullptr, friction, elasticity);
+}
+
+// The surface hit, when it is something to rest on.
+CBaseEntity* StandableHit(const TraceResult& trace)
+{
+	CBaseEntity* hit = TraceHitEntity(trace);
+	return hit && hit->IsStandable() ? hit : nullptr;
+}
+
+// Ground that has gone, is moving away or cannot be stood on holds nothing up.
+void ReleaseLostGround(CBaseEntity* entity, float upwardSpeed)
+{
+	CBaseEntity* ground = entity->GetGroundEntity();
+	if (upwardSpeed > 0.0f || !ground || !ground->IsStandable())
+	{
+		entity->SetGroundEntity(nullptr);
+		if (entity->GetFlags() & FL_ONGROUND)
+			entity->RemoveFlag(FL_ONGROUND);
+	}
+}
+} // namespace
+
+void CBaseEntity::PhysicsFlyMove()
+{
+	PhysicsCheckWater();
+	if (!PhysicsRunThinks(0))
+		return;
+	ReleaseLostGround(this, GetAbsVelocity().z);
+
+	if ((m_fFlags & FL_ONGROUND) && GetAbsVelocity() == Vector(0, 0, 0))
+	{
+		SetLocalAngularVelocity(QAngle(0, 0, 0));
+		// Resting, unless a conveyor or a current carries it.
+		if (m_vecBaseVelocity == Vector(0, 0, 0))
+			return;
+	}
+	PhysicsClampVelocity();
+
+	float frameTime = FrameTime();
+	Vector move;
+	if (m_MoveType == MOVETYPE_FLYGRAVITY && !(m_fFlags & FL_FLY))
+	{
+		PhysicsAddGravityMove(move);
+	}
+	else
+	{
+		move = (GetAbsVelocity() + m_vecBaseVelocity) * frameTime;
+		PhysicsClampVelocity();
+	}
+
+	SimulateAngles(frameTime);
+	TraceResult trace;
+	PhysicsPushEntity(move, trace);
+	if (IPhysicsObject* physics = VPhysicsGetObject())
+		physics->UpdateShadow(GetAbsOrigin(), QAngle(0, 0, 0), true, frameTime);
+	PhysicsClampVelocity();
+
+	if (trace.allsolid)
+	{
+		SetAbsVelocity(Vector(0, 0, 0));
+		SetLocalAngularVelocity(QAngle(0, 0, 0));
+		return;
+	}
+	// The impact may have removed the entity.
+	if (!edict() || IsMarkedForDeletion())
+		return;
+	if (trace.fraction != 1.0f)
+		ResolveFlyCollision(trace, move);
+	PhysicsCheckWaterTransition();
+}
+
+void CBaseEntity::ResolveFlyCollision(TraceResult& trace, Vector& move)
+{
+	switch (m_MoveCollide)
+	{
+	case MOVECOLLIDE_DEFAULT:
+	case MOVECOLLIDE_FLY_SLIDE:
+		ResolveFlyCollisionSlide(trace, move);
+		break;
+	case MOVECOLLIDE_FLY_BOUNCE:
+		ResolveFlyCollisionBounce(trace, move, 0.0f);
+		break;
+	case MOVECOLLIDE_FLY_CUSTOM:
+		ResolveFlyCollisionCustom(trace, move);
+		break;
+	default:
+		break;
+	}
+}
+
+void CBaseEntity::ResolveFlyCollisionSlide(TraceResult& trace, Vector& move)
+{
+	float friction;
+	SurfaceProperties(trace, &friction, nullptr);
+	Vector velocity;
+	PhysicsClipVelocity(GetAbsVelocity(), trace.plane.normal, velocity, 1.0f);
+	if (trace.plane.normal.z <= 0.7f)
+	{
+		SetAbsVelocity(velocity);
+		return;
+	}
+	Vector total = velocity + m_vecBaseVelocity;
+	// Too slow to leave the floor again: stays on it.
+	if (total.z < GetActualGravity() * FrameTime())
+	{
+		velocity.z = 0.0f;
+		total = velocity + m_vecBaseVelocity;
+	}
+	SetAbsVelocity(velocity);
+	if (total.LengthSqr() < kRestSpeedSqr)
+	{
+		if (CBaseEntity* ground = StandableHit(trace))
+			SetGroundEntity(ground);
+		SetAbsVelocity(Vector(0, 0, 0));
+		SetLocalAngularVelocity(QAngle(0, 0, 0));
+		return;
+	}
+	// The rest of the frame is spent sliding, slowed by the surface.
+	move = (velocity + m_vecBaseVelocity) * ((1.0f - trace.fraction) * FrameTime() * friction);
+	PhysicsPushEntity(move, trace);
+}
+
+void CBaseEntity::ResolveFlyCollisionBounce(TraceResult& trace, Vector& move, float minElasticity)
+{
+	float surfaceElasticity;
+	SurfaceProperties(trace, nullptr, &surfaceElasticity);
+	const float kMaxElasticity = 0.9f;
+	if (minElasticity > kMaxElasticity)
+		minElasticity = kMaxElasticity;
+	float elasticity = m_flElasticity * surfaceElasticity;
+	if (elasticity < minElasticity)
+		elasticity = minElasticity;
+	if (elasticity > kMaxElasticity)
+		elasticity = kMaxElasticity;
+
+	// An overbounce of 2 reflects the velocity off the surface.
+	Vector velocity;
+	PhysicsClipVelocity(GetAbsVelocity(), trace.plane.normal, velocity, 2.0f);
+	velocity *= elasticity;
+	Vector total = velocity + m_vecBaseVelocity;
+	float speedSqr = total.LengthSqr();
+
+	if (trace.plane.normal.z <= 0.7f)
+	{
+		// A wall: a slow bounce dies in the air and the object falls from there.
+		if (speedSqr < kRestSpeedSqr)
+		{
+			SetAbsVelocity(Vector(0, 0, 0));
+			SetLocalAngularVelocity(QAngle(0, 0, 0));
+		}
+		else
+		{
+			SetAbsVelocity(velocity);
+		}
+		return;
+	}
+
+	if (total.z < GetActualGravity() * FrameTime())
+	{
+		velocity.z = 0.0f;
+		total = velocity + m_vecBaseVelocity;
+		speedSqr = total.LengthSqr();
+	}
+	SetAbsVelocity(velocity);
+	if (speedSqr < kRestSpeedSqr)
+	{
+		if (CBaseEntity* ground = StandableHit(trace))
+			SetGroundEntity(ground);
+		SetAbsVelocity(Vector(0, 0, 0));
+		SetLocalAngularVelocity(QAngle(0, 0, 0));
+		return;
+	}
+	// The rest of the frame: the bounce, plus the part of the base velocity it does not cancel.
+	Vector direction = m_vecBaseVelocity;
+	NormalizeVector(direction);
+	float scale = (m_vecBaseVelocity - velocity).Dot(direction);
+	float rest = (1.0f - trace.fraction) * FrameTime();
+	move = velocity * rest + m_vecBaseVelocity * (scale * rest);
+	PhysicsPushEntity(move, trace);
+}
+
+void CBaseEntity::ResolveFlyCollisionCustom(TraceResult& trace, Vector& move)
+{
+	if (trace.plane.normal.z <= 0.7f)
+		return;
+	Vector velocity = GetAbsVelocity();
+	if (velocity.z + m_vecBaseVelocity.z < GetActualGravity() * FrameTime())
+	{
+		velocity.z = 0.0f;
+		SetAbsVelocity(velocity);
+	}
+	if (CBaseEntity* ground = StandableHit(trace))
+		SetGroundEntity(ground);
+}
+
+void CBaseEntity::PhysicsCustom()
+{
+	VPROF("CBaseEntity::PhysicsCustom");
+	PhysicsCheckWater();
+	if (!PhysicsRunThinks(0))
+		return;
+	CBaseEntity* ground = GetGroundEntity();
+	if (m_vecVelocity.z > 0.0f || !ground || !ground->IsStandable())
+		SetGroundEntity(nullptr);
+
+	Vector origin = GetAbsOrigin();
+	Vector velocity = GetAbsVelocity();
+	QAngle angles = GetAbsAngles();
+	QAngle angularVelocity = GetLocalAngularVelocity();
+	SimulateCustomMove(origin, velocity, angles, angularVelocity);
+	SetAbsVelocity(velocity);
+	SetAbsAngles(angles);
+	SetLocalAngularVelocity(angularVelocity);
+
+	TraceResult trace;
+	PhysicsPushEntity(origin - GetAbsOrigin(), trace);
+	PhysicsClampVelocity();
+	if (trace.allsolid)
+	{
+		SetAbsVelocity(Vector(0, 0, 0));
+		SetLocalAngularVelocity(QAngle(0, 0, 0));
+		return;
+	}
+	if (!edict() || IsMarkedForDeletion())
+		return;
+	PhysicsCheckWaterTransition();
+}

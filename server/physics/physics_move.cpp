@@ -1,0 +1,161 @@
+// The movement primitives the step, fly and custom movers share: the swept
+// move with its impact, velocity clipping, turning, gravity and water.
+#include "brodel1/convar/convar.h"
+#include "brodel1/math/collision.h"
+#include "platform/brodel0/dbg.h"
+#include "platform/brodel0/vprof.h"
+#include "platform/engine/globalvars.h"
+#include "server/entity/baseentity.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/util_trace.h"
+#include "server/player/movevars.h"
+
+namespace
+{
+constexpr int kContentsWaterMask = 0x4030; // water, slime, moveable water
+constexpr unsigned int kContentsMonster = 0x02000000;
+
+float FrameTime() { return gpGlobals ? gpGlobals->frametime : 0.0f; }
+} // namespace
+
+void CBaseEntity::PhysicsCheckSweep(const Vector& start, const Vector& delta, TraceResult& trace)
+{
+	unsigned int mask = PhysicsSolidMaskForEntity();
+	Vector end = start + delta;
+	if (!IsSolid() || (GetSolidFlags() & FSOLID_VOLUME_CONTENTS))
+	{
+		if (GetMoveParent())
+		{
+			// Nothing is swept: the whole move counts as made.
+			UTIL_ClearTrace(trace);
+			trace.startpos = start;
+			trace.endpos = end;
+			return;
+		}
+		// A non-solid entity passes through NPCs.
+		mask &= ~kContentsMonster;
+	}
+	UTIL_TraceEntity(this, start, end, mask, &trace);
+}
+
+void CBaseEntity::PhysicsPushEntity(const Vector& push, TraceResult& trace)
+{
+	VPROF("CBaseEntity::PhysicsPushEntity");
+	if (GetMoveParent())
+		Warning("pushing entity (%s) that has m_pMoveParent!\n", GetClassname());
+	Vector previousOrigin = GetAbsOrigin();
+	PhysicsCheckSweep(previousOrigin, push, trace);
+	if (trace.fraction != 0.0f)
+		SetAbsOrigin(trace.endpos);
+	TouchTriggersAfterMove(&previousOrigin);
+	if (CBaseEntity* hit = TraceHitEntity(trace))
+		PhysicsReportImpact(hit, trace);
+}
+
+int CBaseEntity::PhysicsClipVelocity(const Vector& in, const Vector& normal, Vector& out, float overbounce)
+{
+	int blocked = 0;
+	if (normal.z > 0.0f)
+		blocked |= 1;
+	if (normal.z == 0.0f)
+		blocked |= 2;
+	float backoff = in.Dot(normal) * overbounce;
+	for (int i = 0; i < 3; ++i)
+	{
+		out[i] = in[i] - normal[i] * backoff;
+		if (out[i] > -0.1f && out[i] < 0.1f)
+			out[i] = 0.0f;
+	}
+	return blocked;
+}
+
+void CBaseEntity::SimulateAngles(float time) { SetLocalAngles(m_angRotation + m_vecAngVelocity * time); }
+
+float CBaseEntity::GetActualGravity() const
+{
+	float gravity = sv_gravity.GetFloat();
+	return m_flGravity != 0.0f ? gravity * m_flGravity : gravity;
+}
+
+void CBaseEntity::PhysicsAddHalfGravity(float step)
+{
+	VPROF("CBaseEntity::PhysicsAddHalfGravity");
+	Vector velocity = GetAbsVelocity();
+	velocity.z -= GetActualGravity() * step * 0.5f;
+	velocity.z += m_vecBaseVelocity.z * FrameTime();
+	SetAbsVelocity(velocity);
+	SetBaseVelocity(Vector(m_vecBaseVelocity.x, m_vecBaseVelocity.y, 0.0f));
+	PhysicsClampVelocity();
+}
+
+void CBaseEntity::PhysicsAddGravityMove(Vector& move)
+{
+	Vector velocity = GetAbsVelocity();
+	const Vector& base = m_vecBaseVelocity;
+	float frameTime = FrameTime();
+	move.x = (velocity.x + base.x) * frameTime;
+	move.y = (velocity.y + base.y) * frameTime;
+	if (m_fFlags & FL_ONGROUND)
+	{
+		move.z = base.z * frameTime;
+		return;
+	}
+	// The move takes the mean of the speeds before and after this frame's gravity.
+	float newZ = velocity.z - GetActualGravity() * frameTime;
+	move.z = ((velocity.z + newZ) * 0.5f + base.z) * frameTime;
+	SetBaseVelocity(Vector(base.x, base.y, 0.0f));
+	velocity.z = newZ;
+	SetAbsVelocity(velocity);
+	PhysicsClampVelocity();
+}
+
+bool CBaseEntity::PhysicsCheckWater()
+{
+	if (!GetMoveParent() && (m_nWaterType & kContentsWaterMask))
+	{
+		// Currents: +x, +y, -x, -y, up, down.
+		static const struct
+		{
+			int contents;
+			int axis;
+			float sign;
+		} kCurrents[] = {{0x40000, 0, 1.0f},  {0x80000, 1, 1.0f},  {0x100000, 0, -1.0f},
+						 {0x200000, 1, -1.0f}, {0x400000, 2, 1.0f}, {0x800000, 2, -1.0f}};
+		Vector direction(0, 0, 0);
+		bool current = false;
+		for (const auto& c : kCurrents)
+		{
+			if (m_nWaterType & c.contents)
+			{
+				direction[c.axis] += c.sign;
+				current = true;
+			}
+		}
+		if (current)
+			SetBaseVelocity(m_vecBaseVelocity + direction * (50.0f * static_cast<float>(m_nWaterLevel)));
+	}
+	return m_nWaterLevel > 1;
+}
+
+void CBaseEntity::PhysicsCheckWaterTransition()
+{
+	int oldType = m_nWaterType;
+	UpdateWaterState();
+	if (GetMoveParent())
+		return;
+	if (m_nWaterType & kContentsWaterMask)
+	{
+		if (oldType == 0)
+		{
+			EmitSound("BaseEntity.EnterWater");
+			// The splash takes half of the fall.
+			Vector velocity = GetAbsVelocity();
+			velocity.z *= 0.5f;
+			SetAbsVelocity(velocity);
+		}
+	}
+	else if (oldType != 0)
+	{
+		EmitSound("BaseEntity.ExitWater");
+	}
+}

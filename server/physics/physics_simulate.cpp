@@ -1,0 +1,231 @@
+// One tick of one entity: its movement by move type, then (inside each
+// mover) its thinks. The trivial move types live here; step, fly and custom
+// movement have files of their own.
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "brodel1/convar/convar.h"
+#include "platform/brodel0/dbg.h"
+#include "platform/brodel0/vprof.h"
+#include "platform/engine/globalvars.h"
+#include "platform/engine/ivphysics.h"
+#include "server/entity/baseentity.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/player/movevars.h"
+
+namespace
+{
+float FrameTime() { return gpGlobals ? gpGlobals->frametime : 0.0f; }
+
+// A NaN or an infinity: the exponent bits are all ones.
+bool IsBadFloat(float value)
+{
+	uint32_t bits;
+	std::memcpy(&bits, &value, sizeof(bits));
+	return (bits & 0x7F800000u) == 0x7F800000u;
+}
+} // namespace
+
+void CBaseEntity::PhysicsSimulate()
+{
+	VPROF("CBaseEntity::PhysicsSimulate");
+	int tick = gpGlobals ? gpGlobals->tickcount : 0;
+	// A child already ran its parent this tick; nobody moves twice.
+	if (m_nSimulationTick == tick)
+		return;
+	m_nSimulationTick = tick;
+
+	CBaseEntity* moveParent = GetMoveParent();
+	if ((m_MoveType == MOVETYPE_NONE && !moveParent) || m_MoveType == MOVETYPE_VPHYSICS)
+	{
+		PhysicsNone();
+		return;
+	}
+
+	if ((m_fFlags & FL_ONGROUND) && !GetGroundEntity())
+		RemoveFlag(FL_ONGROUND);
+
+	if (moveParent)
+	{
+		VPROF("CBaseEntity::PhysicsSimulate-MoveParent");
+		moveParent->PhysicsSimulate();
+	}
+	else
+	{
+		VPROF("CBaseEntity::PhysicsSimulate-BaseVelocity");
+		UpdateGroundBaseVelocity();
+		if (!(m_fFlags & FL_BASEVELOCITY))
+		{
+			if (m_vecBaseVelocity != Vector(0, 0, 0))
+			{
+				// The base velocity is taken over once, with half a frame's worth extra.
+				SetAbsVelocity(GetAbsVelocity() + m_vecBaseVelocity * (1.0f + 0.5f * FrameTime()));
+				SetBaseVelocity(Vector(0, 0, 0));
+			}
+		}
+		if (m_fFlags & FL_BASEVELOCITY)
+			RemoveFlag(FL_BASEVELOCITY);
+	}
+
+	switch (m_MoveType)
+	{
+	case MOVETYPE_NONE:
+	{
+		VPROF("CBaseEntity::PhysicsSimulate-MOVETYPE_NONE");
+		PhysicsRigidChild();
+		break;
+	}
+	case MOVETYPE_STEP:
+	{
+		VPROF("CBaseEntity::PhysicsSimulate-MOVETYPE_STEP");
+		PhysicsStepMove();
+		break;
+	}
+	case MOVETYPE_FLY:
+	case MOVETYPE_FLYGRAVITY:
+	{
+		VPROF("CBaseEntity::PhysicsSimulate-MOVETYPE_FLY");
+		PhysicsFlyMove();
+		break;
+	}
+	case MOVETYPE_PUSH:
+	{
+		VPROF("CBaseEntity::PhysicsSimulate-MOVETYPE_PUSH");
+		PhysicsPusher();
+		break;
+	}
+	case MOVETYPE_NOCLIP:
+	{
+		VPROF("CBaseEntity::PhysicsSimulate-MOVETYPE_NOCLIP");
+		PhysicsNoclip();
+		break;
+	}
+	case MOVETYPE_CUSTOM:
+	{
+		VPROF("CBaseEntity::PhysicsSimulate-MOVETYPE_CUSTOM");
+		PhysicsCustom();
+		break;
+	}
+	default:
+		Warning("PhysicsSimulate: %s bad movetype %d", GetClassname(), m_MoveType);
+		break;
+	}
+}
+
+void CBaseEntity::UpdateGroundBaseVelocity()
+{
+	if (!(m_fFlags & FL_ONGROUND))
+		return;
+	CBaseEntity* ground = GetGroundEntity();
+	if (!ground || !(ground->GetFlags() & FL_CONVEYOR))
+		return;
+	Vector velocity;
+	ground->GetGroundVelocityToApply(velocity);
+	if (m_fFlags & FL_BASEVELOCITY)
+		velocity += m_vecBaseVelocity;
+	AddFlag(FL_BASEVELOCITY);
+	SetBaseVelocity(velocity);
+}
+
+void CBaseEntity::PhysicsNone()
+{
+	VPROF("CBaseEntity::PhysicsNone");
+	PhysicsRunThinks(0);
+}
+
+void CBaseEntity::PhysicsRigidChild()
+{
+	VPROF("CBaseEntity::PhysicsRigidChild");
+	Vector previousOrigin = GetAbsOrigin();
+	if (!PhysicsRunThinks(0))
+		return;
+	VPROF("CBaseEntity::PhysicsRigidChild-2");
+	TouchTriggersAfterMove(&previousOrigin);
+	if (IPhysicsObject* physics = VPhysicsGetObject())
+		physics->UpdateShadow(GetAbsOrigin(), QAngle(0, 0, 0), true, FrameTime());
+}
+
+void CBaseEntity::PhysicsNoclip()
+{
+	VPROF("CBaseEntity::PhysicsNoclip");
+	if (!PhysicsRunThinks(0))
+		return;
+	float frameTime = FrameTime();
+	SimulateAngles(frameTime);
+	SetLocalOrigin(m_vecOrigin + m_vecVelocity * frameTime);
+}
+
+void CBaseEntity::PhysicsPusher()
+{
+	// Until pushing lands, a pusher keeps its own clock and reaches its
+	// move-done time, but moves through whatever is in its way and carries nothing.
+	VPROF("CBaseEntity::PhysicsPusher");
+	if (!PhysicsRunThinks(0))
+		return;
+	m_flVPhysicsUpdateLocalTime = m_flLocalTime;
+	float moveTime = m_flMoveDoneTime >= 0.0f ? m_flMoveDoneTime - m_flLocalTime : -1.0f;
+	if (moveTime > FrameTime())
+		moveTime = FrameTime();
+	if (moveTime > 0.0f)
+	{
+		Vector previousOrigin = GetAbsOrigin();
+		m_flLocalTime += moveTime;
+		SetLocalAngles(m_angRotation + m_vecAngVelocity * moveTime);
+		SetLocalOrigin(m_vecOrigin + m_vecVelocity * moveTime);
+		TouchTriggersAfterMove(&previousOrigin);
+	}
+	if (m_flMoveDoneTime > 0.0f && m_flMoveDoneTime <= m_flLocalTime)
+	{
+		SetMoveDoneTime(-1.0f);
+		MoveDone();
+	}
+}
+
+void CBaseEntity::PhysicsClampVelocity()
+{
+	Vector origin = GetAbsOrigin();
+	Vector velocity = GetAbsVelocity();
+	float limit = sv_maxvelocity.GetFloat();
+	bool changed = false;
+	for (int i = 0; i < 3; ++i)
+	{
+		if (IsBadFloat(velocity[i]))
+		{
+			Msg("Got a NaN velocity on %s\n", GetClassname());
+			velocity[i] = 0.0f;
+			changed = true;
+		}
+		if (IsBadFloat(origin[i]))
+		{
+			Msg("Got a NaN origin on %s\n", GetClassname());
+			origin[i] = 0.0f;
+			changed = true;
+		}
+		if (velocity[i] > limit)
+		{
+			velocity[i] = limit;
+			changed = true;
+		}
+		else if (velocity[i] < -limit)
+		{
+			velocity[i] = -limit;
+			changed = true;
+		}
+	}
+	if (!changed)
+		return;
+	SetAbsOrigin(origin);
+	SetAbsVelocity(velocity);
+}
+
+void CBaseEntity::StopPlayerSimulation()
+{
+	// Until the player class arrives there is no player's list to leave.
+	m_hPlayerSimulationOwner.Term();
+	if (m_bIsPlayerSimulated)
+	{
+		m_bIsPlayerSimulated = false;
+		NetworkStateChanged();
+	}
+}
