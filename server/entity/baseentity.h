@@ -293,6 +293,10 @@ public:
 	void SetNPCStandable(bool standable);
 	bool IsNPCStandable() const { return !IsEFlagSet(EFL_DONTWALKON); }
 
+	// Navigation ignores the entity for that long from now (FLT_MAX: for good);
+	// the time only ever grows through this call (server/world/logic_global.cpp).
+	void SetNavigationIgnore(float duration);
+
 	// --- ownership, teams, health ----------------------------------------------------
 	CBaseEntity* GetOwnerEntity() const { return m_hOwnerEntity.Get(); }
 	CBaseEntity* GetEffectEntity() const { return m_hEffectEntity.Get(); }

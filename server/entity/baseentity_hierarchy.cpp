@@ -87,12 +87,8 @@ void TransferChildren(CBaseEntity* oldParent, CBaseEntity* newParent)
 {
 	if (!oldParent || oldParent == newParent)
 		return;
-	CUtlVector<CBaseEntity*> children;
-	for (CBaseEntity* child = oldParent->FirstMoveChild(); child; child = child->NextMovePeer())
-		children.AddToTail(child);
-	for (int i = 0; i < children.Count(); ++i)
+	while (CBaseEntity* child = oldParent->FirstMoveChild())
 	{
-		CBaseEntity* child = children[i];
 		Vector origin = child->GetAbsOrigin();
 		QAngle angles = child->GetAbsAngles();
 		Vector velocity = child->GetAbsVelocity();
@@ -119,13 +115,12 @@ int GetAllChildren(CBaseEntity* entity, CUtlVector<CBaseEntity*>& list)
 {
 	if (!entity)
 		return 0;
-	int count = 0;
 	for (CBaseEntity* child = entity->FirstMoveChild(); child; child = child->NextMovePeer())
 	{
 		list.AddToTail(child);
-		count += 1 + GetAllChildren(child, list);
+		GetAllChildren(child, list);
 	}
-	return count;
+	return list.Count();
 }
 
 CBaseEntity* GetRootMoveParent(CBaseEntity* entity)

@@ -52,9 +52,20 @@ const char* GlobalEntity_GetMap(int index)
 															  : nullptr;
 }
 
-void GlobalEntity_SetState(string_t globalName, GLOBALESTATE state)
+void GlobalEntity_SetState(int index, GLOBALESTATE state)
 {
-	int index = GlobalEntity_GetIndex(STRING(globalName));
-	if (index >= 0)
+	if (index >= 0 && index < GlobalEntity_GetNumGlobals())
 		g_Globals[static_cast<size_t>(index)].state = state;
 }
+
+void GlobalEntity_SetState(string_t globalName, GLOBALESTATE state)
+{
+	GlobalEntity_SetState(GlobalEntity_GetIndex(STRING(globalName)), state);
+}
+
+GLOBALESTATE GlobalEntity_GetStateByName(const char* globalName)
+{
+	return GlobalEntity_GetState(GlobalEntity_GetIndex(globalName));
+}
+
+bool GlobalEntity_IsInTable(const char* globalName) { return GlobalEntity_GetIndex(globalName) >= 0; }

@@ -22,5 +22,9 @@ int GlobalEntity_Add(const char* globalName, const char* mapName, GLOBALESTATE s
 // The last global of that name, or -1.
 int GlobalEntity_GetIndex(const char* globalName);
 GLOBALESTATE GlobalEntity_GetState(int index);
+void GlobalEntity_SetState(int index, GLOBALESTATE state);
+// By name: the state (off when there is no such global) and whether a global of that name exists.
+GLOBALESTATE GlobalEntity_GetStateByName(const char* globalName);
+bool GlobalEntity_IsInTable(const char* globalName);
 // The level name of a global, null for a bad index.
 const char* GlobalEntity_GetMap(int index);

@@ -11,7 +11,8 @@ void UnlinkChild(CBaseEntity* parent, CBaseEntity* child);
 void UnlinkFromParent(CBaseEntity* entity);
 void TransferChildren(CBaseEntity* oldParent, CBaseEntity* newParent);
 void UnlinkAllChildren(CBaseEntity* entity);
-// Appends every descendant depth-first and answers how many there are.
+// Appends every descendant depth-first (each child followed by its own
+// descendants) and answers the list's count, entries it held before included.
 int GetAllChildren(CBaseEntity* entity, CUtlVector<CBaseEntity*>& list);
 CBaseEntity* GetRootMoveParent(CBaseEntity* entity);
 // After a physics move: descendants touch their triggers and drive their shadows.

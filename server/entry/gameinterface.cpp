@@ -261,7 +261,15 @@ bool CServerGameDLL::LevelInit(const char* mapName, const char* mapEntities, con
 		}
 		if (g_bNewUnit)
 			engine->NotifyNewUnit();
-		// The autosave entity of a level transition arrives with the entity core.
+		// A level reached through a transition saves itself shortly after it starts.
+		if (oldLevel && sv_autosave.GetBool())
+		{
+			if (CBaseEntity* autosave = CBaseEntity::Create("logic_autosave", Vector(0, 0, 0), QAngle(0, 0, 0)))
+			{
+				g_EventQueue.AddEventForEntity(autosave, "Save", 1.0f, nullptr, nullptr);
+				g_EventQueue.AddEventForEntity(autosave, "Kill", 1.1f, nullptr, nullptr);
+			}
+		}
 	}
 	else
 	{

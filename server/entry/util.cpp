@@ -5,6 +5,7 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/ivmodelinfo.h"
 #include "server/entity/baseentity.h"
+#include "server/entity/entitylist.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/gamestringpool.h"
@@ -82,4 +83,15 @@ void UTIL_SetOrigin(CBaseEntity* entity, const Vector& origin, bool fireTriggers
 	entity->SetLocalOrigin(origin);
 	if (fireTriggers)
 		entity->TouchTriggersAfterMove();
+}
+
+bool UTIL_IsMasterTriggered(string_t masterName, CBaseEntity* activator)
+{
+	if (!masterName)
+		return true;
+	CBaseEntity* master = gEntList.FindEntityByName(nullptr, masterName);
+	if (master && (master->ObjectCaps() & FCAP_MASTER))
+		return master->IsTriggered(activator);
+	Warning("Master was null or not a master!\n");
+	return true;
 }

@@ -4,6 +4,7 @@
 class CBaseEntity;
 class IServerNetworkable;
 struct Vector;
+struct string_t;
 
 // Marks the entity, runs its removal callback once and queues it for the
 // entity list's next clean-up.
@@ -29,3 +30,8 @@ void UTIL_SetModel(CBaseEntity* entity, const char* modelName);
 // Backwards bounds are fatal.
 void UTIL_SetSize(CBaseEntity* entity, const Vector& mins, const Vector& maxs);
 void UTIL_SetOrigin(CBaseEntity* entity, const Vector& origin, bool fireTriggers = false);
+
+// Whether the master named for an entity lets it act: true without a name;
+// otherwise the answer of the first entity of that name when it is a master,
+// else a warning and true (a missing master counts as open).
+bool UTIL_IsMasterTriggered(string_t masterName, CBaseEntity* activator);

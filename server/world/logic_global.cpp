@@ -1,0 +1,586 @@
+// Logic entities that switch something outside themselves: a global state, a
+// master, an automatic save, collisions between two physics objects, whether
+// NPC navigation sees named entities, and a mirror of one entity's movement.
+#include <cfloat>
+
+#include "brodel1/math/mathlib.h"
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/eiface.h"
+#include "platform/engine/globalvars.h"
+#include "platform/quenlib/strtools.h"
+#include "server/entity/entitylist.h"
+#include "server/entity/globalstate.h"
+#include "server/entity/pointentity.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/entityfactory.h"
+#include "server/entry/gamestringpool.h"
+#include "server/entry/util.h"
+#include "server/physics/physics_hook.h"
+
+namespace
+{
+float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+const char* MapName() { return gpGlobals && gpGlobals->mapname ? gpGlobals->mapname : ""; }
+} // namespace
+
+void CBaseEntity::SetNavigationIgnore(float duration)
+{
+	float until = duration == FLT_MAX ? FLT_MAX : Now() + duration;
+	if (until > m_flNavIgnoreUntilTime)
+		m_flNavIgnoreUntilTime = until;
+}
+
+// --- env_global -----------------------------------------------------------------------------
+
+class CEnvGlobal : public CLogicalEntity
+{
+public:
+	DECLARE_CLASS(CEnvGlobal, CLogicalEntity);
+	DECLARE_DATADESC();
+
+	enum
+	{
+		SF_SET_INITIAL_STATE = 0x1,
+	};
+
+	void Spawn() override
+	{
+		if (!m_globalstate)
+		{
+			UTIL_Remove(this);
+			return;
+		}
+		// A state from an earlier level or a saved game wins over the initial one.
+		if ((m_spawnflags & SF_SET_INITIAL_STATE) && !GlobalEntity_IsInTable(STRING(m_globalstate)))
+			GlobalEntity_Add(STRING(m_globalstate), MapName(), static_cast<GLOBALESTATE>(m_initialstate));
+	}
+
+	void InputTurnOn(inputdata_t&) { SetState(GLOBAL_ON); }
+	void InputTurnOff(inputdata_t&) { SetState(GLOBAL_OFF); }
+	void InputRemove(inputdata_t&) { SetState(GLOBAL_DEAD); }
+	void InputToggle(inputdata_t&)
+	{
+		GLOBALESTATE state = GlobalEntity_GetStateByName(STRING(m_globalstate));
+		if (state == GLOBAL_DEAD)
+			return;
+		SetState(state == GLOBAL_ON ? GLOBAL_OFF : GLOBAL_ON);
+	}
+
+	void SetState(GLOBALESTATE state)
+	{
+		int index = GlobalEntity_GetIndex(STRING(m_globalstate));
+		if (index >= 0)
+			GlobalEntity_SetState(index, state);
+		else
+			GlobalEntity_Add(STRING(m_globalstate), MapName(), state);
+	}
+
+	string_t m_globalstate;
+	int m_initialstate = 0;
+};
+
+BEGIN_DATADESC(CEnvGlobal)
+DEFINE_KEYFIELD(m_globalstate, FIELD_STRING, "globalstate")
+DEFINE_KEYFIELD(m_initialstate, FIELD_INTEGER, "initialstate")
+DEFINE_INPUTFUNC(FIELD_VOID, "TurnOn", InputTurnOn)
+DEFINE_INPUTFUNC(FIELD_VOID, "TurnOff", InputTurnOff)
+DEFINE_INPUTFUNC(FIELD_VOID, "Remove", InputRemove)
+DEFINE_INPUTFUNC(FIELD_VOID, "Toggle", InputToggle)
+END_DATADESC()
+
+LINK_ENTITY_TO_CLASS(env_global, CEnvGlobal);
+
+// --- multisource ----------------------------------------------------------------------------
+
+class CMultiSource : public CLogicalEntity
+{
+public:
+	DECLARE_CLASS(CMultiSource, CLogicalEntity);
+	DECLARE_DATADESC();
+
+	static const int kMaxMembers = 32;
+	// Set while the master is still gathering its members.
+	enum
+	{
+		SF_REGISTERING = 0x1,
+	};
+
+	int ObjectCaps() override { return BaseClass::ObjectCaps() | FCAP_MASTER; }
+
+	bool KeyValue(const char* keyName, const char* value) override
+	{
+		static const char* const kIgnored[] = {"style", "height", "killtarget", "value1", "value2", "value3"};
+		for (const char* ignored : kIgnored)
+		{
+			if (Q_strcasecmp(keyName, ignored) == 0)
+				return true;
+		}
+		return BaseClass::KeyValue(keyName, value);
+	}
+
+	void Spawn() override
+	{
+		m_spawnflags |= SF_REGISTERING;
+		SetThink(&CMultiSource::Register);
+		SetNextThink(Now() + 0.1f);
+	}
+
+	void Register()
+	{
+		m_iTotal = 0;
+		for (EHANDLE& member : m_rgEntities)
+			member.Term();
+		SetThink(&CBaseEntity::SUB_DoNothing);
+		string_t name = GetEntityName();
+		for (CBaseEntity* entity = gEntList.FirstEnt(); entity && m_iTotal < kMaxMembers;
+			 entity = gEntList.NextEnt(entity))
+		{
+			if (entity->HasTarget(name))
+				m_rgEntities[m_iTotal++] = entity;
+		}
+		for (CBaseEntity* entity = gEntList.FindEntityByClassname(nullptr, "multi_manager");
+			 entity && m_iTotal < kMaxMembers; entity = gEntList.FindEntityByClassname(entity, "multi_manager"))
+		{
+			if (entity->HasTarget(name))
+				m_rgEntities[m_iTotal++] = entity;
+		}
+		m_spawnflags &= ~SF_REGISTERING;
+	}
+
+	bool IsTriggered(CBaseEntity*) override
+	{
+		if (m_spawnflags & SF_REGISTERING)
+			return false;
+		for (int i = 0; i < m_iTotal; ++i)
+		{
+			if (!m_rgTriggered[i])
+				return false;
+		}
+		return !m_globalstate || GlobalEntity_GetStateByName(STRING(m_globalstate)) == GLOBAL_ON;
+	}
+
+	// Every use by a member flips that member, whatever the use type.
+	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE, float) override
+	{
+		int member = -1;
+		for (int i = 0; i < m_iTotal; ++i)
+		{
+			if (caller && m_rgEntities[i].Get() == caller)
+			{
+				member = i;
+				break;
+			}
+		}
+		if (member < 0)
+		{
+			const char* what = !caller ? "<null>" : (caller->edict() ? caller->GetClassname() : "<logical entity>");
+			Warning("MultiSrc: Used by non member %s.\n", what);
+			return;
+		}
+		m_rgTriggered[member] = !m_rgTriggered[member];
+		if (IsTriggered(activator))
+		{
+			DevMsg(2, "Multisource %s enabled (%d inputs)\n", GetDebugName(), m_iTotal);
+			m_OnTrigger.FireOutput(activator, this);
+		}
+	}
+
+	EHANDLE m_rgEntities[kMaxMembers];
+	int m_rgTriggered[kMaxMembers] = {};
+	int m_iTotal = 0;
+	string_t m_globalstate;
+	COutputEvent m_OnTrigger;
+};
+
+BEGIN_DATADESC(CMultiSource)
+DEFINE_ARRAY(m_rgEntities, FIELD_EHANDLE, CMultiSource::kMaxMembers)
+DEFINE_ARRAY(m_rgTriggered, FIELD_INTEGER, CMultiSource::kMaxMembers)
+DEFINE_FIELD(m_iTotal, FIELD_INTEGER)
+DEFINE_KEYFIELD(m_globalstate, FIELD_STRING, "globalstate")
+DEFINE_FUNCTION(Register)
+DEFINE_OUTPUT(m_OnTrigger, "OnTrigger")
+END_DATADESC()
+
+LINK_ENTITY_TO_CLASS(multisource, CMultiSource);
+
+// --- logic_autosave --------------------------------------------------------------------------
+
+class CLogicAutosave : public CLogicalEntity
+{
+public:
+	DECLARE_CLASS(CLogicAutosave, CLogicalEntity);
+	DECLARE_DATADESC();
+
+	void InputSave(inputdata_t&)
+	{
+		if (m_bForceNewLevelUnit)
+			engine->NotifyNewUnit();
+		engine->ServerCommand("autosave\n");
+	}
+
+	bool m_bForceNewLevelUnit = false;
+};
+
+BEGIN_DATADESC(CLogicAutosave)
+DEFINE_KEYFIELD(m_bForceNewLevelUnit, FIELD_BOOLEAN, "NewLevelUnit")
+DEFINE_INPUTFUNC(FIELD_VOID, "Save", InputSave)
+END_DATADESC()
+
+LINK_ENTITY_TO_CLASS(logic_autosave, CLogicAutosave);
+
+// --- logic_collision_pair -----------------------------------------------------------------------
+
+class CLogicCollisionPair : public CLogicalEntity
+{
+public:
+	DECLARE_CLASS(CLogicCollisionPair, CLogicalEntity);
+	DECLARE_DATADESC();
+
+	void Activate() override
+	{
+		if (m_disabled)
+			Switch(true);
+		BaseClass::Activate();
+	}
+
+	void InputDisableCollisions(inputdata_t&)
+	{
+		if (!m_disabled && Switch(true))
+			m_disabled = true;
+	}
+
+	void InputEnableCollisions(inputdata_t&)
+	{
+		if (m_disabled && Switch(false))
+			m_disabled = false;
+	}
+
+	// Looked up at each use; no name, or no physics object, stands for the world.
+	static IPhysicsObject* Object(string_t name)
+	{
+		IPhysicsObject* object = FindPhysicsObjectByName(STRING(name));
+		return object ? object : g_PhysWorldObject;
+	}
+
+	// False when both names give the same object: there is no pair to switch.
+	bool Switch(bool disable)
+	{
+		IPhysicsObject* first = Object(m_nameAttach1);
+		IPhysicsObject* second = Object(m_nameAttach2);
+		if (first == second)
+			return false;
+		if (disable)
+			PhysDisableObjectCollisions(first, second);
+		else
+			PhysEnableObjectCollisions(first, second);
+		return true;
+	}
+
+	string_t m_nameAttach1;
+	string_t m_nameAttach2;
+	bool m_disabled = false;
+};
+
+BEGIN_DATADESC(CLogicCollisionPair)
+DEFINE_KEYFIELD(m_nameAttach1, FIELD_STRING, "attach1")
+DEFINE_KEYFIELD(m_nameAttach2, FIELD_STRING, "attach2")
+DEFINE_KEYFIELD(m_disabled, FIELD_BOOLEAN, "startdisabled")
+DEFINE_INPUTFUNC(FIELD_VOID, "DisableCollisions", InputDisableCollisions)
+DEFINE_INPUTFUNC(FIELD_VOID, "EnableCollisions", InputEnableCollisions)
+END_DATADESC()
+
+LINK_ENTITY_TO_CLASS(logic_collision_pair, CLogicCollisionPair);
+
+// --- logic_navigation -------------------------------------------------------------------------
+
+class CLogicNavigation : public CLogicalEntity, public IEntityListener
+{
+public:
+	DECLARE_CLASS(CLogicNavigation, CLogicalEntity);
+	DECLARE_DATADESC();
+
+	enum
+	{
+		SF_START_ON = 0x1,
+	};
+	enum
+	{
+		NAV_NONE = 0,
+		NAV_IGNORE = 1,
+	};
+
+	bool KeyValue(const char* keyName, const char* value) override
+	{
+		if (Q_strcasecmp(keyName, "navprop") != 0)
+			return BaseClass::KeyValue(keyName, value);
+		if (Q_strcasecmp(value, "Ignore") == 0)
+			m_navProperty = NAV_IGNORE;
+		else
+			DevMsg(1, "Unknown nav property %s\n", value);
+		return true;
+	}
+
+	void Activate() override
+	{
+		BaseClass::Activate();
+		if (m_spawnflags & SF_START_ON)
+		{
+			TurnOn();
+			// Turned on once: a restored game does not turn it on again.
+			m_spawnflags &= ~SF_START_ON;
+		}
+		else if (m_isOn)
+		{
+			gEntList.AddListenerEntity(this);
+		}
+	}
+
+	void UpdateOnRemove() override
+	{
+		if (m_isOn)
+			gEntList.RemoveListenerEntity(this);
+		BaseClass::UpdateOnRemove();
+	}
+
+	void InputTurnOn(inputdata_t&) { TurnOn(); }
+	void InputTurnOff(inputdata_t&) { TurnOff(); }
+	void InputToggle(inputdata_t&)
+	{
+		if (m_isOn)
+			TurnOff();
+		else
+			TurnOn();
+	}
+
+	// An entity's name is known once its keys are read, at spawn.
+	void OnEntitySpawned(CBaseEntity* entity) override
+	{
+		if (m_isOn && m_navProperty == NAV_IGNORE && Named(entity))
+			entity->SetNavigationIgnore(FLT_MAX);
+	}
+
+	void TurnOn()
+	{
+		if (m_isOn)
+			return;
+		m_isOn = true;
+		gEntList.AddListenerEntity(this);
+		UpdateNamedEntities();
+	}
+
+	void TurnOff()
+	{
+		if (!m_isOn)
+			return;
+		m_isOn = false;
+		gEntList.RemoveListenerEntity(this);
+		UpdateNamedEntities();
+	}
+
+	bool Named(CBaseEntity* entity) const
+	{
+		return m_target && (entity->GetEntityName() == m_target || entity->NameMatches(STRING(m_target)));
+	}
+
+	void UpdateNamedEntities()
+	{
+		if (m_navProperty != NAV_IGNORE)
+			return;
+		for (CBaseEntity* entity = gEntList.FirstEnt(); entity; entity = gEntList.NextEnt(entity))
+		{
+			if (!Named(entity))
+				continue;
+			if (!m_isOn)
+				entity->m_flNavIgnoreUntilTime = 0.0f;
+			else if (entity->m_flNavIgnoreUntilTime != FLT_MAX)
+				entity->SetNavigationIgnore(FLT_MAX);
+		}
+	}
+
+	bool m_isOn = false;
+	int m_navProperty = NAV_NONE;
+};
+
+BEGIN_DATADESC(CLogicNavigation)
+DEFINE_FIELD(m_isOn, FIELD_BOOLEAN)
+DEFINE_FIELD(m_navProperty, FIELD_INTEGER)
+DEFINE_INPUTFUNC(FIELD_VOID, "TurnOn", InputTurnOn)
+DEFINE_INPUTFUNC(FIELD_VOID, "TurnOff", InputTurnOff)
+DEFINE_INPUTFUNC(FIELD_VOID, "Toggle", InputToggle)
+END_DATADESC()
+
+LINK_ENTITY_TO_CLASS(logic_navigation, CLogicNavigation);
+
+// --- logic_measure_movement ----------------------------------------------------------------------
+
+class CLogicMeasureMovement : public CLogicalEntity
+{
+public:
+	DECLARE_CLASS(CLogicMeasureMovement, CLogicalEntity);
+	DECLARE_DATADESC();
+
+	enum
+	{
+		MEASURE_POSITION = 0,
+		MEASURE_EYE_POSITION = 1,
+	};
+
+	// The four entities the mirror needs, each named by a key and looked up by name.
+	enum Slot
+	{
+		MEASURE_TARGET,
+		MEASURE_REFERENCE,
+		TARGET,
+		TARGET_REFERENCE,
+		SLOT_COUNT,
+	};
+
+	void Activate() override
+	{
+		BaseClass::Activate();
+		for (int slot = 0; slot < SLOT_COUNT; ++slot)
+			LookUp(static_cast<Slot>(slot));
+		StartMeasuring();
+	}
+
+	void StartMeasuring()
+	{
+		SetThink(&CLogicMeasureMovement::MeasureThink);
+		SetNextThink(Now() + TickInterval());
+	}
+
+	void MeasureThink()
+	{
+		// The player may not exist yet when the level starts.
+		if (!m_hMeasureTarget.Get() && IsPlayerName(m_strMeasureTarget))
+			m_hMeasureTarget = gEntList.FindEntityByName(nullptr, m_strMeasureTarget);
+		CBaseEntity* measureTarget = m_hMeasureTarget.Get();
+		CBaseEntity* measureReference = m_hMeasureReference.Get();
+		CBaseEntity* target = m_hTarget.Get();
+		CBaseEntity* targetReference = m_hTargetReference.Get();
+		if (measureTarget && measureReference && target && targetReference)
+			Mirror(measureTarget, measureReference, target, targetReference);
+		SetNextThink(Now() + TickInterval());
+	}
+
+	void Mirror(CBaseEntity* measureTarget, CBaseEntity* measureReference, CBaseEntity* target,
+				CBaseEntity* targetReference)
+	{
+		matrix3x4_t worldToMeasure;
+		if (m_nMeasureType == MEASURE_POSITION)
+		{
+			MatrixInvertRigid(measureTarget->EntityToWorldTransform(), worldToMeasure);
+		}
+		else if (m_nMeasureType == MEASURE_EYE_POSITION)
+		{
+			matrix3x4_t eyeToWorld;
+			AnglesToMatrixWithPosition(measureTarget->EyeAngles(), measureTarget->EyePosition(), eyeToWorld);
+			MatrixInvertRigid(eyeToWorld, worldToMeasure);
+		}
+		else
+		{
+			return;
+		}
+		matrix3x4_t referenceInMeasure;
+		ConcatTransforms(worldToMeasure, measureReference->EntityToWorldTransform(), referenceInMeasure);
+		if (m_flScale != 0.0f && m_flScale != 1.0f)
+		{
+			Vector offset;
+			MatrixGetColumn(referenceInMeasure, 3, offset);
+			MatrixSetColumn(offset * (1.0f / m_flScale), 3, referenceInMeasure);
+		}
+		matrix3x4_t measureInReference, targetToWorld;
+		MatrixInvertRigid(referenceInMeasure, measureInReference);
+		ConcatTransforms(targetReference->EntityToWorldTransform(), measureInReference, targetToWorld);
+		QAngle angles;
+		Vector origin;
+		MatrixToAngles(targetToWorld, angles);
+		MatrixGetColumn(targetToWorld, 3, origin);
+		target->SetAbsAngles(angles);
+		target->SetAbsOrigin(origin);
+	}
+
+	void InputSetMeasureTarget(inputdata_t& data)
+	{
+		m_strMeasureTarget = NameOf(data);
+		LookUp(MEASURE_TARGET);
+		LookUp(TARGET);
+		LookUp(TARGET_REFERENCE);
+	}
+	void InputSetMeasureReference(inputdata_t& data)
+	{
+		m_strMeasureReference = NameOf(data);
+		LookUp(MEASURE_REFERENCE);
+	}
+	void InputSetTarget(inputdata_t& data)
+	{
+		m_target = NameOf(data);
+		LookUp(TARGET);
+	}
+	void InputSetTargetReference(inputdata_t& data)
+	{
+		m_strTargetReference = NameOf(data);
+		LookUp(TARGET_REFERENCE);
+	}
+	void InputSetTargetScale(inputdata_t& data) { m_flScale = data.value.Float(); }
+	void InputEnable(inputdata_t&) { StartMeasuring(); }
+	void InputDisable(inputdata_t&) { SetThink(nullptr); }
+
+	static float TickInterval() { return gpGlobals ? gpGlobals->interval_per_tick : 0.015f; }
+	static bool IsPlayerName(string_t name) { return Q_strcasecmp(STRING(name), "!player") == 0; }
+
+	// The input's text as a pooled name; an empty text clears the name.
+	static string_t NameOf(const inputdata_t& data)
+	{
+		const char* text = data.value.String();
+		return text && text[0] ? AllocPooledString(text) : NULL_STRING;
+	}
+
+	void LookUp(Slot slot)
+	{
+		static const char* const kWarnings[SLOT_COUNT] = {
+			"logic_measure_movement: Unable to find measure target entity %s\n",
+			"logic_measure_movement: Unable to find measure reference entity %s\n",
+			"logic_measure_movement: Unable to find movement target entity %s\n",
+			"logic_measure_movement: Unable to find movement reference entity %s\n",
+		};
+		string_t names[SLOT_COUNT] = {m_strMeasureTarget, m_strMeasureReference, m_target, m_strTargetReference};
+		EHANDLE* handles[SLOT_COUNT] = {&m_hMeasureTarget, &m_hMeasureReference, &m_hTarget, &m_hTargetReference};
+		*handles[slot] = gEntList.FindEntityByName(nullptr, names[slot]);
+		// The player is looked for again at every measurement.
+		if (!handles[slot]->Get() && !(slot == MEASURE_TARGET && IsPlayerName(names[slot])))
+			Warning(kWarnings[slot], STRING(names[slot]));
+	}
+
+	string_t m_strMeasureTarget;
+	string_t m_strMeasureReference;
+	string_t m_strTargetReference;
+	float m_flScale = 0.0f;
+	int m_nMeasureType = MEASURE_POSITION;
+	EHANDLE m_hMeasureTarget;
+	EHANDLE m_hMeasureReference;
+	EHANDLE m_hTarget;
+	EHANDLE m_hTargetReference;
+};
+
+BEGIN_DATADESC(CLogicMeasureMovement)
+DEFINE_KEYFIELD(m_strMeasureTarget, FIELD_STRING, "MeasureTarget")
+DEFINE_KEYFIELD(m_strMeasureReference, FIELD_STRING, "MeasureReference")
+DEFINE_KEYFIELD(m_strTargetReference, FIELD_STRING, "TargetReference")
+DEFINE_KEYFIELD(m_flScale, FIELD_FLOAT, "TargetScale")
+DEFINE_KEYFIELD(m_nMeasureType, FIELD_INTEGER, "MeasureType")
+DEFINE_FIELD(m_hMeasureTarget, FIELD_EHANDLE)
+DEFINE_FIELD(m_hMeasureReference, FIELD_EHANDLE)
+DEFINE_FIELD(m_hTarget, FIELD_EHANDLE)
+DEFINE_FIELD(m_hTargetReference, FIELD_EHANDLE)
+DEFINE_INPUTFUNC(FIELD_STRING, "SetMeasureTarget", InputSetMeasureTarget)
+DEFINE_INPUTFUNC(FIELD_STRING, "SetMeasureReference", InputSetMeasureReference)
+DEFINE_INPUTFUNC(FIELD_STRING, "SetTarget", InputSetTarget)
+DEFINE_INPUTFUNC(FIELD_STRING, "SetTargetReference", InputSetTargetReference)
+DEFINE_INPUTFUNC(FIELD_FLOAT, "SetTargetScale", InputSetTargetScale)
+DEFINE_INPUTFUNC(FIELD_VOID, "Enable", InputEnable)
+DEFINE_INPUTFUNC(FIELD_VOID, "Disable", InputDisable)
+DEFINE_THINKFUNC(MeasureThink)
+END_DATADESC()
+
+LINK_ENTITY_TO_CLASS(logic_measure_movement, CLogicMeasureMovement);

@@ -1,0 +1,453 @@
+// Logic entities that produce values: the counter, the two remappers, the
+// timer and the line between two entities.
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/globalvars.h"
+#include "platform/engine/random.h"
+#include "platform/quenlib/strtools.h"
+#include "server/entity/entitylist.h"
+#include "server/entity/pointentity.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/entityfactory.h"
+
+namespace
+{
+float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+
+// The text read as a decimal integer the way atoi reads it (blanks and a sign
+// first, up to the first non-digit); out of range values saturate.
+int ReadDecimalInteger(const char* text)
+{
+	errno = 0;
+	long value = std::strtol(text ? text : "", nullptr, 10);
+	if (value > INT_MAX)
+		return INT_MAX;
+	if (value < INT_MIN)
+		return INT_MIN;
+	return static_cast<int>(value);
+}
+
+// Equal input bounds would divide by zero: they become 0 and 1; reversed ones are swapped.
+void RepairRange(float& low, float& high)
+{
+	if (low == high)
+	{
+		low = 0.0f;
+		high = 1.0f;
+	}
+	if (low > high)
+	{
+		float swap = low;
+		low = high;
+		high = swap;
+	}
+}
+
+float Clamp(float value, float low, float high) { return value < low ? low : (value > high ? high : value); }
+} // namespace
+
+// --- math_counter -----------------------------------------------------------------------
+
+class CMathCounter : public CLogicalEntity
+{
+public:
+	DECLARE_CLASS(CMathCounter, CLogicalEntity);
+	DECLARE_DATADESC();
+
+	bool KeyValue(const char* keyName, const char* value) override
+	{
+		if (Q_strcasecmp(keyName, "startvalue") != 0)
+			return BaseClass::KeyValue(keyName, value);
+		m_OutValue.Init(static_cast<float>(ReadDecimalInteger(value)));
+		return true;
+	}
+
+	void Spawn() override
+	{
+		if (m_flMin > m_flMax)
+		{
+			float swap = m_flMin;
+			m_flMin = m_flMax;
+			m_flMax = swap;
+		}
+		if (HasLimits())
+			m_OutValue.Init(Clamp(Value(), m_flMin, m_flMax));
+	}
+
+	void InputAdd(inputdata_t& data) { Update(Value() + data.value.Float(), data.pActivator); }
+	void InputSubtract(inputdata_t& data) { Update(Value() - data.value.Float(), data.pActivator); }
+	void InputMultiply(inputdata_t& data) { Update(Value() * data.value.Float(), data.pActivator); }
+	void InputDivide(inputdata_t& data)
+	{
+		float divisor = data.value.Float();
+		if (divisor == 0.0f)
+		{
+			DevMsg(1, "LEVEL DESIGN ERROR: Divide by zero in math_value\n");
+			Update(Value(), data.pActivator);
+			return;
+		}
+		Update(Value() / divisor, data.pActivator);
+	}
+	void InputSetValue(inputdata_t& data) { Update(data.value.Float(), data.pActivator); }
+	void InputSetValueNoFire(inputdata_t& data)
+	{
+		float value = data.value.Float();
+		m_OutValue.Init(HasLimits() ? Clamp(value, m_flMin, m_flMax) : value);
+	}
+	void InputSetHitMax(inputdata_t& data)
+	{
+		m_flMax = data.value.Float();
+		if (m_flMax < m_flMin)
+			m_flMin = m_flMax;
+		Update(Value(), data.pActivator);
+	}
+	void InputSetHitMin(inputdata_t& data)
+	{
+		m_flMin = data.value.Float();
+		if (m_flMin > m_flMax)
+			m_flMax = m_flMin;
+		Update(Value(), data.pActivator);
+	}
+
+	float Value() const { return m_OutValue.m_Value.Float(); }
+	bool HasLimits() const { return m_flMin != 0.0f || m_flMax != 0.0f; }
+
+	// The latches make each limit fire once per arrival, not once per input.
+	void Update(float value, CBaseEntity* activator)
+	{
+		if (HasLimits())
+		{
+			if (value >= m_flMax)
+			{
+				if (!m_bHitMax)
+				{
+					m_bHitMax = true;
+					m_OnHitMax.FireOutput(activator, this);
+				}
+			}
+			else
+			{
+				m_bHitMax = false;
+			}
+			if (value <= m_flMin)
+			{
+				if (!m_bHitMin)
+				{
+					m_bHitMin = true;
+					m_OnHitMin.FireOutput(activator, this);
+				}
+			}
+			else
+			{
+				m_bHitMin = false;
+			}
+			value = Clamp(value, m_flMin, m_flMax);
+		}
+		m_OutValue.Set(value, activator, this);
+	}
+
+	float m_flMin = 0.0f;
+	float m_flMax = 0.0f;
+	bool m_bHitMin = false;
+	bool m_bHitMax = false;
+	COutputFloat m_OutValue;
+	COutputEvent m_OnHitMin;
+	COutputEvent m_OnHitMax;
+};
+
+BEGIN_DATADESC(CMathCounter)
+DEFINE_KEYFIELD(m_flMin, FIELD_FLOAT, "min")
+DEFINE_KEYFIELD(m_flMax, FIELD_FLOAT, "max")
+DEFINE_FIELD(m_bHitMin, FIELD_BOOLEAN)
+DEFINE_FIELD(m_bHitMax, FIELD_BOOLEAN)
+DEFINE_OUTPUT(m_OutValue, "OutValue")
+DEFINE_OUTPUT(m_OnHitMin, "OnHitMin")
+DEFINE_OUTPUT(m_OnHitMax, "OnHitMax")
+DEFINE_INPUTFUNC(FIELD_FLOAT, "Add", InputAdd)
+DEFINE_INPUTFUNC(FIELD_FLOAT, "Subtract", InputSubtract)
+DEFINE_INPUTFUNC(FIELD_FLOAT, "Multiply", InputMultiply)
+DEFINE_INPUTFUNC(FIELD_FLOAT, "Divide", InputDivide)
+DEFINE_INPUTFUNC(FIELD_FLOAT, "SetValue", InputSetValue)
+DEFINE_INPUTFUNC(FIELD_FLOAT, "SetValueNoFire", InputSetValueNoFire)
+DEFINE_INPUTFUNC(FIELD_FLOAT, "SetHitMax", InputSetHitMax)
+DEFINE_INPUTFUNC(FIELD_FLOAT, "SetHitMin", InputSetHitMin)
+END_DATADESC()
+
+LINK_ENTITY_TO_CLASS(math_counter, CMathCounter);
+
+// --- math_remap and math_colorblend ------------------------------------------------------
+
+class CMathRemap : public CLogicalEntity
+{
+public:
+	DECLARE_CLASS(CMathRemap, CLogicalEntity);
+	DECLARE_DATADESC();
+
+	enum
+	{
+		SF_IGNORE_OUT_OF_RANGE = 0x1,
+	};
+
+	void Spawn() override { RepairRange(m_flInMin, m_flInMax); }
+
+	void InputValue(inputdata_t& data)
+	{
+		float value = data.value.Float();
+		if (Clamp(value, m_flInMin, m_flInMax) != value && (m_spawnflags & SF_IGNORE_OUT_OF_RANGE))
+			return;
+		// Outside the range the line is extended, not clamped.
+		m_OutValue.Set(m_flOut1 + (m_flOut2 - m_flOut1) * (value - m_flInMin) / (m_flInMax - m_flInMin),
+					   data.pActivator, this);
+	}
+
+	float m_flInMin = 0.0f;
+	float m_flInMax = 0.0f;
+	float m_flOut1 = 0.0f;
+	float m_flOut2 = 0.0f;
+	COutputFloat m_OutValue;
+};
+
+BEGIN_DATADESC(CMathRemap)
+DEFINE_KEYFIELD(m_flInMin, FIELD_FLOAT, "in1")
+DEFINE_KEYFIELD(m_flInMax, FIELD_FLOAT, "in2")
+DEFINE_KEYFIELD(m_flOut1, FIELD_FLOAT, "out1")
+DEFINE_KEYFIELD(m_flOut2, FIELD_FLOAT, "out2")
+DEFINE_OUTPUT(m_OutValue, "OutValue")
+DEFINE_INPUTFUNC(FIELD_FLOAT, "InValue", InputValue)
+END_DATADESC()
+
+LINK_ENTITY_TO_CLASS(math_remap, CMathRemap);
+
+class CMathColorBlend : public CLogicalEntity
+{
+public:
+	DECLARE_CLASS(CMathColorBlend, CLogicalEntity);
+	DECLARE_DATADESC();
+
+	enum
+	{
+		SF_IGNORE_OUT_OF_RANGE = 0x1,
+	};
+
+	void Spawn() override { RepairRange(m_flInMin, m_flInMax); }
+
+	void InputValue(inputdata_t& data)
+	{
+		float value = data.value.Float();
+		float clamped = Clamp(value, m_flInMin, m_flInMax);
+		if (clamped != value && (m_spawnflags & SF_IGNORE_OUT_OF_RANGE))
+			return;
+		float t = clamped - m_flInMin;
+		float range = m_flInMax - m_flInMin;
+		// Truncated toward zero, never rounded.
+		auto blend = [t, range](uint8_t low, uint8_t high)
+		{ return static_cast<uint8_t>(static_cast<int>(low + t * (high - low) / range)); };
+		color32 colour;
+		colour.r = blend(m_OutColor1.r, m_OutColor2.r);
+		colour.g = blend(m_OutColor1.g, m_OutColor2.g);
+		colour.b = blend(m_OutColor1.b, m_OutColor2.b);
+		colour.a = blend(m_OutColor1.a, m_OutColor2.a);
+		m_OutValue.Set(colour, data.pActivator, this);
+	}
+
+	float m_flInMin = 0.0f;
+	float m_flInMax = 0.0f;
+	color32 m_OutColor1;
+	color32 m_OutColor2;
+	COutputColor32 m_OutValue;
+};
+
+BEGIN_DATADESC(CMathColorBlend)
+DEFINE_KEYFIELD(m_flInMin, FIELD_FLOAT, "inmin")
+DEFINE_KEYFIELD(m_flInMax, FIELD_FLOAT, "inmax")
+DEFINE_KEYFIELD(m_OutColor1, FIELD_COLOR32, "colormin")
+DEFINE_KEYFIELD(m_OutColor2, FIELD_COLOR32, "colormax")
+DEFINE_OUTPUT(m_OutValue, "OutColor")
+DEFINE_INPUTFUNC(FIELD_FLOAT, "InValue", InputValue)
+END_DATADESC()
+
+LINK_ENTITY_TO_CLASS(math_colorblend, CMathColorBlend);
+
+// --- logic_timer ------------------------------------------------------------------------
+
+class CTimerEntity : public CLogicalEntity
+{
+public:
+	DECLARE_CLASS(CTimerEntity, CLogicalEntity);
+	DECLARE_DATADESC();
+
+	enum
+	{
+		SF_OSCILLATOR = 0x1,
+	};
+	static constexpr float kMinRefireTime = 0.01f;
+
+	void Spawn() override
+	{
+		if (!m_iUseRandomTime && m_flRefireTime < kMinRefireTime)
+			m_flRefireTime = kMinRefireTime;
+		if (!m_iDisabled && (m_flRefireTime > 0.0f || m_iUseRandomTime))
+		{
+			m_iDisabled = 0;
+			Reset();
+		}
+		else
+		{
+			m_iDisabled = 1;
+		}
+	}
+
+	void Think() override { FireTimer(); }
+
+	void InputFireTimer(inputdata_t&) { FireTimer(); }
+	void InputRefireTime(inputdata_t& data)
+	{
+		float refire = data.value.Float();
+		if (refire < kMinRefireTime)
+			refire = kMinRefireTime;
+		if (refire == m_flRefireTime)
+			return;
+		m_flRefireTime = refire;
+		Reset();
+	}
+	void InputEnable(inputdata_t&) { Enable(); }
+	void InputDisable(inputdata_t&) { Disable(); }
+	void InputToggle(inputdata_t&)
+	{
+		if (m_iDisabled)
+			Enable();
+		else
+			Disable();
+	}
+
+	void Enable()
+	{
+		m_iDisabled = 0;
+		Reset();
+	}
+	void Disable()
+	{
+		m_iDisabled = 1;
+		SetNextThink(-1.0f);
+	}
+
+	void FireTimer()
+	{
+		if (m_iDisabled)
+			return;
+		if (m_spawnflags & SF_OSCILLATOR)
+		{
+			if (m_bUpDownState)
+				m_OnTimerHigh.FireOutput(this, this);
+			else
+				m_OnTimerLow.FireOutput(this, this);
+			m_bUpDownState = !m_bUpDownState;
+		}
+		else
+		{
+			m_OnTimer.FireOutput(this, this);
+		}
+		Reset();
+	}
+
+	void Reset()
+	{
+		if (m_iDisabled)
+			return;
+		if (m_iUseRandomTime && enginerandom)
+			m_flRefireTime = enginerandom->RandomFloat(m_flLowerRandomBound, m_flUpperRandomBound);
+		SetNextThink(Now() + m_flRefireTime);
+	}
+
+	int m_iDisabled = 0;
+	float m_flRefireTime = 0.0f;
+	int m_iUseRandomTime = 0;
+	float m_flLowerRandomBound = 0.0f;
+	float m_flUpperRandomBound = 0.0f;
+	bool m_bUpDownState = false;
+	COutputEvent m_OnTimer;
+	COutputEvent m_OnTimerHigh;
+	COutputEvent m_OnTimerLow;
+};
+
+BEGIN_DATADESC(CTimerEntity)
+DEFINE_KEYFIELD(m_iDisabled, FIELD_INTEGER, "StartDisabled")
+DEFINE_KEYFIELD(m_flRefireTime, FIELD_FLOAT, "RefireTime")
+DEFINE_INPUT(m_iUseRandomTime, FIELD_INTEGER, "UseRandomTime")
+DEFINE_INPUT(m_flLowerRandomBound, FIELD_FLOAT, "LowerRandomBound")
+DEFINE_INPUT(m_flUpperRandomBound, FIELD_FLOAT, "UpperRandomBound")
+DEFINE_FIELD(m_bUpDownState, FIELD_BOOLEAN)
+DEFINE_OUTPUT(m_OnTimer, "OnTimer")
+DEFINE_OUTPUT(m_OnTimerHigh, "OnTimerHigh")
+DEFINE_OUTPUT(m_OnTimerLow, "OnTimerLow")
+DEFINE_INPUTFUNC(FIELD_FLOAT, "RefireTime", InputRefireTime)
+DEFINE_INPUTFUNC(FIELD_VOID, "FireTimer", InputFireTimer)
+DEFINE_INPUTFUNC(FIELD_VOID, "Enable", InputEnable)
+DEFINE_INPUTFUNC(FIELD_VOID, "Disable", InputDisable)
+DEFINE_INPUTFUNC(FIELD_VOID, "Toggle", InputToggle)
+END_DATADESC()
+
+LINK_ENTITY_TO_CLASS(logic_timer, CTimerEntity);
+
+// --- logic_lineto -----------------------------------------------------------------------
+
+class CLogicLineToEntity : public CLogicalEntity
+{
+public:
+	DECLARE_CLASS(CLogicLineToEntity, CLogicalEntity);
+	DECLARE_DATADESC();
+
+	void Spawn() override { SetNextThink(Now() + 0.01f); }
+
+	void Activate() override
+	{
+		BaseClass::Activate();
+		m_EndEntity = Resolve(m_target, "logic_lineto - Target not found or target with no origin!\n");
+		m_StartEntity = Resolve(m_SourceName, "logic_lineto - Source not found or source with no origin!\n");
+	}
+
+	void Think() override
+	{
+		CBaseEntity* start = m_StartEntity.Get();
+		CBaseEntity* end = m_EndEntity.Get();
+		if (start && end && start->edict() && end->edict())
+		{
+			m_Line.Set(end->GetAbsOrigin() - start->GetAbsOrigin(), this, this);
+			SetNextThink(Now() + 0.01f);
+			return;
+		}
+		// Nothing to measure: report nothing now and then.
+		m_Line.Set(Vector(0, 0, 0), this, this);
+		SetNextThink(Now() + 10.0f);
+	}
+
+	// The first entity of that name; the line entity itself when the name is
+	// empty, or (with the warning) when it names nothing with a position.
+	CBaseEntity* Resolve(string_t name, const char* warning)
+	{
+		if (!name)
+			return this;
+		CBaseEntity* found = gEntList.FindEntityByName(nullptr, name);
+		if (found && found->edict())
+			return found;
+		Warning("%s", warning);
+		return this;
+	}
+
+	string_t m_SourceName;
+	EHANDLE m_StartEntity;
+	EHANDLE m_EndEntity;
+	COutputVector m_Line;
+};
+
+BEGIN_DATADESC(CLogicLineToEntity)
+DEFINE_KEYFIELD(m_SourceName, FIELD_STRING, "source")
+DEFINE_FIELD(m_StartEntity, FIELD_EHANDLE)
+DEFINE_FIELD(m_EndEntity, FIELD_EHANDLE)
+DEFINE_OUTPUT(m_Line, "Line")
+END_DATADESC()
+
+LINK_ENTITY_TO_CLASS(logic_lineto, CLogicLineToEntity);

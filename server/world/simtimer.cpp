@@ -1,0 +1,93 @@
+#include "server/world/simtimer.h"
+
+#include "platform/engine/globalvars.h"
+#include "platform/engine/random.h"
+#include "server/entry/engine_interfaces.h"
+
+namespace
+{
+float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+
+float RandomBetween(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
+} // namespace
+
+BEGIN_SIMPLE_DATADESC(CSimpleSimTimer)
+DEFINE_FIELD(m_next, FIELD_TIME)
+END_DATADESC()
+
+BEGIN_SIMPLE_DATADESC_(CSimTimer, CSimpleSimTimer)
+DEFINE_FIELD(m_interval, FIELD_FLOAT)
+END_DATADESC()
+
+BEGIN_SIMPLE_DATADESC_(CRandSimTimer, CSimpleSimTimer)
+DEFINE_FIELD(m_minInterval, FIELD_FLOAT)
+DEFINE_FIELD(m_maxInterval, FIELD_FLOAT)
+END_DATADESC()
+
+BEGIN_SIMPLE_DATADESC_(CStopwatchBase, CSimpleSimTimer)
+DEFINE_FIELD(m_fIsRunning, FIELD_BOOLEAN)
+END_DATADESC()
+
+BEGIN_SIMPLE_DATADESC_(CStopwatch, CStopwatchBase)
+DEFINE_FIELD(m_interval, FIELD_FLOAT)
+END_DATADESC()
+
+BEGIN_SIMPLE_DATADESC_(CRandStopwatch, CStopwatchBase)
+DEFINE_FIELD(m_minInterval, FIELD_FLOAT)
+DEFINE_FIELD(m_maxInterval, FIELD_FLOAT)
+END_DATADESC()
+
+void CSimpleSimTimer::Set(float interval, float maximum)
+{
+	m_next = Now() + (maximum > 0.0f ? RandomBetween(interval, maximum) : interval);
+}
+
+bool CSimpleSimTimer::Expired() const { return Now() - m_next > -0.001f; }
+
+float CSimpleSimTimer::Delay() const
+{
+	float delay = m_next - Now();
+	return delay > 0.0f ? delay : 0.0f;
+}
+
+CSimTimer::CSimTimer(float interval, bool startExpired) : m_interval(interval)
+{
+	if (!startExpired)
+		Reset();
+}
+
+void CSimTimer::Reset(float interval) { m_next = Now() + (interval == -1.0f ? m_interval : interval); }
+
+CRandSimTimer::CRandSimTimer(float minInterval, float maxInterval)
+	: m_minInterval(minInterval), m_maxInterval(maxInterval)
+{
+}
+
+void CRandSimTimer::SetInterval(float minInterval, float maxInterval)
+{
+	m_minInterval = minInterval;
+	m_maxInterval = maxInterval;
+}
+
+void CStopwatch::Start(float interval)
+{
+	m_fIsRunning = true;
+	Set(interval);
+}
+
+CRandStopwatch::CRandStopwatch(float minInterval, float maxInterval)
+	: m_minInterval(minInterval), m_maxInterval(maxInterval)
+{
+}
+
+void CRandStopwatch::Start(float minInterval, float maxInterval)
+{
+	m_fIsRunning = true;
+	Set(minInterval, maxInterval);
+}
+
+void CRandStopwatch::SetInterval(float minInterval, float maxInterval)
+{
+	m_minInterval = minInterval;
+	m_maxInterval = maxInterval;
+}
