@@ -13,6 +13,7 @@ class CHostEngineCache;
 class CHostSoundEmitter;
 class CHostDebugOverlay;
 class CHostEngineTrace;
+class CHostEngineSound;
 class CHostModelInfo;
 class CHostGui;
 
@@ -65,6 +66,7 @@ public:
 	CHostSoundEmitter& SoundEmitter();
 	CHostDebugOverlay& DebugOverlay();
 	CHostEngineTrace& EngineTrace();
+	CHostEngineSound& EngineSound();
 	CHostModelInfo& ModelInfo();
 	// The GUI library, offered to the libraries through the engine factory.
 	CHostGui& Gui();

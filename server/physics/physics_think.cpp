@@ -47,8 +47,10 @@ public:
 			{
 				Report();
 				m_buckets.clear();
-				m_lastTick = tick;
 			}
+			// Remembered also when collecting starts, or the next think of the
+			// same tick would report (and so split) that tick.
+			m_lastTick = tick;
 			m_bCollecting = sv_thinktimecheck.GetBool();
 		}
 		if (!m_bCollecting)
