@@ -181,6 +181,42 @@ TEST_F(HierarchyTest, ChangeBitsFollowTheirRules)
 	EXPECT_TRUE(std::isfinite(child->GetAbsAngles().y));
 }
 
+TEST_F(HierarchyTest, ChildListsKeepNewestFirstAndChildrenComeDepthFirst)
+{
+	CTestEntity* a = Placed("a", Vector(0, 0, 0));
+	CTestEntity* b = Placed("b", Vector(1, 0, 0));
+	CTestEntity* c = Placed("c", Vector(2, 0, 0));
+	CTestEntity* d = Placed("d", Vector(3, 0, 0));
+	CTestEntity* grandchild = Placed("g", Vector(4, 0, 0));
+	LinkChild(a, b);
+	LinkChild(a, c);
+	LinkChild(a, d);
+	LinkChild(c, grandchild);
+	EXPECT_EQ(a->FirstMoveChild(), d);
+	EXPECT_EQ(d->NextMovePeer(), c);
+	EXPECT_EQ(c->NextMovePeer(), b);
+
+	// The list's count, with what it held before.
+	CUtlVector<CBaseEntity*> list;
+	list.AddToTail(a);
+	EXPECT_EQ(GetAllChildren(a, list), 5);
+	const CBaseEntity* expected[] = {a, d, c, grandchild, b};
+	for (int i = 0; i < 5; ++i)
+		EXPECT_EQ(list[i], expected[i]) << i;
+	EXPECT_EQ(GetAllChildren(b, list), 5);
+	EXPECT_EQ(GetAllChildren(nullptr, list), 0);
+
+	// Out of the middle: the other two stay linked in order.
+	UnlinkChild(a, c);
+	EXPECT_EQ(c->GetMoveParent(), nullptr);
+	EXPECT_EQ(c->NextMovePeer(), nullptr);
+	EXPECT_EQ(a->FirstMoveChild(), d);
+	EXPECT_EQ(d->NextMovePeer(), b);
+	EXPECT_EQ(b->NextMovePeer(), nullptr);
+	UnlinkChild(a, c); // not a child any more: left alone
+	EXPECT_EQ(d->NextMovePeer(), b);
+}
+
 TEST_F(HierarchyTest, TransferChildrenKeepsEveryChildWhereItWas)
 {
 	CTestEntity* oldParent = Placed("old", Vector(0, 0, 0), QAngle(0, 45, 0));
