@@ -7,6 +7,7 @@
 
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
+#include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/eventqueue.h"
@@ -403,4 +404,21 @@ TEST(SimulationTimers, ExpiryIsOneMillisecondEarlyAndResetsKeepTheirInterval)
 	EXPECT_EQ(CRandStopwatch::m_DataMap.baseMap, &CStopwatchBase::m_DataMap);
 	EXPECT_EQ(CStopwatchBase::m_DataMap.baseMap, &CSimpleSimTimer::m_DataMap);
 	gpGlobals = saved;
+}
+
+TEST_F(LogicTest, TheCounterSampleCountsToThreeAndSwitchesItsGlobalOn)
+{
+	TestHost().EndLevel();
+	ASSERT_TRUE(TestHost().StartLevel("logic_counter")) << TestHost().LastError();
+	// The global exists from the start (spawn flag 1), off.
+	EXPECT_TRUE(GlobalEntity_IsInTable("counter_done"));
+	RunFor(1.0f);
+	EXPECT_EQ(GlobalEntity_GetStateByName("counter_done"), GLOBAL_OFF);
+	RunFor(5.0f);
+	EXPECT_EQ(GlobalEntity_GetStateByName("counter_done"), GLOBAL_ON);
+	// The timer was stopped at the maximum: nothing is pending any more.
+	CBaseEntity* ticker = gEntList.FindEntityByName(nullptr, "ticker");
+	ASSERT_NE(ticker, nullptr);
+	EXPECT_EQ(ticker->GetNextThinkTick(), -1);
+	GlobalEntity_Clear();
 }
