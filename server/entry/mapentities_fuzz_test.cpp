@@ -74,13 +74,22 @@ private:
 TEST(MapEntitiesFuzz, MutatedMapsStartOrFailAndTheNextLevelStillRuns)
 {
 	std::vector<std::string> seeds;
-	for (const char* name : {"office1", "logic_demo", "tests/spawnorder", "tests/templates"})
+	for (const char* name : {"office1", "logic_demo", "logic_counter", "tests/spawnorder", "tests/templates"})
 		seeds.push_back(ReadMap(name));
 	seeds.push_back(
 		"{\n\"classname\" \"worldspawn\"\n}\n{\n\"classname\" \"io_probe\"\n\"targetname\" \"a\"\n"
 		"\"origin\" \"1 2 3\"\n\"angles\" \"0 90 0\"\n\"OnEvent\" \"b,Record,x,0.1,-1\"\n"
 		"\"globalname\" \"g\"\n\"spawnflags\" \"3\"\n}\n{\n\"classname\" \"io_probe\"\n\"targetname\" \"b\"\n"
 		"\"parentname\" \"a\"\n}\n");
+	// Filters asking each other, a master, switches and a counter with a bad start.
+	seeds.push_back(
+		"{\n\"classname\" \"worldspawn\"\n}\n{\n\"classname\" \"filter_multi\"\n\"targetname\" \"f\"\n"
+		"\"Filter01\" \"f\"\n\"Filter02\" \"g\"\n}\n{\n\"classname\" \"filter_multi\"\n\"targetname\" \"g\"\n"
+		"\"FilterType\" \"1\"\n\"Filter01\" \"f\"\n\"OnPass\" \"m,Use\"\n}\n{\n\"classname\" \"multisource\"\n"
+		"\"targetname\" \"m\"\n\"globalstate\" \"x\"\n}\n{\n\"classname\" \"math_counter\"\n\"startvalue\" \"-9e99z\"\n"
+		"\"max\" \"-1\"\n\"OutValue\" \"f,TestActivator\"\n}\n{\n\"classname\" \"logic_navigation\"\n"
+		"\"navprop\" \"\"\n\"target\" \"*\"\n\"spawnflags\" \"1\"\n}\n{\n\"classname\" \"logic_measure_movement\"\n"
+		"\"MeasureTarget\" \"!player\"\n\"MeasureType\" \"7\"\n}\n");
 	for (const std::string& s : seeds)
 		ASSERT_FALSE(s.empty());
 
@@ -93,6 +102,12 @@ TEST(MapEntitiesFuzz, MutatedMapsStartOrFailAndTheNextLevelStillRuns)
 							 "\"classname\" \"worldspawn\"\n",
 							 "\"classname\" \"point_template\"\n",
 							 "\"classname\" \"handle_dummy\"\n",
+							 "\"classname\" \"logic_case\"\n",
+							 "\"classname\" \"filter_multi\"\n",
+							 "\"classname\" \"logic_timer\"\n",
+							 "\"Filter01\" \"",
+							 "\"startvalue\" \"",
+							 "\"RefireTime\" \"",
 							 "\"classname\" \"\"\n",
 							 "\"targetname\" \"",
 							 "\"parentname\" \"",
