@@ -3,7 +3,6 @@
 // reports each pair to the game, which keeps the touch links. Boxes only: an
 // entity is the box of its collision bounds at its collision origin.
 #include <chrono>
-#include <vector>
 
 #include "brodel1/math/collision.h"
 #include "platform/engine/icollideable.h"
@@ -14,24 +13,13 @@
 
 namespace
 {
-class CCollectEnumerator final : public IPartitionEnumerator
-{
-public:
-	IterationRetval_t EnumElement(IHandleEntity* handleEntity) override
-	{
-		m_found.push_back(handleEntity);
-		return ITERATION_CONTINUE;
-	}
-	std::vector<IHandleEntity*> m_found;
-};
-
 edict_t* EdictOf(IHandleEntity* entity)
 {
 	IServerNetworkable* networkable = entity ? static_cast<IServerUnknown*>(entity)->GetNetworkable() : nullptr;
 	return networkable ? networkable->GetEdict() : nullptr;
 }
 
-// The world box of an element: trigger bounds for a trigger list, else the collision box.
+// The world box of an element: trigger bounds for a trigger, else the collision box.
 bool ElementBox(IHandleEntity* entity, bool trigger, Vector& mins, Vector& maxs)
 {
 	ICollideable* collideable = static_cast<IServerUnknown*>(entity)->GetCollideable();
@@ -43,6 +31,29 @@ bool ElementBox(IHandleEntity* entity, bool trigger, Vector& mins, Vector& maxs)
 		return true;
 	}
 	return CHostCollideableClipper::EntityBox(entity, mins, maxs);
+}
+
+// Calls report with the edict of every element of the list (triggers or
+// solids) whose box overlaps mins..maxs; the moved entity is not its own pair.
+template <class Report>
+int ForEachOverlap(CHostSpatialPartition& partition, SpatialPartitionListMask_t list, const Vector& mins,
+				   const Vector& maxs, IHandleEntity* self, const Report& report)
+{
+	CHostCollectEnumerator found;
+	partition.EnumerateElementsInBox(list, mins, maxs, false, &found);
+	int pairs = 0;
+	for (IHandleEntity* element : found.m_found)
+	{
+		Vector elementMins, elementMaxs;
+		edict_t* edict = EdictOf(element);
+		if (element == self || !edict ||
+			!ElementBox(element, list == PARTITION_SERVER_TRIGGER_EDICTS, elementMins, elementMaxs) ||
+			!BoxesOverlap(mins, maxs, elementMins, elementMaxs))
+			continue;
+		++pairs;
+		report(edict);
+	}
+	return pairs;
 }
 } // namespace
 
@@ -57,7 +68,7 @@ void CHostEngineServer::SolidMoved(edict_t* solid, ICollideable* collideable, co
 {
 	if (!m_partition || !m_gameEnts || !solid || !collideable)
 		return;
-	IHandleEntity* self = collideable->GetEntityHandle();
+	// The swept box: the box at the new origin grown back to the old one.
 	const Vector& origin = collideable->GetCollisionOrigin();
 	Vector mins = origin + collideable->OBBMins();
 	Vector maxs = origin + collideable->OBBMaxs();
@@ -70,18 +81,9 @@ void CHostEngineServer::SolidMoved(edict_t* solid, ICollideable* collideable, co
 			maxs[i] += delta[i] > 0.0f ? delta[i] : 0.0f;
 		}
 	}
-	CCollectEnumerator triggers;
-	m_partition->EnumerateElementsInBox(PARTITION_SERVER_TRIGGER_EDICTS, mins, maxs, false, &triggers);
-	for (IHandleEntity* trigger : triggers.m_found)
-	{
-		Vector triggerMins, triggerMaxs;
-		edict_t* triggerEdict = EdictOf(trigger);
-		if (trigger == self || !triggerEdict || !ElementBox(trigger, true, triggerMins, triggerMaxs) ||
-			!BoxesOverlap(mins, maxs, triggerMins, triggerMaxs))
-			continue;
-		++m_touchNotices;
-		m_gameEnts->MarkEntitiesAsTouching(triggerEdict, solid);
-	}
+	m_touchNotices += ForEachOverlap(*m_partition, PARTITION_SERVER_TRIGGER_EDICTS, mins, maxs,
+									 collideable->GetEntityHandle(),
+									 [&](edict_t* trigger) { m_gameEnts->MarkEntitiesAsTouching(trigger, solid); });
 }
 
 void CHostEngineServer::TriggerMoved(edict_t* trigger, bool)
@@ -92,16 +94,6 @@ void CHostEngineServer::TriggerMoved(edict_t* trigger, bool)
 	Vector mins, maxs;
 	if (!ElementBox(self, true, mins, maxs))
 		return;
-	CCollectEnumerator solids;
-	m_partition->EnumerateElementsInBox(PARTITION_SERVER_SOLID_EDICTS, mins, maxs, false, &solids);
-	for (IHandleEntity* solid : solids.m_found)
-	{
-		Vector solidMins, solidMaxs;
-		edict_t* solidEdict = EdictOf(solid);
-		if (solid == self || !solidEdict || !ElementBox(solid, false, solidMins, solidMaxs) ||
-			!BoxesOverlap(mins, maxs, solidMins, solidMaxs))
-			continue;
-		++m_touchNotices;
-		m_gameEnts->MarkEntitiesAsTouching(trigger, solidEdict);
-	}
+	m_touchNotices += ForEachOverlap(*m_partition, PARTITION_SERVER_SOLID_EDICTS, mins, maxs, self,
+									 [&](edict_t* solid) { m_gameEnts->MarkEntitiesAsTouching(trigger, solid); });
 }

@@ -35,6 +35,24 @@ CBaseEntity* StandableHit(const TraceResult& trace)
 	return hit && hit->IsStandable() ? hit : nullptr;
 }
 
+// Velocity and spin become zero.
+void Halt(CBaseEntity* entity)
+{
+	entity->SetAbsVelocity(Vector(0, 0, 0));
+	entity->SetLocalAngularVelocity(QAngle(0, 0, 0));
+}
+
+// After a push: stuck in a solid (then halted), or removed by the impact. Either way the move is over.
+bool PushEnded(CBaseEntity* entity, const TraceResult& trace)
+{
+	if (trace.allsolid)
+	{
+		Halt(entity);
+		return true;
+	}
+	return !entity->edict() || entity->IsMarkedForDeletion();
+}
+
 // Ground that has gone, is moving away or cannot be stood on holds nothing up.
 void ReleaseLostGround(CBaseEntity* entity, float upwardSpeed)
 {
@@ -82,15 +100,7 @@ void CBaseEntity::PhysicsFlyMove()
 	if (IPhysicsObject* physics = VPhysicsGetObject())
 		physics->UpdateShadow(GetAbsOrigin(), QAngle(0, 0, 0), true, frameTime);
 	PhysicsClampVelocity();
-
-	if (trace.allsolid)
-	{
-		SetAbsVelocity(Vector(0, 0, 0));
-		SetLocalAngularVelocity(QAngle(0, 0, 0));
-		return;
-	}
-	// The impact may have removed the entity.
-	if (!edict() || IsMarkedForDeletion())
+	if (PushEnded(this, trace))
 		return;
 	if (trace.fraction != 1.0f)
 		ResolveFlyCollision(trace, move);
@@ -139,8 +149,7 @@ void CBaseEntity::ResolveFlyCollisionSlide(TraceResult& trace, Vector& move)
 	{
 		if (CBaseEntity* ground = StandableHit(trace))
 			SetGroundEntity(ground);
-		SetAbsVelocity(Vector(0, 0, 0));
-		SetLocalAngularVelocity(QAngle(0, 0, 0));
+		Halt(this);
 		return;
 	}
 	// The rest of the frame is spent sliding, slowed by the surface.
@@ -172,14 +181,9 @@ void CBaseEntity::ResolveFlyCollisionBounce(TraceResult& trace, Vector& move, fl
 	{
 		// A wall: a slow bounce dies in the air and the object falls from there.
 		if (speedSqr < kRestSpeedSqr)
-		{
-			SetAbsVelocity(Vector(0, 0, 0));
-			SetLocalAngularVelocity(QAngle(0, 0, 0));
-		}
+			Halt(this);
 		else
-		{
 			SetAbsVelocity(velocity);
-		}
 		return;
 	}
 
@@ -194,8 +198,7 @@ void CBaseEntity::ResolveFlyCollisionBounce(TraceResult& trace, Vector& move, fl
 	{
 		if (CBaseEntity* ground = StandableHit(trace))
 			SetGroundEntity(ground);
-		SetAbsVelocity(Vector(0, 0, 0));
-		SetLocalAngularVelocity(QAngle(0, 0, 0));
+		Halt(this);
 		return;
 	}
 	// The rest of the frame: the bounce, plus the part of the base velocity it does not cancel.
@@ -243,13 +246,7 @@ void CBaseEntity::PhysicsCustom()
 	TraceResult trace;
 	PhysicsPushEntity(origin - GetAbsOrigin(), trace);
 	PhysicsClampVelocity();
-	if (trace.allsolid)
-	{
-		SetAbsVelocity(Vector(0, 0, 0));
-		SetLocalAngularVelocity(QAngle(0, 0, 0));
-		return;
-	}
-	if (!edict() || IsMarkedForDeletion())
+	if (PushEnded(this, trace))
 		return;
 	PhysicsCheckWaterTransition();
 }

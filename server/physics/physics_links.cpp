@@ -2,6 +2,8 @@
 // owner's touch stamp (or is -1 for a touch the physics events keep); moving an
 // entity advances its stamp, the engine's overlap notices refresh the links
 // still touching, and the untouch check after thinking ends the rest.
+#include <new>
+
 #include "brodel1/math/collision.h"
 #include "brodel1/mempool/mempool.h"
 #include "platform/brodel0/dbg.h"
@@ -63,47 +65,46 @@ bool EitherMarkedForDeletion(const CBaseEntity* a, const CBaseEntity* b)
 
 // --- link pools -------------------------------------------------------------------------
 
-touchlink_t* AllocTouchLink()
+namespace
 {
-	touchlink_t* link = static_cast<touchlink_t*>(g_EdictTouchLinks.Alloc(sizeof(touchlink_t)));
-	if (!link)
+// Links come from fixed pools: a full pool makes no link, with a developer message.
+template <class Link> Link* AllocLink(CMemoryPool& pool, int& inUse, const char* failure)
+{
+	void* block = pool.Alloc(sizeof(Link));
+	if (!block)
 	{
-		DevMsg("AllocTouchLink: failed to allocate touchlink_t.\n");
+		DevMsg("%s", failure);
 		return nullptr;
 	}
-	++g_TouchLinksInUse;
-	return new (link) touchlink_t();
+	++inUse;
+	return new (block) Link();
 }
 
-void FreeTouchLink(touchlink_t* link)
+template <class Link> void FreeLink(CMemoryPool& pool, int& inUse, Link* link)
 {
 	if (!link)
 		return;
-	--g_TouchLinksInUse;
-	link->~touchlink_t();
-	g_EdictTouchLinks.Free(link);
+	--inUse;
+	link->~Link();
+	pool.Free(link);
 }
+} // namespace
+
+touchlink_t* AllocTouchLink()
+{
+	return AllocLink<touchlink_t>(g_EdictTouchLinks, g_TouchLinksInUse,
+								  "AllocTouchLink: failed to allocate touchlink_t.\n");
+}
+
+void FreeTouchLink(touchlink_t* link) { FreeLink(g_EdictTouchLinks, g_TouchLinksInUse, link); }
 
 groundlink_t* AllocGroundLink()
 {
-	groundlink_t* link = static_cast<groundlink_t*>(g_EntityGroundLinks.Alloc(sizeof(groundlink_t)));
-	if (!link)
-	{
-		DevMsg("AllocGroundLink: failed to allocate groundlink_t.!!!\n");
-		return nullptr;
-	}
-	++g_GroundLinksInUse;
-	return new (link) groundlink_t();
+	return AllocLink<groundlink_t>(g_EntityGroundLinks, g_GroundLinksInUse,
+								   "AllocGroundLink: failed to allocate groundlink_t.!!!\n");
 }
 
-void FreeGroundLink(groundlink_t* link)
-{
-	if (!link)
-		return;
-	--g_GroundLinksInUse;
-	link->~groundlink_t();
-	g_EntityGroundLinks.Free(link);
-}
+void FreeGroundLink(groundlink_t* link) { FreeLink(g_EntityGroundLinks, g_GroundLinksInUse, link); }
 
 int TouchLinksInUse() { return g_TouchLinksInUse; }
 int GroundLinksInUse() { return g_GroundLinksInUse; }

@@ -8,6 +8,18 @@
 #include "brodel1/math/vector.h"
 #include "platform/engine/ispatialpartition.h"
 
+// Collects every element a walk visits.
+class CHostCollectEnumerator final : public IPartitionEnumerator
+{
+public:
+	IterationRetval_t EnumElement(IHandleEntity* handleEntity) override
+	{
+		m_found.push_back(handleEntity);
+		return ITERATION_CONTINUE;
+	}
+	std::vector<IHandleEntity*> m_found;
+};
+
 class CHostSpatialPartition final : public ISpatialPartition
 {
 public:

@@ -61,17 +61,6 @@ void MergeTrace(TraceResult& result, const TraceResult& single, int contents)
 	}
 }
 
-class CCollectEnumerator final : public IPartitionEnumerator
-{
-public:
-	IterationRetval_t EnumElement(IHandleEntity* handleEntity) override
-	{
-		m_found.push_back(handleEntity);
-		return ITERATION_CONTINUE;
-	}
-	std::vector<IHandleEntity*> m_found;
-};
-
 bool ParseFloat(const std::string& token, float& out)
 {
 	char* end = nullptr;
@@ -207,7 +196,7 @@ void CHostEngineTrace::TraceAgainstEntities(const Ray& ray, unsigned int content
 {
 	if (!m_partition || !m_clipper)
 		return;
-	CCollectEnumerator candidates;
+	CHostCollectEnumerator candidates;
 	m_partition->EnumerateElementsAlongRay(PARTITION_SERVER_SOLID_EDICTS, ray, false, &candidates);
 	TraceResult single;
 	for (IHandleEntity* entity : candidates.m_found)
