@@ -3,6 +3,7 @@
 #include "brodel1/math/collision.h"
 #include "server/entity/baseentity.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/player/gamerules.h"
 
 namespace
 {
@@ -26,7 +27,9 @@ bool CTraceFilterSimple::ShouldHitEntity(IHandleEntity* handleEntity, int conten
 		if (entity->GetOwnerEntity() == pass || pass->GetOwnerEntity() == entity)
 			return false;
 	}
-	return entity->ShouldCollide(m_collisionGroup, contentsMask);
+	if (!entity->ShouldCollide(m_collisionGroup, contentsMask))
+		return false;
+	return !g_pGameRules || g_pGameRules->ShouldCollide(m_collisionGroup, entity->GetCollisionGroup());
 }
 
 CBaseEntity* TraceHitEntity(const TraceResult& trace) { return EntityOf(trace.m_pEnt); }

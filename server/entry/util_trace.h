@@ -1,8 +1,8 @@
 #pragma once
 // Traces for game code: lines and entity sweeps through the engine's traces,
-// with the simple pass-entity filter. The full filter family (collision-group
-// rules of the game rules, NPC and player filters) arrives with the damage
-// and trace-filter work and takes these over.
+// with the simple pass-entity filter. The full filter family (the standard
+// filter rules, NPC and player filters) arrives with the trace-filter work and
+// takes these over.
 #include "platform/engine/enginetrace.h"
 
 class CBaseEntity;
@@ -11,7 +11,7 @@ struct TraceResult;
 struct Vector;
 
 // Skips the pass entity and what it owns or is owned by; asks every other
-// entity whether it collides with the group and mask.
+// entity, and the game rules, whether it collides with the group and mask.
 class CTraceFilterSimple : public ITraceFilter
 {
 public:
