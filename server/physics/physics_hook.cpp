@@ -186,9 +186,8 @@ void PhysRemoveShadow(CBaseEntity* entity)
 
 void PhysForgetEntity(CBaseEntity* entity) { PhysRemoveShadow(entity); }
 
-IPhysicsObject* FindPhysicsObjectByName(const char* name, CBaseEntity* errorEntity)
+IPhysicsObject* FindPhysicsObjectByName(const char* name)
 {
-	(void)errorEntity;
 	if (!name || !name[0])
 		return nullptr;
 	IPhysicsObject* found = nullptr;

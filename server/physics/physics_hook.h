@@ -53,7 +53,7 @@ void PhysForgetEntity(CBaseEntity* entity);
 
 // The physics object of the first entity of that name that has one (a second
 // such entity is reported at developer level); null for an empty name.
-IPhysicsObject* FindPhysicsObjectByName(const char* name, CBaseEntity* errorEntity = nullptr);
+IPhysicsObject* FindPhysicsObjectByName(const char* name);
 // Collisions between two entities or two objects switched off and on again;
 // the forms taking two objects switch the pair of the objects' entities.
 void PhysDisableEntityCollisions(CBaseEntity* entity0, CBaseEntity* entity1);

@@ -337,9 +337,9 @@ groundlink_t* CBaseEntity::AddGroundLink(CBaseEntity* stander)
 	return link;
 }
 
-void CBaseEntity::RemoveGroundLink(CBaseEntity* owner, groundlink_t* link)
+// The owner is the list's entity: only the stander's flag changes.
+void CBaseEntity::RemoveGroundLink(CBaseEntity*, groundlink_t* link)
 {
-	(void)owner;
 	if (CBaseEntity* stander = link->entity.Get())
 		stander->RemoveFlag(FL_ONGROUND);
 	Unlink(link);
