@@ -16,8 +16,8 @@ void CServerGameEnts::SetDebugEdictBase(edict_t* base) { m_pDebugEdictBase = bas
 
 void CServerGameEnts::MarkEntitiesAsTouching(edict_t* edict1, edict_t* edict2)
 {
-	CBaseEntity* entity = CBaseEntity::FromEdict(edict1);
-	CBaseEntity* other = CBaseEntity::FromEdict(edict2);
+	CBaseEntity* entity = EdictToBaseEntity(edict1);
+	CBaseEntity* other = EdictToBaseEntity(edict2);
 	if (!entity || !other)
 		return;
 	TraceResult trace;
@@ -27,7 +27,7 @@ void CServerGameEnts::MarkEntitiesAsTouching(edict_t* edict1, edict_t* edict2)
 
 void CServerGameEnts::FreeContainingEntity(edict_t* edict)
 {
-	CBaseEntity* entity = CBaseEntity::FromEdict(edict);
+	CBaseEntity* entity = EdictToBaseEntity(edict);
 	if (!entity)
 		return;
 	edict->m_pUnk = nullptr;
@@ -39,6 +39,9 @@ void CServerGameEnts::FreeContainingEntity(edict_t* edict)
 
 edict_t* CServerGameEnts::BaseEntityToEdict(CBaseEntity* entity) { return entity ? entity->edict() : nullptr; }
 
-CBaseEntity* CServerGameEnts::EdictToBaseEntity(edict_t* edict) { return CBaseEntity::FromEdict(edict); }
+CBaseEntity* CServerGameEnts::EdictToBaseEntity(edict_t* edict)
+{
+	return edict ? CBaseEntity::FromEdict(edict) : nullptr;
+}
 
 void CServerGameEnts::CheckTransmit(CCheckTransmitInfo*, const unsigned short*, int) {}

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "brodel1/interface/interface.h"
 #include "brodel1/math/collision.h"
+#include "platform/engine/iservergameents.h"
 #include "platform/engine/globalvars.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
@@ -209,4 +211,21 @@ TEST_F(TouchTest, DataObjectsAndPositionWatchers)
 	e->SetLocalOrigin(Vector(7, 0, 0));
 	e->GetAbsOrigin();
 	StopWatchingPosition(notAWatcher, e);
+}
+
+TEST_F(TouchTest, TheEngineFreesAnEdictsEntityAndItsTouchesEnd)
+{
+	auto* ents = static_cast<IServerGameEnts*>(CreateInterface(INTERFACEVERSION_SERVERGAMEENTS, nullptr));
+	ASSERT_NE(ents, nullptr);
+	CMoverEntity* trigger = Trigger();
+	CMoverEntity* crate = CreateMover("crate", Vector(0, 0, 0), 0, 4.0f);
+	EXPECT_EQ(ents->EdictToBaseEntity(crate->edict()), crate);
+	EXPECT_EQ(ents->BaseEntityToEdict(crate), crate->edict());
+	EXPECT_EQ(ents->EdictToBaseEntity(nullptr), nullptr);
+	ents->MarkEntitiesAsTouching(trigger->edict(), crate->edict());
+	EHANDLE handle = crate;
+	ents->FreeContainingEntity(crate->edict());
+	EXPECT_EQ(handle.Get(), nullptr);
+	EXPECT_EQ(StartsAndEnds(), (Events{"trigger:start:crate", "trigger:end:crate"}));
+	EXPECT_EQ(LinkCount(trigger), 0);
 }

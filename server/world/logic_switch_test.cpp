@@ -217,6 +217,17 @@ TEST_F(LogicTest, CollisionPairsSwitchTheObjectsAndNavigationIgnoresNamedEntitie
 	EXPECT_FALSE(g_EntityCollisionHash->IsObjectPairInHash(objectA, objectB));
 	Fire(pair, "DisableCollisions");
 	EXPECT_TRUE(g_EntityCollisionHash->IsObjectPairInHash(objectA, objectB));
+	// A second entity of the name with an object of its own: the first one's, and a warning.
+	CBaseEntity* twin = physical("a");
+	SetDeveloperLevel(1);
+	{
+		qv::LogCapture log;
+		EXPECT_EQ(FindPhysicsObjectByName("a"), objectA);
+		EXPECT_TRUE(log.Contains("Physics entity/constraint attached to more than one entity with the name a!!!\n"));
+	}
+	SetDeveloperLevel(0);
+	UTIL_Remove(twin);
+	EXPECT_EQ(FindPhysicsObjectByName(""), nullptr);
 	// Both names giving one object: nothing to switch, and the state stays.
 	CBaseEntity* self = Make("logic_collision_pair", "self", {{"attach1", "a"}, {"attach2", "a"}});
 	Fire(self, "DisableCollisions");
