@@ -7,8 +7,8 @@ public:
 	virtual bool PrecacheSound(const char* sample, bool preload = false) = 0;
 	virtual bool IsSoundPrecached(const char* sample) = 0;
 	// Plays a sample on an entity's channel to every client.
-	virtual void EmitSound(int entityIndex, int channel, const char* sample, float volume, float attenuation,
-						   int flags, int pitch) = 0;
+	virtual void EmitSound(int entityIndex, int channel, const char* sample, float volume, float attenuation, int flags,
+						   int pitch) = 0;
 
 protected:
 	~IEngineSound() = default;

@@ -81,9 +81,9 @@ void CHostEngineServer::SolidMoved(edict_t* solid, ICollideable* collideable, co
 			maxs[i] += delta[i] > 0.0f ? delta[i] : 0.0f;
 		}
 	}
-	m_touchNotices += ForEachOverlap(*m_partition, PARTITION_SERVER_TRIGGER_EDICTS, mins, maxs,
-									 collideable->GetEntityHandle(),
-									 [&](edict_t* trigger) { m_gameEnts->MarkEntitiesAsTouching(trigger, solid); });
+	m_touchNotices +=
+		ForEachOverlap(*m_partition, PARTITION_SERVER_TRIGGER_EDICTS, mins, maxs, collideable->GetEntityHandle(),
+					   [&](edict_t* trigger) { m_gameEnts->MarkEntitiesAsTouching(trigger, solid); });
 }
 
 void CHostEngineServer::TriggerMoved(edict_t* trigger, bool)

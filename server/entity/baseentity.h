@@ -493,10 +493,7 @@ public:
 	bool IsCurrentlyTouching() const;
 	// Optional per-entity records by type (physics_dataobjects.cpp).
 	void* GetDataObject(int type) const;
-	bool HasDataObjectType(int type) const
-	{
-		return type >= 0 && type < 32 && (m_nDataObjectMask & (1u << type)) != 0;
-	}
+	bool HasDataObjectType(int type) const { return type >= 0 && type < 32 && (m_nDataObjectMask & (1u << type)) != 0; }
 	void* CreateDataObject(int type);
 	void DestroyDataObject(int type);
 	void DestroyAllDataObjects();

@@ -9,8 +9,7 @@
 #include "server/entry/util.h"
 
 CServerGameEnts g_ServerGameEnts;
-EXPOSE_SINGLE_INTERFACE_GLOBALVAR(CServerGameEnts, IServerGameEnts, INTERFACEVERSION_SERVERGAMEENTS,
-								  g_ServerGameEnts);
+EXPOSE_SINGLE_INTERFACE_GLOBALVAR(CServerGameEnts, IServerGameEnts, INTERFACEVERSION_SERVERGAMEENTS, g_ServerGameEnts);
 
 void CServerGameEnts::SetDebugEdictBase(edict_t* base) { m_pDebugEdictBase = base; }
 

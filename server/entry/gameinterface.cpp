@@ -402,10 +402,7 @@ void CServerGameDLL::CreateNetworkStringTables()
 	CreateGameRulesStringTable();
 }
 
-bool IsSimulatingOnAlternateTicks()
-{
-	return gpGlobals && gpGlobals->maxClients == 1 && sv_alternateticks.GetBool();
-}
+bool IsSimulatingOnAlternateTicks() { return gpGlobals && gpGlobals->maxClients == 1 && sv_alternateticks.GetBool(); }
 
 void PrecacheMaterial(const char* name)
 {

@@ -10,8 +10,7 @@ namespace
 CBaseEntity* EntityOf(const IHandleEntity* handle)
 {
 	// Every entity the server's traces meet is a server entity.
-	return handle ? const_cast<IServerUnknown*>(static_cast<const IServerUnknown*>(handle))->GetBaseEntity()
-				  : nullptr;
+	return handle ? const_cast<IServerUnknown*>(static_cast<const IServerUnknown*>(handle))->GetBaseEntity() : nullptr;
 }
 } // namespace
 

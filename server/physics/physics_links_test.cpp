@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "brodel1/math/collision.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/createentity.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
-#include "brodel1/math/collision.h"
 #include "server/physics/physics_links.h"
 
 namespace

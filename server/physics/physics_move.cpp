@@ -119,7 +119,7 @@ bool CBaseEntity::PhysicsCheckWater()
 			int contents;
 			int axis;
 			float sign;
-		} kCurrents[] = {{0x40000, 0, 1.0f},  {0x80000, 1, 1.0f},  {0x100000, 0, -1.0f},
+		} kCurrents[] = {{0x40000, 0, 1.0f},   {0x80000, 1, 1.0f},  {0x100000, 0, -1.0f},
 						 {0x200000, 1, -1.0f}, {0x400000, 2, 1.0f}, {0x800000, 2, -1.0f}};
 		Vector direction(0, 0, 0);
 		bool current = false;

@@ -149,8 +149,7 @@ void CBaseEntity::PhysicsStepTimestep(float step)
 		falling = true;
 	}
 
-	if (!(m_fFlags & FL_STEPMOVEMENT) &&
-		(GetAbsVelocity() != Vector(0, 0, 0) || m_vecBaseVelocity != Vector(0, 0, 0)))
+	if (!(m_fFlags & FL_STEPMOVEMENT) && (GetAbsVelocity() != Vector(0, 0, 0) || m_vecBaseVelocity != Vector(0, 0, 0)))
 	{
 		Vector velocity = GetAbsVelocity();
 		SetGroundEntity(nullptr);

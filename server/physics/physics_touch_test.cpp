@@ -8,8 +8,8 @@
 
 #include "brodel1/interface/interface.h"
 #include "brodel1/math/collision.h"
-#include "platform/engine/iservergameents.h"
 #include "platform/engine/globalvars.h"
+#include "platform/engine/iservergameents.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "server/entity/entitylist.h"
@@ -43,7 +43,8 @@ Events StartsAndEnds()
 int LinkCount(CBaseEntity* entity)
 {
 	int count = 0;
-	PhysicsForEachTouchLink(entity, [](CBaseEntity*, void* c) { ++*static_cast<int*>(c); }, &count);
+	PhysicsForEachTouchLink(
+		entity, [](CBaseEntity*, void* c) { ++*static_cast<int*>(c); }, &count);
 	return count;
 }
 
@@ -148,8 +149,8 @@ TEST_F(TouchTest, PairsThatNeverLinkAndLinksThePhysicsEventsKeep)
 	// check, touching again each time, until the events remove it.
 	CMoverEntity* other = CreateMover("other", Vector(0, 0, 0));
 	solid->PhysicsTouchPairEventDriven(other, trace);
-	EXPECT_EQ(EntityEvents(), (Events{"solid:start:other", "solid:touch:other", "other:start:solid",
-									  "other:touch:solid"}));
+	EXPECT_EQ(EntityEvents(),
+			  (Events{"solid:start:other", "solid:touch:other", "other:start:solid", "other:touch:solid"}));
 	EntityEvents().clear();
 	solid->SetCheckUntouch(true);
 	solid->PhysicsCheckUntouch();

@@ -206,10 +206,7 @@ public:
 	DECLARE_DATADESC();
 
 protected:
-	bool PassesFilterImpl(CBaseEntity* entity) override
-	{
-		return entity && entity->GetTeamNumber() == m_iFilterTeam;
-	}
+	bool PassesFilterImpl(CBaseEntity* entity) override { return entity && entity->GetTeamNumber() == m_iFilterTeam; }
 
 private:
 	int m_iFilterTeam = 0;
@@ -229,10 +226,7 @@ public:
 
 protected:
 	// All bits the same, not a test of one bit.
-	bool PassesDamageFilterImpl(const CTakeDamageInfo& info) override
-	{
-		return info.GetDamageType() == m_iDamageType;
-	}
+	bool PassesDamageFilterImpl(const CTakeDamageInfo& info) override { return info.GetDamageType() == m_iDamageType; }
 
 private:
 	int m_iDamageType = 0;

@@ -75,11 +75,9 @@ TEST_F(LogicTest, FiltersByNameClassTeamAndDamage)
 	EXPECT_FALSE(byGuard->PassesDamageFilter(CTakeDamageInfo(npc, crate, 10, 1)));
 
 	// "TestActivator" on a negated filter fails what the test itself accepts.
-	CBaseEntity* tester = Make("filter_activator_name", "tester",
-							   {{"filtername", "probe"},
-								{"Negated", "1"},
-								{"OnPass", "probe,Hear,pass"},
-								{"OnFail", "probe,Hear,fail"}});
+	CBaseEntity* tester =
+		Make("filter_activator_name", "tester",
+			 {{"filtername", "probe"}, {"Negated", "1"}, {"OnPass", "probe,Hear,pass"}, {"OnFail", "probe,Hear,fail"}});
 	Fire(tester, "TestActivator", "ignored");
 	RunFor(0.1f);
 	EXPECT_EQ(Heard(), (Lines{"tester:fail"}));
@@ -203,12 +201,14 @@ TEST_F(LogicTest, CollisionPairsSwitchTheObjectsAndNavigationIgnoresNamedEntitie
 	auto physical = [](const char* name)
 	{
 		CBaseEntity* entity = CreateTestEntity(name);
-		entity->VPhysicsSetObject(PhysModelCreateBox(entity, Vector(-8, -8, -8), Vector(8, 8, 8), Vector(0, 0, 0), false));
+		entity->VPhysicsSetObject(
+			PhysModelCreateBox(entity, Vector(-8, -8, -8), Vector(8, 8, 8), Vector(0, 0, 0), false));
 		return entity;
 	};
 	CBaseEntity* a = physical("a");
 	CBaseEntity* b = physical("b");
-	CBaseEntity* pair = Make("logic_collision_pair", "pair", {{"attach1", "a"}, {"attach2", "b"}, {"startdisabled", "1"}});
+	CBaseEntity* pair =
+		Make("logic_collision_pair", "pair", {{"attach1", "a"}, {"attach2", "b"}, {"startdisabled", "1"}});
 	IPhysicsObject* objectA = a->VPhysicsGetObject();
 	IPhysicsObject* objectB = b->VPhysicsGetObject();
 	ASSERT_TRUE(objectA && objectB && g_EntityCollisionHash);
@@ -234,7 +234,8 @@ TEST_F(LogicTest, CollisionPairsSwitchTheObjectsAndNavigationIgnoresNamedEntitie
 	EXPECT_FALSE(g_EntityCollisionHash->IsObjectPairInHash(objectA, objectA));
 
 	CBaseEntity* crate = CreateTestEntity("crate");
-	CBaseEntity* nav = Make("logic_navigation", "nav", {{"target", "crate"}, {"navprop", "Ignore"}, {"spawnflags", "1"}});
+	CBaseEntity* nav =
+		Make("logic_navigation", "nav", {{"target", "crate"}, {"navprop", "Ignore"}, {"spawnflags", "1"}});
 	EXPECT_EQ(crate->m_flNavIgnoreUntilTime, FLT_MAX);
 	// Spawned while on: ignored at once.
 	CBaseEntity* late = Make("npc_test", "crate");

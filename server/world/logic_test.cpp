@@ -301,13 +301,22 @@ TEST_F(LogicTest, CounterLatchesLimitsAndKeepsItsValueOnDivideByZero)
 TEST_F(LogicTest, RemapExtrapolatesAndColourBlendTruncates)
 {
 	CBaseEntity* remap =
-		Make("math_remap", "remap", {{"in1", "0"}, {"in2", "10"}, {"out1", "100"}, {"out2", "200"}, {"OutValue", "probe,Hear"}});
+		Make("math_remap", "remap",
+			 {{"in1", "0"}, {"in2", "10"}, {"out1", "100"}, {"out2", "200"}, {"OutValue", "probe,Hear"}});
 	CBaseEntity* strict = Make("math_remap", "strict",
-							   {{"spawnflags", "1"}, {"in1", "10"}, {"in2", "0"}, {"out1", "100"}, {"out2", "200"},
+							   {{"spawnflags", "1"},
+								{"in1", "10"},
+								{"in2", "0"},
+								{"out1", "100"},
+								{"out2", "200"},
 								{"OutValue", "probe,Hear"}});
-	CBaseEntity* same = Make("math_remap", "same", {{"in1", "4"}, {"in2", "4"}, {"out2", "10"}, {"OutValue", "probe,Hear"}});
+	CBaseEntity* same =
+		Make("math_remap", "same", {{"in1", "4"}, {"in2", "4"}, {"out2", "10"}, {"OutValue", "probe,Hear"}});
 	CBaseEntity* blend = Make("math_colorblend", "blend",
-							  {{"inmin", "0"}, {"inmax", "1"}, {"colormin", "0 0 0 0"}, {"colormax", "255 255 255 255"},
+							  {{"inmin", "0"},
+							   {"inmax", "1"},
+							   {"colormin", "0 0 0 0"},
+							   {"colormax", "255 255 255 255"},
 							   {"OutColor", "probe,Hear"}});
 	FireValue(remap, "InValue", Float(5));
 	FireValue(remap, "InValue", Float(20));
@@ -315,7 +324,7 @@ TEST_F(LogicTest, RemapExtrapolatesAndColourBlendTruncates)
 	FireValue(strict, "InValue", Float(5));  // the reversed range was swapped
 	FireValue(same, "InValue", Float(0.5f)); // equal bounds became 0 and 1
 	FireValue(blend, "InValue", Float(0.5f));
-	FireValue(blend, "InValue", Float(3));   // clamped to the colour range
+	FireValue(blend, "InValue", Float(3)); // clamped to the colour range
 	RunFor(0.1f);
 	EXPECT_EQ(Heard(), (Lines{"remap:150", "remap:300", "strict:150", "same:5", "blend:127 127 127 127",
 							  "blend:255 255 255 255"}));

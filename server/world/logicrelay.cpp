@@ -204,8 +204,8 @@ public:
 
 	void InputValue(inputdata_t& data)
 	{
-		const char* text = data.value.FieldType() == FIELD_STRING ? STRING(data.value.StringID())
-																	: data.value.ToString();
+		const char* text =
+			data.value.FieldType() == FIELD_STRING ? STRING(data.value.StringID()) : data.value.ToString();
 		for (int i = 0; i < kCases; ++i)
 		{
 			if (m_nCase[i] && Q_strcasecmp(STRING(m_nCase[i]), text) == 0)

@@ -175,9 +175,8 @@ int CHostEngineTrace::GetPointContents(const Vector& position, IHandleEntity** e
 void CHostEngineTrace::TraceAgainstWorld(const Ray& ray, unsigned int contentsMask, TraceResult& trace)
 {
 	TraceResult single;
-	IHandleEntity* world = m_worldEdict && m_worldEdict->m_pUnk
-							   ? static_cast<IServerUnknown*>(m_worldEdict->m_pUnk)
-							   : nullptr;
+	IHandleEntity* world =
+		m_worldEdict && m_worldEdict->m_pUnk ? static_cast<IServerUnknown*>(m_worldEdict->m_pUnk) : nullptr;
 	for (const WorldBox& box : m_world)
 	{
 		if ((static_cast<unsigned int>(box.contents) & contentsMask) == 0)

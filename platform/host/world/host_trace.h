@@ -33,8 +33,7 @@ protected:
 class CHostCollideableClipper final : public IHostEntityClipper
 {
 public:
-	void ClipRayToEntity(const Ray& ray, unsigned int contentsMask, IHandleEntity* entity,
-						 TraceResult& trace) override;
+	void ClipRayToEntity(const Ray& ray, unsigned int contentsMask, IHandleEntity* entity, TraceResult& trace) override;
 	// The world box of a server entity's collision bounds, false when it is not solid.
 	static bool EntityBox(IHandleEntity* entity, Vector& mins, Vector& maxs);
 };
