@@ -20,9 +20,17 @@ struct Ray
 	void Init(const Vector& start, const Vector& end, const Vector& mins, const Vector& maxs);
 };
 
+// The surface a trace hit: its name, surface-property index and flags.
+struct csurface_t
+{
+	const char* name = nullptr;
+	int16_t surfaceProps = 0;
+	uint16_t flags = 0;
+};
+
 // The trace fields these routines fill. contents 1 means solid. The engine's
 // traces also name what they hit (the world's own entity for world geometry)
-// and the surface-property index of the surface.
+// and its surface; hitbox tests add where on the entity.
 struct TraceResult
 {
 	Vector startpos;
@@ -33,7 +41,10 @@ struct TraceResult
 	bool allsolid = false;
 	bool startsolid = false;
 	IHandleEntity* m_pEnt = nullptr;
-	int16_t surfaceProps = 0;
+	csurface_t surface;
+	int hitgroup = 0;
+	int16_t physicsbone = 0;
+	int hitbox = 0;
 };
 
 struct BoxTraceInfo

@@ -304,6 +304,8 @@ public:
 	int GetTeamNumber() const { return m_iTeamNum; }
 	int GetHealth() const { return m_iHealth; }
 	void SetHealth(int health);
+	// Sets red, green and blue (alpha stays); each byte that changes marks the network state.
+	void SetRenderColorRGB(uint8_t r, uint8_t g, uint8_t b);
 	int GetMaxHealth() const { return m_iMaxHealth; }
 	void SetMaxHealth(int health);
 	int GetTakeDamage() const { return m_takedamage; }

@@ -9,6 +9,7 @@
 #include "platform/engine/enginetrace.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/ivphysics.h"
+#include "server/animation/baseanimating.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/hierarchy.h"
@@ -242,19 +243,25 @@ void CBaseEntity::GetParentToWorldTransform(matrix3x4_t& out) const
 		MatrixSetIdentity(out);
 		return;
 	}
-	// Attachments need an animated parent; the base entity has no model attachments.
+	if (m_iParentAttachment != 0)
+	{
+		Vector origin;
+		QAngle angles;
+		CBaseAnimating* animated = parent->GetBaseAnimating();
+		if (animated && animated->GetAttachment(m_iParentAttachment, origin, angles))
+		{
+			AnglesToMatrixWithPosition(angles, origin, out);
+			return;
+		}
+	}
 	out = parent->EntityToWorldTransform();
 }
 
 void CBaseEntity::ParentSpaceToWorld(const Vector& point, Vector* out) const
 {
-	CBaseEntity* parent = GetMoveParent();
-	if (!parent)
-	{
-		*out = point;
-		return;
-	}
-	MatrixTransformPoint(point, parent->EntityToWorldTransform(), *out);
+	matrix3x4_t parentToWorld;
+	GetParentToWorldTransform(parentToWorld);
+	MatrixTransformPoint(point, parentToWorld, *out);
 }
 
 void CBaseEntity::CalcAbsolutePosition()

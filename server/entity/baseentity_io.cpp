@@ -9,6 +9,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/ivdebugoverlay.h"
 #include "platform/quenlib/strtools.h"
+#include "server/animation/baseanimating.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/entityoutput.h"
@@ -320,13 +321,7 @@ void CBaseEntity::InputAlpha(inputdata_t& data)
 void CBaseEntity::InputColor(inputdata_t& data)
 {
 	color32 colour = data.value.Color32();
-	if (m_clrRender.r != colour.r || m_clrRender.g != colour.g || m_clrRender.b != colour.b)
-	{
-		m_clrRender.r = colour.r;
-		m_clrRender.g = colour.g;
-		m_clrRender.b = colour.b;
-		NetworkStateChanged();
-	}
+	SetRenderColorRGB(colour.r, colour.g, colour.b);
 }
 
 void CBaseEntity::InputSetParent(inputdata_t& data)
@@ -347,15 +342,27 @@ void CBaseEntity::InputSetParentAttachment(inputdata_t& data)
 				GetDebugName());
 		return;
 	}
-	if (!GetParent()->GetBaseAnimating())
+	CBaseAnimating* parent = GetParent()->GetBaseAnimating();
+	if (!parent)
 	{
 		Warning("ERROR: Tried to SetParentAttachment for entity %s (%s), but its parent has no model.\n",
 				GetClassname(), GetDebugName());
 		return;
 	}
-	// Attachment lookup needs the animated model's attachments, which arrive with animated entities.
-	Warning("ERROR: Tried to SetParentAttachment for entity %s (%s), but it has no attachment named %s.\n",
-			GetClassname(), GetDebugName(), STRING(data.value.StringID()));
+	int attachment = parent->LookupAttachment(data.value.String());
+	if (attachment <= 0)
+	{
+		Warning("ERROR: Tried to SetParentAttachment for entity %s (%s), but it has no attachment named %s.\n",
+				GetClassname(), GetDebugName(), data.value.String());
+		return;
+	}
+	m_iParentAttachment = static_cast<int8_t>(attachment);
+	NetworkStateChanged();
+	SetParent(parent, attachment);
+	// The entity sits exactly on the attachment.
+	SetMoveType(MOVETYPE_NONE);
+	SetLocalOrigin(Vector(0, 0, 0));
+	SetLocalAngles(QAngle(0, 0, 0));
 }
 
 void CBaseEntity::InputClearParent(inputdata_t&) { SetParent(nullptr, m_iParentAttachment); }

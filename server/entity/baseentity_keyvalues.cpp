@@ -57,13 +57,7 @@ bool CBaseEntity::KeyValue(const char* keyNameIn, const char* value)
 	{
 		color32 colour;
 		UTIL_StringToColor32(&colour, value);
-		if (m_clrRender.r != colour.r || m_clrRender.g != colour.g || m_clrRender.b != colour.b)
-		{
-			m_clrRender.r = colour.r;
-			m_clrRender.g = colour.g;
-			m_clrRender.b = colour.b;
-			NetworkStateChanged();
-		}
+		SetRenderColorRGB(colour.r, colour.g, colour.b);
 		return true;
 	}
 	if (Q_strcasecmp(keyName, "renderamt") == 0)

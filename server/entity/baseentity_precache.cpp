@@ -2,6 +2,7 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/eiface.h"
 #include "platform/engine/ivmodelinfo.h"
+#include "server/animation/studio_queries.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/modelsoundscache.h"
 #include "server/entry/engine_interfaces.h"
@@ -34,6 +35,7 @@ int CBaseEntity::PrecacheModel(const char* name)
 	const model_t* model = modelinfo ? modelinfo->GetModel(index) : nullptr;
 	if (model && modelinfo->GetModelType(model) == kModelTypeStudio)
 	{
+		StudioHdr_VerifyActivityIndex(modelinfo->GetStudiomodel(model));
 		if (const CModelSoundCache* entry = g_ModelSoundsCache.Get(name))
 			entry->PrecacheSoundList();
 	}

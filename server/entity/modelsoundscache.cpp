@@ -12,6 +12,7 @@
 #include "platform/engine/soundemitter.h"
 #include "platform/engine/studio.h"
 #include "platform/quenlib/strtools.h"
+#include "server/animation/studio_queries.h"
 #include "server/entity/baseentity.h"
 #include "server/entry/engine_interfaces.h"
 
@@ -21,10 +22,6 @@ const int kModelTypeStudio = 3;
 const int kMaxSoundsSaved = 0xFFFF;
 
 unsigned int ComputeSoundScriptChecksum() { return soundemitterbase ? soundemitterbase->GetManifestFileChecksum() : 0; }
-
-// Named events are resolved by the animation code's event registry; until it
-// exists, events keep the numbers the model gives them.
-void PrepareModelEventIndex(const studiohdr_t*) {}
 
 void AddSound(std::vector<int32_t>& sounds, const char* name)
 {
@@ -92,7 +89,7 @@ void CModelSoundCache::BuildAnimationEventSoundList(const studiohdr_t* header, s
 {
 	if (!header)
 		return;
-	PrepareModelEventIndex(header);
+	StudioHdr_VerifyEventIndex(header);
 
 	char modelName[studio::kHdrNameLength + 1];
 	Q_strncpy(modelName, StudioHeader_ModelName(header), sizeof(modelName));

@@ -25,6 +25,7 @@
 #include "server/ai_behaviors/response_system.h"
 #include "server/ai_navigation/nav_mesh.h"
 #include "server/effects/soundemittersystem.h"
+#include "server/animation/baseanimating.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/eventqueue.h"
@@ -38,6 +39,7 @@
 #include "server/entry/krtv_director.h"
 #include "server/entry/mapentities.h"
 #include "server/entry/timedeventmgr.h"
+#include "server/entry/util.h"
 #include "server/physics/physics_hook.h"
 #include "server/player/gamerules.h"
 #include "server/player/player_frame.h"
@@ -132,6 +134,29 @@ void MotdFileChanged(ConVar* var, const char* oldValue)
 	// A path that could leave the game folder goes back to the default.
 	if (strcmp(value, var->DefaultText()) != 0)
 		var->SetValueString(var->DefaultText());
+}
+
+// "sv_showhitboxes": -1 draws nothing; an entity index draws that entity's server
+// hitboxes; 0 (a name) draws those of every entity the name matches.
+void DrawShownHitboxes()
+{
+	int value = sv_showhitboxes.GetInt();
+	if (value == -1)
+		return;
+	if (value != 0)
+	{
+		CBaseEntity* entity = UTIL_EntityByIndex(value);
+		if (CBaseAnimating* animated = entity ? entity->GetBaseAnimating() : nullptr)
+			animated->DrawServerHitboxes();
+		return;
+	}
+	const char* name = sv_showhitboxes.GetString();
+	for (CBaseEntity* entity = gEntList.FindEntityByName(nullptr, name); entity;
+		 entity = gEntList.FindEntityByName(entity, name))
+	{
+		if (CBaseAnimating* animated = entity->GetBaseAnimating())
+			animated->DrawServerHitboxes();
+	}
 }
 } // namespace
 
@@ -249,7 +274,7 @@ bool CServerGameDLL::LevelInit(const char* mapName, const char* mapEntities, con
 	{
 		BeginRestoreEntities();
 		if (!engine->LoadGameState(mapName, true))
-			MapEntity_ParseAllEntities(mapEntities, nullptr, false);
+			ParseLevelEntities(mapEntities);
 		if (oldLevel)
 		{
 			gpGlobals->eLoadType = MapLoad_Transition;
@@ -274,7 +299,7 @@ bool CServerGameDLL::LevelInit(const char* mapName, const char* mapEntities, con
 	else
 	{
 		gpGlobals->eLoadType = background ? MapLoad_Background : MapLoad_NewGame;
-		MapEntity_ParseAllEntities(mapEntities, nullptr, false);
+		ParseLevelEntities(mapEntities);
 	}
 
 	CRagdollManager::LevelInit(mapName);
@@ -287,6 +312,11 @@ bool CServerGameDLL::LevelInit(const char* mapName, const char* mapEntities, con
 
 	g_bNewUnit = false;
 	return true;
+}
+
+void CServerGameDLL::ParseLevelEntities(const char* mapEntities)
+{
+	MapEntity_ParseAllEntities(mapEntities, nullptr, false);
 }
 
 void CServerGameDLL::ServerActivate(edict_t*, int, int)
@@ -381,6 +411,7 @@ void CServerGameDLL::PreClientUpdate(bool simulating)
 	if (!simulating)
 		return;
 	IGameSystem::PreClientUpdateAllSystems();
+	DrawShownHitboxes();
 }
 
 // --- descriptions, tables and messages -------------------------------------------

@@ -41,6 +41,9 @@ public:
 	bool GetUserMessageInfo(int index, char* name, int maxNameLength, int& size) override;
 	CStandardSendProxies* GetStandardSendProxies() override;
 
+	// Creates and spawns a fresh level's entities from the map's entity text, without activating them.
+	void ParseLevelEntities(const char* mapEntities);
+
 	// Used by the save/restore engine and the client interface.
 	static void BeginRestoreEntities();
 	static void AddRestoredEntity(CBaseEntity* entity);

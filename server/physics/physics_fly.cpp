@@ -25,7 +25,7 @@ void SurfaceProperties(const TraceResult& trace, float* friction, float* elastic
 	if (elasticity)
 		*elasticity = 1.0f;
 	if (physprops)
-		physprops->GetPhysicsProperties(trace.surfaceProps, nullptr, nullptr, friction, elasticity);
+		physprops->GetPhysicsProperties(trace.surface.surfaceProps, nullptr, nullptr, friction, elasticity);
 }
 
 // The surface hit, when it is something to rest on.

@@ -10,6 +10,8 @@
 #include "platform/engine/icvar.h"
 #include "platform/engine/ivmodelinfo.h"
 #include "platform/quenlib/strtools.h"
+#include "server/ai/activitylist.h"
+#include "server/animation/eventlist.h"
 #include "server/entity/eventqueue.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
@@ -48,12 +50,16 @@ CWorld::CWorld()
 	AddEFlags(EFL_NO_AUTO_EDICT_ATTACH);
 	if (engine)
 		NetworkProp()->AttachEdict(engine->CreateEdict(0));
+	ActivityList_Init();
+	EventList_ResetHighestNumber();
 	SetSolid(SOLID_BSP);
 	SetMoveType(MOVETYPE_NONE);
 }
 
 CWorld::~CWorld()
 {
+	ActivityList_Free();
+	EventList_Clear();
 	if (g_WorldEntity != this)
 		return;
 	g_WorldEntity = nullptr;
@@ -100,8 +106,13 @@ void CWorld::Precache()
 	SetAllowPrecache(true);
 	IGameSystem::LevelInitPreEntityAllSystems(gpGlobals && gpGlobals->mapname ? gpGlobals->mapname : "");
 	if (g_pGameRules)
-	{
 		g_pGameRules->CreateStandardEntities();
+	ActivityList_Free();
+	ActivityList_RegisterSharedActivities();
+	EventList_Clear();
+	EventList_AddSharedEvents();
+	if (g_pGameRules)
+	{
 		// The corpse queue and the weapons' shared precache come with the player and the weapons.
 		g_pGameRules->Precache();
 		g_pGameRules->InitDefaultAIRelationships();

@@ -57,7 +57,7 @@ void MergeTrace(TraceResult& result, const TraceResult& single, int contents)
 		result.plane = single.plane;
 		result.contents = contents;
 		result.m_pEnt = single.m_pEnt;
-		result.surfaceProps = single.surfaceProps;
+		result.surface = single.surface;
 	}
 }
 

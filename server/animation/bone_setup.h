@@ -1,0 +1,128 @@
+#pragma once
+// Bone setup of studio models: the local pose of a sequence at a cycle (decoded
+// from the model's compressed animation data and blended over the sequence's
+// blend grid), its accumulation with weights, automatic layers, autoplay
+// sequences and bone controllers, the bone-to-world matrices, the encoding of
+// controller and pose-parameter values, procedural bones, and the timing and
+// movement a sequence's animations carry.
+// A pose is two arrays indexed by bone: a position and a rotation, each in the
+// parent bone's space. Operations touch only the bones whose flags share a bit
+// with the bone mask. Pose-parameter values are the entities' stored fractions.
+// This file holds no entity types: the client builds the same code.
+#include <cstdint>
+
+struct studiohdr_t;
+struct mstudiobone_t;
+struct mstudioanim_t;
+struct mstudioanimdesc_t;
+struct Vector;
+struct QAngle;
+struct Quaternion;
+struct matrix3x4_t;
+class CIKState;
+
+constexpr int MAXSTUDIOBONES = 128;
+constexpr int MAXSTUDIOPOSEPARAM = 24;
+constexpr int MAXSTUDIOBONECTRLS = 4;
+// Automatic layers may start further layers; deeper nesting than this is a model fault.
+constexpr int MAXAUTOLAYERDEPTH = 16;
+
+constexpr int BONE_USED_BY_HITBOX = 0x100;
+constexpr int BONE_USED_BY_ATTACHMENT = 0x200;
+constexpr int BONE_USED_BY_ANYTHING = 0x0007FF00;
+
+// One bit per bone: which matrices a partial build has already produced.
+struct CBoneBitList
+{
+	uint32_t bits[MAXSTUDIOBONES / 32] = {};
+	bool IsSet(int bone) const { return (bits[bone >> 5] >> (bone & 31)) & 1u; }
+	void Set(int bone) { bits[bone >> 5] |= 1u << (bone & 31); }
+	void Clear() { bits[0] = bits[1] = bits[2] = bits[3] = 0; }
+};
+
+// --- one sequence's pose ------------------------------------------------------------------------
+
+// Values at frame and frame + 1 of a run-length stream, times the scale; 0 without a stream.
+void DecodeAnimValue(int frame, const unsigned char* stream, float scale, float& value1, float& value2);
+void ComputeBoneRotation(int frame, float fraction, const mstudiobone_t* bone, const mstudioanim_t* record,
+						 Quaternion& out);
+void ComputeBonePosition(int frame, float fraction, const mstudiobone_t* bone, const mstudioanim_t* record,
+						 Vector& out);
+void ComputeAnimationPose(const studiohdr_t* header, Vector pos[], Quaternion q[], int sequence, int animation,
+						  float cycle, int boneMask);
+void StudioHdr_LocalPoseSetting(const studiohdr_t* header, const float poseParameters[], int sequence, int axis,
+								int& index, float& setting);
+// The four blend-grid corners at the given pose-parameter values: animation
+// numbers (the model's) and weights; all weights 0 for a sequence outside the model.
+void StudioHdr_SequenceBlendCorners(const studiohdr_t* header, int sequence, const float poseParameters[],
+									int animations[4], float weights[4]);
+bool StudioHdr_CornerHasNoData(const studiohdr_t* header, int sequence, int i, int j);
+// False when the sequence contributes nothing (its only corner has no data).
+bool ComputeSequencePose(const studiohdr_t* header, Vector pos[], Quaternion q[], int sequence, float cycle,
+						 const float poseParameters[], int boneMask, float time);
+void BlendPoses(const studiohdr_t* header, Vector pos1[], Quaternion q1[], int sequence, const Vector pos2[],
+				const Quaternion q2[], float weight, int boneMask);
+void ScalePoseTowardIdentity(const studiohdr_t* header, Vector pos[], Quaternion q[], int sequence, float weight,
+							 int boneMask);
+void ComputeSequenceBoneTransform(const studiohdr_t* header, int sequence, int frame, int bone, matrix3x4_t& out);
+// The cycle a sequence is posed at: real-time sequences follow the clock, others
+// wrap (looping) or stop short of 1.
+float StudioHdr_PoseCycle(const studiohdr_t* header, int sequence, float cycle, const float poseParameters[],
+						  float time);
+
+// --- accumulation and matrices --------------------------------------------------------------------
+
+void InitBonePose(const studiohdr_t* header, Vector pos[], Quaternion q[]);
+void AccumulateSequencePose(const studiohdr_t* header, CIKState* ik, Vector pos[], Quaternion q[], int sequence,
+							float cycle, const float poseParameters[], int boneMask, float weight, float time);
+void MergeSequencePose(const studiohdr_t* header, Vector pos1[], Quaternion q1[], int sequence, const Vector pos2[],
+					   const Quaternion q2[], float weight, int boneMask);
+void AddSequenceAutoLayers(const studiohdr_t* header, CIKState* ik, Vector pos[], Quaternion q[], int sequence,
+						   float cycle, const float poseParameters[], int boneMask, float weight, float time);
+void AddAutoplaySequences(const studiohdr_t* header, CIKState* ik, Vector pos[], Quaternion q[],
+						  const float poseParameters[], int boneMask, float time);
+void ApplyBoneControllers(const studiohdr_t* header, Vector pos[], Quaternion q[], const float controllers[],
+						  int boneMask);
+// bone -1 builds every bone, else the chain from the bone up to its root.
+void BuildBoneToWorld(const studiohdr_t* header, const QAngle& angles, const Vector& origin, const Vector pos[],
+					  const Quaternion q[], int bone, matrix3x4_t boneToWorld[], int boneMask);
+void BuildBoneChainToWorld(const studiohdr_t* header, const matrix3x4_t& rootTransform, const Vector pos[],
+						   const Quaternion q[], int bone, matrix3x4_t boneToWorld[], CBoneBitList& computed);
+
+// --- controllers, pose parameters and procedural bones ------------------------------------------
+
+// The value applied; the fraction is written unless there is no model.
+float EncodeBoneControllerValue(const studiohdr_t* header, int inputSlot, float value, float& fraction);
+float DecodeBoneControllerValue(const studiohdr_t* header, int inputSlot, float fraction);
+float EncodePoseParameterValue(const studiohdr_t* header, int index, float value, float& fraction);
+float DecodePoseParameterValue(const studiohdr_t* header, int index, float fraction);
+bool ComputeProceduralBone(const studiohdr_t* header, int bone, matrix3x4_t boneToWorld[]);
+
+// --- timing and movement --------------------------------------------------------------------------
+
+float StudioHdr_SequenceMaxFrame(const studiohdr_t* header, int sequence, const float poseParameters[]);
+float StudioHdr_SequenceFps(const studiohdr_t* header, int sequence, const float poseParameters[]);
+float StudioHdr_SequenceCyclesPerSecond(const studiohdr_t* header, int sequence, const float poseParameters[]);
+float StudioHdr_SequenceDuration(const studiohdr_t* header, int sequence, const float poseParameters[]);
+bool StudioHdr_SequenceMovement(const studiohdr_t* header, int sequence, float fromCycle, float toCycle,
+								const float poseParameters[], Vector& delta, QAngle& deltaAngles);
+bool StudioHdr_SequenceVelocity(const studiohdr_t* header, int sequence, float cycle, const float poseParameters[],
+								Vector& velocity);
+float StudioHdr_SequenceCycleAtDistance(const studiohdr_t* header, int sequence, const float poseParameters[],
+										float distance);
+bool AnimationMovementAt(const mstudioanimdesc_t* anim, float cycle, Vector& position, float& yaw);
+bool AnimationMovementBetween(const mstudioanimdesc_t* anim, float fromCycle, float toCycle, Vector& delta,
+							  float& turn);
+bool AnimationVelocityAt(const mstudioanimdesc_t* anim, float cycle, Vector& velocity);
+float AnimationCycleAtDistance(const mstudioanimdesc_t* anim, float distance);
+
+int StudioHdr_FindBone(const studiohdr_t* header, const char* name);
+int StudioHdr_FindAttachment(const studiohdr_t* header, const char* name);
+int StudioHdr_PickAttachmentContaining(const studiohdr_t* header, const char* text);
+const char* StudioHdr_SurfacePropName(const studiohdr_t* header);
+float StudioHdr_Mass(const studiohdr_t* header);
+// The sequence's key-value text and its size (the model does not terminate it); null for none.
+const char* StudioHdr_SequenceKeyValues(const studiohdr_t* header, int sequence, int* size);
+void StudioHdr_BoneRelativeTransform(const studiohdr_t* header, int boneA, int boneB, matrix3x4_t& out);
+void ComputeTransformVelocity(const matrix3x4_t& a, const matrix3x4_t& b, float dt, Vector& velocity,
+							  Vector& angularVelocity);

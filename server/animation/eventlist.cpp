@@ -1,0 +1,143 @@
+#include "server/animation/eventlist.h"
+
+#include "brodel1/containers/stringindexmap.h"
+#include "brodel1/containers/utlvector.h"
+#include "platform/brodel0/dbg.h"
+
+namespace
+{
+struct EventRegistry
+{
+	CUtlVector<eventlist_t> entries;
+	CStringIndexMap names; // name to the entry's position
+	int highest = 0;
+	int version = 1;
+};
+
+EventRegistry& Registry()
+{
+	static EventRegistry registry;
+	return registry;
+}
+
+struct SharedEvent
+{
+	const char* name;
+	int type;
+};
+
+// Registered with their position as number.
+const SharedEvent kSharedEvents[] = {
+	{"AE_EMPTY", AE_TYPE_SERVER},
+	{"AE_NPC_LEFTFOOT", AE_TYPE_SERVER},
+	{"AE_NPC_RIGHTFOOT", AE_TYPE_SERVER},
+	{"AE_NPC_BODYDROP_LIGHT", AE_TYPE_SERVER},
+	{"AE_NPC_BODYDROP_HEAVY", AE_TYPE_SERVER},
+	{"AE_NPC_SWISHSOUND", AE_TYPE_SERVER},
+	{"AE_NPC_180TURN", AE_TYPE_SERVER},
+	{"AE_NPC_ITEM_PICKUP", AE_TYPE_SERVER},
+	{"AE_NPC_WEAPON_DROP", AE_TYPE_SERVER},
+	{"AE_NPC_WEAPON_SET_SEQUENCE_NAME", AE_TYPE_SERVER},
+	{"AE_NPC_WEAPON_SET_SEQUENCE_NUMBER", AE_TYPE_SERVER},
+	{"AE_NPC_WEAPON_SET_ACTIVITY", AE_TYPE_SERVER},
+	{"AE_NPC_HOLSTER", AE_TYPE_SERVER},
+	{"AE_NPC_DRAW", AE_TYPE_SERVER},
+	{"AE_CL_PLAYSOUND", AE_TYPE_CLIENT},
+	{"AE_CL_STOPSOUND", AE_TYPE_CLIENT},
+	{"AE_START_SCRIPTED_EFFECT", AE_TYPE_SERVER},
+	{"AE_STOP_SCRIPTED_EFFECT", AE_TYPE_SERVER},
+	{"AE_CLIENT_EFFECT_ATTACH", AE_TYPE_CLIENT},
+	{"AE_MUZZLEFLASH", AE_TYPE_CLIENT},
+	{"AE_NPC_MUZZLEFLASH", AE_TYPE_CLIENT},
+	{"AE_THUMPER_THUMP", AE_TYPE_SERVER},
+	{"AE_AMMOCRATE_PICKUP_AMMO", AE_TYPE_SERVER},
+	{"AE_NPC_RAGDOLL", AE_TYPE_SERVER},
+};
+} // namespace
+
+void EventList_AddSharedEvents()
+{
+	for (int i = 0; i < static_cast<int>(sizeof(kSharedEvents) / sizeof(kSharedEvents[0])); ++i)
+		EventList_AddSharedEvent(kSharedEvents[i].name, i, kSharedEvents[i].type);
+}
+
+eventlist_t* EventList_AddEntry(const char* name, int number, bool isPrivate, int type)
+{
+	EventRegistry& registry = Registry();
+	int position = registry.entries.AddToTail();
+	eventlist_t& entry = registry.entries[position];
+	entry.eventIndex = number;
+	entry.eventType = type;
+	entry.nameIndex = registry.names.Insert(name, position);
+	entry.isPrivate = isPrivate ? 1 : 0;
+	if (number > registry.highest)
+		registry.highest = number;
+	return &entry;
+}
+
+eventlist_t* EventList_EntryByName(const char* name)
+{
+	EventRegistry& registry = Registry();
+	if (!name)
+		return nullptr;
+	int32_t position = registry.names.GetValue(name);
+	return position >= 0 && position < registry.entries.Count() ? &registry.entries[position] : nullptr;
+}
+
+eventlist_t* EventList_EntryByNumber(int number)
+{
+	EventRegistry& registry = Registry();
+	for (int i = 0; i < registry.entries.Count(); ++i)
+		if (registry.entries[i].eventIndex == number)
+			return &registry.entries[i];
+	return nullptr;
+}
+
+bool EventList_AddSharedEvent(const char* name, int number, int type)
+{
+	if (EventList_EntryByName(name) || EventList_EntryByNumber(number))
+		return false;
+	EventList_AddEntry(name, number, false, type);
+	return true;
+}
+
+int EventList_AddModelPrivateEvent(const char* name)
+{
+	if (eventlist_t* existing = EventList_EntryByName(name))
+	{
+		if (existing->isPrivate)
+			return existing->eventIndex;
+		Warning("***\nShared<->Private Event collision!\n***\n");
+		return -1;
+	}
+	return EventList_AddEntry(name, Registry().highest + 1, true, AE_TYPE_SERVER)->eventIndex;
+}
+
+int EventList_FindNumber(const char* name)
+{
+	eventlist_t* entry = EventList_EntryByName(name);
+	return entry ? entry->eventIndex : -1;
+}
+
+const char* EventList_NameOfNumber(int number)
+{
+	eventlist_t* entry = EventList_EntryByNumber(number);
+	return entry ? Registry().names.NameAt(entry->nameIndex) : nullptr;
+}
+
+int EventList_TypeOfNumber(int number)
+{
+	eventlist_t* entry = EventList_EntryByNumber(number);
+	return entry ? entry->eventType : -1;
+}
+
+void EventList_Clear()
+{
+	EventRegistry& registry = Registry();
+	registry.entries.Purge();
+	registry.names.Clear();
+	++registry.version;
+}
+
+void EventList_ResetHighestNumber() { Registry().highest = 0; }
+int EventList_Version() { return Registry().version; }

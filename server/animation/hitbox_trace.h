@@ -1,0 +1,18 @@
+#pragma once
+// Rays and swept boxes against the hitboxes of a model's hitbox set, placed by
+// the bones' matrices: the nearest hitbox entered fills the trace with the hit
+// point, surface plane, hit group, hitbox number and physics bone.
+// This file holds no entity types: the client builds the same code.
+struct studiohdr_t;
+struct mstudiohitboxset_t;
+struct matrix3x4_t;
+struct Ray;
+struct TraceResult;
+
+// The marker added to a hitbox hit's contents.
+constexpr int CONTENTS_HITBOX = 0x40000000;
+
+// bones holds a matrix pointer per model bone (null: that bone is not placed);
+// true when a hitbox was hit.
+bool TraceToHitboxes(const Ray& ray, const studiohdr_t* header, const mstudiohitboxset_t* set,
+					 matrix3x4_t* const bones[], unsigned int contentsMask, TraceResult& trace);

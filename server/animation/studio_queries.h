@@ -1,0 +1,77 @@
+#pragma once
+// Questions about a studio model that need no entity: sequence names and
+// activities, the choice of a sequence for an activity, the transition graph,
+// animation events inside a cycle window, body groups, hitbox sets and boxes.
+// Every function takes a header that may be null. The model caches each
+// sequence's activity number and each named event's number, resolved lazily
+// through the registries, and re-resolves when a registry's version changes.
+// This file holds no entity types: the client builds the same code.
+#include "platform/engine/studio.h"
+
+struct studiohdr_t;
+struct mstudioseqdesc_t;
+struct mstudioevent_t;
+struct Vector;
+struct matrix3x4_t;
+class CBaseAnimating;
+
+// One animation event as it is handed to an entity's event handler.
+struct animevent_t
+{
+	int event = 0;
+	// A terminated copy: the model's field may fill all its bytes.
+	char options[studio::kEventOptionsLength + 1] = {};
+	float cycle = 0.0f;
+	float eventtime = 0.0f;
+	int type = 0;
+	CBaseAnimating* pSource = nullptr;
+};
+
+const char* GetSequenceName(const studiohdr_t* header, int sequence);
+const char* GetSequenceActivityName(const studiohdr_t* header, int sequence);
+int StudioHdr_GetSequenceFlags(const studiohdr_t* header, int sequence);
+bool StudioHdr_SequenceHasEvent(const studiohdr_t* header, int sequence, int event);
+// Fills the first event from position 'index' on inside the window start..end
+// (wrapped for a looping sequence whose end is below its start), stamped with
+// currentTime; answers the position to continue from, 0 when there is none.
+int NextAnimationEvent(const studiohdr_t* header, int sequence, animevent_t* event, float start, float end, int index,
+					   float currentTime);
+int StudioHdr_FindTransitionSequence(const studiohdr_t* header, int current, int goal, int* direction);
+
+void StudioHdr_SetBodygroup(const studiohdr_t* header, int& body, int group, int choice);
+int StudioHdr_GetBodygroup(const studiohdr_t* header, int body, int group);
+const char* StudioHdr_GetBodygroupName(const studiohdr_t* header, int group);
+int StudioHdr_FindBodygroupByName(const studiohdr_t* header, const char* name);
+int StudioHdr_GetBodygroupCount(const studiohdr_t* header, int group);
+int StudioHdr_GetNumBodyGroups(const studiohdr_t* header);
+
+void StudioHdr_GetAttachmentLocalMatrix(const studiohdr_t* header, int attachment, matrix3x4_t& out);
+int StudioHdr_FindHitboxSetByName(const studiohdr_t* header, const char* name);
+const char* StudioHdr_GetHitboxSetName(const studiohdr_t* header, int set);
+int StudioHdr_GetHitboxSetCount(const studiohdr_t* header);
+bool StudioHdr_ExtractBbox(const studiohdr_t* header, int sequence, Vector& mins, Vector& maxs);
+void GetEyePosition(const studiohdr_t* header, Vector& out);
+// The sequence's displacement from cycle 0 to 1 at the given pose-parameter values.
+void GetSequenceLinearMotion(const studiohdr_t* header, int sequence, const float poseParameters[], Vector* out);
+
+int StudioHdr_GetSequenceActivity(const studiohdr_t* header, int sequence, int* weight = nullptr);
+int StudioHdr_LookupActivity(const studiohdr_t* header, const char* name);
+int SelectWeightedSequence(const studiohdr_t* header, int activity, int current);
+int StudioHdr_SelectHeaviestSequence(const studiohdr_t* header, int activity);
+int StudioHdr_LookupSequence(const studiohdr_t* header, const char* label);
+
+void StudioHdr_IndexSequenceActivity(const studiohdr_t* header, int sequence);
+void StudioHdr_IndexActivities(const studiohdr_t* header);
+void StudioHdr_VerifyActivityIndex(const studiohdr_t* header);
+void StudioHdr_ResetActivityIndexes(const studiohdr_t* header);
+
+void StudioHdr_IndexSequenceEvents(const mstudioseqdesc_t* sequence);
+// The sequence's first event record, its events resolved (null without events).
+const mstudioevent_t* StudioHdr_GetSequenceEvents(const mstudioseqdesc_t* sequence);
+void StudioHdr_VerifyEventIndex(const studiohdr_t* header);
+void StudioHdr_ResetEventIndexes(const studiohdr_t* header);
+
+// Supplied by each library: whether a player's user command is being run, and
+// a draw from the random stream seeded by that command, the extra seed and the name.
+bool IsCommandRunning();
+int RandomIntSeededByCommand(const char* name, int low, int high, int extraSeed);
