@@ -9,7 +9,10 @@
 #include <cstring>
 #include <deque>
 
+#include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/host_console.h"
+#include "platform/host/host_modeldesc.h"
+#include "platform/host/host_studiomodel.h"
 
 struct model_t
 {
@@ -405,7 +408,31 @@ const studiohdr_t* CHostModelInfo::GetStudiomodel(const model_t* model)
 		if (entry.first == name)
 			return reinterpret_cast<const studiohdr_t*>(entry.second.data());
 	}
-	return nullptr;
+	return LoadDescribedModel(name);
+}
+
+const studiohdr_t* CHostModelInfo::LoadDescribedModel(const std::string& name)
+{
+	if (std::find(m_describedModels.begin(), m_describedModels.end(), name) != m_describedModels.end())
+		return nullptr;
+	m_describedModels.push_back(name);
+	const std::string suffix = ".mdl";
+	if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+		return nullptr;
+	std::string path = name.substr(0, name.size() - suffix.size()) + ".mdesc";
+	CHostFileSystem& fs = HostFileSystem();
+	FileHandle_t file = fs.Open(path.c_str(), "rb", "GAME");
+	if (!file)
+		return nullptr;
+	std::string text(fs.Size(file), '\0');
+	int got = fs.Read(text.data(), static_cast<int>(text.size()), file);
+	fs.Close(file);
+	text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+	CHostStudioModelBuilder builder(name.c_str());
+	if (!HostModelDesc_Parse(path.c_str(), text.c_str(), builder))
+		return nullptr;
+	m_studioModels.emplace_back(name, builder.Build());
+	return reinterpret_cast<const studiohdr_t*>(m_studioModels.back().second.data());
 }
 
 void CHostModelInfo::SetStudioModel(const char* name, std::vector<unsigned char> data)

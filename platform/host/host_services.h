@@ -217,8 +217,12 @@ public:
 	void SetStudioModel(const char* name, std::vector<unsigned char> data);
 
 private:
+	// "models/NAME.mdl" from the game folder's "models/NAME.mdesc"; null when there is none.
+	const studiohdr_t* LoadDescribedModel(const std::string& name);
+
 	CHostEngineServer& m_engine;
 	std::vector<std::pair<std::string, std::vector<unsigned char>>> m_studioModels;
+	std::vector<std::string> m_describedModels; // names built from descriptions (or found missing)
 };
 
 class CHostVoiceServer final : public IVoiceServer

@@ -1,0 +1,50 @@
+#include "server/animation/animation_test_util.h"
+
+#include <cmath>
+
+#include "platform/host/host_modeldesc.h"
+#include "platform/testing/qv_testing.h"
+#include "server/ai/activitylist.h"
+#include "server/animation/eventlist.h"
+
+CTestModel::CTestModel(const std::string& description)
+{
+	qv::LogCapture log;
+	EXPECT_TRUE(HostModelDesc_Parse("test.mdesc", description.c_str(), builder)) << log.Text();
+	EXPECT_EQ(log.Warnings(), "") << "the test's model description reads cleanly";
+	Rebuild();
+}
+
+const studiohdr_t* CTestModel::Rebuild()
+{
+	m_image = builder.Build();
+	return Header();
+}
+
+void ResetAnimationRegistries()
+{
+	ActivityList_Free();
+	ActivityList_RegisterSharedActivities();
+	EventList_Clear();
+	EventList_ResetHighestNumber();
+	EventList_AddSharedEvents();
+}
+
+::testing::AssertionResult Near(const Vector& a, const Vector& b, float tolerance)
+{
+	for (int i = 0; i < 3; ++i)
+		if (!(std::fabs(a[i] - b[i]) <= tolerance))
+			return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", "
+												 << b.y << ", " << b.z << ")";
+	return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult SameRotation(const Quaternion& a, const Quaternion& b, float tolerance)
+{
+	// q and -q are one rotation.
+	float dot = std::fabs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w);
+	if (std::fabs(dot - 1.0f) <= tolerance)
+		return ::testing::AssertionSuccess();
+	return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ", " << a.w << ") vs (" << b.x
+										 << ", " << b.y << ", " << b.z << ", " << b.w << ")";
+}
