@@ -235,6 +235,7 @@ bool CBaseAnimating::BecomeRagdollOnClient(const Vector& force)
 	AddFlag(FL_TRANSRAGDOLL);
 	SetMoveType(MOVETYPE_NONE);
 	SetThink(nullptr);
-	SetThink(&CBaseEntity::SUB_Remove, Now() + 2.0f);
+	SetNextThink(Now() + 2.0f);
+	SetThink(&CBaseEntity::SUB_Remove);
 	return true;
 }

@@ -52,12 +52,13 @@ void MergeTrace(TraceResult& result, const TraceResult& single, int contents)
 	}
 	if (single.fraction < result.fraction)
 	{
-		result.fraction = single.fraction;
-		result.endpos = single.endpos;
-		result.plane = single.plane;
+		Vector start = result.startpos;
+		bool startSolid = result.startsolid;
+		result = single;
+		result.startpos = start;
+		result.startsolid = startSolid;
+		result.allsolid = false;
 		result.contents = contents;
-		result.m_pEnt = single.m_pEnt;
-		result.surface = single.surface;
 	}
 }
 
@@ -260,6 +261,19 @@ bool CHostCollideableClipper::EntityBox(IHandleEntity* entity, Vector& mins, Vec
 void CHostCollideableClipper::ClipRayToEntity(const Ray& ray, unsigned int contentsMask, IHandleEntity* entity,
 											  TraceResult& trace)
 {
+	// Solid flags 0x1 and 0x2: the entity tests rays, or swept boxes, itself (its hitboxes).
+	ICollideable* collideable = entity ? static_cast<IServerUnknown*>(entity)->GetCollideable() : nullptr;
+	int customTest = ray.m_bIsRay ? 0x1 : 0x2;
+	if (collideable && collideable->GetSolid() != 0 && !(collideable->GetSolidFlags() & 0x4) &&
+		(collideable->GetSolidFlags() & customTest))
+	{
+		if (collideable->TestCollision(ray, contentsMask, trace) &&
+			(trace.fraction < 1.0f || trace.startsolid || trace.allsolid))
+			trace.m_pEnt = entity;
+		else
+			trace.fraction = 1.0f;
+		return;
+	}
 	// Entities are solid contents (1) to the host.
 	Vector mins, maxs;
 	if (!(contentsMask & 1) || !EntityBox(entity, mins, maxs))

@@ -29,7 +29,8 @@ protected:
 // The clipper of a running server: every element of the server's partition
 // lists is a server entity, whose collision shape the engine reads through
 // its collideable. Only boxes: an entity that is solid is the box of its
-// collision bounds at its collision origin, whatever its angles.
+// collision bounds at its collision origin, whatever its angles; one whose
+// solid flags ask for its own test (0x1 rays, 0x2 swept boxes) answers itself.
 class CHostCollideableClipper final : public IHostEntityClipper
 {
 public:

@@ -1,0 +1,481 @@
+// The animated entity, with the server running in-process under the host on
+// the tests' own map and walker model (testdata/game).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "brodel1/interface/interface.h"
+#include "brodel1/math/collision.h"
+#include "brodel1/studio/studio.h"
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/eiface.h"
+#include "platform/engine/enginetrace.h"
+#include "platform/engine/globalvars.h"
+#include "platform/host/filesystem/host_filesystem.h"
+#include "platform/host/qvhost.h"
+#include "platform/testing/qv_testing.h"
+#include "server/ai/activities.h"
+#include "server/animation/animation_test_util.h"
+#include "server/animation/baseanimating.h"
+#include "server/animation/bone_cache.h"
+#include "server/animation/bone_ik.h"
+#include "server/animation/studio_queries.h"
+#include "server/entity/entitylist.h"
+#include "server/entity/variant.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/entityfactory.h"
+#include "server/entry/gameinterface.h"
+#include "server/entry/gamestringpool.h"
+
+// An animated entity that plays the sequence its map names, every tick, and
+// keeps the events it is handed.
+class CTestAnimating : public CBaseAnimating
+{
+public:
+	DECLARE_CLASS(CTestAnimating, CBaseAnimating);
+	DECLARE_DATADESC();
+
+	struct Event
+	{
+		int number;
+		float cycle, time;
+		std::string options;
+		float animTime, currentCycle; // the entity's when it was handed over
+	};
+
+	void Precache() override { PrecacheModel(STRING(GetModelName())); }
+	void Spawn() override
+	{
+		Precache();
+		SetModel(STRING(GetModelName()));
+		SetSolid(SOLID_BBOX);
+		AddSolidFlags(0x1); // rays test the hitboxes
+		SetCollisionBounds(Vector(-16, -16, 0), Vector(16, 16, 72));
+		if (m_ik)
+			EnableServerIK();
+		ResetSequence(LookupSequence(STRING(m_sequenceName)));
+		SetThink(&CTestAnimating::Animate);
+		SetNextThink(gpGlobals->curtime + gpGlobals->interval_per_tick);
+	}
+	void Activate() override
+	{
+		m_activated = true;
+		BaseClass::Activate();
+	}
+	void Animate()
+	{
+		StudioFrameAdvance();
+		DispatchAnimEvents(this);
+		SetNextThink(gpGlobals->curtime);
+	}
+	void HandleAnimEvent(animevent_t* event) override
+	{
+		m_events.push_back(Event{event->event, event->cycle, event->eventtime, event->options, m_flAnimTime, m_flCycle});
+		EXPECT_EQ(event->pSource, this);
+	}
+	void SetupBones(matrix3x4_t* boneToWorld, int boneMask) override
+	{
+		++m_setups;
+		BaseClass::SetupBones(boneToWorld, boneMask);
+	}
+
+	string_t m_sequenceName;
+	bool m_ik = false;
+	bool m_activated = false;
+	int m_setups = 0;
+	std::vector<Event> m_events;
+};
+
+BEGIN_DATADESC(CTestAnimating)
+DEFINE_KEYFIELD(m_sequenceName, FIELD_STRING, "sequence_name")
+DEFINE_KEYFIELD(m_ik, FIELD_BOOLEAN, "ik")
+DEFINE_THINKFUNC(Animate)
+END_DATADESC()
+LINK_ENTITY_TO_CLASS(test_animating, CTestAnimating);
+
+// A plain networked point entity.
+class CTestBadge : public CBaseEntity
+{
+public:
+	DECLARE_CLASS(CTestBadge, CBaseEntity);
+};
+LINK_ENTITY_TO_CLASS(test_badge, CTestBadge);
+
+namespace
+{
+std::unique_ptr<CQvHost> g_host;
+
+class HostEnvironment : public ::testing::Environment
+{
+public:
+	void TearDown() override
+	{
+		if (g_host)
+			g_host->Shutdown();
+		g_host.reset();
+	}
+};
+const bool g_envRegistered = (::testing::AddGlobalTestEnvironment(new HostEnvironment), true);
+
+CQvHost& Host()
+{
+	if (!g_host)
+	{
+		g_host.reset(new CQvHost);
+		HostOptions options;
+		options.binDir = qv::BinaryDir() + "/bin";
+		options.gameDir = qv::SourceDir() + "/game";
+		options.serverFactory = CreateInterface;
+		qv::LogCapture quiet;
+		if (!g_host->Load(options))
+			ADD_FAILURE() << g_host->LastError();
+		// The tests' own maps and models come first.
+		HostFileSystem().AddSearchPath((qv::SourceDir() + "/server/animation/testdata/game").c_str(), "GAME", true);
+		if (!g_host->StartGame())
+			ADD_FAILURE() << g_host->LastError();
+	}
+	return *g_host;
+}
+
+class AnimatedLevel : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		qv::LogCapture log;
+		SetDeveloperLevel(1);
+		ASSERT_TRUE(Host().StartLevel("animated")) << Host().LastError();
+		SetDeveloperLevel(0);
+		m_startLog = log.Text();
+	}
+	void TearDown() override
+	{
+		qv::LogCapture quiet;
+		Host().EndLevel();
+	}
+	void RunTicks(int count) { Host().RunTicks(count); }
+	template <class T = CTestAnimating> T* Find(const char* name)
+	{
+		return dynamic_cast<T*>(gEntList.FindEntityByName(nullptr, name));
+	}
+	Vector BoneOrigin(CBaseAnimating* entity, const char* bone)
+	{
+		matrix3x4_t m;
+		entity->GetBoneTransform(entity->LookupBone(bone), m);
+		Vector v;
+		MatrixGetColumn(m, 3, v);
+		return v;
+	}
+
+	std::string m_startLog;
+};
+
+TEST_F(AnimatedLevel, CyclesWrapAndFinish)
+{
+	CTestAnimating* walker = Find("walker");
+	ASSERT_NE(walker, nullptr);
+	EXPECT_TRUE(walker->m_bSequenceLoops);
+	EXPECT_NEAR(walker->SequenceDuration(), 1.0f, 1e-5f);
+	RunTicks(40);
+	EXPECT_NEAR(walker->GetCycle(), 0.6f, 1e-3f);
+	EXPECT_FALSE(walker->IsSequenceFinished());
+	RunTicks(30);
+	EXPECT_NEAR(walker->GetCycle(), 0.05f, 1e-3f) << "a looping sequence wraps";
+	EXPECT_TRUE(walker->IsSequenceFinished());
+	RunTicks(10);
+	EXPECT_TRUE(walker->IsSequenceFinished()) << "until the next reset";
+
+	// Restarting the playing looping sequence changes nothing; another sequence resets.
+	int parity = walker->m_nNewSequenceParity;
+	walker->ResetSequence(walker->LookupSequence("nod"));
+	EXPECT_EQ(walker->m_nNewSequenceParity, parity);
+	EXPECT_TRUE(walker->IsSequenceFinished());
+	walker->ResetSequence(walker->LookupSequence("wave"));
+	EXPECT_EQ(walker->m_nNewSequenceParity, (parity + 1) & 7);
+	EXPECT_FALSE(walker->IsSequenceFinished());
+	EXPECT_FALSE(walker->m_bSequenceLoops);
+	EXPECT_NEAR(walker->LastVisibleCycle(walker->GetSequence()), 0.8f, 1e-5f) << "fade-out 0.2 s of a 1 s sequence";
+	walker->SetCycle(0.0f);
+	RunTicks(54);
+	EXPECT_TRUE(walker->IsSequenceFinished()) << "past its last visible cycle";
+	RunTicks(20);
+	EXPECT_FLOAT_EQ(walker->GetCycle(), 0.999f) << "a sequence that stops holds just short of 1";
+	walker->ResetSequence(walker->GetSequence());
+	EXPECT_EQ(walker->GetCycle(), 0.0f) << "restarting a sequence that stops plays it again";
+}
+
+TEST_F(AnimatedLevel, EventsAreDeliveredOnceWithTheirTimes)
+{
+	CTestAnimating* walker = Find("walker");
+	ASSERT_NE(walker, nullptr);
+	RunTicks(40);
+	ASSERT_EQ(walker->m_events.size(), 1u);
+	const CTestAnimating::Event& foot = walker->m_events[0];
+	EXPECT_EQ(foot.number, 1) << "AE_NPC_LEFTFOOT";
+	EXPECT_FLOAT_EQ(foot.cycle, 0.5f);
+	EXPECT_NEAR(foot.time, foot.animTime + 0.015f + (foot.cycle - foot.currentCycle), 1e-4f);
+	RunTicks(40);
+	ASSERT_EQ(walker->m_events.size(), 2u);
+	EXPECT_EQ(walker->m_events[1].number, 101);
+	EXPECT_EQ(walker->m_events[1].options, "ninety");
+
+	// A window that wraps hands over the previous loop's event first, earlier in time.
+	walker->m_events.clear();
+	walker->SetCycle(0.85f);
+	walker->m_flLastEventCheck = 0.85f;
+	walker->AdvanceCycleManually(0.7f);
+	walker->DispatchAnimEvents(walker);
+	ASSERT_EQ(walker->m_events.size(), 2u);
+	EXPECT_EQ(walker->m_events[0].number, 1);
+	EXPECT_EQ(walker->m_events[1].number, 101);
+	EXPECT_LT(walker->m_events[1].time, walker->m_events[0].time);
+
+	// At rate 0 nothing is dispatched, even past an event.
+	walker->m_events.clear();
+	walker->SetPlaybackRate(0.0f);
+	walker->SetCycle(0.95f);
+	walker->DispatchAnimEvents(walker);
+	EXPECT_TRUE(walker->m_events.empty());
+	EXPECT_TRUE(walker->HasAnimEvent(walker->GetSequence(), 101));
+	EXPECT_FALSE(walker->HasAnimEvent(walker->GetSequence(), 102));
+}
+
+TEST_F(AnimatedLevel, AStoppedSequenceFiresItsEndEventOnce)
+{
+	CTestAnimating* walker = Find("walker");
+	walker->ResetSequence(walker->LookupSequence("wave"));
+	RunTicks(50);
+	EXPECT_TRUE(walker->m_events.empty()) << "an event at 1.0 lies beyond every window of the playing sequence";
+	RunTicks(10);
+	ASSERT_EQ(walker->m_events.size(), 1u) << "finished (past its last visible cycle): the window reaches 1.0";
+	EXPECT_EQ(walker->m_events[0].number, 102);
+	RunTicks(40);
+	EXPECT_EQ(walker->m_events.size(), 1u);
+}
+
+TEST_F(AnimatedLevel, AChildOnAnAttachmentFollowsItsBone)
+{
+	CTestAnimating* walker = Find("walker");
+	CBaseEntity* badge = Find<CTestBadge>("badge");
+	ASSERT_NE(badge, nullptr);
+	variant_t hat;
+	hat.SetString(AllocPooledString("hat"));
+	{
+		qv::LogCapture log;
+		badge->AcceptInput("SetParentAttachment", walker, walker, hat, 0);
+		EXPECT_EQ(log.Warnings(), "");
+	}
+	for (int step = 0; step < 3; ++step)
+	{
+		RunTicks(11); // the head nods
+		Vector origin;
+		QAngle angles;
+		ASSERT_TRUE(walker->GetAttachment(walker->LookupAttachment("hat"), origin, angles));
+		EXPECT_TRUE(Near(badge->GetAbsOrigin(), origin, 0.01f)) << "step " << step;
+		EXPECT_NEAR(badge->GetAbsAngles().x, angles.x, 0.05f);
+	}
+	Vector first = badge->GetAbsOrigin();
+	RunTicks(20);
+	EXPECT_FALSE(Near(badge->GetAbsOrigin(), first, 0.5f)) << "the head moved, and the badge with it";
+
+	variant_t missing;
+	missing.SetString(AllocPooledString("tail"));
+	qv::LogCapture log;
+	badge->AcceptInput("SetParentAttachment", walker, walker, missing, 0);
+	EXPECT_TRUE(log.Contains("but it has no attachment named tail")) << log.Text();
+}
+
+TEST_F(AnimatedLevel, Attachments)
+{
+	CTestAnimating* walker = Find("walker");
+	walker->SetAbsAngles(QAngle(0, 90, 0));
+	walker->ResetSequence(walker->LookupSequence("look"));
+	walker->SetPoseParameterByName("head_yaw", 90.0f);
+	RunTicks(1);
+	EXPECT_EQ(walker->LookupAttachment("tail"), 0);
+	Vector origin;
+	QAngle angles;
+	EXPECT_FALSE(walker->GetAttachment(0, origin, angles));
+	EXPECT_EQ(origin, walker->GetAbsOrigin());
+	matrix3x4_t world;
+	ASSERT_TRUE(walker->GetAttachmentMatrix(walker->LookupAttachment("level"), world));
+	EXPECT_EQ(world[0][0], 1.0f) << "a world-aligned attachment keeps the identity rotation";
+	EXPECT_EQ(world[1][1], 1.0f);
+	ASSERT_TRUE(walker->GetAttachment(walker->LookupAttachment("hat"), origin, angles));
+	EXPECT_TRUE(Near(origin, Vector(0, 0, 68), 0.01f));
+	EXPECT_NEAR(angles.y, 180.0f, 0.1f) << "the entity's yaw plus the head's";
+
+	qv::LogCapture log;
+	walker->GetDispatchEffectPosition("3", &origin, &angles);
+	EXPECT_TRUE(log.Contains("ERROR: Mapmaker tried to spawn DispatchEffect 3, but models/walker.mdl has no attachment 3"))
+		<< log.Text();
+	EXPECT_EQ(origin, walker->GetAbsOrigin());
+}
+
+TEST_F(AnimatedLevel, HostTracesReportTheHitGroup)
+{
+	CTestAnimating* walker = Find("walker");
+	RunTicks(1);
+	Ray ray;
+	ray.Init(Vector(50, 0, 62), Vector(-50, 0, 62));
+	TraceResult trace;
+	enginetrace->TraceRay(ray, 0x1, nullptr, &trace);
+	ASSERT_LT(trace.fraction, 1.0f);
+	EXPECT_EQ(static_cast<IServerUnknown*>(trace.m_pEnt)->GetBaseEntity(), walker);
+	EXPECT_EQ(trace.hitgroup, 1) << "the head";
+	EXPECT_EQ(trace.physicsbone, 2);
+	EXPECT_STREQ(trace.surface.name, "**studio**");
+	EXPECT_EQ(trace.surface.flags, 0x8000);
+	EXPECT_TRUE(trace.contents & 0x40000000);
+
+	// Through the entity's box but no hitbox: nothing.
+	ray.Init(Vector(50, 10, 66), Vector(-50, 10, 66));
+	enginetrace->TraceRay(ray, 0x1, nullptr, &trace);
+	EXPECT_EQ(trace.fraction, 1.0f);
+}
+
+TEST_F(AnimatedLevel, HitboxTestsReuseBonesForATenthOfASecond)
+{
+	CTestAnimating* walker = Find("walker");
+	walker->SetPlaybackRate(0.0f); // the cycle stands still
+	walker->SetThink(nullptr);
+	Ray ray;
+	ray.Init(Vector(50, 0, 60), Vector(-50, 0, 60));
+	TraceResult trace;
+	walker->m_setups = 0;
+	walker->TestHitboxes(ray, 1, trace);
+	RunTicks(3); // 0.045 s
+	walker->TestHitboxes(ray, 1, trace);
+	EXPECT_EQ(walker->m_setups, 1);
+	RunTicks(7); // 0.15 s after the first
+	walker->TestHitboxes(ray, 1, trace);
+	EXPECT_EQ(walker->m_setups, 2);
+}
+
+TEST_F(AnimatedLevel, AFootGoalLandsOnAStep)
+{
+	CTestAnimating* stepper = Find("stepper");
+	ASSERT_NE(stepper, nullptr);
+	ASSERT_NE(stepper->GetIKState(), nullptr);
+	RunTicks(2);
+	matrix3x4_t bones[MAXSTUDIOBONES];
+	stepper->SetupBones(bones, BONE_USED_BY_ANYTHING);
+	Vector left, right;
+	MatrixGetColumn(bones[stepper->LookupBone("foot_l")], 3, left);
+	MatrixGetColumn(bones[stepper->LookupBone("foot_r")], 3, right);
+	EXPECT_NEAR(left.z, 4.0f, 0.1f) << "on the step";
+	EXPECT_NEAR(right.z, 0.0f, 0.1f) << "on the floor";
+	EXPECT_NEAR(left.x, 100.0f, 0.5f);
+	CIKGoal& goal = stepper->GetIKState()->Goal(0);
+	EXPECT_TRUE(goal.IsActive());
+	EXPECT_NEAR(goal.idealPos.z, 4.0f, 0.1f);
+}
+
+TEST_F(AnimatedLevel, LightingOrigins)
+{
+	EXPECT_NE(m_startLog.find("info_lighting_relative: Could not find lighting landmark 'nowhere'!"), std::string::npos)
+		<< m_startLog;
+	EXPECT_NE(m_startLog.find("test_badge: Specified entity 'badge' must be a info_lighting_relative!"),
+			  std::string::npos);
+	EXPECT_NE(m_startLog.find("test_animating: Could not find info_lighting_relative 'nobody'!"), std::string::npos);
+	CTestAnimating* lit = Find("lit");
+	EXPECT_EQ(lit->m_hLightingOrigin.Get(), Find<CInfoLightingRelative>("lamp"));
+	EXPECT_EQ(Find("misled")->m_hLightingOrigin.Get(), nullptr);
+
+	variant_t empty;
+	empty.SetString(AllocPooledString(""));
+	lit->AcceptInput("SetLightingOriginHack", lit, lit, empty, 0);
+	EXPECT_EQ(lit->m_hLightingOrigin.Get(), nullptr) << "an empty name clears the origin";
+}
+
+TEST_F(AnimatedLevel, PoseParametersControllersAndBodyOnTheEntity)
+{
+	CTestAnimating* walker = Find("walker");
+	int yaw = walker->LookupPoseParameter("HEAD_YAW");
+	EXPECT_EQ(yaw, 0);
+	EXPECT_FLOAT_EQ(walker->SetPoseParameter(yaw, 120.0f), 90.0f);
+	EXPECT_FLOAT_EQ(walker->m_flPoseParameter[yaw], 1.0f);
+	EXPECT_FLOAT_EQ(walker->GetPoseParameter(yaw), 90.0f);
+	EXPECT_EQ(walker->SetPoseParameter(1, 5.0f), 0.0f) << "beyond the model's parameters";
+	EXPECT_EQ(walker->SetPoseParameter(30, 5.0f), 0.0f) << "beyond the entity's 24";
+	EXPECT_EQ(walker->LookupPoseParameter("missing"), -1);
+	EXPECT_FLOAT_EQ(walker->EdgeLimitPoseParameter(yaw, 0.0f), 0.0f);
+	EXPECT_NEAR(walker->EdgeLimitPoseParameter(yaw, 90.0f), 78.48f, 0.01f) << "eased near the edge";
+	EXPECT_TRUE(walker->SequenceUsesPoseParameter(walker->LookupSequence("look"), "head_yaw"));
+	EXPECT_FALSE(walker->SequenceUsesPoseParameter(walker->LookupSequence("nod"), "head_yaw"));
+
+	EXPECT_EQ(walker->GetSequenceActivity(walker->LookupSequence("nod")), ACT_IDLE);
+	EXPECT_STREQ(walker->GetSequenceName(-1), "Not Found!");
+	EXPECT_TRUE(walker->CanBecomeRagdoll());
+
+	// Changes are marked for the network only when a value changes.
+	edict_t* edict = walker->edict();
+	ASSERT_NE(edict, nullptr);
+	edict->m_fStateFlags = 0;
+	walker->SetPoseParameter(yaw, 90.0f);
+	walker->SetSkin(0);
+	EXPECT_EQ(edict->m_fStateFlags & FL_EDICT_CHANGED, 0);
+	walker->SetSkin(2);
+	EXPECT_NE(edict->m_fStateFlags & FL_EDICT_CHANGED, 0);
+}
+
+TEST_F(AnimatedLevel, TheRagdollHandOff)
+{
+	CTestAnimating* walker = Find("walker");
+	EHANDLE handle = walker;
+	ASSERT_TRUE(walker->BecomeRagdollOnClient(Vector(0, 0, 100)));
+	EXPECT_TRUE(walker->IsRagdoll());
+	EXPECT_TRUE(walker->GetSolidFlags() & FSOLID_NOT_SOLID);
+	EXPECT_EQ(walker->m_vecForce, Vector(0, 0, 100));
+	EXPECT_FALSE(walker->CanBecomeRagdoll()) << "already handed over";
+	RunTicks(120);
+	EXPECT_NE(handle.Get(), nullptr);
+	RunTicks(20);
+	EXPECT_EQ(handle.Get(), nullptr) << "removed two seconds later";
+}
+
+TEST_F(AnimatedLevel, ParsedEntitiesAreNotActivated)
+{
+	const char* text = "{\n\"classname\" \"test_animating\"\n\"targetname\" \"late\"\n\"model\" \"models/walker.mdl\"\n}\n";
+	g_ServerGameDLL.ParseLevelEntities(text);
+	CTestAnimating* late = Find("late");
+	ASSERT_NE(late, nullptr);
+	EXPECT_FALSE(late->m_activated);
+	EXPECT_TRUE(Find("walker")->m_activated);
+}
+
+TEST_F(AnimatedLevel, RenderColour)
+{
+	CTestAnimating* walker = Find("walker");
+	edict_t* edict = walker->edict();
+	walker->m_clrRender = color32{255, 0, 255, 128};
+	edict->m_fStateFlags = 0;
+	walker->SetRenderColorRGB(255, 0, 255);
+	EXPECT_EQ(edict->m_fStateFlags, 0) << "the same colour marks nothing";
+	walker->SetRenderColorRGB(255, 255, 255);
+	EXPECT_NE(edict->m_fStateFlags & FL_EDICT_CHANGED, 0);
+	EXPECT_EQ(walker->m_clrRender.a, 128);
+
+	struct Case
+	{
+		color32 before;
+		int amount, threshold;
+		color32 after;
+	};
+	const Case cases[] = {
+		{{255, 51, 50, 7}, 5, 50, {250, 46, 50, 7}},
+		{{60, 60, 60, 7}, 5, 50, {55, 55, 55, 7}},
+		{{55, 55, 55, 7}, 5, 50, {50, 50, 50, 7}},
+		{{50, 50, 50, 7}, 5, 50, {50, 50, 50, 7}},
+	};
+	for (const Case& c : cases)
+	{
+		walker->m_clrRender = c.before;
+		walker->DarkenRenderColor(c.amount, c.threshold);
+		EXPECT_TRUE(walker->m_clrRender == c.after) << int(c.before.r) << " " << int(c.before.g);
+	}
+}
+} // namespace
