@@ -93,16 +93,14 @@ int StudioHeader_PoseParameterCount(const studiohdr_t* header) { return Count(he
 
 const mstudioposeparamdesc_t* StudioHeader_GetPoseParameterDesc(const studiohdr_t* header, int i)
 {
-	return Record<mstudioposeparamdesc_t>(header, kHdrLocalPoseParamCount, kHdrLocalPoseParamIndex, kPoseParamSize,
-										  i);
+	return Record<mstudioposeparamdesc_t>(header, kHdrLocalPoseParamCount, kHdrLocalPoseParamIndex, kPoseParamSize, i);
 }
 
 int StudioHeader_AttachmentCount(const studiohdr_t* header) { return Count(header, kHdrLocalAttachmentCount); }
 
 const mstudioattachment_t* StudioHeader_GetAttachmentDesc(const studiohdr_t* header, int i)
 {
-	return Record<mstudioattachment_t>(header, kHdrLocalAttachmentCount, kHdrLocalAttachmentIndex, kAttachmentSize,
-									   i);
+	return Record<mstudioattachment_t>(header, kHdrLocalAttachmentCount, kHdrLocalAttachmentIndex, kAttachmentSize, i);
 }
 
 int StudioHeader_AttachmentBone(const studiohdr_t* header, int i)
@@ -116,8 +114,7 @@ int StudioHeader_IKAutoplayLockCount(const studiohdr_t* header) { return Count(h
 
 const mstudioiklock_t* StudioHeader_GetIKAutoplayLock(const studiohdr_t* header, int i)
 {
-	return Record<mstudioiklock_t>(header, kHdrLocalIKAutoplayLockCount, kHdrLocalIKAutoplayLockIndex, kIKLockSize,
-								   i);
+	return Record<mstudioiklock_t>(header, kHdrLocalIKAutoplayLockCount, kHdrLocalIKAutoplayLockIndex, kIKLockSize, i);
 }
 
 int StudioHeader_BoneControllerCount(const studiohdr_t* header) { return Count(header, kHdrBoneControllerCount); }
@@ -203,7 +200,8 @@ const char* StudioHeader_NodeName(const studiohdr_t* header, int node)
 {
 	if (node < 1 || node > StudioHeader_NodeCount(header))
 		return "Invalid node";
-	return reinterpret_cast<const char*>(At(header, ReadInt(header, ReadInt(header, kHdrLocalNodeNameIndex) + 4 * (node - 1))));
+	return reinterpret_cast<const char*>(
+		At(header, ReadInt(header, ReadInt(header, kHdrLocalNodeNameIndex) + 4 * (node - 1))));
 }
 
 int StudioHeader_NodeTransition(const studiohdr_t* header, int from, int to)

@@ -194,10 +194,7 @@ inline const mstudioanim_t* StudioAnimRecord_Next(const mstudioanim_t* r)
 }
 inline const unsigned char* StudioAnimRecord_Data(const mstudioanim_t* r) { return studio::At(r, 4); }
 
-inline int StudioMovement_EndFrame(const mstudiomovement_t* m)
-{
-	return studio::ReadInt(m, studio::kMovementEndFrame);
-}
+inline int StudioMovement_EndFrame(const mstudiomovement_t* m) { return studio::ReadInt(m, studio::kMovementEndFrame); }
 inline float StudioMovement_StartSpeed(const mstudiomovement_t* m)
 {
 	return studio::ReadFloat(m, studio::kMovementStartSpeed);
@@ -254,7 +251,10 @@ inline float StudioSeq_ParamEnd(const mstudioseqdesc_t* s, int axis)
 }
 // The animation of blend cell (i, j), each clamped into its group.
 int StudioSeq_AnimIndexAt(const mstudioseqdesc_t* s, int i, int j);
-inline bool StudioSeq_HasPoseKeys(const mstudioseqdesc_t* s) { return studio::ReadInt(s, studio::kSeqPoseKeyIndex) != 0; }
+inline bool StudioSeq_HasPoseKeys(const mstudioseqdesc_t* s)
+{
+	return studio::ReadInt(s, studio::kSeqPoseKeyIndex) != 0;
+}
 inline float StudioSeq_PoseKey(const mstudioseqdesc_t* s, int axis, int i)
 {
 	int row = axis * StudioSeq_GroupSize(s, 0);
@@ -266,7 +266,10 @@ inline float StudioSeq_BoneWeight(const mstudioseqdesc_t* s, int bone)
 }
 inline float StudioSeq_FadeOutTime(const mstudioseqdesc_t* s) { return studio::ReadFloat(s, studio::kSeqFadeOutTime); }
 inline int StudioSeq_NodeFlags(const mstudioseqdesc_t* s) { return studio::ReadInt(s, studio::kSeqNodeFlags); }
-inline int StudioSeq_AutoLayerCount(const mstudioseqdesc_t* s) { return studio::ReadInt(s, studio::kSeqAutoLayerCount); }
+inline int StudioSeq_AutoLayerCount(const mstudioseqdesc_t* s)
+{
+	return studio::ReadInt(s, studio::kSeqAutoLayerCount);
+}
 inline const mstudioautolayer_t* StudioSeq_AutoLayer(const mstudioseqdesc_t* s, int i)
 {
 	return studio::Entry<mstudioautolayer_t>(s, studio::kSeqAutoLayerIndex, studio::kAutoLayerSize, i);
@@ -315,10 +318,7 @@ inline const char* StudioAttachment_Name(const mstudioattachment_t* a)
 {
 	return studio::ReadName(a, studio::kAttachmentName);
 }
-inline int StudioAttachment_Flags(const mstudioattachment_t* a)
-{
-	return studio::ReadInt(a, studio::kAttachmentFlags);
-}
+inline int StudioAttachment_Flags(const mstudioattachment_t* a) { return studio::ReadInt(a, studio::kAttachmentFlags); }
 inline void StudioAttachment_Local(const mstudioattachment_t* a, matrix3x4_t& out)
 {
 	studio::ReadMatrix(a, studio::kAttachmentLocal, out);

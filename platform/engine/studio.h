@@ -60,18 +60,18 @@ constexpr int kHdrSize = 408;
 constexpr int kBoneSize = 216;
 constexpr int kBoneName = 0;
 constexpr int kBoneParent = 4;
-constexpr int kBonePosition = 32;      // 3 floats
-constexpr int kBoneQuaternion = 44;    // 4 floats (x, y, z, w)
-constexpr int kBoneRotation = 60;      // 3 floats, radians
-constexpr int kBonePosScale = 72;      // 3 floats
-constexpr int kBoneRotScale = 84;      // 3 floats
-constexpr int kBonePoseToBone = 96;    // 3x4 floats, row by row
-constexpr int kBoneAlignment = 144;    // 4 floats
+constexpr int kBonePosition = 32;   // 3 floats
+constexpr int kBoneQuaternion = 44; // 4 floats (x, y, z, w)
+constexpr int kBoneRotation = 60;   // 3 floats, radians
+constexpr int kBonePosScale = 72;   // 3 floats
+constexpr int kBoneRotScale = 84;   // 3 floats
+constexpr int kBonePoseToBone = 96; // 3x4 floats, row by row
+constexpr int kBoneAlignment = 144; // 4 floats
 constexpr int kBoneFlags = 160;
-constexpr int kBoneProcType = 164;     // 1 axis interpolation, 2 quaternion interpolation
-constexpr int kBoneProcIndex = 168;    // offset of the procedural record
+constexpr int kBoneProcType = 164;  // 1 axis interpolation, 2 quaternion interpolation
+constexpr int kBoneProcIndex = 168; // offset of the procedural record
 constexpr int kBonePhysicsBone = 172;
-constexpr int kBoneSurfaceProp = 176;  // name offset
+constexpr int kBoneSurfaceProp = 176; // name offset
 constexpr int kBoneContents = 180;
 
 // Bone flags.
@@ -82,8 +82,8 @@ constexpr int kBoneFixedAlignment = 0x100000;
 // Axis-interpolation procedural bone, 176 bytes.
 constexpr int kAxisInterpControl = 0;
 constexpr int kAxisInterpAxis = 4;
-constexpr int kAxisInterpPositions = 8;   // 6 x 3 floats: +X, -X, +Y, -Y, +Z, -Z
-constexpr int kAxisInterpRotations = 80;  // 6 x 4 floats
+constexpr int kAxisInterpPositions = 8;  // 6 x 3 floats: +X, -X, +Y, -Y, +Z, -Z
+constexpr int kAxisInterpRotations = 80; // 6 x 4 floats
 constexpr int kAxisInterpSize = 176;
 // Quaternion-interpolation procedural bone, 12 bytes, and its 48-byte triggers.
 constexpr int kQuatInterpControl = 0;
@@ -165,11 +165,11 @@ constexpr int kSeqEventIndex = 28;
 constexpr int kSeqBBMin = 32; // 3 floats
 constexpr int kSeqBBMax = 44; // 3 floats
 constexpr int kSeqBlendCount = 56;
-constexpr int kSeqBlendIndex = 60;  // 16-bit animation numbers, cell (i, j) at i + j x group size 0
-constexpr int kSeqGroupSize = 68;   // 2 ints
-constexpr int kSeqParamIndex = 76;  // 2 ints, local pose-parameter numbers, -1 none
-constexpr int kSeqParamStart = 84;  // 2 floats
-constexpr int kSeqParamEnd = 92;    // 2 floats
+constexpr int kSeqBlendIndex = 60; // 16-bit animation numbers, cell (i, j) at i + j x group size 0
+constexpr int kSeqGroupSize = 68;  // 2 ints
+constexpr int kSeqParamIndex = 76; // 2 ints, local pose-parameter numbers, -1 none
+constexpr int kSeqParamStart = 84; // 2 floats
+constexpr int kSeqParamEnd = 92;   // 2 floats
 constexpr int kSeqFadeInTime = 104;
 constexpr int kSeqFadeOutTime = 108;
 constexpr int kSeqEntryNode = 112;
@@ -262,18 +262,18 @@ constexpr int kIKRuleSlot = 16;
 constexpr int kIKRuleHeight = 20;
 constexpr int kIKRuleRadius = 24;
 constexpr int kIKRuleFloor = 28;
-constexpr int kIKRulePosition = 32;      // 3 floats
-constexpr int kIKRuleRotation = 44;      // 4 floats
+constexpr int kIKRulePosition = 32; // 3 floats
+constexpr int kIKRuleRotation = 44; // 4 floats
 constexpr int kIKRuleCompressedIndex = 60;
 constexpr int kIKRuleFirstFrame = 68;
-constexpr int kIKRuleErrorIndex = 72;    // 0 = none
+constexpr int kIKRuleErrorIndex = 72; // 0 = none
 constexpr int kIKRuleStart = 76;
 constexpr int kIKRulePeak = 80;
 constexpr int kIKRuleTail = 84;
 constexpr int kIKRuleEnd = 88;
-constexpr int kIKRuleAttachment = 112; // name offset (type 5)
-constexpr int kIKErrorSize = 28;       // position (3 floats), rotation (4 floats)
-constexpr int kIKCompressedScales = 0; // 6 floats
+constexpr int kIKRuleAttachment = 112;   // name offset (type 5)
+constexpr int kIKErrorSize = 28;         // position (3 floats), rotation (4 floats)
+constexpr int kIKCompressedScales = 0;   // 6 floats
 constexpr int kIKCompressedOffsets = 24; // 6 signed 16-bit offsets from the block start
 
 // Inverse-kinematics lock, 32 bytes.

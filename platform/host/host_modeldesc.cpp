@@ -371,8 +371,7 @@ bool CReader::TableLine(const Tokens& t, bool& known)
 		for (int k = 0; k < 6 && t.size() > 2; ++k)
 			if (Is(t[2], kTypes[k]))
 				c.type = 1 << k;
-		if (t.size() != 6 || (c.type == 0 && !Integer(t[2], c.type)) || !Numbers(t, 3, 2, v) ||
-			!Integer(t[5], c.input))
+		if (t.size() != 6 || (c.type == 0 && !Integer(t[2], c.type)) || !Numbers(t, 3, 2, v) || !Integer(t[5], c.input))
 			return Skip("expected controller BONE TYPE START END INPUT");
 		if (m_model.m_controllers.size() >= kMaxControllers)
 			return Refuse(m_line, "more than 4 bone controllers");
@@ -607,7 +606,8 @@ bool CReader::AnimationLine(const Tokens& t, bool& known)
 		size_t animIndex = m_model.m_animations.size() - 1, ruleIndex = anim.ikRules.size();
 		anim.ikRules.push_back(r);
 		Later(kChain, t[2],
-			  [this, animIndex, ruleIndex](int chain) { m_model.m_animations[animIndex].ikRules[ruleIndex].chain = chain; });
+			  [this, animIndex, ruleIndex](int chain)
+			  { m_model.m_animations[animIndex].ikRules[ruleIndex].chain = chain; });
 	}
 	else
 	{
@@ -671,7 +671,7 @@ bool CReader::SequenceLine(const Tokens& t, const std::string& rest, bool& known
 		m_model.m_sequences.push_back(s);
 		return true;
 	}
-	static const char* const kRecords[] = {"anim",  "blend",     "blendparam", "posekeys", "event", "bbox",
+	static const char* const kRecords[] = {"anim",      "blend",  "blendparam", "posekeys", "event",    "bbox",
 										   "autolayer", "iklock", "weight",     "nodes",    "keyvalues"};
 	bool sequenceRecord = false;
 	for (const char* record : kRecords)
@@ -874,7 +874,8 @@ void CReader::BuildTracks()
 				else
 				{
 					auto previous = std::prev(next);
-					float t = static_cast<float>(f - previous->first) / static_cast<float>(next->first - previous->first);
+					float t =
+						static_cast<float>(f - previous->first) / static_cast<float>(next->first - previous->first);
 					key.position = previous->second.position * (1.0f - t) + next->second.position * t;
 					for (int k = 0; k < 3; ++k)
 						key.rotation[k] = previous->second.rotation[k] * (1.0f - t) + next->second.rotation[k] * t;

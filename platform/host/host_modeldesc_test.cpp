@@ -77,7 +77,9 @@ blendparam 0 aim -90 90
 posekeys 0 -90 90
 autolayer idle 0 0.1 0.9 1 spline xfade
 iklock leg 1 0.5
-)", model)) << log.Text();
+)",
+									model))
+		<< log.Text();
 	EXPECT_EQ(log.Warnings(), "");
 	EXPECT_EQ(model.m_bones.size(), 5u);
 	EXPECT_EQ(model.m_bones[1].name, "left thigh");

@@ -3,6 +3,7 @@
 // (their position in the list) at each level start. Other names are private
 // activities, numbered from the first id after the list as they are first met.
 
+// clang-format off
 #define QV_SHARED_ACTIVITIES(X) \
 	X(ACT_RESET) \
 	X(ACT_IDLE) \
@@ -860,6 +861,7 @@
 	X(ACT_KR2MP_GESTURE_RANGE_ATTACK_SLAM) \
 	X(ACT_KR2MP_GESTURE_RELOAD_SLAM) \
 	X(ACT_KR2MP_JUMP_SLAM)
+// clang-format on
 
 enum Activity
 {
@@ -867,5 +869,5 @@ enum Activity
 #define QV_ACTIVITY_ENUM(name) name,
 	QV_SHARED_ACTIVITIES(QV_ACTIVITY_ENUM)
 #undef QV_ACTIVITY_ENUM
-	LAST_SHARED_ACTIVITY,
+		LAST_SHARED_ACTIVITY,
 };

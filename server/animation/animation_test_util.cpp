@@ -34,8 +34,8 @@ void ResetAnimationRegistries()
 {
 	for (int i = 0; i < 3; ++i)
 		if (!(std::fabs(a[i] - b[i]) <= tolerance))
-			return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", "
-												 << b.y << ", " << b.z << ")";
+			return ::testing::AssertionFailure()
+				   << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", " << b.y << ", " << b.z << ")";
 	return ::testing::AssertionSuccess();
 }
 

@@ -459,8 +459,7 @@ bool CBaseAnimating::IntervalMovement(float interval, bool& finished, Vector& ne
 	return false;
 }
 
-bool CBaseAnimating::SequenceMovement(int sequence, float fromCycle, float toCycle, Vector& delta,
-									  QAngle& deltaAngles)
+bool CBaseAnimating::SequenceMovement(int sequence, float fromCycle, float toCycle, Vector& delta, QAngle& deltaAngles)
 {
 	return StudioHdr_SequenceMovement(GetStudioHeader(), sequence, fromCycle, toCycle, m_flPoseParameter, delta,
 									  deltaAngles);
@@ -584,7 +583,8 @@ bool CBaseAnimating::SequenceUsesPoseParameter(int sequence, const char* name)
 float CBaseAnimating::EdgeLimitPoseParameter(int index, float value, float base)
 {
 	const studiohdr_t* header = GetStudioHeader();
-	const mstudioposeparamdesc_t* pose = header && index >= 0 ? StudioHeader_GetPoseParameterDesc(header, index) : nullptr;
+	const mstudioposeparamdesc_t* pose =
+		header && index >= 0 ? StudioHeader_GetPoseParameterDesc(header, index) : nullptr;
 	if (!pose)
 		return value;
 	float start = StudioPoseParam_Start(pose), end = StudioPoseParam_End(pose);

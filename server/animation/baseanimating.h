@@ -248,9 +248,8 @@ protected:
 	}
 
 private:
-	void MergeBonesFromParent(CBaseAnimating* parent, CBoneCache* parentCache, const Vector pos[],
-							  const Quaternion q[], const QAngle& angles, const Vector& origin,
-							  matrix3x4_t* boneToWorld);
+	void MergeBonesFromParent(CBaseAnimating* parent, CBoneCache* parentCache, const Vector pos[], const Quaternion q[],
+							  const QAngle& angles, const Vector& origin, matrix3x4_t* boneToWorld);
 
 	mutable const studiohdr_t* m_pStudioHdr = nullptr;
 	mutable int m_studioHdrModelIndex = -1;

@@ -203,10 +203,7 @@ int CBaseAnimating::GetPhysicsBone(int bone)
 
 // --- attachments ----------------------------------------------------------------------------------------
 
-int CBaseAnimating::LookupAttachment(const char* name)
-{
-	return StudioHdr_FindAttachment(GetStudioHeader(), name) + 1;
-}
+int CBaseAnimating::LookupAttachment(const char* name) { return StudioHdr_FindAttachment(GetStudioHeader(), name) + 1; }
 
 bool CBaseAnimating::GetAttachmentMatrix(int attachment, matrix3x4_t& out)
 {
@@ -312,7 +309,8 @@ bool CBaseAnimating::TestHitboxes(const Ray& ray, unsigned int contentsMask, Tra
 	const mstudiobone_t* bone = StudioHeader_Bone(header, StudioHitbox_Bone(box));
 	trace.surface.name = "**studio**";
 	trace.surface.flags = kSurfaceHitbox;
-	trace.surface.surfaceProps = static_cast<int16_t>(physprops ? physprops->GetSurfaceIndex(StudioBone_SurfaceProp(bone)) : 0);
+	trace.surface.surfaceProps =
+		static_cast<int16_t>(physprops ? physprops->GetSurfaceIndex(StudioBone_SurfaceProp(bone)) : 0);
 	return true;
 }
 
@@ -457,8 +455,7 @@ void CBaseAnimating::CalculateIKLocks(float currentTime)
 		}
 		if (trace.fraction >= 1.0f)
 			continue;
-		CBaseEntity* hit =
-			trace.m_pEnt ? static_cast<IServerUnknown*>(trace.m_pEnt)->GetBaseEntity() : nullptr;
+		CBaseEntity* hit = trace.m_pEnt ? static_cast<IServerUnknown*>(trace.m_pEnt)->GetBaseEntity() : nullptr;
 		if (!hit || hit->entindex() == 0)
 		{
 			goal.SetPositionOnSlope(trace.endpos, trace.plane.normal);
@@ -488,8 +485,8 @@ void CBaseAnimating::UpdateStepOrigin()
 		return;
 	}
 	CBaseEntity* ground = GetGroundEntity();
-	bool groundStill = ground && ground->GetAbsVelocity() == Vector(0, 0, 0) &&
-					   ground->GetLocalAngularVelocity() == QAngle(0, 0, 0);
+	bool groundStill =
+		ground && ground->GetAbsVelocity() == Vector(0, 0, 0) && ground->GetLocalAngularVelocity() == QAngle(0, 0, 0);
 	if (m_flIKGroundContactTime > 0.2f && m_flIKGroundContactTime > Now() - 0.2f && !(GetFlags() & 0xC00) &&
 		!GetMoveParent() && groundStill && GetAbsOrigin().z == GetLocalOrigin().z)
 	{

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "brodel1/convar/convar.h"
 #include "brodel1/interface/interface.h"
 #include "brodel1/math/collision.h"
 #include "brodel1/studio/studio.h"
@@ -14,7 +15,9 @@
 #include "platform/engine/eiface.h"
 #include "platform/engine/enginetrace.h"
 #include "platform/engine/globalvars.h"
+#include "platform/engine/icvar.h"
 #include "platform/host/filesystem/host_filesystem.h"
+#include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 #include "server/ai/activities.h"
@@ -73,7 +76,8 @@ public:
 	}
 	void HandleAnimEvent(animevent_t* event) override
 	{
-		m_events.push_back(Event{event->event, event->cycle, event->eventtime, event->options, m_flAnimTime, m_flCycle});
+		m_events.push_back(
+			Event{event->event, event->cycle, event->eventtime, event->options, m_flAnimTime, m_flCycle});
 		EXPECT_EQ(event->pSource, this);
 	}
 	void SetupBones(matrix3x4_t* boneToWorld, int boneMask) override
@@ -310,7 +314,8 @@ TEST_F(AnimatedLevel, Attachments)
 
 	qv::LogCapture log;
 	walker->GetDispatchEffectPosition("3", &origin, &angles);
-	EXPECT_TRUE(log.Contains("ERROR: Mapmaker tried to spawn DispatchEffect 3, but models/walker.mdl has no attachment 3"))
+	EXPECT_TRUE(
+		log.Contains("ERROR: Mapmaker tried to spawn DispatchEffect 3, but models/walker.mdl has no attachment 3"))
 		<< log.Text();
 	EXPECT_EQ(origin, walker->GetAbsOrigin());
 }
@@ -439,7 +444,8 @@ TEST_F(AnimatedLevel, TheRagdollHandOff)
 
 TEST_F(AnimatedLevel, ParsedEntitiesAreNotActivated)
 {
-	const char* text = "{\n\"classname\" \"test_animating\"\n\"targetname\" \"late\"\n\"model\" \"models/walker.mdl\"\n}\n";
+	const char* text =
+		"{\n\"classname\" \"test_animating\"\n\"targetname\" \"late\"\n\"model\" \"models/walker.mdl\"\n}\n";
 	g_ServerGameDLL.ParseLevelEntities(text);
 	CTestAnimating* late = Find("late");
 	ASSERT_NE(late, nullptr);
@@ -477,5 +483,50 @@ TEST_F(AnimatedLevel, RenderColour)
 		walker->DarkenRenderColor(c.amount, c.threshold);
 		EXPECT_TRUE(walker->m_clrRender == c.after) << int(c.before.r) << " " << int(c.before.g);
 	}
+}
+TEST_F(AnimatedLevel, ShownHitboxesAreDrawnByEntityIndexOrName)
+{
+	CTestAnimating* walker = Find("walker");
+	ConVar* shown = cvar->FindVar("sv_showhitboxes");
+	ASSERT_NE(shown, nullptr);
+	std::vector<std::string>& drawn = Host().DebugOverlay().m_log;
+	auto boxes = [&]
+	{
+		int count = 0;
+		for (const std::string& line : drawn)
+			count += line.compare(0, 4, "box ") == 0;
+		return count;
+	};
+	drawn.clear();
+	RunTicks(1);
+	EXPECT_EQ(boxes(), 0) << "-1 draws nothing";
+	shown->SetValueInt(walker->entindex());
+	RunTicks(1);
+	EXPECT_EQ(boxes(), 3) << "one box per hitbox";
+	std::string all;
+	for (const std::string& line : drawn)
+		all += line + "\n";
+	for (const char* colour : {"rgba 255 127 127 0", "rgba 127 255 127 0", "rgba 255 255 127 0"})
+		EXPECT_NE(all.find(colour), std::string::npos) << "coloured by hit group: " << colour << "\n" << all;
+	drawn.clear();
+	shown->SetValueString("stepper");
+	RunTicks(1);
+	EXPECT_EQ(boxes(), 3) << "by name";
+	shown->SetValueString("-1");
+}
+
+TEST_F(AnimatedLevel, NonFiniteCycleAndRateKeysAreIgnored)
+{
+	CTestAnimating* walker = Find("walker");
+	walker->SetCycle(0.25f);
+	for (const char* text : {"nan", "inf", "-inf"})
+	{
+		walker->KeyValue("cycle", text);
+		walker->KeyValue("playbackrate", text);
+	}
+	EXPECT_EQ(walker->GetCycle(), 0.25f);
+	EXPECT_EQ(walker->GetPlaybackRate(), 1.0f);
+	walker->KeyValue("cycle", "0.5");
+	EXPECT_EQ(walker->GetCycle(), 0.5f);
 }
 } // namespace

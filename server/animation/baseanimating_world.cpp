@@ -181,7 +181,8 @@ bool CBaseAnimating::Dissolve(const char* materialName, float startTime, bool np
 	if ((npcOnly && !(GetFlags() & kFlagNPC)) || IsDissolving())
 		return false;
 	bool ragdollCreated = false;
-	if (CEntityDissolve* dissolve = CEntityDissolve::Create(this, materialName, startTime, dissolveType, &ragdollCreated))
+	if (CEntityDissolve* dissolve =
+			CEntityDissolve::Create(this, materialName, startTime, dissolveType, &ragdollCreated))
 	{
 		SetEffectEntity(dissolve);
 		AddFlag(FL_DISSOLVING);

@@ -121,8 +121,8 @@ TEST(AccumulateSequencePose, AutomaticLayers)
 	{
 		Pose p;
 		InitBonePose(model, p.pos, p.q);
-		AccumulateSequencePose(model, nullptr, p.pos, p.q, c.sequence, c.cycle, poses, BONE_USED_BY_ANYTHING,
-							   c.weight, 0.0f);
+		AccumulateSequencePose(model, nullptr, p.pos, p.q, c.sequence, c.cycle, poses, BONE_USED_BY_ANYTHING, c.weight,
+							   0.0f);
 		EXPECT_NEAR(p.pos[1].x, c.x, 0.01f) << c.what;
 	}
 }
@@ -184,11 +184,11 @@ poseparam flat 5 5
 		float value, applied, fraction;
 	};
 	const ControllerCase controllers[] = {
-		{0, 370.0f, 10.0f, 10.0f / 360.0f},  // a wide turning range wraps by whole turns
-		{1, 200.0f, -45.0f, 0.0f},           // 200 is -160 in a narrow range, below its start
+		{0, 370.0f, 10.0f, 10.0f / 360.0f},       // a wide turning range wraps by whole turns
+		{1, 200.0f, -45.0f, 0.0f},                // 200 is -160 in a narrow range, below its start
 		{2, 30.0f, 30.0f, 0.5f + 30.0f / 180.0f}, // end below start: the value is turned round
 		{3, 15.0f, 10.0f, 1.0f},
-		{5, 3.0f, 3.0f, 0.0f},               // no controller in that slot
+		{5, 3.0f, 3.0f, 0.0f}, // no controller in that slot
 	};
 	for (const ControllerCase& c : controllers)
 	{

@@ -35,8 +35,7 @@ uint16_t* CBoneCache::CachedToStudio()
 
 const uint16_t* CBoneCache::CachedToStudio() const
 {
-	return reinterpret_cast<const uint16_t*>(reinterpret_cast<const unsigned char*>(this + 1) +
-											 m_cachedToStudioOffset);
+	return reinterpret_cast<const uint16_t*>(reinterpret_cast<const unsigned char*>(this + 1) + m_cachedToStudioOffset);
 }
 
 matrix3x4_t* CBoneCache::Matrices()

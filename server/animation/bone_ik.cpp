@@ -248,8 +248,8 @@ void CIKGoal::ResetLatch()
 
 CIKState::CIKState() { m_goals.reserve(IK_GOAL_SLOTS); }
 
-void CIKState::Init(const studiohdr_t* header, const QAngle& angles, const Vector& origin, float time,
-					int frameCounter, int boneMask)
+void CIKState::Init(const studiohdr_t* header, const QAngle& angles, const Vector& origin, float time, int frameCounter,
+					int boneMask)
 {
 	m_header = header;
 	m_time = time;

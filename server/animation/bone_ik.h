@@ -136,8 +136,8 @@ bool StudioHdr_IKRuleAtCycle(const studiohdr_t* header, int sequence, int rule, 
 int StudioHdr_IKRuleCount(const studiohdr_t* header, int sequence);
 
 bool SolveIKChain(const studiohdr_t* header, int chain, const Vector& goal, matrix3x4_t boneToWorld[]);
-bool SolveIKChainWithKnee(int hip, int knee, int foot, const Vector& goal, const Vector& kneePos,
-						  const Vector& kneeDir, matrix3x4_t boneToWorld[]);
+bool SolveIKChainWithKnee(int hip, int knee, int foot, const Vector& goal, const Vector& kneePos, const Vector& kneeDir,
+						  matrix3x4_t boneToWorld[]);
 bool SolveIKChainFromPose(int hip, int knee, int foot, const Vector& goal, matrix3x4_t boneToWorld[]);
 bool SolveTwoBoneKnee(float a, float b, const Vector& footVector, const Vector& kneeHint, Vector& kneeOut);
 void AlignMatrixToDirection(matrix3x4_t& matrix, const Vector& direction);

@@ -176,8 +176,7 @@ void ComputeBoneRotation(int frame, float fraction, const mstudiobone_t* bone, c
 		QuaternionAlign(StudioBone_Alignment(bone), out, out);
 }
 
-void ComputeBonePosition(int frame, float fraction, const mstudiobone_t* bone, const mstudioanim_t* record,
-						 Vector& out)
+void ComputeBonePosition(int frame, float fraction, const mstudiobone_t* bone, const mstudioanim_t* record, Vector& out)
 {
 	int flags = StudioAnimRecord_Flags(record);
 	const unsigned char* data = StudioAnimRecord_Data(record);
@@ -309,8 +308,8 @@ void StudioHdr_SequenceBlendCorners(const studiohdr_t* header, int sequence, con
 	weights[2] = (1.0f - s0) * s1;
 	weights[3] = s0 * s1;
 	for (int c = 0; c < 4; ++c)
-		animations[c] = StudioHeader_MapAnimIndex(header, sequence,
-												  StudioSeq_AnimIndexAt(desc, cells[c][0], cells[c][1]));
+		animations[c] =
+			StudioHeader_MapAnimIndex(header, sequence, StudioSeq_AnimIndexAt(desc, cells[c][0], cells[c][1]));
 }
 
 bool StudioHdr_CornerHasNoData(const studiohdr_t* header, int sequence, int i, int j)
@@ -359,7 +358,7 @@ bool ComputeSequencePose(const studiohdr_t* header, Vector pos[], Quaternion q[]
 	StudioHdr_LocalPoseSetting(header, poseParameters, sequence, 1, i1, s1);
 	cycle = StudioHdr_PoseCycle(header, sequence, cycle, poseParameters, time);
 
-	const bool low0 = s0 < 0.001f, high0 = s0 > 0.999f, low1 = s1 < 0.001f, high1 = s1 > 0.999f;
+	const bool low0 = s0<0.001f, high0 = s0> 0.999f, low1 = s1<0.001f, high1 = s1> 0.999f;
 	// Column a of the grid at the row the second setting picks, blended along the second axis.
 	auto column = [&](int a, Vector* p, Quaternion* r, Vector* pOther, Quaternion* rOther)
 	{

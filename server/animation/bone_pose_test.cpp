@@ -43,13 +43,12 @@ TEST(DecodeAnimValue, WalksRunsAndRepeatsTheirLastValue)
 		float first, second;
 	};
 	const Case cases[] = {
-		{0, 10, 20}, // both stored
-		{1, 20, 20}, // the last stored value pairs with the repeat after it
-		{2, 20, 20}, // inside the repeated tail
-		{3, 20, 30}, // the run's last frame takes the next run's first value
-		{4, 30, 30},
-		{5, 30, 30}, // the stream's last frame pairs with itself
-		{6, 0, 0},   // beyond the stream's end
+		{0, 10, 20},              // both stored
+		{1, 20, 20},              // the last stored value pairs with the repeat after it
+		{2, 20, 20},              // inside the repeated tail
+		{3, 20, 30},              // the run's last frame takes the next run's first value
+		{4, 30, 30}, {5, 30, 30}, // the stream's last frame pairs with itself
+		{6, 0, 0},                // beyond the stream's end
 	};
 	for (const Case& c : cases)
 	{
@@ -139,9 +138,8 @@ TEST(ComputeSequencePose, FramesAndCycles)
 		float yaw;
 	};
 	const Case cases[] = {
-		{"walk", 0.5f, 15.0f, 45.0f},
-		{"walk", 1.25f, 12.5f, 22.5f},   // a looping sequence wraps
-		{"walk", -0.25f, 17.5f, 67.5f},  // backwards too
+		{"walk", 0.5f, 15.0f, 45.0f},      {"walk", 1.25f, 12.5f, 22.5f}, // a looping sequence wraps
+		{"walk", -0.25f, 17.5f, 67.5f},                                   // backwards too
 		{"stroll", 1.0f, 19.999f, 89.99f}, // a sequence that stops is held just short of its end
 		{"stroll", -1.0f, 10.0f, 0.0f},
 	};

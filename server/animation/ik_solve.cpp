@@ -78,8 +78,8 @@ void AlignMatrixToDirection(matrix3x4_t& matrix, const Vector& direction)
 	MatrixSetColumn(column2, 2, matrix);
 }
 
-bool SolveIKChainWithKnee(int hip, int knee, int foot, const Vector& goal, const Vector& kneePos,
-						  const Vector& kneeDir, matrix3x4_t boneToWorld[])
+bool SolveIKChainWithKnee(int hip, int knee, int foot, const Vector& goal, const Vector& kneePos, const Vector& kneeDir,
+						  matrix3x4_t boneToWorld[])
 {
 	Vector hipPos = Translation(boneToWorld[hip]);
 	float l1 = (Translation(boneToWorld[knee]) - hipPos).Length();
@@ -256,8 +256,7 @@ void CIKState::RecordLock(int chain, Vector pos[], Quaternion q[])
 	lock.weight = 1.0f; // recorded
 }
 
-void CIKState::SolveLock(const IKRuleInstance& lock, float posWeight, float localQWeight, Vector pos[],
-						 Quaternion q[])
+void CIKState::SolveLock(const IKRuleInstance& lock, float posWeight, float localQWeight, Vector pos[], Quaternion q[])
 {
 	int hip, knee, foot;
 	if (lock.weight == 0.0f || !ChainBones(m_header, lock.chain, hip, knee, foot))

@@ -64,9 +64,8 @@ void WalkModel(const studiohdr_t* model)
 		StudioHdr_SequenceCycleAtDistance(model, s, poses, 12.0f);
 		GetSequenceLinearMotion(model, s, poses, &delta);
 		animevent_t event;
-		for (int index = 0, guard = 0; (index = NextAnimationEvent(model, s, &event, 0.9f, 0.1f, index, 0.0f)) != 0 &&
-									   guard < 1000;
-			 ++guard)
+		for (int index = 0, guard = 0;
+			 (index = NextAnimationEvent(model, s, &event, 0.9f, 0.1f, index, 0.0f)) != 0 && guard < 1000; ++guard)
 		{
 		}
 		int direction = 1;
@@ -123,8 +122,8 @@ TEST(ModelDescriptionFuzz, AcceptedModelsAreSafeToAnimate)
 		"sequence t delta post realtime\nanim b\n",
 	};
 	qvfuzz::Campaign campaign(seeds, qvfuzz::Mutator({"-1", "0", "1e30", "128", "4096", "loop", "delta", "\n",
-													 "blend 3 3", "frames 4096", "root", "arm", "foot_l", "\"",
-													 "//", "autolayer s 0 0 0 0\n", "ikrule 3 leftleg 20 0 0 1 1\n"}));
+													  "blend 3 3", "frames 4096", "root", "arm", "foot_l", "\"", "//",
+													  "autolayer s 0 0 0 0\n", "ikrule 3 leftleg 20 0 0 1 1\n"}));
 	int accepted = 0;
 	int inputs = campaign.Run(qvfuzz::Iterations(1500),
 							  [&accepted](const std::string& input, qvfuzz::Rng&)

@@ -11,6 +11,8 @@
 #include "server/ai/activity_saveops.h"
 #include "server/ai/activitylist.h"
 #include "server/animation/animation_test_util.h"
+#include "server/animation/baseanimating.h"
+#include "server/animation/bone_ik.h"
 #include "server/animation/eventlist.h"
 #include "server/entity/isaverestore.h"
 
@@ -75,7 +77,8 @@ public:
 
 	void Put(const void* data, size_t size)
 	{
-		bytes.insert(bytes.end(), static_cast<const unsigned char*>(data), static_cast<const unsigned char*>(data) + size);
+		bytes.insert(bytes.end(), static_cast<const unsigned char*>(data),
+					 static_cast<const unsigned char*>(data) + size);
 	}
 	void WriteInt(const int* values, int count) override { Put(values, sizeof(int) * count); }
 	void WriteString(const char* text) override { Put(text, strlen(text) + 1); }
@@ -300,5 +303,34 @@ TEST(EventList, SharedEventsAndPrivateNumbers)
 	ResetAnimationRegistries();
 	EXPECT_EQ(EventList_Version(), version + 1);
 	EXPECT_EQ(EventList_FindNumber("AE_WALKER_STOMP"), -1);
+}
+TEST(IKStateSave, OneBooleanAndAFreshState)
+{
+	ISaveRestoreOps* ops = GetIKSaveRestoreOps();
+	CIKState* state = new CIKState;
+	state->Init(nullptr, QAngle(0, 0, 0), Vector(0, 0, 0), 5.0f, 7, 0);
+	CIKState* none = nullptr;
+	CByteStream stream;
+	SaveRestoreFieldInfo_t info = {&state, nullptr, nullptr};
+	ops->Save(info, &stream);
+	info.pField = &none;
+	ops->Save(info, &stream);
+	EXPECT_EQ(stream.bytes, (std::vector<unsigned char>{1, 0}));
+	EXPECT_TRUE(ops->IsEmpty(info));
+
+	CIKState* restored = nullptr;
+	CIKState* cleared = new CIKState;
+	info.pField = &restored;
+	ops->Restore(info, &stream);
+	info.pField = &cleared;
+	ops->Restore(info, &stream);
+	ASSERT_NE(restored, nullptr);
+	EXPECT_EQ(restored->FrameCounter(), -1) << "a fresh state: the contents are not saved";
+	EXPECT_EQ(cleared, nullptr);
+	info.pField = &state;
+	EXPECT_FALSE(ops->IsEmpty(info));
+	ops->MakeEmpty(info);
+	EXPECT_EQ(state, nullptr);
+	delete restored;
 }
 } // namespace

@@ -132,8 +132,7 @@ bool AnimationMovementAt(const mstudioanimdesc_t* anim, float cycle, Vector& pos
 	return true;
 }
 
-bool AnimationMovementBetween(const mstudioanimdesc_t* anim, float fromCycle, float toCycle, Vector& delta,
-							  float& turn)
+bool AnimationMovementBetween(const mstudioanimdesc_t* anim, float fromCycle, float toCycle, Vector& delta, float& turn)
 {
 	Vector p1, p2;
 	float yaw1, yaw2;

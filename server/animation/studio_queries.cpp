@@ -126,8 +126,8 @@ int StudioHdr_FindTransitionSequence(const studiohdr_t* header, int current, int
 	int goalEntry = StudioHeader_SequenceEntryNode(header, goal);
 	if (StudioHeader_SequenceEntryNode(header, current) == 0 || goalEntry == 0)
 		return answer(goal, 1);
-	int from = dir > 0 ? StudioHeader_SequenceExitNode(header, current)
-					   : StudioHeader_SequenceEntryNode(header, current);
+	int from =
+		dir > 0 ? StudioHeader_SequenceExitNode(header, current) : StudioHeader_SequenceEntryNode(header, current);
 	if (from == goalEntry)
 		return answer(goal, 1);
 	int next = StudioHeader_NodeTransition(header, from, goalEntry);
