@@ -16,9 +16,10 @@ namespace
 {
 using Model = CHostStudioModelBuilder;
 
-// A 64-bone body: a spine of 16 with four limbs of 12; every bone animated in
-// four blend-corner animations and in one automatic layer.
-std::vector<unsigned char> BodyModel()
+// A 64-bone body: a spine of 16 with four limbs of 12, animated in four
+// blend-corner animations and one automatic layer. As compiled models are,
+// every bone turns and only the root moves; 'everyChannel' moves every bone too.
+std::vector<unsigned char> BodyModel(bool everyChannel)
 {
 	Model model("models/bench.mdl");
 	for (int i = 0; i < 64; ++i)
@@ -42,7 +43,7 @@ std::vector<unsigned char> BodyModel()
 			for (int f = 0; f < anim.frames; ++f)
 			{
 				float t = 0.2f * std::sin(0.2f * f + 0.1f * b + a);
-				track.positions.push_back(Vector(4 + t, t, -t));
+				track.positions.push_back(b == 0 || everyChannel ? Vector(4 + t, t, -t) : Vector(4, 0, 0));
 				track.rotations.push_back(RadianEuler(t, 0.5f * t, -t));
 			}
 			anim.tracks.push_back(track);
@@ -68,7 +69,7 @@ std::vector<unsigned char> BodyModel()
 
 void BM_SetupBones64Bones4Corners1Layer(benchmark::State& state)
 {
-	std::vector<unsigned char> image = BodyModel();
+	std::vector<unsigned char> image = BodyModel(state.range(0) != 0);
 	const studiohdr_t* model = reinterpret_cast<const studiohdr_t*>(image.data());
 	const float poses[MAXSTUDIOPOSEPARAM] = {0.4f, 0.6f};
 	const float controllers[MAXSTUDIOBONECTRLS] = {};
@@ -90,7 +91,7 @@ void BM_SetupBones64Bones4Corners1Layer(benchmark::State& state)
 			cycle -= 1.0f;
 	}
 }
-BENCHMARK(BM_SetupBones64Bones4Corners1Layer);
+BENCHMARK(BM_SetupBones64Bones4Corners1Layer)->Arg(0)->Arg(1);
 
 // 20 bones in a row, a hitbox on each; a ray crossing the set near its middle.
 void BM_RayAgainst20HitboxesFromTheCache(benchmark::State& state)

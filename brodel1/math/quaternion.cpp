@@ -176,10 +176,11 @@ void QuaternionToRadianEuler(const Quaternion& q, RadianEuler& e)
 
 void RadianEulerToQuaternion(const RadianEuler& e, Quaternion& q)
 {
-	float sr, cr, sp, cp, sy, cy;
-	SinCos(e.x * 0.5f, sr, cr);
-	SinCos(e.y * 0.5f, sp, cp);
-	SinCos(e.z * 0.5f, sy, cy);
+	// Single precision is enough for the half angles, and this runs for every
+	// animated bone of every frame of bone setup.
+	float sr = std::sin(e.x * 0.5f), cr = std::cos(e.x * 0.5f);
+	float sp = std::sin(e.y * 0.5f), cp = std::cos(e.y * 0.5f);
+	float sy = std::sin(e.z * 0.5f), cy = std::cos(e.z * 0.5f);
 	float srcp = sr * cp, crsp = cr * sp;
 	q.x = srcp * cy - crsp * sy;
 	q.y = crsp * cy + srcp * sy;

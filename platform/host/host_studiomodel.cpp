@@ -218,6 +218,11 @@ size_t WriteAnimationData(CImage& image, const CHostStudioModelBuilder& m,
 			posVaries |= hasPos && !SameVector(framePos(f), framePos(0));
 			rotVaries |= hasRot && !SameEuler(frameRot(f), frameRot(0));
 		}
+		// A channel that stays at the bone's default carries no data, as compiled models leave it out.
+		hasPos = hasPos && (posVaries || !SameVector(framePos(0), basePos));
+		hasRot = hasRot && (rotVaries || !SameEuler(frameRot(0), baseRot));
+		if (!hasPos && !hasRot)
+			continue;
 		int flags = delta ? kAnimRecordDelta : 0;
 		bool rawRot = hasRot && !rotVaries, rawPos = hasPos && !posVaries;
 		// A raw value sits in place of both stream triples, so a record is either raw or streamed.
@@ -502,7 +507,8 @@ std::vector<unsigned char> CHostStudioModelBuilder::Build() const
 		size_t data = WriteAnimationData(image, *this, anim, scales);
 		if (data)
 			image.Offset(at + kAnimDataIndex, at, data);
-		else
+		// An animation that names no bone has no data; one whose bones all rest does.
+		if (anim.tracks.empty())
 			image.Int(at + kAnimFlags, anim.flags | kAnimNoData);
 		size_t moves = image.Reserve(kMovementSize, anim.movements.size());
 		image.Int(at + kAnimMovementCount, static_cast<int32_t>(anim.movements.size()));

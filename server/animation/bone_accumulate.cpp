@@ -97,6 +97,13 @@ void MergeSequencePose(const studiohdr_t* header, Vector pos1[], Quaternion q1[]
 			pos1[i] += pos2[i] * w;
 			continue;
 		}
+		if (w >= 1.0f)
+		{
+			// The slerp's end point: taken as it is.
+			q1[i] = q2[i];
+			pos1[i] = pos2[i];
+			continue;
+		}
 		if (StudioBone_Flags(bone) & kBoneFixedAlignment)
 			QuaternionSlerpUnaligned(q2[i], q1[i], 1.0f - w, q1[i]);
 		else
