@@ -327,6 +327,20 @@ void WriteCompressedErrors(CImage& image, size_t rule, const CHostStudioModelBui
 	image.Offset(rule + kIKRuleCompressedIndex, rule, block);
 }
 
+// A table of lock records; answers where it starts.
+size_t WriteLocks(CImage& image, const std::vector<CHostStudioModelBuilder::IKLock>& locks)
+{
+	size_t table = image.Reserve(kIKLockSize, locks.size());
+	for (size_t i = 0; i < locks.size(); ++i)
+	{
+		size_t rec = table + i * kIKLockSize;
+		image.Int(rec + kIKLockChain, locks[i].chain);
+		image.Float(rec + kIKLockPosWeight, locks[i].posWeight);
+		image.Float(rec + kIKLockLocalQWeight, locks[i].localQWeight);
+	}
+	return table;
+}
+
 int DefaultBoneFlags(const CHostStudioModelBuilder& m, int bone)
 {
 	int flags = 0x400; // used by vertices
@@ -638,16 +652,9 @@ std::vector<unsigned char> CHostStudioModelBuilder::Build() const
 			image.Float(rec + kAutoLayerTail, a.tail);
 			image.Float(rec + kAutoLayerEnd, a.end);
 		}
-		size_t locks = image.Reserve(kIKLockSize, s.ikLocks.size());
+		size_t locks = WriteLocks(image, s.ikLocks);
 		image.Int(at + kSeqIKLockCount, static_cast<int32_t>(s.ikLocks.size()));
 		image.Offset(at + kSeqIKLockIndex, at, locks);
-		for (size_t l = 0; l < s.ikLocks.size(); ++l)
-		{
-			size_t rec = locks + l * kIKLockSize;
-			image.Int(rec + kIKLockChain, s.ikLocks[l].chain);
-			image.Float(rec + kIKLockPosWeight, s.ikLocks[l].posWeight);
-			image.Float(rec + kIKLockLocalQWeight, s.ikLocks[l].localQWeight);
-		}
 		if (!s.keyValues.empty())
 		{
 			// The text carries its size; the model does not terminate it.
@@ -730,16 +737,9 @@ std::vector<unsigned char> CHostStudioModelBuilder::Build() const
 		}
 		image.Name(at, kIKChainName, m_ikChains[i].name);
 	}
-	size_t autoLocks = image.Reserve(kIKLockSize, m_autoplayLocks.size());
+	size_t autoLocks = WriteLocks(image, m_autoplayLocks);
 	image.Int(kHdrLocalIKAutoplayLockCount, static_cast<int32_t>(m_autoplayLocks.size()));
 	image.Int(kHdrLocalIKAutoplayLockIndex, static_cast<int32_t>(autoLocks));
-	for (size_t i = 0; i < m_autoplayLocks.size(); ++i)
-	{
-		size_t rec = autoLocks + i * kIKLockSize;
-		image.Int(rec + kIKLockChain, m_autoplayLocks[i].chain);
-		image.Float(rec + kIKLockPosWeight, m_autoplayLocks[i].posWeight);
-		image.Float(rec + kIKLockLocalQWeight, m_autoplayLocks[i].localQWeight);
-	}
 
 	// Transition nodes.
 	size_t nodeNames = image.Reserve(4, m_nodes.size());

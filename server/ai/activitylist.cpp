@@ -1,19 +1,12 @@
 #include "server/ai/activitylist.h"
 
-#include "brodel1/containers/stringindexmap.h"
-#include "brodel1/containers/utlvector.h"
 #include "platform/brodel0/dbg.h"
 #include "server/ai/activities.h"
+#include "server/animation/name_registry.h"
 
 namespace
 {
-struct ActivityList
-{
-	CUtlVector<ActivityListEntry> entries;
-	CStringIndexMap names; // name to the entry's position
-	int highest = 0;
-	int version = 1;
-};
+using ActivityList = CNameRegistry<ActivityListEntry, &ActivityListEntry::activityIndex>;
 
 ActivityList& List()
 {
@@ -28,15 +21,8 @@ const char* const kSharedActivityNames[] = {
 };
 } // namespace
 
-void ActivityList_Init() { List().highest = 0; }
-
-void ActivityList_Free()
-{
-	ActivityList& list = List();
-	list.names.Clear();
-	list.entries.Purge();
-	++list.version;
-}
+void ActivityList_Init() { List().ResetHighest(); }
+void ActivityList_Free() { List().Empty(); }
 
 void ActivityList_RegisterSharedActivities()
 {
@@ -46,34 +32,15 @@ void ActivityList_RegisterSharedActivities()
 
 ActivityListEntry* ActivityList_AddEntry(const char* name, int id, bool isPrivate)
 {
-	ActivityList& list = List();
-	int position = list.entries.AddToTail();
-	ActivityListEntry& entry = list.entries[position];
-	entry.activityIndex = id;
-	entry.nameKey = static_cast<uint16_t>(list.names.Insert(name, position));
+	int nameIndex;
+	ActivityListEntry& entry = List().Add(name, id, nameIndex);
+	entry.nameKey = static_cast<uint16_t>(nameIndex);
 	entry.isPrivate = isPrivate ? 1 : 0;
-	if (id > list.highest)
-		list.highest = id;
 	return &entry;
 }
 
-ActivityListEntry* ActivityList_EntryForName(const char* name)
-{
-	ActivityList& list = List();
-	if (!name)
-		return nullptr;
-	int32_t position = list.names.GetValue(name);
-	return position >= 0 && position < list.entries.Count() ? &list.entries[position] : nullptr;
-}
-
-ActivityListEntry* ActivityList_EntryForIndex(int id)
-{
-	ActivityList& list = List();
-	for (int i = 0; i < list.entries.Count(); ++i)
-		if (list.entries[i].activityIndex == id)
-			return &list.entries[i];
-	return nullptr;
-}
+ActivityListEntry* ActivityList_EntryForName(const char* name) { return List().ByName(name); }
+ActivityListEntry* ActivityList_EntryForIndex(int id) { return List().ByNumber(id); }
 
 int ActivityList_IndexForName(const char* name)
 {
@@ -84,14 +51,14 @@ int ActivityList_IndexForName(const char* name)
 const char* ActivityList_NameForIndex(int id)
 {
 	ActivityListEntry* entry = ActivityList_EntryForIndex(id);
-	return entry ? List().names.NameAt(entry->nameKey) : nullptr;
+	return entry ? List().NameAt(entry->nameKey) : nullptr;
 }
 
 bool ActivityList_RegisterSharedActivity(const char* name, int id)
 {
 	if (ActivityListEntry* existing = ActivityList_EntryForName(name))
 	{
-		Warning("***\nShared activity collision! %s<->%s\n***\n", name, List().names.NameAt(existing->nameKey));
+		Warning("***\nShared activity collision! %s<->%s\n***\n", name, List().NameAt(existing->nameKey));
 		return false;
 	}
 	if (const char* clash = ActivityList_NameForIndex(id))
@@ -112,8 +79,8 @@ int ActivityList_RegisterPrivateActivity(const char* name)
 		Warning("***\nShared<->Private Activity collision!\n***\n");
 		return -1;
 	}
-	return ActivityList_AddEntry(name, List().highest + 1, true)->activityIndex;
+	return ActivityList_AddEntry(name, List().Highest() + 1, true)->activityIndex;
 }
 
-int ActivityList_HighestIndex() { return List().highest; }
-int ActivityList_Version() { return List().version; }
+int ActivityList_HighestIndex() { return List().Highest(); }
+int ActivityList_Version() { return List().Version(); }

@@ -191,22 +191,25 @@ int CBaseAnimating::GetSequenceActivity(int sequence)
 	return StudioHdr_GetSequenceActivity(GetStudioHeader(), sequence);
 }
 
-const char* CBaseAnimating::GetSequenceName(int sequence)
+namespace
+{
+// The model's text of a sequence, or what stands for it without one.
+const char* SequenceText(const studiohdr_t* header, int sequence, const char* (*text)(const studiohdr_t*, int))
 {
 	if (sequence == -1)
 		return "Not Found!";
-	if (!GetStudioHeader())
-		return "No model!";
-	return ::GetSequenceName(GetStudioHeader(), sequence);
+	return header ? text(header, sequence) : "No model!";
+}
+} // namespace
+
+const char* CBaseAnimating::GetSequenceName(int sequence)
+{
+	return SequenceText(GetStudioHeader(), sequence, ::GetSequenceName);
 }
 
 const char* CBaseAnimating::GetSequenceActivityName(int sequence)
 {
-	if (sequence == -1)
-		return "Not Found!";
-	if (!GetStudioHeader())
-		return "No model!";
-	return ::GetSequenceActivityName(GetStudioHeader(), sequence);
+	return SequenceText(GetStudioHeader(), sequence, ::GetSequenceActivityName);
 }
 
 bool CBaseAnimating::ExtractBbox(int sequence, Vector& mins, Vector& maxs)

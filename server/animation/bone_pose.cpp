@@ -57,6 +57,12 @@ float HalfToFloat(uint16_t half)
 
 bool Selected(const mstudiobone_t* bone, int boneMask) { return (StudioBone_Flags(bone) & boneMask) != 0; }
 
+// A bone the sequence poses: selected by the mask and of positive weight in the sequence.
+bool Posed(const mstudioseqdesc_t* sequence, const mstudiobone_t* bone, int index, int boneMask)
+{
+	return Selected(bone, boneMask) && StudioSeq_BoneWeight(sequence, index) > 0.0f;
+}
+
 void DefaultPose(const mstudiobone_t* bone, bool delta, Vector& pos, Quaternion& q)
 {
 	if (delta)
@@ -221,7 +227,7 @@ void ComputeAnimationPose(const studiohdr_t* header, Vector pos[], Quaternion q[
 	for (int i = 0; i < boneCount; ++i)
 	{
 		const mstudiobone_t* bone = StudioHeader_Bone(header, i);
-		bool wanted = StudioSeq_BoneWeight(desc, i) > 0.0f && Selected(bone, boneMask);
+		bool wanted = Posed(desc, bone, i, boneMask);
 		if (record && StudioAnimRecord_Bone(record) == i)
 		{
 			if (wanted)
@@ -429,7 +435,7 @@ void BlendPoses(const studiohdr_t* header, Vector pos1[], Quaternion q1[], int s
 	for (int i = 0; i < boneCount; ++i)
 	{
 		const mstudiobone_t* bone = StudioHeader_Bone(header, i);
-		if (!Selected(bone, boneMask) || StudioSeq_BoneWeight(desc, i) <= 0.0f)
+		if (!Posed(desc, bone, i, boneMask))
 			continue;
 		if (weight >= 1.0f)
 		{
@@ -453,7 +459,7 @@ void ScalePoseTowardIdentity(const studiohdr_t* header, Vector pos[], Quaternion
 	for (int i = 0; i < boneCount; ++i)
 	{
 		const mstudiobone_t* bone = StudioHeader_Bone(header, i);
-		if (!Selected(bone, boneMask) || StudioSeq_BoneWeight(desc, i) <= 0.0f)
+		if (!Posed(desc, bone, i, boneMask))
 			continue;
 		QuaternionBlendTowardIdentity(q[i], 1.0f - weight, q[i]);
 		pos[i] = pos[i] * weight;

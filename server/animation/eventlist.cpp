@@ -1,18 +1,11 @@
 #include "server/animation/eventlist.h"
 
-#include "brodel1/containers/stringindexmap.h"
-#include "brodel1/containers/utlvector.h"
 #include "platform/brodel0/dbg.h"
+#include "server/animation/name_registry.h"
 
 namespace
 {
-struct EventRegistry
-{
-	CUtlVector<eventlist_t> entries;
-	CStringIndexMap names; // name to the entry's position
-	int highest = 0;
-	int version = 1;
-};
+using EventRegistry = CNameRegistry<eventlist_t, &eventlist_t::eventIndex>;
 
 EventRegistry& Registry()
 {
@@ -63,35 +56,16 @@ void EventList_AddSharedEvents()
 
 eventlist_t* EventList_AddEntry(const char* name, int number, bool isPrivate, int type)
 {
-	EventRegistry& registry = Registry();
-	int position = registry.entries.AddToTail();
-	eventlist_t& entry = registry.entries[position];
-	entry.eventIndex = number;
+	int nameIndex;
+	eventlist_t& entry = Registry().Add(name, number, nameIndex);
 	entry.eventType = type;
-	entry.nameIndex = registry.names.Insert(name, position);
+	entry.nameIndex = nameIndex;
 	entry.isPrivate = isPrivate ? 1 : 0;
-	if (number > registry.highest)
-		registry.highest = number;
 	return &entry;
 }
 
-eventlist_t* EventList_EntryByName(const char* name)
-{
-	EventRegistry& registry = Registry();
-	if (!name)
-		return nullptr;
-	int32_t position = registry.names.GetValue(name);
-	return position >= 0 && position < registry.entries.Count() ? &registry.entries[position] : nullptr;
-}
-
-eventlist_t* EventList_EntryByNumber(int number)
-{
-	EventRegistry& registry = Registry();
-	for (int i = 0; i < registry.entries.Count(); ++i)
-		if (registry.entries[i].eventIndex == number)
-			return &registry.entries[i];
-	return nullptr;
-}
+eventlist_t* EventList_EntryByName(const char* name) { return Registry().ByName(name); }
+eventlist_t* EventList_EntryByNumber(int number) { return Registry().ByNumber(number); }
 
 bool EventList_AddSharedEvent(const char* name, int number, int type)
 {
@@ -110,7 +84,7 @@ int EventList_AddModelPrivateEvent(const char* name)
 		Warning("***\nShared<->Private Event collision!\n***\n");
 		return -1;
 	}
-	return EventList_AddEntry(name, Registry().highest + 1, true, AE_TYPE_SERVER)->eventIndex;
+	return EventList_AddEntry(name, Registry().Highest() + 1, true, AE_TYPE_SERVER)->eventIndex;
 }
 
 int EventList_FindNumber(const char* name)
@@ -122,7 +96,7 @@ int EventList_FindNumber(const char* name)
 const char* EventList_NameOfNumber(int number)
 {
 	eventlist_t* entry = EventList_EntryByNumber(number);
-	return entry ? Registry().names.NameAt(entry->nameIndex) : nullptr;
+	return entry ? Registry().NameAt(entry->nameIndex) : nullptr;
 }
 
 int EventList_TypeOfNumber(int number)
@@ -131,13 +105,6 @@ int EventList_TypeOfNumber(int number)
 	return entry ? entry->eventType : -1;
 }
 
-void EventList_Clear()
-{
-	EventRegistry& registry = Registry();
-	registry.entries.Purge();
-	registry.names.Clear();
-	++registry.version;
-}
-
-void EventList_ResetHighestNumber() { Registry().highest = 0; }
-int EventList_Version() { return Registry().version; }
+void EventList_Clear() { Registry().Empty(); }
+void EventList_ResetHighestNumber() { Registry().ResetHighest(); }
+int EventList_Version() { return Registry().Version(); }

@@ -4,6 +4,7 @@
 // are numbered above the highest one as they are registered. Models remember
 // the registry version their named events were resolved against.
 // This file holds no entity types: the client builds the same registry.
+#include <cstdint>
 
 enum
 {
@@ -13,7 +14,7 @@ enum
 
 struct eventlist_t
 {
-	int eventIndex;
+	int32_t eventIndex;
 	int eventType;
 	int nameIndex; // position in the registry's name index
 	unsigned char isPrivate;

@@ -15,6 +15,7 @@
 #include "server/animation/bone_ik.h"
 #include "server/animation/eventlist.h"
 #include "server/entity/isaverestore.h"
+#include "server/entity/saverestore_test_util.h"
 
 namespace
 {
@@ -68,132 +69,7 @@ TEST(ActivityList, EmptyingRaisesTheVersion)
 	ActivityList_RegisterSharedActivities();
 }
 
-// A save stream of bytes: what the activity operations write and read back.
-class CByteStream final : public ISave, public IRestore
-{
-public:
-	std::vector<unsigned char> bytes;
-	size_t readPos = 0;
-
-	void Put(const void* data, size_t size)
-	{
-		bytes.insert(bytes.end(), static_cast<const unsigned char*>(data),
-					 static_cast<const unsigned char*>(data) + size);
-	}
-	void WriteInt(const int* values, int count) override { Put(values, sizeof(int) * count); }
-	void WriteString(const char* text) override { Put(text, strlen(text) + 1); }
-	void WriteBool(const bool* values, int count) override { Put(values, static_cast<size_t>(count)); }
-	int ReadInt() override
-	{
-		int value = 0;
-		if (readPos + 4 <= bytes.size())
-			memcpy(&value, &bytes[readPos], 4);
-		readPos += 4;
-		return value;
-	}
-	// The reader's contract: at most size - 1 characters copied, the cursor
-	// moved by 'available'; nothing read when the data ends first.
-	int ReadString(char* buffer, int size, int available) override
-	{
-		if (readPos + static_cast<size_t>(available) > bytes.size())
-			return 0;
-		int copy = 0;
-		while (copy < size - 1 && copy < available && bytes[readPos + copy])
-		{
-			buffer[copy] = static_cast<char>(bytes[readPos + copy]);
-			++copy;
-		}
-		buffer[copy] = 0;
-		readPos += static_cast<size_t>(available);
-		return available;
-	}
-	int ReadBool(bool* values, int count, int) override
-	{
-		for (int i = 0; i < count; ++i)
-			values[i] = readPos < bytes.size() && bytes[readPos++] != 0;
-		return count;
-	}
-
-	// The rest of the interfaces is not used by these operations.
-	void StartLogging(const char*) override {}
-	void EndLogging() override {}
-	int GetWritePos() const override { return 0; }
-	void SetWritePos(int) override {}
-	bool WriteAll(const void*, datadesc_t*) override { return false; }
-	bool WriteFields(const char*, const void*, datadesc_t*, fielddesc_t*, int) override { return false; }
-	void StartBlock() override {}
-	void StartBlock(const char*) override {}
-	void EndBlock() override {}
-	void WriteShort(const char*, const int16_t*, int) override {}
-	void WriteShort(const int16_t*, int) override {}
-	void WriteInt(const char*, const int*, int) override {}
-	void WriteBool(const char*, const bool*, int) override {}
-	void WriteFloat(const char*, const float*, int) override {}
-	void WriteFloat(const float*, int) override {}
-	void WriteData(const char*, int, const char*) override {}
-	void WriteData(const char*, int) override {}
-	void WriteString(const char*, const string_t*, int) override {}
-	void WriteString(const char*, const char*) override {}
-	void WriteString(const string_t*, int) override {}
-	void WriteVector(const char*, const Vector*, int) override {}
-	void WriteVector(const char*, const Vector&) override {}
-	void WriteVector(const Vector*, int) override {}
-	void WriteVector(const Vector&) override {}
-	void WriteQuaternion(const char*, const Quaternion*, int) override {}
-	void WriteQuaternion(const char*, const Quaternion&) override {}
-	void WriteQuaternion(const Quaternion*, int) override {}
-	void WriteQuaternion(const Quaternion&) override {}
-	void WriteTime(const float*, int) override {}
-	void WriteTime(const char*, const float*, int) override {}
-	void WriteTick(const int*, int) override {}
-	void WriteTick(const char*, const int*, int) override {}
-	void WritePositionVector(const Vector*, int) override {}
-	void WritePositionVector(const Vector&) override {}
-	void WritePositionVector(const char*, const Vector*, int) override {}
-	void WritePositionVector(const char*, const Vector&) override {}
-	void WriteFunction(datadesc_t*, const char*, const void*, int) override {}
-	void WriteEntityPtr(CBaseEntity* const*, int) override {}
-	void WriteEntityPtr(const char*, CBaseEntity* const*, int) override {}
-	void WriteEdictPtr(edict_t* const*, int) override {}
-	void WriteEdictPtr(const char*, edict_t* const*, int) override {}
-	void WriteEHandle(const CBaseHandle*, int) override {}
-	void WriteEHandle(const char*, const CBaseHandle*, int) override {}
-	CGameSaveRestoreInfo* GetGameSaveRestoreInfo() override { return nullptr; }
-	int GetReadPos() const override { return static_cast<int>(readPos); }
-	void SetReadPos(int position) override { readPos = static_cast<size_t>(position); }
-	bool ReadAll(void*, datadesc_t*) override { return false; }
-	bool ReadFields(const char*, void*, datadesc_t*, fielddesc_t*, int) override { return false; }
-	void EmptyFields(void*, fielddesc_t*, int) override {}
-	void StartBlock(char[32]) override {}
-	void StartBlock(SaveRestoreRecordHeader_t*) override {}
-	void ReadHeader(SaveRestoreRecordHeader_t*) override {}
-	int SkipHeader() override { return 0; }
-	const char* StringFromHeaderSymbol(int) override { return ""; }
-	int ReadShort(int16_t*, int, int) override { return 0; }
-	int16_t ReadShort() override { return 0; }
-	int ReadInt(int*, int, int) override { return 0; }
-	int ReadFloat(float*, int, int) override { return 0; }
-	int ReadData(char*, int, int) override { return 0; }
-	int ReadString(string_t*, int, int) override { return 0; }
-	int ReadVector(Vector*, int, int) override { return 0; }
-	void ReadVector(Vector*) override {}
-	int ReadQuaternion(Quaternion*, int, int) override { return 0; }
-	void ReadQuaternion(Quaternion*) override {}
-	int ReadTime(float*, int, int) override { return 0; }
-	int ReadTick(int*, int, int) override { return 0; }
-	int ReadPositionVector(Vector*, int, int) override { return 0; }
-	void ReadPositionVector(Vector*) override {}
-	int ReadFunction(datadesc_t*, void*, int, int) override { return 0; }
-	int ReadEntityPtr(CBaseEntity**, int, int) override { return 0; }
-	int ReadEdictPtr(edict_t**, int, int) override { return 0; }
-	int ReadEHandle(CBaseHandle*, int, int) override { return 0; }
-	int ReadVMatrix(VMatrix*, int, int) override { return 0; }
-	int ReadVMatrixWorldspace(VMatrix*, int, int) override { return 0; }
-	int ReadMatrix3x4Worldspace(matrix3x4_t*, int, int) override { return 0; }
-	bool GetPrecacheMode() override { return false; }
-};
-
-int32_t RestoreActivity(CByteStream& stream)
+int32_t RestoreActivity(CRecordingSaveRestore& stream)
 {
 	int32_t activity = -99;
 	SaveRestoreFieldInfo_t info = {&activity, nullptr, nullptr};
@@ -211,19 +87,20 @@ TEST(ActivitySave, FieldsTravelByName)
 {
 	ResetAnimationRegistries();
 	int32_t idle = ACT_IDLE;
-	CByteStream stream;
+	CRecordingSaveRestore stream;
 	SaveRestoreFieldInfo_t info = {&idle, nullptr, nullptr};
 	CActivityDataOps::GetInstance()->Save(info, &stream);
 	std::vector<unsigned char> expected = Le32(0x80800000u | 9);
 	for (const char* c = "ACT_IDLE"; *c; ++c)
 		expected.push_back(static_cast<unsigned char>(*c));
 	expected.push_back(0);
-	EXPECT_EQ(stream.bytes, expected);
+	std::vector<char> written = stream.Bytes();
+	EXPECT_EQ(std::vector<unsigned char>(written.begin(), written.end()), expected);
 	EXPECT_EQ(RestoreActivity(stream), ACT_IDLE);
 
 	// A private id restores under the id the name has now.
 	int32_t stomp = ActivityList_RegisterPrivateActivity("ACT_WALKER_STOMP");
-	CByteStream saved;
+	CRecordingSaveRestore saved;
 	info.pField = &stomp;
 	CActivityDataOps::GetInstance()->Save(info, &saved);
 	ResetAnimationRegistries();
@@ -236,41 +113,32 @@ TEST(ActivitySave, FieldsTravelByName)
 TEST(ActivitySave, RestoreEdgeCases)
 {
 	ResetAnimationRegistries();
+	// The header word, then the name as the save stream holds it.
+	auto stream = [](uint32_t header, const std::string& name)
+	{
+		CRecordingSaveRestore s;
+		s.Put("", &header, sizeof(header));
+		if (!name.empty())
+			s.Put("", name.data(), name.size());
+		return s;
+	};
 	struct Case
 	{
 		const char* what;
-		std::vector<unsigned char> bytes;
+		CRecordingSaveRestore saved;
 		int32_t expected;
-		size_t consumed;
 	};
-	std::vector<Case> cases;
-	cases.push_back({"a plain id", Le32(10), 10, 4});
-	{
-		std::vector<unsigned char> b = Le32(0x80800000u | 15);
-		for (const char* c = "ACT_NOT_THERE"; *c; ++c)
-			b.push_back(static_cast<unsigned char>(*c));
-		b.push_back(0);
-		b.push_back(0);
-		cases.push_back({"an unregistered name", b, 0, b.size()});
-	}
-	{
-		// 1500 bytes of name: cut to the buffer, consumed whole.
-		std::vector<unsigned char> b = Le32(0x80800000u | 1500);
-		b.insert(b.end(), 1499, 'A');
-		b.push_back(0);
-		cases.push_back({"a name longer than the buffer", b, 0, b.size()});
-	}
-	{
-		std::vector<unsigned char> b = Le32(0x80800000u | 200);
-		b.push_back('A');
-		cases.push_back({"a name beyond the data", b, 0, 4});
-	}
+	Case cases[] = {
+		{"a plain id", stream(10, ""), 10},
+		{"an unregistered name", stream(0x80800000u | 15, std::string("ACT_NOT_THERE\0\0", 15)), 0},
+		// Cut to the 1023 characters the buffer holds, which name nothing.
+		{"a name longer than the buffer", stream(0x80800000u | 1500, "ACT_IDLE" + std::string(1491, 'A') + '\0'), 0},
+		{"a name beyond the data", stream(0x80800000u | 200, "A"), 0},
+	};
 	for (Case& c : cases)
 	{
-		CByteStream stream;
-		stream.bytes = c.bytes;
-		EXPECT_EQ(RestoreActivity(stream), c.expected) << c.what;
-		EXPECT_EQ(stream.readPos, c.consumed) << c.what;
+		EXPECT_EQ(RestoreActivity(c.saved), c.expected) << c.what;
+		EXPECT_EQ(c.saved.readPos, c.saved.records.size()) << c.what << ": the whole value is consumed";
 	}
 
 	int32_t value = 5;
@@ -310,12 +178,12 @@ TEST(IKStateSave, OneBooleanAndAFreshState)
 	CIKState* state = new CIKState;
 	state->Init(nullptr, QAngle(0, 0, 0), Vector(0, 0, 0), 5.0f, 7, 0);
 	CIKState* none = nullptr;
-	CByteStream stream;
+	CRecordingSaveRestore stream;
 	SaveRestoreFieldInfo_t info = {&state, nullptr, nullptr};
 	ops->Save(info, &stream);
 	info.pField = &none;
 	ops->Save(info, &stream);
-	EXPECT_EQ(stream.bytes, (std::vector<unsigned char>{1, 0}));
+	EXPECT_EQ(stream.Bytes(), (std::vector<char>{1, 0}));
 	EXPECT_TRUE(ops->IsEmpty(info));
 
 	CIKState* restored = nullptr;

@@ -37,13 +37,24 @@ float FramePosition(const mstudioanimdesc_t* anim, float cycle)
 }
 } // namespace
 
-float StudioHdr_SequenceMaxFrame(const studiohdr_t* header, int sequence, const float poseParameters[])
+namespace
 {
-	Corners c = CornersOf(header, sequence, poseParameters);
-	float frames = 0.0f;
+// The sum over the corners of weight x the corner animation's value.
+template <class Value> float WeightedSum(const Corners& c, Value value)
+{
+	float sum = 0.0f;
 	for (int i = 0; i < 4; ++i)
 		if (c.anim[i])
-			frames += c.weight[i] * static_cast<float>(StudioAnim_FrameCount(c.anim[i]));
+			sum += c.weight[i] * value(c.anim[i]);
+	return sum;
+}
+
+float Frames(const mstudioanimdesc_t* anim) { return static_cast<float>(StudioAnim_FrameCount(anim)); }
+} // namespace
+
+float StudioHdr_SequenceMaxFrame(const studiohdr_t* header, int sequence, const float poseParameters[])
+{
+	float frames = WeightedSum(CornersOf(header, sequence, poseParameters), Frames);
 	if (frames > 1.0f)
 		frames -= 1.0f;
 	return frames + 0.01f;
@@ -51,43 +62,20 @@ float StudioHdr_SequenceMaxFrame(const studiohdr_t* header, int sequence, const 
 
 float StudioHdr_SequenceFps(const studiohdr_t* header, int sequence, const float poseParameters[])
 {
-	Corners c = CornersOf(header, sequence, poseParameters);
-	float fps = 0.0f;
-	for (int i = 0; i < 4; ++i)
-		if (c.anim[i])
-			fps += c.weight[i] * StudioAnim_Fps(c.anim[i]);
-	return fps;
+	return WeightedSum(CornersOf(header, sequence, poseParameters), StudioAnim_Fps);
 }
 
+// A corner under two frames drops out of the cycles, one at 0 frames a second out of the duration.
 float StudioHdr_SequenceCyclesPerSecond(const studiohdr_t* header, int sequence, const float poseParameters[])
 {
-	Corners c = CornersOf(header, sequence, poseParameters);
-	float cycles = 0.0f;
-	for (int i = 0; i < 4; ++i)
-	{
-		if (!c.anim[i])
-			continue;
-		int frames = StudioAnim_FrameCount(c.anim[i]);
-		if (frames >= 2)
-			cycles += c.weight[i] * StudioAnim_Fps(c.anim[i]) / static_cast<float>(frames - 1);
-	}
-	return cycles;
+	return WeightedSum(CornersOf(header, sequence, poseParameters), [](const mstudioanimdesc_t* anim)
+					   { return Frames(anim) >= 2.0f ? StudioAnim_Fps(anim) / (Frames(anim) - 1.0f) : 0.0f; });
 }
 
 float StudioHdr_SequenceDuration(const studiohdr_t* header, int sequence, const float poseParameters[])
 {
-	Corners c = CornersOf(header, sequence, poseParameters);
-	float seconds = 0.0f;
-	for (int i = 0; i < 4; ++i)
-	{
-		if (!c.anim[i])
-			continue;
-		float fps = StudioAnim_Fps(c.anim[i]);
-		int frames = StudioAnim_FrameCount(c.anim[i]);
-		if (fps != 0.0f && frames >= 1)
-			seconds += c.weight[i] * static_cast<float>(frames - 1) / fps;
-	}
-	return seconds;
+	return WeightedSum(CornersOf(header, sequence, poseParameters), [](const mstudioanimdesc_t* anim)
+					   { return StudioAnim_Fps(anim) != 0.0f ? (Frames(anim) - 1.0f) / StudioAnim_Fps(anim) : 0.0f; });
 }
 
 bool AnimationMovementAt(const mstudioanimdesc_t* anim, float cycle, Vector& position, float& yaw)
@@ -255,12 +243,8 @@ float AnimationCycleAtDistance(const mstudioanimdesc_t* anim, float distance)
 float StudioHdr_SequenceCycleAtDistance(const studiohdr_t* header, int sequence, const float poseParameters[],
 										float distance)
 {
-	Corners c = CornersOf(header, sequence, poseParameters);
-	float cycle = 0.0f;
-	for (int i = 0; i < 4; ++i)
-		if (c.anim[i])
-			cycle += AnimationCycleAtDistance(c.anim[i], distance) * c.weight[i];
-	return cycle;
+	return WeightedSum(CornersOf(header, sequence, poseParameters),
+					   [distance](const mstudioanimdesc_t* anim) { return AnimationCycleAtDistance(anim, distance); });
 }
 
 // --- lookups ------------------------------------------------------------------------------------------

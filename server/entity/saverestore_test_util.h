@@ -95,7 +95,18 @@ public:
 		return true;
 	}
 
+	// Everything written, in order, as one byte string.
+	std::vector<char> Bytes() const
+	{
+		std::vector<char> all;
+		for (const Record& r : records)
+			all.insert(all.end(), r.bytes.begin(), r.bytes.end());
+		return all;
+	}
+
 	void WriteInt(const int* values, int count) override { Put("", values, sizeof(int) * count); }
+	void WriteBool(const bool* values, int count) override { Put("", values, static_cast<size_t>(count)); }
+	void WriteString(const char* text) override { Put("", text, strlen(text) + 1); }
 	void WriteInt(const char* name, const int* values, int count) override { Put(name, values, sizeof(int) * count); }
 	void WriteFloat(const char* name, const float* values, int count) override
 	{
@@ -142,6 +153,19 @@ public:
 		*values = r && r->bytes.size() > 1 ? AllocPooledString(r->bytes.data()) : NULL_STRING;
 		return 1;
 	}
+	// The text of the next record, cut to the buffer; nothing when the record is
+	// shorter than the bytes the caller says are available.
+	int ReadString(char* buffer, int size, int available) override
+	{
+		const Record* r = Take();
+		if (!r || r->bytes.size() < static_cast<size_t>(available) || size <= 0)
+			return 0;
+		size_t length = strnlen(r->bytes.data(), r->bytes.size());
+		size_t copy = std::min(length, static_cast<size_t>(size - 1));
+		memcpy(buffer, r->bytes.data(), copy);
+		buffer[copy] = 0;
+		return available;
+	}
 	int ReadVector(Vector* values, int count, int) override { return Get(values, count); }
 	int ReadPositionVector(Vector* values, int count, int) override { return Get(values, count); }
 	int ReadEHandle(CBaseHandle* handles, int count, int) override { return Get(handles, count); }
@@ -161,12 +185,10 @@ public:
 	void EndBlock() override {}
 	void WriteShort(const char*, const int16_t*, int) override {}
 	void WriteShort(const int16_t*, int) override {}
-	void WriteBool(const bool*, int) override {}
 	void WriteFloat(const float*, int) override {}
 	void WriteData(const char*, int) override {}
 	void WriteString(const char*, const char*) override {}
 	void WriteString(const string_t*, int) override {}
-	void WriteString(const char*) override {}
 	void WriteVector(const char*, const Vector*, int) override {}
 	void WriteVector(const Vector*, int) override {}
 	void WriteVector(const Vector&) override {}
@@ -201,7 +223,6 @@ public:
 	const char* StringFromHeaderSymbol(int) override { return ""; }
 	int ReadShort(int16_t*, int, int) override { return 0; }
 	int16_t ReadShort() override { return 0; }
-	int ReadString(char*, int, int) override { return 0; }
 	void ReadVector(Vector*) override {}
 	int ReadQuaternion(Quaternion*, int, int) override { return 0; }
 	void ReadQuaternion(Quaternion*) override {}
