@@ -3,12 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "brodel1/convar/convar.h"
-#include "brodel1/interface/interface.h"
 #include "brodel1/math/collision.h"
 #include "brodel1/studio/studio.h"
 #include "platform/brodel0/dbg.h"
@@ -26,6 +24,7 @@
 #include "server/animation/bone_cache.h"
 #include "server/animation/bone_ik.h"
 #include "server/animation/studio_queries.h"
+#include "server/entity/entity_test_util.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/variant.h"
 #include "server/entry/engine_interfaces.h"
@@ -110,38 +109,17 @@ LINK_ENTITY_TO_CLASS(test_badge, CTestBadge);
 
 namespace
 {
-std::unique_ptr<CQvHost> g_host;
-
-class HostEnvironment : public ::testing::Environment
-{
-public:
-	void TearDown() override
-	{
-		if (g_host)
-			g_host->Shutdown();
-		g_host.reset();
-	}
-};
-const bool g_envRegistered = (::testing::AddGlobalTestEnvironment(new HostEnvironment), true);
-
+// The entity tests' host, with this folder's maps and models first.
 CQvHost& Host()
 {
-	if (!g_host)
+	static bool searched = false;
+	if (!searched)
 	{
-		g_host.reset(new CQvHost);
-		HostOptions options;
-		options.binDir = qv::BinaryDir() + "/bin";
-		options.gameDir = qv::SourceDir() + "/game";
-		options.serverFactory = CreateInterface;
-		qv::LogCapture quiet;
-		if (!g_host->Load(options))
-			ADD_FAILURE() << g_host->LastError();
-		// The tests' own maps and models come first.
+		searched = true;
+		TestHost();
 		HostFileSystem().AddSearchPath((qv::SourceDir() + "/server/animation/testdata/game").c_str(), "GAME", true);
-		if (!g_host->StartGame())
-			ADD_FAILURE() << g_host->LastError();
 	}
-	return *g_host;
+	return TestHost();
 }
 
 class AnimatedLevel : public ::testing::Test
