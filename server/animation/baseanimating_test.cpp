@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "brodel1/convar/convar.h"
+#include "brodel1/keyvalues/keyvalues.h"
 #include "brodel1/math/collision.h"
 #include "brodel1/studio/studio.h"
 #include "platform/brodel0/dbg.h"
@@ -491,6 +492,19 @@ TEST_F(AnimatedLevel, ShownHitboxesAreDrawnByEntityIndexOrName)
 	RunTicks(1);
 	EXPECT_EQ(boxes(), 3) << "by name";
 	shown->SetValueString("-1");
+}
+
+TEST_F(AnimatedLevel, SequenceKeyValues)
+{
+	CTestAnimating* walker = Find("walker");
+	// The model's text is not terminated; what follows it in the model must not be read.
+	KeyValues* values = walker->GetSequenceKeyValues(walker->LookupSequence("wave"));
+	ASSERT_NE(values, nullptr);
+	KeyValues* wave = values->FindKey("wave");
+	ASSERT_NE(wave, nullptr);
+	EXPECT_STREQ(wave->GetString("hand", ""), "right");
+	values->deleteThis();
+	EXPECT_EQ(walker->GetSequenceKeyValues(walker->LookupSequence("nod")), nullptr);
 }
 
 TEST_F(AnimatedLevel, NonFiniteCycleAndRateKeysAreIgnored)
