@@ -70,12 +70,6 @@ float YawOf(const Vector& v)
 	float yaw = std::atan2(v.y, v.x) * 57.29578f;
 	return yaw < 0.0f ? yaw + 360.0f : yaw;
 }
-
-// The width scale's change under way: from, to, and when.
-struct modelwidthscale_t
-{
-	float startScale, targetScale, startTime, endTime;
-};
 } // namespace
 
 CBaseAnimating::CBaseAnimating()
@@ -711,31 +705,32 @@ void CBaseAnimating::SetModelWidthScale(float scale, float changeTime)
 		DestroyDataObject(MODELWIDTHSCALE);
 		return;
 	}
-	auto* change = static_cast<modelwidthscale_t*>(CreateDataObject(MODELWIDTHSCALE));
+	auto* change = static_cast<ModelWidthScale*>(CreateDataObject(MODELWIDTHSCALE));
 	if (!change)
 		return;
-	change->startScale = m_flModelWidthScale;
-	change->targetScale = scale;
-	change->startTime = Now();
-	change->endTime = Now() + changeTime;
+	change->m_flModelWidthScaleStart = m_flModelWidthScale;
+	change->m_flModelWidthScaleGoal = scale;
+	change->m_flModelWidthScaleStartTime = Now();
+	change->m_flModelWidthScaleFinishTime = Now() + changeTime;
 }
 
 void CBaseAnimating::UpdateModelWidthScale()
 {
-	auto* change = static_cast<modelwidthscale_t*>(GetDataObject(MODELWIDTHSCALE));
+	auto* change = static_cast<ModelWidthScale*>(GetDataObject(MODELWIDTHSCALE));
 	if (!change)
 		return;
 	float now = Now();
-	if (now >= change->endTime)
+	if (now >= change->m_flModelWidthScaleFinishTime)
 	{
-		NetworkSet(m_flModelWidthScale, change->targetScale);
+		NetworkSet(m_flModelWidthScale, change->m_flModelWidthScaleGoal);
 		DestroyDataObject(MODELWIDTHSCALE);
 		return;
 	}
-	float span = change->endTime - change->startTime;
-	float t = span > 0.0f ? (now - change->startTime) / span : 1.0f;
+	float span = change->m_flModelWidthScaleFinishTime - change->m_flModelWidthScaleStartTime;
+	float t = span > 0.0f ? (now - change->m_flModelWidthScaleStartTime) / span : 1.0f;
 	t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
-	NetworkSet(m_flModelWidthScale, change->startScale + t * (change->targetScale - change->startScale));
+	NetworkSet(m_flModelWidthScale, change->m_flModelWidthScaleStart +
+										t * (change->m_flModelWidthScaleGoal - change->m_flModelWidthScaleStart));
 }
 
 void CBaseAnimating::CopyAnimationDataFrom(CBaseAnimating* source)

@@ -16,6 +16,7 @@
 #include "server/animation/hitbox_trace.h"
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/util_trace.h"
 #include "server/physics/physics_hook.h"
 
 ConVar npc_height_adjust("npc_height_adjust", "1", 0x80, "Enable test mode for ik height adjustment");
@@ -36,22 +37,18 @@ float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
 const unsigned char kHitgroupColours[8][3] = {{255, 255, 255}, {255, 127, 127}, {127, 255, 127}, {255, 255, 127},
 											  {127, 127, 255}, {255, 127, 255}, {127, 255, 255}, {255, 255, 255}};
 
-// Lets nothing through that is this entity (or owned by it), or that is an NPC.
-class CTraceFilterSkipNPCs final : public ITraceFilter
+// The simple filter that also lets nothing through that is an NPC.
+class CTraceFilterSkipNPCs final : public CTraceFilterSimple
 {
 public:
-	explicit CTraceFilterSkipNPCs(CBaseEntity* pass) : m_pass(pass) {}
-	bool ShouldHitEntity(IHandleEntity* handle, int) override
+	CTraceFilterSkipNPCs(const IHandleEntity* pass, int collisionGroup) : CTraceFilterSimple(pass, collisionGroup) {}
+	bool ShouldHitEntity(IHandleEntity* handle, int contentsMask) override
 	{
-		CBaseEntity* entity = static_cast<IServerUnknown*>(handle)->GetBaseEntity();
-		if (!entity || entity == m_pass)
+		if (!CTraceFilterSimple::ShouldHitEntity(handle, contentsMask))
 			return false;
-		return !entity->IsNPC();
+		CBaseEntity* entity = static_cast<IServerUnknown*>(handle)->GetBaseEntity();
+		return !entity || !entity->IsNPC();
 	}
-	int GetTraceType() const override { return TRACE_EVERYTHING; }
-
-private:
-	CBaseEntity* m_pass;
 };
 } // namespace
 
@@ -427,7 +424,7 @@ void CBaseAnimating::CalculateIKLocks(float currentTime)
 {
 	if (!m_pIk || !enginetrace)
 		return;
-	CTraceFilterSkipNPCs filter(this);
+	CTraceFilterSkipNPCs filter(this, GetCollisionGroup());
 	Vector up;
 	GetVectors(nullptr, nullptr, &up);
 	for (int i = 0; i < m_pIk->GoalCount(); ++i)
@@ -455,7 +452,7 @@ void CBaseAnimating::CalculateIKLocks(float currentTime)
 		}
 		if (trace.fraction >= 1.0f)
 			continue;
-		CBaseEntity* hit = trace.m_pEnt ? static_cast<IServerUnknown*>(trace.m_pEnt)->GetBaseEntity() : nullptr;
+		CBaseEntity* hit = TraceHitEntity(trace);
 		if (!hit || hit->entindex() == 0)
 		{
 			goal.SetPositionOnSlope(trace.endpos, trace.plane.normal);

@@ -507,6 +507,19 @@ TEST_F(AnimatedLevel, SequenceKeyValues)
 	EXPECT_EQ(walker->GetSequenceKeyValues(walker->LookupSequence("nod")), nullptr);
 }
 
+TEST_F(AnimatedLevel, ModelWidthScaleChangesOverTime)
+{
+	CTestAnimating* walker = Find("walker");
+	walker->SetModelWidthScale(3.0f, 1.5f);
+	RunTicks(50); // 0.75 s: halfway
+	EXPECT_NEAR(walker->GetModelWidthScale(), 2.0f, 0.02f);
+	RunTicks(60);
+	EXPECT_FLOAT_EQ(walker->GetModelWidthScale(), 3.0f);
+	EXPECT_FALSE(walker->HasDataObjectType(3)) << "the change is over";
+	walker->SetModelWidthScale(0.5f);
+	EXPECT_FLOAT_EQ(walker->GetModelWidthScale(), 0.5f);
+}
+
 TEST_F(AnimatedLevel, NonFiniteCycleAndRateKeysAreIgnored)
 {
 	CTestAnimating* walker = Find("walker");
