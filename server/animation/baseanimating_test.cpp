@@ -507,6 +507,21 @@ TEST_F(AnimatedLevel, SequenceKeyValues)
 	EXPECT_EQ(walker->GetSequenceKeyValues(walker->LookupSequence("nod")), nullptr);
 }
 
+TEST_F(AnimatedLevel, StepOriginFollowsTheGroundContact)
+{
+	CTestAnimating* walker = Find("walker");
+	RunTicks(20); // past the first 0.2 s
+	walker->SetGroundEntity(CBaseEntity::FromEdictIndex(0));
+	walker->SetIKGroundContactInfo(-5.0f, 20.0f);
+	walker->UpdateStepOrigin();
+	// The floor estimate moves four fifths of the way to the contact's minimum.
+	EXPECT_NEAR(walker->m_flEstIkOffset, -4.0f, 1e-4f);
+	EXPECT_NEAR(walker->GetStepOrigin().z, -4.0f, 1e-4f);
+	RunTicks(20); // the contact is older than 0.2 s: the offset halves
+	walker->UpdateStepOrigin();
+	EXPECT_NEAR(walker->m_flEstIkOffset, -2.0f, 1e-4f);
+}
+
 TEST_F(AnimatedLevel, ModelWidthScaleChangesOverTime)
 {
 	CTestAnimating* walker = Find("walker");

@@ -7,6 +7,7 @@
 #include "platform/brodel0/vprof.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/ivphysics.h"
+#include "server/animation/baseanimating.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/hierarchy.h"
 #include "server/entry/engine_interfaces.h"
@@ -124,7 +125,8 @@ void CBaseEntity::RunStepSimulation(float elapsed)
 	step = static_cast<StepSimulationData*>(GetDataObject(STEPSIMULATION));
 	if (!step)
 		return;
-	// Animated entities update their step origin here once they exist.
+	if (CBaseAnimating* animated = GetBaseAnimating())
+		animated->UpdateStepOrigin();
 	int nextTick = m_nNextThinkTick + (IsSimulatingOnAlternateTicks() ? 1 : 0);
 	step->m_Next = Sample(nextTick, GetStepOrigin(), GetStepAngles());
 	step->m_angNextRotation = GetStepAngles();
