@@ -21,6 +21,12 @@ public:
 	virtual StringIndex_t FindIndex(const char* tokenName) = 0;
 	virtual const char16_t* GetValueByIndex(StringIndex_t index) = 0;
 	virtual const char* GetNameByIndex(StringIndex_t index) = 0;
+	// The token's text with each "%name%" replaced by the variable of that name
+	// (text or number) from variables; a variable the block lacks gives no text,
+	// and a "%" that opens no name stays. Answers the 16-bit units written,
+	// without the terminator; the result is always terminated.
+	virtual int ConstructString(char16_t* unicodeOutput, int unicodeBufferSizeInBytes, StringIndex_t tokenIndex,
+								KeyValues* variables) = 0;
 
 	// UTF-8 and 16-bit text; the buffers' sizes are in bytes and the results
 	// always terminated, never cutting a character. Answer the units written

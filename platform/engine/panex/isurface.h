@@ -33,6 +33,8 @@ public:
 	// Prints at the text position and moves it on by the text's advance.
 	virtual void PrintText(const char16_t* text, int length, int drawType = 0) = 0;
 	virtual void PrintChar(char16_t ch, int drawType = 0) = 0;
+	// Draws the text printed so far before what follows (text may be batched until then).
+	virtual void DrawFlushText() = 0;
 
 	// Textures are named by file; the id of a name already bound is reused by FindTextureForFile.
 	virtual int CreateTextureId(bool procedural = false) = 0;
@@ -65,7 +67,7 @@ public:
 	virtual int GetPopupCount() = 0;
 	virtual PanelHandle GetPopup(int index) = 0;
 
-	// Fixed-metric fonts of the scheme.
+	// Fonts of the scheme and their metrics: a character's advance is a + b + c of its ABC widths.
 	virtual int GetFontTall(HFont font) = 0;
 	virtual int GetCharacterWidth(HFont font, int ch) = 0;
 	virtual void GetCharABCWidths(HFont font, int ch, int& a, int& b, int& c) = 0;

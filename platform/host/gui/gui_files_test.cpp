@@ -7,6 +7,7 @@
 #include "brodel1/keyvalues/kv_test_util.h"
 #include "platform/host/gui/gui_kvtext.h"
 #include "platform/host/gui/gui_localize.h"
+#include "platform/host/gui/gui_raster.h"
 #include "platform/host/gui/gui_scheme.h"
 #include "platform/host/gui/gui_surface.h"
 #include "platform/host/gui/gui_system.h"
@@ -165,6 +166,42 @@ TEST_F(GuiSchemeTest, MalformedFilesWarnWithTheirLineAndDefaultsStand)
 	EXPECT_TRUE(log.Contains("cannot open resource/tokens_english.txt")) << log.Text();
 }
 
+TEST_F(GuiSchemeTest, SymbolAndUnderlinedFontsAreDrawnAsShapesAndLines)
+{
+	panex::ISchemeData& scheme = Load("Scheme { Fonts { Marlett { tall 12 symbol 1 } Link { tall 16 underline 1 }"
+									  " Odd { tall 10 symbol yes } } }");
+	CGuiSurface& surface = gui.Surface();
+	const panex::HFont marlett = scheme.GetFont("Marlett"), link = scheme.GetFont("Link");
+	EXPECT_EQ(12, surface.GetCharacterWidth(marlett, 'g')) << "symbol letters are square";
+	EXPECT_EQ(8, surface.GetCharacterWidth(link, 'g'));
+	EXPECT_EQ(0, surface.GetCharacterWidth(link, '\n')) << "control characters take no room";
+	EXPECT_EQ(panex::kInvalidFont, scheme.GetFont("Odd"));
+
+	// A box face at (10, 10), its check mark, and an underlined word below.
+	gui.SetScreenSize(64, 64);
+	surface.BeginFrame();
+	surface.SetTextFont(marlett);
+	surface.SetTextColor(200, 0, 0, 255);
+	surface.SetTextPos(10, 10);
+	surface.PrintChar(u'g');
+	surface.SetTextColor(0, 0, 200, 255);
+	surface.SetTextPos(10, 10);
+	surface.PrintChar(u'b');
+	surface.SetTextFont(link);
+	surface.SetTextColor(0, 200, 0, 255);
+	surface.SetTextPos(4, 30);
+	surface.PrintText(u"  ", 2);
+	CGuiRaster raster(64, 64, Color(0, 0, 0, 255));
+	raster.Replay(surface);
+	EXPECT_EQ(Color(200, 0, 0, 255), raster.Pixel(11, 11)) << "the face fills the box";
+	EXPECT_EQ(Color(0, 0, 0, 255), raster.Pixel(10, 10)) << "with a margin";
+	const Color corner = raster.Pixel(10 + 5, 10 + 8);
+	EXPECT_TRUE(corner.b() > 150 && corner.r() < 50) << "the mark's corner";
+	EXPECT_EQ(Color(200, 0, 0, 255), raster.Pixel(10 + 9, 10 + 9)) << "the mark leaves the face elsewhere";
+	EXPECT_EQ(Color(0, 200, 0, 255), raster.Pixel(6, 30 + 16 - 3)) << "spaces are underlined too";
+	EXPECT_EQ(Color(0, 0, 0, 255), raster.Pixel(6, 30 + 8));
+}
+
 TEST_F(GuiSchemeTest, SchemesAreFoundByTagAndTheFirstIsTheDefault)
 {
 	EXPECT_EQ(1, gui.Schemes().GetDefaultScheme()) << "an empty scheme answers before any file";
@@ -216,6 +253,43 @@ TEST(GuiLocalize, TokensFromFilesAndConversions)
 	EXPECT_EQ(3, localize.ConvertWideToNarrow(u"a\u00e9", narrow, 3 + 1));
 	EXPECT_EQ(1, localize.ConvertWideToNarrow(u"a\u00e9", narrow, 3)) << "a character is never cut in two";
 	EXPECT_EQ(std::u16string(u"\uFFFD"), GuiUtf8ToUtf16("\xC0"));
+}
+
+TEST(GuiLocalize, StringsAreBuiltFromTokensAndVariables)
+{
+	CHostGui gui;
+	CGuiLocalize& localize = gui.Localize();
+	KeyValues* variables = new KeyValues("DialogVariables");
+	variables->SetString("name", "Alice");
+	variables->SetWString("place", u"\u00c9cole");
+	variables->SetInt("count", 3);
+	struct Case
+	{
+		const char16_t* token;
+		const char16_t* built;
+	} cases[] = {
+		{u"%name% is here", u"Alice is here"},
+		{u"%name%, %count% at %place%", u"Alice, 3 at \u00c9cole"},
+		{u"%missing%!", u"!"},
+		{u"100% sure", u"100% sure"},
+		{u"%%name%%", u"%Alice%"},
+		{u"50%", u"50%"},
+		{u"%bad name%", u"%bad name%"},
+	};
+	for (const Case& c : cases)
+	{
+		localize.AddString("Token", c.token, "");
+		char16_t built[64];
+		localize.ConstructString(built, sizeof(built), localize.FindIndex("Token"), variables);
+		EXPECT_EQ(std::u16string(c.built), built);
+	}
+	char16_t small[6];
+	localize.AddString("Token", u"%name% is here", "");
+	EXPECT_EQ(5, localize.ConstructString(small, sizeof(small), localize.FindIndex("Token"), variables));
+	EXPECT_EQ(std::u16string(u"Alice"), small);
+	EXPECT_EQ(0, localize.ConstructString(small, sizeof(small), panex::kInvalidLocalizeStringIndex, variables));
+	EXPECT_EQ(0, localize.ConstructString(small, 1, localize.FindIndex("Token"), nullptr));
+	variables->deleteThis();
 }
 
 TEST(GuiSystem, ClipboardUserConfigAndShellRequests)

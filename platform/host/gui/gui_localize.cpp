@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "brodel1/keyvalues/keyvalues.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/host/gui/gui_kvtext.h"
 #include "platform/host/gui/host_gui.h"
@@ -170,6 +171,47 @@ const char16_t* CGuiLocalize::GetValueByIndex(panex::StringIndex_t index)
 const char* CGuiLocalize::GetNameByIndex(panex::StringIndex_t index)
 {
 	return index >= 0 && index < Count() ? m_tokens[index].name.c_str() : "";
+}
+
+namespace
+{
+bool IsVariableNameUnit(char16_t c)
+{
+	return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
+}
+} // namespace
+
+int CGuiLocalize::ConstructString(char16_t* unicodeOutput, int unicodeBufferSizeInBytes,
+								  panex::StringIndex_t tokenIndex, KeyValues* variables)
+{
+	const int units = unicodeBufferSizeInBytes / static_cast<int>(sizeof(char16_t));
+	if (!unicodeOutput || units < 1)
+		return 0;
+	const char16_t* format = GetValueByIndex(tokenIndex);
+	std::u16string out;
+	for (const char16_t* p = format ? format : u""; *p; ++p)
+	{
+		const char16_t* end = p + 1;
+		while (IsVariableNameUnit(*end))
+			++end;
+		if (*p != u'%' || *end != u'%' || end == p + 1)
+		{
+			out.push_back(*p);
+			continue;
+		}
+		// Names are plain ASCII, so the narrow name is the units themselves.
+		std::string name(p + 1, end);
+		KeyValues* value = variables ? variables->FindKey(name.c_str()) : nullptr;
+		if (value && value->GetDataType() != KeyValues::TYPE_NONE)
+			out += value->GetWString();
+		p = end;
+	}
+	size_t n = std::min(out.size(), static_cast<size_t>(units - 1));
+	if (n > 0 && n < out.size() && out[n - 1] >= 0xD800 && out[n - 1] <= 0xDBFF)
+		--n;
+	out.copy(unicodeOutput, n);
+	unicodeOutput[n] = 0;
+	return static_cast<int>(n);
 }
 
 int CGuiLocalize::ConvertNarrowToWide(const char* ansi, char16_t* unicode, int unicodeBufferSizeInBytes)

@@ -24,6 +24,8 @@ public:
 	panex::StringIndex_t FindIndex(const char* tokenName) override;
 	const char16_t* GetValueByIndex(panex::StringIndex_t index) override;
 	const char* GetNameByIndex(panex::StringIndex_t index) override;
+	int ConstructString(char16_t* unicodeOutput, int unicodeBufferSizeInBytes, panex::StringIndex_t tokenIndex,
+						KeyValues* variables) override;
 	int ConvertNarrowToWide(const char* ansi, char16_t* unicode, int unicodeBufferSizeInBytes) override;
 	int ConvertWideToNarrow(const char16_t* unicode, char* ansi, int ansiBufferSize) override;
 

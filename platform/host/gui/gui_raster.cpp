@@ -181,23 +181,34 @@ void CGuiRaster::Textured(const CGuiDrawCommand& command, const CGuiSurface& sur
 
 void CGuiRaster::Text(const CGuiDrawCommand& command, const CGuiSurface& surface, const Clip& clip, int alpha)
 {
-	const int tall = surface.FontTall(command.font);
-	const int cellWide = tall / 2;
+	const CGuiFontStyle style = surface.FontStyle(command.font);
+	const int tall = style.tall;
 	if (tall <= 0 || command.y0 >= clip.y1 || static_cast<long long>(command.y0) + tall <= clip.y0)
 		return;
+	if (style.underline)
+	{
+		const int y = command.y0 + tall - std::max(tall / 8, 1) - 1;
+		Fill(command.x0, y, command.x1, y + std::max(tall / 16, 1), clip, command.color, alpha);
+	}
 	const bool haveGlyphs = GuiGlyphs().Available();
 	std::u16string text = surface.TextOf(command);
+	long long cellX = command.x0;
 	for (size_t i = 0; i < text.size(); ++i)
 	{
-		const long long cellX = command.x0 + static_cast<long long>(i) * cellWide;
-		if (cellX >= clip.x1 || cellX >= m_wide)
+		const char16_t ch = text[i];
+		const int cellWide = surface.CharWide(command.font, ch);
+		const long long at = cellX;
+		cellX += cellWide;
+		if (at >= clip.x1 || at >= m_wide)
 			break;
-		if (cellX + cellWide <= std::max(clip.x0, 0))
+		if (at + cellWide <= std::max(clip.x0, 0) || ch <= u' ')
 			continue;
-		const int x = static_cast<int>(cellX), y = command.y0;
-		char16_t ch = text[i];
-		if (ch <= u' ')
+		const int x = static_cast<int>(at), y = command.y0;
+		if (style.symbol)
+		{
+			Symbol(ch, x, y, tall, clip, command.color, alpha);
 			continue;
+		}
 		if (!haveGlyphs)
 		{
 			// No font file: the character's cell, outlined.
@@ -219,6 +230,65 @@ void CGuiRaster::Text(const CGuiDrawCommand& command, const CGuiSurface& surface
 				Blend(px, py, command.color, alpha * glyph->coverage[gy * glyph->wide + gx] / 255);
 			}
 	}
+}
+
+namespace
+{
+// The letters of a symbol font the check and radio marks use, as shapes in a
+// square cell with (u, v) from 0 to 1: whether the shape covers the point.
+bool SymbolCovers(char16_t ch, float u, float v)
+{
+	// Boxes leave a one-twelfth margin; circles fill the same square.
+	const float lo = 1.0f / 12, hi = 11.0f / 12, line = 1.0f / 12;
+	const float du = u - 0.5f, dv = v - 0.5f, r = 0.5f - lo;
+	const float d = std::sqrt(du * du + dv * dv);
+	const bool inBox = u >= lo && u < hi && v >= lo && v < hi;
+	switch (ch)
+	{
+	case u'g': // box face
+		return inBox;
+	case u'e': // the box's top and left edges
+		return inBox && (u < lo + line || v < lo + line);
+	case u'f': // its bottom and right edges
+		return inBox && (u >= hi - line || v >= hi - line);
+	case u'b': // check mark: a short stroke down to the right, a long one up to the right
+	{
+		auto nearSegment = [&](float ax, float ay, float bx, float by)
+		{
+			const float ex = bx - ax, ey = by - ay;
+			const float t = std::clamp(((u - ax) * ex + (v - ay) * ey) / (ex * ex + ey * ey), 0.0f, 1.0f);
+			const float px = ax + t * ex - u, py = ay + t * ey - v;
+			return px * px + py * py <= 0.075f * 0.075f;
+		};
+		return nearSegment(0.25f, 0.5f, 0.42f, 0.7f) || nearSegment(0.42f, 0.7f, 0.76f, 0.28f);
+	}
+	case u'n': // circle face
+		return d <= r;
+	case u'j': // the circle's upper-left rim
+		return d <= r && d > r - line && du + dv <= 0;
+	case u'k': // its lower-right rim
+		return d <= r && d > r - line && du + dv > 0;
+	case u'h': // dot
+		return d <= r * 0.45f;
+	default: // a letter without a shape: the cell's outline
+		return !(u >= line && u < 1 - line && v >= line && v < 1 - line);
+	}
+}
+} // namespace
+
+void CGuiRaster::Symbol(char16_t ch, int x, int y, int side, const Clip& clip, Color color, int alpha)
+{
+	const int x0 = std::max({x, clip.x0, 0}), x1 = std::min({x + side, clip.x1, m_wide});
+	const int y0 = std::max({y, clip.y0, 0}), y1 = std::min({y + side, clip.y1, m_tall});
+	for (int py = y0; py < y1; ++py)
+		for (int px = x0; px < x1; ++px)
+		{
+			int covered = 0;
+			for (int sy = 0; sy < 4; ++sy)
+				for (int sx = 0; sx < 4; ++sx)
+					covered += SymbolCovers(ch, (px - x + (sx + 0.5f) / 4) / side, (py - y + (sy + 0.5f) / 4) / side);
+			Blend(px, py, color, alpha * covered / 16);
+		}
 }
 
 void CGuiRaster::Replay(const CGuiSurface& surface)

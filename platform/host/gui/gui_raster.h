@@ -2,7 +2,8 @@
 // Replays a frame's draw log into an RGBA picture: rectangles and lines as
 // drawn, textures as tinted quads in the shape the scheme gives them, text
 // with DejaVu Sans Mono glyphs fitted to the fixed-metric cells (outlined
-// cells, after one warning, when the font file cannot be found). For the host
+// cells, after one warning, when the font file cannot be found), a symbol
+// font's letters as the shapes of check and radio marks. For the host
 // and its tests; nothing of it goes into the game libraries.
 #include <cstdint>
 #include <string>
@@ -40,6 +41,8 @@ private:
 	void Line(int x0, int y0, int x1, int y1, const Clip& clip, Color color, int alpha);
 	void Textured(const CGuiDrawCommand& command, const CGuiSurface& surface, const Clip& clip, int alpha);
 	void Text(const CGuiDrawCommand& command, const CGuiSurface& surface, const Clip& clip, int alpha);
+	// A symbol font's letter in its side x side cell.
+	void Symbol(char16_t ch, int x, int y, int side, const Clip& clip, Color color, int alpha);
 
 	int m_wide;
 	int m_tall;

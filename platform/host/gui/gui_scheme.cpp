@@ -133,7 +133,7 @@ void CGuiBorder::Paint(panex::PanelHandle panel)
 
 CGuiScheme::CGuiScheme(CHostGui& gui, const std::string& tag) : m_gui(gui), m_tag(tag)
 {
-	m_fontTall["Default"] = kDefaultFontTall;
+	m_fonts["Default"].tall = kDefaultFontTall;
 }
 
 bool CGuiScheme::ParseColor(const std::string& text, Color& color)
@@ -151,8 +151,8 @@ void CGuiScheme::Load(const char* fileName, const CGuiKvNode& root)
 	m_fileName = fileName;
 	m_colors.clear();
 	m_settings.clear();
-	m_fontTall.clear();
-	m_fontTall["Default"] = kDefaultFontTall;
+	m_fonts.clear();
+	m_fonts["Default"].tall = kDefaultFontTall;
 	m_borders.clear();
 
 	// The file's first block is the scheme; its blocks are the sections.
@@ -226,11 +226,22 @@ void CGuiScheme::LoadFonts(const char* fileName, const CGuiKvNode& block)
 	for (const CGuiKvNode& font : block.children)
 	{
 		const CGuiKvNode* tall = font.isBlock ? font.Find("tall") : nullptr;
-		int value = 0;
-		if (!tall || tall->isBlock || !ParseInt(tall->value, 1, kMaxFontTall, value))
-			Complain(fileName, font, "is not a font block with a whole-number \"tall\"");
+		CGuiFontStyle style;
+		bool ok = tall && !tall->isBlock && ParseInt(tall->value, 1, kMaxFontTall, style.tall);
+		// Optional switches, 0 or 1.
+		const std::pair<const char*, bool*> switches[] = {{"symbol", &style.symbol}, {"underline", &style.underline}};
+		for (const auto& [key, flag] : switches)
+		{
+			const CGuiKvNode* node = ok ? font.Find(key) : nullptr;
+			int value = 0;
+			if (node && (node->isBlock || !ParseInt(node->value, 0, 1, value)))
+				ok = false;
+			*flag = value != 0;
+		}
+		if (!ok)
+			Complain(fileName, font, "is not a font block with a whole-number \"tall\" (and symbol, underline 0 or 1)");
 		else
-			m_fontTall[font.name] = value;
+			m_fonts[font.name] = style;
 	}
 }
 
@@ -322,13 +333,13 @@ panex::IBorder* CGuiScheme::GetBorder(const char* name)
 
 panex::HFont CGuiScheme::GetFont(const char* name, bool proportional)
 {
-	auto it = name ? m_fontTall.find(name) : m_fontTall.end();
-	if (it == m_fontTall.end())
+	auto it = name ? m_fonts.find(name) : m_fonts.end();
+	if (it == m_fonts.end())
 		return panex::kInvalidFont;
-	int tall = it->second;
+	CGuiFontStyle style = it->second;
 	if (proportional)
-		tall = m_gui.Schemes().ScaleProportional(tall);
-	return m_gui.Surface().CreateFont(it->first.c_str(), tall);
+		style.tall = m_gui.Schemes().ScaleProportional(style.tall);
+	return m_gui.Surface().CreateFont(it->first.c_str(), style);
 }
 
 const char* CGuiScheme::GetFontName(panex::HFont font) { return m_gui.Surface().FontName(font); }

@@ -1,7 +1,7 @@
 #pragma once
 // Schemes of the GUI library, read from key-value files of the host's format:
 //   Scheme { Colors { NAME "r g b a" } BaseSettings { NAME TEXT }
-//            Fonts { NAME { tall N } } Borders { NAME { inset "l t r b" backgroundtype N
+//            Fonts { NAME { tall N symbol 0|1 underline 0|1 } } Borders { NAME { inset "l t r b" backgroundtype N
 //            Left { 1 { color COLOUR offset "a b" } } Right {..} Top {..} Bottom {..} } }
 //            Images { FILE { wide N tall N shape solid|corner_tl|corner_tr|corner_br|corner_bl|disc } } }
 // A file that cannot be read, or a malformed entry, warns with the file and
@@ -13,6 +13,7 @@
 
 #include "platform/engine/panex/iimage.h"
 #include "platform/engine/panex/ischeme.h"
+#include "platform/host/gui/gui_surface.h"
 
 class CHostGui;
 struct CGuiKvNode;
@@ -88,7 +89,7 @@ private:
 	std::string m_fileName;
 	std::map<std::string, Color, CGuiLessNoCase> m_colors;
 	std::map<std::string, std::string, CGuiLessNoCase> m_settings;
-	std::map<std::string, int, CGuiLessNoCase> m_fontTall;
+	std::map<std::string, CGuiFontStyle, CGuiLessNoCase> m_fonts;
 	std::map<std::string, std::unique_ptr<CGuiBorder>, CGuiLessNoCase> m_borders;
 };
 

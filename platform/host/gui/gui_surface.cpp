@@ -314,13 +314,19 @@ PanelHandle CGuiSurface::GetPopup(int index)
 	return index >= 0 && index < static_cast<int>(m_popups.size()) ? m_popups[index] : kNoPanel;
 }
 
-panex::HFont CGuiSurface::CreateFont(const char* name, int tall)
+panex::HFont CGuiSurface::CreateFont(const char* name, const CGuiFontStyle& style)
 {
-	tall = std::clamp(tall, 1, 1024);
+	CGuiFontStyle wanted = style;
+	wanted.tall = std::clamp(wanted.tall, 1, 1024);
+	name = name ? name : "";
 	for (size_t i = 0; i < m_fonts.size(); ++i)
-		if (m_fonts[i].tall == tall && strcasecmp(m_fonts[i].name.c_str(), name) == 0)
+	{
+		const CGuiFontStyle& have = m_fonts[i].style;
+		if (have.tall == wanted.tall && have.symbol == wanted.symbol && have.underline == wanted.underline &&
+			strcasecmp(m_fonts[i].name.c_str(), name) == 0)
 			return static_cast<panex::HFont>(i + 1);
-	m_fonts.push_back({name ? name : "", tall});
+	}
+	m_fonts.push_back({name, wanted});
 	return static_cast<panex::HFont>(m_fonts.size());
 }
 
@@ -329,19 +335,33 @@ const char* CGuiSurface::FontName(panex::HFont font) const
 	return font >= 1 && font <= static_cast<int>(m_fonts.size()) ? m_fonts[font - 1].name.c_str() : "";
 }
 
-int CGuiSurface::FontTall(panex::HFont font) const
+CGuiFontStyle CGuiSurface::FontStyle(panex::HFont font) const
 {
-	return font >= 1 && font <= static_cast<int>(m_fonts.size()) ? m_fonts[font - 1].tall : 0;
+	if (font >= 1 && font <= static_cast<int>(m_fonts.size()))
+		return m_fonts[font - 1].style;
+	CGuiFontStyle none;
+	none.tall = 0;
+	return none;
+}
+
+int CGuiSurface::FontTall(panex::HFont font) const { return FontStyle(font).tall; }
+
+int CGuiSurface::CharWide(panex::HFont font, int ch) const
+{
+	if (ch >= 0 && ch < 0x20)
+		return 0;
+	CGuiFontStyle style = FontStyle(font);
+	return style.symbol ? style.tall : style.tall / 2;
 }
 
 int CGuiSurface::GetFontTall(panex::HFont font) { return FontTall(font); }
 
-int CGuiSurface::GetCharacterWidth(panex::HFont font, int ch) { return GetFontTall(font) / 2; }
+int CGuiSurface::GetCharacterWidth(panex::HFont font, int ch) { return CharWide(font, ch); }
 
 void CGuiSurface::GetCharABCWidths(panex::HFont font, int ch, int& a, int& b, int& c)
 {
 	a = c = 0;
-	b = GetCharacterWidth(font, ch);
+	b = CharWide(font, ch);
 }
 
 void CGuiSurface::GetTextSize(panex::HFont font, const char16_t* text, int& wide, int& tall)

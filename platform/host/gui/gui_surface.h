@@ -33,6 +33,16 @@ struct CGuiDrawCommand
 	size_t dataLength;
 };
 
+// What the scheme says of a font. Every font is fixed-metric: a character is
+// tall / 2 wide (a symbol font's tall wide, square), control characters none.
+struct CGuiFontStyle
+{
+	int tall = 16;
+	// Its letters are the shapes of check and radio marks (box, borders, check mark, circle, dot).
+	bool symbol = false;
+	bool underline = false;
+};
+
 // What the scheme says of a texture file: its size and how the picture draws it.
 struct CGuiTextureDesc
 {
@@ -71,10 +81,13 @@ public:
 	panex::HCursor CurrentCursor() const { return m_cursor; }
 	bool SurfaceSwitch(panex::PanelHandle panel) const;
 
-	// Fonts: one per name and height.
-	panex::HFont CreateFont(const char* name, int tall);
+	// Fonts: one per name and style.
+	panex::HFont CreateFont(const char* name, const CGuiFontStyle& style);
 	const char* FontName(panex::HFont font) const;
 	int FontTall(panex::HFont font) const;
+	// The font's style; the default style (0 tall) for a handle that names no font.
+	CGuiFontStyle FontStyle(panex::HFont font) const;
+	int CharWide(panex::HFont font, int ch) const;
 	// Texture descriptions come from the schemes; undescribed textures are 8 x 8 quads.
 	void DescribeTexture(const char* fileName, const CGuiTextureDesc& desc);
 	CGuiTextureDesc TextureDesc(int id) const;
@@ -98,6 +111,7 @@ public:
 	void GetTextPos(int& x, int& y) override;
 	void PrintText(const char16_t* text, int length, int drawType = 0) override;
 	void PrintChar(char16_t ch, int drawType = 0) override;
+	void DrawFlushText() override {}
 	int CreateTextureId(bool procedural = false) override;
 	int FindTextureForFile(const char* fileName) override;
 	void BindTextureFile(int id, const char* fileName, int hardwareFilter, bool forceReload) override;
@@ -136,7 +150,7 @@ private:
 	struct Font
 	{
 		std::string name;
-		int tall;
+		CGuiFontStyle style;
 	};
 	struct Texture
 	{

@@ -76,9 +76,15 @@ public:
 	bool RequestFocusNext(PanelHandle existingPanel) override { return false; }
 	void OnMessage(KeyValues* params, PanelHandle fromPanel) override
 	{
-		// A focus request that no panel on its way up kept is the engine's to grant.
+		// A focus request that no panel on its way up kept is the engine's to grant:
+		// to the panel, or to the panel inside it that it says holds its focus.
 		if (strcmp(params->GetNameString(), "OnRequestFocus") == 0)
-			m_gui.Input().SetFocus(static_cast<PanelHandle>(params->GetInt("subFocus")));
+		{
+			PanelHandle focus = static_cast<PanelHandle>(params->GetInt("subFocus"));
+			if (PanelHandle inner = m_gui.Tree().GetCurrentKeyFocus(focus))
+				focus = inner;
+			m_gui.Input().SetFocus(focus);
+		}
 	}
 	PanelHandle GetCurrentKeyFocus() override { return kNoPanel; }
 	int GetTabPosition() override { return 0; }
