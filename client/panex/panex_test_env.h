@@ -2,6 +2,8 @@
 // For the toolkit's tests: a host GUI library bound to the toolkit the way the
 // client's start-up binds it, with an in-memory game folder and a 1024 x 768 screen.
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "brodel1/keyvalues/kv_test_util.h"
 #include "client/panex/toolkit.h"
@@ -9,6 +11,39 @@
 #include "platform/host/gui/gui_core.h"
 #include "platform/host/gui/gui_surface.h"
 #include "platform/host/gui/host_gui.h"
+
+// The in-memory game folder as the toolkit sees it, noting each file opened
+// and the search path it was opened in.
+class CPathNotingFileSystem final : public IFileSystem
+{
+public:
+	explicit CPathNotingFileSystem(CMemoryFileSystem& files) : m_files(files) {}
+
+	struct Opened
+	{
+		std::string name;
+		std::string options;
+		std::string pathID; // "" for none
+	};
+	std::vector<Opened> opened;
+
+	FileHandle_t Open(const char* fileName, const char* options, const char* pathID = nullptr) override
+	{
+		opened.push_back({fileName ? fileName : "", options ? options : "", pathID ? pathID : ""});
+		return m_files.Open(fileName, options, pathID);
+	}
+	void Close(FileHandle_t file) override { m_files.Close(file); }
+	int Read(void* output, int size, FileHandle_t file) override { return m_files.Read(output, size, file); }
+	int Write(const void* input, int size, FileHandle_t file) override { return m_files.Write(input, size, file); }
+	unsigned int Size(FileHandle_t file) override { return m_files.Size(file); }
+	bool FileExists(const char* fileName, const char* pathID = nullptr) override
+	{
+		return m_files.FileExists(fileName, pathID);
+	}
+
+private:
+	CMemoryFileSystem& m_files;
+};
 
 class CPanexTestEnv
 {
@@ -42,11 +77,12 @@ public:
 		if (!s_current || !name)
 			return nullptr;
 		if (strcmp(name, FILESYSTEM_INTERFACE_VERSION) == 0)
-			return static_cast<IFileSystem*>(&s_current->files);
+			return static_cast<IFileSystem*>(&s_current->fileSystem);
 		return s_current->gui.FindInterface(name);
 	}
 
 	CMemoryFileSystem files;
+	CPathNotingFileSystem fileSystem{files};
 	CHostGui gui;
 	bool started = false;
 

@@ -1,6 +1,7 @@
 #include "client/panex/toolkit.h"
 
 #include <clocale>
+#include <cstring>
 
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/ifilesystem.h"
@@ -67,6 +68,19 @@ bool InitToolkitInterfaces(const char* moduleName, CreateInterfaceFn* factories,
 }
 
 const char* GetControlsModuleName() { return g_moduleName; }
+
+bool OpenAddressInShell(const char* address)
+{
+	static const char* const kSchemes[] = {"http://", "https://", "mailto:"};
+	for (const char* scheme : kSchemes)
+		if (address && Q_strncasecmp(address, scheme, static_cast<int>(strlen(scheme))) == 0)
+		{
+			g_system->ShellExecute("open", address);
+			return true;
+		}
+	Warning("Refused to open \"%s\": only http, https and mailto addresses are opened\n", address ? address : "");
+	return false;
+}
 
 IPanex* GetCore() { return g_core; }
 IPanel* GetPanelInterface() { return g_panels; }

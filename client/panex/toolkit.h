@@ -20,6 +20,11 @@ bool InitToolkitInterfaces(const char* moduleName, CreateInterfaceFn* factories,
 // The name start-up recorded; toolkit objects answer it as their module.
 const char* GetControlsModuleName();
 
+// Asks the system shell to open a web or mail address. Addresses come from
+// layout files, so only http, https and mailto ones are handed on; any other
+// is refused with a warning. Answers whether the address was handed on.
+bool OpenAddressInShell(const char* address);
+
 // Null before start-up or when binding failed.
 IPanex* GetCore();
 IPanel* GetPanelInterface();

@@ -1,0 +1,54 @@
+// The control factory: the controls a layout file can name by class.
+#include <strings.h>
+
+#include "client/panex/button.h"
+#include "client/panex/editablepanel.h"
+#include "client/panex/label.h"
+#include "client/panex/togglebutton.h"
+#include "client/panex/urllabel.h"
+
+namespace panex
+{
+namespace
+{
+struct ControlFactoryEntry
+{
+	const char* className;
+	// Makes the control without a parent; null while the control is not built yet.
+	Panel* (*create)();
+};
+
+// Class names are compared without regard to case.
+const ControlFactoryEntry kControls[] = {
+	{"Label", []() -> Panel* { return new Label(nullptr, nullptr, "Label"); }},
+	{"Button", []() -> Panel* { return new Button(nullptr, nullptr, "Button"); }},
+	{"CheckButton", []() -> Panel* { return new CheckButton(nullptr, nullptr, "CheckButton"); }},
+	{"RadioButton", []() -> Panel* { return new RadioButton(nullptr, nullptr, "RadioButton"); }},
+	{"ToggleButton", []() -> Panel* { return new ToggleButton(nullptr, nullptr, "ToggleButton"); }},
+	{"Panel", []() -> Panel* { return new Panel(nullptr, nullptr); }},
+	{"URLLabel", []() -> Panel* { return new URLLabel(nullptr, nullptr, "URLLabel", nullptr); }},
+	{"EditablePanel", []() -> Panel* { return new EditablePanel(nullptr, nullptr); }},
+	// Until their controls land, these names make nothing.
+	{"ComboBox", nullptr},
+	{"Menu", nullptr},
+	{"MenuItem", nullptr},
+	{"MessageBox", nullptr},
+	{"ProgressBar", nullptr},
+	{"ScrollBar", nullptr},
+	{"TextEntry", nullptr},
+	{"RichText", nullptr},
+	{"ImagePanel", nullptr},
+	{"AnimatingImagePanel", nullptr},
+	{"Divider", nullptr},
+	{"BitmapImagePanel", nullptr},
+};
+} // namespace
+
+Panel* EditablePanel::CreateControlByName(const char* controlName)
+{
+	for (const ControlFactoryEntry& entry : kControls)
+		if (controlName && strcasecmp(controlName, entry.className) == 0)
+			return entry.create ? entry.create() : nullptr;
+	return nullptr;
+}
+} // namespace panex
