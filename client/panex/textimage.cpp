@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "client/panex/image.h"
+#include "client/panex/saturate.h"
 #include "client/panex/toolkit.h"
 #include "platform/engine/panex/ilocalize.h"
 #include "platform/engine/panex/isurface.h"
@@ -38,6 +39,13 @@ template <class Visitor> void WalkText(const char16_t* text, char16_t* const* br
 			visitor.Code(c);
 			continue;
 		}
+		// A single '&' marks the hotkey; "&&" is one '&'.
+		if (c == u'&')
+		{
+			if (p[1] != u'&')
+				continue;
+			++p;
+		}
 		// "<=": a break recorded on a skipped character takes effect at the next one.
 		if (next < breakCount && breaks[next] <= p)
 		{
@@ -56,11 +64,6 @@ template <class Visitor> void WalkText(const char16_t* text, char16_t* const* br
 		case u'\n':
 			visitor.NewLine();
 			continue;
-		case u'&':
-			if (p[1] != u'&')
-				continue;
-			++p;
-			break;
 		case u' ':
 			if (next < breakCount && breaks[next] == p + 1)
 				continue;
@@ -228,8 +231,8 @@ void TextImage::RecalculateNewLinePositions()
 	if (!m_hFont || !m_pText)
 		return;
 	ISurface* surface = GetSurface();
-	const int limit = m_nDrawWidth ? m_nDrawWidth : kDefaultDrawWidth;
-	int lineWidth = 0;
+	const long long limit = m_nDrawWidth ? m_nDrawWidth : kDefaultDrawWidth;
+	long long lineWidth = 0;
 	char16_t* wordStart = m_pText;
 	bool inWord = false;
 	bool blankLine = true;
@@ -251,6 +254,13 @@ void TextImage::RecalculateNewLinePositions()
 			c = *p;
 			if (c == u'r' || c == u'g' || c == u'b' || c == u'y')
 				continue;
+		}
+		// Hotkey markers take no room; "&&" is one '&'.
+		if (c == u'&')
+		{
+			if (p[1] != u'&')
+				continue;
+			++p;
 		}
 		const bool space = IsSpace(c);
 		if (!space && !inWord)
@@ -311,7 +321,7 @@ void TextImage::GetTextSize(int& wide, int& tall)
 	measure.Finish();
 	for (int i = 0; i < m_LineWidths.Count(); ++i)
 		wide = std::max(wide, m_LineWidths[i]);
-	tall = surface->GetFontTall(m_hFont) * m_LineWidths.Count();
+	tall = Saturate(static_cast<long long>(surface->GetFontTall(m_hFont)) * m_LineWidths.Count());
 }
 
 bool TextImage::CodeColor(char16_t code, Color& color) const
@@ -367,6 +377,7 @@ void TextImage::Paint()
 	for (int i = 0; i < lines; ++i)
 		widest = std::max(widest, m_LineWidths[i]);
 
+	// Widths are at most the screen's and a line's at most 32768: no sum overflows.
 	auto alignX = [&](int lineWide)
 	{
 		switch (m_nHAlign)
@@ -379,17 +390,18 @@ void TextImage::Paint()
 			return 0;
 		}
 	};
+	const long long textTall = static_cast<long long>(lines) * lineTall;
 	int y = 0;
 	if (m_nVAlign == kAlignCenter)
-		y = (tall - lines * lineTall) / 2;
+		y = Saturate((tall - textTall) / 2);
 	else if (m_nVAlign == kAlignBottom)
-		y = tall - lines * lineTall;
+		y = Saturate(tall - textTall);
 
 	if (m_bDrawBox)
 	{
 		const int boxX = alignX(widest);
 		SetDrawColor(0, 0, 0, 140);
-		FillRect(boxX - margin, y - margin, boxX + widest + margin, y + lines * lineTall + margin);
+		FillRect(boxX - margin, SatAdd(y, -margin), boxX + widest + margin, Saturate(y + textTall + margin));
 	}
 
 	struct Draw
@@ -407,7 +419,7 @@ void TextImage::Paint()
 		{
 			if (c != u' ')
 				image.PrintChar(x, y, c);
-			x += surface->GetCharacterWidth(image.m_hFont, c);
+			x = SatAdd(x, surface->GetCharacterWidth(image.m_hFont, c));
 		}
 		void Code(char16_t c)
 		{
@@ -417,7 +429,7 @@ void TextImage::Paint()
 		}
 		void NewLine()
 		{
-			y += lineTall;
+			y = SatAdd(y, lineTall);
 			++line;
 			x = align(line < widths.Count() ? widths[line] : 0);
 		}

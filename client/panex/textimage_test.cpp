@@ -96,6 +96,7 @@ TEST_F(TextImageTest, ColourCodesTakeNoWidthInAlignmentButTheWrapMeasuresTheirDi
 
 TEST_F(TextImageTest, LinesBreakBeforeTheWordThatDoesNotFitAndInsideAWordLongerThanALine)
 {
+	const std::u16string tooLong(626, u'w'), justFits(625, u'w');
 	struct Case
 	{
 		const char16_t* text;
@@ -106,14 +107,17 @@ TEST_F(TextImageTest, LinesBreakBeforeTheWordThatDoesNotFitAndInsideAWordLongerT
 		{u"abcdefghijklmnopq", 40, {5, 10, 15}},
 		{u"one two three", 64, {8}},
 		{u"one two", 56, {}},
+		// Hotkey markers take no room; "&&" takes one character's.
+		{u"&abcde", 40, {}},
+		{u"a&&b", 16, {3}},
 		// A space that does not fit breaks where it stands.
 		{u"abcde fgh", 40, {5}},
 		// A leading line break does not start with an empty line; line breaks reset the width.
 		{u"\nabcd\nefgh", 32, {}},
 		{u"", 8, {}},
 		// Draw width 0 wraps at 5000 pixels: 625 characters fit.
-		{std::u16string(626, u'w').c_str(), 0, {625}},
-		{std::u16string(625, u'w').c_str(), 0, {}},
+		{tooLong.c_str(), 0, {625}},
+		{justFits.c_str(), 0, {}},
 	};
 	for (const Case& c : cases)
 	{
