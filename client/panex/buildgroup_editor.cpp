@@ -6,6 +6,7 @@
 #include "client/panex/buildgroup.h"
 #include "client/panex/editablepanel.h"
 #include "client/panex/label.h"
+#include "client/panex/saturate.h"
 #include "client/panex/toolkit.h"
 #include "platform/engine/panex/iinput.h"
 #include "platform/engine/panex/ipanel.h"
@@ -120,8 +121,8 @@ void BuildGroup::MousePressed(MouseCode code, Panel* panel)
 		int x = 0, y = 0;
 		if (Panel* selected = Resolve(m_Selection[i]))
 			selected->GetPos(x, y);
-		m_SelectionOffsetsX.AddToTail(x - m_iDragStartPosition[0]);
-		m_SelectionOffsetsY.AddToTail(y - m_iDragStartPosition[1]);
+		m_SelectionOffsetsX.AddToTail(SatAdd(x, -static_cast<long long>(m_iDragStartPosition[0])));
+		m_SelectionOffsetsY.AddToTail(SatAdd(y, -static_cast<long long>(m_iDragStartPosition[1])));
 	}
 	if (panel != GetCurrentPanel())
 	{
@@ -151,8 +152,10 @@ void BuildGroup::CursorMoved(int x, int y, Panel* panel)
 		Panel* selected = Resolve(m_Selection[i]);
 		if (!selected)
 			continue;
-		selected->SetPos(m_iDragStartPosition[0] + cursorX - m_iDragStartCursor[0] + m_SelectionOffsetsX[i],
-						 m_iDragStartPosition[1] + cursorY - m_iDragStartCursor[1] + m_SelectionOffsetsY[i]);
+		selected->SetPos(Saturate(static_cast<long long>(m_iDragStartPosition[0]) + cursorX - m_iDragStartCursor[0] +
+								  m_SelectionOffsetsX[i]),
+						 Saturate(static_cast<long long>(m_iDragStartPosition[1]) + cursorY - m_iDragStartCursor[1] +
+								  m_SelectionOffsetsY[i]));
 		ApplySnap(selected);
 	}
 	if (Resolve(m_hBuildDialog))
@@ -208,9 +211,9 @@ void BuildGroup::KeyCodeTyped(KeyCode code, Panel* panel)
 	int x, y, wide, tall;
 	panel->GetBounds(x, y, wide, tall);
 	if (shift)
-		panel->SetSize(wide + dx, tall + dy);
+		panel->SetSize(SatAdd(wide, dx), SatAdd(tall, dy));
 	else
-		panel->SetPos(x + dx, y + dy);
+		panel->SetPos(SatAdd(x, dx), SatAdd(y, dy));
 	ApplySnap(panel);
 	panel->Repaint();
 	if (PanelHandle parent = panel->GetVParent())
@@ -236,8 +239,8 @@ void BuildGroup::SnapToGrid(int gridX, int gridY, int& x, int& y, int& wide, int
 	gridY = std::max(gridY, 1);
 	x = gridX * (x / gridX);
 	y = gridY * (y / gridY);
-	wide = gridX * ((wide + x) / gridX) - x;
-	tall = gridY * ((tall + y) / gridY) - y;
+	wide = Saturate(gridX * ((static_cast<long long>(wide) + x) / gridX) - x);
+	tall = Saturate(gridY * ((static_cast<long long>(tall) + y) / gridY) - y);
 }
 
 void BuildGroup::ApplySnap(Panel* panel)
@@ -289,58 +292,64 @@ void BuildGroup::DrawRulers()
 		return;
 	}
 	SetRulerLabelsVisible(true);
-	// The current panel in the context panel's space.
-	int x, y, wide, tall, contextX, contextY, contextWide, contextTall;
-	current->GetSize(wide, tall);
-	x = y = 0;
-	current->LocalToScreen(x, y);
-	contextX = contextY = 0;
+	// The current panel in the context panel's space, in 64 bits: sizes come from layout files.
+	int screenX = 0, screenY = 0, contextX = 0, contextY = 0, w, h, cw, ch;
+	current->LocalToScreen(screenX, screenY);
 	m_pContextPanel->LocalToScreen(contextX, contextY);
-	x -= contextX;
-	y -= contextY;
-	m_pContextPanel->GetSize(contextWide, contextTall);
+	current->GetSize(w, h);
+	m_pContextPanel->GetSize(cw, ch);
+	const long long x = static_cast<long long>(screenX) - contextX, y = static_cast<long long>(screenY) - contextY;
+	const long long wide = w, tall = h, contextWide = cw, contextTall = ch;
+	auto fill = [](long long x0, long long y0, long long x1, long long y1)
+	{ GetSurface()->FillRect(Saturate(x0), Saturate(y0), Saturate(x1), Saturate(y1)); };
 
 	ISurface* surface = GetSurface();
 	surface->PushDrawTarget(m_pContextPanel->GetPanelHandle(), false);
 	surface->SetDrawColor(255, 255, 255, 255);
-	surface->FillRect(0, y, x, y + 1);
-	surface->FillRect(0, y + tall - 1, x, y + tall);
-	surface->FillRect(x + wide, y, contextWide, y + 1);
-	surface->FillRect(x + wide, y + tall - 1, contextWide, y + tall);
-	surface->FillRect(x, 0, x + 1, y);
-	surface->FillRect(x + wide - 1, 0, x + wide, y);
-	surface->FillRect(x, y + tall, x + 1, contextTall);
-	surface->FillRect(x + wide - 1, y + tall, x + wide, contextTall);
+	fill(0, y, x, y + 1);
+	fill(0, y + tall - 1, x, y + tall);
+	fill(x + wide, y, contextWide, y + 1);
+	fill(x + wide, y + tall - 1, contextWide, y + tall);
+	fill(x, 0, x + 1, y);
+	fill(x + wide - 1, 0, x + wide, y);
+	fill(x, y + tall, x + 1, contextTall);
+	fill(x + wide - 1, y + tall, x + wide, contextTall);
 	surface->PopDrawTarget(m_pContextPanel->GetPanelHandle());
 
-	const int right = contextWide - x - wide, bottom = contextTall - y - tall;
-	const int distances[4] = {x, y, right, bottom};
+	const long long right = contextWide - x - wide, bottom = contextTall - y - tall;
+	const long long distances[4] = {x, y, right, bottom};
 	for (int i = 0; i < 4; ++i)
 	{
 		Label* label = static_cast<Label*>(Resolve(m_hRulers[i]));
 		if (!label)
 			continue;
-		char text[16];
-		snprintf(text, sizeof(text), "%d", distances[i]);
+		char text[24];
+		snprintf(text, sizeof(text), "%lld", distances[i]);
 		label->SetText(text);
 		label->SizeToContents();
 		int t, u;
 		label->Panel::GetSize(t, u);
+		long long labelX, labelY;
 		switch (i)
 		{
 		case 0:
-			label->SetPos(x / 2 - t / 2, y - u + 3);
+			labelX = x / 2 - t / 2;
+			labelY = y - u + 3;
 			break;
 		case 1:
-			label->SetPos(x - t + 3, y / 2 - u / 2);
+			labelX = x - t + 3;
+			labelY = y / 2 - u / 2;
 			break;
 		case 2:
-			label->SetPos(x + wide + right / 2 - t / 2, y + tall - 3);
+			labelX = x + wide + right / 2 - t / 2;
+			labelY = y + tall - 3;
 			break;
 		default:
-			label->SetPos(x + wide, y + tall + bottom / 2 - u / 2);
+			labelX = x + wide;
+			labelY = y + tall + bottom / 2 - u / 2;
 			break;
 		}
+		label->SetPos(Saturate(labelX), Saturate(labelY));
 	}
 }
 } // namespace panex

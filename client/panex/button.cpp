@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "brodel1/keyvalues/keyvalues.h"
+#include "client/panex/saturate.h"
 #include "client/panex/toolkit.h"
 #include "platform/engine/panex/iinput.h"
 #include "platform/engine/panex/ischeme.h"
@@ -383,7 +384,7 @@ void Button::SizeToContents()
 {
 	int wide, tall;
 	GetContentSize(wide, tall);
-	SetSize(wide + 8, tall + 8);
+	SetSize(SatAdd(wide, 8), SatAdd(tall, 8));
 }
 
 // ---- requests and settings

@@ -4,11 +4,9 @@
 
 #include <strings.h>
 
-#include <algorithm>
-#include <climits>
-
 #include "brodel1/keyvalues/keyvalues.h"
 #include "client/panex/buildgroup.h"
+#include "client/panex/saturate.h"
 #include "client/panex/toolkit.h"
 #include "platform/engine/panex/ilocalize.h"
 #include "platform/engine/panex/ipanel.h"
@@ -81,9 +79,9 @@ void EditablePanel::OnSizeChanged(int wide, int tall)
 		const long long nw = w + ((grow == 1 || grow == 3) ? dx : 0);
 		const long long nh = h + ((grow == 2 || grow == 3) ? dy : 0);
 		// A child that would no longer fit is left as it is.
-		if (nx + nw > wide || ny + nh > tall || nx < INT_MIN || ny < INT_MIN || nw < INT_MIN || nh < INT_MIN)
+		if (nx + nw > wide || ny + nh > tall)
 			continue;
-		child->SetBounds(static_cast<int>(nx), static_cast<int>(ny), static_cast<int>(nw), static_cast<int>(nh));
+		child->SetBounds(Saturate(nx), Saturate(ny), Saturate(nw), Saturate(nh));
 		child->InvalidateLayout(false, false);
 	}
 	Repaint();

@@ -107,7 +107,7 @@ PanelHandle FocusNavGroup::SetCurrentFocus(PanelHandle focus, PanelHandle defaul
 	return defaultPanel;
 }
 
-Panel* FocusNavGroup::FindTabStop(int wanted, int direction)
+Panel* FocusNavGroup::FindTabStop(long long wanted, int direction)
 {
 	Panel* best = nullptr;
 	int bestPosition = 0;
@@ -170,7 +170,7 @@ bool FocusNavGroup::RequestFocusNext(PanelHandle panel)
 {
 	DepthGuard depth;
 	m_hCurrentFocus = kInvalidHPanel;
-	const int from = panel ? GetPanelInterface()->GetTabPosition(panel) : 0;
+	const long long from = panel ? GetPanelInterface()->GetTabPosition(panel) : 0;
 	Panel* chosen = FindTabStop(from + 1, 1);
 	if (!chosen)
 	{
@@ -190,7 +190,7 @@ bool FocusNavGroup::RequestFocusPrev(PanelHandle panel)
 	if (!panel)
 		return false;
 	m_hCurrentFocus = kInvalidHPanel;
-	const int from = GetPanelInterface()->GetTabPosition(panel);
+	const long long from = GetPanelInterface()->GetTabPosition(panel);
 	Panel* chosen = from - 1 > 0 ? FindTabStop(from - 1, -1) : nullptr;
 	if (!chosen)
 	{

@@ -39,8 +39,9 @@ private:
 	FocusNavGroup& operator=(const FocusNavGroup&) = delete;
 
 	// The candidate with tab position wanted, else the nearest beyond it in the
-	// direction (+1 larger, -1 smaller); null when there is none.
-	Panel* FindTabStop(int wanted, int direction);
+	// direction (+1 larger, -1 smaller); null when there is none. Wide, because
+	// a neighbour of a tab position from a layout file may lie past int range.
+	Panel* FindTabStop(long long wanted, int direction);
 	// Focuses the chosen child and makes the right button the current default.
 	void MoveFocusTo(Panel* chosen, int direction);
 	// Whether the enclosing panel took the focus past this dialog.

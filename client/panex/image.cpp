@@ -2,6 +2,7 @@
 // offset by the position.
 #include "client/panex/image.h"
 
+#include "client/panex/saturate.h"
 #include "client/panex/toolkit.h"
 #include "platform/engine/panex/isurface.h"
 
@@ -47,25 +48,25 @@ void Image::SetDrawColor(Color color) { GetSurface()->SetDrawColor(color); }
 
 void Image::FillRect(int x0, int y0, int x1, int y1)
 {
-	GetSurface()->FillRect(x0 + m_nPosX, y0 + m_nPosY, x1 + m_nPosX, y1 + m_nPosY);
+	GetSurface()->FillRect(SatAdd(x0, m_nPosX), SatAdd(y0, m_nPosY), SatAdd(x1, m_nPosX), SatAdd(y1, m_nPosY));
 }
 
 void Image::OutlineRect(int x0, int y0, int x1, int y1)
 {
-	GetSurface()->OutlineRect(x0 + m_nPosX, y0 + m_nPosY, x1 + m_nPosX, y1 + m_nPosY);
+	GetSurface()->OutlineRect(SatAdd(x0, m_nPosX), SatAdd(y0, m_nPosY), SatAdd(x1, m_nPosX), SatAdd(y1, m_nPosY));
 }
 
 void Image::DrawLine(int x0, int y0, int x1, int y1)
 {
-	GetSurface()->DrawLine(x0 + m_nPosX, y0 + m_nPosY, x1 + m_nPosX, y1 + m_nPosY);
+	GetSurface()->DrawLine(SatAdd(x0, m_nPosX), SatAdd(y0, m_nPosY), SatAdd(x1, m_nPosX), SatAdd(y1, m_nPosY));
 }
 
 void Image::DrawPolyLine(int* xs, int* ys, int count)
 {
 	for (int i = 0; i < count; ++i)
 	{
-		xs[i] += m_nPosX;
-		ys[i] += m_nPosY;
+		xs[i] = SatAdd(xs[i], m_nPosX);
+		ys[i] = SatAdd(ys[i], m_nPosY);
 	}
 	GetSurface()->DrawPolyLine(xs, ys, count);
 }
@@ -73,7 +74,7 @@ void Image::DrawPolyLine(int* xs, int* ys, int count)
 void Image::SetTextFont(HFont font) { GetSurface()->SetTextFont(font); }
 void Image::SetTextColor(int r, int g, int b, int a) { GetSurface()->SetTextColor(r, g, b, a); }
 void Image::SetTextColor(Color color) { GetSurface()->SetTextColor(color); }
-void Image::SetTextPos(int x, int y) { GetSurface()->SetTextPos(x + m_nPosX, y + m_nPosY); }
+void Image::SetTextPos(int x, int y) { GetSurface()->SetTextPos(SatAdd(x, m_nPosX), SatAdd(y, m_nPosY)); }
 
 void Image::PrintText(int x, int y, const char16_t* text, int length)
 {

@@ -12,6 +12,7 @@
 
 #include "brodel1/keyvalues/keyvalues.h"
 #include "client/panex/image.h"
+#include "client/panex/saturate.h"
 #include "client/panex/toolkit.h"
 #include "platform/engine/panex/iinput.h"
 #include "platform/engine/panex/ilocalize.h"
@@ -319,7 +320,7 @@ void Label::SetTextInset(int xInset, int yInset)
 {
 	m_nTextInsetX = xInset;
 	m_nTextInsetY = yInset;
-	m_pTextImage->SetDrawWidth(GetWide() - xInset);
+	m_pTextImage->SetDrawWidth(SatAdd(GetWide(), -static_cast<long long>(xInset)));
 }
 
 void Label::SetSize(int wide, int tall)
@@ -351,7 +352,8 @@ void Label::ComputeAlignment(int& x0, int& y0, int& x1, int& y1)
 	const bool known = m_nContentAlignment >= 0 && m_nContentAlignment < kAlignmentCount;
 	int horizontal = known ? m_nContentAlignment % 3 : 0;
 	const int vertical = known ? m_nContentAlignment / 3 : 0;
-	int total = 0, tallest = 0;
+	long long total = 0;
+	int tallest = 0;
 	for (int i = 0; i < m_Images.Count(); ++i)
 	{
 		IImage* image = m_Images[i].m_pImage;
@@ -363,12 +365,14 @@ void Label::ComputeAlignment(int& x0, int& y0, int& x1, int& y1)
 		if (w > wide)
 			horizontal = 0;
 		tallest = std::max(tallest, h);
-		total += w + m_Images[i].m_nOffset;
+		total += static_cast<long long>(w) + m_Images[i].m_nOffset;
 	}
-	x0 = horizontal == 1 ? (wide - total) / 2 : horizontal == 2 ? wide - total : 0;
-	y0 = vertical == 1 ? (tall - tallest) / 2 : vertical == 2 ? tall - tallest : 0;
-	x1 = x0 + total;
-	y1 = y0 + tallest;
+	x0 = Saturate(horizontal == 1 ? (wide - total) / 2 : horizontal == 2 ? wide - total : 0);
+	y0 = Saturate(vertical == 1   ? (static_cast<long long>(tall) - tallest) / 2
+				  : vertical == 2 ? static_cast<long long>(tall) - tallest
+								  : 0);
+	x1 = SatAdd(x0, total);
+	y1 = SatAdd(y0, tallest);
 }
 
 void Label::GetContentSize(int& wide, int& tall)
@@ -378,22 +382,23 @@ void Label::GetContentSize(int& wide, int& tall)
 			SetFont(scheme->GetFont("Default", IsProportional()));
 	int x0, y0, x1, y1;
 	ComputeAlignment(x0, y0, x1, y1);
-	wide = m_nTextInsetX + (x1 - x0);
+	long long width = static_cast<long long>(m_nTextInsetX) + x1 - x0;
 	int textWide, textTall, contentWide, contentTall;
 	m_pTextImage->GetSize(textWide, textTall);
 	m_pTextImage->GetContentSize(contentWide, contentTall);
 	if (m_nTextImageIndex >= 0)
-		wide += contentWide - textWide;
+		width += static_cast<long long>(contentWide) - textWide;
 	for (int i = 0; i < m_Images.Count(); ++i)
-		wide += m_Images[i].m_nOffset;
-	tall = std::max(m_nTextInsetY + (y1 - y0), contentTall);
+		width += m_Images[i].m_nOffset;
+	wide = Saturate(width);
+	tall = Saturate(std::max(static_cast<long long>(m_nTextInsetY) + y1 - y0, static_cast<long long>(contentTall)));
 }
 
 void Label::PerformLayout()
 {
 	int wide, tall;
 	GetSize(wide, tall);
-	const int available = wide - m_nTextInsetX;
+	const int available = SatAdd(wide, -static_cast<long long>(m_nTextInsetX));
 	if (m_bFixedTextImageSize)
 		return;
 	if (m_Images.Count() == 1 && m_nTextImageIndex == 0)
@@ -405,7 +410,7 @@ void Label::PerformLayout()
 	}
 	if (m_nTextImageIndex < 0)
 		return;
-	int others = 0;
+	long long others = 0;
 	for (int i = 0; i < m_Images.Count(); ++i)
 	{
 		if (i == m_nTextImageIndex || !m_Images[i].m_pImage)
@@ -418,7 +423,7 @@ void Label::PerformLayout()
 		return;
 	int textWide, textTall;
 	m_pTextImage->GetSize(textWide, textTall);
-	m_pTextImage->SetSize(available - others, textTall);
+	m_pTextImage->SetSize(Saturate(available - others), textTall);
 }
 
 void Label::ApplySchemeSettings(ISchemeData* scheme)
@@ -433,7 +438,7 @@ void Label::ApplySchemeSettings(ISchemeData* scheme)
 	if (m_bWrap)
 	{
 		if (!m_bFixedTextImageSize)
-			m_pTextImage->SetSize(GetWide() - m_nTextInsetX, GetTall());
+			m_pTextImage->SetSize(SatAdd(GetWide(), -static_cast<long long>(m_nTextInsetX)), GetTall());
 		m_pTextImage->RecalculateNewLinePositions();
 	}
 	else
@@ -581,16 +586,27 @@ void Label::OnRequestFocus(PanelHandle subFocus, PanelHandle defaultPanel)
 void Label::DrawDashedLine(int x0, int y0, int x1, int y1, int dashLength, int gapLength)
 {
 	ISurface* surface = GetSurface();
-	const int step = std::max(dashLength + gapLength, 1);
-	if (x1 - x0 > y1 - y0)
+	const long long step = std::max(static_cast<long long>(dashLength) + gapLength, 1LL);
+	// Only the dashes inside the panel's visible part are drawn: a panel may be
+	// far larger than the screen.
+	int clipX0, clipY0, clipX1, clipY1, screenX = 0, screenY = 0;
+	GetClipRect(clipX0, clipY0, clipX1, clipY1);
+	LocalToScreen(screenX, screenY);
+	auto firstDash = [step](long long from, long long visible)
+	{ return from >= visible ? from : from + (visible - from) / step * step; };
+	if (static_cast<long long>(x1) - x0 > static_cast<long long>(y1) - y0)
 	{
-		for (int x = x0; x < x1; x += step)
-			surface->FillRect(x, y0, std::min(x + dashLength, x1), y1);
+		const long long end = std::min(static_cast<long long>(x1), static_cast<long long>(clipX1) - screenX);
+		for (long long x = firstDash(x0, static_cast<long long>(clipX0) - screenX); x < end; x += step)
+			surface->FillRect(static_cast<int>(x), y0, Saturate(std::min(x + dashLength, static_cast<long long>(x1))),
+							  y1);
 	}
 	else
 	{
-		for (int y = y0; y < y1; y += step)
-			surface->FillRect(x0, y, x1, std::min(y + dashLength, y1));
+		const long long end = std::min(static_cast<long long>(y1), static_cast<long long>(clipY1) - screenY);
+		for (long long y = firstDash(y0, static_cast<long long>(clipY0) - screenY); y < end; y += step)
+			surface->FillRect(x0, static_cast<int>(y), x1,
+							  Saturate(std::min(y + dashLength, static_cast<long long>(y1))));
 	}
 }
 
@@ -604,7 +620,7 @@ void Label::Paint()
 		m_AssociateName.clear();
 	}
 	Panel* associate = GetAssociatedControl();
-	const int y = y0 + m_nTextInsetY;
+	const int y = SatAdd(y0, m_nTextInsetY);
 	int x = x0;
 	for (int i = 0; i < m_Images.Count(); ++i)
 	{
@@ -612,17 +628,18 @@ void Label::Paint()
 		IImage* image = entry.m_pImage;
 		if (!image)
 			continue;
-		x += entry.m_nOffset;
+		x = SatAdd(x, entry.m_nOffset);
 		if (i == m_nTextImageIndex)
-			x += m_nTextInsetX;
+			x = SatAdd(x, m_nTextInsetX);
 		if (entry.m_nXPos >= 0)
 			x = entry.m_nXPos;
 		int wide, tall;
 		image->GetSize(wide, tall);
 		// Rows centred vertically centre each image that is less tall than the row.
 		int imageY = y;
-		if (m_nContentAlignment >= a_west && m_nContentAlignment <= a_east && tall < y1 - y0)
-			imageY = y + (y1 - y0 - tall) / 2;
+		const long long row = static_cast<long long>(y1) - y0;
+		if (m_nContentAlignment >= a_west && m_nContentAlignment <= a_east && tall < row)
+			imageY = SatAdd(y, (row - tall) / 2);
 		image->SetPos(x, imageY);
 		if (entry.m_nWidth >= 0 && wide > entry.m_nWidth)
 			image->SetSize(entry.m_nWidth, tall);
@@ -641,7 +658,7 @@ void Label::Paint()
 		else
 		{
 			// Disabled text: an etched copy one pixel down and right, then the text.
-			m_pTextImage->SetPos(x + 1, imageY + 1);
+			m_pTextImage->SetPos(SatAdd(x, 1), SatAdd(imageY, 1));
 			m_pTextImage->SetColor(m_DisabledFgColor1);
 			m_pTextImage->Paint();
 			GetSurface()->DrawFlushText();
@@ -650,7 +667,7 @@ void Label::Paint()
 			m_pTextImage->Paint();
 		}
 		image->GetSize(wide, tall);
-		x += wide;
+		x = SatAdd(x, wide);
 	}
 }
 } // namespace panex

@@ -1,10 +1,10 @@
 // Panel: the settings keys a layout file gives a panel, and writing them back.
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
 #include "brodel1/keyvalues/keyvalues.h"
 #include "client/panex/panel.h"
+#include "client/panex/saturate.h"
 #include "client/panex/toolkit.h"
 #include "client/panex/tooltip.h"
 #include "platform/engine/panex/ipanel.h"
@@ -15,11 +15,6 @@ namespace panex
 {
 namespace
 {
-int Saturate(long long value)
-{
-	return static_cast<int>(value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : value);
-}
-
 // "r" or "c" and a decimal number (leading digits, 0 for none), saturated to int.
 int ParseAligned(const char* text, int rightBit, int centerBit, int& flags)
 {

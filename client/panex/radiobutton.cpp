@@ -98,7 +98,7 @@ RadioButton* RadioButton::FindBestRadioButton(int direction)
 		if (!button || button->GetRadioTabPosition() != GetRadioTabPosition())
 			continue;
 		const int sub = button->GetSubTabPosition();
-		if (sub == m_iSubTabPosition + direction)
+		if (sub == static_cast<long long>(m_iSubTabPosition) + direction)
 			return button;
 		if (!first)
 			first = button;

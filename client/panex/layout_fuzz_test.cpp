@@ -1,0 +1,70 @@
+// Mutated copies of the sample layouts loaded into a dialog: whatever the
+// reader makes of them, loading, drawing, reloading and saving stay sound.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "client/panex/buildgroup.h"
+#include "client/panex/editablepanel.h"
+#include "client/panex/panex_test_env.h"
+#include "platform/host/gui/gui_input.h"
+#include "platform/testing/qv_mutation_fuzz.h"
+#include "platform/testing/qv_testing.h"
+
+using namespace panex;
+
+namespace
+{
+std::string ReadSource(const std::string& relative)
+{
+	std::ifstream in(qv::SourceDir() + "/" + relative, std::ios::binary);
+	std::ostringstream text;
+	text << in.rdbuf();
+	return text.str();
+}
+
+TEST(LayoutFuzz, MutatedLayoutsLoadIntoADialogWithoutHarm)
+{
+	std::vector<std::string> seeds = {
+		ReadSource("game/resource/ui/SampleDialog.res"),
+		"l { Dialog { wide 200 tall 100 } A { ControlName Label labelText \"&A %x%\" associate B wrap 1 }\n"
+		" B { ControlName Button command \"url https://x\" default 1 tabPosition 1 }\n"
+		" R { ControlName RadioButton tabPosition 2 SubTabPosition 1 } C { ControlName CheckButton }\n"
+		" I { ControlName EditablePanel J { ControlName URLLabel URLText \"#T\" } } }",
+	};
+	ASSERT_GT(seeds[0].size(), 1000u) << "the sample layout is read from the source tree";
+	CPanexTestEnv env(480, 360);
+	env.files.Add("resource/PanexScheme.res", ReadSource("game/resource/PanexScheme.res"));
+	env.gui.LoadStandardFiles();
+	qvfuzz::Campaign campaign(
+		seeds, qvfuzz::Mutator({"ControlName", "EditablePanel",  "Label",     "Button",           "RadioButton",
+								"CheckButton", "URLLabel",       "labelText", "\"%playername%\"", "\"%\"",
+								"\"&\"",       "associate",      "xpos",      "\"r-5\"",          "wide",
+								"tabPosition", "SubTabPosition", "PinCorner", "AutoResize",       "textAlignment",
+								"font",        "wrap",           "default",   "command",          "fieldName",
+								"{ }"}));
+	int inputs = campaign.Run(qvfuzz::Iterations(1200),
+							  [&](const std::string& input, qvfuzz::Rng& rng)
+							  {
+								  qv::LogCapture quiet;
+								  env.files.Add("resource/ui/fuzz.res", input);
+								  EditablePanel* dialog = new EditablePanel(nullptr, "Dialog");
+								  dialog->SetParent(env.Root());
+								  dialog->LoadControlSettings("resource/ui/fuzz.res");
+								  dialog->SetDialogVariable("playername", "x");
+								  dialog->SetSize(static_cast<int>(rng.Below(600)), static_cast<int>(rng.Below(600)));
+								  env.Frame();
+								  env.gui.Input().InjectKeyPressed(KEY_TAB);
+								  env.gui.Input().InjectKeyPressed(KEY_ENTER);
+								  dialog->LoadControlSettings("resource/ui/fuzz.res");
+								  dialog->GetBuildGroup()->SaveControlSettings();
+								  env.Frame();
+								  delete dialog;
+								  env.Frame();
+							  });
+	EXPECT_GT(inputs, qvfuzz::Iterations(1200));
+}
+} // namespace
