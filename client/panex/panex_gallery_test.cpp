@@ -1,6 +1,8 @@
-// Applies game/resource/ui/PanelTree.res to a tree of panels on the host's GUI
-// library and draws a frame of it to build/bin/shots/panel_tree.png, so a
-// person can look at what the settings keys, schemes and paint traversal do.
+// Pictures of the toolkit on the host's GUI library, so a person can look at
+// what settings, schemes, paint traversal and the controls do:
+// game/resource/ui/PanelTree.res applied to a tree of panels, drawn to
+// build/bin/shots/panel_tree.png, and the dialog game/resource/ui/SampleDialog.res
+// drawn to build/bin/shots/sample_dialog.png.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -8,8 +10,13 @@
 #include <string>
 
 #include "brodel1/keyvalues/keyvalues.h"
+#include "client/panex/button.h"
+#include "client/panex/editablepanel.h"
+#include "client/panex/label.h"
 #include "client/panex/panel.h"
 #include "client/panex/panex_test_env.h"
+#include "client/panex/togglebutton.h"
+#include "platform/engine/panex/iinput.h"
 #include "platform/engine/panex/ilocalize.h"
 #include "platform/engine/panex/ischeme.h"
 #include "platform/engine/panex/isurface.h"
@@ -102,16 +109,29 @@ int Build(Panel* parent, KeyValues* block, Panel** made)
 	return count;
 }
 
+// The sample scheme, tokens and a layout, read from the source tree.
+void LoadSampleFiles(CPanexTestEnv& env, const char* layout)
+{
+	for (const char* file : {"resource/PanexScheme.res", "resource/tokens_english.txt", layout})
+		env.files.Add(file, ReadSource(std::string("game/") + file));
+	qv::LogCapture log;
+	env.gui.LoadStandardFiles();
+	EXPECT_EQ("", log.Warnings()) << "the sample files read cleanly";
+}
+
+// The PNG file's first bytes.
+void ExpectPicture(const std::string& path)
+{
+	std::ifstream png(path, std::ios::binary);
+	char magic[4] = {};
+	png.read(magic, 4);
+	EXPECT_EQ(std::string("\x89PNG", 4), std::string(magic, 4));
+}
+
 TEST(PanexGallery, PanelTreeIsDrawnToAPicture)
 {
 	CPanexTestEnv env;
-	for (const char* file : {"resource/PanexScheme.res", "resource/tokens_english.txt", "resource/ui/PanelTree.res"})
-		env.files.Add(file, ReadSource(std::string("game/") + file));
-	{
-		qv::LogCapture log;
-		env.gui.LoadStandardFiles();
-		EXPECT_EQ("", log.Warnings()) << "the sample files read cleanly";
-	}
+	LoadSampleFiles(env, "resource/ui/PanelTree.res");
 	KeyValues* layout = new KeyValues("layout");
 	ASSERT_TRUE(layout->LoadFromFile(GetFileSystem(), "resource/ui/PanelTree.res"));
 	Panel* desktop = nullptr;
@@ -132,10 +152,44 @@ TEST(PanexGallery, PanelTreeIsDrawnToAPicture)
 
 	const std::string path = qv::BinaryDir() + "/bin/shots/panel_tree.png";
 	ASSERT_TRUE(env.gui.WriteScreenshot(path.c_str()));
-	std::ifstream png(path, std::ios::binary);
-	char magic[4] = {};
-	png.read(magic, 4);
-	EXPECT_EQ(std::string("\x89PNG", 4), std::string(magic, 4));
+	ExpectPicture(path);
 	delete desktop;
+}
+
+TEST(PanexGallery, SampleDialogIsDrawnWithTheFocusOnOK)
+{
+	CPanexTestEnv env(480, 360);
+	LoadSampleFiles(env, "resource/ui/SampleDialog.res");
+	EditablePanel* dialog = new EditablePanel(nullptr, "SampleDialog");
+	dialog->SetParent(env.Root());
+	dialog->SetBorder(
+		GetSchemeManager()->GetSchemeData(GetSchemeManager()->GetDefaultScheme())->GetBorder("FrameBorder"));
+	{
+		qv::LogCapture log;
+		dialog->LoadControlSettings("resource/ui/SampleDialog.res");
+		EXPECT_EQ("", log.Warnings());
+	}
+	dialog->SetDialogVariable("playername", "Morgan Reyes");
+	env.Frame();
+
+	Button* ok = dynamic_cast<Button*>(dialog->FindChildByName("OK"));
+	ASSERT_NE(nullptr, ok);
+	EXPECT_EQ(10, dialog->GetChildCount());
+	static_cast<CheckButton*>(dialog->FindChildByName("Subtitles"))->SetSelected(true);
+	static_cast<RadioButton*>(dialog->FindChildByName("Normal"))->SetSelected(true);
+	ok->RequestFocus();
+	env.Frame();
+	env.Frame();
+	EXPECT_EQ(ok->GetPanelHandle(), GetInput()->GetFocus());
+	EXPECT_EQ(ok->GetPanelHandle(), dialog->GetFocusNavGroup().GetCurrentDefaultButton());
+	char name[32];
+	dialog->GetControlString("PlayerName", name, sizeof(name), "");
+	EXPECT_STREQ("Morgan Reyes", name);
+	EXPECT_EQ(dialog->FindChildByName("DifficultyLabel"), dialog->HasHotkey(u'd'));
+
+	const std::string path = qv::BinaryDir() + "/bin/shots/sample_dialog.png";
+	ASSERT_TRUE(env.gui.WriteScreenshot(path.c_str()));
+	ExpectPicture(path);
+	delete dialog;
 }
 } // namespace
