@@ -69,37 +69,23 @@ Button::~Button()
 
 // ---- states
 
-void Button::SetArmed(bool state)
+void Button::SetStateFlag(bool& flag, bool state)
 {
-	if (m_bArmed == state)
+	if (flag == state)
 		return;
-	m_bArmed = state;
+	flag = state;
 	RecalculateDepressedState();
 	InvalidateLayout();
 }
 
-void Button::ForceDepressed(bool state)
-{
-	if (m_bForceDepressed == state)
-		return;
-	m_bForceDepressed = state;
-	RecalculateDepressedState();
-	InvalidateLayout();
-}
+void Button::SetArmed(bool state) { SetStateFlag(m_bArmed, state); }
+void Button::ForceDepressed(bool state) { SetStateFlag(m_bForceDepressed, state); }
+void Button::SetSelected(bool state) { SetStateFlag(m_bSelected, state); }
 
 bool Button::RecalculateDepressedState()
 {
 	m_bDepressed = IsEnabled() && (m_bForceDepressed || (m_bArmed && m_bSelected));
 	return m_bDepressed;
-}
-
-void Button::SetSelected(bool state)
-{
-	if (m_bSelected == state)
-		return;
-	m_bSelected = state;
-	RecalculateDepressedState();
-	InvalidateLayout();
 }
 
 void Button::OnSetState(int state)
@@ -272,31 +258,28 @@ void Button::SetButtonBorderEnabled(bool state)
 	InvalidateLayout();
 }
 
+void Button::SetColorPair(Color& fgField, Color& bgField, Color fgColor, Color bgColor)
+{
+	if (fgField == fgColor && bgField == bgColor)
+		return;
+	fgField = fgColor;
+	bgField = bgColor;
+	InvalidateLayout();
+}
+
 void Button::SetDefaultColor(Color fgColor, Color bgColor)
 {
-	if (m_DefaultFgColor == fgColor && m_DefaultBgColor == bgColor)
-		return;
-	m_DefaultFgColor = fgColor;
-	m_DefaultBgColor = bgColor;
-	InvalidateLayout();
+	SetColorPair(m_DefaultFgColor, m_DefaultBgColor, fgColor, bgColor);
 }
 
 void Button::SetArmedColor(Color fgColor, Color bgColor)
 {
-	if (m_ArmedFgColor == fgColor && m_ArmedBgColor == bgColor)
-		return;
-	m_ArmedFgColor = fgColor;
-	m_ArmedBgColor = bgColor;
-	InvalidateLayout();
+	SetColorPair(m_ArmedFgColor, m_ArmedBgColor, fgColor, bgColor);
 }
 
 void Button::SetDepressedColor(Color fgColor, Color bgColor)
 {
-	if (m_DepressedFgColor == fgColor && m_DepressedBgColor == bgColor)
-		return;
-	m_DepressedFgColor = fgColor;
-	m_DepressedBgColor = bgColor;
-	InvalidateLayout();
+	SetColorPair(m_DepressedFgColor, m_DepressedBgColor, fgColor, bgColor);
 }
 
 Color Button::GetButtonFgColor()

@@ -89,6 +89,10 @@ public:
 
 private:
 	void Init(Panel* actionSignalTarget, const char* command);
+	// Stores one of the flags the depressed state follows; a change lays the button out again.
+	void SetStateFlag(bool& flag, bool state);
+	// Stores a state's colours; a change lays the button out again.
+	void SetColorPair(Color& fgField, Color& bgField, Color fgColor, Color bgColor);
 	// The default and current-default flag is one; turning it on tells the parent.
 	void SetDefaultFlag(int state, const char* messageToParent);
 

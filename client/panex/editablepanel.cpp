@@ -252,23 +252,22 @@ void EditablePanel::LoadControlSettingsAndUserConfig(const char* dialogResourceN
 
 void EditablePanel::ApplyUserConfigSettings(KeyValues* userConfig)
 {
-	for (int i = 0; i < GetChildCount(); ++i)
-	{
-		Panel* child = GetChild(i);
-		if (child && child->HasUserConfigSettings() && *child->GetName())
-			if (KeyValues* block = userConfig->FindKey(child->GetName(), true))
-				child->ApplyUserConfigSettings(block);
-	}
+	VisitUserConfigChildren(userConfig, &Panel::ApplyUserConfigSettings);
 }
 
 void EditablePanel::GetUserConfigSettings(KeyValues* userConfig)
+{
+	VisitUserConfigChildren(userConfig, &Panel::GetUserConfigSettings);
+}
+
+void EditablePanel::VisitUserConfigChildren(KeyValues* userConfig, void (Panel::*visit)(KeyValues*))
 {
 	for (int i = 0; i < GetChildCount(); ++i)
 	{
 		Panel* child = GetChild(i);
 		if (child && child->HasUserConfigSettings() && *child->GetName())
 			if (KeyValues* block = userConfig->FindKey(child->GetName(), true))
-				child->GetUserConfigSettings(block);
+				(child->*visit)(block);
 	}
 }
 

@@ -75,6 +75,9 @@ public:
 
 private:
 	void Init();
+	// Each child of this library that keeps user settings and has a name, with its
+	// block of userConfig (made when missing).
+	void VisitUserConfigChildren(KeyValues* userConfig, void (Panel::*visit)(KeyValues*));
 	// Sends the dialog variables to this panel, then to each child.
 	void ForceSubPanelsToUpdateWithNewDialogVariables();
 

@@ -2,8 +2,6 @@
 // reader makes of them, loading, drawing, reloading and saving stay sound.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,18 +16,10 @@ using namespace panex;
 
 namespace
 {
-std::string ReadSource(const std::string& relative)
-{
-	std::ifstream in(qv::SourceDir() + "/" + relative, std::ios::binary);
-	std::ostringstream text;
-	text << in.rdbuf();
-	return text.str();
-}
-
 TEST(LayoutFuzz, MutatedLayoutsLoadIntoADialogWithoutHarm)
 {
 	std::vector<std::string> seeds = {
-		ReadSource("game/resource/ui/SampleDialog.res"),
+		qv::ReadSourceFile("game/resource/ui/SampleDialog.res"),
 		"l { Dialog { wide 200 tall 100 } A { ControlName Label labelText \"&A %x%\" associate B wrap 1 }\n"
 		" B { ControlName Button command \"url https://x\" default 1 tabPosition 1 }\n"
 		" R { ControlName RadioButton tabPosition 2 SubTabPosition 1 } C { ControlName CheckButton }\n"
@@ -37,7 +27,7 @@ TEST(LayoutFuzz, MutatedLayoutsLoadIntoADialogWithoutHarm)
 	};
 	ASSERT_GT(seeds[0].size(), 1000u) << "the sample layout is read from the source tree";
 	CPanexTestEnv env(480, 360);
-	env.files.Add("resource/PanexScheme.res", ReadSource("game/resource/PanexScheme.res"));
+	env.files.Add("resource/PanexScheme.res", qv::ReadSourceFile("game/resource/PanexScheme.res"));
 	env.gui.LoadStandardFiles();
 	qvfuzz::Campaign campaign(
 		seeds, qvfuzz::Mutator({"ControlName", "EditablePanel",  "Label",     "Button",           "RadioButton",

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "brodel1/keyvalues/keyvalues.h"
@@ -84,14 +83,6 @@ private:
 	char m_szBorder[32] = "";
 };
 
-std::string ReadSource(const std::string& relative)
-{
-	std::ifstream in(qv::SourceDir() + "/" + relative, std::ios::binary);
-	std::ostringstream text;
-	text << in.rdbuf();
-	return text.str();
-}
-
 // Each block is a panel; the blocks inside it are its children.
 int Build(Panel* parent, KeyValues* block, Panel** made)
 {
@@ -113,7 +104,7 @@ int Build(Panel* parent, KeyValues* block, Panel** made)
 void LoadSampleFiles(CPanexTestEnv& env, const char* layout)
 {
 	for (const char* file : {"resource/PanexScheme.res", "resource/tokens_english.txt", layout})
-		env.files.Add(file, ReadSource(std::string("game/") + file));
+		env.files.Add(file, qv::ReadSourceFile(std::string("game/") + file));
 	qv::LogCapture log;
 	env.gui.LoadStandardFiles();
 	EXPECT_EQ("", log.Warnings()) << "the sample files read cleanly";

@@ -13,18 +13,8 @@ RadioImage::RadioImage(RadioButton* radioButton) : m_pRadioButton(radioButton) {
 
 void RadioImage::Paint()
 {
-	SetTextFont(m_hFont);
-	SetTextColor(m_pRadioButton->IsEnabled() ? m_BgColor : m_pRadioButton->GetBgColor());
-	PrintChar(0, 1, u'n');
-	SetTextColor(m_BorderColor1);
-	PrintChar(0, 1, u'j');
-	SetTextColor(m_BorderColor2);
-	PrintChar(0, 1, u'k');
-	if (m_pRadioButton->IsSelected())
-	{
-		SetTextColor(m_CheckColor);
-		PrintChar(0, 1, u'h');
-	}
+	m_Colors.Paint(*this, m_hFont, m_pRadioButton->IsEnabled() ? m_Colors.m_BgColor : m_pRadioButton->GetBgColor(),
+				   u"njkh", 1, m_pRadioButton->IsSelected());
 }
 
 void RadioButton::DeclareMessages(PanelMessageMapBuilder<RadioButton>& map)
@@ -145,10 +135,8 @@ void RadioButton::OnKeyCodeTyped(KeyCode code)
 void RadioButton::ApplySchemeSettings(ISchemeData* scheme)
 {
 	ToggleButton::ApplySchemeSettings(scheme);
-	m_pRadioImage->m_BgColor = GetSchemeColor("CheckButton.BgColor", Color(150, 150, 150, 0), scheme);
-	m_pRadioImage->m_BorderColor1 = GetSchemeColor("CheckButton.Border1", Color(20, 20, 20, 0), scheme);
-	m_pRadioImage->m_BorderColor2 = GetSchemeColor("CheckButton.Border2", Color(90, 90, 90, 0), scheme);
-	m_pRadioImage->m_CheckColor = GetSchemeColor("CheckButton.Check", Color(20, 20, 20, 0), scheme);
+	m_pRadioImage->m_Colors.ApplyScheme(
+		this, scheme, {Color(150, 150, 150, 0), Color(20, 20, 20, 0), Color(90, 90, 90, 0), Color(20, 20, 20, 0)});
 	m_pRadioImage->m_hFont = scheme->GetFont("Marlett", IsProportional());
 	SetContentAlignment(a_west);
 	SetImageAtIndex(0, m_pRadioImage, 0);

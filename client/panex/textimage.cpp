@@ -326,27 +326,25 @@ void TextImage::GetTextSize(int& wide, int& tall)
 
 bool TextImage::CodeColor(char16_t code, Color& color) const
 {
-	switch (code)
+	static const struct
 	{
-	case u'r':
-		color = Color(255, 0, 0, 255);
-		return true;
-	case u'g':
-		color = Color(0, 255, 0, 255);
-		return true;
-	case u'b':
-		color = Color(0, 0, 255, 255);
-		return true;
-	case u'y':
-		color = Color(255, 255, 0, 255);
-		return true;
-	case u'0':
-		color = m_Color;
-		color[3] = 255;
-		return true;
-	default:
+		char16_t code;
+		Color color;
+	} kCodes[] = {{u'r', Color(255, 0, 0, 255)},
+				  {u'g', Color(0, 255, 0, 255)},
+				  {u'b', Color(0, 0, 255, 255)},
+				  {u'y', Color(255, 255, 0, 255)}};
+	for (const auto& entry : kCodes)
+		if (entry.code == code)
+		{
+			color = entry.color;
+			return true;
+		}
+	if (code != u'0')
 		return false;
-	}
+	color = m_Color;
+	color[3] = 255;
+	return true;
 }
 
 void TextImage::Paint()

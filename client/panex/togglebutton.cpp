@@ -45,23 +45,38 @@ void ToggleButton::OnKeyCodePressed(KeyCode code)
 
 // ---- CheckButton
 
+void MarkColors::ApplyScheme(Panel* button, ISchemeData* scheme, const MarkColors& defaults)
+{
+	m_BgColor = button->GetSchemeColor("CheckButton.BgColor", defaults.m_BgColor, scheme);
+	m_BorderColor1 = button->GetSchemeColor("CheckButton.Border1", defaults.m_BorderColor1, scheme);
+	m_BorderColor2 = button->GetSchemeColor("CheckButton.Border2", defaults.m_BorderColor2, scheme);
+	m_CheckColor = button->GetSchemeColor("CheckButton.Check", defaults.m_CheckColor, scheme);
+}
+
+void MarkColors::Paint(Image& image, HFont font, Color faceColor, const char16_t* letters, int markY,
+					   bool checked) const
+{
+	image.SetTextFont(font);
+	const Color colors[] = {faceColor, m_BorderColor1, m_BorderColor2};
+	for (int i = 0; i < 3; ++i)
+	{
+		image.SetTextColor(colors[i]);
+		image.PrintChar(0, 1, letters[i]);
+	}
+	if (checked)
+	{
+		image.SetTextColor(m_CheckColor);
+		image.PrintChar(0, markY, letters[3]);
+	}
+}
+
 CheckImage::CheckImage(CheckButton* checkButton) : TextImage(u"g"), m_pCheckButton(checkButton) { SetSize(20, 13); }
 
 void CheckImage::Paint()
 {
-	SetTextFont(GetFont());
 	const bool live = m_pCheckButton->IsEnabled() && m_pCheckButton->IsCheckButtonCheckable();
-	SetTextColor(live ? m_BgColor : m_pCheckButton->GetBgColor());
-	PrintChar(0, 1, u'g');
-	SetTextColor(m_BorderColor1);
-	PrintChar(0, 1, u'e');
-	SetTextColor(m_BorderColor2);
-	PrintChar(0, 1, u'f');
-	if (m_pCheckButton->IsSelected())
-	{
-		SetTextColor(m_CheckColor);
-		PrintChar(0, 2, u'b');
-	}
+	m_Colors.Paint(*this, GetFont(), live ? m_Colors.m_BgColor : m_pCheckButton->GetBgColor(), u"gefb", 2,
+				   m_pCheckButton->IsSelected());
 }
 
 void CheckButton::DeclareMessages(PanelMessageMapBuilder<CheckButton>& map)
@@ -109,10 +124,8 @@ void CheckButton::ApplySchemeSettings(ISchemeData* scheme)
 	ToggleButton::ApplySchemeSettings(scheme);
 	SetDefaultColor(GetSchemeColor("CheckButton.TextColor", Color(255, 255, 255, 255), scheme), GetBgColor());
 	m_SelectedFgColor = GetSchemeColor("CheckButton.SelectedTextColor", GetSchemeColor("ControlText", scheme), scheme);
-	m_pCheckImage->m_BgColor = GetSchemeColor("CheckButton.BgColor", Color(62, 70, 55, 255), scheme);
-	m_pCheckImage->m_BorderColor1 = GetSchemeColor("CheckButton.Border1", Color(20, 20, 20, 255), scheme);
-	m_pCheckImage->m_BorderColor2 = GetSchemeColor("CheckButton.Border2", Color(90, 90, 90, 255), scheme);
-	m_pCheckImage->m_CheckColor = GetSchemeColor("CheckButton.Check", Color(20, 20, 20, 255), scheme);
+	m_pCheckImage->m_Colors.ApplyScheme(
+		this, scheme, {Color(62, 70, 55, 255), Color(20, 20, 20, 255), Color(90, 90, 90, 255), Color(20, 20, 20, 255)});
 	m_pCheckImage->SetFont(scheme->GetFont("Marlett", IsProportional()));
 	int wide, tall;
 	m_pCheckImage->GetContentSize(wide, tall);

@@ -30,6 +30,21 @@ private:
 	Color m_SelectedFgColor;
 };
 
+// The colours of a check or radio mark, from the scheme's "CheckButton." entries.
+struct MarkColors
+{
+	Color m_BgColor;
+	Color m_BorderColor1;
+	Color m_BorderColor2;
+	Color m_CheckColor;
+
+	// "CheckButton.BgColor", ".Border1", ".Border2" and ".Check", each with its default.
+	void ApplyScheme(Panel* button, ISchemeData* scheme, const MarkColors& defaults);
+	// In the symbol font at the image's position: the face (in faceColor), two
+	// edges, and the mark at (0, markY) when checked. letters: face, edges, mark.
+	void Paint(Image& image, HFont font, Color faceColor, const char16_t* letters, int markY, bool checked) const;
+};
+
 // The check box a check button draws in the symbol font: face, two edges and the mark.
 class CheckImage : public TextImage
 {
@@ -37,10 +52,7 @@ public:
 	explicit CheckImage(CheckButton* checkButton);
 	void Paint() override;
 
-	Color m_BgColor;
-	Color m_BorderColor1;
-	Color m_BorderColor2;
-	Color m_CheckColor;
+	MarkColors m_Colors;
 
 private:
 	CheckButton* m_pCheckButton;
@@ -84,10 +96,7 @@ public:
 	explicit RadioImage(RadioButton* radioButton);
 	void Paint() override;
 
-	Color m_BgColor;
-	Color m_BorderColor1;
-	Color m_BorderColor2;
-	Color m_CheckColor;
+	MarkColors m_Colors;
 	HFont m_hFont = kInvalidFont;
 
 private:

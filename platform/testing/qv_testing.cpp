@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 #include "platform/brodel0/dbg.h"
 
@@ -48,6 +50,14 @@ std::string BinaryDir()
 {
 	const char* dir = getenv("QV_BINARY_DIR");
 	return dir ? dir : QV_DEFAULT_BINARY_DIR;
+}
+
+std::string ReadSourceFile(const std::string& relative)
+{
+	std::ifstream in(SourceDir() + "/" + relative, std::ios::binary);
+	std::ostringstream text;
+	text << in.rdbuf();
+	return text.str();
 }
 } // namespace qv
 

@@ -40,4 +40,6 @@ private:
 // Directory of the source tree and of the build tree, for fixtures and built programs.
 std::string SourceDir();
 std::string BinaryDir();
+// The bytes of a file of the source tree, by its path there; "" when it cannot be read.
+std::string ReadSourceFile(const std::string& relative);
 } // namespace qv

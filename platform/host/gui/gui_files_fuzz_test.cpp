@@ -2,8 +2,6 @@
 // they make of the text, lookups, borders and images stay sound.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,13 +14,7 @@
 
 namespace
 {
-std::string ReadSample(const char* relative)
-{
-	std::ifstream in(qv::SourceDir() + "/game/resource/" + relative, std::ios::binary);
-	std::ostringstream text;
-	text << in.rdbuf();
-	return text.str();
-}
+std::string ReadSample(const char* relative) { return qv::ReadSourceFile(std::string("game/resource/") + relative); }
 
 TEST(GuiFilesFuzz, MutatedSchemesAreReadOrRefused)
 {

@@ -103,6 +103,23 @@ std::string LineBreaks(const std::string& text)
 	}
 	return out;
 }
+
+bool IsVariableNameUnit(char16_t c)
+{
+	return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
+}
+
+// Copies what fits of text into units 16-bit units, terminated, never keeping
+// half of a surrogate pair; answers the units written.
+int CopyOut(const std::u16string& text, char16_t* out, int units)
+{
+	size_t n = std::min(text.size(), static_cast<size_t>(units - 1));
+	if (n > 0 && n < text.size() && text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF)
+		--n;
+	text.copy(out, n);
+	out[n] = 0;
+	return static_cast<int>(n);
+}
 } // namespace
 
 bool CGuiLocalize::AddTree(const char* fileName, const CGuiKvNode& root)
@@ -173,14 +190,6 @@ const char* CGuiLocalize::GetNameByIndex(panex::StringIndex_t index)
 	return index >= 0 && index < Count() ? m_tokens[index].name.c_str() : "";
 }
 
-namespace
-{
-bool IsVariableNameUnit(char16_t c)
-{
-	return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
-}
-} // namespace
-
 int CGuiLocalize::ConstructString(char16_t* unicodeOutput, int unicodeBufferSizeInBytes,
 								  panex::StringIndex_t tokenIndex, KeyValues* variables)
 {
@@ -206,12 +215,7 @@ int CGuiLocalize::ConstructString(char16_t* unicodeOutput, int unicodeBufferSize
 			out += value->GetWString();
 		p = end;
 	}
-	size_t n = std::min(out.size(), static_cast<size_t>(units - 1));
-	if (n > 0 && n < out.size() && out[n - 1] >= 0xD800 && out[n - 1] <= 0xDBFF)
-		--n;
-	out.copy(unicodeOutput, n);
-	unicodeOutput[n] = 0;
-	return static_cast<int>(n);
+	return CopyOut(out, unicodeOutput, units);
 }
 
 int CGuiLocalize::ConvertNarrowToWide(const char* ansi, char16_t* unicode, int unicodeBufferSizeInBytes)
@@ -219,14 +223,7 @@ int CGuiLocalize::ConvertNarrowToWide(const char* ansi, char16_t* unicode, int u
 	int units = unicodeBufferSizeInBytes / static_cast<int>(sizeof(char16_t));
 	if (!unicode || units < 1)
 		return 0;
-	std::u16string wide = GuiUtf8ToUtf16(ansi ? ansi : "");
-	size_t n = std::min(wide.size(), static_cast<size_t>(units - 1));
-	// Never keep half of a surrogate pair.
-	if (n > 0 && n < wide.size() && wide[n - 1] >= 0xD800 && wide[n - 1] <= 0xDBFF)
-		--n;
-	wide.copy(unicode, n);
-	unicode[n] = 0;
-	return static_cast<int>(n);
+	return CopyOut(GuiUtf8ToUtf16(ansi ? ansi : ""), unicode, units);
 }
 
 int CGuiLocalize::ConvertWideToNarrow(const char16_t* unicode, char* ansi, int ansiBufferSize)
