@@ -1,8 +1,13 @@
-// The toolkit on the host's GUI library: dispatching a message by name, and
-// one frame's think and paint of a screen full of panels.
+// The toolkit on the host's GUI library: dispatching a message by name, one
+// frame's think and paint of a screen full of panels, loading a dialog's
+// layout, and painting a long wrapped label.
 #include <benchmark/benchmark.h>
 
 #include "brodel1/keyvalues/keyvalues.h"
+#include <string>
+
+#include "client/panex/editablepanel.h"
+#include "client/panex/label.h"
 #include "client/panex/panel.h"
 #include "client/panex/panex_test_env.h"
 #include "platform/engine/panex/ipanel.h"
@@ -90,4 +95,52 @@ void BM_ThinkAndPaint500Panels(benchmark::State& state)
 	delete screen;
 }
 BENCHMARK(BM_ThinkAndPaint500Panels)->Unit(benchmark::kMicrosecond);
+
+// A layout of 200 labels and buttons, read and applied: the controls of the
+// previous load are deleted and made again each time.
+void BM_Load200ControlLayout(benchmark::State& state)
+{
+	CPanexTestEnv env;
+	std::string layout = "\"resource/ui/big.res\"\n{\n";
+	for (int i = 0; i < 200; ++i)
+	{
+		const bool label = i % 2 == 0;
+		layout += "\t\"Control" + std::to_string(i) + "\"\n\t{\n\t\t\"ControlName\" \"" + (label ? "Label" : "Button") +
+				  "\"\n\t\t\"xpos\" \"" + std::to_string(i % 10 * 60) + "\"\n\t\t\"ypos\" \"" +
+				  std::to_string(i / 10 * 30) +
+				  "\"\n\t\t\"wide\" \"56\"\n\t\t\"tall\" \"24\"\n\t\t\"labelText\" \"Item " + std::to_string(i) +
+				  "\"\n\t\t\"tabPosition\" \"" + std::to_string(i + 1) + "\"\n" +
+				  (label ? "" : "\t\t\"command\" \"press\"\n") + "\t}\n";
+	}
+	layout += "}\n";
+	env.files.Add("resource/ui/big.res", layout);
+	EditablePanel* dialog = new EditablePanel(nullptr, "big");
+	dialog->SetParent(env.Root());
+	for (auto _ : state)
+		dialog->LoadControlSettings("resource/ui/big.res");
+	state.counters["controls"] = dialog->GetChildCount();
+	delete dialog;
+}
+BENCHMARK(BM_Load200ControlLayout)->Unit(benchmark::kMillisecond);
+
+// A 2,000-character label wrapped to its width, wrapped again and drawn each frame.
+void BM_PaintWrapped2000CharLabel(benchmark::State& state)
+{
+	CPanexTestEnv env;
+	Label* label = new Label(nullptr, "long", "");
+	label->SetParent(env.Root());
+	label->SetBounds(0, 0, 400, 700);
+	std::u16string text;
+	while (text.size() < 2000)
+		text += u"The quick brown fox jumps over the lazy dog. ";
+	text.resize(2000);
+	label->SetText(text.c_str());
+	label->SetWrap(true);
+	env.Frame();
+	for (auto _ : state)
+		env.Frame(0.016);
+	state.counters["draws"] = static_cast<double>(env.gui.Surface().DrawLog().size());
+	delete label;
+}
+BENCHMARK(BM_PaintWrapped2000CharLabel)->Unit(benchmark::kMicrosecond);
 } // namespace
