@@ -222,6 +222,7 @@ void EditablePanel::LoadControlSettings(const char* resourceName, const char* pa
 
 void EditablePanel::RegisterControlSettingsFile(const char* resourceName, const char* pathID)
 {
+	// The group lists names; a file is looked for where the loads look.
 	m_pBuildGroup->RegisterControlSettingsFile(resourceName);
 }
 

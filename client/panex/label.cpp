@@ -207,8 +207,6 @@ void Label::SetFgColor(Color color)
 	Repaint();
 }
 
-Color Label::GetFgColor() { return Panel::GetFgColor(); }
-
 void Label::SetTextColorState(int state)
 {
 	if (state == m_nTextColorState)

@@ -37,8 +37,8 @@ public:
 	~Label() override;
 
 	bool RequestInfo(KeyValues* outputData) override;
+	// Also the text image's colour.
 	void SetFgColor(Color color) override;
-	Color GetFgColor() override;
 	Panel* HasHotkey(char16_t key) override;
 	void ApplySchemeSettings(ISchemeData* scheme) override;
 	void ApplySettings(KeyValues* inResourceData) override;
