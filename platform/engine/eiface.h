@@ -3,13 +3,22 @@
 
 #define INTERFACEVERSION_VENGINESERVER "VEngineServer021"
 
+class CBitBufferWriter;
+class IRecipientFilter;
 class IServerNetworkable;
 class ICollideable;
+class ServerClass;
+struct PVSInfo_t;
 struct Vector;
 
-// Edict state flags: 0x1 changed since last sent, 0x4 a full edict with an entity.
+// Edict state flags: 0x1 changed since last sent, 0x4 a full edict with an
+// entity; one send state in 0x38: always, never, or when the client sees it.
 #define FL_EDICT_CHANGED 0x1
 #define FL_EDICT_FULL 0x4
+#define FL_EDICT_ALWAYS 0x8
+#define FL_EDICT_DONTSEND 0x10
+#define FL_EDICT_PVSCHECK 0x20
+#define FL_EDICT_TRANSMIT_MASK 0x38
 
 // The engine's slot for a networked entity; index 0 is the world.
 struct edict_t
@@ -69,6 +78,28 @@ public:
 	virtual void SolidMoved(edict_t* solid, ICollideable* collideable, const Vector* prevAbsOrigin,
 							bool testSurroundingBoundsOnly) = 0;
 	virtual void TriggerMoved(edict_t* trigger, bool testSurroundingBoundsOnly) = 0;
+	// User messages: the writer the message is built in, sent by MessageEnd.
+	virtual CBitBufferWriter* UserMessageBegin(IRecipientFilter* filter, int32_t messageType) = 0;
+	virtual CBitBufferWriter* EntityMessageBegin(int32_t entityIndex, ServerClass* entityClass, bool reliable) = 0;
+	virtual void MessageEnd() = 0;
+
+	// Clients: a bot in a free client slot (null when none is free), and a
+	// client's own console values (null for an unknown client or name).
+	virtual edict_t* CreateFakeClient(const char* name) = 0;
+	virtual const char* GetClientConVarValue(int32_t clientIndex, const char* name) = 0;
+
+	// Visibility: the visible set built for one client from view origins, areas
+	// and their connections, the clusters an edict touches, and the clients that
+	// hear (usePAS) or see a point as bits of eight words.
+	virtual void ResetPVS(uint8_t* pvs, int32_t pvsSize) = 0;
+	virtual void AddOriginToPVS(const Vector& origin) = 0;
+	virtual int32_t GetArea(const Vector& origin) = 0;
+	virtual bool CheckAreasConnected(int32_t area1, int32_t area2) = 0;
+	// Answers the number of bytes written.
+	virtual int32_t GetAreaBits(int32_t area, uint8_t* bits, int32_t bytes) = 0;
+	virtual void BuildEntityClusterList(edict_t* edict, PVSInfo_t* info) = 0;
+	virtual bool CheckHeadnodeVisible(int32_t node, const uint8_t* pvs, int32_t pvsSize) = 0;
+	virtual void Message_DetermineMulticastRecipients(bool usePAS, const Vector& origin, uint32_t* clientBits) = 0;
 
 protected:
 	~IVEngineServer() = default;

@@ -2,11 +2,52 @@
 // The server library's entity interface as the engine calls it, by slot:
 // edict and entity conversions, the touch notices of moved solids and
 // triggers, and what each client is sent.
+#include <cstdint>
+
 #define INTERFACEVERSION_SERVERGAMEENTS "ServerGameEnts001"
 
 class CBaseEntity;
-class CCheckTransmitInfo;
 struct edict_t;
+
+// One bit per edict.
+class CEdictBitSet
+{
+public:
+	static constexpr int kBits = 2048;
+	uint32_t m_Words[kBits / 32] = {};
+
+	bool Get(int bit) const { return bit >= 0 && bit < kBits && (m_Words[bit >> 5] & (1u << (bit & 31))) != 0; }
+	void Set(int bit)
+	{
+		if (bit >= 0 && bit < kBits)
+			m_Words[bit >> 5] |= 1u << (bit & 31);
+	}
+	void Clear(int bit)
+	{
+		if (bit >= 0 && bit < kBits)
+			m_Words[bit >> 5] &= ~(1u << (bit & 31));
+	}
+	void ClearAll()
+	{
+		for (uint32_t& w : m_Words)
+			w = 0;
+	}
+};
+
+// What the engine hands CheckTransmit for one client and one snapshot.
+struct CCheckTransmitInfo
+{
+	static constexpr int kMaxPVSBytes = 65536 / 8;
+	static constexpr int kMaxAreas = 8;
+
+	edict_t* m_pClientEnt = nullptr;
+	uint8_t m_PVS[kMaxPVSBytes];               // the client's visible set of clusters
+	int32_t m_nPVSSize = 0;                    // bytes of it in use
+	CEdictBitSet* m_pTransmitEdict = nullptr;  // the edicts to send
+	CEdictBitSet* m_pTransmitAlways = nullptr; // of those, the ones to send whatever the client sees; may be null
+	int32_t m_AreasNetworked = 0;
+	int32_t m_Areas[kMaxAreas] = {};
+};
 
 class IServerGameEnts
 {
@@ -18,5 +59,6 @@ public:
 	virtual void FreeContainingEntity(edict_t* edict) = 0;
 	virtual edict_t* BaseEntityToEdict(CBaseEntity* entity) = 0;
 	virtual CBaseEntity* EdictToBaseEntity(edict_t* edict) = 0;
-	virtual void CheckTransmit(CCheckTransmitInfo* info, const unsigned short* edictIndices, int count) = 0;
+	// Marks in the info's sets which of the listed edicts go to its client.
+	virtual void CheckTransmit(CCheckTransmitInfo* info, const uint16_t* edictIndices, int count) = 0;
 };

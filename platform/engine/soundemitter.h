@@ -16,6 +16,8 @@ public:
 	virtual const char* GetSoundName(int32_t index) = 0;
 	virtual int32_t GetSoundCount() = 0;
 	virtual uint32_t GetManifestFileChecksum() = 0;
+	// The sound level of a script entry; 75 (normal) for a name no script defines.
+	virtual int32_t GetSoundLevel(const char* name) = 0;
 
 protected:
 	~ISoundEmitterSystemBase() = default;

@@ -123,10 +123,24 @@ void CHostConsole::Reset()
 
 const char* CHostConsole::Argv(int index) const { return index >= 0 && index < Argc() ? m_args[index].c_str() : ""; }
 
-void CHostConsole::RunCommand(const std::string& command)
+void CHostConsole::RunWithArguments(const std::string& line, const std::function<void()>& fn)
 {
 	size_t nameEnd = 0;
-	std::vector<std::string> args = SplitArguments(command, &nameEnd);
+	std::vector<std::string> args = SplitArguments(line, &nameEnd);
+	std::vector<std::string> savedArgs = m_args;
+	std::string savedText = m_argsText;
+	m_args = args;
+	// Measured from where the name ends in the text: a quoted name is longer there than as an argument.
+	size_t first = line.find_first_not_of(" \t", nameEnd);
+	m_argsText = first == std::string::npos ? std::string() : line.substr(first);
+	fn();
+	m_args.swap(savedArgs);
+	m_argsText.swap(savedText);
+}
+
+void CHostConsole::RunCommand(const std::string& command)
+{
+	std::vector<std::string> args = SplitArguments(command, nullptr);
 	if (args.empty())
 		return;
 	if (args[0] == "exec")
@@ -137,15 +151,8 @@ void CHostConsole::RunCommand(const std::string& command)
 			Exec(args[1]);
 		return;
 	}
-	std::vector<std::string> savedArgs = m_args;
-	std::string savedText = m_argsText;
-	m_args = args;
-	// Measured from where the name ends in the text: a quoted name is longer there than as an argument.
-	size_t first = command.find_first_not_of(" \t", nameEnd);
-	m_argsText = first == std::string::npos ? std::string() : command.substr(first);
-	bool handled = m_handler && m_handler(args);
-	m_args.swap(savedArgs);
-	m_argsText.swap(savedText);
+	bool handled = false;
+	RunWithArguments(command, [&] { handled = m_handler && m_handler(args); });
 	if (!handled)
 		Warning("Unknown command \"%s\"\n", args[0].c_str());
 }

@@ -17,6 +17,8 @@ public:
 	void Execute();
 	// Runs one line now (split at ';' outside quotes).
 	void ExecuteLine(const char* line);
+	// Calls fn while the line's words are the current command arguments.
+	void RunWithArguments(const std::string& line, const std::function<void()>& fn);
 
 	void SetFileSystem(IFileSystem* fileSystem) { m_fileSystem = fileSystem; }
 	void SetCommandHandler(Handler handler) { m_handler = std::move(handler); }

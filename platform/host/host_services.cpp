@@ -9,6 +9,8 @@
 #include <cstring>
 #include <deque>
 
+#include "platform/engine/iservernetworkable.h"
+#include "platform/host/host_clients.h"
 #include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/host_console.h"
 #include "platform/host/host_modeldesc.h"
@@ -41,6 +43,8 @@ std::deque<model_t>& Models()
 int32_t CHostPrecacheTable::Find(const char* name) const
 {
 	std::string key = NormaliseName(name);
+	if (key.empty())
+		return -1;
 	for (size_t i = 0; i < m_names.size(); ++i)
 	{
 		if (m_names[i] == key)
@@ -94,9 +98,11 @@ edict_t* CHostEngineServer::CreateEdict(int32_t forceIndex)
 		e.m_bFree = false;
 		return &e;
 	}
-	// Slot 0 is the world's and is only ever taken by force. Every slot below
-	// the hint is taken, so the lowest free slot is found without rescanning them.
-	for (int32_t i = m_firstFreeHint > 1 ? m_firstFreeHint : 1; i < kMaxEdicts; ++i)
+	// Slot 0 (the world's) and the client slots are only ever taken by force.
+	// Every slot below the hint is taken, so the lowest free slot is found
+	// without rescanning them.
+	const int32_t firstEntitySlot = m_maxClients + 1;
+	for (int32_t i = m_firstFreeHint > firstEntitySlot ? m_firstFreeHint : firstEntitySlot; i < kMaxEdicts; ++i)
 	{
 		if (m_edicts[i].m_bFree)
 		{
@@ -152,6 +158,91 @@ int32_t CHostEngineServer::PrecacheGeneric(const char* name, bool) { return m_ge
 bool CHostEngineServer::IsModelPrecached(const char* name) const { return m_models.Find(name) >= 0; }
 bool CHostEngineServer::IsGenericPrecached(const char* name) const { return m_generic.Find(name) >= 0; }
 
+const char* CHostEngineServer::GetPlayerNetworkIDString(const edict_t* edict)
+{
+	return m_clients ? m_clients->NetworkId(edict) : "";
+}
+
+int32_t CHostEngineServer::GetPlayerUserId(const edict_t* edict)
+{
+	return m_clients ? m_clients->UserIdOfEdict(edict) : -1;
+}
+
+CBitBufferWriter* CHostEngineServer::UserMessageBegin(IRecipientFilter* filter, int32_t messageType)
+{
+	return m_clients ? m_clients->BeginMessage(filter, messageType) : nullptr;
+}
+
+CBitBufferWriter* CHostEngineServer::EntityMessageBegin(int32_t entityIndex, ServerClass*, bool reliable)
+{
+	return m_clients ? m_clients->BeginEntityMessage(entityIndex, reliable) : nullptr;
+}
+
+void CHostEngineServer::MessageEnd()
+{
+	if (m_clients)
+		m_clients->EndMessage();
+}
+
+edict_t* CHostEngineServer::CreateFakeClient(const char* name)
+{
+	return m_clients ? m_clients->CreateFakeClient(name) : nullptr;
+}
+
+const char* CHostEngineServer::GetClientConVarValue(int32_t clientIndex, const char* name)
+{
+	return m_clients ? m_clients->ConVarValue(clientIndex, name) : nullptr;
+}
+
+void CHostEngineServer::ResetPVS(uint8_t* pvs, int32_t pvsSize)
+{
+	if (m_clients)
+		m_clients->ResetPVS(pvs, pvsSize);
+}
+
+void CHostEngineServer::AddOriginToPVS(const Vector& origin)
+{
+	if (m_clients)
+		m_clients->AddOriginToPVS(origin);
+}
+
+int32_t CHostEngineServer::GetAreaBits(int32_t area, uint8_t* bits, int32_t bytes)
+{
+	if (!bits || bytes <= 0)
+		return 0;
+	memset(bits, 0, static_cast<size_t>(bytes));
+	if (area >= 0 && area < bytes * 8)
+		bits[area >> 3] = static_cast<uint8_t>(1u << (area & 7));
+	return bytes;
+}
+
+void CHostEngineServer::BuildEntityClusterList(edict_t*, PVSInfo_t* info)
+{
+	if (!info)
+		return;
+	info->m_nHeadNode = 0;
+	info->m_nClusterCount = 1;
+	info->m_pClusters = info->m_pClustersInline;
+	info->m_pClustersInline[0] = 0;
+	info->m_nAreaNum = 1;
+	info->m_nAreaNum2 = 0;
+}
+
+bool CHostEngineServer::CheckHeadnodeVisible(int32_t, const uint8_t* pvs, int32_t pvsSize)
+{
+	return pvs && pvsSize > 0 && (pvs[0] & 1) != 0;
+}
+
+void CHostEngineServer::Message_DetermineMulticastRecipients(bool usePAS, const Vector& origin, uint32_t* clientBits)
+{
+	if (!clientBits)
+		return;
+	if (m_clients)
+		m_clients->MulticastRecipients(usePAS, origin, clientBits);
+	else
+		memset(clientBits, 0, 8 * sizeof(uint32_t));
+}
+
 // The host keeps no saved games yet: every load falls back to the map text.
 bool CHostEngineServer::LoadGameState(const char*, bool) { return false; }
 void CHostEngineServer::LoadAdjacentEnts(const char*, const char*) {}
@@ -169,6 +260,9 @@ void CHostEngineServer::ResetLevel()
 	m_decals.Clear();
 	m_generic.Clear();
 	Models().clear();
+	// Model 0 is no model; the level's world model comes next.
+	m_models.ReserveEmpty();
+	Models().push_back(model_t{0});
 }
 
 // ---------------------------------------------------------------------------
@@ -354,6 +448,12 @@ int32_t CHostSoundEmitter::GetSoundIndex(const char* name) const
 			return static_cast<int32_t>(i);
 	}
 	return -1;
+}
+
+int32_t CHostSoundEmitter::GetSoundLevel(const char* name)
+{
+	int32_t index = GetSoundIndex(name);
+	return index >= 0 && index < static_cast<int32_t>(m_soundLevels.size()) ? m_soundLevels[index] : 75;
 }
 
 const char* CHostSoundEmitter::GetSoundName(int32_t index)

@@ -20,6 +20,7 @@
 #include "platform/host/world/host_physics.h"
 #include "platform/host/world/host_trace.h"
 
+class CHostClients;
 class IServerGameEnts;
 
 class CHostPrecacheTable
@@ -32,6 +33,8 @@ public:
 	const char* Get(int32_t index) const;
 	int32_t Count() const { return static_cast<int32_t>(m_names.size()); }
 	void Clear() { m_names.clear(); }
+	// Takes the next index for a name no lookup answers (index 0 of the models: none).
+	void ReserveEmpty() { m_names.emplace_back(); }
 
 private:
 	std::string m_name;
@@ -64,8 +67,23 @@ public:
 	void NotifyNewUnit() override { ++m_newUnitCount; }
 	bool IsInEditMode() override { return false; }
 	void LogPrint(const char* text) override { m_log.emplace_back(text ? text : ""); }
-	const char* GetPlayerNetworkIDString(const edict_t*) override { return "STEAM_ID_LAN"; }
-	int32_t GetPlayerUserId(const edict_t* edict) override { return edict ? IndexOfEdict(edict) : -1; }
+	const char* GetPlayerNetworkIDString(const edict_t* edict) override;
+	int32_t GetPlayerUserId(const edict_t* edict) override;
+	CBitBufferWriter* UserMessageBegin(IRecipientFilter* filter, int32_t messageType) override;
+	CBitBufferWriter* EntityMessageBegin(int32_t entityIndex, ServerClass* entityClass, bool reliable) override;
+	void MessageEnd() override;
+	edict_t* CreateFakeClient(const char* name) override;
+	const char* GetClientConVarValue(int32_t clientIndex, const char* name) override;
+	void ResetPVS(uint8_t* pvs, int32_t pvsSize) override;
+	void AddOriginToPVS(const Vector& origin) override;
+	// The host's world is one area with one cluster that every point sees.
+	int32_t GetArea(const Vector&) override { return 1; }
+	bool CheckAreasConnected(int32_t, int32_t) override { return true; }
+	int32_t GetAreaBits(int32_t area, uint8_t* bits, int32_t bytes) override;
+	void BuildEntityClusterList(edict_t* edict, PVSInfo_t* info) override;
+	bool CheckHeadnodeVisible(int32_t, const uint8_t* pvs, int32_t pvsSize) override;
+	void Message_DetermineMulticastRecipients(bool usePAS, const Vector& origin, uint32_t* clientBits) override;
+
 	float Time() override;
 	void SolidMoved(edict_t* solid, ICollideable* collideable, const Vector* prevAbsOrigin,
 					bool testSurroundingBoundsOnly) override;
@@ -79,6 +97,9 @@ public:
 		m_gameEnts = gameEnts;
 	}
 	int m_touchNotices = 0; // pairs reported to the game
+	// Edicts 1..maxClients are client slots that only a client's connection takes.
+	void SetMaxClients(int32_t maxClients) { m_maxClients = maxClients; }
+	void SetClients(CHostClients* clients) { m_clients = clients; }
 
 	static constexpr int32_t kMaxEdicts = 2048;
 	std::vector<edict_t> m_edicts;
@@ -90,7 +111,9 @@ public:
 	std::vector<std::string> m_log; // the server log's lines
 
 private:
-	int32_t m_firstFreeHint = 1; // no free slot lies below it (slot 0 aside)
+	int32_t m_firstFreeHint = 1; // no free slot lies below it (slot 0 and the client slots aside)
+	int32_t m_maxClients = 1;
+	CHostClients* m_clients = nullptr;
 	CHostSpatialPartition* m_partition = nullptr;
 	IServerGameEnts* m_gameEnts = nullptr;
 };
@@ -184,10 +207,12 @@ public:
 	const char* GetSoundName(int32_t index) override;
 	int32_t GetSoundCount() override { return static_cast<int32_t>(m_names.size()); }
 	uint32_t GetManifestFileChecksum() override { return m_checksum; }
+	int32_t GetSoundLevel(const char* name) override;
 
 	bool m_failInit = false; // lets tests make the sound scripts fail to load
 	bool m_initialised = false;
 	std::vector<std::string> m_names;
+	std::vector<int32_t> m_soundLevels; // beside m_names; missing entries play at 75
 	uint32_t m_checksum = 0;
 };
 

@@ -15,12 +15,14 @@
 #include "brodel1/convar/convar.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/brodel0/platform.h"
+#include "platform/engine/iservergameclients.h"
 #include "platform/engine/iservergamedll.h"
 #include "platform/engine/iservergameents.h"
 #include "platform/engine/networkstringtable.h"
 #include "platform/host/cvar/host_cvar.h"
 #include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/gui/host_gui.h"
+#include "platform/host/host_clients.h"
 #include "platform/host/host_console.h"
 #include "platform/host/host_factory.h"
 #include "platform/host/host_gameevents.h"
@@ -45,6 +47,7 @@ struct CQvHost::Services
 	CHostDebugOverlay debugOverlay;
 	CHostPhysics physics;
 	CHostGui gui;
+	CHostClients clients;
 };
 
 CQvHost::CQvHost() : m_services(new Services) {}
@@ -61,6 +64,7 @@ CHostEngineTrace& CQvHost::EngineTrace() { return m_services->trace; }
 CHostEngineSound& CQvHost::EngineSound() { return m_services->sound; }
 CHostModelInfo& CQvHost::ModelInfo() { return m_services->modelInfo; }
 CHostGui& CQvHost::Gui() { return m_services->gui; }
+CHostClients& CQvHost::Clients() { return m_services->clients; }
 
 void CQvHost::RemoveEngineInterface(const char* version)
 {
@@ -99,8 +103,17 @@ bool CQvHost::Load(const HostOptions& options)
 
 	HostConsole().Reset();
 	HostConsole().SetFileSystem(&fs);
-	HostConsole().SetCommandHandler([](const std::vector<std::string>& args)
-									{ return HostCvar().ExecuteCommand(args); });
+	HostConsole().SetCommandHandler(
+		[&s](const std::vector<std::string>& args)
+		{
+			// "cmd TEXT" is client 1's command to the server.
+			if (args[0] == "cmd")
+			{
+				s.clients.RunClientCommand(1, HostConsole().Args());
+				return true;
+			}
+			return HostCvar().ExecuteCommand(args);
+		});
 	s.gameEvents.SetFileSystem(&fs);
 	s.trace.SetPartition(&s.partition);
 	s.trace.SetEntityClipper(&s.clipper);
@@ -130,14 +143,12 @@ bool CQvHost::Load(const HostOptions& options)
 	p.Register("VPhysicsCollision007", static_cast<IPhysicsCollision*>(&s.physics));
 	p.Register("VPhysicsSurfaceProps001", static_cast<IPhysicsSurfaceProps*>(&s.physics));
 
+	s.engine.SetClients(&s.clients);
+	s.engine.SetMaxClients(options.maxClients);
+	s.clients.SetPrinting(options.printNet, options.printCommands);
+
 	if (options.serverFactory)
-	{
-		m_server = static_cast<IServerGameDLL*>(options.serverFactory(INTERFACEVERSION_SERVERGAMEDLL, nullptr));
-		if (!m_server)
-			m_lastError = "the linked server does not offer " INTERFACEVERSION_SERVERGAMEDLL;
-		BindServerEntities(options.serverFactory);
-		return m_server != nullptr;
-	}
+		return BindServer(options.serverFactory, "the linked server");
 	std::string path = (options.binDir.empty() ? std::string(".") : options.binDir) + "/server.so";
 	m_module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
 	if (!m_module)
@@ -145,29 +156,43 @@ bool CQvHost::Load(const HostOptions& options)
 		m_lastError = std::string("cannot load ") + path + ": " + dlerror();
 		return false;
 	}
-	auto factory = reinterpret_cast<void* (*)(const char*, int*)>(dlsym(m_module, "CreateInterface"));
-	m_server = factory ? static_cast<IServerGameDLL*>(factory(INTERFACEVERSION_SERVERGAMEDLL, nullptr)) : nullptr;
-	if (!m_server)
-	{
-		m_lastError = path + " does not offer " INTERFACEVERSION_SERVERGAMEDLL;
-		return false;
-	}
-	BindServerEntities(factory);
-	return true;
+	return BindServer(reinterpret_cast<void* (*)(const char*, int*)>(dlsym(m_module, "CreateInterface")), path);
 }
 
-void CQvHost::BindServerEntities(void* (*factory)(const char*, int*))
+bool CQvHost::BindServer(void* (*factory)(const char* name, int* returnCode), const std::string& from)
 {
-	// Without the entity interface the host still runs; moved solids then touch nothing.
-	IServerGameEnts* gameEnts =
-		factory ? static_cast<IServerGameEnts*>(factory(INTERFACEVERSION_SERVERGAMEENTS, nullptr)) : nullptr;
-	if (!gameEnts)
-		DevMsg("qvhost: the server offers no " INTERFACEVERSION_SERVERGAMEENTS "; moved entities touch nothing\n");
-	m_services->engine.SetTouchServices(&m_services->partition, gameEnts);
+	const char* missing = nullptr;
+	m_server = factory ? static_cast<IServerGameDLL*>(factory(INTERFACEVERSION_SERVERGAMEDLL, nullptr)) : nullptr;
+	m_gameClients = factory ? static_cast<IServerGameClients*>(factory(INTERFACEVERSION_SERVERGAMECLIENTS, nullptr))
+							: nullptr;
+	m_gameEnts = factory ? static_cast<IServerGameEnts*>(factory(INTERFACEVERSION_SERVERGAMEENTS, nullptr)) : nullptr;
+	if (!m_server)
+		missing = INTERFACEVERSION_SERVERGAMEDLL;
+	else if (!m_gameClients)
+		missing = INTERFACEVERSION_SERVERGAMECLIENTS;
+	else if (!m_gameEnts)
+		missing = INTERFACEVERSION_SERVERGAMEENTS;
+	if (missing)
+	{
+		m_server = nullptr;
+		m_lastError = from + " does not offer " + missing;
+		return false;
+	}
+	// Moved solids and triggers report their overlaps to the entity interface.
+	m_services->engine.SetTouchServices(&m_services->partition, m_gameEnts);
+	return true;
 }
 
 bool CQvHost::StartGame()
 {
+	int minPlayers = 1, maxPlayers = 1, defaultPlayers = 1;
+	m_gameClients->GetPlayerLimits(minPlayers, maxPlayers, defaultPlayers);
+	if (m_options.maxClients < minPlayers || m_options.maxClients > maxPlayers)
+	{
+		m_lastError = "the server takes " + std::to_string(minPlayers) + " to " + std::to_string(maxPlayers) +
+					  " clients, not " + std::to_string(m_options.maxClients);
+		return false;
+	}
 	m_globals = ServerGlobals{};
 	m_globals.maxClients = m_options.maxClients;
 	m_dllInitDone = true; // DLLShutdown is owed even after a failed start-up
@@ -184,6 +209,9 @@ bool CQvHost::StartGame()
 		return false;
 	}
 	m_gameStarted = true;
+	m_gameEnts->SetDebugEdictBase(m_services->engine.m_edicts.data());
+	m_services->clients.Attach(m_server, m_gameClients, m_gameEnts, &m_services->engine, &m_services->gameEvents,
+							   &m_globals);
 	if (!m_commandsAfterLevel)
 		RunCommandLine();
 	return true;
@@ -282,6 +310,7 @@ bool CQvHost::StartLevel(const std::string& map)
 	m_globals.tickcount = 0;
 	m_services->engine.ResetLevel();
 	m_services->engine.CreateEdict(0); // the world's slot
+	m_services->engine.PrecacheModel(("maps/" + map + ".bsp").c_str(), false); // the world's model, index 1
 	m_services->stringTables.RemoveAllTables();
 	m_server->CreateNetworkStringTables();
 	// The server holds level state from here on: a start that stops part way
@@ -295,6 +324,11 @@ bool CQvHost::StartLevel(const std::string& map)
 	}
 	m_server->ServerActivate(m_services->engine.m_edicts.data(), m_services->engine.GetEntityCount(),
 							 m_globals.maxClients);
+	if (m_options.connectClients)
+	{
+		for (int i = 1; i <= m_globals.maxClients; ++i)
+			m_services->clients.Connect(i, i == 1 ? "Player" : ("Player" + std::to_string(i)).c_str());
+	}
 	return true;
 }
 
@@ -308,8 +342,11 @@ void CQvHost::RunTicks(int count)
 		m_globals.curtime = static_cast<float>(m_globals.tickcount) * m_globals.interval_per_tick;
 		m_globals.realtime = m_globals.curtime;
 		Plat_SetClockOverride(true, m_globals.curtime);
+		m_services->clients.SendCommands();
 		m_server->GameFrame(true);
 		m_server->PreClientUpdate(true);
+		m_services->clients.Snapshot();
+		m_gameClients->PostClient();
 		HostConsole().Execute();
 	}
 	Plat_SetClockOverride(false, 0.0);
@@ -320,6 +357,7 @@ void CQvHost::EndLevel()
 	if (!m_levelRunning)
 		return;
 	m_levelRunning = false;
+	m_services->clients.DisconnectAll("Server shutting down");
 	m_server->LevelShutdown();
 }
 
@@ -336,6 +374,9 @@ void CQvHost::Shutdown()
 	m_gameStarted = m_dllInitDone = false;
 	m_server = nullptr;
 	m_services->engine.SetTouchServices(nullptr, nullptr);
+	m_gameClients = nullptr;
+	m_gameEnts = nullptr;
+	m_services->clients.Detach();
 	// The library's variables and listeners die with it.
 	HostCvar().UnregisterFlagged(0x4);
 	m_services->gameEvents.Reset();

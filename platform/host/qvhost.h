@@ -16,6 +16,9 @@ class CHostEngineTrace;
 class CHostEngineSound;
 class CHostModelInfo;
 class CHostGui;
+class CHostClients;
+class IServerGameClients;
+class IServerGameEnts;
 
 struct HostOptions
 {
@@ -24,6 +27,9 @@ struct HostOptions
 	std::string map = "office1";
 	int ticks = 200;
 	int maxClients = 1;
+	bool connectClients = false; // a player per client slot at each level start
+	bool printNet = false;       // messages sent and properties changed, per client
+	bool printCommands = false;  // each user command sent
 	// Console lines from the command line ("+cmd args"): run once the game (in a whole
 	// run, the level) has started; "name value" also sets a variable before the libraries start.
 	std::vector<std::string> commands;
@@ -70,6 +76,9 @@ public:
 	CHostModelInfo& ModelInfo();
 	// The GUI library, offered to the libraries through the engine factory.
 	CHostGui& Gui();
+	CHostClients& Clients();
+	IServerGameClients* GameClients() const { return m_gameClients; }
+	IServerGameEnts* GameEnts() const { return m_gameEnts; }
 	const std::string& LastError() const { return m_lastError; }
 
 private:
@@ -79,6 +88,8 @@ private:
 	HostOptions m_options;
 	void* m_module = nullptr;
 	IServerGameDLL* m_server = nullptr;
+	IServerGameClients* m_gameClients = nullptr;
+	IServerGameEnts* m_gameEnts = nullptr;
 	bool m_dllInitDone = false;
 	bool m_gameStarted = false;
 	bool m_levelRunning = false;
@@ -88,7 +99,7 @@ private:
 	void RunTicksWithProgress(int count);
 	// Prints the rules class the level installed, as the clients are told it.
 	void ReportGameRules();
-	void BindServerEntities(void* (*factory)(const char*, int*));
+	bool BindServer(void* (*factory)(const char* name, int* returnCode), const std::string& from);
 	std::string m_mapName;
 	std::string m_lastError;
 };

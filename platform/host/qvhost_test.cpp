@@ -134,7 +134,9 @@ TEST(QvHost, FrameRunsItsStepsInOrder)
 				  "CNavMesh::Update", "Physics_RunThinkFunctions", "CGlobalEntityList::CleanupDeleteList",
 				  "CPhysicsHook::FrameUpdatePostEntityThink", "CEntityTouchManager::FrameUpdatePostEntityThink",
 				  "CGameRules::FrameUpdatePostEntityThink", "ServiceEventQueue()",
-				  "CGlobalEntityList::CleanupDeleteList", "CTimedEventMgr::FireEvents"}));
+				  "CGlobalEntityList::CleanupDeleteList", "CTimedEventMgr::FireEvents",
+				  // After the frame the host sends the snapshots, then tells the server they went.
+				  "CServerGameClients::PostClient"}));
 }
 
 TEST(QvHost, AlternateTicksRunEverySecondFrameWithOneClient)

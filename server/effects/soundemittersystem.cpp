@@ -38,6 +38,28 @@ void ResetGlobalWind() { g_windVector[0] = g_windVector[1] = g_windVector[2] = 0
 
 void CSoundEnt::ShutdownSoundEnt() {}
 
+CSound* CSoundEnt::SoundPointerForIndex(int index)
+{
+	if (index < 0)
+		Msg("SoundPointerForIndex() - Index < 0!\n");
+	else if (index >= 64)
+		Msg("SoundPointerForIndex() - Index too large!\n");
+	return nullptr;
+}
+
+CSoundEnvelopeController& CSoundEnvelopeController::GetController()
+{
+	static CSoundEnvelopeController controller;
+	return controller;
+}
+
+int GetSoundLevelForSound(const char* soundName)
+{
+	return soundemitterbase && soundName ? soundemitterbase->GetSoundLevel(soundName) : 75;
+}
+
+float SoundLevelToAttenuation(int soundLevel) { return soundLevel > 50 ? 20.0f / static_cast<float>(soundLevel - 50) : 4.0f; }
+
 bool CBaseEntity::PrecacheScriptSound(const char* soundName)
 {
 	if (!soundName || !soundName[0])

@@ -10,9 +10,35 @@ IGameSystem* SoundEmitterGameSystem();
 // Resets the wind vector the wind entities write; every level starts calm.
 void ResetGlobalWind();
 
-// The sound list NPCs hear, kept by one entity per level.
+// The sound level a script sound plays at (75 for a name no script defines).
+int GetSoundLevelForSound(const char* soundName);
+// 20 / (level - 50) above level 50; 4 at and below it.
+float SoundLevelToAttenuation(int soundLevel);
+
+// One sound NPCs can hear.
+class CSound
+{
+public:
+	void Reset() {}
+};
+
+// The sound list NPCs hear, kept by one entity per level. Until that entity
+// lands no level has a list, so every slot answers null.
 class CSoundEnt
 {
 public:
 	static void ShutdownSoundEnt();
+	// The sound of a slot (0..63), null without a list; bad slots are reported.
+	static CSound* SoundPointerForIndex(int index);
+};
+
+class CBasePlayer;
+
+// The one controller of looping sound envelopes. Until sound envelopes land
+// there are no looping sounds to check.
+class CSoundEnvelopeController
+{
+public:
+	static CSoundEnvelopeController& GetController();
+	void CheckLoopingSoundsForPlayer(CBasePlayer* player) {}
 };

@@ -15,6 +15,7 @@
 #include "server/entity/entityoutput.h"
 #include "server/entity/entitytypes.h"
 #include "server/entry/networkproperty.h"
+#include "server/entry/predictableid.h"
 #include "server/entry/string_t.h"
 
 class CBaseEntity;
@@ -41,6 +42,10 @@ struct edict_t;
 struct TimedOverlay_t;
 struct touchlink_t;
 struct groundlink_t;
+struct CCheckTransmitInfo;
+struct StepSimulationData;
+class CSkyCamera;
+class CTeam;
 
 typedef void (CBaseEntity::*BASEPTR)();
 typedef void (CBaseEntity::*ENTITYFUNCPTR)(CBaseEntity* other);
@@ -105,7 +110,12 @@ public:
 	virtual void ComputeSurroundingBox(Vector* worldMins, Vector* worldMaxs);
 	virtual bool ShouldCollide(int collisionGroup, int contentsMask) const;
 	virtual void SetOwnerEntity(CBaseEntity* owner);
+	// Transmission (baseentity_network.cpp): the send state for a client
+	// (FL_EDICT_ALWAYS, FL_EDICT_DONTSEND or FL_EDICT_PVSCHECK), the entity's
+	// own rule, and the mark that sends it (with its parent chain).
+	virtual int ShouldTransmit(const CCheckTransmitInfo* info);
 	virtual int UpdateTransmitState();
+	virtual void SetTransmit(CCheckTransmitInfo* info, bool always);
 	virtual void Spawn();
 	virtual void Precache();
 	virtual void SetModel(const char* modelName);
@@ -186,6 +196,7 @@ public:
 	virtual float GetAttackDamageScale(CBaseEntity* victim);
 	virtual float GetReceivedDamageScale(CBaseEntity* attacker);
 	virtual const Vector& WorldSpaceCenter() const;
+	virtual Vector GetSoundEmissionOrigin() const { return WorldSpaceCenter(); }
 	virtual bool CreateVPhysics() { return false; }
 	virtual bool ForceVPhysicsCollide(CBaseEntity* entity) { return false; }
 	virtual void VPhysicsDestroyObject();
@@ -252,6 +263,14 @@ public:
 	CCollisionProperty* CollisionProp() { return &m_Collision; }
 	const CCollisionProperty* CollisionProp() const { return &m_Collision; }
 	void NetworkStateChanged();
+	// Writes the send state into the edict (its other bits kept); 0 without an edict.
+	int SetTransmitState(int state);
+	// Sky-box entities are sent to every client while a sky camera's area joins theirs.
+	bool DetectInSkyArea();
+	CSkyCamera* FindSkyCamera();
+	// An NPC's movement between two steps, so the position sent passes through it.
+	void SetStepIntermediate(float time, const Vector& origin, const QAngle& angles);
+	StepSimulationData* GetStepSimulationData() const;
 
 	// --- flags, effects, move types, collision groups --------------------------------
 	int GetFlags() const { return m_fFlags; }
@@ -302,6 +321,8 @@ public:
 	CBaseEntity* GetEffectEntity() const { return m_hEffectEntity.Get(); }
 	void SetEffectEntity(CBaseEntity* entity);
 	int GetTeamNumber() const { return m_iTeamNum; }
+	// The team of the entity's team number, null when the list has none.
+	CTeam* GetTeam() const;
 	int GetHealth() const { return m_iHealth; }
 	void SetHealth(int health);
 	// Sets red, green and blue (alpha stays); each byte that changes marks the network state.
@@ -572,7 +593,7 @@ public:
 	float m_flSimulationTime = 0.0f;
 	int m_nLastThinkTick = 0;
 	int m_nModelIndex = 0;
-	int32_t m_PredictableID = 0; // the predictable id word
+	CPredictableId m_PredictableID;
 	int touchStamp = 0;
 	CUtlVector<thinkfunc_t> m_aThinkFunctions;
 	CUtlVector<ResponseContext_t> m_ResponseContexts;

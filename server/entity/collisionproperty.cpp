@@ -12,6 +12,7 @@
 #include "platform/engine/random.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/hierarchy.h"
+#include "server/entity/sendprop.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/gamesystem.h"
 #include "server/physics/physics_hook.h"
@@ -709,3 +710,27 @@ void CCollisionProperty::UpdatePartition()
 	maxs += Vector(1, 1, 1);
 	partition->ElementMoved(m_Partition, mins, maxs);
 }
+
+// --- the table clients receive -----------------------------------------------------------
+
+namespace
+{
+void SendProxy_Solid(const SendProp*, const void* structBase, const void*, DVariant* out, int, int)
+{
+	out->m_Int = static_cast<const CCollisionProperty*>(structBase)->GetSolid();
+}
+
+void SendProxy_SolidFlags(const SendProp*, const void* structBase, const void*, DVariant* out, int, int)
+{
+	out->m_Int = static_cast<const CCollisionProperty*>(structBase)->GetSolidFlags();
+}
+} // namespace
+
+BEGIN_SEND_TABLE(CCollisionProperty, DT_CollisionProperty)
+SendPropVector(SENDINFO(m_vecMins), 0, SPROP_NOSCALE), SendPropVector(SENDINFO(m_vecMaxs), 0, SPROP_NOSCALE),
+SendPropInt("solid", 0, SIZEOF_IGNORE, 3, SPROP_UNSIGNED, SendProxy_Solid),
+SendPropInt("solidflags", 0, SIZEOF_IGNORE, 9, SPROP_UNSIGNED, SendProxy_SolidFlags),
+SendPropInt(SENDINFO(m_nSurroundType), 3, SPROP_UNSIGNED), SendPropFloat(SENDINFO(m_flTriggerBloat), 0, SPROP_NOSCALE),
+SendPropVector(SENDINFO(m_vecSpecifiedSurroundingMins), 0, SPROP_NOSCALE),
+SendPropVector(SENDINFO(m_vecSpecifiedSurroundingMaxs), 0, SPROP_NOSCALE),
+END_SEND_TABLE()

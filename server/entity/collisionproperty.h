@@ -25,6 +25,8 @@ enum SurroundingBoundsType_t
 
 class CCollisionProperty : public ICollideable
 {
+	friend struct SendTableInit_DT_CollisionProperty;
+
 public:
 	DECLARE_SIMPLE_DATADESC();
 

@@ -1,12 +1,15 @@
-// The entity conversions and touch notices the engine asks of the server. The
-// send decisions stay empty until entities are networked.
+// The server's entity interface: edicts and entities, the touch notices of
+// moved entities, and for each client and snapshot the choice of which
+// entities to send.
 #include "server/entry/gameents.h"
 
 #include "brodel1/interface/interface.h"
 #include "brodel1/math/collision.h"
 #include "platform/engine/eiface.h"
 #include "server/entity/baseentity.h"
+#include "server/entry/engine_interfaces.h"
 #include "server/entry/util.h"
+#include "server/player/player.h"
 
 CServerGameEnts g_ServerGameEnts;
 EXPOSE_SINGLE_INTERFACE_GLOBALVAR(CServerGameEnts, IServerGameEnts, INTERFACEVERSION_SERVERGAMEENTS, g_ServerGameEnts);
@@ -43,4 +46,50 @@ CBaseEntity* CServerGameEnts::EdictToBaseEntity(edict_t* edict)
 	return edict ? CBaseEntity::FromEdict(edict) : nullptr;
 }
 
-void CServerGameEnts::CheckTransmit(CCheckTransmitInfo*, const unsigned short*, int) {}
+void CServerGameEnts::CheckTransmit(CCheckTransmitInfo* info, const uint16_t* edictIndices, int count)
+{
+	CBaseEntity* recipient = CBaseEntity::FromEdict(info->m_pClientEnt);
+	if (!recipient || !engine)
+		return;
+	CBasePlayer* recipientPlayer = ToBasePlayer(recipient);
+	const int skyBoxArea = recipientPlayer ? recipientPlayer->m_iSkyboxArea : -1;
+	const bool isRelay = recipientPlayer && recipientPlayer->pl.relay;
+	// The engine's edicts are one array.
+	edict_t* edicts = engine->PEntityOfEntIndex(0);
+
+	for (int i = 0; i < count; ++i)
+	{
+		const int index = edictIndices[i];
+		edict_t* edict = &edicts[index];
+		int state = edict->m_fStateFlags;
+		if ((state & FL_EDICT_DONTSEND) || info->m_pTransmitEdict->Get(index))
+			continue;
+		if (state & FL_EDICT_ALWAYS)
+		{
+			info->m_pTransmitEdict->Set(index);
+			if (isRelay && info->m_pTransmitAlways)
+				info->m_pTransmitAlways->Set(index);
+			continue;
+		}
+		CBaseEntity* entity = EdictToBaseEntity(edict);
+		if (!entity)
+			continue;
+		if (!(state & FL_EDICT_PVSCHECK))
+		{
+			state = entity->ShouldTransmit(info);
+			if (state & FL_EDICT_ALWAYS)
+			{
+				entity->SetTransmit(info, true);
+				continue;
+			}
+			if (!(state & FL_EDICT_PVSCHECK))
+				continue;
+		}
+		CServerNetworkProperty* network = entity->NetworkProp();
+		// What stands in the viewer's 3D sky box is seen wherever the viewer stands.
+		if (network->AreaNum() == skyBoxArea)
+			entity->SetTransmit(info, true);
+		else if (isRelay || network->IsInPVS(info))
+			entity->SetTransmit(info, false);
+	}
+}

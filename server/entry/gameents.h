@@ -10,8 +10,7 @@ public:
 	void FreeContainingEntity(edict_t* edict) override;
 	edict_t* BaseEntityToEdict(CBaseEntity* entity) override;
 	CBaseEntity* EdictToBaseEntity(edict_t* edict) override;
-	// Nothing is sent until entities are networked.
-	void CheckTransmit(CCheckTransmitInfo* info, const unsigned short* edictIndices, int count) override;
+	void CheckTransmit(CCheckTransmitInfo* info, const uint16_t* edictIndices, int count) override;
 
 	edict_t* m_pDebugEdictBase = nullptr;
 };

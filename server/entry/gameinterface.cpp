@@ -32,6 +32,7 @@
 #include "server/entity/globalstate.h"
 #include "server/entity/modelsoundscache.h"
 #include "server/entity/saverestore_blockset.h"
+#include "server/entity/sendprop.h"
 #include "server/entry/convar_accessor.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/gamestringpool.h"
@@ -40,6 +41,7 @@
 #include "server/entry/mapentities.h"
 #include "server/entry/timedeventmgr.h"
 #include "server/entry/util.h"
+#include "server/entry/usermessages.h"
 #include "server/physics/physics_hook.h"
 #include "server/player/gamerules.h"
 #include "server/player/player_frame.h"
@@ -416,7 +418,7 @@ void CServerGameDLL::PreClientUpdate(bool simulating)
 
 // --- descriptions, tables and messages -------------------------------------------
 
-ServerClass* CServerGameDLL::GetAllServerClasses() { return nullptr; }
+ServerClass* CServerGameDLL::GetAllServerClasses() { return GetServerClassListHead(); }
 
 const char* CServerGameDLL::GetGameDescription()
 {
@@ -459,8 +461,17 @@ const char* GetMaterialNameFromIndex(int index)
 	return g_pStringTableMaterials ? g_pStringTableMaterials->GetString(index) : nullptr;
 }
 
-bool CServerGameDLL::GetUserMessageInfo(int, char*, int, int&) { return false; }
-CStandardSendProxies* CServerGameDLL::GetStandardSendProxies() { return nullptr; }
+bool CServerGameDLL::GetUserMessageInfo(int index, char* name, int maxNameLength, int& size)
+{
+	if (!usermessages->IsValidIndex(index))
+		return false;
+	if (name && maxNameLength > 0)
+		Q_strncpy(name, usermessages->GetUserMessageName(index), maxNameLength);
+	size = usermessages->GetUserMessageSize(index);
+	return true;
+}
+
+CStandardSendProxies* CServerGameDLL::GetStandardSendProxies() { return ::GetStandardSendProxies(); }
 
 // --- saving and restoring --------------------------------------------------------
 

@@ -10,6 +10,7 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/brodel0/vprof.h"
 #include "platform/engine/eiface.h"
+#include "platform/engine/globalvars.h"
 #include "platform/quenlib/strtools.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/entitylist.h"
@@ -499,9 +500,10 @@ void MapEntity_ParseAllEntities(const char* mapData, IMapEntityFilter* filter, b
 			Error("MapEntity_ParseAllEntities: found %s when expecting {", token);
 
 		// Stopped here, before an entity is half made, rather than in the entity list.
-		if (gEntList.NumberOfEntities() >= NUM_ENT_ENTRIES - 1)
-			Error("MapEntity_ParseAllEntities: the map has more entities than the entity list's %d slots\n",
-				  NUM_ENT_ENTRIES - 1);
+		// The client slots are kept for the clients' players.
+		const int slots = NUM_ENT_ENTRIES - 1 - (gpGlobals ? gpGlobals->maxClients : 0);
+		if (gEntList.NumberOfEntities() >= slots)
+			Error("MapEntity_ParseAllEntities: the map has more entities than the entity list's %d slots\n", slots);
 
 		CBaseEntity* entity = nullptr;
 		const char* blockStart = mapData;

@@ -289,7 +289,7 @@ TEST_F(MapLevelTest, MalformedMapTextsEndAsTheirRulesSay)
 		{"block without classname", "{ \"targetname\" \"x\" }", "classname missing from entity!", nullptr},
 		{"5,000-character token", longToken, nullptr, nullptr},
 		{"1,000 keys", manyKeys, nullptr, nullptr},
-		{"10,000 entities", tenThousand, "the map has more entities than the entity list's 4095 slots", nullptr},
+		{"10,000 entities", tenThousand, "the map has more entities than the entity list's 4094 slots", nullptr},
 	};
 	for (const auto& c : cases)
 	{

@@ -2,6 +2,7 @@
 
 #include "platform/engine/eiface.h"
 #include "platform/engine/globalvars.h"
+#include "platform/engine/iservergameents.h"
 #include "server/entity/baseentity.h"
 #include "server/entry/engine_interfaces.h"
 
@@ -76,25 +77,43 @@ int CServerNetworkProperty::entindex() const { return m_pPev ? m_pPev->m_EdictIn
 
 void CServerNetworkProperty::RecomputePVSInformation()
 {
-	// The engine's cluster rebuild is not offered by this host; the record keeps what it holds.
-	if (m_pOuter && (m_pOuter->GetEFlags() & EFL_DIRTY_PVS_INFORMATION))
-		m_pOuter->RemoveEFlags(EFL_DIRTY_PVS_INFORMATION);
+	if (!m_pOuter || !(m_pOuter->GetEFlags() & EFL_DIRTY_PVS_INFORMATION))
+		return;
+	m_pOuter->RemoveEFlags(EFL_DIRTY_PVS_INFORMATION);
+	if (engine && m_pPev)
+		engine->BuildEntityClusterList(m_pPev, &m_PVSInfo);
+}
+
+bool CServerNetworkProperty::IsInClusters(const unsigned char* pvs, int pvsSize) const
+{
+	if (m_PVSInfo.m_nClusterCount < 0)
+		return engine && engine->CheckHeadnodeVisible(m_PVSInfo.m_nHeadNode, pvs, pvsSize);
+	const uint16_t* clusters = m_PVSInfo.m_pClusters ? m_PVSInfo.m_pClusters : m_PVSInfo.m_pClustersInline;
+	for (int i = m_PVSInfo.m_nClusterCount - 1; i >= 0; --i)
+	{
+		int cluster = clusters[i];
+		if ((cluster >> 3) < pvsSize && (pvs[cluster >> 3] & (1 << (cluster & 7))))
+			return true;
+	}
+	return false;
 }
 
 bool CServerNetworkProperty::IsInPVS(const edict_t*, const void* pvs, int pvsSize)
 {
 	RecomputePVSInformation();
-	if (!pvs || m_PVSInfo.m_nClusterCount < 0)
-		return true;
-	const unsigned char* bits = static_cast<const unsigned char*>(pvs);
-	const uint16_t* clusters = m_PVSInfo.m_pClusters ? m_PVSInfo.m_pClusters : m_PVSInfo.m_pClustersInline;
-	for (int i = m_PVSInfo.m_nClusterCount - 1; i >= 0; --i)
+	return pvs && IsInClusters(static_cast<const unsigned char*>(pvs), pvsSize);
+}
+
+bool CServerNetworkProperty::IsInPVS(const CCheckTransmitInfo* info)
+{
+	bool connected = false;
+	for (int i = 0; i < info->m_AreasNetworked && !connected; ++i)
 	{
-		int cluster = clusters[i];
-		if ((cluster >> 3) < pvsSize && (bits[cluster >> 3] & (1 << (cluster & 7))))
-			return true;
+		int area = info->m_Areas[i];
+		connected = engine && (engine->CheckAreasConnected(area, m_PVSInfo.m_nAreaNum) ||
+							   (m_PVSInfo.m_nAreaNum2 && engine->CheckAreasConnected(area, m_PVSInfo.m_nAreaNum2)));
 	}
-	return false;
+	return connected && IsInClusters(info->m_PVS, info->m_nPVSSize);
 }
 
 void CServerNetworkProperty::SetUpdateInterval(float seconds)

@@ -6,6 +6,7 @@
 #include "server/entry/timedeventmgr.h"
 
 class CBaseEntity;
+struct CCheckTransmitInfo;
 
 class CServerNetworkProperty : public IServerNetworkable, public IEventRegisterCallback
 {
@@ -37,6 +38,9 @@ public:
 
 	void RecomputePVSInformation();
 	bool IsInPVS(const edict_t* receiver, const void* pvs, int pvsSize);
+	// Whether the client the snapshot is for can see the entity: an area it has
+	// joins the entity's, and a cluster of the entity is in its visible set.
+	bool IsInPVS(const CCheckTransmitInfo* info);
 
 	// Batches change marks to one per interval; 0 marks at once again.
 	void SetUpdateInterval(float seconds);
@@ -47,6 +51,8 @@ public:
 	void FireEvent() override;
 
 private:
+	bool IsInClusters(const unsigned char* pvs, int pvsSize) const;
+
 	CBaseEntity* m_pOuter = nullptr;
 	edict_t* m_pPev = nullptr;
 	PVSInfo_t m_PVSInfo;

@@ -25,3 +25,18 @@ void IPredictionSystem::SuppressHostEvents(CBaseEntity* player)
 	for (IPredictionSystem* system = s_pFirstSystem; system; system = system->m_pNextSystem)
 		system->m_pSuppressHost = player;
 }
+
+void IPredictionSystem::Push()
+{
+	for (IPredictionSystem* system = s_pFirstSystem; system; system = system->m_pNextSystem)
+		++system->m_nStatusPushed;
+}
+
+void IPredictionSystem::Pop()
+{
+	for (IPredictionSystem* system = s_pFirstSystem; system; system = system->m_pNextSystem)
+	{
+		if (system->m_nStatusPushed > 0)
+			--system->m_nStatusPushed;
+	}
+}

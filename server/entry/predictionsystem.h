@@ -1,8 +1,7 @@
 #pragma once
-// The systems that send effects to clients (temporary entities, effects).
-// While an entity that a player's client predicts is simulated, they hold
-// back what that player has already shown itself. None exist until the
-// effect systems arrive; the list is then walked as it is now.
+// The systems that send effects to clients (temporary entities, effects, the
+// recipient filters). While an entity that a player's client predicts is
+// simulated, they hold back what that player has already shown itself.
 class CBaseEntity;
 
 class IPredictionSystem
@@ -13,12 +12,17 @@ public:
 	IPredictionSystem(const IPredictionSystem&) = delete;
 	IPredictionSystem& operator=(const IPredictionSystem&) = delete;
 
-	CBaseEntity* GetSuppressHost() const { return m_pSuppressHost; }
+	// None while suppression is disabled.
+	CBaseEntity* GetSuppressHost() const { return m_nStatusPushed > 0 ? nullptr : m_pSuppressHost; }
 	// Every system holds back events for the player (null: for nobody).
 	static void SuppressHostEvents(CBaseEntity* player);
+	// On every system: suppression off until the matching pop.
+	static void Push();
+	static void Pop();
 
 private:
 	IPredictionSystem* m_pNextSystem = nullptr;
 	CBaseEntity* m_pSuppressHost = nullptr;
+	int m_nStatusPushed = 0;
 	static IPredictionSystem* s_pFirstSystem;
 };

@@ -35,3 +35,41 @@ void UTIL_SetOrigin(CBaseEntity* entity, const Vector& origin, bool fireTriggers
 // otherwise the answer of the first entity of that name when it is a master,
 // else a warning and true (a missing master counts as open).
 bool UTIL_IsMasterTriggered(string_t masterName, CBaseEntity* activator);
+
+class CBasePlayer;
+class IRecipientFilter;
+struct edict_t;
+
+// The first connected player with that engine user id.
+CBasePlayer* UTIL_PlayerByUserId(int userId);
+// Player 1 in a one-slot game, else null.
+CBasePlayer* UTIL_GetLocalPlayer();
+// The client whose command runs: its entity index (0 for none) and its player.
+int UTIL_GetCommandClientIndex();
+CBasePlayer* UTIL_GetCommandClient();
+// Stored by the engine's client interface before it runs a client's command.
+void SetCommandClientIndex(int slot);
+// Replaces the game's put-in-server step (null restores it).
+typedef void (*ClientPutInServerOverrideFn)(edict_t* edict, const char* playerName);
+void SetClientPutInServerOverride(ClientPutInServerOverrideFn override);
+ClientPutInServerOverrideFn GetClientPutInServerOverride();
+// Tells the visibility checks which parts of the world a client sees. Until
+// the checks land there is nothing to tell.
+void UTIL_SetClientVisibilityPVS(edict_t* client, const unsigned char* pvs, int pvsSize);
+
+// Where a "TextMsg" prints on the client.
+enum
+{
+	HUD_PRINTNOTIFY = 1,
+	HUD_PRINTCONSOLE = 2,
+	HUD_PRINTTALK = 3,
+	HUD_PRINTCENTER = 4,
+};
+// A "TextMsg": destination, text and four parameters ("" for each one not given).
+void UTIL_ClientPrintFilter(IRecipientFilter& filter, int destination, const char* message,
+							const char* param1 = nullptr, const char* param2 = nullptr,
+							const char* param3 = nullptr, const char* param4 = nullptr);
+void UTIL_ClientPrintAll(int destination, const char* message, const char* param1 = nullptr,
+						 const char* param2 = nullptr, const char* param3 = nullptr, const char* param4 = nullptr);
+void ClientPrint(CBasePlayer* player, int destination, const char* message, const char* param1 = nullptr,
+				 const char* param2 = nullptr, const char* param3 = nullptr, const char* param4 = nullptr);

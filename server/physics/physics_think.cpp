@@ -86,9 +86,6 @@ private:
 	std::map<float, CUtlVector<CBaseHandle>> m_buckets;
 };
 CThinkTimeCheck g_ThinkChecker;
-
-// Bits 1-5 of a predictable id name the player slot that created the entity.
-int PredictableIdPlayer(int32_t id) { return (static_cast<uint32_t>(id) >> 1) & 0x1F; }
 } // namespace
 
 void Physics_RunEntity(CBaseEntity* entity)
@@ -110,9 +107,9 @@ void Physics_RunEntity(CBaseEntity* entity)
 	CEngineCacheLock lock;
 	CBaseEntity* owner = entity->GetOwnerEntity();
 	bool suppress = false;
-	if (entity->m_PredictableID != 0 && owner && owner->IsPlayer())
+	if (entity->m_PredictableID.IsActive() && owner && owner->IsPlayer())
 	{
-		CBaseEntity* creator = UTIL_PlayerByIndex(PredictableIdPlayer(entity->m_PredictableID) + 1);
+		CBaseEntity* creator = UTIL_PlayerByIndex(entity->m_PredictableID.GetPlayer() + 1);
 		suppress = creator == owner && PlayerPredictsWeapons(owner);
 	}
 	if (suppress)

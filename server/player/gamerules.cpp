@@ -24,6 +24,7 @@
 #include "server/player/voice_gamemgr.h"
 
 CGameRules* g_pGameRules = nullptr;
+bool g_fGameOver = false;
 INetworkStringTable* g_pStringTableGameRulesCreation = nullptr;
 
 namespace

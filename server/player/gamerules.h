@@ -164,6 +164,9 @@ public:
 };
 
 extern CGameRules* g_pGameRules;
+// Set while the multiplayer rules end the game or change the level; until
+// those rules land nothing sets it.
+extern bool g_fGameOver;
 
 // The record through which a rules class is made by name; each class has one static instance.
 class GameRulesFactory

@@ -3,6 +3,7 @@
 #include <cfloat>
 
 #include "server/entry/eventlog.h"
+#include "server/player/player.h"
 
 namespace
 {
@@ -18,4 +19,8 @@ IGameSystem* GameEventLogSystem() { return &g_KR2EventLog; }
 
 float PlayerCommandTimeBase(CBaseEntity*) { return -FLT_MAX; }
 
-bool PlayerPredictsWeapons(CBaseEntity*) { return false; }
+bool PlayerPredictsWeapons(CBaseEntity* player)
+{
+	CBasePlayer* client = ToBasePlayer(player);
+	return client && client->m_bPredictWeapons;
+}

@@ -9,7 +9,7 @@ IGameSystem* GameEventLogSystem();
 
 // What entity simulation asks of a player: the game time its commands have
 // reached (tick base times the tick interval) and whether its client predicts
-// its weapons. Until the player class arrives no entity is a player, so the
-// time is never recent and nothing is predicted.
+// its weapons. Until the player runs its commands it has no tick base, so the
+// time is never recent.
 float PlayerCommandTimeBase(CBaseEntity* player);
 bool PlayerPredictsWeapons(CBaseEntity* player);

@@ -12,3 +12,5 @@ bool SceneCacheInit()
 }
 
 void SceneCacheShutdown() { g_sceneCacheInitialised = false; }
+
+void SceneManagerClientActive(CBaseEntity*) {}

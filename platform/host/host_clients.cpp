@@ -1,0 +1,849 @@
+#include "platform/host/host_clients.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "brodel1/convar/convar.h"
+#include "brodel1/math/vector.h"
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/eiface.h"
+#include "platform/engine/globalvars.h"
+#include "platform/engine/irecipientfilter.h"
+#include "platform/engine/iserverentity.h"
+#include "platform/engine/iservergameclients.h"
+#include "platform/engine/iservergamedll.h"
+#include "platform/engine/iservernetworkable.h"
+#include "platform/host/cvar/host_cvar.h"
+#include "platform/host/host_console.h"
+#include "platform/host/host_gameevents.h"
+#include "platform/host/host_services.h"
+
+namespace
+{
+constexpr int kMaxEdicts = CEdictBitSet::kBits;
+// The engine never sends a user message longer than this.
+constexpr int kMaxUserMessageBytes = 255;
+// A packet carries the new command and up to two older ones, in case one was lost.
+constexpr int kCommandsPerPacket = 3;
+// The host's world is one cluster in one area.
+constexpr int kWorldArea = 1;
+constexpr int kPVSBytes = 32;
+// Data tables nest a few levels; a table that contains itself must not hang the walk.
+constexpr int kMaxTableDepth = 32;
+
+std::string VectorText(const float* v)
+{
+	char text[96];
+	snprintf(text, sizeof(text), "%g %g %g", v[0], v[1], v[2]);
+	return text;
+}
+} // namespace
+
+// --- values -------------------------------------------------------------------------------
+
+bool HostPropValue::operator==(const HostPropValue& other) const
+{
+	if (type != other.type)
+		return false;
+	switch (type)
+	{
+	case DPT_Int:
+		return intValue == other.intValue;
+	case DPT_Float:
+		return memcmp(vector, other.vector, sizeof(float)) == 0;
+	case DPT_Vector:
+		return memcmp(vector, other.vector, sizeof(vector)) == 0;
+	case DPT_String:
+		return text == other.text;
+	default:
+		return true;
+	}
+}
+
+std::string HostPropValue::Text() const
+{
+	char buffer[64];
+	switch (type)
+	{
+	case DPT_Int:
+		if (isUnsigned)
+			snprintf(buffer, sizeof(buffer), "%u", static_cast<unsigned>(intValue));
+		else
+			snprintf(buffer, sizeof(buffer), "%d", intValue);
+		return buffer;
+	case DPT_Float:
+		snprintf(buffer, sizeof(buffer), "%g", vector[0]);
+		return buffer;
+	case DPT_Vector:
+		return VectorText(vector);
+	case DPT_String:
+		return "\"" + text + "\"";
+	default:
+		return "";
+	}
+}
+
+// --- the state kept per client --------------------------------------------------------
+
+struct CHostClients::EntityRecord
+{
+	bool present = false;
+	const ServerClass* serverClass = nullptr;
+	int serial = -1;
+	std::vector<HostPropValue> values;
+	std::vector<bool> known;
+};
+
+struct CHostClients::Client
+{
+	bool connected = false;
+	bool fake = false;
+	bool seesWorld = true;
+	int userId = 0;
+	std::string name;
+	edict_t* edict = nullptr;
+	std::map<std::string, std::string> convars;
+
+	CUserCmd next;
+	std::vector<CUserCmd> history; // the last commands sent, oldest first
+	int commandNumber = 0;
+
+	std::unique_ptr<CCheckTransmitInfo> info{new CCheckTransmitInfo};
+	CEdictBitSet transmit;
+	std::vector<EntityRecord> entities = std::vector<EntityRecord>(kMaxEdicts);
+};
+
+// A network class's tables flattened in walk order: each data table is followed
+// by its subtree, each property that holds a value is a leaf with its own index.
+struct CHostClients::ClassPlan
+{
+	enum Kind
+	{
+		Leaf,
+		Table,
+		Array
+	};
+	struct Node
+	{
+		const SendProp* prop;
+		Kind kind;
+		int subtreeEnd; // tables: the node after the subtree
+		int firstLeaf;
+		int leafEnd;
+	};
+	std::vector<Node> nodes;
+	std::vector<std::string> leafPaths;
+
+	void Build(const SendTable* root)
+	{
+		std::vector<std::pair<std::string, std::string>> excludes;
+		CollectExcludes(root, excludes, 0);
+		Add(root, "", excludes, 0);
+	}
+
+	int Find(const std::string& path) const
+	{
+		for (size_t i = 0; i < leafPaths.size(); ++i)
+		{
+			if (leafPaths[i] == path)
+				return static_cast<int>(i);
+		}
+		return -1;
+	}
+
+private:
+	static void CollectExcludes(const SendTable* table, std::vector<std::pair<std::string, std::string>>& out,
+								int depth)
+	{
+		if (!table || depth > kMaxTableDepth)
+			return;
+		for (int i = 0; i < table->m_nProps; ++i)
+		{
+			const SendProp& prop = table->m_pProps[i];
+			if (prop.IsExcludeProp())
+				out.emplace_back(prop.m_pExcludeDTName ? prop.m_pExcludeDTName : "",
+								 prop.m_pVarName ? prop.m_pVarName : "");
+			else if (prop.m_Type == DPT_DataTable)
+				CollectExcludes(prop.m_pDataTable, out, depth + 1);
+		}
+	}
+
+	static bool Excluded(const SendTable* table, const SendProp& prop,
+						 const std::vector<std::pair<std::string, std::string>>& excludes)
+	{
+		for (const auto& e : excludes)
+		{
+			if (table->m_pNetTableName && prop.m_pVarName && e.first == table->m_pNetTableName &&
+				e.second == prop.m_pVarName)
+				return true;
+		}
+		return false;
+	}
+
+	void Add(const SendTable* table, const std::string& prefix,
+			 const std::vector<std::pair<std::string, std::string>>& excludes, int depth)
+	{
+		if (!table || depth > kMaxTableDepth)
+			return;
+		for (int i = 0; i < table->m_nProps; ++i)
+		{
+			const SendProp& prop = table->m_pProps[i];
+			if (prop.IsExcludeProp() || Excluded(table, prop, excludes))
+				continue;
+			// An array's element is the entry before it; it is sent as part of the array.
+			if (i + 1 < table->m_nProps && table->m_pProps[i + 1].m_Type == DPT_Array &&
+				table->m_pProps[i + 1].m_pArrayProp == &prop)
+				continue;
+			const std::string name = prop.m_pVarName ? prop.m_pVarName : "";
+			Node node{&prop, Leaf, 0, static_cast<int>(leafPaths.size()), 0};
+			size_t at = nodes.size();
+			if (prop.m_Type == DPT_DataTable)
+			{
+				node.kind = Table;
+				nodes.push_back(node);
+				Add(prop.m_pDataTable, name == "baseclass" ? prefix : prefix + name + ".", excludes, depth + 1);
+				nodes[at].subtreeEnd = static_cast<int>(nodes.size());
+			}
+			else if (prop.m_Type == DPT_Array)
+			{
+				node.kind = Array;
+				for (int e = 0; e < prop.m_nElements; ++e)
+				{
+					char element[16];
+					snprintf(element, sizeof(element), ".%03d", e);
+					leafPaths.push_back(prefix + name + element);
+				}
+				nodes.push_back(node);
+			}
+			else
+			{
+				leafPaths.push_back(prefix + name);
+				nodes.push_back(node);
+			}
+			nodes[at].leafEnd = static_cast<int>(leafPaths.size());
+		}
+	}
+};
+
+// --- attaching ----------------------------------------------------------------------------
+
+CHostClients::CHostClients() : m_messageData(kMaxUserMessageBytes) {}
+
+CHostClients::~CHostClients() = default;
+
+void CHostClients::Attach(IServerGameDLL* server, IServerGameClients* clients, IServerGameEnts* ents,
+						  CHostEngineServer* engine, CHostGameEventManager* events, ServerGlobals* globals)
+{
+	m_server = server;
+	m_gameClients = clients;
+	m_gameEnts = ents;
+	m_engine = engine;
+	m_events = events;
+	m_globals = globals;
+	m_clients.clear();
+	for (int i = 0; i < (globals ? globals->maxClients : 0); ++i)
+		m_clients.emplace_back(new Client);
+	m_plans.clear();
+	m_messages.clear();
+}
+
+void CHostClients::Detach()
+{
+	m_clients.clear();
+	m_plans.clear();
+	m_gameClients = nullptr;
+	m_gameEnts = nullptr;
+	m_server = nullptr;
+}
+
+void CHostClients::SetPrinting(bool net, bool commands)
+{
+	m_printNet = net;
+	m_printCommands = commands;
+}
+
+CHostClients::Client* CHostClients::ClientOf(int client)
+{
+	return client >= 1 && client <= static_cast<int>(m_clients.size()) ? m_clients[client - 1].get() : nullptr;
+}
+
+const CHostClients::Client* CHostClients::ClientOf(int client) const
+{
+	return client >= 1 && client <= static_cast<int>(m_clients.size()) ? m_clients[client - 1].get() : nullptr;
+}
+
+// --- connections ------------------------------------------------------------------------
+
+void CHostClients::FireEvent(const char* name, const std::map<std::string, std::string>& keys,
+							 const std::map<std::string, int>& ints)
+{
+	IGameEvent* event = m_events ? m_events->CreateEvent(name, true) : nullptr;
+	if (!event)
+		return;
+	for (const auto& k : keys)
+		event->SetString(k.first.c_str(), k.second.c_str());
+	for (const auto& k : ints)
+		event->SetInt(k.first.c_str(), k.second);
+	m_events->FireEvent(event, false);
+}
+
+bool CHostClients::Connect(int client, const char* name, bool fake)
+{
+	Client* c = ClientOf(client);
+	if (!c || c->connected || !m_gameClients)
+	{
+		Warning("qvhost: client %d cannot connect (slots 1..%d)\n", client, static_cast<int>(m_clients.size()));
+		return false;
+	}
+	edict_t* edict = m_engine->CreateEdict(client);
+	if (!edict)
+		return false;
+	*c = Client();
+	c->connected = true;
+	c->fake = fake;
+	c->name = name ? name : "";
+	c->edict = edict;
+	c->userId = m_nextUserId++;
+	c->convars = {{"name", c->name},     {"cl_updaterate", "20"},   {"cl_interp", "0.1"},
+				  {"cl_predict", "1"},   {"cl_predictweapons", "1"}, {"cl_lagcompensation", "1"},
+				  {"cl_cmdrate", "30"}};
+	const char* address = fake ? "none" : "loopback";
+
+	char reject[128] = "";
+	if (!m_gameClients->ClientConnect(edict, c->name.c_str(), address, reject, sizeof(reject)))
+	{
+		Warning("qvhost: client %d (%s) was refused: %s\n", client, c->name.c_str(), reject);
+		c->connected = false;
+		m_engine->RemoveEdict(edict);
+		return false;
+	}
+	FireEvent("player_connect", {{"name", c->name}, {"networkid", NetworkId(edict)}, {"address", address}},
+			  {{"index", client - 1}, {"userid", c->userId}});
+	m_gameClients->ClientPutInServer(edict, c->name.c_str());
+	m_gameClients->ClientSettingsChanged(edict);
+	m_gameClients->ClientActive(edict, false);
+	FireEvent("player_activate", {}, {{"userid", c->userId}});
+	return true;
+}
+
+void CHostClients::Disconnect(int client, const char* reason)
+{
+	Client* c = ClientOf(client);
+	if (!c || !c->connected)
+		return;
+	FireEvent("player_disconnect", {{"reason", reason ? reason : ""}, {"name", c->name}, {"networkid", NetworkId(c->edict)}},
+			  {{"userid", c->userId}});
+	m_gameClients->ClientDisconnect(c->edict);
+	m_gameEnts->FreeContainingEntity(c->edict);
+	if (!c->edict->m_bFree)
+		m_engine->RemoveEdict(c->edict);
+	c->connected = false;
+	c->edict = nullptr;
+}
+
+void CHostClients::DisconnectAll(const char* reason)
+{
+	for (int i = 1; i <= static_cast<int>(m_clients.size()); ++i)
+		Disconnect(i, reason);
+}
+
+edict_t* CHostClients::CreateFakeClient(const char* name)
+{
+	for (int i = 1; i <= static_cast<int>(m_clients.size()); ++i)
+	{
+		if (!m_clients[i - 1]->connected)
+			return Connect(i, name, true) ? m_clients[i - 1]->edict : nullptr;
+	}
+	return nullptr;
+}
+
+bool CHostClients::IsConnected(int client) const
+{
+	const Client* c = ClientOf(client);
+	return c && c->connected;
+}
+
+int CHostClients::ConnectedCount() const
+{
+	int count = 0;
+	for (const auto& c : m_clients)
+		count += c->connected;
+	return count;
+}
+
+int CHostClients::UserId(int client) const
+{
+	const Client* c = ClientOf(client);
+	return c && c->connected ? c->userId : -1;
+}
+
+bool CHostClients::IsFake(int client) const
+{
+	const Client* c = ClientOf(client);
+	return c && c->fake;
+}
+
+int CHostClients::UserIdOfEdict(const edict_t* edict) const
+{
+	for (const auto& c : m_clients)
+	{
+		if (c->connected && c->edict == edict)
+			return c->userId;
+	}
+	return -1;
+}
+
+const char* CHostClients::NetworkId(const edict_t* edict) const
+{
+	for (const auto& c : m_clients)
+	{
+		if (c->connected && c->edict == edict)
+			return c->fake ? "BOT" : "STEAM_ID_LAN";
+	}
+	return "";
+}
+
+// --- console values and views ------------------------------------------------------------
+
+const char* CHostClients::ConVarValue(int client, const char* name) const
+{
+	const Client* c = ClientOf(client);
+	if (!c || !c->connected || !name)
+		return nullptr;
+	auto it = c->convars.find(name);
+	return it == c->convars.end() ? nullptr : it->second.c_str();
+}
+
+void CHostClients::SetConVar(int client, const char* name, const char* value)
+{
+	Client* c = ClientOf(client);
+	if (!c || !c->connected || !name)
+		return;
+	c->convars[name] = value ? value : "";
+	m_gameClients->ClientSettingsChanged(c->edict);
+}
+
+void CHostClients::SetSeesWorld(int client, bool sees)
+{
+	if (Client* c = ClientOf(client))
+		c->seesWorld = sees;
+}
+
+void CHostClients::ResetPVS(uint8_t* pvs, int size)
+{
+	m_pvs = pvs;
+	m_pvsSize = pvs && size > 0 ? size : 0;
+	if (m_pvsSize)
+		memset(pvs, 0, static_cast<size_t>(m_pvsSize));
+}
+
+void CHostClients::AddOriginToPVS(const Vector&)
+{
+	// Every point of the host's world sees its one cluster.
+	if (m_pvsSize > 0 && (!m_pvsClient || m_pvsClient->seesWorld))
+		m_pvs[0] |= 1;
+}
+
+void CHostClients::MulticastRecipients(bool, const Vector&, uint32_t* clientBits) const
+{
+	for (int w = 0; w < 8; ++w)
+		clientBits[w] = 0;
+	for (size_t i = 0; i < m_clients.size() && i < 255; ++i)
+	{
+		if (m_clients[i]->connected && m_clients[i]->seesWorld)
+			clientBits[i >> 5] |= 1u << (i & 31);
+	}
+}
+
+// --- user commands -------------------------------------------------------------------------
+
+CUserCmd& CHostClients::NextCommand(int client)
+{
+	static CUserCmd nowhere;
+	Client* c = ClientOf(client);
+	return c ? c->next : nowhere;
+}
+
+void CHostClients::SendCommands()
+{
+	for (auto& c : m_clients)
+	{
+		if (c->connected && !c->fake)
+			SendPacket(*c);
+	}
+}
+
+void CHostClients::SendPacket(Client& client)
+{
+	CUserCmd command = client.next;
+	command.commandNumber = ++client.commandNumber;
+	command.tickCount = m_globals->tickcount;
+	client.next.entityMarks.RemoveAll(); // marks go once
+	client.history.push_back(command);
+	if (static_cast<int>(client.history.size()) > kCommandsPerPacket)
+		client.history.erase(client.history.begin());
+
+	uint8_t data[4096];
+	CBitBufferWriter writer(data, sizeof(data));
+	const CUserCmd zero;
+	const CUserCmd* from = &zero;
+	for (CUserCmd& sent : client.history)
+	{
+		WriteUsercmd(&writer, &sent, from); // empties the marks: an older command resent carries none
+		from = &sent;
+	}
+	if (writer.IsOverflowed())
+	{
+		Warning("qvhost: client %s's command packet overflowed; not sent\n", client.name.c_str());
+		return;
+	}
+	const int total = static_cast<int>(client.history.size());
+	if (m_printCommands)
+	{
+		// What the server will read, by the host's own reader.
+		CBitBufferReader check(data, writer.GetNumBytesWritten(), writer.GetNumBitsWritten());
+		CUserCmd read[kCommandsPerPacket];
+		const CUserCmd* previous = &zero;
+		for (int i = 0; i < total; ++i)
+		{
+			ReadUsercmd(&check, &read[i], previous);
+			previous = &read[i];
+		}
+		const CUserCmd& c = read[total - 1];
+		Msg("cmd: tick %d client %s number %d angles %g %g %g move %g %g %g buttons 0x%x impulse %d\n",
+			m_globals->tickcount, client.name.c_str(), c.commandNumber, c.viewAngles.x, c.viewAngles.y,
+			c.viewAngles.z, c.forwardMove, c.sideMove, c.upMove, static_cast<unsigned>(c.buttons), c.impulse);
+	}
+	CBitBufferReader reader(data, writer.GetNumBytesWritten(), writer.GetNumBitsWritten());
+	m_gameClients->ProcessUsercmds(client.edict, &reader, 1, total, 0, false, false);
+}
+
+void CHostClients::RunClientCommand(int client, const std::string& text)
+{
+	Client* c = ClientOf(client);
+	if (!c || !c->connected)
+	{
+		Warning("cmd: client %d is not connected\n", client);
+		return;
+	}
+	std::vector<std::string> words = CHostConsole::Tokenize(text);
+	if (words.empty())
+		return;
+	m_gameClients->SetCommandClient(client - 1);
+	// A command the server library registered runs as that client's; anything
+	// else (variables included) is the client's command for the game to handle.
+	ConCommandBase* base = HostCvar().FindCommandBase(words[0].c_str());
+	if (base && base->IsCommand() && base->IsFlagSet(FCVAR_SERVER_LIBRARY))
+		HostConsole().ExecuteLine(text.c_str());
+	else
+		HostConsole().RunWithArguments(text, [&] { m_gameClients->ClientCommand(c->edict); });
+	m_gameClients->SetCommandClient(-1);
+}
+
+// --- user messages ----------------------------------------------------------------------
+
+CBitBufferWriter* CHostClients::BeginMessage(IRecipientFilter* filter, int type)
+{
+	m_current = HostUserMessage();
+	m_current.tick = m_globals ? m_globals->tickcount : 0;
+	char name[64] = "";
+	int size = 0;
+	if (m_server && m_server->GetUserMessageInfo(type, name, sizeof(name), size))
+		m_current.name = name;
+	else
+		m_current.name = "unregistered " + std::to_string(type);
+	if (filter)
+	{
+		for (int i = 0; i < filter->GetRecipientCount(); ++i)
+			m_current.recipients.push_back(filter->GetRecipientIndex(i));
+		m_current.reliable = filter->IsReliable();
+	}
+	m_messageWriter.StartWriting(m_messageData.data(), static_cast<int32_t>(m_messageData.size()));
+	m_messageOpen = true;
+	return &m_messageWriter;
+}
+
+CBitBufferWriter* CHostClients::BeginEntityMessage(int entityIndex, bool reliable)
+{
+	m_current = HostUserMessage();
+	m_current.tick = m_globals ? m_globals->tickcount : 0;
+	m_current.name = "entity " + std::to_string(entityIndex);
+	m_current.reliable = reliable;
+	m_messageWriter.StartWriting(m_messageData.data(), static_cast<int32_t>(m_messageData.size()));
+	m_messageOpen = true;
+	return &m_messageWriter;
+}
+
+void CHostClients::EndMessage()
+{
+	if (!m_messageOpen)
+	{
+		Warning("qvhost: a message ended that never began\n");
+		return;
+	}
+	m_messageOpen = false;
+	if (m_messageWriter.IsOverflowed())
+	{
+		Warning("qvhost: user message %s is longer than %d bytes; not sent\n", m_current.name.c_str(),
+				kMaxUserMessageBytes);
+		return;
+	}
+	m_current.bytes.assign(m_messageData.begin(), m_messageData.begin() + m_messageWriter.GetNumBytesWritten());
+	if (m_printNet)
+	{
+		std::string to;
+		for (int r : m_current.recipients)
+			to += (to.empty() ? "" : ",") + std::to_string(r);
+		Msg("net: tick %d message %s to %s%s, %d bytes\n", m_current.tick, m_current.name.c_str(),
+			to.empty() ? "nobody" : to.c_str(), m_current.reliable ? " reliable" : "",
+			static_cast<int>(m_current.bytes.size()));
+	}
+	m_messages.push_back(std::move(m_current));
+}
+
+// --- snapshots --------------------------------------------------------------------------
+
+const CHostClients::ClassPlan& CHostClients::PlanFor(const ServerClass* serverClass)
+{
+	std::unique_ptr<ClassPlan>& plan = m_plans[serverClass];
+	if (!plan)
+	{
+		plan.reset(new ClassPlan);
+		plan->Build(serverClass ? serverClass->m_pTable : nullptr);
+	}
+	return *plan;
+}
+
+void CHostClients::Snapshot()
+{
+	if (!m_gameEnts || !m_gameClients)
+		return;
+	std::vector<uint16_t> indices;
+	for (int i = 0; i < kMaxEdicts; ++i)
+	{
+		const edict_t* edict = m_engine->PEntityOfEntIndex(i);
+		if (edict && !edict->m_bFree && edict->m_pUnk)
+			indices.push_back(static_cast<uint16_t>(i));
+	}
+	bool sent = false;
+	for (size_t slot = 0; slot < m_clients.size(); ++slot)
+	{
+		Client& client = *m_clients[slot];
+		if (client.connected && !client.fake)
+		{
+			SnapshotClient(client, static_cast<int>(slot), indices);
+			sent = true;
+		}
+	}
+	// A change mark means "changed since last sent": only a sent snapshot clears it.
+	for (uint16_t i : indices)
+	{
+		if (sent)
+			m_engine->PEntityOfEntIndex(i)->m_fStateFlags &= ~FL_EDICT_CHANGED;
+	}
+}
+
+void CHostClients::SnapshotClient(Client& client, int slot, const std::vector<uint16_t>& indices)
+{
+	CCheckTransmitInfo& info = *client.info;
+	info.m_pClientEnt = client.edict;
+	info.m_nPVSSize = kPVSBytes;
+	m_pvsClient = &client;
+	m_gameClients->ClientSetupVisibility(nullptr, client.edict, info.m_PVS, info.m_nPVSSize);
+	m_pvsClient = nullptr;
+	info.m_AreasNetworked = 1;
+	info.m_Areas[0] = kWorldArea;
+	client.transmit.ClearAll();
+	info.m_pTransmitEdict = &client.transmit;
+	info.m_pTransmitAlways = nullptr;
+	m_gameEnts->CheckTransmit(&info, indices.data(), static_cast<int>(indices.size()));
+
+	const int tick = m_globals->tickcount;
+	for (int index = 0; index < kMaxEdicts; ++index)
+	{
+		EntityRecord& record = client.entities[index];
+		if (!client.transmit.Get(index))
+		{
+			if (record.present)
+			{
+				record.present = false;
+				if (m_printNet)
+					Msg("net: tick %d client %d leaves %d\n", tick, slot + 1, index);
+			}
+			continue;
+		}
+		const edict_t* edict = m_engine->PEntityOfEntIndex(index);
+		bool entering = !record.present || record.serial != edict->m_NetworkSerialNumber;
+		if (!entering && !(edict->m_fStateFlags & FL_EDICT_CHANGED))
+			continue;
+		WalkEntity(client, slot, index, record, entering);
+	}
+}
+
+namespace
+{
+IServerNetworkable* NetworkableOf(const edict_t* edict)
+{
+	if (edict->m_pNetworkable)
+		return edict->m_pNetworkable;
+	return edict->m_pUnk ? static_cast<IServerUnknown*>(edict->m_pUnk)->GetNetworkable() : nullptr;
+}
+
+HostPropValue ToValue(const SendProp& prop, const DVariant& v)
+{
+	HostPropValue out;
+	out.type = prop.m_Type;
+	out.isUnsigned = (prop.m_Flags & SPROP_UNSIGNED) != 0;
+	switch (prop.m_Type)
+	{
+	case DPT_Int:
+		out.intValue = v.m_Int;
+		break;
+	case DPT_Float:
+		out.vector[0] = v.m_Float;
+		break;
+	case DPT_Vector:
+		memcpy(out.vector, v.m_Vector, sizeof(out.vector));
+		break;
+	case DPT_String:
+		out.text = v.m_pString ? v.m_pString : "";
+		break;
+	default:
+		break;
+	}
+	return out;
+}
+} // namespace
+
+void CHostClients::WalkEntity(Client& client, int slot, int entityIndex, EntityRecord& record, bool entering)
+{
+	const edict_t* edict = m_engine->PEntityOfEntIndex(entityIndex);
+	IServerNetworkable* networkable = NetworkableOf(edict);
+	const ServerClass* serverClass = networkable ? networkable->GetServerClass() : nullptr;
+	const ClassPlan& plan = PlanFor(serverClass);
+	const int tick = m_globals->tickcount;
+	if (entering || record.serverClass != serverClass)
+	{
+		record = EntityRecord();
+		record.present = true;
+		record.serverClass = serverClass;
+		record.serial = edict->m_NetworkSerialNumber;
+		record.values.resize(plan.leafPaths.size());
+		record.known.assign(plan.leafPaths.size(), false);
+		if (m_printNet)
+			Msg("net: tick %d client %d enters %d %s\n", tick, slot + 1, entityIndex,
+				serverClass ? serverClass->m_pNetworkName : "?");
+	}
+	const char* className = serverClass ? serverClass->m_pNetworkName : "?";
+
+	auto store = [&](int leaf, const SendProp& prop, const DVariant& v)
+	{
+		HostPropValue value = ToValue(prop, v);
+		if (record.known[leaf] && record.values[leaf] == value)
+			return;
+		record.values[leaf] = std::move(value);
+		record.known[leaf] = true;
+		if (m_printNet)
+			Msg("net: tick %d client %d entity %d %s %s %s\n", tick, slot + 1, entityIndex, className,
+				plan.leafPaths[leaf].c_str(), record.values[leaf].Text().c_str());
+	};
+	auto forget = [&](int from, int to)
+	{
+		for (int leaf = from; leaf < to; ++leaf)
+			record.known[leaf] = false;
+	};
+
+	// Each range of the plan is read from the object its table's proxy answered.
+	struct Frame
+	{
+		int next;
+		int end;
+		const void* base;
+	};
+	std::vector<Frame> stack;
+	stack.push_back(Frame{0, static_cast<int>(plan.nodes.size()),
+						  networkable ? static_cast<const void*>(networkable->GetBaseEntity()) : nullptr});
+	while (!stack.empty())
+	{
+		Frame& frame = stack.back();
+		if (frame.next >= frame.end || !frame.base)
+		{
+			stack.pop_back();
+			continue;
+		}
+		const ClassPlan::Node& node = plan.nodes[frame.next];
+		const SendProp& prop = *node.prop;
+		const void* base = frame.base;
+		const char* data = static_cast<const char*>(base) + prop.m_Offset;
+		switch (node.kind)
+		{
+		case ClassPlan::Table:
+		{
+			frame.next = node.subtreeEnd;
+			CSendProxyRecipients recipients;
+			recipients.SetAllRecipients();
+			void* inner = prop.m_DataTableProxyFn ? prop.m_DataTableProxyFn(&prop, base, data, &recipients, entityIndex)
+												  : const_cast<char*>(data);
+			if (inner && recipients.IsSet(slot))
+				stack.push_back(Frame{static_cast<int>(&node - plan.nodes.data()) + 1, node.subtreeEnd, inner});
+			else
+				forget(node.firstLeaf, node.leafEnd);
+			break;
+		}
+		case ClassPlan::Array:
+		{
+			++frame.next;
+			const SendProp* element = prop.m_pArrayProp;
+			int count = prop.m_ArrayLengthProxy ? prop.m_ArrayLengthProxy(base, entityIndex) : prop.m_nElements;
+			count = count < 0 ? 0 : (count > prop.m_nElements ? prop.m_nElements : count);
+			for (int e = 0; element && e < count; ++e)
+			{
+				DVariant v;
+				v.m_Type = element->m_Type;
+				element->m_ProxyFn(element, base,
+								   static_cast<const char*>(base) + element->m_Offset + e * prop.m_ElementStride, &v, e,
+								   entityIndex);
+				store(node.firstLeaf + e, *element, v);
+			}
+			forget(node.firstLeaf + count, node.leafEnd);
+			break;
+		}
+		case ClassPlan::Leaf:
+		{
+			++frame.next;
+			DVariant v;
+			v.m_Type = prop.m_Type;
+			if (prop.m_ProxyFn)
+				prop.m_ProxyFn(&prop, base, data, &v, 0, entityIndex);
+			store(node.firstLeaf, prop, v);
+			break;
+		}
+		}
+	}
+}
+
+bool CHostClients::HasEntity(int client, int entityIndex) const
+{
+	const Client* c = ClientOf(client);
+	return c && entityIndex >= 0 && entityIndex < kMaxEdicts && c->entities[entityIndex].present;
+}
+
+std::string CHostClients::Value(int client, int entityIndex, const std::string& path) const
+{
+	if (!HasEntity(client, entityIndex))
+		return "";
+	const EntityRecord& record = ClientOf(client)->entities[entityIndex];
+	auto it = m_plans.find(record.serverClass);
+	if (it == m_plans.end())
+		return "";
+	int leaf = it->second->Find(path);
+	return leaf >= 0 && record.known[leaf] ? record.values[leaf].Text() : "";
+}
+
+std::vector<std::string> CHostClients::PropertyPaths(int client, int entityIndex) const
+{
+	if (!HasEntity(client, entityIndex))
+		return {};
+	auto it = m_plans.find(ClientOf(client)->entities[entityIndex].serverClass);
+	return it == m_plans.end() ? std::vector<std::string>() : it->second->leafPaths;
+}

@@ -1,0 +1,148 @@
+#pragma once
+// The host's clients. Edicts 1..maxClients are client slots. The host connects
+// clients the way the engine does (firing "player_connect", "player_activate"
+// and "player_disconnect"), keeps each client's own console values and view,
+// sends one user-command packet per client per tick from its own encoder,
+// records the user messages the server sends, and each tick builds every
+// client's snapshot: the server chooses what the client receives, and the host
+// walks the send tables of those entities, keeping each client's last values.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "brodel1/bitbuf/bitbuf.h"
+#include "platform/engine/dt_send.h"
+#include "platform/engine/iservergameents.h"
+#include "shared/usercmd.h"
+
+class IRecipientFilter;
+class IServerGameClients;
+class IServerGameDLL;
+class IServerGameEnts;
+class CHostEngineServer;
+class CHostGameEventManager;
+struct ServerGlobals;
+struct edict_t;
+struct Vector;
+
+// One message as the server sent it.
+struct HostUserMessage
+{
+	int tick = 0;
+	std::string name; // the registry's name, "entity <index>" for an entity message
+	std::vector<int> recipients;
+	bool reliable = false;
+	std::vector<uint8_t> bytes;
+};
+
+// One property value as a client last received it.
+struct HostPropValue
+{
+	SendPropType type = DPT_Int;
+	bool isUnsigned = false;
+	int32_t intValue = 0;
+	float vector[3] = {0.0f, 0.0f, 0.0f};
+	std::string text;
+
+	bool operator==(const HostPropValue& other) const;
+	bool operator!=(const HostPropValue& other) const { return !(*this == other); }
+	std::string Text() const;
+};
+
+class CHostClients
+{
+public:
+	CHostClients();
+	~CHostClients();
+	CHostClients(const CHostClients&) = delete;
+	CHostClients& operator=(const CHostClients&) = delete;
+
+	void Attach(IServerGameDLL* server, IServerGameClients* clients, IServerGameEnts* ents, CHostEngineServer* engine,
+				CHostGameEventManager* events, ServerGlobals* globals);
+	void Detach();
+	// --net prints messages and changed properties; --show-cmds each command sent.
+	void SetPrinting(bool net, bool commands);
+
+	// The engine's connect steps for a slot (1..maxClients); false with a warning when refused.
+	bool Connect(int client, const char* name, bool fake = false);
+	void Disconnect(int client, const char* reason);
+	void DisconnectAll(const char* reason);
+	edict_t* CreateFakeClient(const char* name);
+	bool IsConnected(int client) const;
+	int ConnectedCount() const;
+	int UserId(int client) const;
+	bool IsFake(int client) const;
+
+	// A client's own console value (null for an unknown client or name); setting
+	// one tells the server the client's settings changed.
+	const char* ConVarValue(int client, const char* name) const;
+	void SetConVar(int client, const char* name, const char* value);
+	// A client that sees nothing of the world: no entity needs its view.
+	void SetSeesWorld(int client, bool sees);
+
+	// What the next command of a client holds; number and tick are the host's.
+	CUserCmd& NextCommand(int client);
+	// Per tick: one packet per connected client that is not a bot.
+	void SendCommands();
+	// "cmd TEXT": the client's console command to the server.
+	void RunClientCommand(int client, const std::string& text);
+
+	// Per tick: every connected client's snapshot, then the change marks are cleared.
+	void Snapshot();
+
+	// What a client last received.
+	bool HasEntity(int client, int entityIndex) const;
+	// The value of a property by its path ("m_Handle", "m_Collision.m_vecMins"), "" when not received.
+	std::string Value(int client, int entityIndex, const std::string& path) const;
+	std::vector<std::string> PropertyPaths(int client, int entityIndex) const;
+
+	// The messages sent so far; a test may clear them.
+	std::vector<HostUserMessage>& Messages() { return m_messages; }
+
+	// The engine's side of these services.
+	CBitBufferWriter* BeginMessage(IRecipientFilter* filter, int type);
+	CBitBufferWriter* BeginEntityMessage(int entityIndex, bool reliable);
+	void EndMessage();
+	void ResetPVS(uint8_t* pvs, int size);
+	void AddOriginToPVS(const Vector& origin);
+	void MulticastRecipients(bool usePAS, const Vector& origin, uint32_t* clientBits) const;
+	const char* NetworkId(const edict_t* edict) const;
+	int UserIdOfEdict(const edict_t* edict) const;
+
+private:
+	struct Client;
+	struct ClassPlan;
+	struct EntityRecord;
+
+	Client* ClientOf(int client);
+	const Client* ClientOf(int client) const;
+	const ClassPlan& PlanFor(const ServerClass* serverClass);
+	void FireEvent(const char* name, const std::map<std::string, std::string>& keys, const std::map<std::string, int>& ints);
+	void SendPacket(Client& client);
+	void SnapshotClient(Client& client, int slot, const std::vector<uint16_t>& indices);
+	void WalkEntity(Client& client, int slot, int entityIndex, EntityRecord& record, bool entering);
+
+	IServerGameDLL* m_server = nullptr;
+	IServerGameClients* m_gameClients = nullptr;
+	IServerGameEnts* m_gameEnts = nullptr;
+	CHostEngineServer* m_engine = nullptr;
+	CHostGameEventManager* m_events = nullptr;
+	ServerGlobals* m_globals = nullptr;
+	bool m_printNet = false;
+	bool m_printCommands = false;
+	int m_nextUserId = 1;
+	std::vector<std::unique_ptr<Client>> m_clients; // slot 0 is client 1
+	std::map<const ServerClass*, std::unique_ptr<ClassPlan>> m_plans;
+
+	std::vector<HostUserMessage> m_messages;
+	HostUserMessage m_current;
+	bool m_messageOpen = false;
+	std::vector<uint8_t> m_messageData;
+	CBitBufferWriter m_messageWriter;
+
+	uint8_t* m_pvs = nullptr; // the visible set being built, and whose
+	int m_pvsSize = 0;
+	Client* m_pvsClient = nullptr;
+};

@@ -1,0 +1,80 @@
+// What server plug-ins reach of the game: players' information, bots, and
+// whether the game answers plug-in messages.
+#include "brodel1/interface/interface.h"
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/eiface.h"
+#include "platform/engine/iplayerinfo.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/player/player.h"
+
+namespace
+{
+// A null edict stands for edict 0.
+CBasePlayer* PlayerOfEdict(edict_t* edict)
+{
+	if (!edict && engine)
+		edict = engine->PEntityOfEntIndex(0);
+	if (!edict || !edict->m_pUnk)
+		return nullptr;
+	return ToBasePlayer(static_cast<IServerUnknown*>(edict->m_pUnk)->GetBaseEntity());
+}
+
+class CPlayerInfoManager final : public IPlayerInfoManager
+{
+public:
+	IPlayerInfo* GetPlayerInfo(edict_t* edict) override
+	{
+		CBasePlayer* player = PlayerOfEdict(edict);
+		return player ? player->GetPlayerInfo() : nullptr;
+	}
+	ServerGlobals* GetGlobalVars() override { return gpGlobals; }
+};
+
+class CPlayerInfoManager_V1 final : public IPlayerInfoManager_V1
+{
+public:
+	IPlayerInfo* GetPlayerInfo(edict_t* edict) override
+	{
+		CBasePlayer* player = PlayerOfEdict(edict);
+		return player ? player->GetPlayerInfo() : nullptr;
+	}
+};
+
+class CPluginBotManager final : public IBotManager
+{
+public:
+	IBotController* GetBotController(edict_t* edict) override
+	{
+		CBasePlayer* player = PlayerOfEdict(edict);
+		return player && player->IsBot() ? player->GetBotController() : nullptr;
+	}
+
+	edict_t* CreateBot(const char* name) override
+	{
+		edict_t* edict = engine ? engine->CreateFakeClient(name) : nullptr;
+		CBasePlayer* player = edict ? PlayerOfEdict(edict) : nullptr;
+		if (!player)
+		{
+			Msg("Failed to create Bot.\n");
+			return nullptr;
+		}
+		player->ClearFlags();
+		player->AddFlag(FL_CLIENT | FL_FAKECLIENT);
+		player->ChangeTeam(0);
+		player->RemoveAllItems(true);
+		player->Spawn();
+		return edict;
+	}
+};
+
+class CPluginHelpersCheck final : public IPluginHelpersCheck
+{
+public:
+	bool CreateMessage(const char*, edict_t*, int, KeyValues*) override { return true; }
+};
+} // namespace
+
+EXPOSE_SINGLE_INTERFACE(CPlayerInfoManager, IPlayerInfoManager, INTERFACEVERSION_PLAYERINFOMANAGER);
+EXPOSE_SINGLE_INTERFACE(CPlayerInfoManager_V1, IPlayerInfoManager_V1, INTERFACEVERSION_PLAYERINFOMANAGER_V1);
+EXPOSE_SINGLE_INTERFACE(CPluginBotManager, IBotManager, INTERFACEVERSION_PLAYERBOTMANAGER);
+EXPOSE_SINGLE_INTERFACE(CPluginHelpersCheck, IPluginHelpersCheck, INTERFACEVERSION_PLUGINHELPERSCHECK);

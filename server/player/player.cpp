@@ -1,0 +1,320 @@
+#include "server/player/player.h"
+
+#include <cstring>
+
+#include "platform/engine/eiface.h"
+#include "platform/engine/globalvars.h"
+#include "platform/engine/iservergameents.h"
+#include "platform/quenlib/strtools.h"
+#include "server/entity/predictablelist.h"
+#include "server/entry/createentity.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/entityfactory.h"
+#include "server/entry/gamestringpool.h"
+#include "server/player/gamerules.h"
+
+LINK_ENTITY_TO_CLASS(player, CBasePlayer);
+
+namespace
+{
+// The edict the next player constructed takes: its client's slot.
+edict_t* s_PlayerEdict = nullptr;
+} // namespace
+
+CBasePlayer* ToBasePlayer(CBaseEntity* entity)
+{
+	return entity && entity->IsPlayer() ? static_cast<CBasePlayer*>(entity) : nullptr;
+}
+
+CBasePlayer::CBasePlayer()
+{
+	if (s_PlayerEdict)
+	{
+		AddEFlags(EFL_NO_AUTO_EDICT_ATTACH);
+		NetworkProp()->AttachEdict(s_PlayerEdict);
+		s_PlayerEdict = nullptr;
+	}
+	m_PlayerInfo.SetParent(this);
+}
+
+CBasePlayer::~CBasePlayer() = default;
+
+void CBasePlayer::PostConstructor(const char* className)
+{
+	BaseClass::PostConstructor(className);
+	AddToPredictableList(this);
+}
+
+CBasePlayer* CBasePlayer::CreatePlayer(const char* className, edict_t* edict)
+{
+	s_PlayerEdict = edict;
+	CBasePlayer* player = ToBasePlayer(CreateEntityByName(className));
+	s_PlayerEdict = nullptr;
+	return player;
+}
+
+int CBasePlayer::UpdateTransmitState()
+{
+	// Which clients see a player is decided per client.
+	return SetTransmitState(0);
+}
+
+int CBasePlayer::ShouldTransmit(const CCheckTransmitInfo* info)
+{
+	if (info && info->m_pClientEnt == edict())
+		return FL_EDICT_ALWAYS;
+	if (IsEffectActive(EF_NODRAW))
+		return FL_EDICT_DONTSEND;
+	return BaseClass::ShouldTransmit(info);
+}
+
+void CBasePlayer::Spawn()
+{
+	const ViewVectors* view = g_pGameRules ? g_pGameRules->GetViewVectors() : nullptr;
+	if (view)
+		SetViewOffset(view->m_vView);
+	AddFlag(FL_CLIENT);
+	SetMaxHealth(100);
+	SetHealth(100);
+	SetLifeState(LIFE_ALIVE);
+	pl.deadflag = false;
+}
+
+void CBasePlayer::ChangeTeam(int team) { BaseClass::ChangeTeam(team); }
+
+void CBasePlayer::InitialSpawn() { m_iConnectionState = 0; }
+
+void CBasePlayer::SetPlayerName(const char* name)
+{
+	pl.netname = name ? AllocPooledString(name) : NULL_STRING;
+	NetworkStateChanged();
+}
+
+int CBasePlayer::GetUserID() const { return engine ? engine->GetPlayerUserId(edict()) : -1; }
+
+const char* CBasePlayer::GetNetworkIDString()
+{
+	const char* id = engine ? engine->GetPlayerNetworkIDString(edict()) : nullptr;
+	Q_strncpy(m_szNetworkIDString, id ? id : "", sizeof(m_szNetworkIDString));
+	return m_szNetworkIDString;
+}
+
+void CBasePlayer::ProcessUsercmds(const CUserCmd* commands, int newCommands, int totalCommands, int droppedPackets,
+								  bool paused)
+{
+	for (int i = newCommands - 1; i >= 0; --i)
+		m_PendingCommands.push_back(commands[i]);
+	if (newCommands > 0)
+	{
+		m_LastCmd = commands[0];
+		pl.v_angle = m_LastCmd.viewAngles;
+	}
+	if (paused)
+		PhysicsSimulate();
+}
+
+void CBasePlayer::PhysicsSimulate()
+{
+	// Movement runs the kept commands once it lands; until then they are dropped.
+	m_PendingCommands.clear();
+	if (m_bForceOrigin)
+	{
+		m_bForceOrigin = false;
+		SetAbsOrigin(m_vecForcedOrigin);
+	}
+	BaseClass::PhysicsSimulate();
+}
+
+void CBasePlayer::ForceOrigin(const Vector& origin)
+{
+	m_vecForcedOrigin = origin;
+	m_bForceOrigin = true;
+}
+
+void CBasePlayer::SetupVisibility(CBaseEntity*, unsigned char*, int)
+{
+	if (engine)
+		engine->AddOriginToPVS(EyePosition());
+}
+
+void CBasePlayer::UpdateAreaBits()
+{
+	if (!engine)
+		return;
+	unsigned char bits[sizeof(m_chAreaBits)] = {};
+	engine->GetAreaBits(engine->GetArea(EyePosition()), bits, sizeof(bits));
+	if (memcmp(bits, m_chAreaBits, sizeof(bits)) != 0)
+	{
+		memcpy(m_chAreaBits, bits, sizeof(bits));
+		NetworkStateChanged();
+	}
+}
+
+CBaseEntity* FindEntityPlayerLooksAt(CBasePlayer*) { return nullptr; }
+
+// --- the game's client steps ---------------------------------------------------------
+
+void ClientPutInServer(edict_t* edict, const char* playerName)
+{
+	CBasePlayer* player = CBasePlayer::CreatePlayer("player", edict);
+	if (player)
+		player->SetPlayerName(playerName);
+}
+
+void ClientActive(edict_t* edict, bool loadGame)
+{
+	CBasePlayer* player = edict ? ToBasePlayer(CBaseEntity::FromEdict(edict)) : nullptr;
+	if (!player)
+		return;
+	player->InitialSpawn();
+	if (!loadGame)
+		player->Spawn();
+}
+
+// --- what plug-ins see -------------------------------------------------------------------
+
+namespace
+{
+// The fields a bot's command shares with a user command.
+template <class To, class From> void CopyStandardCommandFields(To& to, const From& from)
+{
+	to.commandNumber = from.commandNumber;
+	to.tickCount = from.tickCount;
+	to.viewAngles = from.viewAngles;
+	to.forwardMove = from.forwardMove;
+	to.sideMove = from.sideMove;
+	to.upMove = from.upMove;
+	to.buttons = from.buttons;
+	to.impulse = from.impulse;
+	to.weaponSelect = from.weaponSelect;
+	to.weaponSubtype = from.weaponSubtype;
+	to.randomSeed = from.randomSeed;
+	to.mouseDx = from.mouseDx;
+	to.mouseDy = from.mouseDy;
+	to.hasBeenPredicted = from.hasBeenPredicted;
+}
+} // namespace
+
+bool CPlayerInfo::IsBot() const { return m_pParent && m_pParent->IsBot(); }
+
+const char* CPlayerInfo::GetName()
+{
+	const char* name = m_pParent ? m_pParent->GetPlayerName() : nullptr;
+	return name ? name : "";
+}
+
+int CPlayerInfo::GetUserID() { return m_pParent ? m_pParent->GetUserID() : -1; }
+
+const char* CPlayerInfo::GetNetworkIDString()
+{
+	Q_strncpy(m_szNetworkIDString, m_pParent ? m_pParent->GetNetworkIDString() : "", sizeof(m_szNetworkIDString));
+	return m_szNetworkIDString;
+}
+
+int CPlayerInfo::GetTeamIndex() { return m_pParent ? m_pParent->GetTeamNumber() : 0; }
+
+void CPlayerInfo::ChangeTeam(int team)
+{
+	if (m_pParent)
+		m_pParent->ChangeTeam(team);
+}
+
+int CPlayerInfo::GetFragCount() { return m_pParent ? m_pParent->m_iFrags : 0; }
+int CPlayerInfo::GetDeathCount() { return m_pParent ? m_pParent->m_iDeaths : 0; }
+bool CPlayerInfo::IsConnected() { return m_pParent && m_pParent->IsConnected(); }
+int CPlayerInfo::GetArmorValue() { return m_pParent ? m_pParent->m_ArmorValue : 0; }
+bool CPlayerInfo::IsRelay() { return m_pParent && m_pParent->pl.relay; }
+bool CPlayerInfo::IsPlayer() { return m_pParent && m_pParent->IsPlayer(); }
+bool CPlayerInfo::IsFakeClient() { return m_pParent && m_pParent->IsFakeClient(); }
+bool CPlayerInfo::IsDead() { return m_pParent && m_pParent->GetLifeState() == LIFE_DEAD; }
+bool CPlayerInfo::IsInAVehicle() { return false; }
+bool CPlayerInfo::IsObserver() { return m_pParent && (m_pParent->m_afPhysicsFlags & 0x8) != 0; }
+const Vector CPlayerInfo::GetAbsOrigin() { return m_pParent ? m_pParent->GetAbsOrigin() : Vector(); }
+const QAngle CPlayerInfo::GetAbsAngles() { return m_pParent ? m_pParent->GetAbsAngles() : QAngle(); }
+
+const Vector CPlayerInfo::GetPlayerMins()
+{
+	const ViewVectors* view = g_pGameRules ? g_pGameRules->GetViewVectors() : nullptr;
+	return view ? view->m_vHullMin : Vector();
+}
+
+const Vector CPlayerInfo::GetPlayerMaxs()
+{
+	const ViewVectors* view = g_pGameRules ? g_pGameRules->GetViewVectors() : nullptr;
+	return view ? view->m_vHullMax : Vector();
+}
+
+const char* CPlayerInfo::GetWeaponName() { return nullptr; }
+const char* CPlayerInfo::GetModelName() { return m_pParent ? STRING(m_pParent->GetModelName()) : ""; }
+int CPlayerInfo::GetHealth() { return m_pParent ? m_pParent->GetHealth() : 0; }
+int CPlayerInfo::GetMaxHealth() { return m_pParent ? m_pParent->GetMaxHealth() : 0; }
+
+CBotCmd CPlayerInfo::GetLastUserCommand()
+{
+	CBotCmd out;
+	if (m_pParent)
+		CopyStandardCommandFields(out, m_pParent->GetLastUserCommand());
+	return out;
+}
+
+void CPlayerInfo::SetAbsOrigin(const Vector& origin)
+{
+	if (IsBot())
+		m_pParent->SetAbsOrigin(origin);
+}
+
+void CPlayerInfo::SetAbsAngles(const QAngle& angles)
+{
+	if (IsBot())
+		m_pParent->SetAbsAngles(angles);
+}
+
+void CPlayerInfo::SetLocalOrigin(const Vector& origin)
+{
+	if (IsBot())
+		m_pParent->SetLocalOrigin(origin);
+}
+
+const Vector CPlayerInfo::GetLocalOrigin() { return IsBot() ? m_pParent->GetLocalOrigin() : Vector(); }
+
+void CPlayerInfo::SetLocalAngles(const QAngle& angles)
+{
+	if (IsBot())
+		m_pParent->SetLocalAngles(angles);
+}
+
+const QAngle CPlayerInfo::GetLocalAngles() { return IsBot() ? m_pParent->GetLocalAngles() : QAngle(); }
+
+void CPlayerInfo::RemoveAllItems(bool removeSuit)
+{
+	if (IsBot())
+		m_pParent->RemoveAllItems(removeSuit);
+}
+
+// Until weapons land a bot has nothing to equip.
+void CPlayerInfo::SetActiveWeapon(const char*) {}
+
+void CPlayerInfo::ClearNoInterpolationEffect()
+{
+	if (IsBot())
+		m_pParent->RemoveEffects(EF_NOINTERP);
+}
+
+bool CPlayerInfo::IsEFlagSet(int mask) { return IsBot() && m_pParent->IsEFlagSet(mask); }
+
+// Until movement lands a bot's command is only remembered.
+void CPlayerInfo::RunPlayerMove(CBotCmd* command)
+{
+	if (IsBot() && command)
+		SetLastUserCommand(*command);
+}
+
+void CPlayerInfo::SetLastUserCommand(const CBotCmd& command)
+{
+	if (!IsBot())
+		return;
+	// A bot's command has none of the game layer's fields.
+	CUserCmd cmd;
+	CopyStandardCommandFields(cmd, command);
+	m_pParent->SetLastUserCommand(cmd);
+}

@@ -1,0 +1,176 @@
+#pragma once
+// The server entity of a connected client. Until the player Parts land this is
+// a least player: it holds its client's name and state record, answers the
+// plug-in interfaces, keeps the user commands it is handed (running none) and
+// looks where its last command looked.
+#include <vector>
+
+#include "platform/engine/iplayerinfo.h"
+#include "server/entity/baseentity.h"
+#include "shared/usercmd.h"
+
+class CBasePlayer;
+
+// Game flags of a client's player.
+enum : int
+{
+	FL_CLIENT = 0x80,
+	FL_FAKECLIENT = 0x100,
+};
+
+// What the engine reads of a player.
+class CPlayerState
+{
+public:
+	virtual ~CPlayerState() = default;
+
+	bool deadflag = false;
+	QAngle v_angle;
+	string_t netname;
+	int32_t fixangle = 1; // 0 none, 1 absolute, 2 relative
+	QAngle anglechange;
+	bool relay = false; // the client is the engine's broadcast relay
+	int32_t frags = 0;
+	int32_t deaths = 0;
+};
+
+// The player as plug-ins see it.
+class CPlayerInfo : public IBotController, public IPlayerInfo
+{
+public:
+	void SetParent(CBasePlayer* player) { m_pParent = player; }
+
+	// IPlayerInfo
+	const char* GetName() override;
+	int GetUserID() override;
+	const char* GetNetworkIDString() override;
+	int GetTeamIndex() override;
+	void ChangeTeam(int team) override;
+	int GetFragCount() override;
+	int GetDeathCount() override;
+	bool IsConnected() override;
+	int GetArmorValue() override;
+	bool IsRelay() override;
+	bool IsPlayer() override;
+	bool IsFakeClient() override;
+	bool IsDead() override;
+	bool IsInAVehicle() override;
+	bool IsObserver() override;
+	const Vector GetAbsOrigin() override;
+	const QAngle GetAbsAngles() override;
+	const Vector GetPlayerMins() override;
+	const Vector GetPlayerMaxs() override;
+	const char* GetWeaponName() override;
+	const char* GetModelName() override;
+	int GetHealth() override;
+	int GetMaxHealth() override;
+	CBotCmd GetLastUserCommand() override;
+
+	// IBotController: each does nothing unless the player is a bot.
+	void SetAbsOrigin(const Vector& origin) override;
+	void SetAbsAngles(const QAngle& angles) override;
+	void SetLocalOrigin(const Vector& origin) override;
+	const Vector GetLocalOrigin() override;
+	void SetLocalAngles(const QAngle& angles) override;
+	const QAngle GetLocalAngles() override;
+	void RemoveAllItems(bool removeSuit) override;
+	void SetActiveWeapon(const char* className) override;
+	void ClearNoInterpolationEffect() override;
+	bool IsEFlagSet(int mask) override;
+	void RunPlayerMove(CBotCmd* command) override;
+	void SetLastUserCommand(const CBotCmd& command) override;
+
+private:
+	bool IsBot() const;
+
+	CBasePlayer* m_pParent = nullptr;
+	char m_szNetworkIDString[64] = {};
+};
+
+class CBasePlayer : public CBaseEntity
+{
+public:
+	DECLARE_CLASS(CBasePlayer, CBaseEntity);
+
+	CBasePlayer();
+	~CBasePlayer() override;
+
+	// Makes a player of that class in the client's edict.
+	static CBasePlayer* CreatePlayer(const char* className, edict_t* edict);
+
+	bool IsPlayer() const override { return true; }
+	bool IsNetClient() const override { return true; }
+	int ObjectCaps() override { return BaseClass::ObjectCaps() & ~FCAP_ACROSS_TRANSITION; }
+	int UpdateTransmitState() override;
+	int ShouldTransmit(const CCheckTransmitInfo* info) override;
+	void PostConstructor(const char* className) override;
+	void Spawn() override;
+	const QAngle& EyeAngles() override { return pl.v_angle; }
+	void ChangeTeam(int team) override;
+
+	// Sets the player's connection state to connected; once, before the first Spawn.
+	void InitialSpawn();
+	bool IsBot() const { return (GetFlags() & FL_FAKECLIENT) != 0; }
+	bool IsFakeClient() const { return IsBot(); }
+	bool IsConnected() const { return m_iConnectionState != 2; }
+	void RemoveAllItems(bool removeSuit) {}
+	const char* GetPlayerName() const { return pl.netname ? STRING(pl.netname) : nullptr; }
+	void SetPlayerName(const char* name);
+	int GetUserID() const;
+	const char* GetNetworkIDString();
+	CPlayerState* PlayerData() { return &pl; }
+	IPlayerInfo* GetPlayerInfo() { return &m_PlayerInfo; }
+	IBotController* GetBotController() { return &m_PlayerInfo; }
+
+	// Keeps a packet's commands (newest first) for the player's next simulation;
+	// while paused it simulates at once. Until movement lands, simulating runs none.
+	void ProcessUsercmds(const CUserCmd* commands, int newCommands, int totalCommands, int droppedPackets,
+						 bool paused);
+	void PhysicsSimulate() override;
+	// Moves the player there at its next movement update.
+	void ForceOrigin(const Vector& origin);
+	const CUserCmd& GetLastUserCommand() const { return m_LastCmd; }
+	void SetLastUserCommand(const CUserCmd& command) { m_LastCmd = command; }
+	int GetPendingCommandCount() const { return static_cast<int>(m_PendingCommands.size()); }
+
+	// Adds the player's view origins to the client's visible set.
+	virtual void SetupVisibility(CBaseEntity* viewEntity, unsigned char* pvs, int pvsSize);
+	// Refreshes the player's area bits from the engine for the area of its eye.
+	void UpdateAreaBits();
+	// Current field of view over the default one.
+	float GetFOVDistanceAdjustFactor() const { return 1.0f; }
+
+	CPlayerState pl;
+	CPlayerInfo m_PlayerInfo;
+	int m_iConnectionState = 0; // 0 connected, 1 disconnecting, 2 disconnected
+	int m_afPhysicsFlags = 0;
+	int m_iFrags = 0;
+	int m_iDeaths = 0;
+	int m_ArmorValue = 0;
+	float m_flMaxspeed = 0.0f;
+	int m_nUpdateRate = 20;
+	float m_fLerpTime = 0.1f;
+	bool m_bLagCompensation = false;
+	bool m_bPredictWeapons = false;
+	int m_iSkyboxArea = 255; // the area of the player's 3D sky box; 255 for none
+	unsigned char m_chAreaBits[32] = {};
+	char m_szNetworkIDString[64] = {};
+
+private:
+	CUserCmd m_LastCmd;
+	Vector m_vecForcedOrigin;
+	bool m_bForceOrigin = false;
+	std::vector<CUserCmd> m_PendingCommands; // in the order they run
+};
+
+// The player of an entity, null for anything else.
+CBasePlayer* ToBasePlayer(CBaseEntity* entity);
+
+// The entity under the player's crosshair. Until traces from the player's eyes
+// land this finds nothing.
+CBaseEntity* FindEntityPlayerLooksAt(CBasePlayer* player);
+
+// The game's put-in-server step: the client's edict becomes a "player" with that name.
+void ClientPutInServer(edict_t* edict, const char* playerName);
+// The game's step when a client becomes active: first spawn unless it came from a saved game.
+void ClientActive(edict_t* edict, bool loadGame);
