@@ -47,6 +47,8 @@ int main(int argc, char** argv)
 		return 0;
 	}
 	line.options.binDir = ExecutableDir();
+	// The program plays: every client slot has a client.
+	line.options.connectClients = true;
 	std::vector<const char*> engineArgs{argv[0]};
 	for (const std::string& arg : line.engineArgs)
 		engineArgs.push_back(arg.c_str());

@@ -93,6 +93,22 @@ const HostOption kOptions[] = {
 		 line.engineArgs.push_back(std::to_string(rate));
 		 return true;
 	 }},
+	{"--maxclients", nullptr, "N",
+	 "client slots, from 1 to 32, each with a connected player\n(default: 1)",
+	 [](HostCommandLine& line, const std::string& value, std::string& error)
+	 { return ParseCount("--maxclients", value, 1, 32, line.options.maxClients, error); }},
+	{"--net", nullptr, nullptr, "print the user messages sent and each client's changed\nproperties",
+	 [](HostCommandLine& line, const std::string&, std::string&)
+	 {
+		 line.options.printNet = true;
+		 return true;
+	 }},
+	{"--show-cmds", nullptr, nullptr, "print each user command the clients send",
+	 [](HostCommandLine& line, const std::string&, std::string&)
+	 {
+		 line.options.printCommands = true;
+		 return true;
+	 }},
 	{"--help", "-h", nullptr, "show this help and exit",
 	 [](HostCommandLine& line, const std::string&, std::string&)
 	 {
@@ -243,6 +259,7 @@ std::string HostHelpText()
 			"                  \"+NAME VALUE\" also sets a console variable before the\n"
 			"                  libraries start: +developer 2 shows the loading's messages.\n"
 			"                  A \"+\" word with spaces (\"+ent_fire door Open\") is one line.\n"
+			"  +cmd TEXT       run TEXT as client 1's console command to the server.\n"
 			"\n"
 			"Files (the README's usage section describes them): maps/NAME.ent entities and\n"
 			"maps/NAME.world static boxes of a map, cfg/ and resource/, all in the game\n"

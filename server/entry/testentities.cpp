@@ -59,7 +59,10 @@ public:
 	DECLARE_CLASS(CHandleTest, CBaseEntity);
 	DECLARE_SERVERCLASS();
 
-	int UpdateTransmitState() override { return SetTransmitState(FL_EDICT_ALWAYS); }
+	// Always sent, but decided for each snapshot: the edict's always-send state
+	// would mark this entity alone, and the entity its handle names must come too.
+	int UpdateTransmitState() override { return SetTransmitState(0); }
+	int ShouldTransmit(const CCheckTransmitInfo*) override { return FL_EDICT_ALWAYS; }
 
 	// While the handle is to be sent, so is the entity it names.
 	void SetTransmit(CCheckTransmitInfo* info, bool always) override
@@ -209,7 +212,8 @@ public:
 		m_clrRender = color32{255, 255, 255, 255};
 		NetworkStateChanged();
 		SetThink(&CTestTraceline::Spin);
-		SetNextThink(gpGlobals->curtime);
+		// At once; a level starts at tick 0, which no think runs on, so then on its first tick.
+		SetNextThink(gpGlobals->curtime > 0.0f ? gpGlobals->curtime : gpGlobals->interval_per_tick);
 	}
 	int UpdateTransmitState() override { return SetTransmitState(FL_EDICT_ALWAYS); }
 

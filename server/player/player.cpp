@@ -87,6 +87,7 @@ void CBasePlayer::InitialSpawn() { m_iConnectionState = 0; }
 void CBasePlayer::SetPlayerName(const char* name)
 {
 	pl.netname = name ? AllocPooledString(name) : NULL_STRING;
+	Q_strncpy(m_szNetname, name ? name : "", sizeof(m_szNetname));
 	NetworkStateChanged();
 }
 
@@ -102,8 +103,12 @@ const char* CBasePlayer::GetNetworkIDString()
 void CBasePlayer::ProcessUsercmds(const CUserCmd* commands, int newCommands, int totalCommands, int droppedPackets,
 								  bool paused)
 {
-	for (int i = newCommands - 1; i >= 0; --i)
-		m_PendingCommands.push_back(commands[i]);
+	CommandContext context;
+	context.commands.assign(commands, commands + totalCommands);
+	context.newCommands = newCommands;
+	context.droppedPackets = droppedPackets;
+	context.paused = paused;
+	m_PendingCommands.push_back(std::move(context));
 	if (newCommands > 0)
 	{
 		m_LastCmd = commands[0];

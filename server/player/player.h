@@ -114,7 +114,8 @@ public:
 	bool IsFakeClient() const { return IsBot(); }
 	bool IsConnected() const { return m_iConnectionState != 2; }
 	void RemoveAllItems(bool removeSuit) {}
-	const char* GetPlayerName() const { return pl.netname ? STRING(pl.netname) : nullptr; }
+	// The name as the client gave it (the pooled copy in pl may share another text's letter case).
+	const char* GetPlayerName() const { return pl.netname ? m_szNetname : nullptr; }
 	void SetPlayerName(const char* name);
 	int GetUserID() const;
 	const char* GetNetworkIDString();
@@ -122,16 +123,24 @@ public:
 	IPlayerInfo* GetPlayerInfo() { return &m_PlayerInfo; }
 	IBotController* GetBotController() { return &m_PlayerInfo; }
 
+	// One packet's commands as the player keeps them for its next simulation.
+	struct CommandContext
+	{
+		std::vector<CUserCmd> commands; // newest first
+		int newCommands = 0;
+		int droppedPackets = 0;
+		bool paused = false;
+	};
 	// Keeps a packet's commands (newest first) for the player's next simulation;
 	// while paused it simulates at once. Until movement lands, simulating runs none.
 	void ProcessUsercmds(const CUserCmd* commands, int newCommands, int totalCommands, int droppedPackets,
 						 bool paused);
 	void PhysicsSimulate() override;
+	const std::vector<CommandContext>& GetPendingCommands() const { return m_PendingCommands; }
 	// Moves the player there at its next movement update.
 	void ForceOrigin(const Vector& origin);
 	const CUserCmd& GetLastUserCommand() const { return m_LastCmd; }
 	void SetLastUserCommand(const CUserCmd& command) { m_LastCmd = command; }
-	int GetPendingCommandCount() const { return static_cast<int>(m_PendingCommands.size()); }
 
 	// Adds the player's view origins to the client's visible set.
 	virtual void SetupVisibility(CBaseEntity* viewEntity, unsigned char* pvs, int pvsSize);
@@ -157,10 +166,11 @@ public:
 	char m_szNetworkIDString[64] = {};
 
 private:
+	char m_szNetname[32] = {};
 	CUserCmd m_LastCmd;
 	Vector m_vecForcedOrigin;
 	bool m_bForceOrigin = false;
-	std::vector<CUserCmd> m_PendingCommands; // in the order they run
+	std::vector<CommandContext> m_PendingCommands; // in the order the packets came
 };
 
 // The player of an entity, null for anything else.

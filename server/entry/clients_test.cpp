@@ -1,0 +1,389 @@
+// Clients as the engine drives them: connecting, each packet's user commands,
+// settings, client commands, plug-ins and the server log.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "brodel1/bitbuf/bitbuf.h"
+#include "brodel1/interface/interface.h"
+#include "platform/engine/eiface.h"
+#include "platform/engine/globalvars.h"
+#include "platform/engine/iplayerinfo.h"
+#include "platform/engine/iservergameclients.h"
+#include "platform/engine/iservergameents.h"
+#include "platform/host/host_gameevents.h"
+#include "platform/host/host_services.h"
+#include "platform/host/qvhost.h"
+#include "platform/testing/qv_mutation_fuzz.h"
+#include "platform/testing/qv_testing.h"
+#include "server/entity/baseentity.h"
+#include "server/entry/clients_test_util.h"
+#include "server/entry/createentity.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/util.h"
+#include "server/player/player.h"
+
+namespace
+{
+IServerGameClients* GameClients() { return ClientsTestHost().GameClients(); }
+
+// A packet of commands as a client writes them: oldest first, each against the one before.
+struct Packet
+{
+	std::vector<uint8_t> bytes = std::vector<uint8_t>(4096);
+	int bits = 0;
+
+	explicit Packet(std::vector<CUserCmd> commands)
+	{
+		CBitBufferWriter writer(bytes.data(), static_cast<int32_t>(bytes.size()));
+		CUserCmd zero;
+		const CUserCmd* from = &zero;
+		for (CUserCmd& c : commands)
+		{
+			WriteUsercmd(&writer, &c, from);
+			from = &c;
+		}
+		bits = writer.GetNumBitsWritten();
+	}
+};
+
+std::vector<CUserCmd> Commands(int count, int firstNumber = 1)
+{
+	std::vector<CUserCmd> out(static_cast<size_t>(count));
+	for (int i = 0; i < count; ++i)
+	{
+		out[i].commandNumber = firstNumber + i;
+		out[i].tickCount = 100 + i;
+		out[i].viewAngles = QAngle(0, static_cast<float>(i), 0);
+	}
+	return out;
+}
+
+class ClientsTest : public ClientsLevelTest
+{
+protected:
+	float Process(CBasePlayer* player, const Packet& packet, int newCommands, int total, int dropped,
+				  bool* overflow = nullptr)
+	{
+		CBitBufferReader reader(packet.bytes.data(), static_cast<int32_t>(packet.bytes.size()), packet.bits);
+		float answer = GameClients()->ProcessUsercmds(player ? player->edict() : nullptr, &reader, newCommands, total,
+													  dropped, false, false);
+		if (overflow)
+			*overflow = reader.IsOverflowed();
+		return answer;
+	}
+
+	std::vector<std::string> ServerLog() const { return ClientsTestHost().Engine().m_log; }
+};
+
+} // namespace
+
+TEST_F(ClientsTest, ConnectingMakesAPlayerInTheClientsSlotWithTheEnginesEvents)
+{
+	ClientsTestHost().GameEvents().m_firedLog.clear();
+	CBasePlayer* player = Connect(1, "Alice");
+	ASSERT_NE(player, nullptr);
+	EXPECT_EQ(player->entindex(), 1);
+	EXPECT_STREQ(player->GetPlayerName(), "Alice");
+	EXPECT_STREQ(player->GetClassname(), "player");
+	EXPECT_EQ(player->GetHealth(), 100) << "spawned by the client's activation";
+	const std::vector<std::string>& fired = ClientsTestHost().GameEvents().m_firedLog;
+	ASSERT_EQ(fired.size(), 2u);
+	EXPECT_EQ(fired[0].rfind("player_connect", 0), 0u);
+	EXPECT_NE(fired[0].find("name=Alice"), std::string::npos);
+	EXPECT_EQ(fired[1].rfind("player_activate", 0), 0u);
+	EXPECT_EQ(UTIL_PlayerByUserId(player->GetUserID()), player);
+	EXPECT_EQ(UTIL_GetLocalPlayer(), nullptr) << "more than one slot: no local player";
+
+	// No other entity ever takes a client slot.
+	for (int i = 0; i < 50; ++i)
+	{
+		CBaseEntity* e = CreateEntityByName("handle_dummy");
+		ASSERT_NE(e, nullptr);
+		EXPECT_GT(e->entindex(), kSlots);
+	}
+
+	Clients().Disconnect(1, "bye");
+	EXPECT_EQ(CBaseEntity::FromEdictIndex(1), nullptr) << "the slot is free again";
+	EXPECT_EQ(fired.back().rfind("player_disconnect", 0), 0u);
+}
+
+TEST_F(ClientsTest, TheServerLogWritesOneLinePerPlayerEvent)
+{
+	ClientsTestHost().Engine().m_log.clear();
+	CBasePlayer* player = Connect(2, "Bob\nthe builder");
+	ASSERT_NE(player, nullptr);
+	const int userid = player->GetUserID();
+	std::vector<std::string> log = ServerLog();
+	ASSERT_EQ(log.size(), 2u);
+	EXPECT_EQ(log[0], "\"Bob the builder<" + std::to_string(userid) + "><STEAM_ID_LAN><>\" connected, address \"loopback\"\n");
+	EXPECT_EQ(log[1], "\"Bob the builder<" + std::to_string(userid) + "><STEAM_ID_LAN><>\" entered the game\n");
+
+	CHostGameEventManager& events = ClientsTestHost().GameEvents();
+	auto fire = [&](const char* name, std::vector<std::pair<const char*, int>> ints,
+					std::vector<std::pair<const char*, const char*>> strings)
+	{
+		IGameEvent* event = events.CreateEvent(name, true);
+		ASSERT_NE(event, nullptr) << name;
+		for (auto& i : ints)
+			event->SetInt(i.first, i.second);
+		for (auto& s : strings)
+			event->SetString(s.first, s.second);
+		events.FireEvent(event, false);
+	};
+	ClientsTestHost().Engine().m_log.clear();
+	fire("player_death", {{"userid", userid}, {"attacker", 0}}, {});
+	fire("player_death", {{"userid", userid}, {"attacker", userid}}, {});
+	fire("player_changename", {{"userid", userid}}, {{"oldname", "Bob\r\n"}, {"newname", "Rob\nert"}});
+	fire("player_team", {{"userid", userid}, {"team", 2}, {"oldteam", 0}}, {});
+	fire("player_team", {{"userid", userid}, {"team", 2}}, {});
+	IGameEvent* leaving = events.CreateEvent("player_team", true);
+	leaving->SetInt("userid", userid);
+	leaving->SetBool("disconnect", true);
+	events.FireEvent(leaving, false);
+	log = ServerLog();
+	const std::string who = "\"Bob the builder<" + std::to_string(userid) + "><STEAM_ID_LAN><>\"";
+	ASSERT_EQ(log.size(), 5u);
+	EXPECT_EQ(log[0], who + " committed suicide with \"world\"\n") << "killed by nothing that is a player";
+	EXPECT_EQ(log[1], who + " committed suicide with \"player\"\n");
+	EXPECT_EQ(log[2], "\"Bob  <" + std::to_string(userid) + "><STEAM_ID_LAN><>\" changed name to \"Rob ert\"\n");
+	EXPECT_EQ(log[3], who + " joined team \"\"\n") << "no teams yet: empty names";
+	for (const std::string& line : log)
+		EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
+
+	// A player event for nobody writes nothing.
+	ClientsTestHost().Engine().m_log.clear();
+	fire("player_activate", {{"userid", 999}}, {});
+	EXPECT_TRUE(ServerLog().empty());
+	Clients().Disconnect(2, "gone\nfor good");
+	log = ServerLog();
+	ASSERT_EQ(log.size(), 1u);
+	EXPECT_EQ(log[0], who + " disconnected (reason \"gone for good\")\n");
+}
+
+TEST_F(ClientsTest, APacketCarriesAtMost28CommandsNewestFirst)
+{
+	CBasePlayer* player = Connect(1);
+	ASSERT_NE(player, nullptr);
+
+	Packet full(Commands(28));
+	bool overflow = true;
+	EXPECT_EQ(Process(player, full, 28, 28, 0, &overflow), gpGlobals->interval_per_tick);
+	EXPECT_FALSE(overflow);
+	ASSERT_FALSE(player->GetPendingCommands().empty());
+	const CBasePlayer::CommandContext& context = player->GetPendingCommands().back();
+	ASSERT_EQ(context.commands.size(), 28u);
+	EXPECT_EQ(context.commands[0].commandNumber, 28) << "the newest in slot 0";
+	EXPECT_EQ(context.commands[27].commandNumber, 1);
+	EXPECT_EQ(player->GetLastUserCommand().commandNumber, 28);
+	EXPECT_NEAR(player->EyeAngles().y, 27.0f, 0.01f) << "the player looks where its last command looked";
+	EXPECT_NE(context.commands[0].randomSeed, 0);
+
+	for (int total : {29, -1})
+	{
+		qv::LogCapture log;
+		size_t before = player->GetPendingCommands().size();
+		Packet packet(Commands(28));
+		EXPECT_EQ(Process(player, packet, 1, total, 0, &overflow), 0.0f);
+		EXPECT_TRUE(overflow);
+		EXPECT_TRUE(log.Contains("CBasePlayer::ProcessUsercmds: too many cmds " + std::to_string(total) +
+								 " sent for player Player"))
+			<< log.Text();
+		EXPECT_EQ(player->GetPendingCommands().size(), before) << "nothing reaches the player";
+	}
+	{
+		qv::LogCapture log;
+		EXPECT_EQ(Process(nullptr, full, 1, 40, 0), 0.0f);
+		EXPECT_TRUE(log.Contains("too many cmds 40 sent for player unknown"));
+	}
+
+	// The engine's counts are kept within what was read.
+	Packet three(Commands(3));
+	Process(player, three, 7, 3, -4);
+	EXPECT_EQ(player->GetPendingCommands().back().newCommands, 3);
+	EXPECT_EQ(player->GetPendingCommands().back().droppedPackets, 0);
+	Process(player, three, -2, 3, 1);
+	EXPECT_EQ(player->GetPendingCommands().back().newCommands, 0);
+	EXPECT_EQ(player->GetPendingCommands().back().droppedPackets, 1);
+
+	// A cut packet overflows; what it lacked reads as unchanged.
+	Packet cut(Commands(2));
+	cut.bits = 10;
+	Process(player, cut, 2, 2, 0, &overflow);
+	EXPECT_TRUE(overflow);
+}
+
+TEST_F(ClientsTest, TheHostSendsEachClientsCommandsEveryTick)
+{
+	CBasePlayer* player = Connect(1);
+	ASSERT_NE(player, nullptr);
+	Clients().NextCommand(1).viewAngles = QAngle(10, 20, 0);
+	Clients().NextCommand(1).buttons = BUTTON_CAMERA;
+	Clients().NextCommand(1).cameraOrigin = Vector(64, 32, 16);
+	RunTicks(3);
+	const CUserCmd& last = player->GetLastUserCommand();
+	EXPECT_EQ(last.commandNumber, 3);
+	EXPECT_EQ(last.tickCount, gpGlobals->tickcount);
+	EXPECT_NEAR(last.viewAngles.y, 20.0f, 0.01f);
+	EXPECT_EQ(last.cameraOrigin, Vector(64, 32, 16));
+	EXPECT_NEAR(player->EyeAngles().x, 10.0f, 0.01f);
+}
+
+TEST_F(ClientsTest, MutatedPacketsNeverHurtTheServer)
+{
+	CBasePlayer* player = Connect(1);
+	ASSERT_NE(player, nullptr);
+	Packet seed(Commands(5));
+	std::string seedText(reinterpret_cast<const char*>(seed.bytes.data()), (seed.bits + 7) / 8);
+	qvfuzz::Campaign campaign({seedText});
+	qv::LogCapture quiet;
+	campaign.Run(qvfuzz::Iterations(300),
+				 [&](const std::string& input, qvfuzz::Rng& rng)
+				 {
+					 std::vector<uint8_t> bytes(input.begin(), input.end());
+					 CBitBufferReader reader(bytes.data(), static_cast<int32_t>(bytes.size()));
+					 int total = static_cast<int>(rng.Below(40)) - 5;
+					 int fresh = static_cast<int>(rng.Below(40)) - 5;
+					 int dropped = static_cast<int>(rng.Below(10)) - 5;
+					 GameClients()->ProcessUsercmds(player->edict(), &reader, fresh, total, dropped, false,
+													rng.OneIn(4));
+					 for (const auto& context : player->GetPendingCommands())
+					 {
+						 ASSERT_GE(context.newCommands, 0);
+						 ASSERT_LE(context.newCommands, static_cast<int>(context.commands.size()));
+						 ASSERT_GE(context.droppedPackets, 0);
+					 }
+				 });
+}
+
+TEST_F(ClientsTest, SettingsAreReadFromTheClientsOwnValues)
+{
+	CBasePlayer* player = Connect(1);
+	ASSERT_NE(player, nullptr);
+	EXPECT_EQ(player->m_nUpdateRate, 20);
+	EXPECT_FLOAT_EQ(player->m_fLerpTime, 0.1f);
+	EXPECT_TRUE(player->m_bPredictWeapons);
+	EXPECT_TRUE(player->m_bLagCompensation);
+
+	struct Case
+	{
+		const char* interp;
+		float lerp;
+	} cases[] = {{"0.05", 0.05f}, {"nan", 0.0f}, {"inf", 0.0f}, {"-1e40", 0.0f}, {"garbage", 0.0f}};
+	for (const Case& c : cases)
+	{
+		Clients().SetConVar(1, "cl_interp", c.interp);
+		EXPECT_FLOAT_EQ(player->m_fLerpTime, c.lerp) << c.interp;
+	}
+	Clients().SetConVar(1, "cl_updaterate", "99999999999999");
+	EXPECT_EQ(player->m_nUpdateRate, 2147483647);
+	Clients().SetConVar(1, "cl_predict", "0");
+	EXPECT_FALSE(player->m_bPredictWeapons) << "no prediction: neither";
+	EXPECT_FALSE(player->m_bLagCompensation);
+}
+
+TEST_F(ClientsTest, ClientCommandsTheGameDoesNotKnowAreAnsweredToTheirSender)
+{
+	CBasePlayer* player = Connect(1);
+	ASSERT_NE(player, nullptr);
+	Console("cmd frobnicate now");
+	ASSERT_EQ(Clients().Messages().size(), 1u);
+	const HostUserMessage& answer = Clients().Messages()[0];
+	EXPECT_EQ(answer.name, "TextMsg");
+	EXPECT_EQ(answer.recipients, std::vector<int>{1});
+	EXPECT_TRUE(answer.reliable);
+	CBitBufferReader reader(answer.bytes.data(), static_cast<int32_t>(answer.bytes.size()));
+	EXPECT_EQ(reader.ReadByte(), HUD_PRINTCONSOLE);
+	char text[64];
+	reader.ReadString(text, sizeof(text));
+	EXPECT_STREQ(text, "Unknown command: frobnicate\n");
+
+	// A command the server registered runs as that client's.
+	Clients().Messages().clear();
+	qv::LogCapture log;
+	Console("cmd Test_CreateEntity");
+	EXPECT_TRUE(log.Contains("Test_CreateEntity: requires entity classname argument."));
+	EXPECT_TRUE(Clients().Messages().empty());
+	EXPECT_EQ(UTIL_GetCommandClient(), nullptr) << "no client's command runs any more";
+}
+
+TEST_F(ClientsTest, ClientInterfaceAnswersWithoutAPlayer)
+{
+	int minPlayers = 0, maxPlayers = 0, defaultPlayers = 0;
+	GameClients()->GetPlayerLimits(minPlayers, maxPlayers, defaultPlayers);
+	EXPECT_EQ(minPlayers, 1);
+	EXPECT_EQ(maxPlayers, 32);
+	EXPECT_EQ(defaultPlayers, 1);
+
+	EXPECT_EQ(GameClients()->GetPlayerState(nullptr), nullptr);
+	Vector ear(1, 2, 3);
+	GameClients()->ClientEarPosition(nullptr, &ear);
+	EXPECT_EQ(ear, Vector(0, 0, 0)) << "the world's ear is at its origin";
+	GameClients()->ClientCommand(nullptr);
+	GameClients()->ClientDisconnect(nullptr);
+	char bug[128] = "stale";
+	GameClients()->GetBugReportInfo(bug, sizeof(bug));
+	EXPECT_STREQ(bug, "") << "more than one slot";
+	int entity = 0;
+	EXPECT_EQ(GameClients()->GetReplayDelay(nullptr, entity), 0);
+
+	CBasePlayer* player = Connect(3);
+	ASSERT_NE(player, nullptr);
+	EXPECT_EQ(GameClients()->GetPlayerState(player->edict()), player->PlayerData());
+	player->SetAbsOrigin(Vector(10, 0, 0));
+	GameClients()->ClientEarPosition(player->edict(), &ear);
+	EXPECT_EQ(ear, Vector(10, 0, 64));
+}
+
+TEST_F(ClientsTest, PlugInsReachPlayersAndBotsByVersionString)
+{
+	auto* info = static_cast<IPlayerInfoManager*>(CreateInterface("PlayerInfoManager002", nullptr));
+	auto* infoV1 = static_cast<IPlayerInfoManager_V1*>(CreateInterface("PlayerInfoManager001", nullptr));
+	auto* bots = static_cast<IBotManager*>(CreateInterface("BotManager001", nullptr));
+	auto* helpers = static_cast<IPluginHelpersCheck*>(CreateInterface("PluginHelpersCheck001", nullptr));
+	ASSERT_TRUE(info && infoV1 && bots && helpers);
+	EXPECT_TRUE(helpers->CreateMessage("plugin", nullptr, 0, nullptr));
+	EXPECT_EQ(info->GetGlobalVars(), gpGlobals);
+
+	CBasePlayer* human = Connect(1, "Carol");
+	ASSERT_NE(human, nullptr);
+	IPlayerInfo* carol = info->GetPlayerInfo(human->edict());
+	ASSERT_NE(carol, nullptr);
+	EXPECT_EQ(infoV1->GetPlayerInfo(human->edict()), carol);
+	EXPECT_STREQ(carol->GetName(), "Carol");
+	EXPECT_EQ(carol->GetUserID(), human->GetUserID());
+	EXPECT_STREQ(carol->GetNetworkIDString(), "STEAM_ID_LAN");
+	EXPECT_FALSE(carol->IsFakeClient());
+	EXPECT_TRUE(carol->IsConnected());
+	EXPECT_EQ(carol->GetPlayerMaxs(), Vector(16, 16, 72));
+	EXPECT_EQ(bots->GetBotController(human->edict()), nullptr) << "a human is not a bot";
+	EXPECT_EQ(info->GetPlayerInfo(nullptr), nullptr) << "edict 0 is the world";
+
+	edict_t* botEdict = bots->CreateBot("Bot01");
+	ASSERT_NE(botEdict, nullptr);
+	CBasePlayer* bot = ToBasePlayer(CBaseEntity::FromEdict(botEdict));
+	ASSERT_NE(bot, nullptr);
+	EXPECT_EQ(bot->GetFlags() & (FL_CLIENT | FL_FAKECLIENT), FL_CLIENT | FL_FAKECLIENT);
+	IBotController* controller = bots->GetBotController(botEdict);
+	ASSERT_NE(controller, nullptr);
+	controller->SetAbsOrigin(Vector(5, 6, 7));
+	EXPECT_EQ(bot->GetAbsOrigin(), Vector(5, 6, 7));
+	EXPECT_STREQ(info->GetPlayerInfo(botEdict)->GetNetworkIDString(), "BOT");
+	CBotCmd command;
+	command.commandNumber = 42;
+	command.buttons = BUTTON_ATTACK;
+	controller->SetLastUserCommand(command);
+	EXPECT_EQ(info->GetPlayerInfo(botEdict)->GetLastUserCommand().commandNumber, 42);
+
+	// A human's controller answers zeros: it is not the plug-in's to move.
+	static_cast<CPlayerInfo*>(carol)->SetAbsOrigin(Vector(1, 1, 1));
+	EXPECT_NE(human->GetAbsOrigin(), Vector(1, 1, 1));
+
+	ASSERT_NE(bots->CreateBot("Bot02"), nullptr);
+	ASSERT_NE(bots->CreateBot("Bot03"), nullptr);
+	qv::LogCapture log;
+	EXPECT_EQ(bots->CreateBot("Bot04"), nullptr) << "every slot is taken";
+	EXPECT_TRUE(log.Contains("Failed to create Bot.\n"));
+}
