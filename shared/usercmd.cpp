@@ -29,10 +29,7 @@ int SaturatedMove(float move)
 // A float from the wire that is not a number reads as 0.
 float FiniteOr0(float value) { return std::isfinite(value) ? value : 0.0f; }
 
-void WriteChanged(CBitBufferWriter* buffer, bool changed)
-{
-	buffer->WriteOneBit(changed ? 1 : 0);
-}
+void WriteChanged(CBitBufferWriter* buffer, bool changed) { buffer->WriteOneBit(changed ? 1 : 0); }
 
 void WriteVectorIfChanged(CBitBufferWriter* buffer, const Vector& to, const Vector& from)
 {
@@ -118,8 +115,8 @@ void WriteUsercmd(CBitBufferWriter* buffer, CUserCmd* to, const CUserCmd* from)
 			buffer->WriteBitAngle(to->viewAngles[i], kAngleBits[i]);
 	}
 
-	const float CUserCmd::* moves[3] = {&CUserCmd::forwardMove, &CUserCmd::sideMove, &CUserCmd::upMove};
-	for (const float CUserCmd::* move : moves)
+	const float CUserCmd::*moves[3] = {&CUserCmd::forwardMove, &CUserCmd::sideMove, &CUserCmd::upMove};
+	for (const float CUserCmd::*move : moves)
 	{
 		bool changed = to->*move != from->*move;
 		WriteChanged(buffer, changed);
@@ -191,8 +188,7 @@ void ReadUsercmd(CBitBufferReader* buffer, CUserCmd* to, const CUserCmd* from)
 {
 	*to = *from;
 
-	to->commandNumber = buffer->ReadOneBit() ? static_cast<int32_t>(buffer->ReadUBitLong(32))
-											 : from->commandNumber + 1;
+	to->commandNumber = buffer->ReadOneBit() ? static_cast<int32_t>(buffer->ReadUBitLong(32)) : from->commandNumber + 1;
 	to->tickCount = buffer->ReadOneBit() ? static_cast<int32_t>(buffer->ReadUBitLong(32)) : from->tickCount + 1;
 
 	if (buffer->ReadOneBit())

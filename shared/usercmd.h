@@ -34,11 +34,11 @@ enum : int32_t
 	BUTTON_HUDKEY1 = 0x100000,
 	BUTTON_HUDKEY2 = 0x200000,
 	// The game layer's bits: each says which extra field of the command is meaningful.
-	BUTTON_TRASH_THROW = 0x800000, // throwStrength, throwOrigin
-	BUTTON_ANIM_EVENT = 0x1000000, // auxByte
-	BUTTON_CAMERA = 0x2000000,     // cameraOrigin
-	BUTTON_DART_THROW = 0x4000000, // throwStrength, throwOrigin
-	BUTTON_GOLF_SWING = 0x8000000, // throwOrigin: where the ball is placed
+	BUTTON_TRASH_THROW = 0x800000,  // throwStrength, throwOrigin
+	BUTTON_ANIM_EVENT = 0x1000000,  // auxByte
+	BUTTON_CAMERA = 0x2000000,      // cameraOrigin
+	BUTTON_DART_THROW = 0x4000000,  // throwStrength, throwOrigin
+	BUTTON_GOLF_SWING = 0x8000000,  // throwOrigin: where the ball is placed
 	BUTTON_GOLF_STROKE = 0x10000000 // strikeVector
 };
 // Commands with any of these carry throwStrength.

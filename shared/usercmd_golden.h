@@ -32,7 +32,8 @@ inline const std::vector<UserCmdGoldenCase>& UserCmdGoldenCases()
 		 },
 		 19,
 		 {0x00, 0x00, 0x00}},
-		{"roll 180 as the 8-bit value 128", [](CUserCmd&) {},
+		{"roll 180 as the 8-bit value 128",
+		 [](CUserCmd&) {},
 		 [](CUserCmd& t)
 		 {
 			 t.commandNumber = 1;
@@ -41,7 +42,8 @@ inline const std::vector<UserCmdGoldenCase>& UserCmdGoldenCases()
 		 },
 		 27,
 		 {0x10, 0x10, 0x00, 0x00}},
-		{"forward move -200", [](CUserCmd&) {},
+		{"forward move -200",
+		 [](CUserCmd&) {},
 		 [](CUserCmd& t)
 		 {
 			 t.commandNumber = 1;
@@ -50,7 +52,8 @@ inline const std::vector<UserCmdGoldenCase>& UserCmdGoldenCases()
 		 },
 		 35,
 		 {0x20, 0xCE, 0x3F, 0x00, 0x00}},
-		{"weapon 5, subtype unchanged", [](CUserCmd&) {},
+		{"weapon 5, subtype unchanged",
+		 [](CUserCmd&) {},
 		 [](CUserCmd& t)
 		 {
 			 t.commandNumber = 1;
@@ -59,7 +62,8 @@ inline const std::vector<UserCmdGoldenCase>& UserCmdGoldenCases()
 		 },
 		 31,
 		 {0x00, 0x2C, 0x00, 0x00}},
-		{"command number that does not follow", [](CUserCmd&) {},
+		{"command number that does not follow",
+		 [](CUserCmd&) {},
 		 [](CUserCmd& t)
 		 {
 			 t.commandNumber = 0x12345678;
@@ -67,7 +71,8 @@ inline const std::vector<UserCmdGoldenCase>& UserCmdGoldenCases()
 		 },
 		 51,
 		 {0xF1, 0xAC, 0x68, 0x24, 0x00, 0x00, 0x00}},
-		{"aux byte 7 rides its button", [](CUserCmd&) {},
+		{"aux byte 7 rides its button",
+		 [](CUserCmd&) {},
 		 [](CUserCmd& t)
 		 {
 			 t.commandNumber = 1;
@@ -77,7 +82,8 @@ inline const std::vector<UserCmdGoldenCase>& UserCmdGoldenCases()
 		 },
 		 59,
 		 {0x00, 0x01, 0x00, 0x00, 0x02, 0x00, 0x1E, 0x00}},
-		{"dart throw: strength 1 from (1 0 0)", [](CUserCmd&) {},
+		{"dart throw: strength 1 from (1 0 0)",
+		 [](CUserCmd&) {},
 		 [](CUserCmd& t)
 		 {
 			 t.commandNumber = 1;
@@ -88,7 +94,8 @@ inline const std::vector<UserCmdGoldenCase>& UserCmdGoldenCases()
 		 },
 		 103,
 		 {0x00, 0x01, 0x00, 0x00, 0x08, 0x40, 0x00, 0x00, 0xC0, 0x9F, 0x09, 0x00, 0x00}},
-		{"one mark: entity 5 from 0 to -0.5", [](CUserCmd&) {},
+		{"one mark: entity 5 from 0 to -0.5",
+		 [](CUserCmd&) {},
 		 [](CUserCmd& t)
 		 {
 			 t.commandNumber = 1;

@@ -306,7 +306,8 @@ TEST(UserCmdCodec, NonFiniteThrowStrengthReadsZero)
 TEST(UserCmdCodec, RandomCommandsRoundTrip)
 {
 	uint64_t state = 0x1234567ull;
-	auto next = [&] { return static_cast<uint32_t>((state = state * 6364136223846793005ull + 1442695040888963407ull) >> 33); };
+	auto next = [&]
+	{ return static_cast<uint32_t>((state = state * 6364136223846793005ull + 1442695040888963407ull) >> 33); };
 	CUserCmd previous;
 	for (int i = 0; i < 500; ++i)
 	{

@@ -304,9 +304,8 @@ bool CHostClients::Connect(int client, const char* name, bool fake)
 	c->name = name ? name : "";
 	c->edict = edict;
 	c->userId = m_nextUserId++;
-	c->convars = {{"name", c->name},     {"cl_updaterate", "20"},   {"cl_interp", "0.1"},
-				  {"cl_predict", "1"},   {"cl_predictweapons", "1"}, {"cl_lagcompensation", "1"},
-				  {"cl_cmdrate", "30"}};
+	c->convars = {{"name", c->name},          {"cl_updaterate", "20"},     {"cl_interp", "0.1"}, {"cl_predict", "1"},
+				  {"cl_predictweapons", "1"}, {"cl_lagcompensation", "1"}, {"cl_cmdrate", "30"}};
 	const char* address = fake ? "none" : "loopback";
 
 	char reject[128] = "";
@@ -331,7 +330,8 @@ void CHostClients::Disconnect(int client, const char* reason)
 	Client* c = ClientOf(client);
 	if (!c || !c->connected)
 		return;
-	FireEvent("player_disconnect", {{"reason", reason ? reason : ""}, {"name", c->name}, {"networkid", NetworkId(c->edict)}},
+	FireEvent("player_disconnect",
+			  {{"reason", reason ? reason : ""}, {"name", c->name}, {"networkid", NetworkId(c->edict)}},
 			  {{"userid", c->userId}});
 	m_gameClients->ClientDisconnect(c->edict);
 	m_gameEnts->FreeContainingEntity(c->edict);
@@ -511,8 +511,8 @@ void CHostClients::SendPacket(Client& client)
 		}
 		const CUserCmd& c = read[total - 1];
 		Msg("cmd: tick %d client %s number %d angles %g %g %g move %g %g %g buttons 0x%x impulse %d\n",
-			m_globals->tickcount, client.name.c_str(), c.commandNumber, c.viewAngles.x, c.viewAngles.y,
-			c.viewAngles.z, c.forwardMove, c.sideMove, c.upMove, static_cast<unsigned>(c.buttons), c.impulse);
+			m_globals->tickcount, client.name.c_str(), c.commandNumber, c.viewAngles.x, c.viewAngles.y, c.viewAngles.z,
+			c.forwardMove, c.sideMove, c.upMove, static_cast<unsigned>(c.buttons), c.impulse);
 	}
 	CBitBufferReader reader(data, writer.GetNumBytesWritten(), writer.GetNumBitsWritten());
 	m_gameClients->ProcessUsercmds(client.edict, &reader, 1, total, 0, false, false);

@@ -119,7 +119,8 @@ private:
 	Client* ClientOf(int client);
 	const Client* ClientOf(int client) const;
 	const ClassPlan& PlanFor(const ServerClass* serverClass);
-	void FireEvent(const char* name, const std::map<std::string, std::string>& keys, const std::map<std::string, int>& ints);
+	void FireEvent(const char* name, const std::map<std::string, std::string>& keys,
+				   const std::map<std::string, int>& ints);
 	void SendPacket(Client& client);
 	void SnapshotClient(Client& client, int slot, const std::vector<uint16_t>& indices);
 	void WalkEntity(Client& client, int slot, int entityIndex, EntityRecord& record, bool entering);

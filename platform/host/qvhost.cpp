@@ -163,8 +163,8 @@ bool CQvHost::BindServer(void* (*factory)(const char* name, int* returnCode), co
 {
 	const char* missing = nullptr;
 	m_server = factory ? static_cast<IServerGameDLL*>(factory(INTERFACEVERSION_SERVERGAMEDLL, nullptr)) : nullptr;
-	m_gameClients = factory ? static_cast<IServerGameClients*>(factory(INTERFACEVERSION_SERVERGAMECLIENTS, nullptr))
-							: nullptr;
+	m_gameClients =
+		factory ? static_cast<IServerGameClients*>(factory(INTERFACEVERSION_SERVERGAMECLIENTS, nullptr)) : nullptr;
 	m_gameEnts = factory ? static_cast<IServerGameEnts*>(factory(INTERFACEVERSION_SERVERGAMEENTS, nullptr)) : nullptr;
 	if (!m_server)
 		missing = INTERFACEVERSION_SERVERGAMEDLL;
@@ -309,7 +309,7 @@ bool CQvHost::StartLevel(const std::string& map)
 	m_globals.curtime = 0.0f;
 	m_globals.tickcount = 0;
 	m_services->engine.ResetLevel();
-	m_services->engine.CreateEdict(0); // the world's slot
+	m_services->engine.CreateEdict(0);                                         // the world's slot
 	m_services->engine.PrecacheModel(("maps/" + map + ".bsp").c_str(), false); // the world's model, index 1
 	m_services->stringTables.RemoveAllTables();
 	m_server->CreateNetworkStringTables();

@@ -58,7 +58,10 @@ int GetSoundLevelForSound(const char* soundName)
 	return soundemitterbase && soundName ? soundemitterbase->GetSoundLevel(soundName) : 75;
 }
 
-float SoundLevelToAttenuation(int soundLevel) { return soundLevel > 50 ? 20.0f / static_cast<float>(soundLevel - 50) : 4.0f; }
+float SoundLevelToAttenuation(int soundLevel)
+{
+	return soundLevel > 50 ? 20.0f / static_cast<float>(soundLevel - 50) : 4.0f;
+}
 
 bool CBaseEntity::PrecacheScriptSound(const char* soundName)
 {

@@ -11,7 +11,7 @@
 #include "server/entity/baseentity.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/sendprop.h"
-#include "server/entity/stepsimulation.h"
+#include "server/physics/physics_links.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/util.h"
@@ -109,8 +109,8 @@ TEST_F(EntityNetworkTest, SendingAChildSendsItsParentChain)
 	info.m_pTransmitEdict = &transmit;
 	info.m_pTransmitAlways = &always;
 	tip->SetTransmit(&info, true);
-	for (CBaseEntity* e : {static_cast<CBaseEntity*>(root), static_cast<CBaseEntity*>(arm),
-						   static_cast<CBaseEntity*>(tip)})
+	for (CBaseEntity* e :
+		 {static_cast<CBaseEntity*>(root), static_cast<CBaseEntity*>(arm), static_cast<CBaseEntity*>(tip)})
 	{
 		EXPECT_TRUE(transmit.Get(e->entindex()));
 		EXPECT_TRUE(always.Get(e->entindex()));
@@ -153,7 +153,7 @@ TEST_F(EntityNetworkTest, StepMovedEntitiesSendAGlidingPosition)
 	out = Send(kOrigin, mover);
 	EXPECT_FLOAT_EQ(out.m_Vector[0], 10.0f);
 	step->m_Discontinuity.nTickCount = now; // passed: on from it to the next sample, at its own tick
-	step->m_Next.nTickCount = now; // a zero span there too
+	step->m_Next.nTickCount = now;          // a zero span there too
 	out = Send(kOrigin, mover);
 	EXPECT_FLOAT_EQ(out.m_Vector[0], 100.0f);
 

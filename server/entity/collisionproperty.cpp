@@ -728,9 +728,9 @@ void SendProxy_SolidFlags(const SendProp*, const void* structBase, const void*, 
 
 BEGIN_SEND_TABLE(CCollisionProperty, DT_CollisionProperty)
 SendPropVector(SENDINFO(m_vecMins), 0, SPROP_NOSCALE), SendPropVector(SENDINFO(m_vecMaxs), 0, SPROP_NOSCALE),
-SendPropInt("solid", 0, SIZEOF_IGNORE, 3, SPROP_UNSIGNED, SendProxy_Solid),
-SendPropInt("solidflags", 0, SIZEOF_IGNORE, 9, SPROP_UNSIGNED, SendProxy_SolidFlags),
-SendPropInt(SENDINFO(m_nSurroundType), 3, SPROP_UNSIGNED), SendPropFloat(SENDINFO(m_flTriggerBloat), 0, SPROP_NOSCALE),
-SendPropVector(SENDINFO(m_vecSpecifiedSurroundingMins), 0, SPROP_NOSCALE),
-SendPropVector(SENDINFO(m_vecSpecifiedSurroundingMaxs), 0, SPROP_NOSCALE),
-END_SEND_TABLE()
+	SendPropInt("solid", 0, SIZEOF_IGNORE, 3, SPROP_UNSIGNED, SendProxy_Solid),
+	SendPropInt("solidflags", 0, SIZEOF_IGNORE, 9, SPROP_UNSIGNED, SendProxy_SolidFlags),
+	SendPropInt(SENDINFO(m_nSurroundType), 3, SPROP_UNSIGNED),
+	SendPropFloat(SENDINFO(m_flTriggerBloat), 0, SPROP_NOSCALE),
+	SendPropVector(SENDINFO(m_vecSpecifiedSurroundingMins), 0, SPROP_NOSCALE),
+	SendPropVector(SENDINFO(m_vecSpecifiedSurroundingMaxs), 0, SPROP_NOSCALE), END_SEND_TABLE()

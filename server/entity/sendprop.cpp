@@ -125,8 +125,8 @@ void* SendProxy_UtlVectorLengthTable(const SendProp* prop, const void* structBas
 	return const_cast<void*>(data);
 }
 
-void SendProxy_UtlVectorElement(const SendProp* prop, const void* structBase, const void*, DVariant* out,
-								int element, int objectID)
+void SendProxy_UtlVectorElement(const SendProp* prop, const void* structBase, const void*, DVariant* out, int element,
+								int objectID)
 {
 	const UtlVectorElementExtra* extra = static_cast<const UtlVectorElementExtra*>(prop->m_pExtraData);
 	const CUtlVector<char>* vector = VectorAt(structBase, extra->vector->offset);
@@ -401,8 +401,12 @@ SendProp SendPropUtlVector(const char* name, int offset, int elementStride, Ensu
 	BuilderStore& store = Store();
 	if (maxElements < 0)
 		maxElements = 0;
-	UtlVectorExtra* extra = new UtlVectorExtra{offset, elementStride, maxElements, ensureCapacity,
-											   elementTemplate.m_ProxyFn, elementTemplate.m_DataTableProxyFn};
+	UtlVectorExtra* extra = new UtlVectorExtra{offset,
+											   elementStride,
+											   maxElements,
+											   ensureCapacity,
+											   elementTemplate.m_ProxyFn,
+											   elementTemplate.m_DataTableProxyFn};
 	static std::deque<std::unique_ptr<UtlVectorExtra>> extras;
 	static std::deque<UtlVectorElementExtra> elementExtras;
 	extras.emplace_back(extra);
@@ -410,8 +414,8 @@ SendProp SendPropUtlVector(const char* name, int offset, int elementStride, Ensu
 	char text[256];
 	SendProp* lengthProps = store.Props(1);
 	snprintf(text, sizeof(text), "lengthprop%d", maxElements);
-	lengthProps[0] = SendPropInt(store.Name(text), 0, 4, NumBitsForCount(maxElements), SPROP_UNSIGNED,
-								 SendProxy_UtlVectorLength);
+	lengthProps[0] =
+		SendPropInt(store.Name(text), 0, 4, NumBitsForCount(maxElements), SPROP_UNSIGNED, SendProxy_UtlVectorLength);
 	lengthProps[0].m_pExtraData = extra;
 	snprintf(text, sizeof(text), "_LPT_%s_%d", name, maxElements);
 	SendTable* lengthTable = store.Table(lengthProps, 1, store.Name(text));
@@ -561,7 +565,8 @@ void SendProxy_PredictableIdToInt(const SendProp*, const void*, const void* data
 
 CStandardSendProxies* GetStandardSendProxies()
 {
-	static CStandardSendProxies proxies = [] {
+	static CStandardSendProxies proxies = []
+	{
 		CStandardSendProxies p;
 		p.m_Int8ToInt32 = SendProxy_Int8ToInt32;
 		p.m_Int16ToInt32 = SendProxy_Int16ToInt32;

@@ -21,8 +21,8 @@ float AssignRangeMultiplier(int bits, double range);
 
 SendProp SendPropInt(const char* name, int offset, int sizeofVar = 4, int bits = -1, int flags = 0,
 					 SendVarProxyFn proxy = nullptr);
-SendProp SendPropFloat(const char* name, int offset, int sizeofVar = 4, int bits = 32, int flags = 0,
-					   float low = 0.0f, float high = HIGH_DEFAULT, SendVarProxyFn proxy = nullptr);
+SendProp SendPropFloat(const char* name, int offset, int sizeofVar = 4, int bits = 32, int flags = 0, float low = 0.0f,
+					   float high = HIGH_DEFAULT, SendVarProxyFn proxy = nullptr);
 SendProp SendPropVector(const char* name, int offset, int sizeofVar = 12, int bits = 32, int flags = SPROP_NOSCALE,
 						float low = 0.0f, float high = HIGH_DEFAULT, SendVarProxyFn proxy = nullptr);
 SendProp SendPropAngle(const char* name, int offset, int sizeofVar = 4, int bits = 32, int flags = 0,
@@ -119,27 +119,28 @@ void SendTable_FixupArrays(SendProp* props, int count);
 		static_cast<void>(sizeof(currentSendDTClass));                                                                 \
 		SendTable& currentTable = g_SendTable_##tableName;                                                             \
 		const char* const currentTableName = #tableName;                                                               \
-		_Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"") static SendProp        \
-			props[] = {SendPropPlaceholder(),
+		_Pragma("GCC diagnostic push")                                                                                 \
+			_Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"") static SendProp props[] = {                       \
+				SendPropPlaceholder(),
 
 #define END_SEND_TABLE()                                                                                               \
 	}                                                                                                                  \
 	;                                                                                                                  \
-	_Pragma("GCC diagnostic pop") constexpr int count = static_cast<int>(sizeof(props) / sizeof(props[0])) - 1;       \
+	_Pragma("GCC diagnostic pop") constexpr int count = static_cast<int>(sizeof(props) / sizeof(props[0])) - 1;        \
 	SendTable_FixupArrays(props + 1, count);                                                                           \
 	currentTable.Construct(props + 1, count, currentTableName);                                                        \
 	}
 
 #define SENDINFO(name)                                                                                                 \
-	#name, static_cast<int>(offsetof(currentSendDTClass, name)), static_cast<int>(sizeof(currentSendDTClass::name))
+#name, static_cast < int>(offsetof(currentSendDTClass, name)), static_cast < int>(sizeof(currentSendDTClass::name))
 // One component (0, 1, 2) of a vector or angle field, sent as "name[i]".
 #define SENDINFO_VECTORELEM(name, i)                                                                                   \
-	#name "[" #i "]", static_cast<int>(offsetof(currentSendDTClass, name) + (i) * sizeof(float)),                      \
-		static_cast<int>(sizeof(float))
+#name "[" #i "]", static_cast < int>(offsetof(currentSendDTClass, name) + (i) * sizeof(float)),                    \
+		static_cast < int>(sizeof(float))
 // An array field's element size, for an element template.
 #define SENDINFO_ARRAY(name)                                                                                           \
-	#name, static_cast<int>(offsetof(currentSendDTClass, name)),                                                       \
-		static_cast<int>(sizeof(static_cast<currentSendDTClass*>(nullptr)->name[0]))
+#name, static_cast < int>(offsetof(currentSendDTClass, name)),                                                     \
+		static_cast < int>(sizeof(static_cast <currentSendDTClass*>(nullptr)->name[0]))
 
 // The network class record of a class and its three network operations.
 #define IMPLEMENT_SERVERCLASS(className, tableName)                                                                    \

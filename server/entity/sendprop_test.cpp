@@ -6,8 +6,8 @@
 
 #include <cstring>
 #include <limits>
-#include <strings.h>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 #include "platform/testing/qv_testing.h"
@@ -155,7 +155,8 @@ TEST(SendProxies, AnglesHandlesAndAddOne)
 	{
 		float in;
 		float out;
-	} angles[] = {{0.0f, 0.0f}, {90.0f, 90.0f}, {360.0f, 0.0f}, {-1.0f, 65354.0f * 0.0054931640625f}, {720.5f, 0.4998779296875f}};
+	} angles[] = {
+		{0.0f, 0.0f}, {90.0f, 90.0f}, {360.0f, 0.0f}, {-1.0f, 65354.0f * 0.0054931640625f}, {720.5f, 0.4998779296875f}};
 	for (const Case& c : angles)
 		EXPECT_NEAR(Proxy(SendProxy_AngleToFloat, &c.in).m_Float, c.out, 1e-4) << c.in;
 	float nan = std::numeric_limits<float>::quiet_NaN();
@@ -294,9 +295,14 @@ TEST(BaseEntityTables, DT_BaseEntityIsTheTwentySevenPropertiesInOrder)
 	EXPECT_STREQ(predictable.GetProp(1)->GetName(), "m_bIsPlayerSimulated");
 	const SendTable& collision = REFERENCE_SEND_TABLE(DT_CollisionProperty);
 	ASSERT_EQ(collision.GetNumProps(), 8);
-	const char* collisionNames[] = {"m_vecMins",     "m_vecMaxs",         "solid",
-									"solidflags",    "m_nSurroundType",   "m_flTriggerBloat",
-									"m_vecSpecifiedSurroundingMins", "m_vecSpecifiedSurroundingMaxs"};
+	const char* collisionNames[] = {"m_vecMins",
+									"m_vecMaxs",
+									"solid",
+									"solidflags",
+									"m_nSurroundType",
+									"m_flTriggerBloat",
+									"m_vecSpecifiedSurroundingMins",
+									"m_vecSpecifiedSurroundingMaxs"};
 	for (int i = 0; i < 8; ++i)
 		EXPECT_STREQ(collision.GetProp(i)->GetName(), collisionNames[i]);
 }

@@ -2,7 +2,11 @@
 // settings, client commands, plug-ins and the server log.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -118,7 +122,8 @@ TEST_F(ClientsTest, TheServerLogWritesOneLinePerPlayerEvent)
 	const int userid = player->GetUserID();
 	std::vector<std::string> log = ServerLog();
 	ASSERT_EQ(log.size(), 2u);
-	EXPECT_EQ(log[0], "\"Bob the builder<" + std::to_string(userid) + "><STEAM_ID_LAN><>\" connected, address \"loopback\"\n");
+	EXPECT_EQ(log[0],
+			  "\"Bob the builder<" + std::to_string(userid) + "><STEAM_ID_LAN><>\" connected, address \"loopback\"\n");
 	EXPECT_EQ(log[1], "\"Bob the builder<" + std::to_string(userid) + "><STEAM_ID_LAN><>\" entered the game\n");
 
 	CHostGameEventManager& events = ClientsTestHost().GameEvents();
@@ -386,4 +391,74 @@ TEST_F(ClientsTest, PlugInsReachPlayersAndBotsByVersionString)
 	qv::LogCapture log;
 	EXPECT_EQ(bots->CreateBot("Bot04"), nullptr) << "every slot is taken";
 	EXPECT_TRUE(log.Contains("Failed to create Bot.\n"));
+}
+
+TEST_F(ClientsTest, SnapshotsFollowWhatEachClientSees)
+{
+	ASSERT_NE(Connect(1), nullptr);
+	ASSERT_NE(Connect(2), nullptr);
+	Clients().SetSeesWorld(2, false);
+	CBaseEntity* crate = CreateEntityByName("handle_dummy");
+	ASSERT_NE(crate, nullptr);
+	CBaseEntity::PrecacheModel("models/crate.mdl");
+	UTIL_SetModel(crate, "models/crate.mdl");
+	CBaseEntity* hidden = CreateEntityByName("handle_dummy");
+	hidden->SetModelIndex(crate->GetModelIndex()); // a model index but no model name: nothing to show
+	RunTicks(1);
+
+	EXPECT_TRUE(Clients().HasEntity(1, crate->entindex()));
+	EXPECT_FALSE(Clients().HasEntity(2, crate->entindex())) << "sent by view, and client 2 sees nothing";
+	EXPECT_FALSE(Clients().HasEntity(1, hidden->entindex()));
+	for (int client : {1, 2})
+	{
+		EXPECT_TRUE(Clients().HasEntity(client, 0)) << "the world goes to everyone";
+		EXPECT_TRUE(Clients().HasEntity(client, client)) << "a player's own client always has it";
+	}
+	EXPECT_TRUE(Clients().HasEntity(1, 2)) << "other players go by view";
+	EXPECT_FALSE(Clients().HasEntity(2, 1));
+	EXPECT_EQ(Clients().Value(1, crate->entindex(), "m_nModelIndex"), std::to_string(crate->GetModelIndex()));
+
+	// A change reaches the clients that receive the entity; then its mark is gone.
+	crate->m_clrRender = color32{10, 20, 30, 255};
+	crate->NetworkStateChanged();
+	EXPECT_NE(crate->edict()->m_fStateFlags & FL_EDICT_CHANGED, 0);
+	RunTicks(1);
+	EXPECT_EQ(Clients().Value(1, crate->entindex(), "m_clrRender"), std::to_string(0xFF1E140Au));
+	EXPECT_EQ(crate->edict()->m_fStateFlags & FL_EDICT_CHANGED, 0);
+
+	crate->AddEffects(EF_NODRAW);
+	RunTicks(1);
+	EXPECT_FALSE(Clients().HasEntity(1, crate->entindex()));
+}
+
+TEST(NetProgram, QvhostShowsTheNetworkSampleAndRefusesTooManyClients)
+{
+	std::string qvhost = qv::BinaryDir() + "/bin/qvhost --game " + qv::SourceDir() + "/game";
+	std::string out = qv::BinaryDir() + "/net_demo.out";
+	int status = std::system((qvhost +
+							  " --map net_demo --ticks 20 --net --show-cmds +Test_EHandle +Test_EHandle "
+							  "\"+cmd hello\" > " +
+							  out + " 2>&1")
+								 .c_str());
+	ASSERT_TRUE(WIFEXITED(status));
+	EXPECT_EQ(WEXITSTATUS(status), 0);
+	FILE* file = fopen(out.c_str(), "rb");
+	ASSERT_NE(file, nullptr);
+	std::string text;
+	char buffer[4096];
+	for (size_t n; (n = fread(buffer, 1, sizeof(buffer), file)) > 0;)
+		text.append(buffer, n);
+	fclose(file);
+	remove(out.c_str());
+	for (const char* expected :
+		 {"Created EHANDLE test entity.", "net: tick 1 client 1 enters 2 CTestTraceline",
+		  "net: tick 1 client 1 enters 3 CHandleTest", "net: tick 1 client 1 enters 4 CBaseEntity",
+		  "net: tick 1 client 1 entity 3 CHandleTest m_bSendHandle 1",
+		  "net: tick 20 client 1 entity 2 CTestTraceline m_angRotation[1] 3", "message TextMsg to 1 reliable",
+		  "cmd: tick 20 client Player number 20"})
+		EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text.substr(0, 4000);
+
+	status = std::system((qvhost + " --map net_demo --ticks 1 --maxclients 33 > /dev/null 2>&1").c_str());
+	ASSERT_TRUE(WIFEXITED(status));
+	EXPECT_EQ(WEXITSTATUS(status), 1);
 }

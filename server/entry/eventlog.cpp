@@ -99,9 +99,8 @@ bool CEventLog::PrintPlayerEvent(IGameEvent* event)
 	if (strncmp(eventName, "player_disconnect", 17) == 0)
 	{
 		CBasePlayer* player = UTIL_PlayerByUserId(userid);
-		UTIL_LogPrintf("\"%s<%i><%s><%s>\" disconnected (reason \"%s\")\n",
-					   LogField(event->GetString("name")).c_str(), userid,
-					   LogField(event->GetString("networkid")).c_str(),
+		UTIL_LogPrintf("\"%s<%i><%s><%s>\" disconnected (reason \"%s\")\n", LogField(event->GetString("name")).c_str(),
+					   userid, LogField(event->GetString("networkid")).c_str(),
 					   LogField(player ? TeamName(player->GetTeam()) : "").c_str(),
 					   LogField(event->GetString("reason")).c_str());
 		return true;
@@ -121,8 +120,7 @@ bool CEventLog::PrintPlayerEvent(IGameEvent* event)
 	{
 		if (event->GetBool("disconnect"))
 			return true;
-		UTIL_LogPrintf("\"%s<%i><%s><%s>\" joined team \"%s\"\n", name.c_str(), player->GetUserID(),
-					   networkId.c_str(),
+		UTIL_LogPrintf("\"%s<%i><%s><%s>\" joined team \"%s\"\n", name.c_str(), player->GetUserID(), networkId.c_str(),
 					   LogField(TeamName(GetGlobalTeam(event->GetInt("oldteam")))).c_str(),
 					   LogField(TeamName(GetGlobalTeam(event->GetInt("team")))).c_str());
 		return true;
@@ -134,16 +132,13 @@ bool CEventLog::PrintPlayerEvent(IGameEvent* event)
 		if (attacker == player)
 		{
 			UTIL_LogPrintf("\"%s<%i><%s><%s>\" committed suicide with \"%s\"\n", name.c_str(), userid,
-						   networkId.c_str(), teamName.c_str(),
-						   player->GetClassname());
+						   networkId.c_str(), teamName.c_str(), player->GetClassname());
 		}
 		else if (attacker)
 		{
-			UTIL_LogPrintf("\"%s<%i><%s><%s>\" killed \"%s<%i><%s><%s>\"\n",
-						   LogField(PlayerName(attacker)).c_str(), attackerId,
-						   LogField(attacker->GetNetworkIDString()).c_str(),
-						   LogField(TeamName(attacker->GetTeam())).c_str(),
-						   name.c_str(), userid, networkId.c_str(),
+			UTIL_LogPrintf("\"%s<%i><%s><%s>\" killed \"%s<%i><%s><%s>\"\n", LogField(PlayerName(attacker)).c_str(),
+						   attackerId, LogField(attacker->GetNetworkIDString()).c_str(),
+						   LogField(TeamName(attacker->GetTeam())).c_str(), name.c_str(), userid, networkId.c_str(),
 						   teamName.c_str());
 		}
 		else
@@ -155,16 +150,13 @@ bool CEventLog::PrintPlayerEvent(IGameEvent* event)
 	}
 	if (strncmp(eventName, "player_activate", 15) == 0)
 	{
-		UTIL_LogPrintf("\"%s<%i><%s><>\" entered the game\n", name.c_str(), userid,
-					   networkId.c_str());
+		UTIL_LogPrintf("\"%s<%i><%s><>\" entered the game\n", name.c_str(), userid, networkId.c_str());
 		return true;
 	}
 	if (strncmp(eventName, "player_changename", 17) == 0)
 	{
-		UTIL_LogPrintf("\"%s<%i><%s><%s>\" changed name to \"%s\"\n",
-					   LogField(event->GetString("oldname")).c_str(), userid,
-					   networkId.c_str(), teamName.c_str(),
-					   LogField(event->GetString("newname")).c_str());
+		UTIL_LogPrintf("\"%s<%i><%s><%s>\" changed name to \"%s\"\n", LogField(event->GetString("oldname")).c_str(),
+					   userid, networkId.c_str(), teamName.c_str(), LogField(event->GetString("newname")).c_str());
 		return true;
 	}
 	return false;

@@ -168,8 +168,7 @@ public:
 		if (totalCommands < 0 || totalCommands > kMaxUsercmdsPerPacket)
 		{
 			const char* name = player ? player->GetPlayerName() : "unknown";
-			Msg("CBasePlayer::ProcessUsercmds: too many cmds %i sent for player %s\n", totalCommands,
-				name ? name : "");
+			Msg("CBasePlayer::ProcessUsercmds: too many cmds %i sent for player %s\n", totalCommands, name ? name : "");
 			buffer->SetOverflowFlag();
 			return 0.0f;
 		}
@@ -226,8 +225,8 @@ public:
 		if (!picked)
 			return;
 		const char* name = STRING(picked->GetEntityName());
-		Q_snprintf(buffer, size, "Picker %i/%s - ent %s model %s\n", picked->entindex(), picked->GetClassname(),
-				   name, STRING(picked->GetModelName()));
+		Q_snprintf(buffer, size, "Picker %i/%s - ent %s model %s\n", picked->entindex(), picked->GetClassname(), name,
+				   STRING(picked->GetModelName()));
 	}
 };
 

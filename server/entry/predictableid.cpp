@@ -95,7 +95,7 @@ bool CPredictableId::operator==(const CPredictableId& other) const
 const char* CPredictableId::Describe() const
 {
 	static char text[128];
-	snprintf(text, sizeof(text), "pl(%i) cmd(%i) hash(%i) inst(%i) ack(%s)", GetPlayer(), GetCommandNumber(),
-			 GetHash(), GetInstanceNumber(), GetAcknowledged() ? "true" : "false");
+	snprintf(text, sizeof(text), "pl(%i) cmd(%i) hash(%i) inst(%i) ack(%s)", GetPlayer(), GetCommandNumber(), GetHash(),
+			 GetInstanceNumber(), GetAcknowledged() ? "true" : "false");
 	return text;
 }

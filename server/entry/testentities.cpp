@@ -85,31 +85,31 @@ LINK_ENTITY_TO_CLASS(handle_test, CHandleTest);
 IMPLEMENT_SERVERCLASS(CHandleTest, DT_HandleTest)
 BEGIN_SEND_TABLE(CHandleTest, DT_HandleTest)
 SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseEntity)), SendPropEHandle(SENDINFO(m_Handle)),
-SendPropInt(SENDINFO(m_bSendHandle)),
-END_SEND_TABLE()
+	SendPropInt(SENDINFO(m_bSendHandle)),
+	END_SEND_TABLE()
 
-namespace
+		namespace
 {
-EHANDLE g_HandleTest;
+	EHANDLE g_HandleTest;
 
-void CC_Test_EHandle()
-{
-	if (CHandleTest* test = static_cast<CHandleTest*>(g_HandleTest.Get()))
+	void CC_Test_EHandle()
 	{
-		test->m_bSendHandle = !test->m_bSendHandle;
-		test->NetworkStateChanged();
-		return;
+		if (CHandleTest* test = static_cast<CHandleTest*>(g_HandleTest.Get()))
+		{
+			test->m_bSendHandle = !test->m_bSendHandle;
+			test->NetworkStateChanged();
+			return;
+		}
+		CHandleTest* test = CreateChecked<CHandleTest>("handle_test");
+		CHandleDummy* dummy = CreateChecked<CHandleDummy>("handle_dummy");
+		if (!test || !dummy)
+			return;
+		test->m_Handle = dummy;
+		DispatchSpawn(test);
+		g_HandleTest = test;
+		Msg("Created EHANDLE test entity. Run this command again to transmit the second ent.\n");
 	}
-	CHandleTest* test = CreateChecked<CHandleTest>("handle_test");
-	CHandleDummy* dummy = CreateChecked<CHandleDummy>("handle_dummy");
-	if (!test || !dummy)
-		return;
-	test->m_Handle = dummy;
-	DispatchSpawn(test);
-	g_HandleTest = test;
-	Msg("Created EHANDLE test entity. Run this command again to transmit the second ent.\n");
-}
-ConCommand Test_EHandle("Test_EHandle", CC_Test_EHandle, "", kTestCommandFlags);
+	ConCommand Test_EHandle("Test_EHandle", CC_Test_EHandle, "", kTestCommandFlags);
 } // namespace
 
 // --- a proxy that switches a sub-table ------------------------------------------------------
@@ -153,49 +153,49 @@ void* SendProxy_TestToggle(const SendProp*, const void*, const void* data, CSend
 
 BEGIN_SEND_TABLE(CTest_ProxyToggle_Networkable, DT_ProxyToggle_ProxiedData)
 SendPropInt(SENDINFO(m_WithProxy)),
-END_SEND_TABLE()
+	END_SEND_TABLE()
 
-IMPLEMENT_SERVERCLASS(CTest_ProxyToggle_Networkable, DT_ProxyToggle)
-BEGIN_SEND_TABLE(CTest_ProxyToggle_Networkable, DT_ProxyToggle)
-SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseEntity)),
-SendPropDataTable("blah", 0, &REFERENCE_SEND_TABLE(DT_ProxyToggle_ProxiedData), SendProxy_TestToggle),
-END_SEND_TABLE()
+		IMPLEMENT_SERVERCLASS(CTest_ProxyToggle_Networkable, DT_ProxyToggle)
+			BEGIN_SEND_TABLE(CTest_ProxyToggle_Networkable, DT_ProxyToggle)
+				SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseEntity)),
+	SendPropDataTable("blah", 0, &REFERENCE_SEND_TABLE(DT_ProxyToggle_ProxiedData), SendProxy_TestToggle),
+	END_SEND_TABLE()
 
-namespace
+		namespace
 {
-void CC_Test_ProxyToggle_EnableProxy()
-{
-	if (Argc() < 2)
+	void CC_Test_ProxyToggle_EnableProxy()
 	{
-		ArgumentError("Test_ProxyToggle_EnableProxy: requires parameter (0 or 1).");
-		return;
+		if (Argc() < 2)
+		{
+			ArgumentError("Test_ProxyToggle_EnableProxy: requires parameter (0 or 1).");
+			return;
+		}
+		g_bEnableProxy = atoi(Argv(1)) != 0;
 	}
-	g_bEnableProxy = atoi(Argv(1)) != 0;
-}
-ConCommand Test_ProxyToggle_EnableProxy("Test_ProxyToggle_EnableProxy", CC_Test_ProxyToggle_EnableProxy, "",
-										kTestCommandFlags);
+	ConCommand Test_ProxyToggle_EnableProxy("Test_ProxyToggle_EnableProxy", CC_Test_ProxyToggle_EnableProxy, "",
+											kTestCommandFlags);
 
-void CC_Test_ProxyToggle_SetValue()
-{
-	if (Argc() < 2)
+	void CC_Test_ProxyToggle_SetValue()
 	{
-		ArgumentError("Test_ProxyToggle_SetValue: requires value parameter.");
-		return;
+		if (Argc() < 2)
+		{
+			ArgumentError("Test_ProxyToggle_SetValue: requires value parameter.");
+			return;
+		}
+		if (!g_pProxyToggle)
+		{
+			ArgumentError("Test_ProxyToggle_SetValue: no entity present.");
+			return;
+		}
+		int value = atoi(Argv(1));
+		if (g_pProxyToggle->m_WithProxy != value)
+		{
+			g_pProxyToggle->m_WithProxy = value;
+			g_pProxyToggle->NetworkStateChanged();
+		}
 	}
-	if (!g_pProxyToggle)
-	{
-		ArgumentError("Test_ProxyToggle_SetValue: no entity present.");
-		return;
-	}
-	int value = atoi(Argv(1));
-	if (g_pProxyToggle->m_WithProxy != value)
-	{
-		g_pProxyToggle->m_WithProxy = value;
-		g_pProxyToggle->NetworkStateChanged();
-	}
-}
-ConCommand Test_ProxyToggle_SetValue("Test_ProxyToggle_SetValue", CC_Test_ProxyToggle_SetValue, "",
-									 kTestCommandFlags);
+	ConCommand Test_ProxyToggle_SetValue("Test_ProxyToggle_SetValue", CC_Test_ProxyToggle_SetValue, "",
+										 kTestCommandFlags);
 } // namespace
 
 // --- a spinning entity ---------------------------------------------------------------------------
@@ -241,136 +241,137 @@ END_DATADESC()
 IMPLEMENT_SERVERCLASS(CTestTraceline, DT_TestTraceline)
 BEGIN_SEND_TABLE(CTestTraceline, DT_TestTraceline)
 SendPropInt(SENDINFO(m_clrRender), 32, SPROP_UNSIGNED),
-SendPropVector(SENDINFO(m_vecOrigin), 19, 0, -16384.0f, 16384.0f),
-SendPropFloat(SENDINFO_VECTORELEM(m_angRotation, 0), 19, 0, -16384.0f, 16384.0f),
-SendPropFloat(SENDINFO_VECTORELEM(m_angRotation, 1), 19, 0, -16384.0f, 16384.0f),
-SendPropFloat(SENDINFO_VECTORELEM(m_angRotation, 2), 19, 0, -16384.0f, 16384.0f),
-SendPropEHandle("moveparent", static_cast<int>(offsetof(CTestTraceline, m_hMoveParent))),
-END_SEND_TABLE()
+	SendPropVector(SENDINFO(m_vecOrigin), 19, 0, -16384.0f, 16384.0f),
+	SendPropFloat(SENDINFO_VECTORELEM(m_angRotation, 0), 19, 0, -16384.0f, 16384.0f),
+	SendPropFloat(SENDINFO_VECTORELEM(m_angRotation, 1), 19, 0, -16384.0f, 16384.0f),
+	SendPropFloat(SENDINFO_VECTORELEM(m_angRotation, 2), 19, 0, -16384.0f, 16384.0f),
+	SendPropEHandle("moveparent", static_cast<int>(offsetof(CTestTraceline, m_hMoveParent))),
+	END_SEND_TABLE()
 
-// --- the random spawner ----------------------------------------------------------------------
+	// --- the random spawner ----------------------------------------------------------------------
 
-namespace
+	namespace
 {
-// A kind of entity the spawner can make; no kind registers itself in this program.
-struct RandomEntityKind
-{
-	CBaseEntity* (*create)();
-	RandomEntityKind* next;
-};
-RandomEntityKind* g_pRandomKinds = nullptr;
-std::vector<RandomEntityKind*> g_RandomKindArray;
-std::vector<EHANDLE> g_RandomSlots;
+	// A kind of entity the spawner can make; no kind registers itself in this program.
+	struct RandomEntityKind
+	{
+		CBaseEntity* (*create)();
+		RandomEntityKind* next;
+	};
+	RandomEntityKind* g_pRandomKinds = nullptr;
+	std::vector<RandomEntityKind*> g_RandomKindArray;
+	std::vector<EHANDLE> g_RandomSlots;
 
-// There can never be more live entities than entity-list slots.
-constexpr int kMaxRandomSlots = NUM_ENT_ENTRIES;
+	// There can never be more live entities than entity-list slots.
+	constexpr int kMaxRandomSlots = NUM_ENT_ENTRIES;
 
-void CC_Test_InitRandomEntitySpawner()
-{
-	g_RandomKindArray.clear();
-	for (RandomEntityKind* kind = g_pRandomKinds; kind; kind = kind->next)
-		g_RandomKindArray.push_back(kind);
-	int slots = Argc() >= 2 ? atoi(Argv(1)) : 100;
-	slots = slots < 0 ? 0 : (slots > kMaxRandomSlots ? kMaxRandomSlots : slots);
-	g_RandomSlots.assign(static_cast<size_t>(slots), EHANDLE());
-	Msg("Test_InitRandomEntitySpawner: created %d slots.\n", slots);
-}
-ConCommand Test_InitRandomEntitySpawner("Test_InitRandomEntitySpawner", CC_Test_InitRandomEntitySpawner, "",
-										kTestCommandFlags);
+	void CC_Test_InitRandomEntitySpawner()
+	{
+		g_RandomKindArray.clear();
+		for (RandomEntityKind* kind = g_pRandomKinds; kind; kind = kind->next)
+			g_RandomKindArray.push_back(kind);
+		int slots = Argc() >= 2 ? atoi(Argv(1)) : 100;
+		slots = slots < 0 ? 0 : (slots > kMaxRandomSlots ? kMaxRandomSlots : slots);
+		g_RandomSlots.assign(static_cast<size_t>(slots), EHANDLE());
+		Msg("Test_InitRandomEntitySpawner: created %d slots.\n", slots);
+	}
+	ConCommand Test_InitRandomEntitySpawner("Test_InitRandomEntitySpawner", CC_Test_InitRandomEntitySpawner, "",
+											kTestCommandFlags);
 
-void CC_Test_SpawnRandomEntities()
-{
-	if (Argc() < 3)
+	void CC_Test_SpawnRandomEntities()
 	{
-		ArgumentError("Test_SpawnRandomEntities <min # entities> <max # entities> missing arguments.");
-		return;
+		if (Argc() < 3)
+		{
+			ArgumentError("Test_SpawnRandomEntities <min # entities> <max # entities> missing arguments.");
+			return;
+		}
+		if (g_RandomSlots.empty())
+		{
+			ArgumentError("Test_SpawnRandomEntities: not initialized (call Test_InitRandomEntitySpawner frst).");
+			return;
+		}
+		if (g_RandomKindArray.empty())
+		{
+			ArgumentError("Test_SpawnRandomEntities: no entity kinds to spawn.");
+			return;
+		}
+		int count = RandomInt(atoi(Argv(1)), atoi(Argv(2)));
+		for (int i = 0; i < count; ++i)
+		{
+			EHANDLE& slot =
+				g_RandomSlots[static_cast<size_t>(RandomInt(0, static_cast<int>(g_RandomSlots.size()) - 1))];
+			if (CBaseEntity* old = slot.Get())
+				UTIL_RemoveImmediate(old);
+			RandomEntityKind* kind =
+				g_RandomKindArray[static_cast<size_t>(RandomInt(0, static_cast<int>(g_RandomKindArray.size()) - 1))];
+			slot = kind->create();
+		}
 	}
-	if (g_RandomSlots.empty())
-	{
-		ArgumentError("Test_SpawnRandomEntities: not initialized (call Test_InitRandomEntitySpawner frst).");
-		return;
-	}
-	if (g_RandomKindArray.empty())
-	{
-		ArgumentError("Test_SpawnRandomEntities: no entity kinds to spawn.");
-		return;
-	}
-	int count = RandomInt(atoi(Argv(1)), atoi(Argv(2)));
-	for (int i = 0; i < count; ++i)
-	{
-		EHANDLE& slot = g_RandomSlots[static_cast<size_t>(RandomInt(0, static_cast<int>(g_RandomSlots.size()) - 1))];
-		if (CBaseEntity* old = slot.Get())
-			UTIL_RemoveImmediate(old);
-		RandomEntityKind* kind =
-			g_RandomKindArray[static_cast<size_t>(RandomInt(0, static_cast<int>(g_RandomKindArray.size()) - 1))];
-		slot = kind->create();
-	}
-}
-ConCommand Test_SpawnRandomEntities("Test_SpawnRandomEntities", CC_Test_SpawnRandomEntities, "", kTestCommandFlags);
+	ConCommand Test_SpawnRandomEntities("Test_SpawnRandomEntities", CC_Test_SpawnRandomEntities, "", kTestCommandFlags);
 
-void CC_Test_RandomizeInPVS()
-{
-	if (Argc() < 2)
+	void CC_Test_RandomizeInPVS()
 	{
-		ArgumentError("Test_RandomizeInPVS <percentage chance to change>");
-		return;
+		if (Argc() < 2)
+		{
+			ArgumentError("Test_RandomizeInPVS <percentage chance to change>");
+			return;
+		}
+		int percent = atoi(Argv(1));
+		for (EHANDLE& slot : g_RandomSlots)
+		{
+			CBaseEntity* entity = slot.Get();
+			if (!entity || RandomInt(0, 100) >= percent)
+				continue;
+			if (entity->IsEffectActive(EF_NODRAW))
+				entity->RemoveEffects(EF_NODRAW);
+			else
+				entity->AddEffects(EF_NODRAW);
+		}
 	}
-	int percent = atoi(Argv(1));
-	for (EHANDLE& slot : g_RandomSlots)
-	{
-		CBaseEntity* entity = slot.Get();
-		if (!entity || RandomInt(0, 100) >= percent)
-			continue;
-		if (entity->IsEffectActive(EF_NODRAW))
-			entity->RemoveEffects(EF_NODRAW);
-		else
-			entity->AddEffects(EF_NODRAW);
-	}
-}
-ConCommand Test_RandomizeInPVS("Test_RandomizeInPVS", CC_Test_RandomizeInPVS, "", kTestCommandFlags);
+	ConCommand Test_RandomizeInPVS("Test_RandomizeInPVS", CC_Test_RandomizeInPVS, "", kTestCommandFlags);
 
-void CC_Test_RemoveAllRandomEntities()
-{
-	for (EHANDLE& slot : g_RandomSlots)
+	void CC_Test_RemoveAllRandomEntities()
 	{
-		if (CBaseEntity* entity = slot.Get())
-			UTIL_Remove(entity);
+		for (EHANDLE& slot : g_RandomSlots)
+		{
+			if (CBaseEntity* entity = slot.Get())
+				UTIL_Remove(entity);
+		}
 	}
-}
-ConCommand Test_RemoveAllRandomEntities("Test_RemoveAllRandomEntities", CC_Test_RemoveAllRandomEntities, "",
-										kTestCommandFlags);
+	ConCommand Test_RemoveAllRandomEntities("Test_RemoveAllRandomEntities", CC_Test_RemoveAllRandomEntities, "",
+											kTestCommandFlags);
 
-void CC_Test_CreateEntity()
-{
-	if (Argc() < 2)
+	void CC_Test_CreateEntity()
 	{
-		ArgumentError("Test_CreateEntity: requires entity classname argument.");
-		return;
+		if (Argc() < 2)
+		{
+			ArgumentError("Test_CreateEntity: requires entity classname argument.");
+			return;
+		}
+		if (!CreateEntityByName(Argv(1)))
+			Warning("Test_CreateEntity( %s ) failed.\n", Argv(1));
 	}
-	if (!CreateEntityByName(Argv(1)))
-		Warning("Test_CreateEntity( %s ) failed.\n", Argv(1));
-}
-ConCommand Test_CreateEntity("Test_CreateEntity", CC_Test_CreateEntity, "", kTestCommandFlags);
+	ConCommand Test_CreateEntity("Test_CreateEntity", CC_Test_CreateEntity, "", kTestCommandFlags);
 
-void CC_Test_RandomPlayerPosition()
-{
-	CBasePlayer* player = UTIL_GetLocalPlayer();
-	if (!player)
+	void CC_Test_RandomPlayerPosition()
 	{
-		ArgumentError("Test_RandomPlayerPosition: no local player entity.");
-		return;
+		CBasePlayer* player = UTIL_GetLocalPlayer();
+		if (!player)
+		{
+			ArgumentError("Test_RandomPlayerPosition: no local player entity.");
+			return;
+		}
+		CWorld* world = GetWorldEntity();
+		if (!world)
+		{
+			ArgumentError("Test_RandomPlayerPosition: no world entity.");
+			return;
+		}
+		const Vector& mins = world->WorldMins();
+		const Vector& maxs = world->WorldMaxs();
+		player->ForceOrigin(
+			Vector(RandomFloat(mins.x, maxs.x), RandomFloat(mins.y, maxs.y), RandomFloat(mins.z, maxs.z)));
 	}
-	CWorld* world = GetWorldEntity();
-	if (!world)
-	{
-		ArgumentError("Test_RandomPlayerPosition: no world entity.");
-		return;
-	}
-	const Vector& mins = world->WorldMins();
-	const Vector& maxs = world->WorldMaxs();
-	player->ForceOrigin(
-		Vector(RandomFloat(mins.x, maxs.x), RandomFloat(mins.y, maxs.y), RandomFloat(mins.z, maxs.z)));
-}
-ConCommand Test_RandomPlayerPosition("Test_RandomPlayerPosition", CC_Test_RandomPlayerPosition, "",
-									 kTestCommandFlags);
+	ConCommand Test_RandomPlayerPosition("Test_RandomPlayerPosition", CC_Test_RandomPlayerPosition, "",
+										 kTestCommandFlags);
 } // namespace

@@ -53,7 +53,10 @@ const char* CUserMessages::GetUserMessageName(int index)
 	return m_Messages[index].name;
 }
 
-void CUserMessages::HookMessage(const char*, void*) { Error("CUserMessages::HookMessage called from server code!!!\n"); }
+void CUserMessages::HookMessage(const char*, void*)
+{
+	Error("CUserMessages::HookMessage called from server code!!!\n");
+}
 
 bool CUserMessages::DispatchUserMessage(int, CBitBufferReader&)
 {

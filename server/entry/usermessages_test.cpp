@@ -42,12 +42,30 @@ TEST(UserMessageTable, TheTwentyFiveMessagesInTheirWireOrder)
 	{
 		const char* name;
 		int size;
-	} rows[] = {{"Geiger", 1},          {"Train", 1},           {"HudText", -1},       {"SayText", -1},
-				{"TextMsg", -1},        {"HudMsg", -1},         {"ResetHUD", 1},       {"GameTitle", 0},
-				{"ItemPickup", -1},     {"ShowMenu", -1},       {"Shake", 13},         {"Fade", 10},
-				{"PANEXMenu", -1},      {"Battery", 2},         {"Damage", 18},        {"VoiceMask", 9},
-				{"RequestState", 0},    {"CloseCaption", 6},    {"HintText", -1},      {"SquadMemberDied", 0},
-				{"AmmoDenied", 2},      {"CreditsMsg", 1},      {"QVAddItemData", -1}, {"QVRemoveItemData", -1},
+	} rows[] = {{"Geiger", 1},
+				{"Train", 1},
+				{"HudText", -1},
+				{"SayText", -1},
+				{"TextMsg", -1},
+				{"HudMsg", -1},
+				{"ResetHUD", 1},
+				{"GameTitle", 0},
+				{"ItemPickup", -1},
+				{"ShowMenu", -1},
+				{"Shake", 13},
+				{"Fade", 10},
+				{"PANEXMenu", -1},
+				{"Battery", 2},
+				{"Damage", 18},
+				{"VoiceMask", 9},
+				{"RequestState", 0},
+				{"CloseCaption", 6},
+				{"HintText", -1},
+				{"SquadMemberDied", 0},
+				{"AmmoDenied", 2},
+				{"CreditsMsg", 1},
+				{"QVAddItemData", -1},
+				{"QVRemoveItemData", -1},
 				{"QVReplaceItemData", -1}};
 	ASSERT_EQ(usermessages->Count(), 25);
 	IServerGameDLL* server = ClientsTestHost().Server();
@@ -76,8 +94,9 @@ TEST(UserMessageTable, TheTwentyFiveMessagesInTheirWireOrder)
 				  std::string::npos);
 		EXPECT_NE(FatalOf([&] { usermessages->GetUserMessageName(bad); }).find("out of range"), std::string::npos);
 	}
-	EXPECT_NE(FatalOf([] { usermessages->Register("shake", 3); }).find("CUserMessages::Register 'shake' already registered"),
-			  std::string::npos);
+	EXPECT_NE(
+		FatalOf([] { usermessages->Register("shake", 3); }).find("CUserMessages::Register 'shake' already registered"),
+		std::string::npos);
 	EXPECT_EQ(usermessages->Count(), 25);
 	CBitBufferReader nothing(nullptr, 0);
 	EXPECT_NE(FatalOf([&] { usermessages->HookMessage("Shake", nullptr); }).find("called from server code"),

@@ -67,8 +67,8 @@ enum
 };
 // A "TextMsg": destination, text and four parameters ("" for each one not given).
 void UTIL_ClientPrintFilter(IRecipientFilter& filter, int destination, const char* message,
-							const char* param1 = nullptr, const char* param2 = nullptr,
-							const char* param3 = nullptr, const char* param4 = nullptr);
+							const char* param1 = nullptr, const char* param2 = nullptr, const char* param3 = nullptr,
+							const char* param4 = nullptr);
 void UTIL_ClientPrintAll(int destination, const char* message, const char* param1 = nullptr,
 						 const char* param2 = nullptr, const char* param3 = nullptr, const char* param4 = nullptr);
 void ClientPrint(CBasePlayer* player, int destination, const char* message, const char* param1 = nullptr,

@@ -2,8 +2,8 @@
 
 void DeclareUserMessageTable()
 {
-	RegisterUserMessage("Geiger", 1);  // byte: radiation level
-	RegisterUserMessage("Train", 1);   // byte: train-control state
+	RegisterUserMessage("Geiger", 1);   // byte: radiation level
+	RegisterUserMessage("Train", 1);    // byte: train-control state
 	RegisterUserMessage("HudText", -1); // string
 	RegisterUserMessage("SayText", -1); // byte speaker, string, byte chat flag
 	RegisterUserMessage("TextMsg", -1); // byte destination, string, four parameter strings

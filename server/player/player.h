@@ -133,8 +133,7 @@ public:
 	};
 	// Keeps a packet's commands (newest first) for the player's next simulation;
 	// while paused it simulates at once. Until movement lands, simulating runs none.
-	void ProcessUsercmds(const CUserCmd* commands, int newCommands, int totalCommands, int droppedPackets,
-						 bool paused);
+	void ProcessUsercmds(const CUserCmd* commands, int newCommands, int totalCommands, int droppedPackets, bool paused);
 	void PhysicsSimulate() override;
 	const std::vector<CommandContext>& GetPendingCommands() const { return m_PendingCommands; }
 	// Moves the player there at its next movement update.

@@ -1,5 +1,5 @@
-#include "server/world/func_areaportalbase.h"
 #include "server/world/skycamera.h"
+#include "server/world/func_areaportalbase.h"
 
 CSkyCamera* GetSkyCameraListHead() { return nullptr; }
 
