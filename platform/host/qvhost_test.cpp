@@ -13,6 +13,7 @@
 #include "platform/host/cvar/host_cvar.h"
 #include "platform/host/gui/host_gui.h"
 #include "platform/host/host_factory.h"
+#include "platform/host/host_clients.h"
 #include "platform/host/host_gameevents.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
@@ -93,6 +94,29 @@ TEST(QvHost, TheGuiLibraryIsOfferedThroughTheEngineFactory)
 	EXPECT_EQ(nullptr, host.Gui().FindInterface("VEngineServer021"));
 }
 
+TEST(QvHost, ClientSlotsStayWithinTheServersPlayerLimits)
+{
+	qv::LogCapture log;
+	for (int slots : {0, 33})
+	{
+		HostOptions o = SampleOptions();
+		o.maxClients = slots;
+		CQvHost host;
+		ASSERT_TRUE(host.Load(o)) << host.LastError();
+		EXPECT_FALSE(host.StartGame());
+		EXPECT_EQ(host.LastError(), "the server takes 1 to 32 clients, not " + std::to_string(slots));
+	}
+	HostOptions o = SampleOptions();
+	o.maxClients = 32;
+	o.connectClients = true;
+	CQvHost host;
+	ASSERT_TRUE(host.Load(o) && host.StartGame() && host.StartLevel("office1")) << host.LastError();
+	EXPECT_EQ(host.Clients().ConnectedCount(), 32);
+	host.RunTicks(2);
+	host.Shutdown();
+	EXPECT_EQ(log.Warnings(), "");
+}
+
 TEST(QvHost, StartUpFailsWithoutSoundScriptsOrPhysicsOrRelayEvents)
 {
 	qv::LogCapture log;
@@ -128,15 +152,14 @@ TEST(QvHost, FrameRunsItsStepsInOrder)
 	VProfSetListener(RecordScope);
 	host.RunTicks(1);
 	VProfSetListener(nullptr);
-	EXPECT_EQ(g_scopes,
-			  (std::vector<std::string>{
-				  "CServerGameDLL::GameFrame", "CGlobalEntityList::CleanupDeleteList", "GameStartFrame()",
-				  "CNavMesh::Update", "Physics_RunThinkFunctions", "CGlobalEntityList::CleanupDeleteList",
-				  "CPhysicsHook::FrameUpdatePostEntityThink", "CEntityTouchManager::FrameUpdatePostEntityThink",
-				  "CGameRules::FrameUpdatePostEntityThink", "ServiceEventQueue()",
-				  "CGlobalEntityList::CleanupDeleteList", "CTimedEventMgr::FireEvents",
-				  // After the frame the host sends the snapshots, then tells the server they went.
-				  "CServerGameClients::PostClient"}));
+	EXPECT_EQ(g_scopes, (std::vector<std::string>{
+							"CServerGameDLL::GameFrame", "CGlobalEntityList::CleanupDeleteList", "GameStartFrame()",
+							"CNavMesh::Update", "Physics_RunThinkFunctions", "CGlobalEntityList::CleanupDeleteList",
+							"CPhysicsHook::FrameUpdatePostEntityThink",
+							"CEntityTouchManager::FrameUpdatePostEntityThink", "CGameRules::FrameUpdatePostEntityThink",
+							"ServiceEventQueue()", "CGlobalEntityList::CleanupDeleteList", "CTimedEventMgr::FireEvents",
+							// After the frame the host sends the snapshots, then tells the server they went.
+							"CServerGameClients::PostClient"}));
 }
 
 TEST(QvHost, AlternateTicksRunEverySecondFrameWithOneClient)

@@ -27,6 +27,7 @@
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util.h"
+#include "server/physics/physics_links.h"
 #include "server/player/player.h"
 
 namespace
@@ -460,5 +461,59 @@ TEST(NetProgram, QvhostShowsTheNetworkSampleAndRefusesTooManyClients)
 
 	status = std::system((qvhost + " --map net_demo --ticks 1 --maxclients 33 > /dev/null 2>&1").c_str());
 	ASSERT_TRUE(WIFEXITED(status));
-	EXPECT_EQ(WEXITSTATUS(status), 1);
+	EXPECT_EQ(WEXITSTATUS(status), 2) << "more slots than the server takes players";
+}
+
+TEST_F(ClientsTest, APredictedEntitysIdGoesOnlyToItsPlayer)
+{
+	ASSERT_NE(Connect(1), nullptr);
+	ASSERT_NE(Connect(2), nullptr);
+	CBaseEntity* made = CreateEntityByName("handle_dummy");
+	ASSERT_NE(made, nullptr);
+	made->AddEFlags(EFL_FORCE_CHECK_TRANSMIT);                               // sent by view although it has no model
+	made->m_PredictableID.Init(0, 7, "handle_dummy", "clients_test.cpp", 1); // the command of player 1 (slot 0)
+	made->NetworkStateChanged();
+	RunTicks(1);
+	ASSERT_TRUE(Clients().HasEntity(1, made->entindex()));
+	ASSERT_TRUE(Clients().HasEntity(2, made->entindex()));
+	EXPECT_EQ(Clients().Value(1, made->entindex(), "predictable_id.m_PredictableID"),
+			  std::to_string(made->m_PredictableID.GetRaw()));
+	EXPECT_EQ(Clients().Value(2, made->entindex(), "predictable_id.m_PredictableID"), "");
+	EXPECT_EQ(Clients().Value(1, made->entindex(), "AnimTimeMustBeFirst.m_flAnimTime"), "")
+		<< "nothing animates on the server yet";
+}
+
+TEST_F(ClientsTest, EntityInterfaceConvertsEdictsAndMarksTouching)
+{
+	IServerGameEnts* ents = ClientsTestHost().GameEnts();
+	CBaseEntity* a = CreateEntityByName("handle_dummy");
+	CBaseEntity* b = CreateEntityByName("handle_dummy");
+	ASSERT_TRUE(a && b);
+	EXPECT_EQ(ents->BaseEntityToEdict(a), a->edict());
+	EXPECT_EQ(ents->EdictToBaseEntity(a->edict()), a);
+	EXPECT_EQ(ents->BaseEntityToEdict(nullptr), nullptr);
+	EXPECT_EQ(ents->EdictToBaseEntity(nullptr), nullptr);
+	ents->MarkEntitiesAsTouching(a->edict(), b->edict());
+	EXPECT_TRUE(a->IsCurrentlyTouching());
+	EXPECT_TRUE(b->IsCurrentlyTouching());
+
+	edict_t* edict = b->edict();
+	ents->FreeContainingEntity(edict);
+	EXPECT_TRUE(edict->m_bFree) << "the entity went at once, and its edict with it";
+	int links = 0;
+	PhysicsForEachTouchLink(
+		a, [](CBaseEntity* linked, void* count) { *static_cast<int*>(count) += linked != nullptr; }, &links);
+	EXPECT_EQ(links, 0) << "nothing is left touching what went";
+}
+
+TEST_F(ClientsTest, APutInServerOverrideReplacesTheGamesStep)
+{
+	static int calls = 0;
+	calls = 0;
+	SetClientPutInServerOverride([](edict_t*, const char*) { ++calls; });
+	EXPECT_EQ(Connect(1), nullptr) << "the override made no player";
+	EXPECT_EQ(calls, 1);
+	SetClientPutInServerOverride(nullptr);
+	Clients().Disconnect(1, "");
+	EXPECT_NE(Connect(1), nullptr);
 }
