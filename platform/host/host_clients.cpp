@@ -41,47 +41,34 @@ std::string VectorText(const float* v)
 
 // --- values -------------------------------------------------------------------------------
 
-bool HostPropValue::operator==(const HostPropValue& other) const
+namespace
 {
-	if (type != other.type)
-		return false;
-	switch (type)
+// A value as text, from its three words as the wire carries them.
+std::string ValueText(const SendProp& prop, const uint32_t* words, const std::string& text)
+{
+	char buffer[96];
+	float v[3];
+	memcpy(v, words, sizeof(v));
+	switch (prop.m_Type)
 	{
 	case DPT_Int:
-		return intValue == other.intValue;
-	case DPT_Float:
-		return memcmp(vector, other.vector, sizeof(float)) == 0;
-	case DPT_Vector:
-		return memcmp(vector, other.vector, sizeof(vector)) == 0;
-	case DPT_String:
-		return text == other.text;
-	default:
-		return true;
-	}
-}
-
-std::string HostPropValue::Text() const
-{
-	char buffer[64];
-	switch (type)
-	{
-	case DPT_Int:
-		if (isUnsigned)
-			snprintf(buffer, sizeof(buffer), "%u", static_cast<unsigned>(intValue));
+		if (prop.m_Flags & SPROP_UNSIGNED)
+			snprintf(buffer, sizeof(buffer), "%u", words[0]);
 		else
-			snprintf(buffer, sizeof(buffer), "%d", intValue);
+			snprintf(buffer, sizeof(buffer), "%d", static_cast<int32_t>(words[0]));
 		return buffer;
 	case DPT_Float:
-		snprintf(buffer, sizeof(buffer), "%g", vector[0]);
+		snprintf(buffer, sizeof(buffer), "%g", v[0]);
 		return buffer;
 	case DPT_Vector:
-		return VectorText(vector);
+		return VectorText(v);
 	case DPT_String:
 		return "\"" + text + "\"";
 	default:
 		return "";
 	}
 }
+} // namespace
 
 // --- the state kept per client --------------------------------------------------------
 
@@ -90,8 +77,10 @@ struct CHostClients::EntityRecord
 	bool present = false;
 	const ServerClass* serverClass = nullptr;
 	int serial = -1;
-	std::vector<HostPropValue> values;
-	std::vector<bool> known;
+	// Three words per leaf: an int, a float or a vector as the proxy answered it.
+	std::vector<uint32_t> words;
+	std::vector<uint8_t> known;
+	std::map<int, std::string> texts; // the string leaves
 };
 
 struct CHostClients::Client
@@ -133,6 +122,7 @@ struct CHostClients::ClassPlan
 	};
 	std::vector<Node> nodes;
 	std::vector<std::string> leafPaths;
+	std::vector<const SendProp*> leafProps; // what each leaf holds (an array's element for its leaves)
 
 	void Build(const SendTable* root)
 	{
@@ -212,12 +202,14 @@ private:
 					char element[16];
 					snprintf(element, sizeof(element), ".%03d", e);
 					leafPaths.push_back(prefix + name + element);
+					leafProps.push_back(prop.m_pArrayProp ? prop.m_pArrayProp : &prop);
 				}
 				nodes.push_back(node);
 			}
 			else
 			{
 				leafPaths.push_back(prefix + name);
+				leafProps.push_back(&prop);
 				nodes.push_back(node);
 			}
 			nodes[at].leafEnd = static_cast<int>(leafPaths.size());
@@ -689,29 +681,37 @@ IServerNetworkable* NetworkableOf(const edict_t* edict)
 	return edict->m_pUnk ? static_cast<IServerUnknown*>(edict->m_pUnk)->GetNetworkable() : nullptr;
 }
 
-HostPropValue ToValue(const SendProp& prop, const DVariant& v)
+// Takes what a proxy answered into a client's stored words; true when it changed.
+bool Update(uint32_t* words, std::string* text, bool known, const SendProp& prop, const DVariant& v)
 {
-	HostPropValue out;
-	out.type = prop.m_Type;
-	out.isUnsigned = (prop.m_Flags & SPROP_UNSIGNED) != 0;
 	switch (prop.m_Type)
 	{
 	case DPT_Int:
-		out.intValue = v.m_Int;
-		break;
 	case DPT_Float:
-		out.vector[0] = v.m_Float;
-		break;
-	case DPT_Vector:
-		memcpy(out.vector, v.m_Vector, sizeof(out.vector));
-		break;
-	case DPT_String:
-		out.text = v.m_pString ? v.m_pString : "";
-		break;
-	default:
-		break;
+	{
+		uint32_t word;
+		memcpy(&word, prop.m_Type == DPT_Int ? static_cast<const void*>(&v.m_Int) : &v.m_Float, sizeof(word));
+		if (known && words[0] == word)
+			return false;
+		words[0] = word;
+		return true;
 	}
-	return out;
+	case DPT_Vector:
+		if (known && memcmp(words, v.m_Vector, 3 * sizeof(uint32_t)) == 0)
+			return false;
+		memcpy(words, v.m_Vector, 3 * sizeof(uint32_t));
+		return true;
+	case DPT_String:
+	{
+		const char* value = v.m_pString ? v.m_pString : "";
+		if (known && *text == value)
+			return false;
+		*text = value;
+		return true;
+	}
+	default:
+		return !known;
+	}
 }
 } // namespace
 
@@ -728,8 +728,8 @@ void CHostClients::WalkEntity(Client& client, int slot, int entityIndex, EntityR
 		record.present = true;
 		record.serverClass = serverClass;
 		record.serial = edict->m_NetworkSerialNumber;
-		record.values.resize(plan.leafPaths.size());
-		record.known.assign(plan.leafPaths.size(), false);
+		record.words.assign(plan.leafPaths.size() * 3, 0);
+		record.known.assign(plan.leafPaths.size(), 0);
 		if (m_printNet)
 			Msg("net: tick %d client %d enters %d %s\n", tick, slot + 1, entityIndex,
 				serverClass ? serverClass->m_pNetworkName : "?");
@@ -738,34 +738,28 @@ void CHostClients::WalkEntity(Client& client, int slot, int entityIndex, EntityR
 
 	auto store = [&](int leaf, const SendProp& prop, const DVariant& v)
 	{
-		HostPropValue value = ToValue(prop, v);
-		if (record.known[leaf] && record.values[leaf] == value)
+		std::string* text = prop.m_Type == DPT_String ? &record.texts[leaf] : nullptr;
+		if (!Update(&record.words[leaf * 3], text, record.known[leaf] != 0, prop, v))
 			return;
-		record.values[leaf] = std::move(value);
-		record.known[leaf] = true;
+		record.known[leaf] = 1;
 		if (m_printNet)
 			Msg("net: tick %d client %d entity %d %s %s %s\n", tick, slot + 1, entityIndex, className,
-				plan.leafPaths[leaf].c_str(), record.values[leaf].Text().c_str());
+				plan.leafPaths[leaf].c_str(), ValueText(prop, &record.words[leaf * 3], text ? *text : "").c_str());
 	};
 	auto forget = [&](int from, int to)
 	{
 		for (int leaf = from; leaf < to; ++leaf)
-			record.known[leaf] = false;
+			record.known[leaf] = 0;
 	};
 
 	// Each range of the plan is read from the object its table's proxy answered.
-	struct Frame
-	{
-		int next;
-		int end;
-		const void* base;
-	};
-	std::vector<Frame> stack;
-	stack.push_back(Frame{0, static_cast<int>(plan.nodes.size()),
-						  networkable ? static_cast<const void*>(networkable->GetBaseEntity()) : nullptr});
+	std::vector<WalkFrame>& stack = m_walkStack;
+	stack.clear();
+	stack.push_back(WalkFrame{0, static_cast<int>(plan.nodes.size()),
+							  networkable ? static_cast<const void*>(networkable->GetBaseEntity()) : nullptr});
 	while (!stack.empty())
 	{
-		Frame& frame = stack.back();
+		WalkFrame& frame = stack.back();
 		if (frame.next >= frame.end || !frame.base)
 		{
 			stack.pop_back();
@@ -785,7 +779,7 @@ void CHostClients::WalkEntity(Client& client, int slot, int entityIndex, EntityR
 			void* inner = prop.m_DataTableProxyFn ? prop.m_DataTableProxyFn(&prop, base, data, &recipients, entityIndex)
 												  : const_cast<char*>(data);
 			if (inner && recipients.IsSet(slot))
-				stack.push_back(Frame{static_cast<int>(&node - plan.nodes.data()) + 1, node.subtreeEnd, inner});
+				stack.push_back(WalkFrame{static_cast<int>(&node - plan.nodes.data()) + 1, node.subtreeEnd, inner});
 			else
 				forget(node.firstLeaf, node.leafEnd);
 			break;
@@ -837,7 +831,11 @@ std::string CHostClients::Value(int client, int entityIndex, const std::string& 
 	if (it == m_plans.end())
 		return "";
 	int leaf = it->second->Find(path);
-	return leaf >= 0 && record.known[leaf] ? record.values[leaf].Text() : "";
+	if (leaf < 0 || !record.known[leaf])
+		return "";
+	auto text = record.texts.find(leaf);
+	return ValueText(*it->second->leafProps[leaf], &record.words[leaf * 3],
+					 text == record.texts.end() ? std::string() : text->second);
 }
 
 std::vector<std::string> CHostClients::PropertyPaths(int client, int entityIndex) const

@@ -37,20 +37,6 @@ struct HostUserMessage
 	std::vector<uint8_t> bytes;
 };
 
-// One property value as a client last received it.
-struct HostPropValue
-{
-	SendPropType type = DPT_Int;
-	bool isUnsigned = false;
-	int32_t intValue = 0;
-	float vector[3] = {0.0f, 0.0f, 0.0f};
-	std::string text;
-
-	bool operator==(const HostPropValue& other) const;
-	bool operator!=(const HostPropValue& other) const { return !(*this == other); }
-	std::string Text() const;
-};
-
 class CHostClients
 {
 public:
@@ -142,6 +128,15 @@ private:
 	bool m_messageOpen = false;
 	std::vector<uint8_t> m_messageData;
 	CBitBufferWriter m_messageWriter;
+
+	// A range of a class's plan and the object its table's proxy answered for it.
+	struct WalkFrame
+	{
+		int next;
+		int end;
+		const void* base;
+	};
+	std::vector<WalkFrame> m_walkStack; // kept between walks for its memory
 
 	uint8_t* m_pvs = nullptr; // the visible set being built, and whose
 	int m_pvsSize = 0;
