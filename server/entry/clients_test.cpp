@@ -23,9 +23,12 @@
 #include "platform/testing/qv_mutation_fuzz.h"
 #include "platform/testing/qv_testing.h"
 #include "server/entity/baseentity.h"
+#include "server/entity/sendprop.h"
 #include "server/entry/clients_test_util.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/entityfactory.h"
+#include "server/entry/gamestringpool.h"
 #include "server/entry/util.h"
 #include "server/physics/physics_links.h"
 #include "server/player/player.h"
@@ -516,4 +519,76 @@ TEST_F(ClientsTest, APutInServerOverrideReplacesTheGamesStep)
 	SetClientPutInServerOverride(nullptr);
 	Clients().Disconnect(1, "");
 	EXPECT_NE(Connect(1), nullptr);
+}
+
+// A class whose table uses every shape the walk must follow.
+class CNetShapesTest : public CBaseEntity
+{
+public:
+	DECLARE_CLASS(CNetShapesTest, CBaseEntity);
+	DECLARE_SERVERCLASS();
+
+	int UpdateTransmitState() override { return SetTransmitState(FL_EDICT_ALWAYS); }
+
+	int m_Values[4] = {10, 11, 12, 13};
+	float m_Table[3] = {0.5f, 1.5f, 2.5f};
+	CUtlVector<int> m_List;
+	string_t m_Label;
+	static int s_UsedValues;
+};
+int CNetShapesTest::s_UsedValues = 2;
+LINK_ENTITY_TO_CLASS(test_net_shapes, CNetShapesTest);
+
+namespace
+{
+int UsedValues(const void*, int) { return CNetShapesTest::s_UsedValues; }
+} // namespace
+
+EXTERN_SEND_TABLE(DT_BaseEntity);
+IMPLEMENT_SERVERCLASS(CNetShapesTest, DT_NetShapesTest)
+BEGIN_SEND_TABLE(CNetShapesTest, DT_NetShapesTest)
+SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseEntity)),
+	SendPropExclude("DT_BaseEntity", "m_nModelIndex"), SendPropInt(SENDINFO_ARRAY(m_Values), 8),
+	SendPropArray(4, sizeof(int), "m_Values", UsedValues),
+	SendPropArrayTable("m_Table", static_cast<int>(offsetof(CNetShapesTest, m_Table)), sizeof(float), 3,
+					   SendPropFloat(nullptr, 0, 4, 32)),
+	SendPropUtlVector("m_List", static_cast<int>(offsetof(CNetShapesTest, m_List)), sizeof(int),
+					  UtlVector_EnsureCapacity<int>, 8, SendPropInt(nullptr, 0, 4, 10)),
+	SendPropStringT("m_Label", static_cast<int>(offsetof(CNetShapesTest, m_Label))),
+	END_SEND_TABLE()
+
+		TEST_F(ClientsTest, TheWalkFollowsExclusionsArraysAndGrowableArrays)
+{
+	ASSERT_NE(Connect(1), nullptr);
+	CNetShapesTest* shapes = static_cast<CNetShapesTest*>(CreateEntityByName("test_net_shapes"));
+	ASSERT_NE(shapes, nullptr);
+	shapes->m_List.AddToTail(7);
+	shapes->m_List.AddToTail(8);
+	shapes->m_List.AddToTail(9);
+	shapes->m_Label = AllocPooledString("crate");
+	RunTicks(1);
+	const int e = shapes->entindex();
+	ASSERT_TRUE(Clients().HasEntity(1, e));
+	auto value = [&](const char* path) { return Clients().Value(1, e, path); };
+
+	std::vector<std::string> paths = Clients().PropertyPaths(1, e);
+	EXPECT_EQ(std::count(paths.begin(), paths.end(), "m_nModelIndex"), 0) << "excluded from the base table";
+	EXPECT_EQ(std::count(paths.begin(), paths.end(), "m_flSimulationTime"), 1);
+	EXPECT_EQ(value("m_Values.000"), "10");
+	EXPECT_EQ(value("m_Values.001"), "11");
+	EXPECT_EQ(value("m_Values.002"), "") << "past the length the array's proxy answers";
+	EXPECT_EQ(value("m_Table.002"), "2.5");
+	EXPECT_EQ(value("m_List.lengthproxy.lengthprop8"), "3");
+	EXPECT_EQ(value("m_List.002"), "9");
+	EXPECT_EQ(value("m_List.005"), "0") << "an element past the count sends zero";
+	EXPECT_EQ(value("m_Label"), "\"crate\"");
+
+	CNetShapesTest::s_UsedValues = 4;
+	shapes->m_List.RemoveAll();
+	shapes->NetworkStateChanged();
+	RunTicks(1);
+	EXPECT_EQ(value("m_Values.003"), "13");
+	EXPECT_EQ(value("m_List.lengthproxy.lengthprop8"), "0");
+	EXPECT_EQ(value("m_List.002"), "0");
+	CNetShapesTest::s_UsedValues = 2;
 }
