@@ -6,18 +6,22 @@
 #include "brodel1/interface/interface.h"
 #include "platform/host/qvhost.h"
 
+// A host on one level of the sample game, with its client slots connected when asked.
+inline CQvHost* StartBenchHost(const char* map, bool connectClients)
+{
+	CQvHost* h = new CQvHost;
+	HostOptions options;
+	options.binDir = std::string(QV_DEFAULT_BINARY_DIR) + "/bin";
+	options.gameDir = std::string(QV_DEFAULT_SOURCE_DIR) + "/game";
+	options.serverFactory = CreateInterface;
+	options.connectClients = connectClients;
+	if (!h->Load(options) || !h->StartGame() || !h->StartLevel(map))
+		return nullptr;
+	return h;
+}
+
 inline CQvHost* BenchHost()
 {
-	static CQvHost* host = []
-	{
-		CQvHost* h = new CQvHost;
-		HostOptions options;
-		options.binDir = std::string(QV_DEFAULT_BINARY_DIR) + "/bin";
-		options.gameDir = std::string(QV_DEFAULT_SOURCE_DIR) + "/game";
-		options.serverFactory = CreateInterface;
-		if (!h->Load(options) || !h->StartGame() || !h->StartLevel("office1"))
-			return static_cast<CQvHost*>(nullptr);
-		return h;
-	}();
+	static CQvHost* host = StartBenchHost("office1", false);
 	return host;
 }

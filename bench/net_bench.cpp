@@ -5,11 +5,10 @@
 
 #include <vector>
 
+#include "bench/bench_host.h"
 #include "brodel1/bitbuf/bitbuf.h"
-#include "brodel1/interface/interface.h"
 #include "platform/engine/eiface.h"
 #include "platform/host/host_clients.h"
-#include "platform/host/qvhost.h"
 #include "server/entity/baseentity.h"
 #include "server/entry/createentity.h"
 #include "shared/usercmd.h"
@@ -21,18 +20,7 @@ constexpr int kEntities = 1000;
 // One client in a one-slot game on the networking sample.
 CQvHost* NetHost()
 {
-	static CQvHost* host = []
-	{
-		CQvHost* h = new CQvHost;
-		HostOptions options;
-		options.binDir = std::string(QV_DEFAULT_BINARY_DIR) + "/bin";
-		options.gameDir = std::string(QV_DEFAULT_SOURCE_DIR) + "/game";
-		options.serverFactory = CreateInterface;
-		options.connectClients = true;
-		if (!h->Load(options) || !h->StartGame() || !h->StartLevel("net_demo"))
-			return static_cast<CQvHost*>(nullptr);
-		return h;
-	}();
+	static CQvHost* host = StartBenchHost("net_demo", true);
 	return host;
 }
 

@@ -39,6 +39,9 @@ void WriteVectorIfChanged(CBitBufferWriter* buffer, const Vector& to, const Vect
 		buffer->WriteBitVec3Coord(to);
 }
 
+// The number after n, wrapping as the 32-bit field on the wire does.
+int32_t Following(int32_t n) { return static_cast<int32_t>(static_cast<uint32_t>(n) + 1u); }
+
 // Leaves the reader at its end with the flag set, so every later read is 0.
 void FailStream(CBitBufferReader* buffer)
 {
@@ -96,12 +99,12 @@ void CUserCmd::Reset()
 
 void WriteUsercmd(CBitBufferWriter* buffer, CUserCmd* to, const CUserCmd* from)
 {
-	bool numberFollows = to->commandNumber == from->commandNumber + 1;
+	bool numberFollows = to->commandNumber == Following(from->commandNumber);
 	WriteChanged(buffer, !numberFollows);
 	if (!numberFollows)
 		buffer->WriteUBitLong(static_cast<uint32_t>(to->commandNumber), 32);
 
-	bool tickFollows = to->tickCount == from->tickCount + 1;
+	bool tickFollows = to->tickCount == Following(from->tickCount);
 	WriteChanged(buffer, !tickFollows);
 	if (!tickFollows)
 		buffer->WriteUBitLong(static_cast<uint32_t>(to->tickCount), 32);
@@ -188,8 +191,9 @@ void ReadUsercmd(CBitBufferReader* buffer, CUserCmd* to, const CUserCmd* from)
 {
 	*to = *from;
 
-	to->commandNumber = buffer->ReadOneBit() ? static_cast<int32_t>(buffer->ReadUBitLong(32)) : from->commandNumber + 1;
-	to->tickCount = buffer->ReadOneBit() ? static_cast<int32_t>(buffer->ReadUBitLong(32)) : from->tickCount + 1;
+	to->commandNumber =
+		buffer->ReadOneBit() ? static_cast<int32_t>(buffer->ReadUBitLong(32)) : Following(from->commandNumber);
+	to->tickCount = buffer->ReadOneBit() ? static_cast<int32_t>(buffer->ReadUBitLong(32)) : Following(from->tickCount);
 
 	if (buffer->ReadOneBit())
 		to->viewAngles.x = buffer->ReadBitAngle(16);

@@ -312,8 +312,9 @@ TEST(UserCmdCodec, RandomCommandsRoundTrip)
 	for (int i = 0; i < 500; ++i)
 	{
 		CUserCmd cmd = previous;
-		cmd.commandNumber = next() % 4 ? previous.commandNumber + 1 : static_cast<int32_t>(next());
-		cmd.tickCount = next() % 4 ? previous.tickCount + 1 : static_cast<int32_t>(next());
+		auto following = [](int32_t n) { return static_cast<int32_t>(static_cast<uint32_t>(n) + 1u); };
+		cmd.commandNumber = next() % 4 ? following(previous.commandNumber) : static_cast<int32_t>(next());
+		cmd.tickCount = next() % 4 ? following(previous.tickCount) : static_cast<int32_t>(next());
 		if (next() % 2)
 			cmd.viewAngles = QAngle((next() % 65536) * 360.0f / 65536.0f, (next() % 65536) * 360.0f / 65536.0f,
 									(next() % 256) * 360.0f / 256.0f);

@@ -34,15 +34,25 @@ public:
 const bool g_envRegistered = (::testing::AddGlobalTestEnvironment(new HostEnvironment), true);
 } // namespace
 
+HostOptions& TestHostOptions()
+{
+	static HostOptions options = []
+	{
+		HostOptions o;
+		o.binDir = qv::BinaryDir() + "/bin";
+		o.gameDir = qv::SourceDir() + "/game";
+		o.serverFactory = CreateInterface;
+		return o;
+	}();
+	return options;
+}
+
 CQvHost& TestHost()
 {
 	if (!g_host)
 	{
 		g_host.reset(new CQvHost);
-		HostOptions options;
-		options.binDir = qv::BinaryDir() + "/bin";
-		options.gameDir = qv::SourceDir() + "/game";
-		options.serverFactory = CreateInterface;
+		const HostOptions& options = TestHostOptions();
 		qv::LogCapture quiet;
 		if (!g_host->Load(options) || !g_host->StartGame())
 			ADD_FAILURE() << "host: " << g_host->LastError();

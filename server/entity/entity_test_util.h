@@ -9,9 +9,12 @@
 #include "server/entity/baseentity.h"
 
 class CQvHost;
+struct HostOptions;
 
 // Started once for the whole program and shut down after the last test.
 CQvHost& TestHost();
+// What TestHost starts with; a program may change it before the first TestHost.
+HostOptions& TestHostOptions();
 
 class EntityLevelTest : public ::testing::Test
 {

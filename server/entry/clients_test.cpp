@@ -2,8 +2,6 @@
 // settings, client commands, plug-ins and the server log.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +19,7 @@
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_mutation_fuzz.h"
+#include "platform/testing/qv_program.h"
 #include "platform/testing/qv_testing.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/sendprop.h"
@@ -437,34 +436,21 @@ TEST_F(ClientsTest, SnapshotsFollowWhatEachClientSees)
 
 TEST(NetProgram, QvhostShowsTheNetworkSampleAndRefusesTooManyClients)
 {
-	std::string qvhost = qv::BinaryDir() + "/bin/qvhost --game " + qv::SourceDir() + "/game";
-	std::string out = qv::BinaryDir() + "/net_demo.out";
-	int status = std::system((qvhost +
-							  " --map net_demo --ticks 20 --net --show-cmds +Test_EHandle +Test_EHandle "
-							  "\"+cmd hello\" > " +
-							  out + " 2>&1")
-								 .c_str());
-	ASSERT_TRUE(WIFEXITED(status));
-	EXPECT_EQ(WEXITSTATUS(status), 0);
-	FILE* file = fopen(out.c_str(), "rb");
-	ASSERT_NE(file, nullptr);
-	std::string text;
-	char buffer[4096];
-	for (size_t n; (n = fread(buffer, 1, sizeof(buffer), file)) > 0;)
-		text.append(buffer, n);
-	fclose(file);
-	remove(out.c_str());
+	const std::string qvhost = qv::BuiltProgram("qvhost");
+	const std::string game = qv::SourceDir() + "/game";
+	qv::ProgramResult r = qv::RunProgram(qvhost, {"--game", game, "--map", "net_demo", "--ticks", "20", "--net",
+												  "--show-cmds", "+Test_EHandle", "+Test_EHandle", "+cmd hello"});
+	EXPECT_EQ(r.status, 0) << r.err;
 	for (const char* expected :
 		 {"Created EHANDLE test entity.", "net: tick 1 client 1 enters 2 CTestTraceline",
 		  "net: tick 1 client 1 enters 3 CHandleTest", "net: tick 1 client 1 enters 4 CBaseEntity",
 		  "net: tick 1 client 1 entity 3 CHandleTest m_bSendHandle 1",
 		  "net: tick 20 client 1 entity 2 CTestTraceline m_angRotation[1] 3", "message TextMsg to 1 reliable",
 		  "cmd: tick 20 client Player number 20"})
-		EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text.substr(0, 4000);
+		EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\n" << r.out.substr(0, 4000);
 
-	status = std::system((qvhost + " --map net_demo --ticks 1 --maxclients 33 > /dev/null 2>&1").c_str());
-	ASSERT_TRUE(WIFEXITED(status));
-	EXPECT_EQ(WEXITSTATUS(status), 2) << "more slots than the server takes players";
+	r = qv::RunProgram(qvhost, {"--game", game, "--map", "net_demo", "--ticks", "1", "--maxclients", "33"});
+	EXPECT_EQ(r.status, 2) << "more slots than the server takes players";
 }
 
 TEST_F(ClientsTest, APredictedEntitysIdGoesOnlyToItsPlayer)

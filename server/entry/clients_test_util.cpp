@@ -1,46 +1,17 @@
 #include "server/entry/clients_test_util.h"
 
-#include <memory>
-
-#include "brodel1/interface/interface.h"
 #include "platform/host/host_console.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 #include "server/entity/baseentity.h"
+#include "server/entity/entity_test_util.h"
 #include "server/player/player.h"
-
-namespace
-{
-std::unique_ptr<CQvHost> g_host;
-
-class HostEnvironment : public ::testing::Environment
-{
-public:
-	void TearDown() override
-	{
-		if (g_host)
-			g_host->Shutdown();
-		g_host.reset();
-	}
-};
-const bool g_envRegistered = (::testing::AddGlobalTestEnvironment(new HostEnvironment), true);
-} // namespace
 
 CQvHost& ClientsTestHost()
 {
-	if (!g_host)
-	{
-		g_host.reset(new CQvHost);
-		HostOptions options;
-		options.binDir = qv::BinaryDir() + "/bin";
-		options.gameDir = qv::SourceDir() + "/game";
-		options.serverFactory = CreateInterface;
-		options.maxClients = ClientsLevelTest::kSlots;
-		qv::LogCapture quiet;
-		if (!g_host->Load(options) || !g_host->StartGame())
-			ADD_FAILURE() << "host: " << g_host->LastError();
-	}
-	return *g_host;
+	static const bool slotsSet = (TestHostOptions().maxClients = ClientsLevelTest::kSlots, true);
+	static_cast<void>(slotsSet);
+	return TestHost();
 }
 
 void ClientsLevelTest::SetUp()

@@ -26,6 +26,18 @@ bool IsSuppressedHost(CBaseEntity* player)
 
 int IndexOfPlayer(CBaseEntity* player) { return engine ? engine->IndexOfEdict(player->edict()) : player->entindex(); }
 
+// The clients that hear (audible) or see the point, as the engine answers.
+struct ClientSet
+{
+	ClientSetBits bits;
+};
+ClientSet ClientsThatReach(bool audible, const Vector& origin)
+{
+	ClientSet set = {};
+	engine->Message_DetermineMulticastRecipients(audible, origin, set.bits);
+	return set;
+}
+
 template <class Fn> void ForEachSetClient(const ClientSetBits& clients, Fn fn)
 {
 	for (int word = 0; word < 8; ++word)
@@ -129,37 +141,25 @@ void CRecipientFilter::RemoveRecipientsByClientSet(const ClientSetBits& clients)
 void CRecipientFilter::AddRecipientsByPVS(const Vector& origin)
 {
 	if (MaxClients() == 1)
-	{
 		AddAllPlayers();
-		return;
-	}
-	ClientSetBits clients = {};
-	engine->Message_DetermineMulticastRecipients(false, origin, clients);
-	AddRecipientsByClientSet(clients);
+	else
+		AddRecipientsByClientSet(ClientsThatReach(false, origin).bits);
 }
 
 void CRecipientFilter::RemoveRecipientsByPVS(const Vector& origin)
 {
 	if (MaxClients() == 1)
-	{
 		m_Recipients.RemoveAll();
-		return;
-	}
-	ClientSetBits clients = {};
-	engine->Message_DetermineMulticastRecipients(false, origin, clients);
-	RemoveRecipientsByClientSet(clients);
+	else
+		RemoveRecipientsByClientSet(ClientsThatReach(false, origin).bits);
 }
 
 void CRecipientFilter::AddRecipientsByPAS(const Vector& origin)
 {
 	if (MaxClients() == 1)
-	{
 		AddAllPlayers();
-		return;
-	}
-	ClientSetBits clients = {};
-	engine->Message_DetermineMulticastRecipients(true, origin, clients);
-	AddRecipientsByClientSet(clients);
+	else
+		AddRecipientsByClientSet(ClientsThatReach(true, origin).bits);
 }
 
 CTeamRecipientFilter::CTeamRecipientFilter(int team, bool reliable)
