@@ -76,6 +76,7 @@ struct CHostClients::EntityRecord
 {
 	bool present = false;
 	const ServerClass* serverClass = nullptr;
+	const ClassPlan* plan = nullptr; // the class's, found once
 	int serial = -1;
 	// Three words per leaf: an int, a float or a vector as the proxy answered it.
 	std::vector<uint32_t> words;
@@ -720,20 +721,21 @@ void CHostClients::WalkEntity(Client& client, int slot, int entityIndex, EntityR
 	const edict_t* edict = m_engine->PEntityOfEntIndex(entityIndex);
 	IServerNetworkable* networkable = NetworkableOf(edict);
 	const ServerClass* serverClass = networkable ? networkable->GetServerClass() : nullptr;
-	const ClassPlan& plan = PlanFor(serverClass);
 	const int tick = m_globals->tickcount;
 	if (entering || record.serverClass != serverClass)
 	{
 		record = EntityRecord();
 		record.present = true;
 		record.serverClass = serverClass;
+		record.plan = &PlanFor(serverClass);
 		record.serial = edict->m_NetworkSerialNumber;
-		record.words.assign(plan.leafPaths.size() * 3, 0);
-		record.known.assign(plan.leafPaths.size(), 0);
+		record.words.assign(record.plan->leafPaths.size() * 3, 0);
+		record.known.assign(record.plan->leafPaths.size(), 0);
 		if (m_printNet)
 			Msg("net: tick %d client %d enters %d %s\n", tick, slot + 1, entityIndex,
 				serverClass ? serverClass->m_pNetworkName : "?");
 	}
+	const ClassPlan& plan = *record.plan;
 	const char* className = serverClass ? serverClass->m_pNetworkName : "?";
 
 	auto store = [&](int leaf, const SendProp& prop, const DVariant& v)
