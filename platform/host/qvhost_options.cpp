@@ -93,8 +93,7 @@ const HostOption kOptions[] = {
 		 line.engineArgs.push_back(std::to_string(rate));
 		 return true;
 	 }},
-	{"--maxclients", nullptr, "N",
-	 "client slots, from 1 to 32, each with a connected player\n(default: 1)",
+	{"--maxclients", nullptr, "N", "client slots, from 1 to 32, each with a connected player\n(default: 1)",
 	 [](HostCommandLine& line, const std::string& value, std::string& error)
 	 { return ParseCount("--maxclients", value, 1, 32, line.options.maxClients, error); }},
 	{"--net", nullptr, nullptr, "print the user messages sent and each client's changed\nproperties",

@@ -9,7 +9,6 @@
 #include "platform/engine/iservergameents.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/sendprop.h"
-#include "server/physics/physics_links.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/physics/physics_links.h"
 #include "server/physics/physics_think.h"

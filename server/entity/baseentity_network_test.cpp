@@ -11,7 +11,6 @@
 #include "server/entity/baseentity.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/sendprop.h"
-#include "server/physics/physics_links.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/util.h"

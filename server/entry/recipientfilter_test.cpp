@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/engine/globalvars.h"
-#include "server/entry/predictionsystem.h"
 #include "server/effects/soundemittersystem.h"
 #include "server/entry/clients_test_util.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/predictionsystem.h"
 #include "server/player/player.h"
 
 namespace
