@@ -84,8 +84,6 @@ CBaseAnimating::~CBaseAnimating()
 	delete m_pIk;
 }
 
-const char* CBaseAnimating::GetNetworkClassName() { return "CBaseAnimating"; }
-
 // --- model ---------------------------------------------------------------------------------------------
 
 const studiohdr_t* CBaseAnimating::GetStudioHeader() const

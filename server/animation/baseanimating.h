@@ -7,6 +7,7 @@
 // Its behaviour is split across baseanimating*.cpp by concern.
 #include "server/animation/bone_setup.h"
 #include "server/entity/baseentity.h"
+#include "server/entity/sendprop.h"
 
 struct studiohdr_t;
 struct animevent_t;
@@ -19,12 +20,14 @@ class CBaseAnimating : public CBaseEntity
 public:
 	DECLARE_CLASS(CBaseAnimating, CBaseEntity);
 	DECLARE_DATADESC();
+	DECLARE_SERVERCLASS();
 
 	CBaseAnimating();
 	~CBaseAnimating() override;
 
 	// --- CBaseEntity operations ---------------------------------------------------------------
-	const char* GetNetworkClassName() override;
+	// A client that sees the model also gets its lighting origin.
+	void SetTransmit(CCheckTransmitInfo* info, bool always) override;
 	bool TestCollision(const Ray& ray, unsigned int contentsMask, TraceResult& trace) override;
 	bool TestHitboxes(const Ray& ray, unsigned int contentsMask, TraceResult& trace) override;
 	void SetModel(const char* modelName) override;
@@ -262,8 +265,10 @@ class CInfoLightingRelative : public CBaseEntity
 public:
 	DECLARE_CLASS(CInfoLightingRelative, CBaseEntity);
 	DECLARE_DATADESC();
+	DECLARE_SERVERCLASS();
 
-	const char* GetNetworkClassName() override;
+	// Sent with its landmark.
+	void SetTransmit(CCheckTransmitInfo* info, bool always) override;
 	void Activate() override;
 
 	string_t m_strLightingLandmark;

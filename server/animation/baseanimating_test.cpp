@@ -15,6 +15,7 @@
 #include "platform/engine/enginetrace.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/icvar.h"
+#include "platform/engine/iservergameents.h"
 #include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
@@ -27,6 +28,7 @@
 #include "server/animation/studio_queries.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/entitylist.h"
+#include "server/entity/sendprop.h"
 #include "server/entity/variant.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
@@ -373,6 +375,70 @@ TEST_F(AnimatedLevel, LightingOrigins)
 	empty.SetString(AllocPooledString(""));
 	lit->AcceptInput("SetLightingOriginHack", lit, lit, empty, 0);
 	EXPECT_EQ(lit->m_hLightingOrigin.Get(), nullptr) << "an empty name clears the origin";
+}
+
+TEST_F(AnimatedLevel, WhatClientsReceiveOfAnAnimatedEntity)
+{
+	CTestAnimating* lit = Find("lit");
+	ServerClass* serverClass = lit->GetServerClass();
+	ASSERT_NE(serverClass, nullptr);
+	EXPECT_STREQ(serverClass->GetName(), "CBaseAnimating");
+	const SendTable* table = serverClass->m_pTable;
+	EXPECT_STREQ(table->GetName(), "DT_BaseAnimating");
+	std::vector<std::string> names;
+	for (int i = 0; i < table->GetNumProps(); ++i)
+		names.push_back(table->GetProp(i)->GetName());
+	const std::vector<std::string> expected = {"baseclass",
+											   "m_nForceBone",
+											   "m_vecForce",
+											   "m_nSkin",
+											   "m_nBody",
+											   "m_nHitboxSet",
+											   "m_flModelWidthScale",
+											   "m_flPoseParameter",
+											   "m_flPoseParameter",
+											   "m_nSequence",
+											   "m_flPlaybackRate",
+											   "m_flEncodedController",
+											   "m_flEncodedController",
+											   "m_bClientSideAnimation",
+											   "m_bClientSideFrameReset",
+											   "m_nNewSequenceParity",
+											   "m_nResetEventsParity",
+											   "m_nMuzzleFlashParity",
+											   "m_hLightingOrigin",
+											   "serveranimdata"};
+	EXPECT_EQ(names, expected);
+	// Each array follows the entry that describes one of its elements.
+	for (int array : {8, 12})
+	{
+		EXPECT_EQ(table->GetProp(array)->m_pArrayProp, table->GetProp(array - 1));
+	}
+	EXPECT_EQ(table->GetProp(8)->m_nElements, MAXSTUDIOPOSEPARAM);
+	EXPECT_EQ(table->GetProp(12)->m_nElements, MAXSTUDIOBONECTRLS);
+
+	// The animation time and the server's cycle go only while the server animates the model.
+	const SendProp* animTimeFirst = table->GetProp(0)->GetDataTable()->GetProp(0);
+	ASSERT_STREQ(animTimeFirst->GetName(), "AnimTimeMustBeFirst");
+	const SendProp* serverData = table->GetProp(table->GetNumProps() - 1);
+	CSendProxyRecipients recipients;
+	auto sends = [&](const SendProp* prop)
+	{ return prop->m_DataTableProxyFn(prop, lit, lit, &recipients, 0) != nullptr; };
+	EXPECT_TRUE(sends(animTimeFirst));
+	EXPECT_TRUE(sends(serverData));
+	lit->UseClientSideAnimation();
+	EXPECT_FALSE(sends(animTimeFirst));
+	EXPECT_FALSE(sends(serverData));
+	EXPECT_STREQ(serverData->GetDataTable()->GetProp(0)->GetName(), "m_flCycle");
+
+	// Sending the entity sends its lighting origin with it.
+	CEdictBitSet transmit;
+	CCheckTransmitInfo info;
+	info.m_pTransmitEdict = &transmit;
+	lit->SetTransmit(&info, false);
+	EXPECT_TRUE(transmit.Get(lit->entindex()));
+	EXPECT_TRUE(transmit.Get(Find<CInfoLightingRelative>("lamp")->entindex()));
+	EXPECT_STREQ(Find<CInfoLightingRelative>("lamp")->GetServerClass()->GetName(), "CInfoLightingRelative");
 }
 
 TEST_F(AnimatedLevel, PoseParametersControllersAndBodyOnTheEntity)

@@ -79,8 +79,6 @@ ISaveRestoreOps* GetIKSaveRestoreOps() { return &g_IKSaveRestoreOps; }
 
 // --- lighting origin ---------------------------------------------------------------------------------------
 
-const char* CInfoLightingRelative::GetNetworkClassName() { return "CInfoLightingRelative"; }
-
 void CInfoLightingRelative::Activate()
 {
 	BaseClass::Activate();

@@ -7,6 +7,7 @@
 #include "platform/engine/eiface.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/iservergameents.h"
+#include "server/animation/baseanimating.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/sendprop.h"
 #include "server/entry/engine_interfaces.h"
@@ -169,14 +170,14 @@ void SendProxy_MoveCollide(const SendProp*, const void* structBase, const void*,
 	out->m_Int = static_cast<const CBaseEntity*>(structBase)->GetMoveCollide();
 }
 
-// The client decodes the animation time first, but only for entities the
-// server animates. No entity animates on the server until animated entities
-// land, so nothing is sent yet.
+// The client decodes the animation time first, but only for animated
+// entities the server animates; those the client animates itself skip it.
 void* SendProxy_ClientSideAnimation(const SendProp*, const void* structBase, const void* data, CSendProxyRecipients*,
 									int)
 {
 	CBaseEntity* entity = const_cast<CBaseEntity*>(static_cast<const CBaseEntity*>(structBase));
-	return entity->GetBaseAnimating() ? const_cast<void*>(data) : nullptr;
+	CBaseAnimating* animating = entity->GetBaseAnimating();
+	return animating && !animating->m_bClientSideAnimation ? const_cast<void*>(data) : nullptr;
 }
 
 // Only the player whose command made the entity needs its id.

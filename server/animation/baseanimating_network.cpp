@@ -1,0 +1,66 @@
+// What clients receive of animated entities: their animation state, the
+// server's cycle unless the clients animate the model themselves, and the
+// lighting origin with the model.
+#include "platform/engine/iservergameents.h"
+#include "server/animation/baseanimating.h"
+#include "server/entity/sendprop.h"
+
+EXTERN_SEND_TABLE(DT_BaseEntity);
+
+// The server's cycle goes only to clients that do not animate the model themselves.
+void* SendProxy_ServerAnimationData(const SendProp*, const void* structBase, const void* data, CSendProxyRecipients*,
+									int)
+{
+	CBaseEntity* entity = const_cast<CBaseEntity*>(static_cast<const CBaseEntity*>(structBase));
+	CBaseAnimating* animating = entity->GetBaseAnimating();
+	return animating && !animating->m_bClientSideAnimation ? const_cast<void*>(data) : nullptr;
+}
+
+BEGIN_SEND_TABLE(CBaseAnimating, DT_ServerAnimationData)
+SendPropFloat(SENDINFO(m_flCycle), 15, SPROP_ROUNDDOWN, 0.0f, 1.0f),
+	END_SEND_TABLE()
+
+		IMPLEMENT_SERVERCLASS(CBaseAnimating, DT_BaseAnimating) BEGIN_SEND_TABLE(CBaseAnimating, DT_BaseAnimating)
+			SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseEntity)),
+	SendPropInt(SENDINFO(m_nForceBone), 8, 0), SendPropVector(SENDINFO(m_vecForce), -1, SPROP_NOSCALE),
+	SendPropInt(SENDINFO(m_nSkin), 10, 0), SendPropInt(SENDINFO(m_nBody), 32, 0),
+	SendPropInt(SENDINFO(m_nHitboxSet), 2, SPROP_UNSIGNED),
+	SendPropFloat(SENDINFO(m_flModelWidthScale), 6, SPROP_ROUNDUP, 0.0f, 1.0f),
+	SendPropFloat(SENDINFO_ARRAY(m_flPoseParameter), 11, 0, 0.0f, 1.0f),
+	SendPropArray(MAXSTUDIOPOSEPARAM, sizeof(float), "m_flPoseParameter"),
+	SendPropInt(SENDINFO(m_nSequence), 10, SPROP_UNSIGNED),
+	SendPropFloat(SENDINFO(m_flPlaybackRate), 8, SPROP_ROUNDUP, -4.0f, 12.0f),
+	SendPropFloat(SENDINFO_ARRAY(m_flEncodedController), 11, SPROP_ROUNDDOWN, 0.0f, 1.0f),
+	SendPropArray(MAXSTUDIOBONECTRLS, sizeof(float), "m_flEncodedController"),
+	SendPropInt(SENDINFO(m_bClientSideAnimation), 1, SPROP_UNSIGNED),
+	SendPropInt(SENDINFO(m_bClientSideFrameReset), 1, SPROP_UNSIGNED),
+	SendPropInt(SENDINFO(m_nNewSequenceParity), 3, SPROP_UNSIGNED | SPROP_CHANGES_OFTEN),
+	SendPropInt(SENDINFO(m_nResetEventsParity), 3, SPROP_UNSIGNED | SPROP_CHANGES_OFTEN),
+	SendPropInt(SENDINFO(m_nMuzzleFlashParity), 2, SPROP_UNSIGNED | SPROP_CHANGES_OFTEN),
+	SendPropEHandle(SENDINFO(m_hLightingOrigin)),
+	SendPropDataTable("serveranimdata", 0, &REFERENCE_SEND_TABLE(DT_ServerAnimationData),
+					  SendProxy_ServerAnimationData),
+	END_SEND_TABLE()
+
+		void CBaseAnimating::SetTransmit(CCheckTransmitInfo* info, bool always)
+{
+	if (info->m_pTransmitEdict->Get(entindex()))
+		return;
+	BaseClass::SetTransmit(info, always);
+	if (CBaseEntity* lighting = m_hLightingOrigin.Get())
+		lighting->SetTransmit(info, always);
+}
+
+IMPLEMENT_SERVERCLASS(CInfoLightingRelative, DT_InfoLightingRelative)
+BEGIN_SEND_TABLE(CInfoLightingRelative, DT_InfoLightingRelative)
+SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseEntity)), SendPropEHandle(SENDINFO(m_hLightingLandmark)),
+	END_SEND_TABLE()
+
+		void CInfoLightingRelative::SetTransmit(CCheckTransmitInfo* info, bool always)
+{
+	if (info->m_pTransmitEdict->Get(entindex()))
+		return;
+	BaseClass::SetTransmit(info, always);
+	if (CBaseEntity* landmark = m_hLightingLandmark.Get())
+		landmark->SetTransmit(info, always);
+}
