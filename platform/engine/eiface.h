@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #define INTERFACEVERSION_VENGINESERVER "VEngineServer021"
@@ -62,6 +63,10 @@ public:
 	// Saved games: the engine answers false when it holds no saved state for the map.
 	virtual bool LoadGameState(const char* mapName, bool createPlayers) = 0;
 	virtual void LoadAdjacentEnts(const char* oldLevel, const char* landmarkName) = 0;
+	// The save allocator: zero-filled blocks of count x size bytes, which the
+	// engine frees with the save data they belong to (or SaveFreeMemory does).
+	virtual void* SaveAllocMemory(size_t count, size_t size) = 0;
+	virtual void SaveFreeMemory(void* memory) = 0;
 	virtual void NotifyNewUnit() = 0;
 	virtual bool IsInEditMode() = 0;
 	// Appends a line to the server log.

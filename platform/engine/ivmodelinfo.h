@@ -2,6 +2,7 @@
 #define VMODELINFO_SERVER_INTERFACE_VERSION "VModelInfoServer001"
 
 struct model_t;
+struct Vector;
 struct studiohdr_t;
 
 class IVModelInfo
@@ -15,6 +16,8 @@ public:
 	// The studio model's header as the engine holds it in memory (layout in
 	// platform/engine/studio.h); null for other model types or missing data.
 	virtual const studiohdr_t* GetStudiomodel(const model_t* model) = 0;
+	// The model's bounds in its own space; zero for none.
+	virtual void GetModelBounds(const model_t* model, Vector& mins, Vector& maxs) const = 0;
 
 protected:
 	~IVModelInfo() = default;

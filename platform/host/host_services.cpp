@@ -1,5 +1,6 @@
 #include "platform/host/host_services.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
@@ -244,7 +245,13 @@ void CHostEngineServer::Message_DetermineMulticastRecipients(bool usePAS, const 
 }
 
 // The host keeps no saved games yet: every load falls back to the map text.
-bool CHostEngineServer::LoadGameState(const char*, bool) { return false; }
+bool CHostEngineServer::LoadGameState(const char* mapName, bool createPlayers)
+{
+	return m_loadGameState && m_loadGameState(mapName ? mapName : "", createPlayers);
+}
+
+void* CHostEngineServer::SaveAllocMemory(size_t count, size_t size) { return calloc(count ? count : 1, size ? size : 1); }
+void CHostEngineServer::SaveFreeMemory(void* memory) { free(memory); }
 void CHostEngineServer::LoadAdjacentEnts(const char*, const char*) {}
 
 void CHostEngineServer::ResetLevel()
@@ -533,6 +540,12 @@ const studiohdr_t* CHostModelInfo::LoadDescribedModel(const std::string& name)
 		return nullptr;
 	m_studioModels.emplace_back(name, builder.Build());
 	return reinterpret_cast<const studiohdr_t*>(m_studioModels.back().second.data());
+}
+
+void CHostModelInfo::GetModelBounds(const model_t*, Vector& mins, Vector& maxs) const
+{
+	mins.Init();
+	maxs.Init();
 }
 
 void CHostModelInfo::SetStudioModel(const char* name, std::vector<unsigned char> data)

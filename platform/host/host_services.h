@@ -1,6 +1,7 @@
 #pragma once
 // The host's implementations of the engine services, with the state tests read.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -64,6 +65,8 @@ public:
 	bool IsGenericPrecached(const char* name) const override;
 	bool LoadGameState(const char* mapName, bool createPlayers) override;
 	void LoadAdjacentEnts(const char* oldLevel, const char* landmarkName) override;
+	void* SaveAllocMemory(size_t count, size_t size) override;
+	void SaveFreeMemory(void* memory) override;
 	void NotifyNewUnit() override { ++m_newUnitCount; }
 	bool IsInEditMode() override { return false; }
 	void LogPrint(const char* text) override { m_log.emplace_back(text ? text : ""); }
@@ -100,6 +103,11 @@ public:
 	// Edicts 1..maxClients are client slots that only a client's connection takes.
 	void SetMaxClients(int32_t maxClients) { m_maxClients = maxClients; }
 	void SetClients(CHostClients* clients) { m_clients = clients; }
+	// What LoadGameState does: restore the saved state of a map (false when the host holds none).
+	void SetLoadGameState(std::function<bool(const char* mapName, bool createPlayers)> load)
+	{
+		m_loadGameState = std::move(load);
+	}
 
 	static constexpr int32_t kMaxEdicts = 2048;
 	std::vector<edict_t> m_edicts;
@@ -116,6 +124,7 @@ private:
 	CHostClients* m_clients = nullptr;
 	CHostSpatialPartition* m_partition = nullptr;
 	IServerGameEnts* m_gameEnts = nullptr;
+	std::function<bool(const char* mapName, bool createPlayers)> m_loadGameState;
 };
 
 class CHostStringTable final : public INetworkStringTable
@@ -236,6 +245,8 @@ public:
 	const char* GetModelName(const model_t* model) const override;
 	int GetModelType(const model_t* model) const override;
 	const studiohdr_t* GetStudiomodel(const model_t* model) override;
+	// The host's model records carry no geometry: every model's bounds are a zero box.
+	void GetModelBounds(const model_t* model, Vector& mins, Vector& maxs) const override;
 
 	// The in-memory header a studio model of that name loads as (see
 	// CHostStudioModelBuilder); an empty block removes it.

@@ -26,6 +26,7 @@
 #include "platform/host/host_console.h"
 #include "platform/host/host_factory.h"
 #include "platform/host/host_gameevents.h"
+#include "platform/host/host_savefile.h"
 #include "platform/host/host_services.h"
 
 struct CQvHost::Services
@@ -104,7 +105,7 @@ bool CQvHost::Load(const HostOptions& options)
 	HostConsole().Reset();
 	HostConsole().SetFileSystem(&fs);
 	HostConsole().SetCommandHandler(
-		[&s](const std::vector<std::string>& args)
+		[this, &s](const std::vector<std::string>& args)
 		{
 			// "cmd TEXT" is client 1's command to the server.
 			if (args[0] == "cmd")
@@ -112,8 +113,10 @@ bool CQvHost::Load(const HostOptions& options)
 				s.clients.RunClientCommand(1, HostConsole().Args());
 				return true;
 			}
-			return HostCvar().ExecuteCommand(args);
+			return RunHostCommand(args) || HostCvar().ExecuteCommand(args);
 		});
+	s.engine.SetLoadGameState([this](const char* mapName, bool)
+							  { return m_pendingLoad && m_pendingLoad->map == mapName && RestoreSavedState(*m_pendingLoad); });
 	s.gameEvents.SetFileSystem(&fs);
 	s.trace.SetPartition(&s.partition);
 	s.trace.SetEntityClipper(&s.clipper);
@@ -278,7 +281,9 @@ bool ReadGameText(const std::string& path, std::string& text, std::string& shown
 }
 } // namespace
 
-bool CQvHost::StartLevel(const std::string& map)
+bool CQvHost::StartLevel(const std::string& map) { return StartLevelFrom(map, nullptr); }
+
+bool CQvHost::StartLevelFrom(const std::string& map, const HostSaveFile* save)
 {
 	std::string entPath = "maps/" + map + ".ent";
 	std::string text;
@@ -306,8 +311,9 @@ bool CQvHost::StartLevel(const std::string& map)
 
 	m_mapName = map;
 	m_globals.mapname = m_mapName.c_str();
-	m_globals.curtime = 0.0f;
-	m_globals.tickcount = 0;
+	// A loaded level goes on from the saved clock.
+	m_globals.curtime = save ? save->time : 0.0f;
+	m_globals.tickcount = save ? save->tick : 0;
 	m_services->engine.ResetLevel();
 	m_services->engine.CreateEdict(0);                                         // the world's slot
 	m_services->engine.PrecacheModel(("maps/" + map + ".bsp").c_str(), false); // the world's model, index 1
@@ -316,7 +322,10 @@ bool CQvHost::StartLevel(const std::string& map)
 	// The server holds level state from here on: a start that stops part way
 	// (a false answer, or a fatal report caught by a test) still gets its shutdown.
 	m_levelRunning = true;
-	if (!m_server->LevelInit(m_mapName.c_str(), text.c_str(), nullptr, nullptr, false, false))
+	m_pendingLoad = save;
+	bool started = m_server->LevelInit(m_mapName.c_str(), text.c_str(), nullptr, nullptr, save != nullptr, false);
+	m_pendingLoad = nullptr;
+	if (!started)
 	{
 		EndLevel();
 		m_lastError = "the level failed to start";
@@ -334,7 +343,7 @@ bool CQvHost::StartLevel(const std::string& map)
 
 void CQvHost::RunTicks(int count)
 {
-	for (int i = 0; i < count; ++i)
+	for (int i = 0; i < count && m_levelRunning; ++i)
 	{
 		++m_globals.tickcount;
 		++m_globals.framecount;
@@ -445,19 +454,22 @@ int CQvHost::Run(const HostOptions& options)
 	// commands such as "ent_fire" need the level's entities, so all run once it started.
 	m_options = options;
 	m_commandsAfterLevel = true;
-	bool ok = CheckGameFolder() && Load(options) && StartGame() && StartLevel(options.map);
+	bool ok = CheckGameFolder() && Load(options) && StartGame() &&
+			  (options.loadName.empty() ? StartLevel(options.map) : LoadGame(options.loadName));
 	m_commandsAfterLevel = false;
 	if (ok)
 	{
 		RunCommandLine();
 		Msg("qvhost: %s started level %s at %.1f ticks per second (%g s a tick)\n", m_server->GetGameDescription(),
-			options.map.c_str(), 1.0 / m_globals.interval_per_tick, m_globals.interval_per_tick);
+			m_mapName.c_str(), 1.0 / m_globals.interval_per_tick, m_globals.interval_per_tick);
 		ReportGameRules();
 		auto start = std::chrono::steady_clock::now();
 		RunTicksWithProgress(options.ticks);
 		double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 		Msg("qvhost: ran %d tick%s (%.2f s of game time) in %.2f s\n", options.ticks, options.ticks == 1 ? "" : "s",
 			m_globals.curtime, wall);
+		if (!options.saveName.empty())
+			ok = SaveGame(options.saveName);
 	}
 	Shutdown();
 	if (!ok)

@@ -19,6 +19,8 @@ class CHostGui;
 class CHostClients;
 class IServerGameClients;
 class IServerGameEnts;
+struct HostSaveFile;
+struct CSaveRestoreData;
 
 struct HostOptions
 {
@@ -30,6 +32,9 @@ struct HostOptions
 	bool connectClients = false; // a player per client slot at each level start
 	bool printNet = false;       // messages sent and properties changed, per client
 	bool printCommands = false;  // each user command sent
+	// A bare save name: saved after the ticks (saveName), or loaded instead of the map (loadName).
+	std::string saveName;
+	std::string loadName;
 	// Console lines from the command line ("+cmd args"): run once the game (in a whole
 	// run, the level) has started; "name value" also sets a variable before the libraries start.
 	std::vector<std::string> commands;
@@ -53,6 +58,12 @@ public:
 	bool StartGame();
 	// Reads maps/NAME.ent, then LevelInit and ServerActivate.
 	bool StartLevel(const std::string& map);
+	// Saves the running level as saves/NAME.sav beside the program; false (with LastError) when it cannot.
+	bool SaveGame(const std::string& name);
+	// Ends the running level, if any, and starts the level of saves/NAME.sav from its saved state.
+	bool LoadGame(const std::string& name);
+	// Where saves/NAME.sav lives.
+	std::string SavePath(const std::string& name) const;
 	void RunTicks(int count);
 	void EndLevel();
 	// GameShutdown, DLLShutdown and unload; safe to call more than once.
@@ -95,6 +106,10 @@ private:
 	bool m_levelRunning = false;
 	bool m_commandsAfterLevel = false; // a whole run gives the level's entities to the command line
 	void RunCommandLine();
+	bool StartLevelFrom(const std::string& map, const HostSaveFile* save);
+	bool RestoreSavedState(const HostSaveFile& save);
+	void FreeSaveData();
+	bool RunHostCommand(const std::vector<std::string>& args);
 	bool CheckGameFolder();
 	void RunTicksWithProgress(int count);
 	// Prints the rules class the level installed, as the clients are told it.
@@ -102,4 +117,5 @@ private:
 	bool BindServer(void* (*factory)(const char* name, int* returnCode), const std::string& from);
 	std::string m_mapName;
 	std::string m_lastError;
+	const HostSaveFile* m_pendingLoad = nullptr; // the save LoadGameState restores while a level starts
 };

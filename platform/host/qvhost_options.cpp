@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/host/host_savefile.h"
+
 namespace
 {
 using Apply = bool (*)(HostCommandLine& line, const std::string& value, std::string& error);
@@ -64,6 +66,17 @@ bool ParseCount(const char* option, const std::string& text, int min, int max, i
 	return true;
 }
 
+bool SaveName(const char* option, const std::string& text, std::string& out, std::string& error)
+{
+	if (!IsValidSaveName(text))
+	{
+		error = std::string(option) + " takes a save name of 1 to 64 letters, digits, '_' or '-', not " + Quoted(text);
+		return false;
+	}
+	out = text;
+	return true;
+}
+
 const HostOption kOptions[] = {
 	{"--game", nullptr, "DIR", "the game folder, from the working folder (default: game)",
 	 [](HostCommandLine& line, const std::string& value, std::string&)
@@ -75,8 +88,19 @@ const HostOption kOptions[] = {
 	 [](HostCommandLine& line, const std::string& value, std::string&)
 	 {
 		 line.options.map = value;
+		 line.mapGiven = true;
 		 return true;
 	 }},
+	{"--save", nullptr, "NAME",
+	 "saves the game after the ticks as saves/NAME.sav beside the\n"
+	 "program (build/bin/saves); NAME: 1 to 64 of A-Z a-z 0-9 _ -",
+	 [](HostCommandLine& line, const std::string& value, std::string& error)
+	 { return SaveName("--save", value, line.options.saveName, error); }},
+	{"--load", nullptr, "NAME",
+	 "starts from saves/NAME.sav beside the program instead of\n"
+	 "from a map; the level goes on from the saved tick",
+	 [](HostCommandLine& line, const std::string& value, std::string& error)
+	 { return SaveName("--load", value, line.options.loadName, error); }},
 	{"--ticks", nullptr, "N", "ticks to run the level for (default: 200)",
 	 [](HostCommandLine& line, const std::string& value, std::string& error)
 	 { return ParseCount("--ticks", value, 0, INT_MAX, line.options.ticks, error); }},
@@ -223,6 +247,11 @@ bool ParseHostCommandLine(int argc, const char* const* argv, HostCommandLine& li
 		if (!option->apply(line, value, error))
 			return false;
 	}
+	if (line.mapGiven && !line.options.loadName.empty())
+	{
+		error = "--load starts the saved game's own map; it cannot be combined with --map";
+		return false;
+	}
 	return true;
 }
 
@@ -259,10 +288,12 @@ std::string HostHelpText()
 			"                  libraries start: +developer 2 shows the loading's messages.\n"
 			"                  A \"+\" word with spaces (\"+ent_fire door Open\") is one line.\n"
 			"  +cmd TEXT       run TEXT as client 1's console command to the server.\n"
+			"  save NAME       saves the running game as --save does; load NAME loads one.\n"
 			"\n"
 			"Files (the README's usage section describes them): maps/NAME.ent entities and\n"
 			"maps/NAME.world static boxes of a map, cfg/ and resource/, all in the game\n"
-			"folder. Logs and caches go beside the program, under logs/ and mod/.\n"
+			"folder. Logs, caches and saves go beside the program, under logs/, mod/ and\n"
+			"saves/.\n"
 			"\n"
 			"Exit status: 0 after a run, 1 when the game or the map cannot start, 2 for a\n"
 			"command line it cannot use.\n";

@@ -11,6 +11,7 @@ struct HostCommandLine
 	// The engine's own switches, as the game code reads them ("-tickrate 66").
 	std::vector<std::string> engineArgs;
 	bool showHelp = false;
+	bool mapGiven = false;
 	bool showVersion = false;
 };
 

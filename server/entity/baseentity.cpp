@@ -15,6 +15,7 @@
 #include "server/entity/globalstate.h"
 #include "server/entity/hierarchy.h"
 #include "server/entity/predictablelist.h"
+#include "server/entity/saverestore_utlvector.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/gamestringpool.h"
@@ -36,6 +37,8 @@ END_DATADESC()
 ISaveRestoreOps* GetThinkContextsSaveDataOps();
 
 BEGIN_DATADESC_NO_BASE(CBaseEntity)
+DEFINE_FIELD(m_pfnMoveDone, FIELD_FUNCTION)
+DEFINE_FIELD(m_pfnThink, FIELD_FUNCTION)
 DEFINE_KEYFIELD(m_iClassname, FIELD_STRING, "classname")
 DEFINE_GLOBAL_KEYFIELD(m_iGlobalname, FIELD_STRING, "globalname")
 DEFINE_KEYFIELD(m_iParent, FIELD_STRING, "parentname")
@@ -50,9 +53,13 @@ DEFINE_FIELD(m_nLastThinkTick, FIELD_TICK)
 DEFINE_GLOBAL_KEYFIELD(m_nModelIndex, FIELD_INTEGER, "modelindex")
 DEFINE_FIELD(touchStamp, FIELD_INTEGER)
 DEFINE_CUSTOM_FIELD(m_aThinkFunctions, GetThinkContextsSaveDataOps())
+DEFINE_UTLVECTOR(m_ResponseContexts, FIELD_EMBEDDED)
 DEFINE_KEYFIELD(m_iszResponseContext, FIELD_STRING, "ResponseContext")
 DEFINE_KEYFIELD(m_nNextThinkTick, FIELD_TICK, "nextthink")
 DEFINE_KEYFIELD(m_fEffects, FIELD_INTEGER, "effects")
+DEFINE_FIELD(m_pfnTouch, FIELD_FUNCTION)
+DEFINE_FIELD(m_pfnUse, FIELD_FUNCTION)
+DEFINE_FIELD(m_pfnBlocked, FIELD_FUNCTION)
 DEFINE_FIELD(m_lifeState, FIELD_INTEGER)
 DEFINE_KEYFIELD(m_target, FIELD_STRING, "target")
 DEFINE_FIELD(m_takedamage, FIELD_INTEGER)
@@ -78,6 +85,7 @@ DEFINE_FIELD(m_MoveCollide, FIELD_INTEGER)
 DEFINE_FIELD(m_hOwnerEntity, FIELD_EHANDLE)
 DEFINE_FIELD(m_hEffectEntity, FIELD_EHANDLE)
 DEFINE_FIELD(m_CollisionGroup, FIELD_INTEGER)
+// Until the physics save operations land, the physics object is made again by its owner, not saved.
 DEFINE_FIELD(m_flElasticity, FIELD_FLOAT)
 DEFINE_KEYFIELD(m_flShadowCastDistance, FIELD_FLOAT, "shadowcastdist")
 DEFINE_FIELD(m_flDesiredShadowCastDistance, FIELD_FLOAT)
@@ -747,8 +755,13 @@ bool CBaseEntity::ShouldSavePhysics() { return true; }
 
 void CBaseEntity::OnSave(IEntitySaveUtils*)
 {
+	// Derived values are brought up to date, so that what is saved does not depend on
+	// when they were last asked for (a restore marks them all stale).
 	GetAbsOrigin();
 	GetAbsVelocity();
+	Vector mins, maxs;
+	m_Collision.WorldSpaceSurroundingBounds(&mins, &maxs);
+	m_Collision.UpdatePartition();
 }
 
 void CBaseEntity::OnRestore()

@@ -1,12 +1,114 @@
-// Save and restore of the base entity; the field walk arrives with the save/restore engine.
+// Save and restore of the base entity: the data-description chain, the think
+// contexts' save form, and the placement fix-ups after a restore.
+#include <cstring>
+
+#include "brodel1/math/mathlib.h"
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/saverestoredata.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/entitylist.h"
+#include "server/entity/isaverestore.h"
+#include "server/entity/saverestore_ops.h"
+#include "server/entity/saverestore_utlvector.h"
+#include "server/entry/util.h"
+#include "server/physics/physics_links.h"
 
-int CBaseEntity::Save(ISave&) { return 1; }
-
-int CBaseEntity::Restore(IRestore&)
+namespace
 {
+typedef CUtlVector<thinkfunc_t> ThinkContexts;
+
+// The contexts as a counted array of their names and ticks; then, per context,
+// whether it has a callback and, when it has, the callback by name.
+class CThinkContextsSaveDataOps final : public CDefSaveRestoreOps
+{
+public:
+	void Save(const SaveRestoreFieldInfo_t& info, ISave* save) override
+	{
+		ContextOps()->Save(info, save);
+		ThinkContexts& contexts = *static_cast<ThinkContexts*>(info.pField);
+		datadesc_t* map = static_cast<CBaseEntity*>(info.pOwner)->GetDataDescMap();
+		for (int i = 0; i < contexts.Count(); ++i)
+		{
+			inputfunc_t callback = ToInputFunc(contexts[i].m_pfnThink);
+			// A callback without a name cannot come back: it is saved as none, so the reader stays aligned.
+			bool hasCallback = contexts[i].m_pfnThink != nullptr;
+			if (hasCallback && !UTIL_FunctionToName(map, callback))
+			{
+				Warning("Invalid function pointer in entity!\n");
+				hasCallback = false;
+			}
+			save->WriteBool(&hasCallback, 1);
+			if (hasCallback)
+				save->WriteFunction(map, "m_pfnThink", &callback, 1);
+		}
+	}
+
+	void Restore(const SaveRestoreFieldInfo_t& info, IRestore* restore) override
+	{
+		ContextOps()->Restore(info, restore);
+		ThinkContexts& contexts = *static_cast<ThinkContexts*>(info.pField);
+		datadesc_t* map = static_cast<CBaseEntity*>(info.pOwner)->GetDataDescMap();
+		for (int i = 0; i < contexts.Count(); ++i)
+		{
+			bool hasCallback = false;
+			restore->ReadBool(&hasCallback, 1, 0);
+			contexts[i].m_pfnThink = nullptr;
+			if (!hasCallback)
+				continue;
+			SaveRestoreRecordHeader_t header;
+			restore->ReadHeader(&header);
+			inputfunc_t callback = nullptr;
+			restore->ReadFunction(map, &callback, 1, static_cast<uint16_t>(header.size));
+			contexts[i].m_pfnThink = FromInputFunc<BASEPTR>(callback);
+		}
+	}
+
+	bool IsEmpty(const SaveRestoreFieldInfo_t& info) override { return static_cast<ThinkContexts*>(info.pField)->Count() == 0; }
+
+private:
+	static ISaveRestoreOps* ContextOps() { return GetUtlVectorDataOps<ThinkContexts, FIELD_EMBEDDED>(); }
+};
+CThinkContextsSaveDataOps g_ThinkContextsSaveDataOps;
+} // namespace
+
+ISaveRestoreOps* GetThinkContextsSaveDataOps() { return &g_ThinkContextsSaveDataOps; }
+
+int CBaseEntity::Save(ISave& save) { return save.WriteAll(this, GetDataDescMap()) ? 1 : 0; }
+
+int CBaseEntity::Restore(IRestore& restore)
+{
+	m_Collision.DestroyPartitionHandle();
+	int status = restore.ReadAll(this, GetDataDescMap()) ? 1 : 0;
 	// The name came back with the fields, past SetName: the name search's index learns it here.
 	gEntList.EntityNameChanged(this);
-	return 1;
+
+	// Positions were saved relative to the landmark; a child's are relative to its parent already.
+	CGameSaveRestoreInfo* info = restore.GetGameSaveRestoreInfo();
+	Vector offset = info ? info->modelSpaceOffset : Vector(0, 0, 0);
+	if (info && info->useLandmark && !m_pParent.Get())
+		offset += info->landmarkOffset;
+	MatrixSetColumn(m_vecAbsOrigin, 3, m_rgflCoordinateFrame);
+	if (offset != Vector(0, 0, 0))
+	{
+		m_vecOrigin += offset;
+		NetworkStateChanged();
+	}
+	RemoveEFlags(EFL_DIRTY_SPATIAL_PARTITION);
+	m_Collision.MarkSurroundingBoundsDirty();
+
+	if (edict() && m_nModelIndex != 0 && m_ModelName && STRING(m_ModelName)[0] && restore.GetPrecacheMode())
+	{
+		// Setting the model again sets its bounds: the saved ones stand.
+		Vector mins = m_Collision.OBBMins();
+		Vector maxs = m_Collision.OBBMaxs();
+		PrecacheModel(STRING(m_ModelName));
+		SetModel(STRING(m_ModelName));
+		UTIL_SetSize(this, mins, maxs);
+	}
+
+	if (CBaseEntity* ground = m_hGroundEntity.Get())
+		ground->AddGroundLink(this);
+	if (IsEffectActive(EF_NOINTERP))
+		gEntList.AddPostClientMessageEntity(this);
+	return status;
 }

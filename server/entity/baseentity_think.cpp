@@ -5,7 +5,6 @@
 #include "platform/engine/globalvars.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/entitylist.h"
-#include "server/entity/saverestore_ops.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/util.h"
@@ -26,20 +25,7 @@ int ThinkTimeToTick(float time)
 		return -1;
 	return TimeToTicks(time, TickInterval());
 }
-
-// Saves the contexts as a counted array, then a has-callback flag and the callback's name per context.
-class CThinkContextsSaveDataOps final : public CDefSaveRestoreOps
-{
-public:
-	bool IsEmpty(const SaveRestoreFieldInfo_t& info) override
-	{
-		return static_cast<CUtlVector<thinkfunc_t>*>(info.pField)->Count() == 0;
-	}
-};
-CThinkContextsSaveDataOps g_ThinkContextsSaveDataOps;
 } // namespace
-
-ISaveRestoreOps* GetThinkContextsSaveDataOps() { return &g_ThinkContextsSaveDataOps; }
 
 int CBaseEntity::GetIndexForThinkContext(const char* context) const
 {

@@ -131,11 +131,12 @@ enum
 };
 
 // Object capabilities.
-enum
+enum : int
 {
+	FCAP_MUST_SPAWN = 0x1, // a restore spawns the entity again instead of only precaching it
 	FCAP_ACROSS_TRANSITION = 0x2,
 	FCAP_MASTER = 0x10000000,
-	FCAP_MUST_SPAWN = 0x40000000,
+	FCAP_DONT_SAVE = static_cast<int>(0x80000000u),
 };
 
 // Tick arithmetic: time / interval + 0.5 truncated.

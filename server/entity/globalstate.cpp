@@ -1,66 +1,193 @@
 #include "server/entity/globalstate.h"
 
-#include <string>
-#include <vector>
-
+#include "brodel1/containers/utlsymbol.h"
+#include "brodel1/containers/utlvector.h"
+#include "brodel1/convar/convar.h"
+#include "platform/brodel0/dbg.h"
+#include "server/entity/datadesc.h"
+#include "server/entity/saverestore.h"
+#include "server/entity/saverestore_ops.h"
+#include "server/entity/saverestore_utlvector.h"
+#include "server/entry/gamesystem.h"
 #include "server/entry/string_t.h"
 
 namespace
 {
-struct GlobalEntity_t
+// A symbol field saved as its text and interned again on restore, so symbols
+// in memory need not match those of the run that saved.
+class CUtlSymbolDataOps final : public CDefSaveRestoreOps
 {
-	std::string name;
-	std::string levelName;
-	GLOBALESTATE state;
+public:
+	explicit CUtlSymbolDataOps(CUtlSymbolTable& table) : m_table(table) {}
+
+	void Save(const SaveRestoreFieldInfo_t& info, ISave* save) override
+	{
+		save->WriteString(m_table.String(*static_cast<CUtlSymbol*>(info.pField)));
+	}
+	void Restore(const SaveRestoreFieldInfo_t& info, IRestore* restore) override
+	{
+		char text[1024];
+		restore->ReadString(text, sizeof(text), 0);
+		*static_cast<CUtlSymbol*>(info.pField) = m_table.AddString(text);
+	}
+	bool IsEmpty(const SaveRestoreFieldInfo_t& info) override { return !static_cast<CUtlSymbol*>(info.pField)->IsValid(); }
+	void MakeEmpty(const SaveRestoreFieldInfo_t& info) override { *static_cast<CUtlSymbol*>(info.pField) = CUtlSymbol(); }
+
+private:
+	CUtlSymbolTable& m_table;
 };
-std::vector<GlobalEntity_t> g_Globals;
+
+CUtlSymbolTable& GlobalNames()
+{
+	static CUtlSymbolTable names(0, 32, false);
+	return names;
+}
+
+CUtlSymbolDataOps g_GlobalNameOps(GlobalNames());
+
+struct globalentity_t
+{
+	DECLARE_SIMPLE_DATADESC();
+
+	CUtlSymbol name;
+	CUtlSymbol levelName;
+	int32_t state = GLOBAL_OFF;
+};
+
+class CGlobalState final : public CAutoGameSystem
+{
+public:
+	DECLARE_SIMPLE_DATADESC();
+
+	void LevelShutdownPreEntity() override { m_bDisableStateUpdates = true; }
+	void LevelShutdownPostEntity() override { m_bDisableStateUpdates = false; }
+
+	bool IsValid(int index) const { return m_list.IsValidIndex(index); }
+
+	bool m_bDisableStateUpdates = false;
+	CUtlVector<globalentity_t> m_list;
+};
+
+CGlobalState g_GlobalState;
+
+const char* StateText(int state)
+{
+	switch (state)
+	{
+	case GLOBAL_ON:
+		return "On";
+	case GLOBAL_DEAD:
+		return "Dead";
+	default:
+		return "Off";
+	}
+}
+
+void DumpGlobals()
+{
+	Msg("-- Globals --\n");
+	for (int i = 0; i < g_GlobalState.m_list.Count(); ++i)
+	{
+		const globalentity_t& global = g_GlobalState.m_list[i];
+		Msg("%s: %s (%s)\n", GlobalNames().String(global.name), GlobalNames().String(global.levelName),
+			StateText(global.state));
+	}
+}
+
+ConCommand dump_globals("dump_globals", DumpGlobals, "Dump all global entities/states");
 } // namespace
 
-void GlobalEntity_Clear() { g_Globals.clear(); }
-int GlobalEntity_GetNumGlobals() { return static_cast<int>(g_Globals.size()); }
-void SaveGlobalState(CSave*) {}
-void RestoreGlobalState(CRestore*) {}
+BEGIN_SIMPLE_DATADESC(globalentity_t)
+DEFINE_CUSTOM_FIELD(name, &g_GlobalNameOps)
+DEFINE_CUSTOM_FIELD(levelName, &g_GlobalNameOps)
+DEFINE_FIELD(state, FIELD_INTEGER)
+END_DATADESC()
+
+BEGIN_SIMPLE_DATADESC(CGlobalState)
+DEFINE_UTLVECTOR(m_list, FIELD_EMBEDDED)
+END_DATADESC()
+
+void ResetGlobalState()
+{
+	g_GlobalState.m_list.Purge();
+	GlobalNames().RemoveAll();
+}
 
 int GlobalEntity_GetIndex(const char* globalName)
 {
-	for (int i = static_cast<int>(g_Globals.size()) - 1; i >= 0; --i)
+	CUtlSymbol symbol = GlobalNames().Find(globalName ? globalName : "");
+	if (!symbol.IsValid())
+		return -1;
+	for (int i = g_GlobalState.m_list.Count() - 1; i >= 0; --i)
 	{
-		if (g_Globals[static_cast<size_t>(i)].name == (globalName ? globalName : ""))
+		if (g_GlobalState.m_list[i].name == symbol)
 			return i;
 	}
 	return -1;
 }
 
+int GlobalEntity_GetIndex(string_t globalName) { return GlobalEntity_GetIndex(STRING(globalName)); }
+
 int GlobalEntity_Add(const char* globalName, const char* mapName, GLOBALESTATE state)
 {
+	globalentity_t global;
+	global.name = GlobalNames().AddString(globalName ? globalName : "");
+	global.levelName = GlobalNames().AddString(mapName ? mapName : "");
+	global.state = state;
 	int index = GlobalEntity_GetIndex(globalName);
 	if (index >= 0)
 		return index;
-	g_Globals.push_back(GlobalEntity_t{globalName ? globalName : "", mapName ? mapName : "", state});
-	return static_cast<int>(g_Globals.size()) - 1;
+	return g_GlobalState.m_list.AddToTail(global);
 }
 
 GLOBALESTATE GlobalEntity_GetState(int index)
 {
-	return index >= 0 && index < GlobalEntity_GetNumGlobals() ? g_Globals[static_cast<size_t>(index)].state
-															  : GLOBAL_OFF;
-}
-
-const char* GlobalEntity_GetMap(int index)
-{
-	return index >= 0 && index < GlobalEntity_GetNumGlobals() ? g_Globals[static_cast<size_t>(index)].levelName.c_str()
-															  : nullptr;
+	return g_GlobalState.IsValid(index) ? static_cast<GLOBALESTATE>(g_GlobalState.m_list[index].state) : GLOBAL_OFF;
 }
 
 void GlobalEntity_SetState(int index, GLOBALESTATE state)
 {
-	if (index >= 0 && index < GlobalEntity_GetNumGlobals())
-		g_Globals[static_cast<size_t>(index)].state = state;
+	if (g_GlobalState.m_bDisableStateUpdates || !g_GlobalState.IsValid(index))
+		return;
+	g_GlobalState.m_list[index].state = state;
 }
 
 void GlobalEntity_SetState(string_t globalName, GLOBALESTATE state)
 {
-	GlobalEntity_SetState(GlobalEntity_GetIndex(STRING(globalName)), state);
+	GlobalEntity_SetState(GlobalEntity_GetIndex(globalName), state);
+}
+
+const char* GlobalEntity_GetMap(int index)
+{
+	return g_GlobalState.IsValid(index) ? GlobalNames().String(g_GlobalState.m_list[index].levelName) : nullptr;
+}
+
+void GlobalEntity_SetMap(int index, const char* mapName)
+{
+	if (g_GlobalState.IsValid(index))
+		g_GlobalState.m_list[index].levelName = GlobalNames().AddString(mapName ? mapName : "");
+}
+
+const char* GlobalEntity_GetName(int index)
+{
+	return g_GlobalState.IsValid(index) ? GlobalNames().String(g_GlobalState.m_list[index].name) : nullptr;
+}
+
+int GlobalEntity_GetNumGlobals() { return g_GlobalState.m_list.Count(); }
+
+void SaveGlobalState(CSaveRestoreData* data)
+{
+	CSave save(data);
+	save.WriteFields("GLOBAL", &g_GlobalState, nullptr, CGlobalState::m_DataMap.dataDesc,
+					 CGlobalState::m_DataMap.dataNumFields);
+}
+
+void RestoreGlobalState(CSaveRestoreData* data)
+{
+	CRestore restore(data);
+	ResetGlobalState();
+	restore.ReadFields("GLOBAL", &g_GlobalState, nullptr, CGlobalState::m_DataMap.dataDesc,
+					   CGlobalState::m_DataMap.dataNumFields);
 }
 
 GLOBALESTATE GlobalEntity_GetStateByName(const char* globalName)

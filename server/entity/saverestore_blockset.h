@@ -4,12 +4,13 @@
 
 class CSave;
 class CRestore;
+struct CSaveRestoreData;
 
 class ISaveRestoreBlockHandler
 {
 public:
 	virtual const char* GetBlockName() = 0;
-	virtual void PreSave(CSave* save) = 0;
+	virtual void PreSave(CSaveRestoreData* data) = 0;
 	virtual void Save(CSave* save) = 0;
 	virtual void WriteSaveHeaders(CSave* save) = 0;
 	virtual void PostSave() = 0;
@@ -26,7 +27,7 @@ protected:
 class CDefSaveRestoreBlockHandler : public ISaveRestoreBlockHandler
 {
 public:
-	void PreSave(CSave*) override {}
+	void PreSave(CSaveRestoreData*) override {}
 	void Save(CSave*) override {}
 	void WriteSaveHeaders(CSave*) override {}
 	void PostSave() override {}
@@ -36,11 +37,16 @@ public:
 	void PostRestore() override {}
 };
 
+// The library's handlers as one: a directory of blocks, then each block's
+// header part and body part. Locations count from the start of their own part.
 class ISaveRestoreBlockSet : public ISaveRestoreBlockHandler
 {
 public:
 	virtual void AddBlockHandler(ISaveRestoreBlockHandler* handler) = 0;
 	virtual void RemoveBlockHandler(ISaveRestoreBlockHandler* handler) = 0;
+	// Runs one handler's restore from its body: -1 when the saved game has no such block.
+	virtual int CallBlockHandlerRestore(ISaveRestoreBlockHandler* handler, int basePosition, CRestore* restore,
+										bool createPlayers) = 0;
 
 protected:
 	~ISaveRestoreBlockSet() = default;
@@ -51,5 +57,3 @@ extern ISaveRestoreBlockSet* g_pGameSaveRestoreBlockSet;
 // The number of handlers the library's block set holds.
 int SaveRestoreBlockHandlerCount();
 ISaveRestoreBlockHandler* SaveRestoreBlockHandler(int index);
-
-ISaveRestoreBlockHandler* GetEntitySaveRestoreBlockHandler();

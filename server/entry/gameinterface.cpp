@@ -18,6 +18,7 @@
 #include "platform/engine/ifilesystem.h"
 #include "platform/engine/igameevents.h"
 #include "platform/engine/networkstringtable.h"
+#include "platform/engine/saverestoredata.h"
 #include "platform/engine/soundemitter.h"
 #include "platform/quenlib/commandline.h"
 #include "platform/quenlib/strtools.h"
@@ -27,10 +28,12 @@
 #include "server/animation/baseanimating.h"
 #include "server/effects/soundemittersystem.h"
 #include "server/entity/baseentity.h"
+#include "server/entity/entitysaverestore.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/eventqueue.h"
 #include "server/entity/globalstate.h"
 #include "server/entity/modelsoundscache.h"
+#include "server/entity/saverestore.h"
 #include "server/entity/saverestore_blockset.h"
 #include "server/entity/sendprop.h"
 #include "server/entry/convar_accessor.h"
@@ -39,6 +42,7 @@
 #include "server/entry/gamesystem.h"
 #include "server/entry/krtv_director.h"
 #include "server/entry/mapentities.h"
+#include "server/entry/stringtable_saverestore.h"
 #include "server/entry/timedeventmgr.h"
 #include "server/entry/util.h"
 #include "server/entry/usermessages.h"
@@ -242,13 +246,13 @@ void CServerGameDLL::DLLShutdown()
 
 bool CServerGameDLL::GameInit()
 {
-	GlobalEntity_Clear();
+	ResetGlobalState();
 	engine->ServerCommand("exec game.cfg\n");
 	engine->ServerExecute();
 	return true;
 }
 
-void CServerGameDLL::GameShutdown() { GlobalEntity_Clear(); }
+void CServerGameDLL::GameShutdown() { ResetGlobalState(); }
 
 float CServerGameDLL::GetTickInterval() const
 {
@@ -429,6 +433,7 @@ void CServerGameDLL::CreateNetworkStringTables()
 {
 	g_pStringTableEffectDispatch = networkstringtable->CreateStringTable("EffectDispatch", 1024);
 	g_pStringTablePanexScreen = networkstringtable->CreateStringTable("PanexScreen", 256);
+	BindPanexScreenSaveRestoreOps(g_pStringTablePanexScreen);
 	g_pStringTableMaterials = networkstringtable->CreateStringTable("Materials", 1024);
 	g_pStringTableInfoPanel = networkstringtable->CreateStringTable("InfoPanel", 128);
 	PrecacheMaterial("debug/debugempty");
@@ -475,19 +480,79 @@ CStandardSendProxies* CServerGameDLL::GetStandardSendProxies() { return ::GetSta
 
 // --- saving and restoring --------------------------------------------------------
 
-CSaveRestoreData* CServerGameDLL::SaveInit(int) { return nullptr; }
-void CServerGameDLL::SaveWriteFields(CSaveRestoreData*, const char*, void*, datamap_t*, typedescription_t*, int) {}
-void CServerGameDLL::SaveReadFields(CSaveRestoreData*, const char*, void*, datamap_t*, typedescription_t*, int) {}
-void CServerGameDLL::SaveGlobalState(CSaveRestoreData*) {}
-void CServerGameDLL::RestoreGlobalState(CSaveRestoreData*) {}
-void CServerGameDLL::PreSave(CSaveRestoreData*) {}
-void CServerGameDLL::Save(CSaveRestoreData*) {}
-void CServerGameDLL::WriteSaveHeaders(CSaveRestoreData*) {}
-void CServerGameDLL::ReadRestoreHeaders(CSaveRestoreData*) {}
-void CServerGameDLL::Restore(CSaveRestoreData*, bool) {}
+CSaveRestoreData* CServerGameDLL::SaveInit(int size) { return ::SaveInit(size); }
+
+// The engine hands back the tables the library gave it, under its own names for them.
+void CServerGameDLL::SaveWriteFields(CSaveRestoreData* saveData, const char* name, void* base, datamap_t* map,
+									 typedescription_t* fields, int fieldCount)
+{
+	CSave save(saveData);
+	save.WriteFields(name, base, reinterpret_cast<datadesc_t*>(map), reinterpret_cast<fielddesc_t*>(fields),
+					 fieldCount);
+}
+
+void CServerGameDLL::SaveReadFields(CSaveRestoreData* saveData, const char* name, void* base, datamap_t* map,
+									typedescription_t* fields, int fieldCount)
+{
+	CRestore restore(saveData);
+	restore.ReadFields(name, base, reinterpret_cast<datadesc_t*>(map), reinterpret_cast<fielddesc_t*>(fields),
+					   fieldCount);
+}
+
+void CServerGameDLL::SaveGlobalState(CSaveRestoreData* saveData) { ::SaveGlobalState(saveData); }
+void CServerGameDLL::RestoreGlobalState(CSaveRestoreData* saveData) { ::RestoreGlobalState(saveData); }
+void CServerGameDLL::PreSave(CSaveRestoreData* saveData) { g_pGameSaveRestoreBlockSet->PreSave(saveData); }
+
+void CServerGameDLL::Save(CSaveRestoreData* saveData)
+{
+	CSave save(saveData);
+	g_pGameSaveRestoreBlockSet->Save(&save);
+}
+
+void CServerGameDLL::WriteSaveHeaders(CSaveRestoreData* saveData)
+{
+	CSave save(saveData);
+	g_pGameSaveRestoreBlockSet->WriteSaveHeaders(&save);
+	g_pGameSaveRestoreBlockSet->PostSave();
+}
+
+void CServerGameDLL::ReadRestoreHeaders(CSaveRestoreData* saveData)
+{
+	CRestore restore(saveData);
+	g_pGameSaveRestoreBlockSet->PreRestore();
+	g_pGameSaveRestoreBlockSet->ReadRestoreHeaders(&restore);
+}
+
+void CServerGameDLL::Restore(CSaveRestoreData* saveData, bool createPlayers)
+{
+	CRestore restore(saveData);
+	g_pGameSaveRestoreBlockSet->Restore(&restore, createPlayers);
+	g_pGameSaveRestoreBlockSet->PostRestore();
+}
+
 bool CServerGameDLL::IsRestoring() { return g_bRestoring; }
-int CServerGameDLL::CreateEntityTransitionList(CSaveRestoreData*, int) { return 0; }
-void CServerGameDLL::BuildAdjacentMapList() {}
+
+int CServerGameDLL::CreateEntityTransitionList(CSaveRestoreData* saveData, int levelMask)
+{
+	CRestore restore(saveData);
+	int moved = ::CreateEntityTransitionList(saveData, levelMask);
+	ISaveRestoreBlockHandler* followers[] = {GetPhysSaveRestoreBlockHandler(), GetAISaveRestoreBlockHandler()};
+	if (moved)
+	{
+		for (ISaveRestoreBlockHandler* handler : followers)
+			g_pGameSaveRestoreBlockSet->CallBlockHandlerRestore(handler, restore.GetReadPos(), &restore, false);
+	}
+	for (ISaveRestoreBlockHandler* handler : followers)
+		handler->PostRestore();
+	return moved;
+}
+
+void CServerGameDLL::BuildAdjacentMapList()
+{
+	// Until change-level triggers exist, no level is reachable from this one.
+	if (gpGlobals && gpGlobals->pSaveData)
+		gpGlobals->pSaveData->levelCount = 0;
+}
 
 void CServerGameDLL::GetSaveComment(char* text, int maxLength)
 {

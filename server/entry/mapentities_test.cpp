@@ -327,7 +327,7 @@ TEST_F(MapLevelTest, MalformedMapTextsEndAsTheirRulesSay)
 TEST_F(MapLevelTest, GlobalNamesDecideWhetherASpawnLives)
 {
 	ASSERT_TRUE(StartLevel("office1"));
-	GlobalEntity_Clear();
+	ResetGlobalState();
 	CIoProbe* first = CreateProbe("first");
 	first->KeyValue("globalname", "lift");
 	EXPECT_EQ(DispatchSpawn(first), 0);
@@ -347,7 +347,7 @@ TEST_F(MapLevelTest, GlobalNamesDecideWhetherASpawnLives)
 	second->KeyValue("globalname", "lift");
 	EXPECT_EQ(DispatchSpawn(second), -1);
 	EXPECT_TRUE(second->IsMarkedForDeletion());
-	GlobalEntity_Clear();
+	ResetGlobalState();
 }
 
 TEST_F(MapLevelTest, PrecacheModelsAndSizes)

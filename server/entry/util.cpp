@@ -4,8 +4,10 @@
 #include "brodel1/math/vector.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/ivmodelinfo.h"
+#include "platform/engine/enginetrace.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/entitylist.h"
+#include "server/entity/hierarchy.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/gamestringpool.h"
@@ -94,4 +96,14 @@ bool UTIL_IsMasterTriggered(string_t masterName, CBaseEntity* activator)
 		return master->IsTriggered(activator);
 	Warning("Master was null or not a master!\n");
 	return true;
+}
+
+int UTIL_EntityInSolid(CBaseEntity* entity)
+{
+	CBaseEntity* owner = entity ? entity->GetOwnerEntity() : nullptr;
+	if (!entity || (owner && owner->IsPlayer()) || !enginetrace)
+		return 0;
+	CBaseEntity* root = GetRootMoveParent(entity);
+	Vector centre = root->WorldSpaceCenter();
+	return enginetrace->GetPointContents(centre, nullptr) & 0x200400B;
 }

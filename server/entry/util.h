@@ -73,3 +73,5 @@ void UTIL_ClientPrintAll(int destination, const char* message, const char* param
 						 const char* param2 = nullptr, const char* param3 = nullptr, const char* param4 = nullptr);
 void ClientPrint(CBasePlayer* player, int destination, const char* message, const char* param1 = nullptr,
 				 const char* param2 = nullptr, const char* param3 = nullptr, const char* param4 = nullptr);
+// The solid contents at the centre of the entity's root; 0 for what a player owns.
+int UTIL_EntityInSolid(CBaseEntity* entity);

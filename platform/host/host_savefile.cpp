@@ -1,0 +1,255 @@
+#include "platform/host/host_savefile.h"
+
+#include <cstring>
+
+#include "platform/engine/saverestoredata.h"
+
+namespace
+{
+constexpr size_t kMaxMapName = 64;
+constexpr size_t kMaxComment = 256;
+constexpr size_t kMaxSymbolText = 256;
+
+class CWriter
+{
+public:
+	void U32(uint32_t value)
+	{
+		for (int i = 0; i < 4; ++i)
+			m_bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+	}
+	void U16(uint16_t value)
+	{
+		m_bytes.push_back(static_cast<uint8_t>(value));
+		m_bytes.push_back(static_cast<uint8_t>(value >> 8));
+	}
+	void I32(int32_t value) { U32(static_cast<uint32_t>(value)); }
+	void F32(float value)
+	{
+		uint32_t bits;
+		memcpy(&bits, &value, sizeof(bits));
+		U32(bits);
+	}
+	void Text(const std::string& text)
+	{
+		m_bytes.insert(m_bytes.end(), text.begin(), text.end());
+		m_bytes.push_back(0);
+	}
+	void Bytes(const char* data, size_t size) { m_bytes.insert(m_bytes.end(), data, data + size); }
+	std::vector<uint8_t>& Result() { return m_bytes; }
+
+private:
+	std::vector<uint8_t> m_bytes;
+};
+
+class CReader
+{
+public:
+	CReader(const std::vector<uint8_t>& bytes, std::string& what, size_t& at) : m_bytes(bytes), m_what(what), m_at(at)
+	{
+	}
+
+	size_t Left() const { return m_bytes.size() - m_pos; }
+
+	bool U32(uint32_t& value, const char* what)
+	{
+		if (Left() < 4)
+			return Fail(std::string(what) + " cut short");
+		value = 0;
+		for (int i = 0; i < 4; ++i)
+			value |= static_cast<uint32_t>(m_bytes[m_pos + i]) << (8 * i);
+		m_pos += 4;
+		return true;
+	}
+	bool U16(uint16_t& value, const char* what)
+	{
+		if (Left() < 2)
+			return Fail(std::string(what) + " cut short");
+		value = static_cast<uint16_t>(m_bytes[m_pos] | (m_bytes[m_pos + 1] << 8));
+		m_pos += 2;
+		return true;
+	}
+	bool I32(int32_t& value, const char* what)
+	{
+		uint32_t bits;
+		if (!U32(bits, what))
+			return false;
+		value = static_cast<int32_t>(bits);
+		return true;
+	}
+	bool F32(float& value, const char* what)
+	{
+		uint32_t bits;
+		if (!U32(bits, what))
+			return false;
+		memcpy(&value, &bits, sizeof(value));
+		return true;
+	}
+	bool Text(std::string& text, size_t maxLength, const char* what)
+	{
+		size_t start = m_pos;
+		const void* end = memchr(m_bytes.data() + m_pos, 0, Left());
+		if (!end)
+			return Fail(std::string(what) + " has no terminating zero");
+		size_t length = static_cast<const uint8_t*>(end) - (m_bytes.data() + m_pos);
+		if (length > maxLength)
+			return Fail(std::string(what) + " is longer than " + std::to_string(maxLength) + " characters");
+		text.assign(reinterpret_cast<const char*>(m_bytes.data() + start), length);
+		m_pos += length + 1;
+		return true;
+	}
+	bool Bytes(std::vector<char>& out, size_t size)
+	{
+		out.assign(reinterpret_cast<const char*>(m_bytes.data() + m_pos),
+				   reinterpret_cast<const char*>(m_bytes.data() + m_pos + size));
+		m_pos += size;
+		return true;
+	}
+	// Reports at the start of the item just read.
+	bool FailAt(size_t position, const std::string& what)
+	{
+		m_pos = position;
+		return Fail(what);
+	}
+	bool Fail(const std::string& what)
+	{
+		m_what = what;
+		m_at = m_pos;
+		return false;
+	}
+	size_t Position() const { return m_pos; }
+
+private:
+	const std::vector<uint8_t>& m_bytes;
+	std::string& m_what;
+	size_t& m_at;
+	size_t m_pos = 0;
+};
+
+bool IsNameCharacter(char c)
+{
+	return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+}
+
+// A map name from a file opens maps/NAME.ent of the game folder: names whose parts are save-name words only.
+bool IsValidMapName(const std::string& map)
+{
+	if (map.empty() || map.size() > kMaxMapName || map.front() == '/' || map.back() == '/' ||
+		map.find("//") != std::string::npos)
+		return false;
+	for (char c : map)
+	{
+		if (!IsNameCharacter(c) && c != '/')
+			return false;
+	}
+	return true;
+}
+} // namespace
+
+bool IsValidSaveName(const std::string& name)
+{
+	if (name.empty() || name.size() > 64)
+		return false;
+	for (char c : name)
+	{
+		if (!IsNameCharacter(c))
+			return false;
+	}
+	return true;
+}
+
+std::vector<uint8_t> WriteHostSaveFile(const HostSaveFile& save)
+{
+	CWriter out;
+	out.Bytes("QVSV", 4);
+	out.U32(HOST_SAVE_VERSION);
+	out.Text(save.map);
+	out.F32(save.time);
+	out.I32(save.tick);
+	out.Text(save.comment);
+	out.F32(save.baseTime);
+	out.U32(static_cast<uint32_t>(save.symbols.size()));
+	for (const auto& symbol : save.symbols)
+	{
+		out.U16(symbol.first);
+		out.Text(symbol.second);
+	}
+	out.I32(save.globalStateAt);
+	out.I32(save.bodiesAt);
+	out.I32(save.headersAt);
+	out.U32(static_cast<uint32_t>(save.buffer.size()));
+	out.Bytes(save.buffer.data(), save.buffer.size());
+	return std::move(out.Result());
+}
+
+bool ReadHostSaveFile(const std::vector<uint8_t>& bytes, HostSaveFile& save, std::string& what, size_t& at)
+{
+	CReader in(bytes, what, at);
+	save = HostSaveFile{};
+	if (bytes.size() < 4 || memcmp(bytes.data(), "QVSV", 4) != 0)
+		return in.Fail("not a saved game (no \"QVSV\" at the start)");
+	std::vector<char> magic;
+	in.Bytes(magic, 4);
+	uint32_t version = 0;
+	size_t versionAt = in.Position();
+	if (!in.U32(version, "the version"))
+		return false;
+	if (version != HOST_SAVE_VERSION)
+		return in.FailAt(versionAt, "version " + std::to_string(version) + " (this host reads version " +
+										std::to_string(HOST_SAVE_VERSION) + ")");
+	size_t mapAt = in.Position();
+	if (!in.Text(save.map, kMaxMapName, "the map name"))
+		return false;
+	if (!IsValidMapName(save.map))
+		return in.FailAt(mapAt, "the map name \"" + save.map + "\" is not a map of the game folder");
+	if (!in.F32(save.time, "the time") || !in.I32(save.tick, "the tick") ||
+		!in.Text(save.comment, kMaxComment, "the comment") || !in.F32(save.baseTime, "the base time"))
+		return false;
+
+	uint32_t symbolCount = 0;
+	size_t countAt = in.Position();
+	if (!in.U32(symbolCount, "the symbol count"))
+		return false;
+	// Each symbol takes at least its slot and a terminating zero.
+	if (symbolCount > static_cast<uint32_t>(SAVE_SYMBOL_SLOTS) || symbolCount * 3ull > in.Left())
+		return in.FailAt(countAt, std::to_string(symbolCount) + " symbols do not fit in the file");
+	std::vector<bool> used(SAVE_SYMBOL_SLOTS, false);
+	for (uint32_t i = 0; i < symbolCount; ++i)
+	{
+		uint16_t slot = 0;
+		std::string text;
+		size_t slotAt = in.Position();
+		if (!in.U16(slot, "a symbol's slot"))
+			return false;
+		if (slot >= SAVE_SYMBOL_SLOTS)
+			return in.FailAt(slotAt, "symbol slot " + std::to_string(slot) + " (slots end at " +
+										 std::to_string(SAVE_SYMBOL_SLOTS - 1) + ")");
+		if (used[slot])
+			return in.FailAt(slotAt, "symbol slot " + std::to_string(slot) + " given twice");
+		used[slot] = true;
+		if (!in.Text(text, kMaxSymbolText, "a symbol's text"))
+			return false;
+		save.symbols.emplace_back(slot, std::move(text));
+	}
+
+	size_t offsetsAt = in.Position();
+	if (!in.I32(save.globalStateAt, "the global state's position") ||
+		!in.I32(save.bodiesAt, "the block bodies' position") || !in.I32(save.headersAt, "the block headers' position"))
+		return false;
+	uint32_t length = 0;
+	size_t lengthAt = in.Position();
+	if (!in.U32(length, "the buffer's length"))
+		return false;
+	if (length > in.Left() || length > static_cast<uint32_t>(INT32_MAX))
+		return in.FailAt(lengthAt, "a buffer of " + std::to_string(length) + " bytes does not fit in the " +
+									   std::to_string(in.Left()) + " bytes left");
+	if (length < in.Left())
+		return in.FailAt(lengthAt + 4 + length, std::to_string(in.Left() - length) + " bytes after the buffer");
+	for (int32_t offset : {save.globalStateAt, save.bodiesAt, save.headersAt})
+	{
+		if (offset < 0 || static_cast<uint32_t>(offset) > length)
+			return in.FailAt(offsetsAt, "position " + std::to_string(offset) + " lies outside the " +
+											std::to_string(length) + "-byte buffer");
+	}
+	return in.Bytes(save.buffer, length);
+}

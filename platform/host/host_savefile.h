@@ -1,0 +1,36 @@
+#pragma once
+// The host's saved-game file: what the engine keeps of a save besides the
+// game's own buffer. Little-endian, field by field:
+//   "QVSV", version (u32), map (text), time (f32), tick (i32), comment (text),
+//   base time (f32), symbol count (u32) then per symbol its slot (u16) and text,
+//   the buffer positions of the global state, the block bodies and the block
+//   headers (i32 each), the buffer's length (u32) and its bytes.
+// A text is its bytes and a terminating zero.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+constexpr uint32_t HOST_SAVE_VERSION = 1;
+
+struct HostSaveFile
+{
+	std::string map;
+	float time = 0.0f;
+	int32_t tick = 0;
+	std::string comment;
+	float baseTime = 0.0f;
+	std::vector<std::pair<uint16_t, std::string>> symbols; // slot, text; slots rising
+	int32_t globalStateAt = 0;
+	int32_t bodiesAt = 0;
+	int32_t headersAt = 0;
+	std::vector<char> buffer;
+};
+
+std::vector<uint8_t> WriteHostSaveFile(const HostSaveFile& save);
+// False with what is wrong and the byte where it was found.
+bool ReadHostSaveFile(const std::vector<uint8_t>& bytes, HostSaveFile& save, std::string& what, size_t& at);
+
+// A save's name: 1 to 64 letters, digits, '_' or '-', so that it can only name a file in the saves folder.
+bool IsValidSaveName(const std::string& name);

@@ -1,0 +1,224 @@
+// Saving and loading a game: the host drives the library's save steps, keeps
+// the buffer with its symbols in a file, and hands both back on load.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/iservergamedll.h"
+#include "platform/engine/saverestoredata.h"
+#include "platform/host/host_savefile.h"
+#include "platform/host/host_services.h"
+#include "platform/host/qvhost.h"
+
+namespace
+{
+std::string FailureText(int32_t failed)
+{
+	if (failed & SAVE_FAILED_OVERFLOW)
+		return "the game's save buffer overflowed";
+	if (failed & SAVE_FAILED_BLOCK_TOO_LARGE)
+		return "a block of the save held more than 65535 bytes";
+	if (failed & SAVE_FAILED_SYMBOLS_FULL)
+		return "the save's table of field names was full";
+	return "the game reported a failed save";
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
+{
+	FILE* file = fopen(path.c_str(), "rb");
+	if (!file)
+		return false;
+	bytes.clear();
+	uint8_t chunk[65536];
+	size_t got;
+	while ((got = fread(chunk, 1, sizeof(chunk), file)) > 0)
+		bytes.insert(bytes.end(), chunk, chunk + got);
+	bool ok = !ferror(file);
+	fclose(file);
+	return ok;
+}
+
+// Written beside the file first, so a failed write never leaves half a save under the name.
+bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+	std::string temporary = path + ".part";
+	FILE* file = fopen(temporary.c_str(), "wb");
+	if (!file)
+		return false;
+	bool ok = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+	ok = fclose(file) == 0 && ok;
+	if (ok)
+		ok = rename(temporary.c_str(), path.c_str()) == 0;
+	if (!ok)
+		remove(temporary.c_str());
+	return ok;
+}
+
+void CopyName(char* out, size_t size, const std::string& text)
+{
+	snprintf(out, size, "%s", text.c_str());
+}
+
+std::string BadNameText(const std::string& name)
+{
+	return "\"" + name + "\" is not a save name: use 1 to 64 letters, digits, '_' or '-'";
+}
+} // namespace
+
+std::string CQvHost::SavePath(const std::string& name) const
+{
+	return (m_options.binDir.empty() ? std::string(".") : m_options.binDir) + "/saves/" + name + ".sav";
+}
+
+void CQvHost::FreeSaveData()
+{
+	CSaveRestoreData* data = m_globals.pSaveData;
+	if (!data)
+		return;
+	CHostEngineServer& engine = Engine();
+	engine.SaveFreeMemory(data->table);
+	engine.SaveFreeMemory(data->m_pSymbols);
+	engine.SaveFreeMemory(data);
+	m_globals.pSaveData = nullptr;
+}
+
+bool CQvHost::SaveGame(const std::string& name)
+{
+	if (!IsValidSaveName(name))
+	{
+		m_lastError = BadNameText(name);
+		return false;
+	}
+	if (!m_levelRunning)
+	{
+		m_lastError = "no level is running: nothing to save";
+		return false;
+	}
+	FreeSaveData();
+	CSaveRestoreData* data = m_server->SaveInit(0);
+	if (!data)
+	{
+		m_lastError = "the game made no save data";
+		return false;
+	}
+	CopyName(data->currentMapName, sizeof(data->currentMapName), m_mapName);
+
+	HostSaveFile save;
+	save.globalStateAt = data->m_nUsed;
+	m_server->BuildAdjacentMapList();
+	m_server->SaveGlobalState(data);
+	m_server->PreSave(data);
+	save.bodiesAt = data->m_nUsed;
+	m_server->Save(data);
+	save.headersAt = data->m_nUsed;
+	m_server->WriteSaveHeaders(data);
+	if (data->m_nFailed)
+	{
+		m_lastError = "save " + name + " not written: " + FailureText(data->m_nFailed);
+		FreeSaveData();
+		return false;
+	}
+
+	char comment[128] = "";
+	m_server->GetSaveComment(comment, sizeof(comment));
+	save.map = m_mapName;
+	save.time = m_globals.curtime;
+	save.tick = m_globals.tickcount;
+	save.comment = comment;
+	save.baseTime = data->baseTime;
+	for (int32_t slot = 0; slot < data->m_nSymbols; ++slot)
+	{
+		if (data->m_pSymbols[slot])
+			save.symbols.emplace_back(static_cast<uint16_t>(slot), data->m_pSymbols[slot]);
+	}
+	save.buffer.assign(data->m_pBase, data->m_pBase + data->m_nUsed);
+	FreeSaveData();
+
+	std::string path = SavePath(name);
+	mkdir(path.substr(0, path.rfind('/')).c_str(), 0755);
+	std::vector<uint8_t> bytes = WriteHostSaveFile(save);
+	if (!WriteWholeFile(path, bytes))
+	{
+		m_lastError = "save " + name + " not written: cannot write " + path;
+		return false;
+	}
+	Msg("qvhost: saved %s at tick %d (%zu bytes) to %s\n", name.c_str(), save.tick, bytes.size(), path.c_str());
+	return true;
+}
+
+bool CQvHost::LoadGame(const std::string& name)
+{
+	if (!IsValidSaveName(name))
+	{
+		m_lastError = BadNameText(name);
+		return false;
+	}
+	std::string path = SavePath(name);
+	std::vector<uint8_t> bytes;
+	if (!ReadWholeFile(path, bytes))
+	{
+		m_lastError = "no save " + name + ": cannot read " + path;
+		return false;
+	}
+	HostSaveFile save;
+	std::string what;
+	size_t at = 0;
+	if (!ReadHostSaveFile(bytes, save, what, at))
+	{
+		m_lastError = "save " + name + " is damaged: " + what + " at byte " + std::to_string(at);
+		return false;
+	}
+	EndLevel();
+	if (!StartLevelFrom(save.map, &save))
+		return false;
+	Msg("qvhost: loaded %s: %s at tick %d\n", name.c_str(), save.map.c_str(), save.tick);
+	return true;
+}
+
+bool CQvHost::RestoreSavedState(const HostSaveFile& save)
+{
+	FreeSaveData();
+	int32_t length = static_cast<int32_t>(save.buffer.size());
+	CSaveRestoreData* data = m_server->SaveInit(length);
+	if (!data)
+		return false;
+	CopyName(data->currentMapName, sizeof(data->currentMapName), save.map);
+	for (const auto& symbol : save.symbols)
+		data->m_pSymbols[symbol.first] = symbol.second.c_str();
+	if (length)
+		memcpy(data->m_pBase, save.buffer.data(), static_cast<size_t>(length));
+	data->m_nSize = length;
+	data->baseTime = save.baseTime;
+
+	auto moveTo = [data](int32_t position)
+	{
+		data->m_nUsed = position;
+		data->m_pCurrent = data->m_pBase + position;
+	};
+	moveTo(save.globalStateAt);
+	m_server->RestoreGlobalState(data);
+	moveTo(save.headersAt);
+	m_server->ReadRestoreHeaders(data);
+	moveTo(save.bodiesAt);
+	m_server->Restore(data, true);
+	FreeSaveData();
+	return true;
+}
+
+bool CQvHost::RunHostCommand(const std::vector<std::string>& args)
+{
+	bool save = strcasecmp(args[0].c_str(), "save") == 0;
+	if (!save && strcasecmp(args[0].c_str(), "load") != 0)
+		return false;
+	if (args.size() != 2)
+	{
+		Warning("usage: %s NAME (a save under saves/ beside the program)\n", save ? "save" : "load");
+		return true;
+	}
+	if (!(save ? SaveGame(args[1]) : LoadGame(args[1])))
+		Warning("qvhost: %s\n", m_lastError.c_str());
+	return true;
+}

@@ -1,0 +1,483 @@
+// The entity block: the entity table, every entity's own data, the two-pass
+// restore and the level transition's entity list.
+#include "server/entity/entitysaverestore.h"
+
+#include <new>
+
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/eiface.h"
+#include "platform/engine/globalvars.h"
+#include "platform/engine/ivmodelinfo.h"
+#include "platform/engine/ivphysics.h"
+#include "platform/engine/saverestoredata.h"
+#include "platform/quenlib/strtools.h"
+#include "server/entity/baseentity.h"
+#include "server/entity/entitylist.h"
+#include "server/entity/globalstate.h"
+#include "server/entity/saverestore.h"
+#include "server/entity/saverestore_blockset.h"
+#include "server/entry/createentity.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/gameinterface.h"
+#include "server/entry/gamesystem.h"
+#include "server/entry/util.h"
+#include "server/physics/physics_hook.h"
+
+BEGIN_SIMPLE_DATADESC(entitytable_t)
+DEFINE_FIELD(id, FIELD_INTEGER)
+DEFINE_FIELD(edictindex, FIELD_INTEGER)
+DEFINE_FIELD(saveentityindex, FIELD_INTEGER)
+DEFINE_FIELD(location, FIELD_INTEGER)
+DEFINE_FIELD(size, FIELD_INTEGER)
+DEFINE_FIELD(flags, FIELD_INTEGER)
+DEFINE_FIELD(classname, FIELD_STRING)
+DEFINE_FIELD(globalname, FIELD_STRING)
+DEFINE_FIELD(landmarkModelSpace, FIELD_VECTOR)
+DEFINE_FIELD(modelname, FIELD_STRING)
+END_DATADESC()
+
+void entitytable_t::Clear()
+{
+	id = edictindex = saveentityindex = restoreentityindex = -1;
+	location = size = flags = 0;
+	classname = globalname = modelname = NULL_STRING;
+	landmarkModelSpace.Init();
+}
+
+namespace
+{
+int MaxClients() { return gpGlobals ? gpGlobals->maxClients : 1; }
+const char* CurrentMapName() { return gpGlobals && gpGlobals->mapname ? gpGlobals->mapname : ""; }
+bool IsClientEdictIndex(int index) { return index >= 1 && index <= MaxClients(); }
+
+// A brush model's own origin: the minimum corner of its bounds; any other model has none.
+Vector ModelSpaceLandmark(int modelIndex)
+{
+	const model_t* model = modelinfo ? modelinfo->GetModel(modelIndex) : nullptr;
+	if (!model || modelinfo->GetModelType(model) != 1)
+		return Vector(0, 0, 0);
+	Vector mins, maxs;
+	modelinfo->GetModelBounds(model, mins, maxs);
+	return mins;
+}
+
+entitytable_t* AllocEntityTable(int count)
+{
+	if (count <= 0 || !engine)
+		return nullptr;
+	auto* table = static_cast<entitytable_t*>(engine->SaveAllocMemory(static_cast<size_t>(count), sizeof(entitytable_t)));
+	for (int i = 0; table && i < count; ++i)
+		new (&table[i]) entitytable_t();
+	return table;
+}
+
+void ReplaceEntityTable(CSaveRestoreData* data, entitytable_t* table, int count)
+{
+	if (data->table && engine)
+		engine->SaveFreeMemory(data->table);
+	data->table = table;
+	data->tableCount = table ? count : 0;
+}
+
+// An entry whose data lies outside the buffer cannot be read: it is skipped, and said so.
+bool EntryDataInBuffer(const CSaveRestoreData* data, const entitytable_t& entry, int index)
+{
+	if (entry.location >= 0 && entry.size >= 0 && entry.location < data->m_nSize &&
+		entry.size <= data->m_nSize - entry.location)
+		return true;
+	Warning("Restore: entity %d (%s) has its data at %d..+%d, outside the %d bytes saved; skipped\n", index,
+			STRING(entry.classname), entry.location, entry.size, data->m_nSize);
+	return false;
+}
+
+void ForgetEntry(entitytable_t& entry)
+{
+	entry.hEnt.Term();
+	entry.restoreentityindex = -1;
+}
+
+void RemoveRestoredEntity(CBaseEntity* entity, entitytable_t& entry)
+{
+	UTIL_RemoveImmediate(entity);
+	ForgetEntry(entry);
+}
+
+// Stores what the first pass created: its handle and its edict's index.
+void NoteCreatedEntity(entitytable_t& entry, CBaseEntity* entity)
+{
+	if (!entity)
+	{
+		ForgetEntry(entry);
+		return;
+	}
+	entry.hEnt = entity;
+	entry.restoreentityindex = entity->edict() ? entity->entindex() : -1;
+	if (entry.restoreentityindex == 0 && !entity->ClassMatches("worldspawn"))
+		entry.restoreentityindex = -1;
+}
+
+// A player comes back through the player's own creation, into its client's edict.
+CBaseEntity* CreateRestoredPlayer(const entitytable_t& entry)
+{
+	// Until players exist, a saved player is not brought back.
+	(void)entry;
+	return nullptr;
+}
+
+class CEntitySaveUtils final : public IEntitySaveUtils
+{
+public:
+	void AddLevelTransitionSaveDependency(CBaseEntity* entity1, CBaseEntity* entity2) override
+	{
+		if (m_pHash && entity1 != entity2)
+			m_pHash->AddObjectPair(entity1, entity2);
+	}
+	int GetEntityDependencyCount(CBaseEntity* entity) override
+	{
+		return m_pHash ? m_pHash->GetPairCountForObject(entity) : 0;
+	}
+	int GetEntityDependencies(CBaseEntity* entity, int maximum, CBaseEntity** entities) override
+	{
+		return m_pHash ? m_pHash->GetPairListForObject(entity, maximum, reinterpret_cast<void**>(entities)) : 0;
+	}
+
+	void PreSave()
+	{
+		PostSave();
+		m_pHash = physics ? physics->CreateObjectPairHash() : nullptr;
+	}
+	void PostSave()
+	{
+		if (m_pHash && physics)
+			physics->DestroyObjectPairHash(m_pHash);
+		m_pHash = nullptr;
+	}
+
+private:
+	IPhysicsObjectPairHash* m_pHash = nullptr;
+};
+
+class CEntitySaveRestoreBlockHandler final : public CDefSaveRestoreBlockHandler
+{
+public:
+	const char* GetBlockName() override { return "Entities"; }
+
+	void PreSave(CSaveRestoreData* data) override
+	{
+		IGameSystem::OnSaveAllSystems();
+		m_SaveUtils.PreSave();
+		for (CBaseEntity* entity = gEntList.FirstEnt(); entity; entity = gEntList.NextEnt(entity))
+			entity->OnSave(&m_SaveUtils);
+
+		int count = gEntList.NumberOfEntities();
+		entitytable_t* table = AllocEntityTable(count);
+		int filled = 0;
+		for (CBaseEntity* entity = gEntList.FirstEnt(); entity && filled < count; entity = gEntList.NextEnt(entity))
+		{
+			entitytable_t& entry = table[filled];
+			entry.id = filled++;
+			entry.edictindex = entity->RequiredEdictIndex();
+			entry.saveentityindex = entity->edict() ? entity->entindex() : -1;
+			entry.restoreentityindex = -1;
+			entry.hEnt = entity;
+		}
+		ReplaceEntityTable(data, table, filled);
+	}
+
+	void Save(CSave* save) override
+	{
+		CSaveRestoreData* data = static_cast<CSaveRestoreData*>(save->GetGameSaveRestoreInfo());
+		for (int i = 0; i < data->tableCount; ++i)
+		{
+			entitytable_t& entry = data->table[i];
+			entry.location = save->GetWritePos();
+			entry.size = 0;
+			CBaseEntity* entity = EntityFromHandle(entry.hEnt);
+			if (!entity || (entity->ObjectCaps() & FCAP_DONT_SAVE))
+				continue;
+			data->SetCurrentEntity(entity);
+			entity->Save(*save);
+			data->SetCurrentEntity(nullptr);
+			entry.size = save->GetWritePos() - entry.location;
+			entry.classname = entity->m_iClassname;
+			entry.globalname = entity->m_iGlobalname;
+			entry.landmarkModelSpace = ModelSpaceLandmark(entity->GetModelIndex());
+			if (entity->edict() && IsClientEdictIndex(entity->entindex()))
+				entry.flags |= FENTTABLE_PLAYER;
+		}
+	}
+
+	void WriteSaveHeaders(CSave* save) override
+	{
+		CSaveRestoreData* data = static_cast<CSaveRestoreData*>(save->GetGameSaveRestoreInfo());
+		int count = data->tableCount;
+		save->WriteInt(&count, 1);
+		for (int i = 0; i < count; ++i)
+			save->WriteFields("ETABLE", &data->table[i], nullptr, entitytable_t::m_DataMap.dataDesc,
+							  entitytable_t::m_DataMap.dataNumFields);
+	}
+
+	void PostSave() override { m_SaveUtils.PostSave(); }
+
+	void ReadRestoreHeaders(CRestore* restore) override
+	{
+		CSaveRestoreData* data = static_cast<CSaveRestoreData*>(restore->GetGameSaveRestoreInfo());
+		int count = restore->ReadInt();
+		// Every entry was written as at least a field-set header.
+		if (!restore->CountFits(count, 8, "entity-table entries"))
+			count = 0;
+		entitytable_t* table = AllocEntityTable(count);
+		ReplaceEntityTable(data, table, count);
+		for (int i = 0; i < data->tableCount; ++i)
+			restore->ReadFields("ETABLE", &table[i], nullptr, entitytable_t::m_DataMap.dataDesc,
+								entitytable_t::m_DataMap.dataNumFields);
+	}
+
+	void Restore(CRestore* restore, bool createPlayers) override
+	{
+		CSaveRestoreData* data = static_cast<CSaveRestoreData*>(restore->GetGameSaveRestoreInfo());
+		// First every entity and its handle exist, so that references resolve while the others read.
+		for (int i = 0; i < data->tableCount; ++i)
+		{
+			entitytable_t& entry = data->table[i];
+			if (!entry.classname || entry.size == 0 || (static_cast<uint32_t>(entry.flags) & FENTTABLE_REMOVED) ||
+				!EntryDataInBuffer(data, entry, i))
+			{
+				ForgetEntry(entry);
+				continue;
+			}
+			CBaseEntity* entity = nullptr;
+			if (entry.edictindex == 0)
+			{
+				entity = CreateEntityByName(STRING(entry.classname));
+				NoteCreatedEntity(entry, entity);
+				if (!entity)
+					continue;
+				restore->SetReadPos(entry.location);
+				if (RestoreEntityAndGlobalState(entity, restore, &entry) < 0)
+					RemoveRestoredEntity(entity, entry);
+				else
+					CServerGameDLL::AddRestoredEntity(entity);
+				continue;
+			}
+			if (IsClientEdictIndex(entry.edictindex))
+			{
+				if (!(static_cast<uint32_t>(entry.flags) & FENTTABLE_PLAYER))
+					Warning("ENTITY IS NOT A PLAYER: %d\n", i);
+				if (createPlayers && engine && engine->PEntityOfEntIndex(entry.edictindex))
+					entity = CreateRestoredPlayer(entry);
+			}
+			else
+			{
+				entity = CreateEntityByName(STRING(entry.classname));
+			}
+			NoteCreatedEntity(entry, entity);
+		}
+
+		for (int i = 0; i < data->tableCount; ++i)
+		{
+			entitytable_t& entry = data->table[i];
+			if (entry.edictindex == 0)
+				continue;
+			CBaseEntity* entity = EntityFromHandle(entry.hEnt);
+			if (!entity)
+				continue;
+			restore->SetReadPos(entry.location);
+			if (RestoreEntityAndGlobalState(entity, restore, &entry) < 0)
+				RemoveRestoredEntity(entity, entry);
+			else
+				CServerGameDLL::AddRestoredEntity(entity);
+		}
+	}
+
+	CEntitySaveUtils m_SaveUtils;
+};
+
+CEntitySaveRestoreBlockHandler g_EntitySaveRestoreBlockHandler;
+} // namespace
+
+ISaveRestoreBlockHandler* GetEntitySaveRestoreBlockHandler() { return &g_EntitySaveRestoreBlockHandler; }
+IEntitySaveUtils* GetEntitySaveUtils() { return &g_EntitySaveRestoreBlockHandler.m_SaveUtils; }
+
+int SetEntityTableFlags(CGameSaveRestoreInfo* info, int entryIndex, int bits)
+{
+	if (!info || !info->table || entryIndex < 0 || entryIndex >= info->tableCount)
+		return 0;
+	info->table[entryIndex].flags |= bits;
+	return info->table[entryIndex].flags;
+}
+
+bool RestoreEntity(CBaseEntity* entity, IRestore* restore)
+{
+	CEngineCacheLock lock;
+	EHANDLE handle = entity;
+	CGameSaveRestoreInfo* info = restore->GetGameSaveRestoreInfo();
+	info->SetCurrentEntity(entity);
+	entity->Restore(*restore);
+	info->SetCurrentEntity(nullptr);
+	if (handle.Get() == entity)
+	{
+		if (entity->ObjectCaps() & FCAP_MUST_SPAWN)
+			entity->Spawn();
+		else
+			entity->Precache();
+	}
+	return handle.Get() != nullptr;
+}
+
+int RestoreEntityAndGlobalState(CBaseEntity* entity, IRestore* restore, entitytable_t*)
+{
+	if (!RestoreEntity(entity, restore))
+		return 0;
+	if (!entity->m_iGlobalname)
+		return 0;
+	int index = GlobalEntity_GetIndex(entity->m_iGlobalname);
+	if (index < 0)
+	{
+		Warning("Global Entity %s (%s) not in table!!!\n", STRING(entity->m_iGlobalname), entity->GetClassname());
+		GlobalEntity_Add(STRING(entity->m_iGlobalname), CurrentMapName(), GLOBAL_ON);
+		return 0;
+	}
+	if (GlobalEntity_GetState(index) == GLOBAL_DEAD)
+		return -1;
+	const char* owner = GlobalEntity_GetMap(index);
+	if (Q_strcasecmp(CurrentMapName(), owner ? owner : "") != 0)
+		entity->MakeDormant();
+	return 0;
+}
+
+CBaseEntity* FindGlobalEntity(string_t className, string_t globalName)
+{
+	for (CBaseEntity* entity = gEntList.FirstEnt(); entity; entity = gEntList.NextEnt(entity))
+	{
+		if (!entity->m_iGlobalname || Q_strcasecmp(STRING(entity->m_iGlobalname), STRING(globalName)) != 0)
+			continue;
+		if (!entity->ClassMatches(className))
+		{
+			DevMsg("Global entity found %s, wrong class %s [expects class %s]\n", STRING(globalName),
+				   entity->GetClassname(), STRING(className));
+			return nullptr;
+		}
+		return entity;
+	}
+	return nullptr;
+}
+
+int RestoreGlobalEntity(CBaseEntity* newEntity, CSaveRestoreData* data, entitytable_t* entry)
+{
+	int index = GlobalEntity_GetIndex(entry->globalname);
+	const char* owner = index >= 0 ? GlobalEntity_GetMap(index) : nullptr;
+	if (!owner || Q_strcasecmp(data->currentMapName, owner) != 0)
+		return 0;
+	CBaseEntity* found = FindGlobalEntity(entry->classname, entry->globalname);
+	if (!found)
+	{
+		DevMsg("Warning: No match for global entity %s found in destination level\n", STRING(entry->globalname));
+		return 0;
+	}
+	CRestore restore(data);
+	restore.SetGlobalMode(true);
+	data->modelSpaceOffset = entry->landmarkModelSpace - ModelSpaceLandmark(found->GetModelIndex());
+	UTIL_Remove(newEntity);
+	entry->hEnt = found;
+	found->VPhysicsDestroyObject();
+	GlobalEntity_SetMap(index, CurrentMapName());
+	bool survived = RestoreEntity(found, &restore);
+	data->modelSpaceOffset.Init();
+	return survived ? 1 : 0;
+}
+
+void CreateEntitiesInLevel(CSaveRestoreData* data, int levelMask)
+{
+	for (int i = 0; i < data->tableCount; ++i)
+	{
+		entitytable_t& entry = data->table[i];
+		entry.hEnt.Term();
+		if (entry.size == 0 || entry.edictindex == 0)
+			continue;
+		if (!entry.classname)
+		{
+			Warning("Entity with data saved, but with no classname\n");
+			continue;
+		}
+		if (!(entry.flags & levelMask))
+			continue;
+		CBaseEntity* entity = nullptr;
+		if (IsClientEdictIndex(entry.edictindex))
+		{
+			edict_t* edict = engine ? engine->PEntityOfEntIndex(entry.edictindex) : nullptr;
+			if (!edict || edict->m_bFree)
+				continue;
+			if (!(static_cast<uint32_t>(entry.flags) & FENTTABLE_PLAYER))
+				Warning("ENTITY IS NOT A PLAYER: %d\n", i);
+			entity = CreateRestoredPlayer(entry);
+		}
+		else
+		{
+			entity = CreateEntityByName(STRING(entry.classname));
+		}
+		if (entity)
+			entry.hEnt = entity;
+	}
+}
+
+int CreateEntityTransitionList(CSaveRestoreData* data, int levelMask)
+{
+	CreateEntitiesInLevel(data, levelMask);
+	CUtlVector<int> moved;
+	int count = 0;
+	for (int i = 0; i < data->tableCount; ++i)
+	{
+		entitytable_t& entry = data->table[i];
+		data->modelSpaceOffset.Init();
+		CBaseEntity* entity = EntityFromHandle(entry.hEnt);
+		if (!entity || !(entry.flags & levelMask) || !EntryDataInBuffer(data, entry, i))
+			continue;
+		data->SetPosition(entry.location);
+		if (static_cast<uint32_t>(entry.flags) & FENTTABLE_GLOBAL)
+		{
+			DevMsg(2, "Merging changes for global: %s\n", STRING(entry.classname));
+			if (RestoreGlobalEntity(entity, data, &entry))
+			{
+				CBaseEntity* merged = EntityFromHandle(entry.hEnt);
+				entry.restoreentityindex = merged && merged->edict() ? merged->entindex() : -1;
+				CServerGameDLL::AddRestoredEntity(merged);
+				++count;
+			}
+			else
+			{
+				UTIL_RemoveImmediate(entity);
+			}
+		}
+		else
+		{
+			DevMsg(2, "Transferring %s (%d)\n", STRING(entry.classname), entity->edict() ? entity->entindex() : -1);
+			CRestore restore(data);
+			if (RestoreEntityAndGlobalState(entity, &restore, &entry) < 0)
+				UTIL_RemoveImmediate(entity);
+			else
+				moved.AddToTail(i);
+		}
+		gEntList.CleanupDeleteList();
+	}
+
+	for (int m = moved.Count() - 1; m >= 0; --m)
+	{
+		entitytable_t& entry = data->table[moved[m]];
+		CBaseEntity* entity = EntityFromHandle(entry.hEnt);
+		if (!entity)
+			continue;
+		if (!entity->IsPlayer() && UTIL_EntityInSolid(entity))
+		{
+			DevMsg(2, "Suppressing %s\n", STRING(entry.classname));
+			UTIL_RemoveImmediate(entity);
+			gEntList.CleanupDeleteList();
+			continue;
+		}
+		entry.flags = static_cast<int32_t>(FENTTABLE_REMOVED);
+		entry.restoreentityindex = entity->edict() ? entity->entindex() : -1;
+		CServerGameDLL::AddRestoredEntity(entity);
+		++count;
+	}
+	return count;
+}

@@ -1,0 +1,177 @@
+// The save data record's own operations: the byte buffer with its cursor, the
+// symbol table of field names, and the record's making.
+#include <cstring>
+#include <new>
+
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/eiface.h"
+#include "platform/engine/globalvars.h"
+#include "platform/engine/saverestoredata.h"
+#include "server/entity/entitylist.h"
+#include "server/entity/entitysaverestore.h"
+#include "server/entity/saverestore.h"
+#include "server/entry/engine_interfaces.h"
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "saved data is little-endian and copied as it is in memory");
+
+CSaveRestoreBuffer::CSaveRestoreBuffer()
+	: m_pBase(nullptr), m_pCurrent(nullptr), m_nUsed(0), m_nSize(0), m_nSymbols(0), m_pSymbols(nullptr), m_nFailed(0)
+{
+}
+
+void CSaveRestoreBuffer::AttachBuffer(char* base, int32_t size)
+{
+	m_pBase = m_pCurrent = base;
+	m_nUsed = 0;
+	m_nSize = size > 0 ? size : 0;
+}
+
+bool CSaveRestoreBuffer::WriteBytes(const void* source, int32_t count)
+{
+	if (count < 0)
+		return false;
+	// After an overflow everything is lost: a later write must not land in the middle of what was cut.
+	if ((m_nFailed & SAVE_FAILED_OVERFLOW) || count > BytesLeft())
+	{
+		m_nUsed = m_nSize;
+		m_nFailed |= SAVE_FAILED_OVERFLOW;
+		return false;
+	}
+	if (count)
+		memcpy(m_pCurrent, source, static_cast<size_t>(count));
+	m_pCurrent += count;
+	m_nUsed += count;
+	return true;
+}
+
+bool CSaveRestoreBuffer::ReadBytes(void* destination, int32_t count)
+{
+	if (count < 0 || m_nUsed >= m_nSize)
+		return false;
+	if (count > BytesLeft())
+	{
+		m_nUsed = m_nSize;
+		m_pCurrent = m_pBase + m_nSize;
+		return false;
+	}
+	if (destination && count)
+		memcpy(destination, m_pCurrent, static_cast<size_t>(count));
+	m_pCurrent += count;
+	m_nUsed += count;
+	return true;
+}
+
+bool CSaveRestoreBuffer::SetPosition(int32_t position)
+{
+	if (position < 0 || position >= m_nSize)
+		return false;
+	m_nUsed = position;
+	m_pCurrent = m_pBase + position;
+	return true;
+}
+
+void CSaveRestoreBuffer::MoveTo(int32_t position)
+{
+	if (position < 0)
+		position = 0;
+	if (position > m_nSize)
+		position = m_nSize;
+	m_nUsed = position;
+	m_pCurrent = m_pBase + position;
+}
+
+int32_t CSaveRestoreBuffer::Advance(int32_t count)
+{
+	// Held inside the buffer so that no later read or write can leave it.
+	int32_t before = m_nUsed;
+	MoveTo(static_cast<int32_t>(static_cast<int64_t>(m_nUsed) + count > INT32_MAX ? INT32_MAX : m_nUsed + count));
+	return m_nUsed - before;
+}
+
+int32_t CSaveRestoreBuffer::StepBack(int32_t count)
+{
+	int32_t back = count < m_nUsed ? count : m_nUsed;
+	if (back < 0)
+		back = 0;
+	m_nUsed -= back;
+	m_pCurrent -= back;
+	return -back;
+}
+
+void CSaveRestoreBuffer::AttachSymbolTable(const char** table, int32_t slots)
+{
+	m_pSymbols = table;
+	m_nSymbols = table ? slots : 0;
+}
+
+const char* CSaveRestoreBuffer::SymbolName(int32_t index) const
+{
+	if (index < 0 || index >= m_nSymbols || !m_pSymbols)
+		return "<<illegal>>";
+	return m_pSymbols[index];
+}
+
+uint32_t CSaveRestoreBuffer::HashName(const char* text)
+{
+	uint32_t hash = 0;
+	for (const char* p = text; p && *p; ++p)
+	{
+		uint32_t byte = static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*p)));
+		hash = ((hash >> 4) | (hash << 28)) ^ byte;
+	}
+	return hash;
+}
+
+uint16_t CSaveRestoreBuffer::TokenHash(const char* name)
+{
+	if (!name)
+		name = "";
+	if (m_nSymbols > 0 && m_pSymbols)
+	{
+		int32_t slot = static_cast<int32_t>(HashName(name) % static_cast<uint32_t>(m_nSymbols));
+		for (int32_t probe = 0; probe < m_nSymbols; ++probe)
+		{
+			const char*& text = m_pSymbols[slot];
+			if (!text)
+			{
+				text = name;
+				return static_cast<uint16_t>(slot);
+			}
+			if (text == name || strcmp(text, name) == 0)
+				return static_cast<uint16_t>(slot);
+			if (++slot == m_nSymbols)
+				slot = 0;
+		}
+	}
+	Warning("CSaveRestoreBuffer::TokenHash() is COMPLETELY FULL!\n");
+	m_nFailed |= SAVE_FAILED_SYMBOLS_FULL;
+	return 0;
+}
+
+entitytable_t* CGameSaveRestoreInfo::EntityEntry(int32_t index) const { return table + index; }
+
+Vector SaveLandmarkOffset(const CSaveRestoreData* data)
+{
+	return data && data->useLandmark ? data->landmarkOffset : Vector(0, 0, 0);
+}
+
+CSaveRestoreData* SaveInit(int size)
+{
+	if (size <= 0)
+		size = SAVE_DEFAULT_BUFFER_SIZE;
+	if (!engine)
+		return nullptr;
+	size_t entities = static_cast<size_t>(gEntList.NumberOfEntities());
+	size_t bytes = sizeof(CSaveRestoreData) + static_cast<size_t>(size) + entities * sizeof(entitytable_t);
+	void* memory = engine->SaveAllocMemory(bytes, 1);
+	if (!memory)
+		return nullptr;
+	CSaveRestoreData* data = new (memory) CSaveRestoreData();
+	data->AttachBuffer(data->BufferAfterRecord(), size);
+	auto* symbols = static_cast<const char**>(engine->SaveAllocMemory(SAVE_SYMBOL_SLOTS, sizeof(const char*)));
+	data->AttachSymbolTable(symbols, SAVE_SYMBOL_SLOTS);
+	data->baseTime = gpGlobals ? gpGlobals->curtime : 0.0f;
+	if (gpGlobals)
+		gpGlobals->pSaveData = data;
+	return data;
+}

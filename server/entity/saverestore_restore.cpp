@@ -1,0 +1,663 @@
+// The restore reader: field sets found by name, fields by type, blocks and the
+// typed readers. Every read stays inside the field's own bytes and the data.
+#include <cfloat>
+#include <climits>
+#include <cstring>
+#include <string>
+
+#include "brodel1/math/vmatrix.h"
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/ivmodelinfo.h"
+#include "platform/engine/saverestoredata.h"
+#include "platform/quenlib/strtools.h"
+#include "server/entity/baseentity.h"
+#include "server/entity/entitysaverestore.h"
+#include "server/entity/saverestore.h"
+#include "server/entity/saverestore_ops.h"
+#include "server/entity/saverestore_utlvector.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/gameinterface.h"
+#include "server/entry/gamestringpool.h"
+
+namespace
+{
+constexpr uint32_t kTimeZeroBits = 0xFEFFFFFFu;
+constexpr int32_t kTickNeverMarker = INT32_MIN;
+
+int CheckedElementCount(const fielddesc_t& field)
+{
+	int elementSize = FieldElementSize(field.fieldType);
+	if (DataDesc_CheckFieldSize(field) || elementSize <= 0)
+		return field.fieldSize;
+	return field.fieldSizeInBytes / elementSize;
+}
+
+char* FieldAddress(void* object, const fielddesc_t& field) { return static_cast<char*>(object) + field.fieldOffset; }
+
+char* EmbeddedBase(void* object, const fielddesc_t& field)
+{
+	char* base = FieldAddress(object, field);
+	if (field.flags & FDESC_PTR)
+		memcpy(&base, base, sizeof(base));
+	return base;
+}
+
+// Narrows the data to its first end bytes for as long as it lives.
+class CReadLimit
+{
+public:
+	CReadLimit(CSaveRestoreBuffer* buffer, int end) : m_buffer(buffer), m_size(buffer->m_nSize)
+	{
+		if (end < m_size)
+			buffer->m_nSize = end;
+	}
+	~CReadLimit() { m_buffer->m_nSize = m_size; }
+	CReadLimit(const CReadLimit&) = delete;
+	CReadLimit& operator=(const CReadLimit&) = delete;
+
+private:
+	CSaveRestoreBuffer* m_buffer;
+	int m_size;
+};
+
+// Finds a saved field among one table's entries, starting after the last match:
+// fields saved in table order are found with one comparison each.
+class CFieldCursor
+{
+public:
+	CFieldCursor(fielddesc_t* fields, int count) : m_fields(fields), m_count(count) {}
+
+	fielddesc_t* Find(const char* name)
+	{
+		if (!name)
+			return nullptr;
+		for (int i = 0; i < m_count; ++i)
+		{
+			int index = (m_next + i) % m_count;
+			const char* fieldName = m_fields[index].fieldName;
+			if (fieldName && Q_strcasecmp(fieldName, name) == 0)
+			{
+				m_next = index + 1;
+				return &m_fields[index];
+			}
+		}
+		m_next = 0;
+		return nullptr;
+	}
+
+private:
+	fielddesc_t* m_fields;
+	int m_count;
+	int m_next = 0;
+};
+} // namespace
+
+bool RestoreCountFits(IRestore* restore, int count, int minBytes, const char* what)
+{
+	CGameSaveRestoreInfo* info = restore ? restore->GetGameSaveRestoreInfo() : nullptr;
+	if (!info)
+		return count >= 0;
+	return static_cast<CRestore*>(restore)->CountFits(count, minBytes, what);
+}
+
+CRestore::CRestore(CSaveRestoreData* data) : m_pData(data) {}
+
+int CRestore::GetReadPos() const { return m_pData->GetPosition(); }
+void CRestore::SetReadPos(int position) { m_pData->SetPosition(position); }
+CGameSaveRestoreInfo* CRestore::GetGameSaveRestoreInfo() { return m_pData; }
+int CRestore::BytesLeft() const { return m_pData->BytesLeft(); }
+
+bool CRestore::CountFits(int count, int minBytes, const char* what)
+{
+	if (count >= 0 && static_cast<int64_t>(count) * minBytes <= BytesLeft())
+		return true;
+	Warning("Restore: %d %s at byte %d cannot fit in the %d bytes left; not read\n", count, what, GetReadPos(),
+			BytesLeft());
+	return false;
+}
+
+bool CRestore::BufferRead(void* data, int size)
+{
+	if (size <= 0)
+		return size == 0;
+	// At the very end a read is silent and leaves its target empty.
+	if (m_pData->BytesLeft() <= 0)
+		return false;
+	if (!m_pData->ReadBytes(data, size))
+	{
+		Warning("Restore underflow!\n");
+		return false;
+	}
+	return true;
+}
+
+void CRestore::BufferSkip(int size) { BufferRead(nullptr, size); }
+
+// --- headers and blocks ----------------------------------------------------------------
+
+void CRestore::ReadHeader(SaveRestoreRecordHeader_t* header)
+{
+	uint16_t words[2] = {0, 0xFFFF};
+	if (!header)
+	{
+		BufferSkip(sizeof(words));
+		return;
+	}
+	BufferRead(words, sizeof(words));
+	header->size = static_cast<int16_t>(words[0]);
+	header->symbol = words[1];
+}
+
+int CRestore::SkipHeader()
+{
+	SaveRestoreRecordHeader_t header;
+	ReadHeader(&header);
+	return static_cast<uint16_t>(header.size);
+}
+
+const char* CRestore::StringFromHeaderSymbol(int symbol)
+{
+	if (symbol < 0 || symbol >= m_pData->m_nSymbols)
+		return "<<illegal>>";
+	const char* text = m_pData->SymbolName(symbol);
+	return text ? text : "";
+}
+
+void CRestore::StartBlock(SaveRestoreRecordHeader_t* header)
+{
+	SaveRestoreRecordHeader_t local;
+	if (!header)
+		header = &local;
+	ReadHeader(header);
+	m_BlockEnds.AddToTail(GetReadPos() + static_cast<uint16_t>(header->size));
+}
+
+void CRestore::StartBlock() { StartBlock(static_cast<SaveRestoreRecordHeader_t*>(nullptr)); }
+
+void CRestore::StartBlock(char name[32])
+{
+	SaveRestoreRecordHeader_t header;
+	StartBlock(&header);
+	Q_strncpy(name, StringFromHeaderSymbol(header.symbol), 32);
+}
+
+void CRestore::EndBlock()
+{
+	if (!m_BlockEnds.Count())
+		return;
+	m_pData->MoveTo(m_BlockEnds.Tail());
+	m_BlockEnds.Remove(m_BlockEnds.Count() - 1);
+}
+
+// --- field sets ---------------------------------------------------------------------------
+
+bool CRestore::ReadAll(void* object, datadesc_t* map) { return ReadAllFrom(object, map, map); }
+
+bool CRestore::ReadAllFrom(void* object, datadesc_t* leafMap, datadesc_t* map)
+{
+	if (!map)
+		return false;
+	if (map->baseMap && !ReadAllFrom(object, leafMap, map->baseMap))
+		return false;
+	return ReadFields(map->dataClassName, object, leafMap, map->dataDesc, map->dataNumFields);
+}
+
+bool CRestore::SkipsField(const fielddesc_t& field) const
+{
+	return !(field.flags & FDESC_SAVE) || (m_bGlobal && (field.flags & FDESC_GLOBAL));
+}
+
+bool CRestore::ReadFields(const char* name, void* object, datadesc_t* map, fielddesc_t* fields, int fieldCount)
+{
+	SaveRestoreRecordHeader_t header = {0, 0xFFFF};
+	ReadHeader(&header);
+	uint16_t expected = m_pData->TokenHash(name);
+	if (header.symbol != expected)
+	{
+		// The bytes after the header, shown as text up to a zero or a short limit.
+		char raw[64];
+		int rawLength = BytesLeft() < static_cast<int>(sizeof(raw)) - 1 ? BytesLeft() : static_cast<int>(sizeof(raw)) - 1;
+		memcpy(raw, m_pData->CurrentAddress(), rawLength > 0 ? static_cast<size_t>(rawLength) : 0);
+		raw[rawLength > 0 ? rawLength : 0] = 0;
+		const char* found = m_pData->SymbolName(header.symbol);
+		const char* previous = m_pData->SymbolName(m_LastMatchedSymbol);
+		Msg("Expected %s found %s ( raw '%s' )! (prev: %s)\n", name ? name : "", found ? found : "<<illegal>>", raw,
+			previous ? previous : "<<illegal>>");
+		Msg("Field type name may have changed or inheritance graph changed, save file is suspect\n");
+		m_pData->StepBack(4);
+		return false;
+	}
+	m_LastMatchedSymbol = header.symbol;
+	EmptyFields(object, fields, fieldCount);
+
+	int count = ReadInt();
+	// Every saved field starts with a 4-byte header.
+	if (!CountFits(count, 4, "fields"))
+		return true;
+	CFieldCursor cursor(fields, fieldCount);
+	for (int i = 0; i < count; ++i)
+	{
+		SaveRestoreRecordHeader_t field;
+		if (BytesLeft() < 4)
+		{
+			Warning("Restore underflow!\n");
+			m_pData->MoveTo(m_pData->m_nSize);
+			break;
+		}
+		ReadHeader(&field);
+		int size = static_cast<uint16_t>(field.size);
+		if (size > BytesLeft())
+		{
+			Warning("Restore underflow!\n");
+			m_pData->MoveTo(m_pData->m_nSize);
+			break;
+		}
+		int start = GetReadPos();
+		fielddesc_t* entry = cursor.Find(m_pData->SymbolName(field.symbol));
+		if (entry && !SkipsField(*entry))
+		{
+			// The field's reader (custom operations and nested sets included) sees only the field's bytes.
+			CReadLimit limit(m_pData, start + size);
+			ReadField(object, map, *entry, size);
+		}
+		// Whatever the reader took, the next field starts where this one ends.
+		m_pData->MoveTo(start + size);
+	}
+	return true;
+}
+
+void CRestore::EmptyFields(void* object, fielddesc_t* fields, int fieldCount)
+{
+	for (int i = 0; i < fieldCount; ++i)
+	{
+		const fielddesc_t& field = fields[i];
+		if (SkipsField(field))
+			continue;
+		switch (field.fieldType)
+		{
+		case FIELD_EMBEDDED:
+		{
+			char* base = EmbeddedBase(object, field);
+			if (!base || !field.td)
+				break;
+			for (int e = 0; e < field.fieldSize; ++e)
+				EmptyFields(base + e * field.fieldSizeInBytes, field.td->dataDesc, field.td->dataNumFields);
+			break;
+		}
+		case FIELD_CUSTOM:
+		{
+			if (!field.pSaveRestoreOps)
+				break;
+			SaveRestoreFieldInfo_t info = {FieldAddress(object, field), object, const_cast<fielddesc_t*>(&field)};
+			field.pSaveRestoreOps->MakeEmpty(info);
+			break;
+		}
+		default:
+			memset(FieldAddress(object, field), field.fieldType == FIELD_EHANDLE ? 0xFF : 0,
+				   static_cast<size_t>(FieldElementSize(field.fieldType) * CheckedElementCount(field)));
+			break;
+		}
+	}
+}
+
+void CRestore::ReadField(void* object, datadesc_t* map, const fielddesc_t& field, int available)
+{
+	char* data = FieldAddress(object, field);
+	int count = CheckedElementCount(field);
+	switch (field.fieldType)
+	{
+	case FIELD_FLOAT:
+		ReadFloat(reinterpret_cast<float*>(data), count, available);
+		break;
+	case FIELD_INTEGER:
+	case FIELD_COLOR32:
+		ReadInt(reinterpret_cast<int*>(data), count, available);
+		break;
+	case FIELD_BOOLEAN:
+		ReadBool(reinterpret_cast<bool*>(data), count, available);
+		break;
+	case FIELD_SHORT:
+		ReadShort(reinterpret_cast<int16_t*>(data), count, available);
+		break;
+	case FIELD_CHARACTER:
+		ReadData(data, count, available);
+		break;
+	case FIELD_VECTOR:
+		ReadVector(reinterpret_cast<Vector*>(data), count, available);
+		break;
+	case FIELD_QUATERNION:
+		ReadQuaternion(reinterpret_cast<Quaternion*>(data), count, available);
+		break;
+	case FIELD_STRING:
+	case FIELD_MODELNAME:
+	case FIELD_SOUNDNAME:
+	{
+		string_t* values = reinterpret_cast<string_t*>(data);
+		int read = ReadString(values, count, available);
+		if (!m_bPrecache || field.fieldType == FIELD_STRING)
+			break;
+		for (int i = 0; i < read; ++i)
+		{
+			if (!values[i])
+				continue;
+			if (field.fieldType == FIELD_MODELNAME)
+				CBaseEntity::PrecacheModel(STRING(values[i]));
+			else
+				CBaseEntity::PrecacheScriptSound(STRING(values[i]));
+		}
+		break;
+	}
+	case FIELD_EMBEDDED:
+	{
+		char* base = EmbeddedBase(object, field);
+		if (!base)
+		{
+			Warning("Attempted to restore FIELD_EMBEDDEDBYREF %s but there is no destination memory\n",
+					field.fieldName ? field.fieldName : "");
+			break;
+		}
+		for (int e = 0; e < field.fieldSize; ++e)
+			ReadAll(base + e * field.fieldSizeInBytes, field.td);
+		break;
+	}
+	case FIELD_CUSTOM:
+	{
+		SaveRestoreFieldInfo_t info = {data, object, const_cast<fielddesc_t*>(&field)};
+		field.pSaveRestoreOps->Restore(info, this);
+		break;
+	}
+	case FIELD_CLASSPTR:
+		ReadEntityPtr(reinterpret_cast<CBaseEntity**>(data), count, available);
+		break;
+	case FIELD_EHANDLE:
+		ReadEHandle(reinterpret_cast<CBaseHandle*>(data), count, available);
+		break;
+	case FIELD_EDICT:
+		ReadEdictPtr(reinterpret_cast<edict_t**>(data), count, available);
+		break;
+	case FIELD_POSITION_VECTOR:
+		ReadPositionVector(reinterpret_cast<Vector*>(data), count, available);
+		break;
+	case FIELD_TIME:
+		ReadTime(reinterpret_cast<float*>(data), count, available);
+		break;
+	case FIELD_TICK:
+		ReadTick(reinterpret_cast<int*>(data), count, available);
+		break;
+	case FIELD_FUNCTION:
+		ReadFunction(map, data, count, available);
+		break;
+	case FIELD_VMATRIX:
+		ReadVMatrix(reinterpret_cast<VMatrix*>(data), count, available);
+		break;
+	case FIELD_VMATRIX_WORLDSPACE:
+		ReadVMatrixWorldspace(reinterpret_cast<VMatrix*>(data), count, available);
+		break;
+	case FIELD_MATRIX3X4_WORLDSPACE:
+		ReadMatrix3x4Worldspace(reinterpret_cast<matrix3x4_t*>(data), count, available);
+		break;
+	case FIELD_INTERVAL:
+		ReadRaw(data, FieldElementSize(FIELD_INTERVAL), count, available);
+		break;
+	case FIELD_MODELINDEX:
+	case FIELD_MATERIALINDEX:
+	{
+		string_t names[1];
+		int read = ReadString(names, 1, available);
+		int index = 0;
+		memcpy(&index, data, sizeof(index));
+		const char* name = read ? STRING(names[0]) : "";
+		if (field.fieldType == FIELD_MODELINDEX)
+		{
+			if (!name[0])
+				index = -1;
+			else
+				index = m_bPrecache ? CBaseEntity::PrecacheModel(name) : (modelinfo ? modelinfo->GetModelIndex(name) : -1);
+		}
+		else if (name[0])
+		{
+			if (m_bPrecache)
+				PrecacheMaterial(name);
+			index = GetMaterialIndex(name);
+		}
+		memcpy(data, &index, sizeof(index));
+		break;
+	}
+	default:
+		Warning("Bad field type\n");
+		break;
+	}
+}
+
+// --- typed readers --------------------------------------------------------------------------
+
+int CRestore::ReadRaw(void* values, int elementSize, int count, int available)
+{
+	if (count <= 0 || elementSize <= 0)
+	{
+		BufferSkip(available);
+		return 0;
+	}
+	int64_t wanted = static_cast<int64_t>(count) * elementSize;
+	int64_t readable = available > 0 && available < wanted ? available : wanted;
+	// Whole elements only: a partial one keeps its emptied value.
+	int whole = static_cast<int>(readable / elementSize);
+	int bytes = whole * elementSize;
+	bool ok = BufferRead(values, bytes);
+	if (available > bytes)
+		BufferSkip(available - bytes);
+	return ok ? whole : 0;
+}
+
+int CRestore::ReadShort(int16_t* values, int count, int available)
+{
+	return ReadRaw(values, sizeof(int16_t), count, available);
+}
+
+int16_t CRestore::ReadShort()
+{
+	int16_t value = 0;
+	BufferRead(&value, sizeof(value));
+	return value;
+}
+
+int CRestore::ReadInt()
+{
+	int32_t value = 0;
+	BufferRead(&value, sizeof(value));
+	return value;
+}
+
+int CRestore::ReadInt(int* values, int count, int available) { return ReadRaw(values, sizeof(int32_t), count, available); }
+int CRestore::ReadBool(bool* values, int count, int available) { return ReadRaw(values, sizeof(bool), count, available); }
+int CRestore::ReadFloat(float* values, int count, int available) { return ReadRaw(values, sizeof(float), count, available); }
+int CRestore::ReadData(char* data, int size, int available) { return ReadRaw(data, 1, size, available); }
+int CRestore::ReadVector(Vector* values, int count, int available) { return ReadRaw(values, sizeof(Vector), count, available); }
+void CRestore::ReadVector(Vector* value) { ReadRaw(value, sizeof(Vector), 1, 0); }
+int CRestore::ReadQuaternion(Quaternion* values, int count, int available)
+{
+	return ReadRaw(values, sizeof(Quaternion), count, available);
+}
+void CRestore::ReadQuaternion(Quaternion* value) { ReadRaw(value, sizeof(Quaternion), 1, 0); }
+int CRestore::ReadVMatrix(VMatrix* values, int count, int available)
+{
+	return ReadRaw(values, FieldElementSize(FIELD_VMATRIX), count, available);
+}
+
+int CRestore::ReadString(string_t* values, int count, int available)
+{
+	// Texts one after another, inside the field's bytes (or what is left when none are given).
+	int limit = available > 0 && available < BytesLeft() ? available : BytesLeft();
+	const char* p = m_pData->CurrentAddress();
+	int offset = 0;
+	int read = 0;
+	while (read < count && offset < limit)
+	{
+		const char* text = p + offset;
+		const void* end = memchr(text, 0, static_cast<size_t>(limit - offset));
+		int length = end ? static_cast<int>(static_cast<const char*>(end) - text) : limit - offset;
+		if (!length)
+			values[read] = NULL_STRING;
+		else if (end)
+			values[read] = AllocPooledString(text);
+		else
+			values[read] = AllocPooledString(std::string(text, static_cast<size_t>(length)).c_str());
+		++read;
+		offset += length + 1;
+	}
+	BufferSkip(available > 0 ? available : (offset < limit ? offset : limit));
+	return read;
+}
+
+int CRestore::ReadString(char* buffer, int bufferSize, int available)
+{
+	int limit = available > 0 && available < BytesLeft() ? available : BytesLeft();
+	const char* text = m_pData->CurrentAddress();
+	const void* end = limit > 0 ? memchr(text, 0, static_cast<size_t>(limit)) : nullptr;
+	int length = end ? static_cast<int>(static_cast<const char*>(end) - text) : (limit > 0 ? limit : 0);
+	if (buffer && bufferSize > 0)
+	{
+		int copy = length < bufferSize - 1 ? length : bufferSize - 1;
+		memcpy(buffer, text, static_cast<size_t>(copy));
+		buffer[copy] = 0;
+	}
+	BufferSkip(available > 0 ? available : (length + 1 <= limit ? length + 1 : limit));
+	return 1;
+}
+
+int CRestore::ReadTime(float* values, int count, int available)
+{
+	int read = ReadRaw(values, sizeof(float), count, available);
+	float base = m_pData->baseTime;
+	for (int i = 0; i < read; ++i)
+	{
+		uint32_t bits;
+		memcpy(&bits, &values[i], sizeof(bits));
+		if (bits == kTimeZeroBits)
+			values[i] = 0.0f;
+		else if (values[i] != FLT_MAX && values[i] != -FLT_MAX)
+			values[i] += base;
+	}
+	return read;
+}
+
+int CRestore::ReadTick(int* values, int count, int available)
+{
+	int read = ReadRaw(values, sizeof(int32_t), count, available);
+	// The same base as the save: a save right after a load writes the ticks it read.
+	int base = SaveBaseTick(m_pData);
+	for (int i = 0; i < read; ++i)
+		values[i] = values[i] == kTickNeverMarker ? -1 : values[i] + base;
+	return read;
+}
+
+int CRestore::ReadPositionVector(Vector* values, int count, int available)
+{
+	int read = ReadRaw(values, sizeof(Vector), count, available);
+	Vector offset = SaveLandmarkOffset(m_pData);
+	for (int i = 0; i < read; ++i)
+	{
+		if (!(values[i].x == FLT_MAX && values[i].y == FLT_MAX && values[i].z == FLT_MAX))
+			values[i] += offset;
+	}
+	return read;
+}
+
+void CRestore::ReadPositionVector(Vector* value) { ReadPositionVector(value, 1, 0); }
+
+namespace
+{
+void AddTranslation(float* matrix, const Vector& offset)
+{
+	matrix[3] += offset.x;
+	matrix[7] += offset.y;
+	matrix[11] += offset.z;
+}
+} // namespace
+
+int CRestore::ReadVMatrixWorldspace(VMatrix* values, int count, int available)
+{
+	int read = ReadRaw(values, FieldElementSize(FIELD_VMATRIX_WORLDSPACE), count, available);
+	Vector offset = SaveLandmarkOffset(m_pData);
+	for (int i = 0; i < read; ++i)
+		AddTranslation(values[i].Base(), offset);
+	return read;
+}
+
+int CRestore::ReadMatrix3x4Worldspace(matrix3x4_t* values, int count, int available)
+{
+	int read = ReadRaw(values, FieldElementSize(FIELD_MATRIX3X4_WORLDSPACE), count, available);
+	Vector offset = SaveLandmarkOffset(m_pData);
+	for (int i = 0; i < read; ++i)
+		AddTranslation(&values[i].m_flMatVal[0][0], offset);
+	return read;
+}
+
+int CRestore::ReadFunction(datadesc_t* map, void* function, int, int available)
+{
+	char name[256];
+	ReadString(name, sizeof(name), available);
+	inputfunc_t value = name[0] ? UTIL_FunctionFromName(map, name) : nullptr;
+	memcpy(function, &value, sizeof(value));
+	return 1;
+}
+
+// --- entity references ---------------------------------------------------------------------
+
+entitytable_t* CRestore::EntryById(int id) const
+{
+	if (id < 0 || !m_pData->table)
+		return nullptr;
+	if (id < m_pData->tableCount && m_pData->table[id].id == id)
+		return &m_pData->table[id];
+	for (int i = 0; i < m_pData->tableCount; ++i)
+	{
+		if (m_pData->table[i].id == id)
+			return &m_pData->table[i];
+	}
+	return nullptr;
+}
+
+int CRestore::ReadEntityIndices(int* indices, int count, int available)
+{
+	if (count > SAVE_MAX_ENTITY_ELEMENTS)
+		count = SAVE_MAX_ENTITY_ELEMENTS;
+	return ReadRaw(indices, sizeof(int32_t), count, available);
+}
+
+int CRestore::ReadEntityPtr(CBaseEntity** entities, int count, int available)
+{
+	int indices[SAVE_MAX_ENTITY_ELEMENTS];
+	int read = ReadEntityIndices(indices, count, available);
+	for (int i = 0; i < count; ++i)
+	{
+		entitytable_t* entry = i < read ? EntryById(indices[i]) : nullptr;
+		entities[i] = entry ? EntityFromHandle(entry->hEnt) : nullptr;
+	}
+	return read;
+}
+
+int CRestore::ReadEdictPtr(edict_t** edicts, int count, int available)
+{
+	int indices[SAVE_MAX_ENTITY_ELEMENTS];
+	int read = ReadEntityIndices(indices, count, available);
+	for (int i = 0; i < count; ++i)
+	{
+		entitytable_t* entry = i < read ? EntryById(indices[i]) : nullptr;
+		CBaseEntity* entity = entry ? EntityFromHandle(entry->hEnt) : nullptr;
+		edicts[i] = entity ? entity->edict() : nullptr;
+	}
+	return read;
+}
+
+int CRestore::ReadEHandle(CBaseHandle* handles, int count, int available)
+{
+	int indices[SAVE_MAX_ENTITY_ELEMENTS];
+	int read = ReadEntityIndices(indices, count, available);
+	for (int i = 0; i < count; ++i)
+	{
+		entitytable_t* entry = i < read ? EntryById(indices[i]) : nullptr;
+		handles[i] = HandleOfEntity(entry ? EntityFromHandle(entry->hEnt) : nullptr);
+	}
+	return read;
+}
