@@ -115,8 +115,9 @@ bool CQvHost::Load(const HostOptions& options)
 			}
 			return RunHostCommand(args) || HostCvar().ExecuteCommand(args);
 		});
-	s.engine.SetLoadGameState([this](const char* mapName, bool)
-							  { return m_pendingLoad && m_pendingLoad->map == mapName && RestoreSavedState(*m_pendingLoad); });
+	s.engine.SetLoadGameState(
+		[this](const char* mapName, bool createPlayers)
+		{ return m_pendingLoad && m_pendingLoad->map == mapName && RestoreSavedState(*m_pendingLoad, createPlayers); });
 	s.gameEvents.SetFileSystem(&fs);
 	s.trace.SetPartition(&s.partition);
 	s.trace.SetEntityClipper(&s.clipper);

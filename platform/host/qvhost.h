@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,8 +63,16 @@ public:
 	bool SaveGame(const std::string& name);
 	// Ends the running level, if any, and starts the level of saves/NAME.sav from its saved state.
 	bool LoadGame(const std::string& name);
+	// The same from the bytes of a save file (name is for messages).
+	bool LoadGameFrom(const std::vector<uint8_t>& bytes, const std::string& name);
 	// Where saves/NAME.sav lives.
 	std::string SavePath(const std::string& name) const;
+	// The library's save steps into a save held in memory; false (with LastError) when the library's save failed.
+	bool CaptureSave(HostSaveFile& save);
+	// A save record holding a save's buffer, symbols and base time, as the engine hands one back;
+	// it stays the globals' save data until FreeSaveData.
+	CSaveRestoreData* OpenSavedState(const HostSaveFile& save);
+	void FreeSaveData();
 	void RunTicks(int count);
 	void EndLevel();
 	// GameShutdown, DLLShutdown and unload; safe to call more than once.
@@ -107,8 +116,7 @@ private:
 	bool m_commandsAfterLevel = false; // a whole run gives the level's entities to the command line
 	void RunCommandLine();
 	bool StartLevelFrom(const std::string& map, const HostSaveFile* save);
-	bool RestoreSavedState(const HostSaveFile& save);
-	void FreeSaveData();
+	bool RestoreSavedState(const HostSaveFile& save, bool createPlayers);
 	bool RunHostCommand(const std::vector<std::string>& args);
 	bool CheckGameFolder();
 	void RunTicksWithProgress(int count);

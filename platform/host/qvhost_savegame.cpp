@@ -85,13 +85,8 @@ void CQvHost::FreeSaveData()
 	m_globals.pSaveData = nullptr;
 }
 
-bool CQvHost::SaveGame(const std::string& name)
+bool CQvHost::CaptureSave(HostSaveFile& save)
 {
-	if (!IsValidSaveName(name))
-	{
-		m_lastError = BadNameText(name);
-		return false;
-	}
 	if (!m_levelRunning)
 	{
 		m_lastError = "no level is running: nothing to save";
@@ -106,7 +101,7 @@ bool CQvHost::SaveGame(const std::string& name)
 	}
 	CopyName(data->currentMapName, sizeof(data->currentMapName), m_mapName);
 
-	HostSaveFile save;
+	save = HostSaveFile{};
 	save.globalStateAt = data->m_nUsed;
 	m_server->BuildAdjacentMapList();
 	m_server->SaveGlobalState(data);
@@ -117,7 +112,7 @@ bool CQvHost::SaveGame(const std::string& name)
 	m_server->WriteSaveHeaders(data);
 	if (data->m_nFailed)
 	{
-		m_lastError = "save " + name + " not written: " + FailureText(data->m_nFailed);
+		m_lastError = FailureText(data->m_nFailed);
 		FreeSaveData();
 		return false;
 	}
@@ -136,7 +131,22 @@ bool CQvHost::SaveGame(const std::string& name)
 	}
 	save.buffer.assign(data->m_pBase, data->m_pBase + data->m_nUsed);
 	FreeSaveData();
+	return true;
+}
 
+bool CQvHost::SaveGame(const std::string& name)
+{
+	if (!IsValidSaveName(name))
+	{
+		m_lastError = BadNameText(name);
+		return false;
+	}
+	HostSaveFile save;
+	if (!CaptureSave(save))
+	{
+		m_lastError = "save " + name + " not written: " + m_lastError;
+		return false;
+	}
 	std::string path = SavePath(name);
 	mkdir(path.substr(0, path.rfind('/')).c_str(), 0755);
 	std::vector<uint8_t> bytes = WriteHostSaveFile(save);
@@ -163,6 +173,11 @@ bool CQvHost::LoadGame(const std::string& name)
 		m_lastError = "no save " + name + ": cannot read " + path;
 		return false;
 	}
+	return LoadGameFrom(bytes, name);
+}
+
+bool CQvHost::LoadGameFrom(const std::vector<uint8_t>& bytes, const std::string& name)
+{
 	HostSaveFile save;
 	std::string what;
 	size_t at = 0;
@@ -178,13 +193,13 @@ bool CQvHost::LoadGame(const std::string& name)
 	return true;
 }
 
-bool CQvHost::RestoreSavedState(const HostSaveFile& save)
+CSaveRestoreData* CQvHost::OpenSavedState(const HostSaveFile& save)
 {
 	FreeSaveData();
 	int32_t length = static_cast<int32_t>(save.buffer.size());
 	CSaveRestoreData* data = m_server->SaveInit(length);
 	if (!data)
-		return false;
+		return nullptr;
 	CopyName(data->currentMapName, sizeof(data->currentMapName), save.map);
 	for (const auto& symbol : save.symbols)
 		data->m_pSymbols[symbol.first] = symbol.second.c_str();
@@ -192,7 +207,14 @@ bool CQvHost::RestoreSavedState(const HostSaveFile& save)
 		memcpy(data->m_pBase, save.buffer.data(), static_cast<size_t>(length));
 	data->m_nSize = length;
 	data->baseTime = save.baseTime;
+	return data;
+}
 
+bool CQvHost::RestoreSavedState(const HostSaveFile& save, bool createPlayers)
+{
+	CSaveRestoreData* data = OpenSavedState(save);
+	if (!data)
+		return false;
 	auto moveTo = [data](int32_t position)
 	{
 		data->m_nUsed = position;
@@ -203,7 +225,7 @@ bool CQvHost::RestoreSavedState(const HostSaveFile& save)
 	moveTo(save.headersAt);
 	m_server->ReadRestoreHeaders(data);
 	moveTo(save.bodiesAt);
-	m_server->Restore(data, true);
+	m_server->Restore(data, createPlayers);
 	FreeSaveData();
 	return true;
 }
