@@ -1,0 +1,735 @@
+// The save engine's bytes: the buffer and its symbols, field and set encodings
+// by type, the time, tick and landmark rules, and the reader's bounds.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <climits>
+
+#include "brodel1/math/vmatrix.h"
+#include "platform/engine/eiface.h"
+#include "platform/engine/globalvars.h"
+#include "platform/testing/qv_testing.h"
+#include "server/entity/entity_test_util.h"
+#include "server/entity/entitysaverestore.h"
+#include "server/entity/saverecord_test_util.h"
+#include "server/entity/saverestore.h"
+#include "server/entity/saverestore_blockset.h"
+#include "server/entity/saverestore_ops.h"
+#include "server/entity/saverestore_utlvector.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/gameinterface.h"
+#include "server/entry/gamestringpool.h"
+
+namespace
+{
+struct COneInt
+{
+	DECLARE_SIMPLE_DATADESC();
+	int m_iFive = 0;
+	EHANDLE m_hNone;
+};
+
+struct CGoldenNested
+{
+	DECLARE_SIMPLE_DATADESC();
+	int m_iValue = 0;
+};
+
+// Writes its integer bare, inside the block the writer opens for it.
+class CIntOps final : public CDefSaveRestoreOps
+{
+public:
+	void Save(const SaveRestoreFieldInfo_t& info, ISave* save) override { save->WriteInt(static_cast<int*>(info.pField), 1); }
+	void Restore(const SaveRestoreFieldInfo_t& info, IRestore* restore) override
+	{
+		*static_cast<int*>(info.pField) = restore->ReadInt();
+	}
+	bool IsEmpty(const SaveRestoreFieldInfo_t& info) override { return *static_cast<int*>(info.pField) == 0; }
+	void MakeEmpty(const SaveRestoreFieldInfo_t& info) override { *static_cast<int*>(info.pField) = 0; }
+};
+CIntOps g_IntOps;
+
+struct CGoldenFields
+{
+	DECLARE_SIMPLE_DATADESC();
+	float m_flFloat = 0.0f;
+	string_t m_iszString;
+	Vector m_vecVector;
+	Quaternion m_qRotation;
+	int m_iInt = 0;
+	bool m_bBool = false;
+	int16_t m_sShort = 0;
+	char m_chars[4] = {};
+	color32 m_color;
+	CGoldenNested m_nested;
+	int m_custom = 0;
+	CBaseEntity* m_pEntity = nullptr;
+	EHANDLE m_hEntity;
+	EHANDLE m_hStale;
+	edict_t* m_pEdict = nullptr;
+	Vector m_vecPosition;
+	float m_flTime = 0.0f;
+	int m_nTick[2] = {};
+	VMatrix m_matrix;
+	VMatrix m_worldMatrix;
+	matrix3x4_t m_worldTransform;
+	float m_interval[2] = {};
+	int m_nModel = 0;
+	int m_nMaterial = 0;
+};
+
+struct CStrings
+{
+	DECLARE_SIMPLE_DATADESC();
+	string_t m_names[3];
+};
+
+struct CFour
+{
+	DECLARE_SIMPLE_DATADESC();
+	int m_values[4] = {};
+};
+struct CTwo
+{
+	DECLARE_SIMPLE_DATADESC();
+	int m_values[2] = {};
+};
+
+struct CWithBadField
+{
+	DECLARE_SIMPLE_DATADESC();
+	int m_iBefore = 0;
+	int m_iInput = 0;
+	int m_iAfter = 0;
+};
+
+struct CArrays
+{
+	DECLARE_SIMPLE_DATADESC();
+	CUtlVector<int> m_plain;
+	CUtlVector<CGoldenNested> m_nested;
+};
+} // namespace
+
+BEGIN_SIMPLE_DATADESC(COneInt)
+DEFINE_FIELD(m_iFive, FIELD_INTEGER)
+DEFINE_FIELD(m_hNone, FIELD_EHANDLE)
+END_DATADESC()
+
+BEGIN_SIMPLE_DATADESC(CGoldenNested)
+DEFINE_FIELD(m_iValue, FIELD_INTEGER)
+END_DATADESC()
+
+BEGIN_SIMPLE_DATADESC(CGoldenFields)
+DEFINE_FIELD(m_flFloat, FIELD_FLOAT)
+DEFINE_FIELD(m_iszString, FIELD_STRING)
+DEFINE_FIELD(m_vecVector, FIELD_VECTOR)
+DEFINE_FIELD(m_qRotation, FIELD_QUATERNION)
+DEFINE_FIELD(m_iInt, FIELD_INTEGER)
+DEFINE_FIELD(m_bBool, FIELD_BOOLEAN)
+DEFINE_FIELD(m_sShort, FIELD_SHORT)
+DEFINE_AUTO_ARRAY(m_chars, FIELD_CHARACTER)
+DEFINE_FIELD(m_color, FIELD_COLOR32)
+DEFINE_EMBEDDED(m_nested)
+DEFINE_CUSTOM_FIELD(m_custom, &g_IntOps)
+DEFINE_FIELD(m_pEntity, FIELD_CLASSPTR)
+DEFINE_FIELD(m_hEntity, FIELD_EHANDLE)
+DEFINE_FIELD(m_hStale, FIELD_EHANDLE)
+DEFINE_FIELD(m_pEdict, FIELD_EDICT)
+DEFINE_FIELD(m_vecPosition, FIELD_POSITION_VECTOR)
+DEFINE_FIELD(m_flTime, FIELD_TIME)
+DEFINE_AUTO_ARRAY(m_nTick, FIELD_TICK)
+DEFINE_FIELD(m_matrix, FIELD_VMATRIX)
+DEFINE_FIELD(m_worldMatrix, FIELD_VMATRIX_WORLDSPACE)
+DEFINE_FIELD(m_worldTransform, FIELD_MATRIX3X4_WORLDSPACE)
+DEFINE_FIELD(m_interval, FIELD_INTERVAL)
+DEFINE_FIELD(m_nModel, FIELD_MODELINDEX)
+DEFINE_FIELD(m_nMaterial, FIELD_MATERIALINDEX)
+END_DATADESC()
+
+BEGIN_SIMPLE_DATADESC(CStrings)
+DEFINE_AUTO_ARRAY(m_names, FIELD_STRING)
+END_DATADESC()
+
+BEGIN_SIMPLE_DATADESC(CFour)
+DEFINE_AUTO_ARRAY(m_values, FIELD_INTEGER)
+END_DATADESC()
+
+BEGIN_SIMPLE_DATADESC(CTwo)
+DEFINE_AUTO_ARRAY(m_values, FIELD_INTEGER)
+END_DATADESC()
+
+BEGIN_SIMPLE_DATADESC(CWithBadField)
+DEFINE_FIELD(m_iBefore, FIELD_INTEGER)
+DEFINE_FIELD(m_iInput, FIELD_INPUT)
+DEFINE_FIELD(m_iAfter, FIELD_INTEGER)
+END_DATADESC()
+
+BEGIN_SIMPLE_DATADESC(CArrays)
+DEFINE_UTLVECTOR(m_plain, FIELD_INTEGER)
+DEFINE_UTLVECTOR(m_nested, FIELD_EMBEDDED)
+END_DATADESC()
+
+namespace
+{
+template <class T> bool Write(CTestSaveRecord& record, const T& object)
+{
+	CSave save(record.Get());
+	return save.WriteAll(&object, &T::m_DataMap);
+}
+
+template <class T> bool Read(CTestSaveRecord& record, T& object)
+{
+	CRestore restore(record.Get());
+	return restore.ReadAll(&object, &T::m_DataMap);
+}
+
+// --- the buffer and its symbols ------------------------------------------------------------
+
+TEST(SaveRestoreBuffer, WritesReadsAndMovesStayInsideTheBuffer)
+{
+	char bytes[8] = {};
+	CSaveRestoreBuffer buffer;
+	EXPECT_EQ(buffer.GetPosition(), 0);
+	EXPECT_EQ(buffer.BytesLeft(), 0);
+	buffer.AttachBuffer(bytes, sizeof(bytes));
+
+	EXPECT_FALSE(buffer.WriteBytes("abc", -1)) << "negative counts are refused";
+	EXPECT_TRUE(buffer.WriteBytes("abcdefgh", 8)) << "exactly the bytes left";
+	EXPECT_EQ(buffer.BytesLeft(), 0);
+	EXPECT_FALSE(buffer.WriteBytes("x", 1));
+	EXPECT_EQ(buffer.GetPosition(), 8);
+	EXPECT_TRUE(buffer.m_nFailed & SAVE_FAILED_OVERFLOW);
+
+	EXPECT_FALSE(buffer.SetPosition(8)) << "a position equal to the size is refused";
+	EXPECT_TRUE(buffer.SetPosition(4));
+	EXPECT_EQ(buffer.StepBack(10), -4);
+	EXPECT_EQ(buffer.GetPosition(), 0);
+	EXPECT_EQ(buffer.CurrentAddress(), bytes);
+
+	char out[4];
+	EXPECT_TRUE(buffer.ReadBytes(nullptr, 2)) << "a skip advances like a read";
+	EXPECT_TRUE(buffer.ReadBytes(out, 2));
+	EXPECT_EQ(std::string(out, 2), "cd");
+	EXPECT_FALSE(buffer.ReadBytes(out, -2));
+	EXPECT_TRUE(buffer.ReadBytes(out, 0));
+	EXPECT_FALSE(buffer.ReadBytes(out, 5)) << "fewer bytes left than asked";
+	EXPECT_EQ(buffer.GetPosition(), 8);
+	EXPECT_FALSE(buffer.ReadBytes(out, 0)) << "nothing is left at the end";
+
+	EXPECT_EQ(buffer.Advance(-100), -8);
+	EXPECT_EQ(buffer.Advance(100), 8) << "moves are held inside the buffer";
+}
+
+TEST(SaveRestoreBuffer, SymbolsHashProbeAndFill)
+{
+	EXPECT_EQ(CSaveRestoreBuffer::HashName(""), 0u);
+	EXPECT_EQ(CSaveRestoreBuffer::HashName("abc"), 0x41000065u);
+	EXPECT_EQ(CSaveRestoreBuffer::HashName("\xE9"), 0xFFFFFFE9u) << "bytes are signed";
+
+	const char* slots[3] = {};
+	CSaveRestoreBuffer buffer;
+	buffer.AttachSymbolTable(slots, 3);
+	// "abc" hashes to slot 0x41000065 % 3 == 1; "w" and "b" both hash to slot 2.
+	EXPECT_EQ(buffer.TokenHash("abc"), 1);
+	std::string again = "abc";
+	EXPECT_EQ(buffer.TokenHash(again.c_str()), 1) << "an equal text finds its slot";
+	EXPECT_EQ(buffer.TokenHash("w"), 2);
+	EXPECT_EQ(buffer.TokenHash("b"), 0) << "slot 2 is taken: the probe wraps to slot 0";
+	EXPECT_STREQ(buffer.SymbolName(0), "b");
+	EXPECT_STREQ(buffer.SymbolName(-1), "<<illegal>>");
+	EXPECT_STREQ(buffer.SymbolName(3), "<<illegal>>");
+
+	qv::LogCapture log;
+	EXPECT_EQ(buffer.TokenHash("full"), 0);
+	EXPECT_TRUE(log.Contains("CSaveRestoreBuffer::TokenHash() is COMPLETELY FULL!"));
+	EXPECT_TRUE(buffer.m_nFailed & SAVE_FAILED_SYMBOLS_FULL);
+}
+
+// --- field sets ---------------------------------------------------------------------------
+
+TEST(SaveRestoreFields, OneIntegerFieldIsSixteenBytesAndEmptyFieldsAreNotWritten)
+{
+	CTestSaveRecord record;
+	COneInt saved;
+	saved.m_iFive = 5;
+	ASSERT_TRUE(Write(record, saved));
+	// Set header (size 4, symbol of "COneInt" = slot 1996), count 1; field (size 4, "m_iFive" = slot 3640), 5.
+	EXPECT_EQ(Hex(record.Written()), "0400cc0701000000" "0400380e05000000");
+
+	record.RewindForReading();
+	COneInt restored;
+	restored.m_iFive = 9;
+	restored.m_hNone = CBaseHandle(7);
+	ASSERT_TRUE(Read(record, restored));
+	EXPECT_EQ(restored.m_iFive, 5);
+	EXPECT_FALSE(restored.m_hNone.IsValid()) << "an unwritten handle reads back as none";
+
+	CTestSaveRecord empty;
+	ASSERT_TRUE(Write(empty, COneInt()));
+	EXPECT_EQ(Hex(empty.Written()), "0400cc0700000000") << "0 and -1 are not written";
+	empty.RewindForReading();
+	restored.m_iFive = 9;
+	ASSERT_TRUE(Read(empty, restored));
+	EXPECT_EQ(restored.m_iFive, 0);
+}
+
+TEST(SaveRestoreFields, StringArraysWalkTheirTexts)
+{
+	CTestSaveRecord record;
+	CStrings saved;
+	saved.m_names[0] = AllocPooledString("a");
+	saved.m_names[2] = AllocPooledString("b");
+	ASSERT_TRUE(Write(record, saved));
+	EXPECT_EQ(FieldsOfSet(record.Get(), 0)["m_names"], "6100006200");
+
+	record.RewindForReading();
+	CStrings restored;
+	restored.m_names[1] = AllocPooledString("stale");
+	ASSERT_TRUE(Read(record, restored));
+	EXPECT_STREQ(STRING(restored.m_names[0]), "a");
+	EXPECT_FALSE(restored.m_names[1]);
+	EXPECT_STREQ(STRING(restored.m_names[2]), "b");
+}
+
+TEST(SaveRestoreFields, ElementCountsThatDifferReadWhatFitsAndSkipTheRest)
+{
+	// The same set name and field name, declared with 4 and with 2 elements.
+	CFour four;
+	for (int i = 0; i < 4; ++i)
+		four.m_values[i] = i + 1;
+	CTestSaveRecord record;
+	CSave save(record.Get());
+	save.WriteFields("set", &four, nullptr, CFour::m_DataMap.dataDesc, 1);
+	int marker = 77;
+	save.WriteInt(&marker, 1);
+
+	record.RewindForReading();
+	CRestore restore(record.Get());
+	CTwo two;
+	ASSERT_TRUE(restore.ReadFields("set", &two, nullptr, CTwo::m_DataMap.dataDesc, 1));
+	EXPECT_EQ(two.m_values[0], 1);
+	EXPECT_EQ(two.m_values[1], 2);
+	EXPECT_EQ(restore.ReadInt(), 77) << "the other 8 bytes were skipped";
+
+	CTestSaveRecord small;
+	CTwo savedTwo;
+	savedTwo.m_values[0] = 5;
+	savedTwo.m_values[1] = 6;
+	CSave(small.Get()).WriteFields("set", &savedTwo, nullptr, CTwo::m_DataMap.dataDesc, 1);
+	small.RewindForReading();
+	CFour readFour;
+	readFour.m_values[3] = 9;
+	ASSERT_TRUE(CRestore(small.Get()).ReadFields("set", &readFour, nullptr, CFour::m_DataMap.dataDesc, 1));
+	EXPECT_EQ(readFour.m_values[1], 6);
+	EXPECT_EQ(readFour.m_values[2], 0);
+	EXPECT_EQ(readFour.m_values[3], 0);
+}
+
+TEST(SaveRestoreFields, AMismatchedSetSaysSoAndLeavesTheCursorAtItsHeader)
+{
+	CTestSaveRecord record;
+	COneInt saved;
+	saved.m_iFive = 5;
+	ASSERT_TRUE(Write(record, saved));
+	record.RewindForReading();
+
+	qv::LogCapture log;
+	CRestore restore(record.Get());
+	CGoldenNested other;
+	other.m_iValue = 3;
+	EXPECT_FALSE(restore.ReadAll(&other, &CGoldenNested::m_DataMap));
+	EXPECT_EQ(other.m_iValue, 3) << "nothing of the object is emptied or read";
+	EXPECT_EQ(restore.GetReadPos(), 0);
+	EXPECT_TRUE(log.Contains("Expected CGoldenNested found COneInt ( raw '")) << log.Text();
+	EXPECT_TRUE(log.Contains("! (prev: <<illegal>>)\n")) << log.Text();
+	EXPECT_TRUE(log.Contains(
+		"Field type name may have changed or inheritance graph changed, save file is suspect\n"));
+}
+
+TEST(SaveRestoreFields, AFieldWithoutASaveFormIsCountedOutAndTheRestIsWritten)
+{
+	CWithBadField saved;
+	saved.m_iBefore = 1;
+	saved.m_iInput = 2;
+	saved.m_iAfter = 3;
+	CTestSaveRecord record;
+	qv::LogCapture log;
+	ASSERT_TRUE(Write(record, saved));
+	EXPECT_TRUE(log.Contains("Bad field type\n"));
+	auto fields = FieldsOfSet(record.Get(), 0);
+	EXPECT_EQ(fields.size(), 2u) << "the set's count says 2, and 2 follow";
+	EXPECT_EQ(fields["m_iAfter"], "03000000");
+
+	record.RewindForReading();
+	CWithBadField restored;
+	ASSERT_TRUE(Read(record, restored));
+	EXPECT_EQ(restored.m_iBefore, 1);
+	EXPECT_EQ(restored.m_iAfter, 3);
+	EXPECT_EQ(record->GetPosition(), record->m_nSize);
+}
+
+TEST(SaveRestoreFields, GrowableArraysOfPlainAndNestedElements)
+{
+	CArrays saved;
+	for (int v : {4, 0, 6})
+		saved.m_plain.AddToTail(v);
+	CGoldenNested nested;
+	nested.m_iValue = 8;
+	saved.m_nested.AddToTail(nested);
+	saved.m_nested.AddToTail(CGoldenNested());
+	CTestSaveRecord record;
+	ASSERT_TRUE(Write(record, saved));
+	record.RewindForReading();
+
+	CArrays restored;
+	restored.m_plain.AddToTail(99);
+	ASSERT_TRUE(Read(record, restored));
+	ASSERT_EQ(restored.m_plain.Count(), 3);
+	EXPECT_EQ(restored.m_plain[1], 0);
+	EXPECT_EQ(restored.m_plain[2], 6);
+	ASSERT_EQ(restored.m_nested.Count(), 2);
+	EXPECT_EQ(restored.m_nested[0].m_iValue, 8);
+	EXPECT_EQ(restored.m_nested[1].m_iValue, 0);
+}
+
+TEST(SaveRestoreFields, SizesBeyondAShortWarnAndFailTheSave)
+{
+	CTestSaveRecord record(200000);
+	CSave save(record.Get());
+	qv::LogCapture log;
+	save.WriteHeader("big", 40000);
+	EXPECT_TRUE(log.Contains("CSave::WriteHeader() size parameter exceeds 'short'!\n"));
+	EXPECT_EQ(Hex(record.Written()).substr(0, 4), "409c") << "the low 16 bits of 40000";
+	EXPECT_EQ(record->m_nFailed, 0) << "40000 still reads back as an unsigned size";
+
+	std::vector<char> bytes(70000, 'x');
+	save.StartBlock("block");
+	save.WriteData(bytes.data(), static_cast<int>(bytes.size()));
+	save.EndBlock();
+	EXPECT_TRUE(record->m_nFailed & SAVE_FAILED_BLOCK_TOO_LARGE);
+
+	CTestSaveRecord tiny(10);
+	CSave overflow(tiny.Get());
+	int values[4] = {1, 2, 3, 4};
+	overflow.WriteInt("values", values, 4);
+	EXPECT_TRUE(log.Contains("Save/Restore overflow!\n"));
+	EXPECT_TRUE(tiny->m_nFailed & SAVE_FAILED_OVERFLOW);
+}
+
+TEST(SaveRestoreFields, ReadsStopAtTheFieldAndTheDataEnd)
+{
+	// A field header claiming more bytes than the data holds.
+	CTestSaveRecord record;
+	COneInt saved;
+	saved.m_iFive = 5;
+	ASSERT_TRUE(Write(record, saved));
+	std::vector<uint8_t> bytes = record.Written();
+	bytes[8] = 0xFF;
+	record.Load(bytes);
+	qv::LogCapture log;
+	COneInt restored;
+	EXPECT_TRUE(Read(record, restored));
+	EXPECT_TRUE(log.Contains("Restore underflow!\n"));
+	EXPECT_EQ(restored.m_iFive, 0);
+
+	// A field count and an array count no data could hold are refused before anything is made.
+	bytes = record.Written();
+	bytes[4] = bytes[5] = bytes[6] = 0xFF;
+	bytes[7] = 0x7F;
+	record.Load(bytes);
+	log.Clear();
+	EXPECT_TRUE(Read(record, restored));
+	EXPECT_TRUE(log.Contains("2147483647 fields at byte 8 cannot fit in the 8 bytes left")) << log.Text();
+
+	CArrays arrays;
+	arrays.m_plain.AddToTail(1);
+	CTestSaveRecord arrayRecord;
+	ASSERT_TRUE(Write(arrayRecord, arrays));
+	bytes = arrayRecord.Written();
+	// Set header (8), field header (4), block: the count.
+	bytes[12] = 0xFF;
+	bytes[13] = 0xFF;
+	bytes[14] = 0xFF;
+	bytes[15] = 0x0F;
+	arrayRecord.Load(bytes);
+	log.Clear();
+	CArrays readArrays;
+	EXPECT_TRUE(Read(arrayRecord, readArrays));
+	EXPECT_EQ(readArrays.m_plain.Count(), 0);
+	EXPECT_TRUE(log.Contains("array elements")) << log.Text();
+}
+
+// --- every field type, with the clock, the landmark and the entity table -------------------
+
+class SaveRestoreTypes : public EntityLevelTest
+{
+};
+
+TEST_F(SaveRestoreTypes, EachFieldTypeHasItsBytesAndComesBack)
+{
+	CTestEntity* first = CreateTestEntity("first");
+	CTestEntity* second = CreateTestEntity("second");
+	CTestEntity* outside = CreateTestEntity("outside");
+	entitytable_t table[2];
+	for (int i = 0; i < 2; ++i)
+	{
+		table[i].Clear();
+		table[i].id = i;
+		table[i].hEnt = i == 0 ? first : second;
+	}
+	qv::LogCapture quiet; // late precaches say so
+	CBaseEntity::PrecacheModel("models/first.mdl"); // index 0 would not be saved at all
+	int model = CBaseEntity::PrecacheModel("models/golden.mdl");
+	PrecacheMaterial("golden/material");
+
+	CTestSaveRecord record;
+	record->table = table;
+	record->tableCount = 2;
+	record->baseTime = 1.5f; // base tick 100 at 0.015 s a tick
+	record->useLandmark = 1;
+	record->landmarkOffset = Vector(10, 0, 0);
+
+	CGoldenFields saved;
+	saved.m_flFloat = 1.5f;
+	saved.m_iszString = AllocPooledString("ab");
+	saved.m_vecVector = Vector(1, 2, 3);
+	saved.m_qRotation = Quaternion(0, 0, 0, 1);
+	saved.m_iInt = -2;
+	saved.m_bBool = true;
+	saved.m_sShort = 0x1234;
+	memcpy(saved.m_chars, "hi\0x", 4);
+	saved.m_color = color32{1, 2, 3, 4};
+	saved.m_nested.m_iValue = 7;
+	saved.m_custom = 42;
+	saved.m_pEntity = second;
+	saved.m_hEntity = first;
+	saved.m_hStale = outside;
+	saved.m_pEdict = second->edict();
+	saved.m_vecPosition = Vector(1, 2, 3);
+	saved.m_flTime = 2.5f;
+	saved.m_nTick[0] = 130;
+	saved.m_nTick[1] = -1;
+	saved.m_matrix = VMatrix(1, 0, 0, 11, 0, 1, 0, 2, 0, 0, 1, 3, 0, 0, 0, 1);
+	saved.m_worldMatrix = saved.m_matrix;
+	saved.m_worldTransform = matrix3x4_t(1, 0, 0, 11, 0, 1, 0, 2, 0, 0, 1, 3);
+	saved.m_interval[0] = 0.5f;
+	saved.m_interval[1] = 2.0f;
+	saved.m_nModel = model;
+	saved.m_nMaterial = GetMaterialIndex("golden/material");
+	ASSERT_TRUE(Write(record, saved));
+
+	struct
+	{
+		const char* field;
+		const char* data;
+	} golden[] = {
+		{"m_flFloat", "0000c03f"},
+		{"m_iszString", "616200"},
+		{"m_vecVector", "0000803f0000004000004040"},
+		{"m_qRotation", "0000000000000000000000000000803f"},
+		{"m_iInt", "feffffff"},
+		{"m_bBool", "01"},
+		{"m_sShort", "3412"},
+		{"m_chars", "68690078"},
+		{"m_color", "01020304"},
+		// Block: the set "CGoldenNested" (slot 3840) with 1 field "m_iValue" (slot 3576) holding 7.
+		{"m_nested", "0400000f010000000400f80d07000000"},
+		{"m_custom", "2a000000"},
+		{"m_pEntity", "01000000"},
+		{"m_hEntity", "00000000"},
+		{"m_hStale", "ffffffff"},
+		{"m_pEdict", "01000000"},
+		{"m_vecPosition", "000010c10000004000004040"},
+		{"m_flTime", "0000803f"},
+		{"m_nTick", "1e00000000000080"},
+		{"m_matrix", "0000803f000000000000000000003041000000000000803f000000000000004000000000000000000000803f00004040"
+					 "0000000000000000000000000000803f"},
+		{"m_worldMatrix", "0000803f00000000000000000000803f000000000000803f000000000000004000000000000000000000803f"
+						  "000040400000000000000000000000000000803f"},
+		{"m_worldTransform",
+		 "0000803f00000000000000000000803f000000000000803f000000000000004000000000000000000000803f00004040"},
+		{"m_interval", "0000003f00000040"},
+		{"m_nModel", "6d6f64656c732f676f6c64656e2e6d646c00"},
+		{"m_nMaterial", "676f6c64656e2f6d6174657269616c00"},
+	};
+	auto fields = FieldsOfSet(record.Get(), 0);
+	EXPECT_EQ(fields.size(), sizeof(golden) / sizeof(golden[0]));
+	for (const auto& row : golden)
+		EXPECT_EQ(fields[row.field], row.data) << row.field;
+
+	// Back with another landmark and the same clock.
+	record.RewindForReading();
+	record->landmarkOffset = Vector(0, 0, 0);
+	CGoldenFields restored;
+	ASSERT_TRUE(Read(record, restored));
+	EXPECT_EQ(restored.m_flFloat, 1.5f);
+	EXPECT_STREQ(STRING(restored.m_iszString), "ab");
+	EXPECT_EQ(restored.m_qRotation.w, 1.0f);
+	EXPECT_EQ(restored.m_sShort, 0x1234);
+	EXPECT_EQ(memcmp(restored.m_chars, "hi\0x", 4), 0);
+	EXPECT_EQ(restored.m_color, saved.m_color);
+	EXPECT_EQ(restored.m_nested.m_iValue, 7);
+	EXPECT_EQ(restored.m_custom, 42);
+	EXPECT_EQ(restored.m_pEntity, second);
+	EXPECT_EQ(restored.m_hEntity.Get(), first);
+	EXPECT_FALSE(restored.m_hStale.IsValid()) << "an entity outside the table comes back as none";
+	EXPECT_EQ(restored.m_pEdict, second->edict());
+	EXPECT_EQ(restored.m_vecPosition, Vector(-9, 2, 3)) << "read with a landmark at the origin";
+	EXPECT_FLOAT_EQ(restored.m_flTime, 2.5f);
+	EXPECT_EQ(restored.m_nTick[0], 130);
+	EXPECT_EQ(restored.m_nTick[1], -1);
+	EXPECT_EQ(restored.m_worldMatrix[0][3], 1.0f);
+	EXPECT_EQ(restored.m_interval[1], 2.0f);
+	EXPECT_EQ(restored.m_nModel, model);
+	EXPECT_EQ(restored.m_nMaterial, saved.m_nMaterial);
+}
+
+TEST(SaveRestoreRules, TimesTicksAndPositionsByTheirRules)
+{
+	struct Case
+	{
+		const char* what;
+		float time;
+		float expectRead; // with the same base time
+		const char* bytes;
+	} times[] = {
+		{"the base time itself", 4.0f, 4.001f, "6f12833a"},
+		{"zero", 0.0f, 0.0f, "fffffffe"},
+		{"the float maximum", FLT_MAX, FLT_MAX, "ffff7f7f"},
+		{"the float minimum", -FLT_MAX, -FLT_MAX, "ffff7fff"},
+	};
+	for (const Case& c : times)
+	{
+		CTestSaveRecord record;
+		record->baseTime = 4.0f;
+		CSave(record.Get()).WriteTime(&c.time, 1);
+		EXPECT_EQ(Hex(record.Written()), c.bytes) << c.what;
+		record.RewindForReading();
+		float read = -1.0f;
+		CRestore(record.Get()).ReadTime(&read, 1, 0);
+		EXPECT_FLOAT_EQ(read, c.expectRead) << c.what;
+	}
+
+	// Ticks are relative to one base for writing and reading; "never" stays never whatever the bases.
+	CTestSaveRecord record;
+	record->baseTime = 1.5f;
+	int ticks[3] = {130, -1, 100};
+	CSave(record.Get()).WriteTick(ticks, 3);
+	record.RewindForReading();
+	record->baseTime = 3.0f; // base tick 200
+	int read[3] = {};
+	CRestore(record.Get()).ReadTick(read, 3, 0);
+	EXPECT_EQ(read[0], 230);
+	EXPECT_EQ(read[1], -1);
+	EXPECT_EQ(read[2], 200);
+
+	// The position that means "no position" is never moved by the landmark.
+	CTestSaveRecord positions;
+	positions->useLandmark = 1;
+	positions->landmarkOffset = Vector(10, 0, 0);
+	Vector values[2] = {Vector(1, 2, 3), Vector(FLT_MAX, FLT_MAX, FLT_MAX)};
+	CSave(positions.Get()).WritePositionVector(values, 2);
+	positions.RewindForReading();
+	Vector back[2];
+	CRestore(positions.Get()).ReadPositionVector(back, 2, 0);
+	EXPECT_EQ(back[0], Vector(1, 2, 3));
+	EXPECT_EQ(back[1], Vector(FLT_MAX, FLT_MAX, FLT_MAX));
+}
+
+// --- the block set ------------------------------------------------------------------------
+
+class CTestBlock final : public CDefSaveRestoreBlockHandler
+{
+public:
+	CTestBlock(const char* name, int value) : m_name(name), m_value(value) {}
+	const char* GetBlockName() override { return m_name; }
+	void Save(CSave* save) override { save->WriteInt(&m_value, 1); }
+	void WriteSaveHeaders(CSave* save) override
+	{
+		int header = m_value + 1000;
+		save->WriteInt(&header, 1);
+	}
+	void ReadRestoreHeaders(CRestore* restore) override { m_header = restore->ReadInt(); }
+	void Restore(CRestore* restore, bool) override { m_body = restore->ReadInt(); }
+
+	const char* m_name;
+	int m_value;
+	int m_header = -1;
+	int m_body = -1;
+};
+
+// Swaps the library's handlers for the given ones while it lives.
+class CBlockSetSwap
+{
+public:
+	explicit CBlockSetSwap(std::initializer_list<ISaveRestoreBlockHandler*> handlers)
+	{
+		while (SaveRestoreBlockHandlerCount())
+		{
+			m_saved.push_back(SaveRestoreBlockHandler(0));
+			g_pGameSaveRestoreBlockSet->RemoveBlockHandler(m_saved.back());
+		}
+		Use(handlers);
+	}
+	void Use(std::initializer_list<ISaveRestoreBlockHandler*> handlers)
+	{
+		while (SaveRestoreBlockHandlerCount())
+			g_pGameSaveRestoreBlockSet->RemoveBlockHandler(SaveRestoreBlockHandler(0));
+		for (ISaveRestoreBlockHandler* handler : handlers)
+			g_pGameSaveRestoreBlockSet->AddBlockHandler(handler);
+	}
+	~CBlockSetSwap()
+	{
+		Use({});
+		for (ISaveRestoreBlockHandler* handler : m_saved)
+			g_pGameSaveRestoreBlockSet->AddBlockHandler(handler);
+	}
+
+private:
+	std::vector<ISaveRestoreBlockHandler*> m_saved;
+};
+
+TEST(SaveRestoreBlockSet, BlocksAreFoundByNameAndTheirLocationsCountFromTheirPart)
+{
+	CTestBlock alpha("Alpha", 1), beta("Beta", 2);
+	CBlockSetSwap swap({&alpha, &beta});
+	CTestSaveRecord record;
+	g_pGameSaveRestoreBlockSet->PreSave(record.Get());
+	CSave save(record.Get());
+	int bodiesAt = save.GetWritePos();
+	g_pGameSaveRestoreBlockSet->Save(&save);
+	int headersAt = save.GetWritePos();
+	g_pGameSaveRestoreBlockSet->WriteSaveHeaders(&save);
+	g_pGameSaveRestoreBlockSet->PostSave();
+	int end = save.GetWritePos();
+
+	// The same parts, further into another buffer: only relative locations still find the blocks.
+	const int shift = 24;
+	std::vector<uint8_t> bytes(shift, 0xEE);
+	std::vector<uint8_t> written = record.Written();
+	bytes.insert(bytes.end(), written.begin(), written.end());
+	CTestSaveRecord moved;
+	moved.Load(bytes);
+	moved.CopySymbolsFrom(record);
+
+	// Restored by a set that lost "Beta" and gained "Gamma".
+	CTestBlock gamma("Gamma", 3), alphaAgain("Alpha", 0);
+	swap.Use({&gamma, &alphaAgain});
+	CRestore restore(moved.Get());
+	restore.SetReadPos(shift + headersAt);
+	g_pGameSaveRestoreBlockSet->PreRestore();
+	g_pGameSaveRestoreBlockSet->ReadRestoreHeaders(&restore);
+	EXPECT_EQ(restore.GetReadPos(), shift + end) << "past the whole header part";
+	restore.SetReadPos(shift + bodiesAt);
+	g_pGameSaveRestoreBlockSet->Restore(&restore, false);
+	EXPECT_EQ(restore.GetReadPos(), shift + headersAt) << "past the whole body part, the unknown block included";
+	EXPECT_EQ(g_pGameSaveRestoreBlockSet->CallBlockHandlerRestore(&gamma, shift + bodiesAt, &restore, false), -1);
+	g_pGameSaveRestoreBlockSet->PostRestore();
+
+	EXPECT_EQ(alphaAgain.m_header, 1001);
+	EXPECT_EQ(alphaAgain.m_body, 1);
+	EXPECT_EQ(gamma.m_header, -1) << "a handler whose block the save lacks is not called";
+	EXPECT_EQ(gamma.m_body, -1);
+}
+} // namespace
