@@ -101,9 +101,19 @@ int CBaseEntity::Restore(IRestore& restore)
 		// Setting the model again sets its bounds: the saved ones stand.
 		Vector mins = m_Collision.OBBMins();
 		Vector maxs = m_Collision.OBBMaxs();
-		PrecacheModel(STRING(m_ModelName));
-		SetModel(STRING(m_ModelName));
-		UTIL_SetSize(this, mins, maxs);
+		if (PrecacheModel(STRING(m_ModelName)) < 0)
+		{
+			Warning("Restore: %s (%s) names a model that cannot be loaded: %s\n", GetDebugName(), GetClassname(),
+					STRING(m_ModelName));
+		}
+		else
+		{
+			SetModel(STRING(m_ModelName));
+			if (mins.x <= maxs.x && mins.y <= maxs.y && mins.z <= maxs.z)
+				UTIL_SetSize(this, mins, maxs);
+			else
+				Warning("Restore: %s (%s) has backwards bounds; its model's stand\n", GetDebugName(), GetClassname());
+		}
 	}
 
 	if (CBaseEntity* ground = m_hGroundEntity.Get())

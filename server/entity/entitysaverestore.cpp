@@ -3,6 +3,7 @@
 #include "server/entity/entitysaverestore.h"
 
 #include <new>
+#include <vector>
 
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/eiface.h"
@@ -116,12 +117,92 @@ void NoteCreatedEntity(entitytable_t& entry, CBaseEntity* entity)
 		entry.restoreentityindex = -1;
 }
 
+// Slot 0 is the world's: a saved game names one world at most (a damaged one may name more).
+CBaseEntity* CreateSavedEntity(const entitytable_t& entry, int index)
+{
+	if (Q_strcasecmp(STRING(entry.classname), "worldspawn") == 0 && gEntList.GetEntInfoPtrByIndex(0)->m_pEntity)
+	{
+		Warning("Restore: entity %d is a second world; skipped\n", index);
+		return nullptr;
+	}
+	return CreateEntityByName(STRING(entry.classname));
+}
+
 // A player comes back through the player's own creation, into its client's edict.
 CBaseEntity* CreateRestoredPlayer(const entitytable_t& entry)
 {
 	// Until players exist, a saved player is not brought back.
 	(void)entry;
 	return nullptr;
+}
+
+// Saved handles can join entities into loops no game could make (a damaged save),
+// and then the walks up a parent chain or along a child list would never end. Each
+// entity is checked as its data is read: a loop closes at the entity read last, so
+// dropping that entity's link keeps every chain open at all times.
+void BreakLinkLoops(CBaseEntity* entity)
+{
+	static const struct
+	{
+		EHANDLE CBaseEntity::*link;
+		const char* what;
+	} links[] = {{&CBaseEntity::m_hMoveParent, "move parent"},
+				 {&CBaseEntity::m_pParent, "parent"},
+				 {&CBaseEntity::m_hMovePeer, "next sibling"}};
+	const int limit = gEntList.NumberOfEntities() + 1;
+	for (const auto& link : links)
+	{
+		CBaseEntity* next = (entity->*link.link).Get();
+		for (int steps = 0; next && next != entity && steps < limit; ++steps)
+			next = (next->*link.link).Get();
+		if (next != entity)
+			continue;
+		Warning("Restore: %s (%s) is its own %s; the link is dropped\n", entity->GetDebugName(), entity->GetClassname(),
+				link.what);
+		(entity->*link.link).Term();
+	}
+}
+
+// Once every entity is read, each child list must hold exactly the children whose parent
+// link names its owner; a list that does not is made again from those links.
+void RepairChildLists(const CSaveRestoreData* data)
+{
+	std::vector<CBaseEntity*> entities;
+	for (int i = 0; i < data->tableCount; ++i)
+	{
+		if (CBaseEntity* entity = EntityFromHandle(data->table[i].hEnt))
+			entities.push_back(entity);
+	}
+	std::vector<CBaseEntity*> rebuild;
+	for (CBaseEntity* entity : entities)
+	{
+		int listed = 0;
+		bool consistent = true;
+		for (CBaseEntity* child = entity->FirstMoveChild(); child && consistent; child = child->NextMovePeer())
+		{
+			consistent = child->GetMoveParent() == entity;
+			++listed;
+		}
+		int children = 0;
+		for (CBaseEntity* other : entities)
+			children += other->GetMoveParent() == entity ? 1 : 0;
+		if (!consistent || listed != children)
+			rebuild.push_back(entity);
+	}
+	for (CBaseEntity* parent : rebuild)
+	{
+		Warning("Restore: the children of %s (%s) disagree with their parent links; the list is made again\n",
+				parent->GetDebugName(), parent->GetClassname());
+		parent->m_hMoveChild.Term();
+		for (auto it = entities.rbegin(); it != entities.rend(); ++it)
+		{
+			CBaseEntity* child = *it;
+			if (child->GetMoveParent() != parent)
+				continue;
+			child->m_hMovePeer = parent->m_hMoveChild;
+			parent->m_hMoveChild = child;
+		}
+	}
 }
 
 class CEntitySaveUtils final : public IEntitySaveUtils
@@ -249,7 +330,7 @@ public:
 			CBaseEntity* entity = nullptr;
 			if (entry.edictindex == 0)
 			{
-				entity = CreateEntityByName(STRING(entry.classname));
+				entity = CreateSavedEntity(entry, i);
 				NoteCreatedEntity(entry, entity);
 				if (!entity)
 					continue;
@@ -269,7 +350,7 @@ public:
 			}
 			else
 			{
-				entity = CreateEntityByName(STRING(entry.classname));
+				entity = CreateSavedEntity(entry, i);
 			}
 			NoteCreatedEntity(entry, entity);
 		}
@@ -288,6 +369,7 @@ public:
 			else
 				CServerGameDLL::AddRestoredEntity(entity);
 		}
+		RepairChildLists(data);
 	}
 
 	CEntitySaveUtils m_SaveUtils;
@@ -317,6 +399,7 @@ bool RestoreEntity(CBaseEntity* entity, IRestore* restore)
 	info->SetCurrentEntity(nullptr);
 	if (handle.Get() == entity)
 	{
+		BreakLinkLoops(entity);
 		if (entity->ObjectCaps() & FCAP_MUST_SPAWN)
 			entity->Spawn();
 		else
@@ -414,7 +497,7 @@ void CreateEntitiesInLevel(CSaveRestoreData* data, int levelMask)
 		}
 		else
 		{
-			entity = CreateEntityByName(STRING(entry.classname));
+			entity = CreateSavedEntity(entry, i);
 		}
 		if (entity)
 			entry.hEnt = entity;

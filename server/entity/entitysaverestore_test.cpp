@@ -288,4 +288,64 @@ TEST_F(EntitySaveTest, ATransitionMovesMergesAndSuppresses)
 	CServerGameDLL::EndRestoreEntities();
 	ResetGlobalState();
 }
+
+// What no game writes but a damaged save can hold: each is skipped or mended with a message.
+TEST_F(EntitySaveTest, DamagedEntriesAreSkippedWithAMessage)
+{
+	const char* names[] = {"second_world", "far_away", "looped", "boxed"};
+	int edicts[4];
+	for (int i = 0; i < 4; ++i)
+		edicts[i] = CreateTestEntity(names[i])->entindex();
+	CTestEntity* looped = Named<CTestEntity>("looped");
+	looped->m_pParent = Named<CTestEntity>("far_away"); // closed into a loop below
+	CTestEntity* boxed = Named<CTestEntity>("boxed");
+	{
+		qv::LogCapture quiet;
+		CBaseEntity::PrecacheModel("models/first.mdl"); // model index 0 counts as no model
+		CBaseEntity::PrecacheModel("models/boxed.mdl");
+	}
+	boxed->m_ModelName = AllocPooledString("models/boxed.mdl");
+	boxed->SetModelIndex(CBaseEntity::PrecacheModel("models/boxed.mdl"));
+	boxed->SetCollisionBounds(Vector(4, 4, 4), Vector(-4, -4, -4));
+	HostSaveFile save = Capture();
+
+	CSaveRestoreData* data = TestHost().OpenSavedState(save);
+	ASSERT_NE(data, nullptr);
+	data->SetPosition(save.headersAt);
+	TestHost().Server()->ReadRestoreHeaders(data);
+	int loopedEntry = -1;
+	for (int i = 0; i < data->tableCount; ++i)
+	{
+		entitytable_t& entry = data->table[i];
+		if (entry.saveentityindex == edicts[0])
+			entry.classname = AllocPooledString("worldspawn");
+		else if (entry.saveentityindex == edicts[1])
+			entry.location = data->m_nSize + 10;
+		else if (entry.saveentityindex == edicts[2])
+			loopedEntry = i;
+		else if (entry.saveentityindex != edicts[3])
+			entry.size = 0;
+	}
+	ASSERT_GE(loopedEntry, 0);
+	// "looped" names itself as its logical parent: the id its handle to "far_away" was saved as is now its own.
+	for (int i = 0; i < data->tableCount; ++i)
+	{
+		if (data->table[i].saveentityindex == edicts[1])
+		{
+			data->table[loopedEntry].id = data->table[i].id;
+			data->table[i].id = -7;
+		}
+	}
+
+	qv::LogCapture log;
+	data->SetPosition(save.bodiesAt);
+	TestHost().Server()->Restore(data, false);
+	TestHost().FreeSaveData();
+	EXPECT_TRUE(log.Contains("is a second world; skipped\n")) << log.Text();
+	EXPECT_TRUE(log.Contains("outside the " + std::to_string(save.buffer.size()) + " bytes saved; skipped\n"))
+		<< log.Text();
+	EXPECT_TRUE(log.Contains("Restore: looped (test_entity) is its own parent; the link is dropped\n")) << log.Text();
+	EXPECT_TRUE(log.Contains("Restore: boxed (test_entity) has backwards bounds; its model's stand\n")) << log.Text();
+	CServerGameDLL::EndRestoreEntities();
+}
 } // namespace
