@@ -126,6 +126,8 @@ private:
 	size_t m_pos = 0;
 };
 
+std::string CountOfBytes(size_t count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); }
+
 bool IsNameCharacter(char c)
 {
 	return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
@@ -241,10 +243,10 @@ bool ReadHostSaveFile(const std::vector<uint8_t>& bytes, HostSaveFile& save, std
 	if (!in.U32(length, "the buffer's length"))
 		return false;
 	if (length > in.Left() || length > static_cast<uint32_t>(INT32_MAX))
-		return in.FailAt(lengthAt, "a buffer of " + std::to_string(length) + " bytes does not fit in the " +
-									   std::to_string(in.Left()) + " bytes left");
+		return in.FailAt(lengthAt, "a buffer of " + CountOfBytes(length) + " does not fit in the " + CountOfBytes(in.Left()) + " left");
 	if (length < in.Left())
-		return in.FailAt(lengthAt + 4 + length, std::to_string(in.Left() - length) + " bytes after the buffer");
+		return in.FailAt(lengthAt + 4 + length,
+						 "the file goes on for " + CountOfBytes(in.Left() - length) + " after the buffer");
 	for (int32_t offset : {save.globalStateAt, save.bodiesAt, save.headersAt})
 	{
 		if (offset < 0 || static_cast<uint32_t>(offset) > length)

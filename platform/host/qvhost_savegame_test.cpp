@@ -1,0 +1,131 @@
+// Saving and loading through the qvhost program: a level saved in one run loads
+// in the next, and a damaged or misnamed save is refused with a message.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/testing/qv_program.h"
+#include "platform/testing/qv_testing.h"
+
+namespace
+{
+using Args = std::vector<std::string>;
+
+qv::ProgramResult RunHost(Args args)
+{
+	args.insert(args.begin(), {"--game", qv::SourceDir() + "/game"});
+	return qv::RunProgram(qv::BuiltProgram("qvhost"), args);
+}
+
+std::string SavePath(const std::string& name) { return qv::BinaryDir() + "/bin/saves/" + name + ".sav"; }
+
+std::string ReadFile(const std::string& path)
+{
+	std::ifstream file(path, std::ios::binary);
+	return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The saves a test makes, removed when it ends.
+class SaveFiles
+{
+public:
+	~SaveFiles()
+	{
+		for (const std::string& name : m_names)
+			std::remove(SavePath(name).c_str());
+	}
+	std::string operator()(const std::string& name)
+	{
+		m_names.push_back("qvtest_" + name);
+		return m_names.back();
+	}
+
+private:
+	std::vector<std::string> m_names;
+};
+
+void ExpectRun(const qv::ProgramResult& r)
+{
+	EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST(QvhostSaveGame, ASaveLoadedAndSavedAgainIsTheSameFile)
+{
+	SaveFiles saves;
+	std::string a = saves("a"), b = saves("b");
+	ExpectRun(RunHost({"--map", "save_demo", "--ticks", "60", "+ent_fire", "start", "FireUser1", "--save", a}));
+	qv::ProgramResult loaded = RunHost({"--load", a, "--ticks", "0", "--save", b});
+	ExpectRun(loaded);
+	EXPECT_NE(loaded.out.find("qvhost: loaded " + a + ": save_demo at tick 60\n"), std::string::npos) << loaded.out;
+	std::string first = ReadFile(SavePath(a));
+	ASSERT_GT(first.size(), 100u);
+	EXPECT_TRUE(first == ReadFile(SavePath(b))) << "the host's header, the symbols and the game's bytes all agree";
+}
+
+TEST(QvhostSaveGame, FreedEdictsCloseUpOnceAndThenTheFileHolds)
+{
+	// By tick 200 the chain has killed two entities: their edicts are free when A is saved.
+	SaveFiles saves;
+	std::string a = saves("freed_a"), b = saves("freed_b"), c = saves("freed_c");
+	ExpectRun(RunHost({"--map", "save_demo", "--ticks", "200", "+ent_fire", "start", "FireUser1", "--save", a}));
+	ExpectRun(RunHost({"--load", a, "--ticks", "0", "--save", b}));
+	ExpectRun(RunHost({"--load", b, "--ticks", "0", "--save", c}));
+	EXPECT_FALSE(ReadFile(SavePath(a)) == ReadFile(SavePath(b))) << "the restored entities take the lowest edicts";
+	EXPECT_TRUE(ReadFile(SavePath(b)) == ReadFile(SavePath(c)));
+}
+
+TEST(QvhostSaveGame, DamagedMissingAndMisnamedSaves)
+{
+	SaveFiles saves;
+	std::string bad = saves("bad");
+	{
+		std::ofstream file(SavePath(bad), std::ios::binary);
+		file << "QVSV\x07";
+	}
+	qv::ProgramResult damaged = RunHost({"--load", bad});
+	EXPECT_EQ(damaged.status, 1);
+	EXPECT_EQ(damaged.err, "qvhost: save " + bad + " is damaged: the version cut short at byte 4\n");
+
+	qv::ProgramResult missing = RunHost({"--load", "qvtest_never_saved"});
+	EXPECT_EQ(missing.status, 1);
+	EXPECT_EQ(missing.err, "qvhost: no save qvtest_never_saved: cannot read " + SavePath("qvtest_never_saved") + "\n");
+
+	struct
+	{
+		Args args;
+		const char* message;
+	} usage[] = {
+		{{"--save", "../escape"}, "--save takes a save name of 1 to 64 letters, digits, '_' or '-', not \"../escape\""},
+		{{"--load", "a/b"}, "--load takes a save name of 1 to 64 letters, digits, '_' or '-', not \"a/b\""},
+		{{"--load", "x", "--map", "office1"}, "--load starts the saved game's own map; it cannot be combined with --map"},
+	};
+	for (const auto& c : usage)
+	{
+		qv::ProgramResult r = RunHost(c.args);
+		EXPECT_EQ(r.status, 2);
+		EXPECT_EQ(r.err, "qvhost: " + std::string(c.message) + " (qvhost --help lists the options)\n");
+	}
+}
+
+TEST(QvhostSaveGame, TheConsoleSavesAndLoads)
+{
+	SaveFiles saves;
+	std::string name = saves("console");
+	qv::ProgramResult r = RunHost({"--map", "logic_demo", "--ticks", "5", "+save", name, "+load", "qvtest_none",
+								   "+save", "no/good"});
+	ExpectRun(r);
+	EXPECT_NE(r.out.find("qvhost: saved " + name + " at tick 0"), std::string::npos) << r.out;
+	EXPECT_NE(r.err.find("qvhost: no save qvtest_none: cannot read"), std::string::npos) << r.err;
+	EXPECT_NE(r.err.find("qvhost: \"no/good\" is not a save name: use 1 to 64 letters, digits, '_' or '-'\n"),
+			  std::string::npos)
+		<< r.err;
+
+	qv::ProgramResult back = RunHost({"--map", "office1", "--ticks", "1", "+load", name});
+	ExpectRun(back);
+	EXPECT_NE(back.out.find("qvhost: loaded " + name + ": logic_demo at tick 0\n"), std::string::npos) << back.out;
+}
+} // namespace
