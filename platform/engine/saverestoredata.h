@@ -19,9 +19,9 @@ constexpr int32_t SAVE_DEFAULT_BUFFER_SIZE = 2 * 1024 * 1024;
 // Why a save cannot be trusted; the engine writes no file while any is set.
 enum SaveFailure : int32_t
 {
-	SAVE_FAILED_OVERFLOW = 0x1,       // a write did not fit in the buffer
+	SAVE_FAILED_OVERFLOW = 0x1,        // a write did not fit in the buffer
 	SAVE_FAILED_BLOCK_TOO_LARGE = 0x2, // a block or field held more than 65535 bytes
-	SAVE_FAILED_SYMBOLS_FULL = 0x4,   // the symbol table had no free slot for a name
+	SAVE_FAILED_SYMBOLS_FULL = 0x4,    // the symbol table had no free slot for a name
 };
 
 // One level reachable through a change-level trigger.

@@ -243,7 +243,8 @@ bool ReadHostSaveFile(const std::vector<uint8_t>& bytes, HostSaveFile& save, std
 	if (!in.U32(length, "the buffer's length"))
 		return false;
 	if (length > in.Left() || length > static_cast<uint32_t>(INT32_MAX))
-		return in.FailAt(lengthAt, "a buffer of " + CountOfBytes(length) + " does not fit in the " + CountOfBytes(in.Left()) + " left");
+		return in.FailAt(lengthAt, "a buffer of " + CountOfBytes(length) + " does not fit in the " +
+									   CountOfBytes(in.Left()) + " left");
 	if (length < in.Left())
 		return in.FailAt(lengthAt + 4 + length,
 						 "the file goes on for " + CountOfBytes(in.Left() - length) + " after the buffer");

@@ -40,19 +40,19 @@ std::string Hex(const std::vector<uint8_t>& bytes)
 TEST(HostSaveFile, FieldsAreWrittenOneByOneLittleEndian)
 {
 	std::vector<uint8_t> bytes = WriteHostSaveFile(Sample());
-	EXPECT_EQ(Hex(bytes), "51565356"     // "QVSV"
-						  "01000000"     // version 1
-						  "6d00"         // "m"
-						  "0000c03f"     // time 1.5
-						  "64000000"     // tick 100
-						  "6300"         // "c"
-						  "0000c03f"     // base time 1.5
-						  "01000000"     // one symbol
-						  "0500616200"   // slot 5, "ab"
-						  "00000000"     // the global state at 0
-						  "01000000"     // the block bodies at 1
-						  "02000000"     // the block headers at 2
-						  "03000000"     // 3 bytes of buffer
+	EXPECT_EQ(Hex(bytes), "51565356"   // "QVSV"
+						  "01000000"   // version 1
+						  "6d00"       // "m"
+						  "0000c03f"   // time 1.5
+						  "64000000"   // tick 100
+						  "6300"       // "c"
+						  "0000c03f"   // base time 1.5
+						  "01000000"   // one symbol
+						  "0500616200" // slot 5, "ab"
+						  "00000000"   // the global state at 0
+						  "01000000"   // the block bodies at 1
+						  "02000000"   // the block headers at 2
+						  "03000000"   // 3 bytes of buffer
 						  "78797a");
 
 	HostSaveFile read;
@@ -94,9 +94,10 @@ TEST(HostSaveFile, DamageIsNamedWithItsByte)
 		 },
 		 "a symbol's text has no terminating zero", 30},
 		{"position", [](std::vector<uint8_t>& b) { b[41] = 9; }, "position 9 lies outside the 3-byte buffer", 33},
-		{"buffer length", [](std::vector<uint8_t>& b) { b[45] = 4; }, "a buffer of 4 bytes does not fit in the 3 bytes left",
-		 45},
-		{"trailing bytes", [](std::vector<uint8_t>& b) { b.push_back(0); }, "the file goes on for 1 byte after the buffer", 52},
+		{"buffer length", [](std::vector<uint8_t>& b) { b[45] = 4; },
+		 "a buffer of 4 bytes does not fit in the 3 bytes left", 45},
+		{"trailing bytes", [](std::vector<uint8_t>& b) { b.push_back(0); },
+		 "the file goes on for 1 byte after the buffer", 52},
 		{"cut short", [](std::vector<uint8_t>& b) { b.resize(47); }, "the buffer's length cut short", 45},
 	};
 	for (const Case& c : cases)
@@ -122,7 +123,8 @@ TEST(HostSaveFile, DamageIsNamedWithItsByte)
 
 TEST(HostSaveFile, SaveNamesCannotLeaveTheSavesFolder)
 {
-	for (const char* good : {"a", "mid", "Save_01-b", "0123456789012345678901234567890123456789012345678901234567890123"})
+	for (const char* good :
+		 {"a", "mid", "Save_01-b", "0123456789012345678901234567890123456789012345678901234567890123"})
 		EXPECT_TRUE(IsValidSaveName(good)) << good;
 	for (const char* bad : {"", "../x", "a/b", "a.sav", "a b", "/tmp/x", "~x", "\xC3\xA9",
 							"01234567890123456789012345678901234567890123456789012345678901234"})

@@ -250,7 +250,10 @@ bool CHostEngineServer::LoadGameState(const char* mapName, bool createPlayers)
 	return m_loadGameState && m_loadGameState(mapName ? mapName : "", createPlayers);
 }
 
-void* CHostEngineServer::SaveAllocMemory(size_t count, size_t size) { return calloc(count ? count : 1, size ? size : 1); }
+void* CHostEngineServer::SaveAllocMemory(size_t count, size_t size)
+{
+	return calloc(count ? count : 1, size ? size : 1);
+}
 void CHostEngineServer::SaveFreeMemory(void* memory) { free(memory); }
 void CHostEngineServer::LoadAdjacentEnts(const char*, const char*) {}
 

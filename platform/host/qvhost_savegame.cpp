@@ -57,10 +57,7 @@ bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes)
 	return ok;
 }
 
-void CopyName(char* out, size_t size, const std::string& text)
-{
-	snprintf(out, size, "%s", text.c_str());
-}
+void CopyName(char* out, size_t size, const std::string& text) { snprintf(out, size, "%s", text.c_str()); }
 
 std::string BadNameText(const std::string& name)
 {
@@ -173,7 +170,10 @@ bool CQvHost::LoadGame(const std::string& name)
 		m_lastError = "no save " + name + ": cannot read " + path;
 		return false;
 	}
-	return LoadGameFrom(bytes, name);
+	if (!LoadGameFrom(bytes, name))
+		return false;
+	Msg("qvhost: loaded %s: %s at tick %d\n", name.c_str(), m_mapName.c_str(), m_globals.tickcount);
+	return true;
 }
 
 bool CQvHost::LoadGameFrom(const std::vector<uint8_t>& bytes, const std::string& name)
@@ -187,10 +187,7 @@ bool CQvHost::LoadGameFrom(const std::vector<uint8_t>& bytes, const std::string&
 		return false;
 	}
 	EndLevel();
-	if (!StartLevelFrom(save.map, &save))
-		return false;
-	Msg("qvhost: loaded %s: %s at tick %d\n", name.c_str(), save.map.c_str(), save.tick);
-	return true;
+	return StartLevelFrom(save.map, &save);
 }
 
 CSaveRestoreData* CQvHost::OpenSavedState(const HostSaveFile& save)

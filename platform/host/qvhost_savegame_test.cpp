@@ -48,10 +48,7 @@ private:
 	std::vector<std::string> m_names;
 };
 
-void ExpectRun(const qv::ProgramResult& r)
-{
-	EXPECT_EQ(r.status, 0) << r.err;
-}
+void ExpectRun(const qv::ProgramResult& r) { EXPECT_EQ(r.status, 0) << r.err; }
 
 TEST(QvhostSaveGame, ASaveLoadedAndSavedAgainIsTheSameFile)
 {
@@ -101,7 +98,8 @@ TEST(QvhostSaveGame, DamagedMissingAndMisnamedSaves)
 	} usage[] = {
 		{{"--save", "../escape"}, "--save takes a save name of 1 to 64 letters, digits, '_' or '-', not \"../escape\""},
 		{{"--load", "a/b"}, "--load takes a save name of 1 to 64 letters, digits, '_' or '-', not \"a/b\""},
-		{{"--load", "x", "--map", "office1"}, "--load starts the saved game's own map; it cannot be combined with --map"},
+		{{"--load", "x", "--map", "office1"},
+		 "--load starts the saved game's own map; it cannot be combined with --map"},
 	};
 	for (const auto& c : usage)
 	{
@@ -115,8 +113,8 @@ TEST(QvhostSaveGame, TheConsoleSavesAndLoads)
 {
 	SaveFiles saves;
 	std::string name = saves("console");
-	qv::ProgramResult r = RunHost({"--map", "logic_demo", "--ticks", "5", "+save", name, "+load", "qvtest_none",
-								   "+save", "no/good"});
+	qv::ProgramResult r =
+		RunHost({"--map", "logic_demo", "--ticks", "5", "+save", name, "+load", "qvtest_none", "+save", "no/good"});
 	ExpectRun(r);
 	EXPECT_NE(r.out.find("qvhost: saved " + name + " at tick 0"), std::string::npos) << r.out;
 	EXPECT_NE(r.err.find("qvhost: no save qvtest_none: cannot read"), std::string::npos) << r.err;

@@ -63,7 +63,10 @@ public:
 		}
 	}
 
-	bool IsEmpty(const SaveRestoreFieldInfo_t& info) override { return static_cast<ThinkContexts*>(info.pField)->Count() == 0; }
+	bool IsEmpty(const SaveRestoreFieldInfo_t& info) override
+	{
+		return static_cast<ThinkContexts*>(info.pField)->Count() == 0;
+	}
 
 private:
 	static ISaveRestoreOps* ContextOps() { return GetUtlVectorDataOps<ThinkContexts, FIELD_EMBEDDED>(); }

@@ -3,6 +3,7 @@
 #include "server/entity/entitysaverestore.h"
 
 #include <new>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/brodel0/dbg.h"
@@ -66,7 +67,8 @@ entitytable_t* AllocEntityTable(int count)
 {
 	if (count <= 0 || !engine)
 		return nullptr;
-	auto* table = static_cast<entitytable_t*>(engine->SaveAllocMemory(static_cast<size_t>(count), sizeof(entitytable_t)));
+	auto* table =
+		static_cast<entitytable_t*>(engine->SaveAllocMemory(static_cast<size_t>(count), sizeof(entitytable_t)));
 	for (int i = 0; table && i < count; ++i)
 		new (&table[i]) entitytable_t();
 	return table;
@@ -136,31 +138,50 @@ CBaseEntity* CreateRestoredPlayer(const entitytable_t& entry)
 	return nullptr;
 }
 
+// Whether target can be reached from start along first-child and next-sibling links.
+bool ReachesAlongChildLinks(CBaseEntity* start, const CBaseEntity* target)
+{
+	std::vector<CBaseEntity*> pending{start};
+	std::unordered_set<const CBaseEntity*> seen;
+	while (!pending.empty())
+	{
+		CBaseEntity* entity = pending.back();
+		pending.pop_back();
+		if (!entity || !seen.insert(entity).second)
+			continue;
+		if (entity == target)
+			return true;
+		pending.push_back(entity->FirstMoveChild());
+		pending.push_back(entity->NextMovePeer());
+	}
+	return false;
+}
+
 // Saved handles can join entities into loops no game could make (a damaged save),
-// and then the walks up a parent chain or along a child list would never end. Each
+// and then a walk up a parent chain or through the children would never end. Each
 // entity is checked as its data is read: a loop closes at the entity read last, so
-// dropping that entity's link keeps every chain open at all times.
+// dropping that entity's link keeps every walk finite at all times.
 void BreakLinkLoops(CBaseEntity* entity)
 {
-	static const struct
+	auto drop = [entity](EHANDLE& link, const char* what)
 	{
-		EHANDLE CBaseEntity::*link;
-		const char* what;
-	} links[] = {{&CBaseEntity::m_hMoveParent, "move parent"},
-				 {&CBaseEntity::m_pParent, "parent"},
-				 {&CBaseEntity::m_hMovePeer, "next sibling"}};
-	const int limit = gEntList.NumberOfEntities() + 1;
-	for (const auto& link : links)
-	{
-		CBaseEntity* next = (entity->*link.link).Get();
-		for (int steps = 0; next && next != entity && steps < limit; ++steps)
-			next = (next->*link.link).Get();
-		if (next != entity)
-			continue;
 		Warning("Restore: %s (%s) is its own %s; the link is dropped\n", entity->GetDebugName(), entity->GetClassname(),
-				link.what);
-		(entity->*link.link).Term();
+				what);
+		link.Term();
+	};
+	const int limit = gEntList.NumberOfEntities() + 1;
+	for (EHANDLE CBaseEntity::*link : {&CBaseEntity::m_hMoveParent, &CBaseEntity::m_pParent})
+	{
+		CBaseEntity* up = (entity->*link).Get();
+		for (int steps = 0; up && up != entity && steps < limit; ++steps)
+			up = (up->*link).Get();
+		if (up == entity)
+			drop(entity->*link, link == &CBaseEntity::m_pParent ? "parent" : "move parent");
 	}
+	if (ReachesAlongChildLinks(entity->FirstMoveChild(), entity))
+		drop(entity->m_hMoveChild, "descendant");
+	if (ReachesAlongChildLinks(entity->NextMovePeer(), entity))
+		drop(entity->m_hMovePeer, "next sibling");
 }
 
 // Once every entity is read, each child list must hold exactly the children whose parent

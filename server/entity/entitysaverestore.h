@@ -32,12 +32,12 @@ struct entitytable_t
 	void Clear();
 
 	int32_t id;
-	int32_t edictindex;        // -1 any, 0 the world, 1..maximum clients a player
-	int32_t saveentityindex;   // the edict's index when saved
+	int32_t edictindex;         // -1 any, 0 the world, 1..maximum clients a player
+	int32_t saveentityindex;    // the edict's index when saved
 	int32_t restoreentityindex; // the restored entity's edict index; not saved
-	EHANDLE hEnt;              // not saved
-	int32_t location;          // where the entity's data starts in the buffer
-	int32_t size;              // 0 when the entity was not saved
+	EHANDLE hEnt;               // not saved
+	int32_t location;           // where the entity's data starts in the buffer
+	int32_t size;               // 0 when the entity was not saved
 	int32_t flags;
 	string_t classname;
 	string_t globalname;

@@ -96,10 +96,7 @@ protected:
 		CServerGameDLL::EndRestoreEntities();
 		EntityEvents().clear();
 	}
-	template <class T> T* Named(const char* name)
-	{
-		return dynamic_cast<T*>(gEntList.FindEntityByName(nullptr, name));
-	}
+	template <class T> T* Named(const char* name) { return dynamic_cast<T*>(gEntList.FindEntityByName(nullptr, name)); }
 	int CountClass(const char* className)
 	{
 		int count = 0;
@@ -135,7 +132,9 @@ TEST_F(EntitySaveTest, GlobalStateDecidesWhatARestoredGlobalEntityBecomes)
 		const char* name;
 		const char* level; // null: the global is not in the table
 		GLOBALESTATE state;
-	} cases[] = {{"doomed", "office1", GLOBAL_DEAD}, {"visitor", "elsewhere", GLOBAL_ON}, {"homebody", "office1", GLOBAL_ON},
+	} cases[] = {{"doomed", "office1", GLOBAL_DEAD},
+				 {"visitor", "elsewhere", GLOBAL_ON},
+				 {"homebody", "office1", GLOBAL_ON},
 				 {"stray", nullptr, GLOBAL_OFF}};
 	ResetGlobalState();
 	for (const auto& c : cases)
@@ -282,7 +281,8 @@ TEST_F(EntitySaveTest, ATransitionMovesMergesAndSuppresses)
 	TestHost().FreeSaveData();
 	EXPECT_NE(Named<CTestEntity>("stay"), nullptr);
 	int travellers = 0;
-	for (CBaseEntity* e = gEntList.FindEntityByName(nullptr, "traveller"); e; e = gEntList.FindEntityByName(e, "traveller"))
+	for (CBaseEntity* e = gEntList.FindEntityByName(nullptr, "traveller"); e;
+		 e = gEntList.FindEntityByName(e, "traveller"))
 		++travellers;
 	EXPECT_EQ(travellers, 1);
 	CServerGameDLL::EndRestoreEntities();

@@ -30,8 +30,14 @@ public:
 		restore->ReadString(text, sizeof(text), 0);
 		*static_cast<CUtlSymbol*>(info.pField) = m_table.AddString(text);
 	}
-	bool IsEmpty(const SaveRestoreFieldInfo_t& info) override { return !static_cast<CUtlSymbol*>(info.pField)->IsValid(); }
-	void MakeEmpty(const SaveRestoreFieldInfo_t& info) override { *static_cast<CUtlSymbol*>(info.pField) = CUtlSymbol(); }
+	bool IsEmpty(const SaveRestoreFieldInfo_t& info) override
+	{
+		return !static_cast<CUtlSymbol*>(info.pField)->IsValid();
+	}
+	void MakeEmpty(const SaveRestoreFieldInfo_t& info) override
+	{
+		*static_cast<CUtlSymbol*>(info.pField) = CUtlSymbol();
+	}
 
 private:
 	CUtlSymbolTable& m_table;

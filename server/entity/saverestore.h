@@ -21,6 +21,9 @@ class CSave final : public ISave
 {
 public:
 	explicit CSave(CSaveRestoreData* data);
+	~CSave() override { EndLogging(); }
+	CSave(const CSave&) = delete;
+	CSave& operator=(const CSave&) = delete;
 
 	void StartLogging(const char* fileName) override;
 	void EndLogging() override;
@@ -88,6 +91,7 @@ private:
 	void BuildEntityIndex();
 
 	CSaveRestoreData* m_pData;
+	void* m_hLogFile = nullptr; // a text log the library opens on request and writes nothing into
 	CUtlVector<int> m_BlockStarts;
 	// Entity-list slot -> entity-table id, built on the first lookup of a save.
 	CUtlVector<int> m_EntityIndexBySlot;

@@ -34,8 +34,8 @@ namespace
 {
 typedef CUtlVector<SaveRestoreBlockHeader_t> Directory;
 
-fielddesc_t g_DirectoryField = {FIELD_CUSTOM, "directory", 0, 0, 1, FDESC_SAVE, nullptr, nullptr, nullptr,
-								nullptr,      0,           nullptr, 0, 0.0f};
+fielddesc_t g_DirectoryField = {FIELD_CUSTOM, "directory", 0,       0, 1,       FDESC_SAVE, nullptr,
+								nullptr,      nullptr,     nullptr, 0, nullptr, 0,          0.0f};
 
 ISaveRestoreOps* DirectoryOps() { return GetUtlVectorDataOps<Directory, FIELD_EMBEDDED>(); }
 

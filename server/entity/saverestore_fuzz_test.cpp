@@ -60,7 +60,8 @@ protected:
 	void SetUp() override
 	{
 		ResetGlobalState();
-		m_seeds = {SeedOf("save_demo", 60, "ent_fire start FireUser1"), SeedOf("logic_demo", 30, "ent_fire start FireUser1")};
+		m_seeds = {SeedOf("save_demo", 60, "ent_fire start FireUser1"),
+				   SeedOf("logic_demo", 30, "ent_fire start FireUser1")};
 	}
 	std::vector<HostSaveFile> m_seeds;
 };

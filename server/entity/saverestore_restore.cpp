@@ -13,6 +13,7 @@
 #include "server/entity/baseentity.h"
 #include "server/entity/entitysaverestore.h"
 #include "server/entity/saverestore.h"
+#include "server/entity/saverestore_fields.h"
 #include "server/entity/saverestore_ops.h"
 #include "server/entity/saverestore_utlvector.h"
 #include "server/entry/engine_interfaces.h"
@@ -21,26 +22,11 @@
 
 namespace
 {
-constexpr uint32_t kTimeZeroBits = 0xFEFFFFFFu;
-constexpr int32_t kTickNeverMarker = INT32_MIN;
-
-int CheckedElementCount(const fielddesc_t& field)
-{
-	int elementSize = FieldElementSize(field.fieldType);
-	if (DataDesc_CheckFieldSize(field) || elementSize <= 0)
-		return field.fieldSize;
-	return field.fieldSizeInBytes / elementSize;
-}
-
-char* FieldAddress(void* object, const fielddesc_t& field) { return static_cast<char*>(object) + field.fieldOffset; }
-
-char* EmbeddedBase(void* object, const fielddesc_t& field)
-{
-	char* base = FieldAddress(object, field);
-	if (field.flags & FDESC_PTR)
-		memcpy(&base, base, sizeof(base));
-	return base;
-}
+using saverestore::CheckedElementCount;
+using saverestore::EmbeddedBase;
+using saverestore::FieldAddress;
+using saverestore::kTickNeverMarker;
+using saverestore::kTimeZeroBits;
 
 // Narrows the data to its first end bytes for as long as it lives.
 class CReadLimit
@@ -216,7 +202,8 @@ bool CRestore::ReadFields(const char* name, void* object, datadesc_t* map, field
 	{
 		// The bytes after the header, shown as text up to a zero or a short limit.
 		char raw[64];
-		int rawLength = BytesLeft() < static_cast<int>(sizeof(raw)) - 1 ? BytesLeft() : static_cast<int>(sizeof(raw)) - 1;
+		int rawLength =
+			BytesLeft() < static_cast<int>(sizeof(raw)) - 1 ? BytesLeft() : static_cast<int>(sizeof(raw)) - 1;
 		memcpy(raw, m_pData->CurrentAddress(), rawLength > 0 ? static_cast<size_t>(rawLength) : 0);
 		raw[rawLength > 0 ? rawLength : 0] = 0;
 		const char* found = m_pData->SymbolName(header.symbol);
@@ -412,7 +399,8 @@ void CRestore::ReadField(void* object, datadesc_t* map, const fielddesc_t& field
 			if (!name[0])
 				index = -1;
 			else
-				index = m_bPrecache ? CBaseEntity::PrecacheModel(name) : (modelinfo ? modelinfo->GetModelIndex(name) : -1);
+				index =
+					m_bPrecache ? CBaseEntity::PrecacheModel(name) : (modelinfo ? modelinfo->GetModelIndex(name) : -1);
 		}
 		else if (name[0])
 		{
@@ -468,11 +456,28 @@ int CRestore::ReadInt()
 	return value;
 }
 
-int CRestore::ReadInt(int* values, int count, int available) { return ReadRaw(values, sizeof(int32_t), count, available); }
-int CRestore::ReadBool(bool* values, int count, int available) { return ReadRaw(values, sizeof(bool), count, available); }
-int CRestore::ReadFloat(float* values, int count, int available) { return ReadRaw(values, sizeof(float), count, available); }
+int CRestore::ReadInt(int* values, int count, int available)
+{
+	return ReadRaw(values, sizeof(int32_t), count, available);
+}
+int CRestore::ReadBool(bool* values, int count, int available)
+{
+	int read = ReadRaw(values, sizeof(bool), count, available);
+	// A saved byte other than 0 and 1 is still a bool: anything set is true.
+	unsigned char* bytes = reinterpret_cast<unsigned char*>(values);
+	for (int i = 0; i < read; ++i)
+		bytes[i] = bytes[i] ? 1 : 0;
+	return read;
+}
+int CRestore::ReadFloat(float* values, int count, int available)
+{
+	return ReadRaw(values, sizeof(float), count, available);
+}
 int CRestore::ReadData(char* data, int size, int available) { return ReadRaw(data, 1, size, available); }
-int CRestore::ReadVector(Vector* values, int count, int available) { return ReadRaw(values, sizeof(Vector), count, available); }
+int CRestore::ReadVector(Vector* values, int count, int available)
+{
+	return ReadRaw(values, sizeof(Vector), count, available);
+}
 void CRestore::ReadVector(Vector* value) { ReadRaw(value, sizeof(Vector), 1, 0); }
 int CRestore::ReadQuaternion(Quaternion* values, int count, int available)
 {
@@ -547,7 +552,9 @@ int CRestore::ReadTick(int* values, int count, int available)
 	// The same base as the save: a save right after a load writes the ticks it read.
 	int base = SaveBaseTick(m_pData);
 	for (int i = 0; i < read; ++i)
-		values[i] = values[i] == kTickNeverMarker ? -1 : values[i] + base;
+		values[i] = values[i] == kTickNeverMarker
+						? -1
+						: static_cast<int32_t>(static_cast<uint32_t>(values[i]) + static_cast<uint32_t>(base));
 	return read;
 }
 

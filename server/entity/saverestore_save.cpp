@@ -8,21 +8,24 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/eiface.h"
 #include "platform/engine/globalvars.h"
+#include "platform/engine/ifilesystem.h"
 #include "platform/engine/ivmodelinfo.h"
 #include "platform/engine/saverestoredata.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/entitysaverestore.h"
 #include "server/entity/saverestore.h"
+#include "server/entity/saverestore_fields.h"
 #include "server/entity/saverestore_ops.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/gameinterface.h"
 
 namespace
 {
-constexpr uint32_t kTimeZeroBits = 0xFEFFFFFFu; // -1.7014117e38, the saved form of the time 0
-
-// A saved tick of "never": no relative tick reaches it, so it reads back as -1 whatever the bases.
-constexpr int32_t kTickNeverMarker = INT32_MIN;
+using saverestore::CheckedElementCount;
+using saverestore::EmbeddedBase;
+using saverestore::FieldAddress;
+using saverestore::kTickNeverMarker;
+using saverestore::kTimeZeroBits;
 
 bool AllBytesZero(const void* data, int size)
 {
@@ -33,29 +36,6 @@ bool AllBytesZero(const void* data, int size)
 			return false;
 	}
 	return true;
-}
-
-// The element count a field may touch: its declared count, or what its byte size holds when the type disagrees.
-int CheckedElementCount(const fielddesc_t& field)
-{
-	int elementSize = FieldElementSize(field.fieldType);
-	if (DataDesc_CheckFieldSize(field) || elementSize <= 0)
-		return field.fieldSize;
-	return field.fieldSizeInBytes / elementSize;
-}
-
-const char* FieldAddress(const void* object, const fielddesc_t& field)
-{
-	return static_cast<const char*>(object) + field.fieldOffset;
-}
-
-// The first nested object of an embedded entry, following the pointer of a by-reference one.
-const char* EmbeddedBase(const void* object, const fielddesc_t& field)
-{
-	const char* base = FieldAddress(object, field);
-	if (field.flags & FDESC_PTR)
-		memcpy(&base, base, sizeof(base));
-	return base;
 }
 
 bool ShouldSaveField(const void* object, const fielddesc_t& field)
@@ -106,7 +86,8 @@ bool ShouldSaveField(const void* object, const fielddesc_t& field)
 		return false;
 	}
 	default:
-		return !AllBytesZero(FieldAddress(object, field), FieldElementSize(field.fieldType) * CheckedElementCount(field));
+		return !AllBytesZero(FieldAddress(object, field),
+							 FieldElementSize(field.fieldType) * CheckedElementCount(field));
 	}
 }
 
@@ -124,8 +105,19 @@ CBaseEntity* EntityOfEdict(edict_t* edict) { return edict ? CBaseEntity::FromEdi
 
 CSave::CSave(CSaveRestoreData* data) : m_pData(data) {}
 
-void CSave::StartLogging(const char*) {}
-void CSave::EndLogging() {}
+void CSave::StartLogging(const char* fileName)
+{
+	EndLogging();
+	if (filesystem && fileName)
+		m_hLogFile = filesystem->Open(fileName, "w");
+}
+
+void CSave::EndLogging()
+{
+	if (m_hLogFile && filesystem)
+		filesystem->Close(m_hLogFile);
+	m_hLogFile = nullptr;
+}
 
 int CSave::GetWritePos() const { return m_pData->GetPosition(); }
 void CSave::SetWritePos(int position) { m_pData->SetPosition(position); }
@@ -364,7 +356,10 @@ void CSave::WriteShort(const char* name, const int16_t* values, int count)
 {
 	WriteFieldData(name, static_cast<int>(sizeof(int16_t)) * count, values);
 }
-void CSave::WriteShort(const int16_t* values, int count) { BufferWrite(values, static_cast<int>(sizeof(int16_t)) * count); }
+void CSave::WriteShort(const int16_t* values, int count)
+{
+	BufferWrite(values, static_cast<int>(sizeof(int16_t)) * count);
+}
 void CSave::WriteInt(const char* name, const int* values, int count)
 {
 	WriteFieldData(name, static_cast<int>(sizeof(int32_t)) * count, values);
@@ -416,7 +411,10 @@ void CSave::WriteVector(const char* name, const Vector* values, int count)
 	WriteFieldData(name, static_cast<int>(sizeof(Vector)) * count, values);
 }
 void CSave::WriteVector(const char* name, const Vector& value) { WriteVector(name, &value, 1); }
-void CSave::WriteVector(const Vector* values, int count) { BufferWrite(values, static_cast<int>(sizeof(Vector)) * count); }
+void CSave::WriteVector(const Vector* values, int count)
+{
+	BufferWrite(values, static_cast<int>(sizeof(Vector)) * count);
+}
 void CSave::WriteVector(const Vector& value) { WriteVector(&value, 1); }
 void CSave::WriteQuaternion(const char* name, const Quaternion* values, int count)
 {
@@ -465,7 +463,9 @@ void CSave::WriteTime(const char* name, const float* values, int count)
 int SaveBaseTick(const CSaveRestoreData* data)
 {
 	float interval = gpGlobals && gpGlobals->interval_per_tick > 0.0f ? gpGlobals->interval_per_tick : 0.015f;
-	return static_cast<int>(data->baseTime / interval + 0.5f);
+	float tick = data->baseTime / interval + 0.5f;
+	// A base time no tick can hold (a damaged save) counts from 0.
+	return tick >= static_cast<float>(INT_MIN) && tick < static_cast<float>(INT_MAX) ? static_cast<int>(tick) : 0;
 }
 
 void CSave::WriteTickData(const int* values, int count)
@@ -473,7 +473,10 @@ void CSave::WriteTickData(const int* values, int count)
 	int base = SaveBaseTick(m_pData);
 	for (int i = 0; i < count; ++i)
 	{
-		int32_t saved = values[i] == -1 ? kTickNeverMarker : values[i] - base;
+		// Ticks wrap rather than overflow: any value read from a damaged save stays defined.
+		int32_t saved = values[i] == -1
+							? kTickNeverMarker
+							: static_cast<int32_t>(static_cast<uint32_t>(values[i]) - static_cast<uint32_t>(base));
 		BufferWrite(&saved, sizeof(saved));
 	}
 }
@@ -559,7 +562,8 @@ void CSave::WriteEntityIndices(const char* name, const int* indices, int count)
 namespace
 {
 // Converts up to the element cap of entity fields into entity-table indices.
-template <class T, class ToEntity> int EntityIndices(CSave& save, const T* values, int count, int* out, ToEntity toEntity)
+template <class T, class ToEntity>
+int EntityIndices(CSave& save, const T* values, int count, int* out, ToEntity toEntity)
 {
 	if (count > SAVE_MAX_ENTITY_ELEMENTS)
 	{

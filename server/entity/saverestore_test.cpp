@@ -8,6 +8,7 @@
 #include "brodel1/math/vmatrix.h"
 #include "platform/engine/eiface.h"
 #include "platform/engine/globalvars.h"
+#include "platform/engine/networkstringtable.h"
 #include "platform/testing/qv_testing.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/entitysaverestore.h"
@@ -19,6 +20,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/gameinterface.h"
 #include "server/entry/gamestringpool.h"
+#include "server/entry/stringtable_saverestore.h"
 
 namespace
 {
@@ -39,7 +41,10 @@ struct CGoldenNested
 class CIntOps final : public CDefSaveRestoreOps
 {
 public:
-	void Save(const SaveRestoreFieldInfo_t& info, ISave* save) override { save->WriteInt(static_cast<int*>(info.pField), 1); }
+	void Save(const SaveRestoreFieldInfo_t& info, ISave* save) override
+	{
+		save->WriteInt(static_cast<int*>(info.pField), 1);
+	}
 	void Restore(const SaveRestoreFieldInfo_t& info, IRestore* restore) override
 	{
 		*static_cast<int*>(info.pField) = restore->ReadInt();
@@ -76,6 +81,13 @@ struct CGoldenFields
 	float m_interval[2] = {};
 	int m_nModel = 0;
 	int m_nMaterial = 0;
+};
+
+struct CPanel
+{
+	DECLARE_SIMPLE_DATADESC();
+	int32_t m_panelType = 0xFFFF;
+	int32_t m_unset = 0xFFFF;
 };
 
 struct CStrings
@@ -145,6 +157,11 @@ DEFINE_FIELD(m_worldTransform, FIELD_MATRIX3X4_WORLDSPACE)
 DEFINE_FIELD(m_interval, FIELD_INTERVAL)
 DEFINE_FIELD(m_nModel, FIELD_MODELINDEX)
 DEFINE_FIELD(m_nMaterial, FIELD_MATERIALINDEX)
+END_DATADESC()
+
+BEGIN_SIMPLE_DATADESC(CPanel)
+DEFINE_CUSTOM_FIELD(m_panelType, GetPanexScreenSaveRestoreOps())
+DEFINE_CUSTOM_FIELD(m_unset, GetPanexScreenSaveRestoreOps())
 END_DATADESC()
 
 BEGIN_SIMPLE_DATADESC(CStrings)
@@ -255,7 +272,8 @@ TEST(SaveRestoreFields, OneIntegerFieldIsSixteenBytesAndEmptyFieldsAreNotWritten
 	saved.m_iFive = 5;
 	ASSERT_TRUE(Write(record, saved));
 	// Set header (size 4, symbol of "COneInt" = slot 1996), count 1; field (size 4, "m_iFive" = slot 3640), 5.
-	EXPECT_EQ(Hex(record.Written()), "0400cc0701000000" "0400380e05000000");
+	EXPECT_EQ(Hex(record.Written()), "0400cc0701000000"
+									 "0400380e05000000");
 
 	record.RewindForReading();
 	COneInt restored;
@@ -343,8 +361,7 @@ TEST(SaveRestoreFields, AMismatchedSetSaysSoAndLeavesTheCursorAtItsHeader)
 	EXPECT_EQ(restore.GetReadPos(), 0);
 	EXPECT_TRUE(log.Contains("Expected CGoldenNested found COneInt ( raw '")) << log.Text();
 	EXPECT_TRUE(log.Contains("! (prev: <<illegal>>)\n")) << log.Text();
-	EXPECT_TRUE(log.Contains(
-		"Field type name may have changed or inheritance graph changed, save file is suspect\n"));
+	EXPECT_TRUE(log.Contains("Field type name may have changed or inheritance graph changed, save file is suspect\n"));
 }
 
 TEST(SaveRestoreFields, AFieldWithoutASaveFormIsCountedOutAndTheRestIsWritten)
@@ -478,7 +495,7 @@ TEST_F(SaveRestoreTypes, EachFieldTypeHasItsBytesAndComesBack)
 		table[i].id = i;
 		table[i].hEnt = i == 0 ? first : second;
 	}
-	qv::LogCapture quiet; // late precaches say so
+	qv::LogCapture quiet;                           // late precaches say so
 	CBaseEntity::PrecacheModel("models/first.mdl"); // index 0 would not be saved at all
 	int model = CBaseEntity::PrecacheModel("models/golden.mdl");
 	PrecacheMaterial("golden/material");
@@ -583,6 +600,28 @@ TEST_F(SaveRestoreTypes, EachFieldTypeHasItsBytesAndComesBack)
 	EXPECT_EQ(restored.m_interval[1], 2.0f);
 	EXPECT_EQ(restored.m_nModel, model);
 	EXPECT_EQ(restored.m_nMaterial, saved.m_nMaterial);
+}
+
+TEST_F(SaveRestoreTypes, APanelTypeTravelsAsItsNameInTheStringTable)
+{
+	g_pStringTablePanexScreen->AddString("first_panel");
+	CPanel saved;
+	saved.m_panelType = g_pStringTablePanexScreen->AddString("clock_panel");
+	CTestSaveRecord record;
+	ASSERT_TRUE(Write(record, saved));
+	auto fields = FieldsOfSet(record.Get(), 0);
+	EXPECT_EQ(fields.size(), 1u) << "the empty value 0xFFFF is not written";
+	EXPECT_EQ(fields["m_panelType"], "0c000000636c6f636b5f70616e656c00");
+
+	// In a new level the table starts empty: the name finds its new index.
+	TearDown();
+	SetUp();
+	record.RewindForReading();
+	CPanel restored;
+	restored.m_unset = 3;
+	ASSERT_TRUE(Read(record, restored));
+	EXPECT_STREQ(g_pStringTablePanexScreen->GetString(restored.m_panelType), "clock_panel");
+	EXPECT_EQ(restored.m_unset, 0xFFFF);
 }
 
 TEST(SaveRestoreRules, TimesTicksAndPositionsByTheirRules)

@@ -76,22 +76,49 @@ public:
 		}
 	}
 
-	bool IsEmpty(const SaveRestoreFieldInfo_t& info) override { return static_cast<VECTOR*>(info.pField)->Count() == 0; }
+	bool IsEmpty(const SaveRestoreFieldInfo_t& info) override
+	{
+		return static_cast<VECTOR*>(info.pField)->Count() == 0;
+	}
 	void MakeEmpty(const SaveRestoreFieldInfo_t& info) override { static_cast<VECTOR*>(info.pField)->RemoveAll(); }
 
 private:
 	static datadesc_t* ElementMap()
 	{
-		static fielddesc_t element = {FIELD_EMBEDDED, "elems", 0, 0, 1, FDESC_SAVE, nullptr, nullptr, nullptr,
-									  &ElemType::m_DataMap, static_cast<int32_t>(sizeof(ElemType)), nullptr, 0, 0.0f};
+		static fielddesc_t element = {FIELD_EMBEDDED,
+									  "elems",
+									  0,
+									  0,
+									  1,
+									  FDESC_SAVE,
+									  nullptr,
+									  nullptr,
+									  nullptr,
+									  &ElemType::m_DataMap,
+									  static_cast<int32_t>(sizeof(ElemType)),
+									  nullptr,
+									  0,
+									  0.0f};
 		static datadesc_t map = {&element, 1, "uv", nullptr, 0, 0, 0};
 		return &map;
 	}
 
 	static fielddesc_t PlainField(int count)
 	{
-		return {FIELD_TYPE, "elems", 0, 0, static_cast<int16_t>(count), FDESC_SAVE, nullptr, nullptr, nullptr,
-				nullptr,    static_cast<int32_t>(count * sizeof(ElemType)), nullptr, 0, 0.0f};
+		return {FIELD_TYPE,
+				"elems",
+				0,
+				0,
+				static_cast<int16_t>(count),
+				FDESC_SAVE,
+				nullptr,
+				nullptr,
+				nullptr,
+				nullptr,
+				static_cast<int32_t>(count * sizeof(ElemType)),
+				nullptr,
+				0,
+				0.0f};
 	}
 };
 

@@ -43,7 +43,10 @@ public:
 			index = m_pTable->AddString(text.c_str());
 	}
 
-	bool IsEmpty(const SaveRestoreFieldInfo_t& info) override { return *static_cast<int32_t*>(info.pField) == kNoString; }
+	bool IsEmpty(const SaveRestoreFieldInfo_t& info) override
+	{
+		return *static_cast<int32_t*>(info.pField) == kNoString;
+	}
 	void MakeEmpty(const SaveRestoreFieldInfo_t& info) override { *static_cast<int32_t*>(info.pField) = kNoString; }
 
 private:
