@@ -134,7 +134,7 @@ TEST_F(LogicTest, MultiFiltersCombineAndNeverLoop)
 
 TEST_F(LogicTest, GlobalStatesKeepWhatExistsAndDeadStaysDead)
 {
-	GlobalEntity_Clear();
+	ResetGlobalState();
 	GlobalEntity_Add("kept", "earlier_level", GLOBAL_ON);
 	Make("env_global", "keeper", {{"globalstate", "kept"}, {"initialstate", "0"}, {"spawnflags", "1"}});
 	Make("env_global", "maker", {{"globalstate", "made"}, {"initialstate", "2"}, {"spawnflags", "1"}});
@@ -157,7 +157,7 @@ TEST_F(LogicTest, GlobalStatesKeepWhatExistsAndDeadStaysDead)
 
 	// Without a global name the entity removes itself.
 	EXPECT_EQ(Make("env_global", "nameless"), nullptr);
-	GlobalEntity_Clear();
+	ResetGlobalState();
 }
 
 TEST_F(LogicTest, AMasterOpensWhenEveryMemberUsedItAnOddNumberOfTimes)

@@ -114,7 +114,7 @@ TEST_F(LogicTest, LogicAutoFiresByLoadTypeOnlyWhenItsGlobalIsOn)
 	};
 	for (const Row& row : rows)
 	{
-		GlobalEntity_Clear();
+		ResetGlobalState();
 		if (row.global && std::string(row.global) != "absent")
 			GlobalEntity_Add("gate", "", std::string(row.global) == "on" ? GLOBAL_ON : GLOBAL_DEAD);
 		Heard().clear();
@@ -139,7 +139,7 @@ TEST_F(LogicTest, LogicAutoFiresByLoadTypeOnlyWhenItsGlobalIsOn)
 		if (handle.Get())
 			UTIL_Remove(handle.Get());
 	}
-	GlobalEntity_Clear();
+	ResetGlobalState();
 }
 
 TEST_F(LogicTest, BranchCaseAndCompare)
@@ -429,5 +429,5 @@ TEST_F(LogicTest, TheCounterSampleCountsToThreeAndSwitchesItsGlobalOn)
 	CBaseEntity* ticker = gEntList.FindEntityByName(nullptr, "ticker");
 	ASSERT_NE(ticker, nullptr);
 	EXPECT_EQ(ticker->GetNextThinkTick(), -1);
-	GlobalEntity_Clear();
+	ResetGlobalState();
 }
