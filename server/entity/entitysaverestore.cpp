@@ -99,10 +99,19 @@ void ForgetEntry(entitytable_t& entry)
 	entry.restoreentityindex = -1;
 }
 
-void RemoveRestoredEntity(CBaseEntity* entity, entitytable_t& entry)
+// Reads an entry's data into its entity, which then joins the restored entities or, when it must go, goes at once.
+void RestoreEntry(CBaseEntity* entity, CRestore* restore, entitytable_t& entry)
 {
-	UTIL_RemoveImmediate(entity);
-	ForgetEntry(entry);
+	restore->SetReadPos(entry.location);
+	if (RestoreEntityAndGlobalState(entity, restore, &entry) < 0)
+	{
+		UTIL_RemoveImmediate(entity);
+		ForgetEntry(entry);
+	}
+	else
+	{
+		CServerGameDLL::AddRestoredEntity(entity);
+	}
 }
 
 // Stores what the first pass created: its handle and its edict's index.
@@ -353,13 +362,8 @@ public:
 			{
 				entity = CreateSavedEntity(entry, i);
 				NoteCreatedEntity(entry, entity);
-				if (!entity)
-					continue;
-				restore->SetReadPos(entry.location);
-				if (RestoreEntityAndGlobalState(entity, restore, &entry) < 0)
-					RemoveRestoredEntity(entity, entry);
-				else
-					CServerGameDLL::AddRestoredEntity(entity);
+				if (entity)
+					RestoreEntry(entity, restore, entry);
 				continue;
 			}
 			if (IsClientEdictIndex(entry.edictindex))
@@ -381,14 +385,8 @@ public:
 			entitytable_t& entry = data->table[i];
 			if (entry.edictindex == 0)
 				continue;
-			CBaseEntity* entity = EntityFromHandle(entry.hEnt);
-			if (!entity)
-				continue;
-			restore->SetReadPos(entry.location);
-			if (RestoreEntityAndGlobalState(entity, restore, &entry) < 0)
-				RemoveRestoredEntity(entity, entry);
-			else
-				CServerGameDLL::AddRestoredEntity(entity);
+			if (CBaseEntity* entity = EntityFromHandle(entry.hEnt))
+				RestoreEntry(entity, restore, entry);
 		}
 		RepairChildLists(data);
 	}
