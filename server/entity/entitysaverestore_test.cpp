@@ -2,6 +2,7 @@
 // not saved, think contexts and callbacks, and level transitions.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "platform/engine/globalvars.h"
@@ -15,6 +16,7 @@
 #include "server/entity/entitylist.h"
 #include "server/entity/entitysaverestore.h"
 #include "server/entity/globalstate.h"
+#include "server/entity/isaverestore.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
@@ -63,6 +65,25 @@ public:
 };
 } // namespace
 
+namespace
+{
+// Writes a block of the given size ahead of its own data.
+class CBulkySaver : public CTestEntity
+{
+public:
+	DECLARE_CLASS(CBulkySaver, CTestEntity);
+	int Save(ISave& save) override
+	{
+		std::string bulk(static_cast<size_t>(m_bytes), 'b');
+		save.StartBlock("bulk");
+		save.WriteData(bulk.data(), m_bytes);
+		save.EndBlock();
+		return BaseClass::Save(save);
+	}
+	int m_bytes = 0;
+};
+} // namespace
+
 BEGIN_DATADESC(CSaveProbe)
 DEFINE_FIELD(m_hLater, FIELD_EHANDLE)
 END_DATADESC()
@@ -77,6 +98,7 @@ END_DATADESC()
 LINK_ENTITY_TO_CLASS(test_save_probe, CSaveProbe);
 LINK_ENTITY_TO_CLASS(test_dont_save, CDontSave);
 LINK_ENTITY_TO_CLASS(test_save_thinker, CSaveThinker);
+LINK_ENTITY_TO_CLASS(test_bulky_saver, CBulkySaver);
 
 namespace
 {
@@ -123,6 +145,30 @@ TEST_F(EntitySaveTest, EveryEntityExistsBeforeTheOthersReadTheirData)
 	ASSERT_NE(restored->m_hLater.Get(), nullptr);
 	EXPECT_EQ(restored->m_hLater->entindex(), laterIndex) << "entities come back into the same edicts";
 	EXPECT_EQ(CountClass("test_dont_save"), 0) << "an entity that is not saved is not made again";
+}
+
+TEST_F(EntitySaveTest, ASaveTheGameCouldNotCompleteIsNotWritten)
+{
+	struct
+	{
+		int bytes;
+		const char* why;
+	} cases[] = {{70000, "a block of the save held more than 65535 bytes"},
+				 {3 * 1024 * 1024, "the game's save buffer overflowed"}};
+	CBulkySaver* bulky = static_cast<CBulkySaver*>(CreateTestEntity("bulky", "test_bulky_saver"));
+	std::string path = TestHost().SavePath("qvtest_failed");
+	for (const auto& c : cases)
+	{
+		bulky->m_bytes = c.bytes;
+		remove(path.c_str());
+		qv::LogCapture log;
+		EXPECT_FALSE(TestHost().SaveGame("qvtest_failed"));
+		EXPECT_EQ(TestHost().LastError(), std::string("save qvtest_failed not written: ") + c.why);
+		FILE* file = fopen(path.c_str(), "rb");
+		EXPECT_EQ(file, nullptr) << "no file is written";
+		if (file)
+			fclose(file);
+	}
 }
 
 TEST_F(EntitySaveTest, GlobalStateDecidesWhatARestoredGlobalEntityBecomes)
