@@ -291,6 +291,8 @@ bool CHostClients::Connect(int client, const char* name, bool fake)
 	edict_t* edict = m_engine->CreateEdict(client);
 	if (!edict)
 		return false;
+	// A loaded game has brought the client's player back into its edict: it is not put in the server again.
+	const bool restored = edict->m_pUnk != nullptr;
 	*c = Client();
 	c->connected = true;
 	c->fake = fake;
@@ -311,9 +313,10 @@ bool CHostClients::Connect(int client, const char* name, bool fake)
 	}
 	FireEvent("player_connect", {{"name", c->name}, {"networkid", NetworkId(edict)}, {"address", address}},
 			  {{"index", client - 1}, {"userid", c->userId}});
-	m_gameClients->ClientPutInServer(edict, c->name.c_str());
+	if (!restored)
+		m_gameClients->ClientPutInServer(edict, c->name.c_str());
 	m_gameClients->ClientSettingsChanged(edict);
-	m_gameClients->ClientActive(edict, false);
+	m_gameClients->ClientActive(edict, restored);
 	FireEvent("player_activate", {}, {{"userid", c->userId}});
 	return true;
 }

@@ -63,6 +63,42 @@ TEST(QvhostSaveGame, ASaveLoadedAndSavedAgainIsTheSameFile)
 	EXPECT_TRUE(first == ReadFile(SavePath(b))) << "the host's header, the symbols and the game's bytes all agree";
 }
 
+// The entity I/O lines a run prints at developer level 2.
+std::string IoLines(const std::string& out)
+{
+	std::string lines;
+	size_t start = 0;
+	while (start < out.size())
+	{
+		size_t end = out.find('\n', start);
+		std::string line = out.substr(start, end == std::string::npos ? std::string::npos : end - start + 1);
+		if (line.rfind("input ", 0) == 0 || line.rfind("output: ", 0) == 0)
+			lines += line;
+		start = end == std::string::npos ? out.size() : end + 1;
+	}
+	return lines;
+}
+
+TEST(QvhostSaveGame, ARunSavedAndLoadedPrintsWhatAWholeRunPrints)
+{
+	SaveFiles saves;
+	std::string mid = saves("transcript");
+	Args start = {"--map", "save_demo", "+developer", "2", "+ent_fire", "start", "FireUser1"};
+	Args whole = start, first = start;
+	whole.insert(whole.end(), {"--ticks", "200"});
+	first.insert(first.end(), {"--ticks", "60", "--save", mid});
+	qv::ProgramResult all = RunHost(whole);
+	qv::ProgramResult before = RunHost(first);
+	qv::ProgramResult after = RunHost({"--load", mid, "--ticks", "140", "+developer", "2"});
+	ExpectRun(all);
+	ExpectRun(before);
+	ExpectRun(after);
+	std::string rest = IoLines(after.out);
+	EXPECT_NE(rest.find("input relay: door.Kill()"), std::string::npos)
+		<< "outputs pending at the save fire after the load";
+	EXPECT_EQ(IoLines(before.out) + rest, IoLines(all.out));
+}
+
 TEST(QvhostSaveGame, FreedEdictsCloseUpOnceAndThenTheFileHolds)
 {
 	// By tick 200 the chain has killed two entities: their edicts are free when A is saved.

@@ -24,6 +24,7 @@
 #include "server/entry/gamesystem.h"
 #include "server/entry/util.h"
 #include "server/physics/physics_hook.h"
+#include "server/player/player.h"
 
 BEGIN_SIMPLE_DATADESC(entitytable_t)
 DEFINE_FIELD(id, FIELD_INTEGER)
@@ -142,9 +143,7 @@ CBaseEntity* CreateSavedEntity(const entitytable_t& entry, int index)
 // A player comes back through the player's own creation, into its client's edict.
 CBaseEntity* CreateRestoredPlayer(const entitytable_t& entry)
 {
-	// Until players exist, a saved player is not brought back.
-	(void)entry;
-	return nullptr;
+	return CBasePlayer::CreatePlayer(STRING(entry.classname), engine->PEntityOfEntIndex(entry.edictindex));
 }
 
 // Whether target can be reached from start along first-child and next-sibling links.

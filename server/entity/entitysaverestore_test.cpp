@@ -8,6 +8,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/iservergamedll.h"
 #include "platform/engine/saverestoredata.h"
+#include "platform/host/host_clients.h"
 #include "platform/host/host_savefile.h"
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_trace.h"
@@ -22,6 +23,7 @@
 #include "server/entry/entityfactory.h"
 #include "server/entry/gameinterface.h"
 #include "server/entry/gamestringpool.h"
+#include "server/player/player.h"
 
 namespace
 {
@@ -289,7 +291,7 @@ TEST_F(EntitySaveTest, ATransitionMovesMergesAndSuppresses)
 		{
 			if (data->table[i].saveentityindex == mark.edict && mark.flags)
 			{
-				EXPECT_EQ(SetEntityTableFlags(data, i, mark.flags) & ~static_cast<int>(FENTTABLE_PLAYER), mark.flags);
+				EXPECT_EQ(SetEntityTableFlags(data, i, mark.flags), mark.flags);
 			}
 		}
 	}
@@ -392,6 +394,55 @@ TEST_F(EntitySaveTest, DamagedEntriesAreSkippedWithAMessage)
 		<< log.Text();
 	EXPECT_TRUE(log.Contains("Restore: looped (test_entity) is its own parent; the link is dropped\n")) << log.Text();
 	EXPECT_TRUE(log.Contains("Restore: boxed (test_entity) has backwards bounds; its model's stand\n")) << log.Text();
+	CServerGameDLL::EndRestoreEntities();
+}
+
+TEST_F(EntitySaveTest, PlayersComeBackIntoTheirClientsEdictWhenAsked)
+{
+	ASSERT_TRUE(TestHost().Clients().Connect(1, "Player"));
+	CBasePlayer* player = ToBasePlayer(CBaseEntity::FromEdictIndex(1));
+	ASSERT_NE(player, nullptr);
+	player->SetHealth(42);
+	HostSaveFile save = Capture();
+
+	// The loaded level brings the player back; the client then connects without being put in again.
+	ASSERT_TRUE(TestHost().LoadGameFrom(WriteHostSaveFile(save), "test"));
+	CBasePlayer* restored = ToBasePlayer(CBaseEntity::FromEdictIndex(1));
+	ASSERT_NE(restored, nullptr);
+	EXPECT_TRUE(TestHost().Server()->IsRestoring());
+	ASSERT_TRUE(TestHost().Clients().Connect(1, "Player"));
+	EXPECT_FALSE(TestHost().Server()->IsRestoring()) << "the client's arrival ends the restore";
+	EXPECT_EQ(ToBasePlayer(CBaseEntity::FromEdictIndex(1)), restored) << "no second player was put in";
+	EXPECT_EQ(restored->GetHealth(), 42);
+	EXPECT_EQ(CountClass("player"), 1);
+
+	// Without the create flag no player is made; an entry in a client's edict without the player bit says so.
+	TestHost().EndLevel();
+	ASSERT_TRUE(TestHost().StartLevel("office1"));
+	for (bool createPlayers : {false, true})
+	{
+		CSaveRestoreData* data = TestHost().OpenSavedState(save);
+		ASSERT_NE(data, nullptr);
+		data->SetPosition(save.headersAt);
+		TestHost().Server()->ReadRestoreHeaders(data);
+		for (int i = 0; i < data->tableCount; ++i)
+		{
+			entitytable_t& entry = data->table[i];
+			if (entry.edictindex != 1)
+				entry.size = 0;
+			else
+				entry.flags &= ~static_cast<int>(FENTTABLE_PLAYER);
+		}
+		qv::LogCapture log;
+		data->SetPosition(save.bodiesAt);
+		TestHost().Server()->Restore(data, createPlayers);
+		TestHost().FreeSaveData();
+		EXPECT_TRUE(log.Contains("ENTITY IS NOT A PLAYER: ")) << log.Text();
+		EXPECT_EQ(CountClass("player"), createPlayers ? 1 : 0);
+	}
+	CBasePlayer* made = ToBasePlayer(CBaseEntity::FromEdictIndex(1));
+	ASSERT_NE(made, nullptr);
+	EXPECT_EQ(made->GetHealth(), 42);
 	CServerGameDLL::EndRestoreEntities();
 }
 } // namespace

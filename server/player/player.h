@@ -101,6 +101,8 @@ public:
 	bool IsPlayer() const override { return true; }
 	bool IsNetClient() const override { return true; }
 	int ObjectCaps() override { return BaseClass::ObjectCaps() & ~FCAP_ACROSS_TRANSITION; }
+	// A saved player comes back into its own client's edict.
+	int RequiredEdictIndex() override { return entindex(); }
 	int UpdateTransmitState() override;
 	int ShouldTransmit(const CCheckTransmitInfo* info) override;
 	void PostConstructor(const char* className) override;
