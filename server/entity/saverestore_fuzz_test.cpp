@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/host_clients.h"
 #include "platform/host/host_console.h"
 #include "platform/host/host_savefile.h"
 #include "platform/host/qvhost.h"
@@ -13,15 +14,16 @@
 #include "platform/testing/qv_testing.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/globalstate.h"
-#include "server/entry/gameinterface.h"
 
 namespace
 {
-HostSaveFile SeedOf(const char* map, int ticks, const char* command)
+HostSaveFile SeedOf(const char* map, int ticks, const char* command, bool withPlayer)
 {
 	qv::LogCapture quiet;
 	CQvHost& host = TestHost();
 	EXPECT_TRUE(host.StartLevel(map)) << host.LastError();
+	if (withPlayer)
+		host.Clients().Connect(1, "Player");
 	HostConsole().ExecuteLine(command);
 	host.RunTicks(ticks);
 	HostSaveFile save;
@@ -44,7 +46,8 @@ bool LoadRunSave(const std::vector<uint8_t>& bytes)
 	bool loaded = host.LoadGameFrom(bytes, "fuzz");
 	if (loaded)
 	{
-		CServerGameDLL::EndRestoreEntities();
+		// The client's arrival ends the restore, with or without a player brought back.
+		host.Clients().Connect(1, "Player");
 		host.RunTicks(3);
 		HostSaveFile again;
 		host.CaptureSave(again);
@@ -60,8 +63,8 @@ protected:
 	void SetUp() override
 	{
 		ResetGlobalState();
-		m_seeds = {SeedOf("save_demo", 60, "ent_fire start FireUser1"),
-				   SeedOf("logic_demo", 30, "ent_fire start FireUser1")};
+		m_seeds = {SeedOf("save_demo", 60, "ent_fire start FireUser1", true),
+				   SeedOf("logic_demo", 30, "ent_fire start FireUser1", false)};
 	}
 	std::vector<HostSaveFile> m_seeds;
 };
