@@ -1,4 +1,5 @@
-// The cost of one server frame on the sample map, as the host drives it.
+// The cost of one host tick on the sample map: the server's frame alone, and
+// the server's frame with the client's frame after it.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -13,11 +14,12 @@ std::string BuildDir()
 	return dir ? dir : QV_DEFAULT_BINARY_DIR;
 }
 
-void BM_GameFrame(benchmark::State& state)
+void RunTicks(benchmark::State& state, bool withClient)
 {
 	HostOptions options;
 	options.binDir = BuildDir() + "/bin";
 	options.gameDir = std::string(QV_DEFAULT_SOURCE_DIR) + "/game";
+	options.serverOnly = !withClient;
 	CQvHost host;
 	if (!host.Load(options) || !host.StartGame() || !host.StartLevel("office1"))
 	{
@@ -28,5 +30,10 @@ void BM_GameFrame(benchmark::State& state)
 		host.RunTicks(1);
 	state.SetItemsProcessed(state.iterations());
 }
+
+void BM_GameFrame(benchmark::State& state) { RunTicks(state, false); }
 BENCHMARK(BM_GameFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_HostTickWithClient(benchmark::State& state) { RunTicks(state, true); }
+BENCHMARK(BM_HostTickWithClient)->Unit(benchmark::kMicrosecond);
 } // namespace

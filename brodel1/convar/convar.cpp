@@ -406,6 +406,7 @@ void ConVar::InternalSetValue(const char* value)
 
 	if (!(m_nFlags & FCVAR_NEVER_AS_STRING))
 		ChangeStringValue(text);
+	TellConsoleOfChange();
 }
 
 void ConVar::InternalSetFloatValue(float value)
@@ -423,6 +424,7 @@ void ConVar::InternalSetFloatValue(float value)
 		snprintf(text, sizeof(text), "%f", m_fValue);
 		ChangeStringValue(text);
 	}
+	TellConsoleOfChange();
 }
 
 void ConVar::InternalSetIntValue(int value)
@@ -443,6 +445,13 @@ void ConVar::InternalSetIntValue(int value)
 		snprintf(text, sizeof(text), "%d", m_nValue);
 		ChangeStringValue(text);
 	}
+	TellConsoleOfChange();
+}
+
+void ConVar::TellConsoleOfChange()
+{
+	if (s_pAccessor && m_bRegistered)
+		s_pAccessor->OnConVarChanged(this);
 }
 
 bool ConVar::ClampValue(float& value)

@@ -29,6 +29,9 @@ class IConCommandBaseAccessor
 public:
 	// Hands one base to the engine's console; answers true.
 	virtual bool RegisterConCommandBase(ConCommandBase* base) = 0;
+	// A registered variable took a new value; the console may hand it to the
+	// variables of the same name that other libraries declare.
+	virtual void OnConVarChanged(ConVar* var) {}
 
 protected:
 	~IConCommandBaseAccessor() = default;
@@ -145,6 +148,7 @@ protected:
 	virtual void InternalSetIntValue(int value);
 	virtual bool ClampValue(float& value);
 	virtual void ChangeStringValue(const char* text);
+	void TellConsoleOfChange();
 
 	using ConCommandBase::Create;
 	virtual void Create(const char* name, const char* defaultValue, int flags, const char* helpString, bool hasMin,

@@ -17,6 +17,9 @@ public:
 	virtual const char* GetCommandLineValue(const char* name) = 0;
 	// The registered variable of that name (case-insensitive), or null.
 	virtual ConVar* FindVar(const char* name) = 0;
+	// A library's variable took a new value: a variable of the same name that
+	// another library declares takes it too, so the console holds one value a name.
+	virtual void ConVarChanged(ConVar* var) = 0;
 
 protected:
 	~ICvar() = default;

@@ -12,3 +12,24 @@ public:
 protected:
 	~IEngineCache() = default;
 };
+
+// Holds the cache locked for one scope; a null cache does nothing.
+class CEngineCacheScope
+{
+public:
+	explicit CEngineCacheScope(IEngineCache* cache) : m_cache(cache)
+	{
+		if (m_cache)
+			m_cache->Lock();
+	}
+	~CEngineCacheScope()
+	{
+		if (m_cache)
+			m_cache->Unlock();
+	}
+	CEngineCacheScope(const CEngineCacheScope&) = delete;
+	CEngineCacheScope& operator=(const CEngineCacheScope&) = delete;
+
+private:
+	IEngineCache* m_cache;
+};

@@ -4,6 +4,12 @@
 #define INTERFACENAME_NETWORKSTRINGTABLESERVER "VEngineServerStringTable001"
 #define INVALID_STRING_INDEX 0xFFFF
 
+class INetworkStringTable;
+
+// Called for a string as it reaches the client: its index, its text and its user data (may be null).
+typedef void (*pfnStringChanged)(void* object, INetworkStringTable* table, int32_t stringNumber, const char* newString,
+								 const void* newData);
+
 class INetworkStringTable
 {
 public:
@@ -18,6 +24,9 @@ public:
 	virtual void SetStringUserData(int32_t index, int32_t length, const void* userData) = 0;
 	virtual const void* GetStringUserData(int32_t index, int32_t* length) = 0;
 	virtual int32_t FindStringIndex(const char* value) = 0;
+	// The client's view of the table: the callback hears every string the table
+	// holds when it is installed, then each new one as it is added.
+	virtual void SetStringChangedCallback(void* object, pfnStringChanged changeFunc) = 0;
 
 protected:
 	~INetworkStringTable() = default;

@@ -542,6 +542,7 @@ CBitBufferWriter* CHostClients::BeginMessage(IRecipientFilter* filter, int type)
 {
 	m_current = HostUserMessage();
 	m_current.tick = m_globals ? m_globals->tickcount : 0;
+	m_current.type = type;
 	char name[64] = "";
 	int size = 0;
 	if (m_server && m_server->GetUserMessageInfo(type, name, sizeof(name), size))

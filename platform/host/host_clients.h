@@ -32,6 +32,7 @@ struct HostUserMessage
 {
 	int tick = 0;
 	std::string name; // the registry's name, "entity <index>" for an entity message
+	int type = -1;    // the registry's index; -1 for an entity message
 	std::vector<int> recipients;
 	bool reliable = false;
 	std::vector<uint8_t> bytes;

@@ -8,6 +8,7 @@ constexpr int kNotFound = 1;
 
 void* CHostInterfaceTable::Find(const char* version, int* returnCode) const
 {
+	m_asked.emplace_back(version ? version : "");
 	auto it = version ? m_ifaces.find(version) : m_ifaces.end();
 	if (returnCode)
 		*returnCode = it == m_ifaces.end() ? kNotFound : kFound;

@@ -282,7 +282,8 @@ int32_t CHostStringTable::AddString(const char* value, int32_t userDataLength, c
 	if (!value)
 		return INVALID_STRING_INDEX;
 	int32_t index = FindStringIndex(value);
-	if (index == INVALID_STRING_INDEX)
+	bool added = index == INVALID_STRING_INDEX;
+	if (added)
 	{
 		if (GetNumStrings() >= m_max)
 		{
@@ -294,7 +295,22 @@ int32_t CHostStringTable::AddString(const char* value, int32_t userDataLength, c
 	}
 	if (userData && userDataLength > 0)
 		SetStringUserData(index, userDataLength, userData);
+	if (added && m_changed)
+		TellChanged(index);
 	return index;
+}
+
+void CHostStringTable::TellChanged(int32_t index)
+{
+	m_changed(m_changedObject, this, index, GetString(index), GetStringUserData(index, nullptr));
+}
+
+void CHostStringTable::SetStringChangedCallback(void* object, pfnStringChanged changeFunc)
+{
+	m_changedObject = object;
+	m_changed = changeFunc;
+	for (int32_t i = 0; m_changed && i < GetNumStrings(); ++i)
+		TellChanged(i);
 }
 
 const char* CHostStringTable::GetString(int32_t index)

@@ -140,8 +140,11 @@ public:
 	void SetStringUserData(int32_t index, int32_t length, const void* userData) override;
 	const void* GetStringUserData(int32_t index, int32_t* length) override;
 	int32_t FindStringIndex(const char* value) override;
+	void SetStringChangedCallback(void* object, pfnStringChanged changeFunc) override;
 
 private:
+	void TellChanged(int32_t index);
+
 	struct Entry
 	{
 		std::string value;
@@ -152,6 +155,8 @@ private:
 	int32_t m_id;
 	int32_t m_max;
 	std::vector<Entry> m_entries;
+	void* m_changedObject = nullptr;
+	pfnStringChanged m_changed = nullptr;
 };
 
 class CHostStringTables final : public INetworkStringTableContainer

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "brodel1/bitbuf/bitbuf.h"
 #include "brodel1/convar/convar.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/brodel0/platform.h"
@@ -22,6 +23,7 @@
 #include "platform/host/cvar/host_cvar.h"
 #include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/gui/host_gui.h"
+#include "platform/host/host_client_services.h"
 #include "platform/host/host_clients.h"
 #include "platform/host/host_console.h"
 #include "platform/host/host_factory.h"
@@ -49,7 +51,32 @@ struct CQvHost::Services
 	CHostPhysics physics;
 	CHostGui gui;
 	CHostClients clients;
+	CHostEngineClient engineClient{gui};
+	CHostMaterialSystem materials;
+	CHostClientRenderServices render;
 };
+
+namespace
+{
+// The console marks of each library's variables and commands.
+constexpr int kServerLibraryFlag = 0x4;
+constexpr int kClientLibraryFlag = 0x8;
+
+// Opens a game library: its CreateInterface, or null with the reason in error.
+CreateInterfaceFn OpenGameLibrary(const std::string& path, void*& module, std::string& error)
+{
+	module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+	if (!module)
+	{
+		error = std::string("cannot load ") + path + ": " + dlerror();
+		return nullptr;
+	}
+	auto factory = reinterpret_cast<CreateInterfaceFn>(dlsym(module, "CreateInterface"));
+	if (!factory)
+		error = path + " exports no CreateInterface";
+	return factory;
+}
+} // namespace
 
 CQvHost::CQvHost() : m_services(new Services) {}
 
@@ -66,6 +93,8 @@ CHostEngineSound& CQvHost::EngineSound() { return m_services->sound; }
 CHostModelInfo& CQvHost::ModelInfo() { return m_services->modelInfo; }
 CHostGui& CQvHost::Gui() { return m_services->gui; }
 CHostClients& CQvHost::Clients() { return m_services->clients; }
+CHostEngineClient& CQvHost::EngineClient() { return m_services->engineClient; }
+CHostMaterialSystem& CQvHost::Materials() { return m_services->materials; }
 
 void CQvHost::RemoveEngineInterface(const char* version)
 {
@@ -78,6 +107,7 @@ bool CQvHost::Load(const HostOptions& options)
 {
 	m_options = options;
 	Services& s = *m_services;
+	HostEngineInterfaces().ClearAsked();
 
 	CHostFileSystem& fs = HostFileSystem();
 	fs.RemoveAllSearchPaths();
@@ -150,17 +180,53 @@ bool CQvHost::Load(const HostOptions& options)
 	s.engine.SetClients(&s.clients);
 	s.engine.SetMaxClients(options.maxClients);
 	s.clients.SetPrinting(options.printNet, options.printCommands);
+	RegisterClientServices();
 
+	bool serverBound = false;
 	if (options.serverFactory)
-		return BindServer(options.serverFactory, "the linked server");
-	std::string path = (options.binDir.empty() ? std::string(".") : options.binDir) + "/server.so";
-	m_module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-	if (!m_module)
+		serverBound = BindServer(options.serverFactory, "the linked server");
+	else if (auto factory = OpenGameLibrary(binDir + "/server.so", m_module, m_lastError))
+		serverBound = BindServer(factory, binDir + "/server.so");
+	return serverBound && LoadClient();
+}
+
+void CQvHost::RegisterClientServices()
+{
+	Services& s = *m_services;
+	CHostInterfaceTable& e = HostEngineInterfaces();
+	e.Register(VENGINE_CLIENT_INTERFACE_VERSION, static_cast<IVEngineClient*>(&s.engineClient));
+	e.Register(VENGINE_HUDMODEL_INTERFACE_VERSION, static_cast<IVModelRender*>(&s.render.modelRender));
+	e.Register(VENGINE_EFFECTS_INTERFACE_VERSION, static_cast<IVEngineEffects*>(&s.render.effects));
+	e.Register(INTERFACEVERSION_ENGINETRACE_CLIENT, static_cast<IEngineTrace*>(&s.trace));
+	e.Register(VENGINE_RENDERVIEW_INTERFACE_VERSION, static_cast<IVRenderView*>(&s.render.renderView));
+	e.Register(MATERIAL_SYSTEM_INTERFACE_VERSION, static_cast<IMaterialSystem*>(&s.materials));
+	e.Register(VMODELINFO_CLIENT_INTERFACE_VERSION, static_cast<IVModelInfo*>(&s.modelInfo));
+	e.Register(VENGINE_CLIENT_STRINGTABLE_INTERFACE_VERSION,
+			   static_cast<INetworkStringTableContainer*>(&s.stringTables));
+	e.Register(ENGINE_SHADOWMGR_INTERFACE_VERSION, static_cast<IShadowMgr*>(&s.render.shadowMgr));
+	e.Register(INTERFACEVERSION_STATICPROPMGR_CLIENT, static_cast<IStaticPropMgrClient*>(&s.render.staticProps));
+	e.Register(IENGINESOUND_CLIENT_INTERFACE_VERSION, static_cast<IEngineSound*>(&s.sound));
+	e.Register(FILESYSTEM_INTERFACE_VERSION, static_cast<IFileSystem*>(&HostFileSystem()));
+	e.Register(VENGINE_GAMEUIFUNCS_VERSION, static_cast<IGameUIFuncs*>(&s.render.gameUIFuncs));
+}
+
+bool CQvHost::LoadClient()
+{
+	if (m_options.serverOnly || (m_options.serverFactory && !m_options.clientFactory))
+		return true;
+	std::string from = "the linked client";
+	auto factory = m_options.clientFactory;
+	if (!factory)
 	{
-		m_lastError = std::string("cannot load ") + path + ": " + dlerror();
-		return false;
+		from = (m_options.binDir.empty() ? std::string(".") : m_options.binDir) + "/client.so";
+		factory = OpenGameLibrary(from, m_clientModule, m_lastError);
+		if (!factory)
+			return false;
 	}
-	return BindServer(reinterpret_cast<void* (*)(const char*, int*)>(dlsym(m_module, "CreateInterface")), path);
+	m_client = static_cast<IBaseClientDLL*>(factory(CLIENT_DLL_INTERFACE_VERSION, nullptr));
+	if (!m_client)
+		m_lastError = from + " does not offer " CLIENT_DLL_INTERFACE_VERSION;
+	return m_client != nullptr;
 }
 
 bool CQvHost::BindServer(void* (*factory)(const char* name, int* returnCode), const std::string& from)
@@ -216,6 +282,20 @@ bool CQvHost::StartGame()
 	m_gameEnts->SetDebugEdictBase(m_services->engine.m_edicts.data());
 	m_services->clients.Attach(m_server, m_gameClients, m_gameEnts, &m_services->engine, &m_services->gameEvents,
 							   &m_globals);
+	if (m_client)
+	{
+		m_clientGlobals = ClientGlobals{};
+		m_clientGlobals.maxClients = m_options.maxClients;
+		m_clientGlobals.interval_per_tick = m_globals.interval_per_tick;
+		m_services->engineClient.m_maxClients = m_options.maxClients;
+		m_services->gui.LoadStandardFiles();
+		m_clientInitDone = true; // the client's Shutdown is owed even after a failed start-up
+		if (!m_client->Init(HostEngineFactory, HostPhysicsFactory, &m_clientGlobals))
+		{
+			m_lastError = "the client library failed to initialise";
+			return false;
+		}
+	}
 	if (!m_commandsAfterLevel)
 		RunCommandLine();
 	return true;
@@ -339,6 +419,15 @@ bool CQvHost::StartLevelFrom(const std::string& map, const HostSaveFile* save)
 		for (int i = 1; i <= m_globals.maxClients; ++i)
 			m_services->clients.Connect(i, i == 1 ? "Player" : ("Player" + std::to_string(i)).c_str());
 	}
+	if (m_client)
+	{
+		m_services->engineClient.m_levelName = "maps/" + m_mapName + ".bsp";
+		m_client->LevelInitPreEntity(m_mapName.c_str());
+		CHostStringTables& tables = m_services->stringTables;
+		for (int32_t i = 0; i < tables.GetNumTables(); ++i)
+			m_client->InstallStringTableCallback(tables.GetTable(i)->GetTableName());
+		m_client->LevelInitPostEntity();
+	}
 	return true;
 }
 
@@ -358,8 +447,64 @@ void CQvHost::RunTicks(int count)
 		m_services->clients.Snapshot();
 		m_gameClients->PostClient();
 		HostConsole().Execute();
+		if (m_client)
+		{
+			QueueServerMessages();
+			RunClientFrame();
+			HostConsole().Execute();
+		}
 	}
 	Plat_SetClockOverride(false, 0.0);
+}
+
+void CQvHost::QueueUserMessage(int index, const std::vector<uint8_t>& payload)
+{
+	m_pendingMessages.push_back(PendingMessage{index, payload});
+}
+
+void CQvHost::QueueServerMessages()
+{
+	std::vector<HostUserMessage>& sent = m_services->clients.Messages();
+	if (m_messagesHandedOver > sent.size()) // a test cleared the record
+		m_messagesHandedOver = 0;
+	for (; m_messagesHandedOver < sent.size(); ++m_messagesHandedOver)
+	{
+		const HostUserMessage& message = sent[m_messagesHandedOver];
+		if (message.type >= 0 && std::count(message.recipients.begin(), message.recipients.end(), 1))
+			QueueUserMessage(message.type, message.bytes);
+	}
+}
+
+void CQvHost::RunClientFrame()
+{
+	ClientGlobals& g = m_clientGlobals;
+	g.frametime = g.absoluteframetime = m_globals.interval_per_tick;
+	g.curtime = g.realtime = m_globals.curtime;
+	g.tickcount = m_globals.tickcount;
+	g.interval_per_tick = m_globals.interval_per_tick;
+	++g.framecount;
+	CHostEngineClient& engineClient = m_services->engineClient;
+	engineClient.m_time = m_globals.curtime;
+	engineClient.m_lastTimeStamp = m_globals.curtime; // this tick's packet has just arrived
+
+	for (int stage = FRAME_START; stage <= FRAME_NET_UPDATE_END; ++stage)
+		m_client->FrameStageNotify(static_cast<ClientFrameStage_t>(stage));
+	// Each handler reads its own message's bytes, from the first.
+	std::vector<PendingMessage> messages;
+	messages.swap(m_pendingMessages);
+	for (PendingMessage& message : messages)
+	{
+		CBitBufferReader reader("user message", message.payload.data(), static_cast<int32_t>(message.payload.size()));
+		m_client->DispatchUserMessage(message.index, reader);
+	}
+	m_client->HudUpdate(true);
+	m_client->FrameStageNotify(FRAME_RENDER_START);
+	vrect_t screen;
+	m_services->gui.GetScreenSize(screen.width, screen.height);
+	m_client->View_Render(&screen);
+	m_services->gui.SetTime(m_globals.curtime);
+	m_services->gui.RunFrame();
+	m_client->FrameStageNotify(FRAME_RENDER_END);
 }
 
 void CQvHost::EndLevel()
@@ -367,6 +512,8 @@ void CQvHost::EndLevel()
 	if (!m_levelRunning)
 		return;
 	m_levelRunning = false;
+	if (m_client)
+		m_client->LevelShutdown();
 	m_services->clients.DisconnectAll("Server shutting down");
 	m_server->LevelShutdown();
 }
@@ -376,25 +523,31 @@ void CQvHost::Shutdown()
 	if (m_server)
 	{
 		EndLevel();
+		if (m_client && m_clientInitDone)
+			m_client->Shutdown();
 		if (m_gameStarted)
 			m_server->GameShutdown();
 		if (m_dllInitDone)
 			m_server->DLLShutdown();
 	}
-	m_gameStarted = m_dllInitDone = false;
+	m_gameStarted = m_dllInitDone = m_clientInitDone = false;
 	m_server = nullptr;
+	m_client = nullptr;
+	m_pendingMessages.clear();
+	m_messagesHandedOver = 0;
 	m_services->engine.SetTouchServices(nullptr, nullptr);
 	m_gameClients = nullptr;
 	m_gameEnts = nullptr;
 	m_services->clients.Detach();
-	// The library's variables and listeners die with it.
-	HostCvar().UnregisterFlagged(0x4);
+	// The libraries' variables and listeners die with them.
+	HostCvar().UnregisterFlagged(kServerLibraryFlag | kClientLibraryFlag);
 	m_services->gameEvents.Reset();
 	HostConsole().Reset();
-	if (m_module)
+	for (void** module : {&m_clientModule, &m_module})
 	{
-		dlclose(m_module);
-		m_module = nullptr;
+		if (*module)
+			dlclose(*module);
+		*module = nullptr;
 	}
 }
 
@@ -471,6 +624,13 @@ int CQvHost::Run(const HostOptions& options)
 			m_globals.curtime, wall);
 		if (!options.saveName.empty())
 			ok = SaveGame(options.saveName);
+		if (!options.shotPath.empty())
+		{
+			if (!m_client)
+				Warning("qvhost: --shot: no client runs, so there is no screen to write\n");
+			else if (m_services->gui.WriteScreenshot(options.shotPath.c_str()))
+				Msg("qvhost: wrote the client's screen to %s\n", options.shotPath.c_str());
+		}
 	}
 	Shutdown();
 	if (!ok)

@@ -4,9 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/cdll_int.h"
 #include "platform/engine/globalvars.h"
 
 class IServerGameDLL;
+class IBaseClientDLL;
+class CHostEngineClient;
+class CHostMaterialSystem;
 class CHostEngineServer;
 class CHostStringTables;
 class CHostGameEventManager;
@@ -41,10 +45,18 @@ struct HostOptions
 	std::vector<std::string> commands;
 	// A server linked into the calling program: its CreateInterface instead of loading server.so.
 	void* (*serverFactory)(const char* name, int* returnCode) = nullptr;
+	// The client library runs beside the server: clientFactory's (a client linked into
+	// the calling program), else client.so. A linked server runs alone unless it is
+	// given a linked client too; serverOnly never runs a client.
+	void* (*clientFactory)(const char* name, int* returnCode) = nullptr;
+	bool serverOnly = false;
+	// Where the client's screen is written as a PNG picture after the last frame ("" none).
+	std::string shotPath;
 };
 
-// Loads the server library and drives it the way the engine does. Services can
-// be taken out of the engine factory before Start to see how the game copes.
+// Loads the server and client libraries and drives them the way the engine
+// does. Services can be taken out of the engine factory before Start to see how
+// the game copes.
 class CQvHost
 {
 public:
@@ -53,11 +65,12 @@ public:
 	CQvHost(const CQvHost&) = delete;
 	CQvHost& operator=(const CQvHost&) = delete;
 
-	// Registers the engine services and loads server.so; false with a message when it cannot.
+	// Registers the engine services and loads the libraries; false with a message when it cannot.
 	bool Load(const HostOptions& options);
-	// DLLInit and GameInit.
+	// DLLInit and GameInit, then the client's Init.
 	bool StartGame();
-	// Reads maps/NAME.ent, then LevelInit and ServerActivate.
+	// Reads maps/NAME.ent, then LevelInit and ServerActivate; the client's level
+	// start hears of the string tables between its two halves.
 	bool StartLevel(const std::string& map);
 	// Saves the running level as saves/NAME.sav beside the program; false (with LastError) when it cannot.
 	bool SaveGame(const std::string& name);
@@ -73,9 +86,11 @@ public:
 	// it stays the globals' save data until FreeSaveData.
 	CSaveRestoreData* OpenSavedState(const HostSaveFile& save);
 	void FreeSaveData();
+	// Each tick: the server's frame, then one client frame (see RunClientFrame).
 	void RunTicks(int count);
+	// The client's level end, then the server's.
 	void EndLevel();
-	// GameShutdown, DLLShutdown and unload; safe to call more than once.
+	// The client's shutdown, then GameShutdown, DLLShutdown and unload; safe to call more than once.
 	void Shutdown();
 	// Load, start, level, ticks, shutdown: the whole run. Answers the exit status.
 	// A long run says how far it is every few seconds, and every run ends with a summary.
@@ -85,6 +100,16 @@ public:
 
 	IServerGameDLL* Server() const { return m_server; }
 	ServerGlobals& Globals() { return m_globals; }
+	// Null when no client runs.
+	IBaseClientDLL* Client() const { return m_client; }
+	ClientGlobals& ClientGlobalsRecord() { return m_clientGlobals; }
+	CHostEngineClient& EngineClient();
+	CHostMaterialSystem& Materials();
+	// A user message for client 1, handed to the client in its next frame.
+	void QueueUserMessage(int index, const std::vector<uint8_t>& payload);
+	// One client frame at the server's clock: stages 0 to 4, the user messages
+	// for client 1 in order, the HUD update, stage 5, the view, the GUI frame, stage 6.
+	void RunClientFrame();
 	CHostEngineServer& Engine();
 	CHostStringTables& StringTables();
 	CHostGameEventManager& GameEvents();
@@ -110,6 +135,19 @@ private:
 	IServerGameDLL* m_server = nullptr;
 	IServerGameClients* m_gameClients = nullptr;
 	IServerGameEnts* m_gameEnts = nullptr;
+	void* m_clientModule = nullptr;
+	IBaseClientDLL* m_client = nullptr;
+	ClientGlobals m_clientGlobals;
+	bool m_clientInitDone = false;
+	struct PendingMessage
+	{
+		int index;
+		std::vector<uint8_t> payload;
+	};
+	std::vector<PendingMessage> m_pendingMessages;
+	size_t m_messagesHandedOver = 0; // of the messages the server sent
+	// The messages the server sent client 1 since the last frame.
+	void QueueServerMessages();
 	bool m_dllInitDone = false;
 	bool m_gameStarted = false;
 	bool m_levelRunning = false;
@@ -119,6 +157,8 @@ private:
 	bool RestoreSavedState(const HostSaveFile& save, bool createPlayers);
 	bool RunHostCommand(const std::vector<std::string>& args);
 	bool CheckGameFolder();
+	bool LoadClient();
+	void RegisterClientServices();
 	void RunTicksWithProgress(int count);
 	// Prints the rules class the level installed, as the clients are told it.
 	void ReportGameRules();

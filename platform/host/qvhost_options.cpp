@@ -132,6 +132,26 @@ const HostOption kOptions[] = {
 		 line.options.printCommands = true;
 		 return true;
 	 }},
+	{"--server-only", nullptr, nullptr, "runs the server library alone, without client.so",
+	 [](HostCommandLine& line, const std::string&, std::string&)
+	 {
+		 line.options.serverOnly = true;
+		 return true;
+	 }},
+	{"--shot", nullptr, "FILE",
+	 "writes the client's screen after the last tick as a PNG\n"
+	 "picture; FILE is from the working folder (build/bin/shots/\n"
+	 "keeps it out of the source tree)",
+	 [](HostCommandLine& line, const std::string& value, std::string& error)
+	 {
+		 if (value.empty())
+		 {
+			 error = "--shot needs a file name";
+			 return false;
+		 }
+		 line.options.shotPath = value;
+		 return true;
+	 }},
 	{"--help", "-h", nullptr, "show this help and exit",
 	 [](HostCommandLine& line, const std::string&, std::string&)
 	 {
@@ -259,8 +279,8 @@ std::string HostHelpText()
 {
 	std::string text = "usage: qvhost [OPTION...] [+COMMAND [ARG...]...]\n"
 					   "\n"
-					   "Loads the game's server library as the engine would, starts a level from a map's\n"
-					   "entity text and runs it headless for a number of ticks.\n"
+					   "Loads the game's server and client libraries as the engine would, starts a level\n"
+					   "from a map's entity text and runs it headless for a number of ticks.\n"
 					   "\n"
 					   "Options (\"--name value\" or \"--name=value\"):\n";
 	std::vector<std::string> heads;

@@ -31,6 +31,14 @@ HostOptions SampleOptions()
 	return options;
 }
 
+// The server without the client, for what the server alone must do.
+HostOptions ServerOnlyOptions()
+{
+	HostOptions options = SampleOptions();
+	options.serverOnly = true;
+	return options;
+}
+
 std::vector<std::string> g_scopes;
 void RecordScope(const char* name, const char*) { g_scopes.push_back(name); }
 
@@ -69,13 +77,13 @@ TEST(QvHost, EveryMandatoryInterfaceIsRequired)
 	for (const char* name : mandatory)
 	{
 		CQvHost host;
-		ASSERT_TRUE(host.Load(SampleOptions())) << host.LastError();
+		ASSERT_TRUE(host.Load(ServerOnlyOptions())) << host.LastError();
 		host.RemoveEngineInterface(name);
 		EXPECT_FALSE(host.StartGame()) << name;
 		host.Shutdown();
 	}
 	CQvHost host;
-	ASSERT_TRUE(host.Load(SampleOptions()));
+	ASSERT_TRUE(host.Load(ServerOnlyOptions()));
 	host.RemoveEngineInterface("VDebugOverlay003");
 	EXPECT_TRUE(host.StartGame());
 	host.Shutdown();
@@ -145,7 +153,7 @@ TEST(QvHost, StartUpFailsWithoutSoundScriptsOrPhysicsOrRelayEvents)
 TEST(QvHost, FrameRunsItsStepsInOrder)
 {
 	CQvHost host;
-	ASSERT_TRUE(host.Load(SampleOptions()));
+	ASSERT_TRUE(host.Load(ServerOnlyOptions()));
 	ASSERT_TRUE(host.StartGame());
 	ASSERT_TRUE(host.StartLevel("office1"));
 	g_scopes.clear();

@@ -23,8 +23,6 @@ public:
 	}
 };
 CSoundEmitterSystem g_SoundEmitterSystem;
-
-float g_windVector[3] = {0.0f, 0.0f, 0.0f};
 } // namespace
 
 bool SoundEmitterSystem_Init(CreateInterfaceFn engineFactory)
@@ -33,8 +31,6 @@ bool SoundEmitterSystem_Init(CreateInterfaceFn engineFactory)
 }
 
 IGameSystem* SoundEmitterGameSystem() { return &g_SoundEmitterSystem; }
-
-void ResetGlobalWind() { g_windVector[0] = g_windVector[1] = g_windVector[2] = 0.0f; }
 
 void CSoundEnt::ShutdownSoundEnt() {}
 

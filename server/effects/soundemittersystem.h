@@ -7,9 +7,6 @@ bool SoundEmitterSystem_Init(CreateInterfaceFn engineFactory);
 // The sound-emitter game system, added fifth at start-up.
 IGameSystem* SoundEmitterGameSystem();
 
-// Resets the wind vector the wind entities write; every level starts calm.
-void ResetGlobalWind();
-
 // The sound level a script sound plays at (75 for a name no script defines).
 int GetSoundLevelForSound(const char* soundName);
 // 20 / (level - 50) above level 50; 4 at and below it.

@@ -22,3 +22,9 @@ bool CGameDLL_ConVarAccessor::RegisterConCommandBase(ConCommandBase* base)
 		static_cast<ConVar*>(base)->SetValueString(value);
 	return true;
 }
+
+void CGameDLL_ConVarAccessor::OnConVarChanged(ConVar* var)
+{
+	if (m_pCvar)
+		m_pCvar->ConVarChanged(var);
+}

@@ -12,6 +12,7 @@ public:
 	virtual ~CGameDLL_ConVarAccessor() = default;
 
 	bool RegisterConCommandBase(ConCommandBase* base) override;
+	void OnConVarChanged(ConVar* var) override;
 
 private:
 	ICvar* m_pCvar;

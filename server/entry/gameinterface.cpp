@@ -26,6 +26,7 @@
 #include "server/ai_behaviors/response_system.h"
 #include "server/ai_navigation/nav_mesh.h"
 #include "server/animation/baseanimating.h"
+#include "server/effects/env_wind_shared.h"
 #include "server/effects/soundemittersystem.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/entitylist.h"
@@ -273,7 +274,7 @@ bool CServerGameDLL::LevelInit(const char* mapName, const char* mapEntities, con
 							   const char* landmarkName, bool loadGame, bool background)
 {
 	VPROF_BUDGET("CServerGameDLL::LevelInit", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
-	ResetGlobalWind();
+	ResetWindspeed();
 	UpdateChapterRestrictions(mapName ? mapName : "");
 
 	if (loadGame)

@@ -78,6 +78,9 @@ public:
 	// A per-panel switch the surface keeps for panels drawn in a special way.
 	virtual void SetPanelSurfaceSwitch(PanelHandle panel, bool state) = 0;
 
+	// A further interface of the surface by version ("MatSystemSurface003"), or null.
+	virtual void* QueryInterface(const char* version) = 0;
+
 protected:
 	~ISurface() = default;
 };

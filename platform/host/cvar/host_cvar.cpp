@@ -45,14 +45,56 @@ void CHostCvar::RegisterConCommandBase(ConCommandBase* base)
 	if (std::find(m_bases.begin(), m_bases.end(), base) != m_bases.end())
 		return;
 
-	std::string key = Lower(base->GetName());
-	if (m_byName.count(key))
-		DevWarning("Console: \"%s\" is already registered; the first one stays in use.\n", base->GetName());
-	else
-		m_byName[key] = base;
-
 	base->SetNextLink(m_bases.empty() ? nullptr : m_bases.back());
 	m_bases.push_back(base);
+	if (!Index(base))
+	{
+		DevWarning("Console: \"%s\" is already registered; the first one stays in use.\n", base->GetName());
+		return;
+	}
+	// A second declaration of a variable takes the value the first holds.
+	ConCommandBase* first = FindCommandBase(base->GetName());
+	if (first != base)
+		ShareValue(static_cast<ConVar*>(first));
+}
+
+bool CHostCvar::Index(ConCommandBase* base)
+{
+	std::string key = Lower(base->GetName());
+	auto [first, added] = m_byName.emplace(key, base);
+	if (added)
+		return true;
+	if (base->IsCommand() || first->second->IsCommand())
+		return false;
+	std::vector<ConVar*>& group = m_shared[key];
+	if (group.empty())
+		group.push_back(static_cast<ConVar*>(first->second));
+	group.push_back(static_cast<ConVar*>(base));
+	return true;
+}
+
+void CHostCvar::ConVarChanged(ConVar* var)
+{
+	if (var && !m_sharing)
+		ShareValue(var);
+}
+
+void CHostCvar::ShareValue(ConVar* from)
+{
+	auto group = m_shared.find(Lower(from->GetName()));
+	if (group == m_shared.end() || std::find(group->second.begin(), group->second.end(), from) == group->second.end())
+		return;
+	m_sharing = true;
+	for (ConVar* var : group->second)
+	{
+		if (var == from)
+			continue;
+		if (from->IsFlagSet(FCVAR_NEVER_AS_STRING))
+			var->SetValueFloat(from->GetFloat());
+		else
+			var->SetValueString(from->GetString());
+	}
+	m_sharing = false;
 }
 
 const char* CHostCvar::GetCommandLineValue(const char* name)
@@ -124,10 +166,16 @@ void CHostCvar::UnregisterFlagged(int flags)
 			base->SetNextLink(nullptr);
 	}
 	m_bases.erase(std::remove_if(m_bases.begin(), m_bases.end(), gone), m_bases.end());
-	m_byName.clear();
-	for (ConCommandBase* base : m_bases)
-		m_byName.emplace(Lower(base->GetName()), base);
+	Reindex();
 	Rechain();
+}
+
+void CHostCvar::Reindex()
+{
+	m_byName.clear();
+	m_shared.clear();
+	for (ConCommandBase* base : m_bases)
+		Index(base);
 }
 
 void CHostCvar::Rechain()

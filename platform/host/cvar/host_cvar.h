@@ -2,6 +2,8 @@
 // The host's console registry behind "VEngineCvar002": one registry per
 // process, shared by both game libraries, holding the engine's own variables
 // ("developer", which drives brodel0's developer level, and "sv_cheats").
+// A variable both libraries declare holds one value: the later one takes the
+// value the console holds when it registers, and setting either sets both.
 #include <map>
 #include <memory>
 #include <string>
@@ -21,6 +23,7 @@ public:
 	// A value set with SetStartupValue, else "+name value" on the command line.
 	const char* GetCommandLineValue(const char* name) override;
 	ConVar* FindVar(const char* name) override;
+	void ConVarChanged(ConVar* var) override;
 
 	// The first base registered under the name (case-insensitive), or null.
 	ConCommandBase* FindCommandBase(const char* name) const;
@@ -40,9 +43,17 @@ public:
 
 private:
 	void Rechain();
+	// Files a registered base under its name; false when a command already holds the name (or it is one).
+	bool Index(ConCommandBase* base);
+	void Reindex();
+	// Hands the value of from to every other variable sharing its name.
+	void ShareValue(ConVar* from);
 
 	std::vector<ConCommandBase*> m_bases;            // registration order
 	std::map<std::string, ConCommandBase*> m_byName; // lower-case name -> first registered
+	// Lower-case names that more than one library declares as a variable, with those variables.
+	std::map<std::string, std::vector<ConVar*>> m_shared;
+	bool m_sharing = false;
 	std::map<std::string, std::string> m_startupValues;
 	std::unique_ptr<ConVar> m_developer;
 	std::unique_ptr<ConVar> m_cheats;

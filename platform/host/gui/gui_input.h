@@ -4,11 +4,11 @@
 // capture, else the panel under the cursor; the key focus for keys).
 #include <bitset>
 
-#include "platform/engine/panex/iinput.h"
+#include "platform/engine/panex/iinputinternal.h"
 
 class CHostGui;
 
-class CGuiInput final : public panex::IInput
+class CGuiInput final : public panex::IInputInternal
 {
 public:
 	explicit CGuiInput(CHostGui& gui);
@@ -28,17 +28,17 @@ public:
 	void SetCursorOverride(panex::HCursor cursor) override { m_cursorOverride = cursor; }
 	panex::HCursor GetCursorOverride() override { return m_cursorOverride; }
 
-	// Injection.
-	void InjectCursorPos(int x, int y);
-	void InjectMousePressed(panex::MouseCode code);
-	void InjectMouseDoublePressed(panex::MouseCode code);
-	void InjectMouseReleased(panex::MouseCode code);
-	void InjectMouseWheeled(int delta);
+	// IInputInternal
+	void InjectCursorPos(int x, int y) override;
+	void InjectMousePressed(panex::MouseCode code) override;
+	void InjectMouseDoublePressed(panex::MouseCode code) override;
+	void InjectMouseReleased(panex::MouseCode code) override;
+	void InjectMouseWheeled(int delta) override;
 	// A key going down is pressed and typed; InjectKeyCodeTyped repeats it while held.
-	void InjectKeyPressed(panex::KeyCode code);
-	void InjectKeyCodeTyped(panex::KeyCode code);
-	void InjectKeyReleased(panex::KeyCode code);
-	void InjectKeyTyped(char16_t unichar);
+	void InjectKeyPressed(panex::KeyCode code) override;
+	void InjectKeyCodeTyped(panex::KeyCode code) override;
+	void InjectKeyReleased(panex::KeyCode code) override;
+	void InjectKeyTyped(char16_t unichar) override;
 
 	// Frame step: the panel under the cursor is found again (the tree may have
 	// moved), then the key and mouse focus hear their ticks.

@@ -381,6 +381,13 @@ void CGuiSurface::SetPanelSurfaceSwitch(PanelHandle panel, bool state)
 		m_switched.push_back(panel);
 }
 
+void* CGuiSurface::QueryInterface(const char* version)
+{
+	if (version && strcmp(version, MAT_SYSTEM_SURFACE_INTERFACE_VERSION) == 0)
+		return static_cast<panex::IMatSystemSurface*>(this);
+	return nullptr;
+}
+
 bool CGuiSurface::SurfaceSwitch(PanelHandle panel) const
 {
 	return std::find(m_switched.begin(), m_switched.end(), panel) != m_switched.end();

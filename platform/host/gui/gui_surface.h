@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/engine/panex/isurface.h"
+#include "platform/engine/panex/imatsystemsurface.h"
 
 class CHostGui;
 
@@ -60,7 +60,7 @@ struct CGuiTextureDesc
 	Shape shape = kSolid;
 };
 
-class CGuiSurface final : public panex::ISurface
+class CGuiSurface final : public panex::IMatSystemSurface
 {
 public:
 	explicit CGuiSurface(CHostGui& gui);
@@ -139,6 +139,7 @@ public:
 	void GetTextSize(panex::HFont font, const char16_t* text, int& wide, int& tall) override;
 	void PlaySound(const char* fileName) override;
 	void SetPanelSurfaceSwitch(panex::PanelHandle panel, bool state) override;
+	void* QueryInterface(const char* version) override;
 
 private:
 	struct Target

@@ -41,18 +41,23 @@ CHostGui::~CHostGui()
 
 namespace
 {
-const char* const kInterfaceVersions[] = {PANEX_CORE_VERSION,    PANEX_PANEL_VERSION,  PANEX_SURFACE_VERSION,
-										  PANEX_SCHEME_VERSION,  PANEX_SYSTEM_VERSION, PANEX_INPUT_VERSION,
-										  PANEX_LOCALIZE_VERSION};
+const char* const kInterfaceVersions[] = {PANEX_CORE_VERSION,     PANEX_PANEL_VERSION,         PANEX_SURFACE_VERSION,
+										  PANEX_SCHEME_VERSION,   PANEX_SYSTEM_VERSION,        PANEX_INPUT_VERSION,
+										  PANEX_LOCALIZE_VERSION, PANEX_INPUTINTERNAL_VERSION, VENGINE_PANEX_VERSION};
 } // namespace
 
 void* CHostGui::FindInterface(const char* version)
 {
 	void* const interfaces[] = {
-		static_cast<panex::IPanex*>(m_core.get()),        static_cast<panex::IPanel*>(m_tree.get()),
-		static_cast<panex::ISurface*>(m_surface.get()),   static_cast<panex::IScheme*>(m_schemes.get()),
-		static_cast<panex::ISystem*>(m_system.get()),     static_cast<panex::IInput*>(m_input.get()),
+		static_cast<panex::IPanex*>(m_core.get()),
+		static_cast<panex::IPanel*>(m_tree.get()),
+		static_cast<panex::ISurface*>(m_surface.get()),
+		static_cast<panex::IScheme*>(m_schemes.get()),
+		static_cast<panex::ISystem*>(m_system.get()),
+		static_cast<panex::IInput*>(m_input.get()),
 		static_cast<panex::ILocalize*>(m_localize.get()),
+		static_cast<panex::IInputInternal*>(m_input.get()),
+		static_cast<IEnginePanex*>(this),
 	};
 	for (size_t i = 0; version && i < std::size(kInterfaceVersions); ++i)
 		if (strcmp(version, kInterfaceVersions[i]) == 0)

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/engine/ienginepanex.h"
 #include "platform/engine/panex/panex_types.h"
 
 class IFileSystem;
@@ -30,7 +31,7 @@ class IInput;
 class ILocalize;
 } // namespace panex
 
-class CHostGui
+class CHostGui final : public IEnginePanex
 {
 public:
 	CHostGui();
@@ -38,7 +39,8 @@ public:
 	CHostGui(const CHostGui&) = delete;
 	CHostGui& operator=(const CHostGui&) = delete;
 
-	// The seven GUI interfaces under their version strings (the file system is the host's own).
+	// The GUI interfaces under their version strings (the file system is the host's own):
+	// the seven the toolkit binds, its internal input and the engine's bridge "VEnginePanex001".
 	void RegisterInterfaces(CHostInterfaceTable& table);
 	// Answers the GUI interfaces by version string, null for any other name.
 	void* FindInterface(const char* version);
@@ -62,6 +64,7 @@ public:
 
 	// The roots the engine hands out by type (1, 2, 3), full-screen children of the embedded panel.
 	panex::PanelHandle GetRootPanel(int type);
+	panex::PanelHandle GetPanel(int type) override { return GetRootPanel(type); }
 
 	// One frame: input focus and ticks, think and scheme, due messages, paint of
 	// each root into the draw log, then deferred deletions.

@@ -1,0 +1,41 @@
+#pragma once
+// The client's world and the world's services the client entry calls. Until
+// the world's entities land, the world entity precaches nothing, there are no
+// ropes to draw, no soundscapes to play and no in-world panels to lay out.
+#include "client/entry/c_baseentity.h"
+#include "client/entry/igamesystem.h"
+
+class C_World final : public C_BaseEntity
+{
+};
+
+// Made at the end of start-up, gone first at shutdown.
+C_World* CreateWorldEntity();
+void DestroyWorldEntity();
+C_World* GetClientWorldEntity();
+
+class CRopeManager
+{
+public:
+	// The counters of ropes drawn this frame start again at 0.
+	void ResetRenderCache() {}
+	void BeginBatch() {}
+	void EndBatch() {}
+};
+
+CRopeManager* RopeManager();
+
+// Plays the map's soundscapes; the map name comes from the game systems.
+class C_SoundscapeSystem final : public CBaseGameSystem
+{
+};
+
+C_SoundscapeSystem* ClientSoundscapeSystem();
+
+// The in-world screen panels.
+class C_PanexScreen
+{
+public:
+	// Frees the cached layout definitions (at shutdown and when the scheme reloads).
+	static void FlushCachedLayouts() {}
+};

@@ -1,0 +1,238 @@
+// One client frame: the stages the engine announces, the render start, the
+// HUD update, and the lists they work through (data-changed events, entities
+// restored from a saved game, entities leaving the visible set).
+#include "brodel1/containers/utllinkedlist.h"
+#include "brodel1/containers/utlvector.h"
+#include "client/animation/bone_setup.h"
+#include "client/effects/effects.h"
+#include "client/effects/smoke_fog_overlay.h"
+#include "client/entities/world.h"
+#include "client/entry/c_baseentity.h"
+#include "client/entry/cdll_client_int.h"
+#include "client/entry/cdll_engine.h"
+#include "client/entry/cdll_util.h"
+#include "client/entry/igamesystem.h"
+#include "client/hud/hud.h"
+#include "client/hud/voice_status.h"
+#include "client/physics/physics.h"
+#include "client/player/input.h"
+#include "client/player/prediction.h"
+#include "client/view/cliententitylist.h"
+#include "client/view/iviewrender.h"
+#include "client/view/view_systems.h"
+#include "platform/brodel0/vprof.h"
+#include "platform/engine/iengine_cache.h"
+#include "platform/engine/ispatialpartition.h"
+
+namespace
+{
+// The client's entity lists, which stay unanswered while entities move.
+constexpr SpatialPartitionListMask_t kClientEntityLists =
+	PARTITION_CLIENT_SOLID_EDICTS | PARTITION_CLIENT_RESPONSIVE_EDICTS | PARTITION_CLIENT_STATIC_PROPS |
+	PARTITION_CLIENT_NON_STATIC_EDICTS;
+
+struct DataChangedEvent
+{
+	IClientNetworkable* networkable;
+	int updateType;
+	int* storedEvent; // the entity's own slot for the event's index
+};
+CUtlLinkedList<DataChangedEvent, unsigned short> g_DataChangedEvents;
+CUtlVector<CBaseHandle> g_RestoredEntities;
+
+ClientFrameStage_t g_CurFrameStage = FRAME_UNDEFINED;
+float g_flLastPacketTimeStamp = 0.0f;
+
+void SuppressClientLists(bool suppress)
+{
+	if (partition)
+		partition->SuppressLists(kClientEntityLists, suppress);
+}
+
+void ProcessOnDataChangedEvents()
+{
+	for (unsigned short i = g_DataChangedEvents.Head(); i != g_DataChangedEvents.InvalidIndex();
+		 i = g_DataChangedEvents.Next(i))
+	{
+		DataChangedEvent& event = g_DataChangedEvents[i];
+		*event.storedEvent = -1;
+		event.networkable->OnDataChanged(static_cast<DataUpdateType_t>(event.updateType));
+	}
+	g_DataChangedEvents.Purge();
+}
+} // namespace
+
+ClientFrameStage_t CurrentFrameStage() { return g_CurFrameStage; }
+float LastPacketTimeStamp() { return g_flLastPacketTimeStamp; }
+
+bool QueueDataChangedEvent(IClientNetworkable* networkable, int updateType, int* storedEvent)
+{
+	if (*storedEvent >= 0)
+	{
+		// A created event absorbs a later changed one, never the reverse.
+		if (updateType == DATA_UPDATE_CREATED)
+			g_DataChangedEvents[static_cast<unsigned short>(*storedEvent)].updateType = DATA_UPDATE_CREATED;
+		return false;
+	}
+	*storedEvent = g_DataChangedEvents.AddToTail(DataChangedEvent{networkable, updateType, storedEvent});
+	return true;
+}
+
+void RemoveDataChangedEvent(int index)
+{
+	if (index == -1)
+		return;
+	g_DataChangedEvents.Remove(static_cast<unsigned short>(index));
+}
+
+int PendingDataChangedEventCount() { return g_DataChangedEvents.Count(); }
+
+void RecordRestoredEntity(C_BaseEntity* entity)
+{
+	if (entity)
+		g_RestoredEntities.AddToTail(entity->GetRefEHandle());
+}
+
+void CKRClient::DispatchOnRestore()
+{
+	for (int i = 0; i < g_RestoredEntities.Count(); ++i)
+	{
+		C_BaseEntity* entity = ClientEntityList().GetBaseEntityFromHandle(g_RestoredEntities[i]);
+		if (!entity)
+			continue;
+		CEngineCacheScope lock(engineCache);
+		entity->OnRestore();
+	}
+	g_RestoredEntities.RemoveAll();
+}
+
+void CKRClient::FrameStageNotify(ClientFrameStage_t stage)
+{
+	g_CurFrameStage = stage;
+	switch (stage)
+	{
+	case FRAME_NET_UPDATE_START:
+	{
+		VPROF_BUDGET("CKRClient::FrameStageNotify FRAME_NET_UPDATE_START", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+		C_BaseEntity::EnableAbsRecomputations(false);
+		g_flLastPacketTimeStamp = engine->GetLastTimeStamp();
+		SuppressClientLists(true);
+		break;
+	}
+	case FRAME_NET_UPDATE_POSTDATAUPDATE_START:
+	{
+		VPROF_BUDGET("CKRClient::FrameStageNotify FRAME_NET_UPDATE_POSTDATAUPDATE_START",
+					 VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+		break;
+	}
+	case FRAME_NET_UPDATE_POSTDATAUPDATE_END:
+	{
+		VPROF_BUDGET("CKRClient::FrameStageNotify FRAME_NET_UPDATE_POSTDATAUPDATE_END",
+					 VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+		prediction->PostEntityPacketReceived();
+		break;
+	}
+	case FRAME_NET_UPDATE_END:
+		C_BaseEntity::EnableAbsRecomputations(true);
+		SuppressClientLists(false);
+		break;
+	case FRAME_RENDER_START:
+	{
+		VPROF_BUDGET("CKRClient::FrameStageNotify FRAME_RENDER_START", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+		OnRenderStart();
+		break;
+	}
+	case FRAME_RENDER_END:
+	{
+		VPROF_BUDGET("CKRClient::FrameStageNotify FRAME_RENDER_END", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+		AllowBoneAccess(false, false);
+		ProcessPVSNotifications();
+		break;
+	}
+	default:
+		// FRAME_START has no work; anything else is not a stage.
+		break;
+	}
+}
+
+void CKRClient::OnRenderStart()
+{
+	VPROF_BUDGET("OnRenderStart", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+	CEngineCacheScope lock(engineCache);
+
+	SuppressClientLists(true);
+	RopeManager()->ResetRenderCache();
+	C_BaseEntity::InterpolateServerEntities();
+	InvalidateAllBoneCaches();
+	C_BaseEntity::EnableAbsRecomputations(true);
+	AllowBoneAccess(true, false);
+	C_BaseEntity::MarkFollowersDirty();
+	view->OnRenderStart();
+	UpdateClientSideAnimations();
+	SuppressClientLists(false);
+
+	ProcessOnDataChangedEvents();
+	g_SmokeFogOverlay.alpha = 0.0f;
+
+	input->RunMovementScheme();
+	ClientThinkList()->PerformThinkFunctions();
+	SimulateEntities();
+	PhysicsSimulate();
+	engine->RunFrameEvents();
+	tempents->Update();
+	beams->UpdateTempEntBeams();
+	{
+		VPROF_BUDGET("g_ParticleMgr.Update", "Particle/Effect Rendering");
+		g_pParticleMgr->Update(gpGlobals ? gpGlobals->frametime : 0.0f);
+	}
+	C_BaseEntity::CalcFollowerPositions();
+	C_BaseEntity::AddVisibleEntities();
+}
+
+void CKRClient::SimulateEntities()
+{
+	CClientEntityList& list = ClientEntityList();
+	for (int slot = list.NextEntitySlot(0); slot != -1; slot = list.NextEntitySlot(slot + 1))
+		list.EntityInSlot(slot)->FrameSimulate();
+}
+
+void CKRClient::ProcessPVSNotifications()
+{
+	CUtlLinkedList<CPVSNotifyInfo, unsigned short>& infos = ClientEntityList().PVSNotifyInfos();
+	for (unsigned short i = infos.Head(); i != infos.InvalidIndex(); i = infos.Next(i))
+	{
+		CPVSNotifyInfo& info = infos[i];
+		if (!(info.m_InPVSStatus & PVS_NOTIFY_IN_PVS))
+			continue;
+		if (info.m_InPVSStatus & PVS_NOTIFY_IN_PVS_THIS_FRAME)
+		{
+			info.m_InPVSStatus &= ~PVS_NOTIFY_IN_PVS_THIS_FRAME;
+			continue;
+		}
+		info.m_InPVSStatus &= ~PVS_NOTIFY_IN_PVS;
+		info.m_pNotify->OnPVSStatusChanged(false);
+	}
+}
+
+void CKRClient::HudUpdate(bool active)
+{
+	float frameTime = gpGlobals ? gpGlobals->frametime : 0.0f;
+	CacheScreenSize();
+	if (VoiceStatusExists())
+		GetVoiceStatus()->Frame(frameTime);
+	gHUD.UpdateHud(active);
+
+	AllowBoneAccess(true, false);
+	IGameSystem::UpdateAllSystems(frameTime);
+	AllowBoneAccess(false, false);
+
+	// Until the panel animation controller lands, no panel animates.
+	C_BaseTempEntity::CheckDynamicTempEnts();
+}
+
+void CKRClient::View_Render(vrect_t* rect)
+{
+	VPROF_BUDGET("View_Render", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+	if (rect && rect->width != 0 && rect->height != 0 && view)
+		view->Render(rect);
+}

@@ -1,0 +1,321 @@
+#include "client/entry/cdll_client_int.h"
+
+#include "brodel1/convar/convar.h"
+#include "brodel1/interface/interface.h"
+#include "brodel1/math/mathlib.h"
+#include "client/animation/bone_setup.h"
+#include "client/effects/effects.h"
+#include "client/effects/smoke_fog_overlay.h"
+#include "client/entities/world.h"
+#include "client/entry/c_baseentity.h"
+#include "client/entry/cdll_engine.h"
+#include "client/entry/cdll_util.h"
+#include "client/entry/gamesystems.h"
+#include "client/entry/igamesystem.h"
+#include "client/entry/randomstream.h"
+#include "client/entry/saverestore.h"
+#include "client/game_layer/qv_listenermanager.h"
+#include "client/game_layer/qv_uicontroller.h"
+#include "client/hud/hud.h"
+#include "client/hud/voice_status.h"
+#include "client/image/imageloader.h"
+#include "client/panex/clientpanex.h"
+#include "client/panex/toolkit.h"
+#include "client/physics/physics.h"
+#include "client/player/input.h"
+#include "client/view/clienteffectprecachesystem.h"
+#include "client/view/cliententitylist.h"
+#include "client/view/clientmode.h"
+#include "client/view/globalpanels.h"
+#include "client/view/iviewrender.h"
+#include "client/view/view_systems.h"
+#include "platform/engine/enginetrace.h"
+#include "platform/engine/iclientrender.h"
+#include "platform/engine/icvar.h"
+#include "platform/engine/iengine_cache.h"
+#include "platform/engine/ienginepanex.h"
+#include "platform/engine/ifilesystem.h"
+#include "platform/engine/igameevents.h"
+#include "platform/engine/imaterialsystem.h"
+#include "platform/engine/ispatialpartition.h"
+#include "platform/engine/ivdebugoverlay.h"
+#include "platform/engine/panex/imatsystemsurface.h"
+#include "platform/engine/random.h"
+#include "platform/engine/soundemitter.h"
+#include "platform/quenlib/commandline.h"
+#include "server/effects/env_wind_shared.h"
+
+namespace
+{
+CKRClient g_KRClient;
+
+bool g_bTextMode = false;
+bool g_bLevelInitialized = false;
+panex::IMatSystemSurface* g_pMatSystemSurface = nullptr;
+
+// Hands the library's variables and commands to the engine's console, marked as the client's.
+class CDLL_ConVarAccessor final : public IConCommandBaseAccessor
+{
+public:
+	bool RegisterConCommandBase(ConCommandBase* base) override
+	{
+		base->AddFlags(kClientLibraryFlag);
+		base->SetNextLink(nullptr);
+		if (!cvar)
+			return true;
+		cvar->RegisterConCommandBase(base);
+		// "+name value" on the engine's command line reaches the client's own variables too.
+		const char* value = base->IsCommand() ? nullptr : cvar->GetCommandLineValue(base->GetName());
+		if (value)
+			static_cast<ConVar*>(base)->SetValueString(value);
+		return true;
+	}
+	void OnConVarChanged(ConVar* var) override
+	{
+		if (cvar)
+			cvar->ConVarChanged(var);
+	}
+
+private:
+	static constexpr int kClientLibraryFlag = 8;
+};
+
+class CKRVoiceStatusHelper final : public IVoiceStatusHelper
+{
+public:
+	void GetPlayerTextColor(int, int color[3]) override { color[0] = color[1] = color[2] = 128; }
+	void UpdateCursorState() override {}
+	bool CanShowSpeakerLabels() override { return true; }
+};
+CKRVoiceStatusHelper g_VoiceStatusHelper;
+
+class CGameClientExports final : public IGameClientExports
+{
+public:
+	bool IsPlayerGameVoiceMuted(int playerIndex) override { return GetVoiceStatus()->IsPlayerBlocked(playerIndex); }
+	void MutePlayerGameVoice(int playerIndex) override { GetVoiceStatus()->SetPlayerBlockedState(playerIndex, true); }
+	void UnmutePlayerGameVoice(int playerIndex) override
+	{
+		GetVoiceStatus()->SetPlayerBlockedState(playerIndex, false);
+	}
+};
+CGameClientExports g_GameClientExports;
+
+template <class T> bool Bind(T*& out, CreateInterfaceFn factory, const char* version)
+{
+	out = static_cast<T*>(factory(version, nullptr));
+	return out != nullptr;
+}
+
+ISaveRestoreBlockHandler* const* BlockHandlers()
+{
+	static ISaveRestoreBlockHandler* handlers[3];
+	handlers[0] = GetEntitySaveRestoreBlockHandler();
+	handlers[1] = GetPhysSaveRestoreBlockHandler();
+	handlers[2] = GetViewEffectsRestoreBlockHandler();
+	return handlers;
+}
+} // namespace
+
+EXPOSE_SINGLE_INTERFACE_GLOBALVAR(CKRClient, IBaseClientDLL, CLIENT_DLL_INTERFACE_VERSION, g_KRClient);
+EXPOSE_SINGLE_INTERFACE_GLOBALVAR(CGameClientExports, IGameClientExports, GAMECLIENTEXPORTS_INTERFACE_VERSION,
+								  g_GameClientExports);
+
+bool IsClientTextMode() { return g_bTextMode; }
+bool IsLevelInitialized() { return g_bLevelInitialized; }
+
+// --- start-up and shutdown ---------------------------------------------------
+
+bool CKRClient::BindEngineInterfaces(CreateInterfaceFn engineFactory)
+{
+	// In this order; the first one missing ends the binding.
+	return Bind(engine, engineFactory, VENGINE_CLIENT_INTERFACE_VERSION) &&
+		   Bind(modelrender, engineFactory, VENGINE_HUDMODEL_INTERFACE_VERSION) &&
+		   Bind(effects, engineFactory, VENGINE_EFFECTS_INTERFACE_VERSION) &&
+		   Bind(cvar, engineFactory, VENGINE_CVAR_INTERFACE_VERSION) &&
+		   Bind(enginetrace, engineFactory, INTERFACEVERSION_ENGINETRACE_CLIENT) &&
+		   Bind(render, engineFactory, VENGINE_RENDERVIEW_INTERFACE_VERSION) &&
+		   Bind(debugoverlay, engineFactory, VDEBUG_OVERLAY_INTERFACE_VERSION) &&
+		   Bind(materials, engineFactory, MATERIAL_SYSTEM_INTERFACE_VERSION) &&
+		   Bind(engineCache, engineFactory, ENGINECACHE_INTERFACE_VERSION) &&
+		   Bind(modelinfo, engineFactory, VMODELINFO_CLIENT_INTERFACE_VERSION) &&
+		   Bind(enginepanex, engineFactory, VENGINE_PANEX_VERSION) &&
+		   Bind(networkstringtable, engineFactory, VENGINE_CLIENT_STRINGTABLE_INTERFACE_VERSION) &&
+		   Bind(partition, engineFactory, INTERFACEVERSION_SPATIALPARTITION) &&
+		   Bind(shadowmgr, engineFactory, ENGINE_SHADOWMGR_INTERFACE_VERSION) &&
+		   Bind(staticpropmgr, engineFactory, INTERFACEVERSION_STATICPROPMGR_CLIENT) &&
+		   Bind(enginesound, engineFactory, IENGINESOUND_CLIENT_INTERFACE_VERSION) &&
+		   Bind(filesystem, engineFactory, FILESYSTEM_INTERFACE_VERSION) &&
+		   Bind(enginerandom, engineFactory, VENGINE_SERVER_RANDOM_INTERFACE_VERSION) &&
+		   Bind(gameuifuncs, engineFactory, VENGINE_GAMEUIFUNCS_VERSION) &&
+		   Bind(gameeventmanager, engineFactory, INTERFACEVERSION_GAMEEVENTSMANAGER2) &&
+		   Bind(soundemitterbase, engineFactory, SOUNDEMITTERSYSTEM_INTERFACE_VERSION) &&
+		   SoundEmitterSystem_Init(engineFactory);
+}
+
+bool CKRClient::Init(CreateInterfaceFn engineFactory, CreateInterfaceFn physicsFactory, ClientGlobals* globals)
+{
+	InitMathLibrary(2.2f, 2.2f, 0.0f, 2, true, true, true, true);
+	gpGlobals = globals;
+	if (!engineFactory || !BindEngineInterfaces(engineFactory))
+		return false;
+	if (CommandLine()->HasParm("-textmode"))
+		g_bTextMode = true;
+
+	g_pMaterialSystemStub = engineFactory(MATERIAL_SYSTEM_STUB_INTERFACE_VERSION, nullptr);
+	g_pMaterialSystemHardwareConfig = static_cast<IMaterialSystemHardwareConfig*>(
+		materials->QueryInterface(MATERIALSYSTEM_HARDWARECONFIG_INTERFACE_VERSION));
+	if (!g_pMaterialSystemHardwareConfig)
+		return false;
+	CacheScreenSize();
+	randomgaussian->AttachToStream(enginerandom);
+
+	static CDLL_ConVarAccessor accessor;
+	ConCommandBase::LinkToConsole(&accessor);
+
+	if (!g_pParticleMgr->Init(2048, materials))
+		return false;
+	if (!Panex_Startup(engineFactory))
+		return false;
+	g_pMatSystemSurface = static_cast<panex::IMatSystemSurface*>(
+		panex::GetSurface()->QueryInterface(MAT_SYSTEM_SURFACE_INTERFACE_VERSION));
+	if (!g_pMatSystemSurface)
+		return false;
+
+	IGameSystem::Add(GameStringSystem());
+	IGameSystem::Add(SoundEmitterSystem());
+	IGameSystem::Add(ClientLeafSystem());
+	IGameSystem::Add(DetailObjectSystem());
+	IGameSystem::Add(ViewportClientSystem());
+	IGameSystem::Add(ClientEffectPrecacheSystem());
+	IGameSystem::Add(ClientShadowMgr());
+	IGameSystem::Add(ClientThinkList());
+	IGameSystem::Add(ClientSoundscapeSystem());
+	IGameSystem::Add(PerfVisualBenchmark());
+
+	modemanager->Init();
+	g_pClientMode->InitViewport();
+	gHUD.Init();
+	g_pClientMode->Init();
+
+	if (!IGameSystem::InitAllSystems())
+		return false;
+	g_pClientMode->Enable();
+
+	if (!view)
+		view = GetViewRenderInstance();
+	view->Init();
+	vieweffects->Init();
+	C_BaseTempEntity::PrecacheTempEnts();
+	input->Init_All();
+	Panex_CreateGlobalPanels();
+	InitSmokeFogOverlay();
+	GetVoiceStatus();
+	ImageLoaderInit(engineFactory);
+	GetVoiceStatus()->Init(&g_VoiceStatusHelper, enginepanex->GetPanel(PANEX_ROOT_CLIENT));
+	if (!InitClientPhysics(physicsFactory))
+		return false;
+
+	ISaveRestoreBlockHandler* const* handlers = BlockHandlers();
+	for (int i = 0; i < 3; ++i)
+		g_pGameSaveRestoreBlockSet->AddBlockHandler(handlers[i]);
+	CreateWorldEntity();
+	return true;
+}
+
+void CKRClient::Shutdown()
+{
+	DestroyWorldEntity();
+	ISaveRestoreBlockHandler* const* handlers = BlockHandlers();
+	for (int i = 2; i >= 0; --i)
+		g_pGameSaveRestoreBlockSet->RemoveBlockHandler(handlers[i]);
+	DestroyVoiceStatus();
+	if (g_pClientMode)
+	{
+		g_pClientMode->Disable();
+		g_pClientMode->Shutdown();
+	}
+	input->Shutdown_All();
+	C_BaseTempEntity::ClearDynamicTempEnts();
+	TermSmokeFogOverlay();
+	if (view)
+		view->Shutdown();
+	ReleasePrecachedMaterials();
+	IGameSystem::ShutdownAllSystems();
+	gHUD.Shutdown();
+	Panex_Shutdown();
+	C_PanexScreen::FlushCachedLayouts();
+	g_pMatSystemSurface = nullptr;
+}
+
+// --- levels -------------------------------------------------------------------
+
+void CKRClient::LevelInitPreEntity(const char* mapName)
+{
+	// Even when the level already started.
+	GetListenerManager()->ReinitCrossLevelListeners();
+	if (g_bLevelInitialized)
+		return;
+	g_bLevelInitialized = true;
+
+	vieweffects->LevelInit();
+	modemanager->LevelInit(mapName);
+	C_BaseTempEntity::ClearDynamicTempEnts();
+	g_pEffectsList->RemoveAllEffects();
+	view->LevelInit();
+	tempents->LevelInit();
+
+	IGameSystem::LevelInitPreEntityAllSystems(mapName);
+	ResetWindspeed();
+
+	// Alone, or watching a relay, there is nothing to predict.
+	bool predict = gpGlobals && gpGlobals->maxClients > 1 && !engine->IsBroadcastRelay();
+	engine->ClientCmd(predict ? "cl_predict 1" : "cl_predict 0");
+
+	s_RagdollLRU.LevelInitPreEntity(mapName);
+	gHUD.LevelInit();
+	input->LevelInit(mapName);
+	input->SetInputEnabled(true);
+	GetUIController()->ResetSidePanelAndTaskList();
+}
+
+void CKRClient::LevelInitPostEntity()
+{
+	IGameSystem::LevelInitPostEntityAllSystems();
+	C_PhysPropClientside::RecreateAll();
+	internalCenterPrint->Clear();
+	if (engine->IsLevelMenuBackground())
+		GetUIController()->HideInputPanels();
+	else
+		GetUIController()->ShowInputPanels();
+}
+
+void CKRClient::LevelShutdown()
+{
+	// The game layer's steps run even without a level. Until the game layer's
+	// dialogue and score panels land, the viewport holds neither to reset.
+	GetListenerManager()->RemoveAllListeners();
+	GetEventHolder()->ClearEvents();
+	loadingdisc->SetLoadingVisible(true);
+	GetUIController()->SwitchInputState("rotateinput");
+	GetUIController()->HideInputPanels();
+	if (!g_bLevelInitialized)
+		return;
+	g_bLevelInitialized = false;
+
+	C_BaseEntity::EnableAbsRecomputations(false);
+	IGameSystem::LevelShutdownPreEntityAllSystems();
+	C_PhysPropClientside::DestroyAll();
+	modemanager->LevelShutdown();
+	ClientEntityList().ReleaseAllEntities();
+	C_BaseEntityClassList::LevelShutdownAll();
+	IGameSystem::LevelShutdownPostEntityAllSystems();
+	tempents->LevelShutdown();
+	beams->ClearBeams();
+	g_pParticleMgr->LevelShutdown();
+	gHUD.LevelShutdown();
+	internalCenterPrint->Clear();
+	messagechars->Clear();
+	ReleasePrecachedMaterials();
+	input->LevelShutdown();
+}

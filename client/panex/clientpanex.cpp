@@ -1,0 +1,120 @@
+#include "client/panex/clientpanex.h"
+
+#include "brodel1/convar/convar.h"
+#include "client/entry/cdll_client_int.h"
+#include "client/entry/cdll_engine.h"
+#include "client/entry/igamesystem.h"
+#include "client/game_layer/qv_uicontroller.h"
+#include "client/panex/panelanimationvar.h"
+#include "client/panex/toolkit.h"
+#include "client/view/clientmode.h"
+#include "client/view/globalpanels.h"
+#include "client/view/hudtexturehandleproperty.h"
+#include "platform/brodel0/vprof.h"
+#include "platform/engine/cdll_int.h"
+#include "platform/engine/ienginepanex.h"
+#include "platform/engine/panex/iinputinternal.h"
+#include "platform/engine/panex/ipanex.h"
+
+namespace
+{
+panex::IInputInternal* g_pInputInternal = nullptr;
+
+class CViewportClientSystem final : public CBaseGameSystem
+{
+public:
+	bool Init() override
+	{
+		if (g_pClientMode)
+			g_pClientMode->Layout();
+		return true;
+	}
+};
+CViewportClientSystem g_ViewportClientSystem;
+
+panex::PanelHandle Root(int type) { return enginepanex ? enginepanex->GetPanel(type) : panex::kNoPanel; }
+
+void PrintPanelAnimationVariables()
+{
+	// Exactly one argument names the panel class; otherwise every class is shown.
+	panex::PrintPanelAnimationMap(engine && engine->Cmd_Argc() == 2 ? engine->Cmd_Argv(1) : nullptr);
+}
+ConCommand cl_panelanimation("cl_panelanimation", PrintPanelAnimationVariables,
+							 "Shows panel animation variables: <panelname | blanak for all panels>.");
+} // namespace
+
+bool Panex_Startup(CreateInterfaceFn appSystemFactory)
+{
+	CreateInterfaceFn factories[] = {appSystemFactory};
+	if (!panex::InitToolkitInterfaces("CLIENT", factories, 1))
+		return false;
+	g_pInputInternal = static_cast<panex::IInputInternal*>(
+		appSystemFactory ? appSystemFactory(PANEX_INPUTINTERNAL_VERSION, nullptr) : nullptr);
+	if (!g_pInputInternal)
+		return false;
+	static bool s_registeredConverters = false;
+	if (!s_registeredConverters)
+	{
+		s_registeredConverters = true;
+		panex::AddConverter("CHudTextureHandle", HudTextureHandleProperty());
+	}
+	return Root(PANEX_ROOT_CLIENT) != panex::kNoPanel;
+}
+
+void Panex_CreateGlobalPanels()
+{
+	panex::PanelHandle clientRoot = Root(PANEX_ROOT_CLIENT);
+	panex::PanelHandle toolsRoot = Root(PANEX_ROOT_TOOLS);
+	panex::PanelHandle gameLayerRoot = Root(PANEX_ROOT_GAMELAYER);
+	GetUIController()->CreatePanels(gameLayerRoot);
+	textmessage->Create(clientRoot);
+	internalCenterPrint->SetTextParent(clientRoot);
+	loadingdisc->Create(clientRoot);
+	messagechars->Create(clientRoot);
+	fps->Create(toolsRoot);
+	netgraphpanel->Create(toolsRoot);
+	debugoverlaypanel->Create(toolsRoot);
+}
+
+void Panex_Shutdown()
+{
+	debugoverlaypanel->Destroy();
+	netgraphpanel->Destroy();
+	fps->Destroy();
+	messagechars->Destroy();
+	loadingdisc->Destroy();
+	internalCenterPrint->Destroy();
+	textmessage->Destroy();
+	GetUIController()->DestroyPanels();
+	if (g_pClientMode)
+		g_pClientMode->ShutdownViewportPanels();
+	if (panex::GetCore())
+		panex::GetCore()->Shutdown();
+}
+
+void Panex_PreRender()
+{
+	VPROF_BUDGET("Panex_PreRender", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+	if (!engine)
+		return;
+	bool demo = engine->IsPlayingDemo();
+	loadingdisc->SetLoadingVisible(engine->IsDrawingLoadingImage() && !demo);
+	loadingdisc->SetPausedVisible(engine->IsPaused() && !engine->IsTakingScreenshot() && !demo);
+}
+
+void GetPanexCursorPos(int& x, int& y)
+{
+	x = y = 0;
+	if (panex::GetInput())
+		panex::GetInput()->GetCursorPos(x, y);
+}
+
+void SetPanexCursorPos(int x, int y)
+{
+	if (!IsClientTextMode() && panex::GetInput())
+		panex::GetInput()->SetCursorPos(x, y);
+}
+
+panex::PanelHandle GetClientRootPanel() { return panex::GetCore() ? Root(PANEX_ROOT_CLIENT) : panex::kNoPanel; }
+panex::IInputInternal* GetInputInternal() { return g_pInputInternal; }
+IGameSystem* ViewportClientSystem() { return &g_ViewportClientSystem; }

@@ -1,0 +1,47 @@
+#include "client/physics/physics.h"
+
+#include "client/entry/igamesystem.h"
+#include "client/entry/saverestore.h"
+#include "platform/brodel0/vprof.h"
+#include "platform/engine/ivphysics.h"
+
+IPhysics* physics = nullptr;
+IPhysicsSurfaceProps* physprops = nullptr;
+IPhysicsCollision* physcollision = nullptr;
+IPhysicsEnvironment* physenv = nullptr;
+CRagdollLRURetirement s_RagdollLRU;
+
+namespace
+{
+template <class T> bool Bind(T*& out, CreateInterfaceFn factory, const char* version)
+{
+	out = static_cast<T*>(factory ? factory(version, nullptr) : nullptr);
+	return out != nullptr;
+}
+
+// The client's physics as a game system: it joins the list by itself.
+class CPhysicsSystem final : public CAutoGameSystem
+{
+};
+CPhysicsSystem g_PhysicsSystem;
+
+class CPhysSaveRestoreBlockHandler final : public CDefSaveRestoreBlockHandler
+{
+public:
+	const char* GetBlockName() override { return "Physics"; }
+};
+CPhysSaveRestoreBlockHandler g_PhysSaveRestoreBlockHandler;
+} // namespace
+
+bool InitClientPhysics(CreateInterfaceFn physicsFactory)
+{
+	bool bound = Bind(physics, physicsFactory, VPHYSICS_INTERFACE_VERSION);
+	bound = Bind(physprops, physicsFactory, VPHYSICS_SURFACEPROPS_INTERFACE_VERSION) && bound;
+	return Bind(physcollision, physicsFactory, VPHYSICS_COLLISION_INTERFACE_VERSION) && bound;
+}
+
+void PhysicsSimulate() { VPROF_BUDGET("CPhysicsSystem::PhysicsSimulate", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED); }
+
+void PhysicsReset() {}
+
+ISaveRestoreBlockHandler* GetPhysSaveRestoreBlockHandler() { return &g_PhysSaveRestoreBlockHandler; }

@@ -1,0 +1,69 @@
+#include "client/view/clientmode.h"
+
+#include "client/hud/hud.h"
+#include "client/panex/clientpanex.h"
+#include "client/panex/panel.h"
+#include "client/panex/toolkit.h"
+#include "platform/engine/panex/isurface.h"
+
+void ClientModeShared::InitViewport()
+{
+	if (m_pViewport)
+		return;
+	m_pViewport = new panex::Panel(nullptr, "Viewport");
+	m_pViewport->SetParent(GetClientRootPanel());
+	m_pViewport->SetPaintBackgroundEnabled(false);
+	Layout();
+}
+
+void ClientModeShared::Enable()
+{
+	if (m_pViewport)
+		m_pViewport->SetVisible(true);
+}
+
+void ClientModeShared::Disable()
+{
+	if (m_pViewport)
+		m_pViewport->SetVisible(false);
+}
+
+void ClientModeShared::Layout()
+{
+	if (!m_pViewport || !panex::GetSurface())
+		return;
+	int wide, tall;
+	panex::GetSurface()->GetScreenSize(wide, tall);
+	m_pViewport->SetBounds(0, 0, wide, tall);
+}
+
+void ClientModeShared::ProcessInput(bool active) { gHUD.ProcessInput(active); }
+
+void ClientModeShared::ShutdownViewportPanels()
+{
+	delete m_pViewport;
+	m_pViewport = nullptr;
+}
+
+IClientMode* g_pClientMode = nullptr;
+
+namespace
+{
+CKRModeManager g_ModeManager;
+} // namespace
+
+CKRModeManager* modemanager = &g_ModeManager;
+
+void CKRModeManager::Init() { g_pClientMode = GetClientModeNormal(); }
+
+void CKRModeManager::LevelInit(const char* mapName)
+{
+	if (g_pClientMode)
+		g_pClientMode->LevelInit(mapName);
+}
+
+void CKRModeManager::LevelShutdown()
+{
+	if (g_pClientMode)
+		g_pClientMode->LevelShutdown();
+}

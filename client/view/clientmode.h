@@ -1,0 +1,67 @@
+#pragma once
+// The client mode: the viewport the HUD and the game's screens live in, its
+// layout and its share of input. The mode manager picks the mode at start-up.
+namespace panex
+{
+class Panel;
+}
+
+class IClientMode
+{
+public:
+	virtual ~IClientMode() = default;
+	virtual void InitViewport() = 0;
+	virtual void Init() = 0;
+	virtual void Shutdown() = 0;
+	virtual void Enable() = 0;
+	virtual void Disable() = 0;
+	// Lays the viewport out over the whole screen.
+	virtual void Layout() = 0;
+	virtual void ProcessInput(bool active) = 0;
+	// The HUD's per-frame update: the viewport's visibility.
+	virtual void Update() = 0;
+	virtual void LevelInit(const char* mapName) = 0;
+	virtual void LevelShutdown() = 0;
+	// Null before InitViewport and after ShutdownViewportPanels.
+	virtual panex::Panel* GetViewport() = 0;
+	virtual void ShutdownViewportPanels() = 0;
+};
+
+// Until the viewport's own panels land, the viewport is an empty panel over the
+// client's root: it holds no dialogue or score panel, shows nothing and takes no input.
+class ClientModeShared : public IClientMode
+{
+public:
+	void InitViewport() override;
+	void Init() override {}
+	void Shutdown() override {}
+	void Enable() override;
+	void Disable() override;
+	void Layout() override;
+	void ProcessInput(bool active) override;
+	void Update() override {}
+	void LevelInit(const char* mapName) override {}
+	void LevelShutdown() override {}
+	panex::Panel* GetViewport() override { return m_pViewport; }
+	void ShutdownViewportPanels() override;
+
+protected:
+	panex::Panel* m_pViewport = nullptr;
+};
+
+// The mode in use; null before the mode manager starts.
+extern IClientMode* g_pClientMode;
+
+// The game's mode, defined by the game-specific client code.
+IClientMode* GetClientModeNormal();
+
+class CKRModeManager
+{
+public:
+	// Selects the game's mode. Until in-world panels land, no panel definitions are loaded.
+	void Init();
+	void LevelInit(const char* mapName);
+	void LevelShutdown();
+};
+
+extern CKRModeManager* modemanager;

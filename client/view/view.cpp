@@ -1,0 +1,46 @@
+#include "client/view/iviewrender.h"
+
+#include "client/entry/saverestore.h"
+#include "client/panex/clientpanex.h"
+
+namespace
+{
+// Until the scene passes land, a frame draws no world: the view's share is the
+// GUI integration's pre-render step, after which the engine paints the panels.
+class CViewRender final : public IViewRender
+{
+public:
+	void Init() override {}
+	void LevelInit() override {}
+	void LevelShutdown() override {}
+	void Shutdown() override {}
+	void OnRenderStart() override {}
+	void Render(vrect_t*) override { Panex_PreRender(); }
+	void RenderView(const CViewSetup&, int, bool) override {}
+	void WriteSaveGameScreenshot(const char*) override {}
+};
+CViewRender g_DefaultViewRender;
+
+// Until shakes and fades land, there is nothing to start, draw or save.
+class CViewEffects final : public IViewEffects
+{
+public:
+	void Init() override {}
+	void LevelInit() override {}
+	void Fade(const ScreenFade_t&) override {}
+};
+CViewEffects g_ViewEffects;
+
+class CViewEffectsSaveRestoreBlockHandler final : public CDefSaveRestoreBlockHandler
+{
+public:
+	const char* GetBlockName() override { return "ViewEffects"; }
+};
+CViewEffectsSaveRestoreBlockHandler g_ViewEffectsSaveRestoreBlockHandler;
+} // namespace
+
+IViewRender* view = nullptr;
+IViewEffects* vieweffects = &g_ViewEffects;
+
+IViewRender* GetViewRenderInstance() { return &g_DefaultViewRender; }
+ISaveRestoreBlockHandler* GetViewEffectsRestoreBlockHandler() { return &g_ViewEffectsSaveRestoreBlockHandler; }

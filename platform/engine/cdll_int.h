@@ -1,0 +1,169 @@
+#pragma once
+// The client library's main interface as the engine calls it, by slot, and the
+// engine's client services ("VEngineClient012") the client library calls.
+#include <cstdint>
+
+#define CLIENT_DLL_INTERFACE_VERSION "VClient011"
+#define VENGINE_CLIENT_INTERFACE_VERSION "VEngineClient012"
+
+typedef void* (*CreateInterfaceFn)(const char* name, int* returnCode);
+
+class CBitBufferReader;
+class CBitBufferWriter;
+class ClientClass;
+class CStandardRecvProxies;
+class CViewSetup;
+class CEngineSprite;
+struct CSaveRestoreData;
+struct datamap_t;
+struct typedescription_t;
+struct ScreenFade_t;
+struct QAngle;
+
+// The engine's globals record handed to the client library at start-up; the
+// engine owns it and moves its clocks before every frame.
+struct ClientGlobals
+{
+	float realtime = 0.0f;
+	int32_t framecount = 0;
+	float absoluteframetime = 0.0f;
+	float curtime = 0.0f;
+	float frametime = 0.0f;
+	int32_t maxClients = 1;
+	int32_t tickcount = 0;
+	float interval_per_tick = 0.015f;
+	float interpolation_amount = 0.0f;
+};
+
+// The stages of one client frame, in the order the engine announces them.
+enum ClientFrameStage_t
+{
+	FRAME_UNDEFINED = -1,
+	FRAME_START,
+	FRAME_NET_UPDATE_START,
+	FRAME_NET_UPDATE_POSTDATAUPDATE_START,
+	FRAME_NET_UPDATE_POSTDATAUPDATE_END,
+	FRAME_NET_UPDATE_END,
+	FRAME_RENDER_START,
+	FRAME_RENDER_END,
+};
+
+// A rectangle of the screen the engine asks the client to draw.
+struct vrect_t
+{
+	int32_t x = 0;
+	int32_t y = 0;
+	int32_t width = 0;
+	int32_t height = 0;
+	vrect_t* pnext = nullptr;
+};
+
+class IBaseClientDLL
+{
+public:
+	virtual bool Init(CreateInterfaceFn engineFactory, CreateInterfaceFn physicsFactory, ClientGlobals* globals) = 0;
+	virtual void Shutdown() = 0;
+	virtual void LevelInitPreEntity(const char* mapName) = 0;
+	virtual void LevelInitPostEntity() = 0;
+	virtual void LevelShutdown() = 0;
+	virtual ClientClass* GetAllClasses() = 0;
+	virtual int HudVidInit() = 0;
+	virtual void HudProcessInput(bool active) = 0;
+	virtual void HudUpdate(bool active) = 0;
+	virtual void HudReset() = 0;
+	virtual void HudText(const char* message) = 0;
+	virtual void IN_ActivateMouse() = 0;
+	virtual void IN_DeactivateMouse() = 0;
+	virtual void IN_Accumulate() = 0;
+	virtual void IN_MouseSample(float frameTime, bool active) = 0;
+	virtual void IN_ClearStates() = 0;
+	// False for a button the input system does not know; else isDown is its held bit.
+	virtual bool IN_IsKeyDown(const char* name, bool& isDown) = 0;
+	// 0 when the client took the key, 1 when the engine should handle it.
+	virtual int IN_KeyEvent(int eventCode, int keyNumber, const char* currentBinding) = 0;
+	virtual void CreateMove(int sequenceNumber, float inputSampleFrameTime, bool active) = 0;
+	virtual void ExtraMouseSample(float frameTime, bool active) = 0;
+	virtual bool WriteUsercmdDeltaToBuffer(CBitBufferWriter* buffer, int from, int to, bool isNewCommand) = 0;
+	virtual void EncodeUserCmdToBuffer(CBitBufferWriter& buffer, int slot) = 0;
+	virtual void DecodeUserCmdFromBuffer(CBitBufferReader& buffer, int slot) = 0;
+	virtual void View_Render(vrect_t* rect) = 0;
+	virtual void RenderView(const CViewSetup& view, int clearFlags, bool drawViewModel) = 0;
+	virtual void View_Fade(ScreenFade_t* fade) = 0;
+	virtual void SetCrosshairAngle(const QAngle& angle) = 0;
+	virtual void InitSprite(CEngineSprite* sprite, const char* loadName) = 0;
+	virtual void ShutdownSprite(CEngineSprite* sprite) = 0;
+	// The bytes the engine allocates for one of the client's sprite records.
+	virtual int GetSpriteSize() = 0;
+	virtual void VoiceStatus(int entityIndex, int talking) = 0;
+	virtual void InstallStringTableCallback(const char* tableName) = 0;
+	virtual void FrameStageNotify(ClientFrameStage_t stage) = 0;
+	virtual bool DispatchUserMessage(int messageType, CBitBufferReader& messageData) = 0;
+	virtual CSaveRestoreData* SaveInit(int size) = 0;
+	virtual void SaveWriteFields(CSaveRestoreData* saveData, const char* name, void* base, datamap_t* map,
+								 typedescription_t* fields, int fieldCount) = 0;
+	virtual void SaveReadFields(CSaveRestoreData* saveData, const char* name, void* base, datamap_t* map,
+								typedescription_t* fields, int fieldCount) = 0;
+	virtual void PreSave(CSaveRestoreData* saveData) = 0;
+	virtual void Save(CSaveRestoreData* saveData) = 0;
+	virtual void WriteSaveHeaders(CSaveRestoreData* saveData) = 0;
+	virtual void ReadRestoreHeaders(CSaveRestoreData* saveData) = 0;
+	virtual void Restore(CSaveRestoreData* saveData, bool createPlayers) = 0;
+	virtual void DispatchOnRestore() = 0;
+	virtual CStandardRecvProxies* GetStandardRecvProxies() = 0;
+	virtual void WriteSaveGameScreenshot(const char* fileName) = 0;
+	virtual void EmitSentenceCloseCaption(const char* tokenStream) = 0;
+	virtual void EmitCloseCaption(const char* captionName, float duration) = 0;
+
+protected:
+	~IBaseClientDLL() = default;
+};
+
+#define GAMECLIENTEXPORTS_INTERFACE_VERSION "GameClientExports001"
+
+// What the engine asks of the client beside its main interface: the game's
+// own muting of players' voices.
+class IGameClientExports
+{
+public:
+	virtual ~IGameClientExports() = default;
+	virtual bool IsPlayerGameVoiceMuted(int playerIndex) = 0;
+	virtual void MutePlayerGameVoice(int playerIndex) = 0;
+	virtual void UnmutePlayerGameVoice(int playerIndex) = 0;
+};
+
+// What the engine tells the client of itself: screen, clocks, console, the
+// local player and the states that decide what the client shows.
+class IVEngineClient
+{
+public:
+	virtual void GetScreenSize(int& wide, int& tall) = 0;
+	// The engine's clock, in seconds.
+	virtual float Time() = 0;
+	// When the last packet from the server arrived, on the engine's clock.
+	virtual float GetLastTimeStamp() = 0;
+	// The entity index of the player this client plays.
+	virtual int GetLocalPlayer() = 0;
+	virtual int GetMaxClients() = 0;
+	// "maps/NAME.bsp" of the running level, "" outside one.
+	virtual const char* GetLevelName() = 0;
+
+	// Queues a console line as if typed at this client's console.
+	virtual void ClientCmd(const char* text) = 0;
+	// The arguments of the console command being run.
+	virtual int Cmd_Argc() = 0;
+	virtual const char* Cmd_Argv(int index) = 0;
+
+	virtual bool IsPaused() = 0;
+	virtual bool IsDrawingLoadingImage() = 0;
+	virtual bool IsTakingScreenshot() = 0;
+	virtual bool IsPlayingDemo() = 0;
+	// Whether this client watches a broadcast relay's stream rather than plays.
+	virtual bool IsBroadcastRelay() = 0;
+	// Whether the running level is the backdrop of a menu rather than a level to play.
+	virtual bool IsLevelMenuBackground() = 0;
+	// The engine's own per-frame work that the client runs inside its render start.
+	virtual void RunFrameEvents() = 0;
+
+protected:
+	~IVEngineClient() = default;
+};

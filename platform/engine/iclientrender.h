@@ -1,0 +1,52 @@
+#pragma once
+// Engine services the client library binds at start-up by version string for
+// the drawing it does: models, the render view, engine effects, projected
+// shadows, static props and the game-UI functions. Their operations come with
+// the code that draws (models, the view renderer's passes, shadows, decals).
+
+#define VENGINE_HUDMODEL_INTERFACE_VERSION "VEngineModel012"
+#define VENGINE_RENDERVIEW_INTERFACE_VERSION "VEngineRenderView011"
+#define VENGINE_EFFECTS_INTERFACE_VERSION "VEngineEffects001"
+#define ENGINE_SHADOWMGR_INTERFACE_VERSION "VEngineShadowMgr002"
+#define INTERFACEVERSION_STATICPROPMGR_CLIENT "StaticPropMgrClient004"
+#define VENGINE_GAMEUIFUNCS_VERSION "VENGINE_GAMEUIFUNCS_VERSION004"
+#define VMODELINFO_CLIENT_INTERFACE_VERSION "VModelInfoClient003"
+#define INTERFACEVERSION_ENGINETRACE_CLIENT "EngineTraceClient003"
+#define IENGINESOUND_CLIENT_INTERFACE_VERSION "IEngineSoundClient003"
+#define VENGINE_CLIENT_STRINGTABLE_INTERFACE_VERSION "VEngineClientStringTable001"
+
+class IVModelRender
+{
+protected:
+	~IVModelRender() = default;
+};
+
+class IVRenderView
+{
+protected:
+	~IVRenderView() = default;
+};
+
+class IVEngineEffects
+{
+protected:
+	~IVEngineEffects() = default;
+};
+
+class IShadowMgr
+{
+protected:
+	~IShadowMgr() = default;
+};
+
+class IStaticPropMgrClient
+{
+protected:
+	~IStaticPropMgrClient() = default;
+};
+
+class IGameUIFuncs
+{
+protected:
+	~IGameUIFuncs() = default;
+};

@@ -1,0 +1,109 @@
+#pragma once
+// The engine services only the client library binds: the engine client, the
+// material system with its hardware configuration, and the drawing services
+// it binds for later work. Tests read and set their state.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/engine/cdll_int.h"
+#include "platform/engine/iclientrender.h"
+#include "platform/engine/imaterialsystem.h"
+
+class CHostGui;
+
+class CHostEngineClient final : public IVEngineClient
+{
+public:
+	explicit CHostEngineClient(CHostGui& gui) : m_gui(gui) {}
+
+	void GetScreenSize(int& wide, int& tall) override;
+	float Time() override { return m_time; }
+	float GetLastTimeStamp() override { return m_lastTimeStamp; }
+	int GetLocalPlayer() override { return 1; }
+	int GetMaxClients() override { return m_maxClients; }
+	const char* GetLevelName() override { return m_levelName.c_str(); }
+	// Runs at the end of the client's frame, as typed at the console.
+	void ClientCmd(const char* text) override;
+	int Cmd_Argc() override;
+	const char* Cmd_Argv(int index) override;
+	bool IsPaused() override { return m_paused; }
+	bool IsDrawingLoadingImage() override { return m_loading; }
+	bool IsTakingScreenshot() override { return m_takingScreenshot; }
+	bool IsPlayingDemo() override { return m_playingDemo; }
+	bool IsBroadcastRelay() override { return m_broadcastRelay; }
+	bool IsLevelMenuBackground() override { return m_menuBackground; }
+	void RunFrameEvents() override { ++m_frameEvents; }
+
+	float m_time = 0.0f;
+	float m_lastTimeStamp = 0.0f;
+	int m_maxClients = 1;
+	std::string m_levelName;
+	bool m_paused = false;
+	bool m_loading = false;
+	bool m_takingScreenshot = false;
+	bool m_playingDemo = false;
+	bool m_broadcastRelay = false;
+	bool m_menuBackground = false;
+	int m_frameEvents = 0;
+	std::vector<std::string> m_commands; // every ClientCmd, in order
+
+private:
+	CHostGui& m_gui;
+};
+
+// Materials are found by any name and counted; names a test marks missing
+// answer the error material. Nothing is drawn.
+class CHostMaterialSystem final : public IMaterialSystem, public IMaterialSystemHardwareConfig
+{
+public:
+	CHostMaterialSystem();
+	~CHostMaterialSystem();
+	CHostMaterialSystem(const CHostMaterialSystem&) = delete;
+	CHostMaterialSystem& operator=(const CHostMaterialSystem&) = delete;
+
+	void* QueryInterface(const char* version) override;
+	IMaterial* FindMaterial(const char* name, const char* textureGroup, bool complain = true) override;
+	void CacheUsedMaterials() override { ++m_cacheCalls; }
+
+	// References a material holds now; -1 for one never found.
+	int ReferenceCount(const char* name) const;
+	// Lookups of the name answer the error material from now on.
+	void SetMissing(const char* name);
+
+	bool m_offerHardwareConfig = true;
+	int m_cacheCalls = 0;
+	std::vector<std::string> m_lookups; // "group:name" of every lookup
+
+private:
+	class CMaterial;
+	std::map<std::string, std::unique_ptr<CMaterial>> m_materials; // lower-case name
+	std::unique_ptr<CMaterial> m_error;
+	std::set<std::string> m_missing;
+};
+
+// The drawing services the client binds but does not call yet.
+struct CHostClientRenderServices
+{
+	struct ModelRender final : IVModelRender
+	{
+	} modelRender;
+	struct RenderView final : IVRenderView
+	{
+	} renderView;
+	struct Effects final : IVEngineEffects
+	{
+	} effects;
+	struct ShadowMgr final : IShadowMgr
+	{
+	} shadowMgr;
+	struct StaticProps final : IStaticPropMgrClient
+	{
+	} staticProps;
+	struct GameUIFuncs final : IGameUIFuncs
+	{
+	} gameUIFuncs;
+};
