@@ -140,6 +140,8 @@ public:
 	void PlaySound(const char* fileName) override;
 	void SetPanelSurfaceSwitch(panex::PanelHandle panel, bool state) override;
 	void* QueryInterface(const char* version) override;
+	// Lets tests take "MatSystemSurface003" away.
+	bool m_offerMatSystemSurface = true;
 
 private:
 	struct Target

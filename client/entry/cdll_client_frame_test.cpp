@@ -1,0 +1,186 @@
+// One client frame under the host: stages, the render start's lists, the
+// engine cache's brackets and the user messages the host hands over.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "brodel1/bitbuf/bitbuf.h"
+#include "client/entry/c_baseentity.h"
+#include "client/entry/cdll_client_int.h"
+#include "client/entry/client_host_test_util.h"
+#include "client/entry/usermessages.h"
+#include "client/view/cliententitylist.h"
+#include "platform/brodel0/vprof.h"
+#include "platform/host/host_services.h"
+#include "platform/host/qvhost.h"
+#include "platform/testing/qv_testing.h"
+
+namespace
+{
+std::vector<std::string> g_events;
+
+struct CNetworkable final : IClientNetworkable
+{
+	explicit CNetworkable(const char* name) : name(name) {}
+	void OnDataChanged(DataUpdateType_t type) override
+	{
+		g_events.push_back(name + (type == DATA_UPDATE_CREATED ? ":created" : ":changed") +
+						   (slot == -1 ? "" : " (slot still set)"));
+	}
+	std::string name;
+	int slot = -1;
+};
+
+class CRecordingEntity final : public C_BaseEntity
+{
+public:
+	explicit CRecordingEntity(const char* name) : m_name(name) {}
+	void OnRestore() override
+	{
+		g_events.push_back(m_name + ":restored" + (m_cache->m_depth == 1 ? "" : " (outside the cache)"));
+	}
+	bool Simulate() override
+	{
+		g_events.push_back(m_name + ":simulated");
+		return true;
+	}
+	std::string m_name;
+	CHostEngineCache* m_cache = &ClientTestHost().EngineCache();
+};
+
+struct CNotify final : IPVSNotify
+{
+	void OnPVSStatusChanged(bool inPVS) override { g_events.push_back(inPVS ? "entered" : "left"); }
+};
+
+std::vector<std::string> g_scopes;
+void RecordScope(const char* name, const char*) { g_scopes.push_back(name); }
+
+class ClientFrame : public ::testing::Test
+{
+protected:
+	void SetUp() override { g_events.clear(); }
+	CQvHost& host = ClientTestHost();
+	ClientLevel level;
+};
+} // namespace
+
+TEST_F(ClientFrame, APendingCreatedEventAbsorbsALaterChange)
+{
+	CNetworkable a("a"), b("b"), c("c");
+	EXPECT_TRUE(QueueDataChangedEvent(&a, DATA_UPDATE_DATATABLE_CHANGED, &a.slot));
+	EXPECT_FALSE(QueueDataChangedEvent(&a, DATA_UPDATE_CREATED, &a.slot));
+	EXPECT_TRUE(QueueDataChangedEvent(&b, DATA_UPDATE_CREATED, &b.slot));
+	EXPECT_FALSE(QueueDataChangedEvent(&b, DATA_UPDATE_DATATABLE_CHANGED, &b.slot));
+	EXPECT_TRUE(QueueDataChangedEvent(&c, DATA_UPDATE_DATATABLE_CHANGED, &c.slot));
+	EXPECT_EQ(PendingDataChangedEventCount(), 3);
+	RemoveDataChangedEvent(c.slot);
+	RemoveDataChangedEvent(-1);
+	EXPECT_EQ(PendingDataChangedEventCount(), 2);
+
+	host.RunTicks(1);
+	EXPECT_EQ(g_events, (std::vector<std::string>{"a:created", "b:created"}));
+	EXPECT_EQ(a.slot, -1);
+	EXPECT_EQ(PendingDataChangedEventCount(), 0);
+}
+
+TEST_F(ClientFrame, RestoredEntitiesThatStillLiveHearOfItOnceInsideTheCache)
+{
+	CRecordingEntity* kept = new CRecordingEntity("kept");
+	CRecordingEntity* gone = new CRecordingEntity("gone");
+	ClientEntityList().AddNonNetworkableEntity(kept);
+	ClientEntityList().AddNonNetworkableEntity(gone);
+	RecordRestoredEntity(kept);
+	RecordRestoredEntity(gone);
+	RecordRestoredEntity(nullptr);
+	gone->Release();
+
+	host.Client()->DispatchOnRestore();
+	host.Client()->DispatchOnRestore(); // the list was emptied
+	EXPECT_EQ(g_events, (std::vector<std::string>{"kept:restored"}));
+
+	g_events.clear();
+	host.RunTicks(2);
+	EXPECT_EQ(g_events, (std::vector<std::string>{"kept:simulated", "kept:simulated"}));
+	// A level's end releases every entity.
+}
+
+TEST_F(ClientFrame, EntriesThatLeftTheVisibleSetAreToldOnce)
+{
+	CNotify stayed, left, outside;
+	CUtlLinkedList<CPVSNotifyInfo, unsigned short>& infos = ClientEntityList().PVSNotifyInfos();
+	unsigned short i1 = infos.AddToTail(CPVSNotifyInfo{&stayed, PVS_NOTIFY_IN_PVS | PVS_NOTIFY_IN_PVS_THIS_FRAME});
+	unsigned short i2 = infos.AddToTail(CPVSNotifyInfo{&left, PVS_NOTIFY_IN_PVS});
+	unsigned short i3 = infos.AddToTail(CPVSNotifyInfo{&outside, 0});
+	host.RunTicks(1);
+	EXPECT_EQ(g_events, (std::vector<std::string>{"left"}));
+	EXPECT_EQ(infos[i1].m_InPVSStatus, PVS_NOTIFY_IN_PVS);
+	EXPECT_EQ(infos[i2].m_InPVSStatus, 0);
+	EXPECT_EQ(infos[i3].m_InPVSStatus, 0);
+	host.RunTicks(1);
+	EXPECT_EQ(g_events, (std::vector<std::string>{"left", "left"})) << "the first now left too";
+	infos.RemoveAll();
+}
+
+TEST_F(ClientFrame, StagesRunInOrderAndStagesBeyondTheLastDoNothing)
+{
+	g_scopes.clear();
+	VProfSetListener(RecordScope);
+	host.RunTicks(1);
+	VProfSetListener(nullptr);
+	std::vector<std::string> client;
+	for (const std::string& scope : g_scopes)
+		if (scope.rfind("CKRClient", 0) == 0 || scope == "OnRenderStart" || scope == "View_Render" ||
+			scope == "Panex_PreRender")
+			client.push_back(scope);
+	EXPECT_EQ(client, (std::vector<std::string>{"CKRClient::FrameStageNotify FRAME_NET_UPDATE_START",
+												"CKRClient::FrameStageNotify FRAME_NET_UPDATE_POSTDATAUPDATE_START",
+												"CKRClient::FrameStageNotify FRAME_NET_UPDATE_POSTDATAUPDATE_END",
+												"CKRClient::FrameStageNotify FRAME_RENDER_START", "OnRenderStart",
+												"View_Render", "Panex_PreRender",
+												"CKRClient::FrameStageNotify FRAME_RENDER_END"}));
+	EXPECT_EQ(host.EngineCache().m_depth, 0);
+	EXPECT_EQ(CurrentFrameStage(), FRAME_RENDER_END);
+
+	g_scopes.clear();
+	VProfSetListener(RecordScope);
+	host.Client()->FrameStageNotify(static_cast<ClientFrameStage_t>(7));
+	host.Client()->FrameStageNotify(FRAME_UNDEFINED);
+	vrect_t empty;
+	empty.width = 640; // and no height
+	host.Client()->View_Render(&empty);
+	VProfSetListener(nullptr);
+	// Only View_Render's own scope: nothing is drawn into an empty rectangle.
+	EXPECT_EQ(g_scopes, (std::vector<std::string>{"View_Render"}));
+	EXPECT_EQ(CurrentFrameStage(), FRAME_UNDEFINED) << "the stage is stored even when ignored";
+}
+
+namespace
+{
+std::vector<int> g_messageBytes;
+void ReadTwoBytes(CBitBufferReader& message)
+{
+	g_messageBytes.push_back(message.ReadByte());
+	g_messageBytes.push_back(message.ReadByte());
+}
+} // namespace
+
+TEST_F(ClientFrame, TheTicksUserMessagesReachTheirHooksInOrder)
+{
+	static int index = usermessages->Register("TestHostMessage", -1);
+	static bool hooked = (usermessages->HookMessage("TestHostMessage", ReadTwoBytes), true);
+	(void)hooked;
+	g_messageBytes.clear();
+	// The second message has one byte: the hook reads a zero past its end, not the next message.
+	host.QueueUserMessage(index, {1, 2});
+	host.QueueUserMessage(index, {3});
+	host.QueueUserMessage(usermessages->Count() + 5, {9});
+	{
+		qv::LogCapture quiet;
+		host.RunTicks(1);
+	}
+	EXPECT_EQ(g_messageBytes, (std::vector<int>{1, 2, 3, 0}));
+	host.RunTicks(1);
+	EXPECT_EQ(g_messageBytes.size(), 4u) << "each message is handed over once";
+}

@@ -1,0 +1,166 @@
+// The client's start-up, levels and services, with the client linked into the
+// test and the server from server.so, under the host.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "brodel1/convar/convar.h"
+#include "brodel1/interface/interface.h"
+#include "client/effects/enginesprite.h"
+#include "client/entities/world.h"
+#include "client/entry/cdll_client_int.h"
+#include "client/entry/client_host_test_util.h"
+#include "client/entry/gamesystems.h"
+#include "client/entry/igamesystem.h"
+#include "client/entry/saverestore.h"
+#include "client/game_layer/qv_uicontroller.h"
+#include "client/panex/clientpanex.h"
+#include "client/player/input.h"
+#include "client/view/clienteffectprecachesystem.h"
+#include "client/view/view_systems.h"
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/networkstringtable.h"
+#include "platform/host/cvar/host_cvar.h"
+#include "platform/host/host_client_services.h"
+#include "platform/host/host_console.h"
+#include "platform/host/host_services.h"
+#include "platform/host/qvhost.h"
+#include "platform/testing/qv_testing.h"
+
+TEST(ClientStartUp, SystemsBlocksAndTheWorldInTheirOrder)
+{
+	CQvHost& host = ClientTestHost();
+	ASSERT_NE(host.Client(), nullptr);
+	EXPECT_TRUE(IsClientTextMode()) << "\"-textmode\" was on the engine's command line";
+
+	IGameSystem* const explicitOnes[] = {GameStringSystem(),   SoundEmitterSystem(),   ClientLeafSystem(),
+										 DetailObjectSystem(), ViewportClientSystem(), ClientEffectPrecacheSystem(),
+										 ClientShadowMgr(),    ClientThinkList(),      ClientSoundscapeSystem(),
+										 PerfVisualBenchmark()};
+	ASSERT_GE(IGameSystem::SystemCount(), 11) << "the ten, then the systems that registered themselves";
+	for (int i = 0; i < 10; ++i)
+		EXPECT_EQ(IGameSystem::SystemAt(i), explicitOnes[i]) << i;
+
+	std::vector<std::string> blocks;
+	for (int i = 0; i < g_pGameSaveRestoreBlockSet->HandlerCount(); ++i)
+		blocks.push_back(g_pGameSaveRestoreBlockSet->HandlerAt(i)->GetBlockName());
+	EXPECT_EQ(blocks, (std::vector<std::string>{"Entities", "Physics", "ViewEffects"}));
+	EXPECT_NE(GetClientWorldEntity(), nullptr);
+
+	// The engine allocates sprite records at the client's word: the record's real size.
+	EXPECT_EQ(host.Client()->GetSpriteSize(), static_cast<int>(sizeof(CEngineSprite)));
+	EXPECT_GT(ClientEffectPrecacheSystem()->EffectCount(), 0);
+}
+
+TEST(ClientStartUp, GameExportsMuteThroughTheVoiceStatus)
+{
+	ClientTestHost();
+	auto* exports = static_cast<IGameClientExports*>(CreateInterface(GAMECLIENTEXPORTS_INTERFACE_VERSION, nullptr));
+	ASSERT_NE(exports, nullptr);
+	EXPECT_FALSE(exports->IsPlayerGameVoiceMuted(3));
+	exports->MutePlayerGameVoice(3);
+	EXPECT_TRUE(exports->IsPlayerGameVoiceMuted(3));
+	exports->UnmutePlayerGameVoice(3);
+	EXPECT_FALSE(exports->IsPlayerGameVoiceMuted(3));
+	// Players are 1..64: others are never muted.
+	for (int outside : {0, 65, -1})
+	{
+		exports->MutePlayerGameVoice(outside);
+		EXPECT_FALSE(exports->IsPlayerGameVoiceMuted(outside)) << outside;
+	}
+}
+
+TEST(ClientLevels, PredictionIsOffAloneAndTheGameLayerTakesTheMouse)
+{
+	CQvHost& host = ClientTestHost();
+	host.EngineClient().m_commands.clear();
+	{
+		ClientLevel level;
+		EXPECT_EQ(host.EngineClient().m_commands, (std::vector<std::string>{"cl_predict 0"}));
+		host.RunTicks(1); // the console runs the client's line
+		EXPECT_STREQ(HostCvar().FindVar("cl_predict")->GetString(), "0");
+		EXPECT_TRUE(GetUIController()->HasMouse());
+		EXPECT_TRUE(input->IsInputEnabled());
+		EXPECT_STREQ(IGameSystem::CurrentMapName(), "office1");
+	}
+	EXPECT_EQ(GetUIController()->InputState(), "rotateinput");
+	EXPECT_FALSE(GetUIController()->HasMouse());
+	EXPECT_EQ(IGameSystem::CurrentMapName(), nullptr);
+
+	// A level behind a menu leaves the mouse alone.
+	host.EngineClient().m_menuBackground = true;
+	{
+		ClientLevel level;
+		EXPECT_FALSE(GetUIController()->HasMouse());
+	}
+	host.EngineClient().m_menuBackground = false;
+}
+
+TEST(ClientLevels, ASecondStartOrEndRunsOnlyTheGameLayersSteps)
+{
+	CQvHost& host = ClientTestHost();
+	CHostMaterialSystem& materials = host.Materials();
+	SetDeveloperLevel(1);
+	{
+		ClientLevel level;
+		// The smoke fog holds one reference from start-up, its effect group one for the level.
+		EXPECT_EQ(materials.ReferenceCount("particle/screenspace_fog"), 2);
+		int cacheCalls = materials.m_cacheCalls;
+		host.EngineClient().m_commands.clear();
+		qv::LogCapture log;
+		host.Client()->LevelInitPreEntity("office1");
+		EXPECT_TRUE(log.Contains("LMANAGER:  Reinitting all cross level listeners for level start\n"));
+		EXPECT_TRUE(host.EngineClient().m_commands.empty()) << "the level is already initialised";
+		EXPECT_EQ(materials.m_cacheCalls, cacheCalls);
+		EXPECT_EQ(materials.ReferenceCount("particle/screenspace_fog"), 2);
+	}
+	EXPECT_EQ(materials.ReferenceCount("particle/screenspace_fog"), 1);
+	{
+		qv::LogCapture log;
+		host.Client()->LevelShutdown();
+		EXPECT_TRUE(log.Contains("LMANAGER:  Removing all listeners for level end\n"));
+		EXPECT_EQ(materials.ReferenceCount("particle/screenspace_fog"), 1) << "the level was torn down once";
+	}
+	SetDeveloperLevel(0);
+}
+
+TEST(ClientLevels, MaterialsOfTheStringTableAreHeldForTheLevel)
+{
+	CQvHost& host = ClientTestHost();
+	CHostMaterialSystem& materials = host.Materials();
+	{
+		ClientLevel level;
+		// The server's own precache arrives when the table is announced.
+		EXPECT_EQ(materials.ReferenceCount("debug/debugempty"), 1);
+		INetworkStringTable* table = host.StringTables().FindTable("Materials");
+		ASSERT_NE(table, nullptr);
+		int before = PrecachedMaterialCount();
+		int32_t index = table->AddString("decals/Test.vmt");
+		EXPECT_EQ(PrecachedMaterialCount(), before + 1);
+		EXPECT_EQ(materials.ReferenceCount("decals/test"), 1) << "found by the name before \".vmt\"";
+
+		EXPECT_EQ(MaterialIndexFromName("decals/Test.vmt"), index);
+		EXPECT_EQ(MaterialIndexFromName("never/added"), 0);
+		EXPECT_EQ(MaterialIndexFromName(nullptr), 0);
+		EXPECT_STREQ(MaterialNameFromIndex(index), "decals/Test.vmt");
+		EXPECT_EQ(MaterialNameFromIndex(table->GetMaxStrings() - 1), nullptr) << "the index of no material";
+
+		// A material the system lacks is not held.
+		materials.SetMissing("decals/absent");
+		table->AddString("decals/absent.vmt");
+		EXPECT_EQ(PrecachedMaterialCount(), before + 1);
+	}
+	EXPECT_EQ(PrecachedMaterialCount(), 0);
+	EXPECT_EQ(materials.ReferenceCount("decals/test"), 0);
+	EXPECT_EQ(materials.ReferenceCount("debug/debugempty"), 0);
+}
+
+TEST(ClientLevels, KeysTheInputSystemDoesNotKnowAreNotDown)
+{
+	CQvHost& host = ClientTestHost();
+	bool down = true;
+	EXPECT_FALSE(host.Client()->IN_IsKeyDown("in_forward", down));
+	EXPECT_TRUE(down) << "untouched";
+	EXPECT_EQ(host.Client()->IN_KeyEvent(1, 65, "+jump"), 1) << "nothing consumes keys yet";
+}

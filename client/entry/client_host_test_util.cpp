@@ -1,0 +1,58 @@
+#include "client/entry/client_host_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "brodel1/interface/interface.h"
+#include "platform/host/qvhost.h"
+#include "platform/quenlib/commandline.h"
+#include "platform/testing/qv_testing.h"
+
+namespace
+{
+std::unique_ptr<CQvHost> g_host;
+
+class HostEnvironment : public ::testing::Environment
+{
+public:
+	void TearDown() override
+	{
+		qv::LogCapture quiet;
+		if (g_host)
+			g_host->Shutdown();
+		g_host.reset();
+	}
+};
+const bool g_envRegistered = (::testing::AddGlobalTestEnvironment(new HostEnvironment), true);
+} // namespace
+
+CQvHost& ClientTestHost()
+{
+	if (!g_host)
+	{
+		CommandLine()->CreateCmdLine("qvhost -textmode");
+		g_host.reset(new CQvHost);
+		HostOptions options;
+		options.binDir = qv::BinaryDir() + "/bin";
+		options.gameDir = qv::SourceDir() + "/game";
+		options.clientFactory = CreateInterface;
+		qv::LogCapture quiet;
+		if (!g_host->Load(options) || !g_host->StartGame())
+			ADD_FAILURE() << "host: " << g_host->LastError();
+	}
+	return *g_host;
+}
+
+ClientLevel::ClientLevel(const char* map)
+{
+	qv::LogCapture quiet;
+	m_started = ClientTestHost().StartLevel(map);
+	EXPECT_TRUE(m_started) << ClientTestHost().LastError();
+}
+
+ClientLevel::~ClientLevel()
+{
+	qv::LogCapture quiet;
+	ClientTestHost().EndLevel();
+}

@@ -1,0 +1,21 @@
+#pragma once
+// For the tests that link the client: one host for the whole test program,
+// with server.so and this program's client, started with "-textmode" on the
+// engine's command line. A library starts only once per process, as under the engine.
+class CQvHost;
+
+CQvHost& ClientTestHost();
+
+// Runs a level of the sample game for the test's length.
+class ClientLevel
+{
+public:
+	explicit ClientLevel(const char* map = "office1");
+	~ClientLevel();
+	ClientLevel(const ClientLevel&) = delete;
+	ClientLevel& operator=(const ClientLevel&) = delete;
+	bool Started() const { return m_started; }
+
+private:
+	bool m_started;
+};

@@ -1,0 +1,105 @@
+// The toolkit in the client's life, with the client linked into the test
+// under the host: the permanent panels, the loading indicator, the cursor and
+// "cl_panelanimation".
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "client/entry/client_host_test_util.h"
+#include "client/panex/clientpanex.h"
+#include "client/panex/panel.h"
+#include "client/view/globalpanels.h"
+#include "platform/engine/ienginepanex.h"
+#include "platform/host/gui/gui_input.h"
+#include "platform/host/gui/gui_tree.h"
+#include "platform/host/gui/host_gui.h"
+#include "platform/host/host_client_services.h"
+#include "platform/host/host_console.h"
+#include "platform/host/qvhost.h"
+#include "platform/testing/qv_testing.h"
+
+namespace
+{
+std::vector<std::string> ChildNames(CHostGui& gui, int rootType)
+{
+	std::vector<std::string> names;
+	panex::PanelHandle root = gui.GetRootPanel(rootType);
+	for (int i = 0; i < gui.Tree().GetChildCount(root); ++i)
+		names.push_back(gui.Tree().GetName(gui.Tree().GetChild(root, i)));
+	return names;
+}
+} // namespace
+
+TEST(ClientGui, PermanentPanelsLiveUnderTheirRootsInOrder)
+{
+	CHostGui& gui = ClientTestHost().Gui();
+	EXPECT_EQ(ChildNames(gui, PANEX_ROOT_CLIENT),
+			  (std::vector<std::string>{"Viewport", "TextMessage", "CenterPrint", "LoadingDisc", "MessageChars"}));
+	EXPECT_EQ(ChildNames(gui, PANEX_ROOT_TOOLS), (std::vector<std::string>{"FPS", "NetGraph", "DebugOverlayPanel"}));
+	EXPECT_EQ(ChildNames(gui, PANEX_ROOT_GAMELAYER), (std::vector<std::string>{"UIController"}));
+	EXPECT_EQ(GetClientRootPanel(), gui.GetRootPanel(PANEX_ROOT_CLIENT));
+	EXPECT_NE(GetInputInternal(), nullptr);
+}
+
+TEST(ClientGui, LoadingAndPausedPicturesFollowTheEnginesStates)
+{
+	CQvHost& host = ClientTestHost();
+	ClientLevel level;
+	CHostEngineClient& engine = host.EngineClient();
+	struct Case
+	{
+		bool loading, paused, screenshot, demo;
+		bool showLoading, showPaused;
+	} cases[] = {
+		{false, false, false, false, false, false}, {true, false, false, false, true, false},
+		{true, false, false, true, false, false},   {false, true, false, false, false, true},
+		{false, true, true, false, false, false},   {false, true, false, true, false, false},
+		{true, true, false, false, true, true},
+	};
+	for (const Case& c : cases)
+	{
+		engine.m_loading = c.loading;
+		engine.m_paused = c.paused;
+		engine.m_takingScreenshot = c.screenshot;
+		engine.m_playingDemo = c.demo;
+		host.RunTicks(1);
+		EXPECT_EQ(loadingdisc->IsLoadingVisible(), c.showLoading) << c.loading << c.paused << c.screenshot << c.demo;
+		EXPECT_EQ(loadingdisc->IsPausedVisible(), c.showPaused) << c.loading << c.paused << c.screenshot << c.demo;
+		EXPECT_EQ(host.Gui().Tree().IsVisible(loadingdisc->GetPanel()->GetPanelHandle()),
+				  c.showLoading || c.showPaused);
+	}
+	engine.m_loading = engine.m_paused = engine.m_takingScreenshot = engine.m_playingDemo = false;
+}
+
+TEST(ClientGui, TextModeLeavesTheCursorWhereItIs)
+{
+	CHostGui& gui = ClientTestHost().Gui();
+	gui.Input().InjectCursorPos(12, 34);
+	int x = -1, y = -1;
+	GetPanexCursorPos(x, y);
+	EXPECT_EQ(x, 12);
+	EXPECT_EQ(y, 34);
+	SetPanexCursorPos(100, 200);
+	GetPanexCursorPos(x, y);
+	EXPECT_EQ(x, 12) << "the client runs with -textmode";
+}
+
+TEST(ClientGui, PanelAnimationVariablesOfOneClassOrOfAll)
+{
+	ClientTestHost();
+	qv::LogCapture log;
+	HostConsole().ExecuteLine("cl_panelanimation Panel");
+	EXPECT_TRUE(log.Contains("Panel\n"));
+	EXPECT_TRUE(log.Contains("float alpha"));
+	std::string one = log.Text();
+	log.Clear();
+	HostConsole().ExecuteLine("cl_panelanimation");
+	EXPECT_TRUE(log.Contains("float alpha"));
+	std::string all = log.Text();
+	log.Clear();
+	// Two arguments are not one class name: every class again.
+	HostConsole().ExecuteLine("cl_panelanimation Panel Label");
+	EXPECT_EQ(log.Text(), all);
+	EXPECT_NE(one, "");
+}
