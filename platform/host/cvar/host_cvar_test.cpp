@@ -1,8 +1,10 @@
 #include "platform/host/cvar/host_cvar.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "brodel1/convar/convar.h"
 #include "platform/brodel0/dbg.h"
@@ -117,4 +119,81 @@ TEST(HostCvar, OfferedValues)
 	registry.SetStartupValue("t_from_line", nullptr);
 	EXPECT_STREQ(registry.GetCommandLineValue("t_from_line"), "5");
 	CommandLine()->CreateCmdLine("qvhost");
+}
+
+namespace
+{
+// A library built twice (brodel1/convar's test module), each copy with its own
+// console classes; both declare "module_shared".
+struct ConsoleModule
+{
+	void* handle = nullptr;
+	ConVar* (*shared)() = nullptr;
+	void (*link)(IConCommandBaseAccessor*) = nullptr;
+
+	explicit ConsoleModule(const char* tag)
+	{
+		std::string path = qv::BinaryDir() + "/bin/libconvar_test_module_" + tag + ".so";
+		handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+		if (!handle)
+			return;
+		shared = reinterpret_cast<ConVar* (*)()>(dlsym(handle, "QvModule_Shared"));
+		link = reinterpret_cast<void (*)(IConCommandBaseAccessor*)>(dlsym(handle, "QvModule_Link"));
+	}
+	~ConsoleModule()
+	{
+		if (handle)
+			dlclose(handle);
+	}
+	bool Ok() const { return handle && shared && link; }
+};
+
+// What each game library's accessor does: mark, register, pass changes on.
+struct LibraryAccessor final : IConCommandBaseAccessor
+{
+	LibraryAccessor(CHostCvar& registry, int mark) : registry(registry), mark(mark) {}
+	bool RegisterConCommandBase(ConCommandBase* base) override
+	{
+		base->AddFlags(mark);
+		base->SetNextLink(nullptr);
+		registry.RegisterConCommandBase(base);
+		return true;
+	}
+	void OnConVarChanged(ConVar* var) override { registry.ConVarChanged(var); }
+	CHostCvar& registry;
+	int mark;
+};
+} // namespace
+
+TEST(HostCvar, ANameBothLibrariesDeclareHoldsOneValue)
+{
+	ConsoleModule first("a"), second("b");
+	ASSERT_TRUE(first.Ok() && second.Ok()) << dlerror();
+	CHostCvar registry;
+	LibraryAccessor firstAccessor(registry, 0x4), secondAccessor(registry, 0x8);
+	ConVar* a = first.shared();
+	ConVar* b = second.shared();
+
+	first.link(&firstAccessor);
+	a->SetValueString("5");
+	second.link(&secondAccessor);
+	// The later declaration takes what the console holds, default and all.
+	EXPECT_STREQ(b->GetString(), "5");
+	EXPECT_EQ(registry.FindVar("module_shared"), a);
+
+	b->SetValueString("7");
+	EXPECT_STREQ(a->GetString(), "7");
+	a->SetValueInt(3);
+	EXPECT_EQ(b->GetInt(), 3);
+	EXPECT_TRUE(registry.ExecuteCommand({"MODULE_SHARED", "9"}));
+	EXPECT_EQ(a->GetFloat(), 9.0f);
+	EXPECT_EQ(b->GetFloat(), 9.0f);
+
+	// Once the second library is gone, the first keeps its value alone.
+	registry.UnregisterFlagged(0x8);
+	a->SetValueString("11");
+	EXPECT_STREQ(b->GetString(), "9");
+	b->SetValueString("12");
+	EXPECT_STREQ(a->GetString(), "11");
+	registry.UnregisterFlagged(0x4);
 }
