@@ -2,6 +2,7 @@
 // output, standard error and the exit status out.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -79,7 +80,8 @@ TEST(QvhostProgram, HelpAndVersion)
 	std::string help = HostHelpText();
 	EXPECT_EQ(help.rfind("usage: qvhost ", 0), 0u);
 	for (const char* line :
-		 {"  --game DIR ", "  --map NAME ", "  --ticks N ", "  --tickrate R ", "  -h, --help ", "  --version "})
+		 {"  --game DIR ", "  --map NAME ", "  --ticks N ", "  --tickrate R ", "  --server-only ", "  --shot FILE ",
+		  "  -h, --help ", "  --version "})
 		EXPECT_NE(help.find(line), std::string::npos) << line;
 	for (const char* fallback : {"(default: game)", "(default: office1)", "(default: 200)", "(default: 66.7)"})
 		EXPECT_NE(help.find(fallback), std::string::npos) << fallback;
@@ -195,6 +197,32 @@ TEST(QvhostProgram, TickRateIsTheGamesAnswer)
 		ASSERT_NE(at, std::string::npos) << r.out;
 		EXPECT_NEAR(std::strtod(r.out.c_str() + at + 19, nullptr), c.interval, 1e-6) << r.out;
 	}
+}
+
+// The sample: both libraries start, tick and stop, the client answers its own
+// command and its screen is written.
+TEST(QvhostProgram, TheClientRunsBesideTheServerAndItsScreenIsWritten)
+{
+	std::string shot = qv::BinaryDir() + "/bin/shots/qvhost_program_test.png";
+	std::remove(shot.c_str());
+	qv::ProgramResult r =
+		RunHost(OnSampleGame({"--ticks", "100", "+cl_panelanimation", "Panel", "--shot", shot}));
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(r.err, "");
+	EXPECT_NE(r.out.find("Panel\n  float alpha\n"), std::string::npos) << r.out;
+	EXPECT_NE(r.out.find("qvhost: wrote the client's screen to " + shot + "\n"), std::string::npos) << r.out;
+	FILE* file = std::fopen(shot.c_str(), "rb");
+	ASSERT_NE(file, nullptr);
+	unsigned char signature[8] = {};
+	EXPECT_EQ(std::fread(signature, 1, 8, file), 8u);
+	std::fclose(file);
+	EXPECT_EQ(signature[1], 'P');
+
+	// Without the client there is no screen, and no client command.
+	r = RunHost(OnSampleGame({"--ticks", "1", "--server-only", "--shot", shot, "+cl_panelanimation", "Panel"}));
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.err, "Unknown command \"cl_panelanimation\"\n"
+					 "qvhost: --shot: no client runs, so there is no screen to write\n");
 }
 
 TEST(QvhostProgram, NulBytesInMapFilesAreNamed)
