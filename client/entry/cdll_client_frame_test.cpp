@@ -12,6 +12,7 @@
 #include "client/entry/usermessages.h"
 #include "client/view/cliententitylist.h"
 #include "platform/brodel0/vprof.h"
+#include "platform/host/host_clients.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
@@ -183,4 +184,30 @@ TEST_F(ClientFrame, TheTicksUserMessagesReachTheirHooksInOrder)
 	EXPECT_EQ(g_messageBytes, (std::vector<int>{1, 2, 3, 0}));
 	host.RunTicks(1);
 	EXPECT_EQ(g_messageBytes.size(), 4u) << "each message is handed over once";
+}
+
+namespace
+{
+std::vector<std::string> g_printed;
+void ReadTextMessage(CBitBufferReader& message)
+{
+	int destination = message.ReadByte();
+	char text[128];
+	message.ReadString(text, sizeof(text));
+	g_printed.push_back(std::to_string(destination) + " " + text);
+}
+} // namespace
+
+TEST_F(ClientFrame, AMessageTheServerSendsClient1ArrivesInTheNextFrame)
+{
+	static bool hooked = (usermessages->HookMessage("TextMsg", ReadTextMessage), true);
+	(void)hooked;
+	g_printed.clear();
+	// The server answers a command it does not know with a "TextMsg" to that player.
+	host.Clients().RunClientCommand(1, "qv_no_such_command");
+	EXPECT_TRUE(g_printed.empty());
+	host.RunTicks(1);
+	EXPECT_EQ(g_printed, (std::vector<std::string>{"2 Unknown command: qv_no_such_command\n"}));
+	host.RunTicks(1);
+	EXPECT_EQ(g_printed.size(), 1u);
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "brodel1/bitbuf/bitbuf.h"
 #include "brodel1/convar/convar.h"
 #include "brodel1/interface/interface.h"
 #include "client/effects/enginesprite.h"
@@ -14,12 +15,14 @@
 #include "client/entry/gamesystems.h"
 #include "client/entry/igamesystem.h"
 #include "client/entry/saverestore.h"
+#include "client/entry/usermessages.h"
 #include "client/game_layer/qv_uicontroller.h"
 #include "client/panex/clientpanex.h"
 #include "client/player/input.h"
 #include "client/view/clienteffectprecachesystem.h"
 #include "client/view/view_systems.h"
 #include "platform/brodel0/dbg.h"
+#include "platform/engine/iservergamedll.h"
 #include "platform/engine/networkstringtable.h"
 #include "platform/host/cvar/host_cvar.h"
 #include "platform/host/host_client_services.h"
@@ -27,6 +30,7 @@
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
+#include "shared/usercmd.h"
 
 TEST(ClientStartUp, SystemsBlocksAndTheWorldInTheirOrder)
 {
@@ -163,4 +167,46 @@ TEST(ClientLevels, KeysTheInputSystemDoesNotKnowAreNotDown)
 	EXPECT_FALSE(host.Client()->IN_IsKeyDown("in_forward", down));
 	EXPECT_TRUE(down) << "untouched";
 	EXPECT_EQ(host.Client()->IN_KeyEvent(1, 65, "+jump"), 1) << "nothing consumes keys yet";
+}
+
+TEST(ClientMessages, BothLibrariesHoldTheSameNamesAndSizesInOrder)
+{
+	CQvHost& host = ClientTestHost();
+	int count = 0;
+	char name[64];
+	int size = 0;
+	for (; host.Server()->GetUserMessageInfo(count, name, sizeof(name), size); ++count)
+	{
+		ASSERT_TRUE(usermessages->IsValidMessageIndex(count)) << name;
+		EXPECT_STREQ(usermessages->GetMessageName(count), name) << count;
+		EXPECT_EQ(usermessages->GetUserMessageSize(count), size) << name;
+	}
+	EXPECT_EQ(count, 25);
+}
+
+TEST(ClientInput, CommandsAreEmptyAndTravelWithTheSharedCodec)
+{
+	CQvHost& host = ClientTestHost();
+	IBaseClientDLL* client = host.Client();
+	client->CreateMove(7, 0.015f, true);
+	uint8_t data[64];
+	CBitBufferWriter writer(data, sizeof(data));
+	EXPECT_TRUE(client->WriteUsercmdDeltaToBuffer(&writer, -1, 7, true));
+	EXPECT_FALSE(client->WriteUsercmdDeltaToBuffer(&writer, -1, 8, true)) << "command 8 was never made";
+	CBitBufferReader reader(data, writer.GetNumBytesWritten());
+	CUserCmd empty, read;
+	ReadUsercmd(&reader, &read, &empty);
+	EXPECT_FALSE(reader.IsOverflowed());
+	EXPECT_EQ(read.commandNumber, 7);
+	EXPECT_EQ(read.tickCount, host.ClientGlobalsRecord().tickcount);
+	EXPECT_EQ(read.buttons, 0);
+
+	// A slot's command out and back in, after a later command took the slot.
+	CBitBufferWriter slotWriter(data, sizeof(data));
+	client->EncodeUserCmdToBuffer(slotWriter, 7);
+	client->CreateMove(7 + CInput::kCommandSlots, 0.015f, true);
+	EXPECT_EQ(input->GetUserCmd(7), nullptr);
+	CBitBufferReader slotReader(data, slotWriter.GetNumBytesWritten());
+	client->DecodeUserCmdFromBuffer(slotReader, 7);
+	ASSERT_NE(input->GetUserCmd(7), nullptr);
 }

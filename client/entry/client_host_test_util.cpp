@@ -37,6 +37,7 @@ CQvHost& ClientTestHost()
 		options.binDir = qv::BinaryDir() + "/bin";
 		options.gameDir = qv::SourceDir() + "/game";
 		options.clientFactory = CreateInterface;
+		options.connectClients = true;
 		qv::LogCapture quiet;
 		if (!g_host->Load(options) || !g_host->StartGame())
 			ADD_FAILURE() << "host: " << g_host->LastError();

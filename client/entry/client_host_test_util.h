@@ -1,7 +1,8 @@
 #pragma once
 // For the tests that link the client: one host for the whole test program,
 // with server.so and this program's client, started with "-textmode" on the
-// engine's command line. A library starts only once per process, as under the engine.
+// engine's command line; each level connects client 1's player. A library starts
+// only once per process, as under the engine.
 class CQvHost;
 
 CQvHost& ClientTestHost();

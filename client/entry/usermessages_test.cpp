@@ -51,6 +51,29 @@ std::vector<uint8_t> Payload(int byte, const char* text)
 }
 } // namespace
 
+TEST_F(UserMessages, TheSharedListComesFirst)
+{
+	ASSERT_EQ(base, 25);
+	EXPECT_STREQ(registry.GetMessageName(0), "Geiger");
+	EXPECT_EQ(registry.GetUserMessageSize(0), 1);
+	EXPECT_EQ(registry.FindMessageIndex("Shake"), 10);
+	EXPECT_EQ(registry.GetUserMessageSize(10), 13);
+	EXPECT_STREQ(registry.GetMessageName(24), "QVReplaceItemData");
+	EXPECT_EQ(registry.GetUserMessageSize(24), -1);
+	EXPECT_EQ(usermessages->Count(), 25) << "a registry made later fills itself, not the library's";
+
+	// The name in lower case hooks the message registered as "HudText".
+	registry.HookMessage("hudtext", ReadByteAndString);
+	std::vector<uint8_t> data = Payload(2, "text");
+	CBitBufferReader reader(data.data(), static_cast<int32_t>(data.size()));
+	EXPECT_TRUE(registry.DispatchUserMessage(registry.FindMessageIndex("HudText"), reader));
+	EXPECT_EQ(g_read, (std::vector<std::string>{"2:text"}));
+
+	qv::LogCapture log;
+	EXPECT_FALSE(registry.DispatchUserMessage(25, reader));
+	EXPECT_EQ(log.Text(), "CUserMessages::DispatchUserMessage:  Bogus msg type 25 (max == 25)\n");
+}
+
 TEST_F(UserMessages, RegistrationIndicesSizesAndNames)
 {
 	EXPECT_EQ(registry.Register("TestVariable", -1), base);

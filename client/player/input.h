@@ -1,7 +1,10 @@
 #pragma once
 // The client's input system: keys, mouse and joystick into user commands.
-// Until the keyboard, mouse and movement code land, it knows no buttons,
-// consumes no keys, and each command it makes is an empty one.
+// Until the keyboard, mouse and movement code land, it knows no buttons and
+// consumes no keys, and each command it makes is an empty one: its number and
+// tick, nothing pressed.
+#include "shared/usercmd.h"
+
 class CBitBufferReader;
 class CBitBufferWriter;
 
@@ -15,6 +18,7 @@ struct kbutton_t
 class CInput
 {
 public:
+	CInput();
 	virtual ~CInput() = default;
 	virtual void Init_All() {}
 	virtual void Shutdown_All() {}
@@ -34,24 +38,27 @@ public:
 	virtual kbutton_t* FindKey(const char* name) { return nullptr; }
 	virtual void CreateMove(int sequenceNumber, float inputSampleFrameTime, bool active);
 	virtual void ExtraMouseSample(float frameTime, bool active) {}
-	virtual bool WriteUsercmdDeltaToBuffer(CBitBufferWriter* buffer, int from, int to, bool isNewCommand)
-	{
-		return false;
-	}
-	virtual void EncodeUserCmdToBuffer(CBitBufferWriter& buffer, int slot) {}
-	virtual void DecodeUserCmdFromBuffer(CBitBufferReader& buffer, int slot) {}
+	// Command to against command from (-1: against an empty one); false when to was
+	// never made or the buffer is full.
+	virtual bool WriteUsercmdDeltaToBuffer(CBitBufferWriter* buffer, int from, int to, bool isNewCommand);
+	// The command in a slot, whole (against an empty one), out and in.
+	virtual void EncodeUserCmdToBuffer(CBitBufferWriter& buffer, int slot);
+	virtual void DecodeUserCmdFromBuffer(CBitBufferReader& buffer, int slot);
 	// The game layer's movement scheme, once a frame.
 	virtual void RunMovementScheme() {}
 	// Whether the player's input reaches commands; switched on at every level start.
 	void SetInputEnabled(bool enabled) { m_bInputEnabled = enabled; }
 	bool IsInputEnabled() const { return m_bInputEnabled; }
 
-	// The sequence number of the last command made, -1 before the first.
-	int LastCommandNumber() const { return m_lastCommandNumber; }
+	// The command of that sequence number while its slot still holds it, else null.
+	CUserCmd* GetUserCmd(int sequenceNumber);
+
+	// Commands kept, by sequence number modulo this.
+	static constexpr int kCommandSlots = 90;
 
 private:
 	bool m_bInputEnabled = false;
-	int m_lastCommandNumber = -1;
+	CUserCmd m_commands[kCommandSlots];
 };
 
 class CKRInput final : public CInput
