@@ -66,6 +66,12 @@ public:
 		map.Add<&RecordingDialog::OnChecked>("CheckButtonChecked", "state");
 		map.Add<&RecordingDialog::OnRadio>("RadioButtonChecked", "tabposition");
 		map.Add<&RecordingDialog::OnDefaultSet>("DefaultButtonSet", "button");
+		map.Add<&RecordingDialog::OnSliderMoved>("ScrollBarSliderMoved", "position");
+		map.Add<&RecordingDialog::OnTextChanged>("TextChanged", "text");
+		map.Add<&RecordingDialog::OnTextNewLine>("TextNewLine");
+		map.Add<&RecordingDialog::OnMenuItemSelected>("MenuItemSelected", "panel");
+		map.Add<&RecordingDialog::OnMenuClose>("MenuClose");
+		map.Add<&RecordingDialog::OnMenuItemHighlight>("MenuItemHighlight", "itemID");
 	}
 	explicit RecordingDialog(const char* name) : EditablePanel(nullptr, name)
 	{
@@ -76,6 +82,25 @@ public:
 	void OnToggled(int state) { log.push_back("ButtonToggled " + std::to_string(state)); }
 	void OnChecked(int state) { log.push_back("CheckButtonChecked " + std::to_string(state)); }
 	void OnRadio(int tabPosition) { log.push_back("RadioButtonChecked " + std::to_string(tabPosition)); }
+	void OnSliderMoved(int position) { log.push_back("ScrollBarSliderMoved " + std::to_string(position)); }
+	void OnTextChanged(const char16_t* text)
+	{
+		log.push_back(*text ? "TextChanged " + GuiUtf16ToUtf8(text) : std::string("TextChanged"));
+	}
+	void OnTextNewLine() { log.push_back("TextNewLine"); }
+	void OnMenuItemSelected(panex::Panel* item)
+	{
+		log.push_back(std::string("MenuItemSelected ") + (item ? item->GetName() : "null"));
+	}
+	void OnMenuClose() { log.push_back("MenuClose"); }
+	void OnMenuItemHighlight(int id) { log.push_back("MenuItemHighlight " + std::to_string(id)); }
+	// The log so far, emptied.
+	std::vector<std::string> TakeLog()
+	{
+		std::vector<std::string> taken;
+		taken.swap(log);
+		return taken;
+	}
 	void OnDefaultSet(panex::Panel* button)
 	{
 		log.push_back(std::string("DefaultButtonSet ") + (button ? button->GetName() : "null"));
@@ -102,6 +127,8 @@ protected:
 		env.gui.Schemes().LoadSchemeFromText("controls.res", kControlsScheme, "Controls");
 		env.gui.Input().InjectCursorPos(-100, -100);
 	}
+
+	CGuiInput& Input() { return env.gui.Input(); }
 
 	// A dialog on the screen, 400 x 300 at the origin.
 	RecordingDialog* Dialog(const char* name = "Dialog")

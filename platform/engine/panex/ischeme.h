@@ -15,6 +15,8 @@ public:
 	virtual const char* GetName() = 0;
 	// Paints around the current drawing target, which is wide x tall.
 	virtual void Paint(int wide, int tall) = 0;
+	// Paints around the rectangle (x0, y0)-(x1, y1) of the current drawing target.
+	virtual void Paint(int x0, int y0, int x1, int y1) = 0;
 	// Paints around the panel, with the panel made current by the caller.
 	virtual void Paint(PanelHandle panel) = 0;
 	virtual void GetInset(int& left, int& top, int& right, int& bottom) = 0;

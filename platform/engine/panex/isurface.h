@@ -12,6 +12,8 @@ class ISurface
 {
 public:
 	virtual void GetScreenSize(int& wide, int& tall) = 0;
+	// The part of the screen windows may use (the screen less any task bar).
+	virtual void GetWorkspaceBounds(int& x, int& y, int& wide, int& tall) = 0;
 	// The root of the panel tree; every other root and popup sits under it.
 	virtual PanelHandle GetEmbeddedPanel() = 0;
 

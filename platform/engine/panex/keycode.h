@@ -18,6 +18,7 @@ enum
 	KEY_V = 32,
 	KEY_X = 34,
 	KEY_Z = 36,
+	KEY_BACKQUOTE = 57,
 	KEY_ENTER = 64,
 	KEY_SPACE = 65,
 	KEY_BACKSPACE = 66,

@@ -52,6 +52,21 @@ bool CGuiInput::IsMouseDown(panex::MouseCode code)
 	return code >= 0 && code < panex::MOUSE_COUNT && m_buttons.test(code);
 }
 
+bool CGuiInput::WasKeyPressed(panex::KeyCode code)
+{
+	return code >= 0 && code < panex::KEY_COUNT && m_keysPressed.test(code);
+}
+
+bool CGuiInput::WasMousePressed(panex::MouseCode code)
+{
+	return code >= 0 && code < panex::MOUSE_COUNT && m_buttonsPressed.test(code);
+}
+
+bool CGuiInput::WasMouseReleased(panex::MouseCode code)
+{
+	return code >= 0 && code < panex::MOUSE_COUNT && m_buttonsReleased.test(code);
+}
+
 void CGuiInput::SetMouseCapture(PanelHandle panel)
 {
 	if (!m_gui.Tree().IsAlive(panel))
@@ -127,7 +142,10 @@ void CGuiInput::PostMouse(const char* name, panex::MouseCode code)
 void CGuiInput::InjectMousePressed(panex::MouseCode code)
 {
 	if (code >= 0 && code < panex::MOUSE_COUNT)
+	{
 		m_buttons.set(code);
+		m_buttonsPressedNext.set(code);
+	}
 	PanelHandle target = MouseTarget();
 	// A click inside a popup brings it to the front, as it would a window.
 	if (PanelHandle popup = m_gui.Tree().PopupOf(target))
@@ -135,12 +153,20 @@ void CGuiInput::InjectMousePressed(panex::MouseCode code)
 	Post(target, new KeyValues("MousePressed", "code", code));
 }
 
-void CGuiInput::InjectMouseDoublePressed(panex::MouseCode code) { PostMouse("MouseDoublePressed", code); }
+void CGuiInput::InjectMouseDoublePressed(panex::MouseCode code)
+{
+	if (code >= 0 && code < panex::MOUSE_COUNT)
+		m_buttonsPressedNext.set(code);
+	PostMouse("MouseDoublePressed", code);
+}
 
 void CGuiInput::InjectMouseReleased(panex::MouseCode code)
 {
 	if (code >= 0 && code < panex::MOUSE_COUNT)
+	{
 		m_buttons.reset(code);
+		m_buttonsReleasedNext.set(code);
+	}
 	PostMouse("MouseReleased", code);
 }
 
@@ -149,7 +175,10 @@ void CGuiInput::InjectMouseWheeled(int delta) { Post(MouseTarget(), new KeyValue
 void CGuiInput::InjectKeyPressed(panex::KeyCode code)
 {
 	if (code >= 0 && code < panex::KEY_COUNT)
+	{
 		m_keys.set(code);
+		m_keysPressedNext.set(code);
+	}
 	Post(KeyTarget(), new KeyValues("KeyCodePressed", "code", code));
 	InjectKeyCodeTyped(code);
 }
@@ -173,6 +202,12 @@ void CGuiInput::InjectKeyTyped(char16_t unichar)
 
 void CGuiInput::RunFrame()
 {
+	m_keysPressed = m_keysPressedNext;
+	m_buttonsPressed = m_buttonsPressedNext;
+	m_buttonsReleased = m_buttonsReleasedNext;
+	m_keysPressedNext.reset();
+	m_buttonsPressedNext.reset();
+	m_buttonsReleasedNext.reset();
 	UpdateMouseOver();
 	Post(m_focus, new KeyValues("KeyFocusTicked"));
 	Post(m_mouseOver, new KeyValues("MouseFocusTicked"));

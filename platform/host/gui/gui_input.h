@@ -5,6 +5,7 @@
 #include <bitset>
 
 #include "platform/engine/panex/iinputinternal.h"
+#include "platform/host/gui/gui_ime.h"
 
 class CHostGui;
 
@@ -20,6 +21,9 @@ public:
 	void SetCursorPos(int x, int y) override;
 	bool IsKeyDown(panex::KeyCode code) override;
 	bool IsMouseDown(panex::MouseCode code) override;
+	bool WasKeyPressed(panex::KeyCode code) override;
+	bool WasMousePressed(panex::MouseCode code) override;
+	bool WasMouseReleased(panex::MouseCode code) override;
 	void SetMouseCapture(panex::PanelHandle panel) override;
 	panex::PanelHandle GetMouseCapture() override { return m_capture; }
 	void SetModalPanel(panex::PanelHandle panel) override;
@@ -27,6 +31,40 @@ public:
 	panex::PanelHandle GetModalPanel() override { return m_modal; }
 	void SetCursorOverride(panex::HCursor cursor) override { m_cursorOverride = cursor; }
 	panex::HCursor GetCursorOverride() override { return m_cursorOverride; }
+	panex::ImeHandle GetCurrentIMEHandle() override { return m_ime.CurrentHandle(); }
+	panex::ImeHandle GetEnglishIMEHandle() override { return m_ime.englishLanguage; }
+	void GetIMELanguageShortCode(char16_t* buffer, int bufferBytes) override { m_ime.ShortCode(buffer, bufferBytes); }
+	void OnChangeIME(bool forward) override { m_ime.ChangeLanguage(forward); }
+	void OnChangeIMEByHandle(panex::ImeHandle handle) override { m_ime.ChangeLanguageByHandle(handle); }
+	void OnChangeIMEConversionModeByHandle(panex::ImeHandle handle) override { m_ime.ChangeConversionMode(handle); }
+	void OnChangeIMESentenceModeByHandle(panex::ImeHandle handle) override { m_ime.ChangeSentenceMode(handle); }
+	int GetIMELanguageList(panex::ImeLanguageItem* items, int maxItems) override
+	{
+		return m_ime.LanguageList(items, maxItems);
+	}
+	int GetIMEConversionModes(panex::ImeModeItem* items, int maxItems) override
+	{
+		return CGuiIme::ModeList(m_ime.conversionModes, items, maxItems);
+	}
+	int GetIMESentenceModes(panex::ImeModeItem* items, int maxItems) override
+	{
+		return CGuiIme::ModeList(m_ime.sentenceModes, items, maxItems);
+	}
+	int GetCandidateListCount() override { return static_cast<int>(m_ime.candidates.size()); }
+	void GetCandidate(int index, char16_t* buffer, int bufferBytes) override
+	{
+		m_ime.Candidate(index, buffer, bufferBytes);
+	}
+	int GetCandidateListSelectedItem() override { return m_ime.selectedCandidate; }
+	int GetCandidateListPageSize() override { return m_ime.pageSize; }
+	int GetCandidateListPageStart() override { return m_ime.pageStart; }
+	void SetCandidateListPageStart(int start) override { m_ime.SetPageStart(start); }
+	bool CandidateListStartsAtOne() override { return m_ime.startsAtOne; }
+	bool GetShouldInvertCompositionString() override { return m_ime.invertComposition; }
+	void SetCandidateWindowPos(int x, int y) override { m_ime.SetCandidateWindowPos(x, y); }
+
+	// The input methods the host offers: English alone unless a test scripts more.
+	CGuiIme& Ime() { return m_ime; }
 
 	// IInputInternal
 	void InjectCursorPos(int x, int y) override;
@@ -40,8 +78,9 @@ public:
 	void InjectKeyReleased(panex::KeyCode code) override;
 	void InjectKeyTyped(char16_t unichar) override;
 
-	// Frame step: the panel under the cursor is found again (the tree may have
-	// moved), then the key and mouse focus hear their ticks.
+	// Frame step: what went down or up since the last frame becomes this frame's
+	// news, the panel under the cursor is found again (the tree may have moved),
+	// then the key and mouse focus hear their ticks.
 	void RunFrame();
 	void OnPanelFreed(panex::PanelHandle panel);
 
@@ -65,4 +104,9 @@ private:
 	int m_cursorY = 0;
 	std::bitset<panex::KEY_COUNT> m_keys;
 	std::bitset<panex::MOUSE_COUNT> m_buttons;
+	// Keys and buttons that went down (or up) before this frame, and since it began.
+	std::bitset<panex::KEY_COUNT> m_keysPressed, m_keysPressedNext;
+	std::bitset<panex::MOUSE_COUNT> m_buttonsPressed, m_buttonsPressedNext;
+	std::bitset<panex::MOUSE_COUNT> m_buttonsReleased, m_buttonsReleasedNext;
+	CGuiIme m_ime;
 };

@@ -251,6 +251,15 @@ bool SymbolCovers(char16_t ch, float u, float v)
 		return inBox && (u < lo + line || v < lo + line);
 	case u'f': // its bottom and right edges
 		return inBox && (u >= hi - line || v >= hi - line);
+	case u't': // arrows: solid triangles pointing up, down, left and right
+		return v >= 0.3f && v < 0.7f && std::fabs(u - 0.5f) <= (v - 0.3f);
+	case u'u':
+		return v >= 0.3f && v < 0.7f && std::fabs(u - 0.5f) <= (0.7f - v);
+	case u'w':
+		return u >= 0.3f && u < 0.7f && std::fabs(v - 0.5f) <= (u - 0.3f);
+	case u'4':
+		return u >= 0.3f && u < 0.7f && std::fabs(v - 0.5f) <= (0.7f - u);
+	case u'a': // the menus' check mark, drawn as the check button's
 	case u'b': // check mark: a short stroke down to the right, a long one up to the right
 	{
 		auto nearSegment = [&](float ax, float ay, float bx, float by)

@@ -93,7 +93,9 @@ void CGuiBorder::GetInset(int& left, int& top, int& right, int& bottom)
 	bottom = m_inset[3];
 }
 
-void CGuiBorder::Paint(int wide, int tall)
+void CGuiBorder::Paint(int wide, int tall) { Paint(0, 0, wide, tall); }
+
+void CGuiBorder::Paint(int x0, int y0, int x1, int y1)
 {
 	panex::ISurface& surface = m_gui.Surface();
 	for (int side = 0; side < 4; ++side)
@@ -106,16 +108,16 @@ void CGuiBorder::Paint(int wide, int tall)
 			switch (side)
 			{
 			case kLeft:
-				surface.FillRect(d, line.offsetStart, d + 1, tall - line.offsetEnd);
+				surface.FillRect(x0 + d, y0 + line.offsetStart, x0 + d + 1, y1 - line.offsetEnd);
 				break;
 			case kRight:
-				surface.FillRect(wide - 1 - d, line.offsetStart, wide - d, tall - line.offsetEnd);
+				surface.FillRect(x1 - 1 - d, y0 + line.offsetStart, x1 - d, y1 - line.offsetEnd);
 				break;
 			case kTop:
-				surface.FillRect(line.offsetStart, d, wide - line.offsetEnd, d + 1);
+				surface.FillRect(x0 + line.offsetStart, y0 + d, x1 - line.offsetEnd, y0 + d + 1);
 				break;
 			default:
-				surface.FillRect(line.offsetStart, tall - 1 - d, wide - line.offsetEnd, tall - d);
+				surface.FillRect(x0 + line.offsetStart, y1 - 1 - d, x1 - line.offsetEnd, y1 - d);
 				break;
 			}
 		}

@@ -45,6 +45,7 @@ public:
 
 	const char* GetName() override { return m_name.c_str(); }
 	void Paint(int wide, int tall) override;
+	void Paint(int x0, int y0, int x1, int y1) override;
 	void Paint(panex::PanelHandle panel) override;
 	void GetInset(int& left, int& top, int& right, int& bottom) override;
 	int GetBackgroundType() override { return m_backgroundType; }

@@ -29,6 +29,24 @@ void CGuiSurface::GetScreenSize(int& wide, int& tall)
 	tall = m_screenTall;
 }
 
+void CGuiSurface::SetWorkspace(int x, int y, int wide, int tall)
+{
+	const bool set = wide > 0 && tall > 0;
+	m_workspace[0] = set ? x : 0;
+	m_workspace[1] = set ? y : 0;
+	m_workspace[2] = set ? wide : 0;
+	m_workspace[3] = set ? tall : 0;
+}
+
+void CGuiSurface::GetWorkspaceBounds(int& x, int& y, int& wide, int& tall)
+{
+	const bool set = m_workspace[2] > 0;
+	x = m_workspace[0];
+	y = m_workspace[1];
+	wide = set ? m_workspace[2] : m_screenWide;
+	tall = set ? m_workspace[3] : m_screenTall;
+}
+
 PanelHandle CGuiSurface::GetEmbeddedPanel()
 {
 	if (!m_gui.Tree().IsAlive(m_embedded))

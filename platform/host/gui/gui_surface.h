@@ -66,6 +66,8 @@ public:
 	explicit CGuiSurface(CHostGui& gui);
 
 	void SetScreenSize(int wide, int tall);
+	// The workspace is the whole screen unless set; a size below 1 returns to that.
+	void SetWorkspace(int x, int y, int wide, int tall);
 	// Starts a frame's record.
 	void BeginFrame();
 	// The root being painted: popups are painted only as roots.
@@ -95,6 +97,7 @@ public:
 
 	// ISurface
 	void GetScreenSize(int& wide, int& tall) override;
+	void GetWorkspaceBounds(int& x, int& y, int& wide, int& tall) override;
 	panex::PanelHandle GetEmbeddedPanel() override;
 	void PushDrawTarget(panex::PanelHandle panel, bool useInsets) override;
 	void PopDrawTarget(panex::PanelHandle panel) override;
@@ -166,6 +169,7 @@ private:
 	CHostGui& m_gui;
 	int m_screenWide = 1024;
 	int m_screenTall = 768;
+	int m_workspace[4] = {0, 0, 0, 0}; // x, y, wide, tall; no size means the screen
 	panex::PanelHandle m_embedded = panex::kNoPanel;
 	panex::PanelHandle m_paintingRoot = panex::kNoPanel;
 	std::vector<Target> m_targets;

@@ -77,11 +77,20 @@ public:
 	void OnMessage(KeyValues* params, PanelHandle fromPanel) override
 	{
 		// A focus request that no panel on its way up kept is the engine's to grant:
-		// to the panel, or to the panel inside it that it says holds its focus.
+		// to the panel, or to the panel inside it that it says holds its focus. A
+		// request from inside a popup (a menu opened from a dialog) is granted
+		// within that popup; a popup without keyboard input takes no focus.
 		if (strcmp(params->GetNameString(), "OnRequestFocus") == 0)
 		{
+			CGuiPanelTree& tree = m_gui.Tree();
 			PanelHandle focus = static_cast<PanelHandle>(params->GetInt("subFocus"));
-			if (PanelHandle inner = m_gui.Tree().GetCurrentKeyFocus(focus))
+			if (PanelHandle popup = tree.PopupOf(tree.FocusRequester()))
+			{
+				if (!tree.IsKeyboardInputEnabled(popup))
+					return;
+				focus = popup;
+			}
+			if (PanelHandle inner = tree.GetCurrentKeyFocus(focus))
 				focus = inner;
 			m_gui.Input().SetFocus(focus);
 		}
@@ -527,8 +536,16 @@ void CGuiPanelTree::SendMessage(PanelHandle target, KeyValues* params, PanelHand
 {
 	if (!params)
 		return;
-	if (panex::IClientPanel* client = Client(target))
-		client->OnMessage(params, from);
+	panex::IClientPanel* client = Client(target);
+	if (!client)
+		return;
+	// A focus request travels up one parent at a time; its first sender is the panel that asked.
+	const bool focusRequest = strcmp(params->GetNameString(), "OnRequestFocus") == 0;
+	if (focusRequest && m_focusRequestDepth++ == 0)
+		m_focusRequester = from;
+	client->OnMessage(params, from);
+	if (focusRequest)
+		--m_focusRequestDepth;
 }
 
 void CGuiPanelTree::PaintTraverse(PanelHandle panel, bool repaint, bool allowForce)

@@ -49,6 +49,8 @@ public:
 	void CollectSubtree(panex::PanelHandle root, std::vector<panex::PanelHandle>& out) const;
 	// The popup the panel belongs to (itself or its nearest popup ancestor), or none.
 	panex::PanelHandle PopupOf(panex::PanelHandle panel) const;
+	// The panel that asked for the focus the request now travelling up is about.
+	panex::PanelHandle FocusRequester() const { return m_focusRequester; }
 
 	// IPanel
 	void Init(panex::PanelHandle panel, panex::IClientPanel* client) override;
@@ -131,4 +133,6 @@ private:
 	int m_liveCount = 0;
 	std::vector<std::unique_ptr<CHostPanelClient>> m_hostClients;
 	std::vector<const CGuiPanelRecord*> m_chain; // scratch of GetClipRect
+	int m_focusRequestDepth = 0;
+	panex::PanelHandle m_focusRequester = panex::kNoPanel;
 };
