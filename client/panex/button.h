@@ -85,6 +85,8 @@ public:
 
 	bool IsDefaultButton() const { return m_bDefaultButton; }
 	int GetActivationType() const { return m_iActivationType; }
+	// Enter or space went down on the button and has not come up yet.
+	bool IsKeyActivated() const { return m_bKeyActivated; }
 	KeyValues* GetCommand() { return m_pActionMessage; }
 
 private:
