@@ -146,6 +146,10 @@ public:
 protected:
 	// Copies at most bufferChars - 1 units from the text and terminates; nothing below one unit.
 	void CopyText(char16_t* buffer, int bufferChars);
+	// The whole text selected, the caret at its end; an empty text has no selection.
+	void SelectAllText();
+	// Where a text too long for the entry is cut when it does not scroll.
+	void SetDrawWidth(int width) { m_nDrawWidth = width; }
 
 private:
 	// Width of a character as drawn: '*' for hidden text, nothing for control characters.

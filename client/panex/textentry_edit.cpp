@@ -208,6 +208,13 @@ void TextEntry::FireActionSignal()
 	InvalidateLayout();
 }
 
+void TextEntry::SelectAllText()
+{
+	m_nCursorPos = m_nSelect[1] = m_TextStream.Count();
+	m_nSelect[0] = m_TextStream.Count() > 0 ? 0 : -1;
+	Repaint();
+}
+
 // ---- the clipboard
 
 void TextEntry::CopySelected()
@@ -322,8 +329,7 @@ void TextEntry::OnKeyCodeTyped(KeyCode code)
 		switch (code)
 		{
 		case KEY_A:
-			m_nCursorPos = m_nSelect[1] = m_TextStream.Count();
-			m_nSelect[0] = m_TextStream.Count() > 0 ? 0 : -1;
+			SelectAllText();
 			break;
 		case KEY_C:
 		case KEY_INSERT:
