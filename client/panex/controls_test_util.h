@@ -17,7 +17,7 @@
 
 namespace panex_test
 {
-// Fonts: "Default" 16 tall, so every character is 8 pixels wide.
+// Fonts: "Default" 16 tall, so every character is 8 pixels wide; "DefaultSmall" 12 (6 wide).
 inline const char* const kControlsScheme = R"(Scheme
 {
 	BaseSettings
@@ -43,6 +43,8 @@ inline const char* const kControlsScheme = R"(Scheme
 	Fonts
 	{
 		"Default"		{ tall 16 }
+		"DefaultSmall"		{ tall 12 }
+		"DefaultVerySmall"	{ tall 10 }
 		"Marlett"		{ tall 13 symbol 1 }
 		"DefaultUnderline"	{ tall 16 underline 1 }
 	}
