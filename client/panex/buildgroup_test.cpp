@@ -22,7 +22,7 @@ const char* const kLayout = R"("resource/ui/test.res"
 	"Title"		{ "ypos" "20" "labelText" "second" }
 	"Orphan"	{ "xpos" "3" }
 	"Unknown"	{ "ControlName" "NoSuchControl" }
-	"Later"		{ "ControlName" "ComboBox" }
+	"Later"		{ "ControlName" "ProgressBar" }
 	"Value"		"plain"
 	"Code"		{ "xpos" "77" }
 	"Inner"

@@ -2,8 +2,13 @@
 #include <strings.h>
 
 #include "client/panex/button.h"
+#include "client/panex/combobox.h"
 #include "client/panex/editablepanel.h"
 #include "client/panex/label.h"
+#include "client/panex/menu.h"
+#include "client/panex/richtext.h"
+#include "client/panex/scrollbar.h"
+#include "client/panex/textentry.h"
 #include "client/panex/togglebutton.h"
 #include "client/panex/urllabel.h"
 
@@ -28,15 +33,15 @@ const ControlFactoryEntry kControls[] = {
 	{"Panel", []() -> Panel* { return new Panel(nullptr, nullptr); }},
 	{"URLLabel", []() -> Panel* { return new URLLabel(nullptr, nullptr, "URLLabel", nullptr); }},
 	{"EditablePanel", []() -> Panel* { return new EditablePanel(nullptr, nullptr); }},
+	{"ComboBox", []() -> Panel* { return new ComboBox(nullptr, nullptr, 5, true); }},
+	{"Menu", []() -> Panel* { return new Menu(nullptr, "Menu"); }},
+	{"MenuItem", []() -> Panel* { return new MenuItem(nullptr, nullptr, "MenuItem"); }},
+	{"ScrollBar", []() -> Panel* { return new ScrollBar(nullptr, nullptr, false); }},
+	{"TextEntry", []() -> Panel* { return new TextEntry(nullptr, nullptr); }},
+	{"RichText", []() -> Panel* { return new RichText(nullptr, nullptr); }},
 	// Until their controls land, these names make nothing.
-	{"ComboBox", nullptr},
-	{"Menu", nullptr},
-	{"MenuItem", nullptr},
 	{"MessageBox", nullptr},
 	{"ProgressBar", nullptr},
-	{"ScrollBar", nullptr},
-	{"TextEntry", nullptr},
-	{"RichText", nullptr},
 	{"ImagePanel", nullptr},
 	{"AnimatingImagePanel", nullptr},
 	{"Divider", nullptr},

@@ -268,8 +268,13 @@ TEST_F(EditablePanelTest, TheFactoryKnowsItsClassesInAnyCase)
 		{"URLLabel", "URLLabel"},
 		{"Panel", "Panel"},
 		{"EditablePanel", "EditablePanel"},
-		{"TextEntry", nullptr},
-		{"ComboBox", nullptr},
+		{"TextEntry", "TextEntry"},
+		{"ComboBox", "ComboBox"},
+		{"Menu", "Menu"},
+		{"MenuItem", "MenuItem"},
+		{"ScrollBar", "ScrollBar"},
+		{"RichText", "RichText"},
+		{"MessageBox", nullptr},
 		{"Frame", nullptr},
 		{"", nullptr},
 	};
@@ -279,7 +284,8 @@ TEST_F(EditablePanelTest, TheFactoryKnowsItsClassesInAnyCase)
 		EXPECT_STREQ(c.className, control ? control->GetClassName() : nullptr) << c.name;
 		if (control)
 		{
-			EXPECT_EQ(kNoPanel, control->GetVParent());
+			// A popup made without a parent shows on the screen's root.
+			EXPECT_EQ(control->IsPopup() ? env.Root() : kNoPanel, control->GetVParent()) << c.name;
 			delete control;
 		}
 	}

@@ -24,6 +24,9 @@ TEST(LayoutFuzz, MutatedLayoutsLoadIntoADialogWithoutHarm)
 		" B { ControlName Button command \"url https://x\" default 1 tabPosition 1 }\n"
 		" R { ControlName RadioButton tabPosition 2 SubTabPosition 1 } C { ControlName CheckButton }\n"
 		" I { ControlName EditablePanel J { ControlName URLLabel URLText \"#T\" } } }",
+		"l { T { ControlName TextEntry maxchars 3 textHidden 1 NumericInputOnly 1 unicode 1 editable 0 }\n"
+		" C { ControlName ComboBox wide 90 } R { ControlName RichText text \"hello\" textfile \"x.txt\" maxchars 4 }\n"
+		" S { ControlName ScrollBar } M { ControlName Menu } N { ControlName MenuItem } }",
 	};
 	ASSERT_GT(seeds[0].size(), 1000u) << "the sample layout is read from the source tree";
 	CPanexTestEnv env(480, 360);
@@ -35,7 +38,8 @@ TEST(LayoutFuzz, MutatedLayoutsLoadIntoADialogWithoutHarm)
 								"\"&\"",       "associate",      "xpos",      "\"r-5\"",          "wide",
 								"tabPosition", "SubTabPosition", "PinCorner", "AutoResize",       "textAlignment",
 								"font",        "wrap",           "default",   "command",          "fieldName",
-								"{ }"}));
+								"{ }",         "TextEntry",      "ComboBox",  "RichText",         "ScrollBar",
+								"Menu",        "MenuItem",       "maxchars",  "textfile",         "unicode"}));
 	int inputs = campaign.Run(qvfuzz::Iterations(1200),
 							  [&](const std::string& input, qvfuzz::Rng& rng)
 							  {
