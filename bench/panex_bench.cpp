@@ -1,6 +1,7 @@
 // The toolkit on the host's GUI library: dispatching a message by name, one
 // frame's think and paint of a screen full of panels, loading a dialog's
-// layout, and painting a long wrapped label.
+// layout, painting a long wrapped label, typing into a long wrapped text entry
+// and appending to a rich text held to a character limit.
 #include <benchmark/benchmark.h>
 
 #include "brodel1/keyvalues/keyvalues.h"
@@ -10,6 +11,8 @@
 #include "client/panex/label.h"
 #include "client/panex/panel.h"
 #include "client/panex/panex_test_env.h"
+#include "client/panex/richtext.h"
+#include "client/panex/textentry.h"
 #include "platform/engine/panex/ipanel.h"
 #include "platform/host/gui/gui_core.h"
 #include "platform/host/gui/gui_surface.h"
@@ -143,4 +146,102 @@ void BM_PaintWrapped2000CharLabel(benchmark::State& state)
 	delete label;
 }
 BENCHMARK(BM_PaintWrapped2000CharLabel)->Unit(benchmark::kMicrosecond);
+
+// The i-th character of a sentence repeated without end.
+char16_t SentenceChar(size_t i)
+{
+	static const char16_t kSentence[] = u"The quick brown fox jumps over the lazy dog. ";
+	return kSentence[i % (sizeof(kSentence) / sizeof(kSentence[0]) - 1)];
+}
+
+// One character typed at the end of a wrapped multi-line entry already holding
+// range(0) characters, and the layout that rewraps it: the cost should not grow
+// with the text, since only the caret's line is broken again.
+void BM_TypeIntoWrappedEntry(benchmark::State& state)
+{
+	CPanexTestEnv env;
+	TextEntry* entry = new TextEntry(nullptr, "notes");
+	entry->SetParent(env.Root());
+	entry->SetBounds(0, 0, 400, 300);
+	entry->SetMultiline(true);
+	entry->SetVerticalScrollbar(true);
+	const int start = static_cast<int>(state.range(0));
+	auto refill = [&] {
+		std::u16string text;
+		for (int i = 0; i < start; ++i)
+			text += SentenceChar(i);
+		entry->SetText(text.c_str());
+		entry->GotoTextEnd();
+		entry->PerformLayout();
+	};
+	refill();
+	env.Frame();
+	int typed = 0;
+	for (auto _ : state)
+	{
+		entry->OnKeyTyped(SentenceChar(typed++));
+		entry->PerformLayout();
+		if (typed % 1000 == 0)
+		{
+			state.PauseTiming();
+			refill();
+			state.ResumeTiming();
+		}
+	}
+	state.counters["lines"] = entry->GetNumLines();
+	delete entry;
+}
+BENCHMARK(BM_TypeIntoWrappedEntry)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// 10,000 characters typed one by one into an empty wrapped entry, each followed by its layout.
+void BM_Type10000CharsIntoWrappedEntry(benchmark::State& state)
+{
+	CPanexTestEnv env;
+	TextEntry* entry = new TextEntry(nullptr, "notes");
+	entry->SetParent(env.Root());
+	entry->SetBounds(0, 0, 400, 300);
+	entry->SetMultiline(true);
+	entry->SetVerticalScrollbar(true);
+	env.Frame();
+	for (auto _ : state)
+	{
+		entry->SetText(u"");
+		for (int i = 0; i < 10000; ++i)
+		{
+			entry->OnKeyTyped(SentenceChar(i));
+			entry->PerformLayout();
+		}
+	}
+	state.SetItemsProcessed(state.iterations() * 10000);
+	delete entry;
+}
+BENCHMARK(BM_Type10000CharsIntoWrappedEntry)->Unit(benchmark::kMillisecond);
+
+// 100,000 characters appended, a 50-character line at a time, to a rich text
+// limited to 65,536, which drops its older half whenever it passes the limit.
+void BM_Append100000CharsToLimitedRichText(benchmark::State& state)
+{
+	CPanexTestEnv env;
+	RichText* view = new RichText(nullptr, "log");
+	view->SetParent(env.Root());
+	view->SetBounds(0, 0, 400, 300);
+	view->SetMaximumCharCount(65536);
+	std::u16string line;
+	while (line.size() < 49)
+		line += SentenceChar(line.size());
+	line += u'\n';
+	env.Frame();
+	for (auto _ : state)
+	{
+		view->SetText(u"");
+		for (int i = 0; i < 100000 / 50; ++i)
+			view->InsertString(line.c_str());
+		// The next frame lays the text out once.
+		env.Frame(0.016);
+	}
+	state.SetItemsProcessed(state.iterations() * 100000);
+	state.counters["kept"] = view->GetTextLength();
+	delete view;
+}
+BENCHMARK(BM_Append100000CharsToLimitedRichText)->Unit(benchmark::kMillisecond);
 } // namespace

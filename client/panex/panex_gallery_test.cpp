@@ -1,8 +1,11 @@
 // Pictures of the toolkit on the host's GUI library, so a person can look at
 // what settings, schemes, paint traversal and the controls do:
 // game/resource/ui/PanelTree.res applied to a tree of panels, drawn to
-// build/bin/shots/panel_tree.png, and the dialog game/resource/ui/SampleDialog.res
-// drawn to build/bin/shots/sample_dialog.png.
+// build/bin/shots/panel_tree.png, the dialog game/resource/ui/SampleDialog.res
+// drawn to build/bin/shots/sample_dialog.png, and the form
+// game/resource/ui/EditDialog.res, typed and clicked into, drawn twice side by
+// side to build/bin/shots/edit_dialog.png (its drop-down list open, then its
+// cascading menu and a tooltip).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -10,15 +13,23 @@
 
 #include "brodel1/keyvalues/keyvalues.h"
 #include "client/panex/button.h"
+#include "client/panex/combobox.h"
 #include "client/panex/editablepanel.h"
 #include "client/panex/label.h"
+#include "client/panex/menu.h"
+#include "client/panex/menubutton.h"
 #include "client/panex/panel.h"
 #include "client/panex/panex_test_env.h"
+#include "client/panex/richtext.h"
+#include "client/panex/scrollbar.h"
+#include "client/panex/textentry.h"
 #include "client/panex/togglebutton.h"
+#include "client/panex/tooltip.h"
 #include "platform/engine/panex/iinput.h"
 #include "platform/engine/panex/ilocalize.h"
 #include "platform/engine/panex/ischeme.h"
 #include "platform/engine/panex/isurface.h"
+#include "platform/host/gui/gui_input.h"
 #include "platform/host/gui/gui_raster.h"
 #include "platform/testing/qv_testing.h"
 
@@ -180,6 +191,168 @@ TEST(PanexGallery, SampleDialogIsDrawnWithTheFocusOnOK)
 
 	const std::string path = qv::BinaryDir() + "/bin/shots/sample_dialog.png";
 	ASSERT_TRUE(env.gui.WriteScreenshot(path.c_str()));
+	ExpectPicture(path);
+	delete dialog;
+}
+
+// Injected input for the edit dialog: clicks at a panel's middle and typing.
+struct Hands
+{
+	CPanexTestEnv& env;
+
+	void MoveTo(Panel* panel, int x = -1, int y = -1)
+	{
+		if (x < 0)
+			x = panel->GetWide() / 2;
+		if (y < 0)
+			y = panel->GetTall() / 2;
+		panel->LocalToScreen(x, y);
+		env.gui.Input().InjectCursorPos(x, y);
+		// The frame that sees the cursor arrive arms and repaints; the next one shows it.
+		env.Frame();
+		env.Frame();
+	}
+	void Click(Panel* panel, int x = -1, int y = -1)
+	{
+		MoveTo(panel, x, y);
+		env.gui.Input().InjectMousePressed(MOUSE_LEFT);
+		env.gui.Input().InjectMouseReleased(MOUSE_LEFT);
+		env.Frame();
+		env.Frame();
+	}
+	void Type(const std::u16string& text)
+	{
+		for (char16_t ch : text)
+		{
+			if (ch == u'\n')
+			{
+				env.gui.Input().InjectKeyPressed(KEY_ENTER);
+				env.gui.Input().InjectKeyReleased(KEY_ENTER);
+			}
+			else
+				env.gui.Input().InjectKeyTyped(ch);
+			env.Frame();
+		}
+	}
+};
+
+std::string TextOf(TextEntry* entry)
+{
+	char text[256];
+	entry->GetText(text, sizeof(text));
+	return text;
+}
+
+TEST(PanexGallery, EditDialogIsTypedIntoAndDrawnWithItsListAndMenusOpen)
+{
+	CPanexTestEnv env(640, 480);
+	LoadSampleFiles(env, "resource/ui/EditDialog.res");
+	EditablePanel* dialog = new EditablePanel(nullptr, "EditDialog");
+	dialog->SetParent(env.Root());
+	dialog->SetBorder(
+		GetSchemeManager()->GetSchemeData(GetSchemeManager()->GetDefaultScheme())->GetBorder("FrameBorder"));
+	{
+		qv::LogCapture log;
+		dialog->LoadControlSettings("resource/ui/EditDialog.res");
+		EXPECT_EQ("", log.Warnings());
+	}
+	TextEntry* name = dynamic_cast<TextEntry*>(dialog->FindChildByName("Name"));
+	TextEntry* notes = dynamic_cast<TextEntry*>(dialog->FindChildByName("Notes"));
+	ComboBox* department = dynamic_cast<ComboBox*>(dialog->FindChildByName("Department"));
+	RichText* log = dynamic_cast<RichText*>(dialog->FindChildByName("Log"));
+	Panel* save = dialog->FindChildByName("Save");
+	ASSERT_TRUE(name && notes && department && log && save);
+	// What a layout cannot say: the notes wrap and scroll, the list's items.
+	notes->SetMultiline(true);
+	notes->SetVerticalScrollbar(true);
+	notes->SetCatchEnterKey(true);
+	for (const char* item : {"Records", "#EditDialog_Sales", "Archives", "Maintenance"})
+		department->AddItem(item, nullptr);
+
+	// The menu button, its menu and the submenu that cascades from it.
+	MenuButton* actions = new MenuButton(dialog, "Actions", "&Actions");
+	actions->SetBounds(340, 20, 120, 24);
+	Menu* exportMenu = new Menu(nullptr, "ExportMenu");
+	exportMenu->AddMenuItem("As plain text", "export_text", dialog);
+	exportMenu->AddMenuItem("As a table", "export_table", dialog);
+	Menu* menu = new Menu(nullptr, "ActionsMenu");
+	menu->AddMenuItem("New form", "new", dialog);
+	menu->AddMenuItem("Open...", "open", dialog);
+	const int exportID = menu->AddCascadingMenuItem("Export", dialog, exportMenu);
+	const int autosaveID = menu->AddCheckableMenuItem("Autosave", "autosave", dialog);
+	menu->SetMenuItemChecked(autosaveID, true);
+	actions->SetMenu(menu);
+
+	// A coloured log, the newest line at the bottom.
+	const struct
+	{
+		Color color;
+		const char* line;
+	} kLines[] = {
+		{Color(240, 168, 48, 255), "09:12 Morgan signed in\n"},
+		{Color(221, 221, 214, 255), "09:14 Form 27B opened\n"},
+		{Color(90, 150, 230, 255), "09:15 Records: 3 files found\n"},
+		{Color(210, 80, 96, 255), "09:17 Warning: the stapler is missing\n"},
+		{Color(40, 160, 150, 255), "09:20 Draft saved\n"},
+		{Color(221, 221, 214, 255), "09:21 Waiting for the printer"},
+	};
+	for (const auto& entry : kLines)
+	{
+		log->InsertColorChange(entry.color);
+		log->InsertString(entry.line);
+	}
+	env.Frame();
+
+	Hands hands{env};
+	hands.Click(name);
+	hands.Type(u"Morgan Reyes");
+	EXPECT_EQ("Morgan Reyes", TextOf(name));
+
+	hands.Click(notes);
+	hands.Type(u"Form 27B needs a second signature before Friday.\nAsk the archive about the 1998 "
+			   u"folders.\nThe stapler on floor three is missing again.");
+	EXPECT_GT(notes->GetNumLines(), 5);
+	ScrollBar* notesBar = notes->GetVerticalScrollBar();
+	ASSERT_NE(nullptr, notesBar);
+	EXPECT_TRUE(notesBar->IsEnabled()) << "more lines than fit";
+	EXPECT_GT(notesBar->GetValue(), 0) << "scrolled to the caret on the last line";
+
+	// Left: the list open under the box, the cursor on "Archives".
+	hands.Click(department->GetButton());
+	ASSERT_TRUE(department->IsDropdownVisible());
+	Menu* list = department->GetMenu();
+	hands.MoveTo(list->GetMenuItem(list->GetMenuID(2)));
+	int wide, tall;
+	env.gui.GetScreenSize(wide, tall);
+	CGuiRaster listOpen(wide, tall);
+	listOpen.Replay(env.gui.Surface());
+
+	// Right: "Archives" chosen; the menu under its button, the submenu beside
+	// "Export", and the save button's tooltip once the cursor has rested on it.
+	hands.Click(list->GetMenuItem(list->GetMenuID(2)));
+	EXPECT_FALSE(department->IsDropdownVisible());
+	EXPECT_EQ("Archives", TextOf(department));
+	hands.Click(actions);
+	ASSERT_TRUE(menu->IsVisible());
+	hands.MoveTo(menu->GetMenuItem(exportID));
+	EXPECT_TRUE(exportMenu->IsVisible());
+	hands.MoveTo(exportMenu->GetMenuItem(exportMenu->GetMenuID(1)));
+	hands.MoveTo(save);
+	env.Frame(0.6);
+	env.Frame();
+	TextEntry* tooltip = Tooltip::GetSharedWindow();
+	ASSERT_NE(nullptr, tooltip);
+	EXPECT_TRUE(tooltip->IsVisible());
+	EXPECT_TRUE(exportMenu->IsVisible()) << "the menus stay open while the cursor rests elsewhere";
+	CGuiRaster menuOpen(wide, tall);
+	menuOpen.Replay(env.gui.Surface());
+
+	// A menu takes the focus, so one list is open at a time: the two moments side by side.
+	CGuiRaster picture(wide * 2, tall);
+	picture.Paste(listOpen, 0, 0);
+	picture.Paste(menuOpen, wide, 0);
+	const std::string path = qv::BinaryDir() + "/bin/shots/edit_dialog.png";
+	ASSERT_TRUE(picture.WritePng(path.c_str()));
 	ExpectPicture(path);
 	delete dialog;
 }

@@ -202,6 +202,31 @@ TEST_F(GuiSchemeTest, SymbolAndUnderlinedFontsAreDrawnAsShapesAndLines)
 	EXPECT_EQ(Color(0, 0, 0, 255), raster.Pixel(6, 30 + 8));
 }
 
+TEST(GuiRaster, PastedPicturesAreCutAtTheEdges)
+{
+	CGuiRaster part(4, 3, Color(9, 8, 7, 255));
+	CGuiRaster whole(10, 5, Color(0, 0, 0, 255));
+	const struct
+	{
+		int x, y;
+	} kPlaces[] = {{-2, -1}, {8, 3}, {3, 1}, {20, 0}, {0, -9}};
+	for (const auto& place : kPlaces)
+		whole.Paste(part, place.x, place.y);
+	std::string rows;
+	for (int y = 0; y < whole.Tall(); ++y)
+	{
+		for (int x = 0; x < whole.Wide(); ++x)
+			rows += whole.Pixel(x, y) == Color(9, 8, 7, 255) ? '#' : '.';
+		rows += '\n';
+	}
+	EXPECT_EQ("##........\n"
+			  "##.####...\n"
+			  "...####...\n"
+			  "...####.##\n"
+			  "........##\n",
+			  rows);
+}
+
 TEST_F(GuiSchemeTest, SchemesAreFoundByTagAndTheFirstIsTheDefault)
 {
 	EXPECT_EQ(1, gui.Schemes().GetDefaultScheme()) << "an empty scheme answers before any file";

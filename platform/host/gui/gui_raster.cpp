@@ -65,6 +65,18 @@ CGuiRaster::CGuiRaster(int wide, int tall, Color background)
 	}
 }
 
+void CGuiRaster::Paste(const CGuiRaster& picture, int x, int y)
+{
+	const int x0 = std::max(x, 0), x1 = std::min(x + picture.m_wide, m_wide);
+	if (x0 >= x1)
+		return;
+	for (int row = std::max(y, 0); row < std::min(y + picture.m_tall, m_tall); ++row)
+	{
+		const uint8_t* from = &picture.m_pixels[(static_cast<size_t>(row - y) * picture.m_wide + (x0 - x)) * 4];
+		std::copy(from, from + static_cast<size_t>(x1 - x0) * 4, &m_pixels[(static_cast<size_t>(row) * m_wide + x0) * 4]);
+	}
+}
+
 Color CGuiRaster::Pixel(int x, int y) const
 {
 	if (x < 0 || y < 0 || x >= m_wide || y >= m_tall)

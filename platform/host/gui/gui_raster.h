@@ -21,6 +21,8 @@ public:
 
 	// Draws the surface's last frame over the picture.
 	void Replay(const CGuiSurface& surface);
+	// Copies another picture in with its top left at (x, y); what falls outside is cut.
+	void Paste(const CGuiRaster& picture, int x, int y);
 	// Outside the picture: all zero.
 	Color Pixel(int x, int y) const;
 	int Wide() const { return m_wide; }
