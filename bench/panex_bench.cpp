@@ -154,17 +154,24 @@ char16_t SentenceChar(size_t i)
 	return kSentence[i % (sizeof(kSentence) / sizeof(kSentence[0]) - 1)];
 }
 
+// A 400 x 300 multi-line entry with its scroll bar.
+TextEntry* MakeWrappedEntry(CPanexTestEnv& env)
+{
+	TextEntry* entry = new TextEntry(nullptr, "notes");
+	entry->SetParent(env.Root());
+	entry->SetBounds(0, 0, 400, 300);
+	entry->SetMultiline(true);
+	entry->SetVerticalScrollbar(true);
+	return entry;
+}
+
 // One character typed at the end of a wrapped multi-line entry already holding
 // range(0) characters, and the layout that rewraps it: the cost should not grow
 // with the text, since only the caret's line is broken again.
 void BM_TypeIntoWrappedEntry(benchmark::State& state)
 {
 	CPanexTestEnv env;
-	TextEntry* entry = new TextEntry(nullptr, "notes");
-	entry->SetParent(env.Root());
-	entry->SetBounds(0, 0, 400, 300);
-	entry->SetMultiline(true);
-	entry->SetVerticalScrollbar(true);
+	TextEntry* entry = MakeWrappedEntry(env);
 	const int start = static_cast<int>(state.range(0));
 	auto refill = [&] {
 		std::u16string text;
@@ -197,11 +204,7 @@ BENCHMARK(BM_TypeIntoWrappedEntry)->Arg(100)->Arg(10000)->Unit(benchmark::kMicro
 void BM_Type10000CharsIntoWrappedEntry(benchmark::State& state)
 {
 	CPanexTestEnv env;
-	TextEntry* entry = new TextEntry(nullptr, "notes");
-	entry->SetParent(env.Root());
-	entry->SetBounds(0, 0, 400, 300);
-	entry->SetMultiline(true);
-	entry->SetVerticalScrollbar(true);
+	TextEntry* entry = MakeWrappedEntry(env);
 	env.Frame();
 	for (auto _ : state)
 	{

@@ -7,13 +7,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <cwctype>
 #include <vector>
 
 #include "brodel1/keyvalues/keyvalues.h"
 #include "client/panex/menu.h"
 #include "client/panex/saturate.h"
 #include "client/panex/scrollbar.h"
+#include "client/panex/textlines.h"
 #include "client/panex/toolkit.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/ifilesystem.h"
@@ -30,11 +30,7 @@ namespace panex
 {
 namespace
 {
-constexpr int kBreakSentinel = 999999;
 constexpr int kDefaultMaxChars = 65536;
-
-bool IsControl(char16_t ch) { return ch < 0x20 || (ch >= 0x7F && ch < 0xA0); }
-bool IsSpace(char16_t ch) { return std::iswspace(ch) != 0; }
 
 // A layout names files inside the game folder: nothing absolute, nothing that climbs out.
 bool IsGamePath(const char* name)
@@ -68,7 +64,7 @@ RichText::RichText(Panel* parent, const char* panelName)
 {
 	RegisterPanelClass<RichText>();
 	m_FormatStream.AddToTail(ColorRun{Color(0, 0, 0, 0), 0});
-	m_LineBreaks.AddToTail(kBreakSentinel);
+	m_LineBreaks.AddToTail(kLineBreakSentinel);
 	m_pVertScrollBar = new ScrollBar(this, "ScrollBar", true);
 	m_pVertScrollBar->AddActionSignalTarget(this);
 	SetCursor(15);
@@ -91,7 +87,7 @@ Menu* RichText::GetEditMenu()
 void RichText::ResetLineBreaks()
 {
 	m_LineBreaks.RemoveAll();
-	m_LineBreaks.AddToTail(kBreakSentinel);
+	m_LineBreaks.AddToTail(kLineBreakSentinel);
 	m_nRecalculateBreaksIndex = 0;
 	m_bRecalcLineBreaks = true;
 }
@@ -324,7 +320,7 @@ void RichText::ApplySchemeSettings(ISchemeData* scheme)
 
 // ---- lines and the scroll bar
 
-int RichText::CharWidth(char16_t ch) { return IsControl(ch) ? 0 : GetSurface()->GetCharacterWidth(m_hFont, ch); }
+int RichText::CharWidth(char16_t ch) { return IsControlChar(ch) ? 0 : GetSurface()->GetCharacterWidth(m_hFont, ch); }
 
 int RichText::LineTall() { return GetSurface()->GetFontTall(m_hFont) + m_nDrawOffsetY; }
 
@@ -346,56 +342,9 @@ void RichText::OnThink()
 void RichText::RecalculateLineBreaks()
 {
 	m_bRecalcLineBreaks = false;
-	const int length = m_TextStream.Count();
 	const int available = GetWide() - (m_pVertScrollBar->IsVisible() ? m_pVertScrollBar->GetWide() : 0);
-	int k = m_nRecalculateBreaksIndex;
-	const int kept = m_LineBreaks.Count() - 1;
-	if (k >= kept)
-		k = kept - 1;
-	int i = 0;
-	if (k < 1 || m_LineBreaks[k] >= length)
-		m_LineBreaks.RemoveAll();
-	else
-	{
-		m_LineBreaks.RemoveMultiple(k + 1, m_LineBreaks.Count() - k - 1);
-		i = m_LineBreaks[k];
-		if (m_TextStream[i] == u'\r' || m_TextStream[i] == u'\n')
-			++i;
-	}
-	long long x = m_nDrawOffsetX;
-	bool lineEmpty = true;
-	int wordStart = -1;
-	bool wordOnEmptyLine = false;
-	for (; i < length; ++i)
-	{
-		const char16_t ch = m_TextStream[i];
-		if (IsSpace(ch))
-			wordStart = -1;
-		else if (wordStart < 0)
-		{
-			wordStart = i;
-			wordOnEmptyLine = lineEmpty;
-		}
-		const int wide = CharWidth(ch);
-		if (!IsControl(ch))
-			lineEmpty = false;
-		const bool newline = ch == u'\r' || ch == u'\n';
-		if (x + wide < available && !newline)
-		{
-			x += wide;
-			continue;
-		}
-		const int at = newline || wordStart < 0 || wordOnEmptyLine ? i : wordStart;
-		m_LineBreaks.AddToTail(at);
-		const char16_t first = m_TextStream[at];
-		x = m_nDrawOffsetX + CharWidth(first);
-		const bool firstIsText = !IsControl(first) && !IsSpace(first);
-		lineEmpty = !firstIsText;
-		wordStart = firstIsText ? at : -1;
-		wordOnEmptyLine = true;
-		i = at;
-	}
-	m_LineBreaks.AddToTail(kBreakSentinel);
+	BreakLines(m_TextStream, m_LineBreaks, m_nRecalculateBreaksIndex, m_nDrawOffsetX, available,
+			   [](void* self, char16_t ch) { return static_cast<RichText*>(self)->CharWidth(ch); }, this);
 	m_nRecalculateBreaksIndex = m_LineBreaks.Count() - 2;
 	m_bInvalidVerticalScrollbarSlider = true;
 }
@@ -466,7 +415,7 @@ void RichText::PaintBackground()
 		if (y >= tall)
 			break;
 		const char16_t ch = m_TextStream[i];
-		if (IsControl(ch))
+		if (IsControlChar(ch))
 			continue;
 		const int charWide = CharWidth(ch);
 		Color color = m_FormatStream[run].color;
@@ -534,14 +483,7 @@ void RichText::CopySelected()
 	int start, end;
 	if (GetSelectedRange(start, end) && start < end)
 	{
-		CUtlVector<char16_t> copied;
-		for (int i = start; i < end; ++i)
-		{
-			if (m_TextStream[i] == u'\n')
-				copied.AddToTail(u'\r');
-			copied.AddToTail(m_TextStream[i]);
-		}
-		GetSystem()->SetClipboardText(copied.Base(), copied.Count());
+		CopyLinesToClipboard(m_TextStream, start, end);
 	}
 	RequestFocus();
 }
@@ -556,10 +498,10 @@ void RichText::SelectWordAt(int index)
 {
 	const int length = m_TextStream.Count();
 	int start = std::min(index, length);
-	while (start > 0 && !IsSpace(m_TextStream[start - 1]))
+	while (start > 0 && !IsSpaceChar(m_TextStream[start - 1]))
 		--start;
 	int end = std::min(index, length);
-	while (end < length && !IsSpace(m_TextStream[end]))
+	while (end < length && !IsSpaceChar(m_TextStream[end]))
 		++end;
 	m_nSelect[0] = start;
 	m_nSelect[1] = m_nCursorPos = end;

@@ -152,6 +152,13 @@ bool ScrollBarSlider::WindowFitsBarLength()
 	return m_iRangeWindow > 0 && m_iRangeWindow <= length;
 }
 
+// The thumb's length along the track: the window's share of it, never thinner than the bar.
+static float ThumbLength(float range, float window, int length, int thickness)
+{
+	const float size = window / range * static_cast<float>(length);
+	return size < thickness ? static_cast<float>(thickness) : size;
+}
+
 void ScrollBarSlider::RecomputeThumbExtent()
 {
 	int length, thickness;
@@ -164,9 +171,7 @@ void ScrollBarSlider::RecomputeThumbExtent()
 	{
 		if (range <= 0)
 			range = 1;
-		float size = window / range * static_cast<float>(length);
-		if (size < thickness)
-			size = static_cast<float>(thickness);
+		const float size = ThumbLength(range, window, length, thickness);
 		const float free = static_cast<float>(length) - size;
 		m_iThumbStart = static_cast<int32_t>(fraction * free);
 		m_iThumbEnd = static_cast<int32_t>(fraction * free + size);
@@ -190,9 +195,7 @@ void ScrollBarSlider::RecomputeValueFromThumb()
 	{
 		if (range <= 0)
 			range = 1;
-		float size = window / range * static_cast<float>(length);
-		if (size < thickness)
-			size = static_cast<float>(thickness);
+		const float size = ThumbLength(range, window, length, thickness);
 		// A thumb that fills the track (everything in view) leaves no room to move: the value is the minimum.
 		const float free = static_cast<float>(length) - size;
 		offset = free > 0 ? static_cast<float>(m_iThumbStart) / free * (range - window) : 0.0f;

@@ -6,12 +6,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cwctype>
 
 #include "brodel1/keyvalues/keyvalues.h"
 #include "client/panex/menu.h"
 #include "client/panex/saturate.h"
 #include "client/panex/scrollbar.h"
+#include "client/panex/textlines.h"
 #include "client/panex/toolkit.h"
 #include "platform/engine/panex/iinput.h"
 #include "platform/engine/panex/ilocalize.h"
@@ -25,14 +25,9 @@ namespace panex
 {
 namespace
 {
-// Ends the list of line breaks: the index past every text.
-constexpr int kBreakSentinel = 999999;
 // The text's left indent in pixels.
 constexpr int kTextIndent = 3;
 constexpr int kBlinkRate = 400;
-
-bool IsControl(char16_t ch) { return ch < 0x20 || (ch >= 0x7F && ch < 0xA0); }
-bool IsSpace(char16_t ch) { return std::iswspace(ch) != 0; }
 } // namespace
 
 void TextEntry::DeclareMessages(PanelMessageMapBuilder<TextEntry>& map)
@@ -89,7 +84,7 @@ TextEntry::TextEntry(Panel* parent, const char* panelName) : Panel(parent, panel
 	m_hPreviousIME = GetInput()->GetCurrentIMEHandle();
 	m_bDrawLanguageIDAtLeft = false;
 	m_nLangInset = 0;
-	m_LineBreaks.AddToTail(kBreakSentinel);
+	m_LineBreaks.AddToTail(kLineBreakSentinel);
 	SetCursor(15);
 	GotoTextEnd();
 }
@@ -131,7 +126,7 @@ void TextEntry::SetCharAt(char16_t ch, int index)
 void TextEntry::ResetLineBreaks()
 {
 	m_LineBreaks.RemoveAll();
-	m_LineBreaks.AddToTail(kBreakSentinel);
+	m_LineBreaks.AddToTail(kLineBreakSentinel);
 	m_nRecalculateBreaksIndex = 0;
 }
 
@@ -306,7 +301,7 @@ int TextEntry::FontTall() { return GetSurface()->GetFontTall(m_hFont); }
 
 int TextEntry::CharWidth(char16_t ch)
 {
-	if (IsControl(ch))
+	if (IsControlChar(ch))
 		return 0;
 	int a, b, c;
 	GetSurface()->GetCharABCWidths(m_hFont, m_bHideText ? u'*' : ch, a, b, c);
@@ -620,10 +615,10 @@ void TextEntry::GotoWordRight()
 	SelectCheck();
 	const int length = m_TextStream.Count();
 	int i = m_nCursorPos + 1;
-	while (i < length && !IsSpace(m_TextStream[i]))
+	while (i < length && !IsSpaceChar(m_TextStream[i]))
 		++i;
 	++i;
-	while (i < length && IsSpace(m_TextStream[i]))
+	while (i < length && IsSpaceChar(m_TextStream[i]))
 		++i;
 	m_nCursorPos = std::min(i, length);
 	if (m_bHorizontalScrolling)
@@ -637,9 +632,9 @@ void TextEntry::GotoWordLeft()
 	if (m_nCursorPos == 0)
 		return;
 	int i = std::min(m_nCursorPos, m_TextStream.Count());
-	while (i > 0 && IsSpace(m_TextStream[i - 1]))
+	while (i > 0 && IsSpaceChar(m_TextStream[i - 1]))
 		--i;
-	while (i > 0 && !IsSpace(m_TextStream[i - 1]))
+	while (i > 0 && !IsSpaceChar(m_TextStream[i - 1]))
 		--i;
 	m_nCursorPos = i;
 	ScrollLeft();
@@ -717,60 +712,8 @@ void TextEntry::RecalculateLineBreaks()
 		return;
 	}
 	const int scrollWide = m_bVerticalScrollbar && m_pScrollBar ? m_pScrollBar->GetWide() : 0;
-	const int available = GetWide() - 2 - scrollWide;
-	// Lines before the first changed one stay; a stale start is recomputed from the top.
-	int k = m_nRecalculateBreaksIndex;
-	const int kept = m_LineBreaks.Count() - 1;
-	if (k >= kept)
-		k = kept - 1;
-	int i = 0;
-	if (k < 1 || m_LineBreaks[k] >= length)
-		m_LineBreaks.RemoveAll();
-	else
-	{
-		m_LineBreaks.RemoveMultiple(k + 1, m_LineBreaks.Count() - k - 1);
-		i = m_LineBreaks[k];
-		// The newline that ended the kept line begins this one; it breaks nothing again.
-		if (m_TextStream[i] == u'\r' || m_TextStream[i] == u'\n')
-			++i;
-	}
-
-	long long x = kTextIndent;
-	bool lineEmpty = true;
-	int wordStart = -1;
-	bool wordOnEmptyLine = false;
-	for (; i < length; ++i)
-	{
-		const char16_t ch = m_TextStream[i];
-		if (IsSpace(ch))
-			wordStart = -1;
-		else if (wordStart < 0)
-		{
-			wordStart = i;
-			wordOnEmptyLine = lineEmpty;
-		}
-		const int wide = CharWidth(ch);
-		if (!IsControl(ch))
-			lineEmpty = false;
-		const bool newline = ch == u'\r' || ch == u'\n';
-		if (x + wide < available && !newline)
-		{
-			x += wide;
-			continue;
-		}
-		// A newline, a space or a word longer than a line breaks where it stands;
-		// any other word goes whole to the next line.
-		const int at = newline || wordStart < 0 || wordOnEmptyLine ? i : wordStart;
-		m_LineBreaks.AddToTail(at);
-		const char16_t first = m_TextStream[at];
-		x = kTextIndent + CharWidth(first);
-		const bool firstIsText = !IsControl(first) && !IsSpace(first);
-		lineEmpty = !firstIsText;
-		wordStart = firstIsText ? at : -1;
-		wordOnEmptyLine = true;
-		i = at;
-	}
-	m_LineBreaks.AddToTail(kBreakSentinel);
+	BreakLines(m_TextStream, m_LineBreaks, m_nRecalculateBreaksIndex, kTextIndent, GetWide() - 2 - scrollWide,
+			   [](void* self, char16_t ch) { return static_cast<TextEntry*>(self)->CharWidth(ch); }, this);
 	// Until the text changes again, a layout rewraps no more than the last line.
 	m_nRecalculateBreaksIndex = m_LineBreaks.Count() - 2;
 	LayoutVerticalScrollBarSlider();

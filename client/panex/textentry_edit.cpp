@@ -7,6 +7,7 @@
 #include "client/panex/menu.h"
 #include "client/panex/scrollbar.h"
 #include "client/panex/textentry.h"
+#include "client/panex/textlines.h"
 #include "client/panex/toolkit.h"
 #include "platform/engine/panex/iinput.h"
 #include "platform/engine/panex/ilocalize.h"
@@ -224,14 +225,7 @@ void TextEntry::CopySelected()
 	int start, end;
 	if (GetSelectedRange(start, end) && start < end)
 	{
-		CUtlVector<char16_t> copied;
-		for (int i = start; i < end; ++i)
-		{
-			if (m_TextStream[i] == u'\n')
-				copied.AddToTail(u'\r');
-			copied.AddToTail(m_TextStream[i]);
-		}
-		GetSystem()->SetClipboardText(copied.Base(), copied.Count());
+		CopyLinesToClipboard(m_TextStream, start, end);
 	}
 	RequestFocus();
 	if (m_bDataChanged)

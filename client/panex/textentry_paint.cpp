@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "client/panex/textentry.h"
+#include "client/panex/textlines.h"
 #include "client/panex/toolkit.h"
 #include "platform/engine/panex/iinput.h"
 #include "platform/engine/panex/ipanel.h"
@@ -13,13 +14,11 @@ namespace panex
 namespace
 {
 constexpr int kTextIndent = 3;
-
-bool IsControl(char16_t ch) { return ch < 0x20 || (ch >= 0x7F && ch < 0xA0); }
 } // namespace
 
 int TextEntry::DrawChar(char16_t ch, HFont font, int index, int x, int y)
 {
-	if (IsControl(ch))
+	if (IsControlChar(ch))
 		return 0;
 	ISurface* surface = GetSurface();
 	const char16_t shown = m_bHideText ? u'*' : ch;
