@@ -222,6 +222,13 @@ TEST_F(PanelTest, ASignalWhoseSenderIsGoneIsDropped)
 	EXPECT_EQ(std::vector<std::string>{"listener: PanelSignal from closing"}, log);
 	EXPECT_FALSE(env.gui.Tree().IsAlive(handle));
 	delete listener;
+
+	// Marked with no frame left to come: the library's shutdown deletes it.
+	RecordingPanel* last = OnScreen("last", 0, 0, 10, 10);
+	handle = last->GetPanelHandle();
+	last->MarkForDeletion();
+	env.gui.Core().Shutdown();
+	EXPECT_FALSE(env.gui.Tree().IsAlive(handle));
 }
 
 class EchoPanel : public Panel

@@ -25,6 +25,9 @@ bool CGuiCore::Init(CreateInterfaceFn* factories, int factoryCount)
 
 void CGuiCore::Shutdown()
 {
+	// No frame comes after this one to delete what was marked for deletion.
+	while (!m_pendingDeletions.empty())
+		RunDeferredDeletions();
 	FreeQueue();
 	m_running = false;
 }
