@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "brodel1/keyvalues/keyvalues.h"
 #include "client/panex/menu.h"
@@ -111,16 +110,8 @@ void RichText::SetText(const char* text)
 {
 	if (!text)
 		text = "";
-	if (text[0] == '#')
-		if (const char16_t* localised = GetLocalize()->Find(text))
-		{
-			SetText(localised);
-			return;
-		}
-	// Sized to the text: a text file may run long.
-	std::vector<char16_t> wide(strlen(text) + 1);
-	GetLocalize()->ConvertNarrowToWide(text, wide.data(), static_cast<int>(wide.size() * sizeof(char16_t)));
-	SetText(wide.data());
+	// Whole: a text file may run long.
+	SetText(NarrowTextToWide(text, 0).c_str());
 }
 
 void RichText::DropFront()
@@ -162,15 +153,7 @@ void RichText::InsertString(const char* text)
 {
 	if (!text)
 		return;
-	if (text[0] == '#')
-		if (const char16_t* localised = GetLocalize()->Find(text))
-		{
-			InsertString(localised);
-			return;
-		}
-	std::vector<char16_t> wide(strlen(text) + 1);
-	GetLocalize()->ConvertNarrowToWide(text, wide.data(), static_cast<int>(wide.size() * sizeof(char16_t)));
-	InsertString(wide.data());
+	InsertString(NarrowTextToWide(text, 0).c_str());
 }
 
 void RichText::InsertColorChange(Color color)

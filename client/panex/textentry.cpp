@@ -149,15 +149,7 @@ void TextEntry::SetText(const char* text)
 {
 	if (!text)
 		text = "";
-	if (text[0] == '#')
-		if (const char16_t* localised = GetLocalize()->Find(text))
-		{
-			SetText(localised);
-			return;
-		}
-	char16_t wide[1024];
-	GetLocalize()->ConvertNarrowToWide(text, wide, sizeof(wide));
-	SetText(wide);
+	SetText(NarrowTextToWide(text, 1024).c_str());
 }
 
 void TextEntry::CopyText(char16_t* buffer, int bufferChars)

@@ -120,15 +120,7 @@ void TextEntry::InsertString(const char* text)
 {
 	if (!text)
 		return;
-	if (text[0] == '#')
-		if (const char16_t* localised = GetLocalize()->Find(text))
-		{
-			InsertString(localised);
-			return;
-		}
-	char16_t wide[1024];
-	GetLocalize()->ConvertNarrowToWide(text, wide, sizeof(wide));
-	InsertString(wide);
+	InsertString(NarrowTextToWide(text, 1024).c_str());
 }
 
 void TextEntry::Backspace()

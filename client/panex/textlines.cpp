@@ -1,6 +1,10 @@
 #include "client/panex/textlines.h"
 
+#include <cstring>
+#include <vector>
+
 #include "client/panex/toolkit.h"
+#include "platform/engine/panex/ilocalize.h"
 #include "platform/engine/panex/isystem.h"
 
 namespace panex
@@ -59,6 +63,19 @@ void BreakLines(const CUtlVector<char16_t>& text, CUtlVector<int>& breaks, int f
 		i = at;
 	}
 	breaks.AddToTail(kLineBreakSentinel);
+}
+
+std::u16string NarrowTextToWide(const char* text, int maxChars)
+{
+	if (text[0] == '#')
+		if (const char16_t* localised = GetLocalize()->Find(text))
+			return localised;
+	size_t size = strlen(text) + 1;
+	if (maxChars > 0 && size > static_cast<size_t>(maxChars))
+		size = static_cast<size_t>(maxChars);
+	std::vector<char16_t> wide(size);
+	GetLocalize()->ConvertNarrowToWide(text, wide.data(), static_cast<int>(size * sizeof(char16_t)));
+	return wide.data();
 }
 
 void CopyLinesToClipboard(const CUtlVector<char16_t>& text, int start, int end)

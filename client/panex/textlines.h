@@ -3,6 +3,7 @@
 // characters draw nothing or separate words, word wrap into display lines,
 // and copying a range to the clipboard.
 #include <cwctype>
+#include <string>
 
 #include "brodel1/containers/utlvector.h"
 
@@ -23,6 +24,11 @@ inline bool IsSpaceChar(char16_t ch) { return std::iswspace(ch) != 0; }
 // where it overflows. breaks ends with kLineBreakSentinel.
 void BreakLines(const CUtlVector<char16_t>& text, CUtlVector<int>& breaks, int fromLine, int indent, int available,
 				int (*charWidth)(void* owner, char16_t ch), void* owner);
+
+// A narrow text as the views take it: a known localisation token ('#' first)
+// gives its own text; anything else is converted, cut to maxChars - 1
+// characters when maxChars is above 0.
+std::u16string NarrowTextToWide(const char* text, int maxChars);
 
 // Puts text[start, end) on the system clipboard, each newline written as CR LF.
 void CopyLinesToClipboard(const CUtlVector<char16_t>& text, int start, int end);
