@@ -173,7 +173,8 @@ void BM_TypeIntoWrappedEntry(benchmark::State& state)
 	CPanexTestEnv env;
 	TextEntry* entry = MakeWrappedEntry(env);
 	const int start = static_cast<int>(state.range(0));
-	auto refill = [&] {
+	auto refill = [&]
+	{
 		std::u16string text;
 		for (int i = 0; i < start; ++i)
 			text += SentenceChar(i);

@@ -37,8 +37,7 @@ bool SameText(const char16_t* a, const char16_t* b)
 
 // ---- the arrow button
 
-ComboBoxButton::ComboBoxButton(Panel* parent, const char* panelName, const char* text)
-	: Button(parent, panelName, text)
+ComboBoxButton::ComboBoxButton(Panel* parent, const char* panelName, const char* text) : Button(parent, panelName, text)
 {
 	RegisterPanelClass<ComboBoxButton>();
 	SetButtonBorderEnabled(false);
@@ -80,8 +79,8 @@ void ComboBox::DeclareMessages(PanelMessageMapBuilder<ComboBox>& map)
 }
 
 ComboBox::ComboBox(Panel* parent, const char* panelName, int numLines, bool allowEdit)
-	: TextEntry(parent, panelName), m_hDropDown(kInvalidHPanel), m_pButton(nullptr),
-	  m_bPreventTextChangeMessage(false), m_iDirection(MenuButton::kOpenBelow), m_iOpenOffsetY(0)
+	: TextEntry(parent, panelName), m_hDropDown(kInvalidHPanel), m_pButton(nullptr), m_bPreventTextChangeMessage(false),
+	  m_iDirection(MenuButton::kOpenBelow), m_iOpenOffsetY(0)
 {
 	RegisterPanelClass<ComboBox>();
 	SetEditable(allowEdit);

@@ -174,9 +174,9 @@ TEST_F(DropDownTest, UpAndDownStopAtTheEndsAndNeedAMatchingText)
 		texts.push_back(Text(combo));
 	}
 	EXPECT_EQ((std::vector<std::string>{"Hard", "Hard", "Normal", "Easy", "Easy"}), texts);
-	EXPECT_EQ((std::vector<std::string>{"TextChanged Normal", "TextChanged Hard", "TextChanged Normal",
-										 "TextChanged Easy"}),
-			  Changes());
+	EXPECT_EQ(
+		(std::vector<std::string>{"TextChanged Normal", "TextChanged Hard", "TextChanged Normal", "TextChanged Easy"}),
+		Changes());
 	EXPECT_EQ(combo->GetMenu()->GetMenuID(0), combo->GetActiveItem());
 }
 

@@ -119,12 +119,12 @@ public:
 									 const KeyValues* userData = nullptr);
 	virtual int AddCheckableMenuItem(const char* itemText, const char* command, Panel* target,
 									 const KeyValues* userData = nullptr);
-	virtual int AddCheckableMenuItem(const char* itemName, const char16_t* wideText, KeyValues* message,
-									 Panel* target, const KeyValues* userData = nullptr);
+	virtual int AddCheckableMenuItem(const char* itemName, const char16_t* wideText, KeyValues* message, Panel* target,
+									 const KeyValues* userData = nullptr);
 	virtual int AddCheckableMenuItem(const char* itemName, const char* itemText, KeyValues* message, Panel* target,
 									 const KeyValues* userData = nullptr);
-	virtual int AddCheckableMenuItem(const char* itemName, const char16_t* wideText, const char* command,
-									 Panel* target, const KeyValues* userData = nullptr);
+	virtual int AddCheckableMenuItem(const char* itemName, const char16_t* wideText, const char* command, Panel* target,
+									 const KeyValues* userData = nullptr);
 	virtual int AddCheckableMenuItem(const char* itemName, const char* itemText, const char* command, Panel* target,
 									 const KeyValues* userData = nullptr);
 	virtual int AddCascadingMenuItem(const char* itemText, Panel* target, Menu* cascadeMenu,
@@ -133,12 +133,12 @@ public:
 									 const KeyValues* userData = nullptr);
 	virtual int AddCascadingMenuItem(const char* itemText, const char* command, Panel* target, Menu* cascadeMenu,
 									 const KeyValues* userData = nullptr);
-	virtual int AddCascadingMenuItem(const char* itemName, const char16_t* wideText, KeyValues* message,
-									 Panel* target, Menu* cascadeMenu, const KeyValues* userData = nullptr);
+	virtual int AddCascadingMenuItem(const char* itemName, const char16_t* wideText, KeyValues* message, Panel* target,
+									 Menu* cascadeMenu, const KeyValues* userData = nullptr);
 	virtual int AddCascadingMenuItem(const char* itemName, const char* itemText, KeyValues* message, Panel* target,
 									 Menu* cascadeMenu, const KeyValues* userData = nullptr);
-	virtual int AddCascadingMenuItem(const char* itemName, const char16_t* wideText, const char* command,
-									 Panel* target, Menu* cascadeMenu, const KeyValues* userData = nullptr);
+	virtual int AddCascadingMenuItem(const char* itemName, const char16_t* wideText, const char* command, Panel* target,
+									 Menu* cascadeMenu, const KeyValues* userData = nullptr);
 	virtual int AddCascadingMenuItem(const char* itemName, const char* itemText, const char* command, Panel* target,
 									 Menu* cascadeMenu, const KeyValues* userData = nullptr);
 	// Takes the message; a copy of the user data replaces the item's when given.

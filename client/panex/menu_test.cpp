@@ -98,9 +98,9 @@ TEST_F(MenuTest, ArrowsWrapWithoutAScrollBarAndSkipEmptyRows)
 	Key(KEY_ENTER);
 	EXPECT_FALSE(menu->IsVisible());
 	EXPECT_EQ(menu->GetMenuID(2), menu->GetActiveItem());
-	EXPECT_EQ((std::vector<std::string>{"Command cmdGamma", "MenuClose", "MenuItemHighlight -1",
-										 "MenuItemSelected Gamma"}),
-			  dialog->TakeLog());
+	EXPECT_EQ(
+		(std::vector<std::string>{"Command cmdGamma", "MenuClose", "MenuItemHighlight -1", "MenuItemSelected Gamma"}),
+		dialog->TakeLog());
 }
 
 TEST_F(MenuTest, ArrowsStopAtTheEndsWhenTheMenuScrolls)

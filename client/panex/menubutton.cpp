@@ -118,8 +118,8 @@ void MenuButton::OnKillFocus()
 {
 	Menu* menu = GetMenu();
 	const PanelHandle focus = GetInput()->GetFocus();
-	if (menu && !(focus && (focus == menu->GetPanelHandle() ||
-							GetPanelInterface()->HasParent(focus, menu->GetPanelHandle()))))
+	if (menu &&
+		!(focus && (focus == menu->GetPanelHandle() || GetPanelInterface()->HasParent(focus, menu->GetPanelHandle()))))
 		HideMenu();
 	InvalidateLayout();
 	Repaint();

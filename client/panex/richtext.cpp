@@ -326,8 +326,9 @@ void RichText::RecalculateLineBreaks()
 {
 	m_bRecalcLineBreaks = false;
 	const int available = GetWide() - (m_pVertScrollBar->IsVisible() ? m_pVertScrollBar->GetWide() : 0);
-	BreakLines(m_TextStream, m_LineBreaks, m_nRecalculateBreaksIndex, m_nDrawOffsetX, available,
-			   [](void* self, char16_t ch) { return static_cast<RichText*>(self)->CharWidth(ch); }, this);
+	BreakLines(
+		m_TextStream, m_LineBreaks, m_nRecalculateBreaksIndex, m_nDrawOffsetX, available,
+		[](void* self, char16_t ch) { return static_cast<RichText*>(self)->CharWidth(ch); }, this);
 	m_nRecalculateBreaksIndex = m_LineBreaks.Count() - 2;
 	m_bInvalidVerticalScrollbarSlider = true;
 }
@@ -637,8 +638,8 @@ void RichText::OnMouseWheeled(int delta)
 void RichText::OnKillFocus()
 {
 	IInput* input = GetInput();
-	const bool rightClick = input->IsMouseDown(MOUSE_RIGHT) || input->WasMousePressed(MOUSE_RIGHT) ||
-							input->WasMouseReleased(MOUSE_RIGHT);
+	const bool rightClick =
+		input->IsMouseDown(MOUSE_RIGHT) || input->WasMousePressed(MOUSE_RIGHT) || input->WasMouseReleased(MOUSE_RIGHT);
 	int start, end;
 	if (rightClick && GetSelectedRange(start, end))
 	{

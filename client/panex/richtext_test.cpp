@@ -139,8 +139,8 @@ TEST_F(RichTextTest, TheTextKeyWinsOverTheTextFile)
 TEST_F(RichTextTest, AMissingOrOutsideTextFileWarnsAndChangesNothing)
 {
 	env.files.Add("secret.txt", "outside");
-	for (const char* name : {"resource/missing.txt", "/etc/passwd", "..\\secret.txt", "resource/../../secret.txt",
-							 "c:\\secret.txt"})
+	for (const char* name :
+		 {"resource/missing.txt", "/etc/passwd", "..\\secret.txt", "resource/../../secret.txt", "c:\\secret.txt"})
 	{
 		qv::LogCapture log;
 		RichText* view = MakeView(new KeyValues("log", "textfile", name));

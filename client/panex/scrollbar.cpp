@@ -87,8 +87,8 @@ public:
 // ---- the slider
 
 ScrollBarSlider::ScrollBarSlider(Panel* parent, const char* panelName, bool vertical)
-	: Panel(parent, panelName), m_bVertical(vertical), m_bDragging(false), m_iThumbStart(0), m_iThumbEnd(0),
-	  m_iDragStartThumb{0, 0}, m_iDragStartCursor{0, 0}, m_iRangeMin(0), m_iRangeMax(0), m_iValue(0),
+	: Panel(parent, panelName), m_bVertical(vertical), m_bDragging(false), m_iThumbStart(0),
+	  m_iThumbEnd(0), m_iDragStartThumb{0, 0}, m_iDragStartCursor{0, 0}, m_iRangeMin(0), m_iRangeMax(0), m_iValue(0),
 	  m_iRangeWindow(0), m_iButtonOffset(0), m_pThumbBorder(nullptr)
 {
 	RegisterPanelClass<ScrollBarSlider>();
@@ -249,8 +249,8 @@ void ScrollBarSlider::OnCursorMoved(int x, int y)
 {
 	if (!m_bDragging)
 		return;
-	const long long moved =
-		m_bVertical ? static_cast<long long>(y) - m_iDragStartCursor[1] : static_cast<long long>(x) - m_iDragStartCursor[0];
+	const long long moved = m_bVertical ? static_cast<long long>(y) - m_iDragStartCursor[1]
+										: static_cast<long long>(x) - m_iDragStartCursor[0];
 	long long start = m_iDragStartThumb[0] + moved;
 	long long end = m_iDragStartThumb[1] + moved;
 	int wide, tall;
@@ -310,7 +310,6 @@ void ScrollBarSlider::Paint()
 	else
 		m_pThumbBorder->Paint(m_iThumbStart - 1, 1, m_iThumbEnd, tall);
 }
-
 
 // ---- the scroll bar
 
@@ -405,8 +404,8 @@ void ScrollBar::ScrollByButton(int direction)
 {
 	if (!m_bScrollAllowed)
 		return;
-	const int value = Saturate(static_cast<long long>(m_pSlider->GetValue()) +
-							   static_cast<long long>(direction) * m_iButtonStep);
+	const int value =
+		Saturate(static_cast<long long>(m_pSlider->GetValue()) + static_cast<long long>(direction) * m_iButtonStep);
 	m_pSlider->SetValue(value);
 	SendSliderMovedMessage(value);
 }

@@ -55,12 +55,12 @@ TEST_F(ScrollBarTest, ValuesAreClampedToTheRangeLessTheWindow)
 	{
 		int min, max, window, set, expected;
 	} cases[] = {
-		{0, 100, 10, 95, 90},    // above max - window
-		{0, 100, 10, -5, 0},     // below min
-		{0, 100, 10, 42, 42},    // inside
-		{0, 100, 200, 50, 0},    // window wider than the range: the minimum wins
-		{20, 30, 5, 1000, 25},   // a range off zero
-		{-10, 10, 0, -20, -10},  // no window
+		{0, 100, 10, 95, 90},   // above max - window
+		{0, 100, 10, -5, 0},    // below min
+		{0, 100, 10, 42, 42},   // inside
+		{0, 100, 200, 50, 0},   // window wider than the range: the minimum wins
+		{20, 30, 5, 1000, 25},  // a range off zero
+		{-10, 10, 0, -20, -10}, // no window
 	};
 	for (const Case& c : cases)
 	{
@@ -129,9 +129,9 @@ TEST_F(ScrollBarTest, AClickBesideTheThumbPagesByOneWindow)
 	Click(108, SliderY(10));
 	EXPECT_EQ(30, bar->GetValue());
 	env.Frame();
-	EXPECT_EQ((std::vector<std::string>{"ScrollBarSliderMoved 50", "ScrollBarSliderMoved 40",
-										 "ScrollBarSliderMoved 30"}),
-			  dialog->TakeLog());
+	EXPECT_EQ(
+		(std::vector<std::string>{"ScrollBarSliderMoved 50", "ScrollBarSliderMoved 40", "ScrollBarSliderMoved 30"}),
+		dialog->TakeLog());
 }
 
 TEST_F(ScrollBarTest, DraggingTheThumbPinsItToTheEndsAndSnapsNearTheEnd)

@@ -704,8 +704,9 @@ void TextEntry::RecalculateLineBreaks()
 		return;
 	}
 	const int scrollWide = m_bVerticalScrollbar && m_pScrollBar ? m_pScrollBar->GetWide() : 0;
-	BreakLines(m_TextStream, m_LineBreaks, m_nRecalculateBreaksIndex, kTextIndent, GetWide() - 2 - scrollWide,
-			   [](void* self, char16_t ch) { return static_cast<TextEntry*>(self)->CharWidth(ch); }, this);
+	BreakLines(
+		m_TextStream, m_LineBreaks, m_nRecalculateBreaksIndex, kTextIndent, GetWide() - 2 - scrollWide,
+		[](void* self, char16_t ch) { return static_cast<TextEntry*>(self)->CharWidth(ch); }, this);
 	// Until the text changes again, a layout rewraps no more than the last line.
 	m_nRecalculateBreaksIndex = m_LineBreaks.Count() - 2;
 	LayoutVerticalScrollBarSlider();

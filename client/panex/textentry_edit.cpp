@@ -622,8 +622,8 @@ void TextEntry::OnKillFocus()
 		FireActionSignal();
 	IInput* input = GetInput();
 	// A right click on the entry is opening its edit menu: the selection stays for it.
-	const bool rightClick = input->IsMouseDown(MOUSE_RIGHT) || input->WasMousePressed(MOUSE_RIGHT) ||
-							input->WasMouseReleased(MOUSE_RIGHT);
+	const bool rightClick =
+		input->IsMouseDown(MOUSE_RIGHT) || input->WasMousePressed(MOUSE_RIGHT) || input->WasMouseReleased(MOUSE_RIGHT);
 	if (rightClick && IsCursorOver())
 		return;
 	if (IsEditable())

@@ -19,8 +19,7 @@ namespace
 constexpr int kMaxImeItems = 128;
 
 // A menu name from the input method; one beginning with '#' is a token.
-void AddImeItem(Menu* menu, const char16_t* menuName, KeyValues* message, Panel* target, bool checkable,
-				bool checked)
+void AddImeItem(Menu* menu, const char16_t* menuName, KeyValues* message, Panel* target, bool checkable, bool checked)
 {
 	const char16_t* text = menuName;
 	if (menuName[0] == u'#')
@@ -76,8 +75,9 @@ void TextEntry::CreateEditMenu()
 		{
 			Menu* submenu = new Menu(nullptr, "LanguageMenu");
 			for (int i = 0; i < languageCount; ++i)
-				AddImeItem(submenu, languages[i].menuName, new KeyValues("DoLanguageChanged", "handle", languages[i].handle),
-						   this, true, languages[i].active);
+				AddImeItem(submenu, languages[i].menuName,
+						   new KeyValues("DoLanguageChanged", "handle", languages[i].handle), this, true,
+						   languages[i].active);
 			menu->AddCascadingMenuItem("Language", "#TextEntry_Language", static_cast<KeyValues*>(nullptr), this,
 									   submenu);
 		}

@@ -147,7 +147,8 @@ void TextEntry::PaintBackground()
 		if (y >= tall)
 			break;
 		const char16_t ch = m_TextStream[i];
-		const bool composing = compositionLength > 0 && i >= compositionStart && i < compositionStart + compositionLength;
+		const bool composing =
+			compositionLength > 0 && i >= compositionStart && i < compositionStart + compositionLength;
 		if (!composing)
 		{
 			x += DrawChar(ch, m_hFont, i, x, y);

@@ -11,8 +11,8 @@
 #include <deque>
 
 #include "platform/engine/iservernetworkable.h"
-#include "platform/host/host_clients.h"
 #include "platform/host/filesystem/host_filesystem.h"
+#include "platform/host/host_clients.h"
 #include "platform/host/host_console.h"
 #include "platform/host/host_modeldesc.h"
 #include "platform/host/host_studiomodel.h"

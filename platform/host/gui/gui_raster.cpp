@@ -73,7 +73,8 @@ void CGuiRaster::Paste(const CGuiRaster& picture, int x, int y)
 	for (int row = std::max(y, 0); row < std::min(y + picture.m_tall, m_tall); ++row)
 	{
 		const uint8_t* from = &picture.m_pixels[(static_cast<size_t>(row - y) * picture.m_wide + (x0 - x)) * 4];
-		std::copy(from, from + static_cast<size_t>(x1 - x0) * 4, &m_pixels[(static_cast<size_t>(row) * m_wide + x0) * 4]);
+		std::copy(from, from + static_cast<size_t>(x1 - x0) * 4,
+				  &m_pixels[(static_cast<size_t>(row) * m_wide + x0) * 4]);
 	}
 }
 
