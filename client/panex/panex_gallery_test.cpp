@@ -195,26 +195,23 @@ TEST(PanexGallery, SampleDialogIsDrawnWithTheFocusOnOK)
 	delete dialog;
 }
 
-// Injected input for the edit dialog: clicks at a panel's middle and typing.
+// Injected input for the edit dialog: the cursor to a panel's middle, clicks and typing.
 struct Hands
 {
 	CPanexTestEnv& env;
 
-	void MoveTo(Panel* panel, int x = -1, int y = -1)
+	void MoveTo(Panel* panel)
 	{
-		if (x < 0)
-			x = panel->GetWide() / 2;
-		if (y < 0)
-			y = panel->GetTall() / 2;
+		int x = panel->GetWide() / 2, y = panel->GetTall() / 2;
 		panel->LocalToScreen(x, y);
 		env.gui.Input().InjectCursorPos(x, y);
 		// The frame that sees the cursor arrive arms and repaints; the next one shows it.
 		env.Frame();
 		env.Frame();
 	}
-	void Click(Panel* panel, int x = -1, int y = -1)
+	void Click(Panel* panel)
 	{
-		MoveTo(panel, x, y);
+		MoveTo(panel);
 		env.gui.Input().InjectMousePressed(MOUSE_LEFT);
 		env.gui.Input().InjectMouseReleased(MOUSE_LEFT);
 		env.Frame();
