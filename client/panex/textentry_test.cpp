@@ -79,6 +79,13 @@ protected:
 		return count;
 	}
 	std::u16string Clipboard() { return env.gui.System().Clipboard(); }
+	// A right click at (40, 30), inside a MakeEntry entry: its edit menu.
+	Menu* RightClickForEditMenu(TextEntry* entry)
+	{
+		Click(40, 30, MOUSE_RIGHT);
+		env.Frame();
+		return entry->GetEditMenu();
+	}
 	static void Post(Panel* target, KeyValues* message)
 	{
 		GetCore()->PostMessage(target->GetPanelHandle(), message, 0.0f);
@@ -227,12 +234,7 @@ TEST_F(TextEntryTest, HiddenTextShowsStarsCopiesNothingAndOffersNoCutOrCopy)
 	for (bool hidden : {true, false})
 	{
 		entry->SetTextHidden(hidden);
-		Input().InjectCursorPos(40, 30);
-		Input().InjectMousePressed(MOUSE_RIGHT);
-		Input().InjectMouseReleased(MOUSE_RIGHT);
-		env.Frame();
-		env.Frame();
-		Menu* menu = entry->GetEditMenu();
+		Menu* menu = RightClickForEditMenu(entry);
 		ASSERT_NE(nullptr, menu);
 		EXPECT_TRUE(menu->IsVisible());
 		std::vector<std::string> items;
@@ -253,12 +255,7 @@ TEST_F(TextEntryTest, TheEditMenuCopiesWhatIsSelected)
 	entry->SetText("copy me");
 	Focus(entry);
 	Chord(KEY_LCONTROL, KEY_A);
-	Input().InjectCursorPos(40, 30);
-	Input().InjectMousePressed(MOUSE_RIGHT);
-	Input().InjectMouseReleased(MOUSE_RIGHT);
-	env.Frame();
-	env.Frame();
-	Menu* menu = entry->GetEditMenu();
+	Menu* menu = RightClickForEditMenu(entry);
 	ASSERT_NE(nullptr, menu);
 	ASSERT_EQ(menu->GetPanelHandle(), GetInput()->GetFocus());
 	// The menu opened at the cursor; its second row is Copy.
@@ -507,12 +504,7 @@ TEST_F(TextEntryImeTest, TheModeSubmenusSendTheirChoices)
 {
 	TextEntry* entry = MakeUnicodeEntry();
 	Ime().sentenceModes = {{u"Automatic", 7, true}, {u"Manual", 8, false}};
-	Input().InjectCursorPos(40, 30);
-	Input().InjectMousePressed(MOUSE_RIGHT);
-	Input().InjectMouseReleased(MOUSE_RIGHT);
-	env.Frame();
-	env.Frame();
-	Menu* menu = entry->GetEditMenu();
+	Menu* menu = RightClickForEditMenu(entry);
 	ASSERT_NE(nullptr, menu);
 	MenuItem* sentence = nullptr;
 	MenuItem* language = nullptr;
