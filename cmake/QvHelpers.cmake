@@ -27,8 +27,12 @@ function(qv_game_library target)
     target_sources(${target} PRIVATE $<TARGET_OBJECTS:${obj}>)
   endforeach()
   target_link_libraries(${target} PRIVATE brodel0 quenlib ${CMAKE_DL_LIBS})
-  target_link_options(${target} PRIVATE -Wl,-Bsymbolic -Wl,--no-undefined
-    -Wl,--version-script=${GL_EXPORTS})
+  target_link_options(${target} PRIVATE -Wl,-Bsymbolic -Wl,--version-script=${GL_EXPORTS})
+  # clang leaves the sanitizer runtime to the program that loads the library, so
+  # its symbols stay undefined here by design.
+  if(NOT (CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND (QV_SANITIZE OR QV_FUZZ)))
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endif()
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${GL_EXPORTS})
 endfunction()
 

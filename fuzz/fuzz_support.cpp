@@ -1,0 +1,44 @@
+#include "fuzz/fuzz_support.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/brodel0/dbg.h"
+
+namespace qvfuzz
+{
+namespace
+{
+void DropSpew(SpewType_t, int, const char*) {}
+
+void PrintSpew(SpewType_t type, int, const char* text) { std::fputs(text, type == SPEW_MESSAGE ? stdout : stderr); }
+
+void ThrowReport(const char* text) { throw FatalReport(text); }
+} // namespace
+
+void Begin()
+{
+	static const bool once = []
+	{
+		SpewOutputFunc(std::getenv("QV_FUZZ_VERBOSE") ? PrintSpew : DropSpew);
+		SetErrorHandler(ThrowReport);
+		return true;
+	}();
+	(void)once;
+}
+
+std::string SourceDir()
+{
+	const char* dir = std::getenv("QV_SOURCE_DIR");
+	return dir ? dir : QV_DEFAULT_SOURCE_DIR;
+}
+} // namespace qvfuzz
+
+namespace qvfuzz
+{
+void Broken(const char* what, const char* file, int line)
+{
+	std::fprintf(stderr, "%s:%d: broken: %s\n", file, line, what);
+	std::abort();
+}
+} // namespace qvfuzz

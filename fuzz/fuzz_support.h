@@ -1,0 +1,40 @@
+#pragma once
+// What every fuzz target shares: a quiet log, fatal reports that unwind to the
+// target instead of ending the process, and where the source tree is.
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace qvfuzz
+{
+// What Error throws while a target runs. A target catches it where the game
+// would stop with that report (a map that is not entity text, say) and goes on.
+struct FatalReport : std::runtime_error
+{
+	using std::runtime_error::runtime_error;
+};
+
+// Call first in every LLVMFuzzerTestOneInput; only the first call does anything.
+// The log is dropped unless QV_FUZZ_VERBOSE is set (useful when replaying one input).
+void Begin();
+
+// The folder of the source tree (QV_SOURCE_DIR, else the one this was built from).
+std::string SourceDir();
+
+inline std::string Text(const uint8_t* data, size_t size) { return std::string(reinterpret_cast<const char*>(data), size); }
+} // namespace qvfuzz
+
+// A property every input must keep; a broken one is a finding, so it aborts
+// (libFuzzer then saves the input) after saying what broke.
+#define QV_FUZZ_CHECK(cond)                                                                       \
+	do                                                                                            \
+	{                                                                                             \
+		if (!(cond))                                                                              \
+			::qvfuzz::Broken(#cond, __FILE__, __LINE__);                                          \
+	} while (0)
+
+namespace qvfuzz
+{
+[[noreturn]] void Broken(const char* what, const char* file, int line);
+}
