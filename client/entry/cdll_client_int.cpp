@@ -14,6 +14,8 @@
 #include "client/entry/igamesystem.h"
 #include "client/entry/randomstream.h"
 #include "client/entry/saverestore.h"
+#include "client/game_layer/qv_eventholder.h"
+#include "client/game_layer/qv_gamelayerstartup.h"
 #include "client/game_layer/qv_listenermanager.h"
 #include "client/game_layer/qv_uicontroller.h"
 #include "client/hud/hud.h"
@@ -159,6 +161,7 @@ bool CKRClient::Init(CreateInterfaceFn engineFactory, CreateInterfaceFn physicsF
 	gpGlobals = globals;
 	if (!engineFactory || !BindEngineInterfaces(engineFactory))
 		return false;
+	QVGameLayerStartup::Init();
 	if (CommandLine()->HasParm("-textmode"))
 		g_bTextMode = true;
 
@@ -225,6 +228,7 @@ bool CKRClient::Init(CreateInterfaceFn engineFactory, CreateInterfaceFn physicsF
 
 void CKRClient::Shutdown()
 {
+	QVGameLayerStartup::Destroy();
 	DestroyWorldEntity();
 	ISaveRestoreBlockHandler* const* handlers = BlockHandlers();
 	for (int i = 2; i >= 0; --i)
@@ -253,7 +257,7 @@ void CKRClient::Shutdown()
 void CKRClient::LevelInitPreEntity(const char* mapName)
 {
 	// Even when the level already started.
-	GetListenerManager()->ReinitCrossLevelListeners();
+	GetListenerManager()->ReaddCrossLevelListeners();
 	if (g_bLevelInitialized)
 		return;
 	g_bLevelInitialized = true;
@@ -292,9 +296,9 @@ void CKRClient::LevelInitPostEntity()
 
 void CKRClient::LevelShutdown()
 {
-	// The game layer's steps run even without a level. Until the game layer's
-	// dialogue and score panels land, the viewport holds neither to reset.
-	GetListenerManager()->RemoveAllListeners();
+	// The game layer's steps run even without a level.
+	GetListenerManager()->RemoveListenersForLevelEnd();
+	QVGameLayerStartup::LevelShutdown();
 	GetEventHolder()->ClearEvents();
 	loadingdisc->SetLoadingVisible(true);
 	GetUIController()->SwitchInputState("rotateinput");

@@ -10,8 +10,8 @@
 
 class QVTextFileParser;
 
-// Where the game keeps its dialogue files, relative to the working directory.
-inline constexpr char kQVDialogueFolder[] = "../../MirefoldMods/Quorvane/maps/DialogFiles/";
+// Where the game keeps its dialogue files, in the game folder.
+inline constexpr char kQVDialogueFolder[] = "maps/DialogFiles/";
 
 // Receives what a dialogue asks of the game around it: kind 0 ends the dialogue,
 // 1 starts the tree's minigame, 2 fires the output named by text.

@@ -9,26 +9,6 @@ namespace
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
-
-// A dialogue file may only name minigame files in its own folder or below it: a name
-// that is empty, absolute, carries a drive letter or climbs out with ".." is refused.
-bool IsMinigameNameAllowed(const std::string& name)
-{
-	if (name.empty() || IsSeparator(name[0]) || (name.size() >= 2 && IsLetter(name[0]) && name[1] == ':'))
-		return false;
-	size_t start = 0;
-	while (start <= name.size())
-	{
-		size_t end = start;
-		while (end < name.size() && !IsSeparator(name[end]))
-			++end;
-		if (name.compare(start, end - start, "..") == 0)
-			return false;
-		start = end + 1;
-	}
-	return true;
-}
 } // namespace
 
 void QVDialogueTree::ConfigureParser(QVTextFileParser& parser) const
@@ -321,7 +301,7 @@ bool QVDialogueTree::LoadMinigame(const std::string& name)
 	std::string path = m_DialogueFolder + file;
 	QVTextFileParser p;
 	ConfigureParser(p);
-	bool allowed = IsMinigameNameAllowed(file);
+	bool allowed = QVIsNameInsideFolder(file);
 	if (!allowed && m_pfnError)
 		m_pfnError(("Minigame file name \"" + file + "\" refused: it must name a file in the dialogue file's folder\n")
 					   .c_str());

@@ -1,22 +1,98 @@
 #include "client/game_layer/qv_listenermanager.h"
 
+#include <algorithm>
+
+#include "client/entry/cdll_engine.h"
 #include "platform/brodel0/dbg.h"
 
-void QVListenerManager::ReinitCrossLevelListeners()
+namespace
 {
-	DevMsg("LMANAGER:  Reinitting all cross level listeners for level start\n");
+const char* YesNo(bool value) { return value ? "true" : "false"; }
+} // namespace
+
+IGameEventManager2* QVListenerManager::Events() const { return m_pEvents ? m_pEvents : gameeventmanager; }
+
+bool QVListenerManager::AddListener(IGameEventListener2* listener, const char* eventName, const char* prefix,
+									bool crossLevel)
+{
+	IGameEventManager2* events = Events();
+	const char* name = eventName ? eventName : "";
+	const char* lead = prefix ? prefix : "";
+	if (!listener || (events && events->FindListener(listener, name)))
+		return false;
+	DevMsg("%s Adding Listener for %s, cross level = %s\n", lead, name, YesNo(crossLevel));
+	if (!events || !events->AddListener(listener, name, false))
+	{
+		Warning("%s Failed Adding Listener for %s\n", lead, name);
+		return false;
+	}
+	m_Records.push_back(Record{listener, name, lead, crossLevel});
+	return true;
 }
 
-void QVListenerManager::RemoveAllListeners() { DevMsg("LMANAGER:  Removing all listeners for level end\n"); }
+void QVListenerManager::ReaddCrossLevelListeners()
+{
+	DevMsg("LMANAGER:  Reinitting all cross level listeners for level start\n");
+	IGameEventManager2* events = Events();
+	for (const Record& record : m_Records)
+	{
+		if (!record.m_bCrossLevel)
+			Warning("LMANAGER:  Forgot to erase listener to %s\n", record.m_EventName.c_str());
+		if (!events || events->FindListener(record.m_pListener, record.m_EventName.c_str()))
+			continue;
+		DevMsg("%s Adding Listener for %s, cross level = %s\n", record.m_Prefix.c_str(), record.m_EventName.c_str(),
+			   YesNo(record.m_bCrossLevel));
+		events->AddListener(record.m_pListener, record.m_EventName.c_str(), false);
+	}
+}
+
+void QVListenerManager::RemoveListenersForLevelEnd()
+{
+	DevMsg("LMANAGER:  Removing all listeners for level end\n");
+	IGameEventManager2* events = Events();
+	for (const Record& record : m_Records)
+	{
+		const char* prefix = record.m_Prefix.c_str();
+		const char* name = record.m_EventName.c_str();
+		if (events && events->FindListener(record.m_pListener, name))
+		{
+			DevMsg("%s Removing Listener for %s, cross level = %s\n", prefix, name, YesNo(record.m_bCrossLevel));
+			// The engine drops all of the listener's events at once.
+			events->RemoveListener(record.m_pListener);
+		}
+		else
+		{
+			DevMsg("%s Listener not found for %s, probablly already removed, cross level = %s\n", prefix, name,
+				   YesNo(record.m_bCrossLevel));
+		}
+	}
+	m_Records.erase(
+		std::remove_if(m_Records.begin(), m_Records.end(), [](const Record& r) { return !r.m_bCrossLevel; }),
+		m_Records.end());
+}
+
+void QVListenerManager::ForgetListener(IGameEventListener2* listener)
+{
+	auto gone = std::remove_if(m_Records.begin(), m_Records.end(),
+							   [listener](const Record& r) { return r.m_pListener == listener; });
+	if (gone == m_Records.end())
+		return;
+	m_Records.erase(gone, m_Records.end());
+	if (IGameEventManager2* events = Events())
+		events->RemoveListener(listener);
+}
+
+void QVListenerManager::Shutdown()
+{
+	while (!m_Records.empty())
+		ForgetListener(m_Records.front().m_pListener);
+}
 
 QVListenerManager* GetListenerManager()
 {
-	static QVListenerManager manager;
-	return &manager;
+	// Never destroyed: listeners destroyed at library unload still reach it.
+	static QVListenerManager* manager = new QVListenerManager;
+	return manager;
 }
 
-CQV_EventHolder* GetEventHolder()
-{
-	static CQV_EventHolder holder;
-	return &holder;
-}
+CQVGameLayerListener::~CQVGameLayerListener() { GetListenerManager()->ForgetListener(this); }

@@ -12,29 +12,48 @@ namespace
 {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-enum class TextFileRead
-{
-	Ok,
-	Missing,
-	NotRegular,
-	TooLarge,
-};
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-// Reads a whole regular file of at most MAX_TEXT_BYTES. A name that is a device, a
-// pipe or a folder is refused before any byte is read (a pipe would block the
-// open), and the read stops one byte past the limit, whatever size the file claims.
-TextFileRead ReadTextFile(const std::string& path, std::string& out)
+QVTextFileParser::FileReaderFn g_pfnReader = &QVTextFileParser::ReadPlainFile;
+} // namespace
+
+bool QVIsNameInsideFolder(const std::string& name)
 {
-	int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+	if (name.empty() || IsSeparator(name[0]) || (name.size() >= 2 && IsLetter(name[0]) && name[1] == ':'))
+		return false;
+	size_t start = 0;
+	while (start <= name.size())
+	{
+		size_t end = start;
+		while (end < name.size() && !IsSeparator(name[end]))
+			++end;
+		if (name.compare(start, end - start, "..") == 0)
+			return false;
+		start = end + 1;
+	}
+	return true;
+}
+
+void QVTextFileParser::SetFileReader(FileReaderFn reader) { g_pfnReader = reader ? reader : &ReadPlainFile; }
+
+QVTextFileParser::FileReaderFn QVTextFileParser::GetFileReader() { return g_pfnReader; }
+
+// A name that is a device, a pipe or a folder is refused before any byte is read (a
+// pipe would block the open), and the read stops one byte past the limit, whatever
+// size the file claims.
+QVTextFileParser::ReadResult QVTextFileParser::ReadPlainFile(const char* path, size_t limit, std::string& out)
+{
+	int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
 	if (fd < 0)
-		return TextFileRead::Missing;
+		return ReadResult::Missing;
 	struct stat info;
 	if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
 	{
 		close(fd);
-		return TextFileRead::NotRegular;
+		return ReadResult::NotRegular;
 	}
-	TextFileRead result = TextFileRead::Ok;
+	ReadResult result = ReadResult::Ok;
 	char chunk[4096];
 	for (;;)
 	{
@@ -43,22 +62,21 @@ TextFileRead ReadTextFile(const std::string& path, std::string& out)
 			continue;
 		if (got < 0)
 		{
-			result = TextFileRead::Missing;
+			result = ReadResult::Missing;
 			break;
 		}
 		if (got == 0)
 			break;
 		out.append(chunk, static_cast<size_t>(got));
-		if (out.size() > QVTextFileParser::MAX_TEXT_BYTES)
+		if (out.size() > limit)
 		{
-			result = TextFileRead::TooLarge;
+			result = ReadResult::TooLarge;
 			break;
 		}
 	}
 	close(fd);
 	return result;
 }
-} // namespace
 
 QVTextFileParser::QVTextFileParser() : m_bLoaded(false), m_iPosition(0), m_bAllowLessThan(false) {}
 
@@ -72,14 +90,14 @@ bool QVTextFileParser::LoadFile(const char* path, bool skipWhitespace, bool keep
 {
 	std::string name = path ? path : "";
 	std::string source;
-	switch (ReadTextFile(name, source))
+	switch (g_pfnReader(name.c_str(), MAX_TEXT_BYTES, source))
 	{
-	case TextFileRead::Ok:
+	case ReadResult::Ok:
 		return LoadText(source, skipWhitespace, keepWhitespaceInQuotes, name.c_str());
-	case TextFileRead::NotRegular:
+	case ReadResult::NotRegular:
 		ReportError(("Error loading file, not a regular file: " + name + "\n").c_str());
 		return false;
-	case TextFileRead::TooLarge:
+	case ReadResult::TooLarge:
 		ReportTooLarge(name.c_str());
 		return false;
 	default:

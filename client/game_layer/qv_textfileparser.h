@@ -7,10 +7,30 @@
 #include <string>
 #include <vector>
 
+// Names that map data gives for files of one folder (dialogue, minigame and score
+// files) stay inside it: a name that is empty, absolute, carries a drive letter or
+// has a ".." part is refused. Subfolders are allowed.
+bool QVIsNameInsideFolder(const std::string& name);
+
 class QVTextFileParser
 {
 public:
 	using ErrorFn = std::function<void(const char* text)>;
+
+	enum class ReadResult
+	{
+		Ok,
+		Missing,
+		NotRegular,
+		TooLarge,
+	};
+	// Reads a whole file of at most limit bytes into out (TooLarge past it). The
+	// game reads through the engine's file system; the default reads plain files.
+	using FileReaderFn = ReadResult (*)(const char* path, size_t limit, std::string& out);
+	// Null puts the plain-file reader back.
+	static void SetFileReader(FileReaderFn reader);
+	static FileReaderFn GetFileReader();
+	static ReadResult ReadPlainFile(const char* path, size_t limit, std::string& out);
 
 	QVTextFileParser();
 

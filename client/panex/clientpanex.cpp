@@ -4,6 +4,7 @@
 #include "client/entry/cdll_client_int.h"
 #include "client/entry/cdll_engine.h"
 #include "client/entry/igamesystem.h"
+#include "client/game_layer/qv_gamelayerstartup.h"
 #include "client/game_layer/qv_uicontroller.h"
 #include "client/panex/panelanimationvar.h"
 #include "client/panex/toolkit.h"
@@ -67,6 +68,7 @@ void Panex_CreateGlobalPanels()
 	panex::PanelHandle toolsRoot = Root(PANEX_ROOT_TOOLS);
 	panex::PanelHandle gameLayerRoot = Root(PANEX_ROOT_GAMELAYER);
 	GetUIController()->CreatePanels(gameLayerRoot);
+	QVGameLayerStartup::Create();
 	textmessage->Create(clientRoot);
 	internalCenterPrint->SetTextParent(clientRoot);
 	loadingdisc->Create(clientRoot);

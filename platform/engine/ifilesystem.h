@@ -30,6 +30,9 @@ public:
 	// Modification time of the file in seconds; 0 when it does not exist.
 	virtual long GetFileTime(const char* fileName, const char* pathID = nullptr) { return 0; }
 	virtual void RemoveFile(const char* fileName, const char* pathID = nullptr) {}
+	// Moves a file of the path id's write root to a new name there, replacing
+	// any file of that name; false when it could not.
+	virtual bool RenameFile(const char* oldName, const char* newName, const char* pathID = nullptr) { return false; }
 	// Creates every missing folder of path under the first root of the path id.
 	virtual void CreateDirHierarchy(const char* path, const char* pathID = nullptr) {}
 	virtual bool IsFileWritable(const char* fileName, const char* pathID = nullptr) { return false; }

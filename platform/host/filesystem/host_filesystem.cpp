@@ -268,6 +268,19 @@ void CHostFileSystem::RemoveFile(const char* fileName, const char* pathID)
 		unlink(path.c_str());
 }
 
+bool CHostFileSystem::RenameFile(const char* oldName, const char* newName, const char* pathID)
+{
+	std::vector<std::string> oldParts, newParts;
+	std::vector<const SearchPath*> roots = RootsFor(pathID, true);
+	if (roots.empty() || !SplitRelative(oldName, oldParts) || !SplitRelative(newName, newParts))
+		return false;
+	std::string from, to;
+	if (!Resolve(roots[0]->root, oldParts, false, from) || !IsRegularFile(from) ||
+		!Resolve(roots[0]->root, newParts, true, to) || IsDirectory(to))
+		return false;
+	return rename(from.c_str(), to.c_str()) == 0;
+}
+
 void CHostFileSystem::CreateDirHierarchy(const char* path, const char* pathID)
 {
 	std::vector<std::string> parts;

@@ -30,6 +30,7 @@ public:
 	bool FileExists(const char* fileName, const char* pathID = nullptr) override;
 	long GetFileTime(const char* fileName, const char* pathID = nullptr) override;
 	void RemoveFile(const char* fileName, const char* pathID = nullptr) override;
+	bool RenameFile(const char* oldName, const char* newName, const char* pathID = nullptr) override;
 	void CreateDirHierarchy(const char* path, const char* pathID = nullptr) override;
 	bool IsFileWritable(const char* fileName, const char* pathID = nullptr) override;
 	bool SetFileWritable(const char* fileName, bool writable, const char* pathID = nullptr) override;

@@ -121,6 +121,21 @@ TEST_F(HostFileSystemTest, NamesLeavingTheRootAreRefused)
 	EXPECT_EQ(m_fs.Open("both.txt", nullptr), FILESYSTEM_INVALID_HANDLE);
 }
 
+TEST_F(HostFileSystemTest, RenamesStayInTheWriteRootAndReplace)
+{
+	WriteDisk(m_a + "/Scripts/new.tmp", "new");
+	EXPECT_TRUE(m_fs.RenameFile("scripts/new.tmp", "SCRIPTS/weapon_pistol.txt", "MOD"));
+	EXPECT_EQ(ReadDisk(m_a + "/Scripts/Weapon_Pistol.txt"), "new") << "the existing spelling is replaced";
+	EXPECT_FALSE(m_fs.FileExists("scripts/new.tmp"));
+
+	EXPECT_FALSE(m_fs.RenameFile("missing.txt", "other.txt", "MOD"));
+	EXPECT_FALSE(m_fs.RenameFile("only_b.txt", "moved.txt", "GAME")) << "only files of the write root move";
+	EXPECT_FALSE(m_fs.RenameFile("both.txt", "../outside.txt", "MOD"));
+	EXPECT_FALSE(m_fs.RenameFile("both.txt", "scripts", "MOD")) << "a folder is not replaced";
+	EXPECT_FALSE(m_fs.RenameFile("both.txt", "nofolder/x.txt", "MOD"));
+	EXPECT_EQ(ReadDisk(m_a + "/both.txt"), "from-a");
+}
+
 TEST_F(HostFileSystemTest, StaleAndNullHandlesAreHarmless)
 {
 	FileHandle_t f = m_fs.Open("both.txt", "rb");

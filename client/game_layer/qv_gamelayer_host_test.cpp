@@ -1,0 +1,71 @@
+// The game layer's files and event state in the client under the host: the
+// level steps move the listeners, the server's events reach the score system
+// and the event holder, and a level's end resets them.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "client/entry/client_host_test_util.h"
+#include "client/game_layer/qv_dialoguecache.h"
+#include "client/game_layer/qv_eventholder.h"
+#include "client/game_layer/qv_gamelayerstartup.h"
+#include "client/game_layer/qv_listenermanager.h"
+#include "client/game_layer/qv_scoresystem.h"
+#include "platform/brodel0/dbg.h"
+#include "platform/host/host_gameevents.h"
+#include "platform/host/qvhost.h"
+#include "platform/testing/qv_testing.h"
+
+namespace
+{
+void FireServerEvent(const char* name, const char* key, const char* value, int type = 0)
+{
+	CHostGameEventManager& events = ClientTestHost().GameEvents();
+	IGameEvent* event = events.CreateEvent(name, true);
+	ASSERT_NE(event, nullptr) << name;
+	event->SetString(key, value);
+	if (type)
+		event->SetInt("scoreType", type);
+	events.FireEvent(event, false);
+}
+
+TEST(GameLayerLevels, ListenersMoveWithTheLevelsAndAnEndResetsTheLevelsState)
+{
+	ClientTestHost();
+	QVScoreSystem* score = QVGameLayerStartup::ScoreSystem();
+	ASSERT_NE(score, nullptr) << "made with the client's global panels";
+	ASSERT_NE(QVGameLayerStartup::DialogueCache(), nullptr);
+	CHostGameEventManager& events = ClientTestHost().GameEvents();
+	SetDeveloperLevel(1);
+	for (int level = 0; level < 2; ++level)
+	{
+		qv::LogCapture log;
+		{
+			ASSERT_TRUE(ClientTestHost().StartLevel("office1")) << ClientTestHost().LastError();
+			EXPECT_TRUE(log.Contains("LMANAGER:  Reinitting all cross level listeners for level start\n"));
+			EXPECT_TRUE(events.FindListener(score, "QV_ScoreEvent"));
+			EXPECT_TRUE(events.FindListener(GetEventHolder(), "QV_BoolEvent"));
+			EXPECT_EQ(score->GetReportText(), "Score:\n\n") << "level " << level << " starts clean";
+			EXPECT_FALSE(GetEventHolder()->HasEvent("lobbydoor"));
+
+			FireServerEvent("QV_ScoreEvent", "scoreString", "office1.txt", 5);
+			FireServerEvent("QV_BoolEvent", "eventName", "LobbyDoor");
+			FireServerEvent("QV_ScoreEvent", "scoreString", "Meet the boss", 3);
+			EXPECT_EQ(score->GetReportText(), "Score:\n\nStealth:\n  500/500\n\n"
+											  "Mission:\n  50/300\n\n  Meet the boss......50\n\n\n");
+			EXPECT_TRUE(GetEventHolder()->HasEvent("LOBBYDOOR"));
+			QVGameLayerStartup::DialogueCache()->LoadNewTree("Receptionist.txt");
+			EXPECT_NE(QVGameLayerStartup::DialogueCache()->FindTree("Receptionist.txt"), nullptr);
+			EXPECT_EQ(log.Warnings(), "");
+			ClientTestHost().EndLevel();
+		}
+		EXPECT_TRUE(log.Contains("LMANAGER:  Removing all listeners for level end\n"));
+		EXPECT_TRUE(log.Contains("SCORESYS:  Removing Listener for QV_ScoreEvent, cross level = true\n"));
+		EXPECT_FALSE(events.FindListener(score, "QV_ScoreEvent"));
+		EXPECT_EQ(score->GetReportText(), "Score:\n\n");
+		EXPECT_FALSE(GetEventHolder()->HasEvent("lobbydoor"));
+		EXPECT_EQ(QVGameLayerStartup::DialogueCache()->TreeCount(), 0u);
+	}
+	SetDeveloperLevel(0);
+}
+} // namespace

@@ -1,0 +1,80 @@
+#include "client/game_layer/qv_gamelayerstartup.h"
+
+#include <memory>
+
+#include "client/entry/cdll_engine.h"
+#include "client/game_layer/qv_dialoguecache.h"
+#include "client/game_layer/qv_eventholder.h"
+#include "client/game_layer/qv_scoresystem.h"
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/ifilesystem.h"
+
+namespace
+{
+std::unique_ptr<QVScoreSystem> g_pScoreSystem;
+std::unique_ptr<QVDialogueTreeCache> g_pDialogueCache;
+
+void WarningOutput(const char* text) { Warning("%s", text); }
+
+// The engine's file system opens regular files only; the size is checked before
+// anything is read and again while reading, whatever the file claims.
+QVTextFileParser::ReadResult ReadGameFile(const char* path, size_t limit, std::string& out)
+{
+	FileHandle_t file = filesystem ? filesystem->Open(path, "rb", "GAME") : FILESYSTEM_INVALID_HANDLE;
+	if (file == FILESYSTEM_INVALID_HANDLE)
+		return QVTextFileParser::ReadResult::Missing;
+	QVTextFileParser::ReadResult result = QVTextFileParser::ReadResult::Ok;
+	if (filesystem->Size(file) > limit)
+		result = QVTextFileParser::ReadResult::TooLarge;
+	char chunk[4096];
+	while (result == QVTextFileParser::ReadResult::Ok)
+	{
+		int got = filesystem->Read(chunk, sizeof(chunk), file);
+		if (got <= 0)
+			break;
+		out.append(chunk, static_cast<size_t>(got));
+		if (out.size() > limit)
+			result = QVTextFileParser::ReadResult::TooLarge;
+	}
+	filesystem->Close(file);
+	return result;
+}
+} // namespace
+
+void QVGameLayerStartup::Init() { QVTextFileParser::SetFileReader(&ReadGameFile); }
+
+void QVGameLayerStartup::Create()
+{
+	if (g_pScoreSystem)
+		return;
+	g_pScoreSystem = std::make_unique<QVScoreSystem>();
+	g_pScoreSystem->SetLogOutput(&WarningOutput);
+	g_pDialogueCache = std::make_unique<QVDialogueTreeCache>();
+	g_pDialogueCache->SetTreeSetup(
+		[](QVDialogueTree& tree)
+		{
+			tree.SetEventCheckCallback([](const QVDialogueTag& check)
+									   { return GetEventHolder()->HasEvent(check.text.c_str()); });
+		});
+	GetEventHolder()->Register();
+}
+
+void QVGameLayerStartup::LevelShutdown()
+{
+	if (g_pDialogueCache)
+		g_pDialogueCache->UnloadAllTrees();
+	if (g_pScoreSystem)
+		g_pScoreSystem->Reset();
+}
+
+void QVGameLayerStartup::Destroy()
+{
+	GetListenerManager()->Shutdown();
+	g_pDialogueCache.reset();
+	g_pScoreSystem.reset();
+	QVTextFileParser::SetFileReader(nullptr);
+}
+
+QVScoreSystem* QVGameLayerStartup::ScoreSystem() { return g_pScoreSystem.get(); }
+
+QVDialogueTreeCache* QVGameLayerStartup::DialogueCache() { return g_pDialogueCache.get(); }

@@ -1,0 +1,24 @@
+#pragma once
+// The game layer's start in the client until its score and dialogue panels land:
+// it owns the one score system and the dialogue-tree cache, registers the event
+// holder, and resets them at every level's end. Those panels take them over.
+class QVScoreSystem;
+class QVDialogueTreeCache;
+
+class QVGameLayerStartup
+{
+public:
+	// At the client's start: the game layer's text files (dialogue, minigame and
+	// score files) are read through the engine's file system, under "GAME".
+	static void Init();
+	// At the creation of the client's global panels.
+	static void Create();
+	// At every level's end: the score system is reset and every dialogue tree unloaded.
+	static void LevelShutdown();
+	// At the client's shutdown: every game-layer listener leaves the engine.
+	static void Destroy();
+
+	// Null before Create and after Destroy.
+	static QVScoreSystem* ScoreSystem();
+	static QVDialogueTreeCache* DialogueCache();
+};
