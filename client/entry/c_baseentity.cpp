@@ -1,18 +1,242 @@
 #include "client/entry/c_baseentity.h"
 
+#include <cstring>
+
+#include "brodel1/convar/convar.h"
+#include "client/entry/cdll_client_int.h"
+#include "client/entry/cdll_engine.h"
 #include "client/view/cliententitylist.h"
+#include "client/view/view_systems.h"
+#include "platform/brodel0/dbg.h"
+#include "platform/brodel0/memalloc.h"
+#include "platform/engine/cdll_int.h"
+#include "platform/engine/ispatialpartition.h"
+#include "platform/engine/ivmodelinfo.h"
+#include "platform/engine/random.h"
 
 bool C_BaseEntity::s_bAbsRecomputationEnabled = true;
+bool C_BaseEntity::s_bAbsQueriesValid = true;
 
-C_BaseEntity::~C_BaseEntity() { ClientEntityList().RemoveEntity(m_RefEHandle); }
+namespace
+{
+// The client's partition lists an entity can be in.
+constexpr SpatialPartitionListMask_t kEntityLists =
+	PARTITION_CLIENT_SOLID_EDICTS | PARTITION_CLIENT_RESPONSIVE_EDICTS | PARTITION_CLIENT_NON_STATIC_EDICTS;
+} // namespace
 
-void C_BaseEntity::Release() { delete this; }
+C_BaseEntity* ClientEntityFromHandle(CBaseHandle handle) { return g_EntityList.GetBaseEntityFromHandle(handle); }
 
-void C_BaseEntity::InterpolateServerEntities() {}
-void C_BaseEntity::EnableAbsRecomputations(bool enable) { s_bAbsRecomputationEnabled = enable; }
-void C_BaseEntity::MarkFollowersDirty() {}
-void C_BaseEntity::CalcFollowerPositions() {}
-void C_BaseEntity::AddVisibleEntities() {}
+// --- memory ---------------------------------------------------------------------------
+
+void* C_BaseEntity::operator new(size_t size)
+{
+	void* memory = g_pMemAlloc->Alloc(size);
+	if (!memory)
+		Error("C_BaseEntity: out of entity memory");
+	memset(memory, 0, size);
+	return memory;
+}
+
+void C_BaseEntity::operator delete(void* memory) { g_pMemAlloc->Free(memory); }
+
+// --- construction and removal ----------------------------------------------------------
+
+C_BaseEntity::C_BaseEntity()
+{
+	m_clrRender = color32{255, 255, 255, 255};
+	MatrixSetIdentity(m_matCoordinateFrame);
+	AddVar(&m_vecOrigin, &m_iv_vecOrigin, LATCH_SIMULATION_VAR);
+	AddVar(&m_angRotation, &m_iv_angRotation, LATCH_SIMULATION_VAR);
+	Clear();
+}
+
+C_BaseEntity::~C_BaseEntity() { Teardown(); }
+
+void C_BaseEntity::Teardown()
+{
+	// Runs from Release while the whole object still answers its faces (the
+	// entity list asks for its PVS notifier); again from the destructor, harmlessly.
+	if (m_hSelfRef.IsValid())
+	{
+		if (m_hThink != INVALID_THINK_HANDLE)
+			ClientThinkList()->UnscheduleThinkable(m_hSelfRef);
+		const CBaseHandle self = m_hSelfRef;
+		g_EntityList.ReleaseEntitySlot(self);
+		m_hSelfRef.Term();
+	}
+	if (partition && m_Collision.m_Partition != PARTITION_INVALID_HANDLE)
+		partition->DestroyHandle(m_Collision.m_Partition);
+	m_Collision.m_Partition = PARTITION_INVALID_HANDLE;
+	RemoveFromLeafSystem();
+	RemoveFromParentedList();
+	RemoveDataChangedEvent(m_DataChangeEventRef);
+	m_DataChangeEventRef = -1;
+}
+
+void C_BaseEntity::Clear()
+{
+	m_bDormant = true;
+	m_nEntityIndex = -1;
+	m_hLeafRenderable = 0xFFFF;
+	m_nParentedListIndex = -1;
+	SetLocalOrigin(Vector(0, 0, 0));
+	SetLocalAngles(QAngle(0, 0, 0));
+	m_vecAbsOrigin = Vector(0, 0, 0);
+	m_angAbsRotation = QAngle(0, 0, 0);
+	m_vecVelocity = Vector(0, 0, 0);
+	m_fFlags = 0;
+	m_nModelIndex = 0;
+	m_flAnimTime = m_flSimulationTime = 0.0f;
+	m_Collision.m_nSolidType = 0;
+	m_Collision.m_usSolidFlags = 0;
+	SetMoveType(0, 0);
+	m_fEffects = 0;
+	m_iEFlags = 0;
+	m_nRenderMode = m_nPrevRenderMode = 0;
+	m_clrRender = color32{255, 255, 255, 255};
+	m_nRenderFX = 0;
+	m_hOwnerEntity.Term();
+	m_hEffectEntity.Term();
+	m_hNetworkMoveParent.Term();
+	m_hPreUpdateMoveParent.Term();
+	AddEFlags(EFL_CLEARED);
+	UpdateVisibility();
+}
+
+bool C_BaseEntity::Init(int entityIndex, int serialNumber)
+{
+	g_EntityList.AddNetworkableEntity(GetIClientUnknown(), entityIndex, serialNumber);
+	if (partition)
+		m_Collision.m_Partition = partition->CreateHandle(GetIClientUnknown());
+	Interp_SetupAll();
+	m_nEntityIndex = entityIndex;
+	return true;
+}
+
+bool C_BaseEntity::InitializeAsClientEntity(const char* modelName)
+{
+	int modelIndex = 0;
+	if (modelName)
+	{
+		modelIndex = modelinfo ? modelinfo->GetModelIndex(modelName) : -1;
+		if (modelIndex == -1)
+			return false;
+	}
+	Interp_SetupAll();
+	m_nModelIndex = modelIndex;
+	g_EntityList.AddNonNetworkableEntity(GetIClientUnknown());
+	AddToLeafSystem();
+	if (partition)
+		m_Collision.m_Partition = partition->CreateHandle(GetIClientUnknown());
+	m_nEntityIndex = -1;
+	OnClientSpawn();
+	return true;
+}
+
+void C_BaseEntity::Release()
+{
+	UnlinkFromHierarchy();
+	UpdateOnRemove();
+	Teardown();
+	delete this;
+}
+
+void C_BaseEntity::UpdateOnRemove() { UnlinkFromHierarchy(); }
+
+void C_BaseEntity::Remove()
+{
+	if (IsClientCreated() || m_bIsPredicted)
+	{
+		m_Collision.m_usSolidFlags |= FSOLID_NOT_SOLID;
+		SetMoveType(0, 0);
+		AddEFlags(EFL_KILLME);
+	}
+	Release();
+}
+
+void C_BaseEntity::SetNextClientThink(float time) { ClientThinkList()->ScheduleClientThink(m_hSelfRef, time); }
+
+// --- state ---------------------------------------------------------------------------
+
+void C_BaseEntity::SetEffects(int effects)
+{
+	if (effects == m_fEffects)
+		return;
+	m_fEffects = effects;
+	UpdateVisibility();
+}
+
+bool C_BaseEntity::IsDormant()
+{
+	// An entity of the client's own never goes dormant.
+	return m_nEntityIndex == -1 ? false : m_bDormant;
+}
+
+void C_BaseEntity::SetDormant(bool dormant)
+{
+	m_bDormant = dormant;
+	UpdateVisibility();
+}
+
+// --- visibility -----------------------------------------------------------------------
+
+bool C_BaseEntity::ShouldDraw() { return m_nModelIndex != 0 && !IsEffectActive(EF_NODRAW); }
+
+void C_BaseEntity::UpdateVisibility()
+{
+	if (ShouldDraw() && !IsDormant())
+		AddToLeafSystem();
+	else
+		RemoveFromLeafSystem();
+}
+
+void C_BaseEntity::AddToLeafSystem()
+{
+	const RenderGroup_t group = m_nRenderMode == 0 ? RENDER_GROUP_OPAQUE_ENTITY : RENDER_GROUP_TRANSLUCENT_ENTITY;
+	if (m_hLeafRenderable == INVALID_CLIENT_RENDER_HANDLE)
+		ClientLeafSystem()->CreateRenderable(this, group);
+	else
+	{
+		ClientLeafSystem()->ChangeRenderGroup(m_hLeafRenderable, group);
+		ClientLeafSystem()->MarkRenderableDirty(m_hLeafRenderable);
+	}
+}
+
+void C_BaseEntity::RemoveFromLeafSystem()
+{
+	if (m_hLeafRenderable == INVALID_CLIENT_RENDER_HANDLE)
+		return;
+	ClientLeafSystem()->DestroyRenderable(m_hLeafRenderable);
+	m_hLeafRenderable = INVALID_CLIENT_RENDER_HANDLE;
+}
+
+bool C_BaseEntity::IsInHierarchyVisible()
+{
+	if (IsInLeafSystem())
+		return true;
+	for (C_BaseEntity* child = FirstMoveChild(); child; child = child->NextMovePeer())
+	{
+		if (child->IsInHierarchyVisible())
+			return true;
+	}
+	return false;
+}
+
+void C_BaseEntity::UpdatePartitionListEntry()
+{
+	if (!partition || m_Collision.m_Partition == PARTITION_INVALID_HANDLE)
+		return;
+	partition->RemoveAndInsert(kEntityLists, PARTITION_CLIENT_NON_STATIC_EDICTS, m_Collision.m_Partition);
+}
+
+void C_BaseEntity::AddVisibleEntities()
+{
+	CNonDormantEntityIterator it;
+	for (C_BaseEntity* entity = it.Next(); entity; entity = it.Next())
+		entity->UpdateVisibility();
+}
+
+// --- the entity list of one class -------------------------------------------------------
 
 namespace
 {

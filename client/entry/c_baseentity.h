@@ -1,46 +1,377 @@
 #pragma once
-// Until networked entities land, a client entity is its slot in the client
-// entity list and the hooks the client entry calls on it: data changed,
-// restored from a saved game, simulated every frame. The entity passes of the
-// frame (interpolation, followers, visibility) have nothing to move yet.
+// The base of every client entity: the replicas of server entities that arrive
+// through the receive tables, and the entities the client makes for itself.
+// It gives each its slot and handle, its networked state ("DT_BaseEntity"),
+// the hooks around each network update, its interpolated origin and angles,
+// its place in the movement hierarchy with lazily recomputed absolute values,
+// and its membership of the entity list, the leaf system and the think list.
+#include <cstddef>
+#include <cstdint>
+
+#include "brodel1/containers/utlvector.h"
+#include "brodel1/math/mathlib.h"
+#include "client/entry/dt_recv.h"
+#include "client/entry/interpolatedvar.h"
 #include "platform/engine/iclientnetworkable.h"
 #include "server/entity/ehandle.h"
+#include "server/entity/entitytypes.h"
 
-class C_BaseEntity : public IClientNetworkable
+class C_BaseAnimating;
+class ConVar;
+struct model_t;
+
+// Capability bits of GetClassFlags: a client-only entity saved with the game.
+constexpr int ENTCLASS_SAVED_CLIENT_ONLY = 0x400;
+
+// The client's own effect and engine-side flag bits beside the shared ones.
+enum : int
+{
+	EF_BRIGHTLIGHT = 0x2,
+	EF_DIMLIGHT = 0x4,
+	EF_NORECEIVESHADOW = 0x40,
+};
+enum : int
+{
+	// Set with every position change; the collision property reads it.
+	EFL_DIRTY_CLIENT_SURROUNDING_BOUNDS = 0x10000,
+	EFL_CLEARED = 0x40000,
+};
+
+// What changed, for InvalidatePhysicsRecursive.
+enum
+{
+	POSITION_CHANGED = 0x1,
+	ANGLES_CHANGED = 0x2,
+	VELOCITY_CHANGED = 0x4,
+	ANIMATION_CHANGED = 0x8,
+};
+
+// The render effect of an entity shown as a ragdoll: it keeps its own origin after creation.
+constexpr int kRenderFxRagdoll = 23;
+
+// The entity's list of interpolated variables; a derived class's list runs first.
+struct VarMapEntry_t
+{
+	int type;
+	void* data;
+	IInterpolatedVar* watcher;
+};
+struct VarMapping_t
+{
+	CUtlVector<VarMapEntry_t> m_Entries;
+	bool m_bInitialized = false;
+	VarMapping_t* m_pBaseClassVarMapping = nullptr;
+};
+
+// The collision property's networked part ("DT_CollisionProperty"); the partition
+// handle places the entity in the engine's spatial lists.
+class CCollisionProperty
 {
 public:
-	C_BaseEntity() = default;
+	Vector m_vecMins;
+	Vector m_vecMaxs;
+	uint8_t m_nSolidType = 0;
+	uint16_t m_usSolidFlags = 0;
+	uint8_t m_nSurroundType = 0;
+	float m_flTriggerBloat = 0.0f;
+	Vector m_vecSpecifiedSurroundingMins;
+	Vector m_vecSpecifiedSurroundingMaxs;
+	unsigned short m_Partition = 0xFFFF;
+};
+
+class C_BaseEntity : public IClientEntity
+{
+public:
+	DECLARE_CLIENTCLASS();
+	// Memory comes zero-filled from the host allocator.
+	static void* operator new(size_t size);
+	static void operator delete(void* memory);
+
+	C_BaseEntity();
 	virtual ~C_BaseEntity();
 	C_BaseEntity(const C_BaseEntity&) = delete;
 	C_BaseEntity& operator=(const C_BaseEntity&) = delete;
 
-	// Leaves the entity list and frees the entity.
-	virtual void Release();
-	void OnDataChanged(DataUpdateType_t updateType) override {}
+	// --- the four faces ---
+	void SetRefHandle(const CBaseHandle& handle) override { m_hSelfRef = handle; }
+	const CBaseHandle& GetRefHandle() const override { return m_hSelfRef; }
+	const CBaseHandle& GetRefEHandle() const { return m_hSelfRef; }
+	ICollideable* GetCollideable() override { return nullptr; }
+	IClientNetworkable* GetClientNetworkable() override { return this; }
+	IClientRenderable* GetClientRenderable() override { return this; }
+	IClientEntity* GetIClientEntity() override { return this; }
+	C_BaseEntity* GetBaseEntity() override { return this; }
+	IClientThinkable* GetClientThinkable() override { return this; }
+	IClientUnknown* GetIClientUnknown() override { return this; }
+
+	// Networkable.
+	void Release() override;
+	void NotifyShouldTransmit(ShouldTransmitState_t state) override;
+	void OnPreDataChanged(DataUpdateType_t updateType) override;
+	void OnDataChanged(DataUpdateType_t updateType) override;
+	void PreDataUpdate(DataUpdateType_t updateType) override;
+	void PostDataUpdate(DataUpdateType_t updateType) override;
+	bool IsDormant() override;
+	int entindex() const override { return m_nEntityIndex; }
+	void ReceiveMessage(int classID, CBitBufferReader& message) override {}
+	void* GetDataTableBasePtr() override { return this; }
+
+	// Renderable: nothing is drawn here; the leaf system only holds the handle.
+	const Vector& GetRenderOrigin() override { return GetAbsOrigin(); }
+	const QAngle& GetRenderAngles() override { return GetAbsAngles(); }
+	bool ShouldDraw() override;
+	IPVSNotifier* GetPVSNotifier() override { return nullptr; }
+	unsigned short& RenderHandle() override { return m_hLeafRenderable; }
+
+	// Thinkable.
+	void ClientThink() override {}
+	unsigned short GetThinkHandle() override { return m_hThink; }
+	void SetThinkHandle(unsigned short think) override { m_hThink = think; }
+
+	// --- creation ---
+	// A networked entity for a server slot.
+	virtual bool Init(int entityIndex, int serialNumber);
+	// An entity of the client's own (index -1); false for an unknown model name.
+	virtual bool InitializeAsClientEntity(const char* modelName);
+	virtual void Spawn() {}
+	virtual void OnClientSpawn() {}
+	virtual void Clear();
+	virtual int GetClassFlags() const { return 0; }
+	virtual bool IsNPC() const { return false; }
+	virtual bool IsPlayer() const { return false; }
+	virtual bool IsClientCreated() const { return false; }
 	virtual void OnRestore() {}
+	virtual void UpdateOnRemove();
+	// Releases the entity; predicted ones become non-solid first.
+	void Remove();
+
+	// --- simulation and thinking ---
 	// Once a frame; the base form simulates.
 	virtual bool FrameSimulate() { return Simulate(); }
 	virtual bool Simulate() { return true; }
+	void SetNextClientThink(float time);
 
-	const CBaseHandle& GetRefEHandle() const { return m_RefEHandle; }
-	void SetRefEHandle(const CBaseHandle& handle) { m_RefEHandle = handle; }
+	// --- state ---
+	int GetModelIndex() const { return m_nModelIndex; }
+	int GetEffects() const { return m_fEffects; }
+	void SetEffects(int effects);
+	void AddEffects(int effects) { SetEffects(m_fEffects | effects); }
+	void RemoveEffects(int effects) { SetEffects(m_fEffects & ~effects); }
+	bool IsEffectActive(int effect) const { return (m_fEffects & effect) != 0; }
+	int GetEFlags() const { return m_iEFlags; }
+	void SetEFlags(int flags) { m_iEFlags = flags; }
+	void AddEFlags(int flags) { m_iEFlags |= flags; }
+	void RemoveEFlags(int flags) { m_iEFlags &= ~flags; }
+	bool IsEFlagSet(int flag) const { return (m_iEFlags & flag) != 0; }
+	int GetMoveType() const { return m_MoveType; }
+	void SetMoveType(int moveType, int moveCollide = 0)
+	{
+		m_MoveType = moveType;
+		m_MoveCollide = moveCollide;
+	}
+	int GetRenderFX() const { return m_nRenderFX; }
+	void SetDormant(bool dormant);
+	float GetSimulationTime() const { return m_flSimulationTime; }
+	float GetAnimTime() const { return m_flAnimTime; }
+	const Vector& GetNetworkOrigin() const { return m_vecNetworkOrigin; }
+	const QAngle& GetNetworkAngles() const { return m_angNetworkAngles; }
+	CBaseHandle GetOwnerEntityHandle() const { return m_hOwnerEntity; }
+	CCollisionProperty* CollisionProp() { return &m_Collision; }
 
-	// The entity's pending data-changed event in the client entry's list, -1 for none.
-	int m_DataChangeEventRef = -1;
+	// --- interpolation ---
+	VarMapping_t* GetVarMapping();
+	void AddVar(void* data, IInterpolatedVar* watcher, int type, bool setup = false);
+	void RemoveVar(void* data);
+	void Interp_SetupAll();
+	void Interp_RefreshDelays();
+	void Interp_RefreshDelaysInHierarchy();
+	void Interp_ResetAll();
+	void Interp_Interpolate(float currentTime);
+	void Interp_RevertToNetworked();
+	virtual void LatchInterpolatedValues(int flags);
+	float GetLatchTime(int flags) const;
+	virtual void ResetLatched();
+	virtual bool ShouldInterpolate() { return true; }
+	virtual bool Interpolate(float currentTime);
+	float GetInterpolationAmount(int flags) const;
+	bool WasInterpolatedThisFrame() const { return m_bReadyToDraw; }
+	// Applies "m_bSimulatedEveryTick" and "m_bAnimatedEveryTick" to the delays.
+	void OnInterpolationFlagsChanged() { Interp_RefreshDelays(); }
+	const CInterpolatedVar<Vector>& OriginHistory() const { return m_iv_vecOrigin; }
+	const CInterpolatedVar<QAngle>& AnglesHistory() const { return m_iv_angRotation; }
+
+	// --- hierarchy and transforms ---
+	const Vector& GetAbsOrigin() const override;
+	const QAngle& GetAbsAngles() const override;
+	const Vector& GetAbsVelocity() const;
+	const Vector& GetLocalOrigin() const { return m_vecOrigin; }
+	const QAngle& GetLocalAngles() const { return m_angRotation; }
+	const Vector& GetLocalVelocity() const { return m_vecVelocity; }
+	void SetLocalOrigin(const Vector& origin);
+	void SetLocalOriginDim(int dim, float value);
+	void SetLocalAngles(const QAngle& angles);
+	void SetLocalVelocity(const Vector& velocity);
+	void SetAbsOrigin(const Vector& origin);
+	void SetAbsAngles(const QAngle& angles);
+	void SetAbsVelocity(const Vector& velocity);
+	const matrix3x4_t& EntityToWorldTransform() const;
+	void GetParentTransform(matrix3x4_t& out) const;
+	void InvalidatePhysicsRecursive(int changeFlags);
+	void CalcAbsolutePosition();
+	void CalcAbsoluteVelocity();
+	// Keeps the entity's place in the world; a parent whose chain leads back here is refused.
+	void SetParent(C_BaseEntity* parent, int attachment = 0);
+	// The network's parent: the local values keep their meaning. A looping chain is refused.
+	void ApplyNetworkParent(C_BaseEntity* parent);
+	void UnlinkFromHierarchy();
+	C_BaseEntity* GetMoveParent() const;
+	C_BaseEntity* FirstMoveChild() const;
+	C_BaseEntity* NextMovePeer() const;
+	C_BaseEntity* GetTopMoveParent();
+	bool IsMoveParentChanged() const;
+	bool IsFollowingEntity() const;
+	// True when this entity is the candidate or one of its move ancestors.
+	bool IsAncestorOf(const C_BaseEntity* candidate) const;
+	virtual bool GetAttachment(int number, Vector& origin, QAngle& angles);
+	virtual void GetFollowOrigin(C_BaseEntity* followed, Vector& origin, QAngle& angles);
+
+	// --- visibility (the leaf system holds the handle; nothing is drawn) ---
+	void UpdateVisibility();
+	void AddToLeafSystem();
+	void RemoveFromLeafSystem();
+	bool IsInLeafSystem() const { return m_hLeafRenderable != 0xFFFF; }
+	// The entity or one of its move descendants is in the leaf system.
+	bool IsInHierarchyVisible();
 
 	// The frame's entity passes.
 	static void InterpolateServerEntities();
 	static void EnableAbsRecomputations(bool enable);
 	static bool IsAbsRecomputationsEnabled() { return s_bAbsRecomputationEnabled; }
-	// Followers of a move parent (effect 0x1) are marked dirty, then placed again.
+	static void SetAbsQueriesValid(bool valid) { s_bAbsQueriesValid = valid; }
+	static bool IsAbsQueriesValid() { return s_bAbsQueriesValid; }
 	static void MarkFollowersDirty();
 	static void CalcFollowerPositions();
 	static void AddVisibleEntities();
+	static bool IsInterpolationEnabled() { return s_bInterpolate; }
+	// The entities that have a move parent.
+	static int ParentedCount();
+
+	// The entity's pending data-changed event in the client entry's list, -1 for none.
+	int m_DataChangeEventRef = -1;
+
+	// --- networked fields (received through "DT_BaseEntity") ---
+	int m_nEntityIndex = -1;
+	int m_nRenderFX = 0;
+	color32 m_clrRender;
+	float m_flAnimTime = 0.0f;
+	float m_flPrevAnimTime = 0.0f;
+	float m_flSimulationTime = 0.0f;
+	float m_flPrevSimulationTime = 0.0f;
+	int m_fEffects = 0;
+	int m_nRenderMode = 0;
+	int m_nPrevRenderMode = 0;
+	int m_nModelIndex = 0;
+	int m_lifeState = 0;
+	int m_iTeamNum = 0;
+	int m_PredictableID = 0;
+	bool m_bReadyToDraw = false;
+	bool m_bEverInterpolated = false;
+	unsigned short m_hLeafRenderable = 0xFFFF;
+	bool m_bIsPredicted = false;
+	float m_flNetworkSpawnTime = 0.0f;
+	float m_flLastNetworkUpdateTime = 0.0f;
+	float m_flProxyRandomValue = 0.0f;
+	int m_iEFlags = 0;
+	int m_MoveType = 0;
+	int m_MoveCollide = 0;
+	uint8_t m_iParentAttachment = 0;
+	CBaseHandle m_hNetworkMoveParent;
+	CBaseHandle m_hPreUpdateMoveParent;
+	CCollisionProperty m_Collision;
+	float m_flElasticity = 0.0f;
+	float m_flShadowCastDistance = 0.0f;
+	Vector m_vecNetworkOrigin;
+	QAngle m_angNetworkAngles;
+	int m_fFlags = 0;
+	int m_CollisionGroup = 0;
+	uint8_t m_bIsPlayerSimulated = 0;
+	CBaseHandle m_hOwnerEntity;
+	CBaseHandle m_hEffectEntity;
+	int m_iTextureFrameIndex = 0;
+	uint8_t m_bSimulatedEveryTick = 0;
+	uint8_t m_bAnimatedEveryTick = 0;
+	uint8_t cqvIsOurInv = 0;
+	uint8_t cqvIsOurInvTrig = 0;
+	int cqvType = 0;
+
+protected:
+	// The variables of this class; derived classes link theirs in front.
+	VarMapping_t m_VarMap;
+
+	Vector m_vecVelocity;
+	Vector m_vecAbsVelocity;
+	Vector m_vecAbsOrigin;
+	QAngle m_angAbsRotation;
+	Vector m_vecPreUpdateOrigin;
+	QAngle m_angPreUpdateRotation;
+	Vector m_vecOrigin;
+	CInterpolatedVar<Vector> m_iv_vecOrigin{"m_iv_vecOrigin"};
+	QAngle m_angRotation;
+	CInterpolatedVar<QAngle> m_iv_angRotation{"m_iv_angRotation"};
+	matrix3x4_t m_matCoordinateFrame;
 
 private:
-	CBaseHandle m_RefEHandle;
+	DECLARE_RECV_TABLE_ACCESS(DT_BaseEntity);
+	friend class CHierarchyAccess;
+
+	void Teardown();
+	bool InterpolateCore(float currentTime);
+	void InterpolateEntity(float currentTime);
+	void LinkChild(C_BaseEntity* child);
+	void UnlinkChild(C_BaseEntity* child);
+	void AddToParentedList();
+	void RemoveFromParentedList();
+	void UpdatePartitionListEntry();
+
+	CBaseHandle m_hSelfRef;
+	unsigned short m_hThink = 0xFFFF;
+	CBaseHandle m_hMoveParent;
+	CBaseHandle m_hMoveChild;
+	CBaseHandle m_hMovePeer;
+	CBaseHandle m_hMovePrevPeer;
+	int m_nParentedListIndex = -1;
+	bool m_bDormant = true;
+
 	static bool s_bAbsRecomputationEnabled;
+	static bool s_bAbsQueriesValid;
+	static bool s_bInterpolate;
 };
+
+// How far behind the server entities are drawn, and how far they may run on.
+extern ConVar cl_interpolate;
+extern ConVar cl_interp;
+extern ConVar cl_interp_npcs;
+extern ConVar cl_extrapolate;
+extern ConVar cl_extrapolate_amount;
+
+// A time sent as 8 bits of its tick, read near the client's tick count.
+float TickTimeFromWire(int value, int tickCount, float tickInterval);
+
+// The entity at a handle, null when it is gone.
+C_BaseEntity* ClientEntityFromHandle(CBaseHandle handle);
+
+// What a client class's create function does: a zero-filled entity, initialised
+// for the slot, or null when it cannot be made.
+template <class T> IClientNetworkable* CreateNetworkedEntity(int entityIndex, int serialNumber)
+{
+	T* entity = new T;
+	if (!entity->Init(entityIndex, serialNumber))
+	{
+		entity->Release();
+		return nullptr;
+	}
+	return entity->GetClientNetworkable();
+}
 
 // A list of all live entities of one class. Each list puts itself at the head
 // of one library-wide list of lists; every level end empties them all.

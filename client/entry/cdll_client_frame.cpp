@@ -12,6 +12,7 @@
 #include "client/entry/cdll_engine.h"
 #include "client/entry/cdll_util.h"
 #include "client/entry/igamesystem.h"
+#include "client/entry/interpolatedvar.h"
 #include "client/hud/hud.h"
 #include "client/hud/voice_status.h"
 #include "client/physics/physics.h"
@@ -116,6 +117,7 @@ void CKRClient::FrameStageNotify(ClientFrameStage_t stage)
 		VPROF_BUDGET("CKRClient::FrameStageNotify FRAME_NET_UPDATE_START", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
 		C_BaseEntity::EnableAbsRecomputations(false);
 		g_flLastPacketTimeStamp = engine->GetLastTimeStamp();
+		InterpolationContext::s_flLastTimeStamp = g_flLastPacketTimeStamp;
 		SuppressClientLists(true);
 		break;
 	}
@@ -191,26 +193,31 @@ void CKRClient::OnRenderStart()
 
 void CKRClient::SimulateEntities()
 {
-	CClientEntityList& list = ClientEntityList();
-	for (int slot = list.NextEntitySlot(0); slot != -1; slot = list.NextEntitySlot(slot + 1))
-		list.EntityInSlot(slot)->FrameSimulate();
+	const CUtlLinkedList<C_BaseEntity*, unsigned short>& list = ClientEntityList().BaseEntities();
+	for (unsigned short i = list.Head(); i != list.InvalidIndex();)
+	{
+		// An entity may release itself while it simulates.
+		const unsigned short next = list.Next(i);
+		list[i]->FrameSimulate();
+		i = next;
+	}
 }
 
 void CKRClient::ProcessPVSNotifications()
 {
-	CUtlLinkedList<CPVSNotifyInfo, unsigned short>& infos = ClientEntityList().PVSNotifyInfos();
-	for (unsigned short i = infos.Head(); i != infos.InvalidIndex(); i = infos.Next(i))
+	CUtlLinkedList<PVSNotifierEntry_t, unsigned short>& entries = ClientEntityList().PVSNotifiers();
+	for (unsigned short i = entries.Head(); i != entries.InvalidIndex(); i = entries.Next(i))
 	{
-		CPVSNotifyInfo& info = infos[i];
-		if (!(info.m_InPVSStatus & PVS_NOTIFY_IN_PVS))
+		PVSNotifierEntry_t& entry = entries[i];
+		if (!(entry.m_InPVSStatus & INPVS_YES))
 			continue;
-		if (info.m_InPVSStatus & PVS_NOTIFY_IN_PVS_THIS_FRAME)
+		if (entry.m_InPVSStatus & INPVS_THISFRAME)
 		{
-			info.m_InPVSStatus &= ~PVS_NOTIFY_IN_PVS_THIS_FRAME;
+			entry.m_InPVSStatus &= ~INPVS_THISFRAME;
 			continue;
 		}
-		info.m_InPVSStatus &= ~PVS_NOTIFY_IN_PVS;
-		info.m_pNotify->OnPVSStatusChanged(false);
+		entry.m_InPVSStatus &= ~INPVS_YES;
+		entry.m_pNotifier->NotifyPVSStatus(false);
 	}
 }
 

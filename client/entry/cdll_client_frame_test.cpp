@@ -21,16 +21,15 @@ namespace
 {
 std::vector<std::string> g_events;
 
-struct CNetworkable final : IClientNetworkable
+struct CNetworkable final : C_BaseEntity
 {
 	explicit CNetworkable(const char* name) : name(name) {}
 	void OnDataChanged(DataUpdateType_t type) override
 	{
 		g_events.push_back(name + (type == DATA_UPDATE_CREATED ? ":created" : ":changed") +
-						   (slot == -1 ? "" : " (slot still set)"));
+						   (m_DataChangeEventRef == -1 ? "" : " (slot still set)"));
 	}
 	std::string name;
-	int slot = -1;
 };
 
 class CRecordingEntity final : public C_BaseEntity
@@ -50,9 +49,9 @@ public:
 	CHostEngineCache* m_cache = &ClientTestHost().EngineCache();
 };
 
-struct CNotify final : IPVSNotify
+struct CNotify final : IPVSNotifier
 {
-	void OnPVSStatusChanged(bool inPVS) override { g_events.push_back(inPVS ? "entered" : "left"); }
+	void NotifyPVSStatus(bool inPVS) override { g_events.push_back(inPVS ? "entered" : "left"); }
 };
 
 std::vector<std::string> g_scopes;
@@ -70,19 +69,20 @@ protected:
 TEST_F(ClientFrame, APendingCreatedEventAbsorbsALaterChange)
 {
 	CNetworkable a("a"), b("b"), c("c");
-	EXPECT_TRUE(QueueDataChangedEvent(&a, DATA_UPDATE_DATATABLE_CHANGED, &a.slot));
-	EXPECT_FALSE(QueueDataChangedEvent(&a, DATA_UPDATE_CREATED, &a.slot));
-	EXPECT_TRUE(QueueDataChangedEvent(&b, DATA_UPDATE_CREATED, &b.slot));
-	EXPECT_FALSE(QueueDataChangedEvent(&b, DATA_UPDATE_DATATABLE_CHANGED, &b.slot));
-	EXPECT_TRUE(QueueDataChangedEvent(&c, DATA_UPDATE_DATATABLE_CHANGED, &c.slot));
+	EXPECT_TRUE(QueueDataChangedEvent(&a, DATA_UPDATE_DATATABLE_CHANGED, &a.m_DataChangeEventRef));
+	EXPECT_FALSE(QueueDataChangedEvent(&a, DATA_UPDATE_CREATED, &a.m_DataChangeEventRef));
+	EXPECT_TRUE(QueueDataChangedEvent(&b, DATA_UPDATE_CREATED, &b.m_DataChangeEventRef));
+	EXPECT_FALSE(QueueDataChangedEvent(&b, DATA_UPDATE_DATATABLE_CHANGED, &b.m_DataChangeEventRef));
+	EXPECT_TRUE(QueueDataChangedEvent(&c, DATA_UPDATE_DATATABLE_CHANGED, &c.m_DataChangeEventRef));
 	EXPECT_EQ(PendingDataChangedEventCount(), 3);
-	RemoveDataChangedEvent(c.slot);
+	RemoveDataChangedEvent(c.m_DataChangeEventRef);
+	c.m_DataChangeEventRef = -1;
 	RemoveDataChangedEvent(-1);
 	EXPECT_EQ(PendingDataChangedEventCount(), 2);
 
 	host.RunTicks(1);
 	EXPECT_EQ(g_events, (std::vector<std::string>{"a:created", "b:created"}));
-	EXPECT_EQ(a.slot, -1);
+	EXPECT_EQ(a.m_DataChangeEventRef, -1);
 	EXPECT_EQ(PendingDataChangedEventCount(), 0);
 }
 
@@ -110,13 +110,13 @@ TEST_F(ClientFrame, RestoredEntitiesThatStillLiveHearOfItOnceInsideTheCache)
 TEST_F(ClientFrame, EntriesThatLeftTheVisibleSetAreToldOnce)
 {
 	CNotify stayed, left, outside;
-	CUtlLinkedList<CPVSNotifyInfo, unsigned short>& infos = ClientEntityList().PVSNotifyInfos();
-	unsigned short i1 = infos.AddToTail(CPVSNotifyInfo{&stayed, PVS_NOTIFY_IN_PVS | PVS_NOTIFY_IN_PVS_THIS_FRAME});
-	unsigned short i2 = infos.AddToTail(CPVSNotifyInfo{&left, PVS_NOTIFY_IN_PVS});
-	unsigned short i3 = infos.AddToTail(CPVSNotifyInfo{&outside, 0});
+	CUtlLinkedList<PVSNotifierEntry_t, unsigned short>& infos = ClientEntityList().PVSNotifiers();
+	unsigned short i1 = infos.AddToTail(PVSNotifierEntry_t{&stayed, nullptr, INPVS_YES | INPVS_THISFRAME, 0});
+	unsigned short i2 = infos.AddToTail(PVSNotifierEntry_t{&left, nullptr, INPVS_YES, 0});
+	unsigned short i3 = infos.AddToTail(PVSNotifierEntry_t{&outside, nullptr, 0, 0});
 	host.RunTicks(1);
 	EXPECT_EQ(g_events, (std::vector<std::string>{"left"}));
-	EXPECT_EQ(infos[i1].m_InPVSStatus, PVS_NOTIFY_IN_PVS);
+	EXPECT_EQ(infos[i1].m_InPVSStatus, INPVS_YES);
 	EXPECT_EQ(infos[i2].m_InPVSStatus, 0);
 	EXPECT_EQ(infos[i3].m_InPVSStatus, 0);
 	host.RunTicks(1);

@@ -10,6 +10,7 @@
 #include "client/entry/c_baseentity.h"
 #include "client/entry/cdll_engine.h"
 #include "client/entry/cdll_util.h"
+#include "client/entry/dt_recv.h"
 #include "client/entry/gamesystems.h"
 #include "client/entry/igamesystem.h"
 #include "client/entry/randomstream.h"
@@ -323,3 +324,7 @@ void CKRClient::LevelShutdown()
 	ReleasePrecachedMaterials();
 	input->LevelShutdown();
 }
+
+ClientClass* CKRClient::GetAllClasses() { return GetClientClassListHead(); }
+
+CStandardRecvProxies* CKRClient::GetStandardRecvProxies() { return ::GetStandardRecvProxies(); }

@@ -16,7 +16,7 @@ public:
 	void LevelInitPreEntity(const char* mapName) override;
 	void LevelInitPostEntity() override;
 	void LevelShutdown() override;
-	ClientClass* GetAllClasses() override { return nullptr; }
+	ClientClass* GetAllClasses() override;
 	int HudVidInit() override;
 	void HudProcessInput(bool active) override;
 	void HudUpdate(bool active) override;
@@ -56,7 +56,7 @@ public:
 	void ReadRestoreHeaders(CSaveRestoreData* saveData) override;
 	void Restore(CSaveRestoreData* saveData, bool createPlayers) override;
 	void DispatchOnRestore() override;
-	CStandardRecvProxies* GetStandardRecvProxies() override { return nullptr; }
+	CStandardRecvProxies* GetStandardRecvProxies() override;
 	void WriteSaveGameScreenshot(const char* fileName) override;
 	void EmitSentenceCloseCaption(const char* tokenStream) override;
 	void EmitCloseCaption(const char* captionName, float duration) override;

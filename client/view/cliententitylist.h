@@ -1,66 +1,158 @@
 #pragma once
-// The client's entities by slot. Until networked entities land it holds only
-// the entities the client makes itself, in the slots above the networked ones;
-// each slot keeps a serial number, so a handle to a freed entity resolves to
-// nothing. It also keeps the objects told when their entity leaves the
-// potentially visible set.
+// Every entity that exists on the client, networked or client-only, by slot
+// and by handle. Networked entities take the server's slot (below 2048);
+// client-only ones take slots from 2049 up, oldest freed last. Each slot keeps
+// a serial number, so a handle to a freed entity resolves to nothing. The list
+// also keeps its C_BaseEntity objects in registration order for the per-frame
+// passes, and the records of entities that want to hear when they enter or
+// leave the potentially visible set.
+#include <cstdint>
+
 #include "brodel1/containers/utllinkedlist.h"
+#include "brodel1/containers/utlmap.h"
+#include "platform/engine/icliententitylist.h"
+#include "platform/engine/iclientnetworkable.h"
 #include "server/entity/ehandle.h"
 
 class C_BaseEntity;
+class ICollideable;
 
-// Told when its entity enters or leaves the potentially visible set.
-class IPVSNotify
+// The client's twin of the server's slot table.
+class CBaseEntityList
 {
 public:
-	virtual void OnPVSStatusChanged(bool inPVS) = 0;
+	CBaseEntityList();
+	CBaseEntityList(const CBaseEntityList&) = delete;
+	CBaseEntityList& operator=(const CBaseEntityList&) = delete;
+
+	// A serial of -1 keeps the slot's own.
+	CBaseHandle AddNetworkableEntity(IHandleEntity* entity, int index, int serial = -1);
+	// Fatal when every client-only slot is taken.
+	CBaseHandle AddNonNetworkableEntity(IHandleEntity* entity);
+	// The serial part of the handle is ignored; a free slot is left alone.
+	void ReleaseEntitySlot(CBaseHandle handle);
+	// Null for the invalid handle and stale ones.
+	IHandleEntity* LookupEntity(CBaseHandle handle) const;
+	int GetSerialNumber(int index) const { return m_EntPtrArray[index].m_SerialNumber; }
+	// The slots in registration order, oldest first (-1 past the last).
+	int FirstActiveSlot() const { return m_active.head; }
+	int NextActiveSlot(int slot) const { return m_EntPtrArray[slot].m_next; }
 
 protected:
-	~IPVSNotify() = default;
+	virtual void NotifyEntityAdded(IHandleEntity* entity, CBaseHandle handle) {}
+	virtual void NotifyEntityRemoved(IHandleEntity* entity, CBaseHandle handle) {}
+
+public:
+	virtual ~CBaseEntityList();
+
+protected:
+	struct CEntInfo
+	{
+		IHandleEntity* m_pEntity = nullptr;
+		int32_t m_SerialNumber = 0;
+		int m_prev = -1;
+		int m_next = -1;
+		bool m_linked = false;
+	};
+	CEntInfo m_EntPtrArray[NUM_ENT_ENTRIES];
+
+private:
+	struct Chain
+	{
+		int head = -1;
+		int tail = -1;
+	};
+	void Unlink(Chain& chain, int slot);
+	void Append(Chain& chain, int slot);
+	CBaseHandle Register(IHandleEntity* entity, int slot);
+
+	Chain m_active;
+	Chain m_free; // client-only slots, taken from the front and returned at the back
 };
 
-// Bit 1: in the set; bit 2: in the set this frame.
+struct PVSNotifierEntry_t
+{
+	IPVSNotifier* m_pNotifier;
+	IClientRenderable* m_pRenderable;
+	uint8_t m_InPVSStatus; // bit 0: in the set; bit 1: found in it this frame
+	unsigned short m_PVSNotifiersLink;
+};
+
 enum
 {
-	PVS_NOTIFY_IN_PVS = 1,
-	PVS_NOTIFY_IN_PVS_THIS_FRAME = 2,
+	INPVS_YES = 0x1,
+	INPVS_THISFRAME = 0x2,
 };
 
-struct CPVSNotifyInfo
-{
-	IPVSNotify* m_pNotify;
-	int m_InPVSStatus;
-};
-
-class CClientEntityList
+class CClientEntityList final : public CBaseEntityList, public IClientEntityList
 {
 public:
 	CClientEntityList();
+	~CClientEntityList() override;
 
-	// An invalid handle when every client slot is taken.
-	CBaseHandle AddNonNetworkableEntity(C_BaseEntity* entity);
-	void RemoveEntity(CBaseHandle handle);
-	// Null for an invalid handle, a freed entity or a reused slot.
+	// IClientEntityList.
+	IClientNetworkable* NetworkableAtIndex(int index) override;
+	IClientNetworkable* NetworkableFromHandle(CBaseHandle handle) override;
+	IClientUnknown* ResolveClientUnknown(CBaseHandle handle) override;
+	IClientEntity* ClientEntityAtIndex(int index) override;
+	IClientEntity* ClientEntityFromHandle(CBaseHandle handle) override;
+	int CountEntities(bool includeClientOnly) override;
+	int GetHighestServerIndex() override { return m_iHighestServerIndex; }
+	void SetMaxServerEntities(int count) override { m_nMaxServerEntities = count; }
+	int GetMaxServerEntities() override { return m_nMaxServerEntities; }
+
+	// Index lookups answer null for a negative index, one of 4096 or more, or a free slot.
+	C_BaseEntity* GetBaseEntity(int index) const;
+	ICollideable* CollideableAtIndex(int index) const;
 	C_BaseEntity* GetBaseEntityFromHandle(CBaseHandle handle) const;
-	// Every entity releases itself.
+	IClientRenderable* RenderableFromHandle(CBaseHandle handle) const;
+	ICollideable* CollideableFromHandle(CBaseHandle handle) const;
+	IClientThinkable* ThinkableFromHandle(CBaseHandle handle) const;
+
+	// Every entity releases itself, oldest first; the counters start again.
 	void ReleaseAllEntities();
-	int NumberOfEntities() const { return m_count; }
 
-	// In slot order: the first entity at or after a slot, and its slot (-1 past the last).
-	int NextEntitySlot(int slot) const;
-	C_BaseEntity* EntityInSlot(int slot) const { return m_slots[slot].entity; }
+	// The C_BaseEntity objects in registration order.
+	const CUtlLinkedList<C_BaseEntity*, unsigned short>& BaseEntities() const { return m_BaseEntityList; }
+	CUtlLinkedList<PVSNotifierEntry_t, unsigned short>& PVSNotifiers() { return m_PVSNotifierEntries; }
 
-	CUtlLinkedList<CPVSNotifyInfo, unsigned short>& PVSNotifyInfos() { return m_PVSNotifyInfos; }
+protected:
+	void NotifyEntityAdded(IHandleEntity* entity, CBaseHandle handle) override;
+	void NotifyEntityRemoved(IHandleEntity* entity, CBaseHandle handle) override;
 
 private:
-	struct Slot
+	struct EntityCacheEntry_t
 	{
-		C_BaseEntity* entity = nullptr;
-		int serial = 0;
+		IClientNetworkable* m_pNetworkable = nullptr;
+		unsigned short m_BaseEntitiesIndex = 0xFFFF;
 	};
-	Slot m_slots[NUM_ENT_ENTRIES];
-	int m_count = 0;
-	CUtlLinkedList<CPVSNotifyInfo, unsigned short> m_PVSNotifyInfos;
+
+	IClientUnknown* UnknownAt(int index) const;
+	void AddPVSNotifier(IClientUnknown* unknown);
+	void RemovePVSNotifier(IClientUnknown* unknown);
+
+	int32_t m_nServerEntities = 0;
+	int32_t m_nMaxServerEntities = 0;
+	int32_t m_nSavedClientOnly = 0;
+	int32_t m_iHighestServerIndex = -1;
+	EntityCacheEntry_t m_EntityCacheInfo[NUM_ENT_ENTRIES];
+	CUtlLinkedList<C_BaseEntity*, unsigned short> m_BaseEntityList;
+	CUtlLinkedList<PVSNotifierEntry_t, unsigned short> m_PVSNotifierEntries;
+	CUtlMap<uintptr_t, unsigned short> m_PVSNotifierMap;
 };
 
-CClientEntityList& ClientEntityList();
+extern CClientEntityList g_EntityList;
+inline CClientEntityList& ClientEntityList() { return g_EntityList; }
+
+// Visits the entities that are not dormant, in registration order.
+class CNonDormantEntityIterator
+{
+public:
+	CNonDormantEntityIterator() { Restart(); }
+	void Restart();
+	// Null at the end.
+	C_BaseEntity* Next();
+
+private:
+	unsigned short m_at;
+};

@@ -1,13 +1,10 @@
 #pragma once
 // The view's game systems that the client entry adds at start-up. Until their
-// own work lands (sorting renderables into leaves, detail props, projected
-// shadows, client think functions, the visual benchmark) each is a game system
-// with nothing to do.
+// own work lands (detail props, projected shadows, the visual benchmark) each
+// is a game system with nothing to do.
 #include "client/entry/igamesystem.h"
-
-class CClientLeafSystem final : public CBaseGameSystem
-{
-};
+#include "client/view/clientleafsystem.h"
+#include "client/view/clientthinklist.h"
 
 class CDetailObjectSystem final : public CBaseGameSystem
 {
@@ -17,19 +14,10 @@ class CClientShadowMgr final : public CBaseGameSystem
 {
 };
 
-class CClientThinkList final : public CBaseGameSystem
-{
-public:
-	// Runs the think functions that are due; none until client entities think.
-	void PerformThinkFunctions() {}
-};
-
 class CPerfVisualBenchmark final : public CBaseGameSystem
 {
 };
 
-CClientLeafSystem* ClientLeafSystem();
 CDetailObjectSystem* DetailObjectSystem();
 CClientShadowMgr* ClientShadowMgr();
-CClientThinkList* ClientThinkList();
 CPerfVisualBenchmark* PerfVisualBenchmark();

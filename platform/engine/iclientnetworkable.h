@@ -1,6 +1,20 @@
 #pragma once
-// The client side of a networked entity, as the engine and the client's
-// update code call it.
+// How the engine sees a client entity: one object with four faces. The
+// unknown face hands out the others; the networkable face takes network
+// updates; the renderable face is what the leaf system and renderer hold; the
+// thinkable face is what the think list holds.
+#include "platform/engine/ihandleentity.h"
+
+class C_BaseEntity;
+class ClientClass;
+class CBitBufferReader;
+class ICollideable;
+class IClientEntity;
+class IClientNetworkable;
+class IClientRenderable;
+class IClientThinkable;
+struct Vector;
+struct QAngle;
 
 enum DataUpdateType_t
 {
@@ -8,12 +22,93 @@ enum DataUpdateType_t
 	DATA_UPDATE_DATATABLE_CHANGED = 1,
 };
 
+enum ShouldTransmitState_t
+{
+	SHOULDTRANSMIT_START = 0, // the server starts sending the entity
+	SHOULDTRANSMIT_END = 1,   // the server stops sending it
+};
+
+class IClientUnknown : public IHandleEntity
+{
+public:
+	virtual ICollideable* GetCollideable() = 0;
+	virtual IClientNetworkable* GetClientNetworkable() = 0;
+	virtual IClientRenderable* GetClientRenderable() = 0;
+	virtual IClientEntity* GetIClientEntity() = 0;
+	virtual C_BaseEntity* GetBaseEntity() = 0;
+	virtual IClientThinkable* GetClientThinkable() = 0;
+};
+
 class IClientNetworkable
 {
 public:
+	virtual IClientUnknown* GetIClientUnknown() = 0;
+	// Destroys the object.
+	virtual void Release() = 0;
+	virtual ClientClass* GetClientClass() = 0;
+	virtual void NotifyShouldTransmit(ShouldTransmitState_t state) = 0;
+	virtual void OnPreDataChanged(DataUpdateType_t updateType) = 0;
 	// After a whole packet: the entity was created, or its data changed.
 	virtual void OnDataChanged(DataUpdateType_t updateType) = 0;
+	// Around the engine's copy of a packet's values into the object.
+	virtual void PreDataUpdate(DataUpdateType_t updateType) = 0;
+	virtual void PostDataUpdate(DataUpdateType_t updateType) = 0;
+	virtual bool IsDormant() = 0;
+	virtual int entindex() const = 0;
+	virtual void ReceiveMessage(int classID, CBitBufferReader& message) = 0;
+	// Where the receive table's offsets start.
+	virtual void* GetDataTableBasePtr() = 0;
 
 protected:
 	~IClientNetworkable() = default;
+};
+
+// Told when its entity enters or leaves the potentially visible set.
+class IPVSNotifier
+{
+public:
+	virtual void NotifyPVSStatus(bool inPVS) = 0;
+
+protected:
+	~IPVSNotifier() = default;
+};
+
+class IClientRenderable
+{
+public:
+	virtual IClientUnknown* GetIClientUnknown() = 0;
+	virtual const Vector& GetRenderOrigin() = 0;
+	virtual const QAngle& GetRenderAngles() = 0;
+	virtual bool ShouldDraw() = 0;
+	// Null when the entity wants no notices.
+	virtual IPVSNotifier* GetPVSNotifier() = 0;
+	// The leaf system's handle of this renderable.
+	virtual unsigned short& RenderHandle() = 0;
+
+protected:
+	~IClientRenderable() = default;
+};
+
+class IClientThinkable
+{
+public:
+	virtual IClientUnknown* GetIClientUnknown() = 0;
+	virtual void ClientThink() = 0;
+	// The think list's entry of this object, 0xFFFF for none.
+	virtual unsigned short GetThinkHandle() = 0;
+	virtual void SetThinkHandle(unsigned short think) = 0;
+	virtual void Release() = 0;
+
+protected:
+	~IClientThinkable() = default;
+};
+
+class IClientEntity : public IClientUnknown,
+					  public IClientRenderable,
+					  public IClientNetworkable,
+					  public IClientThinkable
+{
+public:
+	virtual const Vector& GetAbsOrigin() const = 0;
+	virtual const QAngle& GetAbsAngles() const = 0;
 };

@@ -1,18 +1,12 @@
 #pragma once
 // How the engine sees a server entity: a handle entity that knows its own
 // handle, its collision shape, its network face and its model.
+#include "platform/engine/ihandleentity.h"
+
 class CBaseHandle;
 class CBaseEntity;
 class ICollideable;
 class IServerNetworkable;
-
-class IHandleEntity
-{
-public:
-	virtual ~IHandleEntity() = default;
-	virtual void SetRefHandle(const CBaseHandle& handle) = 0;
-	virtual const CBaseHandle& GetRefHandle() const = 0;
-};
 
 class IServerUnknown : public IHandleEntity
 {

@@ -1,0 +1,211 @@
+// The entity's networked side: its receive table, its client class and the
+// hooks the engine runs around each update.
+#include "brodel1/convar/convar.h"
+#include "client/entry/c_baseentity.h"
+#include "client/entry/cdll_client_int.h"
+#include "client/entry/cdll_engine.h"
+#include "client/entry/dt_recv.h"
+#include "client/view/cliententitylist.h"
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/cdll_int.h"
+#include "platform/engine/ispatialpartition.h"
+#include "platform/engine/ivmodelinfo.h"
+#include "platform/engine/random.h"
+
+namespace
+{
+// The client's partition lists an entity can be in.
+constexpr SpatialPartitionListMask_t kEntityLists =
+	PARTITION_CLIENT_SOLID_EDICTS | PARTITION_CLIENT_RESPONSIVE_EDICTS | PARTITION_CLIENT_NON_STATIC_EDICTS;
+
+float LastPacketTime() { return engine ? engine->GetLastTimeStamp() : 0.0f; }
+} // namespace
+
+// The server sends a time as its tick's offset from its tick count rounded down
+// to a hundred, in 8 bits; the nearest tick to ours with those bits is meant.
+float TickTimeFromWire(int value, int tickCount, float tickInterval)
+{
+	int tick = value + (tickCount / 100) * 100;
+	while (tick < tickCount - 127)
+		tick += 256;
+	while (tick > tickCount + 127)
+		tick -= 256;
+	return static_cast<float>(tick) * tickInterval;
+}
+
+namespace
+{
+void RecvProxy_TickTime(const CRecvProxyData* data, void*, void* out)
+{
+	const int tickCount = gpGlobals ? gpGlobals->tickcount : 0;
+	const float interval = gpGlobals ? gpGlobals->interval_per_tick : 0.015f;
+	*static_cast<float*>(out) = TickTimeFromWire(data->m_Value.m_Int, tickCount, interval);
+}
+
+void RecvProxy_Effects(const CRecvProxyData* data, void* object, void*)
+{
+	static_cast<C_BaseEntity*>(object)->SetEffects(data->m_Value.m_Int);
+}
+
+void RecvProxy_MoveType(const CRecvProxyData* data, void* object, void*)
+{
+	static_cast<C_BaseEntity*>(object)->SetMoveType(data->m_Value.m_Int, 0);
+}
+
+void RecvProxy_MoveCollide(const CRecvProxyData* data, void* object, void*)
+{
+	static_cast<C_BaseEntity*>(object)->m_MoveCollide = data->m_Value.m_Int;
+}
+
+void RecvProxy_Solid(const CRecvProxyData* data, void* object, void*)
+{
+	static_cast<CCollisionProperty*>(object)->m_nSolidType = static_cast<uint8_t>(data->m_Value.m_Int);
+}
+
+void RecvProxy_SolidFlags(const CRecvProxyData* data, void* object, void*)
+{
+	static_cast<CCollisionProperty*>(object)->m_usSolidFlags = static_cast<uint16_t>(data->m_Value.m_Int);
+}
+} // namespace
+
+void RecvProxy_InterpolationFlagChanged(const CRecvProxyData* data, void* object, void* out)
+{
+	uint8_t& stored = *static_cast<uint8_t*>(out);
+	const bool value = data->m_Value.m_Int != 0;
+	if ((stored != 0) == value)
+		return;
+	stored = static_cast<uint8_t>(data->m_Value.m_Int);
+	static_cast<C_BaseEntity*>(object)->OnInterpolationFlagsChanged();
+}
+
+// --- tables ------------------------------------------------------------------------------
+
+BEGIN_RECV_TABLE(CCollisionProperty, DT_CollisionProperty)
+RecvPropVector(RECVINFO(m_vecMins)), RecvPropVector(RECVINFO(m_vecMaxs)),
+	RecvPropInt("solid", 0, 1, 0, RecvProxy_Solid), RecvPropInt("solidflags", 0, 2, 0, RecvProxy_SolidFlags),
+	RecvPropInt(RECVINFO(m_nSurroundType)), RecvPropFloat(RECVINFO(m_flTriggerBloat)),
+	RecvPropVector(RECVINFO(m_vecSpecifiedSurroundingMins)), RecvPropVector(RECVINFO(m_vecSpecifiedSurroundingMaxs)),
+	END_RECV_TABLE()
+
+		BEGIN_RECV_TABLE(C_BaseEntity, DT_AnimTimeMustBeFirst)
+			RecvPropInt(RECVINFO(m_flAnimTime), 0, RecvProxy_TickTime),
+	END_RECV_TABLE()
+
+		BEGIN_RECV_TABLE(C_BaseEntity, DT_PredictableId) RecvPropPredictableId(RECVINFO(m_PredictableID)),
+	RecvPropInt(RECVINFO(m_bIsPlayerSimulated)),
+	END_RECV_TABLE()
+
+		IMPLEMENT_CLIENTCLASS(C_BaseEntity, DT_BaseEntity, CBaseEntity);
+BEGIN_RECV_TABLE(C_BaseEntity, DT_BaseEntity)
+RecvPropDataTable("AnimTimeMustBeFirst", 0, 0, &REFERENCE_RECV_TABLE(DT_AnimTimeMustBeFirst)),
+	RecvPropInt(RECVINFO(m_flSimulationTime), 0, RecvProxy_TickTime),
+	RecvPropVector(RECVINFO_NAME(m_vecNetworkOrigin, m_vecOrigin)),
+	RecvPropVector(RECVINFO_NAME(m_angNetworkAngles, m_angRotation)), RecvPropInt(RECVINFO(m_nModelIndex)),
+	RecvPropInt(RECVINFO(m_fEffects), 0, RecvProxy_Effects), RecvPropInt(RECVINFO(m_nRenderMode)),
+	RecvPropInt(RECVINFO(m_nRenderFX)), RecvPropInt(RECVINFO(m_clrRender), 0, RecvProxy_IntToColor32),
+	RecvPropInt(RECVINFO(m_iTeamNum)), RecvPropInt(RECVINFO(m_CollisionGroup)), RecvPropFloat(RECVINFO(m_flElasticity)),
+	RecvPropFloat(RECVINFO(m_flShadowCastDistance)), RecvPropEHandle(RECVINFO(m_hOwnerEntity), RecvProxy_IntToEHandle),
+	RecvPropEHandle(RECVINFO(m_hEffectEntity), RecvProxy_IntToEHandle),
+	RecvPropInt("moveparent", static_cast<int>(offsetof(C_BaseEntity, m_hNetworkMoveParent)), 4, 0,
+				RecvProxy_IntToMoveParent),
+	RecvPropInt(RECVINFO(m_iParentAttachment)), RecvPropInt("movetype", 0, 4, 0, RecvProxy_MoveType),
+	RecvPropInt("movecollide", 0, 4, 0, RecvProxy_MoveCollide),
+	RecvPropDataTable(RECVINFO_DT(m_Collision), 0, &REFERENCE_RECV_TABLE(DT_CollisionProperty)),
+	RecvPropInt(RECVINFO(m_iTextureFrameIndex)),
+	RecvPropDataTable("predictable_id", 0, 0, &REFERENCE_RECV_TABLE(DT_PredictableId)),
+	RecvPropInt(RECVINFO(m_bSimulatedEveryTick), 0, RecvProxy_InterpolationFlagChanged),
+	RecvPropInt(RECVINFO(m_bAnimatedEveryTick), 0, RecvProxy_InterpolationFlagChanged),
+	RecvPropInt(RECVINFO(cqvIsOurInv)), RecvPropInt(RECVINFO(cqvIsOurInvTrig)), RecvPropInt(RECVINFO(cqvType)),
+	END_RECV_TABLE()
+
+	// --- the update hooks ------------------------------------------------------------------------
+
+	void C_BaseEntity::OnPreDataChanged(DataUpdateType_t)
+{
+	m_hPreUpdateMoveParent = m_hNetworkMoveParent;
+}
+
+void C_BaseEntity::PreDataUpdate(DataUpdateType_t updateType)
+{
+	// A created event absorbs a changed one; only the first event of a packet hears OnPreDataChanged.
+	if (QueueDataChangedEvent(this, updateType, &m_DataChangeEventRef))
+		OnPreDataChanged(updateType);
+	if (updateType == DATA_UPDATE_CREATED)
+	{
+		if (!IsClientCreated())
+		{
+			m_flNetworkSpawnTime = LastPacketTime();
+			Spawn();
+		}
+	}
+	else
+		Interp_RevertToNetworked();
+	if (ShouldInterpolate())
+		m_flAnimTime = LastPacketTime();
+	m_vecPreUpdateOrigin = m_vecNetworkOrigin;
+	m_angPreUpdateRotation = m_angNetworkAngles;
+	m_flPrevAnimTime = m_flAnimTime;
+	m_flPrevSimulationTime = m_flSimulationTime;
+	m_nPrevRenderMode = m_nRenderMode;
+}
+
+void C_BaseEntity::PostDataUpdate(DataUpdateType_t updateType)
+{
+	// A ragdoll keeps the origin it was made with.
+	if (m_nRenderFX != kRenderFxRagdoll || updateType == DATA_UPDATE_CREATED)
+	{
+		SetLocalOrigin(m_vecNetworkOrigin);
+		SetLocalAngles(m_angNetworkAngles);
+	}
+	if (m_nEntityIndex == 0)
+	{
+		m_nModelIndex = 1;
+		m_Collision.m_nSolidType = SOLID_BSP;
+		SetAbsOrigin(Vector(0, 0, 0));
+		SetAbsAngles(QAngle(0, 0, 0));
+	}
+	const bool animTimeChanged = m_flAnimTime != m_flPrevAnimTime;
+	const bool originChanged = m_vecOrigin != m_vecPreUpdateOrigin;
+	const bool anglesChanged = m_angRotation != m_angPreUpdateRotation;
+	const bool simTimeChanged = m_flSimulationTime != m_flPrevSimulationTime;
+	if (!m_bIsPredicted && !IsClientCreated())
+	{
+		if (animTimeChanged)
+			LatchInterpolatedValues(LATCH_ANIMATION_VAR);
+		if (originChanged || anglesChanged || simTimeChanged)
+			LatchInterpolatedValues(LATCH_SIMULATION_VAR);
+	}
+	ApplyNetworkParent(ClientEntityFromHandle(m_hNetworkMoveParent));
+	m_flLastNetworkUpdateTime = LastPacketTime();
+	if (updateType == DATA_UPDATE_CREATED)
+	{
+		m_flProxyRandomValue = enginerandom ? enginerandom->RandomFloat(0.0f, 1.0f) : 0.0f;
+		ResetLatched();
+	}
+	UpdatePartitionListEntry();
+}
+
+void C_BaseEntity::OnDataChanged(DataUpdateType_t updateType)
+{
+	if (updateType == DATA_UPDATE_CREATED)
+		UpdateVisibility();
+}
+
+void C_BaseEntity::NotifyShouldTransmit(ShouldTransmitState_t state)
+{
+	if (entindex() < 0)
+		return;
+	switch (state)
+	{
+	case SHOULDTRANSMIT_END:
+		UnlinkFromHierarchy();
+		SetDormant(true);
+		if (partition && m_Collision.m_Partition != PARTITION_INVALID_HANDLE)
+			partition->Remove(kEntityLists, m_Collision.m_Partition);
+		break;
+	case SHOULDTRANSMIT_START:
+		SetDormant(false);
+		UpdatePartitionListEntry();
+		break;
+	}
+}

@@ -1,0 +1,172 @@
+#pragma once
+// Building receive tables: the property builders, the proxies that store a
+// received value, the array forms and the macros that declare a class's
+// client class and table.
+//
+//   IMPLEMENT_CLIENTCLASS(C_MyEntity, DT_MyEntity, CMyEntity);
+//   BEGIN_RECV_TABLE(C_MyEntity, DT_MyEntity)
+//       RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)),
+//       RecvPropInt(RECVINFO(m_iValue)),
+//   END_RECV_TABLE()
+#include <cstddef>
+
+#include "brodel1/containers/utlvector.h"
+#include "platform/engine/dt_recv.h"
+
+RecvProp RecvPropInt(const char* name, int offset, int sizeofVar = 4, int flags = 0, RecvVarProxyFn proxy = nullptr);
+RecvProp RecvPropFloat(const char* name, int offset, int sizeofVar = 4, int flags = 0, RecvVarProxyFn proxy = nullptr);
+RecvProp RecvPropVector(const char* name, int offset, int sizeofVar = 12, int flags = 0,
+						RecvVarProxyFn proxy = nullptr);
+RecvProp RecvPropString(const char* name, int offset, int bufferSize, int flags = 0, RecvVarProxyFn proxy = nullptr);
+RecvProp RecvPropDataTable(const char* name, int offset, int flags, RecvTable* table,
+						   DataTableRecvVarProxyFn proxy = nullptr);
+// The element is the table entry just before this one.
+RecvProp RecvPropArray(int elementCount, int elementStride, const char* name,
+					   ArrayLengthRecvProxyFn lengthProxy = nullptr);
+// One property per element ("000" to "255"), in a table named after the array.
+RecvProp RecvPropInternalArray(const char* name, int offset, int elementStride, int elementCount,
+							   const RecvProp& elementTemplate, DataTableRecvVarProxyFn proxy = nullptr);
+RecvProp RecvPropIntMinusOne(const char* name, int offset, int sizeofVar = 4, RecvVarProxyFn proxy = nullptr);
+RecvProp RecvPropEHandle(const char* name, int offset, int sizeofVar = 4, RecvVarProxyFn proxy = nullptr);
+RecvProp RecvPropIntDefault(const char* name, int offset, int sizeofVar = 4);
+RecvProp RecvPropFloatDefault(const char* name, int offset, int sizeofVar = 4);
+RecvProp RecvPropPredictableId(const char* name, int offset, int sizeofVar = 4);
+
+// --- growable arrays inside an object --------------------------------------------
+
+// The array object lives at object + offset.
+typedef void (*ResizeArrayFn)(void* object, int offset, int length);
+typedef void (*EnsureCapacityArrayFn)(void* object, int offset, int length);
+// The array's first element, as the array itself answers it.
+typedef void* (*ArrayBaseFn)(void* object, int offset);
+
+// What every property of one growable array shares.
+struct CRecvPropExtra_UtlVector
+{
+	DataTableRecvVarProxyFn m_DataTableProxyFn = nullptr; // the element's, for a table element
+	RecvVarProxyFn m_ProxyFn = nullptr;                   // the element's, otherwise
+	ResizeArrayFn m_ResizeFn = nullptr;
+	EnsureCapacityArrayFn m_EnsureCapacityFn = nullptr;
+	int32_t m_ElementStride = 0;
+	int32_t m_Offset = 0;
+	int32_t m_nMaxElements = 0;
+	ArrayBaseFn m_BaseFn = nullptr;
+};
+
+template <class T> CUtlVector<T>& UtlVectorAt(void* object, int offset)
+{
+	return *static_cast<CUtlVector<T>*>(static_cast<void*>(static_cast<char*>(object) + offset));
+}
+template <class T> void UtlVector_Resize(void* object, int offset, int length)
+{
+	UtlVectorAt<T>(object, offset).SetCount(length);
+}
+template <class T> void UtlVector_EnsureCapacity(void* object, int offset, int length)
+{
+	UtlVectorAt<T>(object, offset).EnsureCapacity(length);
+}
+template <class T> void* UtlVector_Base(void* object, int offset) { return UtlVectorAt<T>(object, offset).Base(); }
+
+// A growable array of at most maxElements; a received length outside 0..maxElements
+// is clamped with a developer warning.
+RecvProp RecvPropDynamicArray(const char* name, int offset, int elementStride, ResizeArrayFn resize,
+							  EnsureCapacityArrayFn ensureCapacity, ArrayBaseFn base, int maxElements,
+							  const RecvProp& elementTemplate);
+#define RecvPropUtlVector(name, offset, type, maxElements, elementTemplate)                                            \
+	RecvPropDynamicArray(name, offset, static_cast<int>(sizeof(type)), UtlVector_Resize<type>,                         \
+						 UtlVector_EnsureCapacity<type>, UtlVector_Base<type>, maxElements, elementTemplate)
+
+// --- proxies ---------------------------------------------------------------------
+
+void RecvProxy_IntToByte(const CRecvProxyData* data, void* object, void* out);
+void RecvProxy_IntToShort(const CRecvProxyData* data, void* object, void* out);
+void RecvProxy_IntToInt(const CRecvProxyData* data, void* object, void* out);
+void RecvProxy_CopyFloat(const CRecvProxyData* data, void* object, void* out);
+void RecvProxy_CopyVector(const CRecvProxyData* data, void* object, void* out);
+void RecvProxy_CopyString(const CRecvProxyData* data, void* object, void* out);
+// Red is the int's most significant byte, alpha its least.
+void RecvProxy_IntToColor32(const CRecvProxyData* data, void* object, void* out);
+// The sender adds one, so -1 travels as 0.
+void RecvProxy_IntSubOne(const CRecvProxyData* data, void* object, void* out);
+void RecvProxy_ShortSubOne(const CRecvProxyData* data, void* object, void* out);
+// The wire's 11-bit index and 10-bit serial as a client handle; 0x1FFFFF is none.
+void RecvProxy_IntToEHandle(const CRecvProxyData* data, void* object, void* out);
+void RecvProxy_IntToMoveParent(const CRecvProxyData* data, void* object, void* out);
+// A changed flag byte makes the entity (the object) apply its interpolation settings again.
+void RecvProxy_InterpolationFlagChanged(const CRecvProxyData* data, void* object, void* out);
+void RecvProxy_PredictableId(const CRecvProxyData* data, void* object, void* out);
+void RecvProxy_DataTableInPlace(const RecvProp* prop, void** out, void* data, int objectID);
+
+// The wire form of a handle as the client keeps it.
+uint32_t ClientHandleFromWire(int wire);
+
+CStandardRecvProxies* GetStandardRecvProxies();
+// The head of the library's client classes (the newest registration first).
+ClientClass* GetClientClassListHead();
+ClientClass* FindClientClass(const char* networkName);
+
+// --- declaring tables -------------------------------------------------------------
+
+struct CRecvTableInitialiser
+{
+	explicit CRecvTableInitialiser(void (*init)()) { init(); }
+};
+// The table's own array starts after this entry.
+RecvProp RecvPropPlaceholder();
+// Points each array property at the entry before it.
+void RecvTable_FixupArrays(RecvProp* props, int count);
+
+#define REFERENCE_RECV_TABLE(tableName) g_RecvTable_##tableName
+#define EXTERN_RECV_TABLE(tableName) extern RecvTable g_RecvTable_##tableName
+#define DECLARE_RECV_TABLE_ACCESS(tableName) friend struct RecvTableInit_##tableName
+
+#define BEGIN_RECV_TABLE(className, tableName)                                                                         \
+	RecvTable g_RecvTable_##tableName;                                                                                 \
+	struct RecvTableInit_##tableName                                                                                   \
+	{                                                                                                                  \
+		static void Init();                                                                                            \
+	};                                                                                                                 \
+	static CRecvTableInitialiser g_RecvTableInitialiser_##tableName(RecvTableInit_##tableName::Init);                  \
+	void RecvTableInit_##tableName::Init()                                                                             \
+	{                                                                                                                  \
+		typedef className currentRecvDTClass;                                                                          \
+		static_cast<void>(sizeof(currentRecvDTClass));                                                                 \
+		RecvTable& currentTable = g_RecvTable_##tableName;                                                             \
+		const char* const currentTableName = #tableName;                                                               \
+		_Pragma("GCC diagnostic push")                                                                                 \
+			_Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"") static RecvProp props[] = {                       \
+				RecvPropPlaceholder(),
+
+#define END_RECV_TABLE()                                                                                               \
+	}                                                                                                                  \
+	;                                                                                                                  \
+	_Pragma("GCC diagnostic pop") constexpr int count = static_cast<int>(sizeof(props) / sizeof(props[0])) - 1;        \
+	RecvTable_FixupArrays(props + 1, count);                                                                           \
+	currentTable.Construct(props + 1, count, currentTableName);                                                        \
+	}
+
+#define RECVINFO(name)                                                                                                 \
+#name, static_cast < int>(offsetof(currentRecvDTClass, name)), static_cast < int>(sizeof(currentRecvDTClass::name))
+#define RECVINFO_NAME(name, networkName)                                                                               \
+#networkName, static_cast < int>(offsetof(currentRecvDTClass, name)),                                              \
+		static_cast < int>(sizeof(currentRecvDTClass::name))
+#define RECVINFO_DT(name) #name, static_cast < int>(offsetof(currentRecvDTClass, name))
+#define RECVINFO_ARRAY(name)                                                                                           \
+#name, static_cast < int>(offsetof(currentRecvDTClass, name)),                                                     \
+		static_cast < int>(sizeof(static_cast <currentRecvDTClass*>(nullptr)->name[0]))
+
+// The client class of an entity class: its create function makes the entity
+// zero-filled, runs its Init with the slot and serial, and answers its network face.
+#define IMPLEMENT_CLIENTCLASS(clientClassName, tableName, serverClassName)                                             \
+	EXTERN_RECV_TABLE(tableName);                                                                                      \
+	static IClientNetworkable* CreateClientClass_##clientClassName(int entityIndex, int serialNumber)                  \
+	{                                                                                                                  \
+		return CreateNetworkedEntity<clientClassName>(entityIndex, serialNumber);                                      \
+	}                                                                                                                  \
+	ClientClass g_##clientClassName##_ClassReg(#serverClassName, CreateClientClass_##clientClassName, nullptr,         \
+											   &REFERENCE_RECV_TABLE(tableName));                                      \
+	ClientClass* clientClassName::GetClientClass() { return &g_##clientClassName##_ClassReg; }
+
+#define DECLARE_CLIENTCLASS()                                                                                          \
+public:                                                                                                                \
+	ClientClass* GetClientClass() override;

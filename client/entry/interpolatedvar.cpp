@@ -1,0 +1,530 @@
+#include "client/entry/interpolatedvar.h"
+
+#include <cmath>
+#include <vector>
+
+#include "brodel1/math/mathlib.h"
+#include "platform/brodel0/dbg.h"
+
+float InterpolationContext::s_flLastTimeStamp = 0.0f;
+float InterpolationContext::s_flCurTime = 0.0f;
+float InterpolationContext::s_flExtrapolateAmount = 0.25f;
+
+namespace
+{
+struct ExtrapolationState
+{
+	bool allowed;
+	float threshold;
+};
+std::vector<ExtrapolationState> g_ExtrapolationStack;
+ExtrapolationState g_Extrapolation{false, 0.0f};
+
+// --- blending one element, by value type ---------------------------------------------
+
+float Lerp(float t, float a, float b) { return a + t * (b - a); }
+
+float Hermite(float t, float p0, float p1, float p2)
+{
+	const float t2 = t * t, t3 = t2 * t;
+	return (2 * t3 - 3 * t2 + 1) * p1 + (t3 - 2 * t2 + t) * (p1 - p0) + (3 * t2 - 2 * t3) * p2 + (t3 - t2) * (p2 - p1);
+}
+
+void Blend(float t, const float& a, const float& b, float& out, bool flagged)
+{
+	out = flagged ? (1 - t) * a + t * b : Lerp(t, a, b);
+}
+void Blend(float t, const Vector& a, const Vector& b, Vector& out, bool flagged)
+{
+	for (int i = 0; i < 3; ++i)
+		Blend(t, a[i], b[i], out[i], flagged);
+}
+void Blend(float t, const QAngle& a, const QAngle& b, QAngle& out, bool flagged)
+{
+	if (flagged)
+	{
+		for (int i = 0; i < 3; ++i)
+			out[i] = (1 - t) * a[i] + t * b[i];
+		return;
+	}
+	if (a == b)
+	{
+		out = a;
+		return;
+	}
+	Quaternion qa, qb, q;
+	AnglesToQuaternion(a, qa);
+	AnglesToQuaternion(b, qb);
+	QuaternionSlerp(qa, qb, t, q);
+	QuaternionToAngles(q, out);
+}
+
+void HermiteBlend(float t, const float& p0, const float& p1, const float& p2, float& out)
+{
+	out = Hermite(t, p0, p1, p2);
+}
+void HermiteBlend(float t, const Vector& p0, const Vector& p1, const Vector& p2, Vector& out)
+{
+	for (int i = 0; i < 3; ++i)
+		out[i] = Hermite(t, p0[i], p1[i], p2[i]);
+}
+// Angles take the spherical blend of the two nearer samples; the third does not enter.
+void HermiteBlend(float t, const QAngle&, const QAngle& p1, const QAngle& p2, QAngle& out)
+{
+	Blend(t, p1, p2, out, false);
+}
+
+// Along the line from a to b and beyond by scale (1 is b).
+void Extend(float scale, const float& a, const float& b, float& out) { out = a + scale * (b - a); }
+void Extend(float scale, const Vector& a, const Vector& b, Vector& out)
+{
+	for (int i = 0; i < 3; ++i)
+		out[i] = a[i] + scale * (b[i] - a[i]);
+}
+void Extend(float scale, const QAngle& a, const QAngle& b, QAngle& out) { Blend(scale, a, b, out, false); }
+
+void Rate(const float& a, const float& b, float dt, float& out) { out = (b - a) / dt; }
+void Rate(const Vector& a, const Vector& b, float dt, Vector& out)
+{
+	for (int i = 0; i < 3; ++i)
+		out[i] = (b[i] - a[i]) / dt;
+}
+void Rate(const QAngle& a, const QAngle& b, float dt, QAngle& out)
+{
+	for (int i = 0; i < 3; ++i)
+		out[i] = (b[i] - a[i]) / dt;
+}
+void Zero(float& v) { v = 0.0f; }
+void Zero(Vector& v) { v = Vector(0, 0, 0); }
+void Zero(QAngle& v) { v = QAngle(0, 0, 0); }
+void Scale(float& v, float s) { v *= s; }
+void Scale(Vector& v, float s) { v = v * s; }
+void Scale(QAngle& v, float s)
+{
+	for (int i = 0; i < 3; ++i)
+		v[i] *= s;
+}
+void AddScaled(float& out, float s, const float& a, const float& b) { out = out + s * (b - a); }
+void AddScaled(Vector& out, float s, const Vector& a, const Vector& b)
+{
+	for (int i = 0; i < 3; ++i)
+		out[i] += s * (b[i] - a[i]);
+}
+void AddScaled(QAngle& out, float s, const QAngle& a, const QAngle& b)
+{
+	for (int i = 0; i < 3; ++i)
+		out[i] += s * (b[i] - a[i]);
+}
+
+// Entries of one value type and count come from one pool that grows in doubling
+// blocks and is never handed back before the library unloads.
+template <class Entry> class CEntryPool
+{
+public:
+	Entry* Take()
+	{
+		if (!m_free)
+			Grow();
+		Entry* entry = m_free;
+		m_free = entry->next;
+		return entry;
+	}
+	void Give(Entry* entry)
+	{
+		entry->next = m_free;
+		m_free = entry;
+	}
+
+private:
+	void Grow()
+	{
+		const size_t count = m_size ? m_size : 2;
+		Entry* block = new (std::nothrow) Entry[count];
+		if (!block)
+			Error("CUtlFixedLinkedList overflow!\n");
+		for (size_t i = 0; i < count; ++i)
+			Give(&block[i]);
+		m_size += count;
+	}
+	Entry* m_free = nullptr;
+	size_t m_size = 0;
+};
+} // namespace
+
+void PushExtrapolationState(bool allowed, float threshold)
+{
+	g_ExtrapolationStack.push_back(g_Extrapolation);
+	g_Extrapolation = ExtrapolationState{allowed, threshold};
+}
+
+void PopExtrapolationState()
+{
+	if (g_ExtrapolationStack.empty())
+	{
+		g_Extrapolation = ExtrapolationState{false, 0.0f};
+		return;
+	}
+	g_Extrapolation = g_ExtrapolationStack.back();
+	g_ExtrapolationStack.pop_back();
+}
+
+bool IsExtrapolationAllowed() { return g_Extrapolation.allowed; }
+float ExtrapolationThreshold() { return g_Extrapolation.threshold; }
+
+// --- the variable ---------------------------------------------------------------------
+
+template <class T, int N> struct PoolOf
+{
+	template <class Entry> static CEntryPool<Entry>& Get()
+	{
+		static CEntryPool<Entry> pool;
+		return pool;
+	}
+};
+
+template <class T, int N>
+CInterpolatedVarArray<T, N>::CInterpolatedVarArray(const char* debugName) : m_pDebugName(debugName)
+{
+	for (T& v : m_LastNetworkedValue)
+		Zero(v);
+}
+
+template <class T, int N> CInterpolatedVarArray<T, N>::~CInterpolatedVarArray() { ClearHistory(); }
+
+template <class T, int N> typename CInterpolatedVarArray<T, N>::Entry* CInterpolatedVarArray<T, N>::NewEntry()
+{
+	return PoolOf<T, N>::template Get<Entry>().Take();
+}
+
+template <class T, int N> void CInterpolatedVarArray<T, N>::FreeEntry(Entry* entry)
+{
+	PoolOf<T, N>::template Get<Entry>().Give(entry);
+}
+
+template <class T, int N> void CInterpolatedVarArray<T, N>::ClearHistory()
+{
+	while (m_pHead)
+	{
+		Entry* next = m_pHead->next;
+		FreeEntry(m_pHead);
+		m_pHead = next;
+	}
+}
+
+template <class T, int N>
+const typename CInterpolatedVarArray<T, N>::Entry* CInterpolatedVarArray<T, N>::At(int position) const
+{
+	const Entry* e = m_pHead;
+	for (; e && position > 0; --position)
+		e = e->next;
+	return e;
+}
+
+template <class T, int N> int CInterpolatedVarArray<T, N>::HistoryCount() const
+{
+	int count = 0;
+	for (const Entry* e = m_pHead; e; e = e->next)
+		++count;
+	return count;
+}
+
+template <class T, int N> float CInterpolatedVarArray<T, N>::SampleTime(int position) const
+{
+	const Entry* e = At(position);
+	return e ? e->changeTime : 0.0f;
+}
+
+template <class T, int N> const T* CInterpolatedVarArray<T, N>::SampleValues(int position) const
+{
+	const Entry* e = At(position);
+	return e ? e->values : nullptr;
+}
+
+template <class T, int N>
+void CInterpolatedVarArray<T, N>::AddToHead(float changeTime, const T* values, bool removeNewer)
+{
+	Entry* entry = NewEntry();
+	entry->changeTime = changeTime;
+	for (int i = 0; i < N; ++i)
+		entry->values[i] = values[i];
+	if (removeNewer)
+	{
+		while (m_pHead && m_pHead->changeTime + 0.0001f >= changeTime)
+		{
+			Entry* next = m_pHead->next;
+			FreeEntry(m_pHead);
+			m_pHead = next;
+		}
+		entry->next = m_pHead;
+		m_pHead = entry;
+		return;
+	}
+	Entry** link = &m_pHead;
+	while (*link && (*link)->changeTime > changeTime)
+		link = &(*link)->next;
+	entry->next = *link;
+	*link = entry;
+}
+
+template <class T, int N> void CInterpolatedVarArray<T, N>::RemoveOldEntries(float cutoff)
+{
+	// Walk to the first entry older than the cut-off; it and the two after it stay.
+	Entry* e = m_pHead;
+	while (e && e->changeTime >= cutoff)
+		e = e->next;
+	for (int kept = 0; e && kept < 2; ++kept)
+		e = e->next;
+	if (!e)
+		return;
+	Entry* drop = e->next;
+	e->next = nullptr;
+	while (drop)
+	{
+		Entry* next = drop->next;
+		FreeEntry(drop);
+		drop = next;
+	}
+}
+
+template <class T, int N> void CInterpolatedVarArray<T, N>::RemoveEntriesPreviousTo(float cutoff)
+{
+	// The three newest stay whatever their age.
+	Entry* e = m_pHead;
+	for (int kept = 1; e && kept < 3; ++kept)
+		e = e->next;
+	while (e && e->next && e->next->changeTime >= cutoff)
+		e = e->next;
+	if (!e)
+		return;
+	Entry* drop = e->next;
+	e->next = nullptr;
+	while (drop)
+	{
+		Entry* next = drop->next;
+		FreeEntry(drop);
+		drop = next;
+	}
+}
+
+template <class T, int N> void CInterpolatedVarArray<T, N>::RecordSample(float changeTime)
+{
+	if (!m_pValue)
+		return;
+	AddToHead(changeTime, m_pValue, true);
+	for (int i = 0; i < N; ++i)
+		m_LastNetworkedValue[i] = m_pValue[i];
+	m_LastNetworkedTime = InterpolationContext::s_flLastTimeStamp;
+	RemoveEntriesPreviousTo(InterpolationContext::s_flCurTime - m_InterpolationAmount - 2.0f);
+}
+
+template <class T, int N> void CInterpolatedVarArray<T, N>::Reset()
+{
+	ClearHistory();
+	if (!m_pValue)
+		return;
+	const float now = InterpolationContext::s_flCurTime;
+	for (int i = 0; i < 3; ++i)
+		AddToHead(now, m_pValue, false);
+	for (int i = 0; i < N; ++i)
+		m_LastNetworkedValue[i] = m_pValue[i];
+}
+
+template <class T, int N> void CInterpolatedVarArray<T, N>::RevertToNetworked()
+{
+	if (!m_pValue)
+		return;
+	for (int i = 0; i < N; ++i)
+		m_pValue[i] = m_LastNetworkedValue[i];
+}
+
+template <class T, int N> void CInterpolatedVarArray<T, N>::Copy(IInterpolatedVar* other)
+{
+	CInterpolatedVarArray* same = dynamic_cast<CInterpolatedVarArray*>(other);
+	if (!same || same == this)
+		return;
+	for (int i = 0; i < N; ++i)
+	{
+		m_LastNetworkedValue[i] = same->m_LastNetworkedValue[i];
+		m_bLooping[i] = same->m_bLooping[i];
+	}
+	m_LastNetworkedTime = same->m_LastNetworkedTime;
+	ClearHistory();
+	Entry** tail = &m_pHead;
+	for (const Entry* e = same->m_pHead; e; e = e->next)
+	{
+		Entry* copy = NewEntry();
+		*copy = *e;
+		copy->next = nullptr;
+		*tail = copy;
+		tail = &copy->next;
+	}
+}
+
+template <class T, int N>
+bool CInterpolatedVarArray<T, N>::FindBracketingSamples(float currentTime, float amount, CInterpolationInfo& info) const
+{
+	const float target = currentTime - amount;
+	info = CInterpolationInfo();
+	const Entry* newer = nullptr;
+	int newerAt = -1, at = 0;
+	for (const Entry* e = m_pHead; e; e = e->next, ++at)
+	{
+		if (e->changeTime == 0.0f)
+			break;
+		if (e->changeTime > target)
+		{
+			newer = e;
+			newerAt = at;
+			continue;
+		}
+		info.older = at;
+		if (!newer)
+		{
+			info.newer = at;
+			return true;
+		}
+		if (newer->changeTime - e->changeTime <= 0.0001f)
+		{
+			info.older = info.newer = newerAt;
+			return true;
+		}
+		info.newer = newerAt;
+		info.frac = (target - e->changeTime) / (newer->changeTime - e->changeTime);
+		if (info.frac > 2.0f)
+			info.frac = 2.0f;
+		if ((m_fType & INTERPOLATE_LINEAR_ONLY) || !e->next)
+			return true;
+		info.oldest = at + 1;
+		info.hermite = e->changeTime - e->next->changeTime > 0.0001f;
+		return true;
+	}
+	if (newer)
+	{
+		info.older = info.newer = newerAt;
+		return true;
+	}
+	if (!m_pHead)
+		return false;
+	info.older = info.newer = 0;
+	return true;
+}
+
+template <class T, int N> bool CInterpolatedVarArray<T, N>::Interpolate(float currentTime)
+{
+	CInterpolationInfo info;
+	if (!m_pValue || !FindBracketingSamples(currentTime, m_InterpolationAmount, info))
+		return false;
+	const Entry* older = At(info.older);
+	const Entry* newer = At(info.newer);
+	if (info.hermite)
+	{
+		const Entry* oldest = At(info.oldest);
+		const float dt = newer->changeTime - older->changeTime;
+		const float d = older->changeTime - oldest->changeTime;
+		for (int i = 0; i < N; ++i)
+		{
+			T p0 = oldest->values[i];
+			// A third sample at an uneven distance is moved to the same spacing as the other two.
+			if (std::fabs(dt - d) > 0.0001f && d > 0.0001f)
+				Extend(1.0f - dt / d, oldest->values[i], older->values[i], p0);
+			HermiteBlend(info.frac, p0, older->values[i], newer->values[i], m_pValue[i]);
+		}
+	}
+	else if (info.older == info.newer)
+	{
+		const Entry* previous = older->next;
+		const float target = currentTime - m_InterpolationAmount;
+		if (IsExtrapolationAllowed() && previous && previous->changeTime != 0.0f && m_InterpolationAmount > 1e-6f &&
+			ExtrapolationThreshold() <= m_LastNetworkedTime)
+		{
+			const float span = newer->changeTime - previous->changeTime;
+			for (int i = 0; i < N; ++i)
+			{
+				if (std::fabs(span) < 0.001f || target <= newer->changeTime)
+					m_pValue[i] = newer->values[i];
+				else
+				{
+					float ahead = target - newer->changeTime;
+					if (ahead > InterpolationContext::s_flExtrapolateAmount)
+						ahead = InterpolationContext::s_flExtrapolateAmount;
+					Extend(1.0f + ahead / span, previous->values[i], newer->values[i], m_pValue[i]);
+				}
+			}
+		}
+		else
+		{
+			for (int i = 0; i < N; ++i)
+				m_pValue[i] = newer->values[i];
+		}
+	}
+	else
+	{
+		for (int i = 0; i < N; ++i)
+			Blend(info.frac, older->values[i], newer->values[i], m_pValue[i], m_bLooping[i] != 0);
+	}
+	RemoveOldEntries(currentTime - m_InterpolationAmount - 0.05f);
+	return true;
+}
+
+template <class T, int N> void CInterpolatedVarArray<T, N>::GetRateOfChange(float currentTime, T* out)
+{
+	CInterpolationInfo info;
+	if (!FindBracketingSamples(currentTime, m_InterpolationAmount, info))
+		return;
+	const Entry* older = At(info.older);
+	const Entry* newer = At(info.newer);
+	if (info.hermite)
+	{
+		const Entry* oldest = At(info.oldest);
+		const float dt = newer->changeTime - older->changeTime;
+		const float d = older->changeTime - oldest->changeTime;
+		for (int i = 0; i < N; ++i)
+		{
+			T p0 = oldest->values[i];
+			float p0Time = oldest->changeTime;
+			if (std::fabs(dt - d) > 0.0001f && d > 0.0001f)
+			{
+				Extend(1.0f - dt / d, oldest->values[i], older->values[i], p0);
+				p0Time = older->changeTime - dt;
+			}
+			T s1, s2;
+			Rate(p0, older->values[i], older->changeTime - p0Time, s1);
+			Rate(older->values[i], newer->values[i], dt, s2);
+			out[i] = s1;
+			AddScaled(out[i], info.frac, s1, s2);
+		}
+		return;
+	}
+	const float target = currentTime - m_InterpolationAmount;
+	const Entry* previous = older->next;
+	if (info.older == info.newer && IsExtrapolationAllowed() && previous && previous->changeTime != 0.0f &&
+		m_InterpolationAmount > 1e-6f && target >= ExtrapolationThreshold())
+	{
+		const float span = newer->changeTime - previous->changeTime;
+		const float e = InterpolationContext::s_flExtrapolateAmount;
+		float x = target - newer->changeTime;
+		x = x < 0 ? 0 : (x > 2 * e ? 2 * e : x);
+		for (int i = 0; i < N; ++i)
+		{
+			if (std::fabs(span) < 0.0001f)
+				Zero(out[i]);
+			else
+				Rate(previous->values[i], newer->values[i], span, out[i]);
+			if (x > e && e > 0)
+				Scale(out[i], 1.0f - (x - e) / e);
+		}
+		return;
+	}
+	const float span = newer->changeTime - older->changeTime;
+	for (int i = 0; i < N; ++i)
+	{
+		if (info.older == info.newer || std::fabs(span) < 0.0001f)
+			Zero(out[i]);
+		else
+			Rate(older->values[i], newer->values[i], span, out[i]);
+	}
+}
+
+template class CInterpolatedVarArray<Vector, 1>;
+template class CInterpolatedVarArray<QAngle, 1>;
+template class CInterpolatedVarArray<float, 1>;

@@ -1,0 +1,127 @@
+#pragma once
+// Interpolated variables: a networked field with a short history of received
+// values and the times they belong to. Each frame the field is written with
+// the value for a moment a little in the past, blended between the two samples
+// that bracket it, or carried on along the last segment for a short while when
+// the history runs out.
+#include <cstdint>
+
+#include "brodel1/math/vector.h"
+
+// Type flags.
+enum
+{
+	LATCH_ANIMATION_VAR = 0x1,  // latched when the animation time changes
+	LATCH_SIMULATION_VAR = 0x2, // latched when the origin, angles or simulation time change
+	EXCLUDE_AUTO_LATCH = 0x4,
+	EXCLUDE_AUTO_INTERPOLATE = 0x8,
+	INTERPOLATE_LINEAR_ONLY = 0x10,
+};
+
+class IInterpolatedVar
+{
+public:
+	virtual void Setup(void* value, int type) = 0;
+	virtual void SetDelay(float seconds) = 0;
+	// The watched field now holds a newly received value.
+	virtual void RecordSample(float changeTime) = 0;
+	virtual void Reset() = 0;
+	// Writes the value for currentTime minus the delay; false when the history is empty.
+	virtual bool Interpolate(float currentTime) = 0;
+	virtual int GetType() const = 0;
+	virtual void RevertToNetworked() = 0;
+	virtual void Copy(IInterpolatedVar* other) = 0;
+	virtual ~IInterpolatedVar() = default;
+};
+
+// The class-wide state every variable reads.
+struct InterpolationContext
+{
+	// The packet being read; RecordSample stores it in the variable.
+	static float s_flLastTimeStamp;
+	// The clock Reset stamps its entries with.
+	static float s_flCurTime;
+	// "cl_extrapolate_amount".
+	static float s_flExtrapolateAmount;
+};
+
+// Extrapolation is allowed only inside a push that allows it, and only for
+// variables latched at or after the threshold time.
+void PushExtrapolationState(bool allowed, float threshold);
+void PopExtrapolationState();
+bool IsExtrapolationAllowed();
+float ExtrapolationThreshold();
+
+// How the samples around a time were found.
+struct CInterpolationInfo
+{
+	bool hermite = false;
+	int older = -1, newer = -1, oldest = -1; // positions from the newest, 0 first
+	float frac = 0.0f;
+};
+
+template <class T, int N> class CInterpolatedVarArray : public IInterpolatedVar
+{
+public:
+	explicit CInterpolatedVarArray(const char* debugName = "no debug name");
+	~CInterpolatedVarArray() override;
+	CInterpolatedVarArray(const CInterpolatedVarArray&) = delete;
+	CInterpolatedVarArray& operator=(const CInterpolatedVarArray&) = delete;
+
+	void Setup(void* value, int type) override
+	{
+		m_pValue = static_cast<T*>(value);
+		m_fType = type;
+	}
+	void SetDelay(float seconds) override { m_InterpolationAmount = seconds; }
+	float GetDelay() const { return m_InterpolationAmount; }
+	void RecordSample(float changeTime) override;
+	void Reset() override;
+	bool Interpolate(float currentTime) override;
+	int GetType() const override { return m_fType; }
+	void RevertToNetworked() override;
+	void Copy(IInterpolatedVar* other) override;
+
+	// How fast the value moves at currentTime minus the delay (zero when it cannot tell).
+	void GetRateOfChange(float currentTime, T* out);
+	// The history, newest first.
+	int HistoryCount() const;
+	float SampleTime(int position) const;
+	const T* SampleValues(int position) const;
+	const char* GetDebugName() const { return m_pDebugName; }
+	// Adds a sample; with removeNewer, samples at or after its time go first.
+	void AddToHead(float changeTime, const T* values, bool removeNewer);
+	bool FindBracketingSamples(float currentTime, float amount, CInterpolationInfo& info) const;
+	void RemoveEntriesPreviousTo(float cutoff);
+	// Removes all but the three newest entries older than cutoff.
+	void RemoveOldEntries(float cutoff);
+	void ClearHistory();
+	uint8_t* ElementFlags() { return m_bLooping; }
+
+private:
+	struct Entry
+	{
+		float changeTime;
+		T values[N];
+		Entry* next; // older
+	};
+	Entry* NewEntry();
+	void FreeEntry(Entry* entry);
+	const Entry* At(int position) const;
+
+	T* m_pValue = nullptr;
+	T m_LastNetworkedValue[N];
+	float m_LastNetworkedTime = 0.0f;
+	int m_fType = LATCH_ANIMATION_VAR;
+	Entry* m_pHead = nullptr;
+	uint8_t m_bLooping[N] = {};
+	int m_nMaxCount = N;
+	float m_InterpolationAmount = 0.0f;
+	const char* m_pDebugName;
+};
+
+template <class T> using CInterpolatedVar = CInterpolatedVarArray<T, 1>;
+
+extern template class CInterpolatedVarArray<Vector, 1>;
+extern template class CInterpolatedVarArray<QAngle, 1>;
+extern template class CInterpolatedVarArray<float, 1>;

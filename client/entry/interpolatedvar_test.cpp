@@ -1,0 +1,180 @@
+// Interpolated variables: the history, the bracketing samples, extrapolation
+// and the delay an entity's variables run behind the server.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "brodel1/convar/convar.h"
+#include "client/entry/c_baseentity.h"
+#include "client/entry/interpolatedvar.h"
+
+namespace
+{
+class InterpolatedVarTest : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		var.Setup(&value, LATCH_SIMULATION_VAR);
+		InterpolationContext::s_flCurTime = 0.0f;
+		InterpolationContext::s_flLastTimeStamp = 0.0f;
+		InterpolationContext::s_flExtrapolateAmount = 0.25f;
+	}
+	void Sample(float time, float x)
+	{
+		value = Vector(x, 0, 0);
+		InterpolationContext::s_flLastTimeStamp = time;
+		var.RecordSample(time);
+	}
+	float At(float now)
+	{
+		var.Interpolate(now);
+		return value.x;
+	}
+
+	Vector value;
+	CInterpolatedVar<Vector> var{"m_iv_vecOrigin"};
+};
+
+struct ScopedVar
+{
+	ScopedVar(ConVar& var, const char* value) : var(var), old(var.GetString()) { var.SetValueString(value); }
+	~ScopedVar() { var.SetValueString(old.c_str()); }
+	ConVar& var;
+	std::string old;
+};
+
+class CNPC final : public C_BaseEntity
+{
+public:
+	bool IsNPC() const override { return true; }
+};
+} // namespace
+
+TEST_F(InterpolatedVarTest, ASampleAtTheSameTimeReplacesTheLast)
+{
+	Sample(1.0f, 10);
+	Sample(2.0f, 20);
+	Sample(2.0f, 30);
+	EXPECT_EQ(var.HistoryCount(), 2);
+	EXPECT_EQ(var.SampleValues(0)->x, 30);
+	// An earlier update drops every newer sample first.
+	Sample(1.5f, 15);
+	EXPECT_EQ(var.HistoryCount(), 2);
+	EXPECT_FLOAT_EQ(var.SampleTime(0), 1.5f);
+	EXPECT_FLOAT_EQ(var.SampleTime(1), 1.0f);
+}
+
+TEST_F(InterpolatedVarTest, LinearBetweenTwoSamplesAndTheFractionStopsAtTwo)
+{
+	var.Setup(&value, LATCH_SIMULATION_VAR | INTERPOLATE_LINEAR_ONLY);
+	var.SetDelay(0.1f);
+	Sample(1.0f, 0);
+	Sample(2.0f, 100);
+	const struct
+	{
+		float now, expected;
+	} cases[] = {{1.6f, 50}, {1.1f, 0}, {2.1f, 100}};
+	for (const auto& c : cases)
+		EXPECT_NEAR(At(c.now), c.expected, 1e-3) << c.now;
+
+	CInterpolationInfo info;
+	ASSERT_TRUE(var.FindBracketingSamples(1.1f, 0.1f, info));
+	EXPECT_EQ(info.older, 1) << "a target on a sample takes it as the older with fraction 0";
+	EXPECT_FLOAT_EQ(info.frac, 0.0f);
+	// Three samples with the newest far behind: the fraction is limited to 2.
+	Sample(2.01f, 101);
+	ASSERT_TRUE(var.FindBracketingSamples(50.0f, 0.0f, info));
+	EXPECT_EQ(info.older, info.newer);
+	CInterpolatedVar<Vector> other;
+	other.Setup(&value, LATCH_SIMULATION_VAR);
+	value = Vector(0, 0, 0);
+	other.AddToHead(1.0f, &value, true);
+	value = Vector(1, 0, 0);
+	other.AddToHead(2.0f, &value, true);
+	value = Vector(2, 0, 0);
+	other.AddToHead(10.0f, &value, true);
+	ASSERT_TRUE(other.FindBracketingSamples(9.0f, 0.0f, info));
+	EXPECT_LE(info.frac, 2.0f);
+	ASSERT_TRUE(other.FindBracketingSamples(5.0f, 0.0f, info));
+	EXPECT_NEAR(info.frac, 3.0f / 8.0f, 1e-5);
+}
+
+TEST_F(InterpolatedVarTest, ExtrapolationRunsOnAlongTheLastSegmentUpToItsLimit)
+{
+	var.SetDelay(0.1f);
+	Sample(1.0f, 0);
+	Sample(2.0f, 100);
+	// Allowed, latched from the latest packet (threshold 2.0).
+	PushExtrapolationState(true, 2.0f);
+	EXPECT_NEAR(At(2.2f), 110, 1e-2) << "0.1 s past the newest sample";
+	EXPECT_NEAR(At(9.0f), 125, 1e-2) << "at most cl_extrapolate_amount (0.25 s) on";
+	PopExtrapolationState();
+	// Not allowed ("cl_extrapolate" 0): the newest value holds.
+	PushExtrapolationState(false, 2.0f);
+	EXPECT_NEAR(At(9.0f), 100, 1e-3);
+	PopExtrapolationState();
+	// A variable not latched from the latest packet does not run on.
+	PushExtrapolationState(true, 3.0f);
+	EXPECT_NEAR(At(9.0f), 100, 1e-3);
+	PopExtrapolationState();
+}
+
+TEST_F(InterpolatedVarTest, ResetFillsThreeAndInterpolationTrimsOldSamples)
+{
+	value = Vector(5, 0, 0);
+	InterpolationContext::s_flCurTime = 3.0f;
+	var.Reset();
+	EXPECT_EQ(var.HistoryCount(), 3);
+	for (int i = 0; i < 10; ++i)
+		Sample(4.0f + i, static_cast<float>(i));
+	var.SetDelay(0.1f);
+	At(20.0f);
+	EXPECT_EQ(var.HistoryCount(), 3) << "beyond the cut-off only three stay";
+	value = Vector(-1, 0, 0);
+	var.RevertToNetworked();
+	EXPECT_EQ(value.x, 9);
+}
+
+TEST_F(InterpolatedVarTest, AnglesBlendTheShortWayRound)
+{
+	QAngle angles;
+	CInterpolatedVar<QAngle> turn("m_iv_angRotation");
+	turn.Setup(&angles, LATCH_SIMULATION_VAR | INTERPOLATE_LINEAR_ONLY);
+	angles = QAngle(0, 170, 0);
+	turn.AddToHead(1.0f, &angles, true);
+	angles = QAngle(0, -170, 0);
+	turn.AddToHead(2.0f, &angles, true);
+	turn.Interpolate(1.5f);
+	EXPECT_NEAR(std::fabs(angles.y), 180.0f, 0.01f);
+}
+
+TEST(InterpolationAmount, ClInterpRoundsToTicksAndNpcParentsTakeTheirOwn)
+{
+	C_BaseEntity plain;
+	EXPECT_NEAR(plain.GetInterpolationAmount(LATCH_SIMULATION_VAR), 0.12f, 1e-6) << "0.015 x (1 + 7)";
+
+	CNPC npc;
+	C_BaseEntity rider;
+	npc.InitializeAsClientEntity(nullptr);
+	rider.InitializeAsClientEntity(nullptr);
+	rider.SetParent(&npc);
+	{
+		ScopedVar npcs(cl_interp_npcs, "0.2");
+		EXPECT_NEAR(rider.GetInterpolationAmount(LATCH_SIMULATION_VAR), 0.21f, 1e-6) << "0.015 x (13 + 1)";
+		EXPECT_NEAR(plain.GetInterpolationAmount(LATCH_SIMULATION_VAR), 0.12f, 1e-6);
+	}
+	rider.SetParent(nullptr);
+
+	// Values that are not numbers read as 0; huge ones saturate rather than overflow.
+	for (const char* text : {"nan", "inf", "-5", "1e30"})
+	{
+		ScopedVar interp(cl_interp, text);
+		const float amount = plain.GetInterpolationAmount(LATCH_SIMULATION_VAR);
+		EXPECT_TRUE(std::isfinite(amount)) << text;
+		EXPECT_GE(amount, 0.015f) << text;
+	}
+	plain.m_bSimulatedEveryTick = 1;
+	EXPECT_NEAR(plain.GetInterpolationAmount(LATCH_SIMULATION_VAR), 0.015f, 1e-6);
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The leaf system's handles: every renderable the client would draw holds one
+// while it is in the system. Until the renderer sorts renderables into leaves,
+// the system only hands out handles, keeps each one's render group and marks,
+// and finds every renderable in the potentially visible set.
+#include "brodel1/containers/utllinkedlist.h"
+#include "client/entry/igamesystem.h"
+
+class IClientRenderable;
+
+typedef unsigned short ClientRenderHandle_t;
+constexpr ClientRenderHandle_t INVALID_CLIENT_RENDER_HANDLE = 0xFFFF;
+
+enum RenderGroup_t
+{
+	RENDER_GROUP_OPAQUE_ENTITY = 0,
+	RENDER_GROUP_TRANSLUCENT_ENTITY = 1,
+};
+
+class CClientLeafSystem final : public CBaseGameSystem
+{
+public:
+	// Writes the new handle into the renderable's RenderHandle.
+	void CreateRenderable(IClientRenderable* renderable, RenderGroup_t group);
+	void DestroyRenderable(ClientRenderHandle_t handle);
+	void ChangeRenderGroup(ClientRenderHandle_t handle, RenderGroup_t group);
+	void MarkRenderableDirty(ClientRenderHandle_t handle);
+	bool TestRenderableInPVS(IClientRenderable* renderable) const { return renderable != nullptr; }
+	int Count() const { return m_renderables.Count(); }
+	RenderGroup_t Group(ClientRenderHandle_t handle) const { return m_renderables[handle].group; }
+	bool IsDirty(ClientRenderHandle_t handle) const { return m_renderables[handle].dirty; }
+
+private:
+	struct Renderable
+	{
+		IClientRenderable* renderable;
+		RenderGroup_t group;
+		bool dirty;
+	};
+	CUtlLinkedList<Renderable, ClientRenderHandle_t> m_renderables;
+};
+
+CClientLeafSystem* ClientLeafSystem();

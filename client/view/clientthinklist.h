@@ -1,0 +1,60 @@
+#pragma once
+// Client-side think functions. Each scheduled object has one entry with its
+// next think time; once a frame every due entry runs, a move parent before its
+// children, and changes made while the pass runs apply after it.
+#include "brodel1/containers/utllinkedlist.h"
+#include "brodel1/containers/utlvector.h"
+#include "client/entry/igamesystem.h"
+#include "server/entity/ehandle.h"
+
+typedef unsigned short ClientThinkHandle_t;
+constexpr ClientThinkHandle_t INVALID_THINK_HANDLE = 0xFFFF;
+// Thinks every frame.
+constexpr float CLIENT_THINK_ALWAYS = -1293.0f;
+// Never thinks again until rescheduled.
+constexpr float CLIENT_THINK_NEVER = 3.4028235e38f;
+// Passed to a schedule operation: leave the list.
+constexpr float CLIENT_THINK_REMOVE = -1.0f;
+
+class CClientThinkList final : public CBaseGameSystem
+{
+public:
+	bool Init() override;
+	void LevelInitPreEntity() override { m_nIterEnum = 0; }
+
+	void ScheduleClientThink(CBaseHandle entity, float time);
+	void ScheduleClientThink(ClientThinkHandle_t think, float time);
+	void UnscheduleThinkable(CBaseHandle entity);
+	void UnscheduleThinkable(ClientThinkHandle_t think);
+	// Runs the entries that are due at the globals' clock.
+	void PerformThinkFunctions();
+
+	int Count() const { return m_ThinkEntries.Count(); }
+	float NextThinkTime(ClientThinkHandle_t think) const { return m_ThinkEntries[think].m_flNextClientThink; }
+
+private:
+	struct ThinkEntry
+	{
+		CBaseHandle m_hEnt;
+		float m_flNextClientThink;
+		float m_flLastClientThink;
+		int m_iIterEnum;
+	};
+	struct DeferredChange
+	{
+		CBaseHandle m_hEnt;
+		ClientThinkHandle_t m_hThink;
+		float m_flNextTime;
+	};
+	bool IsDue(const ThinkEntry& entry, float now) const;
+	void QueueAncestors(const ThinkEntry& entry, float now, CUtlVector<ClientThinkHandle_t>& run);
+	void RemoveEntry(ClientThinkHandle_t think);
+
+	CUtlLinkedList<ThinkEntry, ClientThinkHandle_t> m_ThinkEntries;
+	CUtlVector<DeferredChange> m_aChangeList;
+	CUtlVector<ClientThinkHandle_t> m_RunList;
+	int m_nIterEnum = 0;
+	bool m_bInThinkLoop = false;
+};
+
+CClientThinkList* ClientThinkList();
