@@ -1,5 +1,9 @@
 #include "platform/host/host_gameevents.h"
 
+#include <strings.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -8,13 +12,29 @@
 
 namespace
 {
+using KeyList = CHostGameEventManager::KeyList;
+
+// The declared spelling of a key in any letter case, or null when the declaration has no such key.
+const std::string* DeclaredKey(const KeyList& keys, const char* key)
+{
+	for (const auto& k : keys)
+		if (key && strcasecmp(k.first.c_str(), key) == 0)
+			return &k.first;
+	return nullptr;
+}
+
+// An event carries only the keys its declaration names: the declaration is what
+// carries a value from one library to the other. Keys are found in any letter case.
 class CHostGameEvent final : public IGameEvent
 {
 public:
-	explicit CHostGameEvent(const char* name) : m_name(name) {}
+	CHostGameEvent(const char* name, std::shared_ptr<const KeyList> declaration)
+		: m_name(name), m_declaration(std::move(declaration))
+	{
+	}
 
 	const char* GetName() const override { return m_name.c_str(); }
-	bool IsEmpty(const char* key) override { return key ? m_values.find(key) == m_values.end() : m_values.empty(); }
+	bool IsEmpty(const char* key) override { return key ? Find(key) == nullptr : m_values.empty(); }
 	bool GetBool(const char* key, bool defaultValue) override { return GetInt(key, defaultValue ? 1 : 0) != 0; }
 	int GetInt(const char* key, int defaultValue) override
 	{
@@ -24,7 +44,7 @@ public:
 	float GetFloat(const char* key, float defaultValue) override
 	{
 		const std::string* v = Find(key);
-		return v ? static_cast<float>(atof(v->c_str())) : defaultValue;
+		return v ? strtof(v->c_str(), nullptr) : defaultValue;
 	}
 	const char* GetString(const char* key, const char* defaultValue) override
 	{
@@ -35,26 +55,51 @@ public:
 	void SetInt(const char* key, int value) override { Set(key, std::to_string(value)); }
 	void SetFloat(const char* key, float value) override
 	{
+		// Nine significant digits bring every float back unchanged.
 		char text[64];
-		snprintf(text, sizeof(text), "%g", value);
+		snprintf(text, sizeof(text), "%.9g", static_cast<double>(value));
 		Set(key, text);
 	}
 	void SetString(const char* key, const char* value) override { Set(key, value ? value : ""); }
 
+	// "name key=value ...", keys in the order they were first set.
+	std::string LogLine() const
+	{
+		std::string line = m_name;
+		for (const auto& kv : m_values)
+			line += " " + kv.first + "=" + kv.second;
+		return line;
+	}
+
 	std::string m_name;
-	std::map<std::string, std::string> m_values;
 
 private:
-	const std::string* Find(const char* key) const
+	std::string* Find(const char* key)
 	{
-		auto it = key ? m_values.find(key) : m_values.end();
-		return it == m_values.end() ? nullptr : &it->second;
+		for (auto& kv : m_values)
+			if (key && strcasecmp(kv.first.c_str(), key) == 0)
+				return &kv.second;
+		return nullptr;
 	}
 	void Set(const char* key, std::string value)
 	{
-		if (key)
-			m_values[key] = std::move(value);
+		if (std::string* existing = Find(key))
+		{
+			*existing = std::move(value);
+			return;
+		}
+		const std::string* declared = DeclaredKey(*m_declaration, key);
+		if (!declared)
+		{
+			DevWarning("Game events: \"%s\" declares no key \"%s\"; its value is dropped\n", m_name.c_str(),
+					   key ? key : "(null)");
+			return;
+		}
+		m_values.emplace_back(*declared, std::move(value));
 	}
+
+	std::shared_ptr<const KeyList> m_declaration;
+	std::vector<std::pair<std::string, std::string>> m_values;
 };
 
 // Tokens of the declaration files: quoted or bare words, braces, // comments.
@@ -147,8 +192,8 @@ int CHostGameEventManager::LoadEventsFromText(const char* fileName, const std::s
 			Warning("Game events: %s: event \"%s\" has no key block\n", fileName, eventName.c_str());
 			return count;
 		}
-		std::map<std::string, std::string>& keys = m_declared[eventName];
-		keys.clear();
+		auto keys = std::make_shared<KeyList>();
+		m_declared[eventName] = keys;
 		++count;
 		for (;;)
 		{
@@ -165,7 +210,13 @@ int CHostGameEventManager::LoadEventsFromText(const char* fileName, const std::s
 				Warning("Game events: %s ends inside event \"%s\"\n", fileName, eventName.c_str());
 				return count;
 			}
-			keys[key] = type;
+			// A key declared twice keeps its place and takes the later type.
+			auto same = std::find_if(keys->begin(), keys->end(),
+									 [&](const auto& k) { return strcasecmp(k.first.c_str(), key.c_str()) == 0; });
+			if (same != keys->end())
+				same->second = type;
+			else
+				keys->emplace_back(key, type);
 		}
 	}
 	Warning("Game events: %s is missing its closing brace\n", fileName);
@@ -180,6 +231,25 @@ void CHostGameEventManager::Reset()
 }
 
 bool CHostGameEventManager::IsDeclared(const char* name) const { return name && m_declared.count(name) > 0; }
+
+std::vector<std::string> CHostGameEventManager::DeclaredNames() const
+{
+	std::vector<std::string> names;
+	for (const auto& declared : m_declared)
+		names.push_back(declared.first);
+	return names;
+}
+
+std::string CHostGameEventManager::DeclaredKeyType(const char* eventName, const char* key) const
+{
+	auto it = eventName ? m_declared.find(eventName) : m_declared.end();
+	if (it == m_declared.end())
+		return "";
+	for (const auto& k : *it->second)
+		if (key && strcasecmp(k.first.c_str(), key) == 0)
+			return k.second;
+	return "";
+}
 
 bool CHostGameEventManager::AddListener(IGameEventListener2* listener, const char* name, bool serverSide)
 {
@@ -202,6 +272,7 @@ bool CHostGameEventManager::FindListener(IGameEventListener2* listener, const ch
 
 void CHostGameEventManager::RemoveListener(IGameEventListener2* listener)
 {
+	++m_removals;
 	for (size_t i = 0; i < m_listeners.size();)
 	{
 		if (m_listeners[i].listener == listener)
@@ -213,7 +284,8 @@ void CHostGameEventManager::RemoveListener(IGameEventListener2* listener)
 
 IGameEvent* CHostGameEventManager::CreateEvent(const char* name, bool force)
 {
-	if (!IsDeclared(name))
+	auto declared = name ? m_declared.find(name) : m_declared.end();
+	if (declared == m_declared.end())
 		return nullptr;
 	if (!force)
 	{
@@ -223,7 +295,7 @@ IGameEvent* CHostGameEventManager::CreateEvent(const char* name, bool force)
 		if (!heard)
 			return nullptr;
 	}
-	return new CHostGameEvent(name);
+	return new CHostGameEvent(name, declared->second);
 }
 
 bool CHostGameEventManager::Deliver(IGameEvent* event, bool serverSide, bool clientSide)
@@ -231,16 +303,21 @@ bool CHostGameEventManager::Deliver(IGameEvent* event, bool serverSide, bool cli
 	if (!event)
 		return false;
 	auto* e = static_cast<CHostGameEvent*>(event);
-	std::string line = e->m_name;
-	for (const auto& kv : e->m_values)
-		line += " " + kv.first + "=" + kv.second;
+	std::string line = e->LogLine();
 	m_firedLog.push_back(line);
-	// A listener may add or remove listeners while it runs: walk a copy.
+	if (m_onFired)
+		m_onFired(line);
+	// A listener may add or remove listeners while it runs: walk a copy, and once
+	// anything was removed, call only those still registered.
 	std::vector<Listener> listeners = m_listeners;
+	const unsigned removals = m_removals;
 	for (const Listener& l : listeners)
 	{
-		if (l.name == e->m_name && ((l.serverSide && serverSide) || (!l.serverSide && clientSide)))
-			l.listener->FireGameEvent(event);
+		if (l.name != e->m_name || !((l.serverSide && serverSide) || (!l.serverSide && clientSide)))
+			continue;
+		if (removals != m_removals && !FindListener(l.listener, l.name.c_str()))
+			continue;
+		l.listener->FireGameEvent(event);
 	}
 	return true;
 }

@@ -1,6 +1,9 @@
 #pragma once
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/igameevents.h"
@@ -30,8 +33,19 @@ public:
 
 	bool IsDeclared(const char* name) const;
 	int DeclaredCount() const { return static_cast<int>(m_declared.size()); }
-	// Every event fired so far, as "name key=value ..." lines, for tests.
+	// The declared events' names, in name order.
+	std::vector<std::string> DeclaredNames() const;
+	// A declared key's type in the declared spelling of its name ("" when the event
+	// or the key is not declared; keys are found in any letter case).
+	std::string DeclaredKeyType(const char* eventName, const char* key) const;
+	// Every event fired so far, as "name key=value ..." lines (keys in the order
+	// they were set), for tests.
 	std::vector<std::string> m_firedLog;
+	// Called with each fired event's log line, before its listeners hear it.
+	std::function<void(const std::string& line)> m_onFired;
+
+	// A declaration: its keys and their types, in the file's order.
+	using KeyList = std::vector<std::pair<std::string, std::string>>;
 
 private:
 	struct Listener
@@ -43,6 +57,9 @@ private:
 	bool Deliver(IGameEvent* event, bool serverSide, bool clientSide);
 
 	IFileSystem* m_fileSystem = nullptr;
-	std::map<std::string, std::map<std::string, std::string>> m_declared; // name -> key -> type
+	// Events share their declaration, so a declaration read again never pulls keys from under one.
+	std::map<std::string, std::shared_ptr<const KeyList>> m_declared;
 	std::vector<Listener> m_listeners;
+	// Counts removals, so a delivery can tell that its copy of the listeners went stale.
+	unsigned m_removals = 0;
 };

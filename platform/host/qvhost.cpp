@@ -143,7 +143,7 @@ bool CQvHost::Load(const HostOptions& options)
 				s.clients.RunClientCommand(1, HostConsole().Args());
 				return true;
 			}
-			return RunHostCommand(args) || HostCvar().ExecuteCommand(args);
+			return RunHostCommand(args) || RunEventCommand(args) || HostCvar().ExecuteCommand(args);
 		});
 	s.engine.SetLoadGameState(
 		[this](const char* mapName, bool createPlayers)
@@ -273,6 +273,8 @@ bool CQvHost::StartGame()
 	}
 	// The game answers from the engine's command line ("-tickrate"), as it would under the engine.
 	m_globals.interval_per_tick = m_server->GetTickInterval();
+	// The declarations are read by now; the observer can listen before anything fires.
+	ObserveEvents();
 	if (!m_server->GameInit())
 	{
 		m_lastError = "the game failed to start";
@@ -403,6 +405,7 @@ bool CQvHost::StartLevelFrom(const std::string& map, const HostSaveFile* save)
 	// The server holds level state from here on: a start that stops part way
 	// (a false answer, or a fatal report caught by a test) still gets its shutdown.
 	m_levelRunning = true;
+	ObserveEvents(); // events declared since the game started
 	m_pendingLoad = save;
 	bool started = m_server->LevelInit(m_mapName.c_str(), text.c_str(), nullptr, nullptr, save != nullptr, false);
 	m_pendingLoad = nullptr;
@@ -447,6 +450,7 @@ void CQvHost::RunTicks(int count)
 		m_services->clients.Snapshot();
 		m_gameClients->PostClient();
 		HostConsole().Execute();
+		FirePendingEvents();
 		if (m_client)
 		{
 			QueueServerMessages();
@@ -534,6 +538,7 @@ void CQvHost::Shutdown()
 	m_server = nullptr;
 	m_client = nullptr;
 	m_pendingMessages.clear();
+	m_pendingEvents.clear();
 	m_messagesHandedOver = 0;
 	m_services->engine.SetTouchServices(nullptr, nullptr);
 	m_gameClients = nullptr;
@@ -541,6 +546,7 @@ void CQvHost::Shutdown()
 	m_services->clients.Detach();
 	// The libraries' variables and listeners die with them.
 	HostCvar().UnregisterFlagged(kServerLibraryFlag | kClientLibraryFlag);
+	StopObservingEvents();
 	m_services->gameEvents.Reset();
 	HostConsole().Reset();
 	for (void** module : {&m_clientModule, &m_module})

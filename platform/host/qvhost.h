@@ -37,6 +37,9 @@ struct HostOptions
 	bool connectClients = false; // a player per client slot at each level start
 	bool printNet = false;       // messages sent and properties changed, per client
 	bool printCommands = false;  // each user command sent
+	// Every declared game event gets a listener of the host's, so the libraries can
+	// create and fire it, and each fired event is printed ("event NAME key=value ...").
+	bool observeEvents = false;
 	// A bare save name: saved after the ticks (saveName), or loaded instead of the map (loadName).
 	std::string saveName;
 	std::string loadName;
@@ -122,6 +125,9 @@ public:
 	// The GUI library, offered to the libraries through the engine factory.
 	CHostGui& Gui();
 	CHostClients& Clients();
+	// With observeEvents, gives every declared event the host's listener (again,
+	// after a test replaced the declarations).
+	void ObserveEvents();
 	IServerGameClients* GameClients() const { return m_gameClients; }
 	IServerGameEnts* GameEnts() const { return m_gameEnts; }
 	const std::string& LastError() const { return m_lastError; }
@@ -156,6 +162,13 @@ private:
 	bool StartLevelFrom(const std::string& map, const HostSaveFile* save);
 	bool RestoreSavedState(const HostSaveFile& save, bool createPlayers);
 	bool RunHostCommand(const std::vector<std::string>& args);
+	// "host_fireevent NAME [KEY VALUE]...": false for any other command. The event
+	// is fired in the next tick, after the server's frame, where the client library
+	// fires its own.
+	bool RunEventCommand(const std::vector<std::string>& args);
+	void FirePendingEvents();
+	std::vector<std::vector<std::string>> m_pendingEvents; // name, then keys and values
+	void StopObservingEvents();
 	bool CheckGameFolder();
 	bool LoadClient();
 	void RegisterClientServices();

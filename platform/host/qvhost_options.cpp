@@ -126,6 +126,14 @@ const HostOption kOptions[] = {
 		 line.options.printNet = true;
 		 return true;
 	 }},
+	{"--events", nullptr, nullptr,
+	 "print each game event fired (event NAME key=value ...);\n"
+	 "every declared event gets a listener, as the client's would",
+	 [](HostCommandLine& line, const std::string&, std::string&)
+	 {
+		 line.options.observeEvents = true;
+		 return true;
+	 }},
 	{"--show-cmds", nullptr, nullptr, "print each user command the clients send",
 	 [](HostCommandLine& line, const std::string&, std::string&)
 	 {
@@ -308,6 +316,10 @@ std::string HostHelpText()
 			"                  libraries start: +developer 2 shows the loading's messages.\n"
 			"                  A \"+\" word with spaces (\"+ent_fire door Open\") is one line.\n"
 			"  +cmd TEXT       run TEXT as client 1's console command to the server.\n"
+			"  +host_fireevent NAME [KEY VALUE]...\n"
+			"                  fire a declared game event in the next tick, after the\n"
+			"                  server's frame, as the client would: every listener of\n"
+			"                  NAME hears it. Values arrive as text.\n"
 			"  save NAME       saves the running game as --save does; load NAME loads one.\n"
 			"\n"
 			"Files (the README's usage section describes them): maps/NAME.ent entities and\n"

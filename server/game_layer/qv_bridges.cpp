@@ -1,0 +1,277 @@
+// The map's bridges to the client's screens: each input becomes one game event,
+// and the client's e-mail and dialogue events come back as outputs.
+#include <strings.h>
+
+#include "platform/brodel0/dbg.h"
+#include "server/entity/entityoutput.h"
+#include "server/entity/pointentity.h"
+#include "server/entity/variant.h"
+#include "server/entry/entityfactory.h"
+#include "server/entry/util.h"
+#include "server/game_layer/qv_gameevents.h"
+#include "server/player/player.h"
+
+// --- QV_DialogTrigger -----------------------------------------------------------------
+
+class QVDialogTrigger : public CLogicalEntity
+{
+public:
+	DECLARE_CLASS(QVDialogTrigger, CLogicalEntity);
+	DECLARE_DATADESC();
+
+	// The parameter names the dialogue file the client opens.
+	void fireDialogEvent(inputdata_t& data)
+	{
+		std::string file = QV_ParameterText(data.value);
+		CQVGameEvent event("QV_NPCClicked", "DIALOGTRIGGER:  Unable to create game event with %s\n", file);
+		event.SetString("dialogFile", file.c_str()).Fire("DIALOGTRIGGER:  Unable to fire game event with %s\n");
+	}
+};
+
+// The string inputs take a value of any type and use its text.
+BEGIN_DATADESC(QVDialogTrigger)
+DEFINE_INPUTFUNC(FIELD_INPUT, "TriggerDialog", fireDialogEvent)
+END_DATADESC()
+
+LINK_ENTITY_TO_CLASS(QV_DialogTrigger, QVDialogTrigger);
+
+// --- QV_EventTrigger ------------------------------------------------------------------
+
+class QVEventTrigger : public CLogicalEntity
+{
+public:
+	DECLARE_CLASS(QVEventTrigger, CLogicalEntity);
+	DECLARE_DATADESC();
+
+	void fireEventEvent(inputdata_t& data)
+	{
+		std::string name = QV_ParameterText(data.value);
+		CQVGameEvent event("QV_BoolEvent", "EVENTTRIGGER:  Unable to create game event with %s\n", name);
+		event.SetString("eventName", name.c_str()).Fire("EVENTTRIGGER:  Unable to fire game event with %s\n");
+	}
+};
+
+BEGIN_DATADESC(QVEventTrigger)
+DEFINE_INPUTFUNC(FIELD_INPUT, "TriggerEvent", fireEventEvent)
+END_DATADESC()
+
+LINK_ENTITY_TO_CLASS(QV_EventTrigger, QVEventTrigger);
+
+// --- QV_DialogEventOut ----------------------------------------------------------------
+
+class QVDialogEventOut : public CLogicalEntity, public CQVGameEventListener
+{
+public:
+	DECLARE_CLASS(QVDialogEventOut, CLogicalEntity);
+	DECLARE_DATADESC();
+
+	QVDialogEventOut()
+	{
+		// Registered before the map's keys arrive, so a failure names no entity yet.
+		if (!ListenForEvent("QV_DialogEventOut", true))
+			Warning("%s unable to add listener to QV_DialogEventOut\n", STRING(GetEntityName()));
+	}
+
+	void FireGameEvent(IGameEvent* event) override
+	{
+		if (strcasecmp(event->GetName(), "QV_DialogEventOut") != 0)
+			return;
+		if (strcasecmp(event->GetString("eventID", ""), STRING(eventName)) == 0)
+			outputFunc.FireOutput(this, this, 0.0f);
+	}
+
+	string_t eventName;
+	COutputEvent outputFunc;
+};
+
+BEGIN_DATADESC(QVDialogEventOut)
+DEFINE_KEYFIELD(eventName, FIELD_STRING, "eventIdentifier")
+DEFINE_OUTPUT(outputFunc, "OnDialogEvent")
+END_DATADESC()
+
+LINK_ENTITY_TO_CLASS(QV_DialogEventOut, QVDialogEventOut);
+
+// --- QV_ComputerInterface -------------------------------------------------------------
+
+class QVComputerTrigger : public CLogicalEntity, public CQVGameEventListener
+{
+public:
+	DECLARE_CLASS(QVComputerTrigger, CLogicalEntity);
+	DECLARE_DATADESC();
+
+	QVComputerTrigger()
+	{
+		for (const char* name : {"QV_CheckEmail", "QV_DecryptEmail"})
+		{
+			if (ListenForEvent(name, false))
+				DevMsg("COMPUTER:(server)  Listening to %s\n", name);
+			else
+				Warning("COMPUTER:(server)  Failed Listening to %s\n", name);
+		}
+	}
+
+	// Every computer interface of the map hears the client's e-mail window.
+	void FireGameEvent(IGameEvent* event) override
+	{
+		if (strcasecmp(event->GetName(), "QV_CheckEmail") == 0)
+			fireOutputHasCheckedEmail.FireOutput(this, this, 0.0f);
+		else if (strcasecmp(event->GetName(), "QV_DecryptEmail") == 0)
+			fireOutputHasDecrypted.FireOutput(this, this, 0.0f);
+	}
+
+	void fireStartupComputer(inputdata_t& data) { Send("QV_ComputerBootUpEvent", data); }
+	void fireAddEncryptEmail(inputdata_t& data) { Send("QV_ComputerAddEncryptEmail", data); }
+	void fireAbleToDecrypt(inputdata_t& data) { Send("QV_ComputeAbleToDecrypt", data); }
+
+	COutputEvent fireOutputHasCheckedEmail;
+	COutputEvent fireOutputHasDecrypted;
+
+private:
+	static void Send(const char* name, const inputdata_t& data)
+	{
+		const char* failed = "COMPUTER:  Unable to fire game event with %s\n";
+		CQVGameEvent(name, failed, QV_ParameterText(data.value)).Fire(failed);
+	}
+};
+
+BEGIN_DATADESC(QVComputerTrigger)
+DEFINE_INPUTFUNC(FIELD_VOID, "TriggerStartupComputer", fireStartupComputer)
+DEFINE_INPUTFUNC(FIELD_VOID, "TriggerAddEncryptEmail", fireAddEncryptEmail)
+DEFINE_INPUTFUNC(FIELD_VOID, "TriggerAbleToDecrypt", fireAbleToDecrypt)
+DEFINE_OUTPUT(fireOutputHasCheckedEmail, "HasCheckedEmail")
+DEFINE_OUTPUT(fireOutputHasDecrypted, "HasDecryptedEmail")
+END_DATADESC()
+
+LINK_ENTITY_TO_CLASS(QV_ComputerInterface, QVComputerTrigger);
+
+// --- QV_TaskListItemController --------------------------------------------------------
+
+// One controller per task entry: the entry is named by the controller's own name,
+// so "RemoveTask" removes what this controller's "AddTask" added.
+class QVTaskListItemController : public CLogicalEntity
+{
+public:
+	DECLARE_CLASS(QVTaskListItemController, CLogicalEntity);
+	DECLARE_DATADESC();
+
+	void AddTaskEntry(inputdata_t&)
+	{
+		const char* name = STRING(GetEntityName());
+		CQVGameEvent event("QV_AddTaskEntry", "ADDTASKITEM:  Unable to create game event with %s\n", name);
+		event.SetString("TaskName", name).SetString("TaskText", STRING(tasktext));
+		event.Fire("ADDTASKITEM:  Unable to fire game event with %s\n");
+	}
+
+	void RemoveTaskEntry(inputdata_t&)
+	{
+		const char* name = STRING(GetEntityName());
+		CQVGameEvent event("QV_RemoveTaskEntry", "REMOVETASKITEM:  Unable to create game event with %s\n", name);
+		event.SetString("TaskName", name).Fire("REMOVETASKITEM:  Unable to fire game event with %s\n");
+	}
+
+	string_t tasktext;
+};
+
+BEGIN_DATADESC(QVTaskListItemController)
+DEFINE_KEYFIELD(tasktext, FIELD_STRING, "TaskText")
+DEFINE_INPUTFUNC(FIELD_VOID, "AddTask", AddTaskEntry)
+DEFINE_INPUTFUNC(FIELD_VOID, "RemoveTask", RemoveTaskEntry)
+END_DATADESC()
+
+LINK_ENTITY_TO_CLASS(QV_TaskListItemController, QVTaskListItemController);
+
+// --- QV_HudTrigger --------------------------------------------------------------------
+
+class QVHudTrigger : public CServerOnlyPointEntity
+{
+public:
+	DECLARE_CLASS(QVHudTrigger, CServerOnlyPointEntity);
+	DECLARE_DATADESC();
+
+	void turnOnHud(inputdata_t&) { Send("QV_ShowHUD"); }
+	void turnOffHud(inputdata_t&) { Send("QV_HideHUD"); }
+
+private:
+	void Send(const char* name)
+	{
+		CQVGameEvent(name, "HUDTRIGGER:  Unable to create game event with %s\n", STRING(GetEntityName()))
+			.Fire("HUDTRIGGER:  Unable to fire game event with %s\n");
+	}
+};
+
+BEGIN_DATADESC(QVHudTrigger)
+DEFINE_INPUTFUNC(FIELD_VOID, "ShowHUD", turnOnHud)
+DEFINE_INPUTFUNC(FIELD_VOID, "HideHUD", turnOffHud)
+END_DATADESC()
+
+LINK_ENTITY_TO_CLASS(QV_HudTrigger, QVHudTrigger);
+
+// --- QV_TextMessageTrigger ------------------------------------------------------------
+
+class QVTextMessageTrigger : public CLogicalEntity
+{
+public:
+	DECLARE_CLASS(QVTextMessageTrigger, CLogicalEntity);
+	DECLARE_DATADESC();
+
+	void setMessage(inputdata_t&)
+	{
+		CQVGameEvent event("QV_SetTextMessage", kCreateFailed, STRING(GetEntityName()));
+		event.SetString("MessageText", STRING(messagetext))
+			.SetFloat("LifeSpan", lifespan)
+			.SetInt("Centered", isCentered);
+		event.Fire(kFireFailed);
+	}
+
+	// An empty text that lives no time takes the message away.
+	void clearMessage(inputdata_t&)
+	{
+		CQVGameEvent event("QV_SetTextMessage", kCreateFailed, STRING(GetEntityName()));
+		event.SetString("MessageText", "").SetFloat("LifeSpan", 0.0f).Fire(kFireFailed);
+	}
+
+	string_t messagetext;
+	float lifespan = 0.0f;
+	int32_t isCentered = 0;
+
+private:
+	static constexpr const char* kCreateFailed = "TEXTMESSAGETRIGGER:  Unable to create game event with %s\n";
+	static constexpr const char* kFireFailed = "TEXTMESSAGETRIGGER:  Unable to fire game event with %s\n";
+};
+
+BEGIN_DATADESC(QVTextMessageTrigger)
+DEFINE_KEYFIELD(messagetext, FIELD_STRING, "MessageText")
+DEFINE_KEYFIELD(lifespan, FIELD_FLOAT, "LifeSpan")
+DEFINE_KEYFIELD(isCentered, FIELD_INTEGER, "CenteredOnScreen")
+DEFINE_INPUTFUNC(FIELD_VOID, "ShowMessage", setMessage)
+DEFINE_INPUTFUNC(FIELD_VOID, "HideMessage", clearMessage)
+END_DATADESC()
+
+LINK_ENTITY_TO_CLASS(QV_TextMessageTrigger, QVTextMessageTrigger);
+
+// --- QV_PlayerController --------------------------------------------------------------
+
+class QVPlayerController : public CLogicalEntity
+{
+public:
+	DECLARE_CLASS(QVPlayerController, CLogicalEntity);
+	DECLARE_DATADESC();
+
+	// Parent-relative on both sides: a controller riding a mover places the player
+	// at the controller's offset, in the player's own parent's space. Velocity and
+	// view stay as they are.
+	void warpPlayer(inputdata_t&)
+	{
+		CBasePlayer* player = UTIL_GetLocalPlayer();
+		if (!player)
+			return;
+		player->SetLocalOrigin(GetLocalOrigin());
+		player->SetLocalAngles(GetLocalAngles());
+	}
+};
+
+BEGIN_DATADESC(QVPlayerController)
+DEFINE_INPUTFUNC(FIELD_VOID, "WarpPlayer", warpPlayer)
+END_DATADESC()
+
+LINK_ENTITY_TO_CLASS(QV_PlayerController, QVPlayerController);
