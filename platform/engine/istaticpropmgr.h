@@ -1,10 +1,14 @@
 #pragma once
 #define INTERFACEVERSION_STATICPROPMGR_SERVER "StaticPropMgrServer002"
 
+class IHandleEntity;
+
 class IStaticPropMgrServer
 {
 public:
 	virtual int GetStaticPropCount() const = 0;
+	// Whether a collision handle is one of the map's static props rather than an entity.
+	virtual bool IsStaticProp(const IHandleEntity* handle) const = 0;
 
 protected:
 	~IStaticPropMgrServer() = default;

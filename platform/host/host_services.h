@@ -280,6 +280,8 @@ class CHostStaticProps final : public IStaticPropMgrServer
 {
 public:
 	int GetStaticPropCount() const override { return 0; }
+	// The host's maps have no static props.
+	bool IsStaticProp(const IHandleEntity*) const override { return false; }
 };
 
 class CHostPluginHelpers final : public IServerPluginHelpers

@@ -9,8 +9,7 @@ struct matrix3x4_t;
 struct Ray;
 struct TraceResult;
 
-// The marker added to a hitbox hit's contents.
-constexpr int CONTENTS_HITBOX = 0x40000000;
+#include "shared/contents.h"
 
 // bones holds a matrix pointer per model bone (null: that bone is not placed);
 // true when a hitbox was hit.

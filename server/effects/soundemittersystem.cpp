@@ -7,6 +7,7 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/ienginesound.h"
 #include "platform/engine/soundemitter.h"
+#include "server/effects/effect_record.h"
 #include "server/entity/baseentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/gamesystem.h"
@@ -33,6 +34,13 @@ bool SoundEmitterSystem_Init(CreateInterfaceFn engineFactory)
 IGameSystem* SoundEmitterGameSystem() { return &g_SoundEmitterSystem; }
 
 void CSoundEnt::ShutdownSoundEnt() {}
+
+void CSoundEnt::InsertSound(int type, const Vector& origin, int volume, float duration, CBaseEntity* owner,
+							int channel)
+{
+	EffectRecord("sound type=%d origin=%s volume=%d duration=%.2f owner=%d channel=%d", type,
+				 EffectVector(origin).c_str(), volume, duration, owner ? owner->entindex() : -1, channel);
+}
 
 CSound* CSoundEnt::SoundPointerForIndex(int index)
 {

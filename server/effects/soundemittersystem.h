@@ -19,12 +19,18 @@ public:
 	void Reset() {}
 };
 
+class CBaseEntity;
+struct Vector;
+
 // The sound list NPCs hear, kept by one entity per level. Until that entity
-// lands no level has a list, so every slot answers null.
+// lands no level has a list, so every slot answers null and an inserted sound
+// is only recorded (effect_record.h).
 class CSoundEnt
 {
 public:
 	static void ShutdownSoundEnt();
+	static void InsertSound(int type, const Vector& origin, int volume, float duration, CBaseEntity* owner = nullptr,
+							int channel = 0);
 	// The sound of a slot (0..63), null without a list; bad slots are reported.
 	static CSound* SoundPointerForIndex(int index);
 };

@@ -29,6 +29,7 @@ class IPhysicsObject;
 class IResponseSystem;
 class IServerVehicle;
 class CTakeDamageInfo;
+class ITraceFilter;
 class CEventAction;
 class ISave;
 class IRestore;
@@ -44,6 +45,7 @@ struct touchlink_t;
 struct groundlink_t;
 struct CCheckTransmitInfo;
 struct StepSimulationData;
+struct BulletFireInfo_t;
 class CSkyCamera;
 class CTeam;
 
@@ -116,6 +118,8 @@ public:
 	virtual int ShouldTransmit(const CCheckTransmitInfo* info);
 	virtual int UpdateTransmitState();
 	virtual void SetTransmit(CCheckTransmitInfo* info, bool always);
+	// The client effect a tracer of this entity's shots is drawn with; none in the base.
+	virtual const char* GetTracerType() { return nullptr; }
 	virtual void Spawn();
 	virtual void Precache();
 	virtual void SetModel(const char* modelName);
@@ -144,6 +148,9 @@ public:
 	virtual void DispatchResponse(const char* conceptName);
 	virtual int Classify() { return 0; }
 	virtual void DeathNotice(CBaseEntity* victim) {}
+	// Damage (baseentity_damage.cpp): the entity's damage filter decides, else every hit passes.
+	virtual bool PassesDamageFilter(const CTakeDamageInfo& info);
+	virtual void TraceAttack(const CTakeDamageInfo& info, const Vector& direction, TraceResult* trace);
 	virtual int OnTakeDamage(const CTakeDamageInfo& info);
 	virtual int TakeHealth(float health, int damageType);
 	virtual void OnKilled(const CTakeDamageInfo& info);
@@ -153,6 +160,9 @@ public:
 	virtual CBaseCombatCharacter* GetCombatCharacter() { return nullptr; }
 	virtual float GetDelay() { return 0.0f; }
 	virtual bool IsMoving();
+	virtual const char* GetDamageDecal(int damageType, int gameMaterial);
+	virtual void DecalTrace(TraceResult* trace, const char* decalName);
+	virtual void ImpactTrace(TraceResult* trace, int damageType, const char* customImpactName = nullptr);
 	virtual bool OnControls(CBaseEntity* controls) { return false; }
 	virtual bool HasTarget(string_t targetName);
 	virtual bool IsPlayer() const { return false; }
@@ -179,6 +189,10 @@ public:
 	virtual void StopLoopingSounds() {}
 	virtual void Teleport(const Vector* newPosition, const QAngle* newAngles, const Vector* newVelocity);
 	virtual void NotifySystemEvent(CBaseEntity* notifier, int eventType, const void* params) {}
+	// Bullets (baseentity_bullets.cpp).
+	virtual void MakeTracer(const Vector& source, const TraceResult& trace, int tracerType);
+	virtual void FireBullets(const BulletFireInfo_t& info);
+	virtual void DoImpactEffect(TraceResult& trace, int damageType);
 	virtual CBaseEntity* Respawn() { return nullptr; }
 	virtual bool IsLockedByMaster() { return false; }
 	virtual void NotifyLifeStateChange() {}
@@ -214,6 +228,8 @@ public:
 	virtual void UnusedHook() {}
 	virtual const Vector& GetStepOrigin() const { return m_vecOrigin; }
 	virtual const QAngle& GetStepAngles() const { return m_angRotation; }
+	// Shots that meet a water surface under this entity's fire splash.
+	virtual bool ShouldEmitWaterImpacts() { return true; }
 	virtual void NotifyFlagsChange(int newFlags) {}
 	virtual void NotifyGroundEntityChange() {}
 	virtual void NotifyBaseVelocityChange() {}
@@ -475,6 +491,30 @@ public:
 	void TouchTriggersAfterMove(const Vector* previousAbsOrigin = nullptr);
 	bool IsFloating();
 	bool Intersects(CBaseEntity* other);
+
+	// --- damage, blood and bullets (baseentity_damage.cpp, baseentity_bullets.cpp) -------------
+	// The damage entry point: filters, scales by both sides' modifiers and hands
+	// the record to OnTakeDamage; non-zero when damage was taken.
+	int TakeDamage(const CTakeDamageInfo& info);
+	// TraceAttack, when the damage filter lets the hit through.
+	void DispatchTraceAttack(const CTakeDamageInfo& info, const Vector& direction, TraceResult* trace);
+	// Blood decals sprayed behind a hit onto what lies beyond.
+	void TraceBleed(float damage, const Vector& direction, TraceResult* trace, int damageType);
+	// Where a tracer of a shot from source starts.
+	void ComputeTracerStartPosition(const Vector& source, Vector* result);
+	// Whether a shot from the bullet record's source to end met water (result: where).
+	bool HandleShotImpactingWater(const BulletFireInfo_t& info, const Vector& end, ITraceFilter* filter,
+								  Vector* result);
+	// A shot that hit glass goes on behind the pane as a new bullet (server/ai/ai_shot.cpp).
+	void ShootThroughGlass(const BulletFireInfo_t& info, const TraceResult& hit, const Vector& direction,
+						   ITraceFilter* filter);
+	// The bubbles along a shot fired under water (server/ai/ai_shot.cpp).
+	void UnderwaterShotTrail(const Vector& source, const Vector& end, const Vector& direction);
+	// The random seed of the player's command being run, -1 when none runs.
+	static int GetPredictionRandomSeed();
+	static void SetPredictionRandomSeed(int seed);
+	// The direction of the last hit that reached OnTakeDamage, shared by all entities.
+	static const Vector& GetLastAttackDirection();
 
 	// --- physics object binding (baseentity_vphysics.cpp) ---------------------------------
 	IPhysicsObject* VPhysicsGetObject() const { return m_pPhysicsObject; }

@@ -153,12 +153,6 @@ void CBaseEntity::VPhysicsUpdateAllObjects()
 		list[i]->RecheckContactPoints();
 }
 
-int CBaseEntity::VPhysicsTakeDamage(const CTakeDamageInfo&)
-{
-	// The push of the damage record is applied by the damage services.
-	return 1;
-}
-
 // --- the per-step read back ----------------------------------------------------------------------------
 
 void CBaseEntity::VPhysicsUpdate(IPhysicsObject* physics)

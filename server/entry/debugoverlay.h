@@ -1,14 +1,30 @@
 #pragma once
 // Debug drawing through the engine's overlay service; without the service
 // every helper does nothing.
+struct Vector;
+struct QAngle;
 
 // Text over an entity, at a line offset below its origin.
 void DebugOverlay_EntityText(int entityIndex, int lineOffset, const char* text, float duration, int r, int g, int b,
 							 int a);
 
-struct Vector;
-struct QAngle;
-
 // An oriented box at origin with the given angles.
 void DebugOverlay_BoxAngles(const Vector& origin, const Vector& mins, const Vector& maxs, const QAngle& angles, int r,
 							int g, int b, int a, float duration);
+void DebugOverlay_Box(const Vector& origin, const Vector& mins, const Vector& maxs, int r, int g, int b, int a,
+					  float duration);
+// A line. Drawn wherever it lies: culling against the viewer comes with the
+// developer tools' overlay work.
+void DebugOverlay_Line(const Vector& start, const Vector& end, int r, int g, int b, bool noDepthTest, float duration);
+// A line with both ends raised by 0.1, so that a trace along a surface shows.
+void DebugOverlay_RaisedLine(const Vector& start, const Vector& end, int r, int g, int b, bool noDepthTest,
+							 float duration);
+// Text at a world position.
+void DebugOverlay_Text(const Vector& origin, const char* text, float duration);
+
+// A ring of twenty lines that stay on screen until overwritten; the
+// twenty-first replaces the first. With the line-of-sight test a line that a
+// trace between its ends finds blocked is red, any other white.
+void AddPersistentDebugLine(const Vector& start, const Vector& end, bool noDepthTest, bool testLineOfSight);
+// Draws every line of the ring for one frame.
+void DrawPersistentDebugLines();

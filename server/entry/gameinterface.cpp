@@ -38,6 +38,7 @@
 #include "server/entity/saverestore_blockset.h"
 #include "server/entity/sendprop.h"
 #include "server/entry/convar_accessor.h"
+#include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/gamesystem.h"
@@ -419,6 +420,7 @@ void CServerGameDLL::PreClientUpdate(bool simulating)
 		return;
 	IGameSystem::PreClientUpdateAllSystems();
 	DrawShownHitboxes();
+	DrawPersistentDebugLines();
 }
 
 // --- descriptions, tables and messages -------------------------------------------

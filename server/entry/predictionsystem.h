@@ -14,6 +14,10 @@ public:
 
 	// None while suppression is disabled.
 	CBaseEntity* GetSuppressHost() const { return m_nStatusPushed > 0 ? nullptr : m_pSuppressHost; }
+	// This system alone, whatever the suppression depth: for code that lifts the
+	// suppression around one call and puts it back.
+	CBaseEntity* GetRawSuppressHost() const { return m_pSuppressHost; }
+	void SetSuppressHost(CBaseEntity* player) { m_pSuppressHost = player; }
 	// Every system holds back events for the player (null: for nobody).
 	static void SuppressHostEvents(CBaseEntity* player);
 	// On every system: suppression off until the matching pop.

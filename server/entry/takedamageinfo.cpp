@@ -1,19 +1,62 @@
 #include "server/entry/takedamageinfo.h"
 
+#include <algorithm>
+
+#include "brodel1/convar/convar.h"
+#include "brodel1/math/mathlib.h"
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/random.h"
+#include "server/animation/ammodef.h"
+#include "server/effects/tempentsystem.h"
 #include "server/entity/baseentity.h"
+#include "server/entry/engine_interfaces.h"
 #include "server/player/gamerules.h"
+
+ConVar phys_pushscale("phys_pushscale", "1", FCVAR_REAPPLY_DEFAULT);
+
+BEGIN_SIMPLE_DATADESC(CTakeDamageInfo)
+DEFINE_FIELD(m_vecDamageForce, FIELD_VECTOR)
+DEFINE_FIELD(m_vecDamagePosition, FIELD_POSITION_VECTOR)
+DEFINE_FIELD(m_vecReportedPosition, FIELD_POSITION_VECTOR)
+DEFINE_FIELD(m_hInflictor, FIELD_EHANDLE)
+DEFINE_FIELD(m_hAttacker, FIELD_EHANDLE)
+DEFINE_FIELD(m_flDamage, FIELD_FLOAT)
+DEFINE_FIELD(m_flMaxDamage, FIELD_FLOAT)
+DEFINE_FIELD(m_flBaseDamage, FIELD_FLOAT)
+DEFINE_FIELD(m_bitsDamageType, FIELD_INTEGER)
+DEFINE_FIELD(m_iCustomKillType, FIELD_INTEGER)
+DEFINE_FIELD(m_iAmmoType, FIELD_INTEGER)
+END_DATADESC()
+
+BEGIN_SIMPLE_DATADESC_(CMultiDamage, CTakeDamageInfo)
+DEFINE_FIELD(m_hTarget, FIELD_EHANDLE)
+END_DATADESC()
+
+CMultiDamage g_MultiDamage;
 
 CTakeDamageInfo::CTakeDamageInfo() = default;
 
 CTakeDamageInfo::CTakeDamageInfo(CBaseEntity* inflictor, CBaseEntity* attacker, float damage, int damageType,
 								 int customKillType)
 {
-	Set(inflictor, attacker, vec3_origin, vec3_origin, vec3_origin, damage, damageType, customKillType);
+	Set(inflictor, attacker, damage, damageType, customKillType);
 }
 
 CTakeDamageInfo::CTakeDamageInfo(CBaseEntity* inflictor, CBaseEntity* attacker, const Vector& force,
 								 const Vector& position, float damage, int damageType, int customKillType,
 								 const Vector* reportedPosition)
+{
+	Set(inflictor, attacker, force, position, damage, damageType, customKillType, reportedPosition);
+}
+
+void CTakeDamageInfo::Set(CBaseEntity* inflictor, CBaseEntity* attacker, float damage, int damageType,
+						  int customKillType)
+{
+	Set(inflictor, attacker, vec3_origin, vec3_origin, vec3_origin, damage, damageType, customKillType);
+}
+
+void CTakeDamageInfo::Set(CBaseEntity* inflictor, CBaseEntity* attacker, const Vector& force, const Vector& position,
+						  float damage, int damageType, int customKillType, const Vector* reportedPosition)
 {
 	Set(inflictor, attacker, force, position, reportedPosition ? *reportedPosition : vec3_origin, damage, damageType,
 		customKillType);
@@ -51,4 +94,111 @@ void CTakeDamageInfo::ApplySkillToTakenDamage()
 	m_flBaseDamage = m_flDamage;
 	if (g_pGameRules)
 		g_pGameRules->AdjustPlayerDamageTaken(this);
+}
+
+// --- multi-damage ---------------------------------------------------------------------------------
+
+void CMultiDamage::Init(CBaseEntity* target, CBaseEntity* inflictor, CBaseEntity* attacker, const Vector& force,
+						const Vector& position, const Vector& reportedPosition, float damage, int damageType,
+						int customKillType)
+{
+	m_hTarget = target;
+	Set(inflictor, attacker, force, position, reportedPosition, damage, damageType, customKillType);
+}
+
+void ClearMultiDamage()
+{
+	static_cast<CTakeDamageInfo&>(g_MultiDamage) = CTakeDamageInfo();
+	g_MultiDamage.m_hTarget.Term();
+}
+
+void AddMultiDamage(const CTakeDamageInfo& info, CBaseEntity* target)
+{
+	if (!target)
+		return;
+	if (target != g_MultiDamage.GetTarget())
+	{
+		ApplyMultiDamage();
+		g_MultiDamage.Init(target, info.GetInflictor(), info.GetAttacker(), vec3_origin, vec3_origin, vec3_origin,
+						   0.0f, info.GetDamageType(), info.GetCustomKillType());
+	}
+	CMultiDamage& sum = g_MultiDamage;
+	sum.m_bitsDamageType |= info.m_bitsDamageType;
+	sum.m_flDamage += info.m_flDamage;
+	sum.m_vecDamageForce += info.m_vecDamageForce;
+	sum.m_vecDamagePosition = info.m_vecDamagePosition;
+	sum.m_vecReportedPosition = info.m_vecReportedPosition;
+	sum.m_flMaxDamage = std::max(sum.m_flMaxDamage, info.m_flDamage);
+	sum.m_iAmmoType = info.m_iAmmoType;
+
+	// A pushing kind of damage without a push says its source forgot to compute one.
+	if (sum.m_bitsDamageType != 0 && !(sum.m_bitsDamageType & DMG_NO_PHYSICS_FORCE))
+	{
+		bool noForce = sum.m_vecDamageForce == vec3_origin;
+		bool noPosition = sum.m_vecDamagePosition == vec3_origin;
+		static int s_warnings = 0;
+		if ((noForce || noPosition) && ++s_warnings < 10)
+		{
+			if (noForce)
+				Warning("AddMultiDamage:  g_MultiDamage.GetDamageForce() == vec3_origin\n");
+			if (noPosition)
+				Warning("AddMultiDamage:  g_MultiDamage.GetDamagePosition() == vec3_origin\n");
+		}
+	}
+}
+
+void ApplyMultiDamage()
+{
+	CBaseEntity* target = g_MultiDamage.GetTarget();
+	if (!target)
+		return;
+	// The combined hit's effects also go to the client of the player who fired:
+	// its own prediction never showed the sum.
+	CBaseEntity* host = g_pTempEntsSystem ? g_pTempEntsSystem->GetRawSuppressHost() : nullptr;
+	if (g_pTempEntsSystem)
+		g_pTempEntsSystem->SetSuppressHost(nullptr);
+	target->TakeDamage(g_MultiDamage);
+	if (g_pTempEntsSystem)
+		g_pTempEntsSystem->SetSuppressHost(host);
+	ClearMultiDamage();
+}
+
+// --- force helpers --------------------------------------------------------------------------------
+
+void CalculateBulletDamageForce(CTakeDamageInfo* info, int ammoType, const Vector& bulletDir,
+								const Vector& forceOrigin, float scale)
+{
+	info->SetDamagePosition(forceOrigin);
+	Vector direction = bulletDir;
+	NormalizeVector(direction);
+	info->SetDamageForce(direction * (GetAmmoDef()->DamageForce(ammoType) * phys_pushscale.GetFloat() * scale));
+}
+
+void CalculateExplosiveDamageForce(CTakeDamageInfo* info, const Vector& forceDir, const Vector& forceOrigin,
+								   float scale)
+{
+	info->SetDamagePosition(forceOrigin);
+	Vector direction = forceDir;
+	NormalizeVector(direction);
+	float force = std::min(info->ForceDamage() * 300.0f, 30000.0f);
+	force *= enginerandom ? enginerandom->RandomFloat(0.85f, 1.15f) : 1.0f;
+	info->SetDamageForce(direction * (force * phys_pushscale.GetFloat() * scale));
+}
+
+void CalculateMeleeDamageForce(CTakeDamageInfo* info, const Vector& forceDir, const Vector& forceOrigin, float scale)
+{
+	info->SetDamagePosition(forceOrigin);
+	Vector direction = forceDir;
+	NormalizeVector(direction);
+	info->SetDamageForce(direction * (info->ForceDamage() * 300.0f * phys_pushscale.GetFloat() * scale));
+}
+
+void GuessDamageForce(CTakeDamageInfo* info, const Vector& forceDir, const Vector& forceOrigin, float scale)
+{
+	if (info->GetDamageType() & DMG_BULLET)
+		CalculateBulletDamageForce(info, GetAmmoDef()->Index("SMG1"), forceDir, forceOrigin, scale);
+	else if (info->GetDamageType() & DMG_BLAST)
+		CalculateExplosiveDamageForce(info, forceDir, forceOrigin, scale);
+	else
+		CalculateMeleeDamageForce(info, forceDir, forceOrigin, scale);
 }

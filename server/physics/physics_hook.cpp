@@ -113,6 +113,7 @@ private:
 			dt = 0.1f;
 		}
 		physenv->Simulate(dt);
+		PhysApplyQueuedDamage();
 
 		int count = physenv->GetActiveObjectCount();
 		if (count > 0)

@@ -34,6 +34,18 @@ void Physics_RunThinkFunctions(bool simulating);
 void PhysOnCleanupDeleteList();
 // Environment simulating, or a deferred callback running: damage must be queued.
 bool PhysIsInCallback();
+class CTakeDamageInfo;
+// Damage dealt from inside a physics callback waits for the end of the step;
+// outside one it is dealt at once (physics_damage.cpp).
+void PhysCallbackDamage(CBaseEntity* entity, const CTakeDamageInfo& info);
+void PhysApplyQueuedDamage();
+
+// Game flags of physics objects.
+enum : unsigned short
+{
+	// Carried by the player.
+	FVPHYSICS_PLAYER_HELD = 0x4,
+};
 
 // Physics objects for entities. Each answers the new object or null.
 IPhysicsObject* PhysModelCreate(CBaseEntity* entity, int modelIndex, const Vector& origin, const QAngle& angles,

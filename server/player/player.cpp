@@ -142,6 +142,12 @@ void CBasePlayer::SetupVisibility(CBaseEntity*, unsigned char*, int)
 		engine->AddOriginToPVS(EyePosition());
 }
 
+void CBasePlayer::EyeVectors(Vector* forward, Vector* right, Vector* up)
+{
+	// A vehicle's view will take over here once players can ride in one.
+	AnglesToVectors(EyeAngles(), forward, right, up);
+}
+
 void CBasePlayer::UpdateAreaBits()
 {
 	if (!engine)

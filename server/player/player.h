@@ -150,6 +150,14 @@ public:
 	// Current field of view over the default one.
 	float GetFOVDistanceAdjustFactor() const { return 1.0f; }
 
+	// The unit vectors of the player's view (each may be null).
+	void EyeVectors(Vector* forward, Vector* right = nullptr, Vector* up = nullptr);
+	// The mass the player feels of the object it carries; 0 while it carries
+	// nothing (it picks nothing up before the held-object code lands).
+	float GetHeldObjectMass(IPhysicsObject* object) { return 0.0f; }
+	// Lets go of the entity when it is carrying it.
+	void ForceDropOfCarriedPhysObjects(CBaseEntity* entity) {}
+
 	CPlayerState pl;
 	CPlayerInfo m_PlayerInfo;
 	int m_iConnectionState = 0; // 0 connected, 1 disconnecting, 2 disconnected

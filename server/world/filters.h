@@ -13,7 +13,7 @@ public:
 
 	// Each answer is inverted when the filter is negated.
 	bool PassesFilter(CBaseEntity* entity);
-	bool PassesDamageFilter(const CTakeDamageInfo& info);
+	bool PassesDamageFilter(const CTakeDamageInfo& info) override;
 	// True while the filter is answering, so a filter asked again on the way is noticed.
 	bool IsBeingAsked() const { return m_nAsking > 0; }
 

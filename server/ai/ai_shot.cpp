@@ -1,0 +1,182 @@
+#include "server/ai/ai_shot.h"
+
+#include <cmath>
+
+#include "brodel1/convar/convar.h"
+#include "brodel1/math/collision.h"
+#include "brodel1/math/mathlib.h"
+#include "platform/engine/ispatialpartition.h"
+#include "platform/engine/random.h"
+#include "server/animation/ammodef.h"
+#include "server/effects/effect_dispatch.h"
+#include "server/entity/baseentity.h"
+#include "server/entity/bulletinfo.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/takedamageinfo.h"
+#include "server/entry/util_shared.h"
+#include "server/entry/util_trace.h"
+#include "server/entry/util_world.h"
+
+ConVar ai_shot_bias_min("ai_shot_bias_min", "-1.0", FCVAR_REAPPLY_DEFAULT);
+ConVar ai_shot_bias_max("ai_shot_bias_max", "1.0", FCVAR_REAPPLY_DEFAULT);
+ConVar ai_shot_stats("ai_shot_stats", "0");
+ConVar ai_shot_stats_term("ai_shot_stats_term", "1000");
+
+// --- spread --------------------------------------------------------------------------------------
+
+CShotSpread::CShotSpread(const Vector& direction) : m_vecShotDirection(direction), m_vecResult(direction)
+{
+	VectorToBasis(m_vecShotDirection, m_vecRight, m_vecUp);
+}
+
+const Vector& CShotSpread::ApplySpread(const Vector& spread, float bias)
+{
+	if (!std::isfinite(bias))
+		bias = 0.0f;
+	bias = bias < 0.0f ? 0.0f : (bias > 1.0f ? 1.0f : bias);
+	float low = ai_shot_bias_min.GetFloat();
+	float high = ai_shot_bias_max.GetFloat();
+	float shotBias = low + bias * (high - low);
+	float flatness = fabsf(shotBias) * 0.5f;
+	float rest = 1.0f - flatness;
+	auto fold = [](float v) { return v >= 0.0f ? 1.0f - v : -1.0f - v; };
+	float x, y;
+	do
+	{
+		float r1 = enginerandom->RandomFloat(-1.0f, 1.0f);
+		float r2 = enginerandom->RandomFloat(-1.0f, 1.0f);
+		float r3 = enginerandom->RandomFloat(-1.0f, 1.0f);
+		float r4 = enginerandom->RandomFloat(-1.0f, 1.0f);
+		x = r2 * rest + r1 * flatness;
+		y = r4 * rest + r3 * flatness;
+		if (shotBias < 0.0f)
+		{
+			x = fold(x);
+			y = fold(y);
+		}
+	} while (x * x + y * y > 1.0f);
+	m_vecResult = m_vecShotDirection + m_vecRight * (x * spread.x) + m_vecUp * (y * spread.y);
+	return m_vecResult;
+}
+
+// --- triggers crossed by a shot ----------------------------------------------------------------------
+
+namespace
+{
+class CTriggerTraceEnum final : public IPartitionEnumerator
+{
+public:
+	CTriggerTraceEnum(const Ray& ray, const CTakeDamageInfo& info, const Vector& direction)
+		: m_ray(ray), m_info(info), m_direction(direction)
+	{
+	}
+	IterationRetval_t EnumElement(IHandleEntity* handle) override
+	{
+		CBaseEntity* entity = UTIL_EntityFromHandle(handle);
+		if (!entity)
+			return ITERATION_CONTINUE;
+		// Solid entities that are not triggers are met by the shot's own trace.
+		if (entity->IsSolid() && !(entity->GetSolidFlags() & FSOLID_TRIGGER))
+			return ITERATION_CONTINUE;
+		TraceResult trace;
+		enginetrace->ClipRayToEntity(m_ray, MASK_SHOT, handle, &trace);
+		if (trace.fraction < 1.0f)
+			entity->DispatchTraceAttack(m_info, m_direction, &trace);
+		return ITERATION_CONTINUE;
+	}
+
+private:
+	const Ray& m_ray;
+	const CTakeDamageInfo& m_info;
+	Vector m_direction;
+};
+} // namespace
+
+void TraceAttackToTriggers(const CTakeDamageInfo& info, const Vector& start, const Vector& end,
+						   const Vector& direction)
+{
+	if (!partition || !enginetrace)
+		return;
+	Ray ray;
+	ray.Init(start, end);
+	CTriggerTraceEnum triggers(ray, info, direction);
+	partition->EnumerateElementsAlongRay(PARTITION_SERVER_TRIGGER_EDICTS, ray, false, &triggers);
+	ApplyMultiDamage();
+}
+
+// --- statistics -------------------------------------------------------------------------------------
+
+void UpdateShotStatistics(CBaseEntity* shooter, const TraceResult& trace)
+{
+	if (!ai_shot_stats.GetBool() || !shooter || !shooter->IsNPC())
+		return;
+	CShotStatistics* stats = dynamic_cast<CShotStatistics*>(shooter);
+	if (!stats)
+		return;
+	++stats->m_nTotalShots;
+	CBaseEntity* enemy = shooter->GetEnemy();
+	if (enemy && TraceHitEntity(trace) == enemy)
+		++stats->m_nTotalHits;
+}
+
+// --- glass and water ---------------------------------------------------------------------------------
+
+namespace
+{
+void GlassImpact(const Vector& origin, const Vector& normal)
+{
+	CEffectData data;
+	data.m_vOrigin = origin;
+	data.m_vNormal = normal;
+	data.m_flScale = 1.0f;
+	DispatchEffect("GlassImpact", data);
+}
+} // namespace
+
+void CBaseEntity::ShootThroughGlass(const BulletFireInfo_t& info, const TraceResult& hit, const Vector& direction,
+									ITraceFilter* filter)
+{
+	Vector probe = hit.endpos + direction * 16.0f;
+	GlassImpact(hit.endpos, hit.plane.normal);
+	TraceResult exit;
+	UTIL_TraceLine(probe, hit.endpos, MASK_SHOT, filter, &exit);
+	// A pane thicker than the probe, or nothing behind the entry point, stops the shot.
+	if (exit.startsolid || hit.fraction == 0.0f || exit.fraction == 1.0f)
+		return;
+	DoImpactEffect(exit, GetAmmoDef()->DamageType(info.m_iAmmoType));
+	GlassImpact(exit.endpos, exit.plane.normal);
+
+	BulletFireInfo_t onward;
+	onward.m_iShots = 1;
+	onward.m_vecSrc = exit.endpos;
+	onward.m_vecDirShooting = direction;
+	onward.m_vecSpread = vec3_origin;
+	onward.m_flDistance = (1.0f - hit.fraction) * info.m_flDistance;
+	onward.m_iAmmoType = info.m_iAmmoType;
+	onward.m_iTracerFreq = info.m_iTracerFreq;
+	onward.m_iDamage = info.m_iDamage;
+	onward.m_nFlags = info.m_nFlags;
+	onward.m_pAttacker = info.m_pAttacker ? info.m_pAttacker : this;
+	FireBullets(onward);
+}
+
+void CBaseEntity::UnderwaterShotTrail(const Vector& source, const Vector& end, const Vector& direction)
+{
+	float distanceSqr = source.DistToSqr(end);
+	Vector trailEnd;
+	int count;
+	if (distanceSqr > 160000.0f)
+	{
+		trailEnd = source + direction * 400.0f;
+		count = 20;
+	}
+	else
+	{
+		float length = sqrtf(distanceSqr) - 0.1f;
+		trailEnd = source + direction * length;
+		count = static_cast<int>(length * 0.05f);
+	}
+	Vector trailStart;
+	ComputeTracerStartPosition(source, &trailStart);
+	UTIL_BubbleTrail(trailStart, trailEnd, count);
+}

@@ -1,0 +1,20 @@
+#pragma once
+// Until the client effects, temporary entities, the effects interface and the
+// sound list NPCs hear are built, what the server asks of them is written down
+// here, one line per call, and printed at developer level 2. Tests read the lines.
+#include <string>
+#include <vector>
+
+#include "brodel1/math/vector.h"
+
+// Appends one formatted line and prints it at developer level 2.
+void EffectRecord(const char* format, ...)
+#if defined(__GNUC__)
+	__attribute__((format(printf, 1, 2)))
+#endif
+	;
+// Every line since the last clear, oldest first.
+const std::vector<std::string>& EffectRecords();
+void ClearEffectRecords();
+// "(x y z)" with one decimal, for the lines above.
+std::string EffectVector(const Vector& v);

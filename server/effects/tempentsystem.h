@@ -1,0 +1,28 @@
+#pragma once
+// The one way the server sends temporary entities. Until the temporary-entity
+// family is built, each operation drops the predicting player from the filter
+// and records the send (effect_record.h) instead of sending it.
+#include "server/entry/predictionsystem.h"
+
+class IRecipientFilter;
+struct Vector;
+
+class CTempEntsSystem : public IPredictionSystem
+{
+public:
+	void Decal(IRecipientFilter& filter, float delay, const Vector* origin, const Vector* start, int entityIndex,
+			   int hitbox, int decalIndex);
+	void Bubbles(IRecipientFilter& filter, float delay, const Vector* mins, const Vector* maxs, float height,
+				 int modelIndex, int count, float speed);
+	void BubbleTrail(IRecipientFilter& filter, float delay, const Vector* mins, const Vector* maxs, float height,
+					 int modelIndex, int count, float speed);
+	void BloodSprite(IRecipientFilter& filter, float delay, const Vector* origin, const Vector* direction, int r, int g,
+					 int b, int a, int size);
+	void PlayerDecal(IRecipientFilter& filter, float delay, const Vector* origin, int player, int entityIndex);
+
+private:
+	// False when nobody is left to send to.
+	bool FilterOutPredictingPlayer(IRecipientFilter& filter);
+};
+
+extern CTempEntsSystem* g_pTempEntsSystem;

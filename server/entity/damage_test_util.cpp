@@ -1,0 +1,34 @@
+#include "server/entity/damage_test_util.h"
+
+#include "server/effects/effect_record.h"
+#include "server/entry/entityfactory.h"
+
+LINK_ENTITY_TO_CLASS(test_damage_target, CDamageTarget);
+
+int CDamageTarget::OnTakeDamage(const CTakeDamageInfo& info)
+{
+	m_taken.push_back(info);
+	return BaseClass::OnTakeDamage(info);
+}
+
+CDamageTarget* CreateDamageTarget(const char* tag, const Vector& origin, float half, float height)
+{
+	auto* target = static_cast<CDamageTarget*>(CreateTestEntity(tag, "test_damage_target"));
+	target->SetSolid(SOLID_BBOX);
+	target->SetCollisionBounds(Vector(-half, -half, 0), Vector(half, half, height));
+	target->SetAbsOrigin(origin);
+	target->SetMoveType(MOVETYPE_WALK);
+	target->SetTakeDamage(DAMAGE_YES);
+	target->SetMaxHealth(100);
+	target->SetHealth(100);
+	return target;
+}
+
+std::vector<std::string> EffectLines(const char* prefix)
+{
+	std::vector<std::string> lines;
+	for (const std::string& line : EffectRecords())
+		if (line.compare(0, strlen(prefix), prefix) == 0)
+			lines.push_back(line);
+	return lines;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// Contents bits, the same in both libraries: what a point of the world is made of, and what a trace's
+// mask lets it hit.
+enum : int
+{
+	CONTENTS_EMPTY = 0,
+	CONTENTS_SOLID = 0x1,
+	// Without it a trace passes through entities drawn with a render mode.
+	CONTENTS_WINDOW = 0x2,
+	CONTENTS_GRATE = 0x8,
+	CONTENTS_SLIME = 0x10,
+	CONTENTS_WATER = 0x20,
+	CONTENTS_OPAQUE = 0x80,
+	// Without it a trace passes through pushers.
+	CONTENTS_MOVEABLE = 0x4000,
+	CONTENTS_PLAYERCLIP = 0x10000,
+	// Without it a trace hits only brush entities that are solid like the world.
+	CONTENTS_MONSTER = 0x2000000,
+	CONTENTS_DEBRIS = 0x4000000,
+	// The trace tests hit boxes.
+	CONTENTS_HITBOX = 0x40000000,
+
+	MASK_SOLID = 0x0200400B,
+	MASK_PLAYERSOLID = 0x0201400B,
+	MASK_WATER = 0x4030,
+	MASK_OPAQUE = 0x4081,
+	MASK_SHOT = 0x46004003,
+	MASK_SOLID_BRUSHONLY = 0x400B,
+};
+// Every contents bit.
+constexpr unsigned int MASK_ALL = 0xFFFFFFFFu;
