@@ -3,6 +3,9 @@
 // and the event holder, and a level's end resets them.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <string>
 
 #include "client/entry/client_host_test_util.h"
@@ -11,6 +14,7 @@
 #include "client/game_layer/qv_gamelayerstartup.h"
 #include "client/game_layer/qv_listenermanager.h"
 #include "client/game_layer/qv_scoresystem.h"
+#include "client/player/input.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/host/host_gameevents.h"
 #include "platform/host/qvhost.h"
@@ -67,5 +71,45 @@ TEST(GameLayerLevels, ListenersMoveWithTheLevelsAndAnEndResetsTheLevelsState)
 		EXPECT_EQ(QVGameLayerStartup::DialogueCache()->TreeCount(), 0u);
 	}
 	SetDeveloperLevel(0);
+}
+TEST(GameLayerLevels, ALevelLoadsItsCameraFileAndItsEndSavesAReplacedCamera)
+{
+	ClientTestHost();
+	// The host's write folder comes before the game folder.
+	const std::string written = qv::BinaryDir() + "/bin/mod/maps/office1_cameraInfo.binary";
+	const std::string sample = qv::ReadSourceFile("game/maps/gamelayer_bridges_cameraInfo.binary");
+	ASSERT_FALSE(sample.empty());
+	ASSERT_EQ(system(("mkdir -p '" + qv::BinaryDir() + "/bin/mod/maps'").c_str()), 0);
+	FILE* file = fopen(written.c_str(), "wb");
+	ASSERT_NE(file, nullptr);
+	fwrite(sample.data(), 1, sample.size(), file);
+	fclose(file);
+
+	QVCameraInfo& cameras = input->GetCameraInfo();
+	{
+		qv::LogCapture log;
+		ASSERT_TRUE(ClientTestHost().StartLevel("office1"));
+		EXPECT_TRUE(log.Contains("CAMERA: Loading Camera Info"));
+		ASSERT_EQ(cameras.Cameras().size(), 4u);
+		QVCameraRecord fixed = cameras.GetCamera(0);
+		fixed.position = Vector(1, 2, 3);
+		cameras.ReplaceCamera(fixed);
+		ClientTestHost().EndLevel();
+		EXPECT_FALSE(cameras.IsChanged()) << log.Warnings();
+	}
+	{
+		qv::LogCapture log;
+		ASSERT_TRUE(ClientTestHost().StartLevel("office1"));
+		EXPECT_EQ(cameras.GetCamera(0).position, Vector(1, 2, 3)) << "saved at the level's end";
+		ClientTestHost().EndLevel();
+	}
+	unlink(written.c_str());
+	{
+		qv::LogCapture log;
+		ASSERT_TRUE(ClientTestHost().StartLevel("office1"));
+		EXPECT_FALSE(log.Contains("CAMERA:")) << "no camera file, nothing said";
+		EXPECT_TRUE(cameras.Cameras().empty());
+		ClientTestHost().EndLevel();
+	}
 }
 } // namespace

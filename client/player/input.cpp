@@ -2,7 +2,6 @@
 
 #include "brodel1/bitbuf/bitbuf.h"
 #include "client/entry/cdll_engine.h"
-#include "client/game_layer/qv_camerainfo.h"
 #include "platform/engine/cdll_int.h"
 
 namespace
@@ -12,9 +11,9 @@ CKRInput g_Input;
 
 CInput* input = &g_Input;
 
-void CInput::LevelInit(const char* mapName) { QVCameraInfo::LoadForMap(mapName); }
+void CInput::LevelInit(const char* mapName) { LoadCameraFile(mapName); }
 
-void CInput::LevelShutdown() { QVCameraInfo::SaveIfEdited(); }
+void CInput::LevelShutdown() { SaveCameraFile(); }
 
 namespace
 {

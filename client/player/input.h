@@ -3,6 +3,7 @@
 // Until the keyboard, mouse and movement code land, it knows no buttons and
 // consumes no keys, and each command it makes is an empty one: its number and
 // tick, nothing pressed.
+#include "client/game_layer/qv_camerainfo.h"
 #include "shared/usercmd.h"
 
 class CBitBufferReader;
@@ -24,8 +25,12 @@ public:
 	virtual void Shutdown_All() {}
 	// The map's level start; the game layer reads its camera file here.
 	virtual void LevelInit(const char* mapName);
-	// The game layer writes the map's camera file here when it was edited.
+	// The game layer writes the map's camera file here when a camera was replaced.
 	virtual void LevelShutdown();
+	// The game layer's cameras: the map's camera file and the view they compute.
+	void LoadCameraFile(const char* mapName) { m_CameraInfo.Load(mapName); }
+	bool SaveCameraFile() { return m_CameraInfo.Save(); }
+	QVCameraInfo& GetCameraInfo() { return m_CameraInfo; }
 	virtual void JoystickButtonStep() {}
 	virtual void ActivateMouse() {}
 	virtual void DeactivateMouse() {}
@@ -59,6 +64,7 @@ public:
 private:
 	bool m_bInputEnabled = false;
 	CUserCmd m_commands[kCommandSlots];
+	QVCameraInfo m_CameraInfo;
 };
 
 class CKRInput final : public CInput
