@@ -428,4 +428,26 @@ TEST_F(MapLevelTest, PointTemplateCapturesAndSpawnsRenamedCopies)
 	EXPECT_NE(Named(lampName), nullptr);
 	EXPECT_EQ(button->GetAbsOrigin(), Vector(10, 0, 0));
 }
+
+// A key that comes back after another key is rewritten in its own place: the
+// second "OnUser1" is the second one, not the first one again.
+TEST_F(MapLevelTest, TemplateFixupRewritesEachRepeatOfAKeyInItsOwnPlace)
+{
+	ASSERT_TRUE(StartLevel("tests/template_repeats")) << TestHost().LastError();
+	g_EventQueue.AddEventForEntity(Named("maker"), "ForceSpawn", 0.0f, nullptr, nullptr);
+	TestHost().RunTicks(1);
+	char copyOfB[32];
+	snprintf(copyOfB, sizeof(copyOfB), "b&%04d", TemplateStore_CurrentInstance());
+	ASSERT_NE(Named(copyOfB), nullptr);
+	CBaseEntity* a = Named("a");
+	ASSERT_NE(a, nullptr);
+
+	std::vector<std::string> actions;
+	for (const CEventAction* action = a->m_OnUser1.GetActionList(); action; action = action->m_pNext)
+		actions.push_back(std::string(STRING(action->m_iTarget)) + "." + STRING(action->m_iTargetInput));
+	std::sort(actions.begin(), actions.end());
+	EXPECT_EQ(actions, (std::vector<std::string>{std::string(copyOfB) + ".Kill", std::string(copyOfB) + ".Use"}));
+	ASSERT_EQ(a->m_OnUser2.CountActions(), 1);
+	EXPECT_STREQ(STRING(a->m_OnUser2.GetActionList()->m_iTarget), "elsewhere");
+}
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -171,8 +172,9 @@ void TemplateStore_FixupGroupConnections(CPointTemplate* pointTemplate)
 		if (!record)
 			continue;
 		CEntityMapData reader(record->mapData.data(), static_cast<int>(record->mapData.size()));
-		char previousKey[MAPKEY_MAXLENGTH] = "";
-		int repeat = 0;
+		// How often each key came before: SetValue finds a pair by its key and that
+		// count (keys compared as it compares them), whatever other keys lie between.
+		std::map<std::string, int> earlier;
 		// Each pair is found again by its key and occurrence, since rewriting moves the text behind it.
 		for (int pair = 0;; ++pair)
 		{
@@ -185,8 +187,7 @@ void TemplateStore_FixupGroupConnections(CPointTemplate* pointTemplate)
 			}
 			if (!more)
 				break;
-			repeat = Q_strcasecmp(key, previousKey) == 0 ? repeat + 1 : 0;
-			Q_strncpy(previousKey, key, sizeof(previousKey));
+			const int repeat = earlier[key]++;
 			if (Q_strcasecmp(key, "targetname") == 0)
 				continue;
 
