@@ -231,7 +231,8 @@ void CBaseEntity::PostConstructor(const char* className)
 
 	if (IsEFlagSet(EFL_SERVER_ONLY))
 	{
-		gEntList.AddNonNetworkableEntity(this);
+		if (!AddToServerOnlySlot())
+			return;
 	}
 	else
 	{
@@ -247,11 +248,25 @@ void CBaseEntity::PostConstructor(const char* className)
 			// Without a slot the entity could never be queued for deletion; keep it server-side.
 			Warning("%s: no free edict, created without one\n", GetClassname());
 			m_iEFlags |= EFL_SERVER_ONLY;
-			gEntList.AddNonNetworkableEntity(this);
+			if (!AddToServerOnlySlot())
+				return;
 		}
 	}
 	CheckHasThinkFunction(false);
 	CheckHasGamePhysicsSimulation();
+}
+
+// Without a free slot the entity stays out of the list, and its factory
+// releases it unmade (creation answers null).
+bool CBaseEntity::AddToServerOnlySlot()
+{
+	if (!gEntList.HasFreeNonNetworkableSlot())
+	{
+		Warning("%s: no free entity slot above the edicts; not created\n", GetClassname());
+		return false;
+	}
+	gEntList.AddNonNetworkableEntity(this);
+	return true;
 }
 
 void CBaseEntity::SetRefHandle(const CBaseHandle& handle)

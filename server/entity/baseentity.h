@@ -124,6 +124,8 @@ public:
 	virtual void Precache();
 	virtual void SetModel(const char* modelName);
 	virtual void PostConstructor(const char* className);
+	// Takes a slot above the edicts; false (and no slot) when none is free.
+	bool AddToServerOnlySlot();
 	virtual void ParseMapData(CEntityMapData* mapData);
 	virtual bool KeyValueVector(const char* keyName, const Vector& value);
 	virtual bool KeyValueFloat(const char* keyName, float value);

@@ -34,6 +34,7 @@ public:
 
 	CBaseHandle AddNetworkableEntity(IHandleEntity* entity, int index, int forcedSerial = -1);
 	CBaseHandle AddNonNetworkableEntity(IHandleEntity* entity);
+	bool HasFreeNonNetworkableSlot() const { return m_freeHead != nullptr; }
 	void RemoveEntity(CBaseHandle handle);
 
 	IHandleEntity* LookupEntity(const CBaseHandle& handle) const;

@@ -5,6 +5,7 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/iservernetworkable.h"
 #include "platform/quenlib/strtools.h"
+#include "server/entity/baseentity.h"
 
 namespace
 {
@@ -64,4 +65,14 @@ void EntityFactory_Release(IServerNetworkable* networkable)
 {
 	if (networkable)
 		networkable->Release();
+}
+
+IServerNetworkable* EntityFactory_Made(CBaseEntity* entity)
+{
+	if (entity->IsEFlagSet(EFL_SERVER_ONLY) && !entity->GetRefHandle().IsValid())
+	{
+		entity->NetworkProp()->Release();
+		return nullptr;
+	}
+	return entity->NetworkProp();
 }

@@ -1,5 +1,6 @@
 #pragma once
 // The entity factory dictionary: the one way entities are created by class name.
+class CBaseEntity;
 class IServerNetworkable;
 
 class IEntityFactory
@@ -36,7 +37,7 @@ public:
 	{
 		T* entity = new T;
 		entity->PostConstructor(className);
-		return entity->NetworkProp();
+		return EntityFactory_Made(entity);
 	}
 
 	void Destroy(IServerNetworkable* networkable) override;
@@ -44,6 +45,9 @@ public:
 
 // Defined where the networkable interface is complete.
 void EntityFactory_Release(IServerNetworkable* networkable);
+// The new entity's networkable; null, with the entity released, when the
+// entity list had no slot for it.
+IServerNetworkable* EntityFactory_Made(CBaseEntity* entity);
 
 template <class T> void CEntityFactory<T>::Destroy(IServerNetworkable* networkable)
 {

@@ -430,6 +430,13 @@ const char* MapEntity_ParseEntity(CBaseEntity*& entity, const char* entData, IMa
 		entity->ParseMapData(&reader);
 		return reader.CurrentBufferPosition();
 	}
+	// A known class the entity list had no room for; the entity was not made.
+	if (!gEntList.HasFreeNonNetworkableSlot() && EntityFactoryDictionary()->FindFactory(className))
+	{
+		Error("MapEntity_ParseAllEntities: the map has more server-only entities than the entity list's %d slots "
+			  "for them\n",
+			  NUM_ENT_ENTRIES - MAX_EDICTS - 1);
+	}
 	Warning("Can't init %s\n", className);
 	return entData;
 }

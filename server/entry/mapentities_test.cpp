@@ -324,6 +324,37 @@ TEST_F(MapLevelTest, MalformedMapTextsEndAsTheirRulesSay)
 	EXPECT_TRUE(foundLong);
 }
 
+// Entities without an edict have only the slots above the edicts: the loader
+// stops with its own report when they run out, and no entity is left half made.
+TEST_F(MapLevelTest, ServerOnlyEntitiesPastTheirSlotsEndTheLoadWithTheLoadersReport)
+{
+	ASSERT_TRUE(StartLevel("office1"));
+	const int before = gEntList.NumberOfEntities();
+	std::string templates;
+	for (int i = 0; i < NUM_ENT_ENTRIES - MAX_EDICTS + 10; ++i)
+		templates += "{ \"classname\" \"point_template\" }\n";
+	qv::LogCapture log;
+	std::string fatal;
+	try
+	{
+		MapEntity_ParseAllEntities(templates.c_str());
+	}
+	catch (const qv::FatalError& error)
+	{
+		fatal = error.what();
+	}
+	EXPECT_NE(fatal.find("the map has more server-only entities than the entity list's 2047 slots for them"),
+			  std::string::npos)
+		<< fatal;
+	EXPECT_FALSE(log.Contains("no free slots")) << log.Text();
+	// Every slot above the edicts is taken, by whole entities only.
+	int serverOnly = 0;
+	for (CBaseEntity* e = gEntList.FirstEnt(); e; e = gEntList.NextEnt(e))
+		serverOnly += e->entindex() < 0 || e->GetRefHandle().GetEntryIndex() > MAX_EDICTS;
+	EXPECT_EQ(serverOnly, NUM_ENT_ENTRIES - MAX_EDICTS - 1);
+	EXPECT_GT(gEntList.NumberOfEntities(), before);
+}
+
 TEST_F(MapLevelTest, GlobalNamesDecideWhetherASpawnLives)
 {
 	ASSERT_TRUE(StartLevel("office1"));
