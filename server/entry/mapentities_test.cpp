@@ -355,6 +355,24 @@ TEST_F(MapLevelTest, ServerOnlyEntitiesPastTheirSlotsEndTheLoadWithTheLoadersRep
 	EXPECT_GT(gEntList.NumberOfEntities(), before);
 }
 
+// "ent_pause" holds the queue of one level; the next level's outputs fire.
+TEST_F(MapLevelTest, EntPauseEndsWithTheLevel)
+{
+	ASSERT_TRUE(StartLevel("office1"));
+	HostCommand("ent_pause");
+	ASSERT_TRUE(IoPaused());
+	HostCommand("ent_step 3");
+	ASSERT_TRUE(StartLevel("tests/templates")) << TestHost().LastError();
+	EXPECT_FALSE(IoPaused());
+	EXPECT_EQ(IoStepsLeft(), 1);
+	CBaseEntity* maker = Named("maker");
+	ASSERT_NE(maker, nullptr);
+	EHANDLE handle = maker;
+	g_EventQueue.AddEventForEntity(maker, "Kill", 0.0f, nullptr, nullptr);
+	TestHost().RunTicks(1);
+	EXPECT_EQ(handle.Get(), nullptr);
+}
+
 TEST_F(MapLevelTest, GlobalNamesDecideWhetherASpawnLives)
 {
 	ASSERT_TRUE(StartLevel("office1"));
