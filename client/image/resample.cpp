@@ -23,8 +23,12 @@ enum
 };
 std::vector<float> g_KernelCache[NUM_KERNEL_SLOTS][2];
 
+// A gamma at most 0 (or not a number) counts as 1, so no exponent made of it is infinite.
+inline float UsableGamma(float gamma) { return gamma > 0.0f ? gamma : 1.0f; }
+
 const float* LinearTable(float sourceGamma)
 {
+	sourceGamma = UsableGamma(sourceGamma);
 	if (sourceGamma != g_LinearKey)
 	{
 		for (int v = 0; v < 256; ++v)
@@ -69,7 +73,8 @@ inline uint8_t EncodeGamma(float sum, float colorScaleOver255, float invDestGamm
 {
 	if (!(sum > 0))
 		return 0;
-	return ClampByte(int(std::pow(sum * colorScaleOver255, invDestGamma) * 255.0f + 0.5f));
+	const float encoded = std::pow(sum * colorScaleOver255, invDestGamma) * 255.0f + 0.5f;
+	return encoded < 255.0f ? ClampByte(int(encoded)) : 255;
 }
 
 enum Variant
@@ -86,7 +91,7 @@ void Filter(const ResampleInfo& info, const Kernel& k, Variant variant, float* e
 	const bool clampX = (info.flags & RSF_CLAMP_X) != 0, clampY = (info.flags & RSF_CLAMP_Y) != 0;
 	const float* L = g_Linear;
 	const float scale255 = info.colorScale / 255.0f;
-	const float invGamma = 1.0f / info.destinationGamma;
+	const float invGamma = 1.0f / UsableGamma(info.destinationGamma);
 	const float t1 = info.alphaThreshold < 0 ? 102.0f : info.alphaThreshold * 255.0f;
 	const float boxWeight = k.box ? k.weights[0] : 0.0f;
 	for (int i = 0; i < info.destinationHeight; ++i)
@@ -184,7 +189,7 @@ void ResampleArea(const uint8_t* src, int sw, int sh, uint8_t* dst, int dw, int 
 {
 	const float* L = LinearTable(sourceGamma);
 	const float scale255 = 1.0f / 255.0f;
-	const float invGamma = 1.0f / destinationGamma;
+	const float invGamma = 1.0f / UsableGamma(destinationGamma);
 	for (int i = 0; i < dh; ++i)
 	{
 		const int ya = int(int64_t(i) * sh / dh);
@@ -253,6 +258,8 @@ void ApplyGammaRemap(const uint8_t* src, uint8_t* dst, int width, int height, fl
 	if (width <= 0 || height <= 0)
 		return;
 	const int64_t count = int64_t(width) * height;
+	sourceGamma = UsableGamma(sourceGamma);
+	destinationGamma = UsableGamma(destinationGamma);
 	if (sourceGamma == destinationGamma)
 	{
 		if (src != dst)

@@ -186,3 +186,39 @@ TEST(Resample, MipChains)
 	Bytes wide(64);
 	EXPECT_FALSE(BuildMipChain(src.data(), wide.data(), 4, 2, IMAGE_FORMAT_P8, 2.2f, 2.2f, 1));
 }
+
+// A gamma a caller gives as 0 or less (or not a number) counts as 1, on either side,
+// in the filters, the area reduction of other sizes and the same-size remap.
+TEST(Resample, GammaAtMostZeroCountsAsOne)
+{
+	Bytes src(8 * 4 * 4);
+	for (size_t i = 0; i < src.size(); ++i)
+		src[i] = uint8_t(i * 37 + 11);
+	for (float bad : {0.0f, -2.2f, NAN})
+	{
+		for (int side = 0; side < 2; ++side)
+		{
+			const float sourceGamma = side == 0 ? bad : 1.0f, destinationGamma = side == 1 ? bad : 1.0f;
+			Bytes expected(4 * 2 * 4, 0), got(4 * 2 * 4, 0);
+			ResampleInfo one = Request(src, expected, 8, 4, 4, 2);
+			one.sourceGamma = one.destinationGamma = 1.0f;
+			ASSERT_TRUE(ResampleImage(&one));
+			ResampleInfo info = Request(src, got, 8, 4, 4, 2);
+			info.sourceGamma = sourceGamma;
+			info.destinationGamma = destinationGamma;
+			ASSERT_TRUE(ResampleImage(&info));
+			EXPECT_EQ(expected, got) << "gamma " << bad << " on side " << side;
+
+			// 6x4 down to 1x1: the 1x1 level is an area reduction.
+			Bytes chainOne(6 * 4 * 4 + 3 * 2 * 4 + 4, 0), chain(chainOne.size(), 0);
+			ASSERT_TRUE(BuildMipChain(src.data(), chainOne.data(), 6, 4, IMAGE_FORMAT_RGBA8888, 1.0f, 1.0f, 0));
+			ASSERT_TRUE(
+				BuildMipChain(src.data(), chain.data(), 6, 4, IMAGE_FORMAT_RGBA8888, sourceGamma, destinationGamma, 0));
+			EXPECT_EQ(chainOne, chain) << "gamma " << bad << " on side " << side;
+
+			Bytes remapped(src.size());
+			ApplyGammaRemap(src.data(), remapped.data(), 8, 4, sourceGamma, destinationGamma);
+			EXPECT_EQ(src, remapped) << "gamma " << bad << " on side " << side;
+		}
+	}
+}
