@@ -9,6 +9,8 @@ public:
 	// Plays a sample on an entity's channel to every client.
 	virtual void EmitSound(int entityIndex, int channel, const char* sample, float volume, float attenuation, int flags,
 						   int pitch) = 0;
+	// Stops the sample playing on the entity's channel.
+	virtual void StopSound(int entityIndex, int channel, const char* sample) = 0;
 
 protected:
 	~IEngineSound() = default;

@@ -495,6 +495,11 @@ void CHostEngineSound::EmitSound(int entityIndex, int channel, const char* sampl
 	m_log.push_back(std::to_string(entityIndex) + " " + std::to_string(channel) + " " + (sample ? sample : ""));
 }
 
+void CHostEngineSound::StopSound(int entityIndex, int channel, const char* sample)
+{
+	m_log.push_back("stop " + std::to_string(entityIndex) + " " + std::to_string(channel) + " " + (sample ? sample : ""));
+}
+
 const model_t* CHostModelInfo::GetModel(int modelIndex)
 {
 	return modelIndex >= 0 && modelIndex < static_cast<int>(Models().size()) ? &Models()[modelIndex] : nullptr;

@@ -237,8 +237,9 @@ public:
 	bool IsSoundPrecached(const char* sample) override;
 	void EmitSound(int entityIndex, int channel, const char* sample, float volume, float attenuation, int flags,
 				   int pitch) override;
+	void StopSound(int entityIndex, int channel, const char* sample) override;
 	CHostPrecacheTable m_sounds{"sounds", 8192};
-	std::vector<std::string> m_log; // "index channel sample" per sound played
+	std::vector<std::string> m_log; // "index channel sample" per sound played, "stop index channel sample" per stop
 };
 
 class CHostModelInfo final : public IVModelInfo

@@ -20,6 +20,7 @@ public:
 	const studiohdr_t* Rebuild();
 	const studiohdr_t* Header() const { return reinterpret_cast<const studiohdr_t*>(m_image.data()); }
 	operator const studiohdr_t*() const { return Header(); }
+	const std::vector<unsigned char>& Image() const { return m_image; }
 
 	CHostStudioModelBuilder builder{"models/test.mdl"};
 

@@ -10,3 +10,9 @@ void CBaseEntity::EmitSound(const char* soundName)
 	if (enginesound && soundName && soundName[0])
 		enginesound->EmitSound(entindex(), 0, soundName, 1.0f, 0.8f, 0, 100);
 }
+
+void CBaseEntity::StopSound(const char* soundName)
+{
+	if (enginesound && soundName && soundName[0])
+		enginesound->StopSound(entindex(), 0, soundName);
+}

@@ -610,6 +610,7 @@ public:
 
 	// --- sounds (server/effects) ------------------------------------------------------------
 	void EmitSound(const char* soundName);
+	void StopSound(const char* soundName);
 
 	// --- precache and models (baseentity_precache.cpp) -----------------------------------
 	static int PrecacheModel(const char* name);

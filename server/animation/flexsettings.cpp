@@ -1,0 +1,261 @@
+// Reading flex-settings files and writing them for tests.
+#include "server/animation/flexsettings.h"
+
+#include <cstring>
+
+#include "platform/engine/random.h"
+#include "platform/quenlib/strtools.h"
+
+namespace
+{
+int32_t ReadInt32(const uint8_t* p)
+{
+	return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+								static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
+}
+
+// A NUL-terminated name wholly inside the bytes, starting at a checked position.
+bool NameFits(const std::vector<uint8_t>& bytes, int64_t at)
+{
+	if (at < 0 || at >= static_cast<int64_t>(bytes.size()))
+		return false;
+	return memchr(bytes.data() + at, 0, bytes.size() - static_cast<size_t>(at)) != nullptr;
+}
+
+// count records of size bytes from at lie inside the bytes.
+bool TableFits(const std::vector<uint8_t>& bytes, int64_t at, int64_t count, int64_t size)
+{
+	return count >= 0 && at >= 0 && at + count * size <= static_cast<int64_t>(bytes.size());
+}
+
+// Where the settings' field of a setting record lies.
+const size_t kSettingName = 0, kSettingKind = 4, kSettingCount = 8, kSettingChosen = 16, kSettingEntries = 20;
+} // namespace
+
+int32_t CFlexSettingsImage::Int(size_t at) const { return ReadInt32(m_bytes.data() + at); }
+
+float CFlexSettingsImage::Float(size_t at) const
+{
+	uint32_t bits = static_cast<uint32_t>(Int(at));
+	float value;
+	memcpy(&value, &bits, sizeof(value));
+	return value;
+}
+
+std::unique_ptr<CFlexSettingsImage> CFlexSettingsImage::Load(std::vector<uint8_t> bytes, std::string* error)
+{
+	auto fail = [error](const char* why)
+	{
+		*error = why;
+		return nullptr;
+	};
+	if (bytes.size() < kHeaderBytes)
+		return fail("shorter than its header");
+	std::unique_ptr<CFlexSettingsImage> image(new CFlexSettingsImage);
+	image->m_bytes = std::move(bytes);
+	const std::vector<uint8_t>& b = image->m_bytes;
+	const int64_t settingCount = image->Int(76), settingsAt = image->Int(80);
+	const int64_t keyCount = image->Int(88), keysAt = image->Int(92);
+	const int64_t nameCount = image->Int(96), namesAt = image->Int(100), mappingAt = image->Int(104);
+	if (!TableFits(b, settingsAt, settingCount, kSettingBytes))
+		return fail("its settings table lies outside the file");
+	if (!TableFits(b, keysAt, keyCount, 4))
+		return fail("its phoneme key table lies outside the file");
+	if (!TableFits(b, namesAt, nameCount, 4) || !TableFits(b, mappingAt, nameCount, 4))
+		return fail("its controller tables lie outside the file");
+	for (int64_t i = 0; i < keyCount; ++i)
+	{
+		int32_t key = image->Int(static_cast<size_t>(keysAt + i * 4));
+		if (key < -1 || key >= settingCount)
+			return fail("a phoneme key names no setting");
+	}
+	for (int64_t i = 0; i < nameCount; ++i)
+		if (!NameFits(b, image->Int(static_cast<size_t>(namesAt + i * 4))))
+			return fail("a controller name lies outside the file");
+	for (int64_t s = 0; s < settingCount; ++s)
+	{
+		const int64_t record = settingsAt + s * kSettingBytes;
+		if (!NameFits(b, record + image->Int(static_cast<size_t>(record) + kSettingName)))
+			return fail("a setting's name lies outside the file");
+		bool random = image->Int(static_cast<size_t>(record) + kSettingKind) == kRandomKind;
+		const int64_t count = image->Int(static_cast<size_t>(record) + kSettingCount);
+		const int64_t entries = record + image->Int(static_cast<size_t>(record) + kSettingEntries);
+		if (!TableFits(b, entries, count, random ? kChoiceBytes : kWeightBytes))
+			return fail("a setting's entries lie outside the file");
+	}
+	image->m_settingCount = static_cast<int>(settingCount);
+	image->m_settingsAt = static_cast<size_t>(settingsAt);
+	image->m_controllerCount = static_cast<int>(nameCount);
+	image->m_controllerNamesAt = static_cast<size_t>(namesAt);
+	return image;
+}
+
+const char* CFlexSettingsImage::ControllerName(int index) const
+{
+	if (index < 0 || index >= m_controllerCount)
+		return nullptr;
+	return reinterpret_cast<const char*>(m_bytes.data() + Int(m_controllerNamesAt + static_cast<size_t>(index) * 4));
+}
+
+const char* CFlexSettingsImage::SettingName(int setting) const
+{
+	if (setting < 0 || setting >= m_settingCount)
+		return nullptr;
+	size_t record = SettingAt(setting);
+	return reinterpret_cast<const char*>(m_bytes.data() + record + Int(record + kSettingName));
+}
+
+bool CFlexSettingsImage::IsRandom(int setting) const
+{
+	return setting >= 0 && setting < m_settingCount && Int(SettingAt(setting) + kSettingKind) == kRandomKind;
+}
+
+size_t CFlexSettingsImage::EntriesAt(int setting) const
+{
+	size_t record = SettingAt(setting);
+	return record + Int(record + kSettingEntries);
+}
+
+int CFlexSettingsImage::FindFlexSetting(const char* name) const
+{
+	for (int s = 0; s < m_settingCount && name; ++s)
+		if (Q_strcasecmp(SettingName(s), name) == 0)
+			return s;
+	return -1;
+}
+
+void CFlexSettingsImage::Choice(int setting, int i, int* target, int* weight) const
+{
+	size_t at = EntriesAt(setting) + static_cast<size_t>(i) * kChoiceBytes;
+	*target = Int(at);
+	*weight = Int(at + 4) < 0 ? 0 : Int(at + 4);
+}
+
+void CFlexSettingsImage::PickRandomFlexSetting(int setting, IUniformRandomStream* random) const
+{
+	if (!IsRandom(setting))
+		return;
+	int count = Int(SettingAt(setting) + kSettingCount);
+	int64_t sum = 0;
+	int chosen = 0;
+	for (int i = 0; i < count; ++i)
+	{
+		int target, weight;
+		Choice(setting, i, &target, &weight);
+		sum += weight;
+		if (sum == 0)
+		{
+			chosen = i;
+			continue;
+		}
+		int high = sum - 1 > INT32_MAX ? INT32_MAX : static_cast<int>(sum - 1);
+		if ((random ? random->RandomInt(0, high) : 0) < weight)
+			chosen = i;
+	}
+	uint8_t* at = m_bytes.data() + SettingAt(setting) + kSettingChosen;
+	for (int k = 0; k < 4; ++k)
+		at[k] = static_cast<uint8_t>(static_cast<uint32_t>(chosen) >> (8 * k));
+}
+
+int CFlexSettingsImage::ResolveFlexSetting(int setting) const
+{
+	// A chain longer than the settings table has come round on itself.
+	for (int steps = 0; steps <= m_settingCount; ++steps)
+	{
+		if (setting < 0 || setting >= m_settingCount)
+			return -1;
+		if (!IsRandom(setting))
+			return setting;
+		int chosen = Int(SettingAt(setting) + kSettingChosen);
+		if (chosen < 0 || chosen >= Int(SettingAt(setting) + kSettingCount))
+			return -1;
+		int weight;
+		Choice(setting, chosen, &setting, &weight);
+	}
+	return -1;
+}
+
+int CFlexSettingsImage::GetFlexSettingWeights(int setting, int* reached) const
+{
+	*reached = ResolveFlexSetting(setting);
+	return *reached < 0 ? -1 : Int(SettingAt(*reached) + kSettingCount);
+}
+
+void CFlexSettingsImage::Weight(int setting, int i, int* controller, float* value) const
+{
+	size_t at = EntriesAt(setting) + static_cast<size_t>(i) * kWeightBytes;
+	*controller = Int(at);
+	*value = Float(at + 4);
+}
+
+// --- the writer -------------------------------------------------------------------------------------------------
+
+std::vector<uint8_t> CFlexSettingsWriter::Write() const
+{
+	std::vector<uint8_t> out(CFlexSettingsImage::kHeaderBytes, 0);
+	auto put = [&out](size_t at, uint32_t v)
+	{
+		for (int k = 0; k < 4; ++k)
+			out[at + k] = static_cast<uint8_t>(v >> (8 * k));
+	};
+	auto append = [&out](size_t bytes)
+	{
+		size_t at = out.size();
+		out.resize(at + bytes, 0);
+		return at;
+	};
+	auto appendName = [&out](const std::string& text)
+	{
+		size_t at = out.size();
+		out.insert(out.end(), text.begin(), text.end());
+		out.push_back(0);
+		return at;
+	};
+	const size_t settingsAt = append(settings.size() * CFlexSettingsImage::kSettingBytes);
+	put(kSettingCountAt, static_cast<uint32_t>(settings.size()));
+	put(kSettingsAt, static_cast<uint32_t>(settingsAt));
+	for (size_t s = 0; s < settings.size(); ++s)
+	{
+		const Setting& setting = settings[s];
+		const size_t record = settingsAt + s * CFlexSettingsImage::kSettingBytes;
+		bool random = setting.kind == CFlexSettingsImage::kRandomKind;
+		size_t count = random ? setting.choices.size() : setting.weights.size();
+		size_t entries = append(count * (random ? CFlexSettingsImage::kChoiceBytes : CFlexSettingsImage::kWeightBytes));
+		for (size_t i = 0; i < count; ++i)
+		{
+			if (random)
+			{
+				put(entries + i * 8, static_cast<uint32_t>(setting.choices[i].first));
+				put(entries + i * 8 + 4, static_cast<uint32_t>(setting.choices[i].second));
+			}
+			else
+			{
+				uint32_t bits;
+				memcpy(&bits, &setting.weights[i].second, sizeof(bits));
+				put(entries + i * 12, static_cast<uint32_t>(setting.weights[i].first));
+				put(entries + i * 12 + 4, bits);
+			}
+		}
+		size_t name = appendName(setting.name);
+		put(record + 0, static_cast<uint32_t>(name - record));
+		put(record + 4, static_cast<uint32_t>(setting.kind));
+		put(record + 8, static_cast<uint32_t>(count));
+		put(record + 20, static_cast<uint32_t>(entries - record));
+	}
+	const size_t keysAt = append(phonemeKeys.size() * 4);
+	put(88, static_cast<uint32_t>(phonemeKeys.size()));
+	put(92, static_cast<uint32_t>(keysAt));
+	for (size_t i = 0; i < phonemeKeys.size(); ++i)
+		put(keysAt + i * 4, static_cast<uint32_t>(phonemeKeys[i]));
+	const size_t namesAt = append(controllers.size() * 4);
+	const size_t mappingAt = append(controllers.size() * 4);
+	put(kControllerCountAt, static_cast<uint32_t>(controllers.size()));
+	put(kControllerNamesAt, static_cast<uint32_t>(namesAt));
+	put(104, static_cast<uint32_t>(mappingAt));
+	for (size_t i = 0; i < controllers.size(); ++i)
+	{
+		size_t name = appendName(controllers[i]);
+		put(namesAt + i * 4, static_cast<uint32_t>(name));
+	}
+	return out;
+}

@@ -1,0 +1,85 @@
+#pragma once
+// Flex-settings files ("expressions/NAME.vfe"): named facial settings, each a
+// list of (controller, weight) pairs or a weighted random choice among other
+// settings. A file's bytes are checked once, every table, record, name and
+// entry, before anything reads them; the readers then never leave the image.
+// Fields are read one by one (32-bit little-endian), never cast to structures.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class IUniformRandomStream;
+
+class CFlexSettingsImage
+{
+public:
+	enum : int
+	{
+		kHeaderBytes = 108,
+		kSettingBytes = 24,
+		kWeightBytes = 12,
+		kChoiceBytes = 8,
+		kRandomKind = 1,
+	};
+
+	// The image of a file's bytes, or null with the reason in *error when any
+	// count or offset would lead outside them.
+	static std::unique_ptr<CFlexSettingsImage> Load(std::vector<uint8_t> bytes, std::string* error);
+
+	int ControllerCount() const { return m_controllerCount; }
+	// Null for an index outside the controller-name table.
+	const char* ControllerName(int index) const;
+	int SettingCount() const { return m_settingCount; }
+	const char* SettingName(int setting) const;
+	bool IsRandom(int setting) const;
+
+	// The first setting of that name, ignoring case; -1 when none.
+	int FindFlexSetting(const char* name) const;
+	// Draws the choice of a random setting from the engine's random stream and keeps it in the image.
+	void PickRandomFlexSetting(int setting, IUniformRandomStream* random) const;
+	// The setting reached through the chosen choices of random settings; -1 where the chain ends.
+	int ResolveFlexSetting(int setting) const;
+	// The weight records of the setting reached from this one: their count, -1 when
+	// none; *reached names the setting they belong to.
+	int GetFlexSettingWeights(int setting, int* reached) const;
+	// Weight record i of a plain setting: the file's controller index and the value.
+	void Weight(int setting, int i, int* controller, float* value) const;
+
+private:
+	CFlexSettingsImage() = default;
+	int32_t Int(size_t at) const;
+	float Float(size_t at) const;
+	size_t SettingAt(int setting) const { return m_settingsAt + static_cast<size_t>(setting) * kSettingBytes; }
+	size_t EntriesAt(int setting) const;
+	// The choice's setting, or -1; its weight (negative counts as 0).
+	void Choice(int setting, int i, int* target, int* weight) const;
+
+	mutable std::vector<uint8_t> m_bytes; // a random setting's chosen index is written here
+	int m_settingCount = 0;
+	size_t m_settingsAt = 0;
+	int m_controllerCount = 0;
+	size_t m_controllerNamesAt = 0;
+};
+
+// Builds flex-settings files for tests and fuzz seeds.
+class CFlexSettingsWriter
+{
+public:
+	struct Setting
+	{
+		std::string name;
+		int kind = 0;
+		std::vector<std::pair<int, float>> weights; // controller index, value
+		std::vector<std::pair<int, int>> choices;   // setting index, weight
+	};
+	std::vector<std::string> controllers;
+	std::vector<Setting> settings;
+	std::vector<int> phonemeKeys;
+
+	std::vector<uint8_t> Write() const;
+	// Byte offsets of the fields a damaged-file table overwrites.
+	static constexpr size_t kSettingCountAt = 76, kSettingsAt = 80, kControllerCountAt = 96, kControllerNamesAt = 100;
+};
