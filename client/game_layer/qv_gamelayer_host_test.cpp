@@ -16,6 +16,7 @@
 #include "client/game_layer/qv_scoresystem.h"
 #include "client/player/input.h"
 #include "platform/brodel0/dbg.h"
+#include "platform/host/host_console.h"
 #include "platform/host/host_gameevents.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
@@ -111,5 +112,40 @@ TEST(GameLayerLevels, ALevelLoadsItsCameraFileAndItsEndSavesAReplacedCamera)
 		EXPECT_TRUE(cameras.Cameras().empty());
 		ClientTestHost().EndLevel();
 	}
+}
+// End to end with the server's bridges: the sample map's chain sends the score
+// trigger's events, and the client's score system reads them.
+TEST(GameLayerBridges, TheServersScoreTriggerLoadsTheFileAndAppliesScores)
+{
+	ClientTestHost();
+	QVScoreSystem* score = QVGameLayerStartup::ScoreSystem();
+	ASSERT_NE(score, nullptr);
+	SetDeveloperLevel(1);
+	for (int level = 0; level < 2; ++level)
+	{
+		qv::LogCapture log;
+		ASSERT_TRUE(ClientTestHost().StartLevel("gamelayer_bridges")) << ClientTestHost().LastError();
+		EXPECT_TRUE(log.Contains("LMANAGER:  Reinitting all cross level listeners for level start\n"));
+		EXPECT_TRUE(log.Contains("CAMERA: Loading Camera Info"));
+		EXPECT_EQ(input->GetCameraInfo().Cameras().size(), 4u);
+		EXPECT_EQ(score->GetReportText(), "Score:\n\n") << "level " << level << " starts clean";
+		EXPECT_FALSE(GetEventHolder()->HasEvent("ClickWindow"));
+
+		HostConsole().AddText("ent_fire start FireUser1\n");
+		HostConsole().Execute();
+		ClientTestHost().RunTicks(2);
+		EXPECT_EQ(score->GetReportText(), "Score:\n\n"
+										  "Stealth:\n  500/500\n\n"
+										  "Time:\n  300/300......95 seconds\n\n"
+										  "Minigames:\n  7/30\n\n  Darts......7/20\n\n\n");
+		EXPECT_TRUE(GetEventHolder()->HasEvent("clickwindow"));
+		// The bridges whose client panels are still to come say nobody hears them; the score file loads quietly.
+		EXPECT_EQ(log.Warnings().find("SCORESYS"), std::string::npos) << log.Warnings();
+		EXPECT_EQ(log.Warnings().find("CAMERA"), std::string::npos) << log.Warnings();
+		ClientTestHost().EndLevel();
+		EXPECT_EQ(score->GetReportText(), "Score:\n\n");
+		EXPECT_FALSE(GetEventHolder()->HasEvent("clickwindow"));
+	}
+	SetDeveloperLevel(0);
 }
 } // namespace

@@ -12,6 +12,7 @@
 #include "client/entry/cdll_engine.h"
 #include "client/game_layer/qv_dialoguecache.h"
 #include "client/game_layer/qv_eventholder.h"
+#include "client/game_layer/qv_gameevents.h"
 #include "client/game_layer/qv_gamelayerstartup.h"
 #include "client/game_layer/qv_textfileparser.h"
 #include "platform/brodel0/dbg.h"
@@ -286,5 +287,31 @@ TEST_F(DialogueCache, EventChecksAskTheEventHolder)
 		reached.push_back(tree->GetCurrent());
 	}
 	EXPECT_EQ(reached, (std::vector<int>{2, 3}));
+}
+} // namespace
+
+namespace
+{
+// Every event the client hears or fires is declared, with each key it reads or sets.
+TEST(GameLayerEventCatalogue, TheClientsEventsAreDeclaredWithTheirKeys)
+{
+	CHostGameEventManager events;
+	ASSERT_GT(events.LoadEventsFromText("ModEvents.res", qv::ReadSourceFile("game/resource/ModEvents.res")), 0);
+	std::vector<QVGameEventInfo> all(std::begin(kQVClientHeardEvents), std::end(kQVClientHeardEvents));
+	all.insert(all.end(), std::begin(kQVClientFiredEvents), std::end(kQVClientFiredEvents));
+	for (const QVGameEventInfo& info : all)
+	{
+		EXPECT_TRUE(events.IsDeclared(info.name)) << info.name;
+		std::string keys = info.keys;
+		for (size_t at = 0; at < keys.size();)
+		{
+			size_t end = keys.find(' ', at);
+			std::string word = keys.substr(at, end == std::string::npos ? std::string::npos : end - at);
+			at = end == std::string::npos ? keys.size() : end + 1;
+			size_t colon = word.find(':');
+			std::string key = word.substr(0, colon), type = word.substr(colon + 1);
+			EXPECT_EQ(events.DeclaredKeyType(info.name, key.c_str()), type) << info.name << " " << key;
+		}
+	}
 }
 } // namespace
