@@ -307,17 +307,18 @@ bool CHostGameEventManager::Deliver(IGameEvent* event, bool serverSide, bool cli
 	m_firedLog.push_back(line);
 	if (m_onFired)
 		m_onFired(line);
-	// A listener may add or remove listeners while it runs: walk a copy, and once
-	// anything was removed, call only those still registered.
-	std::vector<Listener> listeners = m_listeners;
+	// A listener may add or remove listeners while it runs: call a copy of those
+	// that hear this event, and once anything was removed, only those still registered.
+	std::vector<IGameEventListener2*> hearers;
+	for (const Listener& l : m_listeners)
+		if (l.name == e->m_name && ((l.serverSide && serverSide) || (!l.serverSide && clientSide)))
+			hearers.push_back(l.listener);
 	const unsigned removals = m_removals;
-	for (const Listener& l : listeners)
+	for (IGameEventListener2* listener : hearers)
 	{
-		if (l.name != e->m_name || !((l.serverSide && serverSide) || (!l.serverSide && clientSide)))
+		if (removals != m_removals && !FindListener(listener, e->m_name.c_str()))
 			continue;
-		if (removals != m_removals && !FindListener(l.listener, l.name.c_str()))
-			continue;
-		l.listener->FireGameEvent(event);
+		listener->FireGameEvent(event);
 	}
 	return true;
 }

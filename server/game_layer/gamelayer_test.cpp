@@ -428,6 +428,7 @@ TEST_F(GameLayerTest, ScoreTriggerLoadEventGoesOncePerSpawnAndAgainAfterARestore
 		CServerGameDLL::EndRestoreEntities();
 	}
 	Fired();
+	m_probe = gEntList.FindEntityByName(nullptr, "probe"); // the level's entities are new ones
 	score = gEntList.FindEntityByName(nullptr, "score");
 	ASSERT_NE(score, nullptr);
 	qv::LogCapture log;
