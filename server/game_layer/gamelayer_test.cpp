@@ -671,3 +671,25 @@ TEST_F(GameLayerTest, ItemMessagesGoReliablyToTheLocalPlayerWithTheInputsText)
 		EXPECT_EQ(std::string(sent[i].bytes.begin(), sent[i].bytes.end()), rows[i].bytes);
 	}
 }
+
+TEST_F(GameLayerTest, RestoredBridgesHearTheClientAgain)
+{
+	Make("QV_MinigameTrigger", "darts_trigger", {{"GameType", "1"}, {"OnWin", "probe,Hear,won"}});
+	Make("QV_DialogEventOut", "copier", {{"eventIdentifier", "copier_fixed"}, {"OnDialogEvent", "probe,Hear,fixed"}});
+	Make("QV_ComputerInterface", "desk", {{"HasCheckedEmail", "probe,Hear,read"}});
+	HostSaveFile save;
+	ASSERT_TRUE(TestHost().CaptureSave(save)) << TestHost().LastError();
+	{
+		qv::LogCapture quiet;
+		ASSERT_TRUE(TestHost().LoadGameFrom(WriteHostSaveFile(save), "test")) << TestHost().LastError();
+		CServerGameDLL::EndRestoreEntities();
+	}
+	m_probe = gEntList.FindEntityByName(nullptr, "probe");
+	ClientFires("QV_EndMinigame", {{"TriggerName", "darts_trigger"}, {"ExitCode", "2"}});
+	ClientFires("QV_DialogEventOut", {{"eventID", "copier_fixed"}});
+	ClientFires("QV_CheckEmail");
+	Settle();
+	std::vector<std::string> heard = Heard();
+	std::sort(heard.begin(), heard.end());
+	EXPECT_EQ(heard, (Lines{"copier:fixed", "darts_trigger:won", "desk:read"}));
+}
