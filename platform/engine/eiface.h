@@ -55,6 +55,8 @@ public:
 	// Precache tables answer the index of a name, adding it when allowed.
 	virtual int32_t PrecacheModel(const char* name, bool preload = false) = 0;
 	virtual int32_t PrecacheSentenceFile(const char* name, bool preload = false) = 0;
+	// The index of a sentence of the engine's sentence list, -1 for a name it lacks.
+	virtual int32_t SentenceIndexFromName(const char* name) = 0;
 	virtual int32_t PrecacheDecal(const char* name, bool preload = false) = 0;
 	virtual int32_t PrecacheGeneric(const char* name, bool preload = false) = 0;
 	virtual bool IsModelPrecached(const char* name) const = 0;

@@ -1,5 +1,7 @@
 #include "platform/host/host_services.h"
 
+#include "platform/host/host_sentences.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -154,6 +156,24 @@ int32_t CHostEngineServer::PrecacheModel(const char* name, bool)
 }
 
 int32_t CHostEngineServer::PrecacheSentenceFile(const char* name, bool) { return m_sentences.Add(name); }
+int32_t CHostEngineServer::SentenceIndexFromName(const char* name)
+{
+	if (!m_sentencesRead)
+	{
+		m_sentencesRead = true;
+		CHostFileSystem& fs = HostFileSystem();
+		if (FileHandle_t file = fs.Open("scripts/sentences.txt", "rb", "GAME"))
+		{
+			std::string text(fs.Size(file), '\0');
+			int got = fs.Read(text.data(), static_cast<int>(text.size()), file);
+			fs.Close(file);
+			text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+			m_sentenceNames = HostSentences_Parse(text.c_str());
+		}
+	}
+	return HostSentences_Find(m_sentenceNames, name);
+}
+
 int32_t CHostEngineServer::PrecacheDecal(const char* name, bool) { return m_decals.Add(name); }
 int32_t CHostEngineServer::PrecacheGeneric(const char* name, bool) { return m_generic.Add(name); }
 bool CHostEngineServer::IsModelPrecached(const char* name) const { return m_models.Find(name) >= 0; }
@@ -497,7 +517,15 @@ void CHostEngineSound::EmitSound(int entityIndex, int channel, const char* sampl
 
 void CHostEngineSound::StopSound(int entityIndex, int channel, const char* sample)
 {
-	m_log.push_back("stop " + std::to_string(entityIndex) + " " + std::to_string(channel) + " " + (sample ? sample : ""));
+	m_log.push_back("stop " + std::to_string(entityIndex) + " " + std::to_string(channel) + " " +
+					(sample ? sample : ""));
+}
+
+void CHostEngineSound::EmitSentenceByIndex(IRecipientFilter&, int entityIndex, int channel, int sentenceIndex, float,
+										   int, int, int)
+{
+	m_log.push_back("sentence " + std::to_string(entityIndex) + " " + std::to_string(channel) + " " +
+					std::to_string(sentenceIndex));
 }
 
 const model_t* CHostModelInfo::GetModel(int modelIndex)

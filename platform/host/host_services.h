@@ -59,6 +59,8 @@ public:
 	int32_t GetEntityCount() override;
 	int32_t PrecacheModel(const char* name, bool preload) override;
 	int32_t PrecacheSentenceFile(const char* name, bool preload) override;
+	// From the game folder's scripts/sentences.txt, read once.
+	int32_t SentenceIndexFromName(const char* name) override;
 	int32_t PrecacheDecal(const char* name, bool preload) override;
 	int32_t PrecacheGeneric(const char* name, bool preload) override;
 	bool IsModelPrecached(const char* name) const override;
@@ -113,6 +115,8 @@ public:
 	std::vector<edict_t> m_edicts;
 	CHostPrecacheTable m_models{"models", 1024};
 	CHostPrecacheTable m_sentences{"sentences", 64};
+	std::vector<std::string> m_sentenceNames;
+	bool m_sentencesRead = false;
 	CHostPrecacheTable m_decals{"decals", 512};
 	CHostPrecacheTable m_generic{"generic", 512};
 	int m_newUnitCount = 0;
@@ -238,8 +242,11 @@ public:
 	void EmitSound(int entityIndex, int channel, const char* sample, float volume, float attenuation, int flags,
 				   int pitch) override;
 	void StopSound(int entityIndex, int channel, const char* sample) override;
+	void EmitSentenceByIndex(IRecipientFilter& filter, int entityIndex, int channel, int sentenceIndex, float volume,
+							 int soundLevel, int flags, int pitch) override;
 	CHostPrecacheTable m_sounds{"sounds", 8192};
-	std::vector<std::string> m_log; // "index channel sample" per sound played, "stop index channel sample" per stop
+	std::vector<std::string> m_log; // "index channel sample" per sound played, "stop index channel sample" per stop,
+									// "sentence index channel N" per sentence
 };
 
 class CHostModelInfo final : public IVModelInfo

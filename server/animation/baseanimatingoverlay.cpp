@@ -83,17 +83,7 @@ END_DATADESC()
 
 EXTERN_SEND_TABLE(DT_BaseAnimating);
 
-namespace
-{
-// A client told of more layers than the server holds grows the list with default layers.
-void EnsureLayerCount(void* object, int offset, int length)
-{
-	auto* list = reinterpret_cast<CUtlVector<CAnimationLayer>*>(static_cast<char*>(object) + offset);
-	if (list->Count() < length)
-		list->AddMultipleToTail(length - list->Count());
-}
-} // namespace
-
+// The server asks for room for all 15 before each send; the list itself keeps its own length.
 #define LAYER_FIELD(name, field)                                                                                       \
 	name, static_cast<int>(offsetof(CAnimationLayer, field)), static_cast<int>(sizeof(CAnimationLayer::field))
 BEGIN_SEND_TABLE(CAnimationLayer, DT_Animationlayer)
@@ -106,7 +96,8 @@ SendPropInt(LAYER_FIELD("sequence", m_nSequence), 10, SPROP_UNSIGNED),
 
 		BEGIN_SEND_TABLE(CBaseAnimatingOverlay, DT_OverlayVars)
 			SendPropUtlVector("m_AnimOverlay", static_cast<int>(offsetof(CBaseAnimatingOverlay, m_AnimOverlay)),
-							  sizeof(CAnimationLayer), EnsureLayerCount, CAnimationLayer::MAX_OVERLAYS,
+							  sizeof(CAnimationLayer), UtlVector_EnsureCapacity<CAnimationLayer>,
+							  CAnimationLayer::MAX_OVERLAYS,
 							  SendPropDataTable(nullptr, 0, &REFERENCE_SEND_TABLE(DT_Animationlayer))),
 	END_SEND_TABLE()
 

@@ -24,12 +24,14 @@
 #include "platform/testing/qv_testing.h"
 #include "server/animation/animation_test_util.h"
 #include "server/animation/baseflex.h"
+#include "server/animation/flex_cycler.h"
 #include "server/animation/flexscenefile.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/gamestringpool.h"
+#include "server/entry/takedamageinfo.h"
 #include "server/scenes/choreoevent.h"
 #include "server/scenes/choreoscene.h"
 #include "server/scenes/flexanimationtrack.h"
@@ -428,5 +430,125 @@ TEST_F(FlexTest, TheOwnerClearsEveryRecordBeforeFreeingItsScene)
 	EXPECT_EQ(m_actor->GetSceneEventCount(), 0);
 	Frame(0.6f); // reads nothing of the freed scene (the sanitizer build would see it)
 	Frame(0.7f);
+}
+} // namespace
+
+namespace
+{
+class CyclerTest : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		qv::LogCapture log;
+		ASSERT_TRUE(Host().StartLevel("faces")) << Host().LastError();
+		m_startWarnings = log.Warnings();
+		m_cycler = dynamic_cast<CFlexCycler*>(gEntList.FindEntityByName(nullptr, "cycler"));
+		ASSERT_NE(m_cycler, nullptr);
+		Host().RunTicks(70); // past the first think, a second after spawning
+	}
+	void TearDown() override
+	{
+		Set("flex_expression", "-");
+		Set("flex_talk", "0");
+		qv::LogCapture quiet;
+		Host().EndLevel();
+	}
+	void Set(const char* name, const char* value) { cvar->FindVar(name)->SetValueString(value); }
+	// One think of the cyclers.
+	void Think() { Host().RunTicks(7); }
+	float Target(const char* name) { return m_cycler->m_flextarget[m_cycler->FindFlexController(name)]; }
+
+	CFlexCycler* m_cycler = nullptr;
+	std::string m_startWarnings;
+};
+
+TEST_F(CyclerTest, PresetsSetTheControllersTheModelHas)
+{
+	struct Case
+	{
+		const char* expression;
+		float jaw, lid;
+	} cases[] = {
+		{"+3", 0.3f, 0.0f},                        // the preset's jaw; its brow and mouth the model lacks
+		{"+0", 0.0f, 0.7f},                        //
+		{"+9", 0.0f, 0.0f},                        // no such preset: every target 0, none set
+		{"+x", 0.0f, 0.7f},                        // not a number: preset 0
+		{"jaw_drop+right_lid_raiser", 1.0f, 1.0f}, // named controllers
+		{"-", 0.0f, 0.0f},
+	};
+	for (const Case& c : cases)
+	{
+		Set("flex_expression", c.expression);
+		Think();
+		EXPECT_FLOAT_EQ(Target("jaw_drop"), c.jaw) << c.expression;
+		EXPECT_FLOAT_EQ(Target("right_lid_raiser"), c.lid) << c.expression;
+		EXPECT_EQ(Target("brow_tilt"), 0.0f) << c.expression;
+	}
+	Set("flex_expression", "jaw_drop");
+	Think();
+	float before = m_cycler->GetFlexWeight(m_cycler->FindFlexController("jaw_drop"));
+	Think();
+	EXPECT_GT(m_cycler->GetFlexWeight(m_cycler->FindFlexController("jaw_drop")), before) << "moving toward 1";
+
+	// A word of more than 31 characters is cut, and then names nothing.
+	Set("flex_expression", "-");
+	Think();
+	Set("flex_expression", "jaw_drop_and_a_great_deal_more_than_anyone_would_type");
+	Think();
+	EXPECT_EQ(Target("jaw_drop"), 0.0f);
+}
+
+TEST_F(CyclerTest, AQuestionMarkListsTheNamesOnce)
+{
+	qv::LogCapture log;
+	Set("flex_expression", "?");
+	Think();
+	Think();
+	std::string names = "\"right_lid_raiser\" \"left_lid_raiser\" \"jaw_drop\" \"brow_tilt\" \"locked\" \"ah\" \n";
+	EXPECT_NE(log.Text().find(names), std::string::npos) << log.Text();
+	EXPECT_EQ(log.Text().find(names), log.Text().rfind(names)) << "once";
+	EXPECT_STREQ(cvar->FindVar("flex_expression")->GetString(), "");
+}
+
+TEST_F(CyclerTest, NumberedSentencesCountUpAndStartOver)
+{
+	std::vector<std::string>& sounds = Host().EngineSound().m_log;
+	sounds.clear();
+	qv::LogCapture log;
+	for (int i = 0; i < 4; ++i)
+	{
+		Set("flex_talk", "-1");
+		Think();
+		EXPECT_STREQ(cvar->FindVar("flex_talk")->GetString(), "0");
+	}
+	Set("flex_talk", "DANA_SIGH");
+	Think();
+	EXPECT_EQ(log.Text().find("0 : FACE_0\n1 : FACE_1\n0 : FACE_0\n"), log.Text().find("0 : FACE_0\n")) << log.Text();
+	std::string entity = std::to_string(m_cycler->entindex());
+	std::vector<std::string> sentences;
+	for (const std::string& line : sounds)
+		if (line.compare(0, 9, "sentence ") == 0)
+			sentences.push_back(line);
+	EXPECT_EQ(sentences, (std::vector<std::string>{"sentence " + entity + " 2 0", "sentence " + entity + " 2 1",
+												   "sentence " + entity + " 2 0", "sentence " + entity + " 2 2"}))
+		<< "FACE_2 is missing: the count starts over";
+	EXPECT_EQ(m_cycler->m_istalking, 1);
+}
+
+TEST_F(CyclerTest, AFaceWithTooFewControllersIsLeftAlone)
+{
+	EXPECT_NE(m_startWarnings.find("cycler_flex used on model models/walker.mdl without enough flexes.\n"),
+			  std::string::npos)
+		<< m_startWarnings;
+	auto* plain = dynamic_cast<CFlexCycler*>(gEntList.FindEntityByName(nullptr, "plain"));
+	ASSERT_NE(plain, nullptr);
+	Set("flex_expression", "+3");
+	float cycle = plain->GetCycle();
+	Think();
+	EXPECT_NE(plain->GetCycle(), cycle) << "it still animates";
+	EXPECT_EQ(plain->m_flextarget[0], 0.0f);
+	EXPECT_EQ(plain->OnTakeDamage(CTakeDamageInfo()), 0);
+	EXPECT_EQ(plain->GetSequence(), 1) << "damage steps to the next sequence";
 }
 } // namespace

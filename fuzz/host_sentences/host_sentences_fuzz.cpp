@@ -1,0 +1,23 @@
+// The host's sentence list ("scripts/sentences.txt"): any text reads as a list
+// of names, each found again at its own place (or at an earlier one of the same
+// name), none empty and none longer than the engine keeps.
+#include <cstdint>
+#include <string>
+
+#include "fuzz/fuzz_support.h"
+#include "platform/host/host_sentences.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+	qvfuzz::Begin();
+	std::string text = qvfuzz::Text(data, size);
+	std::vector<std::string> names = HostSentences_Parse(text.c_str());
+	for (size_t i = 0; i < names.size(); ++i)
+	{
+		QV_FUZZ_CHECK(!names[i].empty() && names[i].size() <= 63);
+		int found = HostSentences_Find(names, names[i].c_str());
+		QV_FUZZ_CHECK(found >= 0 && static_cast<size_t>(found) <= i);
+	}
+	QV_FUZZ_CHECK(HostSentences_Find(names, nullptr) == -1);
+	return 0;
+}

@@ -1,0 +1,13 @@
+#pragma once
+// The engine's sentence list as the host keeps it: the game folder's
+// "scripts/sentences.txt", one sentence a line, its name first and its words
+// after (which the host never plays); "//" starts a comment line. A sentence's
+// index is its place among the names.
+#include <string>
+#include <vector>
+
+// The names in order; a line without a name is skipped, and a name longer than
+// the engine keeps (63 characters) is cut.
+std::vector<std::string> HostSentences_Parse(const char* text);
+// The index of a name (ignoring case), -1 for one the list lacks.
+int HostSentences_Find(const std::vector<std::string>& names, const char* name);

@@ -1,0 +1,49 @@
+#pragma once
+// The flex cycler: a flex actor that drives its own face (see flex_cycler.cpp).
+#include "server/animation/baseflex.h"
+
+class CFlexCycler : public CBaseFlex
+{
+public:
+	DECLARE_CLASS(CFlexCycler, CBaseFlex);
+	DECLARE_DATADESC();
+
+	void Spawn() override;
+	int ObjectCaps() override;
+	int OnTakeDamage(const CTakeDamageInfo& info) override;
+	// No scene plays on it: no events and no decay.
+	void ProcessSceneEvents() override {}
+	void Think();
+
+	// Whether scenes may drive this face; the cyclers drive their own.
+	virtual bool TakesSceneEvents() const { return false; }
+
+	float m_flextime = 0.0f;
+	int m_flexnum = 0;
+	float m_flextarget[MAXSTUDIOFLEXCTRL] = {};
+	float m_blinktime = 0.0f;
+	float m_looktime = 0.0f;
+	Vector m_lookTarget;
+	float m_speaktime = 0.0f;
+	int m_istalking = 0;
+	int m_phoneme = 0;
+	string_t m_iszSentence;
+	int m_sentence = 0;
+
+private:
+	// The controllers it drives: the model's, at most the 64 the weights hold.
+	int ControllerCount();
+	void ReadExpression();
+	void Twitch();
+	void SetFlexTarget(int controller);
+	void Speak();
+	void Look();
+	void ToggleBlink();
+};
+
+class CGenericFlexCycler : public CFlexCycler
+{
+public:
+	DECLARE_CLASS(CGenericFlexCycler, CFlexCycler);
+	DECLARE_DATADESC();
+};
