@@ -69,16 +69,18 @@ protected:
 TEST_F(ClientFrame, APendingCreatedEventAbsorbsALaterChange)
 {
 	CNetworkable a("a"), b("b"), c("c");
+	// The level's own entities wait for their first render start too.
+	const int before = PendingDataChangedEventCount();
 	EXPECT_TRUE(QueueDataChangedEvent(&a, DATA_UPDATE_DATATABLE_CHANGED, &a.m_DataChangeEventRef));
 	EXPECT_FALSE(QueueDataChangedEvent(&a, DATA_UPDATE_CREATED, &a.m_DataChangeEventRef));
 	EXPECT_TRUE(QueueDataChangedEvent(&b, DATA_UPDATE_CREATED, &b.m_DataChangeEventRef));
 	EXPECT_FALSE(QueueDataChangedEvent(&b, DATA_UPDATE_DATATABLE_CHANGED, &b.m_DataChangeEventRef));
 	EXPECT_TRUE(QueueDataChangedEvent(&c, DATA_UPDATE_DATATABLE_CHANGED, &c.m_DataChangeEventRef));
-	EXPECT_EQ(PendingDataChangedEventCount(), 3);
+	EXPECT_EQ(PendingDataChangedEventCount(), before + 3);
 	RemoveDataChangedEvent(c.m_DataChangeEventRef);
 	c.m_DataChangeEventRef = -1;
 	RemoveDataChangedEvent(-1);
-	EXPECT_EQ(PendingDataChangedEventCount(), 2);
+	EXPECT_EQ(PendingDataChangedEventCount(), before + 2);
 
 	host.RunTicks(1);
 	EXPECT_EQ(g_events, (std::vector<std::string>{"a:created", "b:created"}));

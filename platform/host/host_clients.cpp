@@ -15,6 +15,7 @@
 #include "platform/engine/iservernetworkable.h"
 #include "platform/host/cvar/host_cvar.h"
 #include "platform/host/host_console.h"
+#include "platform/host/host_entityupdates.h"
 #include "platform/host/host_gameevents.h"
 #include "platform/host/host_services.h"
 
@@ -666,6 +667,12 @@ void CHostClients::SnapshotClient(Client& client, int slot, const std::vector<ui
 				record.present = false;
 				if (m_printNet)
 					Msg("net: tick %d client %d leaves %d\n", tick, slot + 1, index);
+				if (slot == 0 && m_updates)
+				{
+					const edict_t* gone = m_engine->PEntityOfEntIndex(index);
+					m_updates->LeaveEntity(index,
+										   !gone || gone->m_bFree || gone->m_NetworkSerialNumber != record.serial);
+				}
 			}
 			continue;
 		}
@@ -675,6 +682,8 @@ void CHostClients::SnapshotClient(Client& client, int slot, const std::vector<ui
 			continue;
 		WalkEntity(client, slot, index, record, entering);
 	}
+	if (slot == 0 && m_updates)
+		m_updates->EndPacket();
 }
 
 namespace
@@ -738,6 +747,9 @@ void CHostClients::WalkEntity(Client& client, int slot, int entityIndex, EntityR
 		if (m_printNet)
 			Msg("net: tick %d client %d enters %d %s\n", tick, slot + 1, entityIndex,
 				serverClass ? serverClass->m_pNetworkName : "?");
+		if (slot == 0 && m_updates)
+			m_updates->EnterEntity(entityIndex, record.serial, serverClass, &record.plan->leafPaths,
+								   &record.plan->leafProps);
 	}
 	const ClassPlan& plan = *record.plan;
 	const char* className = serverClass ? serverClass->m_pNetworkName : "?";
@@ -748,6 +760,8 @@ void CHostClients::WalkEntity(Client& client, int slot, int entityIndex, EntityR
 		if (!Update(&record.words[leaf * 3], text, record.known[leaf] != 0, prop, v))
 			return;
 		record.known[leaf] = 1;
+		if (slot == 0 && m_updates)
+			m_updates->ChangedProperty(entityIndex, leaf, prop, &record.words[leaf * 3], text ? *text : std::string());
 		if (m_printNet)
 			Msg("net: tick %d client %d entity %d %s %s %s\n", tick, slot + 1, entityIndex, className,
 				plan.leafPaths[leaf].c_str(), ValueText(prop, &record.words[leaf * 3], text ? *text : "").c_str());

@@ -22,6 +22,7 @@ class IServerGameClients;
 class IServerGameDLL;
 class IServerGameEnts;
 class CHostEngineServer;
+class CHostEntityUpdates;
 class CHostGameEventManager;
 struct ServerGlobals;
 struct edict_t;
@@ -78,6 +79,8 @@ public:
 
 	// Per tick: every connected client's snapshot, then the change marks are cleared.
 	void Snapshot();
+	// Client 1's snapshots are also encoded here for the client library (null: not).
+	void SetEntityUpdates(CHostEntityUpdates* updates) { m_updates = updates; }
 
 	// What a client last received.
 	bool HasEntity(int client, int entityIndex) const;
@@ -120,6 +123,7 @@ private:
 	ServerGlobals* m_globals = nullptr;
 	bool m_printNet = false;
 	bool m_printCommands = false;
+	CHostEntityUpdates* m_updates = nullptr;
 	int m_nextUserId = 1;
 	std::vector<std::unique_ptr<Client>> m_clients; // slot 0 is client 1
 	std::map<const ServerClass*, std::unique_ptr<ClassPlan>> m_plans;

@@ -14,8 +14,12 @@
 
 #include "brodel1/bitbuf/bitbuf.h"
 #include "brodel1/convar/convar.h"
+#include "brodel1/math/vector.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/brodel0/platform.h"
+#include "platform/engine/dt_recv.h"
+#include "platform/engine/icliententitylist.h"
+#include "platform/engine/iclientnetworkable.h"
 #include "platform/engine/iservergameclients.h"
 #include "platform/engine/iservergamedll.h"
 #include "platform/engine/iservergameents.h"
@@ -26,6 +30,7 @@
 #include "platform/host/host_client_services.h"
 #include "platform/host/host_clients.h"
 #include "platform/host/host_console.h"
+#include "platform/host/host_entityupdates.h"
 #include "platform/host/host_factory.h"
 #include "platform/host/host_gameevents.h"
 #include "platform/host/host_savefile.h"
@@ -51,6 +56,7 @@ struct CQvHost::Services
 	CHostPhysics physics;
 	CHostGui gui;
 	CHostClients clients;
+	CHostEntityUpdates entityUpdates;
 	CHostEngineClient engineClient{gui};
 	CHostMaterialSystem materials;
 	CHostClientRenderServices render;
@@ -93,6 +99,7 @@ CHostEngineSound& CQvHost::EngineSound() { return m_services->sound; }
 CHostModelInfo& CQvHost::ModelInfo() { return m_services->modelInfo; }
 CHostGui& CQvHost::Gui() { return m_services->gui; }
 CHostClients& CQvHost::Clients() { return m_services->clients; }
+CHostEntityUpdates& CQvHost::EntityUpdates() { return m_services->entityUpdates; }
 CHostEngineClient& CQvHost::EngineClient() { return m_services->engineClient; }
 CHostMaterialSystem& CQvHost::Materials() { return m_services->materials; }
 
@@ -226,6 +233,12 @@ bool CQvHost::LoadClient()
 	m_client = static_cast<IBaseClientDLL*>(factory(CLIENT_DLL_INTERFACE_VERSION, nullptr));
 	if (!m_client)
 		m_lastError = from + " does not offer " CLIENT_DLL_INTERFACE_VERSION;
+	m_clientEntityList = static_cast<IClientEntityList*>(factory(VCLIENTENTITYLIST_INTERFACE_VERSION, nullptr));
+	if (m_client && !m_clientEntityList)
+	{
+		m_lastError = from + " does not offer " VCLIENTENTITYLIST_INTERFACE_VERSION;
+		m_client = nullptr;
+	}
 	return m_client != nullptr;
 }
 
@@ -297,6 +310,8 @@ bool CQvHost::StartGame()
 			m_lastError = "the client library failed to initialise";
 			return false;
 		}
+		m_services->entityUpdates.Attach(m_client, m_clientEntityList);
+		m_services->clients.SetEntityUpdates(&m_services->entityUpdates);
 	}
 	if (!m_commandsAfterLevel)
 		RunCommandLine();
@@ -429,6 +444,9 @@ bool CQvHost::StartLevelFrom(const std::string& map, const HostSaveFile* save)
 		CHostStringTables& tables = m_services->stringTables;
 		for (int32_t i = 0; i < tables.GetNumTables(); ++i)
 			m_client->InstallStringTableCallback(tables.GetTable(i)->GetTableName());
+		// The level's first snapshot reaches the client before its level start ends.
+		m_services->clients.Snapshot();
+		RunNetworkUpdate();
 		m_client->LevelInitPostEntity();
 	}
 	return true;
@@ -454,8 +472,15 @@ void CQvHost::RunTicks(int count)
 		if (m_client)
 		{
 			QueueServerMessages();
-			RunClientFrame();
-			HostConsole().Execute();
+			// The client's clock runs from the last tick to this one in even steps.
+			const int frames = m_options.clientFrames > 0 ? m_options.clientFrames : 1;
+			for (int frame = 1; frame <= frames && m_levelRunning; ++frame)
+			{
+				const float step = m_globals.interval_per_tick / static_cast<float>(frames);
+				RunClientFrame(m_globals.curtime - m_globals.interval_per_tick + step * static_cast<float>(frame), step,
+							   frame == 1);
+				HostConsole().Execute();
+			}
 		}
 	}
 	Plat_SetClockOverride(false, 0.0);
@@ -479,20 +504,34 @@ void CQvHost::QueueServerMessages()
 	}
 }
 
-void CQvHost::RunClientFrame()
+void CQvHost::RunClientFrame() { RunClientFrame(m_globals.curtime, m_globals.interval_per_tick, true); }
+
+void CQvHost::RunNetworkUpdate()
+{
+	m_client->FrameStageNotify(FRAME_NET_UPDATE_START);
+	m_services->entityUpdates.ReadPacket();
+	m_client->FrameStageNotify(FRAME_NET_UPDATE_POSTDATAUPDATE_START);
+	m_services->entityUpdates.ApplyPostDataUpdates();
+	m_client->FrameStageNotify(FRAME_NET_UPDATE_POSTDATAUPDATE_END);
+	m_client->FrameStageNotify(FRAME_NET_UPDATE_END);
+}
+
+void CQvHost::RunClientFrame(float clientTime, float frameTime, bool packetArrives)
 {
 	ClientGlobals& g = m_clientGlobals;
-	g.frametime = g.absoluteframetime = m_globals.interval_per_tick;
-	g.curtime = g.realtime = m_globals.curtime;
+	g.frametime = g.absoluteframetime = frameTime;
+	g.curtime = g.realtime = clientTime;
 	g.tickcount = m_globals.tickcount;
 	g.interval_per_tick = m_globals.interval_per_tick;
 	++g.framecount;
 	CHostEngineClient& engineClient = m_services->engineClient;
-	engineClient.m_time = m_globals.curtime;
-	engineClient.m_lastTimeStamp = m_globals.curtime; // this tick's packet has just arrived
+	engineClient.m_time = clientTime;
+	if (packetArrives)
+		engineClient.m_lastTimeStamp = m_globals.curtime; // this tick's packet has just arrived
 
-	for (int stage = FRAME_START; stage <= FRAME_NET_UPDATE_END; ++stage)
-		m_client->FrameStageNotify(static_cast<ClientFrameStage_t>(stage));
+	m_client->FrameStageNotify(FRAME_START);
+	if (packetArrives)
+		RunNetworkUpdate();
 	// Each handler reads its own message's bytes, from the first.
 	std::vector<PendingMessage> messages;
 	messages.swap(m_pendingMessages);
@@ -506,9 +545,27 @@ void CQvHost::RunClientFrame()
 	vrect_t screen;
 	m_services->gui.GetScreenSize(screen.width, screen.height);
 	m_client->View_Render(&screen);
-	m_services->gui.SetTime(m_globals.curtime);
+	m_services->gui.SetTime(clientTime);
 	m_services->gui.RunFrame();
 	m_client->FrameStageNotify(FRAME_RENDER_END);
+	if (m_options.printNet)
+		PrintClientEntities();
+}
+
+void CQvHost::PrintClientEntities()
+{
+	const int highest = m_clientEntityList->GetHighestServerIndex();
+	for (int index = 0; index <= highest; ++index)
+	{
+		IClientEntity* entity = m_clientEntityList->ClientEntityAtIndex(index);
+		if (!entity)
+			continue;
+		ClientClass* clientClass = entity->GetClientClass();
+		const Vector& origin = entity->GetRenderOrigin();
+		Msg("client: frame %d time %.4f entity %d %s origin %g %g %g%s\n", m_clientGlobals.framecount,
+			m_clientGlobals.curtime, index, clientClass ? clientClass->m_pNetworkName : "?", origin.x, origin.y,
+			origin.z, entity->IsDormant() ? " dormant" : "");
+	}
 }
 
 void CQvHost::EndLevel()
@@ -518,6 +575,7 @@ void CQvHost::EndLevel()
 	m_levelRunning = false;
 	if (m_client)
 		m_client->LevelShutdown();
+	m_services->entityUpdates.Clear();
 	m_services->clients.DisconnectAll("Server shutting down");
 	m_server->LevelShutdown();
 }
@@ -537,6 +595,9 @@ void CQvHost::Shutdown()
 	m_gameStarted = m_dllInitDone = m_clientInitDone = false;
 	m_server = nullptr;
 	m_client = nullptr;
+	m_clientEntityList = nullptr;
+	m_services->clients.SetEntityUpdates(nullptr);
+	m_services->entityUpdates.Detach();
 	m_pendingMessages.clear();
 	m_pendingEvents.clear();
 	m_messagesHandedOver = 0;

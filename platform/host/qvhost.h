@@ -22,6 +22,8 @@ class CHostEngineSound;
 class CHostModelInfo;
 class CHostGui;
 class CHostClients;
+class CHostEntityUpdates;
+class IClientEntityList;
 class IServerGameClients;
 class IServerGameEnts;
 struct HostSaveFile;
@@ -35,7 +37,8 @@ struct HostOptions
 	int ticks = 200;
 	int maxClients = 1;
 	bool connectClients = false; // a player per client slot at each level start
-	bool printNet = false;       // messages sent and properties changed, per client
+	bool printNet = false;       // messages sent and properties changed, per client; the client's entities
+	int clientFrames = 1;        // client frames a tick, the client's clock advancing a tick / N each
 	bool printCommands = false;  // each user command sent
 	// Every declared game event gets a listener of the host's, so the libraries can
 	// create and fire it, and each fired event is printed ("event NAME key=value ...").
@@ -110,9 +113,15 @@ public:
 	CHostMaterialSystem& Materials();
 	// A user message for client 1, handed to the client in its next frame.
 	void QueueUserMessage(int index, const std::vector<uint8_t>& payload);
-	// One client frame at the server's clock: stages 0 to 4, the user messages
-	// for client 1 in order, the HUD update, stage 5, the view, the GUI frame, stage 6.
+	// One client frame at the server's clock: stages 0 to 4 with the entity update,
+	// the user messages for client 1 in order, the HUD update, stage 5, the view,
+	// the GUI frame, stage 6.
 	void RunClientFrame();
+	// The same at the client's own time; without a packet the network stages are skipped.
+	void RunClientFrame(float clientTime, float frameTime, bool packetArrives);
+	// The entity updates the host encodes for client 1 and decodes into the client.
+	CHostEntityUpdates& EntityUpdates();
+	IClientEntityList* ClientEntityList() const { return m_clientEntityList; }
 	CHostEngineServer& Engine();
 	CHostStringTables& StringTables();
 	CHostGameEventManager& GameEvents();
@@ -143,6 +152,7 @@ private:
 	IServerGameEnts* m_gameEnts = nullptr;
 	void* m_clientModule = nullptr;
 	IBaseClientDLL* m_client = nullptr;
+	IClientEntityList* m_clientEntityList = nullptr;
 	ClientGlobals m_clientGlobals;
 	bool m_clientInitDone = false;
 	struct PendingMessage
@@ -154,6 +164,10 @@ private:
 	size_t m_messagesHandedOver = 0; // of the messages the server sent
 	// The messages the server sent client 1 since the last frame.
 	void QueueServerMessages();
+	// Stages 1 to 4 with client 1's waiting entity update read in between.
+	void RunNetworkUpdate();
+	// --net: client 1's entities as the client holds them, read through its entity list.
+	void PrintClientEntities();
 	bool m_dllInitDone = false;
 	bool m_gameStarted = false;
 	bool m_levelRunning = false;

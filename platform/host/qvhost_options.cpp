@@ -120,7 +120,9 @@ const HostOption kOptions[] = {
 	{"--maxclients", nullptr, "N", "client slots, from 1 to 32, each with a connected player\n(default: 1)",
 	 [](HostCommandLine& line, const std::string& value, std::string& error)
 	 { return ParseCount("--maxclients", value, 1, 32, line.options.maxClients, error); }},
-	{"--net", nullptr, nullptr, "print the user messages sent and each client's changed\nproperties",
+	{"--net", nullptr, nullptr,
+	 "print the user messages sent and each client's changed\nproperties; the client's entities and their render\n"
+	 "origins each client frame (lines starting \"client:\")",
 	 [](HostCommandLine& line, const std::string&, std::string&)
 	 {
 		 line.options.printNet = true;
@@ -134,6 +136,10 @@ const HostOption kOptions[] = {
 		 line.options.observeEvents = true;
 		 return true;
 	 }},
+	{"--client-frames", nullptr, "N",
+	 "client frames a tick, the client's clock advancing\na tick / N each frame (default: 1)",
+	 [](HostCommandLine& line, const std::string& value, std::string& error)
+	 { return ParseCount("--client-frames", value, 1, 1000, line.options.clientFrames, error); }},
 	{"--show-cmds", nullptr, nullptr, "print each user command the clients send",
 	 [](HostCommandLine& line, const std::string&, std::string&)
 	 {

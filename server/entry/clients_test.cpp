@@ -442,7 +442,7 @@ TEST(NetProgram, QvhostShowsTheNetworkSampleAndRefusesTooManyClients)
 												  "--show-cmds", "+Test_EHandle", "+Test_EHandle", "+cmd hello"});
 	EXPECT_EQ(r.status, 0) << r.err;
 	for (const char* expected :
-		 {"Created EHANDLE test entity.", "net: tick 1 client 1 enters 2 CTestTraceline",
+		 {"Created EHANDLE test entity.", "net: tick 0 client 1 enters 2 CTestTraceline",
 		  "net: tick 1 client 1 enters 3 CHandleTest", "net: tick 1 client 1 enters 4 CBaseEntity",
 		  "net: tick 1 client 1 entity 3 CHandleTest m_bSendHandle 1",
 		  "net: tick 20 client 1 entity 2 CTestTraceline m_angRotation[1] 3", "message TextMsg to 1 reliable",

@@ -1,0 +1,184 @@
+// Networked entities under the host: the server's entities reach the client
+// under the same index, move smoothly and keep their parent chains; bad
+// update bytes never crash the client.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "client/entry/c_baseentity.h"
+#include "client/entry/client_host_test_util.h"
+#include "client/entry/igamesystem.h"
+#include "client/view/cliententitylist.h"
+#include "platform/host/host_clients.h"
+#include "platform/host/host_console.h"
+#include "platform/host/host_entityupdates.h"
+#include "platform/host/qvhost.h"
+#include "platform/testing/qv_testing.h"
+
+namespace
+{
+// client_demo's chain: root, arm and tip, then the handle test.
+constexpr int kRoot = 2, kArm = 3, kTip = 4, kHandles = 6;
+
+class CLevelStartWatch final : public CBaseGameSystem
+{
+public:
+	void LevelInitPostEntity() override
+	{
+		countAtPostEntity = g_EntityList.CountEntities(false);
+		C_BaseEntity* tip = g_EntityList.GetBaseEntity(kTip);
+		tipParent = tip ? tip->GetMoveParent() : nullptr;
+	}
+	int countAtPostEntity = -1;
+	C_BaseEntity* tipParent = nullptr;
+};
+
+bool Near(const Vector& a, const Vector& b) { return (a - b).Length() < 0.1f; }
+
+std::string Text(const Vector& v)
+{
+	return std::to_string(v.x) + " " + std::to_string(v.y) + " " + std::to_string(v.z);
+}
+} // namespace
+
+TEST(ClientEntities, TheLevelsEntitiesArriveBeforeItsStartEndsUnderTheServersIndices)
+{
+	CQvHost& host = ClientTestHost();
+	CLevelStartWatch watch;
+	IGameSystem::Add(&watch);
+	{
+		ClientLevel level("client_demo");
+		EXPECT_GE(watch.countAtPostEntity, 6) << "the world, the player, the chain and the handle test";
+		EXPECT_EQ(watch.tipParent, g_EntityList.GetBaseEntity(kArm));
+		for (int index : {0, kRoot, kArm, kTip, kHandles})
+		{
+			IClientNetworkable* networkable = host.ClientEntityList()->NetworkableAtIndex(index);
+			ASSERT_NE(networkable, nullptr) << index;
+			EXPECT_EQ(networkable->entindex(), index);
+			EXPECT_FALSE(networkable->IsDormant()) << index;
+		}
+		EXPECT_STREQ(host.ClientEntityList()->NetworkableAtIndex(kHandles)->GetClientClass()->m_pNetworkName,
+					 "CHandleTest");
+		EXPECT_EQ(g_EntityList.GetBaseEntity(kArm)->GetMoveParent(), g_EntityList.GetBaseEntity(kRoot));
+	}
+	IGameSystem::Remove(&watch);
+	EXPECT_EQ(g_EntityList.CountEntities(true), 0) << "a level's end releases every entity";
+}
+
+TEST(ClientEntities, AChainMovedOnTheServerGlidesAndSettlesWhereTheServerHasIt)
+{
+	CQvHost& host = ClientTestHost();
+	ClientLevel level("client_demo");
+	C_BaseEntity* tip = g_EntityList.GetBaseEntity(kTip);
+	ASSERT_NE(tip, nullptr);
+	EXPECT_TRUE(Near(tip->GetAbsOrigin(), Vector(64, 32, 16))) << Text(tip->GetAbsOrigin());
+
+	// The map's logic lifts the root at 0.2 s and moves it 256 units at 0.3 s (tick 20).
+	std::vector<float> xs;
+	for (int tick = 1; tick <= 40; ++tick)
+	{
+		host.RunTicks(1);
+		xs.push_back(tip->GetAbsOrigin().x);
+	}
+	// Drawn 0.12 s in the past: still at the old place at tick 21, on its way at 24.
+	EXPECT_FLOAT_EQ(xs[20], 64.0f);
+	EXPECT_GT(xs[23], 70.0f);
+	EXPECT_LT(xs[23], 310.0f);
+	for (size_t i = 21; i < xs.size(); ++i)
+		EXPECT_GE(xs[i], xs[i - 1] - 0.01f) << "tick " << i + 1;
+
+	// Settled, the client's absolute origins are the server's.
+	const struct
+	{
+		int index;
+		Vector server;
+	} chain[] = {{kRoot, {256, 0, 8}}, {kArm, {320, 0, 8}}, {kTip, {320, 32, 24}}};
+	for (const auto& c : chain)
+	{
+		C_BaseEntity* entity = g_EntityList.GetBaseEntity(c.index);
+		EXPECT_TRUE(Near(entity->GetAbsOrigin(), c.server)) << c.index << ": " << Text(entity->GetAbsOrigin());
+	}
+	EXPECT_EQ(host.Clients().Value(1, kRoot, "m_vecOrigin"), "256 0 8");
+}
+
+TEST(ClientEntities, TransmissionStopsAndStartsWithoutReleasingTheEntity)
+{
+	// net_demo: the handle test (3) sends its dummy (4) on every other command.
+	constexpr int kHandleTest = 3, kDummy = 4;
+	CQvHost& host = ClientTestHost();
+	ClientLevel level("net_demo");
+	IClientEntityList* list = host.ClientEntityList();
+	qv::LogCapture quiet;
+	HostConsole().ExecuteLine("Test_EHandle");
+	HostConsole().ExecuteLine("Test_EHandle");
+	host.RunTicks(1);
+	C_BaseEntity* dummy = g_EntityList.GetBaseEntity(kDummy);
+	ASSERT_NE(dummy, nullptr);
+	EXPECT_FALSE(dummy->IsDormant());
+
+	HostConsole().ExecuteLine("Test_EHandle");
+	host.RunTicks(1);
+	EXPECT_EQ(g_EntityList.GetBaseEntity(kDummy), dummy) << "kept while the server does not send it";
+	EXPECT_TRUE(dummy->IsDormant());
+	HostConsole().ExecuteLine("Test_EHandle");
+	host.RunTicks(1);
+	EXPECT_EQ(g_EntityList.GetBaseEntity(kDummy), dummy);
+	EXPECT_FALSE(dummy->IsDormant());
+
+	EXPECT_NE(list->NetworkableAtIndex(kHandleTest), nullptr);
+}
+
+TEST(ClientEntities, AnEntityDeletedOnTheServerIsReleased)
+{
+	CQvHost& host = ClientTestHost();
+	ClientLevel level("client_demo");
+	const CBaseHandle tip = g_EntityList.GetBaseEntity(kTip)->GetRefHandle();
+	HostConsole().ExecuteLine("ent_fire tip Kill");
+	host.RunTicks(2);
+	EXPECT_EQ(host.ClientEntityList()->NetworkableAtIndex(kTip), nullptr);
+	EXPECT_EQ(g_EntityList.GetBaseEntityFromHandle(tip), nullptr);
+	EXPECT_EQ(g_EntityList.GetBaseEntity(kArm)->FirstMoveChild(), nullptr);
+}
+
+TEST(ClientEntities, TheHandleTestPrintsWhatItsHandleResolvesTo)
+{
+	CQvHost& host = ClientTestHost();
+	ClientLevel level("net_demo");
+	qv::LogCapture log;
+	HostConsole().ExecuteLine("Test_EHandle");
+	host.RunTicks(1);
+	EXPECT_TRUE(log.Contains("m_bSendHandle: 0, m_Handle.Get: 0x(nil)")) << log.Text().substr(0, 2000);
+	HostConsole().ExecuteLine("Test_EHandle");
+	host.RunTicks(1);
+	const size_t at = log.Text().find("m_bSendHandle: 1, m_Handle.Get: 0x");
+	ASSERT_NE(at, std::string::npos) << log.Text().substr(0, 2000);
+	EXPECT_NE(log.Text().compare(at + 34, 5, "(nil)"), 0) << "the dummy came with the handle";
+}
+
+TEST(ClientEntities, MutatedEntityUpdatesNeverCrashTheClient)
+{
+	CQvHost& host = ClientTestHost();
+	ClientLevel level("client_demo");
+	CHostEntityUpdates& updates = host.EntityUpdates();
+	const std::vector<uint8_t> full = updates.LastPacket(); // the level's first: every entity enters
+	ASSERT_GT(full.size(), 16u);
+	std::mt19937 random(32);
+	qv::LogCapture quiet;
+	for (int round = 0; round < 400; ++round)
+	{
+		std::vector<uint8_t> bytes = full;
+		const int flips = 1 + static_cast<int>(random() % 8);
+		for (int f = 0; f < flips; ++f)
+			bytes[random() % bytes.size()] ^= static_cast<uint8_t>(1u << (random() % 8));
+		if (round % 5 == 0)
+			bytes.resize(random() % bytes.size());
+		updates.QueuePacket(bytes);
+		host.RunClientFrame();
+	}
+	// The client still takes good updates afterwards.
+	updates.QueuePacket(full);
+	host.RunTicks(1);
+	EXPECT_NE(host.ClientEntityList()->NetworkableAtIndex(kRoot), nullptr);
+}

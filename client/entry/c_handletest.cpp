@@ -1,0 +1,28 @@
+// A diagnostic entity that shows entity handles surviving networking: each
+// update prints its flag and the entity its handle resolves to.
+#include "client/entry/c_baseentity.h"
+#include "platform/brodel0/dbg.h"
+
+class C_HandleTest final : public C_BaseEntity
+{
+public:
+	DECLARE_CLIENTCLASS();
+	DECLARE_RECV_TABLE_ACCESS(DT_HandleTest);
+
+	// Replaces the base's hook: no shadow update and no visibility refresh.
+	void OnDataChanged(DataUpdateType_t) override
+	{
+		Msg("m_bSendHandle: %d, m_Handle.Get: 0x%p\n", m_bSendHandle,
+			static_cast<void*>(ClientEntityFromHandle(m_Handle)));
+	}
+
+	CBaseHandle m_Handle; // none until the server says otherwise
+	uint8_t m_bSendHandle = 0;
+};
+
+EXTERN_RECV_TABLE(DT_BaseEntity);
+
+IMPLEMENT_CLIENTCLASS(C_HandleTest, DT_HandleTest, CHandleTest);
+BEGIN_RECV_TABLE(C_HandleTest, DT_HandleTest)
+RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)),
+	RecvPropInt(RECVINFO(m_Handle), 0, RecvProxy_IntToEHandle), RecvPropInt(RECVINFO(m_bSendHandle)), END_RECV_TABLE()

@@ -1,0 +1,494 @@
+#include "platform/host/host_entityupdates.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/cdll_int.h"
+#include "platform/engine/dt_recv.h"
+#include "platform/engine/icliententitylist.h"
+#include "platform/engine/iclientnetworkable.h"
+
+// A packet is a list of records, each behind a one bit:
+//   index (11 bits), kind (2 bits: changed, enter, leave, delete);
+//   enter: serial (10 bits) and class number (10 bits);
+//   enter and changed: properties, each behind a one bit: leaf (12 bits) and value;
+// a zero bit ends the list (and each list of properties).
+namespace
+{
+constexpr int kIndexBits = 11;
+constexpr int kMaxIndex = 1 << kIndexBits;
+constexpr int kSerialBits = 10;
+constexpr int kClassBits = 10;
+constexpr int kLeafBits = 12;
+constexpr int kStringLengthBits = 9;
+constexpr int kMaxPacketBytes = 1 << 20;
+
+enum RecordKind
+{
+	kChanged = 0,
+	kEnter = 1,
+	kLeave = 2,
+	kDelete = 3,
+};
+
+int IntBits(const SendProp& prop) { return prop.m_nBits > 0 && prop.m_nBits <= 32 ? prop.m_nBits : 32; }
+
+bool RawFloat(const SendProp& prop)
+{
+	return (prop.m_Flags & SPROP_NOSCALE) || prop.m_nBits <= 0 || prop.m_nBits >= 32 || prop.m_fHighLowMul == 0.0f;
+}
+
+void WriteFloat(CBitBufferWriter& out, const SendProp& prop, float value)
+{
+	if (prop.m_Flags & SPROP_COORD)
+		out.WriteBitCoord(value);
+	else if (prop.m_Flags & SPROP_NORMAL)
+		out.WriteBitNormal(value);
+	else if (RawFloat(prop))
+		out.WriteFloat(value);
+	else
+	{
+		const uint32_t top = prop.m_nBits >= 32 ? 0xFFFFFFFFu : (1u << prop.m_nBits) - 1u;
+		double scaled = (static_cast<double>(value) - prop.m_fLowValue) * prop.m_fHighLowMul;
+		scaled = std::isfinite(scaled) ? (scaled < 0 ? 0 : (scaled > top ? top : scaled)) : 0;
+		out.WriteUBitLong(static_cast<uint32_t>(scaled + 0.5 > top ? top : scaled + 0.5), prop.m_nBits);
+	}
+}
+
+float ReadFloat(CBitBufferReader& in, const SendProp& prop)
+{
+	if (prop.m_Flags & SPROP_COORD)
+		return in.ReadBitCoord();
+	if (prop.m_Flags & SPROP_NORMAL)
+		return in.ReadBitNormal();
+	if (RawFloat(prop))
+		return in.ReadFloat();
+	const uint32_t top = (1u << prop.m_nBits) - 1u;
+	const uint32_t q = in.ReadUBitLong(prop.m_nBits);
+	return prop.m_fLowValue +
+		   (prop.m_fHighValue - prop.m_fLowValue) * (static_cast<float>(q) / static_cast<float>(top));
+}
+
+void WriteValue(CBitBufferWriter& out, const SendProp& prop, const uint32_t* words, const std::string& text)
+{
+	switch (prop.m_Type)
+	{
+	case DPT_Int:
+		if (prop.m_Flags & SPROP_UNSIGNED)
+			out.WriteUBitLong(IntBits(prop) == 32 ? words[0] : words[0] & ((1u << IntBits(prop)) - 1u), IntBits(prop));
+		else
+			out.WriteSBitLong(static_cast<int32_t>(words[0]), IntBits(prop));
+		break;
+	case DPT_Float:
+	case DPT_Vector:
+		for (int i = 0; i < (prop.m_Type == DPT_Vector ? 3 : 1); ++i)
+		{
+			float v;
+			memcpy(&v, &words[i], sizeof(v));
+			WriteFloat(out, prop, v);
+		}
+		break;
+	case DPT_String:
+	{
+		const int length =
+			static_cast<int>(text.size() < (1u << kStringLengthBits) ? text.size() : (1u << kStringLengthBits) - 1);
+		out.WriteUBitLong(static_cast<uint32_t>(length), kStringLengthBits);
+		out.WriteBytes(text.data(), length);
+		break;
+	}
+	default:
+		break;
+	}
+}
+
+// Reads one value into the variant (and the text of a string).
+void ReadValue(CBitBufferReader& in, const SendProp& prop, DVariant& value, std::string& text)
+{
+	value.m_Type = prop.m_Type;
+	switch (prop.m_Type)
+	{
+	case DPT_Int:
+		if (prop.m_Flags & SPROP_UNSIGNED)
+			value.m_Int = static_cast<int32_t>(in.ReadUBitLong(IntBits(prop)));
+		else
+			value.m_Int = in.ReadSBitLong(IntBits(prop));
+		break;
+	case DPT_Float:
+		value.m_Float = ReadFloat(in, prop);
+		break;
+	case DPT_Vector:
+		for (float& v : value.m_Vector)
+			v = ReadFloat(in, prop);
+		break;
+	case DPT_String:
+	{
+		const int length = static_cast<int>(in.ReadUBitLong(kStringLengthBits));
+		text.assign(static_cast<size_t>(length), '\0');
+		in.ReadBytes(&text[0], length);
+		text.resize(strnlen(text.c_str(), text.size()));
+		value.m_pString = text.c_str();
+		break;
+	}
+	default:
+		break;
+	}
+}
+} // namespace
+
+// --- matching a server class with the client's -------------------------------------------------
+
+namespace
+{
+constexpr int kMaxTableDepth = 32;
+
+// Where one leaf of the server's tables lands: the data tables to pass through
+// from the entity, then the property (an array's element for array leaves).
+struct RecvLeaf
+{
+	std::vector<const RecvProp*> tables;
+	const RecvProp* prop = nullptr;
+	int element = 0;
+	int stride = 0;
+};
+
+// The client's leaves by the same names the server's walk gives them.
+void CollectRecvLeaves(const RecvTable* table, const std::string& prefix, std::vector<const RecvProp*>& chain,
+					   std::map<std::string, RecvLeaf>& out, int depth)
+{
+	if (!table || depth > kMaxTableDepth)
+		return;
+	for (int i = 0; i < table->m_nProps; ++i)
+	{
+		const RecvProp& prop = table->m_pProps[i];
+		const std::string name = prop.m_pVarName ? prop.m_pVarName : "";
+		if (prop.m_bInsideArray)
+			continue;
+		if (prop.m_RecvType == DPT_DataTable)
+		{
+			chain.push_back(&prop);
+			CollectRecvLeaves(prop.m_pDataTable, name == "baseclass" ? prefix : prefix + name + ".", chain, out,
+							  depth + 1);
+			chain.pop_back();
+		}
+		else if (prop.m_RecvType == DPT_Array)
+		{
+			for (int e = 0; prop.m_pArrayProp && e < prop.m_nElements; ++e)
+			{
+				char element[16];
+				snprintf(element, sizeof(element), ".%03d", e);
+				out[prefix + name + element] = RecvLeaf{chain, prop.m_pArrayProp, e, prop.m_ElementStride};
+			}
+		}
+		else
+			out[prefix + name] = RecvLeaf{chain, &prop, 0, 0};
+	}
+}
+} // namespace
+
+struct CHostEntityUpdates::ClassMatch
+{
+	const ServerClass* serverClass = nullptr;
+	ClientClass* clientClass = nullptr; // null: the class is skipped
+	const std::vector<const SendProp*>* sendProps = nullptr;
+	std::vector<RecvLeaf> leaves; // by the server's leaf number; prop null when unmatched
+};
+
+// An entity read this packet, waiting for its PostDataUpdate.
+struct CHostEntityUpdates::Pending
+{
+	int index;
+	int updateType;
+	bool entering;
+};
+
+CHostEntityUpdates::CHostEntityUpdates()
+	: m_entityClass(kMaxIndex, -1), m_readClass(kMaxIndex, -1), m_readSerial(kMaxIndex, -1)
+{
+}
+
+CHostEntityUpdates::~CHostEntityUpdates() = default;
+
+// --- writing -------------------------------------------------------------------------------------
+
+void CHostEntityUpdates::StartRecord(int index, int kind)
+{
+	if (!m_writing)
+	{
+		m_buffer.assign(kMaxPacketBytes, 0);
+		m_writer.StartWriting(m_buffer.data(), static_cast<int32_t>(m_buffer.size()));
+		m_writing = true;
+	}
+	if (m_currentIndex != -1)
+		m_writer.WriteOneBit(0); // the previous record's properties end
+	m_writer.WriteOneBit(1);
+	m_writer.WriteUBitLong(static_cast<uint32_t>(index), kIndexBits);
+	m_writer.WriteUBitLong(static_cast<uint32_t>(kind), 2);
+	m_currentIndex = kind == kChanged || kind == kEnter ? index : -1;
+}
+
+void CHostEntityUpdates::EnterEntity(int index, int serial, const ServerClass* serverClass,
+									 const std::vector<std::string>* leafPaths,
+									 const std::vector<const SendProp*>* leafProps)
+{
+	if (index < 0 || index >= kMaxIndex)
+		return;
+	auto found = m_classNumbers.find(serverClass);
+	int number;
+	if (found != m_classNumbers.end())
+		number = found->second;
+	else
+	{
+		if (m_classes.size() >= (1u << kClassBits))
+			return;
+		number = static_cast<int>(m_classes.size());
+		m_classes.push_back(serverClass);
+		m_classLeaves.push_back(ClassLeaves{leafPaths, leafProps});
+		m_classNumbers[serverClass] = number;
+	}
+	StartRecord(index, kEnter);
+	m_writer.WriteUBitLong(static_cast<uint32_t>(serial) & ((1u << kSerialBits) - 1u), kSerialBits);
+	m_writer.WriteUBitLong(static_cast<uint32_t>(number), kClassBits);
+	m_entityClass[index] = number;
+}
+
+void CHostEntityUpdates::ChangedProperty(int index, int leaf, const SendProp& prop, const uint32_t* words,
+										 const std::string& text)
+{
+	if (index < 0 || index >= kMaxIndex || m_entityClass[index] < 0 || leaf < 0 || leaf >= (1 << kLeafBits))
+		return;
+	if (m_currentIndex != index)
+		StartRecord(index, kChanged);
+	m_writer.WriteOneBit(1);
+	m_writer.WriteUBitLong(static_cast<uint32_t>(leaf), kLeafBits);
+	WriteValue(m_writer, prop, words, text);
+}
+
+void CHostEntityUpdates::LeaveEntity(int index, bool deleted)
+{
+	if (index < 0 || index >= kMaxIndex)
+		return;
+	StartRecord(index, deleted ? kDelete : kLeave);
+	if (deleted)
+		m_entityClass[index] = -1;
+}
+
+void CHostEntityUpdates::EndPacket()
+{
+	if (!m_writing)
+		return;
+	if (m_currentIndex != -1)
+		m_writer.WriteOneBit(0);
+	m_writer.WriteOneBit(0);
+	m_currentIndex = -1;
+	m_writing = false;
+	if (m_writer.IsOverflowed())
+	{
+		Warning("qvhost: an entity update overflowed %d bytes and was dropped\n", kMaxPacketBytes);
+		return;
+	}
+	m_lastPacket.assign(m_buffer.begin(), m_buffer.begin() + m_writer.GetNumBytesWritten());
+	m_packets.push_back(m_lastPacket);
+	m_lastPacketBits = m_writer.GetNumBitsWritten();
+}
+
+// --- reading -------------------------------------------------------------------------------------
+
+void CHostEntityUpdates::Attach(IBaseClientDLL* client, IClientEntityList* list)
+{
+	m_client = client;
+	m_list = list;
+	m_matches.clear();
+}
+
+void CHostEntityUpdates::Detach()
+{
+	Clear();
+	m_client = nullptr;
+	m_list = nullptr;
+	m_matches.clear();
+}
+
+void CHostEntityUpdates::Clear()
+{
+	m_packets.clear();
+	m_pending.clear();
+	m_writing = false;
+	m_currentIndex = -1;
+	std::fill(m_entityClass.begin(), m_entityClass.end(), -1);
+	std::fill(m_readClass.begin(), m_readClass.end(), -1);
+	std::fill(m_readSerial.begin(), m_readSerial.end(), -1);
+}
+
+const CHostEntityUpdates::ClassMatch* CHostEntityUpdates::MatchFor(int number)
+{
+	if (number < 0 || number >= static_cast<int>(m_classes.size()))
+		return nullptr;
+	std::unique_ptr<ClassMatch>& match = m_matches[number];
+	if (match)
+		return match.get();
+	match.reset(new ClassMatch);
+	const ServerClass* serverClass = m_classes[number];
+	const ClassLeaves& leaves = m_classLeaves[number];
+	match->serverClass = serverClass;
+	match->sendProps = leaves.props;
+	const char* name = serverClass ? serverClass->m_pNetworkName : "?";
+	for (ClientClass* c = m_client ? m_client->GetAllClasses() : nullptr; c; c = c->m_pNext)
+	{
+		if (c->m_pNetworkName && strcmp(c->m_pNetworkName, name) == 0)
+			match->clientClass = c;
+	}
+	if (!match->clientClass)
+	{
+		DevWarning("qvhost: the client has no class for %s; its entities are skipped\n", name);
+		return match.get();
+	}
+	std::map<std::string, RecvLeaf> recvLeaves;
+	std::vector<const RecvProp*> chain;
+	CollectRecvLeaves(match->clientClass->m_pRecvTable, "", chain, recvLeaves, 0);
+	int unmatched = 0;
+	std::string first;
+	match->leaves.resize(leaves.paths ? leaves.paths->size() : 0);
+	for (size_t i = 0; i < match->leaves.size(); ++i)
+	{
+		auto found = recvLeaves.find((*leaves.paths)[i]);
+		if (found != recvLeaves.end() && found->second.prop->m_RecvType == (*leaves.props)[i]->m_Type)
+			match->leaves[i] = found->second;
+		else if (unmatched++ == 0)
+			first = (*leaves.paths)[i];
+	}
+	if (unmatched)
+		DevWarning("qvhost: %d properties of %s have no match in %s (first \"%s\"); they are skipped\n", unmatched,
+				   name, match->clientClass->m_pRecvTable->GetName(), first.c_str());
+	return match.get();
+}
+
+bool CHostEntityUpdates::ReadProperties(CBitBufferReader& reader, int index, const ClassMatch* match, void* base)
+{
+	while (reader.ReadOneBit() == 1)
+	{
+		const int leaf = static_cast<int>(reader.ReadUBitLong(kLeafBits));
+		if (reader.IsOverflowed() || !match || !match->sendProps || leaf >= static_cast<int>(match->sendProps->size()))
+			return false;
+		const SendProp& sendProp = *(*match->sendProps)[leaf];
+		CRecvProxyData data;
+		std::string text;
+		ReadValue(reader, sendProp, data.m_Value, text);
+		if (reader.IsOverflowed())
+			return false;
+		const RecvLeaf* recv = leaf < static_cast<int>(match->leaves.size()) ? &match->leaves[leaf] : nullptr;
+		if (!base || !recv || !recv->prop || !recv->prop->m_ProxyFn)
+			continue;
+		// Each data table on the way hands over the object its properties go into.
+		char* object = static_cast<char*>(base);
+		for (const RecvProp* table : recv->tables)
+		{
+			void* inner = nullptr;
+			if (table->m_DataTableProxyFn)
+				table->m_DataTableProxyFn(table, &inner, object + table->m_Offset, index);
+			object = static_cast<char*>(inner);
+			if (!object)
+				break;
+		}
+		if (!object)
+			continue;
+		data.m_pRecvProp = recv->prop;
+		data.m_iElement = recv->element;
+		data.m_ObjectID = index;
+		recv->prop->m_ProxyFn(&data, object, object + recv->prop->m_Offset + recv->element * recv->stride);
+	}
+	return !reader.IsOverflowed();
+}
+
+void CHostEntityUpdates::ReadPacket()
+{
+	if (m_packets.empty() || !m_client || !m_list)
+		return;
+	const std::vector<uint8_t> packet = std::move(m_packets.front());
+	m_packets.erase(m_packets.begin());
+	CBitBufferReader reader("entity update", packet.data(), static_cast<int32_t>(packet.size()));
+	while (reader.ReadOneBit() == 1 && !reader.IsOverflowed())
+	{
+		const int index = static_cast<int>(reader.ReadUBitLong(kIndexBits));
+		const int kind = static_cast<int>(reader.ReadUBitLong(2));
+		if (reader.IsOverflowed())
+			break;
+		IClientNetworkable* networkable = m_list->NetworkableAtIndex(index);
+		if (kind == kLeave || kind == kDelete)
+		{
+			if (networkable && kind == kDelete)
+			{
+				networkable->Release();
+				m_readClass[index] = -1;
+			}
+			else if (networkable)
+				networkable->NotifyShouldTransmit(SHOULDTRANSMIT_END);
+			continue;
+		}
+		int updateType = DATA_UPDATE_DATATABLE_CHANGED;
+		if (kind == kEnter)
+		{
+			const int serial = static_cast<int>(reader.ReadUBitLong(kSerialBits));
+			const int number = static_cast<int>(reader.ReadUBitLong(kClassBits));
+			if (reader.IsOverflowed())
+				break;
+			const ClassMatch* match = MatchFor(number);
+			if (!match)
+			{
+				Warning("qvhost: an entity update names class %d, which was never sent; the rest is dropped\n", number);
+				break;
+			}
+			// The server's slot now holds another entity (or another class).
+			const bool sameEntity = m_readClass[index] == number && m_readSerial[index] == serial;
+			if (networkable && !sameEntity)
+			{
+				networkable->Release();
+				networkable = nullptr;
+			}
+			m_readClass[index] = number;
+			m_readSerial[index] = serial;
+			if (!networkable && match->clientClass && match->clientClass->m_pCreateFn)
+			{
+				networkable = match->clientClass->m_pCreateFn(index, serial);
+				updateType = DATA_UPDATE_CREATED;
+			}
+		}
+		const int number = m_readClass[index];
+		const ClassMatch* match = MatchFor(number);
+		if (!match)
+		{
+			Warning("qvhost: an entity update changes entity %d, which the client never received; the rest is "
+					"dropped\n",
+					index);
+			break;
+		}
+		if (networkable)
+			networkable->PreDataUpdate(static_cast<DataUpdateType_t>(updateType));
+		if (!ReadProperties(reader, index, match, networkable ? networkable->GetDataTableBasePtr() : nullptr))
+		{
+			Warning("qvhost: an entity update of entity %d is malformed; the rest is dropped\n", index);
+			if (networkable)
+				m_pending.push_back(Pending{index, updateType, kind == kEnter});
+			break;
+		}
+		if (networkable)
+			m_pending.push_back(Pending{index, updateType, kind == kEnter});
+	}
+}
+
+void CHostEntityUpdates::ApplyPostDataUpdates()
+{
+	std::vector<Pending> pending;
+	pending.swap(m_pending);
+	for (const Pending& p : pending)
+	{
+		IClientNetworkable* networkable = m_list ? m_list->NetworkableAtIndex(p.index) : nullptr;
+		if (!networkable)
+			continue;
+		networkable->PostDataUpdate(static_cast<DataUpdateType_t>(p.updateType));
+		if (p.entering)
+			networkable->NotifyShouldTransmit(SHOULDTRANSMIT_START);
+	}
+}

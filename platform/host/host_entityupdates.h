@@ -1,0 +1,90 @@
+#pragma once
+// Client 1's entity updates, as the engine would carry them. While the host
+// walks the client's snapshot it encodes every changed property with its
+// declared bits into one bit buffer; in the client's next frame it decodes
+// that buffer through the client library's receive tables, matched once per
+// class by table and property names, and runs the client's update hooks:
+// create through the client class, PreDataUpdate, the copy, PostDataUpdate;
+// NotifyShouldTransmit when transmission stops or starts; Release when the
+// server's slot changes serial or its entity is deleted.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "brodel1/bitbuf/bitbuf.h"
+
+class ClientClass;
+class IClientEntityList;
+class IBaseClientDLL;
+class SendProp;
+class ServerClass;
+struct RecvProp;
+
+class CHostEntityUpdates
+{
+public:
+	CHostEntityUpdates();
+	~CHostEntityUpdates();
+	CHostEntityUpdates(const CHostEntityUpdates&) = delete;
+	CHostEntityUpdates& operator=(const CHostEntityUpdates&) = delete;
+
+	// --- the server's side, called while client 1's snapshot is walked ---
+	// leafPaths names the class's leaves as the wire names them ("m_Collision.m_vecMins").
+	void EnterEntity(int index, int serial, const ServerClass* serverClass, const std::vector<std::string>* leafPaths,
+					 const std::vector<const SendProp*>* leafProps);
+	void ChangedProperty(int index, int leaf, const SendProp& prop, const uint32_t* words, const std::string& text);
+	void LeaveEntity(int index, bool deleted);
+	// Ends the packet being written; it waits for the client's next frame.
+	void EndPacket();
+	bool HasPacket() const { return !m_packets.empty(); }
+	// The last packet written (kept after it was read), and one to read next in its place.
+	const std::vector<uint8_t>& LastPacket() const { return m_lastPacket; }
+	void QueuePacket(std::vector<uint8_t> bytes) { m_packets.push_back(std::move(bytes)); }
+
+	// --- the client's side ---
+	void Attach(IBaseClientDLL* client, IClientEntityList* list);
+	void Detach();
+	// Decodes the oldest waiting packet, creating and updating client entities and
+	// calling PreDataUpdate and the copy; the PostDataUpdate calls wait for ApplyPostDataUpdates.
+	void ReadPacket();
+	void ApplyPostDataUpdates();
+	// A level's end: the classes' matches stay, the packets go.
+	void Clear();
+
+	int PacketBits() const { return m_lastPacketBits; }
+
+private:
+	struct ClassMatch;
+	struct Pending;
+	const ClassMatch* MatchFor(int classNumber);
+	bool ReadProperties(class CBitBufferReader& reader, int index, const ClassMatch* match, void* base);
+	void StartRecord(int index, int kind);
+
+	// Writing.
+	std::vector<uint8_t> m_buffer;
+	CBitBufferWriter m_writer;
+	bool m_writing = false;
+	int m_currentIndex = -1;
+	std::vector<std::vector<uint8_t>> m_packets;
+	std::vector<uint8_t> m_lastPacket;
+	std::vector<const ServerClass*> m_classes;
+	std::map<const ServerClass*, int> m_classNumbers;
+	struct ClassLeaves
+	{
+		const std::vector<std::string>* paths;
+		const std::vector<const SendProp*>* props;
+	};
+	std::vector<ClassLeaves> m_classLeaves;
+	std::vector<int> m_entityClass; // the class number of what each slot holds, -1 none
+	std::vector<int> m_readClass;   // the same as the client last read it
+	std::vector<int> m_readSerial;
+
+	// Reading.
+	IBaseClientDLL* m_client = nullptr;
+	IClientEntityList* m_list = nullptr;
+	std::map<int, std::unique_ptr<ClassMatch>> m_matches;
+	std::vector<Pending> m_pending;
+	int m_lastPacketBits = 0;
+};
