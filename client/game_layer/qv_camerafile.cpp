@@ -157,16 +157,6 @@ void WriteFields(Writer& w, const QVCameraRecord& c)
 	switch (c.type)
 	{
 	case QV_CAMERA_LOOK_AT:
-		w.I32(c.id);
-		w.Vec(c.position);
-		w.F32(fov);
-		w.Angles(c.angles);
-		w.F32(c.spare);
-		w.Flag(c.move2Next);
-		w.F32(c.maxYaw);
-		w.F32(c.maxPitch);
-		w.Flag(c.moveFromPrev);
-		break;
 	case QV_CAMERA_FIXED:
 		w.I32(c.id);
 		w.Vec(c.position);
@@ -174,6 +164,11 @@ void WriteFields(Writer& w, const QVCameraRecord& c)
 		w.Angles(c.angles);
 		w.F32(c.spare);
 		w.Flag(c.move2Next);
+		if (c.type == QV_CAMERA_LOOK_AT)
+		{
+			w.F32(c.maxYaw);
+			w.F32(c.maxPitch);
+		}
 		w.Flag(c.moveFromPrev);
 		break;
 	case QV_CAMERA_RAIL:

@@ -56,6 +56,42 @@ TEST(CameraFile, EachTagsBytesExactly)
 	look.maxYaw = 30;
 	look.maxPitch = 20;
 	look.moveFromPrev = true;
+	// tag, id, position, fov, angles, spare, Move2Next, max yaw, max pitch, MoveFromPrev: 50 bytes.
+	EXPECT_EQ(Hex(LookAt(look)), "01000000"
+								 "07000000"
+								 "0000803f0000004000004040"
+								 "00007042"
+								 "000020410000b44200000000"
+								 "0000c843"
+								 "01"
+								 "0000f041"
+								 "0000a041"
+								 "01");
+	RailCam small;
+	small.id = 7;
+	small.pos = Vector(1, 2, 3);
+	small.fov = 60;
+	small.move2Next = true;
+	small.rail = {Vector(0, 0, 0)};
+	small.track = {Vector(0, 50, 0)};
+	small.forceLead = 0.25f;
+	// tag, id, position, fov, spare, Move2Next, MoveFromPrev, n and the rail, m and the track,
+	// forceLead, movingDrag, stillDrag: 50 + 12 (n + m) bytes.
+	EXPECT_EQ(Hex(Rail(small)), "04000000"
+								"07000000"
+								"0000803f0000004000004040"
+								"00007042"
+								"0000c843"
+								"01"
+								"00"
+								"01000000"
+								"000000000000000000000000"
+								"01000000"
+								"0000000000004842"
+								"00000000"
+								"0000803e"
+								"0000a040"
+								"00002041");
 	RailCam rail;
 	rail.rail = {Vector(0, 0, 0), Vector(100, 0, 0)};
 	rail.track = {Vector(0, 50, 0)};

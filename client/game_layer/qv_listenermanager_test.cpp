@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+
 #include <map>
 #include <memory>
 #include <string>
@@ -264,6 +269,40 @@ TEST_F(DialogueCache, AFailedOrRefusedFileIsCachedAndFallsBack)
 	}
 	for (const auto& read : s_reads)
 		EXPECT_EQ(read.first.rfind("maps/DialogFiles/", 0), 0u) << "a refused name is never opened: " << read.first;
+}
+
+TEST_F(DialogueCache, TheEngineFileSystemKeepsTheSizeLimitAndRegularFilesOnly)
+{
+	char folder[] = "/tmp/qvgame_XXXXXX";
+	ASSERT_NE(mkdtemp(folder), nullptr);
+	std::string dir = folder;
+	ASSERT_EQ(system(("mkdir -p '" + dir + "/maps/DialogFiles'").c_str()), 0);
+	ASSERT_EQ(mkfifo((dir + "/maps/DialogFiles/pipe.txt").c_str(), 0644), 0);
+	{
+		std::string big(QVTextFileParser::MAX_TEXT_BYTES + 1, ' ');
+		FILE* f = fopen((dir + "/maps/DialogFiles/big.txt").c_str(), "wb");
+		ASSERT_NE(f, nullptr);
+		fwrite(big.data(), 1, big.size(), f);
+		fclose(f);
+	}
+	m_files.AddSearchPath(dir.c_str(), "GAME", true);
+	struct Case
+	{
+		const char* name;
+		const char* message;
+	} cases[] = {
+		{"pipe.txt", "Error loading file, cannot find filename: maps/DialogFiles/pipe.txt\n"},
+		{"big.txt", "Error loading file, larger than the 4 MB a text file may hold: maps/DialogFiles/big.txt\n"},
+	};
+	for (const Case& c : cases)
+	{
+		qv::LogCapture log;
+		QVDialogueTree* tree = m_cache.LoadNewTree(c.name);
+		ASSERT_NE(tree, nullptr);
+		EXPECT_FALSE(tree->IsLoaded());
+		EXPECT_TRUE(log.Contains(c.message)) << log.Warnings();
+	}
+	ASSERT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
 TEST_F(DialogueCache, EventChecksAskTheEventHolder)
