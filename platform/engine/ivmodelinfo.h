@@ -4,6 +4,7 @@
 struct model_t;
 struct Vector;
 struct studiohdr_t;
+struct vcollide_t;
 
 class IVModelInfo
 {
@@ -18,6 +19,12 @@ public:
 	virtual const studiohdr_t* GetStudiomodel(const model_t* model) = 0;
 	// The model's bounds in its own space; zero for none.
 	virtual void GetModelBounds(const model_t* model, Vector& mins, Vector& maxs) const = 0;
+	// The model's collision (pieces and collision key text); null when it has none.
+	virtual vcollide_t* GetVCollide(int modelIndex) = 0;
+	// The model's own key text ("" for none).
+	virtual const char* GetModelKeyValueText(const model_t* model) = 0;
+	// A brush model's contents; 0 for other models.
+	virtual int GetModelContents(int modelIndex) = 0;
 
 protected:
 	~IVModelInfo() = default;

@@ -15,7 +15,6 @@ typedef void* (*CreateInterfaceFn)(const char* name, int* returnCode);
 struct Ray;
 struct TraceResult;
 struct matrix3x4_t;
-struct vcollisionevent_t;
 class CPhysCollide;
 class IPhysicsEnvironment;
 class IPhysicsObject;
@@ -139,6 +138,65 @@ struct constraint_groupparams_t
 	float errorTolerance = 3.0f;
 };
 
+// A solid as a model's collision key text describes it: which piece of the
+// collision model, its names, and the parameters its object is made with.
+struct solid_t
+{
+	int index = 0;
+	char name[512] = {};
+	char parent[512] = {};
+	char surfaceprop[512] = {};
+	Vector massCenterOverride;
+	objectparams_t params;
+};
+
+// A water volume of the world's collision key text.
+struct fluid_t
+{
+	int index = 0;
+	char surfaceprop[512] = {};
+	fluidparams_t params;
+};
+
+// A model's collision: its pieces and the key text that describes them.
+struct vcollide_t
+{
+	unsigned short solidCount = 0;
+	CPhysCollide** solids = nullptr;
+	const char* pKeyValues = nullptr;
+};
+
+// Told every key of a block the parser does not know itself.
+class IVPhysicsKeyHandler
+{
+public:
+	virtual void ParseKeyValue(void* data, const char* key, const char* value) = 0;
+	virtual void SetDefaults(void* data) = 0;
+
+protected:
+	~IVPhysicsKeyHandler() = default;
+};
+
+// Walks collision key text block by block: the caller looks at the block's
+// name and parses it as the kind it expects, or skips it.
+class IVPhysicsKeyParser
+{
+public:
+	// Lower case; "" at the end of the text.
+	virtual const char* GetCurrentBlockName() = 0;
+	virtual bool Finished() = 0;
+	virtual void ParseSolid(solid_t* solid, IVPhysicsKeyHandler* handler) = 0;
+	virtual void ParseFluid(fluid_t* fluid, IVPhysicsKeyHandler* handler) = 0;
+	// Fills up to 128 world material numbers' surface indices, by surface name.
+	virtual void ParseSurfaceTable(int* table, IVPhysicsKeyHandler* handler) = 0;
+	// Every key of the block goes to the handler.
+	virtual void ParseCustom(void* data, IVPhysicsKeyHandler* handler) = 0;
+	virtual void SkipBlock() = 0;
+
+protected:
+	~IVPhysicsKeyParser() = default;
+};
+
 // Surface properties: what a material is made of, sounds like and does to movement.
 struct surfacephysicsparams_t
 {
@@ -189,6 +247,34 @@ struct surfacedata_t
 	surfaceaudioparams_t audio;
 	surfacesoundnames_t sounds;
 	surfacegameprops_t game;
+};
+
+// The contact of a collision or touch the engine reports.
+class IPhysicsCollisionData
+{
+public:
+	// Points from the first object of the report towards the second.
+	virtual void GetSurfaceNormal(Vector& out) = 0;
+	virtual void GetContactPoint(Vector& out) = 0;
+	// The two objects' relative velocity at the contact.
+	virtual void GetContactSpeed(Vector& out) = 0;
+
+protected:
+	~IPhysicsCollisionData() = default;
+};
+
+// One collision between two objects, as the engine reports it before and after
+// it changes their velocities.
+struct vcollisionevent_t
+{
+	IPhysicsObject* pObjects[2] = {nullptr, nullptr};
+	int surfaceProps[2] = {0, 0};
+	bool isCollision = false;
+	bool isShadowCollision = false;
+	// Seconds since these two objects last collided.
+	float deltaCollisionTime = 0.0f;
+	float collisionSpeed = 0.0f;
+	IPhysicsCollisionData* pInternalData = nullptr;
 };
 
 // What a motion controller's callback asks the engine to do with its answer.
@@ -332,6 +418,9 @@ public:
 	virtual unsigned int GetContents() const = 0;
 	virtual void SetContents(unsigned int contents) = 0;
 	virtual float GetSphereRadius() const = 0;
+	// The drag the object meets moving along a unit direction, and turning about an axis.
+	virtual float CalculateLinearDrag(const Vector& unitDirection) const = 0;
+	virtual float CalculateAngularDrag(const Vector& axis) const = 0;
 	virtual const CPhysCollide* GetCollide() const = 0;
 	virtual const char* GetName() const = 0;
 
@@ -575,6 +664,9 @@ public:
 									const Vector& direction) = 0;
 	virtual void TraceBox(const Ray& ray, const CPhysCollide* collide, const Vector& origin, const QAngle& angles,
 						  TraceResult* trace) = 0;
+	// A parser over collision key text (the text must outlive it).
+	virtual IVPhysicsKeyParser* VPhysicsKeyParserCreate(const char* keyData) = 0;
+	virtual void VPhysicsKeyParserDestroy(IVPhysicsKeyParser* parser) = 0;
 
 protected:
 	~IPhysicsCollision() = default;

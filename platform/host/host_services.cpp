@@ -594,12 +594,6 @@ const studiohdr_t* CHostModelInfo::LoadDescribedModel(const std::string& name)
 	return reinterpret_cast<const studiohdr_t*>(m_studioModels.back().second.data());
 }
 
-void CHostModelInfo::GetModelBounds(const model_t*, Vector& mins, Vector& maxs) const
-{
-	mins.Init();
-	maxs.Init();
-}
-
 void CHostModelInfo::SetStudioModel(const char* name, std::vector<unsigned char> data)
 {
 	std::string key = NormaliseName(name);

@@ -2,6 +2,7 @@
 // The host's implementations of the engine services, with the state tests read.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -258,8 +259,19 @@ public:
 	const char* GetModelName(const model_t* model) const override;
 	int GetModelType(const model_t* model) const override;
 	const studiohdr_t* GetStudiomodel(const model_t* model) override;
-	// The host's model records carry no geometry: every model's bounds are a zero box.
+	// Brush models: the bounds of their boxes; other models: a zero box.
 	void GetModelBounds(const model_t* model, Vector& mins, Vector& maxs) const override;
+	// The world model ("maps/NAME.bsp") collides as the world's solid boxes (piece 0) and
+	// its water boxes (one fluid piece each); a brush model "*N" as its boxes.
+	vcollide_t* GetVCollide(int modelIndex) override;
+	const char* GetModelKeyValueText(const model_t* model) override;
+	int GetModelContents(int modelIndex) override;
+	// Where world and brush-model collision is built from.
+	void SetWorld(CHostEngineTrace* trace, CHostPhysics* physics)
+	{
+		m_trace = trace;
+		m_physics = physics;
+	}
 
 	// The in-memory header a studio model of that name loads as (see
 	// CHostStudioModelBuilder); an empty block removes it.
@@ -269,7 +281,20 @@ private:
 	// "models/NAME.mdl" from the game folder's "models/NAME.mdesc"; null when there is none.
 	const studiohdr_t* LoadDescribedModel(const std::string& name);
 
+	struct Collision
+	{
+		std::vector<CPhysCollide*> solids;
+		std::string keyText;
+		vcollide_t record;
+		int generation = -1; // of the world it was built from
+	};
+	Collision* BuildBrushCollision(int modelIndex, const std::string& name);
+	void ReleaseCollision(Collision& collision);
+
 	CHostEngineServer& m_engine;
+	CHostEngineTrace* m_trace = nullptr;
+	CHostPhysics* m_physics = nullptr;
+	std::map<int, Collision> m_collisions; // by model index
 	std::vector<std::pair<std::string, std::vector<unsigned char>>> m_studioModels;
 	std::vector<std::string> m_describedModels; // names built from descriptions (or found missing)
 };

@@ -159,6 +159,7 @@ bool CQvHost::Load(const HostOptions& options)
 	s.trace.SetPartition(&s.partition);
 	s.trace.SetEntityClipper(&s.clipper);
 	s.trace.SetWorldEdict(s.engine.PEntityOfEntIndex(0));
+	s.modelInfo.SetWorld(&s.trace, &s.physics);
 
 	CHostInterfaceTable& e = HostEngineInterfaces();
 	e.Register("VEngineServer021", static_cast<IVEngineServer*>(&s.engine));

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 
 #include "platform/brodel0/dbg.h"
 
@@ -58,6 +59,16 @@ std::string ReadSourceFile(const std::string& relative)
 	std::ostringstream text;
 	text << in.rdbuf();
 	return text.str();
+}
+
+void WriteSurfaceManifest(const std::string& gameDir)
+{
+	std::string scripts = gameDir + "/scripts";
+	mkdir(gameDir.c_str(), 0755);
+	mkdir(scripts.c_str(), 0755);
+	std::ofstream(scripts + "/surfaceproperties_manifest.txt")
+		<< "\"surfaceproperties_manifest\"\n{\n\t\"file\"\t\"scripts/surfaceproperties_test.txt\"\n}\n";
+	std::ofstream(scripts + "/surfaceproperties_test.txt") << "metal\n{\n\tdensity 2700\n\tgamematerial M\n}\n";
 }
 } // namespace qv
 

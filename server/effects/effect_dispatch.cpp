@@ -27,6 +27,11 @@ public:
 		EffectRecord("effects Smoke origin=%s model=%d scale=%.1f framerate=%.1f", EffectVector(origin).c_str(),
 					 modelIndex, scale, frameRate);
 	}
+	void Dust(const Vector& position, const Vector& direction, float size, float speed) override
+	{
+		EffectRecord("effects Dust origin=%s dir=%s size=%.1f speed=%.1f", EffectVector(position).c_str(),
+					 EffectVector(direction).c_str(), size, speed);
+	}
 };
 CEffectsServer g_EffectsServer;
 } // namespace

@@ -38,6 +38,7 @@ public:
 	virtual ~IEffects() = default;
 	virtual void Sparks(const Vector& position, int magnitude, int trailLength, const Vector* direction) = 0;
 	virtual void Smoke(const Vector& origin, int modelIndex, float scale, float frameRate) = 0;
+	virtual void Dust(const Vector& position, const Vector& direction, float size, float speed) = 0;
 };
 
 extern IEffects* g_pEffects;

@@ -36,6 +36,8 @@ class IRestore;
 struct model_t;
 class CBasePlayer;
 struct objectparams_t;
+struct solid_t;
+struct gamevcollisionevent_t;
 struct vcollisionevent_t;
 struct Ray;
 struct TraceResult;
@@ -175,6 +177,11 @@ public:
 	virtual bool IsViewable();
 	virtual void ChangeTeam(int team);
 	virtual void TouchWaterContents(int event, int contents);
+	// Told of a splash it makes entering water; true when it made its own effect.
+	virtual bool PhysicsSplash(const Vector& centre, const Vector& normal, float rawSpeed, float scaledSpeed)
+	{
+		return false;
+	}
 	virtual bool CanStandOnTraceHit(edict_t* edict);
 	virtual bool CanStandOn(CBaseEntity* surface) const;
 	virtual CBaseEntity* GetEnemy() { return nullptr; }
@@ -218,9 +225,9 @@ public:
 	virtual void VPhysicsDestroyObject();
 	virtual void VPhysicsUpdate(IPhysicsObject* physics);
 	virtual int VPhysicsTakeDamage(const CTakeDamageInfo& info);
-	virtual void VPhysicsShadowCollision(int index, vcollisionevent_t* event) {}
+	virtual void VPhysicsShadowCollision(int index, gamevcollisionevent_t* event) {}
 	virtual void VPhysicsShadowUpdate(IPhysicsObject* physics) {}
-	virtual void VPhysicsCollision(int index, vcollisionevent_t* event);
+	virtual void VPhysicsCollision(int index, gamevcollisionevent_t* event);
 	virtual void VPhysicsFriction(IPhysicsObject* object, float energy, int surfaceProps, int surfacePropsHit);
 	virtual void UpdatePhysicsShadowToCurrentPosition(float deltaTime);
 	virtual int VPhysicsGetObjectList(IPhysicsObject** list, int listMax);
@@ -349,6 +356,8 @@ public:
 	void SetMaxHealth(int health);
 	int GetTakeDamage() const { return m_takedamage; }
 	void SetTakeDamage(int takeDamage);
+	// Text over the entity for a time (debug overlay).
+	void EntityText(int line, const char* text, float duration, int r = 255, int g = 255, int b = 255, int a = 255);
 	int GetLifeState() const { return m_lifeState; }
 	void SetLifeState(int lifeState);
 	void AddDamageModifier(CDamageModifier* modifier);
@@ -521,9 +530,9 @@ public:
 	// --- physics object binding (baseentity_vphysics.cpp) ---------------------------------
 	IPhysicsObject* VPhysicsGetObject() const { return m_pPhysicsObject; }
 	IPhysicsObject* VPhysicsInitNormal(int solidType, int solidFlags, bool createAsleep,
-									   objectparams_t* params = nullptr);
+									   solid_t* solid = nullptr);
 	IPhysicsObject* VPhysicsInitShadow(bool allowPhysicsMovement, bool allowPhysicsRotation,
-									   objectparams_t* params = nullptr);
+									   solid_t* solid = nullptr);
 	IPhysicsObject* VPhysicsInitStatic();
 	void VPhysicsSetObject(IPhysicsObject* physics);
 	void VPhysicsSwapObject(IPhysicsObject* swap);

@@ -7,6 +7,7 @@
 #include "brodel1/math/mathlib.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/eiface.h"
+#include "platform/engine/ivdebugoverlay.h"
 #include "platform/engine/ivphysics.h"
 #include "platform/engine/random.h"
 #include "server/effects/effect_dispatch.h"
@@ -253,4 +254,10 @@ void CBaseEntity::ImpactTrace(TraceResult* trace, int damageType, const char* cu
 	data.m_nEntIndex = GetEntityIndex(*trace);
 	data.m_flScale = 1.0f;
 	DispatchEffect(customImpactName ? customImpactName : "Impact", data);
+}
+
+void CBaseEntity::EntityText(int line, const char* text, float duration, int r, int g, int b, int a)
+{
+	if (debugoverlay)
+		debugoverlay->AddEntityTextOverlay(entindex(), line, duration, r, g, b, a, text);
 }

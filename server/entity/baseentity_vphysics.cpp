@@ -10,7 +10,9 @@
 #include "server/entity/baseentity.h"
 #include "server/entity/hierarchy.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/physics/physics_collision.h"
 #include "server/physics/physics_hook.h"
+#include "server/physics/physics_solids.h"
 #include "server/physics/physics_links.h"
 #include "server/physics/physics_pushrecord.h"
 
@@ -32,8 +34,7 @@ bool CBaseEntity::VPhysicsInitSetup()
 	return true;
 }
 
-IPhysicsObject* CBaseEntity::VPhysicsInitNormal(int solidType, int solidFlags, bool createAsleep,
-												objectparams_t* params)
+IPhysicsObject* CBaseEntity::VPhysicsInitNormal(int solidType, int solidFlags, bool createAsleep, solid_t* solid)
 {
 	if (!edict() || IsMarkedForDeletion())
 		return nullptr;
@@ -42,7 +43,7 @@ IPhysicsObject* CBaseEntity::VPhysicsInitNormal(int solidType, int solidFlags, b
 	SetSolidFlags(solidFlags);
 	if (solidType == SOLID_NONE)
 		return nullptr;
-	IPhysicsObject* object = PhysModelCreate(this, GetModelIndex(), GetAbsOrigin(), GetAbsAngles(), params);
+	IPhysicsObject* object = PhysModelCreate(this, GetModelIndex(), GetAbsOrigin(), GetAbsAngles(), solid);
 	if (!object)
 		return nullptr;
 	VPhysicsSetObject(object);
@@ -53,7 +54,7 @@ IPhysicsObject* CBaseEntity::VPhysicsInitNormal(int solidType, int solidFlags, b
 }
 
 IPhysicsObject* CBaseEntity::VPhysicsInitShadow(bool allowPhysicsMovement, bool allowPhysicsRotation,
-												objectparams_t* params)
+												solid_t* solid)
 {
 	if (!edict() || IsMarkedForDeletion())
 		return nullptr;
@@ -77,7 +78,7 @@ IPhysicsObject* CBaseEntity::VPhysicsInitShadow(bool allowPhysicsMovement, bool 
 	}
 	else
 	{
-		object = PhysModelCreate(this, GetModelIndex(), GetAbsOrigin(), angles, params);
+		object = PhysModelCreate(this, GetModelIndex(), GetAbsOrigin(), angles, solid);
 	}
 	if (!object)
 		return nullptr;
@@ -197,14 +198,28 @@ void CBaseEntity::UpdatePhysicsShadowToCurrentPosition(float deltaTime)
 	m_pPhysicsObject->UpdateShadow(GetAbsOrigin(), GetAbsAngles(), false, deltaTime);
 }
 
-void CBaseEntity::VPhysicsCollision(int, vcollisionevent_t*)
+void CBaseEntity::VPhysicsCollision(int index, gamevcollisionevent_t* event)
 {
-	// Collision events, their sounds and effects come with the physics collision events.
+	int otherIndex = !index;
+	CBaseEntity* other = event->pEntities[otherIndex];
+	if (!other || !physprops)
+		return;
+	bool self = other == this;
+	if (self && event->deltaCollisionTime < 0.5f)
+		return;
+	if (GetMoveType() != MOVETYPE_VPHYSICS && other->GetMoveType() != MOVETYPE_VPHYSICS)
+		return;
+	const surfacedata_t* surface = physprops->GetSurfaceData(event->surfaceProps[index]);
+	const surfacedata_t* hit = physprops->GetSurfaceData(event->surfaceProps[otherIndex]);
+	if (!surface || !hit || surface->game.material == 'X' || hit->game.material == 'X')
+		return;
+	PhysCollisionSound(this, event->pObjects[index], self ? 4 : 6, event->surfaceProps[index],
+					   event->surfaceProps[otherIndex], event->deltaCollisionTime, event->collisionSpeed);
 }
 
-void CBaseEntity::VPhysicsFriction(IPhysicsObject*, float, int, int)
+void CBaseEntity::VPhysicsFriction(IPhysicsObject* object, float energy, int surfaceProps, int surfacePropsHit)
 {
-	// The friction effect comes with the physics collision events.
+	PhysFrictionSound(this, object, energy, surfaceProps, surfacePropsHit);
 }
 
 // --- impulses ------------------------------------------------------------------------------------------

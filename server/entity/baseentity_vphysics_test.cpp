@@ -68,6 +68,8 @@ public:
 	unsigned int GetContents() const override { return 1; }
 	void SetContents(unsigned int) override {}
 	float GetSphereRadius() const override { return 0.0f; }
+	float CalculateLinearDrag(const Vector&) const override { return 0.0f; }
+	float CalculateAngularDrag(const Vector&) const override { return 0.0f; }
 	const CPhysCollide* GetCollide() const override { return nullptr; }
 	const char* GetName() const override { return "fake"; }
 	void SetPosition(const Vector&, const QAngle&, bool) override {}

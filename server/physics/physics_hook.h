@@ -1,4 +1,9 @@
 #pragma once
+// The server's connection to the physics engine: the bound interfaces, the
+// level's environment and world, and the shared physics operations.
+#include "server/entry/string_t.h"
+#include "brodel1/math/vector.h"
+
 class IGameSystem;
 class ISaveRestoreBlockHandler;
 class IPhysics;
@@ -8,9 +13,10 @@ class IPhysicsEnvironment;
 class IPhysicsObject;
 class IPhysicsObjectPairHash;
 class CBaseEntity;
-struct Vector;
 struct QAngle;
 struct objectparams_t;
+struct solid_t;
+struct vcollide_t;
 
 extern IPhysics* physics;
 extern IPhysicsCollision* physcollision;
@@ -19,11 +25,54 @@ extern IPhysicsSurfaceProps* physprops;
 extern IPhysicsEnvironment* physenv;
 // Pairs of entities or physics objects that must not collide, per level.
 extern IPhysicsObjectPairHash* g_EntityCollisionHash;
-// The world's physics object. Until the physics world is built from the map
-// the world has none, and pairs with the world change nothing.
+// The world's physics object; null between levels and for a world without collision.
 extern IPhysicsObject* g_PhysWorldObject;
 // Pushers update from their shadows only while this is set.
 extern bool g_PhysicsRunFlag;
+// Running average of the wall-clock cost of one step, in seconds ("phys_speeds").
+extern float g_PhysAverageSimTime;
+
+// Game flags of a physics object.
+enum
+{
+	FVPHYSICS_DMG_SLICE = 0x1,
+	FVPHYSICS_CONSTRAINT_STATIC = 0x2,
+	FVPHYSICS_PLAYER_HELD = 0x4,
+	FVPHYSICS_PART_OF_RAGDOLL = 0x8,
+	FVPHYSICS_MULTIOBJECT_ENTITY = 0x10,
+	FVPHYSICS_HEAVY_OBJECT = 0x20,
+	FVPHYSICS_PENETRATING = 0x40,
+	FVPHYSICS_NO_PLAYER_PICKUP = 0x80,
+	FVPHYSICS_WAS_THROWN = 0x100,
+	FVPHYSICS_DMG_DISSOLVE = 0x200,
+	FVPHYSICS_NO_IMPACT_DMG = 0x400,
+	FVPHYSICS_NO_NPC_IMPACT_DMG = 0x800,
+	FVPHYSICS_NO_SELF_COLLISIONS = 0x8000,
+};
+
+// Callback flags of a physics object (the engine's) that the game sets or reads.
+enum
+{
+	CALLBACK_SHADOW_COLLISION = 0x10,
+	CALLBACK_ONLY_COLLIDE_PUSHED = 0x40,
+	CALLBACK_NEVER_DELETED = 0x200,
+	CALLBACK_DO_FLUID_SIMULATION = 0x1000,
+	CALLBACK_MARKED_FOR_TEST = 0x8000,
+};
+
+// Moves an entity's mass centre when its physics is created (see PhysCheckMassCenterOverride).
+struct masscenteroverride_t
+{
+	enum
+	{
+		kPoint = 0, // the mass centre moves to center
+		kAxis = 1,  // the mass centre moves onto the line through center along axis
+	};
+	Vector center;
+	Vector axis;
+	int type = kPoint;
+	string_t entityName = NULL_STRING;
+};
 
 // The physics game system: binds the physics engine at start-up.
 IGameSystem* PhysicsGameSystem();
@@ -32,24 +81,25 @@ ISaveRestoreBlockHandler* GetPhysSaveRestoreBlockHandler();
 void Physics_RunThinkFunctions(bool simulating);
 // Lets the environment free the objects it queued before entities are deleted.
 void PhysOnCleanupDeleteList();
-// Environment simulating, or a deferred callback running: damage must be queued.
+// The engine is simulating or a collision callback is running: what would change
+// the physics world must be queued.
 bool PhysIsInCallback();
+// An environment exists and the level's entities are all created.
+bool PhysShouldSimulate();
+// False during the first of two steps of one server frame (alternate ticks).
+bool PhysIsFinalTick();
 class CTakeDamageInfo;
 // Damage dealt from inside a physics callback waits for the end of the step;
-// outside one it is dealt at once (physics_damage.cpp).
+// outside one it is dealt at once.
 void PhysCallbackDamage(CBaseEntity* entity, const CTakeDamageInfo& info);
-void PhysApplyQueuedDamage();
-
-// Game flags of physics objects.
-enum : unsigned short
-{
-	// Carried by the player.
-	FVPHYSICS_PLAYER_HELD = 0x4,
-};
+// One step of the physics world (what the frame does once or twice).
+void PhysFrame(float dt);
+// The active objects, in a list kept by the hook until the next call.
+int PhysGetActiveObjects(IPhysicsObject**& list);
 
 // Physics objects for entities. Each answers the new object or null.
 IPhysicsObject* PhysModelCreate(CBaseEntity* entity, int modelIndex, const Vector& origin, const QAngle& angles,
-								objectparams_t* params = nullptr);
+								solid_t* solid = nullptr);
 IPhysicsObject* PhysModelCreateUnmoveable(CBaseEntity* entity, int modelIndex, const Vector& origin,
 										  const QAngle& angles);
 IPhysicsObject* PhysModelCreateBox(CBaseEntity* entity, const Vector& mins, const Vector& maxs, const Vector& origin,
@@ -62,6 +112,21 @@ void PhysAddShadow(CBaseEntity* entity);
 void PhysRemoveShadow(CBaseEntity* entity);
 // The entity no longer owns a physics object the physics layer should track.
 void PhysForgetEntity(CBaseEntity* entity);
+
+// Sum of the masses of the entity's physics objects.
+float PhysGetEntityMass(CBaseEntity* entity);
+// Switches the engine's fluid simulation for the object.
+void PhysEnableFloating(IPhysicsObject* object, bool enable);
+// Stops and sleeps every object of the entity (when the given one can move).
+void PhysForceEntityToSleep(CBaseEntity* entity, IPhysicsObject* object);
+// Marks or unmarks the entity's moving objects as being inside another object.
+void PhysSetEntityPenetrationFlag(CBaseEntity* entity, bool on);
+// Queues an impact sound for the frame; sounds of one surface merge into one.
+void PhysicsImpactSound(CBaseEntity* entity, IPhysicsObject* object, int channel, int surfaceProps, int surfacePropsHit,
+						float volume, float impactSpeed);
+// Mass-centre overrides, kept until the named entity creates its physics.
+void PhysAddMassCenterOverride(const masscenteroverride_t& record);
+void PhysCheckMassCenterOverride(CBaseEntity* entity, vcollide_t* collide, solid_t& solid);
 
 // The physics object of the first entity of that name that has one (a second
 // such entity is reported at developer level); null for an empty name.

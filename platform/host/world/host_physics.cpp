@@ -178,14 +178,36 @@ bool IsFiniteAngles(const QAngle& a) { return std::isfinite(a.x) && std::isfinit
 
 CPhysCollide* CHostPhysics::BBoxToCollide(const Vector& mins, const Vector& maxs)
 {
-	if (!IsFiniteVector(mins) || !IsFiniteVector(maxs) || mins.x > maxs.x || mins.y > maxs.y || mins.z > maxs.z)
-	{
-		Warning("BBoxToCollide: bad box (%g %g %g)-(%g %g %g)\n", mins.x, mins.y, mins.z, maxs.x, maxs.y, maxs.z);
+	return BoxesToCollide({{mins, maxs}});
+}
+
+CPhysCollide* CHostPhysics::BoxesToCollide(const std::vector<CPhysCollide::Box>& boxes)
+{
+	if (boxes.empty())
 		return nullptr;
+	for (const CPhysCollide::Box& box : boxes)
+	{
+		const Vector& mins = box.mins;
+		const Vector& maxs = box.maxs;
+		if (!IsFiniteVector(mins) || !IsFiniteVector(maxs) || mins.x > maxs.x || mins.y > maxs.y || mins.z > maxs.z)
+		{
+			Warning("BBoxToCollide: bad box (%g %g %g)-(%g %g %g)\n", mins.x, mins.y, mins.z, maxs.x, maxs.y,
+					maxs.z);
+			return nullptr;
+		}
 	}
 	auto collide = std::make_unique<CPhysCollide>();
-	collide->mins = mins;
-	collide->maxs = maxs;
+	collide->boxes = boxes;
+	collide->mins = boxes[0].mins;
+	collide->maxs = boxes[0].maxs;
+	for (const CPhysCollide::Box& box : boxes)
+	{
+		for (int k = 0; k < 3; ++k)
+		{
+			collide->mins[k] = std::min(collide->mins[k], box.mins[k]);
+			collide->maxs[k] = std::max(collide->maxs[k], box.maxs[k]);
+		}
+	}
 	collide->index = m_nextCollideIndex++;
 	m_collides.push_back(std::move(collide));
 	return m_collides.back().get();

@@ -1,9 +1,11 @@
 #pragma once
 // The host's reduced physics engine. Objects keep their placement, velocities,
 // mass and flags and are integrated each step (gravity while motion is on,
-// shadows pulled towards their targets, motion controllers asked every step);
-// nothing collides. Constraints, groups and fluid controllers are kept as
-// records. Collision models are boxes.
+// shadows pulled towards their targets, motion controllers asked every step).
+// Collision models are boxes; moving objects collide as the world bounds of
+// their rotated boxes, pushed apart along the axis of least penetration, and
+// never turn from a contact. Constraints and groups are kept as records; fluid
+// controllers report objects whose centre enters their box, with no buoyancy.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -16,11 +18,16 @@
 class CHostPhysics;
 class CHostPhysicsEnvironment;
 
-// A collision model: one box in the model's own space.
+// A collision model: boxes in the model's own space, and their bounds.
 class CPhysCollide
 {
 public:
+	struct Box
+	{
+		Vector mins, maxs;
+	};
 	Vector mins, maxs;
+	std::vector<Box> boxes;
 	int index = 0;
 };
 
@@ -68,6 +75,9 @@ public:
 	unsigned int GetContents() const override { return m_contents; }
 	void SetContents(unsigned int contents) override { m_contents = contents; }
 	float GetSphereRadius() const override { return m_collide ? 0.0f : m_radius; }
+	// Area facing the direction times the drag coefficient, scaled to the engine's units.
+	float CalculateLinearDrag(const Vector& unitDirection) const override;
+	float CalculateAngularDrag(const Vector& axis) const override;
 	const CPhysCollide* GetCollide() const override { return m_collide; }
 	const char* GetName() const override { return m_name.c_str(); }
 	void SetPosition(const Vector& worldPosition, const QAngle& angles, bool isTeleport) override;
@@ -117,6 +127,8 @@ public:
 	bool m_deleted = false; // queued for deletion: in no list, never stepped
 
 private:
+	friend class CHostPhysicsEnvironment;
+
 	void StepShadow(float dt);
 	bool Reject(const char* what, const Vector& v) const;
 
@@ -130,6 +142,7 @@ private:
 	float m_mass = 1.0f;
 	Vector m_inertia;
 	float m_damping = 0.0f, m_rotDamping = 0.0f;
+	float m_dragCoefficient = 1.0f;
 	bool m_static;
 	bool m_asleep;
 	bool m_collisions = true;
@@ -152,6 +165,9 @@ private:
 	float m_shadowTimeLeft = 0.0f;
 
 	std::vector<Contact> m_contacts;
+	float m_restTime = 0.0f;                           // seconds at rest; asleep after one
+	bool m_controlled = false;                         // a motion controller drove it this step
+	std::vector<IPhysicsFluidController*> m_inFluids; // fluids whose box holds the centre
 };
 
 class CHostPhysicsConstraint final : public IPhysicsConstraint
@@ -310,6 +326,8 @@ public:
 	void NotifySleep(CHostPhysicsObject* object);
 	// Internal steps are at most this many per Simulate call.
 	static constexpr int kMaxSubsteps = 64;
+	// Objects at rest this long fall asleep.
+	static constexpr float kSleepTime = 1.0f;
 
 private:
 	IPhysicsObject* AddObject(std::unique_ptr<CHostPhysicsObject> object);
@@ -318,6 +336,36 @@ private:
 									  size_t size, bool active);
 	void Forget(CHostPhysicsObject* object);
 	void Step(float dt);
+	// host_physics_contacts.cpp: one pass of contacts after the objects moved.
+	// An object as the contact pass sees it: its boxes' world bounds and how it moves.
+	struct Body
+	{
+		CHostPhysicsObject* object = nullptr;
+		Vector mins, maxs;     // bounds of all its boxes
+		size_t firstBox = 0;   // into m_boxes
+		size_t boxCount = 0;
+		float invMass = 0.0f;  // 0: nothing pushes it (static, shadow or asleep)
+		bool active = false;   // awake and moving: it looks for contacts
+	};
+	struct PairState
+	{
+		CHostPhysicsObject* objects[2] = {nullptr, nullptr};
+		bool touching = false;       // touch reported and not ended
+		bool contact = false;        // in contact in this pass
+		bool ignored = false;        // the game does not let them collide (asked each step)
+		float lastCollision = -1e6f; // step clock of the last collision
+		Vector point, normal;       // the last contact, normal from objects[0] to objects[1]
+		float force = 0.0f;
+	};
+	void SolveContacts(float dt);
+	void CollectBodies(std::vector<Body>& bodies);
+	bool ShouldCollidePair(CHostPhysicsObject* a, CHostPhysicsObject* b);
+	void ResolvePair(Body& a, Body& b, float dt, bool firstPass);
+	void ReportTouches();
+	void UpdateFluids();
+	void UpdateSleep(float dt);
+	// Drops the object's pairs, waking what rested on it.
+	void ForgetPairs(const CHostPhysicsObject* object);
 
 	CHostPhysics& m_physics;
 	CreateInterfaceFn m_engineFactory = nullptr;
@@ -337,6 +385,13 @@ private:
 	std::vector<std::unique_ptr<CHostConstraintGroup>> m_groups;
 	std::vector<std::unique_ptr<CHostMotionController>> m_motionControllers;
 	std::vector<std::unique_ptr<CHostFluidController>> m_fluidControllers;
+	// Pairs of objects in contact, by the pair's key; the lower address first.
+	std::map<std::pair<const void*, const void*>, PairState> m_pairs;
+	std::vector<Body> m_bodies;            // kept between steps for their memory
+	std::vector<CPhysCollide::Box> m_boxes; // world boxes of the bodies
+	std::vector<std::pair<size_t, size_t>> m_candidates; // body pairs in contact this step
+	bool m_anyInFluid = false;
+	float m_stepTime = 0.0f;    // the clock of the steps, for the time between two collisions
 };
 
 class CHostObjectPairHash final : public IPhysicsObjectPairHash
@@ -387,6 +442,8 @@ public:
 
 	// IPhysicsCollision
 	CPhysCollide* BBoxToCollide(const Vector& mins, const Vector& maxs) override;
+	// Host-side: one collision model of several boxes (a world, a model's solid); null for none or a bad box.
+	CPhysCollide* BoxesToCollide(const std::vector<CPhysCollide::Box>& boxes);
 	void DestroyCollide(CPhysCollide* collide) override;
 	void CollideGetAABB(Vector* mins, Vector* maxs, const CPhysCollide* collide, const Vector& origin,
 						const QAngle& angles) override;
@@ -396,6 +453,8 @@ public:
 							const Vector& direction) override;
 	void TraceBox(const Ray& ray, const CPhysCollide* collide, const Vector& origin, const QAngle& angles,
 				  TraceResult* trace) override;
+	IVPhysicsKeyParser* VPhysicsKeyParserCreate(const char* keyData) override;
+	void VPhysicsKeyParserDestroy(IVPhysicsKeyParser* parser) override;
 
 	// IPhysicsSurfaceProps
 	int ParseSurfaceData(const char* fileName, const char* textFile) override;

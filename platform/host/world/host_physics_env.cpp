@@ -11,6 +11,8 @@ namespace
 {
 constexpr float kDegreesPerRadian = 57.29578f;
 constexpr float kRadiansPerDegree = 0.017453292f;
+// Square inches of area to the engine's drag units.
+constexpr float kDragScale = 1.0f / 1024.0f;
 
 bool IsFiniteVector(const Vector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -75,10 +77,26 @@ CHostPhysicsObject::CHostPhysicsObject(CHostPhysicsEnvironment& environment, con
 	m_damping = std::isfinite(p.damping) && p.damping > 0.0f ? p.damping : 0.0f;
 	m_rotDamping = std::isfinite(p.rotdamping) && p.rotdamping > 0.0f ? p.rotdamping : 0.0f;
 	m_collisions = p.enableCollisions;
+	m_dragCoefficient = std::isfinite(p.dragCoefficient) && p.dragCoefficient > 0.0f ? p.dragCoefficient : 0.0f;
 	m_gameData = p.pGameData;
 	m_name = p.pName ? p.pName : "";
 	if (isStatic)
 		m_motion = false;
+}
+
+float CHostPhysicsObject::CalculateLinearDrag(const Vector& unitDirection) const
+{
+	Vector size = m_collide ? m_collide->maxs - m_collide->mins : Vector(2, 2, 2) * m_radius;
+	float area = std::fabs(unitDirection.x) * size.y * size.z + std::fabs(unitDirection.y) * size.x * size.z +
+				 std::fabs(unitDirection.z) * size.x * size.y;
+	return area * m_dragCoefficient * kDragScale;
+}
+
+float CHostPhysicsObject::CalculateAngularDrag(const Vector& axis) const
+{
+	Vector size = m_collide ? m_collide->maxs - m_collide->mins : Vector(2, 2, 2) * m_radius;
+	float turning = axis.Length() > 0.0f ? 1.0f : 0.0f;
+	return turning * (size.x * size.y + size.y * size.z + size.x * size.z) * m_dragCoefficient * kDragScale;
 }
 
 bool CHostPhysicsObject::Reject(const char* what, const Vector& v) const
@@ -603,6 +621,7 @@ void CHostPhysicsEnvironment::Step(float dt)
 			CHostPhysicsObject* hostObject = Find(object);
 			if (!hostObject || !hostObject->IsActive())
 				continue;
+			hostObject->m_controlled = true;
 			Vector linear, angular;
 			simresult_e kind = controller->m_handler->Simulate(controller, object, dt, linear, angular);
 			if (Find(object))
@@ -611,6 +630,10 @@ void CHostPhysicsEnvironment::Step(float dt)
 	}
 	for (size_t i = 0; i < m_objects.size(); ++i)
 		m_objects[i]->Step(dt, m_gravity);
+	m_stepTime += dt;
+	SolveContacts(dt);
+	for (size_t i = 0; i < m_objects.size(); ++i)
+		m_objects[i]->m_controlled = false;
 }
 
 void CHostPhysicsEnvironment::Simulate(float deltaTime)
@@ -719,6 +742,8 @@ void CHostPhysicsEnvironment::Forget(CHostPhysicsObject* object)
 			fluid->m_object = nullptr;
 	for (auto& other : m_objects)
 		other->ForgetContactsWith(object);
+	ForgetPairs(object);
+	object->m_inFluids.clear();
 }
 
 void CHostPhysicsEnvironment::DestroyObject(IPhysicsObject* object)
@@ -743,6 +768,9 @@ void CHostPhysicsEnvironment::CleanupDeleteList()
 {
 	if (m_inSimulation)
 		return;
+	for (const auto& o : m_objects)
+		if (o->m_deleted)
+			ForgetPairs(o.get());
 	m_objects.erase(std::remove_if(m_objects.begin(), m_objects.end(), [](const auto& o) { return o->m_deleted; }),
 					m_objects.end());
 }

@@ -450,3 +450,157 @@ TEST(HostPhysics, SurfacePropertiesTable)
 	physics.SetWorldMaterialIndexTable(table, 200);
 	EXPECT_EQ(physics.WorldMaterialTable().size(), 128u);
 }
+
+namespace
+{
+// Records what the engine reports, and refuses pairs the test names.
+class CContactLog final : public IPhysicsCollisionEvent, public IPhysicsCollisionSolver, public IPhysicsObjectEvent
+{
+public:
+	void PreCollision(vcollisionevent_t* e) override
+	{
+		Vector v;
+		e->pObjects[0]->GetVelocity(&v, nullptr);
+		preSpeed = v.Length();
+		log += "pre ";
+	}
+	void PostCollision(vcollisionevent_t* e) override
+	{
+		Vector v;
+		e->pObjects[0]->GetVelocity(&v, nullptr);
+		postSpeed = v.Length();
+		collisionSpeed = e->collisionSpeed;
+		e->pInternalData->GetSurfaceNormal(normal);
+		log += "post ";
+	}
+	void Friction(IPhysicsObject*, float, int, int, IPhysicsCollisionData*) override {}
+	void StartTouch(IPhysicsObject*, IPhysicsObject*, IPhysicsCollisionData*) override { log += "start "; }
+	void EndTouch(IPhysicsObject*, IPhysicsObject*, IPhysicsCollisionData*) override { log += "end "; }
+	void FluidStartTouch(IPhysicsObject*, IPhysicsFluidController*) override { log += "fluidstart "; }
+	void FluidEndTouch(IPhysicsObject*, IPhysicsFluidController*) override { log += "fluidend "; }
+	void PostSimulationFrame() override {}
+	int ShouldCollide(IPhysicsObject* a, IPhysicsObject* b, void*, void*) override
+	{
+		return (a == refused || b == refused) ? 0 : 1;
+	}
+	int ShouldSolvePenetration(IPhysicsObject*, IPhysicsObject*, void*, void*, float) override { return 1; }
+	bool ShouldFreezeObject(IPhysicsObject*) override { return true; }
+	int AdditionalCollisionChecksThisTick(int) override { return 0; }
+	void ObjectWake(IPhysicsObject*) override {}
+	void ObjectSleep(IPhysicsObject*) override { log += "sleep "; }
+
+	std::string log;
+	IPhysicsObject* refused = nullptr;
+	float preSpeed = 0, postSpeed = 0, collisionSpeed = 0;
+	Vector normal;
+};
+
+struct ContactFixture : PhysicsFixture
+{
+	CContactLog events;
+	ContactFixture()
+	{
+		env->SetSimulationTimestep(0.015f);
+		env->SetCollisionEventHandler(&events);
+		env->SetCollisionSolver(&events);
+		env->SetObjectEventHandler(&events);
+	}
+	void Run(float seconds)
+	{
+		for (float t = 0; t < seconds; t += 0.015f)
+			env->Simulate(0.015f);
+	}
+	static float Z(IPhysicsObject* o)
+	{
+		Vector p;
+		o->GetPosition(&p, nullptr);
+		return p.z;
+	}
+};
+} // namespace
+
+TEST(HostPhysics, CratesFallRestOnTheWorldAndStack)
+{
+	ContactFixture f;
+	// A floor and a raised box as one static collision model of two boxes.
+	CPhysCollide* world = f.physics.BoxesToCollide(
+		{{Vector(-500, -500, -10), Vector(500, 500, 0)}, {Vector(-50, -50, 0), Vector(50, 50, 40)}});
+	ASSERT_NE(world, nullptr);
+	f.env->CreatePolyObjectStatic(world, 0, Vector(), QAngle(), &f.params);
+	IPhysicsObject* lower = f.Crate(Vector(0, 0, 100));
+	IPhysicsObject* upper = f.Crate(Vector(5, 0, 160));
+	IPhysicsObject* beside = f.Crate(Vector(200, 0, 50));
+
+	f.Run(3.0f);
+	// Resting on their tops (half size 10), within a small settling error.
+	EXPECT_NEAR(ContactFixture::Z(lower), 50.0f, 0.5f);
+	EXPECT_NEAR(ContactFixture::Z(upper), 70.0f, 0.5f);
+	EXPECT_NEAR(ContactFixture::Z(beside), 10.0f, 0.5f);
+	EXPECT_NE(f.events.log.find("pre post "), std::string::npos) << "the landings are collisions";
+	// Everything at rest for a second sleeps; the pile is quiet.
+	EXPECT_EQ(f.env->GetActiveObjectCount(), 0) << f.events.log;
+	for (IPhysicsObject* crate : {lower, upper, beside})
+	{
+		EXPECT_TRUE(crate->IsAsleep());
+		IPhysicsObject* other = nullptr;
+		EXPECT_TRUE(crate->GetContactPoint(nullptr, &other)) << "resting contacts stay for snapshots";
+	}
+
+	// Taking the lower crate away wakes the one on it, which falls onto the box.
+	f.env->DestroyObject(lower);
+	EXPECT_FALSE(upper->IsAsleep());
+	f.Run(2.0f);
+	EXPECT_NEAR(ContactFixture::Z(upper), 50.0f, 0.5f);
+}
+
+TEST(HostPhysics, CollisionsTouchesAndTheGamesVeto)
+{
+	ContactFixture f;
+	IPhysicsObject* floor = f.env->CreatePolyObjectStatic(
+		f.physics.BBoxToCollide(Vector(-100, -100, -10), Vector(100, 100, 0)), 0, Vector(), QAngle(), &f.params);
+	IPhysicsObject* crate = f.Crate(Vector(0, 0, 30));
+	Vector down(0, 0, -300);
+	crate->SetVelocity(&down, nullptr);
+	f.Run(0.1f);
+	// One hit: the velocity before and after, the speed and the normal from the crate to the floor.
+	EXPECT_EQ(f.events.log.substr(0, 15), "pre post start ");
+	EXPECT_GT(f.events.preSpeed, 300.0f);
+	EXPECT_LT(f.events.postSpeed, f.events.preSpeed * 0.5f);
+	EXPECT_GT(f.events.collisionSpeed, 300.0f);
+	EXPECT_EQ(f.events.normal, Vector(0, 0, -1));
+
+	// Settled, then lifted away: the touch ends.
+	f.Run(1.0f);
+	f.events.log.clear();
+	crate->SetPosition(Vector(0, 0, 200), QAngle(), true);
+	Vector still;
+	crate->SetVelocity(&still, nullptr);
+	f.Run(0.03f);
+	EXPECT_EQ(f.events.log, "end ");
+
+	// A pair the game refuses passes through.
+	f.events.refused = floor;
+	f.events.log.clear();
+	f.Run(1.0f);
+	EXPECT_LT(ContactFixture::Z(crate), -50.0f);
+	EXPECT_EQ(f.events.log, "");
+}
+
+TEST(HostPhysics, FluidsReportObjectsWhoseCentreEnters)
+{
+	ContactFixture f;
+	IPhysicsObject* pool = f.env->CreatePolyObjectStatic(
+		f.physics.BBoxToCollide(Vector(-100, -100, -100), Vector(100, 100, 0)), 0, Vector(), QAngle(), &f.params);
+	fluidparams_t water;
+	water.surfacePlane = Vector4D(0, 0, 1, 0);
+	ASSERT_NE(f.env->CreateFluidController(pool, &water), nullptr);
+	IPhysicsObject* crate = f.Crate(Vector(0, 0, 5));
+	f.Run(0.015f);
+	EXPECT_EQ(f.events.log, "") << "the centre is still above the water";
+	f.Run(0.2f);
+	EXPECT_EQ(f.events.log, "fluidstart ") << "no buoyancy, no contact with the water's box";
+	f.events.log.clear();
+	crate->SetPosition(Vector(0, 0, 50), QAngle(), true);
+	f.Run(0.015f);
+	EXPECT_EQ(f.events.log, "fluidend ");
+}

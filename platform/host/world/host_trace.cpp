@@ -87,6 +87,8 @@ bool ParseContents(const std::string& token, int& out)
 int CHostEngineTrace::LoadWorld(const char* fileName, const char* text)
 {
 	m_world.clear();
+	m_brushBoxes.clear();
+	++m_generation;
 	if (!fileName)
 		fileName = "(world)";
 	if (!text)
@@ -120,11 +122,26 @@ int CHostEngineTrace::LoadWorld(const char* fileName, const char* text)
 		if (tokens.empty())
 			continue;
 
-		if (m_world.size() >= kMaxWorldBoxes)
+		if (m_world.size() + m_brushBoxes.size() >= kMaxWorldBoxes)
 		{
 			Warning("%s(%d): more than %d world boxes; the rest of the file is ignored\n", fileName, lineNumber,
 					static_cast<int>(kMaxWorldBoxes));
 			break;
+		}
+		// "*N" first: the box belongs to brush model N, which an entity moves, not to the static world.
+		int brushModel = 0;
+		if (tokens.size() == 8 && tokens[0].size() > 1 && tokens[0][0] == '*')
+		{
+			char* end = nullptr;
+			long number = std::strtol(tokens[0].c_str() + 1, &end, 10);
+			if (*end != '\0' || number < 1 || number > kMaxBrushModel)
+			{
+				Warning("%s(%d): brush model \"%s\" is not *1..*%d; line skipped\n", fileName, lineNumber,
+						tokens[0].c_str(), kMaxBrushModel);
+				continue;
+			}
+			brushModel = static_cast<int>(number);
+			tokens.erase(tokens.begin());
 		}
 		if (tokens.size() != 7)
 		{
@@ -152,7 +169,10 @@ int CHostEngineTrace::LoadWorld(const char* fileName, const char* text)
 			Warning("%s(%d): minimum corner lies above the maximum corner; line skipped\n", fileName, lineNumber);
 			continue;
 		}
-		m_world.push_back(box);
+		if (brushModel)
+			m_brushBoxes.push_back({brushModel, box});
+		else
+			m_world.push_back(box);
 	}
 	return static_cast<int>(m_world.size());
 }

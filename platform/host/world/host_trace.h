@@ -55,13 +55,30 @@ public:
 
 	// Replaces the world with the boxes of the file's text. Bad lines are
 	// reported with the file name and line number and skipped. Answers the number of boxes.
+	// A line may start with "*N": the box is part of brush model N (see BrushBoxes), not of the world.
 	int LoadWorld(const char* fileName, const char* text);
-	void ClearWorld() { m_world.clear(); }
+	void ClearWorld()
+	{
+		m_world.clear();
+		m_brushBoxes.clear();
+		++m_generation;
+	}
 	const std::vector<WorldBox>& World() const { return m_world; }
 	void AddWorldBox(const Vector& mins, const Vector& maxs, int contents)
 	{
 		m_world.push_back({mins, maxs, contents});
+		++m_generation;
 	}
+	// The boxes of the map's brush models "*1", "*2", ..., in the model's own space.
+	struct BrushBox
+	{
+		int model = 0;
+		WorldBox box;
+	};
+	const std::vector<BrushBox>& BrushBoxes() const { return m_brushBoxes; }
+	// Changes whenever the world's boxes change, so collision built from them can be rebuilt.
+	int Generation() const { return m_generation; }
+	static constexpr int kMaxBrushModel = 4095;
 
 	void SetPartition(CHostSpatialPartition* partition) { m_partition = partition; }
 	void SetEntityClipper(IHostEntityClipper* clipper) { m_clipper = clipper; }
@@ -80,6 +97,8 @@ private:
 	void TraceAgainstEntities(const Ray& ray, unsigned int contentsMask, ITraceFilter* filter, TraceResult& trace);
 
 	std::vector<WorldBox> m_world;
+	std::vector<BrushBox> m_brushBoxes;
+	int m_generation = 0;
 	CHostSpatialPartition* m_partition = nullptr;
 	IHostEntityClipper* m_clipper = nullptr;
 	const edict_t* m_worldEdict = nullptr;

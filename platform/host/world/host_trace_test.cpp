@@ -281,6 +281,10 @@ TEST(HostTrace, BadWorldLinesAreReportedAndSkipped)
 		{"0 0 0 1 1 1 0x100000000", "not a 32-bit unsigned number"},
 		{"0 0 0 1 1 1 solid", "not a 32-bit unsigned number"},
 		{"0 0 5 1 1 1 1", "minimum corner lies above"},
+		{"*0 0 0 0 1 1 1 1", "is not *1..*4095"},
+		{"*4096 0 0 0 1 1 1 1", "is not *1..*4095"},
+		{"*x 0 0 0 1 1 1 1", "is not *1..*4095"},
+		{"*2 0 0 5 1 1 1 1", "minimum corner lies above"},
 	};
 	for (const auto& c : cases)
 	{
@@ -306,4 +310,13 @@ TEST(HostTrace, BadWorldLinesAreReportedAndSkipped)
 	trace.LoadWorld("maps/a.world", "0 0 0 1 1 1 1\n");
 	EXPECT_EQ(trace.LoadWorld("maps/b.world", "5 5 5 6 6 6 1\n"), 1) << "loading replaces the world";
 	EXPECT_EQ(trace.World()[0].mins, Vector(5, 5, 5));
+
+	// Brush-model boxes belong to their model, not to the static world the traces hit.
+	int generation = trace.Generation();
+	EXPECT_EQ(trace.LoadWorld("maps/c.world", "0 0 0 1 1 1 1\n*2 10 10 10 20 20 20 1\n*2 20 10 10 30 20 20 1\n"), 1);
+	ASSERT_EQ(trace.BrushBoxes().size(), 2u);
+	EXPECT_EQ(trace.BrushBoxes()[1].model, 2);
+	EXPECT_EQ(trace.BrushBoxes()[1].box.mins, Vector(20, 10, 10));
+	EXPECT_NE(trace.Generation(), generation);
+	EXPECT_EQ(trace.GetPointContents(Vector(15, 15, 15), nullptr), 0);
 }

@@ -1,0 +1,154 @@
+// Collision of the host's models: the world model and the brush models are
+// built from the boxes of the map's world file, each time those change.
+#include <cstdio>
+#include <string>
+
+#include "platform/host/host_services.h"
+
+namespace
+{
+// Water, slime and lava: the world's boxes with these are fluids, not solids.
+constexpr int kFluidContents = 0x4030;
+constexpr int kSolidContents = 0x1;
+
+std::string Number(int value) { return std::to_string(value); }
+
+bool IsWorldName(const char* name)
+{
+	std::string text = name ? name : "";
+	return text.size() > 4 && text.compare(text.size() - 4, 4, ".bsp") == 0;
+}
+
+// "*N" -> N, else 0.
+int BrushNumber(const char* name)
+{
+	if (!name || name[0] != '*')
+		return 0;
+	int number = 0;
+	for (const char* c = name + 1; *c; ++c)
+	{
+		if (*c < '0' || *c > '9' || number > CHostEngineTrace::kMaxBrushModel)
+			return 0;
+		number = number * 10 + (*c - '0');
+	}
+	return number;
+}
+} // namespace
+
+void CHostModelInfo::ReleaseCollision(Collision& collision)
+{
+	if (m_physics)
+		for (CPhysCollide* solid : collision.solids)
+			m_physics->DestroyCollide(solid);
+	collision.solids.clear();
+	collision.keyText.clear();
+	collision.record = vcollide_t();
+}
+
+CHostModelInfo::Collision* CHostModelInfo::BuildBrushCollision(int modelIndex, const std::string& name)
+{
+	if (!m_trace || !m_physics)
+		return nullptr;
+	Collision& collision = m_collisions[modelIndex];
+	if (collision.generation == m_trace->Generation())
+		return collision.solids.empty() ? nullptr : &collision;
+	ReleaseCollision(collision);
+	collision.generation = m_trace->Generation();
+
+	std::vector<CPhysCollide::Box> solid;
+	std::vector<const CHostEngineTrace::WorldBox*> fluids;
+	int contents = 0;
+	if (IsWorldName(name.c_str()))
+	{
+		for (const CHostEngineTrace::WorldBox& box : m_trace->World())
+		{
+			if (box.contents & kFluidContents)
+				fluids.push_back(&box);
+			else if (box.contents & kSolidContents)
+				solid.push_back({box.mins, box.maxs});
+		}
+		contents = kSolidContents;
+	}
+	else
+	{
+		int number = BrushNumber(name.c_str());
+		for (const CHostEngineTrace::BrushBox& brush : m_trace->BrushBoxes())
+		{
+			if (brush.model != number)
+				continue;
+			solid.push_back({brush.box.mins, brush.box.maxs});
+			contents |= brush.box.contents;
+		}
+	}
+	if (solid.empty() && fluids.empty())
+		return nullptr;
+	// Piece 0 is the solid part; a world of water alone still gets one, far below everything.
+	if (solid.empty())
+		solid.push_back({Vector(-1, -1, -65537), Vector(1, 1, -65535)});
+	collision.solids.push_back(m_physics->BoxesToCollide(solid));
+	collision.keyText = "solid { \"index\" \"0\" \"contents\" \"" + Number(contents) + "\" }\n";
+	for (const CHostEngineTrace::WorldBox* box : fluids)
+	{
+		int index = static_cast<int>(collision.solids.size());
+		collision.solids.push_back(m_physics->BBoxToCollide(box->mins, box->maxs));
+		collision.keyText += "fluid { \"index\" \"" + Number(index) + "\" \"surfaceprop\" \"water\" \"contents\" \"" +
+							 Number(box->contents) + "\" }\n";
+	}
+	for (CPhysCollide* piece : collision.solids)
+	{
+		if (!piece)
+		{
+			ReleaseCollision(collision);
+			return nullptr;
+		}
+	}
+	collision.record.solidCount = static_cast<unsigned short>(collision.solids.size());
+	collision.record.solids = collision.solids.data();
+	collision.record.pKeyValues = collision.keyText.c_str();
+	return &collision;
+}
+
+vcollide_t* CHostModelInfo::GetVCollide(int modelIndex)
+{
+	const model_t* model = GetModel(modelIndex);
+	if (!model || GetModelType(model) != 1)
+		return nullptr;
+	Collision* collision = BuildBrushCollision(modelIndex, GetModelName(model));
+	return collision ? &collision->record : nullptr;
+}
+
+const char* CHostModelInfo::GetModelKeyValueText(const model_t*) { return ""; }
+
+int CHostModelInfo::GetModelContents(int modelIndex)
+{
+	const model_t* model = GetModel(modelIndex);
+	if (!model || GetModelType(model) != 1 || !m_trace)
+		return 0;
+	if (IsWorldName(GetModelName(model)))
+		return kSolidContents;
+	int number = BrushNumber(GetModelName(model));
+	int contents = 0;
+	for (const CHostEngineTrace::BrushBox& brush : m_trace->BrushBoxes())
+		if (brush.model == number)
+			contents |= brush.box.contents;
+	return contents;
+}
+
+void CHostModelInfo::GetModelBounds(const model_t* model, Vector& mins, Vector& maxs) const
+{
+	mins.Init();
+	maxs.Init();
+	int number = model && m_trace ? BrushNumber(GetModelName(model)) : 0;
+	bool first = true;
+	for (const CHostEngineTrace::BrushBox& brush : number ? m_trace->BrushBoxes() : std::vector<CHostEngineTrace::BrushBox>())
+	{
+		if (brush.model != number)
+			continue;
+		for (int k = 0; k < 3; ++k)
+		{
+			mins[k] = first || brush.box.mins[k] < mins[k] ? brush.box.mins[k] : mins[k];
+			maxs[k] = first || brush.box.maxs[k] > maxs[k] ? brush.box.maxs[k] : maxs[k];
+		}
+		first = false;
+	}
+}

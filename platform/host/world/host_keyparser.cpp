@@ -1,0 +1,267 @@
+// Collision key text: named blocks of quoted or bare key-value pairs,
+//   solid { "index" "0" "mass" "50" "surfaceprop" "wood" }
+// "//" starts a comment. A block nested in a block is skipped whole; a block
+// that does not close ends the text (the keys read so far count).
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <strings.h>
+
+#include "platform/brodel0/dbg.h"
+#include "platform/host/world/host_physics.h"
+#include "platform/quenlib/strtools.h"
+
+namespace
+{
+float ToFloat(const char* text)
+{
+	char* end = nullptr;
+	errno = 0;
+	float value = std::strtof(text, &end);
+	return end != text && errno == 0 && std::isfinite(value) ? value : 0.0f;
+}
+
+int ToInt(const char* text)
+{
+	char* end = nullptr;
+	errno = 0;
+	long value = std::strtol(text, &end, 0);
+	if (end == text || errno != 0 || value < -2147483647L || value > 2147483647L)
+		return 0;
+	return static_cast<int>(value);
+}
+
+void CopyText(char* out, size_t size, const char* text) { Q_strncpy(out, text, static_cast<int>(size)); }
+
+class CHostKeyParser final : public IVPhysicsKeyParser
+{
+public:
+	CHostKeyParser(CHostPhysics& physics, const char* text) : m_physics(physics), m_cursor(text ? text : "")
+	{
+		NextBlock();
+	}
+
+	const char* GetCurrentBlockName() override { return m_blockName.c_str(); }
+	bool Finished() override { return m_blockName.empty(); }
+
+	void ParseSolid(solid_t* solid, IVPhysicsKeyHandler* handler) override
+	{
+		if (handler && solid)
+			handler->SetDefaults(solid);
+		ReadPairs(
+			[&](const std::string& key, const std::string& value)
+			{
+				if (!solid)
+					return;
+				const char* v = value.c_str();
+				if (key == "index")
+					solid->index = ToInt(v);
+				else if (key == "name")
+					CopyText(solid->name, sizeof(solid->name), v);
+				else if (key == "parent")
+					CopyText(solid->parent, sizeof(solid->parent), v);
+				else if (key == "surfaceprop")
+					CopyText(solid->surfaceprop, sizeof(solid->surfaceprop), v);
+				else if (key == "mass")
+					solid->params.mass = ToFloat(v);
+				else if (key == "inertia")
+					solid->params.inertia = ToFloat(v);
+				else if (key == "damping")
+					solid->params.damping = ToFloat(v);
+				else if (key == "rotdamping")
+					solid->params.rotdamping = ToFloat(v);
+				else if (key == "volume")
+					solid->params.volume = ToFloat(v);
+				else if (key == "drag")
+					solid->params.dragCoefficient = ToFloat(v);
+				else if (handler)
+					handler->ParseKeyValue(solid, key.c_str(), v);
+			});
+	}
+
+	void ParseFluid(fluid_t* fluid, IVPhysicsKeyHandler* handler) override
+	{
+		if (handler && fluid)
+			handler->SetDefaults(fluid);
+		ReadPairs(
+			[&](const std::string& key, const std::string& value)
+			{
+				if (!fluid)
+					return;
+				const char* v = value.c_str();
+				if (key == "index")
+					fluid->index = ToInt(v);
+				else if (key == "surfaceprop")
+					CopyText(fluid->surfaceprop, sizeof(fluid->surfaceprop), v);
+				else if (key == "damping")
+					fluid->params.damping = ToFloat(v);
+				else if (key == "contents")
+					fluid->params.contents = ToInt(v);
+				else if (handler)
+					handler->ParseKeyValue(fluid, key.c_str(), v);
+			});
+	}
+
+	void ParseSurfaceTable(int* table, IVPhysicsKeyHandler*) override
+	{
+		ReadPairs(
+			[&](const std::string& key, const std::string& value)
+			{
+				int slot = ToInt(value.c_str());
+				if (!table)
+					return;
+				if (slot < 0 || slot >= CHostPhysics::kMaxWorldMaterials)
+				{
+					Warning("collision key text: material number %d is outside 0..%d\n", slot,
+							CHostPhysics::kMaxWorldMaterials - 1);
+					return;
+				}
+				table[slot] = m_physics.GetSurfaceIndex(key.c_str());
+			});
+	}
+
+	void ParseCustom(void* data, IVPhysicsKeyHandler* handler) override
+	{
+		if (handler)
+			handler->SetDefaults(data);
+		ReadPairs(
+			[&](const std::string& key, const std::string& value)
+			{
+				if (handler)
+					handler->ParseKeyValue(data, key.c_str(), value.c_str());
+			});
+	}
+
+	void SkipBlock() override
+	{
+		ReadPairs([](const std::string&, const std::string&) {});
+	}
+
+private:
+	enum Kind
+	{
+		End,
+		Word,
+		Open,
+		Close,
+	};
+
+	Kind Next(std::string& token)
+	{
+		for (;;)
+		{
+			while (*m_cursor == ' ' || *m_cursor == '\t' || *m_cursor == '\r' || *m_cursor == '\n')
+				++m_cursor;
+			if (m_cursor[0] == '/' && m_cursor[1] == '/')
+			{
+				while (*m_cursor && *m_cursor != '\n')
+					++m_cursor;
+				continue;
+			}
+			break;
+		}
+		token.clear();
+		if (!*m_cursor)
+			return End;
+		if (*m_cursor == '{' || *m_cursor == '}')
+			return *m_cursor++ == '{' ? Open : Close;
+		if (*m_cursor == '"')
+		{
+			const char* end = std::strchr(m_cursor + 1, '"');
+			if (!end)
+				end = m_cursor + std::strlen(m_cursor);
+			token.assign(m_cursor + 1, end);
+			m_cursor = *end ? end + 1 : end;
+			return Word;
+		}
+		const char* start = m_cursor;
+		while (*m_cursor && !std::strchr(" \t\r\n{}\"", *m_cursor))
+			++m_cursor;
+		token.assign(start, m_cursor);
+		return Word;
+	}
+
+	// Moves to the next "name {"; the name is empty at the end.
+	void NextBlock()
+	{
+		m_blockName.clear();
+		std::string token;
+		for (;;)
+		{
+			Kind kind = Next(token);
+			if (kind == End)
+				return;
+			if (kind != Word)
+				continue;
+			std::string name = token;
+			kind = Next(token);
+			if (kind == Open)
+			{
+				for (char& c : name)
+					c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+				m_blockName = name.empty() ? std::string("unnamed") : name;
+				return;
+			}
+		}
+	}
+
+	// Reads the current block's pairs (keys lower case) up to its closing brace,
+	// then moves to the next block.
+	template <typename Handle> void ReadPairs(Handle handle)
+	{
+		if (m_blockName.empty())
+			return;
+		std::string key, value;
+		for (;;)
+		{
+			Kind kind = Next(key);
+			if (kind == End || kind == Close)
+				break;
+			if (kind == Open)
+			{
+				SkipNested();
+				continue;
+			}
+			kind = Next(value);
+			if (kind == Open)
+			{
+				SkipNested();
+				continue;
+			}
+			if (kind != Word)
+				break;
+			for (char& c : key)
+				c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+			handle(key, value);
+		}
+		NextBlock();
+	}
+
+	void SkipNested()
+	{
+		std::string token;
+		int depth = 1;
+		while (depth > 0)
+		{
+			Kind kind = Next(token);
+			if (kind == End)
+				return;
+			depth += kind == Open ? 1 : (kind == Close ? -1 : 0);
+		}
+	}
+
+	CHostPhysics& m_physics;
+	const char* m_cursor;
+	std::string m_blockName;
+};
+} // namespace
+
+IVPhysicsKeyParser* CHostPhysics::VPhysicsKeyParserCreate(const char* keyData)
+{
+	return new CHostKeyParser(*this, keyData);
+}
+
+void CHostPhysics::VPhysicsKeyParserDestroy(IVPhysicsKeyParser* parser) { delete static_cast<CHostKeyParser*>(parser); }

@@ -1,0 +1,454 @@
+// Contacts of the reduced physics engine. After each internal step every awake
+// object is tested against the others as the world bounds of its rotated boxes;
+// overlapping pairs the game lets collide are pushed apart along the axis of
+// least penetration, with an impulse from the two surfaces' elasticity and
+// friction. Static objects, shadows and sleeping objects are not pushed (a hard
+// enough hit wakes a sleeping one). New contacts start touches, lost ones end
+// them; an object at rest for a second falls asleep.
+#include <algorithm>
+#include <cmath>
+
+#include "brodel1/math/mathlib.h"
+#include "platform/host/world/host_physics.h"
+
+namespace
+{
+// Boxes this close count as touching, so objects resting on each other stay in contact.
+constexpr float kTouchSkin = 0.1f;
+// Approach speeds below this are resting contacts: no bounce and no collision report.
+constexpr float kRestingSpeed = 30.0f;
+// A hit this hard wakes a sleeping object.
+constexpr float kWakeSpeed = 30.0f;
+// Below this speed an object is at rest.
+constexpr float kRestSpeed = 2.0f;
+// Objects still this deep in each other after a step ask the game whether to part them.
+constexpr float kPenetrationDepth = 2.0f;
+// Passes over the pairs in contact; more passes settle stacks in fewer steps.
+constexpr int kVelocityPasses = 4;
+
+class CHostCollisionData final : public IPhysicsCollisionData
+{
+public:
+	CHostCollisionData(const Vector& point, const Vector& normal, const Vector& speed)
+		: m_point(point), m_normal(normal), m_speed(speed)
+	{
+	}
+	void GetSurfaceNormal(Vector& out) override { out = m_normal; }
+	void GetContactPoint(Vector& out) override { out = m_point; }
+	void GetContactSpeed(Vector& out) override { out = m_speed; }
+
+private:
+	Vector m_point, m_normal, m_speed;
+};
+
+bool Overlaps(const Vector& minsA, const Vector& maxsA, const Vector& minsB, const Vector& maxsB, float skin)
+{
+	return minsA.x <= maxsB.x + skin && minsB.x <= maxsA.x + skin && minsA.y <= maxsB.y + skin &&
+		   minsB.y <= maxsA.y + skin && minsA.z <= maxsB.z + skin && minsB.z <= maxsA.z + skin;
+}
+
+float Combine(float a, float b) { return std::sqrt(std::max(0.0f, a) * std::max(0.0f, b)); }
+
+// The deepest contact of two bodies' boxes: depth (negative within the skin),
+// normal from a to b, and the middle of the overlap.
+struct ContactGeometry
+{
+	bool found = false;
+	float depth = -1e30f;
+	Vector normal;
+	Vector point;
+};
+
+ContactGeometry Deepest(const CPhysCollide::Box* boxesA, size_t countA, const CPhysCollide::Box* boxesB,
+						size_t countB)
+{
+	ContactGeometry best;
+	for (size_t i = 0; i < countA; ++i)
+	{
+		const CPhysCollide::Box& a = boxesA[i];
+		for (size_t j = 0; j < countB; ++j)
+		{
+			const CPhysCollide::Box& b = boxesB[j];
+			if (!Overlaps(a.mins, a.maxs, b.mins, b.maxs, kTouchSkin))
+				continue;
+			int axis = 0;
+			float depth = 1e30f;
+			for (int k = 0; k < 3; ++k)
+			{
+				float overlap = std::min(a.maxs[k], b.maxs[k]) - std::max(a.mins[k], b.mins[k]);
+				if (overlap < depth)
+				{
+					depth = overlap;
+					axis = k;
+				}
+			}
+			if (best.found && depth <= best.depth)
+				continue;
+			best.found = true;
+			best.depth = depth;
+			best.normal.Init();
+			float centreA = (a.mins[axis] + a.maxs[axis]) * 0.5f;
+			float centreB = (b.mins[axis] + b.maxs[axis]) * 0.5f;
+			best.normal[axis] = centreB >= centreA ? 1.0f : -1.0f;
+			for (int k = 0; k < 3; ++k)
+				best.point[k] = (std::max(a.mins[k], b.mins[k]) + std::min(a.maxs[k], b.maxs[k])) * 0.5f;
+		}
+	}
+	return best;
+}
+} // namespace
+
+void CHostPhysicsEnvironment::CollectBodies(std::vector<Body>& bodies)
+{
+	bodies.clear();
+	std::vector<CPhysCollide::Box>& boxes = m_boxes;
+	boxes.clear();
+	for (const auto& owned : m_objects)
+	{
+		CHostPhysicsObject* o = owned.get();
+		if (o->m_deleted || !o->m_collisions || o->m_fluid || (!o->m_collide && o->m_radius <= 0.0f))
+			continue;
+		Body body;
+		body.object = o;
+		body.firstBox = boxes.size();
+		matrix3x4_t toWorld;
+		AnglesToMatrixWithPosition(o->m_angles, o->m_position, toWorld);
+		if (o->m_collide)
+		{
+			const std::vector<CPhysCollide::Box>& local = o->m_collide->boxes;
+			for (const CPhysCollide::Box& box : local)
+			{
+				CPhysCollide::Box world;
+				TransformBoundingBox(toWorld, box.mins, box.maxs, world.mins, world.maxs);
+				boxes.push_back(world);
+			}
+		}
+		else
+		{
+			Vector r(o->m_radius, o->m_radius, o->m_radius);
+			boxes.push_back({o->m_position - r, o->m_position + r});
+		}
+		body.boxCount = boxes.size() - body.firstBox;
+		if (body.boxCount == 0)
+			continue;
+		body.mins = boxes[body.firstBox].mins;
+		body.maxs = boxes[body.firstBox].maxs;
+		for (size_t i = body.firstBox + 1; i < boxes.size(); ++i)
+		{
+			for (int k = 0; k < 3; ++k)
+			{
+				body.mins[k] = std::min(body.mins[k], boxes[i].mins[k]);
+				body.maxs[k] = std::max(body.maxs[k], boxes[i].maxs[k]);
+			}
+		}
+		body.active = o->IsActive();
+		body.invMass = body.active && !o->m_hasShadow ? 1.0f / o->m_mass : 0.0f;
+		bodies.push_back(body);
+	}
+}
+
+bool CHostPhysicsEnvironment::ShouldCollidePair(CHostPhysicsObject* a, CHostPhysicsObject* b)
+{
+	if (!m_solver)
+		return true;
+	return m_solver->ShouldCollide(a, b, a->m_gameData, b->m_gameData) != 0;
+}
+
+void CHostPhysicsEnvironment::ResolvePair(Body& a, Body& b, float dt, bool firstPass)
+{
+	CHostPhysicsObject* objectA = a.object;
+	CHostPhysicsObject* objectB = b.object;
+	if (objectA->m_deleted || objectB->m_deleted)
+		return;
+	ContactGeometry contact = Deepest(&m_boxes[a.firstBox], a.boxCount, &m_boxes[b.firstBox], b.boxCount);
+	if (!contact.found)
+		return;
+	const Vector& n = contact.normal;
+	float approach = DotProduct(objectA->m_velocity - objectB->m_velocity, n);
+
+	// A sleeping object hit hard enough wakes and takes part.
+	for (Body* body : {&a, &b})
+	{
+		CHostPhysicsObject* o = body->object;
+		if (body->invMass == 0.0f && o->IsMoveable() && o->m_asleep && !o->m_hasShadow && approach > kWakeSpeed)
+		{
+			o->Wake();
+			body->active = true;
+			body->invMass = 1.0f / o->m_mass;
+		}
+	}
+	float totalInvMass = a.invMass + b.invMass;
+	if (totalInvMass <= 0.0f)
+		return;
+
+	bool lowerFirst = objectA < objectB;
+	PairState& pair = m_pairs[lowerFirst ? std::make_pair<const void*, const void*>(objectA, objectB)
+										 : std::make_pair<const void*, const void*>(objectB, objectA)];
+	if (firstPass)
+	{
+		if (!pair.objects[0])
+		{
+			pair.objects[0] = lowerFirst ? objectA : objectB;
+			pair.objects[1] = lowerFirst ? objectB : objectA;
+		}
+		if (!ShouldCollidePair(objectA, objectB))
+		{
+			pair.contact = false;
+			pair.ignored = true;
+			return;
+		}
+		pair.ignored = false;
+	}
+	else if (pair.ignored)
+	{
+		return;
+	}
+	pair.contact = true;
+	pair.point = contact.point;
+	pair.normal = lowerFirst ? n : -n;
+
+	if (firstPass && contact.depth > kPenetrationDepth && pair.touching && m_solver &&
+		!m_solver->ShouldSolvePenetration(objectA, objectB, objectA->m_gameData, objectB->m_gameData, dt))
+		return;
+
+	bool report = firstPass && approach > kRestingSpeed && m_collisionEvents;
+	CHostCollisionData data(contact.point, n, objectA->m_velocity - objectB->m_velocity);
+	vcollisionevent_t event;
+	if (report)
+	{
+		event.pObjects[0] = objectA;
+		event.pObjects[1] = objectB;
+		event.surfaceProps[0] = objectA->m_material;
+		event.surfaceProps[1] = objectB->m_material;
+		event.isCollision = true;
+		event.isShadowCollision = objectA->m_hasShadow || objectB->m_hasShadow;
+		event.deltaCollisionTime = m_stepTime - pair.lastCollision;
+		event.collisionSpeed = approach;
+		event.pInternalData = &data;
+		m_collisionEvents->PreCollision(&event);
+		if (objectA->m_deleted || objectB->m_deleted)
+			return;
+		approach = DotProduct(objectA->m_velocity - objectB->m_velocity, n);
+	}
+
+	float impulse = 0.0f;
+	if (approach > 0.0f)
+	{
+		const surfacedata_t* surfaceA = m_physics.GetSurfaceData(objectA->m_material);
+		const surfacedata_t* surfaceB = m_physics.GetSurfaceData(objectB->m_material);
+		float elasticity =
+			approach > kRestingSpeed ? Combine(surfaceA->physics.elasticity, surfaceB->physics.elasticity) : 0.0f;
+		impulse = (1.0f + elasticity) * approach / totalInvMass;
+		// Friction takes at most what the normal impulse allows off the sliding speed.
+		Vector relative = objectA->m_velocity - objectB->m_velocity;
+		Vector tangent = relative - n * DotProduct(relative, n);
+		float slide = tangent.Length();
+		Vector change = n * impulse;
+		if (slide > 0.0f)
+		{
+			float friction = Combine(surfaceA->physics.friction, surfaceB->physics.friction);
+			float tangentImpulse = std::min(slide / totalInvMass, friction * impulse);
+			change += tangent * (tangentImpulse / slide);
+		}
+		objectA->m_velocity -= change * a.invMass;
+		objectB->m_velocity += change * b.invMass;
+	}
+	if (contact.depth > 0.0f)
+	{
+		Vector push = n * (contact.depth / totalInvMass);
+		Vector moveA = push * -a.invMass, moveB = push * b.invMass;
+		objectA->m_position += moveA;
+		objectB->m_position += moveB;
+		// Later pairs of this pass see the bodies where they are now.
+		for (size_t i = 0; i < a.boxCount; ++i)
+		{
+			m_boxes[a.firstBox + i].mins += moveA;
+			m_boxes[a.firstBox + i].maxs += moveA;
+		}
+		for (size_t i = 0; i < b.boxCount; ++i)
+		{
+			m_boxes[b.firstBox + i].mins += moveB;
+			m_boxes[b.firstBox + i].maxs += moveB;
+		}
+		a.mins += moveA;
+		a.maxs += moveA;
+		b.mins += moveB;
+		b.maxs += moveB;
+	}
+	if (firstPass)
+		pair.force = 0.0f;
+	pair.force += dt > 0.0f ? impulse / dt : 0.0f;
+
+	if (report)
+	{
+		pair.lastCollision = m_stepTime;
+		m_collisionEvents->PostCollision(&event);
+	}
+}
+
+void CHostPhysicsEnvironment::SolveContacts(float dt)
+{
+	CollectBodies(m_bodies);
+	for (auto& entry : m_pairs)
+		entry.second.contact = false;
+
+	std::vector<std::pair<size_t, size_t>>& candidates = m_candidates;
+	candidates.clear();
+	for (size_t i = 0; i < m_bodies.size(); ++i)
+	{
+		for (size_t j = i + 1; j < m_bodies.size(); ++j)
+		{
+			Body& a = m_bodies[i];
+			Body& b = m_bodies[j];
+			if (!a.active && !b.active)
+				continue;
+			if (!Overlaps(a.mins, a.maxs, b.mins, b.maxs, kTouchSkin))
+				continue;
+			// The moving one first, so normals point from it.
+			if (a.active)
+				ResolvePair(a, b, dt, true);
+			else
+				ResolvePair(b, a, dt, true);
+			candidates.emplace_back(a.active ? i : j, a.active ? j : i);
+		}
+	}
+	for (int pass = 1; pass < kVelocityPasses; ++pass)
+		for (const auto& c : candidates)
+			ResolvePair(m_bodies[c.first], m_bodies[c.second], dt, false);
+
+	ReportTouches();
+	UpdateFluids();
+	UpdateSleep(dt);
+}
+
+void CHostPhysicsEnvironment::ReportTouches()
+{
+	// Touch reports may destroy objects; those only get marked while the step runs.
+	std::vector<std::pair<const void*, const void*>> ended;
+	for (auto& entry : m_pairs)
+	{
+		PairState& pair = entry.second;
+		CHostPhysicsObject* a = pair.objects[0];
+		CHostPhysicsObject* b = pair.objects[1];
+		if (!a || !b || a->m_deleted || b->m_deleted)
+		{
+			ended.push_back(entry.first);
+			continue;
+		}
+		// A pair of objects that are both still was not looked at: it stays as it was.
+		bool lookedAt = a->IsActive() || b->IsActive() || pair.contact;
+		if (!lookedAt)
+			continue;
+		if (pair.contact && !pair.touching)
+		{
+			pair.touching = true;
+			if (m_collisionEvents)
+			{
+				CHostCollisionData data(pair.point, pair.normal, Vector());
+				m_collisionEvents->StartTouch(a, b, &data);
+			}
+		}
+		else if (!pair.contact)
+		{
+			if (pair.touching && m_collisionEvents)
+			{
+				CHostCollisionData data{Vector(), Vector(), Vector()};
+				m_collisionEvents->EndTouch(a, b, &data);
+			}
+			ended.push_back(entry.first);
+		}
+	}
+	for (const auto& key : ended)
+		m_pairs.erase(key);
+
+	// The contacts a snapshot walks: those of the pairs now touching.
+	for (auto& owned : m_objects)
+		owned->m_contacts.clear();
+	for (auto& entry : m_pairs)
+	{
+		PairState& pair = entry.second;
+		if (!pair.touching || pair.objects[0]->m_deleted || pair.objects[1]->m_deleted)
+			continue;
+		pair.objects[0]->m_contacts.push_back({pair.objects[1], pair.point, pair.normal, pair.force});
+		pair.objects[1]->m_contacts.push_back({pair.objects[0], pair.point, -pair.normal, pair.force});
+	}
+}
+
+void CHostPhysicsEnvironment::UpdateFluids()
+{
+	if (m_fluidControllers.empty() && !m_anyInFluid)
+		return;
+	m_anyInFluid = false;
+	for (size_t i = 0; i < m_objects.size(); ++i)
+	{
+		CHostPhysicsObject* o = m_objects[i].get();
+		if (o->m_deleted || o->m_fluid || (!o->IsActive() && o->m_inFluids.empty()))
+			continue;
+		std::vector<IPhysicsFluidController*> now;
+		for (const auto& fluid : m_fluidControllers)
+		{
+			CHostPhysicsObject* volume = Find(fluid->m_object);
+			if (!volume || !volume->m_collide)
+				continue;
+			Vector mins, maxs;
+			m_physics.CollideGetAABB(&mins, &maxs, volume->m_collide, volume->m_position, volume->m_angles);
+			const Vector& c = o->m_position;
+			if (c.x >= mins.x && c.x <= maxs.x && c.y >= mins.y && c.y <= maxs.y && c.z >= mins.z && c.z <= maxs.z)
+				now.push_back(fluid.get());
+		}
+		std::vector<IPhysicsFluidController*> before = o->m_inFluids;
+		o->m_inFluids = now;
+		m_anyInFluid = m_anyInFluid || !now.empty();
+		if (!m_collisionEvents)
+			continue;
+		for (IPhysicsFluidController* fluid : before)
+			if (std::find(now.begin(), now.end(), fluid) == now.end() && !o->m_deleted)
+				m_collisionEvents->FluidEndTouch(o, fluid);
+		for (IPhysicsFluidController* fluid : now)
+			if (std::find(before.begin(), before.end(), fluid) == before.end() && !o->m_deleted)
+				m_collisionEvents->FluidStartTouch(o, fluid);
+	}
+}
+
+void CHostPhysicsEnvironment::UpdateSleep(float dt)
+{
+	for (size_t i = 0; i < m_objects.size(); ++i)
+	{
+		CHostPhysicsObject* o = m_objects[i].get();
+		if (!o->IsActive() || o->m_hasShadow)
+			continue;
+		if (o->m_controlled || o->m_velocity.Length() >= kRestSpeed)
+		{
+			o->m_restTime = 0.0f;
+			continue;
+		}
+		o->m_restTime += dt;
+		if (o->m_restTime < kSleepTime)
+			continue;
+		o->m_velocity.Init();
+		o->m_angularVelocity.Init();
+		o->m_restTime = 0.0f;
+		o->Sleep();
+	}
+}
+
+void CHostPhysicsEnvironment::ForgetPairs(const CHostPhysicsObject* object)
+{
+	for (auto it = m_pairs.begin(); it != m_pairs.end();)
+	{
+		PairState& pair = it->second;
+		if (pair.objects[0] != object && pair.objects[1] != object)
+		{
+			++it;
+			continue;
+		}
+		CHostPhysicsObject* other = pair.objects[0] == object ? pair.objects[1] : pair.objects[0];
+		if (other && !other->m_deleted)
+			other->Wake();
+		// While the step runs its passes walk the pairs; they drop the pair themselves.
+		if (m_inSimulation)
+			++it;
+		else
+			it = m_pairs.erase(it);
+	}
+}

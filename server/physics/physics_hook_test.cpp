@@ -1,0 +1,220 @@
+// The physics hook and the collision events, run in the server under the host.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "brodel1/convar/convar.h"
+#include "platform/engine/globalvars.h"
+#include "platform/engine/iservergamedll.h"
+#include "platform/engine/icvar.h"
+#include "platform/engine/ivphysics.h"
+#include "platform/host/host_services.h"
+#include "platform/host/qvhost.h"
+#include "platform/testing/qv_testing.h"
+#include "server/entity/entitytypes.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/entityfactory.h"
+#include "server/entry/takedamageinfo.h"
+#include "server/entry/util.h"
+#include "server/physics/physics_collision.h"
+#include "server/physics/physics_hook.h"
+#include "server/physics/physics_solids.h"
+#include "server/physics/physics_test_util.h"
+
+namespace
+{
+// A box that falls under physics and dies from the first damage it takes.
+class CPhysBox : public CMoverEntity
+{
+public:
+	DECLARE_CLASS(CPhysBox, CMoverEntity);
+	int OnTakeDamage(const CTakeDamageInfo& info) override
+	{
+		EntityEvents().push_back(m_tag + ":damage:" + std::to_string(static_cast<int>(info.GetDamage())));
+		m_lifeState = 2;
+		if (m_removeOther)
+			UTIL_RemoveImmediate(m_removeOther);
+		return 1;
+	}
+	CBaseEntity* m_removeOther = nullptr;
+};
+LINK_ENTITY_TO_CLASS(test_physbox, CPhysBox);
+
+class PhysicsHookTest : public EntityLevelTest
+{
+protected:
+	// A box entity with a moving physics object of the given mass, awake.
+	CPhysBox* Box(const char* tag, const Vector& origin, float mass = 10.0f)
+	{
+		auto* box = static_cast<CPhysBox*>(CreateTestEntity(tag, "test_physbox"));
+		box->SetSolid(SOLID_VPHYSICS);
+		box->SetCollisionBounds(Vector(-8, -8, -8), Vector(8, 8, 8));
+		box->SetAbsOrigin(origin);
+		box->SetTakeDamage(2);
+		IPhysicsObject* object = PhysModelCreateBox(box, Vector(-8, -8, -8), Vector(8, 8, 8), origin, false);
+		object->SetMass(mass);
+		box->VPhysicsSetObject(object);
+		box->SetMoveType(MOVETYPE_VPHYSICS);
+		object->Wake();
+		return box;
+	}
+	float SimulatedBy(float dt)
+	{
+		float before = physenv->GetSimulationTime();
+		PhysFrame(dt);
+		return physenv->GetSimulationTime() - before;
+	}
+};
+} // namespace
+
+TEST_F(PhysicsHookTest, StepsAreCutResetAndScaled)
+{
+	ASSERT_TRUE(PhysShouldSimulate());
+	ASSERT_NE(g_PhysWorldObject, nullptr) << "the world's boxes are the world's physics";
+	Box("crate", Vector(0, 0, 100));
+	qv::LogCapture log;
+	EXPECT_NEAR(SimulatedBy(1.5f), 0.0f, 1e-6f);
+	EXPECT_TRUE(log.Contains("Reset physics clock\n"));
+	EXPECT_NEAR(SimulatedBy(0.25f), 0.1f, 1e-5f);
+	EXPECT_NEAR(SimulatedBy(-0.5f), 0.0f, 1e-6f);
+	ConVar* timescale = cvar->FindVar("phys_timescale");
+	timescale->SetValueFloat(10.0f);
+	EXPECT_NEAR(SimulatedBy(0.015f), 0.1f, 1e-5f);
+	timescale->SetValueFloat(1.0f);
+}
+
+TEST_F(PhysicsHookTest, CratesFallOntoTheWorldAndTheEntitiesFollow)
+{
+	CPhysBox* crate = Box("crate", Vector(0, 300, 60));
+	CPhysBox* desk = Box("ondesk", Vector(0, 144, 100));
+	RunTicks(200);
+	// The office floor's top is z 0, the desk's 40; the boxes reach 8 below their origin.
+	EXPECT_NEAR(crate->GetAbsOrigin().z, 8.0f, 0.5f);
+	EXPECT_NEAR(desk->GetAbsOrigin().z, 48.0f, 0.5f);
+	EXPECT_TRUE(crate->VPhysicsGetObject()->IsAsleep());
+	// The landings were touches the entities heard of.
+	bool touched = false;
+	for (const std::string& e : EntityEvents())
+		touched = touched || e == "crate:start:worldspawn";
+	EXPECT_TRUE(touched);
+}
+
+TEST_F(PhysicsHookTest, ShouldCollideRulesInOrder)
+{
+	CPhysBox* a = Box("a", Vector(0, 0, 200));
+	CPhysBox* b = Box("b", Vector(100, 0, 200));
+	IPhysicsObject* pa = a->VPhysicsGetObject();
+	IPhysicsObject* pb = b->VPhysicsGetObject();
+	struct Case
+	{
+		const char* what;
+		std::function<void()> set, reset;
+		int expected;
+	};
+	const Case cases[] = {
+		{"plain pair", [] {}, [] {}, 1},
+		{"both fixed to the world", [&] { pa->SetGameFlags(FVPHYSICS_CONSTRAINT_STATIC), pb->SetGameFlags(FVPHYSICS_CONSTRAINT_STATIC); },
+		 [&] { pa->SetGameFlags(0), pb->SetGameFlags(0); }, 0},
+		{"one fixed to the world", [&] { pa->SetGameFlags(FVPHYSICS_CONSTRAINT_STATIC); }, [&] { pa->SetGameFlags(0); }, 1},
+		{"owner", [&] { a->SetOwnerEntity(b); }, [&] { a->SetOwnerEntity(nullptr); }, 0},
+		{"solid none", [&] { b->SetSolid(SOLID_NONE); }, [&] { b->SetSolid(SOLID_VPHYSICS); }, 0},
+		{"not solid", [&] { b->AddSolidFlags(FSOLID_NOT_SOLID); }, [&] { b->RemoveSolidFlags(FSOLID_NOT_SOLID); }, 0},
+		{"pushers never hit pushers", [&] { a->SetMoveType(MOVETYPE_PUSH), b->SetMoveType(MOVETYPE_PUSH); },
+		 [&] { a->SetMoveType(MOVETYPE_VPHYSICS), b->SetMoveType(MOVETYPE_VPHYSICS); }, 0},
+		{"a trigger and a physics object", [&] { a->AddSolidFlags(FSOLID_TRIGGER); },
+		 [&] { a->RemoveSolidFlags(FSOLID_TRIGGER); }, 1},
+		{"a trigger and a box", [&] { a->AddSolidFlags(FSOLID_TRIGGER), b->SetSolid(SOLID_BBOX), b->SetMoveType(MOVETYPE_NONE); },
+		 [&] { a->RemoveSolidFlags(FSOLID_TRIGGER), b->SetSolid(SOLID_VPHYSICS), b->SetMoveType(MOVETYPE_VPHYSICS); }, 0},
+		{"contents outside the mask", [&] { pa->SetContents(0x100); }, [&] { pa->SetContents(1); }, 0},
+		{"disabled pair", [&] { PhysDisableEntityCollisions(a, b); }, [&] { PhysEnableEntityCollisions(a, b); }, 0},
+		{"disabled object pair", [&] { PhysDisableObjectCollisions(pa, pb); }, [&] { PhysEnableObjectCollisions(pa, pb); }, 0},
+	};
+	for (const Case& c : cases)
+	{
+		c.set();
+		EXPECT_EQ(g_Collisions.ShouldCollide(pa, pb, a, b), c.expected) << c.what;
+		c.reset();
+	}
+	EXPECT_EQ(g_Collisions.ShouldCollide(pa, pb, nullptr, b), 1) << "no game data";
+	// One entity's own objects: the no-self-collision flag.
+	pb->SetGameFlags(FVPHYSICS_NO_SELF_COLLISIONS);
+	EXPECT_EQ(g_Collisions.ShouldCollide(pa, pb, a, a), 0);
+	pb->SetGameFlags(0);
+	EXPECT_EQ(g_Collisions.ShouldCollide(pa, pb, a, a), 1);
+}
+
+TEST_F(PhysicsHookTest, DamageWaitsForTheStepAndGivesTheInflictorItsVelocityBack)
+{
+	struct Case
+	{
+		float inflictorMass;
+		float expectedSpeed; // of the inflictor after the victim died; it was moving at 100, now at 0
+	};
+	// The victim weighs 10: ten times as heavy comes back whole, a tenth not at all, equal by half.
+	for (const Case& c : {Case{100.0f, 100.0f}, Case{1.0f, 0.0f}, Case{10.0f, 50.0f}})
+	{
+		CPhysBox* victim = Box("victim", Vector(0, 0, 300), 10.0f);
+		CPhysBox* inflictor = Box("inflictor", Vector(50, 0, 300), c.inflictorMass);
+		inflictor->VPhysicsGetObject()->EnableGravity(false);
+		gamevcollisionevent_t event;
+		event.pObjects[0] = victim->VPhysicsGetObject();
+		event.pObjects[1] = inflictor->VPhysicsGetObject();
+		event.preVelocity[1] = Vector(100, 0, 0);
+		EntityEvents().clear();
+		PhysCallbackDamage(victim, CTakeDamageInfo(inflictor, inflictor, 30.0f, 1), event, 0);
+		EXPECT_TRUE(EntityEvents().empty()) << "nothing happens before the frame update";
+		g_Collisions.FrameUpdate();
+		ASSERT_EQ(EntityEvents(), std::vector<std::string>{"victim:damage:30"});
+		Vector velocity;
+		inflictor->VPhysicsGetObject()->GetVelocity(&velocity, nullptr);
+		EXPECT_NEAR(velocity.x, c.expectedSpeed, 0.01f) << "inflictor mass " << c.inflictorMass;
+		UTIL_Remove(victim);
+		UTIL_Remove(inflictor);
+		RunTicks(1);
+	}
+}
+
+TEST_F(PhysicsHookTest, AVictimRemovedByAnEarlierRecordIsSkipped)
+{
+	CPhysBox* first = Box("first", Vector(0, 0, 300));
+	CPhysBox* second = Box("second", Vector(40, 0, 300));
+	first->m_removeOther = second;
+	gamevcollisionevent_t event;
+	event.pObjects[0] = first->VPhysicsGetObject();
+	event.pObjects[1] = second->VPhysicsGetObject();
+	PhysCallbackDamage(first, CTakeDamageInfo(nullptr, nullptr, 5.0f, 1), event, 0);
+	event.pObjects[0] = second->VPhysicsGetObject();
+	event.pObjects[1] = first->VPhysicsGetObject();
+	PhysCallbackDamage(second, CTakeDamageInfo(nullptr, nullptr, 7.0f, 1), event, 0);
+	EXPECT_EQ(g_Collisions.PendingDamageEvents(), 2);
+	// The first record's damage removes the second victim at once (outside the think pass).
+	g_Collisions.FrameUpdate();
+	EXPECT_EQ(EntityEvents(), (std::vector<std::string>{"first:damage:5", "second:remove", "second:destroyed"}));
+	EXPECT_EQ(g_Collisions.PendingDamageEvents(), 0);
+}
+
+TEST_F(PhysicsHookTest, ImpactSoundsMergePerSurfaceAndAnUnknownOneSkipsOnlyItself)
+{
+	TestHost().SoundEmitter().m_names = {"Test.Clank", "Test.Thud"};
+	physprops->ParseSurfaceData("test", "clank { impacthard Test.Clank }\n"
+										"thud { impacthard Test.Thud }\n"
+										"mystery { impacthard Test.Nowhere }\n");
+	int clank = physprops->GetSurfaceIndex("clank");
+	int thud = physprops->GetSurfaceIndex("thud");
+	int mystery = physprops->GetSurfaceIndex("mystery");
+	CPhysBox* box = Box("box", Vector(0, 0, 300));
+	IPhysicsObject* object = box->VPhysicsGetObject();
+	TestHost().EngineSound().m_log.clear();
+	PhysicsImpactSound(box, object, 6, clank, clank, 0.5f, 100.0f);
+	PhysicsImpactSound(box, object, 6, thud, thud, 0.5f, 100.0f);
+	PhysicsImpactSound(box, object, 6, clank, clank, 0.7f, 200.0f);
+	PhysicsImpactSound(box, object, 6, mystery, mystery, 0.5f, 100.0f);
+	TestHost().Server()->PreClientUpdate(true);
+	// Played last to first; the unknown one is skipped and the rest still play.
+	EXPECT_EQ(TestHost().EngineSound().m_log, (std::vector<std::string>{"0 6 Test.Thud", "0 6 Test.Clank"}));
+	TestHost().EngineSound().m_log.clear();
+	TestHost().Server()->PreClientUpdate(true);
+	EXPECT_TRUE(TestHost().EngineSound().m_log.empty()) << "the queue is emptied";
+	TestHost().SoundEmitter().m_names.clear();
+}
