@@ -27,6 +27,7 @@ enum : int32_t
 	DMG_NEVERGIB = 0x1000,
 	DMG_ALWAYSGIB = 0x2000,
 	DMG_BUCKSHOT = 0x2000000,
+	DMG_DISSOLVE = 0x4000000,
 	// Kinds of damage that carry no push (and need no force or position).
 	DMG_NO_PHYSICS_FORCE = 0x01BFC829,
 };

@@ -13,6 +13,7 @@
 #include "server/entity/baseentity.h"
 #include "server/entity/entitytypes.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/takedamageinfo.h"
 #include "server/physics/physics_collision.h"
 #include "server/physics/physics_hook.h"
 
@@ -31,9 +32,6 @@ const impactentry_t kGlassAngular[] = {{2500, 25}, {10000, 50}, {40000, 100}, {6
 
 template <int N> constexpr int Count(const impactentry_t (&)[N]) { return N; }
 
-constexpr int DMG_CRUSH = 0x1;
-constexpr int DMG_SLASH = 0x4;
-constexpr int DMG_DISSOLVE = 0x4000000;
 constexpr int kMaxObjects = 32;
 
 bool HasNoDamageFlags(IPhysicsObject* object)
