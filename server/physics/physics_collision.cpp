@@ -493,25 +493,27 @@ void CCollisionEvent::UpdateTouchEvents()
 
 void CCollisionEvent::ObjectEnterTrigger(IPhysicsObject* triggerObject, IPhysicsObject* object)
 {
-	CallbackScope scope(*this);
-	CBaseEntity* trigger = EntityOf(triggerObject);
-	CBaseEntity* entity = EntityOf(object);
-	if (!trigger || !entity)
-		return;
-	m_currentTriggerEvent = {trigger, triggerObject, object};
-	trigger->StartTouch(entity);
-	m_currentTriggerEvent = triggerevent_t();
+	TriggerTouch(triggerObject, object, true);
 }
 
 void CCollisionEvent::ObjectLeaveTrigger(IPhysicsObject* triggerObject, IPhysicsObject* object)
+{
+	TriggerTouch(triggerObject, object, false);
+}
+
+void CCollisionEvent::TriggerTouch(IPhysicsObject* triggerObject, IPhysicsObject* object, bool start)
 {
 	CallbackScope scope(*this);
 	CBaseEntity* trigger = EntityOf(triggerObject);
 	CBaseEntity* entity = EntityOf(object);
 	if (!trigger || !entity)
 		return;
+	// The trigger may ask which objects are touching while its handler runs.
 	m_currentTriggerEvent = {trigger, triggerObject, object};
-	trigger->EndTouch(entity);
+	if (start)
+		trigger->StartTouch(entity);
+	else
+		trigger->EndTouch(entity);
 	m_currentTriggerEvent = triggerevent_t();
 }
 

@@ -162,6 +162,7 @@ private:
 					   const Vector& normal);
 	void DispatchStartTouch(CBaseEntity* entity0, CBaseEntity* entity1, const Vector& point, const Vector& normal);
 	void DispatchEndTouch(CBaseEntity* entity0, CBaseEntity* entity1);
+	void TriggerTouch(IPhysicsObject* triggerObject, IPhysicsObject* object, bool start);
 	void UpdateFrictionSounds();
 	void UpdateTouchEvents();
 	void UpdatePenetrateEvents();
