@@ -10,12 +10,10 @@ namespace
 const char* YesNo(bool value) { return value ? "true" : "false"; }
 } // namespace
 
-IGameEventManager2* QVListenerManager::Events() const { return m_pEvents ? m_pEvents : gameeventmanager; }
-
 bool QVListenerManager::AddListener(IGameEventListener2* listener, const char* eventName, const char* prefix,
 									bool crossLevel)
 {
-	IGameEventManager2* events = Events();
+	IGameEventManager2* events = gameeventmanager;
 	const char* name = eventName ? eventName : "";
 	const char* lead = prefix ? prefix : "";
 	if (!listener || (events && events->FindListener(listener, name)))
@@ -33,7 +31,7 @@ bool QVListenerManager::AddListener(IGameEventListener2* listener, const char* e
 void QVListenerManager::ReaddCrossLevelListeners()
 {
 	DevMsg("LMANAGER:  Reinitting all cross level listeners for level start\n");
-	IGameEventManager2* events = Events();
+	IGameEventManager2* events = gameeventmanager;
 	for (const Record& record : m_Records)
 	{
 		if (!record.m_bCrossLevel)
@@ -49,7 +47,7 @@ void QVListenerManager::ReaddCrossLevelListeners()
 void QVListenerManager::RemoveListenersForLevelEnd()
 {
 	DevMsg("LMANAGER:  Removing all listeners for level end\n");
-	IGameEventManager2* events = Events();
+	IGameEventManager2* events = gameeventmanager;
 	for (const Record& record : m_Records)
 	{
 		const char* prefix = record.m_Prefix.c_str();
@@ -78,7 +76,7 @@ void QVListenerManager::ForgetListener(IGameEventListener2* listener)
 	if (gone == m_Records.end())
 		return;
 	m_Records.erase(gone, m_Records.end());
-	if (IGameEventManager2* events = Events())
+	if (IGameEventManager2* events = gameeventmanager)
 		events->RemoveListener(listener);
 }
 

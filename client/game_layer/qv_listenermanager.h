@@ -34,14 +34,8 @@ public:
 	};
 	const std::vector<Record>& Records() const { return m_Records; }
 
-	// The engine's manager the records go to; the client's bound one unless set.
-	void SetEventManager(IGameEventManager2* manager) { m_pEvents = manager; }
-
 private:
-	IGameEventManager2* Events() const;
-
 	std::vector<Record> m_Records;
-	IGameEventManager2* m_pEvents = nullptr;
 };
 
 // Lives as long as the library: listeners reach it from their destructors.
