@@ -344,6 +344,22 @@ TEST_F(CameraFileOnDisk, TheSampleFileLoadsSavesAndLoadsTheSame)
 	EXPECT_EQ(info.GetCamera(0).fov, 150);
 }
 
+TEST_F(CameraFileOnDisk, TheSampleFileIsWhatItsDescriptionMakes)
+{
+	if (system("python3 --version > /dev/null 2>&1") != 0)
+		GTEST_SKIP() << "python3 is not installed";
+	const std::string out = m_dir + "/made.binary";
+	ASSERT_EQ(system(("python3 '" + qv::SourceDir() + "/scripts/camera_file.py' '" + qv::SourceDir() +
+					  "/game/maps/gamelayer_bridges_cameraInfo.txt' '" + out + "'")
+						 .c_str()),
+			  0);
+	std::ifstream in(out, std::ios::binary);
+	std::stringstream made;
+	made << in.rdbuf();
+	EXPECT_EQ(made.str(), qv::ReadSourceFile("game/maps/gamelayer_bridges_cameraInfo.binary"))
+		<< "run scripts/camera_file.py game/maps/gamelayer_bridges_cameraInfo.txt";
+}
+
 TEST_F(CameraFileOnDisk, AFailedSaveSaysSoAndKeepsTheOldFile)
 {
 	QVCameraInfo info;

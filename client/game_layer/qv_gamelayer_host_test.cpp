@@ -93,6 +93,11 @@ TEST(GameLayerLevels, ALevelLoadsItsCameraFileAndItsEndSavesAReplacedCamera)
 		EXPECT_TRUE(log.Contains("CAMERA: Loading Camera Info"));
 		ASSERT_EQ(cameras.Cameras().size(), 4u);
 		QVCameraRecord fixed = cameras.GetCamera(0);
+		fixed.fov = 90;
+		cameras.ReplaceCamera(fixed);
+		HostConsole().AddText("qv_saveCameraInfo\n");
+		HostConsole().Execute();
+		EXPECT_FALSE(cameras.IsChanged()) << "saved by the console command";
 		fixed.position = Vector(1, 2, 3);
 		cameras.ReplaceCamera(fixed);
 		ClientTestHost().EndLevel();
@@ -102,6 +107,7 @@ TEST(GameLayerLevels, ALevelLoadsItsCameraFileAndItsEndSavesAReplacedCamera)
 		qv::LogCapture log;
 		ASSERT_TRUE(ClientTestHost().StartLevel("office1"));
 		EXPECT_EQ(cameras.GetCamera(0).position, Vector(1, 2, 3)) << "saved at the level's end";
+		EXPECT_EQ(cameras.GetCamera(0).fov, 90);
 		ClientTestHost().EndLevel();
 	}
 	unlink(written.c_str());
