@@ -266,6 +266,8 @@ bool QVCameraInfo::Update(float frameTime, int32_t zone, const Vector& eye, cons
 		bool blend = !m_bFirstFrame && current && previous && (current->moveFromPrev || previous->move2Next);
 		if (!blend)
 		{
+			// A cut also ends a transition still running toward the camera before.
+			m_bBlending = false;
 			UpdateCurrentCamera();
 			m_ViewPosition = m_TargetPosition;
 			m_ViewAngles = m_TargetAngles;

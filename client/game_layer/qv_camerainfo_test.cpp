@@ -239,6 +239,28 @@ TEST_F(CameraFrames, CutsAndBlendsFollowTheTwoFlags)
 	}
 }
 
+TEST_F(CameraFrames, ACutEndsATransitionStillRunning)
+{
+	Look a, b, c;
+	a.id = 0;
+	a.move2Next = true;
+	b.id = 1;
+	b.pos = Vector(2000, 0, 0);
+	c.id = 2;
+	c.pos = Vector(0, 3000, 0);
+	m_info.ParseFile(File({Fixed(a), Fixed(b), Fixed(c)}), "cams");
+	Frame(0);
+	Frame(1);
+	ASSERT_TRUE(m_info.IsBlending());
+	Frame(2);
+	EXPECT_FALSE(m_info.IsBlending());
+	for (int i = 0; i < 3; ++i)
+	{
+		EXPECT_EQ(m_info.GetViewOrigin(), Vector(0, 3000, 0));
+		Frame(2);
+	}
+}
+
 TEST_F(CameraFrames, ZonesWithoutACameraGetOneAtTheEye)
 {
 	Look a;
