@@ -81,7 +81,11 @@ public:
 		TraceResult trace;
 		enginetrace->ClipRayToEntity(m_ray, MASK_SHOT, handle, &trace);
 		if (trace.fraction < 1.0f)
+		{
 			entity->DispatchTraceAttack(m_info, m_direction, &trace);
+			// Only what the trigger collected: the shot's own hits keep summing.
+			ApplyMultiDamage();
+		}
 		return ITERATION_CONTINUE;
 	}
 
@@ -101,7 +105,6 @@ void TraceAttackToTriggers(const CTakeDamageInfo& info, const Vector& start, con
 	ray.Init(start, end);
 	CTriggerTraceEnum triggers(ray, info, direction);
 	partition->EnumerateElementsAlongRay(PARTITION_SERVER_TRIGGER_EDICTS, ray, false, &triggers);
-	ApplyMultiDamage();
 }
 
 // --- statistics -------------------------------------------------------------------------------------

@@ -1,0 +1,209 @@
+// FireBullets from a test shooter through air, water and glass: multi-damage,
+// pellets, tracers, splashes and bubbles, as the stand-ins record them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "brodel1/convar/convar.h"
+#include "platform/host/qvhost.h"
+#include "platform/host/world/host_trace.h"
+#include "platform/host/host_clients.h"
+#include "platform/host/host_services.h"
+#include "brodel1/math/collision.h"
+#include "brodel1/math/mathlib.h"
+#include "server/ai/ai_shot.h"
+#include "server/animation/ammodef.h"
+#include "server/effects/effect_record.h"
+#include "server/entity/bulletinfo.h"
+#include "server/entity/damage_test_util.h"
+#include "server/entry/util_trace.h"
+#include "server/player/player.h"
+
+extern ConVar r_visualizetraces;
+
+namespace
+{
+int TestAmmo()
+{
+	CAmmoDef* ammo = GetAmmoDef();
+	if (ammo->Index("test_bullets") < 0)
+		ammo->AddAmmoTypeByValue("test_bullets", DMG_BULLET, 1, 0, 0, 100, 100.0f, 0);
+	return ammo->Index("test_bullets");
+}
+
+class BulletTest : public EntityLevelTest
+{
+protected:
+	void SetUp() override
+	{
+		EntityLevelTest::SetUp();
+		ClearEffectRecords();
+		shooter = CreateDamageTarget("shooter", Vector(-300, 0, 0));
+		target = CreateDamageTarget("target", Vector(200, 0, 0));
+		info.m_vecSrc = Vector(-250, 0, 36);
+		info.m_vecDirShooting = Vector(1, 0, 0);
+		info.m_iAmmoType = TestAmmo();
+		info.m_iDamage = 5;
+		info.m_iTracerFreq = 0;
+		// Temporary entities go to the clients there are.
+		ASSERT_TRUE(TestHost().Clients().Connect(1, "Watcher"));
+		CBaseEntity::FromEdictIndex(1)->SetAbsOrigin(Vector(0, -400, 0));
+	}
+	void TearDown() override
+	{
+		TestHost().Clients().Disconnect(1, "done");
+		EntityLevelTest::TearDown();
+	}
+	void AddWorldBox(const Vector& mins, const Vector& maxs, int contents)
+	{
+		TestHost().EngineTrace().AddWorldBox(mins, maxs, contents);
+	}
+	CDamageTarget* shooter = nullptr;
+	CDamageTarget* target = nullptr;
+	BulletFireInfo_t info;
+};
+} // namespace
+
+TEST_F(BulletTest, PelletsOnOneTargetAreOneHitWithTheirSummedPush)
+{
+	info.m_iShots = 6;
+	info.m_vecSpread = Vector(0.01f, 0.01f, 0);
+	shooter->FireBullets(info);
+	ASSERT_EQ(target->m_taken.size(), 1u);
+	const CTakeDamageInfo& hit = target->m_taken[0];
+	EXPECT_EQ(hit.GetDamage(), 30.0f);
+	EXPECT_EQ(hit.GetAttacker(), shooter);
+	EXPECT_NEAR(hit.GetDamageForce().x, 600.0f, 1.0f);
+	EXPECT_EQ(hit.GetAmmoType(), info.m_iAmmoType);
+	EXPECT_TRUE(hit.GetDamageType() & DMG_BULLET);
+	EXPECT_EQ(EffectLines("effect Impact").size(), 6u);
+	EXPECT_EQ(EffectLines("sound type=16").size(), 6u);
+
+	// Damage 0 asks the rules; an undefined ammunition type ends the call before any damage.
+	target->m_taken.clear();
+	info.m_iShots = 1;
+	info.m_iAmmoType = -1;
+	shooter->FireBullets(info);
+	EXPECT_TRUE(target->m_taken.empty());
+}
+
+TEST_F(BulletTest, APlayersPelletsAlternateLinesAndBoxes)
+{
+	CBasePlayer* player = ToBasePlayer(CBaseEntity::FromEdictIndex(1));
+	ASSERT_NE(player, nullptr);
+	player->SetAbsOrigin(Vector(-300, 0, 0));
+	player->SetSolid(SOLID_NONE);
+	r_visualizetraces.SetValueInt(1);
+	std::vector<std::string>& overlay = TestHost().DebugOverlay().m_log;
+	overlay.clear();
+	info.m_iShots = 6;
+	info.m_nFlags = FIRE_BULLETS_FIRST_SHOT_ACCURATE;
+	info.m_vecSpread = Vector(0.2f, 0.2f, 0);
+	player->FireBullets(info);
+	r_visualizetraces.SetValueInt(0);
+	player->SetSolid(SOLID_BBOX);
+	// Pellets 0, 2 and 4 are line traces (drawn); 1, 3 and 5 are boxes.
+	ASSERT_EQ(overlay.size(), 3u);
+	// Pellet 0 flies straight along the aim, raised by 0.1 when drawn.
+	EXPECT_EQ(overlay[0].rfind("line (-250 0 36.1) (183.969 0 36.1)", 0), 0u) << overlay[0];
+	EXPECT_NE(overlay[1].find("rgb 255 0 0 depth -1"), std::string::npos);
+}
+
+TEST_F(BulletTest, TheTracerCounterIsSharedByEveryShooter)
+{
+	CDamageTarget* second = CreateDamageTarget("second", Vector(-300, 100, 0));
+	info.m_iTracerFreq = 2;
+	BulletFireInfo_t other = info;
+	other.m_vecSrc = Vector(-250, 100, 36);
+	for (int i = 0; i < 3; ++i)
+	{
+		shooter->FireBullets(info);
+		second->FireBullets(other);
+	}
+	std::vector<std::string> tracers = EffectLines("effect Tracer");
+	ASSERT_EQ(tracers.size(), 3u);
+	// Every second bullet fired in the world: always the same shooter here.
+	for (const std::string& line : tracers)
+		EXPECT_NE(line.find("start=(-250.0"), std::string::npos) << line;
+}
+
+TEST_F(BulletTest, AShotIntoWaterSplashesAndCanStopThere)
+{
+	// A pool in front of the target, its surface at z 20.
+	AddWorldBox(Vector(-100, -64, 0), Vector(400, 64, 20), CONTENTS_WATER);
+	info.m_vecSrc = Vector(-250, 0, 100);
+	info.m_vecDirShooting = Vector(450, 0, -90);
+	NormalizeVector(info.m_vecDirShooting);
+	info.m_nFlags = FIRE_BULLETS_DONT_HIT_UNDERWATER;
+	shooter->FireBullets(info);
+	ASSERT_EQ(EffectLines("effect gunshotsplash").size(), 1u);
+	EXPECT_NE(EffectLines("effect gunshotsplash")[0].find(" 20.0)"), std::string::npos);
+	EXPECT_TRUE(target->m_taken.empty());
+	EXPECT_TRUE(EffectLines("effect Impact").empty());
+
+	ClearEffectRecords();
+	info.m_nFlags = 0;
+	shooter->FireBullets(info);
+	EXPECT_EQ(target->m_taken.size(), 1u);
+	// Stopped by the water, the bullet makes a ragdoll impact instead of its own.
+	EXPECT_EQ(EffectLines("effect RagdollImpact").size(), 1u);
+}
+
+TEST_F(BulletTest, ShotsUnderWaterLeaveBubbleTrails)
+{
+	AddWorldBox(Vector(-512, -512, 0), Vector(512, 512, 100), CONTENTS_WATER);
+	shooter->UnderwaterShotTrail(Vector(0, 0, 50), Vector(200, 0, 50), Vector(1, 0, 0));
+	std::vector<std::string> trails = EffectLines("te BubbleTrail");
+	ASSERT_EQ(trails.size(), 1u);
+	EXPECT_NE(trails[0].find("count=9 "), std::string::npos) << trails[0];
+	shooter->UnderwaterShotTrail(Vector(0, 0, 50), Vector(450, 0, 50), Vector(1, 0, 0));
+	trails = EffectLines("te BubbleTrail");
+	ASSERT_EQ(trails.size(), 2u);
+	EXPECT_NE(trails[1].find("maxs=(400.0 0.0 50.0) "), std::string::npos) << trails[1];
+	EXPECT_NE(trails[1].find("count=20 "), std::string::npos) << trails[1];
+}
+
+TEST_F(BulletTest, GlassLetsAShotThroughWhenThinEnough)
+{
+	for (float thickness : {4.0f, 32.0f})
+	{
+		SCOPED_TRACE(thickness);
+		ClearEffectRecords();
+		target->m_taken.clear();
+		AddWorldBox(Vector(0, -64, 0), Vector(thickness, 64, 100), CONTENTS_WINDOW);
+		TraceResult hit;
+		CTraceFilterSimple filter(shooter, 0);
+		UTIL_TraceLine(info.m_vecSrc, info.m_vecSrc + Vector(8192, 0, 0), MASK_SHOT, &filter, &hit);
+		ASSERT_LT(hit.fraction, 1.0f);
+		shooter->ShootThroughGlass(info, hit, Vector(1, 0, 0), &filter);
+		if (thickness < 16.0f)
+		{
+			EXPECT_EQ(EffectLines("effect GlassImpact").size(), 2u);
+			EXPECT_EQ(target->m_taken.size(), 1u);
+		}
+		else
+		{
+			EXPECT_EQ(EffectLines("effect GlassImpact").size(), 1u);
+			EXPECT_TRUE(target->m_taken.empty());
+		}
+		TestHost().EngineTrace().ClearWorld();
+	}
+}
+
+TEST(ShotSpread, BiasShapesTheCone)
+{
+	ASSERT_TRUE(&TestHost());
+	CShotSpread spread(Vector(1, 0, 0));
+	const Vector cone(0.1f, 0.1f, 0);
+	for (float bias : {0.0f, 0.5f, 1.0f, std::nanf(""), 5.0f})
+	{
+		for (int i = 0; i < 200; ++i)
+		{
+			const Vector& d = spread.ApplySpread(cone, bias);
+			ASSERT_EQ(d.x, 1.0f);
+			ASSERT_LE(d.y * d.y + d.z * d.z, 0.01f + 1e-6f) << bias;
+		}
+	}
+	// No spread: the aim itself.
+	EXPECT_EQ(spread.ApplySpread(vec3_origin, 1.0f), Vector(1, 0, 0));
+}
