@@ -61,6 +61,7 @@ public:
 	virtual int32_t PrecacheGeneric(const char* name, bool preload = false) = 0;
 	virtual bool IsModelPrecached(const char* name) const = 0;
 	virtual bool IsGenericPrecached(const char* name) const = 0;
+	virtual bool IsDecalPrecached(const char* name) const = 0;
 
 	// Saved games: the engine answers false when it holds no saved state for the map.
 	virtual bool LoadGameState(const char* mapName, bool createPlayers) = 0;
@@ -107,6 +108,13 @@ public:
 	virtual void BuildEntityClusterList(edict_t* edict, PVSInfo_t* info) = 0;
 	virtual bool CheckHeadnodeVisible(int32_t node, const uint8_t* pvs, int32_t pvsSize) = 0;
 	virtual void Message_DetermineMulticastRecipients(bool usePAS, const Vector& origin, uint32_t* clientBits) = 0;
+	// The visibility cluster of a point (-1 outside the world), and the clusters
+	// visible from one as a bit set; answers the number of bytes written.
+	virtual int32_t GetClusterForOrigin(const Vector& origin) = 0;
+	virtual int32_t GetPVSForCluster(int32_t cluster, int32_t outputPVSLength, uint8_t* outputPVS) = 0;
+	// Whether a point, or any part of a box, lies in a visible set.
+	virtual bool CheckOriginInPVS(const Vector& origin, const uint8_t* pvs, int32_t pvsSize) = 0;
+	virtual bool CheckBoxInPVS(const Vector& mins, const Vector& maxs, const uint8_t* pvs, int32_t pvsSize) = 0;
 
 protected:
 	~IVEngineServer() = default;

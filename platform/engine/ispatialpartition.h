@@ -95,6 +95,13 @@ public:
 	virtual void EnumerateElementsAtPoint(SpatialPartitionListMask_t listMask, const Vector& point, bool coarseTest,
 										  IPartitionEnumerator* enumerator) = 0;
 
+	// Debug drawing of the partition's elements for a number of seconds: all of
+	// them, those in the leaves of a player's box, in a box, in a sphere.
+	virtual void RenderAllObjectsInTree(float time) = 0;
+	virtual void RenderObjectsInPlayerLeafs(const Vector& mins, const Vector& maxs, float time) = 0;
+	virtual void RenderObjectsInBox(const Vector& mins, const Vector& maxs, float time) = 0;
+	virtual void RenderObjectsInSphere(const Vector& centre, float radius, float time) = 0;
+
 protected:
 	~ISpatialPartition() = default;
 };

@@ -178,6 +178,7 @@ int32_t CHostEngineServer::PrecacheDecal(const char* name, bool) { return m_deca
 int32_t CHostEngineServer::PrecacheGeneric(const char* name, bool) { return m_generic.Add(name); }
 bool CHostEngineServer::IsModelPrecached(const char* name) const { return m_models.Find(name) >= 0; }
 bool CHostEngineServer::IsGenericPrecached(const char* name) const { return m_generic.Find(name) >= 0; }
+bool CHostEngineServer::IsDecalPrecached(const char* name) const { return m_decals.Find(name) >= 0; }
 
 const char* CHostEngineServer::GetPlayerNetworkIDString(const edict_t* edict)
 {
@@ -247,6 +248,28 @@ void CHostEngineServer::BuildEntityClusterList(edict_t*, PVSInfo_t* info)
 	info->m_pClustersInline[0] = 0;
 	info->m_nAreaNum = 1;
 	info->m_nAreaNum2 = 0;
+}
+
+int32_t CHostEngineServer::GetClusterForOrigin(const Vector&) { return 0; }
+
+int32_t CHostEngineServer::GetPVSForCluster(int32_t cluster, int32_t outputPVSLength, uint8_t* outputPVS)
+{
+	if (!outputPVS || outputPVSLength <= 0)
+		return 0;
+	memset(outputPVS, 0, static_cast<size_t>(outputPVSLength));
+	if (cluster == 0)
+		outputPVS[0] = 1;
+	return outputPVSLength;
+}
+
+bool CHostEngineServer::CheckOriginInPVS(const Vector&, const uint8_t* pvs, int32_t pvsSize)
+{
+	return pvs && pvsSize > 0 && (pvs[0] & 1);
+}
+
+bool CHostEngineServer::CheckBoxInPVS(const Vector&, const Vector&, const uint8_t* pvs, int32_t pvsSize)
+{
+	return pvs && pvsSize > 0 && (pvs[0] & 1);
 }
 
 bool CHostEngineServer::CheckHeadnodeVisible(int32_t, const uint8_t* pvs, int32_t pvsSize)

@@ -66,6 +66,7 @@ public:
 	int32_t PrecacheGeneric(const char* name, bool preload) override;
 	bool IsModelPrecached(const char* name) const override;
 	bool IsGenericPrecached(const char* name) const override;
+	bool IsDecalPrecached(const char* name) const override;
 	bool LoadGameState(const char* mapName, bool createPlayers) override;
 	void LoadAdjacentEnts(const char* oldLevel, const char* landmarkName) override;
 	void* SaveAllocMemory(size_t count, size_t size) override;
@@ -89,6 +90,11 @@ public:
 	void BuildEntityClusterList(edict_t* edict, PVSInfo_t* info) override;
 	bool CheckHeadnodeVisible(int32_t, const uint8_t* pvs, int32_t pvsSize) override;
 	void Message_DetermineMulticastRecipients(bool usePAS, const Vector& origin, uint32_t* clientBits) override;
+	// The host's world is one cluster, 0, that every point lies in.
+	int32_t GetClusterForOrigin(const Vector& origin) override;
+	int32_t GetPVSForCluster(int32_t cluster, int32_t outputPVSLength, uint8_t* outputPVS) override;
+	bool CheckOriginInPVS(const Vector& origin, const uint8_t* pvs, int32_t pvsSize) override;
+	bool CheckBoxInPVS(const Vector& mins, const Vector& maxs, const uint8_t* pvs, int32_t pvsSize) override;
 
 	float Time() override;
 	void SolidMoved(edict_t* solid, ICollideable* collideable, const Vector* prevAbsOrigin,

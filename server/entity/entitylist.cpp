@@ -10,6 +10,7 @@
 #include "server/entity/baseentity.h"
 #include "server/entity/entitynameindex.h"
 #include "server/entry/util.h"
+#include "server/player/player.h"
 #include "server/physics/physics_hook.h"
 
 CGlobalEntityList gEntList;
@@ -276,11 +277,17 @@ CBaseEntity* CGlobalEntityList::FindEntityByName(CBaseEntity* start, const char*
 		if (Q_strcasecmp(special, "player") == 0)
 			return UTIL_PlayerByIndex(1);
 		if (Q_strcasecmp(special, "pvsplayer") == 0)
-			return UTIL_PlayerByIndex(1); // the visibility test arrives with the client services
+		{
+			CBaseEntity* seeker = searchingEntity ? searchingEntity : activator;
+			if (!seeker)
+				return UTIL_PlayerByIndex(1);
+			edict_t* client = seeker->edict() ? UTIL_FindClientInPVS(seeker->edict()) : nullptr;
+			return client ? CBaseEntity::FromEdict(client) : nullptr;
+		}
 		if (Q_strcasecmp(special, "activator") == 0)
 			return activator;
 		if (Q_strcasecmp(special, "picker") == 0)
-			return nullptr; // needs the player's look-at query
+			return FindEntityPlayerLooksAt(ToBasePlayer(UTIL_PlayerByIndex(1)));
 		if (Q_strcasecmp(special, "self") == 0)
 			return searchingEntity;
 		Warning("Invalid entity search name %s\n", name);

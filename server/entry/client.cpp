@@ -18,10 +18,10 @@ void HandleClientCommand(CBasePlayer* player)
 		return;
 	if (strlen(command) > 128)
 	{
-		ClientPrint(player, HUD_PRINTCONSOLE, "Console command too long.\n");
+		UTIL_ClientPrint(player, HUD_PRINTCONSOLE, "Console command too long.\n");
 		return;
 	}
 	char text[256];
 	Q_snprintf(text, sizeof(text), "Unknown command: %s\n", command);
-	ClientPrint(player, HUD_PRINTCONSOLE, text);
+	UTIL_ClientPrint(player, HUD_PRINTCONSOLE, text);
 }

@@ -4,6 +4,7 @@
 class CBaseEntity;
 class IServerNetworkable;
 struct Vector;
+struct QAngle;
 struct string_t;
 
 // Marks the entity, runs its removal callback once and queues it for the
@@ -53,9 +54,20 @@ void SetCommandClientIndex(int slot);
 typedef void (*ClientPutInServerOverrideFn)(edict_t* edict, const char* playerName);
 void SetClientPutInServerOverride(ClientPutInServerOverrideFn override);
 ClientPutInServerOverrideFn GetClientPutInServerOverride();
-// Tells the visibility checks which parts of the world a client sees. Until
-// the checks land there is nothing to tell.
+// --- which client sees what (util_pvs.cpp) ---------------------------------------------
+// NPCs ask one client at a time, in turn, whether it can see them, so that
+// they can sleep while nobody can. The check client changes every 0.1 s.
+edict_t* UTIL_GetCurrentCheckClient();
+// The visible set the engine built for a client this frame; only the check client's counts.
 void UTIL_SetClientVisibilityPVS(edict_t* client, const unsigned char* pvs, int pvsSize);
+// The check client's edict when it sees the edict (any edict for null); else null.
+edict_t* UTIL_FindClientInPVS(edict_t* edict);
+// The same against only the part of the world the check client newly sees.
+edict_t* UTIL_FindClientInVisibilityPVS(edict_t* edict);
+bool UTIL_ClientPVSIsExpanded();
+CBaseEntity* UTIL_FindClientInBoxPVS(const Vector& mins, const Vector& maxs);
+// The next entity after the given one that the viewer's eye cluster sees.
+CBaseEntity* UTIL_EntitiesInPVS(CBaseEntity* viewer, CBaseEntity* after);
 
 // Where a "TextMsg" prints on the client.
 enum
@@ -71,7 +83,56 @@ void UTIL_ClientPrintFilter(IRecipientFilter& filter, int destination, const cha
 							const char* param4 = nullptr);
 void UTIL_ClientPrintAll(int destination, const char* message, const char* param1 = nullptr,
 						 const char* param2 = nullptr, const char* param3 = nullptr, const char* param4 = nullptr);
-void ClientPrint(CBasePlayer* player, int destination, const char* message, const char* param1 = nullptr,
+void UTIL_ClientPrint(CBasePlayer* player, int destination, const char* message, const char* param1 = nullptr,
 				 const char* param2 = nullptr, const char* param3 = nullptr, const char* param4 = nullptr);
 // The solid contents at the centre of the entity's root; 0 for what a player owns.
 int UTIL_EntityInSolid(CBaseEntity* entity);
+
+struct matrix3x4_t;
+
+// --- more entity set-up ----------------------------------------------------------------------
+// Traces the entity's box 256 units down: -1 started in solid, 0 nothing below, 1 moved onto the floor.
+int UTIL_DropToFloor(CBaseEntity* entity, unsigned int mask);
+bool UTIL_PointAtEntity(CBaseEntity* entity, CBaseEntity* target);
+void UTIL_PointAtNamedEntity(CBaseEntity* entity, string_t targetName);
+// Precaches a decal (late precaching warned about) and answers its index.
+int UTIL_PrecacheDecal(const char* name, bool preload = false);
+int UTIL_EntityIndex(const CBaseEntity* entity);
+// A null, empty or "0" slot takes the pooled default.
+void UTIL_DefaultPooledName(string_t& name, const char* defaultText);
+
+// --- players and clients ---------------------------------------------------------------------
+CBasePlayer* UTIL_PlayerByName(const char* name);
+// Player 1 of a listen server; a dedicated server has none (with a warning).
+CBasePlayer* UTIL_GetListenServerHost();
+// The command came from the server console or the host.
+bool UTIL_IsCommandIssuedByServerAdmin();
+// Ping in milliseconds and packet loss in percent; both 0 without a network channel.
+void UTIL_GetPlayerConnectionInfo(int playerIndex, int& ping, int& packetLoss);
+bool UTIL_TeamsMatch(const char* teamA, const char* teamB);
+float UTIL_GetSimulationInterval();
+Vector UTIL_PointInFrontOfPlayer(CBasePlayer* player, float distance);
+
+// --- vectors and text --------------------------------------------------------------------------
+void UTIL_SnapDirectionToAxis(Vector& direction, float epsilon = 0.002f);
+Vector UTIL_RandomUpwardVector();
+void UTIL_ClampVectorChange(Vector& value, const Vector& base, const Vector& limits);
+float UTIL_FlatDotToTarget(const Vector& from, const Vector& to, const Vector& facing);
+Vector UTIL_InverseRotateScaled(const matrix3x4_t& matrix, const Vector& vector, float scale);
+// A map entity's direction from its angles and its own yaw and pitch keys (yaw -1 up, -2 down).
+void MapEntity_DirectionFromAngles(const QAngle& angles, float yaw, float pitch, Vector& direction);
+// The transform of an entity's attachment (or origin and angles); identity without entity.
+void MatrixInitFromEntity(matrix3x4_t& matrix, CBaseEntity* entity, int attachment = 0);
+// The value over "sv_gravity"; 0 when gravity is not positive.
+float UTIL_ConvarFloatRatio(float value);
+// Formats into one static buffer of 1024 bytes (the next call overwrites it).
+const char* UTIL_VarArgs(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Scene_Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Copies up to the separator; answers the text after it, the end without one, null for no text.
+const char* UTIL_ParseDelimited(char* output, int outputSize, const char* text, char separator);
+void UTIL_StripAfterHash(const char* text, char* output, int outputSize);
+// A whole file with a terminating zero (free with UTIL_FreeFile); null when unreadable or too large.
+unsigned char* UTIL_LoadFileForMe(const char* path, int* length);
+void UTIL_FreeFile(unsigned char* buffer);
+void UTIL_ParticleEffect(const Vector& origin, const Vector& direction, unsigned long colour, unsigned long count);
+void UTIL_Smoke(const Vector& origin, float scale, float frameRate);

@@ -44,8 +44,6 @@ void SetClientPutInServerOverride(ClientPutInServerOverrideFn override) { g_Clie
 
 ClientPutInServerOverrideFn GetClientPutInServerOverride() { return g_ClientPutInServerOverride; }
 
-void UTIL_SetClientVisibilityPVS(edict_t*, const unsigned char*, int) {}
-
 void UTIL_ClientPrintFilter(IRecipientFilter& filter, int destination, const char* message, const char* param1,
 							const char* param2, const char* param3, const char* param4)
 {
@@ -64,7 +62,7 @@ void UTIL_ClientPrintAll(int destination, const char* message, const char* param
 	UTIL_ClientPrintFilter(filter, destination, message, param1, param2, param3, param4);
 }
 
-void ClientPrint(CBasePlayer* player, int destination, const char* message, const char* param1, const char* param2,
+void UTIL_ClientPrint(CBasePlayer* player, int destination, const char* message, const char* param1, const char* param2,
 				 const char* param3, const char* param4)
 {
 	if (!player)

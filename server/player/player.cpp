@@ -9,6 +9,10 @@
 #include "server/entity/predictablelist.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/util_trace.h"
+#include "server/entity/entitylist.h"
+#include "brodel1/math/collision.h"
+#include "brodel1/math/mathlib.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
 #include "server/player/gamerules.h"
@@ -161,7 +165,19 @@ void CBasePlayer::UpdateAreaBits()
 	}
 }
 
-CBaseEntity* FindEntityPlayerLooksAt(CBasePlayer*) { return nullptr; }
+CBaseEntity* FindEntityPlayerLooksAt(CBasePlayer* player)
+{
+	if (!player)
+		return nullptr;
+	Vector forward;
+	player->EyeVectors(&forward);
+	Vector eye = player->EyePosition();
+	TraceResult trace;
+	UTIL_TraceLine(eye, eye + forward * 16384.0f, MASK_SOLID, player, 0, &trace);
+	if (trace.fraction < 1.0f && DidHitNonWorldEntity(trace))
+		return TraceHitEntity(trace);
+	return gEntList.FindEntityNearestFacing(player->WorldSpaceCenter(), forward, 0.95f);
+}
 
 // --- the game's client steps ---------------------------------------------------------
 

@@ -185,8 +185,7 @@ private:
 // The player of an entity, null for anything else.
 CBasePlayer* ToBasePlayer(CBaseEntity* entity);
 
-// The entity under the player's crosshair. Until traces from the player's eyes
-// land this finds nothing.
+// The entity under the player's crosshair, else the one nearest to where it faces.
 CBaseEntity* FindEntityPlayerLooksAt(CBasePlayer* player);
 
 // The game's put-in-server step: the client's edict becomes a "player" with that name.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "brodel1/math/collision.h"
 #include "platform/brodel0/dbg.h"
@@ -356,4 +357,43 @@ void CHostSpatialPartition::EnumerateElementsAtPoint(SpatialPartitionListMask_t 
 	q.mins = point;
 	q.maxs = point;
 	Enumerate(listMask, q, enumerator);
+}
+
+// --- debug drawing requests ------------------------------------------------------------------
+
+namespace
+{
+std::string RenderLine(const char* what, const Vector* a, const Vector* b, float radius, float time)
+{
+	char text[192];
+	int n = snprintf(text, sizeof(text), "%s", what);
+	if (a)
+		n += snprintf(text + n, sizeof(text) - n, " (%g %g %g)", a->x, a->y, a->z);
+	if (b)
+		n += snprintf(text + n, sizeof(text) - n, " (%g %g %g)", b->x, b->y, b->z);
+	if (radius >= 0.0f)
+		n += snprintf(text + n, sizeof(text) - n, " %g", radius);
+	snprintf(text + n, sizeof(text) - n, " for %gs", time);
+	return text;
+}
+} // namespace
+
+void CHostSpatialPartition::RenderAllObjectsInTree(float time)
+{
+	m_renderLog.push_back(RenderLine("tree", nullptr, nullptr, -1.0f, time));
+}
+
+void CHostSpatialPartition::RenderObjectsInPlayerLeafs(const Vector& mins, const Vector& maxs, float time)
+{
+	m_renderLog.push_back(RenderLine("playerleafs", &mins, &maxs, -1.0f, time));
+}
+
+void CHostSpatialPartition::RenderObjectsInBox(const Vector& mins, const Vector& maxs, float time)
+{
+	m_renderLog.push_back(RenderLine("box", &mins, &maxs, -1.0f, time));
+}
+
+void CHostSpatialPartition::RenderObjectsInSphere(const Vector& centre, float radius, float time)
+{
+	m_renderLog.push_back(RenderLine("sphere", &centre, nullptr, radius, time));
 }

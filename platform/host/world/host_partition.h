@@ -3,6 +3,7 @@
 // whose box spans many cells, or has no sensible extent, sit in a list of their
 // own that every query scans.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "brodel1/math/vector.h"
@@ -47,6 +48,13 @@ public:
 								   IPartitionEnumerator* enumerator) override;
 	void EnumerateElementsAtPoint(SpatialPartitionListMask_t listMask, const Vector& point, bool coarseTest,
 								  IPartitionEnumerator* enumerator) override;
+
+	// The host draws nothing: it records each request, one line each, for tests to read.
+	void RenderAllObjectsInTree(float time) override;
+	void RenderObjectsInPlayerLeafs(const Vector& mins, const Vector& maxs, float time) override;
+	void RenderObjectsInBox(const Vector& mins, const Vector& maxs, float time) override;
+	void RenderObjectsInSphere(const Vector& centre, float radius, float time) override;
+	std::vector<std::string> m_renderLog;
 
 	// Host-side queries for tests and the trace service.
 	int ElementCount() const { return m_liveCount; }
