@@ -62,6 +62,9 @@ INetworkStringTable* g_pStringTablePanexScreen = nullptr;
 INetworkStringTable* g_pStringTableMaterials = nullptr;
 INetworkStringTable* g_pStringTableInfoPanel = nullptr;
 
+ConVar* g_pDeveloper = nullptr;
+ConVar* sv_cheats = nullptr;
+
 namespace
 {
 void MotdFileChanged(ConVar* var, const char* oldValue);
@@ -82,7 +85,6 @@ CreateInterfaceFn g_engineFactory = nullptr;
 bool g_bRestoring = false;
 bool g_bSkipAlternateTick = false;
 bool g_bNewUnit = false;
-ConVar* g_pDeveloper = nullptr;
 CUtlVector<EHANDLE> g_RestoredEntities;
 
 struct ChapterRow
@@ -201,7 +203,8 @@ bool CServerGameDLL::DLLInit(CreateInterfaceFn engineFactory, CreateInterfaceFn 
 
 	if (!RegisterConsoleCommands())
 		return false;
-	if (!cvar->FindVar("sv_cheats"))
+	sv_cheats = cvar->FindVar("sv_cheats");
+	if (!sv_cheats)
 		return false;
 
 	ISaveRestoreBlockHandler* const* handlers = BlockHandlers();

@@ -61,6 +61,11 @@ extern INetworkStringTable* g_pStringTablePanexScreen;
 extern INetworkStringTable* g_pStringTableMaterials;
 extern INetworkStringTable* g_pStringTableInfoPanel;
 
+class ConVar;
+// The engine's "developer" and "sv_cheats", found at start-up.
+extern ConVar* g_pDeveloper;
+extern ConVar* sv_cheats;
+
 void PrecacheMaterial(const char* name);
 // A single-player game that runs its entities every other tick ("sv_alternateticks").
 bool IsSimulatingOnAlternateTicks();

@@ -9,6 +9,8 @@
 #include "server/entity/predictablelist.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/takedamageinfo.h"
+#include "platform/brodel0/dbg.h"
 #include "server/entry/util_trace.h"
 #include "server/entity/entitylist.h"
 #include "brodel1/math/collision.h"
@@ -81,7 +83,58 @@ void CBasePlayer::Spawn()
 	SetMaxHealth(100);
 	SetHealth(100);
 	SetLifeState(LIFE_ALIVE);
+	SetTakeDamage(DAMAGE_YES);
 	pl.deadflag = false;
+	// A walking box of the standing hull, so that it can be hurt, shot and stuck.
+	if (view)
+		SetCollisionBounds(view->m_vHullMin, view->m_vHullMax);
+	SetSolid(SOLID_BBOX);
+}
+
+void CBasePlayer::OnKilled(const CTakeDamageInfo&)
+{
+	SetTakeDamage(DAMAGE_NO);
+	SetLifeState(LIFE_DEAD);
+	pl.deadflag = true;
+	if (GetHealth() > 0)
+		SetHealth(0);
+}
+
+void CBasePlayer::CommitSuicide()
+{
+	if (GetLifeState() != LIFE_ALIVE || (gpGlobals && gpGlobals->curtime < m_fNextSuicideTime))
+		return;
+	m_fNextSuicideTime = (gpGlobals ? gpGlobals->curtime : 0.0f) + 5.0f;
+	OnKilled(CTakeDamageInfo(this, this, 0.0f, DMG_NEVERGIB));
+}
+
+CBaseEntity* CBasePlayer::GiveNamedItem(const char* className, int)
+{
+	CBaseEntity* item = CreateEntityByName(className);
+	if (!item)
+	{
+		Msg("NULL Ent in GiveNamedItem!\n");
+		return nullptr;
+	}
+	item->SetLocalOrigin(GetLocalOrigin());
+	DispatchSpawn(item);
+	return item;
+}
+
+void CBasePlayer::SetDefaultFOV(int fov)
+{
+	int value = fov != 0 ? fov : (g_pGameRules ? g_pGameRules->DefaultFOV() : 0);
+	if (value != m_iDefaultFOV)
+	{
+		m_iDefaultFOV = value;
+		NetworkStateChanged();
+	}
+}
+
+void CBasePlayer::SnapEyeAngles(const QAngle& angles)
+{
+	pl.v_angle = angles;
+	pl.fixangle = 1;
 }
 
 void CBasePlayer::ChangeTeam(int team) { BaseClass::ChangeTeam(team); }
@@ -130,6 +183,12 @@ void CBasePlayer::PhysicsSimulate()
 	{
 		m_bForceOrigin = false;
 		SetAbsOrigin(m_vecForcedOrigin);
+	}
+	// Walking is the movement code's; until it lands a walking player stands where it is.
+	if (GetMoveType() == MOVETYPE_WALK)
+	{
+		PhysicsNone();
+		return;
 	}
 	BaseClass::PhysicsSimulate();
 }

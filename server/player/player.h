@@ -150,6 +150,32 @@ public:
 	// Current field of view over the default one.
 	float GetFOVDistanceAdjustFactor() const { return 1.0f; }
 
+	// The player dies where it stands; it stays in the world (its client keeps it).
+	void OnKilled(const CTakeDamageInfo& info) override;
+	// The suicide routine: at most once every 5 s, and only while alive.
+	void CommitSuicide();
+	// Makes an entity of that class at the player and spawns it there; null (with a message) when it cannot.
+	CBaseEntity* GiveNamedItem(const char* className, int subType = 0);
+	void EquipSuit() { m_bHasSuit = true; }
+	bool IsSuitEquipped() const { return m_bHasSuit; }
+	// Weapon choice; the player holds no weapons before weapons land.
+	void SelectItem(const char* name, int subType = 0) {}
+	void SelectLastItem() {}
+	int GetDefaultFOV() const { return m_iDefaultFOV; }
+	// 0 means the game rules' default.
+	void SetDefaultFOV(int fov);
+	void DemoRestart() {}
+	// Chat: the base player may always speak and hears everyone.
+	bool CanSpeak() { return true; }
+	void CheckChatText(char* text, int limit) {}
+	bool CanHearChatFrom(CBasePlayer* speaker) { return true; }
+	// Forces the view angles on the client.
+	void SnapEyeAngles(const QAngle& angles);
+	float m_flLastChatTime = -1.0f; // game time of the last chat line; -1 none yet
+	float m_fNextSuicideTime = 0.0f;
+	int m_iDefaultFOV = 0;
+	bool m_bHasSuit = false;
+
 	// The unit vectors of the player's view (each may be null).
 	void EyeVectors(Vector* forward, Vector* right = nullptr, Vector* up = nullptr);
 	// The mass the player feels of the object it carries; 0 while it carries
