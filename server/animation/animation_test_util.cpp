@@ -2,10 +2,12 @@
 
 #include <cmath>
 
+#include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/host_modeldesc.h"
 #include "platform/testing/qv_testing.h"
 #include "server/ai/activitylist.h"
 #include "server/animation/eventlist.h"
+#include "server/entity/entity_test_util.h"
 
 CTestModel::CTestModel(const std::string& description)
 {
@@ -19,6 +21,18 @@ const studiohdr_t* CTestModel::Rebuild()
 {
 	m_image = builder.Build();
 	return Header();
+}
+
+CQvHost& AnimationTestHost()
+{
+	static bool searched = false;
+	if (!searched)
+	{
+		searched = true;
+		TestHost();
+		HostFileSystem().AddSearchPath((qv::SourceDir() + "/server/animation/testdata/game").c_str(), "GAME", true);
+	}
+	return TestHost();
 }
 
 void ResetAnimationRegistries()

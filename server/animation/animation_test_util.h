@@ -10,6 +10,7 @@
 #include "platform/host/host_studiomodel.h"
 
 struct studiohdr_t;
+class CQvHost;
 
 class CTestModel
 {
@@ -27,6 +28,9 @@ public:
 private:
 	std::vector<unsigned char> m_image;
 };
+
+// The entity tests' host (started once) with this folder's testdata/game first.
+CQvHost& AnimationTestHost();
 
 // Empties the activity and event registries and registers the shared names again, as a level start does.
 void ResetAnimationRegistries();

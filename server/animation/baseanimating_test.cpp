@@ -112,18 +112,7 @@ LINK_ENTITY_TO_CLASS(test_badge, CTestBadge);
 
 namespace
 {
-// The entity tests' host, with this folder's maps and models first.
-CQvHost& Host()
-{
-	static bool searched = false;
-	if (!searched)
-	{
-		searched = true;
-		TestHost();
-		HostFileSystem().AddSearchPath((qv::SourceDir() + "/server/animation/testdata/game").c_str(), "GAME", true);
-	}
-	return TestHost();
-}
+CQvHost& Host() { return AnimationTestHost(); }
 
 class AnimatedLevel : public ::testing::Test
 {

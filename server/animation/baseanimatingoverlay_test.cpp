@@ -45,17 +45,7 @@ LINK_ENTITY_TO_CLASS(test_overlay, CTestOverlay);
 
 namespace
 {
-CQvHost& Host()
-{
-	static bool searched = false;
-	if (!searched)
-	{
-		searched = true;
-		TestHost();
-		HostFileSystem().AddSearchPath((qv::SourceDir() + "/server/animation/testdata/game").c_str(), "GAME", true);
-	}
-	return TestHost();
-}
+CQvHost& Host() { return AnimationTestHost(); }
 
 class LayerTest : public ::testing::Test
 {

@@ -72,13 +72,12 @@ CQvHost& Host()
 	if (!searched)
 	{
 		searched = true;
-		TestHost();
+		AnimationTestHost();
 		std::string written = qv::BinaryDir() + "/testdata/flex_game";
 		WriteExpressionFiles(written);
-		HostFileSystem().AddSearchPath(written.c_str(), "GAME", true);
-		HostFileSystem().AddSearchPath((qv::SourceDir() + "/server/animation/testdata/game").c_str(), "GAME", true);
+		HostFileSystem().AddSearchPath(written.c_str(), "GAME");
 	}
-	return TestHost();
+	return AnimationTestHost();
 }
 
 std::string g_sink;
