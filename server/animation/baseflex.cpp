@@ -58,9 +58,19 @@ CBaseFlex::~CBaseFlex()
 	m_SceneEvents.Purge();
 }
 
+int CBaseFlex::Restore(IRestore& restore)
+{
+	m_bRestoring = true;
+	int result = BaseClass::Restore(restore);
+	m_bRestoring = false;
+	return result;
+}
+
 void CBaseFlex::SetModel(const char* modelName)
 {
 	BaseClass::SetModel(modelName);
+	if (m_bRestoring)
+		return;
 	int count = GetNumFlexControllers();
 	for (int i = 0; i < count; ++i)
 		SetFlexWeight(i, 0.0f);

@@ -61,8 +61,10 @@ public:
 	CBaseFlex();
 	~CBaseFlex() override;
 
-	// Every controller of the new model rests at the value 0 of its own range.
+	// Every controller of the new model rests at the value 0 of its own range;
+	// the model set again by a restore keeps the restored weights.
 	void SetModel(const char* modelName) override;
+	int Restore(IRestore& restore) override;
 
 	// --- its own virtual operations, in slot order ---------------------------------------------------
 	virtual void SetViewtarget(const Vector& target);
@@ -135,5 +137,6 @@ protected:
 	float m_flAllowResponsesEndTime = 0.0f;
 	CUtlVector<CChoreoScene*> m_ActiveChoreoScenes;
 	bool m_bUpdateLayerPriorities = true;
+	bool m_bRestoring = false;
 	float m_flLastFlexAnimationTime = 0.0f;
 };

@@ -19,6 +19,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/icvar.h"
 #include "platform/host/filesystem/host_filesystem.h"
+#include "platform/host/host_savefile.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
@@ -28,8 +29,10 @@
 #include "server/animation/flexscenefile.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/entitylist.h"
+#include "server/entity/sendprop.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/gameinterface.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/scenes/choreoevent.h"
@@ -114,7 +117,7 @@ protected:
 	void TearDown() override
 	{
 		// The scene's owner lets the actor go of the scene before it frees it.
-		if (m_actor)
+		if (m_actor && m_scene)
 			m_actor->ClearSceneEvents(m_scene.get(), false);
 		m_scene.reset();
 		qv::LogCapture quiet;
@@ -189,6 +192,39 @@ TEST_F(FlexTest, ControllersBeyondSixtyFourAreNeverDriven)
 	EXPECT_EQ(m_actor->GetFlexWeight(64), 0.0f);
 	EXPECT_EQ(m_actor->GetFlexWeight(69), 0.0f);
 	m_actor->ProcessSceneEvents(); // decays the 64 weights it holds and reads none past them
+}
+
+TEST_F(FlexTest, WeightsAndTheViewTargetAreSavedAndSent)
+{
+	m_actor->SetFlexWeight(Flex("brow_tilt"), -0.5f);
+	m_actor->SetViewtarget(Vector(1, 2, 3));
+	m_actor->SetPermitResponse(gpGlobals->curtime + 5.0f);
+	int index = m_actor->entindex();
+	{
+		qv::LogCapture log;
+		HostSaveFile save;
+		ASSERT_TRUE(Host().CaptureSave(save)) << Host().LastError();
+		ASSERT_TRUE(Host().LoadGameFrom(WriteHostSaveFile(save), "faces")) << Host().LastError();
+		CServerGameDLL::EndRestoreEntities();
+	}
+	m_actor = dynamic_cast<CBaseFlex*>(CBaseEntity::FromEdictIndex(index));
+	ASSERT_NE(m_actor, nullptr);
+	EXPECT_FLOAT_EQ(Weight("brow_tilt"), -0.5f);
+	EXPECT_EQ(m_actor->GetViewtarget(), Vector(1, 2, 3));
+	EXPECT_TRUE(m_actor->PermitResponses(4.0f));
+	m_scene.reset(); // nothing of it was on the restored actor
+
+	ServerClass* flex = FindServerClass("CBaseFlex");
+	ASSERT_NE(flex, nullptr);
+	SendTable* table = flex->m_pTable;
+	EXPECT_STREQ(table->GetName(), "DT_BaseFlex");
+	const char* names[] = {"baseclass",          "m_flexWeight",       "m_blinktoggle",     "m_viewtarget",
+						   "m_vecViewOffset[0]", "m_vecViewOffset[1]", "m_vecViewOffset[2]"};
+	ASSERT_EQ(table->GetNumProps(), 7);
+	for (int i = 0; i < 7; ++i)
+		EXPECT_STREQ(table->GetProp(i)->GetName(), names[i]);
+	EXPECT_EQ(table->GetProp(1)->m_pDataTable->GetNumProps(), 64);
+	EXPECT_EQ(table->GetProp(1)->m_pDataTable->GetProp(63)->m_nBits, 12);
 }
 
 TEST_F(FlexTest, FlexAnimationSplitsStereoTracksByBalance)
