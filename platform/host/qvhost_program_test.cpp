@@ -236,4 +236,23 @@ TEST(QvhostProgram, NulBytesInMapFilesAreNamed)
 						 "/maps/nul.ent: byte 29 is a NUL byte; the file is read only up to it\n" + "qvhost: " +
 						 game.Path() + "/maps/nul.world: byte 21 is a NUL byte; the file is read only up to it\n");
 }
+
+// The face sample: "?" lists the cycler's controllers once and clears itself; "-1"
+// speaks the next numbered sentence; a preset's weights reach the client.
+TEST(QvhostProgram, TheFlexSampleAnswersItsConsoleVariables)
+{
+	qv::ProgramResult r = RunHost(OnSampleGame({"--map", "flex_demo", "--ticks", "100", "+flex_expression ?"}));
+	EXPECT_EQ(r.status, 0) << r.err;
+	const std::string names = "\"right_lid_raiser\" \"left_lid_raiser\" \"right_lid_tightener\"";
+	EXPECT_NE(r.out.find(names), std::string::npos) << r.out;
+	EXPECT_EQ(r.out.find(names), r.out.rfind(names)) << "once";
+
+	r = RunHost(OnSampleGame({"--map", "flex_demo", "--ticks", "100", "+flex_talk -1"}));
+	EXPECT_NE(r.out.find("0 : FACE_0\n"), std::string::npos) << r.out;
+	EXPECT_EQ(r.out.find("1 : FACE_1"), std::string::npos) << "one sentence a setting";
+
+	r = RunHost(OnSampleGame({"--map", "flex_demo", "--ticks", "90", "--net", "+flex_expression +3"}));
+	EXPECT_NE(r.out.find("CBaseFlex m_flexWeight.015 "), std::string::npos) << "the corner depressor moves";
+	EXPECT_EQ(r.out.find("CBaseFlex m_flexWeight.000 0."), std::string::npos) << "preset 3 leaves the lids at 0";
+}
 } // namespace
