@@ -23,6 +23,30 @@ void Begin();
 std::string SourceDir();
 
 inline std::string Text(const uint8_t* data, size_t size) { return std::string(reinterpret_cast<const char*>(data), size); }
+
+// Takes a target's choices from the front of the input and leaves the rest as
+// the data, so one input file replays the same way in both drivers.
+class Choices
+{
+public:
+	Choices(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
+	// 0 .. count-1 from the next byte (0 once the input is used up).
+	unsigned Below(unsigned count)
+	{
+		if (count == 0 || m_size == 0)
+			return 0;
+		--m_size;
+		return *m_data++ % count;
+	}
+	bool Flag() { return Below(2) == 1; }
+	const uint8_t* Data() const { return m_data; }
+	size_t Size() const { return m_size; }
+	std::string Rest() const { return Text(m_data, m_size); }
+
+private:
+	const uint8_t* m_data;
+	size_t m_size;
+};
 } // namespace qvfuzz
 
 // A property every input must keep; a broken one is a finding, so it aborts
