@@ -1,5 +1,8 @@
 #include "fuzz/fuzz_support.h"
 
+#include <stdlib.h>
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -25,6 +28,20 @@ void Begin()
 		return true;
 	}();
 	(void)once;
+}
+
+std::string ScratchFolder(const char* tag, std::initializer_list<const char*> subfolders)
+{
+	std::string folder = std::string("/tmp/qv_") + tag + "_fuzz_XXXXXX";
+	if (!mkdtemp(&folder[0]))
+		Broken("a scratch folder under /tmp", __FILE__, __LINE__);
+	// Parents before their children: "a", then "a/b".
+	for (const char* sub : subfolders)
+	{
+		if (mkdir((folder + "/" + sub).c_str(), 0755) != 0)
+			Broken("a scratch folder under /tmp", __FILE__, __LINE__);
+	}
+	return folder;
 }
 
 std::string SourceDir()

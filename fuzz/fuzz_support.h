@@ -3,6 +3,7 @@
 // target instead of ending the process, and where the source tree is.
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 
@@ -21,6 +22,10 @@ void Begin();
 
 // The folder of the source tree (QV_SOURCE_DIR, else the one this was built from).
 std::string SourceDir();
+
+// A new folder under /tmp for a target's own files (tag names it), with the
+// given subfolders made inside it.
+std::string ScratchFolder(const char* tag, std::initializer_list<const char*> subfolders = {});
 
 inline std::string Text(const uint8_t* data, size_t size) { return std::string(reinterpret_cast<const char*>(data), size); }
 

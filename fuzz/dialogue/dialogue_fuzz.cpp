@@ -3,13 +3,9 @@
 // host's replies to checks are taken from the input's hash, and now and then
 // the host ends the dialogue from inside its own call. Walks stay inside the
 // tree and its answers.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "client/game_layer/qv_dialoguetree.h"
@@ -49,12 +45,10 @@ std::string DialoguePath()
 {
 	static const std::string path = []
 	{
-		char folder[] = "/tmp/qv_dialogue_fuzz_XXXXXX";
-		if (!mkdtemp(folder))
-			qvfuzz::Broken("a scratch folder", __FILE__, __LINE__);
+		const std::string folder = qvfuzz::ScratchFolder("dialogue");
 		std::ifstream in(qvfuzz::SourceDir() + "/client/game_layer/testdata/TrashGame.txt", std::ios::binary);
-		std::ofstream(std::string(folder) + "/TrashGame.txt", std::ios::binary) << in.rdbuf();
-		return std::string(folder) + "/dialogue.txt";
+		std::ofstream(folder + "/TrashGame.txt", std::ios::binary) << in.rdbuf();
+		return folder + "/dialogue.txt";
 	}();
 	return path;
 }

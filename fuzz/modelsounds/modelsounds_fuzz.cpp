@@ -2,7 +2,7 @@
 // it starts, with the server in-process under the host. What it keeps names
 // sounds the sound emitter knows; what it then writes reads back whole at the
 // next start, without being discarded.
-#include <stdlib.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <fstream>
@@ -28,14 +28,10 @@ std::string Repository()
 {
 	static const std::string path = []
 	{
-		char folder[] = "/tmp/qv_modelsounds_fuzz_XXXXXX";
-		if (!mkdtemp(folder))
-			qvfuzz::Broken("a scratch folder", __FILE__, __LINE__);
-		const std::string root = folder, game = qvfuzz::SourceDir() + "/game";
-		std::string make = "mkdir -p '" + root + "/game/models' '" + root + "/bin/mod'";
+		const std::string root = qvfuzz::ScratchFolder("modelsounds", {"game", "game/models", "bin", "bin/mod"});
+		const std::string game = qvfuzz::SourceDir() + "/game";
 		for (const char* entry : {"cfg", "maps", "resource", "motd.txt"})
-			make += " && ln -s '" + game + "/" + entry + "' '" + root + "/game/" + entry + "'";
-		QV_FUZZ_CHECK(system(make.c_str()) == 0);
+			QV_FUZZ_CHECK(symlink((game + "/" + entry).c_str(), (root + "/game/" + entry).c_str()) == 0);
 
 		// Never destroyed: the process ends with the game still loaded, as in a fuzzing run.
 		CQvHost& host = *new CQvHost;

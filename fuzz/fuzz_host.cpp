@@ -1,0 +1,56 @@
+#include "fuzz/fuzz_host.h"
+
+#include "brodel1/interface/interface.h"
+#include "fuzz/fuzz_support.h"
+#include "platform/host/filesystem/host_filesystem.h"
+#include "platform/host/qvhost.h"
+#include "server/entity/entitylist.h"
+
+namespace qvfuzz
+{
+namespace
+{
+struct Hosted
+{
+	CQvHost host;
+	std::string scratch;
+};
+
+Hosted& TheHosted()
+{
+	// Never destroyed: the run ends with the game loaded, as a fuzzing process does.
+	static Hosted* hosted = []
+	{
+		auto* made = new Hosted;
+		made->scratch = ScratchFolder("host", {"maps", "bin"});
+		HostOptions options;
+		options.binDir = made->scratch + "/bin";
+		options.gameDir = SourceDir() + "/game";
+		options.serverFactory = CreateInterface;
+		options.serverOnly = true;
+		QV_FUZZ_CHECK(made->host.Load(options) && made->host.StartGame());
+		HostFileSystem().AddSearchPath(made->scratch.c_str(), "GAME", true);
+		return made;
+	}();
+	return *hosted;
+}
+
+bool NoEntities() { return gEntList.FirstEnt() == nullptr; }
+} // namespace
+
+CQvHost& Host() { return TheHosted().host; }
+const std::string& HostScratch() { return TheHosted().scratch; }
+
+void EndLevelAndProve(bool afterFatalReport)
+{
+	CQvHost& host = Host();
+	host.EndLevel();
+	QV_FUZZ_CHECK(NoEntities());
+	if (!afterFatalReport)
+		return;
+	QV_FUZZ_CHECK(host.StartLevel("office1"));
+	host.RunTicks(1);
+	host.EndLevel();
+	QV_FUZZ_CHECK(NoEntities());
+}
+} // namespace qvfuzz
