@@ -2,6 +2,7 @@
 // it starts, with the server in-process under the host. What it keeps names
 // sounds the sound emitter knows; what it then writes reads back whole at the
 // next start, without being discarded.
+#include <dirent.h>
 #include <unistd.h>
 #include <utime.h>
 
@@ -30,8 +31,16 @@ std::string Repository()
 	{
 		const std::string root = qvfuzz::ScratchFolder("modelsounds", {"game", "game/models", "bin", "bin/mod"});
 		const std::string game = qvfuzz::SourceDir() + "/game";
-		for (const char* entry : {"cfg", "maps", "resource", "motd.txt"})
-			QV_FUZZ_CHECK(symlink((game + "/" + entry).c_str(), (root + "/game/" + entry).c_str()) == 0);
+		// Everything of the sample game but its models.
+		DIR* folder = opendir(game.c_str());
+		QV_FUZZ_CHECK(folder != nullptr);
+		while (dirent* entry = readdir(folder))
+		{
+			const std::string name = entry->d_name;
+			if (name != "." && name != ".." && name != "models")
+				QV_FUZZ_CHECK(symlink((game + "/" + name).c_str(), (root + "/game/" + name).c_str()) == 0);
+		}
+		closedir(folder);
 
 		// Never destroyed: the process ends with the game still loaded, as in a fuzzing run.
 		CQvHost& host = *new CQvHost;
