@@ -160,6 +160,32 @@ TEST_F(LayerTest, LoopingAutokillGestureWrapsThenDies)
 	EXPECT_EQ(m_entity->AddGesture(ACT_IDLE), -1) << "sequence 0 counts as missing";
 }
 
+TEST_F(LayerTest, ReplayingAndFadingGestures)
+{
+	int wave = m_entity->AddGesture(ACT_SIGNAL1);
+	int nod = m_entity->AddGesture(ACT_SIGNAL2);
+	Advance(0.5f);
+	m_entity->ReplayGesture(ACT_SIGNAL1);
+	EXPECT_EQ(m_entity->GetLayerCycle(wave), 0.0f) << "a playing gesture starts over";
+	m_entity->FadeOutGesture(ACT_SIGNAL1);
+	EXPECT_FLOAT_EQ(m_entity->m_AnimOverlay[wave].m_flKillRate, 5.0f) << "weight 1 over 0.2 s";
+	EXPECT_FALSE(m_entity->HasActivityLayer(ACT_SIGNAL1));
+	m_entity->ReplayGesture(ACT_SIGNAL1, false);
+	EXPECT_FALSE(m_entity->HasActivityLayer(ACT_SIGNAL1)) << "not added when not asked to";
+	m_entity->ReplayGesture(ACT_SIGNAL1);
+	int again = m_entity->LayerForActivity(ACT_SIGNAL1);
+	EXPECT_NE(again, -1);
+	EXPECT_NE(again, wave) << "the fading layer is left to fade";
+
+	m_entity->SetLayerWeight(nod, 0.5f);
+	m_entity->FadeOutAllLayers();
+	EXPECT_FLOAT_EQ(m_entity->m_AnimOverlay[nod].m_flKillRate, 2.5f);
+	for (int i = 0; i < 3; ++i)
+		Advance(0.1f);
+	for (int layer : {wave, nod, again})
+		EXPECT_FALSE(m_entity->IsValidLayer(layer)) << layer;
+}
+
 TEST_F(LayerTest, BlendRampsBySmoothstep)
 {
 	struct Case

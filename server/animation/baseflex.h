@@ -42,6 +42,8 @@ struct ActorSceneEvent_t
 	float m_flSpareTimer;
 
 	ActorSceneEvent_t();
+	// A weight moved by a fixed step and kept in 0..1.
+	static float Ramp(float weight, float step);
 	bool InitWeight(CBaseFlex* actor);
 	float UpdateWeight(CBaseFlex* actor);
 };

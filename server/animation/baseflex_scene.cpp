@@ -33,6 +33,13 @@ ActorSceneEvent_t::ActorSceneEvent_t()
 {
 }
 
+float ActorSceneEvent_t::Ramp(float weight, float step)
+{
+	weight += step;
+	// Five float steps of 0.2 from 1 leave a crumb above 0; the ramp ends at 0 all the same.
+	return weight <= 1e-4f ? 0.0f : (weight > 1.0f ? 1.0f : weight);
+}
+
 bool ActorSceneEvent_t::InitWeight(CBaseFlex* actor)
 {
 	bool suppressed = actor->IsSuppressedFlexAnimation(this);
@@ -42,11 +49,7 @@ bool ActorSceneEvent_t::InitWeight(CBaseFlex* actor)
 
 float ActorSceneEvent_t::UpdateWeight(CBaseFlex* actor)
 {
-	// Five float steps of 0.2 from 1 leave a crumb above 0; the fade ends at 0 all the same.
-	if (actor->IsSuppressedFlexAnimation(this))
-		m_flWeight = m_flWeight - 0.2f <= 1e-4f ? 0.0f : m_flWeight - 0.2f;
-	else
-		m_flWeight = m_flWeight + 0.1f > 1.0f ? 1.0f : m_flWeight + 0.1f;
+	m_flWeight = Ramp(m_flWeight, actor->IsSuppressedFlexAnimation(this) ? -0.2f : 0.1f);
 	return m_flWeight;
 }
 

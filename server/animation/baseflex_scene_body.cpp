@@ -23,11 +23,6 @@ ConVar scene_showmoveto("scene_showmoveto", "0", 0x80, "When moving, show the en
 namespace
 {
 float SmoothStep(float w) { return 3.0f * w * w - 2.0f * w * w * w; }
-float Ramp(float weight, float step)
-{
-	weight += step;
-	return weight < 0.0f ? 0.0f : (weight > 1.0f ? 1.0f : weight);
-}
 const char* ActorName(CBaseEntity* entity)
 {
 	return entity->GetEntityName() != NULL_STRING ? STRING(entity->GetEntityName()) : "";
@@ -132,7 +127,7 @@ bool CBaseFlex::ProcessGestureSceneEvent(ActorSceneEvent_t* info, CChoreoScene* 
 
 	SetLayerCycle(info->m_iLayer, event->GetShiftedFraction(EventFraction(scene, event)));
 	if (info->m_bIsPosture)
-		info->m_flWeight = Ramp(info->m_flWeight, IsMoving() ? -0.2f : 0.2f);
+		info->m_flWeight = ActorSceneEvent_t::Ramp(info->m_flWeight, IsMoving() ? -0.2f : 0.2f);
 	SetLayerWeight(info->m_iLayer, SmoothStep(info->m_flWeight) * event->GetIntensity(scene->GetTime()));
 	if (m_bUpdateLayerPriorities)
 		SetLayerPriority(info->m_iLayer, GetScenePriority(scene) + info->m_iPriority);
@@ -184,7 +179,7 @@ bool CBaseFlex::ProcessSequenceSceneEvent(ActorSceneEvent_t* info, CChoreoScene*
 		return true;
 
 	// Any actor but an NPC that its AI has taken elsewhere keeps the sequence.
-	info->m_flWeight = Ramp(info->m_flWeight, IsMoving() ? -0.2f : 0.2f);
+	info->m_flWeight = ActorSceneEvent_t::Ramp(info->m_flWeight, IsMoving() ? -0.2f : 0.2f);
 	float intensity = activatedNow ? 0.0f : event->GetIntensity(scene->GetTime());
 	SetLayerWeight(info->m_iLayer, SmoothStep(info->m_flWeight) * intensity);
 	if (!m_AnimOverlay[info->m_iLayer].m_bLooping)

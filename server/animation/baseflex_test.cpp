@@ -317,6 +317,27 @@ TEST_F(FlexTest, AGestureTakesItsTagsFromTheModel)
 	EXPECT_FLOAT_EQ(m_actor->m_AnimOverlay[layer].m_flKillRate, 10.0f);
 }
 
+TEST_F(FlexTest, APostureFadesWhileTheActorWalks)
+{
+	m_actor->AddSceneEvent(m_scene.get(), Event("slouch"));
+	Frame(0.1f);
+	const ActorSceneEvent_t& record = m_actor->GetSceneEvent(0);
+	ASSERT_TRUE(record.m_bIsPosture) << "its key values say so";
+	EXPECT_EQ(record.m_flWeight, 1.0f);
+	m_actor->SetLocalVelocity(Vector(50, 0, 0));
+	std::vector<float> weights;
+	for (int i = 0; i < 6; ++i)
+	{
+		Frame(0.2f + 0.1f * i);
+		weights.push_back(m_actor->GetLayerWeight(record.m_iLayer));
+	}
+	EXPECT_NEAR(weights[0], 0.896f, 1e-3f) << "smoothstep of 0.8";
+	EXPECT_EQ(weights[4], 0.0f);
+	m_actor->SetLocalVelocity(Vector(0, 0, 0));
+	Frame(1.0f);
+	EXPECT_NEAR(m_actor->GetLayerWeight(record.m_iLayer), 0.104f, 1e-3f) << "back in at 0.2 a frame";
+}
+
 TEST_F(FlexTest, GestureProblemsAreReportedOnce)
 {
 	qv::LogCapture log;
