@@ -8,6 +8,7 @@
 #include "brodel1/containers/utlvector.h"
 #include "client/animation/bone_setup.h"
 #include "client/effects/enginesprite.h"
+#include "client/entry/c_gamerules.h"
 #include "client/entry/cdll_client_int.h"
 #include "client/entry/cdll_engine.h"
 #include "client/entry/saverestore.h"
@@ -249,7 +250,8 @@ void CKRClient::InstallStringTableCallback(const char* tableName)
 		g_pStringTableEffectDispatch = networkstringtable->FindTable(tableName);
 	else if (!strcasecmp(tableName, "InfoPanel"))
 		g_pStringTableInfoPanel = networkstringtable->FindTable(tableName);
-	// Until the client's game rules land, there is no rules-creation table to watch.
+	else
+		InstallGameRulesStringTableCallback(tableName);
 }
 
 int MaterialIndexFromName(const char* name)

@@ -1,7 +1,17 @@
 #include "client/entry/cdll_util.h"
 
+#include <strings.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "brodel1/convar/convar.h"
+#include "brodel1/math/mathlib.h"
+#include "client/entry/c_baseentity.h"
 #include "client/entry/cdll_engine.h"
+#include "client/view/cliententitylist.h"
 #include "platform/engine/cdll_int.h"
+#include "platform/engine/ispatialpartition.h"
 
 namespace
 {
@@ -17,3 +27,188 @@ void CacheScreenSize()
 
 int ScreenWidth() { return g_screenWide; }
 int ScreenHeight() { return g_screenTall; }
+
+// --- angles and text -------------------------------------------------------------------
+
+QAngle FoldAnglesOnce(const QAngle& angles)
+{
+	QAngle out = angles;
+	for (int i = 0; i < 3; ++i)
+	{
+		if (out[i] > 180.0f)
+			out[i] -= 360.0f;
+		else if (out[i] < -180.0f)
+			out[i] += 360.0f;
+	}
+	return out;
+}
+
+void InterpolateAnglesSlerp(const QAngle& a, const QAngle& b, float fraction, QAngle& out)
+{
+	Quaternion qa, qb, q;
+	AnglesToQuaternion(a, qa);
+	AnglesToQuaternion(b, qb);
+	QuaternionSlerp(qa, qb, fraction, q);
+	QuaternionToAngles(q, out);
+}
+
+void UTIL_MakeSafeDisplayString(const char* text, char* out, int length)
+{
+	if (!out || length <= 0)
+		return;
+	int written = 0;
+	for (int i = 0; text && text[i] && written < length - 1; ++i)
+	{
+		const char c = text[i];
+		if ((c == '#' && i == 0) || c == '%')
+			out[written++] = '*';
+		else if (c == '&')
+		{
+			out[written++] = '&';
+			if (written < length - 1)
+				out[written++] = '&';
+		}
+		else
+			out[written++] = c;
+	}
+	out[written] = 0;
+}
+
+// --- fading ------------------------------------------------------------------------------
+
+namespace
+{
+Vector g_MainViewOrigin;
+ConVar cl_leveloverview("cl_leveloverview", "0", 0x4000);
+} // namespace
+
+const Vector& MainViewOrigin() { return g_MainViewOrigin; }
+void SetMainViewOrigin(const Vector& origin) { g_MainViewOrigin = origin; }
+
+int DistanceFadeAlpha(float minDistance, float maxDistance, float distanceSquared)
+{
+	if (minDistance <= 0.0f && maxDistance <= 0.0f)
+		return 255;
+	float nearDistance = minDistance < maxDistance ? minDistance : maxDistance;
+	const float farDistance = minDistance < maxDistance ? maxDistance : minDistance;
+	if (nearDistance < 0.0f)
+		nearDistance = farDistance - 400.0f > 0.0f ? farDistance - 400.0f : 0.0f;
+	const float near2 = nearDistance * nearDistance, far2 = farDistance * farDistance;
+	if (distanceSquared <= near2)
+		return 255;
+	if (distanceSquared >= far2)
+		return 0;
+	const float alpha = 255.0f * (far2 - distanceSquared) / (far2 - near2);
+	return alpha < 0.0f ? 0 : (alpha > 255.0f ? 255 : static_cast<int>(alpha));
+}
+
+int ComputeFadeAlpha(C_BaseEntity* entity, float minDistance, float maxDistance, float)
+{
+	if (cl_leveloverview.GetFloat() > 0.0f || !entity)
+		return 255;
+	const Vector delta = entity->GetAbsOrigin() - MainViewOrigin();
+	return DistanceFadeAlpha(minDistance, maxDistance, delta.x * delta.x + delta.y * delta.y + delta.z * delta.z);
+}
+
+// --- entities in a sphere ---------------------------------------------------------------------
+
+namespace
+{
+class CFlaggedEntitiesEnum final : public IPartitionEnumerator
+{
+public:
+	CFlaggedEntitiesEnum(C_BaseEntity** list, int capacity, int flagMask)
+		: m_pList(list), m_listMax(capacity), m_flagMask(flagMask)
+	{
+	}
+	IterationRetval_t EnumElement(IHandleEntity* handleEntity) override
+	{
+		C_BaseEntity* entity =
+			handleEntity ? g_EntityList.GetBaseEntityFromHandle(handleEntity->GetRefHandle()) : nullptr;
+		if (!entity)
+			return ITERATION_CONTINUE;
+		if (m_flagMask && !(entity->m_fFlags & m_flagMask))
+			return ITERATION_CONTINUE;
+		if (m_count >= m_listMax)
+			return ITERATION_STOP;
+		m_pList[m_count++] = entity;
+		return ITERATION_CONTINUE;
+	}
+	int Count() const { return m_count; }
+
+private:
+	C_BaseEntity** m_pList;
+	int m_listMax;
+	int m_flagMask;
+	int m_count = 0;
+};
+} // namespace
+
+SphereEntityList::SphereEntityList(const Vector& centre, float radius, int flagMask, int partitionMask)
+{
+	CFlaggedEntitiesEnum enumerator(m_entities, kMaxEntities, flagMask);
+	if (partition)
+		partition->EnumerateElementsInSphere(partitionMask, centre, radius, false, &enumerator);
+	m_count = enumerator.Count();
+}
+
+// --- the class map --------------------------------------------------------------------------
+
+void CClassMap::Add(const char* mapName, const char* className, int size, DISPATCHFUNCTION factory)
+{
+	for (int i = 0; i < m_ClassDict.Count(); ++i)
+	{
+		if (strcasecmp(m_ClassDict[i].className, className) != 0)
+			continue;
+		if (strcasecmp(m_ClassDict[i].mapName, mapName) == 0)
+			return;
+		m_ClassDict.Remove(i);
+		break;
+	}
+	Entry entry;
+	snprintf(entry.className, sizeof(entry.className), "%s", className);
+	snprintf(entry.mapName, sizeof(entry.mapName), "%s", mapName);
+	entry.factory = factory;
+	entry.size = size;
+	m_ClassDict.AddToTail(entry);
+}
+
+const char* CClassMap::Lookup(const char* className)
+{
+	static Entry copy;
+	for (int i = 0; className && i < m_ClassDict.Count(); ++i)
+	{
+		if (strcasecmp(m_ClassDict[i].className, className) == 0)
+		{
+			copy = m_ClassDict[i];
+			return copy.mapName;
+		}
+	}
+	return nullptr;
+}
+
+C_BaseEntity* CClassMap::CreateEntity(const char* mapName)
+{
+	for (int i = 0; mapName && i < m_ClassDict.Count(); ++i)
+	{
+		if (m_ClassDict[i].factory && strcmp(m_ClassDict[i].mapName, mapName) == 0)
+			return m_ClassDict[i].factory();
+	}
+	return nullptr;
+}
+
+int CClassMap::GetClassSize(const char* mapName)
+{
+	for (int i = 0; mapName && i < m_ClassDict.Count(); ++i)
+	{
+		if (strcmp(m_ClassDict[i].mapName, mapName) == 0)
+			return m_ClassDict[i].size;
+	}
+	return -1;
+}
+
+CClassMap& GetClassMap()
+{
+	static CClassMap map;
+	return map;
+}

@@ -1,7 +1,73 @@
 #pragma once
 // Small services used across the client.
+#include "brodel1/containers/utlvector.h"
+#include "brodel1/math/vector.h"
 
 // Asks the engine for the screen size and keeps it.
 void CacheScreenSize();
 int ScreenWidth();
 int ScreenHeight();
+
+class C_BaseEntity;
+
+// Each angle above 180 loses 360, below -180 gains 360, once.
+QAngle FoldAnglesOnce(const QAngle& angles);
+// The spherical blend of two orientations.
+void InterpolateAnglesSlerp(const QAngle& a, const QAngle& b, float fraction, QAngle& out);
+// Copies at most length - 1 characters: a leading '#' and every '%' become '*', every '&' doubles.
+void UTIL_MakeSafeDisplayString(const char* text, char* out, int length);
+
+// How opaque an entity at distanceSquared from the view is, fading out between
+// the two distances (255 nearer, 0 farther). A negative near distance is the far
+// one less 400, but not below 0.
+int DistanceFadeAlpha(float minDistance, float maxDistance, float distanceSquared);
+// The entity's fade: 255 while "cl_leveloverview" is on, else its distance fade from
+// the main view. The engine's screen-size and level fades are not modelled here.
+int ComputeFadeAlpha(C_BaseEntity* entity, float minDistance, float maxDistance, float fadeScale);
+// Where the main view is; the view renderer sets it each frame.
+const Vector& MainViewOrigin();
+void SetMainViewOrigin(const Vector& origin);
+
+// The entities the partition finds in a sphere, at most 256, whose game flags
+// share a bit with flagMask (0: any), handed out one by one.
+class SphereEntityList
+{
+public:
+	SphereEntityList(const Vector& centre, float radius, int flagMask, int partitionMask);
+	int Count() const { return m_count; }
+	// Null past the last.
+	C_BaseEntity* Next() { return m_next < m_count ? m_entities[m_next++] : nullptr; }
+
+private:
+	static constexpr int kMaxEntities = 256;
+	C_BaseEntity* m_entities[kMaxEntities];
+	int m_count = 0;
+	int m_next = 0;
+};
+
+// Client entity classes made from map text or by name on the client alone.
+typedef C_BaseEntity* (*DISPATCHFUNCTION)();
+
+class CClassMap
+{
+public:
+	// A client class mapped to another map class name is mapped again.
+	void Add(const char* mapName, const char* className, int size, DISPATCHFUNCTION factory = nullptr);
+	// The map class name of a client class (names without regard to case), or null.
+	const char* Lookup(const char* className);
+	// The first record whose map class name matches exactly and that has a factory; null otherwise.
+	C_BaseEntity* CreateEntity(const char* mapName);
+	int GetClassSize(const char* mapName);
+
+private:
+	struct Entry
+	{
+		char className[128];
+		char mapName[128];
+		DISPATCHFUNCTION factory;
+		int size;
+	};
+	CUtlVector<Entry> m_ClassDict;
+};
+
+CClassMap& GetClassMap();

@@ -1,13 +1,24 @@
 #pragma once
 // Game systems of the client entry's own subsystem.
+#include "brodel1/containers/utlvector.h"
 #include "client/entry/igamesystem.h"
 
 typedef void* (*CreateInterfaceFn)(const char* name, int* returnCode);
 
-// The pool of strings the client's entities share. Until networked entities
-// land, nothing pools strings, so a level's end has nothing to free.
+// The pool of strings the client's entities share: one copy of each text,
+// whatever its letter case, freed at every level's end.
 class CGameStringPool final : public CBaseGameSystem
 {
+public:
+	~CGameStringPool() override;
+	// Null for an empty text.
+	const char* AllocPooledString(const char* text);
+	void LevelShutdownPostEntity() override { FreeAll(); }
+	int Count() const { return m_Strings.Count(); }
+
+private:
+	void FreeAll();
+	CUtlVector<char*> m_Strings; // in order without regard to case
 };
 
 CGameStringPool* GameStringSystem();

@@ -1,0 +1,157 @@
+#include "client/entry/c_gamerules.h"
+
+#include <strings.h>
+
+#include <cstring>
+
+#include "client/entry/cdll_engine.h"
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/networkstringtable.h"
+
+namespace
+{
+C_GameRules* g_pGameRules = nullptr;
+C_GameRulesProxy* g_pGameRulesProxy = nullptr;
+CGameRulesRegister* g_pRulesHead = nullptr;
+
+// Collision groups of the shared numbering that the pair test names.
+enum
+{
+	COLLISION_GROUP_NONE = 0,
+	COLLISION_GROUP_DEBRIS = 1,
+	COLLISION_GROUP_DEBRIS_TRIGGER = 2,
+	COLLISION_GROUP_INTERACTIVE_DEBRIS = 3,
+	COLLISION_GROUP_INTERACTIVE = 4,
+	COLLISION_GROUP_PLAYER = 5,
+	COLLISION_GROUP_BREAKABLE_GLASS = 6,
+	COLLISION_GROUP_VEHICLE = 7,
+	COLLISION_GROUP_PLAYER_MOVEMENT = 8,
+	COLLISION_GROUP_NPC = 9,
+	COLLISION_GROUP_IN_VEHICLE = 10,
+	COLLISION_GROUP_WEAPON = 11,
+	COLLISION_GROUP_VEHICLE_CLIP = 12,
+	COLLISION_GROUP_PROJECTILE = 13,
+	COLLISION_GROUP_DOOR_BLOCKER = 14,
+	COLLISION_GROUP_PASSABLE_DOOR = 15,
+	COLLISION_GROUP_DISSOLVING = 16,
+};
+
+const CViewVectors g_DefaultViewVectors = {
+	Vector(0, 0, 64), Vector(-16, -16, 0),   Vector(16, 16, 72), Vector(-16, -16, 0), Vector(16, 16, 36),
+	Vector(0, 0, 28), Vector(-10, -10, -10), Vector(10, 10, 10), Vector(0, 0, 14),
+};
+
+template <class T> void CreateRules() { new T; }
+
+CGameRulesRegister g_MultiplayRules("CMultiplayRules", CreateRules<C_MultiplayRules>);
+// The base game's rules are the single-player rules until its own land.
+CGameRulesRegister g_Kestrune2Rules("CKestrune2", CreateRules<C_SingleplayRules>);
+} // namespace
+
+C_GameRules* GameRules() { return g_pGameRules; }
+
+C_GameRules::C_GameRules() { g_pGameRules = this; }
+
+C_GameRules::~C_GameRules()
+{
+	if (g_pGameRules == this)
+		g_pGameRules = nullptr;
+}
+
+bool C_GameRules::ShouldCollide(int group0, int group1)
+{
+	const int a = group0 < group1 ? group0 : group1;
+	const int b = group0 < group1 ? group1 : group0;
+	if (a == COLLISION_GROUP_IN_VEHICLE || b == COLLISION_GROUP_IN_VEHICLE)
+		return false;
+	if (b == COLLISION_GROUP_DOOR_BLOCKER && a != COLLISION_GROUP_NPC)
+		return false;
+	if (a == COLLISION_GROUP_PLAYER && b == COLLISION_GROUP_PASSABLE_DOOR)
+		return false;
+	if (a == COLLISION_GROUP_DEBRIS || a == COLLISION_GROUP_DEBRIS_TRIGGER)
+		return false;
+	if (a == COLLISION_GROUP_DISSOLVING || (b == COLLISION_GROUP_DISSOLVING && a != COLLISION_GROUP_NONE))
+		return false;
+	if (a == b && (a == COLLISION_GROUP_INTERACTIVE_DEBRIS || a == COLLISION_GROUP_BREAKABLE_GLASS))
+		return false;
+	if (b == COLLISION_GROUP_INTERACTIVE && a != COLLISION_GROUP_NONE)
+		return false;
+	if (b == COLLISION_GROUP_PROJECTILE &&
+		(a == COLLISION_GROUP_DEBRIS || a == COLLISION_GROUP_WEAPON || a == COLLISION_GROUP_PROJECTILE))
+		return false;
+	if (b == COLLISION_GROUP_WEAPON &&
+		(a == COLLISION_GROUP_PLAYER || a == COLLISION_GROUP_VEHICLE || a == COLLISION_GROUP_NPC))
+		return false;
+	if (a == COLLISION_GROUP_VEHICLE_CLIP || b == COLLISION_GROUP_VEHICLE_CLIP)
+		return a == COLLISION_GROUP_VEHICLE;
+	return true;
+}
+
+const CViewVectors* C_GameRules::GetViewVectors() const { return &g_DefaultViewVectors; }
+
+float C_GameRules::GetAmmoDamage(C_BaseEntity* attacker, C_BaseEntity*, int)
+{
+	// The ammunition table comes with the client's weapons; until then no ammunition does damage.
+	static_cast<void>(attacker);
+	return 0.0f;
+}
+
+// --- the rules by name ------------------------------------------------------------------
+
+CGameRulesRegister::CGameRulesRegister(const char* className, CreateFn create)
+	: m_pClassName(className), m_pFn(create), m_pNext(g_pRulesHead)
+{
+	g_pRulesHead = this;
+}
+
+CGameRulesRegister* CGameRulesRegister::FindByName(const char* name)
+{
+	for (CGameRulesRegister* r = g_pRulesHead; r && name; r = r->m_pNext)
+	{
+		if (strcasecmp(r->m_pClassName, name) == 0)
+			return r;
+	}
+	return nullptr;
+}
+
+void OnGameRulesCreationStringChanged(void*, INetworkStringTable*, int32_t, const char*, const void* newData)
+{
+	delete g_pGameRules;
+	g_pGameRules = nullptr;
+	const char* className = static_cast<const char*>(newData);
+	CGameRulesRegister* factory = CGameRulesRegister::FindByName(className);
+	if (!factory)
+	{
+		Error("OnGameRulesCreationStringChanged: missing gamerules class '%s' on the client",
+			  className ? className : "");
+		return;
+	}
+	factory->m_pFn();
+	if (!g_pGameRules)
+		Error("OnGameRulesCreationStringChanged: game rules entity (%s) not created", className);
+}
+
+void InstallGameRulesStringTableCallback(const char* tableName)
+{
+	// The engine makes the tables again for every level, so the table is found again each time it is named.
+	if (!tableName || strcasecmp(tableName, "GameRulesCreation") != 0 || !networkstringtable)
+		return;
+	if (INetworkStringTable* table = networkstringtable->FindTable(tableName))
+		table->SetStringChangedCallback(nullptr, OnGameRulesCreationStringChanged);
+}
+
+// --- the proxy ---------------------------------------------------------------------------
+
+C_GameRulesProxy::C_GameRulesProxy() { g_pGameRulesProxy = this; }
+
+C_GameRulesProxy::~C_GameRulesProxy()
+{
+	if (g_pGameRulesProxy == this)
+		g_pGameRulesProxy = nullptr;
+}
+
+C_GameRulesProxy* C_GameRulesProxy::Current() { return g_pGameRulesProxy; }
+
+IMPLEMENT_CLIENTCLASS(C_GameRulesProxy, DT_GameRulesProxy, CGameRulesProxy);
+BEGIN_RECV_TABLE(C_GameRulesProxy, DT_GameRulesProxy)
+END_RECV_TABLE()

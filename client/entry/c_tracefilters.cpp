@@ -1,0 +1,114 @@
+#include "client/entry/c_tracefilters.h"
+
+#include "brodel1/math/collision.h"
+#include "client/entry/c_baseentity.h"
+#include "client/entry/c_gamerules.h"
+#include "client/entry/cdll_engine.h"
+#include "client/view/cliententitylist.h"
+#include "platform/brodel0/memalloc.h"
+#include "platform/engine/ivmodelinfo.h"
+
+namespace
+{
+constexpr int kBrushModel = 1;
+
+C_BaseEntity* EntityOf(const IHandleEntity* handleEntity)
+{
+	return handleEntity ? g_EntityList.GetBaseEntityFromHandle(handleEntity->GetRefHandle()) : nullptr;
+}
+} // namespace
+
+bool UTIL_StandardFilterRules(IHandleEntity* handleEntity, int contentsMask)
+{
+	C_BaseEntity* entity = EntityOf(handleEntity);
+	if (!entity)
+		return true;
+	const int solid = entity->CollisionProp()->m_nSolidType;
+	const model_t* model = modelinfo ? modelinfo->GetModel(entity->GetModelIndex()) : nullptr;
+	const bool brush = model && modelinfo->GetModelType(model) == kBrushModel;
+	if ((!brush || (solid != SOLID_BSP && solid != SOLID_VPHYSICS)) && !(contentsMask & CONTENTS_MONSTER))
+		return false;
+	// Translucent renderables come with the renderer; none reports itself translucent yet.
+	if (entity->GetMoveType() == MOVETYPE_PUSH && !(contentsMask & CONTENTS_MOVEABLE))
+		return false;
+	return true;
+}
+
+bool UTIL_PassEntityFilter(IHandleEntity* touched, IHandleEntity* pass)
+{
+	if (!pass)
+		return true;
+	if (touched == pass)
+		return false;
+	C_BaseEntity* touchedEntity = EntityOf(touched);
+	C_BaseEntity* passEntity = EntityOf(pass);
+	if (!touchedEntity || !passEntity)
+		return true;
+	if (ClientEntityFromHandle(touchedEntity->GetOwnerEntityHandle()) == passEntity)
+		return false;
+	if (ClientEntityFromHandle(passEntity->GetOwnerEntityHandle()) == touchedEntity)
+		return false;
+	return true;
+}
+
+bool CTraceFilterSimple::ShouldHitEntity(IHandleEntity* handleEntity, int contentsMask)
+{
+	if (!UTIL_StandardFilterRules(handleEntity, contentsMask))
+		return false;
+	if (!UTIL_PassEntityFilter(handleEntity, const_cast<IHandleEntity*>(m_pPassEnt)))
+		return false;
+	C_BaseEntity* entity = EntityOf(handleEntity);
+	if (!entity)
+		return true;
+	return !GameRules() || GameRules()->ShouldCollide(m_collisionGroup, entity->m_CollisionGroup);
+}
+
+bool CTraceFilterSkipTwoEntities::ShouldHitEntity(IHandleEntity* handleEntity, int contentsMask)
+{
+	if (!UTIL_PassEntityFilter(handleEntity, const_cast<IHandleEntity*>(m_pPassEnt2)))
+		return false;
+	return CTraceFilterSimple::ShouldHitEntity(handleEntity, contentsMask);
+}
+
+bool CTraceFilterLOS::ShouldHitEntity(IHandleEntity* handleEntity, int contentsMask)
+{
+	// Every client entity blocks line of sight until entities can say otherwise.
+	return CTraceFilterSkipTwoEntities::ShouldHitEntity(handleEntity, contentsMask);
+}
+
+bool CTraceFilterSimpleList::ShouldHitEntity(IHandleEntity* handleEntity, int contentsMask)
+{
+	for (int i = 0; i < m_count; ++i)
+	{
+		if (m_ignored[i] == handleEntity)
+			return false;
+	}
+	return CTraceFilterSimple::ShouldHitEntity(handleEntity, contentsMask);
+}
+
+void CTraceFilterSimpleList::AddEntityToIgnore(IHandleEntity* entity)
+{
+	if (m_count < kMaxIgnored)
+		m_ignored[m_count++] = entity;
+}
+
+int HitEntityIndex(const TraceResult& trace)
+{
+	C_BaseEntity* entity = EntityOf(trace.m_pEnt);
+	return entity ? entity->entindex() : -1;
+}
+
+bool HitWorld(const TraceResult& trace)
+{
+	return trace.m_pEnt && EntityOf(trace.m_pEnt) == g_EntityList.GetBaseEntity(0);
+}
+
+bool HitNonWorldEntity(const TraceResult& trace) { return trace.m_pEnt && !HitWorld(trace); }
+
+void* VStdAllocator::Alloc(size_t size) { return size ? g_pMemAlloc->Alloc(size) : nullptr; }
+
+void VStdAllocator::Free(void* memory)
+{
+	if (memory)
+		g_pMemAlloc->Free(memory);
+}

@@ -1,0 +1,101 @@
+#pragma once
+// Trace filters as they read client entities, the trace-result queries and the
+// allocator pair the shared code uses on the client.
+#include <cstddef>
+
+#include "platform/engine/enginetrace.h"
+
+class C_BaseEntity;
+class IHandleEntity;
+struct TraceResult;
+
+// Contents bits the filter rules read.
+enum : int
+{
+	CONTENTS_WINDOW = 0x2,
+	CONTENTS_MONSTERCLIP = 0x20000,
+	CONTENTS_MOVEABLE = 0x4000,
+	CONTENTS_MONSTER = 0x2000000,
+};
+
+// A handle without a client entity (the world's parts, static props) is hit; an
+// entity that is not a solid brush model needs CONTENTS_MONSTER, a pushed one CONTENTS_MOVEABLE.
+bool UTIL_StandardFilterRules(IHandleEntity* handleEntity, int contentsMask);
+// False for the pass entity itself and between an entity and its owner.
+bool UTIL_PassEntityFilter(IHandleEntity* touched, IHandleEntity* pass);
+
+class CTraceFilterSimple : public ITraceFilter
+{
+public:
+	CTraceFilterSimple(const IHandleEntity* passEntity, int collisionGroup)
+		: m_pPassEnt(passEntity), m_collisionGroup(collisionGroup)
+	{
+	}
+	bool ShouldHitEntity(IHandleEntity* handleEntity, int contentsMask) override;
+	int GetTraceType() const override { return TRACE_EVERYTHING; }
+	void SetPassEntity(const IHandleEntity* passEntity) { m_pPassEnt = passEntity; }
+	const IHandleEntity* GetPassEntity() const { return m_pPassEnt; }
+	int GetCollisionGroup() const { return m_collisionGroup; }
+
+private:
+	const IHandleEntity* m_pPassEnt;
+	int m_collisionGroup;
+};
+
+class CTraceFilterSkipTwoEntities : public CTraceFilterSimple
+{
+public:
+	CTraceFilterSkipTwoEntities(const IHandleEntity* passEntity, const IHandleEntity* passEntity2, int collisionGroup)
+		: CTraceFilterSimple(passEntity, collisionGroup), m_pPassEnt2(passEntity2)
+	{
+	}
+	bool ShouldHitEntity(IHandleEntity* handleEntity, int contentsMask) override;
+
+private:
+	const IHandleEntity* m_pPassEnt2;
+};
+
+// Line of sight: only entities that block it count.
+class CTraceFilterLOS : public CTraceFilterSkipTwoEntities
+{
+public:
+	using CTraceFilterSkipTwoEntities::CTraceFilterSkipTwoEntities;
+	bool ShouldHitEntity(IHandleEntity* handleEntity, int contentsMask) override;
+};
+
+// Skips every entity of a list besides the pass entity.
+class CTraceFilterSimpleList : public CTraceFilterSimple
+{
+public:
+	using CTraceFilterSimple::CTraceFilterSimple;
+	bool ShouldHitEntity(IHandleEntity* handleEntity, int contentsMask) override;
+	void AddEntityToIgnore(IHandleEntity* entity);
+
+private:
+	static constexpr int kMaxIgnored = 32;
+	IHandleEntity* m_ignored[kMaxIgnored] = {};
+	int m_count = 0;
+};
+
+// The hit entity's index, -1 without one.
+int HitEntityIndex(const TraceResult& trace);
+bool HitWorld(const TraceResult& trace);
+bool HitNonWorldEntity(const TraceResult& trace);
+
+class VAllocator
+{
+public:
+	virtual void* Alloc(size_t size) = 0;
+	virtual void Free(void* memory) = 0;
+
+protected:
+	~VAllocator() = default;
+};
+
+// The host support library's heap; null for a size of 0.
+class VStdAllocator final : public VAllocator
+{
+public:
+	void* Alloc(size_t size) override;
+	void Free(void* memory) override;
+};

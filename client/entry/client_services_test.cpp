@@ -1,0 +1,154 @@
+// The client's shared services: game rules and their collision pairs, the
+// string pool, the class map, fading, display strings, trace filters and the
+// particle-trail record.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "client/entry/c_baseentity.h"
+#include "client/entry/c_gamerules.h"
+#include "client/entry/c_tracefilters.h"
+#include "client/entry/cdll_util.h"
+#include "client/entry/gamesystems.h"
+#include "client/view/cliententitylist.h"
+#include "client/view/particletrailinfo.h"
+#include "platform/testing/qv_testing.h"
+
+TEST(ClientGameRules, CollisionPairsFollowTheGroupRules)
+{
+	C_SingleplayRules rules;
+	const struct
+	{
+		int a, b;
+		bool collide;
+	} cases[] = {{9, 14, true},   {8, 14, false}, {0, 16, true}, {3, 16, false}, {14, 9, true}, {10, 0, false},
+				 {5, 15, false},  {1, 3, false},  {3, 3, false}, {6, 6, false},  {0, 4, true},  {3, 4, false},
+				 {11, 13, false}, {9, 11, false}, {7, 12, true}, {0, 12, false}, {0, 0, true},  {5, 9, true}};
+	for (const auto& c : cases)
+		EXPECT_EQ(rules.ShouldCollide(c.a, c.b), c.collide) << c.a << ", " << c.b;
+	EXPECT_EQ(rules.GetViewVectors()->m_vHullMax, Vector(16, 16, 72));
+	EXPECT_EQ(rules.GetViewVectors()->m_vDeadViewHeight, Vector(0, 0, 14));
+}
+
+TEST(ClientGameRules, TheCreationStringMakesTheRulesByNameAndAgainOnEachChange)
+{
+	OnGameRulesCreationStringChanged(nullptr, nullptr, 0, "classname", "cmultiplayrules");
+	C_GameRules* first = GameRules();
+	ASSERT_NE(first, nullptr);
+	EXPECT_TRUE(first->IsMultiplayer());
+	OnGameRulesCreationStringChanged(nullptr, nullptr, 0, "classname", "CKestrune2");
+	ASSERT_NE(GameRules(), nullptr);
+	EXPECT_FALSE(GameRules()->IsMultiplayer());
+	try
+	{
+		OnGameRulesCreationStringChanged(nullptr, nullptr, 0, "classname", "CTeamplayRules");
+		ADD_FAILURE() << "no fatal report";
+	}
+	catch (const qv::FatalError& e)
+	{
+		EXPECT_STREQ(e.what(),
+					 "OnGameRulesCreationStringChanged: missing gamerules class 'CTeamplayRules' on the client");
+	}
+	EXPECT_EQ(GameRules(), nullptr);
+}
+
+TEST(ClientServices, TheStringPoolKeepsOneCopyWhateverTheCase)
+{
+	CGameStringPool& pool = *GameStringSystem();
+	const char* word = pool.AllocPooledString("word");
+	EXPECT_EQ(pool.AllocPooledString("WORD"), word);
+	EXPECT_NE(pool.AllocPooledString("other"), word);
+	EXPECT_EQ(pool.AllocPooledString(""), nullptr);
+	EXPECT_EQ(pool.AllocPooledString(nullptr), nullptr);
+	EXPECT_EQ(pool.Count(), 2);
+	pool.LevelShutdownPostEntity();
+	EXPECT_EQ(pool.Count(), 0);
+}
+
+TEST(ClientServices, TheClassMapMapsEachClientClassOnce)
+{
+	CClassMap map;
+	static int made = 0;
+	DISPATCHFUNCTION factory = []() -> C_BaseEntity*
+	{
+		++made;
+		return nullptr;
+	};
+	map.Add("player", "C_BasePlayer", 64, factory);
+	map.Add("player", "C_BasePlayer", 64, factory);
+	EXPECT_STREQ(map.Lookup("c_baseplayer"), "player");
+	map.CreateEntity("player");
+	EXPECT_EQ(made, 1);
+	map.CreateEntity("Player");
+	EXPECT_EQ(made, 1) << "map class names match exactly";
+	map.Add("info_player", "C_BasePlayer", 80, factory);
+	map.CreateEntity("player");
+	EXPECT_EQ(made, 1) << "the client class was mapped again";
+	EXPECT_EQ(map.GetClassSize("info_player"), 80);
+	EXPECT_EQ(map.GetClassSize("player"), -1);
+	EXPECT_EQ(map.Lookup("C_Nothing"), nullptr);
+}
+
+TEST(ClientServices, FadingDisplayStringsAndAngles)
+{
+	// Minimum -1 and maximum 1000: near is 600.
+	EXPECT_EQ(DistanceFadeAlpha(-1, 1000, 600.0f * 600.0f), 255);
+	EXPECT_EQ(DistanceFadeAlpha(-1, 1000, 1000.0f * 1000.0f), 0);
+	EXPECT_EQ(DistanceFadeAlpha(-1, 1000, 800.0f * 800.0f), static_cast<int>(255.0f * (1e6f - 64e4f) / (1e6f - 36e4f)));
+	EXPECT_EQ(DistanceFadeAlpha(0, 0, 1e12f), 255);
+
+	char out[16];
+	UTIL_MakeSafeDisplayString("#a%&", out, sizeof(out));
+	EXPECT_STREQ(out, "*a*&&");
+	UTIL_MakeSafeDisplayString("a#&&&", out, 5);
+	EXPECT_STREQ(out, "a#&&") << "cut at the length, a '#' kept past the start";
+
+	EXPECT_EQ(FoldAnglesOnce(QAngle(190, -190, 540)), QAngle(-170, 170, 180));
+}
+
+TEST(ClientServices, TraceFiltersAndAllocators)
+{
+	C_BaseEntity* owner = new C_BaseEntity;
+	owner->InitializeAsClientEntity(nullptr);
+	C_BaseEntity* owned = new C_BaseEntity;
+	owned->InitializeAsClientEntity(nullptr);
+	owned->m_hOwnerEntity = owner->GetRefHandle();
+	EXPECT_FALSE(UTIL_PassEntityFilter(owned, owner));
+	EXPECT_FALSE(UTIL_PassEntityFilter(owner, owned));
+	EXPECT_FALSE(UTIL_PassEntityFilter(owner, owner));
+	EXPECT_TRUE(UTIL_PassEntityFilter(owner, nullptr));
+
+	// A model that is not a solid brush is hit only by traces that ask for monsters.
+	CTraceFilterSimple filter(nullptr, 0);
+	EXPECT_FALSE(filter.ShouldHitEntity(owned, CONTENTS_WINDOW));
+	EXPECT_TRUE(filter.ShouldHitEntity(owned, CONTENTS_MONSTER));
+	owned->SetMoveType(MOVETYPE_PUSH);
+	EXPECT_FALSE(filter.ShouldHitEntity(owned, CONTENTS_MONSTER));
+	CTraceFilterSimpleList list(nullptr, 0);
+	list.AddEntityToIgnore(owner);
+	EXPECT_FALSE(list.ShouldHitEntity(owner, CONTENTS_MONSTER));
+	g_EntityList.ReleaseAllEntities();
+
+	VStdAllocator allocator;
+	EXPECT_EQ(allocator.Alloc(0), nullptr);
+	void* memory = allocator.Alloc(16);
+	EXPECT_NE(memory, nullptr);
+	allocator.Free(memory);
+}
+
+TEST(ClientServices, AParticleTrailRecordStartsWithItsDefaults)
+{
+	EntityParticleTrailInfo_t info;
+	EXPECT_EQ(info.m_flLifetime, 4.0f);
+	EXPECT_EQ(info.m_flStartSize, 2.0f);
+	EXPECT_EQ(info.m_flEndSize, 3.0f);
+	RecvTable& table = REFERENCE_RECV_TABLE(DT_EntityParticleTrailInfo);
+	ASSERT_EQ(table.m_nProps, 3);
+	EXPECT_STREQ(table.m_pProps[2].m_pVarName, "m_flEndSize");
+	CRecvProxyData data;
+	data.m_pRecvProp = &table.m_pProps[2];
+	data.m_Value.m_Float = 9.0f;
+	table.m_pProps[2].m_ProxyFn(&data, &info, reinterpret_cast<char*>(&info) + table.m_pProps[2].m_Offset);
+	EXPECT_EQ(info.m_flEndSize, 9.0f);
+	EXPECT_EQ(info.m_flStartSize, 2.0f);
+}
