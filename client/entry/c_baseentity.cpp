@@ -19,6 +19,8 @@ bool C_BaseEntity::s_bAbsQueriesValid = true;
 
 namespace
 {
+// Render mode 10: nothing to draw.
+constexpr int kRenderModeNone = 10;
 // The client's partition lists an entity can be in.
 constexpr SpatialPartitionListMask_t kEntityLists =
 	PARTITION_CLIENT_SOLID_EDICTS | PARTITION_CLIENT_RESPONSIVE_EDICTS | PARTITION_CLIENT_NON_STATIC_EDICTS;
@@ -180,7 +182,11 @@ void C_BaseEntity::SetDormant(bool dormant)
 
 // --- visibility -----------------------------------------------------------------------
 
-bool C_BaseEntity::ShouldDraw() { return m_nModelIndex != 0 && !IsEffectActive(EF_NODRAW); }
+// The model index stands for the engine's model record until models are looked up.
+bool C_BaseEntity::ShouldDraw()
+{
+	return m_nRenderMode != kRenderModeNone && m_nModelIndex != 0 && !IsEffectActive(EF_NODRAW) && m_nEntityIndex != 0;
+}
 
 void C_BaseEntity::UpdateVisibility()
 {

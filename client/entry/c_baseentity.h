@@ -137,6 +137,7 @@ public:
 	virtual void OnClientSpawn() {}
 	virtual void Clear();
 	virtual int GetClassFlags() const { return 0; }
+	virtual C_BaseAnimating* GetBaseAnimating() { return nullptr; }
 	virtual bool IsNPC() const { return false; }
 	virtual bool IsPlayer() const { return false; }
 	virtual bool IsClientCreated() const { return false; }

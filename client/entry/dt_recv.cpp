@@ -2,18 +2,46 @@
 
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <string>
+#include <vector>
 
 #include "platform/brodel0/dbg.h"
 
 namespace
 {
-// Names, tables and records that the array builders make live as long as the library.
+// Names, tables, properties and records that the array builders make live as
+// long as the library, owned here.
+struct BuilderStore
+{
+	std::deque<std::string> names;
+	std::deque<std::vector<RecvProp>> props;
+	std::deque<RecvTable> tables;
+	std::deque<CRecvPropExtra_UtlVector> extras;
+};
+
+BuilderStore& Store()
+{
+	static BuilderStore store;
+	return store;
+}
+
 const char* KeepName(const std::string& name)
 {
-	char* copy = new char[name.size() + 1];
-	memcpy(copy, name.c_str(), name.size() + 1);
-	return copy;
+	Store().names.push_back(name);
+	return Store().names.back().c_str();
+}
+
+RecvProp* KeepProps(int count)
+{
+	Store().props.emplace_back(static_cast<size_t>(count));
+	return Store().props.back().data();
+}
+
+RecvTable* KeepTable(RecvProp* props, int count, const char* name)
+{
+	Store().tables.emplace_back(props, count, name);
+	return &Store().tables.back();
 }
 
 const char* ElementName(int index)
@@ -122,7 +150,7 @@ RecvProp RecvPropInternalArray(const char* name, int offset, int elementStride, 
 		DevWarning("RecvPropInternalArray: %s has %d elements; only 256 are named\n", name, elementCount);
 		elementCount = 256;
 	}
-	RecvProp* elements = new RecvProp[elementCount];
+	RecvProp* elements = KeepProps(elementCount);
 	const char* parentName = KeepName(name);
 	for (int i = 0; i < elementCount; ++i)
 	{
@@ -131,7 +159,7 @@ RecvProp RecvPropInternalArray(const char* name, int offset, int elementStride, 
 		elements[i].m_Offset = i * elementStride;
 		elements[i].m_pParentArrayPropName = parentName;
 	}
-	RecvTable* table = new RecvTable(elements, elementCount, parentName);
+	RecvTable* table = KeepTable(elements, elementCount, parentName);
 	return RecvPropDataTable(name, offset, 0, table, proxy);
 }
 
@@ -233,7 +261,10 @@ RecvProp RecvPropDynamicArray(const char* name, int offset, int elementStride, R
 							  EnsureCapacityArrayFn ensureCapacity, ArrayBaseFn base, int maxElements,
 							  const RecvProp& elementTemplate)
 {
-	CRecvPropExtra_UtlVector* extra = new CRecvPropExtra_UtlVector;
+	if (maxElements < 0)
+		maxElements = 0;
+	Store().extras.emplace_back();
+	CRecvPropExtra_UtlVector* extra = &Store().extras.back();
 	extra->m_ResizeFn = resize;
 	extra->m_EnsureCapacityFn = ensureCapacity;
 	extra->m_BaseFn = base;
@@ -248,12 +279,13 @@ RecvProp RecvPropDynamicArray(const char* name, int offset, int elementStride, R
 
 	char text[256];
 	snprintf(text, sizeof(text), "lengthprop%d", maxElements);
-	RecvProp* lengthProp = new RecvProp(RecvPropInt(KeepName(text), 0, 4, 0, RecvProxy_UtlVectorLength));
+	RecvProp* lengthProp = KeepProps(1);
+	*lengthProp = RecvPropInt(KeepName(text), 0, 4, 0, RecvProxy_UtlVectorLength);
 	lengthProp->m_pExtraData = extra;
 	snprintf(text, sizeof(text), "_LPT_%s_%d", name, maxElements);
-	RecvTable* lengthTable = new RecvTable(lengthProp, 1, KeepName(text));
+	RecvTable* lengthTable = KeepTable(lengthProp, 1, KeepName(text));
 
-	RecvProp* props = new RecvProp[maxElements + 1];
+	RecvProp* props = KeepProps(maxElements + 1);
 	props[0] = RecvPropDataTable("lengthproxy", 0, 0, lengthTable, DataTableRecvProxy_LengthProxy);
 	props[0].m_pExtraData = extra;
 	for (int i = 1; i <= maxElements; ++i)
@@ -270,7 +302,7 @@ RecvProp RecvPropDynamicArray(const char* name, int offset, int elementStride, R
 			element.m_ProxyFn = RecvProxy_UtlVectorElement;
 	}
 	snprintf(text, sizeof(text), "_ST_%s_%d", name, maxElements);
-	RecvTable* table = new RecvTable(props, maxElements + 1, KeepName(text));
+	RecvTable* table = KeepTable(props, maxElements + 1, KeepName(text));
 	return RecvPropDataTable(name, 0, 0, table, RecvProxy_DataTableInPlace);
 }
 

@@ -196,3 +196,23 @@ TEST(RecvTables, TickTimesComeBackNearTheClientsTick)
 	EXPECT_FLOAT_EQ(TickTimeFromWire(90, 1010, 0.5f), 545.0f); // 1090 lies within 1010 +/- 127
 	EXPECT_FLOAT_EQ(TickTimeFromWire(10, 1095, 1.0f), 1010.0f);
 }
+
+TEST(RecvTables, AnArrayTakesTheEntryBeforeItAsItsElement)
+{
+	ClientClass* animating = FindClientClass("CBaseAnimating");
+	ASSERT_NE(animating, nullptr);
+	const RecvTable* table = animating->m_pRecvTable;
+	const RecvProp* poses = nullptr;
+	for (int i = 0; i < table->m_nProps; ++i)
+	{
+		if (table->m_pProps[i].m_RecvType == DPT_Array &&
+			std::string(table->m_pProps[i].m_pVarName) == "m_flPoseParameter")
+			poses = &table->m_pProps[i];
+	}
+	ASSERT_NE(poses, nullptr);
+	EXPECT_EQ(poses->m_nElements, 24);
+	EXPECT_EQ(poses->m_ElementStride, 4);
+	ASSERT_EQ(poses->m_pArrayProp, poses - 1);
+	EXPECT_TRUE(poses->m_pArrayProp->m_bInsideArray);
+	EXPECT_EQ(poses->m_pArrayProp->m_RecvType, DPT_Float);
+}

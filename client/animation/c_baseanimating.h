@@ -1,0 +1,43 @@
+#pragma once
+// The client's animated entity, as far as the network goes: the fields of
+// "DT_BaseAnimating" arrive and are kept; bones, sequences and drawing come
+// with the animation code.
+#include "client/entry/c_baseentity.h"
+
+constexpr int MAXSTUDIOPOSEPARAM = 24;
+constexpr int MAXSTUDIOBONECTRLS = 4;
+
+class C_BaseAnimating : public C_BaseEntity
+{
+public:
+	DECLARE_CLIENTCLASS();
+	DECLARE_RECV_TABLE_ACCESS(DT_BaseAnimating);
+	DECLARE_RECV_TABLE_ACCESS(DT_ServerAnimationData);
+
+	C_BaseAnimating* GetBaseAnimating() override { return this; }
+	int GetSequence() const { return m_nSequence; }
+	float GetCycle() const { return m_flCycle; }
+	float GetPoseParameter(int index) const
+	{
+		return index >= 0 && index < MAXSTUDIOPOSEPARAM ? m_flPoseParameter[index] : 0.0f;
+	}
+
+protected:
+	int m_nForceBone = 0;
+	Vector m_vecForce;
+	int m_nSkin = 0;
+	int m_nBody = 0;
+	int m_nHitboxSet = 0;
+	float m_flModelWidthScale = 1.0f;
+	float m_flPoseParameter[MAXSTUDIOPOSEPARAM] = {};
+	int m_nSequence = 0;
+	float m_flPlaybackRate = 1.0f;
+	float m_flEncodedController[MAXSTUDIOBONECTRLS] = {};
+	uint8_t m_bClientSideAnimation = 0;
+	uint8_t m_bClientSideFrameReset = 0;
+	int m_nNewSequenceParity = 0;
+	int m_nResetEventsParity = 0;
+	int m_nMuzzleFlashParity = 0;
+	CBaseHandle m_hLightingOrigin;
+	float m_flCycle = 0.0f;
+};
