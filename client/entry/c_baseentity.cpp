@@ -1,5 +1,6 @@
 #include "client/entry/c_baseentity.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "brodel1/convar/convar.h"
@@ -241,6 +242,44 @@ void C_BaseEntity::AddVisibleEntities()
 	for (C_BaseEntity* entity = it.Next(); entity; entity = it.Next())
 		entity->UpdateVisibility();
 }
+
+// --- debugging --------------------------------------------------------------------------
+
+namespace
+{
+// The entity a debug command names by index, else the one under the crosshair,
+// which needs the local player: until the client has one, none.
+C_BaseEntity* DebugCommandTarget()
+{
+	if (engine && engine->Cmd_Argc() > 1)
+	{
+		const int index = atoi(engine->Cmd_Argv(1));
+		if (index != -1)
+			return g_EntityList.GetBaseEntity(index);
+	}
+	return nullptr;
+}
+
+void ToggleDebugOverlay(int bit)
+{
+	if (C_BaseEntity* entity = DebugCommandTarget())
+		entity->m_nDebugOverlayBits ^= static_cast<uint8_t>(bit);
+}
+
+constexpr int kDebugCommandFlags = 0x4000;
+// Decals on models come with the renderer; the command has nothing to remove yet.
+ConCommand cl_removedecals(
+	"cl_removedecals", [] {}, "Remove the decals from the entity under the crosshair.", kDebugCommandFlags);
+ConCommand cl_ent_bbox(
+	"cl_ent_bbox", [] { ToggleDebugOverlay(1); },
+	"Displays the client's bounding box for the entity under the crosshair.", kDebugCommandFlags);
+ConCommand cl_ent_absbox(
+	"cl_ent_absbox", [] { ToggleDebugOverlay(2); }, "Displays the client's absbox for the entity under the crosshair.",
+	kDebugCommandFlags);
+ConCommand cl_ent_rbox(
+	"cl_ent_rbox", [] { ToggleDebugOverlay(4); },
+	"Displays the client's render box for the entity under the crosshair.", kDebugCommandFlags);
+} // namespace
 
 // --- the entity list of one class -------------------------------------------------------
 

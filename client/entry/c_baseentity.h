@@ -296,6 +296,8 @@ public:
 	int m_fFlags = 0;
 	int m_CollisionGroup = 0;
 	uint8_t m_bIsPlayerSimulated = 0;
+	// Which debug boxes to draw: 1 bounding box, 2 absolute box, 4 render box.
+	uint8_t m_nDebugOverlayBits = 0;
 	CBaseHandle m_hOwnerEntity;
 	CBaseHandle m_hEffectEntity;
 	int m_iTextureFrameIndex = 0;

@@ -142,6 +142,18 @@ TEST(ClientEntities, AnEntityDeletedOnTheServerIsReleased)
 	EXPECT_EQ(g_EntityList.GetBaseEntity(kArm)->FirstMoveChild(), nullptr);
 }
 
+TEST(ClientEntities, DebugBoxesAreToggledByIndex)
+{
+	ClientLevel level("client_demo");
+	C_BaseEntity* root = g_EntityList.GetBaseEntity(kRoot);
+	HostConsole().ExecuteLine("cl_ent_bbox 2");
+	HostConsole().ExecuteLine("cl_ent_rbox 2");
+	EXPECT_EQ(root->m_nDebugOverlayBits, 1 | 4);
+	HostConsole().ExecuteLine("cl_ent_bbox 2");
+	HostConsole().ExecuteLine("cl_ent_absbox -1"); // the entity under the crosshair: no local player, none
+	EXPECT_EQ(root->m_nDebugOverlayBits, 4);
+}
+
 TEST(ClientEntities, TheHandleTestPrintsWhatItsHandleResolvesTo)
 {
 	CQvHost& host = ClientTestHost();
