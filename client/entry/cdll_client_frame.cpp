@@ -176,7 +176,7 @@ void CKRClient::OnRenderStart()
 	ProcessOnDataChangedEvents();
 	g_SmokeFogOverlay.alpha = 0.0f;
 
-	input->RunMovementScheme();
+	input->CAM_Think();
 	ClientThinkList()->PerformThinkFunctions();
 	SimulateEntities();
 	PhysicsSimulate();

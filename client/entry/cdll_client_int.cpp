@@ -279,8 +279,8 @@ void CKRClient::LevelInitPreEntity(const char* mapName)
 
 	s_RagdollLRU.LevelInitPreEntity(mapName);
 	gHUD.LevelInit();
-	input->LevelInit(mapName);
-	input->SetInputEnabled(true);
+	input->LoadCameraFile(mapName);
+	input->SetThirdPerson(true);
 	GetUIController()->ResetSidePanelAndTaskList();
 }
 
@@ -322,7 +322,7 @@ void CKRClient::LevelShutdown()
 	internalCenterPrint->Clear();
 	messagechars->Clear();
 	ReleasePrecachedMaterials();
-	input->LevelShutdown();
+	input->SaveCameraFile();
 }
 
 ClientClass* CKRClient::GetAllClasses() { return GetClientClassListHead(); }

@@ -25,7 +25,7 @@ public:
 	void IN_ActivateMouse() override;
 	void IN_DeactivateMouse() override;
 	void IN_Accumulate() override;
-	void IN_MouseSample(float frameTime, bool active) override;
+	void IN_MouseSample(int mouseButtons, bool down) override;
 	void IN_ClearStates() override;
 	bool IN_IsKeyDown(const char* name, bool& isDown) override;
 	int IN_KeyEvent(int eventCode, int keyNumber, const char* currentBinding) override;

@@ -85,7 +85,7 @@ TEST(ClientLevels, PredictionIsOffAloneAndTheGameLayerTakesTheMouse)
 		host.RunTicks(1); // the console runs the client's line
 		EXPECT_STREQ(HostCvar().FindVar("cl_predict")->GetString(), "0");
 		EXPECT_TRUE(GetUIController()->HasMouse());
-		EXPECT_TRUE(input->IsInputEnabled());
+		EXPECT_TRUE(input->IsThirdPerson());
 		EXPECT_STREQ(IGameSystem::CurrentMapName(), "office1");
 	}
 	EXPECT_EQ(GetUIController()->InputState(), "rotateinput");
@@ -164,9 +164,11 @@ TEST(ClientLevels, KeysTheInputSystemDoesNotKnowAreNotDown)
 {
 	CQvHost& host = ClientTestHost();
 	bool down = true;
-	EXPECT_FALSE(host.Client()->IN_IsKeyDown("in_forward", down));
+	EXPECT_FALSE(host.Client()->IN_IsKeyDown("in_nosuchbutton", down));
 	EXPECT_TRUE(down) << "untouched";
-	EXPECT_EQ(host.Client()->IN_KeyEvent(1, 65, "+jump"), 1) << "nothing consumes keys yet";
+	EXPECT_TRUE(host.Client()->IN_IsKeyDown("in_forward", down));
+	EXPECT_FALSE(down);
+	EXPECT_EQ(host.Client()->IN_KeyEvent(1, 65, "+jump"), 1) << "the client mode consumes no keys yet";
 }
 
 TEST(ClientMessages, BothLibrariesHoldTheSameNamesAndSizesInOrder)
@@ -192,7 +194,8 @@ TEST(ClientInput, CommandsAreEmptyAndTravelWithTheSharedCodec)
 	uint8_t data[64];
 	CBitBufferWriter writer(data, sizeof(data));
 	EXPECT_TRUE(client->WriteUsercmdDeltaToBuffer(&writer, -1, 7, true));
-	EXPECT_FALSE(client->WriteUsercmdDeltaToBuffer(&writer, -1, 8, true)) << "command 8 was never made";
+	// Command 8 was never made: it goes as the empty command.
+	EXPECT_TRUE(client->WriteUsercmdDeltaToBuffer(&writer, -1, 8, true));
 	CBitBufferReader reader(data, writer.GetNumBytesWritten());
 	CUserCmd empty, read;
 	ReadUsercmd(&reader, &read, &empty);

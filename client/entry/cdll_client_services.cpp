@@ -53,7 +53,7 @@ int CKRClient::HudVidInit()
 
 void CKRClient::HudProcessInput(bool active)
 {
-	input->JoystickButtonStep();
+	input->ControllerCommands();
 	if (g_pClientMode)
 		g_pClientMode->ProcessInput(active);
 }
@@ -78,7 +78,7 @@ void CKRClient::HudText(const char* message)
 void CKRClient::IN_ActivateMouse() { input->ActivateMouse(); }
 void CKRClient::IN_DeactivateMouse() { input->DeactivateMouse(); }
 void CKRClient::IN_Accumulate() { input->AccumulateMouse(); }
-void CKRClient::IN_MouseSample(float frameTime, bool active) { input->MouseSample(frameTime, active); }
+void CKRClient::IN_MouseSample(int mouseButtons, bool down) { input->MouseEvent(mouseButtons, down); }
 void CKRClient::IN_ClearStates() { input->ClearStates(); }
 
 bool CKRClient::IN_IsKeyDown(const char* name, bool& isDown)

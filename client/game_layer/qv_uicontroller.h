@@ -5,7 +5,11 @@
 // an empty panel and it keeps only its input state and the mouse.
 #include <string>
 
+#include "brodel1/math/vector.h"
+
 #include "platform/engine/panex/panex_types.h"
+
+class CUserCmd;
 
 class CQV_UIController
 {
@@ -27,10 +31,28 @@ public:
 	// Hides every window, the controller's own mouse input off.
 	void HideWindows() { m_hasMouse = false; }
 
+	// The active input state's share of a command. Until the input states land they
+	// turn nothing and move nothing; the mouse's last motion is kept, and the mouse
+	// never steers the view.
+	void AdjustView(float frameTime) {}
+	void AddMoveFromKeys(float frameTime, CUserCmd* cmd, QAngle& viewAngles) {}
+	void SetInputContext(float mouseDx, float mouseDy)
+	{
+		m_mouseDx = mouseDx;
+		m_mouseDy = mouseDy;
+	}
+	float InputContextX() const { return m_mouseDx; }
+	float InputContextY() const { return m_mouseDy; }
+	bool MouseSteersView() const { return false; }
+	void OnMousePressed(int button) {}
+	void OnMouseReleased(int button) {}
+
 private:
 	panex::Panel* m_frame = nullptr;
 	std::string m_inputState;
 	bool m_hasMouse = false;
+	float m_mouseDx = 0.0f;
+	float m_mouseDy = 0.0f;
 };
 
 CQV_UIController* GetUIController();

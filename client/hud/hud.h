@@ -59,6 +59,8 @@ public:
 
 	// Set by the client mode from the input system before input runs.
 	int m_iKeyBits = 0;
+	// The mouse sensitivity a HUD element asks for; 0 leaves the console's.
+	float m_flMouseSensitivity = 0.0f;
 	int m_iFlags = 0;
 };
 

@@ -5,6 +5,7 @@ namespace panex
 {
 class Panel;
 }
+class CUserCmd;
 
 class IClientMode
 {
@@ -25,6 +26,11 @@ public:
 	// Null before InitViewport and after ShutdownViewportPanels.
 	virtual panex::Panel* GetViewport() = 0;
 	virtual void ShutdownViewportPanels() = 0;
+	// Until the mode's own key, command and mouse handling lands it passes every key
+	// to the engine's bindings and leaves commands and mouse motion as they are.
+	virtual int KeyInput(int down, int keyNumber, const char* currentBinding) { return 1; }
+	virtual void CreateMove(float inputSampleTime, CUserCmd* cmd) {}
+	virtual void OverrideMouseInput(float* x, float* y) {}
 };
 
 // Until the viewport's own panels land, the viewport is an empty panel over the

@@ -75,7 +75,8 @@ public:
 	virtual void IN_ActivateMouse() = 0;
 	virtual void IN_DeactivateMouse() = 0;
 	virtual void IN_Accumulate() = 0;
-	virtual void IN_MouseSample(float frameTime, bool active) = 0;
+	// The mouse buttons now held (bit i for button i) as the engine saw them change.
+	virtual void IN_MouseSample(int mouseButtons, bool down) = 0;
 	virtual void IN_ClearStates() = 0;
 	// False for a button the input system does not know; else isDown is its held bit.
 	virtual bool IN_IsKeyDown(const char* name, bool& isDown) = 0;
@@ -163,6 +164,15 @@ public:
 	virtual bool IsLevelMenuBackground() = 0;
 	// The engine's own per-frame work that the client runs inside its render start.
 	virtual void RunFrameEvents() = 0;
+
+	// The view the player looks along; the input system reads and writes it every command.
+	virtual void GetViewAngles(QAngle& angles) = 0;
+	virtual void SetViewAngles(const QAngle& angles) = 0;
+	// A key event the client raises for a mouse or joystick button: it goes through
+	// the engine's key handling (the client's key event, then the key's binding).
+	virtual void Key_Event(int keyCode, bool down) = 0;
+	// Whether the engine's own game menu is up over the game.
+	virtual bool IsGameMenuVisible() = 0;
 
 protected:
 	~IVEngineClient() = default;

@@ -14,6 +14,13 @@ void CHostEngineClient::ClientCmd(const char* text)
 	HostConsole().AddText((m_commands.back() + "\n").c_str());
 }
 
+void CHostEngineClient::Key_Event(int keyCode, bool down)
+{
+	m_keyEvents.emplace_back(keyCode, down);
+	if (m_keyEventHandler)
+		m_keyEventHandler(keyCode, down);
+}
+
 int CHostEngineClient::Cmd_Argc() { return HostConsole().Argc(); }
 const char* CHostEngineClient::Cmd_Argv(int index) { return HostConsole().Argv(index); }
 

@@ -3,12 +3,14 @@
 // material system with its hardware configuration, and the drawing services
 // it binds for later work. Tests read and set their state.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "brodel1/math/vector.h"
 #include "platform/engine/cdll_int.h"
 #include "platform/engine/iclientrender.h"
 #include "platform/engine/imaterialsystem.h"
@@ -37,6 +39,11 @@ public:
 	bool IsBroadcastRelay() override { return m_broadcastRelay; }
 	bool IsLevelMenuBackground() override { return m_menuBackground; }
 	void RunFrameEvents() override { ++m_frameEvents; }
+	void GetViewAngles(QAngle& angles) override { angles = m_viewAngles; }
+	void SetViewAngles(const QAngle& angles) override { m_viewAngles = angles; }
+	// Handed to the host's key handling; without one the event is only counted.
+	void Key_Event(int keyCode, bool down) override;
+	bool IsGameMenuVisible() override { return m_gameMenuVisible; }
 
 	float m_time = 0.0f;
 	float m_lastTimeStamp = 0.0f;
@@ -49,6 +56,10 @@ public:
 	bool m_broadcastRelay = false;
 	bool m_menuBackground = false;
 	int m_frameEvents = 0;
+	QAngle m_viewAngles;
+	bool m_gameMenuVisible = false;
+	std::function<void(int keyCode, bool down)> m_keyEventHandler;
+	std::vector<std::pair<int, bool>> m_keyEvents; // every Key_Event, in order
 	std::vector<std::string> m_commands; // every ClientCmd, in order
 
 private:

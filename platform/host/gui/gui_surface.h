@@ -128,7 +128,9 @@ public:
 	bool ChildNeedsPaint(panex::PanelHandle childPanel) override;
 	void FinishPanelPaint(panex::PanelHandle panel) override {}
 	void SetCursor(panex::HCursor cursor) override { m_cursor = cursor; }
-	bool IsCursorVisible() override { return true; }
+	// The engine shows the cursor unless the game holds the mouse (the host says which).
+	bool IsCursorVisible() override { return m_cursorShown; }
+	void SetCursorShown(bool shown) { m_cursorShown = shown; }
 	void RecomputeMouseVisibility() override {}
 	void MakePopup(panex::PanelHandle panel, bool minimised, bool showTaskbarIcon = true, bool disabled = false,
 				   bool mouseInput = true, bool kbInput = true) override;
@@ -186,6 +188,7 @@ private:
 	int m_texture = -1;
 	float m_alpha = 1.0f;
 	panex::HCursor m_cursor = 0;
+	bool m_cursorShown = true;
 	std::vector<std::string> m_sounds;
 
 	std::vector<Font> m_fonts;                         // HFont n is m_fonts[n - 1]
