@@ -13,7 +13,7 @@ function(qv_game_flags target)
     VISIBILITY_INLINES_HIDDEN ON
     POSITION_INDEPENDENT_CODE ON)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${target} PUBLIC brodel0 quenlib qv_engine)
+  target_link_libraries(${target} PUBLIC brodel0 quenlib qvwindows qv_engine)
 endfunction()
 
 # A game library: links the given object targets and exports only what the
@@ -26,7 +26,7 @@ function(qv_game_library target)
   foreach(obj IN LISTS GL_OBJECTS)
     target_sources(${target} PRIVATE $<TARGET_OBJECTS:${obj}>)
   endforeach()
-  target_link_libraries(${target} PRIVATE brodel0 quenlib ${CMAKE_DL_LIBS})
+  target_link_libraries(${target} PRIVATE brodel0 quenlib qvwindows ${CMAKE_DL_LIBS})
   target_link_options(${target} PRIVATE -Wl,-Bsymbolic -Wl,--version-script=${GL_EXPORTS})
   # clang leaves the sanitizer runtime to the program that loads the library, so
   # its symbols stay undefined here by design.
@@ -44,7 +44,7 @@ function(qv_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} qv_testing brodel0 quenlib GTest::gtest ${CMAKE_DL_LIBS})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} qv_testing brodel0 quenlib qvwindows GTest::gtest ${CMAKE_DL_LIBS})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT 300
     ENVIRONMENT "QV_SOURCE_DIR=${PROJECT_SOURCE_DIR};QV_BINARY_DIR=${PROJECT_BINARY_DIR}")
@@ -58,5 +58,5 @@ function(qv_bench name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${B_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${name} PRIVATE ${B_LIBS} brodel0 quenlib benchmark::benchmark_main ${CMAKE_DL_LIBS})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} brodel0 quenlib qvwindows benchmark::benchmark_main ${CMAKE_DL_LIBS})
 endfunction()
