@@ -1,8 +1,10 @@
 // Collision of the host's models: the world model and the brush models are
 // built from the boxes of the map's world file, each time those change.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
+#include "platform/brodel0/dbg.h"
 #include "platform/host/host_services.h"
 
 namespace
@@ -49,7 +51,7 @@ CHostModelInfo::Collision* CHostModelInfo::BuildBrushCollision(int modelIndex, c
 {
 	if (!m_trace || !m_physics)
 		return nullptr;
-	Collision& collision = m_collisions[modelIndex];
+	Collision& collision = m_collisions[name];
 	if (collision.generation == m_trace->Generation())
 		return collision.solids.empty() ? nullptr : &collision;
 	ReleaseCollision(collision);
@@ -108,16 +110,73 @@ CHostModelInfo::Collision* CHostModelInfo::BuildBrushCollision(int modelIndex, c
 	return &collision;
 }
 
+CHostModelInfo::Collision* CHostModelInfo::BuildStudioCollision(int modelIndex, const std::string& name)
+{
+	auto found = m_collisions.find(name);
+	if (found != m_collisions.end())
+		return found->second.solids.empty() ? nullptr : &found->second;
+	Collision& collision = m_collisions[name];
+	const DescribedExtras* extras = m_physics ? Extras(GetModel(modelIndex)) : nullptr;
+	if (!extras || extras->boxes.empty())
+		return nullptr;
+	int pieces = 0;
+	for (const auto& box : extras->boxes)
+		pieces = std::max(pieces, box.first + 1);
+	std::vector<std::vector<CPhysCollide::Box>> byPiece(static_cast<size_t>(pieces));
+	for (const auto& box : extras->boxes)
+		byPiece[static_cast<size_t>(box.first)].push_back(box.second);
+	for (size_t i = 0; i < byPiece.size(); ++i)
+	{
+		CPhysCollide* piece = m_physics->BoxesToCollide(byPiece[i]);
+		if (!piece)
+		{
+			Warning("%s: collision piece %d has no boxes; the model has no collision\n", name.c_str(),
+					static_cast<int>(i));
+			ReleaseCollision(collision);
+			return nullptr;
+		}
+		collision.solids.push_back(piece);
+	}
+	// A description that lists no solids gets one per piece, with the model's mass and surface.
+	bool hasSolid = false;
+	IVPhysicsKeyParser* parser = m_physics->VPhysicsKeyParserCreate(extras->collisionKeys.c_str());
+	for (; !parser->Finished() && !hasSolid; parser->SkipBlock())
+		hasSolid = std::string(parser->GetCurrentBlockName()) == "solid";
+	m_physics->VPhysicsKeyParserDestroy(parser);
+	if (!hasSolid)
+	{
+		for (int i = 0; i < pieces; ++i)
+		{
+			collision.keyText += "solid { \"index\" \"" + Number(i) + "\" \"surfaceprop\" \"" + extras->surfaceProp + "\"";
+			if (extras->mass > 0.0f)
+				collision.keyText += " \"mass\" \"" + std::to_string(extras->mass / static_cast<float>(pieces)) + "\"";
+			collision.keyText += " }\n";
+		}
+	}
+	collision.keyText += extras->collisionKeys;
+	collision.record.solidCount = static_cast<unsigned short>(collision.solids.size());
+	collision.record.solids = collision.solids.data();
+	collision.record.pKeyValues = collision.keyText.c_str();
+	return &collision;
+}
+
 vcollide_t* CHostModelInfo::GetVCollide(int modelIndex)
 {
 	const model_t* model = GetModel(modelIndex);
-	if (!model || GetModelType(model) != 1)
-		return nullptr;
-	Collision* collision = BuildBrushCollision(modelIndex, GetModelName(model));
+	int type = model ? GetModelType(model) : 0;
+	Collision* collision = nullptr;
+	if (type == 1)
+		collision = BuildBrushCollision(modelIndex, GetModelName(model));
+	else if (type == 3)
+		collision = BuildStudioCollision(modelIndex, GetModelName(model));
 	return collision ? &collision->record : nullptr;
 }
 
-const char* CHostModelInfo::GetModelKeyValueText(const model_t*) { return ""; }
+const char* CHostModelInfo::GetModelKeyValueText(const model_t* model)
+{
+	const DescribedExtras* extras = Extras(model);
+	return extras ? extras->modelKeys.c_str() : "";
+}
 
 int CHostModelInfo::GetModelContents(int modelIndex)
 {
@@ -138,6 +197,17 @@ void CHostModelInfo::GetModelBounds(const model_t* model, Vector& mins, Vector& 
 {
 	mins.Init();
 	maxs.Init();
+	if (GetModelType(model) == 3)
+	{
+		// Described models are loaded when first asked for; bounds come with them.
+		const DescribedExtras* extras = const_cast<CHostModelInfo*>(this)->Extras(model);
+		if (extras && extras->hasBounds)
+		{
+			mins = extras->mins;
+			maxs = extras->maxs;
+		}
+		return;
+	}
 	int number = model && m_trace ? BrushNumber(GetModelName(model)) : 0;
 	bool first = true;
 	for (const CHostEngineTrace::BrushBox& brush : number ? m_trace->BrushBoxes() : std::vector<CHostEngineTrace::BrushBox>())

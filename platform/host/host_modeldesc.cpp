@@ -31,6 +31,8 @@ const size_t kMaxNodes = 255;
 // Limits that keep a description's model a sensible size.
 const int kMaxFrames = 4096;
 const int kMaxGroupSize = 64;
+const int kMaxCollisionPieces = 64;
+const size_t kMaxKeyText = 65536;
 
 struct Key
 {
@@ -193,6 +195,7 @@ private:
 	}
 
 	bool Line(const Tokens& t, const std::string& rest);
+	bool CollisionLine(const Tokens& t, const std::string& rest, bool& known);
 	bool Header(const Tokens& t, bool& known);
 	bool BoneLine(const Tokens& t);
 	bool ProceduralLine(const Tokens& t, bool& known);
@@ -214,7 +217,9 @@ private:
 bool CReader::Line(const Tokens& t, const std::string& rest)
 {
 	bool known = false;
-	if (!Header(t, known))
+	if (!CollisionLine(t, rest, known))
+		return false;
+	if (!known && !Header(t, known))
 		return false;
 	if (!known && !ProceduralLine(t, known))
 		return false;
@@ -226,6 +231,45 @@ bool CReader::Line(const Tokens& t, const std::string& rest)
 		return false;
 	if (!known)
 		Skip("unknown record");
+	return true;
+}
+
+// bounds MINS MAXS | box [PIECE] MINS MAXS | collisionkeys TEXT | modelkeys TEXT
+bool CReader::CollisionLine(const Tokens& t, const std::string& rest, bool& known)
+{
+	known = true;
+	float v[6];
+	if (Is(t[0], "bounds"))
+	{
+		if (t.size() != 7 || !Numbers(t, 1, 6, v) || v[0] > v[3] || v[1] > v[4] || v[2] > v[5])
+			return Skip("expected the minimum and maximum corners, the minimum below the maximum");
+		m_model.m_hasBounds = true;
+		m_model.m_boundsMins = Vector(v[0], v[1], v[2]);
+		m_model.m_boundsMaxs = Vector(v[3], v[4], v[5]);
+	}
+	else if (Is(t[0], "box"))
+	{
+		int piece = 0;
+		size_t first = t.size() == 8 ? 2 : 1;
+		if ((t.size() != 7 && t.size() != 8) || (t.size() == 8 && (!Integer(t[1], piece) || piece < 0)) ||
+			!Numbers(t, first, 6, v) || v[0] > v[3] || v[1] > v[4] || v[2] > v[5])
+			return Skip("expected [piece] and the minimum and maximum corners, the minimum below the maximum");
+		if (piece >= kMaxCollisionPieces)
+			return Skip("a piece number above the limit of the collision model");
+		m_model.m_collisionBoxes.push_back({piece, Vector(v[0], v[1], v[2]), Vector(v[3], v[4], v[5])});
+	}
+	else if (Is(t[0], "collisionkeys") || Is(t[0], "modelkeys"))
+	{
+		std::string& text = Is(t[0], "collisionkeys") ? m_model.m_collisionKeys : m_model.m_modelKeys;
+		if (text.size() + rest.size() > kMaxKeyText)
+			return Skip("the model's key text is full");
+		text += rest;
+		text += '\n';
+	}
+	else
+	{
+		known = false;
+	}
 	return true;
 }
 

@@ -593,6 +593,14 @@ const studiohdr_t* CHostModelInfo::GetStudiomodel(const model_t* model)
 	return LoadDescribedModel(name);
 }
 
+const CHostModelInfo::DescribedExtras* CHostModelInfo::Extras(const model_t* model)
+{
+	if (GetModelType(model) != 3 || !GetStudiomodel(model))
+		return nullptr;
+	auto it = m_extras.find(NormaliseName(GetModelName(model)));
+	return it != m_extras.end() ? &it->second : nullptr;
+}
+
 const studiohdr_t* CHostModelInfo::LoadDescribedModel(const std::string& name)
 {
 	if (std::find(m_describedModels.begin(), m_describedModels.end(), name) != m_describedModels.end())
@@ -613,6 +621,16 @@ const studiohdr_t* CHostModelInfo::LoadDescribedModel(const std::string& name)
 	CHostStudioModelBuilder builder(name.c_str());
 	if (!HostModelDesc_Parse(path.c_str(), text.c_str(), builder))
 		return nullptr;
+	DescribedExtras& extras = m_extras[name];
+	extras.hasBounds = builder.m_hasBounds;
+	extras.mins = builder.m_boundsMins;
+	extras.maxs = builder.m_boundsMaxs;
+	for (const auto& box : builder.m_collisionBoxes)
+		extras.boxes.push_back({box.piece, {box.mins, box.maxs}});
+	extras.collisionKeys = builder.m_collisionKeys;
+	extras.modelKeys = builder.m_modelKeys;
+	extras.mass = builder.m_mass;
+	extras.surfaceProp = builder.m_surfaceProp;
 	m_studioModels.emplace_back(name, builder.Build());
 	return reinterpret_cast<const studiohdr_t*>(m_studioModels.back().second.data());
 }

@@ -295,12 +295,25 @@ private:
 		int generation = -1; // of the world it was built from
 	};
 	Collision* BuildBrushCollision(int modelIndex, const std::string& name);
+	Collision* BuildStudioCollision(int modelIndex, const std::string& name);
+	// What a model description gives besides the header (see CHostStudioModelBuilder).
+	struct DescribedExtras
+	{
+		bool hasBounds = false;
+		Vector mins, maxs;
+		std::vector<std::pair<int, CPhysCollide::Box>> boxes; // by piece
+		std::string collisionKeys, modelKeys;
+		float mass = 0.0f;
+		std::string surfaceProp;
+	};
+	const DescribedExtras* Extras(const model_t* model);
+	std::map<std::string, DescribedExtras> m_extras; // by normalised model name
 	void ReleaseCollision(Collision& collision);
 
 	CHostEngineServer& m_engine;
 	CHostEngineTrace* m_trace = nullptr;
 	CHostPhysics* m_physics = nullptr;
-	std::map<int, Collision> m_collisions; // by model index
+	std::map<std::string, Collision> m_collisions; // by model name
 	std::vector<std::pair<std::string, std::vector<unsigned char>>> m_studioModels;
 	std::vector<std::string> m_describedModels; // names built from descriptions (or found missing)
 };

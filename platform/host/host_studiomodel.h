@@ -203,4 +203,17 @@ public:
 	std::vector<Sequence> m_sequences;
 	std::vector<std::string> m_nodes;
 	std::vector<unsigned char> m_transitions; // node count x node count; empty: no transitions
+
+	// What the host's model info answers besides the header: bounds, the
+	// collision model's boxes by piece, its collision key text and the model's key text.
+	struct CollisionBox
+	{
+		int piece = 0;
+		Vector mins, maxs;
+	};
+	bool m_hasBounds = false;
+	Vector m_boundsMins, m_boundsMaxs;
+	std::vector<CollisionBox> m_collisionBoxes;
+	std::string m_collisionKeys;
+	std::string m_modelKeys;
 };

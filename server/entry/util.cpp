@@ -66,8 +66,9 @@ void UTIL_SetModel(CBaseEntity* entity, const char* modelName)
 	entity->SetModelIndex(index);
 	entity->m_ModelName = modelName[0] ? AllocPooledString(modelName) : NULL_STRING;
 	entity->UpdateTransmitState();
-	// The host's model records carry no bounds yet: a model without bounds gets a zero box.
-	entity->SetCollisionBounds(Vector(0, 0, 0), Vector(0, 0, 0));
+	Vector mins, maxs;
+	modelinfo->GetModelBounds(modelinfo->GetModel(index), mins, maxs);
+	entity->SetCollisionBounds(mins, maxs);
 }
 
 void UTIL_SetSize(CBaseEntity* entity, const Vector& mins, const Vector& maxs)

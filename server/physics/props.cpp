@@ -1,0 +1,521 @@
+// The base prop and the breakable prop: prop data at spawn, health and the
+// damage rules, the break with its outputs, event, explosion and pieces.
+#include "server/physics/props.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "brodel1/convar/convar.h"
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/eiface.h"
+#include "platform/engine/globalvars.h"
+#include "platform/engine/igameevents.h"
+#include "platform/engine/ivphysics.h"
+#include "platform/engine/random.h"
+#include "server/effects/effect_record.h"
+#include "server/effects/explosion_shake.h"
+#include "server/entity/entitylist.h"
+#include "server/entity/entitytypes.h"
+#include "server/entity/sendprop.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/entityfactory.h"
+#include "server/entry/gamestringpool.h"
+#include "server/entry/takedamageinfo.h"
+#include "server/entry/util.h"
+#include "server/physics/physics_collision.h"
+#include "server/physics/physics_hook.h"
+#include "server/player/player.h"
+
+extern ConVar breakable_disable_gib_limit;
+extern ConVar breakable_multiplayer;
+
+namespace
+{
+constexpr int SF_PHYSPROP_TOUCH = 0x10;
+constexpr int SF_PHYSPROP_PRESSURE = 0x20;
+constexpr int EFL_NO_PHYSCANNON_INTERACTION = 0x40000000;
+constexpr int kPropDebugBit = 0x10000000;
+
+float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float Random(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
+
+bool IsOverrideClass(const char* className)
+{
+	return !strcmp(className, "prop_physics_override") || !strcmp(className, "prop_dynamic_override");
+}
+
+void CC_PropDebug()
+{
+	for (CBaseEntity* entity = gEntList.FirstEnt(); entity; entity = gEntList.NextEnt(entity))
+		if (dynamic_cast<CBaseProp*>(entity))
+			entity->m_debugOverlays ^= kPropDebugBit;
+}
+ConCommand prop_debug("prop_debug", CC_PropDebug,
+					  "Toggle prop debug mode. If on, props will show colorcoded bounding boxes. Red means ignore all "
+					  "damage. White means respond physically to damage but never break. Green maps health in the "
+					  "range of 100 down to 1.",
+					  0x4000);
+} // namespace
+
+// --- CBaseProp -----------------------------------------------------------------------------------------------
+
+void CBaseProp::Spawn()
+{
+	const char* model = STRING(GetModelName());
+	if (!model[0])
+	{
+		const Vector& o = GetAbsOrigin();
+		Warning("prop at %.0f %.0f %0.f missing modelname\n", o.x, o.y, o.z);
+		UTIL_Remove(this);
+		return;
+	}
+	PrecacheModel(model);
+	Precache();
+	SetModel(model);
+	int result = LoadModelPropData(this);
+	if (!OverridesPropData())
+	{
+		const Vector& o = GetAbsOrigin();
+		const char* why = nullptr;
+		if (result == PROPDATA_BAD)
+			why = "%s at %.0f %.0f %0.f uses model %s, which has an invalid prop_data type. DELETED.\n";
+		else if (result == PROPDATA_NONE && !strcmp(GetClassname(), "prop_physics"))
+			why = "%s at %.0f %.0f %0.f uses model %s, which has no propdata which means it must be used on a "
+				  "prop_static. DELETED.\n";
+		else if (result == PROPDATA_OK && !dynamic_cast<CPhysicsProp*>(this))
+			why = "%s at %.0f %.0f %0.f uses model %s, which has propdata which means that it be used on a "
+				  "prop_physics. DELETED.\n";
+		if (why)
+		{
+			DevWarning(why, GetClassname(), o.x, o.y, o.z, model);
+			UTIL_Remove(this);
+			return;
+		}
+	}
+	SetMoveType(MOVETYPE_NONE);
+	SetTakeDamage(DAMAGE_NO);
+	SetNextThink(-1.0f);
+	m_flAnimTime = Now();
+	SetCycle(0.0f);
+	SetPlaybackRate(0.0f);
+}
+
+void CBaseProp::Precache()
+{
+	if (GetModelName() == NULL_STRING)
+	{
+		const Vector& o = GetAbsOrigin();
+		Msg("%s at (%.3f, %.3f, %.3f) has no model name!\n", GetClassname(), o.x, o.y, o.z);
+		m_ModelName = AllocPooledString("models/error.mdl");
+		UpdateTransmitState();
+	}
+	PrecacheModel(STRING(GetModelName()));
+	PrecacheScriptSound("Metal.SawbladeStick");
+	PrecacheScriptSound("PropaneTank.Burst");
+	BaseClass::Precache();
+}
+
+bool CBaseProp::KeyValue(const char* keyName, const char* value)
+{
+	if (!strcasecmp(keyName, "health") && !IsOverrideClass(GetClassname()))
+		return true;
+	return BaseClass::KeyValue(keyName, value);
+}
+
+void CBaseProp::Activate()
+{
+	BaseClass::Activate();
+	if (GetTakeDamage() == DAMAGE_NO && GetHealth() != 0)
+		Warning("%s has a health specified in model '%s'. Use prop_physics or prop_dynamic instead.\n",
+				GetClassname(), STRING(GetModelName()));
+}
+
+void CBaseProp::CalculateBlockLOS()
+{
+	Vector size = CollisionProp()->OBBMaxs() - CollisionProp()->OBBMins();
+	bool small = size.x <= 30.0f || size.y <= 30.0f || size.z <= 30.0f;
+	bool noneLarge = size.x <= 40.0f && size.y <= 40.0f && size.z <= 40.0f;
+	if (small || noneLarge)
+		AddEFlags(EFL_DONTBLOCKLOS);
+}
+
+// --- CBreakableProp ------------------------------------------------------------------------------------------
+
+BEGIN_DATADESC(CBreakableProp)
+DEFINE_KEYFIELD(m_explodeDamage, FIELD_FLOAT, "ExplodeDamage")
+DEFINE_KEYFIELD(m_explodeRadius, FIELD_FLOAT, "ExplodeRadius")
+DEFINE_INPUT(m_impactEnergyScale, FIELD_FLOAT, "physdamagescale")
+DEFINE_KEYFIELD(m_iMinHealthDmg, FIELD_INTEGER, "minhealthdmg")
+DEFINE_FIELD(m_createTick, FIELD_INTEGER)
+DEFINE_KEYFIELD(m_flPressureDelay, FIELD_FLOAT, "PressureDelay")
+DEFINE_FIELD(m_hBreaker, FIELD_EHANDLE)
+DEFINE_KEYFIELD(m_PerformanceMode, FIELD_INTEGER, "PerformanceMode")
+DEFINE_FIELD(m_flDmgModBullet, FIELD_FLOAT)
+DEFINE_FIELD(m_flDmgModClub, FIELD_FLOAT)
+DEFINE_FIELD(m_flDmgModExplosive, FIELD_FLOAT)
+DEFINE_FIELD(m_iszPhysicsDamageTableName, FIELD_STRING)
+DEFINE_FIELD(m_iszBreakableModel, FIELD_STRING)
+DEFINE_FIELD(m_iBreakableSkin, FIELD_INTEGER)
+DEFINE_FIELD(m_iBreakableCount, FIELD_INTEGER)
+DEFINE_FIELD(m_iMaxBreakableSize, FIELD_INTEGER)
+DEFINE_FIELD(m_iszBasePropData, FIELD_STRING)
+DEFINE_FIELD(m_iInteractions, FIELD_INTEGER)
+DEFINE_FIELD(m_iNumBreakableChunks, FIELD_INTEGER)
+DEFINE_FIELD(m_hPhysicsAttacker, FIELD_EHANDLE)
+DEFINE_FIELD(m_flLastPhysicsInfluenceTime, FIELD_TIME)
+DEFINE_FIELD(m_bBlockLOSSetByPropData, FIELD_BOOLEAN)
+DEFINE_FIELD(m_bIsWalkableSetByPropData, FIELD_BOOLEAN)
+DEFINE_FIELD(m_bOriginalBlockLOS, FIELD_BOOLEAN)
+DEFINE_FIELD(m_nPhysgunState, FIELD_CHARACTER)
+DEFINE_FIELD(m_hLastAttacker, FIELD_EHANDLE)
+DEFINE_INPUT(m_fadeMinDist, FIELD_FLOAT, "fademindist")
+DEFINE_INPUT(m_fadeMaxDist, FIELD_FLOAT, "fademaxdist")
+DEFINE_KEYFIELD(m_flDefaultFadeScale, FIELD_FLOAT, "fadescale")
+DEFINE_FIELD(m_flFadeScale, FIELD_FLOAT)
+DEFINE_FIELD(m_preferredCarryAngles, FIELD_VECTOR)
+DEFINE_INPUTFUNC(FIELD_VOID, "Break", InputBreak)
+DEFINE_INPUTFUNC(FIELD_INTEGER, "SetHealth", InputSetHealth)
+DEFINE_INPUTFUNC(FIELD_INTEGER, "AddHealth", InputAddHealth)
+DEFINE_INPUTFUNC(FIELD_INTEGER, "RemoveHealth", InputRemoveHealth)
+DEFINE_INPUTFUNC(FIELD_VOID, "EnablePhyscannonPickup", InputEnablePhyscannonPickup)
+DEFINE_INPUTFUNC(FIELD_VOID, "DisablePhyscannonPickup", InputDisablePhyscannonPickup)
+DEFINE_OUTPUT(m_OnBreak, "OnBreak")
+DEFINE_OUTPUT(m_OnHealthChanged, "OnHealthChanged")
+DEFINE_OUTPUT(m_OnPhysCannonDetach, "OnPhysCannonDetach")
+DEFINE_THINKFUNC(BreakThink)
+DEFINE_THINKFUNC(RampToDefaultFadeScale)
+DEFINE_ENTITYFUNC(BreakablePropTouch)
+END_DATADESC()
+
+EXTERN_SEND_TABLE(DT_BaseAnimating);
+
+IMPLEMENT_SERVERCLASS(CBreakableProp, DT_BreakableProp)
+BEGIN_SEND_TABLE(CBreakableProp, DT_BreakableProp)
+SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseAnimating)),
+	SendPropFloat(SENDINFO(m_fadeMinDist), 0, SPROP_NOSCALE), SendPropFloat(SENDINFO(m_fadeMaxDist), 0, SPROP_NOSCALE),
+	SendPropFloat(SENDINFO(m_flFadeScale), 0, SPROP_NOSCALE),
+END_SEND_TABLE()
+
+CBreakableProp::CBreakableProp() { m_takedamage = DAMAGE_YES; }
+
+void CBreakableProp::Spawn()
+{
+	m_flDmgModBullet = m_flDmgModClub = m_flDmgModExplosive = 1.0f;
+	BaseClass::Spawn();
+	if (IsMarkedForDeletion())
+		return;
+	m_flFadeScale = m_flDefaultFadeScale;
+	if (m_iNumBreakableChunks == 0 && m_iszBreakableModel != NULL_STRING && GetBreakableCount() != 0)
+		m_iNumBreakableChunks = GetBreakableCount();
+	bool breaking = HasInteraction(PROPINT_EXPLODE_FIRE_ON_BREAK) || HasInteraction(PROPINT_BREAK_ON_FIRST_IMPACT) ||
+					HasInteraction(PROPINT_FLAMMABLE) || HasInteraction(PROPINT_IGNITE_AT_HALF_HEALTH) ||
+					HasInteraction(PROPINT_EXPLOSIVE_RESIST);
+	if (GetHealth() != 0 && (m_iNumBreakableChunks != 0 || breaking))
+	{
+		SetTakeDamage(DAMAGE_YES);
+	}
+	else
+	{
+		SetHealth(0);
+		SetTakeDamage(DAMAGE_EVENTS_ONLY);
+	}
+	SetMaxHealth(std::max(GetHealth(), 1));
+	m_createTick = gpGlobals ? gpGlobals->tickcount : 0;
+	if (m_impactEnergyScale == 0.0f)
+		m_impactEnergyScale = 0.1f;
+	m_preferredCarryAngles = QAngle(-5, 0, 0);
+	m_nPhysgunState = LookupActivity("ACT_PHYSCANNON_DETACH") < 0 ? 2 : 0;
+	m_hLastAttacker = nullptr;
+	m_hBreaker = nullptr;
+	SetTouch(&CBreakableProp::BreakablePropTouch);
+}
+
+void CBreakableProp::Precache()
+{
+	m_iNumBreakableChunks = PrecacheBreakPieces(STRING(GetModelName()));
+	BaseClass::Precache();
+}
+
+void CBreakableProp::SetBlockLOSFromPropData(bool blocks)
+{
+	m_bBlockLOSSetByPropData = true;
+	if (blocks)
+		RemoveEFlags(EFL_DONTBLOCKLOS);
+	else
+		AddEFlags(EFL_DONTBLOCKLOS);
+}
+
+void CBreakableProp::SetWalkableFromPropData(bool walkable)
+{
+	m_bIsWalkableSetByPropData = true;
+	if (walkable)
+		RemoveEFlags(EFL_DONTWALKON);
+	else
+		AddEFlags(EFL_DONTWALKON);
+}
+
+int CBreakableProp::OnTakeDamage(const CTakeDamageInfo& input) { return BreakableTakeDamage(input); }
+
+int CBreakableProp::BreakableTakeDamage(const CTakeDamageInfo& input)
+{
+	CTakeDamageInfo info = input;
+	if (info.GetDamage() < static_cast<float>(m_iMinHealthDmg))
+		return 0;
+	if (!PassesDamageFilter(info))
+		return 1;
+	CBaseEntity* attacker = info.GetAttacker();
+	if (attacker && attacker->GetCombatCharacter())
+		m_hLastAttacker = attacker;
+	float damage = ScaleBreakableDamage(info, this);
+	info.SetDamage(damage);
+	if (gpGlobals && gpGlobals->tickcount == m_createTick)
+	{
+		// Damage on the tick of creation moves the prop but never breaks it.
+		int mode = GetTakeDamage();
+		SetTakeDamage(DAMAGE_EVENTS_ONLY);
+		BaseClass::OnTakeDamage(info);
+		SetTakeDamage(mode);
+		return 0;
+	}
+	int type = info.GetDamageType();
+	if ((GetFlags() & FL_ONFIRE) && (type & DMG_BURN) && !(type & 0x10000000))
+		return 0;
+	float health = static_cast<float>(GetHealth());
+	bool survives = damage < health;
+	CBaseEntity* inflictor = info.GetInflictor();
+	if (damage >= health && (type & DMG_BLAST) && HasInteraction(PROPINT_EXPLOSIVE_RESIST) && inflictor)
+	{
+		float distance = (WorldSpaceCenter() - inflictor->WorldSpaceCenter()).Length();
+		float t = distance < 32.0f ? Random(0.1f, 0.2f)
+								   : std::max(0.5f, std::min(distance, 256.0f) / 256.0f * 5.0f) + Random(0.0f, 0.5f);
+		damage = health - std::min(5.0f * t, health);
+		info.SetDamage(damage);
+		survives = damage < health;
+	}
+	if (survives)
+	{
+		if (type & DMG_BLAST)
+			Ignite(Random(10.0f, 15.0f), false);
+		else if (type & DMG_BURN)
+			Ignite(Random(10.0f, 15.0f), false);
+		else if ((type & DMG_BULLET) && HasInteraction(PROPINT_IGNITE_AT_HALF_HEALTH))
+		{
+			if (GetFlags() & FL_ONFIRE)
+			{
+				info.SetDamage(health);
+			}
+			else if (health - damage <= static_cast<float>(GetMaxHealth() / 2))
+			{
+				SetHealth(GetMaxHealth());
+				Ignite(Random(10.0f, 15.0f), false);
+			}
+		}
+	}
+	int result = BaseClass::OnTakeDamage(info);
+	float ratio = GetMaxHealth() > 0 ? static_cast<float>(GetHealth()) / static_cast<float>(GetMaxHealth()) : 0.0f;
+	m_OnHealthChanged.Set(std::clamp(ratio, 0.0f, 1.0f), attacker, this);
+	return result;
+}
+
+void CBreakableProp::OnKilled(const CTakeDamageInfo& info)
+{
+	IPhysicsObject* physics = VPhysicsGetObject();
+	if (physics && !physics->IsMotionEnabled())
+	{
+		physics->EnableMotion(true);
+		VPhysicsTakeDamage(info);
+	}
+	Break(info.GetInflictor(), info);
+	BaseClass::OnKilled(info);
+}
+
+void CBreakableProp::Ignite(float lifetime, bool npcOnly, float size, bool calledByLevelDesigner)
+{
+	if ((GetFlags() & FL_ONFIRE) || !HasInteraction(PROPINT_FLAMMABLE))
+		return;
+	BaseClass::Ignite(lifetime, npcOnly, size, calledByLevelDesigner);
+}
+
+void CBreakableProp::Break(CBaseEntity* breaker, const CTakeDamageInfo& info)
+{
+	BreakWithoutRemoving(breaker, info);
+	UTIL_Remove(this);
+}
+
+void CBreakableProp::BreakWithoutRemoving(CBaseEntity* breaker, const CTakeDamageInfo& info)
+{
+	if (gameeventmanager)
+		if (IGameEvent* event = gameeventmanager->CreateEvent("break_prop"))
+		{
+			CBasePlayer* player = breaker && breaker->IsPlayer() ? static_cast<CBasePlayer*>(breaker) : nullptr;
+			event->SetInt("userid", player ? player->GetUserID() : 0);
+			event->SetInt("entindex", entindex());
+			gameeventmanager->FireEvent(event);
+		}
+	SetTakeDamage(DAMAGE_NO);
+	m_OnBreak.FireOutput(breaker, this);
+	AddSolidFlags(FSOLID_NOT_SOLID);
+
+	Vector velocity, angularVelocity, origin = GetAbsOrigin();
+	QAngle angles = GetAbsAngles();
+	IPhysicsObject* physics = GetBreakPhysicsObject();
+	if (physics)
+	{
+		physics->GetVelocity(&velocity, &angularVelocity);
+		physics->GetPosition(&origin, &angles);
+		physics->RecheckCollisionFilter();
+	}
+	else
+	{
+		velocity = GetAbsVelocity();
+		QAngle spin = GetLocalAngularVelocity();
+		angularVelocity = Vector(spin.z, spin.x, spin.y);
+	}
+	PhysBreakSound(this, VPhysicsGetObject(), GetAbsOrigin());
+
+	CBaseEntity* owner = info.GetAttacker();
+	if (m_hLastAttacker.Get())
+		owner = m_hLastAttacker.Get();
+	else if (CBaseEntity* physicsAttacker = HasPhysicsAttacker(2.0f))
+		owner = physicsAttacker;
+	bool exploded = false;
+	if (m_explodeDamage > 0.0f || m_explodeRadius > 0.0f)
+	{
+		ExplosionCreate(WorldSpaceCenter(), angles, owner, static_cast<int>(m_explodeDamage),
+						static_cast<int>(m_explodeRadius), true);
+		if (HasInteraction(PROPINT_EXPLODE_FIRE_ON_BREAK))
+			EmitSound("PropaneTank.Burst");
+		exploded = true;
+	}
+	OnBreaking(velocity, angularVelocity, breaker);
+
+	breakablepropparams_t params(origin, angles, velocity, angularVelocity);
+	params.impactEnergyScale = m_impactEnergyScale;
+	params.defaultCollisionGroup = GetCollisionGroup() ? GetCollisionGroup() : 4;
+	params.defaultBurstScale = 100.0f;
+	if (gpGlobals && gpGlobals->maxClients > 1 && breakable_multiplayer.GetBool())
+	{
+		// The clients make the pieces themselves; the temporary entity carries what they need.
+		Vector sent;
+		if (physics)
+			physics->GetVelocity(&sent, nullptr);
+		EffectRecord("te PhysicsProp model=%d origin=%s velocity=%s flags=1", GetModelIndex(),
+					 EffectVector(GetAbsOrigin()).c_str(), EffectVector(sent).c_str());
+	}
+	else if (!(m_PerformanceMode == 1 && !breakable_disable_gib_limit.GetBool()))
+	{
+		PropBreakableCreateAll(GetModelIndex(), physics, params, this, -1, m_PerformanceMode == 2);
+	}
+	if (HasInteraction(PROPINT_EXPLODE_FIRE_ON_BREAK) && !exploded)
+		ExplosionCreate(origin, angles, owner, 1, static_cast<int>(m_explodeRadius), true);
+}
+
+CBasePlayer* CBreakableProp::HasPhysicsAttacker(float seconds)
+{
+	return m_flLastPhysicsInfluenceTime >= Now() - seconds ? m_hPhysicsAttacker.Get() : nullptr;
+}
+
+void CBreakableProp::SetPhysicsAttacker(CBasePlayer* entity, float time)
+{
+	m_hPhysicsAttacker = entity;
+	m_flLastPhysicsInfluenceTime = time;
+}
+
+void CBreakableProp::SetFadeDistance(float minDistance, float maxDistance)
+{
+	m_fadeMinDist = minDistance;
+	m_fadeMaxDist = maxDistance;
+}
+
+void CBreakableProp::ForceFadeScaleAlwaysVisible()
+{
+	m_flFadeScale = 0.0f;
+	m_flDefaultFadeScale = 0.0f;
+}
+
+void CBreakableProp::CopyFadeFrom(CBreakableProp* other)
+{
+	m_flDefaultFadeScale = other->m_flDefaultFadeScale;
+	m_flFadeScale = other->m_flFadeScale;
+	if (m_flFadeScale != m_flDefaultFadeScale)
+		SetThink(&CBreakableProp::RampToDefaultFadeScale,
+				 Now() + (gpGlobals ? gpGlobals->interval_per_tick : 0.015f), "FadeScaleThink");
+}
+
+void CBreakableProp::RampToDefaultFadeScale()
+{
+	m_flFadeScale += (gpGlobals ? gpGlobals->interval_per_tick : 0.015f) * m_flDefaultFadeScale * 0.5f;
+	if (m_flFadeScale >= m_flDefaultFadeScale)
+	{
+		m_flFadeScale = m_flDefaultFadeScale;
+		SetNextThink(-1.0f, "FadeScaleThink");
+		return;
+	}
+	SetNextThink(Now() + (gpGlobals ? gpGlobals->interval_per_tick : 0.015f), "FadeScaleThink");
+}
+
+void CBreakableProp::HealthChanged(int health, CBaseEntity* activator)
+{
+	if (health == GetHealth())
+		return;
+	SetHealth(health);
+	if (GetMaxHealth() == 0)
+		SetMaxHealth(1);
+	float ratio = static_cast<float>(GetHealth()) / static_cast<float>(GetMaxHealth());
+	m_OnHealthChanged.Set(std::clamp(ratio, 0.0f, 1.0f), activator, this);
+	if (GetHealth() < 1)
+		Break(activator, CTakeDamageInfo(this, this, 0.0f, 0));
+}
+
+void CBreakableProp::InputSetHealth(inputdata_t& data)
+{
+	HealthChanged(data.value.Int(), data.pActivator);
+}
+
+void CBreakableProp::InputAddHealth(inputdata_t& data)
+{
+	if (data.value.fieldType == FIELD_INTEGER)
+		HealthChanged(GetHealth() + data.value.Int(), data.pActivator);
+}
+
+void CBreakableProp::InputRemoveHealth(inputdata_t& data)
+{
+	if (data.value.fieldType == FIELD_INTEGER)
+		HealthChanged(GetHealth() - data.value.Int(), data.pActivator);
+}
+
+void CBreakableProp::InputBreak(inputdata_t& data) { Break(data.pActivator, CTakeDamageInfo(this, this, 0.0f, 0)); }
+
+void CBreakableProp::InputEnablePhyscannonPickup(inputdata_t&) { RemoveEFlags(EFL_NO_PHYSCANNON_INTERACTION); }
+
+void CBreakableProp::InputDisablePhyscannonPickup(inputdata_t&) { AddEFlags(EFL_NO_PHYSCANNON_INTERACTION); }
+
+void CBreakableProp::BreakThink() { Break(m_hBreaker.Get(), CTakeDamageInfo(this, this, 0.0f, 0)); }
+
+void CBreakableProp::BreakablePropTouch(CBaseEntity* other)
+{
+	if (!other)
+		return;
+	if (m_spawnflags & SF_PHYSPROP_TOUCH)
+	{
+		Vector velocity;
+		other->GetVelocity(&velocity, nullptr);
+		float speed = velocity.Length() * 0.01f;
+		if (speed >= static_cast<float>(GetHealth()))
+		{
+			SetTakeDamage(DAMAGE_YES);
+			BreakableTakeDamage(CTakeDamageInfo(other, other, speed, DMG_CRUSH));
+			Vector direction = other->GetAbsOrigin() - GetAbsOrigin();
+			NormalizeVector(direction);
+			other->TakeDamage(CTakeDamageInfo(other, other, direction * (speed * 0.25f), GetAbsOrigin(),
+											  speed * 0.25f, DMG_SLASH));
+		}
+	}
+	if ((m_spawnflags & SF_PHYSPROP_PRESSURE) && other->GetGroundEntity() == this)
+	{
+		m_hBreaker = other;
+		if (GetThink() != static_cast<BASEPTR>(&CBreakableProp::BreakThink))
+			SetThink(&CBreakableProp::BreakThink, Now() + m_flPressureDelay);
+	}
+}

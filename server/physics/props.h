@@ -1,0 +1,177 @@
+#pragma once
+// Model props: the base every map prop shares, the breakable prop with its
+// health, damage rules and break, and the physics prop the physics engine moves.
+#include "server/animation/baseanimating.h"
+#include "server/entity/entityoutput.h"
+#include "server/physics/props_data.h"
+
+class IPhysicsObject;
+class CBasePlayer;
+struct gamevcollisionevent_t;
+
+class CBaseProp : public CBaseAnimating
+{
+public:
+	DECLARE_CLASS(CBaseProp, CBaseAnimating);
+
+	void Spawn() override;
+	void Precache() override;
+	bool KeyValue(const char* keyName, const char* value) override;
+	void Activate() override;
+
+	virtual bool IsPropStatic() { return false; }
+	// True: the prop-data consistency check at spawn is skipped.
+	virtual bool OverridesPropData() { return true; }
+
+	// Small props do not block sight (prop data may have decided otherwise).
+	void CalculateBlockLOS();
+};
+
+class CBreakableProp : public CBaseProp, public IBreakableWithPropData
+{
+public:
+	DECLARE_CLASS(CBreakableProp, CBaseProp);
+	DECLARE_DATADESC();
+	DECLARE_SERVERCLASS();
+
+	CBreakableProp();
+
+	void Spawn() override;
+	void Precache() override;
+	int OnTakeDamage(const CTakeDamageInfo& info) override;
+	void OnKilled(const CTakeDamageInfo& info) override;
+	void Ignite(float lifetime, bool npcOnly = true, float size = 0.0f, bool calledByLevelDesigner = false) override;
+
+	virtual IPhysicsObject* GetBreakPhysicsObject() { return VPhysicsGetObject(); }
+	virtual void OnBreaking(const Vector& velocity, const Vector& angularVelocity, CBaseEntity* breaker) {}
+
+	void Break(CBaseEntity* breaker, const CTakeDamageInfo& info);
+	// The breaking without the removal (a respawnable prop stays).
+	void BreakWithoutRemoving(CBaseEntity* breaker, const CTakeDamageInfo& info);
+	CBasePlayer* HasPhysicsAttacker(float seconds) override;
+	void SetPhysicsAttacker(CBasePlayer* entity, float time);
+	void SetFadeDistance(float minDistance, float maxDistance);
+	void ForceFadeScaleAlwaysVisible();
+	void CopyFadeFrom(CBreakableProp* other);
+	bool CanPhysGunPickup(CBaseEntity* player, int reason) { return false; }
+
+	// IBreakableWithPropData
+	void SetDmgModBullet(float value) override { m_flDmgModBullet = value; }
+	void SetDmgModClub(float value) override { m_flDmgModClub = value; }
+	void SetDmgModExplosive(float value) override { m_flDmgModExplosive = value; }
+	float GetDmgModBullet() override { return m_flDmgModBullet; }
+	float GetDmgModClub() override { return m_flDmgModClub; }
+	float GetDmgModExplosive() override { return m_flDmgModExplosive; }
+	void SetExplosiveRadius(float radius) override { m_explodeRadius = radius; }
+	void SetExplosiveDamage(float damage) override { m_explodeDamage = damage; }
+	float GetExplosiveRadius() override { return m_explodeRadius; }
+	float GetExplosiveDamage() override { return m_explodeDamage; }
+	void SetPhysicsDamageTable(string_t table) override { m_iszPhysicsDamageTableName = table; }
+	string_t GetPhysicsDamageTable() override { return m_iszPhysicsDamageTableName; }
+	void SetBreakableModel(string_t model) override { m_iszBreakableModel = model; }
+	string_t GetBreakableModel() override { return m_iszBreakableModel; }
+	void SetBreakableSkin(int skin) override { m_iBreakableSkin = skin; }
+	int GetBreakableSkin() override { return m_iBreakableSkin; }
+	void SetBreakableCount(int count) override { m_iBreakableCount = count; }
+	int GetBreakableCount() override { return m_iBreakableCount; }
+	void SetMaxBreakableSize(int size) override { m_iMaxBreakableSize = size; }
+	int GetMaxBreakableSize() override { return m_iMaxBreakableSize; }
+	void SetBlockLOSFromPropData(bool blocks) override;
+	void SetWalkableFromPropData(bool walkable) override;
+	void AddInteraction(int interaction) override { m_iInteractions |= 1 << interaction; }
+	bool HasInteraction(int interaction) override { return (m_iInteractions & (1 << interaction)) != 0; }
+	void SetPhysicsMode(int) override {}
+	int GetPhysicsMode() override { return 0; }
+	void SetBasePropData(string_t base) override { m_iszBasePropData = base; }
+	string_t GetBasePropData() override { return m_iszBasePropData; }
+
+	void InputBreak(inputdata_t& data);
+	void InputSetHealth(inputdata_t& data);
+	void InputAddHealth(inputdata_t& data);
+	void InputRemoveHealth(inputdata_t& data);
+	void InputEnablePhyscannonPickup(inputdata_t&);
+	void InputDisablePhyscannonPickup(inputdata_t&);
+	void BreakThink();
+	void RampToDefaultFadeScale();
+	void BreakablePropTouch(CBaseEntity* other);
+
+	COutputEvent m_OnBreak;
+	COutputFloat m_OnHealthChanged;
+	COutputEvent m_OnPhysCannonDetach;
+	float m_impactEnergyScale = 0.0f;
+	int m_iMinHealthDmg = 0;
+	QAngle m_preferredCarryAngles;
+	int m_createTick = 0;
+	float m_flPressureDelay = 0.0f;
+	EHANDLE m_hBreaker;
+	int m_PerformanceMode = 0;
+	float m_flDmgModBullet = 1.0f, m_flDmgModClub = 1.0f, m_flDmgModExplosive = 1.0f;
+	string_t m_iszPhysicsDamageTableName;
+	string_t m_iszBreakableModel;
+	int m_iBreakableSkin = 0, m_iBreakableCount = 0, m_iMaxBreakableSize = 0;
+	string_t m_iszBasePropData;
+	int m_iInteractions = 0;
+	float m_explodeDamage = 0.0f;
+	float m_explodeRadius = 0.0f;
+	int m_iNumBreakableChunks = 0;
+	CHandle<CBasePlayer> m_hPhysicsAttacker;
+	float m_flLastPhysicsInfluenceTime = 0.0f;
+	bool m_bBlockLOSSetByPropData = false;
+	bool m_bIsWalkableSetByPropData = false;
+	bool m_bOriginalBlockLOS = false;
+	uint8_t m_nPhysgunState = 0;
+	EHANDLE m_hLastAttacker;
+	float m_fadeMinDist = 0.0f;
+	float m_fadeMaxDist = 0.0f;
+	float m_flDefaultFadeScale = 1.0f;
+	float m_flFadeScale = 1.0f;
+
+protected:
+	// The damage rules of a breakable prop without the general take-damage path.
+	int BreakableTakeDamage(const CTakeDamageInfo& info);
+	void HealthChanged(int health, CBaseEntity* activator);
+};
+
+class CPhysicsProp : public CBreakableProp
+{
+public:
+	DECLARE_CLASS(CPhysicsProp, CBreakableProp);
+	DECLARE_DATADESC();
+	DECLARE_SERVERCLASS();
+
+	void Spawn() override;
+	void Precache() override;
+	bool CreateVPhysics() override;
+	int OnTakeDamage(const CTakeDamageInfo& info) override;
+	void VPhysicsUpdate(IPhysicsObject* physics) override;
+	void VPhysicsCollision(int index, gamevcollisionevent_t* event) override;
+	bool OverridesPropData() override;
+	int ObjectCaps() override;
+	int DrawDebugTextOverlays() override;
+
+	void EnableMotion();
+	bool GetPropDataAngles(const char* section, const char* key, QAngle& angles);
+	float GetMass();
+
+	void InputEnableMotion(inputdata_t&) { EnableMotion(); }
+	void InputDisableMotion(inputdata_t&);
+	void InputWake(inputdata_t&);
+	void InputSleep(inputdata_t&);
+	void InputDisableFloating(inputdata_t&);
+	void ClearFlagsThink();
+
+	bool m_bAwake = false;
+	float m_massScale = 0.0f;
+	float m_inertiaScale = 0.0f;
+	int m_damageType = 0;
+	string_t m_iszOverrideScript;
+	int m_damageToEnableMotion = 0;
+	float m_flForceToEnableMotion = 0.0f;
+	bool m_bThrownByPlayer = false;
+	bool m_bFirstCollisionAfterLaunch = false;
+	COutputEvent m_OnAwakened;
+	COutputEvent m_MotionEnabled;
+	COutputEvent m_OnPhysGunPickup;
+	COutputEvent m_OnPhysGunDrop;
+	COutputEvent m_OnPlayerUse;
+};

@@ -1,0 +1,151 @@
+#pragma once
+// Prop data: a model prop's gameplay numbers from the model's key text and the
+// shared sections of "scripts/propdata.txt", and the pieces a model breaks into.
+#include <vector>
+
+#include "brodel1/math/vector.h"
+#include "server/entry/string_t.h"
+
+class CBaseEntity;
+class CTakeDamageInfo;
+class IPhysicsObject;
+class KeyValues;
+
+// What applying prop data answered.
+enum
+{
+	PROPDATA_OK = 0,
+	PROPDATA_OK_ALLOW_STATIC = 1,
+	PROPDATA_NONE = 2,
+	PROPDATA_BAD = 3,
+};
+
+// Bits of a prop's interaction mask, from its model's key text.
+enum propdata_interactions_t
+{
+	PROPINT_STICK_TO_WORLD = 0,
+	PROPINT_BREAK_ON_FIRST_IMPACT,
+	PROPINT_PAINTSPLAT_ON_FIRST_IMPACT,
+	PROPINT_IMPALE_ON_FIRST_IMPACT,
+	PROPINT_LAUNCH_SPIN_NONE,
+	PROPINT_LAUNCH_SPIN_Z,
+	PROPINT_EXPLODE_FIRE_ON_BREAK,
+	PROPINT_NO_PHYSGUN_DAMAGE,
+	PROPINT_FLAMMABLE,
+	PROPINT_EXPLOSIVE_RESIST,
+	PROPINT_IGNITE_AT_HALF_HEALTH,
+	PROPINT_COUNT
+};
+
+// What prop data writes into an entity.
+class IBreakableWithPropData
+{
+public:
+	virtual void SetDmgModBullet(float value) = 0;
+	virtual void SetDmgModClub(float value) = 0;
+	virtual void SetDmgModExplosive(float value) = 0;
+	virtual float GetDmgModBullet() = 0;
+	virtual float GetDmgModClub() = 0;
+	virtual float GetDmgModExplosive() = 0;
+	virtual void SetExplosiveRadius(float radius) = 0;
+	virtual void SetExplosiveDamage(float damage) = 0;
+	virtual float GetExplosiveRadius() = 0;
+	virtual float GetExplosiveDamage() = 0;
+	virtual void SetPhysicsDamageTable(string_t table) = 0;
+	virtual string_t GetPhysicsDamageTable() = 0;
+	virtual void SetBreakableModel(string_t model) = 0;
+	virtual string_t GetBreakableModel() = 0;
+	virtual void SetBreakableSkin(int skin) = 0;
+	virtual int GetBreakableSkin() = 0;
+	virtual void SetBreakableCount(int count) = 0;
+	virtual int GetBreakableCount() = 0;
+	virtual void SetMaxBreakableSize(int size) = 0;
+	virtual int GetMaxBreakableSize() = 0;
+	virtual void SetBlockLOSFromPropData(bool blocks) = 0;
+	virtual void SetWalkableFromPropData(bool walkable) = 0;
+	virtual void AddInteraction(int interaction) = 0;
+	virtual bool HasInteraction(int interaction) = 0;
+	virtual void SetPhysicsMode(int mode) = 0;
+	virtual int GetPhysicsMode() = 0;
+	virtual void SetBasePropData(string_t base) = 0;
+	virtual string_t GetBasePropData() = 0;
+
+protected:
+	~IBreakableWithPropData() = default;
+};
+
+// One piece a model breaks into.
+struct breakpiece_t
+{
+	Vector offset;
+	char modelName[512] = {};
+	char placementName[512] = {};
+	float fadeTime = 20.0f;
+	float fadeMinDist = 0.0f;
+	float fadeMaxDist = 0.0f;
+	float health = 1.0f;
+	float burstScale = 0.0f;
+	int collisionGroup = 0;
+	bool isRagdoll = false;
+	bool placementIsBone = false;
+};
+
+struct breakablepropparams_t
+{
+	breakablepropparams_t(const Vector& origin, const QAngle& angles, const Vector& velocity,
+						  const Vector& angularVelocity)
+		: origin(origin), angles(angles), velocity(velocity), angularVelocity(angularVelocity)
+	{
+	}
+	const Vector& origin;
+	const QAngle& angles;
+	const Vector& velocity;
+	const Vector& angularVelocity;
+	float impactEnergyScale = 0.0f;
+	float defaultBurstScale = 0.0f;
+	int defaultCollisionGroup = 0;
+};
+
+// Loads "scripts/propdata.txt" at every level start and applies prop data.
+class CPropData
+{
+public:
+	void LevelInit();
+	void Shutdown();
+	bool IsLoaded() const { return m_loaded; }
+	int ApplyPropDataSection(CBaseEntity* entity, KeyValues* section, KeyValues* interactionRoot,
+							 bool interactionsAtTop);
+	int ApplyPropDataBase(CBaseEntity* entity, const char* baseName);
+	// A model of the first chunk group whose name starts with groupName; none when there is none.
+	string_t PickChunkModel(const char* groupName, int maxSize);
+
+private:
+	struct ChunkGroup
+	{
+		string_t name;
+		std::vector<string_t> models;
+	};
+	KeyValues* m_tree = nullptr;
+	bool m_loaded = false;
+	int m_depth = 0; // of nested base sections being applied
+	std::vector<ChunkGroup> m_chunkGroups;
+};
+extern CPropData g_PropDataSystem;
+
+// Applies the prop data of the entity's model; a PROPDATA_ value.
+int LoadModelPropData(CBaseEntity* entity);
+// The damage a breakable takes from the record, by its prop data (or the console defaults).
+float ScaleBreakableDamage(const CTakeDamageInfo& info, IBreakableWithPropData* propData);
+// "bowling ball" and the like, for a mass in kilograms.
+const char* MassName(float mass);
+
+void BuildBreakPieceList(std::vector<breakpiece_t>& list, int modelIndex, float defaultBurstScale,
+						 int defaultCollisionGroup);
+// Precaches the model's pieces (and theirs); answers how many pieces the model has.
+int PrecacheBreakPieces(const char* modelName);
+// The pieces of one break; maxPieces -1 leaves the cap to "props_break_max_pieces".
+void PropBreakableCreateAll(int modelIndex, IPhysicsObject* physics, const breakablepropparams_t& params,
+							CBaseEntity* entity, int maxPieces, bool ignoreGibLimit);
+CBaseEntity* CreateBreakPiece(CBaseEntity* owner, const breakpiece_t& piece, const Vector& position,
+							  const QAngle& angles, const Vector& velocity, const Vector& angularVelocity, int skin,
+							  const breakablepropparams_t& params);

@@ -1,0 +1,481 @@
+// Physics props: model props the physics engine moves, their spheres, the
+// respawning and the multiplayer variants.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "brodel1/convar/convar.h"
+#include "brodel1/keyvalues/keyvalues.h"
+#include "brodel1/math/collision.h"
+#include "brodel1/math/mathlib.h"
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/eiface.h"
+#include "platform/engine/globalvars.h"
+#include "platform/engine/ivmodelinfo.h"
+#include "platform/engine/ivphysics.h"
+#include "server/entity/entitytypes.h"
+#include "server/entity/sendprop.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/entityfactory.h"
+#include "server/entry/takedamageinfo.h"
+#include "server/entry/util.h"
+#include "server/entry/util_trace.h"
+#include "server/physics/physics_collision.h"
+#include "server/physics/physics_hook.h"
+#include "server/physics/physics_impact.h"
+#include "server/physics/physics_links.h"
+#include "server/physics/physics_solids.h"
+#include "server/physics/props.h"
+
+ConVar sv_pushaway_clientside_size("sv_pushaway_clientside_size", "15", 0x2000, "Minimum size of pushback objects");
+ConVar sv_turbophysics("sv_turbophysics", "0", 0, "Turns on turbo physics");
+
+namespace
+{
+enum
+{
+	SF_PHYSPROP_START_ASLEEP = 0x1,
+	SF_PHYSPROP_DONT_TAKE_PHYSICS_DAMAGE = 0x2,
+	SF_PHYSPROP_DEBRIS = 0x4,
+	SF_PHYSPROP_MOTIONDISABLED = 0x8,
+	SF_PHYSPROP_ENABLE_ON_PHYSCANNON = 0x40,
+	SF_PHYSPROP_NO_ROTORWASH_PUSH = 0x80,
+	SF_PHYSPROP_ENABLE_PICKUP_OUTPUT = 0x100,
+	SF_PHYSPROP_PREVENT_PICKUP = 0x200,
+	SF_PHYSPROP_IS_GIB = 0x1000,
+};
+
+float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+} // namespace
+
+BEGIN_DATADESC(CPhysicsProp)
+DEFINE_KEYFIELD(m_massScale, FIELD_FLOAT, "massscale")
+DEFINE_KEYFIELD(m_inertiaScale, FIELD_FLOAT, "inertiascale")
+DEFINE_KEYFIELD(m_damageType, FIELD_INTEGER, "Damagetype")
+DEFINE_KEYFIELD(m_iszOverrideScript, FIELD_STRING, "overridescript")
+DEFINE_KEYFIELD(m_damageToEnableMotion, FIELD_INTEGER, "damagetoenablemotion")
+DEFINE_KEYFIELD(m_flForceToEnableMotion, FIELD_FLOAT, "forcetoenablemotion")
+DEFINE_FIELD(m_bAwake, FIELD_BOOLEAN)
+DEFINE_FIELD(m_bThrownByPlayer, FIELD_BOOLEAN)
+DEFINE_FIELD(m_bFirstCollisionAfterLaunch, FIELD_BOOLEAN)
+DEFINE_INPUTFUNC(FIELD_VOID, "EnableMotion", InputEnableMotion)
+DEFINE_INPUTFUNC(FIELD_VOID, "DisableMotion", InputDisableMotion)
+DEFINE_INPUTFUNC(FIELD_VOID, "Wake", InputWake)
+DEFINE_INPUTFUNC(FIELD_VOID, "Sleep", InputSleep)
+DEFINE_INPUTFUNC(FIELD_VOID, "DisableFloating", InputDisableFloating)
+DEFINE_OUTPUT(m_OnAwakened, "OnAwakened")
+DEFINE_OUTPUT(m_MotionEnabled, "OnMotionEnabled")
+DEFINE_OUTPUT(m_OnPhysGunPickup, "OnPhysGunPickup")
+DEFINE_OUTPUT(m_OnPhysGunDrop, "OnPhysGunDrop")
+DEFINE_OUTPUT(m_OnPlayerUse, "OnPlayerUse")
+DEFINE_THINKFUNC(ClearFlagsThink)
+END_DATADESC()
+
+EXTERN_SEND_TABLE(DT_BreakableProp);
+
+IMPLEMENT_SERVERCLASS(CPhysicsProp, DT_PhysicsProp)
+BEGIN_SEND_TABLE(CPhysicsProp, DT_PhysicsProp)
+SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BreakableProp)),
+	SendPropInt(SENDINFO(m_bAwake), 1, SPROP_UNSIGNED),
+END_SEND_TABLE()
+
+LINK_ENTITY_TO_CLASS(prop_physics, CPhysicsProp);
+LINK_ENTITY_TO_CLASS(prop_physics_override, CPhysicsProp);
+LINK_ENTITY_TO_CLASS(physics_prop, CPhysicsProp);
+
+bool CPhysicsProp::OverridesPropData() { return !strcmp(GetClassname(), "prop_physics_override"); }
+
+void CPhysicsProp::Spawn()
+{
+	if (!strcmp(GetClassname(), "physics_prop"))
+		SetClassname("prop_physics");
+	BaseClass::Spawn();
+	if (IsMarkedForDeletion())
+		return;
+	if (!strcmp(GetClassname(), "prop_physics_override"))
+		SetClassname("prop_physics");
+	if (m_spawnflags & SF_PHYSPROP_DEBRIS)
+		SetCollisionGroup((m_spawnflags & SF_PHYSPROP_IS_GIB) ? 2 : 1);
+	if (m_spawnflags & SF_PHYSPROP_NO_ROTORWASH_PUSH)
+		AddEFlags(0x200000);
+	CreateVPhysics();
+	if (!m_bBlockLOSSetByPropData)
+		CalculateBlockLOS();
+}
+
+void CPhysicsProp::Precache()
+{
+	if (GetModelName() == NULL_STRING)
+	{
+		const Vector& o = GetAbsOrigin();
+		Msg("%s at (%.3f, %.3f, %.3f) has no model name!\n", GetClassname(), o.x, o.y, o.z);
+		return;
+	}
+	PrecacheModel(STRING(GetModelName()));
+	m_iNumBreakableChunks = PrecacheBreakPieces(STRING(GetModelName()));
+	CBaseProp::Precache();
+}
+
+bool CPhysicsProp::CreateVPhysics()
+{
+	solid_t solid;
+	PhysModelParseSolid(solid, this, GetModelIndex());
+	if (m_massScale > 0.0f)
+		solid.params.mass *= m_massScale;
+	if (m_inertiaScale > 0.0f)
+		solid.params.inertia = std::max(solid.params.inertia * m_inertiaScale, 0.5f);
+	PhysCheckMassCenterOverride(this, modelinfo ? modelinfo->GetVCollide(GetModelIndex()) : nullptr, solid);
+	PhysSolidOverride(solid, m_iszOverrideScript == NULL_STRING ? nullptr : STRING(m_iszOverrideScript));
+	IPhysicsObject* physics =
+		VPhysicsInitNormal(SOLID_VPHYSICS, 0, (m_spawnflags & SF_PHYSPROP_START_ASLEEP) != 0, &solid);
+	if (!physics)
+	{
+		SetSolid(SOLID_NONE);
+		SetMoveType(MOVETYPE_NONE);
+		Warning("ERROR!: Can't create physics object for %s\n", STRING(GetModelName()));
+		return false;
+	}
+	uint16_t flags = physics->GetGameFlags();
+	if (m_damageType == 1)
+		flags |= FVPHYSICS_DMG_SLICE;
+	if (HasInteraction(PROPINT_LAUNCH_SPIN_Z))
+		flags |= FVPHYSICS_DMG_SLICE;
+	if (HasInteraction(PROPINT_NO_PHYSGUN_DAMAGE))
+		flags |= FVPHYSICS_NO_IMPACT_DMG;
+	if (m_spawnflags & SF_PHYSPROP_PREVENT_PICKUP)
+		flags |= FVPHYSICS_NO_PLAYER_PICKUP;
+	physics->SetGameFlags(flags);
+	if ((m_spawnflags & SF_PHYSPROP_MOTIONDISABLED) || m_damageToEnableMotion > 0 || m_flForceToEnableMotion > 0.0f)
+		physics->EnableMotion(false);
+	return true;
+}
+
+void CPhysicsProp::EnableMotion()
+{
+	IPhysicsObject* physics = VPhysicsGetObject();
+	if (!physics)
+		return;
+	physics->Wake();
+	physics->EnableMotion(true);
+	m_MotionEnabled.FireOutput(this, this);
+}
+
+void CPhysicsProp::InputDisableMotion(inputdata_t&)
+{
+	if (IPhysicsObject* physics = VPhysicsGetObject())
+		physics->EnableMotion(false);
+}
+
+void CPhysicsProp::InputWake(inputdata_t&)
+{
+	if (IPhysicsObject* physics = VPhysicsGetObject())
+		physics->Wake();
+}
+
+void CPhysicsProp::InputSleep(inputdata_t&)
+{
+	if (IPhysicsObject* physics = VPhysicsGetObject())
+		physics->Sleep();
+}
+
+void CPhysicsProp::InputDisableFloating(inputdata_t&) { PhysEnableFloating(VPhysicsGetObject(), false); }
+
+int CPhysicsProp::OnTakeDamage(const CTakeDamageInfo& info)
+{
+	int result = BaseClass::OnTakeDamage(info);
+	if (m_flForceToEnableMotion != 0.0f && info.GetDamageForce().Length() >= m_flForceToEnableMotion)
+	{
+		EnableMotion();
+		m_flForceToEnableMotion = 0.0f;
+	}
+	if (m_damageToEnableMotion > 0 && GetHealth() < m_damageToEnableMotion)
+	{
+		m_damageToEnableMotion = 0;
+		if (VPhysicsGetObject())
+		{
+			EnableMotion();
+			VPhysicsTakeDamage(info);
+		}
+	}
+	return result;
+}
+
+void CPhysicsProp::VPhysicsUpdate(IPhysicsObject* physics)
+{
+	BaseClass::VPhysicsUpdate(physics);
+	m_bAwake = !physics->IsAsleep();
+	NetworkStateChanged();
+	if ((m_spawnflags & SF_PHYSPROP_START_ASLEEP) && m_bAwake)
+	{
+		m_OnAwakened.FireOutput(this, this);
+		m_spawnflags &= ~SF_PHYSPROP_START_ASLEEP;
+	}
+	if (!m_bAwake)
+		m_bThrownByPlayer = false;
+}
+
+void CPhysicsProp::VPhysicsCollision(int index, gamevcollisionevent_t* event)
+{
+	BaseClass::VPhysicsCollision(index, event);
+	int otherIndex = !index;
+	CBaseEntity* other = event->pEntities[otherIndex];
+	IPhysicsObject* otherObject = event->pObjects[otherIndex];
+	if (m_flForceToEnableMotion != 0.0f && otherObject && !(other && other->IsPlayer() && (m_spawnflags & 0x400)))
+	{
+		if (otherObject->GetMass() * event->collisionSpeed >= m_flForceToEnableMotion)
+		{
+			Vector impulse = event->preVelocity[otherIndex] * otherObject->GetMass();
+			PhysCallbackImpulse(event->pObjects[index], impulse, Vector());
+			EnableMotion();
+			m_flForceToEnableMotion = 0.0f;
+		}
+	}
+	if (!(m_spawnflags & SF_PHYSPROP_DONT_TAKE_PHYSICS_DAMAGE))
+	{
+		int damageType = 0;
+		float damage = PhysImpactDamageByName(index, event, m_impactEnergyScale, true, damageType,
+											  STRING(m_iszPhysicsDamageTableName));
+		if (damage > 0.0f)
+		{
+			if (m_bFirstCollisionAfterLaunch && !m_bThrownByPlayer)
+				damage *= 10.0f;
+			CBaseEntity* hitBy = other ? other : CBaseEntity::FromEdictIndex(0);
+			IPhysicsObject* self = event->pObjects[index];
+			Vector force = event->postVelocity[index] * self->GetMass();
+			if (force == Vector(0, 0, 0) && otherObject)
+				force = event->postVelocity[otherIndex] * otherObject->GetMass();
+			Vector position;
+			event->GetContactPoint(position);
+			PhysCallbackDamage(this, CTakeDamageInfo(hitBy, hitBy, force, position, damage, damageType), *event,
+							   index);
+		}
+	}
+	if (m_bFirstCollisionAfterLaunch)
+	{
+		m_bFirstCollisionAfterLaunch = false;
+		SetThink(&CPhysicsProp::ClearFlagsThink, Now(), "PROP_CLEARFLAGS");
+	}
+}
+
+void CPhysicsProp::ClearFlagsThink()
+{
+	if (IPhysicsObject* physics = VPhysicsGetObject())
+		physics->SetGameFlags(physics->GetGameFlags() & ~FVPHYSICS_WAS_THROWN);
+	SetNextThink(-1.0f, "PROP_CLEARFLAGS");
+}
+
+int CPhysicsProp::ObjectCaps()
+{
+	int caps = BaseClass::ObjectCaps() | 0x40000000;
+	if (m_spawnflags & SF_PHYSPROP_ENABLE_PICKUP_OUTPUT)
+		caps |= 0x10;
+	return caps;
+}
+
+float CPhysicsProp::GetMass()
+{
+	IPhysicsObject* physics = VPhysicsGetObject();
+	return physics ? physics->GetMass() : 1.0f;
+}
+
+int CPhysicsProp::DrawDebugTextOverlays()
+{
+	int line = BaseClass::DrawDebugTextOverlays();
+	IPhysicsObject* physics = VPhysicsGetObject();
+	if (!(m_debugOverlays & 0x1) || !physics)
+		return line;
+	char text[256];
+	float mass = physics->GetMass();
+	snprintf(text, sizeof(text), "Mass: %.2f kg / %.2f lb (%s)", mass, mass * 2.2f, MassName(mass));
+	EntityText(line++, text, 0);
+	contactstress_t stress;
+	float total = PhysContactStress(physics, this, &stress);
+	snprintf(text, sizeof(text), "Stress: %.2f (%.2f / %.2f)", total, stress.exertedStress, stress.receivedStress);
+	EntityText(line++, text, 0);
+	if (!physics->IsMotionEnabled())
+		EntityText(line++, "Motion Disabled", 0);
+	if (m_iszBasePropData != NULL_STRING)
+	{
+		snprintf(text, sizeof(text), "Base PropData: %s", STRING(m_iszBasePropData));
+		EntityText(line++, text, 0);
+	}
+	if (m_iNumBreakableChunks != 0)
+	{
+		snprintf(text, sizeof(text), "Breakable Chunks: %d (Max Size %d)", m_iNumBreakableChunks,
+				 m_iMaxBreakableSize);
+		EntityText(line++, text, 0);
+	}
+	snprintf(text, sizeof(text), "Health: %d, collision group %d", GetHealth(), GetCollisionGroup());
+	EntityText(line++, text, 0);
+	return line;
+}
+
+// --- prop_sphere --------------------------------------------------------------------------------------------
+
+class CPhysSphere : public CPhysicsProp
+{
+public:
+	DECLARE_CLASS(CPhysSphere, CPhysicsProp);
+	bool OverridesPropData() override { return true; }
+	bool CreateVPhysics() override
+	{
+		SetSolid(SOLID_BBOX);
+		SetCollisionBounds(Vector(-12, -12, -12), Vector(12, 12, 12));
+		solid_t solid;
+		solid.params = g_PhysDefaultObjectParams;
+		solid.params.pGameData = this;
+		IPhysicsObject* sphere =
+			physenv ? physenv->CreateSphereObject(12.0f, 0, GetAbsOrigin(), GetAbsAngles(), &solid.params, false)
+					: nullptr;
+		if (!sphere)
+			return false;
+		VPhysicsSetObject(sphere);
+		SetMoveType(MOVETYPE_VPHYSICS);
+		sphere->Wake();
+		return true;
+	}
+};
+LINK_ENTITY_TO_CLASS(prop_sphere, CPhysSphere);
+
+// --- prop_physics_respawnable ----------------------------------------------------------------------------
+
+class CPhysicsPropRespawnable : public CPhysicsProp
+{
+public:
+	DECLARE_CLASS(CPhysicsPropRespawnable, CPhysicsProp);
+	DECLARE_DATADESC();
+
+	void Spawn() override
+	{
+		BaseClass::Spawn();
+		if (IsMarkedForDeletion())
+			return;
+		m_spawnOrigin = GetAbsOrigin();
+		m_spawnAngles = GetAbsAngles();
+		m_spawnMins = CollisionProp()->OBBMins();
+		m_spawnMaxs = CollisionProp()->OBBMaxs();
+		if (m_flRespawnTime == 0.0f)
+			m_flRespawnTime = 60.0f;
+	}
+
+	void OnKilled(const CTakeDamageInfo& info) override
+	{
+		IPhysicsObject* physics = VPhysicsGetObject();
+		if (physics && !physics->IsMotionEnabled())
+		{
+			physics->EnableMotion(true);
+			VPhysicsTakeDamage(info);
+		}
+		BreakWithoutRemoving(info.GetInflictor(), info);
+		PhysCleanupFrictionSounds(this);
+		VPhysicsDestroyObject();
+		PhysicsRemoveAllTouchLinks(this);
+		PhysicsRemoveAllGroundLinks(this);
+		DestroyAllDataObjects();
+		AddEffects(0x20);
+		Teleport(&m_spawnOrigin, &m_spawnAngles, nullptr);
+		SetNextThink(-1.0f, "PROP_CLEARFLAGS");
+		SetThink(&CPhysicsPropRespawnable::Materialize, Now() + m_flRespawnTime);
+	}
+
+	void Materialize()
+	{
+		TraceResult trace;
+		UTIL_TraceHull(m_spawnOrigin, m_spawnOrigin, m_spawnMins, m_spawnMaxs, 0x201400B, this, 0, &trace);
+		if (trace.startsolid || trace.allsolid)
+		{
+			SetNextThink(Now() + 1.0f);
+			return;
+		}
+		RemoveEffects(0x20);
+		UpdateTransmitState();
+		Spawn();
+	}
+
+	float m_flRespawnTime = 0.0f;
+	Vector m_spawnOrigin, m_spawnMins, m_spawnMaxs;
+	QAngle m_spawnAngles;
+};
+
+BEGIN_DATADESC(CPhysicsPropRespawnable)
+DEFINE_KEYFIELD(m_flRespawnTime, FIELD_FLOAT, "RespawnTime")
+DEFINE_THINKFUNC(Materialize)
+END_DATADESC()
+
+LINK_ENTITY_TO_CLASS(prop_physics_respawnable, CPhysicsPropRespawnable);
+
+// --- prop_physics_multiplayer -------------------------------------------------------------------------------
+
+class IMultiplayerPhysics
+{
+public:
+	virtual int GetNetworkPhysicsMode() = 0;
+	virtual float GetNetworkMass() = 0;
+	virtual bool IsNetworkAsleep() = 0;
+
+protected:
+	~IMultiplayerPhysics() = default;
+};
+
+class CPhysicsPropMultiplayer : public CPhysicsProp, public IMultiplayerPhysics
+{
+public:
+	DECLARE_CLASS(CPhysicsPropMultiplayer, CPhysicsProp);
+	DECLARE_SERVERCLASS();
+
+	void Spawn() override
+	{
+		BaseClass::Spawn();
+		if (IsMarkedForDeletion() || m_iPhysicsMode != 0)
+			return;
+		IPhysicsObject* physics = VPhysicsGetObject();
+		if (!physics)
+		{
+			UTIL_Remove(this);
+			return;
+		}
+		Vector size = CollisionProp()->OBBMaxs() - CollisionProp()->OBBMins();
+		float limit = sv_pushaway_clientside_size.GetFloat();
+		if (limit * limit * limit > size.x * size.y * size.z)
+			m_iPhysicsMode = 3;
+		else
+			m_iPhysicsMode = physics->GetMass() < 8.0f ? 2 : 1;
+		if (m_iPhysicsMode == 3)
+		{
+			if (!engine || !engine->IsInEditMode())
+			{
+				UTIL_Remove(this);
+				return;
+			}
+			m_iPhysicsMode = 2;
+		}
+		if (GetCollisionGroup() == 0)
+			SetCollisionGroup(17);
+		m_fMass = physics->GetMass();
+	}
+
+	void VPhysicsUpdate(IPhysicsObject* physics) override
+	{
+		BaseClass::VPhysicsUpdate(physics);
+		if (sv_turbophysics.GetBool())
+			SetCollisionGroup(physics->IsAsleep() ? 0 : 17);
+	}
+
+	void SetPhysicsMode(int mode) override { m_iPhysicsMode = mode; }
+	int GetPhysicsMode() override { return m_iPhysicsMode; }
+	int GetNetworkPhysicsMode() override { return m_iPhysicsMode; }
+	float GetNetworkMass() override { return m_fMass; }
+	bool IsNetworkAsleep() override { return !m_bAwake; }
+
+	int m_iPhysicsMode = 0;
+	float m_fMass = 0.0f;
+};
+
+IMPLEMENT_SERVERCLASS(CPhysicsPropMultiplayer, DT_PhysicsPropMultiplayer)
+BEGIN_SEND_TABLE(CPhysicsPropMultiplayer, DT_PhysicsPropMultiplayer)
+SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_PhysicsProp)),
+	SendPropInt(SENDINFO(m_iPhysicsMode), 2, SPROP_UNSIGNED), SendPropFloat(SENDINFO(m_fMass), 0, SPROP_NOSCALE),
+END_SEND_TABLE()
+
+LINK_ENTITY_TO_CLASS(prop_physics_multiplayer, CPhysicsPropMultiplayer);
