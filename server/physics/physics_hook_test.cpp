@@ -16,6 +16,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/takedamageinfo.h"
+#include "server/entity/entitylist.h"
 #include "server/entry/util.h"
 #include "server/physics/physics_collision.h"
 #include "server/physics/physics_hook.h"
@@ -217,4 +218,33 @@ TEST_F(PhysicsHookTest, ImpactSoundsMergePerSurfaceAndAnUnknownOneSkipsOnlyItsel
 	TestHost().Server()->PreClientUpdate(true);
 	EXPECT_TRUE(TestHost().EngineSound().m_log.empty()) << "the queue is emptied";
 	TestHost().SoundEmitter().m_names.clear();
+}
+
+TEST_F(PhysicsHookTest, TheSampleCratesStackAndTheBottleBreaks)
+{
+	{
+		qv::LogCapture quiet;
+		TestHost().EndLevel();
+		ASSERT_TRUE(TestHost().StartLevel("physics_demo")) << TestHost().LastError();
+	}
+	CBaseEntity* crate1 = gEntList.FindEntityByName(nullptr, "crate1");
+	CBaseEntity* crate2 = gEntList.FindEntityByName(nullptr, "crate2");
+	EHANDLE bottle = gEntList.FindEntityByName(nullptr, "bottle");
+	ASSERT_TRUE(crate1 && crate2 && bottle.Get());
+	qv::LogCapture log;
+	cvar->FindVar("developer")->SetValueInt(2);
+	RunTicks(300);
+	cvar->FindVar("developer")->SetValueInt(0);
+	// The raised box's top is z 48; a crate is 32 high and stands on its origin.
+	EXPECT_NEAR(crate1->GetAbsOrigin().z, 48.0f, 0.5f);
+	EXPECT_NEAR(crate2->GetAbsOrigin().z, 80.0f, 0.5f);
+	EXPECT_TRUE(crate1->VPhysicsGetObject()->IsAsleep());
+	EXPECT_TRUE(crate2->VPhysicsGetObject()->IsAsleep());
+	EXPECT_EQ(bottle.Get(), nullptr) << "the bottle broke";
+	EXPECT_TRUE(log.Contains("output: (prop_physics,bottle) -> (!self,FireUser1)")) << log.Text();
+	int halves = 0;
+	for (CBaseEntity* e = gEntList.FindEntityByClassname(nullptr, "prop_physics"); e;
+		 e = gEntList.FindEntityByClassname(e, "prop_physics"))
+		halves += strstr(STRING(e->GetModelName()), "bottle_gib") ? 1 : 0;
+	EXPECT_EQ(halves, 2);
 }

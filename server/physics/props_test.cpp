@@ -1,0 +1,253 @@
+// Prop data, breaking and physics props, on the tests' own models (testdata/game).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "brodel1/convar/convar.h"
+#include "platform/engine/icvar.h"
+#include "platform/host/filesystem/host_filesystem.h"
+#include "platform/host/host_services.h"
+#include "platform/host/qvhost.h"
+#include "platform/testing/qv_testing.h"
+#include "server/entity/entitylist.h"
+#include "server/entity/entitytypes.h"
+#include "server/entry/createentity.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/takedamageinfo.h"
+#include "server/physics/physics_collision.h"
+#include "server/physics/physics_hook.h"
+#include "server/physics/props.h"
+#include "server/physics/props_data.h"
+#include "server/entity/entity_test_util.h"
+
+namespace
+{
+// Developer messages show while one lives.
+struct DeveloperLevel
+{
+	explicit DeveloperLevel(int level) { cvar->FindVar("developer")->SetValueInt(level); }
+	~DeveloperLevel() { cvar->FindVar("developer")->SetValueInt(0); }
+};
+
+class PropsTest : public EntityLevelTest
+{
+protected:
+	void SetUp() override
+	{
+		static bool added = false;
+		if (!added)
+		{
+			TestHost();
+			HostFileSystem().AddSearchPath((qv::SourceDir() + "/server/physics/testdata/game").c_str(), "GAME", true);
+			added = true;
+		}
+		EntityLevelTest::SetUp();
+	}
+
+	// A prop of the class and test model, spawned; null when its spawn removed it.
+	CBreakableProp* Spawn(const char* className, const char* model, const Vector& origin = Vector(0, 0, 300),
+						  std::vector<std::pair<const char*, const char*>> keys = {})
+	{
+		CBaseEntity* entity = CreateEntityByName(className);
+		EXPECT_NE(entity, nullptr) << className;
+		if (!entity)
+			return nullptr;
+		std::string modelName = std::string("models/tests/") + model + ".mdl";
+		entity->KeyValue("model", modelName.c_str());
+		char where[64];
+		snprintf(where, sizeof(where), "%g %g %g", origin.x, origin.y, origin.z);
+		entity->KeyValue("origin", where);
+		for (const auto& key : keys)
+			entity->KeyValue(key.first, key.second);
+		DispatchSpawn(entity);
+		return entity->IsMarkedForDeletion() ? nullptr : dynamic_cast<CBreakableProp*>(entity);
+	}
+
+	static std::vector<CBaseEntity*> PropsOfModel(const char* model)
+	{
+		std::vector<CBaseEntity*> found;
+		std::string name = std::string("models/tests/") + model + ".mdl";
+		for (CBaseEntity* e = gEntList.FindEntityByClassname(nullptr, "prop_physics"); e;
+			 e = gEntList.FindEntityByClassname(e, "prop_physics"))
+			if (!e->IsMarkedForDeletion() && !strcasecmp(STRING(e->GetModelName()), name.c_str()))
+				found.push_back(e);
+		return found;
+	}
+};
+} // namespace
+
+TEST_F(PropsTest, PropDataAppliesTheInnermostBaseFirst)
+{
+	CBreakableProp* prop = Spawn("prop_physics", "layered");
+	ASSERT_NE(prop, nullptr);
+	// Outer's health over Inner's; each section's own multipliers; the model's empty table clears Inner's.
+	EXPECT_EQ(prop->GetHealth(), 30);
+	EXPECT_FLOAT_EQ(prop->GetDmgModBullet(), 0.5f);
+	EXPECT_FLOAT_EQ(prop->GetDmgModClub(), 3.0f);
+	EXPECT_EQ(prop->GetPhysicsDamageTable(), NULL_STRING);
+	EXPECT_STREQ(STRING(prop->GetBasePropData()), "Outer") << "the base the model itself names";
+	EXPECT_TRUE(prop->m_bBlockLOSSetByPropData);
+	EXPECT_FALSE(prop->BlocksLineOfSight());
+	EXPECT_TRUE(prop->HasInteraction(PROPINT_EXPLODE_FIRE_ON_BREAK));
+	EXPECT_TRUE(prop->HasInteraction(PROPINT_LAUNCH_SPIN_Z)) << "values compare without case";
+	EXPECT_FALSE(prop->HasInteraction(PROPINT_FLAMMABLE));
+	EXPECT_EQ(prop->GetTakeDamage(), DAMAGE_YES);
+	// The map's health stays on an override class.
+	CBreakableProp* kept = Spawn("prop_physics_override", "layered", Vector(40, 0, 300), {{"health", "77"}});
+	ASSERT_NE(kept, nullptr);
+	EXPECT_EQ(kept->GetHealth(), 77);
+	EXPECT_STREQ(kept->GetClassname(), "prop_physics");
+}
+
+TEST_F(PropsTest, BadPropDataRemovesThePropAtSpawn)
+{
+	struct Case
+	{
+		const char* className;
+		const char* model;
+		const char* warning; // empty: the prop stays
+	} cases[] = {
+		{"prop_physics", "bare", "has no propdata"},
+		{"prop_physics_override", "bare", ""},
+		{"prop_physics", "missingbase", "invalid prop_data type"},
+		{"prop_physics", "looped", "invalid prop_data type"},
+	};
+	DeveloperLevel developer(1);
+	for (const Case& c : cases)
+	{
+		qv::LogCapture log;
+		CBreakableProp* prop = Spawn(c.className, c.model);
+		if (*c.warning)
+		{
+			EXPECT_EQ(prop, nullptr) << c.model;
+			EXPECT_TRUE(log.Contains(c.warning)) << c.model << ": " << log.Text();
+		}
+		else
+		{
+			EXPECT_NE(prop, nullptr) << c.model;
+		}
+	}
+	qv::LogCapture log;
+	Spawn("prop_physics", "missingbase");
+	EXPECT_TRUE(log.Contains("has a base specified as 'Nowhere', but there is no matching entry in propdata.txt"));
+	log.Clear();
+	Spawn("prop_physics", "looped");
+	EXPECT_TRUE(log.Contains("more than 16 bases")) << "a cycle of bases ends with a warning naming the section";
+}
+
+TEST_F(PropsTest, ScaledDamageAndMassNames)
+{
+	CBreakableProp* prop = Spawn("prop_physics", "layered");
+	ASSERT_NE(prop, nullptr);
+	struct Case
+	{
+		int type;
+		IBreakableWithPropData* propData;
+		float expected;
+	} cases[] = {
+		{DMG_BULLET, prop, 5.0f},
+		{DMG_BULLET | 0x20000000, prop, 10.0f},
+		{DMG_BULLET | 0x20000000, nullptr, 10.0f},
+		{DMG_CLUB, prop, 30.0f},
+		{DMG_BLAST, nullptr, 12.5f},
+		{DMG_SLASH | DMG_CRUSH, prop, 100.0f},
+		{DMG_BULLET | 0x8000, prop, 0.0f},
+	};
+	for (const Case& c : cases)
+		EXPECT_FLOAT_EQ(ScaleBreakableDamage(CTakeDamageInfo(nullptr, nullptr, 10.0f, c.type), c.propData), c.expected)
+			<< std::hex << c.type;
+	const std::pair<float, const char*> masses[] = {{0.0f, "snowflake"},    {8.0f, "bowling ball"},
+													{10.0f, "dog"},         {85.0f, "adult male human"},
+													{9200000.0f, "the Earth"}, {7e24f, "really freaking heavy"}};
+	for (const auto& m : masses)
+		EXPECT_STREQ(MassName(m.first), m.second) << m.first;
+}
+
+TEST_F(PropsTest, BreakPiecesFollowTheModelAndTheCaps)
+{
+	int modelIndex = CBaseEntity::PrecacheModel("models/tests/fivepieces.mdl");
+	std::vector<breakpiece_t> list;
+	BuildBreakPieceList(list, modelIndex, 7.0f, 9);
+	ASSERT_EQ(list.size(), 5u);
+	EXPECT_STREQ(list[0].modelName, "models/tests/piece.mdl");
+	EXPECT_EQ(list[0].collisionGroup, 9);
+	EXPECT_EQ(list[1].collisionGroup, 4) << "debris 0 then fadetime keeps group 4";
+	EXPECT_EQ(list[3].collisionGroup, 1) << "fadetime alone gives group 1";
+	EXPECT_STREQ(list[3].modelName, "models/tests/piece.MDL");
+	EXPECT_FLOAT_EQ(list[4].burstScale, 50.0f);
+	EXPECT_FLOAT_EQ(list[0].burstScale, 7.0f);
+
+	// Breaking: one piece's model is missing; the cap counts listed pieces, found or not.
+	ConVar* maxPieces = cvar->FindVar("props_break_max_pieces");
+	for (int cap : {-1, 2})
+	{
+		maxPieces->SetValueInt(cap);
+		CBreakableProp* prop = Spawn("prop_physics", "fivepieces");
+		ASSERT_NE(prop, nullptr);
+		EXPECT_EQ(prop->m_iNumBreakableChunks, 5);
+		size_t before = PropsOfModel("piece").size();
+		prop->Break(nullptr, CTakeDamageInfo(prop, prop, 0.0f, 0));
+		EXPECT_EQ(PropsOfModel("piece").size() - before, cap == -1 ? 4u : 2u) << "cap " << cap;
+		RunTicks(1);
+	}
+	maxPieces->SetValueInt(-1);
+}
+
+TEST_F(PropsTest, ABreakKeepsSixtyFourEntitySlotsFree)
+{
+	ConVar* maxPieces = cvar->FindVar("props_break_max_pieces");
+	maxPieces->SetValueInt(4);
+	DeveloperLevel developer(1);
+	CHostEngineServer& engineServer = TestHost().Engine();
+	for (int count : {1980, 1979})
+	{
+		CBreakableProp* prop = Spawn("prop_physics", "fivepieces");
+		ASSERT_NE(prop, nullptr);
+		std::vector<edict_t*> filler;
+		while (engineServer.GetEntityCount() < count)
+			filler.push_back(engineServer.CreateEdict(-1));
+		size_t before = PropsOfModel("piece").size();
+		qv::LogCapture log;
+		prop->Break(nullptr, CTakeDamageInfo(prop, prop, 0.0f, 0));
+		for (edict_t* e : filler)
+			engineServer.RemoveEdict(e);
+		size_t made = PropsOfModel("piece").size() - before;
+		if (count == 1980)
+		{
+			EXPECT_EQ(made, 0u);
+			EXPECT_TRUE(log.Contains("would exceed MAX_EDICTS"));
+		}
+		else
+		{
+			EXPECT_EQ(made, 3u) << "four allowed, one of them without a model";
+		}
+		RunTicks(1);
+	}
+	maxPieces->SetValueInt(-1);
+}
+
+TEST_F(PropsTest, ChunkGroupsArePickedByPrefix)
+{
+	EXPECT_STREQ(STRING(g_PropDataSystem.PickChunkModel("Wood", -1)), "models/tests/chunk.mdl");
+	EXPECT_EQ(g_PropDataSystem.PickChunkModel("wood", -1), NULL_STRING) << "the prefix is case-sensitive";
+	EXPECT_EQ(g_PropDataSystem.PickChunkModel("Empty", -1), NULL_STRING) << "an empty group has nothing to draw";
+	CBreakableProp* prop = Spawn("prop_physics", "chunked");
+	ASSERT_NE(prop, nullptr);
+	EXPECT_EQ(prop->m_iNumBreakableChunks, 3);
+	prop->Break(nullptr, CTakeDamageInfo(prop, prop, 0.0f, 0));
+	EXPECT_EQ(PropsOfModel("chunk").size(), 3u);
+}
+
+TEST_F(PropsTest, DamageBreaksAPropButNotOnItsFirstTick)
+{
+	CBreakableProp* prop = Spawn("prop_physics", "fivepieces", Vector(0, 0, 300), {{"targetname", "target"}});
+	ASSERT_NE(prop, nullptr);
+	EHANDLE handle(prop);
+	prop->TakeDamage(CTakeDamageInfo(prop, prop, Vector(0, 0, 1), prop->GetAbsOrigin(), 100.0f, DMG_CLUB));
+	EXPECT_FALSE(prop->IsMarkedForDeletion()) << "damage on the tick of creation never breaks";
+	RunTicks(1);
+	prop->TakeDamage(CTakeDamageInfo(prop, prop, Vector(0, 0, 1), prop->GetAbsOrigin(), 100.0f, DMG_CLUB));
+	EXPECT_TRUE(prop->IsMarkedForDeletion());
+}
