@@ -41,6 +41,8 @@ public:
 	virtual void ServerCommand(const char* text) = 0;
 	// Runs the command buffer now.
 	virtual void ServerExecute() = 0;
+	// Sends a console line to one client to run on its own console.
+	virtual void ClientCommand(edict_t* edict, const char* text) = 0;
 	// The arguments of the console command being run.
 	virtual int Cmd_Argc() = 0;
 	virtual const char* Cmd_Argv(int index) = 0;

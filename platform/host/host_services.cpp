@@ -1,6 +1,8 @@
 #include "platform/host/host_services.h"
 
 #include "platform/host/host_sentences.h"
+#include "platform/host/host_soundscripts.h"
+#include "platform/brodel0/dbg.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -86,6 +88,18 @@ CHostEngineServer::CHostEngineServer() : m_edicts(kMaxEdicts)
 }
 
 void CHostEngineServer::ServerCommand(const char* text) { HostConsole().AddText(text); }
+
+void CHostEngineServer::ClientCommand(edict_t* edict, const char* text)
+{
+	if (!edict || !text)
+		return;
+	std::string line = std::to_string(edict->m_EdictIndex) + ": " + text;
+	while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+		line.pop_back();
+	DevMsg(2, "client command %s\n", line.c_str());
+	if (m_clientCommands.size() < 1024)
+		m_clientCommands.push_back(line);
+}
 void CHostEngineServer::ServerExecute() { HostConsole().Execute(); }
 int CHostEngineServer::Cmd_Argc() { return HostConsole().Argc(); }
 const char* CHostEngineServer::Cmd_Argv(int index) { return HostConsole().Argv(index); }
@@ -501,11 +515,51 @@ void CHostDebugOverlay::AddEntityTextOverlay(int entityIndex, int lineOffset, fl
 
 // ---------------------------------------------------------------------------
 
+namespace
+{
+std::string ReadGameFile(const char* path, bool* found)
+{
+	CHostFileSystem& fs = HostFileSystem();
+	FileHandle_t file = fs.Open(path, "rb", "GAME");
+	*found = file != nullptr;
+	if (!file)
+		return std::string();
+	std::string text(fs.Size(file), '\0');
+	int got = fs.Read(text.data(), static_cast<int>(text.size()), file);
+	fs.Close(file);
+	text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+	return text;
+}
+} // namespace
+
 bool CHostSoundEmitter::ModInit()
 {
 	if (m_failInit)
 		return false;
 	m_initialised = true;
+	// The game's sound scripts, when it has a manifest: each entry once, in order.
+	bool found = false;
+	std::string manifest = ReadGameFile("scripts/game_sounds_manifest.txt", &found);
+	if (!found)
+		return true;
+	m_names.clear();
+	m_soundLevels.clear();
+	for (const std::string& script : HostSoundScripts_ParseManifest(manifest.c_str()))
+	{
+		std::string text = ReadGameFile(script.c_str(), &found);
+		if (!found)
+		{
+			Warning("scripts/game_sounds_manifest.txt: no sound script %s\n", script.c_str());
+			continue;
+		}
+		for (const HostSoundEntry& entry : HostSoundScripts_Parse(text.c_str()))
+		{
+			if (GetSoundIndex(entry.name.c_str()) >= 0)
+				continue;
+			m_names.push_back(entry.name);
+			m_soundLevels.push_back(entry.soundLevel);
+		}
+	}
 	return true;
 }
 

@@ -50,6 +50,9 @@ public:
 	CHostEngineServer();
 	void ServerCommand(const char* text) override;
 	void ServerExecute() override;
+	// Kept, one line per command ("N: TEXT", N the edict index), and shown at developer level 2.
+	void ClientCommand(edict_t* edict, const char* text) override;
+	std::vector<std::string> m_clientCommands;
 	int Cmd_Argc() override;
 	const char* Cmd_Argv(int index) override;
 	const char* Cmd_Args() override;

@@ -1,5 +1,7 @@
 #include "server/player/kr2_gamerules.h"
 
+#include <initializer_list>
+
 #include "brodel1/convar/convar.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/random.h"
@@ -212,4 +214,15 @@ void CKestrune2::NoteNPCDroppedHealth() { m_flLastHealthDropTime = CurrentTime()
 void CKestrune2::NoteNPCDroppedGrenade()
 {
 	m_flLastGrenadeDropTime = CurrentTime() + sk_plr_grenade_drop_time.GetFloat();
+}
+
+void PrecacheAdditionalGameResources()
+{
+	for (const char* model :
+		 {"models/characters/pelko_ardane.mdl", "models/gibs/agibs.mdl", "models/weapons/v_hands.mdl"})
+		CBaseEntity::PrecacheModel(model);
+	for (const char* sound : {"HUDQuickInfo.LowAmmo", "HUDQuickInfo.LowHealth", "FX_AntlionImpact.ShellImpact",
+							  "Missile.ShotDown", "Bullets.DefaultNearmiss", "Bullets.GunshipNearmiss",
+							  "Bullets.StriderNearmiss", "Geiger.BeepHigh", "Geiger.BeepLow"})
+		CBaseEntity::PrecacheScriptSound(sound);
 }

@@ -13,6 +13,7 @@
 #include "server/ai/activitylist.h"
 #include "server/animation/eventlist.h"
 #include "server/entity/eventqueue.h"
+#include "server/entry/client.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/gameinterface.h"
@@ -117,6 +118,7 @@ void CWorld::Precache()
 		g_pGameRules->Precache();
 		g_pGameRules->InitDefaultAIRelationships();
 	}
+	PrecacheGameResources();
 
 	if (m_iszChapterTitle)
 		DevMsg(2, "Chapter title: %s\n", STRING(m_iszChapterTitle));

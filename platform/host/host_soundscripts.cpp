@@ -1,0 +1,176 @@
+#include "platform/host/host_soundscripts.h"
+
+#include <strings.h>
+
+#include <cctype>
+#include <cstdlib>
+
+namespace
+{
+// Words of the key-value text: quoted strings, bare words and single braces.
+class CTokenizer
+{
+public:
+	explicit CTokenizer(const char* text) : m_p(text ? text : "") {}
+
+	// False at the end of the text.
+	bool Next(std::string& token, bool& brace)
+	{
+		token.clear();
+		brace = false;
+		for (;;)
+		{
+			while (*m_p && isspace(static_cast<unsigned char>(*m_p)))
+				++m_p;
+			if (m_p[0] == '/' && m_p[1] == '/')
+			{
+				while (*m_p && *m_p != '\n')
+					++m_p;
+				continue;
+			}
+			break;
+		}
+		if (!*m_p)
+			return false;
+		if (*m_p == '{' || *m_p == '}')
+		{
+			token = *m_p++;
+			brace = true;
+			return true;
+		}
+		if (*m_p == '"')
+		{
+			++m_p;
+			while (*m_p && *m_p != '"')
+				token += *m_p++;
+			if (*m_p == '"')
+				++m_p;
+			return true;
+		}
+		while (*m_p && !isspace(static_cast<unsigned char>(*m_p)) && *m_p != '{' && *m_p != '}' && *m_p != '"')
+			token += *m_p++;
+		return true;
+	}
+
+private:
+	const char* m_p;
+};
+
+struct Block
+{
+	std::string name;
+	std::vector<std::pair<std::string, std::string>> values; // the block's own key-value pairs
+};
+
+// The top-level blocks; nested blocks are skipped. Stops at the first block
+// whose shape is wrong.
+std::vector<Block> ParseBlocks(const char* text)
+{
+	std::vector<Block> blocks;
+	CTokenizer tokens(text);
+	std::string token;
+	bool brace;
+	while (tokens.Next(token, brace))
+	{
+		if (brace)
+			break;
+		Block block;
+		block.name = token;
+		if (!tokens.Next(token, brace) || token != "{")
+			break;
+		int depth = 1;
+		bool complete = false;
+		std::string key;
+		bool haveKey = false;
+		while (tokens.Next(token, brace))
+		{
+			if (brace && token == "{")
+			{
+				++depth;
+				haveKey = false;
+				continue;
+			}
+			if (brace && token == "}")
+			{
+				if (--depth == 0)
+				{
+					complete = true;
+					break;
+				}
+				continue;
+			}
+			if (depth != 1)
+				continue;
+			if (!haveKey)
+			{
+				key = token;
+				haveKey = true;
+			}
+			else
+			{
+				block.values.emplace_back(key, token);
+				haveKey = false;
+			}
+		}
+		if (!complete)
+			break;
+		blocks.push_back(std::move(block));
+	}
+	return blocks;
+}
+
+int SoundLevelOf(const std::string& value)
+{
+	for (size_t i = 0; i < value.size(); ++i)
+	{
+		if (isdigit(static_cast<unsigned char>(value[i])))
+		{
+			long level = strtol(value.c_str() + i, nullptr, 10);
+			return level > 0 && level < 256 ? static_cast<int>(level) : 75;
+		}
+	}
+	return 75;
+}
+} // namespace
+
+std::vector<HostSoundEntry> HostSoundScripts_Parse(const char* text)
+{
+	std::vector<HostSoundEntry> entries;
+	for (const Block& block : ParseBlocks(text))
+	{
+		if (block.name.empty())
+			continue;
+		bool known = false;
+		for (const HostSoundEntry& entry : entries)
+			known = known || !strcasecmp(entry.name.c_str(), block.name.c_str());
+		if (known)
+			continue;
+		HostSoundEntry entry;
+		entry.name = block.name;
+		for (const auto& value : block.values)
+			if (!strcasecmp(value.first.c_str(), "soundlevel"))
+				entry.soundLevel = SoundLevelOf(value.second);
+		entries.push_back(entry);
+	}
+	return entries;
+}
+
+std::vector<std::string> HostSoundScripts_ParseManifest(const char* text)
+{
+	std::vector<std::string> files;
+	for (const Block& block : ParseBlocks(text))
+	{
+		for (const auto& value : block.values)
+		{
+			const std::string& path = value.second;
+			if (strcasecmp(value.first.c_str(), "precache_file") != 0 || path.empty())
+				continue;
+			// Scripts come from inside the game folder.
+			bool absolute = path[0] == '/' || path[0] == '\\' || (path.size() > 1 && path[1] == ':');
+			if (absolute || path.find("..") != std::string::npos)
+				continue;
+			files.push_back(path);
+		}
+	}
+	return files;
+}

@@ -1,0 +1,21 @@
+#pragma once
+// The sound scripts as the host's sound emitter reads them: the game folder's
+// "scripts/game_sounds_manifest.txt" names the script files ("precache_file"
+// entries in one block), and each script holds blocks of the form
+//   "Entry.Name" { "soundlevel" "SNDLVL_80dB" "wave" "path.wav" ... }
+// The host keeps each entry's name and sound level (the first number in its
+// "soundlevel" value; 75 without one) and plays nothing. Quoted or bare words,
+// braces and "//" comments; a malformed block ends the file's entries there.
+#include <string>
+#include <vector>
+
+struct HostSoundEntry
+{
+	std::string name;
+	int soundLevel = 75;
+};
+
+// The entries of one script, in file order (a name given twice keeps its first entry).
+std::vector<HostSoundEntry> HostSoundScripts_Parse(const char* text);
+// The script files a manifest names, in order; absolute paths and ".." parts are refused.
+std::vector<std::string> HostSoundScripts_ParseManifest(const char* text);

@@ -1,0 +1,62 @@
+// Map entities that issue console commands: "point_servercommand" runs its
+// input's text on the server's console, "point_clientcommand" on one client's.
+// Running map text as commands is their whole job; only map logic and the
+// developer's "ent_fire" reach them.
+#include <string>
+
+#include "platform/engine/eiface.h"
+#include "platform/engine/globalvars.h"
+#include "server/entity/pointentity.h"
+#include "server/entity/variant.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/entityfactory.h"
+
+namespace
+{
+class CPointServerCommand : public CPointEntity
+{
+public:
+	DECLARE_CLASS(CPointServerCommand, CPointEntity);
+	DECLARE_DATADESC();
+
+	void InputCommand(inputdata_t& data)
+	{
+		const char* text = STRING(data.value.StringID());
+		if (!engine || !text[0])
+			return;
+		engine->ServerCommand((std::string(text) + "\n").c_str());
+	}
+};
+
+class CPointClientCommand : public CPointEntity
+{
+public:
+	DECLARE_CLASS(CPointClientCommand, CPointEntity);
+	DECLARE_DATADESC();
+
+	void InputCommand(inputdata_t& data)
+	{
+		const char* text = STRING(data.value.StringID());
+		if (!engine || !text[0])
+			return;
+		edict_t* client = nullptr;
+		if (gpGlobals && gpGlobals->maxClients == 1)
+			client = engine->PEntityOfEntIndex(1);
+		else if (data.pActivator && data.pActivator->IsPlayer())
+			client = data.pActivator->edict();
+		if (client && !client->m_bFree)
+			engine->ClientCommand(client, (std::string(text) + "\n").c_str());
+	}
+};
+} // namespace
+
+BEGIN_DATADESC(CPointServerCommand)
+DEFINE_INPUTFUNC(FIELD_STRING, "Command", InputCommand)
+END_DATADESC()
+
+BEGIN_DATADESC(CPointClientCommand)
+DEFINE_INPUTFUNC(FIELD_STRING, "Command", InputCommand)
+END_DATADESC()
+
+LINK_ENTITY_TO_CLASS(point_servercommand, CPointServerCommand);
+LINK_ENTITY_TO_CLASS(point_clientcommand, CPointClientCommand);
