@@ -284,4 +284,22 @@ TEST_F(ScoreSystem, ScoreFileNamesStayInTheirFolder)
 					 "Failed loading file in QVScoreSystem\n");
 	EXPECT_EQ(S().GetTotalMaxScore(), 0);
 }
+TEST_F(ScoreSystem, MissingKeysReadAsTheirDefaults)
+{
+	qv::LogCapture log;
+	for (const char* keys : {"", "scoreType", "scoreType scoreNum"})
+	{
+		IGameEvent* event = m_events.CreateEvent("QV_ScoreEvent", true);
+		ASSERT_NE(event, nullptr);
+		std::string set = keys;
+		if (set.find("scoreType") != std::string::npos)
+			event->SetInt("scoreType", 4);
+		if (set.find("scoreNum") != std::string::npos)
+			event->SetInt("scoreNum", 3);
+		m_events.FireEventClientSide(event);
+	}
+	EXPECT_EQ(log.Warnings(), "SCORESYS:  Invalid score type provided, type: 0"
+							  "SCORESYS:  Failed applying minigame score, string: , value: 0\n"
+							  "SCORESYS:  Failed applying minigame score, string: , value: 3\n");
+}
 } // namespace
