@@ -89,6 +89,7 @@ void BM_UpdateOfMovedEntities(benchmark::State& state)
 	{
 		++tick;
 		g_globals.tickcount = tick;
+		g_globals.curtime = 0.015f * static_cast<float>(tick);
 		for (int i = 1; i <= kEntities; ++i)
 		{
 			const float position[3] = {static_cast<float>(tick), static_cast<float>(i), 0.0f};

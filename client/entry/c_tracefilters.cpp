@@ -92,6 +92,12 @@ void CTraceFilterSimpleList::AddEntityToIgnore(IHandleEntity* entity)
 		m_ignored[m_count++] = entity;
 }
 
+C_BaseEntity* PlayerEntityByIndex(int index)
+{
+	C_BaseEntity* entity = g_EntityList.GetBaseEntity(index);
+	return entity && entity->IsPlayer() ? entity : nullptr;
+}
+
 int HitEntityIndex(const TraceResult& trace)
 {
 	C_BaseEntity* entity = EntityOf(trace.m_pEnt);

@@ -77,6 +77,9 @@ private:
 	int m_count = 0;
 };
 
+// The client entity at index when it is a player, else null.
+C_BaseEntity* PlayerEntityByIndex(int index);
+
 // The hit entity's index, -1 without one.
 int HitEntityIndex(const TraceResult& trace);
 bool HitWorld(const TraceResult& trace);

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "brodel1/math/collision.h"
 #include "client/entry/c_baseentity.h"
 #include "client/entry/c_gamerules.h"
 #include "client/entry/c_tracefilters.h"
@@ -127,6 +128,13 @@ TEST(ClientServices, TraceFiltersAndAllocators)
 	CTraceFilterSimpleList list(nullptr, 0);
 	list.AddEntityToIgnore(owner);
 	EXPECT_FALSE(list.ShouldHitEntity(owner, CONTENTS_MONSTER));
+	TraceResult trace;
+	EXPECT_EQ(HitEntityIndex(trace), -1);
+	EXPECT_FALSE(HitWorld(trace));
+	trace.m_pEnt = owner;
+	EXPECT_EQ(HitEntityIndex(trace), -1) << "a client-only entity has index -1";
+	EXPECT_TRUE(HitNonWorldEntity(trace));
+	EXPECT_EQ(PlayerEntityByIndex(owner->GetRefHandle().GetEntryIndex()), nullptr);
 	g_EntityList.ReleaseAllEntities();
 
 	VStdAllocator allocator;

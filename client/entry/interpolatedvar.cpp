@@ -203,12 +203,11 @@ template <class T, int N> void CInterpolatedVarArray<T, N>::FreeEntry(Entry* ent
 
 template <class T, int N> void CInterpolatedVarArray<T, N>::ClearHistory()
 {
-	while (m_pHead)
-	{
-		Entry* next = m_pHead->next;
-		FreeEntry(m_pHead);
-		m_pHead = next;
-	}
+	if (!m_pHead)
+		return;
+	FreeOlderThan(m_pHead);
+	FreeEntry(m_pHead);
+	m_pHead = nullptr;
 }
 
 template <class T, int N>
@@ -266,6 +265,20 @@ void CInterpolatedVarArray<T, N>::AddToHead(float changeTime, const T* values, b
 	*link = entry;
 }
 
+template <class T, int N> void CInterpolatedVarArray<T, N>::FreeOlderThan(Entry* last)
+{
+	if (!last)
+		return;
+	Entry* drop = last->next;
+	last->next = nullptr;
+	while (drop)
+	{
+		Entry* next = drop->next;
+		FreeEntry(drop);
+		drop = next;
+	}
+}
+
 template <class T, int N> void CInterpolatedVarArray<T, N>::RemoveOldEntries(float cutoff)
 {
 	// Walk to the first entry older than the cut-off; it and the two after it stay.
@@ -274,16 +287,7 @@ template <class T, int N> void CInterpolatedVarArray<T, N>::RemoveOldEntries(flo
 		e = e->next;
 	for (int kept = 0; e && kept < 2; ++kept)
 		e = e->next;
-	if (!e)
-		return;
-	Entry* drop = e->next;
-	e->next = nullptr;
-	while (drop)
-	{
-		Entry* next = drop->next;
-		FreeEntry(drop);
-		drop = next;
-	}
+	FreeOlderThan(e);
 }
 
 template <class T, int N> void CInterpolatedVarArray<T, N>::RemoveEntriesPreviousTo(float cutoff)
@@ -294,16 +298,7 @@ template <class T, int N> void CInterpolatedVarArray<T, N>::RemoveEntriesPreviou
 		e = e->next;
 	while (e && e->next && e->next->changeTime >= cutoff)
 		e = e->next;
-	if (!e)
-		return;
-	Entry* drop = e->next;
-	e->next = nullptr;
-	while (drop)
-	{
-		Entry* next = drop->next;
-		FreeEntry(drop);
-		drop = next;
-	}
+	FreeOlderThan(e);
 }
 
 template <class T, int N> void CInterpolatedVarArray<T, N>::RecordSample(float changeTime)

@@ -107,6 +107,8 @@ private:
 	};
 	Entry* NewEntry();
 	void FreeEntry(Entry* entry);
+	// Frees every entry after last (older than it).
+	void FreeOlderThan(Entry* last);
 	const Entry* At(int position) const;
 
 	T* m_pValue = nullptr;

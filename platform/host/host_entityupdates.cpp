@@ -217,7 +217,11 @@ void CHostEntityUpdates::StartRecord(int index, int kind)
 {
 	if (!m_writing)
 	{
-		m_buffer.assign(kMaxPacketBytes, 0);
+		// The writer sets bits into zeros: clear what the last packet used.
+		if (m_buffer.empty())
+			m_buffer.assign(kMaxPacketBytes, 0);
+		else
+			memset(m_buffer.data(), 0, static_cast<size_t>(m_writer.GetNumBytesWritten()));
 		m_writer.StartWriting(m_buffer.data(), static_cast<int32_t>(m_buffer.size()));
 		m_writing = true;
 	}
