@@ -197,6 +197,75 @@ protected:
 	~IVPhysicsKeyParser() = default;
 };
 
+// Save and restore of the engine's items: the game hands the engine a stream
+// over its save buffer (inside a block the game opened) and the item.
+enum PhysInterfaceId_t
+{
+	PIID_UNKNOWN = 0,
+	PIID_IPHYSICSOBJECT = 1,
+	PIID_IPHYSICSFLUIDCONTROLLER = 2,
+	PIID_IPHYSICSSPRING = 3,
+	PIID_IPHYSICSCONSTRAINTGROUP = 4,
+	PIID_IPHYSICSCONSTRAINT = 5,
+	PIID_IPHYSICSSHADOWCONTROLLER = 6,
+	PIID_IPHYSICSPLAYERCONTROLLER = 7,
+	PIID_IPHYSICSMOTIONCONTROLLER = 8,
+	PIID_IPHYSICSVEHICLECONTROLLER = 9,
+	PIID_NUM_TYPES = 10
+};
+
+class IPhysicsSaveStream
+{
+public:
+	virtual void WriteData(const void* data, int size) = 0;
+
+protected:
+	~IPhysicsSaveStream() = default;
+};
+
+class IPhysicsRestoreStream
+{
+public:
+	// False when the bytes are not there (the block ended).
+	virtual bool ReadData(void* data, int size) = 0;
+
+protected:
+	~IPhysicsRestoreStream() = default;
+};
+
+struct physsaveparams_t
+{
+	IPhysicsSaveStream* pSave = nullptr;
+	void* pObject = nullptr;
+	PhysInterfaceId_t type = PIID_UNKNOWN;
+};
+
+struct physrestoreparams_t
+{
+	IPhysicsRestoreStream* pRestore = nullptr;
+	void** ppObject = nullptr;
+	PhysInterfaceId_t type = PIID_UNKNOWN;
+	void* pGameData = nullptr;
+	const char* pName = "";
+	const CPhysCollide* pCollisionModel = nullptr; // null: the engine rebuilds a sphere
+	IPhysicsEnvironment* pEnvironment = nullptr;
+};
+
+// An object of the saved game standing for one of the running level: saved
+// items that named the old one are given the new one. The old one is a token,
+// never followed.
+struct physrecreatedobject_t
+{
+	uint64_t oldObject = 0;
+	void* pNewObject = nullptr;
+};
+
+struct physprerestoreparams_t
+{
+	int recreatedObjectCount = 0;
+	physrecreatedobject_t recreatedObjectList[1];
+};
+
 // Surface properties: what a material is made of, sounds like and does to movement.
 struct surfacephysicsparams_t
 {
@@ -597,6 +666,13 @@ public:
 	virtual void DestroyMotionController(IPhysicsMotionController* controller) = 0;
 	virtual IPhysicsFluidController* CreateFluidController(IPhysicsObject* fluidObject, fluidparams_t* params) = 0;
 	virtual void DestroyFluidController(IPhysicsFluidController* controller) = 0;
+
+	// One item's state into the stream; false when the engine does not save that kind.
+	virtual bool Save(const physsaveparams_t& params) = 0;
+	virtual void PreRestore(const physprerestoreparams_t& params) = 0;
+	// Re-creates one item from the stream into *ppObject; false when it could not.
+	virtual bool Restore(const physrestoreparams_t& params) = 0;
+	virtual void PostRestore() = 0;
 
 protected:
 	~IPhysicsEnvironment() = default;

@@ -1,6 +1,7 @@
 // The entity base class: its data description, construction, activation,
 // removal and destruction, and the small operations every entity has.
 #include "server/entity/baseentity.h"
+#include "server/physics/physics_saverestore.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -81,6 +82,7 @@ DEFINE_FIELD(m_hMoveChild, FIELD_EHANDLE)
 DEFINE_FIELD(m_hMovePeer, FIELD_EHANDLE)
 DEFINE_EMBEDDED(m_Collision)
 DEFINE_FIELD(m_MoveType, FIELD_INTEGER)
+DEFINE_PHYSPTR(m_pPhysicsObject)
 DEFINE_FIELD(m_MoveCollide, FIELD_INTEGER)
 DEFINE_FIELD(m_hOwnerEntity, FIELD_EHANDLE)
 DEFINE_FIELD(m_hEffectEntity, FIELD_EHANDLE)

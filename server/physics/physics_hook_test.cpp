@@ -15,6 +15,7 @@
 #include "server/entity/entitytypes.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/gameinterface.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/util.h"
@@ -247,4 +248,43 @@ TEST_F(PhysicsHookTest, TheSampleCratesStackAndTheBottleBreaks)
 		 e = gEntList.FindEntityByClassname(e, "prop_physics"))
 		halves += strstr(STRING(e->GetModelName()), "bottle_gib") ? 1 : 0;
 	EXPECT_EQ(halves, 2);
+}
+
+TEST_F(PhysicsHookTest, PhysicsObjectsSurviveASave)
+{
+	{
+		qv::LogCapture quiet;
+		TestHost().EndLevel();
+		ASSERT_TRUE(TestHost().StartLevel("physics_demo")) << TestHost().LastError();
+	}
+	RunTicks(20);
+	CBaseEntity* crate = gEntList.FindEntityByName(nullptr, "crate2");
+	ASSERT_TRUE(crate && crate->VPhysicsGetObject());
+	Vector position, velocity;
+	crate->VPhysicsGetObject()->GetPosition(&position, nullptr);
+	crate->VPhysicsGetObject()->GetVelocity(&velocity, nullptr);
+	ASSERT_LT(velocity.z, -100.0f) << "falling when saved";
+	{
+		qv::LogCapture quiet;
+		ASSERT_TRUE(TestHost().SaveGame("physics_roundtrip")) << TestHost().LastError();
+		ASSERT_TRUE(TestHost().LoadGame("physics_roundtrip")) << TestHost().LastError();
+		// A joining client would end the restore; this host has none.
+		CServerGameDLL::EndRestoreEntities();
+	}
+	crate = gEntList.FindEntityByName(nullptr, "crate2");
+	ASSERT_TRUE(crate);
+	IPhysicsObject* object = crate->VPhysicsGetObject();
+	ASSERT_NE(object, nullptr) << "the object came back through the block";
+	Vector restoredPosition, restoredVelocity;
+	object->GetPosition(&restoredPosition, nullptr);
+	object->GetVelocity(&restoredVelocity, nullptr);
+	EXPECT_EQ(restoredPosition, position);
+	EXPECT_EQ(restoredVelocity, velocity);
+	EXPECT_EQ(object->GetGameData(), crate);
+	EXPECT_NEAR(object->GetMass(), 30.0f, 1e-4f);
+	EXPECT_TRUE(PhysShouldSimulate());
+	EXPECT_FALSE(object->IsAsleep());
+	EXPECT_EQ(crate->GetMoveType(), MOVETYPE_VPHYSICS);
+	RunTicks(280);
+	EXPECT_NEAR(crate->GetAbsOrigin().z, 80.0f, 0.5f) << "and it lands on the other crate";
 }

@@ -1,24 +1,83 @@
-// Save and restore of physics objects: the models they were made from, and the
-// save block "Physics".
-#include <map>
+// Save and restore of physics objects. Entities' physics fields queue their
+// items while the entities are written; the block "Physics" then carries each
+// item's engine state, tagged with its entity and field, and on load the items
+// are made again and written back into the fields that were emptied.
+#include "server/physics/physics_saverestore.h"
 
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/ivmodelinfo.h"
 #include "platform/engine/ivphysics.h"
+#include "server/entity/baseentity.h"
+#include "server/entity/datadesc.h"
+#include "server/entity/entitylist.h"
+#include "server/entity/isaverestore.h"
+#include "server/entity/saverestore.h"
 #include "server/entity/saverestore_blockset.h"
+#include "server/entity/saverestore_ops.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/gamestringpool.h"
 #include "server/physics/physics_hook.h"
 #include "server/physics/physics_solids.h"
 
 namespace
 {
+constexpr int16_t kPhysicsBlockVersion = 5;
+
 struct BoxRecord
 {
 	Vector mins, maxs;
 };
 
-class CPhysSaveRestoreBlockHandler final : public CDefSaveRestoreBlockHandler
+// One physics item of one entity's field.
+struct QueuedItem
+{
+	int type = 0;
+	EHANDLE hEntity;
+	string_t fieldName;
+	int nObjects = 0;
+	string_t modelName;
+	Vector bboxMins, bboxMaxs;
+	float sphereRadius = 0.0f;
+	int iCollide = 0;
+	// The field: an array of item pointers.
+	void** field = nullptr;
+	int fieldCount = 0;
+};
+
+class CSaveStream final : public IPhysicsSaveStream
+{
+public:
+	explicit CSaveStream(ISave* save) : m_save(save) {}
+	void WriteData(const void* data, int size) override { m_save->WriteData(static_cast<const char*>(data), size); }
+
+private:
+	ISave* m_save;
+};
+
+class CRestoreStream final : public IPhysicsRestoreStream
+{
+public:
+	explicit CRestoreStream(IRestore* restore) : m_restore(restore) {}
+	bool ReadData(void* data, int size) override
+	{
+		return size <= 0 || m_restore->ReadData(static_cast<char*>(data), size, 0) == size;
+	}
+
+private:
+	IRestore* m_restore;
+};
+
+class CPhysSaveRestoreBlockHandler final : public CDefSaveRestoreBlockHandler, public IEntityListener
 {
 public:
 	const char* GetBlockName() override { return "Physics"; }
 
+	// --- the model bookkeeping ---------------------------------------------------------------------------
 	void NoteBBox(const Vector& mins, const Vector& maxs, CPhysCollide* collide)
 	{
 		if (collide && m_boxes.find(collide) == m_boxes.end())
@@ -38,15 +97,392 @@ public:
 		m_boxes.clear();
 	}
 
+	// --- saving ----------------------------------------------------------------------------------------------
+	void QueueSave(CBaseEntity* entity, const SaveRestoreFieldInfo_t& fieldInfo, int type)
+	{
+		QueuedItem item;
+		item.type = type;
+		item.hEntity = entity;
+		item.fieldName = AllocPooledString(fieldInfo.pTypeDesc->fieldName);
+		item.field = static_cast<void**>(fieldInfo.pField);
+		item.fieldCount = fieldInfo.pTypeDesc->fieldSize;
+		bool savePhysics = entity->ShouldSavePhysics();
+		item.nObjects = savePhysics ? item.fieldCount : 0;
+		auto* object = static_cast<IPhysicsObject*>(item.field[0]);
+		if (savePhysics && type == PIID_IPHYSICSOBJECT && object)
+			DescribeModel(entity, object, item);
+		m_saveQueue.push_back(item);
+	}
+
+	void PreSave(CSaveRestoreData*) override
+	{
+		m_nSaved = 0;
+		m_worldToken = 0;
+	}
+
+	void Save(CSave* save) override
+	{
+		m_worldToken = reinterpret_cast<uintptr_t>(g_PhysWorldObject);
+		// Objects before springs, groups, constraints and controllers; lower entity indices first.
+		std::stable_sort(m_saveQueue.begin(), m_saveQueue.end(),
+						 [](const QueuedItem& a, const QueuedItem& b)
+						 {
+							 if (a.type != b.type)
+								 return a.type < b.type;
+							 return a.hEntity.GetEntryIndex() < b.hEntity.GetEntryIndex();
+						 });
+		m_nSaved = static_cast<int>(m_saveQueue.size());
+		CSaveStream stream(save);
+		for (const QueuedItem& item : m_saveQueue)
+		{
+			// An item whose entity is gone still gets its record, empty, so the count holds.
+			CBaseEntity* entity = item.hEntity.Get();
+			WriteHeader(save, item);
+			save->StartBlock();
+			for (int i = 0; entity && i < item.nObjects; ++i)
+			{
+				save->StartBlock();
+				if (physenv && item.field[i])
+				{
+					physsaveparams_t params;
+					params.pSave = &stream;
+					params.pObject = item.field[i];
+					params.type = static_cast<PhysInterfaceId_t>(item.type);
+					physenv->Save(params);
+				}
+				save->EndBlock();
+			}
+			save->EndBlock();
+		}
+	}
+
+	void WriteSaveHeaders(CSave* save) override
+	{
+		int16_t version = kPhysicsBlockVersion;
+		save->WriteShort(&version);
+		save->WriteInt("nSaved", &m_nSaved);
+		// The world's address only identifies the old world object; it travels as a 64-bit token.
+		save->WriteData("pWorldObject", sizeof(m_worldToken), reinterpret_cast<const char*>(&m_worldToken));
+	}
+
+	void PostSave() override { m_saveQueue.clear(); }
+
+	// --- restoring ---------------------------------------------------------------------------------------------
+	void QueueRestore(CBaseEntity* entity, const SaveRestoreFieldInfo_t& fieldInfo, int type)
+	{
+		QueuedItem item;
+		item.type = type;
+		item.hEntity = entity;
+		item.fieldName = AllocPooledString(fieldInfo.pTypeDesc->fieldName);
+		item.field = static_cast<void**>(fieldInfo.pField);
+		item.fieldCount = fieldInfo.pTypeDesc->fieldSize;
+		m_pending[entity].push_back(item);
+		for (int i = 0; i < item.fieldCount; ++i)
+			item.field[i] = nullptr;
+	}
+
+	void PreRestore() override
+	{
+		gEntList.AddListenerEntity(this);
+		if (physenv)
+			physenv->PreRestore(physprerestoreparams_t());
+	}
+
+	void ReadRestoreHeaders(CRestore* restore) override
+	{
+		int16_t version = 0;
+		restore->ReadShort(&version);
+		m_fDoLoad = version == kPhysicsBlockVersion;
+		m_nSaved = 0;
+		m_worldToken = 0;
+		SaveRestoreRecordHeader_t header;
+		for (int field = 0; field < 2 && restore->BytesLeft() > 0; ++field)
+		{
+			restore->ReadHeader(&header);
+			const char* name = restore->StringFromHeaderSymbol(header.symbol);
+			if (!strcmp(name, "nSaved") && header.size == static_cast<int16_t>(sizeof(int)))
+				restore->ReadInt(&m_nSaved, 1, header.size);
+			else if (!strcmp(name, "pWorldObject") && header.size == static_cast<int16_t>(sizeof(m_worldToken)))
+				restore->ReadData(reinterpret_cast<char*>(&m_worldToken), sizeof(m_worldToken), header.size);
+			else
+				restore->ReadData(nullptr, 0, header.size);
+		}
+	}
+
+	void Restore(CRestore* restore, bool) override
+	{
+		if (!m_fDoLoad || !physenv)
+			return;
+		physprerestoreparams_t remap;
+		remap.recreatedObjectCount = 1;
+		remap.recreatedObjectList[0].oldObject = m_worldToken;
+		remap.recreatedObjectList[0].pNewObject = g_PhysWorldObject;
+		physenv->PreRestore(remap);
+		// The count is the saved game's word: the records stop where the block's bytes do.
+		for (int i = 0; i < m_nSaved && restore->BytesLeft() > 0; ++i)
+		{
+			QueuedItem header;
+			if (!ReadHeader(restore, header))
+				break;
+			restore->StartBlock();
+			if (header.hEntity.Get())
+				RestoreItem(restore, header);
+			restore->EndBlock();
+		}
+	}
+
+	void PostRestore() override
+	{
+		if (physenv)
+			physenv->PostRestore();
+		m_pending.clear();
+		gEntList.RemoveListenerEntity(this);
+	}
+
+	void OnEntityDeleted(CBaseEntity* entity) override { m_pending.erase(entity); }
+
 private:
+	void DescribeModel(CBaseEntity* entity, IPhysicsObject* object, QueuedItem& item)
+	{
+		auto model = m_modelIndices.find(object);
+		const model_t* modelRecord = model != m_modelIndices.end() && modelinfo ? modelinfo->GetModel(model->second)
+																			   : nullptr;
+		if (modelRecord)
+		{
+			item.modelName = AllocPooledString(modelinfo->GetModelName(modelRecord));
+			vcollide_t* collide = modelinfo->GetVCollide(model->second);
+			for (int i = 0; collide && i < collide->solidCount; ++i)
+				if (collide->solids[i] == object->GetCollide())
+					item.iCollide = i;
+			return;
+		}
+		auto custom = m_customModels.find(object);
+		auto box = custom != m_customModels.end() ? m_boxes.find(custom->second) : m_boxes.end();
+		if (box != m_boxes.end())
+		{
+			item.bboxMins = box->second.mins;
+			item.bboxMaxs = box->second.maxs;
+		}
+		else if (object->GetSphereRadius() != 0.0f)
+		{
+			item.sphereRadius = object->GetSphereRadius();
+		}
+		else
+		{
+			DevMsg("Don't know how to save model for physics object (class \"%s\")\n", entity->GetClassname());
+		}
+	}
+
+	static void WriteHeader(CSave* save, const QueuedItem& item)
+	{
+		save->StartBlock("PhysObjectHeader");
+		save->WriteInt("type", &item.type);
+		save->WriteEHandle("hEntity", &item.hEntity);
+		save->WriteString("fieldName", &item.fieldName, 1);
+		save->WriteInt("nObjects", &item.nObjects);
+		save->WriteString("modelName", &item.modelName, 1);
+		save->WriteVector("bbox.mins", item.bboxMins);
+		save->WriteVector("bbox.maxs", item.bboxMaxs);
+		save->WriteFloat("sphere.radius", &item.sphereRadius);
+		save->WriteInt("iCollide", &item.iCollide);
+		save->EndBlock();
+	}
+
+	// False when the bytes are not a header.
+	static bool ReadHeader(CRestore* restore, QueuedItem& item)
+	{
+		if (restore->BytesLeft() <= 0)
+			return false;
+		restore->StartBlock();
+		SaveRestoreRecordHeader_t header;
+		for (int field = 0; field < 9 && restore->BytesLeft() > 0; ++field)
+		{
+			restore->ReadHeader(&header);
+			const char* name = restore->StringFromHeaderSymbol(header.symbol);
+			if (!strcmp(name, "type"))
+				restore->ReadInt(&item.type, 1, header.size);
+			else if (!strcmp(name, "hEntity"))
+				restore->ReadEHandle(&item.hEntity, 1, header.size);
+			else if (!strcmp(name, "fieldName"))
+				restore->ReadString(&item.fieldName, 1, header.size);
+			else if (!strcmp(name, "nObjects"))
+				restore->ReadInt(&item.nObjects, 1, header.size);
+			else if (!strcmp(name, "modelName"))
+				restore->ReadString(&item.modelName, 1, header.size);
+			else if (!strcmp(name, "bbox.mins"))
+				restore->ReadVector(&item.bboxMins, 1, header.size);
+			else if (!strcmp(name, "bbox.maxs"))
+				restore->ReadVector(&item.bboxMaxs, 1, header.size);
+			else if (!strcmp(name, "sphere.radius"))
+				restore->ReadFloat(&item.sphereRadius, 1, header.size);
+			else if (!strcmp(name, "iCollide"))
+				restore->ReadInt(&item.iCollide, 1, header.size);
+			else
+				restore->ReadData(nullptr, 0, header.size);
+		}
+		restore->EndBlock();
+		return true;
+	}
+
+	void RestoreItem(CRestore* restore, const QueuedItem& header)
+	{
+		CBaseEntity* entity = header.hEntity.Get();
+		auto pending = m_pending.find(entity);
+		if (pending == m_pending.end())
+			return;
+		if (!entity->ShouldSavePhysics() || header.nObjects < 1)
+		{
+			entity->CreateVPhysics();
+			return;
+		}
+		auto item = std::find_if(pending->second.begin(), pending->second.end(),
+								 [&](const QueuedItem& p) { return p.fieldName == header.fieldName; });
+		if (item == pending->second.end())
+			return;
+		int count = std::min(header.nObjects, item->fieldCount);
+		if (header.type == PIID_IPHYSICSOBJECT)
+		{
+			if (count == 1)
+				RestoreObjectWithModel(restore, entity, header, item->field);
+			else
+				DevMsg("Don't know how to reconsitite models for physobj array \n");
+			return;
+		}
+		CRestoreStream stream(restore);
+		for (int i = 0; i < count; ++i)
+		{
+			restore->StartBlock();
+			physrestoreparams_t params;
+			params.pRestore = &stream;
+			params.ppObject = &item->field[i];
+			params.type = static_cast<PhysInterfaceId_t>(header.type);
+			params.pGameData = entity;
+			params.pName = STRING(header.modelName);
+			params.pEnvironment = physenv;
+			physenv->Restore(params);
+			restore->EndBlock();
+		}
+	}
+
+	void RestoreObjectWithModel(CRestore* restore, CBaseEntity* entity, const QueuedItem& header, void** field)
+	{
+		restore->StartBlock();
+		const CPhysCollide* collide = nullptr;
+		int modelIndex = -1;
+		CPhysCollide* custom = nullptr;
+		bool ready = true;
+		if (header.modelName != NULL_STRING)
+		{
+			modelIndex = entity->GetModelIndex() > 0 || !modelinfo ? entity->GetModelIndex()
+																	: modelinfo->GetModelIndex(STRING(header.modelName));
+			vcollide_t* model = modelinfo ? modelinfo->GetVCollide(modelIndex) : nullptr;
+			if (!model || model->solidCount < 1 || header.iCollide < 0 || header.iCollide >= model->solidCount)
+			{
+				DevMsg("Failed to reestablish collision model for object\n");
+				ready = false;
+			}
+			else
+			{
+				collide = model->solids[header.iCollide];
+			}
+		}
+		else if (header.bboxMins != Vector(0, 0, 0) || header.bboxMaxs != Vector(0, 0, 0))
+		{
+			custom = PhysCreateBbox(header.bboxMins, header.bboxMaxs);
+			collide = custom;
+		}
+		else if (header.sphereRadius == 0.0f)
+		{
+			DevMsg("Failed to reestablish collision model for object\n");
+			ready = false;
+		}
+		if (ready && *field)
+		{
+			DevMsg("Physics object pointer unexpectedly non-null before restore. Should be creating physics object "
+				   "in CreatePhysics()?\n");
+			ready = false;
+		}
+		if (ready)
+		{
+			CRestoreStream stream(restore);
+			physrestoreparams_t params;
+			params.pRestore = &stream;
+			params.ppObject = field;
+			params.type = PIID_IPHYSICSOBJECT;
+			params.pGameData = entity;
+			params.pName = STRING(header.modelName);
+			params.pCollisionModel = collide;
+			params.pEnvironment = physenv;
+			physenv->Restore(params);
+			auto* object = static_cast<IPhysicsObject*>(*field);
+			if (!object)
+				DevMsg("Failed to restore physics object\n");
+			else if (custom)
+				AssociateModel(object, custom);
+			else if (collide)
+				AssociateModel(object, modelIndex);
+		}
+		restore->EndBlock();
+	}
+
+	std::vector<QueuedItem> m_saveQueue;
+	std::map<CBaseEntity*, std::vector<QueuedItem>> m_pending;
 	std::map<IPhysicsObject*, int> m_modelIndices;
 	std::map<IPhysicsObject*, CPhysCollide*> m_customModels;
 	std::map<CPhysCollide*, BoxRecord> m_boxes;
+	int m_nSaved = 0;
+	uint64_t m_worldToken = 0;
+	bool m_fDoLoad = false;
 };
 CPhysSaveRestoreBlockHandler g_PhysSaveRestoreBlockHandler;
+
+class CPhysObjSaveRestoreOps final : public CDefSaveRestoreOps
+{
+public:
+	explicit CPhysObjSaveRestoreOps(int type) : m_type(type) {}
+
+	void Save(const SaveRestoreFieldInfo_t& fieldInfo, ISave*) override
+	{
+		if (m_type != PIID_UNKNOWN)
+			g_PhysSaveRestoreBlockHandler.QueueSave(static_cast<CBaseEntity*>(fieldInfo.pOwner), fieldInfo, m_type);
+	}
+	void Restore(const SaveRestoreFieldInfo_t& fieldInfo, IRestore*) override
+	{
+		if (m_type != PIID_UNKNOWN)
+			g_PhysSaveRestoreBlockHandler.QueueRestore(static_cast<CBaseEntity*>(fieldInfo.pOwner), fieldInfo,
+														m_type);
+	}
+	bool IsEmpty(const SaveRestoreFieldInfo_t& fieldInfo) override
+	{
+		void** field = static_cast<void**>(fieldInfo.pField);
+		for (int i = 0; i < fieldInfo.pTypeDesc->fieldSize; ++i)
+			if (field[i])
+				return false;
+		return true;
+	}
+	void MakeEmpty(const SaveRestoreFieldInfo_t& fieldInfo) override
+	{
+		void** field = static_cast<void**>(fieldInfo.pField);
+		for (int i = 0; i < fieldInfo.pTypeDesc->fieldSize; ++i)
+			field[i] = nullptr;
+	}
+
+private:
+	int m_type;
+};
+
+CPhysObjSaveRestoreOps g_PhysObjOps[] = {
+	CPhysObjSaveRestoreOps(0), CPhysObjSaveRestoreOps(1), CPhysObjSaveRestoreOps(2), CPhysObjSaveRestoreOps(3),
+	CPhysObjSaveRestoreOps(4), CPhysObjSaveRestoreOps(5), CPhysObjSaveRestoreOps(6), CPhysObjSaveRestoreOps(7),
+	CPhysObjSaveRestoreOps(8), CPhysObjSaveRestoreOps(9), CPhysObjSaveRestoreOps(10)};
 } // namespace
 
 ISaveRestoreBlockHandler* GetPhysSaveRestoreBlockHandler() { return &g_PhysSaveRestoreBlockHandler; }
+
+ISaveRestoreOps* GetPhysObjSaveRestoreOps(int type)
+{
+	return type >= 0 && type <= 10 ? &g_PhysObjOps[type] : &g_PhysObjOps[0];
+}
 
 void PhysNoteBBox(const Vector& mins, const Vector& maxs, CPhysCollide* collide)
 {

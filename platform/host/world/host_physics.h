@@ -316,6 +316,11 @@ public:
 	void DestroyMotionController(IPhysicsMotionController* controller) override;
 	IPhysicsFluidController* CreateFluidController(IPhysicsObject* fluidObject, fluidparams_t* params) override;
 	void DestroyFluidController(IPhysicsFluidController* controller) override;
+	// Objects alone are saved; other kinds are kept by the game as records and made anew.
+	bool Save(const physsaveparams_t& params) override;
+	void PreRestore(const physprerestoreparams_t& params) override;
+	bool Restore(const physrestoreparams_t& params) override;
+	void PostRestore() override { m_remap.clear(); }
 
 	// Host-side.
 	int ObjectCount() const;
@@ -391,6 +396,7 @@ private:
 	std::vector<CPhysCollide::Box> m_boxes; // world boxes of the bodies
 	std::vector<std::pair<size_t, size_t>> m_candidates; // body pairs in contact this step
 	bool m_anyInFluid = false;
+	std::vector<physrecreatedobject_t> m_remap; // of the restore in progress
 	float m_stepTime = 0.0f;    // the clock of the steps, for the time between two collisions
 };
 

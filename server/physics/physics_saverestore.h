@@ -1,0 +1,11 @@
+#pragma once
+// Physics pointers in data-description tables: a field holding physics items
+// is saved through the block "Physics" instead of as an address.
+#include "server/entity/datadesc.h"
+
+class ISaveRestoreOps;
+
+// The operations of a field of physics items of one kind (PhysInterfaceId_t).
+ISaveRestoreOps* GetPhysObjSaveRestoreOps(int type);
+
+#define DEFINE_PHYSPTR(name) DEFINE_CUSTOM_FIELD(name, GetPhysObjSaveRestoreOps(1))
