@@ -25,6 +25,7 @@
 #include "platform/host/host_console.h"
 #include "platform/host/qvhost.h"
 #include "platform/quenlib/commandline.h"
+#include "platform/testing/qv_mutation_fuzz.h"
 #include "platform/testing/qv_testing.h"
 #include "platform/windows/windows_input.h"
 #include "shared/usercmd_golden.h"
@@ -293,6 +294,29 @@ TEST_F(InputTest, CommandsNoLongerKeptGoEmptyAndAnOverflowIsReported)
 	qv::LogCapture log;
 	EXPECT_FALSE(input->WriteUsercmdDeltaToBuffer(&tight, -1, 4000, true));
 	EXPECT_TRUE(log.Contains("WARNING! User command buffer overflow(-1 4000), last cmd was")) << log.Text();
+}
+
+TEST_F(InputTest, MutatedStoredCommandsDecodeIntoTheirSlotSafely)
+{
+	std::vector<std::string> seeds;
+	for (const UserCmdGoldenCase& c : UserCmdGoldenCases())
+		seeds.emplace_back(c.bytes.begin(), c.bytes.end());
+	qvfuzz::Campaign campaign(seeds);
+	int runs = campaign.Run(qvfuzz::Iterations(2000),
+							[](const std::string& in, qvfuzz::Rng& rng)
+							{
+								std::vector<uint8_t> bytes(in.begin(), in.end());
+								int32_t bits = static_cast<int32_t>(bytes.size() * 8) -
+											   (bytes.empty() ? 0 : static_cast<int32_t>(rng.Below(8)));
+								CBitBufferReader reader(bytes.data(), static_cast<int32_t>(bytes.size()), bits);
+								const int slot = static_cast<int>(rng.Below(1000)) - 500;
+								input->DecodeUserCmdFromBuffer(reader, slot);
+								ASSERT_LE(reader.GetNumBitsRead(), reader.GetMaxNumBits());
+								CUserCmd* read = input->GetUserCmd(slot);
+								if (read)
+									ASSERT_LE(read->entityMarks.Count(), MAX_USERCMD_ENTITY_MARKS);
+							});
+	EXPECT_GE(runs, 2000);
 }
 
 // --- mouse ------------------------------------------------------------------------------

@@ -98,6 +98,14 @@ struct CHostClients::Client
 	CUserCmd next;
 	std::vector<CUserCmd> history; // the last commands sent, oldest first
 	int commandNumber = 0;
+	bool libraryDriven = false;
+	struct Packet
+	{
+		std::vector<uint8_t> bytes;
+		int bits = 0;
+		int commands = 0;
+	};
+	std::vector<Packet> queued;
 
 	std::unique_ptr<CCheckTransmitInfo> info{new CCheckTransmitInfo};
 	CEdictBitSet transmit;
@@ -294,7 +302,9 @@ bool CHostClients::Connect(int client, const char* name, bool fake)
 		return false;
 	// A loaded game has brought the client's player back into its edict: it is not put in the server again.
 	const bool restored = edict->m_pUnk != nullptr;
+	const bool libraryDriven = c->libraryDriven; // the host's setting, not the connection's
 	*c = Client();
+	c->libraryDriven = libraryDriven;
 	c->connected = true;
 	c->fake = fake;
 	c->name = name ? name : "";
@@ -466,7 +476,12 @@ void CHostClients::SendCommands()
 	for (auto& c : m_clients)
 	{
 		if (c->connected && !c->fake)
-			SendPacket(*c);
+		{
+			if (c->libraryDriven)
+				SendQueuedPacket(*c);
+			else
+				SendPacket(*c);
+		}
 	}
 }
 
@@ -494,12 +509,45 @@ void CHostClients::SendPacket(Client& client)
 		Warning("qvhost: client %s's command packet overflowed; not sent\n", client.name.c_str());
 		return;
 	}
-	const int total = static_cast<int>(client.history.size());
+	DeliverPacket(client, data, writer.GetNumBytesWritten(), writer.GetNumBitsWritten(),
+				  static_cast<int>(client.history.size()));
+}
+
+void CHostClients::SetLibraryDriven(int client, bool driven)
+{
+	if (Client* c = ClientOf(client))
+	{
+		c->libraryDriven = driven;
+		c->queued.clear();
+	}
+}
+
+void CHostClients::QueuePacket(int client, std::vector<uint8_t> bytes, int bits, int commands)
+{
+	Client* c = ClientOf(client);
+	if (!c || commands < 1 || commands > kCommandsPerPacket)
+		return;
+	c->queued.push_back(Client::Packet{std::move(bytes), bits, commands});
+}
+
+void CHostClients::SendQueuedPacket(Client& client)
+{
+	// One packet a tick: the oldest waiting; none waiting sends nothing.
+	if (client.queued.empty())
+		return;
+	Client::Packet packet = std::move(client.queued.front());
+	client.queued.erase(client.queued.begin());
+	DeliverPacket(client, packet.bytes.data(), static_cast<int>(packet.bytes.size()), packet.bits, packet.commands);
+}
+
+void CHostClients::DeliverPacket(Client& client, const uint8_t* data, int bytes, int bits, int total)
+{
 	if (m_printCommands)
 	{
 		// What the server will read, by the host's own reader.
-		CBitBufferReader check(data, writer.GetNumBytesWritten(), writer.GetNumBitsWritten());
+		CBitBufferReader check(data, bytes, bits);
 		CUserCmd read[kCommandsPerPacket];
+		const CUserCmd zero;
 		const CUserCmd* previous = &zero;
 		for (int i = 0; i < total; ++i)
 		{
@@ -507,11 +555,12 @@ void CHostClients::SendPacket(Client& client)
 			previous = &read[i];
 		}
 		const CUserCmd& c = read[total - 1];
-		Msg("cmd: tick %d client %s number %d angles %g %g %g move %g %g %g buttons 0x%x impulse %d\n",
+		Msg("cmd: tick %d client %s number %d angles %g %g %g move %g %g %g buttons 0x%x impulse %d%s\n",
 			m_globals->tickcount, client.name.c_str(), c.commandNumber, c.viewAngles.x, c.viewAngles.y, c.viewAngles.z,
-			c.forwardMove, c.sideMove, c.upMove, static_cast<unsigned>(c.buttons), c.impulse);
+			c.forwardMove, c.sideMove, c.upMove, static_cast<unsigned>(c.buttons), c.impulse,
+			check.IsOverflowed() ? " (unreadable)" : "");
 	}
-	CBitBufferReader reader(data, writer.GetNumBytesWritten(), writer.GetNumBitsWritten());
+	CBitBufferReader reader(data, bytes, bits);
 	m_gameClients->ProcessUsercmds(client.edict, &reader, 1, total, 0, false, false);
 }
 

@@ -74,6 +74,10 @@ public:
 	CUserCmd& NextCommand(int client);
 	// Per tick: one packet per connected client that is not a bot.
 	void SendCommands();
+	// A client whose commands the client library makes: the host sends the packets
+	// queued for it (one a tick) instead of encoding its own.
+	void SetLibraryDriven(int client, bool driven);
+	void QueuePacket(int client, std::vector<uint8_t> bytes, int bits, int commands);
 	// "cmd TEXT": the client's console command to the server.
 	void RunClientCommand(int client, const std::string& text);
 
@@ -112,6 +116,9 @@ private:
 	void FireEvent(const char* name, const std::map<std::string, std::string>& keys,
 				   const std::map<std::string, int>& ints);
 	void SendPacket(Client& client);
+	void SendQueuedPacket(Client& client);
+	// Hands a packet of total commands, oldest first, to the server (and --show-cmds).
+	void DeliverPacket(Client& client, const uint8_t* data, int bytes, int bits, int total);
 	void SnapshotClient(Client& client, int slot, const std::vector<uint16_t>& indices);
 	void WalkEntity(Client& client, int slot, int entityIndex, EntityRecord& record, bool entering);
 

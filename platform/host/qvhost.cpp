@@ -33,6 +33,7 @@
 #include "platform/host/host_entityupdates.h"
 #include "platform/host/host_factory.h"
 #include "platform/host/host_gameevents.h"
+#include "platform/host/host_input.h"
 #include "platform/host/host_savefile.h"
 #include "platform/host/host_services.h"
 
@@ -57,6 +58,7 @@ struct CQvHost::Services
 	CHostGui gui;
 	CHostClients clients;
 	CHostEntityUpdates entityUpdates;
+	CHostInput input;
 	CHostEngineClient engineClient{gui};
 	CHostMaterialSystem materials;
 	CHostClientRenderServices render;
@@ -99,6 +101,7 @@ CHostEngineSound& CQvHost::EngineSound() { return m_services->sound; }
 CHostModelInfo& CQvHost::ModelInfo() { return m_services->modelInfo; }
 CHostGui& CQvHost::Gui() { return m_services->gui; }
 CHostClients& CQvHost::Clients() { return m_services->clients; }
+CHostInput& CQvHost::Input() { return m_services->input; }
 CHostEntityUpdates& CQvHost::EntityUpdates() { return m_services->entityUpdates; }
 CHostEngineClient& CQvHost::EngineClient() { return m_services->engineClient; }
 CHostMaterialSystem& CQvHost::Materials() { return m_services->materials; }
@@ -150,7 +153,8 @@ bool CQvHost::Load(const HostOptions& options)
 				s.clients.RunClientCommand(1, HostConsole().Args());
 				return true;
 			}
-			return RunHostCommand(args) || RunEventCommand(args) || HostCvar().ExecuteCommand(args);
+			return RunHostCommand(args) || RunEventCommand(args) || s.input.RunCommand(args) ||
+				   HostCvar().ExecuteCommand(args);
 		});
 	s.engine.SetLoadGameState(
 		[this](const char* mapName, bool createPlayers)
@@ -189,6 +193,10 @@ bool CQvHost::Load(const HostOptions& options)
 	s.engine.SetMaxClients(options.maxClients);
 	s.clients.SetPrinting(options.printNet, options.printCommands);
 	RegisterClientServices();
+	s.engineClient.m_keyEventHandler = [&s](int code, bool down) { s.input.EngineKeyEvent(code, down); };
+	s.input = CHostInput();
+	if (!LoadInputScript())
+		return false;
 
 	bool serverBound = false;
 	if (options.serverFactory)
@@ -313,6 +321,17 @@ bool CQvHost::StartGame()
 		}
 		m_services->entityUpdates.Attach(m_client, m_clientEntityList);
 		m_services->clients.SetEntityUpdates(&m_services->entityUpdates);
+		m_services->input.Attach(m_client, &m_services->gui);
+		// The player's key bindings, when the game folder has them.
+		if (FileHandle_t config = HostFileSystem().Open("cfg/config.cfg", "rb", "GAME"))
+		{
+			HostFileSystem().Close(config);
+			HostConsole().ExecuteLine("exec config.cfg");
+		}
+		// With a script, client 1's commands are the client library's.
+		m_commandSequence = 0;
+		if (!m_options.inputScript.empty())
+			m_services->clients.SetLibraryDriven(1, true);
 	}
 	if (!m_commandsAfterLevel)
 		RunCommandLine();
@@ -440,6 +459,7 @@ bool CQvHost::StartLevelFrom(const std::string& map, const HostSaveFile* save)
 	}
 	if (m_client)
 	{
+		m_services->input.StartLevel();
 		m_services->engineClient.m_levelName = "maps/" + m_mapName + ".bsp";
 		m_client->LevelInitPreEntity(m_mapName.c_str());
 		CHostStringTables& tables = m_services->stringTables;
@@ -530,6 +550,7 @@ void CQvHost::RunClientFrame(float clientTime, float frameTime, bool packetArriv
 	if (packetArrives)
 		engineClient.m_lastTimeStamp = m_globals.curtime; // this tick's packet has just arrived
 
+	RunInputStep(packetArrives, frameTime);
 	m_client->FrameStageNotify(FRAME_START);
 	if (packetArrives)
 		RunNetworkUpdate();
@@ -551,6 +572,60 @@ void CQvHost::RunClientFrame(float clientTime, float frameTime, bool packetArriv
 	m_client->FrameStageNotify(FRAME_RENDER_END);
 	if (m_options.printNet)
 		PrintClientEntities();
+}
+
+bool CQvHost::LoadInputScript()
+{
+	if (m_options.inputScript.empty())
+		return true;
+	std::string text, shownPath;
+	if (!ReadGameText(m_options.inputScript, text, shownPath))
+	{
+		m_lastError = "no input script " + m_options.inputScript + " in the game folder " + Describe(m_options.gameDir);
+		return false;
+	}
+	HostInputScript script;
+	ParseHostInputScript(text, shownPath, script);
+	m_services->input.SetScript(script);
+	// The script's joystick is plugged in before the client looks for one.
+	m_services->input.RunInitEvents();
+	return true;
+}
+
+void CQvHost::RunInputStep(bool firstFrameOfTick, float frameTime)
+{
+	CHostInput& input = m_services->input;
+	input.RunFrameEvents();
+	const bool active = input.Active();
+	if (!firstFrameOfTick)
+	{
+		m_client->ExtraMouseSample(frameTime, active);
+		return;
+	}
+	m_client->HudProcessInput(active);
+	m_client->IN_Accumulate();
+	const int sequence = ++m_commandSequence;
+	m_client->CreateMove(sequence, m_globals.interval_per_tick, active);
+	if (!m_options.inputScript.empty())
+		QueueClientCommands(sequence);
+}
+
+void CQvHost::QueueClientCommands(int newest)
+{
+	uint8_t data[4096];
+	CBitBufferWriter writer(data, sizeof(data));
+	int from = -1, count = 0;
+	for (int number = std::max(1, newest - 2); number <= newest; ++number, ++count)
+	{
+		if (!m_client->WriteUsercmdDeltaToBuffer(&writer, from, number, number == newest))
+		{
+			Warning("qvhost: client 1's command %d did not fit its packet; the packet is not sent\n", newest);
+			return;
+		}
+		from = number;
+	}
+	m_services->clients.QueuePacket(1, std::vector<uint8_t>(data, data + writer.GetNumBytesWritten()),
+									writer.GetNumBitsWritten(), count);
 }
 
 void CQvHost::PrintClientEntities()
@@ -598,7 +673,10 @@ void CQvHost::Shutdown()
 	m_client = nullptr;
 	m_clientEntityList = nullptr;
 	m_services->clients.SetEntityUpdates(nullptr);
+	m_services->clients.SetLibraryDriven(1, false);
 	m_services->entityUpdates.Detach();
+	m_services->input.Detach();
+	m_services->engineClient.m_keyEventHandler = nullptr;
 	m_pendingMessages.clear();
 	m_pendingEvents.clear();
 	m_messagesHandedOver = 0;

@@ -23,6 +23,7 @@ class CHostModelInfo;
 class CHostGui;
 class CHostClients;
 class CHostEntityUpdates;
+class CHostInput;
 class IClientEntityList;
 class IServerGameClients;
 class IServerGameEnts;
@@ -58,6 +59,9 @@ struct HostOptions
 	bool serverOnly = false;
 	// Where the client's screen is written as a PNG picture after the last frame ("" none).
 	std::string shotPath;
+	// A client input script of the game folder ("" none): client 1's keys, mouse and
+	// joystick, and its commands come from the client library.
+	std::string inputScript;
 };
 
 // Loads the server and client libraries and drives them the way the engine
@@ -134,6 +138,8 @@ public:
 	// The GUI library, offered to the libraries through the engine factory.
 	CHostGui& Gui();
 	CHostClients& Clients();
+	// Client 1's keyboard, mouse, joystick and key bindings.
+	CHostInput& Input();
 	// With observeEvents, gives every declared event the host's listener (again,
 	// after a test replaced the declarations).
 	void ObserveEvents();
@@ -155,6 +161,12 @@ private:
 	IClientEntityList* m_clientEntityList = nullptr;
 	ClientGlobals m_clientGlobals;
 	bool m_clientInitDone = false;
+	int m_commandSequence = 0; // client 1's last command number
+	// Each client frame: the script's events, then the tick's command or an extra mouse sample.
+	void RunInputStep(bool firstFrameOfTick, float frameTime);
+	// The new command and up to two before it, for the next server frame.
+	void QueueClientCommands(int newest);
+	bool LoadInputScript();
 	struct PendingMessage
 	{
 		int index;

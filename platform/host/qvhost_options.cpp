@@ -146,6 +146,32 @@ const HostOption kOptions[] = {
 		 line.options.printCommands = true;
 		 return true;
 	 }},
+	{"--input", nullptr, "FILE",
+	 "plays a client input script of the game folder (keys,\n"
+	 "mouse, joystick and console lines per client frame):\n"
+	 "client 1's commands come from the client library",
+	 [](HostCommandLine& line, const std::string& value, std::string& error)
+	 {
+		 if (value.empty())
+		 {
+			 error = "--input needs a file name";
+			 return false;
+		 }
+		 line.options.inputScript = value;
+		 return true;
+	 }},
+	{"-nomouse", nullptr, nullptr, "the client runs without a mouse (the engine's switch)",
+	 [](HostCommandLine& line, const std::string&, std::string&)
+	 {
+		 line.engineArgs.push_back("-nomouse");
+		 return true;
+	 }},
+	{"-nojoy", nullptr, nullptr, "the client looks for no joystick (the engine's switch)",
+	 [](HostCommandLine& line, const std::string&, std::string&)
+	 {
+		 line.engineArgs.push_back("-nojoy");
+		 return true;
+	 }},
 	{"--server-only", nullptr, nullptr, "runs the server library alone, without client.so",
 	 [](HostCommandLine& line, const std::string&, std::string&)
 	 {

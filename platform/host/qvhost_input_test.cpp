@@ -1,0 +1,204 @@
+// Client input scripts through the qvhost program: the script's keys, clicks,
+// joystick and console lines reach the server in client 1's commands, as the
+// host's own reader prints them (--show-cmds).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/host/host_input.h"
+#include "platform/testing/qv_mutation_fuzz.h"
+#include "platform/testing/qv_program.h"
+#include "platform/testing/qv_testing.h"
+
+namespace
+{
+struct SentCommand
+{
+	float pitch = 0, yaw = 0, forward = 0, side = 0;
+	unsigned buttons = 0;
+	int impulse = 0;
+};
+
+// The commands the server received, by number.
+std::map<int, SentCommand> SentCommands(const std::string& out)
+{
+	std::map<int, SentCommand> sent;
+	std::istringstream lines(out);
+	for (std::string line; std::getline(lines, line);)
+	{
+		int tick = 0, number = 0;
+		SentCommand c;
+		float roll = 0, up = 0;
+		char name[64];
+		if (sscanf(line.c_str(), "cmd: tick %d client %63s number %d angles %f %f %f move %f %f %f buttons 0x%x impulse %d",
+				   &tick, name, &number, &c.pitch, &c.yaw, &roll, &c.forward, &c.side, &up, &c.buttons,
+				   &c.impulse) == 11)
+			sent[number] = c;
+	}
+	return sent;
+}
+
+qv::ProgramResult RunScript(const qv::ScratchGame& game, const std::string& script, int ticks,
+							std::vector<std::string> extra = {})
+{
+	game.Write("maps/t.ent", "{\n\"classname\" \"worldspawn\"\n}\n");
+	game.Write("maps/t.input", script);
+	std::vector<std::string> args = {"--game",         game.Path(), "--map",         "t", "--ticks",
+									 std::to_string(ticks), "--client-frames", "2",   "--input",
+									 "maps/t.input",   "--show-cmds"};
+	args.insert(args.end(), extra.begin(), extra.end());
+	return qv::RunProgram(qv::BuiltProgram("qvhost"), args);
+}
+
+// Two client frames a tick: frame 2(n-1) makes command n.
+const char* const kScript = R"(# keys, clicks, joystick and console lines
+init joystick 4 hat
+0 con joystick 1
+0 mouse on
+0 con bind joy2 +attack
+0 con bind pov_right +moveright
+2 key w down
+6 key w up
+8 key tab down
+9 key tab up
+12 button 1 down
+13 button 1 up
+16 joy axis Y 0
+18 joy axis Y 32768
+20 joy button 2 down
+21 joy button 2 up
+24 joy hat 9000
+26 joy hat 65535
+28 con impulse 101
+30 joy axis X 0
+31 joy axis X 32768
+33 key nosuchkey down
+x key w down
+34 joy axis W 5
+35 button 6 down
+)";
+
+TEST(QvhostInput, TheScriptsInputReachesTheServer)
+{
+	qv::ScratchGame game;
+	qv::ProgramResult r = RunScript(game, kScript, 20);
+	ASSERT_EQ(r.status, 0) << r.err;
+	std::map<int, SentCommand> sent = SentCommands(r.out);
+	ASSERT_EQ(sent.size(), 19u) << r.out << "the last tick's command is sent in the tick after";
+
+	const struct
+	{
+		int number;
+		unsigned buttons;
+		float forward;
+		int impulse;
+	} rows[] = {
+		{1, 0, 0, 0},          {2, 0x8, 0, 0},       {3, 0x8, 0, 0},   {4, 0, 0, 0},
+		{5, 0x10000, 0, 0},    {6, 0, 0, 0},         {7, 0x1, 0, 0},   {8, 0, 0, 0},
+		{9, 0x8, 400, 0},      {10, 0, 0, 0},        {11, 0x1, 0, 0},  {12, 0, 0, 0},
+		{13, 0x400, 0, 0},     {14, 0, 0, 0},        {15, 0, 0, 101},  {16, 0, 0, 0},
+	};
+	for (const auto& row : rows)
+	{
+		SCOPED_TRACE(row.number);
+		ASSERT_TRUE(sent.count(row.number));
+		EXPECT_EQ(sent[row.number].buttons, row.buttons);
+		EXPECT_EQ(sent[row.number].forward, row.forward);
+		EXPECT_EQ(sent[row.number].impulse, row.impulse);
+	}
+	// The stick to the left turns the view left; it stays turned.
+	EXPECT_EQ(sent[15].yaw, 0.0f);
+	EXPECT_GT(sent[16].yaw, 0.0f);
+	EXPECT_LT(sent[16].yaw, 10.0f);
+	EXPECT_GE(sent[17].yaw, sent[16].yaw);
+
+	for (const char* expected : {"t.input:22: no keyboard key \"nosuchkey\"; line skipped",
+								 "t.input:23: a line starts with a frame number",
+								 "t.input:24: axes are X, Y, Z, R, U, V at 0 to 65535; line skipped",
+								 "t.input:25: mouse buttons are 1 to 5, down or up; line skipped"})
+		EXPECT_NE(r.err.find(expected), std::string::npos) << expected << "\n" << r.err;
+}
+
+TEST(QvhostInput, WithoutAMouseKeysStillWork)
+{
+	qv::ScratchGame game;
+	qv::ProgramResult r = RunScript(game, "0 mouse on\n2 key w down\n2 button 1 down\n", 4, {"-nomouse"});
+	ASSERT_EQ(r.status, 0) << r.err;
+	std::map<int, SentCommand> sent = SentCommands(r.out);
+	ASSERT_TRUE(sent.count(2)) << r.out;
+	EXPECT_EQ(sent[2].buttons, 0x8u) << "w walks; the left button is no mouse's";
+
+	qv::ProgramResult withMouse = RunScript(game, "0 mouse on\n2 key w down\n2 button 1 down\n", 4);
+	EXPECT_EQ(SentCommands(withMouse.out)[2].buttons, 0x9u);
+}
+
+TEST(QvhostInput, AMissingScriptStopsTheRun)
+{
+	qv::ScratchGame game;
+	game.Write("maps/t.ent", "{\n\"classname\" \"worldspawn\"\n}\n");
+	qv::ProgramResult r = qv::RunProgram(qv::BuiltProgram("qvhost"),
+										 {"--game", game.Path(), "--map", "t", "--input", "maps/none.input"});
+	EXPECT_EQ(r.status, 1);
+	EXPECT_NE(r.err.find("no input script maps/none.input"), std::string::npos) << r.err;
+}
+
+TEST(HostInputScript, HeldKeysAndFramesAreOrderedAndBadLinesSkipped)
+{
+	HostInputScript script;
+	qv::LogCapture log;
+	int skipped = ParseHostInputScript("5 key a down\n2-4 key shift\r\n3 con echo # kept\n  # note\n\n"
+									   "4-2 key a\n1-3 cursor 1 2\n-1 key a down\ninit joystick 2 pov\n"
+									   "7 joy button 33 down\n8 active 2\n9 con\n",
+									   "s.input", script);
+	EXPECT_EQ(skipped, 7) << log.Warnings();
+	std::vector<std::pair<int, int>> frameAndLine;
+	for (const HostInputEvent& e : script.events)
+		frameAndLine.emplace_back(e.frame, e.line);
+	EXPECT_EQ(frameAndLine, (std::vector<std::pair<int, int>>{{2, 2}, {3, 3}, {4, 2}, {5, 1}}));
+	EXPECT_EQ(script.events[1].text, "echo # kept");
+	EXPECT_EQ(script.events[0].a, HostKeyCode("shift"));
+	EXPECT_TRUE(script.events[0].down);
+	EXPECT_FALSE(script.events[2].down);
+	EXPECT_NE(log.Warnings().find("s.input:6: "), std::string::npos) << log.Warnings();
+	EXPECT_NE(log.Warnings().find("s.input:9: expected \"init joystick BUTTONS [hat]\""), std::string::npos);
+}
+
+TEST(HostInputScript, KeyNamesAndCodes)
+{
+	const struct
+	{
+		const char* name;
+		int code;
+	} rows[] = {{"w", 'w'},      {"0", '0'},        {"space", 32},   {"TAB", 9},        {"uparrow", 128},
+				{"f12", 146},    {"mouse1", 241},   {"mouse5", 245}, {"joy1", 203},     {"joy4", 206},
+				{"joy5", 211},   {"pov_up", 235},   {"pov_left", 238}, {"nosuch", -1}};
+	for (const auto& row : rows)
+		EXPECT_EQ(HostKeyCode(row.name), row.code) << row.name;
+	EXPECT_EQ(HostKeyName(241), "mouse1");
+	EXPECT_EQ(HostKeyName(1), "");
+}
+
+TEST(HostInputScript, MutatedScriptsReadSafely)
+{
+	qvfuzz::Campaign campaign({kScript, qv::ReadSourceFile("game/maps/input_demo.input")},
+							  qvfuzz::Mutator({" key ", " joy axis ", " con ", "-", "#", " down", " hat ", "\n"}));
+	qv::LogCapture quiet;
+	int runs = campaign.Run(qvfuzz::Iterations(2000),
+							[](const std::string& text, qvfuzz::Rng&)
+							{
+								HostInputScript script;
+								ParseHostInputScript(text, "m.input", script);
+								int frame = 0;
+								for (const HostInputEvent& e : script.events)
+								{
+									ASSERT_GE(e.frame, frame);
+									frame = e.frame;
+								}
+							});
+	EXPECT_GE(runs, 2000);
+}
+} // namespace
