@@ -23,6 +23,7 @@
 #include "platform/host/gui/host_gui.h"
 #include "platform/host/host_client_services.h"
 #include "platform/host/host_console.h"
+#include "platform/host/host_input.h"
 #include "platform/host/qvhost.h"
 #include "platform/quenlib/commandline.h"
 #include "platform/testing/qv_mutation_fuzz.h"
@@ -240,6 +241,30 @@ TEST_F(InputTest, GroundContactsJoinTheNextCommandOnceAndTheQueueStaysBounded)
 	EXPECT_EQ(input->GroundContactQueueCount(), MAX_USERCMD_ENTITY_MARKS);
 	input->AddIKGroundContactInfo(1, 0.0f, 1.0f);
 	EXPECT_EQ(input->GroundContactQueueCount(), 0) << "a full queue empties and drops the new entry";
+}
+
+TEST_F(InputTest, KeysGoToTheFocusedPanelElseToTheirBindings)
+{
+	CHostInput& keys = Host().Input();
+	EXPECT_EQ(keys.Binding('w'), "+forward") << "cfg/config.cfg";
+	keys.KeyboardEvent('w', true);
+	EXPECT_EQ(input->FindKey("in_forward")->down[0], 'w');
+	keys.KeyboardEvent('w', false);
+	EXPECT_EQ(Make(1500).buttons, BUTTON_FORWARD) << "pressed and released within the frame";
+	input->KeyState(input->FindKey("in_forward"));
+
+	Host().Gui().Input().SetFocus(Host().Gui().GetRootPanel(1));
+	keys.KeyboardEvent('w', true);
+	EXPECT_EQ(input->FindKey("in_forward")->state, 0) << "the panel has the keyboard";
+	keys.KeyboardEvent('w', false);
+	Host().Gui().Input().SetFocus(0);
+
+	// "bind" and "unbind" at the console.
+	Console("bind f5 impulse 7");
+	keys.KeyboardEvent(HostKeyCode("f5"), true);
+	EXPECT_EQ(Make(1501).impulse, 7);
+	Console("unbind f5");
+	EXPECT_EQ(keys.Binding(HostKeyCode("f5")), "");
 }
 
 // --- encoding -------------------------------------------------------------------------

@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "brodel1/bitbuf/bitbuf.h"
 #include "platform/host/host_input.h"
 #include "platform/testing/qv_mutation_fuzz.h"
 #include "platform/testing/qv_program.h"
 #include "platform/testing/qv_testing.h"
+#include "shared/usercmd_golden.h"
 
 namespace
 {
@@ -200,5 +202,26 @@ TEST(HostInputScript, MutatedScriptsReadSafely)
 								}
 							});
 	EXPECT_GE(runs, 2000);
+}
+
+// The host prints (--show-cmds) and checks packets with its own copy of the codec.
+TEST(HostCommands, TheHostsReaderAndWriterKeepTheGoldenBytes)
+{
+	for (const UserCmdGoldenCase& c : UserCmdGoldenCases())
+	{
+		SCOPED_TRACE(c.name);
+		CUserCmd from, to, read;
+		c.makeFrom(from);
+		c.makeTo(to);
+		CBitBufferReader reader(c.bytes.data(), static_cast<int32_t>(c.bytes.size()), c.bits);
+		ReadUsercmd(&reader, &read, &from);
+		EXPECT_FALSE(reader.IsOverflowed());
+		std::vector<uint8_t> bytes(64);
+		CBitBufferWriter writer(bytes.data(), static_cast<int32_t>(bytes.size()));
+		WriteUsercmd(&writer, &read, &from);
+		EXPECT_EQ(writer.GetNumBitsWritten(), c.bits);
+		bytes.resize(static_cast<size_t>(writer.GetNumBytesWritten()));
+		EXPECT_EQ(bytes, c.bytes);
+	}
 }
 } // namespace

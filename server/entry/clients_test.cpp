@@ -31,6 +31,7 @@
 #include "server/entry/util.h"
 #include "server/physics/physics_links.h"
 #include "server/player/player.h"
+#include "shared/usercmd_golden.h"
 
 namespace
 {
@@ -577,4 +578,34 @@ SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseEntity)),
 	EXPECT_EQ(value("m_List.lengthproxy.lengthprop8"), "0");
 	EXPECT_EQ(value("m_List.002"), "0");
 	CNetShapesTest::s_UsedValues = 2;
+}
+
+TEST_F(ClientsTest, TheGoldenCommandsReachThePlayerUnderTheServersNames)
+{
+	CBasePlayer* player = Connect(1);
+	ASSERT_NE(player, nullptr);
+	int read = 0;
+	for (const UserCmdGoldenCase& c : UserCmdGoldenCases())
+	{
+		CUserCmd from, to;
+		c.makeFrom(from);
+		c.makeTo(to);
+		if (from.commandNumber != 0)
+			continue; // a packet's first command is read against the empty one
+		SCOPED_TRACE(c.name);
+		CBitBufferReader reader(c.bytes.data(), static_cast<int32_t>(c.bytes.size()), c.bits);
+		GameClients()->ProcessUsercmds(player->edict(), &reader, 1, 1, 0, false, false);
+		EXPECT_FALSE(reader.IsOverflowed());
+		const CUserCmd& last = player->GetLastUserCommand();
+		EXPECT_EQ(last.commandNumber, to.commandNumber);
+		EXPECT_EQ(last.viewAngles.z, to.viewAngles.z);
+		EXPECT_EQ(last.forwardMove, to.forwardMove);
+		EXPECT_EQ(last.buttons, to.buttons);
+		EXPECT_EQ(last.weaponSelect, to.weaponSelect);
+		EXPECT_EQ(last.auxByte, to.auxByte);
+		EXPECT_EQ(last.throwStrength, to.throwStrength);
+		EXPECT_EQ(last.throwOrigin, to.throwOrigin);
+		++read;
+	}
+	EXPECT_EQ(read, 7);
 }
