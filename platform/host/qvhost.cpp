@@ -97,6 +97,7 @@ CHostEngineCache& CQvHost::EngineCache() { return m_services->cache; }
 CHostSoundEmitter& CQvHost::SoundEmitter() { return m_services->soundEmitter; }
 CHostDebugOverlay& CQvHost::DebugOverlay() { return m_services->debugOverlay; }
 CHostEngineTrace& CQvHost::EngineTrace() { return m_services->trace; }
+CHostSpatialPartition& CQvHost::Partition() { return m_services->partition; }
 CHostEngineSound& CQvHost::EngineSound() { return m_services->sound; }
 CHostModelInfo& CQvHost::ModelInfo() { return m_services->modelInfo; }
 CHostGui& CQvHost::Gui() { return m_services->gui; }

@@ -18,6 +18,7 @@ class CHostEngineCache;
 class CHostSoundEmitter;
 class CHostDebugOverlay;
 class CHostEngineTrace;
+class CHostSpatialPartition;
 class CHostEngineSound;
 class CHostModelInfo;
 class CHostGui;
@@ -133,6 +134,7 @@ public:
 	CHostSoundEmitter& SoundEmitter();
 	CHostDebugOverlay& DebugOverlay();
 	CHostEngineTrace& EngineTrace();
+	CHostSpatialPartition& Partition();
 	CHostEngineSound& EngineSound();
 	CHostModelInfo& ModelInfo();
 	// The GUI library, offered to the libraries through the engine factory.

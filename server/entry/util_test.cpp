@@ -1,0 +1,329 @@
+// Server and shared utilities: angle and vector helpers, shared random numbers,
+// decryption, text, water, shakes, the check client and the debug commands.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "brodel1/convar/convar.h"
+#include "brodel1/math/collision.h"
+#include "brodel1/math/mathlib.h"
+#include "platform/host/host_clients.h"
+#include "platform/host/host_console.h"
+#include "platform/host/qvhost.h"
+#include "platform/host/world/host_partition.h"
+#include "platform/host/world/host_trace.h"
+#include "platform/testing/qv_testing.h"
+#include "server/effects/effect_record.h"
+#include "server/entity/damage_test_util.h"
+#include "server/entry/client.h"
+#include "server/entry/icekey.h"
+#include "server/entry/util.h"
+#include "server/entry/util_messages.h"
+#include "server/entry/util_shared.h"
+#include "server/entry/util_world.h"
+#include "shared/contents.h"
+#include "server/entity/entitylist.h"
+
+extern ConVar sv_strict_notarget;
+
+TEST(SharedUtilities, AngleHelpers)
+{
+	struct Case
+	{
+		Vector v;
+		float yaw, pitch;
+	} cases[] = {
+		{Vector(0, 0, 5), 0.0f, -180.0f},
+		{Vector(0, 0, -1), 0.0f, 180.0f},
+		{Vector(0, -1, 0), 270.0f, 0.0f},
+		{Vector(1, 1, 0), 45.0f, 0.0f},
+		{Vector(1, 0, -1), 0.0f, 45.0f},
+	};
+	for (const Case& c : cases)
+	{
+		EXPECT_NEAR(UTIL_VecToYaw(c.v), c.yaw, 1e-3f) << c.v.x << " " << c.v.y << " " << c.v.z;
+		EXPECT_NEAR(UTIL_VecToPitch(c.v), c.pitch, 1e-3f) << c.v.x << " " << c.v.y << " " << c.v.z;
+	}
+	Vector yaw90 = UTIL_YawToVector(90.0f);
+	EXPECT_NEAR(yaw90.x, 0.0f, 1e-6f);
+	EXPECT_NEAR(yaw90.y, 1.0f, 1e-6f);
+
+	// In the frame of an entity turned 90 degrees left, world +x lies to its right.
+	matrix3x4_t frame;
+	AnglesToMatrix(QAngle(0, 90, 0), frame);
+	EXPECT_NEAR(UTIL_VecToYawInFrame(frame, Vector(1, 0, 0)), 90.0f, 1e-3f);
+}
+
+TEST(SharedUtilities, SignedDistanceToSegment)
+{
+	float projection = -1.0f;
+	Vector nearest;
+	EXPECT_FLOAT_EQ(UTIL_SignedDistanceToSegment(Vector(5, 3, 0), Vector(0, 0, 0), Vector(10, 0, 0), &projection,
+												 &nearest),
+					3.0f);
+	EXPECT_FLOAT_EQ(projection, 5.0f);
+	EXPECT_EQ(nearest, Vector(5, 0, 0));
+	EXPECT_FLOAT_EQ(UTIL_SignedDistanceToSegment(Vector(-3, 4, 0), Vector(0, 0, 0), Vector(10, 0, 0)), -5.0f);
+	EXPECT_FLOAT_EQ(UTIL_SignedDistanceToSegment(Vector(13, 4, 0), Vector(0, 0, 0), Vector(10, 0, 0), nullptr,
+												 &nearest),
+					-5.0f);
+	EXPECT_EQ(nearest, Vector(10, 0, 0));
+	// Equal ends: the end point, never a division by a zero length.
+	float d = UTIL_SignedDistanceToSegment(Vector(3, 4, 0), Vector(0, 0, 0), Vector(0, 0, 0), &projection, &nearest);
+	EXPECT_FLOAT_EQ(d, -5.0f);
+	EXPECT_EQ(nearest, Vector(0, 0, 0));
+	EXPECT_EQ(projection, 0.0f);
+}
+
+TEST(SharedUtilities, TextParsers)
+{
+	float v[3];
+	UTIL_StringToVector(v, "1 2");
+	EXPECT_EQ(v[0], 1.0f);
+	EXPECT_EQ(v[1], 2.0f);
+	EXPECT_EQ(v[2], 0.0f);
+	color32 colour;
+	UTIL_StringToColor32(&colour, "255 128 0 300");
+	EXPECT_EQ(colour.a, 44);
+	int values[3];
+	UTIL_StringToIntArray(values, 3, "1  2");
+	EXPECT_EQ(values[0], 1);
+	EXPECT_EQ(values[1], 2);
+	EXPECT_EQ(values[2], 2);
+
+	char part[16];
+	const char* rest = UTIL_ParseDelimited(part, sizeof(part), "ab,cd", ',');
+	EXPECT_STREQ(part, "ab");
+	EXPECT_STREQ(rest, "cd");
+	rest = UTIL_ParseDelimited(part, sizeof(part), rest, ',');
+	EXPECT_STREQ(part, "cd");
+	EXPECT_STREQ(rest, "");
+	EXPECT_EQ(UTIL_ParseDelimited(part, sizeof(part), "", ','), nullptr);
+	EXPECT_STREQ(part, "");
+	UTIL_StripAfterHash("name#comment", part, sizeof(part));
+	EXPECT_STREQ(part, "name");
+
+	struct TrimCase
+	{
+		const char* in;
+		const char* out;
+	} trims[] = {{"\"hi\"", "hi"}, {"plain", "plain"}, {"\"", nullptr}, {"", nullptr}, {"\"\"", ""}};
+	for (const TrimCase& c : trims)
+	{
+		char buffer[32];
+		strcpy(buffer, c.in);
+		const char* got = TrimChatText(buffer);
+		if (!c.out)
+			EXPECT_EQ(got, nullptr) << c.in;
+		else
+			EXPECT_STREQ(got, c.out) << c.in;
+	}
+	char longText[300];
+	memset(longText, 'a', sizeof(longText) - 1);
+	longText[299] = '\0';
+	EXPECT_EQ(strlen(TrimChatText(longText)), 127u);
+}
+
+TEST(SharedUtilities, DecipherTouchesWholeBlocksOnly)
+{
+	unsigned char plain[13] = {'w', 'e', 'a', 'p', 'o', 'n', 's', '!', 't', 'a', 'i', 'l', '.'};
+	unsigned char buffer[13];
+	memcpy(buffer, plain, sizeof(buffer));
+	UTIL_DecipherBuffer(buffer, sizeof(buffer), "secret!!");
+	EXPECT_NE(memcmp(buffer, plain, 8), 0);
+	EXPECT_EQ(memcmp(buffer + 8, plain + 8, 5), 0);
+	// Enciphering the block again with the same key gives the text back.
+	CIceKey ice(0);
+	ice.Set(reinterpret_cast<const unsigned char*>("secret!!"));
+	unsigned char again[8];
+	ice.Encrypt(buffer, again);
+	EXPECT_EQ(memcmp(again, plain, 8), 0);
+	// No key: nothing changes; a buffer shorter than a block stays.
+	memcpy(buffer, plain, sizeof(buffer));
+	UTIL_DecipherBuffer(buffer, sizeof(buffer), nullptr);
+	UTIL_DecipherBuffer(buffer, 7, "secret!!");
+	EXPECT_EQ(memcmp(buffer, plain, sizeof(buffer)), 0);
+}
+
+TEST(SharedUtilities, SharedRandomNumbersFollowTheCommandsSeed)
+{
+	CBaseEntity::SetPredictionRandomSeed(1234);
+	float a = SharedRandomFloat("spread", 0.0f, 1.0f, 7);
+	int seed = SharedRandomSeedFor("spread", 7);
+	CBaseEntity::SetPredictionRandomSeed(1234);
+	EXPECT_EQ(SharedRandomFloat("spread", 0.0f, 1.0f, 7), a);
+	EXPECT_EQ(SharedRandomSeedFor("spread", 7), seed);
+	EXPECT_NE(SharedRandomSeedFor("spread", 8), seed);
+	EXPECT_NE(SharedRandomSeedFor("other", 7), seed);
+	CBaseEntity::SetPredictionRandomSeed(1235);
+	EXPECT_NE(SharedRandomSeedFor("spread", 7), seed);
+	CBaseEntity::SetPredictionRandomSeed(-1);
+}
+
+TEST(ServerUtilities, VectorHelpers)
+{
+	Vector d(0.9995f, 0.01f, 0.0f);
+	UTIL_SnapDirectionToAxis(d);
+	EXPECT_EQ(d, Vector(1, 0, 0));
+	Vector keep(0.7f, 0.7f, 0.0f);
+	UTIL_SnapDirectionToAxis(keep);
+	EXPECT_EQ(keep, Vector(0.7f, 0.7f, 0.0f));
+
+	Vector value(10, -10, 1);
+	UTIL_ClampVectorChange(value, Vector(0, 0, 0), Vector(5, 5, 5));
+	EXPECT_EQ(value, Vector(5, -5, 1));
+	EXPECT_FLOAT_EQ(UTIL_FlatDotToTarget(Vector(0, 0, 0), Vector(10, 0, 50), Vector(1, 0, 0)), 1.0f);
+	EXPECT_FLOAT_EQ(UTIL_FlatDotToTarget(Vector(0, 0, 0), Vector(0, 10, 0), Vector(1, 0, 0)), 0.0f);
+
+	Vector direction;
+	MapEntity_DirectionFromAngles(QAngle(0, 90, 0), -1.0f, 0.0f, direction);
+	EXPECT_NEAR(direction.z, 0.0f, 1e-6f);
+	MapEntity_DirectionFromAngles(QAngle(0, 0, 0), 180.0f, 90.0f, direction);
+	EXPECT_NEAR(direction.z, 1.0f, 1e-6f);
+	EXPECT_NEAR(direction.x, 0.0f, 1e-6f);
+
+	EXPECT_EQ(UTIL_ClosestPointOnLine(Vector(0, 0, 0), Vector(10, 0, 0), Vector(20, 5, 0), true), Vector(10, 0, 0));
+	EXPECT_EQ(UTIL_ClosestPointOnLine(Vector(0, 0, 0), Vector(10, 0, 0), Vector(20, 5, 0), false), Vector(20, 0, 0));
+	EXPECT_EQ(FadeTimeToFixed(3.0f), 1536);
+	EXPECT_EQ(FadeTimeToFixed(-1.0f), 0);
+	EXPECT_EQ(FadeTimeToFixed(500.0f), 65535);
+	EXPECT_FLOAT_EQ(ComputeShakeAmplitude(Vector(0, 0, 0), Vector(50, 0, 0), 10.0f, 100.0f), 5.0f);
+	EXPECT_FLOAT_EQ(ComputeShakeAmplitude(Vector(0, 0, 0), Vector(150, 0, 0), 10.0f, 100.0f), -1.0f);
+	EXPECT_FLOAT_EQ(ComputeShakeAmplitude(Vector(0, 0, 0), Vector(150, 0, 0), 10.0f, 0.0f), 10.0f);
+}
+
+namespace
+{
+class UtilLevelTest : public EntityLevelTest
+{
+protected:
+	void SetUp() override
+	{
+		EntityLevelTest::SetUp();
+		ClearEffectRecords();
+		ASSERT_TRUE(TestHost().Clients().Connect(1, "Tester"));
+		player = CBaseEntity::FromEdictIndex(1);
+		ASSERT_NE(player, nullptr);
+		TestHost().Clients().Messages().clear();
+	}
+	void TearDown() override
+	{
+		TestHost().Clients().Disconnect(1, "done");
+		EntityLevelTest::TearDown();
+	}
+	std::vector<HostUserMessage> Sent(const char* name)
+	{
+		std::vector<HostUserMessage> found;
+		for (const HostUserMessage& message : TestHost().Clients().Messages())
+			if (message.name == name)
+				found.push_back(message);
+		return found;
+	}
+	CBaseEntity* player = nullptr;
+};
+
+float FloatAt(const std::vector<uint8_t>& bytes, size_t offset)
+{
+	float value;
+	memcpy(&value, bytes.data() + offset, sizeof(value));
+	return value;
+}
+} // namespace
+
+TEST_F(UtilLevelTest, ShakesAreCappedAndFallOff)
+{
+	player->AddFlag(FL_ONGROUND);
+	UTIL_ScreenShake(player->WorldSpaceCenter(), 40.0f, 5.0f, 1.0f, 0.0f, SHAKE_START);
+	std::vector<HostUserMessage> shakes = Sent("Shake");
+	ASSERT_EQ(shakes.size(), 1u);
+	ASSERT_EQ(shakes[0].bytes.size(), 13u);
+	EXPECT_EQ(shakes[0].bytes[0], SHAKE_START);
+	EXPECT_EQ(FloatAt(shakes[0].bytes, 1), 16.0f);
+	// Out of reach, or in the air: no shake; a stop goes out with amplitude 0.
+	UTIL_ScreenShake(player->WorldSpaceCenter() + Vector(500, 0, 0), 10.0f, 5.0f, 1.0f, 100.0f, SHAKE_START);
+	player->RemoveFlag(FL_ONGROUND);
+	UTIL_ScreenShake(player->WorldSpaceCenter(), 10.0f, 5.0f, 1.0f, 0.0f, SHAKE_START);
+	EXPECT_EQ(Sent("Shake").size(), 1u);
+	UTIL_ScreenShake(player->WorldSpaceCenter(), 10.0f, 5.0f, 1.0f, 0.0f, SHAKE_STOP);
+	shakes = Sent("Shake");
+	ASSERT_EQ(shakes.size(), 2u);
+	EXPECT_EQ(FloatAt(shakes[1].bytes, 1), 0.0f);
+	// A player standing on the shaking object feels all of it, however far.
+	CDamageTarget* lift = CreateDamageTarget("lift", Vector(0, 0, 0));
+	player->AddFlag(FL_ONGROUND);
+	player->SetGroundEntity(lift);
+	UTIL_ScreenShakeObject(lift, Vector(5000, 0, 0), 12.0f, 5.0f, 1.0f, 10.0f, SHAKE_START);
+	shakes = Sent("Shake");
+	ASSERT_EQ(shakes.size(), 3u);
+	EXPECT_EQ(FloatAt(shakes[2].bytes, 1), 12.0f);
+}
+
+TEST_F(UtilLevelTest, TheCheckClientAndNotarget)
+{
+	TestHost().RunTicks(2);
+	edict_t* client = UTIL_GetCurrentCheckClient();
+	ASSERT_NE(client, nullptr);
+	EXPECT_EQ(client, player->edict());
+	CDamageTarget* npc = CreateDamageTarget("npc", Vector(100, 0, 0));
+	EXPECT_EQ(UTIL_FindClientInPVS(npc->edict()), player->edict());
+	EXPECT_EQ(gEntList.FindEntityByName(nullptr, "!pvsplayer", nullptr, npc), player);
+	player->AddFlag(FL_NOTARGET);
+	EXPECT_EQ(UTIL_FindClientInPVS(npc->edict()), player->edict());
+	sv_strict_notarget.SetValueInt(1);
+	EXPECT_EQ(UTIL_FindClientInPVS(npc->edict()), nullptr);
+	sv_strict_notarget.SetValueInt(0);
+	player->RemoveFlag(FL_NOTARGET);
+	EXPECT_EQ(UTIL_FindClientInBoxPVS(Vector(0, 0, 0), Vector(1, 1, 1)), player);
+}
+
+TEST_F(UtilLevelTest, WaterLevelsAndBubbles)
+{
+	TestHost().EngineTrace().AddWorldBox(Vector(-100, -100, 0), Vector(100, 100, 40), CONTENTS_WATER);
+	EXPECT_EQ(UTIL_WaterLevel(Vector(0, 0, 0), 10.0f, 30.0f), 30.0f);
+	EXPECT_EQ(UTIL_WaterLevel(Vector(0, 0, 0), 50.0f, 80.0f), 50.0f);
+	EXPECT_NEAR(UTIL_WaterLevel(Vector(0, 0, 0), 10.0f, 100.0f), 40.0f, 1.0f);
+	// Half the trail lies under water: half the bubbles, cut at the surface.
+	UTIL_BubbleTrail(Vector(0, 0, 0), Vector(0, 0, 80), 10);
+	std::vector<std::string> trails = EffectLines("te BubbleTrail");
+	ASSERT_EQ(trails.size(), 1u);
+	EXPECT_NE(trails[0].find("count=5 "), std::string::npos) << trails[0];
+	UTIL_BubbleTrail(Vector(0, 0, 60), Vector(0, 0, 80), 10);
+	EXPECT_EQ(EffectLines("te BubbleTrail").size(), 1u);
+}
+
+TEST_F(UtilLevelTest, DebugCommandsNeedPlayerOne)
+{
+	CHostSpatialPartition& partition = TestHost().Partition();
+	partition.m_renderLog.clear();
+	qv::LogCapture log;
+	HostConsole().ExecuteLine("voxeltree_box 0 0 0 10 10 10");
+	HostConsole().ExecuteLine("voxeltree_box 0 0 0 10 10");
+	HostConsole().ExecuteLine("voxeltree_playerview");
+	HostConsole().ExecuteLine("kdtree_test 2");
+	ASSERT_EQ(partition.m_renderLog.size(), 3u);
+	EXPECT_EQ(partition.m_renderLog[0], "box (0 0 0) (10 10 10) for 10s");
+	EXPECT_EQ(partition.m_renderLog[1], "box (0 0 0) (10 10 0) for 10s");
+	EXPECT_EQ(partition.m_renderLog[2], "playerleafs (-16 -16 0) (16 16 72) for 3s");
+	EXPECT_TRUE(log.Contains("Count = "));
+
+	TestHost().Clients().Disconnect(1, "gone");
+	log.Clear();
+	HostConsole().ExecuteLine("voxeltree_playerview");
+	HostConsole().ExecuteLine("kdtree_test 2");
+	EXPECT_EQ(partition.m_renderLog.size(), 3u);
+	EXPECT_FALSE(log.Contains("Count = "));
+	ASSERT_TRUE(TestHost().Clients().Connect(1, "Tester"));
+}
+
+TEST_F(UtilLevelTest, FilesAreReadWhole)
+{
+	int length = -1;
+	unsigned char* text = UTIL_LoadFileForMe("maps/office1.world", &length);
+	ASSERT_NE(text, nullptr);
+	EXPECT_GT(length, 0);
+	EXPECT_EQ(text[length], '\0');
+	UTIL_FreeFile(text);
+	EXPECT_EQ(UTIL_LoadFileForMe("maps/no_such_file.txt", &length), nullptr);
+	EXPECT_EQ(length, 0);
+}
