@@ -1,0 +1,90 @@
+// Damage costs with the server linked in-process: one trace filter's answer
+// for one candidate (asked for every entity of every trace), and a six-pellet
+// shot among 1,000 entities.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "bench/bench_host.h"
+#include "server/animation/ammodef.h"
+#include "server/effects/effect_record.h"
+#include "server/entity/baseentity.h"
+#include "server/entity/bulletinfo.h"
+#include "server/entity/entitylist.h"
+#include "server/entry/createentity.h"
+#include "server/entry/entityfactory.h"
+#include "server/entry/takedamageinfo.h"
+#include "server/entry/util.h"
+#include "server/entry/util_trace.h"
+
+namespace
+{
+class CDamageBenchEntity : public CBaseEntity
+{
+public:
+	DECLARE_CLASS(CDamageBenchEntity, CBaseEntity);
+};
+
+CBaseEntity* Box(const Vector& origin)
+{
+	CBaseEntity* e = CreateEntityByName("damage_bench_entity");
+	e->SetSolid(SOLID_BBOX);
+	e->SetCollisionBounds(Vector(-8, -8, 0), Vector(8, 8, 16));
+	e->SetAbsOrigin(origin);
+	e->SetTakeDamage(DAMAGE_YES);
+	e->SetMaxHealth(1 << 30);
+	e->SetHealth(1 << 30);
+	return e;
+}
+
+// The simple filter against an entity it may hit: standard rules, the pass
+// entity's ownership pair, the entity's own test and the rules' groups.
+void BM_TraceFilterSimpleShouldHitEntity(benchmark::State& state)
+{
+	BenchHost();
+	CBaseEntity* shooter = Box(Vector(0, 0, 0));
+	CBaseEntity* target = Box(Vector(100, 0, 0));
+	CTraceFilterSimple filter(shooter, 0);
+	for (auto _ : state)
+		benchmark::DoNotOptimize(filter.ShouldHitEntity(target, MASK_SHOT));
+	UTIL_Remove(shooter);
+	UTIL_Remove(target);
+	gEntList.CleanupDeleteList();
+}
+BENCHMARK(BM_TraceFilterSimpleShouldHitEntity);
+
+// Six pellets from one shooter into a field of 1,000 boxes, their damage summed per target.
+void BM_SixPelletShotAmong1000Entities(benchmark::State& state)
+{
+	BenchHost();
+	CAmmoDef* ammo = GetAmmoDef();
+	if (ammo->Index("bench_buckshot") < 0)
+		ammo->AddAmmoTypeByValue("bench_buckshot", DMG_BULLET | DMG_BUCKSHOT, 0, 0, 0, 100, 200.0f, 0);
+	std::vector<CBaseEntity*> field;
+	for (int i = 0; i < 1000; ++i)
+		field.push_back(Box(Vector(-400.0f + (i % 40) * 20.0f, -400.0f + (i / 40) * 32.0f, 0.0f)));
+	CBaseEntity* shooter = Box(Vector(-480, 0, 0));
+	BulletFireInfo_t info;
+	info.m_iShots = 6;
+	info.m_vecSrc = Vector(-460, 0, 8);
+	info.m_vecDirShooting = Vector(1, 0, 0);
+	info.m_vecSpread = Vector(0.08f, 0.08f, 0);
+	info.m_iAmmoType = ammo->Index("bench_buckshot");
+	info.m_iDamage = 1;
+	info.m_iTracerFreq = 0;
+	for (auto _ : state)
+	{
+		shooter->FireBullets(info);
+		ClearEffectRecords();
+	}
+	for (CBaseEntity* e : field)
+		UTIL_Remove(e);
+	UTIL_Remove(shooter);
+	gEntList.CleanupDeleteList();
+}
+BENCHMARK(BM_SixPelletShotAmong1000Entities)->Unit(benchmark::kMicrosecond);
+} // namespace
+
+LINK_ENTITY_TO_CLASS(damage_bench_entity, CDamageBenchEntity);
+
+
