@@ -17,6 +17,7 @@
 #include "server/effects/effect_record.h"
 #include "server/entity/damage_test_util.h"
 #include "server/entry/client.h"
+#include "server/entry/gameinterface.h"
 #include "server/entry/icekey.h"
 #include "server/entry/util.h"
 #include "server/entry/util_messages.h"
@@ -326,4 +327,21 @@ TEST_F(UtilLevelTest, FilesAreReadWhole)
 	UTIL_FreeFile(text);
 	EXPECT_EQ(UTIL_LoadFileForMe("maps/no_such_file.txt", &length), nullptr);
 	EXPECT_EQ(length, 0);
+}
+
+TEST_F(UtilLevelTest, KilltargetNeedsDeveloperAndCheats)
+{
+	ConVar* developer = g_pDeveloper;
+	ASSERT_NE(developer, nullptr);
+	ASSERT_NE(sv_cheats, nullptr);
+	CDamageTarget* crate = CreateDamageTarget("crate", Vector(100, 0, 0));
+	sv_cheats->SetValueInt(1);
+	developer->SetValueInt(0);
+	TestHost().Clients().RunClientCommand(1, "killtarget crate");
+	EXPECT_FALSE(crate->IsMarkedForDeletion());
+	developer->SetValueInt(1);
+	TestHost().Clients().RunClientCommand(1, "killtarget crate");
+	EXPECT_TRUE(crate->IsMarkedForDeletion());
+	developer->SetValueInt(0);
+	sv_cheats->SetValueInt(0);
 }
