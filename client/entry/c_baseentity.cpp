@@ -6,6 +6,7 @@
 #include "brodel1/convar/convar.h"
 #include "client/entry/cdll_client_int.h"
 #include "client/entry/cdll_engine.h"
+#include "client/entry/cdll_util.h"
 #include "client/view/cliententitylist.h"
 #include "client/view/view_systems.h"
 #include "platform/brodel0/dbg.h"
@@ -134,6 +135,14 @@ bool C_BaseEntity::InitializeAsClientEntity(const char* modelName)
 	m_nEntityIndex = -1;
 	OnClientSpawn();
 	return true;
+}
+
+C_BaseEntity* C_BaseEntity::CreateEntityByName(const char* className)
+{
+	C_BaseEntity* entity = GetClassMap().CreateEntity(className);
+	if (!entity)
+		Warning("Can't find factory for entity: %s\n", className ? className : "");
+	return entity;
 }
 
 void C_BaseEntity::Release()

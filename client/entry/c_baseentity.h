@@ -134,6 +134,9 @@ public:
 	// An entity of the client's own (index -1); false for an unknown model name.
 	virtual bool InitializeAsClientEntity(const char* modelName);
 	virtual void Spawn() {}
+	virtual void Precache() {}
+	// An entity of a map class the client makes on its own; null with a warning when there is none.
+	static C_BaseEntity* CreateEntityByName(const char* className);
 	virtual void OnClientSpawn() {}
 	virtual void Clear();
 	virtual int GetClassFlags() const { return 0; }
@@ -147,6 +150,16 @@ public:
 	void Remove();
 
 	// --- simulation and thinking ---
+	// A think function: a member-function pointer (function and object adjustment, two words).
+	typedef void (C_BaseEntity::*BASEPTR)();
+	template <class T> void SetThink(void (T::*think)()) { m_pfnThink = static_cast<BASEPTR>(think); }
+	void SetThink(std::nullptr_t) { m_pfnThink = nullptr; }
+	// Runs the think function when one is set.
+	virtual void Think()
+	{
+		if (m_pfnThink)
+			(this->*m_pfnThink)();
+	}
 	// Once a frame; the base form simulates.
 	virtual bool FrameSimulate() { return Simulate(); }
 	virtual bool Simulate() { return true; }
@@ -337,6 +350,7 @@ private:
 	void UpdatePartitionListEntry();
 
 	CBaseHandle m_hSelfRef;
+	BASEPTR m_pfnThink = nullptr;
 	unsigned short m_hThink = 0xFFFF;
 	CBaseHandle m_hMoveParent;
 	CBaseHandle m_hMoveChild;

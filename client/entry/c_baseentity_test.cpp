@@ -242,3 +242,22 @@ TEST_F(EntityBase, AParentThinksBeforeItsChildAndTimesSetInsideApplyAfterThePass
 	g_EntityList.ReleaseAllEntities();
 	EXPECT_EQ(ClientThinkList()->Count(), entries - 3) << "released entities leave the list";
 }
+
+TEST_F(EntityBase, AThinkFunctionRunsThroughItsMemberPointer)
+{
+	class CCounter final : public C_BaseEntity
+	{
+	public:
+		void Count() { ++m_count; }
+		int m_count = 0;
+	};
+	CCounter counter;
+	counter.Think();
+	counter.SetThink(&CCounter::Count);
+	counter.Think();
+	counter.Think();
+	EXPECT_EQ(counter.m_count, 2);
+	counter.SetThink(nullptr);
+	counter.Think();
+	EXPECT_EQ(counter.m_count, 2);
+}

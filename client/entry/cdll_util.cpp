@@ -10,6 +10,7 @@
 #include "client/entry/c_baseentity.h"
 #include "client/entry/cdll_engine.h"
 #include "client/view/cliententitylist.h"
+#include "platform/brodel0/dbg.h"
 #include "platform/engine/cdll_int.h"
 #include "platform/engine/ispatialpartition.h"
 
@@ -211,4 +212,16 @@ CClassMap& GetClassMap()
 {
 	static CClassMap map;
 	return map;
+}
+
+void UTIL_PrecacheOther(const char* className)
+{
+	C_BaseEntity* entity = C_BaseEntity::CreateEntityByName(className);
+	if (!entity)
+	{
+		Warning("NULL Ent in UTIL_PrecacheOther\n");
+		return;
+	}
+	entity->Precache();
+	entity->Release();
 }

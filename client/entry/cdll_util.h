@@ -71,3 +71,14 @@ private:
 };
 
 CClassMap& GetClassMap();
+
+// Registers a client-only entity class under the map class name that makes it.
+#define LINK_ENTITY_TO_CLASS(mapClassName, DLLClassName)                                                               \
+	static C_BaseEntity* C##DLLClassName##Factory() { return new DLLClassName; }                                       \
+	static const bool g_##mapClassName##_Registered =                                                                  \
+		(GetClassMap().Add(#mapClassName, #DLLClassName, static_cast<int>(sizeof(DLLClassName)),                       \
+						   C##DLLClassName##Factory),                                                                  \
+		 true)
+
+// Makes an entity of the map class, runs its precache and releases it; warns when none can be made.
+void UTIL_PrecacheOther(const char* className);

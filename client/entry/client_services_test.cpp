@@ -90,6 +90,29 @@ TEST(ClientServices, TheClassMapMapsEachClientClassOnce)
 	EXPECT_EQ(map.Lookup("C_Nothing"), nullptr);
 }
 
+namespace
+{
+int g_precached = 0;
+class C_PrecacheProbe final : public C_BaseEntity
+{
+public:
+	void Precache() override { ++g_precached; }
+};
+LINK_ENTITY_TO_CLASS(precache_probe, C_PrecacheProbe);
+} // namespace
+
+TEST(ClientServices, ClientOnlyClassesAreMadeByTheirMapName)
+{
+	UTIL_PrecacheOther("precache_probe");
+	EXPECT_EQ(g_precached, 1);
+	EXPECT_EQ(g_EntityList.CountEntities(true), 0) << "made, precached and released";
+	qv::LogCapture log;
+	EXPECT_EQ(C_BaseEntity::CreateEntityByName("Precache_Probe"), nullptr);
+	EXPECT_TRUE(log.Contains("Can't find factory for entity: Precache_Probe\n"));
+	UTIL_PrecacheOther("nothing_of_the_kind");
+	EXPECT_TRUE(log.Contains("NULL Ent in UTIL_PrecacheOther\n"));
+}
+
 TEST(ClientServices, FadingDisplayStringsAndAngles)
 {
 	// Minimum -1 and maximum 1000: near is 600.
