@@ -167,8 +167,12 @@ void ChatSay(CBasePlayer* player, bool teamOnly)
 		Q_snprintf(line, sizeof(line), "%s: ", name);
 	// Header and text fit in 254 characters; the line break makes 255.
 	size_t header = strlen(line);
-	size_t room = header < 254 ? 254 - header : 0;
-	strncat(line, text, room);
+	if (header > 254)
+	{
+		header = 254;
+		line[header] = '\0';
+	}
+	strncat(line, text, 254 - header);
 	strcat(line, "\n");
 
 	for (int i = 1; gpGlobals && i <= gpGlobals->maxClients; ++i)
