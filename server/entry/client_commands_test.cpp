@@ -97,6 +97,10 @@ TEST_F(ClientCommandsTest, ChatGoesOutOncePerTwoThirdsOfASecond)
 												 [](const std::string& line)
 												 { return line.find("\" say \"") != std::string::npos; }));
 	EXPECT_EQ(logged, 3);
+	// The map's point_servercommand has the server console chat, under the name "Console".
+	std::vector<HostUserMessage> all = Sent("SayText");
+	EXPECT_TRUE(std::any_of(all.begin(), all.end(), [](const HostUserMessage& line)
+							{ return Holds(line, "Console: the crate stands 200 units ahead\n"); }));
 	// A lone quote is no text at all.
 	host.RunTicks(50);
 	Cmd("say \"");

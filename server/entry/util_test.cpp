@@ -18,6 +18,10 @@
 #include "server/entity/damage_test_util.h"
 #include "server/entry/client.h"
 #include "server/entry/gameinterface.h"
+#include "server/entry/createentity.h"
+#include "server/entry/gamestringpool.h"
+#include "server/entity/variant.h"
+#include "platform/host/host_services.h"
 #include "server/entry/icekey.h"
 #include "server/entry/util.h"
 #include "server/entry/util_messages.h"
@@ -344,4 +348,20 @@ TEST_F(UtilLevelTest, KilltargetNeedsDeveloperAndCheats)
 	EXPECT_TRUE(crate->IsMarkedForDeletion());
 	developer->SetValueInt(0);
 	sv_cheats->SetValueInt(0);
+}
+
+TEST_F(UtilLevelTest, PointClientCommandTalksToTheOnlyClient)
+{
+	CBaseEntity* entity = CreateEntityByName("point_clientcommand");
+	ASSERT_NE(entity, nullptr);
+	DispatchSpawn(entity);
+	std::vector<std::string>& sent = TestHost().Engine().m_clientCommands;
+	sent.clear();
+	variant_t value;
+	value.SetString(AllocPooledString("r_drawhud 0"));
+	entity->AcceptInput("Command", nullptr, nullptr, value, 0);
+	value.SetString(AllocPooledString(""));
+	entity->AcceptInput("Command", nullptr, nullptr, value, 0);
+	ASSERT_EQ(sent.size(), 1u);
+	EXPECT_EQ(sent[0], "1: r_drawhud 0");
 }
