@@ -7,6 +7,7 @@
 #include "server/entity/damage_test_util.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util_trace.h"
+#include "server/physics/physics_hook.h"
 
 namespace
 {
@@ -147,6 +148,11 @@ TEST_F(TraceFilterTest, FamilyTable)
 	EXPECT_TRUE(sweep.ShouldHitEntity(other, MASK_SHOT));
 	CTraceFilterEntityIgnoreOther sweepIgnore(player, other, 0);
 	EXPECT_FALSE(sweepIgnore.ShouldHitEntity(other, MASK_SHOT));
+	// Pairs whose collisions the physics layer switched off.
+	PhysDisableEntityCollisions(player, other);
+	CTraceFilterEntity sweepPaired(player, 0);
+	EXPECT_FALSE(sweepPaired.ShouldHitEntity(other, MASK_SHOT));
+	PhysEnableEntityCollisions(player, other);
 }
 
 TEST_F(TraceFilterTest, TracesThroughTheHostAskTheFilter)
