@@ -86,11 +86,28 @@ void QVListenerManager::Shutdown()
 		ForgetListener(m_Records.front().m_pListener);
 }
 
+namespace
+{
+// Listeners that are themselves statics can be destroyed after the manager at
+// library unload; this plain pointer (no destructor of its own) tells them it is gone.
+QVListenerManager* g_pLiveManager = nullptr;
+
+struct ManagerHolder
+{
+	QVListenerManager manager;
+	ManagerHolder() { g_pLiveManager = &manager; }
+	~ManagerHolder() { g_pLiveManager = nullptr; }
+};
+} // namespace
+
 QVListenerManager* GetListenerManager()
 {
-	// Never destroyed: listeners destroyed at library unload still reach it.
-	static QVListenerManager* manager = new QVListenerManager;
-	return manager;
+	static ManagerHolder holder;
+	return &holder.manager;
 }
 
-CQVGameLayerListener::~CQVGameLayerListener() { GetListenerManager()->ForgetListener(this); }
+CQVGameLayerListener::~CQVGameLayerListener()
+{
+	if (g_pLiveManager)
+		g_pLiveManager->ForgetListener(this);
+}
