@@ -39,7 +39,7 @@ int UTIL_DropToFloor(CBaseEntity* entity, unsigned int mask)
 	entity->SetGroundEntity(nullptr);
 	TraceResult trace;
 	UTIL_TraceEntity(entity, entity->GetAbsOrigin(), entity->GetAbsOrigin() - Vector(0, 0, 256), mask, &trace);
-	if (trace.allsolid)
+	if (trace.startsolid)
 		return -1;
 	if (trace.fraction == 1.0f)
 		return 0;
