@@ -277,7 +277,7 @@ int ParseHostInputScript(const std::string& text, const std::string& fileName, H
 		std::vector<std::string> words = Words(line.substr(0, line.find('#')));
 		if (words.size() >= 2 && words[1] == "con")
 			words = Words(line);
-		if (words.empty() || words[0][0] == '#')
+		if (words.empty())
 			continue;
 		auto warn = [&](const std::string& why)
 		{

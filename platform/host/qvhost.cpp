@@ -579,6 +579,13 @@ bool CQvHost::LoadInputScript()
 {
 	if (m_options.inputScript.empty())
 		return true;
+	if (m_options.serverOnly)
+	{
+		Warning("qvhost: --input plays the client library's input, which --server-only does not load; "
+				"%s is not played\n",
+				m_options.inputScript.c_str());
+		return true;
+	}
 	std::string text, shownPath;
 	if (!ReadGameText(m_options.inputScript, text, shownPath))
 	{
