@@ -416,6 +416,10 @@ public:
 	void PhysicsRigidChild();
 	void PhysicsNoclip();
 	void PhysicsPusher();
+	// One push step of a pusher over moveTime seconds of its own clock (server/physics/physics_push.cpp).
+	void PerformPush(float moveTime);
+	CBaseEntity* PhysicsPushMove(float moveTime);
+	CBaseEntity* PhysicsPushRotate(float moveTime);
 	void PhysicsStepMove();
 	void PhysicsFlyMove();
 	void PhysicsCustom();
@@ -724,6 +728,7 @@ public:
 	bool m_bIsPlayerSimulated = false;
 	EHANDLE m_hPlayerSimulationOwner;
 	uint32_t m_nDataObjectMask = 0;
+	int m_nPushStamp = 0; // the push pass that last collected the entity
 	bool cqvIsOurInv = false;
 	bool cqvIsOurInvTrig = false;
 	int cqvType = 0;

@@ -177,8 +177,9 @@ void CBaseEntity::SUB_Remove()
 {
 	if (m_iHealth > 0)
 	{
+		NotifyHealthChange();
 		m_iHealth = 0;
-		DevMsg(2, "SUB_Remove called on entity with health > 0\n");
+		DevWarning(2, "SUB_Remove called on entity with health > 0\n");
 	}
 	UTIL_Remove(this);
 }

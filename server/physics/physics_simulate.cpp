@@ -156,32 +156,6 @@ void CBaseEntity::PhysicsNoclip()
 	SetLocalOrigin(m_vecOrigin + m_vecVelocity * frameTime);
 }
 
-void CBaseEntity::PhysicsPusher()
-{
-	// Until pushing lands, a pusher keeps its own clock and reaches its
-	// move-done time, but moves through whatever is in its way and carries nothing.
-	VPROF("CBaseEntity::PhysicsPusher");
-	if (!PhysicsRunThinks(0))
-		return;
-	m_flVPhysicsUpdateLocalTime = m_flLocalTime;
-	float moveTime = m_flMoveDoneTime >= 0.0f ? m_flMoveDoneTime - m_flLocalTime : -1.0f;
-	if (moveTime > FrameTime())
-		moveTime = FrameTime();
-	if (moveTime > 0.0f)
-	{
-		Vector previousOrigin = GetAbsOrigin();
-		m_flLocalTime += moveTime;
-		SetLocalAngles(m_angRotation + m_vecAngVelocity * moveTime);
-		SetLocalOrigin(m_vecOrigin + m_vecVelocity * moveTime);
-		TouchTriggersAfterMove(&previousOrigin);
-	}
-	if (m_flMoveDoneTime > 0.0f && m_flMoveDoneTime <= m_flLocalTime)
-	{
-		SetMoveDoneTime(-1.0f);
-		MoveDone();
-	}
-}
-
 void CBaseEntity::PhysicsClampVelocity()
 {
 	Vector origin = GetAbsOrigin();

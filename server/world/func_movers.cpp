@@ -1,0 +1,337 @@
+// Brushes that other map logic drives: the linear mover, the switchable brush
+// and the trigger brush that reports touches and uses as outputs.
+#include <cmath>
+
+#include "brodel1/convar/convar.h"
+#include "platform/engine/globalvars.h"
+#include "platform/engine/ivphysics.h"
+#include "platform/quenlib/strtools.h"
+#include "server/entity/entityoutput.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/entityfactory.h"
+#include "server/entry/takedamageinfo.h"
+#include "server/world/basetoggle.h"
+#include "server/world/brushes.h"
+
+namespace
+{
+float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+} // namespace
+
+ConVar showtriggers("showtriggers", "0", 0, "Shows trigger brushes");
+
+// --- func_movelinear, momentary_door, func_water_analog ------------------------------------
+
+class CFuncMoveLinear : public CBaseToggle
+{
+public:
+	DECLARE_CLASS(CFuncMoveLinear, CBaseToggle);
+	DECLARE_DATADESC();
+
+	bool IsWater() const { return ClassMatches("func_water_analog"); }
+
+	void Spawn() override
+	{
+		m_vecMoveDir = AnglesToForward(m_angMoveDir);
+		SetMoveType(MOVETYPE_PUSH);
+		UseOwnModel(this);
+		if (m_flSpeed <= 0.0f)
+			m_flSpeed = 100.0f;
+		if (m_flMoveDistance <= 0.0f)
+		{
+			Vector size = CollisionProp()->OBBMaxs() - CollisionProp()->OBBMins() - Vector(2, 2, 2);
+			m_flMoveDistance = std::fabs(m_vecMoveDir.x * size.x) + std::fabs(m_vecMoveDir.y * size.y) +
+							   std::fabs(m_vecMoveDir.z * size.z) - m_flLip;
+		}
+		m_vecPosition1 = GetAbsOrigin() - m_vecMoveDir * (m_flMoveDistance * m_flStartPosition);
+		m_vecPosition2 = m_vecPosition1 + m_vecMoveDir * m_flMoveDistance;
+		m_vecFinalDest = GetAbsOrigin();
+		SetTouch(nullptr);
+		Precache();
+		SetSolid(SOLID_BSP);
+		if (IsWater())
+			AddSolidFlags(FSOLID_VOLUME_CONTENTS);
+		else if (m_spawnflags & 0x8)
+			AddSolidFlags(FSOLID_NOT_SOLID);
+		CreateVPhysics();
+	}
+	void Precache() override
+	{
+		if (m_soundStart != NULL_STRING)
+			PrecacheScriptSound(STRING(m_soundStart));
+		if (m_soundStop != NULL_STRING)
+			PrecacheScriptSound(STRING(m_soundStop));
+		m_currentSound = NULL_STRING;
+	}
+	bool CreateVPhysics() override
+	{
+		// The water's fluid controller waits for the physics world's fluids;
+		// until then the volume only carries its water contents.
+		if (IsWater() || !CollisionProp()->IsSolidFlagSet(FSOLID_NOT_SOLID))
+			VPhysicsInitShadow(false, false);
+		return true;
+	}
+	bool ShouldSavePhysics() override { return !IsWater(); }
+
+	void MoveTo(const Vector& position, float speed)
+	{
+		if (speed == 0.0f)
+			return;
+		if (m_soundStart != NULL_STRING)
+		{
+			if (m_currentSound == m_soundStart)
+				StopSound(STRING(m_soundStop));
+			else
+			{
+				m_currentSound = m_soundStart;
+				EmitSound(STRING(m_soundStart));
+			}
+		}
+		LinearMove(position, speed);
+		SetThink(nullptr);
+	}
+	void MoveDone() override
+	{
+		SetThink(&CFuncMoveLinear::StopMoveSound);
+		SetNextThink(Now() + 0.1f);
+		BaseClass::MoveDone();
+		if (GetLocalOrigin() == m_vecPosition2)
+			m_OnFullyOpen.FireOutput(this, this);
+		else if (GetLocalOrigin() == m_vecPosition1)
+			m_OnFullyClosed.FireOutput(this, this);
+	}
+	void StopMoveSound()
+	{
+		if (m_soundStart != NULL_STRING && m_currentSound == m_soundStart)
+			StopSound(STRING(m_soundStart));
+		if (m_soundStop != NULL_STRING && m_currentSound != m_soundStop)
+		{
+			m_currentSound = m_soundStop;
+			EmitSound(STRING(m_soundStop));
+		}
+		SetThink(nullptr);
+	}
+	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override
+	{
+		if (useType != USE_SET)
+			return;
+		if (value > 1.0f)
+			value = 1.0f;
+		Vector target = m_vecPosition1 + (m_vecPosition2 - m_vecPosition1) * value;
+		// Ten times the distance: a set use lands in a tenth of a second.
+		MoveTo(target, 10.0f * (target - GetLocalOrigin()).Length());
+	}
+	void Blocked(CBaseEntity* other) override
+	{
+		if (m_flBlockDamage != 0.0f)
+			other->TakeDamage(CTakeDamageInfo(this, this, m_flBlockDamage, DMG_CRUSH));
+	}
+	void InputOpen(inputdata_t&)
+	{
+		if (GetLocalOrigin() != m_vecPosition2)
+			MoveTo(m_vecPosition2, m_flSpeed);
+	}
+	void InputClose(inputdata_t&)
+	{
+		if (GetLocalOrigin() != m_vecPosition1)
+			MoveTo(m_vecPosition1, m_flSpeed);
+	}
+	void InputSetPosition(inputdata_t& data)
+	{
+		Vector target = m_vecPosition1 + (m_vecPosition2 - m_vecPosition1) * data.value.Float();
+		if ((target - GetLocalOrigin()).Length() > 0.001f)
+			MoveTo(target, m_flSpeed);
+	}
+
+	QAngle m_angMoveDir;
+	Vector m_vecMoveDir;
+	string_t m_soundStart;
+	string_t m_soundStop;
+	string_t m_currentSound;
+	float m_flBlockDamage = 0.0f;
+	float m_flStartPosition = 0.0f;
+	COutputEvent m_OnFullyOpen;
+	COutputEvent m_OnFullyClosed;
+};
+BEGIN_DATADESC(CFuncMoveLinear)
+DEFINE_KEYFIELD(m_angMoveDir, FIELD_VECTOR, "movedir")
+DEFINE_FIELD(m_vecMoveDir, FIELD_VECTOR)
+DEFINE_KEYFIELD(m_soundStart, FIELD_SOUNDNAME, "StartSound")
+DEFINE_KEYFIELD(m_soundStop, FIELD_SOUNDNAME, "StopSound")
+DEFINE_FIELD(m_currentSound, FIELD_SOUNDNAME)
+DEFINE_KEYFIELD(m_flBlockDamage, FIELD_FLOAT, "BlockDamage")
+DEFINE_KEYFIELD(m_flStartPosition, FIELD_FLOAT, "StartPosition")
+DEFINE_KEYFIELD(m_flMoveDistance, FIELD_FLOAT, "MoveDistance")
+DEFINE_INPUTFUNC(FIELD_VOID, "Open", InputOpen)
+DEFINE_INPUTFUNC(FIELD_VOID, "Close", InputClose)
+DEFINE_INPUTFUNC(FIELD_FLOAT, "SetPosition", InputSetPosition)
+DEFINE_OUTPUT(m_OnFullyOpen, "OnFullyOpen")
+DEFINE_OUTPUT(m_OnFullyClosed, "OnFullyClosed")
+DEFINE_THINKFUNC(StopMoveSound)
+END_DATADESC()
+LINK_ENTITY_TO_CLASS(func_movelinear, CFuncMoveLinear);
+LINK_ENTITY_TO_CLASS(momentary_door, CFuncMoveLinear);
+LINK_ENTITY_TO_CLASS(func_water_analog, CFuncMoveLinear);
+
+// --- func_brush -------------------------------------------------------------------------------
+
+class CFuncBrush : public CBaseEntity
+{
+public:
+	DECLARE_CLASS(CFuncBrush, CBaseEntity);
+	DECLARE_DATADESC();
+
+	enum
+	{
+		BRUSHSOLID_TOGGLE = 0,
+		BRUSHSOLID_NEVER = 1,
+		BRUSHSOLID_ALWAYS = 2,
+	};
+
+	void Spawn() override
+	{
+		SetMoveType(MOVETYPE_PUSH);
+		SetSolid(SOLID_BSP);
+		if (m_iSolidity == BRUSHSOLID_NEVER)
+			AddSolidFlags(FSOLID_NOT_SOLID);
+		UseOwnModel(this);
+		if (m_iDisabled && IsOn())
+			TurnOff();
+		if (m_iName == NULL_STRING || m_iParent == NULL_STRING)
+			AddFlag(FL_WORLDBRUSH);
+		CreateVPhysics();
+	}
+	bool CreateVPhysics() override
+	{
+		CreateBrushPhysics(this, false);
+		return true;
+	}
+	int ObjectCaps() override
+	{
+		int caps = BaseClass::ObjectCaps();
+		return (m_spawnflags & 0x2) ? caps : caps | 0x10;
+	}
+	bool IsOn() const { return !IsEffectActive(EF_NODRAW); }
+	void TurnOff()
+	{
+		if (!IsOn())
+			return;
+		if (m_iSolidity != BRUSHSOLID_ALWAYS)
+			AddSolidFlags(FSOLID_NOT_SOLID);
+		AddEffects(EF_NODRAW);
+		m_iDisabled = 1;
+	}
+	void TurnOn()
+	{
+		if (IsOn())
+			return;
+		if (m_iSolidity != BRUSHSOLID_NEVER)
+			RemoveSolidFlags(FSOLID_NOT_SOLID);
+		RemoveEffects(EF_NODRAW);
+		UpdateTransmitState();
+	}
+	void InputEnable(inputdata_t&) { TurnOn(); }
+	void InputDisable(inputdata_t&) { TurnOff(); }
+	void InputToggle(inputdata_t&)
+	{
+		if (IsOn())
+			TurnOff();
+		else
+			TurnOn();
+	}
+
+	int m_iSolidity = BRUSHSOLID_TOGGLE;
+	int m_iDisabled = 0;
+	bool m_bSolidBsp = false;
+};
+BEGIN_DATADESC(CFuncBrush)
+DEFINE_KEYFIELD(m_iSolidity, FIELD_INTEGER, "Solidity")
+DEFINE_KEYFIELD(m_iDisabled, FIELD_INTEGER, "StartDisabled")
+DEFINE_KEYFIELD(m_bSolidBsp, FIELD_BOOLEAN, "solidbsp")
+DEFINE_INPUTFUNC(FIELD_VOID, "Enable", InputEnable)
+DEFINE_INPUTFUNC(FIELD_VOID, "Disable", InputDisable)
+DEFINE_INPUTFUNC(FIELD_VOID, "Toggle", InputToggle)
+END_DATADESC()
+LINK_ENTITY_TO_CLASS(func_brush, CFuncBrush);
+
+// --- trigger_brush ------------------------------------------------------------------------------
+
+class CTriggerBrush : public CBaseEntity
+{
+public:
+	DECLARE_CLASS(CTriggerBrush, CBaseEntity);
+	DECLARE_DATADESC();
+
+	enum
+	{
+		IGNORE_PLAYERS = 0x1,
+		IGNORE_NPCS = 0x2,
+		IGNORE_PUSHABLES = 0x4,
+		IGNORE_TOUCH = 0x8,
+		IGNORE_USE = 0x10,
+	};
+
+	void Spawn() override
+	{
+		SetSolid(SOLID_BSP);
+		AddSolidFlags(FSOLID_TRIGGER);
+		SetMoveType(MOVETYPE_NONE);
+		UseOwnModel(this);
+		if (!showtriggers.GetInt())
+			AddEffects(EF_NODRAW);
+	}
+	bool PassesInputFilter(CBaseEntity* entity) const
+	{
+		if (m_iInputFilter == 0)
+			return true;
+		if ((m_iInputFilter & IGNORE_PLAYERS) && entity->IsPlayer())
+			return false;
+		if ((m_iInputFilter & IGNORE_NPCS) && entity->edict() && (entity->GetFlags() & FL_NPC))
+			return false;
+		if ((m_iInputFilter & IGNORE_PUSHABLES) && Q_strcasecmp(entity->GetClassname(), "func_pushable") == 0)
+			return false;
+		return true;
+	}
+	void StartTouch(CBaseEntity* other) override
+	{
+		if (!PassesInputFilter(other) || (m_iInputFilter & IGNORE_TOUCH))
+			return;
+		m_OnStartTouch.FireOutput(other, this);
+		if (!m_iDontMessageParent)
+			BaseClass::StartTouch(other);
+	}
+	void EndTouch(CBaseEntity* other) override
+	{
+		if (!PassesInputFilter(other) || (m_iInputFilter & IGNORE_TOUCH))
+			return;
+		m_OnEndTouch.FireOutput(other, this);
+		if (!m_iDontMessageParent)
+			BaseClass::EndTouch(other);
+	}
+	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override
+	{
+		if (!activator || !PassesInputFilter(activator) || (m_iInputFilter & IGNORE_USE))
+			return;
+		m_OnUse.FireOutput(activator, this);
+		if (!m_iDontMessageParent)
+			BaseClass::Use(activator, caller, useType, value);
+	}
+	void InputDisable(inputdata_t&) { AddFlag(FL_DONTTOUCH); }
+	void InputEnable(inputdata_t&) { RemoveFlag(FL_DONTTOUCH); }
+
+	int m_iInputFilter = 0;
+	int m_iDontMessageParent = 0;
+	COutputEvent m_OnStartTouch;
+	COutputEvent m_OnEndTouch;
+	COutputEvent m_OnUse;
+};
+BEGIN_DATADESC(CTriggerBrush)
+DEFINE_KEYFIELD(m_iInputFilter, FIELD_INTEGER, "InputFilter")
+DEFINE_KEYFIELD(m_iDontMessageParent, FIELD_INTEGER, "DontMessageParent")
+DEFINE_OUTPUT(m_OnStartTouch, "OnStartTouch")
+DEFINE_OUTPUT(m_OnEndTouch, "OnEndTouch")
+DEFINE_OUTPUT(m_OnUse, "OnUse")
+DEFINE_INPUTFUNC(FIELD_VOID, "Disable", InputDisable)
+DEFINE_INPUTFUNC(FIELD_VOID, "Enable", InputEnable)
+END_DATADESC()
+LINK_ENTITY_TO_CLASS(trigger_brush, CTriggerBrush);

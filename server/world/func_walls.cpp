@@ -1,0 +1,277 @@
+// The brushes that stand: walls that can be switched off, conveyors, the
+// brushes only drawn and the clips for vehicles and physics objects.
+#include <cmath>
+
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/ivphysics.h"
+#include "platform/engine/ivmodelinfo.h"
+#include "platform/quenlib/strtools.h"
+#include "server/entity/baseentity.h"
+#include "server/entity/entitylist.h"
+#include "server/entry/entityfactory.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/world/brushes.h"
+#include "server/world/filters.h"
+
+Vector AnglesToForward(const QAngle& angles)
+{
+	const float toRadians = 3.14159265358979f / 180.0f;
+	float pitch = angles.x * toRadians;
+	float yaw = angles.y * toRadians;
+	return Vector(std::cos(pitch) * std::cos(yaw), std::cos(pitch) * std::sin(yaw), -std::sin(pitch));
+}
+
+void UseOwnModel(CBaseEntity* entity)
+{
+	const char* name = STRING(entity->GetModelName());
+	if (!name || !name[0])
+	{
+		Warning("%s has no model\n", entity->GetDebugName());
+		return;
+	}
+	if (CBaseEntity::PrecacheModel(name) < 0)
+	{
+		Warning("%s: model \"%s\" cannot be used\n", entity->GetDebugName(), name);
+		entity->m_ModelName = NULL_STRING;
+		return;
+	}
+	entity->SetModel(name);
+}
+
+void SetBrushModel(CBaseEntity* entity)
+{
+	entity->SetSolid(SOLID_BSP);
+	UseOwnModel(entity);
+}
+
+void CreateBrushPhysics(CBaseEntity* entity, bool asStatic)
+{
+	IPhysicsObject* physics = asStatic ? entity->VPhysicsInitStatic() : entity->VPhysicsInitShadow(false, false);
+	// The object stays for constraints that may hang on it.
+	if (physics && modelinfo && entity->GetModelIndex() &&
+		(modelinfo->GetModelContents(entity->GetModelIndex()) & 0x203400b) == 0)
+		physics->EnableCollisions(false);
+}
+
+bool ShouldToggle(int useType, bool currentlyOn)
+{
+	if (useType == USE_ON)
+		return !currentlyOn;
+	if (useType == USE_OFF)
+		return currentlyOn;
+	return true;
+}
+
+// --- func_wall, func_wall_toggle -----------------------------------------------------------
+
+class CFuncWall : public CBaseEntity
+{
+public:
+	DECLARE_CLASS(CFuncWall, CBaseEntity);
+	DECLARE_DATADESC();
+
+	void Spawn() override
+	{
+		SetLocalAngles(vec3_angle);
+		SetMoveType(MOVETYPE_PUSH);
+		SetBrushModel(this);
+		AddFlag(FL_WORLDBRUSH);
+		CreateVPhysics();
+	}
+	bool CreateVPhysics() override
+	{
+		CreateBrushPhysics(this, true);
+		return true;
+	}
+	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override
+	{
+		if (ShouldToggle(useType, m_nState != 0))
+			m_nState = 1 - m_nState;
+	}
+
+	int m_nState = 0;
+};
+BEGIN_DATADESC(CFuncWall)
+DEFINE_FIELD(m_nState, FIELD_INTEGER)
+END_DATADESC()
+LINK_ENTITY_TO_CLASS(func_wall, CFuncWall);
+
+class CFuncWallToggle : public CFuncWall
+{
+public:
+	DECLARE_CLASS(CFuncWallToggle, CFuncWall);
+	DECLARE_DATADESC();
+
+	void Spawn() override
+	{
+		BaseClass::Spawn();
+		if (m_spawnflags & 0x1)
+			TurnOff();
+		SetMoveType(MOVETYPE_PUSH);
+	}
+	bool IsOn() const { return !CollisionProp()->IsSolidFlagSet(FSOLID_NOT_SOLID); }
+	void TurnOff()
+	{
+		if (IPhysicsObject* physics = VPhysicsGetObject())
+			physics->EnableCollisions(false);
+		AddSolidFlags(FSOLID_NOT_SOLID);
+		AddEffects(EF_NODRAW);
+	}
+	void TurnOn()
+	{
+		if (IPhysicsObject* physics = VPhysicsGetObject())
+			physics->EnableCollisions(true);
+		RemoveSolidFlags(FSOLID_NOT_SOLID);
+		RemoveEffects(EF_NODRAW);
+		UpdateTransmitState();
+	}
+	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override
+	{
+		if (!ShouldToggle(useType, IsOn()))
+			return;
+		if (IsOn())
+			TurnOff();
+		else
+			TurnOn();
+	}
+	void InputToggle(inputdata_t&)
+	{
+		if (IsOn())
+			TurnOff();
+		else
+			TurnOn();
+	}
+};
+BEGIN_DATADESC(CFuncWallToggle)
+DEFINE_INPUTFUNC(FIELD_VOID, "Toggle", InputToggle)
+END_DATADESC()
+LINK_ENTITY_TO_CLASS(func_wall_toggle, CFuncWallToggle);
+
+// --- func_conveyor ---------------------------------------------------------------------------
+
+class CFuncConveyor : public CFuncWall
+{
+public:
+	DECLARE_CLASS(CFuncConveyor, CFuncWall);
+	DECLARE_DATADESC();
+
+	void Spawn() override
+	{
+		m_vecMoveDir = AnglesToForward(m_angMoveDir);
+		BaseClass::Spawn();
+		if (!(m_spawnflags & 0x1))
+			AddFlag(FL_CONVEYOR);
+		if (m_spawnflags & 0x2)
+			AddSolidFlags(FSOLID_NOT_SOLID);
+		if (m_flSpeed == 0.0f)
+			m_flSpeed = 100.0f;
+		UpdateSpeed(m_flSpeed);
+	}
+	void UpdateSpeed(float speed)
+	{
+		m_flSpeed = speed;
+		if (m_flConveyorSpeed != speed)
+		{
+			m_flConveyorSpeed = speed;
+			NetworkStateChanged();
+		}
+	}
+	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override
+	{
+		UpdateSpeed(-m_flSpeed);
+	}
+	void GetGroundVelocityToApply(Vector& velocity) override { velocity = m_vecMoveDir * m_flSpeed; }
+	void InputToggleDirection(inputdata_t& data) { Use(data.pActivator, data.pCaller, USE_TOGGLE, 0.0f); }
+	void InputSetSpeed(inputdata_t& data) { UpdateSpeed(data.value.Float()); }
+
+	QAngle m_angMoveDir;
+	Vector m_vecMoveDir;
+	float m_flConveyorSpeed = 0.0f;
+};
+BEGIN_DATADESC(CFuncConveyor)
+DEFINE_KEYFIELD(m_angMoveDir, FIELD_VECTOR, "movedir")
+DEFINE_FIELD(m_vecMoveDir, FIELD_VECTOR)
+DEFINE_FIELD(m_flConveyorSpeed, FIELD_FLOAT)
+DEFINE_INPUTFUNC(FIELD_VOID, "ToggleDirection", InputToggleDirection)
+DEFINE_INPUTFUNC(FIELD_FLOAT, "SetSpeed", InputSetSpeed)
+END_DATADESC()
+LINK_ENTITY_TO_CLASS(func_conveyor, CFuncConveyor);
+
+// --- drawn-only brushes and clips ------------------------------------------------------------
+
+class CFuncIllusionary : public CBaseEntity
+{
+public:
+	DECLARE_CLASS(CFuncIllusionary, CBaseEntity);
+	void Spawn() override
+	{
+		SetLocalAngles(vec3_angle);
+		SetMoveType(MOVETYPE_NONE);
+		SetSolid(SOLID_NONE);
+		UseOwnModel(this);
+	}
+};
+LINK_ENTITY_TO_CLASS(func_illusionary, CFuncIllusionary);
+
+class CFuncVehicleClip : public CBaseEntity
+{
+public:
+	DECLARE_CLASS(CFuncVehicleClip, CBaseEntity);
+	void Spawn() override
+	{
+		SetLocalAngles(vec3_angle);
+		SetMoveType(MOVETYPE_PUSH);
+		SetBrushModel(this);
+		AddFlag(FL_WORLDBRUSH);
+		VPhysicsInitStatic();
+		AddEffects(EF_NODRAW);
+		SetCollisionGroup(12);
+	}
+};
+LINK_ENTITY_TO_CLASS(func_vehicleclip, CFuncVehicleClip);
+
+// Solid only to physics objects (all moveable ones, or those its filter passes).
+class CFuncVPhysicsClip : public CBaseEntity
+{
+public:
+	DECLARE_CLASS(CFuncVPhysicsClip, CBaseEntity);
+	DECLARE_DATADESC();
+
+	void Spawn() override
+	{
+		SetMoveType(MOVETYPE_PUSH);
+		SetSolid(SOLID_VPHYSICS);
+		AddSolidFlags(FSOLID_NOT_SOLID);
+		UseOwnModel(this);
+		AddEffects(EF_NODRAW);
+		CreateVPhysics();
+	}
+	bool CreateVPhysics() override
+	{
+		VPhysicsInitStatic();
+		return true;
+	}
+	void Activate() override
+	{
+		if (m_iFilterName != NULL_STRING)
+		{
+			m_hFilter = dynamic_cast<CBaseFilter*>(gEntList.FindEntityByName(nullptr, m_iFilterName));
+		}
+		BaseClass::Activate();
+	}
+	bool ForceVPhysicsCollide(CBaseEntity* entity) override
+	{
+		if (auto* filter = dynamic_cast<CBaseFilter*>(m_hFilter.Get()))
+			return filter->PassesFilter(entity);
+		IPhysicsObject* physics = entity->VPhysicsGetObject();
+		return entity->GetMoveType() == MOVETYPE_VPHYSICS && physics && physics->IsMoveable();
+	}
+
+	string_t m_iFilterName;
+	EHANDLE m_hFilter;
+};
+BEGIN_DATADESC(CFuncVPhysicsClip)
+DEFINE_KEYFIELD(m_iFilterName, FIELD_STRING, "filtername")
+DEFINE_FIELD(m_hFilter, FIELD_EHANDLE)
+END_DATADESC()
+LINK_ENTITY_TO_CLASS(func_clip_vphysics, CFuncVPhysicsClip);

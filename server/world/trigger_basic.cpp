@@ -1,0 +1,394 @@
+// The everyday trigger volumes: repeatable and one-shot, look, remove, push,
+// teleport, gravity, and the fixed-camera zone.
+#include <cmath>
+
+#include "brodel1/math/mathlib.h"
+#include "platform/engine/globalvars.h"
+#include "platform/engine/ivphysics.h"
+#include "server/entity/entitylist.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/entityfactory.h"
+#include "server/entry/util.h"
+#include "server/world/brushes.h"
+#include "server/world/triggers.h"
+
+namespace
+{
+float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float FrameTime() { return gpGlobals ? gpGlobals->frametime : 0.0f; }
+constexpr int kMoveTypeLadder = 9;
+} // namespace
+
+// --- trigger_multiple, trigger_once ---------------------------------------------------------
+
+class CTriggerMultiple : public CBaseTrigger
+{
+public:
+	DECLARE_CLASS(CTriggerMultiple, CBaseTrigger);
+	DECLARE_DATADESC();
+
+	void Spawn() override
+	{
+		BaseClass::Spawn();
+		InitTrigger();
+		if (m_flWait == 0.0f)
+			m_flWait = 0.2f;
+		SetTouch(&CTriggerMultiple::MultiTouch);
+	}
+	void MultiTouch(CBaseEntity* other)
+	{
+		if (PassesTriggerFilters(other))
+			ActivateMultiTrigger(other);
+	}
+	void ActivateMultiTrigger(CBaseEntity* activator)
+	{
+		if (GetNextThink() > Now())
+			return; // still waiting
+		m_hActivator = activator;
+		m_OnTrigger.FireOutput(activator, this);
+		if (m_flWait > 0.0f)
+		{
+			SetThink(&CTriggerMultiple::MultiWaitOver);
+			SetNextThink(Now() + m_flWait);
+			return;
+		}
+		// Fired for good: gone a moment later, so the outputs see it still there.
+		SetTouch(nullptr);
+		SetThink(&CBaseEntity::SUB_Remove);
+		SetNextThink(Now() + 0.1f);
+	}
+	void MultiWaitOver() { SetThink(nullptr); }
+
+	COutputEvent m_OnTrigger;
+};
+BEGIN_DATADESC(CTriggerMultiple)
+DEFINE_OUTPUT(m_OnTrigger, "OnTrigger")
+DEFINE_ENTITYFUNC(MultiTouch)
+DEFINE_THINKFUNC(MultiWaitOver)
+END_DATADESC()
+LINK_ENTITY_TO_CLASS(trigger_multiple, CTriggerMultiple);
+
+class CTriggerOnce : public CTriggerMultiple
+{
+public:
+	DECLARE_CLASS(CTriggerOnce, CTriggerMultiple);
+	void Spawn() override
+	{
+		BaseClass::Spawn();
+		m_flWait = -1.0f;
+	}
+};
+LINK_ENTITY_TO_CLASS(trigger_once, CTriggerOnce);
+
+// --- trigger_look -------------------------------------------------------------------------------
+
+class CTriggerLook : public CTriggerOnce
+{
+public:
+	DECLARE_CLASS(CTriggerLook, CTriggerOnce);
+	DECLARE_DATADESC();
+
+	enum
+	{
+		SF_LOOK_FIRE_ONCE = 0x80,
+		SF_LOOK_USE_VELOCITY = 0x100,
+	};
+
+	void Spawn() override
+	{
+		m_hLookTarget = nullptr;
+		m_flLookTimeTotal = -1.0f;
+		m_bTimeoutFired = false;
+		BaseClass::Spawn();
+	}
+	void StartTouch(CBaseEntity* other) override
+	{
+		BaseClass::StartTouch(other);
+		if (other->IsPlayer() && m_flTimeoutDuration != 0.0f)
+		{
+			m_bTimeoutFired = false;
+			m_hLookActivator = other;
+			SetThink(&CTriggerLook::TimeoutThink);
+			SetNextThink(Now() + m_flTimeoutDuration);
+		}
+	}
+	void Touch(CBaseEntity* other) override
+	{
+		if (m_bTimeoutFired)
+			return;
+		if (!m_hLookTarget.Get())
+		{
+			m_hLookTarget = GetNextTarget();
+			if (!m_hLookTarget.Get())
+				return;
+		}
+		if (!other->IsPlayer())
+			return;
+		Vector look = (m_spawnflags & SF_LOOK_USE_VELOCITY) ? other->GetAbsVelocity()
+															 : AnglesToForward(other->EyeAngles());
+		float length = look.Length();
+		if (length > 0.0f)
+			look = look * (1.0f / length);
+		Vector toTarget = m_hLookTarget.Get()->GetAbsOrigin() - other->EyePosition();
+		length = toTarget.Length();
+		if (length > 0.0f)
+			toTarget = toTarget * (1.0f / length);
+		if (DotProduct(look, toTarget) <= m_flFieldOfView)
+		{
+			m_flLookTimeTotal = -1.0f;
+			return;
+		}
+		m_flLookTimeTotal = m_flLookTimeTotal == -1.0f ? 0.0f : m_flLookTimeTotal + (Now() - m_flLookTimeLast);
+		m_flLookTimeLast = Now();
+		if (m_flLookTimeTotal >= m_flLookTime)
+			Trigger(other, false);
+	}
+	void EndTouch(CBaseEntity* other) override
+	{
+		BaseClass::EndTouch(other);
+		if (other->IsPlayer())
+		{
+			SetThink(nullptr);
+			m_flLookTimeTotal = -1.0f;
+		}
+	}
+	void Trigger(CBaseEntity* activator, bool timedOut)
+	{
+		if (timedOut)
+		{
+			m_OnTimeout.FireOutput(activator, this);
+			m_bTimeoutFired = true;
+		}
+		else
+		{
+			m_OnTrigger.FireOutput(activator, this);
+			m_flLookTimeTotal = -1.0f;
+			SetThink(nullptr);
+		}
+		if (m_spawnflags & SF_LOOK_FIRE_ONCE)
+			SetThink(&CBaseEntity::SUB_Remove);
+			SetNextThink(Now());
+	}
+	void TimeoutThink() { Trigger(m_hLookActivator.Get(), true); }
+
+	EHANDLE m_hLookTarget;
+	float m_flLookTimeTotal = -1.0f;
+	float m_flLookTimeLast = 0.0f;
+	float m_flTimeoutDuration = 0.0f;
+	bool m_bTimeoutFired = false;
+	EHANDLE m_hLookActivator;
+	COutputEvent m_OnTimeout;
+	float m_flFieldOfView = 0.0f;
+	float m_flLookTime = 0.0f;
+};
+BEGIN_DATADESC(CTriggerLook)
+DEFINE_FIELD(m_hLookTarget, FIELD_EHANDLE)
+DEFINE_FIELD(m_flLookTimeTotal, FIELD_FLOAT)
+DEFINE_FIELD(m_flLookTimeLast, FIELD_TIME)
+DEFINE_KEYFIELD(m_flTimeoutDuration, FIELD_FLOAT, "timeout")
+DEFINE_FIELD(m_bTimeoutFired, FIELD_BOOLEAN)
+DEFINE_FIELD(m_hLookActivator, FIELD_EHANDLE)
+DEFINE_OUTPUT(m_OnTimeout, "OnTimeout")
+DEFINE_THINKFUNC(TimeoutThink)
+DEFINE_INPUT(m_flFieldOfView, FIELD_FLOAT, "FieldOfView")
+DEFINE_INPUT(m_flLookTime, FIELD_FLOAT, "LookTime")
+END_DATADESC()
+LINK_ENTITY_TO_CLASS(trigger_look, CTriggerLook);
+
+// --- trigger_remove -------------------------------------------------------------------------------
+
+class CTriggerRemove : public CBaseTrigger
+{
+public:
+	DECLARE_CLASS(CTriggerRemove, CBaseTrigger);
+	DECLARE_DATADESC();
+
+	void Spawn() override
+	{
+		BaseClass::Spawn();
+		InitTrigger();
+	}
+	void Touch(CBaseEntity* other) override
+	{
+		if (PassesTriggerFilters(other))
+			UTIL_Remove(other);
+	}
+
+	COutputEvent m_OnRemove;
+};
+BEGIN_DATADESC(CTriggerRemove)
+DEFINE_OUTPUT(m_OnRemove, "OnRemove")
+END_DATADESC()
+LINK_ENTITY_TO_CLASS(trigger_remove, CTriggerRemove);
+
+// --- trigger_push ---------------------------------------------------------------------------------
+
+class CTriggerPush : public CBaseTrigger
+{
+public:
+	DECLARE_CLASS(CTriggerPush, CBaseTrigger);
+	DECLARE_DATADESC();
+
+	enum
+	{
+		SF_PUSH_ONCE = 0x80,
+		SF_PUSH_PLAYER_ON_LADDER = 0x100,
+	};
+
+	void Spawn() override
+	{
+		// The direction turns with the volume: kept in its own space.
+		Vector forward = AnglesToForward(m_angPushDir);
+		MatrixInverseRotateVector(forward, EntityToWorldTransform(), m_vecPushDir);
+		BaseClass::Spawn();
+		InitTrigger();
+		if (m_flSpeed == 0.0f)
+			m_flSpeed = 100.0f;
+	}
+	void Touch(CBaseEntity* other) override
+	{
+		if (other->GetSolid() == SOLID_NONE || other->CollisionProp()->IsSolidFlagSet(FSOLID_NOT_SOLID))
+			return;
+		int moveType = other->GetMoveType();
+		if (moveType == MOVETYPE_PUSH || moveType == MOVETYPE_NONE)
+			return;
+		if (!PassesTriggerFilters(other) || other->GetMoveParent())
+			return;
+		Vector direction;
+		MatrixRotateVector(m_vecPushDir, EntityToWorldTransform(), direction);
+		if (m_spawnflags & SF_PUSH_ONCE)
+		{
+			other->ApplyAbsVelocityImpulse(direction * m_flSpeed);
+			if (direction.z > 0.0f)
+				other->SetGroundEntity(nullptr);
+			UTIL_Remove(this);
+			return;
+		}
+		if (moveType == MOVETYPE_NOCLIP)
+			return;
+		if (moveType == MOVETYPE_VPHYSICS)
+		{
+			if (IPhysicsObject* physics = other->VPhysicsGetObject())
+				physics->ApplyForceCenter(direction * (m_flSpeed * 100.0f * FrameTime()));
+			return;
+		}
+		if (moveType == kMoveTypeLadder && other->IsPlayer() && !(m_spawnflags & SF_PUSH_PLAYER_ON_LADDER))
+			return;
+		Vector push = direction * m_flSpeed;
+		if (other->GetFlags() & FL_BASEVELOCITY)
+			push = push + other->GetBaseVelocity();
+		if (push.z > 0.0f && (other->GetFlags() & FL_ONGROUND))
+		{
+			other->SetGroundEntity(nullptr);
+			Vector origin = other->GetAbsOrigin();
+			origin.z += 1.0f;
+			other->SetAbsOrigin(origin);
+		}
+		other->SetBaseVelocity(push);
+		other->AddFlag(FL_BASEVELOCITY);
+	}
+
+	QAngle m_angPushDir;
+	Vector m_vecPushDir;
+};
+BEGIN_DATADESC(CTriggerPush)
+DEFINE_KEYFIELD(m_angPushDir, FIELD_VECTOR, "pushdir")
+DEFINE_FIELD(m_vecPushDir, FIELD_VECTOR)
+END_DATADESC()
+LINK_ENTITY_TO_CLASS(trigger_push, CTriggerPush);
+
+// --- trigger_teleport -------------------------------------------------------------------------------
+
+class CTriggerTeleport : public CBaseTrigger
+{
+public:
+	DECLARE_CLASS(CTriggerTeleport, CBaseTrigger);
+	DECLARE_DATADESC();
+
+	// Only the volume: the flag normalisation of the base does not apply here.
+	void Spawn() override { InitTrigger(); }
+	void Touch(CBaseEntity* other) override
+	{
+		if (!PassesTriggerFilters(other))
+			return;
+		CBaseEntity* destination = gEntList.FindEntityByName(nullptr, m_target, other);
+		if (!destination)
+			return;
+		CBaseEntity* landmark =
+			m_iLandmark != NULL_STRING ? gEntList.FindEntityByName(nullptr, m_iLandmark, other) : nullptr;
+		Vector offset(0, 0, 0);
+		if (landmark)
+			offset = other->GetAbsOrigin() - landmark->GetAbsOrigin();
+		other->SetGroundEntity(nullptr);
+		Vector position = destination->GetAbsOrigin();
+		if (!landmark && other->IsPlayer())
+			position.z -= other->CollisionProp()->OBBMins().z;
+		QAngle angles = destination->GetLocalAngles();
+		bool keepAngles = landmark || (m_spawnflags & 0x20);
+		position = position + offset;
+		other->Teleport(&position, keepAngles ? nullptr : &angles, nullptr);
+	}
+
+	string_t m_iLandmark;
+};
+BEGIN_DATADESC(CTriggerTeleport)
+DEFINE_KEYFIELD(m_iLandmark, FIELD_STRING, "landmark")
+END_DATADESC()
+LINK_ENTITY_TO_CLASS(trigger_teleport, CTriggerTeleport);
+
+// --- trigger_gravity ----------------------------------------------------------------------------------
+
+class CTriggerGravity : public CBaseTrigger
+{
+public:
+	DECLARE_CLASS(CTriggerGravity, CBaseTrigger);
+	DECLARE_DATADESC();
+
+	void Spawn() override
+	{
+		BaseClass::Spawn();
+		InitTrigger();
+		SetTouch(&CTriggerGravity::GravityTouch);
+	}
+	void GravityTouch(CBaseEntity* other)
+	{
+		if (other->IsPlayer())
+			other->m_flGravity = m_flGravity;
+	}
+};
+BEGIN_DATADESC(CTriggerGravity)
+DEFINE_ENTITYFUNC(GravityTouch)
+END_DATADESC()
+LINK_ENTITY_TO_CLASS(trigger_gravity, CTriggerGravity);
+
+// --- trigger_fixedCamera ----------------------------------------------------------------------------------
+
+// A camera zone: whatever stands inside holds the volume's camera number, and
+// -1 once it leaves, admitted or not.
+class QVcameraBox : public CBaseTrigger
+{
+public:
+	DECLARE_CLASS(QVcameraBox, CBaseTrigger);
+	DECLARE_DATADESC();
+
+	void Spawn() override
+	{
+		BaseClass::Spawn();
+		InitTrigger();
+		SetNextThink(-1.0f);
+		SetThink(nullptr);
+	}
+	void Touch(CBaseEntity* other) override { other->SetCameraZone(intCameraNumber); }
+	void EndTouch(CBaseEntity* other) override
+	{
+		other->SetCameraZone(-1);
+		BaseClass::EndTouch(other);
+	}
+
+	int intCameraNumber = 0;
+};
+BEGIN_DATADESC(QVcameraBox)
+DEFINE_KEYFIELD(intCameraNumber, FIELD_INTEGER, "Camera Number")
+DEFINE_INPUT(intCameraNumber, FIELD_INTEGER, "Set_Camera_Number")
+END_DATADESC()
+LINK_ENTITY_TO_CLASS(trigger_fixedCamera, QVcameraBox);

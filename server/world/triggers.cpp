@@ -1,0 +1,243 @@
+// The trigger volume base, and the everyday volumes built on it: repeatable
+// and one-shot triggers, the look trigger, the remover, the push volume, the
+// teleporter, the gravity changer and the fixed-camera zone.
+#include "server/world/triggers.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "brodel1/convar/convar.h"
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/eiface.h"
+#include "platform/engine/globalvars.h"
+#include "platform/quenlib/strtools.h"
+#include "server/entity/entitylist.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/entityfactory.h"
+#include "server/entry/util.h"
+#include "server/player/player.h"
+#include "server/world/brushes.h"
+#include "server/world/filters.h"
+
+namespace
+{
+float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+bool IsClass(const CBaseEntity* entity, const char* className)
+{
+	return std::strcmp(entity->GetClassname(), className) == 0;
+}
+
+// No character answers to the player as an ally until characters have
+// relationships; no player sits in a vehicle until there are vehicles.
+bool IsPlayerAlly(CBaseEntity* npc, CBasePlayer* player) { return false; }
+CBaseEntity* PlayerVehicle(CBaseEntity* player) { return nullptr; }
+} // namespace
+
+bool TriggerClassMatches(const char* className, const char* pattern)
+{
+	if (!className || !className[0])
+		return !pattern[0] || pattern[0] == '*';
+	for (; *pattern; ++pattern, ++className)
+	{
+		if (*pattern == '*')
+			return true;
+		if (std::tolower(static_cast<unsigned char>(*pattern)) != std::tolower(static_cast<unsigned char>(*className)))
+			return false;
+	}
+	return *className == '\0';
+}
+
+// --- the base -----------------------------------------------------------------------------
+
+BEGIN_DATADESC(CBaseTrigger)
+DEFINE_KEYFIELD(m_iFilterName, FIELD_STRING, "filtername")
+DEFINE_FIELD(m_hFilter, FIELD_EHANDLE)
+DEFINE_KEYFIELD(m_bDisabled, FIELD_BOOLEAN, "StartDisabled")
+DEFINE_INPUTFUNC(FIELD_VOID, "Enable", InputEnable)
+DEFINE_INPUTFUNC(FIELD_VOID, "Disable", InputDisable)
+DEFINE_INPUTFUNC(FIELD_VOID, "Toggle", InputToggle)
+DEFINE_OUTPUT(m_OnStartTouch, "OnStartTouch")
+DEFINE_OUTPUT(m_OnEndTouch, "OnEndTouch")
+DEFINE_OUTPUT(m_OnEndTouchAll, "OnEndTouchAll")
+END_DATADESC()
+LINK_ENTITY_TO_CLASS(trigger, CBaseTrigger);
+
+void CBaseTrigger::Spawn()
+{
+	int flags = m_spawnflags;
+	if (flags & SF_TRIGGER_ONLY_PLAYER_ALLY_NPCS)
+		flags |= SF_TRIGGER_ALLOW_NPCS;
+	if (flags & (SF_TRIGGER_ONLY_CLIENTS_IN_VEHICLES | SF_TRIGGER_ONLY_CLIENTS_OUT_OF_VEHICLES))
+		flags |= SF_TRIGGER_ALLOW_CLIENTS;
+	if (flags != m_spawnflags)
+	{
+		m_spawnflags = flags;
+		NetworkStateChanged();
+	}
+	BaseClass::Spawn();
+}
+
+void CBaseTrigger::InitTrigger()
+{
+	SetSolid(GetParent() ? SOLID_VPHYSICS : SOLID_BSP);
+	AddSolidFlags(FSOLID_NOT_SOLID);
+	if (m_bDisabled)
+		RemoveSolidFlags(FSOLID_TRIGGER);
+	else
+		AddSolidFlags(FSOLID_TRIGGER);
+	SetMoveType(MOVETYPE_NONE);
+	UseOwnModel(this);
+	if (!showtriggers.GetInt())
+		AddEffects(EF_NODRAW);
+	m_hTouchingEntities.Purge();
+}
+
+void CBaseTrigger::Activate()
+{
+	if (m_iFilterName != NULL_STRING)
+		m_hFilter = dynamic_cast<CBaseFilter*>(gEntList.FindEntityByName(nullptr, m_iFilterName));
+	BaseClass::Activate();
+}
+
+void CBaseTrigger::Relink()
+{
+	// Touch links the volume no longer refreshes end at the next untouch check.
+	SetCheckUntouch(true);
+	TouchTriggersAfterMove();
+}
+
+void CBaseTrigger::Enable()
+{
+	m_bDisabled = false;
+	if (!IsEnabled())
+	{
+		AddSolidFlags(FSOLID_TRIGGER);
+		Relink();
+	}
+}
+
+void CBaseTrigger::Disable()
+{
+	m_bDisabled = true;
+	if (IsEnabled())
+	{
+		RemoveSolidFlags(FSOLID_TRIGGER);
+		Relink();
+	}
+}
+
+void CBaseTrigger::Toggle()
+{
+	if (IsEnabled())
+		RemoveSolidFlags(FSOLID_TRIGGER);
+	else
+		AddSolidFlags(FSOLID_TRIGGER);
+	Relink();
+}
+
+bool CBaseTrigger::PassesTriggerFilters(CBaseEntity* other)
+{
+	int flags = m_spawnflags;
+	bool classAdmitted = (flags & SF_TRIGGER_ALLOW_ALL) ||
+						 ((flags & SF_TRIGGER_ALLOW_CLIENTS) && (other->GetFlags() & FL_CLIENT)) ||
+						 ((flags & SF_TRIGGER_ALLOW_NPCS) && (other->GetFlags() & FL_NPC)) ||
+						 ((flags & SF_TRIGGER_ALLOW_PUSHABLES) && IsClass(other, "func_pushable")) ||
+						 ((flags & SF_TRIGGER_ALLOW_PHYSICS) && other->GetMoveType() == MOVETYPE_VPHYSICS);
+	if (!classAdmitted)
+		return false;
+	bool isPlayer = other->IsPlayer();
+	if ((flags & SF_TRIGGER_ONLY_PLAYER_ALLY_NPCS) && !isPlayer)
+	{
+		if (!other->IsNPC() || !IsPlayerAlly(other, nullptr))
+			return false;
+	}
+	if (isPlayer && (flags & (SF_TRIGGER_ONLY_CLIENTS_IN_VEHICLES | SF_TRIGGER_ONLY_CLIENTS_OUT_OF_VEHICLES)))
+	{
+		bool inVehicle = PlayerVehicle(other) != nullptr;
+		if ((flags & SF_TRIGGER_ONLY_CLIENTS_IN_VEHICLES) && !inVehicle)
+			return false;
+		if ((flags & SF_TRIGGER_ONLY_CLIENTS_OUT_OF_VEHICLES) && inVehicle)
+			return false;
+	}
+	if (auto* filter = dynamic_cast<CBaseFilter*>(m_hFilter.Get()))
+		return filter->PassesFilter(other);
+	return true;
+}
+
+void CBaseTrigger::StartTouch(CBaseEntity* other)
+{
+	if (!PassesTriggerFilters(other))
+		return;
+	m_hTouchingEntities.AddToTail(EHANDLE(other));
+	m_OnStartTouch.FireOutput(other, this);
+}
+
+void CBaseTrigger::EndTouch(CBaseEntity* other)
+{
+	int index = m_hTouchingEntities.Find(EHANDLE(other));
+	if (index == -1)
+		return;
+	m_hTouchingEntities.Remove(index);
+	m_OnEndTouch.FireOutput(other, this);
+	bool anyLeft = false;
+	for (int i = m_hTouchingEntities.Count() - 1; i >= 0; --i)
+	{
+		if (m_hTouchingEntities[i].Get())
+			anyLeft = true;
+		else
+			m_hTouchingEntities.Remove(i);
+	}
+	if (!anyLeft)
+		m_OnEndTouchAll.FireOutput(other, this);
+}
+
+bool CBaseTrigger::IsTouching(CBaseEntity* other) const
+{
+	EHANDLE handle(other);
+	for (int i = 0; i < m_hTouchingEntities.Count(); ++i)
+	{
+		if (m_hTouchingEntities[i].ToInt() == handle.ToInt())
+			return true;
+	}
+	return false;
+}
+
+CBaseEntity* CBaseTrigger::GetTouchedEntityOfType(const char* className) const
+{
+	for (int i = 0; i < m_hTouchingEntities.Count(); ++i)
+	{
+		CBaseEntity* entity = m_hTouchingEntities[i].Get();
+		if (entity && TriggerClassMatches(entity->GetClassname(), className))
+			return entity;
+	}
+	return nullptr;
+}
+
+bool IsTriggerVolume(CBaseEntity* entity)
+{
+	return dynamic_cast<CBaseTrigger*>(entity) || IsClass(entity, "trigger_vphysics_motion") ||
+		   IsClass(entity, "trigger_transition");
+}
+
+namespace
+{
+void CC_ShowTriggersToggle()
+{
+	const char* pattern = engine && engine->Cmd_Argc() > 1 ? engine->Cmd_Argv(1) : "";
+	for (CBaseEntity* entity = gEntList.FirstEnt(); entity; entity = gEntList.NextEnt(entity))
+	{
+		if (!IsTriggerVolume(entity))
+			continue;
+		if (pattern[0] && !TriggerClassMatches(entity->GetClassname(), pattern))
+			continue;
+		if (entity->IsEffectActive(EF_NODRAW))
+		{
+			entity->RemoveEffects(EF_NODRAW);
+			entity->UpdateTransmitState();
+		}
+		else
+			entity->AddEffects(EF_NODRAW);
+	}
+}
+ConCommand showtriggers_toggle("showtriggers_toggle", CC_ShowTriggersToggle, "Toggle show triggers", 0x4000);
+} // namespace

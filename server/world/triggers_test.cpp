@@ -1,0 +1,209 @@
+// Trigger volumes under the host: who they admit, the touch outputs, the
+// switch, camera zones across two volumes, and the repeatable and one-shot
+// triggers' timing.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/engine/globalvars.h"
+#include "platform/host/world/host_trace.h"
+#include "platform/host/qvhost.h"
+#include "platform/testing/qv_testing.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/entityfactory.h"
+#include "server/entry/util.h"
+#include "server/player/player.h"
+#include "server/world/logic_test_util.h"
+#include "server/world/triggers.h"
+
+namespace
+{
+using Lines = std::vector<std::string>;
+
+class CTestToucher : public CBaseEntity
+{
+public:
+	DECLARE_CLASS(CTestToucher, CBaseEntity);
+};
+LINK_ENTITY_TO_CLASS(test_toucher, CTestToucher);
+
+// Two camera boxes side by side (x -200..0 and 0..200) and a wide hall for the
+// timing tests, as brush models of the level's world.
+const char* kWorld = "*1 -200 -100 0   0 100 100    0\n"
+					 "*2 0 -100 0      200 100 100  0\n"
+					 "*3 -1000 300 0   1000 700 100 0\n";
+
+class TriggerTest : public LogicTest
+{
+protected:
+	void SetUp() override
+	{
+		LogicTest::SetUp();
+		TestHost().EngineTrace().LoadWorld("maps/triggers.world", kWorld);
+	}
+
+	CBaseTrigger* Trigger(const char* className, const char* name, KeyList keys)
+	{
+		return static_cast<CBaseTrigger*>(Make(className, name, keys));
+	}
+
+	// A box 16 units wide that flies at the given velocity.
+	static CBaseEntity* Toucher(const Vector& origin, const Vector& velocity = vec3_origin)
+	{
+		CBaseEntity* toucher = CBaseEntity::Create("test_toucher", origin, vec3_angle);
+		toucher->SetSolid(SOLID_BBOX);
+		toucher->SetCollisionBounds(Vector(-8, -8, 0), Vector(8, 8, 16));
+		toucher->SetMoveType(MOVETYPE_FLY);
+		toucher->SetAbsVelocity(velocity);
+		return toucher;
+	}
+};
+} // namespace
+
+TEST_F(TriggerTest, AdmissionFollowsTheSpawnFlags)
+{
+	CBaseEntity* plain = Toucher(Vector(0, 2000, 0));
+	CBaseEntity* client = Toucher(Vector(0, 2000, 0));
+	client->AddFlag(FL_CLIENT);
+	CBaseEntity* npc = Toucher(Vector(0, 2000, 0));
+	npc->AddFlag(FL_NPC);
+	CBaseEntity* pushable = Toucher(Vector(0, 2000, 0));
+	pushable->SetClassname("func_pushable");
+	CBaseEntity* physics = Toucher(Vector(0, 2000, 0));
+	physics->SetMoveType(MOVETYPE_VPHYSICS);
+	CBaseEntity* const who[] = {plain, client, npc, pushable, physics};
+
+	struct Row
+	{
+		const char* flags;
+		const char* admitted; // one letter per entity above: plain, client, npc, pushable, physics
+	};
+	const Row rows[] = {
+		{"0", "-----"},		 {"64", "ppppp"},	 {"1", "-p---"},   {"2", "--p--"},	 {"4", "---p-"},
+		{"8", "----p"},		 {"16", "-----"}, // allies only, and nothing is an ally yet
+		{"32", "-p---"},	 {"512", "-p---"},	 {"3", "-pp--"},
+	};
+	for (const Row& row : rows)
+	{
+		CBaseTrigger* trigger = Trigger("trigger_multiple", "gate", {{"spawnflags", row.flags}, {"model", "*3"}});
+		for (int i = 0; i < 5; ++i)
+			EXPECT_EQ(trigger->PassesTriggerFilters(who[i]), row.admitted[i] == 'p') << "flags " << row.flags << ", entity " << i;
+		UTIL_Remove(trigger);
+	}
+}
+
+TEST_F(TriggerTest, SpawnNormalisesTheVehicleAndAllyFlags)
+{
+	const int rows[][2] = {{0x10, 0x12}, {0x20, 0x21}, {0x200, 0x201}, {0x40, 0x40}};
+	for (const auto& row : rows)
+	{
+		CBaseTrigger* trigger =
+			Trigger("trigger_multiple", "gate", {{"spawnflags", std::to_string(row[0]).c_str()}, {"model", "*3"}});
+		EXPECT_EQ(trigger->m_spawnflags, row[1]);
+		UTIL_Remove(trigger);
+	}
+}
+
+TEST_F(TriggerTest, EndTouchAllFiresAfterTheLastLiveToucher)
+{
+	CBaseTrigger* trigger = Trigger("trigger_multiple", "gate",
+									{{"spawnflags", "64"},
+									 {"model", "*3"},
+									 {"OnStartTouch", "probe,Hear,in"},
+									 {"OnEndTouch", "probe,Hear,out"},
+									 {"OnEndTouchAll", "probe,Hear,empty"}});
+	CBaseEntity* a = Toucher(Vector(0, 2000, 0));
+	CBaseEntity* b = Toucher(Vector(0, 2000, 0));
+	CBaseEntity* c = Toucher(Vector(0, 2000, 0));
+	trigger->StartTouch(a);
+	trigger->StartTouch(b);
+	trigger->StartTouch(c);
+	trigger->EndTouch(a);
+	RunFor(0.05f);
+	EXPECT_EQ(Heard(), (Lines{"gate:in", "gate:in", "gate:in", "gate:out"}));
+	EXPECT_TRUE(trigger->IsTouching(b));
+	EXPECT_EQ(trigger->GetTouchedEntityOfType("TEST_TOU*"), b);
+
+	// c goes away without ever ending its touch: b's leaving empties the volume.
+	UTIL_Remove(c);
+	RunFor(0.05f);
+	Heard().clear();
+	trigger->EndTouch(b);
+	trigger->EndTouch(a); // never on the list again: nothing
+	RunFor(0.05f);
+	EXPECT_EQ(Heard(), (Lines{"gate:out", "gate:empty"}));
+}
+
+TEST_F(TriggerTest, ToggleSwitchesTheVolumeButNotTheDisabledState)
+{
+	CBaseTrigger* trigger = Trigger("trigger_multiple", "gate", {{"StartDisabled", "1"}, {"model", "*3"}});
+	EXPECT_FALSE(trigger->IsEnabled());
+	Fire(trigger, "Toggle");
+	EXPECT_TRUE(trigger->IsEnabled());
+	EXPECT_TRUE(trigger->m_bDisabled);
+	Fire(trigger, "Disable");
+	EXPECT_FALSE(trigger->IsEnabled());
+	Fire(trigger, "Enable");
+	EXPECT_TRUE(trigger->IsEnabled());
+	EXPECT_FALSE(trigger->m_bDisabled);
+}
+
+TEST_F(TriggerTest, CameraZonesFollowAnEntityAcrossTwoAdjoiningVolumes)
+{
+	// Volume 1 admits everything and reports; volume 2 admits nothing and still sets zones.
+	Trigger("trigger_fixedCamera", "one",
+			{{"spawnflags", "64"}, {"model", "*1"}, {"Camera Number", "1"}, {"OnEndTouchAll", "probe,Hear,left"}});
+	Trigger("trigger_fixedCamera", "two", {{"model", "*2"}, {"Camera Number", "2"}, {"OnEndTouch", "probe,Hear,x"}});
+	CBaseEntity* walker = Toucher(Vector(-150, 0, 10), Vector(200, 0, 0));
+	std::vector<int> zones;
+	for (int tick = 0; tick < 130; ++tick)
+	{
+		RunFor(gpGlobals->interval_per_tick);
+		if (zones.empty() || zones.back() != walker->GetCameraZone())
+			zones.push_back(walker->GetCameraZone());
+	}
+	ASSERT_GE(zones.size(), 3u);
+	EXPECT_EQ(zones[0], 1);
+	EXPECT_EQ(zones.back(), -1);
+	EXPECT_EQ(zones[zones.size() - 2], 2);
+	EXPECT_EQ(Heard(), (Lines{"one:left"}));
+}
+
+TEST_F(TriggerTest, MultipleWaitsTwoTenthsForAWaitOfZeroAndOnceIsGoneATenthAfterFiring)
+{
+	CBaseTrigger* multiple =
+		Trigger("trigger_multiple", "many", {{"spawnflags", "64"}, {"model", "*3"}, {"OnTrigger", "probe,Hear,fired"}});
+	EXPECT_FLOAT_EQ(multiple->m_flWait, 0.2f);
+	CBaseEntity* walker = Toucher(Vector(-900, 500, 10), Vector(20, 0, 0));
+	std::vector<float> times;
+	for (int tick = 0; tick < 70; ++tick)
+	{
+		size_t before = Heard().size();
+		RunFor(gpGlobals->interval_per_tick);
+		if (Heard().size() != before)
+			times.push_back(gpGlobals->curtime);
+	}
+	ASSERT_GE(times.size(), 4u);
+	for (size_t i = 1; i < times.size(); ++i)
+		EXPECT_NEAR(times[i] - times[i - 1], 0.2f, gpGlobals->interval_per_tick + 1e-4f);
+	UTIL_Remove(multiple);
+	UTIL_Remove(walker);
+	RunFor(0.05f);
+
+	Heard().clear();
+	CBaseTrigger* once =
+		Trigger("trigger_once", "once", {{"spawnflags", "64"}, {"model", "*3"}, {"wait", "5"}, {"OnTrigger", "probe,Hear,fired"}});
+	EHANDLE handle(once);
+	Toucher(Vector(-900, 500, 10), Vector(20, 0, 0));
+	float firedAt = -1.0f;
+	for (int tick = 0; tick < 60 && handle.Get(); ++tick)
+	{
+		RunFor(gpGlobals->interval_per_tick);
+		if (firedAt < 0.0f && !Heard().empty())
+			firedAt = gpGlobals->curtime;
+	}
+	EXPECT_EQ(Heard(), (Lines{"once:fired"}));
+	EXPECT_FALSE(handle.Get());
+	EXPECT_NEAR(gpGlobals->curtime - firedAt, 0.1f, 2 * gpGlobals->interval_per_tick);
+}
