@@ -43,6 +43,16 @@ void WriteHudText(IRecipientFilter& filter, const char* text)
 	MessageEnd();
 }
 
+// One player, or every player for none; reliable either way.
+void AddPlayerOrAll(CRecipientFilter& filter, CBasePlayer* player)
+{
+	if (player)
+		filter.AddRecipient(player);
+	else
+		filter.AddAllPlayers();
+	filter.MakeReliable();
+}
+
 template <class Fn> void ForEachPlayer(Fn fn)
 {
 	for (int i = 1; gpGlobals && i <= gpGlobals->maxClients; ++i)
@@ -54,11 +64,7 @@ template <class Fn> void ForEachPlayer(Fn fn)
 void UTIL_HudMessage(CBasePlayer* player, const HudTextParams& params, const char* text)
 {
 	CRecipientFilter filter;
-	if (player)
-		filter.AddRecipient(player);
-	else
-		filter.AddAllPlayers();
-	filter.MakeReliable();
+	AddPlayerOrAll(filter, player);
 	WriteHudMessage(filter, params, text);
 }
 
@@ -71,11 +77,7 @@ void UTIL_HudMessageAll(const HudTextParams& params, const char* text)
 void UTIL_HudText(const char* text, CBasePlayer* player)
 {
 	CRecipientFilter filter;
-	if (player)
-		filter.AddRecipient(player);
-	else
-		filter.AddAllPlayers();
-	filter.MakeReliable();
+	AddPlayerOrAll(filter, player);
 	WriteHudText(filter, text);
 }
 

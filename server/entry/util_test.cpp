@@ -25,6 +25,7 @@
 #include "server/entry/icekey.h"
 #include "server/entry/util.h"
 #include "server/entry/util_messages.h"
+#include "server/player/player.h"
 #include "server/entry/util_shared.h"
 #include "server/entry/util_world.h"
 #include "shared/contents.h"
@@ -364,4 +365,36 @@ TEST_F(UtilLevelTest, PointClientCommandTalksToTheOnlyClient)
 	entity->AcceptInput("Command", nullptr, nullptr, value, 0);
 	ASSERT_EQ(sent.size(), 1u);
 	EXPECT_EQ(sent[0], "1: r_drawhud 0");
+}
+
+TEST_F(UtilLevelTest, HudAndHintMessagesCarryTheirFieldsInOrder)
+{
+	HudTextParams params;
+	params.channel = 3;
+	params.x = 0.5f;
+	params.y = -1.0f;
+	params.r1 = 10;
+	params.a2 = 40;
+	params.effect = 2;
+	params.holdTime = 4.0f;
+	UTIL_HudMessage(ToBasePlayer(player), params, "hi");
+	UTIL_HintText(ToBasePlayer(player), "press E");
+	UTIL_HudTextAll("all");
+	std::vector<HostUserMessage> hud = Sent("HudMsg");
+	ASSERT_EQ(hud.size(), 1u);
+	const std::vector<uint8_t>& b = hud[0].bytes;
+	ASSERT_EQ(b.size(), 1u + 8u + 8u + 1u + 16u + 3u);
+	EXPECT_EQ(b[0], 3);
+	EXPECT_EQ(FloatAt(b, 1), 0.5f);
+	EXPECT_EQ(FloatAt(b, 5), -1.0f);
+	EXPECT_EQ(b[9], 10);
+	EXPECT_EQ(b[16], 40);
+	EXPECT_EQ(b[17], 2);
+	EXPECT_EQ(FloatAt(b, 26), 4.0f);
+	EXPECT_EQ(std::string(b.end() - 3, b.end() - 1), "hi");
+	EXPECT_TRUE(hud[0].reliable);
+	std::vector<HostUserMessage> hint = Sent("HintText");
+	ASSERT_EQ(hint.size(), 1u);
+	EXPECT_EQ(hint[0].bytes[0], 1);
+	EXPECT_EQ(Sent("HudText").size(), 1u);
 }
