@@ -27,12 +27,14 @@
 #include "platform/host/qvhost.h"
 #include "platform/quenlib/commandline.h"
 #include "platform/testing/qv_mutation_fuzz.h"
+#include "platform/testing/qv_program.h"
 #include "platform/testing/qv_testing.h"
 #include "platform/windows/windows_input.h"
 #include "shared/usercmd_golden.h"
 
 namespace
 {
+std::unique_ptr<qv::ScratchGame> g_game;
 std::unique_ptr<CQvHost> g_host;
 
 class InputHostEnvironment : public ::testing::Environment
@@ -45,12 +47,19 @@ public:
 		const int32_t system[3] = {6, 10, 2};
 		WinSetMouseParameters(system);
 		WinStandInPlugJoystick(40, true);
+		// The sample game with a quiet input script: the host sends the client's commands.
+		g_game.reset(new qv::ScratchGame);
+		for (const char* file : {"maps/office1.ent", "maps/office1.world"})
+			g_game->Write(file, qv::ReadSourceFile(std::string("game/") + file));
+		g_game->Write("maps/quiet.input", "# the tests press their own keys\n");
 		g_host.reset(new CQvHost);
 		HostOptions options;
 		options.binDir = qv::BinaryDir() + "/bin";
-		options.gameDir = qv::SourceDir() + "/game";
+		options.gameDir = g_game->Path();
 		options.clientFactory = CreateInterface;
 		options.connectClients = true;
+		options.inputScript = "maps/quiet.input";
+		options.printCommands = true;
 		qv::LogCapture quiet;
 		if (!g_host->Load(options) || !g_host->StartGame() || !g_host->StartLevel("office1"))
 			ADD_FAILURE() << "host: " << g_host->LastError();
@@ -61,6 +70,7 @@ public:
 		if (g_host)
 			g_host->Shutdown();
 		g_host.reset();
+		g_game.reset();
 	}
 };
 const bool g_envRegistered = (::testing::AddGlobalTestEnvironment(new InputHostEnvironment), true);
@@ -265,6 +275,29 @@ TEST_F(InputTest, KeysGoToTheFocusedPanelElseToTheirBindings)
 	EXPECT_EQ(Make(1501).impulse, 7);
 	Console("unbind f5");
 	EXPECT_EQ(keys.Binding(HostKeyCode("f5")), "");
+}
+
+TEST_F(InputTest, TheHostSendsEachTicksCommandAndDropsAPacketThatDoesNotFit)
+{
+	qv::LogCapture log;
+	Console("+attack 241");
+	Host().RunTicks(2);
+	Console("-attack 241");
+	EXPECT_TRUE(log.Contains("buttons 0x1 impulse 0")) << log.Text();
+
+	// Every mark the queue holds does not fit one packet: it is not sent.
+	for (int i = 0; i < MAX_USERCMD_ENTITY_MARKS; ++i)
+		input->AddIKGroundContactInfo(i, 100.5f, 200.25f);
+	log.Clear();
+	Host().RunTicks(2);
+	EXPECT_TRUE(log.Contains("did not fit its packet; the packet is not sent")) << log.Warnings();
+	size_t sent = 0;
+	for (size_t at = log.Text().find("cmd: "); at != std::string::npos; at = log.Text().find("cmd: ", at + 1))
+		++sent;
+	EXPECT_EQ(sent, 1u) << "the tick after the dropped packet sends none" << log.Text();
+	log.Clear();
+	Host().RunTicks(1);
+	EXPECT_TRUE(log.Contains("cmd: ")) << "the next packet goes again";
 }
 
 // --- encoding -------------------------------------------------------------------------
