@@ -398,3 +398,21 @@ TEST_F(UtilLevelTest, HudAndHintMessagesCarryTheirFieldsInOrder)
 	EXPECT_EQ(hint[0].bytes[0], 1);
 	EXPECT_EQ(Sent("HudText").size(), 1u);
 }
+
+TEST_F(UtilLevelTest, PickerIsWhatPlayerOneLooksAt)
+{
+	player->SetAbsOrigin(Vector(0, 0, 1));
+	ToBasePlayer(player)->SnapEyeAngles(QAngle(0, 0, 0));
+	CDamageTarget* ahead = CreateDamageTarget("ahead", Vector(150, 0, 0));
+	CDamageTarget* aside = CreateDamageTarget("aside", Vector(0, 300, 0));
+	EXPECT_EQ(gEntList.FindEntityByName(nullptr, "!picker"), ahead);
+	// Looking past everything, the entity nearest to the view's line within the cone.
+	ToBasePlayer(player)->SnapEyeAngles(QAngle(0, 91, 0));
+	EXPECT_EQ(gEntList.FindEntityByName(nullptr, "!picker"), aside);
+	EXPECT_EQ(FindEntityForDebug(ToBasePlayer(player), "", nullptr), aside);
+	EXPECT_EQ(FindEntityForDebug(ToBasePlayer(player), "", aside), nullptr);
+	EXPECT_EQ(FindEntityForDebug(ToBasePlayer(player), "ahead", nullptr), ahead);
+	ToggleDebugOverlayBits(ToBasePlayer(player), "test_damage_target", 0x10);
+	EXPECT_TRUE(ahead->m_debugOverlays & 0x10);
+	EXPECT_TRUE(aside->m_debugOverlays & 0x10);
+}
