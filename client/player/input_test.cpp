@@ -16,6 +16,7 @@
 #include "client/entry/c_baseentity.h"
 #include "client/game_layer/qv_uicontroller.h"
 #include "client/player/input.h"
+#include "client/player/prediction.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/host/cvar/host_cvar.h"
 #include "platform/host/gui/gui_input.h"
@@ -497,6 +498,32 @@ TEST_F(InputTest, TheSystemMouseParametersHoldWhileTheGameHasTheMouse)
 	WinStandInMouseParameters(params, &after);
 	EXPECT_EQ(after, sets);
 	EXPECT_EQ(params[2], 2);
+}
+
+TEST_F(InputTest, ExtraSamplesKeepTheViewForPredictionAndTheCursorMapsToTheFullScreen)
+{
+	Host().EngineClient().m_viewAngles = QAngle(10.0f, 20.0f, 0.0f);
+	input->ExtraMouseSample(0.005f, true);
+	EXPECT_EQ(prediction->GetLocalViewAngles().y, 20.0f);
+
+	// Keyboard look is off while the mouse looks: centring the view does nothing then.
+	Console("force_centerview");
+	EXPECT_EQ(Host().EngineClient().m_viewAngles.x, 10.0f);
+	SetVar("cl_mouselook", "0");
+	Console("force_centerview");
+	EXPECT_EQ(Host().EngineClient().m_viewAngles.x, 0.0f);
+	HostCvar().FindVar("cl_mouselook")->ResetToDefault();
+
+	int x = -1, y = -1, unclampedX = 0, unclampedY = 0;
+	Host().Gui().Input().SetCursorPos(-40, 5);
+	input->GetFullscreenMousePos(&x, &y, &unclampedX, &unclampedY);
+	EXPECT_EQ(x, 0) << "clamped to the screen";
+	EXPECT_EQ(unclampedX, -40);
+	EXPECT_EQ(y, 5);
+	TakeMouse();
+	x = -1;
+	input->GetFullscreenMousePos(&x, &y);
+	EXPECT_EQ(x, -1) << "nothing while the cursor is hidden";
 }
 
 // --- joystick -----------------------------------------------------------------------------
