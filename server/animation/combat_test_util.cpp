@@ -5,6 +5,24 @@
 #include "server/entry/util.h"
 
 LINK_ENTITY_TO_CLASS(test_character, CTestCharacter);
+LINK_ENTITY_TO_CLASS(test_weapon, CTestWeapon);
+// Weapons whose class names the character's rules single out.
+LINK_ENTITY_TO_CLASS(weapon_smg1, CTestWeapon);
+LINK_ENTITY_TO_CLASS(weapon_physcannon, CTestWeapon);
+
+void CTestCharacter::OnChangeActiveWeapon(CBaseCombatWeapon*, CBaseCombatWeapon*) { ++m_activeChanges; }
+
+bool CTestWeapon::Holster(CBaseCombatWeapon* switchingTo)
+{
+	++m_holsters;
+	return !m_bRefuseHolster && BaseClass::Holster(switchingTo);
+}
+
+bool CTestWeapon::Deploy()
+{
+	++m_deploys;
+	return BaseClass::Deploy();
+}
 
 CTestCharacter* CreateTestCharacter(int classType, const Vector& origin)
 {
@@ -14,4 +32,13 @@ CTestCharacter* CreateTestCharacter(int classType, const Vector& origin)
 	UTIL_SetSize(character, Vector(-16, -16, 0), Vector(16, 16, 32));
 	UTIL_SetOrigin(character, origin);
 	return character;
+}
+
+CTestWeapon* CreateTestWeapon(int primaryAmmo, const Vector& origin, const char* className)
+{
+	CTestWeapon* weapon = static_cast<CTestWeapon*>(CreateEntityByName(className));
+	weapon->m_iPrimaryAmmoType = primaryAmmo;
+	DispatchSpawn(weapon);
+	UTIL_SetOrigin(weapon, origin);
+	return weapon;
 }

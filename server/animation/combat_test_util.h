@@ -1,26 +1,60 @@
 #pragma once
-// A test-only stand-in for what fights: an entity whose relationship class and
-// player/NPC answers the test sets, holding a character's relationship list.
-#include "server/animation/relationships.h"
-#include "server/entity/baseentity.h"
+// A test-only combat character whose relationship class and player/NPC answers
+// the test sets, and a test-only weapon whose clips, ammunition and activity
+// table the test sets.
+#include "server/animation/basecombatcharacter.h"
+#include "server/animation/basecombatweapon.h"
 
-class CTestCharacter : public CBaseEntity
+class CTestCharacter : public CBaseCombatCharacter
 {
 public:
-	DECLARE_CLASS(CTestCharacter, CBaseEntity);
+	DECLARE_CLASS(CTestCharacter, CBaseCombatCharacter);
 
 	int Classify() override { return m_class; }
 	bool IsPlayer() const override { return m_bPlayer; }
 	bool IsNPC() const override { return m_bNPC; }
+	void OnChangeActiveWeapon(CBaseCombatWeapon* oldWeapon, CBaseCombatWeapon* newWeapon) override;
+	void OnAmmoArrayChanged() override { ++m_ammoChanges; }
 
-	int Disposition(CBaseEntity* target) const { return m_Relationship.GetRelationshipDisposition(m_class, target); }
-	int Priority(CBaseEntity* target) const { return m_Relationship.GetRelationshipPriority(m_class, target); }
+	int Disposition(CBaseEntity* target) { return GetRelationshipDisposition(target); }
+	int Priority(CBaseEntity* target) { return GetRelationshipPriority(target); }
 
 	int m_class = 0;
 	bool m_bPlayer = false;
 	bool m_bNPC = false;
-	CRelationshipList m_Relationship;
+	int m_activeChanges = 0;
+	int m_ammoChanges = 0;
+};
+
+class CTestWeapon : public CBaseCombatWeapon
+{
+public:
+	DECLARE_CLASS(CTestWeapon, CBaseCombatWeapon);
+
+	int GetMaxClip1() const override { return m_maxClip1; }
+	int GetMaxClip2() const override { return m_maxClip2; }
+	int GetDefaultClip1() const override { return m_defaultClip1; }
+	int GetDefaultClip2() const override { return m_defaultClip2; }
+	int GetSlot() const override { return m_slot; }
+	const acttable_t* ActivityList() override { return m_acts; }
+	int ActivityListCount() override { return m_actCount; }
+	bool Holster(CBaseCombatWeapon* switchingTo) override;
+	bool Deploy() override;
+
+	int m_maxClip1 = -1;
+	int m_maxClip2 = -1;
+	int m_defaultClip1 = 0;
+	int m_defaultClip2 = 0;
+	int m_slot = 0;
+	acttable_t m_acts[2] = {};
+	int m_actCount = 0;
+	bool m_bRefuseHolster = false;
+	int m_holsters = 0;
+	int m_deploys = 0;
 };
 
 // Created and spawned at the origin given, with a 32-unit box.
 CTestCharacter* CreateTestCharacter(int classType, const Vector& origin = Vector(0, 0, 0));
+// Created and spawned at the origin, using primaryAmmo (-1: none).
+CTestWeapon* CreateTestWeapon(int primaryAmmo = -1, const Vector& origin = Vector(0, 0, 0),
+							  const char* className = "test_weapon");

@@ -39,11 +39,11 @@ TEST_F(RelationshipTest, EntityOverridesBeatClassOverridesWhichBeatTheDefault)
 	EXPECT_EQ(self->Disposition(target), D_FR) << "the default table";
 	EXPECT_EQ(self->Priority(target), 7);
 
-	self->m_Relationship.AddClassRelationship(9, D_HT, 3);
+	self->AddClassRelationship(9, D_HT, 3);
 	EXPECT_EQ(self->Disposition(target), D_HT) << "class over default";
 	EXPECT_EQ(self->Priority(target), 3);
 
-	self->m_Relationship.AddEntityRelationship(target, D_LI, 1);
+	self->AddEntityRelationship(target, D_LI, 1);
 	EXPECT_EQ(self->Disposition(target), D_LI) << "entity over class";
 	EXPECT_EQ(self->Priority(target), 1);
 
@@ -52,7 +52,7 @@ TEST_F(RelationshipTest, EntityOverridesBeatClassOverridesWhichBeatTheDefault)
 	EXPECT_EQ(self->Disposition(sibling), D_HT);
 
 	// A class-0 target never matches a class override, even one for class 0.
-	self->m_Relationship.AddClassRelationship(0, D_HT, 9);
+	self->AddClassRelationship(0, D_HT, 9);
 	EXPECT_EQ(self->Disposition(classless), D_LI) << "the default for class 0";
 	EXPECT_EQ(self->Priority(classless), 2);
 	// Nor does adding a class-0 override touch the per-entity ones (which carry class 0).
@@ -64,7 +64,7 @@ TEST_F(RelationshipTest, NoTargetAndClassesOutsideTheTable)
 {
 	EXPECT_EQ(self->Disposition(nullptr), D_NU);
 	EXPECT_EQ(self->Priority(nullptr), 0);
-	const Relationship_t* none = self->m_Relationship.FindEntityRelationship(5, nullptr);
+	const Relationship_t* none = self->FindEntityRelationship(nullptr);
 	EXPECT_EQ(none->disposition, D_NONE);
 
 	// An asking or target class outside 0..23 reads no table.

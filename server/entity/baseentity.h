@@ -213,6 +213,8 @@ public:
 	virtual const QAngle& EyeAngles();
 	virtual const QAngle& LocalEyeAngles();
 	virtual Vector EarPosition();
+	// The point to aim at from posSrc: the world-space centre in the base.
+	virtual Vector BodyTarget(const Vector& posSrc, bool noisy = true) { return WorldSpaceCenter(); }
 	virtual void GetVectors(Vector* forward, Vector* right, Vector* up) const;
 	virtual const Vector& GetViewOffset() const { return m_vecViewOffset; }
 	virtual void GetVelocity(Vector* velocity, QAngle* angularVelocity);

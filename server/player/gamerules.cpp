@@ -15,6 +15,7 @@
 #include "platform/engine/networkstringtable.h"
 #include "platform/quenlib/strtools.h"
 #include "server/animation/ammodef.h"
+#include "server/animation/basecombatcharacter.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/globalstate.h"
@@ -299,10 +300,12 @@ bool CGameRules::CanHaveAmmo(CBaseCombatCharacter* character, const char* ammoNa
 	return CanHaveAmmo(character, GetAmmoDef()->Index(ammoName));
 }
 
-// Until combat characters carry ammunition, a character counts as carrying none.
-bool CGameRules::CanHaveAmmo(CBaseCombatCharacter*, int ammoIndex)
+bool CGameRules::CanHaveAmmo(CBaseCombatCharacter* character, int ammoIndex)
 {
-	return ammoIndex >= 0 && 0 < GetAmmoDef()->MaxCarry(ammoIndex);
+	if (ammoIndex < 0)
+		return false;
+	int carried = character ? character->GetAmmoCount(ammoIndex) : 0;
+	return carried < GetAmmoDef()->MaxCarry(ammoIndex);
 }
 
 float CGameRules::GetAmmoQuantityScale(int) { return 1.0f; }

@@ -1,0 +1,156 @@
+#pragma once
+// The base of everything that fights: the player and every NPC. To the face of
+// its base it adds up to 48 carried weapons with one active, a count of carried
+// ammunition per ammunition type, how it feels about other entities, and the
+// geometric questions the AI and aiming ask of it (cones, facing, where its gun
+// is). Its behaviour is split across basecombatcharacter*.cpp by concern.
+#include <cstdint>
+
+#include "server/animation/ammodef.h"
+#include "server/animation/baseflex.h"
+#include "server/animation/relationships.h"
+
+class CBaseCombatWeapon;
+
+// Weapon proficiency levels, set on every equip.
+enum WeaponProficiency_t
+{
+	WEAPON_PROFICIENCY_POOR = 0,
+	WEAPON_PROFICIENCY_AVERAGE,
+	WEAPON_PROFICIENCY_GOOD,
+	WEAPON_PROFICIENCY_VERY_GOOD,
+	WEAPON_PROFICIENCY_PERFECT,
+};
+// "Poor" … "Perfect", "<<Invalid>>" outside the levels.
+const char* GetWeaponProficiencyName(int proficiency);
+
+class CBaseCombatCharacter : public CBaseFlex
+{
+public:
+	DECLARE_CLASS(CBaseCombatCharacter, CBaseFlex);
+	DECLARE_DATADESC();
+	DECLARE_SERVERCLASS();
+
+	enum : int
+	{
+		MAX_WEAPONS = 48,
+	};
+
+	CBaseCombatCharacter();
+	~CBaseCombatCharacter() override;
+
+	// --- CBaseEntity operations ---------------------------------------------------------------
+	void Precache() override;
+	// The character's own client gets every carried weapon; others only the active one, while drawn.
+	void SetTransmit(CCheckTransmitInfo* info, bool always) override;
+	int TakeHealth(float health, int damageType) override;
+	int BloodColor() override { return m_bloodColor; }
+	void UpdateOnRemove() override;
+	void SetLightingOrigin(CBaseEntity* entity) override;
+	CBaseCombatCharacter* GetCombatCharacter() override { return this; }
+
+	// --- its own virtual operations, in slot order -------------------------------------------------
+	virtual bool FInViewCone(const Vector& point);
+	virtual bool FInViewConeEntity(CBaseEntity* entity);
+	virtual bool FInAimCone(const Vector& point);
+	virtual bool FInAimConeEntity(CBaseEntity* entity);
+	virtual bool ShouldShootMissTarget(CBaseCombatCharacter* attacker) { return false; }
+	virtual CBaseEntity* FindMissTarget();
+	virtual bool HandleInteraction(int interactionType, void* data, CBaseCombatCharacter* sourceEntity);
+	virtual QAngle BodyAngles();
+	virtual Vector BodyDirection2D();
+	virtual Vector BodyDirection3D();
+	virtual Vector HeadDirection2D() { return BodyDirection2D(); }
+	virtual Vector HeadDirection3D() { return BodyDirection2D(); }
+	virtual Vector EyeDirection2D() { return HeadDirection2D(); }
+	virtual Vector EyeDirection3D() { return HeadDirection3D(); }
+	virtual int GiveAmmo(int count, int ammoIndex, bool suppressSound = false);
+	virtual int NPC_TranslateActivity(int activity) { return activity; }
+	virtual int Weapon_TranslateActivity(int activity, bool* required = nullptr);
+	virtual bool Weapon_CanUse(CBaseCombatWeapon* weapon);
+	virtual void Weapon_Equip(CBaseCombatWeapon* weapon);
+	virtual bool Weapon_EquipAmmoOnly(CBaseCombatWeapon* weapon);
+	virtual void Weapon_Drop(CBaseCombatWeapon* weapon, const Vector* target = nullptr,
+							 const Vector* velocity = nullptr);
+	virtual bool Weapon_Switch(CBaseCombatWeapon* weapon, int viewModelIndex = 0);
+	virtual Vector Weapon_ShootPosition();
+	virtual bool Weapon_CanSwitchTo(CBaseCombatWeapon* weapon);
+	virtual bool Weapon_SlotOccupied(CBaseCombatWeapon* weapon);
+	virtual CBaseCombatWeapon* Weapon_GetSlot(int slot) const;
+	virtual bool WeaponQueryReserved(int) { return false; }
+	virtual bool RemovePlayerItem(CBaseCombatWeapon* item) { return false; }
+	// The damage and death operations of the character join here.
+	virtual void Event_KilledOther(CBaseEntity* victim) {}
+	virtual int GetRelationshipDisposition(CBaseEntity* target);
+	virtual int GetRelationshipPriority(CBaseEntity* target);
+	virtual int CalcWeaponProficiency(CBaseCombatWeapon* weapon) { return WEAPON_PROFICIENCY_AVERAGE; }
+	virtual void DoMuzzleFlash();
+	virtual void AddEntityRelationship(CBaseEntity* entity, int disposition, int priority);
+	virtual void AddClassRelationship(int classType, int disposition, int priority);
+	virtual void OnChangeActiveWeapon(CBaseCombatWeapon* oldWeapon, CBaseCombatWeapon* newWeapon) {}
+	virtual void OnAmmoArrayChanged() {}
+
+	// --- ammunition (indices of the ammunition table) ----------------------------------------------
+	int GiveAmmo(int count, const char* ammoName, bool suppressSound = false);
+	void RemoveAmmo(int count, int ammoIndex);
+	void RemoveAmmo(int count, const char* ammoName);
+	void RemoveAllAmmo();
+	void SetAmmoCount(int count, int ammoIndex);
+	int GetAmmoCount(int ammoIndex) const;
+	int GetAmmoCount(const char* ammoName) const;
+
+	// --- weapons -------------------------------------------------------------------------------------
+	static int WeaponCount() { return MAX_WEAPONS; }
+	CBaseCombatWeapon* GetWeapon(int i) const;
+	CBaseCombatWeapon* GetActiveWeapon() const;
+	void SetActiveWeapon(CBaseCombatWeapon* weapon);
+	void ClearActiveWeapon() { SetActiveWeapon(nullptr); }
+	bool Weapon_Detach(CBaseCombatWeapon* weapon);
+	void Weapon_DropAll(bool disallowPickup = false);
+	void RemoveAllWeapons();
+	bool SwitchToNextBestWeapon(CBaseCombatWeapon* current);
+	CBaseCombatWeapon* Weapon_OwnsThisType(const char* className, int subType = 0) const;
+	CBaseCombatWeapon* Weapon_FindByAmmo(int ammoIndex) const;
+	// Made at the character's origin and angles, owned by it, and spawned.
+	CBaseEntity* Weapon_Create(const char* className);
+
+	// --- relationships -------------------------------------------------------------------------------
+	const Relationship_t* FindEntityRelationship(CBaseEntity* target);
+
+	// --- perception and aiming -----------------------------------------------------------------------
+	// The next interaction identifier; the first handed out is 1.
+	static int NewInteractionId();
+	// A weapon lying within range of the character (half-extents per axis) that it may go and take.
+	CBaseCombatWeapon* Weapon_FindUsable(const Vector& range);
+	bool Weapon_IsOnGround(CBaseCombatWeapon* weapon);
+	CBaseEntity* FindHealthItem(const Vector& center, const Vector& extents);
+
+	void SetBloodColor(int color) { m_bloodColor = color; }
+	int GetCurrentWeaponProficiency() const { return m_CurrentWeaponProficiency; }
+	// The identifier a barnacle sends its victim when it lets go; none until barnacles exist.
+	static int g_interactionBarnacleVictimReleased;
+
+	// Fields, in the order of the description.
+	float m_flNextAttack = 0.0f;
+	int32_t m_eHull = 0;
+	int32_t m_bloodColor = 0;
+	float m_flFieldOfView = 0.0f;
+	Vector m_HackedGunPos;
+	string_t m_RelationshipString;
+	float m_impactEnergyScale = 1.0f;
+	int32_t m_LastHitGroup = 0;
+	float m_flDamageAccumulator = 0.0f;
+	int32_t m_CurrentWeaponProficiency = WEAPON_PROFICIENCY_AVERAGE;
+	CRelationshipList m_Relationship;
+	int32_t m_iAmmo[MAX_AMMO_SLOTS] = {};
+	EHANDLE m_hMyWeapons[MAX_WEAPONS];
+	EHANDLE m_hActiveWeapon;
+
+private:
+	void InputKilledNPC(inputdata_t& data);
+	// The weapon after a drop: where it starts and how fast it goes.
+	void PlaceDroppedWeapon(CBaseCombatWeapon* weapon);
+	Vector ThrowDirection(CBaseCombatWeapon* weapon, const Vector& forward);
+	// Changes one count, telling the entity first.
+	void WriteAmmo(int ammoIndex, int count);
+};

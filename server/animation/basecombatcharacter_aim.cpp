@@ -1,0 +1,130 @@
+// What the combat character sees and where it aims: cones, facing, the muzzle,
+// targets to miss on purpose, weapons and health lying about, interactions.
+#include <strings.h>
+
+#include <cmath>
+
+#include "platform/engine/random.h"
+#include "server/animation/basecombatcharacter.h"
+#include "server/animation/basecombatweapon.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/util.h"
+#include "server/entry/util_world.h"
+#include "server/player/player.h"
+
+namespace
+{
+int g_nextInteractionId = 0;
+
+// The narrow cone of aiming: about 6 degrees to either side.
+constexpr float kAimConeDot = 0.994f;
+
+Vector Horizontal(const Vector& v)
+{
+	Vector flat(v.x, v.y, 0.0f);
+	NormalizeVector(flat);
+	return flat;
+}
+} // namespace
+
+// --- facing -------------------------------------------------------------------------------------
+
+QAngle CBaseCombatCharacter::BodyAngles() { return GetAbsAngles(); }
+
+Vector CBaseCombatCharacter::BodyDirection3D()
+{
+	Vector forward;
+	AnglesToForward(BodyAngles(), forward);
+	return forward;
+}
+
+Vector CBaseCombatCharacter::BodyDirection2D() { return Horizontal(BodyDirection3D()); }
+
+// --- cones --------------------------------------------------------------------------------------
+
+bool CBaseCombatCharacter::FInViewCone(const Vector& point)
+{
+	Vector toPoint = Horizontal(point - EyePosition());
+	return DotProduct(toPoint, EyeDirection2D()) > m_flFieldOfView;
+}
+
+bool CBaseCombatCharacter::FInViewConeEntity(CBaseEntity* entity) { return FInViewCone(entity->WorldSpaceCenter()); }
+
+bool CBaseCombatCharacter::FInAimCone(const Vector& point)
+{
+	Vector toPoint = Horizontal(point - GetAbsOrigin());
+	return DotProduct(toPoint, BodyDirection2D()) > kAimConeDot;
+}
+
+bool CBaseCombatCharacter::FInAimConeEntity(CBaseEntity* entity)
+{
+	return FInAimCone(entity->BodyTarget(EyePosition(), true));
+}
+
+Vector CBaseCombatCharacter::Weapon_ShootPosition()
+{
+	Vector forward;
+	Vector right;
+	Vector up;
+	AnglesToVectors(GetAbsAngles(), &forward, &right, &up);
+	return GetAbsOrigin() + forward * m_HackedGunPos.y + right * m_HackedGunPos.x + up * m_HackedGunPos.z;
+}
+
+// --- targets and interactions ------------------------------------------------------------------
+
+CBaseEntity* CBaseCombatCharacter::FindMissTarget()
+{
+	constexpr int kMaxNearby = 256;
+	constexpr int kMaxCandidates = 16;
+	CBaseEntity* nearby[kMaxNearby];
+	CBaseEntity* candidates[kMaxCandidates];
+	const Vector extent(100, 100, 100);
+	int count = UTIL_EntitiesInBox(nearby, kMaxNearby, GetAbsOrigin() - extent, GetAbsOrigin() + extent, 0);
+
+	CBasePlayer* player = UTIL_GetLocalPlayer();
+	CBaseCombatCharacter* viewer = player ? player->GetCombatCharacter() : nullptr;
+	int kept = 0;
+	for (int i = 0; i < count && kept < kMaxCandidates; ++i)
+	{
+		CBaseEntity* entity = nearby[i];
+		if (!entity)
+			continue;
+		if (viewer && !viewer->FInViewConeEntity(entity))
+			continue;
+		const char* className = entity->GetClassname();
+		if (strcasecmp(className, "prop_dynamic") == 0 || strcasecmp(className, "prop_physics") == 0 ||
+			strcasecmp(className, "physics_prop") == 0)
+			candidates[kept++] = entity;
+	}
+	if (kept == 0)
+		return nullptr;
+	return candidates[enginerandom ? enginerandom->RandomInt(0, kept - 1) : 0];
+}
+
+bool CBaseCombatCharacter::HandleInteraction(int interactionType, void*, CBaseCombatCharacter*)
+{
+	if (g_interactionBarnacleVictimReleased != 0 && interactionType == g_interactionBarnacleVictimReleased)
+	{
+		UTIL_Remove(this);
+		return true;
+	}
+	return false;
+}
+
+int CBaseCombatCharacter::NewInteractionId() { return ++g_nextInteractionId; }
+
+// --- things lying about -------------------------------------------------------------------------
+
+// The weapon list that would answer which weapons lie within the range comes with the
+// weapons themselves; until then no weapon is found.
+CBaseCombatWeapon* CBaseCombatCharacter::Weapon_FindUsable(const Vector&) { return nullptr; }
+
+bool CBaseCombatCharacter::Weapon_IsOnGround(CBaseCombatWeapon* weapon)
+{
+	// A weapon held by a fixed constraint would count as not on the ground; the
+	// least weapon is never constrained.
+	return std::fabs(weapon->WorldSpaceCenter().z - GetAbsOrigin().z) < 12.0f;
+}
+
+// Items are not entities of their own kind yet, so there is no health item to find.
+CBaseEntity* CBaseCombatCharacter::FindHealthItem(const Vector&, const Vector&) { return nullptr; }
