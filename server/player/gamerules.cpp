@@ -153,6 +153,19 @@ CGameRulesProxy::~CGameRulesProxy()
 
 int CGameRulesProxy::ObjectCaps() { return BaseClass::ObjectCaps() & ~FCAP_ACROSS_TRANSITION; }
 
+int CGameRulesProxy::UpdateTransmitState() { return SetTransmitState(FL_EDICT_ALWAYS); }
+
+void CGameRulesProxy::Spawn()
+{
+	BaseClass::Spawn();
+	UpdateTransmitState();
+}
+
+// The rules' own fields travel in the tables of the proxy classes that derive from this one.
+IMPLEMENT_SERVERCLASS(CGameRulesProxy, DT_GameRulesProxy)
+BEGIN_SEND_TABLE(CGameRulesProxy, DT_GameRulesProxy)
+END_SEND_TABLE()
+
 CGameRulesProxy* CGameRulesProxy::Current() { return g_pGameRulesProxy; }
 
 // --- the rules object ----------------------------------------------------------------

@@ -61,7 +61,15 @@ class CKestrune2Proxy final : public CGameRulesProxy
 {
 public:
 	DECLARE_CLASS(CKestrune2Proxy, CGameRulesProxy);
+	DECLARE_SERVERCLASS();
 };
+
+// The rules' table is read from the rules object itself, whichever proxy carries it.
+void* SendProxy_KR2GameRules(const SendProp*, const void*, const void*, CSendProxyRecipients* recipients, int)
+{
+	recipients->SetAllRecipients();
+	return dynamic_cast<CKestrune2*>(g_pGameRules);
+}
 
 // Everybody may hear everybody in this game.
 class CVoiceGameMgrHelper final : public IVoiceGameMgrHelper
@@ -74,7 +82,18 @@ CVoiceGameMgrHelper g_VoiceGameMgrHelper;
 
 LINK_ENTITY_TO_CLASS(kr2_gamerules, CKestrune2Proxy);
 
-IVoiceGameMgrHelper* g_pVoiceGameMgrHelper = &g_VoiceGameMgrHelper;
+BEGIN_SEND_TABLE(CKestrune2, DT_KR2GameRules)
+SendPropBool(SENDINFO(m_bMegaPhysgun)), END_SEND_TABLE()
+
+											EXTERN_SEND_TABLE(DT_GameRulesProxy);
+
+IMPLEMENT_SERVERCLASS(CKestrune2Proxy, DT_Kestrune2Proxy)
+BEGIN_SEND_TABLE(CKestrune2Proxy, DT_Kestrune2Proxy)
+SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_GameRulesProxy)),
+	SendPropDataTable("kr2_gamerules_data", 0, &REFERENCE_SEND_TABLE(DT_KR2GameRules), SendProxy_KR2GameRules),
+	END_SEND_TABLE()
+
+		IVoiceGameMgrHelper* g_pVoiceGameMgrHelper = &g_VoiceGameMgrHelper;
 
 CKestrune2::CKestrune2() { SetMegaPhysgun(false); }
 

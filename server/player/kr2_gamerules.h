@@ -2,6 +2,7 @@
 // The base game's rules, installed for every single-player level: skill-scaled
 // damage, auto-aim and ammunition, its own collision groups, the super physics
 // gun mode and the pacing of what dying NPCs drop for the player.
+#include "server/entity/sendprop.h"
 #include "server/player/singleplay_gamerules.h"
 
 class CKestrune2 : public CSingleplayRules
@@ -37,6 +38,8 @@ public:
 	bool MegaPhysgun() const { return m_bMegaPhysgun; }
 
 private:
+	DECLARE_SEND_TABLE_ACCESS(DT_KR2GameRules);
+
 	void SetMegaPhysgun(bool on);
 
 	bool m_bMegaPhysgun = false;

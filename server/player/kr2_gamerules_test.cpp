@@ -6,6 +6,7 @@
 #include <string>
 
 #include "brodel1/convar/convar.h"
+#include "platform/engine/dt_send.h"
 #include "platform/engine/eiface.h"
 #include "platform/engine/globalvars.h"
 #include "platform/host/qvhost.h"
@@ -14,6 +15,7 @@
 #include "server/animation/combat_test_util.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/globalstate.h"
+#include "server/entity/sendprop.h"
 #include "server/entry/createentity.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/takedamageinfo.h"
@@ -88,6 +90,47 @@ TEST_F(KR2RulesTest, TheSuperPhysicsGunParts3From5AndMarksTheProxy)
 	SetSuperPhysGun(false);
 	EXPECT_FALSE(rules->MegaPhysgun());
 	EXPECT_TRUE(rules->ShouldCollide(3, 5));
+}
+
+TEST_F(KR2RulesTest, TheProxyCarriesTheRulesFieldsToEveryClient)
+{
+	CBaseEntity* proxy = CreateEntityByName("kr2_gamerules");
+	DispatchSpawn(proxy);
+	EXPECT_NE(proxy->edict()->m_fStateFlags & FL_EDICT_ALWAYS, 0);
+	ServerClass* serverClass = proxy->GetServerClass();
+	ASSERT_NE(serverClass, nullptr);
+	EXPECT_STREQ(proxy->GetNetworkClassName(), "CKestrune2Proxy");
+	SendTable* table = serverClass->m_pTable;
+	EXPECT_STREQ(table->GetName(), "DT_Kestrune2Proxy");
+	ASSERT_EQ(table->GetNumProps(), 2);
+	EXPECT_STREQ(table->GetProp(0)->GetName(), "baseclass");
+	EXPECT_STREQ(table->GetProp(0)->m_pDataTable->GetName(), "DT_GameRulesProxy");
+	EXPECT_EQ(table->GetProp(0)->m_pDataTable->GetNumProps(), 0);
+
+	const SendProp* data = table->GetProp(1);
+	EXPECT_STREQ(data->GetName(), "kr2_gamerules_data");
+	const SendTable* rulesTable = data->m_pDataTable;
+	EXPECT_STREQ(rulesTable->GetName(), "DT_KR2GameRules");
+	ASSERT_EQ(rulesTable->GetNumProps(), 1);
+	const SendProp* mega = rulesTable->GetProp(0);
+	EXPECT_STREQ(mega->GetName(), "m_bMegaPhysgun");
+	EXPECT_EQ(mega->m_nBits, 1);
+	EXPECT_NE(mega->m_Flags & SPROP_UNSIGNED, 0);
+
+	// The nested table is read from the rules object, for every client.
+	CSendProxyRecipients recipients;
+	recipients.ClearAllRecipients();
+	void* object = data->m_DataTableProxyFn(data, proxy, proxy, &recipients, proxy->entindex());
+	EXPECT_EQ(object, rules);
+	EXPECT_TRUE(recipients.IsSet(0));
+	EXPECT_TRUE(recipients.IsSet(CSendProxyRecipients::kMaxRecipients - 1));
+	DVariant value;
+	SetSuperPhysGun(true);
+	mega->m_ProxyFn(mega, object, static_cast<char*>(object) + mega->m_Offset, &value, 0, proxy->entindex());
+	EXPECT_EQ(value.m_Int, 1);
+	SetSuperPhysGun(false);
+	mega->m_ProxyFn(mega, object, static_cast<char*>(object) + mega->m_Offset, &value, 0, proxy->entindex());
+	EXPECT_EQ(value.m_Int, 0);
 }
 
 TEST_F(KR2RulesTest, SkillScalesDamageAmmunitionAndAutoAim)
