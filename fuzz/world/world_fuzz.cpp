@@ -38,6 +38,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	for (const CHostEngineTrace::WorldBox& box : trace.World())
 		for (int i = 0; i < 3; ++i)
 			QV_FUZZ_CHECK(std::isfinite(box.mins[i]) && std::isfinite(box.maxs[i]) && box.mins[i] <= box.maxs[i]);
+	for (const CHostEngineTrace::BrushBox& brush : trace.BrushBoxes())
+	{
+		QV_FUZZ_CHECK(brush.model >= 1 && brush.model <= CHostEngineTrace::kMaxBrushModel);
+		for (int i = 0; i < 3; ++i)
+			QV_FUZZ_CHECK(std::isfinite(brush.box.mins[i]) && std::isfinite(brush.box.maxs[i]) &&
+						  brush.box.mins[i] <= brush.box.maxs[i]);
+	}
 
 	uint64_t hash = 0xCBF29CE484222325ull;
 	for (size_t i = 0; i < size; ++i)

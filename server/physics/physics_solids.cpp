@@ -105,15 +105,15 @@ void surfaceprops::Init(IPhysicsSurfaceProps* props, IFileSystem* fileSystem)
 					key->GetNameString());
 			continue;
 		}
-		const char* path = key->GetString();
+		const std::string path = key->GetString();
 		std::string text;
-		if (!ReadText(fileSystem, path, text))
+		if (!ReadText(fileSystem, path.c_str(), text))
 		{
 			manifest->deleteThis();
-			Error("Unable to load surface prop file '%s' (referenced by manifest file '%s')\n", path, kManifest);
+			Error("Unable to load surface prop file '%s' (referenced by manifest file '%s')\n", path.c_str(), kManifest);
 			return;
 		}
-		props->ParseSurfaceData(path, text.c_str());
+		props->ParseSurfaceData(path.c_str(), text.c_str());
 	}
 	manifest->deleteThis();
 }
