@@ -93,8 +93,9 @@ CHostModelInfo::Collision* CHostModelInfo::BuildBrushCollision(int modelIndex, c
 	{
 		int index = static_cast<int>(collision.solids.size());
 		collision.solids.push_back(m_physics->BBoxToCollide(box->mins, box->maxs));
+		// The water's surface is the box's top.
 		collision.keyText += "fluid { \"index\" \"" + Number(index) + "\" \"surfaceprop\" \"water\" \"contents\" \"" +
-							 Number(box->contents) + "\" }\n";
+							 Number(box->contents) + "\" \"surfaceplane\" \"0 0 1 " + std::to_string(box->maxs.z) + "\" }\n";
 	}
 	for (CPhysCollide* piece : collision.solids)
 	{

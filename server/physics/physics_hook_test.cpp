@@ -1,6 +1,7 @@
 // The physics hook and the collision events, run in the server under the host.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -8,7 +9,9 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/iservergamedll.h"
 #include "platform/engine/icvar.h"
+#include "platform/engine/igameevents.h"
 #include "platform/engine/ivphysics.h"
+#include "platform/host/host_gameevents.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
@@ -232,16 +235,27 @@ TEST_F(PhysicsHookTest, TheSampleCratesStackAndTheBottleBreaks)
 	CBaseEntity* crate2 = gEntList.FindEntityByName(nullptr, "crate2");
 	EHANDLE bottle = gEntList.FindEntityByName(nullptr, "bottle");
 	ASSERT_TRUE(crate1 && crate2 && bottle.Get());
+	struct BreakListener : IGameEventListener2
+	{
+		void FireGameEvent(IGameEvent*) override { ++heard; }
+		int heard = 0;
+	} listener;
+	TestHost().GameEvents().AddListener(&listener, "break_prop", true);
 	qv::LogCapture log;
 	cvar->FindVar("developer")->SetValueInt(2);
 	RunTicks(300);
 	cvar->FindVar("developer")->SetValueInt(0);
+	TestHost().GameEvents().RemoveListener(&listener);
+	EXPECT_EQ(listener.heard, 1);
 	// The raised box's top is z 48; a crate is 32 high and stands on its origin.
 	EXPECT_NEAR(crate1->GetAbsOrigin().z, 48.0f, 0.5f);
 	EXPECT_NEAR(crate2->GetAbsOrigin().z, 80.0f, 0.5f);
 	EXPECT_TRUE(crate1->VPhysicsGetObject()->IsAsleep());
 	EXPECT_TRUE(crate2->VPhysicsGetObject()->IsAsleep());
 	EXPECT_EQ(bottle.Get(), nullptr) << "the bottle broke";
+	const std::vector<std::string>& fired = TestHost().GameEvents().m_firedLog;
+	EXPECT_TRUE(std::any_of(fired.begin(), fired.end(),
+							[](const std::string& line) { return line.rfind("break_prop userid=0", 0) == 0; }));
 	EXPECT_TRUE(log.Contains("output: (prop_physics,bottle) -> (!self,FireUser1)")) << log.Text();
 	int halves = 0;
 	for (CBaseEntity* e = gEntList.FindEntityByClassname(nullptr, "prop_physics"); e;

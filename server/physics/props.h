@@ -150,7 +150,8 @@ public:
 	int DrawDebugTextOverlays() override;
 
 	void EnableMotion();
-	bool GetPropDataAngles(const char* section, const char* key, QAngle& angles);
+	// The model's "preferred_carryangles" of its "physgun_interactions"; false without one.
+	bool GetModelCarryAngles(QAngle& angles);
 	float GetMass();
 
 	void InputEnableMotion(inputdata_t&) { EnableMotion(); }

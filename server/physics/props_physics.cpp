@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/keyvalues/keyvalues.h"
@@ -271,6 +272,29 @@ int CPhysicsProp::ObjectCaps()
 	if (m_spawnflags & SF_PHYSPROP_ENABLE_PICKUP_OUTPUT)
 		caps |= 0x10;
 	return caps;
+}
+
+bool CPhysicsProp::GetModelCarryAngles(QAngle& angles)
+{
+	const model_t* model = modelinfo ? modelinfo->GetModel(GetModelIndex()) : nullptr;
+	const char* text = model ? modelinfo->GetModelKeyValueText(model) : nullptr;
+	if (!text || !text[0])
+		return false;
+	KeyValues* tree = new KeyValues("");
+	bool found = false;
+	if (tree && tree->LoadFromBuffer(STRING(GetModelName()), text))
+	{
+		for (KeyValues* section = tree; section && !found; section = section->GetNextKey())
+		{
+			if (strcasecmp(section->GetNameString(), "physgun_interactions") != 0)
+				continue;
+			const char* value = section->GetString("preferred_carryangles", "");
+			found = value[0] && sscanf(value, "%f %f %f", &angles.x, &angles.y, &angles.z) == 3;
+		}
+	}
+	if (tree)
+		tree->deleteThis();
+	return found;
 }
 
 float CPhysicsProp::GetMass()

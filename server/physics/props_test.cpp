@@ -20,6 +20,7 @@
 #include "server/physics/physics_hook.h"
 #include "server/physics/props.h"
 #include "server/physics/props_data.h"
+#include "server/effects/effect_record.h"
 #include "server/entity/entity_test_util.h"
 
 namespace
@@ -250,4 +251,34 @@ TEST_F(PropsTest, DamageBreaksAPropButNotOnItsFirstTick)
 	RunTicks(1);
 	prop->TakeDamage(CTakeDamageInfo(prop, prop, Vector(0, 0, 1), prop->GetAbsOrigin(), 100.0f, DMG_CLUB));
 	EXPECT_TRUE(prop->IsMarkedForDeletion());
+}
+
+TEST_F(PropsTest, APropFallingIntoWaterSplashesAndTouchesTheFluid)
+{
+	{
+		qv::LogCapture quiet;
+		TestHost().EndLevel();
+		ASSERT_TRUE(TestHost().StartLevel("tests/pool")) << TestHost().LastError();
+	}
+	ClearEffectRecords();
+	CBreakableProp* prop = Spawn("prop_physics", "chunk", Vector(0, 0, 100));
+	ASSERT_NE(prop, nullptr);
+	RunTicks(150);
+	EXPECT_TRUE(prop->IsEFlagSet(EFL_TOUCHING_FLUID));
+	bool splashed = false;
+	for (const std::string& line : EffectRecords())
+		splashed = splashed || line.find("water") != std::string::npos;
+	EXPECT_TRUE(splashed);
+	EXPECT_NEAR(prop->GetAbsOrigin().z, -64.0f, 0.5f) << "no buoyancy: it sinks to the pool's floor";
+}
+
+TEST_F(PropsTest, CarryAnglesComeFromTheModel)
+{
+	auto* chunk = dynamic_cast<CPhysicsProp*>(Spawn("prop_physics", "chunk"));
+	auto* piece = dynamic_cast<CPhysicsProp*>(Spawn("prop_physics", "piece"));
+	ASSERT_TRUE(chunk && piece);
+	QAngle angles;
+	ASSERT_TRUE(chunk->GetModelCarryAngles(angles));
+	EXPECT_EQ(angles, QAngle(10, 20, 30));
+	EXPECT_FALSE(piece->GetModelCarryAngles(angles));
 }

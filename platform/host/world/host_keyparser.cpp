@@ -1,10 +1,12 @@
 // Collision key text: named blocks of quoted or bare key-value pairs,
 //   solid { "index" "0" "mass" "50" "surfaceprop" "wood" }
+//   fluid { "index" "1" "surfaceprop" "water" "surfaceplane" "0 0 1 64" }
 // "//" starts a comment. A block nested in a block is skipped whole; a block
 // that does not close ends the text (the keys read so far count).
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -100,6 +102,14 @@ public:
 					fluid->params.damping = ToFloat(v);
 				else if (key == "contents")
 					fluid->params.contents = ToInt(v);
+				else if (key == "surfaceplane")
+				{
+					float plane[4] = {0, 0, 0, 0};
+					if (sscanf(v, "%f %f %f %f", &plane[0], &plane[1], &plane[2], &plane[3]) == 4 &&
+						std::isfinite(plane[0]) && std::isfinite(plane[1]) && std::isfinite(plane[2]) &&
+						std::isfinite(plane[3]))
+						fluid->params.surfacePlane = Vector4D(plane[0], plane[1], plane[2], plane[3]);
+				}
 				else if (handler)
 					handler->ParseKeyValue(fluid, key.c_str(), v);
 			});
