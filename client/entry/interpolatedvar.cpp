@@ -116,6 +116,20 @@ void AddScaled(QAngle& out, float s, const QAngle& a, const QAngle& b)
 		out[i] += s * (b[i] - a[i]);
 }
 
+// The third sample of a Hermite curve, moved to the spacing of the other two
+// when it lies at another distance; answers the time it then stands at.
+template <class T>
+float EvenThird(const T& oldest, float oldestTime, const T& older, float olderTime, float newerTime, T& out)
+{
+	out = oldest;
+	const float dt = newerTime - olderTime;
+	const float d = olderTime - oldestTime;
+	if (std::fabs(dt - d) <= 0.0001f || d <= 0.0001f)
+		return oldestTime;
+	Extend(1.0f - dt / d, oldest, older, out);
+	return olderTime - dt;
+}
+
 // Entries of one value type and count come from one pool that grows in doubling
 // blocks and is never handed back before the library unloads.
 template <class Entry> class CEntryPool
@@ -414,14 +428,11 @@ template <class T, int N> bool CInterpolatedVarArray<T, N>::Interpolate(float cu
 	if (info.hermite)
 	{
 		const Entry* oldest = At(info.oldest);
-		const float dt = newer->changeTime - older->changeTime;
-		const float d = older->changeTime - oldest->changeTime;
 		for (int i = 0; i < N; ++i)
 		{
-			T p0 = oldest->values[i];
-			// A third sample at an uneven distance is moved to the same spacing as the other two.
-			if (std::fabs(dt - d) > 0.0001f && d > 0.0001f)
-				Extend(1.0f - dt / d, oldest->values[i], older->values[i], p0);
+			T p0;
+			EvenThird(oldest->values[i], oldest->changeTime, older->values[i], older->changeTime, newer->changeTime,
+					  p0);
 			HermiteBlend(info.frac, p0, older->values[i], newer->values[i], m_pValue[i]);
 		}
 	}
@@ -472,16 +483,11 @@ template <class T, int N> void CInterpolatedVarArray<T, N>::GetRateOfChange(floa
 	{
 		const Entry* oldest = At(info.oldest);
 		const float dt = newer->changeTime - older->changeTime;
-		const float d = older->changeTime - oldest->changeTime;
 		for (int i = 0; i < N; ++i)
 		{
-			T p0 = oldest->values[i];
-			float p0Time = oldest->changeTime;
-			if (std::fabs(dt - d) > 0.0001f && d > 0.0001f)
-			{
-				Extend(1.0f - dt / d, oldest->values[i], older->values[i], p0);
-				p0Time = older->changeTime - dt;
-			}
+			T p0;
+			const float p0Time = EvenThird(oldest->values[i], oldest->changeTime, older->values[i], older->changeTime,
+										   newer->changeTime, p0);
 			T s1, s2;
 			Rate(p0, older->values[i], older->changeTime - p0Time, s1);
 			Rate(older->values[i], newer->values[i], dt, s2);

@@ -101,6 +101,21 @@ TEST_F(InterpolatedVarTest, LinearBetweenTwoSamplesAndTheFractionStopsAtTwo)
 	EXPECT_NEAR(info.frac, 3.0f / 8.0f, 1e-5);
 }
 
+TEST_F(InterpolatedVarTest, RateOfChangeFollowsTheSegmentsAroundTheTarget)
+{
+	var.SetDelay(0.0f);
+	Sample(1.0f, 0);
+	Sample(2.0f, 100);
+	Sample(3.0f, 300);
+	Vector rate(-1, -1, -1);
+	// On the Hermite curve between 2 and 3: from the slope of the older segment towards the newer.
+	var.GetRateOfChange(2.5f, &rate);
+	EXPECT_NEAR(rate.x, 150.0f, 1e-3f);
+	var.Setup(&value, LATCH_SIMULATION_VAR | INTERPOLATE_LINEAR_ONLY);
+	var.GetRateOfChange(1.5f, &rate);
+	EXPECT_NEAR(rate.x, 100.0f, 1e-3f);
+}
+
 TEST_F(InterpolatedVarTest, ExtrapolationRunsOnAlongTheLastSegmentUpToItsLimit)
 {
 	var.SetDelay(0.1f);

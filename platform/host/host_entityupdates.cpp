@@ -330,7 +330,9 @@ const CHostEntityUpdates::ClassMatch* CHostEntityUpdates::MatchFor(int number)
 {
 	if (number < 0 || number >= static_cast<int>(m_classes.size()))
 		return nullptr;
-	std::unique_ptr<ClassMatch>& match = m_matches[number];
+	if (m_matches.size() < m_classes.size())
+		m_matches.resize(m_classes.size());
+	std::unique_ptr<ClassMatch>& match = m_matches[static_cast<size_t>(number)];
 	if (match)
 		return match.get();
 	match.reset(new ClassMatch);

@@ -84,7 +84,7 @@ private:
 	// Reading.
 	IBaseClientDLL* m_client = nullptr;
 	IClientEntityList* m_list = nullptr;
-	std::map<int, std::unique_ptr<ClassMatch>> m_matches;
+	std::vector<std::unique_ptr<ClassMatch>> m_matches; // by class number, made on first use
 	std::vector<Pending> m_pending;
 	int m_lastPacketBits = 0;
 };
