@@ -207,3 +207,19 @@ TEST(ShotSpread, BiasShapesTheCone)
 	// No spread: the aim itself.
 	EXPECT_EQ(spread.ApplySpread(vec3_origin, 1.0f), Vector(1, 0, 0));
 }
+
+TEST_F(BulletTest, ABleedingTargetSpraysTheWallBehindIt)
+{
+	target->SetAbsOrigin(Vector(400, 0, 0));
+	target->m_bloodColor = 247;
+	info.m_iDamage = 30;
+	shooter->FireBullets(info);
+	ASSERT_EQ(target->m_taken.size(), 1u);
+	EXPECT_EQ(EffectLines("effect bloodimpact").size(), 1u);
+	// Damage 30 sprays four drops 172 units on; the office's east wall is 80 units behind.
+	std::vector<std::string> decals = EffectLines("te Decal");
+	EXPECT_GE(decals.size(), 1u);
+	EXPECT_LE(decals.size(), 4u);
+	for (const std::string& decal : decals)
+		EXPECT_NE(decal.find("entity=0 "), std::string::npos) << decal;
+}

@@ -18,6 +18,8 @@
 #include "server/entity/damage_test_util.h"
 #include "server/entry/client.h"
 #include "server/entry/gameinterface.h"
+#include "server/entry/engine_interfaces.h"
+#include "platform/engine/icvar.h"
 #include "server/entry/createentity.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entity/variant.h"
@@ -415,4 +417,36 @@ TEST_F(UtilLevelTest, PickerIsWhatPlayerOneLooksAt)
 	ToggleDebugOverlayBits(ToBasePlayer(player), "test_damage_target", 0x10);
 	EXPECT_TRUE(ahead->m_debugOverlays & 0x10);
 	EXPECT_TRUE(aside->m_debugOverlays & 0x10);
+}
+
+TEST_F(UtilLevelTest, TracersAndBlood)
+{
+	// An attachment is always sent as index 1.
+	UTIL_Tracer(Vector(0, 0, 0), Vector(100, 0, 0), 5, 3, 0.0f, false);
+	UTIL_Tracer(Vector(0, 0, 0), Vector(100, 0, 0), 5, -1, 2000.0f, true, "AR2Tracer");
+	std::vector<std::string> tracers = EffectLines("effect Tracer");
+	ASSERT_EQ(tracers.size(), 1u);
+	EXPECT_NE(tracers[0].find("flags=2 entity=5"), std::string::npos) << tracers[0];
+	EXPECT_NE(tracers[0].find("attachment=1 "), std::string::npos) << tracers[0];
+	std::vector<std::string> custom = EffectLines("effect AR2Tracer");
+	ASSERT_EQ(custom.size(), 1u);
+	EXPECT_NE(custom[0].find("flags=1 entity=5 scale=2000.00"), std::string::npos) << custom[0];
+
+	// Blood follows the engine's gore settings; machines spark instead.
+	UTIL_BleedEffect(Vector(0, 0, 0), Vector(0, 0, 1), BLOOD_COLOR_RED, 100);
+	std::vector<std::string> blood = EffectLines("effect bloodimpact");
+	ASSERT_EQ(blood.size(), 1u);
+	EXPECT_NE(blood[0].find("scale=100.00"), std::string::npos) << blood[0];
+	EXPECT_NE(blood[0].find("colour=247"), std::string::npos) << blood[0];
+	ConVar* redBlood = cvar->FindVar("violence_hblood");
+	ASSERT_NE(redBlood, nullptr);
+	redBlood->SetValueInt(0);
+	EXPECT_TRUE(UTIL_IsViolenceReduced());
+	UTIL_BleedEffect(Vector(0, 0, 0), Vector(0, 0, 1), BLOOD_COLOR_RED, 100);
+	EXPECT_EQ(EffectLines("effect bloodimpact").size(), 1u);
+	redBlood->SetValueInt(1);
+	EXPECT_FALSE(UTIL_IsViolenceReduced());
+	UTIL_BleedEffect(Vector(0, 0, 0), Vector(0, 0, 1), BLOOD_COLOR_MECH, 100);
+	EXPECT_EQ(EffectLines("effects Sparks").size(), 1u);
+	EXPECT_FALSE(UTIL_BloodAllowed(DONT_BLEED));
 }

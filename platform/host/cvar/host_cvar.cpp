@@ -27,6 +27,12 @@ CHostCvar::CHostCvar()
 	m_cheats.reset(new ConVar("sv_cheats", "0", FCVAR_UNLINKED, "Allow cheats on server"));
 	RegisterConCommandBase(m_developer.get());
 	RegisterConCommandBase(m_cheats.get());
+	// The engine's gore settings, which the game reads by name: all shown.
+	for (const char* name : {"violence_hblood", "violence_ablood", "violence_hgibs", "violence_agibs"})
+	{
+		m_violence.emplace_back(new ConVar(name, "1", FCVAR_UNLINKED));
+		RegisterConCommandBase(m_violence.back().get());
+	}
 	for (ConVar* var : {m_developer.get(), m_cheats.get()})
 	{
 		if (const char* value = GetCommandLineValue(var->GetName()))

@@ -57,6 +57,7 @@ private:
 	std::map<std::string, std::string> m_startupValues;
 	std::unique_ptr<ConVar> m_developer;
 	std::unique_ptr<ConVar> m_cheats;
+	std::vector<std::unique_ptr<ConVar>> m_violence;
 };
 
 // The process's registry, made on first use.
