@@ -117,7 +117,10 @@ TEST_F(ClientCommandsTest, HurtKillAndCheats)
 	Cmd("hurtme 25");
 	EXPECT_EQ(player->GetHealth(), 65);
 	Console("sv_cheats 1");
-	Cmd("kill");
+	// In single player a name fragment picks the players to kill.
+	Cmd("kill nobody");
+	EXPECT_FALSE(player->IsDead());
+	Cmd(("kill " + std::string(player->GetName()).substr(0, 3)).c_str());
 	EXPECT_TRUE(player->IsDead());
 }
 
