@@ -516,6 +516,9 @@ void CBreakableProp::BreakablePropTouch(CBaseEntity* other)
 	{
 		m_hBreaker = other;
 		if (GetThink() != static_cast<BASEPTR>(&CBreakableProp::BreakThink))
-			SetThink(&CBreakableProp::BreakThink, Now() + m_flPressureDelay);
+		{
+			SetThink(&CBreakableProp::BreakThink);
+			SetNextThink(Now() + m_flPressureDelay);
+		}
 	}
 }

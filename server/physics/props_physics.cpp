@@ -400,7 +400,8 @@ public:
 		AddEffects(0x20);
 		Teleport(&m_spawnOrigin, &m_spawnAngles, nullptr);
 		SetNextThink(-1.0f, "PROP_CLEARFLAGS");
-		SetThink(&CPhysicsPropRespawnable::Materialize, Now() + m_flRespawnTime);
+		SetThink(&CPhysicsPropRespawnable::Materialize);
+		SetNextThink(Now() + m_flRespawnTime);
 	}
 
 	void Materialize()

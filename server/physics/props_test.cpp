@@ -282,3 +282,83 @@ TEST_F(PropsTest, CarryAnglesComeFromTheModel)
 	EXPECT_EQ(angles, QAngle(10, 20, 30));
 	EXPECT_FALSE(piece->GetModelCarryAngles(angles));
 }
+
+TEST_F(PropsTest, MultiplayerPropsChooseTheirModeFromSizeAndMass)
+{
+	EXPECT_EQ(Spawn("prop_physics_multiplayer", "small10"), nullptr) << "smaller than 15 cubed: client-side, removed";
+	CBreakableProp* cube = Spawn("prop_physics_multiplayer", "cube20");
+	ASSERT_NE(cube, nullptr);
+	EXPECT_EQ(cube->GetPhysicsMode(), 2) << "20 cubed but lighter than 8: non-solid";
+	EXPECT_EQ(cube->GetCollisionGroup(), 17);
+}
+
+TEST_F(PropsTest, SpheresAndTheVariantsOfMotion)
+{
+	CBreakableProp* sphere = Spawn("prop_sphere", "bare", Vector(0, 0, 100));
+	ASSERT_NE(sphere, nullptr) << "a sphere needs no prop data";
+	ASSERT_NE(sphere->VPhysicsGetObject(), nullptr);
+	EXPECT_FLOAT_EQ(sphere->VPhysicsGetObject()->GetSphereRadius(), 12.0f);
+
+	// Asleep at spawn: "OnAwakened" fires at the first wake only.
+	CBreakableProp* sleeper =
+		Spawn("prop_physics", "cube20", Vector(100, 0, 100), {{"spawnflags", "1"}, {"OnAwakened", "!self,FireUser1,,0,-1"}});
+	ASSERT_NE(sleeper, nullptr);
+	EXPECT_TRUE(sleeper->VPhysicsGetObject()->IsAsleep());
+	qv::LogCapture log;
+	cvar->FindVar("developer")->SetValueInt(2);
+	sleeper->VPhysicsGetObject()->Wake();
+	RunTicks(2);
+	sleeper->VPhysicsGetObject()->Sleep();
+	sleeper->VPhysicsGetObject()->Wake();
+	RunTicks(2);
+	cvar->FindVar("developer")->SetValueInt(0);
+	size_t fired = 0;
+	for (size_t at = log.Text().find("(!self,FireUser1)"); at != std::string::npos;
+		 at = log.Text().find("(!self,FireUser1)", at + 1))
+		++fired;
+	EXPECT_EQ(fired, 1u);
+
+	// Motion comes once health falls below "damagetoenablemotion".
+	CBreakableProp* held = Spawn("prop_physics", "layered", Vector(200, 0, 100), {{"damagetoenablemotion", "20"}});
+	ASSERT_NE(held, nullptr);
+	EXPECT_FALSE(held->VPhysicsGetObject()->IsMotionEnabled());
+	RunTicks(1);
+	held->TakeDamage(CTakeDamageInfo(held, held, Vector(0, 0, 1), held->GetAbsOrigin(), 5.0f, DMG_GENERIC));
+	EXPECT_FALSE(held->VPhysicsGetObject()->IsMotionEnabled()) << "health 30 - 5 is not below 20";
+	held->TakeDamage(CTakeDamageInfo(held, held, Vector(0, 0, 1), held->GetAbsOrigin(), 6.0f, DMG_GENERIC));
+	EXPECT_TRUE(held->VPhysicsGetObject()->IsMotionEnabled());
+}
+
+TEST_F(PropsTest, ARespawnablePropComesBackWhereItStarted)
+{
+	CBreakableProp* prop = Spawn("prop_physics_respawnable", "cube20", Vector(0, 0, 200), {{"RespawnTime", "1"}});
+	ASSERT_NE(prop, nullptr);
+	EHANDLE handle(prop);
+	RunTicks(30);
+	prop->TakeDamage(CTakeDamageInfo(prop, prop, Vector(0, 0, 1), prop->GetAbsOrigin(), 100.0f, DMG_CLUB));
+	ASSERT_EQ(handle.Get(), prop) << "it stays for its respawn";
+	EXPECT_EQ(prop->VPhysicsGetObject(), nullptr);
+	EXPECT_TRUE(prop->GetEffects() & 0x20) << "hidden";
+	EXPECT_EQ(prop->GetAbsOrigin(), Vector(0, 0, 200));
+	EXPECT_GT(prop->GetNextThink(), 0.0f);
+	RunTicks(80);
+	EXPECT_FALSE(prop->GetEffects() & 0x20);
+	EXPECT_NE(prop->VPhysicsGetObject(), nullptr);
+}
+
+TEST_F(PropsTest, StandingOnAPressurePropBreaksItAfterItsDelay)
+{
+	CBreakableProp* prop =
+		Spawn("prop_physics", "cube20", Vector(0, 0, 300), {{"spawnflags", "32"}, {"PressureDelay", "0.5"}});
+	ASSERT_NE(prop, nullptr);
+	prop->VPhysicsGetObject()->EnableMotion(false);
+	EHANDLE handle(prop);
+	CTestEntity* stander = CreateTestEntity("stander");
+	stander->SetGroundEntity(prop);
+	prop->BreakablePropTouch(stander);
+	RunTicks(20); // 0.3 s
+	prop->BreakablePropTouch(stander);
+	EXPECT_NE(handle.Get(), nullptr);
+	RunTicks(15); // 0.525 s after the first touch: standing again did not restart the delay
+	EXPECT_EQ(handle.Get(), nullptr);
+}
