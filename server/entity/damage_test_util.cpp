@@ -1,6 +1,7 @@
 #include "server/entity/damage_test_util.h"
 
 #include "server/effects/effect_record.h"
+#include "server/effects/tempentsystem.h"
 #include "server/entry/entityfactory.h"
 
 LINK_ENTITY_TO_CLASS(test_damage_target, CDamageTarget);
@@ -8,6 +9,7 @@ LINK_ENTITY_TO_CLASS(test_damage_target, CDamageTarget);
 int CDamageTarget::OnTakeDamage(const CTakeDamageInfo& info)
 {
 	m_taken.push_back(info);
+	m_hostDuringDamage = g_pTempEntsSystem->GetSuppressHost();
 	return BaseClass::OnTakeDamage(info);
 }
 

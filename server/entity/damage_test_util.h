@@ -17,6 +17,8 @@ public:
 	bool IsNPC() const override { return m_isNPC; }
 
 	std::vector<CTakeDamageInfo> m_taken;
+	// The temporary-entity system's suppressed host while the last damage was taken.
+	CBaseEntity* m_hostDuringDamage = nullptr;
 	int m_bloodColor = -1;
 	bool m_isNPC = false;
 };

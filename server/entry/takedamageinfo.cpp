@@ -154,12 +154,10 @@ void ApplyMultiDamage()
 		return;
 	// The combined hit's effects also go to the client of the player who fired:
 	// its own prediction never showed the sum.
-	CBaseEntity* host = g_pTempEntsSystem ? g_pTempEntsSystem->GetRawSuppressHost() : nullptr;
-	if (g_pTempEntsSystem)
-		g_pTempEntsSystem->SetSuppressHost(nullptr);
+	CBaseEntity* host = g_pTempEntsSystem->GetRawSuppressHost();
+	g_pTempEntsSystem->SetSuppressHost(nullptr);
 	target->TakeDamage(g_MultiDamage);
-	if (g_pTempEntsSystem)
-		g_pTempEntsSystem->SetSuppressHost(host);
+	g_pTempEntsSystem->SetSuppressHost(host);
 	ClearMultiDamage();
 }
 

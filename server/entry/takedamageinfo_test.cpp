@@ -7,6 +7,7 @@
 #include "server/entity/damage_test_util.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
+#include "server/effects/tempentsystem.h"
 
 extern ConVar phys_pushscale;
 
@@ -63,6 +64,17 @@ TEST_F(MultiDamageTest, HitsOnOneTargetBecomeOneDamageCall)
 	EXPECT_EQ(sum.GetAttacker(), shooter);
 	EXPECT_EQ(a->GetHealth(), 70);
 	EXPECT_EQ(g_MultiDamage.GetTarget(), nullptr);
+}
+
+TEST_F(MultiDamageTest, TheSumReachesTheShootersOwnClientToo)
+{
+	IPredictionSystem::SuppressHostEvents(shooter);
+	AddMultiDamage(Hit(10, Vector(1, 0, 0)), a);
+	ApplyMultiDamage();
+	ASSERT_EQ(a->m_taken.size(), 1u);
+	EXPECT_EQ(a->m_hostDuringDamage, nullptr);
+	EXPECT_EQ(g_pTempEntsSystem->GetSuppressHost(), shooter);
+	IPredictionSystem::SuppressHostEvents(nullptr);
 }
 
 TEST_F(MultiDamageTest, ANewTargetAppliesTheOldSumFirst)
