@@ -68,6 +68,9 @@ public:
 	// Saved games: the engine answers false when it holds no saved state for the map.
 	virtual bool LoadGameState(const char* mapName, bool createPlayers) = 0;
 	virtual void LoadAdjacentEnts(const char* oldLevel, const char* landmarkName) = 0;
+	// Asks for a change to mapName, the entities near landmarkName travelling along,
+	// once the current frame is over.
+	virtual void ChangeLevel(const char* mapName, const char* landmarkName) = 0;
 	// The save allocator: zero-filled blocks of count x size bytes, which the
 	// engine frees with the save data they belong to (or SaveFreeMemory does).
 	virtual void* SaveAllocMemory(size_t count, size_t size) = 0;

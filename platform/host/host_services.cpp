@@ -312,7 +312,19 @@ void* CHostEngineServer::SaveAllocMemory(size_t count, size_t size)
 	return calloc(count ? count : 1, size ? size : 1);
 }
 void CHostEngineServer::SaveFreeMemory(void* memory) { free(memory); }
-void CHostEngineServer::LoadAdjacentEnts(const char*, const char*) {}
+void CHostEngineServer::LoadAdjacentEnts(const char* oldLevel, const char* landmarkName)
+{
+	if (m_loadAdjacentEnts)
+		m_loadAdjacentEnts(oldLevel ? oldLevel : "", landmarkName ? landmarkName : "");
+}
+
+void CHostEngineServer::ChangeLevel(const char* mapName, const char* landmarkName)
+{
+	m_levelChange.map = mapName ? mapName : "";
+	m_levelChange.landmark = landmarkName ? landmarkName : "";
+	Msg("qvhost: changelevel to %s at landmark %s requested\n", m_levelChange.map.c_str(),
+		m_levelChange.landmark.c_str());
+}
 
 void CHostEngineServer::ResetLevel()
 {

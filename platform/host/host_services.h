@@ -72,6 +72,8 @@ public:
 	bool IsDecalPrecached(const char* name) const override;
 	bool LoadGameState(const char* mapName, bool createPlayers) override;
 	void LoadAdjacentEnts(const char* oldLevel, const char* landmarkName) override;
+	// Recorded; the host changes level after the frame (the last request of a frame wins).
+	void ChangeLevel(const char* mapName, const char* landmarkName) override;
 	void* SaveAllocMemory(size_t count, size_t size) override;
 	void SaveFreeMemory(void* memory) override;
 	void NotifyNewUnit() override { ++m_newUnitCount; }
@@ -120,6 +122,18 @@ public:
 	{
 		m_loadGameState = std::move(load);
 	}
+	// What LoadAdjacentEnts does: bring the entities of the level left behind.
+	void SetLoadAdjacentEnts(std::function<void(const char* oldLevel, const char* landmarkName)> load)
+	{
+		m_loadAdjacentEnts = std::move(load);
+	}
+	struct LevelChange
+	{
+		std::string map;
+		std::string landmark;
+	};
+	// The change the game asked for during the frame; empty map: none.
+	LevelChange m_levelChange;
 
 	static constexpr int32_t kMaxEdicts = 2048;
 	std::vector<edict_t> m_edicts;
@@ -139,6 +153,7 @@ private:
 	CHostSpatialPartition* m_partition = nullptr;
 	IServerGameEnts* m_gameEnts = nullptr;
 	std::function<bool(const char* mapName, bool createPlayers)> m_loadGameState;
+	std::function<void(const char* oldLevel, const char* landmarkName)> m_loadAdjacentEnts;
 };
 
 class CHostStringTable final : public INetworkStringTable

@@ -160,6 +160,8 @@ bool CQvHost::Load(const HostOptions& options)
 	s.engine.SetLoadGameState(
 		[this](const char* mapName, bool createPlayers)
 		{ return m_pendingLoad && m_pendingLoad->map == mapName && RestoreSavedState(*m_pendingLoad, createPlayers); });
+	s.engine.SetLoadAdjacentEnts([this](const char* oldLevel, const char* landmark)
+								 { LoadAdjacentEntities(oldLevel, landmark); });
 	s.gameEvents.SetFileSystem(&fs);
 	s.trace.SetPartition(&s.partition);
 	s.trace.SetEntityClipper(&s.clipper);
@@ -443,7 +445,11 @@ bool CQvHost::StartLevelFrom(const std::string& map, const HostSaveFile* save)
 	m_levelRunning = true;
 	ObserveEvents(); // events declared since the game started
 	m_pendingLoad = save;
-	bool started = m_server->LevelInit(m_mapName.c_str(), text.c_str(), nullptr, nullptr, save != nullptr, false);
+	const bool transition = m_transition.save != nullptr;
+	bool started = m_server->LevelInit(m_mapName.c_str(), text.c_str(),
+									   transition ? m_transition.fromMap.c_str() : nullptr,
+									   transition ? m_transition.landmark.c_str() : nullptr,
+									   save != nullptr || transition, false);
 	m_pendingLoad = nullptr;
 	if (!started)
 	{
@@ -491,6 +497,14 @@ void CQvHost::RunTicks(int count)
 		m_gameClients->PostClient();
 		HostConsole().Execute();
 		FirePendingEvents();
+		if (!m_services->engine.m_levelChange.map.empty())
+		{
+			CHostEngineServer::LevelChange change = m_services->engine.m_levelChange;
+			m_services->engine.m_levelChange = {};
+			if (!ChangeLevel(change.map, change.landmark))
+				Warning("qvhost: %s\n", m_lastError.c_str());
+			continue;
+		}
 		if (m_client)
 		{
 			QueueServerMessages();

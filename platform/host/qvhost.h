@@ -6,6 +6,7 @@
 
 #include "platform/engine/cdll_int.h"
 #include "platform/engine/globalvars.h"
+#include "platform/engine/saverestoredata.h"
 
 class IServerGameDLL;
 class IBaseClientDLL;
@@ -188,6 +189,20 @@ private:
 	bool m_commandsAfterLevel = false; // a whole run gives the level's entities to the command line
 	void RunCommandLine();
 	bool StartLevelFrom(const std::string& map, const HostSaveFile* save);
+	// The level change the game asked for in the last frame: the transition save of
+	// this level, then the next map with the entities that travel along.
+	bool ChangeLevel(const std::string& map, const std::string& landmark);
+	// During a change, brings the travelling entities into the new level.
+	void LoadAdjacentEntities(const std::string& oldLevel, const std::string& landmark);
+	struct Transition
+	{
+		const HostSaveFile* save = nullptr;
+		std::string fromMap;
+		std::string landmark;
+		std::vector<levellist_t> levels; // the old level's adjacent maps
+	};
+	Transition m_transition;            // set while a level change starts the next level
+	std::vector<levellist_t> m_lastLevels; // the adjacent maps of the last save
 	bool RestoreSavedState(const HostSaveFile& save, bool createPlayers);
 	bool RunHostCommand(const std::vector<std::string>& args);
 	// "host_fireevent NAME [KEY VALUE]...": false for any other command. The event

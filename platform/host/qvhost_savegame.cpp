@@ -2,6 +2,7 @@
 // the buffer with its symbols in a file, and hands both back on load.
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -100,9 +101,12 @@ bool CQvHost::CaptureSave(HostSaveFile& save)
 
 	save = HostSaveFile{};
 	save.globalStateAt = data->m_nUsed;
-	m_server->BuildAdjacentMapList();
 	m_server->SaveGlobalState(data);
 	m_server->PreSave(data);
+	// After the pre-save step, which builds the entity table the list marks travellers in.
+	m_server->BuildAdjacentMapList();
+	int32_t levels = data->levelCount < 0 ? 0 : (data->levelCount > MAX_LEVEL_CONNECTIONS ? MAX_LEVEL_CONNECTIONS : data->levelCount);
+	m_lastLevels.assign(data->levelList, data->levelList + levels);
 	save.bodiesAt = data->m_nUsed;
 	m_server->Save(data);
 	save.headersAt = data->m_nUsed;
@@ -227,8 +231,111 @@ bool CQvHost::RestoreSavedState(const HostSaveFile& save, bool createPlayers)
 	return true;
 }
 
+namespace
+{
+// A map name from map text names a file in the maps folder and nothing else.
+bool IsValidMapName(const std::string& name)
+{
+	if (name.empty() || name.size() > 31)
+		return false;
+	for (char c : name)
+	{
+		if (!isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-')
+			return false;
+	}
+	return true;
+}
+} // namespace
+
+bool CQvHost::ChangeLevel(const std::string& map, const std::string& landmark)
+{
+	if (!IsValidMapName(map))
+	{
+		m_lastError = "changelevel: \"" + map + "\" is not a map name; the level goes on";
+		return false;
+	}
+	HostSaveFile save;
+	if (!CaptureSave(save))
+	{
+		m_lastError = "changelevel to " + map + ": the transition save failed: " + m_lastError;
+		return false;
+	}
+	Msg("qvhost: changelevel %s -> %s at landmark %s\n", m_mapName.c_str(), map.c_str(), landmark.c_str());
+	m_transition = Transition{&save, m_mapName, landmark, m_lastLevels};
+	EndLevel();
+	bool started = StartLevelFrom(map, nullptr);
+	m_transition = Transition{};
+	return started;
+}
+
+void CQvHost::LoadAdjacentEntities(const std::string& oldLevel, const std::string& landmark)
+{
+	if (!m_transition.save || oldLevel != m_transition.fromMap)
+		return;
+	int level = -1;
+	for (size_t i = 0; i < m_transition.levels.size(); ++i)
+	{
+		if (strcasecmp(m_transition.levels[i].mapName, m_mapName.c_str()) == 0 &&
+			strcasecmp(m_transition.levels[i].landmarkName, landmark.c_str()) == 0)
+			level = static_cast<int>(i);
+	}
+	if (level < 0)
+	{
+		DevMsg("qvhost: nothing travels from %s at landmark %s\n", oldLevel.c_str(), landmark.c_str());
+		return;
+	}
+	// The landmark where this level has it: from this level's own list of adjacent maps.
+	Vector here = m_transition.levels[level].vecLandmarkOrigin;
+	bool found = false;
+	if (m_server->SaveInit(0))
+	{
+		m_server->BuildAdjacentMapList();
+		CSaveRestoreData* probe = m_globals.pSaveData;
+		for (int32_t i = 0; i < probe->levelCount && i < MAX_LEVEL_CONNECTIONS && !found; ++i)
+		{
+			if (strcasecmp(probe->levelList[i].landmarkName, landmark.c_str()) == 0)
+			{
+				here = probe->levelList[i].vecLandmarkOrigin;
+				found = true;
+			}
+		}
+		FreeSaveData();
+	}
+	if (!found)
+		Warning("qvhost: %s has no way back through landmark %s; travellers keep their places\n", m_mapName.c_str(),
+				landmark.c_str());
+
+	const HostSaveFile& save = *m_transition.save;
+	CSaveRestoreData* data = OpenSavedState(save);
+	if (!data)
+		return;
+	auto moveTo = [data](int32_t position)
+	{
+		data->m_nUsed = position;
+		data->m_pCurrent = data->m_pBase + position;
+	};
+	moveTo(save.globalStateAt);
+	m_server->RestoreGlobalState(data);
+	moveTo(save.headersAt);
+	m_server->ReadRestoreHeaders(data);
+	data->useLandmark = 1;
+	CopyName(data->landmarkName, sizeof(data->landmarkName), landmark);
+	data->landmarkOffset = here - m_transition.levels[level].vecLandmarkOrigin;
+	moveTo(save.bodiesAt);
+	int moved = m_server->CreateEntityTransitionList(data, 1 << level);
+	Msg("qvhost: %d entit%s came along from %s\n", moved, moved == 1 ? "y" : "ies", oldLevel.c_str());
+	FreeSaveData();
+}
+
 bool CQvHost::RunHostCommand(const std::vector<std::string>& args)
 {
+	// The game's own saves on reaching a place: an ordinary save under a fixed name.
+	if (strcasecmp(args[0].c_str(), "autosave") == 0)
+	{
+		if (!SaveGame("autosave"))
+			Warning("qvhost: %s\n", m_lastError.c_str());
+		return true;
+	}
 	bool save = strcasecmp(args[0].c_str(), "save") == 0;
 	if (!save && strcasecmp(args[0].c_str(), "load") != 0)
 		return false;

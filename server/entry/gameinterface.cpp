@@ -53,6 +53,7 @@
 #include "server/player/player_frame.h"
 #include "server/scenes/scenecache.h"
 #include "server/world/templates.h"
+#include "server/world/trigger_changelevel.h"
 
 CServerGameDLL g_ServerGameDLL;
 EXPOSE_SINGLE_INTERFACE_GLOBALVAR(CServerGameDLL, IServerGameDLL, INTERFACEVERSION_SERVERGAMEDLL, g_ServerGameDLL);
@@ -544,12 +545,14 @@ bool CServerGameDLL::IsRestoring() { return g_bRestoring; }
 int CServerGameDLL::CreateEntityTransitionList(CSaveRestoreData* saveData, int levelMask)
 {
 	CRestore restore(saveData);
+	// The engine hands the data over at the block bodies; moving the entities reads on past them.
+	int bodies = restore.GetReadPos();
 	int moved = ::CreateEntityTransitionList(saveData, levelMask);
 	ISaveRestoreBlockHandler* followers[] = {GetPhysSaveRestoreBlockHandler(), GetAISaveRestoreBlockHandler()};
 	if (moved)
 	{
 		for (ISaveRestoreBlockHandler* handler : followers)
-			g_pGameSaveRestoreBlockSet->CallBlockHandlerRestore(handler, restore.GetReadPos(), &restore, false);
+			g_pGameSaveRestoreBlockSet->CallBlockHandlerRestore(handler, bodies, &restore, false);
 	}
 	for (ISaveRestoreBlockHandler* handler : followers)
 		handler->PostRestore();
@@ -558,9 +561,8 @@ int CServerGameDLL::CreateEntityTransitionList(CSaveRestoreData* saveData, int l
 
 void CServerGameDLL::BuildAdjacentMapList()
 {
-	// Until change-level triggers exist, no level is reachable from this one.
 	if (gpGlobals && gpGlobals->pSaveData)
-		gpGlobals->pSaveData->levelCount = 0;
+		gpGlobals->pSaveData->levelCount = BuildChangeList(gpGlobals->pSaveData->levelList, MAX_LEVEL_CONNECTIONS);
 }
 
 void CServerGameDLL::GetSaveComment(char* text, int maxLength)

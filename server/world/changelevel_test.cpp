@@ -1,0 +1,130 @@
+// Level changes under the host: the names a trigger keeps, the adjacent-map
+// list with its landmarks, which entities travel, and the change itself.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/engine/globalvars.h"
+#include "platform/engine/iservergamedll.h"
+#include "platform/engine/saverestoredata.h"
+#include "platform/host/qvhost.h"
+#include "platform/testing/qv_testing.h"
+#include "server/entity/entitylist.h"
+#include "server/entity/entitysaverestore.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/util.h"
+#include "server/world/logic_test_util.h"
+#include "server/world/trigger_changelevel.h"
+#include "server/world/triggers.h"
+
+namespace
+{
+class ChangeLevelTest : public LogicTest
+{
+protected:
+	void StartMap(const char* map)
+	{
+		qv::LogCapture quiet;
+		TestHost().EndLevel();
+		ASSERT_TRUE(TestHost().StartLevel(map)) << TestHost().LastError();
+	}
+};
+} // namespace
+
+TEST_F(ChangeLevelTest, NamesOf32OrMoreCharactersAreCutTo31WithAMessage)
+{
+	const std::string longMap(32, 'm');
+	qv::LogCapture log;
+	CBaseEntity* trigger = Make("trigger_changelevel", "exit", {{"map", longMap.c_str()}, {"landmark", "gate"}});
+	ASSERT_NE(trigger, nullptr);
+	EXPECT_TRUE(log.Contains("Map name '" + longMap + "' too long (32 chars)"));
+	levellist_t list[2] = {};
+	CBaseEntity* landmark = Make("info_landmark", "gate");
+	ASSERT_TRUE(AddTransitionToList(list, 0, longMap.substr(0, 31).c_str(), "gate", landmark));
+	EXPECT_EQ(std::string(list[0].mapName), longMap.substr(0, 31));
+}
+
+TEST_F(ChangeLevelTest, TheListNeverHoldsTheCurrentMapOrTheSameMapThroughTheSameLandmarkTwice)
+{
+	CBaseEntity* gate = Make("info_landmark", "gate");
+	CBaseEntity* door = Make("info_landmark", "door");
+	levellist_t list[4] = {};
+	int count = 0;
+	struct Row
+	{
+		const char* map;
+		CBaseEntity* landmark;
+		bool added;
+	};
+	const Row rows[] = {{gpGlobals->mapname, gate, false}, {"next", gate, true}, {"NEXT", gate, false},
+						{"next", door, true},			   {"other", gate, true}, {"", gate, false}};
+	for (const Row& row : rows)
+	{
+		bool added = AddTransitionToList(list, count, row.map, STRING(row.landmark->GetEntityName()), row.landmark);
+		EXPECT_EQ(added, row.added) << row.map;
+		count += added ? 1 : 0;
+	}
+	EXPECT_EQ(count, 3);
+	EXPECT_EQ(list[1].vecLandmarkOrigin, door->GetAbsOrigin());
+}
+
+TEST_F(ChangeLevelTest, TheAdjacentMapListMarksWhoTravelsThroughEachLandmark)
+{
+	StartMap("transition_a");
+	CSaveRestoreData* data = TestHost().Server()->SaveInit(0);
+	ASSERT_NE(data, nullptr);
+	TestHost().Server()->PreSave(data);
+	TestHost().Server()->BuildAdjacentMapList();
+	ASSERT_EQ(data->levelCount, 1);
+	EXPECT_STREQ(data->levelList[0].mapName, "transition_b");
+	EXPECT_STREQ(data->levelList[0].landmarkName, "gate");
+	EXPECT_EQ(data->levelList[0].vecLandmarkOrigin, Vector(100, 0, 0));
+	// The entry keeps the landmark's edict as a whole pointer.
+	EXPECT_EQ(sizeof(levellist_t), 32u + 32u + sizeof(edict_t*) + 3 * sizeof(float) + 4u);
+
+	CBaseEntity* crate = gEntList.FindEntityByName(nullptr, "crate");
+	CBaseEntity* far = gEntList.FindEntityByName(nullptr, "far");
+	int crateFlags = 0, farFlags = 0;
+	for (int i = 0; i < data->tableCount; ++i)
+	{
+		if (data->table[i].hEnt.Get() == crate)
+			crateFlags = data->table[i].flags;
+		if (data->table[i].hEnt.Get() == far)
+			farFlags = data->table[i].flags;
+	}
+	EXPECT_EQ(crateFlags & 0x1, 0x1);
+	EXPECT_EQ(farFlags & 0x1, 0);
+	EXPECT_EQ(InTransitionVolume(crate, "gate"), 2);
+	EXPECT_EQ(InTransitionVolume(far, "gate"), 0);
+	EXPECT_EQ(InTransitionVolume(far, "nowhere"), 1);
+	TestHost().FreeSaveData();
+}
+
+TEST_F(ChangeLevelTest, TheHostChangesLevelAndTheCrateKeepsItsPlaceAtTheLandmark)
+{
+	StartMap("transition_a");
+	{
+		qv::LogCapture log;
+		RunTicks(60);
+		EXPECT_TRUE(log.Contains("1 entity came along from transition_a")) << log.Text();
+	}
+	EXPECT_STREQ(gpGlobals->mapname, "transition_b");
+	CBaseEntity* crate = gEntList.FindEntityByName(nullptr, "crate");
+	ASSERT_NE(crate, nullptr);
+	EXPECT_EQ(crate->GetAbsOrigin(), Vector(1120, 10, 0));
+	EXPECT_EQ(gEntList.FindEntityByName(nullptr, "far"), nullptr);
+}
+
+TEST_F(ChangeLevelTest, AMapNameThatIsNoFileNameLeavesTheLevelRunning)
+{
+	CBaseEntity* trigger =
+		Make("trigger_changelevel", "exit", {{"map", "../secret;quit"}, {"landmark", "gate"}, {"spawnflags", "2"}});
+	Make("info_landmark", "gate");
+	qv::LogCapture log;
+	const std::string before = gpGlobals->mapname;
+	Fire(trigger, "ChangeLevel");
+	RunTicks(2);
+	EXPECT_EQ(std::string(gpGlobals->mapname), before);
+	EXPECT_TRUE(log.Contains("is not a map name")) << log.Text();
+}
