@@ -293,6 +293,6 @@ TEST_F(LogicTest, AnAutosaveAsksTheEngineToSave)
 	Fire(autosave, "Save");
 	RunFor(0.02f);
 	EXPECT_EQ(TestHost().Engine().m_newUnitCount, units + 1);
-	// The host runs the command at the end of the frame (it knows no such command yet).
-	EXPECT_TRUE(log.Contains("\"autosave\"")) << log.Text();
+	// The host runs the command at the end of the frame: a save under the name "autosave".
+	EXPECT_TRUE(log.Contains("saved autosave")) << log.Text();
 }
