@@ -366,8 +366,9 @@ const CHostEntityUpdates::ClassMatch* CHostEntityUpdates::MatchFor(int number)
 			first = (*leaves.paths)[i];
 	}
 	if (unmatched)
-		DevWarning("qvhost: %d properties of %s have no match in %s (first \"%s\"); they are skipped\n", unmatched,
-				   name, match->clientClass->m_pRecvTable->GetName(), first.c_str());
+		DevWarning("qvhost: %s has %d %s without a match in %s, the first \"%s\"; skipped\n", name, unmatched,
+				   unmatched == 1 ? "property" : "properties", match->clientClass->m_pRecvTable->GetName(),
+				   first.c_str());
 	return match.get();
 }
 
