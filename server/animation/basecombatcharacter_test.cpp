@@ -9,6 +9,7 @@
 #include "platform/engine/dt_send.h"
 #include "platform/engine/iservergameents.h"
 #include "platform/host/cvar/host_cvar.h"
+#include "platform/host/host_savefile.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
@@ -16,7 +17,9 @@
 #include "server/animation/combat_test_util.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/sendprop.h"
+#include "server/entity/variant.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/gameinterface.h"
 #include "server/entry/util.h"
 #include "server/player/gamerules.h"
 
@@ -624,8 +627,14 @@ TEST_F(CombatCharacterTest, MissTargetsInteractionsAndThingsLyingAbout)
 	EXPECT_FALSE(lying->IsLocked(npc));
 }
 
-TEST_F(CombatCharacterTest, HealthOnlyForWhatTakesDamage)
+TEST_F(CombatCharacterTest, HealthOnlyForWhatTakesDamageAndTheKilledNPCInput)
 {
+	npc->AcceptInput("KilledNPC", player, player, variant_t(), 0);
+	EXPECT_EQ(npc->m_lastKilled, player);
+	CTestEntity* prop = CreateTestEntity();
+	npc->AcceptInput("KilledNPC", prop, prop, variant_t(), 0);
+	EXPECT_EQ(npc->m_lastKilled, nullptr) << "only a combat character counts";
+
 	npc->SetMaxHealth(100);
 	npc->SetHealth(50);
 	npc->SetTakeDamage(0);
@@ -634,4 +643,45 @@ TEST_F(CombatCharacterTest, HealthOnlyForWhatTakesDamage)
 	npc->SetTakeDamage(2);
 	EXPECT_NE(npc->TakeHealth(10, 0), 0);
 	EXPECT_EQ(npc->GetHealth(), 60);
+}
+
+TEST_F(CombatCharacterTest, WeaponsAmmunitionAndRelationshipsAreSaved)
+{
+	const int smg = Ammo("SMG1");
+	CTestWeapon* carried = CreateTestWeapon(smg);
+	CTestWeapon* active = CreateTestWeapon();
+	npc->Weapon_Equip(carried);
+	npc->Weapon_Equip(active);
+	npc->SetAmmoCount(17, smg);
+	npc->AddEntityRelationship(player, D_HT, 6);
+	npc->AddClassRelationship(3, D_FR, 2);
+	npc->m_flFieldOfView = 0.25f;
+	npc->m_HackedGunPos = Vector(1, 2, 3);
+	npc->KeyValue("physdamagescale", "0.5");
+	npc->KeyValue("Relationship", "player D_HT 5");
+	const int npcIndex = npc->entindex(), playerIndex = player->entindex();
+	const int carriedIndex = carried->entindex(), activeIndex = active->entindex();
+	{
+		qv::LogCapture log;
+		HostSaveFile save;
+		ASSERT_TRUE(TestHost().CaptureSave(save)) << TestHost().LastError();
+		ASSERT_TRUE(TestHost().LoadGameFrom(WriteHostSaveFile(save), "office1")) << TestHost().LastError();
+		CServerGameDLL::EndRestoreEntities();
+	}
+	auto* restored = dynamic_cast<CBaseCombatCharacter*>(CBaseEntity::FromEdictIndex(npcIndex));
+	ASSERT_NE(restored, nullptr);
+	CBaseEntity* target = CBaseEntity::FromEdictIndex(playerIndex);
+	ASSERT_NE(target, nullptr);
+	EXPECT_EQ(restored->GetWeapon(0), CBaseEntity::FromEdictIndex(carriedIndex));
+	EXPECT_EQ(restored->GetWeapon(1), CBaseEntity::FromEdictIndex(activeIndex));
+	EXPECT_EQ(restored->GetActiveWeapon(), CBaseEntity::FromEdictIndex(activeIndex));
+	EXPECT_EQ(restored->m_iAmmo[smg], 17);
+	EXPECT_EQ(restored->GetRelationshipDisposition(target), D_HT);
+	EXPECT_EQ(restored->GetRelationshipPriority(target), 6);
+	ASSERT_EQ(restored->m_Relationship.Count(), 2);
+	EXPECT_EQ(restored->m_Relationship[1].classType, 3);
+	EXPECT_FLOAT_EQ(restored->m_flFieldOfView, 0.25f);
+	EXPECT_EQ(restored->m_HackedGunPos, Vector(1, 2, 3));
+	EXPECT_FLOAT_EQ(restored->m_impactEnergyScale, 0.5f);
+	EXPECT_STREQ(STRING(restored->m_RelationshipString), "player D_HT 5");
 }

@@ -15,6 +15,7 @@ public:
 	bool IsNPC() const override { return m_bNPC; }
 	void OnChangeActiveWeapon(CBaseCombatWeapon* oldWeapon, CBaseCombatWeapon* newWeapon) override;
 	void OnAmmoArrayChanged() override { ++m_ammoChanges; }
+	void Event_KilledOther(CBaseEntity* victim) override { m_lastKilled = victim; }
 
 	int Disposition(CBaseEntity* target) { return GetRelationshipDisposition(target); }
 	int Priority(CBaseEntity* target) { return GetRelationshipPriority(target); }
@@ -24,6 +25,7 @@ public:
 	bool m_bNPC = false;
 	int m_activeChanges = 0;
 	int m_ammoChanges = 0;
+	CBaseEntity* m_lastKilled = nullptr;
 };
 
 class CTestWeapon : public CBaseCombatWeapon
