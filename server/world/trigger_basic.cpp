@@ -21,46 +21,41 @@ constexpr int kMoveTypeLadder = 9;
 
 // --- trigger_multiple, trigger_once ---------------------------------------------------------
 
-class CTriggerMultiple : public CBaseTrigger
+void CTriggerMultiple::Spawn()
 {
-public:
-	DECLARE_CLASS(CTriggerMultiple, CBaseTrigger);
-	DECLARE_DATADESC();
+	BaseClass::Spawn();
+	InitTrigger();
+	if (m_flWait == 0.0f)
+		m_flWait = 0.2f;
+	SetTouch(&CTriggerMultiple::MultiTouch);
+}
 
-	void Spawn() override
-	{
-		BaseClass::Spawn();
-		InitTrigger();
-		if (m_flWait == 0.0f)
-			m_flWait = 0.2f;
-		SetTouch(&CTriggerMultiple::MultiTouch);
-	}
-	void MultiTouch(CBaseEntity* other)
-	{
-		if (PassesTriggerFilters(other))
-			ActivateMultiTrigger(other);
-	}
-	void ActivateMultiTrigger(CBaseEntity* activator)
-	{
-		if (GetNextThink() > Now())
-			return; // still waiting
-		m_hActivator = activator;
-		m_OnTrigger.FireOutput(activator, this);
-		if (m_flWait > 0.0f)
-		{
-			SetThink(&CTriggerMultiple::MultiWaitOver);
-			SetNextThink(Now() + m_flWait);
-			return;
-		}
-		// Fired for good: gone a moment later, so the outputs see it still there.
-		SetTouch(nullptr);
-		SetThink(&CBaseEntity::SUB_Remove);
-		SetNextThink(Now() + 0.1f);
-	}
-	void MultiWaitOver() { SetThink(nullptr); }
+void CTriggerMultiple::MultiTouch(CBaseEntity* other)
+{
+	if (PassesTriggerFilters(other))
+		ActivateMultiTrigger(other);
+}
 
-	COutputEvent m_OnTrigger;
-};
+void CTriggerMultiple::ActivateMultiTrigger(CBaseEntity* activator)
+{
+	if (GetNextThink() > Now())
+		return; // still waiting
+	m_hActivator = activator;
+	m_OnTrigger.FireOutput(activator, this);
+	if (m_flWait > 0.0f)
+	{
+		SetThink(&CTriggerMultiple::MultiWaitOver);
+		SetNextThink(Now() + m_flWait);
+		return;
+	}
+	// Fired for good: gone a moment later, so the outputs see it still there.
+	SetTouch(nullptr);
+	SetThink(&CBaseEntity::SUB_Remove);
+	SetNextThink(Now() + 0.1f);
+}
+
+void CTriggerMultiple::MultiWaitOver() { SetThink(nullptr); }
+
 BEGIN_DATADESC(CTriggerMultiple)
 DEFINE_OUTPUT(m_OnTrigger, "OnTrigger")
 DEFINE_ENTITYFUNC(MultiTouch)

@@ -60,6 +60,22 @@ private:
 	void Relink();
 };
 
+// Fires "OnTrigger" for an admitted toucher, then waits its "wait" seconds
+// (0 counts as 0.2) or, with a negative wait, removes itself.
+class CTriggerMultiple : public CBaseTrigger
+{
+public:
+	DECLARE_CLASS(CTriggerMultiple, CBaseTrigger);
+	DECLARE_DATADESC();
+
+	void Spawn() override;
+	void MultiTouch(CBaseEntity* other);
+	void ActivateMultiTrigger(CBaseEntity* activator);
+	void MultiWaitOver();
+
+	COutputEvent m_OnTrigger;
+};
+
 // The class-name match of the trigger family: case ignored, a "*" in the
 // pattern matches the rest of the name.
 bool TriggerClassMatches(const char* className, const char* pattern);

@@ -207,3 +207,49 @@ TEST_F(TriggerTest, MultipleWaitsTwoTenthsForAWaitOfZeroAndOnceIsGoneATenthAfter
 	EXPECT_FALSE(handle.Get());
 	EXPECT_NEAR(gpGlobals->curtime - firedAt, 0.1f, 2 * gpGlobals->interval_per_tick);
 }
+
+TEST_F(TriggerTest, HurtWithDamageModelOneDoublesEachPassUpToItsCap)
+{
+	Trigger("trigger_hurt", "pain",
+			{{"spawnflags", "64"}, {"model", "*3"}, {"damage", "4"}, {"damagemodel", "1"}, {"OnHurt", "probe,Hear,ow"}});
+	CBaseEntity* victim = Toucher(Vector(-900, 500, 10), Vector(5, 0, 0));
+	victim->SetTakeDamage(2);
+	victim->SetHealth(1000);
+	std::vector<int> losses;
+	int health = victim->GetHealth();
+	for (int tick = 0; tick < 5 * 34 && losses.size() < 6; ++tick)
+	{
+		RunFor(gpGlobals->interval_per_tick);
+		if (victim->GetHealth() != health)
+		{
+			losses.push_back(health - victim->GetHealth());
+			health = victim->GetHealth();
+		}
+	}
+	// 4, 8, 16, then the cap of 20, each over half a second.
+	EXPECT_EQ(losses, (std::vector<int>{2, 4, 8, 10, 10, 10}));
+	EXPECT_EQ(Heard().size(), 6u);
+}
+
+TEST_F(TriggerTest, NegativeHurtHealsAndLeavingBeforeAPassTakesHalf)
+{
+	Trigger("trigger_hurt", "balm", {{"spawnflags", "64"}, {"model", "*3"}, {"damage", "-10"}, {"OnHurt", "probe,Hear,ah"}});
+	CBaseEntity* patient = Toucher(Vector(-900, 500, 10), Vector(5, 0, 0));
+	patient->SetTakeDamage(2);
+	patient->SetMaxHealth(100);
+	patient->SetHealth(50);
+	RunFor(0.1f);
+	EXPECT_EQ(patient->GetHealth(), 55);
+	EXPECT_EQ(Heard(), (Lines{"balm:ah"}));
+	UTIL_Remove(patient);
+	RunFor(0.1f);
+
+	// Through the hall's end in a tenth of a second: hurt once, at half damage, on leaving.
+	CBaseTrigger* pain = Trigger("trigger_hurt", "pain", {{"spawnflags", "64"}, {"model", "*3"}, {"damage", "10"}});
+	CBaseEntity* runner = Toucher(Vector(0, 280, 10), Vector(0, 0, 0));
+	runner->SetTakeDamage(2);
+	runner->SetHealth(100);
+	pain->StartTouch(runner);
+	pain->EndTouch(runner);
+	EXPECT_EQ(runner->GetHealth(), 95);
+}
