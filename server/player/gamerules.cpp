@@ -9,7 +9,6 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/brodel0/vprof.h"
 #include "platform/engine/eiface.h"
-#include "platform/engine/enginetrace.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/icvar.h"
 #include "platform/engine/networkstringtable.h"
@@ -21,6 +20,7 @@
 #include "server/entity/globalstate.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/util_trace.h"
 #include "server/player/gamerules_proxy.h"
 #include "server/player/voice_gamemgr.h"
 
@@ -47,21 +47,6 @@ const ViewVectors g_DefaultViewVectors = {
 GameRulesFactory* g_pGameRulesFactories = nullptr;
 
 CGameRulesProxy* g_pGameRulesProxy = nullptr;
-
-// The sweep of an NPC's box skips only the NPC itself until the standard trace filters land.
-class CTraceFilterSkipSelf final : public ITraceFilter
-{
-public:
-	explicit CTraceFilterSkipSelf(const CBaseEntity* self) : m_pSelf(self) {}
-	bool ShouldHitEntity(IHandleEntity* entity, int) override
-	{
-		return entity != static_cast<const IHandleEntity*>(m_pSelf);
-	}
-	int GetTraceType() const override { return TRACE_EVERYTHING; }
-
-private:
-	const CBaseEntity* m_pSelf;
-};
 
 int ConVarInt(const char* name)
 {
@@ -338,10 +323,7 @@ void CGameRules::EndMultiplayerGame() {}
 float CGameRules::TraceNPCMove(CBaseEntity* entity, const Vector& start, const Vector& end, unsigned int mask,
 							   TraceResult* trace)
 {
-	Ray ray;
-	ray.Init(start, end, entity->CollisionProp()->OBBMins(), entity->CollisionProp()->OBBMaxs());
-	CTraceFilterSkipSelf filter(entity);
-	enginetrace->TraceRay(ray, mask, &filter, trace);
+	UTIL_TraceEntity(entity, start, end, mask, trace);
 	return 1.0f;
 }
 
