@@ -15,6 +15,7 @@
 #include "platform/engine/random.h"
 #include "server/effects/effect_record.h"
 #include "server/effects/explosion_shake.h"
+#include "server/effects/soundemittersystem.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/entitytypes.h"
 #include "server/entity/sendprop.h"
@@ -335,6 +336,63 @@ void CBreakableProp::Ignite(float lifetime, bool npcOnly, float size, bool calle
 	if ((GetFlags() & FL_ONFIRE) || !HasInteraction(PROPINT_FLAMMABLE))
 		return;
 	BaseClass::Ignite(lifetime, npcOnly, size, calledByLevelDesigner);
+	CSoundEnt::InsertSound(8, GetAbsOrigin(), 128, 1.0f, this);
+}
+
+bool CBreakableProp::CanPhysGunPickup(CBasePlayer*, int reason)
+{
+	if (m_nPhysgunState == 2)
+		return true;
+	int sequence = SelectWeightedSequence(LookupActivity("ACT_PHYSCANNON_DETACH"));
+	if (m_nPhysgunState == 0)
+	{
+		ResetSequence(sequence);
+		SetCycle(0.0f);
+		ResetClientsideFrame();
+		m_nPhysgunState = 1;
+		return false;
+	}
+	AdvanceCycleManually(reason ? 0.5f : (gpGlobals ? gpGlobals->frametime : 0.015f));
+	ResetClientsideFrame();
+	DispatchAnimEvents(this);
+	if (IsSequenceFinished())
+	{
+		SetCycle(1.0f);
+		m_nPhysgunState = 2;
+		m_OnPhysCannonDetach.FireOutput(this, this);
+	}
+	return false;
+}
+
+void CBreakableProp::OnPhysGunPickup(CBasePlayer* player, int reason)
+{
+	if (reason)
+	{
+		SetThink(&CBreakableProp::RampToDefaultFadeScale, Now() + 2.0f, "FadeScaleThink");
+	}
+	else
+	{
+		m_flFadeScale = 0.0f;
+		SetNextThink(-1.0f, "FadeScaleThink");
+	}
+	SetPhysicsAttacker(player, Now());
+	m_bOriginalBlockLOS = BlocksLineOfSight();
+	AddEFlags(EFL_DONTBLOCKLOS);
+}
+
+void CBreakableProp::OnPhysGunDrop(CBasePlayer* player, int)
+{
+	SetThink(&CBreakableProp::RampToDefaultFadeScale, Now() + 2.0f, "FadeScaleThink");
+	SetPhysicsAttacker(player, Now());
+	if (m_bOriginalBlockLOS)
+		RemoveEFlags(EFL_DONTBLOCKLOS);
+}
+
+Vector CBreakableProp::LaunchAngularImpulse()
+{
+	if (HasInteraction(PROPINT_LAUNCH_SPIN_NONE) || HasInteraction(PROPINT_LAUNCH_SPIN_Z))
+		return Vector();
+	return Vector(Random(-600.0f, 600.0f), Random(-600.0f, 600.0f), Random(-600.0f, 600.0f));
 }
 
 void CBreakableProp::Break(CBaseEntity* breaker, const CTakeDamageInfo& info)

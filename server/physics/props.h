@@ -53,7 +53,13 @@ public:
 	void SetFadeDistance(float minDistance, float maxDistance);
 	void ForceFadeScaleAlwaysVisible();
 	void CopyFadeFrom(CBreakableProp* other);
-	bool CanPhysGunPickup(CBaseEntity* player, int reason) { return false; }
+	// The physics gun's side of the prop (the gun comes with the player's weapons).
+	bool CanPhysGunPickup(CBasePlayer* player, int reason);
+	virtual void OnPhysGunPickup(CBasePlayer* player, int reason);
+	virtual void OnPhysGunDrop(CBasePlayer* player, int reason);
+	bool HasPreferredCarryAngles() { return HasInteraction(PROPINT_LAUNCH_SPIN_Z); }
+	const QAngle& PreferredCarryAngles() { return m_preferredCarryAngles; }
+	Vector LaunchAngularImpulse();
 
 	// IBreakableWithPropData
 	void SetDmgModBullet(float value) override { m_flDmgModBullet = value; }
@@ -150,6 +156,11 @@ public:
 	int DrawDebugTextOverlays() override;
 
 	void EnableMotion();
+	void OnPhysGunPickup(CBasePlayer* player, int reason) override;
+	void OnPhysGunDrop(CBasePlayer* player, int reason) override;
+	// Where a stuck prop was when it stuck (its "point_enable_motion_fixup" child).
+	bool GetEnableMotionPosition(Vector* origin, QAngle* angles);
+	void ClearEnableMotionPosition();
 	// The model's "preferred_carryangles" of its "physgun_interactions"; false without one.
 	bool GetModelCarryAngles(QAngle& angles);
 	float GetMass();
@@ -160,6 +171,11 @@ public:
 	void InputSleep(inputdata_t&);
 	void InputDisableFloating(inputdata_t&);
 	void ClearFlagsThink();
+
+private:
+	void FirstImpact(int index, gamevcollisionevent_t* event);
+	void StickToWorld(int index, gamevcollisionevent_t* event);
+public:
 
 	bool m_bAwake = false;
 	float m_massScale = 0.0f;

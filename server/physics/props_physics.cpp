@@ -28,6 +28,7 @@
 #include "server/physics/physics_links.h"
 #include "server/physics/physics_solids.h"
 #include "server/physics/props.h"
+#include "server/player/player.h"
 
 ConVar sv_pushaway_clientside_size("sv_pushaway_clientside_size", "15", 0x2000, "Minimum size of pushback objects");
 ConVar sv_turbophysics("sv_turbophysics", "0", 0, "Turns on turbo physics");
@@ -152,14 +153,140 @@ bool CPhysicsProp::CreateVPhysics()
 	return true;
 }
 
+// The marker a stuck prop leaves where it stuck; its own place is the data.
+class CEnableMotionFixup : public CBaseEntity
+{
+public:
+	DECLARE_CLASS(CEnableMotionFixup, CBaseEntity);
+};
+LINK_ENTITY_TO_CLASS(point_enable_motion_fixup, CEnableMotionFixup);
+
+namespace
+{
+CBaseEntity* MotionFixup(CBaseEntity* prop)
+{
+	CBaseEntity* found = nullptr;
+	for (CBaseEntity* child = prop->FirstMoveChild(); child; child = child->NextMovePeer())
+		if (!strcmp(child->GetClassname(), "point_enable_motion_fixup"))
+			found = child;
+	return found;
+}
+} // namespace
+
+bool CPhysicsProp::GetEnableMotionPosition(Vector* origin, QAngle* angles)
+{
+	CBaseEntity* fixup = MotionFixup(this);
+	if (!fixup)
+		return false;
+	*origin = fixup->GetAbsOrigin();
+	*angles = fixup->GetAbsAngles();
+	return true;
+}
+
+void CPhysicsProp::ClearEnableMotionPosition()
+{
+	if (CBaseEntity* fixup = MotionFixup(this))
+	{
+		fixup->SetParent(nullptr);
+		UTIL_Remove(fixup);
+	}
+}
+
 void CPhysicsProp::EnableMotion()
 {
 	IPhysicsObject* physics = VPhysicsGetObject();
 	if (!physics)
 		return;
+	Vector origin;
+	QAngle angles;
+	if (GetEnableMotionPosition(&origin, &angles))
+	{
+		ClearEnableMotionPosition();
+		Teleport(&origin, &angles, nullptr);
+	}
 	physics->Wake();
 	physics->EnableMotion(true);
 	m_MotionEnabled.FireOutput(this, this);
+}
+
+void CPhysicsProp::OnPhysGunPickup(CBasePlayer* player, int reason)
+{
+	BaseClass::OnPhysGunPickup(player, reason);
+	IPhysicsObject* physics = VPhysicsGetObject();
+	if (physics && !physics->IsMotionEnabled())
+	{
+		if (!(m_spawnflags & SF_PHYSPROP_ENABLE_ON_PHYSCANNON))
+			return;
+		EnableMotion();
+		if (HasInteraction(PROPINT_STICK_TO_WORLD))
+			SetCollisionGroup(3);
+	}
+	m_OnPhysGunPickup.FireOutput(static_cast<CBaseEntity*>(player), this);
+}
+
+void CPhysicsProp::OnPhysGunDrop(CBasePlayer* player, int reason)
+{
+	BaseClass::OnPhysGunDrop(player, reason);
+	IPhysicsObject* physics = VPhysicsGetObject();
+	if (reason == 3 && physics)
+	{
+		if (HasInteraction(PROPINT_LAUNCH_SPIN_Z))
+		{
+			Vector spin(0, 0, 5000);
+			physics->AddVelocity(nullptr, &spin);
+		}
+		physics->SetGameFlags(physics->GetGameFlags() | FVPHYSICS_WAS_THROWN);
+		m_bFirstCollisionAfterLaunch = true;
+	}
+	else if (reason == 1)
+	{
+		m_bThrownByPlayer = true;
+	}
+	m_OnPhysGunDrop.FireOutput(static_cast<CBaseEntity*>(player), this);
+}
+
+void CPhysicsProp::StickToWorld(int index, gamevcollisionevent_t* event)
+{
+	const Vector& velocity = event->preVelocity[index];
+	if (velocity.Length() <= 1000.0f || !physprops)
+		return;
+	Vector normal;
+	event->GetSurfaceNormal(normal, index);
+	Vector direction = velocity;
+	NormalizeVector(direction);
+	if (DotProduct(normal, direction) <= 0.3f)
+		return;
+	const surfacedata_t* hit = physprops->GetSurfaceData(event->surfaceProps[!index]);
+	if (!hit || hit->game.material == 'G' || hit->game.material == 'M' || hit->game.material == 'X')
+		return;
+	EmitSound("Metal.SawbladeStick");
+	Vector position;
+	QAngle angles;
+	event->pObjects[index]->GetPosition(&position, &angles);
+	ClearEnableMotionPosition();
+	CBaseEntity* fixup = CBaseEntity::Create("point_enable_motion_fixup", position, angles, this);
+	if (fixup)
+		fixup->SetParent(this);
+	Vector stuck = position + direction * 8.0f;
+	Teleport(&stuck, &angles, nullptr);
+	event->pObjects[index]->EnableMotion(false);
+	m_spawnflags |= SF_PHYSPROP_ENABLE_ON_PHYSCANNON;
+	SetCollisionGroup(1);
+}
+
+void CPhysicsProp::FirstImpact(int index, gamevcollisionevent_t* event)
+{
+	CBaseEntity* other = event->pEntities[!index];
+	if (other && other->entindex() == 0 && HasInteraction(PROPINT_STICK_TO_WORLD))
+		StickToWorld(index, event);
+	if (HasInteraction(PROPINT_BREAK_ON_FIRST_IMPACT))
+	{
+		Vector velocity, position;
+		event->pObjects[index]->GetVelocity(&velocity, nullptr);
+		event->pObjects[index]->GetPosition(&position, nullptr);
+		PhysCallbackDamage(this, CTakeDamageInfo(this, this, velocity, position, static_cast<float>(GetHealth()),
+												 DMG_GENERIC));
+	}
 }
 
 void CPhysicsProp::InputDisableMotion(inputdata_t&)
@@ -232,6 +359,8 @@ void CPhysicsProp::VPhysicsCollision(int index, gamevcollisionevent_t* event)
 			m_flForceToEnableMotion = 0.0f;
 		}
 	}
+	if (m_bFirstCollisionAfterLaunch)
+		FirstImpact(index, event);
 	if (!(m_spawnflags & SF_PHYSPROP_DONT_TAKE_PHYSICS_DAMAGE))
 	{
 		int damageType = 0;

@@ -362,3 +362,32 @@ TEST_F(PropsTest, StandingOnAPressurePropBreaksItAfterItsDelay)
 	RunTicks(15); // 0.525 s after the first touch: standing again did not restart the delay
 	EXPECT_EQ(handle.Get(), nullptr);
 }
+
+TEST_F(PropsTest, ALaunchedPropBreaksOrSticksOnItsFirstImpact)
+{
+	CBreakableProp* fragile = Spawn("prop_physics", "fragile", Vector(0, 0, 50));
+	ASSERT_NE(fragile, nullptr);
+	EHANDLE handle(fragile);
+	RunTicks(1);
+	fragile->OnPhysGunDrop(nullptr, 3);
+	RunTicks(60);
+	EXPECT_EQ(handle.Get(), nullptr) << "broke on landing";
+
+	auto* blade = dynamic_cast<CPhysicsProp*>(Spawn("prop_physics", "blade", Vector(100, 0, 40)));
+	ASSERT_NE(blade, nullptr);
+	blade->OnPhysGunDrop(nullptr, 3);
+	Vector down(0, 0, -1200);
+	blade->VPhysicsGetObject()->SetVelocity(&down, nullptr);
+	RunTicks(10);
+	EXPECT_FALSE(blade->VPhysicsGetObject()->IsMotionEnabled()) << "stuck in the floor";
+	EXPECT_TRUE(blade->m_spawnflags & 0x40);
+	Vector where;
+	QAngle angles;
+	ASSERT_TRUE(blade->GetEnableMotionPosition(&where, &angles));
+	// The physics gun's pickup frees it at the place it stuck and removes the marker.
+	blade->OnPhysGunPickup(nullptr, 0);
+	EXPECT_TRUE(blade->VPhysicsGetObject()->IsMotionEnabled());
+	EXPECT_EQ(blade->GetAbsOrigin(), where);
+	RunTicks(1);
+	EXPECT_FALSE(blade->GetEnableMotionPosition(&where, &angles));
+}

@@ -59,8 +59,10 @@ struct ContactGeometry
 	Vector point;
 };
 
+// travelled: how far a moved relative to b in this step; the normal's side is
+// the one a came from, so a fast object is pushed back, not through.
 ContactGeometry Deepest(const CPhysCollide::Box* boxesA, size_t countA, const CPhysCollide::Box* boxesB,
-						size_t countB)
+						size_t countB, const Vector& travelled)
 {
 	ContactGeometry best;
 	for (size_t i = 0; i < countA; ++i)
@@ -87,7 +89,7 @@ ContactGeometry Deepest(const CPhysCollide::Box* boxesA, size_t countA, const CP
 			best.found = true;
 			best.depth = depth;
 			best.normal.Init();
-			float centreA = (a.mins[axis] + a.maxs[axis]) * 0.5f;
+			float centreA = (a.mins[axis] + a.maxs[axis]) * 0.5f - travelled[axis];
 			float centreB = (b.mins[axis] + b.maxs[axis]) * 0.5f;
 			best.normal[axis] = centreB >= centreA ? 1.0f : -1.0f;
 			for (int k = 0; k < 3; ++k)
@@ -160,7 +162,9 @@ void CHostPhysicsEnvironment::ResolvePair(Body& a, Body& b, float dt, bool first
 	CHostPhysicsObject* objectB = b.object;
 	if (objectA->m_deleted || objectB->m_deleted)
 		return;
-	ContactGeometry contact = Deepest(&m_boxes[a.firstBox], a.boxCount, &m_boxes[b.firstBox], b.boxCount);
+	Vector travelled = (objectA->m_velocity - objectB->m_velocity) * dt;
+	ContactGeometry contact =
+		Deepest(&m_boxes[a.firstBox], a.boxCount, &m_boxes[b.firstBox], b.boxCount, travelled);
 	if (!contact.found)
 		return;
 	const Vector& n = contact.normal;
