@@ -452,6 +452,12 @@ TEST_F(CombatCharacterTest, DroppingAll)
 		float speed = carried[i]->GetAbsVelocity().Length();
 		EXPECT_GE(speed, 400.0f);
 		EXPECT_LE(speed, 600.0f);
+		// Launched from the upper half of the player's box, on its vertical axis.
+		const Vector& from = carried[i]->GetAbsOrigin();
+		EXPECT_NEAR(from.x, 200.0f, 1e-3f);
+		EXPECT_NEAR(from.y, 0.0f, 1e-3f);
+		EXPECT_GE(from.z, 16.0f);
+		EXPECT_LE(from.z, 32.0f);
 	}
 	EXPECT_EQ(player->GetActiveWeapon(), nullptr);
 
@@ -594,17 +600,17 @@ TEST_F(CombatCharacterTest, FacingConesAndTheGun)
 TEST_F(CombatCharacterTest, MissTargetsInteractionsAndThingsLyingAbout)
 {
 	EXPECT_EQ(npc->FindMissTarget(), nullptr) << "no prop within 100 units";
-	CTestEntity* far = CreateTestEntity();
-	far->SetClassname("prop_physics");
-	UTIL_SetSize(far, Vector(-4, -4, -4), Vector(4, 4, 4));
-	UTIL_SetOrigin(far, Vector(300, 0, 0));
-	CTestEntity* crate = CreateTestEntity();
-	crate->SetClassname("prop_physics");
-	UTIL_SetSize(crate, Vector(-4, -4, -4), Vector(4, 4, 4));
-	UTIL_SetOrigin(crate, Vector(50, 0, 0));
-	CTestEntity* lamp = CreateTestEntity();
-	UTIL_SetSize(lamp, Vector(-4, -4, -4), Vector(4, 4, 4));
-	UTIL_SetOrigin(lamp, Vector(-50, 0, 0));
+	auto place = [](const char* className, const Vector& origin) {
+		CTestEntity* entity = CreateTestEntity();
+		if (className)
+			entity->SetClassname(className);
+		UTIL_SetSize(entity, Vector(-4, -4, -4), Vector(4, 4, 4));
+		UTIL_SetOrigin(entity, origin);
+		return entity;
+	};
+	place("prop_physics", Vector(300, 0, 0)); // too far
+	CTestEntity* crate = place("prop_physics", Vector(50, 0, 0));
+	place(nullptr, Vector(-50, 0, 0)); // near, but no prop
 	for (int i = 0; i < 5; ++i)
 		EXPECT_EQ(npc->FindMissTarget(), crate);
 
