@@ -88,6 +88,10 @@ void C_BaseEntity::Clear()
 	m_vecAbsOrigin = Vector(0, 0, 0);
 	m_angAbsRotation = QAngle(0, 0, 0);
 	m_vecVelocity = Vector(0, 0, 0);
+	m_vecViewOffset = Vector(0, 0, 0);
+	m_vecBaseVelocity = Vector(0, 0, 0);
+	m_flFriction = m_flGravity = 0.0f;
+	m_ModelName = nullptr;
 	m_fFlags = 0;
 	m_nModelIndex = 0;
 	m_flAnimTime = m_flSimulationTime = 0.0f;

@@ -18,6 +18,7 @@
 
 class C_BaseAnimating;
 class ConVar;
+struct datadesc_t;
 struct model_t;
 
 // Capability bits of GetClassFlags: a client-only entity saved with the game.
@@ -148,6 +149,10 @@ public:
 	virtual void UpdateOnRemove();
 	// Releases the entity; predicted ones become non-solid first.
 	void Remove();
+
+	// The fields a saved game keeps, and the ones prediction compares (flag 0x100: networked).
+	virtual datadesc_t* GetDataDescMap();
+	virtual datadesc_t* GetPredictionDescMap();
 
 	// --- simulation and thinking ---
 	// A think function: a member-function pointer (function and object adjustment, two words).
@@ -319,6 +324,17 @@ public:
 	uint8_t cqvIsOurInv = 0;
 	uint8_t cqvIsOurInvTrig = 0;
 	int cqvType = 0;
+	// Kept for the player, prediction and physics code that reads them.
+	Vector m_vecViewOffset;
+	Vector m_vecAngVelocity;
+	Vector m_vecBaseVelocity;
+	float m_flFriction = 0.0f;
+	float m_flGravity = 0.0f;
+	int m_nWaterLevel = 0;
+	int m_nWaterType = 0;
+	uint8_t m_bPredictedEntity = 0;
+	// A client-only entity's model name (not owned).
+	const char* m_ModelName = nullptr;
 
 protected:
 	// The variables of this class; derived classes link theirs in front.
@@ -339,6 +355,7 @@ protected:
 private:
 	DECLARE_RECV_TABLE_ACCESS(DT_BaseEntity);
 	friend class CHierarchyAccess;
+	friend struct CBaseEntityDescTables;
 
 	void Teardown();
 	bool InterpolateCore(float currentTime);

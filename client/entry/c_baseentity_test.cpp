@@ -10,6 +10,7 @@
 #include "client/view/cliententitylist.h"
 #include "client/view/clientthinklist.h"
 #include "platform/testing/qv_testing.h"
+#include "server/entity/datadesc.h"
 
 namespace
 {
@@ -260,4 +261,24 @@ TEST_F(EntityBase, AThinkFunctionRunsThroughItsMemberPointer)
 	counter.SetThink(nullptr);
 	counter.Think();
 	EXPECT_EQ(counter.m_count, 2);
+}
+
+TEST_F(EntityBase, TheDescriptionTablesListTheirFieldsInOrder)
+{
+	C_BaseEntity entity;
+	datadesc_t* prediction = entity.GetPredictionDescMap();
+	ASSERT_EQ(prediction->dataNumFields, 29);
+	EXPECT_STREQ(prediction->dataClassName, "C_BaseEntity");
+	EXPECT_STREQ(prediction->dataDesc[0].fieldName, "m_Collision");
+	EXPECT_EQ(prediction->dataDesc[0].fieldType, FIELD_EMBEDDED);
+	EXPECT_STREQ(prediction->dataDesc[9].fieldName, "m_nModelIndex");
+	EXPECT_EQ(prediction->dataDesc[9].flags, 0x900);
+	EXPECT_FLOAT_EQ(prediction->dataDesc[14].fieldTolerance, 0.125f);
+	EXPECT_STREQ(prediction->dataDesc[28].fieldName, "m_flProxyRandomValue");
+	datadesc_t* save = entity.GetDataDescMap();
+	ASSERT_EQ(save->dataNumFields, 5);
+	EXPECT_EQ(save->dataDesc[1].fieldType, FIELD_POSITION_VECTOR);
+	EXPECT_EQ(save->dataDesc[3].fieldSize, 12);
+	for (int i = 0; i < save->dataNumFields; ++i)
+		EXPECT_EQ(save->dataDesc[i].flags, FDESC_SAVE) << i;
 }
