@@ -12,6 +12,7 @@
 #include "platform/testing/qv_testing.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/gamestringpool.h"
 #include "server/entry/util.h"
 #include "server/player/player.h"
 #include "server/world/logic_test_util.h"
@@ -252,4 +253,38 @@ TEST_F(TriggerTest, NegativeHurtHealsAndLeavingBeforeAPassTakesHalf)
 	pain->StartTouch(runner);
 	pain->EndTouch(runner);
 	EXPECT_EQ(runner->GetHealth(), 95);
+}
+
+TEST_F(TriggerTest, PointHurtHurtsItsTargetOnceOnHurtAndEveryDelayWhileOn)
+{
+	CBaseEntity* victim = Toucher(Vector(0, 2000, 0));
+	victim->SetName(AllocPooledString("victim"));
+	victim->SetTakeDamage(2);
+	victim->SetHealth(100);
+	CBaseEntity* hurt = Make("point_hurt", "sting", {{"DamageTarget", "victim"}, {"Damage", "0"}, {"DamageDelay", "0.5"}});
+	Fire(hurt, "Hurt");
+	RunFor(1.0f);
+	EXPECT_EQ(victim->GetHealth(), 98); // 0 damage counts as 2; "Hurt" does not start it repeating
+	Fire(hurt, "TurnOn");
+	RunFor(1.05f);
+	EXPECT_EQ(victim->GetHealth(), 94);
+	Fire(hurt, "TurnOff");
+	RunFor(1.0f);
+	EXPECT_EQ(victim->GetHealth(), 94);
+}
+
+TEST_F(TriggerTest, PointTeleportWithFlagOneSendsItsTargetBackToWhereItStood)
+{
+	CBaseEntity* crate = Toucher(Vector(10, 20, 30));
+	crate->SetName(AllocPooledString("crate"));
+	CBaseEntity* teleport = Make("point_teleport", "home", {{"target", "crate"}, {"spawnflags", "1"}, {"origin", "500 0 0"}});
+	crate->SetAbsOrigin(Vector(300, 300, 300));
+	Fire(teleport, "Teleport");
+	EXPECT_EQ(crate->GetAbsOrigin(), Vector(10, 20, 30));
+
+	qv::LogCapture log;
+	EHANDLE lost(Make("point_teleport", "lost", {{"target", "nobody"}, {"spawnflags", "1"}}));
+	RunFor(0.05f);
+	EXPECT_TRUE(log.Contains("target 'nobody' not found. Deleting."));
+	EXPECT_FALSE(lost.Get());
 }

@@ -1,0 +1,431 @@
+// The base game's special triggers (their set-up and touch parts), and three
+// point entities: one that hurts, one that teleports and one that holds
+// players within a radius.
+#include <cmath>
+
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/eiface.h"
+#include "platform/engine/globalvars.h"
+#include "platform/quenlib/strtools.h"
+#include "server/animation/basecombatcharacter.h"
+#include "server/animation/basecombatweapon.h"
+#include "server/entity/entitylist.h"
+#include "server/entity/pointentity.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/entityfactory.h"
+#include "server/entry/takedamageinfo.h"
+#include "server/entry/util.h"
+#include "server/player/gamerules.h"
+#include "server/entity/saverestore_utlvector.h"
+#include "server/world/triggers.h"
+
+namespace
+{
+float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+// While set, a character picks up no weapons.
+constexpr int FL_NO_WEAPON_PICKUP = 0x20000000;
+} // namespace
+
+// --- trigger_weapon_dissolve ------------------------------------------------------------------------
+
+class CTriggerWeaponDissolve : public CTriggerMultiple
+{
+public:
+	DECLARE_CLASS(CTriggerWeaponDissolve, CTriggerMultiple);
+	DECLARE_DATADESC();
+
+	void Spawn() override
+	{
+		BaseClass::Spawn();
+		Precache();
+	}
+	void Precache() override
+	{
+		m_spriteTexture = PrecacheModel("sprites/lgtning.vmt");
+		PrecacheScriptSound("WeaponDissolve.Dissolve");
+		PrecacheScriptSound("WeaponDissolve.Charge");
+		PrecacheScriptSound("WeaponDissolve.Beam");
+	}
+	void InputStopSound(inputdata_t&)
+	{
+		StopSound("WeaponDissolve.Beam");
+		StopSound("WeaponDissolve.Charge");
+	}
+
+	string_t m_strEmitterName;
+	int m_spriteTexture = 0;
+	COutputEvent m_OnDissolveWeapon;
+	COutputEvent m_OnChargingPhyscannon;
+};
+BEGIN_DATADESC(CTriggerWeaponDissolve)
+DEFINE_KEYFIELD(m_strEmitterName, FIELD_STRING, "emittername")
+DEFINE_FIELD(m_spriteTexture, FIELD_MODELINDEX)
+DEFINE_OUTPUT(m_OnDissolveWeapon, "OnDissolveWeapon")
+DEFINE_OUTPUT(m_OnChargingPhyscannon, "OnChargingPhyscannon")
+DEFINE_INPUTFUNC(FIELD_VOID, "StopSound", InputStopSound)
+END_DATADESC()
+LINK_ENTITY_TO_CLASS(trigger_weapon_dissolve, CTriggerWeaponDissolve);
+
+// --- trigger_weapon_strip ----------------------------------------------------------------------------
+
+class CTriggerWeaponStrip : public CTriggerMultiple
+{
+public:
+	DECLARE_CLASS(CTriggerWeaponStrip, CTriggerMultiple);
+	DECLARE_DATADESC();
+
+	void StartTouch(CBaseEntity* other) override
+	{
+		BaseClass::StartTouch(other);
+		if (!PassesTriggerFilters(other))
+			return;
+		CBaseCombatCharacter* character = other->GetCombatCharacter();
+		if (!character)
+			return;
+		if (m_bKillWeapons)
+		{
+			for (int i = 0; i < CBaseCombatCharacter::WeaponCount(); ++i)
+			{
+				CBaseCombatWeapon* weapon = character->GetWeapon(i);
+				if (!weapon)
+					continue;
+				character->Weapon_Drop(weapon);
+				UTIL_Remove(weapon);
+			}
+			return;
+		}
+		if (character->GetFlags() & FL_NO_WEAPON_PICKUP)
+			return;
+		if (CBaseCombatWeapon* bugbait = character->Weapon_OwnsThisType("weapon_bugbait"))
+		{
+			character->Weapon_Drop(bugbait);
+			UTIL_Remove(bugbait);
+		}
+		character->Weapon_DropAll(true);
+		character->AddFlag(FL_NO_WEAPON_PICKUP);
+	}
+	void EndTouch(CBaseEntity* other) override
+	{
+		if (IsTouching(other))
+			other->RemoveFlag(FL_NO_WEAPON_PICKUP);
+		BaseClass::EndTouch(other);
+	}
+
+	bool m_bKillWeapons = false;
+};
+BEGIN_DATADESC(CTriggerWeaponStrip)
+DEFINE_KEYFIELD(m_bKillWeapons, FIELD_BOOLEAN, "KillWeapons")
+END_DATADESC()
+LINK_ENTITY_TO_CLASS(trigger_weapon_strip, CTriggerWeaponStrip);
+
+// --- trigger_physics_trap --------------------------------------------------------------------------------
+
+class CTriggerPhysicsTrap : public CTriggerMultiple
+{
+public:
+	DECLARE_CLASS(CTriggerPhysicsTrap, CTriggerMultiple);
+	DECLARE_DATADESC();
+
+	void Spawn() override
+	{
+		BaseClass::Spawn();
+		SetTouch(nullptr); // its own Touch, not the repeatable trigger's
+	}
+	void Touch(CBaseEntity* other) override
+	{
+		if (!PassesTriggerFilters(other))
+			return;
+		CBaseAnimating* animating = other->GetBaseAnimating();
+		if (!animating)
+			return;
+		// The gravity weapon's upgrade comes with the weapons; until then it is only said.
+		if (other->ClassMatches("weapon_physcannon"))
+		{
+			DevMsg("%s: upgrade of %s\n", GetDebugName(), other->GetDebugName());
+			return;
+		}
+		animating->Dissolve(nullptr, Now(), false, m_nDissolveType);
+	}
+	void Enable() override
+	{
+		if (m_bDisabled)
+			BaseClass::Enable();
+	}
+	void Disable() override
+	{
+		if (!m_bDisabled)
+			BaseClass::Disable();
+	}
+	void Toggle() override
+	{
+		if (m_bDisabled)
+			Enable();
+		else
+			Disable();
+	}
+
+	int m_nDissolveType = 0;
+};
+BEGIN_DATADESC(CTriggerPhysicsTrap)
+DEFINE_KEYFIELD(m_nDissolveType, FIELD_INTEGER, "dissolvetype")
+END_DATADESC()
+LINK_ENTITY_TO_CLASS(trigger_physics_trap, CTriggerPhysicsTrap);
+
+// --- trigger_waterydeath, ent_watery_leech -------------------------------------------------------------------
+
+class CTriggerWateryDeath : public CBaseTrigger
+{
+public:
+	DECLARE_CLASS(CTriggerWateryDeath, CBaseTrigger);
+	DECLARE_DATADESC();
+
+	void Spawn() override
+	{
+		BaseClass::Spawn();
+		Precache();
+		m_flNextPullSound = 0.0f;
+		m_flPainValue = 0.0f;
+		InitTrigger();
+	}
+	void Precache() override
+	{
+		PrecacheModel("models/leech.mdl");
+		PrecacheScriptSound("coast.leech_bites_loop");
+		PrecacheScriptSound("coast.leech_water_churn_loop");
+	}
+
+	CUtlVector<EHANDLE> m_hLeeches;
+	float m_flNextPullSound = 0.0f;
+	float m_flPainValue = 0.0f;
+};
+BEGIN_DATADESC(CTriggerWateryDeath)
+DEFINE_FIELD(m_flNextPullSound, FIELD_TIME)
+DEFINE_FIELD(m_flPainValue, FIELD_FLOAT)
+END_DATADESC()
+LINK_ENTITY_TO_CLASS(trigger_waterydeath, CTriggerWateryDeath);
+
+class CWateryDeathLeech : public CBaseAnimating
+{
+public:
+	DECLARE_CLASS(CWateryDeathLeech, CBaseAnimating);
+	void Precache() override
+	{
+		bool allowed = IsPrecacheAllowed();
+		SetAllowPrecache(true);
+		PrecacheModel("models/leech.mdl");
+		SetAllowPrecache(allowed);
+	}
+};
+LINK_ENTITY_TO_CLASS(ent_watery_leech, CWateryDeathLeech);
+
+// --- point_hurt -------------------------------------------------------------------------------------------------
+
+class CPointHurt : public CPointEntity
+{
+public:
+	DECLARE_CLASS(CPointHurt, CPointEntity);
+	DECLARE_DATADESC();
+
+	void Spawn() override
+	{
+		SetThink(nullptr);
+		SetUse(nullptr);
+		m_pActivator = nullptr;
+		if (m_spawnflags & 0x1)
+			SetThink(&CPointHurt::HurtThink);
+		SetNextThink(Now() + 0.1f);
+		if (m_flRadius <= 0.0f)
+			m_flRadius = 128.0f;
+		if (m_nDamage < 1)
+			m_nDamage = 2;
+		if (m_flDelay <= 0.0f)
+			m_flDelay = 0.1f;
+		Precache();
+	}
+	void HurtThink()
+	{
+		if (m_strTarget != NULL_STRING)
+		{
+			CTakeDamageInfo info(this, m_pActivator.Get(), static_cast<float>(m_nDamage), m_bitsDamageType);
+			CBaseEntity* activator = m_pActivator.Get();
+			for (CBaseEntity* target = gEntList.FindEntityByName(nullptr, m_strTarget, activator); target;
+				 target = gEntList.FindEntityByName(target, m_strTarget, activator))
+			{
+				Vector direction = target->GetAbsOrigin() - GetAbsOrigin();
+				float length = direction.Length();
+				if (length > 0.0f)
+					direction = direction * (1.0f / length);
+				GuessDamageForce(&info, direction, target->GetAbsOrigin());
+				target->TakeDamage(info);
+			}
+		}
+		else if (g_pGameRules)
+		{
+			g_pGameRules->RadiusDamage(CTakeDamageInfo(this, this, static_cast<float>(m_nDamage), m_bitsDamageType),
+									   GetAbsOrigin(), m_flRadius, 0, nullptr);
+		}
+		SetNextThink(Now() + m_flDelay);
+	}
+	void InputTurnOn(inputdata_t& data)
+	{
+		SetThink(&CPointHurt::HurtThink);
+		SetNextThink(Now() + 0.1f);
+		m_pActivator = data.pActivator;
+	}
+	void InputTurnOff(inputdata_t& data)
+	{
+		SetThink(nullptr);
+		m_pActivator = data.pActivator;
+	}
+	void InputToggle(inputdata_t& data)
+	{
+		m_pActivator = data.pActivator;
+		if (GetThink() == static_cast<BASEPTR>(&CPointHurt::HurtThink))
+			SetThink(nullptr);
+		else
+			SetThink(&CPointHurt::HurtThink);
+	}
+	void InputHurt(inputdata_t& data)
+	{
+		m_pActivator = data.pActivator;
+		HurtThink();
+	}
+
+	int m_nDamage = 0;
+	int m_bitsDamageType = 0;
+	float m_flRadius = 0.0f;
+	float m_flDelay = 0.0f;
+	string_t m_strTarget;
+	EHANDLE m_pActivator;
+};
+BEGIN_DATADESC(CPointHurt)
+DEFINE_KEYFIELD(m_flRadius, FIELD_FLOAT, "DamageRadius")
+DEFINE_KEYFIELD(m_nDamage, FIELD_INTEGER, "Damage")
+DEFINE_KEYFIELD(m_flDelay, FIELD_FLOAT, "DamageDelay")
+DEFINE_KEYFIELD(m_bitsDamageType, FIELD_INTEGER, "DamageType")
+DEFINE_KEYFIELD(m_strTarget, FIELD_STRING, "DamageTarget")
+DEFINE_THINKFUNC(HurtThink)
+DEFINE_INPUTFUNC(FIELD_VOID, "TurnOn", InputTurnOn)
+DEFINE_INPUTFUNC(FIELD_VOID, "TurnOff", InputTurnOff)
+DEFINE_INPUTFUNC(FIELD_VOID, "Toggle", InputToggle)
+DEFINE_INPUTFUNC(FIELD_VOID, "Hurt", InputHurt)
+DEFINE_FIELD(m_pActivator, FIELD_EHANDLE)
+END_DATADESC()
+LINK_ENTITY_TO_CLASS(point_hurt, CPointHurt);
+
+// --- point_teleport ------------------------------------------------------------------------------------------------
+
+class CPointTeleport : public CBaseEntity
+{
+public:
+	DECLARE_CLASS(CPointTeleport, CBaseEntity);
+	DECLARE_DATADESC();
+
+	void Activate() override
+	{
+		m_vSaveOrigin = GetAbsOrigin();
+		m_vSaveAngles = GetAbsAngles();
+		CBaseEntity* target = GetNextTarget();
+		if (target && target->GetMoveParent())
+			Warning("ERROR: (%s) can't teleport object (%s) as it has a parent!\n", GetDebugName(),
+					target->GetDebugName());
+		else if (m_spawnflags & 0x1)
+		{
+			if (!target)
+			{
+				Warning("ERROR: (%s) target '%s' not found. Deleting.\n", GetDebugName(), STRING(m_target));
+				UTIL_Remove(this);
+				return;
+			}
+			m_vSaveOrigin = target->GetAbsOrigin();
+			m_vSaveAngles = target->GetAbsAngles();
+		}
+		BaseClass::Activate();
+	}
+	void InputTeleport(inputdata_t&)
+	{
+		CBaseEntity* target = GetNextTarget();
+		if (!target)
+			return;
+		if (CBaseEntity* parent = target->GetMoveParent())
+			Warning("ERROR: (%s) can't teleport object (%s) as it has a parent (%s)!\n", GetDebugName(),
+					target->GetDebugName(), parent->GetDebugName());
+		target->Teleport(&m_vSaveOrigin, &m_vSaveAngles, nullptr);
+	}
+
+	Vector m_vSaveOrigin;
+	QAngle m_vSaveAngles;
+};
+BEGIN_DATADESC(CPointTeleport)
+DEFINE_FIELD(m_vSaveOrigin, FIELD_VECTOR)
+DEFINE_FIELD(m_vSaveAngles, FIELD_VECTOR)
+DEFINE_INPUTFUNC(FIELD_VOID, "Teleport", InputTeleport)
+END_DATADESC()
+LINK_ENTITY_TO_CLASS(point_teleport, CPointTeleport);
+
+// --- point_playermoveconstraint ----------------------------------------------------------------------------------------
+
+// Holds players within a radius and says when one breaks free. The player's
+// own soft border and speed factor wait for the player's movement.
+class CPointPlayerMoveConstraint : public CBaseEntity
+{
+public:
+	DECLARE_CLASS(CPointPlayerMoveConstraint, CBaseEntity);
+	DECLARE_DATADESC();
+
+	int UpdateTransmitState() override { return SetTransmitState(FL_EDICT_ALWAYS); }
+	void Activate() override
+	{
+		BaseClass::Activate();
+		m_flRadiusSquared = m_flRadius * m_flRadius;
+	}
+	void InputTurnOn(inputdata_t&)
+	{
+		float search = g_pGameRules && !g_pGameRules->IsMultiplayer() ? 16384.0f : m_flRadius;
+		for (CBaseEntity* player = gEntList.FindEntityByClassname(nullptr, "player"); player;
+			 player = gEntList.FindEntityByClassname(player, "player"))
+		{
+			if ((player->GetAbsOrigin() - GetLocalOrigin()).Length() > search)
+				continue;
+			if (m_hConstrainedPlayers.Find(EHANDLE(player)) == -1)
+				m_hConstrainedPlayers.AddToTail(EHANDLE(player));
+		}
+		if (m_hConstrainedPlayers.Count())
+		{
+			SetThink(&CPointPlayerMoveConstraint::ConstraintThink);
+			SetNextThink(Now() + 0.1f);
+		}
+	}
+	void InputTurnOff(inputdata_t&) { m_hConstrainedPlayers.Purge(); }
+	void ConstraintThink()
+	{
+		for (int i = m_hConstrainedPlayers.Count() - 1; i >= 0; --i)
+		{
+			CBaseEntity* player = m_hConstrainedPlayers[i].Get();
+			if (!player || (player->GetAbsOrigin() - GetAbsOrigin()).LengthSqr() <= m_flRadiusSquared)
+				continue;
+			m_hConstrainedPlayers.Remove(i);
+			m_OnConstraintBroken.FireOutput(this, player);
+		}
+		if (m_hConstrainedPlayers.Count())
+			SetNextThink(Now() + 0.1f);
+	}
+
+	float m_flRadius = 0.0f;
+	float m_flConstraintWidth = 0.0f;
+	float m_flSpeedFactor = 0.0f;
+	float m_flRadiusSquared = 0.0f;
+	CUtlVector<EHANDLE> m_hConstrainedPlayers;
+	COutputEvent m_OnConstraintBroken;
+};
+BEGIN_DATADESC(CPointPlayerMoveConstraint)
+DEFINE_KEYFIELD(m_flRadius, FIELD_FLOAT, "radius")
+DEFINE_KEYFIELD(m_flConstraintWidth, FIELD_FLOAT, "width")
+DEFINE_KEYFIELD(m_flSpeedFactor, FIELD_FLOAT, "speedfactor")
+DEFINE_UTLVECTOR(m_hConstrainedPlayers, FIELD_EHANDLE)
+DEFINE_THINKFUNC(ConstraintThink)
+DEFINE_INPUTFUNC(FIELD_VOID, "TurnOn", InputTurnOn)
+DEFINE_INPUTFUNC(FIELD_VOID, "TurnOff", InputTurnOff)
+DEFINE_OUTPUT(m_OnConstraintBroken, "OnConstraintBroken")
+END_DATADESC()
+LINK_ENTITY_TO_CLASS(point_playermoveconstraint, CPointPlayerMoveConstraint);
