@@ -201,6 +201,7 @@ TEST_F(PhysicsHookTest, AVictimRemovedByAnEarlierRecordIsSkipped)
 
 TEST_F(PhysicsHookTest, ImpactSoundsMergePerSurfaceAndAnUnknownOneSkipsOnlyItself)
 {
+	const std::vector<std::string> scripted = TestHost().SoundEmitter().m_names;
 	TestHost().SoundEmitter().m_names = {"Test.Clank", "Test.Thud"};
 	physprops->ParseSurfaceData("test", "clank { impacthard Test.Clank }\n"
 										"thud { impacthard Test.Thud }\n"
@@ -221,7 +222,7 @@ TEST_F(PhysicsHookTest, ImpactSoundsMergePerSurfaceAndAnUnknownOneSkipsOnlyItsel
 	TestHost().EngineSound().m_log.clear();
 	TestHost().Server()->PreClientUpdate(true);
 	EXPECT_TRUE(TestHost().EngineSound().m_log.empty()) << "the queue is emptied";
-	TestHost().SoundEmitter().m_names.clear();
+	TestHost().SoundEmitter().m_names = scripted;
 }
 
 TEST_F(PhysicsHookTest, TheSampleCratesStackAndTheBottleBreaks)
@@ -241,6 +242,7 @@ TEST_F(PhysicsHookTest, TheSampleCratesStackAndTheBottleBreaks)
 		int heard = 0;
 	} listener;
 	TestHost().GameEvents().AddListener(&listener, "break_prop", true);
+	TestHost().EngineSound().m_log.clear();
 	qv::LogCapture log;
 	cvar->FindVar("developer")->SetValueInt(2);
 	RunTicks(300);
@@ -253,6 +255,12 @@ TEST_F(PhysicsHookTest, TheSampleCratesStackAndTheBottleBreaks)
 	EXPECT_TRUE(crate1->VPhysicsGetObject()->IsAsleep());
 	EXPECT_TRUE(crate2->VPhysicsGetObject()->IsAsleep());
 	EXPECT_EQ(bottle.Get(), nullptr) << "the bottle broke";
+	// The crates' landings sound their surface once a frame; the bottle's break sounds glass.
+	const std::vector<std::string>& sounds = TestHost().EngineSound().m_log;
+	auto played = [&](const char* name)
+	{ return std::any_of(sounds.begin(), sounds.end(), [&](const std::string& s) { return s.find(name) != std::string::npos; }); };
+	EXPECT_TRUE(played("Wood.ImpactHard"));
+	EXPECT_TRUE(played("Glass.Break"));
 	const std::vector<std::string>& fired = TestHost().GameEvents().m_firedLog;
 	EXPECT_TRUE(std::any_of(fired.begin(), fired.end(),
 							[](const std::string& line) { return line.rfind("break_prop userid=0", 0) == 0; }));
