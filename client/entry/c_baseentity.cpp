@@ -159,6 +159,13 @@ void C_BaseEntity::Release()
 
 void C_BaseEntity::UpdateOnRemove() { UnlinkFromHierarchy(); }
 
+void C_BaseEntity::OnRestore()
+{
+	InvalidatePhysicsRecursive(POSITION_CHANGED | ANGLES_CHANGED | VELOCITY_CHANGED);
+	UpdatePartitionListEntry();
+	UpdateVisibility();
+}
+
 void C_BaseEntity::Remove()
 {
 	if (IsClientCreated() || m_bIsPredicted)

@@ -145,7 +145,8 @@ public:
 	virtual bool IsNPC() const { return false; }
 	virtual bool IsPlayer() const { return false; }
 	virtual bool IsClientCreated() const { return false; }
-	virtual void OnRestore() {}
+	// Brings the transform, velocity, partition entry and visibility up to date after a restore.
+	virtual void OnRestore();
 	virtual void UpdateOnRemove();
 	// Releases the entity; predicted ones become non-solid first.
 	void Remove();
@@ -251,6 +252,18 @@ public:
 	bool IsFollowingEntity() const;
 	// True when this entity is the candidate or one of its move ancestors.
 	bool IsAncestorOf(const C_BaseEntity* candidate) const;
+	// Attaches to entity with no offset, not solid; bone merge follows it exactly. Null stops following.
+	void StartFollowing(C_BaseEntity* entity, bool boneMerge = false);
+	void StopFollowing();
+	C_BaseEntity* GetFollowedEntity() const { return IsFollowingEntity() ? GetMoveParent() : nullptr; }
+	// From the absolute transform: column 0, the negated column 1, column 2 (each optional).
+	void GetVectors(Vector* forward, Vector* right, Vector* up) const;
+	void SetLocalTransform(const matrix3x4_t& local);
+	void ParentSpacePointToWorld(const Vector& point, Vector& out) const;
+	void ParentSpaceVectorToWorld(const Vector& vector, Vector& out) const;
+	// A zero delta does nothing; the local velocity otherwise (physics objects come with client physics).
+	void AddVelocity(const Vector& delta);
+	virtual void OnSave();
 	virtual bool GetAttachment(int number, Vector& origin, QAngle& angles);
 	virtual void GetFollowOrigin(C_BaseEntity* followed, Vector& origin, QAngle& angles);
 

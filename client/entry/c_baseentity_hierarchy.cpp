@@ -419,6 +419,92 @@ void C_BaseEntity::SetAbsVelocity(const Vector& velocity)
 	MatrixInverseRotateVector(relative, parent->EntityToWorldTransform(), m_vecVelocity);
 }
 
+void C_BaseEntity::StartFollowing(C_BaseEntity* entity, bool boneMerge)
+{
+	if (!entity)
+	{
+		StopFollowing();
+		return;
+	}
+	SetParent(entity);
+	SetMoveType(MOVETYPE_NONE, 0);
+	if (boneMerge)
+		AddEffects(EF_BONEMERGE);
+	m_Collision.m_usSolidFlags |= FSOLID_NOT_SOLID;
+	SetLocalOrigin(Vector(0, 0, 0));
+	SetLocalAngles(QAngle(0, 0, 0));
+}
+
+void C_BaseEntity::StopFollowing()
+{
+	SetParent(nullptr);
+	RemoveEffects(EF_BONEMERGE);
+	m_Collision.m_usSolidFlags &= static_cast<uint16_t>(~FSOLID_NOT_SOLID);
+	SetMoveType(MOVETYPE_NONE, 0);
+}
+
+void C_BaseEntity::GetVectors(Vector* forward, Vector* right, Vector* up) const
+{
+	const matrix3x4_t& frame = EntityToWorldTransform();
+	if (forward)
+		MatrixGetColumn(frame, 0, *forward);
+	if (right)
+	{
+		MatrixGetColumn(frame, 1, *right);
+		*right = -*right;
+	}
+	if (up)
+		MatrixGetColumn(frame, 2, *up);
+}
+
+void C_BaseEntity::SetLocalTransform(const matrix3x4_t& local)
+{
+	Vector origin;
+	QAngle angles;
+	MatrixGetColumn(local, 3, origin);
+	MatrixToAngles(local, angles);
+	SetLocalOrigin(origin);
+	SetLocalAngles(angles);
+}
+
+void C_BaseEntity::ParentSpacePointToWorld(const Vector& point, Vector& out) const
+{
+	if (!GetMoveParent())
+	{
+		out = point;
+		return;
+	}
+	matrix3x4_t parent;
+	GetParentTransform(parent);
+	MatrixTransformPoint(point, parent, out);
+}
+
+void C_BaseEntity::ParentSpaceVectorToWorld(const Vector& vector, Vector& out) const
+{
+	if (!GetMoveParent())
+	{
+		out = vector;
+		return;
+	}
+	matrix3x4_t parent;
+	GetParentTransform(parent);
+	MatrixRotateVector(vector, parent, out);
+}
+
+void C_BaseEntity::AddVelocity(const Vector& delta)
+{
+	if (delta == Vector(0, 0, 0))
+		return;
+	InvalidatePhysicsRecursive(VELOCITY_CHANGED);
+	m_vecVelocity = m_vecVelocity + delta;
+}
+
+void C_BaseEntity::OnSave()
+{
+	CalcAbsolutePosition();
+	CalcAbsoluteVelocity();
+}
+
 // --- the frame's passes over followers -------------------------------------------------------------
 
 void C_BaseEntity::MarkFollowersDirty()

@@ -282,3 +282,36 @@ TEST_F(EntityBase, TheDescriptionTablesListTheirFieldsInOrder)
 	for (int i = 0; i < save->dataNumFields; ++i)
 		EXPECT_EQ(save->dataDesc[i].flags, FDESC_SAVE) << i;
 }
+
+TEST_F(EntityBase, FollowingAttachesWithNoOffsetAndTheVectorsComeFromTheTransform)
+{
+	CCounting* leader = new CCounting;
+	CCounting* follower = new CCounting;
+	leader->SetLocalOrigin(Vector(10, 20, 30));
+	leader->SetLocalAngles(QAngle(0, 90, 0));
+	follower->SetLocalOrigin(Vector(-5, 0, 0));
+	follower->StartFollowing(leader, true);
+	EXPECT_TRUE(follower->IsFollowingEntity());
+	EXPECT_EQ(follower->GetFollowedEntity(), leader);
+	EXPECT_TRUE(Near(follower->GetAbsOrigin(), Vector(10, 20, 30)));
+	EXPECT_NE(follower->CollisionProp()->m_usSolidFlags & FSOLID_NOT_SOLID, 0);
+
+	Vector forward, right, up;
+	follower->GetVectors(&forward, &right, &up);
+	EXPECT_TRUE(Near(forward, Vector(0, 1, 0)));
+	EXPECT_TRUE(Near(right, Vector(1, 0, 0))) << "right is the negated left column";
+	EXPECT_TRUE(Near(up, Vector(0, 0, 1)));
+	Vector world;
+	follower->ParentSpacePointToWorld(Vector(1, 0, 0), world);
+	EXPECT_TRUE(Near(world, Vector(10, 21, 30)));
+
+	follower->StopFollowing();
+	EXPECT_EQ(follower->GetMoveParent(), nullptr);
+	EXPECT_FALSE(follower->IsEffectActive(EF_BONEMERGE));
+	EXPECT_EQ(follower->CollisionProp()->m_usSolidFlags & FSOLID_NOT_SOLID, 0);
+	EXPECT_TRUE(Near(follower->GetAbsOrigin(), Vector(10, 20, 30))) << "it stays where it was";
+	follower->AddVelocity(Vector(0, 0, 0));
+	EXPECT_EQ(follower->Dirty() & EFL_DIRTY_ABSVELOCITY, 0);
+	follower->AddVelocity(Vector(1, 2, 3));
+	EXPECT_EQ(follower->GetAbsVelocity(), Vector(1, 2, 3));
+}
