@@ -310,3 +310,68 @@ TEST_F(PhysicsHookTest, PhysicsObjectsSurviveASave)
 	RunTicks(280);
 	EXPECT_NEAR(crate->GetAbsOrigin().z, 80.0f, 0.5f) << "and it lands on the other crate";
 }
+
+TEST_F(PhysicsHookTest, PenetrationRecordsSleepStuckPairsAndForgetThem)
+{
+	CPhysBox* a = Box("a", Vector(0, 0, 300));
+	CPhysBox* b = Box("b", Vector(4, 0, 300));
+	IPhysicsObject* pa = a->VPhysicsGetObject();
+	IPhysicsObject* pb = b->VPhysicsGetObject();
+	ServerGlobals& globals = TestHost().Globals();
+	const float start = globals.curtime;
+	auto at = [&](float seconds)
+	{
+		globals.curtime = start + seconds;
+		g_Collisions.ShouldSolvePenetration(pa, pb, a, b, 0.015f);
+	};
+	at(0.0f);
+	ASSERT_EQ(g_Collisions.PenetrationRecords(), 1);
+	EXPECT_TRUE(pa->GetGameFlags() & FVPHYSICS_PENETRATING);
+	at(2.0f);
+	g_Collisions.FrameUpdate();
+	EXPECT_FALSE(pa->IsAsleep()) << "not yet 3 s";
+	at(3.5f);
+	EXPECT_EQ(g_Collisions.PenetrationState(0), CCollisionEvent::COLLSTATE_TRYDISABLE);
+	g_Collisions.FrameUpdate();
+	EXPECT_TRUE(pa->IsAsleep());
+	EXPECT_TRUE(pb->IsAsleep());
+	EXPECT_EQ(g_Collisions.PenetrationState(0), CCollisionEvent::COLLSTATE_DISABLED);
+	// A second without reports: back to enabled; another: gone, and the flags with it.
+	globals.curtime = start + 4.6f;
+	g_Collisions.FrameUpdate();
+	ASSERT_EQ(g_Collisions.PenetrationRecords(), 1);
+	EXPECT_EQ(g_Collisions.PenetrationState(0), CCollisionEvent::COLLSTATE_ENABLED);
+	globals.curtime = start + 5.7f;
+	g_Collisions.FrameUpdate();
+	EXPECT_EQ(g_Collisions.PenetrationRecords(), 0);
+	EXPECT_FALSE(pa->GetGameFlags() & FVPHYSICS_PENETRATING);
+	globals.curtime = start;
+}
+
+TEST_F(PhysicsHookTest, CollisionCheckBudgetAndFrictionSlots)
+{
+	EXPECT_EQ(g_Collisions.AdditionalCollisionChecksThisTick(1199), 1);
+	EXPECT_EQ(g_Collisions.AdditionalCollisionChecksThisTick(1200), 0);
+
+	const std::vector<std::string> scripted = TestHost().SoundEmitter().m_names;
+	TestHost().SoundEmitter().m_names.push_back("Test.Scrape");
+	TestHost().EngineSound().m_log.clear();
+	std::vector<CPhysBox*> boxes;
+	for (int i = 0; i < 9; ++i)
+		boxes.push_back(Box("scraper", Vector(float(i) * 40.0f, 0, 300)));
+	// Quiet scrapes start nothing; eight slots, the ninth scrape finds none.
+	PhysFrictionSound(boxes[0], boxes[0]->VPhysicsGetObject(), "Test.Scrape", 0.05f);
+	EXPECT_TRUE(TestHost().EngineSound().m_log.empty());
+	for (CPhysBox* box : boxes)
+		PhysFrictionSound(box, box->VPhysicsGetObject(), "Test.Scrape", 0.5f);
+	EXPECT_EQ(TestHost().EngineSound().m_log.size(), 8u);
+	// A slot not refreshed for 0.1 s is freed.
+	ServerGlobals& globals = TestHost().Globals();
+	float now = globals.curtime;
+	globals.curtime = now + 0.2f;
+	g_Collisions.FrameUpdate();
+	PhysFrictionSound(boxes[8], boxes[8]->VPhysicsGetObject(), "Test.Scrape", 0.5f);
+	EXPECT_EQ(TestHost().EngineSound().m_log.size(), 9u);
+	globals.curtime = now;
+	TestHost().SoundEmitter().m_names = scripted;
+}
