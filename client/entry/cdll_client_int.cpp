@@ -281,7 +281,7 @@ void CKRClient::LevelInitPreEntity(const char* mapName)
 	gHUD.LevelInit();
 	input->LoadCameraFile(mapName);
 	input->SetThirdPerson(true);
-	GetUIController()->ResetSidePanelAndTaskList();
+	GetUIController()->ResetLevelPanels();
 }
 
 void CKRClient::LevelInitPostEntity()
@@ -290,9 +290,9 @@ void CKRClient::LevelInitPostEntity()
 	C_PhysPropClientside::RecreateAll();
 	internalCenterPrint->Clear();
 	if (engine->IsLevelMenuBackground())
-		GetUIController()->HideInputPanels();
+		GetUIController()->HideUI();
 	else
-		GetUIController()->ShowInputPanels();
+		GetUIController()->ShowUI(true);
 }
 
 void CKRClient::LevelShutdown()
@@ -302,8 +302,8 @@ void CKRClient::LevelShutdown()
 	QVGameLayerStartup::LevelShutdown();
 	GetEventHolder()->ClearEvents();
 	loadingdisc->SetLoadingVisible(true);
-	GetUIController()->SwitchInputState("rotateinput");
-	GetUIController()->HideInputPanels();
+	GetUIController()->ResetInputState();
+	GetUIController()->HideUI();
 	if (!g_bLevelInitialized)
 		return;
 	g_bLevelInitialized = false;

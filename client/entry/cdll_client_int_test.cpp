@@ -88,7 +88,7 @@ TEST(ClientLevels, PredictionIsOffAloneAndTheGameLayerTakesTheMouse)
 		EXPECT_TRUE(input->IsThirdPerson());
 		EXPECT_STREQ(IGameSystem::CurrentMapName(), "office1");
 	}
-	EXPECT_EQ(GetUIController()->InputState(), "rotateinput");
+	EXPECT_STREQ(GetUIController()->CurrentStateName(), "rotateinput");
 	EXPECT_FALSE(GetUIController()->HasMouse());
 	EXPECT_EQ(IGameSystem::CurrentMapName(), nullptr);
 

@@ -67,7 +67,9 @@ void Panex_CreateGlobalPanels()
 	panex::PanelHandle clientRoot = Root(PANEX_ROOT_CLIENT);
 	panex::PanelHandle toolsRoot = Root(PANEX_ROOT_TOOLS);
 	panex::PanelHandle gameLayerRoot = Root(PANEX_ROOT_GAMELAYER);
-	GetUIController()->CreatePanels(gameLayerRoot);
+	// Under the viewport, over the HUD; the game layer's root while there is no viewport.
+	panex::Panel* viewport = g_pClientMode ? g_pClientMode->GetViewport() : nullptr;
+	GetUIController()->CreateController(viewport ? viewport->GetPanelHandle() : gameLayerRoot);
 	QVGameLayerStartup::Create();
 	textmessage->Create(clientRoot);
 	internalCenterPrint->SetTextParent(clientRoot);
@@ -87,7 +89,7 @@ void Panex_Shutdown()
 	loadingdisc->Destroy();
 	internalCenterPrint->Destroy();
 	textmessage->Destroy();
-	GetUIController()->DestroyPanels();
+	GetUIController()->ReleaseController();
 	if (g_pClientMode)
 		g_pClientMode->ShutdownViewportPanels();
 	if (panex::GetCore())

@@ -37,7 +37,7 @@ TEST(ClientGui, PermanentPanelsLiveUnderTheirRootsInOrder)
 	EXPECT_EQ(ChildNames(gui, PANEX_ROOT_CLIENT),
 			  (std::vector<std::string>{"Viewport", "TextMessage", "CenterPrint", "LoadingDisc", "MessageChars"}));
 	EXPECT_EQ(ChildNames(gui, PANEX_ROOT_TOOLS), (std::vector<std::string>{"FPS", "NetGraph", "DebugOverlayPanel"}));
-	EXPECT_EQ(ChildNames(gui, PANEX_ROOT_GAMELAYER), (std::vector<std::string>{"UIController"}));
+	EXPECT_EQ(ChildNames(gui, PANEX_ROOT_GAMELAYER), std::vector<std::string>{}) << "the game layer lives under the viewport";
 	EXPECT_EQ(GetClientRootPanel(), gui.GetRootPanel(PANEX_ROOT_CLIENT));
 	EXPECT_NE(GetInputInternal(), nullptr);
 }

@@ -62,7 +62,7 @@ bool HasParm(const char* name) { return CommandLine() && CommandLine()->CheckPar
 
 bool ViewSteeredByState()
 {
-	return GetUIController()->MouseSteersView() && !(engine && engine->IsGameMenuVisible());
+	return GetUIController()->CapturesMouse() && !(engine && engine->IsGameMenuVisible());
 }
 } // namespace
 
@@ -170,7 +170,7 @@ void CInput::MouseEvent(int mouseButtons, bool down)
 {
 	if (!m_fMouseInitialized)
 		return;
-	CQV_UIController* controller = GetUIController();
+	QVUIControllerHandle* controller = GetUIController();
 	for (int i = 0; i < m_nMouseButtons; ++i)
 	{
 		// While the cursor shows, the toolkit takes the first two buttons' clicks.
@@ -181,13 +181,13 @@ void CInput::MouseEvent(int mouseButtons, bool down)
 		const bool before = (m_nMouseOldButtons & bit) != 0;
 		if (now && !before)
 		{
-			controller->OnMousePressed(i);
+			controller->OnMousePressedInState(i);
 			if (engine)
 				engine->Key_Event(241 + i, true);
 		}
 		else if (!now && before)
 		{
-			controller->OnMouseReleased(i);
+			controller->OnMouseReleasedInState(i);
 			if (engine)
 				engine->Key_Event(241 + i, false);
 		}

@@ -120,8 +120,7 @@ CUserCmd* CInput::GetUserCmd(int sequenceNumber)
 
 void CInput::ControllerMove(float frameTime, CUserCmd* cmd)
 {
-	CQV_UIController* controller = GetUIController();
-	bool steering = controller->MouseSteersView() && !(engine && engine->IsGameMenuVisible());
+	bool steering = GetUIController()->CapturesMouse() && !(engine && engine->IsGameMenuVisible());
 	if ((m_fMouseActive && !m_fCameraInterceptingMouse) || steering)
 		MouseMove(cmd);
 	JoyStickMove(frameTime, cmd);
@@ -137,14 +136,14 @@ void CInput::CreateMove(int sequenceNumber, float inputSampleFrameTime, bool act
 	cmd->tickCount = gpGlobals ? gpGlobals->tickcount : 0;
 	cmd->buttons = GetButtonBits(true);
 
-	CQV_UIController* controller = GetUIController();
+	QVUIControllerHandle* controller = GetUIController();
 	QAngle viewAngles;
 	if (active || sv_noclipduringpause.GetInt())
 	{
 		controller->AdjustView(inputSampleFrameTime);
 		if (engine)
 			engine->GetViewAngles(viewAngles);
-		controller->AddMoveFromKeys(inputSampleFrameTime, cmd, viewAngles);
+		controller->AddMoveFromKeys(cmd, viewAngles);
 		// The joystick turns the engine's view; the command keeps that turn on top of the scheme's.
 		QAngle before, after;
 		if (engine)
@@ -191,7 +190,7 @@ void CInput::CreateMove(int sequenceNumber, float inputSampleFrameTime, bool act
 			cmd->buttons |= BUTTON_BACK;
 	}
 
-	if (!controller->MouseSteersView())
+	if (!controller->CapturesMouse())
 	{
 		cmd->viewAngles = viewAngles;
 		m_angPreviousViewAngles = viewAngles;

@@ -149,6 +149,25 @@ public:
 	void ClearInputButton(int bits) override;
 
 	QVCameraInfo& GetCameraInfo() { return m_CameraInfo; }
+
+	// --- pointing at things, from the current fixed camera ---
+	// The client's entity of the engine's local player, null without one.
+	C_BaseEntity* GetLocalPlayer() const;
+	// The entity under the screen point, null for none. Also keeps the point where
+	// the ray hit it and, when the ray hit the world, the world point under the cursor.
+	C_BaseEntity* PickEntityUnderCursor(int x, int y);
+	enum class ClickResult
+	{
+		None,    // no local player or nothing picked (or it is gone): the input state's click
+		Refused, // out of reach; the message is shown
+		Entity,  // within reach; the view turned to it
+	};
+	// Acts on the last picked entity; out gets it for an Entity answer.
+	ClickResult ClickPickedEntity(C_BaseEntity** out);
+	// The last world point under the cursor.
+	const Vector& GetCursorWorldPoint() const { return m_vecCursorWorldPoint; }
+	// The last picked entity while it still exists, else null.
+	C_BaseEntity* GetPickedEntity() const;
 	// Whether the camera changed in the last CAM_Think, for the next command.
 	bool CameraChanged() const { return m_bCameraChanged; }
 	int GroundContactQueueCount() const { return m_GroundContacts.Count(); }
@@ -221,6 +240,11 @@ private:
 	bool m_bCameraChanged = false;
 	float m_flLastCameraThinkTime = 0.0f;
 	QVCameraInfo m_CameraInfo;
+
+	// Picked by handle: the server may delete the entity before the click uses it.
+	CBaseHandle m_hPickedEntity;
+	Vector m_vecPickPoint;
+	Vector m_vecCursorWorldPoint;
 
 	// Mouse.
 	bool m_fMouseInitialized = false;

@@ -382,17 +382,18 @@ TEST_F(InputTest, MutatedStoredCommandsDecodeIntoTheirSlotSafely)
 
 TEST_F(InputTest, FilteringAndAccelerationShapeTheMouseDeltas)
 {
-	CQV_UIController* controller = GetUIController();
+	CQVInputState* controller = GetInputStateManager()->GetCurrentState();
+	ASSERT_NE(controller, nullptr);
 	TakeMouse();
 	SetVar("sensitivity", "1");
 	SetVar("m_filter", "1");
 	MoveCursorBy(10, 0);
 	Make(5000);
-	EXPECT_FLOAT_EQ(controller->InputContextX(), 5.0f);
+	EXPECT_FLOAT_EQ(controller->MouseX(), 5.0f);
 	Make(5001);
-	EXPECT_FLOAT_EQ(controller->InputContextX(), 5.0f);
+	EXPECT_FLOAT_EQ(controller->MouseX(), 5.0f);
 	Make(5002);
-	EXPECT_FLOAT_EQ(controller->InputContextX(), 0.0f);
+	EXPECT_FLOAT_EQ(controller->MouseX(), 0.0f);
 	SetVar("m_filter", "0");
 
 	const struct
@@ -419,32 +420,33 @@ TEST_F(InputTest, FilteringAndAccelerationShapeTheMouseDeltas)
 		SetVar("m_customaccel_max", row.max);
 		MoveCursorBy(row.dx, row.dy);
 		Make(number++);
-		EXPECT_NEAR(controller->InputContextX(), row.x, 1e-4);
-		EXPECT_NEAR(controller->InputContextY(), row.y, 1e-4);
-		EXPECT_TRUE(std::isfinite(controller->InputContextX()));
+		EXPECT_NEAR(controller->MouseX(), row.x, 1e-4);
+		EXPECT_NEAR(controller->MouseY(), row.y, 1e-4);
+		EXPECT_TRUE(std::isfinite(controller->MouseX()));
 	}
 }
 
 TEST_F(InputTest, AnInactiveFrameRecentresTheMouseUnlessPausedNoclipRunsTheScheme)
 {
-	CQV_UIController* controller = GetUIController();
+	CQVInputState* controller = GetInputStateManager()->GetCurrentState();
+	ASSERT_NE(controller, nullptr);
 	TakeMouse();
 	SetVar("sensitivity", "1");
 	Make(6000);
 	MoveCursorBy(30, 0);
 	Make(6001, false);
-	EXPECT_FLOAT_EQ(controller->InputContextX(), 0.0f);
+	EXPECT_FLOAT_EQ(controller->MouseX(), 0.0f);
 	int x = 0, y = 0, wide = 0, tall = 0;
 	Host().Gui().Input().GetCursorPos(x, y);
 	Host().Gui().GetScreenSize(wide, tall);
 	EXPECT_EQ(x, wide / 2);
 	Make(6002);
-	EXPECT_FLOAT_EQ(controller->InputContextX(), 0.0f) << "the paused motion was dropped";
+	EXPECT_FLOAT_EQ(controller->MouseX(), 0.0f) << "the paused motion was dropped";
 
 	SetVar("sv_noclipduringpause", "1");
 	MoveCursorBy(30, 0);
 	Make(6003, false);
-	EXPECT_FLOAT_EQ(controller->InputContextX(), 30.0f);
+	EXPECT_FLOAT_EQ(controller->MouseX(), 30.0f);
 }
 
 TEST_F(InputTest, MouseButtonsBecomeKeysOnlyWhileTheCursorIsHidden)

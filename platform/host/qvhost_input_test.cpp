@@ -3,6 +3,7 @@
 // host's own reader prints them (--show-cmds).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <sstream>
@@ -99,7 +100,7 @@ TEST(QvhostInput, TheScriptsInputReachesTheServer)
 		float forward;
 		int impulse;
 	} rows[] = {
-		{1, 0, 0, 0},          {2, 0x8, 0, 0},       {3, 0x8, 0, 0},   {4, 0, 0, 0},
+		{1, 0, 0, 0},          {2, 0x8, 400, 0},     {3, 0x8, 400, 0}, {4, 0, 0, 0},
 		{5, 0x10000, 0, 0},    {6, 0, 0, 0},         {7, 0x1, 0, 0},   {8, 0, 0, 0},
 		{9, 0x8, 400, 0},      {10, 0, 0, 0},        {11, 0x1, 0, 0},  {12, 0, 0, 0},
 		{13, 0x400, 0, 0},     {14, 0, 0, 0},        {15, 0, 0, 101},  {16, 0, 0, 0},
@@ -112,11 +113,13 @@ TEST(QvhostInput, TheScriptsInputReachesTheServer)
 		EXPECT_EQ(sent[row.number].forward, row.forward);
 		EXPECT_EQ(sent[row.number].impulse, row.impulse);
 	}
-	// The stick to the left turns the view left; it stays turned.
-	EXPECT_EQ(sent[15].yaw, 0.0f);
-	EXPECT_GT(sent[16].yaw, 0.0f);
-	EXPECT_LT(sent[16].yaw, 10.0f);
-	EXPECT_GE(sent[17].yaw, sent[16].yaw);
+	// The default scheme turns 3 degrees a frame while the hat holds move right.
+	EXPECT_NEAR(sent[15].yaw, 357.0f, 0.01f);
+	// The stick to the left turns the view left; it stays turned (yaw wraps at 360).
+	auto turned = [](float from, float to) { return std::fmod(to - from + 360.0f, 360.0f); };
+	EXPECT_GT(turned(sent[15].yaw, sent[16].yaw), 0.0f);
+	EXPECT_LT(turned(sent[15].yaw, sent[16].yaw), 10.0f);
+	EXPECT_GE(turned(sent[15].yaw, sent[17].yaw), turned(sent[15].yaw, sent[16].yaw));
 
 	for (const char* expected : {"t.input:22: no keyboard key \"nosuchkey\"; line skipped",
 								 "t.input:23: a line starts with a frame number",

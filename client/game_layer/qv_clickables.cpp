@@ -1,0 +1,93 @@
+#include "client/game_layer/qv_clickables.h"
+
+#include "client/entry/cdll_engine.h"
+#include "client/entry/cdll_util.h"
+#include "platform/engine/igameevents.h"
+#include "platform/quenlib/strtools.h"
+
+EXTERN_RECV_TABLE(DT_BaseAnimating);
+EXTERN_RECV_TABLE(DT_BaseEntity);
+
+IMPLEMENT_CLIENTCLASS(CQVNpc, DT_QVNpc, CQVNpc);
+BEGIN_RECV_TABLE(CQVNpc, DT_QVNpc)
+RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseAnimating)),
+	RecvPropString(RECVINFO_DT(m_DialogFile), 255), RecvPropString(RECVINFO_DT(m_ProperName), 255), END_RECV_TABLE()
+
+IMPLEMENT_CLIENTCLASS(CQVGuard, DT_QVGuard, CQVGuard);
+BEGIN_RECV_TABLE(CQVGuard, DT_QVGuard)
+RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_QVNpc)), RecvPropFloat(RECVINFO(m_flFieldOfView)),
+	RecvPropFloat(RECVINFO(m_ViewDistance)), RecvPropInt(RECVINFO(m_bSeesPlayer)),
+	RecvPropInt(RECVINFO(m_bIgnoringPlayer)), RecvPropVector(RECVINFO(m_LookDirection)), END_RECV_TABLE()
+
+IMPLEMENT_CLIENTCLASS(CQVItem, DT_Item, CQVItem);
+BEGIN_RECV_TABLE(CQVItem, DT_Item)
+RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseAnimating)),
+	RecvPropString("qv_Icons", static_cast<int>(offsetof(CQVItem, qv_Icons)), 255), RecvPropArray(4, 255, "qv_Icons"),
+	RecvPropInt(RECVINFO(qv_Immediate)), RecvPropInt(RECVINFO(qvAnimItemPickup)),
+	RecvPropInt(RECVINFO(qvShowInMinimap)), RecvPropInt(RECVINFO(qvEnabled)), END_RECV_TABLE()
+
+IMPLEMENT_CLIENTCLASS(CQVItemTrig, DT_ItemTrig, CQVItemTrig);
+BEGIN_RECV_TABLE(CQVItemTrig, DT_ItemTrig)
+RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)),
+	RecvPropString("qv_ItemEntNames", static_cast<int>(offsetof(CQVItemTrig, qv_ItemEntNames)), 255),
+	RecvPropArray(4, 255, "qv_ItemEntNames"), RecvPropInt(RECVINFO(qvDelete)), RecvPropInt(RECVINFO(qvAnimItemUse)),
+	END_RECV_TABLE()
+
+IMPLEMENT_CLIENTCLASS(CQVTrigger, DT_QVTrigger, CQVTrigger);
+BEGIN_RECV_TABLE(CQVTrigger, DT_QVTrigger)
+RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)),
+	RecvPropString("qv_TrigName", static_cast<int>(offsetof(CQVTrigger, qv_TrigName)), 255),
+	RecvPropArray(1, 255, "qv_TrigName"), RecvPropInt(RECVINFO(qvDelete)), RecvPropInt(RECVINFO(qvAnimUse)),
+	END_RECV_TABLE()
+
+LINK_ENTITY_TO_CLASS(C_QV_ITEM, CQVItem);
+
+CQVNpc::CQVNpc()
+{
+	if (!gameeventmanager)
+		return;
+	if (IGameEvent* event = gameeventmanager->CreateEvent("QV_NPCSpawned", false))
+	{
+		event->SetString("dialogFile", m_DialogFile);
+		gameeventmanager->FireEvent(event);
+	}
+}
+
+void CQVNpc::SetDialogue(const char* file, const char* properName)
+{
+	Q_strncpy(m_DialogFile, file ? file : "", sizeof(m_DialogFile));
+	Q_strncpy(m_ProperName, properName ? properName : "", sizeof(m_ProperName));
+}
+
+bool CQVNpc::OnClicked()
+{
+	if (!HasDialogue() || !gameeventmanager)
+		return false;
+	IGameEvent* event = gameeventmanager->CreateEvent("QV_NPCClicked", false);
+	if (!event)
+		return false;
+	event->SetString("dialogFile", m_DialogFile);
+	event->SetInt("entityInt", entindex());
+	gameeventmanager->FireEvent(event);
+	return true;
+}
+
+void CQVItem::SetIcon(int i, const char* text)
+{
+	if (i >= 0 && i < 4)
+		Q_strncpy(qv_Icons[i], text ? text : "", sizeof(qv_Icons[i]));
+}
+
+int QVClickAnimation(const C_BaseEntity* entity)
+{
+	if (auto* item = dynamic_cast<const CQVItem*>(entity))
+		return item->GetPickupAnimation();
+	if (auto* trig = dynamic_cast<const CQVItemTrig*>(entity))
+		return trig->GetUseAnimation();
+	if (auto* trigger = dynamic_cast<const CQVTrigger*>(entity))
+		return trigger->GetUseAnimation();
+	return 0;
+}
+
+void QVSetAnimationEvent(int) {}
+void QVUseTrigger(C_BaseEntity*) {}

@@ -1,0 +1,111 @@
+#pragma once
+// The game layer's clickable client entities: characters with a dialogue,
+// guards, pick-up items, places that take an item and usable places. Their
+// game-layer type (cqvType) says what a click on them does.
+#include "client/animation/c_baseanimating.h"
+
+// Characters stand on the animated entity until the facial, combat-character
+// and NPC layers of the client exist; their tables then become the base.
+class CQVNpc : public C_BaseAnimating
+{
+public:
+	DECLARE_CLIENTCLASS();
+	DECLARE_RECV_TABLE_ACCESS(DT_QVNpc);
+	// Fires "QV_NPCSpawned" with the (still empty) dialogue file.
+	CQVNpc();
+	static const char* ClassName() { return "CQVNpc"; }
+	virtual const char* GetClassname() const { return ClassName(); }
+
+	// Both the dialogue file and the proper name are set.
+	bool HasDialogue() const { return m_DialogFile[0] && m_ProperName[0]; }
+	// Fires "QV_NPCClicked" when the character has a dialogue; answers whether it did.
+	virtual bool OnClicked();
+	const char* GetDialogFile() const { return m_DialogFile; }
+	const char* GetProperName() const { return m_ProperName; }
+	void SetDialogue(const char* file, const char* properName);
+
+protected:
+	char m_DialogFile[255] = {};
+	char m_ProperName[255] = {};
+};
+
+class CQVGuard : public CQVNpc
+{
+public:
+	DECLARE_CLIENTCLASS();
+	DECLARE_RECV_TABLE_ACCESS(DT_QVGuard);
+	static const char* ClassName() { return "CQVGuard"; }
+	const char* GetClassname() const override { return ClassName(); }
+	float GetFieldOfView() const { return m_flFieldOfView; }
+	float GetViewDistance() const { return m_ViewDistance; }
+	bool SeesPlayer() const { return m_bSeesPlayer != 0; }
+	bool IgnoresPlayer() const { return m_bIgnoringPlayer != 0; }
+	const Vector& GetLookDirection() const { return m_LookDirection; }
+
+private:
+	float m_flFieldOfView = 0.0f;
+	float m_ViewDistance = 0.0f;
+	uint8_t m_bSeesPlayer = 0;
+	uint8_t m_bIgnoringPlayer = 0;
+	Vector m_LookDirection;
+};
+
+class CQVItem : public C_BaseAnimating
+{
+public:
+	DECLARE_CLIENTCLASS();
+	DECLARE_RECV_TABLE_ACCESS(DT_Item);
+	static const char* ClassName() { return "CQVItem"; }
+	virtual const char* GetClassname() const { return ClassName(); }
+	// 0 the picture, 1 the cursor, 2 the item name, 3 the display name.
+	const char* GetIcon(int i) const { return i >= 0 && i < 4 ? qv_Icons[i] : ""; }
+	void SetIcon(int i, const char* text);
+	int GetPickupAnimation() const { return qvAnimItemPickup; }
+
+private:
+	char qv_Icons[4][255] = {};
+	uint8_t qv_Immediate = 0;
+	int qvAnimItemPickup = 0;
+	uint8_t qvShowInMinimap = 0;
+	uint8_t qvEnabled = 0;
+};
+
+class CQVItemTrig : public C_BaseEntity
+{
+public:
+	DECLARE_CLIENTCLASS();
+	DECLARE_RECV_TABLE_ACCESS(DT_ItemTrig);
+	static const char* ClassName() { return "CQVItemTrig"; }
+	virtual const char* GetClassname() const { return ClassName(); }
+	const char* GetItemName(int i) const { return i >= 0 && i < 4 ? qv_ItemEntNames[i] : ""; }
+	int GetUseAnimation() const { return qvAnimItemUse; }
+
+private:
+	char qv_ItemEntNames[4][255] = {};
+	uint8_t qvDelete = 0;
+	int qvAnimItemUse = 0;
+};
+
+class CQVTrigger : public C_BaseEntity
+{
+public:
+	DECLARE_CLIENTCLASS();
+	DECLARE_RECV_TABLE_ACCESS(DT_QVTrigger);
+	static const char* ClassName() { return "CQVTrigger"; }
+	virtual const char* GetClassname() const { return ClassName(); }
+	const char* GetTriggerName() const { return qv_TrigName[0]; }
+	int GetUseAnimation() const { return qvAnimUse; }
+
+private:
+	char qv_TrigName[1][255] = {};
+	uint8_t qvDelete = 0;
+	int qvAnimUse = 0;
+};
+
+// The animation a click on the entity plays: an item's pick-up, an item
+// trigger's or a trigger's use; 0 for anything else.
+int QVClickAnimation(const C_BaseEntity* entity);
+// The local player's click animation and trigger use. The client's player does
+// not exist yet: both do nothing.
+void QVSetAnimationEvent(int animationIndex);
+void QVUseTrigger(C_BaseEntity* trigger);

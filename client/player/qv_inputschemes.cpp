@@ -1,0 +1,348 @@
+// The game layer's movement schemes.
+#include "client/player/qv_inputschemes.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "brodel1/convar/convar.h"
+#include "brodel1/math/mathlib.h"
+#include "client/entry/c_baseentity.h"
+#include "client/entry/cdll_engine.h"
+#include "client/player/input.h"
+#include "platform/engine/cdll_int.h"
+#include "platform/engine/globalvars.h"
+#include "shared/usercmd.h"
+
+extern ConVar cl_forwardspeed;
+extern ConVar cl_backspeed;
+extern ConVar cl_sidespeed;
+
+ConVar qv_rotatespeed("qv_rotatespeed", "210", 0, "Set the Player rotate speed");
+
+namespace
+{
+CQVSchemeServices g_DefaultServices;
+CQVSchemeServices* g_pServices = &g_DefaultServices;
+
+const char* const kKeyNames[] = {"in_forward", "in_back", "in_moveright", "in_moveleft"};
+
+// Direction vectors as the camera sees the floor: flattened, unit length (zero when vertical).
+Vector Flattened(Vector v)
+{
+	v.z = 0.0f;
+	float length = v.Length();
+	return length > 0.0f ? v * (1.0f / length) : Vector(0, 0, 0);
+}
+} // namespace
+
+// --- services ---------------------------------------------------------------------
+
+kbutton_t* CQVSchemeServices::FindKey(const char* name) { return input->FindKey(name); }
+float CQVSchemeServices::KeyState(kbutton_t* key) { return key ? input->KeyState(key) : 0.0f; }
+float CQVSchemeServices::GetAngleSpeed(float frameTime) { return input->GetAngleSpeed(frameTime); }
+void CQVSchemeServices::AdjustPitch(float speed, QAngle& viewAngles) { input->AdjustPitch(speed, viewAngles); }
+void CQVSchemeServices::ClampAngles(QAngle& viewAngles) { input->ClampAngles(viewAngles); }
+QAngle CQVSchemeServices::GetCameraAngles() { return input->GetCameraAngles(); }
+
+void CQVSchemeServices::GetViewAngles(QAngle& angles)
+{
+	if (engine)
+		engine->GetViewAngles(angles);
+}
+
+void CQVSchemeServices::SetViewAngles(const QAngle& angles)
+{
+	if (engine)
+		engine->SetViewAngles(angles);
+}
+
+float CQVSchemeServices::FrameTime() { return gpGlobals ? gpGlobals->frametime : 0.0f; }
+
+bool CQVSchemeServices::GetLocalPlayerOrigin(Vector& origin)
+{
+	C_BaseEntity* player = input->GetLocalPlayer();
+	if (!player)
+		return false;
+	origin = player->GetAbsOrigin();
+	return true;
+}
+
+Vector CQVSchemeServices::GetCursorWorldPoint() { return input->GetCursorWorldPoint(); }
+float CQVSchemeServices::ForwardSpeed() { return cl_forwardspeed.GetFloat(); }
+float CQVSchemeServices::BackSpeed() { return cl_backspeed.GetFloat(); }
+float CQVSchemeServices::SideSpeed() { return cl_sidespeed.GetFloat(); }
+float CQVSchemeServices::RotateSpeed() { return qv_rotatespeed.GetFloat(); }
+
+CQVSchemeServices& CQVSchemeServices::Get() { return *g_pServices; }
+void CQVSchemeServices::Install(CQVSchemeServices* services) { g_pServices = services ? services : &g_DefaultServices; }
+
+// --- the shared key handling -----------------------------------------------------
+
+CQVKeyScheme::CQVKeyScheme()
+{
+	for (int i = 0; i < kKeyCount; ++i)
+		m_pKeys[i] = CQVSchemeServices::Get().FindKey(kKeyNames[i]);
+}
+
+float CQVKeyScheme::Read(int key) { return CQVSchemeServices::Get().KeyState(m_pKeys[key]); }
+
+void CQVKeyScheme::AddForwardFromAllKeys(CUserCmd* cmd)
+{
+	float speed = CQVSchemeServices::Get().ForwardSpeed();
+	for (int key : {kMoveRight, kMoveLeft, kForward, kBack})
+		cmd->forwardMove += Read(key) * speed;
+}
+
+bool CQVKeyScheme::FaceSum(const Vector& sum, QAngle& v)
+{
+	if (sum.LengthSqr() < 0.01f)
+		return false;
+	VectorToAngles(sum * (1.0f / sum.Length()), v);
+	return true;
+}
+
+// --- camera-relative ---------------------------------------------------------------
+
+void CQVNormalInput::AdjustView(float frameTime)
+{
+	CQVSchemeServices& s = CQVSchemeServices::Get();
+	float speed = s.GetAngleSpeed(frameTime);
+	QAngle v;
+	s.GetViewAngles(v);
+	Vector forward, right;
+	AnglesToVectors(s.GetCameraAngles(), &forward, &right, nullptr);
+	forward = Flattened(forward);
+	right = Flattened(right);
+	const Vector directions[kKeyCount] = {forward, forward * -1.0f, right, right * -1.0f};
+	Vector sum;
+	for (int i = 0; i < kKeyCount; ++i)
+	{
+		if (Held(Read(i)))
+		{
+			// Fixed when first held: a camera cut does not turn a walk already under way.
+			if (!m_bLatched[i])
+			{
+				m_Directions[i] = directions[i];
+				m_bLatched[i] = true;
+			}
+		}
+		else
+		{
+			m_bLatched[i] = false;
+			m_Directions[i] = Vector(0, 0, 0);
+		}
+		sum += m_Directions[i];
+	}
+	FaceSum(sum, v);
+	s.AdjustPitch(speed, v);
+	s.ClampAngles(v);
+	s.SetViewAngles(v);
+}
+
+// --- analog ----------------------------------------------------------------------------
+
+void CQVAnalogInput::AdjustView(float frameTime)
+{
+	CQVSchemeServices& s = CQVSchemeServices::Get();
+	float speed = s.GetAngleSpeed(frameTime);
+	QAngle v;
+	s.GetViewAngles(v);
+	Vector forward, right;
+	AnglesToVectors(s.GetCameraAngles(), &forward, &right, nullptr);
+	forward = Flattened(forward);
+	right = Flattened(right);
+	const Vector directions[kKeyCount] = {forward, forward * -1.0f, right, right * -1.0f};
+	Vector sum;
+	for (int i = 0; i < kKeyCount; ++i)
+	{
+		if (Held(Read(i)))
+		{
+			if (!m_bLatched[i])
+			{
+				m_Directions[i] = directions[i];
+				m_bLatched[i] = true;
+			}
+			m_flWeights[i] = std::min(1.0f, m_flWeights[i] + frameTime);
+		}
+		else
+		{
+			// The direction stays, so a released key fades out along it.
+			m_bLatched[i] = false;
+			m_flWeights[i] = std::max(0.0f, m_flWeights[i] - frameTime);
+		}
+		sum += m_Directions[i] * m_flWeights[i];
+	}
+	FaceSum(sum, v);
+	s.AdjustPitch(speed, v);
+	s.ClampAngles(v);
+	s.SetViewAngles(v);
+}
+
+// --- cardinal ----------------------------------------------------------------------------
+
+int CQVCardinalInput::ClosestAxis(const Vector& forward)
+{
+	static const Vector kAxes[4] = {Vector(1, 0, 0), Vector(0, 1, 0), Vector(-1, 0, 0), Vector(0, -1, 0)};
+	// A camera looking straight down has no horizontal forward (only rounding
+	// left): every axis ties and the first wins.
+	if (forward.Length2D() < 1e-4f)
+		return 0;
+	int best = 0;
+	float bestAngle = 0.0f;
+	for (int i = 0; i < 4; ++i)
+	{
+		// A camera's forward is not unit length once flattened; its dot may leave [-1, 1].
+		float dot = std::max(-1.0f, std::min(1.0f, DotProduct(forward, kAxes[i])));
+		float angle = std::acos(dot);
+		if (i == 0 || angle < bestAngle)
+		{
+			best = i;
+			bestAngle = angle;
+		}
+	}
+	return best;
+}
+
+void CQVCardinalInput::AdjustView(float)
+{
+	static const Vector kAxes[4] = {Vector(1, 0, 0), Vector(0, 1, 0), Vector(-1, 0, 0), Vector(0, -1, 0)};
+	CQVSchemeServices& s = CQVSchemeServices::Get();
+	QAngle v;
+	s.GetViewAngles(v);
+	Vector forward;
+	AnglesToVectors(s.GetCameraAngles(), &forward, nullptr, nullptr);
+	forward.z = 0.0f;
+	int axis = ClosestAxis(forward);
+	const Vector f = kAxes[axis];
+	const Vector r = kAxes[(axis + 3) % 4];
+	const Vector directions[kKeyCount] = {f, f * -1.0f, r, r * -1.0f};
+	Vector sum;
+	for (int i = 0; i < kKeyCount; ++i)
+	{
+		if (Held(Read(i)))
+		{
+			if (!m_bLatched[i])
+			{
+				m_Directions[i] = directions[i];
+				m_bLatched[i] = true;
+			}
+		}
+		else
+		{
+			m_bLatched[i] = false;
+			m_Directions[i] = Vector(0, 0, 0);
+		}
+		sum += m_Directions[i];
+	}
+	FaceSum(sum, v);
+	s.ClampAngles(v);
+	s.SetViewAngles(v);
+}
+
+// --- rotate ---------------------------------------------------------------------------------
+
+CQVRotateInput::CQVRotateInput() { qv_rotatespeed.SetValueInt(3); }
+
+void CQVRotateInput::AdjustView(float)
+{
+	CQVSchemeServices& s = CQVSchemeServices::Get();
+	m_flWindow += s.FrameTime();
+	if (m_flWindow > 0.5f)
+	{
+		m_flWindow = 0.0f;
+		m_bQuickTurnArmed = false;
+	}
+	QAngle v;
+	s.GetViewAngles(v);
+	// Degrees a frame, whatever the frame rate.
+	float rate = s.RotateSpeed();
+	v.y -= Read(kMoveRight) * rate;
+	v.y += Read(kMoveLeft) * rate;
+	s.ClampAngles(v);
+	s.SetViewAngles(v);
+}
+
+void CQVRotateInput::AddMoveFromKeys(CUserCmd* cmd, QAngle& viewAngles)
+{
+	if (Held(Read(kBack)))
+	{
+		if (m_bQuickTurnArmed)
+		{
+			viewAngles.y += 180.0f;
+			m_bQuickTurnArmed = false;
+			m_bTurning = true;
+		}
+		m_bBackHeld = true;
+	}
+	else
+	{
+		m_bTurning = false;
+		if (m_bBackHeld)
+			m_bQuickTurnArmed = true;
+		m_bBackHeld = false;
+	}
+	if (m_bTurning)
+		return;
+	float speed = CQVSchemeServices::Get().ForwardSpeed();
+	cmd->forwardMove -= Read(kBack) * speed;
+	cmd->forwardMove += Read(kForward) * speed;
+}
+
+// --- click-to-walk -----------------------------------------------------------------------
+
+void CQVMouseClickInput::OnMousePressed(int)
+{
+	m_bWalking = true;
+	m_Target = CQVSchemeServices::Get().GetCursorWorldPoint();
+}
+
+void CQVMouseClickInput::AdjustView(float frameTime)
+{
+	CQVSchemeServices& s = CQVSchemeServices::Get();
+	float speed = s.GetAngleSpeed(frameTime);
+	QAngle v;
+	s.GetViewAngles(v);
+	s.AdjustPitch(speed, v);
+	s.ClampAngles(v);
+	s.SetViewAngles(v);
+}
+
+void CQVMouseClickInput::AddMoveFromKeys(CUserCmd* cmd, QAngle& viewAngles)
+{
+	if (!m_bWalking)
+		return;
+	Vector origin;
+	// Without a local player there is nobody to walk.
+	if (!CQVSchemeServices::Get().GetLocalPlayerOrigin(origin))
+		return;
+	Vector toTarget = m_Target - origin;
+	QAngle facing;
+	VectorToAngles(Vector(toTarget.x, toTarget.y, 0.0f), facing);
+	viewAngles.y = facing.y;
+	if (toTarget.Length2D() > 5.0f)
+		cmd->forwardMove += CQVSchemeServices::Get().ForwardSpeed();
+	else
+		m_bWalking = false;
+}
+
+// --- first person --------------------------------------------------------------------------
+
+void CQVFPSInput::AdjustView(float frameTime)
+{
+	CQVSchemeServices& s = CQVSchemeServices::Get();
+	float speed = s.GetAngleSpeed(frameTime);
+	QAngle v;
+	s.GetViewAngles(v);
+	s.AdjustPitch(speed, v);
+	s.ClampAngles(v);
+	s.SetViewAngles(v);
+}
+
+void CQVFPSInput::AddMoveFromKeys(CUserCmd* cmd, QAngle&)
+{
+	CQVSchemeServices& s = CQVSchemeServices::Get();
+	cmd->sideMove += Read(kMoveRight) * s.SideSpeed();
+	cmd->sideMove -= Read(kMoveLeft) * s.SideSpeed();
+	cmd->forwardMove += Read(kForward) * s.ForwardSpeed();
+	cmd->forwardMove -= Read(kBack) * s.BackSpeed();
+}
