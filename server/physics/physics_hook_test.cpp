@@ -11,6 +11,7 @@
 #include "platform/engine/icvar.h"
 #include "platform/engine/igameevents.h"
 #include "platform/engine/ivphysics.h"
+#include "platform/host/host_console.h"
 #include "platform/host/host_gameevents.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
@@ -19,6 +20,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/gameinterface.h"
+#include "server/entry/gamestringpool.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/util.h"
@@ -374,4 +376,31 @@ TEST_F(PhysicsHookTest, CollisionCheckBudgetAndFrictionSlots)
 	EXPECT_EQ(TestHost().EngineSound().m_log.size(), 9u);
 	globals.curtime = now;
 	TestHost().SoundEmitter().m_names = scripted;
+}
+
+TEST_F(PhysicsHookTest, TheDebuggingCommandsReportTheWorld)
+{
+	CPhysBox* crate = Box("reported", Vector(0, 0, 300));
+	crate->SetName(AllocPooledString("reported"));
+	qv::LogCapture log;
+	HostConsole().ExecuteLine("physics_report_active");
+	EXPECT_TRUE(log.Contains("test_physbox\n")) << log.Text();
+	log.Clear();
+	HostConsole().ExecuteLine("air_density");
+	EXPECT_TRUE(log.Contains("air_density <value>\nCurrent air density is 2.00\n")) << log.Text();
+	HostConsole().ExecuteLine("air_density 1.5");
+	EXPECT_FLOAT_EQ(physenv->GetAirDensity(), 1.5f);
+	HostConsole().ExecuteLine("air_density 2");
+	log.Clear();
+	HostConsole().ExecuteLine("physics_debug_entity reported");
+	EXPECT_TRUE(log.Contains("Entity test_physbox (reported) ")) << log.Text();
+	EXPECT_TRUE(log.Contains("mass 10.00")) << "the object's own report follows";
+	HostConsole().ExecuteLine("physics_select reported");
+	EXPECT_TRUE(crate->VPhysicsGetObject()->GetCallbackFlags() & CALLBACK_MARKED_FOR_TEST);
+	HostConsole().ExecuteLine("physics_highlight_active");
+	EXPECT_EQ(crate->m_debugOverlays & 0x28, 0x28);
+	crate->m_debugOverlays = 0;
+	log.Clear();
+	HostConsole().ExecuteLine("physics_budget");
+	EXPECT_TRUE(log.Contains("test_physbox (reported): ")) << log.Text();
 }

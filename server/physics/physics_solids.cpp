@@ -527,3 +527,5 @@ void PhysFrictionEffect(const Vector& contactPoint, const Vector& velocity, floa
 }
 
 CBaseEntity* CreatePhysicsNPCSolver(CBaseEntity*, CBaseEntity*, bool, float) { return nullptr; }
+
+CBaseEntity* SpawnRagdollFromModelName(CBaseEntity*, const char*, const Vector&, const QAngle&, int) { return nullptr; }

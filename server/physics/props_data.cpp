@@ -25,6 +25,7 @@
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
 #include "server/physics/physics_hook.h"
+#include "server/physics/physics_solids.h"
 #include "server/physics/props.h"
 
 ConVar props_break_max_pieces("props_break_max_pieces", "-1", 0,
@@ -441,8 +442,8 @@ CBaseEntity* CreateBreakPiece(CBaseEntity* owner, const breakpiece_t& piece, con
 	CBaseEntity* entity = nullptr;
 	if (piece.isRagdoll)
 	{
-		// Ragdolls of break pieces come with the ragdoll props; until then the piece is not made.
-		entity = nullptr;
+		entity = SpawnRagdollFromModelName(owner && owner->GetBaseAnimating() ? owner : nullptr, piece.modelName,
+										   position, angles, piece.collisionGroup);
 	}
 	else
 	{
