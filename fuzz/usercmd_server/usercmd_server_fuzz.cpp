@@ -1,0 +1,45 @@
+// A client's command packet as the server takes it, with a player in a level
+// under the in-process host: the first bytes are the counts the engine hands
+// over with the packet (commands in it, new ones, packets dropped, paused),
+// the rest the packet. The server reads it, the player runs the commands for a
+// few ticks, and the level ends clean.
+#include <cstdint>
+#include <vector>
+
+#include "brodel1/bitbuf/bitbuf.h"
+#include "fuzz/fuzz_host.h"
+#include "fuzz/fuzz_support.h"
+#include "platform/engine/iservergameclients.h"
+#include "platform/host/host_clients.h"
+#include "platform/host/qvhost.h"
+#include "server/entity/baseentity.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+	qvfuzz::Begin();
+	qvfuzz::Choices choose(data, size);
+	const int total = static_cast<int>(choose.Below(40)) - 5;
+	const int fresh = static_cast<int>(choose.Below(40)) - 5;
+	const int dropped = static_cast<int>(choose.Below(10)) - 5;
+	const bool paused = choose.Below(4) == 0;
+	const std::vector<uint8_t> packet(choose.Data(), choose.Data() + choose.Size());
+
+	CQvHost& host = qvfuzz::Host();
+	bool fatal = false;
+	try
+	{
+		QV_FUZZ_CHECK(host.StartLevel("office1"));
+		QV_FUZZ_CHECK(host.Clients().Connect(1, "Player"));
+		CBaseEntity* player = CBaseEntity::FromEdictIndex(1);
+		QV_FUZZ_CHECK(player != nullptr);
+		CBitBufferReader reader(packet.data(), static_cast<int32_t>(packet.size()));
+		host.GameClients()->ProcessUsercmds(player->edict(), &reader, fresh, total, dropped, false, paused);
+		host.RunTicks(3);
+	}
+	catch (const qvfuzz::FatalReport&)
+	{
+		fatal = true;
+	}
+	qvfuzz::EndLevelAndProve(fatal);
+	return 0;
+}
