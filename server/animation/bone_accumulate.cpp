@@ -12,9 +12,14 @@ using namespace studio;
 
 namespace
 {
-// How deep automatic layers have nested in the accumulation under way.
+// How deep automatic layers have nested in the accumulation under way, and how
+// many it has played: a sequence that layers itself more than once would
+// otherwise play a number of layers exponential in the nesting limit.
 int g_autoLayerDepth = 0;
 bool g_autoLayerDepthWarned = false;
+int g_autoLayersPlayed = 0;
+bool g_autoLayerCountWarned = false;
+constexpr int kMaxAutoLayersPerPose = 256;
 
 bool Selected(const mstudiobone_t* bone, int boneMask) { return (StudioBone_Flags(bone) & boneMask) != 0; }
 
@@ -129,9 +134,22 @@ void AddSequenceAutoLayers(const studiohdr_t* header, CIKState* ik, Vector pos[]
 		}
 		return;
 	}
+	if (g_autoLayerDepth == 0)
+		g_autoLayersPlayed = 0;
 	++g_autoLayerDepth;
 	for (int i = 0; i < layers; ++i)
 	{
+		if (g_autoLayersPlayed >= kMaxAutoLayersPerPose)
+		{
+			if (!g_autoLayerCountWarned)
+			{
+				g_autoLayerCountWarned = true;
+				Warning("Model %s: more than %d automatic layers in one pose; the rest are not played\n",
+						StudioHeader_ModelName(header), kMaxAutoLayersPerPose);
+			}
+			break;
+		}
+		++g_autoLayersPlayed;
 		const mstudioautolayer_t* layer = StudioSeq_AutoLayer(desc, i);
 		int layerSequence = StudioHeader_MapSequenceIndex(header, sequence, StudioAutoLayer_Sequence(layer));
 		if (layerSequence < 0 || layerSequence >= StudioHeader_SequenceCount(header))

@@ -3,6 +3,7 @@
 // and the bone-to-world matrices.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 
 #include "brodel1/studio/studio.h"
@@ -52,6 +53,11 @@ anim ramp
 sequence forever
 anim base
 autolayer forever 0 0 0 0
+sequence branching
+anim base
+autolayer branching 0 0 0 0
+autolayer branching 0 0 0 0
+autolayer branching 0 0 0 0
 )";
 
 struct Pose
@@ -141,6 +147,23 @@ TEST(AccumulateSequencePose, SelfNestingLayersStopWithOneWarning)
 	size_t first = text.find("automatic layers nest deeper");
 	EXPECT_NE(first, std::string::npos) << text;
 	EXPECT_EQ(text.find("automatic layers nest deeper", first + 1), std::string::npos) << "warned once";
+}
+
+// A sequence that layers itself several times would play 3^16 layers in one pose
+// within the nesting limit; the layers one pose plays are counted instead.
+TEST(AccumulateSequencePose, BranchingSelfLayersPlayABoundedNumberOfLayers)
+{
+	CTestModel model(kModel);
+	const float poses[MAXSTUDIOPOSEPARAM] = {};
+	Pose p;
+	InitBonePose(model, p.pos, p.q);
+	qv::LogCapture log;
+	const auto start = std::chrono::steady_clock::now();
+	AccumulateSequencePose(model, nullptr, p.pos, p.q, 9, 0.0f, poses, BONE_USED_BY_ANYTHING, 1.0f, 0.0f);
+	AccumulateSequencePose(model, nullptr, p.pos, p.q, 9, 0.0f, poses, BONE_USED_BY_ANYTHING, 1.0f, 0.0f);
+	const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+	EXPECT_LT(seconds, 1.0) << "two poses of a self-layering sequence";
+	EXPECT_NEAR(p.pos[1].x, 10.0f, 0.01f);
 }
 
 TEST(AddAutoplaySequences, RealTimeSequencesFollowTheClock)
