@@ -27,7 +27,10 @@ std::string SourceDir();
 // given subfolders made inside it.
 std::string ScratchFolder(const char* tag, std::initializer_list<const char*> subfolders = {});
 
-inline std::string Text(const uint8_t* data, size_t size) { return std::string(reinterpret_cast<const char*>(data), size); }
+inline std::string Text(const uint8_t* data, size_t size)
+{
+	return std::string(reinterpret_cast<const char*>(data), size);
+}
 
 // Takes a target's choices from the front of the input and leaves the rest as
 // the data, so one input file replays the same way in both drivers.
@@ -56,11 +59,11 @@ private:
 
 // A property every input must keep; a broken one is a finding, so it aborts
 // (libFuzzer then saves the input) after saying what broke.
-#define QV_FUZZ_CHECK(cond)                                                                       \
-	do                                                                                            \
-	{                                                                                             \
-		if (!(cond))                                                                              \
-			::qvfuzz::Broken(#cond, __FILE__, __LINE__);                                          \
+#define QV_FUZZ_CHECK(cond)                                                                                            \
+	do                                                                                                                 \
+	{                                                                                                                  \
+		if (!(cond))                                                                                                   \
+			::qvfuzz::Broken(#cond, __FILE__, __LINE__);                                                               \
 	} while (0)
 
 namespace qvfuzz

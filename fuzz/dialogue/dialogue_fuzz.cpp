@@ -63,7 +63,8 @@ void LoadAndWalk(const std::string& path, bool tester, Rng& rng)
 	tree.SetErrorCallback([](const char* text) { (void)strlen(text); });
 	tree.SetTagCheckCallback([&](const QVDialogueTag& tag, int) { return tag.text.size() < 4096 && rng.Below(2); });
 	tree.SetEventCheckCallback([&](const QVDialogueTag&) { return rng.Below(2) == 1; });
-	tree.SetGiveCallback([](const char* a, const char* b, const char* c) { (void)(strlen(a) + strlen(b) + strlen(c)); });
+	tree.SetGiveCallback([](const char* a, const char* b, const char* c)
+						 { (void)(strlen(a) + strlen(b) + strlen(c)); });
 	tree.Load(path.c_str());
 	tree.Reset();
 	(void)tree.GetMinigameParam("OriginX");

@@ -1,6 +1,8 @@
 // A token file ("resource/tokens_english.txt") as the GUI library reads it:
 // read whole or refused, and every token it keeps finds its own text again and
 // converts to narrow text within the buffer given.
+#include <string>
+
 #include "fuzz/fuzz_support.h"
 #include "platform/host/gui/gui_localize.h"
 #include "platform/host/gui/host_gui.h"
@@ -16,7 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	{
 		char narrow[16];
 		localize.ConvertWideToNarrow(localize.GetValueByIndex(i), narrow, sizeof(narrow));
-		QV_FUZZ_CHECK(localize.GetValueByIndex(i) == localize.Find(localize.GetNameByIndex(i)));
+		// A lookup drops one leading '#', so "#" and the name find the token whatever its name holds.
+		const std::string lookup = std::string("#") + localize.GetNameByIndex(i);
+		QV_FUZZ_CHECK(localize.GetValueByIndex(i) == localize.Find(lookup.c_str()));
 	}
 	return 0;
 }

@@ -1,8 +1,9 @@
 // A map's entity text through a whole level start under the in-process host: the
-// level starts, runs a few ticks, every entity's outputs are fired through the
-// console as a player would ("ent_fire"), the level runs on and ends. A map that
-// is not entity text ends in the loader's fatal report, as it should; after each
-// such report a good level must start and run, proving the server recovered.
+// level starts, runs a few ticks, every entity's outputs are fired and templates
+// spawned through the console as a player would ("ent_fire"), the level runs on
+// and ends. A map that is not entity text ends in the loader's fatal report, as
+// it should; after each such report a good level must start and run, proving
+// the server recovered.
 #include <fstream>
 
 #include "fuzz/fuzz_host.h"
@@ -22,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		if (host.StartLevel("fuzz"))
 		{
 			host.RunTicks(2);
-			HostConsole().AddText("ent_fire * FireUser1\nent_fire * FireUser2\nent_fire * Trigger\nent_fire * Use\n");
+			HostConsole().AddText("ent_fire * FireUser1\nent_fire * FireUser2\nent_fire * Trigger\nent_fire * "
+								  "Use\nent_fire * ForceSpawn\n");
 			HostConsole().Execute();
 			host.RunTicks(3);
 		}
