@@ -801,7 +801,8 @@ void CCollisionEvent::UpdateDamageEvents()
 {
 	for (size_t i = 0; i < m_damageEvents.size(); ++i)
 	{
-		damageevent_t& event = m_damageEvents[i];
+		// A copy: the damage may queue more and move the array.
+		const damageevent_t event = m_damageEvents[i];
 		CBaseEntity* victim = event.hEntity.Get();
 		// An earlier record's damage may have removed this victim already.
 		if (!victim)
