@@ -17,6 +17,7 @@ enum : int
 	// Without it a trace hits only brush entities that are solid like the world.
 	CONTENTS_MONSTER = 0x2000000,
 	CONTENTS_DEBRIS = 0x4000000,
+	CONTENTS_LADDER = 0x20000000,
 	// The trace tests hit boxes.
 	CONTENTS_HITBOX = 0x40000000,
 

@@ -564,6 +564,12 @@ void CHostClients::DeliverPacket(Client& client, const uint8_t* data, int bytes,
 	m_gameClients->ProcessUsercmds(client.edict, &reader, 1, total, 0, false, false);
 }
 
+bool CHostClients::IsLibraryDriven(int client) const
+{
+	const Client* c = ClientOf(client);
+	return c && c->libraryDriven;
+}
+
 void CHostClients::RunClientCommand(int client, const std::string& text)
 {
 	Client* c = ClientOf(client);

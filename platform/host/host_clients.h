@@ -77,6 +77,7 @@ public:
 	// A client whose commands the client library makes: the host sends the packets
 	// queued for it (one a tick) instead of encoding its own.
 	void SetLibraryDriven(int client, bool driven);
+	bool IsLibraryDriven(int client) const;
 	void QueuePacket(int client, std::vector<uint8_t> bytes, int bits, int commands);
 	// "cmd TEXT": the client's console command to the server.
 	void RunClientCommand(int client, const std::string& text);

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -19,6 +20,7 @@
 #include "platform/brodel0/platform.h"
 #include "platform/engine/dt_recv.h"
 #include "platform/engine/icliententitylist.h"
+#include "platform/engine/iplayerinfo.h"
 #include "platform/engine/iclientnetworkable.h"
 #include "platform/engine/iservergameclients.h"
 #include "platform/engine/iservergamedll.h"
@@ -29,6 +31,7 @@
 #include "platform/host/gui/host_gui.h"
 #include "platform/host/host_client_services.h"
 #include "platform/host/host_clients.h"
+#include "platform/host/host_cmdscript.h"
 #include "platform/host/host_console.h"
 #include "platform/host/host_entityupdates.h"
 #include "platform/host/host_factory.h"
@@ -86,7 +89,7 @@ CreateInterfaceFn OpenGameLibrary(const std::string& path, void*& module, std::s
 }
 } // namespace
 
-CQvHost::CQvHost() : m_services(new Services) {}
+CQvHost::CQvHost() : m_services(new Services), m_commandScript(new HostCmdRun) {}
 
 CQvHost::~CQvHost() { Shutdown(); }
 
@@ -273,6 +276,7 @@ bool CQvHost::BindServer(void* (*factory)(const char* name, int* returnCode), co
 		m_lastError = from + " does not offer " + missing;
 		return false;
 	}
+	m_playerInfo = static_cast<IPlayerInfoManager*>(factory("PlayerInfoManager002", nullptr));
 	// Moved solids and triggers report their overlaps to the entity interface.
 	m_services->engine.SetTouchServices(&m_services->partition, m_gameEnts);
 	return true;
@@ -459,6 +463,8 @@ bool CQvHost::StartLevelFrom(const std::string& map, const HostSaveFile* save)
 	}
 	m_server->ServerActivate(m_services->engine.m_edicts.data(), m_services->engine.GetEntityCount(),
 							 m_globals.maxClients);
+	m_levelStartTick = m_globals.tickcount;
+	LoadCommandScript();
 	if (m_options.connectClients)
 	{
 		for (int i = 1; i <= m_globals.maxClients; ++i)
@@ -490,10 +496,12 @@ void CQvHost::RunTicks(int count)
 		m_globals.curtime = static_cast<float>(m_globals.tickcount) * m_globals.interval_per_tick;
 		m_globals.realtime = m_globals.curtime;
 		Plat_SetClockOverride(true, m_globals.curtime);
+		RunCommandScript(LevelTick());
 		m_services->clients.SendCommands();
 		m_server->GameFrame(true);
 		m_server->PreClientUpdate(true);
 		m_services->clients.Snapshot();
+		ReportPlayers(LevelTick());
 		m_gameClients->PostClient();
 		HostConsole().Execute();
 		FirePendingEvents();
@@ -807,4 +815,92 @@ int CQvHost::Run(const HostOptions& options)
 		return 1;
 	}
 	return 0;
+}
+
+// --- command scripts ---------------------------------------------------------------------
+
+int CQvHost::LevelTick() const { return m_globals.tickcount - m_levelStartTick; }
+
+void CQvHost::SetCommandScript(const std::string& text, const std::string& fileName)
+{
+	*m_commandScript = HostCmdRun();
+	m_commandScript->fileName = fileName;
+	ParseHostCmdScript(text, fileName, m_globals.maxClients, m_commandScript->script);
+}
+
+void CQvHost::LoadCommandScript()
+{
+	std::string text, shownPath;
+	if (!ReadGameText("maps/" + m_mapName + ".cmds", text, shownPath))
+	{
+		*m_commandScript = HostCmdRun();
+		return;
+	}
+	SetCommandScript(text, shownPath);
+	DevMsg("qvhost: %s: %d command line%s, %d report%s\n", shownPath.c_str(),
+		   static_cast<int>(m_commandScript->script.lines.size()),
+		   m_commandScript->script.lines.size() == 1 ? "" : "s",
+		   static_cast<int>(m_commandScript->script.reports.size()),
+		   m_commandScript->script.reports.size() == 1 ? "" : "s");
+}
+
+void CQvHost::RunCommandScript(int tick)
+{
+	HostCmdRun& run = *m_commandScript;
+	CHostClients& clients = m_services->clients;
+	for (const HostCmdLine& line : run.script.lines)
+		if (!line.command.empty() && line.first == tick)
+			clients.RunClientCommand(1, line.command);
+	for (int player = 1; player <= run.script.highestPlayer && player <= m_globals.maxClients; ++player)
+	{
+		// A client the client library drives (--input) sends its own commands.
+		if (!clients.IsConnected(player) || clients.IsFake(player) || clients.IsLibraryDriven(player))
+			continue;
+		HostCmdTick step;
+		run.players[player].Step(run.script, player, tick, step);
+		CUserCmd& command = clients.NextCommand(player);
+		command.forwardMove = step.forward;
+		command.sideMove = step.side;
+		command.upMove = step.up;
+		command.viewAngles.Init(step.angles[0], step.angles[1], step.angles[2]);
+		command.buttons = step.buttons;
+		command.impulse = static_cast<uint8_t>(step.impulse);
+	}
+}
+
+bool CQvHost::ReadPlayer(int client, HostPlayerReading& out)
+{
+	out = HostPlayerReading();
+	if (!m_playerInfo || client < 1 || client > m_globals.maxClients || !m_services->clients.IsConnected(client))
+		return false;
+	edict_t* edict = m_services->engine.PEntityOfEntIndex(client);
+	IPlayerInfo* info = edict ? m_playerInfo->GetPlayerInfo(edict) : nullptr;
+	if (!info)
+		return false;
+	const Vector origin = info->GetAbsOrigin();
+	const Vector mins = info->GetPlayerMins(), maxs = info->GetPlayerMaxs();
+	for (int i = 0; i < 3; ++i)
+	{
+		out.origin[i] = origin[i];
+		// The velocity as the player's own client last received it.
+		std::string text = m_services->clients.Value(client, client, "localdata.m_vecVelocity[" + std::to_string(i) + "]");
+		out.velocity[i] = text.empty() ? 0.0f : std::strtof(text.c_str(), nullptr);
+	}
+	out.hull = maxs.z - mins.z;
+	return true;
+}
+
+void CQvHost::ReportPlayers(int tick)
+{
+	const std::vector<int>& reports = m_commandScript->script.reports;
+	if (!std::binary_search(reports.begin(), reports.end(), tick))
+		return;
+	for (int client = 1; client <= m_globals.maxClients; ++client)
+	{
+		HostPlayerReading r;
+		if (!ReadPlayer(client, r))
+			continue;
+		Msg("report tick %d player %d origin %.2f %.2f %.2f velocity %.2f %.2f %.2f hull %.2f\n", tick, client,
+			r.origin[0], r.origin[1], r.origin[2], r.velocity[0], r.velocity[1], r.velocity[2], r.hull);
+	}
 }

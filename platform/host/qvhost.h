@@ -31,6 +31,16 @@ class IServerGameClients;
 class IServerGameEnts;
 struct HostSaveFile;
 struct CSaveRestoreData;
+class IPlayerInfoManager;
+struct HostCmdRun;
+
+// Where a client's player stands, as "report" lines print it.
+struct HostPlayerReading
+{
+	float origin[3] = {};
+	float velocity[3] = {};
+	float hull = 0.0f; // the height of the player's current hull
+};
 
 struct HostOptions
 {
@@ -147,6 +157,13 @@ public:
 	// after a test replaced the declarations).
 	void ObserveEvents();
 	IServerGameClients* GameClients() const { return m_gameClients; }
+	// The reading of a client's player; false when the slot holds none.
+	bool ReadPlayer(int client, HostPlayerReading& out);
+	// The level's command script (maps/NAME.cmds), reloaded at each level start;
+	// a test may set its own text instead (fileName for messages).
+	void SetCommandScript(const std::string& text, const std::string& fileName);
+	// The tick of the running level, counted from its start as command scripts count.
+	int LevelTick() const;
 	IServerGameEnts* GameEnts() const { return m_gameEnts; }
 	const std::string& LastError() const { return m_lastError; }
 
@@ -170,6 +187,14 @@ private:
 	// The new command and up to two before it, for the next server frame.
 	void QueueClientCommands(int newest);
 	bool LoadInputScript();
+	// Command scripts: the players they drive get the tick's commands before the
+	// server's frame; the ticks they name get "report" lines after it.
+	std::unique_ptr<HostCmdRun> m_commandScript;
+	int m_levelStartTick = 0;
+	IPlayerInfoManager* m_playerInfo = nullptr;
+	void LoadCommandScript();
+	void RunCommandScript(int tick);
+	void ReportPlayers(int tick);
 	struct PendingMessage
 	{
 		int index;

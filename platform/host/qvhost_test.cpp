@@ -304,3 +304,41 @@ TEST(QvHost, TheRulesSampleShowsTheInstalledRulesAndSkill)
 	EXPECT_TRUE(log.Contains("qvhost: game rules CKestrune2, skill 3\n")) << log.Text();
 	EXPECT_EQ(log.Warnings(), "");
 }
+
+TEST(QvHost, CommandScriptDrivesItsPlayersAndReportsThem)
+{
+	HostOptions o = ServerOnlyOptions();
+	o.maxClients = 2;
+	o.connectClients = true;
+	o.printCommands = true;
+	CQvHost host;
+	ASSERT_TRUE(host.Load(o) && host.StartGame() && host.StartLevel("office1")) << host.LastError();
+	qv::LogCapture log;
+	host.SetCommandScript("1-2 forward 100 yaw 90 buttons jump,use\n"
+						  "2 player 2 side -5 impulse 7\n"
+						  "report 2\n"
+						  "report 9\n"
+						  "1 player 3 forward 1\n",
+						  "maps/t.cmds");
+	EXPECT_TRUE(log.Contains("maps/t.cmds(5): player 3 is above the 2 client slots (--maxclients); line skipped"));
+	host.RunTicks(3);
+	EXPECT_EQ(host.LevelTick(), 3);
+	EXPECT_TRUE(log.Contains("cmd: tick 1 client Player number 1 angles 0 90 0 move 100 0 0 buttons 0x22 impulse 0"))
+		<< log.Text();
+	EXPECT_TRUE(log.Contains("cmd: tick 2 client Player2 number 2 angles 0 0 0 move 0 -5 0 buttons 0x0 impulse 7"))
+		<< log.Text();
+	// Angles stay; moves and buttons end with their lines.
+	EXPECT_TRUE(log.Contains("cmd: tick 3 client Player number 3 angles 0 90 0 move 0 0 0 buttons 0x0 impulse 0"))
+		<< log.Text();
+	HostPlayerReading reading;
+	ASSERT_TRUE(host.ReadPlayer(2, reading));
+	char expected[160];
+	snprintf(expected, sizeof(expected),
+			 "report tick 2 player 2 origin %.2f %.2f %.2f velocity 0.00 0.00 0.00 hull 72.00\n", reading.origin[0],
+			 reading.origin[1], reading.origin[2]);
+	EXPECT_TRUE(log.Contains(expected)) << log.Text();
+	EXPECT_TRUE(log.Contains("report tick 2 player 1 origin ")) << log.Text();
+	EXPECT_FALSE(log.Contains("report tick 3")) << log.Text();
+	EXPECT_FALSE(host.ReadPlayer(3, reading));
+	host.Shutdown();
+}

@@ -139,26 +139,25 @@ TEST_F(ClientCommandsTest, SetposKeepsTheHeightUnlessGivenOne)
 
 TEST_F(ClientCommandsTest, NoclipOffInsideAWallSlidesOutOrStays)
 {
-	// A hair above the floor: the host's traces count a box resting on a face as touching solid.
-	Cmd("setpos 232 0 1");
+	Cmd("setpos 232 0 0");
 	Cmd("noclip");
 	EXPECT_TRUE(Holds(Sent("TextMsg").back(), "noclip ON\n"));
 	Cmd("noclip");
 	EXPECT_TRUE(Holds(Sent("TextMsg").back(), "noclip OFF\n"));
-	// Looking along +x the first free place lies just past the crate's far side.
+	// Looking along +x the first free place touches the crate's far side.
 	Vector out = player->GetAbsOrigin();
-	EXPECT_GT(out.x, 264.0f + 16.0f);
+	EXPECT_GE(out.x, 264.0f + 16.0f);
 	EXPECT_LT(out.x, 264.0f + 16.0f + 2.0f);
 	EXPECT_EQ(out.y, 0.0f);
 
 	// Deep inside rock there is no way out: the player stays where it was.
 	host.EngineTrace().AddWorldBox(Vector(1000, -1000, -1000), Vector(3000, 1000, 1000), 1);
 	qv::LogCapture log;
-	Cmd("setpos 2000 0 1");
+	Cmd("setpos 2000 0 0");
 	Cmd("noclip");
 	Cmd("noclip");
 	EXPECT_TRUE(log.Contains("Can't find the world\n"));
-	EXPECT_EQ(player->GetAbsOrigin(), Vector(2000, 0, 1));
+	EXPECT_EQ(player->GetAbsOrigin(), Vector(2000, 0, 0));
 }
 
 TEST_F(ClientCommandsTest, CastRayReportsWhatItHitAndDrawsIt)

@@ -79,6 +79,18 @@ TEST(HostTrace, RaysAndSweptBoxesAgainstWorldBoxes)
 		 0},
 		{"water found by a water mask", Vector(250, 0, 50), Vector(250, 0, -40), none, none, 0x21, (50 - eps) / 90,
 		 Vector(0, 0, 1), false, false, 0x20},
+		// A player standing exactly on the floor touches it without being inside:
+		// it may stay, slide along or lift off, and only pressing into the floor is blocked.
+		{"box resting, still", Vector(0, 0, 0), Vector(0, 0, 0), Vector(-16, -16, 0), Vector(16, 16, 72), 1, 1, none,
+		 false, false, 0},
+		{"box resting, sliding", Vector(0, 0, 0), Vector(50, 0, 0), Vector(-16, -16, 0), Vector(16, 16, 72), 1, 1, none,
+		 false, false, 0},
+		{"box resting, lifting", Vector(0, 0, 0), Vector(0, 0, 20), Vector(-16, -16, 0), Vector(16, 16, 72), 1, 1, none,
+		 false, false, 0},
+		{"box resting, pressing", Vector(0, 0, 0), Vector(0, 0, -20), Vector(-16, -16, 0), Vector(16, 16, 72), 1, 0,
+		 Vector(0, 0, 1), false, false, 1},
+		{"box a unit inside", Vector(0, 0, -1), Vector(0, 0, -1), Vector(-16, -16, 0), Vector(16, 16, 72), 1, 0,
+		 none, true, true, 1},
 		// Over both: the nearer hit wins.
 		{"nearest of two", Vector(400, 0, -5), Vector(-400, 0, -5), none, none, 0x21, (100 - eps) / 800,
 		 Vector(1, 0, 0), false, false, 0x20},

@@ -1,0 +1,164 @@
+#include "platform/host/host_cmdscript.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/testing/qv_mutation_fuzz.h"
+#include "platform/testing/qv_testing.h"
+#include "shared/usercmd.h"
+
+namespace
+{
+const char* kScript = "# walk north, then jump\n"
+					  "1-66 forward 320 yaw 90   # a comment after the pairs\n"
+					  "report 66\n"
+					  "67 buttons jump,duck forward 0\n"
+					  "report 10\n"
+					  "report 66\n"
+					  "5-6 player 2 side -100.5 pitch -10 impulse 101\n"
+					  "70 cmd say hello there\n";
+
+TEST(HostCmdScript, ReadsRangesKeysReportsAndCommands)
+{
+	qv::LogCapture log;
+	HostCmdScript script;
+	ASSERT_EQ(ParseHostCmdScript(kScript, "maps/walk.cmds", 2, script), 0) << log.Text();
+	EXPECT_TRUE(log.Warnings().empty()) << log.Warnings();
+	ASSERT_EQ(script.lines.size(), 4u);
+	EXPECT_EQ(script.reports, (std::vector<int>{10, 66}));
+	EXPECT_EQ(script.highestPlayer, 2);
+
+	const HostCmdLine& walk = script.lines[0];
+	EXPECT_EQ(walk.line, 2);
+	EXPECT_EQ(walk.first, 1);
+	EXPECT_EQ(walk.last, 66);
+	EXPECT_EQ(walk.player, 1);
+	EXPECT_EQ(walk.forward, 320.0f);
+	EXPECT_EQ(walk.angles[1], 90.0f);
+	EXPECT_EQ(walk.set, HostCmdLine::kForward | HostCmdLine::kYaw);
+
+	EXPECT_EQ(script.lines[1].buttons, BUTTON_JUMP | BUTTON_DUCK);
+	const HostCmdLine& second = script.lines[2];
+	EXPECT_EQ(second.player, 2);
+	EXPECT_EQ(second.side, -100.5f);
+	EXPECT_EQ(second.angles[0], -10.0f);
+	EXPECT_EQ(second.impulse, 101);
+	EXPECT_EQ(script.lines[3].command, "say hello there");
+
+	for (const char* name : {"attack", "jump", "duck", "forward", "back", "use", "moveleft", "moveright", "speed", "walk",
+							 "reload", "attack2"})
+		EXPECT_NE(HostCmdButton(name), 0) << name;
+	EXPECT_EQ(HostCmdButton("Jump"), 0);
+}
+
+TEST(HostCmdScript, BadLinesAreWarnedWithFileAndLineAndSkipped)
+{
+	struct Case
+	{
+		const char* line;
+		const char* warning;
+	} cases[] = {
+		{"0 forward 1", "\"0\" is not a tick N or a range N-M"},
+		{"9-3 forward 1", "\"9-3\" is not a tick N or a range N-M"},
+		{"x forward 1", "\"x\" is not a tick"},
+		{"99999999999 forward 1", "\"99999999999\" is not a tick"},
+		{"1 forward", "\"forward\" has no value"},
+		{"1 forward fast", "\"forward\" needs a finite number, not \"fast\""},
+		{"1 yaw nan", "\"yaw\" needs a finite number"},
+		{"1 yaw 1e40", "\"yaw\" needs a finite number"},
+		{"1 jump 1", "unknown key \"jump\""},
+		{"1 buttons jump,,duck", "unknown button \"\""},
+		{"1 buttons fly", "unknown button \"fly\""},
+		{"1 impulse 256", "impulse \"256\" is not 0..255"},
+		{"1 player 0", "player \"0\" is not a client number 1..32"},
+		{"1 player 33", "player \"33\" is not a client number 1..32"},
+		{"1 player 3", "player 3 is above the 2 client slots (--maxclients)"},
+		{"1-2 cmd say hi", "expected \"N cmd TEXT\" on a single tick"},
+		{"1 cmd", "expected \"N cmd TEXT\" on a single tick"},
+		{"report", "expected \"report N\""},
+		{"report 0", "expected \"report N\""},
+		{"report 5 6", "expected \"report N\""},
+	};
+	for (const Case& c : cases)
+	{
+		qv::LogCapture log;
+		HostCmdScript script;
+		std::string text = std::string("3 forward 10\n\n") + c.line + "\n";
+		EXPECT_EQ(ParseHostCmdScript(text, "maps/bad.cmds", 2, script), 1) << c.line;
+		EXPECT_TRUE(log.Contains(std::string("maps/bad.cmds(3): ") + c.warning)) << c.line << "\n" << log.Text();
+		EXPECT_EQ(script.lines.size(), 1u) << c.line; // the good line stays
+		EXPECT_TRUE(script.reports.empty()) << c.line;
+	}
+}
+
+TEST(HostCmdScript, TicksHoldMovesForTheirRangeAndAnglesUntilChanged)
+{
+	HostCmdScript script;
+	ASSERT_EQ(ParseHostCmdScript("1-3 forward 100 yaw 45\n"
+								 "2 buttons jump side 5\n"
+								 "3 player 2 forward 7\n"
+								 "6 pitch 350\n",
+								 "t.cmds", 2, script),
+			  0);
+	CHostCmdPlayer one, two;
+	HostCmdTick t;
+	struct Row
+	{
+		int tick;
+		bool scripted;
+		float forward, side, pitch, yaw;
+		int32_t buttons;
+	} rows[] = {
+		{1, true, 100, 0, 0, 45, 0},         {2, true, 100, 5, 0, 45, BUTTON_JUMP}, {3, true, 100, 0, 0, 45, 0},
+		{4, false, 0, 0, 0, 45, 0},          {5, false, 0, 0, 0, 45, 0},           {6, true, 0, 0, 350, 45, 0},
+		{7, false, 0, 0, 350, 45, 0},
+	};
+	for (const Row& r : rows)
+	{
+		one.Step(script, 1, r.tick, t);
+		EXPECT_EQ(t.scripted, r.scripted) << r.tick;
+		EXPECT_EQ(t.forward, r.forward) << r.tick;
+		EXPECT_EQ(t.side, r.side) << r.tick;
+		EXPECT_EQ(t.angles[0], r.pitch) << r.tick;
+		EXPECT_EQ(t.angles[1], r.yaw) << r.tick;
+		EXPECT_EQ(t.buttons, r.buttons) << r.tick;
+	}
+	two.Step(script, 2, 3, t);
+	EXPECT_TRUE(t.scripted);
+	EXPECT_EQ(t.forward, 7.0f);
+	EXPECT_EQ(t.angles[1], 0.0f); // player 1's angles are its own
+}
+
+TEST(HostCmdScript, MutatedScriptsAreReadOrWarned)
+{
+	std::vector<std::string> seeds = {kScript, "1-200 forward 320\nreport 132\n# end\n",
+									  "10 player 2 buttons attack,attack2,use pitch 89 roll -3\n"};
+	qvfuzz::Campaign campaign(
+		seeds, qvfuzz::Mutator({"report ", " cmd ", "buttons ", "player ", "-", ",", "#", "1e39", "nan", "\n"}));
+	int inputs = campaign.Run(qvfuzz::Iterations(3000),
+							  [](const std::string& input, qvfuzz::Rng&)
+							  {
+								  qv::LogCapture quiet;
+								  HostCmdScript script;
+								  const int skipped = ParseHostCmdScript(input, "fuzz.cmds", 4, script);
+								  ASSERT_GE(skipped, 0);
+								  for (const HostCmdLine& line : script.lines)
+								  {
+									  ASSERT_GE(line.first, 1);
+									  ASSERT_LE(line.first, line.last);
+									  ASSERT_GE(line.player, 1);
+									  ASSERT_LE(line.player, 4);
+									  ASSERT_LE(line.impulse, 255);
+								  }
+								  ASSERT_TRUE(std::is_sorted(script.reports.begin(), script.reports.end()));
+								  CHostCmdPlayer player;
+								  HostCmdTick t;
+								  for (int tick = 1; tick <= 12; ++tick)
+									  player.Step(script, 1, tick, t);
+							  });
+	EXPECT_GT(inputs, qvfuzz::Iterations(3000));
+}
+} // namespace
