@@ -233,6 +233,18 @@ protected:
 	~IPhysicsRestoreStream() = default;
 };
 
+// The game's traces, as the engine's vehicle controllers need them.
+class IPhysicsGameTrace
+{
+public:
+	virtual void VehicleTraceRay(const Ray& ray, void* vehicle, TraceResult* trace) = 0;
+	virtual void VehicleTraceRayWithWater(const Ray& ray, void* vehicle, TraceResult* trace) = 0;
+	virtual bool VehiclePointInWater(const Vector& point) = 0;
+
+protected:
+	~IPhysicsGameTrace() = default;
+};
+
 struct physsaveparams_t
 {
 	IPhysicsSaveStream* pSave = nullptr;
@@ -249,6 +261,7 @@ struct physrestoreparams_t
 	const char* pName = "";
 	const CPhysCollide* pCollisionModel = nullptr; // null: the engine rebuilds a sphere
 	IPhysicsEnvironment* pEnvironment = nullptr;
+	IPhysicsGameTrace* pGameTrace = nullptr;
 };
 
 // An object of the saved game standing for one of the running level: saved

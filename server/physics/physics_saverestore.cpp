@@ -359,6 +359,7 @@ private:
 			params.pGameData = entity;
 			params.pName = STRING(header.modelName);
 			params.pEnvironment = physenv;
+			params.pGameTrace = PhysGetGameTrace();
 			physenv->Restore(params);
 			restore->EndBlock();
 		}
@@ -413,6 +414,7 @@ private:
 			params.pName = STRING(header.modelName);
 			params.pCollisionModel = collide;
 			params.pEnvironment = physenv;
+			params.pGameTrace = PhysGetGameTrace();
 			physenv->Restore(params);
 			auto* object = static_cast<IPhysicsObject*>(*field);
 			if (!object)

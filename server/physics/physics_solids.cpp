@@ -7,6 +7,8 @@
 
 #include "brodel1/keyvalues/keyvalues.h"
 #include "platform/brodel0/dbg.h"
+#include "brodel1/math/collision.h"
+#include "platform/engine/enginetrace.h"
 #include "platform/engine/ifilesystem.h"
 #include "platform/engine/ivmodelinfo.h"
 #include "platform/quenlib/strtools.h"
@@ -14,6 +16,7 @@
 #include "server/effects/explosion_shake.h"
 #include "server/entity/baseentity.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/util_trace.h"
 #include "server/physics/physics_collision.h"
 #include "server/physics/physics_hook.h"
 
@@ -71,6 +74,38 @@ bool ReadText(IFileSystem* fileSystem, const char* path, std::string& text)
 	return true;
 }
 } // namespace
+
+namespace
+{
+class CPhysicsGameTrace final : public IPhysicsGameTrace
+{
+public:
+	void VehicleTraceRay(const Ray& ray, void* vehicle, TraceResult* trace) override
+	{
+		Trace(ray, vehicle, 0x0200400B, trace);
+	}
+	void VehicleTraceRayWithWater(const Ray& ray, void* vehicle, TraceResult* trace) override
+	{
+		Trace(ray, vehicle, 0x0200403B, trace);
+	}
+	bool VehiclePointInWater(const Vector& point) override
+	{
+		return enginetrace && (enginetrace->GetPointContents(point, nullptr) & 0x4030) != 0;
+	}
+
+private:
+	static void Trace(const Ray& ray, void* vehicle, unsigned int mask, TraceResult* trace)
+	{
+		if (!enginetrace || !trace)
+			return;
+		CTraceFilterSimple filter(static_cast<CBaseEntity*>(vehicle), 0);
+		enginetrace->TraceRay(ray, mask, &filter, trace);
+	}
+};
+CPhysicsGameTrace g_PhysGameTrace;
+} // namespace
+
+IPhysicsGameTrace* PhysGetGameTrace() { return &g_PhysGameTrace; }
 
 const objectparams_t g_PhysDefaultObjectParams = MakeDefaultParams();
 CSolidSetDefaults g_SolidSetDefaults;

@@ -56,6 +56,9 @@ void PhysFrictionSound(CBaseEntity* entity, IPhysicsObject* object, float energy
 void PhysFrictionEffect(const Vector& contactPoint, const Vector& velocity, float energy, int surfaceProps,
 						int surfacePropsHit);
 
+// The traces the engine's vehicle controllers and restores are given.
+IPhysicsGameTrace* PhysGetGameTrace();
+
 // Save and restore bookkeeping of the models objects were made from.
 void PhysNoteBBox(const Vector& mins, const Vector& maxs, CPhysCollide* collide);
 void PhysAssociateModel(IPhysicsObject* object, CPhysCollide* collide);

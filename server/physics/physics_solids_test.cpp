@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "brodel1/math/collision.h"
 #include "platform/engine/ivmodelinfo.h"
 #include "platform/engine/ivphysics.h"
 #include "platform/host/filesystem/host_filesystem.h"
@@ -102,4 +103,19 @@ TEST_F(PhysicsSolidsTest, SolidsComeFromTheModelAndTheOverrideText)
 	EXPECT_EQ(object->GetMaterialIndex(), physprops->GetSurfaceIndex("glassbottle"));
 	PhysDestroyObject(object);
 	EXPECT_EQ(PhysModelCreate(nullptr, CBaseEntity::PrecacheModel("models/nothing.mdl"), Vector(), QAngle()), nullptr);
+}
+
+TEST_F(PhysicsSolidsTest, TheVehicleTracesSeeTheWorldAndItsWater)
+{
+	LoadWorldBoxes("-100 -100 -16 100 100 0 1\n200 -100 -16 300 100 0 0x20\n");
+	IPhysicsGameTrace* trace = PhysGetGameTrace();
+	EXPECT_TRUE(trace->VehiclePointInWater(Vector(250, 0, -8)));
+	EXPECT_FALSE(trace->VehiclePointInWater(Vector(0, 0, -8)));
+	Ray ray;
+	ray.Init(Vector(250, 0, 50), Vector(250, 0, -50));
+	TraceResult dry, wet;
+	trace->VehicleTraceRay(ray, nullptr, &dry);
+	trace->VehicleTraceRayWithWater(ray, nullptr, &wet);
+	EXPECT_EQ(dry.fraction, 1.0f) << "water does not stop a plain vehicle trace";
+	EXPECT_LT(wet.fraction, 1.0f);
 }
