@@ -132,6 +132,7 @@ bool C_BaseEntity::InitializeAsClientEntity(const char* modelName)
 	}
 	Interp_SetupAll();
 	m_nModelIndex = modelIndex;
+	m_pRenderModel = modelinfo ? modelinfo->GetModel(modelIndex) : nullptr;
 	g_EntityList.AddNonNetworkableEntity(GetIClientUnknown());
 	AddToLeafSystem();
 	if (partition)
@@ -178,6 +179,32 @@ void C_BaseEntity::Remove()
 }
 
 void C_BaseEntity::SetNextClientThink(float time) { ClientThinkList()->ScheduleClientThink(m_hSelfRef, time); }
+
+// --- the model ------------------------------------------------------------------------
+
+void C_BaseEntity::SetModelIndex(int index)
+{
+	m_nModelIndex = index;
+	SetModelPointer(modelinfo ? modelinfo->GetModel(index) : nullptr);
+}
+
+bool C_BaseEntity::SetModel(const char* name)
+{
+	const int index = name ? PrecacheModel(name) : -1;
+	SetModelIndex(index);
+	return index != -1;
+}
+
+void C_BaseEntity::SetModelPointer(const model_t* model)
+{
+	if (model == m_pRenderModel)
+		return;
+	m_pRenderModel = model;
+	OnNewModel();
+	UpdateVisibility();
+}
+
+int C_BaseEntity::PrecacheModel(const char* name) { return modelinfo && name ? modelinfo->GetModelIndex(name) : -1; }
 
 // --- state ---------------------------------------------------------------------------
 

@@ -171,8 +171,21 @@ public:
 	virtual bool Simulate() { return true; }
 	void SetNextClientThink(float time);
 
-	// --- state ---
+	// --- the model ---
 	int GetModelIndex() const { return m_nModelIndex; }
+	// Stores the index and the engine's record for it.
+	void SetModelIndex(int index);
+	// False (index -1) without a name or for a name the engine does not know.
+	bool SetModel(const char* name);
+	void SetModelName(const char* name) { m_ModelName = name; }
+	const char* GetModelName() const { return m_ModelName; }
+	const model_t* GetModel() const { return m_pRenderModel; }
+	// A new record: the entity hears OnNewModel and its visibility is refreshed.
+	void SetModelPointer(const model_t* model);
+	virtual void OnNewModel() {}
+	static int PrecacheModel(const char* name);
+
+	// --- state ---
 	int GetEffects() const { return m_fEffects; }
 	void SetEffects(int effects);
 	void AddEffects(int effects) { SetEffects(m_fEffects | effects); }
@@ -295,6 +308,7 @@ public:
 	int m_nEntityIndex = -1;
 	int m_nRenderFX = 0;
 	color32 m_clrRender;
+	const model_t* m_pRenderModel = nullptr; // the engine's record of the model index; not owned
 	float m_flAnimTime = 0.0f;
 	float m_flPrevAnimTime = 0.0f;
 	float m_flSimulationTime = 0.0f;

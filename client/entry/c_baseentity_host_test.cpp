@@ -62,6 +62,11 @@ TEST(ClientEntities, TheLevelsEntitiesArriveBeforeItsStartEndsUnderTheServersInd
 		EXPECT_STREQ(host.ClientEntityList()->NetworkableAtIndex(kHandles)->GetClientClass()->m_pNetworkName,
 					 "CHandleTest");
 		EXPECT_EQ(g_EntityList.GetBaseEntity(kArm)->GetMoveParent(), g_EntityList.GetBaseEntity(kRoot));
+		EXPECT_NE(g_EntityList.GetBaseEntity(kRoot)->GetModel(), nullptr) << "the engine's record of model 1";
+		C_BaseEntity* own = new C_BaseEntity;
+		EXPECT_FALSE(own->InitializeAsClientEntity("models/no_such_model.mdl"));
+		EXPECT_FALSE(own->GetRefHandle().IsValid()) << "left unregistered";
+		delete own;
 	}
 	IGameSystem::Remove(&watch);
 	EXPECT_EQ(g_EntityList.CountEntities(true), 0) << "a level's end releases every entity";

@@ -177,6 +177,7 @@ void C_BaseEntity::PostDataUpdate(DataUpdateType_t updateType)
 	}
 	ApplyNetworkParent(ClientEntityFromHandle(m_hNetworkMoveParent));
 	m_flLastNetworkUpdateTime = LastPacketTime();
+	SetModelPointer(modelinfo ? modelinfo->GetModel(m_nModelIndex) : nullptr);
 	if (updateType == DATA_UPDATE_CREATED)
 	{
 		m_flProxyRandomValue = enginerandom ? enginerandom->RandomFloat(0.0f, 1.0f) : 0.0f;
