@@ -114,7 +114,8 @@ public:
 	void PostDataUpdate(DataUpdateType_t updateType) override;
 	bool IsDormant() override;
 	int entindex() const override { return m_nEntityIndex; }
-	void ReceiveMessage(int classID, CBitBufferReader& message) override {}
+	// Kind 1 removes the decals on the entity's model; other kinds are the derived classes'.
+	void ReceiveMessage(int classID, CBitBufferReader& message) override;
 	void* GetDataTableBasePtr() override { return this; }
 
 	// Renderable: nothing is drawn here; the leaf system only holds the handle.
@@ -230,6 +231,8 @@ public:
 	bool WasInterpolatedThisFrame() const { return m_bReadyToDraw; }
 	// Applies "m_bSimulatedEveryTick" and "m_bAnimatedEveryTick" to the delays.
 	void OnInterpolationFlagsChanged() { Interp_RefreshDelays(); }
+	// The origin's rate of change from its history, extrapolation allowed.
+	void EstimateVelocityFromHistory(Vector& velocity);
 	const CInterpolatedVar<Vector>& OriginHistory() const { return m_iv_vecOrigin; }
 	const CInterpolatedVar<QAngle>& AnglesHistory() const { return m_iv_angRotation; }
 

@@ -177,6 +177,14 @@ void C_BaseEntity::ResetLatched()
 
 #undef FOR_EACH_VAR
 
+void C_BaseEntity::EstimateVelocityFromHistory(Vector& velocity)
+{
+	// The local player's own velocity comes with the player.
+	PushExtrapolationState(true, ExtrapolationThreshold());
+	m_iv_vecOrigin.GetRateOfChange(CurTime(), &velocity);
+	PopExtrapolationState();
+}
+
 // --- the delay -----------------------------------------------------------------------------------
 
 float C_BaseEntity::GetInterpolationAmount(int flags) const

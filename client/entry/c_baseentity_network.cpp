@@ -1,5 +1,6 @@
 // The entity's networked side: its receive table, its client class and the
 // hooks the engine runs around each update.
+#include "brodel1/bitbuf/bitbuf.h"
 #include "brodel1/convar/convar.h"
 #include "client/entry/c_baseentity.h"
 #include "client/entry/cdll_client_int.h"
@@ -190,6 +191,12 @@ void C_BaseEntity::OnDataChanged(DataUpdateType_t updateType)
 {
 	if (updateType == DATA_UPDATE_CREATED)
 		UpdateVisibility();
+}
+
+void C_BaseEntity::ReceiveMessage(int, CBitBufferReader& message)
+{
+	// Decals on models come with the renderer: kind 1 has nothing to remove yet.
+	static_cast<void>(message.ReadByte());
 }
 
 void C_BaseEntity::NotifyShouldTransmit(ShouldTransmitState_t state)

@@ -526,6 +526,33 @@ template <class T, int N> void CInterpolatedVarArray<T, N>::GetRateOfChange(floa
 	}
 }
 
+namespace
+{
+void DumpSample(float time, const Vector& value, const Vector* previous, float previousTime)
+{
+	float speed = 0.0f;
+	if (previous && previousTime != time)
+		speed = (value - *previous).Length() / std::fabs(previousTime - time);
+	Msg("%6.6f: (%.2f %.2f %.2f), vel: %.2f\n", time, value.x, value.y, value.z, speed);
+}
+void DumpSample(float time, const QAngle& value, const QAngle*, float)
+{
+	Msg("%6.6f: (%.2f %.2f %.2f)\n", time, value.x, value.y, value.z);
+}
+void DumpSample(float time, const float& value, const float*, float) { Msg("%6.6f: %.2f\n", time, value); }
+} // namespace
+
+template <class T, int N> void CInterpolatedVarArray<T, N>::DebugDump() const
+{
+	const char* kLine = "--------------------------------------------------\n";
+	Msg("%s", kLine);
+	const Entry* previous = nullptr;
+	for (const Entry* e = m_pHead; e; previous = e, e = e->next)
+		DumpSample(e->changeTime, e->values[0], previous ? &previous->values[0] : nullptr,
+				   previous ? previous->changeTime : 0.0f);
+	Msg("%s", kLine);
+}
+
 template class CInterpolatedVarArray<Vector, 1>;
 template class CInterpolatedVarArray<QAngle, 1>;
 template class CInterpolatedVarArray<float, 1>;

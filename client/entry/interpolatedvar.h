@@ -89,6 +89,9 @@ public:
 	float SampleTime(int position) const;
 	const T* SampleValues(int position) const;
 	const char* GetDebugName() const { return m_pDebugName; }
+	// Prints the history, newest first, between dashed lines (times, values, and for
+	// vectors the speed from the sample printed before).
+	void DebugDump() const;
 	// Adds a sample; with removeNewer, samples at or after its time go first.
 	void AddToHead(float changeTime, const T* values, bool removeNewer);
 	bool FindBracketingSamples(float currentTime, float amount, CInterpolationInfo& info) const;

@@ -4,10 +4,12 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "brodel1/convar/convar.h"
 #include "client/entry/c_baseentity.h"
 #include "client/entry/interpolatedvar.h"
+#include "platform/testing/qv_testing.h"
 
 namespace
 {
@@ -114,6 +116,18 @@ TEST_F(InterpolatedVarTest, RateOfChangeFollowsTheSegmentsAroundTheTarget)
 	var.Setup(&value, LATCH_SIMULATION_VAR | INTERPOLATE_LINEAR_ONLY);
 	var.GetRateOfChange(1.5f, &rate);
 	EXPECT_NEAR(rate.x, 100.0f, 1e-3f);
+}
+
+TEST_F(InterpolatedVarTest, TheDumpListsTheHistoryNewestFirstWithSpeeds)
+{
+	Sample(1.0f, 0);
+	Sample(2.0f, 30);
+	qv::LogCapture log;
+	var.DebugDump();
+	const std::string dashes(50, '-');
+	EXPECT_EQ(log.Text(), dashes +
+							  "\n2.000000: (30.00 0.00 0.00), vel: 0.00\n1.000000: (0.00 0.00 0.00), vel: 30.00\n" +
+							  dashes + "\n");
 }
 
 TEST_F(InterpolatedVarTest, ExtrapolationRunsOnAlongTheLastSegmentUpToItsLimit)
