@@ -366,6 +366,7 @@ enum simresult_e
 	SIM_LOCAL_FORCE = 1,
 	SIM_LOCAL_ACCELERATION = 2,
 	SIM_GLOBAL_FORCE = 3,
+	SIM_GLOBAL_FORCE_WORLD = 4, // a force in world axes, as 3
 };
 
 // ---------------------------------------------------------------------------
@@ -461,6 +462,10 @@ public:
 	virtual bool IsStatic() const = 0;
 	virtual bool IsAsleep() const = 0;
 	virtual bool IsTrigger() const = 0;
+	// A trigger takes part in no collision; the environment reports objects whose
+	// boxes start or stop overlapping it (ObjectEnterTrigger, ObjectLeaveTrigger).
+	virtual void BecomeTrigger() = 0;
+	virtual void RemoveTrigger() = 0;
 	virtual bool IsFluid() const = 0;
 	// Can move: not static and motion enabled.
 	virtual bool IsMoveable() const = 0;

@@ -34,6 +34,8 @@ public:
 	bool IsStatic() const override { return false; }
 	bool IsAsleep() const override { return asleep; }
 	bool IsTrigger() const override { return false; }
+	void BecomeTrigger() override {}
+	void RemoveTrigger() override {}
 	bool IsFluid() const override { return false; }
 	bool IsMoveable() const override { return true; }
 	bool IsCollisionEnabled() const override { return true; }

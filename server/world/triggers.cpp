@@ -135,9 +135,8 @@ void CBaseTrigger::Toggle()
 	Relink();
 }
 
-bool CBaseTrigger::PassesTriggerFilters(CBaseEntity* other)
+bool TriggerAdmits(int flags, CBaseEntity* filterEntity, CBaseEntity* other)
 {
-	int flags = m_spawnflags;
 	bool classAdmitted = (flags & SF_TRIGGER_ALLOW_ALL) ||
 						 ((flags & SF_TRIGGER_ALLOW_CLIENTS) && (other->GetFlags() & FL_CLIENT)) ||
 						 ((flags & SF_TRIGGER_ALLOW_NPCS) && (other->GetFlags() & FL_NPC)) ||
@@ -159,10 +158,12 @@ bool CBaseTrigger::PassesTriggerFilters(CBaseEntity* other)
 		if ((flags & SF_TRIGGER_ONLY_CLIENTS_OUT_OF_VEHICLES) && inVehicle)
 			return false;
 	}
-	if (auto* filter = dynamic_cast<CBaseFilter*>(m_hFilter.Get()))
+	if (auto* filter = dynamic_cast<CBaseFilter*>(filterEntity))
 		return filter->PassesFilter(other);
 	return true;
 }
+
+bool CBaseTrigger::PassesTriggerFilters(CBaseEntity* other) { return TriggerAdmits(m_spawnflags, m_hFilter.Get(), other); }
 
 void CBaseTrigger::StartTouch(CBaseEntity* other)
 {

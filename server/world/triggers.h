@@ -76,6 +76,9 @@ public:
 	COutputEvent m_OnTrigger;
 };
 
+// Admission: the spawn-flag gate (who may touch), the ally and vehicle rules,
+// then the filter entity, if any.
+bool TriggerAdmits(int spawnFlags, CBaseEntity* filter, CBaseEntity* other);
 // The class-name match of the trigger family: case ignored, a "*" in the
 // pattern matches the rest of the name.
 bool TriggerClassMatches(const char* className, const char* pattern);

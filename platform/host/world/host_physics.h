@@ -40,7 +40,9 @@ public:
 
 	bool IsStatic() const override { return m_static; }
 	bool IsAsleep() const override { return m_asleep; }
-	bool IsTrigger() const override { return false; }
+	bool IsTrigger() const override { return m_trigger; }
+	void BecomeTrigger() override { m_trigger = true; }
+	void RemoveTrigger() override { m_trigger = false; }
 	bool IsFluid() const override { return m_fluid; }
 	bool IsMoveable() const override { return !m_static && m_motion; }
 	bool IsCollisionEnabled() const override { return m_collisions; }
@@ -168,6 +170,8 @@ private:
 	float m_restTime = 0.0f;                           // seconds at rest; asleep after one
 	bool m_controlled = false;                         // a motion controller drove it this step
 	std::vector<IPhysicsFluidController*> m_inFluids; // fluids whose box holds the centre
+	bool m_trigger = false;
+	std::vector<IPhysicsObject*> m_inTriggers; // trigger objects whose box overlaps this one's
 };
 
 class CHostPhysicsConstraint final : public IPhysicsConstraint
@@ -368,6 +372,10 @@ private:
 	void ResolvePair(Body& a, Body& b, float dt, bool firstPass);
 	void ReportTouches();
 	void UpdateFluids();
+	void UpdateTriggers();
+	// The object's box in world axes.
+	void WorldBox(const CHostPhysicsObject* object, Vector& mins, Vector& maxs) const;
+	bool m_anyInTrigger = false;
 	void UpdateSleep(float dt);
 	// Drops the object's pairs, waking what rested on it.
 	void ForgetPairs(const CHostPhysicsObject* object);

@@ -108,7 +108,7 @@ void CHostPhysicsEnvironment::CollectBodies(std::vector<Body>& bodies)
 	for (const auto& owned : m_objects)
 	{
 		CHostPhysicsObject* o = owned.get();
-		if (o->m_deleted || !o->m_collisions || o->m_fluid || (!o->m_collide && o->m_radius <= 0.0f))
+		if (o->m_deleted || !o->m_collisions || o->m_fluid || o->m_trigger || (!o->m_collide && o->m_radius <= 0.0f))
 			continue;
 		Body body;
 		body.object = o;
@@ -322,6 +322,7 @@ void CHostPhysicsEnvironment::SolveContacts(float dt)
 
 	ReportTouches();
 	UpdateFluids();
+	UpdateTriggers();
 	UpdateSleep(dt);
 }
 
@@ -411,6 +412,68 @@ void CHostPhysicsEnvironment::UpdateFluids()
 		for (IPhysicsFluidController* fluid : now)
 			if (std::find(before.begin(), before.end(), fluid) == before.end() && !o->m_deleted)
 				m_collisionEvents->FluidStartTouch(o, fluid);
+	}
+}
+
+void CHostPhysicsEnvironment::WorldBox(const CHostPhysicsObject* object, Vector& mins, Vector& maxs) const
+{
+	if (object->m_collide)
+	{
+		m_physics.CollideGetAABB(&mins, &maxs, object->m_collide, object->m_position, object->m_angles);
+		return;
+	}
+	Vector extent(object->m_radius, object->m_radius, object->m_radius);
+	mins = object->m_position - extent;
+	maxs = object->m_position + extent;
+}
+
+void CHostPhysicsEnvironment::UpdateTriggers()
+{
+	std::vector<std::pair<CHostPhysicsObject*, std::pair<Vector, Vector>>> triggers;
+	for (const auto& owned : m_objects)
+	{
+		CHostPhysicsObject* t = owned.get();
+		if (t->m_trigger && !t->m_deleted && t->m_collisions)
+		{
+			Vector mins, maxs;
+			WorldBox(t, mins, maxs);
+			triggers.push_back({t, {mins, maxs}});
+		}
+	}
+	if (triggers.empty() && !m_anyInTrigger)
+		return;
+	m_anyInTrigger = false;
+	for (size_t i = 0; i < m_objects.size(); ++i)
+	{
+		CHostPhysicsObject* o = m_objects[i].get();
+		if (o->m_deleted || o->m_trigger || o->m_fluid || o->m_static || (!o->IsActive() && o->m_inTriggers.empty()))
+			continue;
+		Vector mins, maxs;
+		WorldBox(o, mins, maxs);
+		std::vector<IPhysicsObject*> now;
+		for (const auto& trigger : triggers)
+		{
+			const Vector& low = trigger.second.first;
+			const Vector& high = trigger.second.second;
+			if (mins.x <= high.x && maxs.x >= low.x && mins.y <= high.y && maxs.y >= low.y && mins.z <= high.z &&
+				maxs.z >= low.z)
+				now.push_back(trigger.first);
+		}
+		std::vector<IPhysicsObject*> before = o->m_inTriggers;
+		o->m_inTriggers = now;
+		m_anyInTrigger = m_anyInTrigger || !now.empty();
+		if (!m_collisionEvents)
+			continue;
+		// A trigger switched off or made an ordinary object is left; one destroyed is dropped unannounced.
+		for (IPhysicsObject* trigger : before)
+		{
+			CHostPhysicsObject* live = Find(trigger);
+			if (live && !live->m_deleted && std::find(now.begin(), now.end(), trigger) == now.end() && !o->m_deleted)
+				m_collisionEvents->ObjectLeaveTrigger(trigger, o);
+		}
+		for (IPhysicsObject* trigger : now)
+			if (std::find(before.begin(), before.end(), trigger) == before.end() && !o->m_deleted)
+				m_collisionEvents->ObjectEnterTrigger(trigger, o);
 	}
 }
 

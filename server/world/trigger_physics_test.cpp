@@ -1,0 +1,101 @@
+// The physics-object triggers against the host's physics world: objects enter
+// and leave the trigger object, the wind blows them along its yaw, and the
+// motion trigger limits their speed.
+#include <gtest/gtest.h>
+
+#include "platform/engine/globalvars.h"
+#include "platform/engine/ivphysics.h"
+#include "platform/host/qvhost.h"
+#include "platform/host/world/host_trace.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/util.h"
+#include "server/world/logic_test_util.h"
+
+namespace
+{
+// One volume, x and y -1000..1000 (so that turning it changes nothing), z 0..400.
+const char* kWorld = "*1 -1000 -1000 0  1000 1000 400  0\n";
+
+class PhysicsTriggerTest : public LogicTest
+{
+protected:
+	void SetUp() override
+	{
+		LogicTest::SetUp();
+		TestHost().EngineTrace().LoadWorld("maps/physics_triggers.world", kWorld);
+	}
+
+	// A weightless ball of mass 1 flying at that velocity.
+	IPhysicsObject* Ball(const Vector& origin, const Vector& velocity)
+	{
+		char place[64];
+		snprintf(place, sizeof(place), "%g %g %g", origin.x, origin.y, origin.z);
+		CBaseEntity* ball = Make("prop_sphere", "ball", {{"origin", place}, {"model", "models/props/crate.mdl"}});
+		EXPECT_NE(ball, nullptr);
+		IPhysicsObject* physics = ball ? ball->VPhysicsGetObject() : nullptr;
+		EXPECT_NE(physics, nullptr);
+		if (!physics)
+			return nullptr;
+		physics->EnableGravity(false);
+		physics->EnableDrag(false);
+		physics->SetMass(1.0f);
+		physics->SetVelocity(&velocity, nullptr);
+		physics->Wake();
+		return physics;
+	}
+
+	static Vector Velocity(IPhysicsObject* physics)
+	{
+		Vector velocity, spin;
+		physics->GetVelocity(&velocity, &spin);
+		return velocity;
+	}
+};
+} // namespace
+
+TEST_F(PhysicsTriggerTest, TheWindBlowsObjectsInsideAlongItsYawAndNotThoseOutside)
+{
+	Make("trigger_wind", "wind",
+		 {{"model", "*1"}, {"spawnflags", "8"}, {"Speed", "100"}, {"angles", "0 90 0"}, {"HoldTime", "5"}});
+	IPhysicsObject* inside = Ball(Vector(0, 0, 100), vec3_origin);
+	IPhysicsObject* outside = Ball(Vector(0, 1500, 100), vec3_origin);
+	RunFor(1.0f);
+	Vector blown = Velocity(inside);
+	EXPECT_GT(blown.y, 50.0f); // yaw 90: along +y
+	EXPECT_GT(blown.z, 0.0f);
+	EXPECT_EQ(Velocity(outside), vec3_origin);
+}
+
+TEST_F(PhysicsTriggerTest, ADisabledWindBlowsWithSpeedZero)
+{
+	Make("trigger_wind", "wind", {{"model", "*1"}, {"spawnflags", "8"}, {"Speed", "100"}, {"StartDisabled", "1"}});
+	IPhysicsObject* ball = Ball(Vector(0, 0, 100), vec3_origin);
+	RunFor(1.0f);
+	EXPECT_EQ(Velocity(ball), vec3_origin);
+}
+
+TEST_F(PhysicsTriggerTest, MotionTriggerWithDefaultsLeavesObjectsAloneAndItsLimitSlowsThem)
+{
+	CBaseEntity* motion = Make("trigger_vphysics_motion", "slow", {{"model", "*1"}, {"spawnflags", "8"}});
+	IPhysicsObject* ball = Ball(Vector(-900, 0, 100), Vector(400, 0, 0));
+	IPhysicsObject* outside = Ball(Vector(-900, 1500, 100), Vector(400, 0, 0));
+	RunFor(0.5f);
+	EXPECT_NEAR(Velocity(ball).x, Velocity(outside).x, 0.01f);
+
+	FireValue(motion, "SetVelocityLimit", [] { variant_t v; v.SetFloat(100.0f); return v; }());
+	RunFor(0.5f);
+	EXPECT_NEAR(Velocity(ball).Length(), 100.0f, 5.0f);
+
+	// The limit moves from 100 to 300 over 2 seconds; it caps speeds and never raises them.
+	Fire(motion, "SetVelocityLimitTime", "300 2");
+	RunFor(1.0f);
+	EXPECT_LT(Velocity(ball).Length(), 101.0f);
+	Vector fast(350, 0, 0);
+	ball->SetVelocity(&fast, nullptr);
+	RunTicks(1);
+	EXPECT_NEAR(Velocity(ball).Length(), 200.0f, 3.0f);
+	RunFor(1.5f);
+	ball->SetVelocity(&fast, nullptr);
+	RunTicks(1);
+	EXPECT_NEAR(Velocity(ball).Length(), 300.0f, 1.0f);
+}
