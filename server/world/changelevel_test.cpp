@@ -13,6 +13,7 @@
 #include "server/entity/entitylist.h"
 #include "server/entity/entitysaverestore.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/gameinterface.h"
 #include "server/entry/util.h"
 #include "server/world/logic_test_util.h"
 #include "server/world/trigger_changelevel.h"
@@ -110,6 +111,8 @@ TEST_F(ChangeLevelTest, TheHostChangesLevelAndTheCrateKeepsItsPlaceAtTheLandmark
 		EXPECT_TRUE(log.Contains("1 entity came along from transition_a")) << log.Text();
 	}
 	EXPECT_STREQ(gpGlobals->mapname, "transition_b");
+	// A joining client ends the restore of a level reached by a change; the test host has none.
+	CServerGameDLL::EndRestoreEntities();
 	CBaseEntity* crate = gEntList.FindEntityByName(nullptr, "crate");
 	ASSERT_NE(crate, nullptr);
 	EXPECT_EQ(crate->GetAbsOrigin(), Vector(1120, 10, 0));

@@ -167,7 +167,6 @@ TEST_F(PushTest, ATouchingChildMovesItsRoot)
 	CTestPusher* lift = Lift(Vector(600, 0, 0), 16);
 	CBaseEntity* root = Box("test_rider", Vector(700, 0, 40), 8);
 	CBaseEntity* child = Box("test_crate", Vector(620, 0, 40), 8);
-	child->SetMoveType(MOVETYPE_NONE);
 	child->SetParent(root);
 	lift->LinearMove(Vector(600, 0, 100), 150.0f);
 	RunTicks(60);
