@@ -477,7 +477,9 @@ void CQV_UIController::OnMousePressed(panex::MouseCode code)
 		return;
 	}
 	CQVInputState* state = CurrentState();
-	if (!state->PressesFirst())
+	// The freeze of a click's own wait lets a second click replace the first;
+	// any other state that sees presses first keeps them.
+	if (!state->PressesFirst() && !m_bClickPending)
 	{
 		state->OnMousePressed(code);
 		return;
