@@ -171,6 +171,7 @@ bool CQV_UIController::SwitchState(const char* name)
 {
 	if (!GetInputStateManager()->SetState(name))
 		return false;
+	DevMsg(2, "UIC:  Input state %s\n", name);
 	ShowUI();
 	return true;
 }
@@ -516,6 +517,7 @@ void CQV_UIController::ClickEntity(C_BaseEntity* entity)
 	m_bClickPending = true;
 	// Directly: the panels keep the visibility they have during the wait.
 	GetInputStateManager()->SetState("FrozenInputState");
+	DevMsg(2, "UIC:  Input state FrozenInputState while the click waits\n");
 	const float now = Now();
 	m_flClickTime = now;
 	const bool held = m_pInventory->HasHeldItem();

@@ -58,6 +58,27 @@ C_BaseEntity* CInput::GetLocalPlayer() const
 
 C_BaseEntity* CInput::GetPickedEntity() const { return ClientEntityList().GetBaseEntityFromHandle(m_hPickedEntity); }
 
+bool CInput::PickRay(const QAngle& cameraAngles, float fov, int wide, int tall, int x, int y, Vector& direction)
+{
+	// An empty viewport or a field of view no lens has would divide by zero or
+	// send a ray of NaNs into the trace.
+	if (wide <= 0 || tall <= 0 || !(fov > 0.0f && fov < 180.0f))
+		return false;
+	Vector forward, right, up;
+	AnglesToVectors(cameraAngles, &forward, &right, &up);
+	const float w = static_cast<float>(wide), h = static_cast<float>(tall);
+	// The field of view is meant for a 4:3 screen.
+	const float aspect = (w / h) * 0.75f;
+	const float depth = (w * 0.5f) / std::tan(fov * 0.5f * static_cast<float>(M_PI) / 180.0f);
+	direction = forward * depth + right * (aspect * (static_cast<float>(x) - w * 0.5f)) -
+				up * (aspect * (static_cast<float>(y) - h * 0.5f));
+	float length = direction.Length();
+	if (!(length > 0.0f) || !std::isfinite(length))
+		return false;
+	direction *= kPickLength / length;
+	return true;
+}
+
 C_BaseEntity* CInput::PickEntityUnderCursor(int x, int y)
 {
 	C_BaseEntity* player = GetLocalPlayer();
@@ -66,24 +87,10 @@ C_BaseEntity* CInput::PickEntityUnderCursor(int x, int y)
 		return nullptr;
 	int wide = 0, tall = 0;
 	viewport->GetSize(wide, tall);
-	float fov = GetCameraFOV();
-	// An empty viewport or a field of view no lens has picks nothing, and leaves
-	// the last pick as it was.
-	if (wide <= 0 || tall <= 0 || !(fov > 0.0f && fov < 180.0f))
+	Vector direction;
+	// Picks nothing, and leaves the last pick as it was.
+	if (!PickRay(GetCameraAngles(), GetCameraFOV(), wide, tall, x, y, direction))
 		return nullptr;
-
-	Vector forward, right, up;
-	AnglesToVectors(GetCameraAngles(), &forward, &right, &up);
-	const float w = static_cast<float>(wide), h = static_cast<float>(tall);
-	// The field of view is meant for a 4:3 screen.
-	const float aspect = (w / h) * 0.75f;
-	const float depth = (w * 0.5f) / std::tan(fov * 0.5f * static_cast<float>(M_PI) / 180.0f);
-	Vector direction = forward * depth + right * (aspect * (static_cast<float>(x) - w * 0.5f)) -
-					   up * (aspect * (static_cast<float>(y) - h * 0.5f));
-	float length = direction.Length();
-	if (!(length > 0.0f) || !std::isfinite(length))
-		return nullptr;
-	direction *= kPickLength / length;
 
 	const Vector& start = GetCameraOrigin();
 	Ray ray;

@@ -166,6 +166,9 @@ public:
 	ClickResult ClickPickedEntity(C_BaseEntity** out);
 	// The last world point under the cursor.
 	const Vector& GetCursorWorldPoint() const { return m_vecCursorWorldPoint; }
+	// The pick ray through screen point (x, y) of a wide x tall viewport, 10000 units
+	// long. False, and no ray, for an empty viewport or a field of view outside (0, 180).
+	static bool PickRay(const QAngle& cameraAngles, float fov, int wide, int tall, int x, int y, Vector& direction);
 	// The last picked entity while it still exists, else null.
 	C_BaseEntity* GetPickedEntity() const;
 	// Whether the camera changed in the last CAM_Think, for the next command.

@@ -316,3 +316,43 @@ TEST(InputStateRegistry, TheFirstRegistrationStaysAndAnUnknownNameChangesNothing
 	EXPECT_FALSE(registry.SetState("two"));
 }
 } // namespace
+
+namespace
+{
+TEST(PickRay, TheFieldOfViewIsMeantForFourByThreeAndNoLensPicksNothing)
+{
+	const float nan = std::nanf("");
+	const struct
+	{
+		int wide, tall;
+		float fov;
+		int dx, dy; // from the middle
+		bool picks;
+		float sideOverForward, upOverForward;
+	} rows[] = {
+		{1024, 768, 90.0f, 100, 0, true, 100.0f / 512.0f, 0.0f},
+		{1280, 800, 90.0f, 100, 0, true, 1.2f * 100.0f / 640.0f, 0.0f}, // 16:10 scales by 1.2
+		{1280, 800, 90.0f, 0, -50, true, 0.0f, 1.2f * 50.0f / 640.0f},
+		{1024, 768, 0.0f, 0, 0, false, 0, 0},
+		{1024, 768, 180.0f, 0, 0, false, 0, 0},
+		{1024, 768, -10.0f, 0, 0, false, 0, 0},
+		{1024, 768, nan, 0, 0, false, 0, 0},
+		{0, 768, 75.0f, 0, 0, false, 0, 0},
+		{1024, 0, 75.0f, 0, 0, false, 0, 0},
+	};
+	for (const auto& row : rows)
+	{
+		SCOPED_TRACE(std::to_string(row.wide) + "x" + std::to_string(row.tall) + " fov " + std::to_string(row.fov));
+		Vector direction(1, 2, 3);
+		ASSERT_EQ(CInput::PickRay(QAngle(0, 0, 0), row.fov, row.wide, row.tall, row.wide / 2 + row.dx,
+								  row.tall / 2 + row.dy, direction),
+				  row.picks);
+		if (!row.picks)
+			continue;
+		EXPECT_NEAR(direction.Length(), 10000.0f, 0.5f);
+		// Yaw 0 looks along +X with its right along -Y.
+		EXPECT_NEAR(-direction.y / direction.x, row.sideOverForward, 1e-4f);
+		EXPECT_NEAR(direction.z / direction.x, row.upOverForward, 1e-4f);
+	}
+}
+} // namespace

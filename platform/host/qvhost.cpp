@@ -592,6 +592,10 @@ void CQvHost::RunClientFrame(float clientTime, float frameTime, bool packetArriv
 	m_client->View_Render(&screen);
 	m_services->gui.SetTime(clientTime);
 	m_services->gui.RunFrame();
+	// Developer 2 watches the screen: what the client showed, drew and hid this frame.
+	if (GetDeveloperLevel() >= 2)
+		for (const std::string& line : m_services->gui.ReportChanges())
+			Msg("%s\n", line.c_str());
 	m_client->FrameStageNotify(FRAME_RENDER_END);
 	if (m_options.printNet)
 		PrintClientEntities();

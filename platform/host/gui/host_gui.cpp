@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <map>
 #include <vector>
 
 #include "brodel1/keyvalues/keyvalues.h"
@@ -174,6 +175,75 @@ void CHostGui::RunFrame()
 	m_surface->SetPaintingRoot(panex::kNoPanel);
 
 	m_core->RunDeferredDeletions();
+}
+
+std::vector<std::string> CHostGui::ReportChanges()
+{
+	// Panels by path below their root, so two panels of one name stay apart.
+	std::set<std::string> panels;
+	std::vector<std::pair<PanelHandle, std::string>> stack;
+	for (int type = 1; type <= kRootTypes; ++type)
+		stack.emplace_back(GetRootPanel(type), kRootNames[type - 1]);
+	while (!stack.empty())
+	{
+		auto [panel, path] = stack.back();
+		stack.pop_back();
+		for (int i = 0; i < m_tree->GetChildCount(panel); ++i)
+		{
+			PanelHandle child = m_tree->GetChild(panel, i);
+			if (!m_tree->IsVisible(child))
+				continue;
+			std::string childPath = path + "/" + m_tree->GetName(child);
+			panels.insert(childPath);
+			stack.emplace_back(child, childPath);
+		}
+	}
+	// The texts each panel drew, its runs joined with blanks; the images by file.
+	std::map<PanelHandle, std::string> texts;
+	std::set<std::string> images;
+	const CGuiDrawCommand* previous = nullptr;
+	for (const CGuiDrawCommand& command : m_surface->DrawLog())
+	{
+		if (command.kind == CGuiDrawCommand::kText)
+		{
+			std::string& text = texts[command.panel];
+			// Runs that touch on one line are one word; anything else is a blank apart.
+			bool touching = previous && previous->panel == command.panel && previous->y0 == command.y0 &&
+							previous->x1 == command.x0;
+			if (!text.empty() && !touching)
+				text += ' ';
+			previous = &command;
+			for (char16_t ch : m_surface->TextOf(command))
+				text += ch < 0x80 ? static_cast<char>(ch) : '?';
+		}
+		else if (command.kind == CGuiDrawCommand::kTexturedRect)
+		{
+			const char* file = m_surface->TextureFile(command.texture);
+			images.insert(file ? file : "?");
+		}
+	}
+	std::set<std::string> textSet;
+	for (auto& entry : texts)
+		textSet.insert("\"" + entry.second + "\"");
+
+	std::vector<std::string> lines;
+	auto diff = [&lines](const std::set<std::string>& before, const std::set<std::string>& now, const char* what,
+						 const char* came, const char* went)
+	{
+		for (const std::string& item : now)
+			if (!before.count(item))
+				lines.push_back(std::string("gui: ") + what + " " + item + " " + came);
+		for (const std::string& item : before)
+			if (!now.count(item))
+				lines.push_back(std::string("gui: ") + what + " " + item + " " + went);
+	};
+	diff(m_reportedPanels, panels, "panel", "shown", "hidden");
+	diff(m_reportedTexts, textSet, "text", "drawn", "gone");
+	diff(m_reportedImages, images, "image", "drawn", "gone");
+	m_reportedPanels.swap(panels);
+	m_reportedTexts.swap(textSet);
+	m_reportedImages.swap(images);
+	return lines;
 }
 
 bool CHostGui::WriteScreenshot(const char* path)

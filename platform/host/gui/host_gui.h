@@ -5,7 +5,9 @@
 // draw call; a frame's record can be replayed into a picture.
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "platform/engine/ienginepanex.h"
 #include "platform/engine/panex/panex_types.h"
@@ -71,6 +73,11 @@ public:
 	void RunFrame();
 	int FrameCount() const { return m_frameCount; }
 
+	// What changed on the screen since the last report, one line each: panels
+	// shown and hidden, texts and images that appeared or went away. The first
+	// report tells everything on the screen.
+	std::vector<std::string> ReportChanges();
+
 	// Replays the last frame's draw log into a PNG picture; false with a warning when it cannot.
 	bool WriteScreenshot(const char* path);
 
@@ -93,6 +100,7 @@ private:
 	std::unique_ptr<CGuiSystem> m_system;
 	std::unique_ptr<CGuiLocalize> m_localize;
 	IFileSystem* m_fileSystem = nullptr;
+	std::set<std::string> m_reportedPanels, m_reportedTexts, m_reportedImages;
 	double m_time = 0.0;
 	int m_frameCount = 0;
 };

@@ -1,0 +1,43 @@
+// The office UI sample as a user runs it: qvhost with its input script at
+// developer 2 tells, in order, the hide, the show, the freeze, the messages and
+// their expiry.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/testing/qv_program.h"
+#include "platform/testing/qv_testing.h"
+
+TEST(OfficeUiSample, TheHostShowsHideShowFreezeMessagesAndExpiry)
+{
+	qv::ProgramResult r = qv::RunProgram(qv::BuiltProgram("qvhost"),
+										 {"--game", qv::SourceDir() + "/game", "--map", "office_ui", "--ticks", "400",
+										  "--input", "maps/office_ui.input", "+developer", "2"});
+	ASSERT_EQ(r.status, 0) << r.err;
+	const std::vector<std::string> expected = {
+		"gui: panel ClientRoot/Viewport/qv_uicontroller shown",
+		"gui: image UI/pointer drawn",
+		"gui: text \"Welcome to the office. Mind the copier.\" drawn",
+		"UIC:  Input state ScriptedInputState",
+		"gui: image UI/pointer gone",
+		"gui: text \"Welcome to the office. Mind the copier.\" gone",
+		"UIC:  Input state rotateinput",
+		"gui: image UI/pointer drawn",
+		"gui: text \"The copier is jammed again.\" drawn",
+		"UIC:  Input state FrozenInputState",
+		"UIC:  Input state rotateinput",
+		"gui: text \"The copier is jammed again.\" gone",
+		"gui: text \"This is some really long test text. I can break lines, and do a few colors like this Pretty "
+		"nice huh?\" drawn",
+	};
+	const std::string all = r.out + r.err;
+	size_t at = 0;
+	for (const std::string& line : expected)
+	{
+		size_t found = all.find(line, at);
+		ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line << "\n" << all;
+		at = found + line.size();
+	}
+	EXPECT_EQ(r.err.find("Warning"), std::string::npos) << r.err;
+}
