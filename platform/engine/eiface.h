@@ -120,6 +120,10 @@ public:
 	// Whether a point, or any part of a box, lies in a visible set.
 	virtual bool CheckOriginInPVS(const Vector& origin, const uint8_t* pvs, int32_t pvsSize) = 0;
 	virtual bool CheckBoxInPVS(const Vector& mins, const Vector& maxs, const uint8_t* pvs, int32_t pvsSize) = 0;
+	// Area portals: the open state of portal N for the client being set up, and
+	// the portal's plane as seen from a point (false when the engine has none).
+	virtual void SetAreaPortalState(int32_t portalNumber, int32_t isOpen) = 0;
+	virtual bool GetAreaPortalPlane(const Vector& viewOrigin, int32_t portalKey, Vector* normal, float* distance) = 0;
 
 protected:
 	~IVEngineServer() = default;

@@ -326,8 +326,20 @@ void CHostEngineServer::ChangeLevel(const char* mapName, const char* landmarkNam
 		m_levelChange.landmark.c_str());
 }
 
+bool CHostEngineServer::GetAreaPortalPlane(const Vector&, int32_t portalKey, Vector* normal, float* distance)
+{
+	auto found = m_areaPortalPlanes.find(portalKey);
+	if (found == m_areaPortalPlanes.end())
+		return false;
+	*normal = found->second.first;
+	*distance = found->second.second;
+	return true;
+}
+
 void CHostEngineServer::ResetLevel()
 {
+	m_areaPortalStates.clear();
+	m_areaPortalPlanes.clear();
 	for (edict_t& e : m_edicts)
 	{
 		e.m_bFree = true;

@@ -100,6 +100,20 @@ public:
 	int32_t GetPVSForCluster(int32_t cluster, int32_t outputPVSLength, uint8_t* outputPVS) override;
 	bool CheckOriginInPVS(const Vector& origin, const uint8_t* pvs, int32_t pvsSize) override;
 	bool CheckBoxInPVS(const Vector& mins, const Vector& maxs, const uint8_t* pvs, int32_t pvsSize) override;
+	// Area portals: the state is recorded per portal; a plane exists only where
+	// the level (or a test) gave one.
+	void SetAreaPortalState(int32_t portalNumber, int32_t isOpen) override { m_areaPortalStates[portalNumber] = isOpen; }
+	bool GetAreaPortalPlane(const Vector& viewOrigin, int32_t portalKey, Vector* normal, float* distance) override;
+	void SetAreaPortalPlane(int32_t portalKey, const Vector& normal, float distance)
+	{
+		m_areaPortalPlanes[portalKey] = {normal, distance};
+	}
+	// The state last set for the portal, -1 when none was.
+	int32_t AreaPortalState(int32_t portalNumber) const
+	{
+		auto found = m_areaPortalStates.find(portalNumber);
+		return found == m_areaPortalStates.end() ? -1 : found->second;
+	}
 
 	float Time() override;
 	void SolidMoved(edict_t* solid, ICollideable* collideable, const Vector* prevAbsOrigin,
@@ -154,6 +168,8 @@ private:
 	IServerGameEnts* m_gameEnts = nullptr;
 	std::function<bool(const char* mapName, bool createPlayers)> m_loadGameState;
 	std::function<void(const char* oldLevel, const char* landmarkName)> m_loadAdjacentEnts;
+	std::map<int32_t, int32_t> m_areaPortalStates;
+	std::map<int32_t, std::pair<Vector, float>> m_areaPortalPlanes;
 };
 
 class CHostStringTable final : public INetworkStringTable

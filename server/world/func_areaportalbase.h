@@ -1,15 +1,27 @@
 #pragma once
-// Area portals open or close per viewer. Until the area-portal entities land
-// there are none, and every viewer's visibility step walks an empty list.
+// Area portals tell the engine, per viewer, whether the areas they join see
+// each other. Every portal sits in one list that each viewer's visibility
+// step walks.
 #include "server/entity/baseentity.h"
 
 class CFuncAreaPortalBase : public CBaseEntity
 {
 public:
 	DECLARE_CLASS(CFuncAreaPortalBase, CBaseEntity);
+	DECLARE_DATADESC();
 
-	// Whether the portal is open for a viewer at origin with that field-of-view factor.
-	virtual bool UpdateVisibility(const Vector& origin, float fovDistanceAdjustFactor) { return false; }
+	CFuncAreaPortalBase();
+	~CFuncAreaPortalBase() override;
+
+	int ObjectCaps() override;
+	// Whether the portal is open for a viewer at origin with that field-of-view
+	// factor: closed for a viewer more than 80 units behind its plane.
+	virtual bool UpdateVisibility(const Vector& origin, float fovDistanceAdjustFactor);
+
+	int m_portalNumber = -1;
+
+	CFuncAreaPortalBase* m_nextPortal = nullptr; // the global list, in construction order
+	CFuncAreaPortalBase* m_previousPortal = nullptr;
 };
 
 // Tells every area portal where the next viewer stands.

@@ -1,0 +1,220 @@
+// Area portals that doors and inputs open and close, and window portals that
+// close once the viewer is too far for the window to be seen.
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/engine/eiface.h"
+#include "platform/quenlib/strtools.h"
+#include "server/entity/entitylist.h"
+#include "server/entity/sendprop.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/entityfactory.h"
+#include "server/world/func_areaportalbase.h"
+
+namespace
+{
+CFuncAreaPortalBase* g_firstPortal = nullptr;
+CFuncAreaPortalBase* g_lastPortal = nullptr;
+} // namespace
+
+BEGIN_DATADESC(CFuncAreaPortalBase)
+DEFINE_KEYFIELD(m_portalNumber, FIELD_INTEGER, "portalnumber")
+END_DATADESC()
+
+CFuncAreaPortalBase::CFuncAreaPortalBase()
+{
+	m_previousPortal = g_lastPortal;
+	if (g_lastPortal)
+		g_lastPortal->m_nextPortal = this;
+	else
+		g_firstPortal = this;
+	g_lastPortal = this;
+}
+
+CFuncAreaPortalBase::~CFuncAreaPortalBase()
+{
+	if (m_previousPortal)
+		m_previousPortal->m_nextPortal = m_nextPortal;
+	else
+		g_firstPortal = m_nextPortal;
+	if (m_nextPortal)
+		m_nextPortal->m_previousPortal = m_previousPortal;
+	else
+		g_lastPortal = m_previousPortal;
+}
+
+int CFuncAreaPortalBase::ObjectCaps() { return BaseClass::ObjectCaps() & ~FCAP_ACROSS_TRANSITION; }
+
+bool CFuncAreaPortalBase::UpdateVisibility(const Vector& origin, float)
+{
+	if (m_portalNumber == -1)
+		return false;
+	Vector normal;
+	float distance = 0.0f;
+	if (!engine || !engine->GetAreaPortalPlane(origin, m_portalNumber, &normal, &distance))
+		return true;
+	bool open = normal.Dot(origin) - distance + 80.0f > 0.0f;
+	engine->SetAreaPortalState(m_portalNumber, open);
+	return open;
+}
+
+void UpdateAllAreaPortalVisibility(const Vector& origin, float fovDistanceAdjustFactor)
+{
+	for (CFuncAreaPortalBase* portal = g_firstPortal; portal; portal = portal->m_nextPortal)
+		portal->UpdateVisibility(origin, fovDistanceAdjustFactor);
+}
+
+// --- func_areaportal -----------------------------------------------------------------------
+
+class CAreaPortal : public CFuncAreaPortalBase
+{
+public:
+	DECLARE_CLASS(CAreaPortal, CFuncAreaPortalBase);
+	DECLARE_DATADESC();
+
+	void Spawn() override
+	{
+		AddEffects(0x50);
+		Precache();
+	}
+	void Precache() override { SendState(); }
+	int UpdateTransmitState() override { return SetTransmitState(16); }
+	bool KeyValue(const char* keyName, const char* value) override
+	{
+		if (Q_strcasecmp(keyName, "StartOpen") == 0)
+		{
+			m_state = std::atoi(value) != 0 ? 1 : 0;
+			return true;
+		}
+		return BaseClass::KeyValue(keyName, value);
+	}
+	bool UpdateVisibility(const Vector& origin, float factor) override
+	{
+		if (!BaseClass::UpdateVisibility(origin, factor))
+			return false;
+		SendState();
+		return m_state != 0;
+	}
+	void Use(CBaseEntity*, CBaseEntity*, USE_TYPE useType, float) override
+	{
+		if (useType == USE_ON)
+			SetState(1);
+		else if (useType == USE_OFF)
+			SetState(0);
+	}
+	void SetState(int state)
+	{
+		m_state = state;
+		SendState();
+	}
+	void SendState()
+	{
+		// A portal the map compiler gave no number has nothing to tell the engine.
+		if (engine && m_portalNumber >= 0)
+			engine->SetAreaPortalState(m_portalNumber, m_state);
+	}
+
+	void InputOpen(inputdata_t&) { SetState(1); }
+	void InputClose(inputdata_t&) { SetState(0); }
+	void InputToggle(inputdata_t&) { SetState(m_state == 1 ? 0 : 1); }
+
+	int m_state = 1;
+};
+
+BEGIN_DATADESC(CAreaPortal)
+DEFINE_FIELD(m_state, FIELD_INTEGER)
+DEFINE_INPUTFUNC(FIELD_VOID, "Open", InputOpen)
+DEFINE_INPUTFUNC(FIELD_VOID, "Close", InputClose)
+DEFINE_INPUTFUNC(FIELD_VOID, "Toggle", InputToggle)
+// A portal "turned on" blocks the view.
+DEFINE_INPUTFUNC(FIELD_VOID, "TurnOn", InputClose)
+DEFINE_INPUTFUNC(FIELD_VOID, "TurnOff", InputOpen)
+END_DATADESC()
+
+LINK_ENTITY_TO_CLASS(func_areaportal, CAreaPortal);
+
+// --- func_areaportalwindow -----------------------------------------------------------------
+
+class CFuncAreaPortalWindow : public CFuncAreaPortalBase
+{
+public:
+	DECLARE_CLASS(CFuncAreaPortalWindow, CFuncAreaPortalBase);
+	DECLARE_DATADESC();
+	DECLARE_SERVERCLASS();
+
+	void Spawn() override
+	{
+		Precache();
+		if (engine && m_portalNumber >= 0)
+			engine->SetAreaPortalState(m_portalNumber, 1);
+	}
+	void Activate() override
+	{
+		BaseClass::Activate();
+		if (m_iBackgroundBModelName != NULL_STRING)
+		{
+			if (CBaseEntity* background = gEntList.FindEntityByName(nullptr, m_iBackgroundBModelName))
+			{
+				m_iBackgroundModelIndex = background->GetModelIndex();
+				background->AddEffects(EF_NODRAW);
+			}
+		}
+		if (m_target != NULL_STRING)
+		{
+			if (CBaseEntity* window = gEntList.FindEntityByName(nullptr, m_target))
+			{
+				if (window->GetModelName() != NULL_STRING)
+					SetModel(STRING(window->GetModelName()));
+				SetAbsOrigin(window->GetAbsOrigin());
+				window->AddEffects(EF_NODRAW);
+			}
+		}
+	}
+	bool UpdateVisibility(const Vector& origin, float factor) override
+	{
+		if (!BaseClass::UpdateVisibility(origin, factor))
+			return false;
+		// The distance from the viewer to the window's box, in the window's own space.
+		Vector local = origin - GetAbsOrigin();
+		const Vector& mins = CollisionProp()->OBBMins();
+		const Vector& maxs = CollisionProp()->OBBMaxs();
+		float squared = 0.0f;
+		for (int axis = 0; axis < 3; ++axis)
+		{
+			float outside = local[axis] < mins[axis] ? mins[axis] - local[axis]
+												   : (local[axis] > maxs[axis] ? local[axis] - maxs[axis] : 0.0f);
+			squared += outside * outside;
+		}
+		bool open = std::sqrt(squared) * factor <= m_flFadeDist + 10.0f;
+		if (engine)
+			engine->SetAreaPortalState(m_portalNumber, open);
+		return open;
+	}
+
+	float m_flFadeStartDist = 0.0f;
+	float m_flFadeDist = 0.0f;
+	float m_flTranslucencyLimit = 0.0f;
+	string_t m_iBackgroundBModelName;
+	int m_iBackgroundModelIndex = -1;
+};
+
+BEGIN_DATADESC(CFuncAreaPortalWindow)
+DEFINE_KEYFIELD(m_flFadeStartDist, FIELD_FLOAT, "FadeStartDist")
+DEFINE_KEYFIELD(m_flFadeDist, FIELD_FLOAT, "FadeDist")
+DEFINE_KEYFIELD(m_flTranslucencyLimit, FIELD_FLOAT, "TranslucencyLimit")
+DEFINE_KEYFIELD(m_iBackgroundBModelName, FIELD_STRING, "BackgroundBModel")
+DEFINE_FIELD(m_iBackgroundModelIndex, FIELD_INTEGER)
+END_DATADESC()
+
+EXTERN_SEND_TABLE(DT_BaseEntity);
+
+IMPLEMENT_SERVERCLASS(CFuncAreaPortalWindow, DT_FuncAreaPortalWindow)
+BEGIN_SEND_TABLE(CFuncAreaPortalWindow, DT_FuncAreaPortalWindow)
+SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseEntity)),
+	SendPropFloat(SENDINFO(m_flFadeDist), 0, SPROP_NOSCALE), SendPropFloat(SENDINFO(m_flFadeStartDist), 0, SPROP_NOSCALE),
+	SendPropFloat(SENDINFO(m_flTranslucencyLimit), 0, SPROP_NOSCALE),
+	SendPropInt(SENDINFO(m_iBackgroundModelIndex), 11, 0),
+END_SEND_TABLE()
+
+LINK_ENTITY_TO_CLASS(func_areaportalwindow, CFuncAreaPortalWindow);

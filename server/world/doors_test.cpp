@@ -1,0 +1,263 @@
+// Brush doors and area portals under the host: the door's state table, its
+// outputs, which way a rotating door turns, blocking and the portals a door
+// opens and closes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/engine/globalvars.h"
+#include "platform/host/host_services.h"
+#include "platform/host/qvhost.h"
+#include "platform/host/world/host_trace.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/util.h"
+#include "server/world/doors.h"
+#include "server/world/func_areaportalbase.h"
+#include "server/world/logic_test_util.h"
+
+namespace
+{
+using Lines = std::vector<std::string>;
+
+// Door slabs 16 wide, 128 long and 128 high, side by side along x.
+const char* kWorld = "*1 -8 -64 0    8 64 128    1\n"
+					 "*2 192 -64 0  208 64 128   1\n"
+					 "*3 392 -64 0  408 64 128   1\n";
+
+// Every output of a door, heard by the probe as "door:Output".
+KeyList DoorKeys(const char* model, KeyList extra)
+{
+	KeyList keys = {{"model", model},
+					{"movedir", "0 90 0"},
+					{"lip", "2"},
+					{"speed", "200"},
+					{"OnOpen", "probe,Hear,OnOpen"},
+					{"OnClose", "probe,Hear,OnClose"},
+					{"OnFullyOpen", "probe,Hear,OnFullyOpen"},
+					{"OnFullyClosed", "probe,Hear,OnFullyClosed"},
+					{"OnBlockedOpening", "probe,Hear,OnBlockedOpening"},
+					{"OnBlockedClosing", "probe,Hear,OnBlockedClosing"}};
+	keys.insert(keys.end(), extra.begin(), extra.end());
+	return keys;
+}
+
+class DoorTest : public LogicTest
+{
+protected:
+	void SetUp() override
+	{
+		LogicTest::SetUp();
+		TestHost().EngineTrace().LoadWorld("maps/doors.world", kWorld);
+	}
+	CBaseDoor* Door(const char* className, const char* name, const char* model, KeyList extra = {})
+	{
+		return static_cast<CBaseDoor*>(Make(className, name, DoorKeys(model, extra)));
+	}
+	// Ticks until the door holds that state (at most the seconds given); false when it never does.
+	bool RunUntil(CBaseDoor* door, int state, float seconds = 5.0f)
+	{
+		for (int tick = 0; tick < static_cast<int>(seconds / gpGlobals->interval_per_tick); ++tick)
+		{
+			if (door->m_toggle_state == state)
+				return true;
+			RunTicks(1);
+		}
+		return door->m_toggle_state == state;
+	}
+};
+} // namespace
+
+TEST_F(DoorTest, ASlidingDoorOpensWaitsAndClosesWithItsOutputs)
+{
+	CBaseDoor* door = Door("func_door", "door", "*1", {{"wait", "0.5"}});
+	ASSERT_TRUE(door);
+	EXPECT_EQ(door->m_toggle_state, TS_AT_BOTTOM);
+	EXPECT_NEAR(door->m_vecPosition2.y, 126 - 2, 0.001f);
+
+	Fire(door, "Open");
+	EXPECT_EQ(door->m_toggle_state, TS_GOING_UP);
+	Fire(door, "Open"); // opening: nothing
+	ASSERT_TRUE(RunUntil(door, TS_AT_TOP));
+	EXPECT_EQ(door->GetLocalOrigin(), door->m_vecPosition2);
+	Fire(door, "Open"); // open: nothing
+	ASSERT_TRUE(RunUntil(door, TS_AT_BOTTOM));
+	RunFor(0.05f);
+	EXPECT_EQ(Heard(), (Lines{"door:OnOpen", "door:OnFullyOpen", "door:OnClose", "door:OnFullyClosed"}));
+	EXPECT_EQ(door->GetLocalOrigin(), door->m_vecPosition1);
+}
+
+TEST_F(DoorTest, InputsFollowTheStateTable)
+{
+	struct Row
+	{
+		const char* keys; // spawnflags
+		const char* first;
+		const char* second;
+		int expected; // state after both inputs (and a second of ticks when settle is set)
+		bool settle;
+	};
+	const Row rows[] = {
+		{"0", "Toggle", "Toggle", TS_GOING_UP, false},   // toggle while moving: nothing
+		{"2048", "Open", "Toggle", TS_AT_BOTTOM, true},  // locked: open and toggle do nothing
+		{"0", "Lock", "Open", TS_AT_BOTTOM, true},
+		{"2048", "Unlock", "Open", TS_AT_TOP, true},
+		{"0", "Open", "Close", TS_AT_BOTTOM, false}, // it has not left yet: closed at once
+		{"0", "Close", "Close", TS_AT_BOTTOM, true}, // closed: nothing
+	};
+	int index = 0;
+	for (const Row& row : rows)
+	{
+		SCOPED_TRACE(index);
+		CBaseDoor* door = Door("func_door", nullptr, "*1", {{"spawnflags", row.keys}, {"wait", "-1"}});
+		ASSERT_TRUE(door);
+		Fire(door, row.first);
+		Fire(door, row.second);
+		if (row.settle)
+			RunFor(1.0f);
+		EXPECT_EQ(door->m_toggle_state, row.expected);
+		UTIL_Remove(door);
+		RunTicks(1);
+		++index;
+	}
+}
+
+TEST_F(DoorTest, WaitMinusOneStaysOpenAndCloseOnAClosingDoorRestartsTheMove)
+{
+	CBaseDoor* door = Door("func_door", "door", "*1", {{"wait", "-1"}});
+	Fire(door, "Open");
+	ASSERT_TRUE(RunUntil(door, TS_AT_TOP));
+	RunFor(3.0f);
+	EXPECT_EQ(door->m_toggle_state, TS_AT_TOP);
+	Fire(door, "Close");
+	RunFor(0.2f);
+	Vector halfway = door->GetLocalOrigin();
+	Heard().clear();
+	Fire(door, "Close");
+	EXPECT_EQ(door->m_toggle_state, TS_GOING_DOWN);
+	ASSERT_TRUE(RunUntil(door, TS_AT_BOTTOM));
+	RunFor(0.05f);
+	EXPECT_LT(halfway.y, door->m_vecPosition2.y);
+	EXPECT_EQ(Heard(), (Lines{"door:OnClose", "door:OnFullyClosed"}));
+}
+
+TEST_F(DoorTest, StartOpenSwapsTheFullyOpenAndFullyClosedOutputs)
+{
+	CBaseDoor* door = Door("func_door", "door", "*1", {{"spawnflags", "1"}, {"wait", "-1"}});
+	EXPECT_EQ(door->m_toggle_state, TS_AT_TOP);
+	EXPECT_EQ(door->GetLocalOrigin(), door->m_vecPosition2);
+	Fire(door, "Close");
+	ASSERT_TRUE(RunUntil(door, TS_AT_BOTTOM));
+	Fire(door, "Open");
+	ASSERT_TRUE(RunUntil(door, TS_AT_TOP));
+	RunFor(0.05f);
+	EXPECT_EQ(Heard(), (Lines{"door:OnClose", "door:OnFullyOpen", "door:OnOpen", "door:OnFullyClosed"}));
+}
+
+TEST_F(DoorTest, ARotatingYawDoorTurnsAwayFromItsActivator)
+{
+	struct Row
+	{
+		Vector origin;
+		float yaw;
+		const char* flags;
+		bool withActivator;
+		float expectedYaw;
+	};
+	// The hinge is at (400, 0); the activator stands at -x or +x of it and faces +y.
+	const Row rows[] = {
+		{Vector(300, 0, 0), 90.0f, "32", true, -90.0f},
+		{Vector(500, 0, 0), 90.0f, "32", true, 90.0f},
+		{Vector(300, 0, 0), 270.0f, "32", true, 90.0f},
+		{Vector(300, 0, 0), 90.0f, "48", true, 90.0f}, // one-way
+		{Vector(300, 0, 0), 90.0f, "32", false, 90.0f}, // no activator
+	};
+	int index = 0;
+	for (const Row& row : rows)
+	{
+		SCOPED_TRACE(index++);
+		CBaseDoor* door = Door("func_door_rotating", nullptr, "*3", {{"spawnflags", row.flags}, {"distance", "90"}});
+		door->SetAbsOrigin(Vector(400, 0, 0));
+		CBaseEntity* walker = CreateTestEntity();
+		walker->SetAbsOrigin(row.origin);
+		walker->SetAbsAngles(QAngle(0, row.yaw, 0));
+		door->Use(row.withActivator ? walker : nullptr, walker, USE_TOGGLE, 0.0f);
+		ASSERT_TRUE(RunUntil(door, TS_AT_TOP));
+		EXPECT_NEAR(door->GetLocalAngles().y, row.expectedYaw, 0.01f);
+		UTIL_Remove(door);
+		UTIL_Remove(walker);
+		RunTicks(1);
+	}
+}
+
+TEST_F(DoorTest, ABlockedDoorReversesAndItsGroupReversesWithIt)
+{
+	CBaseDoor* blocked = Door("func_door", "pair", "*1", {{"wait", "1"}, {"dmg", "5"}});
+	CBaseDoor* other = Door("func_door", "pair", "*2", {{"wait", "1"}, {"origin", "10 0 0"}});
+	blocked->Activate();
+	EXPECT_FALSE(blocked->m_bDoorGroup); // different origins: no shared movement, but still reversed together
+	Fire(blocked, "Open");
+	Fire(other, "Open");
+	RunFor(0.2f);
+	CBaseEntity* crate = CreateTestEntity();
+	crate->SetHealth(100);
+	crate->SetTakeDamage(DAMAGE_YES);
+	blocked->StartBlocked(crate);
+	blocked->Blocked(crate);
+	EXPECT_EQ(blocked->m_toggle_state, TS_GOING_DOWN);
+	EXPECT_EQ(other->m_toggle_state, TS_GOING_DOWN);
+	EXPECT_EQ(crate->GetHealth(), 95);
+	RunFor(0.05f);
+	EXPECT_EQ(Heard(), (Lines{"pair:OnOpen", "pair:OnOpen", "pair:OnBlockedOpening", "pair:OnClose", "pair:OnClose"}));
+
+	// Forced closed: no reversal.
+	CBaseDoor* forced = Door("func_door", "forced", "*3", {{"forceclosed", "1"}});
+	Fire(forced, "Open");
+	forced->Blocked(crate);
+	EXPECT_EQ(forced->m_toggle_state, TS_GOING_UP);
+}
+
+TEST_F(DoorTest, AreaPortalsOpenWhenTheDoorStartsOpeningAndCloseAtFullClose)
+{
+	CBaseEntity* portal = Make("func_areaportal", nullptr, {{"target", "door"}, {"portalnumber", "7"}, {"StartOpen", "1"}});
+	CHostEngineServer& engineServer = TestHost().Engine();
+	CBaseDoor* door = Door("func_door", "door", "*1", {{"wait", "0.2"}});
+	EXPECT_EQ(engineServer.AreaPortalState(7), 0); // a closed door closes its portal at activation
+	Fire(door, "Open");
+	EXPECT_EQ(engineServer.AreaPortalState(7), 1);
+	ASSERT_TRUE(RunUntil(door, TS_GOING_DOWN));
+	EXPECT_EQ(engineServer.AreaPortalState(7), 1);
+	ASSERT_TRUE(RunUntil(door, TS_AT_BOTTOM));
+	EXPECT_EQ(engineServer.AreaPortalState(7), 0);
+
+	// Turning a portal "on" blocks the view; toggle and set uses leave it alone.
+	Fire(portal, "TurnOff");
+	EXPECT_EQ(engineServer.AreaPortalState(7), 1);
+	Fire(portal, "TurnOn");
+	EXPECT_EQ(engineServer.AreaPortalState(7), 0);
+	portal->Use(nullptr, nullptr, USE_TOGGLE, 0.0f);
+	portal->Use(nullptr, nullptr, USE_SET, 0.0f);
+	EXPECT_EQ(engineServer.AreaPortalState(7), 0);
+}
+
+TEST_F(DoorTest, AnOpenPortalClosesForViewersMoreThan80UnitsBehindIt)
+{
+	Make("func_areaportal", nullptr, {{"portalnumber", "3"}});
+	Make("func_areaportal", nullptr, {{"portalnumber", "4"}, {"StartOpen", "0"}});
+	Make("func_areaportal", nullptr, {}); // no number: never touched
+	CHostEngineServer& engineServer = TestHost().Engine();
+	engineServer.SetAreaPortalPlane(3, Vector(1, 0, 0), 100.0f);
+	engineServer.SetAreaPortalPlane(4, Vector(1, 0, 0), 100.0f);
+	struct Row
+	{
+		float x;
+		int open3;
+	};
+	for (const Row& row : {Row{21.0f, 1}, Row{19.0f, 0}, Row{500.0f, 1}})
+	{
+		UpdateAllAreaPortalVisibility(Vector(row.x, 0, 0), 1.0f);
+		EXPECT_EQ(engineServer.AreaPortalState(3), row.open3) << row.x;
+		EXPECT_EQ(engineServer.AreaPortalState(4), 0) << row.x;
+	}
+	EXPECT_EQ(engineServer.AreaPortalState(-1), -1);
+}

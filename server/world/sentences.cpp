@@ -1,0 +1,3 @@
+#include "server/world/sentences.h"
+
+int PlayNextSentenceOfGroup(CBaseEntity*, const char*, float, int, int, int, int, bool) { return -1; }
