@@ -101,19 +101,22 @@ bool CQVKeyScheme::FaceSum(const Vector& sum, QAngle& v)
 	return true;
 }
 
-// --- camera-relative ---------------------------------------------------------------
+// --- camera-relative, analog, cardinal -------------------------------------------------
 
-void CQVNormalInput::AdjustView(float frameTime)
+void CQVKeyScheme::CameraFloorDirections(Vector directions[kKeyCount])
 {
-	CQVSchemeServices& s = CQVSchemeServices::Get();
-	float speed = s.GetAngleSpeed(frameTime);
-	QAngle v;
-	s.GetViewAngles(v);
 	Vector forward, right;
-	AnglesToVectors(s.GetCameraAngles(), &forward, &right, nullptr);
+	AnglesToVectors(CQVSchemeServices::Get().GetCameraAngles(), &forward, &right, nullptr);
 	forward = Flattened(forward);
 	right = Flattened(right);
-	const Vector directions[kKeyCount] = {forward, forward * -1.0f, right, right * -1.0f};
+	directions[kForward] = forward;
+	directions[kBack] = forward * -1.0f;
+	directions[kMoveRight] = right;
+	directions[kMoveLeft] = right * -1.0f;
+}
+
+Vector CQVKeyScheme::LatchKeys(const Vector directions[kKeyCount], float frameTime, float* weights)
+{
 	Vector sum;
 	for (int i = 0; i < kKeyCount; ++i)
 	{
@@ -125,60 +128,49 @@ void CQVNormalInput::AdjustView(float frameTime)
 				m_Directions[i] = directions[i];
 				m_bLatched[i] = true;
 			}
+			if (weights)
+				weights[i] = std::min(1.0f, weights[i] + frameTime);
 		}
 		else
 		{
 			m_bLatched[i] = false;
-			m_Directions[i] = Vector(0, 0, 0);
+			// A weighted key keeps its direction, so it fades out along it.
+			if (weights)
+				weights[i] = std::max(0.0f, weights[i] - frameTime);
+			else
+				m_Directions[i] = Vector(0, 0, 0);
 		}
-		sum += m_Directions[i];
+		sum += weights ? m_Directions[i] * weights[i] : m_Directions[i];
 	}
-	FaceSum(sum, v);
-	s.AdjustPitch(speed, v);
-	s.ClampAngles(v);
-	s.SetViewAngles(v);
+	return sum;
 }
 
-// --- analog ----------------------------------------------------------------------------
-
-void CQVAnalogInput::AdjustView(float frameTime)
+void CQVKeyScheme::TurnByKeys(float frameTime, const Vector directions[kKeyCount], float* weights, bool keyPitch)
 {
 	CQVSchemeServices& s = CQVSchemeServices::Get();
 	float speed = s.GetAngleSpeed(frameTime);
 	QAngle v;
 	s.GetViewAngles(v);
-	Vector forward, right;
-	AnglesToVectors(s.GetCameraAngles(), &forward, &right, nullptr);
-	forward = Flattened(forward);
-	right = Flattened(right);
-	const Vector directions[kKeyCount] = {forward, forward * -1.0f, right, right * -1.0f};
-	Vector sum;
-	for (int i = 0; i < kKeyCount; ++i)
-	{
-		if (Held(Read(i)))
-		{
-			if (!m_bLatched[i])
-			{
-				m_Directions[i] = directions[i];
-				m_bLatched[i] = true;
-			}
-			m_flWeights[i] = std::min(1.0f, m_flWeights[i] + frameTime);
-		}
-		else
-		{
-			// The direction stays, so a released key fades out along it.
-			m_bLatched[i] = false;
-			m_flWeights[i] = std::max(0.0f, m_flWeights[i] - frameTime);
-		}
-		sum += m_Directions[i] * m_flWeights[i];
-	}
-	FaceSum(sum, v);
-	s.AdjustPitch(speed, v);
+	FaceSum(LatchKeys(directions, frameTime, weights), v);
+	if (keyPitch)
+		s.AdjustPitch(speed, v);
 	s.ClampAngles(v);
 	s.SetViewAngles(v);
 }
 
-// --- cardinal ----------------------------------------------------------------------------
+void CQVNormalInput::AdjustView(float frameTime)
+{
+	Vector directions[kKeyCount];
+	CameraFloorDirections(directions);
+	TurnByKeys(frameTime, directions, nullptr, true);
+}
+
+void CQVAnalogInput::AdjustView(float frameTime)
+{
+	Vector directions[kKeyCount];
+	CameraFloorDirections(directions);
+	TurnByKeys(frameTime, directions, m_flWeights, true);
+}
 
 int CQVCardinalInput::ClosestAxis(const Vector& forward)
 {
@@ -203,40 +195,18 @@ int CQVCardinalInput::ClosestAxis(const Vector& forward)
 	return best;
 }
 
-void CQVCardinalInput::AdjustView(float)
+void CQVCardinalInput::AdjustView(float frameTime)
 {
 	static const Vector kAxes[4] = {Vector(1, 0, 0), Vector(0, 1, 0), Vector(-1, 0, 0), Vector(0, -1, 0)};
-	CQVSchemeServices& s = CQVSchemeServices::Get();
-	QAngle v;
-	s.GetViewAngles(v);
 	Vector forward;
-	AnglesToVectors(s.GetCameraAngles(), &forward, nullptr, nullptr);
+	AnglesToVectors(CQVSchemeServices::Get().GetCameraAngles(), &forward, nullptr, nullptr);
 	forward.z = 0.0f;
 	int axis = ClosestAxis(forward);
+	// Move right walks along the axis before forward's, wrapping from +X to -Y.
 	const Vector f = kAxes[axis];
 	const Vector r = kAxes[(axis + 3) % 4];
 	const Vector directions[kKeyCount] = {f, f * -1.0f, r, r * -1.0f};
-	Vector sum;
-	for (int i = 0; i < kKeyCount; ++i)
-	{
-		if (Held(Read(i)))
-		{
-			if (!m_bLatched[i])
-			{
-				m_Directions[i] = directions[i];
-				m_bLatched[i] = true;
-			}
-		}
-		else
-		{
-			m_bLatched[i] = false;
-			m_Directions[i] = Vector(0, 0, 0);
-		}
-		sum += m_Directions[i];
-	}
-	FaceSum(sum, v);
-	s.ClampAngles(v);
-	s.SetViewAngles(v);
+	TurnByKeys(frameTime, directions, nullptr, false);
 }
 
 // --- rotate ---------------------------------------------------------------------------------
@@ -296,7 +266,7 @@ void CQVMouseClickInput::OnMousePressed(int)
 	m_Target = CQVSchemeServices::Get().GetCursorWorldPoint();
 }
 
-void CQVMouseClickInput::AdjustView(float frameTime)
+void CQVKeyScheme::PitchOnly(float frameTime)
 {
 	CQVSchemeServices& s = CQVSchemeServices::Get();
 	float speed = s.GetAngleSpeed(frameTime);
@@ -306,6 +276,8 @@ void CQVMouseClickInput::AdjustView(float frameTime)
 	s.ClampAngles(v);
 	s.SetViewAngles(v);
 }
+
+void CQVMouseClickInput::AdjustView(float frameTime) { PitchOnly(frameTime); }
 
 void CQVMouseClickInput::AddMoveFromKeys(CUserCmd* cmd, QAngle& viewAngles)
 {
@@ -327,16 +299,7 @@ void CQVMouseClickInput::AddMoveFromKeys(CUserCmd* cmd, QAngle& viewAngles)
 
 // --- first person --------------------------------------------------------------------------
 
-void CQVFPSInput::AdjustView(float frameTime)
-{
-	CQVSchemeServices& s = CQVSchemeServices::Get();
-	float speed = s.GetAngleSpeed(frameTime);
-	QAngle v;
-	s.GetViewAngles(v);
-	s.AdjustPitch(speed, v);
-	s.ClampAngles(v);
-	s.SetViewAngles(v);
-}
+void CQVFPSInput::AdjustView(float frameTime) { PitchOnly(frameTime); }
 
 void CQVFPSInput::AddMoveFromKeys(CUserCmd* cmd, QAngle&)
 {

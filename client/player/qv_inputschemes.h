@@ -61,9 +61,18 @@ protected:
 	// forwardMove gains every key's read times "cl_forwardspeed": the player always
 	// walks along the view the scheme has just turned.
 	void AddForwardFromAllKeys(CUserCmd* cmd);
-	// Latches each held key's direction when it first reads held (zeroed on release);
-	// the view then faces the sum when it is long enough. True when it turned v.
+	// The view faces the sum when it is long enough. True when it turned v.
 	static bool FaceSum(const Vector& sum, QAngle& v);
+	// The camera's forward and right laid flat on the floor, for the four keys.
+	static void CameraFloorDirections(Vector directions[kKeyCount]);
+	// Latches each held key's direction when it first reads held; without weights
+	// a released key forgets it, with them its weight grows and shrinks by the
+	// frame time. Answers the (weighted) sum.
+	Vector LatchKeys(const Vector directions[kKeyCount], float frameTime, float* weights);
+	// The engine's view turned to face the keys' sum, with key pitch when asked.
+	void TurnByKeys(float frameTime, const Vector directions[kKeyCount], float* weights, bool keyPitch);
+	// The engine's view with key pitch only.
+	static void PitchOnly(float frameTime);
 
 	kbutton_t* m_pKeys[kKeyCount];
 	bool m_bLatched[kKeyCount] = {};

@@ -1,0 +1,93 @@
+// The UI controller's paint of one frame: the pick through the cursor among
+// 1,000 clickable client entities and the cursor's choice and drawing. It runs
+// every frame beside every other panel.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "brodel1/interface/interface.h"
+#include "client/entry/c_baseentity.h"
+#include "client/game_layer/qv_clickables.h"
+#include "client/game_layer/qv_uicontroller.h"
+#include "client/player/input.h"
+#include "client/view/cliententitylist.h"
+#include "platform/host/gui/gui_input.h"
+#include "platform/host/gui/gui_surface.h"
+#include "platform/host/gui/host_gui.h"
+#include "platform/host/qvhost.h"
+#include "platform/quenlib/commandline.h"
+
+namespace
+{
+CQvHost* ClientHost()
+{
+	static CQvHost* host = []() -> CQvHost*
+	{
+		CommandLine()->CreateCmdLine("qvhost -textmode");
+		CQvHost* h = new CQvHost;
+		HostOptions options;
+		options.binDir = std::string(QV_DEFAULT_BINARY_DIR) + "/bin";
+		options.gameDir = std::string(QV_DEFAULT_SOURCE_DIR) + "/game";
+		options.clientFactory = CreateInterface;
+		options.connectClients = true;
+		if (!h->Load(options) || !h->StartGame() || !h->StartLevel("office1"))
+			return nullptr;
+		return h;
+	}();
+	return host;
+}
+
+void BM_ControllerPaintAmong1000Entities(benchmark::State& state)
+{
+	CQvHost* host = ClientHost();
+	CQV_UIController* ui = GetUIController()->Get();
+	if (!host || !ui)
+	{
+		state.SkipWithError("no client under the host");
+		return;
+	}
+	C_BaseEntity* player = ClientEntityList().GetBaseEntity(1);
+	C_BaseEntity* own = nullptr;
+	if (!player)
+	{
+		own = new C_BaseEntity;
+		own->Init(1, 0);
+		player = own;
+	}
+	player->SetAbsOrigin(Vector(0, 0, 0));
+	// A field of items and triggers in front of the camera; the cursor's ray meets one of them.
+	std::vector<C_BaseEntity*> entities;
+	for (int i = 0; i < 1000; ++i)
+	{
+		CQVItem* item = new CQVItem;
+		item->InitializeAsClientEntity(nullptr);
+		item->cqvType = i % 2 ? 1 : 4;
+		item->CollisionProp()->m_vecMins = Vector(-8, -8, -8);
+		item->CollisionProp()->m_vecMaxs = Vector(8, 8, 8);
+		item->SetAbsOrigin(Vector(60.0f + (i / 40) * 20.0f, (i % 40 - 20) * 20.0f, (i % 7) * 20.0f - 60.0f));
+		entities.push_back(item);
+	}
+	input->SetCameraOverride(0, 0, 0, 0, 0, 0, 75);
+	int wide, tall;
+	host->Gui().GetScreenSize(wide, tall);
+	host->Gui().Input().SetCursorPos(wide / 2, tall / 2);
+	for (auto _ : state)
+	{
+		host->Gui().Surface().BeginFrame();
+		ui->Paint();
+		ui->PaintCursor();
+		benchmark::DoNotOptimize(ui->HoverKind());
+	}
+	if (ui->HoverKind() != 2)
+		state.SkipWithError("the cursor did not find an item");
+	for (C_BaseEntity* entity : entities)
+		entity->Release();
+	if (own)
+		own->Release();
+	input->ClearCameraOverride();
+	state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ControllerPaintAmong1000Entities);
+} // namespace
+
