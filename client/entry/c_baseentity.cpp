@@ -1,7 +1,11 @@
 #include "client/entry/c_baseentity.h"
 
+#include <cxxabi.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <typeinfo>
 
 #include "brodel1/convar/convar.h"
 #include "client/entry/cdll_client_int.h"
@@ -15,6 +19,7 @@
 #include "platform/engine/ispatialpartition.h"
 #include "platform/engine/ivmodelinfo.h"
 #include "platform/engine/random.h"
+#include "server/entity/datadesc.h"
 
 bool C_BaseEntity::s_bAbsRecomputationEnabled = true;
 bool C_BaseEntity::s_bAbsQueriesValid = true;
@@ -140,6 +145,23 @@ bool C_BaseEntity::InitializeAsClientEntity(const char* modelName)
 	m_nEntityIndex = -1;
 	OnClientSpawn();
 	return true;
+}
+
+const char* C_BaseEntity::GetClassname()
+{
+	static char name[256];
+	datadesc_t* prediction = GetPredictionDescMap();
+	const char* mapName = prediction ? GetClassMap().Lookup(prediction->dataClassName) : nullptr;
+	if (mapName && mapName[0])
+	{
+		snprintf(name, sizeof(name), "%s", mapName);
+		return name;
+	}
+	int status = 0;
+	char* demangled = abi::__cxa_demangle(typeid(*this).name(), nullptr, nullptr, &status);
+	snprintf(name, sizeof(name), "%s", status == 0 && demangled ? demangled : typeid(*this).name());
+	free(demangled);
+	return name;
 }
 
 C_BaseEntity* C_BaseEntity::CreateEntityByName(const char* className)

@@ -137,6 +137,9 @@ public:
 	virtual bool InitializeAsClientEntity(const char* modelName);
 	virtual void Spawn() {}
 	virtual void Precache() {}
+	// A name for debugging (kept until the next call): the map class name the class map has for the
+	// entity's prediction table, else the entity's run-time class name.
+	const char* GetClassname();
 	// An entity of a map class the client makes on its own; null with a warning when there is none.
 	static C_BaseEntity* CreateEntityByName(const char* className);
 	virtual void OnClientSpawn() {}

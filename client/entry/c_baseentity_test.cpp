@@ -266,6 +266,7 @@ TEST_F(EntityBase, AThinkFunctionRunsThroughItsMemberPointer)
 TEST_F(EntityBase, TheDescriptionTablesListTheirFieldsInOrder)
 {
 	C_BaseEntity entity;
+	EXPECT_STREQ(entity.GetClassname(), "C_BaseEntity") << "no map class for it: its run-time name";
 	datadesc_t* prediction = entity.GetPredictionDescMap();
 	ASSERT_EQ(prediction->dataNumFields, 29);
 	EXPECT_STREQ(prediction->dataClassName, "C_BaseEntity");
