@@ -1,0 +1,159 @@
+// Breakable brushes under the host: materials, health through damage and
+// inputs, the break with its pieces, output and game event, and pushables.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "brodel1/convar/convar.h"
+#include "platform/engine/icvar.h"
+#include "platform/engine/igameevents.h"
+#include "platform/host/host_gameevents.h"
+#include "platform/host/qvhost.h"
+#include "platform/host/world/host_trace.h"
+#include "server/effects/effect_record.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/takedamageinfo.h"
+#include "server/entry/util.h"
+#include "server/world/breakable.h"
+#include "server/world/logic_test_util.h"
+
+namespace
+{
+using Lines = std::vector<std::string>;
+
+// A 64-unit crate and a thin 16 x 16 x 4 tile.
+const char* kWorld = "*1 -32 -32 0  32 32 64   1\n"
+					 "*2 100 0 0   116 16 4    1\n";
+
+class BreakableTest : public LogicTest
+{
+protected:
+	void SetUp() override
+	{
+		LogicTest::SetUp();
+		TestHost().EngineTrace().LoadWorld("maps/breakables.world", kWorld);
+		ClearEffectRecords();
+	}
+	CBreakable* Breakable(KeyList keys, const char* className = "func_breakable")
+	{
+		keys.push_back({"OnBreak", "probe,Hear,broken"});
+		keys.push_back({"OnHealthChanged", "probe,Hear,,0,-1"});
+		return static_cast<CBreakable*>(Make(className, "crate", keys));
+	}
+	static int BreakPieces()
+	{
+		int count = 0;
+		for (const std::string& line : EffectRecords())
+			count += line.rfind("te BreakModel", 0) == 0 ? 1 : 0;
+		return count;
+	}
+};
+} // namespace
+
+TEST_F(BreakableTest, MaterialKeysOutsideTheTableMeanWood)
+{
+	struct Row
+	{
+		const char* material;
+		int expected;
+	};
+	for (const Row& row : {Row{"0", matGlass}, Row{"10", matNone}, Row{"11", matWood}, Row{"-1", matWood},
+						   Row{"crate", matGlass}})
+	{
+		CBreakable* breakable = Breakable({{"model", "*1"}, {"health", "10"}, {"material", row.material}});
+		EXPECT_EQ(breakable->m_Material, row.expected) << row.material;
+		UTIL_Remove(breakable);
+	}
+}
+
+TEST_F(BreakableTest, PieceCountsFollowTheBoxFacesAndTheCap)
+{
+	EXPECT_EQ(CBreakable::PieceCount(Vector(64, 64, 64)), 28);
+	EXPECT_EQ(CBreakable::PieceCount(Vector(16, 16, 4)), 0);
+	EXPECT_EQ(CBreakable::PieceCount(Vector(0, 0, 0)), 0);
+
+	CBreakable* crate = Breakable({{"model", "*1"}, {"health", "10"}, {"material", "1"}});
+	Fire(crate, "Break");
+	EXPECT_EQ(BreakPieces(), 15);
+	ClearEffectRecords();
+	CBreakable* tile = Breakable({{"model", "*2"}, {"health", "10"}, {"material", "5"}});
+	Fire(tile, "Break");
+	EXPECT_EQ(BreakPieces(), 0);
+}
+
+TEST_F(BreakableTest, HealthInputsAndDamageGoThroughUpdateHealth)
+{
+	CBreakable* crate = Breakable({{"model", "*1"}, {"health", "10"}, {"material", "1"}, {"minhealthdmg", "3"}});
+	Fire(crate, "SetHealth", "10"); // unchanged: no output
+	crate->TakeDamage(CTakeDamageInfo(m_probe, m_probe, 2.0f, DMG_CRUSH)); // below the minimum: ignored
+	crate->TakeDamage(CTakeDamageInfo(m_probe, m_probe, 3.0f, DMG_CRUSH)); // exactly the minimum: taken
+	EXPECT_EQ(crate->GetHealth(), 7);
+	Fire(crate, "RemoveHealth", "7");
+	RunFor(0.05f);
+	// The break clears the name before the queued outputs arrive.
+	EXPECT_EQ(Heard(), (Lines{":0.7", ":0", ":broken"}));
+	EXPECT_TRUE(crate->CollisionProp()->IsSolidFlagSet(FSOLID_NOT_SOLID));
+	EHANDLE gone(crate);
+	RunFor(0.2f);
+	EXPECT_FALSE(gone.Get());
+}
+
+TEST_F(BreakableTest, TriggerOnlyGlassAndUnbreakableGlass)
+{
+	CBreakable* pane = Breakable({{"model", "*1"}, {"material", "0"}, {"spawnflags", "1"}});
+	EXPECT_EQ(pane->GetHealth(), 1);
+	EXPECT_EQ(pane->GetTakeDamage(), DAMAGE_NO);
+	pane->TakeDamage(CTakeDamageInfo(m_probe, m_probe, 50.0f, DMG_BULLET));
+	EXPECT_EQ(pane->GetHealth(), 1);
+	UTIL_Remove(pane);
+	RunFor(0.05f);
+
+	CBreakable* armoured = Breakable({{"model", "*1"}, {"health", "5"}, {"material", "7"}, {"rendermode", "2"}});
+	EXPECT_TRUE(armoured->GetFlags() & 0x1000000);
+	Fire(armoured, "Break");
+	armoured->TakeDamage(CTakeDamageInfo(m_probe, m_probe, 50.0f, DMG_BLAST));
+	RunFor(0.2f);
+	EXPECT_FALSE(armoured->CollisionProp()->IsSolidFlagSet(FSOLID_NOT_SOLID));
+	EXPECT_EQ(armoured->GetHealth(), 5);
+	EXPECT_TRUE(Heard().empty());
+}
+
+TEST_F(BreakableTest, OnlyAPlayerBreakingItSendsTheGameEvent)
+{
+	struct Listener : IGameEventListener2
+	{
+		void FireGameEvent(IGameEvent* event) override { materials.push_back(event->GetInt("material")); }
+		std::vector<int> materials;
+	} listener;
+	TestHost().GameEvents().AddListener(&listener, "break_breakable", true);
+	CBaseEntity* player = CBaseEntity::Create("player", Vector(0, 0, 200), vec3_angle);
+	ASSERT_TRUE(player && player->IsPlayer());
+	struct Row
+	{
+		const char* material;
+		bool byPlayer;
+	};
+	for (const Row& row : {Row{"2", true}, Row{"2", false}, Row{"10", true}, Row{"4", true}})
+	{
+		CBreakable* crate = Breakable({{"model", "*1"}, {"health", "5"}, {"material", row.material}});
+		CBaseEntity* breaker = row.byPlayer ? player : m_probe;
+		crate->TakeDamage(CTakeDamageInfo(breaker, breaker, 100.0f, DMG_CRUSH));
+	}
+	TestHost().GameEvents().RemoveListener(&listener);
+	EXPECT_EQ(listener.materials, (std::vector<int>{0x02, 0x40}));
+}
+
+TEST_F(BreakableTest, APushableBreaksOnlyWithItsFlag)
+{
+	CBreakable* plain = Breakable({{"model", "*1"}, {"health", "5"}}, "func_pushable");
+	plain->TakeDamage(CTakeDamageInfo(m_probe, m_probe, 100.0f, DMG_CRUSH));
+	EXPECT_EQ(plain->GetHealth(), 5);
+	UTIL_Remove(plain);
+	RunFor(0.05f);
+	CBreakable* breakable = Breakable({{"model", "*1"}, {"health", "5"}, {"spawnflags", "128"}}, "func_pushable");
+	breakable->TakeDamage(CTakeDamageInfo(m_probe, m_probe, 100.0f, DMG_CRUSH));
+	RunFor(0.05f);
+	ASSERT_FALSE(Heard().empty());
+	EXPECT_EQ(Heard().back().substr(Heard().back().find(':')), ":broken");
+}
