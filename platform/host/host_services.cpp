@@ -740,3 +740,41 @@ bool CHostVoiceServer::SetClientListening(int receiver, int sender, bool listen)
 	m_listen[receiver][sender] = listen;
 	return true;
 }
+
+const char* CHostEngineServer::ParseFile(const char* data, char* token, int32_t maxLen)
+{
+	if (!token || maxLen <= 0)
+		return nullptr;
+	token[0] = '\0';
+	if (!data)
+		return nullptr;
+	while (*data && static_cast<unsigned char>(*data) <= ' ')
+		++data;
+	if (!*data)
+		return nullptr;
+
+	int32_t length = 0;
+	auto put = [&](char c) {
+		if (length < maxLen - 1)
+			token[length++] = c;
+	};
+	if (*data == ':')
+	{
+		put(*data++);
+	}
+	else if (*data == '"')
+	{
+		++data;
+		while (*data && *data != '"')
+			put(*data++);
+		if (*data == '"')
+			++data;
+	}
+	else
+	{
+		while (static_cast<unsigned char>(*data) > ' ' && *data != ':' && *data != '"')
+			put(*data++);
+	}
+	token[length] = '\0';
+	return data;
+}

@@ -114,6 +114,7 @@ public:
 		auto found = m_areaPortalStates.find(portalNumber);
 		return found == m_areaPortalStates.end() ? -1 : found->second;
 	}
+	const char* ParseFile(const char* data, char* token, int32_t maxLen) override;
 
 	float Time() override;
 	void SolidMoved(edict_t* solid, ICollideable* collideable, const Vector* prevAbsOrigin,

@@ -218,6 +218,10 @@ public:
 	virtual void GetVectors(Vector* forward, Vector* right, Vector* up) const;
 	virtual const Vector& GetViewOffset() const { return m_vecViewOffset; }
 	virtual void GetVelocity(Vector* velocity, QAngle* angularVelocity);
+	// Line of sight from the eyes to a point or to another entity's eyes; the
+	// entity in the way is handed back through blocker when the answer is false.
+	virtual bool FVisiblePoint(const Vector& point, int traceMask = 0x4081, CBaseEntity** blocker = nullptr);
+	virtual bool FVisible(CBaseEntity* entity, int traceMask = 0x4081, CBaseEntity** blocker = nullptr);
 	virtual float GetAttackDamageScale(CBaseEntity* victim);
 	virtual float GetReceivedDamageScale(CBaseEntity* attacker);
 	virtual const Vector& WorldSpaceCenter() const;

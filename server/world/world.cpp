@@ -11,6 +11,7 @@
 #include "platform/engine/ivmodelinfo.h"
 #include "platform/quenlib/strtools.h"
 #include "server/ai/activitylist.h"
+#include "server/ai/ai_schedule.h"
 #include "server/animation/eventlist.h"
 #include "server/entity/eventqueue.h"
 #include "server/entry/client.h"
@@ -116,8 +117,10 @@ void CWorld::Precache()
 	{
 		// The corpse queue and the weapons' shared precache come with the player and the weapons.
 		g_pGameRules->Precache();
-		g_pGameRules->InitDefaultAIRelationships();
 	}
+	g_AI_SchedulesManager.LoadAllSchedules();
+	if (g_pGameRules)
+		g_pGameRules->InitDefaultAIRelationships();
 	PrecacheGameResources();
 
 	if (m_iszChapterTitle)

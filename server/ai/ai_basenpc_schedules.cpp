@@ -1,0 +1,119 @@
+// The NPC base's class-wide AI state: symbol spaces, the base schedules and the
+// NPC activity name table.
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/quenlib/strtools.h"
+#include "server/ai/activities.h"
+#include "server/ai/ai_basenpc.h"
+#include "server/ai/ai_default_schedules.h"
+#include "server/ai/ai_schedule.h"
+
+CAI_GlobalScheduleNamespace CAI_BaseNPC::gm_SchedulingSymbols;
+CAI_ClassScheduleIdSpace CAI_BaseNPC::gm_ClassScheduleIdSpace(true);
+CAI_GlobalNamespace CAI_BaseNPC::gm_SquadSlotNamespace;
+CAI_LocalIdSpace CAI_BaseNPC::gm_SquadSlotIdSpace(true);
+int CAI_BaseNPC::m_nDebugBits = 0;
+
+namespace
+{
+// Names in the order they were added; lookups ignore case.
+struct ActivityNameTable
+{
+	std::vector<std::pair<std::string, int>> entries;
+	std::unordered_map<std::string, int> byName;
+};
+std::unique_ptr<ActivityNameTable> g_activityNames;
+
+std::string Folded(const char* name)
+{
+	std::string key(name);
+	for (char& c : key)
+		c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+	return key;
+}
+
+const char* const kActivityNames[] = {
+#define QV_ACTIVITY_NAME(name) #name,
+	QV_SHARED_ACTIVITIES(QV_ACTIVITY_NAME)
+#undef QV_ACTIVITY_NAME
+};
+
+void Register(const AI_DefaultSymbol* symbols, int count, CAI_LocalIdSpace& space, const char* kind)
+{
+	for (int i = 0; i < count; ++i)
+		if (!space.AddSymbol(symbols[i].name, symbols[i].localId, kind, "CAI_BaseNPC"))
+			return;
+}
+} // namespace
+
+void CAI_BaseNPC::RegisterDefaultSchedules()
+{
+	Register(g_AI_DefaultSchedules, g_AI_NumDefaultSchedules, gm_ClassScheduleIdSpace.m_ScheduleIds, "schedule");
+}
+
+void CAI_BaseNPC::RegisterDefaultConditions()
+{
+	Register(g_AI_DefaultConditions, g_AI_NumDefaultConditions, gm_ClassScheduleIdSpace.m_ConditionIds, "condition");
+}
+
+void CAI_BaseNPC::RegisterDefaultTasks()
+{
+	Register(g_AI_DefaultTasks, g_AI_NumDefaultTasks, gm_ClassScheduleIdSpace.m_TaskIds, "task");
+}
+
+int CAI_BaseNPC::NumDefaultScheduleTexts() { return g_AI_NumDefaultScheduleTexts; }
+
+const char* CAI_BaseNPC::DefaultScheduleText(int index)
+{
+	return index >= 0 && index < g_AI_NumDefaultScheduleTexts ? g_AI_DefaultScheduleTexts[index] : nullptr;
+}
+
+bool CAI_BaseNPC::LoadDefaultSchedules()
+{
+	for (int i = 0; i < g_AI_NumDefaultScheduleTexts; ++i)
+		if (!g_AI_SchedulesManager.LoadSchedulesFromBuffer("CAI_BaseNPC", g_AI_DefaultScheduleTexts[i],
+														   &gm_ClassScheduleIdSpace))
+			return false;
+	return true;
+}
+
+void CAI_BaseNPC::CreateActivityNameTable() { g_activityNames = std::make_unique<ActivityNameTable>(); }
+void CAI_BaseNPC::DeleteActivityNameTable() { g_activityNames.reset(); }
+
+void CAI_BaseNPC::InitDefaultActivityNames()
+{
+	AddActivityToNameTable("ACT_INVALID", ACT_INVALID);
+	for (int id = 0; id <= ACT_OBJ_DETERIORATING && g_activityNames; ++id)
+		AddActivityToNameTable(kActivityNames[id], id);
+}
+
+void CAI_BaseNPC::AddActivityToNameTable(const char* name, int id)
+{
+	if (!g_activityNames || !name)
+		return;
+	g_activityNames->entries.emplace_back(name, id);
+	g_activityNames->byName[Folded(name)] = id;
+}
+
+const char* CAI_BaseNPC::GetActivityName(int id)
+{
+	if (!g_activityNames)
+		return "!!INVALID!!";
+	for (const auto& entry : g_activityNames->entries)
+		if (entry.second == id)
+			return entry.first.c_str();
+	return nullptr;
+}
+
+int CAI_BaseNPC::GetActivityID(const char* name)
+{
+	if (!g_activityNames || !name)
+		return -1;
+	const auto found = g_activityNames->byName.find(Folded(name));
+	return found == g_activityNames->byName.end() ? -1 : found->second;
+}
+
+int CAI_BaseNPC::NumActivityNames() { return g_activityNames ? static_cast<int>(g_activityNames->entries.size()) : 0; }

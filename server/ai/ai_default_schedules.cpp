@@ -1,0 +1,1541 @@
+// The base symbols every NPC class starts from, with their fixed local ids, and
+// the base schedule texts compiled at every level start.
+#include "server/ai/ai_default_schedules.h"
+
+// clang-format off
+const AI_DefaultSymbol g_AI_DefaultSchedules[] = {
+	{"SCHED_NONE", 0},
+	{"SCHED_IDLE_STAND", 1},
+	{"SCHED_IDLE_WALK", 2},
+	{"SCHED_IDLE_WANDER", 3},
+	{"SCHED_WAKE_ANGRY", 4},
+	{"SCHED_ALERT_FACE", 5},
+	{"SCHED_ALERT_FACE_BESTSOUND", 6},
+	{"SCHED_ALERT_SCAN", 7},
+	{"SCHED_ALERT_STAND", 8},
+	{"SCHED_ALERT_WALK", 9},
+	{"SCHED_INVESTIGATE_SOUND", 10},
+	{"SCHED_COMBAT_FACE", 11},
+	{"SCHED_COMBAT_SWEEP", 12},
+	{"SCHED_FEAR_FACE", 13},
+	{"SCHED_COMBAT_STAND", 14},
+	{"SCHED_COMBAT_WALK", 15},
+	{"SCHED_CHASE_ENEMY", 16},
+	{"SCHED_CHASE_ENEMY_FAILED", 17},
+	{"SCHED_VICTORY_DANCE", 18},
+	{"SCHED_TARGET_FACE", 19},
+	{"SCHED_TARGET_CHASE", 20},
+	{"SCHED_SMALL_FLINCH", 21},
+	{"SCHED_BIG_FLINCH", 22},
+	{"SCHED_BACK_AWAY_FROM_ENEMY", 23},
+	{"SCHED_BACK_AWAY_FROM_SAVE_POSITION", 24},
+	{"SCHED_TAKE_COVER_FROM_ENEMY", 25},
+	{"SCHED_TAKE_COVER_FROM_BEST_SOUND", 26},
+	{"SCHED_FLEE_FROM_BEST_SOUND", 27},
+	{"SCHED_TAKE_COVER_FROM_ORIGIN", 28},
+	{"SCHED_FAIL_TAKE_COVER", 29},
+	{"SCHED_RUN_FROM_ENEMY", 30},
+	{"SCHED_RUN_FROM_ENEMY_FALLBACK", 31},
+	{"SCHED_MOVE_TO_WEAPON_RANGE", 32},
+	{"SCHED_ESTABLISH_LINE_OF_FIRE", 33},
+	{"SCHED_ESTABLISH_LINE_OF_FIRE_FALLBACK", 34},
+	{"SCHED_PRE_FAIL_ESTABLISH_LINE_OF_FIRE", 35},
+	{"SCHED_FAIL_ESTABLISH_LINE_OF_FIRE", 36},
+	{"SCHED_SHOOT_ENEMY_COVER", 37},
+	{"SCHED_COWER", 38},
+	{"SCHED_MELEE_ATTACK1", 39},
+	{"SCHED_MELEE_ATTACK2", 40},
+	{"SCHED_RANGE_ATTACK1", 41},
+	{"SCHED_RANGE_ATTACK2", 42},
+	{"SCHED_SPECIAL_ATTACK1", 43},
+	{"SCHED_SPECIAL_ATTACK2", 44},
+	{"SCHED_STANDOFF", 45},
+	{"SCHED_ARM_WEAPON", 46},
+	{"SCHED_DISARM_WEAPON", 47},
+	{"SCHED_HIDE_AND_RELOAD", 48},
+	{"SCHED_RELOAD", 49},
+	{"SCHED_AMBUSH", 50},
+	{"SCHED_DIE", 51},
+	{"SCHED_DIE_RAGDOLL", 52},
+	{"SCHED_WAIT_FOR_SCRIPT", 53},
+	{"SCHED_AISCRIPT", 54},
+	{"SCHED_SCRIPTED_WALK", 55},
+	{"SCHED_SCRIPTED_RUN", 56},
+	{"SCHED_SCRIPTED_CUSTOM_MOVE", 57},
+	{"SCHED_SCRIPTED_WAIT", 58},
+	{"SCHED_SCRIPTED_FACE", 59},
+	{"SCHED_SCENE_GENERIC", 60},
+	{"SCHED_NEW_WEAPON", 61},
+	{"SCHED_NEW_WEAPON_CHEAT", 62},
+	{"SCHED_GET_HEALTHKIT", 63},
+	{"SCHED_WAIT_FOR_SPEAK_FINISH", 64},
+	{"SCHED_GIVE_WAY", 65},
+	{"SCHED_MOVE_AWAY", 66},
+	{"SCHED_MOVE_AWAY_FAIL", 67},
+	{"SCHED_MOVE_AWAY_END", 68},
+	{"SCHED_FORCED_GO", 69},
+	{"SCHED_FORCED_GO_RUN", 70},
+	{"SCHED_NPC_FREEZE", 71},
+	{"SCHED_PATROL_WALK", 72},
+	{"SCHED_COMBAT_PATROL", 73},
+	{"SCHED_PATROL_RUN", 74},
+	{"SCHED_RUN_RANDOM", 75},
+	{"SCHED_FALL_TO_GROUND", 76},
+	{"SCHED_DROPSHIP_DUSTOFF", 77},
+	{"SCHED_FLINCH_PHYSICS", 78},
+	{"SCHED_FAIL", 79},
+};
+const int g_AI_NumDefaultSchedules = static_cast<int>(sizeof(g_AI_DefaultSchedules) / sizeof(g_AI_DefaultSchedules[0]));
+
+const AI_DefaultSymbol g_AI_DefaultConditions[] = {
+	{"COND_NONE", 0},
+	{"COND_IN_PVS", 1},
+	{"COND_IDLE_INTERRUPT", 2},
+	{"COND_LOW_PRIMARY_AMMO", 3},
+	{"COND_NO_PRIMARY_AMMO", 4},
+	{"COND_NO_SECONDARY_AMMO", 5},
+	{"COND_NO_WEAPON", 6},
+	{"COND_SEE_HATE", 7},
+	{"COND_SEE_FEAR", 8},
+	{"COND_SEE_DISLIKE", 9},
+	{"COND_SEE_ENEMY", 10},
+	{"COND_LOST_ENEMY", 11},
+	{"COND_ENEMY_OCCLUDED", 12},
+	{"COND_TARGET_OCCLUDED", 13},
+	{"COND_HAVE_ENEMY_LOS", 14},
+	{"COND_HAVE_TARGET_LOS", 15},
+	{"COND_LIGHT_DAMAGE", 16},
+	{"COND_HEAVY_DAMAGE", 17},
+	{"COND_PHYSICS_DAMAGE", 18},
+	{"COND_REPEATED_DAMAGE", 19},
+	{"COND_CAN_RANGE_ATTACK1", 20},
+	{"COND_CAN_RANGE_ATTACK2", 21},
+	{"COND_CAN_MELEE_ATTACK1", 22},
+	{"COND_CAN_MELEE_ATTACK2", 23},
+	{"COND_PROVOKED", 24},
+	{"COND_NEW_ENEMY", 25},
+	{"COND_ENEMY_TOO_FAR", 26},
+	{"COND_ENEMY_FACING_ME", 27},
+	{"COND_BEHIND_ENEMY", 28},
+	{"COND_ENEMY_DEAD", 29},
+	{"COND_ENEMY_UNREACHABLE", 30},
+	{"COND_SEE_PLAYER", 31},
+	{"COND_SEE_NEMESIS", 32},
+	{"COND_TASK_FAILED", 33},
+	{"COND_SCHEDULE_DONE", 34},
+	{"COND_SMELL", 35},
+	{"COND_TOO_CLOSE_TO_ATTACK", 36},
+	{"COND_TOO_FAR_TO_ATTACK", 37},
+	{"COND_NOT_FACING_ATTACK", 38},
+	{"COND_WEAPON_HAS_LOS", 39},
+	{"COND_WEAPON_BLOCKED_BY_FRIEND", 40},
+	{"COND_WEAPON_PLAYER_IN_SPREAD", 41},
+	{"COND_WEAPON_PLAYER_NEAR_TARGET", 42},
+	{"COND_WEAPON_SIGHT_OCCLUDED", 43},
+	{"COND_BETTER_WEAPON_AVAILABLE", 44},
+	{"COND_HEALTH_ITEM_AVAILABLE", 45},
+	{"COND_GIVE_WAY", 46},
+	{"COND_WAY_CLEAR", 47},
+	{"COND_HEAR_DANGER", 48},
+	{"COND_HEAR_THUMPER", 49},
+	{"COND_HEAR_BUGBAIT", 50},
+	{"COND_HEAR_COMBAT", 51},
+	{"COND_HEAR_WORLD", 52},
+	{"COND_HEAR_PLAYER", 53},
+	{"COND_HEAR_BULLET_IMPACT", 54},
+	{"COND_HEAR_PHYSICS_DANGER", 55},
+	{"COND_HEAR_MOVE_AWAY", 56},
+	{"COND_NO_HEAR_DANGER", 57},
+	{"COND_FLOATING_OFF_GROUND", 58},
+	{"COND_RECEIVED_ORDERS", 59},
+	{"COND_PLAYER_ADDED_TO_SQUAD", 60},
+	{"COND_PLAYER_REMOVED_FROM_SQUAD", 61},
+	{"COND_PLAYER_PUSHING", 62},
+	{"COND_NPC_FREEZE", 63},
+	{"COND_NPC_UNFREEZE", 64},
+	{"COND_TALKER_RESPOND_TO_QUESTION", 65},
+};
+const int g_AI_NumDefaultConditions = static_cast<int>(sizeof(g_AI_DefaultConditions) / sizeof(g_AI_DefaultConditions[0]));
+
+const AI_DefaultSymbol g_AI_DefaultTasks[] = {
+	{"TASK_INVALID", 0},
+	{"TASK_RESET_ACTIVITY", 1},
+	{"TASK_WAIT", 2},
+	{"TASK_ANNOUNCE_ATTACK", 3},
+	{"TASK_WAIT_FACE_ENEMY", 4},
+	{"TASK_WAIT_FACE_ENEMY_RANDOM", 5},
+	{"TASK_WAIT_PVS", 6},
+	{"TASK_SUGGEST_STATE", 7},
+	{"TASK_TARGET_PLAYER", 8},
+	{"TASK_SCRIPT_WALK_TO_TARGET", 9},
+	{"TASK_SCRIPT_RUN_TO_TARGET", 10},
+	{"TASK_SCRIPT_CUSTOM_MOVE_TO_TARGET", 11},
+	{"TASK_MOVE_TO_TARGET_RANGE", 12},
+	{"TASK_MOVE_AWAY_PATH", 13},
+	{"TASK_GET_PATH_AWAY_FROM_BEST_SOUND", 14},
+	{"TASK_SET_GOAL", 15},
+	{"TASK_GET_PATH_TO_GOAL", 16},
+	{"TASK_GET_PATH_TO_ENEMY", 17},
+	{"TASK_GET_PATH_TO_ENEMY_LKP", 18},
+	{"TASK_GET_CHASE_PATH_TO_ENEMY", 19},
+	{"TASK_GET_PATH_TO_ENEMY_LKP_LOS", 20},
+	{"TASK_GET_PATH_TO_ENEMY_CORPSE", 21},
+	{"TASK_GET_PATH_TO_PLAYER", 22},
+	{"TASK_GET_PATH_TO_ENEMY_LOS", 23},
+	{"TASK_GET_PATH_TO_RANGE_ENEMY_LKP_LOS", 24},
+	{"TASK_GET_PATH_TO_TARGET", 25},
+	{"TASK_GET_PATH_TO_TARGET_WEAPON", 26},
+	{"TASK_GET_PATH_TO_HINTNODE", 27},
+	{"TASK_STORE_LASTPOSITION", 28},
+	{"TASK_CLEAR_LASTPOSITION", 29},
+	{"TASK_STORE_POSITION_IN_SAVEPOSITION", 30},
+	{"TASK_STORE_BESTSOUND_IN_SAVEPOSITION", 31},
+	{"TASK_STORE_BESTSOUND_REACTORIGIN_IN_SAVEPOSITION", 32},
+	{"TASK_STORE_ENEMY_POSITION_IN_SAVEPOSITION", 33},
+	{"TASK_GET_PATH_TO_COMMAND_GOAL", 34},
+	{"TASK_MARK_COMMAND_GOAL_POS", 35},
+	{"TASK_CLEAR_COMMAND_GOAL", 36},
+	{"TASK_GET_PATH_TO_LASTPOSITION", 37},
+	{"TASK_GET_PATH_TO_SAVEPOSITION", 38},
+	{"TASK_GET_PATH_TO_SAVEPOSITION_LOS", 39},
+	{"TASK_GET_PATH_TO_RANDOM_NODE", 40},
+	{"TASK_GET_PATH_TO_BESTSOUND", 41},
+	{"TASK_GET_PATH_TO_BESTSCENT", 42},
+	{"TASK_RUN_PATH", 43},
+	{"TASK_WALK_PATH", 44},
+	{"TASK_WALK_PATH_TIMED", 45},
+	{"TASK_WALK_PATH_WITHIN_DIST", 46},
+	{"TASK_WALK_PATH_FOR_UNITS", 47},
+	{"TASK_RUN_PATH_FLEE", 48},
+	{"TASK_RUN_PATH_TIMED", 49},
+	{"TASK_RUN_PATH_FOR_UNITS", 50},
+	{"TASK_RUN_PATH_WITHIN_DIST", 51},
+	{"TASK_STRAFE_PATH", 52},
+	{"TASK_CLEAR_MOVE_WAIT", 53},
+	{"TASK_SMALL_FLINCH", 54},
+	{"TASK_BIG_FLINCH", 55},
+	{"TASK_FACE_IDEAL", 56},
+	{"TASK_FACE_REASONABLE", 57},
+	{"TASK_FACE_PATH", 58},
+	{"TASK_FACE_PLAYER", 59},
+	{"TASK_FACE_ENEMY", 60},
+	{"TASK_FACE_HINTNODE", 61},
+	{"TASK_PLAY_HINT_ACTIVITY", 62},
+	{"TASK_FACE_TARGET", 63},
+	{"TASK_FACE_LASTPOSITION", 64},
+	{"TASK_FACE_SAVEPOSITION", 65},
+	{"TASK_SET_IDEAL_YAW_TO_CURRENT", 66},
+	{"TASK_RANGE_ATTACK1", 67},
+	{"TASK_RANGE_ATTACK2", 68},
+	{"TASK_MELEE_ATTACK1", 69},
+	{"TASK_MELEE_ATTACK2", 70},
+	{"TASK_RELOAD", 71},
+	{"TASK_SPECIAL_ATTACK1", 72},
+	{"TASK_SPECIAL_ATTACK2", 73},
+	{"TASK_FIND_HINTNODE", 74},
+	{"TASK_FIND_LOCK_HINTNODE", 75},
+	{"TASK_CLEAR_HINTNODE", 76},
+	{"TASK_LOCK_HINTNODE", 77},
+	{"TASK_SOUND_ANGRY", 78},
+	{"TASK_SOUND_DEATH", 79},
+	{"TASK_SOUND_IDLE", 80},
+	{"TASK_SOUND_WAKE", 81},
+	{"TASK_SOUND_PAIN", 82},
+	{"TASK_SOUND_DIE", 83},
+	{"TASK_SPEAK_SENTENCE", 84},
+	{"TASK_WAIT_FOR_SPEAK_FINISH", 85},
+	{"TASK_SET_ACTIVITY", 86},
+	{"TASK_SET_SCHEDULE", 87},
+	{"TASK_SET_FAIL_SCHEDULE", 88},
+	{"TASK_SET_TOLERANCE_DISTANCE", 89},
+	{"TASK_SET_ROUTE_SEARCH_TIME", 90},
+	{"TASK_CLEAR_FAIL_SCHEDULE", 91},
+	{"TASK_PLAY_SEQUENCE", 92},
+	{"TASK_PLAY_PRIVATE_SEQUENCE", 93},
+	{"TASK_PLAY_PRIVATE_SEQUENCE_FACE_ENEMY", 94},
+	{"TASK_PLAY_SEQUENCE_FACE_ENEMY", 95},
+	{"TASK_PLAY_SEQUENCE_FACE_TARGET", 96},
+	{"TASK_FIND_COVER_FROM_BEST_SOUND", 97},
+	{"TASK_FIND_COVER_FROM_ENEMY", 98},
+	{"TASK_FIND_LATERAL_COVER_FROM_ENEMY", 99},
+	{"TASK_FIND_BACKAWAY_FROM_SAVEPOSITION", 100},
+	{"TASK_FIND_NODE_COVER_FROM_ENEMY", 101},
+	{"TASK_FIND_NEAR_NODE_COVER_FROM_ENEMY", 102},
+	{"TASK_FIND_FAR_NODE_COVER_FROM_ENEMY", 103},
+	{"TASK_FIND_COVER_FROM_ORIGIN", 104},
+	{"TASK_DIE", 105},
+	{"TASK_WAIT_FOR_SCRIPT", 106},
+	{"TASK_PUSH_SCRIPT_ARRIVAL_ACTIVITY", 107},
+	{"TASK_PLAY_SCRIPT", 108},
+	{"TASK_PLAY_SCRIPT_POST_IDLE", 109},
+	{"TASK_ENABLE_SCRIPT", 110},
+	{"TASK_PLANT_ON_SCRIPT", 111},
+	{"TASK_FACE_SCRIPT", 112},
+	{"TASK_PLAY_SCENE", 113},
+	{"TASK_WAIT_RANDOM", 114},
+	{"TASK_WAIT_INDEFINITE", 115},
+	{"TASK_STOP_MOVING", 116},
+	{"TASK_TURN_LEFT", 117},
+	{"TASK_TURN_RIGHT", 118},
+	{"TASK_REMEMBER", 119},
+	{"TASK_FORGET", 120},
+	{"TASK_WAIT_FOR_MOVEMENT", 121},
+	{"TASK_WAIT_FOR_MOVEMENT_STEP", 122},
+	{"TASK_WAIT_UNTIL_NO_DANGER_SOUND", 123},
+	{"TASK_WEAPON_FIND", 124},
+	{"TASK_WEAPON_PICKUP", 125},
+	{"TASK_WEAPON_RUN_PATH", 126},
+	{"TASK_WEAPON_CREATE", 127},
+	{"TASK_ITEM_PICKUP", 128},
+	{"TASK_ITEM_RUN_PATH", 129},
+	{"TASK_USE_SMALL_HULL", 130},
+	{"TASK_FALL_TO_GROUND", 131},
+	{"TASK_WANDER", 132},
+	{"TASK_FREEZE", 133},
+	{"TASK_GATHER_CONDITIONS", 134},
+	{"TASK_IGNORE_OLD_ENEMIES", 135},
+	{"TASK_DEBUG_BREAK", 136},
+	{"TASK_ADD_HEALTH", 137},
+};
+const int g_AI_NumDefaultTasks = static_cast<int>(sizeof(g_AI_DefaultTasks) / sizeof(g_AI_DefaultTasks[0]));
+
+const char* const g_AI_DefaultScheduleTexts[] = {
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_IDLE_STAND\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_STOP_MOVING\t0\n"
+	"\t\tTASK_SET_ACTIVITY\tACTIVITY:ACT_IDLE\n"
+	"\t\tTASK_WAIT\t5\n"
+	"\t\tTASK_WAIT_PVS\t0\n"
+	"\n"
+	"\tInterrupts\n"
+	"\t\tCOND_NEW_ENEMY\n"
+	"\t\tCOND_SEE_FEAR\n"
+	"\t\tCOND_LIGHT_DAMAGE\n"
+	"\t\tCOND_HEAVY_DAMAGE\n"
+	"\t\tCOND_SMELL\n"
+	"\t\tCOND_PROVOKED\n"
+	"\t\tCOND_GIVE_WAY\n"
+	"\t\tCOND_HEAR_PLAYER\n"
+	"\t\tCOND_HEAR_DANGER\n"
+	"\t\tCOND_HEAR_COMBAT\n"
+	"\t\tCOND_HEAR_BULLET_IMPACT\n"
+	"\t\tCOND_IDLE_INTERRUPT\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_IDLE_WALK\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_WALK_PATH\t9999\n"
+	"\t\tTASK_WAIT_FOR_MOVEMENT\t0\n"
+	"\t\tTASK_WAIT_PVS\t0\n"
+	"\n"
+	"\tInterrupts\n"
+	"\t\tCOND_NEW_ENEMY\n"
+	"\t\tCOND_SEE_ENEMY\n"
+	"\t\tCOND_LIGHT_DAMAGE\n"
+	"\t\tCOND_HEAVY_DAMAGE\n"
+	"\t\tCOND_SMELL\n"
+	"\t\tCOND_PROVOKED\n"
+	"\t\tCOND_HEAR_COMBAT\n"
+	"\t\tCOND_HEAR_BULLET_IMPACT\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_IDLE_WANDER\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_SET_ROUTE_SEARCH_TIME\t5\n"
+	"\t\tTASK_GET_PATH_TO_RANDOM_NODE\t200\n"
+	"\t\tTASK_WALK_PATH\t0\n"
+	"\t\tTASK_WAIT_FOR_MOVEMENT\t0\n"
+	"\t\tTASK_WAIT_PVS\t0\n"
+	"\n"
+	"\tInterrupts\n"
+	"\t\tCOND_GIVE_WAY\n"
+	"\t\tCOND_HEAR_COMBAT\n"
+	"\t\tCOND_HEAR_DANGER\n"
+	"\t\tCOND_NEW_ENEMY\n"
+	"\t\tCOND_SEE_ENEMY\n"
+	"\t\tCOND_SEE_FEAR\n"
+	"\t\tCOND_LIGHT_DAMAGE\n"
+	"\t\tCOND_HEAVY_DAMAGE\n"
+	"\t\tCOND_IDLE_INTERRUPT\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_WAKE_ANGRY\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_STOP_MOVING\t0\n"
+	"\t\tTASK_SET_ACTIVITY\tACTIVITY:ACT_IDLE\n"
+	"\t\tTASK_SOUND_WAKE\t0\n"
+	"\t\tTASK_FACE_IDEAL\t0\n"
+	"\t\tTASK_SET_ACTIVITY\tACTIVITY:ACT_IDLE\n"
+	"\n"
+	"\tInterrupts\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_ALERT_FACE\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_STOP_MOVING\t0\n"
+	"\t\tTASK_FACE_IDEAL\t0\n"
+	"\t\tTASK_SET_ACTIVITY\tACTIVITY:ACT_IDLE\n"
+	"\n"
+	"\tInterrupts\n"
+	"\t\tCOND_NEW_ENEMY\n"
+	"\t\tCOND_SEE_FEAR\n"
+	"\t\tCOND_LIGHT_DAMAGE\n"
+	"\t\tCOND_HEAVY_DAMAGE\n"
+	"\t\tCOND_PROVOKED\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_ALERT_FACE_BESTSOUND\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_STORE_BESTSOUND_REACTORIGIN_IN_SAVEPOSITION\t0\n"
+	"\t\tTASK_STOP_MOVING\t0\n"
+	"\t\tTASK_FACE_SAVEPOSITION\t0\n"
+	"\t\tTASK_SET_ACTIVITY\tACTIVITY:ACT_IDLE\n"
+	"\t\tTASK_WAIT\t1.5\n"
+	"\t\tTASK_FACE_REASONABLE\t0\n"
+	"\n"
+	"\tInterrupts\n"
+	"\t\tCOND_NEW_ENEMY\n"
+	"\t\tCOND_SEE_FEAR\n"
+	"\t\tCOND_LIGHT_DAMAGE\n"
+	"\t\tCOND_HEAVY_DAMAGE\n"
+	"\t\tCOND_PROVOKED\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_ALERT_SCAN\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_STOP_MOVING\t0\n"
+	"\t\tTASK_WAIT\t0.5\n"
+	"\t\tTASK_TURN_LEFT\t180\n"
+	"\t\tTASK_WAIT\t0.5\n"
+	"\t\tTASK_TURN_LEFT\t180\n"
+	"\n"
+	"\tInterrupts\n"
+	"\t\tCOND_NEW_ENEMY\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_ALERT_STAND\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_STOP_MOVING\t0\n"
+	"\t\tTASK_FACE_REASONABLE\t0\n"
+	"\t\tTASK_SET_ACTIVITY\tACTIVITY:ACT_IDLE\n"
+	"\t\tTASK_WAIT\t20\n"
+	"\t\tTASK_SUGGEST_STATE\tSTATE:IDLE\n"
+	"\n"
+	"\tInterrupts\n"
+	"\t\tCOND_NEW_ENEMY\n"
+	"\t\tCOND_SEE_ENEMY\n"
+	"\t\tCOND_SEE_FEAR\n"
+	"\t\tCOND_LIGHT_DAMAGE\n"
+	"\t\tCOND_HEAVY_DAMAGE\n"
+	"\t\tCOND_PROVOKED\n"
+	"\t\tCOND_SMELL\n"
+	"\t\tCOND_HEAR_COMBAT\n"
+	"\t\tCOND_HEAR_WORLD\n"
+	"\t\tCOND_HEAR_PLAYER\n"
+	"\t\tCOND_HEAR_DANGER\n"
+	"\t\tCOND_HEAR_BULLET_IMPACT\n"
+	"\t\tCOND_IDLE_INTERRUPT\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_ALERT_WALK\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_WALK_PATH\t0\n"
+	"\t\tTASK_WAIT_FOR_MOVEMENT\t0\n"
+	"\t\tTASK_WAIT_PVS\t0\n"
+	"\n"
+	"\tInterrupts\n"
+	"\t\tCOND_NEW_ENEMY\n"
+	"\t\tCOND_SEE_ENEMY\n"
+	"\t\tCOND_SEE_FEAR\n"
+	"\t\tCOND_ENEMY_DEAD\n"
+	"\t\tCOND_LIGHT_DAMAGE\n"
+	"\t\tCOND_HEAVY_DAMAGE\n"
+	"\t\tCOND_HEAR_DANGER\n"
+	"\t\tCOND_CAN_RANGE_ATTACK1\n"
+	"\t\tCOND_CAN_RANGE_ATTACK2\n"
+	"\t\tCOND_CAN_MELEE_ATTACK1\n"
+	"\t\tCOND_CAN_MELEE_ATTACK2\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_INVESTIGATE_SOUND\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_STOP_MOVING\t0\n"
+	"\t\tTASK_STORE_LASTPOSITION\t0\n"
+	"\t\tTASK_GET_PATH_TO_BESTSOUND\t0\n"
+	"\t\tTASK_FACE_IDEAL\t0\n"
+	"\t\tTASK_RUN_PATH\t0\n"
+	"\t\tTASK_WAIT_FOR_MOVEMENT\t0\n"
+	"\t\tTASK_STOP_MOVING\t0\n"
+	"\t\tTASK_WAIT\t5\n"
+	"\t\tTASK_GET_PATH_TO_LASTPOSITION\t0\n"
+	"\t\tTASK_WALK_PATH\t0\n"
+	"\t\tTASK_WAIT_FOR_MOVEMENT\t0\n"
+	"\t\tTASK_STOP_MOVING\t0\n"
+	"\t\tTASK_CLEAR_LASTPOSITION\t0\n"
+	"\t\tTASK_FACE_REASONABLE\t0\n"
+	"\n"
+	"\tInterrupts\n"
+	"\t\tCOND_NEW_ENEMY\n"
+	"\t\tCOND_SEE_FEAR\n"
+	"\t\tCOND_SEE_ENEMY\n"
+	"\t\tCOND_LIGHT_DAMAGE\n"
+	"\t\tCOND_HEAVY_DAMAGE\n"
+	"\t\tCOND_HEAR_DANGER\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_COMBAT_FACE\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_STOP_MOVING\t0\n"
+	"\t\tTASK_SET_ACTIVITY\tACTIVITY:ACT_IDLE\n"
+	"\t\tTASK_FACE_ENEMY\t0\n"
+	"\n"
+	"\tInterrupts\n"
+	"\t\tCOND_CAN_RANGE_ATTACK1\n"
+	"\t\tCOND_CAN_RANGE_ATTACK2\n"
+	"\t\tCOND_CAN_MELEE_ATTACK1\n"
+	"\t\tCOND_CAN_MELEE_ATTACK2\n"
+	"\t\tCOND_NEW_ENEMY\n"
+	"\t\tCOND_ENEMY_DEAD\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_COMBAT_SWEEP\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_TURN_LEFT\t45\n"
+	"\t\tTASK_WAIT\t2\n"
+	"\t\tTASK_TURN_RIGHT\t45\n"
+	"\t\tTASK_WAIT\t2\n"
+	"\n"
+	"\tInterrupts\n"
+	"\t\tCOND_NEW_ENEMY\n"
+	"\t\tCOND_SEE_ENEMY\n"
+	"\t\tCOND_LIGHT_DAMAGE\n"
+	"\t\tCOND_HEAVY_DAMAGE\n"
+	"\t\tCOND_CAN_RANGE_ATTACK1\n"
+	"\t\tCOND_CAN_RANGE_ATTACK2\n"
+	"\t\tCOND_HEAR_DANGER\n"
+	"\t\tCOND_HEAR_WORLD\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_COMBAT_WALK\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_WALK_PATH\t0\n"
+	"\t\tTASK_WAIT_FOR_MOVEMENT\t0\n"
+	"\t\tTASK_WAIT_PVS\t0\n"
+	"\n"
+	"\tInterrupts\n"
+	"\t\tCOND_NEW_ENEMY\n"
+	"\t\tCOND_ENEMY_DEAD\n"
+	"\t\tCOND_LIGHT_DAMAGE\n"
+	"\t\tCOND_HEAVY_DAMAGE\n"
+	"\t\tCOND_HEAR_DANGER\n"
+	"\t\tCOND_CAN_RANGE_ATTACK1\n"
+	"\t\tCOND_CAN_RANGE_ATTACK2\n"
+	"\t\tCOND_CAN_MELEE_ATTACK1\n"
+	"\t\tCOND_CAN_MELEE_ATTACK2\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_FEAR_FACE\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_STOP_MOVING\t0\n"
+	"\t\tTASK_SET_ACTIVITY\tACTIVITY:ACT_IDLE\n"
+	"\t\tTASK_FACE_ENEMY\t0\n"
+	"\n"
+	"\tInterrupts\n"
+	"\t\tCOND_NEW_ENEMY\n"
+	"\t\tCOND_ENEMY_DEAD\n"
+	"\t\tCOND_SEE_ENEMY\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_COMBAT_STAND\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_STOP_MOVING\t0\n"
+	"\t\tTASK_SET_ACTIVITY\tACTIVITY:ACT_IDLE\n"
+	"\t\tTASK_WAIT_INDEFINITE\t0\n"
+	"\n"
+	"\tInterrupts\n"
+	"\t\tCOND_NEW_ENEMY\n"
+	"\t\tCOND_ENEMY_DEAD\n"
+	"\t\tCOND_LIGHT_DAMAGE\n"
+	"\t\tCOND_HEAVY_DAMAGE\n"
+	"\t\tCOND_SEE_ENEMY\n"
+	"\t\tCOND_CAN_RANGE_ATTACK1\n"
+	"\t\tCOND_CAN_RANGE_ATTACK2\n"
+	"\t\tCOND_CAN_MELEE_ATTACK1\n"
+	"\t\tCOND_CAN_MELEE_ATTACK2\n"
+	"\t\tCOND_IDLE_INTERRUPT\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_CHASE_ENEMY\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_STOP_MOVING\t0\n"
+	"\t\tTASK_SET_FAIL_SCHEDULE\tSCHEDULE:SCHED_CHASE_ENEMY_FAILED\n"
+	"\t\tTASK_GET_CHASE_PATH_TO_ENEMY\t300\n"
+	"\t\tTASK_RUN_PATH\t0\n"
+	"\t\tTASK_WAIT_FOR_MOVEMENT\t0\n"
+	"\t\tTASK_FACE_ENEMY\t0\n"
+	"\n"
+	"\tInterrupts\n"
+	"\t\tCOND_NEW_ENEMY\n"
+	"\t\tCOND_ENEMY_DEAD\n"
+	"\t\tCOND_ENEMY_UNREACHABLE\n"
+	"\t\tCOND_CAN_RANGE_ATTACK1\n"
+	"\t\tCOND_CAN_MELEE_ATTACK1\n"
+	"\t\tCOND_CAN_RANGE_ATTACK2\n"
+	"\t\tCOND_CAN_MELEE_ATTACK2\n"
+	"\t\tCOND_TOO_CLOSE_TO_ATTACK\n"
+	"\t\tCOND_TASK_FAILED\n"
+	"\t\tCOND_LOST_ENEMY\n"
+	"\t\tCOND_BETTER_WEAPON_AVAILABLE\n"
+	"\t\tCOND_HEAR_DANGER\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_CHASE_ENEMY_FAILED\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_STOP_MOVING\t0\n"
+	"\t\tTASK_WAIT\t0.2\n"
+	"\t\tTASK_SET_FAIL_SCHEDULE\tSCHEDULE:SCHED_STANDOFF\n"
+	"\t\tTASK_FIND_COVER_FROM_ENEMY\t0\n"
+	"\t\tTASK_RUN_PATH\t0\n"
+	"\t\tTASK_WAIT_FOR_MOVEMENT\t0\n"
+	"\t\tTASK_REMEMBER\tMEMORY:INCOVER\n"
+	"\t\tTASK_FACE_ENEMY\t0\n"
+	"\t\tTASK_SET_ACTIVITY\tACTIVITY:ACT_IDLE\n"
+	"\t\tTASK_WAIT\t1\n"
+	"\n"
+	"\tInterrupts\n"
+	"\t\tCOND_NEW_ENEMY\n"
+	"\t\tCOND_ENEMY_DEAD\n"
+	"\t\tCOND_CAN_RANGE_ATTACK1\n"
+	"\t\tCOND_CAN_MELEE_ATTACK1\n"
+	"\t\tCOND_CAN_RANGE_ATTACK2\n"
+	"\t\tCOND_CAN_MELEE_ATTACK2\n"
+	"\t\tCOND_HEAR_DANGER\n"
+	"\t\tCOND_BETTER_WEAPON_AVAILABLE\n"
+	"\t\tCOND_LIGHT_DAMAGE\n"
+	"\t\tCOND_HEAVY_DAMAGE\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_VICTORY_DANCE\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_STOP_MOVING\t0\n"
+	"\t\tTASK_PLAY_SEQUENCE\tACTIVITY:ACT_VICTORY_DANCE\n"
+	"\t\tTASK_WAIT\t0\n"
+	"\n"
+	"\tInterrupts\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_TARGET_FACE\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_STOP_MOVING\t0\n"
+	"\t\tTASK_SET_ACTIVITY\tACTIVITY:ACT_IDLE\n"
+	"\t\tTASK_FACE_TARGET\t0\n"
+	"\n"
+	"\tInterrupts\n"
+	"\t\tCOND_CAN_RANGE_ATTACK1\n"
+	"\t\tCOND_CAN_RANGE_ATTACK2\n"
+	"\t\tCOND_CAN_MELEE_ATTACK1\n"
+	"\t\tCOND_CAN_MELEE_ATTACK2\n"
+	"\t\tCOND_NEW_ENEMY\n"
+	"\t\tCOND_ENEMY_DEAD\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_TARGET_CHASE\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_STOP_MOVING\t0\n"
+	"\t\tTASK_GET_PATH_TO_TARGET\t0\n"
+	"\t\tTASK_RUN_PATH\t0\n"
+	"\t\tTASK_WAIT_FOR_MOVEMENT\t0\n"
+	"\n"
+	"\tInterrupts\n"
+	"\t\tCOND_NEW_ENEMY\n"
+	"\t\tCOND_ENEMY_DEAD\n"
+	"\t\tCOND_ENEMY_UNREACHABLE\n"
+	"\t\tCOND_CAN_RANGE_ATTACK1\n"
+	"\t\tCOND_CAN_MELEE_ATTACK1\n"
+	"\t\tCOND_CAN_RANGE_ATTACK2\n"
+	"\t\tCOND_CAN_MELEE_ATTACK2\n"
+	"\t\tCOND_TOO_CLOSE_TO_ATTACK\n"
+	"\t\tCOND_TASK_FAILED\n"
+	"\t\tCOND_LOST_ENEMY\n"
+	"\t\tCOND_BETTER_WEAPON_AVAILABLE\n"
+	"\t\tCOND_HEAR_DANGER\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_SMALL_FLINCH\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_REMEMBER\tMEMORY:FLINCHED\n"
+	"\t\tTASK_STOP_MOVING\t0\n"
+	"\t\tTASK_SMALL_FLINCH\t0\n"
+	"\n"
+	"\tInterrupts\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_BIG_FLINCH\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_REMEMBER\tMEMORY:FLINCHED\n"
+	"\t\tTASK_STOP_MOVING\t0\n"
+	"\t\tTASK_BIG_FLINCH\t0\n"
+	"\n"
+	"\tInterrupts\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_BACK_AWAY_FROM_ENEMY\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_STOP_MOVING\t0\n"
+	"\t\tTASK_STORE_ENEMY_POSITION_IN_SAVEPOSITION\t0\n"
+	"\t\tTASK_FIND_BACKAWAY_FROM_SAVEPOSITION\t0\n"
+	"\t\tTASK_RUN_PATH\t0\n"
+	"\t\tTASK_WAIT_FOR_MOVEMENT\t0\n"
+	"\n"
+	"\tInterrupts\n"
+	"\t\tCOND_NEW_ENEMY\n"
+	"\t\tCOND_CAN_RANGE_ATTACK1\n"
+	"\t\tCOND_CAN_RANGE_ATTACK2\n"
+	"\t\tCOND_CAN_MELEE_ATTACK1\n"
+	"\t\tCOND_CAN_MELEE_ATTACK2\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_BACK_AWAY_FROM_SAVE_POSITION\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_STOP_MOVING\t0\n"
+	"\t\tTASK_FIND_BACKAWAY_FROM_SAVEPOSITION\t0\n"
+	"\t\tTASK_RUN_PATH\t0\n"
+	"\t\tTASK_WAIT_FOR_MOVEMENT\t0\n"
+	"\n"
+	"\tInterrupts\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_TAKE_COVER_FROM_ENEMY\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_SET_FAIL_SCHEDULE\tSCHEDULE:SCHED_FAIL_TAKE_COVER\n"
+	"\t\tTASK_STOP_MOVING\t0\n"
+	"\t\tTASK_WAIT\t0.2\n"
+	"\t\tTASK_FIND_COVER_FROM_ENEMY\t0\n"
+	"\t\tTASK_RUN_PATH\t0\n"
+	"\t\tTASK_WAIT_FOR_MOVEMENT\t0\n"
+	"\t\tTASK_REMEMBER\tMEMORY:INCOVER\n"
+	"\t\tTASK_FACE_ENEMY\t0\n"
+	"\t\tTASK_SET_ACTIVITY\tACTIVITY:ACT_IDLE\n"
+	"\t\tTASK_WAIT\t1\n"
+	"\n"
+	"\tInterrupts\n"
+	"\t\tCOND_NEW_ENEMY\n"
+	"\t\tCOND_HEAR_DANGER\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_TAKE_COVER_FROM_BEST_SOUND\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_SET_FAIL_SCHEDULE\tSCHEDULE:SCHED_FLEE_FROM_BEST_SOUND\n"
+	"\t\tTASK_STOP_MOVING\t0\n"
+	"\t\tTASK_STORE_BESTSOUND_REACTORIGIN_IN_SAVEPOSITION\t0\n"
+	"\t\tTASK_FIND_COVER_FROM_BEST_SOUND\t0\n"
+	"\t\tTASK_RUN_PATH\t0\n"
+	"\t\tTASK_WAIT_FOR_MOVEMENT\t0\n"
+	"\t\tTASK_REMEMBER\tMEMORY:INCOVER\n"
+	"\t\tTASK_FACE_SAVEPOSITION\t0\n"
+	"\t\tTASK_SET_ACTIVITY\tACTIVITY:ACT_IDLE\n"
+	"\n"
+	"\tInterrupts\n"
+	"\t\tCOND_NEW_ENEMY\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_FLEE_FROM_BEST_SOUND\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_SET_FAIL_SCHEDULE\tSCHEDULE:SCHED_COWER\n"
+	"\t\tTASK_STORE_BESTSOUND_REACTORIGIN_IN_SAVEPOSITION\t0\n"
+	"\t\tTASK_GET_PATH_AWAY_FROM_BEST_SOUND\t600\n"
+	"\t\tTASK_RUN_PATH_FLEE\t100\n"
+	"\t\tTASK_STOP_MOVING\t0\n"
+	"\t\tTASK_FACE_SAVEPOSITION\t0\n"
+	"\n"
+	"\tInterrupts\n"
+	"\t\tCOND_NEW_ENEMY\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_TAKE_COVER_FROM_ORIGIN\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_SET_FAIL_SCHEDULE\tSCHEDULE:SCHED_FAIL_TAKE_COVER\n"
+	"\t\tTASK_STOP_MOVING\t0\n"
+	"\t\tTASK_FIND_COVER_FROM_ORIGIN\t0\n"
+	"\t\tTASK_RUN_PATH\t0\n"
+	"\t\tTASK_WAIT_FOR_MOVEMENT\t0\n"
+	"\t\tTASK_REMEMBER\tMEMORY:INCOVER\n"
+	"\t\tTASK_TURN_LEFT\t179\n"
+	"\t\tTASK_SET_ACTIVITY\tACTIVITY:ACT_IDLE\n"
+	"\n"
+	"\tInterrupts\n"
+	"\t\tCOND_NEW_ENEMY\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_FAIL_TAKE_COVER\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_SET_ACTIVITY\tACTIVITY:ACT_IDLE\n"
+	"\n"
+	"\tInterrupts\n"
+	"\t\tCOND_NEW_ENEMY\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_RUN_FROM_ENEMY\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_SET_FAIL_SCHEDULE\tSCHEDULE:SCHED_RUN_FROM_ENEMY_FALLBACK\n"
+	"\t\tTASK_STOP_MOVING\t0\n"
+	"\t\tTASK_FIND_COVER_FROM_ENEMY\t0\n"
+	"\t\tTASK_RUN_PATH\t0\n"
+	"\t\tTASK_WAIT_FOR_MOVEMENT\t0\n"
+	"\n"
+	"\tInterrupts\n"
+	"\t\tCOND_NEW_ENEMY\n"
+	"\t\tCOND_ENEMY_DEAD\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_RUN_FROM_ENEMY_FALLBACK\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_SET_FAIL_SCHEDULE\tSCHEDULE:SCHED_RUN_RANDOM\n"
+	"\t\tTASK_STOP_MOVING\t0\n"
+	"\t\tTASK_STORE_ENEMY_POSITION_IN_SAVEPOSITION\t0\n"
+	"\t\tTASK_FIND_BACKAWAY_FROM_SAVEPOSITION\t0\n"
+	"\t\tTASK_RUN_PATH\t0\n"
+	"\t\tTASK_WAIT_FOR_MOVEMENT\t0\n"
+	"\n"
+	"\tInterrupts\n"
+	"\t\tCOND_NEW_ENEMY\n"
+	"\t\tCOND_ENEMY_DEAD\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_MOVE_TO_WEAPON_RANGE\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_SET_FAIL_SCHEDULE\tSCHEDULE:SCHED_CHASE_ENEMY\n"
+	"\t\tTASK_GET_PATH_TO_RANGE_ENEMY_LKP_LOS\t0\n"
+	"\t\tTASK_RUN_PATH\t0\n"
+	"\t\tTASK_WAIT_FOR_MOVEMENT\t0\n"
+	"\t\tTASK_SET_SCHEDULE\tSCHEDULE:SCHED_COMBAT_FACE\n"
+	"\n"
+	"\tInterrupts\n"
+	"\t\tCOND_NEW_ENEMY\n"
+	"\t\tCOND_ENEMY_DEAD\n"
+	"\t\tCOND_LOST_ENEMY\n"
+	"\t\tCOND_CAN_RANGE_ATTACK1\n"
+	"\t\tCOND_CAN_MELEE_ATTACK1\n"
+	"\t\tCOND_CAN_RANGE_ATTACK2\n"
+	"\t\tCOND_CAN_MELEE_ATTACK2\n"
+	"\t\tCOND_HEAR_DANGER\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_ESTABLISH_LINE_OF_FIRE\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_SET_FAIL_SCHEDULE\tSCHEDULE:SCHED_ESTABLISH_LINE_OF_FIRE_FALLBACK\n"
+	"\t\tTASK_GET_PATH_TO_ENEMY_LOS\t0\n"
+	"\t\tTASK_SPEAK_SENTENCE\t1\n"
+	"\t\tTASK_RUN_PATH\t0\n"
+	"\t\tTASK_WAIT_FOR_MOVEMENT\t0\n"
+	"\t\tTASK_SET_SCHEDULE\tSCHEDULE:SCHED_COMBAT_FACE\n"
+	"\n"
+	"\tInterrupts\n"
+	"\t\tCOND_NEW_ENEMY\n"
+	"\t\tCOND_ENEMY_DEAD\n"
+	"\t\tCOND_LOST_ENEMY\n"
+	"\t\tCOND_CAN_RANGE_ATTACK1\n"
+	"\t\tCOND_CAN_MELEE_ATTACK1\n"
+	"\t\tCOND_CAN_RANGE_ATTACK2\n"
+	"\t\tCOND_CAN_MELEE_ATTACK2\n"
+	"\t\tCOND_HEAR_DANGER\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_SHOOT_ENEMY_COVER\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_STOP_MOVING\t0\n"
+	"\t\tTASK_FACE_ENEMY\t0\n"
+	"\t\tTASK_WAIT\t0.5\n"
+	"\t\tTASK_RANGE_ATTACK1\t0\n"
+	"\n"
+	"\tInterrupts\n"
+	"\t\tCOND_ENEMY_DEAD\n"
+	"\t\tCOND_LIGHT_DAMAGE\n"
+	"\t\tCOND_HEAVY_DAMAGE\n"
+	"\t\tCOND_NO_PRIMARY_AMMO\n"
+	"\t\tCOND_HEAR_DANGER\n"
+	"\t\tCOND_WEAPON_BLOCKED_BY_FRIEND\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_ESTABLISH_LINE_OF_FIRE_FALLBACK\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_STOP_MOVING\t0\n"
+	"\t\tTASK_SET_FAIL_SCHEDULE\tSCHEDULE:SCHED_PRE_FAIL_ESTABLISH_LINE_OF_FIRE\n"
+	"\t\tTASK_GET_CHASE_PATH_TO_ENEMY\t300\n"
+	"\t\tTASK_RUN_PATH\t0\n"
+	"\t\tTASK_WAIT_FOR_MOVEMENT\t0\n"
+	"\t\tTASK_FACE_ENEMY\t0\n"
+	"\n"
+	"\tInterrupts\n"
+	"\t\tCOND_NEW_ENEMY\n"
+	"\t\tCOND_ENEMY_DEAD\n"
+	"\t\tCOND_ENEMY_UNREACHABLE\n"
+	"\t\tCOND_CAN_RANGE_ATTACK1\n"
+	"\t\tCOND_CAN_MELEE_ATTACK1\n"
+	"\t\tCOND_CAN_RANGE_ATTACK2\n"
+	"\t\tCOND_CAN_MELEE_ATTACK2\n"
+	"\t\tCOND_TOO_CLOSE_TO_ATTACK\n"
+	"\t\tCOND_TASK_FAILED\n"
+	"\t\tCOND_LOST_ENEMY\n"
+	"\t\tCOND_BETTER_WEAPON_AVAILABLE\n"
+	"\t\tCOND_HEAR_DANGER\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_PRE_FAIL_ESTABLISH_LINE_OF_FIRE\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_IGNORE_OLD_ENEMIES\t0\n"
+	"\t\tTASK_SET_SCHEDULE\tSCHEDULE:SCHED_FAIL_ESTABLISH_LINE_OF_FIRE\n"
+	"\n"
+	"\tInterrupts\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_FAIL_ESTABLISH_LINE_OF_FIRE\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_SET_ACTIVITY\tACTIVITY:ACT_IDLE\n"
+	"\n"
+	"\tInterrupts\n"
+	"\t\tCOND_NEW_ENEMY\n"
+	"\t\tCOND_ENEMY_DEAD\n"
+	"\t\tCOND_LOST_ENEMY\n"
+	"\t\tCOND_CAN_RANGE_ATTACK1\n"
+	"\t\tCOND_CAN_MELEE_ATTACK1\n"
+	"\t\tCOND_CAN_RANGE_ATTACK2\n"
+	"\t\tCOND_CAN_MELEE_ATTACK2\n"
+	"\t\tCOND_HEAR_DANGER\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_COWER\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_STOP_MOVING\t0\n"
+	"\t\tTASK_PLAY_SEQUENCE\tACTIVITY:ACT_COWER\n"
+	"\t\tTASK_WAIT_UNTIL_NO_DANGER_SOUND\t0\n"
+	"\n"
+	"\tInterrupts\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_MELEE_ATTACK1\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_STOP_MOVING\t0\n"
+	"\t\tTASK_FACE_ENEMY\t0\n"
+	"\t\tTASK_ANNOUNCE_ATTACK\t1\n"
+	"\t\tTASK_MELEE_ATTACK1\t0\n"
+	"\n"
+	"\tInterrupts\n"
+	"\t\tCOND_NEW_ENEMY\n"
+	"\t\tCOND_ENEMY_DEAD\n"
+	"\t\tCOND_LIGHT_DAMAGE\n"
+	"\t\tCOND_HEAVY_DAMAGE\n"
+	"\t\tCOND_ENEMY_OCCLUDED\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_MELEE_ATTACK2\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_STOP_MOVING\t0\n"
+	"\t\tTASK_FACE_ENEMY\t0\n"
+	"\t\tTASK_ANNOUNCE_ATTACK\t2\n"
+	"\t\tTASK_MELEE_ATTACK2\t0\n"
+	"\n"
+	"\tInterrupts\n"
+	"\t\tCOND_NEW_ENEMY\n"
+	"\t\tCOND_ENEMY_DEAD\n"
+	"\t\tCOND_LIGHT_DAMAGE\n"
+	"\t\tCOND_HEAVY_DAMAGE\n"
+	"\t\tCOND_ENEMY_OCCLUDED\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_RANGE_ATTACK1\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_STOP_MOVING\t0\n"
+	"\t\tTASK_FACE_ENEMY\t0\n"
+	"\t\tTASK_ANNOUNCE_ATTACK\t1\n"
+	"\t\tTASK_RANGE_ATTACK1\t0\n"
+	"\n"
+	"\tInterrupts\n"
+	"\t\tCOND_NEW_ENEMY\n"
+	"\t\tCOND_ENEMY_DEAD\n"
+	"\t\tCOND_LIGHT_DAMAGE\n"
+	"\t\tCOND_HEAVY_DAMAGE\n"
+	"\t\tCOND_ENEMY_OCCLUDED\n"
+	"\t\tCOND_NO_PRIMARY_AMMO\n"
+	"\t\tCOND_HEAR_DANGER\n"
+	"\t\tCOND_WEAPON_BLOCKED_BY_FRIEND\n"
+	"\t\tCOND_WEAPON_SIGHT_OCCLUDED\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_RANGE_ATTACK2\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_STOP_MOVING\t0\n"
+	"\t\tTASK_FACE_ENEMY\t0\n"
+	"\t\tTASK_ANNOUNCE_ATTACK\t2\n"
+	"\t\tTASK_RANGE_ATTACK2\t0\n"
+	"\n"
+	"\tInterrupts\n"
+	"\t\tCOND_NEW_ENEMY\n"
+	"\t\tCOND_ENEMY_DEAD\n"
+	"\t\tCOND_LIGHT_DAMAGE\n"
+	"\t\tCOND_HEAVY_DAMAGE\n"
+	"\t\tCOND_ENEMY_OCCLUDED\n"
+	"\t\tCOND_NO_SECONDARY_AMMO\n"
+	"\t\tCOND_HEAR_DANGER\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_SPECIAL_ATTACK1\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_STOP_MOVING\t0\n"
+	"\t\tTASK_FACE_ENEMY\t0\n"
+	"\t\tTASK_SPECIAL_ATTACK1\t0\n"
+	"\n"
+	"\tInterrupts\n"
+	"\t\tCOND_NEW_ENEMY\n"
+	"\t\tCOND_ENEMY_DEAD\n"
+	"\t\tCOND_LIGHT_DAMAGE\n"
+	"\t\tCOND_HEAVY_DAMAGE\n"
+	"\t\tCOND_ENEMY_OCCLUDED\n"
+	"\t\tCOND_NO_PRIMARY_AMMO\n"
+	"\t\tCOND_HEAR_DANGER\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_SPECIAL_ATTACK2\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_STOP_MOVING\t0\n"
+	"\t\tTASK_FACE_ENEMY\t0\n"
+	"\t\tTASK_SPECIAL_ATTACK2\t0\n"
+	"\n"
+	"\tInterrupts\n"
+	"\t\tCOND_NEW_ENEMY\n"
+	"\t\tCOND_ENEMY_DEAD\n"
+	"\t\tCOND_LIGHT_DAMAGE\n"
+	"\t\tCOND_HEAVY_DAMAGE\n"
+	"\t\tCOND_ENEMY_OCCLUDED\n"
+	"\t\tCOND_NO_SECONDARY_AMMO\n"
+	"\t\tCOND_HEAR_DANGER\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_STANDOFF\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_STOP_MOVING\t0\n"
+	"\t\tTASK_SET_ACTIVITY\tACTIVITY:ACT_IDLE\n"
+	"\t\tTASK_WAIT_FACE_ENEMY\t2\n"
+	"\n"
+	"\tInterrupts\n"
+	"\t\tCOND_CAN_RANGE_ATTACK1\n"
+	"\t\tCOND_CAN_RANGE_ATTACK2\n"
+	"\t\tCOND_CAN_MELEE_ATTACK1\n"
+	"\t\tCOND_CAN_MELEE_ATTACK2\n"
+	"\t\tCOND_ENEMY_DEAD\n"
+	"\t\tCOND_NEW_ENEMY\n"
+	"\t\tCOND_HEAR_DANGER\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_ARM_WEAPON\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_STOP_MOVING\t0\n"
+	"\t\tTASK_FACE_IDEAL\t0\n"
+	"\t\tTASK_PLAY_SEQUENCE\tACTIVITY:ACT_ARM\n"
+	"\n"
+	"\tInterrupts\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_DISARM_WEAPON\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_STOP_MOVING\t0\n"
+	"\t\tTASK_FACE_IDEAL\t0\n"
+	"\t\tTASK_PLAY_SEQUENCE\tACTIVITY:ACT_DISARM\n"
+	"\n"
+	"\tInterrupts\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_HIDE_AND_RELOAD\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_STOP_MOVING\t0\n"
+	"\t\tTASK_SET_FAIL_SCHEDULE\tSCHEDULE:SCHED_RELOAD\n"
+	"\t\tTASK_FIND_COVER_FROM_ENEMY\t0\n"
+	"\t\tTASK_RUN_PATH\t0\n"
+	"\t\tTASK_WAIT_FOR_MOVEMENT\t0\n"
+	"\t\tTASK_REMEMBER\tMEMORY:INCOVER\n"
+	"\t\tTASK_FACE_ENEMY\t0\n"
+	"\t\tTASK_SET_SCHEDULE\tSCHEDULE:SCHED_RELOAD\n"
+	"\n"
+	"\tInterrupts\n"
+	"\t\tCOND_HEAR_DANGER\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_RELOAD\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_STOP_MOVING\t0\n"
+	"\t\tTASK_RELOAD\t0\n"
+	"\n"
+	"\tInterrupts\n"
+	"\t\tCOND_HEAR_DANGER\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_AMBUSH\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_STOP_MOVING\t0\n"
+	"\t\tTASK_SET_ACTIVITY\tACTIVITY:ACT_IDLE\n"
+	"\t\tTASK_WAIT_INDEFINITE\t0\n"
+	"\n"
+	"\tInterrupts\n"
+	"\t\tCOND_NEW_ENEMY\n"
+	"\t\tCOND_LIGHT_DAMAGE\n"
+	"\t\tCOND_HEAVY_DAMAGE\n"
+	"\t\tCOND_PROVOKED\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_DIE\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_STOP_MOVING\t0\n"
+	"\t\tTASK_SOUND_DIE\t0\n"
+	"\t\tTASK_DIE\t0\n"
+	"\n"
+	"\tInterrupts\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_DIE_RAGDOLL\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_STOP_MOVING\t0\n"
+	"\t\tTASK_SOUND_DIE\t0\n"
+	"\n"
+	"\tInterrupts\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_WAIT_FOR_SCRIPT\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_STOP_MOVING\t0\n"
+	"\t\tTASK_WAIT_INDEFINITE\t0\n"
+	"\n"
+	"\tInterrupts\n"
+	"\t\tCOND_LIGHT_DAMAGE\n"
+	"\t\tCOND_HEAVY_DAMAGE\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_SCRIPTED_WALK\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_SET_TOLERANCE_DISTANCE\t2\n"
+	"\t\tTASK_PUSH_SCRIPT_ARRIVAL_ACTIVITY\t0\n"
+	"\t\tTASK_SCRIPT_WALK_TO_TARGET\t0\n"
+	"\t\tTASK_WAIT_FOR_MOVEMENT\t0\n"
+	"\t\tTASK_PLANT_ON_SCRIPT\t0\n"
+	"\t\tTASK_FACE_SCRIPT\t0\n"
+	"\t\tTASK_ENABLE_SCRIPT\t0\n"
+	"\t\tTASK_WAIT_FOR_SCRIPT\t0\n"
+	"\t\tTASK_PLAY_SCRIPT\t0\n"
+	"\t\tTASK_PLAY_SCRIPT_POST_IDLE\t0\n"
+	"\n"
+	"\tInterrupts\n"
+	"\t\tCOND_LIGHT_DAMAGE\n"
+	"\t\tCOND_HEAVY_DAMAGE\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_SCRIPTED_RUN\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_SET_TOLERANCE_DISTANCE\t2\n"
+	"\t\tTASK_PUSH_SCRIPT_ARRIVAL_ACTIVITY\t0\n"
+	"\t\tTASK_SCRIPT_RUN_TO_TARGET\t0\n"
+	"\t\tTASK_WAIT_FOR_MOVEMENT\t0\n"
+	"\t\tTASK_PLANT_ON_SCRIPT\t0\n"
+	"\t\tTASK_FACE_SCRIPT\t0\n"
+	"\t\tTASK_ENABLE_SCRIPT\t0\n"
+	"\t\tTASK_WAIT_FOR_SCRIPT\t0\n"
+	"\t\tTASK_PLAY_SCRIPT\t0\n"
+	"\t\tTASK_PLAY_SCRIPT_POST_IDLE\t0\n"
+	"\n"
+	"\tInterrupts\n"
+	"\t\tCOND_LIGHT_DAMAGE\n"
+	"\t\tCOND_HEAVY_DAMAGE\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_SCRIPTED_CUSTOM_MOVE\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_SET_TOLERANCE_DISTANCE\t2\n"
+	"\t\tTASK_PUSH_SCRIPT_ARRIVAL_ACTIVITY\t0\n"
+	"\t\tTASK_SCRIPT_CUSTOM_MOVE_TO_TARGET\t0\n"
+	"\t\tTASK_WAIT_FOR_MOVEMENT\t0\n"
+	"\t\tTASK_PLANT_ON_SCRIPT\t0\n"
+	"\t\tTASK_FACE_SCRIPT\t0\n"
+	"\t\tTASK_ENABLE_SCRIPT\t0\n"
+	"\t\tTASK_WAIT_FOR_SCRIPT\t0\n"
+	"\t\tTASK_PLAY_SCRIPT\t0\n"
+	"\t\tTASK_PLAY_SCRIPT_POST_IDLE\t0\n"
+	"\n"
+	"\tInterrupts\n"
+	"\t\tCOND_LIGHT_DAMAGE\n"
+	"\t\tCOND_HEAVY_DAMAGE\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_SCRIPTED_WAIT\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_STOP_MOVING\t0\n"
+	"\t\tTASK_ENABLE_SCRIPT\t0\n"
+	"\t\tTASK_WAIT_FOR_SCRIPT\t0\n"
+	"\t\tTASK_PLAY_SCRIPT\t0\n"
+	"\t\tTASK_PLAY_SCRIPT_POST_IDLE\t0\n"
+	"\n"
+	"\tInterrupts\n"
+	"\t\tCOND_LIGHT_DAMAGE\n"
+	"\t\tCOND_HEAVY_DAMAGE\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_SCRIPTED_FACE\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_STOP_MOVING\t0\n"
+	"\t\tTASK_FACE_SCRIPT\t0\n"
+	"\t\tTASK_ENABLE_SCRIPT\t0\n"
+	"\t\tTASK_WAIT_FOR_SCRIPT\t0\n"
+	"\t\tTASK_PLAY_SCRIPT\t0\n"
+	"\t\tTASK_PLAY_SCRIPT_POST_IDLE\t0\n"
+	"\n"
+	"\tInterrupts\n"
+	"\t\tCOND_LIGHT_DAMAGE\n"
+	"\t\tCOND_HEAVY_DAMAGE\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_SCENE_GENERIC\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_SET_FAIL_SCHEDULE\tSCHEDULE:SCHED_SCENE_GENERIC\n"
+	"\t\tTASK_STOP_MOVING\t0\n"
+	"\t\tTASK_SET_ACTIVITY\tACTIVITY:ACT_IDLE\n"
+	"\t\tTASK_PLAY_SCENE\t0\n"
+	"\t\tTASK_WAIT_FOR_MOVEMENT\t0\n"
+	"\t\tTASK_STOP_MOVING\t0\n"
+	"\t\tTASK_SET_SCHEDULE\tSCHEDULE:SCHED_SCENE_GENERIC\n"
+	"\n"
+	"\tInterrupts\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_NEW_WEAPON\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_STOP_MOVING\t0\n"
+	"\t\tTASK_SET_TOLERANCE_DISTANCE\t5\n"
+	"\t\tTASK_GET_PATH_TO_TARGET_WEAPON\t0\n"
+	"\t\tTASK_WEAPON_RUN_PATH\t0\n"
+	"\t\tTASK_FACE_TARGET\t0\n"
+	"\t\tTASK_WEAPON_PICKUP\t0\n"
+	"\t\tTASK_WAIT\t1\n"
+	"\n"
+	"\tInterrupts\n"
+	"\t\tCOND_HEAR_DANGER\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_NEW_WEAPON_CHEAT\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_WEAPON_CREATE\t0\n"
+	"\n"
+	"\tInterrupts\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_GET_HEALTHKIT\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_STOP_MOVING\t0\n"
+	"\t\tTASK_SET_TOLERANCE_DISTANCE\t5\n"
+	"\t\tTASK_GET_PATH_TO_TARGET_WEAPON\t0\n"
+	"\t\tTASK_ITEM_RUN_PATH\t0\n"
+	"\t\tTASK_FACE_TARGET\t0\n"
+	"\t\tTASK_ITEM_PICKUP\t0\n"
+	"\n"
+	"\tInterrupts\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_MOVE_AWAY\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_SET_FAIL_SCHEDULE\tSCHEDULE:SCHED_MOVE_AWAY_FAIL\n"
+	"\t\tTASK_MOVE_AWAY_PATH\t120\n"
+	"\t\tTASK_RUN_PATH\t0\n"
+	"\t\tTASK_WAIT_FOR_MOVEMENT\t0\n"
+	"\t\tTASK_SET_SCHEDULE\tSCHEDULE:SCHED_MOVE_AWAY_END\n"
+	"\n"
+	"\tInterrupts\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_MOVE_AWAY_FAIL\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_STOP_MOVING\t0\n"
+	"\n"
+	"\tInterrupts\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_MOVE_AWAY_END\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_STOP_MOVING\t0\n"
+	"\t\tTASK_FACE_REASONABLE\t0\n"
+	"\n"
+	"\tInterrupts\n"
+	"\t\tCOND_NEW_ENEMY\n"
+	"\t\tCOND_SEE_ENEMY\n"
+	"\t\tCOND_SEE_FEAR\n"
+	"\t\tCOND_LIGHT_DAMAGE\n"
+	"\t\tCOND_HEAVY_DAMAGE\n"
+	"\t\tCOND_PROVOKED\n"
+	"\t\tCOND_SMELL\n"
+	"\t\tCOND_HEAR_COMBAT\n"
+	"\t\tCOND_HEAR_WORLD\n"
+	"\t\tCOND_HEAR_PLAYER\n"
+	"\t\tCOND_HEAR_DANGER\n"
+	"\t\tCOND_HEAR_BULLET_IMPACT\n"
+	"\t\tCOND_IDLE_INTERRUPT\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_WAIT_FOR_SPEAK_FINISH\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_WAIT_FOR_SPEAK_FINISH\t0\n"
+	"\n"
+	"\tInterrupts\n"
+	"\t\tCOND_NEW_ENEMY\n"
+	"\t\tCOND_SEE_FEAR\n"
+	"\t\tCOND_LIGHT_DAMAGE\n"
+	"\t\tCOND_HEAVY_DAMAGE\n"
+	"\t\tCOND_SMELL\n"
+	"\t\tCOND_PROVOKED\n"
+	"\t\tCOND_GIVE_WAY\n"
+	"\t\tCOND_HEAR_DANGER\n"
+	"\t\tCOND_HEAR_COMBAT\n"
+	"\t\tCOND_HEAR_BULLET_IMPACT\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_GIVE_WAY\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_SET_ROUTE_SEARCH_TIME\t0.5\n"
+	"\t\tTASK_SET_TOLERANCE_DISTANCE\t5\n"
+	"\t\tTASK_GET_PATH_TO_SAVEPOSITION\t2\n"
+	"\t\tTASK_RUN_PATH_TIMED\t2.0\n"
+	"\t\tTASK_WAIT_FOR_MOVEMENT\t0\n"
+	"\n"
+	"\tInterrupts\n"
+	"\t\tCOND_GIVE_WAY\n"
+	"\t\tCOND_WAY_CLEAR\n"
+	"\t\tCOND_NEW_ENEMY\n"
+	"\t\tCOND_SEE_FEAR\n"
+	"\t\tCOND_LIGHT_DAMAGE\n"
+	"\t\tCOND_HEAVY_DAMAGE\n"
+	"\t\tCOND_SMELL\n"
+	"\t\tCOND_PROVOKED\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_FORCED_GO\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_SET_TOLERANCE_DISTANCE\t48\n"
+	"\t\tTASK_SET_ROUTE_SEARCH_TIME\t3\n"
+	"\t\tTASK_GET_PATH_TO_LASTPOSITION\t0\n"
+	"\t\tTASK_WALK_PATH\t0\n"
+	"\t\tTASK_WAIT_FOR_MOVEMENT\t0\n"
+	"\n"
+	"\tInterrupts\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_FORCED_GO_RUN\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_SET_TOLERANCE_DISTANCE\t48\n"
+	"\t\tTASK_SET_ROUTE_SEARCH_TIME\t3\n"
+	"\t\tTASK_GET_PATH_TO_LASTPOSITION\t0\n"
+	"\t\tTASK_RUN_PATH\t0\n"
+	"\t\tTASK_WAIT_FOR_MOVEMENT\t0\n"
+	"\n"
+	"\tInterrupts\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_PATROL_WALK\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_SET_ROUTE_SEARCH_TIME\t5\n"
+	"\t\tTASK_GET_PATH_TO_RANDOM_NODE\t200\n"
+	"\t\tTASK_WALK_PATH\t0\n"
+	"\t\tTASK_WAIT_FOR_MOVEMENT\t0\n"
+	"\n"
+	"\tInterrupts\n"
+	"\t\tCOND_CAN_RANGE_ATTACK1\n"
+	"\t\tCOND_CAN_RANGE_ATTACK2\n"
+	"\t\tCOND_CAN_MELEE_ATTACK1\n"
+	"\t\tCOND_CAN_MELEE_ATTACK2\n"
+	"\t\tCOND_GIVE_WAY\n"
+	"\t\tCOND_HEAR_COMBAT\n"
+	"\t\tCOND_HEAR_DANGER\n"
+	"\t\tCOND_HEAR_PLAYER\n"
+	"\t\tCOND_NEW_ENEMY\n"
+	"\t\tCOND_SEE_ENEMY\n"
+	"\t\tCOND_SEE_FEAR\n"
+	"\t\tCOND_LIGHT_DAMAGE\n"
+	"\t\tCOND_HEAVY_DAMAGE\n"
+	"\t\tCOND_SMELL\n"
+	"\t\tCOND_PROVOKED\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_COMBAT_PATROL\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_SET_ROUTE_SEARCH_TIME\t5\n"
+	"\t\tTASK_GET_PATH_TO_RANDOM_NODE\t200\n"
+	"\t\tTASK_WALK_PATH\t0\n"
+	"\t\tTASK_WAIT_FOR_MOVEMENT\t0\n"
+	"\n"
+	"\tInterrupts\n"
+	"\t\tCOND_CAN_RANGE_ATTACK1\n"
+	"\t\tCOND_CAN_RANGE_ATTACK2\n"
+	"\t\tCOND_CAN_MELEE_ATTACK1\n"
+	"\t\tCOND_CAN_MELEE_ATTACK2\n"
+	"\t\tCOND_GIVE_WAY\n"
+	"\t\tCOND_HEAR_DANGER\n"
+	"\t\tCOND_NEW_ENEMY\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_PATROL_RUN\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_SET_FAIL_SCHEDULE\tSCHEDULE:SCHED_COMBAT_FACE\n"
+	"\t\tTASK_SET_ROUTE_SEARCH_TIME\t5\n"
+	"\t\tTASK_GET_PATH_TO_RANDOM_NODE\t200\n"
+	"\t\tTASK_RUN_PATH\t0\n"
+	"\t\tTASK_WAIT_FOR_MOVEMENT\t0\n"
+	"\n"
+	"\tInterrupts\n"
+	"\t\tCOND_CAN_RANGE_ATTACK1\n"
+	"\t\tCOND_CAN_RANGE_ATTACK2\n"
+	"\t\tCOND_CAN_MELEE_ATTACK1\n"
+	"\t\tCOND_CAN_MELEE_ATTACK2\n"
+	"\t\tCOND_GIVE_WAY\n"
+	"\t\tCOND_NEW_ENEMY\n"
+	"\t\tCOND_SEE_ENEMY\n"
+	"\t\tCOND_SEE_FEAR\n"
+	"\t\tCOND_HEAR_COMBAT\n"
+	"\t\tCOND_HEAR_DANGER\n"
+	"\t\tCOND_HEAR_PLAYER\n"
+	"\t\tCOND_LIGHT_DAMAGE\n"
+	"\t\tCOND_HEAVY_DAMAGE\n"
+	"\t\tCOND_SMELL\n"
+	"\t\tCOND_PROVOKED\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_RUN_RANDOM\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_SET_ROUTE_SEARCH_TIME\t1\n"
+	"\t\tTASK_GET_PATH_TO_RANDOM_NODE\t500\n"
+	"\t\tTASK_RUN_PATH\t0\n"
+	"\t\tTASK_WAIT_FOR_MOVEMENT\t0\n"
+	"\n"
+	"\tInterrupts\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_FAIL\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_STOP_MOVING\t0\n"
+	"\t\tTASK_SET_ACTIVITY\tACTIVITY:ACT_IDLE\n"
+	"\t\tTASK_WAIT\t1\n"
+	"\t\tTASK_WAIT_PVS\t0\n"
+	"\n"
+	"\tInterrupts\n"
+	"\t\tCOND_CAN_RANGE_ATTACK1\n"
+	"\t\tCOND_CAN_RANGE_ATTACK2\n"
+	"\t\tCOND_CAN_MELEE_ATTACK1\n"
+	"\t\tCOND_CAN_MELEE_ATTACK2\n"
+	"\t\tCOND_GIVE_WAY\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_FALL_TO_GROUND\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_FALL_TO_GROUND\t0\n"
+	"\n"
+	"\tInterrupts\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_DROPSHIP_DUSTOFF\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_WALK_PATH\t0\n"
+	"\t\tTASK_WAIT_FOR_MOVEMENT\t0\n"
+	"\t\tTASK_WAIT_PVS\t0\n"
+	"\n"
+	"\tInterrupts\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_FLINCH_PHYSICS\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_STOP_MOVING\t0\n"
+	"\t\tTASK_PLAY_SEQUENCE\tACTIVITY:ACT_FLINCH_PHYSICS\n"
+	"\n"
+	"\tInterrupts\n",
+	"\n"
+	"\tSchedule\n"
+	"\t\tSCHED_NPC_FREEZE\n"
+	"\n"
+	"\tTasks\n"
+	"\t\tTASK_FREEZE\t0\n"
+	"\n"
+	"\tInterrupts\n"
+	"\t\tCOND_NPC_UNFREEZE\n",
+};
+const int g_AI_NumDefaultScheduleTexts = static_cast<int>(sizeof(g_AI_DefaultScheduleTexts) / sizeof(g_AI_DefaultScheduleTexts[0]));
+// clang-format on

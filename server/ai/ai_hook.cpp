@@ -1,0 +1,22 @@
+// Sets the AI up for each level and tears it down after it.
+#include "brodel1/convar/convar.h"
+#include "server/ai/ai_los.h"
+#include "server/ai/ai_schedule.h"
+#include "server/entry/gamesystem.h"
+
+ConVar ai_LOS_mode("ai_LOS_mode", "0", FCVAR_REAPPLY_DEFAULT);
+
+namespace
+{
+class CAI_SystemHook final : public CAutoGameSystem
+{
+public:
+	void LevelInitPreEntity() override { g_AI_SchedulesManager.CreateStringRegistries(); }
+	void LevelShutdownPostEntity() override
+	{
+		g_AI_SchedulesManager.DeleteAllSchedules();
+		g_AI_SchedulesManager.DestroyStringRegistries();
+	}
+};
+CAI_SystemHook g_AI_SystemHook;
+} // namespace

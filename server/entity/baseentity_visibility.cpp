@@ -1,0 +1,63 @@
+// Line-of-sight tests between entities, for the AI's senses and aim.
+#include "brodel1/math/collision.h"
+#include "platform/brodel0/vprof.h"
+#include "brodel1/convar/convar.h"
+#include "server/ai/ai_los.h"
+#include "server/entity/baseentity.h"
+#include "server/entity/entitytypes.h"
+#include "server/entry/util_trace.h"
+#include "shared/contents.h"
+
+namespace
+{
+// What blocks sight: opaque contents and characters.
+constexpr int kMaskBlockLOS = MASK_OPAQUE | CONTENTS_MONSTER;
+} // namespace
+
+bool CBaseEntity::FVisiblePoint(const Vector& point, int traceMask, CBaseEntity** blocker)
+{
+	TraceResult trace;
+	if (ai_LOS_mode.GetBool())
+	{
+		UTIL_TraceLine(EyePosition(), point, traceMask, this, 0, &trace);
+	}
+	else
+	{
+		// Sight ignores the mask asked for: see-through entities never block it.
+		CTraceFilterLOS filter(this, 0);
+		UTIL_TraceLine(EyePosition(), point, kMaskBlockLOS, &filter, &trace);
+	}
+	if (trace.fraction == 1.0f)
+		return true;
+	if (blocker)
+		*blocker = TraceHitEntity(trace);
+	return false;
+}
+
+bool CBaseEntity::FVisible(CBaseEntity* entity, int traceMask, CBaseEntity** blocker)
+{
+	VPROF_BUDGET("CBaseEntity::FVisible", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+	if (!entity || (entity->GetFlags() & FL_NOTARGET))
+		return false;
+	if (traceMask == MASK_OPAQUE)
+		traceMask = kMaskBlockLOS;
+
+	const Vector from = EyePosition();
+	const Vector to = entity->EyePosition();
+	TraceResult trace;
+	if (ai_LOS_mode.GetBool())
+	{
+		UTIL_TraceLine(from, to, traceMask, this, 0, &trace);
+	}
+	else
+	{
+		CTraceFilterLOS filter(this, 0);
+		UTIL_TraceLine(from, to, traceMask, &filter, &trace);
+	}
+	CBaseEntity* hit = TraceHitEntity(trace);
+	if ((trace.fraction == 1.0f && !trace.startsolid) || hit == entity)
+		return true;
+	if (blocker)
+		*blocker = hit;
+	return false;
+}
