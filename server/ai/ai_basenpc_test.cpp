@@ -1,0 +1,208 @@
+// NPCs under the host: schedule selection, the task loop, failures, the debug
+// text and the AI switches.
+#include "server/ai/ai_basenpc.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/globalvars.h"
+#include "platform/host/host_console.h"
+#include "platform/testing/qv_testing.h"
+#include "server/ai/activities.h"
+#include "server/ai/ai_schedule.h"
+#include "server/entity/entity_test_util.h"
+#include "server/entry/createentity.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/entityfactory.h"
+
+namespace
+{
+// An NPC whose choice of schedule and failing task the tests set.
+class CTestNPC : public CAI_BaseNPC
+{
+public:
+	DECLARE_CLASS(CTestNPC, CAI_BaseNPC);
+	void Spawn() override
+	{
+		PrecacheModel("models/npc_sample.mdl");
+		SetModel("models/npc_sample.mdl");
+		SetSolid(SOLID_BBOX);
+		SetMoveType(MOVETYPE_STEP);
+		NPCInit();
+	}
+	int SelectSchedule() override { return m_choice != -1 ? m_choice : BaseClass::SelectSchedule(); }
+	void StartTask(const Task_t* task) override
+	{
+		if (task->iTask == TASK_FIND_COVER_FROM_ENEMY)
+			TaskFail("no cover in a test");
+		else
+			BaseClass::StartTask(task);
+	}
+	int m_choice = -1;
+};
+LINK_ENTITY_TO_CLASS(test_npc, CTestNPC);
+
+class NPCTest : public EntityLevelTest
+{
+protected:
+	CTestNPC* Spawn(const char* name, int choice = -1)
+	{
+		auto* npc = static_cast<CTestNPC*>(CreateEntityByName("test_npc"));
+		npc->KeyValue("targetname", name);
+		npc->m_choice = choice;
+		qv::LogCapture lateModelPrecache;
+		DispatchSpawn(npc);
+		return npc;
+	}
+	void RunSeconds(float seconds)
+	{
+		RunTicks(static_cast<int>(std::ceil(seconds / gpGlobals->interval_per_tick)));
+	}
+	void Console(const char* text)
+	{
+		HostConsole().AddText(text);
+		HostConsole().Execute();
+	}
+	const char* ScheduleName(CAI_BaseNPC* npc)
+	{
+		return npc->GetCurSchedule() ? npc->GetCurSchedule()->GetName() : "(none)";
+	}
+	void TearDown() override
+	{
+		CAI_BaseNPC::m_nDebugBits = 0;
+		EntityLevelTest::TearDown();
+	}
+};
+
+int Global(int localCondition)
+{
+	return CAI_BaseNPC::AccessClassScheduleIdSpaceDirect().ConditionLocalToGlobal(localCondition);
+}
+} // namespace
+
+TEST_F(NPCTest, AnIdleNPCStandsWaitsAndChoosesAgainWhenTheScheduleEnds)
+{
+	CTestNPC* npc = Spawn("alice");
+	RunSeconds(0.15f);
+	EXPECT_STREQ(ScheduleName(npc), "SCHED_IDLE_STAND");
+	EXPECT_EQ(npc->GetActivity(), ACT_IDLE);
+	const Task_t* task = npc->GetTask();
+	ASSERT_NE(task, nullptr);
+	EXPECT_EQ(task->iTask, TASK_WAIT);
+	EXPECT_EQ(npc->ScheduleState().iCurTask, 2) << "stop moving and the activity complete in the first think";
+
+	// Five seconds of waiting, then the wait for a client: with none in sight the
+	// NPC stays on the last task.
+	RunSeconds(5.2f);
+	ASSERT_NE(npc->GetTask(), nullptr);
+	EXPECT_EQ(npc->GetTask()->iTask, TASK_WAIT_PVS);
+
+	// A client in sight ends the schedule; the same think chooses it again.
+	npc->SetCondition(COND_IN_PVS);
+	npc->MaintainSchedule();
+	EXPECT_STREQ(ScheduleName(npc), "SCHED_IDLE_STAND");
+	EXPECT_TRUE(npc->HasCondition(COND_IN_PVS)) << "COND_IN_PVS survives a new schedule";
+	EXPECT_FALSE(npc->HasCondition(COND_SCHEDULE_DONE));
+	EXPECT_EQ(npc->GetTask()->iTask, TASK_WAIT);
+}
+
+TEST_F(NPCTest, ConditionsIgnoreIdsOutsideTheSet)
+{
+	CTestNPC* npc = Spawn("carol");
+	npc->SetCondition(COND_TASK_FAILED);
+	EXPECT_TRUE(npc->AccessConditionBits().IsBitSet(33));
+	EXPECT_TRUE(npc->HasCondition(Global(COND_TASK_FAILED))) << "a global id names the same bit";
+	const CAI_ScheduleBits before = npc->AccessConditionBits();
+	for (int condition : {999999999, -1, 5000, AI_GLOBAL_BASE + 300})
+	{
+		npc->SetCondition(condition);
+		EXPECT_FALSE(npc->HasCondition(condition)) << condition;
+	}
+	EXPECT_EQ(npc->AccessConditionBits(), before);
+	EXPECT_FALSE(npc->HasInterruptCondition(COND_TASK_FAILED)) << "no schedule, no interrupt";
+}
+
+TEST_F(NPCTest, AFailedTaskRunsTheFailScheduleItAskedFor)
+{
+	// Taking cover asks for SCHED_FAIL_TAKE_COVER on failure and finds no cover.
+	CTestNPC* npc = Spawn("dave", SCHED_TAKE_COVER_FROM_ENEMY);
+	npc->m_debugOverlays |= OVERLAY_TASK_TEXT_BIT;
+	SetDeveloperLevel(2);
+	qv::LogCapture log;
+	for (int i = 0; i < 200 && !npc->HasCondition(COND_TASK_FAILED); ++i)
+		RunTicks(1);
+	ASSERT_TRUE(npc->HasCondition(COND_TASK_FAILED));
+	EXPECT_EQ(npc->ScheduleState().taskFailureCode, FAIL_CUSTOM_TEXT);
+	npc->m_choice = -1;
+	RunSeconds(0.2f);
+	SetDeveloperLevel(0);
+	EXPECT_TRUE(log.Contains("      TaskFail -> no cover in a test\n")) << log.Text();
+	EXPECT_TRUE(log.Contains("Schedule (SCHED_TAKE_COVER_FROM_ENEMY) Failed at 3!\n"));
+	EXPECT_TRUE(log.Contains("Schedule: SCHED_FAIL_TAKE_COVER\n"));
+	EXPECT_STREQ(ScheduleName(npc), "SCHED_IDLE_STAND") << "the fail schedule ended and a new one was chosen";
+}
+
+TEST_F(NPCTest, WithoutAFailScheduleAFailedTaskRunsSchedFail)
+{
+	CTestNPC* npc = Spawn("erin", SCHED_IDLE_STAND);
+	RunSeconds(0.15f);
+	npc->TaskFail(FAIL_NO_ROUTE);
+	npc->TaskComplete();
+	EXPECT_FALSE(npc->TaskIsComplete()) << "completing a failed task leaves it failed";
+	npc->MaintainSchedule();
+	EXPECT_STREQ(ScheduleName(npc), "SCHED_FAIL");
+}
+
+TEST_F(NPCTest, WaitsAreWholeTenths)
+{
+	CTestNPC* npc = Spawn("frank");
+	const struct
+	{
+		float asked;
+		float waits;
+	} cases[] = {{0.05f, 0.1f}, {0.1f, 0.1f}, {1.5f, 1.5f}, {0.0f, 0.0f}};
+	for (const auto& c : cases)
+	{
+		npc->SetWait(c.asked);
+		EXPECT_NEAR(npc->GetWaitFinished() - gpGlobals->curtime, c.waits, 1e-4f) << c.asked;
+	}
+}
+
+TEST_F(NPCTest, TaskTextPrintsTheScheduleAndEachTask)
+{
+	CTestNPC* npc = Spawn("alice");
+	Spawn("bob");
+	qv::LogCapture log;
+	Console("npc_task_text alice\n");
+	EXPECT_NE(npc->m_debugOverlays & OVERLAY_TASK_TEXT_BIT, 0);
+	RunSeconds(0.15f);
+	EXPECT_TRUE(log.Contains("Schedule: SCHED_IDLE_STAND\n")) << log.Text();
+	EXPECT_TRUE(log.Contains("  Task: TASK_STOP_MOVING\n"));
+	EXPECT_TRUE(log.Contains("  Task: TASK_WAIT\n"));
+	EXPECT_EQ(log.Text().find("Schedule: SCHED_IDLE_STAND\n"), log.Text().rfind("Schedule: SCHED_IDLE_STAND\n"))
+		<< "only alice reports";
+}
+
+TEST_F(NPCTest, DisabledAIIdlesAndSteppingFreezesAfterEachTask)
+{
+	Console("ai_disable\n");
+	CTestNPC* npc = Spawn("gina", SCHED_TAKE_COVER_FROM_ENEMY);
+	RunSeconds(0.3f);
+	EXPECT_EQ(npc->GetCurSchedule(), nullptr);
+	EXPECT_EQ(npc->GetActivity(), ACT_IDLE);
+	Console("ai_disable\n");
+	EXPECT_EQ(CAI_BaseNPC::m_nDebugBits & bits_debugDisableAI, 0);
+
+	npc->m_choice = SCHED_IDLE_STAND;
+	Console("ai_step\n");
+	RunSeconds(0.3f);
+	EXPECT_EQ(npc->ScheduleState().iCurTask, 1) << "one task finished, then the NPC waits for the next step";
+	EXPECT_EQ(npc->GetPlaybackRate(), 0.0f);
+	Console("ai_step\n");
+	RunSeconds(0.3f);
+	EXPECT_EQ(npc->ScheduleState().iCurTask, 2);
+	Console("ai_resume\n");
+}

@@ -1,0 +1,39 @@
+// "monster_generic": an NPC that only shows its model and runs the base
+// schedules; what the samples place.
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/globalvars.h"
+#include "server/ai/ai_basenpc.h"
+#include "server/entity/entitytypes.h"
+#include "server/entry/entityfactory.h"
+#include "server/entry/util.h"
+
+class CGenericNPC : public CAI_BaseNPC
+{
+public:
+	DECLARE_CLASS(CGenericNPC, CAI_BaseNPC);
+	void Spawn() override;
+	void Precache() override;
+	int Classify() override { return 0; }
+};
+LINK_ENTITY_TO_CLASS(monster_generic, CGenericNPC);
+
+void CGenericNPC::Precache()
+{
+	if (GetModelName() != NULL_STRING)
+		PrecacheModel(STRING(GetModelName()));
+	BaseClass::Precache();
+}
+
+void CGenericNPC::Spawn()
+{
+	Precache();
+	if (GetModelName() != NULL_STRING)
+		SetModel(STRING(GetModelName()));
+	UTIL_SetSize(this, Vector(-16, -16, 0), Vector(16, 16, 72));
+	SetSolid(SOLID_BBOX);
+	SetMoveType(MOVETYPE_STEP);
+	if (GetHealth() <= 0)
+		SetHealth(8);
+	SetViewOffset(Vector(0, 0, 64));
+	NPCInit();
+}
