@@ -1,9 +1,6 @@
 // The NPC base's class-wide AI state: symbol spaces, the base schedules and the
 // NPC activity name table.
 #include <memory>
-#include <string>
-#include <unordered_map>
-#include <vector>
 
 #include "platform/quenlib/strtools.h"
 #include "server/ai/activities.h"
@@ -19,21 +16,13 @@ int CAI_BaseNPC::m_nDebugBits = 0;
 
 namespace
 {
-// Names in the order they were added; lookups ignore case.
+// Lookups ignore case; an id answers the first name added with it.
 struct ActivityNameTable
 {
-	std::vector<std::pair<std::string, int>> entries;
-	std::unordered_map<std::string, int> byName;
+	CAI_SymbolRegistry names;
+	int count = 0;
 };
 std::unique_ptr<ActivityNameTable> g_activityNames;
-
-std::string Folded(const char* name)
-{
-	std::string key(name);
-	for (char& c : key)
-		c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-	return key;
-}
 
 const char* const kActivityNames[] = {
 #define QV_ACTIVITY_NAME(name) #name,
@@ -94,26 +83,22 @@ void CAI_BaseNPC::AddActivityToNameTable(const char* name, int id)
 {
 	if (!g_activityNames || !name)
 		return;
-	g_activityNames->entries.emplace_back(name, id);
-	g_activityNames->byName[Folded(name)] = id;
+	g_activityNames->names.Add(name, id);
+	++g_activityNames->count;
 }
 
 const char* CAI_BaseNPC::GetActivityName(int id)
 {
 	if (!g_activityNames)
 		return "!!INVALID!!";
-	for (const auto& entry : g_activityNames->entries)
-		if (entry.second == id)
-			return entry.first.c_str();
-	return nullptr;
+	return g_activityNames->names.Name(id);
 }
 
 int CAI_BaseNPC::GetActivityID(const char* name)
 {
 	if (!g_activityNames || !name)
 		return -1;
-	const auto found = g_activityNames->byName.find(Folded(name));
-	return found == g_activityNames->byName.end() ? -1 : found->second;
+	return g_activityNames->names.Find(name);
 }
 
-int CAI_BaseNPC::NumActivityNames() { return g_activityNames ? static_cast<int>(g_activityNames->entries.size()) : 0; }
+int CAI_BaseNPC::NumActivityNames() { return g_activityNames ? g_activityNames->count : 0; }

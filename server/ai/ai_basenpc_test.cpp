@@ -7,10 +7,10 @@
 #include <cmath>
 #include <string>
 
-#include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
 #include "platform/host/host_console.h"
 #include "platform/testing/qv_testing.h"
+#include "server/ai/ai_test_util.h"
 #include "server/ai/activities.h"
 #include "server/ai/ai_schedule.h"
 #include "server/entity/entity_test_util.h"
@@ -130,15 +130,16 @@ TEST_F(NPCTest, AFailedTaskRunsTheFailScheduleItAskedFor)
 	// Taking cover asks for SCHED_FAIL_TAKE_COVER on failure and finds no cover.
 	CTestNPC* npc = Spawn("dave", SCHED_TAKE_COVER_FROM_ENEMY);
 	npc->m_debugOverlays |= OVERLAY_TASK_TEXT_BIT;
-	SetDeveloperLevel(2);
 	qv::LogCapture log;
-	for (int i = 0; i < 200 && !npc->HasCondition(COND_TASK_FAILED); ++i)
-		RunTicks(1);
-	ASSERT_TRUE(npc->HasCondition(COND_TASK_FAILED));
-	EXPECT_EQ(npc->ScheduleState().taskFailureCode, FAIL_CUSTOM_TEXT);
-	npc->m_choice = -1;
-	RunSeconds(0.2f);
-	SetDeveloperLevel(0);
+	{
+		DeveloperLevel developer(2);
+		for (int i = 0; i < 200 && !npc->HasCondition(COND_TASK_FAILED); ++i)
+			RunTicks(1);
+		ASSERT_TRUE(npc->HasCondition(COND_TASK_FAILED));
+		EXPECT_EQ(npc->ScheduleState().taskFailureCode, FAIL_CUSTOM_TEXT);
+		npc->m_choice = -1;
+		RunSeconds(0.2f);
+	}
 	EXPECT_TRUE(log.Contains("      TaskFail -> no cover in a test\n")) << log.Text();
 	EXPECT_TRUE(log.Contains("Schedule (SCHED_TAKE_COVER_FROM_ENEMY) Failed at 3!\n"));
 	EXPECT_TRUE(log.Contains("Schedule: SCHED_FAIL_TAKE_COVER\n"));

@@ -2,21 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/brodel0/dbg.h"
 #include "platform/testing/qv_testing.h"
+#include "server/ai/ai_test_util.h"
 
 namespace
 {
-class DeveloperOn
-{
-public:
-	DeveloperOn() : m_previous(GetDeveloperLevel()) { SetDeveloperLevel(1); }
-	~DeveloperOn() { SetDeveloperLevel(m_previous); }
-
-private:
-	int m_previous;
-};
-
 struct Spaces
 {
 	CAI_GlobalScheduleNamespace symbols;
@@ -77,7 +67,7 @@ TEST(AIIdSpaces, DerivedClassContinuesItsParentsNumbering)
 
 TEST(AIIdSpaces, RefusalsAreReportedByKindAndClass)
 {
-	DeveloperOn developer;
+	DeveloperLevel developer(1);
 	struct Case
 	{
 		const char* what;
@@ -125,7 +115,7 @@ TEST(AIIdSpaces, ReinitialisingAfterAClearStartsAFreshNumbering)
 
 TEST(AIIdSpaces, ConditionsPastTheSetAreRefusedAtRegistration)
 {
-	DeveloperOn developer;
+	DeveloperLevel developer(1);
 	CAI_GlobalScheduleNamespace symbols;
 	CAI_ClassScheduleIdSpace root(true);
 	root.Init("CAI_BaseNPC", &symbols);

@@ -4,25 +4,15 @@
 
 #include <string>
 
-#include "platform/brodel0/dbg.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
+#include "server/ai/ai_test_util.h"
 #include "server/ai/activities.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/entity/entity_test_util.h"
 
 namespace
 {
-class DeveloperOn
-{
-public:
-	DeveloperOn() : m_previous(GetDeveloperLevel()) { SetDeveloperLevel(1); }
-	~DeveloperOn() { SetDeveloperLevel(m_previous); }
-
-private:
-	int m_previous;
-};
-
 int ScheduleId(const char* name) { return CAI_BaseNPC::GetSchedulingSymbols()->ScheduleSymbolToId(name); }
 int ConditionId(const char* name) { return CAI_BaseNPC::GetSchedulingSymbols()->ConditionSymbolToId(name); }
 int TaskLocal(const char* name)
@@ -151,7 +141,7 @@ TEST_F(ScheduleCompileTest, ArgumentsOfEveryKindAreStoredAsTheirNumbers)
 
 TEST_F(ScheduleCompileTest, MalformedTextsAreRefusedWithTheirMessage)
 {
-	DeveloperOn developer;
+	DeveloperLevel developer(1);
 	struct Case
 	{
 		std::string text;
@@ -220,7 +210,7 @@ TEST_F(ScheduleCompileTest, BadSyntaxIsAWarningAndLongSchedulesAreRefused)
 		EXPECT_FALSE(Compile("Schedule " + Name(30) + " Tasks TASK_WAIT TASK_WAIT 1"));
 		EXPECT_NE(log.Warnings().find("Bad syntax at task #0"), std::string::npos) << log.Text();
 	}
-	DeveloperOn developer;
+	DeveloperLevel developer(1);
 	std::string fifty = "Schedule " + Name(31) + " Tasks";
 	for (int i = 0; i < MAX_TASKS_PER_SCHEDULE; ++i)
 		fifty += " TASK_WAIT 1";
