@@ -10,6 +10,8 @@
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_trace.h"
+#include "platform/testing/qv_testing.h"
+#include "server/entity/entitylist.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util.h"
 #include "server/world/doors.h"
@@ -260,4 +262,31 @@ TEST_F(DoorTest, AnOpenPortalClosesForViewersMoreThan80UnitsBehindIt)
 		EXPECT_EQ(engineServer.AreaPortalState(4), 0) << row.x;
 	}
 	EXPECT_EQ(engineServer.AreaPortalState(-1), -1);
+}
+
+TEST_F(DoorTest, TheSampleOpensItsDoorPressesItsButtonSwingsAndBreaks)
+{
+	{
+		qv::LogCapture quiet;
+		TestHost().EndLevel();
+		ASSERT_TRUE(TestHost().StartLevel("doors_demo")) << TestHost().LastError();
+	}
+	auto* door = static_cast<CBaseDoor*>(gEntList.FindEntityByName(nullptr, "door"));
+	auto* swing = static_cast<CBaseDoor*>(gEntList.FindEntityByName(nullptr, "swing"));
+	auto* button = static_cast<CBaseToggle*>(gEntList.FindEntityByName(nullptr, "button"));
+	EHANDLE crate = gEntList.FindEntityByName(nullptr, "crate");
+	ASSERT_TRUE(door && swing && button && crate.Get());
+	bool doorOpened = false, buttonIn = false, swung = false;
+	for (int tick = 0; tick < 600; ++tick)
+	{
+		RunTicks(1);
+		doorOpened |= door->m_toggle_state == TS_AT_TOP;
+		buttonIn |= button->m_toggle_state == TS_AT_TOP;
+		swung |= swing->m_toggle_state == TS_AT_TOP;
+	}
+	EXPECT_TRUE(doorOpened);
+	EXPECT_TRUE(buttonIn);
+	EXPECT_TRUE(swung);
+	EXPECT_EQ(door->m_toggle_state, TS_AT_BOTTOM) << "closed again after its wait";
+	EXPECT_FALSE(crate.Get()) << "the timer broke the crate";
 }
