@@ -10,6 +10,7 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/iservergamedll.h"
 #include "platform/engine/saverestoredata.h"
+#include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/host_savefile.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
@@ -252,6 +253,11 @@ bool CQvHost::ChangeLevel(const std::string& map, const std::string& landmark)
 	if (!IsValidMapName(map))
 	{
 		m_lastError = "changelevel: \"" + map + "\" is not a map name; the level goes on";
+		return false;
+	}
+	if (!HostFileSystem().FileExists(("maps/" + map + ".ent").c_str(), "GAME"))
+	{
+		m_lastError = "changelevel: there is no map " + map + "; the level goes on";
 		return false;
 	}
 	HostSaveFile save;

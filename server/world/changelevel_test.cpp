@@ -119,15 +119,21 @@ TEST_F(ChangeLevelTest, TheHostChangesLevelAndTheCrateKeepsItsPlaceAtTheLandmark
 	EXPECT_EQ(gEntList.FindEntityByName(nullptr, "far"), nullptr);
 }
 
-TEST_F(ChangeLevelTest, AMapNameThatIsNoFileNameLeavesTheLevelRunning)
+TEST_F(ChangeLevelTest, AMapNameThatNamesNoMapFileLeavesTheLevelRunning)
 {
-	CBaseEntity* trigger =
-		Make("trigger_changelevel", "exit", {{"map", "../secret;quit"}, {"landmark", "gate"}, {"spawnflags", "2"}});
 	Make("info_landmark", "gate");
-	qv::LogCapture log;
-	const std::string before = gpGlobals->mapname;
-	Fire(trigger, "ChangeLevel");
-	RunTicks(2);
-	EXPECT_EQ(std::string(gpGlobals->mapname), before);
-	EXPECT_TRUE(log.Contains("is not a map name")) << log.Text();
+	const std::pair<const char*, const char*> rows[] = {{"../secret;quit", "is not a map name"},
+														{"nosuchmap", "there is no map nosuchmap"}};
+	for (const auto& row : rows)
+	{
+		CBaseEntity* trigger =
+			Make("trigger_changelevel", "exit", {{"map", row.first}, {"landmark", "gate"}, {"spawnflags", "2"}});
+		qv::LogCapture log;
+		const std::string before = gpGlobals->mapname;
+		Fire(trigger, "ChangeLevel");
+		RunTicks(2);
+		EXPECT_EQ(std::string(gpGlobals->mapname), before);
+		EXPECT_TRUE(log.Contains(row.second)) << log.Text();
+		UTIL_Remove(trigger);
+	}
 }
