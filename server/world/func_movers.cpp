@@ -12,13 +12,12 @@
 #include "server/entry/takedamageinfo.h"
 #include "server/world/basetoggle.h"
 #include "server/world/brushes.h"
+#include "server/world/triggers.h"
 
 namespace
 {
 float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
 } // namespace
-
-ConVar showtriggers("showtriggers", "0", 0, "Shows trigger brushes");
 
 // --- func_movelinear, momentary_door, func_water_analog ------------------------------------
 

@@ -47,6 +47,8 @@ bool TriggerClassMatches(const char* className, const char* pattern)
 	return *className == '\0';
 }
 
+ConVar showtriggers("showtriggers", "0", 0x4000, "Shows trigger brushes");
+
 // --- the base -----------------------------------------------------------------------------
 
 BEGIN_DATADESC(CBaseTrigger)
