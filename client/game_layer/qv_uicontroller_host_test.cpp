@@ -402,3 +402,45 @@ TEST_F(UIControllerTest, PicturesOfTheCursorMessagesAndTheLogoScreen)
 	npc->Release();
 }
 } // namespace
+
+namespace
+{
+TEST_F(UIControllerTest, TheDialogueStateLeavesThirdPersonWhileItLastsAndShowsTheTalkCursor)
+{
+	CQVDialogState dialog;
+	ASSERT_TRUE(GetUIController()->RegisterState("dialoginput", &dialog));
+	EXPECT_TRUE(input->IsThirdPerson());
+	ASSERT_TRUE(GetUIController()->SwitchState("dialoginput"));
+	EXPECT_FALSE(input->IsThirdPerson());
+	for (const auto& panel : Controller().Panels())
+		EXPECT_FALSE(panel.first->IsVisible()) << "its mask shows no panel by itself";
+	Frame();
+	EXPECT_STREQ(Controller().LastCursorImage(), "UI/talk");
+	GetUIController()->ResetInputState();
+	EXPECT_TRUE(input->IsThirdPerson());
+	GetInputStateManager()->UnregisterState(&dialog);
+}
+
+TEST_F(UIControllerTest, ClicksOnTheWorldDoNothingWhileFrozenOrScriptedAndARightClickWithNothingHeldIsNothing)
+{
+	LocalPlayer player;
+	LookAlongX();
+	CQV_UIController& ui = Controller();
+	CQVItem* item = Place<CQVItem>(1, 50.0f);
+	Frame();
+	for (const char* state : {"FrozenInputState", "ScriptedInputState", "nouserinput"})
+	{
+		SCOPED_TRACE(state);
+		ASSERT_TRUE(GetUIController()->SwitchState(state));
+		ui.OnMousePressed(panex::MOUSE_LEFT);
+		EXPECT_FALSE(ui.IsClickPending());
+		EXPECT_STREQ(GetUIController()->CurrentStateName(), state);
+	}
+	GetUIController()->ResetInputState();
+	size_t sounds = ClientTestHost().Gui().Surface().Sounds().size();
+	ui.OnMousePressed(panex::MOUSE_RIGHT);
+	EXPECT_FALSE(ui.IsClickPending());
+	EXPECT_EQ(ClientTestHost().Gui().Surface().Sounds().size(), sounds) << "nothing held, nothing put back";
+	item->Release();
+}
+} // namespace
