@@ -33,7 +33,8 @@ LINK_ENTITY_TO_CLASS(test_toucher, CTestToucher);
 // timing tests, as brush models of the level's world.
 const char* kWorld = "*1 -200 -100 0   0 100 100    0\n"
 					 "*2 0 -100 0      200 100 100  0\n"
-					 "*3 -1000 300 0   1000 700 100 0\n";
+					 "*3 -1000 300 0   1000 700 100 0\n"
+					 "*4 -2000 -2000 0  -1936 -1936 16 1\n";
 
 class TriggerTest : public LogicTest
 {
@@ -287,4 +288,60 @@ TEST_F(TriggerTest, PointTeleportWithFlagOneSendsItsTargetBackToWhereItStood)
 	RunFor(0.05f);
 	EXPECT_TRUE(log.Contains("target 'nobody' not found. Deleting."));
 	EXPECT_FALSE(lost.Get());
+}
+
+// --- brush movers driven by map logic --------------------------------------------------------
+
+TEST_F(TriggerTest, ALinearMoverStartingHalfwayClosesHalfItsTravelAndSaysSo)
+{
+	CBaseEntity* lift = Make("func_movelinear", "lift",
+							 {{"model", "*4"}, {"movedir", "0 0 0"}, {"MoveDistance", "100"}, {"StartPosition", "0.5"},
+							  {"speed", "100"}, {"OnFullyClosed", "probe,Hear,closed"}, {"OnFullyOpen", "probe,Hear,open"}});
+	ASSERT_NE(lift, nullptr);
+	Fire(lift, "Close");
+	RunFor(1.0f);
+	EXPECT_EQ(lift->GetAbsOrigin(), Vector(-50, 0, 0));
+	EXPECT_EQ(Heard(), (Lines{"lift:closed"}));
+	Fire(lift, "Close"); // already there: no move, no output
+	Fire(lift, "SetPosition", "1");
+	RunFor(1.5f);
+	EXPECT_EQ(lift->GetAbsOrigin(), Vector(50, 0, 0));
+	EXPECT_EQ(Heard(), (Lines{"lift:closed", "lift:open"}));
+}
+
+TEST_F(TriggerTest, ARotatorReachesItsSpeedAtOnceOrGainsAFifthOfItEveryTenth)
+{
+	CBaseEntity* fan = Make("func_rotating", "fan", {{"model", "*4"}, {"maxspeed", "200"}});
+	CBaseEntity* slow = Make("func_rotating", "slow", {{"model", "*4"}, {"maxspeed", "200"}, {"spawnflags", "16"}});
+	Fire(fan, "Start");
+	Fire(slow, "Start");
+	RunFor(0.35f);
+	EXPECT_FLOAT_EQ(fan->GetLocalAngularVelocity().y, 200.0f);
+	EXPECT_FLOAT_EQ(slow->GetLocalAngularVelocity().y, 120.0f); // 40 at each of three tenths
+	RunFor(0.3f);
+	EXPECT_FLOAT_EQ(slow->GetLocalAngularVelocity().y, 200.0f);
+}
+
+TEST_F(TriggerTest, SwitchableBrushesAndConveyorsFollowTheirKeys)
+{
+	CBaseEntity* wall = Make("func_brush", "wall", {{"model", "*4"}, {"Solidity", "2"}});
+	Fire(wall, "Disable");
+	EXPECT_TRUE(wall->IsEffectActive(EF_NODRAW));
+	EXPECT_FALSE(wall->GetSolidFlags() & FSOLID_NOT_SOLID);
+	CBaseEntity* ghost = Make("func_brush", "ghost", {{"model", "*4"}});
+	Fire(ghost, "Disable");
+	EXPECT_TRUE(ghost->GetSolidFlags() & FSOLID_NOT_SOLID);
+	Fire(ghost, "Toggle");
+	EXPECT_FALSE(ghost->IsEffectActive(EF_NODRAW));
+
+	CBaseEntity* belt = Make("func_conveyor", "belt", {{"model", "*4"}, {"movedir", "0 90 0"}, {"speed", "50"}});
+	Vector velocity;
+	belt->GetGroundVelocityToApply(velocity);
+	EXPECT_NEAR(velocity.y, 50.0f, 1e-3f);
+	Fire(belt, "ToggleDirection");
+	belt->GetGroundVelocityToApply(velocity);
+	EXPECT_NEAR(velocity.y, -50.0f, 1e-3f);
+	Fire(belt, "ToggleDirection");
+	belt->GetGroundVelocityToApply(velocity);
+	EXPECT_NEAR(velocity.y, 50.0f, 1e-3f);
 }
