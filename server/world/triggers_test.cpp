@@ -345,3 +345,24 @@ TEST_F(TriggerTest, SwitchableBrushesAndConveyorsFollowTheirKeys)
 	belt->GetGroundVelocityToApply(velocity);
 	EXPECT_NEAR(velocity.y, 50.0f, 1e-3f);
 }
+
+TEST_F(TriggerTest, APushVolumeOfSpeedZeroPushesAtAHundredAlongItsDirection)
+{
+	Trigger("trigger_push", "wind", {{"spawnflags", "64"}, {"model", "*3"}, {"pushdir", "0 90 0"}, {"speed", "0"}});
+	CBaseEntity* leaf = Toucher(Vector(-900, 500, 10), Vector(5, 0, 0));
+	RunFor(0.1f);
+	EXPECT_NEAR(leaf->GetBaseVelocity().y, 100.0f, 1e-3f);
+	EXPECT_NEAR(leaf->GetBaseVelocity().x, 0.0f, 1e-3f);
+	EXPECT_TRUE(leaf->GetFlags() & FL_BASEVELOCITY);
+}
+
+TEST_F(TriggerTest, ATriggerBrushThatIgnoresTouchesStillAnswersUses)
+{
+	CBaseEntity* brush = Make("trigger_brush", "panel",
+							  {{"model", "*3"}, {"InputFilter", "8"}, {"OnStartTouch", "probe,Hear,touch"}, {"OnUse", "probe,Hear,use"}});
+	CBaseEntity* hand = Toucher(Vector(0, 2000, 0));
+	brush->StartTouch(hand);
+	brush->Use(hand, hand, USE_TOGGLE, 0.0f);
+	RunFor(0.05f);
+	EXPECT_EQ(Heard(), (Lines{"panel:use"}));
+}
