@@ -346,6 +346,21 @@ const CHostEntityUpdates::ClassMatch* CHostEntityUpdates::MatchFor(int number)
 		if (c->m_pNetworkName && strcmp(c->m_pNetworkName, name) == 0)
 			match->clientClass = c;
 	}
+	// A class the client does not know yet arrives as the nearest base class it
+	// knows, through the send tables' "baseclass" chain; its own fields are left out.
+	bool viaBase = false;
+	for (const SendTable* table = serverClass ? serverClass->m_pTable : nullptr; table && !match->clientClass;)
+	{
+		const SendTable* base = nullptr;
+		for (int i = 0; i < table->GetNumProps() && !base; ++i)
+			if (table->GetProp(i)->GetDataTable() && strcmp(table->GetProp(i)->GetName(), "baseclass") == 0)
+				base = table->GetProp(i)->GetDataTable();
+		for (ClientClass* c = m_client && base ? m_client->GetAllClasses() : nullptr; c; c = c->m_pNext)
+			if (c->m_pRecvTable && strcmp(c->m_pRecvTable->GetName(), base->GetName()) == 0)
+				match->clientClass = c;
+		viaBase = match->clientClass != nullptr;
+		table = base;
+	}
 	if (!match->clientClass)
 	{
 		DevWarning("qvhost: the client has no class for %s; its entities are skipped\n", name);
@@ -365,7 +380,7 @@ const CHostEntityUpdates::ClassMatch* CHostEntityUpdates::MatchFor(int number)
 		else if (unmatched++ == 0)
 			first = (*leaves.paths)[i];
 	}
-	if (unmatched)
+	if (unmatched && !viaBase)
 		DevWarning("qvhost: %s has %d %s without a match in %s, the first \"%s\"; skipped\n", name, unmatched,
 				   unmatched == 1 ? "property" : "properties", match->clientClass->m_pRecvTable->GetName(),
 				   first.c_str());

@@ -334,8 +334,8 @@ TEST(QvHost, CommandScriptDrivesItsPlayersAndReportsThem)
 	ASSERT_TRUE(host.ReadPlayer(2, reading));
 	char expected[160];
 	snprintf(expected, sizeof(expected),
-			 "report tick 2 player 2 origin %.2f %.2f %.2f velocity 0.00 0.00 0.00 hull 72.00\n", reading.origin[0],
-			 reading.origin[1], reading.origin[2]);
+			 "report tick 2 player 2 origin %.2f %.2f %.2f velocity %.2f %.2f %.2f hull 72.00\n", reading.origin[0],
+			 reading.origin[1], reading.origin[2], reading.velocity[0], reading.velocity[1], reading.velocity[2]);
 	EXPECT_TRUE(log.Contains(expected)) << log.Text();
 	EXPECT_TRUE(log.Contains("report tick 2 player 1 origin ")) << log.Text();
 	EXPECT_FALSE(log.Contains("report tick 3")) << log.Text();

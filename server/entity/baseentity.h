@@ -499,6 +499,9 @@ public:
 	void SetViewOffset(const Vector& offset);
 	void SetFriction(float friction);
 	void SetWaterLevel(int level);
+	int GetWaterLevel() const { return m_nWaterLevel; }
+	float GetGravity() const { return m_flGravity; }
+	void SetGravity(float gravity) { m_flGravity = gravity; }
 	void GetParentToWorldTransform(matrix3x4_t& out) const;
 	void ParentSpaceToWorld(const Vector& point, Vector* out) const;
 	bool IsInWorld() const;

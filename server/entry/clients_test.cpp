@@ -182,12 +182,10 @@ TEST_F(ClientsTest, APacketCarriesAtMost28CommandsNewestFirst)
 	EXPECT_EQ(Process(player, full, 28, 28, 0, &overflow), gpGlobals->interval_per_tick);
 	EXPECT_FALSE(overflow);
 	ASSERT_FALSE(player->GetPendingCommands().empty());
-	const CBasePlayer::CommandContext& context = player->GetPendingCommands().back();
+	const CBasePlayer::PlayerCommandBatch& context = player->GetPendingCommands().back();
 	ASSERT_EQ(context.commands.size(), 28u);
 	EXPECT_EQ(context.commands[0].commandNumber, 28) << "the newest in slot 0";
 	EXPECT_EQ(context.commands[27].commandNumber, 1);
-	EXPECT_EQ(player->GetLastUserCommand().commandNumber, 28);
-	EXPECT_NEAR(player->EyeAngles().y, 27.0f, 0.01f) << "the player looks where its last command looked";
 	EXPECT_NE(context.commands[0].randomSeed, 0);
 
 	for (int total : {29, -1})
@@ -211,10 +209,10 @@ TEST_F(ClientsTest, APacketCarriesAtMost28CommandsNewestFirst)
 	// The engine's counts are kept within what was read.
 	Packet three(Commands(3));
 	Process(player, three, 7, 3, -4);
-	EXPECT_EQ(player->GetPendingCommands().back().newCommands, 3);
+	EXPECT_EQ(player->GetPendingCommands().back().newCount, 3);
 	EXPECT_EQ(player->GetPendingCommands().back().droppedPackets, 0);
 	Process(player, three, -2, 3, 1);
-	EXPECT_EQ(player->GetPendingCommands().back().newCommands, 0);
+	EXPECT_EQ(player->GetPendingCommands().back().newCount, 0);
 	EXPECT_EQ(player->GetPendingCommands().back().droppedPackets, 1);
 
 	// A cut packet overflows; what it lacked reads as unchanged.
@@ -228,6 +226,8 @@ TEST_F(ClientsTest, TheHostSendsEachClientsCommandsEveryTick)
 {
 	CBasePlayer* player = Connect(1);
 	ASSERT_NE(player, nullptr);
+	// Past the first seconds of a new game, where nobody turns: the player looks where its last command looked.
+	Console("developer 1");
 	Clients().NextCommand(1).viewAngles = QAngle(10, 20, 0);
 	Clients().NextCommand(1).buttons = BUTTON_CAMERA;
 	Clients().NextCommand(1).cameraOrigin = Vector(64, 32, 16);
@@ -260,8 +260,8 @@ TEST_F(ClientsTest, MutatedPacketsNeverHurtTheServer)
 													rng.OneIn(4));
 					 for (const auto& context : player->GetPendingCommands())
 					 {
-						 ASSERT_GE(context.newCommands, 0);
-						 ASSERT_LE(context.newCommands, static_cast<int>(context.commands.size()));
+						 ASSERT_GE(context.newCount, 0);
+						 ASSERT_LE(context.newCount, static_cast<int>(context.commands.size()));
 						 ASSERT_GE(context.droppedPackets, 0);
 					 }
 				 });
@@ -596,7 +596,8 @@ TEST_F(ClientsTest, TheGoldenCommandsReachThePlayerUnderTheServersNames)
 		CBitBufferReader reader(c.bytes.data(), static_cast<int32_t>(c.bytes.size()), c.bits);
 		GameClients()->ProcessUsercmds(player->edict(), &reader, 1, 1, 0, false, false);
 		EXPECT_FALSE(reader.IsOverflowed());
-		const CUserCmd& last = player->GetLastUserCommand();
+		ASSERT_FALSE(player->GetPendingCommands().empty());
+		const CUserCmd& last = player->GetPendingCommands().back().commands[0];
 		EXPECT_EQ(last.commandNumber, to.commandNumber);
 		EXPECT_EQ(last.viewAngles.z, to.viewAngles.z);
 		EXPECT_EQ(last.forwardMove, to.forwardMove);

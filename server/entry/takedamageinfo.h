@@ -22,6 +22,7 @@ enum : int32_t
 	DMG_BULLET = 0x2,
 	DMG_SLASH = 0x4,
 	DMG_BURN = 0x8,
+	DMG_FALL = 0x20,
 	DMG_BLAST = 0x40,
 	DMG_CLUB = 0x80,
 	DMG_NEVERGIB = 0x1000,

@@ -369,7 +369,7 @@ SendPropInt(SENDINFO(m_clrRender), 32, SPROP_UNSIGNED),
 		}
 		const Vector& mins = world->WorldMins();
 		const Vector& maxs = world->WorldMaxs();
-		player->ForceOrigin(
+		player->SetTestPosition(
 			Vector(RandomFloat(mins.x, maxs.x), RandomFloat(mins.y, maxs.y), RandomFloat(mins.z, maxs.z)));
 	}
 	ConCommand Test_RandomPlayerPosition("Test_RandomPlayerPosition", CC_Test_RandomPlayerPosition, "",

@@ -22,6 +22,7 @@
 #include "server/entry/entityfactory.h"
 #include "server/entry/util_trace.h"
 #include "server/player/gamerules_proxy.h"
+#include "server/player/player.h"
 #include "server/player/voice_gamemgr.h"
 
 CGameRules* g_pGameRules = nullptr;
@@ -261,7 +262,20 @@ void CGameRules::RadiusDamage(const CTakeDamageInfo&, const Vector&, float, int,
 bool CGameRules::FallDeathFadesScreen(CBasePlayer*) { return true; }
 
 // Until the player lands there is no one to place.
-CBaseEntity* CGameRules::GetPlayerSpawnSpot(CBasePlayer*) { return nullptr; }
+CBaseEntity* CGameRules::GetPlayerSpawnSpot(CBasePlayer* player)
+{
+	CBaseEntity* spot = player ? player->EntSelectSpawnPoint() : nullptr;
+	// A map without spawn points hands out the world: the player stays where it is.
+	if (!spot || spot->entindex() == 0)
+		return spot;
+	player->SetAbsOrigin(spot->GetAbsOrigin() + Vector(0, 0, 1));
+	player->SetAbsVelocity(vec3_origin);
+	player->SetLocalAngles(spot->GetLocalAngles());
+	player->m_Local.m_vecPunchAngle.Init();
+	player->m_Local.m_vecPunchAngleVel.Init();
+	player->SnapEyeAngles(spot->GetLocalAngles());
+	return spot;
+}
 
 bool CGameRules::IsSpawnPointValid(CBaseEntity* spot, CBaseEntity* player)
 {

@@ -18,8 +18,36 @@
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
 #include "server/player/gamerules.h"
+#include "server/entity/sendprop.h"
+#include "platform/engine/dt_send.h"
 
 LINK_ENTITY_TO_CLASS(player, CBasePlayer);
+
+namespace
+{
+// The player's own client, and no other, receives its local data.
+void* SendProxy_LocalDataOwnerOnly(const SendProp*, const void* structBase, const void* data,
+								   CSendProxyRecipients* recipients, int)
+{
+	recipients->ClearAllRecipients();
+	recipients->SetRecipient(static_cast<const CBaseEntity*>(structBase)->entindex() - 1);
+	return const_cast<void*>(data);
+}
+} // namespace
+
+BEGIN_SEND_TABLE(CBasePlayer, DT_LocalPlayerExclusive)
+SendPropFloat(SENDINFO_VECTORELEM(m_vecVelocity, 0), 20, SPROP_CHANGES_OFTEN, -2048.0f, 2048.0f),
+	SendPropFloat(SENDINFO_VECTORELEM(m_vecVelocity, 1), 20, SPROP_CHANGES_OFTEN, -2048.0f, 2048.0f),
+	SendPropFloat(SENDINFO_VECTORELEM(m_vecVelocity, 2), 16, SPROP_CHANGES_OFTEN, -2048.0f, 2048.0f),
+	SendPropInt(SENDINFO(m_nTickBase), -1, SPROP_CHANGES_OFTEN), END_SEND_TABLE()
+
+		EXTERN_SEND_TABLE(DT_BaseEntity);
+
+IMPLEMENT_SERVERCLASS(CBasePlayer, DT_BasePlayer)
+BEGIN_SEND_TABLE(CBasePlayer, DT_BasePlayer)
+SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseEntity)),
+	SendPropDataTable("localdata", 0, &REFERENCE_SEND_TABLE(DT_LocalPlayerExclusive), SendProxy_LocalDataOwnerOnly),
+	END_SEND_TABLE()
 
 namespace
 {
@@ -76,19 +104,64 @@ int CBasePlayer::ShouldTransmit(const CCheckTransmitInfo* info)
 
 void CBasePlayer::Spawn()
 {
-	const ViewVectors* view = g_pGameRules ? g_pGameRules->GetViewVectors() : nullptr;
-	if (view)
+	SharedSpawn();
+	SetMaxHealth(GetHealth());
+	const bool fake = (GetFlags() & FL_FAKECLIENT) != 0;
+	ClearFlags();
+	AddFlag(FL_CLIENT | (fake ? FL_FAKECLIENT : 0) | FL_AIMTARGET);
+	SetEffects(GetEffects() & EF_NOSHADOW);
+	m_afPhysicsFlags = 0;
+	m_Local.m_bDucked = false;
+	m_Local.m_bDucking = false;
+	m_Local.m_bInDuckJump = false;
+	m_Local.m_flDucktime = m_Local.m_flDuckJumpTime = m_Local.m_flJumpTime = 0.0f;
+	SetGroundEntity(nullptr);
+	if (g_pGameRules)
+		g_pGameRules->GetPlayerSpawnSpot(this);
+	if (const ViewVectors* view = g_pGameRules ? g_pGameRules->GetViewVectors() : nullptr)
 		SetViewOffset(view->m_vView);
-	AddFlag(FL_CLIENT);
-	SetMaxHealth(100);
-	SetHealth(100);
-	SetLifeState(LIFE_ALIVE);
-	SetTakeDamage(DAMAGE_YES);
-	pl.deadflag = false;
-	// A walking box of the standing hull, so that it can be hurt, shot and stuck.
-	if (view)
-		SetCollisionBounds(view->m_vHullMin, view->m_vHullMax);
-	SetSolid(SOLID_BBOX);
+	SetCollisionGroup(5); // the players' own collision group
+}
+
+namespace
+{
+// The spot the last spawn used: a handle, so a spot removed since is forgotten.
+EHANDLE g_hLastSpawn;
+
+CBaseEntity* NextSpot(const char* className)
+{
+	CBaseEntity* spot = gEntList.FindEntityByClassname(g_hLastSpawn.Get(), className);
+	if (!spot)
+		spot = gEntList.FindEntityByClassname(nullptr, className);
+	return spot;
+}
+} // namespace
+
+CBaseEntity* CBasePlayer::EntSelectSpawnPoint()
+{
+	CBaseEntity* spot = nullptr;
+	if (g_pGameRules && g_pGameRules->IsCoOp())
+	{
+		spot = NextSpot("info_player_coop");
+		if (!spot)
+			spot = NextSpot("info_player_start");
+	}
+	if (!spot)
+	{
+		for (CBaseEntity* start = gEntList.FindEntityByClassname(nullptr, "info_player_start"); start && !spot;
+			 start = gEntList.FindEntityByClassname(start, "info_player_start"))
+			if (start->m_spawnflags & 1)
+				spot = start;
+		if (!spot)
+			spot = gEntList.FindEntityByClassname(nullptr, "info_player_start");
+	}
+	if (spot)
+	{
+		g_hLastSpawn = spot;
+		return spot;
+	}
+	DevMsg("PutClientInServer: no info_player_start on level\n");
+	return CBaseEntity::FromEdictIndex(0);
 }
 
 void CBasePlayer::OnKilled(const CTakeDamageInfo&)
@@ -155,48 +228,6 @@ const char* CBasePlayer::GetNetworkIDString()
 	const char* id = engine ? engine->GetPlayerNetworkIDString(edict()) : nullptr;
 	Q_strncpy(m_szNetworkIDString, id ? id : "", sizeof(m_szNetworkIDString));
 	return m_szNetworkIDString;
-}
-
-void CBasePlayer::ProcessUsercmds(const CUserCmd* commands, int newCommands, int totalCommands, int droppedPackets,
-								  bool paused)
-{
-	CommandContext context;
-	context.commands.assign(commands, commands + totalCommands);
-	context.newCommands = newCommands;
-	context.droppedPackets = droppedPackets;
-	context.paused = paused;
-	m_PendingCommands.push_back(std::move(context));
-	if (newCommands > 0)
-	{
-		m_LastCmd = commands[0];
-		pl.v_angle = m_LastCmd.viewAngles;
-	}
-	if (paused)
-		PhysicsSimulate();
-}
-
-void CBasePlayer::PhysicsSimulate()
-{
-	// Movement runs the kept commands once it lands; until then they are dropped.
-	m_PendingCommands.clear();
-	if (m_bForceOrigin)
-	{
-		m_bForceOrigin = false;
-		SetAbsOrigin(m_vecForcedOrigin);
-	}
-	// Walking is the movement code's; until it lands a walking player stands where it is.
-	if (GetMoveType() == MOVETYPE_WALK)
-	{
-		PhysicsNone();
-		return;
-	}
-	BaseClass::PhysicsSimulate();
-}
-
-void CBasePlayer::ForceOrigin(const Vector& origin)
-{
-	m_vecForcedOrigin = origin;
-	m_bForceOrigin = true;
 }
 
 void CBasePlayer::SetupVisibility(CBaseEntity*, unsigned char*, int)
@@ -318,17 +349,8 @@ bool CPlayerInfo::IsObserver() { return m_pParent && (m_pParent->m_afPhysicsFlag
 const Vector CPlayerInfo::GetAbsOrigin() { return m_pParent ? m_pParent->GetAbsOrigin() : Vector(); }
 const QAngle CPlayerInfo::GetAbsAngles() { return m_pParent ? m_pParent->GetAbsAngles() : QAngle(); }
 
-const Vector CPlayerInfo::GetPlayerMins()
-{
-	const ViewVectors* view = g_pGameRules ? g_pGameRules->GetViewVectors() : nullptr;
-	return view ? view->m_vHullMin : Vector();
-}
-
-const Vector CPlayerInfo::GetPlayerMaxs()
-{
-	const ViewVectors* view = g_pGameRules ? g_pGameRules->GetViewVectors() : nullptr;
-	return view ? view->m_vHullMax : Vector();
-}
+const Vector CPlayerInfo::GetPlayerMins() { return m_pParent ? m_pParent->GetPlayerMins() : Vector(); }
+const Vector CPlayerInfo::GetPlayerMaxs() { return m_pParent ? m_pParent->GetPlayerMaxs() : Vector(); }
 
 const char* CPlayerInfo::GetWeaponName() { return nullptr; }
 const char* CPlayerInfo::GetModelName() { return m_pParent ? STRING(m_pParent->GetModelName()) : ""; }
@@ -388,11 +410,14 @@ void CPlayerInfo::ClearNoInterpolationEffect()
 
 bool CPlayerInfo::IsEFlagSet(int mask) { return IsBot() && m_pParent->IsEFlagSet(mask); }
 
-// Until movement lands a bot's command is only remembered.
+// A bot's command runs as one of its own, with none of the game layer's fields.
 void CPlayerInfo::RunPlayerMove(CBotCmd* command)
 {
-	if (IsBot() && command)
-		SetLastUserCommand(*command);
+	if (!IsBot() || !command)
+		return;
+	CUserCmd cmd;
+	CopyStandardCommandFields(cmd, *command);
+	m_pParent->ProcessUsercmds(&cmd, 1, 1, 0, false);
 }
 
 void CPlayerInfo::SetLastUserCommand(const CBotCmd& command)

@@ -1,21 +1,80 @@
 #pragma once
-// The server entity of a connected client. Until the player Parts land this is
-// a least player: it holds its client's name and state record, answers the
-// plug-in interfaces, keeps the user commands it is handed (running none) and
-// looks where its last command looked.
+// The server entity of a connected client: the user commands its client sends
+// queue on it and run, one simulation step each, through the movement code.
 #include <vector>
 
 #include "platform/engine/iplayerinfo.h"
 #include "server/entity/baseentity.h"
+#include "server/entity/sendprop.h"
 #include "shared/usercmd.h"
 
 class CBasePlayer;
+class IMoveHelper;
 
 // Game flags of a client's player.
 enum : int
 {
+	FL_DUCKING = 0x2,    // crouched
+	FL_WATERJUMP = 0x4,  // lifting itself out of water
+	FL_ATCONTROLS = 0x8, // driving a train
+	FL_FROZEN = 0x20,    // its controls are disabled
+	FL_UICONTROL = 0x40, // a UI-control entity takes its moves
 	FL_CLIENT = 0x80,
 	FL_FAKECLIENT = 0x100,
+};
+
+// The player's own move types, beyond those every entity has.
+enum : int
+{
+	MOVETYPE_LADDER = 9,
+	MOVETYPE_OBSERVER = 10,
+};
+
+// Observer modes (the player's m_iObserverMode).
+enum : int
+{
+	OBS_MODE_NONE = 0,
+	OBS_MODE_DEATHCAM = 1,
+	OBS_MODE_FIXED = 2,
+	OBS_MODE_IN_EYE = 3,
+	OBS_MODE_CHASE = 4,
+	OBS_MODE_ROAMING = 5,
+};
+
+// The player's physics flags (m_afPhysicsFlags).
+enum : int
+{
+	PFLAG_ONTRAIN = 0x1,
+	PFLAG_USING = 0x4,
+	PFLAG_OBSERVER = 0x8,
+};
+
+struct surfacedata_t;
+
+// What only the player's own client receives of it: posture, timers, view punch.
+class CPlayerLocalData
+{
+public:
+	// A field changed: the owning client is sent the table again.
+	void MarkChanged() { ++m_nChanges; }
+
+	bool m_bDucked = false;
+	bool m_bDucking = false;
+	bool m_bInDuckJump = false;
+	float m_flDucktime = 0.0f;     // ms, counts down from 1000 while crouching or standing up
+	float m_flDuckJumpTime = 0.0f; // ms
+	float m_flJumpTime = 0.0f;     // ms, the duck-jump window after a jump
+	float m_flFallVelocity = 0.0f;
+	QAngle m_vecPunchAngle;
+	QAngle m_vecPunchAngleVel;
+	bool m_bDrawViewmodel = true;
+	bool m_bWearingSuit = false;
+	bool m_bPoisoned = false;
+	float m_flStepSize = 18.0f;
+	bool m_bAllowAutoMovement = true;
+	bool m_bSlowMovement = false;
+	int m_nOldButtons = 0;
+	int m_nChanges = 0;
 };
 
 // What the engine reads of a player.
@@ -91,6 +150,7 @@ class CBasePlayer : public CBaseEntity
 {
 public:
 	DECLARE_CLASS(CBasePlayer, CBaseEntity);
+	DECLARE_SERVERCLASS();
 
 	CBasePlayer();
 	~CBasePlayer() override;
@@ -125,23 +185,52 @@ public:
 	IPlayerInfo* GetPlayerInfo() { return &m_PlayerInfo; }
 	IBotController* GetBotController() { return &m_PlayerInfo; }
 
-	// One packet's commands as the player keeps them for its next simulation.
-	struct CommandContext
+	// One hand-over of commands, kept until the player's next simulation.
+	struct PlayerCommandBatch
 	{
-		std::vector<CUserCmd> commands; // newest first
-		int newCommands = 0;
+		std::vector<CUserCmd> commands; // newest first: the new ones, then backups
+		int newCount = 0;
+		int totalCount = 0;
 		int droppedPackets = 0;
 		bool paused = false;
 	};
-	// Keeps a packet's commands (newest first) for the player's next simulation;
-	// while paused it simulates at once. Until movement lands, simulating runs none.
-	void ProcessUsercmds(const CUserCmd* commands, int newCommands, int totalCommands, int droppedPackets, bool paused);
+	// Queues a packet's commands (newest first) for the next simulation; while
+	// paused the player simulates at once.
+	virtual void ProcessUsercmds(const CUserCmd* commands, int newCommands, int totalCommands, int droppedPackets,
+								 bool paused);
+	// Runs the queued commands, at most once a tick.
 	void PhysicsSimulate() override;
-	const std::vector<CommandContext>& GetPendingCommands() const { return m_PendingCommands; }
-	// Moves the player there at its next movement update.
-	void ForceOrigin(const Vector& origin);
+	// One command: the server's overrides, then the player-move glue.
+	virtual void PlayerRunCommand(CUserCmd* command, IMoveHelper* moveHelper);
+	const std::vector<PlayerCommandBatch>& GetPendingCommands() const { return m_CommandBatches; }
+	// Moves the player there at its next simulation.
+	void SetTestPosition(const Vector& origin);
 	const CUserCmd& GetLastUserCommand() const { return m_LastCmd; }
 	void SetLastUserCommand(const CUserCmd& command) { m_LastCmd = command; }
+	// The command being run, null outside one.
+	const CUserCmd* GetCurrentCommand() const { return m_pCurrentUserCmd; }
+	void SetCurrentCommand(CUserCmd* command) { m_pCurrentUserCmd = command; }
+	// The buttons of a new command: pressed and released bits against the last ones.
+	void UpdateButtonState(int buttons);
+	virtual void PreThink();
+	virtual void PostThink();
+	bool UsingStandardWeaponsInVehicle() { return true; }
+
+	// Movement's view of the player.
+	bool IsObserver() const { return (m_afPhysicsFlags & PFLAG_OBSERVER) != 0; }
+	int GetObserverMode() const { return m_iObserverMode; }
+	CBaseEntity* GetObserverTarget() const { return m_hObserverTarget.Get(); }
+	void SetFallVelocity(float velocity);
+	// The hull of the player's posture: observer, crouched or standing.
+	const Vector& GetPlayerMins() const;
+	const Vector& GetPlayerMaxs() const;
+	// Footsteps: sounds one when the player has moved far enough since the last.
+	virtual void UpdateStepSound(const surfacedata_t* surface, const Vector& origin, const Vector& velocity);
+	virtual void PlayStepSound(const Vector& origin, const surfacedata_t* surface, float volume, bool force);
+	// The animation the movement asks for (1 walk, 2 jump); the body animation takes it up.
+	virtual void SetAnimation(int animation) { m_nLastAnimation = animation; }
+	void ViewPunch(const QAngle& offset);
+	void ViewPunchReset(float tolerance = 0.0f);
 
 	// Adds the player's view origins to the client's visible set.
 	virtual void SetupVisibility(CBaseEntity* viewEntity, unsigned char* pvs, int pvsSize);
@@ -171,6 +260,11 @@ public:
 	bool CanHearChatFrom(CBasePlayer* speaker) { return true; }
 	// Forces the view angles on the client.
 	void SnapEyeAngles(const QAngle& angles);
+	// Every spawn's reset of movement, posture and life.
+	virtual void SharedSpawn();
+	// The spawn spot of the next spawn: the preferred "info_player_start", else
+	// the first; the world when the map has none.
+	virtual CBaseEntity* EntSelectSpawnPoint();
 	float m_flLastChatTime = -1.0f; // game time of the last chat line; -1 none yet
 	float m_fNextSuicideTime = 0.0f;
 	int m_iDefaultFOV = 0;
@@ -200,12 +294,49 @@ public:
 	unsigned char m_chAreaBits[32] = {};
 	char m_szNetworkIDString[64] = {};
 
+	// Movement state.
+	CPlayerLocalData m_Local;
+	int m_nButtons = 0;
+	int m_afButtonPressed = 0;
+	int m_afButtonReleased = 0;
+	int m_afButtonLast = 0;
+	int m_nImpulse = 0;
+	int32_t m_nTickBase = 0;
+	bool m_bGamePausedCommands = false;
+	bool m_bTouchedPhysObject = false;
+	float m_flWaterJumpTime = 0.0f;
+	Vector m_vecWaterJumpVel;
+	float m_flSwimSoundTime = 0.0f;
+	Vector m_vecLadderNormal;
+	int m_StuckLast = 0;
+	float m_flLaggedMovementValue = 1.0f;
+	int m_nSurfaceProps = 0;
+	const surfacedata_t* m_pSurfaceData = nullptr;
+	float m_flSurfaceFriction = 1.0f;
+	char m_chTextureType = 0;
+	char m_chPreviousTextureType = 0;
+	float m_flStepSoundTime = 0.0f;
+	int m_nStepside = 0;
+	int m_iObserverMode = OBS_MODE_NONE;
+	EHANDLE m_hObserverTarget;
+	EHANDLE m_hConstraintEntity;
+	Vector m_vecConstraintCenter;
+	float m_flConstraintRadius = 0.0f;
+	float m_flConstraintWidth = 0.0f;
+	float m_flConstraintSpeedFactor = 0.0f;
+	int m_nLastAnimation = 0;
+
 private:
+	void RunNullCommand();
+	// Re-anchors the tick base before a simulation of that many ticks.
+	void AdjustPlayerTimeBase(int simulationTicks);
+
 	char m_szNetname[32] = {};
 	CUserCmd m_LastCmd;
-	Vector m_vecForcedOrigin;
-	bool m_bForceOrigin = false;
-	std::vector<CommandContext> m_PendingCommands; // in the order the packets came
+	CUserCmd* m_pCurrentUserCmd = nullptr;
+	Vector m_vecTestPosition;
+	bool m_bTestPosition = false;
+	std::vector<PlayerCommandBatch> m_CommandBatches; // oldest first
 };
 
 // The player of an entity, null for anything else.

@@ -1,0 +1,155 @@
+#include "server/player/movehelper_server.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/eiface.h"
+#include "platform/engine/globalvars.h"
+#include "platform/engine/ienginesound.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/takedamageinfo.h"
+#include "server/entry/util_messages.h"
+#include "server/physics/physics_hook.h"
+#include "server/player/gamerules.h"
+#include "server/player/player.h"
+#include "server/world/world.h"
+
+namespace
+{
+IMoveHelper* g_pMoveHelper = nullptr;
+
+// The attenuation of a sound level: quieter sounds fade sooner.
+float Attenuation(int soundLevel) { return soundLevel > 50 ? 20.0f / static_cast<float>(soundLevel - 50) : 4.0f; }
+} // namespace
+
+CMoveHelperServer::CMoveHelperServer()
+{
+	m_TouchList.reserve(128);
+	g_pMoveHelper = this;
+}
+
+CMoveHelperServer::~CMoveHelperServer()
+{
+	if (g_pMoveHelper == this)
+		g_pMoveHelper = nullptr;
+}
+
+IMoveHelperServer* MoveHelperServer()
+{
+	static CMoveHelperServer s_Helper;
+	return &s_Helper;
+}
+
+IMoveHelper* MoveHelper() { return g_pMoveHelper ? g_pMoveHelper : MoveHelperServer(); }
+
+void CMoveHelperServer::SetHost(CBasePlayer* host)
+{
+	m_pHost = host;
+	m_TouchList.clear();
+}
+
+const char* CMoveHelperServer::GetName(const EHANDLE& handle) const
+{
+	CBaseEntity* entity = handle.Get();
+	if (entity && entity != GetWorldEntity())
+	{
+		const char* model = STRING(entity->GetModelName());
+		if (model && model[0])
+			return model;
+		const char* name = entity->GetClassname();
+		return name ? name : "";
+	}
+	return gpGlobals && gpGlobals->mapname ? gpGlobals->mapname : "";
+}
+
+bool CMoveHelperServer::AddToTouched(const TraceResult& trace, const Vector& velocity)
+{
+	if (!trace.m_pEnt || trace.m_pEnt == static_cast<IHandleEntity*>(m_pHost))
+		return false;
+	for (auto touch = m_TouchList.rbegin(); touch != m_TouchList.rend(); ++touch)
+		if (touch->trace.m_pEnt == trace.m_pEnt)
+			return false;
+	m_TouchList.push_back({velocity, trace});
+	return true;
+}
+
+void CMoveHelperServer::ProcessImpacts()
+{
+	if (!m_pHost)
+		return;
+	m_pHost->TouchTriggersAfterMove(nullptr);
+	if (m_pHost->GetSolidFlags() & FSOLID_NOT_SOLID)
+		return;
+	const Vector saved = m_pHost->GetAbsVelocity();
+	for (Touch& touch : m_TouchList)
+	{
+		// The entity may have gone while the player moved.
+		CBaseEntity* entity = static_cast<CBaseEntity*>(touch.trace.m_pEnt);
+		CBaseEntity* fresh = entity ? CBaseEntity::FromEdictIndex(entity->entindex()) : nullptr;
+		if (!fresh || fresh != entity || fresh == m_pHost)
+			continue;
+		m_pHost->SetAbsVelocity(touch.velocity);
+		if (!fresh->IsEFlagSet(EFL_DONTWALKON) && !m_pHost->IsEFlagSet(EFL_DONTWALKON))
+			m_pHost->PhysicsReportImpact(fresh, touch.trace);
+	}
+	m_pHost->SetAbsVelocity(saved);
+	m_TouchList.clear();
+}
+
+void CMoveHelperServer::PrintOnConsoleLine(int line, const char* format, ...)
+{
+	char text[8192];
+	va_list args;
+	va_start(args, format);
+	vsnprintf(text, sizeof(text), format, args);
+	va_end(args);
+	// The host has no console overlay of numbered lines: the developer log takes them.
+	DevMsg("%d: %s\n", line, text);
+}
+
+void CMoveHelperServer::StartSound(const Vector&, const char* soundName)
+{
+	if (m_pHost && enginesound && soundName && soundName[0])
+		enginesound->EmitSound(m_pHost->entindex(), 0, soundName, 1.0f, 0.8f, 0, 100);
+}
+
+void CMoveHelperServer::StartSound(const Vector&, int channel, const char* sample, float volume, int soundLevel,
+								   int flags, int pitch)
+{
+	if (m_pHost && enginesound && sample && sample[0])
+		enginesound->EmitSound(m_pHost->entindex(), channel, sample, volume, Attenuation(soundLevel), flags, pitch);
+}
+
+bool CMoveHelperServer::PlayerFallingDamage()
+{
+	if (!m_pHost)
+		return true;
+	const float damage = g_pGameRules ? g_pGameRules->PlayerFallDamage(m_pHost) : 0.0f;
+	if (damage > 0.0f)
+	{
+		CBaseEntity* world = GetWorldEntity();
+		m_pHost->TakeDamage(CTakeDamageInfo(world, world, damage, DMG_FALL));
+		StartSound(m_pHost->GetAbsOrigin(), "Player.FallDamage");
+	}
+	if (m_pHost->GetHealth() > 0)
+		return true;
+	if (g_pGameRules && g_pGameRules->FallDeathFadesScreen(m_pHost))
+		UTIL_ScreenFade(m_pHost, color32{0, 0, 0, 255}, 0.0f, 9999.0f, 0xA);
+	return false;
+}
+
+void CMoveHelperServer::PlayerSetAnimation(int animation)
+{
+	if (m_pHost)
+		m_pHost->SetAnimation(animation);
+}
+
+IPhysicsSurfaceProps* CMoveHelperServer::GetSurfaceProps() { return physprops; }
+
+bool CMoveHelperServer::IsWorldEntity(const EHANDLE& handle)
+{
+	CBaseEntity* entity = handle.Get();
+	CBaseEntity* world = GetWorldEntity();
+	return entity ? entity == world : world == nullptr;
+}

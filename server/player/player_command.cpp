@@ -1,0 +1,409 @@
+// The player's user commands: the queue of packets between ticks, the
+// per-tick simulation that runs them with the player's own clock, one
+// command's run, and the player-move glue around the movement code.
+#include <cstdint>
+
+#include "brodel1/convar/convar.h"
+#include "brodel1/math/mathlib.h"
+#include "platform/brodel0/vprof.h"
+#include "platform/engine/eiface.h"
+#include "platform/engine/globalvars.h"
+#include "platform/engine/icvar.h"
+#include "server/animation/baseanimating.h"
+#include "server/animation/basecombatweapon.h"
+#include "server/animation/command_context.h"
+#include "server/entity/entitylist.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/predictableid.h"
+#include "server/entry/predictionsystem.h"
+#include "server/player/gamemovement.h"
+#include "server/player/gamerules.h"
+#include "server/player/movehelper_server.h"
+#include "server/player/player.h"
+#include "server/player/player_move.h"
+
+extern ConVar* sv_cheats;
+ConVar sv_noclipduringpause("sv_noclipduringpause", "0", 0x4000,
+							"If cheats are enabled, then you can noclip with the game paused (for doing screenshots, etc.).");
+ConVar sv_alternateticks("sv_alternateticks", "0", 0x40, "If set, server only simulates entities on alternate ticks.\n");
+
+namespace
+{
+// A batch's commands beyond this many lost packets are not made up for.
+constexpr int kMaxDroppedPacketsToRepeat = 24;
+// A batch may claim at most this many lost packets: the tick-base sums stay far from overflowing.
+constexpr int kMaxDroppedPackets = 1 << 16;
+
+bool NoclipDuringPause(const CBasePlayer* player)
+{
+	return player->GetMoveType() == MOVETYPE_NOCLIP && sv_cheats && sv_cheats->GetInt() &&
+		   sv_noclipduringpause.GetInt();
+}
+
+bool DeveloperOff()
+{
+	ConVar* developer = cvar ? cvar->FindVar("developer") : nullptr;
+	return !developer || developer->GetInt() == 0;
+}
+} // namespace
+
+// --- the player-move glue -----------------------------------------------------------------
+
+void CPlayerMove::StartCommand(CBasePlayer* player, CUserCmd* command)
+{
+	VPROF("CPlayerMove::StartCommand");
+	CPredictableId::ResetInstanceCounters();
+	player->SetCurrentCommand(command);
+	CBaseEntity::SetPredictionRandomSeed(command->randomSeed);
+	::SetCurrentCommand(player, command->randomSeed);
+	// Lag compensation rewinds nobody in single player: there is no per-command state to keep.
+	for (int i = 0; i < command->entityMarks.Count(); ++i)
+	{
+		const GroundContact& mark = command->entityMarks[i];
+		CBaseEntity* entity = CBaseEntity::FromEdictIndex(mark.entityIndex);
+		if (!entity)
+			entity = CBaseEntity::FromEdictIndex(0);
+		if (CBaseAnimating* animating = entity ? entity->GetBaseAnimating() : nullptr)
+			animating->SetIKGroundContactInfo(mark.minHeight, mark.maxHeight);
+	}
+}
+
+void CPlayerMove::FinishCommand(CBasePlayer* player)
+{
+	VPROF("CPlayerMove::FinishCommand");
+	player->SetCurrentCommand(nullptr);
+	CBaseEntity::SetPredictionRandomSeed(-1);
+	ClearCurrentCommand();
+}
+
+void CPlayerMove::RunPreThink(CBasePlayer* player)
+{
+	VPROF("CPlayerMove::RunPreThink");
+	player->PhysicsRunThinks();
+	if (player->IsMarkedForDeletion())
+		return;
+	if (g_pGameRules)
+		g_pGameRules->PlayerThink(player);
+	player->PreThink();
+}
+
+void CPlayerMove::RunThink(CBasePlayer* player)
+{
+	const int next = player->GetNextThinkTick();
+	if (next > 0 && next <= player->m_nTickBase)
+	{
+		player->SetNextThink(-1.0f);
+		player->Think();
+	}
+}
+
+void CPlayerMove::RunPostThink(CBasePlayer* player)
+{
+	VPROF("CPlayerMove::RunPostThink");
+	player->PostThink();
+}
+
+void CPlayerMove::SetupMove(CBasePlayer* player, CUserCmd* command, IMoveHelper*, PlayerMoveData* move)
+{
+	VPROF("CPlayerMove::SetupMove");
+	move->m_bFirstRun = true;
+	move->m_nCmdImpulse = command->impulse;
+	move->m_angCmdView = command->viewAngles;
+	if (CBaseEntity* parent = player->GetMoveParent())
+	{
+		matrix3x4_t view, combined;
+		AnglesToMatrix(command->viewAngles, view);
+		ConcatTransforms(parent->EntityToWorldTransform(), view, combined);
+		MatrixToAngles(combined, move->m_angAbsCmdView);
+	}
+	else
+	{
+		move->m_angAbsCmdView = command->viewAngles;
+	}
+	move->m_nButtons = command->buttons;
+	if (player->GetFlags() & FL_UICONTROL)
+	{
+		move->m_flForwardMove = move->m_flSideMove = move->m_flUpMove = 0.0f;
+	}
+	else
+	{
+		move->m_flForwardMove = command->forwardMove;
+		move->m_flSideMove = command->sideMove;
+		move->m_flUpMove = command->upMove;
+	}
+	move->m_flClientMaxSpeed = player->m_flMaxspeed;
+	move->m_nOldButtons = player->m_Local.m_nOldButtons;
+	move->m_angView = player->pl.v_angle;
+	move->m_vecVelocity = player->GetAbsVelocity();
+	move->m_hPlayer = player;
+	move->m_vecAbsOrigin = player->GetAbsOrigin();
+	CBaseEntity* constraint = player->m_hConstraintEntity.Get();
+	move->m_vecConstraintCenter = constraint ? constraint->GetAbsOrigin() : player->m_vecConstraintCenter;
+	move->m_flConstraintRadius = player->m_flConstraintRadius;
+	move->m_flConstraintWidth = player->m_flConstraintWidth;
+	move->m_flConstraintSpeedFactor = player->m_flConstraintSpeedFactor;
+	move->m_bIsSprinting = false;
+}
+
+void CPlayerMove::FinishMove(CBasePlayer* player, CUserCmd*, PlayerMoveData* move)
+{
+	VPROF("CPlayerMove::FinishMove");
+	if (player->m_flMaxspeed != move->m_flClientMaxSpeed)
+		player->m_flMaxspeed = move->m_flClientMaxSpeed;
+	player->SetAbsOrigin(move->m_vecAbsOrigin);
+	player->SetAbsVelocity(move->m_vecVelocity);
+	if (player->m_Local.m_nOldButtons != move->m_nButtons)
+	{
+		player->m_Local.m_nOldButtons = move->m_nButtons;
+		player->m_Local.MarkChanged();
+	}
+	float pitch = move->m_angView.x;
+	if (pitch > 180.0f)
+		pitch -= 360.0f;
+	pitch = pitch < -90.0f ? -90.0f : (pitch > 90.0f ? 90.0f : pitch);
+	move->m_angView.x = pitch;
+	player->SetLocalAngles(move->m_angView);
+}
+
+void CPlayerMove::ApplyConveyorVelocity(CBasePlayer* player, float interval)
+{
+	CBaseEntity* ground = player->GetGroundEntity();
+	if ((player->GetFlags() & FL_ONGROUND) && ground && (ground->GetFlags() & FL_CONVEYOR))
+	{
+		Vector velocity;
+		ground->GetGroundVelocityToApply(velocity);
+		if (player->GetFlags() & FL_BASEVELOCITY)
+			velocity += player->GetBaseVelocity();
+		player->SetBaseVelocity(velocity);
+		player->AddFlag(FL_BASEVELOCITY);
+	}
+	if (!(player->GetFlags() & FL_BASEVELOCITY))
+	{
+		player->ApplyAbsVelocityImpulse(player->GetBaseVelocity() * (1.0f + interval * 0.5f));
+		player->SetBaseVelocity(vec3_origin);
+	}
+	player->RemoveFlag(FL_BASEVELOCITY);
+}
+
+void CPlayerMove::RunCommand(CBasePlayer* player, CUserCmd* command, IMoveHelper* moveHelper)
+{
+	StartCommand(player, command);
+	const float interval = gpGlobals->interval_per_tick;
+	gpGlobals->curtime = static_cast<float>(player->m_nTickBase) * interval;
+	gpGlobals->frametime = player->m_bGamePausedCommands && !NoclipDuringPause(player) ? 0.0f : interval;
+
+	if (command->weaponSelect != 0)
+	{
+		// An index outside the entity list names nothing, so nothing is selected.
+		CBaseEntity* entity = command->weaponSelect > 0 && command->weaponSelect < MAX_EDICTS
+								  ? CBaseEntity::FromEdictIndex(command->weaponSelect)
+								  : nullptr;
+		if (CBaseCombatWeapon* weapon = dynamic_cast<CBaseCombatWeapon*>(entity))
+			player->SelectItem(weapon->GetClassname(), command->weaponSubtype);
+	}
+	if (command->impulse && player->UsingStandardWeaponsInVehicle())
+		player->m_nImpulse = command->impulse;
+	player->UpdateButtonState(command->buttons);
+	ApplyConveyorVelocity(player, interval);
+
+	PlayerMoveData& move = g_PlayerMoveData;
+	move.m_angOldView = player->pl.v_angle;
+	switch (player->pl.fixangle)
+	{
+	case 0:
+		player->pl.v_angle = command->viewAngles;
+		break;
+	case 2:
+		player->pl.v_angle = player->pl.anglechange + command->viewAngles;
+		break;
+	default:
+		break;
+	}
+	RunPreThink(player);
+	RunThink(player);
+	SetupMove(player, command, moveHelper, &move);
+	GameMovement()->ProcessMovement(player, &move);
+	FinishMove(player, command, &move);
+	moveHelper->ProcessImpacts();
+	RunPostThink(player);
+	FinishCommand(player);
+	// The host has no client that echoes a forced view back: the force holds for one command.
+	player->pl.fixangle = 0;
+	++player->m_nTickBase;
+	player->NetworkStateChanged();
+}
+
+PlayerMoveData g_PlayerMoveData;
+
+CPlayerMove* PlayerMove()
+{
+	static CPlayerMove s_PlayerMove;
+	return &s_PlayerMove;
+}
+
+// --- the player's side --------------------------------------------------------------------
+
+void CBasePlayer::ProcessUsercmds(const CUserCmd* commands, int newCommands, int totalCommands, int droppedPackets,
+								  bool paused)
+{
+	PlayerCommandBatch batch;
+	// Field by field, ground contacts and all: each command owns its own copy.
+	batch.commands.resize(totalCommands > 0 ? static_cast<size_t>(totalCommands) : 0);
+	for (size_t i = 0; i < batch.commands.size(); ++i)
+		batch.commands[i] = commands[i];
+	batch.totalCount = static_cast<int>(batch.commands.size());
+	batch.newCount = newCommands < 0 ? 0 : (newCommands > batch.totalCount ? batch.totalCount : newCommands);
+	batch.droppedPackets =
+		droppedPackets < 0 ? 0 : (droppedPackets > kMaxDroppedPackets ? kMaxDroppedPackets : droppedPackets);
+	batch.paused = paused;
+	m_bGamePausedCommands = paused;
+	m_CommandBatches.push_back(std::move(batch));
+	if (paused)
+	{
+		m_nSimulationTick = -1;
+		PhysicsSimulate();
+	}
+}
+
+void CBasePlayer::AdjustPlayerTimeBase(int simulationTicks)
+{
+	if (simulationTicks < 0 || !gpGlobals)
+		return;
+	const int32_t tick = gpGlobals->tickcount;
+	if (gpGlobals->maxClients == 1)
+	{
+		m_nTickBase = tick - simulationTicks + 1;
+	}
+	else
+	{
+		const int correction = static_cast<int>(0.06f / gpGlobals->interval_per_tick + 0.5f);
+		const int64_t estimate = static_cast<int64_t>(m_nTickBase) + simulationTicks;
+		if (estimate > static_cast<int64_t>(tick) + 2 * correction || estimate < tick)
+			m_nTickBase = tick + correction - simulationTicks + 1;
+	}
+	NetworkStateChanged();
+}
+
+void CBasePlayer::RunNullCommand()
+{
+	CUserCmd command;
+	command.viewAngles = EyeAngles();
+	const float savedTime = gpGlobals->curtime, savedFrameTime = gpGlobals->frametime;
+	pl.fixangle = 0;
+	m_nTickBase = static_cast<int32_t>(gpGlobals->curtime / gpGlobals->interval_per_tick + 0.5f);
+	MoveHelperServer()->SetHost(this);
+	PlayerRunCommand(&command, MoveHelperServer());
+	m_LastCmd = command;
+	gpGlobals->curtime = savedTime;
+	gpGlobals->frametime = savedFrameTime;
+}
+
+void CBasePlayer::PhysicsSimulate()
+{
+	VPROF("CBasePlayer::PhysicsSimulate");
+	if (CBaseEntity* parent = GetMoveParent())
+		parent->PhysicsSimulate();
+	if (!gpGlobals || m_nSimulationTick == gpGlobals->tickcount)
+		return;
+	m_nSimulationTick = gpGlobals->tickcount;
+
+	if (m_bTestPosition)
+	{
+		m_bTestPosition = false;
+		SetAbsOrigin(m_vecTestPosition);
+	}
+
+	int64_t ticks = 0;
+	for (const PlayerCommandBatch& batch : m_CommandBatches)
+		ticks += batch.newCount + batch.droppedPackets;
+	if (ticks > kMaxDroppedPackets)
+		ticks = kMaxDroppedPackets;
+	if (ticks > 0)
+		AdjustPlayerTimeBase(static_cast<int>(ticks));
+
+	if (pl.relay)
+	{
+		RunNullCommand();
+		m_CommandBatches.clear();
+		return;
+	}
+
+	const float savedTime = gpGlobals->curtime, savedFrameTime = gpGlobals->frametime;
+	IMoveHelperServer* helper = MoveHelperServer();
+	for (PlayerCommandBatch& batch : m_CommandBatches)
+	{
+		const int backups = batch.totalCount - batch.newCount;
+		if (batch.paused)
+		{
+			for (int i = 0; i < batch.newCount; ++i)
+			{
+				CUserCmd& command = batch.commands[i];
+				command.buttons = 0;
+				if (!NoclipDuringPause(this))
+				{
+					command.forwardMove = command.sideMove = command.upMove = 0.0f;
+					command.viewAngles = pl.v_angle;
+				}
+			}
+			batch.droppedPackets = 0;
+		}
+		helper->SetHost(this);
+		if (m_bPredictWeapons)
+			IPredictionSystem::SuppressHostEvents(this);
+		if (batch.droppedPackets < kMaxDroppedPacketsToRepeat)
+		{
+			int dropped = batch.droppedPackets;
+			if (dropped > backups)
+			{
+				for (int i = 0; i < dropped - backups; ++i)
+				{
+					++m_LastCmd.tickCount;
+					PlayerRunCommand(&m_LastCmd, helper);
+				}
+				dropped = backups;
+			}
+			for (int i = batch.newCount + dropped - 1; i >= batch.newCount; --i)
+				PlayerRunCommand(&batch.commands[i], helper);
+		}
+		for (int i = batch.newCount - 1; i >= 0; --i)
+			PlayerRunCommand(&batch.commands[i], helper);
+		if (!batch.commands.empty())
+			m_LastCmd = batch.commands[0];
+		IPredictionSystem::SuppressHostEvents(nullptr);
+	}
+	m_CommandBatches.clear();
+	gpGlobals->curtime = savedTime;
+	gpGlobals->frametime = savedFrameTime;
+}
+
+void CBasePlayer::PlayerRunCommand(CUserCmd* command, IMoveHelper* moveHelper)
+{
+	m_bTouchedPhysObject = false;
+	if (pl.fixangle == 0)
+		pl.v_angle = command->viewAngles;
+	// Frozen, or the first seconds of a new game: the command neither moves nor turns the player.
+	if ((GetFlags() & FL_FROZEN) ||
+		(DeveloperOff() && gpGlobals->eLoadType == MapLoad_NewGame && gpGlobals->curtime < 3.0f))
+	{
+		command->forwardMove = command->sideMove = command->upMove = 0.0f;
+		command->buttons = 0;
+		command->impulse = 0;
+		command->viewAngles = pl.v_angle;
+	}
+	PlayerMove()->RunCommand(this, command, moveHelper);
+}
+
+void CBasePlayer::UpdateButtonState(int buttons)
+{
+	m_afButtonLast = m_nButtons;
+	m_nButtons = buttons;
+	const int changed = m_afButtonLast ^ m_nButtons;
+	m_afButtonPressed = changed & m_nButtons;
+	m_afButtonReleased = changed & ~m_nButtons;
+}
+
+void CBasePlayer::SetTestPosition(const Vector& origin)
+{
+	m_vecTestPosition = origin;
+	m_bTestPosition = true;
+}

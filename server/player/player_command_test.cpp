@@ -1,0 +1,212 @@
+// A player's command queue and its simulation, in-process under the host with
+// four client slots: the order commands run in, the tick base, and the mends
+// of untrusted counts and indices.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/engine/globalvars.h"
+#include "server/entity/entitylist.h"
+#include "server/entry/clients_test_util.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/entityfactory.h"
+#include "server/entry/util.h"
+#include "server/player/player.h"
+
+namespace
+{
+// Remembers the number of every command it runs.
+class CRecordingPlayer : public CBasePlayer
+{
+public:
+	DECLARE_CLASS(CRecordingPlayer, CBasePlayer);
+	void PlayerRunCommand(CUserCmd* command, IMoveHelper* helper) override
+	{
+		ran.push_back(command->commandNumber);
+		ticks.push_back(command->tickCount);
+		BaseClass::PlayerRunCommand(command, helper);
+	}
+	std::vector<int> ran, ticks;
+};
+LINK_ENTITY_TO_CLASS(test_recording_player, CRecordingPlayer);
+
+class PlayerCommandTest : public ClientsLevelTest
+{
+protected:
+	CRecordingPlayer* MakePlayer()
+	{
+		CBasePlayer* connected = Connect(2);
+		if (!connected)
+			return nullptr;
+		edict_t* edict = connected->edict();
+		UTIL_Remove(connected);
+		gEntList.CleanupDeleteList();
+		auto* player = static_cast<CRecordingPlayer*>(CBasePlayer::CreatePlayer("test_recording_player", edict));
+		if (player)
+			player->Spawn();
+		return player;
+	}
+	// Commands numbered newest first: first, first - 1, ...
+	static std::vector<CUserCmd> Commands(int first, int count)
+	{
+		std::vector<CUserCmd> commands(static_cast<size_t>(count));
+		for (int i = 0; i < count; ++i)
+		{
+			commands[i].commandNumber = first - i;
+			commands[i].tickCount = 100 + first - i;
+		}
+		return commands;
+	}
+	void NextTick()
+	{
+		++gpGlobals->tickcount;
+		gpGlobals->curtime = static_cast<float>(gpGlobals->tickcount) * gpGlobals->interval_per_tick;
+	}
+};
+
+TEST_F(PlayerCommandTest, BatchesRunOldestFirstWithTheDroppedPacketRules)
+{
+	CRecordingPlayer* player = MakePlayer();
+	ASSERT_NE(player, nullptr);
+	CUserCmd last;
+	last.commandNumber = 10;
+	last.tickCount = 50;
+	player->SetLastUserCommand(last);
+
+	struct Case
+	{
+		const char* name;
+		int newCount, totalCount, dropped;
+		std::vector<int> ran;
+	} cases[] = {
+		// Two new, three backups, four packets lost: one repeat of the last command, then the backups.
+		{"repeats and backups", 2, 5, 4, {10, 16, 17, 18, 19, 20}},
+		{"backups cover the loss", 2, 5, 2, {17, 18, 19, 20}},
+		{"nothing lost", 3, 5, 0, {18, 19, 20}},
+		// 24 or more lost: only the new commands.
+		{"too many lost", 2, 5, 24, {19, 20}},
+		{"no new commands", 0, 3, 0, {}},
+	};
+	for (const Case& c : cases)
+	{
+		player->ran.clear();
+		player->SetLastUserCommand(last);
+		std::vector<CUserCmd> commands = Commands(20, c.totalCount);
+		player->ProcessUsercmds(commands.data(), c.newCount, c.totalCount, c.dropped, false);
+		NextTick();
+		player->PhysicsSimulate();
+		EXPECT_EQ(player->ran, c.ran) << c.name;
+		EXPECT_TRUE(player->GetPendingCommands().empty()) << c.name;
+	}
+	// A repeated command advances its tick.
+	player->ran.clear();
+	player->ticks.clear();
+	player->SetLastUserCommand(last);
+	std::vector<CUserCmd> one = Commands(30, 1);
+	player->ProcessUsercmds(one.data(), 1, 1, 2, false);
+	NextTick();
+	player->PhysicsSimulate();
+	EXPECT_EQ(player->ran, (std::vector<int>{10, 10, 30}));
+	EXPECT_EQ(player->ticks, (std::vector<int>{51, 52, 130}));
+	EXPECT_EQ(player->GetLastUserCommand().commandNumber, 30);
+}
+
+TEST_F(PlayerCommandTest, AtMostOneSimulationATickAndTheTickBaseFollowsTheServer)
+{
+	CRecordingPlayer* player = MakePlayer();
+	ASSERT_NE(player, nullptr);
+	std::vector<CUserCmd> commands = Commands(5, 3);
+	player->ProcessUsercmds(commands.data(), 3, 3, 0, false);
+	NextTick();
+	player->PhysicsSimulate();
+	player->ProcessUsercmds(commands.data(), 3, 3, 0, false);
+	player->PhysicsSimulate(); // the same tick: nothing runs
+	EXPECT_EQ(player->ran.size(), 3u);
+	EXPECT_EQ(player->GetPendingCommands().size(), 1u);
+	NextTick();
+	player->PhysicsSimulate();
+	EXPECT_EQ(player->ran.size(), 6u);
+
+	// Four slots: 0.06 s is 4 ticks of correction; an estimate within [tick, tick + 8] stays.
+	ASSERT_NEAR(gpGlobals->interval_per_tick, 0.015f, 1e-6f);
+	// Offsets from the tick: the tick base before, and after 3 commands ran.
+	struct Case
+	{
+		int before, after;
+	} cases[] = {{0, 3}, {-1, 2}, {5, 8}, {-3, 0}, {6, 5}, {-4, 5}, {1000, 5}, {-1000, 5}};
+	for (const Case& c : cases)
+	{
+		NextTick();
+		const int tick = gpGlobals->tickcount;
+		player->ProcessUsercmds(commands.data(), 3, 3, 0, false);
+		player->m_nTickBase = tick + c.before;
+		player->PhysicsSimulate();
+		// Re-anchored, the base starts at tick + 4 - 3 + 1 and the 3 commands add 3.
+		EXPECT_EQ(player->m_nTickBase, tick + c.after) << c.before;
+	}
+}
+
+TEST_F(PlayerCommandTest, UntrustedCountsAndIndicesAreKeptInBounds)
+{
+	CRecordingPlayer* player = MakePlayer();
+	ASSERT_NE(player, nullptr);
+	std::vector<CUserCmd> commands = Commands(9, 4);
+	commands[0].weaponSelect = 5000; // outside the entity list: selects nothing
+	commands[1].weaponSelect = -7;
+	player->ProcessUsercmds(commands.data(), 99, 4, -3, false);
+	ASSERT_EQ(player->GetPendingCommands().size(), 1u);
+	EXPECT_EQ(player->GetPendingCommands()[0].newCount, 4);
+	EXPECT_EQ(player->GetPendingCommands()[0].droppedPackets, 0);
+	player->ProcessUsercmds(commands.data(), -5, 4, 0x7FFFFFFF, false);
+	EXPECT_EQ(player->GetPendingCommands()[1].newCount, 0);
+	EXPECT_GE(player->GetPendingCommands()[1].droppedPackets, 0);
+	NextTick();
+	player->PhysicsSimulate();
+	EXPECT_EQ(player->ran, (std::vector<int>{6, 7, 8, 9}));
+	// The huge loss claim neither overflows the tick base nor runs repeats.
+	EXPECT_LT(player->m_nTickBase, gpGlobals->tickcount + 100);
+}
+
+TEST_F(PlayerCommandTest, PausedBatchesRunAtOnceWithoutMovesOrButtons)
+{
+	CRecordingPlayer* player = MakePlayer();
+	ASSERT_NE(player, nullptr);
+	player->pl.fixangle = 0;
+	player->pl.v_angle = QAngle(0, 45, 0);
+	std::vector<CUserCmd> commands = Commands(3, 1);
+	commands[0].forwardMove = 300;
+	commands[0].buttons = BUTTON_JUMP;
+	commands[0].viewAngles = QAngle(10, 90, 0);
+	const Vector before = player->GetAbsOrigin();
+	player->ProcessUsercmds(commands.data(), 1, 1, 2, true);
+	EXPECT_EQ(player->ran, (std::vector<int>{3})) << "paused: no repeats, at once";
+	EXPECT_EQ(player->GetAbsOrigin(), before);
+	EXPECT_EQ(player->m_nButtons, 0);
+	EXPECT_NEAR(player->pl.v_angle.y, 45.0f, 1e-4f);
+}
+
+TEST_F(PlayerCommandTest, ButtonStateKnowsPressesAndReleases)
+{
+	CRecordingPlayer* player = MakePlayer();
+	ASSERT_NE(player, nullptr);
+	struct Step
+	{
+		int buttons, pressed, released, last;
+	} steps[] = {
+		{BUTTON_JUMP, BUTTON_JUMP, 0, 0},
+		{BUTTON_JUMP | BUTTON_DUCK, BUTTON_DUCK, 0, BUTTON_JUMP},
+		{BUTTON_DUCK, 0, BUTTON_JUMP, BUTTON_JUMP | BUTTON_DUCK},
+		{0, 0, BUTTON_DUCK, BUTTON_DUCK},
+		{0, 0, 0, 0},
+	};
+	player->UpdateButtonState(0);
+	for (const Step& s : steps)
+	{
+		player->UpdateButtonState(s.buttons);
+		EXPECT_EQ(player->m_nButtons, s.buttons);
+		EXPECT_EQ(player->m_afButtonPressed, s.pressed) << s.buttons;
+		EXPECT_EQ(player->m_afButtonReleased, s.released) << s.buttons;
+		EXPECT_EQ(player->m_afButtonLast, s.last) << s.buttons;
+	}
+}
+} // namespace
