@@ -22,7 +22,8 @@ public:
 	int RandomInt(int low, int high) override
 	{
 		int value = m_size ? m_data[m_next++ % m_size] : 0;
-		return high > low ? low + value % (high - low + 1) : low;
+		// The span in 64 bits: a range up to INT_MAX holds 2^31 values or more.
+		return high > low ? static_cast<int>(low + value % (static_cast<int64_t>(high) - low + 1)) : low;
 	}
 
 private:
