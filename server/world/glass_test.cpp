@@ -1,0 +1,136 @@
+// Breakable glass under the host: the pane grid, the two indexings of a pane,
+// shattering by bullet and by "Shatter", and supports that give way.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "brodel1/math/collision.h"
+#include "platform/host/qvhost.h"
+#include "platform/host/world/host_trace.h"
+#include "server/entry/takedamageinfo.h"
+#include "server/entry/util.h"
+#include "server/world/glass.h"
+#include "server/world/logic_test_util.h"
+
+namespace
+{
+const char* kWorld = "*1 -1 -200 0  1 200 200  1\n";
+
+class GlassTest : public LogicTest
+{
+protected:
+	void SetUp() override
+	{
+		LogicTest::SetUp();
+		TestHost().EngineTrace().LoadWorld("maps/glass.world", kWorld);
+	}
+	// A pane in the plane x = 0, width along y and height along z, facing -x.
+	CBreakableSurface* Surface(float width, float height, const char* fragility = "100")
+	{
+		char ll[64], ul[64], lr[64], ur[64];
+		std::snprintf(ll, sizeof(ll), "0 %g 0", width / 2);
+		std::snprintf(lr, sizeof(lr), "0 %g 0", -width / 2);
+		std::snprintf(ul, sizeof(ul), "0 %g %g", width / 2, height);
+		std::snprintf(ur, sizeof(ur), "0 %g %g", -width / 2, height);
+		return static_cast<CBreakableSurface*>(Make("func_breakable_surf", "glass",
+													{{"model", "*1"},
+													 {"health", "5"},
+													 {"fragility", fragility},
+													 {"lowerleft", ll},
+													 {"lowerright", lr},
+													 {"upperleft", ul},
+													 {"upperright", ur}}));
+	}
+	// A bullet from -x hitting the surface at y, z.
+	static void Shoot(CBreakableSurface* surface, float y, float z)
+	{
+		TraceResult trace;
+		trace.startpos = Vector(-100, y, z);
+		trace.endpos = Vector(0, y, z);
+		trace.plane.normal = Vector(-1, 0, 0);
+		surface->TraceAttack(CTakeDamageInfo(nullptr, nullptr, 1.0f, DMG_BULLET), Vector(1, 0, 0), &trace);
+	}
+};
+} // namespace
+
+TEST_F(GlassTest, PaneGridsFollowTheSidesWithAtLeastOneAndAtMostSixteenPanes)
+{
+	struct Row
+	{
+		float width, height;
+		int wide, high;
+		float paneWidth, paneHeight;
+	};
+	const Row rows[] = {
+		{48, 30, 4, 2, 12, 15},
+		{400, 24, 16, 2, 25, 12},
+		{8, 30, 1, 2, 8, 15}, // under one pane: still one pane, no division by zero
+		{0, 30, 2, 1, 15, 1}, // no width at all: the sides trade places, and still no side is empty
+	};
+	for (const Row& row : rows)
+	{
+		CBreakableSurface* surface = Surface(row.width, row.height);
+		Fire(surface, "Shatter", "0.5 0.5 0");
+		EXPECT_TRUE(surface->m_bIsBroken);
+		EXPECT_EQ(surface->m_nNumWide, row.wide) << row.width;
+		EXPECT_EQ(surface->m_nNumHigh, row.high) << row.width;
+		EXPECT_FLOAT_EQ(surface->m_flPanelWidth, row.paneWidth) << row.width;
+		EXPECT_FLOAT_EQ(surface->m_flPanelHeight, row.paneHeight) << row.width;
+		EXPECT_TRUE(std::isfinite(surface->m_vCorner.y));
+		UTIL_Remove(surface);
+		RunTicks(1);
+	}
+}
+
+TEST_F(GlassTest, APanesBitAndItsSupportAreIndexedDifferently)
+{
+	CBreakableSurface* surface = Surface(48, 30, "0");
+	Fire(surface, "Shatter", "0.5 0.5 0"); // even counts: no pane centre at distance 0
+	EXPECT_EQ(surface->m_nNumBrokenPanes, 0);
+	surface->ShatterPane(1, 1, vec3_origin, vec3_origin);
+	EXPECT_FALSE(surface->m_RawPanelBitVec[1 + 1 * 4]);
+	EXPECT_EQ(surface->m_flSupport[1 * 16 + 1], -1.0f);
+	EXPECT_TRUE(surface->m_RawPanelBitVec[1 * 16 + 1]);
+	EXPECT_FALSE(surface->ShatterPane(1, 1, vec3_origin, vec3_origin)); // already broken
+	EXPECT_FALSE(surface->ShatterPane(4, 0, vec3_origin, vec3_origin)); // out of range
+	RunFor(0.5f);
+	EXPECT_EQ(surface->m_nNumBrokenPanes, 1) << "fragility 0: nothing gives way";
+}
+
+TEST_F(GlassTest, ABulletBreaksItsPaneAndTheNeighbourNearItsEdge)
+{
+	// Panes run from y = 24 (across 0) to y = -24 (across 3), 12 units each.
+	struct Row
+	{
+		float y;
+		int neighbour; // -1: none
+	};
+	for (const Row& row : {Row{18.0f, -1}, Row{13.0f, 1}, Row{-22.0f, -1}, Row{11.0f, 0}})
+	{
+		CBreakableSurface* surface = Surface(48, 30, "0");
+		Shoot(surface, row.y, 7.5f);
+		int across = static_cast<int>((24.0f - row.y) / 12.0f);
+		EXPECT_TRUE(surface->IsBroken(across, 0)) << row.y;
+		for (int a = 0; a < 4; ++a)
+			if (a != across)
+				EXPECT_EQ(surface->IsBroken(a, 0), a == row.neighbour) << row.y << " pane " << a;
+		UTIL_Remove(surface);
+		RunTicks(1);
+	}
+}
+
+TEST_F(GlassTest, PanesThatLoseTheirSupportGiveWay)
+{
+	RunTicks(2); // thinks are scheduled by the clock, which must have started
+	CBreakableSurface* surface = Surface(48, 48, "500");
+	Fire(surface, "Shatter", "0.5 0.5 9");
+	int broken = surface->m_nNumBrokenPanes;
+	EXPECT_GT(broken, 0);
+	RunFor(1.0f);
+	EXPECT_GT(surface->m_nNumBrokenPanes, broken);
+	// A whole surface computes full support everywhere.
+	CBreakableSurface* whole = Surface(48, 48, "100");
+	Fire(whole, "Shatter", "0 0 0");
+	EXPECT_NEAR(whole->ComputeSupport(2, 2) * 0.14814815f, 1.0f, 0.01f);
+}
