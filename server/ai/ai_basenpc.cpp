@@ -75,6 +75,17 @@ CAI_BaseNPC::CAI_BaseNPC()
 	m_nDebugPauseIndex = 0;
 }
 
+void CAI_BaseNPC::Precache()
+{
+	if (!AreClassSchedulesLoaded())
+	{
+		DevMsg("ERROR: Rejecting spawn of %s as error in NPC's schedules.\n", GetDebugName());
+		UTIL_Remove(this);
+		return;
+	}
+	BaseClass::Precache();
+}
+
 void CAI_BaseNPC::NPCInit()
 {
 	m_InverseIgnoreConditions.SetAll();

@@ -86,6 +86,10 @@ public:
 
 	CAI_BaseNPC();
 	bool IsNPC() const override { return true; }
+	// Refuses (and removes) an NPC whose class's schedules failed to load.
+	void Precache() override;
+	// Each class with schedules of its own answers whether they loaded this level.
+	virtual bool AreClassSchedulesLoaded() { return true; }
 
 	// --- bring-up and thinking --------------------------------------------------------------------
 	virtual void NPCInit();

@@ -12,8 +12,10 @@
 #include "platform/testing/qv_testing.h"
 #include "server/ai/ai_test_util.h"
 #include "server/ai/activities.h"
+#include "server/ai/ai_class_schedules.h"
 #include "server/ai/ai_schedule.h"
 #include "server/entity/entity_test_util.h"
+#include "server/entity/entitylist.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
@@ -27,6 +29,9 @@ public:
 	DECLARE_CLASS(CTestNPC, CAI_BaseNPC);
 	void Spawn() override
 	{
+		Precache();
+		if (IsMarkedForDeletion())
+			return;
 		PrecacheModel("models/npc_sample.mdl");
 		SetModel("models/npc_sample.mdl");
 		SetSolid(SOLID_BBOX);
@@ -45,12 +50,43 @@ public:
 };
 LINK_ENTITY_TO_CLASS(test_npc, CTestNPC);
 
+// Classes with symbols and schedules of their own: one that compiles, one whose text names an unknown task.
+CAI_ClassScheduleIdSpace g_ownSpace;
+CAI_ClassScheduleIdSpace g_badSpace;
+CAI_ClassSchedules g_ownSchedules("CTestOwnNPC", &g_ownSpace, &CAI_BaseNPC::AccessClassScheduleIdSpaceDirect(),
+								  {{"SCHED_OWN_IDLE", LAST_SHARED_SCHEDULE}}, {{"TASK_OWN", LAST_SHARED_TASK}},
+								  {{"COND_OWN", LAST_SHARED_CONDITION}},
+								  {"Schedule SCHED_OWN_IDLE Tasks TASK_WAIT 1 TASK_OWN 0 Interrupts COND_OWN"});
+CAI_ClassSchedules g_badSchedules("CTestBadNPC", &g_badSpace, &CAI_BaseNPC::AccessClassScheduleIdSpaceDirect(),
+								  {{"SCHED_BAD", LAST_SHARED_SCHEDULE}}, {}, {},
+								  {"Schedule SCHED_BAD Tasks TASK_NOBODY_KNOWS 0"});
+
+class CTestOwnNPC : public CTestNPC
+{
+public:
+	DECLARE_CLASS(CTestOwnNPC, CTestNPC);
+	CTestOwnNPC() { g_ownSchedules.EnsureLoaded(); }
+	CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() override { return &g_ownSpace; }
+	bool AreClassSchedulesLoaded() override { return g_ownSchedules.AreLoaded(); }
+};
+LINK_ENTITY_TO_CLASS(test_own_npc, CTestOwnNPC);
+
+class CTestBadNPC : public CTestNPC
+{
+public:
+	DECLARE_CLASS(CTestBadNPC, CTestNPC);
+	CTestBadNPC() { g_badSchedules.EnsureLoaded(); }
+	CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() override { return &g_badSpace; }
+	bool AreClassSchedulesLoaded() override { return g_badSchedules.AreLoaded(); }
+};
+LINK_ENTITY_TO_CLASS(test_bad_npc, CTestBadNPC);
+
 class NPCTest : public EntityLevelTest
 {
 protected:
-	CTestNPC* Spawn(const char* name, int choice = -1)
+	CTestNPC* Spawn(const char* name, int choice = -1, const char* className = "test_npc")
 	{
-		auto* npc = static_cast<CTestNPC*>(CreateEntityByName("test_npc"));
+		auto* npc = static_cast<CTestNPC*>(CreateEntityByName(className));
 		npc->KeyValue("targetname", name);
 		npc->m_choice = choice;
 		qv::LogCapture lateModelPrecache;
@@ -206,4 +242,43 @@ TEST_F(NPCTest, DisabledAIIdlesAndSteppingFreezesAfterEachTask)
 	RunSeconds(0.3f);
 	EXPECT_EQ(npc->ScheduleState().iCurTask, 2);
 	Console("ai_resume\n");
+}
+
+TEST_F(NPCTest, AClassCompilesItsOwnSchedulesOncePerLevelAndRunsThem)
+{
+	const int before = g_AI_SchedulesManager.NumSchedules();
+	CTestNPC* first = Spawn("ivan", LAST_SHARED_SCHEDULE, "test_own_npc");
+	Spawn("jane", -1, "test_own_npc");
+	EXPECT_EQ(g_AI_SchedulesManager.NumSchedules(), before + 1);
+	const CAI_Schedule* own = g_AI_SchedulesManager.GetScheduleByName("SCHED_OWN_IDLE");
+	ASSERT_NE(own, nullptr);
+	EXPECT_EQ(own->GetTaskList()[1].iTask, LAST_SHARED_TASK) << "tasks keep the class's local ids";
+	EXPECT_TRUE(own->HasInterrupt(g_ownSpace.ConditionLocalToGlobal(LAST_SHARED_CONDITION)));
+
+	qv::LogCapture log;
+	RunSeconds(0.15f);
+	EXPECT_STREQ(ScheduleName(first), "SCHED_OWN_IDLE");
+	first->SetCondition(LAST_SHARED_CONDITION);
+	EXPECT_TRUE(first->HasInterruptCondition(LAST_SHARED_CONDITION));
+}
+
+TEST_F(NPCTest, ANPCOfAClassWhoseSchedulesFailedIsRefusedAtSpawn)
+{
+	qv::LogCapture log;
+	DeveloperLevel developer(1);
+	for (const char* name : {"kim", "lee"})
+	{
+		CBaseEntity* npc = CreateEntityByName("test_bad_npc");
+		npc->KeyValue("targetname", name);
+		DispatchSpawn(npc);
+	}
+	RunTicks(1);
+	const std::string refusal = "ERROR: Rejecting spawn of ";
+	const std::string& text = log.Text();
+	EXPECT_TRUE(log.Contains("ERROR: LoadSchd (CTestBadNPC): (SCHED_BAD) Unknown task TASK_NOBODY_KNOWS!\n")) << text;
+	const size_t firstLine = text.find(refusal);
+	ASSERT_NE(firstLine, std::string::npos) << text;
+	EXPECT_NE(text.find(refusal, firstLine + 1), std::string::npos) << "one line per NPC";
+	EXPECT_EQ(gEntList.FindEntityByName(nullptr, "kim"), nullptr);
+	EXPECT_EQ(gEntList.FindEntityByName(nullptr, "lee"), nullptr);
 }

@@ -19,14 +19,16 @@ LINK_ENTITY_TO_CLASS(monster_generic, CGenericNPC);
 
 void CGenericNPC::Precache()
 {
-	if (GetModelName() != NULL_STRING)
-		PrecacheModel(STRING(GetModelName()));
 	BaseClass::Precache();
+	if (!IsMarkedForDeletion() && GetModelName() != NULL_STRING)
+		PrecacheModel(STRING(GetModelName()));
 }
 
 void CGenericNPC::Spawn()
 {
 	Precache();
+	if (IsMarkedForDeletion())
+		return;
 	if (GetModelName() != NULL_STRING)
 		SetModel(STRING(GetModelName()));
 	UTIL_SetSize(this, Vector(-16, -16, 0), Vector(16, 16, 72));

@@ -1,0 +1,36 @@
+#pragma once
+// The symbols and schedule texts one NPC class declares beyond its parent's.
+// The class keeps one of these as a static and calls EnsureLoaded whenever an
+// instance is constructed: the definition runs once per level (whenever the
+// schedule manager's load count has moved) and its outcome is remembered.
+#include <vector>
+
+#include "server/ai/ai_default_schedules.h"
+
+class CAI_ClassScheduleIdSpace;
+
+class CAI_ClassSchedules
+{
+public:
+	CAI_ClassSchedules(const char* className, CAI_ClassScheduleIdSpace* space, CAI_ClassScheduleIdSpace* parentSpace,
+					   std::vector<AI_DefaultSymbol> schedules, std::vector<AI_DefaultSymbol> tasks,
+					   std::vector<AI_DefaultSymbol> conditions, std::vector<const char*> texts);
+
+	// Defines the class for this level when it has not yet; answers whether its
+	// symbols registered and every text compiled.
+	bool EnsureLoaded();
+	bool AreLoaded() const { return m_loaded; }
+
+private:
+	bool Define();
+
+	const char* m_className;
+	CAI_ClassScheduleIdSpace* m_space;
+	CAI_ClassScheduleIdSpace* m_parentSpace;
+	std::vector<AI_DefaultSymbol> m_schedules;
+	std::vector<AI_DefaultSymbol> m_tasks;
+	std::vector<AI_DefaultSymbol> m_conditions;
+	std::vector<const char*> m_texts;
+	int m_loadCount = -1;
+	bool m_loaded = true;
+};
