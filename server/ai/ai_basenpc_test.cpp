@@ -242,6 +242,12 @@ TEST_F(NPCTest, DisabledAIIdlesAndSteppingFreezesAfterEachTask)
 	RunSeconds(0.3f);
 	EXPECT_EQ(npc->ScheduleState().iCurTask, 2);
 	Console("ai_resume\n");
+
+	Console("npc_reset\n");
+	EXPECT_EQ(npc->GetCurSchedule(), nullptr) << "every NPC chooses afresh";
+	EXPECT_EQ(g_AI_SchedulesManager.NumSchedules(), 78) << "the records stay";
+	RunSeconds(0.15f);
+	EXPECT_STREQ(ScheduleName(npc), "SCHED_IDLE_STAND");
 }
 
 TEST_F(NPCTest, AClassCompilesItsOwnSchedulesOncePerLevelAndRunsThem)

@@ -6,6 +6,7 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/eiface.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/ai/ai_schedule.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/engine_interfaces.h"
 
@@ -62,6 +63,16 @@ void CC_AI_Resume()
 }
 ConCommand ai_resume("ai_resume", CC_AI_Resume,
 					 "If NPC is stepping through tasks (see ai_step ) will resume normal processing.", kCheat);
+
+void CC_NPC_Reset()
+{
+	for (CBaseEntity* entity = gEntList.FirstEnt(); entity; entity = gEntList.NextEnt(entity))
+		if (auto* npc = dynamic_cast<CAI_BaseNPC*>(entity))
+			npc->ClearSchedule();
+	g_AI_SchedulesManager.LoadAllSchedules();
+}
+ConCommand npc_reset("npc_reset", CC_NPC_Reset,
+					 "Reloads schedules for all NPC's from their script files\n\tArguments:\t-none-", kCheat);
 
 void CC_NPC_TaskText() { ToggleOverlay(OVERLAY_TASK_TEXT_BIT); }
 ConCommand npc_task_text("npc_task_text", CC_NPC_TaskText,
