@@ -1,0 +1,256 @@
+// Useable ladders: two mount points and the dismount points near them, kept
+// in one list the player movement searches; end-point pairs build a ladder.
+#include "server/world/ladders.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "brodel1/convar/convar.h"
+#include "brodel1/math/collision.h"
+#include "platform/brodel0/dbg.h"
+#include "server/entity/entitylist.h"
+#include "server/entry/createentity.h"
+#include "server/entry/entityfactory.h"
+#include "server/entry/util.h"
+#include "server/entry/util_trace.h"
+#include "server/player/gamerules.h"
+
+ConVar sv_showladders("sv_showladders", "0", 0,
+					  "Show bbox and dismount points for all ladders (must be set before level load.)\n");
+
+namespace
+{
+constexpr unsigned int kLadderMask = 0x1400B; // solid, window, grate, moveable, player clip
+constexpr int kPlayerMovementGroup = 8;
+
+std::vector<CFuncLadder*>& Ladders()
+{
+	static std::vector<CFuncLadder*> ladders;
+	return ladders;
+}
+
+void PlayerHull(Vector* mins, Vector* maxs)
+{
+	if (g_pGameRules && g_pGameRules->GetViewVectors())
+	{
+		*mins = g_pGameRules->GetViewVectors()->m_vHullMin;
+		*maxs = g_pGameRules->GetViewVectors()->m_vHullMax;
+	}
+	else
+	{
+		*mins = Vector(-16, -16, 0);
+		*maxs = Vector(16, 16, 72);
+	}
+}
+
+// Lifts a point sunk less than 4 units into a floor onto the floor.
+Vector SettleOnFloor(const Vector& point)
+{
+	Vector mins, maxs;
+	PlayerHull(&mins, &maxs);
+	TraceResult trace;
+	UTIL_TraceHull(point + Vector(0, 0, 4), point, mins, maxs, kLadderMask, static_cast<const IHandleEntity*>(nullptr),
+				   kPlayerMovementGroup, &trace);
+	return trace.startsolid ? point : trace.endpos;
+}
+
+void ReportBlocked(const char* which, const Vector& point)
+{
+	Vector mins, maxs;
+	PlayerHull(&mins, &maxs);
+	TraceResult trace;
+	UTIL_TraceHull(point, point, mins, maxs, kLadderMask, static_cast<const IHandleEntity*>(nullptr),
+				   kPlayerMovementGroup, &trace);
+	if (!trace.startsolid)
+		return;
+	auto* hit = static_cast<CBaseEntity*>(trace.m_pEnt);
+	char name[256] = "NULL";
+	if (hit)
+		std::snprintf(name, sizeof(name), "%s/%s", hit->GetClassname(), STRING(hit->GetEntityName()));
+	DevMsg(1, "Warning, funcladder with blocked %s point (%.2f %.2f %.2f) stuck in (%s)\n", which, point.x, point.y,
+		   point.z, name);
+}
+} // namespace
+
+BEGIN_DATADESC(CFuncLadder)
+DEFINE_KEYFIELD(m_vecPlayerMountPositionTop, FIELD_VECTOR, "point0")
+DEFINE_KEYFIELD(m_vecPlayerMountPositionBottom, FIELD_VECTOR, "point1")
+DEFINE_FIELD(m_vecLadderDir, FIELD_VECTOR)
+DEFINE_KEYFIELD(m_bDisabled, FIELD_BOOLEAN, "StartDisabled")
+DEFINE_FIELD(m_bFakeLadder, FIELD_BOOLEAN)
+DEFINE_INPUTFUNC(FIELD_VOID, "Enable", InputEnable)
+DEFINE_INPUTFUNC(FIELD_VOID, "Disable", InputDisable)
+DEFINE_OUTPUT(m_OnPlayerGotOnLadder, "OnPlayerGotOnLadder")
+DEFINE_OUTPUT(m_OnPlayerGotOffLadder, "OnPlayerGotOffLadder")
+END_DATADESC()
+
+EXTERN_SEND_TABLE(DT_BaseEntity);
+
+IMPLEMENT_SERVERCLASS(CFuncLadder, DT_FuncLadder)
+BEGIN_SEND_TABLE(CFuncLadder, DT_FuncLadder)
+SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseEntity)),
+	SendPropVector(SENDINFO(m_vecPlayerMountPositionTop), -1, SPROP_NOSCALE),
+	SendPropVector(SENDINFO(m_vecPlayerMountPositionBottom), -1, SPROP_NOSCALE),
+	SendPropVector(SENDINFO(m_vecLadderDir), -1, SPROP_NOSCALE), SendPropInt(SENDINFO(m_bFakeLadder), 1, SPROP_UNSIGNED),
+END_SEND_TABLE()
+
+LINK_ENTITY_TO_CLASS(func_useableladder, CFuncLadder);
+
+CFuncLadder::CFuncLadder() { Ladders().push_back(this); }
+
+CFuncLadder::~CFuncLadder()
+{
+	auto& ladders = Ladders();
+	ladders.erase(std::remove(ladders.begin(), ladders.end(), this), ladders.end());
+}
+
+int CFuncLadder::GetLadderCount() { return static_cast<int>(Ladders().size()); }
+
+CFuncLadder* CFuncLadder::GetLadder(int index)
+{
+	return index >= 0 && index < GetLadderCount() ? Ladders()[index] : nullptr;
+}
+
+void CFuncLadder::SetEndPoints(const Vector& first, const Vector& second)
+{
+	m_vecPlayerMountPositionTop = first;
+	m_vecPlayerMountPositionBottom = second;
+	if (m_vecPlayerMountPositionBottom.z > m_vecPlayerMountPositionTop.z)
+		std::swap(m_vecPlayerMountPositionTop, m_vecPlayerMountPositionBottom);
+	m_vecPlayerMountPositionTop = SettleOnFloor(m_vecPlayerMountPositionTop);
+	m_vecPlayerMountPositionBottom = SettleOnFloor(m_vecPlayerMountPositionBottom);
+}
+
+void CFuncLadder::Spawn()
+{
+	SetSolid(SOLID_NONE);
+	SetMoveType(MOVETYPE_NONE);
+	SetCollisionGroup(0);
+	m_ModelName = NULL_STRING;
+	AddEffects(EF_NODRAW);
+	AddEFlags(0x80);
+	UpdateTransmitState();
+	SetEndPoints(m_vecPlayerMountPositionTop, m_vecPlayerMountPositionBottom);
+	ReportBlocked("bottom", m_vecPlayerMountPositionBottom);
+	ReportBlocked("top", m_vecPlayerMountPositionTop);
+
+	m_vecPlayerMountPositionTop -= GetAbsOrigin();
+	m_vecPlayerMountPositionBottom -= GetAbsOrigin();
+	Vector mins(16384, 16384, 16384), maxs(-16384, -16384, -16384);
+	for (const Vector& offset : {m_vecPlayerMountPositionTop, m_vecPlayerMountPositionBottom})
+		for (int axis = 0; axis < 3; ++axis)
+		{
+			mins[axis] = std::min(mins[axis], offset[axis]);
+			maxs[axis] = std::max(maxs[axis], offset[axis]);
+		}
+	Vector hullMins, hullMaxs;
+	PlayerHull(&hullMins, &hullMaxs);
+	UTIL_SetSize(this, mins + hullMins, maxs + hullMaxs);
+	m_bFakeLadder = (m_spawnflags & 0x1) != 0;
+}
+
+void CFuncLadder::Activate()
+{
+	BaseClass::Activate();
+	FindNearbyDismountPoints();
+	if (sv_showladders.GetBool())
+		m_debugOverlays |= 0x1;
+}
+
+Vector CFuncLadder::ToWorld(const Vector& offset) const
+{
+	Vector local = GetLocalOrigin() + offset;
+	if (!GetMoveParent())
+		return local;
+	Vector world;
+	ParentSpaceToWorld(local, &world);
+	return world;
+}
+
+void CFuncLadder::FindNearbyDismountPoints()
+{
+	Vector top = GetTopPosition();
+	Vector bottom = GetBottomPosition();
+	Vector direction = top - bottom;
+	float length = direction.Length();
+	if (length > 0.0f)
+		direction = direction * (1.0f / length);
+	auto searchAround = [this](const Vector& point) {
+		for (CBaseEntity* dismount = gEntList.FindEntityByClassname(nullptr, "info_ladder_dismount"); dismount;
+			 dismount = gEntList.FindEntityByClassname(dismount, "info_ladder_dismount"))
+		{
+			if (!dismount->edict() || (dismount->GetAbsOrigin() - point).Length() >= 100.0f)
+				continue;
+			if (dismount->m_target != NULL_STRING && dismount->GetNextTarget() != this)
+				continue;
+			bool known = false;
+			for (const EHANDLE& held : m_Dismounts)
+				known |= held.Get() == dismount;
+			if (!known)
+				m_Dismounts.push_back(dismount);
+		}
+	};
+	searchAround(top);
+	searchAround(bottom);
+	Vector point = bottom;
+	while (length - 40.0f > 0.0f)
+	{
+		length -= 40.0f;
+		point += direction * 40.0f;
+		searchAround(point);
+	}
+}
+
+CBaseEntity* CFuncLadder::GetDismount(int index) const
+{
+	return index >= 0 && index < GetDismountCount() ? m_Dismounts[index].Get() : nullptr;
+}
+
+// --- info_ladder_dismount, func_ladderendpoint ------------------------------------------------
+
+class CInfoLadderDismount : public CBaseEntity
+{
+public:
+	DECLARE_CLASS(CInfoLadderDismount, CBaseEntity);
+	DECLARE_SERVERCLASS();
+};
+
+IMPLEMENT_SERVERCLASS(CInfoLadderDismount, DT_InfoLadderDismount)
+BEGIN_SEND_TABLE(CInfoLadderDismount, DT_InfoLadderDismount)
+SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseEntity)),
+END_SEND_TABLE()
+
+LINK_ENTITY_TO_CLASS(info_ladder_dismount, CInfoLadderDismount);
+
+class CFuncLadderEndPoint : public CBaseEntity
+{
+public:
+	DECLARE_CLASS(CFuncLadderEndPoint, CBaseEntity);
+
+	void Activate() override
+	{
+		BaseClass::Activate();
+		if (IsMarkedForDeletion())
+			return;
+		auto* partner = dynamic_cast<CFuncLadderEndPoint*>(GetNextTarget());
+		if (!partner)
+		{
+			DevMsg(1, "func_ladderendpoint(%s) without matching target\n", STRING(GetEntityName()));
+			return;
+		}
+		if (auto* ladder = static_cast<CFuncLadder*>(CreateEntityByName("func_useableladder")))
+		{
+			ladder->SetEndPoints(GetAbsOrigin(), partner->GetAbsOrigin());
+			ladder->SetAbsOrigin(GetAbsOrigin());
+			ladder->SetParent(GetParent(), m_iParentAttachment);
+			ladder->SetName(GetEntityName());
+			// Spawn keeps the points it is given: they are world positions until then.
+			DispatchSpawn(ladder);
+		}
+		UTIL_Remove(partner);
+		UTIL_Remove(this);
+	}
+};
+
+LINK_ENTITY_TO_CLASS(func_ladderendpoint, CFuncLadderEndPoint);
