@@ -1,0 +1,79 @@
+#pragma once
+// Lifts and corner trains: the sound-holding base, the elevator platform and
+// its rotating form (which the track changers build on).
+#include "server/world/basetoggle.h"
+
+class CBasePlatTrain : public CBaseToggle
+{
+public:
+	DECLARE_CLASS(CBasePlatTrain, CBaseToggle);
+	DECLARE_DATADESC();
+
+	~CBasePlatTrain() override;
+	bool KeyValue(const char* keyName, const char* value) override;
+	void Precache() override;
+	virtual bool IsTogglePlat() { return (m_spawnflags & 0x1) != 0; }
+
+	void StartMovementSound();
+	void StopMovementSound();
+	void PlayArrivalSound(int channel);
+
+	string_t m_NoiseMoving;
+	string_t m_NoiseArrived;
+	string_t m_playingMovementSound; // the looping sound now playing, or none
+	float m_volume = 0.0f;
+	float m_flTWidth = 0.0f;
+	float m_flTLength = 0.0f;
+};
+
+class CFuncPlat : public CBasePlatTrain
+{
+public:
+	DECLARE_CLASS(CFuncPlat, CBasePlatTrain);
+	DECLARE_DATADESC();
+
+	void Spawn() override;
+	void Precache() override;
+	bool CreateVPhysics() override;
+	void UpdateOnRemove() override;
+	void Blocked(CBaseEntity* other) override;
+
+	virtual void GoUp();
+	virtual void GoDown();
+	virtual void HitTop();
+	virtual void HitBottom();
+
+	void PlatUse(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value);
+	void CallGoDown() { GoDown(); }
+	void CallHitTop() { HitTop(); }
+	void CallHitBottom() { HitBottom(); }
+
+	void InputToggle(inputdata_t& data);
+	void InputGoUp(inputdata_t& data);
+	void InputGoDown(inputdata_t& data);
+
+	// Run by the plat and by the track changers.
+	void SetupPlat();
+
+	string_t m_sNoise;
+	EHANDLE m_hTrigger; // the touch volume on top; not saved, rebuilt by Precache
+};
+
+class CFuncPlatRot : public CFuncPlat
+{
+public:
+	DECLARE_CLASS(CFuncPlatRot, CFuncPlat);
+	DECLARE_DATADESC();
+
+	void Spawn() override;
+	void GoUp() override;
+	void GoDown() override;
+	void HitTop() override;
+	void HitBottom() override;
+
+	void ComputeRotationEnds();
+	void RotateTowards(const QAngle& destination);
+
+	QAngle m_end;
+	QAngle m_start;
+};
