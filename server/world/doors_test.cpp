@@ -290,3 +290,29 @@ TEST_F(DoorTest, TheSampleOpensItsDoorPressesItsButtonSwingsAndBreaks)
 	EXPECT_EQ(door->m_toggle_state, TS_AT_BOTTOM) << "closed again after its wait";
 	EXPECT_FALSE(crate.Get()) << "the timer broke the crate";
 }
+
+TEST_F(DoorTest, AForcedClosedDoorLetsAPhysicsBlockerThroughAsDebrisForFourSeconds)
+{
+	RunTicks(2);
+	CBaseDoor* door = Door("func_door", "door", "*1", {{"forceclosed", "1"}, {"dmg", "10"}});
+	CBaseEntity* barrel = CreateTestEntity();
+	barrel->SetMoveType(MOVETYPE_VPHYSICS);
+	barrel->SetCollisionGroup(0);
+	barrel->SetHealth(50);
+	Fire(door, "Open");
+	door->Blocked(barrel);
+	EXPECT_EQ(barrel->GetCollisionGroup(), 1);
+	EXPECT_EQ(barrel->GetHealth(), 50) << "a solver instead of damage";
+	EXPECT_TRUE(gEntList.FindEntityByClassname(nullptr, "physics_entity_solver"));
+	door->Blocked(barrel); // already passing through: no second solver
+	int solvers = 0;
+	for (CBaseEntity* e = gEntList.FindEntityByClassname(nullptr, "physics_entity_solver"); e;
+		 e = gEntList.FindEntityByClassname(e, "physics_entity_solver"))
+		++solvers;
+	EXPECT_EQ(solvers, 1);
+	RunFor(3.9f);
+	EXPECT_EQ(barrel->GetCollisionGroup(), 1);
+	RunFor(0.3f);
+	EXPECT_EQ(barrel->GetCollisionGroup(), 0);
+	EXPECT_FALSE(gEntList.FindEntityByClassname(nullptr, "physics_entity_solver"));
+}
