@@ -15,7 +15,7 @@
 class CBitBufferReader;
 class CBitBufferWriter;
 
-// Button bits. The bits between those named here (0x20, 0x40, 0x1000-0x8000,
+// Button bits. The bits between those named here (0x40, 0x1000-0x8000,
 // 0x40000, 0x80000) belong to buttons the client never presses.
 enum : int32_t
 {
@@ -24,6 +24,7 @@ enum : int32_t
 	BUTTON_DUCK = 0x4,
 	BUTTON_FORWARD = 0x8,
 	BUTTON_BACK = 0x10,
+	BUTTON_USE = 0x20,
 	BUTTON_LEFT = 0x80,
 	BUTTON_RIGHT = 0x100,
 	BUTTON_MOVELEFT = 0x200,

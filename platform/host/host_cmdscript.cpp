@@ -25,7 +25,7 @@ struct ButtonName
 };
 const ButtonName kButtons[] = {
 	{"attack", BUTTON_ATTACK},   {"jump", BUTTON_JUMP},        {"duck", BUTTON_DUCK},
-	{"forward", BUTTON_FORWARD}, {"back", BUTTON_BACK},        {"use", 0x20},
+	{"forward", BUTTON_FORWARD}, {"back", BUTTON_BACK},        {"use", BUTTON_USE},
 	{"moveleft", BUTTON_MOVELEFT}, {"moveright", BUTTON_MOVERIGHT}, {"speed", BUTTON_SPEED},
 	{"walk", 0x40000},           {"reload", 0x2000},           {"attack2", BUTTON_ATTACK2},
 };

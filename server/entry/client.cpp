@@ -335,5 +335,5 @@ void PrecacheGameResources()
 		  "Bounce.Metal", "Bounce.Flesh", "Bounce.Wood", "Bounce.Shrapnel", "Bounce.ShotgunShell", "Bounce.Shell",
 		  "Bounce.Concrete"})
 		CBaseEntity::PrecacheScriptSound(sound);
-	PrecacheAdditionalGameResources();
+	ClientGamePrecache();
 }

@@ -195,7 +195,7 @@ void InstallGameRules();
 // The rules' step at the start of every server frame.
 void GameStartFrame();
 // The game's own models and script sounds, precached at the end of every level's common list.
-void PrecacheAdditionalGameResources();
+void ClientGamePrecache();
 // The rules changed a networked field: their proxy entity must be sent again.
 void NotifyRulesProxyChanged();
 // Made at every level start; holds the installed rules class's name for the clients.

@@ -235,7 +235,7 @@ void CKestrune2::NoteNPCDroppedGrenade()
 	m_flLastGrenadeDropTime = CurrentTime() + sk_plr_grenade_drop_time.GetFloat();
 }
 
-void PrecacheAdditionalGameResources()
+void ClientGamePrecache()
 {
 	for (const char* model :
 		 {"models/characters/pelko_ardane.mdl", "models/gibs/agibs.mdl", "models/weapons/v_hands.mdl"})

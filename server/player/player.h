@@ -262,6 +262,11 @@ public:
 	void SnapEyeAngles(const QAngle& angles);
 	// Every spawn's reset of movement, posture and life.
 	virtual void SharedSpawn();
+	// The use key: sends "Use" to what the player looks at or stands next to.
+	void PlayerUse();
+	CBaseEntity* FindUseEntity();
+	// The entity has a use capability and every one of the required ones.
+	static bool IsUseableEntity(CBaseEntity* entity, int requiredCaps);
 	// The spawn spot of the next spawn: the preferred "info_player_start", else
 	// the first; the world when the map has none.
 	virtual CBaseEntity* EntSelectSpawnPoint();
@@ -325,6 +330,7 @@ public:
 	float m_flConstraintWidth = 0.0f;
 	float m_flConstraintSpeedFactor = 0.0f;
 	int m_nLastAnimation = 0;
+	int m_iTrain = 0; // the train display: TRAIN_NEW | speed level
 
 private:
 	void RunNullCommand();
@@ -338,6 +344,22 @@ private:
 	bool m_bTestPosition = false;
 	std::vector<PlayerCommandBatch> m_CommandBatches; // oldest first
 };
+
+// The train display of the HUD: its bits 0x40 and 0x80 ask for an update, the low
+// bits hold the speed level.
+enum : int
+{
+	TRAIN_OFF = 0x00,
+	TRAIN_NEUTRAL = 0x01,
+	TRAIN_SLOW = 0x02,
+	TRAIN_MEDIUM = 0x03,
+	TRAIN_FAST = 0x04,
+	TRAIN_BACK = 0x05,
+	TRAIN_ACTIVE = 0x80,
+	TRAIN_NEW = 0xC0,
+};
+// The speed level of a train going at speed with that top speed.
+int TrainSpeedLevel(int speed, int maxSpeed);
 
 // The player of an entity, null for anything else.
 CBasePlayer* ToBasePlayer(CBaseEntity* entity);

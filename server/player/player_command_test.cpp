@@ -3,6 +3,7 @@
 // of untrusted counts and indices.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/engine/globalvars.h"
@@ -11,6 +12,9 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
+#include "server/entry/createentity.h"
+#include "platform/host/host_services.h"
+#include "platform/host/qvhost.h"
 #include "server/player/player.h"
 
 namespace
@@ -208,5 +212,85 @@ TEST_F(PlayerCommandTest, ButtonStateKnowsPressesAndReleases)
 		EXPECT_EQ(player->m_afButtonReleased, s.released) << s.buttons;
 		EXPECT_EQ(player->m_afButtonLast, s.last) << s.buttons;
 	}
+}
+} // namespace
+
+namespace
+{
+// A box the use key can reach, with the capabilities a test gives it; it keeps the use types it gets.
+class CUseTarget : public CBaseEntity
+{
+public:
+	DECLARE_CLASS(CUseTarget, CBaseEntity);
+	void Spawn() override
+	{
+		SetSolid(SOLID_BBOX);
+		SetCollisionBounds(Vector(-8, -8, -8), Vector(8, 8, 8));
+	}
+	int ObjectCaps() override { return (BaseClass::ObjectCaps() & ~0x3F0) | caps; }
+	void Use(CBaseEntity*, CBaseEntity*, USE_TYPE useType, float) override { uses.push_back(useType); }
+	int caps = 0;
+	std::vector<int> uses;
+};
+LINK_ENTITY_TO_CLASS(test_use_target, CUseTarget);
+
+TEST_F(PlayerCommandTest, TheUseKeyUsesWhatThePlayerLooksAtOrDenies)
+{
+	CRecordingPlayer* player = MakePlayer();
+	ASSERT_NE(player, nullptr);
+	player->SetAbsOrigin(Vector(0, 0, 0));
+	player->SnapEyeAngles(QAngle(0, 0, 0));
+	auto* target = static_cast<CUseTarget*>(CreateEntityByName("test_use_target"));
+	ASSERT_NE(target, nullptr);
+	target->SetAbsOrigin(player->EyePosition() + Vector(40, 0, 0));
+	DispatchSpawn(target);
+
+	struct Case
+	{
+		const char* name;
+		int caps;
+		int buttons[2]; // two commands' buttons
+		std::vector<int> uses;
+	} cases[] = {
+		{"impulse use on the press", FCAP_IMPULSE_USE, {BUTTON_USE, BUTTON_USE}, {USE_TOGGLE}},
+		{"on/off use: on at the press, off at the release", FCAP_ONOFF_USE, {BUTTON_USE, 0}, {USE_ON, USE_OFF}},
+		{"continuous use every command", FCAP_CONTINUOUS_USE, {BUTTON_USE, BUTTON_USE}, {USE_TOGGLE, USE_TOGGLE}},
+	};
+	std::vector<std::string>& sounds = ClientsTestHost().EngineSound().m_log;
+	for (const Case& c : cases)
+	{
+		target->caps = c.caps;
+		target->uses.clear();
+		player->UpdateButtonState(0);
+		for (int buttons : c.buttons)
+		{
+			player->UpdateButtonState(buttons);
+			player->PlayerUse();
+		}
+		EXPECT_EQ(target->uses, c.uses) << c.name;
+	}
+
+	// Nothing usable in reach: a press is denied with a sound.
+	target->caps = 0;
+	sounds.clear();
+	player->UpdateButtonState(0);
+	player->UpdateButtonState(BUTTON_USE);
+	player->PlayerUse();
+	bool denied = false;
+	for (const std::string& line : sounds)
+		denied = denied || line.find("Player.UseDeny") != std::string::npos;
+	EXPECT_TRUE(denied);
+	UTIL_Remove(target);
+}
+
+TEST(TrainSpeed, LevelsByTheShareOfTheTopSpeed)
+{
+	struct Case
+	{
+		int speed, top, level;
+	} cases[] = {{-5, 100, TRAIN_BACK}, {0, 100, TRAIN_NEUTRAL}, {10, 100, TRAIN_SLOW}, {50, 100, TRAIN_MEDIUM},
+				 {90, 100, TRAIN_FAST}, {10, 0, TRAIN_FAST},   {10, -3, TRAIN_FAST}};
+	for (const Case& c : cases)
+		EXPECT_EQ(TrainSpeedLevel(c.speed, c.top), c.level) << c.speed << "/" << c.top;
 }
 } // namespace

@@ -178,6 +178,8 @@ void CBasePlayer::PreThink() {}
 
 void CBasePlayer::PostThink()
 {
+	if (GetLifeState() == LIFE_ALIVE)
+		PlayerUse();
 	// Others meet the player in the hull of its posture.
 	if (GetSolid() != SOLID_NONE)
 		SetCollisionBounds(GetPlayerMins(), GetPlayerMaxs());

@@ -7,14 +7,6 @@
 #include "server/entity/sendprop.h"
 #include "server/world/basetoggle.h"
 
-// Use capabilities a brush announces to the player's use search.
-enum : int
-{
-	FCAP_IMPULSE_USE = 0x10,
-	FCAP_CONTINUOUS_USE = 0x20,
-	FCAP_USE_IN_RADIUS = 0x200,
-};
-
 // Lock and unlock sounds and sentence groups, with the times before which
 // each may not replay.
 struct locksound_t

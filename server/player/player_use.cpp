@@ -1,0 +1,153 @@
+// The use key: what the player looks at (or stands next to) gets a "Use" input,
+// and a press that finds nothing is answered with a deny sound.
+#include <cmath>
+
+#include "brodel1/convar/convar.h"
+#include "brodel1/math/collision.h"
+#include "brodel1/math/mathlib.h"
+#include "server/entity/entitytypes.h"
+#include "server/entry/util_trace.h"
+#include "server/entry/util_world.h"
+#include "server/player/player.h"
+
+ConVar sv_debug_player_use("sv_debug_player_use", "0", 0x4000,
+						   "Draws the traces the use key makes, green for what it found, red for what it missed.");
+
+namespace
+{
+constexpr unsigned int kUseMask = 0x601400B;
+constexpr float kUseRadius = 80.0f;
+// The tilts tried below the view when the straight line finds nothing usable: tangents
+// of 45, 30, 20, 15 and 10 degrees, then of -10 and -15.
+constexpr float kTilts[] = {1.0f, 0.57735026f, 0.36397022f, 0.2679492f, 0.17632698f, -0.17632698f, -0.2679492f};
+
+// Distance of z from the band [low, high], 0 inside.
+float OutsideBand(float z, float low, float high) { return z < low ? low - z : (z > high ? z - high : 0.0f); }
+} // namespace
+
+bool CBasePlayer::IsUseableEntity(CBaseEntity* entity, int requiredCaps)
+{
+	if (!entity)
+		return false;
+	const int caps = entity->ObjectCaps();
+	return (caps & (FCAP_IMPULSE_USE | FCAP_CONTINUOUS_USE | FCAP_ONOFF_USE | FCAP_DIRECTIONAL_USE)) != 0 &&
+		   (caps & requiredCaps) == requiredCaps;
+}
+
+CBaseEntity* CBasePlayer::FindUseEntity()
+{
+	Vector forward, up;
+	EyeVectors(&forward, nullptr, &up);
+	const Vector centre = EyePosition();
+	TraceResult trace;
+	UTIL_TraceLine(centre, centre + forward * 1024.0f, kUseMask, this, 0, &trace);
+	CBaseEntity* candidate = TraceHitEntity(trace);
+	bool usable = IsUseableEntity(candidate, 0);
+	for (float tilt : kTilts)
+	{
+		if (usable)
+			break;
+		Vector direction = forward - up * tilt;
+		NormalizeVector(direction);
+		UTIL_TraceHull(centre, centre + direction * 72.0f, Vector(-16, -16, -16), Vector(16, 16, 16), kUseMask, this, 0,
+					   &trace);
+		candidate = TraceHitEntity(trace);
+		usable = IsUseableEntity(candidate, 0);
+	}
+	if (usable)
+	{
+		const Vector delta = trace.endpos - trace.startpos;
+		const float low = WorldSpaceCenter().z + CollisionProp()->OBBMins().z;
+		const float high = WorldSpaceCenter().z + CollisionProp()->OBBMaxs().z;
+		const Vector reach(delta.x, delta.y, OutsideBand(trace.endpos.z, low, high));
+		if (reach.Length() < kUseRadius)
+			return candidate;
+	}
+
+	// Nothing in reach along the view: the nearest usable thing around, roughly ahead.
+	CBaseEntity* best = nullptr;
+	float bestDot = 0.0f;
+	CBaseEntity* ground = GetGroundEntity();
+	if (ground && IsUseableEntity(ground, FCAP_USE_ONGROUND))
+	{
+		best = ground;
+		bestDot = 0.707f;
+	}
+	for (CEntitySphereQuery sphere(centre, kUseRadius); CBaseEntity* entity = sphere.GetCurrentEntity();
+		 sphere.NextEntity())
+	{
+		if (entity == this || !IsUseableEntity(entity, FCAP_USE_IN_RADIUS))
+			continue;
+		Vector point;
+		entity->CollisionProp()->CalcNearestPoint(centre, &point);
+		Vector toPoint = point - centre;
+		NormalizeVector(toPoint);
+		const float dot = DotProduct(forward, toPoint);
+		if (dot < 0.8f || dot <= bestDot)
+			continue;
+		TraceResult line;
+		UTIL_TraceLine(centre, point, kUseMask, this, 0, &line);
+		if (line.fraction == 1.0f || TraceHitEntity(line) == entity)
+		{
+			best = entity;
+			bestDot = dot;
+		}
+	}
+	return best;
+}
+
+void CBasePlayer::PlayerUse()
+{
+	if (!((m_nButtons | m_afButtonPressed | m_afButtonReleased) & BUTTON_USE))
+		return;
+	if (IsObserver())
+		return;
+	if (m_afButtonPressed & BUTTON_USE)
+	{
+		if (m_afPhysicsFlags & PFLAG_ONTRAIN)
+		{
+			m_afPhysicsFlags &= ~PFLAG_ONTRAIN;
+			m_iTrain = TRAIN_NEW | TRAIN_OFF;
+			return;
+		}
+	}
+	CBaseEntity* entity = FindUseEntity();
+	if (entity)
+	{
+		const int caps = entity->ObjectCaps();
+		if (((m_nButtons & BUTTON_USE) && (caps & FCAP_CONTINUOUS_USE)) ||
+			((m_afButtonPressed & BUTTON_USE) && (caps & (FCAP_IMPULSE_USE | FCAP_ONOFF_USE))))
+		{
+			if (caps & FCAP_CONTINUOUS_USE)
+				m_afPhysicsFlags |= PFLAG_USING;
+			variant_t empty;
+			entity->AcceptInput("Use", this, this, empty, (caps & FCAP_ONOFF_USE) ? USE_ON : USE_TOGGLE);
+		}
+		else if ((m_afButtonReleased & BUTTON_USE) && (caps & FCAP_ONOFF_USE))
+		{
+			variant_t empty;
+			entity->AcceptInput("Use", this, this, empty, USE_OFF);
+		}
+	}
+	else if (m_afButtonPressed & BUTTON_USE)
+	{
+		EmitSound("Player.UseDeny");
+	}
+}
+
+int TrainSpeedLevel(int speed, int maxSpeed)
+{
+	if (speed < 0)
+		return TRAIN_BACK;
+	if (speed == 0)
+		return TRAIN_NEUTRAL;
+	// A train without a positive top speed counts as going flat out.
+	if (maxSpeed <= 0)
+		return TRAIN_FAST;
+	const float ratio = static_cast<float>(speed) / static_cast<float>(maxSpeed);
+	if (ratio < 0.33f)
+		return TRAIN_SLOW;
+	if (ratio < 0.66f)
+		return TRAIN_MEDIUM;
+	return TRAIN_FAST;
+}
