@@ -294,3 +294,34 @@ TEST(TrainSpeed, LevelsByTheShareOfTheTopSpeed)
 		EXPECT_EQ(TrainSpeedLevel(c.speed, c.top), c.level) << c.speed << "/" << c.top;
 }
 } // namespace
+
+namespace
+{
+TEST_F(PlayerCommandTest, SpawnTakesThePreferredStartAndForgetsARemovedOne)
+{
+	CRecordingPlayer* player = MakePlayer();
+	ASSERT_NE(player, nullptr);
+	CBaseEntity* first = CreateEntityByName("info_player_start");
+	CBaseEntity* preferred = CreateEntityByName("info_player_start");
+	ASSERT_TRUE(first && preferred);
+	first->SetAbsOrigin(Vector(100, 0, 0));
+	preferred->SetAbsOrigin(Vector(-50, 20, 8));
+	preferred->SetAbsAngles(QAngle(0, 90, 0));
+	preferred->m_spawnflags = 1;
+	DispatchSpawn(first);
+	DispatchSpawn(preferred);
+
+	player->Spawn();
+	EXPECT_EQ(player->GetAbsOrigin(), Vector(-50, 20, 9)) << "the spot, one unit up";
+	EXPECT_NEAR(player->EyeAngles().y, 90.0f, 1e-4f);
+	EXPECT_EQ(player->GetAbsVelocity(), vec3_origin);
+
+	// The remembered spot is removed: the next choice never reaches it.
+	UTIL_Remove(preferred);
+	gEntList.CleanupDeleteList();
+	EXPECT_EQ(player->EntSelectSpawnPoint(), first);
+	UTIL_Remove(first);
+	gEntList.CleanupDeleteList();
+	EXPECT_EQ(player->EntSelectSpawnPoint(), CBaseEntity::FromEdictIndex(0)) << "no spot: the world";
+}
+} // namespace
