@@ -114,10 +114,15 @@ CGameRulesRegister* CGameRulesRegister::FindByName(const char* name)
 	return nullptr;
 }
 
-void OnGameRulesCreationStringChanged(void*, INetworkStringTable*, int32_t, const char*, const void* newData)
+void DestroyGameRules()
 {
 	delete g_pGameRules;
 	g_pGameRules = nullptr;
+}
+
+void OnGameRulesCreationStringChanged(void*, INetworkStringTable*, int32_t, const char*, const void* newData)
+{
+	DestroyGameRules();
 	const char* className = static_cast<const char*>(newData);
 	CGameRulesRegister* factory = CGameRulesRegister::FindByName(className);
 	if (!factory)

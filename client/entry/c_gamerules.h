@@ -76,6 +76,9 @@ public:
 
 // Watches "GameRulesCreation" (the client entry calls it for every table).
 void InstallGameRulesStringTableCallback(const char* tableName);
+// The rules object lives from one "GameRulesCreation" change to the next; the
+// library frees the last one when it shuts down.
+void DestroyGameRules();
 // What the table's change makes of the class name in its user data; fatal when the client lacks it.
 void OnGameRulesCreationStringChanged(void* object, INetworkStringTable* table, int32_t stringNumber,
 									  const char* newString, const void* newData);

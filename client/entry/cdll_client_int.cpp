@@ -8,6 +8,7 @@
 #include "client/effects/smoke_fog_overlay.h"
 #include "client/entities/world.h"
 #include "client/entry/c_baseentity.h"
+#include "client/entry/c_gamerules.h"
 #include "client/entry/cdll_engine.h"
 #include "client/entry/cdll_util.h"
 #include "client/entry/dt_recv.h"
@@ -247,6 +248,7 @@ void CKRClient::Shutdown()
 		view->Shutdown();
 	ReleasePrecachedMaterials();
 	IGameSystem::ShutdownAllSystems();
+	DestroyGameRules();
 	gHUD.Shutdown();
 	Panex_Shutdown();
 	C_PanexScreen::FlushCachedLayouts();

@@ -1,6 +1,7 @@
 #include "client/entry/interpolatedvar.h"
 
 #include <cmath>
+#include <new>
 #include <vector>
 
 #include "brodel1/math/mathlib.h"
@@ -131,7 +132,10 @@ float EvenThird(const T& oldest, float oldestTime, const T& older, float olderTi
 }
 
 // Entries of one value type and count come from one pool that grows in doubling
-// blocks and is never handed back before the library unloads.
+// blocks. The blocks are freed once every entry is back (at the latest when the
+// level's entities are gone), so nothing is left behind when the library unloads.
+// The pool itself holds only plain pointers and counts: it needs no destructor, so
+// an entry handed back late at unload never meets a torn-down pool.
 template <class Entry> class CEntryPool
 {
 public:
@@ -141,27 +145,53 @@ public:
 			Grow();
 		Entry* entry = m_free;
 		m_free = entry->next;
+		++m_inUse;
 		return entry;
 	}
 	void Give(Entry* entry)
 	{
-		entry->next = m_free;
-		m_free = entry;
+		Push(entry);
+		if (--m_inUse == 0)
+			Release();
 	}
 
 private:
+	struct Block
+	{
+		Block* next;
+		Entry* entries;
+	};
+	void Push(Entry* entry)
+	{
+		entry->next = m_free;
+		m_free = entry;
+	}
 	void Grow()
 	{
 		const size_t count = m_size ? m_size : 2;
-		Entry* block = new (std::nothrow) Entry[count];
-		if (!block)
+		Block* block = new (std::nothrow) Block{m_blocks, new (std::nothrow) Entry[count]};
+		if (!block || !block->entries)
 			Error("CUtlFixedLinkedList overflow!\n");
 		for (size_t i = 0; i < count; ++i)
-			Give(&block[i]);
+			Push(&block->entries[i]);
+		m_blocks = block;
 		m_size += count;
 	}
+	void Release()
+	{
+		while (Block* block = m_blocks)
+		{
+			m_blocks = block->next;
+			delete[] block->entries;
+			delete block;
+		}
+		m_free = nullptr;
+		m_size = 0;
+	}
+	Block* m_blocks = nullptr;
 	Entry* m_free = nullptr;
 	size_t m_size = 0;
+	size_t m_inUse = 0;
 };
 } // namespace
 
