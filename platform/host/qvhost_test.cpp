@@ -166,7 +166,8 @@ TEST(QvHost, FrameRunsItsStepsInOrder)
 							"CNavMesh::Update", "Physics_RunThinkFunctions", "CGlobalEntityList::CleanupDeleteList",
 							"CPhysicsHook::FrameUpdatePostEntityThink",
 							"CEntityTouchManager::FrameUpdatePostEntityThink", "CGameRules::FrameUpdatePostEntityThink",
-							"ServiceEventQueue()", "CGlobalEntityList::CleanupDeleteList", "CTimedEventMgr::FireEvents",
+							"ServiceEventQueue()", "CGlobalEntityList::CleanupDeleteList", "UpdateAllClientData",
+							"CTimedEventMgr::FireEvents",
 							// After the frame the host sends the snapshots, then tells the server they went.
 							"CServerGameClients::PostClient"}));
 }

@@ -6,6 +6,7 @@
 #include "platform/engine/iplayerinfo.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/sendprop.h"
+#include "server/world/skycamera.h"
 #include "shared/usercmd.h"
 
 class CBasePlayer;
@@ -74,6 +75,9 @@ public:
 	bool m_bAllowAutoMovement = true;
 	bool m_bSlowMovement = false;
 	int m_nOldButtons = 0;
+	// What the client draws the player's surroundings with; no 3D sky is area 255.
+	sky3dparams_t m_skybox3d;
+	fogparams_t m_fog;
 	int m_nChanges = 0;
 };
 

@@ -16,6 +16,7 @@
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "server/player/player.h"
+#include "server/player/player_frame.h"
 
 namespace
 {
@@ -323,5 +324,27 @@ TEST_F(PlayerCommandTest, SpawnTakesThePreferredStartAndForgetsARemovedOne)
 	UTIL_Remove(first);
 	gEntList.CleanupDeleteList();
 	EXPECT_EQ(player->EntSelectSpawnPoint(), CBaseEntity::FromEdictIndex(0)) << "no spot: the world";
+}
+} // namespace
+
+namespace
+{
+TEST_F(PlayerCommandTest, SkyAndFogCopiesMarkOnlyChanges)
+{
+	CRecordingPlayer* player = MakePlayer();
+	ASSERT_NE(player, nullptr);
+	CPlayerLocalData& local = player->m_Local;
+	local.m_skybox3d.area = 3;
+	local.m_fog.enable = true;
+	local.m_fog.farz = 800.0f;
+	const int before = local.m_nChanges;
+	// Without a sky camera or a fog controller: no 3D sky, fog off with no far clip.
+	UpdateAllClientData();
+	EXPECT_EQ(local.m_skybox3d.area, 255);
+	EXPECT_FALSE(local.m_fog.enable);
+	EXPECT_EQ(local.m_fog.farz, -1.0f);
+	EXPECT_EQ(local.m_nChanges, before + 3);
+	UpdateAllClientData();
+	EXPECT_EQ(local.m_nChanges, before + 3) << "unchanged settings mark nothing";
 }
 } // namespace

@@ -2,8 +2,12 @@
 
 #include <cfloat>
 
+#include "platform/engine/globalvars.h"
+#include "server/entry/engine_interfaces.h"
 #include "server/entry/eventlog.h"
+#include "platform/brodel0/vprof.h"
 #include "server/player/player.h"
+#include "server/world/skycamera.h"
 
 namespace
 {
@@ -13,7 +17,58 @@ class CKR2EventLog final : public CEventLog
 CKR2EventLog g_KR2EventLog;
 } // namespace
 
-void UpdateAllClientData() {}
+namespace
+{
+// Assigns and marks the record changed only when the value differs.
+template <class T> void Copy(CPlayerLocalData& local, T& to, const T& from)
+{
+	if (!(to == from))
+	{
+		to = from;
+		local.MarkChanged();
+	}
+}
+
+void CopyFog(CPlayerLocalData& local, fogparams_t& to, const fogparams_t& from)
+{
+	Copy(local, to.enable, from.enable);
+	Copy(local, to.blend, from.blend);
+	Copy(local, to.dirPrimary, from.dirPrimary);
+	Copy(local, to.colorPrimary, from.colorPrimary);
+	Copy(local, to.colorSecondary, from.colorSecondary);
+	Copy(local, to.start, from.start);
+	Copy(local, to.end, from.end);
+	Copy(local, to.farz, from.farz);
+}
+} // namespace
+
+void UpdateAllClientData()
+{
+	VPROF("UpdateAllClientData");
+	const int clients = gpGlobals ? gpGlobals->maxClients : 0;
+	CSkyCamera* sky = GetSkyCameraListHead();
+	for (int i = 1; i <= clients; ++i)
+	{
+		CBasePlayer* player = ToBasePlayer(CBaseEntity::FromEdictIndex(i));
+		if (!player)
+			continue;
+		CPlayerLocalData& local = player->m_Local;
+		if (sky)
+		{
+			Copy(local, local.m_skybox3d.scale, sky->m_skyboxData.scale);
+			Copy(local, local.m_skybox3d.origin, sky->m_skyboxData.origin);
+			Copy(local, local.m_skybox3d.area, sky->m_skyboxData.area);
+			CopyFog(local, local.m_skybox3d.fog, sky->m_skyboxData.fog);
+		}
+		else
+		{
+			Copy(local, local.m_skybox3d.area, 255);
+		}
+		// No fog controller exists yet: the fog stays off with no far clip.
+		Copy(local, local.m_fog.enable, false);
+		Copy(local, local.m_fog.farz, -1.0f);
+	}
+}
 
 IGameSystem* GameEventLogSystem() { return &g_KR2EventLog; }
 

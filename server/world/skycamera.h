@@ -6,9 +6,25 @@
 
 #include "server/entity/baseentity.h"
 
+// The fog a client draws with; farz -1 means no far clip.
+struct fogparams_t
+{
+	bool enable = false;
+	bool blend = false;
+	Vector dirPrimary;
+	color32 colorPrimary;
+	color32 colorSecondary;
+	float start = 0.0f;
+	float end = 0.0f;
+	float farz = -1.0f;
+};
+
 struct sky3dparams_t
 {
+	int32_t scale = 0;
+	Vector origin;
 	int32_t area = 0;
+	fogparams_t fog;
 };
 
 class CSkyCamera : public CBaseEntity
