@@ -2,6 +2,8 @@
 
 #include "client/entry/cdll_engine.h"
 #include "client/entry/cdll_util.h"
+#include "client/player/c_baseplayer.h"
+#include "client/player/qv_itemlist.h"
 #include "platform/engine/igameevents.h"
 #include "platform/quenlib/strtools.h"
 
@@ -89,5 +91,37 @@ int QVClickAnimation(const C_BaseEntity* entity)
 	return 0;
 }
 
-void QVSetAnimationEvent(int) {}
-void QVUseTrigger(C_BaseEntity*) {}
+void CQVItemTrig::SetItemName(int i, const char* text)
+{
+	if (i >= 0 && i < 4)
+		Q_strncpy(qv_ItemEntNames[i], text ? text : "", sizeof(qv_ItemEntNames[i]));
+}
+
+void CQVTrigger::SetTriggerName(const char* text)
+{
+	Q_strncpy(qv_TrigName[0], text ? text : "", sizeof(qv_TrigName[0]));
+}
+
+QVItemRecord CQVItem::ToRecord() const
+{
+	QVItemRecord record;
+	for (int i = 0; i < 4; ++i)
+		record.qv_Icons[i] = qv_Icons[i];
+	record.qv_Immediate = qv_Immediate != 0;
+	record.qvAnimItemPickup = qvAnimItemPickup;
+	record.qvShowInMinimap = qvShowInMinimap != 0;
+	record.qvEnabled = qvEnabled != 0;
+	return record;
+}
+
+void QVSetAnimationEvent(int animationIndex)
+{
+	if (C_BasePlayer* player = C_BasePlayer::GetLocalPlayer())
+		player->SetAnimationEvent(animationIndex);
+}
+
+void QVUseTrigger(C_BaseEntity* trigger)
+{
+	if (C_BasePlayer* player = C_BasePlayer::GetLocalPlayer())
+		player->UseTrigger(trigger);
+}

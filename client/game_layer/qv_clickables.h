@@ -4,6 +4,8 @@
 // game-layer type (cqvType) says what a click on them does.
 #include "client/animation/c_baseanimating.h"
 
+struct QVItemRecord;
+
 // Characters stand on the animated entity until the facial, combat-character
 // and NPC layers of the client exist; their tables then become the base.
 class CQVNpc : public C_BaseAnimating
@@ -61,6 +63,8 @@ public:
 	const char* GetIcon(int i) const { return i >= 0 && i < 4 ? qv_Icons[i] : ""; }
 	void SetIcon(int i, const char* text);
 	int GetPickupAnimation() const { return qvAnimItemPickup; }
+	// The fields the player's item list keeps, copied.
+	QVItemRecord ToRecord() const;
 
 private:
 	char qv_Icons[4][255] = {};
@@ -78,6 +82,7 @@ public:
 	static const char* ClassName() { return "CQVItemTrig"; }
 	virtual const char* GetClassname() const { return ClassName(); }
 	const char* GetItemName(int i) const { return i >= 0 && i < 4 ? qv_ItemEntNames[i] : ""; }
+	void SetItemName(int i, const char* text);
 	int GetUseAnimation() const { return qvAnimItemUse; }
 
 private:
@@ -94,6 +99,7 @@ public:
 	static const char* ClassName() { return "CQVTrigger"; }
 	virtual const char* GetClassname() const { return ClassName(); }
 	const char* GetTriggerName() const { return qv_TrigName[0]; }
+	void SetTriggerName(const char* text);
 	int GetUseAnimation() const { return qvAnimUse; }
 
 private:
@@ -105,7 +111,6 @@ private:
 // The animation a click on the entity plays: an item's pick-up, an item
 // trigger's or a trigger's use; 0 for anything else.
 int QVClickAnimation(const C_BaseEntity* entity);
-// The local player's click animation and trigger use. The client's player does
-// not exist yet: both do nothing.
+// The local player's click animation and trigger use; nothing without a local player.
 void QVSetAnimationEvent(int animationIndex);
 void QVUseTrigger(C_BaseEntity* trigger);

@@ -38,7 +38,7 @@ public:
 	virtual bool HeldItemFits(class C_BaseEntity*) { return false; }
 	virtual bool UseHeldItemOn(class C_BaseEntity*) { return false; }
 	// The display name of the item at a list index, null when there is none.
-	virtual const char* GetItemDisplayName(int index) { return nullptr; }
+	virtual const char* GetItemDisplayName(int index);
 	virtual void SetCurrentItem(int index) {}
 	virtual void ScrollNext() {}
 	virtual void ScrollPrevious() {}

@@ -8,6 +8,7 @@
 #include "client/entry/c_baseentity.h"
 #include "client/entry/cdll_engine.h"
 #include "client/game_layer/qv_uicontroller.h"
+#include "client/player/c_baseplayer.h"
 #include "client/player/prediction.h"
 #include "client/view/cliententitylist.h"
 #include "client/view/clientmode.h"
@@ -198,6 +199,8 @@ void CInput::CreateMove(int sequenceNumber, float inputSampleFrameTime, bool act
 
 	if (g_pClientMode)
 		g_pClientMode->CreateMove(inputSampleFrameTime, cmd);
+	if (C_BasePlayer* player = C_BasePlayer::GetLocalPlayer())
+		player->GameLayerCreateMove(cmd, GetCameraOrigin());
 	if (engine)
 		engine->SetViewAngles(cmd->viewAngles);
 	m_flLastForwardMove = cmd->forwardMove;

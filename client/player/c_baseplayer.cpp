@@ -1,0 +1,195 @@
+#include "client/player/c_baseplayer.h"
+
+#include <strings.h>
+
+#include "brodel1/bitbuf/bitbuf.h"
+#include "client/entry/cdll_engine.h"
+#include "client/entry/usermessages.h"
+#include "client/game_layer/qv_clickables.h"
+#include "client/game_layer/qv_uicontroller.h"
+#include "client/view/cliententitylist.h"
+#include "platform/engine/cdll_int.h"
+#include "platform/engine/igameevents.h"
+#include "shared/usercmd.h"
+
+EXTERN_RECV_TABLE(DT_BaseEntity);
+
+IMPLEMENT_CLIENTCLASS(C_BasePlayer, DT_BasePlayer, CBasePlayer);
+BEGIN_RECV_TABLE(C_BasePlayer, DT_BasePlayer)
+RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)),
+	RecvPropInt(RECVINFO(m_intCameraZone)), END_RECV_TABLE()
+
+namespace
+{
+// The user-message system the item handlers were last hooked into; a new one
+// (a new client start) is hooked again.
+CUserMessages* g_HookedMessages = nullptr;
+
+// A message's string as the reader gives it: 255 bytes, cut at 254 characters.
+void ReadMessageText(CBitBufferReader& message, char (&text)[255])
+{
+	message.ReadString(text, sizeof(text));
+}
+
+void FireNamed(const char* eventName, const char* key, const char* value, const char* key2 = nullptr,
+	const char* value2 = nullptr)
+{
+	if (!gameeventmanager)
+		return;
+	IGameEvent* event = gameeventmanager->CreateEvent(eventName, false);
+	if (!event)
+		return;
+	event->SetString(key, value);
+	if (key2)
+		event->SetString(key2, value2);
+	gameeventmanager->FireEvent(event);
+}
+}  // namespace
+
+C_BasePlayer::C_BasePlayer()
+{
+	m_Items.SetAddedNotify(&C_BasePlayer::NotifyItemAdded, this);
+	HookItemMessages();
+}
+
+C_BasePlayer* C_BasePlayer::GetLocalPlayer()
+{
+	if (!engine)
+		return nullptr;
+	return dynamic_cast<C_BasePlayer*>(ClientEntityList().GetBaseEntity(engine->GetLocalPlayer()));
+}
+
+void C_BasePlayer::HookItemMessages()
+{
+	// The dispatcher runs every hook of a message and the handlers are idempotent,
+	// so one hook per message system is enough; hooking at every construction
+	// would only grow its lists level by level.
+	if (!usermessages || g_HookedMessages == usermessages)
+		return;
+	g_HookedMessages = usermessages;
+	usermessages->HookMessage("QVAddItemData", &C_BasePlayer::MsgFunc_QVAddItemData);
+	usermessages->HookMessage("QVRemoveItemData", &C_BasePlayer::MsgFunc_QVRemoveItemData);
+	usermessages->HookMessage("QVReplaceItemData", &C_BasePlayer::MsgFunc_QVReplaceItemData);
+}
+
+void C_BasePlayer::NotifyItemAdded(void*, int index)
+{
+	if (QVUIControllerHandle* controller = GetUIController())
+		controller->OnItemAdded(index);
+}
+
+void C_BasePlayer::MsgFunc_QVAddItemData(CBitBufferReader& message)
+{
+	char text[255];
+	ReadMessageText(message, text);
+	if (C_BasePlayer* player = GetLocalPlayer())
+		player->m_Items.OnAddItemMessage(text);
+}
+
+void C_BasePlayer::MsgFunc_QVRemoveItemData(CBitBufferReader& message)
+{
+	char text[255];
+	ReadMessageText(message, text);
+	if (C_BasePlayer* player = GetLocalPlayer())
+		player->m_Items.OnRemoveItemMessage(text);
+}
+
+void C_BasePlayer::MsgFunc_QVReplaceItemData(CBitBufferReader& message)
+{
+	char text[255];
+	ReadMessageText(message, text);
+	if (C_BasePlayer* player = GetLocalPlayer())
+		player->m_Items.OnReplaceItemMessage(text);
+}
+
+void C_BasePlayer::PickUpItem(C_BaseEntity* target)
+{
+	auto* item = dynamic_cast<CQVItem*>(target);
+	if (!item)
+		return;
+	m_Items.AddWorldItem(item->ToRecord());
+	FireNamed("QV_item_delete", "myName", item->GetIcon(2));
+}
+
+bool C_BasePlayer::UseItemOn(C_BaseEntity* target, const char* heldItem)
+{
+	if (!heldItem || !heldItem[0])
+		return false;
+	if (auto* trig = dynamic_cast<CQVItemTrig*>(target))
+	{
+		for (int k = 1; k <= 3; ++k)
+		{
+			if (strcasecmp(trig->GetItemName(k), heldItem) == 0)
+			{
+				FireNamed("QV_item_trigger", "myName", trig->GetItemName(0), "itemName", trig->GetItemName(k));
+				return true;
+			}
+		}
+		return false;
+	}
+	if (auto* npc = dynamic_cast<CQVNpc*>(target))
+	{
+		if (strcasecmp(npc->GetProperName(), "Vusk") == 0 && strcasecmp(heldItem, "CoffeeCupFull") == 0)
+		{
+			npc->OnClicked();
+			return true;
+		}
+	}
+	return false;
+}
+
+bool C_BasePlayer::ItemFitsTarget(C_BaseEntity* target, const char* heldItem) const
+{
+	auto* trig = dynamic_cast<CQVItemTrig*>(target);
+	if (!trig || !heldItem || !heldItem[0])
+		return false;
+	for (int k = 1; k <= 3; ++k)
+		if (strcasecmp(trig->GetItemName(k), heldItem) == 0)
+			return true;
+	return false;
+}
+
+bool C_BasePlayer::UseTrigger(C_BaseEntity* target)
+{
+	auto* trigger = dynamic_cast<CQVTrigger*>(target);
+	if (!trigger)
+		return false;
+	FireNamed("QV_trigger", "myName", trigger->GetTriggerName());
+	return true;
+}
+
+void C_BasePlayer::SetAnimationEvent(int animationIndex)
+{
+	m_iAnimEvent = animationIndex;
+	m_bAnimEventPending = true;
+	if (!gameeventmanager)
+		return;
+	if (IGameEvent* event = gameeventmanager->CreateEvent("QV_Animation", false))
+	{
+		event->SetInt("animIndex", animationIndex);
+		gameeventmanager->FireEvent(event);
+	}
+}
+
+void C_BasePlayer::GameLayerCreateMove(CUserCmd* cmd, const Vector& cameraOrigin)
+{
+	if (m_bAnimEventPending)
+	{
+		cmd->buttons |= BUTTON_ANIM_EVENT;
+		cmd->auxByte = static_cast<uint8_t>(m_iAnimEvent & 0xFF);
+		m_bAnimEventPending = false;
+	}
+	if (m_bSendCameraOrigin)
+	{
+		cmd->buttons |= BUTTON_CAMERA;
+		cmd->cameraOrigin = cameraOrigin;
+		m_bSendCameraOrigin = false;
+	}
+}
+
+void C_BasePlayer::OnRestore()
+{
+	C_BaseEntity::OnRestore();
+	m_Items.RebuildItemsFromSaveText();
+	HookItemMessages();
+}

@@ -1,0 +1,73 @@
+#pragma once
+// The client's player, as far as the game layer needs it: the item list with
+// its two saved fields, the click operations that report to the server, the
+// animation and camera values the next user command carries, and the camera
+// zone the server sends. It stands on the entity base as the server's player
+// does; the player's view, movement, weapons and local data come with the full
+// client player.
+#include "client/entry/c_baseentity.h"
+#include "client/player/qv_itemlist.h"
+
+class CUserCmd;
+
+class C_BasePlayer : public C_BaseEntity
+{
+public:
+	DECLARE_CLIENTCLASS();
+	DECLARE_RECV_TABLE_ACCESS(DT_BasePlayer);
+	// Hooks the three item messages.
+	C_BasePlayer();
+	static const char* ClassName() { return "C_BasePlayer"; }
+	virtual const char* GetClassname() const { return ClassName(); }
+
+	// The player at the engine's local-player index, null when that is no player.
+	static C_BasePlayer* GetLocalPlayer();
+
+	// --- item list ---
+	CQVItemList& Items() { return m_Items; }
+	const QVItemRecord* FindItem(const char* name) const { return m_Items.FindItem(name); }
+	const QVItemRecord* GetItem(int index) const { return m_Items.GetItem(index); }
+	int NumItems() const { return m_Items.Count(); }
+	const QVItemRecord* AddItem(const char* name, const char* image, const char* image2, bool immediate)
+	{
+		return m_Items.AddItem(name, image, image2, immediate);
+	}
+	void RemoveItem(const char* name) { m_Items.RemoveItem(name); }
+	const QVItemRecord* ReplaceItem(const char* oldName, const char* newName, const char* image,
+		const char* image2, bool immediate)
+	{
+		return m_Items.ReplaceItem(oldName, newName, image, image2, immediate);
+	}
+
+	// --- clicks on the game layer's entities (items, item triggers, characters, triggers) ---
+	// Adds a world item and tells the server to take it away (even when already held).
+	void PickUpItem(C_BaseEntity* target);
+	// The held item (by name, null for none) on an item trigger or a character.
+	bool UseItemOn(C_BaseEntity* target, const char* heldItem);
+	bool ItemFitsTarget(C_BaseEntity* target, const char* heldItem) const;
+	bool UseTrigger(C_BaseEntity* target);
+	virtual void SetAnimationEvent(int animationIndex);
+	void SetSendCameraOrigin() { m_bSendCameraOrigin = true; }
+
+	// The game layer's part of a user command: the waiting animation and camera origin.
+	void GameLayerCreateMove(CUserCmd* cmd, const Vector& cameraOrigin);
+
+	// Brings the item list back from the saved fields and hooks the messages again.
+	void OnRestore() override;
+
+	int GetCameraZone() const { return m_intCameraZone; }
+
+	static void MsgFunc_QVAddItemData(class CBitBufferReader& message);
+	static void MsgFunc_QVRemoveItemData(class CBitBufferReader& message);
+	static void MsgFunc_QVReplaceItemData(class CBitBufferReader& message);
+
+private:
+	static void HookItemMessages();
+	static void NotifyItemAdded(void* player, int index);
+
+	CQVItemList m_Items;
+	int m_iAnimEvent = 0;
+	bool m_bAnimEventPending = false;
+	bool m_bSendCameraOrigin = false;
+	int m_intCameraZone = -1;
+};

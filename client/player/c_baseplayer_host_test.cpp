@@ -1,0 +1,167 @@
+// The client player's item list under the host: the server's item messages reach
+// the local player (twice-hooked or not), clicks on the game layer's entities
+// fire the events the server listens for, and a chosen animation rides in the
+// next user command.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "brodel1/bitbuf/bitbuf.h"
+#include "client/entry/client_host_test_util.h"
+#include "client/entry/usermessages.h"
+#include "client/game_layer/qv_clickables.h"
+#include "client/game_layer/qv_uicontroller.h"
+#include "client/player/c_baseplayer.h"
+#include "client/view/cliententitylist.h"
+#include "platform/host/host_gameevents.h"
+#include "platform/host/qvhost.h"
+#include "shared/usercmd.h"
+
+namespace
+{
+// The server's player as the client holds it, with an empty item list.
+class LocalPlayer
+{
+public:
+	LocalPlayer() : m_player(C_BasePlayer::GetLocalPlayer())
+	{
+		EXPECT_NE(m_player, nullptr);
+		if (m_player)
+			m_player->Items().Clear();
+	}
+	C_BasePlayer* operator->() const { return m_player; }
+	C_BasePlayer* Get() const { return m_player; }
+
+private:
+	C_BasePlayer* m_player;
+};
+
+void Send(const char* name, const std::string& text)
+{
+	char buffer[1024];
+	CBitBufferWriter writer(buffer, sizeof(buffer));
+	writer.WriteString(text.c_str());
+	CBitBufferReader reader(buffer, writer.GetNumBytesWritten());
+	ASSERT_TRUE(usermessages->DispatchUserMessage(usermessages->FindMessageIndex(name), reader));
+}
+
+std::vector<std::string>& Fired() { return ClientTestHost().GameEvents().m_firedLog; }
+
+class ClientPlayerItemsTest : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		ClientTestHost();
+		m_level.reset(new ClientLevel("gamelayer_bridges"));
+		Fired().clear();
+	}
+	void TearDown() override { m_level.reset(); }
+	std::unique_ptr<ClientLevel> m_level;
+};
+
+TEST_F(ClientPlayerItemsTest, ItemMessagesReachTheLocalPlayerOnceHoweverOftenHooked)
+{
+	LocalPlayer player;
+	ASSERT_NE(player.Get(), nullptr);
+	// A second hook of the same handler: the dispatcher runs both.
+	usermessages->HookMessage("QVAddItemData", &C_BasePlayer::MsgFunc_QVAddItemData);
+	Send("QVAddItemData", "Stapler:ui/stapler:ui/stapler_c");
+	std::string shown;
+	for (const char16_t* c = GetUIController()->Get()->MessageText(); *c; ++c)
+		shown += static_cast<char>(*c);
+	EXPECT_NE(shown.find("You picked up the"), std::string::npos) << shown;
+	EXPECT_NE(shown.find("Stapler"), std::string::npos) << shown;
+	Send("QVAddItemData", "Memo");
+	Send("QVReplaceItemData", "memo:SignedMemo:ui/memo");
+	Send("QVAddItemData", std::string(300, 'x'));
+	ASSERT_EQ(player->NumItems(), 2);
+	EXPECT_EQ(player->GetItem(0)->Name(), "Stapler");
+	EXPECT_EQ(player->GetItem(1)->Name(), "SignedMemo");
+	EXPECT_EQ(player->Items().SaveText(0), "ui/stapler,ui/stapler_c,Stapler,false");
+	Send("QVRemoveItemData", "STAPLER");
+	ASSERT_EQ(player->NumItems(), 1);
+	EXPECT_EQ(player->GetItem(0)->listIndex, 0);
+
+	// A restore rebuilds from the saved fields alone.
+	player->Items().SavedCount() = 60;
+	player->Items().SavedTexts()[1] = "a,b,Key,true";
+	player->OnRestore();
+	ASSERT_EQ(player->NumItems(), 50);
+	EXPECT_EQ(player->GetItem(1)->Name(), "Key");
+	EXPECT_TRUE(player->GetItem(1)->qv_Immediate);
+	EXPECT_EQ(player->GetItem(2)->Name(), "");
+}
+
+TEST_F(ClientPlayerItemsTest, ClicksFireTheServersEventsWithTheTargetsOwnSpelling)
+{
+	LocalPlayer player;
+	ASSERT_NE(player.Get(), nullptr);
+	// The server's item and trigger entities listen for these; the host makes
+	// only events somebody hears.
+	struct Quiet final : IGameEventListener2
+	{
+		void FireGameEvent(IGameEvent*) override {}
+	} server;
+	CHostGameEventManager& events = ClientTestHost().GameEvents();
+	for (const char* name : {"QV_item_delete", "QV_item_trigger", "QV_trigger", "QV_Animation"})
+		ASSERT_TRUE(events.AddListener(&server, name, true));
+	auto place = [](C_BaseEntity* entity, int type)
+	{
+		EXPECT_TRUE(entity->InitializeAsClientEntity(nullptr));
+		entity->cqvType = type;
+	};
+	CQVItem* mug = new CQVItem;
+	place(mug, 1);
+	mug->SetIcon(0, "ui/mug");
+	mug->SetIcon(2, "Mug");
+	mug->SetIcon(3, "a coffee mug");
+	player->PickUpItem(mug);
+	player->PickUpItem(mug);
+	ASSERT_EQ(player->NumItems(), 1);
+	EXPECT_EQ(player->GetItem(0)->DisplayName(), "a coffee mug");
+
+	CQVItemTrig* machine = new CQVItemTrig;
+	place(machine, 2);
+	machine->SetItemName(0, "coffee_machine");
+	machine->SetItemName(2, "MUG");
+	CQVTrigger* door = new CQVTrigger;
+	place(door, 4);
+	door->SetTriggerName("office_door");
+
+	EXPECT_FALSE(player->ItemFitsTarget(machine, nullptr));
+	EXPECT_FALSE(player->ItemFitsTarget(door, "Mug"));
+	EXPECT_TRUE(player->ItemFitsTarget(machine, "mug"));
+	EXPECT_FALSE(player->UseItemOn(machine, "Pen"));
+	EXPECT_TRUE(player->UseItemOn(machine, "mug"));
+	EXPECT_FALSE(player->UseTrigger(machine));
+	EXPECT_TRUE(player->UseTrigger(door));
+	player->PickUpItem(door);
+
+	CUserCmd cmd;
+	player->GameLayerCreateMove(&cmd, Vector(1, 2, 3));
+	EXPECT_EQ(cmd.buttons, 0);
+	player->SetAnimationEvent(0x1234);
+	player->SetSendCameraOrigin();
+	player->GameLayerCreateMove(&cmd, Vector(1, 2, 3));
+	EXPECT_EQ(cmd.buttons, BUTTON_ANIM_EVENT | BUTTON_CAMERA);
+	EXPECT_EQ(cmd.auxByte, 0x34);
+	EXPECT_EQ(cmd.cameraOrigin, Vector(1, 2, 3));
+	CUserCmd next;
+	player->GameLayerCreateMove(&next, Vector(1, 2, 3));
+	EXPECT_EQ(next.buttons, 0) << "each value rides in one command only";
+
+	EXPECT_EQ(Fired(), (std::vector<std::string>{
+						   "QV_item_delete myName=Mug",
+						   "QV_item_delete myName=Mug",
+						   "QV_item_trigger myName=coffee_machine itemName=MUG",
+						   "QV_trigger myName=office_door",
+						   "QV_Animation animIndex=4660",
+					   }));
+	events.RemoveListener(&server);
+	mug->Release();
+	machine->Release();
+	door->Release();
+}
+}  // namespace
