@@ -337,7 +337,7 @@ bool CQvHost::StartGame()
 		}
 		// With a script, client 1's commands are the client library's.
 		m_commandSequence = 0;
-		if (!m_options.inputScript.empty())
+		if (!m_options.inputScript.empty() && !m_options.replayCmds)
 			m_services->clients.SetLibraryDriven(1, true);
 	}
 	if (!m_commandsAfterLevel)
@@ -640,7 +640,7 @@ void CQvHost::RunInputStep(bool firstFrameOfTick, float frameTime)
 	m_client->IN_Accumulate();
 	const int sequence = ++m_commandSequence;
 	m_client->CreateMove(sequence, m_globals.interval_per_tick, active);
-	if (!m_options.inputScript.empty())
+	if (!m_options.inputScript.empty() && !m_options.replayCmds)
 		QueueClientCommands(sequence);
 }
 

@@ -74,6 +74,9 @@ struct HostOptions
 	// A client input script of the game folder ("" none): client 1's keys, mouse and
 	// joystick, and its commands come from the client library.
 	std::string inputScript;
+	// With an input script: the map's command script drives client 1 anyway; the
+	// client library's commands are made but not sent.
+	bool replayCmds = false;
 };
 
 // Loads the server and client libraries and drives them the way the engine

@@ -146,6 +146,15 @@ const HostOption kOptions[] = {
 		 line.options.printCommands = true;
 		 return true;
 	 }},
+	{"--replay-cmds", nullptr, nullptr,
+	 "with --input, the map's command script (maps/NAME.cmds of\n"
+	 "the game folder) drives client 1 anyway; the client's own\n"
+	 "commands are made but not sent",
+	 [](HostCommandLine& line, const std::string&, std::string&)
+	 {
+		 line.options.replayCmds = true;
+		 return true;
+	 }},
 	{"--input", nullptr, "FILE",
 	 "plays a client input script of the game folder (keys,\n"
 	 "mouse, joystick and console lines per client frame):\n"

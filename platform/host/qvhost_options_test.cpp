@@ -35,6 +35,18 @@ std::vector<std::string> Received(const std::string& consoleLine)
 	return got;
 }
 
+TEST(HostCommandLine, ReplayCommandsIsAFlag)
+{
+	HostCommandLine line;
+	std::string error;
+	ASSERT_TRUE(Parse({"--input", "maps/input_demo.input", "--replay-cmds"}, line, error)) << error;
+	EXPECT_TRUE(line.options.replayCmds);
+	EXPECT_EQ(line.options.inputScript, "maps/input_demo.input");
+	HostCommandLine plain;
+	ASSERT_TRUE(Parse({"--input", "maps/input_demo.input"}, plain, error)) << error;
+	EXPECT_FALSE(plain.options.replayCmds);
+}
+
 TEST(HostCommandLine, WhatAParseYields)
 {
 	HostCommandLine line;
