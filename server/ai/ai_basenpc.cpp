@@ -2,16 +2,20 @@
 #include "server/ai/ai_basenpc.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "brodel1/convar/convar.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
+#include "platform/engine/icvar.h"
 #include "platform/engine/random.h"
 #include "server/ai/activities.h"
 #include "server/ai/ai_schedule.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util.h"
+#include "server/player/player.h"
+#include "platform/brodel0/platform.h"
 
 int CAI_BaseNPC::m_nDebugPauseIndex = 0;
 
@@ -19,8 +23,29 @@ namespace
 {
 float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
 
-// The think interval of an NPC in its normal state.
-constexpr float kThinkInterval = 0.1f;
+// NPCs sorted as out of view when thinks are spread over the ticks.
+constexpr int SF_NPC_NOT_IN_VIEW_FOR_THINKS = 0x10;
+
+std::vector<CAI_BaseNPC*>& AllNPCRecords()
+{
+	static std::vector<CAI_BaseNPC*> npcs;
+	return npcs;
+}
+
+const char* EfficiencyName(int efficiency)
+{
+	static const char* const names[] = {"AIE_NORMAL", "AIE_EFFICIENT", "AIE_VERY_EFFICIENT", "AIE_SUPER_EFFICIENT",
+	                                    "AIE_DORMANT"};
+	return efficiency >= 0 && efficiency <= AIE_DORMANT ? names[efficiency] : "AIE_NORMAL";
+}
+
+ConVar ai_use_think_optimizations("ai_use_think_optimizations", "1");
+ConVar ai_use_efficiency("ai_use_efficiency", "1");
+ConVar ai_rebalance_thinks("ai_rebalance_thinks", "1");
+ConVar ai_use_frame_think_limits("ai_use_frame_think_limits", "1");
+ConVar ai_efficiency_override("ai_efficiency_override", "0");
+ConVar ai_debug_efficiency("ai_debug_efficiency", "0");
+ConVar ai_debug_think_ticks("ai_debug_think_ticks", "0");
 constexpr int kMaxPasses = 10;
 constexpr int kMaxTaskRuns = 8;
 
@@ -67,13 +92,25 @@ DEFINE_FIELD(m_failSchedule, FIELD_INTEGER)
 DEFINE_FIELD(m_afMemory, FIELD_INTEGER)
 DEFINE_FIELD(m_flWaitFinished, FIELD_TIME)
 DEFINE_THINKFUNC(CallNPCThink)
+DEFINE_THINKFUNC(NPCInitThink)
 END_DATADESC()
 
 CAI_BaseNPC::CAI_BaseNPC()
 {
+	AllNPCRecords().push_back(this);
 	// A new NPC starts every "ai_step" count afresh.
 	m_nDebugPauseIndex = 0;
+	if (AllNPCRecords().size() == 1)
+		AI_ResetThinkStagger();
 }
+
+CAI_BaseNPC::~CAI_BaseNPC()
+{
+	std::vector<CAI_BaseNPC*>& npcs = AllNPCRecords();
+	npcs.erase(std::remove(npcs.begin(), npcs.end(), this), npcs.end());
+}
+
+const std::vector<CAI_BaseNPC*>& CAI_BaseNPC::AllNPCs() { return AllNPCRecords(); }
 
 void CAI_BaseNPC::Precache()
 {
@@ -93,18 +130,267 @@ void CAI_BaseNPC::NPCInit()
 		m_NPCState = NPC_STATE_IDLE;
 	m_IdealNPCState = m_NPCState;
 	SetActivity(ACT_IDLE);
-	SetThink(&CAI_BaseNPC::CallNPCThink);
-	SetNextThink(Now() + kThinkInterval);
+	SetThink(&CAI_BaseNPC::NPCInitThink);
+	SetNextThink(Now() + 0.01f);
 }
 
-void CAI_BaseNPC::CallNPCThink() { NPCThink(); }
+void CAI_BaseNPC::NPCInitThink()
+{
+	// NPCs of one map all start on the same tick; spread their first thinks.
+	SetThink(&CAI_BaseNPC::CallNPCThink);
+	SetNextThink(AI_StaggeredFirstThink(Now()));
+}
+
+void CAI_BaseNPC::RebalanceThinks()
+{
+	const float tickInterval = gpGlobals->interval_per_tick;
+	const int currentTick = gpGlobals->tickcount;
+	const int window = AI_RebalanceWindow(tickInterval);
+	const bool debug = ai_debug_think_ticks.GetBool();
+
+	CBasePlayer* player = gpGlobals->maxClients <= 1 ? UTIL_GetLocalPlayer() : nullptr;
+	Vector eye, forward;
+	if (player)
+	{
+		eye = player->EyePosition();
+		player->EyeVectors(&forward);
+	}
+
+	static std::vector<AIThinkCandidate> candidates;
+	for (CAI_BaseNPC* npc : AllNPCRecords())
+	{
+		const int nextTick = npc->GetNextThinkTick();
+		const bool eligible = npc->GetThink() == static_cast<BASEPTR>(&CAI_BaseNPC::CallNPCThink) &&
+		                      (npc->m_bUsingStandardThinkTime || npc->m_iFrameBlocked != -1) &&
+		                      npc->m_NPCState != NPC_STATE_DEAD && nextTick >= currentTick &&
+		                      nextTick < currentTick + window;
+		if (!eligible)
+		{
+			if (debug)
+				Msg("   Ignoring %d\n", nextTick);
+			continue;
+		}
+		AIThinkCandidate candidate;
+		candidate.npc = npc;
+		candidate.nextThinkTick = nextTick;
+		if ((npc->m_spawnflags & SF_NPC_NOT_IN_VIEW_FOR_THINKS))
+		{
+			candidate.inView = false;
+		}
+		else if (player)
+		{
+			Vector toNPC = npc->EyePosition() - eye;
+			candidate.inView = UTIL_FindClientInPVS(npc->edict()) != nullptr;
+			candidate.distance = toNPC.Length();
+			candidate.facingDot = candidate.distance > 0.0f ? DotProduct(toNPC, forward) / candidate.distance : 1.0f;
+		}
+		else
+		{
+			candidate.inView = true;
+			candidate.facingDot = 1.0f;
+		}
+		candidates.push_back(candidate);
+	}
+
+	AI_DistributeThinks(candidates, currentTick, window, debug);
+	for (const AIThinkCandidate& candidate : candidates)
+	{
+		if (candidate.npc->GetNextThinkTick() != candidate.nextThinkTick)
+			candidate.npc->SetNextThink(candidate.nextThinkTick * tickInterval);
+	}
+	candidates.clear();
+
+	if (debug)
+	{
+		Msg("New distribution is:\n");
+		for (CAI_BaseNPC* npc : AllNPCRecords())
+			Msg("   %d\n", npc->GetNextThinkTick());
+	}
+}
+
+void CAI_BaseNPC::CallNPCThink()
+{
+	static int s_nCountedTick = -1;
+	static int s_nThinksInTick = 0;
+	static float s_flLastRebalance = 0.0f;
+	static int s_nBudgetFrame = -1;
+	static float s_flFrameTimeUsed = 0.0f;
+	static float s_flFrameLimit = FLT_MAX;
+	static ConVar* s_pHostTimescale = nullptr;
+
+	if (ai_debug_think_ticks.GetBool())
+	{
+		if (gpGlobals->tickcount != s_nCountedTick)
+		{
+			Msg("NPC per tick is %d (tick %d, frame %d)\n", s_nThinksInTick, s_nCountedTick, gpGlobals->framecount);
+			s_nCountedTick = gpGlobals->tickcount;
+			s_nThinksInTick = 0;
+		}
+		++s_nThinksInTick;
+	}
+
+	const bool optimize = ai_use_think_optimizations.GetBool();
+	if (optimize && ai_rebalance_thinks.GetBool() && Now() - s_flLastRebalance > 3.0f)
+	{
+		s_flLastRebalance = Now();
+		RebalanceThinks();
+	}
+
+	m_bUsingStandardThinkTime = false;
+
+	if (s_flFrameLimit == FLT_MAX && !s_pHostTimescale && cvar)
+		s_pHostTimescale = cvar->FindVar("host_timescale");
+
+	// The budget is real time, so it stays off while the recorder records or plays back: a replay
+	// must postpone exactly the NPCs the recording did.
+	const bool budget = optimize && ai_use_frame_think_limits.GetBool() && (!g_pVCR || g_pVCR->GetMode() == VCR_Disabled);
+	double startTime = 0.0;
+	if (budget)
+	{
+		if (m_iFrameBlocked == gpGlobals->framecount)
+		{
+			if (Now() - m_flLastRealThinkTime < 0.1f)
+			{
+				SetNextThink(Now());
+				return;
+			}
+		}
+		else if (s_nBudgetFrame == gpGlobals->framecount)
+		{
+			if (s_flFrameTimeUsed > s_flFrameLimit && m_iFrameBlocked == -1)
+			{
+				m_iFrameBlocked = gpGlobals->framecount;
+				SetNextThink(Now());
+				return;
+			}
+		}
+		else
+		{
+			s_nBudgetFrame = gpGlobals->framecount;
+			s_flFrameTimeUsed = 0.0f;
+			float timescale = s_pHostTimescale ? s_pHostTimescale->GetFloat() : 1.0f;
+			s_flFrameLimit = 0.01f * std::max(1.0f, timescale);
+		}
+		startTime = Plat_FloatTime();
+		m_iFrameBlocked = -1;
+		m_nLastThinkTick = static_cast<int>(m_flLastRealThinkTime / gpGlobals->interval_per_tick + 0.5f);
+	}
+
+	NPCThink();
+	m_flLastRealThinkTime = Now();
+
+	if (budget)
+		s_flFrameTimeUsed += static_cast<float>(Plat_FloatTime() - startTime);
+}
 
 void CAI_BaseNPC::NPCThink()
 {
-	SetNextThink(Now() + kThinkInterval);
-	if (CanRunAI())
-		RunAI();
-	StudioFrameAdvance();
+	SetNextThink(-1.0f);
+
+	const bool inPVS = UTIL_FindClientInPVS(edict()) != nullptr;
+	if (inPVS)
+		SetCondition(COND_IN_PVS);
+	else
+		ClearCondition(COND_IN_PVS);
+
+	bool ranAI = false;
+	if (m_Efficiency < AIE_DORMANT)
+	{
+		if (CanRunAI())
+		{
+			if (m_flNextDecisionTime <= Now())
+			{
+				RunAI();
+				ranAI = true;
+			}
+			StudioFrameAdvance();
+			m_flSimulationTime = Now();
+		}
+	}
+
+	m_bUsingStandardThinkTime = GetNextThinkTick() == -1;
+	UpdateEfficiency(inPVS);
+
+	if (!m_bUsingStandardThinkTime)
+	{
+		// Someone asked for a think of their own during this one; it stands, and the AI runs then.
+		m_flNextDecisionTime = 0.0f;
+		return;
+	}
+
+	if (ai_debug_efficiency.GetBool())
+		DevMsg("Eff: %s, Move: %s\n", EfficiencyName(m_Efficiency), m_MoveEfficiency ? "AIME_EFFICIENT" : "AIME_NORMAL");
+
+	if (ranAI)
+		m_flNextDecisionTime = Now() + AI_DecisionInterval(m_Efficiency);
+
+	const bool slow = m_MoveEfficiency != AIME_NORMAL && m_Efficiency != AIE_NORMAL;
+	SetNextThink(Now() + (slow ? 0.2f : 0.1f));
+}
+
+void CAI_BaseNPC::UpdateEfficiency(bool inPVS)
+{
+	if (!ai_use_think_optimizations.GetBool() || !ai_use_efficiency.GetBool())
+	{
+		m_Efficiency = AIE_NORMAL;
+		m_MoveEfficiency = AIME_NORMAL;
+		return;
+	}
+
+	CBasePlayer* player = gpGlobals->maxClients <= 1 ? UTIL_GetLocalPlayer() : nullptr;
+	Vector eye, forward;
+	float distance = 0.0f;
+	bool inFront = true;
+	if (player)
+	{
+		eye = player->EyePosition();
+		player->EyeVectors(&forward);
+		Vector toNPC = GetAbsOrigin() - eye;
+		distance = toNPC.Length();
+		inFront = inPVS && DotProduct(toNPC, forward) > 0.0f;
+	}
+
+	m_MoveEfficiency = inPVS && (inFront || distance < 300.0f) ? AIME_NORMAL : AIME_EFFICIENT;
+
+	const int override = ai_efficiency_override.GetInt();
+	if (override >= 1 && override <= 4)
+	{
+		m_Efficiency = override;
+		return;
+	}
+
+	// Kept as the game has always had it: 50 seconds, so the floor is normal in practice.
+	const int floor = gpGlobals->frametime >= 50.0f ? AIE_EFFICIENT : AIE_NORMAL;
+	const bool busyState = m_NPCState != NPC_STATE_IDLE && m_NPCState != NPC_STATE_ALERT &&
+	                       m_NPCState != NPC_STATE_COMBAT && m_NPCState != NPC_STATE_SCRIPT;
+	const bool busyInView = inPVS && (m_ScheduleState.fTaskStatus == TASKSTATUS_RUN_MOVE ||
+	                                  m_ScheduleState.fTaskStatus == TASKSTATUS_COMPLETE ||
+	                                  m_NPCState == NPC_STATE_SCRIPT);
+	if (busyState || busyInView || !player)
+	{
+		m_Efficiency = floor;
+		return;
+	}
+
+	int band;
+	if (inPVS)
+	{
+		if (distance < 180.0f)
+		{
+			m_Efficiency = floor;
+			return;
+		}
+		band = distance < 600.0f ? 0 : distance < 2400.0f ? 1 : 2;
+	}
+	else
+	{
+		band = distance < 300.0f ? 0 : distance < 1200.0f ? 1 : 2;
+	}
+	const int stateBlock = m_NPCState == NPC_STATE_IDLE ? 0 : m_NPCState == NPC_STATE_COMBAT ? 2 : 1;
+	const int viewClass = !inPVS ? 2 : inFront ? 0 : 1;
+	const int value = AI_EfficiencyTableValue(stateBlock, viewClass, band);
+	const int cap = HasCondition(COND_SEE_PLAYER) ? AIE_VERY_EFFICIENT : AIE_SUPER_EFFICIENT;
+	m_Efficiency = value > cap ? cap : std::max(value, floor);
 }
 
 bool CAI_BaseNPC::CanRunAI()

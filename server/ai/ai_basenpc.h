@@ -5,6 +5,7 @@
 // AI debug bits.
 #include "server/ai/ai_default_ids.h"
 #include "server/ai/ai_namespaces.h"
+#include "server/ai/ai_think.h"
 #include "server/animation/basecombatcharacter.h"
 
 class CAI_Schedule;
@@ -85,6 +86,7 @@ public:
 	DECLARE_DATADESC();
 
 	CAI_BaseNPC();
+	~CAI_BaseNPC() override;
 	bool IsNPC() const override { return true; }
 	// Refuses (and removes) an NPC whose class's schedules failed to load.
 	void Precache() override;
@@ -93,11 +95,19 @@ public:
 
 	// --- bring-up and thinking --------------------------------------------------------------------
 	virtual void NPCInit();
+	void NPCInitThink();
 	void CallNPCThink();
 	virtual void NPCThink();
 	virtual void RunAI();
 	// False while the AI is switched off, or stepping and this NPC's step is done.
 	bool CanRunAI();
+	// How often the NPC runs its AI: falls with distance from the player, being out of view and idleness.
+	virtual void UpdateEfficiency(bool inPVS);
+	int GetEfficiency() const { return m_Efficiency; }
+	int GetMoveEfficiency() const { return m_MoveEfficiency; }
+	float GetNextDecisionTime() const { return m_flNextDecisionTime; }
+	// Every NPC alive, in creation order.
+	static const std::vector<CAI_BaseNPC*>& AllNPCs();
 	virtual void GatherConditions();
 
 	// --- conditions (local or global ids) ----------------------------------------------------------
@@ -200,8 +210,15 @@ protected:
 	int m_Activity = 0;
 	int m_IdealActivity = 0;
 	int m_nDebugCurIndex = 0;
+	int m_Efficiency = AIE_NORMAL;
+	int m_MoveEfficiency = AIME_NORMAL;
+	float m_flNextDecisionTime = 0.0f;
+	bool m_bUsingStandardThinkTime = false;
+	float m_flLastRealThinkTime = 0.0f;
+	int m_iFrameBlocked = -1;
 
 private:
+	static void RebalanceThinks();
 	static CAI_GlobalScheduleNamespace gm_SchedulingSymbols;
 	static CAI_ClassScheduleIdSpace gm_ClassScheduleIdSpace;
 	static CAI_GlobalNamespace gm_SquadSlotNamespace;

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <vector>
 #include <string>
 
 #include "platform/engine/globalvars.h"
@@ -287,4 +290,33 @@ TEST_F(NPCTest, ANPCOfAClassWhoseSchedulesFailedIsRefusedAtSpawn)
 	EXPECT_NE(text.find(refusal, firstLine + 1), std::string::npos) << "one line per NPC";
 	EXPECT_EQ(gEntList.FindEntityByName(nullptr, "kim"), nullptr);
 	EXPECT_EQ(gEntList.FindEntityByName(nullptr, "lee"), nullptr);
+}
+
+TEST_F(NPCTest, NPCsStartedTogetherThinkOnDifferentTicksAndTheirAIRunsByEfficiency)
+{
+	std::vector<CTestNPC*> npcs;
+	char name[16];
+	for (int i = 0; i < 5; ++i)
+	{
+		snprintf(name, sizeof(name), "crowd%d", i);
+		npcs.push_back(Spawn(name));
+	}
+	RunSeconds(0.02f);
+	std::vector<int> ticks;
+	for (CTestNPC* npc : npcs)
+		ticks.push_back(npc->GetNextThinkTick());
+	std::sort(ticks.begin(), ticks.end());
+	EXPECT_EQ(std::unique(ticks.begin(), ticks.end()), ticks.end()) << "first thinks are staggered";
+
+	// Forced super-efficient: the AI runs every 0.6 s.
+	Console("ai_efficiency_override 3\n");
+	RunSeconds(1.0f);
+	CTestNPC* npc = npcs[0];
+	EXPECT_EQ(npc->GetEfficiency(), AIE_SUPER_EFFICIENT);
+	float untilDecision = npc->GetNextDecisionTime() - gpGlobals->curtime;
+	EXPECT_GT(untilDecision, 0.0f);
+	EXPECT_LE(untilDecision, 0.6f + 1e-3f);
+	Console("ai_efficiency_override 0\n");
+	RunSeconds(0.5f);
+	EXPECT_EQ(npc->GetEfficiency(), AIE_NORMAL) << "no player: the floor";
 }
