@@ -11,6 +11,7 @@
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/usermessages.h"
 #include "client/game_layer/qv_clickables.h"
+#include "client/game_layer/qv_frame.h"
 #include "client/game_layer/qv_uicontroller.h"
 #include "client/player/c_baseplayer.h"
 #include "client/view/cliententitylist.h"
@@ -163,5 +164,66 @@ TEST_F(ClientPlayerItemsTest, ClicksFireTheServersEventsWithTheTargetsOwnSpellin
 	mug->Release();
 	machine->Release();
 	door->Release();
+}
+TEST_F(ClientPlayerItemsTest, TheHandHoldsANameSoAnItemGoneFromTheListEmptiesIt)
+{
+	LocalPlayer player;
+	ASSERT_NE(player.Get(), nullptr);
+	struct Quiet final : IGameEventListener2
+	{
+		void FireGameEvent(IGameEvent*) override {}
+	} server;
+	CHostGameEventManager& events = ClientTestHost().GameEvents();
+	for (const char* name : {"QV_item_delete", "QV_item_trigger"})
+		ASSERT_TRUE(events.AddListener(&server, name, true));
+	CQVInventoryPANEX inventory(nullptr);
+	CQVItem* mug = new CQVItem;
+	ASSERT_TRUE(mug->InitializeAsClientEntity(nullptr));
+	mug->cqvType = 1;
+	mug->SetIcon(1, "ui/mug_cursor");
+	mug->SetIcon(2, "Mug");
+	CQVItemTrig* machine = new CQVItemTrig;
+	ASSERT_TRUE(machine->InitializeAsClientEntity(nullptr));
+	machine->cqvType = 2;
+	machine->SetItemName(0, "coffee_machine");
+	machine->SetItemName(1, "mug");
+
+	// An empty hand picks the item up; the wheel pages within the list.
+	EXPECT_FALSE(inventory.UseHeldItemOn(mug));
+	Send("QVAddItemData", "Memo");
+	inventory.ScrollNext();
+	inventory.ScrollNext();
+	EXPECT_EQ(inventory.CurrentItem(), 1);
+	inventory.ScrollPrevious();
+	inventory.ScrollPrevious();
+	EXPECT_EQ(inventory.CurrentItem(), 0);
+
+	// Take out, put back, take out again; only a fitting target uses it.
+	inventory.TakeOutOrPutBack();
+	EXPECT_STREQ(inventory.GetHeldItemCursor(), "ui/mug_cursor");
+	inventory.TakeOutOrPutBack();
+	EXPECT_FALSE(inventory.HasHeldItem());
+	inventory.TakeOutOrPutBack();
+	EXPECT_FALSE(inventory.HeldItemFits(mug));
+	EXPECT_TRUE(inventory.HeldItemFits(machine));
+	EXPECT_TRUE(inventory.UseHeldItemOn(machine));
+	EXPECT_FALSE(inventory.HasHeldItem()) << "a successful use empties the hand";
+
+	// The server takes the held item away: the hand is empty, nothing dangles.
+	inventory.TakeOutOrPutBack();
+	ASSERT_TRUE(inventory.HasHeldItem());
+	Send("QVRemoveItemData", "mug");
+	EXPECT_FALSE(inventory.HasHeldItem());
+	EXPECT_STREQ(inventory.GetHeldItemCursor(), "");
+	inventory.Refresh();
+	EXPECT_EQ(inventory.CurrentItem(), 0);
+	Send("QVRemoveItemData", "memo");
+	inventory.Refresh();
+	EXPECT_EQ(inventory.CurrentItem(), 0);
+	EXPECT_EQ(Fired(), (std::vector<std::string>{"QV_item_delete myName=Mug",
+						   "QV_item_trigger myName=coffee_machine itemName=mug"}));
+	events.RemoveListener(&server);
+	mug->Release();
+	machine->Release();
 }
 }  // namespace
