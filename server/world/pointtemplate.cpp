@@ -2,6 +2,7 @@
 
 #include "platform/brodel0/dbg.h"
 #include "server/entity/entitylist.h"
+#include "server/entry/createentity.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/mapentities.h"
 #include "server/entry/util.h"
@@ -32,7 +33,46 @@ LINK_ENTITY_TO_CLASS(point_template, CPointTemplate);
 
 void CPointTemplate::Spawn() { Precache(); }
 
-void CPointTemplate::Precache() {}
+void CPointTemplate::Precache() { PointTemplates_AddToPrecache(this); }
+
+const char* CPointTemplate::TemplateText(int templateNumber)
+{
+	const int index = m_hTemplates[templateNumber].iTemplateIndex;
+	if (!AllowNameFixup() || !TemplateStore_NeedsIOFixup(index))
+	{
+		const char* text = STRING(TemplateStore_GetMapData(index));
+		return text ? text : "";
+	}
+	return TemplateStore_GetFixedMapData(index);
+}
+
+void CPointTemplate::PrecacheTemplates()
+{
+	if (!m_hTemplates.Count())
+	{
+		Msg("Precache called on a point_template that has no templates: %s\n", STRING(GetEntityName()));
+		return;
+	}
+	TemplateStore_BeginInstance();
+	for (int i = 0; i < m_hTemplates.Count(); ++i)
+	{
+		const char* text = TemplateText(i);
+		char className[MAPKEY_MAXLENGTH];
+		// The text came from the map: one without a class is skipped, not fatal.
+		if (!text || !CEntityMapData(text).ExtractValue("classname", className))
+		{
+			Warning("classname missing from entity!\n");
+			continue;
+		}
+		CBaseEntity* entity = CreateEntityByName(className);
+		if (!entity)
+			continue;
+		CEntityMapData data(text);
+		entity->ParseMapData(&data);
+		entity->Precache();
+		UTIL_RemoveImmediate(entity);
+	}
+}
 
 void CPointTemplate::CollectTemplateEntities()
 {
@@ -98,10 +138,7 @@ bool CPointTemplate::CreateInstance(const Vector& origin, const QAngle& angles, 
 	CUtlVector<HierarchicalSpawn_t> spawnList;
 	for (int i = 0; i < m_hTemplates.Count(); ++i)
 	{
-		int index = m_hTemplates[i].iTemplateIndex;
-		const char* mapData = (!AllowNameFixup() || !TemplateStore_NeedsIOFixup(index))
-								  ? STRING(TemplateStore_GetMapData(index))
-								  : TemplateStore_GetFixedMapData(index);
+		const char* mapData = TemplateText(i);
 		CBaseEntity* entity = nullptr;
 		if (mapData)
 			MapEntity_ParseEntity(entity, mapData, nullptr);

@@ -21,6 +21,7 @@ public:
 
 	void Spawn() override;
 	void Precache() override;
+	virtual void PrecacheTemplates();
 
 	void CollectTemplateEntities();
 	int GetNumTemplateEntities() const { return m_hTemplateEntities.Count(); }
@@ -34,6 +35,9 @@ public:
 
 	bool CreateInstance(const Vector& origin, const QAngle& angles, CUtlVector<CBaseEntity*>* newEntities);
 	void InputForceSpawn(inputdata_t& data);
+
+	// The text a template is made from: fixed up for the current instance when its group needs it.
+	const char* TemplateText(int templateNumber);
 
 	string_t m_iszTemplateEntityNames[kMaxTemplates];
 	CUtlVector<CBaseEntity*> m_hTemplateEntities;

@@ -10,10 +10,27 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/quenlib/strtools.h"
 #include "server/entity/baseentity.h"
+#include "server/entity/datadesc.h"
+#include "server/entity/ehandle.h"
+#include "server/entity/saverestore.h"
 #include "server/entity/saverestore_blockset.h"
+#include "server/entry/gamesystem.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/mapentities.h"
 #include "server/world/pointtemplate.h"
+
+// One template entity's map text, as the store keeps and saves it.
+struct TemplateEntityData_t
+{
+	DECLARE_SIMPLE_DATADESC();
+
+	char name[MAPKEY_MAXLENGTH];
+	std::vector<char> mapData;      // iMapDataLength bytes: the text, its terminator and room to grow
+	std::vector<char> fixedMapData; // the same size, made on first request
+	string_t iszMapData;
+	int32_t iMapDataLength = 0;
+	bool bNeedsEntityIOFixup = false;
+};
 
 namespace
 {
@@ -22,17 +39,13 @@ ConVar template_debug("template_debug", "0");
 const char kMarker[] = "&0000";
 const int kMarkerLength = sizeof(kMarker) - 1;
 
-struct TemplateEntityData_t
-{
-	char name[MAPKEY_MAXLENGTH];
-	std::vector<char> mapData;      // iMapDataLength bytes: the text, its terminator and room to grow
-	std::vector<char> fixedMapData; // the same size, made on first request
-	string_t iszMapData;
-	bool bNeedsEntityIOFixup = false;
-};
 
 std::vector<TemplateEntityData_t*> g_Templates;
 int g_iCurrentTemplateInstance = 0;
+
+constexpr int16_t kTemplatesBlockVersion = 1;
+// The longest name a saved record may carry.
+constexpr int kMaxSavedNameLength = 2048;
 
 TemplateEntityData_t* Record(int index)
 {
@@ -43,9 +56,152 @@ class CTemplate_SaveRestoreBlockHandler final : public CDefSaveRestoreBlockHandl
 {
 public:
 	const char* GetBlockName() override { return "Templates"; }
+	void WriteSaveHeaders(CSave* save) override;
+	void Save(CSave* save) override;
+	void ReadRestoreHeaders(CRestore* restore) override;
+	void Restore(CRestore* restore, bool createPlayers) override;
+
+private:
+	bool m_fDoLoad = false;
 };
 CTemplate_SaveRestoreBlockHandler g_TemplateSaveRestoreBlockHandler;
+
+// Point templates wait here until the level's entities exist, then precache their groups.
+class CPointTemplatePrecacher : public CAutoGameSystem
+{
+public:
+	void Shutdown() override { m_pending.clear(); }
+	void LevelInitPreEntity() override { m_pending.clear(); }
+	void Add(CPointTemplate* pointTemplate) { m_pending.push_back(EHANDLE(pointTemplate)); }
+	void PrecacheAll()
+	{
+		std::vector<EHANDLE> pending;
+		pending.swap(m_pending);
+		for (EHANDLE& handle : pending)
+			if (auto* pointTemplate = static_cast<CPointTemplate*>(handle.Get()))
+				pointTemplate->PrecacheTemplates();
+	}
+
+private:
+	std::vector<EHANDLE> m_pending;
+};
+CPointTemplatePrecacher g_PointTemplatePrecacher;
+
+// Empties the store when a level is over.
+class CTemplatesHook : public CAutoGameSystem
+{
+public:
+	void LevelShutdownPostEntity() override { TemplateStore_Clear(); }
+};
+CTemplatesHook g_TemplatesHook;
 } // namespace
+
+BEGIN_SIMPLE_DATADESC(TemplateEntityData_t)
+DEFINE_FIELD(iszMapData, FIELD_STRING)
+DEFINE_FIELD(iMapDataLength, FIELD_INTEGER)
+DEFINE_FIELD(bNeedsEntityIOFixup, FIELD_BOOLEAN)
+END_DATADESC()
+
+int IntegerPower(int base, int exponent)
+{
+	// Products wrap as 32-bit arithmetic does: unsigned keeps that defined.
+	uint32_t e = exponent < 0 ? 0u - static_cast<uint32_t>(exponent) : static_cast<uint32_t>(exponent);
+	uint32_t b = static_cast<uint32_t>(base);
+	uint32_t result = 1;
+	for (;;)
+	{
+		if (e & 1)
+			result *= b;
+		e >>= 1;
+		if (!e)
+			break;
+		b *= b;
+	}
+	const int value = static_cast<int>(result);
+	if (exponent < 0)
+		return value == 0 ? 0 : 1 / value;
+	return value;
+}
+
+float IntegerPowerAsFloat(int base, int exponent) { return static_cast<float>(IntegerPower(base, exponent)); }
+
+void AdvanceTemplateInstanceCounter()
+{
+	if (++g_iCurrentTemplateInstance >= IntegerPower(10, kMarkerLength - 1))
+		g_iCurrentTemplateInstance = 0;
+}
+
+void TemplateStore_SetCurrentInstance(int instance) { g_iCurrentTemplateInstance = instance; }
+
+void PointTemplates_AddToPrecache(CPointTemplate* pointTemplate) { g_PointTemplatePrecacher.Add(pointTemplate); }
+
+void CTemplate_SaveRestoreBlockHandler::WriteSaveHeaders(CSave* save)
+{
+	int16_t version = kTemplatesBlockVersion;
+	save->WriteShort(&version);
+}
+
+void CTemplate_SaveRestoreBlockHandler::Save(CSave* save)
+{
+	save->WriteInt(&g_iCurrentTemplateInstance);
+	int16_t count = static_cast<int16_t>(g_Templates.size());
+	save->WriteShort(&count);
+	for (int i = 0; i < count; ++i)
+	{
+		TemplateEntityData_t* record = g_Templates[static_cast<size_t>(i)];
+		TemplateStore_GetMapData(i); // the pooled copy travels as the record's string field
+		save->WriteAll(record, &TemplateEntityData_t::m_DataMap);
+		save->WriteString(record->name);
+		save->WriteString(record->mapData.data());
+	}
+}
+
+void CTemplate_SaveRestoreBlockHandler::ReadRestoreHeaders(CRestore* restore)
+{
+	int16_t version = 0;
+	restore->ReadShort(&version);
+	m_fDoLoad = version == kTemplatesBlockVersion;
+}
+
+void CTemplate_SaveRestoreBlockHandler::Restore(CRestore* restore, bool)
+{
+	if (!m_fDoLoad)
+		return;
+	TemplateStore_Clear();
+	g_iCurrentTemplateInstance = restore->ReadInt();
+	const int count = restore->ReadShort();
+	for (int i = 0; i < count; ++i)
+	{
+		auto* record = new TemplateEntityData_t;
+		restore->ReadAll(record, &TemplateEntityData_t::m_DataMap);
+		char name[kMaxSavedNameLength];
+		restore->ReadString(name, sizeof(name), 0);
+		Q_strncpy(record->name, name, sizeof(record->name));
+		// The length is the saved game's word. It covers the text, its end and the markers' room
+		// (six bytes a pair, of at least five bytes of text each): never four times what is left.
+		const int length = record->iMapDataLength;
+		const int left = restore->BytesLeft();
+		bool fits = length > 0 && left > 0 && length <= 4 * left + 1;
+		if (fits)
+		{
+			record->mapData.assign(static_cast<size_t>(length) + 1, 0);
+			restore->ReadString(record->mapData.data(), length + 1, 0);
+			fits = strlen(record->mapData.data()) < static_cast<size_t>(length);
+			record->mapData.resize(static_cast<size_t>(length));
+		}
+		if (!fits)
+		{
+			Warning("Templates: record %d (%s) has a bad map data length %d; the rest of the block is dropped\n", i,
+					record->name, length);
+			delete record;
+			break;
+		}
+		g_Templates.push_back(record);
+	}
+	// Current values are aligned with each record's restored string field.
+	for (TemplateEntityData_t* record : g_Templates)
+		record->iszMapData = AllocPooledString(record->mapData.data());
+}
 
 int RegisterTemplateEntity(CBaseEntity* entity, const char* mapData, int length)
 {
@@ -64,6 +220,7 @@ int RegisterTemplateEntity(CBaseEntity* entity, const char* mapData, int length)
 	int pairs = MapEntity_CountKeyValues(mapData);
 	size_t size = static_cast<size_t>(pairs) * (kMarkerLength + 1) + static_cast<size_t>(length) + 1;
 	record->mapData.assign(size, 0);
+	record->iMapDataLength = static_cast<int32_t>(size);
 	memcpy(record->mapData.data(), mapData, static_cast<size_t>(length));
 	g_Templates.push_back(record);
 	return static_cast<int>(g_Templates.size()) - 1;
@@ -71,11 +228,7 @@ int RegisterTemplateEntity(CBaseEntity* entity, const char* mapData, int length)
 
 int TemplateStore_Count() { return static_cast<int>(g_Templates.size()); }
 
-void TemplateStore_BeginInstance()
-{
-	if (++g_iCurrentTemplateInstance >= 10000)
-		g_iCurrentTemplateInstance = 0;
-}
+void TemplateStore_BeginInstance() { AdvanceTemplateInstanceCounter(); }
 
 int TemplateStore_CurrentInstance() { return g_iCurrentTemplateInstance; }
 
@@ -233,5 +386,5 @@ void TemplateStore_FixupGroupConnections(CPointTemplate* pointTemplate)
 	}
 }
 
-void Templates_LevelInit() {}
+void Templates_LevelInit() { g_PointTemplatePrecacher.PrecacheAll(); }
 ISaveRestoreBlockHandler* GetTemplateSaveRestoreBlockHandler() { return &g_TemplateSaveRestoreBlockHandler; }

@@ -1,0 +1,286 @@
+// Keys of keyframed movement and the mover that walks them: each leg is timed
+// from the keys' distance (or turn) and speed, and the mover interpolates its
+// pose along the leg every tick.
+#include "server/world/keyframe.h"
+
+#include <cmath>
+
+#include "brodel1/math/mathlib.h"
+#include "platform/engine/globalvars.h"
+#include "platform/quenlib/strtools.h"
+#include "server/entity/entitylist.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/entityfactory.h"
+#include "server/world/keyframe_interp.h"
+
+namespace
+{
+float TickInterval() { return gpGlobals ? gpGlobals->interval_per_tick : 0.015f; }
+float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+
+CPathKeyFrame* AsKey(CBaseEntity* entity)
+{
+	return entity && (entity->ClassMatches("keyframe_track") || entity->ClassMatches("move_keyframed"))
+			   ? static_cast<CPathKeyFrame*>(entity)
+			   : nullptr;
+}
+} // namespace
+
+// --- keyframe_track ---------------------------------------------------------------------------
+
+BEGIN_DATADESC(CPathKeyFrame)
+DEFINE_FIELD(m_Origin, FIELD_VECTOR)
+DEFINE_FIELD(m_Angles, FIELD_VECTOR)
+DEFINE_FIELD(m_qAngle, FIELD_QUATERNION)
+DEFINE_KEYFIELD(m_iNextKey, FIELD_STRING, "NextKey")
+DEFINE_FIELD(m_flNextTime, FIELD_FLOAT)
+DEFINE_KEYFIELD(m_flSpeed, FIELD_FLOAT, "MoveSpeed")
+DEFINE_FIELD(m_pNextKey, FIELD_CLASSPTR)
+DEFINE_FIELD(m_pPrevKey, FIELD_CLASSPTR)
+END_DATADESC()
+LINK_ENTITY_TO_CLASS(keyframe_track, CPathKeyFrame);
+
+void CPathKeyFrame::Spawn()
+{
+	m_Origin = GetLocalOrigin();
+	m_Angles = GetLocalAngles();
+	AnglesToQuaternion(m_Angles, m_qAngle);
+}
+
+void CPathKeyFrame::Activate()
+{
+	BaseClass::Activate();
+	m_pNextKey = AsKey(gEntList.FindEntityByName(nullptr, m_iNextKey));
+	if (m_pNextKey)
+		m_pNextKey->m_pPrevKey = this;
+	CalculateFrameDuration();
+}
+
+void CPathKeyFrame::UpdateOnRemove()
+{
+	// Neighbours hold raw pointers to this key.
+	if (m_pNextKey && m_pNextKey->m_pPrevKey == this)
+		m_pNextKey->m_pPrevKey = nullptr;
+	if (m_pPrevKey && m_pPrevKey->m_pNextKey == this)
+		m_pPrevKey->m_pNextKey = nullptr;
+	BaseClass::UpdateOnRemove();
+}
+
+CPathKeyFrame* CPathKeyFrame::NextKey(int direction)
+{
+	if (direction == 1)
+		return m_pNextKey;
+	if (direction == -1)
+		return m_pPrevKey;
+	return this;
+}
+
+void CPathKeyFrame::CalculateFrameDuration()
+{
+	if (!m_pNextKey || m_flSpeed <= 0)
+		return;
+	const float distance = (m_Origin - m_pNextKey->m_Origin).Length();
+	m_flNextTime = distance / m_flSpeed;
+	if (m_flNextTime == 0)
+	{
+		// Both keys on one spot: the leg lasts as long as the largest turn.
+		QAngle turn = m_Angles - m_pNextKey->m_Angles;
+		WrapAnglesInto360(turn);
+		const float largest = std::fmax(turn.x, std::fmax(turn.y, turn.z));
+		m_flNextTime = largest / m_flSpeed;
+	}
+}
+
+// --- move_keyframed ---------------------------------------------------------------------------
+
+BEGIN_DATADESC(CBaseMoveBehavior)
+DEFINE_KEYFIELD(m_iPositionInterpolator, FIELD_INTEGER, "PositionInterpolator")
+DEFINE_KEYFIELD(m_iRotationInterpolator, FIELD_INTEGER, "RotationInterpolator")
+DEFINE_FIELD(m_pCurrentKeyFrame, FIELD_CLASSPTR)
+DEFINE_FIELD(m_pTargetKeyFrame, FIELD_CLASSPTR)
+DEFINE_FIELD(m_pPreKeyFrame, FIELD_CLASSPTR)
+DEFINE_FIELD(m_pPostKeyFrame, FIELD_CLASSPTR)
+DEFINE_FIELD(m_flAnimStartTime, FIELD_FLOAT)
+DEFINE_FIELD(m_flAnimEndTime, FIELD_FLOAT)
+DEFINE_FIELD(m_flAverageSpeedAcrossFrame, FIELD_FLOAT)
+DEFINE_FIELD(m_flTimeIntoFrame, FIELD_FLOAT)
+DEFINE_FIELD(m_iDirection, FIELD_INTEGER)
+DEFINE_THINKFUNC(MoveThink)
+END_DATADESC()
+LINK_ENTITY_TO_CLASS(move_keyframed, CBaseMoveBehavior);
+
+void CBaseMoveBehavior::Spawn()
+{
+	m_pCurrentKeyFrame = this;
+	m_flTimeIntoFrame = 0;
+	SetMoveType(MOVETYPE_PUSH);
+	BaseClass::Spawn();
+}
+
+void CBaseMoveBehavior::Activate()
+{
+	BaseClass::Activate();
+	if (ClassMatches("move_keyframed"))
+		StartKeyframeWalk(1);
+}
+
+void CBaseMoveBehavior::MoveDone()
+{
+	if (ClassMatches("move_keyframed"))
+	{
+		// The walk turns round at either end of the chain; a failed step has stopped it, so
+		// the way back is taken from the direction it had.
+		const int direction = m_iDirection;
+		if (!StartKeyframeWalk(direction))
+			StartKeyframeWalk(-direction);
+	}
+	BaseClass::MoveDone();
+}
+
+bool CBaseMoveBehavior::StartKeyframeWalk(int direction)
+{
+	if (direction == 0)
+	{
+		StopKeyframeWalk();
+		return false;
+	}
+	if (direction != m_iDirection)
+	{
+		if (IsMoving())
+			StopKeyframeWalk();
+		m_iDirection = direction;
+		if (direction == 1)
+			m_pTargetKeyFrame = m_pCurrentKeyFrame->m_pNextKey;
+		else if (m_flTimeIntoFrame > 0)
+		{
+			// Half-way along a leg: go back to the key it started from.
+			m_pTargetKeyFrame = m_pCurrentKeyFrame;
+			m_pCurrentKeyFrame = m_pCurrentKeyFrame->m_pNextKey;
+		}
+		else
+			m_pTargetKeyFrame = m_pCurrentKeyFrame->m_pPrevKey;
+		if (!m_pTargetKeyFrame || !m_pCurrentKeyFrame)
+		{
+			StopKeyframeWalk();
+			return false;
+		}
+		m_pPostKeyFrame = m_pTargetKeyFrame->NextKey(direction);
+		if (!m_pPostKeyFrame)
+			m_pPostKeyFrame = m_pTargetKeyFrame;
+		m_pPreKeyFrame = m_pCurrentKeyFrame->NextKey(-direction);
+		if (!m_pPreKeyFrame)
+			m_pPreKeyFrame = m_pCurrentKeyFrame;
+	}
+	else if (Clock() >= m_flAnimEndTime)
+	{
+		if (m_pTargetKeyFrame)
+			m_pCurrentKeyFrame = m_pTargetKeyFrame;
+		m_flTimeIntoFrame = 0;
+		CPathKeyFrame* ahead = m_pCurrentKeyFrame->NextKey(direction);
+		if (!ahead)
+		{
+			m_flAnimStartTime = 0;
+			m_flAnimEndTime = 0;
+			StopKeyframeWalk();
+			return false;
+		}
+		m_pTargetKeyFrame = ahead;
+	}
+	if (!m_pTargetKeyFrame)
+		return false;
+
+	float duration;
+	if (direction == 1)
+		duration = m_pCurrentKeyFrame->m_flNextTime;
+	else
+	{
+		if (m_flTimeIntoFrame != 0)
+			m_flTimeIntoFrame = m_pTargetKeyFrame->m_flNextTime - m_flTimeIntoFrame;
+		duration = m_pTargetKeyFrame->m_flNextTime;
+	}
+	m_flAnimStartTime = Clock() - m_flTimeIntoFrame;
+	m_flAnimEndTime = duration + Clock() - m_flTimeIntoFrame;
+	const float distance = (m_pCurrentKeyFrame->m_Origin - m_pTargetKeyFrame->m_Origin).Length();
+	// A turn on the spot has no distance to spread the time over.
+	m_flAverageSpeedAcrossFrame = distance > 0 ? (m_flAnimEndTime - m_flAnimStartTime) / distance : 0.0f;
+	SetThink(&CBaseMoveBehavior::MoveThink);
+	// Tick 0 never thinks: the first step is due at the first tick at the earliest.
+	SetNextThink(std::fmax(gpGlobals ? gpGlobals->curtime : 0.0f, TickInterval()));
+	return true;
+}
+
+void CBaseMoveBehavior::StopKeyframeWalk()
+{
+	m_flTimeIntoFrame = 0;
+	if (m_iDirection == 1)
+	{
+		if (Clock() < m_flAnimEndTime)
+			m_flTimeIntoFrame = Clock() - m_flAnimStartTime;
+		else if (m_pTargetKeyFrame)
+			m_pCurrentKeyFrame = m_pTargetKeyFrame;
+	}
+	else if (m_iDirection == -1)
+	{
+		if (m_pTargetKeyFrame)
+			m_pCurrentKeyFrame = m_pTargetKeyFrame;
+		if (Clock() < m_flAnimEndTime)
+			m_flTimeIntoFrame = m_flAnimEndTime - Clock();
+	}
+	m_iDirection = 0;
+	m_flAnimStartTime = 0;
+	m_flAnimEndTime = 0;
+	m_pTargetKeyFrame = nullptr;
+	SetAbsVelocity(vec3_origin);
+	SetLocalAngularVelocity(vec3_angle);
+	SetThink(nullptr);
+}
+
+void CBaseMoveBehavior::MoveThink()
+{
+	if (!m_iDirection || !m_pTargetKeyFrame || !m_pCurrentKeyFrame)
+		return;
+	const float step = TickInterval();
+	if (Clock() >= m_flAnimEndTime)
+	{
+		// The leg is over: the next one starts (or the walk turns round) from here.
+		MoveDone();
+		if (m_iDirection && Clock() >= m_flAnimEndTime)
+			return; // a leg of no time: wait for the next tick
+	}
+	if (!m_iDirection || !m_pTargetKeyFrame)
+		return;
+	const float duration = m_flAnimEndTime - m_flAnimStartTime;
+	float t = duration > 0 ? (Clock() - m_flAnimStartTime) / duration : 1.0f;
+	t = t < 0 ? 0 : (t > 1 ? 1 : t);
+
+	// The leg always runs from the key nearer the chain's start, so reverse the fraction backwards.
+	CPathKeyFrame* from = m_iDirection == 1 ? m_pCurrentKeyFrame : m_pTargetKeyFrame;
+	CPathKeyFrame* to = m_iDirection == 1 ? m_pTargetKeyFrame : m_pCurrentKeyFrame;
+	CPathKeyFrame* before = m_iDirection == 1 ? m_pPreKeyFrame : m_pPostKeyFrame;
+	CPathKeyFrame* after = m_iDirection == 1 ? m_pPostKeyFrame : m_pPreKeyFrame;
+	if (m_iDirection != 1)
+		t = 1 - t;
+
+	Vector position = to->m_Origin;
+	if (IPositionInterpolator* interpolator = PositionInterpolatorByKind(m_iPositionInterpolator))
+	{
+		interpolator->SetKey(-1, before ? before->m_Origin : from->m_Origin);
+		interpolator->SetKey(0, from->m_Origin);
+		interpolator->SetKey(1, to->m_Origin);
+		interpolator->SetKey(2, after ? after->m_Origin : to->m_Origin);
+		interpolator->Interpolate(t, position);
+	}
+	QAngle angles = to->m_Angles;
+	SetKeyAngles(0, from->m_qAngle);
+	SetKeyAngles(1, to->m_qAngle);
+	Quaternion rotation;
+	if (InterpolateRotation(t, m_iRotationInterpolator, rotation))
+		QuaternionToAngles(rotation, angles);
+
+	// The mover is a logical entity that the push physics never moves: it takes the pose itself.
+	SetLocalOrigin(position);
+	SetLocalAngles(angles);
+	SetNextThink(Now() + step);
+}
+
+float CBaseMoveBehavior::Clock() { return Now(); }

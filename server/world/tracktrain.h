@@ -1,0 +1,102 @@
+#pragma once
+// The brush vehicle that rides a chain of track nodes: it looks ahead along
+// the chain every tick, steers its velocity there, turns and banks, and tells
+// every track it passes. Level logic drives it by inputs, a player by "set" uses.
+#include "server/entity/baseentity.h"
+
+class CPathTrack;
+
+class CFuncTrackTrain : public CBaseEntity
+{
+public:
+	DECLARE_CLASS(CFuncTrackTrain, CBaseEntity);
+	DECLARE_DATADESC();
+
+	enum
+	{
+		SF_TRACKTRAIN_NOPITCH = 0x1,
+		SF_TRACKTRAIN_NOCONTROL = 0x2,
+		SF_TRACKTRAIN_FORWARDONLY = 0x4,
+		SF_TRACKTRAIN_PASSABLE = 0x8,
+		SF_TRACKTRAIN_FIXED_ORIENTATION = 0x10,
+		SF_TRACKTRAIN_HL_TRAIN = 0x80,
+		SF_TRACKTRAIN_USE_MAXSPEED_FOR_PITCH = 0x100,
+		SF_TRACKTRAIN_UNBLOCKABLE_BY_PLAYER = 0x200,
+	};
+
+	void Spawn() override;
+	void Precache() override;
+	bool KeyValue(const char* keyName, const char* value) override;
+	bool KeyValueVector(const char* keyName, const Vector& value) override
+	{
+		return BaseClass::KeyValueVector(keyName, value);
+	}
+	bool KeyValueFloat(const char* keyName, float value) override { return BaseClass::KeyValueFloat(keyName, value); }
+	int ObjectCaps() override { return BaseClass::ObjectCaps() | 0x80 | 0x100; }
+	void OnRestore() override;
+	bool OnControls(CBaseEntity* controls) override;
+	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override;
+	void Blocked(CBaseEntity* other) override;
+	void UpdateOnRemove() override;
+	bool CreateVPhysics() override;
+
+	void SetTrainSpeed(float speed);
+	void StopTrain();
+	void SetTravelDirection(bool forward);
+	bool IsTravellingForward() const { return m_dir > 0; }
+	void SetControlVolume(CBaseEntity* controls);
+	float GetMaxSpeed() const { return m_maxSpeed; }
+	CPathTrack* GetPath() const { return m_ppath; }
+
+	// Think and move-done callbacks.
+	void Next();
+	void Find();
+	void NearestPath();
+	void DeadEnd();
+
+	void InputStop(inputdata_t& data);
+	void InputResume(inputdata_t& data);
+	void InputReverse(inputdata_t& data);
+	void InputStartForward(inputdata_t& data);
+	void InputStartBackward(inputdata_t& data);
+	void InputToggle(inputdata_t& data);
+	void InputSetSpeed(inputdata_t& data);
+	void InputSetSpeedDir(inputdata_t& data);
+	void InputSetSpeedReal(inputdata_t& data);
+
+	// Sends "InPass" to the tracks from start up to, not including, end.
+	static void FirePassAlong(CBaseEntity* activator, CPathTrack* start, CPathTrack* end, bool forward);
+
+	float m_length = 0.0f;
+	float m_height = 0.0f;
+	float m_maxSpeed = 0.0f;
+	float m_flBank = 0.0f;
+	float m_flBlockDamage = 0.0f;
+	string_t m_iszSoundMove;
+	string_t m_iszSoundMovePing;
+	string_t m_iszSoundStart;
+	string_t m_iszSoundStop;
+	int m_nMoveSoundMinPitch = 0;
+	int m_nMoveSoundMaxPitch = 0;
+	float m_flMoveSoundMinTime = 0.0f;
+	float m_flMoveSoundMaxTime = 0.0f;
+	float m_flNextMoveSoundTime = 0.0f;
+	int m_eVelocityType = 0;
+	int m_eOrientationType = 1;
+	CPathTrack* m_ppath = nullptr;
+	float m_dir = 1.0f;
+	Vector m_controlMins;
+	Vector m_controlMaxs;
+	float m_flVolume = 0.0f;
+	float m_oldSpeed = 0.0f;
+	bool m_bSoundPlaying = false;
+
+protected:
+	void ReachTrack(CPathTrack* node);
+	void UpdateTrainVelocity(CPathTrack* next, CPathTrack* nextNext, const Vector& nextPos, float frameTime);
+	void UpdateTrainOrientation(CPathTrack* next, CPathTrack* nextNext, const Vector& nextPos, float frameTime);
+	void TeleportToPathTrack(CPathTrack* track);
+	void SoundUpdate();
+	void SoundStop();
+	float SoundRatio() const;
+};
