@@ -44,6 +44,9 @@ public:
 	// The character's own client gets every carried weapon; others only the active one, while drawn.
 	void SetTransmit(CCheckTransmitInfo* info, bool always) override;
 	int TakeHealth(float health, int damageType) override;
+	// Damage by life state (basecombatcharacter_damage.cpp).
+	int OnTakeDamage(const CTakeDamageInfo& info) override;
+	void OnKilled(const CTakeDamageInfo& info) override;
 	int BloodColor() override { return m_bloodColor; }
 	void UpdateOnRemove() override;
 	void SetLightingOrigin(CBaseEntity* entity) override;
@@ -79,7 +82,15 @@ public:
 	virtual CBaseCombatWeapon* Weapon_GetSlot(int slot) const;
 	virtual bool WeaponQueryReserved(int) { return false; }
 	virtual bool RemovePlayerItem(CBaseCombatWeapon* item) { return false; }
-	// The damage and death operations of the character join here.
+	virtual int OnTakeDamage_Alive(const CTakeDamageInfo& info);
+	virtual int OnTakeDamage_Dying(const CTakeDamageInfo& info) { return 1; }
+	virtual int OnTakeDamage_Dead(const CTakeDamageInfo& info);
+	virtual bool ShouldGib(const CTakeDamageInfo& info) { return false; }
+	virtual bool Event_Gibbed(const CTakeDamageInfo& info) { return false; }
+	virtual void Event_Dying() {}
+	// The body goes to the client as a ragdoll, or is removed where a server ragdoll would replace it.
+	virtual bool BecomeRagdoll(const CTakeDamageInfo& info, const Vector& forceVector);
+	virtual Vector CalcDeathForceVector(const CTakeDamageInfo& info);
 	virtual void Event_KilledOther(CBaseEntity* victim) {}
 	virtual int GetRelationshipDisposition(CBaseEntity* target);
 	virtual int GetRelationshipPriority(CBaseEntity* target);

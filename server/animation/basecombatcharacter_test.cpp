@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "brodel1/convar/convar.h"
 #include "platform/engine/dt_send.h"
+#include "platform/engine/globalvars.h"
 #include "platform/engine/iservergameents.h"
 #include "platform/host/cvar/host_cvar.h"
 #include "platform/host/host_savefile.h"
@@ -16,6 +18,8 @@
 #include "server/animation/animation_test_util.h"
 #include "server/animation/combat_test_util.h"
 #include "server/entity/entity_test_util.h"
+#include "server/entity/eventqueue.h"
+#include "server/entry/takedamageinfo.h"
 #include "server/entity/sendprop.h"
 #include "server/entity/variant.h"
 #include "server/entry/engine_interfaces.h"
@@ -690,4 +694,98 @@ TEST_F(CombatCharacterTest, WeaponsAmmunitionAndRelationshipsAreSaved)
 	EXPECT_EQ(restored->m_HackedGunPos, Vector(1, 2, 3));
 	EXPECT_FLOAT_EQ(restored->m_impactEnergyScale, 0.5f);
 	EXPECT_STREQ(STRING(restored->m_RelationshipString), "player D_HT 5");
+}
+
+namespace
+{
+// Each hit lands in turn on a character with 100 health; the health after each is expected.
+struct DamageCarryCase
+{
+	const char* name;
+	int takeDamage;
+	std::vector<float> hits;
+	std::vector<int> healthAfter;
+};
+} // namespace
+
+TEST_F(CombatCharacterTest, DamageKeepsTheFractionsOfHitsWhileAlive)
+{
+	const DamageCarryCase cases[] = {
+		{"three small hits make one", 2, {0.4f, 0.4f, 0.4f}, {100, 100, 99}},
+		{"fractions carry into the next hit", 2, {5.7f, 5.4f}, {95, 89}},
+		{"events only changes nothing", 1, {5.7f, 0.9f}, {100, 100}},
+	};
+	for (const DamageCarryCase& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		CTestCharacter* target = CreateTestCharacter(9, Vector(0, 300, 0));
+		target->SetMaxHealth(100);
+		target->SetHealth(100);
+		target->SetTakeDamage(c.takeDamage);
+		for (size_t i = 0; i < c.hits.size(); ++i)
+		{
+			target->OnTakeDamage(CTakeDamageInfo(player, player, c.hits[i], DMG_BULLET));
+			EXPECT_EQ(target->GetHealth(), c.healthAfter[i]) << "after hit " << i;
+		}
+		EXPECT_EQ(target->GetLifeState(), LIFE_ALIVE);
+	}
+}
+
+TEST_F(CombatCharacterTest, TheAttackDirectionPointsAtTheInflictorEvenForEventsOnly)
+{
+	npc->SetHealth(100);
+	npc->SetTakeDamage(1);
+	npc->OnTakeDamage(CTakeDamageInfo(player, player, 10.0f, DMG_BULLET));
+	const Vector& direction = CBaseEntity::GetLastAttackDirection();
+	EXPECT_GT(direction.x, 0.99f) << "the player stands to the east";
+	npc->OnTakeDamage(CTakeDamageInfo(nullptr, nullptr, 10.0f, DMG_BULLET));
+	EXPECT_EQ(CBaseEntity::GetLastAttackDirection(), vec3_origin) << "no inflictor, no direction";
+	EXPECT_EQ(npc->GetHealth(), 100);
+}
+
+TEST_F(CombatCharacterTest, DeathDropsTheWeaponAndTellsTheKillerLater)
+{
+	CTestWeapon* weapon = CreateTestWeapon();
+	npc->Weapon_Equip(weapon);
+	ASSERT_EQ(npc->GetActiveWeapon(), weapon);
+	npc->SetHealth(5);
+	npc->SetTakeDamage(2);
+	EXPECT_EQ(npc->OnTakeDamage(CTakeDamageInfo(player, player, 7.5f, DMG_BULLET)), 1);
+	EXPECT_NE(npc->GetLifeState(), LIFE_ALIVE);
+	EXPECT_EQ(weapon->GetOwner(), nullptr) << "the weapon is dropped";
+
+	EXPECT_EQ(player->m_lastKilled, nullptr);
+	gpGlobals->curtime += 0.2f;
+	g_EventQueue.Service();
+	EXPECT_EQ(player->m_lastKilled, nullptr) << "not before 0.3 s";
+	gpGlobals->curtime += 0.2f;
+	g_EventQueue.Service();
+	EXPECT_EQ(player->m_lastKilled, npc);
+}
+
+TEST_F(CombatCharacterTest, TheDeadLoseWholePointsWithoutTheCarry)
+{
+	npc->SetHealth(0);
+	npc->SetLifeState(LIFE_DEAD);
+	npc->SetTakeDamage(2);
+	npc->m_flDamageAccumulator = 0.9f;
+	EXPECT_EQ(npc->OnTakeDamage(CTakeDamageInfo(player, player, 3.5f, DMG_BULLET)), 1);
+	EXPECT_EQ(npc->GetHealth(), -3);
+	EXPECT_FLOAT_EQ(npc->m_flDamageAccumulator, 0.9f);
+
+	npc->SetLifeState(LIFE_DYING);
+	EXPECT_EQ(npc->OnTakeDamage(CTakeDamageInfo(player, player, 50.0f, DMG_BULLET)), 1);
+	EXPECT_EQ(npc->GetHealth(), -3) << "the dying take nothing";
+}
+
+TEST_F(CombatCharacterTest, DeathForceOfTheKillingBlow)
+{
+	Vector push(3000, 0, 0);
+	EXPECT_EQ(npc->CalcDeathForceVector(CTakeDamageInfo(player, player, push, vec3_origin, 10, DMG_BULLET)), push);
+	Vector blast(1000, 1000, 500);
+	Vector force = npc->CalcDeathForceVector(CTakeDamageInfo(player, player, blast, vec3_origin, 10, DMG_BLAST));
+	EXPECT_FLOAT_EQ(force.z, 575.0f) << "an upward blast lifts by 1.15";
+	EXPECT_FLOAT_EQ(force.x, force.y) << "one random factor for both horizontal components";
+	EXPECT_GE(force.x, 850.0f);
+	EXPECT_LE(force.x, 1150.0f);
 }

@@ -539,6 +539,7 @@ public:
 	static void SetPredictionRandomSeed(int seed);
 	// The direction of the last hit that reached OnTakeDamage, shared by all entities.
 	static const Vector& GetLastAttackDirection();
+	static void SetLastAttackDirection(const Vector& direction);
 
 	// --- physics object binding (baseentity_vphysics.cpp) ---------------------------------
 	IPhysicsObject* VPhysicsGetObject() const { return m_pPhysicsObject; }

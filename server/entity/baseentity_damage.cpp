@@ -54,6 +54,7 @@ constexpr float kMaxPush = 1000.0f;
 int CBaseEntity::GetPredictionRandomSeed() { return g_nPredictionRandomSeed; }
 void CBaseEntity::SetPredictionRandomSeed(int seed) { g_nPredictionRandomSeed = seed; }
 const Vector& CBaseEntity::GetLastAttackDirection() { return g_vecAttackDir; }
+void CBaseEntity::SetLastAttackDirection(const Vector& direction) { g_vecAttackDir = direction; }
 
 int CBaseEntity::TakeDamage(const CTakeDamageInfo& inputInfo)
 {

@@ -121,6 +121,7 @@ enum SolidFlags_t
 enum
 {
 	LIFE_ALIVE = 0,
+	LIFE_DYING = 1,
 	LIFE_DEAD = 2,
 };
 
