@@ -20,49 +20,48 @@ KeyFrame g_keys[kMaxKey - kMinKey + 1];
 bool ValidKey(int key) { return key >= kMinKey && key <= kMaxKey; }
 KeyFrame& Key(int key) { return g_keys[key - kMinKey]; }
 
-class CPositionInterpolator_Linear final : public IPositionInterpolator
+// The shared interpolators keep no state of their own: they read the key table.
+class CKeyTableInterpolator : public IPositionInterpolator
 {
 public:
 	void Release() override {}
-	void GetDescription(const char** name, int* minKey, int* maxKey) override
-	{
-		*name = "Linear";
-		*minKey = 0;
-		*maxKey = 1;
-	}
 	void SetKey(int key, const Vector& position) override
 	{
 		// A key number outside the table would write past it.
 		if (ValidKey(key))
 			Key(key).position = position;
 	}
+	bool HandleKeyValue(const char*, const char*) override { return false; }
+};
+
+class CPositionInterpolator_Linear final : public CKeyTableInterpolator
+{
+public:
+	void GetDescription(const char** name, int* minKey, int* maxKey) override
+	{
+		*name = "Linear";
+		*minKey = 0;
+		*maxKey = 1;
+	}
 	void Interpolate(float t, Vector& position) override
 	{
 		position = Key(0).position + (Key(1).position - Key(0).position) * t;
 	}
-	bool HandleKeyValue(const char*, const char*) override { return false; }
 };
 
-class CPositionInterpolator_CatmullRom final : public IPositionInterpolator
+class CPositionInterpolator_CatmullRom final : public CKeyTableInterpolator
 {
 public:
-	void Release() override {}
 	void GetDescription(const char** name, int* minKey, int* maxKey) override
 	{
 		*name = "Catmull-Rom Spline";
 		*minKey = -1;
 		*maxKey = 2;
 	}
-	void SetKey(int key, const Vector& position) override
-	{
-		if (ValidKey(key))
-			Key(key).position = position;
-	}
 	void Interpolate(float t, Vector& position) override
 	{
 		CatmullRomSpline(Key(-1).position, Key(0).position, Key(1).position, Key(2).position, t, position);
 	}
-	bool HandleKeyValue(const char*, const char*) override { return false; }
 };
 
 CPositionInterpolator_Linear g_linear;
