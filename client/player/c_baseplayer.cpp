@@ -14,10 +14,31 @@
 
 EXTERN_RECV_TABLE(DT_BaseEntity);
 
+namespace
+{
+// The velocity arrives one axis at a time; the entity keeps its absolute velocity in step.
+template <int Axis>
+void RecvProxy_LocalVelocityAxis(const CRecvProxyData* data, void* object, void*)
+{
+	C_BaseEntity* player = static_cast<C_BasePlayer*>(object);
+	Vector velocity = player->GetLocalVelocity();
+	velocity[Axis] = data->m_Value.m_Float;
+	player->SetLocalVelocity(velocity);
+}
+} // namespace
+
+// What only the player's own client receives (the server sends it to no other).
+BEGIN_RECV_TABLE(C_BasePlayer, DT_LocalPlayerExclusive)
+RecvPropFloat("m_vecVelocity[0]", 0, 4, 0, RecvProxy_LocalVelocityAxis<0>),
+	RecvPropFloat("m_vecVelocity[1]", 0, 4, 0, RecvProxy_LocalVelocityAxis<1>),
+	RecvPropFloat("m_vecVelocity[2]", 0, 4, 0, RecvProxy_LocalVelocityAxis<2>), RecvPropInt(RECVINFO(m_nTickBase)),
+	END_RECV_TABLE()
+
 IMPLEMENT_CLIENTCLASS(C_BasePlayer, DT_BasePlayer, CBasePlayer);
 BEGIN_RECV_TABLE(C_BasePlayer, DT_BasePlayer)
 RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)),
-	RecvPropInt(RECVINFO(m_intCameraZone)), END_RECV_TABLE()
+	RecvPropInt(RECVINFO(m_intCameraZone)),
+	RecvPropDataTable("localdata", 0, 0, &REFERENCE_RECV_TABLE(DT_LocalPlayerExclusive)), END_RECV_TABLE()
 
 namespace
 {

@@ -15,6 +15,7 @@ class C_BasePlayer : public C_BaseEntity
 public:
 	DECLARE_CLIENTCLASS();
 	DECLARE_RECV_TABLE_ACCESS(DT_BasePlayer);
+	DECLARE_RECV_TABLE_ACCESS(DT_LocalPlayerExclusive);
 	// Hooks the three item messages.
 	C_BasePlayer();
 	static const char* ClassName() { return "C_BasePlayer"; }
@@ -56,6 +57,8 @@ public:
 	void OnRestore() override;
 
 	int GetCameraZone() const { return m_intCameraZone; }
+	// The server's tick count for this player's commands; only the owner's client receives it.
+	int GetTickBase() const { return m_nTickBase; }
 
 	static void MsgFunc_QVAddItemData(class CBitBufferReader& message);
 	static void MsgFunc_QVRemoveItemData(class CBitBufferReader& message);
@@ -70,4 +73,5 @@ private:
 	bool m_bAnimEventPending = false;
 	bool m_bSendCameraOrigin = false;
 	int m_intCameraZone = -1;
+	int m_nTickBase = 0;
 };

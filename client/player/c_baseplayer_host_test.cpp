@@ -15,6 +15,7 @@
 #include "client/game_layer/qv_uicontroller.h"
 #include "client/player/c_baseplayer.h"
 #include "client/view/cliententitylist.h"
+#include "platform/host/host_clients.h"
 #include "platform/host/host_gameevents.h"
 #include "platform/host/qvhost.h"
 #include "shared/usercmd.h"
@@ -227,3 +228,30 @@ TEST_F(ClientPlayerItemsTest, TheHandHoldsANameSoAnItemGoneFromTheListEmptiesIt)
 	machine->Release();
 }
 }  // namespace
+
+// The local data the server sends only to the player's own client: its velocity
+// and tick base, as the server last sent them.
+TEST(ClientPlayerLocalData, TheOwnersClientHoldsTheServersVelocityAndTickBase)
+{
+	CQvHost& host = ClientTestHost();
+	ClientLevel level("movement_demo");
+	ASSERT_TRUE(level.Started());
+	// Nobody moves in a new game's first 200 ticks; then the demo's first lane, a walk along +x.
+	host.SetCommandScript("200 cmd setpos 0 -800 0\n201-260 forward 320 yaw 0\n", "walk.cmds");
+	host.RunTicks(260);
+	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
+	ASSERT_NE(player, nullptr);
+	// The wire's steps: 4096 units over 20 bits across, 16 bits up.
+	const float step[3] = {4096.0f / 1048575.0f, 4096.0f / 1048575.0f, 4096.0f / 65535.0f};
+	for (int axis = 0; axis < 3; ++axis)
+	{
+		const std::string sent =
+			host.Clients().Value(1, 1, "localdata.m_vecVelocity[" + std::to_string(axis) + "]");
+		ASSERT_FALSE(sent.empty()) << axis;
+		EXPECT_NEAR(player->GetLocalVelocity()[axis], std::stof(sent), step[axis]) << axis;
+		EXPECT_NEAR(player->GetAbsVelocity()[axis], std::stof(sent), step[axis]) << axis;
+	}
+	EXPECT_GT(player->GetLocalVelocity().x, 300.0f) << "the walk was received";
+	EXPECT_EQ(player->GetTickBase(), std::stoi(host.Clients().Value(1, 1, "localdata.m_nTickBase")));
+	EXPECT_GT(player->GetTickBase(), 0);
+}
