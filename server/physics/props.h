@@ -192,3 +192,63 @@ public:
 	COutputEvent m_OnPhysGunDrop;
 	COutputEvent m_OnPlayerUse;
 };
+
+// An animated model prop that moves only by its sequences: machinery, signs,
+// anything a map animates through inputs. It can break like any breakable prop.
+class CDynamicProp : public CBreakableProp
+{
+public:
+	DECLARE_CLASS(CDynamicProp, CBreakableProp);
+	DECLARE_DATADESC();
+	DECLARE_SERVERCLASS();
+
+	CDynamicProp();
+
+	void Spawn() override;
+	bool CreateVPhysics() override;
+	void OnRestore() override;
+	bool OverridesPropData() override;
+	void HandleAnimEvent(animevent_t* event) override;
+
+	// Starts the named sequence; an unknown name falls back to sequence 0 without "OnAnimationBegun".
+	void PropSetAnim(const char* name);
+	void AnimThink();
+
+	void InputSetAnimation(inputdata_t& data) { PropSetAnim(data.value.String()); }
+	void InputSetDefaultAnimation(inputdata_t& data);
+	void InputTurnOn(inputdata_t&);
+	void InputTurnOff(inputdata_t&);
+
+	string_t m_iszDefaultAnim;
+	bool m_bRandomAnimator = false;
+	float m_flNextRandAnim = 0.0f;
+	float m_flMinRandAnimTime = 0.0f;
+	float m_flMaxRandAnimTime = 0.0f;
+	bool m_bStartDisabled = false;
+	bool m_bUseHitboxesForRenderBox = false;
+	COutputEvent m_pOutputAnimBegun;
+	COutputEvent m_pOutputAnimOver;
+
+private:
+	void ScheduleNextRandomAnim();
+};
+
+// A dynamic prop that rides on another entity, bone by bone.
+class COrnamentProp : public CDynamicProp
+{
+public:
+	DECLARE_CLASS(COrnamentProp, CDynamicProp);
+	DECLARE_DATADESC();
+
+	void Spawn() override;
+	void Activate() override;
+
+	// The first entity of that name becomes the owner; no such entity changes nothing.
+	void AttachTo(const char* name, CBaseEntity* activator = nullptr);
+	void DetachFromOwner();
+
+	void InputSetAttached(inputdata_t& data) { AttachTo(data.value.String(), data.pActivator); }
+	void InputDetach(inputdata_t&) { DetachFromOwner(); }
+
+	string_t m_initialOwner;
+};

@@ -1,0 +1,246 @@
+// The dynamic prop, which plays sequences on request or at random, and the
+// ornament prop, which rides on another entity.
+#include <cstring>
+
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/globalvars.h"
+#include "platform/engine/ivmodelinfo.h"
+#include "platform/engine/random.h"
+#include "brodel1/keyvalues/keyvalues.h"
+#include "server/ai/activities.h"
+#include "server/animation/studio_queries.h"
+#include "server/entity/entitylist.h"
+#include "server/entity/entitytypes.h"
+#include "server/entity/sendprop.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/entityfactory.h"
+#include "server/entry/gamestringpool.h"
+#include "server/physics/props.h"
+#include "server/player/gamerules.h"
+
+namespace
+{
+constexpr int SF_DYNAMICPROP_USEHITBOX_FOR_RENDERBOX = 0x40;
+constexpr int kAnimEventFireInput = 1100;
+constexpr float kAnimThinkInterval = 0.1f;
+
+float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float Random(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
+} // namespace
+
+LINK_ENTITY_TO_CLASS(prop_dynamic, CDynamicProp);
+LINK_ENTITY_TO_CLASS(prop_dynamic_override, CDynamicProp);
+LINK_ENTITY_TO_CLASS(dynamic_prop, CDynamicProp);
+
+BEGIN_DATADESC(CDynamicProp)
+DEFINE_KEYFIELD(m_iszDefaultAnim, FIELD_STRING, "DefaultAnim")
+DEFINE_KEYFIELD(m_bRandomAnimator, FIELD_BOOLEAN, "RandomAnimation")
+DEFINE_FIELD(m_flNextRandAnim, FIELD_TIME)
+DEFINE_KEYFIELD(m_flMinRandAnimTime, FIELD_FLOAT, "MinAnimTime")
+DEFINE_KEYFIELD(m_flMaxRandAnimTime, FIELD_FLOAT, "MaxAnimTime")
+DEFINE_KEYFIELD(m_bStartDisabled, FIELD_BOOLEAN, "StartDisabled")
+DEFINE_FIELD(m_bUseHitboxesForRenderBox, FIELD_BOOLEAN)
+DEFINE_OUTPUT(m_pOutputAnimBegun, "OnAnimationBegun")
+DEFINE_OUTPUT(m_pOutputAnimOver, "OnAnimationDone")
+DEFINE_INPUTFUNC(FIELD_STRING, "SetAnimation", InputSetAnimation)
+DEFINE_INPUTFUNC(FIELD_STRING, "SetDefaultAnimation", InputSetDefaultAnimation)
+DEFINE_INPUTFUNC(FIELD_VOID, "TurnOn", InputTurnOn)
+DEFINE_INPUTFUNC(FIELD_VOID, "TurnOff", InputTurnOff)
+DEFINE_INPUTFUNC(FIELD_VOID, "Enable", InputTurnOn)
+DEFINE_INPUTFUNC(FIELD_VOID, "Disable", InputTurnOff)
+DEFINE_THINKFUNC(AnimThink)
+END_DATADESC()
+
+EXTERN_SEND_TABLE(DT_BreakableProp);
+
+IMPLEMENT_SERVERCLASS(CDynamicProp, DT_DynamicProp)
+BEGIN_SEND_TABLE(CDynamicProp, DT_DynamicProp)
+SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BreakableProp)),
+	SendPropInt(SENDINFO(m_bUseHitboxesForRenderBox), 1, SPROP_UNSIGNED),
+END_SEND_TABLE()
+
+CDynamicProp::CDynamicProp()
+{
+	if (g_pGameRules && g_pGameRules->IsMultiplayer())
+		UseClientSideAnimation();
+}
+
+void CDynamicProp::Spawn()
+{
+	if (!strcmp(GetClassname(), "dynamic_prop"))
+		SetClassname("prop_dynamic");
+	// Placed without collision it still has bounds, it just collides with nothing.
+	if (!strcmp(GetClassname(), "prop_dynamic") && GetSolid() == SOLID_NONE)
+	{
+		SetSolid(SOLID_BBOX);
+		AddSolidFlags(FSOLID_NOT_SOLID);
+	}
+	BaseClass::Spawn();
+	if (IsMarkedForDeletion())
+		return;
+	if (!strcmp(GetClassname(), "prop_dynamic_override"))
+		SetClassname("prop_dynamic");
+
+	AddFlag(FL_STATICPROP);
+	if (m_bRandomAnimator || m_iszDefaultAnim != NULL_STRING)
+	{
+		RemoveFlag(FL_STATICPROP);
+		if (m_bRandomAnimator)
+		{
+			SetThink(&CDynamicProp::AnimThink);
+			ScheduleNextRandomAnim();
+			SetNextThink(m_flNextRandAnim + kAnimThinkInterval);
+		}
+		else
+		{
+			PropSetAnim(STRING(m_iszDefaultAnim));
+		}
+	}
+	CreateVPhysics();
+	if (m_bStartDisabled)
+		AddEffects(EF_NODRAW);
+	if (!m_bBlockLOSSetByPropData)
+		CalculateBlockLOS();
+	m_bUseHitboxesForRenderBox = (m_spawnflags & SF_DYNAMICPROP_USEHITBOX_FOR_RENDERBOX) != 0;
+}
+
+bool CDynamicProp::OverridesPropData() { return !strcmp(GetClassname(), "prop_dynamic_override"); }
+
+bool CDynamicProp::CreateVPhysics()
+{
+	const model_t* model = modelinfo ? modelinfo->GetModel(GetModelIndex()) : nullptr;
+	const char* text = model ? modelinfo->GetModelKeyValueText(model) : nullptr;
+	bool hasBoneFollowers = false;
+	if (text && text[0])
+	{
+		KeyValues* tree = new KeyValues("");
+		if (tree->LoadFromBuffer(STRING(GetModelName()), text))
+			for (KeyValues* section = tree; section && !hasBoneFollowers; section = section->GetNextKey())
+				hasBoneFollowers = !strcasecmp(section->GetNameString(), "bone_followers");
+		tree->deleteThis();
+	}
+	// The moving bones collide in the prop's place; the bone followers themselves come
+	// with the bone-follower manager.
+	if (hasBoneFollowers)
+		AddSolidFlags(FSOLID_NOT_SOLID);
+	else if (GetSolid() != SOLID_NONE)
+		VPhysicsInitStatic();
+	return true;
+}
+
+void CDynamicProp::OnRestore()
+{
+	BaseClass::OnRestore();
+	if (!VPhysicsGetObject())
+		CreateVPhysics();
+}
+
+void CDynamicProp::PropSetAnim(const char* name)
+{
+	int sequence = LookupSequence(name);
+	if (sequence < 0)
+	{
+		Warning("Dynamic prop %s: no sequence named:%s\n", GetDebugName(), name);
+		SetSequence(0);
+		return;
+	}
+	SetCycle(0.0f);
+	m_flAnimTime = Now();
+	ResetSequence(sequence);
+	ResetClientsideFrame();
+	RemoveFlag(FL_STATICPROP);
+	SetThink(&CDynamicProp::AnimThink);
+	SetNextThink(Now() + kAnimThinkInterval);
+	m_pOutputAnimBegun.FireOutput(nullptr, this);
+}
+
+void CDynamicProp::InputSetDefaultAnimation(inputdata_t& data)
+{
+	m_iszDefaultAnim = data.value.FieldType() == FIELD_STRING ? AllocPooledString(data.value.String()) : NULL_STRING;
+}
+
+void CDynamicProp::ScheduleNextRandomAnim()
+{
+	m_flNextRandAnim = Now() + Random(m_flMinRandAnimTime, m_flMaxRandAnimTime);
+}
+
+void CDynamicProp::AnimThink()
+{
+	if (m_bRandomAnimator && m_flNextRandAnim < Now())
+	{
+		ResetSequence(SelectWeightedSequence(ACT_IDLE));
+		ResetClientsideFrame();
+		m_pOutputAnimBegun.FireOutput(nullptr, this);
+		ScheduleNextRandomAnim();
+	}
+	if (GetCycle() >= 0.999f && !m_bSequenceLoops)
+	{
+		m_pOutputAnimOver.FireOutput(nullptr, this);
+		if (m_bRandomAnimator)
+			SetNextThink(m_flNextRandAnim + kAnimThinkInterval);
+		else if (m_iszDefaultAnim != NULL_STRING)
+			PropSetAnim(STRING(m_iszDefaultAnim));
+	}
+	else
+	{
+		SetNextThink(Now() + kAnimThinkInterval);
+	}
+	StudioFrameAdvance();
+	DispatchAnimEvents(this);
+}
+
+void CDynamicProp::HandleAnimEvent(animevent_t* event)
+{
+	if (event->event == kAnimEventFireInput)
+		AcceptInput(event->options, this, this, variant_t(), 0);
+}
+
+void CDynamicProp::InputTurnOn(inputdata_t&)
+{
+	RemoveEffects(EF_NODRAW);
+	UpdateTransmitState();
+}
+
+void CDynamicProp::InputTurnOff(inputdata_t&) { AddEffects(EF_NODRAW); }
+
+// --- COrnamentProp ----------------------------------------------------------------------------------------------
+
+LINK_ENTITY_TO_CLASS(prop_dynamic_ornament, COrnamentProp);
+
+BEGIN_DATADESC(COrnamentProp)
+DEFINE_KEYFIELD(m_initialOwner, FIELD_STRING, "InitialOwner")
+DEFINE_INPUTFUNC(FIELD_STRING, "SetAttached", InputSetAttached)
+DEFINE_INPUTFUNC(FIELD_VOID, "Detach", InputDetach)
+END_DATADESC()
+
+void COrnamentProp::Spawn()
+{
+	BaseClass::Spawn();
+	if (!IsMarkedForDeletion())
+		DetachFromOwner();
+}
+
+void COrnamentProp::Activate()
+{
+	CBaseProp::Activate();
+	if (m_initialOwner != NULL_STRING)
+		AttachTo(STRING(m_initialOwner));
+}
+
+void COrnamentProp::DetachFromOwner()
+{
+	SetOwnerEntity(nullptr);
+	AddSolidFlags(FSOLID_NOT_SOLID);
+	SetMoveType(MOVETYPE_NONE);
+	AddEffects(EF_NODRAW);
+}
+
+void COrnamentProp::AttachTo(const char* name, CBaseEntity* activator)
+{
+	CBaseEntity* owner = gEntList.FindEntityByName(nullptr, name, activator);
+	if (!owner)
+		return;
+	RemoveEffects(EF_NODRAW);
+	UpdateTransmitState();
+	FollowEntity(owner, true);
+}
