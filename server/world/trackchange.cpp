@@ -172,38 +172,31 @@ void CFuncTrackChange::Use(CBaseEntity*, CBaseEntity*, USE_TYPE, float)
 		GoUp();
 }
 
-void CFuncTrackChange::GoUp()
-{
-	if (m_code == TRAIN_BLOCKING)
-		return;
-	UpdateTrackTargets(TS_GOING_UP);
-	if (m_spawnflags & SF_TRACK_DONT_MOVE)
-	{
-		SetMoveDone(&CFuncTrackChange::CallHitTop);
-		m_toggle_state = TS_GOING_UP;
-		AngularMove(m_end, m_flSpeed);
-	}
-	else
-		BaseClass::GoUp();
-	if (m_code == TRAIN_FOLLOWING)
-		CarryTrain(m_end);
-}
+void CFuncTrackChange::GoUp() { Ride(true); }
 
-void CFuncTrackChange::GoDown()
+void CFuncTrackChange::GoDown() { Ride(false); }
+
+void CFuncTrackChange::Ride(bool up)
 {
 	if (m_code == TRAIN_BLOCKING)
 		return;
-	UpdateTrackTargets(TS_GOING_DOWN);
+	UpdateTrackTargets(up ? TS_GOING_UP : TS_GOING_DOWN);
+	const QAngle& destination = up ? m_end : m_start;
 	if (m_spawnflags & SF_TRACK_DONT_MOVE)
 	{
-		SetMoveDone(&CFuncTrackChange::CallHitBottom);
-		m_toggle_state = TS_GOING_DOWN;
-		AngularMove(m_start, m_flSpeed);
+		if (up)
+			SetMoveDone(&CFuncTrackChange::CallHitTop);
+		else
+			SetMoveDone(&CFuncTrackChange::CallHitBottom);
+		m_toggle_state = up ? TS_GOING_UP : TS_GOING_DOWN;
+		AngularMove(destination, m_flSpeed);
 	}
+	else if (up)
+		BaseClass::GoUp();
 	else
 		BaseClass::GoDown();
 	if (m_code == TRAIN_FOLLOWING)
-		CarryTrain(m_start);
+		CarryTrain(destination);
 }
 
 // Gives the train the changer's motion for the rest of the move, plus the

@@ -55,6 +55,7 @@ public:
 	int m_use = 0;
 
 private:
+	void Ride(bool up);
 	void CarryTrain(const QAngle& destination);
 	void Arrive(CPathTrack* arrivedTrack);
 };
