@@ -10,6 +10,7 @@
 #include "client/entry/c_baseentity.h"
 #include "client/entry/c_gamerules.h"
 #include "client/entry/cdll_engine.h"
+#include "client/entry/interpolatedvar.h"
 #include "client/entry/cdll_util.h"
 #include "client/entry/dt_recv.h"
 #include "client/entry/gamesystems.h"
@@ -249,6 +250,7 @@ void CKRClient::Shutdown()
 	ReleasePrecachedMaterials();
 	IGameSystem::ShutdownAllSystems();
 	DestroyGameRules();
+	ReleaseInterpolationPools();
 	gHUD.Shutdown();
 	Panex_Shutdown();
 	C_PanexScreen::FlushCachedLayouts();

@@ -131,14 +131,29 @@ float EvenThird(const T& oldest, float oldestTime, const T& older, float olderTi
 	return olderTime - dt;
 }
 
-// Entries of one value type and count come from one pool that grows in doubling
-// blocks. The blocks are freed once every entry is back (at the latest when the
-// level's entities are gone), so nothing is left behind when the library unloads.
-// The pool itself holds only plain pointers and counts: it needs no destructor, so
-// an entry handed back late at unload never meets a torn-down pool.
-template <class Entry> class CEntryPool
+// Every pool, so the library can let go of their storage at shutdown. Plain
+// pointers only: nothing here is torn down before a late entry comes back.
+class CEntryPoolBase
 {
 public:
+	virtual void ReleaseIfIdle() = 0;
+	CEntryPoolBase* m_pNextPool = nullptr;
+};
+CEntryPoolBase* g_pPools = nullptr;
+
+// Entries of one value type and count come from one pool that grows in doubling
+// blocks and keeps them while the library runs; `ReleaseInterpolationPools` frees
+// them at shutdown once every entry is back. The pool holds only plain pointers
+// and counts, so it needs no destructor and an entry handed back late at unload
+// never meets a torn-down pool.
+template <class Entry> class CEntryPool final : public CEntryPoolBase
+{
+public:
+	CEntryPool()
+	{
+		m_pNextPool = g_pPools;
+		g_pPools = this;
+	}
 	Entry* Take()
 	{
 		if (!m_free)
@@ -150,35 +165,14 @@ public:
 	}
 	void Give(Entry* entry)
 	{
-		Push(entry);
-		if (--m_inUse == 0)
-			Release();
-	}
-
-private:
-	struct Block
-	{
-		Block* next;
-		Entry* entries;
-	};
-	void Push(Entry* entry)
-	{
 		entry->next = m_free;
 		m_free = entry;
+		--m_inUse;
 	}
-	void Grow()
+	void ReleaseIfIdle() override
 	{
-		const size_t count = m_size ? m_size : 2;
-		Block* block = new (std::nothrow) Block{m_blocks, new (std::nothrow) Entry[count]};
-		if (!block || !block->entries)
-			Error("CUtlFixedLinkedList overflow!\n");
-		for (size_t i = 0; i < count; ++i)
-			Push(&block->entries[i]);
-		m_blocks = block;
-		m_size += count;
-	}
-	void Release()
-	{
+		if (m_inUse != 0)
+			return;
 		while (Block* block = m_blocks)
 		{
 			m_blocks = block->next;
@@ -187,6 +181,27 @@ private:
 		}
 		m_free = nullptr;
 		m_size = 0;
+	}
+
+private:
+	struct Block
+	{
+		Block* next;
+		Entry* entries;
+	};
+	void Grow()
+	{
+		const size_t count = m_size ? m_size : 2;
+		Block* block = new (std::nothrow) Block{m_blocks, new (std::nothrow) Entry[count]};
+		if (!block || !block->entries)
+			Error("CUtlFixedLinkedList overflow!\n");
+		for (size_t i = 0; i < count; ++i)
+		{
+			block->entries[i].next = m_free;
+			m_free = &block->entries[i];
+		}
+		m_blocks = block;
+		m_size += count;
 	}
 	Block* m_blocks = nullptr;
 	Entry* m_free = nullptr;
@@ -210,6 +225,12 @@ void PopExtrapolationState()
 	}
 	g_Extrapolation = g_ExtrapolationStack.back();
 	g_ExtrapolationStack.pop_back();
+}
+
+void ReleaseInterpolationPools()
+{
+	for (CEntryPoolBase* pool = g_pPools; pool; pool = pool->m_pNextPool)
+		pool->ReleaseIfIdle();
 }
 
 bool IsExtrapolationAllowed() { return g_Extrapolation.allowed; }

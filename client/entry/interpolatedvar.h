@@ -52,6 +52,10 @@ void PopExtrapolationState();
 bool IsExtrapolationAllowed();
 float ExtrapolationThreshold();
 
+// Frees the history entries' storage of every value type none of whose entries
+// is in use; the library calls it once its entities are gone at shutdown.
+void ReleaseInterpolationPools();
+
 // How the samples around a time were found.
 struct CInterpolationInfo
 {
