@@ -132,6 +132,9 @@ public:
 	// with an empty token at the end of the data.
 	virtual const char* ParseFile(const char* data, char* token, int32_t maxLen) = 0;
 
+	// The client sees the world from that edict from now on (its own edict: normal view).
+	virtual void SetView(const edict_t* client, const edict_t* viewEntity) = 0;
+
 protected:
 	~IVEngineServer() = default;
 };

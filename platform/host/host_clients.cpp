@@ -702,7 +702,9 @@ void CHostClients::SnapshotClient(Client& client, int slot, const std::vector<ui
 	info.m_pClientEnt = client.edict;
 	info.m_nPVSSize = kPVSBytes;
 	m_pvsClient = &client;
-	m_gameClients->ClientSetupVisibility(nullptr, client.edict, info.m_PVS, info.m_nPVSSize);
+	edict_t* view = m_engine->ViewOf(client.edict);
+	m_gameClients->ClientSetupVisibility(view != client.edict ? view : nullptr, client.edict, info.m_PVS,
+										 info.m_nPVSSize);
 	m_pvsClient = nullptr;
 	info.m_AreasNetworked = 1;
 	info.m_Areas[0] = kWorldArea;

@@ -340,6 +340,7 @@ void CHostEngineServer::ResetLevel()
 {
 	m_areaPortalStates.clear();
 	m_areaPortalPlanes.clear();
+	m_views.clear();
 	for (edict_t& e : m_edicts)
 	{
 		e.m_bFree = true;
@@ -739,6 +740,26 @@ bool CHostVoiceServer::SetClientListening(int receiver, int sender, bool listen)
 		return false;
 	m_listen[receiver][sender] = listen;
 	return true;
+}
+
+void CHostEngineServer::SetView(const edict_t* client, const edict_t* viewEntity)
+{
+	const int32_t clientIndex = IndexOfEdict(client);
+	if (clientIndex <= 0)
+		return;
+	const int32_t viewIndex = IndexOfEdict(viewEntity);
+	if (viewIndex <= 0 || viewIndex == clientIndex)
+		m_views.erase(clientIndex);
+	else
+		m_views[clientIndex] = viewIndex;
+}
+
+edict_t* CHostEngineServer::ViewOf(const edict_t* client)
+{
+	const int32_t clientIndex = IndexOfEdict(client);
+	auto found = m_views.find(clientIndex);
+	edict_t* view = found == m_views.end() ? nullptr : PEntityOfEntIndex(found->second);
+	return view && !view->m_bFree ? view : PEntityOfEntIndex(clientIndex);
 }
 
 const char* CHostEngineServer::ParseFile(const char* data, char* token, int32_t maxLen)

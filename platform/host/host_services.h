@@ -115,6 +115,9 @@ public:
 		return found == m_areaPortalStates.end() ? -1 : found->second;
 	}
 	const char* ParseFile(const char* data, char* token, int32_t maxLen) override;
+	void SetView(const edict_t* client, const edict_t* viewEntity) override;
+	// The edict the client views from; its own when none was set.
+	edict_t* ViewOf(const edict_t* client);
 
 	float Time() override;
 	void SolidMoved(edict_t* solid, ICollideable* collideable, const Vector* prevAbsOrigin,
@@ -171,6 +174,7 @@ private:
 	std::function<void(const char* oldLevel, const char* landmarkName)> m_loadAdjacentEnts;
 	std::map<int32_t, int32_t> m_areaPortalStates;
 	std::map<int32_t, std::pair<Vector, float>> m_areaPortalPlanes;
+	std::map<int32_t, int32_t> m_views; // client edict index -> view edict index
 };
 
 class CHostStringTable final : public INetworkStringTable

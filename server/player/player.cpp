@@ -210,6 +210,23 @@ void CBasePlayer::SnapEyeAngles(const QAngle& angles)
 	pl.fixangle = 1;
 }
 
+void CBasePlayer::SetViewEntity(CBaseEntity* viewEntity)
+{
+	m_hViewEntity = viewEntity;
+	if (!engine)
+		return;
+	CBaseEntity* view = m_hViewEntity.Get();
+	engine->SetView(edict(), view ? view->edict() : edict());
+}
+
+void CBasePlayer::EnableControl(bool on)
+{
+	if (on)
+		RemoveFlag(FL_FROZEN);
+	else
+		AddFlag(FL_FROZEN);
+}
+
 void CBasePlayer::ChangeTeam(int team) { BaseClass::ChangeTeam(team); }
 
 void CBasePlayer::InitialSpawn() { m_iConnectionState = 0; }

@@ -264,6 +264,11 @@ public:
 	bool CanHearChatFrom(CBasePlayer* speaker) { return true; }
 	// Forces the view angles on the client.
 	void SnapEyeAngles(const QAngle& angles);
+	// The client sees the world from that entity (none: from the player itself).
+	void SetViewEntity(CBaseEntity* viewEntity);
+	CBaseEntity* GetViewEntity() const { return m_hViewEntity.Get(); }
+	// Off locks the player's controls (flag FL_FROZEN), on frees them.
+	void EnableControl(bool on);
 	// Every spawn's reset of movement, posture and life.
 	virtual void SharedSpawn();
 	// The use key: sends "Use" to what the player looks at or stands next to.
@@ -335,6 +340,7 @@ public:
 	float m_flConstraintSpeedFactor = 0.0f;
 	int m_nLastAnimation = 0;
 	int m_iTrain = 0; // the train display: TRAIN_NEW | speed level
+	EHANDLE m_hViewEntity;
 
 private:
 	void RunNullCommand();

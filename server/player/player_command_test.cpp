@@ -348,3 +348,33 @@ TEST_F(PlayerCommandTest, SkyAndFogCopiesMarkOnlyChanges)
 	EXPECT_EQ(local.m_nChanges, before + 3) << "unchanged settings mark nothing";
 }
 } // namespace
+
+namespace
+{
+TEST_F(PlayerCommandTest, TheViewEntityTellsTheEngineAndControlsLockAndFree)
+{
+	CRecordingPlayer* player = MakePlayer();
+	ASSERT_NE(player, nullptr);
+	CBaseEntity* camera = CreateEntityByName("info_target");
+	ASSERT_NE(camera, nullptr);
+	DispatchSpawn(camera);
+	CHostEngineServer& engine = ClientsTestHost().Engine();
+
+	player->SetViewEntity(camera);
+	EXPECT_EQ(player->GetViewEntity(), camera);
+	EXPECT_EQ(engine.ViewOf(player->edict()), camera->edict());
+	player->SetViewEntity(player);
+	EXPECT_EQ(engine.ViewOf(player->edict()), player->edict()) << "its own view again";
+
+	// A removed view entity leaves the player viewing from itself.
+	player->SetViewEntity(camera);
+	UTIL_Remove(camera);
+	gEntList.CleanupDeleteList();
+	EXPECT_EQ(engine.ViewOf(player->edict()), player->edict());
+
+	player->EnableControl(false);
+	EXPECT_TRUE(player->GetFlags() & FL_FROZEN);
+	player->EnableControl(true);
+	EXPECT_FALSE(player->GetFlags() & FL_FROZEN);
+}
+} // namespace
