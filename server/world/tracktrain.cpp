@@ -11,6 +11,7 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/ienginesound.h"
+#include "platform/engine/ivphysics.h"
 #include "platform/quenlib/strtools.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/variant.h"
@@ -18,6 +19,7 @@
 #include "server/entry/entityfactory.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
+#include "server/physics/physics_solver.h"
 #include "server/world/brushes.h"
 #include "server/world/pathtrack.h"
 
@@ -33,6 +35,34 @@ float FrameTime() { return gpGlobals ? gpGlobals->frametime : 0.0f; }
 float TickInterval() { return gpGlobals ? gpGlobals->interval_per_tick : 0.015f; }
 // A think due now; at the level's first instant that is its first tick, as tick 0 never thinks.
 float ThinkNow() { return std::fmax(Now(), TickInterval()); }
+
+// Of the movable objects touching the train's physics object, the one the
+// train presses hardest along its velocity; null when none touches.
+CBaseEntity* HardestPushedContact(IPhysicsObject* physics, const Vector& velocity)
+{
+	IPhysicsFrictionSnapshot* snapshot = physics ? physics->CreateFrictionSnapshot() : nullptr;
+	if (!snapshot)
+		return nullptr;
+	CBaseEntity* hardest = nullptr;
+	float hardestPush = 0.0f;
+	for (; snapshot->IsValid(); snapshot->NextFrictionData())
+	{
+		IPhysicsObject* other = snapshot->GetObject(1);
+		auto* entity = other && other->IsMoveable() ? static_cast<CBaseEntity*>(other->GetGameData()) : nullptr;
+		if (!entity)
+			continue;
+		Vector normal;
+		snapshot->GetSurfaceNormal(normal);
+		const float push = DotProduct(velocity, normal) * snapshot->GetNormalForce();
+		if (!hardest || push > hardestPush)
+		{
+			hardest = entity;
+			hardestPush = push;
+		}
+	}
+	physics->DestroyFrictionSnapshot(snapshot);
+	return hardest;
+}
 
 float Clamp(float value, float low, float high) { return value < low ? low : (value > high ? high : value); }
 float Ease(float t) { return t * t * (3.0f - 2.0f * t); }
@@ -655,8 +685,11 @@ void CFuncTrackTrain::Blocked(CBaseEntity* other)
 	Vector away = other->GetAbsOrigin() - GetAbsOrigin();
 	const float length = away.Length();
 	other->SetAbsVelocity(length > 0 ? away * (m_flBlockDamage / length) : vec3_origin);
-	// The solver that lets a pushed object pass through the train waits for the
-	// physics entity solver; without it the object is only pushed.
+	if (m_spawnflags & SF_TRACKTRAIN_UNBLOCKABLE_BY_PLAYER)
+	{
+		if (CBaseEntity* pushed = HardestPushedContact(VPhysicsGetObject(), GetAbsVelocity()))
+			CreatePhysicsEntitySolver(this, pushed, true, 4.0f);
+	}
 	DevWarning(2, "TRAIN(%s): Blocked by %s (dmg:%.2f)\n", GetDebugName(), other->GetClassname(), m_flBlockDamage);
 	if (m_flBlockDamage > 0)
 		other->TakeDamage(CTakeDamageInfo(this, this, m_flBlockDamage, DMG_CRUSH));
