@@ -1,4 +1,7 @@
 #pragma once
+#include <string>
+#include <vector>
+
 class IGameSystem;
 typedef void* (*CreateInterfaceFn)(const char* name, int* returnCode);
 
@@ -37,11 +40,47 @@ public:
 
 class CBasePlayer;
 
+class IRecipientFilter;
+
+// A looping sound on an entity's channel. Until sound envelopes land a patch
+// holds what it was last asked for and plays at once, without slides.
+struct CSoundPatch
+{
+	int entityIndex = 0;
+	int channel = 0;
+	std::string name;
+	float attenuation = 0.0f;
+	bool playing = false;
+	float volume = 0.0f;
+	float pitch = 0.0f;
+	// Commands queued and not yet run; they run when envelopes land.
+	struct Command
+	{
+		float delay, duration;
+		int command; // 1 changes the pitch
+		float value;
+	};
+	std::vector<Command> commands;
+};
+
 // The one controller of looping sound envelopes. Until sound envelopes land
-// there are no looping sounds to check.
+// there are no looping sounds to check, every call is recorded
+// (effect_record.h), and a pitch or volume change jumps to its end value.
 class CSoundEnvelopeController
 {
 public:
 	static CSoundEnvelopeController& GetController();
 	void CheckLoopingSoundsForPlayer(CBasePlayer* player) {}
+
+	// The caller owns the patch until DestroyPatch.
+	CSoundPatch* CreatePatch(IRecipientFilter& filter, int entityIndex, int channel, const char* name,
+							 float attenuation);
+	// Volume at most 1.
+	void PlayPatch(CSoundPatch* patch, float volume, float pitch);
+	void QueueCommand(CSoundPatch* patch, float delay, int command, float duration, float value);
+	void ClearCommands(CSoundPatch* patch);
+	void StopPatch(CSoundPatch* patch);
+	void DestroyPatch(CSoundPatch* patch);
+	void ChangePatchPitch(CSoundPatch* patch, float pitch, float duration);
+	void FadeOutPatch(CSoundPatch* patch, float duration, bool destroyWhenFaded);
 };

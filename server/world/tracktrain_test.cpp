@@ -9,6 +9,7 @@
 #include "brodel1/math/mathlib.h"
 #include "platform/engine/globalvars.h"
 #include "platform/host/qvhost.h"
+#include "platform/host/world/host_physics.h"
 #include "platform/host/world/host_trace.h"
 #include "platform/testing/qv_testing.h"
 #include "server/entity/entitylist.h"
@@ -18,7 +19,10 @@
 #include "server/entry/gamestringpool.h"
 #include "server/entry/util.h"
 #include "server/world/logic_test_util.h"
+#include "server/effects/effect_record.h"
+#include "server/entry/takedamageinfo.h"
 #include "server/world/pathtrack.h"
+#include "server/world/tanktrain.h"
 #include "server/world/tracktrain.h"
 
 namespace
@@ -68,11 +72,11 @@ protected:
 					   {"c", Vector(400, 400, 0), "d", nullptr},
 					   {"d", Vector(0, 400, 0), "a", nullptr}});
 	}
-	CFuncTrackTrain* Train(KeyList keys)
+	CFuncTrackTrain* Train(KeyList keys, const char* className = "func_tracktrain")
 	{
 		keys.push_back({"model", "*1"});
 		keys.push_back({"target", "a"});
-		auto* train = static_cast<CFuncTrackTrain*>(Make("func_tracktrain", "train", keys));
+		auto* train = static_cast<CFuncTrackTrain*>(Make(className, "train", keys));
 		RunTicks(3); // finds its first track
 		return train;
 	}
@@ -201,4 +205,151 @@ TEST_F(TrackTrainTest, ADeadEndOnALoopOfEnabledTracksEnds)
 	RunTicks(1);
 	// Walked round to the track before the start, and no further.
 	EXPECT_EQ(Heard(), std::vector<std::string>{"d:"});
+}
+
+TEST_F(TrackTrainTest, ABlockedUnblockableTrainLetsTheObjectItPushesHardestPass)
+{
+	Loop();
+	CFuncTrackTrain* train = Train({{"startspeed", "100"}, {"spawnflags", "512"}, {"dmg", "5"}});
+	Fire(train, "StartForward");
+	RunTicks(2);
+	ASSERT_GT(train->GetAbsVelocity().x, 0.0f) << "heading along +x";
+	auto* trainObject = dynamic_cast<CHostPhysicsObject*>(train->VPhysicsGetObject());
+	ASSERT_NE(trainObject, nullptr);
+
+	// A crate in front that the train presses, one behind it, and the blocker itself.
+	CBaseEntity* blocker = CreateTestEntity("blocker");
+	CBaseEntity* ahead = CreateTestEntity("ahead");
+	CBaseEntity* behind = CreateTestEntity("behind");
+	float away = -500.0f; // well off the loop: only the contacts below join them to the train
+	for (CBaseEntity* crate : {blocker, ahead, behind})
+	{
+		crate->SetAbsOrigin(Vector(0, away -= 100.0f, 0));
+		crate->SetSolid(SOLID_BBOX);
+		crate->SetCollisionBounds(Vector(-8, -8, 0), Vector(8, 8, 16));
+		crate->SetMoveType(MOVETYPE_VPHYSICS);
+		crate->SetCollisionGroup(0);
+		crate->SetHealth(100);
+		crate->SetTakeDamage(DAMAGE_YES);
+		ASSERT_NE(crate->VPhysicsInitShadow(true, false), nullptr);
+	}
+	trainObject->AddContact({ahead->VPhysicsGetObject(), Vector(40, 0, 0), Vector(1, 0, 0), 50.0f});
+	trainObject->AddContact({behind->VPhysicsGetObject(), Vector(-40, 0, 0), Vector(-1, 0, 0), 80.0f});
+	trainObject->AddContact({blocker->VPhysicsGetObject(), Vector(0, 40, 0), Vector(0, 1, 0), 500.0f});
+
+	train->Blocked(blocker);
+	EXPECT_EQ(ahead->GetCollisionGroup(), 1) << "the pressed crate passes as debris";
+	EXPECT_EQ(behind->GetCollisionGroup(), 0);
+	EXPECT_EQ(blocker->GetCollisionGroup(), 0) << "pressed sideways only";
+	EXPECT_EQ(blocker->GetHealth(), 95) << "the blocker still takes its crush damage";
+	EXPECT_TRUE(gEntList.FindEntityByClassname(nullptr, "physics_entity_solver"));
+	RunFor(4.2f);
+	EXPECT_EQ(ahead->GetCollisionGroup(), 0) << "the solver is done after 4 s";
+
+	// Without the flag the train only pushes and damages.
+	train->m_spawnflags &= ~512;
+	train->Blocked(blocker);
+	EXPECT_FALSE(gEntList.FindEntityByClassname(nullptr, "physics_entity_solver"));
+	EXPECT_EQ(blocker->GetHealth(), 90);
+}
+
+// --- tank trains -----------------------------------------------------------------------------------------------
+
+TEST_F(TrackTrainTest, OnlyBlastsHurtATankTrainAndItsDeathIsTold)
+{
+	Loop();
+	auto* tank = static_cast<CFuncTankTrain*>(
+		Train({{"health", "100"}, {"dmg", "10"}, {"OnDeath", "!activator,Hear,,0"}}, "func_tanktrain"));
+	ASSERT_NE(tank, nullptr);
+	Heard().clear();
+	for (int type : {static_cast<int>(DMG_BULLET), static_cast<int>(DMG_CRUSH), 0})
+	{
+		EXPECT_EQ(tank->TakeDamage(CTakeDamageInfo(m_probe, m_probe, 40, type)), 0) << type;
+		EXPECT_EQ(tank->GetHealth(), 100) << type;
+	}
+	tank->TakeDamage(CTakeDamageInfo(m_probe, m_probe, 40, DMG_BLAST));
+	EXPECT_EQ(tank->GetHealth(), 60);
+	EXPECT_TRUE(Heard().empty());
+	Heard().clear();
+	tank->TakeDamage(CTakeDamageInfo(m_probe, m_probe, 80, DMG_BLAST | DMG_BULLET));
+	RunTicks(1);
+	EXPECT_EQ(tank->GetLifeState(), LIFE_DEAD);
+	EXPECT_EQ(tank->GetTakeDamage(), DAMAGE_NO);
+	EXPECT_EQ(Heard(), std::vector<std::string>{"train:"}) << "the attacker hears it from the train";
+
+	// Blocking neither pushes nor hurts.
+	CBaseEntity* blocker = CreateTestEntity("blocker");
+	blocker->SetHealth(50);
+	blocker->SetTakeDamage(DAMAGE_YES);
+	tank->Blocked(blocker);
+	EXPECT_EQ(blocker->GetHealth(), 50);
+	EXPECT_EQ(blocker->GetAbsVelocity(), vec3_origin);
+}
+
+TEST_F(TrackTrainTest, TheTankPathDirectionTable)
+{
+	// The square loop a (0,0) b (400,0) c (400,400) d (0,400), and an open line p -> q -> r.
+	std::vector<CPathTrack*> loop = Loop();
+	std::vector<CPathTrack*> line = Tracks({{"p", Vector(0, -1000, 0), "q", nullptr},
+											{"q", Vector(400, -1000, 0), "r", nullptr},
+											{"r", Vector(800, -1000, 0), nullptr, nullptr}});
+	struct Row
+	{
+		const char* what;
+		CPathTrack* start;
+		Vector train, target;
+		int direction;
+	} rows[] = {
+		{"next along the loop", loop[0], Vector(0, 0, 0), Vector(420, -20, 0), 1},
+		{"the one before, backward", loop[0], Vector(0, 0, 0), Vector(-20, 420, 0), -1},
+		{"the start is the nearest", loop[0], Vector(0, 0, 0), Vector(30, 30, 0), 0},
+		{"the train has arrived", loop[0], Vector(405, 0, 0), Vector(420, -20, 0), 0},
+		{"no start track", nullptr, Vector(0, 0, 0), Vector(420, -20, 0), 0},
+		{"ahead on an open line", line[1], Vector(400, -1000, 0), Vector(900, -1000, 0), 1},
+		{"behind on an open line", line[1], Vector(400, -1000, 0), Vector(-100, -1000, 0), -1},
+	};
+	for (const Row& row : rows)
+		EXPECT_EQ(TankTrainPathDirection(row.start, row.train, row.target), row.direction) << row.what;
+
+	// A chain that runs into a loop behind its start never comes back to it: the walk gives up.
+	std::vector<CPathTrack*> lasso = Tracks({{"s", Vector(0, 2000, 0), "t", nullptr},
+											 {"t", Vector(400, 2000, 0), "u", nullptr},
+											 {"u", Vector(800, 2000, 0), "t", nullptr}});
+	EXPECT_EQ(TankTrainPathDirection(lasso[0], Vector(0, 2000, 0), Vector(820, 2000, 0)), 1);
+}
+
+TEST_F(TrackTrainTest, TheTankControllerDrivesToItsTargetAndCleansUpAfterTheTank)
+{
+	Loop();
+	auto* tank = static_cast<CFuncTankTrain*>(Train({{"startspeed", "200"}, {"health", "10"}}, "func_tanktrain"));
+	Make("info_target", "goal")->SetAbsOrigin(Vector(400, 420, 0)); // by c
+	auto* ai = static_cast<CTankTrainAI*>(
+		Make("tanktrain_ai", "driver", {{"target", "train"}, {"enginesound", "tank.engine"}, {"movementsound", "tank.treads"}}));
+	CBaseEntity* changer = Make("tanktrain_aitarget", "changer", {{"target", "driver"}, {"newtarget", "goal"}});
+	ASSERT_TRUE(tank && ai && changer);
+	EXPECT_EQ(ai->GetTrain(), tank);
+	RunFor(1.0f);
+	EXPECT_EQ(tank->m_flSpeed, 0.0f) << "no target: it stays";
+
+	ClearEffectRecords();
+	changer->Use(m_probe, m_probe, USE_ON, 0);
+	RunTicks(2);
+	EXPECT_FLOAT_EQ(tank->m_flSpeed, 200.0f) << "c is nearer going forward: top speed ahead";
+	EXPECT_TRUE(ai->SoundPlaying());
+	bool treads = false;
+	for (const std::string& line : EffectRecords())
+		treads |= line.find("soundpatch play tank.treads") != std::string::npos;
+	EXPECT_TRUE(treads);
+
+	RunFor(6.0f);
+	EXPECT_EQ(tank->m_flSpeed, 0.0f) << "arrived: it stops";
+	EXPECT_FALSE(ai->SoundPlaying());
+	EXPECT_LT((tank->GetAbsOrigin() - Vector(400, 400, 0)).Length(), 120.0f);
+
+	// A dead tank is taken away with its controller.
+	EHANDLE tankHandle = tank, aiHandle = ai;
+	tank->TakeDamage(CTakeDamageInfo(m_probe, m_probe, 50, DMG_BLAST));
+	RunFor(1.2f);
+	EXPECT_FALSE(tankHandle.Get());
+	EXPECT_FALSE(aiHandle.Get());
 }

@@ -1,0 +1,322 @@
+// Tank trains, their controller and the target changer.
+#include "server/world/tanktrain.h"
+
+#include <cmath>
+
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/globalvars.h"
+#include "platform/engine/ienginesound.h"
+#include "platform/engine/random.h"
+#include "server/effects/soundemittersystem.h"
+#include "server/entity/entitylist.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/entityfactory.h"
+#include "server/entry/recipientfilter.h"
+#include "server/entry/takedamageinfo.h"
+#include "server/entry/util.h"
+#include "server/world/pathtrack.h"
+
+namespace
+{
+constexpr int kChannelItem = 3;
+constexpr int kChannelStatic = 6;
+constexpr int kChangePitch = 1; // the sound controller's pitch command
+constexpr int kMaxPathSteps = 9999;
+constexpr int kMaxStepsBack = 256;
+
+float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
+} // namespace
+
+// --- the train ------------------------------------------------------------------------------------------------
+
+BEGIN_DATADESC(CFuncTankTrain)
+DEFINE_OUTPUT(m_OnDeath, "OnDeath")
+END_DATADESC()
+LINK_ENTITY_TO_CLASS(func_tanktrain, CFuncTankTrain);
+
+void CFuncTankTrain::Spawn()
+{
+	// Damageable, so that blasts can kill it.
+	if (m_takedamage != DAMAGE_YES)
+		SetTakeDamage(DAMAGE_YES);
+	BaseClass::Spawn();
+}
+
+int CFuncTankTrain::OnTakeDamage(const CTakeDamageInfo& info)
+{
+	// Only blasts hurt a tank.
+	if (!(info.GetDamageType() & DMG_BLAST))
+		return 0;
+	return BaseClass::OnTakeDamage(info);
+}
+
+void CFuncTankTrain::OnKilled(const CTakeDamageInfo& info)
+{
+	if (m_takedamage != DAMAGE_NO)
+		SetTakeDamage(DAMAGE_NO);
+	if (m_lifeState != LIFE_DEAD)
+		SetLifeState(LIFE_DEAD);
+	m_OnDeath.FireOutput(info.GetAttacker(), this);
+}
+
+// --- the path direction ---------------------------------------------------------------------------------------
+
+int TankTrainPathDirection(CPathTrack* start, const Vector& trainOrigin, const Vector& targetOrigin)
+{
+	if (!start)
+		return 0;
+	// Distances are squared segment lengths added up, as the choice only compares them.
+	CPathTrack* nearest = start;
+	float nearestToTarget = (start->GetAbsOrigin() - targetOrigin).LengthSqr();
+	float toNearest = 0.0f;
+	float onwards = 0.0f;
+	float running = 0.0f;
+	CPathTrack* track = start;
+	int steps = 0;
+	for (;;)
+	{
+		if (++steps > kMaxPathSteps)
+		{
+			Warning("Bad sequence of path_tracks from %s\n", start->GetDebugName());
+			break;
+		}
+		CPathTrack* next = track->m_pnext;
+		if (next)
+		{
+			const float segment = (next->GetAbsOrigin() - track->GetAbsOrigin()).LengthSqr();
+			running += segment;
+			onwards += segment;
+		}
+		else
+		{
+			// The end of an open chain: going on means going round the other way,
+			// which never beats the way already found ahead.
+			next = track;
+			for (int back = 0; back < kMaxStepsBack && next->m_pprevious; ++back)
+				next = next->m_pprevious;
+			onwards = toNearest + 1.0f;
+			running = static_cast<float>(1 << 30);
+		}
+		if (next == start)
+			break;
+		const float toTarget = (next->GetAbsOrigin() - targetOrigin).LengthSqr();
+		if (toTarget < nearestToTarget)
+		{
+			nearest = next;
+			nearestToTarget = toTarget;
+			toNearest = running;
+			onwards = 0.0f;
+		}
+		track = next;
+	}
+	if (nearest == start)
+		return 0;
+	if ((trainOrigin - nearest->GetAbsOrigin()).Length() < 10.0f)
+		return 0;
+	return toNearest <= onwards ? 1 : -1;
+}
+
+// --- the controller -------------------------------------------------------------------------------------------
+
+BEGIN_DATADESC(CTankTrainAI)
+DEFINE_FIELD(m_hTrain, FIELD_EHANDLE)
+DEFINE_FIELD(m_hTargetEntity, FIELD_EHANDLE)
+DEFINE_FIELD(m_soundPlaying, FIELD_INTEGER)
+DEFINE_KEYFIELD(m_startSoundName, FIELD_STRING, "startsound")
+DEFINE_KEYFIELD(m_engineSoundName, FIELD_STRING, "enginesound")
+DEFINE_KEYFIELD(m_movementSoundName, FIELD_STRING, "movementsound")
+DEFINE_FIELD(m_targetEntityName, FIELD_STRING)
+DEFINE_INPUTFUNC(FIELD_STRING, "TargetEntity", InputTargetEntity)
+DEFINE_THINKFUNC(DriveThink)
+END_DATADESC()
+LINK_ENTITY_TO_CLASS(tanktrain_ai, CTankTrainAI);
+
+CTankTrainAI::~CTankTrainAI() { DestroyPatches(); }
+
+void CTankTrainAI::DestroyPatches()
+{
+	CSoundEnvelopeController& controller = CSoundEnvelopeController::GetController();
+	controller.DestroyPatch(m_soundTreads);
+	controller.DestroyPatch(m_soundEngine);
+	m_soundTreads = m_soundEngine = nullptr;
+}
+
+void CTankTrainAI::UpdateOnRemove()
+{
+	DestroyPatches();
+	BaseClass::UpdateOnRemove();
+}
+
+void CTankTrainAI::Precache()
+{
+	for (string_t name : {m_startSoundName, m_engineSoundName, m_movementSoundName})
+		if (name != NULL_STRING)
+			PrecacheScriptSound(STRING(name));
+}
+
+void CTankTrainAI::Spawn()
+{
+	BaseClass::Spawn();
+	Precache();
+	m_soundPlaying = 0;
+	m_hTargetEntity = nullptr;
+}
+
+void CTankTrainAI::Activate()
+{
+	BaseClass::Activate();
+	CBaseEntity* train = nullptr;
+	for (CBaseEntity* entity = gEntList.FindEntityByName(nullptr, m_target); entity;
+		 entity = gEntList.FindEntityByName(entity, m_target))
+	{
+		if (dynamic_cast<CFuncTrackTrain*>(entity))
+		{
+			train = entity;
+			break;
+		}
+	}
+	m_hTrain = train;
+	if (!train)
+		return;
+	SetThink(&CTankTrainAI::DriveThink);
+	SetNextThink(Now() + 0.5f);
+	// A restored controller makes its patches again.
+	DestroyPatches();
+	CSoundEnvelopeController& controller = CSoundEnvelopeController::GetController();
+	if (m_movementSoundName != NULL_STRING)
+	{
+		CPASAttenuationFilter filter(train, 0.4f);
+		m_soundTreads =
+			controller.CreatePatch(filter, train->entindex(), kChannelStatic, STRING(m_movementSoundName), 0.4f);
+	}
+	if (m_engineSoundName != NULL_STRING)
+	{
+		CPASAttenuationFilter filter(train, 0.8f);
+		m_soundEngine =
+			controller.CreatePatch(filter, train->entindex(), kChannelStatic, STRING(m_engineSoundName), 0.8f);
+	}
+}
+
+CFuncTrackTrain* CTankTrainAI::GetTrain() const { return static_cast<CFuncTrackTrain*>(m_hTrain.Get()); }
+
+void CTankTrainAI::InputTargetEntity(inputdata_t& data)
+{
+	m_targetEntityName = data.value.FieldType() == FIELD_STRING ? data.value.StringID() : NULL_STRING;
+	m_hTargetEntity = m_targetEntityName != NULL_STRING
+						  ? gEntList.FindEntityByName(nullptr, m_targetEntityName, data.pActivator, this)
+						  : nullptr;
+	SetNextThink(Now());
+}
+
+void CTankTrainAI::DriveThink()
+{
+	CFuncTrackTrain* train = GetTrain();
+	if (!train || train->GetLifeState() != LIFE_ALIVE)
+	{
+		SoundShutdown();
+		if (train)
+		{
+			variant_t none;
+			train->AcceptInput("KillHierarchy", this, this, none, 0);
+		}
+		UTIL_Remove(this);
+		return;
+	}
+
+	int d = 0;
+	if (CBaseEntity* target = m_hTargetEntity.Get())
+		d = TankTrainPathDirection(train->GetPath(), train->GetAbsOrigin(), target->GetAbsOrigin());
+	const bool braking = d == 0;
+	if (braking)
+		d = train->m_flSpeed > 0 ? -1 : (train->m_flSpeed < 0 ? 1 : 0);
+	SetNextThink(Now() + 0.5f);
+
+	if (d == 0)
+	{
+		SoundEngineStop();
+		SetNextThink(Now() + 1.0f);
+		return;
+	}
+	const bool wasMoving = train->m_flSpeed != 0;
+	if (braking)
+	{
+		// The target is reached or gone: the train stops where it is.
+		train->SetTrainSpeed(0);
+	}
+	else
+	{
+		train->SetTravelDirection(d > 0);
+		train->SetTrainSpeed(train->GetMaxSpeed());
+	}
+	const bool moving = train->m_flSpeed != 0;
+	if (moving && !wasMoving)
+		SoundEngineStart();
+	else if (!moving && wasMoving)
+		SoundEngineStop();
+}
+
+void CTankTrainAI::SoundEngineStart()
+{
+	CFuncTrackTrain* train = GetTrain();
+	if (!train)
+		return;
+	SoundEngineStop();
+	if (m_startSoundName != NULL_STRING && enginesound)
+		enginesound->EmitSound(train->entindex(), kChannelItem, STRING(m_startSoundName), 1.0f, 0.8f, 0, 100);
+	CSoundEnvelopeController& controller = CSoundEnvelopeController::GetController();
+	controller.PlayPatch(m_soundTreads, 1.0f, 100);
+	if (m_soundEngine)
+	{
+		controller.PlayPatch(m_soundEngine, 0.5f, 90);
+		controller.ClearCommands(m_soundEngine);
+		controller.QueueCommand(m_soundEngine, 0.0f, kChangePitch, 1.5f, static_cast<float>(RandomInt(130, 145)));
+		controller.QueueCommand(m_soundEngine, 1.5f, kChangePitch, 2.0f, static_cast<float>(RandomInt(105, 115)));
+	}
+	m_soundPlaying = 1;
+}
+
+void CTankTrainAI::SoundEngineStop()
+{
+	if (!m_soundPlaying)
+		return;
+	CSoundEnvelopeController& controller = CSoundEnvelopeController::GetController();
+	controller.FadeOutPatch(m_soundTreads, 0.25f, false);
+	controller.ClearCommands(m_soundEngine);
+	controller.ChangePatchPitch(m_soundEngine, 70, 3.0f);
+	m_soundPlaying = 0;
+}
+
+void CTankTrainAI::SoundShutdown()
+{
+	CSoundEnvelopeController& controller = CSoundEnvelopeController::GetController();
+	controller.StopPatch(m_soundTreads);
+	controller.StopPatch(m_soundEngine);
+	m_soundPlaying = 0;
+}
+
+// --- the target changer ---------------------------------------------------------------------------------------
+
+BEGIN_DATADESC(CTankTargetChange)
+DEFINE_KEYFIELD(m_newTargetName, FIELD_STRING, "newtarget")
+END_DATADESC()
+LINK_ENTITY_TO_CLASS(tanktrain_aitarget, CTankTargetChange);
+
+void CTankTargetChange::Precache()
+{
+	BaseClass::Precache();
+	m_newTarget.SetString(m_newTargetName);
+}
+
+void CTankTargetChange::Spawn()
+{
+	BaseClass::Spawn();
+	Precache();
+}
+
+void CTankTargetChange::Use(CBaseEntity* activator, CBaseEntity*, USE_TYPE, float)
+{
+	for (CBaseEntity* entity = gEntList.FindEntityByName(nullptr, m_target, activator); entity;
+		 entity = gEntList.FindEntityByName(entity, m_target, activator))
+		entity->AcceptInput("TargetEntity", this, this, m_newTarget, 0);
+}
