@@ -11,6 +11,7 @@
 #include "server/animation/relationships.h"
 
 class CBaseCombatWeapon;
+struct impactdamagetable_t;
 
 // Weapon proficiency levels, set on every equip.
 enum WeaponProficiency_t
@@ -51,6 +52,9 @@ public:
 	void UpdateOnRemove() override;
 	void SetLightingOrigin(CBaseEntity* entity) override;
 	CBaseCombatCharacter* GetCombatCharacter() override { return this; }
+	// Physics impact and stress damage (basecombatcharacter_damage.cpp).
+	void VPhysicsShadowCollision(int index, gamevcollisionevent_t* event) override;
+	void VPhysicsUpdate(IPhysicsObject* physics) override;
 
 	// --- its own virtual operations, in slot order -------------------------------------------------
 	virtual bool FInViewCone(const Vector& point);
@@ -86,7 +90,7 @@ public:
 	virtual int OnTakeDamage_Dying(const CTakeDamageInfo& info) { return 1; }
 	virtual int OnTakeDamage_Dead(const CTakeDamageInfo& info);
 	virtual bool ShouldGib(const CTakeDamageInfo& info) { return false; }
-	virtual bool Event_Gibbed(const CTakeDamageInfo& info) { return false; }
+	virtual bool Event_Gibbed(const CTakeDamageInfo& info);
 	virtual void Event_Dying() {}
 	// The body goes to the client as a ragdoll, or is removed where a server ragdoll would replace it.
 	virtual bool BecomeRagdoll(const CTakeDamageInfo& info, const Vector& forceVector);
@@ -100,6 +104,26 @@ public:
 	virtual void AddClassRelationship(int classType, int disposition, int priority);
 	virtual void OnChangeActiveWeapon(CBaseCombatWeapon* oldWeapon, CBaseCombatWeapon* newWeapon) {}
 	virtual void OnAmmoArrayChanged() {}
+	// Death and gibs (basecombatcharacter_damage.cpp).
+	virtual bool CorpseGib(const CTakeDamageInfo& info);
+	virtual bool HasHumanGibs();
+	virtual bool HasAlienGibs();
+	// The body stops, stays put and fades out a while later.
+	virtual void BecomeCorpseStill();
+	virtual void OnFriendDamaged(CBaseCombatCharacter* friendCharacter, CBaseEntity* attacker) {}
+	virtual void NotifyFriendsOfDamage(CBaseEntity* attacker) {}
+	// The activity to die with: by hit group or by where the last hit came from,
+	// falling forward or backward only with 64 units of room.
+	virtual int GetDeathActivity();
+	virtual const impactdamagetable_t& GetPhysicsImpactDamageTable();
+	// Melee sweeps (basecombatcharacter_melee.cpp): damage what the sweep
+	// meets and answer the character that stopped it, or null.
+	virtual CBaseEntity* CheckTraceHullAttack(const Vector& start, const Vector& end, const Vector& mins,
+											  const Vector& maxs, int damage, int damageType,
+											  float forceScale = 1.0f, bool damageAnyNPC = false);
+	virtual CBaseEntity* CheckTraceHullAttackForward(float distance, const Vector& mins, const Vector& maxs,
+													 int damage, int damageType, float forceScale = 1.0f,
+													 bool damageAnyNPC = false);
 
 	// --- ammunition (indices of the ammunition table) ----------------------------------------------
 	int GiveAmmo(int count, const char* ammoName, bool suppressSound = false);

@@ -1,6 +1,7 @@
 #pragma once
 // Explosions. Until the explosion entity is built, each request is recorded
-// (effect_record.h) instead of made. Screen shakes are the server utilities'.
+// (effect_record.h) in place of its fireball, and a damaging one deals its
+// blast through RadiusDamage. Screen shakes are the server utilities'.
 #include "server/entry/util_messages.h"
 
 struct QAngle;

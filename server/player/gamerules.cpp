@@ -256,9 +256,6 @@ bool CGameRules::ShouldAutoAim(CBasePlayer*, edict_t*) { return true; }
 float CGameRules::GetAutoAimScale(CBasePlayer*) { return 1.0f; }
 bool CGameRules::ShouldUseRobustRadiusDamage(CBaseEntity*) { return false; }
 
-// Explosions hurt nothing until the damage services land.
-void CGameRules::RadiusDamage(const CTakeDamageInfo&, const Vector&, float, int, CBaseEntity*) {}
-
 bool CGameRules::FallDeathFadesScreen(CBasePlayer*) { return true; }
 
 // Until the player lands there is no one to place.

@@ -104,6 +104,8 @@ public:
 	virtual bool ShouldAutoAim(CBasePlayer* player, edict_t* target);
 	virtual float GetAutoAimScale(CBasePlayer* player);
 	virtual bool ShouldUseRobustRadiusDamage(CBaseEntity* entity);
+	// Area damage (gamerules_radiusdamage.cpp): falls off with distance; walls
+	// and doors stop it and what stands in between soaks part of it.
 	virtual void RadiusDamage(const CTakeDamageInfo& info, const Vector& source, float radius, int classIgnore,
 							  CBaseEntity* ignore);
 	virtual bool FallDeathFadesScreen(CBasePlayer* player);
@@ -201,3 +203,5 @@ void NotifyRulesProxyChanged();
 // Made at every level start; holds the installed rules class's name for the clients.
 void CreateGameRulesStringTable();
 extern INetworkStringTable* g_pStringTableGameRulesCreation;
+// The blast's line stopped at the world or at a door.
+bool IsExplosionTraceBlocked(const TraceResult& trace);

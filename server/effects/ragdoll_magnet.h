@@ -1,0 +1,9 @@
+#pragma once
+// Ragdoll magnets pull the bodies of characters that die near them. No magnet
+// entity exists yet, so no character is ever pulled.
+struct Vector;
+class CBaseEntity;
+
+// The nearest enabled magnet that applies to the character, adding its pull to
+// force; null (force untouched) when none does.
+inline CBaseEntity* FindBestRagdollMagnet(CBaseEntity* /*character*/, Vector* /*force*/) { return nullptr; }

@@ -1,0 +1,85 @@
+#include "server/player/player_pickup.h"
+
+#include "brodel1/math/mathlib.h"
+#include "platform/engine/ivphysics.h"
+#include "platform/engine/random.h"
+#include "server/animation/player_pickup_vphysics.h"
+#include "server/entity/baseentity.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/util.h"
+#include "server/physics/physics_hook.h"
+#include "server/player/player.h"
+
+namespace
+{
+IPlayerPickupVPhysics* PickupInterface(CBaseEntity* entity) { return dynamic_cast<IPlayerPickupVPhysics*>(entity); }
+
+Vector RandomLaunchSpin()
+{
+	if (!enginerandom)
+		return Vector(0.0f, 0.0f, 0.0f);
+	return Vector(enginerandom->RandomFloat(-600.0f, 600.0f), enginerandom->RandomFloat(-600.0f, 600.0f),
+				  enginerandom->RandomFloat(-600.0f, 600.0f));
+}
+}
+
+Vector CDefaultPlayerPickupVPhysics::PhysGunLaunchAngularImpulse() { return RandomLaunchSpin(); }
+
+bool PlayerPickupCanBePickedUp(CBaseEntity* entity, CBasePlayer* player, int reason)
+{
+	IPlayerPickupVPhysics* pickup = PickupInterface(entity);
+	return !pickup || pickup->OnAttemptPhysGunPickup(player, reason);
+}
+
+void PlayerPickupNotifyPickedUp(CBaseEntity* entity, CBasePlayer* player, int reason)
+{
+	if (IPlayerPickupVPhysics* pickup = PickupInterface(entity))
+		pickup->OnPhysGunPickup(player, reason);
+}
+
+void PlayerPickupNotifyDropped(CBaseEntity* entity, CBasePlayer* player, int reason)
+{
+	if (IPlayerPickupVPhysics* pickup = PickupInterface(entity))
+		pickup->OnPhysGunDrop(player, reason);
+}
+
+bool PlayerPickupForcesGrabberOpen(CBaseEntity* entity, CBasePlayer* player)
+{
+	IPlayerPickupVPhysics* pickup = PickupInterface(entity);
+	return pickup && pickup->ForcePhysgunOpen(player);
+}
+
+bool PlayerPickupUsesLaunchForces(CBaseEntity* entity)
+{
+	IPlayerPickupVPhysics* pickup = PickupInterface(entity);
+	return pickup && pickup->ShouldPuntUseLaunchForces();
+}
+
+bool PlayerPickupGetCarryAngles(CBaseEntity* entity, CBasePlayer* player, const matrix3x4_t& playerFrame,
+								QAngle& angles)
+{
+	IPlayerPickupVPhysics* pickup = PickupInterface(entity);
+	if (!pickup || !pickup->HasPreferredCarryAnglesForPlayer(player))
+		return false;
+	matrix3x4_t preferred, world;
+	AnglesToMatrix(pickup->PreferredCarryAngles(), preferred);
+	ConcatTransforms(playerFrame, preferred, world);
+	MatrixToAngles(world, angles);
+	return true;
+}
+
+Vector PlayerPickupGetLaunchSpin(CBaseEntity* entity)
+{
+	if (IPlayerPickupVPhysics* pickup = PickupInterface(entity))
+		return pickup->PhysGunLaunchAngularImpulse();
+	return RandomLaunchSpin();
+}
+
+void PlayerPickupForceDropIfHeld(CBaseEntity* entity)
+{
+	IPhysicsObject* physics = entity ? entity->VPhysicsGetObject() : nullptr;
+	if (!physics || !(physics->GetGameFlags() & FVPHYSICS_PLAYER_HELD))
+		return;
+	if (CBasePlayer* player = UTIL_GetLocalPlayer())
+		player->ForceDropOfCarriedPhysObjects(entity);
+}
