@@ -390,6 +390,11 @@ SendProp SendPropPredictableId(const char* name, int offset, int sizeofVar)
 	return SendPropInt(name, offset, sizeofVar, 31, SPROP_UNSIGNED, SendProxy_PredictableIdToInt);
 }
 
+SendProp SendPropIntMinusOne(const char* name, int offset, int sizeofVar, int bits, SendVarProxyFn proxy)
+{
+	return SendPropInt(name, offset, sizeofVar, bits, SPROP_UNSIGNED, proxy);
+}
+
 SendProp SendPropStringT(const char* name, int offset)
 {
 	return SendPropString(name, offset, 512, 0, SendProxy_StringT_To_String);
@@ -555,6 +560,13 @@ void SendProxy_StringT_To_String(const SendProp*, const void*, const void* data,
 {
 	const string_t* text = static_cast<const string_t*>(data);
 	out->m_pString = STRING(*text);
+}
+
+void SendProxy_Color32ToInt(const SendProp*, const void*, const void* data, DVariant* out, int, int)
+{
+	const uint8_t* rgba = static_cast<const uint8_t*>(data);
+	uint32_t value = uint32_t(rgba[0]) << 24 | uint32_t(rgba[1]) << 16 | uint32_t(rgba[2]) << 8 | rgba[3];
+	out->m_Int = static_cast<int32_t>(value);
 }
 
 void SendProxy_PredictableIdToInt(const SendProp*, const void*, const void* data, DVariant* out, int, int)

@@ -45,6 +45,11 @@ SendProp SendPropUnsignedInt(const char* name, int offset, int sizeofVar = 4, in
 							 SendVarProxyFn proxy = nullptr);
 SendProp SendPropPredictableId(const char* name, int offset, int sizeofVar = 4);
 SendProp SendPropStringT(const char* name, int offset);
+// A signed field that is -1 for "none", sent unsigned through an add-one proxy
+// (SendProxy_IntAddOne for 32-bit fields, SendProxy_ShortAddOne for 16-bit ones).
+SendProp SendPropIntMinusOne(const char* name, int offset, int sizeofVar, int bits, SendVarProxyFn proxy);
+// A pooled string as text of at most 511 characters (the longer rest is cut).
+inline SendProp SendPropPooledString(const char* name, int offset) { return SendPropStringT(name, offset); }
 
 // Makes room for length elements in the growable array at object + offset.
 typedef void (*EnsureCapacityFn)(void* object, int offset, int length);
@@ -79,6 +84,10 @@ void SendProxy_IntAddOne(const SendProp*, const void*, const void* data, DVarian
 void SendProxy_ShortAddOne(const SendProp*, const void*, const void* data, DVariant* out, int, int);
 // A pooled string as its text, "" when unset.
 void SendProxy_StringT_To_String(const SendProp*, const void*, const void* data, DVariant* out, int, int);
+// The same proxy under its other name; one address, so tables that compare proxies agree.
+inline constexpr SendVarProxyFn SendProxy_PooledStringToString = SendProxy_StringT_To_String;
+// Four bytes r, g, b, a as r << 24 | g << 16 | b << 8 | a.
+void SendProxy_Color32ToInt(const SendProp*, const void*, const void* data, DVariant* out, int, int);
 void SendProxy_PredictableIdToInt(const SendProp*, const void*, const void* data, DVariant* out, int, int);
 // Sends the table only to the players of the entity's team.
 void* SendProxy_OnlyToTeam(const SendProp*, const void* structBase, const void* data, CSendProxyRecipients*, int);

@@ -180,6 +180,36 @@ TEST(SendProxies, AnglesHandlesAndAddOne)
 	EXPECT_EQ(standard->m_VectorToVector, SendProxy_VectorToVector);
 }
 
+TEST(SendPropBuilders, MinusOneColourAndPooledStringDeclarers)
+{
+	// -1 means "none" and must arrive as 0 in an unsigned field.
+	SendProp wide = SendPropIntMinusOne("w", 4, 4, 12, SendProxy_IntAddOne);
+	EXPECT_EQ(wide.m_Flags & SPROP_UNSIGNED, SPROP_UNSIGNED);
+	EXPECT_EQ(wide.m_nBits, 12);
+	int32_t wideValues[] = {-1, 0, 4094};
+	int32_t wideWire[] = {0, 1, 4095};
+	for (int i = 0; i < 3; ++i)
+		EXPECT_EQ(Proxy(wide.m_ProxyFn, &wideValues[i]).m_Int, wideWire[i]) << wideValues[i];
+	SendProp narrow = SendPropIntMinusOne("n", 2, 2, 16, SendProxy_ShortAddOne);
+	int16_t narrowValues[] = {-1, 300, -32768};
+	int32_t narrowWire[] = {0, 301, -32767};
+	for (int i = 0; i < 3; ++i)
+		EXPECT_EQ(Proxy(narrow.m_ProxyFn, &narrowValues[i]).m_Int, narrowWire[i]) << narrowValues[i];
+
+	SendProp pooled = SendPropPooledString("p", 8);
+	EXPECT_EQ(pooled.m_Type, DPT_String);
+	EXPECT_EQ(pooled.m_ProxyFn, SendProxy_PooledStringToString);
+	EXPECT_EQ(pooled.m_Flags, 0);
+
+	struct Colour
+	{
+		uint8_t rgba[4];
+		uint32_t wire;
+	} colours[] = {{{0x12, 0x34, 0x56, 0x78}, 0x12345678u}, {{255, 0, 0, 0}, 0xFF000000u}, {{0, 0, 0, 255}, 0xFFu}};
+	for (const Colour& c : colours)
+		EXPECT_EQ(static_cast<uint32_t>(Proxy(SendProxy_Color32ToInt, c.rgba).m_Int), c.wire);
+}
+
 class SendTableLevelTest : public EntityLevelTest
 {
 };

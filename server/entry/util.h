@@ -131,6 +131,10 @@ void Scene_Printf(const char* format, ...) __attribute__((format(printf, 1, 2)))
 // Copies up to the separator; answers the text after it, the end without one, null for no text.
 const char* UTIL_ParseDelimited(char* output, int outputSize, const char* text, char separator);
 void UTIL_StripAfterHash(const char* text, char* output, int outputSize);
+// A chat line without its surrounding double quotes, cut in place so that the
+// buffer ends at index 127 at the latest (a quoted line keeps 126 characters of
+// text, an unquoted one 127). Null for a missing or empty buffer.
+char* UTIL_StripChatQuotes(char* text);
 // A whole file with a terminating zero (free with UTIL_FreeFile); null when unreadable or too large.
 unsigned char* UTIL_LoadFileForMe(const char* path, int* length);
 void UTIL_FreeFile(unsigned char* buffer);

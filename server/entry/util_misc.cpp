@@ -300,6 +300,22 @@ unsigned char* UTIL_LoadFileForMe(const char* path, int* length)
 	return buffer;
 }
 
+char* UTIL_StripChatQuotes(char* text)
+{
+	if (!text || !text[0])
+		return nullptr;
+	char* const buffer = text;
+	size_t length = strlen(buffer);
+	if (buffer[0] == '"')
+	{
+		buffer[--length] = '\0';
+		++text;
+	}
+	if (length > 127)
+		buffer[127] = '\0';
+	return text;
+}
+
 void UTIL_FreeFile(unsigned char* buffer) { free(buffer); }
 
 void UTIL_ParticleEffect(const Vector&, const Vector&, unsigned long, unsigned long)

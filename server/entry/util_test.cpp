@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
@@ -131,6 +133,49 @@ TEST(SharedUtilities, TextParsers)
 	memset(longText, 'a', sizeof(longText) - 1);
 	longText[299] = '\0';
 	EXPECT_EQ(strlen(TrimChatText(longText)), 127u);
+}
+
+TEST(SharedUtilities, StripChatQuotesCutsTheBufferAt127)
+{
+	struct Case
+	{
+		std::string in;
+		const char* out; // null: none
+	} cases[] = {
+		{"\"hi\"", "hi"},  {"\"", ""},     {"", nullptr}, {"plain", "plain"}, {"\"\"", ""},
+		{"\"open", "ope"}, // the last character goes whatever it is
+	};
+	for (const Case& c : cases)
+	{
+		std::vector<char> buffer(c.in.begin(), c.in.end());
+		buffer.push_back('\0');
+		const char* got = UTIL_StripChatQuotes(buffer.data());
+		if (!c.out)
+			EXPECT_EQ(got, nullptr) << c.in;
+		else
+			EXPECT_STREQ(got, c.out) << c.in;
+	}
+	EXPECT_EQ(UTIL_StripChatQuotes(nullptr), nullptr);
+
+	// Long lines: index 127 of the buffer ends the text, so a quoted one keeps 126.
+	struct Long
+	{
+		bool quoted;
+		size_t letters;
+		size_t kept;
+	} lengths[] = {{false, 127, 127}, {false, 128, 127}, {false, 300, 127},
+				   {true, 126, 126},  {true, 127, 126},  {true, 300, 126}};
+	for (const Long& l : lengths)
+	{
+		std::string line = std::string(l.letters, 'a');
+		if (l.quoted)
+			line = "\"" + line + "\"";
+		std::vector<char> buffer(line.begin(), line.end());
+		buffer.push_back('\0');
+		const char* got = UTIL_StripChatQuotes(buffer.data());
+		ASSERT_NE(got, nullptr);
+		EXPECT_EQ(strlen(got), l.kept) << l.letters << (l.quoted ? " quoted" : "");
+	}
 }
 
 TEST(SharedUtilities, DecipherTouchesWholeBlocksOnly)
