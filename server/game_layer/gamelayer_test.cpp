@@ -23,81 +23,8 @@
 #include "server/game_layer/qv_gameevents.h"
 #include "server/player/player.h"
 #include "server/world/logic_test_util.h"
+#include "server/game_layer/gamelayer_test_util.h"
 
-namespace
-{
-using Lines = std::vector<std::string>;
-
-CHostGameEventManager& Events() { return TestHost().GameEvents(); }
-
-variant_t Int(int value)
-{
-	variant_t v;
-	v.SetInt(value);
-	return v;
-}
-
-variant_t Text(const char* text)
-{
-	variant_t v;
-	v.SetString(AllocPooledString(text));
-	return v;
-}
-
-// Every declared event has the host's listener, as the client's would be there.
-class GameLayerTest : public LogicTest
-{
-protected:
-	void SetUp() override
-	{
-		TestHostOptions().observeEvents = true;
-		LogicTest::SetUp();
-		HostConsole().ExecuteLine("developer 1"); // the listeners' registration messages
-		Events().m_firedLog.clear();
-	}
-	// The game layer's events fired since the last call.
-	Lines Fired()
-	{
-		Lines fired;
-		for (const std::string& line : Events().m_firedLog)
-			if (line.rfind("QV_", 0) == 0 || line.rfind("minimap_trigger", 0) == 0)
-				fired.push_back(line);
-		Events().m_firedLog.clear();
-		return fired;
-	}
-	// A client event, as the client library would fire it.
-	void ClientFires(const char* name, const std::vector<std::pair<const char*, const char*>>& keys = {})
-	{
-		IGameEvent* event = Events().CreateEvent(name, false);
-		ASSERT_NE(event, nullptr) << name;
-		for (const auto& key : keys)
-			event->SetString(key.first, key.second);
-		Events().FireEvent(event, false);
-	}
-	// Runs the outputs the event queue holds.
-	void Settle() { RunTicks(1); }
-	// Replaces the declarations with text of the test's own; RestoreDeclarations undoes it.
-	void DeclareOnly(const char* text)
-	{
-		Events().Reset();
-		Events().LoadEventsFromText("test.res", text);
-	}
-	void RestoreDeclarations()
-	{
-		qv::LogCapture quiet;
-		Events().Reset();
-		for (const char* file : {"resource/gameevents.res", "resource/ModEvents.res", "resource/krtvevents.res"})
-			Events().LoadEventsFromFile(file);
-		TestHost().ObserveEvents();
-	}
-	CBasePlayer* ConnectPlayer()
-	{
-		qv::LogCapture quiet;
-		TestHost().Clients().Connect(1, "Player");
-		return UTIL_GetLocalPlayer();
-	}
-};
-} // namespace
 
 // --- the declarations -------------------------------------------------------------------
 
