@@ -451,6 +451,10 @@ public:
 	virtual void ClearFrictionForce() = 0;
 	virtual void RecomputeFriction() = 0;
 	virtual void NextFrictionData() = 0;
+	// Marks the current contact; DeleteAllMarkedContacts drops the marked ones
+	// from both objects (waking them when asked).
+	virtual void MarkContactForDelete() = 0;
+	virtual void DeleteAllMarkedContacts(bool wakeObjects) = 0;
 
 protected:
 	~IPhysicsFrictionSnapshot() = default;

@@ -88,6 +88,9 @@ public:
 	CAI_BaseNPC();
 	~CAI_BaseNPC() override;
 	bool IsNPC() const override { return true; }
+	// The navigation hull (Hull_t): the human hull until the NPC chooses another.
+	int GetHullType() const { return m_eHull; }
+	void SetHullType(int hull) { m_eHull = hull; }
 	// Refuses (and removes) an NPC whose class's schedules failed to load.
 	void Precache() override;
 	// Each class with schedules of its own answers whether they loaded this level.
@@ -216,6 +219,7 @@ protected:
 	bool m_bUsingStandardThinkTime = false;
 	float m_flLastRealThinkTime = 0.0f;
 	int m_iFrameBlocked = -1;
+	int m_eHull = 0;
 
 private:
 	static void RebalanceThinks();

@@ -184,3 +184,29 @@ public:
 
 	CBaseEntityClassList* m_pNextClassList = nullptr;
 };
+
+// The live entities of one class, newest first, linked through their m_pNext;
+// an entity joins in its constructor and leaves in its destructor.
+template <class T>
+class CEntityClassList : public CBaseEntityClassList
+{
+public:
+	void Insert(T* entity)
+	{
+		entity->m_pNext = m_pClassList;
+		m_pClassList = entity;
+	}
+	void Remove(T* entity)
+	{
+		for (T** link = &m_pClassList; *link; link = &(*link)->m_pNext)
+			if (*link == entity)
+			{
+				*link = entity->m_pNext;
+				entity->m_pNext = nullptr;
+				return;
+			}
+	}
+	void LevelShutdownPostEntity() override { m_pClassList = nullptr; }
+
+	T* m_pClassList = nullptr;
+};

@@ -28,6 +28,7 @@
 #include "server/physics/physics_impact.h"
 #include "server/physics/physics_links.h"
 #include "server/physics/physics_solids.h"
+#include "server/physics/physics_solver.h"
 #include "server/player/gamerules.h"
 
 CCollisionEvent g_Collisions;

@@ -561,6 +561,4 @@ void PhysFrictionEffect(const Vector& contactPoint, const Vector& velocity, floa
 		g_pEffects->Sparks(contactPoint, 1, 1, &direction);
 }
 
-CBaseEntity* CreatePhysicsNPCSolver(CBaseEntity*, CBaseEntity*, bool, float) { return nullptr; }
-
 CBaseEntity* SpawnRagdollFromModelName(CBaseEntity*, const char*, const Vector&, const QAngle&, int) { return nullptr; }

@@ -66,8 +66,6 @@ void PhysAssociateModel(IPhysicsObject* object, int modelIndex);
 void PhysForgetModel(IPhysicsObject* object);
 void PhysForgetAllModels();
 
-// NPC solvers come with the physics solvers; until then none is made.
-CBaseEntity* CreatePhysicsNPCSolver(CBaseEntity* npc, CBaseEntity* other, bool disableCollisions, float separationTime);
 // Ragdolls come with the ragdoll props; until then none is made.
 CBaseEntity* SpawnRagdollFromModelName(CBaseEntity* owner, const char* modelName, const Vector& origin,
 									   const QAngle& angles, int collisionGroup);

@@ -1,20 +1,326 @@
-// The entity solver: a door or train blocked by a physics object lets it
-// through as debris for a few seconds.
+// The solvers: an NPC and a physics object it touches or holds inside it, and
+// a door or train blocked by a physics object.
 #include "server/physics/physics_solver.h"
 
+#include <cfloat>
+#include <cmath>
+
+#include "brodel1/convar/convar.h"
+#include "brodel1/math/collision.h"
+#include "brodel1/math/mathlib.h"
+#include "platform/engine/enginetrace.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/ivphysics.h"
+#include "server/ai/ai_basenpc.h"
+#include "server/ai_navigation/ai_hull.h"
+#include "server/entity/entitylist.h"
 #include "server/entity/pointentity.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
 #include "server/physics/physics_hook.h"
+#include "server/physics/physics_solids.h"
+#include "server/player/movevars.h"
+#include "server/player/player.h"
 
 namespace
 {
 constexpr int kCollisionGroupDebris = 1;
+constexpr int kMaxSolverObjects = 32;
+constexpr int kControllerPriorityHigh = 2;
+constexpr float kPushSpeed = 150.0f;
+constexpr float kPushUntilSpeed = 75.0f;
 
+float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+} // namespace
+
+// --- The NPC solver ---------------------------------------------------------------------------------------------
+
+class CPhysicsNPCSolver : public CLogicalEntity, public IMotionEvent
+{
+public:
+	DECLARE_CLASS(CPhysicsNPCSolver, CLogicalEntity);
+	DECLARE_DATADESC();
+
+	CPhysicsNPCSolver();
+	~CPhysicsNPCSolver() override;
+
+	void Init(CBaseEntity* npc, CBaseEntity* entity, bool allowIntersection, float separationDuration);
+	void Spawn() override;
+	void Think() override;
+	void OnRestore() override;
+	void UpdateOnRemove() override;
+	simresult_e Simulate(IPhysicsMotionController* controller, IPhysicsObject* object, float deltaTime,
+						 Vector& linear, Vector& angular) override;
+
+	CBaseEntity* GetNPC() const { return m_hNPC.Get(); }
+	CBaseEntity* GetEntity() const { return m_hEntity.Get(); }
+
+	CPhysicsNPCSolver* m_pNext = nullptr;
+
+private:
+	void BecomePenetrationSolver();
+	bool IsIntersecting();
+	bool IsContactOnNPCHead(IPhysicsFrictionSnapshot* snapshot, IPhysicsObject* object, CBaseEntity* npc);
+	bool CheckTouching();
+	void ResetCancelTime();
+	void DestroyController();
+
+	EHANDLE m_hNPC;
+	EHANDLE m_hEntity;
+	IPhysicsMotionController* m_pController = nullptr;
+	float m_separationDuration = 0.0f;
+	float m_cancelTime = 0.0f;
+	bool m_allowIntersection = false;
+};
+
+namespace
+{
+CEntityClassList<CPhysicsNPCSolver> g_SolverList;
+}
+
+LINK_ENTITY_TO_CLASS(physics_npc_solver, CPhysicsNPCSolver);
+
+// The motion controller is not saved with the solver (the physics save keeps
+// objects only): a restored penetration solver makes a new one.
+BEGIN_DATADESC(CPhysicsNPCSolver)
+DEFINE_FIELD(m_hNPC, FIELD_EHANDLE)
+DEFINE_FIELD(m_hEntity, FIELD_EHANDLE)
+DEFINE_FIELD(m_separationDuration, FIELD_FLOAT)
+DEFINE_FIELD(m_cancelTime, FIELD_TIME)
+DEFINE_FIELD(m_allowIntersection, FIELD_BOOLEAN)
+END_DATADESC()
+
+CPhysicsNPCSolver::CPhysicsNPCSolver() { g_SolverList.Insert(this); }
+
+CPhysicsNPCSolver::~CPhysicsNPCSolver() { g_SolverList.Remove(this); }
+
+void CPhysicsNPCSolver::Init(CBaseEntity* npc, CBaseEntity* entity, bool allowIntersection, float separationDuration)
+{
+	m_hNPC = npc;
+	m_hEntity = entity;
+	m_separationDuration = separationDuration;
+	m_allowIntersection = allowIntersection;
+	m_pController = nullptr;
+}
+
+void CPhysicsNPCSolver::Spawn()
+{
+	if (m_allowIntersection)
+		BecomePenetrationSolver();
+	else if (CBaseEntity* entity = m_hEntity.Get())
+		entity->m_flNavIgnoreUntilTime = FLT_MAX;
+	ResetCancelTime();
+}
+
+void CPhysicsNPCSolver::ResetCancelTime()
+{
+	m_cancelTime = Now() + m_separationDuration;
+	SetNextThink(m_cancelTime);
+}
+
+void CPhysicsNPCSolver::BecomePenetrationSolver()
+{
+	m_allowIntersection = true;
+	CBaseEntity* entity = m_hEntity.Get();
+	CBaseEntity* npc = m_hNPC.Get();
+	if (!entity)
+		return;
+	IPhysicsObject* objects[kMaxSolverObjects];
+	int count = entity->VPhysicsGetObjectList(objects, kMaxSolverObjects);
+	if (npc)
+		PhysDisableEntityCollisions(npc, entity);
+	if (!physenv || m_pController)
+		return;
+	m_pController = physenv->CreateMotionController(this);
+	for (int i = 0; i < count; ++i)
+	{
+		m_pController->AttachObject(objects[i], false);
+		objects[i]->Wake();
+	}
+	m_pController->SetPriority(kControllerPriorityHigh);
+}
+
+void CPhysicsNPCSolver::Think()
+{
+	bool finished = m_allowIntersection ? !IsIntersecting() : !CheckTouching();
+	if (finished)
+	{
+		UTIL_Remove(this);
+		return;
+	}
+	if (m_allowIntersection)
+	{
+		IPhysicsObject* object = m_hEntity.Get() ? m_hEntity.Get()->VPhysicsGetObject() : nullptr;
+		if (!object)
+		{
+			UTIL_Remove(this);
+			return;
+		}
+		object->Wake();
+	}
+	ResetCancelTime();
+}
+
+bool CPhysicsNPCSolver::IsIntersecting()
+{
+	CBaseEntity* npc = m_hNPC.Get();
+	CBaseEntity* entity = m_hEntity.Get();
+	if (!npc || !entity || !enginetrace)
+		return false;
+	const Vector grow(1, 1, 1);
+	Ray ray;
+	ray.Init(npc->GetAbsOrigin(), npc->GetAbsOrigin(), npc->CollisionProp()->OBBMins() - grow,
+			 npc->CollisionProp()->OBBMaxs() + grow);
+	TraceResult trace;
+	enginetrace->ClipRayToEntity(ray, npc->PhysicsSolidMaskForEntity(), entity, &trace);
+	return trace.startsolid;
+}
+
+bool CPhysicsNPCSolver::IsContactOnNPCHead(IPhysicsFrictionSnapshot* snapshot, IPhysicsObject* object,
+										   CBaseEntity* npc)
+{
+	const CAI_BaseNPC* ai = dynamic_cast<const CAI_BaseNPC*>(npc);
+	float headHeight = npc->GetAbsOrigin().z + AI_HullMaxs(ai ? ai->GetHullType() : HULL_HUMAN).z;
+	Vector velocity;
+	object->GetVelocity(&velocity, nullptr);
+	if (velocity.LengthSqr() >= 100.0f)
+		return false;
+	Vector point;
+	snapshot->GetContactPoint(point);
+	return std::fabs(point.z - headHeight) < 2.0f;
+}
+
+bool CPhysicsNPCSolver::CheckTouching()
+{
+	CBaseEntity* npc = m_hNPC.Get();
+	CBaseEntity* entity = m_hEntity.Get();
+	if (!npc || !entity)
+		return false;
+	IPhysicsObject* npcObject = npc->VPhysicsGetObject();
+	IPhysicsObject* object = entity->VPhysicsGetObject();
+	if (!npcObject || !object)
+		return false;
+	bool found = false, penetrate = false;
+	IPhysicsFrictionSnapshot* snapshot = object->CreateFrictionSnapshot();
+	for (; snapshot->IsValid(); snapshot->NextFrictionData())
+	{
+		if (snapshot->GetObject(1) != npcObject)
+			continue;
+		found = true;
+		if (IsContactOnNPCHead(snapshot, object, npc))
+		{
+			snapshot->MarkContactForDelete();
+			penetrate = true;
+		}
+		break;
+	}
+	snapshot->DeleteAllMarkedContacts(true);
+	object->DestroyFrictionSnapshot(snapshot);
+	if (!penetrate && (object->GetGameFlags() & FVPHYSICS_PENETRATING))
+		penetrate = IsIntersecting();
+	if (penetrate)
+	{
+		entity->m_flNavIgnoreUntilTime = 0.0f;
+		BecomePenetrationSolver();
+	}
+	return found;
+}
+
+simresult_e CPhysicsNPCSolver::Simulate(IPhysicsMotionController*, IPhysicsObject* object, float, Vector& linear,
+										Vector& angular)
+{
+	if (!IsIntersecting())
+		return SIM_NOTHING;
+	if (object->GetGameFlags() & FVPHYSICS_PLAYER_HELD)
+		if (CBasePlayer* player = UTIL_GetLocalPlayer())
+			player->ForceDropOfCarriedPhysObjects(nullptr);
+	ResetCancelTime();
+	linear.Init();
+	angular.Init();
+
+	Vector position;
+	object->GetPosition(&position, nullptr);
+	Vector direction = position - m_hNPC.Get()->GetAbsOrigin();
+	direction.z = direction.z > 0.0f ? 0.1f : -0.1f;
+	NormalizeVector(direction);
+	Vector push;
+	PhysComputeSlideDirection(object, direction * kPushSpeed, vec3_origin, &push, nullptr, 0.0f);
+	direction = push;
+	NormalizeVector(direction);
+
+	Vector velocity;
+	object->GetVelocity(&velocity, nullptr);
+	if (DotProduct(velocity, direction) < kPushUntilSpeed)
+	{
+		linear = push;
+		Vector contact;
+		if (object->GetContactPoint(&contact, nullptr))
+			linear.z += sv_gravity.GetFloat();
+	}
+	// Answered under the global-force code, as every motion controller here is.
+	return SIM_GLOBAL_FORCE;
+}
+
+void CPhysicsNPCSolver::OnRestore()
+{
+	BaseClass::OnRestore();
+	if (m_allowIntersection)
+		BecomePenetrationSolver();
+}
+
+void CPhysicsNPCSolver::DestroyController()
+{
+	if (m_pController && physenv)
+		physenv->DestroyMotionController(m_pController);
+	m_pController = nullptr;
+}
+
+void CPhysicsNPCSolver::UpdateOnRemove()
+{
+	if (m_allowIntersection)
+	{
+		DestroyController();
+		if (m_hNPC.Get() && m_hEntity.Get())
+			PhysEnableEntityCollisions(m_hNPC.Get(), m_hEntity.Get());
+	}
+	else if (CBaseEntity* entity = m_hEntity.Get())
+	{
+		entity->m_flNavIgnoreUntilTime = 0.0f;
+	}
+	BaseClass::UpdateOnRemove();
+}
+
+CBaseEntity* CreatePhysicsNPCSolver(CBaseEntity* npc, CBaseEntity* physicsObject, bool allowIntersection,
+									float separationDuration)
+{
+	if (!npc || !physicsObject)
+		return nullptr;
+	if (allowIntersection ? PhysEntityCollisionsAreDisabled(npc, physicsObject)
+						  : Now() <= physicsObject->m_flNavIgnoreUntilTime)
+		return nullptr;
+	auto* solver =
+		static_cast<CPhysicsNPCSolver*>(CBaseEntity::CreateNoSpawn("physics_npc_solver", vec3_origin, vec3_angle));
+	if (!solver)
+		return nullptr;
+	solver->Init(npc, physicsObject, allowIntersection, separationDuration);
+	DispatchSpawn(solver);
+	return solver;
+}
+
+bool PhysicsNPCSolverExists(CBaseEntity* npc, CBaseEntity* physicsObject)
+{
+	for (CPhysicsNPCSolver* solver = g_SolverList.m_pClassList; solver; solver = solver->m_pNext)
+		if (solver->GetEntity() == physicsObject && solver->GetNPC() == npc)
+			return true;
+	return false;
+}
+
+// --- The entity solver ------------------------------------------------------------------------------------------
+
+namespace
+{
 class CPhysicsEntitySolver : public CLogicalEntity
 {
 public:
@@ -24,7 +330,7 @@ public:
 	void Spawn() override
 	{
 		SetThink(&CPhysicsEntitySolver::SeparationOver);
-		SetNextThink(gpGlobals->curtime + m_separationDuration);
+		SetNextThink(Now() + m_separationDuration);
 		CBaseEntity* moving = m_hMovingEntity.Get();
 		CBaseEntity* blocker = m_hPhysicsBlocker.Get();
 		if (!moving || !blocker)

@@ -31,7 +31,7 @@ float TurnTowards(float to, float from)
 class CHostFrictionSnapshot final : public IPhysicsFrictionSnapshot
 {
 public:
-	CHostFrictionSnapshot(IPhysicsObject* self, const std::vector<CHostPhysicsObject::Contact>& contacts)
+	CHostFrictionSnapshot(CHostPhysicsObject* self, const std::vector<CHostPhysicsObject::Contact>& contacts)
 		: m_self(self), m_contacts(contacts)
 	{
 	}
@@ -52,10 +52,30 @@ public:
 		if (IsValid())
 			++m_index;
 	}
+	void MarkContactForDelete() override
+	{
+		if (IsValid())
+			m_marked.push_back(m_contacts[m_index].other);
+	}
+	void DeleteAllMarkedContacts(bool wakeObjects) override
+	{
+		for (IPhysicsObject* other : m_marked)
+		{
+			m_self->ForgetContactsWith(other);
+			if (auto* hostOther = dynamic_cast<CHostPhysicsObject*>(other))
+				hostOther->ForgetContactsWith(m_self);
+			if (wakeObjects && other)
+				other->Wake();
+		}
+		if (wakeObjects && !m_marked.empty())
+			m_self->Wake();
+		m_marked.clear();
+	}
 
 private:
-	IPhysicsObject* m_self;
+	CHostPhysicsObject* m_self;
 	std::vector<CHostPhysicsObject::Contact> m_contacts; // a copy: the snapshot outlives later changes
+	std::vector<IPhysicsObject*> m_marked;
 	size_t m_index = 0;
 };
 } // namespace
