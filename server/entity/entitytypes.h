@@ -110,6 +110,8 @@ enum SolidType_t
 
 enum SolidFlags_t
 {
+	FSOLID_CUSTOMRAYTEST = 0x1, // rays go to the entity's TestCollision
+	FSOLID_CUSTOMBOXTEST = 0x2, // swept boxes too
 	FSOLID_NOT_SOLID = 0x4,
 	FSOLID_TRIGGER = 0x8,
 	FSOLID_NOT_STANDABLE = 0x10,

@@ -51,8 +51,8 @@ public:
 	void Think() override;
 	void OnRestore() override;
 	void UpdateOnRemove() override;
-	simresult_e Simulate(IPhysicsMotionController* controller, IPhysicsObject* object, float deltaTime,
-						 Vector& linear, Vector& angular) override;
+	simresult_e Simulate(IPhysicsMotionController* controller, IPhysicsObject* object, float deltaTime, Vector& linear,
+						 Vector& angular) override;
 
 	CBaseEntity* GetNPC() const { return m_hNPC.Get(); }
 	CBaseEntity* GetEntity() const { return m_hEntity.Get(); }
@@ -178,8 +178,7 @@ bool CPhysicsNPCSolver::IsIntersecting()
 	return trace.startsolid;
 }
 
-bool CPhysicsNPCSolver::IsContactOnNPCHead(IPhysicsFrictionSnapshot* snapshot, IPhysicsObject* object,
-										   CBaseEntity* npc)
+bool CPhysicsNPCSolver::IsContactOnNPCHead(IPhysicsFrictionSnapshot* snapshot, IPhysicsObject* object, CBaseEntity* npc)
 {
 	const CAI_BaseNPC* ai = dynamic_cast<const CAI_BaseNPC*>(npc);
 	float headHeight = npc->GetAbsOrigin().z + AI_HullMaxs(ai ? ai->GetHullType() : HULL_HUMAN).z;

@@ -47,10 +47,7 @@ protected:
 			++count;
 		return count;
 	}
-	static void MoveTo(CBaseEntity* entity, const Vector& origin)
-	{
-		entity->Teleport(&origin, nullptr, &vec3_origin);
-	}
+	static void MoveTo(CBaseEntity* entity, const Vector& origin) { entity->Teleport(&origin, nullptr, &vec3_origin); }
 
 	CBaseEntity* m_npc = nullptr;
 };

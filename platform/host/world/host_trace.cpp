@@ -287,9 +287,13 @@ void CHostCollideableClipper::ClipRayToEntity(const Ray& ray, unsigned int conte
 	if (collideable && collideable->GetSolid() != 0 && !(collideable->GetSolidFlags() & 0x4) &&
 		(collideable->GetSolidFlags() & customTest))
 	{
+		// An entity may report another as hit (a part answering for its owner).
 		if (collideable->TestCollision(ray, contentsMask, trace) &&
 			(trace.fraction < 1.0f || trace.startsolid || trace.allsolid))
-			trace.m_pEnt = entity;
+		{
+			if (!trace.m_pEnt)
+				trace.m_pEnt = entity;
+		}
 		else
 			trace.fraction = 1.0f;
 		return;
