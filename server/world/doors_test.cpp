@@ -14,6 +14,7 @@
 #include "server/entity/entitylist.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util.h"
+#include "server/physics/props_door.h"
 #include "server/world/doors.h"
 #include "server/world/func_areaportalbase.h"
 #include "server/world/logic_test_util.h"
@@ -275,15 +276,20 @@ TEST_F(DoorTest, TheSampleOpensItsDoorPressesItsButtonSwingsAndBreaks)
 	auto* swing = static_cast<CBaseDoor*>(gEntList.FindEntityByName(nullptr, "swing"));
 	auto* button = static_cast<CBaseToggle*>(gEntList.FindEntityByName(nullptr, "button"));
 	EHANDLE crate = gEntList.FindEntityByName(nullptr, "crate");
-	ASSERT_TRUE(door && swing && button && crate.Get());
-	bool doorOpened = false, buttonIn = false, swung = false;
+	auto* office = dynamic_cast<CBasePropDoor*>(gEntList.FindEntityByName(nullptr, "office"));
+	ASSERT_TRUE(door && swing && button && crate.Get() && office);
+	bool doorOpened = false, buttonIn = false, swung = false, officeOpened = false, officeReturned = false;
 	for (int tick = 0; tick < 600; ++tick)
 	{
 		RunTicks(1);
 		doorOpened |= door->m_toggle_state == TS_AT_TOP;
 		buttonIn |= button->m_toggle_state == TS_AT_TOP;
 		swung |= swing->m_toggle_state == TS_AT_TOP;
+		officeOpened |= office->IsDoorOpen();
+		officeReturned |= officeOpened && office->IsDoorClosed();
 	}
+	EXPECT_TRUE(officeOpened);
+	EXPECT_TRUE(officeReturned) << "back by itself after its return delay";
 	EXPECT_TRUE(doorOpened);
 	EXPECT_TRUE(buttonIn);
 	EXPECT_TRUE(swung);
