@@ -11,6 +11,8 @@
 #include "platform/engine/icvar.h"
 #include "platform/engine/random.h"
 #include "server/ai/activities.h"
+#include "server/ai/activity_saveops.h"
+#include "server/entity/variant.h"
 #include "server/ai/ai_schedule.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util.h"
@@ -87,12 +89,93 @@ const char* TaskFailureText(int code)
 }
 
 BEGIN_DATADESC(CAI_BaseNPC)
+DEFINE_EMBEDDED(m_ScheduleState)
 DEFINE_FIELD(m_IdealSchedule, FIELD_INTEGER)
 DEFINE_FIELD(m_failSchedule, FIELD_INTEGER)
+DEFINE_FIELD(m_bUsingStandardThinkTime, FIELD_BOOLEAN)
+DEFINE_FIELD(m_flLastRealThinkTime, FIELD_TIME)
+DEFINE_FIELD(m_bForceConditionsGather, FIELD_BOOLEAN)
+DEFINE_FIELD(m_bConditionsGathered, FIELD_BOOLEAN)
+DEFINE_FIELD(m_NPCState, FIELD_INTEGER)
+DEFINE_FIELD(m_IdealNPCState, FIELD_INTEGER)
+DEFINE_FIELD(m_flLastStateChangeTime, FIELD_TIME)
+DEFINE_FIELD(m_Efficiency, FIELD_INTEGER)
+DEFINE_FIELD(m_MoveEfficiency, FIELD_INTEGER)
+DEFINE_FIELD(m_flNextDecisionTime, FIELD_TIME)
+DEFINE_KEYFIELD(m_SleepState, FIELD_INTEGER, "sleepstate")
+DEFINE_KEYFIELD(m_flWakeRadius, FIELD_FLOAT, "wakeradius")
+DEFINE_KEYFIELD(m_bWakeSquad, FIELD_BOOLEAN, "wakesquad")
+DEFINE_CUSTOM_FIELD(m_Activity, CActivityDataOps::GetInstance())
+DEFINE_CUSTOM_FIELD(m_IdealActivity, CActivityDataOps::GetInstance())
+DEFINE_FIELD(m_nIdealSequence, FIELD_INTEGER)
+DEFINE_FIELD(m_hEnemy, FIELD_EHANDLE)
+DEFINE_FIELD(m_hTargetEnt, FIELD_EHANDLE)
+DEFINE_FIELD(m_EnemiesSerialNumber, FIELD_INTEGER)
+DEFINE_FIELD(m_vecCommandGoal, FIELD_VECTOR)
+DEFINE_FIELD(m_flIgnoreDangerSoundsUntil, FIELD_TIME)
+DEFINE_FIELD(m_afCapability, FIELD_INTEGER)
+DEFINE_FIELD(m_flMoveWaitFinished, FIELD_TIME)
+DEFINE_FIELD(m_vDefaultEyeOffset, FIELD_VECTOR)
+DEFINE_FIELD(m_flOriginalYaw, FIELD_FLOAT)
+DEFINE_FIELD(m_bInAScript, FIELD_BOOLEAN)
+DEFINE_FIELD(m_scriptState, FIELD_INTEGER)
+DEFINE_FIELD(m_hCine, FIELD_EHANDLE)
+DEFINE_CUSTOM_FIELD(m_ScriptArrivalActivity, CActivityDataOps::GetInstance())
+DEFINE_FIELD(m_strScriptArrivalSequence, FIELD_STRING)
+DEFINE_FIELD(m_flSceneTime, FIELD_TIME)
+DEFINE_FIELD(m_iszSceneCustomMoveSeq, FIELD_STRING)
 DEFINE_FIELD(m_afMemory, FIELD_INTEGER)
+DEFINE_FIELD(m_flLastAttackTime, FIELD_TIME)
+DEFINE_KEYFIELD(m_SquadName, FIELD_STRING, "squadname")
+DEFINE_KEYFIELD(m_strHintGroup, FIELD_STRING, "hintgroup")
+DEFINE_KEYFIELD(m_bHintGroupNavLimiting, FIELD_BOOLEAN, "hintlimiting")
 DEFINE_FIELD(m_flWaitFinished, FIELD_TIME)
+DEFINE_FIELD(m_flNextFlinchTime, FIELD_TIME)
+DEFINE_FIELD(m_vecLastPosition, FIELD_POSITION_VECTOR)
+DEFINE_FIELD(m_vSavePosition, FIELD_POSITION_VECTOR)
+DEFINE_FIELD(m_vInterruptSavePosition, FIELD_POSITION_VECTOR)
+DEFINE_FIELD(m_pHintNode, FIELD_EHANDLE)
+DEFINE_FIELD(m_flDistTooFar, FIELD_FLOAT)
+DEFINE_FIELD(m_hGoalEnt, FIELD_EHANDLE)
+DEFINE_FIELD(m_flTimeLastMovement, FIELD_TIME)
+DEFINE_KEYFIELD(m_spawnEquipment, FIELD_STRING, "additionalequipment")
+DEFINE_FIELD(m_bDidDeathCleanup, FIELD_BOOLEAN)
+DEFINE_FIELD(m_bFadeCorpse, FIELD_BOOLEAN)
+DEFINE_FIELD(m_iDeathPose, FIELD_INTEGER)
+DEFINE_FIELD(m_iDeathFrame, FIELD_INTEGER)
+DEFINE_FIELD(m_bCheckContacts, FIELD_BOOLEAN)
+DEFINE_OUTPUT(m_OnDamaged, "OnDamaged")
+DEFINE_OUTPUT(m_OnDeath, "OnDeath")
+DEFINE_OUTPUT(m_OnHalfHealth, "OnHalfHealth")
+DEFINE_OUTPUT(m_OnFoundEnemy, "OnFoundEnemy")
+DEFINE_OUTPUT(m_OnLostEnemyLOS, "OnLostEnemyLOS")
+DEFINE_OUTPUT(m_OnLostEnemy, "OnLostEnemy")
+DEFINE_OUTPUT(m_OnFoundPlayer, "OnFoundPlayer")
+DEFINE_OUTPUT(m_OnLostPlayerLOS, "OnLostPlayerLOS")
+DEFINE_OUTPUT(m_OnLostPlayer, "OnLostPlayer")
+DEFINE_OUTPUT(m_OnHearWorld, "OnHearWorld")
+DEFINE_OUTPUT(m_OnHearPlayer, "OnHearPlayer")
+DEFINE_OUTPUT(m_OnHearCombat, "OnHearCombat")
+DEFINE_OUTPUT(m_OnDamagedByPlayer, "OnDamagedByPlayer")
+DEFINE_OUTPUT(m_OnDamagedByPlayerSquad, "OnDamagedByPlayerSquad")
+DEFINE_OUTPUT(m_OnDenyCommanderUse, "OnDenyCommanderUse")
+DEFINE_OUTPUT(m_OnRappelTouchdown, "OnRappelTouchdown")
+DEFINE_OUTPUT(m_OnWake, "OnWake")
+DEFINE_INPUTFUNC(FIELD_VOID, "Wake", InputWake)
+DEFINE_USEFUNC(NPCUse)
 DEFINE_THINKFUNC(CallNPCThink)
 DEFINE_THINKFUNC(NPCInitThink)
+END_DATADESC()
+
+BEGIN_SIMPLE_DATADESC(AIScheduleState_t)
+DEFINE_FIELD(iCurTask, FIELD_INTEGER)
+DEFINE_FIELD(fTaskStatus, FIELD_INTEGER)
+DEFINE_FIELD(timeStarted, FIELD_TIME)
+DEFINE_FIELD(timeCurTaskStarted, FIELD_TIME)
+DEFINE_FIELD(taskFailureCode, FIELD_INTEGER)
+DEFINE_FIELD(iTaskInterrupt, FIELD_INTEGER)
+DEFINE_FIELD(bTaskRanAutomovement, FIELD_BOOLEAN)
+DEFINE_FIELD(bTaskUpdatedYaw, FIELD_BOOLEAN)
 END_DATADESC()
 
 CAI_BaseNPC::CAI_BaseNPC()
@@ -106,40 +189,12 @@ CAI_BaseNPC::CAI_BaseNPC()
 
 CAI_BaseNPC::~CAI_BaseNPC()
 {
+	DestroyComponents();
 	std::vector<CAI_BaseNPC*>& npcs = AllNPCRecords();
 	npcs.erase(std::remove(npcs.begin(), npcs.end(), this), npcs.end());
 }
 
 const std::vector<CAI_BaseNPC*>& CAI_BaseNPC::AllNPCs() { return AllNPCRecords(); }
-
-void CAI_BaseNPC::Precache()
-{
-	if (!AreClassSchedulesLoaded())
-	{
-		DevMsg("ERROR: Rejecting spawn of %s as error in NPC's schedules.\n", GetDebugName());
-		UTIL_Remove(this);
-		return;
-	}
-	BaseClass::Precache();
-}
-
-void CAI_BaseNPC::NPCInit()
-{
-	m_InverseIgnoreConditions.SetAll();
-	if (m_NPCState == NPC_STATE_NONE)
-		m_NPCState = NPC_STATE_IDLE;
-	m_IdealNPCState = m_NPCState;
-	SetActivity(ACT_IDLE);
-	SetThink(&CAI_BaseNPC::NPCInitThink);
-	SetNextThink(Now() + 0.01f);
-}
-
-void CAI_BaseNPC::NPCInitThink()
-{
-	// NPCs of one map all start on the same tick; spread their first thinks.
-	SetThink(&CAI_BaseNPC::CallNPCThink);
-	SetNextThink(AI_StaggeredFirstThink(Now()));
-}
 
 void CAI_BaseNPC::RebalanceThinks()
 {
@@ -292,9 +347,10 @@ void CAI_BaseNPC::NPCThink()
 		SetCondition(COND_IN_PVS);
 	else
 		ClearCondition(COND_IN_PVS);
+	UpdateSleepState(inPVS);
 
 	bool ranAI = false;
-	if (m_Efficiency < AIE_DORMANT)
+	if (m_Efficiency < AIE_DORMANT && m_SleepState == AISS_AWAKE)
 	{
 		if (CanRunAI())
 		{
@@ -330,6 +386,11 @@ void CAI_BaseNPC::NPCThink()
 
 void CAI_BaseNPC::UpdateEfficiency(bool inPVS)
 {
+	if (m_SleepState != AISS_AWAKE)
+	{
+		m_Efficiency = AIE_DORMANT;
+		return;
+	}
 	if (!ai_use_think_optimizations.GetBool() || !ai_use_efficiency.GetBool())
 	{
 		m_Efficiency = AIE_NORMAL;

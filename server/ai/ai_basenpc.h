@@ -6,10 +6,24 @@
 #include "server/ai/ai_default_ids.h"
 #include "server/ai/ai_namespaces.h"
 #include "server/ai/ai_think.h"
+#include "server/ai_navigation/ai_movesink.h"
 #include "server/animation/basecombatcharacter.h"
+#include "server/entity/entityoutput.h"
+
+#include <cfloat>
 
 class CAI_Schedule;
 struct Task_t;
+class CAI_Senses;
+class CAI_Motor;
+class CAI_LocalNavigator;
+class CAI_MoveProbe;
+class CAI_Navigator;
+class CAI_Pathfinder;
+class CAI_TacticalServices;
+class CAI_ScriptedSequence;
+class CSound;
+struct inputdata_t;
 
 enum NPC_STATE
 {
@@ -46,6 +60,7 @@ const char* TaskFailureText(int code);
 
 struct AIScheduleState_t
 {
+	DECLARE_SIMPLE_DATADESC();
 	int iCurTask = 0;
 	int fTaskStatus = TASKSTATUS_NEW;
 	float timeStarted = 0.0f;
@@ -69,8 +84,53 @@ enum
 	bits_MEMORY_TASK_EXPENSIVE = 0x40000,
 };
 
-// The entity debug overlay bit that prints schedule and task changes.
+// Entity debug overlay bits the NPC sets or reads.
+constexpr int OVERLAY_NPC_BBOX_BIT = 0x4;
+constexpr int OVERLAY_NPC_SELECTED_BIT = 0x1000;
+constexpr int OVERLAY_NPC_SEQUENCE_DEBUG_BIT = 0x1000;
+constexpr int OVERLAY_NPC_ZAP_BIT = 0x10000;
+constexpr int OVERLAY_NPC_KILL_BIT = 0x800000;
 constexpr int OVERLAY_TASK_TEXT_BIT = 0x8000000;
+
+// A command goal that is not set.
+inline Vector AI_InvalidCommandGoal() { return Vector(FLT_MAX, FLT_MAX, FLT_MAX); }
+
+// Sound types the NPC listens for.
+constexpr int SOUND_DANGER = 0x8;
+
+// NPC spawn flags.
+enum
+{
+	SF_NPC_WAIT_TILL_SEEN = 0x1,
+	SF_NPC_GAG = 0x2,
+	SF_NPC_NO_FALL_TO_GROUND = 0x4,
+	SF_NPC_START_EFFICIENT = 0x10,
+	SF_NPC_WAIT_FOR_SCRIPT = 0x80,
+	SF_NPC_LONG_RANGE = 0x100,
+	SF_NPC_FADE_CORPSE = 0x200,
+	SF_NPC_ALWAYSTHINK = 0x400,
+	SF_NPC_TEMPLATE = 0x800,
+	SF_NPC_IN_SCRIPT_OR_SCENE = 0x1000,
+};
+
+// Sleep states: 0 awake; 1 wakes on damage, sight or danger sounds; 2 as soon as a client sees its area;
+// 3 only through the wake radius, the input, a script or death.
+enum
+{
+	AISS_AWAKE = 0,
+	AISS_WAITING_FOR_THREAT = 1,
+	AISS_WAITING_FOR_PVS = 2,
+	AISS_WAITING_FOR_INPUT = 3,
+};
+
+// Capabilities the base reads.
+enum
+{
+	bits_CAP_MOVE_FLY = 0x4,
+	bits_CAP_USE_WEAPONS = 0x200000,
+	bits_CAP_USE_SHOT_REGULATOR = 0x1000000,
+	bits_CAP_AIM_GUN = 0x20000000,
+};
 
 // Bits of CAI_BaseNPC::m_nDebugBits.
 enum
@@ -79,7 +139,7 @@ enum
 	bits_debugStepAI = 0x2,
 };
 
-class CAI_BaseNPC : public CBaseCombatCharacter
+class CAI_BaseNPC : public CBaseCombatCharacter, public CAI_DefMovementSink
 {
 public:
 	DECLARE_CLASS(CAI_BaseNPC, CBaseCombatCharacter);
@@ -96,9 +156,86 @@ public:
 	// Each class with schedules of its own answers whether they loaded this level.
 	virtual bool AreClassSchedulesLoaded() { return true; }
 
-	// --- bring-up and thinking --------------------------------------------------------------------
-	virtual void NPCInit();
+	// --- bring-up, sleep and removal ---------------------------------------------------------------
+	void PostConstructor(const char* className) override;
+	bool KeyValue(const char* keyName, const char* value) override;
+	// Each class's spawn ends with it, once model, hull and capabilities are set.
+	virtual void InitializeNPC();
+	virtual void PostInitializeNPC() {}
+	virtual void StartNPC();
 	void NPCInitThink();
+	void NPCUse(CBaseEntity*, CBaseEntity*, USE_TYPE, float) {}
+	bool CreateVPhysics() override;
+	void SetupVPhysicsHull();
+	void SetHullSizeNormal(bool force = false);
+	bool SetHullSizeSmall(bool force = false);
+	bool IsHullInsideHullBounds() const;
+	bool IsUsingSmallHull() const { return m_bUsingSmallHull; }
+	void SetDefaultEyeOffset();
+	const Vector& GetDefaultEyeOffset() const { return m_vDefaultEyeOffset; }
+	bool IsTemplate() override { return (m_spawnflags & SF_NPC_TEMPLATE) != 0; }
+	virtual bool ShouldAlwaysSense() { return (m_spawnflags & SF_NPC_ALWAYSTHINK) != 0; }
+	virtual bool IsInScriptOrScene() const;
+	virtual bool CanBeAnEnemyOf(CBaseEntity*) { return m_SleepState < AISS_WAITING_FOR_PVS; }
+	virtual bool ShouldStartFlying() { return false; }
+	virtual bool ShouldFadeOnDeath() { return (m_spawnflags & SF_NPC_FADE_CORPSE) != 0; }
+	virtual int GetSoundInterests() { return 0x2017; }
+	// The best sound of the given types the NPC hears; none until hearing exists.
+	virtual CSound* GetBestSound(int validTypes = 0xFFF1F) { return nullptr; }
+	// Joins the squad named by "squadname"; squads come with the senses.
+	virtual void InitSquad() {}
+
+	void UpdateSleepState(bool inPVS);
+	void Wake(bool fireOutput = true);
+	int GetSleepState() const { return m_SleepState; }
+	void SetSleepState(int state) { m_SleepState = state; }
+	void InputWake(inputdata_t& data);
+	void UpdateOnRemove() override;
+	virtual void CleanupOnDeath(CBaseEntity* culprit = nullptr, bool fireDeathOutput = true);
+	void OnKilled(const CTakeDamageInfo& info) override;
+	int OnTakeDamage_Alive(const CTakeDamageInfo& info) override;
+	// A friend was hurt: an attacker closer than 240 units wakes a sleeper (not one in state 3).
+	virtual void OnFriendDamaged(CBaseCombatCharacter* squadmate, CBaseEntity* attacker);
+
+	// --- components --------------------------------------------------------------------------------
+	bool CreateComponents();
+	virtual CAI_Senses* CreateSenses();
+	virtual CAI_MoveProbe* CreateMoveProbe();
+	virtual CAI_Motor* CreateMotor();
+	virtual CAI_LocalNavigator* CreateLocalNavigator();
+	virtual CAI_Navigator* CreateNavigator();
+	virtual CAI_Pathfinder* CreatePathfinder();
+	virtual CAI_TacticalServices* CreateTacticalServices();
+	CAI_Senses* GetSenses() const { return m_pSenses; }
+	CAI_Motor* GetMotor() const { return m_pMotor; }
+	CAI_LocalNavigator* GetLocalNavigator() const { return m_pLocalNavigator; }
+	CAI_MoveProbe* GetMoveProbe() const { return m_pMoveProbe; }
+	CAI_Navigator* GetNavigator() const { return m_pNavigator; }
+	CAI_Pathfinder* GetPathfinder() const { return m_pPathfinder; }
+	CAI_TacticalServices* GetTacticalServices() const { return m_pTacticalServices; }
+	virtual float MaxYawSpeed() { return 45.0f; }
+
+	// --- capabilities, enemy and targets -----------------------------------------------------------
+	int CapabilitiesGet() const { return m_afCapability; }
+	int CapabilitiesAdd(int capabilities) { return m_afCapability |= capabilities; }
+	int CapabilitiesRemove(int capabilities) { return m_afCapability &= ~capabilities; }
+	CBaseEntity* GetEnemy() override { return m_hEnemy.Get(); }
+	void SetEnemy(CBaseEntity* enemy, bool setCondNewEnemy = true);
+	CBaseEntity* GetTarget() const { return m_hTargetEnt.Get(); }
+	void SetTarget(CBaseEntity* target) { m_hTargetEnt = target; }
+	CBaseEntity* GetGoalEnt() const { return m_hGoalEnt.Get(); }
+	void SetGoalEnt(CBaseEntity* goal) { m_hGoalEnt = goal; }
+	// The NPC goes Idle and walks to the entity.
+	virtual void CreateRouteToEntity(CBaseEntity* target);
+	CAI_ScriptedSequence* GetCine() const;
+	float GetDistTooFar() const { return m_flDistTooFar; }
+	float GetOriginalYaw() const { return m_flOriginalYaw; }
+
+	COutputEvent m_OnDamaged, m_OnDeath, m_OnHalfHealth, m_OnFoundEnemy, m_OnLostEnemyLOS, m_OnLostEnemy,
+		m_OnFoundPlayer, m_OnLostPlayerLOS, m_OnLostPlayer, m_OnHearWorld, m_OnHearPlayer, m_OnHearCombat,
+		m_OnDamagedByPlayer, m_OnDamagedByPlayerSquad, m_OnDenyCommanderUse, m_OnRappelTouchdown, m_OnWake;
+
+	// --- thinking ----------------------------------------------------------------------------------
 	void CallNPCThink();
 	virtual void NPCThink();
 	virtual void RunAI();
@@ -139,6 +276,7 @@ public:
 	virtual int TranslateSchedule(int scheduleType);
 	virtual void OnScheduleChange() {}
 	virtual void OnStartSchedule(int scheduleType) {}
+	virtual void OnStateChange(NPC_STATE oldState, NPC_STATE newState) {}
 	virtual void StartTask(const Task_t* task);
 	virtual void RunTask(const Task_t* task);
 	void TaskComplete(bool ignoreFailure = false);
@@ -219,9 +357,64 @@ protected:
 	bool m_bUsingStandardThinkTime = false;
 	float m_flLastRealThinkTime = 0.0f;
 	int m_iFrameBlocked = -1;
+	bool m_bForceConditionsGather = false;
+	float m_flLastStateChangeTime = 0.0f;
+
+	// Bring-up and sleep.
+	int m_SleepState = AISS_AWAKE;
+	float m_flWakeRadius = 0.0f;
+	bool m_bWakeSquad = false;
+	string_t m_spawnEquipment;
+	string_t m_SquadName;
+	string_t m_strHintGroup;
+	bool m_bHintGroupNavLimiting = false;
+	bool m_bDidDeathCleanup = false;
+	bool m_bCheckContacts = false;
+	bool m_bFadeCorpse = false;
+	int m_iDeathPose = 0;
+	int m_iDeathFrame = 0;
+	float m_flTimeLastMovement = 0.0f;
+	float m_flIgnoreDangerSoundsUntil = 0.0f;
+	float m_flDistTooFar = 1024.0f;
+	Vector m_vDefaultEyeOffset;
+	float m_flOriginalYaw = 0.0f;
+	bool m_bUsingSmallHull = true;
 	int m_eHull = 0;
+	int m_afCapability = 0;
+	int m_EnemiesSerialNumber = -1;
+	float m_flGiveUpOnDeadEnemyInterval = 0.0f;
+	int m_nIdealSequence = -1;
+	Vector m_vecCommandGoal;
+	float m_flMoveWaitFinished = 0.0f;
+	float m_flLastAttackTime = 0.0f;
+	float m_flNextFlinchTime = 0.0f;
+	Vector m_vecLastPosition;
+	Vector m_vSavePosition;
+	Vector m_vInterruptSavePosition;
+
+	// Enemy, targets and scripts.
+	EHANDLE m_hEnemy;
+	EHANDLE m_hTargetEnt;
+	EHANDLE m_hGoalEnt;
+	EHANDLE m_hCine;
+	EHANDLE m_pHintNode;
+	bool m_bInAScript = false;
+	int m_scriptState = 0;
+	float m_flSceneTime = 0.0f;
+	int m_ScriptArrivalActivity = -1;
+	string_t m_strScriptArrivalSequence;
+	string_t m_iszSceneCustomMoveSeq;
+
+	CAI_Senses* m_pSenses = nullptr;
+	CAI_Motor* m_pMotor = nullptr;
+	CAI_LocalNavigator* m_pLocalNavigator = nullptr;
+	CAI_MoveProbe* m_pMoveProbe = nullptr;
+	CAI_Navigator* m_pNavigator = nullptr;
+	CAI_Pathfinder* m_pPathfinder = nullptr;
+	CAI_TacticalServices* m_pTacticalServices = nullptr;
 
 private:
+	void DestroyComponents();
 	static void RebalanceThinks();
 	static CAI_GlobalScheduleNamespace gm_SchedulingSymbols;
 	static CAI_ClassScheduleIdSpace gm_ClassScheduleIdSpace;

@@ -39,7 +39,7 @@ public:
 		SetModel("models/npc_sample.mdl");
 		SetSolid(SOLID_BBOX);
 		SetMoveType(MOVETYPE_STEP);
-		NPCInit();
+		InitializeNPC();
 	}
 	int SelectSchedule() override { return m_choice != -1 ? m_choice : BaseClass::SelectSchedule(); }
 	void StartTask(const Task_t* task) override

@@ -2,6 +2,7 @@
 #include "brodel1/convar/convar.h"
 #include "server/ai/ai_los.h"
 #include "server/ai/ai_schedule.h"
+#include "server/ai_navigation/ai_network.h"
 #include "server/entry/gamesystem.h"
 
 ConVar ai_LOS_mode("ai_LOS_mode", "0", FCVAR_REAPPLY_DEFAULT);
@@ -11,9 +12,14 @@ namespace
 class CAI_SystemHook final : public CAutoGameSystem
 {
 public:
-	void LevelInitPreEntity() override { g_AI_SchedulesManager.CreateStringRegistries(); }
+	void LevelInitPreEntity() override
+	{
+		g_AI_SchedulesManager.CreateStringRegistries();
+		CAI_NetworkManager::InitializeAINetworks();
+	}
 	void LevelShutdownPostEntity() override
 	{
+		CAI_NetworkManager::ShutdownAINetworks();
 		g_AI_SchedulesManager.DeleteAllSchedules();
 		g_AI_SchedulesManager.DestroyStringRegistries();
 	}

@@ -37,5 +37,5 @@ void CGenericNPC::Spawn()
 	if (GetHealth() <= 0)
 		SetHealth(8);
 	SetViewOffset(Vector(0, 0, 64));
-	NPCInit();
+	InitializeNPC();
 }

@@ -1,0 +1,554 @@
+// How an NPC comes to life, sleeps until the player comes near, and is
+// cleaned up when it dies or is removed.
+#include <cfloat>
+#include <cstring>
+
+#include "brodel1/convar/convar.h"
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/globalvars.h"
+#include "platform/engine/ivphysics.h"
+#include "platform/engine/studio.h"
+#include "platform/engine/random.h"
+#include "server/ai/activities.h"
+#include "server/ai/ai_basenpc.h"
+#include "server/ai/ai_scriptedsequence.h"
+#include "server/ai/ai_senses.h"
+#include "server/ai_navigation/ai_motor.h"
+#include "server/ai_navigation/ai_navigator.h"
+#include "server/ai_navigation/ai_hull.h"
+#include "server/ai_navigation/ai_network.h"
+#include "server/ai_navigation/ai_tacticalservices.h"
+#include "server/animation/studio_queries.h"
+#include "server/entity/entitylist.h"
+#include "server/entity/entitytypes.h"
+#include "server/entity/variant.h"
+#include "server/animation/basecombatweapon.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/gamestringpool.h"
+#include "server/entry/takedamageinfo.h"
+#include "server/entry/util.h"
+#include "server/entry/util_trace.h"
+#include "server/player/gamerules.h"
+#include "server/player/player.h"
+
+namespace
+{
+float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+
+constexpr unsigned int MASK_NPCSOLID = 0x0202400B;
+constexpr int EFL_FLAGS_AT_START = 0x12000;
+constexpr float kFriendAttackerWakeDistanceSq = 240.0f * 240.0f;
+
+// The squad the player leads; named once per process.
+string_t g_PlayerSquadName;
+
+bool HasEquipment(string_t equipment)
+{
+	return equipment != NULL_STRING && std::strcmp(STRING(equipment), "0") != 0;
+}
+
+ConVar ai_sequence_debug("ai_sequence_debug", "0");
+} // namespace
+
+// --- construction and components -----------------------------------------------------------------
+
+void CAI_BaseNPC::PostConstructor(const char* className)
+{
+	BaseClass::PostConstructor(className);
+	if (!CreateComponents())
+	{
+		// Left half-built, the NPC would crash at its first think.
+		Warning("%s could not create its AI components; removed\n", className ? className : GetClassname());
+		UTIL_Remove(this);
+	}
+}
+
+bool CAI_BaseNPC::CreateComponents()
+{
+	if (!(m_pSenses = CreateSenses()))
+		return false;
+	if (!(m_pMotor = CreateMotor()))
+		return false;
+	if (!(m_pLocalNavigator = CreateLocalNavigator()))
+		return false;
+	if (!(m_pMoveProbe = CreateMoveProbe()))
+		return false;
+	if (!(m_pNavigator = CreateNavigator()))
+		return false;
+	if (!(m_pPathfinder = CreatePathfinder()))
+		return false;
+	if (!(m_pTacticalServices = CreateTacticalServices()))
+		return false;
+
+	m_pMotor->ConnectMovementSink(m_pLocalNavigator);
+	m_pLocalNavigator->Init(m_pNavigator);
+	m_pNavigator->CAI_ProxyMovementSink::Init(this);
+	m_pNavigator->Init(g_pBigAINet);
+	m_pPathfinder->Init(g_pBigAINet);
+	m_pTacticalServices->AttachNetwork(g_pBigAINet);
+	return true;
+}
+
+CAI_Senses* CAI_BaseNPC::CreateSenses() { return new CAI_Senses(this); }
+CAI_MoveProbe* CAI_BaseNPC::CreateMoveProbe() { return new CAI_MoveProbe(this); }
+CAI_Motor* CAI_BaseNPC::CreateMotor() { return new CAI_Motor(this); }
+CAI_LocalNavigator* CAI_BaseNPC::CreateLocalNavigator() { return new CAI_LocalNavigator(this); }
+CAI_Navigator* CAI_BaseNPC::CreateNavigator() { return new CAI_Navigator(this); }
+CAI_Pathfinder* CAI_BaseNPC::CreatePathfinder() { return new CAI_Pathfinder(this); }
+CAI_TacticalServices* CAI_BaseNPC::CreateTacticalServices() { return new CAI_TacticalServices(this); }
+
+void CAI_BaseNPC::DestroyComponents()
+{
+	delete m_pPathfinder;
+	delete m_pNavigator;
+	delete m_pMotor;
+	delete m_pLocalNavigator;
+	delete m_pMoveProbe;
+	delete m_pSenses;
+	delete m_pTacticalServices;
+	m_pPathfinder = nullptr;
+	m_pNavigator = nullptr;
+	m_pMotor = nullptr;
+	m_pLocalNavigator = nullptr;
+	m_pMoveProbe = nullptr;
+	m_pSenses = nullptr;
+	m_pTacticalServices = nullptr;
+}
+
+bool CAI_BaseNPC::KeyValue(const char* keyName, const char* value)
+{
+	// Behaviors are offered what the NPC does not take; the base NPC hosts none.
+	return BaseClass::KeyValue(keyName, value);
+}
+
+// --- precache and initialisation ------------------------------------------------------------------
+
+void CAI_BaseNPC::Precache()
+{
+	g_PlayerSquadName = AllocPooledString("player_squad");
+	if (HasEquipment(m_spawnEquipment))
+		UTIL_PrecacheOther(STRING(m_spawnEquipment));
+	if (!AreClassSchedulesLoaded())
+	{
+		DevMsg("ERROR: Rejecting spawn of %s as error in NPC's schedules.\n", GetDebugName());
+		UTIL_Remove(this);
+		return;
+	}
+	PrecacheScriptSound("AI_BaseNPC.SwishSound");
+	PrecacheScriptSound("AI_BaseNPC.BodyDrop_Heavy");
+	PrecacheScriptSound("AI_BaseNPC.BodyDrop_Light");
+	PrecacheScriptSound("AI_BaseNPC.SentenceStop");
+	BaseClass::Precache();
+}
+
+void CAI_BaseNPC::InitializeNPC()
+{
+	if (g_pGameRules && !g_pGameRules->AllowNPCs())
+	{
+		UTIL_Remove(this);
+		return;
+	}
+	if (ShouldStartFlying())
+		AddFlag(FL_FLY);
+	AddFlag(EFL_FLAGS_AT_START);
+	AddSolidFlags(FSOLID_NOT_STANDABLE);
+	m_flOriginalYaw = GetAbsAngles().y;
+	SetBlocksLineOfSight(false);
+
+	SetGravity(1.0f);
+	SetTakeDamage(DAMAGE_YES);
+	m_pMotor->SetIdealYaw(GetLocalAngles().y);
+	SetMaxHealth(GetHealth());
+	SetLifeState(LIFE_ALIVE);
+
+	m_IdealNPCState = NPC_STATE_IDLE;
+	if (ai_sequence_debug.GetBool() && (m_debugOverlays & OVERLAY_NPC_SEQUENCE_DEBUG_BIT))
+		DevMsg("SetIdealActivity : %s: %s -> %s\n", GetClassname(), GetActivityName(m_Activity),
+			   GetActivityName(ACT_IDLE));
+	SetActivity(ACT_IDLE);
+
+	m_vecCommandGoal = AI_InvalidCommandGoal();
+	ClearSchedule();
+	m_pNavigator->ClearGoal();
+	InitBoneControllers();
+
+	m_pHintNode = nullptr;
+	m_afMemory = 0;
+	SetEnemy(nullptr, true);
+
+	const bool longRange = (m_spawnflags & SF_NPC_LONG_RANGE) != 0;
+	m_flDistTooFar = longRange ? 1e9f : 1024.0f;
+	m_pSenses->SetDistLook(longRange ? 6000.0f : 2048.0f);
+
+	m_Conditions.ClearAll();
+	SetDefaultEyeOffset();
+
+	if ((CapabilitiesGet() & bits_CAP_USE_WEAPONS) && HasEquipment(m_spawnEquipment))
+	{
+		if (auto* weapon = dynamic_cast<CBaseCombatWeapon*>(Weapon_Create(STRING(m_spawnEquipment))))
+		{
+			if (GetEntityName() != NULL_STRING)
+			{
+				char name[256];
+				snprintf(name, sizeof(name), "%s_weapon", STRING(GetEntityName()));
+				weapon->SetName(AllocPooledString(name));
+			}
+			Weapon_Equip(weapon);
+		}
+	}
+
+	SetUse(&CAI_BaseNPC::NPCUse);
+	SetThink(&CAI_BaseNPC::NPCInitThink);
+	SetNextThink(Now() + 0.01f);
+	m_bForceConditionsGather = true;
+	m_Efficiency = AIE_NORMAL;
+
+	if (m_spawnflags & SF_NPC_WAIT_FOR_SCRIPT)
+	{
+		for (CBaseEntity* entity = gEntList.FirstEnt(); entity; entity = gEntList.NextEnt(entity))
+		{
+			auto* cine = dynamic_cast<CAI_ScriptedSequence*>(entity);
+			if (!cine || !(cine->m_spawnflags & SF_SCRIPT_START_ON_SPAWN) || GetEntityName() == NULL_STRING ||
+				cine->m_target == NULL_STRING || std::strcmp(STRING(cine->m_target), STRING(GetEntityName())) != 0)
+				continue;
+			if (cine->m_iszPreIdle != NULL_STRING)
+			{
+				const int sequence = LookupSequence(STRING(cine->m_iszPreIdle));
+				if (sequence >= 0)
+					ResetSequence(sequence);
+			}
+			break;
+		}
+	}
+
+	CreateVPhysics();
+	if (m_spawnflags & SF_NPC_START_EFFICIENT)
+		m_Efficiency = AIE_EFFICIENT;
+	m_bFadeCorpse = ShouldFadeOnDeath();
+	m_flGiveUpOnDeadEnemyInterval = enginerandom ? enginerandom->RandomFloat(0.75f, 2.0f) : 0.75f;
+	m_flTimeLastMovement = FLT_MAX;
+	m_flIgnoreDangerSoundsUntil = 0.0f;
+	m_iDeathPose = -1;
+	m_iDeathFrame = 0;
+	m_EnemiesSerialNumber = -1;
+}
+
+void CAI_BaseNPC::NPCInitThink()
+{
+	// The "Relationship" text is applied here once relationships are read from text.
+	StartNPC();
+	PostInitializeNPC();
+	if (m_SleepState > AISS_AWAKE)
+		AddEffects(EF_NODRAW);
+	m_flLastRealThinkTime = Now();
+}
+
+void CAI_BaseNPC::StartNPC()
+{
+	const bool noFloor = GetMoveType() == MOVETYPE_FLY || GetMoveType() == MOVETYPE_FLYGRAVITY ||
+						 (CapabilitiesGet() & bits_CAP_MOVE_FLY) || (m_spawnflags & SF_NPC_NO_FALL_TO_GROUND) ||
+						 ShouldStartFlying() || GetMoveParent();
+	if (noFloor)
+	{
+		SetGroundEntity(nullptr);
+	}
+	else
+	{
+		Vector floor;
+		const Vector start = GetLocalOrigin() + Vector(0.0f, 0.0f, 0.1f);
+		if (!m_pMoveProbe->FloorPoint(start, MASK_NPCSOLID, 0.0f, -2048.0f, &floor))
+		{
+			const Vector& at = GetAbsOrigin();
+			Warning("NPC %s stuck in wall--level design error at (%.2f %.2f %.2f)\n", GetClassname(), at.x, at.y,
+					at.z);
+			if (GetDeveloperLevel() > 1)
+				m_debugOverlays |= OVERLAY_NPC_BBOX_BIT;
+		}
+		SetLocalOrigin(floor);
+	}
+
+	if (m_target != NULL_STRING)
+	{
+		CBaseEntity* goal = gEntList.FindEntityByName(nullptr, m_target);
+		SetGoalEnt(goal);
+		if (goal)
+			CreateRouteToEntity(goal);
+		else
+			Warning("ReadyNPC()--%s couldn't find target %s\n", GetClassname(), STRING(m_target));
+	}
+
+	InitSquad();
+
+	SetThink(&CAI_BaseNPC::CallNPCThink);
+	SetNextThink(AI_StaggeredFirstThink(Now()));
+
+	m_ScriptArrivalActivity = -1;
+	m_strScriptArrivalSequence = NULL_STRING;
+
+	if (m_spawnflags & SF_NPC_WAIT_FOR_SCRIPT)
+	{
+		if (m_NPCState != NPC_STATE_IDLE)
+			m_flLastStateChangeTime = Now();
+		if (GetEnemy())
+			DevMsg(2, "Stripped\n");
+		SetEnemy(nullptr, true);
+		const NPC_STATE old = m_NPCState;
+		m_NPCState = NPC_STATE_IDLE;
+		m_IdealNPCState = NPC_STATE_IDLE;
+		if (old != NPC_STATE_IDLE)
+			OnStateChange(old, NPC_STATE_IDLE);
+		m_Activity = m_IdealActivity;
+		m_nIdealSequence = GetSequence();
+		SetSchedule(SCHED_WAIT_FOR_SCRIPT);
+	}
+}
+
+void CAI_BaseNPC::SetDefaultEyeOffset()
+{
+	if (GetStudioHeader())
+	{
+		GetEyePosition(GetStudioHeader(), m_vDefaultEyeOffset);
+		if (m_vDefaultEyeOffset == Vector(0, 0, 0))
+		{
+			if (Classify() != 0)
+				Warning("WARNING: %s(%s) has no eye offset in .qc!\n", GetClassname(), STRING(GetModelName()));
+			m_vDefaultEyeOffset = (CollisionProp()->OBBMins() + CollisionProp()->OBBMaxs()) * 0.75f;
+		}
+	}
+	else
+	{
+		m_vDefaultEyeOffset.Init(0, 0, 0);
+	}
+	SetViewOffset(m_vDefaultEyeOffset);
+}
+
+// --- physics hull ----------------------------------------------------------------------------------
+
+bool CAI_BaseNPC::CreateVPhysics()
+{
+	if (GetLifeState() == LIFE_ALIVE && !VPhysicsGetObject())
+		SetupVPhysicsHull();
+	return true;
+}
+
+void CAI_BaseNPC::SetupVPhysicsHull()
+{
+	if (GetMoveType() == MOVETYPE_VPHYSICS || GetMoveType() == MOVETYPE_NONE)
+		return;
+	if (VPhysicsGetObject())
+		VPhysicsDestroyObject();
+	IPhysicsObject* physics = VPhysicsInitShadow(true, false);
+	if (!physics)
+		return;
+	if (const studiohdr_t* header = GetStudioHeader())
+	{
+		const float mass = studio::ReadFloat(header, studio::kHdrMass);
+		if (mass > 0.0f)
+			physics->SetMass(mass);
+	}
+	m_bCheckContacts = true;
+}
+
+void CAI_BaseNPC::SetHullSizeNormal(bool force)
+{
+	if (!m_bUsingSmallHull && !force)
+		return;
+	SetCollisionBounds(AI_HullMins(m_eHull), AI_HullMaxs(m_eHull));
+	m_bUsingSmallHull = false;
+	if (VPhysicsGetObject())
+		SetupVPhysicsHull();
+}
+
+bool CAI_BaseNPC::SetHullSizeSmall(bool force)
+{
+	if (m_bUsingSmallHull && !force)
+		return true;
+	SetCollisionBounds(AI_HullSmallMins(m_eHull), AI_HullSmallMaxs(m_eHull));
+	m_bUsingSmallHull = true;
+	if (VPhysicsGetObject())
+		SetupVPhysicsHull();
+	return true;
+}
+
+bool CAI_BaseNPC::IsHullInsideHullBounds() const
+{
+	Vector mins = AI_HullMins(m_eHull);
+	Vector maxs = AI_HullMaxs(m_eHull);
+	const Vector& hullMins = AI_HullMins(m_eHull);
+	const Vector& hullMaxs = AI_HullMaxs(m_eHull);
+	if (GetSolid() == SOLID_BBOX)
+	{
+		mins = CollisionProp()->OBBMins();
+		maxs = CollisionProp()->OBBMaxs();
+	}
+	else if (GetSolid() == SOLID_VPHYSICS)
+	{
+		Vector worldMins, worldMaxs;
+		CollisionProp()->WorldSpaceAABB(&worldMins, &worldMaxs);
+		mins = worldMins - GetAbsOrigin();
+		maxs = worldMaxs - GetAbsOrigin();
+	}
+	return hullMins.x <= mins.x && hullMins.y <= mins.y && hullMins.z <= mins.z && hullMaxs.x >= maxs.x &&
+		   hullMaxs.y >= maxs.y && hullMaxs.z >= maxs.z;
+}
+
+// --- sleep -------------------------------------------------------------------------------------------
+
+bool CAI_BaseNPC::IsInScriptOrScene() const
+{
+	return m_NPCState == NPC_STATE_SCRIPT || m_bInAScript || m_flSceneTime > Now() ||
+		   (m_spawnflags & SF_NPC_IN_SCRIPT_OR_SCENE) != 0;
+}
+
+void CAI_BaseNPC::UpdateSleepState(bool inPVS)
+{
+	if (m_SleepState <= AISS_AWAKE)
+		return;
+	if (gpGlobals->maxClients > 1)
+	{
+		Wake();
+		return;
+	}
+	CBaseEntity* player = UTIL_PlayerByIndex(1);
+	if (!player)
+	{
+		Warning("CAI_BaseNPC::UpdateSleepState called with NULL pLocalPlayer\n");
+		return;
+	}
+	if (m_flWakeRadius > 0.1f && !(player->GetFlags() & FL_NOTARGET) &&
+		(player->GetAbsOrigin() - GetAbsOrigin()).LengthSqr() <= m_flWakeRadius * m_flWakeRadius)
+	{
+		Wake();
+		return;
+	}
+
+	if (m_SleepState == AISS_WAITING_FOR_PVS)
+	{
+		if (inPVS)
+			Wake();
+		return;
+	}
+	if (m_SleepState != AISS_WAITING_FOR_THREAT)
+		return;
+	if (HasCondition(COND_LIGHT_DAMAGE) || HasCondition(COND_HEAVY_DAMAGE))
+	{
+		Wake();
+		return;
+	}
+	if (inPVS)
+	{
+		for (int i = 1; i <= gpGlobals->maxClients; ++i)
+		{
+			CBaseEntity* looker = UTIL_PlayerByIndex(i);
+			if (looker && !(looker->GetFlags() & FL_NOTARGET) && looker->FVisible(this, 0x4081))
+				Wake();
+		}
+	}
+	// Until hearing exists no sound is ever heard, so the walk over the danger sounds finds none.
+	if ((GetSoundInterests() & SOUND_DANGER) && !(m_spawnflags & SF_NPC_WAIT_TILL_SEEN) && GetBestSound(SOUND_DANGER))
+		Wake();
+}
+
+void CAI_BaseNPC::Wake(bool fireOutput)
+{
+	if (m_SleepState == AISS_AWAKE)
+		return;
+	m_SleepState = AISS_AWAKE;
+	RemoveEffects(EF_NODRAW);
+	UpdateTransmitState();
+	if (fireOutput)
+		m_OnWake.FireOutput(this, this);
+	// Squads come with the senses; a squad wake walks the members here once they exist.
+}
+
+void CAI_BaseNPC::InputWake(inputdata_t&) { Wake(true); }
+
+void CAI_BaseNPC::OnFriendDamaged(CBaseCombatCharacter*, CBaseEntity* attacker)
+{
+	if (m_SleepState == AISS_WAITING_FOR_INPUT || !attacker)
+		return;
+	if ((attacker->GetAbsOrigin() - GetAbsOrigin()).LengthSqr() < kFriendAttackerWakeDistanceSq)
+		Wake();
+}
+
+int CAI_BaseNPC::OnTakeDamage_Alive(const CTakeDamageInfo& info)
+{
+	const int taken = BaseClass::OnTakeDamage_Alive(info);
+	if (taken && m_SleepState == AISS_WAITING_FOR_THREAT)
+		Wake();
+	return taken;
+}
+
+// --- death and removal -----------------------------------------------------------------------------
+
+void CAI_BaseNPC::OnKilled(const CTakeDamageInfo& info)
+{
+	Wake(false);
+	CleanupOnDeath(info.GetAttacker(), true);
+	m_IdealNPCState = NPC_STATE_DEAD;
+	SetState(NPC_STATE_DEAD);
+	BaseClass::OnKilled(info);
+}
+
+void CAI_BaseNPC::CleanupOnDeath(CBaseEntity* culprit, bool fireDeathOutput)
+{
+	if (m_bDidDeathCleanup)
+	{
+		DevMsg("Unexpected double-death-cleanup\n");
+		return;
+	}
+	m_bDidDeathCleanup = true;
+	if (m_NPCState == NPC_STATE_SCRIPT)
+	{
+		if (CAI_ScriptedSequence* cine = GetCine())
+			cine->CancelScript();
+	}
+	// Hint nodes are locked through the hint manager once the node graph exists; the handle is all there is.
+	m_pHintNode = nullptr;
+	if (fireDeathOutput)
+		m_OnDeath.FireOutput(culprit, this);
+	// Squad slots and the squad's memory of the culprit come with squads, and the scenes the NPC plays in with
+	// scene entities.
+}
+
+void CAI_BaseNPC::UpdateOnRemove()
+{
+	if (!m_bDidDeathCleanup)
+	{
+		if (m_NPCState == NPC_STATE_DEAD)
+			DevMsg("May not have cleaned up on NPC death\n");
+		CleanupOnDeath(nullptr, false);
+	}
+	BaseClass::UpdateOnRemove();
+}
+
+CAI_ScriptedSequence* CAI_BaseNPC::GetCine() const { return dynamic_cast<CAI_ScriptedSequence*>(m_hCine.Get()); }
+
+void CAI_BaseNPC::SetEnemy(CBaseEntity* enemy, bool setCondNewEnemy)
+{
+	if (m_hEnemy.Get() == enemy)
+		return;
+	m_hEnemy = enemy;
+	if (enemy && setCondNewEnemy)
+		SetCondition(COND_NEW_ENEMY);
+	if (!enemy)
+		ClearCondition(COND_NEW_ENEMY);
+}
+
+void CAI_BaseNPC::CreateRouteToEntity(CBaseEntity* target)
+{
+	const bool flying = GetMoveType() == MOVETYPE_FLY || GetMoveType() == MOVETYPE_FLYGRAVITY;
+	AI_NavGoal_t goal(GOALTYPE_PATHCORNER, target->GetAbsOrigin(), flying ? ACT_FLY : ACT_WALK, -1.0f,
+					  AIN_CLEAR_PREVIOUS_STATE);
+	if (GetEnemy())
+		DevMsg(2, "Stripped\n");
+	SetEnemy(nullptr, true);
+	const NPC_STATE old = m_NPCState;
+	m_NPCState = NPC_STATE_IDLE;
+	m_IdealNPCState = NPC_STATE_IDLE;
+	if (old != NPC_STATE_IDLE)
+		OnStateChange(old, NPC_STATE_IDLE);
+	SetSchedule(SCHED_IDLE_WALK);
+	if (!m_pNavigator->SetGoal(goal))
+		DevWarning(2, "Can't Create Route!\n");
+}

@@ -1,0 +1,236 @@
+// NPCs coming to life, sleeping until woken and cleaned up at death or removal.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "platform/engine/globalvars.h"
+#include "platform/host/host_clients.h"
+#include "platform/host/qvhost.h"
+#include "platform/host/world/host_trace.h"
+#include "platform/testing/qv_testing.h"
+#include "server/ai/activities.h"
+#include "server/ai/ai_basenpc.h"
+#include "server/ai/ai_schedule.h"
+#include "server/ai/ai_senses.h"
+#include "server/ai/ai_test_util.h"
+#include "server/ai_navigation/ai_motor.h"
+#include "server/ai_navigation/ai_navigator.h"
+#include "server/ai_navigation/ai_tacticalservices.h"
+#include "server/entity/entity_test_util.h"
+#include "server/entity/entitylist.h"
+#include "server/entity/entitytypes.h"
+#include "server/entity/variant.h"
+#include "server/entry/createentity.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/entityfactory.h"
+#include "server/entry/takedamageinfo.h"
+#include "server/entry/util.h"
+#include "server/player/player.h"
+
+namespace
+{
+// Counts what reaches its input, by the caller's name.
+class CWakeCounter : public CBaseEntity
+{
+public:
+	DECLARE_CLASS(CWakeCounter, CBaseEntity);
+	DECLARE_DATADESC();
+	void InputCount(inputdata_t& data)
+	{
+		m_calls += std::string(data.pCaller ? STRING(data.pCaller->GetEntityName()) : "?") + ";";
+	}
+	std::string m_calls;
+};
+} // namespace
+
+BEGIN_DATADESC(CWakeCounter)
+DEFINE_INPUTFUNC(FIELD_VOID, "Count", InputCount)
+END_DATADESC()
+LINK_ENTITY_TO_CLASS(test_wake_counter, CWakeCounter);
+
+namespace
+{
+class NPCLifeTest : public EntityLevelTest
+{
+protected:
+	void SetUp() override
+	{
+		EntityLevelTest::SetUp();
+		TestHost().EngineTrace().AddWorldBox(Vector(-1024, -1024, -16), Vector(1024, 1024, 0), 1);
+		counter = static_cast<CWakeCounter*>(CreateEntityByName("test_wake_counter"));
+		counter->KeyValue("targetname", "counter");
+		DispatchSpawn(counter);
+	}
+	void TearDown() override
+	{
+		if (connected)
+			TestHost().Clients().Disconnect(1, "done");
+		gpGlobals->maxClients = 1;
+		EntityLevelTest::TearDown();
+	}
+	CAI_BaseNPC* Spawn(const char* name, const Vector& origin,
+					   std::initializer_list<std::pair<const char*, const char*>> keys = {})
+	{
+		auto* npc = static_cast<CAI_BaseNPC*>(CreateEntityByName("monster_generic"));
+		npc->KeyValue("targetname", name);
+		npc->KeyValue("model", "models/npc_sample.mdl");
+		npc->KeyValue("OnWake", "counter,Count,,0,-1");
+		npc->KeyValue("OnDeath", "counter,Count,,0,-1");
+		for (const auto& key : keys)
+			npc->KeyValue(key.first, key.second);
+		npc->SetAbsOrigin(origin);
+		qv::LogCapture lateModelPrecache;
+		DispatchSpawn(npc);
+		return npc;
+	}
+	CBasePlayer* ConnectPlayer(const Vector& origin)
+	{
+		EXPECT_TRUE(TestHost().Clients().Connect(1, "Walker"));
+		connected = true;
+		CBasePlayer* player = ToBasePlayer(CBaseEntity::FromEdictIndex(1));
+		player->SetAbsOrigin(origin);
+		player->SetMoveType(MOVETYPE_NONE);
+		return player;
+	}
+	void RunSeconds(float seconds) { RunTicks(static_cast<int>(std::ceil(seconds / gpGlobals->interval_per_tick))); }
+
+	CWakeCounter* counter = nullptr;
+	bool connected = false;
+};
+} // namespace
+
+TEST_F(NPCLifeTest, BringUpWiresTheComponentsAndStandsTheNPCOnTheFloor)
+{
+	CAI_BaseNPC* npc = Spawn("alice", Vector(0, 0, 40), {{"angles", "0 90 0"}});
+	ASSERT_NE(npc->GetMotor(), nullptr);
+	EXPECT_EQ(npc->GetMotor()->GetProxied(), npc->GetLocalNavigator()) << "the motor passes moves to the local navigator";
+	EXPECT_EQ(npc->GetMotor()->GetMoveProbe(), npc->GetMoveProbe());
+	EXPECT_EQ(npc->GetTacticalServices()->GetPathfinder(), npc->GetPathfinder());
+	EXPECT_NE(npc->GetTacticalServices()->GetNetwork(), nullptr);
+	EXPECT_EQ(npc->GetMotor()->GetIdealYaw(), 90.0f);
+	EXPECT_EQ(npc->GetOriginalYaw(), 90.0f);
+	EXPECT_EQ(npc->GetMaxHealth(), npc->GetHealth());
+	EXPECT_EQ(npc->GetSenses()->GetDistLook(), 2048.0f);
+	EXPECT_EQ(npc->GetDistTooFar(), 1024.0f);
+	EXPECT_EQ(npc->GetDefaultEyeOffset(), Vector(0, 0, 64)) << "the model's eye position";
+	EXPECT_FALSE(npc->BlocksLineOfSight());
+
+	RunSeconds(0.05f);
+	EXPECT_EQ(npc->GetThink(), static_cast<BASEPTR>(&CAI_BaseNPC::CallNPCThink)) << "the start-up think ran";
+	EXPECT_NEAR(npc->GetAbsOrigin().z, 0.0f, 0.05f) << "dropped to the floor";
+
+	CAI_BaseNPC* far = Spawn("far", Vector(0, 100, 40), {{"spawnflags", "260"}}); // 0x4 no drop, 0x100 long range
+	RunSeconds(0.05f);
+	EXPECT_GT(far->GetAbsOrigin().z, 39.0f) << "not placed on the floor";
+	EXPECT_EQ(far->GetSenses()->GetDistLook(), 6000.0f);
+	EXPECT_EQ(far->GetDistTooFar(), 1e9f);
+}
+
+TEST_F(NPCLifeTest, NoFloorWarnsAndATargetThatIsNotThereGivesNoRoute)
+{
+	qv::LogCapture log;
+	CAI_BaseNPC* npc = Spawn("stuck", Vector(5000, 0, 0), {{"target", "nowhere"}});
+	RunSeconds(0.05f);
+	EXPECT_TRUE(log.Contains("NPC monster_generic stuck in wall--level design error at (5000.00 0.00 ")) << log.Text();
+	EXPECT_TRUE(log.Contains("ReadyNPC()--monster_generic couldn't find target nowhere\n"));
+
+	CAI_BaseNPC* walker = Spawn("walker", Vector(0, 0, 0), {{"target", "counter"}});
+	RunSeconds(0.05f);
+	EXPECT_EQ(walker->GetGoalEnt(), counter);
+	EXPECT_TRUE(walker->IsCurSchedule(SCHED_IDLE_WALK)) << "a route to the target is asked for";
+	EXPECT_EQ(walker->GetNavigator()->GetGoalType(), GOALTYPE_PATHCORNER);
+}
+
+TEST_F(NPCLifeTest, EverySleepStateWakesOnlyTheWaysItShould)
+{
+	struct
+	{
+		const char* what;
+		int state;
+		float radius;
+		float playerDistance;
+		int maxClients;
+		bool wakes;
+	} cases[] = {
+		{"radius exactly reached", 3, 256.0f, 256.0f, 1, true},
+		{"just outside the radius", 3, 256.0f, 256.5f, 1, false},
+		{"a radius of 0.1 never wakes", 3, 0.1f, 0.0f, 1, false},
+		{"state 2 wakes when seen by a client's area", 2, 0.0f, 200.0f, 1, true},
+		{"state 1 wakes when a player sees it", 1, 0.0f, 200.0f, 1, true},
+		{"state 3 ignores being seen", 3, 0.0f, 200.0f, 1, false},
+		{"two player slots wake everyone", 3, 0.0f, 200.0f, 2, true},
+	};
+	ConnectPlayer(Vector(0, 0, 0));
+	int index = 0;
+	for (const auto& c : cases)
+	{
+		gpGlobals->maxClients = c.maxClients;
+		char name[16], state[8], radius[16];
+		snprintf(name, sizeof(name), "sleeper%d", index++);
+		snprintf(state, sizeof(state), "%d", c.state);
+		snprintf(radius, sizeof(radius), "%g", c.radius);
+		CAI_BaseNPC* npc =
+			Spawn(name, Vector(c.playerDistance, 0, 0), {{"sleepstate", state}, {"wakeradius", radius}});
+		counter->m_calls.clear();
+		RunSeconds(0.5f);
+		EXPECT_EQ(npc->GetSleepState() == AISS_AWAKE, c.wakes) << c.what;
+		EXPECT_EQ(counter->m_calls, c.wakes ? std::string(name) + ";" : "") << c.what << ": OnWake once";
+		EXPECT_EQ(npc->IsEffectActive(EF_NODRAW), !c.wakes) << c.what;
+		if (!c.wakes)
+		{
+			EXPECT_EQ(npc->GetEfficiency(), AIE_DORMANT) << c.what;
+			EXPECT_EQ(npc->GetCurSchedule(), nullptr) << c.what << ": no AI while asleep";
+		}
+		UTIL_Remove(npc);
+		RunTicks(1);
+	}
+}
+
+TEST_F(NPCLifeTest, ASleeperWakesByInputDamageOrANearbyAttackerOfAFriend)
+{
+	CAI_BaseNPC* byInput = Spawn("byInput", Vector(0, 0, 0), {{"sleepstate", "3"}});
+	CAI_BaseNPC* byDamage = Spawn("byDamage", Vector(0, 50, 0), {{"sleepstate", "1"}});
+	CAI_BaseNPC* deep = Spawn("deep", Vector(0, 100, 0), {{"sleepstate", "3"}});
+	CAI_BaseNPC* light = Spawn("light", Vector(0, 150, 0), {{"sleepstate", "2"}});
+	qv::LogCapture noPlayerWarnings;
+	RunSeconds(0.1f);
+	EXPECT_TRUE(noPlayerWarnings.Contains("CAI_BaseNPC::UpdateSleepState called with NULL pLocalPlayer\n"));
+
+	byInput->AcceptInput("Wake", nullptr, nullptr, variant_t(), 0);
+	EXPECT_EQ(byInput->GetSleepState(), AISS_AWAKE);
+	byInput->AcceptInput("Wake", nullptr, nullptr, variant_t(), 0);
+
+	byDamage->TakeDamage(CTakeDamageInfo(counter, counter, 1.0f, DMG_GENERIC));
+	EXPECT_EQ(byDamage->GetSleepState(), AISS_AWAKE);
+
+	counter->SetAbsOrigin(Vector(0, 300, 0));
+	deep->OnFriendDamaged(nullptr, counter);
+	light->OnFriendDamaged(nullptr, counter);
+	EXPECT_EQ(deep->GetSleepState(), AISS_WAITING_FOR_INPUT) << "state 3 ignores a friend's attacker";
+	EXPECT_EQ(light->GetSleepState(), AISS_AWAKE) << "239 units away";
+	EXPECT_FALSE(deep->CanBeAnEnemyOf(nullptr)) << "no one picks a deep sleeper as enemy";
+	EXPECT_TRUE(byDamage->CanBeAnEnemyOf(nullptr));
+	RunTicks(1);
+	EXPECT_EQ(counter->m_calls, "byInput;byDamage;light;") << "one OnWake each, the second input does nothing";
+}
+
+TEST_F(NPCLifeTest, DeathCleanupRunsOnceAndRemovalOfTheLivingFiresNoDeathOutput)
+{
+	CAI_BaseNPC* victim = Spawn("victim", Vector(0, 0, 0), {{"sleepstate", "3"}});
+	CAI_BaseNPC* bystander = Spawn("bystander", Vector(0, 100, 0));
+	RunSeconds(0.1f);
+	counter->m_calls.clear();
+	qv::LogCapture log;
+	DeveloperLevel developer(1);
+	victim->TakeDamage(CTakeDamageInfo(counter, counter, 1000.0f, DMG_GENERIC));
+	EXPECT_EQ(victim->GetSleepState(), AISS_AWAKE) << "woken without its output";
+	EXPECT_EQ(victim->GetState(), NPC_STATE_DEAD);
+	RunTicks(1);
+	UTIL_Remove(victim);
+	UTIL_Remove(bystander);
+	RunTicks(1);
+	EXPECT_EQ(counter->m_calls, "victim;") << "OnDeath for the killed one only";
+	EXPECT_FALSE(log.Contains("Unexpected double-death-cleanup\n")) << log.Text();
+	EXPECT_FALSE(log.Contains("May not have cleaned up on NPC death\n"));
+}

@@ -1,0 +1,47 @@
+#pragma once
+// What the NPC asks of a scripted sequence that has taken it. The sequence
+// entity itself comes with scripted sequences; until then this is the face the
+// NPC sees, and a test can play one.
+#include "server/entity/baseentity.h"
+
+// Spawn flag of a sequence that gives its NPC the pre-action idle from the start.
+constexpr int SF_SCRIPT_START_ON_SPAWN = 0x10;
+// Script flag: the NPC keeps its moving-animation entity flag after the sequence.
+constexpr int SCRIPT_FLAG_KEEP_MOVING_ANIMATION = 0x400;
+
+enum
+{
+	SCRIPT_PLAYING = 0,
+	SCRIPT_WAIT = 1,
+	SCRIPT_POST_IDLE = 2,
+	SCRIPT_CLEANUP = 3,
+	SCRIPT_WALK_TO_MARK = 4,
+	SCRIPT_RUN_TO_MARK = 5,
+	SCRIPT_CUSTOM_MOVE_TO_MARK = 6,
+};
+
+class CAI_ScriptedSequence : public CBaseEntity
+{
+public:
+	DECLARE_CLASS(CAI_ScriptedSequence, CBaseEntity);
+
+	virtual void CancelScript() {}
+	virtual bool CanInterrupt() const { return m_interruptable; }
+	virtual bool IsWaitingForBegin() const { return false; }
+	virtual void StartScript() {}
+	// Plays a named animation on the NPC; loop: the animation repeats until told otherwise.
+	virtual bool StartSequence(class CAI_BaseNPC* npc, string_t sequence, bool loop) { return true; }
+	virtual void OnBeginSequence() {}
+	virtual void SequenceDone(class CAI_BaseNPC* npc) {}
+	virtual void PostIdleDone(class CAI_BaseNPC* npc) {}
+	// This NPC no longer holds up the start.
+	virtual void DelayStart(bool delay) {}
+
+	string_t m_iszPreIdle;
+	string_t m_iszPlay;
+	string_t m_iszPostIdle;
+	string_t m_iszCustomMove;
+	int m_savedFlags = 0;
+	EHANDLE m_hNextCine;
+	bool m_interruptable = true;
+};

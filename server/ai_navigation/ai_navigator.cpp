@@ -1,0 +1,89 @@
+#include "server/ai_navigation/ai_navigator.h"
+
+#include "brodel1/math/collision.h"
+#include "server/ai/ai_basenpc.h"
+#include "server/entity/collisionproperty.h"
+#include "server/entity/entitytypes.h"
+#include "server/entry/util_trace.h"
+
+namespace
+{
+constexpr float kStepHeight = 18.0f;
+constexpr int kCollisionGroupNPC = 9;
+} // namespace
+
+AI_NavGoal_t::AI_NavGoal_t(GoalType_t type_, const Vector& dest_, int activity_, float tolerance_, int flags_,
+						   CBaseEntity* target_)
+	: type(type_), dest(dest_), activity(activity_), tolerance(tolerance_), flags(flags_), target(target_)
+{
+}
+
+bool CAI_MoveProbe::FloorPoint(const Vector& start, unsigned int mask, float startOffset, float endOffset,
+							   Vector* result) const
+{
+	*result = start;
+	CAI_BaseNPC* npc = GetOuter();
+	if (!npc)
+		return false;
+	const Vector from = start + Vector(0.0f, 0.0f, kStepHeight + startOffset);
+	const Vector to = start + Vector(0.0f, 0.0f, endOffset);
+	TraceResult trace;
+	UTIL_TraceHull(from, to, npc->CollisionProp()->OBBMins(), npc->CollisionProp()->OBBMaxs(), mask, npc, kCollisionGroupNPC, &trace);
+	if (trace.fraction == 1.0f || trace.allsolid)
+		return false;
+	if (trace.startsolid)
+	{
+		auto* hit = static_cast<CBaseEntity*>(trace.m_pEnt);
+		if (hit && (hit->GetMoveType() == MOVETYPE_VPHYSICS || hit->IsNPC()))
+			return true;
+	}
+	*result = trace.endpos;
+	return true;
+}
+
+bool CAI_Navigator::SetGoal(const AI_NavGoal_t& goal, int flags)
+{
+	if (flags & AIN_CLEAR_PREVIOUS_STATE)
+		ClearGoal();
+	// Without a node graph no route can be built: the goal is kept so the NPC can say where it meant to go.
+	m_Goal = goal;
+	if (goal.activity != -1)
+		m_MovementActivity = goal.activity;
+	return false;
+}
+
+bool CAI_Navigator::SetRandomGoal(float, const Vector& direction)
+{
+	m_vLastDirection = direction;
+	return false;
+}
+
+bool CAI_Navigator::SetWanderGoal(float, float) { return false; }
+
+bool CAI_Navigator::SetVectorGoal(const Vector& direction, float, float, bool)
+{
+	m_vLastDirection = direction;
+	return false;
+}
+
+bool CAI_Navigator::SetRadialGoal(const Vector&, float) { return false; }
+
+bool CAI_Navigator::UpdateGoalPos(const Vector& goal)
+{
+	m_Goal.dest = goal;
+	return false;
+}
+
+void CAI_Navigator::ClearGoal()
+{
+	m_Goal = AI_NavGoal_t();
+	m_hArrivalTarget = nullptr;
+	m_vArrivalDirection.Init(0, 0, 0);
+	m_flStoppingDistance = 0.0f;
+}
+
+bool CAI_Navigator::StopMoving(bool)
+{
+	ClearGoal();
+	return true;
+}
