@@ -3,7 +3,12 @@
 
 #include <cmath>
 
+#include <strings.h>
+
+#include <cstdlib>
+
 #include "brodel1/math/mathlib.h"
+#include "server/world/ropephysics.h"
 
 namespace
 {
@@ -64,6 +69,103 @@ public:
 	}
 };
 
+// Pulls every node down hard and pins the rope's two ends to the segment's keys.
+class CRopeDelegate final : public CSimplePhysics::IHelper
+{
+public:
+	void ComputeNodeAcceleration(SimpleNode_t*, int, Vector* acceleration) override
+	{
+		*acceleration = Vector(0, 0, -1500.0f);
+	}
+	void EnforceNodeConstraints(SimpleNode_t* nodes, int nodeCount) override
+	{
+		if (nodeCount < 2)
+			return;
+		nodes[0].position = ends[0];
+		nodes[nodeCount - 1].position = ends[1];
+	}
+	// Far away at first, so that the first keys always count as a change.
+	Vector ends[2] = {Vector(1.0e24f, 1.0e24f, 1.0e24f), Vector(1.0e24f, 1.0e24f, 1.0e24f)};
+};
+
+// A rope hanging between keys 0 and 1: the position along it. It settles by
+// simulating once after each change of its keys or settings.
+class CPositionInterpolator_Rope final : public IPositionInterpolator
+{
+public:
+	void Release() override { delete this; }
+	void GetDescription(const char** name, int* minKey, int*) override
+	{
+		*name = "Rope";
+		*minKey = 1;
+	}
+	void SetKey(int key, const Vector& position) override
+	{
+		if (key != 0 && key != 1)
+			return;
+		if (m_delegate.ends[key] != position)
+		{
+			m_delegate.ends[key] = position;
+			m_changed = true;
+		}
+	}
+	void Interpolate(float t, Vector& position) override
+	{
+		if (m_changed)
+			Settle();
+		const int count = m_rope.NumNodes();
+		// A time outside 0..1 would index past the nodes.
+		t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+		const float f = t * static_cast<float>(count - 1);
+		const int i = static_cast<int>(f);
+		if (i >= count - 1)
+		{
+			position = m_rope.GetNode(count - 1).drawPosition;
+			return;
+		}
+		const Vector& a = m_rope.GetNode(i).drawPosition;
+		const Vector& b = m_rope.GetNode(i + 1).drawPosition;
+		position = a + (b - a) * (f - static_cast<float>(i));
+	}
+	bool HandleKeyValue(const char* name, const char* value) override
+	{
+		if (strcasecmp(name, "Slack") == 0)
+		{
+			m_slack = static_cast<float>(std::atof(value)) - 100.0f;
+			m_changed = true;
+			return true;
+		}
+		if (strcasecmp(name, "Type") == 0)
+		{
+			const int type = std::atoi(value);
+			m_segments = type == 0 ? 10 : (type == 1 ? 4 : 2);
+			m_changed = true;
+			return true;
+		}
+		return false;
+	}
+
+private:
+	void Settle()
+	{
+		m_rope.SetNumNodes(m_segments);
+		for (int i = 0; i < m_rope.NumNodes(); ++i)
+			m_rope.GetNode(i).position = m_rope.GetNode(i).previousPosition = m_delegate.ends[0];
+		const float rest = ((m_delegate.ends[1] - m_delegate.ends[0]).Length() + m_slack) /
+						   static_cast<float>(m_rope.NumNodes() - 1);
+		m_rope.Restart();
+		m_rope.SetupSimulation(rest, &m_delegate);
+		m_rope.Simulate(5.0f);
+		m_changed = false;
+	}
+
+	CRopePhysics<10> m_rope;
+	CRopeDelegate m_delegate;
+	float m_slack = 0.0f;
+	int m_segments = 5;
+	bool m_changed = false;
+};
+
 CPositionInterpolator_Linear g_linear;
 CPositionInterpolator_CatmullRom g_catmullRom;
 
@@ -92,8 +194,9 @@ IPositionInterpolator* GetPositionInterpolator(int index)
 		return &g_linear;
 	case 1:
 		return &g_catmullRom;
+	case 2:
+		return new CPositionInterpolator_Rope;
 	default:
-		// The hanging rope (kind 2) waits for the rope simulator.
 		return nullptr;
 	}
 }

@@ -19,7 +19,8 @@ protected:
 };
 
 int GetPositionInterpolatorCount();
-// 0 linear, 1 Catmull-Rom spline (both shared); any other kind: none.
+// 0 linear, 1 Catmull-Rom spline (both shared), 2 a new hanging rope (the caller
+// releases it); any other kind: none.
 IPositionInterpolator* GetPositionInterpolator(int index);
 // One interpolator per kind for the whole library, made on first request.
 IPositionInterpolator* PositionInterpolatorByKind(int kind);
