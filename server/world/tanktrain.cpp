@@ -25,6 +25,8 @@ constexpr int kMaxPathSteps = 9999;
 constexpr int kMaxStepsBack = 256;
 
 float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+// A think due now; at the level's first instant that is its first tick, as tick 0 never thinks.
+float ThinkNow() { return std::fmax(Now(), gpGlobals ? gpGlobals->interval_per_tick : 0.0f); }
 int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
 } // namespace
 
@@ -206,7 +208,7 @@ void CTankTrainAI::InputTargetEntity(inputdata_t& data)
 	m_hTargetEntity = m_targetEntityName != NULL_STRING
 						  ? gEntList.FindEntityByName(nullptr, m_targetEntityName, data.pActivator, this)
 						  : nullptr;
-	SetNextThink(Now());
+	SetNextThink(ThinkNow());
 }
 
 void CTankTrainAI::DriveThink()
