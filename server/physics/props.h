@@ -1,12 +1,15 @@
 #pragma once
 // Model props: the base every map prop shares, the breakable prop with its
 // health, damage rules and break, and the physics prop the physics engine moves.
+#include <memory>
+
 #include "server/animation/baseanimating.h"
 #include "server/entity/entityoutput.h"
 #include "server/physics/props_data.h"
 
 class IPhysicsObject;
 class CBasePlayer;
+class CBoneFollowerManager;
 struct gamevcollisionevent_t;
 
 class CBaseProp : public CBaseAnimating
@@ -175,8 +178,8 @@ public:
 private:
 	void FirstImpact(int index, gamevcollisionevent_t* event);
 	void StickToWorld(int index, gamevcollisionevent_t* event);
-public:
 
+public:
 	bool m_bAwake = false;
 	float m_massScale = 0.0f;
 	float m_inertiaScale = 0.0f;
@@ -203,12 +206,18 @@ public:
 	DECLARE_SERVERCLASS();
 
 	CDynamicProp();
+	~CDynamicProp() override;
 
 	void Spawn() override;
 	bool CreateVPhysics() override;
 	void OnRestore() override;
+	void UpdateOnRemove() override;
 	bool OverridesPropData() override;
 	void HandleAnimEvent(animevent_t* event) override;
+	// The first bone follower's object when the prop has one, else the prop's own.
+	IPhysicsObject* GetBreakPhysicsObject() override;
+	// Null until the model asks for bone followers.
+	CBoneFollowerManager* GetBoneFollowerManager() const { return m_pBoneFollowerManager.get(); }
 
 	// Starts the named sequence; an unknown name falls back to sequence 0 without "OnAnimationBegun".
 	void PropSetAnim(const char* name);
@@ -231,6 +240,8 @@ public:
 
 private:
 	void ScheduleNextRandomAnim();
+
+	std::unique_ptr<CBoneFollowerManager> m_pBoneFollowerManager;
 };
 
 // A dynamic prop that rides on another entity, bone by bone.

@@ -2,11 +2,11 @@
 // ornament prop, which rides on another entity.
 #include <cstring>
 
+#include "brodel1/keyvalues/keyvalues.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/ivmodelinfo.h"
 #include "platform/engine/random.h"
-#include "brodel1/keyvalues/keyvalues.h"
 #include "server/ai/activities.h"
 #include "server/animation/studio_queries.h"
 #include "server/entity/entitylist.h"
@@ -15,6 +15,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
+#include "server/physics/physics_bone_follower.h"
 #include "server/physics/props.h"
 #include "server/player/gamerules.h"
 
@@ -57,13 +58,15 @@ IMPLEMENT_SERVERCLASS(CDynamicProp, DT_DynamicProp)
 BEGIN_SEND_TABLE(CDynamicProp, DT_DynamicProp)
 SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BreakableProp)),
 	SendPropInt(SENDINFO(m_bUseHitboxesForRenderBox), 1, SPROP_UNSIGNED),
-END_SEND_TABLE()
+	END_SEND_TABLE()
 
-CDynamicProp::CDynamicProp()
+		CDynamicProp::CDynamicProp()
 {
 	if (g_pGameRules && g_pGameRules->IsMultiplayer())
 		UseClientSideAnimation();
 }
+
+CDynamicProp::~CDynamicProp() = default;
 
 void CDynamicProp::Spawn()
 {
@@ -110,22 +113,43 @@ bool CDynamicProp::CreateVPhysics()
 {
 	const model_t* model = modelinfo ? modelinfo->GetModel(GetModelIndex()) : nullptr;
 	const char* text = model ? modelinfo->GetModelKeyValueText(model) : nullptr;
-	bool hasBoneFollowers = false;
-	if (text && text[0])
+	KeyValues* followers = nullptr;
+	KeyValues* tree = new KeyValues("");
+	if (text && text[0] && tree->LoadFromBuffer(STRING(GetModelName()), text))
+		for (KeyValues* section = tree; section && !followers; section = section->GetNextKey())
+			if (!strcasecmp(section->GetNameString(), "bone_followers"))
+				followers = section;
+	// The moving bones collide in the prop's place.
+	if (followers)
 	{
-		KeyValues* tree = new KeyValues("");
-		if (tree->LoadFromBuffer(STRING(GetModelName()), text))
-			for (KeyValues* section = tree; section && !hasBoneFollowers; section = section->GetNextKey())
-				hasBoneFollowers = !strcasecmp(section->GetNameString(), "bone_followers");
-		tree->deleteThis();
-	}
-	// The moving bones collide in the prop's place; the bone followers themselves come
-	// with the bone-follower manager.
-	if (hasBoneFollowers)
 		AddSolidFlags(FSOLID_NOT_SOLID);
+		if (!m_pBoneFollowerManager)
+			m_pBoneFollowerManager = std::make_unique<CBoneFollowerManager>();
+		for (KeyValues* entry = followers->GetFirstSubKey(); entry; entry = entry->GetNextKey())
+			m_pBoneFollowerManager->AddBoneFollower(this, entry->GetString());
+	}
 	else if (GetSolid() != SOLID_NONE)
+	{
 		VPhysicsInitStatic();
+	}
+	tree->deleteThis();
 	return true;
+}
+
+void CDynamicProp::UpdateOnRemove()
+{
+	if (m_pBoneFollowerManager)
+		m_pBoneFollowerManager->DestroyBoneFollowers();
+	BaseClass::UpdateOnRemove();
+}
+
+IPhysicsObject* CDynamicProp::GetBreakPhysicsObject()
+{
+	if (m_pBoneFollowerManager)
+		if (physfollower_t* first = m_pBoneFollowerManager->GetBoneFollower(0))
+			if (CBoneFollower* follower = first->hFollower.Get())
+				return follower->VPhysicsGetObject();
+	return VPhysicsGetObject();
 }
 
 void CDynamicProp::OnRestore()
@@ -185,6 +209,8 @@ void CDynamicProp::AnimThink()
 	{
 		SetNextThink(Now() + kAnimThinkInterval);
 	}
+	if (m_pBoneFollowerManager)
+		m_pBoneFollowerManager->UpdateBoneFollowers();
 	StudioFrameAdvance();
 	DispatchAnimEvents(this);
 }

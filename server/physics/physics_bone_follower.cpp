@@ -1,0 +1,321 @@
+// Bone followers and the manager an animated entity keeps them with.
+#include "server/physics/physics_bone_follower.h"
+
+#include "brodel1/convar/convar.h"
+#include "brodel1/math/collision.h"
+#include "brodel1/math/mathlib.h"
+#include "brodel1/studio/studio.h"
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/eiface.h"
+#include "platform/engine/ivmodelinfo.h"
+#include "platform/engine/ivphysics.h"
+#include "server/animation/baseanimating.h"
+#include "server/animation/bone_setup.h"
+#include "server/entity/entitytypes.h"
+#include "server/entity/sendprop.h"
+#include "server/entry/createentity.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/entityfactory.h"
+#include "server/entry/util.h"
+#include "server/entry/util_trace.h"
+#include "server/physics/physics_collision.h"
+#include "server/physics/physics_hook.h"
+#include "server/physics/physics_solids.h"
+
+namespace
+{
+ConVar vcollide_wireframe("vcollide_wireframe", "0", 0x4000);
+
+constexpr uint16_t kCallbackGlobalTouch = 0x4;
+
+// The owner's object stands in for the follower's while the owner handles one
+// of the follower's physics events.
+class CScopedOwnerObject
+{
+public:
+	CScopedOwnerObject(CBaseEntity* owner, IPhysicsObject* stand) : m_owner(owner), m_own(owner->VPhysicsGetObject())
+	{
+		if (m_own)
+			m_owner->VPhysicsSwapObject(stand);
+		else
+			m_owner->VPhysicsSetObject(stand);
+	}
+	~CScopedOwnerObject()
+	{
+		if (m_own)
+			m_owner->VPhysicsSwapObject(m_own);
+		else
+			m_owner->VPhysicsSetObject(nullptr);
+	}
+
+private:
+	CBaseEntity* m_owner;
+	IPhysicsObject* m_own;
+};
+} // namespace
+
+// --- CBoneFollower ----------------------------------------------------------------------------------------------
+
+LINK_ENTITY_TO_CLASS(phys_bone_follower, CBoneFollower);
+
+BEGIN_DATADESC(CBoneFollower)
+DEFINE_FIELD(m_modelIndex, FIELD_MODELINDEX)
+DEFINE_FIELD(m_solidIndex, FIELD_INTEGER)
+DEFINE_FIELD(m_physicsBone, FIELD_INTEGER)
+DEFINE_FIELD(m_hitGroup, FIELD_INTEGER)
+END_DATADESC()
+
+EXTERN_SEND_TABLE(DT_BaseEntity);
+
+IMPLEMENT_SERVERCLASS(CBoneFollower, DT_BoneFollower)
+BEGIN_SEND_TABLE(CBoneFollower, DT_BoneFollower)
+SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseEntity)), SendPropInt(SENDINFO(m_modelIndex), 11),
+	SendPropInt(SENDINFO(m_solidIndex), 6, SPROP_UNSIGNED),
+	END_SEND_TABLE()
+
+		CBoneFollower* CBoneFollower::Create(CBaseEntity* owner, const char* modelName, solid_t& solid,
+											 const Vector& position, const QAngle& angles)
+{
+	auto* follower = dynamic_cast<CBoneFollower*>(CreateEntityByName("phys_bone_follower"));
+	if (follower)
+		follower->Init(owner, modelName, solid, position, angles);
+	return follower;
+}
+
+bool CBoneFollower::Init(CBaseEntity* owner, const char* modelName, solid_t& solid, const Vector& position,
+						 const QAngle& angles)
+{
+	SetOwnerEntity(owner);
+	UTIL_SetModel(this, modelName);
+	AddEffects(EF_NODRAW);
+	m_modelIndex = GetModelIndex();
+	m_solidIndex = solid.index;
+	SetAbsOrigin(position);
+	SetAbsAngles(angles);
+	SetMoveType(MOVETYPE_PUSH);
+	SetSolid(SOLID_VPHYSICS);
+	SetCollisionGroup(owner ? owner->GetCollisionGroup() : 0);
+	AddSolidFlags(FSOLID_CUSTOMRAYTEST | FSOLID_CUSTOMBOXTEST);
+
+	solid.params.pGameData = this;
+	IPhysicsObject* object = VPhysicsInitShadow(false, false, &solid);
+	if (!object)
+		return false;
+	Vector mins, maxs;
+	physcollision->CollideGetAABB(&mins, &maxs, object->GetCollide(), vec3_origin, vec3_angle);
+	SetCollisionBounds(mins, maxs);
+	object->SetCallbackFlags(object->GetCallbackFlags() | kCallbackGlobalTouch);
+	object->EnableGravity(false);
+	return true;
+}
+
+void CBoneFollower::SetTraceData(int physicsBone, int hitGroup)
+{
+	m_physicsBone = physicsBone;
+	m_hitGroup = hitGroup;
+}
+
+bool CBoneFollower::TestCollision(const Ray& ray, unsigned int, TraceResult& trace)
+{
+	UTIL_ClearTrace(trace);
+	vcollide_t* collide = modelinfo ? modelinfo->GetVCollide(m_modelIndex) : nullptr;
+	if (!collide || !physcollision || m_solidIndex < 0 || m_solidIndex >= collide->solidCount)
+		return false;
+	physcollision->TraceBox(ray, collide->solids[m_solidIndex], GetAbsOrigin(), GetAbsAngles(), &trace);
+	if (trace.fraction >= 1.0f)
+		return false;
+	// The owner is what was hit; the follower only says where.
+	trace.m_pEnt = GetOwnerEntity();
+	trace.hitgroup = m_hitGroup;
+	trace.physicsbone = static_cast<int16_t>(m_physicsBone);
+	return true;
+}
+
+int CBoneFollower::UpdateTransmitState()
+{
+	return SetTransmitState(vcollide_wireframe.GetBool() ? FL_EDICT_ALWAYS : FL_EDICT_DONTSEND);
+}
+
+int CBoneFollower::ObjectCaps()
+{
+	CBaseEntity* owner = GetOwnerEntity();
+	return (owner ? owner->ObjectCaps() : 0) | BaseClass::ObjectCaps() | FCAP_DONT_SAVE;
+}
+
+void CBoneFollower::TraceAttack(const CTakeDamageInfo& info, const Vector& direction, TraceResult* trace)
+{
+	if (CBaseEntity* owner = GetOwnerEntity())
+		owner->DispatchTraceAttack(info, direction, trace);
+	else
+		BaseClass::TraceAttack(info, direction, trace);
+}
+
+void CBoneFollower::Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value)
+{
+	if (CBaseEntity* owner = GetOwnerEntity())
+		owner->Use(activator, caller, useType, value);
+	else
+		BaseClass::Use(activator, caller, useType, value);
+}
+
+void CBoneFollower::Touch(CBaseEntity* other)
+{
+	if (CBaseEntity* owner = GetOwnerEntity())
+		owner->Touch(other);
+	else
+		BaseClass::Touch(other);
+}
+
+void CBoneFollower::VPhysicsUpdate(IPhysicsObject* physics)
+{
+	Vector origin;
+	QAngle angles;
+	physics->GetPosition(&origin, &angles);
+	SetAbsOrigin(origin);
+	SetAbsAngles(angles);
+}
+
+void CBoneFollower::VPhysicsShadowCollision(int index, gamevcollisionevent_t* event)
+{
+	if (CBaseEntity* owner = GetOwnerEntity())
+	{
+		CScopedOwnerObject stand(owner, event->pObjects[index]);
+		owner->VPhysicsShadowCollision(index, event);
+	}
+}
+
+void CBoneFollower::VPhysicsCollision(int index, gamevcollisionevent_t* event)
+{
+	if (CBaseEntity* owner = GetOwnerEntity())
+	{
+		CScopedOwnerObject stand(owner, event->pObjects[index]);
+		owner->VPhysicsCollision(index, event);
+	}
+}
+
+void CBoneFollower::VPhysicsFriction(IPhysicsObject* object, float energy, int surfaceProps, int surfacePropsHit)
+{
+	if (CBaseEntity* owner = GetOwnerEntity())
+	{
+		CScopedOwnerObject stand(owner, object);
+		owner->VPhysicsFriction(object, energy, surfaceProps, surfacePropsHit);
+	}
+}
+
+// --- CBoneFollowerManager ---------------------------------------------------------------------------------------
+
+CBoneFollowerManager::CBoneFollowerManager() = default;
+
+CBoneFollowerManager::~CBoneFollowerManager() = default;
+
+void CBoneFollowerManager::InitBoneFollowers(CBaseEntity* owner, int count, const char** boneNames)
+{
+	m_hOuter = dynamic_cast<CBaseAnimating*>(owner);
+	m_iNumBones = count;
+	m_physBones.resize(static_cast<size_t>(count));
+	for (int i = 0; i < count; ++i)
+		CreatePhysicsFollower(m_physBones[static_cast<size_t>(i)], boneNames[i]);
+}
+
+void CBoneFollowerManager::AddBoneFollower(CBaseEntity* owner, const char* boneName)
+{
+	m_hOuter = dynamic_cast<CBaseAnimating*>(owner);
+	++m_iNumBones;
+	m_physBones.emplace_back();
+	CreatePhysicsFollower(m_physBones.back(), boneName);
+}
+
+bool CBoneFollowerManager::CreatePhysicsFollower(physfollower_t& follow, const char* boneName)
+{
+	CBaseAnimating* owner = m_hOuter.Get();
+	const studiohdr_t* header = owner ? owner->GetStudioHeader() : nullptr;
+	if (!header || !boneName)
+		return false;
+	int bone = StudioHdr_FindBone(header, boneName);
+	if (bone < 0)
+		return false;
+	int physicsBone = StudioBone_PhysicsBone(StudioHeader_Bone(header, bone));
+	solid_t solid;
+	// A bone without a physics bone has no solid to follow with.
+	if (physicsBone < 0 || !PhysModelParseSolidByIndex(solid, owner, owner->GetModelIndex(), physicsBone))
+		return false;
+
+	follow.boneIndex = StudioHdr_FindBone(header, solid.name);
+	if (follow.boneIndex < 0)
+	{
+		Warning("Can't find ragdoll bone %s for model %s\n", solid.name, STRING(owner->GetModelName()));
+		follow.boneIndex = bone;
+	}
+	matrix3x4_t boneToWorld;
+	owner->GetBoneTransform(follow.boneIndex, boneToWorld);
+	Vector origin;
+	QAngle angles;
+	MatrixGetColumn(boneToWorld, 3, origin);
+	MatrixToAngles(boneToWorld, angles);
+
+	CBoneFollower* follower = CBoneFollower::Create(owner, STRING(owner->GetModelName()), solid, origin, angles);
+	follow.hFollower = follower;
+	if (!follower)
+		return false;
+
+	int hitGroup = 0;
+	int setIndex = owner->GetHitboxSet();
+	if (setIndex >= 0 && setIndex < StudioHeader_HitboxSetCount(header))
+	{
+		const mstudiohitboxset_t* set = StudioHeader_HitboxSet(header, setIndex);
+		for (int i = 0; i < StudioHitboxSet_Count(set); ++i)
+		{
+			const mstudiobbox_t* box = StudioHitboxSet_Hitbox(set, i);
+			int boxBone = StudioHitbox_Bone(box);
+			if (boxBone >= 0 && boxBone < StudioHeader_BoneCount(header) &&
+				StudioBone_PhysicsBone(StudioHeader_Bone(header, boxBone)) == physicsBone)
+			{
+				hitGroup = StudioHitbox_Group(box);
+				break;
+			}
+		}
+	}
+	follower->SetTraceData(physicsBone, hitGroup);
+	follower->SetBlocksLineOfSight(owner->BlocksLineOfSight());
+	return true;
+}
+
+void CBoneFollowerManager::UpdateBoneFollowers()
+{
+	CBaseAnimating* owner = m_hOuter.Get();
+	if (!owner)
+		return;
+	for (physfollower_t& follow : m_physBones)
+	{
+		CBoneFollower* follower = follow.hFollower.Get();
+		IPhysicsObject* object = follower ? follower->VPhysicsGetObject() : nullptr;
+		if (!object)
+			continue;
+		matrix3x4_t boneToWorld;
+		owner->GetBoneTransform(follow.boneIndex, boneToWorld);
+		Vector origin;
+		QAngle angles;
+		MatrixGetColumn(boneToWorld, 3, origin);
+		MatrixToAngles(boneToWorld, angles);
+		object->UpdateShadow(origin, angles, false, 0.1f);
+	}
+}
+
+void CBoneFollowerManager::DestroyBoneFollowers()
+{
+	for (physfollower_t& follow : m_physBones)
+	{
+		if (CBoneFollower* follower = follow.hFollower.Get())
+			UTIL_Remove(follower);
+		follow.hFollower = nullptr;
+	}
+	m_physBones.clear();
+	m_iNumBones = 0;
+}
+
+physfollower_t* CBoneFollowerManager::GetBoneFollower(int index)
+{
+	if (index < 0 || index >= m_iNumBones || index >= static_cast<int>(m_physBones.size()))
+		return nullptr;
+	return &m_physBones[static_cast<size_t>(index)];
+}
