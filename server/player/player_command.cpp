@@ -16,6 +16,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/predictableid.h"
 #include "server/entry/predictionsystem.h"
+#include "server/physics/physics_pushaway.h"
 #include "server/player/gamemovement.h"
 #include "server/player/gamerules.h"
 #include "server/player/movehelper_server.h"
@@ -390,6 +391,12 @@ void CBasePlayer::PlayerRunCommand(CUserCmd* command, IMoveHelper* moveHelper)
 		command->impulse = 0;
 		command->viewAngles = pl.v_angle;
 	}
+	// Small push-away objects steer a walking player's command away from themselves
+	// (move type 10 is the observer's).
+	int moveType = GetMoveType();
+	if (GetLifeState() == LIFE_ALIVE && !IsObserver() && moveType != MOVETYPE_NONE && moveType != MOVETYPE_NOCLIP &&
+		moveType != 10)
+		AvoidPushawayProps(this, command);
 	PlayerMove()->RunCommand(this, command, moveHelper);
 }
 
