@@ -105,6 +105,11 @@ public:
 	bool LoadGameFrom(const std::vector<uint8_t>& bytes, const std::string& name);
 	// Where saves/NAME.sav lives.
 	std::string SavePath(const std::string& name) const;
+	// The engine's "reload": loads the newest save of the running level, else
+	// starts the level afresh; says which it did.
+	bool ReloadLevel();
+	// The name of the newest save of that map under saves/, empty when none.
+	std::string NewestSaveOf(const std::string& map) const;
 	// The library's save steps into a save held in memory; false (with LastError) when the library's save failed.
 	bool CaptureSave(HostSaveFile& save);
 	// A save record holding a save's buffer, symbols and base time, as the engine hands one back;

@@ -1,5 +1,6 @@
 // Saving and loading a game: the host drives the library's save steps, keeps
 // the buffer with its symbols in a file, and hands both back on load.
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cctype>
@@ -333,8 +334,69 @@ void CQvHost::LoadAdjacentEntities(const std::string& oldLevel, const std::strin
 	FreeSaveData();
 }
 
+std::string CQvHost::NewestSaveOf(const std::string& map) const
+{
+	std::string folder = SavePath("x");
+	folder.erase(folder.rfind('/'));
+	DIR* dir = opendir(folder.c_str());
+	if (!dir)
+		return {};
+	std::string newest;
+	struct timespec newestTime = {};
+	while (dirent* entry = readdir(dir))
+	{
+		std::string file = entry->d_name;
+		if (file.size() <= 4 || file.compare(file.size() - 4, 4, ".sav") != 0)
+			continue;
+		std::string name = file.substr(0, file.size() - 4);
+		struct stat info;
+		if (!IsValidSaveName(name) || stat(SavePath(name).c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+			continue;
+		bool newer = newest.empty() || info.st_mtim.tv_sec > newestTime.tv_sec ||
+					 (info.st_mtim.tv_sec == newestTime.tv_sec && info.st_mtim.tv_nsec > newestTime.tv_nsec);
+		if (!newer)
+			continue;
+		std::vector<uint8_t> bytes;
+		HostSaveFile save;
+		std::string what;
+		size_t at = 0;
+		if (!ReadWholeFile(SavePath(name), bytes) || !ReadHostSaveFile(bytes, save, what, at) ||
+			strcasecmp(save.map.c_str(), map.c_str()) != 0)
+			continue;
+		newest = name;
+		newestTime = info.st_mtim;
+	}
+	closedir(dir);
+	return newest;
+}
+
+bool CQvHost::ReloadLevel()
+{
+	if (!m_levelRunning)
+	{
+		m_lastError = "no level is running: nothing to reload";
+		return false;
+	}
+	std::string map = m_mapName;
+	std::string save = NewestSaveOf(map);
+	if (!save.empty())
+	{
+		Msg("qvhost: reload: loading %s, the newest save of %s\n", save.c_str(), map.c_str());
+		return LoadGame(save);
+	}
+	Msg("qvhost: reload: no save of %s; starting the level again\n", map.c_str());
+	EndLevel();
+	return StartLevel(map);
+}
+
 bool CQvHost::RunHostCommand(const std::vector<std::string>& args)
 {
+	if (strcasecmp(args[0].c_str(), "reload") == 0)
+	{
+		if (!ReloadLevel())
+			Warning("qvhost: %s\n", m_lastError.c_str());
+		return true;
+	}
 	// The game's own saves on reaching a place: an ordinary save under a fixed name.
 	if (strcasecmp(args[0].c_str(), "autosave") == 0)
 	{

@@ -163,3 +163,26 @@ TEST(QvhostSaveGame, TheConsoleSavesAndLoads)
 	EXPECT_NE(back.out.find("qvhost: loaded " + name + ": logic_demo at tick 0\n"), std::string::npos) << back.out;
 }
 } // namespace
+
+TEST(QvhostSaveGame, ReloadLoadsTheNewestSaveOfTheLevelElseStartsItAgain)
+{
+	SaveFiles saves;
+	std::string older = saves("reload_older"), newer = saves("reload_newer"), other = saves("reload_other");
+	std::remove(SavePath(older).c_str());
+	std::remove(SavePath(newer).c_str());
+	qv::ProgramResult fresh = RunHost({"--map", "logic_counter", "--ticks", "5", "+reload"});
+	ExpectRun(fresh);
+	EXPECT_NE(fresh.out.find("qvhost: reload: no save of logic_counter; starting the level again\n"),
+			  std::string::npos)
+		<< fresh.out;
+
+	ExpectRun(RunHost({"--map", "logic_counter", "--ticks", "10", "--save", older}));
+	ExpectRun(RunHost({"--map", "logic_counter", "--ticks", "20", "--save", newer}));
+	ExpectRun(RunHost({"--map", "logic_demo", "--ticks", "30", "--save", other}));
+	qv::ProgramResult reloaded = RunHost({"--map", "logic_counter", "--ticks", "5", "+reload"});
+	ExpectRun(reloaded);
+	EXPECT_NE(reloaded.out.find("qvhost: reload: loading " + newer + ", the newest save of logic_counter\n"),
+			  std::string::npos)
+		<< reloaded.out;
+	EXPECT_NE(reloaded.out.find("qvhost: loaded " + newer + ": logic_counter at tick 20\n"), std::string::npos);
+}
