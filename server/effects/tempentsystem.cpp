@@ -59,3 +59,30 @@ void CTempEntsSystem::PlayerDecal(IRecipientFilter& filter, float delay, const V
 		EffectRecord("te PlayerDecal origin=%s player=%d entity=%d", EffectVector(*origin).c_str(), player,
 					 entityIndex);
 }
+
+void CTempEntsSystem::Explosion(IRecipientFilter& filter, float delay, const Vector* origin, int modelIndex,
+								float scale, int frameRate, int flags, int radius, int magnitude, const Vector* normal,
+								unsigned char materialType)
+{
+	if (FilterOutPredictingPlayer(filter))
+		EffectRecord("te Explosion origin=%s model=%d scale=%.2f framerate=%d flags=%d radius=%d magnitude=%d "
+					 "normal=%s material=%c delay=%.1f",
+					 EffectVector(*origin).c_str(), modelIndex, scale, frameRate, flags, radius, magnitude,
+					 normal ? EffectVector(*normal).c_str() : "none", materialType, delay);
+}
+
+void CTempEntsSystem::Smoke(IRecipientFilter& filter, float delay, const Vector* origin, int modelIndex, float scale,
+							int frameRate)
+{
+	if (FilterOutPredictingPlayer(filter))
+		EffectRecord("te Smoke origin=%s model=%d scale=%.2f framerate=%d", EffectVector(*origin).c_str(), modelIndex,
+					 scale, frameRate);
+}
+
+void CTempEntsSystem::Sprite(IRecipientFilter& filter, float delay, const Vector* origin, int modelIndex, float scale,
+							 int brightness)
+{
+	if (FilterOutPredictingPlayer(filter))
+		EffectRecord("te Sprite origin=%s model=%d scale=%.2f brightness=%d", EffectVector(*origin).c_str(),
+					 modelIndex, scale, brightness);
+}

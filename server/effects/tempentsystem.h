@@ -19,6 +19,14 @@ public:
 	void BloodSprite(IRecipientFilter& filter, float delay, const Vector* origin, const Vector* direction, int r, int g,
 					 int b, int a, int size);
 	void PlayerDecal(IRecipientFilter& filter, float delay, const Vector* origin, int player, int entityIndex);
+	// A fireball sprite with its sound and light; without a normal the client faces it up.
+	void Explosion(IRecipientFilter& filter, float delay, const Vector* origin, int modelIndex, float scale,
+				   int frameRate, int flags, int radius, int magnitude, const Vector* normal = nullptr,
+				   unsigned char materialType = 'C');
+	void Smoke(IRecipientFilter& filter, float delay, const Vector* origin, int modelIndex, float scale,
+			   int frameRate);
+	void Sprite(IRecipientFilter& filter, float delay, const Vector* origin, int modelIndex, float scale,
+				int brightness);
 
 private:
 	// False when nobody is left to send to.

@@ -1,0 +1,460 @@
+// Grenades: the blast, the warnings NPCs hear while one flies, bouncing, and
+// the three simple kinds.
+#include "server/animation/basegrenade.h"
+
+#include "brodel1/convar/convar.h"
+#include "brodel1/math/collision.h"
+#include "brodel1/math/mathlib.h"
+#include "platform/engine/globalvars.h"
+#include "platform/engine/icvar.h"
+#include "platform/engine/ivphysics.h"
+#include "platform/engine/random.h"
+#include "server/animation/combat_damage.h"
+#include "server/effects/soundemittersystem.h"
+#include "server/effects/tempentsystem.h"
+#include "server/entity/sendprop.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/entityfactory.h"
+#include "server/entry/recipientfilter.h"
+#include "server/entry/util.h"
+#include "server/entry/util_messages.h"
+#include "server/entry/util_shared.h"
+#include "server/entry/util_trace.h"
+#include "server/entry/util_world.h"
+#include "server/physics/physics_hook.h"
+#include "server/player/player.h"
+
+namespace
+{
+constexpr int SOUND_COMBAT = 1;
+constexpr int SOUND_DANGER = 8;
+constexpr int kWaterContents = 0x4030;
+constexpr int COLLISION_GROUP_PROJECTILE = 13;
+constexpr int kRenderFxGlow = 18;
+// Solid, windows, grates, moving things and monsters: what a detonation looks down at.
+constexpr unsigned int kDetonateMask = 0x0600400B;
+// What a touching grenade looks along its flight for.
+constexpr unsigned int kTouchMask = 0x400B;
+// The sprites of the blast and its smoke, until the weapons' shared resources hold them.
+const char* const kExplosionSprite = "sprites/zerogxplode.vmt";
+const char* const kWaterExplosionSprite = "sprites/WXplo1.vmt";
+const char* const kSmokeSprite = "sprites/ar2_muzzle1.vmt";
+const char* const kTwinkleSprite = "sprites/twinkle01.vmt";
+
+ConVar* SkillGrenadeDamage()
+{
+	return cvar ? cvar->FindVar("sk_plr_dmg_grenade") : nullptr;
+}
+
+float Now() { return gpGlobals->curtime; }
+
+// The material letter of the surface a trace hit; concrete without a hit.
+unsigned char HitMaterial(const TraceResult& trace)
+{
+	if (trace.fraction == 1.0f || !physprops)
+		return 'C';
+	const surfacedata_t* surface = physprops->GetSurfaceData(trace.surface.surfaceProps);
+	return surface ? static_cast<unsigned char>(surface->game.material) : 'C';
+}
+float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
+
+void SpawnFlying(CBaseGrenade* grenade)
+{
+	grenade->SetMoveType(MOVETYPE_FLYGRAVITY, MOVECOLLIDE_FLY_BOUNCE);
+	grenade->SetSolid(SOLID_BBOX);
+	grenade->SetCollisionGroup(COLLISION_GROUP_PROJECTILE);
+	QAngle angles;
+	VectorToAngles(grenade->GetAbsVelocity(), angles);
+	grenade->SetLocalAngles(angles);
+}
+
+// Gravity of 400 whatever the world's, and a tumble about the pitch axis.
+void SpawnTumbling(CBaseGrenade* grenade)
+{
+	grenade->SetGravity(UTIL_ConvarFloatRatio(400.0f));
+	grenade->SetLocalAngularVelocity(QAngle(RandomFloat(-500.0f, -100.0f), 0.0f, 0.0f));
+}
+}
+
+LINK_ENTITY_TO_CLASS(grenade, CBaseGrenade);
+LINK_ENTITY_TO_CLASS(npc_concussiongrenade, CBaseGrenadeConcussion);
+LINK_ENTITY_TO_CLASS(npc_contactgrenade, CBaseGrenadeContact);
+LINK_ENTITY_TO_CLASS(npc_handgrenade, CBaseGrenadeTimed);
+
+BEGIN_DATADESC(CBaseGrenade)
+DEFINE_FIELD(m_bHasWarnedAI, FIELD_BOOLEAN)
+DEFINE_FIELD(m_bIsLive, FIELD_BOOLEAN)
+DEFINE_FIELD(m_DmgRadius, FIELD_FLOAT)
+DEFINE_FIELD(m_flDetonateTime, FIELD_TIME)
+DEFINE_FIELD(m_flWarnAITime, FIELD_TIME)
+DEFINE_FIELD(m_flDamage, FIELD_FLOAT)
+DEFINE_FIELD(m_iszBounceSound, FIELD_STRING)
+DEFINE_FIELD(m_hThrower, FIELD_EHANDLE)
+DEFINE_THINKFUNC(Smoke)
+DEFINE_ENTITYFUNC(BounceTouch)
+DEFINE_ENTITYFUNC(SlideTouch)
+DEFINE_ENTITYFUNC(ExplodeTouch)
+DEFINE_USEFUNC(DetonateUse)
+DEFINE_THINKFUNC(DangerSoundThink)
+DEFINE_THINKFUNC(PreDetonate)
+DEFINE_THINKFUNC(DetonateThink)
+DEFINE_THINKFUNC(TumbleThink)
+END_DATADESC()
+
+BEGIN_DATADESC(CBaseGrenadeConcussion)
+DEFINE_THINKFUNC(FallThink)
+DEFINE_ENTITYFUNC(ExplodeConcussion)
+END_DATADESC()
+
+EXTERN_SEND_TABLE(DT_BaseCombatCharacter);
+
+IMPLEMENT_SERVERCLASS(CBaseGrenade, DT_BaseGrenade)
+BEGIN_SEND_TABLE(CBaseGrenade, DT_BaseGrenade)
+SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseCombatCharacter)),
+	SendPropFloat(SENDINFO(m_flDamage), 10, SPROP_ROUNDDOWN, 0.0f, 256.0f),
+	SendPropFloat(SENDINFO(m_DmgRadius), 10, SPROP_ROUNDDOWN, 0.0f, 1024.0f),
+	SendPropInt(SENDINFO(m_bIsLive), 1, SPROP_UNSIGNED), SendPropEHandle(SENDINFO(m_hThrower)),
+	SendPropVector(SENDINFO(m_vecVelocity), 0, SPROP_NOSCALE), SendPropInt(SENDINFO(m_fFlags), 9, SPROP_UNSIGNED),
+	SendPropTime(SENDINFO(m_flNextAttack)), END_SEND_TABLE()
+
+		CBaseGrenade::CBaseGrenade()
+{
+	m_bSimulatedEveryTick = true;
+}
+
+void CBaseGrenade::Precache()
+{
+	BaseClass::Precache();
+	PrecacheScriptSound("BaseGrenade.Explode");
+	PrecacheModel(kExplosionSprite);
+	PrecacheModel(kWaterExplosionSprite);
+	PrecacheModel(kSmokeSprite);
+}
+
+void CBaseGrenade::Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value)
+{
+	// Carrying comes with the base game's player; until then a toggle does nothing more.
+	if (useType == USE_TOGGLE && activator && activator->IsPlayer())
+		return;
+	BaseClass::Use(activator, caller, useType, value);
+}
+
+void CBaseGrenade::SetDamageRadius(float radius)
+{
+	if (m_DmgRadius != radius)
+	{
+		m_DmgRadius = radius;
+		NetworkStateChanged();
+	}
+}
+
+void CBaseGrenade::SetDamage(float damage)
+{
+	if (m_flDamage != damage)
+	{
+		m_flDamage = damage;
+		NetworkStateChanged();
+	}
+}
+
+CBaseCombatCharacter* CBaseGrenade::GetThrower()
+{
+	if (CBaseCombatCharacter* thrower = m_hThrower.Get())
+		return thrower;
+	CBaseEntity* owner = GetOwnerEntity();
+	return owner ? owner->GetCombatCharacter() : nullptr;
+}
+
+void CBaseGrenade::SetThrower(CBaseCombatCharacter* thrower)
+{
+	if (m_hThrower.Get() != thrower)
+	{
+		m_hThrower = thrower;
+		NetworkStateChanged();
+	}
+}
+
+// --- the blast ---------------------------------------------------------------------------------
+
+void CBaseGrenade::Explode(TraceResult* trace, int damageType)
+{
+	m_ModelName = NULL_STRING;
+	UpdateTransmitState();
+	AddSolidFlags(FSOLID_NOT_SOLID);
+	m_takedamage = DAMAGE_NO;
+
+	bool hit = trace->fraction != 1.0f;
+	if (hit)
+		SetLocalOrigin(trace->endpos + trace->plane.normal * 0.6f);
+	Vector origin = GetAbsOrigin();
+	bool underWater = enginetrace && (enginetrace->GetPointContents(origin, nullptr) & kWaterContents) != 0;
+
+	CPASFilter filter(origin);
+	int sprite = PrecacheModel(underWater ? kWaterExplosionSprite : kExplosionSprite);
+	g_pTempEntsSystem->Explosion(filter, -1.0f, &origin, sprite, m_DmgRadius * 0.03f, 25, 0,
+								 static_cast<int>(m_DmgRadius), static_cast<int>(m_flDamage),
+								 hit ? &trace->plane.normal : nullptr, HitMaterial(*trace));
+
+	CSoundEnt::InsertSound(SOUND_COMBAT, origin, 1024, 3.0f);
+
+	CBaseEntity* thrower = m_hThrower.Get();
+	Vector reported = thrower ? thrower->GetAbsOrigin() : Vector(0.0f, 0.0f, 0.0f);
+	CTakeDamageInfo info(this, thrower, GetBlastForce(), origin, m_flDamage, damageType, 0, &reported);
+	RadiusDamage(info, origin, m_DmgRadius, 0, nullptr);
+
+	if (hit)
+	{
+		if (CBaseEntity* struck = TraceHitEntity(*trace))
+			struck->DecalTrace(trace, "Scorch");
+	}
+	EmitSound("BaseGrenade.Explode");
+
+	SetThink(&CBaseEntity::SUB_Remove);
+	SetNextThink(Now());
+	SetTouch(nullptr);
+	AddEffects(EF_NODRAW);
+	SetAbsVelocity(vec3_origin);
+}
+
+void CBaseGrenade::Detonate()
+{
+	Vector origin = GetAbsOrigin();
+	TraceResult trace;
+	UTIL_TraceLine(origin + Vector(0.0f, 0.0f, 8.0f), origin + Vector(0.0f, 0.0f, -24.0f), kDetonateMask, this, 0,
+				   &trace);
+	Explode(&trace, DMG_BLAST);
+	if (GetShakeAmplitude() != 0.0f)
+		UTIL_ScreenShake(GetAbsOrigin(), GetShakeAmplitude(), 150.0f, 1.0f, GetShakeRadius(), SHAKE_START);
+}
+
+// --- callbacks ---------------------------------------------------------------------------------
+
+bool CBaseGrenade::RemovedOutsideWorld()
+{
+	if (IsInWorld())
+		return false;
+	UTIL_Remove(this);
+	return true;
+}
+
+bool CBaseGrenade::SlowInWater()
+{
+	if (GetWaterLevel() == 0)
+		return false;
+	SetAbsVelocity(GetAbsVelocity() * 0.5f);
+	return true;
+}
+
+void CBaseGrenade::WarnAhead(float lead, int volume, float duration)
+{
+	CSoundEnt::InsertSound(SOUND_DANGER, GetAbsOrigin() + GetAbsVelocity() * lead, volume, duration, this);
+}
+
+void CBaseGrenade::Smoke()
+{
+	Vector origin = GetAbsOrigin();
+	if (enginetrace && (enginetrace->GetPointContents(origin, nullptr) & kWaterContents))
+		UTIL_Bubbles(origin - Vector(64.0f, 64.0f, 64.0f), origin + Vector(64.0f, 64.0f, 64.0f), 100);
+	else
+	{
+		CPVSFilter filter(origin);
+		g_pTempEntsSystem->Smoke(filter, 0.0f, &origin, PrecacheModel(kSmokeSprite), m_DmgRadius * 0.03f, 24);
+	}
+	SetThink(&CBaseEntity::SUB_Remove);
+	SetNextThink(Now());
+}
+
+void CBaseGrenade::BounceTouch(CBaseEntity* other)
+{
+	if ((other->GetSolidFlags() & (FSOLID_TRIGGER | FSOLID_VOLUME_CONTENTS)) || other == GetThrower())
+		return;
+
+	float speed = GetAbsVelocity().Length();
+	if (other->m_takedamage != DAMAGE_NO && m_flNextAttack < Now() && speed > 100.0f)
+	{
+		if (CBaseEntity* thrower = m_hThrower.Get())
+		{
+			// The knock of a hard throw, once a second at most.
+			Vector forward;
+			AnglesToForward(GetAbsAngles(), forward);
+			TraceResult trace = GetTouchTrace();
+			CTakeDamageInfo knock(this, thrower, 1.0f, DMG_CLUB);
+			CalculateMeleeDamageForce(&knock, GetAbsVelocity(), GetAbsOrigin());
+			ClearMultiDamage();
+			other->DispatchTraceAttack(knock, forward, &trace);
+			ApplyMultiDamage();
+		}
+		m_flNextAttack = Now() + 1.0f;
+	}
+
+	const Vector& velocity = GetAbsVelocity();
+	Vector flattened(velocity.x, velocity.y, velocity.z * 0.45f);
+	if (!m_bHasWarnedAI && flattened.Length() <= 60.0f)
+	{
+		CSoundEnt::InsertSound(SOUND_DANGER, GetAbsOrigin(), static_cast<int>(m_flDamage * 2.5f), 0.3f, this);
+		m_bHasWarnedAI = true;
+	}
+	if (!(GetFlags() & FL_ONGROUND))
+		BounceSound();
+	float rate = speed * 0.005f;
+	if (rate > 1.0f)
+		rate = 1.0f;
+	else if (rate < 0.5f)
+		rate = 0.0f;
+	SetPlaybackRate(rate);
+}
+
+void CBaseGrenade::SlideTouch(CBaseEntity* other)
+{
+	if (other == GetThrower())
+		return;
+	if (!(GetFlags() & FL_ONGROUND))
+		BounceSound();
+}
+
+void CBaseGrenade::ExplodeTouch(CBaseEntity* other)
+{
+	if (!other->IsSolid() || (other->GetSolidFlags() & FSOLID_NOT_SOLID))
+		return;
+	Vector direction = GetAbsVelocity();
+	NormalizeVector(direction);
+	Vector origin = GetAbsOrigin();
+	TraceResult trace;
+	UTIL_TraceLine(origin - direction * 32.0f, origin + direction * 32.0f, kTouchMask, this, 0, &trace);
+	Explode(&trace, DMG_BLAST);
+}
+
+void CBaseGrenade::DetonateUse(CBaseEntity*, CBaseEntity*, USE_TYPE, float)
+{
+	SetThink(&CBaseGrenade::DetonateThink);
+	SetNextThink(Now());
+}
+
+void CBaseGrenade::PreDetonate()
+{
+	CSoundEnt::InsertSound(SOUND_DANGER, GetAbsOrigin(), 400, 1.5f, this);
+	SetThink(&CBaseGrenade::DetonateThink);
+	SetNextThink(Now() + 1.5f);
+}
+
+void CBaseGrenade::DangerSoundThink()
+{
+	if (RemovedOutsideWorld())
+		return;
+	WarnAhead(0.5f, static_cast<int>(GetAbsVelocity().Length()), 0.2f);
+	SetNextThink(Now() + 0.2f);
+	SlowInWater();
+}
+
+void CBaseGrenade::TumbleThink()
+{
+	if (RemovedOutsideWorld())
+		return;
+	StudioFrameAdvance();
+	SetNextThink(Now() + 0.1f);
+	if (m_flDetonateTime - 1.0f < Now())
+		WarnAhead(m_flDetonateTime - Now(), 400, 0.1f);
+	if (m_flDetonateTime <= Now())
+		SetThink(&CBaseGrenade::DetonateThink);
+	if (SlowInWater())
+		SetPlaybackRate(0.2f);
+}
+
+// --- the three kinds ---------------------------------------------------------------------------
+
+void CBaseGrenadeConcussion::Precache()
+{
+	BaseClass::Precache();
+	PrecacheModel("models/weapons/w_grenade.mdl");
+	PrecacheModel(kTwinkleSprite);
+}
+
+void CBaseGrenadeConcussion::Spawn()
+{
+	Precache();
+	SpawnFlying(this);
+	SetModel("models/weapons/w_grenade.mdl");
+	UTIL_SetSize(this, vec3_origin, vec3_origin);
+	SetThink(&CBaseGrenadeConcussion::FallThink);
+	SetNextThink(Now());
+	SetTouch(&CBaseGrenadeConcussion::ExplodeConcussion);
+	m_flDamage = 80.0f;
+	m_nRenderFX = kRenderFxGlow;
+	SetRenderColorRGB(200, 200, 20);
+	m_clrRender.a = 255;
+	m_takedamage = DAMAGE_YES;
+	SpawnTumbling(this);
+}
+
+void CBaseGrenadeConcussion::FallThink()
+{
+	if (RemovedOutsideWorld())
+		return;
+	WarnAhead(0.5f, static_cast<int>(GetAbsVelocity().Length()), 0.2f);
+	SetNextThink(Now() + RandomFloat(0.05f, 0.1f));
+	SlowInWater();
+	Vector position = GetAbsOrigin() + Vector(RandomFloat(-4.0f, 4.0f), RandomFloat(-4.0f, 4.0f),
+											  RandomFloat(-4.0f, 4.0f));
+	CPVSFilter filter(GetAbsOrigin());
+	g_pTempEntsSystem->Sprite(filter, 0.0f, &position, PrecacheModel(kTwinkleSprite), RandomFloat(0.5f, 0.8f), 200);
+}
+
+void CBaseGrenadeConcussion::ExplodeConcussion(CBaseEntity*)
+{
+	Vector direction = GetAbsVelocity();
+	NormalizeVector(direction);
+	Vector origin = GetAbsOrigin();
+	TraceResult trace;
+	UTIL_TraceLine(origin - direction * 32.0f, origin + direction * 32.0f, kTouchMask, this, 0, &trace);
+	Explode(&trace, DMG_BLAST);
+}
+
+void CBaseGrenadeContact::Precache()
+{
+	BaseClass::Precache();
+	PrecacheModel("models/weapons/w_grenade.mdl");
+}
+
+void CBaseGrenadeContact::Spawn()
+{
+	Precache();
+	SpawnFlying(this);
+	SetModel("models/weapons/w_grenade.mdl");
+	UTIL_SetSize(this, vec3_origin, vec3_origin);
+	SetThink(&CBaseGrenade::DangerSoundThink);
+	SetNextThink(Now());
+	SetTouch(&CBaseGrenade::ExplodeTouch);
+	ConVar* damage = SkillGrenadeDamage();
+	m_flDamage = damage ? damage->GetFloat() : 0.0f;
+	m_takedamage = DAMAGE_YES;
+	m_iszBounceSound = NULL_STRING;
+	SpawnTumbling(this);
+}
+
+void CBaseGrenadeTimed::Precache()
+{
+	BaseClass::Precache();
+	PrecacheModel("models/weapons/w_grenade.mdl");
+}
+
+void CBaseGrenadeTimed::Spawn()
+{
+	Precache();
+	SpawnFlying(this);
+	SetModel("models/Weapons/w_grenade.mdl");
+	UTIL_SetSize(this, Vector(-4.0f, -4.0f, -4.0f), Vector(4.0f, 4.0f, 4.0f));
+	SetTouch(&CBaseGrenade::BounceTouch);
+	SetThink(&CBaseGrenade::TumbleThink);
+	// Too close to its time for a tumble: it stops and goes off at once.
+	if (m_flDetonateTime - Now() < 0.1f)
+	{
+		SetNextThink(Now());
+		SetAbsVelocity(vec3_origin);
+	}
+	else
+		SetNextThink(Now() + 0.1f);
+	SetGravity(1.0f);
+	SetFriction(0.8f);
+	m_flDamage = 100.0f;
+	m_takedamage = DAMAGE_NO;
+}
