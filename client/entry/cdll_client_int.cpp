@@ -304,6 +304,7 @@ void CKRClient::LevelShutdown()
 	// The game layer's steps run even without a level.
 	GetListenerManager()->RemoveListenersForLevelEnd();
 	QVGameLayerStartup::LevelShutdown();
+	GetUIController()->UnloadDialogueTrees();
 	GetEventHolder()->ClearEvents();
 	loadingdisc->SetLoadingVisible(true);
 	GetUIController()->ResetInputState();

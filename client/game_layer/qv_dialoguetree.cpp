@@ -153,6 +153,11 @@ float QVDialogueTree::GetMinigameParam(const char* key) const
 	return it == m_MinigameParams.end() ? FLT_MAX : it->second;
 }
 
+bool QVDialogueTree::HasMinigameParam(const char* key) const
+{
+	return m_MinigameParams.count(key ? key : "") != 0;
+}
+
 bool QVDialogueTree::ChooseAnswer(int i)
 {
 	const Response* r = CurrentResponse();

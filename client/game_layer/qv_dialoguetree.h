@@ -138,6 +138,7 @@ public:
 	const char* GetMinigameTrigger() const { return m_MinigameTrigger.c_str(); }
 	const char* GetMinigameFile() const { return m_MinigameFile.c_str(); }
 	float GetMinigameParam(const char* key) const;
+	bool HasMinigameParam(const char* key) const;
 	bool IsLoaded() const { return m_bLoaded; }
 	// Whether the last Load could read its file at all.
 	bool DidOpenFile() const { return m_bOpenedFile; }

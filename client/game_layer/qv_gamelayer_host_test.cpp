@@ -9,11 +9,12 @@
 #include <string>
 
 #include "client/entry/client_host_test_util.h"
-#include "client/game_layer/qv_dialoguecache.h"
+#include "client/game_layer/qv_dialogpanel.h"
 #include "client/game_layer/qv_eventholder.h"
 #include "client/game_layer/qv_gamelayerstartup.h"
 #include "client/game_layer/qv_listenermanager.h"
 #include "client/game_layer/qv_scoresystem.h"
+#include "client/game_layer/qv_uicontroller.h"
 #include "client/player/input.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/host/host_console.h"
@@ -39,7 +40,8 @@ TEST(GameLayerLevels, ListenersMoveWithTheLevelsAndAnEndResetsTheLevelsState)
 	ClientTestHost();
 	QVScoreSystem* score = QVGameLayerStartup::ScoreSystem();
 	ASSERT_NE(score, nullptr) << "made with the client's global panels";
-	ASSERT_NE(QVGameLayerStartup::DialogueCache(), nullptr);
+	ASSERT_NE(GetUIController()->Get(), nullptr);
+	QVDialogueTreeCache& trees = GetUIController()->Get()->Dialogue()->Trees();
 	CHostGameEventManager& events = ClientTestHost().GameEvents();
 	SetDeveloperLevel(1);
 	for (int level = 0; level < 2; ++level)
@@ -59,8 +61,8 @@ TEST(GameLayerLevels, ListenersMoveWithTheLevelsAndAnEndResetsTheLevelsState)
 			EXPECT_EQ(score->GetReportText(), "Score:\n\nStealth:\n  500/500\n\n"
 											  "Mission:\n  50/300\n\n  Meet the boss......50\n\n\n");
 			EXPECT_TRUE(GetEventHolder()->HasEvent("LOBBYDOOR"));
-			QVGameLayerStartup::DialogueCache()->LoadNewTree("Receptionist.txt");
-			EXPECT_NE(QVGameLayerStartup::DialogueCache()->FindTree("Receptionist.txt"), nullptr);
+			trees.LoadNewTree("Receptionist.txt");
+			EXPECT_NE(trees.FindTree("Receptionist.txt"), nullptr);
 			EXPECT_EQ(log.Warnings(), "");
 			ClientTestHost().EndLevel();
 		}
@@ -69,7 +71,7 @@ TEST(GameLayerLevels, ListenersMoveWithTheLevelsAndAnEndResetsTheLevelsState)
 		EXPECT_FALSE(events.FindListener(score, "QV_ScoreEvent"));
 		EXPECT_EQ(score->GetReportText(), "Score:\n\n");
 		EXPECT_FALSE(GetEventHolder()->HasEvent("lobbydoor"));
-		EXPECT_EQ(QVGameLayerStartup::DialogueCache()->TreeCount(), 0u);
+		EXPECT_EQ(trees.TreeCount(), 0u);
 	}
 	SetDeveloperLevel(0);
 }

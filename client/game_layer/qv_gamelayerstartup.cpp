@@ -3,8 +3,7 @@
 #include <memory>
 
 #include "client/entry/cdll_engine.h"
-#include "client/game_layer/qv_dialoguecache.h"
-#include "client/game_layer/qv_eventholder.h"
+#include "client/game_layer/qv_listenermanager.h"
 #include "client/game_layer/qv_scoresystem.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/ifilesystem.h"
@@ -12,7 +11,6 @@
 namespace
 {
 std::unique_ptr<QVScoreSystem> g_pScoreSystem;
-std::unique_ptr<QVDialogueTreeCache> g_pDialogueCache;
 
 void WarningOutput(const char* text) { Warning("%s", text); }
 
@@ -49,20 +47,10 @@ void QVGameLayerStartup::Create()
 		return;
 	g_pScoreSystem = std::make_unique<QVScoreSystem>();
 	g_pScoreSystem->SetLogOutput(&WarningOutput);
-	g_pDialogueCache = std::make_unique<QVDialogueTreeCache>();
-	g_pDialogueCache->SetTreeSetup(
-		[](QVDialogueTree& tree)
-		{
-			tree.SetEventCheckCallback([](const QVDialogueTag& check)
-									   { return GetEventHolder()->HasEvent(check.text.c_str()); });
-		});
-	GetEventHolder()->Register();
 }
 
 void QVGameLayerStartup::LevelShutdown()
 {
-	if (g_pDialogueCache)
-		g_pDialogueCache->UnloadAllTrees();
 	if (g_pScoreSystem)
 		g_pScoreSystem->Reset();
 }
@@ -70,11 +58,8 @@ void QVGameLayerStartup::LevelShutdown()
 void QVGameLayerStartup::Destroy()
 {
 	GetListenerManager()->Shutdown();
-	g_pDialogueCache.reset();
 	g_pScoreSystem.reset();
 	QVTextFileParser::SetFileReader(nullptr);
 }
 
 QVScoreSystem* QVGameLayerStartup::ScoreSystem() { return g_pScoreSystem.get(); }
-
-QVDialogueTreeCache* QVGameLayerStartup::DialogueCache() { return g_pDialogueCache.get(); }

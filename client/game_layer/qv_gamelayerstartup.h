@@ -1,9 +1,7 @@
 #pragma once
-// The game layer's start in the client until its score and dialogue panels land:
-// it owns the one score system and the dialogue-tree cache, registers the event
-// holder, and resets them at every level's end. Those panels take them over.
+// The game layer's start in the client until its score panel lands: it owns the
+// one score system and resets it at every level's end. The score panel takes it over.
 class QVScoreSystem;
-class QVDialogueTreeCache;
 
 class QVGameLayerStartup
 {
@@ -13,12 +11,11 @@ public:
 	static void Init();
 	// At the creation of the client's global panels.
 	static void Create();
-	// At every level's end: the score system is reset and every dialogue tree unloaded.
+	// At every level's end: the score system is reset.
 	static void LevelShutdown();
 	// At the client's shutdown: every game-layer listener leaves the engine.
 	static void Destroy();
 
 	// Null before Create and after Destroy.
 	static QVScoreSystem* ScoreSystem();
-	static QVDialogueTreeCache* DialogueCache();
 };

@@ -8,6 +8,8 @@
 #include "client/entry/c_baseentity.h"
 #include "client/entry/cdll_engine.h"
 #include "client/game_layer/qv_clickables.h"
+#include "client/game_layer/qv_dialogpanel.h"
+#include "client/game_layer/qv_inventorypanel.h"
 #include "client/panex/image.h"
 #include "client/panex/toolkit.h"
 #include "client/player/input.h"
@@ -94,8 +96,10 @@ CQV_UIController::CQV_UIController(panex::PanelHandle parent) : QVFrame(nullptr,
 		else if (entry.bit == kQVPanelDialogue)
 			panel = m_pDialogue = new CQVDialogPANEX(this);
 		else
+		{
 			panel = new CQVStandInPanel(this, entry.name);
-		panel->SetMouseInputEnabled(false);
+			panel->SetMouseInputEnabled(false);
+		}
 		panel->SetCursor(kBlankCursor);
 		m_Panels.emplace_back(panel, entry.bit);
 	}
@@ -678,6 +682,12 @@ void QVUIControllerHandle::PaintOverlay()
 	if (IsGameMenuVisible())
 		PaintLogoScreen();
 	PaintCursor();
+}
+
+void QVUIControllerHandle::UnloadDialogueTrees()
+{
+	if (m_pController)
+		m_pController->Dialogue()->UnloadAllTrees();
 }
 
 void QVUIControllerHandle::ResetLevelPanels()

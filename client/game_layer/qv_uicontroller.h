@@ -16,6 +16,8 @@ namespace panex
 class TextImage;
 }
 class C_BaseEntity;
+class CQVDialogPANEX;
+class CQVInventoryPANEX;
 
 // Panel bits of the nine game-layer panels.
 enum QVPanelBit
@@ -197,6 +199,8 @@ public:
 	// The view's 2-D pass ends with these two: the logo screen while the game menu is up, then the cursor.
 	void PaintOverlay();
 	void ResetLevelPanels();
+	// At a level's end: every conversation starts again from its file in the next level.
+	void UnloadDialogueTrees();
 	void AddMoveFromKeys(CUserCmd* cmd, QAngle& viewAngles);
 	void AdjustView(float frameTime);
 	void SetInputContext(float x, float y);

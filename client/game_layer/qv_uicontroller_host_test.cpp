@@ -12,6 +12,7 @@
 #include "client/entry/c_baseentity.h"
 #include "client/entry/client_host_test_util.h"
 #include "client/game_layer/qv_clickables.h"
+#include "client/game_layer/qv_dialogpanel.h"
 #include "client/game_layer/qv_uicontroller.h"
 #include "client/player/input.h"
 #include "client/view/cliententitylist.h"
@@ -170,6 +171,10 @@ TEST_F(UIControllerTest, TheServersEventsHideShowFreezeAndMessage)
 	ClientTestHost().RunTicks(2);
 	EXPECT_STREQ(GetUIController()->CurrentStateName(), "ScriptedInputState");
 	EXPECT_EQ(Narrow(ui.MessageText()), "The copier is jammed again.");
+	// The chain also opens the receptionist's conversation, and messages wait behind it.
+	ASSERT_TRUE(ui.Dialogue()->IsOpen());
+	EXPECT_FALSE(ui.IsMessageShowing());
+	ui.Dialogue()->UnloadAllTrees();
 	EXPECT_TRUE(ui.IsMessageShowing());
 	Frame();
 	EXPECT_TRUE(DrewText("The copier is jammed again."));
@@ -298,7 +303,10 @@ TEST_F(UIControllerTest, ReachRulesWaitAndTheCursorFollowWhatLiesUnderIt)
 		else if (row.type == 3)
 		{
 			EXPECT_FALSE(ui.IsClickPending()) << "talking starts at once";
-			EXPECT_STREQ(GetUIController()->CurrentStateName(), "FrozenInputState");
+			EXPECT_STREQ(GetUIController()->CurrentStateName(), "FrozenInputState")
+				<< "the receptionist's speaker is not this character";
+			EXPECT_TRUE(ui.Dialogue()->IsOpen());
+			ui.Dialogue()->UnloadAllTrees();
 		}
 		else if (row.type == 7)
 		{
@@ -396,7 +404,10 @@ TEST_F(UIControllerTest, PicturesOfTheCursorMessagesAndTheLogoScreen)
 
 	ClientTestHost().EngineClient().m_gameMenuVisible = true;
 	Frame();
-	EXPECT_EQ(DrawnImages(), (std::vector<std::string>{"logo", "tarnhouse"})) << "no cursor behind the menu";
+	std::vector<std::string> images = DrawnImages();
+	ASSERT_GE(images.size(), 2u);
+	EXPECT_EQ(std::vector<std::string>(images.end() - 2, images.end()), (std::vector<std::string>{"logo", "tarnhouse"}))
+		<< "the logo screen last, and no cursor behind the menu";
 	Shot("uicontroller_logo.png");
 	ClientTestHost().EngineClient().m_gameMenuVisible = false;
 	npc->Release();
@@ -407,8 +418,9 @@ namespace
 {
 TEST_F(UIControllerTest, TheDialogueStateLeavesThirdPersonWhileItLastsAndShowsTheTalkCursor)
 {
-	CQVDialogState dialog;
-	ASSERT_TRUE(GetUIController()->RegisterState("dialoginput", &dialog));
+	// The conversation window registers the state.
+	CQVDialogState other;
+	EXPECT_FALSE(GetUIController()->RegisterState("dialoginput", &other));
 	EXPECT_TRUE(input->IsThirdPerson());
 	ASSERT_TRUE(GetUIController()->SwitchState("dialoginput"));
 	EXPECT_FALSE(input->IsThirdPerson());
@@ -418,7 +430,6 @@ TEST_F(UIControllerTest, TheDialogueStateLeavesThirdPersonWhileItLastsAndShowsTh
 	EXPECT_STREQ(Controller().LastCursorImage(), "UI/talk");
 	GetUIController()->ResetInputState();
 	EXPECT_TRUE(input->IsThirdPerson());
-	GetInputStateManager()->UnregisterState(&dialog);
 }
 
 TEST_F(UIControllerTest, ClicksOnTheWorldDoNothingWhileFrozenOrScriptedAndARightClickWithNothingHeldIsNothing)

@@ -11,7 +11,7 @@
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/usermessages.h"
 #include "client/game_layer/qv_clickables.h"
-#include "client/game_layer/qv_frame.h"
+#include "client/game_layer/qv_inventorypanel.h"
 #include "client/game_layer/qv_uicontroller.h"
 #include "client/player/c_baseplayer.h"
 #include "client/view/cliententitylist.h"

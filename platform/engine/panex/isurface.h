@@ -47,6 +47,8 @@ public:
 	virtual void GetTextureSize(int id, int& wide, int& tall) = 0;
 	virtual void SetTexture(int id) = 0;
 	virtual void DrawTexturedRect(int x0, int y0, int x1, int y1) = 0;
+	// The part (s0, t0)-(s1, t1) of the texture, in 0..1 of its size, drawn over the rectangle.
+	virtual void DrawTexturedSubRect(int x0, int y0, int x1, int y1, float s0, float t0, float s1, float t1) = 0;
 
 	virtual void SetAlphaMultiplier(float alpha) = 0;
 	virtual float GetAlphaMultiplier() = 0;

@@ -133,6 +133,27 @@ TEST_F(GuiSchemeTest, ColoursSettingsFontsAndBorders)
 	EXPECT_EQ(8, wide) << "textures are 8 x 8 unless the scheme says otherwise";
 }
 
+TEST_F(GuiSchemeTest, AnImagesColourTintsItsShapeAndASubRectangleIsKeptInTheLog)
+{
+	Load("Scheme { Images { ui/left { wide 32 tall 40 shape arrow_left color \"0 200 100\" } } }");
+	CGuiSurface& surface = gui.Surface();
+	surface.BeginFrame();
+	int id = surface.CreateTextureId();
+	surface.BindTextureFile(id, "UI/LEFT", 0, false);
+	surface.SetDrawColor(255, 255, 255, 255);
+	surface.SetTexture(id);
+	surface.DrawTexturedSubRect(0, 0, 20, 20, 0.0f, 0.0f, 0.5f, 0.625f);
+	ASSERT_EQ(1u, surface.DrawLog().size());
+	const CGuiDrawCommand& drawn = surface.DrawLog()[0];
+	EXPECT_EQ(0.5f, drawn.tex[2]);
+	EXPECT_EQ(0.625f, drawn.tex[3]);
+	CGuiRaster raster(32, 32, Color(0, 0, 0, 255));
+	raster.Replay(surface);
+	EXPECT_EQ(Color(0, 200, 100, 255), raster.Pixel(18, 10)) << "the arrow's broad end, in its own colour";
+	EXPECT_EQ(Color(0, 0, 0, 255), raster.Pixel(1, 1)) << "left of the arrow's sides";
+	EXPECT_EQ(Color(0, 0, 0, 255), raster.Pixel(18, 25)) << "outside the rectangle";
+}
+
 TEST_F(GuiSchemeTest, MalformedFilesWarnWithTheirLineAndDefaultsStand)
 {
 	qv::LogCapture log;

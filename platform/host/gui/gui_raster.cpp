@@ -35,6 +35,10 @@ bool ShapeCovers(CGuiTextureDesc::Shape shape, float u, float v)
 		return (1 - u) * (1 - u) + v * v <= 1;
 	case CGuiTextureDesc::kDisc:
 		return (2 * u - 1) * (2 * u - 1) + (2 * v - 1) * (2 * v - 1) <= 1;
+	case CGuiTextureDesc::kArrowLeft:
+		return std::fabs(2 * v - 1) <= u;
+	case CGuiTextureDesc::kArrowRight:
+		return std::fabs(2 * v - 1) <= 1 - u;
 	default:
 		return true;
 	}
@@ -165,10 +169,16 @@ void CGuiRaster::Line(int x0, int y0, int x1, int y1, const Clip& clip, Color co
 
 void CGuiRaster::Textured(const CGuiDrawCommand& command, const CGuiSurface& surface, const Clip& clip, int alpha)
 {
+	// The picture is its shape in its colour over the whole rectangle; which part of
+	// the texture was asked for is kept in the draw log, not sampled.
 	CGuiTextureDesc desc = surface.TextureDesc(command.texture);
+	auto tint = [](int a, int b) { return a * b / 255; };
+	const Color color(tint(command.color.r(), desc.color.r()), tint(command.color.g(), desc.color.g()),
+					  tint(command.color.b(), desc.color.b()), command.color.a());
+	alpha = alpha * desc.color.a() / 255;
 	if (desc.shape == CGuiTextureDesc::kSolid)
 	{
-		Fill(command.x0, command.y0, command.x1, command.y1, clip, command.color, alpha);
+		Fill(command.x0, command.y0, command.x1, command.y1, clip, color, alpha);
 		return;
 	}
 	const int x0 = std::max({command.x0, clip.x0, 0}), x1 = std::min({command.x1, clip.x1, m_wide});
@@ -188,7 +198,7 @@ void CGuiRaster::Textured(const CGuiDrawCommand& command, const CGuiSurface& sur
 					float v = (static_cast<float>(y) - command.y0 + (sy + 0.5f) / 4) / h;
 					covered += ShapeCovers(desc.shape, u, v);
 				}
-			Blend(x, y, command.color, alpha * covered / 16);
+			Blend(x, y, color, alpha * covered / 16);
 		}
 }
 

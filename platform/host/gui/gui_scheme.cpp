@@ -68,7 +68,8 @@ CGuiTextureDesc::Shape ParseShape(const std::string& text, bool& ok)
 		CGuiTextureDesc::Shape shape;
 	} kShapes[] = {{"solid", CGuiTextureDesc::kSolid},        {"corner_tl", CGuiTextureDesc::kCornerTL},
 				   {"corner_tr", CGuiTextureDesc::kCornerTR}, {"corner_br", CGuiTextureDesc::kCornerBR},
-				   {"corner_bl", CGuiTextureDesc::kCornerBL}, {"disc", CGuiTextureDesc::kDisc}};
+				   {"corner_bl", CGuiTextureDesc::kCornerBL}, {"disc", CGuiTextureDesc::kDisc},
+				   {"arrow_left", CGuiTextureDesc::kArrowLeft}, {"arrow_right", CGuiTextureDesc::kArrowRight}};
 	ok = true;
 	for (const auto& s : kShapes)
 		if (strcasecmp(text.c_str(), s.name) == 0)
@@ -306,6 +307,8 @@ void CGuiScheme::LoadImages(const char* fileName, const CGuiKvNode& block)
 				ok = ParseInt(key.value, 1, kMaxTextureSide, desc.tall);
 			else if (strcasecmp(key.name.c_str(), "shape") == 0)
 				desc.shape = ParseShape(key.value, ok);
+			else if (strcasecmp(key.name.c_str(), "color") == 0)
+				ok = ParseColor(key.value, desc.color);
 			else
 				ok = false;
 			if (!ok || key.isBlock)
@@ -315,7 +318,7 @@ void CGuiScheme::LoadImages(const char* fileName, const CGuiKvNode& block)
 			}
 		}
 		if (!ok)
-			Complain(fileName, entry, "is not an image (wide, tall, shape)");
+			Complain(fileName, entry, "is not an image (wide, tall, shape, color)");
 		else
 			m_gui.Surface().DescribeTexture(entry.name.c_str(), desc);
 	}

@@ -115,6 +115,7 @@ CGuiDrawCommand& CGuiSurface::Record(CGuiDrawCommand::Kind kind, Color color)
 	command.color = color;
 	command.alpha = m_alpha;
 	command.texture = -1;
+	command.tex[2] = command.tex[3] = 1.0f;
 	if (m_targets.empty())
 	{
 		command.panel = kNoPanel;
@@ -277,6 +278,16 @@ void CGuiSurface::DrawTexturedRect(int x0, int y0, int x1, int y1)
 {
 	RecordRect(CGuiDrawCommand::kTexturedRect, x0, y0, x1, y1);
 	m_log.back().texture = m_texture;
+}
+
+void CGuiSurface::DrawTexturedSubRect(int x0, int y0, int x1, int y1, float s0, float t0, float s1, float t1)
+{
+	DrawTexturedRect(x0, y0, x1, y1);
+	CGuiDrawCommand& command = m_log.back();
+	command.tex[0] = s0;
+	command.tex[1] = t0;
+	command.tex[2] = s1;
+	command.tex[3] = t1;
 }
 
 bool CGuiSurface::ChildNeedsPaint(PanelHandle childPanel)

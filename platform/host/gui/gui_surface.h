@@ -28,6 +28,7 @@ struct CGuiDrawCommand
 	float alpha;       // the surface's alpha multiplier, 0..1
 	int clip[4];       // x0, y0, x1, y1 on the screen
 	int texture;       // textured rectangles
+	float tex[4];      // textured rectangles: the part of the texture drawn, s0, t0, s1, t1
 	panex::HFont font; // text
 	size_t dataStart;  // text: into Text(); poly-lines: into Points(), x then y pairs
 	size_t dataLength;
@@ -54,10 +55,14 @@ struct CGuiTextureDesc
 		kCornerBR,
 		kCornerBL,
 		kDisc,
+		kArrowLeft, // a triangle pointing left, filling the height
+		kArrowRight,
 	};
 	int wide = 8;
 	int tall = 8;
 	Shape shape = kSolid;
+	// The picture's own colour, multiplied by the draw colour.
+	Color color = Color(255, 255, 255, 255);
 };
 
 class CGuiSurface final : public panex::IMatSystemSurface
@@ -122,6 +127,7 @@ public:
 	void GetTextureSize(int id, int& wide, int& tall) override;
 	void SetTexture(int id) override { m_texture = id; }
 	void DrawTexturedRect(int x0, int y0, int x1, int y1) override;
+	void DrawTexturedSubRect(int x0, int y0, int x1, int y1, float s0, float t0, float s1, float t1) override;
 	void SetAlphaMultiplier(float alpha) override { m_alpha = alpha; }
 	float GetAlphaMultiplier() override { return m_alpha; }
 	void Invalidate(panex::PanelHandle panel) override {}
