@@ -520,9 +520,13 @@ TEST_F(PanelTest, TickSignalsFollowTheGuiClock)
 		ticks = static_cast<int>(std::count(log.begin(), log.end(), "clock: Tick"));
 	}
 	EXPECT_EQ(5, ticks) << "every 100 ms over half a second";
+	env.gui.SetTime(0.0);
+	env.Frame(0.0);
+	EXPECT_EQ(6, static_cast<int>(std::count(log.begin(), log.end(), "clock: Tick")))
+		<< "a clock set back (a new level) ticks at once, not when the old time comes round";
 	GetCore()->RemoveTickSignal(clock->GetPanelHandle());
 	env.Frame(0.2);
-	EXPECT_EQ(5, static_cast<int>(std::count(log.begin(), log.end(), "clock: Tick")));
+	EXPECT_EQ(6, static_cast<int>(std::count(log.begin(), log.end(), "clock: Tick")));
 	delete clock;
 }
 

@@ -150,6 +150,9 @@ void CGuiCore::PostTickSignals()
 	const int64_t now = m_gui.TimeMillis();
 	for (TickSignal& tick : m_ticks)
 	{
+		// The clock went back (a new level restarts the client's time): tick now, not when the old time comes round.
+		if (tick.next > now + tick.intervalMilliseconds)
+			tick.next = now;
 		if (tick.next > now)
 			continue;
 		PostMessage(tick.panel, new KeyValues("Tick"), 0.0f);
