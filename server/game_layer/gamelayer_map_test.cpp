@@ -173,6 +173,8 @@ TEST(BridgesSample, PrintsTheBridgesEventsThenTheWinOutput)
 	}
 	fclose(file);
 	Lines expected = kChainEvents;
+	// The client's conversation window opens the receptionist's file and asks for her greeting twice.
+	expected.insert(expected.begin() + 1, 2, "QV_SpeakDialog speaker=Receptionist chorFile=receptionist_greet.vcd");
 	expected.push_back("QV_EndMinigame TriggerName=darts_trigger ExitCode=2");
 	expected.push_back("output: (QV_MinigameTrigger,darts_trigger) -> (darts_won,FireUser1)");
 	EXPECT_EQ(order, expected);
