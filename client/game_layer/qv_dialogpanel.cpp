@@ -10,6 +10,7 @@
 #include "client/game_layer/qv_clickables.h"
 #include "client/game_layer/qv_eventholder.h"
 #include "client/game_layer/qv_uicontroller.h"
+#include "client/panex/image.h"
 #include "client/panex/label.h"
 #include "client/panex/toolkit.h"
 #include "client/player/c_baseplayer.h"
@@ -50,6 +51,8 @@ CQVDialogButton::CQVDialogButton(panex::Panel* parent, const char* name) : CQVIn
 	panex::RegisterPanelClass<CQVDialogButton>();
 	SetWrap(true);
 	SetContentAlignment(a_center);
+	// A wrapped text fills the button's width, so its lines are centred inside it.
+	GetTextImage()->SetHorizontalAlignment(panex::TextImage::kAlignCenter);
 }
 
 void CQVDialogButton::Paint()

@@ -14,6 +14,8 @@
 #include "client/entry/client_host_test_util.h"
 #include "client/game_layer/qv_clickables.h"
 #include "client/game_layer/qv_dialogpanel.h"
+#include "client/game_layer/qv_invbutton.h"
+#include "client/game_layer/qv_inventorypanel.h"
 #include "client/game_layer/qv_uicontroller.h"
 #include "client/panex/label.h"
 #include "client/player/c_baseplayer.h"
@@ -377,5 +379,47 @@ TEST_F(DialogPanelTest, OddFilesAndOwnerEventsWarnAsWrittenAndShowWhatTheyCan)
 		EXPECT_TRUE(log.Contains("DIALOGUE:  QV_DialogEventOut Called with NULL eventID\n"));
 		EXPECT_TRUE(Take("QV_DialogEventOut").empty());
 	}
+}
+} // namespace
+
+namespace
+{
+void Shot(const char* name)
+{
+	const std::string dir = qv::BinaryDir() + "/bin/shots";
+	ASSERT_EQ(system(("mkdir -p '" + dir + "'").c_str()), 0);
+	EXPECT_TRUE(ClientTestHost().Gui().WriteScreenshot((dir + "/" + name).c_str()));
+}
+
+// Pictures to look at: build/bin/shots/dialogue_panel.png (Marge's first response, the
+// cursor over her second answer) and inventory_panel.png (the strip holding her card
+// and the receptionist's badge, the badge shown).
+TEST_F(DialogPanelTest, PicturesOfTheConversationAndTheInventory)
+{
+	Place("Marge", Vector(100, 0, 0), 90);
+	Open("OfficeManager.txt");
+	Frame();
+	CQVDialogButton* second = Panel().AnswerButton(1);
+	int x = 0, y = 0;
+	second->LocalToScreen(x, y);
+	ClientTestHost().Gui().Input().InjectCursorPos(x + second->GetWide() / 2, y + second->GetTall() / 2);
+	Frame();
+	Frame();
+	Shot("dialogue_panel.png");
+	EXPECT_EQ(second->GetFgColor(), Color(255, 255, 0, 255)) << "the answer under the cursor";
+	EXPECT_EQ(Panel().AnswerButton(0)->GetFgColor(), Color(128, 128, 128, 255));
+
+	Choose(0); // the card
+	Panel().HandleDialogEvent(0, nullptr);
+	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
+	ASSERT_NE(player, nullptr);
+	player->AddItem("VisitorBadge", "badge.tga", "badge_selected.tga", false);
+	ClientTestHost().Gui().AdvanceTime(0.015);
+	Frame();
+	Shot("inventory_panel.png");
+	CQVInventoryPANEX* inventory = GetUIController()->Get()->Inventory();
+	EXPECT_EQ(inventory->CurrentItem(), 1);
+	EXPECT_TRUE(inventory->LeftScroll()->IsEnabled());
+	EXPECT_FALSE(inventory->RightScroll()->IsEnabled());
 }
 } // namespace
