@@ -72,6 +72,24 @@ struct AIScheduleState_t
 	bool bTaskUpdatedYaw = false;
 };
 
+// What an NPC saves ahead of its fields: its schedules and sequence by name, so a
+// game saved before the schedules or model changed still restores sensibly.
+constexpr int AI_SAVED_NAME_LENGTH = 128;
+struct AIExtendedSaveHeader_t
+{
+	DECLARE_SIMPLE_DATADESC();
+	int16_t version = 0;
+	int32_t flags = 0;
+	char szSchedule[AI_SAVED_NAME_LENGTH] = {};
+	int32_t scheduleCrc = 0;
+	char szIdealSchedule[AI_SAVED_NAME_LENGTH] = {};
+	char szFailSchedule[AI_SAVED_NAME_LENGTH] = {};
+	char szSequence[AI_SAVED_NAME_LENGTH] = {};
+};
+
+// CRC-32 over a schedule's tasks, each its id and argument as two little-endian 32-bit words.
+uint32_t AI_TaskListCrc(const CAI_Schedule* schedule);
+
 // Memory bits (m_afMemory).
 enum
 {
@@ -196,6 +214,13 @@ public:
 	int OnTakeDamage_Alive(const CTakeDamageInfo& info) override;
 	// A friend was hurt: an attacker closer than 240 units wakes a sleeper (not one in state 3).
 	virtual void OnFriendDamaged(CBaseCombatCharacter* squadmate, CBaseEntity* attacker);
+
+	// --- save and restore --------------------------------------------------------------------------
+	int Save(ISave& save) override;
+	int Restore(IRestore& restore) override;
+	void OnRestore() override;
+	// Forgets the schedule after a restore that cannot resume it.
+	void DiscardScheduleState();
 
 	// --- components --------------------------------------------------------------------------------
 	bool CreateComponents();
@@ -345,6 +370,9 @@ protected:
 	int m_failSchedule = 0;
 	CAI_ScheduleBits m_Conditions;
 	CAI_ScheduleBits m_InverseIgnoreConditions;
+	CAI_ScheduleBits m_CustomInterruptConditions;
+	CAI_ScheduleBits m_ConditionsPreIgnore;
+	bool m_bRefindPathAfterRestore = false;
 	bool m_bConditionsGathered = false;
 	int m_afMemory = 0;
 	float m_flWaitFinished = 0.0f;
@@ -415,6 +443,8 @@ protected:
 
 private:
 	void DestroyComponents();
+	// A schedule id as saved: empty for none, SCHED_NONE and SCHED_AISCRIPT.
+	const char* SavedScheduleName(int scheduleId);
 	static void RebalanceThinks();
 	static CAI_GlobalScheduleNamespace gm_SchedulingSymbols;
 	static CAI_ClassScheduleIdSpace gm_ClassScheduleIdSpace;

@@ -176,6 +176,12 @@ public:
 		for (int i = 0; i < kWords; ++i)
 			out->m_words[i] = m_words[i] | other.m_words[i];
 	}
+	// The complement of this set into out (which may be this set).
+	void Not(CAI_ScheduleBits* out) const
+	{
+		for (int i = 0; i < kWords; ++i)
+			out->m_words[i] = ~m_words[i];
+	}
 	bool operator==(const CAI_ScheduleBits& other) const
 	{
 		for (int i = 0; i < kWords; ++i)

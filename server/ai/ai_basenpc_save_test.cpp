@@ -1,0 +1,177 @@
+// NPCs through a saved game: schedules and conditions come back by name, and a
+// schedule that cannot resume is dropped.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/engine/globalvars.h"
+#include "platform/host/host_savefile.h"
+#include "platform/host/qvhost.h"
+#include "platform/testing/qv_testing.h"
+#include "server/ai/activities.h"
+#include "server/ai/ai_basenpc.h"
+#include "server/ai/ai_schedule.h"
+#include "server/ai/ai_test_util.h"
+#include "server/entity/entity_test_util.h"
+#include "server/entity/entitylist.h"
+#include "server/entity/entitytypes.h"
+#include "server/entry/createentity.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/entityfactory.h"
+#include "server/entry/gameinterface.h"
+
+namespace
+{
+// An entity a saved game leaves behind.
+class CUnsavedThing : public CBaseEntity
+{
+public:
+	DECLARE_CLASS(CUnsavedThing, CBaseEntity);
+	int ObjectCaps() override { return BaseClass::ObjectCaps() | FCAP_DONT_SAVE; }
+};
+LINK_ENTITY_TO_CLASS(test_unsaved_thing, CUnsavedThing);
+
+class CSavedThing : public CBaseEntity
+{
+public:
+	DECLARE_CLASS(CSavedThing, CBaseEntity);
+};
+LINK_ENTITY_TO_CLASS(test_saved_thing, CSavedThing);
+
+// Exposes what the tests set directly.
+class CSaveNPC : public CAI_BaseNPC
+{
+public:
+	void SetFailure(int code) { m_ScheduleState.taskFailureCode = code; }
+	void SetIdealSchedule(int id) { m_IdealSchedule = id; }
+	void SetIgnored(int condition) { m_InverseIgnoreConditions.Clear(condition - AI_GLOBAL_BASE); }
+	bool IsIgnored(int condition) const { return !m_InverseIgnoreConditions.IsBitSet(condition - AI_GLOBAL_BASE); }
+};
+
+class NPCSaveTest : public EntityLevelTest
+{
+protected:
+	CSaveNPC* Spawn(const char* name)
+	{
+		auto* npc = static_cast<CAI_BaseNPC*>(CreateEntityByName("monster_generic"));
+		npc->KeyValue("targetname", name);
+		npc->KeyValue("model", "models/npc_sample.mdl");
+		qv::LogCapture lateModelPrecache;
+		DispatchSpawn(npc);
+		return static_cast<CSaveNPC*>(npc);
+	}
+	CBaseEntity* Thing(const char* className, const char* name)
+	{
+		CBaseEntity* thing = CreateEntityByName(className);
+		thing->KeyValue("targetname", name);
+		DispatchSpawn(thing);
+		return thing;
+	}
+	HostSaveFile Capture()
+	{
+		HostSaveFile save;
+		EXPECT_TRUE(TestHost().CaptureSave(save)) << TestHost().LastError();
+		return save;
+	}
+	void Reload(const HostSaveFile& save)
+	{
+		qv::LogCapture quiet;
+		ASSERT_TRUE(TestHost().LoadGameFrom(WriteHostSaveFile(save), "test")) << TestHost().LastError();
+		CServerGameDLL::EndRestoreEntities();
+	}
+	CSaveNPC* Named(const char* name)
+	{
+		return static_cast<CSaveNPC*>(dynamic_cast<CAI_BaseNPC*>(gEntList.FindEntityByName(nullptr, name)));
+	}
+	static int Global(int local) { return CAI_BaseNPC::AccessClassScheduleIdSpaceDirect().ConditionLocalToGlobal(local); }
+	void TearDown() override
+	{
+		CAI_BaseNPC::m_nDebugBits = 0;
+		EntityLevelTest::TearDown();
+	}
+};
+} // namespace
+
+TEST_F(NPCSaveTest, AScheduleAndItsConditionsComeBackByName)
+{
+	CSaveNPC* npc = Spawn("alice");
+	TestHost().RunTicks(10);
+	ASSERT_TRUE(npc->IsCurSchedule(SCHED_IDLE_STAND));
+	const int task = npc->ScheduleState().iCurTask;
+	npc->SetCondition(COND_HEAR_DANGER);
+	npc->SetIgnored(Global(COND_SEE_FEAR));
+	npc->SetFailure(FAIL_CUSTOM_TEXT);
+
+	Reload(Capture());
+	CSaveNPC* restored = Named("alice");
+	ASSERT_NE(restored, nullptr);
+	ASSERT_NE(restored->GetCurSchedule(), nullptr) << "same task list, so it resumes";
+	EXPECT_STREQ(restored->GetCurSchedule()->GetName(), "SCHED_IDLE_STAND");
+	EXPECT_EQ(restored->ScheduleState().iCurTask, task);
+	EXPECT_TRUE(restored->HasCondition(COND_HEAR_DANGER));
+	EXPECT_TRUE(restored->IsIgnored(Global(COND_SEE_FEAR)));
+	EXPECT_FALSE(restored->IsIgnored(Global(COND_SEE_HATE)));
+	EXPECT_EQ(restored->ScheduleState().taskFailureCode, 1) << "a text failure comes back as code 1";
+	EXPECT_EQ(CAI_BaseNPC::m_nDebugBits & bits_debugDisableAI, 0) << "the network counts as loaded";
+	TestHost().RunTicks(10);
+	EXPECT_TRUE(restored->IsCurSchedule(SCHED_ALERT_FACE_BESTSOUND)) << "the restored danger interrupts";
+}
+
+TEST_F(NPCSaveTest, AScheduleThatCannotResumeIsDiscarded)
+{
+	struct
+	{
+		const char* what;
+		const char* enemyClass;  // null: none
+		const char* targetClass; // null: none
+		bool tamperCrc;
+		bool resumes;
+	} cases[] = {
+		{"nothing gone", "test_saved_thing", "test_saved_thing", false, true},
+		{"the enemy is gone", "test_unsaved_thing", nullptr, false, false},
+		{"the target is gone", nullptr, "test_unsaved_thing", false, false},
+		{"the task list changed", nullptr, nullptr, true, false},
+	};
+	for (const auto& c : cases)
+	{
+		CSaveNPC* npc = Spawn("bob");
+		TestHost().RunTicks(10);
+		ASSERT_NE(npc->GetCurSchedule(), nullptr) << c.what;
+		if (c.enemyClass)
+			npc->SetEnemy(Thing(c.enemyClass, "enemy"), false);
+		if (c.targetClass)
+			npc->SetTarget(Thing(c.targetClass, "target"));
+		HostSaveFile save = Capture();
+		if (c.tamperCrc)
+		{
+			// The saved checksum no longer matches the task list compiled now.
+			const uint32_t crc = AI_TaskListCrc(npc->GetCurSchedule());
+			const char bytes[4] = {static_cast<char>(crc), static_cast<char>(crc >> 8), static_cast<char>(crc >> 16),
+								   static_cast<char>(crc >> 24)};
+			auto at = std::search(save.buffer.begin(), save.buffer.end(), bytes, bytes + 4);
+			ASSERT_NE(at, save.buffer.end()) << c.what;
+			*at ^= 1;
+		}
+		Reload(save);
+		CSaveNPC* restored = Named("bob");
+		ASSERT_NE(restored, nullptr) << c.what;
+		EXPECT_EQ(restored->GetCurSchedule() != nullptr, c.resumes) << c.what;
+		if (!c.resumes)
+			EXPECT_EQ(restored->GetActivity(), ACT_RESET) << c.what;
+		TestHost().EndLevel();
+		qv::LogCapture quiet;
+		ASSERT_TRUE(TestHost().StartLevel("office1"));
+	}
+}
+
+TEST_F(NPCSaveTest, TheTaskListChecksumIsOverLittleEndianIdsAndArguments)
+{
+	// SCHED_IDLE_STAND: TASK_STOP_MOVING 0, TASK_SET_ACTIVITY ACT_IDLE, TASK_WAIT 5, TASK_WAIT_PVS 0.
+	const CAI_Schedule* stand = g_AI_SchedulesManager.GetScheduleByName("SCHED_IDLE_STAND");
+	ASSERT_NE(stand, nullptr);
+	ASSERT_EQ(stand->NumTasks(), 4);
+	// Ids 116, 86, 2, 6 and arguments 0, 1, 5, 0 as 32 bytes, checked against an independent CRC-32.
+	EXPECT_EQ(AI_TaskListCrc(stand), 0xb49acb21u);
+}
