@@ -3,12 +3,14 @@
 #include "server/world/pathtrack.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "brodel1/math/mathlib.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/quenlib/strtools.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/variant.h"
+#include "server/entry/debugoverlay.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/util.h"
@@ -288,3 +290,40 @@ void CPathTrack::InputToggleAlternatePath(inputdata_t&)
 void CPathTrack::InputEnablePath(inputdata_t&) { SetTrackFlags(m_spawnflags & ~SF_PATH_DISABLED); }
 void CPathTrack::InputDisablePath(inputdata_t&) { SetTrackFlags(m_spawnflags | SF_PATH_DISABLED); }
 void CPathTrack::InputTogglePath(inputdata_t&) { SetTrackFlags(m_spawnflags ^ SF_PATH_DISABLED); }
+
+// --- debug overlays ---------------------------------------------------------------------------------------------
+
+namespace
+{
+constexpr int kOverlayText = 0x1;
+constexpr int kOverlayBox = 0x4;
+constexpr int kOverlayPivot = 0x20;
+} // namespace
+
+void CPathCorner::DrawDebugGeometryOverlays()
+{
+	if (!(m_debugOverlays & (kOverlayBox | kOverlayPivot)))
+		return;
+	DebugOverlay_Box(GetAbsOrigin(), Vector(-10, -10, -10), Vector(10, 10, 10), 255, 100, 100, 0, 0);
+	if (CBaseEntity* next = GetNextTarget())
+		DebugOverlay_Line(GetAbsOrigin(), next->GetAbsOrigin(), 255, 100, 100, true, 0);
+}
+
+int CPathCorner::DrawDebugTextOverlays()
+{
+	if (!(m_debugOverlays & kOverlayText))
+		return 0;
+	char text[256];
+	if (m_target != NULL_STRING)
+		snprintf(text, sizeof(text), "Target: %s", STRING(m_target));
+	else
+		snprintf(text, sizeof(text), "Target:   -  ");
+	EntityText(0, text, 0);
+	return 1;
+}
+
+void CPathTrack::DrawDebugGeometryOverlays()
+{
+	if ((m_debugOverlays & (kOverlayBox | kOverlayPivot)) && m_pnext)
+		DebugOverlay_Line(GetAbsOrigin(), m_pnext->GetAbsOrigin(), 255, 100, 100, true, 0);
+}

@@ -20,6 +20,11 @@ public:
 	void Spawn() override {}
 	float GetDelay() override { return m_flWait; }
 
+	// Debug overlays (bits 0x4 or 0x20): a box here and a line to the next corner;
+	// the text line names the target. Text answers the next free line.
+	void DrawDebugGeometryOverlays();
+	int DrawDebugTextOverlays();
+
 	void InputSetNextPathCorner(inputdata_t& data);
 	void InputPass(inputdata_t& data);
 
@@ -48,6 +53,8 @@ public:
 	void Spawn() override;
 	void Activate() override;
 	void UpdateOnRemove() override;
+	// Debug overlay (bits 0x4 or 0x20): a line to the next track.
+	void DrawDebugGeometryOverlays();
 
 	void LinkTracks();
 	void AcceptPrevious(CPathTrack* track);

@@ -4,6 +4,7 @@
 #include "server/world/tracktrain.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 
@@ -15,6 +16,7 @@
 #include "platform/quenlib/strtools.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/variant.h"
+#include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/takedamageinfo.h"
@@ -62,6 +64,25 @@ CBaseEntity* HardestPushedContact(IPhysicsObject* physics, const Vector& velocit
 	}
 	physics->DestroyFrictionSnapshot(snapshot);
 	return hardest;
+}
+
+constexpr int kOverlayText = 0x1;
+constexpr int kOverlayBox = 0x4;
+
+// Where the look-ahead stopped (red) and the track after it (green).
+void DrawLookAhead(const Vector& lookAhead, CPathTrack* next, CPathTrack* nextNext)
+{
+	const Vector box(8, 8, 8);
+	if (next)
+	{
+		DebugOverlay_Line(lookAhead, next->GetAbsOrigin(), 255, 0, 0, true, 0.1f);
+		DebugOverlay_Box(next->GetAbsOrigin(), -box, box, 255, 0, 0, 0, 0.1f);
+	}
+	if (next && nextNext)
+	{
+		DebugOverlay_Line(next->GetAbsOrigin(), nextNext->GetAbsOrigin(), 0, 255, 0, true, 0.1f);
+		DebugOverlay_Box(nextNext->GetAbsOrigin(), -box, box, 0, 255, 0, 0, 0.1f);
+	}
 }
 
 float Clamp(float value, float low, float high) { return value < low ? low : (value > high ? high : value); }
@@ -454,6 +475,8 @@ void CFuncTrackTrain::Next()
 	nextPos.z -= m_height;
 	CPathTrack* nextNext = nullptr;
 	CPathTrack* next = m_ppath->AdvanceAlongPath(nextPos, m_flSpeed * 0.1f, true, &nextNext);
+	if (m_debugOverlays & kOverlayBox)
+		DrawLookAhead(nextPos, next, nextNext);
 	nextPos.z += m_height;
 
 	if (next)
@@ -775,3 +798,31 @@ BEGIN_DATADESC(CFuncTrainControls)
 DEFINE_FUNCTION(Find)
 END_DATADESC()
 LINK_ENTITY_TO_CLASS(func_traincontrols, CFuncTrainControls);
+
+// --- debug overlays ---------------------------------------------------------------------------------------------
+
+int CFuncTrackTrain::DrawDebugTextOverlays()
+{
+	if (!(m_debugOverlays & kOverlayText))
+		return 0;
+	char text[256];
+	const QAngle angles = GetLocalAngles();
+	snprintf(text, sizeof(text), "angles: %g %g %g", angles.x, angles.y, angles.z);
+	EntityText(0, text, 0);
+	snprintf(text, sizeof(text), "current speed (goal): %g (%g)", GetLocalVelocity().Length(), m_flSpeed);
+	EntityText(1, text, 0);
+	snprintf(text, sizeof(text), "max speed: %g", m_maxSpeed);
+	EntityText(2, text, 0);
+	return 3;
+}
+
+void CFuncTrackTrain::DrawDebugGeometryOverlays()
+{
+	if (!(m_debugOverlays & kOverlayBox))
+		return;
+	const Vector box(4, 4, 4);
+	Vector forward;
+	AnglesToVectors(GetLocalAngles(), &forward, nullptr, nullptr);
+	DebugOverlay_Box(GetAbsOrigin(), -box, box, 255, 0, 255, 0, 0);
+	DebugOverlay_Box(GetAbsOrigin() + forward * m_length, -box, box, 255, 0, 255, 0, 0);
+}

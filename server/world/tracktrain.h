@@ -40,6 +40,11 @@ public:
 	void UpdateOnRemove() override;
 	bool CreateVPhysics() override;
 
+	// Debug overlays: speed and angle lines (text bit 0x1; answers the next free
+	// line), boxes at the origin and the front wheel (bit 0x4).
+	int DrawDebugTextOverlays();
+	void DrawDebugGeometryOverlays();
+
 	void SetTrainSpeed(float speed);
 	void StopTrain();
 	void SetTravelDirection(bool forward);

@@ -9,6 +9,7 @@
 #include "brodel1/math/mathlib.h"
 #include "platform/engine/globalvars.h"
 #include "platform/host/qvhost.h"
+#include "platform/host/host_services.h"
 #include "platform/host/world/host_physics.h"
 #include "platform/host/world/host_trace.h"
 #include "platform/testing/qv_testing.h"
@@ -352,4 +353,47 @@ TEST_F(TrackTrainTest, TheTankControllerDrivesToItsTargetAndCleansUpAfterTheTank
 	RunFor(1.2f);
 	EXPECT_FALSE(tankHandle.Get());
 	EXPECT_FALSE(aiHandle.Get());
+}
+
+TEST_F(TrackTrainTest, DebugOverlaysShowTheLookAheadTheTrainAndTheTracks)
+{
+	std::vector<CPathTrack*> tracks = Loop();
+	CFuncTrackTrain* train = Train({{"startspeed", "200"}, {"wheels", "40"}});
+	std::vector<std::string>& log = TestHost().DebugOverlay().m_log;
+	auto count = [&log](const std::string& start) {
+		int n = 0;
+		for (const std::string& line : log)
+			n += line.compare(0, start.size(), start) == 0;
+		return n;
+	};
+	Fire(train, "StartForward");
+	log.clear();
+	RunTicks(2);
+	EXPECT_TRUE(log.empty()) << "nothing without the bits";
+
+	train->m_debugOverlays = 0x5;
+	RunTicks(1);
+	EXPECT_GE(count("line"), 2) << "to the next track and the one after";
+	EXPECT_GE(count("box"), 2);
+	log.clear();
+	EXPECT_EQ(train->DrawDebugTextOverlays(), 3);
+	train->DrawDebugGeometryOverlays();
+	EXPECT_EQ(count("entitytext"), 3);
+	EXPECT_NE(log[2].find("max speed: 200"), std::string::npos) << log[2];
+	EXPECT_EQ(count("box"), 2) << "the origin and the front wheel";
+
+	log.clear();
+	tracks[0]->DrawDebugGeometryOverlays();
+	EXPECT_TRUE(log.empty());
+	tracks[0]->m_debugOverlays = 0x20;
+	tracks[0]->DrawDebugGeometryOverlays();
+	ASSERT_EQ(log.size(), 1u);
+	EXPECT_NE(log[0].find("(400"), std::string::npos) << "a line to b: " << log[0];
+
+	auto* corner = static_cast<CPathCorner*>(Make("path_corner", "lone"));
+	corner->m_debugOverlays = 0x1;
+	log.clear();
+	EXPECT_EQ(corner->DrawDebugTextOverlays(), 1);
+	ASSERT_EQ(log.size(), 1u);
+	EXPECT_NE(log[0].find("Target:   -  "), std::string::npos) << log[0];
 }
