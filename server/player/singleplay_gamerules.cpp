@@ -4,6 +4,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/icvar.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/player/player.h"
 #include "server/player/voice_gamemgr.h"
 
 CSingleplayRules::CSingleplayRules() { RefreshSkillData(true); }
@@ -26,8 +27,18 @@ bool CSingleplayRules::SwitchToNextBestWeapon(CBaseCombatCharacter*, CBaseCombat
 CBaseCombatWeapon* CSingleplayRules::GetNextBestWeapon(CBaseCombatCharacter*, CBaseCombatWeapon*) { return nullptr; }
 bool CSingleplayRules::ShouldSwitchWeapon(CBaseCombatCharacter*, CBaseCombatWeapon*) { return false; }
 
-// The fall speed lives in the player's own data; no fall hurts before the player exists.
-float CSingleplayRules::PlayerFallDamage(CBasePlayer*) { return 0.0f; }
+// What is left of the fall speed above the safe 526.5 hurts: 100 points at 922.5.
+float CSingleplayRules::PlayerFallDamage(CBasePlayer* player)
+{
+	CPlayerLocalData& local = player->m_Local;
+	float speed = local.m_flFallVelocity - 526.5f;
+	if (speed != local.m_flFallVelocity)
+	{
+		local.m_flFallVelocity = speed;
+		local.MarkChanged();
+	}
+	return speed * 0.25252524f;
+}
 
 Vector CSingleplayRules::WeaponRespawnSpot(CBaseCombatWeapon*) { return vec3_origin; }
 Vector CSingleplayRules::ItemRespawnSpot(CItem*) { return vec3_origin; }

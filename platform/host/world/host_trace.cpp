@@ -198,9 +198,28 @@ void CHostEngineTrace::TraceAgainstWorld(const Ray& ray, unsigned int contentsMa
 	TraceResult single;
 	IHandleEntity* world =
 		m_worldEdict && m_worldEdict->m_pUnk ? static_cast<IServerUnknown*>(m_worldEdict->m_pUnk) : nullptr;
+	// Boxes clear of the bounds of what is left of the sweep cannot shorten it:
+	// they are passed over without building a trace for each.
+	const Vector margin = ray.m_vecExtents + Vector(1.0f, 1.0f, 1.0f);
+	Vector sweepMin, sweepMax;
+	float boundsFraction = -1.0f;
 	for (const WorldBox& box : m_world)
 	{
 		if ((static_cast<unsigned int>(box.contents) & contentsMask) == 0)
+			continue;
+		if (boundsFraction != trace.fraction)
+		{
+			boundsFraction = trace.fraction;
+			Vector end = ray.m_vecStart + ray.m_vecDelta * boundsFraction;
+			for (int i = 0; i < 3; ++i)
+			{
+				bool startLow = ray.m_vecStart[i] < end[i];
+				sweepMin[i] = (startLow ? ray.m_vecStart[i] : end[i]) - margin[i];
+				sweepMax[i] = (startLow ? end[i] : ray.m_vecStart[i]) + margin[i];
+			}
+		}
+		if (box.mins.x > sweepMax.x || box.maxs.x < sweepMin.x || box.mins.y > sweepMax.y ||
+			box.maxs.y < sweepMin.y || box.mins.z > sweepMax.z || box.maxs.z < sweepMin.z)
 			continue;
 		single = TraceResult();
 		single.m_pEnt = world;
