@@ -157,7 +157,7 @@ bool CQvHost::Load(const HostOptions& options)
 				s.clients.RunClientCommand(1, HostConsole().Args());
 				return true;
 			}
-			return RunHostCommand(args) || RunEventCommand(args) || s.input.RunCommand(args) ||
+			return RunHostCommand(args) || RunEventCommand(args) || RunPhysicsCommand(args) || s.input.RunCommand(args) ||
 				   HostCvar().ExecuteCommand(args);
 		});
 	s.engine.SetLoadGameState(
@@ -846,6 +846,21 @@ void CQvHost::LoadCommandScript()
 		   m_commandScript->script.lines.size() == 1 ? "" : "s",
 		   static_cast<int>(m_commandScript->script.reports.size()),
 		   m_commandScript->script.reports.size() == 1 ? "" : "s");
+}
+
+bool CQvHost::RunPhysicsCommand(const std::vector<std::string>& args)
+{
+	if (strcasecmp(args[0].c_str(), "host_physics_refuse_spheres") != 0)
+		return false;
+	char* end = nullptr;
+	long count = args.size() == 2 ? std::strtol(args[1].c_str(), &end, 10) : -1;
+	if (args.size() != 2 || *end != '\0' || count < 0 || count > 1000000)
+	{
+		Warning("usage: host_physics_refuse_spheres N (the physics refuses the next N spheres)\n");
+		return true;
+	}
+	m_services->physics.RefuseSpheres(static_cast<int>(count));
+	return true;
 }
 
 void CQvHost::RunCommandScript(int tick)

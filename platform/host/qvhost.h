@@ -242,6 +242,8 @@ private:
 	// is fired in the next tick, after the server's frame, where the client library
 	// fires its own.
 	bool RunEventCommand(const std::vector<std::string>& args);
+	// "host_physics_refuse_spheres N": the physics refuses the next N sphere objects.
+	bool RunPhysicsCommand(const std::vector<std::string>& args);
 	void FirePendingEvents();
 	std::vector<std::vector<std::string>> m_pendingEvents; // name, then keys and values
 	void StopObservingEvents();

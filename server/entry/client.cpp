@@ -335,5 +335,6 @@ void PrecacheGameResources()
 		  "Bounce.Metal", "Bounce.Flesh", "Bounce.Wood", "Bounce.Shrapnel", "Bounce.ShotgunShell", "Bounce.Shell",
 		  "Bounce.Concrete"})
 		CBaseEntity::PrecacheScriptSound(sound);
+	UTIL_PrecacheRegisteredClasses();
 	ClientGamePrecache();
 }

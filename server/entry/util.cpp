@@ -14,6 +14,8 @@
 #include "server/entry/gamesystem.h"
 #include "server/entry/util.h"
 
+#include <vector>
+
 namespace
 {
 // Class names precached this level, compared with regard to case.
@@ -51,6 +53,23 @@ void UTIL_PrecacheOther(const char* className, const char* modelName)
 	}
 	entity->Precache();
 	UTIL_RemoveImmediate(entity);
+}
+
+namespace
+{
+std::vector<const char*>& RegisteredPrecaches()
+{
+	static std::vector<const char*> classes;
+	return classes;
+}
+} // namespace
+
+CPrecacheRegister::CPrecacheRegister(const char* className) { RegisteredPrecaches().push_back(className); }
+
+void UTIL_PrecacheRegisteredClasses()
+{
+	for (const char* className : RegisteredPrecaches())
+		UTIL_PrecacheOther(className);
 }
 
 void UTIL_SetModel(CBaseEntity* entity, const char* modelName)

@@ -24,6 +24,14 @@ CBaseEntity* UTIL_PlayerByIndex(int index);
 // Precaches an entity class once per level (spelling as given): creates one,
 // optionally gives it a model name, precaches it and deletes it at once.
 void UTIL_PrecacheOther(const char* className, const char* modelName = nullptr);
+// The classes every level start precaches as above, entered at load time:
+//   PRECACHE_REGISTER(QV_DartProp);
+struct CPrecacheRegister
+{
+	explicit CPrecacheRegister(const char* className);
+};
+#define PRECACHE_REGISTER(className) static CPrecacheRegister g_PrecacheRegister_##className(#className)
+void UTIL_PrecacheRegisteredClasses();
 // Forgets which classes were precached (each level start and end).
 void UTIL_ResetPrecacheOtherList();
 // Sets a precached model and the entity's bounds from it; an unprecached model is fatal.

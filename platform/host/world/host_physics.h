@@ -488,6 +488,16 @@ public:
 	bool IsKnownCollide(const CPhysCollide* collide) const;
 	const std::vector<int>& WorldMaterialTable() const { return m_worldMaterials; }
 	static constexpr int kMaxWorldMaterials = 128;
+	// The next count sphere objects are refused, as an engine out of room would
+	// refuse them ("host_physics_refuse_spheres N").
+	void RefuseSpheres(int count) { m_sphereRefusals = count > 0 ? count : 0; }
+	bool TakeSphereRefusal()
+	{
+		if (m_sphereRefusals <= 0)
+			return false;
+		--m_sphereRefusals;
+		return true;
+	}
 
 private:
 	struct Surface
@@ -506,4 +516,5 @@ private:
 	std::vector<Surface> m_surfaces;
 	std::vector<std::string> m_strings;
 	std::vector<int> m_worldMaterials;
+	int m_sphereRefusals = 0;
 };

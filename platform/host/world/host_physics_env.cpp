@@ -743,6 +743,11 @@ IPhysicsObject* CHostPhysicsEnvironment::CreateSphereObject(float radius, int ma
 		Warning("CreateSphereObject: radius %g or the placement is not usable\n", radius);
 		return nullptr;
 	}
+	if (m_physics.TakeSphereRefusal())
+	{
+		DevMsg("CreateSphereObject: refused (host_physics_refuse_spheres)\n");
+		return nullptr;
+	}
 	return AddObject(std::make_unique<CHostPhysicsObject>(*this, nullptr, radius, materialIndex, position, angles,
 														  params, isStatic));
 }

@@ -1,0 +1,220 @@
+#include "server/game_layer/qv_props.h"
+
+#include <cmath>
+
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/eiface.h"
+#include "platform/engine/globalvars.h"
+#include "platform/engine/ivphysics.h"
+#include "server/entity/variant.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/entityfactory.h"
+#include "server/entry/gamestringpool.h"
+#include "server/entry/util.h"
+#include "server/physics/physics_collision.h"
+#include "server/physics/physics_hook.h"
+#include "server/physics/physics_solids.h"
+
+namespace
+{
+// Sets the model of a prop class before its physics prop spawn makes the
+// physics object from it.
+void SetPropModel(CBaseEntity* prop, const char* model)
+{
+	prop->m_ModelName = AllocPooledString(model);
+	prop->UpdateTransmitState();
+	prop->SetModel(model);
+}
+
+float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+
+const char* const kDartModel = "models/Quorvane/phy_dart.mdl";
+const char* const kGolfBallModel = "models/Quorvane/phy_golfball.mdl";
+const char* const kTrashModel = "models/Quorvane/phy_trashball.mdl";
+const char* const kHammerModel = "models/Quorvane/phy_sledge.mdl";
+} // namespace
+
+CBaseEntity* QV_CreateMinigameProp(const char* className, const Vector& origin, const QAngle& angles,
+								   CBaseEntity* owner)
+{
+	CBaseEntity* prop = CBaseEntity::Create(className, origin, angles);
+	if (!prop || prop->IsMarkedForDeletion())
+		return nullptr;
+	prop->SetOwnerEntity(owner);
+	return prop;
+}
+
+// --- QV_DartProp ----------------------------------------------------------------------
+
+void QVDartProp::Spawn()
+{
+	SetPropModel(this, kDartModel);
+	BaseClass::Spawn();
+	m_bStickPending = false;
+	m_bStuck = false;
+}
+
+void QVDartProp::Precache() { PrecacheModel(kDartModel); }
+
+void QVDartProp::Think()
+{
+	BaseClass::Think();
+	if (m_bStickPending)
+	{
+		SetMoveType(MOVETYPE_NONE);
+		m_bStuck = true;
+	}
+}
+
+// The dart takes what it hit as its parent, so a dart in a moving door rides
+// along; the world is no parent: a dart in a wall just stays where it is.
+void QVDartProp::VPhysicsCollision(int index, gamevcollisionevent_t* event)
+{
+	if (m_bStuck)
+		return;
+	BaseClass::VPhysicsCollision(index, event);
+	m_bStickPending = true;
+	CBaseEntity* other = event->pEntities[!index];
+	SetParent(other && other->entindex() != 0 ? other : nullptr, m_iParentAttachment);
+}
+
+// The physics update after the hit stops the dart for good. Its physics object
+// stops too: a dart that went on falling would meet the floor and change its
+// parent to nothing, dropping out of the door it stuck in.
+void QVDartProp::VPhysicsUpdate(IPhysicsObject* physics)
+{
+	CBaseEntity::VPhysicsUpdate(physics);
+	if (!m_bStickPending)
+		return;
+	SetMoveType(MOVETYPE_NONE);
+	m_bStickPending = false;
+	m_bStuck = true;
+	if (physics)
+		physics->EnableMotion(false);
+}
+
+BEGIN_DATADESC(QVDartProp)
+END_DATADESC()
+
+LINK_ENTITY_TO_CLASS(QV_DartProp, QVDartProp);
+PRECACHE_REGISTER(QV_DartProp);
+
+// --- QV_GolfBall ----------------------------------------------------------------------
+
+void QVGolfBall::Spawn()
+{
+	SetPropModel(this, kGolfBallModel);
+	BaseClass::Spawn();
+	SetClassname("QV_GolfBall");
+	SetNextThink(Now() + 1.0f);
+	m_ballIsAsleep = false;
+	NetworkStateChanged();
+	UpdateTransmitState();
+}
+
+void QVGolfBall::Precache() { PrecacheModel(kGolfBallModel); }
+
+int QVGolfBall::UpdateTransmitState() { return SetTransmitState(FL_EDICT_ALWAYS); }
+
+bool QVGolfBall::CreateVPhysics()
+{
+	SetSolid(SOLID_BBOX);
+	SetCollisionBounds(Vector(-3, -3, -3), Vector(3, 3, 3));
+	objectparams_t params = g_PhysDefaultObjectParams;
+	params.pGameData = static_cast<void*>(this);
+	int rubber = physprops ? physprops->GetSurfaceIndex("rubber") : -1;
+	IPhysicsObject* sphere =
+		physenv ? physenv->CreateSphereObject(3.0f, rubber, GetAbsOrigin(), GetAbsAngles(), &params, false) : nullptr;
+	if (!sphere)
+		return false;
+	VPhysicsSetObject(sphere);
+	SetMoveType(MOVETYPE_VPHYSICS);
+	sphere->Wake();
+	sphere->SetMass(1.0f);
+	sphere->EnableGravity(true);
+	sphere->EnableDrag(false);
+	const float linear = 0.3f, angular = 2.0f;
+	sphere->SetDamping(&linear, &angular);
+	sphere->SetGameFlags(static_cast<uint16_t>(sphere->GetGameFlags() | FVPHYSICS_NO_NPC_IMPACT_DMG));
+	return true;
+}
+
+// Once a second: a ball that has rolled for more than ten seconds is stopped.
+void QVGolfBall::Think()
+{
+	SetNextThink(Now() + 1.0f);
+	IPhysicsObject* physics = VPhysicsGetObject();
+	if (!physics)
+		return;
+	if (physics->IsAsleep())
+	{
+		m_flAwakeSeconds = 0.0f;
+		m_ballIsAsleep = true;
+	}
+	else
+	{
+		m_flAwakeSeconds += 1.0f;
+		m_ballIsAsleep = false;
+	}
+	if (m_flAwakeSeconds > 10.0f)
+	{
+		physics->Sleep();
+		m_ballIsAsleep = true;
+		m_flAwakeSeconds = 0.0f;
+	}
+	NetworkStateChanged();
+}
+
+void QVGolfBall::Wake()
+{
+	IPhysicsObject* physics = VPhysicsGetObject();
+	if (!physics)
+		return;
+	physics->Wake();
+	m_ballIsAsleep = false;
+	NetworkStateChanged();
+}
+
+BEGIN_DATADESC(QVGolfBall)
+END_DATADESC()
+
+EXTERN_SEND_TABLE(DT_PhysicsProp);
+
+IMPLEMENT_SERVERCLASS(QVGolfBall, DT_QVGolfBall)
+BEGIN_SEND_TABLE(QVGolfBall, DT_QVGolfBall)
+SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_PhysicsProp)), SendPropBool(SENDINFO(m_ballIsAsleep)),
+END_SEND_TABLE()
+
+LINK_ENTITY_TO_CLASS(QV_GolfBall, QVGolfBall);
+PRECACHE_REGISTER(QV_GolfBall);
+
+// --- QV_TrashProp ---------------------------------------------------------------------
+
+void QVTrashProp::Spawn()
+{
+	SetPropModel(this, kTrashModel);
+	BaseClass::Spawn();
+}
+
+void QVTrashProp::Precache() { PrecacheModel(kTrashModel); }
+
+void QVTrashProp::InputChangeClassName(inputdata_t&) { SetClassname("QV_TrashPropDisabled"); }
+
+BEGIN_DATADESC(QVTrashProp)
+DEFINE_INPUTFUNC(FIELD_STRING, "ChangeClassName", InputChangeClassName)
+END_DATADESC()
+
+LINK_ENTITY_TO_CLASS(QV_TrashProp, QVTrashProp);
+PRECACHE_REGISTER(QV_TrashProp);
+
+// --- QV_HammerProp --------------------------------------------------------------------
+
+void QVHammerProp::Spawn() { SetPropModel(this, kHammerModel); }
+
+void QVHammerProp::Precache() { PrecacheModel(kHammerModel); }
+
+BEGIN_DATADESC(QVHammerProp)
+END_DATADESC()
+
+LINK_ENTITY_TO_CLASS(QV_HammerProp, QVHammerProp);
+PRECACHE_REGISTER(QV_HammerProp);
