@@ -1,5 +1,6 @@
-// Glass with the server linked in-process: one support pass over a whole
-// 16 x 16 pane grid with a hole shot in its middle.
+// Doors with the server linked in-process: one glass support pass over a whole
+// 16 x 16 pane grid with a hole shot in its middle, and one model door's
+// clearance sweep of both sides with loose objects in its room.
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_host.h"
@@ -9,6 +10,7 @@
 #include "server/entry/createentity.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/util.h"
+#include "server/physics/props_door.h"
 #include "server/world/glass.h"
 
 namespace
@@ -20,8 +22,12 @@ void BM_BreakThinkOverAFull16By16Grid(benchmark::State& state)
 	CQvHost& host = *BenchHost();
 	host.EngineTrace().LoadWorld("maps/doors_bench.world", "*1 -1 -96 0  1 96 192  1\n");
 	CBaseEntity* entity = CreateEntityByName("func_breakable_surf");
-	for (const auto& key : {std::pair<const char*, const char*>{"model", "*1"}, {"health", "5"}, {"fragility", "0"},
-							{"lowerleft", "0 96 0"}, {"lowerright", "0 -96 0"}, {"upperleft", "0 96 192"},
+	for (const auto& key : {std::pair<const char*, const char*>{"model", "*1"},
+							{"health", "5"},
+							{"fragility", "0"},
+							{"lowerleft", "0 96 0"},
+							{"lowerright", "0 -96 0"},
+							{"upperleft", "0 96 192"},
 							{"upperright", "0 -96 192"}})
 		entity->KeyValue(key.first, key.second);
 	DispatchSpawn(entity);
@@ -36,4 +42,39 @@ void BM_BreakThinkOverAFull16By16Grid(benchmark::State& state)
 	gEntList.CleanupDeleteList();
 }
 BENCHMARK(BM_BreakThinkOverAFull16By16Grid)->Unit(benchmark::kMicrosecond);
+
+CBaseEntity* Spawned(const char* className, std::initializer_list<std::pair<const char*, const char*>> keys)
+{
+	CBaseEntity* entity = CreateEntityByName(className);
+	for (const auto& key : keys)
+		entity->KeyValue(key.first, key.second);
+	DispatchSpawn(entity);
+	entity->Activate();
+	return entity;
+}
+
+// The office door of the sample with four light crates in its swept room (the
+// filter lets them pass) and a wall beside it: the sweep finds and tests them all.
+void BM_PropDoorClearanceSweep(benchmark::State& state)
+{
+	CQvHost& host = *BenchHost();
+	host.EngineTrace().LoadWorld("maps/doors_bench.world", "-512 -512 -16   512 512 0   1\n60 -64 0  68 64 128  1\n");
+	auto* door = static_cast<CPropDoorRotating*>(
+		Spawned("prop_door_rotating", {{"model", "models/props/door.mdl"}, {"hardware", "1"}, {"targetname", "door"}}));
+	std::vector<CBaseEntity*> crates;
+	for (const char* origin : {"20 20 0", "-20 20 0", "20 40 0", "-30 30 0"})
+		crates.push_back(Spawned("prop_physics", {{"model", "models/props/crate.mdl"}, {"origin", origin}}));
+	bool clear = false;
+	for (auto _ : state)
+	{
+		clear = door->CheckDoorClear(CPropDoorRotating::DOOR_CHECK_FULL);
+		benchmark::DoNotOptimize(clear);
+	}
+	state.counters["clear"] = clear ? 1 : 0;
+	for (CBaseEntity* crate : crates)
+		UTIL_Remove(crate);
+	UTIL_Remove(door);
+	gEntList.CleanupDeleteList();
+}
+BENCHMARK(BM_PropDoorClearanceSweep)->Unit(benchmark::kMicrosecond);
 } // namespace
