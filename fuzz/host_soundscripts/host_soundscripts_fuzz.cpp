@@ -1,5 +1,5 @@
 // The host's sound scripts and their manifest: any text reads as entries with
-// names and sound levels in range, each name once, and as script paths that
+// names, sound levels in range and finite durations, each name once, and as script paths that
 // stay inside the game folder.
 #include <strings.h>
 
@@ -18,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	{
 		QV_FUZZ_CHECK(!entries[i].name.empty());
 		QV_FUZZ_CHECK(entries[i].soundLevel > 0 && entries[i].soundLevel < 256);
+		QV_FUZZ_CHECK(entries[i].duration >= 0.0f && entries[i].duration < 1e39f);
 		for (size_t j = 0; j < i; ++j)
 			QV_FUZZ_CHECK(strcasecmp(entries[i].name.c_str(), entries[j].name.c_str()) != 0);
 	}

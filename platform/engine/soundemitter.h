@@ -18,6 +18,8 @@ public:
 	virtual uint32_t GetManifestFileChecksum() = 0;
 	// The sound level of a script entry; 75 (normal) for a name no script defines.
 	virtual int32_t GetSoundLevel(const char* name) = 0;
+	// How long one play of a script entry lasts, in seconds; 0 when not known.
+	virtual float GetSoundDuration(const char* name) = 0;
 
 protected:
 	~ISoundEmitterSystemBase() = default;

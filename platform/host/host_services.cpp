@@ -569,6 +569,7 @@ bool CHostSoundEmitter::ModInit()
 		return true;
 	m_names.clear();
 	m_soundLevels.clear();
+	m_durations.clear();
 	for (const std::string& script : HostSoundScripts_ParseManifest(manifest.c_str()))
 	{
 		std::string text = ReadGameFile(script.c_str(), &found);
@@ -583,6 +584,7 @@ bool CHostSoundEmitter::ModInit()
 				continue;
 			m_names.push_back(entry.name);
 			m_soundLevels.push_back(entry.soundLevel);
+			m_durations.push_back(entry.duration);
 		}
 	}
 	return true;
@@ -602,6 +604,12 @@ int32_t CHostSoundEmitter::GetSoundLevel(const char* name)
 {
 	int32_t index = GetSoundIndex(name);
 	return index >= 0 && index < static_cast<int32_t>(m_soundLevels.size()) ? m_soundLevels[index] : 75;
+}
+
+float CHostSoundEmitter::GetSoundDuration(const char* name)
+{
+	int32_t index = GetSoundIndex(name);
+	return index >= 0 && index < static_cast<int32_t>(m_durations.size()) ? m_durations[index] : 0.0f;
 }
 
 const char* CHostSoundEmitter::GetSoundName(int32_t index)

@@ -272,11 +272,13 @@ public:
 	int32_t GetSoundCount() override { return static_cast<int32_t>(m_names.size()); }
 	uint32_t GetManifestFileChecksum() override { return m_checksum; }
 	int32_t GetSoundLevel(const char* name) override;
+	float GetSoundDuration(const char* name) override;
 
 	bool m_failInit = false; // lets tests make the sound scripts fail to load
 	bool m_initialised = false;
 	std::vector<std::string> m_names;
 	std::vector<int32_t> m_soundLevels; // beside m_names; missing entries play at 75
+	std::vector<float> m_durations;     // beside m_names; 0 when not known
 	uint32_t m_checksum = 0;
 };
 

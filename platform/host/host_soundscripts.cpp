@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 
 namespace
@@ -131,6 +132,14 @@ int SoundLevelOf(const std::string& value)
 	}
 	return 75;
 }
+
+// Seconds; anything but a positive finite number is no duration.
+float DurationOf(const std::string& text)
+{
+	char* end = nullptr;
+	float seconds = std::strtof(text.c_str(), &end);
+	return end != text.c_str() && std::isfinite(seconds) && seconds > 0.0f ? seconds : 0.0f;
+}
 } // namespace
 
 std::vector<HostSoundEntry> HostSoundScripts_Parse(const char* text)
@@ -148,8 +157,12 @@ std::vector<HostSoundEntry> HostSoundScripts_Parse(const char* text)
 		HostSoundEntry entry;
 		entry.name = block.name;
 		for (const auto& value : block.values)
+		{
 			if (!strcasecmp(value.first.c_str(), "soundlevel"))
 				entry.soundLevel = SoundLevelOf(value.second);
+			else if (!strcasecmp(value.first.c_str(), "duration"))
+				entry.duration = DurationOf(value.second);
+		}
 		entries.push_back(entry);
 	}
 	return entries;

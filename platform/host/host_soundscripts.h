@@ -3,8 +3,9 @@
 // "scripts/game_sounds_manifest.txt" names the script files ("precache_file"
 // entries in one block), and each script holds blocks of the form
 //   "Entry.Name" { "soundlevel" "SNDLVL_80dB" "wave" "path.wav" ... }
-// The host keeps each entry's name and sound level (the first number in its
-// "soundlevel" value; 75 without one) and plays nothing. Quoted or bare words,
+// The host keeps each entry's name, sound level (the first number in its
+// "soundlevel" value; 75 without one) and "duration" (seconds, a positive
+// number; none otherwise), and plays nothing. Quoted or bare words,
 // braces and "//" comments; a malformed block ends the file's entries there.
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@ struct HostSoundEntry
 {
 	std::string name;
 	int soundLevel = 75;
+	float duration = 0.0f; // "duration" in seconds (there are no wave files to measure); 0 when not given
 };
 
 // The entries of one script, in file order (a name given twice keeps its first entry).

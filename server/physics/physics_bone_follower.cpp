@@ -69,12 +69,13 @@ EXTERN_SEND_TABLE(DT_BaseEntity);
 
 IMPLEMENT_SERVERCLASS(CBoneFollower, DT_BoneFollower)
 BEGIN_SEND_TABLE(CBoneFollower, DT_BoneFollower)
-SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseEntity)), SendPropInt(SENDINFO(m_modelIndex), 11),
+SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseEntity)),
+	SendPropInt(SENDINFO(m_modelIndex), 11),
 	SendPropInt(SENDINFO(m_solidIndex), 6, SPROP_UNSIGNED),
-	END_SEND_TABLE()
+END_SEND_TABLE()
 
-		CBoneFollower* CBoneFollower::Create(CBaseEntity* owner, const char* modelName, solid_t& solid,
-											 const Vector& position, const QAngle& angles)
+CBoneFollower* CBoneFollower::Create(CBaseEntity* owner, const char* modelName, solid_t& solid,
+									 const Vector& position, const QAngle& angles)
 {
 	auto* follower = dynamic_cast<CBoneFollower*>(CreateEntityByName("phys_bone_follower"));
 	if (follower)

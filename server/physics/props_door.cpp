@@ -84,10 +84,11 @@ EXTERN_SEND_TABLE(DT_DynamicProp);
 
 IMPLEMENT_SERVERCLASS(CBasePropDoor, DT_BasePropDoor)
 BEGIN_SEND_TABLE(CBasePropDoor, DT_BasePropDoor)
-SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_DynamicProp)), END_SEND_TABLE()
+SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_DynamicProp)),
+END_SEND_TABLE()
 
-																		  // A door without "returndelay" stays open.
-																		  CBasePropDoor::CBasePropDoor() = default;
+// A door without "returndelay" stays open.
+CBasePropDoor::CBasePropDoor() = default;
 
 bool CBasePropDoor::KeyValue(const char* keyName, const char* value)
 {

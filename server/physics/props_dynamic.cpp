@@ -58,9 +58,9 @@ IMPLEMENT_SERVERCLASS(CDynamicProp, DT_DynamicProp)
 BEGIN_SEND_TABLE(CDynamicProp, DT_DynamicProp)
 SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BreakableProp)),
 	SendPropInt(SENDINFO(m_bUseHitboxesForRenderBox), 1, SPROP_UNSIGNED),
-	END_SEND_TABLE()
+END_SEND_TABLE()
 
-		CDynamicProp::CDynamicProp()
+CDynamicProp::CDynamicProp()
 {
 	if (g_pGameRules && g_pGameRules->IsMultiplayer())
 		UseClientSideAnimation();

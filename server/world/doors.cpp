@@ -9,6 +9,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/ienginesound.h"
 #include "platform/engine/ivphysics.h"
+#include "platform/engine/soundemitter.h"
 #include "platform/quenlib/strtools.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/sendprop.h"
@@ -43,8 +44,13 @@ void EmitOn(CBaseEntity* entity, int channel, string_t sound, float volume)
 		enginesound->EmitSound(entity->entindex(), channel, STRING(sound), volume, kAttenuation, 0, 100);
 }
 
-// How long a looping move sound plays before it is started again.
-float MoveSoundDuration(string_t) { return 1.0f; }
+// How long a looping move sound plays before it is started again: its sound
+// script's length, one second when that is not known.
+float MoveSoundDuration(string_t sound)
+{
+	float seconds = soundemitterbase && sound != NULL_STRING ? soundemitterbase->GetSoundDuration(STRING(sound)) : 0.0f;
+	return seconds > 0.0f ? seconds : 1.0f;
+}
 } // namespace
 
 // --- lock sounds ---------------------------------------------------------------------------

@@ -322,3 +322,30 @@ TEST_F(DoorTest, AForcedClosedDoorLetsAPhysicsBlockerThroughAsDebrisForFourSecon
 	EXPECT_EQ(barrel->GetCollisionGroup(), 0);
 	EXPECT_FALSE(gEntList.FindEntityByClassname(nullptr, "physics_entity_solver"));
 }
+
+TEST_F(DoorTest, ALoopingMoveSoundRestartsAfterItsScriptDurationOrEverySecond)
+{
+	struct Row
+	{
+		const char* sound;
+		int playsInTwoSeconds;
+	};
+	// Plays at 0, then every duration while the 4-second move lasts.
+	const Row rows[] = {{"DoorSound.Creak", 8}, {"DoorSound.DefaultMove", 2}};
+	RunTicks(2);
+	for (const Row& row : rows)
+	{
+		CBaseDoor* door =
+			Door("func_door", "door", "*1", {{"noise1", row.sound}, {"loopmovesound", "1"}, {"speed", "32"}});
+		std::vector<std::string>& log = TestHost().EngineSound().m_log;
+		log.clear();
+		Fire(door, "Open");
+		RunFor(1.95f);
+		int plays = 0;
+		for (const std::string& line : log)
+			plays += line.find(row.sound) != std::string::npos && line.rfind("stop", 0) != 0;
+		EXPECT_EQ(plays, row.playsInTwoSeconds) << row.sound;
+		UTIL_Remove(door);
+		RunTicks(1);
+	}
+}
