@@ -326,20 +326,31 @@ void CHostEngineServer::ChangeLevel(const char* mapName, const char* landmarkNam
 		m_levelChange.landmark.c_str());
 }
 
-bool CHostEngineServer::GetAreaPortalPlane(const Vector&, int32_t portalKey, Vector* normal, float* distance)
+bool CHostEngineServer::GetAreaPortalPlane(const Vector& viewOrigin, int32_t portalKey, Vector* normal,
+										   float* distance)
 {
 	auto found = m_areaPortalPlanes.find(portalKey);
-	if (found == m_areaPortalPlanes.end())
-		return false;
-	*normal = found->second.first;
-	*distance = found->second.second;
-	return true;
+	if (found != m_areaPortalPlanes.end())
+	{
+		*normal = found->second.first;
+		*distance = found->second.second;
+		return true;
+	}
+	for (const HostPortalBox& box : m_areaPortalBoxes)
+	{
+		if (box.portal != portalKey)
+			continue;
+		HostAreaPortals_Plane(box, viewOrigin, normal, distance);
+		return true;
+	}
+	return false;
 }
 
 void CHostEngineServer::ResetLevel()
 {
 	m_areaPortalStates.clear();
 	m_areaPortalPlanes.clear();
+	m_areaPortalBoxes.clear();
 	m_views.clear();
 	for (edict_t& e : m_edicts)
 	{

@@ -18,6 +18,7 @@
 #include "platform/engine/networkstringtable.h"
 #include "platform/engine/random.h"
 #include "platform/engine/soundemitter.h"
+#include "platform/host/world/host_areaportals.h"
 #include "platform/host/world/host_partition.h"
 #include "platform/host/world/host_physics.h"
 #include "platform/host/world/host_trace.h"
@@ -100,14 +101,15 @@ public:
 	int32_t GetPVSForCluster(int32_t cluster, int32_t outputPVSLength, uint8_t* outputPVS) override;
 	bool CheckOriginInPVS(const Vector& origin, const uint8_t* pvs, int32_t pvsSize) override;
 	bool CheckBoxInPVS(const Vector& mins, const Vector& maxs, const uint8_t* pvs, int32_t pvsSize) override;
-	// Area portals: the state is recorded per portal; a plane exists only where
-	// the level (or a test) gave one.
+	// Area portals: the state is recorded per portal; a portal's plane is the one
+	// a test set, else the one of the brush the map gave the portal, else none.
 	void SetAreaPortalState(int32_t portalNumber, int32_t isOpen) override { m_areaPortalStates[portalNumber] = isOpen; }
 	bool GetAreaPortalPlane(const Vector& viewOrigin, int32_t portalKey, Vector* normal, float* distance) override;
 	void SetAreaPortalPlane(int32_t portalKey, const Vector& normal, float distance)
 	{
 		m_areaPortalPlanes[portalKey] = {normal, distance};
 	}
+	void SetAreaPortalBoxes(std::vector<HostPortalBox> boxes) { m_areaPortalBoxes = std::move(boxes); }
 	// The state last set for the portal, -1 when none was.
 	int32_t AreaPortalState(int32_t portalNumber) const
 	{
@@ -174,6 +176,7 @@ private:
 	std::function<void(const char* oldLevel, const char* landmarkName)> m_loadAdjacentEnts;
 	std::map<int32_t, int32_t> m_areaPortalStates;
 	std::map<int32_t, std::pair<Vector, float>> m_areaPortalPlanes;
+	std::vector<HostPortalBox> m_areaPortalBoxes;
 	std::map<int32_t, int32_t> m_views; // client edict index -> view edict index
 };
 

@@ -440,6 +440,7 @@ bool CQvHost::StartLevelFrom(const std::string& map, const HostSaveFile* save)
 	m_globals.curtime = save ? save->time : 0.0f;
 	m_globals.tickcount = save ? save->tick : 0;
 	m_services->engine.ResetLevel();
+	m_services->engine.SetAreaPortalBoxes(HostAreaPortals_Find(text.c_str(), m_services->trace.BrushBoxes()));
 	m_services->engine.CreateEdict(0);                                         // the world's slot
 	m_services->engine.PrecacheModel(("maps/" + map + ".bsp").c_str(), false); // the world's model, index 1
 	m_services->stringTables.RemoveAllTables();

@@ -288,6 +288,11 @@ TEST_F(DoorTest, TheSampleOpensItsDoorPressesItsButtonSwingsAndBreaks)
 		officeOpened |= office->IsDoorOpen();
 		officeReturned |= officeOpened && office->IsDoorClosed();
 	}
+	Vector normal;
+	float distance = 0.0f;
+	EXPECT_TRUE(TestHost().Engine().GetAreaPortalPlane(Vector(-100, 0, 64), 1, &normal, &distance))
+		<< "the portal's brush gives its plane";
+	EXPECT_EQ(normal, Vector(-1, 0, 0));
 	EXPECT_TRUE(officeOpened);
 	EXPECT_TRUE(officeReturned) << "back by itself after its return delay";
 	EXPECT_TRUE(doorOpened);

@@ -1,0 +1,175 @@
+#include "platform/host/world/host_areaportals.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+// Entity text tokens: braces, quoted strings (to the closing quote or the
+// end), bare words; "//" comments and blanks between them.
+class CTokenReader
+{
+public:
+	explicit CTokenReader(const char* text) : m_text(text ? text : "") {}
+	bool Next(std::string& token)
+	{
+		for (;;)
+		{
+			while (*m_text && static_cast<unsigned char>(*m_text) <= ' ')
+				++m_text;
+			if (m_text[0] == '/' && m_text[1] == '/')
+			{
+				while (*m_text && *m_text != '\n')
+					++m_text;
+				continue;
+			}
+			break;
+		}
+		if (!*m_text)
+			return false;
+		if (*m_text == '{' || *m_text == '}')
+		{
+			token.assign(m_text++, 1);
+			return true;
+		}
+		if (*m_text == '"')
+		{
+			const char* start = ++m_text;
+			while (*m_text && *m_text != '"')
+				++m_text;
+			token.assign(start, static_cast<size_t>(m_text - start));
+			if (*m_text)
+				++m_text;
+			return true;
+		}
+		const char* start = m_text;
+		while (static_cast<unsigned char>(*m_text) > ' ' && *m_text != '{' && *m_text != '}' && *m_text != '"')
+			++m_text;
+		token.assign(start, static_cast<size_t>(m_text - start));
+		return true;
+	}
+
+private:
+	const char* m_text;
+};
+
+bool ReadInt(const std::string& text, long low, long high, long& out)
+{
+	char* end = nullptr;
+	errno = 0;
+	out = std::strtol(text.c_str(), &end, 10);
+	return end != text.c_str() && errno == 0 && out >= low && out <= high;
+}
+
+Vector ReadOrigin(const std::string& text)
+{
+	float v[3] = {0.0f, 0.0f, 0.0f};
+	const char* p = text.c_str();
+	for (float& component : v)
+	{
+		char* end = nullptr;
+		float value = std::strtof(p, &end);
+		if (end == p)
+			break;
+		component = std::isfinite(value) ? value : 0.0f;
+		p = end;
+	}
+	return Vector(v[0], v[1], v[2]);
+}
+
+struct PortalEntity
+{
+	bool isPortal = false;
+	long portal = -1;
+	long model = -1;
+	Vector origin;
+};
+
+bool BrushBounds(const std::vector<CHostEngineTrace::BrushBox>& brushes, long model, Vector& mins, Vector& maxs)
+{
+	bool found = false;
+	for (const CHostEngineTrace::BrushBox& brush : brushes)
+	{
+		if (brush.model != model)
+			continue;
+		if (!found)
+		{
+			mins = brush.box.mins;
+			maxs = brush.box.maxs;
+			found = true;
+			continue;
+		}
+		for (int i = 0; i < 3; ++i)
+		{
+			mins[i] = std::min(mins[i], brush.box.mins[i]);
+			maxs[i] = std::max(maxs[i], brush.box.maxs[i]);
+		}
+	}
+	return found;
+}
+} // namespace
+
+std::vector<HostPortalBox> HostAreaPortals_Find(const char* entityText,
+												const std::vector<CHostEngineTrace::BrushBox>& brushes)
+{
+	std::vector<HostPortalBox> portals;
+	CTokenReader reader(entityText);
+	std::string token, key, value;
+	while (reader.Next(token))
+	{
+		if (token != "{")
+			break;
+		PortalEntity entity;
+		bool closed = false;
+		while (reader.Next(key))
+		{
+			if (key == "}")
+			{
+				closed = true;
+				break;
+			}
+			if (key == "{" || !reader.Next(value) || value == "{" || value == "}")
+				return portals;
+			long number = 0;
+			if (!strcasecmp(key.c_str(), "classname"))
+				entity.isPortal = !strcasecmp(value.c_str(), "func_areaportal") ||
+								  !strcasecmp(value.c_str(), "func_areaportalwindow");
+			else if (!strcasecmp(key.c_str(), "portalnumber") && ReadInt(value, 0, INT32_MAX, number))
+				entity.portal = number;
+			else if (!strcasecmp(key.c_str(), "model") && value.size() > 1 && value[0] == '*' &&
+					 ReadInt(value.substr(1), 1, CHostEngineTrace::kMaxBrushModel, number))
+				entity.model = number;
+			else if (!strcasecmp(key.c_str(), "origin"))
+				entity.origin = ReadOrigin(value);
+		}
+		if (!closed)
+			break;
+		HostPortalBox box;
+		if (entity.isPortal && entity.portal >= 0 && BrushBounds(brushes, entity.model, box.mins, box.maxs))
+		{
+			box.portal = static_cast<int32_t>(entity.portal);
+			box.mins += entity.origin;
+			box.maxs += entity.origin;
+			portals.push_back(box);
+		}
+	}
+	return portals;
+}
+
+void HostAreaPortals_Plane(const HostPortalBox& box, const Vector& viewOrigin, Vector* normal, float* distance)
+{
+	int axis = 0;
+	for (int i = 1; i < 3; ++i)
+		if (box.maxs[i] - box.mins[i] < box.maxs[axis] - box.mins[axis])
+			axis = i;
+	Vector centre = (box.mins + box.maxs) * 0.5f;
+	Vector n(0, 0, 0);
+	n[axis] = viewOrigin[axis] >= centre[axis] ? 1.0f : -1.0f;
+	*normal = n;
+	*distance = n[axis] * centre[axis];
+}
