@@ -18,14 +18,15 @@ std::vector<CHostEngineTrace::BrushBox> Brushes()
 
 TEST(HostAreaPortals, PortalEntitiesWithANumberAndABrushGiveTheirBox)
 {
-	const char* text = "{ \"classname\" \"worldspawn\" }\n"
-					   "// the doorway\n"
-					   "{ \"classname\" \"func_areaportal\" \"portalnumber\" \"4\" \"model\" \"*2\" \"origin\" \"100 0 0\" }\n"
-					   "{ \"classname\" \"func_areaportalwindow\" \"portalnumber\" \"5\" \"model\" \"*1\" }\n"
-					   "{ \"classname\" \"func_areaportal\" \"portalnumber\" \"6\" }\n"			  // no brush
-					   "{ \"classname\" \"func_areaportal\" \"model\" \"*1\" }\n"				  // no number
-					   "{ \"classname\" \"func_areaportal\" \"portalnumber\" \"7\" \"model\" \"*9\" }\n" // no such brush
-					   "{ \"classname\" \"func_door\" \"portalnumber\" \"8\" \"model\" \"*1\" }\n";
+	const char* text =
+		"{ \"classname\" \"worldspawn\" }\n"
+		"// the doorway\n"
+		"{ \"classname\" \"func_areaportal\" \"portalnumber\" \"4\" \"model\" \"*2\" \"origin\" \"100 0 0\" }\n"
+		"{ \"classname\" \"func_areaportalwindow\" \"portalnumber\" \"5\" \"model\" \"*1\" }\n"
+		"{ \"classname\" \"func_areaportal\" \"portalnumber\" \"6\" }\n"                  // no brush
+		"{ \"classname\" \"func_areaportal\" \"model\" \"*1\" }\n"                        // no number
+		"{ \"classname\" \"func_areaportal\" \"portalnumber\" \"7\" \"model\" \"*9\" }\n" // no such brush
+		"{ \"classname\" \"func_door\" \"portalnumber\" \"8\" \"model\" \"*1\" }\n";
 	std::vector<HostPortalBox> portals = HostAreaPortals_Find(text, Brushes());
 	ASSERT_EQ(portals.size(), 2u);
 	EXPECT_EQ(portals[0].portal, 4);
@@ -42,8 +43,8 @@ TEST(HostAreaPortals, TextThatDoesNotReadEndsTheSearchAndBadValuesGiveNoPortal)
 		size_t portals;
 	};
 	const Case cases[] = {
-		{"{ \"classname\" \"func_areaportal\" \"portalnumber\" \"4\" \"model\" \"*2\"", 0},  // never closed
-		{"{ \"classname\" \"func_areaportal\" \"portalnumber\" \"4\" \"model\" }", 0},		  // no value
+		{"{ \"classname\" \"func_areaportal\" \"portalnumber\" \"4\" \"model\" \"*2\"", 0}, // never closed
+		{"{ \"classname\" \"func_areaportal\" \"portalnumber\" \"4\" \"model\" }", 0},      // no value
 		{"stray { \"classname\" \"func_areaportal\" \"portalnumber\" \"4\" \"model\" \"*2\" }", 0},
 		{"{ \"classname\" \"func_areaportal\" \"portalnumber\" \"-4\" \"model\" \"*2\" }", 0},
 		{"{ \"classname\" \"func_areaportal\" \"portalnumber\" \"4\" \"model\" \"*99999\" }", 0},
