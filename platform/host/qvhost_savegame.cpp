@@ -227,6 +227,9 @@ bool CQvHost::RestoreSavedState(const HostSaveFile& save, bool createPlayers)
 	m_server->RestoreGlobalState(data);
 	moveTo(save.headersAt);
 	m_server->ReadRestoreHeaders(data);
+	// A saved game comes back where it was saved: as through a landmark at its own place.
+	data->useLandmark = 1;
+	data->landmarkOffset = Vector(0, 0, 0);
 	moveTo(save.bodiesAt);
 	m_server->Restore(data, createPlayers);
 	FreeSaveData();

@@ -42,6 +42,12 @@ void CSoundEnt::InsertSound(int type, const Vector& origin, int volume, float du
 				 EffectVector(origin).c_str(), volume, duration, owner ? owner->entindex() : -1, channel);
 }
 
+int CSoundEnt::ClientSoundIndex(const CBaseEntity* player)
+{
+	const int index = player ? player->entindex() - 1 : -1;
+	return index >= 0 && index < 32 ? index : -1;
+}
+
 CSound* CSoundEnt::SoundPointerForIndex(int index)
 {
 	if (index < 0)

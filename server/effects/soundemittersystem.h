@@ -34,6 +34,8 @@ public:
 	static void ShutdownSoundEnt();
 	static void InsertSound(int type, const Vector& origin, int volume, float duration, CBaseEntity* owner = nullptr,
 							int channel = 0);
+	// The slot reserved for a client's player: entity index - 1 for the 32 client edicts, else -1.
+	static int ClientSoundIndex(const CBaseEntity* player);
 	// The sound of a slot (0..63), null without a list; bad slots are reported.
 	static CSound* SoundPointerForIndex(int index);
 };

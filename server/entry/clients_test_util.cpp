@@ -35,6 +35,8 @@ CBasePlayer* ClientsLevelTest::Connect(int client, const char* name)
 {
 	if (!Clients().Connect(client, name))
 		return nullptr;
+	// The spawn's own messages (its screen fade) are not what the tests look at.
+	Clients().Messages().clear();
 	return ToBasePlayer(CBaseEntity::FromEdictIndex(client));
 }
 

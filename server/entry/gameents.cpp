@@ -52,7 +52,7 @@ void CServerGameEnts::CheckTransmit(CCheckTransmitInfo* info, const uint16_t* ed
 	if (!recipient || !engine)
 		return;
 	CBasePlayer* recipientPlayer = ToBasePlayer(recipient);
-	const int skyBoxArea = recipientPlayer ? recipientPlayer->m_iSkyboxArea : -1;
+	const int skyBoxArea = recipientPlayer ? recipientPlayer->m_Local.m_skybox3d.area : -1;
 	const bool isRelay = recipientPlayer && recipientPlayer->pl.relay;
 	// The engine's edicts are one array.
 	edict_t* edicts = engine->PEntityOfEntIndex(0);

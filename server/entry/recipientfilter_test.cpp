@@ -78,7 +78,7 @@ TEST_F(RecipientFilterTest, ListsHoldEachPlayerOnceInOrder)
 	EXPECT_TRUE(reliable.IsReliable());
 	CSingleUserRecipientFilter one(players[3]);
 	EXPECT_EQ(Recipients(one), std::vector<int>{3});
-	players[2]->ChangeTeam(5);
+	players[2]->CBaseEntity::ChangeTeam(5); // no team entity exists to join
 	CTeamRecipientFilter team(5, true);
 	EXPECT_EQ(Recipients(team), std::vector<int>{2});
 	EXPECT_TRUE(team.IsReliable());

@@ -13,6 +13,7 @@
 #include "server/entity/baseentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/player/movevars.h"
+#include "server/player/player.h"
 
 namespace
 {
@@ -195,7 +196,8 @@ void CBaseEntity::PhysicsClampVelocity()
 
 void CBaseEntity::StopPlayerSimulation()
 {
-	// Until the player class arrives there is no player's list to leave.
+	if (CBasePlayer* owner = ToBasePlayer(m_hPlayerSimulationOwner.Get()))
+		owner->RemoveFromPlayerSimulationList(this);
 	m_hPlayerSimulationOwner.Term();
 	if (m_bIsPlayerSimulated)
 	{

@@ -18,36 +18,170 @@
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
 #include "server/player/gamerules.h"
+#include "server/player/team.h"
+#include "server/effects/soundemittersystem.h"
+#include "server/entity/saverestore_utlvector.h"
+#include "server/entity/variant.h"
+#include "server/animation/basecombatweapon.h"
 #include "server/entity/sendprop.h"
 #include "platform/engine/dt_send.h"
 
 LINK_ENTITY_TO_CLASS(player, CBasePlayer);
 
+// --- the player state ------------------------------------------------------------------------
+
+BEGIN_SIMPLE_DATADESC(CPlayerState)
+DEFINE_FIELD(v_angle, FIELD_VECTOR)
+DEFINE_FIELD(deadflag, FIELD_BOOLEAN)
+END_DATADESC()
+
+BEGIN_SEND_TABLE(CPlayerState, DT_PlayerState)
+SendPropInt(SENDINFO(deadflag), 1, SPROP_UNSIGNED), END_SEND_TABLE()
+
+// --- the player's tables ---------------------------------------------------------------------
+
 namespace
 {
-// The player's own client, and no other, receives its local data.
-void* SendProxy_LocalDataOwnerOnly(const SendProp*, const void* structBase, const void* data,
-								   CSendProxyRecipients* recipients, int)
+// Only the low nine flag bits mean anything to a client.
+void SendProxy_CropFlagsToPlayerFlagBitsLength(const SendProp*, const void*, const void* data, DVariant* out, int,
+											   int)
 {
-	recipients->ClearAllRecipients();
-	recipients->SetRecipient(static_cast<const CBaseEntity*>(structBase)->entindex() - 1);
-	return const_cast<void*>(data);
+	out->m_Int = *static_cast<const int*>(data) & 0x1FF;
 }
 } // namespace
 
 BEGIN_SEND_TABLE(CBasePlayer, DT_LocalPlayerExclusive)
-SendPropFloat(SENDINFO_VECTORELEM(m_vecVelocity, 0), 20, SPROP_CHANGES_OFTEN, -2048.0f, 2048.0f),
+SendPropDataTable("m_Local", static_cast<int>(offsetof(CBasePlayer, m_Local)), &REFERENCE_SEND_TABLE(DT_Local)),
+	SendPropFloat(SENDINFO_VECTORELEM(m_vecViewOffset, 0), 8, 0, -32.0f, 32.0f),
+	SendPropFloat(SENDINFO_VECTORELEM(m_vecViewOffset, 1), 8, 0, -32.0f, 32.0f),
+	SendPropFloat(SENDINFO_VECTORELEM(m_vecViewOffset, 2), 10, SPROP_CHANGES_OFTEN, 0.0f, 128.0f),
+	SendPropFloat(SENDINFO(m_flFriction), 8, SPROP_ROUNDDOWN, 0.0f, 4.0f),
+	SendPropArrayTable("m_iAmmo", static_cast<int>(offsetof(CBasePlayer, m_iAmmo)), sizeof(int32_t), MAX_AMMO_SLOTS,
+					   SendPropInt(nullptr, 0, sizeof(int32_t), 10, SPROP_UNSIGNED)),
+	SendPropInt(SENDINFO(m_fOnTarget), 2, SPROP_UNSIGNED), SendPropInt(SENDINFO(m_nTickBase), -1, SPROP_CHANGES_OFTEN),
+	SendPropInt(SENDINFO(m_nNextThinkTick)), SendPropEHandle(SENDINFO(m_hLastWeapon)),
+	SendPropEHandle("m_hGroundEntity", static_cast<int>(offsetof(CBasePlayer, m_hGroundEntity)), SPROP_CHANGES_OFTEN,
+					sizeof(EHANDLE)),
+	SendPropFloat(SENDINFO_VECTORELEM(m_vecVelocity, 0), 20, SPROP_CHANGES_OFTEN, -2048.0f, 2048.0f),
 	SendPropFloat(SENDINFO_VECTORELEM(m_vecVelocity, 1), 20, SPROP_CHANGES_OFTEN, -2048.0f, 2048.0f),
 	SendPropFloat(SENDINFO_VECTORELEM(m_vecVelocity, 2), 16, SPROP_CHANGES_OFTEN, -2048.0f, 2048.0f),
-	SendPropInt(SENDINFO(m_nTickBase), -1, SPROP_CHANGES_OFTEN), END_SEND_TABLE()
+	SendPropVector(SENDINFO(m_vecBaseVelocity), 20, 0, -1000.0f, 1000.0f),
+	SendPropEHandle(SENDINFO_ARRAY(m_hViewModel)), SendPropArray(2, sizeof(EHANDLE), "m_hViewModel"),
+	SendPropEHandle(SENDINFO(m_hConstraintEntity)), SendPropVector(SENDINFO(m_vecConstraintCenter), 0, SPROP_NOSCALE),
+	SendPropFloat(SENDINFO(m_flConstraintRadius), 0, SPROP_NOSCALE),
+	SendPropFloat(SENDINFO(m_flConstraintWidth), 0, SPROP_NOSCALE),
+	SendPropFloat(SENDINFO(m_flConstraintSpeedFactor), 0, SPROP_NOSCALE),
+	SendPropFloat(SENDINFO(m_flDeathTime), 0, SPROP_NOSCALE), SendPropInt(SENDINFO(m_nWaterLevel), 2, SPROP_UNSIGNED),
+	SendPropFloat(SENDINFO(m_flLaggedMovementValue), 0, SPROP_NOSCALE), END_SEND_TABLE()
 
-		EXTERN_SEND_TABLE(DT_BaseEntity);
+		EXTERN_SEND_TABLE(DT_BaseCombatCharacter);
 
 IMPLEMENT_SERVERCLASS(CBasePlayer, DT_BasePlayer)
 BEGIN_SEND_TABLE(CBasePlayer, DT_BasePlayer)
-SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseEntity)),
+SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseCombatCharacter)),
+	SendPropDataTable("pl", static_cast<int>(offsetof(CBasePlayer, pl)), &REFERENCE_SEND_TABLE(DT_PlayerState)),
+	SendPropEHandle(SENDINFO(m_hVehicle)), SendPropInt(SENDINFO(m_MoveType), 4, SPROP_UNSIGNED),
+	SendPropInt(SENDINFO(m_iHealth), 10), SendPropInt(SENDINFO(m_intCameraZone), 10),
+	SendPropInt(SENDINFO(m_lifeState), 3, SPROP_UNSIGNED),
+	SendPropFloat(SENDINFO(m_flMaxspeed), 12, SPROP_ROUNDDOWN, 0.0f, 2048.0f),
+	SendPropInt(SENDINFO(m_fFlags), 9, SPROP_UNSIGNED | SPROP_CHANGES_OFTEN, SendProxy_CropFlagsToPlayerFlagBitsLength),
+	SendPropInt(SENDINFO(m_iObserverMode), 3, SPROP_UNSIGNED), SendPropEHandle(SENDINFO(m_hObserverTarget)),
+	SendPropEHandle(SENDINFO_ARRAY(m_hObserverViewModel)), SendPropArray(2, sizeof(EHANDLE), "m_hObserverViewModel"),
+	SendPropString(SENDINFO(m_szLastPlaceName), 0),
 	SendPropDataTable("localdata", 0, &REFERENCE_SEND_TABLE(DT_LocalPlayerExclusive), SendProxy_LocalDataOwnerOnly),
 	END_SEND_TABLE()
+
+// --- the save description -----------------------------------------------------------------------
+
+BEGIN_DATADESC(CBasePlayer)
+DEFINE_EMBEDDED(m_Local)
+DEFINE_UTLVECTOR(m_hTriggerSoundscapeList, FIELD_EHANDLE)
+DEFINE_EMBEDDED(pl)
+DEFINE_FIELD(m_StuckLast, FIELD_INTEGER)
+DEFINE_FIELD(m_nButtons, FIELD_INTEGER)
+DEFINE_FIELD(m_afButtonLast, FIELD_INTEGER)
+DEFINE_FIELD(m_afButtonPressed, FIELD_INTEGER)
+DEFINE_FIELD(m_afButtonReleased, FIELD_INTEGER)
+DEFINE_FIELD(m_iObserverMode, FIELD_INTEGER)
+DEFINE_FIELD(m_iObserverLastMode, FIELD_INTEGER)
+DEFINE_FIELD(m_hObserverTarget, FIELD_EHANDLE)
+DEFINE_FIELD(m_bForcedObserverMode, FIELD_BOOLEAN)
+DEFINE_AUTO_ARRAY(m_szAnimExtension, FIELD_CHARACTER)
+DEFINE_FIELD(m_nUpdateRate, FIELD_INTEGER)
+DEFINE_FIELD(m_fLerpTime, FIELD_FLOAT)
+DEFINE_FIELD(m_bLagCompensation, FIELD_BOOLEAN)
+DEFINE_FIELD(m_bPredictWeapons, FIELD_BOOLEAN)
+DEFINE_FIELD(m_vecAdditionalPVSOrigin, FIELD_POSITION_VECTOR)
+DEFINE_FIELD(m_vecCameraPVSOrigin, FIELD_POSITION_VECTOR)
+DEFINE_FIELD(m_hUseEntity, FIELD_EHANDLE)
+DEFINE_FIELD(m_iTrain, FIELD_INTEGER)
+DEFINE_FIELD(m_iRespawnFrames, FIELD_FLOAT)
+DEFINE_FIELD(m_afPhysicsFlags, FIELD_INTEGER)
+DEFINE_FIELD(m_hVehicle, FIELD_EHANDLE)
+DEFINE_AUTO_ARRAY(m_szNetworkIDString, FIELD_CHARACTER)
+DEFINE_FIELD(m_oldOrigin, FIELD_POSITION_VECTOR)
+DEFINE_FIELD(m_vecSmoothedVelocity, FIELD_VECTOR)
+DEFINE_FIELD(m_iTargetVolume, FIELD_INTEGER)
+DEFINE_AUTO_ARRAY(m_rgItems, FIELD_INTEGER)
+DEFINE_FIELD(m_flTimeStepSound, FIELD_TIME)
+DEFINE_FIELD(m_flSwimTime, FIELD_TIME)
+DEFINE_FIELD(m_flDuckTime, FIELD_TIME)
+DEFINE_FIELD(m_flDuckJumpTime, FIELD_TIME)
+DEFINE_FIELD(m_flSuitUpdate, FIELD_TIME)
+DEFINE_AUTO_ARRAY(m_rgSuitPlayList, FIELD_INTEGER)
+DEFINE_FIELD(m_iSuitPlayNext, FIELD_INTEGER)
+DEFINE_AUTO_ARRAY(m_rgiSuitNoRepeat, FIELD_INTEGER)
+DEFINE_AUTO_ARRAY(m_rgflSuitNoRepeatTime, FIELD_TIME)
+DEFINE_FIELD(m_lastDamageAmount, FIELD_INTEGER)
+DEFINE_FIELD(m_tbdPrev, FIELD_TIME)
+DEFINE_FIELD(m_idrowndmg, FIELD_INTEGER)
+DEFINE_FIELD(m_idrownrestored, FIELD_INTEGER)
+DEFINE_FIELD(m_nPoisonDmg, FIELD_INTEGER)
+DEFINE_FIELD(m_nPoisonRestored, FIELD_INTEGER)
+DEFINE_FIELD(m_bitsHUDDamage, FIELD_INTEGER)
+DEFINE_FIELD(m_fInitHUD, FIELD_BOOLEAN)
+DEFINE_FIELD(m_flDeathTime, FIELD_TIME)
+DEFINE_FIELD(m_iFrags, FIELD_INTEGER)
+DEFINE_FIELD(m_iDeaths, FIELD_INTEGER)
+DEFINE_FIELD(m_flNextDecalTime, FIELD_TIME)
+DEFINE_FIELD(m_ArmorValue, FIELD_INTEGER)
+DEFINE_FIELD(m_DmgOrigin, FIELD_VECTOR)
+DEFINE_FIELD(m_DmgTake, FIELD_FLOAT)
+DEFINE_FIELD(m_DmgSave, FIELD_FLOAT)
+DEFINE_FIELD(m_AirFinished, FIELD_TIME)
+DEFINE_FIELD(m_PainFinished, FIELD_TIME)
+DEFINE_FIELD(m_iPlayerLocked, FIELD_INTEGER)
+DEFINE_AUTO_ARRAY(m_hViewModel, FIELD_EHANDLE)
+DEFINE_AUTO_ARRAY(m_hObserverViewModel, FIELD_EHANDLE)
+DEFINE_FIELD(m_flMaxspeed, FIELD_FLOAT)
+DEFINE_FIELD(m_flWaterJumpTime, FIELD_TIME)
+DEFINE_FIELD(m_vecWaterJumpVel, FIELD_VECTOR)
+DEFINE_FIELD(m_nImpulse, FIELD_INTEGER)
+DEFINE_FIELD(m_flStepSoundTime, FIELD_TIME)
+DEFINE_FIELD(m_flSwimSoundTime, FIELD_TIME)
+DEFINE_FIELD(m_vecLadderNormal, FIELD_VECTOR)
+DEFINE_FIELD(m_flFlashTime, FIELD_TIME)
+DEFINE_FIELD(m_nDrownDmgRate, FIELD_INTEGER)
+DEFINE_FIELD(m_bitsDamageType, FIELD_INTEGER)
+DEFINE_AUTO_ARRAY(m_rgbTimeBasedDamage, FIELD_CHARACTER)
+DEFINE_FIELD(m_fLastPlayerTalkTime, FIELD_FLOAT)
+DEFINE_FIELD(m_hLastWeapon, FIELD_EHANDLE)
+DEFINE_FIELD(m_flOldPlayerZ, FIELD_FLOAT)
+DEFINE_FIELD(m_flOldPlayerViewOffsetZ, FIELD_FLOAT)
+DEFINE_FIELD(m_bPlayerUnderwater, FIELD_BOOLEAN)
+DEFINE_FIELD(m_hViewEntity, FIELD_EHANDLE)
+DEFINE_FIELD(m_hConstraintEntity, FIELD_EHANDLE)
+DEFINE_FIELD(m_vecConstraintCenter, FIELD_VECTOR)
+DEFINE_FIELD(m_flConstraintRadius, FIELD_FLOAT)
+DEFINE_FIELD(m_flConstraintWidth, FIELD_FLOAT)
+DEFINE_FIELD(m_flConstraintSpeedFactor, FIELD_FLOAT)
+DEFINE_FIELD(m_hZoomOwner, FIELD_EHANDLE)
+DEFINE_FIELD(m_flLaggedMovementValue, FIELD_FLOAT)
+DEFINE_FIELD(m_vNewVPhysicsPosition, FIELD_VECTOR)
+DEFINE_FIELD(m_vNewVPhysicsVelocity, FIELD_VECTOR)
+DEFINE_THINKFUNC(PlayerDeathThink)
+DEFINE_INPUTFUNC(FIELD_INTEGER, "SetHealth", InputSetHealth)
+END_DATADESC()
 
 namespace
 {
@@ -62,21 +196,35 @@ CBasePlayer* ToBasePlayer(CBaseEntity* entity)
 
 CBasePlayer::CBasePlayer()
 {
+	// Without a reserved edict the player takes one like any entity.
 	if (s_PlayerEdict)
 	{
 		AddEFlags(EFL_NO_AUTO_EDICT_ATTACH);
 		NetworkProp()->AttachEdict(s_PlayerEdict);
 		s_PlayerEdict = nullptr;
 	}
+	m_Local.SetOwner(this);
+	m_Local.m_iDefaultFOV = g_pGameRules ? g_pGameRules->DefaultFOV() : 0;
+	SetHealth(0);
+	m_impactEnergyScale = 1.0f;
+	Weapon_SetLast(nullptr);
+	ResetObserverMode();
 	m_PlayerInfo.SetParent(this);
 }
 
-CBasePlayer::~CBasePlayer() = default;
+CBasePlayer::~CBasePlayer()
+{
+	VPhysicsDestroyObject();
+	m_SimulatedByThisPlayer.clear();
+	m_CommandBatches.clear();
+	m_hTriggerSoundscapeList.Purge();
+}
 
 void CBasePlayer::PostConstructor(const char* className)
 {
 	BaseClass::PostConstructor(className);
 	AddToPredictableList(this);
+	m_iPlayerSound = CSoundEnt::ClientSoundIndex(this);
 }
 
 CBasePlayer* CBasePlayer::CreatePlayer(const char* className, edict_t* edict)
@@ -93,91 +241,75 @@ int CBasePlayer::UpdateTransmitState()
 	return SetTransmitState(0);
 }
 
-int CBasePlayer::ShouldTransmit(const CCheckTransmitInfo* info)
+void CBasePlayer::UpdateOnRemove()
 {
-	if (info && info->m_pClientEnt == edict())
-		return FL_EDICT_ALWAYS;
-	if (IsEffectActive(EF_NODRAW))
-		return FL_EDICT_DONTSEND;
-	return BaseClass::ShouldTransmit(info);
+	VPhysicsDestroyObject();
+	if (CTeam* team = GetGlobalTeam(GetTeamNumber()))
+		team->m_aPlayers.FindAndRemove(this);
+	BaseClass::UpdateOnRemove();
 }
 
-void CBasePlayer::Spawn()
+const char* CBasePlayer::GetTracerType()
 {
-	SharedSpawn();
-	SetMaxHealth(GetHealth());
-	const bool fake = (GetFlags() & FL_FAKECLIENT) != 0;
-	ClearFlags();
-	AddFlag(FL_CLIENT | (fake ? FL_FAKECLIENT : 0) | FL_AIMTARGET);
-	SetEffects(GetEffects() & EF_NOSHADOW);
-	m_afPhysicsFlags = 0;
-	m_Local.m_bDucked = false;
-	m_Local.m_bDucking = false;
-	m_Local.m_bInDuckJump = false;
-	m_Local.m_flDucktime = m_Local.m_flDuckJumpTime = m_Local.m_flJumpTime = 0.0f;
-	SetGroundEntity(nullptr);
-	if (g_pGameRules)
-		g_pGameRules->GetPlayerSpawnSpot(this);
-	if (const ViewVectors* view = g_pGameRules ? g_pGameRules->GetViewVectors() : nullptr)
-		SetViewOffset(view->m_vView);
-	SetCollisionGroup(5); // the players' own collision group
+	if (CBaseCombatWeapon* weapon = GetActiveWeapon())
+		return weapon->GetTracerType();
+	return BaseClass::GetTracerType();
 }
 
-namespace
+void CBasePlayer::DoImpactEffect(TraceResult& trace, int damageType)
 {
-// The spot the last spawn used: a handle, so a spot removed since is forgotten.
-EHANDLE g_hLastSpawn;
-
-CBaseEntity* NextSpot(const char* className)
-{
-	CBaseEntity* spot = gEntList.FindEntityByClassname(g_hLastSpawn.Get(), className);
-	if (!spot)
-		spot = gEntList.FindEntityByClassname(nullptr, className);
-	return spot;
+	if (CBaseCombatWeapon* weapon = GetActiveWeapon())
+	{
+		weapon->DoImpactEffect(trace, damageType);
+		return;
+	}
+	BaseClass::DoImpactEffect(trace, damageType);
 }
-} // namespace
 
-CBaseEntity* CBasePlayer::EntSelectSpawnPoint()
+void CBasePlayer::MakeTracer(const Vector& source, const TraceResult& trace, int tracerType)
 {
-	CBaseEntity* spot = nullptr;
-	if (g_pGameRules && g_pGameRules->IsCoOp())
+	if (CBaseCombatWeapon* weapon = GetActiveWeapon())
 	{
-		spot = NextSpot("info_player_coop");
-		if (!spot)
-			spot = NextSpot("info_player_start");
+		weapon->MakeTracer(source, trace, tracerType);
+		return;
 	}
-	if (!spot)
-	{
-		for (CBaseEntity* start = gEntList.FindEntityByClassname(nullptr, "info_player_start"); start && !spot;
-			 start = gEntList.FindEntityByClassname(start, "info_player_start"))
-			if (start->m_spawnflags & 1)
-				spot = start;
-		if (!spot)
-			spot = gEntList.FindEntityByClassname(nullptr, "info_player_start");
-	}
-	if (spot)
-	{
-		g_hLastSpawn = spot;
-		return spot;
-	}
-	DevMsg("PutClientInServer: no info_player_start on level\n");
-	return CBaseEntity::FromEdictIndex(0);
+	BaseClass::MakeTracer(source, trace, tracerType);
 }
 
 void CBasePlayer::OnKilled(const CTakeDamageInfo&)
 {
 	SetTakeDamage(DAMAGE_NO);
 	SetLifeState(LIFE_DEAD);
-	pl.deadflag = true;
+	SetNetworked(pl.deadflag, true);
 	if (GetHealth() > 0)
 		SetHealth(0);
 }
 
+// The death think arrives with the player's death; until then a dead player simply waits.
+void CBasePlayer::PlayerDeathThink() {}
+
+void CBasePlayer::InputSetHealth(inputdata_t& data)
+{
+	const int health = data.value.FieldType() == FIELD_INTEGER ? data.value.Int() : 0;
+	if (health > GetHealth())
+	{
+		TakeHealth(static_cast<float>(health - GetHealth()), DMG_GENERIC);
+	}
+	else if (health < GetHealth())
+	{
+		// Armour does not soak up a health the map sets.
+		const int armour = m_ArmorValue;
+		m_ArmorValue = 0;
+		TakeDamage(CTakeDamageInfo(this, this, static_cast<float>(GetHealth() - health), DMG_GENERIC));
+		m_ArmorValue = armour;
+	}
+}
+
 void CBasePlayer::CommitSuicide()
 {
-	if (GetLifeState() != LIFE_ALIVE || (gpGlobals && gpGlobals->curtime < m_fNextSuicideTime))
+	if (GetLifeState() != LIFE_ALIVE || (gpGlobals && gpGlobals->curtime < m_flNextSuicideTime))
 		return;
-	m_fNextSuicideTime = (gpGlobals ? gpGlobals->curtime : 0.0f) + 5.0f;
+	m_flNextSuicideTime = (gpGlobals ? gpGlobals->curtime : 0.0f) + 5.0f;
 	OnKilled(CTakeDamageInfo(this, this, 0.0f, DMG_NEVERGIB));
 }
 
@@ -194,40 +326,7 @@ CBaseEntity* CBasePlayer::GiveNamedItem(const char* className, int)
 	return item;
 }
 
-void CBasePlayer::SetDefaultFOV(int fov)
-{
-	int value = fov != 0 ? fov : (g_pGameRules ? g_pGameRules->DefaultFOV() : 0);
-	if (value != m_iDefaultFOV)
-	{
-		m_iDefaultFOV = value;
-		NetworkStateChanged();
-	}
-}
-
-void CBasePlayer::SnapEyeAngles(const QAngle& angles)
-{
-	pl.v_angle = angles;
-	pl.fixangle = 1;
-}
-
-void CBasePlayer::SetViewEntity(CBaseEntity* viewEntity)
-{
-	m_hViewEntity = viewEntity;
-	if (!engine)
-		return;
-	CBaseEntity* view = m_hViewEntity.Get();
-	engine->SetView(edict(), view ? view->edict() : edict());
-}
-
-void CBasePlayer::EnableControl(bool on)
-{
-	if (on)
-		RemoveFlag(FL_FROZEN);
-	else
-		AddFlag(FL_FROZEN);
-}
-
-void CBasePlayer::ChangeTeam(int team) { BaseClass::ChangeTeam(team); }
+// --- identity, score and armour ------------------------------------------------------------------
 
 void CBasePlayer::InitialSpawn() { m_iConnectionState = 0; }
 
@@ -247,28 +346,99 @@ const char* CBasePlayer::GetNetworkIDString()
 	return m_szNetworkIDString;
 }
 
-void CBasePlayer::SetupVisibility(CBaseEntity*, unsigned char*, int)
+void CBasePlayer::SetPhysicsFlag(int flags, bool on)
 {
-	if (engine)
-		engine->AddOriginToPVS(EyePosition());
+	if (on)
+		m_afPhysicsFlags |= flags;
+	else
+		m_afPhysicsFlags &= ~flags;
 }
 
-void CBasePlayer::EyeVectors(Vector* forward, Vector* right, Vector* up)
+void CBasePlayer::ResetFragCount()
 {
-	// A vehicle's view will take over here once players can ride in one.
-	AnglesToVectors(EyeAngles(), forward, right, up);
+	m_iFrags = 0;
+	pl.frags = 0;
+}
+
+void CBasePlayer::ResetDeathCount()
+{
+	m_iDeaths = 0;
+	pl.deaths = 0;
+}
+
+void CBasePlayer::IncrementFragCount(int count)
+{
+	m_iFrags += count;
+	pl.frags = m_iFrags;
+}
+
+void CBasePlayer::IncrementDeathCount(int count)
+{
+	m_iDeaths += count;
+	pl.deaths = m_iDeaths;
+}
+
+void CBasePlayer::AddPoints(int score, bool allowNegative)
+{
+	if (score < 0 && !allowNegative)
+	{
+		// A score already below zero is left alone; one above goes no lower than zero.
+		if (m_iFrags < 0)
+			return;
+		if (-score > m_iFrags)
+			score = -m_iFrags;
+	}
+	m_iFrags += score;
+	pl.frags = m_iFrags;
+}
+
+void CBasePlayer::SetArmorValue(int value)
+{
+	OnArmorValueChanged();
+	m_ArmorValue = value;
+}
+
+void CBasePlayer::IncrementArmorValue(int count, int maxValue)
+{
+	OnArmorValueChanged();
+	m_ArmorValue += count;
+	if (maxValue > 0 && m_ArmorValue > maxValue)
+	{
+		OnArmorValueChanged();
+		m_ArmorValue = maxValue;
+	}
+}
+
+// --- what the client sees --------------------------------------------------------------------------
+
+void CBasePlayer::SetViewEntity(CBaseEntity* entity)
+{
+	m_hViewEntity = entity;
+	if (!engine)
+		return;
+	CBaseEntity* view = m_hViewEntity.Get();
+	engine->SetView(edict(), view ? view->edict() : edict());
+}
+
+void CBasePlayer::SetupVisibility(CBaseEntity* viewEntity, unsigned char*, int)
+{
+	if (!viewEntity && engine)
+		engine->AddOriginToPVS(EyePosition());
 }
 
 void CBasePlayer::UpdateAreaBits()
 {
 	if (!engine)
 		return;
-	unsigned char bits[sizeof(m_chAreaBits)] = {};
+	uint8_t bits[sizeof(m_Local.m_chAreaBits)] = {};
 	engine->GetAreaBits(engine->GetArea(EyePosition()), bits, sizeof(bits));
-	if (memcmp(bits, m_chAreaBits, sizeof(bits)) != 0)
+	for (size_t i = 0; i < sizeof(bits); ++i)
 	{
-		memcpy(m_chAreaBits, bits, sizeof(bits));
-		NetworkStateChanged();
+		if (bits[i] != m_Local.m_chAreaBits[i])
+		{
+			m_Local.m_chAreaBits[i] = bits[i];
+			m_Local.MarkChanged();
+		}
 	}
 }
 

@@ -4,9 +4,10 @@
 #include <vector>
 
 #include "platform/engine/iplayerinfo.h"
+#include "server/animation/basecombatcharacter.h"
 #include "server/entity/baseentity.h"
+#include "server/player/playerlocaldata.h"
 #include "server/entity/sendprop.h"
-#include "server/world/skycamera.h"
 #include "shared/usercmd.h"
 
 class CBasePlayer;
@@ -22,6 +23,15 @@ enum : int
 	FL_UICONTROL = 0x40, // a UI-control entity takes its moves
 	FL_CLIENT = 0x80,
 	FL_FAKECLIENT = 0x100,
+	FL_GODMODE = 0x4000,
+};
+
+// HUD parts the player's local data hides (m_iHideHUD).
+enum : int
+{
+	HIDEHUD_FLASHLIGHT = 0x2,
+	HIDEHUD_HEALTH = 0x8,
+	HIDEHUD_CROSSHAIR = 0x100,
 };
 
 // The player's own move types, beyond those every entity has.
@@ -46,45 +56,25 @@ enum : int
 enum : int
 {
 	PFLAG_ONTRAIN = 0x1,
+	PFLAG_DUCKING = 0x2,
 	PFLAG_USING = 0x4,
 	PFLAG_OBSERVER = 0x8,
+	PFLAG_VPHYSICS_MOTIONCONTROLLER = 0x10,
 };
 
 struct surfacedata_t;
-
-// What only the player's own client receives of it: posture, timers, view punch.
-class CPlayerLocalData
-{
-public:
-	// A field changed: the owning client is sent the table again.
-	void MarkChanged() { ++m_nChanges; }
-
-	bool m_bDucked = false;
-	bool m_bDucking = false;
-	bool m_bInDuckJump = false;
-	float m_flDucktime = 0.0f;     // ms, counts down from 1000 while crouching or standing up
-	float m_flDuckJumpTime = 0.0f; // ms
-	float m_flJumpTime = 0.0f;     // ms, the duck-jump window after a jump
-	float m_flFallVelocity = 0.0f;
-	QAngle m_vecPunchAngle;
-	QAngle m_vecPunchAngleVel;
-	bool m_bDrawViewmodel = true;
-	bool m_bWearingSuit = false;
-	bool m_bPoisoned = false;
-	float m_flStepSize = 18.0f;
-	bool m_bAllowAutoMovement = true;
-	bool m_bSlowMovement = false;
-	int m_nOldButtons = 0;
-	// What the client draws the player's surroundings with; no 3D sky is area 255.
-	sky3dparams_t m_skybox3d;
-	fogparams_t m_fog;
-	int m_nChanges = 0;
-};
+class IPhysicsObject;
+class IPhysicsPlayerController;
+class CBaseViewModel;
+class CEdictBitSet;
+struct inputdata_t;
 
 // What the engine reads of a player.
 class CPlayerState
 {
 public:
+	DECLARE_SIMPLE_DATADESC();
+
 	virtual ~CPlayerState() = default;
 
 	bool deadflag = false;
@@ -96,6 +86,8 @@ public:
 	int32_t frags = 0;
 	int32_t deaths = 0;
 };
+
+EXTERN_SEND_TABLE(DT_PlayerState);
 
 // The player as plug-ins see it.
 class CPlayerInfo : public IBotController, public IPlayerInfo
@@ -150,11 +142,12 @@ private:
 	char m_szNetworkIDString[64] = {};
 };
 
-class CBasePlayer : public CBaseEntity
+class CBasePlayer : public CBaseCombatCharacter
 {
 public:
-	DECLARE_CLASS(CBasePlayer, CBaseEntity);
+	DECLARE_CLASS(CBasePlayer, CBaseCombatCharacter);
 	DECLARE_SERVERCLASS();
+	DECLARE_DATADESC();
 
 	CBasePlayer();
 	~CBasePlayer() override;
@@ -162,8 +155,10 @@ public:
 	// Makes a player of that class in the client's edict.
 	static CBasePlayer* CreatePlayer(const char* className, edict_t* edict);
 
+	// --- entity operations ---------------------------------------------------------------------
 	bool IsPlayer() const override { return true; }
 	bool IsNetClient() const override { return true; }
+	// A player never crosses a level transition as an entity.
 	int ObjectCaps() override { return BaseClass::ObjectCaps() & ~FCAP_ACROSS_TRANSITION; }
 	// A saved player comes back into its own client's edict.
 	int RequiredEdictIndex() override { return entindex(); }
@@ -171,24 +166,139 @@ public:
 	int ShouldTransmit(const CCheckTransmitInfo* info) override;
 	void PostConstructor(const char* className) override;
 	void Spawn() override;
-	const QAngle& EyeAngles() override { return pl.v_angle; }
+	void Precache() override;
+	void Activate() override;
+	int Restore(IRestore& restore) override;
+	void OnRestore() override;
+	bool ShouldSavePhysics() override { return false; }
+	int Classify() override { return 1; }
+	void UpdateOnRemove() override;
+	unsigned int PhysicsSolidMaskForEntity() const override { return 0x0201400B; }
+	Vector EyePosition() override;
+	const QAngle& EyeAngles() override;
+	const QAngle& LocalEyeAngles() override { return pl.v_angle; }
+	Vector BodyTarget(const Vector& source, bool noisy = true) override;
 	void ChangeTeam(int team) override;
+	const char* GetTracerType() override;
+	void DoImpactEffect(TraceResult& trace, int damageType) override;
+	void MakeTracer(const Vector& source, const TraceResult& trace, int tracerType) override;
+	void Touch(CBaseEntity* other) override;
+	void VPhysicsDestroyObject() override;
+	void VPhysicsUpdate(IPhysicsObject* physics) override;
+	void VPhysicsShadowUpdate(IPhysicsObject* physics) override;
+	void VPhysicsCollision(int, gamevcollisionevent_t*) override {}
 
-	// Sets the player's connection state to connected; once, before the first Spawn.
-	void InitialSpawn();
-	bool IsBot() const { return (GetFlags() & FL_FAKECLIENT) != 0; }
-	bool IsFakeClient() const { return IsBot(); }
-	bool IsConnected() const { return m_iConnectionState != 2; }
-	void RemoveAllItems(bool removeSuit) {}
-	// The name as the client gave it (the pooled copy in pl may share another text's letter case).
-	const char* GetPlayerName() const { return pl.netname ? m_szNetname : nullptr; }
-	void SetPlayerName(const char* name);
-	int GetUserID() const;
-	const char* GetNetworkIDString();
-	CPlayerState* PlayerData() { return &pl; }
-	IPlayerInfo* GetPlayerInfo() { return &m_PlayerInfo; }
-	IBotController* GetBotController() { return &m_PlayerInfo; }
+	// --- combat character operations ------------------------------------------------------------
+	QAngle BodyAngles() override { return EyeAngles(); }
+	Vector Weapon_ShootPosition() override { return EyePosition(); }
+	bool Weapon_CanUse(CBaseCombatWeapon*) override { return true; }
+	bool Weapon_Switch(CBaseCombatWeapon* weapon, int viewModelIndex = 0) override;
+	void DoMuzzleFlash() override;
+	void OnAmmoArrayChanged() override { NetworkStateChanged(); }
+	// The player dies where it stands; it stays in the world (its client keeps it).
+	void OnKilled(const CTakeDamageInfo& info) override;
 
+	// --- the player's own operations, in slot order ----------------------------------------------
+	// Makes the view model of that index when it does not exist yet.
+	virtual void CreateViewModel(int index = 0);
+	// Adds the player's view origins to the client's visible set.
+	virtual void SetupVisibility(CBaseEntity* viewEntity, unsigned char* pvs, int pvsSize);
+	// Whether the command's shots should meet the other player where the client saw it.
+	virtual bool WantsLagCompensationOnEntity(const CBasePlayer* other, const CUserCmd* command,
+											  const CEdictBitSet* transmitEntities) const;
+	// Every spawn's reset of movement, posture and life.
+	virtual void SharedSpawn();
+	// Marks the player connected; once, before the first Spawn.
+	virtual void InitialSpawn();
+	// Called once when the game's HUD is first set up.
+	virtual void InitHUD() {}
+	virtual void PlayerDeathThink();
+	virtual void Jump() {}
+	virtual void Duck();
+	virtual void PreThink();
+	virtual void PostThink();
+	virtual bool FadesOutOnDeath() const { return false; }
+	virtual bool IsFakeClient() const { return (GetFlags() & FL_FAKECLIENT) != 0; }
+	// The hull of the player's posture: observer, crouched or standing.
+	virtual const Vector& GetPlayerMins() const;
+	virtual const Vector& GetPlayerMaxs() const;
+	virtual float CalcRoll(const QAngle& angles, const Vector& velocity, float rollAngle, float rollSpeed);
+	virtual void RemoveAllItems(bool removeSuit) {}
+	virtual void Weapon_SetLast(CBaseCombatWeapon* weapon);
+	virtual bool Weapon_ShouldSetLast(CBaseCombatWeapon*, CBaseCombatWeapon*) { return true; }
+	virtual bool Weapon_ShouldSelectItem(CBaseCombatWeapon* weapon);
+	// Resets the HUD, tells the map's player manager, and sends the armour and train displays.
+	virtual void UpdateClientData();
+	virtual void ExitLadder() {}
+	virtual bool FlashlightIsOn() { return false; }
+	virtual void FlashlightTurnOn() {}
+	virtual void FlashlightTurnOff() {}
+	// Footsteps: sounds one when the player has moved far enough since the last.
+	virtual void UpdateStepSound(const surfacedata_t* surface, const Vector& origin, const Vector& velocity);
+	virtual void PlayStepSound(const Vector& origin, const surfacedata_t* surface, float volume, bool force);
+	// Picks the body sequence of that player animation (PLAYER_IDLE ...).
+	virtual void SetAnimation(int animation);
+	virtual bool StartObserverMode(int mode);
+	virtual void StopObserverMode();
+	virtual bool SetObserverMode(int mode);
+	virtual int GetObserverMode() const { return m_iObserverMode; }
+	virtual bool SetObserverTarget(CBaseEntity* target);
+	virtual CBaseEntity* GetObserverTarget() const { return m_hObserverTarget.Get(); }
+	virtual bool IsValidObserverTarget(CBaseEntity* target);
+	virtual void CheckObserverSettings();
+	virtual void JumptoPosition(const Vector& origin, const QAngle& angles);
+	virtual void ResetObserverMode();
+	virtual void CreateCorpse() {}
+	// The spawn spot of the next spawn: the preferred "info_player_start", else
+	// the first; the world when the map has none.
+	virtual CBaseEntity* EntSelectSpawnPoint();
+	virtual void OnVehicleStart() {}
+	virtual void OnVehicleEnd(Vector&) {}
+	virtual void SelectLastItem();
+	virtual void SelectItem(const char* className, int subType = 0);
+	virtual void ItemPostFrame();
+	// Makes an entity of that class at the player and spawns it there; null (with a message) when it cannot.
+	virtual CBaseEntity* GiveNamedItem(const char* className, int subType = 0);
+	// Sends the train display when it changed.
+	virtual void SendTrainState();
+	virtual void SetPlayerUnderwater(bool state) { m_bPlayerUnderwater = state; }
+	virtual bool CanBreatheUnderwater() const { return false; }
+	// The use key: sends "Use" to what the player looks at or stands next to.
+	virtual void PlayerUse();
+	virtual void OnUseDenied(CBaseEntity*) {}
+	virtual CBaseEntity* FindUseEntity();
+	// The entity has a use capability and every one of the required ones.
+	virtual bool IsUseableEntity(CBaseEntity* entity, unsigned int requiredCaps);
+	virtual void PickupObject(CBaseEntity*, bool = true) {}
+	// Lets go of the entity when it is carrying it.
+	virtual void ForceDropOfCarriedPhysObjects(CBaseEntity* = nullptr) {}
+	// The mass the player feels of the object it carries; 0 while it carries nothing.
+	virtual float GetHeldObjectMass(IPhysicsObject*) { return 0.0f; }
+	// The aim direction, bent toward a target by autoaim in single player.
+	virtual Vector GetAutoaimVector(float scale);
+	virtual bool ShouldAutoaim();
+	// Makes the client receive everything again: HUD, armour, train and ambient sounds.
+	virtual void ForceFullClientUpdate();
+	// Queues a packet's commands (newest first) for the next simulation; while
+	// paused the player simulates at once.
+	virtual void ProcessUsercmds(const CUserCmd* commands, int newCommands, int totalCommands, int droppedPackets,
+								 bool paused);
+	// One command: the server's overrides, then the player-move glue.
+	virtual void PlayerRunCommand(CUserCmd* command, IMoveHelper* moveHelper);
+	// Chat: the base player may always speak and hears everyone.
+	virtual bool CanSpeak() { return true; }
+	virtual bool CanHearChatFrom(CBasePlayer*) { return true; }
+	virtual void CheckChatText(char*, int) {}
+	virtual bool IsPulledByPhysics() const { return false; }
+	// Makes the physics shadow of the player; none with "sv_turbophysics".
+	virtual void InitVCollision();
+	virtual void UpdateVPhysicsPosition(const Vector& position, const Vector& velocity, float seconds);
+	void EquipSuit() { SetLocal(m_Local.m_bWearingSuit, true); }
+	virtual bool IsBot() const { return (GetFlags() & FL_FAKECLIENT) != 0; }
+	// Told before every change of the armour value.
+	virtual void OnArmorValueChanged() {}
+
+	// --- commands -------------------------------------------------------------------------------
 	// One hand-over of commands, kept until the player's next simulation.
 	struct PlayerCommandBatch
 	{
@@ -198,161 +308,300 @@ public:
 		int droppedPackets = 0;
 		bool paused = false;
 	};
-	// Queues a packet's commands (newest first) for the next simulation; while
-	// paused the player simulates at once.
-	virtual void ProcessUsercmds(const CUserCmd* commands, int newCommands, int totalCommands, int droppedPackets,
-								 bool paused);
 	// Runs the queued commands, at most once a tick.
 	void PhysicsSimulate() override;
-	// One command: the server's overrides, then the player-move glue.
-	virtual void PlayerRunCommand(CUserCmd* command, IMoveHelper* moveHelper);
 	const std::vector<PlayerCommandBatch>& GetPendingCommands() const { return m_CommandBatches; }
-	// Moves the player there at its next simulation.
-	void SetTestPosition(const Vector& origin);
-	const CUserCmd& GetLastUserCommand() const { return m_LastCmd; }
-	void SetLastUserCommand(const CUserCmd& command) { m_LastCmd = command; }
+	const CUserCmd& GetLastUserCommand() const { return m_LastUserCmd; }
+	void SetLastUserCommand(const CUserCmd& command) { m_LastUserCmd = command; }
 	// The command being run, null outside one.
 	const CUserCmd* GetCurrentCommand() const { return m_pCurrentUserCmd; }
 	void SetCurrentCommand(CUserCmd* command) { m_pCurrentUserCmd = command; }
 	// The buttons of a new command: pressed and released bits against the last ones.
 	void UpdateButtonState(int buttons);
-	virtual void PreThink();
-	virtual void PostThink();
 	bool UsingStandardWeaponsInVehicle() { return true; }
+	// The player's clock: its tick base in seconds.
+	float GetTimeBase() const;
 
-	// Movement's view of the player.
-	bool IsObserver() const { return (m_afPhysicsFlags & PFLAG_OBSERVER) != 0; }
-	int GetObserverMode() const { return m_iObserverMode; }
-	CBaseEntity* GetObserverTarget() const { return m_hObserverTarget.Get(); }
-	void SetFallVelocity(float velocity);
-	// The hull of the player's posture: observer, crouched or standing.
-	const Vector& GetPlayerMins() const;
-	const Vector& GetPlayerMaxs() const;
-	// Footsteps: sounds one when the player has moved far enough since the last.
-	virtual void UpdateStepSound(const surfacedata_t* surface, const Vector& origin, const Vector& velocity);
-	virtual void PlayStepSound(const Vector& origin, const surfacedata_t* surface, float volume, bool force);
-	// The animation the movement asks for (1 walk, 2 jump); the body animation takes it up.
-	virtual void SetAnimation(int animation) { m_nLastAnimation = animation; }
-	void ViewPunch(const QAngle& offset);
-	void ViewPunchReset(float tolerance = 0.0f);
+	// --- think, trains and body animation -------------------------------------------------------
+	// Holds the player where it is for a scripted sequence, and lets it go.
+	void LockPlayerInPlace();
+	void UnlockPlayer();
+	void EnableControl(bool enable);
+	// Moves the player there after every command from now on (the random-position test).
+	void SetTestPosition(const Vector& origin);
+	void UpdatePlayerSound();
+	// Knocks the player off its ground with that force.
+	void PushPlayer(const Vector& force);
+	void SetFallVelocity(float velocity) { SetLocal(m_Local.m_flFallVelocity, velocity); }
 
-	// Adds the player's view origins to the client's visible set.
-	virtual void SetupVisibility(CBaseEntity* viewEntity, unsigned char* pvs, int pvsSize);
-	// Refreshes the player's area bits from the engine for the area of its eye.
-	void UpdateAreaBits();
-	// Current field of view over the default one.
-	float GetFOVDistanceAdjustFactor() const { return 1.0f; }
-
-	// The player dies where it stands; it stays in the world (its client keeps it).
-	void OnKilled(const CTakeDamageInfo& info) override;
-	// The suicide routine: at most once every 5 s, and only while alive.
-	void CommitSuicide();
-	// Makes an entity of that class at the player and spawns it there; null (with a message) when it cannot.
-	CBaseEntity* GiveNamedItem(const char* className, int subType = 0);
-	void EquipSuit() { m_bHasSuit = true; }
-	bool IsSuitEquipped() const { return m_bHasSuit; }
-	// Weapon choice; the player holds no weapons before weapons land.
-	void SelectItem(const char* name, int subType = 0) {}
-	void SelectLastItem() {}
-	int GetDefaultFOV() const { return m_iDefaultFOV; }
-	// 0 means the game rules' default.
-	void SetDefaultFOV(int fov);
-	void DemoRestart() {}
-	// Chat: the base player may always speak and hears everyone.
-	bool CanSpeak() { return true; }
-	void CheckChatText(char* text, int limit) {}
-	bool CanHearChatFrom(CBasePlayer* speaker) { return true; }
-	// Forces the view angles on the client.
-	void SnapEyeAngles(const QAngle& angles);
-	// The client sees the world from that entity (none: from the player itself).
-	void SetViewEntity(CBaseEntity* viewEntity);
-	CBaseEntity* GetViewEntity() const { return m_hViewEntity.Get(); }
-	// Off locks the player's controls (flag FL_FROZEN), on frees them.
-	void EnableControl(bool on);
-	// Every spawn's reset of movement, posture and life.
-	virtual void SharedSpawn();
-	// The use key: sends "Use" to what the player looks at or stands next to.
-	void PlayerUse();
-	CBaseEntity* FindUseEntity();
-	// The entity has a use capability and every one of the required ones.
-	static bool IsUseableEntity(CBaseEntity* entity, int requiredCaps);
-	// The spawn spot of the next spawn: the preferred "info_player_start", else
-	// the first; the world when the map has none.
-	virtual CBaseEntity* EntSelectSpawnPoint();
-	float m_flLastChatTime = -1.0f; // game time of the last chat line; -1 none yet
-	float m_fNextSuicideTime = 0.0f;
-	int m_iDefaultFOV = 0;
-	bool m_bHasSuit = false;
-
+	// --- shared player code ---------------------------------------------------------------------
+	void ItemPreFrame();
 	// The unit vectors of the player's view (each may be null).
 	void EyeVectors(Vector* forward, Vector* right = nullptr, Vector* up = nullptr);
-	// The mass the player feels of the object it carries; 0 while it carries
-	// nothing (it picks nothing up before the held-object code lands).
-	float GetHeldObjectMass(IPhysicsObject* object) { return 0.0f; }
-	// Lets go of the entity when it is carrying it.
-	void ForceDropOfCarriedPhysObjects(CBaseEntity* entity) {}
+	void EyePositionAndVectors(Vector* position, Vector* forward, Vector* right, Vector* up);
+	void ViewPunch(const QAngle& offset);
+	void ViewPunchReset(float tolerance = 0.0f);
+	int GetDefaultFOV() const;
+	float GetFOVDistanceAdjustFactor() const;
+	void SetAnimationExtension(const char* extension);
+	void AddToPlayerSimulationList(CBaseEntity* entity);
+	void RemoveFromPlayerSimulationList(CBaseEntity* entity);
+	void SimulatePlayerSimulatedEntities();
+	void ClearPlayerSimulationList();
+	const std::vector<EHANDLE>& GetPlayerSimulationList() const { return m_SimulatedByThisPlayer; }
 
+	// --- view, field of view, autoaim and constraint ---------------------------------------------
+	// Changes the field of view for a requester; an owner of the zoom keeps it from others.
+	bool SetFOV(CBaseEntity* requester, int fov, float rate = 0.0f);
+	// 0 means the game rules' default.
+	void SetDefaultFOV(int fov);
+	int GetFOV() const;
+	// Forces the view angles on the client.
+	void SnapEyeAngles(const QAngle& angles);
+	void SetPunchAngle(const QAngle& angles);
+	void ActivateMovementConstraint(CBaseEntity* entity, const Vector& center, float radius, float width,
+									float speedFactor);
+	void DeactivateMovementConstraint();
+	void ShowViewModel(bool show) { SetLocal(m_Local.m_bDrawViewmodel, show); }
+	void ShowCrosshair(bool show);
+	// The deflection toward the best target within scale of the aim.
+	QAngle AutoaimDeflection(const Vector& source, float distance, float scale);
+	void ResetAutoaim();
+
+	// --- spawn and client data ------------------------------------------------------------------
+	// Refreshes the visible-area bits from the engine for the area of the player's eye.
+	void UpdateAreaBits();
+	// The entity the client views from; null is the player itself.
+	void SetViewEntity(CBaseEntity* entity);
+	CBaseEntity* GetViewEntity() const { return m_hViewEntity.Get(); }
+	CBaseViewModel* GetViewModel(int index = 0) const;
+	void DestroyViewModels();
+	void HideViewModels();
+	// The HUD is reset at the next client update of every player made while it is set.
+	static void SetInitHUDForNewGame(bool init) { s_bInitHUD = init; }
+
+	// --- identity, score and armour -------------------------------------------------------------
+	// The name as the client gave it (the pooled copy in pl may share another text's letter case).
+	const char* GetPlayerName() const { return pl.netname ? m_szNetname : nullptr; }
+	void SetPlayerName(const char* name);
+	int GetUserID() const;
+	const char* GetNetworkIDString();
+	CPlayerState* PlayerData() { return &pl; }
+	IPlayerInfo* GetPlayerInfo() { return &m_PlayerInfo; }
+	IBotController* GetBotController() { return &m_PlayerInfo; }
+	bool IsConnected() const { return m_iConnectionState != 2; }
+	bool IsDisconnecting() const { return m_iConnectionState == 1; }
+	bool IsDead() const { return GetLifeState() == LIFE_DEAD; }
+	bool IsOnLadder() const { return GetMoveType() == MOVETYPE_LADDER; }
+	bool IsObserver() const { return (m_afPhysicsFlags & PFLAG_OBSERVER) != 0; }
+	bool IsSuitEquipped() const { return m_Local.m_bWearingSuit; }
+	void SetPhysicsFlag(int flags, bool on);
+	int FragCount() const { return m_iFrags; }
+	int DeathCount() const { return m_iDeaths; }
+	void ResetFragCount();
+	void ResetDeathCount();
+	void IncrementFragCount(int count);
+	void IncrementDeathCount(int count);
+	// Adds to the score; without permission a negative score never takes it below 0.
+	void AddPoints(int score, bool allowNegative);
+	int ArmorValue() const { return m_ArmorValue; }
+	void SetArmorValue(int value);
+	// Adds, then clamps to the maximum when the maximum is above 0.
+	void IncrementArmorValue(int count, int maxValue = -1);
+	float MaxSpeed() const { return m_flMaxspeed; }
+	void SetMaxSpeed(float speed) { SetNetworked(m_flMaxspeed, speed); }
+	// The suicide routine: at most once every 5 s, and only while alive.
+	void CommitSuicide();
+	void DemoRestart() {}
+	void InputSetHealth(inputdata_t& data);
+
+	// Assigns a sent field of the player, marking the player changed only when the value differs.
+	template <class T> void SetNetworked(T& field, const T& value)
+	{
+		if (!(field == value))
+		{
+			NetworkStateChanged();
+			field = value;
+		}
+	}
+	template <class T> void SetLocal(T& field, const T& value) { m_Local.Set(field, value); }
+
+	// --- entity notifications: a change of a sent entity field marks the player ------------------
+	void NotifyLifeStateChange() override { NetworkStateChanged(); }
+	void NotifyHealthChange() override { NetworkStateChanged(); }
+	void NotifyBaseVelocityChange() override { NetworkStateChanged(); }
+	void NotifyFrictionChange() override { NetworkStateChanged(); }
+	void NotifyFlagsChange(int) override { NetworkStateChanged(); }
+	void NotifyWaterLevelChange(int) override { NetworkStateChanged(); }
+
+	// --- fields, in the order of the player's description ----------------------------------------
+	int32_t m_StuckLast = 0;
+	CPlayerLocalData m_Local;
+	CUtlVector<EHANDLE> m_hTriggerSoundscapeList;
 	CPlayerState pl;
-	CPlayerInfo m_PlayerInfo;
-	int m_iConnectionState = 0; // 0 connected, 1 disconnecting, 2 disconnected
-	int m_afPhysicsFlags = 0;
-	int m_iFrags = 0;
-	int m_iDeaths = 0;
-	int m_ArmorValue = 0;
-	float m_flMaxspeed = 0.0f;
-	int m_nUpdateRate = 20;
+	int32_t m_nButtons = 0;
+	int32_t m_afButtonPressed = 0;
+	int32_t m_afButtonReleased = 0;
+	int32_t m_afButtonLast = 0;
+	EHANDLE m_hAutoAimTarget;
+	bool m_fOnTarget = false;
+	char m_szAnimExtension[32] = {};
+	int32_t m_nUpdateRate = 20;
 	float m_fLerpTime = 0.1f;
 	bool m_bLagCompensation = false;
-	bool m_bPredictWeapons = false;
-	int m_iSkyboxArea = 255; // the area of the player's 3D sky box; 255 for none
-	unsigned char m_chAreaBits[32] = {};
-	char m_szNetworkIDString[64] = {};
-
-	// Movement state.
-	CPlayerLocalData m_Local;
-	int m_nButtons = 0;
-	int m_afButtonPressed = 0;
-	int m_afButtonReleased = 0;
-	int m_afButtonLast = 0;
-	int m_nImpulse = 0;
-	int32_t m_nTickBase = 0;
-	bool m_bGamePausedCommands = false;
+	bool m_bPredictWeapons = true;
+	int32_t m_nPlayerActivity = 0;
+	Vector m_vecAdditionalPVSOrigin;
+	Vector m_vecCameraPVSOrigin;
+	EHANDLE m_hUseEntity;
+	int32_t m_iTrain = 0; // the train display: TRAIN_NEW | speed level
+	float m_iRespawnFrames = 0.0f;
+	int32_t m_afPhysicsFlags = 0;
+	EHANDLE m_hVehicle;
+	int32_t m_lastDamageAmount = 0;
+	Vector m_DmgOrigin;
+	float m_DmgTake = 0.0f;
+	float m_DmgSave = 0.0f;
+	int32_t m_bitsDamageType = 0;
+	int32_t m_bitsHUDDamage = 0;
+	float m_flDeathTime = 0.0f;
+	int32_t m_iObserverMode = OBS_MODE_NONE;
+	int32_t m_iObserverLastMode = 0;
+	EHANDLE m_hObserverTarget;
+	bool m_bForcedObserverMode = false;
+	bool m_bIsCameraman = false;
+	EHANDLE m_hZoomOwner;
+	float m_tbdPrev = 0.0f;
+	int32_t m_idrowndmg = 0;
+	int32_t m_idrownrestored = 0;
+	int32_t m_nPoisonDmg = 0;
+	int32_t m_nPoisonRestored = 0;
+	uint8_t m_rgbTimeBasedDamage[8] = {};
+	int32_t m_nShadowCollisionState = 0; // 0 standing, 1 crouching, 2 none
+	IPhysicsPlayerController* m_pShadowController = nullptr;
+	IPhysicsObject* m_pShadowStand = nullptr;
+	IPhysicsObject* m_pShadowCrouch = nullptr;
+	Vector m_oldOrigin;
+	Vector m_vecSmoothedVelocity;
 	bool m_bTouchedPhysObject = false;
+	int32_t m_iPlayerSound = -1;
+	int32_t m_iTargetVolume = 0;
+	int32_t m_rgItems[5] = {};
+	float m_flNextSuicideTime = 0.0f;
+	float m_flTimeStepSound = 0.0f;
+	float m_flSwimTime = 0.0f;
+	float m_flDuckTime = 0.0f;
+	float m_flDuckJumpTime = 0.0f;
+	float m_flSuitUpdate = 0.0f;
+	int32_t m_rgSuitPlayList[4] = {};
+	int32_t m_iSuitPlayNext = 0;
+	int32_t m_rgiSuitNoRepeat[32] = {};
+	float m_rgflSuitNoRepeatTime[32] = {};
+	float m_flGeigerRange = 0.0f;
+	float m_flGeigerDelay = 0.0f;
+	int32_t m_iGeigerRangePrev = 0;
+	bool m_fInitHUD = false;
+	bool m_fGameHUDInitialized = false;
+	bool m_fWeapon = false;
+	int32_t m_iUpdateTime = 0;
+	int32_t m_iClientBattery = 0;
+	QAngle m_vecAutoAim;
+	int32_t m_lastx = 0;
+	int32_t m_lasty = 0;
+	int32_t m_iFrags = 0;
+	int32_t m_iDeaths = 0;
+	float m_flNextDecalTime = 0.0f;
+	int32_t m_iConnectionState = 0; // 0 connected, 1 disconnecting, 2 disconnected
+	int32_t m_ArmorValue = 0;
+	float m_AirFinished = 0.0f;
+	float m_PainFinished = 0.0f;
+	int32_t m_iPlayerLocked = 0;
+	EHANDLE m_hObserverViewModel[2];
+	EHANDLE m_hViewModel[2];
+	float m_flStepSoundTime = 0.0f;
+	float m_flMaxspeed = 0.0f;
 	float m_flWaterJumpTime = 0.0f;
 	Vector m_vecWaterJumpVel;
+	int32_t m_nImpulse = 0;
 	float m_flSwimSoundTime = 0.0f;
 	Vector m_vecLadderNormal;
-	int m_StuckLast = 0;
-	float m_flLaggedMovementValue = 1.0f;
-	int m_nSurfaceProps = 0;
-	const surfacedata_t* m_pSurfaceData = nullptr;
-	float m_flSurfaceFriction = 1.0f;
-	char m_chTextureType = 0;
-	char m_chPreviousTextureType = 0;
-	float m_flStepSoundTime = 0.0f;
-	int m_nStepside = 0;
-	int m_iObserverMode = OBS_MODE_NONE;
-	EHANDLE m_hObserverTarget;
+	float m_flFlashTime = -1.0f;
+	int32_t m_nDrownDmgRate = 0;
+	int32_t m_nTickBase = 0;
+	bool m_bGamePausedCommands = false;
+	float m_fLastPlayerTalkTime = 0.0f;
+	EHANDLE m_hLastWeapon;
+	float m_flOldPlayerZ = 0.0f;
+	float m_flOldPlayerViewOffsetZ = 0.0f;
+	bool m_bPlayerUnderwater = false;
+	EHANDLE m_hViewEntity;
 	EHANDLE m_hConstraintEntity;
 	Vector m_vecConstraintCenter;
 	float m_flConstraintRadius = 0.0f;
 	float m_flConstraintWidth = 0.0f;
 	float m_flConstraintSpeedFactor = 0.0f;
-	int m_nLastAnimation = 0;
-	int m_iTrain = 0; // the train display: TRAIN_NEW | speed level
-	EHANDLE m_hViewEntity;
+	float m_flLaggedMovementValue = 1.0f;
+	Vector m_vNewVPhysicsPosition;
+	Vector m_vNewVPhysicsVelocity;
+	char m_szLastPlaceName[18] = {};
+	char m_szNetworkIDString[64] = {};
+	CPlayerInfo m_PlayerInfo;
+	// Read and written only by the movement code.
+	int32_t m_nSurfaceProps = 0;
+	const surfacedata_t* m_pSurfaceData = nullptr;
+	float m_flSurfaceFriction = 1.0f;
+	char m_chTextureType = 0;
+	char m_chPreviousTextureType = 0;
+	bool m_bPendingAnimation = false;
+	int32_t m_nPendingAnimation = 0;
+
+	// Game time of the last chat line; -1 none yet.
+	float m_flLastChatTime = -1.0f;
 
 private:
 	void RunNullCommand();
 	// Re-anchors the tick base before a simulation of that many ticks.
 	void AdjustPlayerTimeBase(int simulationTicks);
+	void TrainControls();
+	// Collision state of the physics shadow: 0 standing, 1 crouching, 2 none.
+	void SetVCollisionState(int state);
+	void PostThinkVPhysics();
 
+	static bool s_bInitHUD;
 	char m_szNetname[32] = {};
-	CUserCmd m_LastCmd;
+	std::vector<PlayerCommandBatch> m_CommandBatches; // oldest first
+	CUserCmd m_LastUserCmd;
 	CUserCmd* m_pCurrentUserCmd = nullptr;
 	Vector m_vecTestPosition;
-	bool m_bTestPosition = false;
-	std::vector<PlayerCommandBatch> m_CommandBatches; // oldest first
+	bool m_bTestPositionActive = false;
+	std::vector<EHANDLE> m_SimulatedByThisPlayer;
+};
+
+// Player animations: what SetAnimation picks a body sequence for.
+enum PLAYER_ANIM : int
+{
+	PLAYER_IDLE = 0,
+	PLAYER_WALK = 1,
+	PLAYER_JUMP = 2,
+	PLAYER_SUPERJUMP = 3,
+	PLAYER_DIE = 4,
+	PLAYER_ATTACK1 = 5,
+	PLAYER_IN_VEHICLE = 6,
+	PLAYER_RELOAD = 7,
+	PLAYER_START_AIMING = 8,
+	PLAYER_LEAVE_AIMING = 9,
+	PLAYER_WALK_BACKWARDS = 10,
+	// The game layer's: picking up, testing, reaching, doors and the sledgehammer.
+	PLAYER_PICKUP_LOW = 11,
+	PLAYER_TESTING_LOW = 12,
+	PLAYER_REACH_UP_LOW = 13,
+	PLAYER_PICKUP_HIGH = 14,
+	PLAYER_TESTING_HIGH = 15,
+	PLAYER_REACH_UP_HIGH = 16,
+	PLAYER_OPEN_DOOR_AWAY = 17,
+	PLAYER_OPEN_DOOR_TOWARDS_RIGHT = 18,
+	PLAYER_OPEN_DOOR_TOWARDS_LEFT = 19,
+	PLAYER_SLEDGEHAMMER = 20,
 };
 
 // The train display of the HUD: its bits 0x40 and 0x80 ask for an update, the low
@@ -370,6 +619,8 @@ enum : int
 };
 // The speed level of a train going at speed with that top speed.
 int TrainSpeedLevel(int speed, int maxSpeed);
+// The speed level of a train entity, from its speed and top speed as whole numbers.
+int TrainSpeedLevel(CBaseEntity* train);
 
 // The player of an entity, null for anything else.
 CBasePlayer* ToBasePlayer(CBaseEntity* entity);

@@ -294,7 +294,7 @@ void CBasePlayer::RunNullCommand()
 	m_nTickBase = static_cast<int32_t>(gpGlobals->curtime / gpGlobals->interval_per_tick + 0.5f);
 	MoveHelperServer()->SetHost(this);
 	PlayerRunCommand(&command, MoveHelperServer());
-	m_LastCmd = command;
+	m_LastUserCmd = command;
 	gpGlobals->curtime = savedTime;
 	gpGlobals->frametime = savedFrameTime;
 }
@@ -307,12 +307,6 @@ void CBasePlayer::PhysicsSimulate()
 	if (!gpGlobals || m_nSimulationTick == gpGlobals->tickcount)
 		return;
 	m_nSimulationTick = gpGlobals->tickcount;
-
-	if (m_bTestPosition)
-	{
-		m_bTestPosition = false;
-		SetAbsOrigin(m_vecTestPosition);
-	}
 
 	int64_t ticks = 0;
 	for (const PlayerCommandBatch& batch : m_CommandBatches)
@@ -358,8 +352,8 @@ void CBasePlayer::PhysicsSimulate()
 			{
 				for (int i = 0; i < dropped - backups; ++i)
 				{
-					++m_LastCmd.tickCount;
-					PlayerRunCommand(&m_LastCmd, helper);
+					++m_LastUserCmd.tickCount;
+					PlayerRunCommand(&m_LastUserCmd, helper);
 				}
 				dropped = backups;
 			}
@@ -369,8 +363,16 @@ void CBasePlayer::PhysicsSimulate()
 		for (int i = batch.newCount - 1; i >= 0; --i)
 			PlayerRunCommand(&batch.commands[i], helper);
 		if (!batch.commands.empty())
-			m_LastCmd = batch.commands[0];
+			m_LastUserCmd = batch.commands[0];
 		IPredictionSystem::SuppressHostEvents(nullptr);
+		// The physics shadow follows over the time the batch covered.
+		if (m_pShadowController)
+		{
+			const bool alternate = gpGlobals->maxClients == 1 && sv_alternateticks.GetInt() != 0;
+			const float seconds = static_cast<float>(batch.newCount + batch.droppedPackets + (alternate ? 1 : 0)) *
+								  gpGlobals->interval_per_tick;
+			UpdateVPhysicsPosition(m_vNewVPhysicsPosition, m_vNewVPhysicsVelocity, seconds);
+		}
 	}
 	m_CommandBatches.clear();
 	gpGlobals->curtime = savedTime;
@@ -407,10 +409,4 @@ void CBasePlayer::UpdateButtonState(int buttons)
 	const int changed = m_afButtonLast ^ m_nButtons;
 	m_afButtonPressed = changed & m_nButtons;
 	m_afButtonReleased = changed & ~m_nButtons;
-}
-
-void CBasePlayer::SetTestPosition(const Vector& origin)
-{
-	m_vecTestPosition = origin;
-	m_bTestPosition = true;
 }

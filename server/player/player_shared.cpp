@@ -11,6 +11,13 @@
 #include "server/physics/physics_hook.h"
 #include "server/player/gamerules.h"
 #include "server/player/player.h"
+#include "brodel1/math/mathlib.h"
+#include "platform/brodel0/vprof.h"
+#include "platform/quenlib/random.h"
+#include "platform/quenlib/strtools.h"
+#include "server/ai/activities.h"
+#include "server/entry/util_shared.h"
+#include "server/animation/basecombatweapon.h"
 
 extern ConVar sv_footsteps;
 extern ConVar sv_stepsize;
@@ -46,15 +53,6 @@ const Vector& CBasePlayer::GetPlayerMaxs() const
 	if (IsObserver())
 		return view->m_vObsHullMax;
 	return (GetFlags() & FL_DUCKING) ? view->m_vDuckHullMax : view->m_vHullMax;
-}
-
-void CBasePlayer::SetFallVelocity(float velocity)
-{
-	if (m_Local.m_flFallVelocity != velocity)
-	{
-		m_Local.m_flFallVelocity = velocity;
-		m_Local.MarkChanged();
-	}
 }
 
 void CBasePlayer::ViewPunch(const QAngle& offset)
@@ -164,25 +162,13 @@ void CBasePlayer::PlayStepSound(const Vector&, const surfacedata_t* surface, flo
 		return;
 	if (!surface)
 		return;
-	const uint16_t name = m_nStepside ? surface->sounds.stepleft : surface->sounds.stepright;
-	m_nStepside = m_nStepside ? 0 : 1;
-	NetworkStateChanged();
+	const uint16_t name = m_Local.m_nStepside ? surface->sounds.stepleft : surface->sounds.stepright;
+	SetLocal(m_Local.m_nStepside, m_Local.m_nStepside ? 0 : 1);
 	if (name == 0 || !physprops)
 		return;
 	const char* sound = physprops->GetString(name);
 	if (enginesound && sound && sound[0])
 		enginesound->EmitSound(entindex(), CHAN_BODY, sound, volume, 0.8f, 0, 100);
-}
-
-void CBasePlayer::PreThink() {}
-
-void CBasePlayer::PostThink()
-{
-	if (GetLifeState() == LIFE_ALIVE)
-		PlayerUse();
-	// Others meet the player in the hull of its posture.
-	if (GetSolid() != SOLID_NONE)
-		SetCollisionBounds(GetPlayerMins(), GetPlayerMaxs());
 }
 
 void CBasePlayer::SharedSpawn()
@@ -191,15 +177,23 @@ void CBasePlayer::SharedSpawn()
 	SetSolid(SOLID_BBOX);
 	AddSolidFlags(FSOLID_NOT_STANDABLE);
 	SetFriction(1.0f);
-	pl.deadflag = false;
+	SetNetworked(pl.deadflag, false);
 	SetLifeState(LIFE_ALIVE);
 	SetHealth(100);
+	SetCameraZone(-1);
 	SetTakeDamage(DAMAGE_YES);
-	m_Local.m_bDrawViewmodel = true;
-	m_Local.m_flStepSize = sv_stepsize.GetFloat();
-	m_Local.m_bAllowAutoMovement = true;
+	SetLocal(m_Local.m_bDrawViewmodel, true);
+	SetLocal(m_Local.m_flStepSize, sv_stepsize.GetFloat());
+	SetLocal(m_Local.m_bAllowAutoMovement, true);
 	m_nRenderFX = 0;
-	m_flMaxspeed = 0.0f;
+	m_flNextAttack = gpGlobals ? gpGlobals->curtime : 0.0f;
+	SetMaxSpeed(0.0f);
+	if (GetStudioHeader())
+	{
+		const int idle = SelectWeightedSequence(ACT_IDLE);
+		if (idle >= 0)
+			SetSequence(idle);
+	}
 	if (const ViewVectors* view = View())
 	{
 		if (GetFlags() & FL_DUCKING)
@@ -207,6 +201,240 @@ void CBasePlayer::SharedSpawn()
 		else
 			SetCollisionBounds(view->m_vHullMin, view->m_vHullMax);
 	}
-	m_Local.m_flFallVelocity = 0.0f;
-	m_Local.MarkChanged();
+	SetLocal(m_Local.m_flFallVelocity, 0.0f);
+	SetBloodColor(BLOOD_COLOR_RED);
+}
+
+void CBasePlayer::ResetObserverMode()
+{
+	SetNetworked(m_hObserverTarget, EHANDLE());
+	SetNetworked(m_iObserverMode, static_cast<int32_t>(OBS_MODE_NONE));
+	SetNetworked(m_hObserverViewModel[0], EHANDLE());
+	SetNetworked(m_hObserverViewModel[1], EHANDLE());
+	m_iObserverLastMode = OBS_MODE_ROAMING;
+	m_bForcedObserverMode = false;
+	m_bIsCameraman = false;
+	m_afPhysicsFlags &= ~PFLAG_OBSERVER;
+}
+
+float CBasePlayer::CalcRoll(const QAngle& angles, const Vector& velocity, float rollAngle, float rollSpeed)
+{
+	Vector right;
+	AnglesToVectors(angles, nullptr, &right, nullptr);
+	const float side = DotProduct(velocity, right);
+	const float sign = side < 0.0f ? -1.0f : 1.0f;
+	const float magnitude = std::fabs(side);
+	const float roll = magnitude < rollSpeed ? magnitude * rollAngle / rollSpeed : rollAngle;
+	return roll * sign;
+}
+
+// --- eyes ------------------------------------------------------------------------------------
+
+Vector CBasePlayer::EyePosition()
+{
+	// A vehicle's view position takes over here once players can ride in one.
+	return BaseClass::EyePosition();
+}
+
+const QAngle& CBasePlayer::EyeAngles()
+{
+	CBaseEntity* parent = GetMoveParent();
+	if (!parent)
+		return pl.v_angle;
+	// One record for every parented player, valid until the next call.
+	static QAngle s_angles;
+	matrix3x4_t view, combined;
+	AnglesToMatrix(pl.v_angle, view);
+	ConcatTransforms(parent->EntityToWorldTransform(), view, combined);
+	MatrixToAngles(combined, s_angles);
+	return s_angles;
+}
+
+void CBasePlayer::EyeVectors(Vector* forward, Vector* right, Vector* up)
+{
+	// A vehicle's view will take over here once players can ride in one.
+	AnglesToVectors(EyeAngles(), forward, right, up);
+}
+
+void CBasePlayer::EyePositionAndVectors(Vector* position, Vector* forward, Vector* right, Vector* up)
+{
+	if (position)
+		*position = EyePosition();
+	EyeVectors(forward, right, up);
+}
+
+Vector CBasePlayer::BodyTarget(const Vector&, bool noisy)
+{
+	if (!noisy)
+		return EyePosition();
+	return GetAbsOrigin() + GetViewOffset() * RandomFloat(0.7f, 1.0f);
+}
+
+// --- items and weapons ------------------------------------------------------------------------
+
+void CBasePlayer::ItemPreFrame()
+{
+	PlayerUse();
+	// The weapons' idle activity and holster frames arrive with weapons in hand.
+}
+
+void CBasePlayer::ItemPostFrame()
+{
+	VPROF("CBasePlayer::ItemPostFrame");
+	// View models and the weapons' own frames arrive with weapons in hand; impulses with the player's items.
+}
+
+bool CBasePlayer::Weapon_ShouldSelectItem(CBaseCombatWeapon* weapon) { return weapon != GetActiveWeapon(); }
+
+void CBasePlayer::Weapon_SetLast(CBaseCombatWeapon* weapon)
+{
+	EHANDLE handle;
+	handle = weapon;
+	SetNetworked(m_hLastWeapon, handle);
+}
+
+void CBasePlayer::SelectItem(const char* className, int subType)
+{
+	if (!className)
+		return;
+	CBaseCombatWeapon* weapon = Weapon_OwnsThisType(className, subType);
+	if (!weapon || !Weapon_ShouldSelectItem(weapon))
+		return;
+	if (CBaseCombatWeapon* active = GetActiveWeapon())
+	{
+		if (!active->CanHolster())
+			return;
+		ResetAutoaim();
+	}
+	Weapon_Switch(weapon);
+}
+
+void CBasePlayer::SelectLastItem()
+{
+	CBaseCombatWeapon* last = dynamic_cast<CBaseCombatWeapon*>(m_hLastWeapon.Get());
+	if (!last)
+		return;
+	if (CBaseCombatWeapon* active = GetActiveWeapon())
+	{
+		if (!active->CanHolster())
+			return;
+	}
+	SelectItem(last->GetClassname() ? last->GetClassname() : "", last->GetSubType());
+}
+
+bool CBasePlayer::Weapon_Switch(CBaseCombatWeapon* weapon, int viewModelIndex)
+{
+	CBaseCombatWeapon* previous = GetActiveWeapon();
+	if (!BaseClass::Weapon_Switch(weapon, viewModelIndex))
+		return false;
+	// The weapon to return to is the one left; a weapon of its own last choice arrives with weapons in hand.
+	if (previous && Weapon_ShouldSetLast(previous, GetActiveWeapon()))
+		Weapon_SetLast(previous);
+	if (CBaseEntity* viewModel = viewModelIndex >= 0 && viewModelIndex < 2 ? m_hViewModel[viewModelIndex].Get()
+																		   : nullptr)
+	{
+		viewModel->RemoveEffects(EF_NODRAW);
+		viewModel->UpdateTransmitState();
+	}
+	ResetAutoaim();
+	return true;
+}
+
+void CBasePlayer::DoMuzzleFlash()
+{
+	// View models flash their own muzzles once they exist.
+	BaseClass::DoMuzzleFlash();
+}
+
+void CBasePlayer::SetAnimationExtension(const char* extension)
+{
+	Q_strncpy(m_szAnimExtension, extension ? extension : "", sizeof(m_szAnimExtension));
+}
+
+// --- field of view and clock ------------------------------------------------------------------
+
+int CBasePlayer::GetDefaultFOV() const
+{
+	if (m_Local.m_iDefaultFOV != 0)
+		return m_Local.m_iDefaultFOV;
+	return g_pGameRules ? g_pGameRules->DefaultFOV() : 0;
+}
+
+float CBasePlayer::GetFOVDistanceAdjustFactor() const
+{
+	const float current = static_cast<float>(m_Local.m_iFOV ? m_Local.m_iFOV : GetDefaultFOV());
+	const float stored = static_cast<float>(m_Local.m_iDefaultFOV);
+	if (current == stored || stored < 0.001f)
+		return 1.0f;
+	return current / stored;
+}
+
+float CBasePlayer::GetTimeBase() const
+{
+	return static_cast<float>(m_nTickBase) * (gpGlobals ? gpGlobals->interval_per_tick : 0.0f);
+}
+
+// --- the player simulation list ----------------------------------------------------------------
+
+void CBasePlayer::AddToPlayerSimulationList(CBaseEntity* entity)
+{
+	if (!entity)
+		return;
+	for (const EHANDLE& handle : m_SimulatedByThisPlayer)
+	{
+		if (handle.Get() == entity)
+			return;
+	}
+	EHANDLE handle;
+	handle = entity;
+	m_SimulatedByThisPlayer.push_back(handle);
+}
+
+void CBasePlayer::RemoveFromPlayerSimulationList(CBaseEntity* entity)
+{
+	for (size_t i = 0; i < m_SimulatedByThisPlayer.size(); ++i)
+	{
+		if (m_SimulatedByThisPlayer[i].Get() == entity)
+		{
+			m_SimulatedByThisPlayer.erase(m_SimulatedByThisPlayer.begin() + static_cast<std::ptrdiff_t>(i));
+			return;
+		}
+	}
+}
+
+void CBasePlayer::SimulatePlayerSimulatedEntities()
+{
+	for (size_t i = m_SimulatedByThisPlayer.size(); i-- > 0;)
+	{
+		if (i >= m_SimulatedByThisPlayer.size())
+			continue; // a simulation removed entries behind us
+		CBaseEntity* entity = m_SimulatedByThisPlayer[i].Get();
+		if (entity && entity->m_bIsPlayerSimulated)
+			entity->PhysicsSimulate();
+		else
+			m_SimulatedByThisPlayer.erase(m_SimulatedByThisPlayer.begin() + static_cast<std::ptrdiff_t>(i));
+	}
+	for (size_t i = m_SimulatedByThisPlayer.size(); i-- > 0;)
+	{
+		CBaseEntity* entity = m_SimulatedByThisPlayer[i].Get();
+		if (!entity || !entity->m_bIsPlayerSimulated)
+		{
+			m_SimulatedByThisPlayer.erase(m_SimulatedByThisPlayer.begin() + static_cast<std::ptrdiff_t>(i));
+			continue;
+		}
+		if (entity->GetFlags() & FL_WORLDBRUSH)
+			entity->TouchTriggersAfterMove();
+	}
+}
+
+void CBasePlayer::ClearPlayerSimulationList()
+{
+	for (size_t i = m_SimulatedByThisPlayer.size(); i-- > 0;)
+	{
+		if (i >= m_SimulatedByThisPlayer.size())
+			continue;
+		if (CBaseEntity* entity = m_SimulatedByThisPlayer[i].Get())
+			entity->StopPlayerSimulation();
+	}
+	m_SimulatedByThisPlayer.clear();
 }

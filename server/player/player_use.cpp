@@ -25,11 +25,11 @@ constexpr float kTilts[] = {1.0f, 0.57735026f, 0.36397022f, 0.2679492f, 0.176326
 float OutsideBand(float z, float low, float high) { return z < low ? low - z : (z > high ? z - high : 0.0f); }
 } // namespace
 
-bool CBasePlayer::IsUseableEntity(CBaseEntity* entity, int requiredCaps)
+bool CBasePlayer::IsUseableEntity(CBaseEntity* entity, unsigned int requiredCaps)
 {
 	if (!entity)
 		return false;
-	const int caps = entity->ObjectCaps();
+	const unsigned int caps = static_cast<unsigned int>(entity->ObjectCaps());
 	return (caps & (FCAP_IMPULSE_USE | FCAP_CONTINUOUS_USE | FCAP_ONOFF_USE | FCAP_DIRECTIONAL_USE)) != 0 &&
 		   (caps & requiredCaps) == requiredCaps;
 }
@@ -100,14 +100,30 @@ void CBasePlayer::PlayerUse()
 {
 	if (!((m_nButtons | m_afButtonPressed | m_afButtonReleased) & BUTTON_USE))
 		return;
+	// An observer's use key would switch broadcast cameraman mode, which needs a broadcast relay.
 	if (IsObserver())
 		return;
 	if (m_afButtonPressed & BUTTON_USE)
 	{
+		if (CBaseEntity* held = m_hUseEntity.Get())
+		{
+			held->Use(this, this, USE_OFF, 0.0f);
+			m_hUseEntity = nullptr;
+			return;
+		}
 		if (m_afPhysicsFlags & PFLAG_ONTRAIN)
 		{
 			m_afPhysicsFlags &= ~PFLAG_ONTRAIN;
 			m_iTrain = TRAIN_NEW | TRAIN_OFF;
+			return;
+		}
+		CBaseEntity* train = GetGroundEntity();
+		if (train && !(m_nButtons & BUTTON_JUMP) && (GetFlags() & FL_ONGROUND) &&
+			(train->ObjectCaps() & FCAP_DIRECTIONAL_USE) && train->OnControls(this))
+		{
+			m_afPhysicsFlags |= PFLAG_ONTRAIN;
+			m_iTrain = TRAIN_NEW | TrainSpeedLevel(train);
+			EmitSound("Player.UseTrain");
 			return;
 		}
 	}
@@ -133,21 +149,4 @@ void CBasePlayer::PlayerUse()
 	{
 		EmitSound("Player.UseDeny");
 	}
-}
-
-int TrainSpeedLevel(int speed, int maxSpeed)
-{
-	if (speed < 0)
-		return TRAIN_BACK;
-	if (speed == 0)
-		return TRAIN_NEUTRAL;
-	// A train without a positive top speed counts as going flat out.
-	if (maxSpeed <= 0)
-		return TRAIN_FAST;
-	const float ratio = static_cast<float>(speed) / static_cast<float>(maxSpeed);
-	if (ratio < 0.33f)
-		return TRAIN_SLOW;
-	if (ratio < 0.66f)
-		return TRAIN_MEDIUM;
-	return TRAIN_FAST;
 }

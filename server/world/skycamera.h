@@ -9,6 +9,10 @@
 // The fog a client draws with; farz -1 means no far clip.
 struct fogparams_t
 {
+	DECLARE_SIMPLE_DATADESC();
+
+	bool operator==(const fogparams_t& other) const;
+
 	bool enable = false;
 	bool blend = false;
 	Vector dirPrimary;
@@ -21,6 +25,8 @@ struct fogparams_t
 
 struct sky3dparams_t
 {
+	DECLARE_SIMPLE_DATADESC();
+
 	int32_t scale = 0;
 	Vector origin;
 	int32_t area = 0;

@@ -1,0 +1,209 @@
+// The player's data: its network tables as the client reads them, what reaches
+// which client, change marks, score and armour, and the client
+// data that keeps its HUD up to date; in-process under the host.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/engine/dt_send.h"
+#include "platform/engine/eiface.h"
+#include "platform/host/host_clients.h"
+#include "server/entity/entitylist.h"
+#include "server/entity/sendprop.h"
+#include "server/entry/clients_test_util.h"
+#include "server/entry/createentity.h"
+#include "server/player/player.h"
+
+namespace
+{
+const SendProp* FindProp(const SendTable* table, const char* name)
+{
+	for (int i = 0; table && i < table->GetNumProps(); ++i)
+	{
+		if (table->GetProp(i)->GetName() && std::string(table->GetProp(i)->GetName()) == name)
+			return table->GetProp(i);
+	}
+	return nullptr;
+}
+
+const SendTable* SubTable(const SendTable* table, const char* name)
+{
+	const SendProp* prop = FindProp(table, name);
+	return prop ? prop->GetDataTable() : nullptr;
+}
+
+struct PropShape
+{
+	const char* table;
+	const char* name;
+	int bits;
+	int flags;
+};
+
+TEST(PlayerTables, PropertiesKeepTheirNamesBitsAndFlags)
+{
+	const ServerClass* serverClass = FindServerClass("CBasePlayer");
+	ASSERT_NE(serverClass, nullptr);
+	const SendTable* base = serverClass->m_pTable;
+	ASSERT_STREQ(base->GetName(), "DT_BasePlayer");
+	const SendTable* local = SubTable(base, "localdata");
+	ASSERT_NE(local, nullptr);
+	EXPECT_STREQ(local->GetName(), "DT_LocalPlayerExclusive");
+	const SendTable* localData = SubTable(local, "m_Local");
+	ASSERT_NE(localData, nullptr);
+	EXPECT_STREQ(localData->GetName(), "DT_Local");
+	const SendTable* state = SubTable(base, "pl");
+	ASSERT_NE(state, nullptr);
+	EXPECT_STREQ(state->GetName(), "DT_PlayerState");
+	EXPECT_STREQ(SubTable(base, "baseclass")->GetName(), "DT_BaseCombatCharacter");
+
+	const PropShape shapes[] = {
+		{"pl", "deadflag", 1, SPROP_UNSIGNED},
+		{"base", "m_MoveType", 4, SPROP_UNSIGNED},
+		{"base", "m_iHealth", 10, 0},
+		{"base", "m_lifeState", 3, SPROP_UNSIGNED},
+		{"base", "m_flMaxspeed", 12, SPROP_ROUNDDOWN},
+		{"base", "m_fFlags", 9, SPROP_UNSIGNED | SPROP_CHANGES_OFTEN},
+		{"base", "m_iObserverMode", 3, SPROP_UNSIGNED},
+		{"base", "m_hObserverTarget", 21, SPROP_UNSIGNED | 0x4}, // the builder's field-size quirk
+		{"local", "m_hGroundEntity", 21, SPROP_UNSIGNED | SPROP_CHANGES_OFTEN},
+		{"local", "m_vecViewOffset[2]", 10, SPROP_CHANGES_OFTEN},
+		{"local", "m_flFriction", 8, SPROP_ROUNDDOWN},
+		{"local", "m_fOnTarget", 2, SPROP_UNSIGNED},
+		{"local", "m_nTickBase", 32, SPROP_CHANGES_OFTEN},
+		{"local", "m_vecVelocity[2]", 16, SPROP_CHANGES_OFTEN},
+		{"local", "m_vecBaseVelocity", 20, 0},
+		{"local", "m_nWaterLevel", 2, SPROP_UNSIGNED},
+		{"data", "m_iHideHUD", 11, SPROP_UNSIGNED},
+		{"data", "m_iFOV", 9, 0},
+		{"data", "m_flDucktime", 12, SPROP_ROUNDDOWN | SPROP_CHANGES_OFTEN},
+		{"data", "m_flFallVelocity", 17, SPROP_CHANGES_OFTEN},
+		{"data", "m_flStepSize", 16, SPROP_ROUNDUP},
+		{"data", "m_skybox3d.scale", 12, 0},
+		{"data", "m_skybox3d.area", 8, SPROP_UNSIGNED},
+		{"data", "m_skybox3d.fog.colorPrimary", 32, SPROP_UNSIGNED},
+		{"data", "m_audio.soundscapeIndex", 17, 0},
+		{"data", "m_audio.localBits", 8, SPROP_UNSIGNED},
+		{"data", "m_audio.ent", 21, SPROP_UNSIGNED | 0x4},
+	};
+	for (const PropShape& s : shapes)
+	{
+		const std::string table = s.table;
+		const SendTable* in = table == "pl" ? state : table == "base" ? base : table == "local" ? local : localData;
+		const SendProp* prop = FindProp(in, s.name);
+		ASSERT_NE(prop, nullptr) << s.name;
+		EXPECT_EQ(prop->m_nBits, s.bits) << s.name;
+		EXPECT_EQ(prop->m_Flags & ~SPROP_PROXY_ALWAYS_YES, s.flags) << s.name;
+	}
+	// Neither the far clip of the sky's fog nor the saved-only fields travel.
+	for (const char* unsent : {"m_skybox3d.fog.farz", "m_vecOverViewpoint", "m_nStepside", "m_nOldButtons",
+							   "m_bSlowMovement"})
+		EXPECT_EQ(FindProp(localData, unsent), nullptr) << unsent;
+	EXPECT_NE(FindProp(localData, "m_fog.farz"), nullptr);
+}
+
+class PlayerDataTest : public ClientsLevelTest
+{
+};
+
+TEST_F(PlayerDataTest, LocalDataReachesOnlyItsOwnClientAndFlagsTravelCropped)
+{
+	CBasePlayer* one = Connect(1, "One");
+	CBasePlayer* two = Connect(2, "Two");
+	ASSERT_TRUE(one && two);
+	one->AddFlag(FL_GODMODE); // 0x4000: above the nine bits a client is sent
+	RunTicks(2);
+	const int index = one->entindex();
+	EXPECT_NE(Clients().Value(1, index, "localdata.m_nTickBase"), "");
+	EXPECT_NE(Clients().Value(1, index, "localdata.m_Local.m_skybox3d.area"), "");
+	for (const char* path : {"localdata.m_nTickBase", "localdata.m_vecViewOffset[2]", "localdata.m_iAmmo.000",
+							 "localdata.m_Local.m_iFOV"})
+		EXPECT_EQ(Clients().Value(2, index, path), "") << "another client never gets " << path;
+	EXPECT_NE(Clients().Value(2, index, "m_iHealth"), "") << "the shared part does reach it";
+	const int flags = std::stoi(Clients().Value(1, index, "m_fFlags"));
+	EXPECT_EQ(flags, one->GetFlags() & 0x1FF);
+	EXPECT_EQ(flags & FL_GODMODE, 0);
+}
+
+TEST_F(PlayerDataTest, ASameValueMarksTheNetworkStateOnce)
+{
+	CBasePlayer* player = Connect(1);
+	ASSERT_NE(player, nullptr);
+	edict_t* edict = player->edict();
+	auto changed = [edict] { return (edict->m_fStateFlags & FL_EDICT_CHANGED) != 0; };
+	edict->m_fStateFlags &= ~FL_EDICT_CHANGED;
+	player->SetMaxSpeed(player->MaxSpeed() + 10.0f);
+	EXPECT_TRUE(changed());
+	edict->m_fStateFlags &= ~FL_EDICT_CHANGED;
+	player->SetMaxSpeed(player->MaxSpeed());
+	EXPECT_FALSE(changed()) << "the same value again";
+	player->SetLocal(player->m_Local.m_iHideHUD, player->m_Local.m_iHideHUD | 0x4);
+	EXPECT_TRUE(changed()) << "a local-data change marks the player";
+	edict->m_fStateFlags &= ~FL_EDICT_CHANGED;
+	player->SetLocal(player->m_Local.m_iHideHUD, player->m_Local.m_iHideHUD);
+	EXPECT_FALSE(changed());
+}
+
+TEST_F(PlayerDataTest, ScoreAndArmour)
+{
+	CBasePlayer* player = Connect(1);
+	ASSERT_NE(player, nullptr);
+	struct Points
+	{
+		int frags, score;
+		bool allowNegative;
+		int expected;
+	};
+	const Points points[] = {{3, -5, false, 0}, {-2, -5, false, -2}, {3, -5, true, -2}, {-2, -5, true, -7},
+							 {1, 4, false, 5}};
+	for (const Points& p : points)
+	{
+		player->ResetFragCount();
+		player->IncrementFragCount(p.frags);
+		player->AddPoints(p.score, p.allowNegative);
+		EXPECT_EQ(player->FragCount(), p.expected) << p.frags << " " << p.score;
+		EXPECT_EQ(player->pl.frags, p.expected) << "the engine's copy follows";
+	}
+	player->SetArmorValue(80);
+	player->IncrementArmorValue(30, 100);
+	EXPECT_EQ(player->ArmorValue(), 100);
+	player->SetArmorValue(80);
+	player->IncrementArmorValue(30, 0);
+	EXPECT_EQ(player->ArmorValue(), 110) << "no maximum";
+}
+
+TEST_F(PlayerDataTest, TrainAndBatteryDisplaysAreSentOnlyWhenNew)
+{
+	CBasePlayer* player = Connect(1);
+	ASSERT_NE(player, nullptr);
+	auto sent = [this](const char* name)
+	{
+		std::vector<std::vector<uint8_t>> found;
+		for (const HostUserMessage& m : Clients().Messages())
+		{
+			if (m.name == name)
+				found.push_back(m.bytes);
+		}
+		return found;
+	};
+	player->UpdateClientData(); // the spawn's HUD reset and display
+	Clients().Messages().clear();
+	player->m_iTrain = 0x3F;
+	player->SendTrainState();
+	EXPECT_TRUE(sent("Train").empty());
+	player->m_iTrain = 0xC4;
+	player->SendTrainState();
+	ASSERT_EQ(sent("Train").size(), 1u);
+	EXPECT_EQ(sent("Train")[0], std::vector<uint8_t>{0x04});
+	EXPECT_EQ(player->m_iTrain, 0x04);
+
+	player->UpdateClientData();
+	EXPECT_TRUE(sent("Battery").empty()) << "armour unchanged since the last update";
+	player->ForceFullClientUpdate();
+	EXPECT_EQ(sent("Battery").size(), 1u);
+	EXPECT_EQ(sent("ResetHUD").size(), 1u);
+	player->UpdateClientData();
+	EXPECT_EQ(sent("Battery").size(), 1u);
+}
+} // namespace

@@ -1,0 +1,408 @@
+// The player comes alive: spawn, the spawn spot, the per-level precache, restore
+// from a saved game, the view models, and the client data its HUD is kept up with.
+#include <cstring>
+
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/eiface.h"
+#include "platform/engine/globalvars.h"
+#include "platform/engine/igameevents.h"
+#include "platform/engine/saverestoredata.h"
+#include "server/animation/basecombatweapon.h"
+#include "server/entity/entitylist.h"
+#include "server/entity/eventqueue.h"
+#include "server/entity/isaverestore.h"
+#include "server/entity/variant.h"
+#include "server/entry/createentity.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/entityfactory.h"
+#include "server/entry/recipientfilter.h"
+#include "server/entry/usermessages.h"
+#include "server/entry/util.h"
+#include "server/entry/util_messages.h"
+#include "server/entry/util_trace.h"
+#include "server/player/gamerules.h"
+#include "server/player/player.h"
+#include "server/world/world.h"
+#include "brodel1/math/collision.h"
+#include "server/entry/takedamageinfo.h"
+#include "server/player/gamemovement.h"
+#include "server/entry/util_world.h"
+#include "platform/quenlib/random.h"
+
+bool CBasePlayer::s_bInitHUD = false;
+
+namespace
+{
+constexpr int kTeamSpectator = 1;
+constexpr int kCollisionGroupPlayer = 5;
+constexpr int kDamagePoison = 0x20000;
+
+const ViewVectors* View() { return g_pGameRules ? g_pGameRules->GetViewVectors() : nullptr; }
+
+// The spot the last spawn used: a handle, so a spot removed since is forgotten.
+EHANDLE g_hLastSpawn;
+
+// The first entity of the class after the last spot, else the first of the class.
+CBaseEntity* NextSpot(const char* className)
+{
+	CBaseEntity* spot = gEntList.FindEntityByClassname(g_hLastSpawn.Get(), className);
+	if (!spot)
+		spot = gEntList.FindEntityByClassname(nullptr, className);
+	return spot;
+}
+
+// One step through the deathmatch spots: none after the last, the first after none.
+CBaseEntity* NextDeathmatchSpot(CBaseEntity* from)
+{
+	return gEntList.FindEntityByClassname(from, "info_player_deathmatch");
+}
+
+CBaseEntity* SelectDeathmatchSpot(CBasePlayer* player)
+{
+	CBaseEntity* start = g_hLastSpawn.Get();
+	for (int steps = RandomInt(1, 5); steps > 0; --steps)
+		start = NextDeathmatchSpot(start);
+	if (!start)
+		start = NextDeathmatchSpot(nullptr);
+	if (!start)
+		return nullptr;
+	CBaseEntity* spot = start;
+	do
+	{
+		if (g_pGameRules->IsSpawnPointValid(spot, player) && spot->GetAbsOrigin() != vec3_origin)
+			return spot;
+		spot = NextDeathmatchSpot(spot);
+		if (!spot)
+			spot = NextDeathmatchSpot(nullptr);
+	} while (spot != start);
+	// Every spot refused: the start is taken, and whoever stands on it makes room.
+	CBaseEntity* list[64];
+	const int count = UTIL_EntitiesInSphere(list, 64, start->GetAbsOrigin(), 128.0f, 0);
+	for (int i = 0; i < count; ++i)
+	{
+		CBasePlayer* other = ToBasePlayer(list[i]);
+		if (other && other != player)
+			other->TakeDamage(CTakeDamageInfo(GetWorldEntity(), GetWorldEntity(), 300.0f, DMG_GENERIC));
+	}
+	return start;
+}
+} // namespace
+
+void CBasePlayer::Spawn()
+{
+	SetClassname("player");
+	SharedSpawn();
+	if (!m_bSimulatedEveryTick || !m_bAnimatedEveryTick)
+	{
+		m_bSimulatedEveryTick = m_bAnimatedEveryTick = true;
+		NetworkStateChanged();
+	}
+	if (m_ArmorValue != 0)
+		SetArmorValue(0);
+	AddEFlags(EFL_DONTBLOCKLOS);
+	SetMaxHealth(GetHealth());
+	const bool fake = (GetFlags() & FL_FAKECLIENT) != 0;
+	ClearFlags();
+	AddFlag((fake ? FL_CLIENT | FL_FAKECLIENT : FL_CLIENT) | FL_AIMTARGET);
+	const float now = gpGlobals ? gpGlobals->curtime : 0.0f;
+	m_AirFinished = now + 7.0f;
+	m_nDrownDmgRate = 10;
+	SetEffects(GetEffects() & EF_NOSHADOW);
+	m_DmgTake = 0.0f;
+	m_DmgSave = 0.0f;
+	m_bitsHUDDamage = -1;
+	m_bitsDamageType = 0;
+	m_afPhysicsFlags = 0;
+	SetFOV(this, 0, 0.0f);
+	m_flNextDecalTime = 0.0f;
+	m_flTimeStepSound = 0.0f;
+	m_flFieldOfView = 0.766f;
+	m_flGeigerDelay = now + 2.0f;
+	m_vecAdditionalPVSOrigin = vec3_origin;
+	m_vecCameraPVSOrigin = vec3_origin;
+	if (!m_fGameHUDInitialized && g_pGameRules)
+		g_pGameRules->SetDefaultPlayerTeam(this);
+	if (g_pGameRules)
+		g_pGameRules->GetPlayerSpawnSpot(this);
+	if (const ViewVectors* view = View())
+		SetViewOffset(view->m_vView);
+	Precache();
+	m_bitsDamageType = 0;
+	m_bitsHUDDamage = -1;
+	SetPlayerUnderwater(false);
+	m_iTrain = TRAIN_NEW;
+	m_HackedGunPos = Vector(0, 32, 0);
+	if (m_iPlayerSound == -1)
+		Msg("Couldn't alloc player sound slot!\n");
+	SetThink(nullptr);
+	m_fInitHUD = true;
+	m_fWeapon = false;
+	m_iClientBattery = -1;
+	m_lastx = m_lasty = 0;
+	if (m_szLastPlaceName[0])
+	{
+		NetworkStateChanged();
+		m_szLastPlaceName[0] = '\0';
+	}
+	CreateViewModel(0);
+	SetCollisionGroup(kCollisionGroupPlayer);
+	if (m_iPlayerLocked)
+	{
+		m_iPlayerLocked = 0;
+		LockPlayerInPlace();
+	}
+	if (GetTeamNumber() == kTeamSpectator)
+		StartObserverMode(m_iObserverLastMode);
+	else
+		StopObserverMode();
+	color32 black;
+	black.a = 255;
+	UTIL_ScreenFade(this, black, 0.0f, 0.0f, FFADE_IN | FFADE_PURGE);
+	if (g_pGameRules)
+		g_pGameRules->PlayerSpawn(this);
+	m_flLaggedMovementValue = 1.0f;
+	m_vecSmoothedVelocity = vec3_origin;
+	InitVCollision();
+	if (IGameEvent* event = gameeventmanager ? gameeventmanager->CreateEvent("player_spawn") : nullptr)
+	{
+		event->SetInt("userid", GetUserID());
+		gameeventmanager->FireEvent(event);
+	}
+	m_bPendingAnimation = false;
+}
+
+void CBasePlayer::Precache()
+{
+	BaseClass::Precache();
+	PrecacheScriptSound("Player.FallGib");
+	PrecacheScriptSound("Player.Death");
+	PrecacheScriptSound("Player.PlasmaDamage");
+	PrecacheScriptSound("Player.SonicDamage");
+	PrecacheScriptSound("Player.DrownStart");
+	PrecacheScriptSound("Player.DrownContinue");
+	PrecacheScriptSound("Player.Wade");
+	PrecacheScriptSound("Player.AmbientUnderWater");
+	m_flGeigerRange = 1000.0f;
+	m_iGeigerRangePrev = 1000;
+	m_iClientBattery = -1;
+	m_iUpdateTime = 5;
+	if (s_bInitHUD)
+		m_fInitHUD = true;
+}
+
+void CBasePlayer::Activate()
+{
+	// The entity list keeps no list of players of its own to rebuild.
+	BaseClass::Activate();
+}
+
+CBaseEntity* CBasePlayer::EntSelectSpawnPoint()
+{
+	CBaseEntity* spot = nullptr;
+	if (g_pGameRules && g_pGameRules->IsCoOp())
+	{
+		spot = NextSpot("info_player_coop");
+		if (!spot)
+			spot = NextSpot("info_player_start");
+	}
+	else if (g_pGameRules && g_pGameRules->IsDeathmatch())
+	{
+		spot = SelectDeathmatchSpot(this);
+	}
+	if (!spot)
+	{
+		const char* startSpot = gpGlobals ? gpGlobals->startspot : nullptr;
+		if (startSpot && startSpot[0])
+		{
+			spot = gEntList.FindEntityByName(nullptr, startSpot);
+		}
+		else
+		{
+			for (CBaseEntity* start = gEntList.FindEntityByClassname(nullptr, "info_player_start"); start && !spot;
+				 start = gEntList.FindEntityByClassname(start, "info_player_start"))
+			{
+				if (start->m_spawnflags & 1)
+					spot = start;
+			}
+			if (!spot)
+				spot = gEntList.FindEntityByClassname(nullptr, "info_player_start");
+		}
+	}
+	if (spot)
+	{
+		g_hLastSpawn = spot;
+		return spot;
+	}
+	// The sample maps carry no spawn point: a developer message, not a warning.
+	DevMsg("PutClientInServer: no info_player_start on level\n");
+	return CBaseEntity::FromEdictIndex(0);
+}
+
+int CBasePlayer::Restore(IRestore& restore)
+{
+	if (!BaseClass::Restore(restore))
+		return 0;
+	const CGameSaveRestoreInfo* info = restore.GetGameSaveRestoreInfo();
+	if (info && !info->useLandmark)
+	{
+		Msg("No Landmark:%s\n", info->landmarkName);
+		if (CBaseEntity* spot = EntSelectSpawnPoint())
+		{
+			SetLocalOrigin(spot->GetAbsOrigin() + Vector(0, 0, 1));
+			SetLocalAngles(spot->GetAbsAngles());
+		}
+	}
+	QAngle view = pl.v_angle;
+	view.z = 0.0f;
+	SetLocalAngles(view);
+	pl.fixangle = 1;
+	SetPlayerUnderwater(false);
+	const ViewVectors* vectors = View();
+	if ((GetFlags() & FL_DUCKING) && vectors)
+	{
+		// A crouched player saved half in the floor is lifted out of it.
+		Vector origin = GetLocalOrigin();
+		for (int step = 0; step < 18; ++step)
+		{
+			TraceResult trace;
+			UTIL_TraceHull(origin, origin, vectors->m_vDuckHullMin, vectors->m_vDuckHullMax, MASK_PLAYERSOLID, this,
+						   COLLISION_GROUP_PLAYER_MOVEMENT, &trace);
+			if (!trace.startsolid)
+				break;
+			origin.z += 1.0f;
+		}
+		SetLocalOrigin(origin);
+		UTIL_SetSize(this, vectors->m_vDuckHullMin, vectors->m_vDuckHullMax);
+		m_Local.m_bDucked = true;
+	}
+	else
+	{
+		m_Local.m_bDucked = false;
+		if (vectors)
+			UTIL_SetSize(this, vectors->m_vHullMin, vectors->m_vHullMax);
+	}
+	InitVCollision();
+	return 1;
+}
+
+void CBasePlayer::OnRestore()
+{
+	BaseClass::OnRestore();
+	SetViewEntity(m_hViewEntity.Get());
+}
+
+// --- view models ------------------------------------------------------------------------------
+
+CBaseViewModel* CBasePlayer::GetViewModel(int index) const
+{
+	if (index < 0 || index > 1)
+		return nullptr;
+	return reinterpret_cast<CBaseViewModel*>(m_hViewModel[index].Get());
+}
+
+void CBasePlayer::CreateViewModel(int index)
+{
+	if (index < 0 || index > 1 || m_hViewModel[index].Get())
+		return;
+	// View models are not made yet; the call stays so a player gains them once they are.
+	if (!EntityFactoryDictionary()->FindFactory("viewmodel"))
+		return;
+	CBaseEntity* viewModel = CreateEntityByName("viewmodel");
+	if (!viewModel)
+		return;
+	viewModel->SetAbsOrigin(GetAbsOrigin());
+	viewModel->SetOwnerEntity(this);
+	DispatchSpawn(viewModel);
+	viewModel->FollowEntity(this, true);
+	m_hViewModel[index] = viewModel;
+	NetworkStateChanged();
+}
+
+void CBasePlayer::DestroyViewModels()
+{
+	for (int i = 1; i >= 0; --i)
+	{
+		if (CBaseEntity* viewModel = m_hViewModel[i].Get())
+		{
+			UTIL_Remove(viewModel);
+			m_hViewModel[i] = nullptr;
+			NetworkStateChanged();
+		}
+	}
+}
+
+// Without view models there is no weapon model to hide.
+void CBasePlayer::HideViewModels() {}
+
+// --- client data ------------------------------------------------------------------------------
+
+void CBasePlayer::UpdateClientData()
+{
+	CSingleUserRecipientFilter user(this);
+	user.MakeReliable();
+	if (m_fInitHUD)
+	{
+		m_fInitHUD = false;
+		s_bInitHUD = false;
+		UserMessageBegin(user, "ResetHUD");
+		WRITE_BYTE(0);
+		MessageEnd();
+		if (!m_fGameHUDInitialized)
+		{
+			if (g_pGameRules)
+				g_pGameRules->InitHUD(this);
+			InitHUD();
+			m_fGameHUDInitialized = true;
+			if (g_pGameRules && g_pGameRules->IsMultiplayer())
+				g_EventQueue.AddEvent("game_player_manager", "OnPlayerJoin", variant_t(), 0.0f, this, this);
+		}
+		g_EventQueue.AddEvent("game_player_manager", "OnPlayerSpawn", variant_t(), 0.0f, this, this);
+	}
+	CWorld* world = GetWorldEntity();
+	if (world && world->GetDisplayTitle())
+	{
+		UserMessageBegin(user, "GameTitle");
+		MessageEnd();
+		world->SetDisplayTitle(false);
+	}
+	if (m_ArmorValue != m_iClientBattery)
+	{
+		m_iClientBattery = m_ArmorValue;
+		if (usermessages && usermessages->LookupUserMessage("Battery") != -1)
+		{
+			UserMessageBegin(user, "Battery");
+			WRITE_SHORT(m_ArmorValue);
+			MessageEnd();
+		}
+	}
+	SendTrainState();
+	// Carried weapons keep their own client data once they have any.
+	const bool poisoned =
+		(m_bitsDamageType & kDamagePoison) && m_nPoisonRestored < m_nPoisonDmg && GetHealth() < 100;
+	SetLocal(m_Local.m_bPoisoned, poisoned);
+	if (g_pGameRules)
+		g_pGameRules->UpdateClientData(this);
+}
+
+void CBasePlayer::SendTrainState()
+{
+	if (m_iTrain < 0x40)
+		return;
+	CSingleUserRecipientFilter user(this);
+	user.MakeReliable();
+	UserMessageBegin(user, "Train");
+	WRITE_BYTE(m_iTrain & 0x0F);
+	MessageEnd();
+	m_iTrain &= ~TRAIN_NEW;
+}
+
+void CBasePlayer::ForceFullClientUpdate()
+{
+	m_iTrain |= TRAIN_NEW;
+	m_iClientBattery = -1;
+	m_fWeapon = false;
+	m_fInitHUD = true;
+	UpdateClientData();
+	// Playing ambient sounds would start again here for the client that lost them;
+	// no ambient sound entity exists yet.
+}

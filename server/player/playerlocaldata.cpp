@@ -1,0 +1,114 @@
+#include "server/player/playerlocaldata.h"
+
+#include "server/entity/baseentity.h"
+
+BEGIN_SIMPLE_DATADESC(audioparams_t)
+DEFINE_AUTO_ARRAY(localSound, FIELD_VECTOR)
+DEFINE_FIELD(soundscapeIndex, FIELD_INTEGER)
+DEFINE_FIELD(localBits, FIELD_INTEGER)
+DEFINE_FIELD(ent, FIELD_EHANDLE)
+END_DATADESC()
+
+BEGIN_SIMPLE_DATADESC(CPlayerLocalData)
+DEFINE_AUTO_ARRAY(m_chAreaBits, FIELD_CHARACTER)
+DEFINE_FIELD(m_iHideHUD, FIELD_INTEGER)
+DEFINE_FIELD(m_iFOV, FIELD_INTEGER)
+DEFINE_FIELD(m_flFOVRate, FIELD_FLOAT)
+DEFINE_FIELD(m_iDefaultFOV, FIELD_INTEGER)
+DEFINE_FIELD(m_vecOverViewpoint, FIELD_VECTOR)
+DEFINE_FIELD(m_bDucked, FIELD_BOOLEAN)
+DEFINE_FIELD(m_bDucking, FIELD_BOOLEAN)
+DEFINE_FIELD(m_bInDuckJump, FIELD_BOOLEAN)
+DEFINE_FIELD(m_flDucktime, FIELD_TIME)
+DEFINE_FIELD(m_flDuckJumpTime, FIELD_TIME)
+DEFINE_FIELD(m_flJumpTime, FIELD_TIME)
+DEFINE_FIELD(m_nStepside, FIELD_INTEGER)
+DEFINE_FIELD(m_flFallVelocity, FIELD_FLOAT)
+DEFINE_FIELD(m_nOldButtons, FIELD_INTEGER)
+DEFINE_FIELD(m_vecPunchAngle, FIELD_VECTOR)
+DEFINE_FIELD(m_vecPunchAngleVel, FIELD_VECTOR)
+DEFINE_FIELD(m_bDrawViewmodel, FIELD_BOOLEAN)
+DEFINE_FIELD(m_bWearingSuit, FIELD_BOOLEAN)
+DEFINE_FIELD(m_bPoisoned, FIELD_BOOLEAN)
+DEFINE_FIELD(m_flStepSize, FIELD_FLOAT)
+DEFINE_FIELD(m_bAllowAutoMovement, FIELD_BOOLEAN)
+DEFINE_EMBEDDED(m_skybox3d)
+DEFINE_EMBEDDED(m_fog)
+DEFINE_EMBEDDED(m_audio)
+DEFINE_FIELD(m_bSlowMovement, FIELD_BOOLEAN)
+END_DATADESC()
+
+void CPlayerLocalData::MarkChanged()
+{
+	++m_nChanges;
+	if (m_pOwner)
+		m_pOwner->NetworkStateChanged();
+}
+
+void* SendProxy_LocalDataOwnerOnly(const SendProp*, const void* structBase, const void* data,
+								   CSendProxyRecipients* recipients, int)
+{
+	recipients->ClearAllRecipients();
+	recipients->SetRecipient(static_cast<const CBaseEntity*>(structBase)->entindex() - 1);
+	return const_cast<void*>(data);
+}
+
+// A nested field of the record under its dotted name.
+#define SENDINFO_NESTED(path)                                                                                          \
+#path, static_cast < int>(offsetof(currentSendDTClass, path)),                                                     \
+		static_cast < int>(sizeof(static_cast <currentSendDTClass*>(nullptr)->path))
+
+BEGIN_SEND_TABLE(CPlayerLocalData, DT_Local)
+SendPropInt(SENDINFO_ARRAY(m_chAreaBits), 8, SPROP_UNSIGNED),
+	SendPropArray(32, sizeof(uint8_t), "m_chAreaBits"),
+	SendPropInt(SENDINFO(m_iHideHUD), 11, SPROP_UNSIGNED),
+	SendPropInt(SENDINFO(m_iFOV), 9, 0),
+	SendPropFloat(SENDINFO(m_flFOVRate), 0, SPROP_NOSCALE),
+	SendPropInt(SENDINFO(m_iDefaultFOV), 9, 0),
+	SendPropInt(SENDINFO(m_bDucked), 1, SPROP_UNSIGNED),
+	SendPropInt(SENDINFO(m_bDucking), 1, SPROP_UNSIGNED),
+	SendPropInt(SENDINFO(m_bInDuckJump), 1, SPROP_UNSIGNED),
+	SendPropFloat(SENDINFO(m_flDucktime), 12, SPROP_ROUNDDOWN | SPROP_CHANGES_OFTEN, 0.0f, 2048.0f),
+	SendPropFloat(SENDINFO(m_flDuckJumpTime), 12, SPROP_ROUNDDOWN, 0.0f, 2048.0f),
+	SendPropFloat(SENDINFO(m_flJumpTime), 12, SPROP_ROUNDDOWN, 0.0f, 2048.0f),
+	SendPropFloat(SENDINFO(m_flFallVelocity), 17, SPROP_CHANGES_OFTEN, -4096.0f, 4096.0f),
+	SendPropVector(SENDINFO(m_vecPunchAngle), -1, SPROP_COORD | SPROP_CHANGES_OFTEN),
+	SendPropVector(SENDINFO(m_vecPunchAngleVel), -1, SPROP_COORD),
+	SendPropInt(SENDINFO(m_bDrawViewmodel), 1, SPROP_UNSIGNED),
+	SendPropInt(SENDINFO(m_bWearingSuit), 1, SPROP_UNSIGNED),
+	SendPropInt(SENDINFO(m_bPoisoned), 1, SPROP_UNSIGNED),
+	SendPropFloat(SENDINFO(m_flStepSize), 16, SPROP_ROUNDUP, 0.0f, 128.0f),
+	SendPropInt(SENDINFO(m_bAllowAutoMovement), 1, SPROP_UNSIGNED),
+	// The 3D sky, its fog without the far clip.
+	SendPropInt(SENDINFO_NESTED(m_skybox3d.scale), 12, 0),
+	SendPropVector(SENDINFO_NESTED(m_skybox3d.origin), -1, SPROP_COORD),
+	SendPropInt(SENDINFO_NESTED(m_skybox3d.area), 8, SPROP_UNSIGNED),
+	SendPropInt(SENDINFO_NESTED(m_skybox3d.fog.enable), 1, SPROP_UNSIGNED),
+	SendPropInt(SENDINFO_NESTED(m_skybox3d.fog.blend), 1, SPROP_UNSIGNED),
+	SendPropVector(SENDINFO_NESTED(m_skybox3d.fog.dirPrimary), -1, SPROP_COORD),
+	SendPropInt(SENDINFO_NESTED(m_skybox3d.fog.colorPrimary), 32, SPROP_UNSIGNED),
+	SendPropInt(SENDINFO_NESTED(m_skybox3d.fog.colorSecondary), 32, SPROP_UNSIGNED),
+	SendPropFloat(SENDINFO_NESTED(m_skybox3d.fog.start), 0, SPROP_NOSCALE),
+	SendPropFloat(SENDINFO_NESTED(m_skybox3d.fog.end), 0, SPROP_NOSCALE),
+	// The fog.
+	SendPropInt(SENDINFO_NESTED(m_fog.enable), 1, SPROP_UNSIGNED),
+	SendPropInt(SENDINFO_NESTED(m_fog.blend), 1, SPROP_UNSIGNED),
+	SendPropVector(SENDINFO_NESTED(m_fog.dirPrimary), -1, SPROP_COORD),
+	SendPropInt(SENDINFO_NESTED(m_fog.colorPrimary), 32, SPROP_UNSIGNED),
+	SendPropInt(SENDINFO_NESTED(m_fog.colorSecondary), 32, SPROP_UNSIGNED),
+	SendPropFloat(SENDINFO_NESTED(m_fog.start), 0, SPROP_NOSCALE),
+	SendPropFloat(SENDINFO_NESTED(m_fog.end), 0, SPROP_NOSCALE),
+	SendPropFloat(SENDINFO_NESTED(m_fog.farz), 0, SPROP_NOSCALE),
+	// The local audio.
+	SendPropVector(SENDINFO_NESTED(m_audio.localSound[0]), -1, SPROP_COORD),
+	SendPropVector(SENDINFO_NESTED(m_audio.localSound[1]), -1, SPROP_COORD),
+	SendPropVector(SENDINFO_NESTED(m_audio.localSound[2]), -1, SPROP_COORD),
+	SendPropVector(SENDINFO_NESTED(m_audio.localSound[3]), -1, SPROP_COORD),
+	SendPropVector(SENDINFO_NESTED(m_audio.localSound[4]), -1, SPROP_COORD),
+	SendPropVector(SENDINFO_NESTED(m_audio.localSound[5]), -1, SPROP_COORD),
+	SendPropVector(SENDINFO_NESTED(m_audio.localSound[6]), -1, SPROP_COORD),
+	SendPropVector(SENDINFO_NESTED(m_audio.localSound[7]), -1, SPROP_COORD),
+	SendPropInt(SENDINFO_NESTED(m_audio.soundscapeIndex), 17, 0),
+	SendPropInt(SENDINFO_NESTED(m_audio.localBits), 8, SPROP_UNSIGNED),
+	SendPropEHandle(SENDINFO_NESTED(m_audio.ent)),
+	END_SEND_TABLE()
