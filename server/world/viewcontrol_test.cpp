@@ -134,12 +134,13 @@ TEST_F(ViewControlTest, ButtonsInterruptAFreezingCameraAndADeadActivatorIsNoPlay
 	CBasePlayer* dead = Connect(2, "Ghost");
 	ASSERT_NE(dead, nullptr);
 	dead->SetLifeState(LIFE_DEAD);
+	const int zone = dead->GetCameraZone();
 	// With four client slots there is no local player to fall back on: the
 	// camera is on, without effect.
 	Input(camera, "Enable", dead);
 	EXPECT_TRUE(camera->IsOn());
 	EXPECT_EQ(camera->GetPlayer(), nullptr);
-	EXPECT_EQ(dead->GetCameraZone(), 0);
+	EXPECT_EQ(dead->GetCameraZone(), zone) << "the camera leaves the dead player's zone alone";
 	EXPECT_EQ(ViewOf(dead), dead->edict());
 }
 
