@@ -206,6 +206,19 @@ public:
 		m_MoveType = moveType;
 		m_MoveCollide = moveCollide;
 	}
+	int GetMoveCollide() const { return m_MoveCollide; }
+	int GetFlags() const { return m_fFlags; }
+	void AddFlag(int flags) { m_fFlags |= flags; }
+	void RemoveFlag(int flags) { m_fFlags &= ~flags; }
+	const Vector& GetViewOffset() const { return m_vecViewOffset; }
+	void SetViewOffset(const Vector& offset) { m_vecViewOffset = offset; }
+	const Vector& GetBaseVelocity() const { return m_vecBaseVelocity; }
+	void SetBaseVelocity(const Vector& velocity) { m_vecBaseVelocity = velocity; }
+	// 0 means normal gravity.
+	float GetGravity() const { return m_flGravity; }
+	void SetGravity(float gravity) { m_flGravity = gravity; }
+	int GetWaterLevel() const { return m_nWaterLevel; }
+	void SetWaterLevel(int level) { m_nWaterLevel = level; }
 	int GetRenderFX() const { return m_nRenderFX; }
 	void SetDormant(bool dormant);
 	float GetSimulationTime() const { return m_flSimulationTime; }

@@ -44,6 +44,9 @@ bool UTIL_PassEntityFilter(IHandleEntity* touched, IHandleEntity* pass)
 	C_BaseEntity* passEntity = EntityOf(pass);
 	if (!touchedEntity || !passEntity)
 		return true;
+	// The same entity seen through another face (the engine's traces may hand back any of them).
+	if (touchedEntity == passEntity)
+		return false;
 	if (ClientEntityFromHandle(touchedEntity->GetOwnerEntityHandle()) == passEntity)
 		return false;
 	if (ClientEntityFromHandle(passEntity->GetOwnerEntityHandle()) == touchedEntity)
@@ -110,6 +113,22 @@ bool HitWorld(const TraceResult& trace)
 }
 
 bool HitNonWorldEntity(const TraceResult& trace) { return trace.m_pEnt && !HitWorld(trace); }
+
+C_BaseEntity* TraceHitEntity(const TraceResult& trace) { return EntityOf(trace.m_pEnt); }
+
+void UTIL_TraceHull(const Vector& start, const Vector& end, const Vector& mins, const Vector& maxs, unsigned int mask,
+					const IHandleEntity* ignore, int collisionGroup, TraceResult* trace)
+{
+	*trace = TraceResult();
+	trace->startpos = start;
+	trace->endpos = end;
+	if (!enginetrace)
+		return;
+	Ray ray;
+	ray.Init(start, end, mins, maxs);
+	CTraceFilterSimple filter(ignore, collisionGroup);
+	enginetrace->TraceRay(ray, mask, &filter, trace);
+}
 
 void* VStdAllocator::Alloc(size_t size) { return size ? g_pMemAlloc->Alloc(size) : nullptr; }
 

@@ -3,19 +3,18 @@
 // allocator pair the shared code uses on the client.
 #include <cstddef>
 
+#include "brodel1/math/vector.h"
 #include "platform/engine/enginetrace.h"
+#include "shared/contents.h"
 
 class C_BaseEntity;
 class IHandleEntity;
 struct TraceResult;
 
-// Contents bits the filter rules read.
+// The one contents bit the filter rules read beyond the shared ones.
 enum : int
 {
-	CONTENTS_WINDOW = 0x2,
 	CONTENTS_MONSTERCLIP = 0x20000,
-	CONTENTS_MOVEABLE = 0x4000,
-	CONTENTS_MONSTER = 0x2000000,
 };
 
 // A handle without a client entity (the world's parts, static props) is hit; an
@@ -84,6 +83,13 @@ C_BaseEntity* PlayerEntityByIndex(int index);
 int HitEntityIndex(const TraceResult& trace);
 bool HitWorld(const TraceResult& trace);
 bool HitNonWorldEntity(const TraceResult& trace);
+// The client entity a trace hit (the world's for world geometry), or null.
+C_BaseEntity* TraceHitEntity(const TraceResult& trace);
+inline bool DidHitWorld(const TraceResult& trace) { return HitWorld(trace); }
+
+// A box swept through the engine's client traces, skipping the ignored entity.
+void UTIL_TraceHull(const Vector& start, const Vector& end, const Vector& mins, const Vector& maxs, unsigned int mask,
+					const IHandleEntity* ignore, int collisionGroup, TraceResult* trace);
 
 class VAllocator
 {

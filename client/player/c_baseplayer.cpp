@@ -208,6 +208,15 @@ void C_BasePlayer::GameLayerCreateMove(CUserCmd* cmd, const Vector& cameraOrigin
 	}
 }
 
+void C_BasePlayer::SetGroundEntity(C_BaseEntity* ground)
+{
+	m_hGroundEntity = ground ? ground->GetRefEHandle() : CBaseHandle();
+	if (ground)
+		AddFlag(FL_ONGROUND);
+	else
+		RemoveFlag(FL_ONGROUND);
+}
+
 void C_BasePlayer::OnRestore()
 {
 	C_BaseEntity::OnRestore();

@@ -6,9 +6,11 @@
 // does; the player's view, movement, weapons and local data come with the full
 // client player.
 #include "client/entry/c_baseentity.h"
+#include "client/player/c_playerlocaldata.h"
 #include "client/player/qv_itemlist.h"
 
 class CUserCmd;
+struct surfacedata_t;
 
 class C_BasePlayer : public C_BaseEntity
 {
@@ -60,6 +62,43 @@ public:
 	// The server's tick count for this player's commands; only the owner's client receives it.
 	int GetTickBase() const { return m_nTickBase; }
 
+	// --- movement (the movement code reads and writes these directly, as on the server) ---
+	bool IsPlayer() const override { return true; }
+	int GetHealth() const { return m_iHealth; }
+	bool IsObserver() const { return m_iObserverMode != 0; }
+	int GetObserverMode() const { return m_iObserverMode; }
+	C_BaseEntity* GetObserverTarget() const { return ClientEntityFromHandle(m_hObserverTarget); }
+	C_BaseEntity* GetGroundEntity() const { return ClientEntityFromHandle(m_hGroundEntity); }
+	void SetGroundEntity(C_BaseEntity* ground);
+	void SetFallVelocity(float velocity) { m_Local.m_flFallVelocity = velocity; }
+	// The command being run, null outside one.
+	const CUserCmd* GetCurrentCommand() const { return m_pCurrentCommand; }
+	void SetCurrentCommand(const CUserCmd* command) { m_pCurrentCommand = command; }
+	// Footsteps come with the player's sounds; until then a step makes none.
+	virtual void UpdateStepSound(const surfacedata_t* surface, const Vector& origin, const Vector& velocity) {}
+	virtual void PlayStepSound(const Vector& origin, const surfacedata_t* surface, float volume, bool force) {}
+
+	CPlayerLocalData m_Local;
+	CPlayerState pl;
+	int m_iHealth = 0;
+	float m_flMaxspeed = 0.0f;
+	int m_iObserverMode = 0;
+	CBaseHandle m_hObserverTarget;
+	CBaseHandle m_hGroundEntity;
+	float m_flLaggedMovementValue = 1.0f;
+	float m_flWaterJumpTime = 0.0f; // ms
+	Vector m_vecWaterJumpVel;
+	float m_flSwimSoundTime = 0.0f;
+	float m_flStepSoundTime = 0.0f;
+	Vector m_vecLadderNormal;
+	int m_StuckLast = 0;
+	// The ground's surface, as the last ground check found it.
+	int m_nSurfaceProps = 0;
+	const surfacedata_t* m_pSurfaceData = nullptr;
+	float m_flSurfaceFriction = 1.0f;
+	char m_chTextureType = 0;
+	char m_chPreviousTextureType = 0;
+
 	static void MsgFunc_QVAddItemData(class CBitBufferReader& message);
 	static void MsgFunc_QVRemoveItemData(class CBitBufferReader& message);
 	static void MsgFunc_QVReplaceItemData(class CBitBufferReader& message);
@@ -74,4 +113,5 @@ private:
 	bool m_bSendCameraOrigin = false;
 	int m_intCameraZone = -1;
 	int m_nTickBase = 0;
+	const CUserCmd* m_pCurrentCommand = nullptr;
 };

@@ -114,6 +114,9 @@ IHandleEntity* CBaseEntityList::LookupEntity(CBaseHandle handle) const
 
 // --- the client's list -----------------------------------------------------------------
 
+// A handle's entity on this side is the client's.
+IHandleEntity* CBaseHandle::Get() const { return g_EntityList.LookupEntity(*this); }
+
 namespace
 {
 bool AddressLess(const uintptr_t& a, const uintptr_t& b) { return a < b; }

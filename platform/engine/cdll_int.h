@@ -173,6 +173,8 @@ public:
 	virtual void Key_Event(int keyCode, bool down) = 0;
 	// Whether the engine's own game menu is up over the game.
 	virtual bool IsGameMenuVisible() = 0;
+	// Prints a formatted line in the engine's numbered notify area, at that line.
+	virtual void Con_NPrintf(int line, const char* format, ...) = 0;
 
 protected:
 	~IVEngineClient() = default;

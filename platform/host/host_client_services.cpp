@@ -1,6 +1,8 @@
 #include "platform/host/host_client_services.h"
 
 #include <cctype>
+#include <cstdarg>
+#include <cstdio>
 
 #include "platform/brodel0/dbg.h"
 #include "platform/host/gui/host_gui.h"
@@ -12,6 +14,16 @@ void CHostEngineClient::ClientCmd(const char* text)
 {
 	m_commands.emplace_back(text ? text : "");
 	HostConsole().AddText((m_commands.back() + "\n").c_str());
+}
+
+void CHostEngineClient::Con_NPrintf(int line, const char* format, ...)
+{
+	char text[8192];
+	va_list args;
+	va_start(args, format);
+	std::vsnprintf(text, sizeof(text), format, args);
+	va_end(args);
+	Msg("notify %d: %s\n", line, text);
 }
 
 void CHostEngineClient::Key_Event(int keyCode, bool down)

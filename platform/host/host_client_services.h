@@ -44,6 +44,8 @@ public:
 	// Handed to the host's key handling; without one the event is only counted.
 	void Key_Event(int keyCode, bool down) override;
 	bool IsGameMenuVisible() override { return m_gameMenuVisible; }
+	// The host has no notify area: the line goes to the log with its number.
+	void Con_NPrintf(int line, const char* format, ...) override;
 
 	float m_time = 0.0f;
 	float m_lastTimeStamp = 0.0f;

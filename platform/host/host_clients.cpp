@@ -106,6 +106,7 @@ struct CHostClients::Client
 		int commands = 0;
 	};
 	std::vector<Packet> queued;
+	std::vector<CUserCmd> sent; // with KeepSentCommands: each packet's newest command
 
 	std::unique_ptr<CCheckTransmitInfo> info{new CCheckTransmitInfo};
 	CEdictBitSet transmit;
@@ -542,7 +543,7 @@ void CHostClients::SendQueuedPacket(Client& client)
 
 void CHostClients::DeliverPacket(Client& client, const uint8_t* data, int bytes, int bits, int total)
 {
-	if (m_printCommands)
+	if (m_printCommands || m_keepSent)
 	{
 		// What the server will read, by the host's own reader.
 		CBitBufferReader check(data, bytes, bits);
@@ -555,13 +556,24 @@ void CHostClients::DeliverPacket(Client& client, const uint8_t* data, int bytes,
 			previous = &read[i];
 		}
 		const CUserCmd& c = read[total - 1];
-		Msg("cmd: tick %d client %s number %d angles %g %g %g move %g %g %g buttons 0x%x impulse %d%s\n",
-			m_globals->tickcount, client.name.c_str(), c.commandNumber, c.viewAngles.x, c.viewAngles.y, c.viewAngles.z,
-			c.forwardMove, c.sideMove, c.upMove, static_cast<unsigned>(c.buttons), c.impulse,
-			check.IsOverflowed() ? " (unreadable)" : "");
+		if (m_printCommands)
+			Msg("cmd: tick %d client %s number %d angles %g %g %g move %g %g %g buttons 0x%x impulse %d%s\n",
+				m_globals->tickcount, client.name.c_str(), c.commandNumber, c.viewAngles.x, c.viewAngles.y,
+				c.viewAngles.z, c.forwardMove, c.sideMove, c.upMove, static_cast<unsigned>(c.buttons), c.impulse,
+				check.IsOverflowed() ? " (unreadable)" : "");
+		if (m_keepSent && !check.IsOverflowed())
+			client.sent.push_back(c);
 	}
 	CBitBufferReader reader(data, bytes, bits);
 	m_gameClients->ProcessUsercmds(client.edict, &reader, 1, total, 0, false, false);
+}
+
+std::vector<CUserCmd> CHostClients::TakeSentCommands(int client)
+{
+	std::vector<CUserCmd> taken;
+	if (Client* c = ClientOf(client))
+		taken.swap(c->sent);
+	return taken;
 }
 
 bool CHostClients::IsLibraryDriven(int client) const

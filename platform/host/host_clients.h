@@ -79,6 +79,9 @@ public:
 	void SetLibraryDriven(int client, bool driven);
 	bool IsLibraryDriven(int client) const;
 	void QueuePacket(int client, std::vector<uint8_t> bytes, int bits, int commands);
+	// Tests: each packet's newest command, as the server reads it, kept per client until taken.
+	void KeepSentCommands(bool keep) { m_keepSent = keep; }
+	std::vector<CUserCmd> TakeSentCommands(int client);
 	// "cmd TEXT": the client's console command to the server.
 	void RunClientCommand(int client, const std::string& text);
 
@@ -131,6 +134,7 @@ private:
 	ServerGlobals* m_globals = nullptr;
 	bool m_printNet = false;
 	bool m_printCommands = false;
+	bool m_keepSent = false;
 	CHostEntityUpdates* m_updates = nullptr;
 	int m_nextUserId = 1;
 	std::vector<std::unique_ptr<Client>> m_clients; // slot 0 is client 1

@@ -25,6 +25,7 @@
 #include "platform/engine/iservergameclients.h"
 #include "platform/engine/iservergamedll.h"
 #include "platform/engine/iservergameents.h"
+#include "platform/engine/iserverentity.h"
 #include "platform/engine/networkstringtable.h"
 #include "platform/host/cvar/host_cvar.h"
 #include "platform/host/filesystem/host_filesystem.h"
@@ -51,6 +52,7 @@ struct CQvHost::Services
 	CHostSpatialPartition partition;
 	CHostModelInfo modelInfo{engine};
 	CHostEngineTrace trace;
+	CHostClientTrace clientTrace{trace};
 	CHostCollideableClipper clipper;
 	CHostGameEventManager gameEvents;
 	CHostEngineCache cache;
@@ -219,7 +221,7 @@ void CQvHost::RegisterClientServices()
 	e.Register(VENGINE_CLIENT_INTERFACE_VERSION, static_cast<IVEngineClient*>(&s.engineClient));
 	e.Register(VENGINE_HUDMODEL_INTERFACE_VERSION, static_cast<IVModelRender*>(&s.render.modelRender));
 	e.Register(VENGINE_EFFECTS_INTERFACE_VERSION, static_cast<IVEngineEffects*>(&s.render.effects));
-	e.Register(INTERFACEVERSION_ENGINETRACE_CLIENT, static_cast<IEngineTrace*>(&s.trace));
+	e.Register(INTERFACEVERSION_ENGINETRACE_CLIENT, static_cast<IEngineTrace*>(&s.clientTrace));
 	e.Register(VENGINE_RENDERVIEW_INTERFACE_VERSION, static_cast<IVRenderView*>(&s.render.renderView));
 	e.Register(MATERIAL_SYSTEM_INTERFACE_VERSION, static_cast<IMaterialSystem*>(&s.materials));
 	e.Register(VMODELINFO_CLIENT_INTERFACE_VERSION, static_cast<IVModelInfo*>(&s.modelInfo));
@@ -254,6 +256,12 @@ bool CQvHost::LoadClient()
 		m_lastError = from + " does not offer " VCLIENTENTITYLIST_INTERFACE_VERSION;
 		m_client = nullptr;
 	}
+	m_services->clientTrace.SetEntityLists(m_clientEntityList,
+										   [this](int index) -> IHandleEntity*
+										   {
+											   edict_t* edict = m_services->engine.PEntityOfEntIndex(index);
+											   return edict ? static_cast<IServerUnknown*>(edict->m_pUnk) : nullptr;
+										   });
 	return m_client != nullptr;
 }
 
@@ -502,6 +510,7 @@ void CQvHost::RunTicks(int count)
 		m_server->GameFrame(true);
 		m_server->PreClientUpdate(true);
 		m_services->clients.Snapshot();
+		LogCommands();
 		ReportPlayers(LevelTick());
 		m_gameClients->PostClient();
 		HostConsole().Execute();
@@ -886,6 +895,23 @@ void CQvHost::RunCommandScript(int tick)
 		command.buttons = step.buttons;
 		command.impulse = static_cast<uint8_t>(step.impulse);
 	}
+}
+
+void CQvHost::KeepCommandLog(bool keep)
+{
+	m_keepCommandLog = keep;
+	m_services->clients.KeepSentCommands(keep);
+	m_services->clients.TakeSentCommands(1);
+}
+
+void CQvHost::LogCommands()
+{
+	if (!m_keepCommandLog)
+		return;
+	HostPlayerReading after;
+	ReadPlayer(1, after);
+	for (const CUserCmd& command : m_services->clients.TakeSentCommands(1))
+		m_commandLog.push_back(HostCommandRecord{LevelTick(), command, after});
 }
 
 bool CQvHost::ReadPlayer(int client, HostPlayerReading& out)

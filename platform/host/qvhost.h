@@ -7,6 +7,7 @@
 #include "platform/engine/cdll_int.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/saverestoredata.h"
+#include "shared/usercmd.h"
 
 class IServerGameDLL;
 class IBaseClientDLL;
@@ -40,6 +41,14 @@ struct HostPlayerReading
 	float origin[3] = {};
 	float velocity[3] = {};
 	float hull = 0.0f; // the height of the player's current hull
+};
+
+// One command of client 1 as the server ran it, and its player's reading after it.
+struct HostCommandRecord
+{
+	int tick = 0; // the level's tick
+	CUserCmd command;
+	HostPlayerReading after;
 };
 
 struct HostOptions
@@ -172,6 +181,11 @@ public:
 	void SetCommandScript(const std::string& text, const std::string& fileName);
 	// The tick of the running level, counted from its start as command scripts count.
 	int LevelTick() const;
+	// Tests: keeps client 1's commands as the server read them, each with its player's
+	// reading after the tick that ran it.
+	void KeepCommandLog(bool keep);
+	const std::vector<HostCommandRecord>& CommandLog() const { return m_commandLog; }
+	void ClearCommandLog() { m_commandLog.clear(); }
 	IServerGameEnts* GameEnts() const { return m_gameEnts; }
 	const std::string& LastError() const { return m_lastError; }
 
@@ -190,6 +204,9 @@ private:
 	ClientGlobals m_clientGlobals;
 	bool m_clientInitDone = false;
 	int m_commandSequence = 0; // client 1's last command number
+	bool m_keepCommandLog = false;
+	std::vector<HostCommandRecord> m_commandLog;
+	void LogCommands();
 	// Each client frame: the script's events, then the tick's command or an extra mouse sample.
 	void RunInputStep(bool firstFrameOfTick, float frameTime);
 	// The new command and up to two before it, for the next server frame.

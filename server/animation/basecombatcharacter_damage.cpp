@@ -29,7 +29,7 @@
 #include "server/world/world.h"
 #include "server/player/gamerules.h"
 #include "server/player/kr2_classes.h"
-#include "server/player/movevars.h"
+#include "shared/movevars_shared.h"
 #include "server/player/player.h"
 #include "server/weapons/physcannon_state.h"
 

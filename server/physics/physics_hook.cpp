@@ -26,7 +26,7 @@
 #include "server/entry/gamesystem.h"
 #include "server/physics/physics_collision.h"
 #include "server/physics/physics_solids.h"
-#include "server/player/movevars.h"
+#include "shared/movevars_shared.h"
 
 IPhysics* physics = nullptr;
 IPhysicsCollision* physcollision = nullptr;

@@ -12,8 +12,8 @@
 #include "platform/engine/ivphysics.h"
 #include "server/entity/baseentity.h"
 #include "server/entry/engine_interfaces.h"
-#include "server/player/movevars.h"
 #include "server/player/player.h"
+#include "shared/movevars_shared.h"
 
 namespace
 {

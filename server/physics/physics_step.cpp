@@ -15,7 +15,7 @@
 #include "server/entry/util_trace.h"
 #include "server/physics/physics_links.h"
 #include "server/physics/physics_think.h"
-#include "server/player/movevars.h"
+#include "shared/movevars_shared.h"
 
 namespace
 {

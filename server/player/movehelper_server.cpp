@@ -49,9 +49,9 @@ void CMoveHelperServer::SetHost(CBasePlayer* host)
 	m_TouchList.clear();
 }
 
-const char* CMoveHelperServer::GetName(const EHANDLE& handle) const
+const char* CMoveHelperServer::GetName(const CBaseHandle& handle) const
 {
-	CBaseEntity* entity = handle.Get();
+	CBaseEntity* entity = EntityFromHandle(handle);
 	if (entity && entity != GetWorldEntity())
 	{
 		const char* model = STRING(entity->GetModelName());
@@ -147,9 +147,9 @@ void CMoveHelperServer::PlayerSetAnimation(int animation)
 
 IPhysicsSurfaceProps* CMoveHelperServer::GetSurfaceProps() { return physprops; }
 
-bool CMoveHelperServer::IsWorldEntity(const EHANDLE& handle)
+bool CMoveHelperServer::IsWorldEntity(const CBaseHandle& handle)
 {
-	CBaseEntity* entity = handle.Get();
+	CBaseEntity* entity = EntityFromHandle(handle);
 	CBaseEntity* world = GetWorldEntity();
 	return entity ? entity == world : world == nullptr;
 }

@@ -8,23 +8,11 @@
 #include "server/entity/baseentity.h"
 #include "server/player/playerlocaldata.h"
 #include "server/entity/sendprop.h"
+#include "shared/playerdefs.h"
 #include "shared/usercmd.h"
 
 class CBasePlayer;
 class IMoveHelper;
-
-// Game flags of a client's player.
-enum : int
-{
-	FL_DUCKING = 0x2,    // crouched
-	FL_WATERJUMP = 0x4,  // lifting itself out of water
-	FL_ATCONTROLS = 0x8, // driving a train
-	FL_FROZEN = 0x20,    // its controls are disabled
-	FL_UICONTROL = 0x40, // a UI-control entity takes its moves
-	FL_CLIENT = 0x80,
-	FL_FAKECLIENT = 0x100,
-	FL_GODMODE = 0x4000,
-};
 
 // HUD parts the player's local data hides (m_iHideHUD).
 enum : int
@@ -32,24 +20,6 @@ enum : int
 	HIDEHUD_FLASHLIGHT = 0x2,
 	HIDEHUD_HEALTH = 0x8,
 	HIDEHUD_CROSSHAIR = 0x100,
-};
-
-// The player's own move types, beyond those every entity has.
-enum : int
-{
-	MOVETYPE_LADDER = 9,
-	MOVETYPE_OBSERVER = 10,
-};
-
-// Observer modes (the player's m_iObserverMode).
-enum : int
-{
-	OBS_MODE_NONE = 0,
-	OBS_MODE_DEATHCAM = 1,
-	OBS_MODE_FIXED = 2,
-	OBS_MODE_IN_EYE = 3,
-	OBS_MODE_CHASE = 4,
-	OBS_MODE_ROAMING = 5,
 };
 
 // The player's physics flags (m_afPhysicsFlags).

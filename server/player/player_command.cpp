@@ -17,11 +17,11 @@
 #include "server/entry/predictableid.h"
 #include "server/entry/predictionsystem.h"
 #include "server/physics/physics_pushaway.h"
-#include "server/player/gamemovement.h"
 #include "server/player/gamerules.h"
 #include "server/player/movehelper_server.h"
 #include "server/player/player.h"
 #include "server/player/player_move.h"
+#include "shared/gamemovement.h"
 
 extern ConVar* sv_cheats;
 ConVar sv_noclipduringpause("sv_noclipduringpause", "0", 0x4000,

@@ -7,7 +7,10 @@
 
 #include "brodel1/math/collision.h"
 #include "platform/brodel0/dbg.h"
+#include "platform/engine/basehandle.h"
 #include "platform/engine/eiface.h"
+#include "platform/engine/icliententitylist.h"
+#include "platform/engine/iclientnetworkable.h"
 #include "platform/engine/icollideable.h"
 #include "platform/engine/iserverentity.h"
 #include "platform/host/world/host_partition.h"
@@ -340,4 +343,61 @@ int CHostEngineTrace::GetStatByIndex(int index, bool clear)
 	if (index == 2 && m_partition)
 		value += m_partition->EnumerationCount(clear);
 	return value;
+}
+
+// ---------------------------------------------------------------------------
+
+namespace
+{
+// Hands the client's filter the replica of each server entity the shared trace meets.
+class CClientFilterAdapter final : public ITraceFilter
+{
+public:
+	CClientFilterAdapter(const CHostClientTrace& trace, ITraceFilter* filter) : m_trace(trace), m_filter(filter) {}
+	bool ShouldHitEntity(IHandleEntity* serverEntity, int contentsMask) override
+	{
+		IHandleEntity* replica = m_trace.ToClient(serverEntity);
+		return replica && (!m_filter || m_filter->ShouldHitEntity(replica, contentsMask));
+	}
+	int GetTraceType() const override { return m_filter ? m_filter->GetTraceType() : TRACE_EVERYTHING; }
+
+private:
+	const CHostClientTrace& m_trace;
+	ITraceFilter* m_filter;
+};
+} // namespace
+
+IHandleEntity* CHostClientTrace::ToClient(IHandleEntity* serverEntity) const
+{
+	if (!serverEntity || !m_client)
+		return nullptr;
+	const CBaseHandle server = serverEntity->GetRefHandle();
+	const int serial = server.GetSerialNumber() & ((1 << kNetworkedSerialBits) - 1);
+	return m_client->ResolveClientUnknown(CBaseHandle(server.GetEntryIndex(), serial));
+}
+
+int CHostClientTrace::GetPointContents(const Vector& position, IHandleEntity** entity)
+{
+	const int contents = m_shared.GetPointContents(position, entity);
+	if (entity)
+		*entity = ToClient(*entity);
+	return contents;
+}
+
+void CHostClientTrace::TraceRay(const Ray& ray, unsigned int contentsMask, ITraceFilter* filter, TraceResult* trace)
+{
+	if (!trace)
+		return;
+	CClientFilterAdapter adapter(*this, filter);
+	m_shared.TraceRay(ray, contentsMask, &adapter, trace);
+	trace->m_pEnt = ToClient(trace->m_pEnt);
+}
+
+void CHostClientTrace::ClipRayToEntity(const Ray& ray, unsigned int contentsMask, IHandleEntity* entity,
+									   TraceResult* trace)
+{
+	IHandleEntity* server = entity && m_serverEntity ? m_serverEntity(entity->GetRefHandle().GetEntryIndex()) : nullptr;
+	m_shared.ClipRayToEntity(ray, contentsMask, server, trace);
+	if (trace)
+		trace->m_pEnt = ToClient(trace->m_pEnt);
 }

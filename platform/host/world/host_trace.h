@@ -4,6 +4,7 @@
 //   minx miny minz  maxx maxy maxz  contents
 // contents in decimal or 0x hex; "//" starts a comment; blank lines are skipped.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "platform/engine/enginetrace.h"
 
 class CHostSpatialPartition;
+class IClientEntityList;
 struct edict_t;
 
 // Clips a ray against one entity's collision shape. Traces reach entities only
@@ -102,4 +104,36 @@ private:
 	CHostSpatialPartition* m_partition = nullptr;
 	IHostEntityClipper* m_clipper = nullptr;
 	const edict_t* m_worldEdict = nullptr;
+};
+
+// The client's traces ("EngineTraceClient003"): the same world boxes and the
+// same entities through the same clipper as the server's, each hit named as
+// the client holds it, its replica of the server entity (same index, the
+// serial's networked bits). The client's filter judges replicas; a server
+// entity the client holds no replica of is not hit.
+class CHostClientTrace final : public IEngineTrace
+{
+public:
+	explicit CHostClientTrace(CHostEngineTrace& shared) : m_shared(shared) {}
+	void SetEntityLists(IClientEntityList* client, std::function<IHandleEntity*(int index)> serverEntity)
+	{
+		m_client = client;
+		m_serverEntity = std::move(serverEntity);
+	}
+
+	int GetPointContents(const Vector& position, IHandleEntity** entity) override;
+	void ClipRayToEntity(const Ray& ray, unsigned int contentsMask, IHandleEntity* entity, TraceResult* trace) override;
+	void TraceRay(const Ray& ray, unsigned int contentsMask, ITraceFilter* filter, TraceResult* trace) override;
+	int GetStatByIndex(int index, bool clear) override { return m_shared.GetStatByIndex(index, clear); }
+
+	// The client's replica of a server entity, null without one.
+	IHandleEntity* ToClient(IHandleEntity* serverEntity) const;
+
+	// The networked bits of an entity's serial number.
+	static constexpr int kNetworkedSerialBits = 10;
+
+private:
+	CHostEngineTrace& m_shared;
+	IClientEntityList* m_client = nullptr;
+	std::function<IHandleEntity*(int index)> m_serverEntity;
 };

@@ -9,13 +9,9 @@
 #include "platform/engine/enginetrace.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/icvar.h"
-#include "server/entry/debugoverlay.h"
-#include "server/entry/engine_interfaces.h"
-#include "server/entry/util_trace.h"
-#include "server/player/gamemovement.h"
-#include "server/player/movehelper_server.h"
-#include "server/player/movevars.h"
-#include "server/player/player.h"
+#include "shared/gamemovement.h"
+#include "shared/movement_library.h"
+#include "shared/movevars_shared.h"
 
 extern ConVar sv_maxspeed;
 extern ConVar sv_accelerate;
@@ -51,10 +47,11 @@ struct StuckTable
 			offsets[i++] = Vector(0, y, 0);
 		for (float x : small)
 			offsets[i++] = Vector(x, 0, 0);
-		for (float z : {-0.125f, 0.125f})
+		for (float outer : {-0.125f, 0.125f})
 			for (float y : {-0.125f, 0.125f})
-				for (float x : {-0.125f, 0.125f})
-					offsets[i++] = Vector(x, y, z);
+				for (float inner : {-0.125f, 0.125f})
+					offsets[i++] =
+						kMovementRules.stuckCornersXOutermost ? Vector(outer, y, inner) : Vector(inner, y, outer);
 		for (float z : {0.0f, 1.0f, 6.0f})
 			offsets[i++] = Vector(0, 0, z);
 		for (float y : {-2.0f, 0.0f, 2.0f})
@@ -108,7 +105,7 @@ void CGameMovement::TracePlayerBBoxForGround(const Vector& start, const Vector& 
 	trace.endpos = endpos;
 }
 
-CBaseEntity* CGameMovement::TestPlayerPosition(const Vector& position, int group, TraceResult& trace)
+CMoveEntity* CGameMovement::TestPlayerPosition(const Vector& position, int group, TraceResult& trace)
 {
 	TraceRayWithSimpleFilter(position, position, GetPlayerMinsCurrent(), GetPlayerMaxsCurrent(), PlayerSolidMask(),
 							 mv->m_hPlayer.Get(), group, trace);
@@ -292,31 +289,47 @@ void CGameMovement::PushEntity(const Vector& push, TraceResult& trace)
 bool CGameMovement::CheckStuck()
 {
 	TraceResult trace;
-	CBaseEntity* hit = TestPlayerPosition(mv->m_vecAbsOrigin, COLLISION_GROUP_PLAYER_MOVEMENT, trace);
+	CMoveEntity* hit = TestPlayerPosition(mv->m_vecAbsOrigin, COLLISION_GROUP_PLAYER_MOVEMENT, trace);
 	if (!hit)
 	{
 		player->m_StuckLast = 0;
 		return false;
 	}
+	const CBaseHandle handle = EntityHandle(hit);
 	ConVar* developer = cvar ? cvar->FindVar("developer") : nullptr;
 	if (developer && developer->GetInt())
+		MoveHelper()->PrintOnConsoleLine(1, "%s stuck on object %i/%s", kMovementRules.name,
+										 static_cast<int>(handle.ToInt() & 0xFFF), MoveHelper()->GetName(handle));
+	const Vector base = mv->m_vecAbsOrigin;
+	if (kMovementRules.stuckWalksTableOnWorld && MoveHelper()->IsWorldEntity(handle))
 	{
-		EHANDLE handle(hit);
-		MoveHelper()->PrintOnConsoleLine(1, "%s stuck on object %i/%s", "server", hit->entindex() & 0xFFF,
-										 MoveHelper()->GetName(handle));
+		// The world does not move: the first free offset of the whole table frees the player now.
+		for (player->m_StuckLast = 0; player->m_StuckLast < 54; ++player->m_StuckLast)
+		{
+			const Vector test = base + StuckOffset(player->m_StuckLast);
+			if (!TestPlayerPosition(test, COLLISION_GROUP_PLAYER_MOVEMENT, trace))
+			{
+				player->m_StuckLast = 0;
+				mv->m_vecAbsOrigin = test;
+				return false;
+			}
+		}
 	}
 	// Per-player tables hold entity indices 1..32 only.
 	const int index = player->entindex();
 	if (index >= 1 && index <= 32 && gpGlobals)
 	{
 		const float now = gpGlobals->curtime;
-		if (now - 0.05f <= m_flStuckCheckTime[index][0])
+		float& lastNudge = m_flStuckCheckTime[index][kMovementRules.stuckTimeColumn];
+		if (now - 0.05f <= lastNudge)
 			return true;
-		m_flStuckCheckTime[index][0] = now;
+		lastNudge = now;
 	}
 	MoveHelper()->AddToTouched(trace, mv->m_vecVelocity);
 	const int i = ((player->m_StuckLast % 54) + 54) % 54;
-	const Vector test = mv->m_vecAbsOrigin + StuckOffset(i);
+	if (kMovementRules.stuckWalksTableOnWorld)
+		++player->m_StuckLast;
+	const Vector test = base + StuckOffset(i);
 	if (!TestPlayerPosition(test, COLLISION_GROUP_PLAYER_MOVEMENT, trace))
 	{
 		player->m_StuckLast = 0;
@@ -390,7 +403,7 @@ void CGameMovement::FullObserverMove()
 	const int mode = player->GetObserverMode();
 	if (mode == OBS_MODE_IN_EYE || mode == OBS_MODE_CHASE)
 	{
-		CBaseEntity* target = player->GetObserverTarget();
+		CMoveEntity* target = player->GetObserverTarget();
 		if (target)
 		{
 			mv->m_vecAbsOrigin = target->GetAbsOrigin();
@@ -449,7 +462,7 @@ void CGameMovement::FullTossMove()
 	}
 	if (mv->m_vecVelocity.z > 0.0f)
 	{
-		if (CBaseEntity* ground = player->GetGroundEntity())
+		if (CMoveEntity* ground = player->GetGroundEntity())
 		{
 			Vector base = player->GetBaseVelocity();
 			base.x += ground->GetAbsVelocity().x;

@@ -4,10 +4,8 @@
 // world's traces. The record PlayerMoveData carries the command in and the
 // result out; the player-move glue fills it from the player and copies it back.
 #include "brodel1/math/vector.h"
-#include "server/entity/ehandle.h"
+#include "shared/movement_types.h"
 
-class CBaseEntity;
-class CBasePlayer;
 struct TraceResult;
 
 // Contents the player's hull stops at, and those under it that make a ground surface.
@@ -20,7 +18,7 @@ class PlayerMoveData
 {
 public:
 	bool m_bFirstRun = false;
-	EHANDLE m_hPlayer;
+	CMoveHandle m_hPlayer;
 	int m_nCmdImpulse = 0;
 	QAngle m_angCmdView;
 	QAngle m_angAbsCmdView;
@@ -50,7 +48,7 @@ class IGameMovement
 {
 public:
 	virtual ~IGameMovement() = default;
-	virtual void ProcessMovement(CBasePlayer* player, PlayerMoveData* move) = 0;
+	virtual void ProcessMovement(CMovePlayer* player, PlayerMoveData* move) = 0;
 	virtual const Vector& GetPlayerMins(bool ducked) const = 0;
 	virtual const Vector& GetPlayerMaxs(bool ducked) const = 0;
 	virtual const Vector& GetPlayerViewOffset(bool ducked) const = 0;
@@ -64,7 +62,7 @@ public:
 	CGameMovement();
 	~CGameMovement() override;
 
-	void ProcessMovement(CBasePlayer* player, PlayerMoveData* move) override;
+	void ProcessMovement(CMovePlayer* player, PlayerMoveData* move) override;
 	const Vector& GetPlayerMins(bool ducked) const override;
 	const Vector& GetPlayerMaxs(bool ducked) const override;
 	const Vector& GetPlayerViewOffset(bool ducked) const override;
@@ -130,14 +128,14 @@ protected:
 	void AirAccelerate(const Vector& wishDir, float wishSpeed, float accel);
 	bool CheckWater();
 	int CachedPointContents(const Vector& point);
-	void SetGroundEntity(CBaseEntity* ground);
+	void SetGroundEntity(CMoveEntity* ground);
 	void CategorizeGroundSurface();
 
 	// Collision.
 	void TracePlayerBBox(const Vector& start, const Vector& end, unsigned int mask, int group, TraceResult& trace);
 	void TracePlayerBBoxForGround(const Vector& start, const Vector& end, const Vector& mins, const Vector& maxs,
 								  unsigned int mask, int group, TraceResult& trace);
-	CBaseEntity* TestPlayerPosition(const Vector& position, int group, TraceResult& trace);
+	CMoveEntity* TestPlayerPosition(const Vector& position, int group, TraceResult& trace);
 	void StepMove(const Vector& dest, const TraceResult& trace);
 	void PushEntity(const Vector& push, TraceResult& trace);
 	bool CheckStuck();
@@ -157,7 +155,7 @@ protected:
 	void WaterMove();
 
 	PlayerMoveData* mv = nullptr;
-	CBasePlayer* player = nullptr;
+	CMovePlayer* player = nullptr;
 	int m_nOldWaterLevel = 0;
 	Vector m_vecForward, m_vecRight, m_vecUp;
 	int m_CachedGetPointContents = -9999;
@@ -167,5 +165,5 @@ protected:
 	float m_flStuckCheckTime[33][2] = {};
 };
 
-// The server's one movement object.
+// The library's one movement object.
 IGameMovement* GameMovement();

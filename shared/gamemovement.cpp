@@ -1,7 +1,7 @@
 // The movement core: the per-command order of steps, parameters and timers,
 // where the player stands (ground, water, surface), walking, air control,
 // friction, acceleration and gravity.
-#include "server/player/gamemovement.h"
+#include "shared/gamemovement.h"
 
 #include <cmath>
 #include <cstring>
@@ -15,12 +15,8 @@
 #include "platform/engine/icvar.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/ivphysics.h"
-#include "server/entry/engine_interfaces.h"
-#include "server/entry/util_trace.h"
-#include "server/player/gamerules.h"
-#include "server/player/movehelper_server.h"
-#include "server/player/movevars.h"
-#include "server/player/player.h"
+#include "shared/movement_library.h"
+#include "shared/movevars_shared.h"
 
 ConVar sv_maxspeed("sv_maxspeed", "320", 0x2100);
 ConVar sv_accelerate("sv_accelerate", "10", 0x2100);
@@ -42,14 +38,14 @@ ConVar sv_waterdist("sv_waterdist", "12", 0x2000, "Vertical view fixup when eyes
 namespace
 {
 // The hulls and eyes when no game rules are installed: those of the base rules.
-const ViewVectors kDefaultViewVectors = {
+const CMoveViewVectors kDefaultViewVectors = {
 	Vector(0, 0, 64),     Vector(-16, -16, 0),     Vector(16, 16, 72),   Vector(-16, -16, 0), Vector(16, 16, 36),
 	Vector(0, 0, 28),     Vector(-10, -10, -10),   Vector(10, 10, 10),   Vector(0, 0, 14),
 };
 
-const ViewVectors& View()
+const CMoveViewVectors& View()
 {
-	const ViewVectors* view = g_pGameRules ? g_pGameRules->GetViewVectors() : nullptr;
+	const CMoveViewVectors* view = GameRulesViewVectors();
 	return view ? *view : kDefaultViewVectors;
 }
 
@@ -92,7 +88,7 @@ const Vector& CGameMovement::GetPlayerMaxsCurrent() const
 	return GetPlayerMaxs(player->m_Local.m_bDucked);
 }
 
-void CGameMovement::ProcessMovement(CBasePlayer* basePlayer, PlayerMoveData* move)
+void CGameMovement::ProcessMovement(CMovePlayer* basePlayer, PlayerMoveData* move)
 {
 	if (!basePlayer || !move || !gpGlobals)
 		return;
@@ -195,7 +191,8 @@ void CGameMovement::PlayerMove()
 		FullObserverMove();
 		break;
 	default:
-		DevMsg(1, "Bogus pmove player movetype %i on (%i) 0=cl 1=sv\n", player->GetMoveType(), 1);
+		DevMsg(1, "Bogus pmove player movetype %i on (%i) 0=cl 1=sv\n", player->GetMoveType(),
+			   kMovementRules.libraryNumber);
 		break;
 	}
 }
@@ -372,9 +369,9 @@ bool CGameMovement::CheckWater()
 	return player->GetWaterLevel() > 1;
 }
 
-void CGameMovement::SetGroundEntity(CBaseEntity* ground)
+void CGameMovement::SetGroundEntity(CMoveEntity* ground)
 {
-	CBaseEntity* old = player->GetGroundEntity();
+	CMoveEntity* old = player->GetGroundEntity();
 	Vector base = player->GetBaseVelocity();
 	if (!old && ground)
 	{
@@ -581,7 +578,7 @@ void CGameMovement::WalkMove()
 	Vector forward, right;
 	AnglesToVectors(mv->m_angCmdView, &forward, &right, nullptr);
 	FlatDirections(forward, right, forward, right);
-	CBaseEntity* groundAtStart = player->GetGroundEntity();
+	CMoveEntity* groundAtStart = player->GetGroundEntity();
 
 	Vector wishVel = forward * mv->m_flForwardMove + right * mv->m_flSideMove;
 	wishVel.z = 0.0f;
@@ -653,7 +650,7 @@ void CGameMovement::AirAccelerate(const Vector& wishDir, float wishSpeed, float 
 namespace
 {
 // Gravity for a part of the frame, with the base velocity's upward push taken into the velocity.
-void GravityWithBase(CBasePlayer* player, Vector& velocity, float share)
+void GravityWithBase(CMovePlayer* player, Vector& velocity, float share)
 {
 	const float g = player->GetGravity() != 0.0f ? player->GetGravity() : 1.0f;
 	velocity.z -= g * sv_gravity.GetFloat() * share * FrameTime();

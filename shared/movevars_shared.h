@@ -1,6 +1,6 @@
 #pragma once
-// The movement settings shared by the player's movement and the server's own
-// movers (step, fly and toss movement).
+// The movement settings shared by the player's movement (in both libraries)
+// and the server's own movers (step, fly and toss movement).
 class ConVar;
 
 extern ConVar sv_gravity;

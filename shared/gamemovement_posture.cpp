@@ -9,12 +9,9 @@
 #include "platform/engine/enginetrace.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/ivphysics.h"
-#include "server/entry/engine_interfaces.h"
-#include "server/entry/util_trace.h"
-#include "server/player/gamemovement.h"
-#include "server/player/movehelper_server.h"
-#include "server/player/movevars.h"
-#include "server/player/player.h"
+#include "shared/gamemovement.h"
+#include "shared/movement_library.h"
+#include "shared/movevars_shared.h"
 
 extern ConVar sv_accelerate;
 
@@ -31,9 +28,7 @@ constexpr float kJumpVelocity = 160.0f;
 constexpr float kDuckJumpWindow = 510.0f;
 constexpr float kWaterJumpTime = 2000.0f;
 
-// Fall speeds of a landing.
-constexpr float kFallPunchThreshold = 303.0f;
-constexpr float kSafeFallSpeed = 526.5f;
+// The fall speed a landing on floating ground counts as.
 constexpr float kFloatingFallSpeed = 173.0f;
 
 // The animations the movement asks of the player.
@@ -75,7 +70,7 @@ bool CGameMovement::CheckJumpButton()
 		return false;
 	}
 	CPlayerLocalData& local = player->m_Local;
-	if (local.m_bSlowMovement || (mv->m_nOldButtons & BUTTON_JUMP) ||
+	if ((kMovementRules.slowMovementRefusesJump && local.m_bSlowMovement) || (mv->m_nOldButtons & BUTTON_JUMP) ||
 		(local.m_bDucking && (player->GetFlags() & FL_DUCKING)) || local.m_flDuckJumpTime > 0.0f)
 		return false;
 
@@ -468,9 +463,7 @@ void CGameMovement::CheckWaterJump()
 	TracePlayerBBox(start, start + forward * 24.0f, PlayerSolidMask(), COLLISION_GROUP_PLAYER_MOVEMENT, trace);
 	if (trace.fraction >= 1.0f)
 		return;
-	CBaseEntity* hit = TraceHitEntity(trace);
-	IPhysicsObject* physics = hit ? hit->VPhysicsGetObject() : nullptr;
-	if (physics && (physics->GetGameFlags() & 0x4))
+	if (IsHeldByPlayer(TraceHitEntity(trace)))
 		return;
 	Vector high = start;
 	high.z = mv->m_vecAbsOrigin.z + player->GetViewOffset().z + 8.0f;
@@ -573,20 +566,21 @@ void CGameMovement::WaterMove()
 void CGameMovement::CheckFalling()
 {
 	CPlayerLocalData& local = player->m_Local;
-	if (player->GetGroundEntity() && !player->pl.deadflag && local.m_flFallVelocity >= kFallPunchThreshold)
+	if (player->GetGroundEntity() && !player->pl.deadflag &&
+		local.m_flFallVelocity >= kMovementRules.fallPunchThreshold)
 	{
 		float volume = 0.5f;
 		bool alive = true;
 		if (player->GetWaterLevel() == 0)
 		{
-			if (player->GetGroundEntity()->IsFloating())
+			if (kMovementRules.floatingGroundLandsSoftly && IsFloatingGround(player->GetGroundEntity()))
 				local.m_flFallVelocity = kFloatingFallSpeed;
-			if (local.m_flFallVelocity > kSafeFallSpeed)
+			if (local.m_flFallVelocity > kMovementRules.safeFallSpeed)
 			{
 				alive = MoveHelper()->PlayerFallingDamage();
 				volume = 1.0f;
 			}
-			else if (local.m_flFallVelocity > kSafeFallSpeed / 2.0f)
+			else if (local.m_flFallVelocity > kMovementRules.safeFallSpeed / 2.0f)
 			{
 				volume = 0.85f;
 			}

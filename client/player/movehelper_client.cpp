@@ -1,0 +1,170 @@
+#include "client/player/movehelper_client.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+
+#include "brodel1/convar/convar.h"
+#include "brodel1/math/mathlib.h"
+#include "client/entry/cdll_engine.h"
+#include "client/physics/physics.h"
+#include "client/player/c_baseplayer.h"
+#include "client/view/cliententitylist.h"
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/cdll_int.h"
+#include "platform/engine/ienginesound.h"
+#include "platform/engine/ispatialpartition.h"
+#include "shared/usercmd.h"
+
+ConVar
+	sv_pushaway_player_force("sv_pushaway_player_force", "200000", 0x2000,
+							 "How hard the player is pushed away from physics objects (falls off with inverse square "
+							 "of distance).");
+ConVar sv_pushaway_max_player_force("sv_pushaway_max_player_force", "10000", 0x2000,
+									"Maximum of how hard the player is pushed away from physics objects.");
+// Declared for the server's values; nothing on the client reads them.
+ConVar sv_pushaway_force("sv_pushaway_force", "30000", 0x2000);
+ConVar sv_pushaway_min_player_speed("sv_pushaway_min_player_speed", "75", 0x2000);
+ConVar sv_pushaway_max_force("sv_pushaway_max_force", "1000", 0x2000);
+ConVar sv_pushaway_clientside("sv_pushaway_clientside", "0", 0x2000);
+ConVar sv_pushaway_clientside_size("sv_pushaway_clientside_size", "15", 0x2000);
+
+namespace
+{
+CMoveHelperClient* g_pMoveHelperClient = nullptr;
+
+// The sound level's attenuation, as the server's helper reckons it.
+float Attenuation(int soundLevel) { return soundLevel > 50 ? 20.0f / static_cast<float>(soundLevel - 50) : 4.0f; }
+constexpr int kChanAuto = 0;
+constexpr int kNormalSoundLevel = 75;
+
+Vector WorldSpaceCenter(C_BaseEntity* entity)
+{
+	const CCollisionProperty* collision = entity->CollisionProp();
+	return entity->GetAbsOrigin() + (collision->m_vecMins + collision->m_vecMaxs) * 0.5f;
+}
+
+class CPushAwayEnumerator final : public IPartitionEnumerator
+{
+public:
+	CPushAwayEnumerator(C_BaseEntity** entities, int capacity) : m_entities(entities), m_capacity(capacity) {}
+	IterationRetval_t EnumElement(IHandleEntity* handleEntity) override
+	{
+		C_BaseEntity* entity =
+			handleEntity ? ClientEntityList().GetBaseEntityFromHandle(handleEntity->GetRefHandle()) : nullptr;
+		if (entity && entity->m_CollisionGroup == COLLISION_GROUP_PUSHAWAY && m_count < m_capacity)
+			m_entities[m_count++] = entity;
+		return ITERATION_CONTINUE;
+	}
+	int Count() const { return m_count; }
+
+private:
+	C_BaseEntity** m_entities;
+	int m_capacity;
+	int m_count = 0;
+};
+} // namespace
+
+CMoveHelperClient::CMoveHelperClient()
+{
+	m_TouchList.reserve(32);
+	g_pMoveHelperClient = this;
+}
+
+CMoveHelperClient::~CMoveHelperClient()
+{
+	if (g_pMoveHelperClient == this)
+		g_pMoveHelperClient = nullptr;
+}
+
+CMoveHelperClient* MoveHelperClient()
+{
+	static CMoveHelperClient s_Helper;
+	return &s_Helper;
+}
+
+IMoveHelper* MoveHelper() { return g_pMoveHelperClient ? g_pMoveHelperClient : MoveHelperClient(); }
+
+bool CMoveHelperClient::AddToTouched(const TraceResult& trace, const Vector& velocity)
+{
+	for (const TouchRecord& touch : m_TouchList)
+		if (touch.trace.m_pEnt == trace.m_pEnt)
+			return false;
+	m_TouchList.push_back({velocity, trace});
+	return true;
+}
+
+void CMoveHelperClient::PrintOnConsoleLine(int line, const char* format, ...)
+{
+	char text[8192];
+	va_list args;
+	va_start(args, format);
+	std::vsnprintf(text, sizeof(text), format, args);
+	va_end(args);
+	if (engine)
+		engine->Con_NPrintf(line, "%s", text);
+}
+
+void CMoveHelperClient::StartSound(const Vector& origin, const char* soundName)
+{
+	if (soundName && soundName[0] && enginesound)
+		enginesound->EmitSound(-1, kChanAuto, soundName, 1.0f, Attenuation(kNormalSoundLevel), 0, 100);
+}
+
+void CMoveHelperClient::StartSound(const Vector& origin, int channel, const char* sample, float volume, int soundLevel,
+								   int flags, int pitch)
+{
+	if (sample && sample[0] && enginesound)
+		enginesound->EmitSound(-1, channel, sample, volume, Attenuation(soundLevel), 0, pitch);
+}
+
+IPhysicsSurfaceProps* CMoveHelperClient::GetSurfaceProps() { return physprops; }
+
+bool CMoveHelperClient::IsWorldEntity(const CBaseHandle& handle)
+{
+	C_BaseEntity* world = ClientEntityList().GetBaseEntity(0);
+	return world ? handle == world->GetRefEHandle() : !handle.IsValid();
+}
+
+int GetPushawayEnts(C_BasePlayer* player, C_BaseEntity** entities, int capacity, float extra, int partitionMask)
+{
+	if (!player || !entities || capacity <= 0 || !partition)
+		return 0;
+	const CCollisionProperty* collision = player->CollisionProp();
+	const Vector grow(extra, extra, extra);
+	const Vector mins = player->GetAbsOrigin() + collision->m_vecMins - grow;
+	const Vector maxs = player->GetAbsOrigin() + collision->m_vecMaxs + grow;
+	CPushAwayEnumerator enumerator(entities, capacity);
+	partition->EnumerateElementsInBox(partitionMask, mins, maxs, false, &enumerator);
+	return enumerator.Count();
+}
+
+void AvoidPushawayProps(C_BasePlayer* player, CUserCmd* command)
+{
+	if (!player || !command)
+		return;
+	Vector forward, right;
+	AnglesToVectors(command->viewAngles, &forward, &right, nullptr);
+	constexpr int kMaxProps = 512;
+	C_BaseEntity* props[kMaxProps];
+	const int count = GetPushawayEnts(player, props, kMaxProps, 0.0f, PARTITION_CLIENT_SOLID_EDICTS);
+	const Vector playerCentre = WorldSpaceCenter(player);
+	for (int i = 0; i < count; ++i)
+	{
+		float mass = 30.0f;
+		if (auto* physics = dynamic_cast<IMultiplayerPhysics*>(props[i]))
+		{
+			if (physics->GetMultiplayerPhysicsMode() != 1)
+				continue;
+			mass = std::clamp(physics->GetMass(), 10.0f, 30.0f);
+		}
+		Vector away = playerCentre - WorldSpaceCenter(props[i]);
+		const float distance = std::max(away.Length(), 1.0f);
+		NormalizeVector(away);
+		const float force = std::min(mass / 30.0f * sv_pushaway_player_force.GetFloat() / distance,
+									 sv_pushaway_max_player_force.GetFloat());
+		away *= force;
+		command->forwardMove += DotProduct(forward, away);
+		command->sideMove += DotProduct(right, away);
+	}
+}

@@ -1,0 +1,17 @@
+#include "client/player/movement_client.h"
+
+#include "brodel1/convar/convar.h"
+#include "client/entry/cdll_engine.h"
+#include "platform/engine/ivdebugoverlay.h"
+
+ConVar r_visualizetraces("r_visualizetraces", "0", 0x4000);
+
+void DebugOverlay_RaisedLine(const Vector& start, const Vector& end, int r, int g, int b, bool noDepthTest,
+							 float duration)
+{
+	if (!debugoverlay)
+		return;
+	const Vector raise(0.0f, 0.0f, 0.1f);
+	const Vector from = start + raise, to = end + raise;
+	debugoverlay->AddLineOverlay(&from.x, &to.x, r, g, b, noDepthTest, duration);
+}

@@ -1,0 +1,32 @@
+#pragma once
+// The player's flags, move types and observer modes, the same in both libraries.
+// Game flags of a client's player.
+enum : int
+{
+	FL_DUCKING = 0x2,    // crouched
+	FL_WATERJUMP = 0x4,  // lifting itself out of water
+	FL_ATCONTROLS = 0x8, // driving a train
+	FL_FROZEN = 0x20,    // its controls are disabled
+	FL_UICONTROL = 0x40, // a UI-control entity takes its moves
+	FL_CLIENT = 0x80,
+	FL_FAKECLIENT = 0x100,
+	FL_GODMODE = 0x4000,
+};
+
+// The player's own move types, beyond those every entity has.
+enum : int
+{
+	MOVETYPE_LADDER = 9,
+	MOVETYPE_OBSERVER = 10,
+};
+
+// Observer modes (the player's m_iObserverMode).
+enum : int
+{
+	OBS_MODE_NONE = 0,
+	OBS_MODE_DEATHCAM = 1,
+	OBS_MODE_FIXED = 2,
+	OBS_MODE_IN_EYE = 3,
+	OBS_MODE_CHASE = 4,
+	OBS_MODE_ROAMING = 5,
+};
