@@ -52,6 +52,15 @@ private:
 	CBaseEntity* m_owner;
 	IPhysicsObject* m_own;
 };
+
+// Where the owner's bone is now, in the world.
+void BonePlace(CBaseAnimating* owner, int bone, Vector& origin, QAngle& angles)
+{
+	matrix3x4_t boneToWorld;
+	owner->GetBoneTransform(bone, boneToWorld);
+	MatrixGetColumn(boneToWorld, 3, origin);
+	MatrixToAngles(boneToWorld, angles);
+}
 } // namespace
 
 // --- CBoneFollower ----------------------------------------------------------------------------------------------
@@ -247,12 +256,9 @@ bool CBoneFollowerManager::CreatePhysicsFollower(physfollower_t& follow, const c
 		Warning("Can't find ragdoll bone %s for model %s\n", solid.name, STRING(owner->GetModelName()));
 		follow.boneIndex = bone;
 	}
-	matrix3x4_t boneToWorld;
-	owner->GetBoneTransform(follow.boneIndex, boneToWorld);
 	Vector origin;
 	QAngle angles;
-	MatrixGetColumn(boneToWorld, 3, origin);
-	MatrixToAngles(boneToWorld, angles);
+	BonePlace(owner, follow.boneIndex, origin, angles);
 
 	CBoneFollower* follower = CBoneFollower::Create(owner, STRING(owner->GetModelName()), solid, origin, angles);
 	follow.hFollower = follower;
@@ -292,12 +298,9 @@ void CBoneFollowerManager::UpdateBoneFollowers()
 		IPhysicsObject* object = follower ? follower->VPhysicsGetObject() : nullptr;
 		if (!object)
 			continue;
-		matrix3x4_t boneToWorld;
-		owner->GetBoneTransform(follow.boneIndex, boneToWorld);
 		Vector origin;
 		QAngle angles;
-		MatrixGetColumn(boneToWorld, 3, origin);
-		MatrixToAngles(boneToWorld, angles);
+		BonePlace(owner, follow.boneIndex, origin, angles);
 		object->UpdateShadow(origin, angles, false, 0.1f);
 	}
 }

@@ -7,7 +7,6 @@
 
 #include "brodel1/math/collision.h"
 #include "platform/engine/ivphysics.h"
-#include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/host_clients.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
@@ -23,7 +22,7 @@
 #include "server/physics/physics_pushaway.h"
 #include "server/physics/props.h"
 #include "server/player/player.h"
-#include "server/world/logic_test_util.h"
+#include "server/physics/props_test_util.h"
 #include "shared/usercmd.h"
 
 namespace
@@ -54,19 +53,12 @@ LINK_ENTITY_TO_CLASS(test_networked_crate, CNetworkedCrate);
 
 namespace
 {
-class BoneFollowerTest : public LogicTest
+class BoneFollowerTest : public PropLogicTest
 {
 protected:
 	void SetUp() override
 	{
-		static bool added = false;
-		if (!added)
-		{
-			TestHost();
-			HostFileSystem().AddSearchPath((qv::SourceDir() + "/server/physics/testdata/game").c_str(), "GAME", true);
-			added = true;
-		}
-		LogicTest::SetUp();
+		PropLogicTest::SetUp();
 		RunTicks(2);
 	}
 	CDynamicProp* Machine(const char* className = "prop_dynamic")

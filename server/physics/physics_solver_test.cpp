@@ -6,30 +6,21 @@
 
 #include "platform/engine/globalvars.h"
 #include "platform/engine/ivphysics.h"
-#include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/host_services.h"
-#include "platform/testing/qv_testing.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/util.h"
 #include "server/physics/physics_hook.h"
 #include "server/physics/physics_solver.h"
-#include "server/world/logic_test_util.h"
+#include "server/physics/props_test_util.h"
 
 namespace
 {
-class NPCSolverTest : public LogicTest
+class NPCSolverTest : public PropLogicTest
 {
 protected:
 	void SetUp() override
 	{
-		static bool added = false;
-		if (!added)
-		{
-			TestHost();
-			HostFileSystem().AddSearchPath((qv::SourceDir() + "/server/physics/testdata/game").c_str(), "GAME", true);
-			added = true;
-		}
-		LogicTest::SetUp();
+		PropLogicTest::SetUp();
 		RunTicks(2);
 		// A 32 x 32 x 72 NPC at the origin.
 		m_npc = Make("monster_generic", "npc", {{"origin", "0 0 0"}});

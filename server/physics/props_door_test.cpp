@@ -9,7 +9,6 @@
 
 #include "brodel1/math/collision.h"
 #include "platform/engine/globalvars.h"
-#include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/host_services.h"
 #include "platform/testing/qv_testing.h"
 #include "server/entity/entitylist.h"
@@ -17,25 +16,18 @@
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
 #include "server/physics/props_door.h"
-#include "server/world/logic_test_util.h"
+#include "server/physics/props_test_util.h"
 
 namespace
 {
 using Lines = std::vector<std::string>;
 
-class PropDoorTest : public LogicTest
+class PropDoorTest : public PropLogicTest
 {
 protected:
 	void SetUp() override
 	{
-		static bool added = false;
-		if (!added)
-		{
-			TestHost();
-			HostFileSystem().AddSearchPath((qv::SourceDir() + "/server/physics/testdata/game").c_str(), "GAME", true);
-			added = true;
-		}
-		LogicTest::SetUp();
+		PropLogicTest::SetUp();
 		RunTicks(2);
 	}
 	// A door 48 wide turning at 180 degrees a second (half a second to open);

@@ -5,33 +5,20 @@
 #include <vector>
 
 #include "platform/engine/globalvars.h"
-#include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/host_services.h"
 #include "platform/testing/qv_testing.h"
 #include "server/entity/entitytypes.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/physics/props.h"
-#include "server/world/logic_test_util.h"
+#include "server/physics/props_test_util.h"
 
 namespace
 {
 using Lines = std::vector<std::string>;
 
-class DynamicPropTest : public LogicTest
+class DynamicPropTest : public PropLogicTest
 {
 protected:
-	void SetUp() override
-	{
-		static bool added = false;
-		if (!added)
-		{
-			TestHost();
-			HostFileSystem().AddSearchPath((qv::SourceDir() + "/server/physics/testdata/game").c_str(), "GAME", true);
-			added = true;
-		}
-		LogicTest::SetUp();
-	}
-
 	// A lever whose animation outputs reach the probe.
 	CDynamicProp* Lever(KeyList keys = {})
 	{
