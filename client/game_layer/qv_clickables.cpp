@@ -10,32 +10,33 @@
 EXTERN_RECV_TABLE(DT_BaseAnimating);
 EXTERN_RECV_TABLE(DT_BaseEntity);
 
-IMPLEMENT_CLIENTCLASS(CQVNpc, DT_QVNpc, CQVNpc);
+// Each class receives the server class of that network name.
+IMPLEMENT_CLIENTCLASS(CQVNpc, DT_QVNpc, QVNpc);
 BEGIN_RECV_TABLE(CQVNpc, DT_QVNpc)
 RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseAnimating)),
 	RecvPropString(RECVINFO_DT(m_DialogFile), 255), RecvPropString(RECVINFO_DT(m_ProperName), 255), END_RECV_TABLE()
 
-IMPLEMENT_CLIENTCLASS(CQVGuard, DT_QVGuard, CQVGuard);
+IMPLEMENT_CLIENTCLASS(CQVGuard, DT_QVGuard, QVGuard);
 BEGIN_RECV_TABLE(CQVGuard, DT_QVGuard)
 RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_QVNpc)), RecvPropFloat(RECVINFO(m_flFieldOfView)),
 	RecvPropFloat(RECVINFO(m_ViewDistance)), RecvPropInt(RECVINFO(m_bSeesPlayer)),
 	RecvPropInt(RECVINFO(m_bIgnoringPlayer)), RecvPropVector(RECVINFO(m_LookDirection)), END_RECV_TABLE()
 
-IMPLEMENT_CLIENTCLASS(CQVItem, DT_Item, CQVItem);
+IMPLEMENT_CLIENTCLASS(CQVItem, DT_Item, QVItem);
 BEGIN_RECV_TABLE(CQVItem, DT_Item)
 RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseAnimating)),
 	RecvPropString("qv_Icons", static_cast<int>(offsetof(CQVItem, qv_Icons)), 255), RecvPropArray(4, 255, "qv_Icons"),
 	RecvPropInt(RECVINFO(qv_Immediate)), RecvPropInt(RECVINFO(qvAnimItemPickup)),
 	RecvPropInt(RECVINFO(qvShowInMinimap)), RecvPropInt(RECVINFO(qvEnabled)), END_RECV_TABLE()
 
-IMPLEMENT_CLIENTCLASS(CQVItemTrig, DT_ItemTrig, CQVItemTrig);
+IMPLEMENT_CLIENTCLASS(CQVItemTrig, DT_ItemTrig, QVItemTrig);
 BEGIN_RECV_TABLE(CQVItemTrig, DT_ItemTrig)
 RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)),
 	RecvPropString("qv_ItemEntNames", static_cast<int>(offsetof(CQVItemTrig, qv_ItemEntNames)), 255),
 	RecvPropArray(4, 255, "qv_ItemEntNames"), RecvPropInt(RECVINFO(qvDelete)), RecvPropInt(RECVINFO(qvAnimItemUse)),
 	END_RECV_TABLE()
 
-IMPLEMENT_CLIENTCLASS(CQVTrigger, DT_QVTrigger, CQVTrigger);
+IMPLEMENT_CLIENTCLASS(CQVTrigger, DT_QVTrigger, QVTrigger);
 BEGIN_RECV_TABLE(CQVTrigger, DT_QVTrigger)
 RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)),
 	RecvPropString("qv_TrigName", static_cast<int>(offsetof(CQVTrigger, qv_TrigName)), 255),

@@ -55,9 +55,7 @@ namespace
 void SnapTo() { cam_snapto.SetValueInt(cam_snapto.GetInt() ? 0 : 1); }
 ConCommand snapto("snapto", SnapTo);
 
-// The client has no player class yet, so there is never a local player for the
-// camera to follow.
-C_BaseEntity* LocalPlayerForCamera() { return nullptr; }
+C_BaseEntity* LocalPlayerForCamera() { return C_BasePlayer::GetLocalPlayer(); }
 } // namespace
 
 CInput* input = &g_Input;

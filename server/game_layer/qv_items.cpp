@@ -164,7 +164,8 @@ public:
 		SetTouch(&QVClickableBrush::BrushTouch);
 		SetSolid(SOLID_BBOX);
 		SetMoveType(MOVETYPE_NONE);
-		if (GetModelName() != NULL_STRING)
+		// A brush model ("*N") is set like any model: precached first.
+		if (GetModelName() != NULL_STRING && PrecacheModel(STRING(GetModelName())) >= 0)
 			SetModel(STRING(GetModelName()));
 	}
 
