@@ -15,6 +15,7 @@
 #include "server/entity/entitytypes.h"
 #include "server/entry/createentity.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/gameinterface.h"
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
 #include "server/physics/physics_bone_follower.h"
@@ -195,4 +196,24 @@ TEST_F(BoneFollowerTest, PushAwayGathersItsGroupSteersThePlayerAndPushesLooseObj
 	object->GetVelocity(&velocity, nullptr);
 	EXPECT_GT(velocity.x, 0.0f);
 	TestHost().Clients().Disconnect(1, "done");
+}
+
+TEST_F(BoneFollowerTest, ARestoredOwnerMakesItsFollowersAgain)
+{
+	ASSERT_NE(Machine(), nullptr);
+	{
+		qv::LogCapture quiet;
+		ASSERT_TRUE(TestHost().SaveGame("followers_roundtrip")) << TestHost().LastError();
+		ASSERT_TRUE(TestHost().LoadGame("followers_roundtrip")) << TestHost().LastError();
+		CServerGameDLL::EndRestoreEntities();
+	}
+	auto* machine = dynamic_cast<CDynamicProp*>(gEntList.FindEntityByName(nullptr, "machine"));
+	ASSERT_NE(machine, nullptr);
+	ASSERT_NE(machine->GetBoneFollowerManager(), nullptr);
+	EXPECT_NE(Follower(machine, 0), nullptr);
+	int followers = 0;
+	for (CBaseEntity* e = gEntList.FindEntityByClassname(nullptr, "phys_bone_follower"); e;
+		 e = gEntList.FindEntityByClassname(e, "phys_bone_follower"))
+		++followers;
+	EXPECT_EQ(followers, 2) << "followers are not saved: none left over";
 }

@@ -4,6 +4,7 @@
 // whose model is missing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -310,4 +311,20 @@ TEST_F(PropDoorTest, AForcedClosedDoorPassesInertPhysicsObjectsAndCrushesTheRest
 	other->SetHealth(30);
 	gentle->Blocked(other);
 	EXPECT_EQ(other->GetHealth(), 30) << "only a forced-closed door pushes through";
+}
+
+TEST_F(PropDoorTest, AnNPCInTheSwingBlocksTheDoorWhichThenGoesBack)
+{
+	CPropDoorRotating* door = Door();
+	// In the forward swing, a step away from the hinge.
+	CBaseEntity* npc = Make("monster_generic", "npc", {{"origin", "30 30 0"}});
+	ASSERT_NE(npc, nullptr);
+	Fire(door, "Open");
+	RunFor(1.0f);
+	EXPECT_NE(std::find(Heard().begin(), Heard().end(), "door:OnBlockedOpening"), Heard().end());
+	EXPECT_FALSE(door->IsDoorOpen()) << "an NPC blocking the opening makes the door close again";
+	EXPECT_GT(Yaw(door), -90.0f);
+	RunFor(1.0f);
+	EXPECT_TRUE(door->IsDoorClosed());
+	EXPECT_EQ(door->GetDoorBlocker(), nullptr);
 }

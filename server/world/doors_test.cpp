@@ -13,6 +13,7 @@
 #include "platform/testing/qv_testing.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/gameinterface.h"
 #include "server/entry/util.h"
 #include "server/physics/props_door.h"
 #include "server/world/doors.h"
@@ -353,4 +354,41 @@ TEST_F(DoorTest, ALoopingMoveSoundRestartsAfterItsScriptDurationOrEverySecond)
 		UTIL_Remove(door);
 		RunTicks(1);
 	}
+}
+
+TEST_F(DoorTest, TheSamplesOfficeDoorComesBackOpenFromASaveAndStillReturns)
+{
+	{
+		qv::LogCapture quiet;
+		TestHost().EndLevel();
+		ASSERT_TRUE(TestHost().StartLevel("doors_demo")) << TestHost().LastError();
+	}
+	auto* office = dynamic_cast<CPropDoorRotating*>(gEntList.FindEntityByName(nullptr, "office"));
+	ASSERT_NE(office, nullptr);
+	for (int tick = 0; tick < 600 && !office->IsDoorOpen(); ++tick)
+		RunTicks(1);
+	ASSERT_TRUE(office->IsDoorOpen());
+	Vector savedMins, savedMaxs;
+	office->GetSweptBox(CPropDoorRotating::DOOR_CHECK_FULL, savedMins, savedMaxs);
+	{
+		qv::LogCapture quiet;
+		ASSERT_TRUE(TestHost().SaveGame("doors_roundtrip")) << TestHost().LastError();
+		ASSERT_TRUE(TestHost().LoadGame("doors_roundtrip")) << TestHost().LastError();
+		CServerGameDLL::EndRestoreEntities();
+	}
+	office = dynamic_cast<CPropDoorRotating*>(gEntList.FindEntityByName(nullptr, "office"));
+	ASSERT_NE(office, nullptr);
+	EXPECT_TRUE(office->IsDoorOpen());
+	EXPECT_NE(office->VPhysicsGetObject(), nullptr);
+	Vector mins, maxs;
+	office->GetSweptBox(CPropDoorRotating::DOOR_CHECK_FULL, mins, maxs);
+	EXPECT_EQ(mins, savedMins) << "the swept room is worked out again";
+	EXPECT_EQ(maxs, savedMaxs);
+	bool closed = false;
+	for (int tick = 0; tick < 300 && !closed; ++tick)
+	{
+		RunTicks(1);
+		closed = office->IsDoorClosed();
+	}
+	EXPECT_TRUE(closed) << "its return delay carried over";
 }
