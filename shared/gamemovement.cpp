@@ -715,12 +715,6 @@ void CGameMovement::CheckVelocity()
 	}
 }
 
-IGameMovement* GameMovement()
-{
-	static CGameMovement s_GameMovement;
-	return &s_GameMovement;
-}
-
 namespace
 {
 void* CreateGameMovement() { return GameMovement(); }

@@ -289,6 +289,8 @@ public:
 	// The buttons of a new command: pressed and released bits against the last ones.
 	void UpdateButtonState(int buttons);
 	bool UsingStandardWeaponsInVehicle() { return true; }
+	// The base player never sprints; the movement record takes the flag each command.
+	virtual bool IsSprinting() const { return false; }
 	// The player's clock: its tick base in seconds.
 	float GetTimeBase() const;
 

@@ -236,11 +236,6 @@ void CPlayerMove::RunCommand(CBasePlayer* player, CUserCmd* command, IMoveHelper
 
 PlayerMoveData g_PlayerMoveData;
 
-CPlayerMove* PlayerMove()
-{
-	static CPlayerMove s_PlayerMove;
-	return &s_PlayerMove;
-}
 
 // --- the player's side --------------------------------------------------------------------
 
@@ -399,7 +394,7 @@ void CBasePlayer::PlayerRunCommand(CUserCmd* command, IMoveHelper* moveHelper)
 	if (GetLifeState() == LIFE_ALIVE && !IsObserver() && moveType != MOVETYPE_NONE && moveType != MOVETYPE_NOCLIP &&
 		moveType != 10)
 		AvoidPushawayProps(this, command);
-	PlayerMove()->RunCommand(this, command, moveHelper);
+	GetPlayerMove()->RunCommand(this, command, moveHelper);
 }
 
 void CBasePlayer::UpdateButtonState(int buttons)

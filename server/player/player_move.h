@@ -24,5 +24,5 @@ public:
 };
 
 // The server's one player-move object, and the one movement record every command uses.
-CPlayerMove* PlayerMove();
+CPlayerMove* GetPlayerMove();
 extern PlayerMoveData g_PlayerMoveData;

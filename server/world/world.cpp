@@ -1,4 +1,5 @@
 #include "server/world/world.h"
+#include "server/player/kr2_client.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -109,13 +110,14 @@ void CWorld::Precache()
 	IGameSystem::LevelInitPreEntityAllSystems(gpGlobals && gpGlobals->mapname ? gpGlobals->mapname : "");
 	if (g_pGameRules)
 		g_pGameRules->CreateStandardEntities();
+	InitBodyQueue();
 	ActivityList_Free();
 	ActivityList_RegisterSharedActivities();
 	EventList_Clear();
 	EventList_AddSharedEvents();
 	if (g_pGameRules)
 	{
-		// The corpse queue and the weapons' shared precache come with the player and the weapons.
+		// The weapons' shared precache comes with the weapons.
 		g_pGameRules->Precache();
 	}
 	g_AI_SchedulesManager.LoadAllSchedules();

@@ -1,0 +1,96 @@
+#include "server/player/kr2_client.h"
+
+#include "platform/engine/eiface.h"
+#include "platform/engine/globalvars.h"
+#include "server/entity/entitytypes.h"
+#include "server/entity/sendprop.h"
+#include "server/entry/createentity.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/entityfactory.h"
+#include "server/entry/util.h"
+#include "server/player/player.h"
+
+LINK_ENTITY_TO_CLASS(bodyque, CCorpse);
+
+EXTERN_SEND_TABLE(DT_BaseAnimating);
+IMPLEMENT_SERVERCLASS(CCorpse, DT_Corpse)
+BEGIN_SEND_TABLE(CCorpse, DT_Corpse)
+SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseAnimating)),
+	SendPropInt(SENDINFO(m_nReferencePlayer), 10, SPROP_UNSIGNED), END_SEND_TABLE()
+
+namespace
+{
+EHANDLE g_hBodyQueueHead;
+// The ring is made when the first body needs it, so a level where nobody leaves
+// a body keeps its entity list as the map made it.
+bool g_bBodyQueueWanted = false;
+
+void BuildBodyQueue()
+{
+	g_bBodyQueueWanted = false;
+	CCorpse* head = dynamic_cast<CCorpse*>(CreateEntityByName("bodyque"));
+	g_hBodyQueueHead = head;
+	if (!head)
+		return;
+	CBaseEntity* previous = head;
+	for (int i = 0; i < 3; ++i)
+	{
+		CBaseEntity* corpse = CreateEntityByName("bodyque");
+		if (!corpse)
+			break;
+		previous->SetOwnerEntity(corpse);
+		previous = corpse;
+	}
+	previous->SetOwnerEntity(head);
+}
+} // namespace
+
+CCorpse* BodyQueueHead() { return static_cast<CCorpse*>(g_hBodyQueueHead.Get()); }
+
+void InitBodyQueue()
+{
+	g_hBodyQueueHead = nullptr;
+	g_bBodyQueueWanted = true;
+}
+
+void CopyToBodyQueue(CBaseAnimating* entity)
+{
+	if (!entity || entity->IsEffectActive(EF_NODRAW))
+		return;
+	if (g_bBodyQueueWanted)
+		BuildBodyQueue();
+	// A ring broken by something removing one of its corpses ends at the gap.
+	CCorpse* head = BodyQueueHead();
+	if (!head)
+		return;
+	head->CopyAnimationDataFrom(entity);
+	head->SetMoveType(MOVETYPE_FLYGRAVITY, MOVECOLLIDE_DEFAULT);
+	head->SetAbsVelocity(entity->GetAbsVelocity());
+	head->ClearFlags();
+	const int32_t index = entity->entindex();
+	if (head->m_nReferencePlayer != index)
+	{
+		head->m_nReferencePlayer = index;
+		head->NetworkStateChanged();
+	}
+	head->SetLocalAngles(entity->GetAbsAngles());
+	UTIL_SetOrigin(head, entity->GetAbsOrigin());
+	UTIL_SetSize(head, entity->CollisionProp()->OBBMins(), entity->CollisionProp()->OBBMaxs());
+	g_hBodyQueueHead = head->GetOwnerEntity();
+}
+
+void RespawnPlayer(CBasePlayer* player, bool copyCorpse)
+{
+	if (!player || !gpGlobals)
+		return;
+	if (!gpGlobals->coop && !gpGlobals->deathmatch)
+	{
+		// Single player: the level comes back from the last saved game.
+		if (engine)
+			engine->ServerCommand("reload\n");
+		return;
+	}
+	if (copyCorpse)
+		player->CreateCorpse();
+	player->Spawn();
+}

@@ -1,0 +1,244 @@
+// The player's per-command thinks and what they drive: body animation choice,
+// train controls, the simulation list, the corpse ring, field of view and the
+// lag-compensation interest; in-process under the host.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "brodel1/convar/convar.h"
+#include "brodel1/math/mathlib.h"
+#include "platform/engine/globalvars.h"
+#include "platform/engine/icvar.h"
+#include "server/entity/entitylist.h"
+#include "server/entry/clients_test_util.h"
+#include "server/entry/createentity.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/entityfactory.h"
+#include "server/entry/util.h"
+#include "server/player/kr2_client.h"
+#include "server/player/player.h"
+#include "server/ai/activities.h"
+
+namespace
+{
+// A train whose controls any player may take; it remembers what it was told.
+class CTestTrain : public CBaseEntity
+{
+public:
+	DECLARE_CLASS(CTestTrain, CBaseEntity);
+	int ObjectCaps() override { return BaseClass::ObjectCaps() | FCAP_DIRECTIONAL_USE; }
+	bool OnControls(CBaseEntity*) override { return true; }
+	void Use(CBaseEntity*, CBaseEntity*, USE_TYPE type, float value) override
+	{
+		uses.push_back(value);
+		lastType = type;
+	}
+	std::vector<float> uses;
+	USE_TYPE lastType = USE_OFF;
+};
+LINK_ENTITY_TO_CLASS(test_player_train, CTestTrain);
+
+// An entity the player simulates: it counts its simulations.
+class CTestSimulated : public CBaseEntity
+{
+public:
+	DECLARE_CLASS(CTestSimulated, CBaseEntity);
+	void PhysicsSimulate() override { ++simulated; }
+	int simulated = 0;
+};
+LINK_ENTITY_TO_CLASS(test_player_simulated, CTestSimulated);
+
+class PlayerThinkTest : public ClientsLevelTest
+{
+protected:
+	template <class T> T* Make(const char* className)
+	{
+		T* entity = dynamic_cast<T*>(CreateEntityByName(className));
+		if (entity)
+			DispatchSpawn(entity);
+		return entity;
+	}
+};
+
+TEST_F(PlayerThinkTest, AnimationsChooseTheirActivity)
+{
+	CBasePlayer* player = Connect(1);
+	ASSERT_NE(player, nullptr);
+	struct Row
+	{
+		int animation, activity;
+	} rows[] = {{PLAYER_IDLE, ACT_IDLE},		{PLAYER_WALK, ACT_WALK},		 {PLAYER_WALK_BACKWARDS, ACT_STEP_BACK},
+				{PLAYER_PICKUP_LOW, 856},		{PLAYER_TESTING_HIGH, 860},		 {PLAYER_SLEDGEHAMMER, 865},
+				{PLAYER_DIE, ACT_IDLE},			{PLAYER_ATTACK1, ACT_IDLE},		 {21, ACT_IDLE}};
+	for (const Row& row : rows)
+	{
+		player->SetAnimation(row.animation);
+		EXPECT_EQ(player->m_nPlayerActivity, row.activity) << row.animation;
+	}
+	player->AddFlag(FL_FROZEN);
+	player->SetAnimation(PLAYER_WALK);
+	EXPECT_EQ(player->m_nPlayerActivity, ACT_IDLE) << "a frozen player only idles";
+}
+
+TEST_F(PlayerThinkTest, TrainControlsFollowTheGroundAndTheButtons)
+{
+	CBasePlayer* player = Connect(1);
+	ASSERT_NE(player, nullptr);
+	CTestTrain* train = Make<CTestTrain>("test_player_train");
+	ASSERT_NE(train, nullptr);
+	player->SetGroundEntity(train);
+	player->AddFlag(FL_ONGROUND);
+	// The use key takes the controls of the train underfoot.
+	player->UpdateButtonState(BUTTON_USE);
+	player->PlayerUse();
+	EXPECT_TRUE(player->m_afPhysicsFlags & PFLAG_ONTRAIN);
+	EXPECT_EQ(player->m_iTrain & 0xC0, TRAIN_NEW);
+
+	player->UpdateButtonState(BUTTON_FORWARD);
+	player->PreThink();
+	ASSERT_EQ(train->uses, std::vector<float>{1.0f});
+	EXPECT_EQ(train->lastType, USE_SET);
+	EXPECT_TRUE(player->GetFlags() & FL_ATCONTROLS);
+	player->UpdateButtonState(BUTTON_BACK);
+	player->PreThink();
+	EXPECT_EQ(train->uses.back(), -1.0f);
+
+	// A strafe lets go of the controls.
+	player->UpdateButtonState(BUTTON_MOVELEFT);
+	player->PreThink();
+	EXPECT_FALSE(player->m_afPhysicsFlags & PFLAG_ONTRAIN);
+	EXPECT_EQ(player->m_iTrain, TRAIN_NEW | TRAIN_OFF);
+	player->PreThink();
+	EXPECT_FALSE(player->GetFlags() & FL_ATCONTROLS);
+}
+
+TEST_F(PlayerThinkTest, TheSimulationListRunsLiveEntriesAndDropsTheRest)
+{
+	CBasePlayer* player = Connect(1);
+	ASSERT_NE(player, nullptr);
+	CTestSimulated* a = Make<CTestSimulated>("test_player_simulated");
+	CTestSimulated* b = Make<CTestSimulated>("test_player_simulated");
+	ASSERT_TRUE(a && b);
+	a->m_bIsPlayerSimulated = true;
+	b->m_bIsPlayerSimulated = true;
+	b->m_hPlayerSimulationOwner = player;
+	player->AddToPlayerSimulationList(a);
+	player->AddToPlayerSimulationList(b);
+	player->AddToPlayerSimulationList(a);
+	EXPECT_EQ(player->GetPlayerSimulationList().size(), 2u) << "an entity is listed once";
+	player->SimulatePlayerSimulatedEntities();
+	EXPECT_EQ(a->simulated, 1);
+	EXPECT_EQ(b->simulated, 1);
+	b->StopPlayerSimulation();
+	EXPECT_EQ(player->GetPlayerSimulationList().size(), 1u) << "an entity that stops leaves its player's list";
+	a->m_bIsPlayerSimulated = false;
+	player->SimulatePlayerSimulatedEntities();
+	EXPECT_EQ(a->simulated, 1);
+	EXPECT_TRUE(player->GetPlayerSimulationList().empty());
+}
+
+TEST_F(PlayerThinkTest, TheCorpseRingReusesItsOldestBody)
+{
+	CBasePlayer* player = Connect(1);
+	ASSERT_NE(player, nullptr);
+	InitBodyQueue();
+	for (int death = 0; death < 5; ++death)
+	{
+		player->SetAbsOrigin(Vector(100.0f * death, 0, 0));
+		CopyToBodyQueue(player);
+	}
+	int corpses = 0;
+	for (CBaseEntity* e = gEntList.FindEntityByClassname(nullptr, "bodyque"); e;
+		 e = gEntList.FindEntityByClassname(e, "bodyque"))
+		++corpses;
+	EXPECT_EQ(corpses, 4) << "five deaths, four corpses";
+	CCorpse* first = nullptr;
+	for (CBaseEntity* e = gEntList.FindEntityByClassname(nullptr, "bodyque"); e;
+		 e = gEntList.FindEntityByClassname(e, "bodyque"))
+	{
+		if (e->GetAbsOrigin().x == 400.0f)
+			first = static_cast<CCorpse*>(e);
+	}
+	ASSERT_NE(first, nullptr) << "the fifth body lies in one of the ring's corpses";
+	EXPECT_EQ(first->m_nReferencePlayer, player->entindex());
+	EXPECT_EQ(first->GetMoveType(), MOVETYPE_FLYGRAVITY);
+
+	// An invisible player leaves nothing; a ring broken by a removal is left alone.
+	CCorpse* head = BodyQueueHead();
+	ASSERT_NE(head, nullptr);
+	player->AddEffects(EF_NODRAW);
+	player->SetAbsOrigin(Vector(0, 0, 900));
+	CopyToBodyQueue(player);
+	EXPECT_EQ(BodyQueueHead(), head);
+	player->RemoveEffects(EF_NODRAW);
+	UTIL_Remove(head);
+	gEntList.CleanupDeleteList();
+	CopyToBodyQueue(player);
+	EXPECT_EQ(BodyQueueHead(), nullptr);
+	CopyToBodyQueue(player); // no head: nothing is touched
+}
+
+TEST_F(PlayerThinkTest, FieldOfViewBelongsToItsRequester)
+{
+	CBasePlayer* player = Connect(1);
+	CBasePlayer* other = Connect(2);
+	ASSERT_TRUE(player && other);
+	EXPECT_FALSE(player->SetFOV(nullptr, 40));
+	EXPECT_TRUE(player->SetFOV(other, 40, 0.5f));
+	EXPECT_EQ(player->GetFOV(), 40);
+	EXPECT_EQ(player->m_hZoomOwner.Get(), other);
+	EXPECT_FALSE(player->SetFOV(player, 60)) << "the zoom's owner holds it";
+	EXPECT_TRUE(player->SetFOV(other, 0));
+	EXPECT_EQ(player->GetFOV(), player->GetDefaultFOV());
+	EXPECT_EQ(player->m_hZoomOwner.Get(), nullptr);
+	EXPECT_FLOAT_EQ(player->GetFOVDistanceAdjustFactor(), 1.0f);
+	player->SetDefaultFOV(80);
+	player->SetFOV(player, 40);
+	EXPECT_FLOAT_EQ(player->GetFOVDistanceAdjustFactor(), 0.5f);
+}
+
+TEST_F(PlayerThinkTest, LagCompensationWantsNearOrAheadOthers)
+{
+	CBasePlayer* player = Connect(1);
+	CBasePlayer* other = Connect(2);
+	ASSERT_TRUE(player && other);
+	other->CBaseEntity::ChangeTeam(3); // no team entity exists to join
+	other->m_flMaxspeed = 320.0f;
+	CUserCmd command;
+	command.viewAngles = QAngle(0, 0, 0); // looking along +x
+	struct Row
+	{
+		Vector at;
+		bool wanted;
+	} rows[] = {{Vector(200, 0, 0), true}, {Vector(-200, 0, 0), true}, {Vector(500, 0, 0), true},
+				{Vector(-500, 0, 0), false}, {Vector(0, 500, 0), false}};
+	for (const Row& row : rows)
+	{
+		player->SetAbsOrigin(Vector(0, 0, 0));
+		other->SetAbsOrigin(row.at);
+		EXPECT_EQ(player->WantsLagCompensationOnEntity(other, &command, nullptr), row.wanted) << row.at.x << " "
+																							  << row.at.y;
+	}
+	other->CBaseEntity::ChangeTeam(player->GetTeamNumber());
+	other->SetAbsOrigin(Vector(100, 0, 0));
+	EXPECT_FALSE(player->WantsLagCompensationOnEntity(other, &command, nullptr)) << "a teammate without friendly fire";
+}
+
+TEST_F(PlayerThinkTest, CalcRollLeansWithTheSideSpeed)
+{
+	CBasePlayer* player = Connect(1);
+	ASSERT_NE(player, nullptr);
+	struct Row
+	{
+		float side, expected;
+	} rows[] = {{0.0f, 0.0f}, {100.0f, 1.0f}, {200.0f, 2.0f}, {400.0f, 2.0f}, {-100.0f, -1.0f}, {-400.0f, -2.0f}};
+	for (const Row& row : rows)
+	{
+		Vector right;
+		AnglesToVectors(QAngle(0, 0, 0), nullptr, &right, nullptr);
+		EXPECT_NEAR(player->CalcRoll(QAngle(0, 0, 0), right * row.side, 2.0f, 200.0f), row.expected, 1e-4f)
+			<< row.side;
+	}
+}
+} // namespace
