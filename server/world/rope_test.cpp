@@ -3,10 +3,14 @@
 // rope physics beneath the hanging-rope interpolator and the hang solver.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "brodel1/bitbuf/bitbuf.h"
+#include "platform/host/gui/gui_raster.h"
+#include "platform/host/gui/gui_surface.h"
+#include "platform/host/gui/host_gui.h"
 #include "platform/host/host_clients.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
@@ -253,5 +257,58 @@ TEST(RopeInterpolatorTest, AHangingRopeBetweenTwoKeys)
 	EXPECT_EQ(before, first) << "times outside 0..1 are clamped";
 	EXPECT_EQ(after, last);
 	rope->Release();
+}
+
+// A side view of hanging ropes between two posts 400 units apart, one per slack
+// and segment count, written to bin/shots/rope_sag.png.
+TEST(RopeInterpolatorTest, MoreSlackHangsLowerAndAPictureShowsIt)
+{
+	constexpr int kWide = 480, kTall = 320;
+	auto pixelX = [](float x) { return static_cast<int>(std::lround(x + 40.0f)); };
+	auto pixelY = [](float z) { return static_cast<int>(std::lround(40.0f - z)); };
+	struct Row
+	{
+		const char* slack;
+		const char* type;
+		Color color;
+	} rows[] = {{"120", "2", Color(240, 200, 60, 255)},
+				{"160", "1", Color(60, 200, 90, 255)},
+				{"250", "0", Color(60, 120, 255, 255)},
+				{"400", "0", Color(240, 60, 50, 255)}};
+	CHostGui gui;
+	gui.SetScreenSize(kWide, kTall);
+	CGuiSurface& surface = gui.Surface();
+	surface.BeginFrame();
+	surface.SetDrawColor(200, 200, 200, 255);
+	surface.FillRect(pixelX(0) - 3, pixelY(0) - 3, pixelX(0) + 4, pixelY(0) + 4);
+	surface.FillRect(pixelX(400) - 3, pixelY(0) - 3, pixelX(400) + 4, pixelY(0) + 4);
+	float lastLowest = 1.0f;
+	for (const Row& row : rows)
+	{
+		IPositionInterpolator* rope = GetPositionInterpolator(2);
+		rope->HandleKeyValue("Slack", row.slack);
+		rope->HandleKeyValue("Type", row.type);
+		rope->SetKey(0, Vector(0, 0, 0));
+		rope->SetKey(1, Vector(400, 0, 0));
+		surface.SetDrawColor(row.color.r(), row.color.g(), row.color.b(), 255);
+		Vector previous;
+		rope->Interpolate(0, previous);
+		float lowest = 0.0f;
+		for (int i = 1; i <= 100; ++i)
+		{
+			Vector point;
+			rope->Interpolate(i / 100.0f, point);
+			lowest = std::fmin(lowest, point.z);
+			surface.DrawLine(pixelX(previous.x), pixelY(previous.z), pixelX(point.x), pixelY(point.z));
+			previous = point;
+		}
+		EXPECT_LT(lowest, lastLowest) << "slack " << row.slack;
+		lastLowest = lowest;
+		rope->Release();
+	}
+	EXPECT_LT(lastLowest, -150.0f) << "the longest rope hangs well down";
+	CGuiRaster picture(kWide, kTall);
+	picture.Replay(surface);
+	EXPECT_TRUE(picture.WritePng((qv::BinaryDir() + "/bin/shots/rope_sag.png").c_str()));
 }
 } // namespace
