@@ -131,11 +131,17 @@ void BM_ForceSpawnOfAFourEntityGroup(benchmark::State& state)
 			state.ResumeTiming();
 		}
 	}
+	// Every copy carries its instance marker: four per spawn since the last clean-up.
+	int copies = 0;
 	for (CBaseEntity* entity = gEntList.FirstEnt(); entity; entity = gEntList.NextEnt(entity))
 	{
 		if (std::strchr(STRING(entity->GetEntityName()), '&'))
+		{
+			++copies;
 			UTIL_Remove(entity);
+		}
 	}
+	state.counters["copies_per_spawn"] = made % 64 ? static_cast<double>(copies) / (made % 64) : 4.0;
 	UTIL_Remove(group);
 	gEntList.CleanupDeleteList();
 }
