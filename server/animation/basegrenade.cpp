@@ -48,6 +48,10 @@ ConVar* SkillGrenadeDamage()
 
 float Now() { return gpGlobals->curtime; }
 
+// Thinks are due from a level's first tick, tick 1: a grenade placed in the map
+// and due "now" at load time goes off then.
+float AtOnce() { return gpGlobals->curtime > 0.0f ? gpGlobals->curtime : gpGlobals->interval_per_tick; }
+
 // The material letter of the surface a trace hit; concrete without a hit.
 unsigned char HitMaterial(const TraceResult& trace)
 {
@@ -350,7 +354,8 @@ void CBaseGrenade::TumbleThink()
 {
 	if (RemovedOutsideWorld())
 		return;
-	StudioFrameAdvance();
+	if (GetStudioHeader()) // a grenade whose model is missing has nothing to play
+		StudioFrameAdvance();
 	SetNextThink(Now() + 0.1f);
 	if (m_flDetonateTime - 1.0f < Now())
 		WarnAhead(m_flDetonateTime - Now(), 400, 0.1f);
@@ -376,7 +381,7 @@ void CBaseGrenadeConcussion::Spawn()
 	SetModel("models/weapons/w_grenade.mdl");
 	UTIL_SetSize(this, vec3_origin, vec3_origin);
 	SetThink(&CBaseGrenadeConcussion::FallThink);
-	SetNextThink(Now());
+	SetNextThink(AtOnce());
 	SetTouch(&CBaseGrenadeConcussion::ExplodeConcussion);
 	m_flDamage = 80.0f;
 	m_nRenderFX = kRenderFxGlow;
@@ -422,7 +427,7 @@ void CBaseGrenadeContact::Spawn()
 	SetModel("models/weapons/w_grenade.mdl");
 	UTIL_SetSize(this, vec3_origin, vec3_origin);
 	SetThink(&CBaseGrenade::DangerSoundThink);
-	SetNextThink(Now());
+	SetNextThink(AtOnce());
 	SetTouch(&CBaseGrenade::ExplodeTouch);
 	ConVar* damage = SkillGrenadeDamage();
 	m_flDamage = damage ? damage->GetFloat() : 0.0f;
@@ -448,7 +453,7 @@ void CBaseGrenadeTimed::Spawn()
 	// Too close to its time for a tumble: it stops and goes off at once.
 	if (m_flDetonateTime - Now() < 0.1f)
 	{
-		SetNextThink(Now());
+		SetNextThink(AtOnce());
 		SetAbsVelocity(vec3_origin);
 	}
 	else

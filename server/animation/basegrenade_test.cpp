@@ -162,3 +162,13 @@ TEST_F(GrenadeTest, PickupAnswersWithAndWithoutTheInterface)
 	PlayerPickupForceDropIfHeld(nullptr);
 	PlayerPickupForceDropIfHeld(crate); // no physics object: nothing to drop
 }
+
+TEST_F(GrenadeTest, APlacedHandGrenadeGoesOffByItself)
+{
+	CTestCharacter* victim = Victim(Vector(40, 0, 0));
+	CBaseGrenadeTimed* grenade = HandGrenade(Vector(0, 0, 8), 0.0f, nullptr);
+	EHANDLE handle = grenade;
+	RunTicks(20);
+	EXPECT_EQ(handle.Get(), nullptr);
+	EXPECT_LT(victim->GetHealth(), 500);
+}

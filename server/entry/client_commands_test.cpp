@@ -121,7 +121,8 @@ TEST_F(ClientCommandsTest, HurtKillAndCheats)
 	Cmd("kill nobody");
 	EXPECT_FALSE(player->IsDead());
 	Cmd(("kill " + std::string(player->GetName()).substr(0, 3)).c_str());
-	EXPECT_TRUE(player->IsDead());
+	// Dying, then dead once the death think runs, then waiting for a button to respawn.
+	EXPECT_EQ(player->GetHealth(), 0);
 }
 
 TEST_F(ClientCommandsTest, SetposKeepsTheHeightUnlessGivenOne)

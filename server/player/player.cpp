@@ -276,43 +276,6 @@ void CBasePlayer::MakeTracer(const Vector& source, const TraceResult& trace, int
 	BaseClass::MakeTracer(source, trace, tracerType);
 }
 
-void CBasePlayer::OnKilled(const CTakeDamageInfo&)
-{
-	SetTakeDamage(DAMAGE_NO);
-	SetLifeState(LIFE_DEAD);
-	SetNetworked(pl.deadflag, true);
-	if (GetHealth() > 0)
-		SetHealth(0);
-}
-
-// The death think arrives with the player's death; until then a dead player simply waits.
-void CBasePlayer::PlayerDeathThink() {}
-
-void CBasePlayer::InputSetHealth(inputdata_t& data)
-{
-	const int health = data.value.FieldType() == FIELD_INTEGER ? data.value.Int() : 0;
-	if (health > GetHealth())
-	{
-		TakeHealth(static_cast<float>(health - GetHealth()), DMG_GENERIC);
-	}
-	else if (health < GetHealth())
-	{
-		// Armour does not soak up a health the map sets.
-		const int armour = m_ArmorValue;
-		m_ArmorValue = 0;
-		TakeDamage(CTakeDamageInfo(this, this, static_cast<float>(GetHealth() - health), DMG_GENERIC));
-		m_ArmorValue = armour;
-	}
-}
-
-void CBasePlayer::CommitSuicide()
-{
-	if (GetLifeState() != LIFE_ALIVE || (gpGlobals && gpGlobals->curtime < m_flNextSuicideTime))
-		return;
-	m_flNextSuicideTime = (gpGlobals ? gpGlobals->curtime : 0.0f) + 5.0f;
-	OnKilled(CTakeDamageInfo(this, this, 0.0f, DMG_NEVERGIB));
-}
-
 CBaseEntity* CBasePlayer::GiveNamedItem(const char* className, int)
 {
 	CBaseEntity* item = CreateEntityByName(className);

@@ -165,8 +165,15 @@ public:
 	bool Weapon_Switch(CBaseCombatWeapon* weapon, int viewModelIndex = 0) override;
 	void DoMuzzleFlash() override;
 	void OnAmmoArrayChanged() override { NetworkStateChanged(); }
-	// The player dies where it stands; it stays in the world (its client keeps it).
+	// Damage and death (player_damage.cpp).
+	void TraceAttack(const CTakeDamageInfo& info, const Vector& direction, TraceResult* trace) override;
+	// Armour soaks the hit, the suit reports it; non-zero when damage was taken.
+	int OnTakeDamage(const CTakeDamageInfo& info) override;
+	// Knock-back, the "player_hurt" event and the sound NPCs hear.
+	int OnTakeDamage_Alive(const CTakeDamageInfo& info) override;
+	int TakeHealth(float health, int damageType) override;
 	void OnKilled(const CTakeDamageInfo& info) override;
+	void Event_Dying() override;
 
 	// --- the player's own operations, in slot order ----------------------------------------------
 	// Makes the view model of that index when it does not exist yet.
@@ -182,6 +189,7 @@ public:
 	virtual void InitialSpawn();
 	// Called once when the game's HUD is first set up.
 	virtual void InitHUD() {}
+	// Waits for the death animation, then for a button, then respawns (or reloads the level).
 	virtual void PlayerDeathThink();
 	virtual void Jump() {}
 	virtual void Duck();
@@ -193,7 +201,8 @@ public:
 	virtual const Vector& GetPlayerMins() const;
 	virtual const Vector& GetPlayerMaxs() const;
 	virtual float CalcRoll(const QAngle& angles, const Vector& velocity, float rollAngle, float rollSpeed);
-	virtual void RemoveAllItems(bool removeSuit) {}
+	// Weapons and ammunition go; the suit too when asked.
+	virtual void RemoveAllItems(bool removeSuit);
 	virtual void Weapon_SetLast(CBaseCombatWeapon* weapon);
 	virtual bool Weapon_ShouldSetLast(CBaseCombatWeapon*, CBaseCombatWeapon*) { return true; }
 	virtual bool Weapon_ShouldSelectItem(CBaseCombatWeapon* weapon);
@@ -384,6 +393,22 @@ public:
 	void SetMaxSpeed(float speed) { SetNetworked(m_flMaxspeed, speed); }
 	// The suicide routine: at most once every 5 s, and only while alive.
 	void CommitSuicide();
+	// --- damage, the suit and water (player_damage.cpp) ------------------------------------------
+	virtual void DamageEffect(float damage, int damageType);
+	virtual void OnDamagedByExplosion(const CTakeDamageInfo& info);
+	virtual void DeathSound();
+	// Queues a suit sentence ("!NAME"), said at most once per suppression seconds; null clears the queue.
+	void SetSuitUpdate(const char* name, bool group, int suppression);
+	// Says the next queued suit sentence, one every 3.5 s.
+	void CheckSuitUpdate();
+	// A hurting area reports how near the player is; the nearest report of a quarter second counts.
+	void SetGeigerRange(float range);
+	void UpdateGeigerCounter();
+	// Damage that goes on over time, and its recovery, every 2 s.
+	void CheckTimeBasedDamage();
+	// Breath, drowning and the sounds of water.
+	void WaterMove();
+	void PackDeadPlayerItems();
 	void DemoRestart() {}
 	void InputSetHealth(inputdata_t& data);
 

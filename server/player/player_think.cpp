@@ -59,12 +59,14 @@ void CBasePlayer::PreThink()
 	if (m_iPlayerLocked)
 		return;
 	ItemPreFrame();
-	// Water damage and drowning arrive with the player's damage.
+	WaterMove();
 	if (g_pGameRules && g_pGameRules->AllowFlashlight())
 		SetLocal(m_Local.m_iHideHUD, m_Local.m_iHideHUD & ~HIDEHUD_FLASHLIGHT);
 	else
 		SetLocal(m_Local.m_iHideHUD, m_Local.m_iHideHUD | HIDEHUD_FLASHLIGHT);
 	UpdateClientData();
+	CheckTimeBasedDamage();
+	CheckSuitUpdate();
 	if (m_iObserverMode > OBS_MODE_FIXED)
 		CheckObserverSettings();
 	if (GetLifeState() > LIFE_ALIVE)

@@ -1,0 +1,78 @@
+// The hazards sample through the qvhost program: a grenade beside the start, a
+// ledge that only thuds, one that hurts, a pool that drowns at 10 a second
+// after 7 s, and the reload a button asks for once the dead player has waited.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/testing/qv_program.h"
+#include "platform/testing/qv_testing.h"
+
+namespace
+{
+// The lines of text that start with prefix, in order.
+std::vector<std::string> Lines(const std::string& text, const std::string& prefix)
+{
+	std::vector<std::string> lines;
+	size_t start = 0;
+	while (start < text.size())
+	{
+		size_t end = text.find('\n', start);
+		std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+		if (line.rfind(prefix, 0) == 0)
+			lines.push_back(line);
+		start = end == std::string::npos ? text.size() : end + 1;
+	}
+	return lines;
+}
+
+// The tick of each report line and the hurt events before it.
+struct DemoRun
+{
+	std::string out;
+	std::vector<std::string> timeline; // "hurt HEALTH" and "report TICK", in order
+};
+
+DemoRun RunDemo()
+{
+	qv::ProgramResult r = qv::RunProgram(
+		qv::BuiltProgram("qvhost"), {"--game", qv::SourceDir() + "/game", "--map", "hazards_demo", "--ticks", "1760",
+									 "--events", "+sv_cheats", "1", "+developer", "2"});
+	EXPECT_EQ(r.status, 0) << r.err;
+	DemoRun run{r.out, {}};
+	for (const std::string& line : Lines(r.out, ""))
+	{
+		if (line.rfind("event player_hurt ", 0) == 0)
+			run.timeline.push_back("hurt " + line.substr(line.find("health=") + 7, line.find(" priority") -
+																					  line.find("health=") - 7));
+		else if (line.rfind("report tick ", 0) == 0)
+			run.timeline.push_back("report " + line.substr(12, line.find(" player") - 12));
+		else if (line.rfind("qvhost: reload: ", 0) == 0)
+			run.timeline.push_back("reload");
+	}
+	return run;
+}
+} // namespace
+
+TEST(HazardsDemo, GrenadeFallsDrowningAndTheReload)
+{
+	DemoRun run = RunDemo();
+	const std::vector<std::string> expected = {
+		"hurt 53",	   // the hand grenade beside the start
+		"report 300",  // the 100-unit ledge: no hurt before this report
+		"hurt 48",	   // the 256-unit ledge
+		"report 420",
+		"hurt 38",	   // 7 s under water, then 10 a second
+		"report 900",
+		"hurt 28", "hurt 18", "hurt 8", "hurt 0",
+		"report 1300",
+		"reload",	   // a button once the death wait is over
+		"hurt 53",	   // the level again, its grenade again
+	};
+	EXPECT_EQ(run.timeline, expected) << run.out;
+
+	EXPECT_EQ(Lines(run.out, "te Explosion origin=(48.0 0.0 0.6)").size(), 2u) << "once per level start";
+	EXPECT_EQ(Lines(run.out, "sound type=1 origin=(48.0 0.0 0.6) volume=1024 duration=3.00").size(), 2u)
+		<< "the blast is heard by NPCs";
+}

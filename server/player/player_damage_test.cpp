@@ -1,0 +1,224 @@
+// The player's damage: armour, god and buddha modes, the suit's queue and its
+// suppression, drowning and the recovery of lost breath, and dying.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "brodel1/convar/convar.h"
+#include "platform/engine/globalvars.h"
+#include "platform/host/cvar/host_cvar.h"
+#include "platform/host/host_services.h"
+#include "platform/host/qvhost.h"
+#include "server/entry/clients_test_util.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/takedamageinfo.h"
+#include "server/entry/util.h"
+#include "server/player/player.h"
+#include "server/world/world.h"
+
+namespace
+{
+class PlayerDamageTest : public ClientsLevelTest
+{
+protected:
+	void SetUp() override
+	{
+		ClientsLevelTest::SetUp();
+		player = Connect(1);
+		ASSERT_NE(player, nullptr);
+		player->SetHealth(100);
+		world = GetWorldEntity();
+	}
+	void TearDown() override
+	{
+		HostCvar().FindVar("player_old_armor")->SetValueInt(0);
+		ClientsLevelTest::TearDown();
+	}
+	// Suit sentences said to the player, by sentence index.
+	static int SentencesSaid()
+	{
+		int count = 0;
+		for (const std::string& line : ClientsTestHost().EngineSound().m_log)
+			count += line.rfind("sentence ", 0) == 0;
+		return count;
+	}
+	static void AdvanceTo(float time) { gpGlobals->curtime = time; }
+
+	CBasePlayer* player = nullptr;
+	CBaseEntity* world = nullptr;
+};
+} // namespace
+
+TEST_F(PlayerDamageTest, ArmourSoaksWhatItCan)
+{
+	struct Case
+	{
+		const char* name;
+		int oldArmour;
+		int armour;
+		float damage;
+		int type;
+		int taken; // whether a whole point was lost
+		int healthAfter;
+		int armourAfter;
+		float saved;
+	};
+	const Case cases[] = {
+		{"plenty of armour", 0, 50, 10.0f, DMG_BULLET, 1, 98, 42, 8.0f},
+		{"too little armour", 0, 3, 10.0f, DMG_BULLET, 1, 93, 0, 3.0f},
+		{"old rule: a point's use is not raised to 1", 1, 50, 1.0f, DMG_BULLET, 0, 100, 50, 0.4f},
+		{"falls ignore armour", 0, 50, 10.0f, DMG_FALL, 1, 90, 50, 0.0f},
+		{"so does drowning", 0, 50, 10.0f, 0x4000, 1, 90, 50, 0.0f},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		HostCvar().FindVar("player_old_armor")->SetValueInt(c.oldArmour);
+		player->SetHealth(100);
+		player->m_flDamageAccumulator = 0.0f;
+		player->m_DmgSave = 0.0f;
+		player->SetArmorValue(c.armour);
+		EXPECT_EQ(player->OnTakeDamage(CTakeDamageInfo(world, world, c.damage, c.type)), c.taken);
+		EXPECT_EQ(player->GetHealth(), c.healthAfter);
+		EXPECT_EQ(player->ArmorValue(), c.armourAfter);
+		EXPECT_FLOAT_EQ(player->m_DmgSave, c.saved);
+	}
+}
+
+TEST_F(PlayerDamageTest, GodAndBuddhaModesAndNothingAtAll)
+{
+	player->AddFlag(FL_GODMODE);
+	EXPECT_EQ(player->OnTakeDamage(CTakeDamageInfo(world, world, 50.0f, DMG_BULLET)), 0);
+	EXPECT_EQ(player->GetHealth(), 100);
+	player->RemoveFlag(FL_GODMODE);
+
+	player->SetHealth(5);
+	player->m_debugOverlays |= 0x2000000;
+	EXPECT_EQ(player->OnTakeDamage(CTakeDamageInfo(world, world, 50.0f, DMG_BULLET)), 0);
+	EXPECT_EQ(player->GetHealth(), 1) << "buddha leaves one point";
+	EXPECT_EQ(player->GetLifeState(), LIFE_ALIVE);
+	player->m_debugOverlays &= ~0x2000000;
+
+	EXPECT_EQ(player->OnTakeDamage(CTakeDamageInfo(world, world, 0.0f, DMG_BULLET)), 0);
+}
+
+TEST_F(PlayerDamageTest, SuitSentencesAreQueuedOnceWithinTheirSuppression)
+{
+	player->EquipSuit();
+	float now = gpGlobals->curtime;
+	ClientsTestHost().EngineSound().m_log.clear();
+	player->SetSuitUpdate("!VUX_DMG4", false, 30);
+	player->SetSuitUpdate("!VUX_DMG4", false, 30);
+	player->SetSuitUpdate("!VUX_DMG6", false, 30);
+	player->SetSuitUpdate("!NOT_A_SENTENCE", false, 30);
+	EXPECT_FLOAT_EQ(player->m_flSuitUpdate, now + 0.1f) << "a quiet suit speaks soon";
+
+	struct Step
+	{
+		float at;
+		int said;
+	};
+	// One sentence at 0.1 s, the next 3.5 s later, then the queue is empty.
+	const Step steps[] = {{0.05f, 0}, {0.1f, 1}, {2.0f, 1}, {3.6f, 2}, {7.1f, 2}};
+	for (const Step& step : steps)
+	{
+		SCOPED_TRACE(step.at);
+		AdvanceTo(now + step.at);
+		player->CheckSuitUpdate();
+		EXPECT_EQ(SentencesSaid(), step.said);
+	}
+	EXPECT_EQ(player->m_flSuitUpdate, 0.0f) << "nothing left to say";
+
+	AdvanceTo(now + 20.0f);
+	player->SetSuitUpdate("!VUX_DMG4", false, 30);
+	EXPECT_EQ(player->m_flSuitUpdate, 0.0f) << "still suppressed 20 s on";
+	AdvanceTo(now + 31.0f);
+	player->SetSuitUpdate("!VUX_DMG4", false, 30);
+	EXPECT_FLOAT_EQ(player->m_flSuitUpdate, now + 31.1f) << "said again once 30 s have passed";
+
+	player->SetSuitUpdate(nullptr, false, 0);
+	AdvanceTo(now + 32.0f);
+	player->CheckSuitUpdate();
+	EXPECT_EQ(SentencesSaid(), 2) << "the queue was cleared";
+}
+
+TEST_F(PlayerDamageTest, DrowningCostsTenASecondAfterSevenAndComesBack)
+{
+	float now = gpGlobals->curtime;
+	player->m_AirFinished = now + 7.0f;
+	player->SetWaterLevel(3);
+	// Breath is checked every tick; the first pain comes when the 7 s of air run out.
+	struct Check
+	{
+		float at;
+		int health;
+	};
+	const Check checks[] = {{6.9f, 100}, {7.5f, 90}, {8.5f, 80}, {9.5f, 70}};
+	float t = 0.0f;
+	for (const Check& check : checks)
+	{
+		for (; t < check.at; t += 0.015f)
+		{
+			AdvanceTo(now + t);
+			player->WaterMove();
+		}
+		EXPECT_EQ(player->GetHealth(), check.health) << "at " << check.at << " s";
+	}
+	EXPECT_TRUE(player->m_bPlayerUnderwater);
+	EXPECT_EQ(player->m_idrowndmg, 30);
+
+	// Out of the water the lost breath returns, 10 points every 2 s.
+	player->SetWaterLevel(0);
+	player->WaterMove();
+	EXPECT_FALSE(player->m_bPlayerUnderwater);
+	EXPECT_TRUE(player->m_bitsDamageType & 0x80000);
+	EXPECT_FALSE(player->m_bitsDamageType & 0x4000);
+	float out = gpGlobals->curtime;
+	for (int step = 1; step <= 3; ++step)
+	{
+		AdvanceTo(out + 2.1f * static_cast<float>(step));
+		player->CheckTimeBasedDamage();
+	}
+	EXPECT_EQ(player->GetHealth(), 100);
+	EXPECT_EQ(player->m_idrownrestored, 30);
+}
+
+TEST_F(PlayerDamageTest, ASinglePlayerDeathWaitsThenAsksForTheReload)
+{
+	player->OnTakeDamage(CTakeDamageInfo(world, world, 150.0f, DMG_FALL));
+	EXPECT_EQ(player->GetLifeState(), LIFE_DYING);
+	EXPECT_TRUE(player->pl.deadflag);
+	EXPECT_TRUE(player->GetSolidFlags() & FSOLID_NOT_SOLID);
+	EXPECT_EQ(player->m_flDeathTime, gpGlobals->curtime);
+
+	player->m_nButtons = BUTTON_ATTACK;
+	player->PlayerDeathThink();
+	EXPECT_EQ(player->GetLifeState(), LIFE_DEAD) << "no death sequence to wait for";
+	player->PlayerDeathThink();
+	EXPECT_EQ(player->GetLifeState(), LIFE_DEAD) << "a held button must be let go first";
+	player->m_nButtons = 0;
+	player->PlayerDeathThink();
+	EXPECT_EQ(player->GetLifeState(), 3);
+	player->PlayerDeathThink();
+	EXPECT_EQ(player->GetLifeState(), 3) << "single player never respawns by itself";
+	// The press that follows asks the engine for "reload"; the host's reload is tested with the program.
+}
+
+TEST_F(PlayerDamageTest, SetHealthAndSuicide)
+{
+	player->SetArmorValue(50);
+	variant_t value;
+	value.SetInt(40);
+	player->AcceptInput("SetHealth", player, player, value, 0);
+	EXPECT_EQ(player->GetHealth(), 40);
+	EXPECT_EQ(player->ArmorValue(), 50) << "armour does not soak a health the map sets";
+	value.SetInt(90);
+	player->AcceptInput("SetHealth", player, player, value, 0);
+	EXPECT_EQ(player->GetHealth(), 90);
+
+	player->CommitSuicide();
+	EXPECT_EQ(player->GetHealth(), 0);
+	EXPECT_EQ(player->GetLifeState(), LIFE_DYING);
+	EXPECT_NEAR(player->m_flNextSuicideTime, gpGlobals->curtime + 5.0f, 0.01f);
+}
