@@ -1,5 +1,5 @@
 #pragma once
-#include "server/player/gamemovement.h"
+#include "shared/gamemovement.h"
 #include "server/player/player_move.h"
 
 // The server's one movement object ("GameMovement001").
