@@ -12,34 +12,6 @@
 #include "platform/engine/igameevents.h"
 #include "shared/usercmd.h"
 
-EXTERN_RECV_TABLE(DT_BaseEntity);
-
-namespace
-{
-// The velocity arrives one axis at a time; the entity keeps its absolute velocity in step.
-template <int Axis>
-void RecvProxy_LocalVelocityAxis(const CRecvProxyData* data, void* object, void*)
-{
-	C_BaseEntity* player = static_cast<C_BasePlayer*>(object);
-	Vector velocity = player->GetLocalVelocity();
-	velocity[Axis] = data->m_Value.m_Float;
-	player->SetLocalVelocity(velocity);
-}
-} // namespace
-
-// What only the player's own client receives (the server sends it to no other).
-BEGIN_RECV_TABLE(C_BasePlayer, DT_LocalPlayerExclusive)
-RecvPropFloat("m_vecVelocity[0]", 0, 4, 0, RecvProxy_LocalVelocityAxis<0>),
-	RecvPropFloat("m_vecVelocity[1]", 0, 4, 0, RecvProxy_LocalVelocityAxis<1>),
-	RecvPropFloat("m_vecVelocity[2]", 0, 4, 0, RecvProxy_LocalVelocityAxis<2>), RecvPropInt(RECVINFO(m_nTickBase)),
-	END_RECV_TABLE()
-
-IMPLEMENT_CLIENTCLASS(C_BasePlayer, DT_BasePlayer, CBasePlayer);
-BEGIN_RECV_TABLE(C_BasePlayer, DT_BasePlayer)
-RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)),
-	RecvPropInt(RECVINFO(m_intCameraZone)),
-	RecvPropDataTable("localdata", 0, 0, &REFERENCE_RECV_TABLE(DT_LocalPlayerExclusive)), END_RECV_TABLE()
-
 namespace
 {
 // The user-message system the item handlers were last hooked into; a new one
@@ -69,15 +41,10 @@ void FireNamed(const char* eventName, const char* key, const char* value, const 
 
 C_BasePlayer::C_BasePlayer()
 {
+	AddVar(&m_vecViewOffset, &m_iv_vecViewOffset, LATCH_SIMULATION_VAR);
+	AddVar(&m_Local.m_vecPunchAngle, &m_Local.m_iv_vecPunchAngle, LATCH_SIMULATION_VAR);
 	m_Items.SetAddedNotify(&C_BasePlayer::NotifyItemAdded, this);
 	HookItemMessages();
-}
-
-C_BasePlayer* C_BasePlayer::GetLocalPlayer()
-{
-	if (!engine)
-		return nullptr;
-	return dynamic_cast<C_BasePlayer*>(ClientEntityList().GetBaseEntity(engine->GetLocalPlayer()));
 }
 
 void C_BasePlayer::HookItemMessages()
@@ -206,15 +173,6 @@ void C_BasePlayer::GameLayerCreateMove(CUserCmd* cmd, const Vector& cameraOrigin
 		cmd->cameraOrigin = cameraOrigin;
 		m_bSendCameraOrigin = false;
 	}
-}
-
-void C_BasePlayer::SetGroundEntity(C_BaseEntity* ground)
-{
-	m_hGroundEntity = ground ? ground->GetRefEHandle() : CBaseHandle();
-	if (ground)
-		AddFlag(FL_ONGROUND);
-	else
-		RemoveFlag(FL_ONGROUND);
 }
 
 void C_BasePlayer::OnRestore()

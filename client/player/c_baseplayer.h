@@ -1,18 +1,20 @@
 #pragma once
-// The client's player, as far as the game layer needs it: the item list with
-// its two saved fields, the click operations that report to the server, the
+// The client side of the server's player: its networked state ("DT_BasePlayer",
+// "DT_PlayerState", and for the local player only "DT_LocalPlayerExclusive" and
+// "DT_Local"), which player is the local one, the field of view, the fields the
+// movement reads and writes, and the game layer's part: the item list with its
+// two saved fields, the click operations that report to the server, the
 // animation and camera values the next user command carries, and the camera
-// zone the server sends. It stands on the entity base as the server's player
-// does; the player's view, movement, weapons and local data come with the full
-// client player.
-#include "client/entry/c_baseentity.h"
+// zone the server sends.
+#include "client/entry/playerstate.h"
+#include "client/player/c_basecombatcharacter.h"
 #include "client/player/c_playerlocaldata.h"
 #include "client/player/qv_itemlist.h"
 
 class CUserCmd;
 struct surfacedata_t;
 
-class C_BasePlayer : public C_BaseEntity
+class C_BasePlayer : public C_BaseCombatCharacter
 {
 public:
 	DECLARE_CLIENTCLASS();
@@ -20,11 +22,39 @@ public:
 	DECLARE_RECV_TABLE_ACCESS(DT_LocalPlayerExclusive);
 	// Hooks the three item messages.
 	C_BasePlayer();
+	~C_BasePlayer() override;
 	static const char* ClassName() { return "C_BasePlayer"; }
 	virtual const char* GetClassname() const { return ClassName(); }
 
-	// The player at the engine's local-player index, null when that is no player.
-	static C_BasePlayer* GetLocalPlayer();
+	// The local player: the player at the engine's local-player index, from its
+	// first post-update until it goes; null before and after.
+	static C_BasePlayer* GetLocalPlayer() { return s_pLocalPlayer; }
+	bool IsLocalPlayer() const { return s_pLocalPlayer == this; }
+
+	// --- network updates ---
+	void OnPreDataChanged(DataUpdateType_t updateType) override;
+	void OnDataChanged(DataUpdateType_t updateType) override;
+	void PostDataUpdate(DataUpdateType_t updateType) override;
+
+	// --- field of view ---
+	// "m_iFOV", else "default_fov".
+	int GetFOV() const;
+	// The field of view over the default one; 1 when they agree or there is no default.
+	float GetFOVRatio() const;
+	int GetDefaultFOV() const { return m_Local.m_iDefaultFOV; }
+	// The game layer's input asks for the player's part of a command; nothing until the player's view comes.
+	virtual void CreateMove(float inputSampleTime, CUserCmd* cmd) {}
+
+	// The ammunition types whose counts grew between two sets of counts, with the amounts.
+	struct AmmoPickup
+	{
+		int type;
+		int amount;
+	};
+	static int AmmoPickups(const int32_t* before, const int32_t* after, AmmoPickup* out, int capacity);
+	// The local player's pickups of the last update.
+	int NumLastAmmoPickups() const { return m_nLastAmmoPickups; }
+	const AmmoPickup& LastAmmoPickup(int index) const { return m_LastAmmoPickups[index]; }
 
 	// --- item list ---
 	CQVItemList& Items() { return m_Items; }
@@ -64,6 +94,7 @@ public:
 
 	// --- movement (the movement code reads and writes these directly, as on the server) ---
 	bool IsPlayer() const override { return true; }
+	bool UsingStandardWeaponsInVehicle() override { return true; }
 	int GetHealth() const { return m_iHealth; }
 	bool IsObserver() const { return m_iObserverMode != 0; }
 	int GetObserverMode() const { return m_iObserverMode; }
@@ -80,11 +111,24 @@ public:
 
 	CPlayerLocalData m_Local;
 	CPlayerState pl;
+	CBaseHandle m_hVehicle;
 	int m_iHealth = 0;
 	float m_flMaxspeed = 0.0f;
 	int m_iObserverMode = 0;
 	CBaseHandle m_hObserverTarget;
+	CBaseHandle m_hObserverViewModel[2];
+	char m_szLastPlaceName[18] = {};
+	uint8_t m_fOnTarget = 0;
+	int m_nNextThinkTick = 0;
+	CBaseHandle m_hLastWeapon;
 	CBaseHandle m_hGroundEntity;
+	CBaseHandle m_hViewModel[2];
+	CBaseHandle m_hConstraintEntity;
+	Vector m_vecConstraintCenter;
+	float m_flConstraintRadius = 0.0f;
+	float m_flConstraintWidth = 0.0f;
+	float m_flConstraintSpeedFactor = 0.0f;
+	float m_flDeathTime = 0.0f;
 	float m_flLaggedMovementValue = 1.0f;
 	float m_flWaterJumpTime = 0.0f; // ms
 	Vector m_vecWaterJumpVel;
@@ -114,4 +158,15 @@ private:
 	int m_intCameraZone = -1;
 	int m_nTickBase = 0;
 	const CUserCmd* m_pCurrentCommand = nullptr;
+	// The ammunition counts before the update being applied.
+	int32_t m_iOldAmmo[MAX_AMMO_TYPES] = {};
+	AmmoPickup m_LastAmmoPickups[MAX_AMMO_TYPES] = {};
+	int m_nLastAmmoPickups = 0;
+	CInterpolatedVar<Vector> m_iv_vecViewOffset{"C_BasePlayer::m_iv_vecViewOffset"};
+	// A remote player's origin and simulation time at its last update, for its estimated velocity.
+	Vector m_vecLastOrigin;
+	float m_flLastSimulationTime = 0.0f;
+
+	static C_BasePlayer* s_pLocalPlayer;
+	friend struct CPlayerDataAccess;
 };

@@ -79,11 +79,3 @@ public:
 	fogparams_t m_fog;
 	audioparams_t m_audio;
 };
-
-// What the engine reads of a player.
-class CPlayerState
-{
-public:
-	virtual ~CPlayerState() = default;
-	bool deadflag = false;
-};

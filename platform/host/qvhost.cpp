@@ -682,9 +682,27 @@ void CQvHost::PrintClientEntities()
 			continue;
 		ClientClass* clientClass = entity->GetClientClass();
 		const Vector& origin = entity->GetRenderOrigin();
-		Msg("client: frame %d time %.4f entity %d %s origin %g %g %g%s\n", m_clientGlobals.framecount,
+		// The local player's posture and medium, as its client was last sent them.
+		std::string posture;
+		if (index == m_services->engineClient.GetLocalPlayer())
+		{
+			CHostClients& clients = m_services->clients;
+			auto value = [&](const char* path)
+			{
+				const std::string text = clients.Value(index, index, path);
+				return text.empty() ? std::string("-") : text;
+			};
+			const std::string flags = clients.Value(index, index, "m_fFlags");
+			char text[160];
+			snprintf(text, sizeof(text), " flags 0x%x ducked %s ducking %s water %s",
+					 static_cast<unsigned>(std::strtoul(flags.c_str(), nullptr, 10)),
+					 value("localdata.m_Local.m_bDucked").c_str(), value("localdata.m_Local.m_bDucking").c_str(),
+					 value("localdata.m_nWaterLevel").c_str());
+			posture = text;
+		}
+		Msg("client: frame %d time %.4f entity %d %s origin %g %g %g%s%s\n", m_clientGlobals.framecount,
 			m_clientGlobals.curtime, index, clientClass ? clientClass->m_pNetworkName : "?", origin.x, origin.y,
-			origin.z, entity->IsDormant() ? " dormant" : "");
+			origin.z, posture.c_str(), entity->IsDormant() ? " dormant" : "");
 	}
 }
 

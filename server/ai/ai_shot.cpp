@@ -7,7 +7,7 @@
 #include "brodel1/math/mathlib.h"
 #include "platform/engine/ispatialpartition.h"
 #include "platform/engine/random.h"
-#include "server/animation/ammodef.h"
+#include "shared/ammodef.h"
 #include "server/effects/effect_dispatch.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/bulletinfo.h"

@@ -6,7 +6,7 @@
 // is). Its behaviour is split across basecombatcharacter*.cpp by concern.
 #include <cstdint>
 
-#include "server/animation/ammodef.h"
+#include "shared/ammodef.h"
 #include "server/animation/baseflex.h"
 #include "server/animation/relationships.h"
 

@@ -9,7 +9,7 @@
 #include "platform/engine/ivphysics.h"
 #include "platform/engine/random.h"
 #include "server/ai/ai_shot.h"
-#include "server/animation/ammodef.h"
+#include "shared/ammodef.h"
 #include "server/effects/effect_dispatch.h"
 #include "server/effects/soundemittersystem.h"
 #include "server/entity/baseentity.h"

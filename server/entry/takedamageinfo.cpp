@@ -6,7 +6,7 @@
 #include "brodel1/math/mathlib.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/random.h"
-#include "server/animation/ammodef.h"
+#include "shared/ammodef.h"
 #include "server/effects/tempentsystem.h"
 #include "server/entity/baseentity.h"
 #include "server/entry/engine_interfaces.h"

@@ -13,7 +13,7 @@
 #include "platform/engine/icvar.h"
 #include "platform/engine/networkstringtable.h"
 #include "platform/quenlib/strtools.h"
-#include "server/animation/ammodef.h"
+#include "shared/ammodef.h"
 #include "server/animation/basecombatcharacter.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/entitylist.h"

@@ -14,7 +14,7 @@
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_trace.h"
 #include "platform/testing/qv_testing.h"
-#include "server/animation/ammodef.h"
+#include "shared/ammodef.h"
 #include "server/animation/combat_test_util.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/globalstate.h"

@@ -1,4 +1,4 @@
-#include "server/animation/ammodef.h"
+#include "shared/ammodef.h"
 
 #include <cstdint>
 #include <cstring>
@@ -7,7 +7,9 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/icvar.h"
 #include "platform/quenlib/strtools.h"
-#include "server/entry/engine_interfaces.h"
+
+// The engine's console, as the library that holds this table bound it.
+extern ICvar* cvar;
 
 namespace
 {

@@ -1,0 +1,23 @@
+#pragma once
+// An NPC as the client draws it: its life state, whether it moves and avoids
+// others, whether its corpse fades, and the pose its ragdoll starts from.
+#include "client/player/c_basecombatcharacter.h"
+
+class C_AI_BaseNPC : public C_BaseCombatCharacter
+{
+public:
+	DECLARE_CLIENTCLASS();
+	DECLARE_RECV_TABLE_ACCESS(DT_AI_BaseNPC);
+
+	static const char* ClassName() { return "C_AI_BaseNPC"; }
+	bool IsNPC() const override { return true; }
+	bool ShouldFadeCorpse() const { return m_bFadeCorpse != 0; }
+	// The mask the NPC collides with: monster clips stop it unless it is a ragdoll.
+	unsigned int PhysicsSolidMaskForEntity() const;
+
+	uint8_t m_bPerformAvoidance = 0;
+	uint8_t m_bIsMoving = 0;
+	uint8_t m_bFadeCorpse = 0;
+	int32_t m_iDeathPose = -1;
+	int32_t m_iDeathFrame = 0;
+};

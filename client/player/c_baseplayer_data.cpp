@@ -1,0 +1,212 @@
+// The player's networked data: its tables, the local player, the field of
+// view, and what each network update does.
+#include <cstddef>
+
+#include "brodel1/convar/convar.h"
+#include "client/entry/cdll_engine.h"
+#include "client/player/c_baseplayer.h"
+#include "platform/engine/cdll_int.h"
+
+ConVar default_fov("default_fov", "75", 0x4000);
+ConVar zoom_sensitivity_ratio("zoom_sensitivity_ratio", "1.0", 0,
+							  "Additional mouse sensitivity scale factor applied when FOV is zoomed in.");
+
+C_BasePlayer* C_BasePlayer::s_pLocalPlayer = nullptr;
+
+EXTERN_RECV_TABLE(DT_BaseCombatCharacter);
+
+// The proxies reach into the player's records.
+struct CPlayerDataAccess
+{
+	// A new field of view starts its blend from the one in effect now.
+	static void RecvProxy_FOV(const CRecvProxyData* data, void* object, void* out)
+	{
+		CPlayerLocalData* local = static_cast<CPlayerLocalData*>(object);
+		const int value = data->m_Value.m_Int;
+		if (value != local->m_iFOV)
+		{
+			if (C_BasePlayer* player = C_BasePlayer::GetLocalPlayer())
+				local->m_iFOVStart = player->GetFOV();
+			else
+				local->m_iFOVStart = local->m_iFOV ? local->m_iFOV : default_fov.GetInt();
+			local->m_flFOVTime = gpGlobals ? gpGlobals->curtime : 0.0f;
+		}
+		local->m_iFOV = value;
+	}
+	// A new default makes the next change immediate.
+	static void RecvProxy_DefaultFOV(const CRecvProxyData* data, void* object, void*)
+	{
+		CPlayerLocalData* local = static_cast<CPlayerLocalData*>(object);
+		if (data->m_Value.m_Int != local->m_iDefaultFOV)
+			local->m_flFOVRate = 0.0f;
+		local->m_iDefaultFOV = data->m_Value.m_Int;
+	}
+};
+
+namespace
+{
+// The velocity arrives one axis at a time; only a changed axis goes through the
+// setter, which keeps the absolute velocity in step.
+template <int Axis> void RecvProxy_LocalVelocityAxis(const CRecvProxyData* data, void* object, void*)
+{
+	C_BaseEntity* player = static_cast<C_BasePlayer*>(object);
+	Vector velocity = player->GetLocalVelocity();
+	if (velocity[Axis] == data->m_Value.m_Float)
+		return;
+	velocity[Axis] = data->m_Value.m_Float;
+	player->SetLocalVelocity(velocity);
+}
+
+// A colour arrives as 32 bits.
+void RecvProxy_Color(const CRecvProxyData* data, void*, void* out)
+{
+	*static_cast<uint32_t*>(out) = static_cast<uint32_t>(data->m_Value.m_Int);
+}
+} // namespace
+
+#define LOCAL_OFFSET(field) static_cast<int>(offsetof(CPlayerLocalData, field))
+
+BEGIN_RECV_TABLE(CPlayerLocalData, DT_Local)
+RecvPropInt(RECVINFO_ARRAY(m_chAreaBits)), RecvPropArray(32, 1, "m_chAreaBits"), RecvPropInt(RECVINFO(m_iHideHUD)),
+	RecvPropInt(RECVINFO(m_iFOV), 0, CPlayerDataAccess::RecvProxy_FOV), RecvPropFloat(RECVINFO(m_flFOVRate)),
+	RecvPropInt(RECVINFO(m_iDefaultFOV), 0, CPlayerDataAccess::RecvProxy_DefaultFOV), RecvPropInt(RECVINFO(m_bDucked)),
+	RecvPropInt(RECVINFO(m_bDucking)), RecvPropInt(RECVINFO(m_bInDuckJump)), RecvPropFloat(RECVINFO(m_flDucktime)),
+	RecvPropFloat(RECVINFO(m_flDuckJumpTime)), RecvPropFloat(RECVINFO(m_flJumpTime)),
+	RecvPropFloat(RECVINFO(m_flFallVelocity)), RecvPropVector(RECVINFO(m_vecClientBaseVelocity)),
+	RecvPropVector(RECVINFO(m_vecPunchAngle)), RecvPropVector(RECVINFO(m_vecPunchAngleVel)),
+	RecvPropInt(RECVINFO(m_bDrawViewmodel)), RecvPropInt(RECVINFO(m_bWearingSuit)), RecvPropInt(RECVINFO(m_bPoisoned)),
+	RecvPropFloat(RECVINFO(m_flStepSize)), RecvPropInt(RECVINFO(m_bAllowAutoMovement)),
+	RecvPropInt("m_skybox3d.scale", LOCAL_OFFSET(m_skybox3d.scale)),
+	RecvPropVector("m_skybox3d.origin", LOCAL_OFFSET(m_skybox3d.origin)),
+	RecvPropInt("m_skybox3d.area", LOCAL_OFFSET(m_skybox3d.area)),
+	RecvPropInt("m_skybox3d.fog.enable", LOCAL_OFFSET(m_skybox3d.fog.enable), 1),
+	RecvPropInt("m_skybox3d.fog.blend", LOCAL_OFFSET(m_skybox3d.fog.blend), 1),
+	RecvPropVector("m_skybox3d.fog.dirPrimary", LOCAL_OFFSET(m_skybox3d.fog.dirPrimary)),
+	RecvPropInt("m_skybox3d.fog.colorPrimary", LOCAL_OFFSET(m_skybox3d.fog.colorPrimary), 4, 0, RecvProxy_Color),
+	RecvPropInt("m_skybox3d.fog.colorSecondary", LOCAL_OFFSET(m_skybox3d.fog.colorSecondary), 4, 0, RecvProxy_Color),
+	RecvPropFloat("m_skybox3d.fog.start", LOCAL_OFFSET(m_skybox3d.fog.start)),
+	RecvPropFloat("m_skybox3d.fog.end", LOCAL_OFFSET(m_skybox3d.fog.end)),
+	RecvPropInt("m_fog.enable", LOCAL_OFFSET(m_fog.enable), 1),
+	RecvPropInt("m_fog.blend", LOCAL_OFFSET(m_fog.blend), 1),
+	RecvPropVector("m_fog.dirPrimary", LOCAL_OFFSET(m_fog.dirPrimary)),
+	RecvPropInt("m_fog.colorPrimary", LOCAL_OFFSET(m_fog.colorPrimary), 4, 0, RecvProxy_Color),
+	RecvPropInt("m_fog.colorSecondary", LOCAL_OFFSET(m_fog.colorSecondary), 4, 0, RecvProxy_Color),
+	RecvPropFloat("m_fog.start", LOCAL_OFFSET(m_fog.start)), RecvPropFloat("m_fog.end", LOCAL_OFFSET(m_fog.end)),
+	RecvPropFloat("m_fog.farz", LOCAL_OFFSET(m_fog.farz)),
+	RecvPropVector("m_audio.localSound[0]", LOCAL_OFFSET(m_audio.localSound[0])),
+	RecvPropVector("m_audio.localSound[1]", LOCAL_OFFSET(m_audio.localSound[1])),
+	RecvPropVector("m_audio.localSound[2]", LOCAL_OFFSET(m_audio.localSound[2])),
+	RecvPropVector("m_audio.localSound[3]", LOCAL_OFFSET(m_audio.localSound[3])),
+	RecvPropVector("m_audio.localSound[4]", LOCAL_OFFSET(m_audio.localSound[4])),
+	RecvPropVector("m_audio.localSound[5]", LOCAL_OFFSET(m_audio.localSound[5])),
+	RecvPropVector("m_audio.localSound[6]", LOCAL_OFFSET(m_audio.localSound[6])),
+	RecvPropVector("m_audio.localSound[7]", LOCAL_OFFSET(m_audio.localSound[7])),
+	RecvPropInt("m_audio.soundscapeIndex", LOCAL_OFFSET(m_audio.soundscapeIndex)),
+	RecvPropInt("m_audio.localBits", LOCAL_OFFSET(m_audio.localBits)),
+	RecvPropEHandle("m_audio.ent", LOCAL_OFFSET(m_audio.ent), 4, RecvProxy_IntToEHandle),
+	END_RECV_TABLE()
+
+	// What only the player's own client receives (the server sends it to no other).
+	BEGIN_RECV_TABLE(C_BasePlayer, DT_LocalPlayerExclusive)
+		RecvPropDataTable(RECVINFO_DT(m_Local), 0, &REFERENCE_RECV_TABLE(DT_Local)),
+	RecvPropFloat("m_vecViewOffset[0]", static_cast<int>(offsetof(C_BasePlayer, m_vecViewOffset))),
+	RecvPropFloat("m_vecViewOffset[1]", static_cast<int>(offsetof(C_BasePlayer, m_vecViewOffset) + sizeof(float))),
+	RecvPropFloat("m_vecViewOffset[2]", static_cast<int>(offsetof(C_BasePlayer, m_vecViewOffset) + 2 * sizeof(float))),
+	RecvPropFloat(RECVINFO(m_flFriction)),
+	RecvPropInternalArray("m_iAmmo", static_cast<int>(offsetof(C_BasePlayer, m_iAmmo)), sizeof(int32_t),
+						  C_BaseCombatCharacter::MAX_AMMO_TYPES, RecvPropInt(nullptr, 0, sizeof(int32_t))),
+	RecvPropInt(RECVINFO(m_fOnTarget)), RecvPropInt(RECVINFO(m_nTickBase)), RecvPropInt(RECVINFO(m_nNextThinkTick)),
+	RecvPropEHandle(RECVINFO(m_hLastWeapon), RecvProxy_IntToEHandle),
+	RecvPropEHandle(RECVINFO(m_hGroundEntity), RecvProxy_IntToEHandle),
+	RecvPropFloat("m_vecVelocity[0]", 0, 4, 0, RecvProxy_LocalVelocityAxis<0>),
+	RecvPropFloat("m_vecVelocity[1]", 0, 4, 0, RecvProxy_LocalVelocityAxis<1>),
+	RecvPropFloat("m_vecVelocity[2]", 0, 4, 0, RecvProxy_LocalVelocityAxis<2>),
+	RecvPropVector(RECVINFO(m_vecBaseVelocity)), RecvPropEHandle(RECVINFO_ARRAY(m_hViewModel), RecvProxy_IntToEHandle),
+	RecvPropArray(2, sizeof(CBaseHandle), "m_hViewModel"),
+	RecvPropEHandle(RECVINFO(m_hConstraintEntity), RecvProxy_IntToEHandle),
+	RecvPropVector(RECVINFO(m_vecConstraintCenter)), RecvPropFloat(RECVINFO(m_flConstraintRadius)),
+	RecvPropFloat(RECVINFO(m_flConstraintWidth)), RecvPropFloat(RECVINFO(m_flConstraintSpeedFactor)),
+	RecvPropFloat(RECVINFO(m_flDeathTime)), RecvPropInt(RECVINFO(m_nWaterLevel)),
+	RecvPropFloat(RECVINFO(m_flLaggedMovementValue)),
+	END_RECV_TABLE()
+
+		IMPLEMENT_CLIENTCLASS(C_BasePlayer, DT_BasePlayer, CBasePlayer);
+BEGIN_RECV_TABLE(C_BasePlayer, DT_BasePlayer)
+RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseCombatCharacter)),
+	RecvPropDataTable("localdata", 0, 0, &REFERENCE_RECV_TABLE(DT_LocalPlayerExclusive)),
+	RecvPropDataTable(RECVINFO_DT(pl), 0, &REFERENCE_RECV_TABLE(DT_PlayerState)),
+	RecvPropEHandle(RECVINFO(m_hVehicle), RecvProxy_IntToEHandle), RecvPropInt(RECVINFO(m_MoveType)),
+	RecvPropInt(RECVINFO(m_iHealth)), RecvPropInt(RECVINFO(m_intCameraZone)), RecvPropInt(RECVINFO(m_lifeState)),
+	RecvPropFloat(RECVINFO(m_flMaxspeed)), RecvPropInt(RECVINFO(m_fFlags)), RecvPropInt(RECVINFO(m_iObserverMode)),
+	RecvPropEHandle(RECVINFO(m_hObserverTarget), RecvProxy_IntToEHandle),
+	RecvPropEHandle(RECVINFO_ARRAY(m_hObserverViewModel), RecvProxy_IntToEHandle),
+	RecvPropArray(2, sizeof(CBaseHandle), "m_hObserverViewModel"), RecvPropString(RECVINFO(m_szLastPlaceName)),
+	END_RECV_TABLE()
+
+		C_BasePlayer::~C_BasePlayer()
+{
+	if (s_pLocalPlayer == this)
+		s_pLocalPlayer = nullptr;
+}
+
+void C_BasePlayer::SetGroundEntity(C_BaseEntity* ground)
+{
+	m_hGroundEntity = ground ? ground->GetRefEHandle() : CBaseHandle();
+	if (ground)
+		AddFlag(FL_ONGROUND);
+	else
+		RemoveFlag(FL_ONGROUND);
+}
+
+int C_BasePlayer::GetFOV() const { return m_Local.m_iFOV ? m_Local.m_iFOV : default_fov.GetInt(); }
+
+float C_BasePlayer::GetFOVRatio() const
+{
+	const int fov = GetFOV();
+	const int defaultFov = m_Local.m_iDefaultFOV;
+	if (fov == defaultFov || static_cast<float>(defaultFov) < 0.001f)
+		return 1.0f;
+	return static_cast<float>(fov) / static_cast<float>(defaultFov);
+}
+
+int C_BasePlayer::AmmoPickups(const int32_t* before, const int32_t* after, AmmoPickup* out, int capacity)
+{
+	int count = 0;
+	for (int type = 0; type < MAX_AMMO_TYPES && count < capacity; ++type)
+		if (after[type] > before[type])
+			out[count++] = AmmoPickup{type, after[type] - before[type]};
+	return count;
+}
+
+void C_BasePlayer::OnPreDataChanged(DataUpdateType_t updateType)
+{
+	for (int type = 0; type < MAX_AMMO_TYPES; ++type)
+		m_iOldAmmo[type] = m_iAmmo[type];
+	C_BaseCombatCharacter::OnPreDataChanged(updateType);
+}
+
+void C_BasePlayer::OnDataChanged(DataUpdateType_t updateType)
+{
+	C_BaseCombatCharacter::OnDataChanged(updateType);
+	// The pickup history (a HUD element) shows the local player's pickups; until
+	// the HUD exists they are only kept here.
+	m_nLastAmmoPickups = IsLocalPlayer() ? AmmoPickups(m_iOldAmmo, m_iAmmo, m_LastAmmoPickups, MAX_AMMO_TYPES) : 0;
+}
+
+void C_BasePlayer::PostDataUpdate(DataUpdateType_t updateType)
+{
+	C_BaseCombatCharacter::PostDataUpdate(updateType);
+	if (engine && entindex() == engine->GetLocalPlayer())
+	{
+		s_pLocalPlayer = this;
+		if (m_Local.m_iDefaultFOV > 0)
+			default_fov.SetValueInt(m_Local.m_iDefaultFOV);
+		return;
+	}
+	const float elapsed = m_flSimulationTime - m_flLastSimulationTime;
+	if (elapsed > 0.0f && updateType != DATA_UPDATE_CREATED)
+		SetLocalVelocity((GetLocalOrigin() - m_vecLastOrigin) / elapsed);
+	m_vecLastOrigin = GetLocalOrigin();
+	m_flLastSimulationTime = m_flSimulationTime;
+	m_hViewModel[0] = m_hViewModel[1] = CBaseHandle();
+}

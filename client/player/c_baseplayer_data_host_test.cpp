@@ -1,0 +1,298 @@
+// The client player's networked data under the host: the tables the server
+// sends its own player, the field of view and its blends, the ammunition
+// pickups, and the combat character's ammunition and weapon switching.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "brodel1/convar/convar.h"
+#include "client/entry/cdll_engine.h"
+#include "client/entry/client_host_test_util.h"
+#include "client/player/c_basecombatweapon.h"
+#include "client/player/c_baseplayer.h"
+#include "client/view/cliententitylist.h"
+#include "platform/engine/dt_recv.h"
+#include "platform/engine/icvar.h"
+#include "platform/host/host_clients.h"
+#include "platform/host/host_console.h"
+#include "platform/host/qvhost.h"
+#include "shared/ammodef.h"
+#include "shared/playerdefs.h"
+
+EXTERN_RECV_TABLE(DT_Local);
+
+namespace
+{
+const RecvProp* FindProp(const RecvTable& table, const char* name)
+{
+	for (int i = 0; i < table.m_nProps; ++i)
+		if (std::strcmp(table.m_pProps[i].m_pVarName ? table.m_pProps[i].m_pVarName : "", name) == 0)
+			return &table.m_pProps[i];
+	return nullptr;
+}
+
+double default_fov_value()
+{
+	ConVar* var = cvar ? cvar->FindVar("default_fov") : nullptr;
+	return var ? var->GetInt() : -1;
+}
+
+// Hands one received integer to the local data's proxy, as a network update does.
+void Receive(CPlayerLocalData& local, const char* name, int value)
+{
+	const RecvProp* prop = FindProp(REFERENCE_RECV_TABLE(DT_Local), name);
+	ASSERT_NE(prop, nullptr) << name;
+	CRecvProxyData data;
+	data.m_pRecvProp = prop;
+	data.m_Value.m_Type = DPT_Int;
+	data.m_Value.m_Int = value;
+	prop->m_ProxyFn(&data, &local, reinterpret_cast<char*>(&local) + prop->m_Offset);
+}
+
+void CheckLocalPlayerData()
+{
+	CQvHost& host = ClientTestHost();
+	ClientLevel level("movement_demo");
+	ASSERT_TRUE(level.Started());
+	HostConsole().ExecuteLine("sv_cheats 1");
+	// Crouched under the movement sample's beam.
+	host.SetCommandScript("200 cmd setpos 0 600 0\n201-300 forward 320 buttons duck,forward\n", "duck.cmds");
+	host.RunTicks(300);
+	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
+	ASSERT_NE(player, nullptr);
+	EXPECT_TRUE(player->IsLocalPlayer());
+	EXPECT_EQ(player->entindex(), 1);
+	const int defaultFov = std::stoi(host.Clients().Value(1, 1, "localdata.m_Local.m_iDefaultFOV"));
+	EXPECT_GT(defaultFov, 0);
+
+	const struct
+	{
+		const char* what;
+		double client;
+		double expected;
+	} cases[] = {
+		{"health", player->m_iHealth, 100},
+		{"move type", player->GetMoveType(), MOVETYPE_WALK},
+		{"dead", player->pl.deadflag, 0},
+		{"camera zone", player->GetCameraZone(), std::stoi(host.Clients().Value(1, 1, "m_intCameraZone"))},
+		{"on ground", (player->GetFlags() & FL_ONGROUND) != 0, 1},
+		{"ducking flag", (player->GetFlags() & FL_DUCKING) != 0, 1},
+		{"ducked", player->m_Local.m_bDucked, 1},
+		{"step size", player->m_Local.m_flStepSize, 18},
+		{"auto movement", player->m_Local.m_bAllowAutoMovement, 1},
+		{"default fov", player->m_Local.m_iDefaultFOV, defaultFov},
+		{"default_fov follows it", default_fov_value(), defaultFov},
+		{"no fog far clip", player->m_Local.m_fog.farz, -1},
+		{"no 3D sky", player->m_Local.m_skybox3d.area, 255},
+		{"water level", player->GetWaterLevel(), 0},
+		{"lagged movement", player->m_flLaggedMovementValue, 1},
+	};
+	for (const auto& c : cases)
+		EXPECT_NEAR(c.client, c.expected, 0.01) << c.what;
+	EXPECT_EQ(player->GetGroundEntity(), ClientEntityList().GetBaseEntity(0)) << "standing on the world";
+	// The eye height arrives in 10 bits over 0..128.
+	EXPECT_NEAR(player->GetViewOffset().z, 28.0f, 128.0f / 1023.0f) << "ducked eyes";
+}
+
+TEST(ClientPlayerData, TheLocalPlayerHoldsWhatTheServerSendsItsOwnClient)
+{
+	CheckLocalPlayerData();
+	EXPECT_EQ(C_BasePlayer::GetLocalPlayer(), nullptr) << "cleared when the level's player went";
+}
+
+TEST(ClientPlayerData, AFieldOfViewChangeBlendsFromTheViewInEffectAndANewDefaultCutsTheBlend)
+{
+	ClientTestHost();
+	ASSERT_EQ(C_BasePlayer::GetLocalPlayer(), nullptr) << "no level runs";
+	HostConsole().ExecuteLine("default_fov 75");
+	CPlayerLocalData local;
+	local.m_flFOVRate = 0.5f;
+	Receive(local, "m_iFOV", 40);
+	EXPECT_EQ(local.m_iFOV, 40);
+	EXPECT_EQ(local.m_iFOVStart, 75) << "from the default, not from 0";
+	EXPECT_EQ(local.m_flFOVRate, 0.5f);
+	Receive(local, "m_iFOV", 60);
+	EXPECT_EQ(local.m_iFOVStart, 40) << "from the view asked for before";
+	Receive(local, "m_iDefaultFOV", 90);
+	EXPECT_EQ(local.m_flFOVRate, 0.0f) << "the next change is immediate";
+	local.m_flFOVRate = 0.5f;
+	Receive(local, "m_iDefaultFOV", 90);
+	EXPECT_EQ(local.m_flFOVRate, 0.5f) << "the same default again changes nothing";
+}
+
+TEST(ClientPlayerData, FieldOfViewRatio)
+{
+	ClientTestHost();
+	HostConsole().ExecuteLine("default_fov 75");
+	const struct
+	{
+		int fov, defaultFov;
+		float ratio;
+	} cases[] = {
+		{45, 90, 0.5f}, {90, 90, 1.0f}, {45, 0, 1.0f}, {0, 75, 1.0f}, {0, 150, 0.5f}, {20, -5, 1.0f},
+	};
+	for (const auto& c : cases)
+	{
+		C_BasePlayer* player = new C_BasePlayer;
+		player->m_Local.m_iFOV = c.fov;
+		player->m_Local.m_iDefaultFOV = c.defaultFov;
+		EXPECT_EQ(player->GetFOV(), c.fov ? c.fov : 75);
+		EXPECT_FLOAT_EQ(player->GetFOVRatio(), c.ratio) << c.fov << " over " << c.defaultFov;
+		delete player;
+	}
+}
+
+TEST(ClientPlayerData, OnlyAmmunitionGainsArePickups)
+{
+	int32_t before[C_BaseCombatCharacter::MAX_AMMO_TYPES] = {};
+	int32_t after[C_BaseCombatCharacter::MAX_AMMO_TYPES] = {};
+	before[3] = 10;
+	after[3] = 30; // a gain of 20
+	before[4] = 50;
+	after[4] = 10; // a loss
+	after[31] = 1; // the last type
+	C_BasePlayer::AmmoPickup pickups[C_BaseCombatCharacter::MAX_AMMO_TYPES];
+	ASSERT_EQ(C_BasePlayer::AmmoPickups(before, after, pickups, C_BaseCombatCharacter::MAX_AMMO_TYPES), 2);
+	EXPECT_EQ(pickups[0].type, 3);
+	EXPECT_EQ(pickups[0].amount, 20);
+	EXPECT_EQ(pickups[1].type, 31);
+	EXPECT_EQ(pickups[1].amount, 1);
+}
+
+// A weapon whose answers a test sets.
+class TestWeapon : public C_BaseCombatWeapon
+{
+public:
+	TestWeapon() { InitializeAsClientEntity(nullptr); }
+	bool HasAnyAmmo() override { return hasAmmo; }
+	bool CanDeploy() override { return canDeploy; }
+	bool CanHolster() override { return canHolster; }
+	bool Deploy() override
+	{
+		++deploys;
+		return true;
+	}
+	bool Holster(C_BaseCombatWeapon*) override { return holsters; }
+	bool IsWeaponVisible() override { return visible; }
+
+	bool hasAmmo = true, canDeploy = true, canHolster = true, holsters = true, visible = true;
+	int deploys = 0;
+};
+
+class CombatCharacterTest : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		ClientTestHost();
+		m_character = new C_BaseCombatCharacter;
+		m_character->InitializeAsClientEntity(nullptr);
+		m_pistol = GetAmmoDef()->Index("Pistol");
+		m_buckshot = GetAmmoDef()->Index("Buckshot");
+		ASSERT_GT(m_pistol, 0);
+		ASSERT_GT(m_buckshot, 0);
+		HostConsole().ExecuteLine("sk_max_pistol -2"); // unlimited
+		HostConsole().ExecuteLine("sk_max_buckshot 30");
+	}
+	void TearDown() override
+	{
+		HostConsole().ExecuteLine("sk_max_pistol 0");
+		HostConsole().ExecuteLine("sk_max_buckshot 0");
+		m_character->Release();
+		for (TestWeapon* weapon : m_weapons)
+			weapon->Release();
+	}
+	TestWeapon* Weapon()
+	{
+		m_weapons.push_back(new TestWeapon);
+		return m_weapons.back();
+	}
+	void Hold(TestWeapon* weapon) { m_character->m_hActiveWeapon = weapon->GetRefEHandle(); }
+
+	C_BaseCombatCharacter* m_character = nullptr;
+	std::vector<TestWeapon*> m_weapons;
+	int m_pistol = -1, m_buckshot = -1;
+};
+
+TEST_F(CombatCharacterTest, AmmunitionCounts)
+{
+	m_character->SetAmmoCount(3, m_buckshot);
+	m_character->SetAmmoCount(7, m_pistol);
+	EXPECT_EQ(m_character->GetAmmoCount(m_pistol), C_BaseCombatCharacter::UNLIMITED_AMMO_COUNT);
+	EXPECT_EQ(m_character->GetAmmoCount("pistol"), C_BaseCombatCharacter::UNLIMITED_AMMO_COUNT) << "by name";
+	m_character->RemoveAmmo(5, m_pistol);
+	EXPECT_EQ(m_character->m_iAmmo[m_pistol], 7) << "an unlimited type loses nothing";
+	m_character->RemoveAmmo(5, "Buckshot");
+	EXPECT_EQ(m_character->GetAmmoCount(m_buckshot), 0) << "never below 0";
+	m_character->SetAmmoCount(3, m_buckshot);
+	m_character->RemoveAmmo(-2, m_buckshot);
+	EXPECT_EQ(m_character->GetAmmoCount(m_buckshot), 3) << "a negative count takes nothing";
+	for (int index : {-1, 32, 1000, -7})
+	{
+		EXPECT_EQ(m_character->GetAmmoCount(index), 0) << index;
+		m_character->SetAmmoCount(9, index);
+		m_character->RemoveAmmo(1, index);
+	}
+	EXPECT_EQ(m_character->GetAmmoCount("NoSuchAmmo"), 0);
+	m_character->RemoveAllAmmo();
+	EXPECT_EQ(m_character->m_iAmmo[m_pistol], 0);
+	EXPECT_EQ(m_character->GetAmmoCount(m_buckshot), 0);
+}
+
+TEST_F(CombatCharacterTest, WeaponSwitching)
+{
+	TestWeapon* held = Weapon();
+	TestWeapon* next = Weapon();
+	Hold(held);
+	ASSERT_EQ(m_character->GetActiveWeapon(), held);
+
+	// The weapon in hand and visible: nothing happens.
+	EXPECT_FALSE(m_character->Weapon_Switch(held));
+	EXPECT_EQ(held->deploys, 0);
+	held->visible = false;
+	EXPECT_TRUE(m_character->Weapon_Switch(held)) << "an unseen weapon in hand is deployed again";
+	EXPECT_EQ(held->deploys, 1);
+
+	// A weapon in hand that will not holster keeps the switch from happening.
+	held->holsters = false;
+	EXPECT_FALSE(m_character->Weapon_Switch(next));
+	EXPECT_EQ(m_character->GetActiveWeapon(), held);
+	held->holsters = true;
+	held->canHolster = false;
+	EXPECT_FALSE(m_character->Weapon_CanSwitchTo(next));
+	held->canHolster = true;
+
+	// An empty weapon: only when its type is unlimited or some of it is carried.
+	next->hasAmmo = false;
+	EXPECT_FALSE(m_character->Weapon_CanSwitchTo(next)) << "no ammunition type at all";
+	next->m_iPrimaryAmmoType = m_buckshot;
+	EXPECT_FALSE(m_character->Weapon_CanSwitchTo(next)) << "none of it carried";
+	next->m_iPrimaryAmmoType = m_pistol;
+	EXPECT_TRUE(m_character->Weapon_CanSwitchTo(next)) << "unlimited carry";
+	next->canDeploy = false;
+	EXPECT_FALSE(m_character->Weapon_CanSwitchTo(next));
+	next->canDeploy = true;
+
+	EXPECT_TRUE(m_character->Weapon_Switch(next));
+	EXPECT_EQ(m_character->GetActiveWeapon(), next);
+	EXPECT_EQ(next->deploys, 1);
+	EXPECT_FALSE(m_character->Weapon_Switch(nullptr));
+}
+
+TEST_F(CombatCharacterTest, OwnsThisTypeFindsTheFirstCarriedWeaponOfThatExactName)
+{
+	TestWeapon* a = Weapon();
+	TestWeapon* b = Weapon();
+	a->m_szClassName = "weapon_pistol";
+	b->m_szClassName = "weapon_pistol";
+	m_character->m_hMyWeapons[5] = b->GetRefEHandle();
+	m_character->m_hMyWeapons[9] = a->GetRefEHandle();
+	EXPECT_EQ(m_character->Weapon_OwnsThisType("weapon_pistol"), b);
+	EXPECT_EQ(m_character->Weapon_OwnsThisType("WEAPON_PISTOL"), nullptr) << "letter case counts";
+	EXPECT_EQ(m_character->Weapon_OwnsThisType("weapon_pistol", 1), nullptr) << "another sub-type";
+	EXPECT_EQ(m_character->GetWeapon(48), nullptr);
+	EXPECT_EQ(m_character->GetWeapon(-1), nullptr);
+}
+} // namespace
