@@ -715,15 +715,6 @@ void CGameMovement::CheckVelocity()
 	}
 }
 
-#if defined(QV_CLIENT_DLL)
-// The server's one movement object is the base game's (kr2_gamemovement.cpp).
-IGameMovement* GameMovement()
-{
-	static CGameMovement s_GameMovement;
-	return &s_GameMovement;
-}
-#endif
-
 namespace
 {
 void* CreateGameMovement() { return GameMovement(); }

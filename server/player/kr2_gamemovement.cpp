@@ -1,17 +1,9 @@
-// The base game's movement object and player-move glue: the shared movement
-// with the ladder checked every command, and the sprint flag carried into the
-// movement record.
+// The base game's player-move glue: the sprint flag carried into the movement
+// record. Its movement object is shared/kr2_gamemovement.cpp.
 #include "server/player/kr2_gamemovement.h"
 
 #include "server/player/player.h"
 #include "server/player/player_move.h"
-
-int CKR2GameMovement::GetCheckInterval(int type)
-{
-	if (type == LADDER)
-		return 1;
-	return BaseClass::GetCheckInterval(type);
-}
 
 void CKRPlayerMove::SetupMove(CBasePlayer* player, CUserCmd* command, IMoveHelper* helper, PlayerMoveData* move)
 {
@@ -23,12 +15,6 @@ void CKRPlayerMove::SetupMove(CBasePlayer* player, CUserCmd* command, IMoveHelpe
 void CKRPlayerMove::FinishMove(CBasePlayer* player, CUserCmd* command, PlayerMoveData* move)
 {
 	CPlayerMove::FinishMove(player, command, move);
-}
-
-IGameMovement* GameMovement()
-{
-	static CKR2GameMovement s_GameMovement;
-	return &s_GameMovement;
 }
 
 CPlayerMove* GetPlayerMove()

@@ -1,15 +1,6 @@
 #pragma once
-#include "shared/gamemovement.h"
 #include "server/player/player_move.h"
-
-// The server's one movement object ("GameMovement001").
-class CKR2GameMovement final : public CGameMovement
-{
-public:
-	typedef CGameMovement BaseClass;
-	// The ladder is looked for every command.
-	int GetCheckInterval(int type) override;
-};
+#include "shared/kr2_gamemovement.h"
 
 // The server's one player-move glue.
 class CKRPlayerMove final : public CPlayerMove
