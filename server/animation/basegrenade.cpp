@@ -137,9 +137,11 @@ void CBaseGrenade::Precache()
 
 void CBaseGrenade::Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value)
 {
-	// Carrying comes with the base game's player; until then a toggle does nothing more.
 	if (useType == USE_TOGGLE && activator && activator->IsPlayer())
+	{
+		ToBasePlayer(activator)->PickupObject(this, true);
 		return;
+	}
 	BaseClass::Use(activator, caller, useType, value);
 }
 

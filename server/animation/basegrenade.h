@@ -22,6 +22,9 @@ public:
 	int BloodColor() override { return -1; } // does not bleed
 	// A player toggling it picks it up.
 	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override;
+	// The flags and the velocity travel in the grenade's own table.
+	void NotifyFlagsChange(int) override { NetworkStateChanged(); }
+	void NotifyVelocityChange() override { NetworkStateChanged(); }
 
 	virtual void Explode(TraceResult* trace, int damageType);
 	virtual void Detonate();

@@ -26,6 +26,7 @@
 #include "server/entry/util_messages.h"
 #include "server/entry/util_shared.h"
 #include "server/player/gamerules.h"
+#include "server/player/kr2_client.h"
 #include "server/player/player.h"
 #include "server/world/world.h"
 #include "shared/contents.h"
@@ -90,21 +91,7 @@ const ConVar& HitGroupScale(int hitGroup)
 		return sk_player_leg;
 	}
 }
-
-// The game's respawn: in co-operative and deathmatch games the player comes
-// back, leaving a corpse behind when asked; otherwise the level starts over.
-void RespawnPlayer(CBasePlayer* player, bool copyCorpse)
-{
-	if (g_pGameRules && (g_pGameRules->IsCoOp() || g_pGameRules->IsDeathmatch()))
-	{
-		if (copyCorpse)
-			player->CreateCorpse();
-		player->Spawn();
-	}
-	else if (engine)
-		engine->ServerCommand("reload\n");
-}
-}
+} // namespace
 
 // --- hits --------------------------------------------------------------------------------------
 
