@@ -16,6 +16,7 @@
 #include "server/entity/entitylist.h"
 #include "server/entity/variant.h"
 #include "server/entry/createentity.h"
+#include "server/entry/gameinterface.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/util.h"
@@ -23,6 +24,7 @@
 #include "server/effects/effect_record.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/world/pathtrack.h"
+#include "server/world/rope.h"
 #include "server/world/tanktrain.h"
 #include "server/world/tracktrain.h"
 
@@ -396,4 +398,44 @@ TEST_F(TrackTrainTest, DebugOverlaysShowTheLookAheadTheTrainAndTheTracks)
 	EXPECT_EQ(corner->DrawDebugTextOverlays(), 1);
 	ASSERT_EQ(log.size(), 1u);
 	EXPECT_NE(log[0].find("Target:   -  "), std::string::npos) << log[0];
+}
+
+TEST_F(TrackTrainTest, TheTanksSampleComesBackFromASaveAndPlaysOn)
+{
+	{
+		qv::LogCapture quiet;
+		TestHost().EndLevel();
+		ASSERT_TRUE(TestHost().StartLevel("tanks_demo")) << TestHost().LastError();
+	}
+	auto named = [](const char* name) { return gEntList.FindEntityByName(nullptr, name); };
+	// Without a client the camera holds no view and never ends: the orders start by hand.
+	variant_t none;
+	named("orders")->AcceptInput("Enable", nullptr, nullptr, none, 0); // the probe left with the old level
+	RunFor(9.0f); // the first orders are out
+	auto* tank = dynamic_cast<CFuncTankTrain*>(named("tank"));
+	ASSERT_NE(tank, nullptr);
+	ASSERT_NE(tank->m_flSpeed, 0.0f) << "driving to its first goal";
+	const Vector savedOrigin = tank->GetAbsOrigin();
+	{
+		qv::LogCapture quiet;
+		ASSERT_TRUE(TestHost().SaveGame("tanks_roundtrip")) << TestHost().LastError();
+		ASSERT_TRUE(TestHost().LoadGame("tanks_roundtrip")) << TestHost().LastError();
+		CServerGameDLL::EndRestoreEntities();
+	}
+	tank = dynamic_cast<CFuncTankTrain*>(named("tank"));
+	auto* driver = dynamic_cast<CTankTrainAI*>(named("driver"));
+	auto* ropeA = dynamic_cast<CRopeKeyframe*>(named("rope_a"));
+	ASSERT_TRUE(tank && driver && ropeA);
+	EXPECT_EQ(tank->GetAbsOrigin(), savedOrigin);
+	EXPECT_NE(tank->GetPath(), nullptr);
+	EXPECT_EQ(driver->GetTrain(), tank);
+	EXPECT_EQ(ropeA->m_hEndPoint.Get(), named("rope_b"));
+	EXPECT_EQ(ropeA->m_fLockedPoints, ROPE_LOCK_START | ROPE_LOCK_END);
+
+	// Played on: the second beat breaks the rope in the middle, the third ends the tank.
+	EHANDLE tankHandle = tank;
+	RunFor(16.0f);
+	EXPECT_EQ(ropeA->m_fLockedPoints, ROPE_LOCK_START) << "rope_b let go of a's end";
+	EXPECT_FALSE(tankHandle.Get()) << "blasted and taken away";
+	EXPECT_EQ(named("driver"), nullptr);
 }
