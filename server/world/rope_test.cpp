@@ -14,6 +14,9 @@
 #include "platform/host/host_clients.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
+#include "platform/engine/eiface.h"
+#include "platform/engine/iservergameents.h"
+#include "server/effects/effect_record.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/variant.h"
 #include "server/entry/entityfactory.h"
@@ -205,6 +208,34 @@ TEST_F(RopeTest, FactoriesKeepSegmentsInRangeAndMarkCodeRopes)
 	span->SetupHangDistance(60);
 	EXPECT_EQ(span->m_RopeLength, 200);
 	EXPECT_GT(span->m_Slack, slackShallow);
+}
+
+TEST_F(RopeTest, ARopeIsAlwaysSentWithBothEndsAndItsSmallerInputsWork)
+{
+	CRopeKeyframe* a = Rope("a", {{"NextKey", "hook"}});
+	CBaseEntity* hook = Make("info_target", "hook");
+	ActivateAll();
+	EXPECT_EQ(a->ShouldTransmit(nullptr), FL_EDICT_ALWAYS);
+	EXPECT_STREQ(a->GetServerClass()->GetName(), "CRopeKeyframe");
+	EXPECT_STREQ(a->GetServerClass()->m_pTable->GetName(), "DT_RopeKeyframe");
+	CEdictBitSet transmit;
+	CCheckTransmitInfo info;
+	info.m_pTransmitEdict = &transmit;
+	a->SetTransmit(&info, true);
+	EXPECT_TRUE(transmit.Get(a->entindex()));
+	EXPECT_TRUE(transmit.Get(hook->entindex())) << "the end point goes with it";
+
+	FireValue(a, "SetScrollSpeed", [] { variant_t v; v.SetFloat(2.5f); return v; }());
+	EXPECT_FLOAT_EQ(a->m_flScrollSpeed, 2.5f);
+	a->EnableWind(false);
+	EXPECT_TRUE(a->m_RopeFlags & ROPE_NO_WIND);
+	a->EnableWind(true);
+	EXPECT_FALSE(a->m_RopeFlags & ROPE_NO_WIND);
+
+	ClearEffectRecords();
+	CRopeKeyframe::ShakeRopes(Vector(1, 2, 3), 200, 5);
+	ASSERT_FALSE(EffectRecords().empty());
+	EXPECT_NE(EffectRecords().back().find("ShakeRopes"), std::string::npos) << EffectRecords().back();
 }
 
 TEST(RopePhysicsTest, SpringsPullButNeverPushAndOneNodeHasNone)
