@@ -38,7 +38,7 @@ public:
 
 	// --- field of view ---
 	// "m_iFOV", else "default_fov".
-	int GetFOV() const;
+	virtual float GetFOV() const;
 	// The field of view over the default one; 1 when they agree or there is no default.
 	float GetFOVRatio() const;
 	int GetDefaultFOV() const { return m_Local.m_iDefaultFOV; }

@@ -26,7 +26,7 @@ struct CPlayerDataAccess
 		if (value != local->m_iFOV)
 		{
 			if (C_BasePlayer* player = C_BasePlayer::GetLocalPlayer())
-				local->m_iFOVStart = player->GetFOV();
+				local->m_iFOVStart = static_cast<int>(player->GetFOV());
 			else
 				local->m_iFOVStart = local->m_iFOV ? local->m_iFOV : default_fov.GetInt();
 			local->m_flFOVTime = gpGlobals ? gpGlobals->curtime : 0.0f;
@@ -158,15 +158,18 @@ void C_BasePlayer::SetGroundEntity(C_BaseEntity* ground)
 		RemoveFlag(FL_ONGROUND);
 }
 
-int C_BasePlayer::GetFOV() const { return m_Local.m_iFOV ? m_Local.m_iFOV : default_fov.GetInt(); }
+float C_BasePlayer::GetFOV() const
+{
+	return static_cast<float>(m_Local.m_iFOV ? m_Local.m_iFOV : default_fov.GetInt());
+}
 
 float C_BasePlayer::GetFOVRatio() const
 {
-	const int fov = GetFOV();
-	const int defaultFov = m_Local.m_iDefaultFOV;
-	if (fov == defaultFov || static_cast<float>(defaultFov) < 0.001f)
+	const float fov = GetFOV();
+	const float defaultFov = static_cast<float>(m_Local.m_iDefaultFOV);
+	if (fov == defaultFov || defaultFov < 0.001f)
 		return 1.0f;
-	return static_cast<float>(fov) / static_cast<float>(defaultFov);
+	return fov / defaultFov;
 }
 
 int C_BasePlayer::AmmoPickups(const int32_t* before, const int32_t* after, AmmoPickup* out, int capacity)

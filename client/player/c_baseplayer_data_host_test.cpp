@@ -138,7 +138,7 @@ TEST(ClientPlayerData, FieldOfViewRatio)
 		C_BasePlayer* player = new C_BasePlayer;
 		player->m_Local.m_iFOV = c.fov;
 		player->m_Local.m_iDefaultFOV = c.defaultFov;
-		EXPECT_EQ(player->GetFOV(), c.fov ? c.fov : 75);
+		EXPECT_EQ(player->GetFOV(), c.fov ? c.fov : 75.0f);
 		EXPECT_FLOAT_EQ(player->GetFOVRatio(), c.ratio) << c.fov << " over " << c.defaultFov;
 		delete player;
 	}

@@ -4,6 +4,7 @@
 #include "client/panex/clientpanex.h"
 #include "client/panex/panel.h"
 #include "client/panex/toolkit.h"
+#include "client/player/c_baseplayer.h"
 #include "platform/engine/panex/isurface.h"
 
 void ClientModeShared::InitViewport()
@@ -38,6 +39,12 @@ void ClientModeShared::Layout()
 }
 
 void ClientModeShared::ProcessInput(bool active) { gHUD.ProcessInput(active); }
+
+void ClientModeShared::CreateMove(float inputSampleTime, CUserCmd* cmd)
+{
+	if (C_BasePlayer* player = C_BasePlayer::GetLocalPlayer())
+		player->CreateMove(inputSampleTime, cmd);
+}
 
 void ClientModeShared::ShutdownViewportPanels()
 {

@@ -50,6 +50,8 @@ public:
 	void LevelShutdown() override {}
 	panex::Panel* GetViewport() override { return m_pViewport; }
 	void ShutdownViewportPanels() override;
+	// The local player makes its own part of the command.
+	void CreateMove(float inputSampleTime, CUserCmd* cmd) override;
 
 protected:
 	panex::Panel* m_pViewport = nullptr;

@@ -1,0 +1,188 @@
+#include "client/gameplay/c_basekrplayer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "brodel1/convar/convar.h"
+#include "brodel1/math/collision.h"
+#include "brodel1/math/mathlib.h"
+#include "client/entry/cdll_engine.h"
+#include "client/physics/c_playerandobjectenumerator.h"
+#include "client/player/c_ai_basenpc.h"
+#include "client/view/clientthinklist.h"
+#include "platform/engine/cdll_int.h"
+#include "platform/engine/ispatialpartition.h"
+#include "shared/playerdefs.h"
+#include "shared/usercmd.h"
+
+extern ConVar default_fov;
+extern ConVar cl_forwardspeed;
+extern ConVar cl_backspeed;
+extern ConVar cl_sidespeed;
+
+EXTERN_RECV_TABLE(DT_BasePlayer);
+
+BEGIN_RECV_TABLE(C_KR2PlayerLocalData, DT_KR2Local)
+RecvPropFloat(RECVINFO(m_flSuitPower)), RecvPropInt(RECVINFO(m_bZooming)), RecvPropInt(RECVINFO(m_bitsActiveDevices)),
+	RecvPropInt(RECVINFO(m_iSquadMemberCount)), RecvPropInt(RECVINFO(m_iSquadMedicCount)),
+	RecvPropInt(RECVINFO(m_fSquadInFollowMode)), RecvPropInt(RECVINFO(m_bWeaponLowered)),
+	RecvPropEHandle(RECVINFO(m_hLadder), RecvProxy_IntToEHandle),
+	END_RECV_TABLE()
+
+		IMPLEMENT_CLIENTCLASS(C_BaseKRPlayer, DT_KR2_Player, QVplayer);
+BEGIN_RECV_TABLE(C_BaseKRPlayer, DT_KR2_Player)
+RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BasePlayer)),
+	RecvPropDataTable(RECVINFO_DT(m_KR2Local), 0, &REFERENCE_RECV_TABLE(DT_KR2Local)),
+	RecvPropInt(RECVINFO(m_fIsSprinting)),
+	END_RECV_TABLE()
+
+		namespace
+{
+	void CC_DropPrimary()
+	{
+		if (auto* player = dynamic_cast<C_BaseKRPlayer*>(C_BasePlayer::GetLocalPlayer()))
+			player->DropPrimaryWeapon();
+	}
+	ConCommand dropprimary("dropprimary", CC_DropPrimary, "dropprimary: Drops the primary weapon of the player.");
+
+	float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+
+	bool SinglePlayer() { return engine && engine->GetMaxClients() == 1; }
+
+	// The speeds above which the avoidance radius grows, and how fast.
+	constexpr float kSpeedForBiggerRadius = 150.0f;
+	constexpr float kRadiusGrowthPerSpeed = 0.006666667f;
+	constexpr float kAvoidScale = 2000.0f;
+	constexpr int kEffectNoDraw = 32;
+} // namespace
+
+void C_BaseKRPlayer::DropPrimaryWeapon()
+{
+	if (engine)
+		engine->ClientCmd("DropPrimary");
+}
+
+void C_BaseKRPlayer::CreateMove(float inputSampleTime, CUserCmd* cmd)
+{
+	C_BasePlayer::CreateMove(inputSampleTime, cmd);
+	if (!ClientEntityFromHandle(m_hVehicle))
+		AvoidNPCs(inputSampleTime, cmd);
+}
+
+float C_BaseKRPlayer::GetFOV() const
+{
+	const float fov = C_BasePlayer::GetFOV() + CurrentZoomOffset();
+	const float floor = SinglePlayer() ? 5.0f : static_cast<float>(default_fov.GetInt());
+	return std::max(floor, fov);
+}
+
+void C_BaseKRPlayer::ExitLadder()
+{
+	if (GetMoveType() != MOVETYPE_LADDER)
+		return;
+	SetMoveType(MOVETYPE_WALK, MOVECOLLIDE_DEFAULT);
+	m_KR2Local.m_hLadder = CBaseHandle();
+}
+
+void C_BaseKRPlayer::OnDataChanged(DataUpdateType_t updateType)
+{
+	if (updateType == DATA_UPDATE_CREATED)
+		SetNextClientThink(CLIENT_THINK_ALWAYS);
+	C_BasePlayer::OnDataChanged(updateType);
+}
+
+void C_BaseKRPlayer::SetZoomTarget(float target, float duration)
+{
+	m_flZoomStart = CurrentZoomOffset();
+	m_flZoomEnd = target;
+	m_flZoomRate = duration;
+	m_flZoomStartTime = Now();
+}
+
+float C_BaseKRPlayer::CurrentZoomOffset() const
+{
+	if (m_flZoomStart == m_flZoomEnd || m_flZoomRate <= 0.0f)
+		return m_flZoomEnd;
+	const float t = (Now() - m_flZoomStartTime) / m_flZoomRate;
+	if (t >= 1.0f)
+	{
+		m_flZoomStart = m_flZoomEnd;
+		return m_flZoomEnd;
+	}
+	return m_flZoomStart + (3.0f * t * t - 2.0f * t * t * t) * (m_flZoomEnd - m_flZoomStart);
+}
+
+void C_BaseKRPlayer::AvoidNPCs(float, CUserCmd* cmd)
+{
+	const int moveType = GetMoveType();
+	if (!cmd || moveType == MOVETYPE_NONE || moveType == MOVETYPE_NOCLIP || moveType == MOVETYPE_OBSERVER)
+		return;
+	const CCollisionProperty* collision = CollisionProp();
+	const Vector size = collision->m_vecMaxs - collision->m_vecMins;
+	float radius = std::sqrt(size.x * size.x + size.y * size.y) * 0.7f;
+	const Vector& velocity = GetAbsVelocity();
+	const float speed = std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y);
+	if (speed > kSpeedForBiggerRadius)
+		radius *= 1.0f + (speed - kSpeedForBiggerRadius) * kRadiusGrowthPerSpeed;
+
+	QAngle flat = cmd->viewAngles;
+	flat.x = 0.0f;
+	Vector forward, right;
+	AnglesToVectors(flat, &forward, &right, nullptr);
+	const bool tryingToMove = std::fabs(cmd->forwardMove) > 0.0f || std::fabs(cmd->sideMove) > 0.0f;
+	if (tryingToMove)
+		radius *= 1.3f;
+
+	CPlayerAndObjectEnumerator nearby(radius);
+	if (partition)
+		partition->EnumerateElementsInSphere(PARTITION_CLIENT_SOLID_EDICTS, GetAbsOrigin(), radius, false, &nearby);
+	if (nearby.GetObjectCount() == 0)
+		return;
+
+	const Vector& origin = GetAbsOrigin();
+	float forwardAdjust = 0.0f, sideAdjust = 0.0f;
+	for (int i = 0; i < nearby.GetObjectCount(); ++i)
+	{
+		C_AI_BaseNPC* npc = dynamic_cast<C_AI_BaseNPC*>(nearby.GetObject(i));
+		if (!npc)
+			continue;
+		const Vector toNpc = npc->GetAbsOrigin() - origin;
+		const float distance = std::sqrt(toNpc.x * toNpc.x + toNpc.y * toNpc.y);
+		const CCollisionProperty* box = npc->CollisionProp();
+		const float width = box->m_vecMaxs.x - box->m_vecMins.x, depth = box->m_vecMaxs.y - box->m_vecMins.y;
+		const float hitboxRadius = std::sqrt(width * width + depth * depth) * 0.5f;
+		if (!npc->m_bIsMoving && distance > hitboxRadius)
+			continue;
+		Vector direction = toNpc;
+		NormalizeVector(direction);
+		float tFar = 0.0f, tNear = 0.0f;
+		if (!IntersectLineWithSphere(npc->GetAbsOrigin(), radius, origin, direction, tFar, tNear))
+			continue;
+
+		Vector npcForward;
+		AnglesToVectors(npc->GetAbsAngles(), &npcForward, nullptr, nullptr);
+		Vector push = origin - npc->GetAbsOrigin();
+		NormalizeVector(push);
+		float strength = 2.0f;
+		float dotForward = DotProduct(forward, push), dotSide = DotProduct(right, push);
+		if (distance < hitboxRadius)
+		{
+			// Inside the NPC's footprint: back out the way it faces away, and keep the camera out of its inside.
+			push = -npcForward;
+			dotForward = DotProduct(forward, push);
+			dotSide = DotProduct(right, push);
+			npc->SetEffects(kEffectNoDraw);
+		}
+		if (tryingToMove)
+			strength = 6.0f;
+		forwardAdjust += dotForward * kAvoidScale;
+		sideAdjust += strength * dotSide * kAvoidScale;
+	}
+
+	cmd->forwardMove += forwardAdjust;
+	cmd->sideMove += sideAdjust;
+	const float forwardLimit = cmd->forwardMove > 0.0f ? cl_forwardspeed.GetFloat() : cl_backspeed.GetFloat();
+	cmd->forwardMove = std::clamp(cmd->forwardMove, -forwardLimit, forwardLimit);
+	const float sideLimit = cl_sidespeed.GetFloat();
+	cmd->sideMove = std::clamp(cmd->sideMove, -sideLimit, sideLimit);
+}

@@ -1,0 +1,69 @@
+#pragma once
+// The base game's player on the client, the class the server's player arrives
+// as: the game's own local data, the sprint flag, a field-of-view floor, the
+// weapon-drop command, the ladder exit, and steering that slides the local
+// player's commands around nearby NPCs instead of stopping against them.
+#include "client/player/c_baseplayer.h"
+
+struct LadderMove_t
+{
+	bool m_bForceLadderMove = false;
+	bool m_bForceMount = false;
+	float m_flStartTime = 0.0f;
+	float m_flArrivalTime = 0.0f;
+	Vector m_vecGoalPosition;
+	Vector m_vecStartPosition;
+	CBaseHandle m_hForceLadder;
+	CBaseHandle m_hReservedSpot;
+};
+
+// What only the owner's client receives of the game's player ("DT_KR2Local").
+class C_KR2PlayerLocalData
+{
+public:
+	virtual ~C_KR2PlayerLocalData() = default;
+
+	float m_flSuitPower = 0.0f;
+	uint8_t m_bZooming = 0;
+	int32_t m_bitsActiveDevices = 0;
+	int32_t m_iSquadMemberCount = 0;
+	int32_t m_iSquadMedicCount = 0;
+	uint8_t m_fSquadInFollowMode = 0;
+	uint8_t m_bWeaponLowered = 0;
+	CBaseHandle m_hLadder;
+	LadderMove_t m_LadderMove;
+};
+
+class C_BaseKRPlayer : public C_BasePlayer
+{
+public:
+	DECLARE_CLIENTCLASS();
+	DECLARE_RECV_TABLE_ACCESS(DT_KR2_Player);
+	static const char* ClassName() { return "C_BaseKRPlayer"; }
+
+	// Asks the server to drop the weapon in hand.
+	virtual void DropPrimaryWeapon();
+	// The player's part of a command, then the steering around NPCs unless it drives something.
+	void CreateMove(float inputSampleTime, CUserCmd* cmd) override;
+	// The common field of view plus the zoom, never below the floor (5 in single player, else "default_fov").
+	float GetFOV() const override;
+	bool IsZooming() const { return m_KR2Local.m_bZooming != 0; }
+	bool IsSprinting() const { return m_fIsSprinting != 0; }
+	// Off the ladder: walking again, with no ladder.
+	void ExitLadder();
+	void OnDataChanged(DataUpdateType_t updateType) override;
+
+	// Adds to the command's forward and side moves a push away from nearby moving NPCs.
+	void AvoidNPCs(float frameTime, CUserCmd* cmd);
+	void SetZoomTarget(float target, float duration);
+	float CurrentZoomOffset() const;
+
+	C_KR2PlayerLocalData m_KR2Local;
+	uint8_t m_fIsSprinting = 0;
+
+private:
+	mutable float m_flZoomStart = 0.0f;
+	float m_flZoomEnd = 0.0f;
+	float m_flZoomRate = 0.0f;
+	float m_flZoomStartTime = 0.0f;
+};

@@ -1,0 +1,260 @@
+// The base game's client player and the push-away under the host: steering
+// around NPCs, the nearby-character query it runs, the field-of-view floor, and
+// the push away from light props, each against a partition of the test's own.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "brodel1/convar/convar.h"
+#include "client/entry/cdll_engine.h"
+#include "client/entry/client_host_test_util.h"
+#include "client/gameplay/c_basekrplayer.h"
+#include "client/physics/c_playerandobjectenumerator.h"
+#include "client/player/c_ai_basenpc.h"
+#include "client/player/movehelper_client.h"
+#include "platform/host/host_console.h"
+#include "platform/host/qvhost.h"
+#include "platform/host/world/host_partition.h"
+#include "shared/playerdefs.h"
+#include "shared/usercmd.h"
+
+namespace
+{
+// A prop with physics: its mode and mass.
+class TestProp : public C_BaseEntity, public IMultiplayerPhysics
+{
+public:
+	explicit TestProp(float mass) : m_mass(mass) { InitializeAsClientEntity(nullptr); }
+	int GetMultiplayerPhysicsMode() override { return mode; }
+	float GetMass() override { return m_mass; }
+	int mode = 1;
+
+private:
+	float m_mass;
+};
+
+// A level with a local player, and a partition of the test's own in place of the engine's.
+class KRPlayerTest : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		ClientTestHost();
+		m_level.reset(new ClientLevel("movement_demo"));
+		ClientTestHost().RunTicks(2);
+		C_BasePlayer* local = C_BasePlayer::GetLocalPlayer();
+		ASSERT_NE(local, nullptr);
+		m_origin = local->GetAbsOrigin();
+		m_enginePartition = partition;
+		partition = &m_partition;
+		m_player = new C_BaseKRPlayer;
+		m_player->InitializeAsClientEntity(nullptr);
+		m_player->SetMoveType(MOVETYPE_WALK);
+		m_player->SetAbsOrigin(m_origin);
+		m_player->CollisionProp()->m_vecMins.Init(-16, -16, 0);
+		m_player->CollisionProp()->m_vecMaxs.Init(16, 16, 72);
+		HostConsole().ExecuteLine("cl_forwardspeed 400");
+		HostConsole().ExecuteLine("cl_backspeed 400");
+		HostConsole().ExecuteLine("cl_sidespeed 400");
+	}
+	void TearDown() override
+	{
+		for (C_BaseEntity* entity : m_entities)
+			entity->Release();
+		if (m_player)
+			m_player->Release();
+		partition = m_enginePartition;
+		m_level.reset();
+	}
+	// Puts the entity, with that box, into the client's solid list of the test's partition.
+	template <class T> T* Place(T* entity, const Vector& offset, const Vector& mins, const Vector& maxs, int group)
+	{
+		entity->SetAbsOrigin(m_origin + offset);
+		entity->CollisionProp()->m_vecMins = mins;
+		entity->CollisionProp()->m_vecMaxs = maxs;
+		entity->m_CollisionGroup = group;
+		const SpatialPartitionHandle_t handle = m_partition.CreateHandle(entity);
+		m_partition.Insert(PARTITION_CLIENT_SOLID_EDICTS, handle);
+		m_partition.ElementMoved(handle, m_origin + offset + mins, m_origin + offset + maxs);
+		m_entities.push_back(entity);
+		return entity;
+	}
+	C_AI_BaseNPC* Npc(const Vector& offset, bool moving, bool avoids = true, int group = 0)
+	{
+		auto* npc = new C_AI_BaseNPC;
+		npc->InitializeAsClientEntity(nullptr);
+		npc->m_bIsMoving = moving;
+		npc->m_bPerformAvoidance = avoids;
+		return Place(npc, offset, Vector(-13, -13, 0), Vector(13, 13, 72), group);
+	}
+	CUserCmd Steer(float forward, float side)
+	{
+		CUserCmd cmd;
+		cmd.viewAngles.Init(0, 0, 0); // facing +x: right is -y
+		cmd.forwardMove = forward;
+		cmd.sideMove = side;
+		m_player->AvoidNPCs(0.015f, &cmd);
+		return cmd;
+	}
+
+	std::unique_ptr<ClientLevel> m_level;
+	CHostSpatialPartition m_partition;
+	ISpatialPartition* m_enginePartition = nullptr;
+	C_BaseKRPlayer* m_player = nullptr;
+	std::vector<C_BaseEntity*> m_entities;
+	Vector m_origin;
+};
+
+TEST_F(KRPlayerTest, AStandingPlayerIsPushedSidewaysAtStrengthTwoAndAMovingOneAtSix)
+{
+	// A moving NPC 30 units to the player's left (+y); the player's right is -y.
+	Npc(Vector(0, 30, 0), true);
+	const CUserCmd standing = Steer(0, 0);
+	EXPECT_NEAR(standing.forwardMove, 0.0f, 0.01f);
+	// Pushed to the right: side = 2 x (right . push) x 2000, capped at cl_sidespeed.
+	EXPECT_FLOAT_EQ(standing.sideMove, 400.0f);
+	HostConsole().ExecuteLine("cl_sidespeed 100000");
+	EXPECT_FLOAT_EQ(Steer(0, 0).sideMove, 4000.0f);
+	EXPECT_FLOAT_EQ(Steer(0, 1).sideMove, 1.0f + 12000.0f) << "pressing a key: strength 6";
+}
+
+TEST_F(KRPlayerTest, WhichNPCsCount)
+{
+	HostConsole().ExecuteLine("cl_sidespeed 100000");
+	// The standing radius is 45.25 x 0.7 = 31.7; pressing a key makes it 41.2.
+	Npc(Vector(0, 38, 0), true);
+	EXPECT_FLOAT_EQ(Steer(0, 0).sideMove, 0.0f) << "beyond the standing radius";
+	EXPECT_GT(Steer(0, 1).sideMove, 1000.0f) << "within the larger radius of a player moving";
+	Npc(Vector(0, -20, 0), false);
+	Npc(Vector(0, -20, 0), true, false);
+	Npc(Vector(0, -20, 0), true, true, 7);
+	EXPECT_FLOAT_EQ(Steer(0, 0).sideMove, 0.0f)
+		<< "still, not avoiding or in the debris group: none of them steers the player";
+	m_player->SetMoveType(MOVETYPE_NOCLIP);
+	Npc(Vector(0, 10, 0), true);
+	EXPECT_FLOAT_EQ(Steer(0, 0).sideMove, 0.0f) << "a noclip player is not steered";
+}
+
+TEST_F(KRPlayerTest, InsideAnNPCsFootprintThePlayerBacksOutAndTheNPCHides)
+{
+	HostConsole().ExecuteLine("cl_forwardspeed 100000");
+	HostConsole().ExecuteLine("cl_backspeed 100000");
+	// Standing still 5 units inside an NPC that faces the player's way (+x): pushed along -x.
+	C_AI_BaseNPC* npc = Npc(Vector(5, 0, 0), false);
+	const CUserCmd cmd = Steer(0, 0);
+	EXPECT_FLOAT_EQ(cmd.forwardMove, -2000.0f) << "the forward push has no strength factor";
+	EXPECT_NEAR(cmd.sideMove, 0.0f, 0.01f);
+	EXPECT_EQ(npc->GetEffects(), 32);
+}
+
+TEST_F(KRPlayerTest, SteeredMovesAreCutToTheInputSpeeds)
+{
+	HostConsole().ExecuteLine("cl_forwardspeed 320");
+	HostConsole().ExecuteLine("cl_backspeed 250");
+	Npc(Vector(60, 0, 0), true); // nowhere near: only the cut applies
+	Npc(Vector(0, 30, 0), true);
+	EXPECT_FLOAT_EQ(Steer(10000, 0).forwardMove, 320.0f);
+	EXPECT_FLOAT_EQ(Steer(-10000, 0).forwardMove, -250.0f);
+}
+
+TEST_F(KRPlayerTest, TheNearbyQueryKeepsHandlesThatOutliveNothing)
+{
+	C_AI_BaseNPC* npc = Npc(Vector(0, 20, 0), true);
+	Npc(Vector(0, 50, 0), true); // beyond the radius
+	CPlayerAndObjectEnumerator nearby(30.0f);
+	m_partition.EnumerateElementsInSphere(PARTITION_CLIENT_SOLID_EDICTS, m_origin, 60.0f, false, &nearby);
+	ASSERT_EQ(nearby.GetObjectCount(), 1);
+	EXPECT_EQ(nearby.GetObject(0), npc);
+	EXPECT_EQ(nearby.GetObject(1), nullptr);
+	EXPECT_EQ(nearby.GetObject(-1), nullptr);
+	m_entities.erase(m_entities.begin());
+	npc->Release();
+	EXPECT_EQ(nearby.GetObjectCount(), 1);
+	EXPECT_EQ(nearby.GetObject(0), nullptr) << "the entity is gone";
+}
+
+TEST_F(KRPlayerTest, TheFieldOfViewHasAFloorOfFiveInSinglePlayer)
+{
+	m_player->m_Local.m_iFOV = 2;
+	EXPECT_FLOAT_EQ(m_player->GetFOV(), 5.0f);
+	m_player->m_Local.m_iFOV = 60;
+	EXPECT_FLOAT_EQ(m_player->GetFOV(), 60.0f);
+}
+
+TEST_F(KRPlayerTest, PushAwayFromProps)
+{
+	// Each prop touches the player's box 18 units behind its centre: the push is straight
+	// forward, 200000 / 18 for a full mass, under a cap raised out of the way.
+	HostConsole().ExecuteLine("sv_pushaway_max_player_force 100000");
+	const Vector mins(-4, -4, 32), maxs(4, 4, 40);
+	auto push = [&](TestProp* prop)
+	{
+		Place(prop, Vector(-18, 0, 0), mins, maxs, COLLISION_GROUP_PUSHAWAY);
+		CUserCmd cmd;
+		AvoidPushawayProps(m_player, &cmd);
+		prop->m_CollisionGroup = 0; // out of the next sum
+		return cmd.forwardMove;
+	};
+	const float full = push(new TestProp(30.0f));
+	EXPECT_FLOAT_EQ(full, 200000.0f / 18.0f);
+	EXPECT_FLOAT_EQ(push(new TestProp(5.0f)), push(new TestProp(10.0f))) << "mass 5 pushes as 10";
+	EXPECT_FLOAT_EQ(push(new TestProp(10.0f)), full / 3.0f);
+	auto* other = new TestProp(30.0f);
+	other->mode = 0;
+	EXPECT_FLOAT_EQ(push(other), 0.0f) << "a prop in another physics mode does not push";
+
+	// A prop at the player's centre adds nothing.
+	Place(new TestProp(30.0f), Vector(0, 0, 0), mins, maxs, COLLISION_GROUP_PUSHAWAY);
+	CUserCmd centred;
+	AvoidPushawayProps(m_player, &centred);
+	EXPECT_FLOAT_EQ(centred.forwardMove, 0.0f);
+	EXPECT_FLOAT_EQ(centred.sideMove, 0.0f);
+	HostConsole().ExecuteLine("sv_pushaway_max_player_force 10000");
+}
+
+TEST_F(KRPlayerTest, OnlyTheFirst512PushAwayPropsCount)
+{
+	std::vector<C_BaseEntity*> found(600);
+	for (int i = 0; i < 600; ++i)
+		Place(new TestProp(30.0f), Vector(-10, 0, 0), Vector(-1, -1, 35), Vector(1, 1, 37), COLLISION_GROUP_PUSHAWAY);
+	Place(new TestProp(30.0f), Vector(-10, 0, 0), Vector(-1, -1, 35), Vector(1, 1, 37), 0); // another group
+	EXPECT_EQ(GetPushawayEnts(m_player, found.data(), 600, 0.0f, PARTITION_CLIENT_SOLID_EDICTS), 600);
+	EXPECT_EQ(GetPushawayEnts(m_player, found.data(), 512, 0.0f, PARTITION_CLIENT_SOLID_EDICTS), 512);
+	CUserCmd cmd;
+	AvoidPushawayProps(m_player, &cmd);
+	// Each prop alone pushes 10000 (capped); 512 of them count.
+	EXPECT_FLOAT_EQ(cmd.forwardMove, 512.0f * 10000.0f);
+}
+
+TEST(ClientMoveHelper, ARepeatedTouchIsKeptOnce)
+{
+	CMoveHelperClient* helper = MoveHelperClient();
+	helper->ResetTouchList();
+	std::unique_ptr<C_BaseEntity> a(new C_BaseEntity), b(new C_BaseEntity);
+	TraceResult first, second, again;
+	first.m_pEnt = a.get();
+	second.m_pEnt = b.get();
+	again.m_pEnt = a.get();
+	EXPECT_TRUE(helper->AddToTouched(first, Vector(1, 0, 0)));
+	EXPECT_TRUE(helper->AddToTouched(second, Vector(2, 0, 0)));
+	EXPECT_FALSE(helper->AddToTouched(again, Vector(3, 0, 0)));
+	EXPECT_EQ(helper->TouchCount(), 2);
+	helper->ResetTouchList();
+	EXPECT_EQ(helper->TouchCount(), 0);
+	EXPECT_EQ(MoveHelper(), helper);
+	EXPECT_TRUE(helper->PlayerFallingDamage());
+	EXPECT_STREQ(helper->GetName(CBaseHandle()), "");
+}
+
+TEST(PlayerAndObjectEnumerator, WithoutALocalPlayerTheFirstElementStopsTheQuery)
+{
+	ClientTestHost();
+	ASSERT_EQ(C_BasePlayer::GetLocalPlayer(), nullptr);
+	CPlayerAndObjectEnumerator nearby(100.0f);
+	std::unique_ptr<C_AI_BaseNPC> npc(new C_AI_BaseNPC);
+	EXPECT_EQ(nearby.EnumElement(npc.get()), ITERATION_STOP);
+	EXPECT_EQ(nearby.GetObjectCount(), 0);
+}
+} // namespace
