@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "brodel1/interface/interface.h"
+#include "bench/bench_host.h"
 #include "client/entry/c_baseentity.h"
 #include "client/game_layer/qv_clickables.h"
 #include "client/game_layer/qv_uicontroller.h"
@@ -16,31 +16,12 @@
 #include "platform/host/gui/gui_surface.h"
 #include "platform/host/gui/host_gui.h"
 #include "platform/host/qvhost.h"
-#include "platform/quenlib/commandline.h"
 
 namespace
 {
-CQvHost* ClientHost()
-{
-	static CQvHost* host = []() -> CQvHost*
-	{
-		CommandLine()->CreateCmdLine("qvhost -textmode");
-		CQvHost* h = new CQvHost;
-		HostOptions options;
-		options.binDir = std::string(QV_DEFAULT_BINARY_DIR) + "/bin";
-		options.gameDir = std::string(QV_DEFAULT_SOURCE_DIR) + "/game";
-		options.clientFactory = CreateInterface;
-		options.connectClients = true;
-		if (!h->Load(options) || !h->StartGame() || !h->StartLevel("office1"))
-			return nullptr;
-		return h;
-	}();
-	return host;
-}
-
 void BM_ControllerPaintAmong1000Entities(benchmark::State& state)
 {
-	CQvHost* host = ClientHost();
+	CQvHost* host = ClientBenchHost();
 	CQV_UIController* ui = GetUIController()->Get();
 	if (!host || !ui)
 	{

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "client/game_layer/qv_sample_test_util.h"
 #include "platform/testing/qv_program.h"
 #include "platform/testing/qv_testing.h"
 
@@ -32,12 +33,6 @@ TEST(OfficeUiSample, TheHostShowsHideShowFreezeMessagesAndExpiry)
 		"nice huh?\" drawn",
 	};
 	const std::string all = r.out + r.err;
-	size_t at = 0;
-	for (const std::string& line : expected)
-	{
-		size_t found = all.find(line, at);
-		ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line << "\n" << all;
-		at = found + line.size();
-	}
+	EXPECT_TRUE(SaysInOrder(all, expected));
 	EXPECT_EQ(r.err.find("Warning"), std::string::npos) << r.err;
 }
