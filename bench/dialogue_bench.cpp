@@ -37,16 +37,22 @@ void BM_OpenCachedConversation(benchmark::State& state)
 	events.AddListener(&g_server, "QV_SpeakDialog", true);
 	CQVDialogPANEX* panel = ui->Dialogue();
 	panel->Trees().PreloadTree("OfficeManager.txt");
+	bool opened = true;
 	for (auto _ : state)
 	{
 		IGameEvent* event = events.CreateEvent("QV_NPCClicked", true);
 		event->SetString("dialogFile", "OfficeManager.txt");
 		events.FireEvent(event, false);
-		benchmark::DoNotOptimize(panel->IsOpen());
-		// The fired-event log is the host's, not the game's: keep it from growing.
+		opened &= panel->IsOpen();
+		// Untimed: "Bye." and its closing answer, back at the first response, as a
+		// player leaves; and the host's own log of fired events kept from growing.
+		state.PauseTiming();
+		panel->OnCommand("Button2");
+		panel->OnCommand("Button0");
 		events.m_firedLog.clear();
+		state.ResumeTiming();
 	}
-	if (!panel->IsOpen() || panel->Trees().TreeCount() != 1)
+	if (!opened || panel->Trees().TreeCount() != 1)
 		state.SkipWithError("the conversation did not open from the cache");
 	panel->UnloadAllTrees();
 	events.RemoveListener(&g_server);
