@@ -72,6 +72,14 @@ void SpawnFlying(CBaseGrenade* grenade)
 	grenade->SetLocalAngles(angles);
 }
 
+// The two kinds that go off on touch fly as points.
+void SpawnPointSized(CBaseGrenade* grenade)
+{
+	SpawnFlying(grenade);
+	grenade->SetModel("models/weapons/w_grenade.mdl");
+	UTIL_SetSize(grenade, vec3_origin, vec3_origin);
+}
+
 // Gravity of 400 whatever the world's, and a tumble about the pitch axis.
 void SpawnTumbling(CBaseGrenade* grenade)
 {
@@ -322,6 +330,11 @@ void CBaseGrenade::ExplodeTouch(CBaseEntity* other)
 {
 	if (!other->IsSolid() || (other->GetSolidFlags() & FSOLID_NOT_SOLID))
 		return;
+	ExplodeAlongFlight();
+}
+
+void CBaseGrenade::ExplodeAlongFlight()
+{
 	Vector direction = GetAbsVelocity();
 	NormalizeVector(direction);
 	Vector origin = GetAbsOrigin();
@@ -379,9 +392,7 @@ void CBaseGrenadeConcussion::Precache()
 void CBaseGrenadeConcussion::Spawn()
 {
 	Precache();
-	SpawnFlying(this);
-	SetModel("models/weapons/w_grenade.mdl");
-	UTIL_SetSize(this, vec3_origin, vec3_origin);
+	SpawnPointSized(this);
 	SetThink(&CBaseGrenadeConcussion::FallThink);
 	SetNextThink(AtOnce());
 	SetTouch(&CBaseGrenadeConcussion::ExplodeConcussion);
@@ -406,15 +417,7 @@ void CBaseGrenadeConcussion::FallThink()
 	g_pTempEntsSystem->Sprite(filter, 0.0f, &position, PrecacheModel(kTwinkleSprite), RandomFloat(0.5f, 0.8f), 200);
 }
 
-void CBaseGrenadeConcussion::ExplodeConcussion(CBaseEntity*)
-{
-	Vector direction = GetAbsVelocity();
-	NormalizeVector(direction);
-	Vector origin = GetAbsOrigin();
-	TraceResult trace;
-	UTIL_TraceLine(origin - direction * 32.0f, origin + direction * 32.0f, kTouchMask, this, 0, &trace);
-	Explode(&trace, DMG_BLAST);
-}
+void CBaseGrenadeConcussion::ExplodeConcussion(CBaseEntity*) { ExplodeAlongFlight(); }
 
 void CBaseGrenadeContact::Precache()
 {
@@ -425,9 +428,7 @@ void CBaseGrenadeContact::Precache()
 void CBaseGrenadeContact::Spawn()
 {
 	Precache();
-	SpawnFlying(this);
-	SetModel("models/weapons/w_grenade.mdl");
-	UTIL_SetSize(this, vec3_origin, vec3_origin);
+	SpawnPointSized(this);
 	SetThink(&CBaseGrenade::DangerSoundThink);
 	SetNextThink(AtOnce());
 	SetTouch(&CBaseGrenade::ExplodeTouch);

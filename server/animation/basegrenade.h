@@ -63,6 +63,8 @@ public:
 protected:
 	// Outside the world a grenade removes itself: true when it did.
 	bool RemovedOutsideWorld();
+	// Goes off where a line along its flight meets something.
+	void ExplodeAlongFlight();
 	// Halves the velocity of a grenade under water; true when it is.
 	bool SlowInWater();
 	// The danger sound ahead of a flying grenade.
