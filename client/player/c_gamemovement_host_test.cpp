@@ -7,6 +7,7 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "client/player/c_baseplayer.h"
 #include "platform/host/host_console.h"
 #include "platform/host/qvhost.h"
+#include "platform/host/world/host_trace.h"
 #include "platform/testing/qv_testing.h"
 #include "shared/gamemovement.h"
 #include "shared/playerdefs.h"
@@ -70,6 +72,7 @@ public:
 		move.m_vecVelocity = m_velocity;
 		move.m_vecAbsOrigin = m_origin;
 		GameMovement()->ProcessMovement(m_player, &move);
+		m_lastMove = move;
 
 		m_player->m_flMaxspeed = move.m_flClientMaxSpeed;
 		m_origin = move.m_vecAbsOrigin;
@@ -83,6 +86,7 @@ public:
 
 	Vector m_origin;
 	Vector m_velocity;
+	PlayerMoveData m_lastMove;
 
 private:
 	C_BasePlayer* m_player;
@@ -166,5 +170,152 @@ TEST(ClientGameMovement, AgreesWithTheServerCommandByCommandOnTheMovementDemo)
 		++compared;
 	}
 	EXPECT_GT(compared, 1100);
+}
+
+// The client's own rules and the worked numbers of the movement, each on a small
+// world of its own far from the level's player.
+class ClientMovementRulesTest : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		ClientTestHost();
+		m_level.reset(new ClientLevel("movement_demo"));
+		ClientTestHost().RunTicks(1);
+		if (C_BasePlayer* local = C_BasePlayer::GetLocalPlayer())
+			m_mover.SetPassEntity(local->GetRefEHandle());
+		CHostEngineTrace& trace = ClientTestHost().EngineTrace();
+		trace.ClearWorld();
+		trace.AddWorldBox(Vector(4000, 4000, -16), Vector(6000, 6000, 0), 1); // the floor
+		m_mover.m_origin.Init(5000, 5000, 0.03125f);
+	}
+	// The level's world comes back with the next level.
+	void TearDown() override { m_level.reset(); }
+
+	void Run(int commands, float forward = 0.0f, int buttons = 0)
+	{
+		CUserCmd command;
+		command.forwardMove = forward;
+		command.buttons = buttons;
+		for (int i = 0; i < commands; ++i)
+		{
+			command.commandNumber = ++m_number;
+			m_mover.Run(command, kTick, static_cast<float>(m_number) * kTick);
+		}
+	}
+	float Speed() const { return m_mover.m_velocity.Length(); }
+
+	static constexpr float kTick = 0.015f;
+	std::unique_ptr<ClientLevel> m_level;
+	ClientMover m_mover;
+	int m_number = 0;
+};
+
+TEST_F(ClientMovementRulesTest, FrictionOnTheGround)
+{
+	m_mover.m_velocity.Init(320, 0, 0);
+	Run(1);
+	EXPECT_NEAR(Speed(), 320.0f - 19.2f, 0.01f) << "320 x 4 x 0.015";
+	m_mover.m_velocity.Init(50, 0, 0);
+	Run(16);
+	EXPECT_EQ(Speed(), 0.0f) << "stopped within 0.25 s: below the stop speed the drop is 100 x 4 a second";
+}
+
+TEST_F(ClientMovementRulesTest, LandingsFromThe350ThresholdOnPunchTheView)
+{
+	const struct
+	{
+		float fall;
+		float roll;
+		float stepSoundTime;
+	} cases[] = {{400.0f, 5.2f, 400.0f}, {349.0f, 0.0f, 0.0f}, {303.0f, 0.0f, 0.0f}};
+	for (const auto& c : cases)
+	{
+		m_mover->m_Local.m_vecPunchAngle.Init();
+		m_mover->m_Local.m_vecPunchAngleVel.Init();
+		m_mover->m_flStepSoundTime = 0.0f;
+		m_mover->SetGroundEntity(nullptr);
+		// 3 units up: too high to count as standing, low enough to land within the command.
+		m_mover.m_origin.Init(5000, 5000, 3.0f);
+		m_mover.m_velocity.Init(0, 0, -c.fall);
+		Run(1);
+		EXPECT_NE(m_mover->GetGroundEntity(), nullptr) << c.fall;
+		EXPECT_NEAR(m_mover->m_Local.m_vecPunchAngle.z, c.roll, 0.001f) << c.fall;
+		EXPECT_EQ(m_mover->m_flStepSoundTime, c.stepSoundTime) << c.fall;
+		EXPECT_EQ(m_mover->m_Local.m_flFallVelocity, 0.0f) << "cleared on ground";
+	}
+}
+
+TEST_F(ClientMovementRulesTest, ASlowedPlayerStillJumpsOnTheClient)
+{
+	Run(1);
+	ASSERT_NE(m_mover->GetGroundEntity(), nullptr);
+	m_mover->m_Local.m_bSlowMovement = true;
+	Run(1, 0.0f, BUTTON_JUMP);
+	EXPECT_EQ(m_mover->GetGroundEntity(), nullptr);
+	EXPECT_GT(m_mover.m_velocity.z, 140.0f);
+}
+
+TEST_F(ClientMovementRulesTest, APlayerStuckInTheWorldTakesTheFirstFreeOffsetAtOnce)
+{
+	// Sunk 0.1 into the floor: the first free entries of the table lift it out.
+	m_mover.m_origin.Init(5000, 5000, -0.1f);
+	m_mover->m_StuckLast = 0;
+	// The stuck check runs when (command number + index 1) is a multiple of the interval.
+	const int interval = static_cast<CGameMovement*>(GameMovement())->GetCheckInterval(CGameMovement::STUCK);
+	m_number = interval - 2;
+	Run(1);
+	EXPECT_GE(m_mover.m_origin.z, 0.0f) << "out of the floor in one command";
+	EXPECT_EQ(m_mover->m_StuckLast, 0);
+}
+
+TEST_F(ClientMovementRulesTest, CheckIntervalsOfLongTicksAreOneCommand)
+{
+	CGameMovement* movement = static_cast<CGameMovement*>(GameMovement());
+	const float saved = gpGlobals->interval_per_tick;
+	const struct
+	{
+		float tick;
+		int type;
+		int commands;
+	} cases[] = {{0.015f, CGameMovement::GROUND, 20}, {0.015f, CGameMovement::STUCK, 26},
+				 {0.015f, CGameMovement::LADDER, 1},  {0.25f, CGameMovement::STUCK, 1},
+				 {0.5f, CGameMovement::GROUND, 1},    {0.015f, 7, 1}};
+	for (const auto& c : cases)
+	{
+		gpGlobals->interval_per_tick = c.tick;
+		EXPECT_EQ(movement->GetCheckInterval(c.type), c.commands) << c.tick << " " << c.type;
+	}
+	gpGlobals->interval_per_tick = saved;
+}
+
+TEST_F(ClientMovementRulesTest, NoclipTopsOutAtFiveTimesTheMaximumSpeed)
+{
+	m_mover->SetMoveType(MOVETYPE_NOCLIP);
+	Run(200, 10000.0f);
+	// Each command accelerates to 320 x 5 = 1600, then its friction takes 4 x 0.015 of that.
+	EXPECT_NEAR(Speed(), 1600.0f * (1.0f - 4.0f * kTick), 0.5f);
+	EXPECT_GT(m_mover.m_origin.x, 5000.0f + 1000.0f);
+}
+
+TEST_F(ClientMovementRulesTest, CrouchedWalkingIsCutToAThirdOnTheGroundOnly)
+{
+	m_mover->AddFlag(FL_DUCKING);
+	m_mover->m_Local.m_bDucked = true;
+	Run(1, 300.0f, BUTTON_DUCK);
+	EXPECT_NEAR(m_mover.m_lastMove.m_flForwardMove, 100.0f, 0.01f);
+	m_mover.m_origin.z = 200.0f;
+	m_mover->SetGroundEntity(nullptr);
+	Run(1, 300.0f, BUTTON_DUCK);
+	EXPECT_NEAR(m_mover.m_lastMove.m_flForwardMove, 300.0f, 0.01f) << "in the air";
+}
+
+TEST_F(ClientMovementRulesTest, VelocitiesAreClampedTo3500PerAxis)
+{
+	m_mover->SetMoveType(MOVETYPE_FLY);
+	m_mover.m_velocity.Init(5000, -5000, 0);
+	Run(1);
+	EXPECT_FLOAT_EQ(m_mover.m_velocity.x, 3500.0f);
+	EXPECT_FLOAT_EQ(m_mover.m_velocity.y, -3500.0f);
 }
 } // namespace
