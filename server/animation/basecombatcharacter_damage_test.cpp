@@ -21,6 +21,8 @@
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util.h"
+#include "server/physics/physics_collision.h"
+#include "server/physics/physics_hook.h"
 
 namespace
 {
@@ -247,4 +249,38 @@ TEST_F(CombatDeathTest, TheMeleeSweepHitsOnlyWhatTheAttackerHates)
 	EXPECT_EQ(victim->CheckTraceHullAttackForward(80.0f, Vector(-8, -8, -8), Vector(8, 8, 8), 10, DMG_CLUB), enemy);
 	EXPECT_EQ(crate->GetHealth(), 40);
 	EXPECT_EQ(enemy->GetHealth(), 90);
+}
+
+TEST_F(CombatDeathTest, AFastHeavyObjectHurtsUnlessItIsTheGround)
+{
+	IPhysicsObject* body = PhysModelCreateBox(victim, Vector(-16, -16, 0), Vector(16, 16, 32), Vector(0, 0, 0), false);
+	victim->VPhysicsSetObject(body);
+	CTestEntity* crate = CreateTestEntity("crate");
+	crate->SetMoveType(MOVETYPE_VPHYSICS);
+	IPhysicsObject* crateBody = PhysModelCreateBox(crate, Vector(-8, -8, -8), Vector(8, 8, 8), Vector(-30, 0, 16), false);
+	crateBody->SetMass(200.0f);
+	crate->VPhysicsSetObject(crateBody);
+
+	auto hit = [&](const Vector& crateVelocity)
+	{
+		gamevcollisionevent_t event;
+		event.pObjects[0] = body;
+		event.pObjects[1] = crateBody;
+		event.pEntities[0] = victim;
+		event.pEntities[1] = crate;
+		event.isCollision = true;
+		event.preVelocity[1] = crateVelocity;
+		event.postVelocity[0] = crateVelocity * 0.5f;
+		victim->VPhysicsShadowCollision(0, &event);
+		g_Collisions.PostSimulationFrame();
+	};
+
+	hit(Vector(10, 0, 0));
+	EXPECT_EQ(victim->GetHealth(), 100) << "a slow push does nothing";
+	victim->SetGroundEntity(crate);
+	hit(Vector(1500, 0, 0));
+	EXPECT_EQ(victim->GetHealth(), 100) << "what it stands on does not hurt it";
+	victim->SetGroundEntity(nullptr);
+	hit(Vector(1500, 0, 0));
+	EXPECT_LT(victim->GetHealth(), 100) << "a crate at 1500 units a second does";
 }

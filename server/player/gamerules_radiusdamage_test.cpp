@@ -12,6 +12,7 @@
 #include "server/animation/combat_damage.h"
 #include "server/animation/combat_test_util.h"
 #include "server/effects/effect_record.h"
+#include "server/effects/explosion_shake.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
@@ -204,4 +205,13 @@ TEST_F(RadiusDamageTest, SparedClassesAndEntities)
 	EXPECT_EQ(Lost(spared), 0) << "class 9 is spared";
 	EXPECT_EQ(Lost(ignored), 0);
 	EXPECT_GT(Lost(citizen), 0);
+}
+
+TEST_F(RadiusDamageTest, ACreatedExplosionDealsItsBlastOnlyWhenAskedTo)
+{
+	CTestCharacter* target = Target(Vector(60, 0, 1));
+	ExplosionCreate(Vector(0, 0, 0), QAngle(0, 0, 0), bomber, 100, 0, false);
+	EXPECT_EQ(Lost(target), 0);
+	ExplosionCreate(Vector(0, 0, 0), QAngle(0, 0, 0), bomber, 100, 0, true);
+	EXPECT_NEAR(Lost(target), 100 - 44 * 100.0f / 250.0f, 1.0f) << "no radius: 2.5 x the magnitude";
 }

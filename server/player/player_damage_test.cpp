@@ -222,3 +222,21 @@ TEST_F(PlayerDamageTest, SetHealthAndSuicide)
 	EXPECT_EQ(player->GetLifeState(), LIFE_DYING);
 	EXPECT_NEAR(player->m_flNextSuicideTime, gpGlobals->curtime + 5.0f, 0.01f);
 }
+
+TEST_F(PlayerDamageTest, PoisonComesBackOverTime)
+{
+	player->EquipSuit();
+	player->OnTakeDamage(CTakeDamageInfo(world, world, 25.0f, 0x20000));
+	EXPECT_EQ(player->GetHealth(), 75);
+	EXPECT_EQ(player->m_nPoisonDmg, 25);
+	// Poison is the third kind of damage over time, and its recovery: each 2 s step heals at most 10.
+	float start = gpGlobals->curtime;
+	const int healthAfter[] = {85, 95, 100, 100};
+	for (int step = 0; step < 4; ++step)
+	{
+		AdvanceTo(start + 2.1f * static_cast<float>(step + 1));
+		player->CheckTimeBasedDamage();
+		EXPECT_EQ(player->GetHealth(), healthAfter[step]) << "step " << step;
+	}
+	EXPECT_EQ(player->m_nPoisonRestored, 25);
+}
