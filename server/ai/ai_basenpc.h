@@ -11,6 +11,7 @@
 #include "server/entity/entityoutput.h"
 
 #include <cfloat>
+#include <vector>
 
 class CAI_Schedule;
 struct Task_t;
@@ -50,10 +51,34 @@ enum TaskStatus_e
 enum AI_TaskFailureCode_t
 {
 	NO_TASK_FAILURE = 0,
-	FAIL_SCHEDULE_NOT_FOUND = 5,
-	FAIL_NO_ROUTE = 11,
-	FAIL_BAD_ACTIVITY = 19,
-	NUM_FAIL_CODES = 28,
+	FAIL_NO_TARGET,
+	FAIL_WEAPON_OWNED,
+	FAIL_ITEM_NO_FIND,
+	FAIL_NO_HINT_NODE,
+	FAIL_SCHEDULE_NOT_FOUND,
+	FAIL_NO_ENEMY,
+	FAIL_NO_BACKAWAY_NODE,
+	FAIL_NO_COVER,
+	FAIL_NO_FLANK,
+	FAIL_NO_SHOOT,
+	FAIL_NO_ROUTE,
+	FAIL_NO_ROUTE_GOAL,
+	FAIL_NO_ROUTE_BLOCKED,
+	FAIL_NO_ROUTE_ILLEGAL,
+	FAIL_NO_WALK,
+	FAIL_ALREADY_LOCKED,
+	FAIL_NO_SOUND,
+	FAIL_NO_SCENT,
+	FAIL_BAD_ACTIVITY,
+	FAIL_NO_GOAL,
+	FAIL_NO_PLAYER,
+	FAIL_NO_REACHABLE_NODE,
+	FAIL_NO_AI_NETWORK,
+	FAIL_BAD_POSITION,
+	FAIL_BAD_PATH_GOAL,
+	FAIL_STUCK_ONTOP,
+	FAIL_ITEM_TAKEN,
+	NUM_FAIL_CODES,
 	FAIL_CUSTOM_TEXT = NUM_FAIL_CODES,
 };
 const char* TaskFailureText(int code);
@@ -314,6 +339,60 @@ public:
 	const AIScheduleState_t& ScheduleState() const { return m_ScheduleState; }
 	int GetFailSchedule() const { return m_failSchedule; }
 
+	// --- task helpers --------------------------------------------------------------------------------
+	bool FacingIdeal() const;
+	int GetStoppedActivity() const;
+	virtual int TurnInPlace();
+	virtual float CalcIdealFacingYaw(bool forced = false);
+	virtual float FacingCheckDistance();
+	// The clear distance from the NPC's eyes (or the height given) along a direction, up to 16384.
+	virtual float GetObstacleDistance(const Vector& direction, float height = FLT_MAX);
+	virtual bool IsValidMoveAwayDest(const Vector&) { return true; }
+	virtual bool IsValidShootPosition(const Vector&, void* node = nullptr, void* hint = nullptr) { return true; }
+	virtual float CoverRadius() { return 1024.0f; }
+	virtual int GetFlinchActivity(bool heavy, bool gesture);
+	virtual void PlayFlinchGesture();
+	void RunAttackTask(int task);
+	// The animation's own movement over the interval; no ground moves until the motor makes them.
+	bool AutomaticMovement(float interval = -1.0f);
+	void CompleteMovementTask();
+	virtual bool IsMovingToHintWithEnemy();
+	virtual bool IsCurTaskInterruptible();
+	virtual bool CanSeeFrom(const Vector& from, const Vector& to);
+	virtual Vector GetShootOffset(int activity) { return m_vDefaultEyeOffset; }
+	virtual int GetHintActivity(int hintType, int activity);
+	virtual float GetHintDelay(int) { return 0.0f; }
+	virtual CBaseEntity* FindNamedEntity(const char* name);
+	virtual void AdjustTowardEntity(CBaseEntity* entity, Vector* position) {}
+	virtual void OnMoveToCommandGoalFailed() {}
+	virtual void OnMovementComplete() {}
+	// Sounds and speech: the base makes none.
+	virtual void IdleSound() {}
+	virtual void AlertSound() {}
+	virtual void PainSound(const CTakeDamageInfo*) {}
+	virtual void DeathSound(const CTakeDamageInfo*) {}
+	virtual void SpeakSentence(int sentenceType) {}
+	virtual class CAI_Expresser* GetExpresser() { return nullptr; }
+	// Enemy memory: until it is built the last known position is where the enemy is, seen just now.
+	virtual Vector GetEnemyLKP() const;
+	virtual float GetEnemyLastTimeSeen() const;
+	float EnemyDistance(CBaseEntity* enemy);
+	virtual CBaseEntity* BestEnemy() { return nullptr; }
+	void ClearAttackConditions();
+	// Entities the NPC could not reach, for a while.
+	bool IsUnreachable(CBaseEntity* entity);
+	void RememberUnreachable(CBaseEntity* entity, float duration);
+	virtual bool FindCoverFromEnemy(bool nodesOnly = false, float minDistance = 0.0f, float maxDistance = FLT_MAX);
+	virtual bool FindCoverFromEntity(CBaseEntity* entity, float minDistance, float maxDistance, Vector* result);
+	virtual bool FindLateralCover(const Vector& threatEyePos, float minDistance, Vector* result);
+	virtual bool FindCoverFromBestSound(Vector* result);
+	virtual bool FindCoverFromSound(CSound* sound, Vector* result);
+	int GetScriptCustomMoveActivity();
+	int GetScriptCustomMoveSequence();
+	void StartScriptMoveToTargetTask(int task);
+	float GetWeaponMaxRange();
+	float GetWeaponMinRange();
+
 	void SetWait(float minWait, float maxWait = 0.0f);
 	bool IsWaitFinished() const;
 	float GetWaitFinished() const { return m_flWaitFinished; }
@@ -360,6 +439,14 @@ public:
 	static int m_nDebugPauseIndex;
 
 protected:
+	// The route, movement and cover tasks.
+	void StartScriptTask(const Task_t* task);
+	// Scenes come with scene entities; until then a scene plays while its time runs.
+	bool IsPlayingScene() const;
+	void StartMovementTask(const Task_t* task);
+	void RunMovementTask(const Task_t* task);
+	void RunMoveAwayPath(const Task_t* task);
+	bool HandlesMovementTask(int task) const;
 	// Prints a schedule or task line while this NPC's task text is switched on.
 	void TaskText(const char* format, const char* text) const;
 
@@ -419,6 +506,25 @@ protected:
 	Vector m_vecLastPosition;
 	Vector m_vSavePosition;
 	Vector m_vInterruptSavePosition;
+	float m_flAcceptableTimeSeenEnemy = 0.0f;
+	float m_flLastEnemyTime = 0.0f;
+	Vector m_vCommandMoveMark;
+	float m_flCommandMoveTolerance = 0.0f;
+	struct UnreachableEnt_t
+	{
+		EHANDLE hUnreachableEnt;
+		float fExpireTime;
+		Vector vLocationWhenUnreachable;
+	};
+	std::vector<UnreachableEnt_t> m_UnreachableEnts;
+	// Set by TASK_SET_GOAL for TASK_GET_PATH_TO_GOAL; not saved.
+	struct ScheduledGoal_t
+	{
+		EHANDLE entity;
+		Vector position;
+		int type = 0;
+	};
+	ScheduledGoal_t m_ScheduledGoal;
 
 	// Enemy, targets and scripts.
 	EHANDLE m_hEnemy;

@@ -394,6 +394,8 @@ bool CAI_BaseNPC::IsHullInsideHullBounds() const
 
 // --- sleep -------------------------------------------------------------------------------------------
 
+bool CAI_BaseNPC::IsPlayingScene() const { return m_flSceneTime > Now(); }
+
 bool CAI_BaseNPC::IsInScriptOrScene() const
 {
 	return m_NPCState == NPC_STATE_SCRIPT || m_bInAScript || m_flSceneTime > Now() ||

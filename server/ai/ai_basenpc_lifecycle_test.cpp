@@ -135,11 +135,11 @@ TEST_F(NPCLifeTest, NoFloorWarnsAndATargetThatIsNotThereGivesNoRoute)
 	EXPECT_TRUE(log.Contains("NPC monster_generic stuck in wall--level design error at (5000.00 0.00 ")) << log.Text();
 	EXPECT_TRUE(log.Contains("ReadyNPC()--monster_generic couldn't find target nowhere\n"));
 
+	DeveloperLevel developer(2);
 	CAI_BaseNPC* walker = Spawn("walker", Vector(0, 0, 0), {{"target", "counter"}});
 	RunSeconds(0.05f);
 	EXPECT_EQ(walker->GetGoalEnt(), counter);
-	EXPECT_TRUE(walker->IsCurSchedule(SCHED_IDLE_WALK)) << "a route to the target is asked for";
-	EXPECT_EQ(walker->GetNavigator()->GetGoalType(), GOALTYPE_PATHCORNER);
+	EXPECT_TRUE(log.Contains("Can't Create Route!\n")) << "a route to the target is asked for; no node graph, no route";
 }
 
 TEST_F(NPCLifeTest, EverySleepStateWakesOnlyTheWaysItShould)

@@ -52,17 +52,13 @@ bool CAI_Navigator::SetGoal(const AI_NavGoal_t& goal, int flags)
 	return false;
 }
 
-bool CAI_Navigator::SetRandomGoal(float, const Vector& direction)
-{
-	m_vLastDirection = direction;
-	return false;
-}
+bool CAI_Navigator::SetRandomGoal(float, const Vector&) { return false; }
 
 bool CAI_Navigator::SetWanderGoal(float, float) { return false; }
 
-bool CAI_Navigator::SetVectorGoal(const Vector& direction, float, float, bool)
+bool CAI_Navigator::SetVectorGoal(const Vector& direction, float distance, float minTolerance, bool fromCurrentGoal)
 {
-	m_vLastDirection = direction;
+	m_VectorGoalRequests.push_back({direction, distance, minTolerance, fromCurrentGoal});
 	return false;
 }
 

@@ -2,6 +2,8 @@
 // How an NPC finds and follows a route. Until the node graph and route
 // building arrive these parts keep the goal they are told but find no route:
 // SetGoal answers false, a goal is never active, and stopping always succeeds.
+#include <vector>
+
 #include "brodel1/math/vector.h"
 #include "server/ai/ai_component.h"
 #include "server/ai_navigation/ai_movesink.h"
@@ -56,6 +58,15 @@ struct AI_NavGoal_t
 	CBaseEntity* target = nullptr;
 };
 
+// A move-away or vector goal as it was asked for.
+struct AI_VectorGoalRequest
+{
+	Vector direction;
+	float distance;
+	float minTolerance;
+	bool fromCurrentGoal;
+};
+
 class CAI_MoveProbe : public CAI_Component
 {
 public:
@@ -108,8 +119,11 @@ public:
 	const Vector& GetCurWaypointPos() const { return m_Goal.dest; }
 	CBaseEntity* GetBlockingEntity() const { return m_hBlocker.Get(); }
 	const AI_NavGoal_t& GetGoal() const { return m_Goal; }
-	// The goal kinds and arguments asked for last, so what a task asked can be seen.
-	const Vector& LastVectorGoalDirection() const { return m_vLastDirection; }
+	// The vector goals asked for since the list was last cleared, so what a task asked can be seen.
+	const std::vector<AI_VectorGoalRequest>& VectorGoalRequests() const { return m_VectorGoalRequests; }
+	void ClearVectorGoalRequests() { m_VectorGoalRequests.clear(); }
+	float GetStoppingDistance() const { return m_flStoppingDistance; }
+	CBaseEntity* GetArrivalTarget() const { return m_hArrivalTarget.Get(); }
 
 	void SetMovementActivity(int activity) { m_MovementActivity = activity; }
 	int GetMovementActivity() const { return m_MovementActivity; }
@@ -129,7 +143,7 @@ public:
 private:
 	CAI_Network* m_pNetwork = nullptr;
 	AI_NavGoal_t m_Goal;
-	Vector m_vLastDirection;
+	std::vector<AI_VectorGoalRequest> m_VectorGoalRequests;
 	Vector m_vArrivalDirection;
 	EHANDLE m_hArrivalTarget;
 	EHANDLE m_hBlocker;

@@ -1,0 +1,230 @@
+// The base tasks one at a time: what each asks of the navigator and the motor,
+// and how it ends when no route, enemy, sound or hint is there.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "platform/engine/globalvars.h"
+#include "platform/host/qvhost.h"
+#include "platform/testing/qv_testing.h"
+#include "server/ai/activities.h"
+#include "server/ai/ai_basenpc.h"
+#include "server/ai/ai_schedule.h"
+#include "server/ai/ai_test_util.h"
+#include "server/ai_navigation/ai_motor.h"
+#include "server/ai_navigation/ai_navigator.h"
+#include "server/entity/entity_test_util.h"
+#include "server/entity/entitylist.h"
+#include "server/entity/entitytypes.h"
+#include "server/entry/createentity.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/entityfactory.h"
+#include "server/entry/util_shared.h"
+
+namespace
+{
+// Runs one task at a time outside any schedule.
+class CTaskNPC : public CAI_BaseNPC
+{
+public:
+	DECLARE_CLASS(CTaskNPC, CAI_BaseNPC);
+	void Spawn() override
+	{
+		Precache();
+		SetModel("models/npc_sample.mdl");
+		SetSolid(SOLID_BBOX);
+		SetMoveType(MOVETYPE_STEP);
+		InitializeNPC();
+		SetThink(nullptr);
+	}
+	void Precache() override
+	{
+		BaseClass::Precache();
+		PrecacheModel("models/npc_sample.mdl");
+	}
+	void Start(int task, float argument = 0.0f)
+	{
+		m_ScheduleState = AIScheduleState_t();
+		m_ScheduleState.fTaskStatus = TASKSTATUS_RUN_MOVE_AND_TASK;
+		ClearCondition(COND_TASK_FAILED);
+		m_task = {task, argument};
+		StartTask(&m_task);
+	}
+	void Run() { RunTask(&m_task); }
+	bool Failed() const { return HasCondition(COND_TASK_FAILED); }
+	int FailCode() const { return m_ScheduleState.taskFailureCode; }
+	std::string FailText() const { return m_ScheduleState.taskFailureText ? m_ScheduleState.taskFailureText : ""; }
+	int InterruptPass() const { return m_ScheduleState.iTaskInterrupt; }
+	int Memory() const { return m_afMemory; }
+	Task_t m_task = {0, 0.0f};
+};
+} // namespace
+LINK_ENTITY_TO_CLASS(test_task_npc, CTaskNPC);
+
+namespace
+{
+class TaskTest : public EntityLevelTest
+{
+protected:
+	void SetUp() override
+	{
+		EntityLevelTest::SetUp();
+		qv::LogCapture lateModelPrecache;
+		npc = static_cast<CTaskNPC*>(CreateEntityByName("test_task_npc"));
+		npc->KeyValue("targetname", "tasker");
+		DispatchSpawn(npc);
+	}
+	void TearDown() override
+	{
+		gpGlobals->maxClients = 1;
+		EntityLevelTest::TearDown();
+	}
+	CTaskNPC* npc = nullptr;
+};
+} // namespace
+
+TEST_F(TaskTest, TasksWithNothingToWorkOnFailWithTheirCodes)
+{
+	struct
+	{
+		int task;
+		float argument;
+		int code; // FAIL_CUSTOM_TEXT: failed with the text
+		const char* text;
+	} cases[] = {
+		{TASK_FACE_PATH, 0, FAIL_NO_ROUTE, nullptr},
+		{TASK_STORE_ENEMY_POSITION_IN_SAVEPOSITION, 0, FAIL_NO_ENEMY, nullptr},
+		{TASK_STORE_BESTSOUND_IN_SAVEPOSITION, 0, FAIL_CUSTOM_TEXT, "No Sound!"},
+		{TASK_FACE_TARGET, 0, FAIL_NO_TARGET, nullptr},
+		{TASK_SET_GOAL, 0 /* ENEMY */, FAIL_NO_ENEMY, nullptr},
+		{TASK_SET_GOAL, 1 /* TARGET */, FAIL_NO_TARGET, nullptr},
+		{TASK_GET_PATH_TO_ENEMY, 0, FAIL_NO_ENEMY, nullptr},
+		{TASK_GET_CHASE_PATH_TO_ENEMY, 300, FAIL_NO_ROUTE, nullptr},
+		{TASK_GET_PATH_TO_ENEMY_LOS, 0, FAIL_NO_ENEMY, nullptr},
+		{TASK_GET_PATH_TO_TARGET, 0, FAIL_NO_TARGET, nullptr},
+		{TASK_GET_PATH_TO_HINTNODE, 0, FAIL_NO_HINT_NODE, nullptr},
+		{TASK_GET_PATH_TO_RANDOM_NODE, 200, FAIL_NO_REACHABLE_NODE, nullptr},
+		{TASK_GET_PATH_TO_BESTSOUND, 0, FAIL_NO_SOUND, nullptr},
+		{TASK_GET_PATH_TO_BESTSCENT, 0, FAIL_NO_SCENT, nullptr},
+		{TASK_FIND_COVER_FROM_ENEMY, 0, FAIL_NO_COVER, nullptr},
+		{TASK_FIND_BACKAWAY_FROM_SAVEPOSITION, 0, FAIL_NO_ENEMY, nullptr},
+		{TASK_FIND_HINTNODE, 0, FAIL_NO_HINT_NODE, nullptr},
+		{TASK_WEAPON_FIND, 0, FAIL_ITEM_NO_FIND, nullptr},
+		{TASK_WEAPON_PICKUP, 0, FAIL_CUSTOM_TEXT, "Weapon went away!\n"},
+		{TASK_WAIT_FOR_SCRIPT, 0, FAIL_SCHEDULE_NOT_FOUND, nullptr},
+		{TASK_GET_PATH_TO_GOAL, 1 /* LOS */, FAIL_NO_SHOOT, nullptr},
+		{TASK_GET_PATH_TO_GOAL, 2 /* COVER */, FAIL_NO_ROUTE, nullptr},
+	};
+	qv::LogCapture log;
+	DeveloperLevel developer(2);
+	for (const auto& c : cases)
+	{
+		npc->Start(c.task, c.argument);
+		const std::string what = npc->TaskName(c.task);
+		EXPECT_TRUE(npc->Failed()) << what;
+		EXPECT_EQ(npc->FailCode(), c.code) << what;
+		if (c.text)
+			EXPECT_EQ(npc->FailText(), c.text) << what;
+	}
+	EXPECT_TRUE(log.Contains("No route to face!\n"));
+	EXPECT_TRUE(log.Contains("Scripted sequence destroyed while in use\n"));
+}
+
+TEST_F(TaskTest, AFailedRouteToTheEnemyMarksItUnreachableForThreeSeconds)
+{
+	CBaseEntity* enemy = CreateEntityByName("info_target");
+	DispatchSpawn(enemy);
+	enemy->SetAbsOrigin(Vector(300, 0, 0));
+	npc->SetEnemy(enemy);
+	qv::LogCapture log;
+	DeveloperLevel developer(2);
+	npc->Start(TASK_GET_PATH_TO_ENEMY);
+	EXPECT_EQ(npc->FailCode(), FAIL_NO_ROUTE);
+	EXPECT_TRUE(log.Contains("GetPathToEnemy failed!!\n"));
+	EXPECT_TRUE(npc->IsUnreachable(enemy));
+	TestHost().RunTicks(static_cast<int>(3.1f / gpGlobals->interval_per_tick));
+	EXPECT_FALSE(npc->IsUnreachable(enemy)) << "forgotten after three seconds";
+}
+
+TEST_F(TaskTest, MoveAwayTriesItsYawsPassByPass)
+{
+	npc->GetMotor()->SetIdealYaw(100.0f);
+	npc->GetNavigator()->ClearVectorGoalRequests();
+	npc->Start(TASK_MOVE_AWAY_PATH, 120.0f);
+	npc->Run();
+	EXPECT_EQ(npc->InterruptPass(), 1);
+	npc->Run();
+	EXPECT_EQ(npc->InterruptPass(), 2);
+	npc->Run();
+	EXPECT_EQ(npc->FailCode(), FAIL_NO_ROUTE) << "no cover either";
+	const auto& asked = npc->GetNavigator()->VectorGoalRequests();
+	ASSERT_EQ(asked.size(), 4u);
+	const float yaws[] = {280.0f, 191.0f, 11.0f, 270.0f};
+	const float tolerances[] = {36.0f, 24.0f, 24.0f, 6.0f};
+	const bool flags[] = {true, true, true, false};
+	for (size_t i = 0; i < 4; ++i)
+	{
+		const float yaw = UTIL_VecToYaw(asked[i].direction);
+		EXPECT_NEAR(std::fmod(yaw + 360.0f, 360.0f), yaws[i], 0.01f) << i;
+		EXPECT_EQ(asked[i].distance, 120.0f) << i;
+		EXPECT_EQ(asked[i].minTolerance, tolerances[i]) << i;
+		EXPECT_EQ(asked[i].fromCurrentGoal, flags[i]) << i;
+	}
+}
+
+TEST_F(TaskTest, StartOnlyTasksSetWhatTheyNameAndComplete)
+{
+	npc->Start(TASK_REMEMBER, static_cast<float>(CAI_SchedulesManager::GetMemoryID("CUSTOM1")));
+	EXPECT_TRUE(npc->TaskIsComplete());
+	EXPECT_EQ(static_cast<uint32_t>(npc->Memory()) & 0x80000000u, 0x80000000u);
+
+	qv::LogCapture log;
+	{
+		DeveloperLevel developer(1);
+		npc->Start(TASK_SET_SCHEDULE, 999.0f);
+	}
+	EXPECT_FALSE(npc->Failed());
+	EXPECT_TRUE(log.Contains("GetScheduleOfType(): No CASE for Schedule Type 999!\n")) << log.Text();
+	EXPECT_TRUE(npc->IsCurSchedule(SCHED_IDLE_STAND, false)) << "an id the class lacks falls back to idle";
+
+	gpGlobals->maxClients = 2;
+	npc->Start(TASK_FACE_PLAYER, 1.0f);
+	npc->Run();
+	EXPECT_EQ(npc->FailCode(), FAIL_NO_PLAYER) << "no local player in a game of two";
+	gpGlobals->maxClients = 1;
+
+	npc->GetNavigator()->SetGoal(AI_NavGoal_t(GOALTYPE_LOCATION, npc->GetAbsOrigin() + Vector(50, 0, 0)));
+	npc->Start(TASK_RUN_PATH_FLEE, 100.0f);
+	EXPECT_EQ(npc->FailText(), "Flee path shorter than task parameter");
+
+	npc->Start(TASK_TURN_LEFT, 90.0f);
+	EXPECT_NEAR(npc->GetMotor()->DeltaIdealYaw(), 90.0f, 0.01f);
+	EXPECT_EQ(npc->GetIdealActivity(), ACT_TURN_LEFT) << "a turn of 90 with no 90-degree animation";
+	for (int i = 0; i < 40 && !npc->TaskIsComplete(); ++i)
+	{
+		TestHost().RunTicks(7);
+		npc->Run();
+	}
+	EXPECT_TRUE(npc->TaskIsComplete()) << "the motor turns at 45 degrees a second";
+}
+
+TEST_F(TaskTest, RouteTasksWithoutARunCompleteOnTheirFirstRun)
+{
+	qv::LogCapture log;
+	DeveloperLevel developer(1);
+	npc->Start(TASK_GET_PATH_TO_SAVEPOSITION);
+	EXPECT_FALSE(npc->TaskIsComplete());
+	npc->Run();
+	EXPECT_TRUE(npc->TaskIsComplete());
+	EXPECT_TRUE(log.Contains("No RunTask entry for TASK_GET_PATH_TO_SAVEPOSITION\n"));
+
+	npc->Start(TASK_WANDER, 200.0f * 10000.0f + 50.0f);
+	EXPECT_EQ(npc->FailCode(), FAIL_NO_REACHABLE_NODE);
+
+	npc->Start(TASK_SOUND_DEATH);
+	EXPECT_TRUE(log.Contains("No StartTask entry for TASK_SOUND_DEATH\n"));
+	EXPECT_FALSE(npc->TaskIsComplete());
+	npc->Run();
+	EXPECT_TRUE(npc->TaskIsComplete());
+}
