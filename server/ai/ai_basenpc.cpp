@@ -477,18 +477,9 @@ bool CAI_BaseNPC::CanRunAI()
 void CAI_BaseNPC::RunAI()
 {
 	GatherConditions();
+	m_IdealNPCState = SelectIdealState();
 	MaintainSchedule();
-}
-
-void CAI_BaseNPC::GatherConditions()
-{
-	// Sight, hearing and enemies come with the senses; the NPC only keeps track
-	// of whether a client could see it.
-	if (UTIL_FindClientInPVS(edict()))
-		SetCondition(COND_IN_PVS);
-	else
-		ClearCondition(COND_IN_PVS);
-	m_bConditionsGathered = true;
+	ClearTransientConditions();
 }
 
 // --- conditions ---------------------------------------------------------------------------------
@@ -682,7 +673,6 @@ int CAI_BaseNPC::TranslateSchedule(int scheduleType)
 	return scheduleType;
 }
 
-void CAI_BaseNPC::SetState(NPC_STATE state) { m_NPCState = state; }
 
 bool CAI_BaseNPC::TaskIsRunning() const
 {

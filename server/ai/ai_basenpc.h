@@ -281,8 +281,8 @@ public:
 	float GetDistTooFar() const { return m_flDistTooFar; }
 	float GetOriginalYaw() const { return m_flOriginalYaw; }
 
-	COutputEvent m_OnDamaged, m_OnDeath, m_OnHalfHealth, m_OnFoundEnemy, m_OnLostEnemyLOS, m_OnLostEnemy,
-		m_OnFoundPlayer, m_OnLostPlayerLOS, m_OnLostPlayer, m_OnHearWorld, m_OnHearPlayer, m_OnHearCombat,
+	COutputEHANDLE m_OnFoundEnemy, m_OnFoundPlayer;
+	COutputEvent m_OnDamaged, m_OnDeath, m_OnHalfHealth, m_OnLostEnemyLOS, m_OnLostEnemy, m_OnLostPlayerLOS, m_OnLostPlayer, m_OnHearWorld, m_OnHearPlayer, m_OnHearCombat,
 		m_OnDamagedByPlayer, m_OnDamagedByPlayerSquad, m_OnDenyCommanderUse, m_OnRappelTouchdown, m_OnWake;
 
 	// --- thinking ----------------------------------------------------------------------------------
@@ -298,7 +298,23 @@ public:
 	float GetNextDecisionTime() const { return m_flNextDecisionTime; }
 	// Every NPC alive, in creation order.
 	static const std::vector<CAI_BaseNPC*>& AllNPCs();
+	// --- conditions gathered each AI step ------------------------------------------------------------
 	virtual void GatherConditions();
+	virtual void GatherEnemyConditions(CBaseEntity* enemy);
+	virtual void ClearSenseConditions();
+	virtual void CheckFlinches();
+	virtual void RemoveIgnoredConditions();
+	virtual NPC_STATE SelectIdealState();
+	virtual bool ShouldGoToIdleState() { return false; }
+	virtual void PickupWeaponHook() {}
+	virtual bool QuerySeeEntity(CBaseEntity*) { return true; }
+	// Picks the enemy from what the NPC remembers; enemy choice comes with the enemy memory.
+	virtual void ChooseEnemy() {}
+	virtual void UpdateEnemyMemory(CBaseEntity* enemy, const Vector& position, CBaseEntity* informer = nullptr) {}
+	void CheckTarget(CBaseEntity* target);
+	void CheckOnGround();
+	void ClearTransientConditions();
+	bool ExitScriptedSequence();
 
 	// --- conditions (local or global ids) ----------------------------------------------------------
 	void SetCondition(int condition);
@@ -460,6 +476,8 @@ protected:
 	CAI_ScheduleBits m_CustomInterruptConditions;
 	CAI_ScheduleBits m_ConditionsPreIgnore;
 	bool m_bRefindPathAfterRestore = false;
+	EHANDLE m_hEnemyOccluder;
+	float m_flCheckOnGroundTime = 0.0f;
 	bool m_bConditionsGathered = false;
 	int m_afMemory = 0;
 	float m_flWaitFinished = 0.0f;

@@ -43,5 +43,7 @@ public:
 	string_t m_iszCustomMove;
 	int m_savedFlags = 0;
 	EHANDLE m_hNextCine;
+	// The NPC the sequence plays.
+	EHANDLE m_hTargetEnt;
 	bool m_interruptable = true;
 };

@@ -1,0 +1,358 @@
+// Turning what an NPC senses into conditions once per AI step, and choosing
+// the state it should be in. Sight, hearing and the enemy memory feed this
+// through their hooks (ChooseEnemy, UpdateEnemyMemory, the senses); what the
+// NPC can test on its own (line of sight, ground, damage, targets) is here.
+#include <cmath>
+
+#include "brodel1/math/collision.h"
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/globalvars.h"
+#include "server/ai/ai_basenpc.h"
+#include "server/ai/ai_schedule.h"
+#include "server/ai/ai_scriptedsequence.h"
+#include "server/ai_navigation/ai_motor.h"
+#include "server/ai_navigation/ai_navigator.h"
+#include "server/animation/basecombatweapon.h"
+#include "server/entity/collisionproperty.h"
+#include "server/entity/entitytypes.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/util.h"
+#include "server/entry/util_trace.h"
+
+namespace
+{
+float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+constexpr int bits_MEMORY_HAD_ENEMY_LOS = 0x20000;
+} // namespace
+
+void CAI_BaseNPC::GatherConditions()
+{
+	m_bConditionsGathered = true;
+	if (m_NPCState == NPC_STATE_NONE || m_NPCState == NPC_STATE_DEAD)
+	{
+		ClearCondition(COND_IN_PVS);
+		RemoveIgnoredConditions();
+		return;
+	}
+
+	if (std::fabs(m_pMotor->DeltaIdealYaw()) <= 0.006f)
+		Forget(bits_MEMORY_TURNING);
+	const bool forced = m_bForceConditionsGather;
+	m_bForceConditionsGather = false;
+	if (GetThink() != static_cast<BASEPTR>(&CAI_BaseNPC::CallNPCThink))
+	{
+		if (UTIL_FindClientInPVS(edict()))
+			SetCondition(COND_IN_PVS);
+		else
+			ClearCondition(COND_IN_PVS);
+	}
+
+	const bool senses = !(m_spawnflags & SF_NPC_START_EFFICIENT) &&
+						(forced || HasCondition(COND_IN_PVS) || ShouldAlwaysSense() || m_NPCState == NPC_STATE_COMBAT);
+	if (senses)
+	{
+		CheckOnGround();
+		// Seeing and hearing set their conditions through the senses once those exist.
+		ChooseEnemy();
+		if (m_pSchedule && (m_NPCState == NPC_STATE_IDLE || m_NPCState == NPC_STATE_ALERT) && GetEnemy() &&
+			!HasCondition(COND_NEW_ENEMY) && m_pSchedule->HasInterrupt(GetClassScheduleIdSpace()->ConditionLocalToGlobal(COND_NEW_ENEMY)))
+		{
+			DevMsg(2, "Had to force COND_NEW_ENEMY\n");
+			SetCondition(COND_NEW_ENEMY);
+		}
+	}
+	else
+	{
+		ClearSenseConditions();
+	}
+
+	if (CBaseEntity* enemy = GetEnemy())
+	{
+		if (m_spawnflags & SF_NPC_START_EFFICIENT)
+			SetEnemy(nullptr, true);
+		else
+		{
+			GatherEnemyConditions(enemy);
+			m_flLastEnemyTime = Now();
+		}
+	}
+	if (CBaseEntity* target = GetTarget())
+		CheckTarget(target);
+	PickupWeaponHook();
+	CheckFlinches();
+	RemoveIgnoredConditions();
+}
+
+void CAI_BaseNPC::ClearSenseConditions()
+{
+	for (int condition : {COND_SEE_HATE, COND_SEE_DISLIKE, COND_SEE_ENEMY, COND_SEE_FEAR, COND_SEE_NEMESIS,
+						  COND_SEE_PLAYER, COND_HEAR_DANGER, COND_HEAR_COMBAT, COND_HEAR_WORLD, COND_HEAR_PLAYER,
+						  COND_HEAR_THUMPER, COND_HEAR_BUGBAIT, COND_HEAR_PHYSICS_DANGER, COND_HEAR_MOVE_AWAY,
+						  COND_SMELL})
+		ClearCondition(condition);
+}
+
+void CAI_BaseNPC::GatherEnemyConditions(CBaseEntity* enemy)
+{
+	ClearCondition(COND_ENEMY_FACING_ME);
+	ClearCondition(COND_BEHIND_ENEMY);
+	ClearCondition(COND_HAVE_ENEMY_LOS);
+	ClearCondition(COND_ENEMY_OCCLUDED);
+	m_hEnemyOccluder = nullptr;
+
+	CBaseEntity* blocker = nullptr;
+	if (FVisible(enemy, 0x4081, &blocker))
+	{
+		SetCondition(COND_HAVE_ENEMY_LOS);
+		if (FInViewConeEntity(enemy) && QuerySeeEntity(enemy))
+			SetCondition(COND_SEE_ENEMY);
+		else
+			ClearCondition(COND_SEE_ENEMY);
+		if (!HasMemory(bits_MEMORY_HAD_ENEMY_LOS))
+		{
+			const EHANDLE value(enemy);
+			if (enemy->IsPlayer())
+				m_OnFoundPlayer.Set(value, this, this);
+			m_OnFoundEnemy.Set(value, this, this);
+		}
+		Remember(bits_MEMORY_HAD_ENEMY_LOS);
+	}
+	else
+	{
+		m_hEnemyOccluder = blocker;
+		SetCondition(COND_ENEMY_OCCLUDED);
+		ClearCondition(COND_SEE_ENEMY);
+		if (HasMemory(bits_MEMORY_HAD_ENEMY_LOS))
+		{
+			if (enemy->IsPlayer())
+				m_OnLostPlayerLOS.FireOutput(this, this);
+			m_OnLostEnemyLOS.FireOutput(this, this);
+		}
+		Forget(bits_MEMORY_HAD_ENEMY_LOS);
+	}
+
+	if (enemy->GetLifeState() != LIFE_ALIVE)
+	{
+		SetCondition(COND_ENEMY_DEAD);
+		ClearCondition(COND_SEE_ENEMY);
+		ClearCondition(COND_ENEMY_OCCLUDED);
+		return;
+	}
+
+	const float distance = EnemyDistance(enemy);
+	if (HasCondition(COND_SEE_ENEMY))
+	{
+		UpdateEnemyMemory(enemy, enemy->GetAbsOrigin());
+		CBaseCombatCharacter* combat = enemy->GetCombatCharacter();
+		const bool facingMe = combat && combat->FInViewConeEntity(this);
+		if (facingMe)
+		{
+			SetCondition(COND_ENEMY_FACING_ME);
+			ClearCondition(COND_BEHIND_ENEMY);
+		}
+		else
+		{
+			ClearCondition(COND_ENEMY_FACING_ME);
+			SetCondition(COND_BEHIND_ENEMY);
+		}
+	}
+	else if (!HasCondition(COND_ENEMY_OCCLUDED) && distance <= 256.0f)
+	{
+		UpdateEnemyMemory(enemy, enemy->GetAbsOrigin(), enemy);
+	}
+
+	float tooFar = m_flDistTooFar;
+	if (GetActiveWeapon() && HasCondition(COND_SEE_ENEMY))
+		tooFar = std::max(tooFar, GetActiveWeapon()->m_fMaxRange1);
+	if (distance >= tooFar)
+		SetCondition(COND_ENEMY_TOO_FAR);
+	else
+		ClearCondition(COND_ENEMY_TOO_FAR);
+
+	// Attack conditions need the weapons' and the class's attack tests; until they exist none is gathered.
+	ClearAttackConditions();
+
+	if (IsUnreachable(enemy))
+		SetCondition(COND_ENEMY_UNREACHABLE);
+}
+
+void CAI_BaseNPC::CheckTarget(CBaseEntity* target)
+{
+	ClearCondition(COND_HAVE_TARGET_LOS);
+	ClearCondition(COND_TARGET_OCCLUDED);
+	SetCondition(FVisible(target, 0x4081) ? COND_HAVE_TARGET_LOS : COND_TARGET_OCCLUDED);
+}
+
+void CAI_BaseNPC::CheckOnGround()
+{
+	CAI_ScriptedSequence* cine = GetCine();
+	if (IsCurSchedule(SCHED_WAIT_FOR_SCRIPT, false) || (cine && m_scriptState == SCRIPT_WAIT))
+	{
+		ClearCondition(COND_FLOATING_OFF_GROUND);
+		return;
+	}
+	if (!HasCondition(COND_FLOATING_OFF_GROUND))
+	{
+		if (GetMoveParent() || m_pNavigator->GetNavType() != NAV_GROUND || GetMoveType() == MOVETYPE_NONE ||
+			GetMoveType() == MOVETYPE_VPHYSICS || Now() - m_flCheckOnGroundTime <= -0.001f)
+			return;
+		m_flCheckOnGroundTime = Now() + 0.5f;
+		const Vector& mins = CollisionProp()->OBBMins();
+		Vector maxs = CollisionProp()->OBBMaxs();
+		if (mins == maxs)
+			return;
+		maxs.z -= 0.2f;
+		TraceResult trace;
+		UTIL_TraceHull(GetAbsOrigin() + Vector(0, 0, 0.1f), GetAbsOrigin() - Vector(0, 0, 4.0f), mins, maxs,
+					   0x0202400B, this, 9, &trace);
+		if (trace.fraction == 1.0f)
+		{
+			SetCondition(COND_FLOATING_OFF_GROUND);
+			SetGroundEntity(nullptr);
+		}
+		else if (trace.m_pEnt && static_cast<CBaseEntity*>(trace.m_pEnt) != GetGroundEntity())
+		{
+			SetGroundEntity(static_cast<CBaseEntity*>(trace.m_pEnt));
+		}
+		return;
+	}
+	if (GetMoveParent() || (GetFlags() & FL_ONGROUND) || m_pNavigator->GetNavType() != NAV_GROUND)
+		ClearCondition(COND_FLOATING_OFF_GROUND);
+}
+
+void CAI_BaseNPC::CheckFlinches()
+{
+	if (!HasCondition(COND_HEAVY_DAMAGE))
+	{
+		if (HasCondition(COND_LIGHT_DAMAGE))
+			PlayFlinchGesture();
+	}
+	else if (HasMemory(bits_MEMORY_FLINCHED))
+	{
+		ClearCondition(COND_HEAVY_DAMAGE);
+		PlayFlinchGesture();
+	}
+	else if (!m_pSchedule || !m_pSchedule->HasInterrupt(GetClassScheduleIdSpace()->ConditionLocalToGlobal(COND_HEAVY_DAMAGE)))
+	{
+		PlayFlinchGesture();
+	}
+	if (HasMemory(bits_MEMORY_FLINCHED) && Now() > m_flNextFlinchTime)
+		Forget(bits_MEMORY_FLINCHED);
+}
+
+void CAI_BaseNPC::RemoveIgnoredConditions()
+{
+	m_ConditionsPreIgnore = m_Conditions;
+	m_Conditions.And(m_InverseIgnoreConditions, &m_Conditions);
+	CAI_ScriptedSequence* cine = GetCine();
+	if (m_NPCState == NPC_STATE_SCRIPT && cine)
+	{
+		CBaseEntity* target = cine->m_hTargetEnt.Get();
+		if (!(cine->CanInterrupt() && target && target->GetLifeState() == LIFE_ALIVE))
+		{
+			if (auto* npc = dynamic_cast<CAI_BaseNPC*>(target))
+			{
+				npc->ClearCondition(COND_LIGHT_DAMAGE);
+				npc->ClearCondition(COND_HEAVY_DAMAGE);
+			}
+		}
+	}
+}
+
+void CAI_BaseNPC::ClearTransientConditions()
+{
+	ClearCondition(COND_LIGHT_DAMAGE);
+	ClearCondition(COND_HEAVY_DAMAGE);
+	ClearCondition(COND_PHYSICS_DAMAGE);
+	ClearCondition(COND_PLAYER_PUSHING);
+}
+
+void CAI_BaseNPC::SetState(NPC_STATE state)
+{
+	const NPC_STATE old = m_NPCState;
+	if (state != old)
+		m_flLastStateChangeTime = Now();
+	if (state == NPC_STATE_IDLE && GetEnemy())
+	{
+		DevMsg(2, "Stripped\n");
+		SetEnemy(nullptr, true);
+	}
+	m_NPCState = state;
+	m_IdealNPCState = state;
+	if (state != old)
+		OnStateChange(old, state);
+}
+
+bool CAI_BaseNPC::ExitScriptedSequence()
+{
+	if (GetLifeState() == LIFE_DYING)
+	{
+		m_IdealNPCState = NPC_STATE_DEAD;
+		return false;
+	}
+	if (CAI_ScriptedSequence* cine = GetCine())
+		cine->CancelScript();
+	return true;
+}
+
+NPC_STATE CAI_BaseNPC::SelectIdealState()
+{
+	const auto hearsSomething = [this]() {
+		for (int condition : {COND_HEAR_DANGER, COND_HEAR_COMBAT, COND_HEAR_WORLD, COND_HEAR_PLAYER, COND_HEAR_THUMPER,
+							  COND_HEAR_BULLET_IMPACT})
+			if (HasCondition(condition))
+				return true;
+		return false;
+	};
+	switch (m_NPCState)
+	{
+	case NPC_STATE_IDLE:
+		if (HasCondition(COND_NEW_ENEMY) || HasCondition(COND_SEE_ENEMY))
+			return NPC_STATE_COMBAT;
+		if (HasCondition(COND_LIGHT_DAMAGE) || HasCondition(COND_HEAVY_DAMAGE))
+		{
+			if (GetEnemy())
+				m_pMotor->SetIdealYawToTarget(GetEnemyLKP());
+			else
+				m_pMotor->SetIdealYawToTarget(WorldSpaceCenter() + GetLastAttackDirection() * 128.0f);
+			return NPC_STATE_ALERT;
+		}
+		if (hearsSomething())
+		{
+			// A heard sound turns the NPC once hearing gives it one; none is heard yet.
+			if (GetBestSound())
+				return NPC_STATE_ALERT;
+			return m_IdealNPCState;
+		}
+		if (HasCondition(COND_SMELL) && m_pSchedule &&
+			m_pSchedule->HasInterrupt(GetClassScheduleIdSpace()->ConditionLocalToGlobal(COND_SMELL)))
+			return NPC_STATE_ALERT;
+		return m_IdealNPCState;
+	case NPC_STATE_ALERT:
+		if (HasCondition(COND_NEW_ENEMY) || HasCondition(COND_SEE_ENEMY) || GetEnemy())
+			return NPC_STATE_COMBAT;
+		if (!HasCondition(COND_HEAR_DANGER) && !HasCondition(COND_HEAR_COMBAT))
+			return ShouldGoToIdleState() ? NPC_STATE_IDLE : m_IdealNPCState;
+		return NPC_STATE_ALERT;
+	case NPC_STATE_COMBAT:
+		if (GetEnemy())
+			return m_IdealNPCState;
+		DevWarning(2, "***Combat state with no enemy!\n");
+		return NPC_STATE_ALERT;
+	case NPC_STATE_SCRIPT:
+		if (HasCondition(COND_TASK_FAILED) || HasCondition(COND_LIGHT_DAMAGE) || HasCondition(COND_HEAVY_DAMAGE))
+			ExitScriptedSequence();
+		if (m_IdealNPCState == NPC_STATE_IDLE)
+		{
+			m_NPCState = NPC_STATE_IDLE;
+			const NPC_STATE result = SelectIdealState();
+			m_NPCState = NPC_STATE_SCRIPT;
+			return result;
+		}
+		return m_IdealNPCState;
+	case NPC_STATE_DEAD:
+		return NPC_STATE_DEAD;
+	default:
+		return m_IdealNPCState;
+	}
+}
