@@ -124,14 +124,15 @@ TEST_F(ConditionTest, AnEfficientNPCKeepsNoEnemyAndAFloatingOneNoticesIt)
 {
 	CAI_BaseNPC* efficient = Spawn("efficient", Vector(0, 0, 0), "16");
 	CAI_BaseNPC* other = Spawn("other", Vector(300, 0, 0));
-	CAI_BaseNPC* floater = Spawn("floater", Vector(0, 200, 60), "4");
 	TestHost().RunTicks(3);
 	efficient->SetEnemy(other);
 	efficient->GatherConditions();
 	EXPECT_EQ(efficient->GetEnemy(), nullptr);
 
+	// Placed in the air and not dropped to the floor; asked before its first think.
+	CAI_BaseNPC* floater = Spawn("floater", Vector(0, 200, 60), "4");
+	floater->SetState(NPC_STATE_IDLE);
 	floater->SetCondition(COND_IN_PVS);
-	floater->SetAbsOrigin(Vector(0, 200, 60));
 	floater->GatherConditions();
 	EXPECT_TRUE(floater->HasCondition(COND_FLOATING_OFF_GROUND));
 	floater->SetSchedule(SCHED_WAIT_FOR_SCRIPT);

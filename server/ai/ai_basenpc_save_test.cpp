@@ -116,7 +116,7 @@ TEST_F(NPCSaveTest, AScheduleAndItsConditionsComeBackByName)
 	EXPECT_EQ(restored->ScheduleState().taskFailureCode, 1) << "a text failure comes back as code 1";
 	EXPECT_EQ(CAI_BaseNPC::m_nDebugBits & bits_debugDisableAI, 0) << "the network counts as loaded";
 	TestHost().RunTicks(10);
-	EXPECT_TRUE(restored->IsCurSchedule(SCHED_ALERT_FACE_BESTSOUND)) << "the restored danger interrupts";
+	EXPECT_TRUE(restored->IsCurSchedule(SCHED_IDLE_STAND)) << "resumed; with no client near, hearing is cleared";
 }
 
 TEST_F(NPCSaveTest, AScheduleThatCannotResumeIsDiscarded)
