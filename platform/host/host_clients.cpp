@@ -441,12 +441,14 @@ void CHostClients::ResetPVS(uint8_t* pvs, int size)
 {
 	m_pvs = pvs;
 	m_pvsSize = pvs && size > 0 ? size : 0;
+	m_pvsOrigins.clear();
 	if (m_pvsSize)
 		memset(pvs, 0, static_cast<size_t>(m_pvsSize));
 }
 
-void CHostClients::AddOriginToPVS(const Vector&)
+void CHostClients::AddOriginToPVS(const Vector& origin)
 {
+	m_pvsOrigins.push_back(origin);
 	// Every point of the host's world sees its one cluster.
 	if (m_pvsSize > 0 && (!m_pvsClient || m_pvsClient->seesWorld))
 		m_pvs[0] |= 1;

@@ -105,6 +105,8 @@ public:
 	void EndMessage();
 	void ResetPVS(uint8_t* pvs, int size);
 	void AddOriginToPVS(const Vector& origin);
+	// The origins the game added to the visible set built last (for the last client set up).
+	const std::vector<Vector>& PVSOrigins() const { return m_pvsOrigins; }
 	void MulticastRecipients(bool usePAS, const Vector& origin, uint32_t* clientBits) const;
 	const char* NetworkId(const edict_t* edict) const;
 	int UserIdOfEdict(const edict_t* edict) const;
@@ -157,5 +159,6 @@ private:
 
 	uint8_t* m_pvs = nullptr; // the visible set being built, and whose
 	int m_pvsSize = 0;
+	std::vector<Vector> m_pvsOrigins;
 	Client* m_pvsClient = nullptr;
 };

@@ -28,6 +28,8 @@ const ButtonName kButtons[] = {
 	{"forward", BUTTON_FORWARD}, {"back", BUTTON_BACK},        {"use", BUTTON_USE},
 	{"moveleft", BUTTON_MOVELEFT}, {"moveright", BUTTON_MOVERIGHT}, {"speed", BUTTON_SPEED},
 	{"walk", 0x40000},           {"reload", 0x2000},           {"attack2", BUTTON_ATTACK2},
+	{"trash", BUTTON_TRASH_THROW}, {"dart", BUTTON_DART_THROW}, {"golfplace", BUTTON_GOLF_SWING},
+	{"golfstrike", BUTTON_GOLF_STROKE}, {"camera", BUTTON_CAMERA},
 };
 
 std::vector<std::string> Tokens(const std::string& line)
@@ -63,6 +65,22 @@ bool ParseFloat(const std::string& token, float& out)
 	errno = 0;
 	out = std::strtof(token.c_str(), &end);
 	return !token.empty() && *end == '\0' && errno == 0 && std::isfinite(out);
+}
+
+// "X,Y,Z", three finite numbers.
+bool ParseVector(const std::string& token, float out[3])
+{
+	size_t start = 0;
+	for (int i = 0; i < 3; ++i)
+	{
+		size_t comma = token.find(',', start);
+		if ((i < 2) != (comma != std::string::npos))
+			return false;
+		if (!ParseFloat(token.substr(start, comma == std::string::npos ? std::string::npos : comma - start), out[i]))
+			return false;
+		start = comma + 1;
+	}
+	return true;
 }
 
 // "N" or "N-M".
@@ -103,6 +121,30 @@ std::string ReadPair(const std::string& key, const std::string& value, int maxCl
 		float* fields[] = {&line.forward, &line.side, &line.up, &line.angles[0], &line.angles[1], &line.angles[2]};
 		*fields[&f - kFloats] = number;
 		line.set |= f.bit;
+		return "";
+	}
+	if (key == "throwstrength")
+	{
+		if (!ParseFloat(value, line.throwStrength))
+			return "\"throwstrength\" needs a finite number, not \"" + value + "\"";
+		line.set |= HostCmdLine::kThrowStrength;
+		return "";
+	}
+	static const struct
+	{
+		const char* key;
+		uint32_t bit;
+	} kVectors[] = {{"throworigin", HostCmdLine::kThrowOrigin},
+					{"strikevector", HostCmdLine::kStrikeVector},
+					{"cameraorigin", HostCmdLine::kCameraOrigin}};
+	for (const auto& v : kVectors)
+	{
+		if (key != v.key)
+			continue;
+		float* fields[] = {line.throwOrigin, line.strikeVector, line.cameraOrigin};
+		if (!ParseVector(value, fields[&v - kVectors]))
+			return "\"" + key + "\" needs X,Y,Z of finite numbers, not \"" + value + "\"";
+		line.set |= v.bit;
 		return "";
 	}
 	long number = 0;
@@ -254,6 +296,19 @@ void CHostCmdPlayer::Step(const HostCmdScript& script, int player, int tick, Hos
 			out.buttons = line.buttons;
 		if (line.set & HostCmdLine::kImpulse)
 			out.impulse = line.impulse;
+		if (line.set & HostCmdLine::kThrowStrength)
+			out.throwStrength = line.throwStrength;
+		const struct
+		{
+			uint32_t bit;
+			const float* from;
+			float* to;
+		} vectors[] = {{HostCmdLine::kThrowOrigin, line.throwOrigin, out.throwOrigin},
+					   {HostCmdLine::kStrikeVector, line.strikeVector, out.strikeVector},
+					   {HostCmdLine::kCameraOrigin, line.cameraOrigin, out.cameraOrigin}};
+		for (const auto& v : vectors)
+			if (line.set & v.bit)
+				std::copy(v.from, v.from + 3, v.to);
 	}
 	std::copy(m_angles, m_angles + 3, out.angles);
 }

@@ -10,7 +10,8 @@
 //   report N              after tick N, one "report" line per player
 // Keys: player (client number, default 1), forward, side, up (move speeds),
 // pitch, yaw, roll (view angles, kept until changed), buttons (comma-separated
-// names), impulse (0..255).
+// names), impulse (0..255), and the game layer's fields: throwstrength (a number),
+// throworigin, strikevector and cameraorigin (X,Y,Z each).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,6 +28,10 @@ struct HostCmdLine
 		kRoll = 1 << 5,
 		kButtons = 1 << 6,
 		kImpulse = 1 << 7,
+		kThrowStrength = 1 << 8,
+		kThrowOrigin = 1 << 9,
+		kStrikeVector = 1 << 10,
+		kCameraOrigin = 1 << 11,
 	};
 	int line = 0;
 	int first = 0, last = 0; // ticks, first <= last
@@ -36,6 +41,8 @@ struct HostCmdLine
 	float angles[3] = {};
 	int32_t buttons = 0;
 	int impulse = 0;
+	float throwStrength = 0.0f;
+	float throwOrigin[3] = {}, strikeVector[3] = {}, cameraOrigin[3] = {};
 	std::string command; // non-empty: a console command, and nothing else
 };
 
@@ -62,6 +69,8 @@ struct HostCmdTick
 	float angles[3] = {};
 	int32_t buttons = 0;
 	int impulse = 0;
+	float throwStrength = 0.0f;
+	float throwOrigin[3] = {}, strikeVector[3] = {}, cameraOrigin[3] = {};
 };
 
 class CHostCmdPlayer

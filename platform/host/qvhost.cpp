@@ -912,6 +912,10 @@ void CQvHost::RunCommandScript(int tick)
 		command.viewAngles.Init(step.angles[0], step.angles[1], step.angles[2]);
 		command.buttons = step.buttons;
 		command.impulse = static_cast<uint8_t>(step.impulse);
+		command.throwStrength = step.throwStrength;
+		command.throwOrigin.Init(step.throwOrigin[0], step.throwOrigin[1], step.throwOrigin[2]);
+		command.strikeVector.Init(step.strikeVector[0], step.strikeVector[1], step.strikeVector[2]);
+		command.cameraOrigin.Init(step.cameraOrigin[0], step.cameraOrigin[1], step.cameraOrigin[2]);
 	}
 }
 

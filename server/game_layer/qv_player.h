@@ -1,16 +1,78 @@
 #pragma once
-// The game layer's player, as far as the bridge entities need it. This is a
-// stand-in: no entity is a QVplayer yet, so ToQVPlayer answers none and the
-// requests below are never made. The game layer's player replaces this file.
-#include "server/player/player.h"
+// The game's player ("player"): the base game's player with a fixed character
+// model, the camera position its client reports (the game is seen from fixed,
+// dialogue and minigame cameras, not from the player's eyes), the minigame
+// props it throws and places from its user commands, the hammer its custom
+// animation carries, and the link to its double.
+#include <vector>
 
-class QVplayer : public CBasePlayer
+#include "brodel1/math/vector.h"
+#include "server/entity/ehandle.h"
+#include "server/game_layer/qv_gameevents.h"
+#include "server/player/kr2_player.h"
+
+// The player's double, an AI actor that takes the player's place in scripted
+// scenes. It comes with the double's own entity; until then there is none, so
+// a spawn links no companion and the pre-think's take-over step does nothing.
+extern CBaseEntity* g_pPlayerNPC;
+
+class QVplayer : public CKR2_Player, public CQVGameEventListener
 {
 public:
-	DECLARE_CLASS(QVplayer, CBasePlayer);
+	DECLARE_CLASS(QVplayer, CKR2_Player);
+	DECLARE_DATADESC();
+	DECLARE_SERVERCLASS();
 
-	// Removes every thrown dart and trash ball; a placed golf ball stops and stays.
-	void ClearMinigameProps() {}
+	// The most thrown darts and balls of trash that stay in the world.
+	static constexpr int kMaxMinigameProps = 21;
+
+	QVplayer();
+	~QVplayer() override;
+
+	void Spawn() override;
+	void SetModel(const char* modelName) override;
+	void StudioFrameAdvance() override;
+	void SetupVisibility(CBaseEntity* viewEntity, unsigned char* pvs, int pvsSize) override;
+	void PreThink() override;
+	void PlayerRunCommand(CUserCmd* command, IMoveHelper* moveHelper) override;
+	void FireGameEvent(IGameEvent* event) override;
+
+	virtual CBaseEntity* GetCompanion() { return m_hCompanion.Get(); }
+	// The model name of the player and its double, with their transmit states refreshed.
+	virtual void SetModelNameWithCompanion(const char* modelName);
+
+	// Every thrown dart and trash ball leaves the world; a placed golf ball stops
+	// where it is and stays the player's.
+	void ClearMinigameProps();
+
+	const Vector& GetCameraPosition() const { return m_vecCameraPosition; }
+	bool IsInDialogue() const { return m_bInDialogue; }
+	void SetInDialogue(bool inDialogue) { m_bInDialogue = inDialogue; }
+	const std::vector<EHANDLE>& GetMinigameProps() const { return m_MinigameProps; }
+	CBaseEntity* GetGolfBall() const { return m_pGolfBall.Get(); }
+	CBaseEntity* GetHammer() const { return m_pHammer.Get(); }
+	bool IsHammerActive() const { return m_bHammerActive; }
+	int GetHandBone() const { return m_iHandBone; }
+
+private:
+	void Throw(const char* className, const CUserCmd& command, bool spin);
+	void PlaceGolfBall(const Vector& where);
+	void StrikeGolfBall(const Vector& force);
+	void PlayCustomAnimation(int index);
+	// The hand bone's place this frame; false while the model has no hand bone.
+	bool HandTransform(matrix3x4_t& out);
+
+	EHANDLE m_hCompanion;
+	int m_iCompanionState = 0;
+	Vector m_vecCameraPosition;
+	std::vector<EHANDLE> m_MinigameProps; // oldest first
+	EHANDLE m_pGolfBall;
+	EHANDLE m_pHammer;
+	bool m_bHammerActive = false;
+	int m_iHandBone = -1;
+	Vector m_vecHammerMoveDir;
+	bool m_bInDialogue = false;
 };
 
-inline QVplayer* ToQVPlayer(CBaseEntity*) { return nullptr; }
+// The game's player of an entity; null for anything else.
+inline QVplayer* ToQVPlayer(CBaseEntity* entity) { return dynamic_cast<QVplayer*>(entity); }

@@ -26,7 +26,7 @@
 #include "server/entity/sendprop.h"
 #include "platform/engine/dt_send.h"
 
-LINK_ENTITY_TO_CLASS(player, CBasePlayer);
+// "player" is the game layer's player, a class built on this one.
 
 // --- the player state ------------------------------------------------------------------------
 
