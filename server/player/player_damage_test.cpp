@@ -193,8 +193,10 @@ TEST_F(PlayerDamageTest, ASinglePlayerDeathWaitsThenAsksForTheReload)
 	EXPECT_EQ(player->m_flDeathTime, gpGlobals->curtime);
 
 	player->m_nButtons = BUTTON_ATTACK;
-	player->PlayerDeathThink();
-	EXPECT_EQ(player->GetLifeState(), LIFE_DEAD) << "no death sequence to wait for";
+	// The game's player has a model: the dying waits for its sequence, 60 frames at most.
+	for (int frame = 0; frame < 60 && player->GetLifeState() == LIFE_DYING; ++frame)
+		player->PlayerDeathThink();
+	EXPECT_EQ(player->GetLifeState(), LIFE_DEAD);
 	player->PlayerDeathThink();
 	EXPECT_EQ(player->GetLifeState(), LIFE_DEAD) << "a held button must be let go first";
 	player->m_nButtons = 0;
