@@ -21,6 +21,7 @@ class IPhysicsObject;
 class IPhysicsCollisionData;
 class IPhysicsFluidController;
 class IPhysicsMotionController;
+class IPhysicsPlayerController;
 class IPhysicsConstraint;
 
 // ---------------------------------------------------------------------------
@@ -603,6 +604,35 @@ protected:
 	~IPhysicsMotionController() = default;
 };
 
+// Drives a player's shadow object toward where the game's movement put the
+// player, and tells the game where physics let it go.
+class IPhysicsPlayerController
+{
+public:
+	// The shadow goes toward position with velocity, arriving in seconds.
+	virtual void Update(const Vector& position, const Vector& velocity, float secondsToArrival, bool onground,
+						IPhysicsObject* ground) = 0;
+	// The object the controller drives from now on.
+	virtual void SetObject(IPhysicsObject* object) = 0;
+	virtual IPhysicsObject* GetObject() = 0;
+	// Where the shadow is; answers the physics steps taken since the last call.
+	virtual int GetShadowPosition(Vector* position, QAngle* angles) = 0;
+	virtual void GetShadowVelocity(Vector* velocity) = 0;
+	// Lifts the shadow by height at once, and lets it leave the ground.
+	virtual void StepUp(float height) = 0;
+	virtual void Jump() = 0;
+	// The shadow touches another object that physics moves.
+	virtual bool IsInContact() = 0;
+	// Objects heavier, or the player faster, than these are not pushed.
+	virtual void SetPushMassLimit(float mass) = 0;
+	virtual void SetPushSpeedLimit(float speed) = 0;
+	virtual float GetPushMassLimit() = 0;
+	virtual float GetPushSpeedLimit() = 0;
+
+protected:
+	~IPhysicsPlayerController() = default;
+};
+
 class IPhysicsFluidController
 {
 public:
@@ -695,6 +725,10 @@ public:
 	// Re-creates one item from the stream into *ppObject; false when it could not.
 	virtual bool Restore(const physrestoreparams_t& params) = 0;
 	virtual void PostRestore() = 0;
+
+	// A controller for a player's shadow object.
+	virtual IPhysicsPlayerController* CreatePlayerController(IPhysicsObject* object) = 0;
+	virtual void DestroyPlayerController(IPhysicsPlayerController* controller) = 0;
 
 protected:
 	~IPhysicsEnvironment() = default;

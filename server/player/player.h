@@ -35,6 +35,7 @@ enum : int
 struct surfacedata_t;
 class IPhysicsObject;
 class IPhysicsPlayerController;
+class CPhysCollide;
 class CBaseViewModel;
 class CEdictBitSet;
 struct inputdata_t;
@@ -563,6 +564,8 @@ private:
 	// Collision state of the physics shadow: 0 standing, 1 crouching, 2 none.
 	void SetVCollisionState(int state);
 	void PostThinkVPhysics();
+	// An object the player can stand on and be carried by: twice its shadow's mass.
+	bool IsRideable(IPhysicsObject* object) const;
 
 	static bool s_bInitHUD;
 	char m_szNetname[32] = {};
@@ -572,6 +575,9 @@ private:
 	Vector m_vecTestPosition;
 	bool m_bTestPositionActive = false;
 	std::vector<EHANDLE> m_SimulatedByThisPlayer;
+	// The box models of the two shadows.
+	CPhysCollide* m_pStandModel = nullptr;
+	CPhysCollide* m_pCrouchModel = nullptr;
 };
 
 // Player animations: what SetAnimation picks a body sequence for.

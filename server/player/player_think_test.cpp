@@ -10,6 +10,7 @@
 #include "brodel1/math/mathlib.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/icvar.h"
+#include "platform/engine/ivphysics.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/clients_test_util.h"
 #include "server/entry/createentity.h"
@@ -17,6 +18,7 @@
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
 #include "server/player/kr2_client.h"
+#include "server/physics/physics_hook.h"
 #include "server/player/player.h"
 #include "server/ai/activities.h"
 
@@ -239,6 +241,97 @@ TEST_F(PlayerThinkTest, CalcRollLeansWithTheSideSpeed)
 		AnglesToVectors(QAngle(0, 0, 0), nullptr, &right, nullptr);
 		EXPECT_NEAR(player->CalcRoll(QAngle(0, 0, 0), right * row.side, 2.0f, 200.0f), row.expected, 1e-4f)
 			<< row.side;
+	}
+}
+} // namespace
+
+namespace
+{
+class PlayerShadowTest : public ClientsLevelTest
+{
+protected:
+	void SetTurbo(const char* value)
+	{
+		if (ConVar* turbo = cvar->FindVar("sv_turbophysics"))
+			turbo->SetValueString(value);
+	}
+	void TearDown() override
+	{
+		SetTurbo("0");
+		ClientsLevelTest::TearDown();
+	}
+};
+
+TEST_F(PlayerShadowTest, TheShadowFollowsThePostureAndTurboPhysicsHasNone)
+{
+	CBasePlayer* player = Connect(1);
+	ASSERT_NE(player, nullptr);
+	IPhysicsObject* stand = player->VPhysicsGetObject();
+	ASSERT_NE(stand, nullptr);
+	EXPECT_STREQ(stand->GetName(), "player_stand");
+	EXPECT_FLOAT_EQ(stand->GetMass(), 85.0f);
+	EXPECT_EQ(stand->GetGameData(), player);
+	ASSERT_NE(player->m_pShadowController, nullptr);
+	EXPECT_FLOAT_EQ(player->m_pShadowController->GetPushMassLimit(), 350.0f);
+	EXPECT_TRUE(stand->IsCollisionEnabled());
+
+	struct Row
+	{
+		int flags, moveType, state;
+		const char* object;
+	} rows[] = {{FL_DUCKING, MOVETYPE_WALK, 1, "player_crouch"},
+				{0, MOVETYPE_WALK, 0, "player_stand"},
+				{0, MOVETYPE_NOCLIP, 2, "player_stand"}};
+	for (const Row& row : rows)
+	{
+		player->RemoveFlag(FL_DUCKING);
+		player->AddFlag(row.flags);
+		player->SetMoveType(row.moveType);
+		player->PostThink();
+		EXPECT_EQ(player->m_nShadowCollisionState, row.state);
+		EXPECT_STREQ(player->VPhysicsGetObject()->GetName(), row.object) << row.state;
+	}
+	EXPECT_FALSE(player->m_pShadowStand->IsCollisionEnabled()) << "no-clip: neither shadow collides";
+	EXPECT_FALSE(player->m_pShadowCrouch->IsCollisionEnabled());
+	player->SetMoveType(MOVETYPE_WALK);
+
+	SetTurbo("1");
+	player->InitVCollision();
+	EXPECT_EQ(player->VPhysicsGetObject(), nullptr);
+	EXPECT_EQ(player->m_pShadowController, nullptr);
+}
+
+TEST_F(PlayerShadowTest, ThePlayerFollowsItsShadowOnlyWhenItMust)
+{
+	CBasePlayer* player = Connect(1);
+	ASSERT_NE(player, nullptr);
+	ASSERT_NE(player->m_pShadowController, nullptr);
+	player->SetMoveType(MOVETYPE_WALK);
+	player->AddFlag(FL_ONGROUND);
+	const Vector home(0, 0, 64);
+	struct Row
+	{
+		float offset;
+		bool touched;
+		float expectedX;
+	} rows[] = {
+		{1.0f, false, 0.0f}, // small error, free: stays
+		{3.0f, false, 0.0f}, // large error, free and not stuck: stays
+		{3.0f, true, 3.0f},  // large error while touching physics: goes to the shadow
+	};
+	for (const Row& row : rows)
+	{
+		player->SetAbsOrigin(home);
+		player->SetAbsVelocity(vec3_origin);
+		IPhysicsObject* shadow = player->VPhysicsGetObject();
+		shadow->SetPosition(home + Vector(row.offset, 0, 0), vec3_angle, true);
+		shadow->SetVelocity(&vec3_origin, nullptr);
+		player->m_pShadowController->GetShadowPosition(nullptr, nullptr); // forget earlier steps
+		player->m_pShadowController->Update(home + Vector(row.offset, 0, 0), vec3_origin, 1.0f, true, nullptr);
+		player->m_bTouchedPhysObject = row.touched;
+		physenv->Simulate(0.015f);
+		player->VPhysicsShadowUpdate(shadow);
+		EXPECT_NEAR(player->GetAbsOrigin().x, row.expectedX, 0.05f) << row.offset << " " << row.touched;
 	}
 }
 } // namespace

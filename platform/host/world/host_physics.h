@@ -240,6 +240,39 @@ public:
 	int m_priority = 0;
 };
 
+// A player's shadow: a shadow object moved toward each target; the steps since
+// the game last asked are counted.
+class CHostPlayerController final : public IPhysicsPlayerController
+{
+public:
+	explicit CHostPlayerController(CHostPhysicsEnvironment& environment, IPhysicsObject* object);
+	void Update(const Vector& position, const Vector& velocity, float secondsToArrival, bool onground,
+				IPhysicsObject* ground) override;
+	void SetObject(IPhysicsObject* object) override;
+	IPhysicsObject* GetObject() override { return m_object; }
+	int GetShadowPosition(Vector* position, QAngle* angles) override;
+	void GetShadowVelocity(Vector* velocity) override;
+	void StepUp(float height) override;
+	void Jump() override { m_onground = false; }
+	bool IsInContact() override;
+	void SetPushMassLimit(float mass) override { m_pushMassLimit = mass; }
+	void SetPushSpeedLimit(float speed) override { m_pushSpeedLimit = speed; }
+	float GetPushMassLimit() override { return m_pushMassLimit; }
+	float GetPushSpeedLimit() override { return m_pushSpeedLimit; }
+
+	// The environment took a step.
+	void CountStep() { ++m_steps; }
+
+	CHostPhysicsEnvironment& m_environment;
+	IPhysicsObject* m_object = nullptr;
+	Vector m_velocity;
+	IPhysicsObject* m_ground = nullptr;
+	bool m_onground = false;
+	int m_steps = 0;
+	float m_pushMassLimit = 0.0f;
+	float m_pushSpeedLimit = 0.0f;
+};
+
 class CHostFluidController final : public IPhysicsFluidController
 {
 public:
@@ -325,6 +358,9 @@ public:
 	void PreRestore(const physprerestoreparams_t& params) override;
 	bool Restore(const physrestoreparams_t& params) override;
 	void PostRestore() override { m_remap.clear(); }
+	IPhysicsPlayerController* CreatePlayerController(IPhysicsObject* object) override;
+	void DestroyPlayerController(IPhysicsPlayerController* controller) override;
+	int PlayerControllerCount() const { return static_cast<int>(m_playerControllers.size()); }
 
 	// Host-side.
 	int ObjectCount() const;
@@ -398,6 +434,7 @@ private:
 	std::vector<std::unique_ptr<CHostConstraintGroup>> m_groups;
 	std::vector<std::unique_ptr<CHostMotionController>> m_motionControllers;
 	std::vector<std::unique_ptr<CHostFluidController>> m_fluidControllers;
+	std::vector<std::unique_ptr<CHostPlayerController>> m_playerControllers;
 	// Pairs of objects in contact, by the pair's key; the lower address first.
 	std::map<std::pair<const void*, const void*>, PairState> m_pairs;
 	std::vector<Body> m_bodies;            // kept between steps for their memory

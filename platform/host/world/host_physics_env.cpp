@@ -653,6 +653,8 @@ void CHostPhysicsEnvironment::Step(float dt)
 		m_objects[i]->Step(dt, m_gravity);
 	m_stepTime += dt;
 	SolveContacts(dt);
+	for (auto& controller : m_playerControllers)
+		controller->CountStep();
 	for (size_t i = 0; i < m_objects.size(); ++i)
 		m_objects[i]->m_controlled = false;
 }
@@ -766,6 +768,9 @@ void CHostPhysicsEnvironment::Forget(CHostPhysicsObject* object)
 	for (auto& fluid : m_fluidControllers)
 		if (fluid->m_object == object)
 			fluid->m_object = nullptr;
+	for (auto& player : m_playerControllers)
+		if (player->m_object == object)
+			player->m_object = nullptr;
 	for (auto& other : m_objects)
 		other->ForgetContactsWith(object);
 	ForgetPairs(object);

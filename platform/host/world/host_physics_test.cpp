@@ -604,3 +604,36 @@ TEST(HostPhysics, FluidsReportObjectsWhoseCentreEnters)
 	f.Run(0.015f);
 	EXPECT_EQ(f.events.log, "fluidend ");
 }
+
+TEST(HostPhysics, PlayerControllersDriveTheirShadowAndCountSteps)
+{
+	PhysicsFixture f;
+	IPhysicsObject* shadow = f.Crate(Vector(0, 0, 0));
+	IPhysicsPlayerController* controller = f.env->CreatePlayerController(shadow);
+	ASSERT_NE(controller, nullptr);
+	EXPECT_EQ(controller->GetObject(), shadow);
+	controller->SetPushMassLimit(350.0f);
+	EXPECT_FLOAT_EQ(controller->GetPushMassLimit(), 350.0f);
+	controller->Update(Vector(10, 0, 0), Vector(100, 0, 0), 0.1f, true, nullptr);
+	f.env->Simulate(0.1f);
+	Vector position;
+	EXPECT_EQ(controller->GetShadowPosition(&position, nullptr), 2) << "two steps of 0.05 s";
+	ExpectVector(position, Vector(10, 0, 0), 1e-3f, "the shadow arrived, gravity aside");
+	EXPECT_EQ(controller->GetShadowPosition(nullptr, nullptr), 0) << "asking again: no step since";
+	controller->StepUp(4.0f);
+	controller->GetShadowPosition(&position, nullptr);
+	EXPECT_NEAR(position.z, 4.0f, 1e-3f);
+	// A bad target is refused; the shadow stays.
+	controller->Update(Vector(NAN, 0, 0), Vector(), 0.1f, true, nullptr);
+	f.env->Simulate(0.05f);
+	controller->GetShadowPosition(&position, nullptr);
+	ExpectVector(position, Vector(10, 0, 4), 1e-3f, "a non-finite target changes nothing");
+
+	qv::LogCapture log;
+	f.env->DestroyObject(shadow);
+	EXPECT_EQ(controller->GetObject(), nullptr) << "a destroyed shadow is forgotten";
+	f.env->DestroyPlayerController(controller);
+	EXPECT_EQ(f.env->PlayerControllerCount(), 0);
+	f.env->DestroyPlayerController(controller);
+	EXPECT_NE(log.Warnings().find("not a controller of this environment"), std::string::npos);
+}
