@@ -81,6 +81,11 @@ TEST(HostCmdScript, BadLinesAreWarnedWithFileAndLineAndSkipped)
 		{"report", "expected \"report N\""},
 		{"report 0", "expected \"report N\""},
 		{"report 5 6", "expected \"report N\""},
+		{"1 throwstrength inf", "\"throwstrength\" needs a finite number"},
+		{"1 throworigin 1,2", "\"throworigin\" needs X,Y,Z of finite numbers, not \"1,2\""},
+		{"1 strikevector 1,2,3,4", "\"strikevector\" needs X,Y,Z of finite numbers"},
+		{"1 cameraorigin 1,nan,3", "\"cameraorigin\" needs X,Y,Z of finite numbers"},
+		{"1 cameraorigin 1,,3", "\"cameraorigin\" needs X,Y,Z of finite numbers"},
 	};
 	for (const Case& c : cases)
 	{
@@ -130,6 +135,30 @@ TEST(HostCmdScript, TicksHoldMovesForTheirRangeAndAnglesUntilChanged)
 	EXPECT_TRUE(t.scripted);
 	EXPECT_EQ(t.forward, 7.0f);
 	EXPECT_EQ(t.angles[1], 0.0f); // player 1's angles are its own
+}
+
+TEST(HostCmdScript, TheGameLayersButtonsAndFieldsHoldForTheirLineOnly)
+{
+	HostCmdScript script;
+	ASSERT_EQ(ParseHostCmdScript("1 buttons dart,camera throworigin 1,-2.5,3 throwstrength 400 cameraorigin 0,0,64\n"
+								 "2 buttons golfstrike strikevector 250,40,0\n"
+								 "4 buttons trash,golfplace\n",
+								 "g.cmds", 1, script),
+			  0);
+	CHostCmdPlayer player;
+	HostCmdTick t;
+	player.Step(script, 1, 1, t);
+	EXPECT_EQ(t.buttons, BUTTON_DART_THROW | BUTTON_CAMERA);
+	EXPECT_EQ(t.throwStrength, 400.0f);
+	EXPECT_EQ(std::vector<float>(t.throwOrigin, t.throwOrigin + 3), (std::vector<float>{1, -2.5f, 3}));
+	EXPECT_EQ(std::vector<float>(t.cameraOrigin, t.cameraOrigin + 3), (std::vector<float>{0, 0, 64}));
+	player.Step(script, 1, 2, t);
+	EXPECT_EQ(t.buttons, BUTTON_GOLF_STROKE);
+	EXPECT_EQ(t.throwStrength, 0.0f) << "not kept past its line";
+	EXPECT_EQ(std::vector<float>(t.strikeVector, t.strikeVector + 3), (std::vector<float>{250, 40, 0}));
+	EXPECT_EQ(t.throwOrigin[0], 0.0f);
+	player.Step(script, 1, 4, t);
+	EXPECT_EQ(t.buttons, BUTTON_TRASH_THROW | BUTTON_GOLF_SWING);
 }
 
 TEST(HostCmdScript, MutatedScriptsAreReadOrWarned)
