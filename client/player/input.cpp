@@ -55,7 +55,7 @@ namespace
 void SnapTo() { cam_snapto.SetValueInt(cam_snapto.GetInt() ? 0 : 1); }
 ConCommand snapto("snapto", SnapTo);
 
-C_BaseEntity* LocalPlayerForCamera() { return C_BasePlayer::GetLocalPlayer(); }
+C_BasePlayer* LocalPlayerForCamera() { return C_BasePlayer::GetLocalPlayer(); }
 } // namespace
 
 CInput* input = &g_Input;
@@ -306,14 +306,15 @@ void CInput::CAM_Think()
 	float now = engine ? engine->Time() : 0.0f;
 	float frameTime = now - m_flLastCameraThinkTime;
 	m_flLastCameraThinkTime = now;
-	C_BaseEntity* player = LocalPlayerForCamera();
+	C_BasePlayer* player = LocalPlayerForCamera();
 	if (!player)
 		return;
 	QAngle viewAngles;
 	if (engine)
 		engine->GetViewAngles(viewAngles);
 	bool moved = false;
-	m_CameraInfo.Update(frameTime, 0, player->GetAbsOrigin(), viewAngles, Vector(), moved);
+	m_CameraInfo.Update(frameTime, player->GetCameraZone(), player->GetAbsOrigin() + player->GetViewOffset(),
+						viewAngles, player->GetAbsVelocity(), moved);
 	m_bCameraChanged = moved;
 }
 
