@@ -8,7 +8,7 @@
 #include "platform/quenlib/commandline.h"
 
 // A host on one level of the sample game, with its client slots connected when asked.
-inline CQvHost* StartBenchHost(const char* map, bool connectClients)
+inline CQvHost* StartBenchHost(const char* map, bool connectClients, int maxClients = 1)
 {
 	CQvHost* h = new CQvHost;
 	HostOptions options;
@@ -16,6 +16,7 @@ inline CQvHost* StartBenchHost(const char* map, bool connectClients)
 	options.gameDir = std::string(QV_DEFAULT_SOURCE_DIR) + "/game";
 	options.serverFactory = CreateInterface;
 	options.connectClients = connectClients;
+	options.maxClients = maxClients;
 	if (!h->Load(options) || !h->StartGame() || !h->StartLevel(map))
 		return nullptr;
 	return h;
