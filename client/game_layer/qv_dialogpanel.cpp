@@ -20,7 +20,6 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/igameevents.h"
 #include "platform/engine/panex/iinput.h"
-#include "platform/engine/panex/ipanex.h"
 #include "platform/engine/panex/ischeme.h"
 #include "platform/engine/panex/isurface.h"
 #include "platform/quenlib/strtools.h"
@@ -65,15 +64,9 @@ void CQVDialogButton::Paint()
 
 CQVDialogPANEX::CQVDialogPANEX(panex::Panel* parent) : QVFrame(parent, "dialogPanel")
 {
-	SetKeyboardInputEnabled(false);
-	SetMouseInputEnabled(true);
-	SetProportional(true);
+	InitGameLayerPanel(100);
 	SetVisible(false);
 	SetPaintBackgroundEnabled(true);
-	if (panex::IScheme* schemes = panex::GetSchemeManager())
-		SetScheme(schemes->LoadSchemeFromFile("resource/MirefoldScheme.res", "MirefoldScheme"));
-	if (panex::IPanex* core = panex::GetCore())
-		core->AddTickSignal(GetPanelHandle(), 100);
 
 	m_Trees.SetTreeSetup([this](QVDialogueTree& tree) { SetUpTree(tree); });
 	m_Trees.SetUnloadCallback(

@@ -13,6 +13,11 @@ public:
 	QVFrame(panex::Panel* parent, const char* name);
 	// Whether the panel has something to show now.
 	virtual bool IsFrameActive() = 0;
+
+protected:
+	// What every game-layer panel starts with: the mouse but not the keyboard,
+	// sizes in 640 x 480 units, the game layer's scheme, and a tick this often.
+	void InitGameLayerPanel(int tickMilliseconds);
 };
 
 // A game-layer panel whose screen is not built yet: an empty frame that never

@@ -9,7 +9,6 @@
 #include "client/player/c_baseplayer.h"
 #include "client/player/qv_itemlist.h"
 #include "platform/engine/panex/iinput.h"
-#include "platform/engine/panex/ipanex.h"
 #include "platform/engine/panex/ischeme.h"
 #include "platform/engine/panex/isurface.h"
 
@@ -61,15 +60,9 @@ void CQV_InventoryBack::PaintBackground()
 
 CQVInventoryPANEX::CQVInventoryPANEX(panex::Panel* parent) : QVFrame(parent, "qv_uiinventory")
 {
-	SetKeyboardInputEnabled(false);
-	SetMouseInputEnabled(true);
-	SetProportional(true);
+	InitGameLayerPanel(1);
 	SetVisible(true);
 	SetPaintBackgroundEnabled(true);
-	if (panex::IScheme* schemes = panex::GetSchemeManager())
-		SetScheme(schemes->LoadSchemeFromFile("resource/MirefoldScheme.res", "MirefoldScheme"));
-	if (panex::IPanex* core = panex::GetCore())
-		core->AddTickSignal(GetPanelHandle(), 1);
 
 	m_pBackground = new CQV_InventoryBack(this);
 

@@ -20,7 +20,6 @@
 #include "platform/engine/igameevents.h"
 #include "platform/engine/panex/iinput.h"
 #include "platform/engine/panex/ilocalize.h"
-#include "platform/engine/panex/ipanex.h"
 #include "platform/engine/panex/ischeme.h"
 #include "platform/engine/panex/isurface.h"
 #include "platform/quenlib/strtools.h"
@@ -68,16 +67,10 @@ CQV_UIController::CQV_UIController(panex::PanelHandle parent) : QVFrame(nullptr,
 {
 	SetCursor(kBlankCursor);
 	SetParent(parent);
-	SetKeyboardInputEnabled(false);
-	SetMouseInputEnabled(true);
-	SetProportional(true);
+	InitGameLayerPanel(100);
 	SetVisible(true);
 	SetPaintBackgroundEnabled(false);
 	SetPostChildPaintEnabled(true);
-	if (panex::IScheme* schemes = panex::GetSchemeManager())
-		SetScheme(schemes->LoadSchemeFromFile("resource/MirefoldScheme.res", "MirefoldScheme"));
-	if (panex::IPanex* core = panex::GetCore())
-		core->AddTickSignal(GetPanelHandle(), 100);
 
 	const struct
 	{
