@@ -240,6 +240,17 @@ public:
 	// A friend was hurt: an attacker closer than 240 units wakes a sleeper (not one in state 3).
 	virtual void OnFriendDamaged(CBaseCombatCharacter* squadmate, CBaseEntity* attacker);
 
+	// --- hooks for scripts, schedules and movement ----------------------------------------------------
+	// 0 no, 1 yes, 2 yes by interrupting the script that runs.
+	virtual int CanPlayScriptedSequence(bool disregardState, int interruptLevel);
+	virtual int GetReloadActivity(CBaseEntity* hint);
+	// Prop doors in the way are opened by navigation, which has none to open yet.
+	virtual bool OnUpcomingPropDoor(void* moveGoal, CBaseEntity* door, float distClear, void* result) { return false; }
+	virtual void OnRangeAttack1();
+	virtual void ForceStopMoving();
+	void PlayerPushing(CBaseEntity* player);
+	void NotifyPushedFriends(const Vector& direction, const Vector& point);
+
 	// --- save and restore --------------------------------------------------------------------------
 	int Save(ISave& save) override;
 	int Restore(IRestore& restore) override;
@@ -278,6 +289,7 @@ public:
 	// The NPC goes Idle and walks to the entity.
 	virtual void CreateRouteToEntity(CBaseEntity* target);
 	CAI_ScriptedSequence* GetCine() const;
+	void SetCine(CBaseEntity* cine) { m_hCine = cine; }
 	float GetDistTooFar() const { return m_flDistTooFar; }
 	float GetOriginalYaw() const { return m_flOriginalYaw; }
 
@@ -340,7 +352,7 @@ public:
 	virtual int SelectSchedule();
 	virtual int SelectFailSchedule(int failedSchedule, int failedTask, int taskFailCode);
 	virtual int TranslateSchedule(int scheduleType);
-	virtual void OnScheduleChange() {}
+	virtual void OnScheduleChange();
 	virtual void OnStartSchedule(int scheduleType) {}
 	virtual void OnStateChange(NPC_STATE oldState, NPC_STATE newState) {}
 	virtual void StartTask(const Task_t* task);

@@ -5,11 +5,13 @@
 #include <string>
 
 #include "platform/engine/globalvars.h"
+#include "platform/host/host_clients.h"
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_trace.h"
 #include "platform/testing/qv_testing.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_schedule.h"
+#include "server/ai/ai_scriptedsequence.h"
 #include "server/ai/ai_test_util.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/entitylist.h"
@@ -18,6 +20,7 @@
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/player/player.h"
 
 namespace
 {
@@ -138,4 +141,49 @@ TEST_F(ConditionTest, AnEfficientNPCKeepsNoEnemyAndAFloatingOneNoticesIt)
 	floater->SetSchedule(SCHED_WAIT_FOR_SCRIPT);
 	floater->GatherConditions();
 	EXPECT_FALSE(floater->HasCondition(COND_FLOATING_OFF_GROUND)) << "a waiting script holds it in the air";
+}
+
+namespace
+{
+class CTestSequence : public CAI_ScriptedSequence
+{
+public:
+	DECLARE_CLASS(CTestSequence, CAI_ScriptedSequence);
+};
+} // namespace
+LINK_ENTITY_TO_CLASS(test_scripted_sequence, CTestSequence);
+
+TEST_F(ConditionTest, AScriptMayTakeAnNPCOnlyWhenTheStateOrTheRunningScriptAllows)
+{
+	CAI_BaseNPC* npc = Spawn("actor", Vector(0, 0, 0));
+	TestHost().RunTicks(3);
+	EXPECT_EQ(npc->CanPlayScriptedSequence(false, 0), 1) << "idle";
+	npc->SetState(NPC_STATE_ALERT);
+	npc->m_IdealNPCState = NPC_STATE_ALERT;
+	EXPECT_EQ(npc->CanPlayScriptedSequence(false, 0), 0) << "alert needs an interrupt level";
+	EXPECT_EQ(npc->CanPlayScriptedSequence(false, 1), 1);
+
+	auto* cine = static_cast<CTestSequence*>(CreateEntityByName("test_scripted_sequence"));
+	DispatchSpawn(cine);
+	npc->SetCine(cine);
+	EXPECT_EQ(npc->CanPlayScriptedSequence(true, 0), 2) << "by interrupting the running script";
+	cine->m_interruptable = false;
+	EXPECT_EQ(npc->CanPlayScriptedSequence(true, 0), 0) << "a script that may not be interrupted refuses";
+}
+
+TEST_F(ConditionTest, APlayerPushesOnlyWhenMoving)
+{
+	ASSERT_TRUE(TestHost().Clients().Connect(1, "Pusher"));
+	CBasePlayer* player = ToBasePlayer(CBaseEntity::FromEdictIndex(1));
+	CAI_BaseNPC* npc = Spawn("pushed", Vector(40, 0, 0));
+	TestHost().RunTicks(3);
+	player->SetAbsOrigin(Vector(0, 0, 0));
+	player->SetAbsVelocity(Vector(0, 0, 0));
+	player->m_nButtons = 0;
+	npc->PlayerPushing(player);
+	EXPECT_FALSE(npc->HasCondition(COND_PLAYER_PUSHING)) << "standing still";
+	player->m_nButtons = 0x8; // forward
+	npc->PlayerPushing(player);
+	EXPECT_TRUE(npc->HasCondition(COND_PLAYER_PUSHING)) << "walking into it";
+	TestHost().Clients().Disconnect(1, "done");
 }

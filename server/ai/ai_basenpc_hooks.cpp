@@ -1,0 +1,121 @@
+// What the schedule code, the navigator, scripts and players ask of the NPC
+// base: whether a script may take it, what a schedule change releases, reload
+// activities, stops, shots and being pushed.
+#include <cmath>
+
+#include "brodel1/convar/convar.h"
+#include "brodel1/math/collision.h"
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/globalvars.h"
+#include "server/ai/activities.h"
+#include "server/ai/ai_basenpc.h"
+#include "server/ai/ai_scriptedsequence.h"
+#include "server/ai_navigation/ai_hull.h"
+#include "server/ai_navigation/ai_navigator.h"
+#include "server/entity/entitytypes.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/util_trace.h"
+#include "server/player/player.h"
+
+namespace
+{
+float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+constexpr int kMoveButtons = 0x618; // forward, back, move left, move right
+constexpr int kDispositionLike = 3;
+ConVar ai_debug_nav("ai_debug_nav", "0");
+} // namespace
+
+int CAI_BaseNPC::CanPlayScriptedSequence(bool disregardState, int interruptLevel)
+{
+	int answer = 1;
+	if (CAI_ScriptedSequence* cine = GetCine())
+	{
+		if (!cine->CanInterrupt())
+			return 0;
+		answer = 2;
+	}
+	if (GetLifeState() != LIFE_ALIVE)
+		return 0;
+	if (disregardState)
+		return answer;
+	if (m_NPCState == NPC_STATE_NONE || m_NPCState == NPC_STATE_IDLE || m_IdealNPCState == NPC_STATE_IDLE ||
+		(m_NPCState == NPC_STATE_ALERT && interruptLevel >= 1))
+		return answer;
+	return 0;
+}
+
+void CAI_BaseNPC::OnScheduleChange()
+{
+	m_pNavigator->StopMoving();
+	m_flMoveWaitFinished = 0.0f;
+	// Squad slots, locked sounds and hint locks are released here once squads, hearing and hints exist.
+	m_pNavigator->ClearGoal();
+}
+
+int CAI_BaseNPC::GetReloadActivity(CBaseEntity* hint)
+{
+	// Low-cover hints come with hint nodes; without one the NPC reloads standing.
+	if (!hint || !GetEnemy() || SelectWeightedSequence(ACT_RELOAD_LOW) < 0)
+		return ACT_RELOAD;
+	TraceResult trace;
+	UTIL_TraceLine(GetAbsOrigin() + GetShootOffset(ACT_RELOAD_LOW), GetEnemy()->EyePosition(), 0x4081, this, 0, &trace);
+	return trace.fraction != 1.0f ? ACT_RELOAD_LOW : ACT_RELOAD;
+}
+
+void CAI_BaseNPC::OnRangeAttack1()
+{
+	// The shot regulator that paces bursts comes with shooting; the attack is stamped here.
+	m_flLastAttackTime = Now();
+}
+
+void CAI_BaseNPC::ForceStopMoving()
+{
+	if (ai_debug_nav.GetBool() && (m_debugOverlays & OVERLAY_NPC_SELECTED_BIT))
+		Msg("[Nav] NPC %s failed to stop properly, slamming activity\n", GetDebugName());
+	if (m_pNavigator->StopMoving())
+		return;
+	SetIdealActivity(GetStoppedActivity());
+}
+
+void CAI_BaseNPC::PlayerPushing(CBaseEntity* pusher)
+{
+	CBasePlayer* player = ToBasePlayer(pusher);
+	if (!player || (player->GetFlags() & FL_NOTARGET))
+		return;
+	if (!(player->m_nButtons & kMoveButtons))
+	{
+		const Vector& velocity = player->GetAbsVelocity();
+		if (velocity.x * velocity.x + velocity.y * velocity.y <= 2500.0f)
+			return;
+	}
+	SetCondition(COND_PLAYER_PUSHING);
+	Vector direction = GetAbsOrigin() - player->GetAbsOrigin();
+	NormalizeVector(direction);
+	NotifyPushedFriends(direction, player->WorldSpaceCenter());
+}
+
+void CAI_BaseNPC::NotifyPushedFriends(const Vector& direction, const Vector& point)
+{
+	const float width = AI_HullWidth(m_eHull);
+	const float height = AI_HullHeight(m_eHull);
+	const float vertical = height * 0.5f + 0.1f;
+	const float radius = 5.0f * width + 0.1f;
+	const float hitRadius = width + 0.1f;
+	for (CAI_BaseNPC* other : AllNPCs())
+	{
+		if (other == this || other->HasCondition(COND_PLAYER_PUSHING) ||
+			other->GetRelationshipDisposition(this) != kDispositionLike)
+			continue;
+		const Vector delta = other->GetAbsOrigin() - GetAbsOrigin();
+		if (std::fabs(delta.z) > vertical || delta.x * delta.x + delta.y * delta.y > radius * radius)
+			continue;
+		// The nearest point of the push ray to the friend.
+		const Vector toOther = other->GetAbsOrigin() - point;
+		const float along = std::max(0.0f, DotProduct(toOther, direction));
+		const Vector nearest = point + direction * along;
+		Vector miss = other->GetAbsOrigin() - nearest;
+		miss.z = 0.0f;
+		if (miss.Length() < hitRadius)
+			other->SetCondition(COND_PLAYER_PUSHING);
+	}
+}
