@@ -341,6 +341,8 @@ void CAI_BaseNPC::CallNPCThink()
 void CAI_BaseNPC::NPCThink()
 {
 	SetNextThink(-1.0f);
+	if (ProcessDebugOrders())
+		return;
 
 	const bool inPVS = UTIL_FindClientInPVS(edict()) != nullptr;
 	if (inPVS)

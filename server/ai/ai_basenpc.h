@@ -251,6 +251,15 @@ public:
 	void PlayerPushing(CBaseEntity* player);
 	void NotifyPushedFriends(const Vector& direction, const Vector& point);
 
+	// --- developer orders ------------------------------------------------------------------------------
+	void ToggleFreeze();
+	void GoToPoint(const Vector& point, bool run);
+	void GoRandom();
+	// Clears the schedule and the navigator's goal.
+	void ClearAllSchedules();
+	// Carries out npc_destroy and npc_kill; true when the NPC is gone.
+	bool ProcessDebugOrders();
+
 	// --- save and restore --------------------------------------------------------------------------
 	int Save(ISave& save) override;
 	int Restore(IRestore& restore) override;

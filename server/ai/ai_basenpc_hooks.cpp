@@ -13,7 +13,11 @@
 #include "server/ai_navigation/ai_hull.h"
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/entity/entitytypes.h"
+#include "platform/engine/ivdebugoverlay.h"
+#include "server/entity/collisionproperty.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/takedamageinfo.h"
+#include "server/entry/util.h"
 #include "server/entry/util_trace.h"
 #include "server/player/player.h"
 
@@ -118,4 +122,70 @@ void CAI_BaseNPC::NotifyPushedFriends(const Vector& direction, const Vector& poi
 		if (miss.Length() < hitRadius)
 			other->SetCondition(COND_PLAYER_PUSHING);
 	}
+}
+
+// --- developer orders ----------------------------------------------------------------------------------
+
+void CAI_BaseNPC::ToggleFreeze()
+{
+	if (IsCurSchedule(SCHED_NPC_FREEZE))
+	{
+		SetCondition(COND_NPC_UNFREEZE);
+		m_Activity = ACT_RESET;
+		SetMoveType(MOVETYPE_STEP);
+		SetGravity(1.0f);
+	}
+	else
+	{
+		SetCondition(COND_NPC_FREEZE);
+		SetMoveType(MOVETYPE_NONE);
+		SetGravity(0.0f);
+		SetLocalAngularVelocity(QAngle(0, 0, 0));
+		SetAbsVelocity(Vector(0, 0, 0));
+	}
+}
+
+void CAI_BaseNPC::GoToPoint(const Vector& point, bool run)
+{
+	Vector goal = point;
+	AdjustTowardEntity(GetGoalEnt(), &goal);
+	TraceResult trace;
+	UTIL_TraceHull(goal, goal + Vector(0, 0, 1), CollisionProp()->OBBMins(), CollisionProp()->OBBMaxs(), 0x0201400B,
+				   this, 9, &trace);
+	if ((trace.fraction != 1.0f || trace.startsolid) && debugoverlay)
+		debugoverlay->AddBoxOverlay(&goal.x, &CollisionProp()->OBBMins().x, &CollisionProp()->OBBMaxs().x,
+									&vec3_angle.x, 255, 0, 0, 0, 0.5f);
+	m_vecLastPosition = goal;
+	if (m_NPCState == NPC_STATE_SCRIPT)
+		ExitScriptedSequence();
+	SetSchedule(run ? SCHED_FORCED_GO_RUN : SCHED_FORCED_GO);
+	m_flMoveWaitFinished = Now();
+}
+
+void CAI_BaseNPC::GoRandom()
+{
+	SetSchedule(SCHED_RUN_RANDOM);
+	m_pNavigator->SetMovementActivity(ACT_RUN);
+}
+
+void CAI_BaseNPC::ClearAllSchedules()
+{
+	ClearSchedule();
+	m_pNavigator->ClearGoal();
+}
+
+bool CAI_BaseNPC::ProcessDebugOrders()
+{
+	if (m_debugOverlays & OVERLAY_NPC_ZAP_BIT)
+	{
+		UTIL_Remove(this);
+		return true;
+	}
+	if (m_debugOverlays & OVERLAY_NPC_KILL_BIT)
+	{
+		m_debugOverlays &= ~OVERLAY_NPC_KILL_BIT;
+		TakeDamage(CTakeDamageInfo(this, this, static_cast<float>(GetHealth() + 1), DMG_GENERIC));
+		return GetLifeState() != LIFE_ALIVE;
+	}
+	return false;
 }
