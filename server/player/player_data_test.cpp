@@ -9,6 +9,9 @@
 #include "platform/engine/dt_send.h"
 #include "platform/engine/eiface.h"
 #include "platform/host/host_clients.h"
+#include "platform/host/host_savefile.h"
+#include "platform/host/qvhost.h"
+#include "platform/testing/qv_testing.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/sendprop.h"
 #include "server/entry/clients_test_util.h"
@@ -205,5 +208,46 @@ TEST_F(PlayerDataTest, TrainAndBatteryDisplaysAreSentOnlyWhenNew)
 	EXPECT_EQ(sent("ResetHUD").size(), 1u);
 	player->UpdateClientData();
 	EXPECT_EQ(sent("Battery").size(), 1u);
+}
+} // namespace
+
+namespace
+{
+TEST_F(PlayerDataTest, ASavedPlayerComesBackWithItsState)
+{
+	CBasePlayer* player = Connect(1);
+	ASSERT_NE(player, nullptr);
+	player->IncrementFragCount(7);
+	player->SetArmorValue(42);
+	player->SetDefaultFOV(80);
+	player->m_Local.m_iHideHUD = 0x4;
+	player->m_Local.m_audio.soundscapeIndex = 3;
+	player->pl.v_angle = QAngle(10, 20, 30);
+	player->SetAnimationExtension("pistol");
+	player->m_rgSuitPlayList[2] = 9;
+	player->m_flLaggedMovementValue = 0.5f;
+	player->AddFlag(FL_DUCKING);
+	const Vector floor = player->GetAbsOrigin();
+	HostSaveFile save;
+	ASSERT_TRUE(ClientsTestHost().CaptureSave(save)) << ClientsTestHost().LastError();
+	{
+		qv::LogCapture quiet;
+		ASSERT_TRUE(ClientsTestHost().LoadGameFrom(WriteHostSaveFile(save), "player")) << ClientsTestHost().LastError();
+	}
+	CBasePlayer* back = ToBasePlayer(CBaseEntity::FromEdictIndex(1));
+	ASSERT_NE(back, nullptr);
+	EXPECT_EQ(back->FragCount(), 7);
+	EXPECT_EQ(back->ArmorValue(), 42);
+	EXPECT_EQ(back->m_Local.m_iDefaultFOV, 80);
+	EXPECT_EQ(back->m_Local.m_iHideHUD, 0x4);
+	EXPECT_EQ(back->m_Local.m_audio.soundscapeIndex, 3);
+	EXPECT_STREQ(back->m_szAnimExtension, "pistol");
+	EXPECT_EQ(back->m_rgSuitPlayList[2], 9);
+	EXPECT_FLOAT_EQ(back->m_flLaggedMovementValue, 0.5f);
+	// The view loses its roll; a crouched player comes back crouched, out of the floor.
+	EXPECT_FLOAT_EQ(back->pl.v_angle.x, 10.0f);
+	EXPECT_FLOAT_EQ(back->GetLocalAngles().z, 0.0f);
+	EXPECT_TRUE(back->m_Local.m_bDucked);
+	EXPECT_GE(back->GetAbsOrigin().z, floor.z);
 }
 } // namespace

@@ -72,7 +72,11 @@ void UpdateAllClientData()
 
 IGameSystem* GameEventLogSystem() { return &g_KR2EventLog; }
 
-float PlayerCommandTimeBase(CBaseEntity*) { return -FLT_MAX; }
+float PlayerCommandTimeBase(CBaseEntity* player)
+{
+	const CBasePlayer* client = ToBasePlayer(player);
+	return client ? client->GetTimeBase() : -FLT_MAX;
+}
 
 bool PlayerPredictsWeapons(CBaseEntity* player)
 {

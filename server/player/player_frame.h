@@ -8,8 +8,7 @@ void UpdateAllClientData();
 IGameSystem* GameEventLogSystem();
 
 // What entity simulation asks of a player: the game time its commands have
-// reached (tick base times the tick interval) and whether its client predicts
-// its weapons. Until the player runs its commands it has no tick base, so the
-// time is never recent.
+// reached (tick base times the tick interval; never recent for anything else)
+// and whether its client predicts its weapons.
 float PlayerCommandTimeBase(CBaseEntity* player);
 bool PlayerPredictsWeapons(CBaseEntity* player);
