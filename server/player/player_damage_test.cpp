@@ -242,3 +242,24 @@ TEST_F(PlayerDamageTest, PoisonComesBackOverTime)
 	}
 	EXPECT_EQ(player->m_nPoisonRestored, 25);
 }
+
+TEST_F(PlayerDamageTest, TheGeigerCounterReportsTheNearestRangeReliably)
+{
+	player->EquipSuit();
+	player->m_iGeigerRangePrev = 250;
+	player->m_flGeigerRange = 1000.0f;
+	player->SetGeigerRange(2000.0f);
+	EXPECT_EQ(player->m_flGeigerRange, 1000.0f) << "a farther report does not count";
+	player->SetGeigerRange(400.0f);
+	AdvanceTo(player->m_flGeigerDelay + 0.01f);
+	Clients().Messages().clear();
+	player->UpdateGeigerCounter();
+	std::vector<HostUserMessage> sent;
+	for (const HostUserMessage& message : Clients().Messages())
+		if (message.name == "Geiger")
+			sent.push_back(message);
+	ASSERT_EQ(sent.size(), 1u);
+	EXPECT_TRUE(sent[0].reliable);
+	EXPECT_EQ(sent[0].bytes.size(), 1u);
+	EXPECT_EQ(sent[0].bytes[0], 100) << "a quarter of the range";
+}

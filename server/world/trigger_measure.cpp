@@ -18,6 +18,7 @@
 #include "server/entry/util.h"
 #include "server/physics/physics_links.h"
 #include "server/player/gamerules.h"
+#include "server/player/player.h"
 #include "server/world/brushes.h"
 #include "server/world/triggers.h"
 
@@ -80,7 +81,16 @@ public:
 	}
 	void RadiationThink()
 	{
-		// The Geiger counter waits for the player's own radiation range.
+		// A player that can see the trigger hears it on its Geiger counter: the nearer, the louder.
+		if (CBasePlayer* player = ToBasePlayer(CBaseEntity::FromEdict(UTIL_FindClientInPVS(edict()))))
+		{
+			Vector mins, maxs;
+			CollisionProp()->WorldSpaceAABB(&mins, &maxs);
+			Vector centre = player->WorldSpaceCenter();
+			Vector nearest(std::fmin(std::fmax(centre.x, mins.x), maxs.x), std::fmin(std::fmax(centre.y, mins.y), maxs.y),
+						   std::fmin(std::fmax(centre.z, mins.z), maxs.z));
+			player->SetGeigerRange((centre - nearest).Length() * 3.0f);
+		}
 		float elapsed = Now() - m_flLastDmgTime;
 		if (elapsed >= 0.5f)
 			HurtAllTouchers(elapsed);
