@@ -11,27 +11,7 @@
 
 class CBaseEntity;
 class CAI_Network;
-
-enum GoalType_t
-{
-	GOALTYPE_NONE = 0,
-	GOALTYPE_TARGETENT = 1,
-	GOALTYPE_ENEMY = 2,
-	GOALTYPE_PATHCORNER = 3,
-	GOALTYPE_LOCATION = 4,
-	GOALTYPE_LOCATION_NEAREST_NODE = 5,
-	GOALTYPE_FLANK = 6,
-	GOALTYPE_COVER = 7,
-};
-
-enum Navigation_t
-{
-	NAV_NONE = -1,
-	NAV_GROUND = 0,
-	NAV_JUMP = 1,
-	NAV_FLY = 2,
-	NAV_CLIMB = 3,
-};
+#include "server/ai_navigation/ai_navtype.h"
 
 // Flags of the navigator's set-goal call.
 enum
