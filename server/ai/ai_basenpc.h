@@ -284,6 +284,10 @@ public:
 	CAI_Pathfinder* GetPathfinder() const { return m_pPathfinder; }
 	CAI_TacticalServices* GetTacticalServices() const { return m_pTacticalServices; }
 	virtual float MaxYawSpeed() { return 45.0f; }
+	// The step height and the fastest horizontal jump speed the move probe works with.
+	virtual float GetMoveConstantA() const { return 18.0f; }
+	virtual float GetMoveConstantB() const { return 350.0f; }
+	virtual bool IsJumpLegal(const Vector& start, const Vector& apex, const Vector& end) const;
 
 	// --- capabilities, enemy and targets -----------------------------------------------------------
 	int CapabilitiesGet() const { return m_afCapability; }

@@ -1,44 +1,12 @@
 #include "server/ai_navigation/ai_navigator.h"
 
-#include "brodel1/math/collision.h"
 #include "server/ai/ai_basenpc.h"
-#include "server/entity/collisionproperty.h"
-#include "server/entity/entitytypes.h"
-#include "server/entry/util_trace.h"
 
-namespace
-{
-constexpr float kStepHeight = 18.0f;
-constexpr int kCollisionGroupNPC = 9;
-} // namespace
 
 AI_NavGoal_t::AI_NavGoal_t(GoalType_t type_, const Vector& dest_, int activity_, float tolerance_, int flags_,
 						   CBaseEntity* target_)
 	: type(type_), dest(dest_), activity(activity_), tolerance(tolerance_), flags(flags_), target(target_)
 {
-}
-
-bool CAI_MoveProbe::FloorPoint(const Vector& start, unsigned int mask, float startOffset, float endOffset,
-							   Vector* result) const
-{
-	*result = start;
-	CAI_BaseNPC* npc = GetOuter();
-	if (!npc)
-		return false;
-	const Vector from = start + Vector(0.0f, 0.0f, kStepHeight + startOffset);
-	const Vector to = start + Vector(0.0f, 0.0f, endOffset);
-	TraceResult trace;
-	UTIL_TraceHull(from, to, npc->CollisionProp()->OBBMins(), npc->CollisionProp()->OBBMaxs(), mask, npc, kCollisionGroupNPC, &trace);
-	if (trace.fraction == 1.0f || trace.allsolid)
-		return false;
-	if (trace.startsolid)
-	{
-		auto* hit = static_cast<CBaseEntity*>(trace.m_pEnt);
-		if (hit && (hit->GetMoveType() == MOVETYPE_VPHYSICS || hit->IsNPC()))
-			return true;
-	}
-	*result = trace.endpos;
-	return true;
 }
 
 bool CAI_Navigator::SetGoal(const AI_NavGoal_t& goal, int flags)

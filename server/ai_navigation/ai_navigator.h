@@ -11,6 +11,7 @@
 
 class CBaseEntity;
 class CAI_Network;
+#include "server/ai_navigation/ai_moveprobe.h"
 #include "server/ai_navigation/ai_navtype.h"
 
 // Flags of the navigator's set-goal call.
@@ -45,15 +46,6 @@ struct AI_VectorGoalRequest
 	float distance;
 	float minTolerance;
 	bool fromCurrentGoal;
-};
-
-class CAI_MoveProbe : public CAI_Component
-{
-public:
-	using CAI_Component::CAI_Component;
-	// Sweeps the NPC's box from the start point (plus the step height and the start offset) down to the start
-	// point plus the end offset; false with the start point when nothing is hit or the sweep starts solid.
-	bool FloorPoint(const Vector& start, unsigned int mask, float startOffset, float endOffset, Vector* result) const;
 };
 
 class CAI_LocalNavigator : public CAI_Component, public CAI_ProxyMovementSink
