@@ -17,6 +17,7 @@ class CAI_Schedule;
 struct Task_t;
 class CAI_Senses;
 class CAI_Motor;
+class CAI_Hint;
 class CAI_LocalNavigator;
 class CAI_MoveProbe;
 class CAI_Navigator;
@@ -288,6 +289,10 @@ public:
 	virtual float GetMoveConstantA() const { return 18.0f; }
 	virtual float GetMoveConstantB() const { return 350.0f; }
 	virtual bool IsJumpLegal(const Vector& start, const Vector& apex, const Vector& end) const;
+	// Hint groups that limit where an NPC may walk come with the hint nodes: no node is outside yet.
+	virtual bool IsNodeOutsideHintGroup(int node, CAI_Hint* hint) const { return false; }
+	// A class may change what a move costs its route searches; true when it did.
+	virtual bool MovementCost(int moveKinds, const Vector& start, const Vector& end, float* cost) { return false; }
 
 	// --- capabilities, enemy and targets -----------------------------------------------------------
 	int CapabilitiesGet() const { return m_afCapability; }

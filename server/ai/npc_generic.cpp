@@ -37,5 +37,6 @@ void CGenericNPC::Spawn()
 	if (GetHealth() <= 0)
 		SetHealth(8);
 	SetViewOffset(Vector(0, 0, 64));
+	CapabilitiesAdd(0x801); // walks, opens doors
 	InitializeNPC();
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Hint nodes' search criteria. The hint entities and their manager's searches
 // come with the node graph; the schedule texts already read the flags.
+#include "brodel1/math/vector.h"
+
 enum HintFlags_t
 {
 	bits_HINT_NODE_VISIBLE = 0x1,
@@ -14,4 +16,23 @@ public:
 	// The criteria flags a schedule text names ("visible", "nearest", "random",
 	// or any part of one); never refuses a text.
 	static int GetFlags(const char* text);
+};
+
+// What routes read of a hint attached to a node: its type, where it stands and the node it points at. The hint
+// entities with their groups and searches replace this record.
+class CAI_Hint
+{
+public:
+	CAI_Hint(int type, const Vector& origin, int targetNode = -1)
+		: m_type(type), m_origin(origin), m_targetNode(targetNode)
+	{
+	}
+	int HintType() const { return m_type; }
+	const Vector& GetAbsOrigin() const { return m_origin; }
+	int GetTargetNode() const { return m_targetNode; }
+
+private:
+	int m_type;
+	Vector m_origin;
+	int m_targetNode;
 };

@@ -22,6 +22,7 @@
 #include "shared/movevars_shared.h"
 
 float g_AIMoveHeightEpsilon = 0.0625f;
+ConVar test_nav_opt("test_nav_opt", "1");
 
 namespace
 {
@@ -34,7 +35,6 @@ constexpr int bits_CAP_SKIP_NAV_GROUND_CHECK = 0x80;
 ConVar ai_moveprobe_debug("ai_moveprobe_debug", "0");
 ConVar ai_moveprobe_jump_debug("ai_moveprobe_jump_debug", "0");
 ConVar ai_moveprobe_usetracelist("ai_moveprobe_usetracelist", "0");
-ConVar test_nav_opt("test_nav_opt", "1");
 
 float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
 

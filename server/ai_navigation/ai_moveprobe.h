@@ -71,6 +71,8 @@ private:
 
 // The height ground tests lift their traces off the floor by; "ai_set_move_height_epsilon" sets it.
 extern float g_AIMoveHeightEpsilon;
+// Lets NPCs that ask for it skip the stand-position checks of their moves.
+extern class ConVar test_nav_opt;
 
 class CAI_MoveProbe : public CAI_Component
 {

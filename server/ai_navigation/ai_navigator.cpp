@@ -1,6 +1,10 @@
 #include "server/ai_navigation/ai_navigator.h"
 
+#include "brodel1/math/collision.h"
+#include "platform/brodel0/dbg.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/ai_navigation/ai_hull.h"
+#include "server/ai_navigation/ai_network.h"
 
 
 AI_NavGoal_t::AI_NavGoal_t(GoalType_t type_, const Vector& dest_, int activity_, float tolerance_, int flags_,
@@ -50,4 +54,40 @@ bool CAI_Navigator::StopMoving(bool)
 {
 	ClearGoal();
 	return true;
+}
+
+bool CAI_Navigator::CanFitAtNode(int nodeId, unsigned int mask) const
+{
+	CAI_Node* node = m_pNetwork ? m_pNetwork->GetNode(nodeId) : nullptr;
+	if (!m_pNetwork)
+	{
+		DevMsg("CanFitAtNode() called with no network!\n");
+		return false;
+	}
+	CAI_BaseNPC* npc = GetOuter();
+	if (!node || !npc)
+		return false;
+	const int hull = npc->GetHullType();
+	const Vector position = node->GetPosition(hull);
+	CAI_MoveProbe* probe = npc->GetMoveProbe();
+	const bool standsOnSomething = node->GetType() == NODE_GROUND ||
+								   (node->GetType() == NODE_CLIMB && (node->GetInfo() & 0x1d));
+	if (standsOnSomething && !probe->CheckStandPosition(position, mask))
+		return false;
+	auto fits = [&](const Vector& at) {
+		TraceResult trace;
+		probe->TraceHull(at, at, AI_HullMins(hull), AI_HullMaxs(hull), mask, &trace);
+		return !trace.startsolid && trace.fraction == 1.0f;
+	};
+	return fits(position) || fits(position + Vector(0, 0, npc->GetMoveConstantA()));
+}
+
+float CAI_Navigator::MovementCost(int moveKinds, const Vector& start, const Vector& end) const
+{
+	float cost = (end - start).Length();
+	if (moveKinds == bits_CAP_MOVE_JUMP_BIT || moveKinds == bits_CAP_MOVE_CLIMB_BIT)
+		cost *= 2.0f;
+	if (CAI_BaseNPC* npc = GetOuter())
+		npc->MovementCost(moveKinds, start, end, &cost);
+	return cost;
 }

@@ -13,6 +13,7 @@ class CBaseEntity;
 class CAI_Network;
 #include "server/ai_navigation/ai_moveprobe.h"
 #include "server/ai_navigation/ai_navtype.h"
+#include "server/ai_navigation/ai_pathfinder.h"
 
 // Flags of the navigator's set-goal call.
 enum
@@ -52,18 +53,6 @@ class CAI_LocalNavigator : public CAI_Component, public CAI_ProxyMovementSink
 {
 public:
 	using CAI_Component::CAI_Component;
-};
-
-class CAI_Pathfinder : public CAI_Component
-{
-public:
-	using CAI_Component::CAI_Component;
-	void Init(CAI_Network* network) { m_pNetwork = network; }
-	int NearestNodeToNPC() const { return -1; }
-	int NearestNodeToPoint(const Vector&) const { return -1; }
-
-private:
-	CAI_Network* m_pNetwork = nullptr;
 };
 
 class CAI_Navigator : public CAI_Component, public CAI_ProxyMovementSink
@@ -111,6 +100,10 @@ public:
 	Navigation_t GetNavType() const { return m_NavType; }
 	void SetNavType(Navigation_t type) { m_NavType = type; }
 	float GetArrivalDistance() const { return 0.0f; }
+	// Whether the NPC could stand at the node: a floor under a ground node, and room for its hull there or a step up.
+	bool CanFitAtNode(int node, unsigned int mask) const;
+	// What a move between two points costs a route search; FLT_MAX rules it out.
+	float MovementCost(int moveKinds, const Vector& start, const Vector& end) const;
 
 private:
 	CAI_Network* m_pNetwork = nullptr;

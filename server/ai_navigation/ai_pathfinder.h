@@ -1,0 +1,94 @@
+#pragma once
+// Turns a request to get from one point to another into a route: a straight
+// move or one detour point first, then a route over the node graph from the
+// node nearest the start to the node nearest the end. Also random walks over
+// the graph, arcs round a point, and which graph links an NPC may use.
+#include <cstdint>
+#include <vector>
+
+#include "brodel1/math/vector.h"
+#include "server/ai/ai_component.h"
+#include "server/ai_navigation/ai_navtype.h"
+#include "server/entity/datadesc.h"
+
+class CAI_BaseNPC;
+class CAI_Link;
+class CAI_Network;
+class CBaseEntity;
+struct AI_Waypoint_t;
+
+enum BuildRouteFlags_t
+{
+	bits_BUILD_GROUND = 0x001,
+	bits_BUILD_FLY = 0x002,
+	bits_BUILD_JUMP = 0x004,
+	bits_BUILD_CLIMB = 0x008,
+	bits_BUILD_GIVEWAY = 0x010,
+	bits_BUILD_TRIANG = 0x020,
+	bits_BUILD_IGNORE_NPCS = 0x040,
+	bits_BUILD_COLLIDE_NPCS = 0x080,
+	bits_BUILD_GET_CLOSE = 0x100,
+};
+
+// Prints a "[Nav] " line for an NPC selected with npc_select while "ai_debug_nav" is on.
+void AI_NavDebugMsg(const CAI_BaseNPC* npc, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+class CAI_Pathfinder : public CAI_Component
+{
+public:
+	DECLARE_SIMPLE_DATADESC();
+	using CAI_Component::CAI_Component;
+
+	void Init(CAI_Network* network) { m_pNetwork = network; }
+	CAI_Network* GetNetwork() const { return m_pNetwork; }
+
+	AI_Waypoint_t* BuildRoute(const Vector& start, const Vector& end, CBaseEntity* target, float goalTolerance,
+							  Navigation_t curNavType = NAV_NONE, bool succeedWithinTolerance = false);
+	virtual AI_Waypoint_t* BuildNodeRoute(const Vector& start, const Vector& end, float goalTolerance);
+	virtual AI_Waypoint_t* BuildLocalRoute(const Vector& start, const Vector& end, CBaseEntity* target,
+										   int endFlags, int nodeId, int buildFlags, float goalTolerance);
+	virtual AI_Waypoint_t* BuildRadialRoute(const Vector& start, const Vector& center, float radius, float arc,
+											float stepDist, bool clockwise, float goalTolerance, bool fly);
+	virtual AI_Waypoint_t* BuildTriangulationRoute(const Vector& start, const Vector& end, CBaseEntity* target,
+												   int endFlags, int nodeId, float yaw, float clearDistance,
+												   Navigation_t navType);
+	virtual bool CanUseLocalNavigation() { return true; }
+
+	AI_Waypoint_t* BuildSimpleRoute(Navigation_t navType, const Vector& start, const Vector& end, CBaseEntity* target,
+									int endFlags, int nodeId, int buildFlags, float yaw, float goalTolerance,
+									float maxDistance);
+	AI_Waypoint_t* BuildRouteToNode(const Vector& position, int buildFlags, int nodeId, float goalTolerance);
+	AI_Waypoint_t* BuildRouteFromNode(const Vector& position, int buildFlags, int nodeId, float goalTolerance);
+	bool Triangulate(Navigation_t navType, const Vector& start, const Vector& goal, float clearDistance,
+					 CBaseEntity* target, Vector* detour);
+
+	AI_Waypoint_t* FindBestPath(int startId, int endId);
+	AI_Waypoint_t* FindShortRandomPath(int startId, float minPathLength, const Vector& direction = Vector());
+	bool IsLinkUsable(CAI_Link* link, int fromId);
+	bool IsLinkStillStale(int moveKinds, CAI_Link* link);
+
+	int GetNearestNode(const Vector& position);
+	int GetNearestNodeToNPC();
+	// Kept for callers that name the search by what it measures from.
+	int NearestNodeToPoint(const Vector& position) { return GetNearestNode(position); }
+	int NearestNodeToNPC() { return GetNearestNodeToNPC(); }
+	AI_Waypoint_t* MakeNodeWaypoint(int hull, int nodeId, int flags);
+	// Nodes of a route locked for someone's use are free again.
+	void ReleaseRouteNodes(AI_Waypoint_t* first);
+
+	void SetIgnoreStaleLinks(bool ignore) { m_bIgnoreStaleLinks = ignore; }
+	bool IgnoresStaleLinks() const { return m_bIgnoreStaleLinks; }
+	int GetBuildFlags(const Vector& position) const;
+
+private:
+	friend class CPathfindNearestNodeFilter;
+	bool TestMove(Navigation_t navType, const Vector& start, const Vector& end, unsigned int mask,
+				  CBaseEntity* target) const;
+	// The route from the search's parents: walked back from the end node.
+	AI_Waypoint_t* MakeRouteFromParents(const std::vector<int>& parents, int startId, int endId);
+	Navigation_t LinkNavType(int fromId, int toId);
+
+	CAI_Network* m_pNetwork = nullptr;
+	float m_flLastStaleLinkCheckTime = -1.0f;
+	bool m_bIgnoreStaleLinks = false;
+};
