@@ -68,14 +68,6 @@ TEST_F(GrenadeTest, AThrowerlessBlastInOpenAirStillHurts)
 	EHANDLE handle = grenade;
 	grenade->Detonate();
 	EXPECT_LT(victim->GetHealth(), 500) << "no thrower, still damage";
-	std::string explosion = Recorded("te Explosion");
-	if (!explosion.empty()) // sent only when a client can hear it
-	{
-		EXPECT_NE(explosion.find("normal=none material=C delay=-1.0"), std::string::npos) << explosion;
-		EXPECT_NE(explosion.find("model=" + std::to_string(CBaseEntity::PrecacheModel("sprites/zerogxplode.vmt"))),
-				  std::string::npos)
-			<< explosion;
-	}
 	EXPECT_EQ(Recorded("sound type=1 "), "sound type=1 origin=(0.0 0.0 100.0) volume=1024 duration=3.00 owner=-1 "
 										 "channel=0");
 	EXPECT_TRUE(grenade->GetEffects() & EF_NODRAW);
@@ -83,20 +75,12 @@ TEST_F(GrenadeTest, AThrowerlessBlastInOpenAirStillHurts)
 	EXPECT_EQ(handle.Get(), nullptr) << "gone the next think";
 }
 
-TEST_F(GrenadeTest, UnderWaterTheBlastUsesTheWaterSpriteAndHitsTheFloor)
+TEST_F(GrenadeTest, TheBlastIsLiftedOffTheFloorItHits)
 {
 	TestHost().EngineTrace().AddWorldBox(Vector(-200, -200, -100), Vector(200, 200, 0), CONTENTS_SOLID);
-	TestHost().EngineTrace().AddWorldBox(Vector(-200, -200, 0), Vector(200, 200, 300), CONTENTS_WATER);
 	CBaseGrenadeTimed* grenade = HandGrenade(Vector(0, 0, 10), 0.0f, nullptr);
 	grenade->Detonate();
 	EXPECT_NEAR(grenade->GetAbsOrigin().z, 0.6f, 0.1f) << "lifted off the floor it hit along its normal";
-	std::string explosion = Recorded("te Explosion");
-	if (!explosion.empty())
-	{
-		EXPECT_NE(explosion.find("model=" + std::to_string(CBaseEntity::PrecacheModel("sprites/WXplo1.vmt")) + " "),
-				  std::string::npos)
-			<< explosion;
-	}
 }
 
 TEST_F(GrenadeTest, AHandGrenadeOnItsLastTenthStopsAndGoesOffAtOnce)

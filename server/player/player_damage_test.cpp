@@ -10,7 +10,11 @@
 #include "platform/host/cvar/host_cvar.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
+#include "platform/host/world/host_trace.h"
+#include "server/animation/basegrenade.h"
+#include "server/effects/effect_record.h"
 #include "server/entry/clients_test_util.h"
+#include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
@@ -262,4 +266,29 @@ TEST_F(PlayerDamageTest, TheGeigerCounterReportsTheNearestRangeReliably)
 	EXPECT_TRUE(sent[0].reliable);
 	EXPECT_EQ(sent[0].bytes.size(), 1u);
 	EXPECT_EQ(sent[0].bytes[0], 100) << "a quarter of the range";
+}
+
+TEST_F(PlayerDamageTest, AGrenadeSendsItsBlastToWhoCanHearItWithTheWaterSpriteUnderWater)
+{
+	const Vector spot = player->GetAbsOrigin() + Vector(300, 0, 0);
+	for (bool underWater : {false, true})
+	{
+		SCOPED_TRACE(underWater ? "under water" : "in the open");
+		ClientsTestHost().EngineTrace().ClearWorld();
+		if (underWater)
+			ClientsTestHost().EngineTrace().AddWorldBox(spot - Vector(50, 50, 50), spot + Vector(50, 50, 50), 0x20);
+		CBaseGrenade* grenade = static_cast<CBaseGrenade*>(CreateEntityByName("npc_handgrenade"));
+		grenade->SetAbsOrigin(spot);
+		grenade->m_flDetonateTime = gpGlobals->curtime + 5.0f;
+		DispatchSpawn(grenade);
+		ClearEffectRecords();
+		grenade->Detonate();
+		std::string sprite = underWater ? "sprites/WXplo1.vmt" : "sprites/zerogxplode.vmt";
+		std::string expected = "te Explosion origin=" + EffectVector(spot) +
+							   " model=" + std::to_string(CBaseEntity::PrecacheModel(sprite.c_str())) + " scale=3.00";
+		bool found = false;
+		for (const std::string& line : EffectRecords())
+			found |= line.rfind(expected, 0) == 0 && line.find("normal=none material=C") != std::string::npos;
+		EXPECT_TRUE(found) << expected;
+	}
 }
