@@ -1,33 +1,19 @@
 // The entity base's description tables: what a saved game keeps of it, and
 // which fields prediction compares (flag 0x100 marks a networked one).
 #include "client/entry/c_baseentity.h"
-#include "server/entity/datadesc.h"
+#include "client/entry/c_descfield.h"
 
 namespace
 {
-constexpr uint16_t kNetworked = 0x100;
-constexpr uint16_t kNoErrorCheck = 0x400;
-constexpr uint16_t kModelIndex = 0x800;
-
-fielddesc_t Field(fieldtype_t type, const char* name, int offset, int count, uint16_t flags, int bytes,
-				  float tolerance = 0.0f)
-{
-	fielddesc_t field{};
-	field.fieldType = type;
-	field.fieldName = name;
-	field.fieldOffset = offset;
-	field.fieldSize = static_cast<int16_t>(count);
-	field.flags = flags;
-	field.fieldSizeInBytes = bytes;
-	field.fieldTolerance = tolerance;
-	return field;
-}
+constexpr uint16_t kNetworked = FTYPEDESC_NETWORKED;
+constexpr uint16_t kNoErrorCheck = FTYPEDESC_NOERRORCHECK;
+constexpr uint16_t kModelIndex = FTYPEDESC_MODELINDEX;
 } // namespace
 
 struct CBaseEntityDescTables
 {
 #define FIELD_OF(type, name, flags, ...)                                                                               \
-	Field(type, #name, static_cast<int>(offsetof(C_BaseEntity, name)), 1, flags,                                       \
+	DescField(type, #name, static_cast<int>(offsetof(C_BaseEntity, name)), 1, flags,                                       \
 		  static_cast<int>(sizeof(static_cast<C_BaseEntity*>(nullptr)->name)), ##__VA_ARGS__)
 
 	static datadesc_t* Prediction()
@@ -76,7 +62,7 @@ struct CBaseEntityDescTables
 			FIELD_OF(FIELD_STRING, m_ModelName, FDESC_SAVE),
 			FIELD_OF(FIELD_POSITION_VECTOR, m_vecAbsOrigin, FDESC_SAVE),
 			FIELD_OF(FIELD_VECTOR, m_angAbsRotation, FDESC_SAVE),
-			Field(FIELD_FLOAT, "m_matCoordinateFrame", static_cast<int>(offsetof(C_BaseEntity, m_matCoordinateFrame)),
+			DescField(FIELD_FLOAT, "m_matCoordinateFrame", static_cast<int>(offsetof(C_BaseEntity, m_matCoordinateFrame)),
 				  12, FDESC_SAVE, static_cast<int>(sizeof(matrix3x4_t))),
 			FIELD_OF(FIELD_INTEGER, m_fFlags, FDESC_SAVE),
 		};

@@ -22,6 +22,7 @@ public:
 	static constexpr int UNLIMITED_AMMO_COUNT = 999;
 
 	static const char* ClassName() { return "C_BaseCombatCharacter"; }
+	datadesc_t* GetPredictionDescMap() override;
 	bool IsBaseCombatCharacter() const { return true; }
 	C_BaseCombatCharacter* MyCombatCharacterPointer() { return this; }
 	int BloodColor() const { return m_bloodColor; }

@@ -31,6 +31,9 @@ public:
 	static C_BasePlayer* GetLocalPlayer() { return s_pLocalPlayer; }
 	bool IsLocalPlayer() const { return s_pLocalPlayer == this; }
 
+	// The fields prediction keeps and compares, the player's and its two records'.
+	datadesc_t* GetPredictionDescMap() override;
+
 	// --- network updates ---
 	void OnPreDataChanged(DataUpdateType_t updateType) override;
 	void OnDataChanged(DataUpdateType_t updateType) override;

@@ -4,6 +4,7 @@
 
 #include "brodel1/convar/convar.h"
 #include "client/entry/cdll_engine.h"
+#include "client/entry/cdll_util.h"
 #include "client/player/c_baseplayer.h"
 #include "platform/engine/cdll_int.h"
 
@@ -12,6 +13,9 @@ ConVar zoom_sensitivity_ratio("zoom_sensitivity_ratio", "1.0", 0,
 							  "Additional mouse sensitivity scale factor applied when FOV is zoomed in.");
 
 C_BasePlayer* C_BasePlayer::s_pLocalPlayer = nullptr;
+
+// The map's "player" is the client's player too.
+LINK_ENTITY_TO_CLASS(player, C_BasePlayer);
 
 EXTERN_RECV_TABLE(DT_BaseCombatCharacter);
 

@@ -18,10 +18,12 @@
 #include "platform/host/host_clients.h"
 #include "platform/host/host_console.h"
 #include "platform/host/qvhost.h"
+#include "server/entity/datadesc.h"
 #include "shared/ammodef.h"
 #include "shared/playerdefs.h"
 
 EXTERN_RECV_TABLE(DT_Local);
+extern ConVar sv_gravity;
 
 namespace
 {
@@ -67,27 +69,30 @@ void CheckLocalPlayerData()
 	const int defaultFov = std::stoi(host.Clients().Value(1, 1, "localdata.m_Local.m_iDefaultFOV"));
 	EXPECT_GT(defaultFov, 0);
 
-	const struct
+	struct Row
 	{
 		const char* what;
 		double client;
 		double expected;
-	} cases[] = {
-		{"health", player->m_iHealth, 100},
-		{"move type", player->GetMoveType(), MOVETYPE_WALK},
-		{"dead", player->pl.deadflag, 0},
-		{"camera zone", player->GetCameraZone(), std::stoi(host.Clients().Value(1, 1, "m_intCameraZone"))},
-		{"on ground", (player->GetFlags() & FL_ONGROUND) != 0, 1},
-		{"ducking flag", (player->GetFlags() & FL_DUCKING) != 0, 1},
-		{"ducked", player->m_Local.m_bDucked, 1},
-		{"step size", player->m_Local.m_flStepSize, 18},
-		{"auto movement", player->m_Local.m_bAllowAutoMovement, 1},
-		{"default fov", player->m_Local.m_iDefaultFOV, defaultFov},
-		{"default_fov follows it", default_fov_value(), defaultFov},
-		{"no fog far clip", player->m_Local.m_fog.farz, -1},
-		{"no 3D sky", player->m_Local.m_skybox3d.area, 255},
-		{"water level", player->GetWaterLevel(), 0},
-		{"lagged movement", player->m_flLaggedMovementValue, 1},
+	};
+	// Built through a function: the values are of every arithmetic type.
+	auto row = [](const char* what, double client, double expected) { return Row{what, client, expected}; };
+	const Row cases[] = {
+		row("health", player->m_iHealth, 100),
+		row("move type", player->GetMoveType(), MOVETYPE_WALK),
+		row("dead", player->pl.deadflag, 0),
+		row("camera zone", player->GetCameraZone(), std::stoi(host.Clients().Value(1, 1, "m_intCameraZone"))),
+		row("on ground", (player->GetFlags() & FL_ONGROUND) != 0, 1),
+		row("ducking flag", (player->GetFlags() & FL_DUCKING) != 0, 1),
+		row("ducked", player->m_Local.m_bDucked, 1),
+		row("step size", player->m_Local.m_flStepSize, 18),
+		row("auto movement", player->m_Local.m_bAllowAutoMovement, 1),
+		row("default fov", player->m_Local.m_iDefaultFOV, defaultFov),
+		row("default_fov follows it", default_fov_value(), defaultFov),
+		row("no fog far clip", player->m_Local.m_fog.farz, -1),
+		row("no 3D sky", player->m_Local.m_skybox3d.area, 255),
+		row("water level", player->GetWaterLevel(), 0),
+		row("lagged movement", player->m_flLaggedMovementValue, 1),
 	};
 	for (const auto& c : cases)
 		EXPECT_NEAR(c.client, c.expected, 0.01) << c.what;
@@ -120,6 +125,43 @@ TEST(ClientPlayerData, AFieldOfViewChangeBlendsFromTheViewInEffectAndANewDefault
 	local.m_flFOVRate = 0.5f;
 	Receive(local, "m_iDefaultFOV", 90);
 	EXPECT_EQ(local.m_flFOVRate, 0.5f) << "the same default again changes nothing";
+}
+
+TEST(ClientPlayerData, PredictionComparesThePlayersNetworkedFieldsDownToItsRecords)
+{
+	C_BasePlayer* player = new C_BasePlayer;
+	datadesc_t* map = player->GetPredictionDescMap();
+	ASSERT_STREQ(map->dataClassName, "C_BasePlayer");
+	ASSERT_NE(map->baseMap, nullptr);
+	EXPECT_STREQ(map->baseMap->dataClassName, "C_BaseCombatCharacter");
+	EXPECT_STREQ(map->baseMap->baseMap->dataClassName, "C_BaseEntity");
+	const fielddesc_t& local = map->dataDesc[0];
+	EXPECT_EQ(local.fieldType, FIELD_EMBEDDED);
+	ASSERT_NE(local.td, nullptr);
+	int networked = 0, kept = 0;
+	for (int i = 0; i < local.td->dataNumFields; ++i)
+		(local.td->dataDesc[i].flags & 0x100 ? networked : kept) += 1;
+	EXPECT_EQ(networked, 17);
+	EXPECT_EQ(kept, 2) << "the step side and the old buttons are only carried";
+	const fielddesc_t& ammo = map->baseMap->dataDesc[0];
+	EXPECT_STREQ(ammo.fieldName, "m_iAmmo");
+	EXPECT_EQ(ammo.fieldSize, 32);
+	EXPECT_EQ(map->baseMap->dataDesc[3].fieldSize, 48) << "the carried weapons";
+	delete player;
+}
+
+TEST(ClientPlayerData, ReplicatedSettingsKeepTheServersValues)
+{
+	ClientTestHost();
+	// Both libraries declare "sv_gravity"; the server registers first and its default stands
+	// for the client's movement too.
+	ConVar* registered = cvar->FindVar("sv_gravity");
+	ASSERT_NE(registered, nullptr);
+	EXPECT_STREQ(registered->DefaultText(), "600");
+	EXPECT_EQ(sv_gravity.GetFloat(), 600.0f) << "the client's movement reads the one value";
+	ConVar* developer = cvar->FindVar("developer");
+	ASSERT_NE(developer, nullptr);
+	EXPECT_STREQ(developer->GetHelpText(), "Set developer message level") << "the host's own";
 }
 
 TEST(ClientPlayerData, FieldOfViewRatio)

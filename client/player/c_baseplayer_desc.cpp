@@ -1,0 +1,109 @@
+// What prediction keeps of a combat character and of the player: the fields it
+// compares with what arrives (networked) and the ones it only carries along.
+#include <cstddef>
+
+#include "client/entry/c_descfield.h"
+#include "client/player/c_baseplayer.h"
+
+namespace
+{
+constexpr uint16_t kNetworked = FTYPEDESC_NETWORKED;
+constexpr uint16_t kPredicted = 0;
+} // namespace
+
+// The tables read private and inherited members; the layouts are the classes' own.
+struct CPlayerDataAccess;
+_Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"")
+
+	datadesc_t* C_BaseCombatCharacter::GetPredictionDescMap()
+{
+	static fielddesc_t fields[] = {
+		DESC_ARRAY(C_BaseCombatCharacter, FIELD_INTEGER, m_iAmmo, kNetworked),
+		DESC_FIELD(C_BaseCombatCharacter, FIELD_FLOAT, m_flNextAttack, kNetworked),
+		DESC_FIELD(C_BaseCombatCharacter, FIELD_EHANDLE, m_hActiveWeapon, kNetworked),
+		DESC_ARRAY(C_BaseCombatCharacter, FIELD_EHANDLE, m_hMyWeapons, kNetworked),
+	};
+	static datadesc_t map = {fields,
+							 static_cast<int32_t>(sizeof(fields) / sizeof(fields[0])),
+							 "C_BaseCombatCharacter",
+							 C_BaseAnimating::GetPredictionDescMap(),
+							 0,
+							 0,
+							 0};
+	return &map;
+}
+
+namespace
+{
+datadesc_t* LocalDataPredictionMap()
+{
+	static fielddesc_t fields[] = {
+		DESC_FIELD(CPlayerLocalData, FIELD_INTEGER, m_iHideHUD, kNetworked),
+		DESC_FIELD(CPlayerLocalData, FIELD_INTEGER, m_iFOV, kNetworked),
+		DESC_FIELD(CPlayerLocalData, FIELD_VECTOR, m_vecPunchAngle, kNetworked),
+		DESC_FIELD(CPlayerLocalData, FIELD_VECTOR, m_vecPunchAngleVel, kNetworked),
+		DESC_FIELD(CPlayerLocalData, FIELD_BOOLEAN, m_bDrawViewmodel, kNetworked),
+		DESC_FIELD(CPlayerLocalData, FIELD_BOOLEAN, m_bWearingSuit, kNetworked),
+		DESC_FIELD(CPlayerLocalData, FIELD_BOOLEAN, m_bPoisoned, kNetworked),
+		DESC_FIELD(CPlayerLocalData, FIELD_BOOLEAN, m_bAllowAutoMovement, kNetworked),
+		DESC_FIELD(CPlayerLocalData, FIELD_BOOLEAN, m_bDucked, kNetworked),
+		DESC_FIELD(CPlayerLocalData, FIELD_BOOLEAN, m_bDucking, kNetworked),
+		DESC_FIELD(CPlayerLocalData, FIELD_BOOLEAN, m_bInDuckJump, kNetworked),
+		DESC_FIELD(CPlayerLocalData, FIELD_FLOAT, m_flDucktime, kNetworked),
+		DESC_FIELD(CPlayerLocalData, FIELD_FLOAT, m_flDuckJumpTime, kNetworked),
+		DESC_FIELD(CPlayerLocalData, FIELD_FLOAT, m_flJumpTime, kNetworked),
+		DESC_FIELD(CPlayerLocalData, FIELD_FLOAT, m_flFallVelocity, kNetworked),
+		DESC_FIELD(CPlayerLocalData, FIELD_VECTOR, m_vecClientBaseVelocity, kNetworked),
+		DESC_FIELD(CPlayerLocalData, FIELD_FLOAT, m_flStepSize, kNetworked),
+		DESC_FIELD(CPlayerLocalData, FIELD_INTEGER, m_nStepside, kPredicted),
+		DESC_FIELD(CPlayerLocalData, FIELD_INTEGER, m_nOldButtons, kPredicted),
+	};
+	static datadesc_t map = {
+		fields, static_cast<int32_t>(sizeof(fields) / sizeof(fields[0])), "CPlayerLocalData", nullptr, 0, 0, 0};
+	return &map;
+}
+
+datadesc_t* PlayerStatePredictionMap()
+{
+	static fielddesc_t fields[] = {DESC_FIELD(CPlayerState, FIELD_CHARACTER, deadflag, kNetworked)};
+	static datadesc_t map = {fields, 1, "CPlayerState", nullptr, 0, 0, 0};
+	return &map;
+}
+} // namespace
+
+datadesc_t* C_BasePlayer::GetPredictionDescMap()
+{
+	static fielddesc_t fields[] = {
+		DescField(FIELD_EMBEDDED, "m_Local", static_cast<int>(offsetof(C_BasePlayer, m_Local)), 1, 0,
+				  static_cast<int>(sizeof(CPlayerLocalData)), 0.0f, LocalDataPredictionMap()),
+		DescField(FIELD_EMBEDDED, "pl", static_cast<int>(offsetof(C_BasePlayer, pl)), 1, 0,
+				  static_cast<int>(sizeof(CPlayerState)), 0.0f, PlayerStatePredictionMap()),
+		DESC_FIELD(C_BasePlayer, FIELD_EHANDLE, m_hVehicle, kNetworked),
+		DESC_FIELD(C_BasePlayer, FIELD_FLOAT, m_flMaxspeed, kNetworked),
+		DESC_FIELD(C_BasePlayer, FIELD_INTEGER, m_iHealth, kNetworked),
+		DESC_FIELD(C_BasePlayer, FIELD_INTEGER, m_intCameraZone, kNetworked),
+		DESC_FIELD(C_BasePlayer, FIELD_CHARACTER, m_fOnTarget, kNetworked),
+		DESC_FIELD(C_BasePlayer, FIELD_INTEGER, m_nNextThinkTick, kNetworked),
+		DESC_FIELD(C_BasePlayer, FIELD_INTEGER, m_lifeState, kNetworked),
+		DESC_FIELD(C_BasePlayer, FIELD_INTEGER, m_nWaterLevel, kNetworked),
+		DESC_FIELD(C_BasePlayer, FIELD_VECTOR, m_vecBaseVelocity, kNetworked),
+		DESC_FIELD(C_BasePlayer, FIELD_EHANDLE, m_hLastWeapon, kNetworked),
+		DESC_FIELD(C_BasePlayer, FIELD_INTEGER, m_nTickBase, kNetworked),
+		DESC_FIELD(C_BasePlayer, FIELD_EHANDLE, m_hGroundEntity, kNetworked),
+		DESC_ARRAY(C_BasePlayer, FIELD_EHANDLE, m_hViewModel, kNetworked),
+		DESC_FIELD(C_BasePlayer, FIELD_FLOAT, m_flWaterJumpTime, kPredicted),
+		DESC_FIELD(C_BasePlayer, FIELD_FLOAT, m_flStepSoundTime, kPredicted),
+		DESC_FIELD(C_BasePlayer, FIELD_FLOAT, m_flSwimSoundTime, kPredicted),
+		DESC_FIELD(C_BasePlayer, FIELD_VECTOR, m_vecLadderNormal, kPredicted),
+	};
+	static datadesc_t map = {fields,
+							 static_cast<int32_t>(sizeof(fields) / sizeof(fields[0])),
+							 "C_BasePlayer",
+							 C_BaseCombatCharacter::GetPredictionDescMap(),
+							 0,
+							 0,
+							 0};
+	return &map;
+}
+
+_Pragma("GCC diagnostic pop")
