@@ -9,6 +9,7 @@
 #include "platform/engine/dt_send.h"
 #include "platform/engine/eiface.h"
 #include "platform/host/host_clients.h"
+#include "platform/host/host_gameevents.h"
 #include "platform/host/host_savefile.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
@@ -249,5 +250,47 @@ TEST_F(PlayerDataTest, ASavedPlayerComesBackWithItsState)
 	EXPECT_FLOAT_EQ(back->GetLocalAngles().z, 0.0f);
 	EXPECT_TRUE(back->m_Local.m_bDucked);
 	EXPECT_GE(back->GetAbsOrigin().z, floor.z);
+}
+} // namespace
+
+namespace
+{
+// Remembers the user ids of the spawns it hears of.
+struct SpawnListener : IGameEventListener2
+{
+	void FireGameEvent(IGameEvent* event) override { userIds.push_back(event->GetInt("userid")); }
+	std::vector<int> userIds;
+};
+
+TEST_F(PlayerDataTest, SpawnAnnouncesThePlayerAndResetsItsHud)
+{
+	SpawnListener spawns;
+	ClientsTestHost().GameEvents().AddListener(&spawns, "player_spawn", true);
+	CBasePlayer* player = Connect(1);
+	ClientsTestHost().GameEvents().RemoveListener(&spawns);
+	ASSERT_NE(player, nullptr);
+	EXPECT_EQ(spawns.userIds, std::vector<int>{player->GetUserID()});
+	EXPECT_EQ(player->m_iTrain, TRAIN_NEW);
+	EXPECT_TRUE(player->m_fInitHUD);
+	EXPECT_EQ(player->GetMaxHealth(), 100);
+	EXPECT_EQ(player->GetFlags() & (FL_CLIENT | FL_AIMTARGET), FL_CLIENT | FL_AIMTARGET);
+
+	player->UpdateClientData();
+	std::vector<std::string> names;
+	for (const HostUserMessage& m : Clients().Messages())
+		names.push_back(m.name);
+	EXPECT_EQ(names, (std::vector<std::string>{"ResetHUD", "Battery", "Train"}));
+	EXPECT_FALSE(player->m_fInitHUD);
+	EXPECT_TRUE(player->m_fGameHUDInitialized);
+
+	// A player locked by a scripted sequence is locked again by its next spawn.
+	player->LockPlayerInPlace();
+	player->Spawn();
+	EXPECT_EQ(player->m_iPlayerLocked, 1);
+	EXPECT_TRUE(player->GetFlags() & FL_FROZEN);
+	EXPECT_EQ(player->GetMoveType(), MOVETYPE_NONE);
+	player->UnlockPlayer();
+	EXPECT_FALSE(player->GetFlags() & FL_FROZEN);
+	EXPECT_EQ(player->GetMoveType(), MOVETYPE_WALK);
 }
 } // namespace
