@@ -13,6 +13,7 @@
 #include "server/ai/activities.h"
 #include "server/ai/activity_saveops.h"
 #include "server/entity/variant.h"
+#include "server/ai/ai_basenpc_timing.h"
 #include "server/ai/ai_schedule.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util.h"
@@ -361,7 +362,9 @@ void CAI_BaseNPC::NPCThink()
 				RunAI();
 				ranAI = true;
 			}
-			StudioFrameAdvance();
+			RunAnimationStep();
+			PerformMovementStep();
+			PostMovement();
 			m_flSimulationTime = Now();
 		}
 	}
@@ -478,10 +481,18 @@ bool CAI_BaseNPC::CanRunAI()
 
 void CAI_BaseNPC::RunAI()
 {
+	const double start = Plat_FloatTime();
 	GatherConditions();
+	const double gathered = Plat_FloatTime();
 	m_IdealNPCState = SelectIdealState();
+	const double selected = Plat_FloatTime();
 	MaintainSchedule();
+	const double maintained = Plat_FloatTime();
 	ClearTransientConditions();
+	g_AIPhaseTimes.gather = gathered - start;
+	g_AIPhaseTimes.preSchedule = selected - gathered;
+	g_AIPhaseTimes.maintain = maintained - selected;
+	g_AIPhaseTimes.runAI = Plat_FloatTime() - start;
 }
 
 // --- conditions ---------------------------------------------------------------------------------
@@ -724,6 +735,7 @@ bool IsScheduleValid(CAI_BaseNPC* npc, CAI_Schedule* schedule, const CAI_Schedul
 
 void CAI_BaseNPC::MaintainSchedule()
 {
+	g_AITaskTimings.clear();
 	bool stop = false;
 	for (int pass = 0; pass < kMaxPasses && !stop; ++pass)
 	{
@@ -797,7 +809,9 @@ void CAI_BaseNPC::MaintainSchedule()
 			m_ScheduleState.taskFailureCode = NO_TASK_FAILURE;
 			m_ScheduleState.taskFailureText = nullptr;
 			m_ScheduleState.timeCurTaskStarted = Now();
+			const double startedAt = Plat_FloatTime();
 			StartTask(task);
+			g_AITaskTimings.push_back({TaskName(task->iTask), 0.0, Plat_FloatTime() - startedAt, 0.0});
 		}
 
 		MaintainActivity();
@@ -811,7 +825,13 @@ void CAI_BaseNPC::MaintainSchedule()
 		for (int run = 0; run < kMaxTaskRuns; ++run)
 		{
 			if (const Task_t* task = GetTask())
+			{
+				const double runAt = Plat_FloatTime();
 				RunTask(task);
+				if (g_AITaskTimings.empty() || g_AITaskTimings.back().name != TaskName(task->iTask))
+					g_AITaskTimings.push_back({TaskName(task->iTask), 0.0, 0.0, 0.0});
+				g_AITaskTimings.back().run += Plat_FloatTime() - runAt;
+			}
 			if (m_ScheduleState.iTaskInterrupt == 0 || TaskIsComplete() || HasCondition(COND_TASK_FAILED))
 				break;
 		}
@@ -834,6 +854,7 @@ void CAI_BaseNPC::SetActivity(int activity)
 		ResetSequence(sequence);
 		SetCycle(0.0f);
 	}
+	m_nIdealSequence = sequence >= 0 ? sequence : GetSequence();
 	m_Activity = activity;
 	m_IdealActivity = activity;
 }

@@ -172,6 +172,7 @@ enum
 {
 	bits_CAP_MOVE_FLY = 0x4,
 	bits_CAP_USE_WEAPONS = 0x200000,
+	bits_CAP_TURN_HEAD = 0x800000,
 	bits_CAP_USE_SHOT_REGULATOR = 0x1000000,
 	bits_CAP_AIM_GUN = 0x20000000,
 };
@@ -251,6 +252,30 @@ public:
 	virtual void ForceStopMoving();
 	void PlayerPushing(CBaseEntity* player);
 	void NotifyPushedFriends(const Vector& direction, const Vector& point);
+
+	// --- aim, animation and movement steps, reports -----------------------------------------------
+	virtual void SetAim();
+	virtual void SetAimDirection(const Vector& direction);
+	virtual void RelaxAim();
+	bool FInAimCone(const Vector& point) override;
+	Vector HeadDirection2D() override;
+	Vector HeadDirection3D() override;
+	Vector EyeDirection2D() override { return HeadDirection2D(); }
+	Vector EyeDirection3D() override { return HeadDirection3D(); }
+	virtual bool IsFacingPoint(const Vector& point);
+	virtual CBaseEntity* UpdateEyeLookTarget();
+	bool IsSequenceFinished() override;
+	void RunAnimationStep();
+	void PerformMovementStep();
+	void PostMovement();
+	virtual void UpdateHeadControl(float interval) {}
+	virtual void ReportAIState();
+	bool ReportOverThinkLimit(float milliseconds) override;
+	// Debug lines that name the NPC: printed when selected, or always with flag 0x1.
+	void DebugNPCMsg(int flags, const char* format, ...);
+	void DebugNPCMsgIfSelected(const char* format, ...);
+	// The tasks timed during the last schedule step: select, start and run in seconds.
+	static void ReportTaskTimings();
 
 	// --- developer orders ------------------------------------------------------------------------------
 	void ToggleFreeze();
@@ -507,6 +532,10 @@ protected:
 	CAI_ScheduleBits m_ConditionsPreIgnore;
 	bool m_bRefindPathAfterRestore = false;
 	EHANDLE m_hEnemyOccluder;
+	float m_flHeadYaw = 0.0f;
+	float m_flHeadPitch = 0.0f;
+	float m_flNextEyeLookTime = 0.0f;
+	EHANDLE m_hEyeLookTarget;
 	float m_flCheckOnGroundTime = 0.0f;
 	bool m_bConditionsGathered = false;
 	int m_afMemory = 0;

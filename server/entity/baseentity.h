@@ -258,6 +258,8 @@ public:
 	virtual void GetGroundVelocityToApply(Vector& velocity) { velocity.Init(0, 0, 0); }
 	// One step of a custom mover (move type 11); nothing in the base.
 	virtual void SimulateCustomMove(Vector& origin, Vector& velocity, QAngle& angles, QAngle& angularVelocity) {}
+	// A think that ran over the limit: an entity that reports it itself answers true.
+	virtual bool ReportOverThinkLimit(float milliseconds) { return false; }
 
 	// --- lifecycle (baseentity.cpp) ----------------------------------------------
 	static CBaseEntity* Create(const char* className, const Vector& origin, const QAngle& angles,

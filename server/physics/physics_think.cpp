@@ -222,9 +222,9 @@ void CBaseEntity::PhysicsDispatchThink(BASEPTR func)
 	}
 	if (limit != 0.0f && engine)
 	{
-		// NPCs report their over-limit thinks themselves once the AI base exists.
+		// NPCs report their over-limit thinks themselves, with the phase that was slow.
 		float elapsed = (engine->Time() - start) * 1000.0f;
-		if (elapsed > limit)
+		if (elapsed > limit && !ReportOverThinkLimit(elapsed))
 			Msg("%s(%s) thinking for %.02f ms!!!\n", GetClassname(), "CBaseEntity", elapsed);
 	}
 }
