@@ -397,6 +397,8 @@ public:
 	virtual int TranslateSchedule(int scheduleType);
 	virtual void OnScheduleChange();
 	virtual void OnStartSchedule(int scheduleType) {}
+	// Conditions the running schedule adds to its interrupts; none in the base.
+	virtual void AddCustomInterruptConditions() {}
 	virtual void OnStateChange(NPC_STATE oldState, NPC_STATE newState) {}
 	virtual void StartTask(const Task_t* task);
 	virtual void RunTask(const Task_t* task);

@@ -26,8 +26,9 @@ namespace
 float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
 constexpr int kMoveButtons = 0x618; // forward, back, move left, move right
 constexpr int kDispositionLike = 3;
-ConVar ai_debug_nav("ai_debug_nav", "0");
 } // namespace
+
+extern ConVar ai_debug_nav;
 
 int CAI_BaseNPC::CanPlayScriptedSequence(bool disregardState, int interruptLevel)
 {

@@ -1,0 +1,181 @@
+#include "server/ai/ai_basehumanoid.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <string>
+
+#include "brodel1/convar/convar.h"
+#include "brodel1/math/collision.h"
+#include "platform/engine/globalvars.h"
+#include "platform/engine/ivphysics.h"
+#include "server/ai/activities.h"
+#include "server/ai/ai_schedule.h"
+#include "server/ai_navigation/ai_motor.h"
+#include "server/ai_navigation/ai_navigator.h"
+#include "server/animation/basecombatweapon.h"
+#include "server/entity/collisionproperty.h"
+#include "server/entity/entitytypes.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/takedamageinfo.h"
+#include "server/entry/util.h"
+#include "server/physics/props_door.h"
+
+int CAI_BaseHumanoid::g_interactionBarnacleVictimDangle = -1;
+int CAI_BaseHumanoid::g_interactionBarnacleVictimReleased = -1;
+
+extern ConVar ai_debug_nav;
+
+namespace
+{
+float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+} // namespace
+
+bool CAI_BaseHumanoid::HandleInteraction(int interactionType, void* data, CBaseCombatCharacter* sourceEntity)
+{
+	if (interactionType != -1 && interactionType == g_interactionBarnacleVictimDangle)
+	{
+		ClearSchedule();
+		return true;
+	}
+	if (interactionType != -1 && interactionType == g_interactionBarnacleVictimReleased)
+	{
+		UTIL_Remove(this);
+		return true;
+	}
+	return BaseClass::HandleInteraction(interactionType, data, sourceEntity);
+}
+
+void CAI_BaseHumanoid::AddCustomInterruptConditions()
+{
+	BaseClass::AddCustomInterruptConditions();
+	if ((CapabilitiesGet() & bits_CAP_USE_SHOT_REGULATOR) && m_ShotRegulator.IsInRestInterval())
+		m_CustomInterruptConditions.Clear(GetClassScheduleIdSpace()->ConditionLocalToGlobal(COND_CAN_RANGE_ATTACK1) -
+										  AI_GLOBAL_BASE);
+}
+
+void CAI_BaseHumanoid::StartTask(const Task_t* task)
+{
+	if (task->iTask == TASK_RANGE_ATTACK1)
+		StartTaskRangeAttack1(task);
+	else
+		BaseClass::StartTask(task);
+}
+
+void CAI_BaseHumanoid::RunTask(const Task_t* task)
+{
+	if (task->iTask == TASK_RANGE_ATTACK1)
+		RunTaskRangeAttack1(task);
+	else
+		BaseClass::RunTask(task);
+}
+
+void CAI_BaseHumanoid::StartTaskRangeAttack1(const Task_t* task)
+{
+	if (!(CapabilitiesGet() & bits_CAP_USE_SHOT_REGULATOR))
+	{
+		BaseClass::StartTask(task);
+		return;
+	}
+	if (m_ShotRegulator.IsInRestInterval())
+	{
+		TaskFail(FAIL_NO_SHOOT);
+	}
+	else if (m_ShotRegulator.NextShotTime() <= Now())
+	{
+		OnRangeAttack1();
+		m_Activity = ACT_RESET;
+		SetIdealActivity(ACT_RANGE_ATTACK1);
+	}
+	else
+	{
+		m_Activity = ACT_RESET;
+		SetIdealActivity(ACT_IDLE_ANGRY);
+	}
+}
+
+void CAI_BaseHumanoid::RunTaskRangeAttack1(const Task_t* task)
+{
+	if (!(CapabilitiesGet() & bits_CAP_USE_SHOT_REGULATOR))
+	{
+		BaseClass::RunTask(task);
+		return;
+	}
+	m_pMotor->UpdateYaw();
+	const Vector lkp = GetEnemyLKP();
+	if (lkp != Vector(0, 0, 0))
+	{
+		if ((CapabilitiesGet() & bits_CAP_AIM_GUN) && FInAimCone(lkp))
+			m_pMotor->SetIdealYaw(m_pMotor->GetIdealYaw());
+		else
+			m_pMotor->SetIdealYawToTarget(lkp, -2.0f);
+	}
+	if (IsSequenceFinished())
+	{
+		if (m_ShotRegulator.IsInRestInterval())
+			TaskComplete();
+		else if (m_ShotRegulator.NextShotTime() <= Now())
+		{
+			OnRangeAttack1();
+			m_Activity = ACT_RESET;
+			SetIdealActivity(ACT_RANGE_ATTACK1);
+		}
+	}
+}
+
+void CAI_BaseHumanoid::PickupWeaponHook()
+{
+	CBaseCombatWeapon* weapon = GetActiveWeapon();
+	if (!weapon)
+		return;
+	if (weapon->m_iPrimaryAmmoType >= 0)
+	{
+		const bool hasPrimary = weapon->UsesClipsForAmmo1() ? weapon->m_iClip1 > 0 : weapon->m_iPrimaryAmmoCount > 0;
+		if (!hasPrimary)
+			SetCondition(COND_NO_PRIMARY_AMMO);
+		else if (weapon->UsesClipsForAmmo1() && weapon->m_iClip1 < weapon->GetMaxClip1() / 4 + 1)
+			SetCondition(COND_LOW_PRIMARY_AMMO);
+	}
+	const bool hasSecondary = weapon->UsesClipsForAmmo2() ? weapon->m_iClip2 > 0 : weapon->m_iSecondaryAmmoCount > 0;
+	if (!hasSecondary && weapon->UsesClipsForAmmo2())
+		SetCondition(COND_NO_SECONDARY_AMMO);
+}
+
+void CAI_BaseHumanoid::TraceAttack(const CTakeDamageInfo& info, const Vector& direction, TraceResult* trace)
+{
+	CBaseEntity* attacker = info.GetAttacker();
+	// The enemy memory's record of the attacker comes with the senses; until then no attacker is remembered.
+	if (trace && trace->hitgroup == 1 && attacker && attacker->IsPlayer() && attacker != GetEnemy() && !m_bInAScript &&
+		(attacker->GetAbsOrigin() - GetAbsOrigin()).Length() <= 360.0f)
+	{
+		CTakeDamageInfo lethal = info;
+		lethal.SetDamage(static_cast<float>(GetHealth()));
+		BaseClass::TraceAttack(lethal, direction, trace);
+		return;
+	}
+	BaseClass::TraceAttack(info, direction, trace);
+}
+
+bool CAI_BaseHumanoid::OnMoveBlocked(AIMoveResult_t* result)
+{
+	CBaseEntity* blocker = m_pNavigator->GetBlockingEntity();
+	if ((result && *result == AIMR_BLOCKED_NPC) || !blocker || blocker->IsNPC())
+		return false;
+	const bool scripted = IsCurSchedule(SCHED_SCRIPTED_WALK, false) || IsCurSchedule(SCHED_SCRIPTED_RUN, false) ||
+						  IsCurSchedule(SCHED_SCRIPTED_CUSTOM_MOVE, false) || IsCurSchedule(SCHED_SCENE_GENERIC, false);
+	const float allowance = scripted ? 40.0f : 0.0f;
+	IPhysicsObject* physics = blocker->VPhysicsGetObject();
+	if (blocker->GetMoveType() != MOVETYPE_VPHYSICS || blocker == GetGroundEntity() ||
+		Now() <= blocker->m_flNavIgnoreUntilTime || dynamic_cast<CBasePropDoor*>(blocker) || !physics ||
+		!physics->IsMoveable())
+		return false;
+	const Vector size = blocker->CollisionProp()->OBBMaxs() - blocker->CollisionProp()->OBBMins();
+	const int shortSides = (size.x <= 30.0f) + (size.y <= 30.0f) + (size.z <= 30.0f);
+	const bool small = size.x < 42.0f && size.y < 42.0f && size.z < 42.0f && shortSides >= 2;
+	const float mass = physics->GetMass();
+	if (mass > 35.1f + allowance && !(small && mass <= 50.1f + allowance))
+		return false;
+	if (ai_debug_nav.GetBool())
+		DebugNPCMsgIfSelected("[Nav] %s", (std::string("Setting ignore on object ") + blocker->GetDebugName()).c_str());
+	blocker->SetNavigationIgnore(2.5f);
+	return false;
+}

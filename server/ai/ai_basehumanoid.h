@@ -1,0 +1,47 @@
+#pragma once
+// Human-shaped NPCs: the ranged attack paced by the shot regulator, ammunition
+// conditions, the surprise head shot, barnacle reactions and pushing small
+// physics props out of the way.
+#include "server/ai/ai_basenpc.h"
+
+// Paces an NPC's bursts: a next shot time and a rest between bursts. Bursts and
+// rests are tuned with shooting; until then the regulator is never resting and
+// each shot may follow at once.
+class CAI_ShotRegulator
+{
+public:
+	bool IsInRestInterval() const { return m_bInRestInterval; }
+	float NextShotTime() const { return m_flNextShotTime; }
+	void SetRestInterval(bool resting) { m_bInRestInterval = resting; }
+	void SetNextShotTime(float time) { m_flNextShotTime = time; }
+	void Reset() { m_bInRestInterval = false; }
+
+private:
+	float m_flNextShotTime = 0.0f;
+	bool m_bInRestInterval = false;
+};
+
+class CAI_BaseHumanoid : public CAI_BaseNPC
+{
+public:
+	DECLARE_CLASS(CAI_BaseHumanoid, CAI_BaseNPC);
+
+	// The barnacle creature's interaction numbers: first clears the schedule, second removes the NPC.
+	static int g_interactionBarnacleVictimDangle;
+	static int g_interactionBarnacleVictimReleased;
+
+	bool HandleInteraction(int interactionType, void* data, CBaseCombatCharacter* sourceEntity) override;
+	void AddCustomInterruptConditions() override;
+	void StartTask(const Task_t* task) override;
+	void RunTask(const Task_t* task) override;
+	void StartTaskRangeAttack1(const Task_t* task);
+	void RunTaskRangeAttack1(const Task_t* task);
+	void PickupWeaponHook() override;
+	void TraceAttack(const CTakeDamageInfo& info, const Vector& direction, TraceResult* trace) override;
+	bool OnMoveBlocked(AIMoveResult_t* result) override;
+
+	CAI_ShotRegulator& GetShotRegulator() { return m_ShotRegulator; }
+
+protected:
+	CAI_ShotRegulator m_ShotRegulator;
+};
