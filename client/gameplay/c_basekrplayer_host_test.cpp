@@ -107,6 +107,16 @@ protected:
 	Vector m_origin;
 };
 
+TEST_F(KRPlayerTest, TheGamesPlayerArrivesAsTheBaseGamesClientPlayer)
+{
+	auto* local = dynamic_cast<C_BaseKRPlayer*>(C_BasePlayer::GetLocalPlayer());
+	ASSERT_NE(local, nullptr);
+	EXPECT_STREQ(local->GetClientClass()->m_pNetworkName, "QVplayer");
+	EXPECT_FALSE(local->m_KR2Local.m_hLadder.IsValid()) << "no ladder arrives as no handle";
+	EXPECT_FALSE(local->IsSprinting());
+	EXPECT_EQ(local->GetHealth(), 100) << "the common player's fields arrive beneath";
+}
+
 TEST_F(KRPlayerTest, AStandingPlayerIsPushedSidewaysAtStrengthTwoAndAMovingOneAtSix)
 {
 	// A moving NPC 30 units to the player's left (+y); the player's right is -y.

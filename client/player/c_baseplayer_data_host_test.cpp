@@ -23,6 +23,7 @@
 #include "shared/playerdefs.h"
 
 EXTERN_RECV_TABLE(DT_Local);
+EXTERN_RECV_TABLE(DT_BasePlayer);
 extern ConVar sv_gravity;
 
 namespace
@@ -147,6 +148,22 @@ TEST(ClientPlayerData, PredictionComparesThePlayersNetworkedFieldsDownToItsRecor
 	EXPECT_STREQ(ammo.fieldName, "m_iAmmo");
 	EXPECT_EQ(ammo.fieldSize, 32);
 	EXPECT_EQ(map->baseMap->dataDesc[3].fieldSize, 48) << "the carried weapons";
+	delete player;
+}
+
+TEST(ClientPlayerData, ThePlaceNameIsReceivedWithinItsEighteenBytes)
+{
+	const RecvProp* prop = FindProp(REFERENCE_RECV_TABLE(DT_BasePlayer), "m_szLastPlaceName");
+	ASSERT_NE(prop, nullptr);
+	EXPECT_EQ(prop->m_StringBufferSize, 18);
+	C_BasePlayer* player = new C_BasePlayer;
+	const char* const longName = "The Fourth Floor Copier Room";
+	CRecvProxyData data;
+	data.m_pRecvProp = prop;
+	data.m_Value.m_Type = DPT_String;
+	data.m_Value.m_pString = longName;
+	prop->m_ProxyFn(&data, player, reinterpret_cast<char*>(player) + prop->m_Offset);
+	EXPECT_EQ(std::string(player->m_szLastPlaceName), std::string(longName, 17)) << "cut, and ended";
 	delete player;
 }
 
