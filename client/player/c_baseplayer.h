@@ -171,5 +171,4 @@ private:
 	float m_flLastSimulationTime = 0.0f;
 
 	static C_BasePlayer* s_pLocalPlayer;
-	friend struct CPlayerDataAccess;
 };

@@ -19,36 +19,33 @@ LINK_ENTITY_TO_CLASS(player, C_BasePlayer);
 
 EXTERN_RECV_TABLE(DT_BaseCombatCharacter);
 
-// The proxies reach into the player's records.
-struct CPlayerDataAccess
-{
-	// A new field of view starts its blend from the one in effect now.
-	static void RecvProxy_FOV(const CRecvProxyData* data, void* object, void* out)
-	{
-		CPlayerLocalData* local = static_cast<CPlayerLocalData*>(object);
-		const int value = data->m_Value.m_Int;
-		if (value != local->m_iFOV)
-		{
-			if (C_BasePlayer* player = C_BasePlayer::GetLocalPlayer())
-				local->m_iFOVStart = static_cast<int>(player->GetFOV());
-			else
-				local->m_iFOVStart = local->m_iFOV ? local->m_iFOV : default_fov.GetInt();
-			local->m_flFOVTime = gpGlobals ? gpGlobals->curtime : 0.0f;
-		}
-		local->m_iFOV = value;
-	}
-	// A new default makes the next change immediate.
-	static void RecvProxy_DefaultFOV(const CRecvProxyData* data, void* object, void*)
-	{
-		CPlayerLocalData* local = static_cast<CPlayerLocalData*>(object);
-		if (data->m_Value.m_Int != local->m_iDefaultFOV)
-			local->m_flFOVRate = 0.0f;
-		local->m_iDefaultFOV = data->m_Value.m_Int;
-	}
-};
-
 namespace
 {
+// A new field of view starts its blend from the one in effect now.
+void RecvProxy_FOV(const CRecvProxyData* data, void* object, void* out)
+{
+	CPlayerLocalData* local = static_cast<CPlayerLocalData*>(object);
+	const int value = data->m_Value.m_Int;
+	if (value != local->m_iFOV)
+	{
+		if (C_BasePlayer* player = C_BasePlayer::GetLocalPlayer())
+			local->m_iFOVStart = static_cast<int>(player->GetFOV());
+		else
+			local->m_iFOVStart = local->m_iFOV ? local->m_iFOV : default_fov.GetInt();
+		local->m_flFOVTime = gpGlobals ? gpGlobals->curtime : 0.0f;
+	}
+	local->m_iFOV = value;
+}
+
+// A new default makes the next change immediate.
+void RecvProxy_DefaultFOV(const CRecvProxyData* data, void* object, void*)
+{
+	CPlayerLocalData* local = static_cast<CPlayerLocalData*>(object);
+	if (data->m_Value.m_Int != local->m_iDefaultFOV)
+		local->m_flFOVRate = 0.0f;
+	local->m_iDefaultFOV = data->m_Value.m_Int;
+}
+
 // The velocity arrives one axis at a time; only a changed axis goes through the
 // setter, which keeps the absolute velocity in step.
 template <int Axis> void RecvProxy_LocalVelocityAxis(const CRecvProxyData* data, void* object, void*)
@@ -72,8 +69,8 @@ void RecvProxy_Color(const CRecvProxyData* data, void*, void* out)
 
 BEGIN_RECV_TABLE(CPlayerLocalData, DT_Local)
 RecvPropInt(RECVINFO_ARRAY(m_chAreaBits)), RecvPropArray(32, 1, "m_chAreaBits"), RecvPropInt(RECVINFO(m_iHideHUD)),
-	RecvPropInt(RECVINFO(m_iFOV), 0, CPlayerDataAccess::RecvProxy_FOV), RecvPropFloat(RECVINFO(m_flFOVRate)),
-	RecvPropInt(RECVINFO(m_iDefaultFOV), 0, CPlayerDataAccess::RecvProxy_DefaultFOV), RecvPropInt(RECVINFO(m_bDucked)),
+	RecvPropInt(RECVINFO(m_iFOV), 0, RecvProxy_FOV), RecvPropFloat(RECVINFO(m_flFOVRate)),
+	RecvPropInt(RECVINFO(m_iDefaultFOV), 0, RecvProxy_DefaultFOV), RecvPropInt(RECVINFO(m_bDucked)),
 	RecvPropInt(RECVINFO(m_bDucking)), RecvPropInt(RECVINFO(m_bInDuckJump)), RecvPropFloat(RECVINFO(m_flDucktime)),
 	RecvPropFloat(RECVINFO(m_flDuckJumpTime)), RecvPropFloat(RECVINFO(m_flJumpTime)),
 	RecvPropFloat(RECVINFO(m_flFallVelocity)), RecvPropVector(RECVINFO(m_vecClientBaseVelocity)),

@@ -11,8 +11,7 @@ constexpr uint16_t kNetworked = FTYPEDESC_NETWORKED;
 constexpr uint16_t kPredicted = 0;
 } // namespace
 
-// The tables read private and inherited members; the layouts are the classes' own.
-struct CPlayerDataAccess;
+// The tables read inherited members of classes with virtual functions.
 _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"")
 
 	datadesc_t* C_BaseCombatCharacter::GetPredictionDescMap()
