@@ -61,6 +61,8 @@ public:
 	int m_iKeyBits = 0;
 	// The mouse sensitivity a HUD element asks for; 0 leaves the console's.
 	float m_flMouseSensitivity = 0.0f;
+	// A scale of "sensitivity" that, when not 0, stands for the zoom's own scaling.
+	float m_flMouseSensitivityFactor = 0.0f;
 	int m_iFlags = 0;
 };
 

@@ -42,6 +42,8 @@ public:
 	// --- field of view ---
 	// "m_iFOV", else "default_fov".
 	virtual float GetFOV() const;
+	// The narrowest view the mouse sensitivity follows: 5 in single player, else 75.
+	virtual int GetMinFOV() const;
 	// The field of view over the default one; 1 when they agree or there is no default.
 	float GetFOVRatio() const;
 	int GetDefaultFOV() const { return m_Local.m_iDefaultFOV; }
@@ -169,6 +171,9 @@ private:
 	// A remote player's origin and simulation time at its last update, for its estimated velocity.
 	Vector m_vecLastOrigin;
 	float m_flLastSimulationTime = 0.0f;
+
+	// The HUD's mouse sensitivity for the view in effect.
+	void UpdateMouseSensitivity() const;
 
 	static C_BasePlayer* s_pLocalPlayer;
 };

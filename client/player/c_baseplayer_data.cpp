@@ -1,12 +1,15 @@
 // The player's networked data: its tables, the local player, the field of
 // view, and what each network update does.
+#include <algorithm>
 #include <cstddef>
 
 #include "brodel1/convar/convar.h"
 #include "client/entry/cdll_engine.h"
 #include "client/entry/cdll_util.h"
+#include "client/hud/hud.h"
 #include "client/player/c_baseplayer.h"
 #include "platform/engine/cdll_int.h"
+#include "platform/engine/icvar.h"
 
 ConVar default_fov("default_fov", "75", 0x4000);
 ConVar zoom_sensitivity_ratio("zoom_sensitivity_ratio", "1.0", 0,
@@ -164,6 +167,8 @@ float C_BasePlayer::GetFOV() const
 	return static_cast<float>(m_Local.m_iFOV ? m_Local.m_iFOV : default_fov.GetInt());
 }
 
+int C_BasePlayer::GetMinFOV() const { return engine && engine->GetMaxClients() == 1 ? 5 : 75; }
+
 float C_BasePlayer::GetFOVRatio() const
 {
 	const float fov = GetFOV();
@@ -197,6 +202,21 @@ void C_BasePlayer::OnDataChanged(DataUpdateType_t updateType)
 	m_nLastAmmoPickups = IsLocalPlayer() ? AmmoPickups(m_iOldAmmo, m_iAmmo, m_LastAmmoPickups, MAX_AMMO_TYPES) : 0;
 }
 
+void C_BasePlayer::UpdateMouseSensitivity() const
+{
+	// A zoomed view turns slower, by the share of the default view it shows.
+	const int fov = static_cast<int>(std::max(GetFOV(), static_cast<float>(GetMinFOV())));
+	const ConVar* sensitivity = cvar ? cvar->FindVar("sensitivity") : nullptr;
+	const float base = sensitivity ? sensitivity->GetFloat() : 0.0f;
+	if (gHUD.m_flMouseSensitivityFactor != 0.0f)
+		gHUD.m_flMouseSensitivity = gHUD.m_flMouseSensitivityFactor * base;
+	else if (fov == default_fov.GetInt() || default_fov.GetInt() == 0)
+		gHUD.m_flMouseSensitivity = 0.0f;
+	else
+		gHUD.m_flMouseSensitivity =
+			static_cast<float>(fov) / default_fov.GetFloat() * zoom_sensitivity_ratio.GetFloat() * base;
+}
+
 void C_BasePlayer::PostDataUpdate(DataUpdateType_t updateType)
 {
 	C_BaseCombatCharacter::PostDataUpdate(updateType);
@@ -205,6 +225,7 @@ void C_BasePlayer::PostDataUpdate(DataUpdateType_t updateType)
 		s_pLocalPlayer = this;
 		if (m_Local.m_iDefaultFOV > 0)
 			default_fov.SetValueInt(m_Local.m_iDefaultFOV);
+		UpdateMouseSensitivity();
 		return;
 	}
 	const float elapsed = m_flSimulationTime - m_flLastSimulationTime;

@@ -10,6 +10,7 @@
 #include "brodel1/convar/convar.h"
 #include "client/entry/cdll_engine.h"
 #include "client/entry/client_host_test_util.h"
+#include "client/hud/hud.h"
 #include "client/player/c_basecombatweapon.h"
 #include "client/player/c_baseplayer.h"
 #include "client/view/cliententitylist.h"
@@ -179,6 +180,41 @@ TEST(ClientPlayerData, ReplicatedSettingsKeepTheServersValues)
 	ConVar* developer = cvar->FindVar("developer");
 	ASSERT_NE(developer, nullptr);
 	EXPECT_STREQ(developer->GetHelpText(), "Set developer message level") << "the host's own";
+}
+
+TEST(ClientPlayerData, AZoomedViewTurnsTheMouseSlower)
+{
+	CQvHost& host = ClientTestHost();
+	ClientLevel level("movement_demo");
+	host.RunTicks(2);
+	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
+	ASSERT_NE(player, nullptr);
+	HostConsole().ExecuteLine("sensitivity 3");
+	HostConsole().ExecuteLine("zoom_sensitivity_ratio 1");
+	const int defaultFov = player->m_Local.m_iDefaultFOV;
+	ASSERT_GT(defaultFov, 30);
+	struct Case
+	{
+		int fov;
+		float factor;
+		float sensitivity;
+	};
+	const Case cases[] = {
+		{0, 0.0f, 0.0f},                                           // the default view leaves the console's
+		{30, 0.0f, 30.0f / static_cast<float>(defaultFov) * 3.0f}, // zoomed in
+		{2, 0.0f, 5.0f / static_cast<float>(defaultFov) * 3.0f},   // never below the narrowest view
+		{30, 0.5f, 1.5f},                                          // the HUD's factor stands for the zoom
+	};
+	for (const Case& c : cases)
+	{
+		player->m_Local.m_iFOV = c.fov;
+		gHUD.m_flMouseSensitivityFactor = c.factor;
+		player->PostDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
+		EXPECT_FLOAT_EQ(gHUD.m_flMouseSensitivity, c.sensitivity) << c.fov << " " << c.factor;
+	}
+	player->m_Local.m_iFOV = 0;
+	gHUD.m_flMouseSensitivityFactor = 0.0f;
+	player->PostDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
 }
 
 TEST(ClientPlayerData, FieldOfViewRatio)
