@@ -277,6 +277,20 @@ public:
 	// The tasks timed during the last schedule step: select, start and run in seconds.
 	static void ReportTaskTimings();
 
+	// --- scenes ------------------------------------------------------------------------------------------
+	// False in a script that may not be interrupted or while its moving animation holds the NPC, and when dead.
+	virtual bool IsInterruptable();
+	// A scene keeps the NPC for at least this long from now.
+	void HoldInScene(float seconds);
+	bool HasAnyInterruptBesides(int condition) const;
+	virtual void AddLookTargetEntity(CBaseEntity* target, float importance, float duration) {}
+	// The motor's facing-target queue comes with navigation; the NPC turns through its ideal yaw meanwhile.
+	virtual void AddFacingTargetEntity(CBaseEntity* target, float importance, float duration) {}
+	virtual float CalcIdealYaw(const Vector& point);
+	bool IsMoving() override;
+	float GetTimeToNavGoal();
+	void SetSceneCustomMoveSequence(string_t sequence) { m_iszSceneCustomMoveSeq = sequence; }
+
 	// --- developer orders ------------------------------------------------------------------------------
 	void ToggleFreeze();
 	void GoToPoint(const Vector& point, bool run);

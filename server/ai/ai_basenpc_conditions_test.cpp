@@ -187,3 +187,22 @@ TEST_F(ConditionTest, APlayerPushesOnlyWhenMoving)
 	EXPECT_TRUE(npc->HasCondition(COND_PLAYER_PUSHING)) << "walking into it";
 	TestHost().Clients().Disconnect(1, "done");
 }
+
+TEST_F(ConditionTest, ASceneTakesAnInterruptibleNPCAndLeavesAScriptedOneAlone)
+{
+	CAI_BaseNPC* free = Spawn("free", Vector(0, 0, 0));
+	CAI_BaseNPC* scripted = Spawn("scripted", Vector(0, 100, 0));
+	TestHost().RunTicks(5);
+	ASSERT_TRUE(free->IsCurSchedule(SCHED_IDLE_STAND));
+	EXPECT_TRUE(free->CanOverrideSceneAnimation());
+	EXPECT_TRUE(free->IsCurSchedule(SCHED_SCENE_GENERIC)) << "the scene takes the NPC over";
+
+	auto* cine = static_cast<CTestSequence*>(CreateEntityByName("test_scripted_sequence"));
+	DispatchSpawn(cine);
+	cine->m_interruptable = false;
+	scripted->SetCine(cine);
+	scripted->SetState(NPC_STATE_SCRIPT);
+	EXPECT_FALSE(scripted->IsInterruptable());
+	EXPECT_FALSE(scripted->CanOverrideSceneAnimation());
+	EXPECT_FALSE(scripted->IsCurSchedule(SCHED_SCENE_GENERIC));
+}

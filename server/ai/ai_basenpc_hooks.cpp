@@ -1,6 +1,7 @@
 // What the schedule code, the navigator, scripts and players ask of the NPC
 // base: whether a script may take it, what a schedule change releases, reload
 // activities, stops, shots and being pushed.
+#include <algorithm>
 #include <cmath>
 
 #include "brodel1/convar/convar.h"
@@ -11,7 +12,10 @@
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_scriptedsequence.h"
 #include "server/ai_navigation/ai_hull.h"
+#include "server/ai/ai_schedule.h"
+#include "server/ai_navigation/ai_motor.h"
 #include "server/ai_navigation/ai_navigator.h"
+#include "server/entry/util_shared.h"
 #include "server/entity/entitytypes.h"
 #include "platform/engine/ivdebugoverlay.h"
 #include "server/entity/collisionproperty.h"
@@ -189,4 +193,47 @@ bool CAI_BaseNPC::ProcessDebugOrders()
 		return GetLifeState() != LIFE_ALIVE;
 	}
 	return false;
+}
+
+// --- scenes ----------------------------------------------------------------------------------------------
+
+bool CAI_BaseNPC::IsInterruptable()
+{
+	if (m_NPCState == NPC_STATE_SCRIPT)
+	{
+		if (CAI_ScriptedSequence* cine = GetCine())
+		{
+			if (!cine->CanInterrupt())
+				return false;
+			if ((GetFlags() & FL_FLY) && !(cine->m_savedFlags & FL_FLY))
+				return false;
+		}
+	}
+	return GetLifeState() == LIFE_ALIVE;
+}
+
+void CAI_BaseNPC::HoldInScene(float seconds) { m_flSceneTime = std::max(m_flSceneTime, Now() + seconds); }
+
+bool CAI_BaseNPC::HasAnyInterruptBesides(int condition) const
+{
+	if (!m_pSchedule)
+		return false;
+	CAI_ScheduleBits interrupts = m_pSchedule->InterruptMask();
+	auto* self = const_cast<CAI_BaseNPC*>(this);
+	interrupts.Clear(self->GetClassScheduleIdSpace()->ConditionLocalToGlobal(condition) - AI_GLOBAL_BASE);
+	return !interrupts.IsAllClear();
+}
+
+float CAI_BaseNPC::CalcIdealYaw(const Vector& point)
+{
+	const Vector delta = point - GetLocalOrigin();
+	return AI_AngleMod(UTIL_VecToYaw(delta));
+}
+
+bool CAI_BaseNPC::IsMoving() { return m_pNavigator && m_pNavigator->IsGoalActive(); }
+
+float CAI_BaseNPC::GetTimeToNavGoal()
+{
+	// Route lengths come with the routes themselves; an NPC without a route has nowhere to reach.
+	return 0.0f;
 }

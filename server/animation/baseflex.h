@@ -105,8 +105,8 @@ public:
 	bool ActivateSequenceLayer(ActorSceneEvent_t* info, CChoreoScene* scene, CChoreoEvent* event, CChoreoActor* actor);
 	bool CanOverrideSceneAnimation();
 	int ResolveMoveToActivity(CChoreoEvent* event, CAI_BaseNPC* npc);
-	// The NPC this actor is. No NPC class exists before the AI core: every actor answers null.
-	CAI_BaseNPC* GetNPC() { return nullptr; }
+	// The NPC this actor is, or null for any other actor.
+	CAI_BaseNPC* GetNPC();
 
 	// --- expressions -----------------------------------------------------------------------------------------
 	// The flex-settings file "expressions/NAME.vfe" (cached, shared by all actors), translated for this model.

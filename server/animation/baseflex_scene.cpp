@@ -9,6 +9,8 @@
 #include "platform/engine/random.h"
 #include "platform/quenlib/strtools.h"
 #include "server/animation/baseflex.h"
+#include "server/ai/ai_basenpc.h"
+#include "server/ai_navigation/ai_navigator.h"
 #include "server/animation/flexscenefile.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/scenes/choreoactor.h"
@@ -204,8 +206,14 @@ bool CBaseFlex::CheckSceneEventCompletion(ActorSceneEvent_t* info, float current
 										  CChoreoEvent* event)
 {
 	// Only a move-to event may hold its scene back, and only for an NPC that walks.
-	if (event->GetType() != CChoreoEvent::MOVETO || !GetNPC())
+	CAI_BaseNPC* npc = GetNPC();
+	if (event->GetType() != CChoreoEvent::MOVETO || !npc)
 		return true;
+	if (npc->GetNavigator()->IsGoalActive())
+	{
+		const float toGoal = npc->GetTimeToNavGoal();
+		return toGoal > 0.0f && toGoal <= event->GetEndTime() - currentTime;
+	}
 	return info->m_bHasArrived;
 }
 

@@ -1,7 +1,6 @@
 // Scene events that move the body: gestures and sequences become layers blended
-// by the scene; look-at, face and move-to steer an NPC. Every actor is a
-// non-NPC until the AI core brings its NPC class, so the NPC branches answer as
-// they do for any other actor; the AI core fills them in where GetNPC is asked.
+// by the scene; look-at, face and move-to steer an NPC, which the scene takes
+// over from its AI for as long as it holds it.
 #include <cmath>
 #include <cstring>
 
@@ -12,6 +11,18 @@
 #include "platform/quenlib/strtools.h"
 #include "server/ai/activities.h"
 #include "server/ai/activitylist.h"
+#include "server/ai/ai_basenpc.h"
+#include "server/ai/ai_default_ids.h"
+#include "server/ai/ai_schedule.h"
+#include "server/entry/gamestringpool.h"
+#include "server/ai/ai_scriptedsequence.h"
+#include "server/ai_navigation/ai_motor.h"
+#include "server/ai_navigation/ai_navigator.h"
+#include "server/ai_navigation/ai_hull.h"
+#include "platform/engine/globalvars.h"
+#include "platform/engine/ivdebugoverlay.h"
+#include "server/entry/engine_interfaces.h"
+#include "brodel1/math/mathlib.h"
 #include "server/animation/baseflex.h"
 #include "server/scenes/choreoactor.h"
 #include "server/scenes/choreoevent.h"
@@ -179,7 +190,20 @@ bool CBaseFlex::ProcessSequenceSceneEvent(ActorSceneEvent_t* info, CChoreoScene*
 		return true;
 
 	// Any actor but an NPC that its AI has taken elsewhere keeps the sequence.
-	info->m_flWeight = ActorSceneEvent_t::Ramp(info->m_flWeight, IsMoving() ? -0.2f : 0.2f);
+	CAI_BaseNPC* npc = GetNPC();
+	const bool keeps = !npc || npc->IsCurSchedule(SCHED_SCENE_GENERIC) || npc->GetActivity() == ACT_IDLE ||
+					   npc->GetActivity() == ACT_IDLE_ANGRY;
+	if (keeps)
+	{
+		info->m_flWeight = ActorSceneEvent_t::Ramp(info->m_flWeight, IsMoving() ? -0.2f : 0.2f);
+	}
+	else
+	{
+		if (info->m_flWeight == 1.0f)
+			Warning("%s playing CChoreoEvent::SEQUENCE but AI has forced them to do something different\n",
+					ActorName(this));
+		info->m_flWeight = ActorSceneEvent_t::Ramp(info->m_flWeight, -0.2f);
+	}
 	float intensity = activatedNow ? 0.0f : event->GetIntensity(scene->GetTime());
 	SetLayerWeight(info->m_iLayer, SmoothStep(info->m_flWeight) * intensity);
 	if (!m_AnimOverlay[info->m_iLayer].m_bLooping)
@@ -188,15 +212,30 @@ bool CBaseFlex::ProcessSequenceSceneEvent(ActorSceneEvent_t* info, CChoreoScene*
 		float cycle = duration > 0.0f ? (scene->GetTime() - event->GetStartTime()) / duration : 1.0f;
 		SetLayerCycle(info->m_iLayer, cycle < 0.0f ? 0.0f : (cycle > 1.0f ? 1.0f : cycle));
 	}
+	if (npc)
+		npc->HoldInScene(0.2f);
 	if (m_bUpdateLayerPriorities)
 		SetLayerPriority(info->m_iLayer, GetScenePriority(scene) + info->m_iPriority);
 	return true;
 }
 
+CAI_BaseNPC* CBaseFlex::GetNPC() { return IsNPC() ? static_cast<CAI_BaseNPC*>(this) : nullptr; }
+
 bool CBaseFlex::CanOverrideSceneAnimation()
 {
-	// Taking an NPC over (its schedule, interrupts and scripted sequence) is the AI core's; other actors refuse.
-	return GetNPC() != nullptr;
+	CAI_BaseNPC* npc = GetNPC();
+	if (!npc)
+		return false;
+	if (npc->IsCurSchedule(SCHED_SCENE_GENERIC))
+		return true;
+	if (npc->GetCurSchedule() && !npc->HasAnyInterruptBesides(COND_PROVOKED))
+		return false;
+	if (!npc->IsInterruptable())
+		return false;
+	if (npc->GetCine())
+		npc->ExitScriptedSequence();
+	npc->SetSchedule(SCHED_SCENE_GENERIC);
+	return true;
 }
 
 // --- look, face and move: NPCs only
@@ -204,6 +243,21 @@ bool CBaseFlex::CanOverrideSceneAnimation()
 
 bool CBaseFlex::ProcessLookAtSceneEvent(ActorSceneEvent_t* info, CChoreoScene* scene, CChoreoEvent* event)
 {
+	CAI_BaseNPC* npc = GetNPC();
+	CBaseEntity* target = info->m_hTarget.Get();
+	if (!npc || !target)
+		return true;
+	const float intensity = event->GetIntensity(scene->GetTime());
+	npc->AddLookTargetEntity(target, intensity, 0.2f);
+	if (scene_showlook.GetBool() && debugoverlay)
+	{
+		Vector direction = target->EyePosition() - npc->EyePosition();
+		direction.z = 0.0f;
+		NormalizeVector(direction);
+		const Vector start = npc->EyePosition();
+		const Vector end = start + direction * (intensity * 16.0f + 4.0f);
+		debugoverlay->AddLineOverlay(&start.x, &end.x, 255, 255, 255, true, 0.12f);
+	}
 	return true;
 }
 
@@ -216,25 +270,97 @@ bool CBaseFlex::ProcessFaceSceneEvent(ActorSceneEvent_t* info, CChoreoScene* sce
 		info->m_flInitialYaw = GetAbsAngles().y;
 	if (target == this)
 		return true;
-	return GetNPC() != nullptr;
+	CAI_BaseNPC* npc = GetNPC();
+	if (!npc)
+		return false;
+	const bool moving = IsMoving();
+	if (moving != info->m_bIsMoving)
+		info->m_flInitialYaw = GetAbsAngles().y;
+	info->m_bIsMoving = moving;
+	const float intensity = event->GetIntensity(scene->GetTime());
+	if (moving)
+	{
+		npc->AddFacingTargetEntity(target, intensity, 0.2f);
+	}
+	else
+	{
+		const float ideal = npc->CalcIdealYaw(target->EyePosition());
+		float yaw = info->m_flInitialYaw + intensity * AngleDifference(ideal, info->m_flInitialYaw);
+		yaw = AngleNormalizePositive(yaw);
+		npc->GetMotor()->SetIdealYawAndUpdate(yaw);
+	}
+	npc->HoldInScene(std::min(scene->FindStopTime() - scene->GetTime() + 0.2f, 2.0f));
+	return true;
 }
 
 bool CBaseFlex::StartMoveToSceneEvent(ActorSceneEvent_t* info, CChoreoScene* scene, CChoreoEvent* event,
 									  CBaseEntity* target)
 {
-	if (!target || !GetNPC())
+	CAI_BaseNPC* npc = GetNPC();
+	if (!target || !npc)
 		return false;
 	info->m_bIsMoving = false;
 	info->m_bHasArrived = false;
+	if (CanOverrideSceneAnimation())
+		npc->HoldInScene(std::min(event->GetEndTime() - scene->GetTime() + 0.2f, 2.0f));
+	if (npc->IsMoving())
+		npc->GetNavigator()->StopMoving();
 	return true;
 }
 
 bool CBaseFlex::ProcessMoveToSceneEvent(ActorSceneEvent_t* info, CChoreoScene* scene, CChoreoEvent* event)
 {
 	CBaseEntity* target = info->m_hTarget.Get();
-	if (!target || target->GetLifeState() != 0 || !GetNPC() || !CanOverrideSceneAnimation())
+	CAI_BaseNPC* npc = GetNPC();
+	if (!target || target->GetLifeState() != 0 || !npc || !CanOverrideSceneAnimation())
 		return false;
-	return target == this;
+	if (target == this)
+		return true;
+	const float toTarget = (target->EyePosition() - GetAbsOrigin()).Length();
+	CAI_Navigator* navigator = npc->GetNavigator();
+	if (info->m_bIsMoving || npc->IsMoving())
+	{
+		if (npc->IsMoving() && event->GetDistanceToTarget() >= toTarget)
+		{
+			navigator->StopMoving();
+			info->m_bHasArrived = true;
+		}
+		if (!npc->IsMoving())
+			info->m_bIsMoving = false;
+	}
+	else
+	{
+		const Task_t* task = npc->GetTask();
+		if (task && (task->iTask == TASK_PLAY_SCENE || task->iTask == TASK_WAIT_FOR_MOVEMENT))
+		{
+			const int activity = ResolveMoveToActivity(event, npc);
+			npc->SetTarget(target);
+			const float halfWidth = AI_HullWidth(npc->GetHullType()) * 0.5f;
+			const float stopRadius = std::max(std::max(event->GetDistanceToTarget(), halfWidth), 0.1f);
+			if (toTarget > stopRadius)
+			{
+				AI_NavGoal_t goal(GOALTYPE_TARGETENT, target->EyePosition(), activity, halfWidth, AIN_CLEAR_TARGET,
+								  target);
+				if (navigator->SetGoal(goal, AIN_CLEAR_TARGET))
+				{
+					navigator->SetMovementActivity(activity);
+					navigator->SetGoalStoppingDistance(event->GetDistanceToTarget());
+					info->m_bIsMoving = true;
+				}
+				else if (scene_showmoveto.GetBool() && debugoverlay)
+				{
+					const Vector& end = goal.dest;
+					const Vector mins(-4, -4, -4), maxs(4, 4, 4);
+					debugoverlay->AddBoxOverlay(&end.x, &mins.x, &maxs.x, &vec3_angle.x, 255, 0, 0, 64, 0.1f);
+				}
+			}
+			else
+			{
+				info->m_bHasArrived = true;
+			}
+		}
+	}
+	return true;
 }
 
 int CBaseFlex::ResolveMoveToActivity(CChoreoEvent* event, CAI_BaseNPC* npc)
@@ -250,6 +376,10 @@ int CBaseFlex::ResolveMoveToActivity(CChoreoEvent* event, CAI_BaseNPC* npc)
 	if (strcmp(text, "CrouchWalk") == 0)
 		return ACT_WALK_CROUCH;
 	int activity = ActivityList_IndexForName(text);
-	// An unknown name becomes the NPC's custom move sequence, which the AI core keeps.
-	return activity != -1 ? activity : ACT_SCRIPT_CUSTOM_MOVE;
+	if (activity != -1)
+		return activity;
+	// An unknown name is the NPC's own custom move sequence.
+	if (npc)
+		npc->SetSceneCustomMoveSequence(AllocPooledString(text));
+	return ACT_SCRIPT_CUSTOM_MOVE;
 }
