@@ -36,7 +36,6 @@ struct surfacedata_t;
 class IPhysicsObject;
 class IPhysicsPlayerController;
 class CPhysCollide;
-class CBaseViewModel;
 class CEdictBitSet;
 struct inputdata_t;
 
@@ -356,7 +355,8 @@ public:
 	// The entity the client views from; null is the player itself.
 	void SetViewEntity(CBaseEntity* entity);
 	CBaseEntity* GetViewEntity() const { return m_hViewEntity.Get(); }
-	CBaseViewModel* GetViewModel(int index = 0) const;
+	// The view model of that index (0 or 1), null when it has none.
+	CBaseEntity* GetViewModel(int index = 0) const;
 	void DestroyViewModels();
 	void HideViewModels();
 	// The HUD is reset at the next client update of every player made while it is set.

@@ -293,11 +293,11 @@ void CBasePlayer::OnRestore()
 
 // --- view models ------------------------------------------------------------------------------
 
-CBaseViewModel* CBasePlayer::GetViewModel(int index) const
+CBaseEntity* CBasePlayer::GetViewModel(int index) const
 {
 	if (index < 0 || index > 1)
 		return nullptr;
-	return reinterpret_cast<CBaseViewModel*>(m_hViewModel[index].Get());
+	return m_hViewModel[index].Get();
 }
 
 void CBasePlayer::CreateViewModel(int index)
