@@ -637,3 +637,30 @@ TEST(HostPhysics, PlayerControllersDriveTheirShadowAndCountSteps)
 	f.env->DestroyPlayerController(controller);
 	EXPECT_NE(log.Warnings().find("not a controller of this environment"), std::string::npos);
 }
+
+TEST(HostPhysics, APlayersShadowPushesWhatItWalksInto)
+{
+	PhysicsFixture f;
+	f.env->SetGravity(Vector(0, 0, 0));
+	IPhysicsObject* crate = f.Crate(Vector(30, 0, 0));
+	IPhysicsObject* shadow = f.Crate(Vector(0, 0, 0));
+	IPhysicsPlayerController* controller = f.env->CreatePlayerController(shadow);
+	ASSERT_NE(controller, nullptr);
+	for (int step = 1; step <= 10; ++step)
+	{
+		controller->Update(Vector(5.0f * step, 0, 0), Vector(100, 0, 0), 0.05f, true, nullptr);
+		f.env->Simulate(0.05f);
+	}
+	Vector shadowAt, crateAt;
+	controller->GetShadowPosition(&shadowAt, nullptr);
+	crate->GetPosition(&crateAt, nullptr);
+	EXPECT_NEAR(shadowAt.x, 50.0f, 0.5f) << "the shadow goes where the player went";
+	EXPECT_GE(crateAt.x - shadowAt.x, 19.0f) << "and the crate in its way was pushed ahead of it";
+
+	// A crate resting against the still shadow is in contact with it.
+	crate->SetPosition(shadowAt + Vector(20, 0, 0), QAngle(), true);
+	crate->SetVelocity(&vec3_origin, nullptr);
+	controller->Update(shadowAt, Vector(), 0.05f, true, nullptr);
+	f.env->Simulate(0.05f);
+	EXPECT_TRUE(controller->IsInContact());
+}
