@@ -20,6 +20,7 @@
 #include "server/player/kr2_client.h"
 #include "server/physics/physics_hook.h"
 #include "server/player/player.h"
+#include "server/player/kr2_gamerules.h"
 #include "server/ai/activities.h"
 
 namespace
@@ -333,5 +334,72 @@ TEST_F(PlayerShadowTest, ThePlayerFollowsItsShadowOnlyWhenItMust)
 		player->VPhysicsShadowUpdate(shadow);
 		EXPECT_NEAR(player->GetAbsOrigin().x, row.expectedX, 0.05f) << row.offset << " " << row.touched;
 	}
+}
+} // namespace
+
+namespace
+{
+// Deathmatch rules whose spawn spots are all accepted or all refused.
+class CTestDeathmatchRules : public CKestrune2
+{
+public:
+	bool IsDeathmatch() override { return true; }
+	bool IsMultiplayer() override { return true; }
+	bool IsSpawnPointValid(CBaseEntity*, CBaseEntity*) override { return accept; }
+	bool accept = true;
+};
+
+class DeathmatchSpawnTest : public PlayerThinkTest
+{
+protected:
+	void SetUp() override
+	{
+		PlayerThinkTest::SetUp();
+		m_installed = g_pGameRules;
+		m_rules = new CTestDeathmatchRules; // installs itself
+	}
+	void TearDown() override
+	{
+		delete m_rules;
+		g_pGameRules = m_installed;
+		PlayerThinkTest::TearDown();
+	}
+	CBaseEntity* Spot(const char* className, const Vector& at)
+	{
+		CBaseEntity* spot = CreateEntityByName(className);
+		if (spot)
+		{
+			spot->SetAbsOrigin(at);
+			DispatchSpawn(spot);
+		}
+		return spot;
+	}
+	CGameRules* m_installed = nullptr;
+	CTestDeathmatchRules* m_rules = nullptr;
+};
+
+TEST_F(DeathmatchSpawnTest, SpotsAtTheOriginAreSkippedAndRefusedSpotsTelefrag)
+{
+	CBasePlayer* player = Connect(1);
+	CBasePlayer* bystander = Connect(2);
+	ASSERT_TRUE(player && bystander);
+	CBaseEntity* start = Spot("info_player_start", Vector(-500, 0, 0));
+	// Only starts: the start spot.
+	EXPECT_EQ(player->EntSelectSpawnPoint(), start);
+
+	CBaseEntity* origin = Spot("info_player_deathmatch", Vector(0, 0, 0));
+	CBaseEntity* away = Spot("info_player_deathmatch", Vector(100, 0, 0));
+	ASSERT_TRUE(origin && away);
+	for (int i = 0; i < 6; ++i)
+		EXPECT_EQ(player->EntSelectSpawnPoint(), away) << "the spot at the origin is never walked to";
+
+	// Every spot refused: the walk's start is used, and whoever stands there makes room.
+	m_rules->accept = false;
+	bystander->SetAbsOrigin(Vector(50, 0, 0)); // within 128 of both spots
+	const int playerHealth = player->GetHealth();
+	CBaseEntity* chosen = player->EntSelectSpawnPoint();
+	EXPECT_TRUE(chosen == origin || chosen == away);
+	EXPECT_TRUE(bystander->GetHealth() <= 0 || bystander->GetLifeState() != LIFE_ALIVE) << "300 points of damage";
+	EXPECT_EQ(player->GetHealth(), playerHealth) << "the spawning player takes none";
 }
 } // namespace
