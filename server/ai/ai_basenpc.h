@@ -18,6 +18,7 @@ struct Task_t;
 class CAI_Senses;
 class CAI_Motor;
 class CAI_Hint;
+struct AILocalMoveGoal_t;
 class CAI_LocalNavigator;
 class CAI_MoveProbe;
 class CAI_Navigator;
@@ -332,6 +333,18 @@ public:
 	virtual bool IsNodeOutsideHintGroup(int node, CAI_Hint* hint) const { return false; }
 	// A class may change what a move costs its route searches; true when it did.
 	virtual bool MovementCost(int moveKinds, const Vector& start, const Vector& end, float* cost) { return false; }
+	// Movement hooks a class may take over: moving itself, its facing while it moves, and how it hears of a
+	// failed move.
+	virtual bool OverrideMove(float interval) { return false; }
+	virtual bool OverrideMovementYaw(const AILocalMoveGoal_t& goal, float interval) { return false; }
+	virtual void OnMovementFailed() {}
+	// False while one of the conditions that hold movement failures back is set (for a movement failure).
+	virtual bool IsFreeOfMoveConditions(bool movementFailure) const;
+	virtual float GetReasonableDistance() const;
+	virtual void OpenDoor(CBaseEntity* door);
+	void SetUpdatedYaw() { m_ScheduleState.bTaskUpdatedYaw = true; }
+	// Movement waits (for a door to open, say) until then.
+	float GetMoveWaitFinished() const { return m_flMoveWaitFinished; }
 
 	// --- capabilities, enemy and targets -----------------------------------------------------------
 	int CapabilitiesGet() const { return m_afCapability; }

@@ -339,7 +339,7 @@ void CAI_BaseNPC::StartMovementTask(const Task_t* task)
 				TaskFail(FAIL_NO_SHOOT);
 				break;
 			}
-			goal.dest = los;
+			goal.vecDest = los;
 			m_pNavigator->SetGoal(goal) ? TaskComplete() : TaskFail(FAIL_NO_ROUTE);
 			break;
 		}

@@ -180,7 +180,11 @@ void CAI_BaseNPC::PerformMovementStep()
 	if (GetLifeState() != LIFE_ALIVE)
 		return;
 	const double start = Plat_FloatTime();
-	// The navigator moves the NPC along its route; with no route there is nothing to move yet.
+	// The navigator moves for the time since the last movement, in whole ticks.
+	const float tick = gpGlobals->interval_per_tick > 0.0f ? gpGlobals->interval_per_tick : 0.015f;
+	const float interval = m_flTimeLastMovement == FLT_MAX ? 0.1f : Now() - m_flTimeLastMovement;
+	if (m_pNavigator)
+		m_pNavigator->Move(static_cast<float>(static_cast<int>(interval / tick + 0.5f)) * tick);
 	m_flTimeLastMovement = Now();
 	g_AIPhaseTimes.move = Plat_FloatTime() - start;
 }

@@ -75,8 +75,8 @@ bool CAI_BaseNPC::FacingIdeal() const { return std::fabs(m_pMotor->DeltaIdealYaw
 
 int CAI_BaseNPC::GetStoppedActivity() const
 {
-	if (m_pNavigator->IsGoalActive() && m_pNavigator->GetGoal().arrivalActivity > 0)
-		return m_pNavigator->GetGoal().arrivalActivity;
+	if (m_pNavigator->IsGoalActive() && m_pNavigator->GetArrivalActivity() > 0)
+		return m_pNavigator->GetArrivalActivity();
 	return ACT_IDLE;
 }
 

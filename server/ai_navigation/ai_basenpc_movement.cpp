@@ -1,5 +1,12 @@
 // The NPC's own answers to its movement components.
+#include <cfloat>
+
+#include "platform/engine/globalvars.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/ai/ai_default_ids.h"
+#include "server/ai_navigation/ai_hull.h"
+#include "server/ai_navigation/ai_navigator.h"
+#include "server/entry/engine_interfaces.h"
 
 bool CAI_BaseNPC::IsJumpLegal(const Vector& start, const Vector& apex, const Vector& end) const
 {
@@ -11,4 +18,21 @@ bool CAI_BaseNPC::IsJumpLegal(const Vector& start, const Vector& apex, const Vec
 	if (apex.z - start.z > kMaxRise * 1.25f)
 		return false;
 	return (end - start).Length() <= kMaxDistance + 0.1f;
+}
+
+bool CAI_BaseNPC::IsFreeOfMoveConditions(bool movementFailure) const
+{
+	if (!movementFailure)
+		return true;
+	return !HasCondition(COND_HEAR_PHYSICS_DANGER) && !HasCondition(COND_HEAR_MOVE_AWAY) &&
+		   !HasCondition(COND_NO_HEAR_DANGER) && !HasCondition(COND_PLAYER_ADDED_TO_SQUAD);
+}
+
+float CAI_BaseNPC::GetReasonableDistance() const { return AI_HullLength(GetHullType()) * 2.0f; }
+
+// Doors come with their own classes; until then an NPC opens one by using it.
+void CAI_BaseNPC::OpenDoor(CBaseEntity* door)
+{
+	if (door)
+		door->Use(this, this, USE_ON, 0.0f);
 }

@@ -20,8 +20,9 @@ public:
 	virtual bool OnInsufficientStopDist(AILocalMoveGoal_t* moveGoal, float distClear, AIMoveResult_t* result) = 0;
 	virtual bool OnMoveBlocked(AIMoveResult_t* result) = 0;
 	virtual bool OnMoveStalled(const AILocalMoveGoal_t& moveGoal) = 0;
-	virtual bool OnMoveExecuteFailed(const AILocalMoveGoal_t& moveGoal, const AIMoveTrace_t& trace,
-									 AIMoveResult_t result) = 0;
+	// The motor's result (AIMotorMoveResult_t) and the move status it became, which the sink may change.
+	virtual bool OnMoveExecuteFailed(const AILocalMoveGoal_t& moveGoal, const AIMoveTrace_t& trace, int motorResult,
+									 AIMoveResult_t* status) = 0;
 };
 
 // A sink that handles nothing: the default yaw speed, every event not taken.
@@ -36,7 +37,10 @@ public:
 	bool OnInsufficientStopDist(AILocalMoveGoal_t*, float, AIMoveResult_t*) override { return false; }
 	bool OnMoveBlocked(AIMoveResult_t*) override { return false; }
 	bool OnMoveStalled(const AILocalMoveGoal_t&) override { return false; }
-	bool OnMoveExecuteFailed(const AILocalMoveGoal_t&, const AIMoveTrace_t&, AIMoveResult_t) override { return false; }
+	bool OnMoveExecuteFailed(const AILocalMoveGoal_t&, const AIMoveTrace_t&, int, AIMoveResult_t*) override
+	{
+		return false;
+	}
 };
 
 // Passes every callback on to the sink it proxies; with none it answers as the default sink does.
@@ -46,7 +50,11 @@ public:
 	void Init(IAI_MovementSink* target) { m_pProxied = target; }
 	IAI_MovementSink* GetProxied() const { return m_pProxied; }
 
-	float CalcYawSpeed() override { return m_pProxied ? m_pProxied->CalcYawSpeed() : -1.0f; }
+	float CalcYawSpeed() override
+	{
+		const float speed = m_pProxied ? m_pProxied->CalcYawSpeed() : -1.0f;
+		return speed == -1.0f ? -1.0f : speed;
+	}
 	bool OnCalcBaseMove(AILocalMoveGoal_t* g, float d, AIMoveResult_t* r) override
 	{
 		return m_pProxied && m_pProxied->OnCalcBaseMove(g, d, r);
@@ -69,9 +77,9 @@ public:
 	}
 	bool OnMoveBlocked(AIMoveResult_t* r) override { return m_pProxied && m_pProxied->OnMoveBlocked(r); }
 	bool OnMoveStalled(const AILocalMoveGoal_t& g) override { return m_pProxied && m_pProxied->OnMoveStalled(g); }
-	bool OnMoveExecuteFailed(const AILocalMoveGoal_t& g, const AIMoveTrace_t& t, AIMoveResult_t r) override
+	bool OnMoveExecuteFailed(const AILocalMoveGoal_t& g, const AIMoveTrace_t& t, int r, AIMoveResult_t* s) override
 	{
-		return m_pProxied && m_pProxied->OnMoveExecuteFailed(g, t, r);
+		return m_pProxied && m_pProxied->OnMoveExecuteFailed(g, t, r, s);
 	}
 
 private:
