@@ -667,8 +667,9 @@ bool CAI_Navigator::OnInsufficientStopDist(AILocalMoveGoal_t* moveGoal, float di
 		CAI_BaseNPC* other = static_cast<CAI_BaseNPC*>(obstruction);
 		Vector theirs = other->GetMotor()->GetCurVel();
 		theirs.z = 0.0f;
-		NormalizeVector(theirs);
-		if (distClear > 0.75f * moveGoal->flCurExpectedDist || DotProduct(theirs, moveGoal->vecDir) > -0.25f)
+		// Only an NPC that moves can be moving along; one standing still stays in the way.
+		const bool moving = NormalizeVector(theirs) > 0.0f;
+		if (moving && (distClear > 0.75f * moveGoal->flCurExpectedDist || DotProduct(theirs, moveGoal->vecDir) > -0.25f))
 		{
 			moveGoal->flags |= MOVE_GOAL_CONSUME_INTERVAL;
 			moveGoal->flMaxDist = distClear;

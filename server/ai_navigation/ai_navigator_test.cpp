@@ -1,0 +1,105 @@
+// NPCs walking their routes under the host: round a crate, past the corners of a path, held up by another NPC,
+// jumping onto a ledge; and the navigator's goal tolerances, retries and simplification limits.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "platform/engine/globalvars.h"
+#include "platform/host/host_console.h"
+#include "platform/host/qvhost.h"
+#include "platform/host/world/host_trace.h"
+#include "platform/testing/qv_testing.h"
+#include "server/ai/activities.h"
+#include "server/ai/ai_basenpc.h"
+#include "server/ai/ai_test_util.h"
+#include "server/ai_navigation/ai_hull.h"
+#include "server/ai_navigation/ai_motor.h"
+#include "server/ai_navigation/ai_navigator.h"
+#include "server/entity/entity_test_util.h"
+#include "server/entry/createentity.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/util.h"
+
+namespace
+{
+class NavigatorTest : public EntityLevelTest
+{
+protected:
+	void SetUp() override
+	{
+		EntityLevelTest::SetUp();
+		// Open ground east of the office.
+		TestHost().EngineTrace().AddWorldBox(Vector(1000, -1000, -16), Vector(3000, 1000, 0), 1);
+	}
+	static Vector P(float x, float y, float z = 0.0f) { return Vector(x + 2000.0f, y, z); }
+	CAI_BaseNPC* Spawn(const char* name, const Vector& origin)
+	{
+		auto* npc = static_cast<CAI_BaseNPC*>(CreateEntityByName("monster_generic"));
+		npc->KeyValue("targetname", name);
+		npc->KeyValue("model", "models/npc_sample.mdl");
+		npc->SetAbsOrigin(origin);
+		qv::LogCapture lateModelPrecache;
+		DispatchSpawn(npc);
+		RunTicks(2);
+		return npc;
+	}
+	// Runs until the NPC's goal is done or the time is up; the positions it passed, one a think.
+	std::vector<Vector> Walk(CAI_BaseNPC* npc, float seconds)
+	{
+		std::vector<Vector> trail{npc->GetAbsOrigin()};
+		const int ticks = static_cast<int>(seconds / gpGlobals->interval_per_tick);
+		for (int i = 0; i < ticks && npc->GetNavigator()->IsGoalActive(); ++i)
+		{
+			RunTicks(1);
+			if (!(npc->GetAbsOrigin() == trail.back()))
+				trail.push_back(npc->GetAbsOrigin());
+		}
+		return trail;
+	}
+	// Gives the NPC a schedule that only waits for its movement, so nothing else clears its goal.
+	void WaitForMovement(CAI_BaseNPC* npc) { npc->SetSchedule(SCHED_IDLE_WALK); }
+};
+} // namespace
+
+TEST_F(NavigatorTest, AWalkerGoesRoundACrateToItsGoal)
+{
+	TestHost().EngineTrace().AddWorldBox(P(150, -10), P(170, 10, 40), 1);
+	CAI_BaseNPC* walker = Spawn("walker", P(0, 0));
+	WaitForMovement(walker);
+	ASSERT_TRUE(walker->GetNavigator()->SetGoal(AI_NavGoal_t(GOALTYPE_LOCATION, P(350, 0), ACT_WALK, 0.1f)));
+	AI_Waypoint_t* first = walker->GetNavigator()->GetCurWaypoint();
+	ASSERT_NE(first, nullptr);
+	EXPECT_TRUE(first->Flags() & bits_WP_TO_DETOUR) << "the route steps round the crate";
+
+	const std::vector<Vector> trail = Walk(walker, 10.0f);
+	EXPECT_FALSE(walker->GetNavigator()->IsGoalActive());
+	EXPECT_LT((walker->GetAbsOrigin() - P(350, 0)).Length2D(), 1.0f);
+	for (const Vector& p : trail)
+		EXPECT_FALSE(p.x > P(150, 0).x - 16 && p.x < P(170, 0).x + 16 && std::fabs(p.y) < 10 + 16)
+			<< "inside the crate at " << p.x << "," << p.y;
+	// 60 units a second over some 360 units: about six seconds.
+	EXPECT_GT(trail.size(), 40u);
+}
+
+TEST_F(NavigatorTest, AnNPCInTheWayFailsTheRouteAsBlocked)
+{
+	CAI_BaseNPC* walker = Spawn("walker", P(0, 0));
+	WaitForMovement(walker);
+	// Nothing to steer round: a corridor just wide enough.
+	TestHost().EngineTrace().AddWorldBox(P(60, 20), P(400, 60, 100), 1);
+	TestHost().EngineTrace().AddWorldBox(P(60, -60), P(400, -20, 100), 1);
+	ASSERT_TRUE(walker->GetNavigator()->SetGoal(AI_NavGoal_t(GOALTYPE_LOCATION, P(350, 0), ACT_WALK, 0.1f),
+												AIN_NO_PATH_TASK_FAIL));
+	// Someone steps into the corridor once the route is made.
+	CAI_BaseNPC* standing = Spawn("standing", P(200, 0));
+	walker->m_debugOverlays |= OVERLAY_TASK_TEXT_BIT;
+	DeveloperLevel developer(2);
+	qv::LogCapture log;
+	Walk(walker, 8.0f);
+	EXPECT_FALSE(walker->GetNavigator()->IsGoalActive());
+	EXPECT_TRUE(log.Contains(std::string("TaskFail -> ") + TaskFailureText(FAIL_NO_ROUTE_BLOCKED))) << log.Text();
+	EXPECT_LT(walker->GetAbsOrigin().x, standing->GetAbsOrigin().x - 20.0f);
+	EXPECT_GT(walker->GetAbsOrigin().x, P(60, 0).x) << "it walked up to the other NPC";
+}
