@@ -349,7 +349,7 @@ bool CBaseFlex::ProcessMoveToSceneEvent(ActorSceneEvent_t* info, CChoreoScene* s
 				}
 				else if (scene_showmoveto.GetBool() && debugoverlay)
 				{
-					const Vector& end = goal.dest;
+					const Vector& end = goal.vecDest;
 					const Vector mins(-4, -4, -4), maxs(4, 4, 4);
 					debugoverlay->AddBoxOverlay(&end.x, &mins.x, &maxs.x, &vec3_angle.x, 255, 0, 0, 64, 0.1f);
 				}
