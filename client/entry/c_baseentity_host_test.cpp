@@ -110,8 +110,8 @@ TEST(ClientEntities, AChainMovedOnTheServerGlidesAndSettlesWhereTheServerHasIt)
 
 TEST(ClientEntities, TransmissionStopsAndStartsWithoutReleasingTheEntity)
 {
-	// net_demo: the handle test (3) sends its dummy (4) on every other command.
-	constexpr int kHandleTest = 3, kDummy = 4;
+	// net_demo: the handle test (4, after the player's view model) sends its dummy (5) on every other command.
+	constexpr int kHandleTest = 4, kDummy = 5;
 	CQvHost& host = ClientTestHost();
 	ClientLevel level("net_demo");
 	IClientEntityList* list = host.ClientEntityList();

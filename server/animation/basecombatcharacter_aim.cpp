@@ -11,6 +11,10 @@
 #include "server/entry/util.h"
 #include "server/entry/util_world.h"
 #include "server/player/player.h"
+#include "brodel1/math/collision.h"
+#include "server/entry/util_trace.h"
+#include "server/weapons/weapon_list.h"
+#include "shared/contents.h"
 
 namespace
 {
@@ -115,14 +119,55 @@ int CBaseCombatCharacter::NewInteractionId() { return ++g_nextInteractionId; }
 
 // --- things lying about -------------------------------------------------------------------------
 
-// The weapon list that would answer which weapons lie within the range comes with the
-// weapons themselves; until then no weapon is found.
-CBaseCombatWeapon* CBaseCombatCharacter::Weapon_FindUsable(const Vector&) { return nullptr; }
+CBaseCombatWeapon* CBaseCombatCharacter::Weapon_FindUsable(const Vector& range)
+{
+	constexpr int kMaxWeapons = 64;
+	CBaseEntity* found[kMaxWeapons];
+	const int count =
+		g_WeaponList.WeaponsInBox(found, kMaxWeapons, GetAbsOrigin() - range, GetAbsOrigin() + range);
+	CBaseCombatWeapon* active = GetActiveWeapon();
+	CBaseCombatWeapon* best = nullptr;
+	float bestDistance = 1000000.0f;
+	for (int i = 0; i < count; ++i)
+	{
+		CBaseCombatWeapon* weapon = static_cast<CBaseCombatWeapon*>(found[i]);
+		if (weapon->GetAbsVelocity().LengthSqr() > 1.0f || !Weapon_CanUse(weapon) || weapon->IsLocked(this))
+			continue;
+		if (active && (weapon->ClassMatches(active->GetClassname()) || weapon->ClassMatches("weapon_pistol")))
+			continue;
+		float distance = (weapon->GetLocalOrigin() - GetLocalOrigin()).Length();
+		if (best)
+		{
+			// Once armed with something, only a weapon that is worth the trip replaces it.
+			if (weapon->ClassMatches("weapon_ar2"))
+				distance *= 0.5f;
+			if (!(weapon->CapabilitiesGet() & (0x2000 | 0x4000)) || distance > bestDistance)
+				continue;
+		}
+		if (Weapon_IsOnGround(weapon))
+		{
+			TraceResult trace;
+			const Vector start = weapon->GetAbsOrigin();
+			UTIL_TraceHull(start, start + Vector(0, 0, 1), CollisionProp()->OBBMins(), CollisionProp()->OBBMaxs(),
+						   MASK_SOLID, weapon, 0, &trace);
+			if (trace.startsolid || trace.fraction < 1.0f)
+				continue;
+		}
+		if (FVisible(weapon, 0x4081))
+		{
+			best = weapon;
+			bestDistance = distance;
+		}
+	}
+	if (best)
+		best->Lock(2.0f, this);
+	return best;
+}
 
 bool CBaseCombatCharacter::Weapon_IsOnGround(CBaseCombatWeapon* weapon)
 {
-	// A weapon held by a fixed constraint would count as not on the ground; the
-	// least weapon is never constrained.
+	if (weapon->m_pConstraint)
+		return false;
 	return std::fabs(weapon->WorldSpaceCenter().z - GetAbsOrigin().z) < 12.0f;
 }
 

@@ -1,17 +1,39 @@
 #include "server/animation/basecombatweapon.h"
 
+#include <cstring>
+
+#include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
+#include "platform/engine/ivphysics.h"
 #include "server/animation/basecombatcharacter.h"
 #include "server/entity/entitytypes.h"
+#include "server/entity/eventqueue.h"
+#include "server/entity/sendprop.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/util.h"
+#include "server/entry/util_shared.h"
+#include "server/physics/physics_hook.h"
+#include "server/player/gamerules.h"
+#include "server/player/player.h"
+#include "server/weapons/weapon_list.h"
+#include "shared/ammodef.h"
+#include "shared/contents.h"
+#include "platform/engine/eiface.h"
 
 BEGIN_DATADESC(CBaseCombatWeapon)
+DEFINE_FIELD(m_flNextPrimaryAttack, FIELD_TIME)
+DEFINE_FIELD(m_flNextSecondaryAttack, FIELD_TIME)
+DEFINE_FIELD(m_flTimeWeaponIdle, FIELD_TIME)
+DEFINE_FIELD(m_bInReload, FIELD_BOOLEAN)
+DEFINE_FIELD(m_bFireOnEmpty, FIELD_BOOLEAN)
 DEFINE_FIELD(m_hOwner, FIELD_EHANDLE)
 DEFINE_FIELD(m_iState, FIELD_INTEGER)
+DEFINE_FIELD(m_iszName, FIELD_STRING)
 DEFINE_FIELD(m_iPrimaryAmmoType, FIELD_INTEGER)
 DEFINE_FIELD(m_iSecondaryAmmoType, FIELD_INTEGER)
 DEFINE_FIELD(m_iClip1, FIELD_INTEGER)
 DEFINE_FIELD(m_iClip2, FIELD_INTEGER)
+DEFINE_FIELD(m_bFiresUnderwater, FIELD_BOOLEAN)
 DEFINE_FIELD(m_fMinRange1, FIELD_FLOAT)
 DEFINE_FIELD(m_fMinRange2, FIELD_FLOAT)
 DEFINE_FIELD(m_fMaxRange1, FIELD_FLOAT)
@@ -19,18 +41,323 @@ DEFINE_FIELD(m_fMaxRange2, FIELD_FLOAT)
 DEFINE_FIELD(m_iPrimaryAmmoCount, FIELD_INTEGER)
 DEFINE_FIELD(m_iSecondaryAmmoCount, FIELD_INTEGER)
 DEFINE_FIELD(m_nViewModelIndex, FIELD_INTEGER)
+DEFINE_FIELD(m_nIdealSequence, FIELD_INTEGER)
+DEFINE_FIELD(m_IdealActivity, FIELD_INTEGER)
+DEFINE_FIELD(m_fFireDuration, FIELD_FLOAT)
+DEFINE_FIELD(m_bReloadsSingly, FIELD_BOOLEAN)
 DEFINE_FIELD(m_iSubType, FIELD_INTEGER)
 DEFINE_FIELD(m_bRemoveable, FIELD_BOOLEAN)
 DEFINE_FIELD(m_flUnlockTime, FIELD_TIME)
 DEFINE_FIELD(m_hLocker, FIELD_EHANDLE)
+DEFINE_ENTITYFUNC(DefaultTouch)
+DEFINE_THINKFUNC(FallThink)
+DEFINE_THINKFUNC(Materialize)
+DEFINE_THINKFUNC(AttemptToMaterialize)
+DEFINE_THINKFUNC(DestroyItem)
+DEFINE_THINKFUNC(SetPickupTouch)
+DEFINE_INPUTFUNC(FIELD_VOID, "HideWeapon", InputHideWeapon)
+DEFINE_OUTPUT(m_OnPlayerUse, "OnPlayerUse")
+DEFINE_OUTPUT(m_OnPlayerPickup, "OnPlayerPickup")
+DEFINE_OUTPUT(m_OnNPCPickup, "OnNPCPickup")
 END_DATADESC()
 
 namespace
 {
 float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+
+// The local weapon tables go to the owning player's client alone; an NPC's or
+// an unowned weapon sends them to nobody.
+void* SendProxy_SendLocalWeaponDataTable(const SendProp*, const void* structBase, const void* data,
+										 CSendProxyRecipients* recipients, int)
+{
+	recipients->ClearAllRecipients();
+	const CBaseCombatWeapon* weapon = static_cast<const CBaseCombatWeapon*>(structBase);
+	if (CBasePlayer* player = weapon->GetPlayerOwner())
+		recipients->SetRecipient(player->entindex() - 1);
+	return const_cast<void*>(data);
+}
+
+constexpr float kConstraintLimit = 4545.4546f;
+constexpr int kCollisionGroupWeapon = 11;
+// The client makes a weapon lying in the world glint.
+constexpr int kEffectItemBlink = 0x80;
 } // namespace
 
-CBaseCombatWeapon::CBaseCombatWeapon() = default;
+BEGIN_SEND_TABLE(CBaseCombatWeapon, DT_LocalWeaponData)
+SendPropIntMinusOne(SENDINFO(m_iClip1), 8, SendProxy_IntAddOne),
+	SendPropIntMinusOne(SENDINFO(m_iClip2), 8, SendProxy_IntAddOne), SendPropInt(SENDINFO(m_iPrimaryAmmoType), 8),
+	SendPropInt(SENDINFO(m_iSecondaryAmmoType), 8), SendPropInt(SENDINFO(m_nViewModelIndex), 1, SPROP_UNSIGNED),
+	END_SEND_TABLE()
+
+		BEGIN_SEND_TABLE(CBaseCombatWeapon, DT_LocalActiveWeaponData)
+			SendPropTime(SENDINFO(m_flNextPrimaryAttack)),
+	SendPropTime(SENDINFO(m_flNextSecondaryAttack)),
+	SendPropInt("m_nNextThinkTick", static_cast<int>(offsetof(CBaseCombatWeapon, m_nNextThinkTick)), 4),
+	SendPropTime(SENDINFO(m_flTimeWeaponIdle)), END_SEND_TABLE()
+
+		EXTERN_SEND_TABLE(DT_BaseAnimating);
+
+IMPLEMENT_SERVERCLASS(CBaseCombatWeapon, DT_BaseCombatWeapon)
+BEGIN_SEND_TABLE(CBaseCombatWeapon, DT_BaseCombatWeapon)
+SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseAnimating)),
+	SendPropDataTable("LocalWeaponData", 0, &REFERENCE_SEND_TABLE(DT_LocalWeaponData),
+					  SendProxy_SendLocalWeaponDataTable),
+	SendPropDataTable("LocalActiveWeaponData", 0, &REFERENCE_SEND_TABLE(DT_LocalActiveWeaponData),
+					  SendProxy_SendLocalWeaponDataTable),
+	SendPropInt(SENDINFO(m_iViewModelIndex), 11), SendPropInt(SENDINFO(m_iWorldModelIndex), 11),
+	SendPropInt(SENDINFO(m_iState), 8, SPROP_UNSIGNED), SendPropEHandle(SENDINFO(m_hOwner)), END_SEND_TABLE()
+
+	// --- shared weapon resources --------------------------------------------------------------------
+
+	int g_sModelIndexFireball = 0;
+int g_sModelIndexWExplosion = 0;
+int g_sModelIndexBloodDrop = 0;
+int g_sModelIndexBloodSpray = 0;
+int g_sModelIndexLaser = 0;
+int g_sModelIndexLaserDot = 0;
+const char* const g_pModelNameLaser = "sprites/laserbeam.vmt";
+const char* const g_pModelNameSmoke = "sprites/steam1.vmt";
+
+void PrecacheCommonWeaponEffects()
+{
+	const char* key = g_pGameRules ? g_pGameRules->GetWeaponScriptKey() : nullptr;
+	PrepareWeaponScriptDatabase(filesystem, reinterpret_cast<const unsigned char*>(key));
+	g_sModelIndexFireball = CBaseEntity::PrecacheModel("sprites/zerogxplode.vmt");
+	g_sModelIndexWExplosion = CBaseEntity::PrecacheModel("sprites/WXplo1.vmt");
+	g_sModelIndexSmoke = CBaseEntity::PrecacheModel(g_pModelNameSmoke);
+	g_sModelIndexBubbles = CBaseEntity::PrecacheModel("sprites/bubble.vmt");
+	g_sModelIndexBloodSpray = CBaseEntity::PrecacheModel("sprites/bloodspray.vmt");
+	g_sModelIndexBloodDrop = CBaseEntity::PrecacheModel("sprites/blood.vmt");
+	g_sModelIndexLaser = CBaseEntity::PrecacheModel(g_pModelNameLaser);
+	g_sModelIndexLaserDot = CBaseEntity::PrecacheModel("sprites/laserdot.vmt");
+	CBaseEntity::PrecacheModel("sprites/fire1.vmt");
+	CBaseEntity::PrecacheModel("models/weapons/w_bullet.mdl");
+	CBaseEntity::PrecacheScriptSound("BaseCombatWeapon.WeaponDrop");
+	CBaseEntity::PrecacheScriptSound("BaseCombatWeapon.WeaponMaterialize");
+}
+
+// --- construction ---------------------------------------------------------------------------------
+
+CBaseCombatWeapon::CBaseCombatWeapon() { g_WeaponList.Add(this); }
+
+CBaseCombatWeapon::~CBaseCombatWeapon()
+{
+	if (m_pConstraint && physenv)
+		physenv->DestroyConstraint(m_pConstraint);
+	m_pConstraint = nullptr;
+	g_WeaponList.Remove(this);
+}
+
+// --- precache and spawn ---------------------------------------------------------------------------
+
+void CBaseCombatWeapon::Precache()
+{
+	m_iPrimaryAmmoType = m_iSecondaryAmmoType = -1;
+	const char* className = GetClassname();
+	if (!LoadWeaponScript(filesystem, className, &m_hWeaponFileInfo, GetScriptKey()))
+	{
+		Msg("Error reading weapon data file for: %s\n", className);
+		return;
+	}
+	const FileWeaponInfo_t& data = GetWpnData();
+	if (data.szAmmo1[0])
+	{
+		m_iPrimaryAmmoType = GetAmmoDef()->Index(data.szAmmo1);
+		if (m_iPrimaryAmmoType == -1)
+			Msg("ERROR: Weapon (%s) using undefined primary ammo type (%s)\n", className, data.szAmmo1);
+	}
+	if (data.szAmmo2[0])
+	{
+		m_iSecondaryAmmoType = GetAmmoDef()->Index(data.szAmmo2);
+		if (m_iSecondaryAmmoType == -1)
+			Msg("ERROR: Weapon (%s) using undefined secondary ammo type (%s)\n", className, data.szAmmo2);
+	}
+	if (GetViewModel()[0])
+		m_iViewModelIndex = PrecacheModel(GetViewModel());
+	if (GetWorldModel()[0])
+		m_iWorldModelIndex = PrecacheModel(GetWorldModel());
+	for (int i = 0; i < NUM_SHOOT_SOUND_TYPES; ++i)
+	{
+		const char* sound = GetShootSound(i);
+		if (sound[0])
+			PrecacheScriptSound(sound);
+	}
+}
+
+void CBaseCombatWeapon::Spawn()
+{
+	Precache();
+	SetSolid(SOLID_BBOX);
+	RemoveEFlags(EFL_USE_PARTITION_WHEN_NOT_SOLID);
+	m_flNextEmptySoundTime = 0.0f;
+	m_iState = WEAPON_NOT_CARRIED;
+	m_nViewModelIndex = 0;
+	// A weapon without clips keeps its ammunition apart until someone takes it.
+	if (UsesClipsForAmmo1())
+		m_iClip1 = GetDefaultClip1();
+	else
+	{
+		m_iPrimaryAmmoCount = GetDefaultClip1();
+		m_iClip1 = -1;
+	}
+	if (UsesClipsForAmmo2())
+		m_iClip2 = GetDefaultClip2();
+	else
+	{
+		m_iSecondaryAmmoCount = GetDefaultClip2();
+		m_iClip2 = -1;
+	}
+	if (GetWorldModel()[0])
+		SetModel(GetWorldModel());
+	FallInit();
+	SetCollisionGroup(kCollisionGroupWeapon);
+	SetTakeDamage(DAMAGE_EVENTS_ONLY);
+	AddEFlags(EFL_DONTBLOCKLOS);
+	m_bRemoveable = false;
+	CollisionProp()->UseTriggerBounds(true, 36.0f);
+	AddEffects(kEffectItemBlink);
+}
+
+// --- world life ---------------------------------------------------------------------------------------
+
+void CBaseCombatWeapon::FallInit()
+{
+	if (GetWorldModel()[0])
+		SetModel(GetWorldModel());
+	VPhysicsDestroyObject();
+	if (!VPhysicsInitNormal(SOLID_BBOX, FSOLID_TRIGGER, false))
+	{
+		SetMoveType(MOVETYPE_FLYGRAVITY);
+		SetSolid(SOLID_BBOX);
+		AddSolidFlags(FSOLID_TRIGGER);
+	}
+	else if ((m_spawnflags & SF_WEAPON_START_CONSTRAINED) && physenv && g_PhysWorldObject)
+	{
+		constraint_fixedparams_t fixed;
+		// The world sits at the origin: the weapon's own transform is its place relative to it.
+		const matrix3x4_t& toWorld = EntityToWorldTransform();
+		std::memcpy(fixed.attachedRefXform, &toWorld, sizeof(fixed.attachedRefXform));
+		fixed.constraint.forceLimit = kConstraintLimit;
+		fixed.constraint.torqueLimit = kConstraintLimit;
+		m_pConstraint = physenv->CreateFixedConstraint(g_PhysWorldObject, VPhysicsGetObject(), nullptr, fixed);
+		if (m_pConstraint)
+			m_pConstraint->SetGameData(this);
+	}
+	SetPickupTouch();
+	SetThink(&CBaseCombatWeapon::FallThink);
+	SetNextThink(Now() + 0.1f);
+}
+
+void CBaseCombatWeapon::FallThink()
+{
+	SetNextThink(Now() + 0.1f);
+	IPhysicsObject* physics = VPhysicsGetObject();
+	const bool resting = physics ? physics->IsAsleep() : (GetFlags() & FL_ONGROUND) != 0;
+	if (!resting)
+		return;
+	if (GetOwnerEntity())
+		EmitSound("BaseCombatWeapon.WeaponDrop");
+	Materialize();
+}
+
+void CBaseCombatWeapon::Materialize()
+{
+	if (IsEffectActive(EF_NODRAW))
+	{
+		EmitSound("BaseCombatWeapon.WeaponMaterialize");
+		RemoveEffects(EF_NODRAW);
+		UpdateTransmitState();
+		BumpMuzzleFlashParity();
+	}
+	SetSolid(SOLID_BBOX);
+	AddSolidFlags(FSOLID_TRIGGER);
+	SetPickupTouch();
+	SetThink(nullptr);
+}
+
+void CBaseCombatWeapon::AttemptToMaterialize()
+{
+	const float wait = g_pGameRules ? g_pGameRules->WeaponTryRespawn(this) : 0.0f;
+	if (wait == 0.0f)
+	{
+		Materialize();
+		return;
+	}
+	SetNextThink(Now() + wait);
+}
+
+void CBaseCombatWeapon::CheckRespawn()
+{
+	if (g_pGameRules && g_pGameRules->WeaponShouldRespawn(this) == GR_WEAPON_RESPAWN_YES)
+		Respawn();
+}
+
+CBaseEntity* CBaseCombatWeapon::Respawn()
+{
+	CBaseEntity* copy = CBaseEntity::Create(GetClassname(), g_pGameRules->WeaponRespawnSpot(this), GetLocalAngles(),
+											GetOwnerEntity());
+	if (!copy)
+	{
+		Warning("Respawn failed to create %s!\n", GetClassname());
+		return nullptr;
+	}
+	copy->AddEffects(EF_NODRAW);
+	copy->SetTouch(nullptr);
+	copy->SetThink(&CBaseCombatWeapon::AttemptToMaterialize);
+	copy->SetNextThink(Now() + g_pGameRules->WeaponRespawnTime(this));
+	UTIL_DropToFloor(this, MASK_SOLID);
+	return copy;
+}
+
+void CBaseCombatWeapon::SetPickupTouch()
+{
+	SetTouch(&CBaseCombatWeapon::DefaultTouch);
+	if (gpGlobals && gpGlobals->maxClients > 1 && (m_spawnflags & SF_WEAPON_NO_RESPAWN))
+	{
+		SetThink(&CBaseEntity::SUB_Remove);
+		SetNextThink(Now() + 30.0f);
+	}
+}
+
+void CBaseCombatWeapon::DefaultTouch(CBaseEntity* other)
+{
+	if (GetFlags() & FL_DISSOLVING)
+		return;
+	CBasePlayer* player = other && other->IsPlayer() ? dynamic_cast<CBasePlayer*>(other) : nullptr;
+	if (player && player->BumpWeapon(this))
+		OnPickedUp(player);
+}
+
+void CBaseCombatWeapon::Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE, float)
+{
+	CBasePlayer* player = activator && activator->IsPlayer() ? dynamic_cast<CBasePlayer*>(activator) : nullptr;
+	if (!player)
+		return;
+	m_OnPlayerUse.FireOutput(activator, caller);
+	if (player->BumpWeapon(this))
+		OnPickedUp(player);
+	else
+		player->PickupObject(this, true);
+}
+
+int CBaseCombatWeapon::ObjectCaps()
+{
+	int caps = BaseClass::ObjectCaps();
+	if (!IsFollowingEntity())
+		caps |= FCAP_IMPULSE_USE;
+	return caps;
+}
+
+void CBaseCombatWeapon::OnPickedUp(CBaseCombatCharacter* newOwner)
+{
+	if (newOwner && newOwner->IsPlayer())
+		m_OnPlayerPickup.FireOutput(newOwner, this);
+	else
+		m_OnNPCPickup.FireOutput(newOwner, this);
+	m_bRemoveable = false;
+}
+
+// --- carrying -------------------------------------------------------------------------------------------
 
 void CBaseCombatWeapon::Equip(CBaseCombatCharacter* owner)
 {
@@ -39,86 +366,117 @@ void CBaseCombatWeapon::Equip(CBaseCombatCharacter* owner)
 	FollowEntity(owner);
 	SetOwner(owner);
 	SetOwnerEntity(owner);
+	if (m_pConstraint)
+	{
+		m_spawnflags &= ~SF_WEAPON_START_CONSTRAINED;
+		if (physenv)
+			physenv->DestroyConstraint(m_pConstraint);
+		m_pConstraint = nullptr;
+	}
+	m_flNextPrimaryAttack = m_flNextSecondaryAttack = Now();
 	SetTouch(nullptr);
 	SetThink(nullptr);
+	VPhysicsDestroyObject();
+	if (owner && owner->IsPlayer())
+	{
+		if (GetViewModel()[0])
+			SetModel(GetViewModel());
+	}
+	else if (owner && owner->IsNPC())
+	{
+		m_flNextPrimaryAttack = m_flNextSecondaryAttack = Now();
+		if (GetWorldModel()[0])
+			SetModel(GetWorldModel());
+	}
 }
 
 void CBaseCombatWeapon::Drop(const Vector& velocity)
 {
 	m_bRemoveable = true;
+	m_spawnflags |= SF_WEAPON_NO_RESPAWN;
+	SetPlaybackRate(0.0f);
 	StopFollowingEntity();
 	SetMoveType(MOVETYPE_FLYGRAVITY);
-	m_iState = 0;
+	SetGravity(1.0f);
+	m_iState = WEAPON_NOT_CARRIED;
 	RemoveEffects(EF_NODRAW);
+	UpdateTransmitState();
+	FallInit();
 	SetGroundEntity(nullptr);
-	SetAbsVelocity(velocity);
+	// The dropper would take it straight back.
+	SetThink(&CBaseCombatWeapon::SetPickupTouch);
+	SetNextThink(Now() + 1.0f);
+	SetTouch(nullptr);
+	if (IPhysicsObject* physics = VPhysicsGetObject())
+	{
+		const Vector spin(200.0f, 200.0f, 200.0f);
+		physics->AddVelocity(&velocity, &spin);
+	}
+	else
+	{
+		SetAbsVelocity(velocity);
+	}
 	SetOwnerEntity(nullptr);
 	SetOwner(nullptr);
 }
 
-bool CBaseCombatWeapon::HasAnyAmmo()
+void CBaseCombatWeapon::UpdateActiveState(CBaseCombatCharacter* owner)
 {
-	if (m_iPrimaryAmmoType < 0 && m_iSecondaryAmmoType < 0)
-		return true;
-	CBaseCombatCharacter* owner = GetOwner();
-	auto has = [&](bool clips, int clip, int type, int stored)
+	if (owner && owner->GetActiveWeapon() == this)
 	{
-		if (clips && clip > 0)
-			return true;
-		return owner ? owner->GetAmmoCount(type) > 0 : stored > 0;
-	};
-	return has(UsesClipsForAmmo1(), m_iClip1, m_iPrimaryAmmoType, m_iPrimaryAmmoCount) ||
-		   has(UsesClipsForAmmo2(), m_iClip2, m_iSecondaryAmmoType, m_iSecondaryAmmoCount);
-}
-
-bool CBaseCombatWeapon::Deploy()
-{
-	SetWeaponVisible(true);
-	return true;
-}
-
-bool CBaseCombatWeapon::Holster(CBaseCombatWeapon*)
-{
-	SetWeaponVisible(false);
-	return true;
-}
-
-void CBaseCombatWeapon::SetWeaponVisible(bool visible)
-{
-	if (visible)
-		RemoveEffects(EF_NODRAW);
-	else
-		AddEffects(EF_NODRAW);
-}
-
-bool CBaseCombatWeapon::IsWeaponVisible() { return !IsEffectActive(EF_NODRAW); }
-
-int CBaseCombatWeapon::ActivityOverride(int baseAct, bool* required)
-{
-	const acttable_t* table = ActivityList();
-	for (int i = 0; i < ActivityListCount(); ++i)
-	{
-		if (table[i].baseAct == baseAct)
-		{
-			if (required)
-				*required = table[i].required;
-			return table[i].weaponAct;
-		}
+		CBasePlayer* player = owner->IsPlayer() ? dynamic_cast<CBasePlayer*>(owner) : nullptr;
+		const bool onTarget = player && player->m_fOnTarget;
+		m_iState = onTarget ? WEAPON_IS_ONTARGET : WEAPON_IS_ACTIVE;
 	}
-	return baseAct;
+	else
+	{
+		m_iState = WEAPON_IS_CARRIED_BY_PLAYER;
+	}
 }
 
-void CBaseCombatWeapon::Kill()
+void CBaseCombatWeapon::Delete()
 {
 	SetTouch(nullptr);
 	SetThink(&CBaseEntity::SUB_Remove);
 	SetNextThink(Now() + 0.1f);
 }
 
+void CBaseCombatWeapon::Kill() { Delete(); }
+
+void CBaseCombatWeapon::DestroyItem()
+{
+	if (CBaseCombatCharacter* owner = GetOwner())
+		owner->RemovePlayerItem(this);
+	Kill();
+}
+
+void CBaseCombatWeapon::InputHideWeapon(inputdata_t&)
+{
+	CBaseCombatCharacter* owner = GetOwner();
+	if (owner && owner->GetActiveWeapon() == this)
+		SetWeaponVisible(false);
+}
+
+int CBaseCombatWeapon::UpdateTransmitState()
+{
+	// A carried weapon travels with its owner.
+	if (m_hOwner.Get())
+		return SetTransmitState(FL_EDICT_DONTSEND);
+	return BaseClass::UpdateTransmitState();
+}
+
+// --- owner and lock ---------------------------------------------------------------------------------
+
 CBaseCombatCharacter* CBaseCombatWeapon::GetOwner() const
 {
 	CBaseEntity* owner = m_hOwner.Get();
 	return owner ? owner->GetCombatCharacter() : nullptr;
+}
+
+CBasePlayer* CBaseCombatWeapon::GetPlayerOwner() const
+{
+	CBaseEntity* owner = m_hOwner.Get();
+	return owner && owner->IsPlayer() ? dynamic_cast<CBasePlayer*>(owner) : nullptr;
 }
 
 void CBaseCombatWeapon::SetOwner(CBaseCombatCharacter* owner)
@@ -137,4 +495,35 @@ void CBaseCombatWeapon::Lock(float seconds, CBaseEntity* locker)
 bool CBaseCombatWeapon::IsLocked(CBaseEntity* asker) const
 {
 	return Now() < m_flUnlockTime && asker != m_hLocker.Get();
+}
+
+const char* CBaseCombatWeapon::GetWeaponEntityName() const { return m_iszName ? STRING(m_iszName) : ""; }
+
+// --- script accessors ---------------------------------------------------------------------------------
+
+const char* CBaseCombatWeapon::GetViewModel(int) const { return GetWpnData().szViewModel; }
+const char* CBaseCombatWeapon::GetWorldModel() const { return GetWpnData().szWorldModel; }
+const char* CBaseCombatWeapon::GetAnimPrefix() const { return GetWpnData().szAnimationPrefix; }
+int CBaseCombatWeapon::GetMaxClip1() const { return GetWpnData().iMaxClip1; }
+int CBaseCombatWeapon::GetMaxClip2() const { return GetWpnData().iMaxClip2; }
+int CBaseCombatWeapon::GetDefaultClip1() const { return GetWpnData().iDefaultClip1; }
+int CBaseCombatWeapon::GetDefaultClip2() const { return GetWpnData().iDefaultClip2; }
+int CBaseCombatWeapon::GetWeight() const { return GetWpnData().iWeight; }
+bool CBaseCombatWeapon::AllowsAutoSwitchTo() const { return GetWpnData().bAutoSwitchTo; }
+bool CBaseCombatWeapon::AllowsAutoSwitchFrom() const { return GetWpnData().bAutoSwitchFrom; }
+int CBaseCombatWeapon::GetWeaponFlags() const { return GetWpnData().iFlags; }
+int CBaseCombatWeapon::GetSlot() const { return GetWpnData().iSlot; }
+int CBaseCombatWeapon::GetPosition() const { return GetWpnData().iPosition; }
+const char* CBaseCombatWeapon::GetName() const { return GetWpnData().szClassName; }
+const char* CBaseCombatWeapon::GetPrintName() const { return GetWpnData().szPrintName; }
+bool CBaseCombatWeapon::IsMeleeWeapon() const { return GetWpnData().m_bMeleeWeapon; }
+
+const char* CBaseCombatWeapon::GetShootSound(int index) const
+{
+	return index >= 0 && index < NUM_SHOOT_SOUND_TYPES ? GetWpnData().aShootSounds[index] : "";
+}
+
+const unsigned char* CBaseCombatWeapon::GetScriptKey()
+{
+	return reinterpret_cast<const unsigned char*>(g_pGameRules ? g_pGameRules->GetWeaponScriptKey() : nullptr);
 }

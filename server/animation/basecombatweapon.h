@@ -1,13 +1,19 @@
 #pragma once
 // The base of every weapon: an animated entity that lies in the world until a
-// combat character takes it, then follows its owner. This is the least weapon
-// the combat character needs: no clips, no ammunition types, no weight; being
-// equipped and dropped only attaches it to and detaches it from its owner, and
-// holstering and deploying are always accepted.
+// combat character takes it, then follows its owner's hand and is driven by the
+// owner: by the player's item frames or by an NPC acting as its operator. Its
+// per-weapon numbers come from the class's weapon script, looked up at precache.
+// World life, equipping and the script accessors are in basecombatweapon.cpp;
+// firing, reloading and animation in server/weapons/basecombatweapon_fire.cpp.
 #include "server/ai/activities.h"
 #include "server/animation/baseanimating.h"
+#include "server/entity/entityoutput.h"
+#include "server/weapons/weapon_parse.h"
 
 class CBaseCombatCharacter;
+class CBasePlayer;
+class CBaseViewModel;
+class IPhysicsConstraint;
 
 // One entry of a weapon's activity table: what a character's activity becomes with this weapon.
 struct acttable_t
@@ -17,59 +23,202 @@ struct acttable_t
 	bool required; // the character's model must have a sequence for weaponAct
 };
 
+// Carried state of a weapon (m_iState).
+enum : int
+{
+	WEAPON_NOT_CARRIED = 0,
+	WEAPON_IS_CARRIED_BY_PLAYER = 1,
+	WEAPON_IS_ACTIVE = 2,
+	WEAPON_IS_ONTARGET = 64,
+};
+
+// Spawn flags of a weapon.
+enum : int
+{
+	SF_WEAPON_START_CONSTRAINED = 0x1,
+	SF_WEAPON_NO_PLAYER_PICKUP = 0x2,
+	SF_WEAPON_NO_RESPAWN = 0x40000000, // also: dropped by a character
+};
+
+// The sprites the effects code draws with, precached once a level for all weapons.
+extern int g_sModelIndexFireball;
+extern int g_sModelIndexWExplosion;
+extern int g_sModelIndexSmoke;
+extern int g_sModelIndexBubbles;
+extern int g_sModelIndexBloodDrop;
+extern int g_sModelIndexBloodSpray;
+extern int g_sModelIndexLaser;
+extern int g_sModelIndexLaserDot;
+extern const char* const g_pModelNameLaser;
+// The smoke sprite of UTIL_Smoke.
+extern const char* const g_pModelNameSmoke;
+// The shared weapon resources; the world's precache calls it.
+void PrecacheCommonWeaponEffects();
+
 class CBaseCombatWeapon : public CBaseAnimating
 {
 public:
 	DECLARE_CLASS(CBaseCombatWeapon, CBaseAnimating);
 	DECLARE_DATADESC();
+	DECLARE_SERVERCLASS();
 
 	CBaseCombatWeapon();
+	~CBaseCombatWeapon() override;
+
+	// --- CBaseEntity operations ----------------------------------------------------------------
+	int UpdateTransmitState() override;
+	void Spawn() override;
+	void Precache() override;
+	int ObjectCaps() override;
+	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override;
+	void MakeTracer(const Vector& source, const TraceResult& trace, int tracerType) override;
 
 	// --- its own virtual operations ----------------------------------------------------------------
+	virtual bool IsPredicted() const { return false; }
 	virtual int GetSubType() { return m_iSubType; }
 	virtual void SetSubType(int subType) { m_iSubType = subType; }
 	virtual void Equip(CBaseCombatCharacter* owner);
 	virtual void Drop(const Vector& velocity);
+	virtual void UpdateActiveState(CBaseCombatCharacter* owner);
+	virtual bool CanBeSelected() { return VisibleInWeaponSelection() && HasAmmo(); }
+	virtual bool VisibleInWeaponSelection() { return true; }
+	virtual bool HasAmmo();
+	virtual void SetPickupTouch();
+	virtual void DefaultTouch(CBaseEntity* other);
+	virtual void SetViewModelIndex(int index) { m_nViewModelIndex = index; }
+
+	// Animation (basecombatweapon_fire.cpp).
+	virtual bool SendWeaponAnim(int activity);
+	virtual void SendViewModelAnim(int sequence);
+	virtual void SetViewModel();
+	virtual bool HasWeaponIdleTimeElapsed();
+	virtual void SetWeaponIdleTime(float time) { m_flTimeWeaponIdle = time; }
+	virtual float GetWeaponIdleTime() { return m_flTimeWeaponIdle; }
+
+	// Ammunition, deploying and holstering.
 	virtual bool HasAnyAmmo();
+	virtual bool HasPrimaryAmmo();
+	virtual bool HasSecondaryAmmo();
 	virtual bool CanHolster() { return true; }
+	virtual bool DefaultDeploy(const char* viewModel, const char* worldModel, int activity, const char* animPrefix);
 	virtual bool CanDeploy() { return true; }
 	virtual bool Deploy();
 	virtual bool Holster(CBaseCombatWeapon* switchingTo = nullptr);
+	virtual CBaseCombatWeapon* GetLastWeapon() { return this; }
 	virtual void SetWeaponVisible(bool visible);
 	virtual bool IsWeaponVisible();
-	virtual int GetMaxClip1() const { return -1; }
-	virtual int GetMaxClip2() const { return -1; }
-	virtual int GetDefaultClip1() const { return GetMaxClip1(); }
-	virtual int GetDefaultClip2() const { return GetMaxClip2(); }
+	virtual bool ReloadOrSwitchWeapons();
+
+	// The item frames the owning player runs every command.
+	virtual void MaintainIdealActivity();
+	virtual void ItemPostFrame();
+	virtual void ItemBusyFrame() {}
+	virtual void ItemHolsterFrame() {}
+	virtual void WeaponIdle();
+	virtual void HandleFireOnEmpty();
+	virtual void CheckReload();
+	virtual void FinishReload();
+	virtual void AbortReload() { m_bInReload = false; }
+	virtual bool Reload();
+	virtual bool DefaultReload(int clipSize1, int clipSize2, int activity);
+	virtual void PrimaryAttack();
+	virtual void SecondaryAttack() {}
+	virtual int GetPrimaryAttackActivity() { return ACT_VM_PRIMARYATTACK; }
+	virtual int GetSecondaryAttackActivity() { return ACT_VM_SECONDARYATTACK; }
+	virtual int GetDrawActivity() { return ACT_VM_DRAW; }
+	virtual float GetDefaultAnimSpeed() { return 1.0f; }
+	virtual float GetFireRate() { return 0.0f; }
+	// A fifteen-degree cone.
+	virtual Vector GetBulletSpread() { return Vector(0.13053f, 0.13053f, 0.13053f); }
+
+	virtual void WeaponSound(int soundType, float soundTime = 0.0f);
+	virtual void StopWeaponSound(int soundType);
+	virtual void SetIdealActivity(int activity, float duration);
+	virtual void AddViewKick() {}
+	virtual const char* GetWeaponEntityName() const;
+	virtual void OnPickedUp(CBaseCombatCharacter* newOwner);
+	virtual void GetControlPanelInfo(int panelIndex, const char*& name) { name = nullptr; }
+	virtual void GetControlPanelClassName(int panelIndex, const char*& name) { name = "panex_screen"; }
+
+	// Script accessors.
+	virtual const char* GetViewModel(int viewModelIndex = 0) const;
+	virtual const char* GetWorldModel() const;
+	virtual const char* GetAnimPrefix() const;
+	virtual int GetMaxClip1() const;
+	virtual int GetMaxClip2() const;
+	virtual int GetDefaultClip1() const;
+	virtual int GetDefaultClip2() const;
+	virtual int GetWeight() const;
+	virtual bool AllowsAutoSwitchTo() const;
+	virtual bool AllowsAutoSwitchFrom() const;
+	virtual int GetWeaponFlags() const;
+	virtual int GetSlot() const;
+	virtual int GetPosition() const;
+	virtual const char* GetName() const;
+	virtual const char* GetPrintName() const;
+	virtual const char* GetShootSound(int index) const;
+	virtual bool IsMeleeWeapon() const;
 	virtual bool UsesClipsForAmmo1() const { return GetMaxClip1() != -1; }
 	virtual bool UsesClipsForAmmo2() const { return GetMaxClip2() != -1; }
-	virtual int GetWeight() const { return 0; }
-	virtual int GetSlot() const { return 0; }
+	virtual const unsigned char* GetScriptKey();
 	virtual int GetPrimaryAmmoType() const { return m_iPrimaryAmmoType; }
 	virtual int GetSecondaryAmmoType() const { return m_iSecondaryAmmoType; }
+
 	// The first table entry for the activity gives the weapon's one (and sets required); else the activity.
 	virtual int ActivityOverride(int baseAct, bool* required);
 	virtual const acttable_t* ActivityList() { return nullptr; }
 	virtual int ActivityListCount() { return 0; }
+
+	// World life.
+	virtual void FallInit();
+	virtual void FallThink();
+	virtual void Materialize();
+	virtual void CheckRespawn();
+	CBaseEntity* Respawn();
+	void AttemptToMaterialize();
 	// Removes the weapon a moment from now.
+	virtual void Delete();
 	virtual void Kill();
 	// The NPC capability bits the weapon brings.
 	virtual int CapabilitiesGet() { return 0; }
+	virtual bool IsRemoveable() const { return m_bRemoveable; }
 
 	// --- owner and lock -------------------------------------------------------------------------------
 	CBaseCombatCharacter* GetOwner() const;
 	void SetOwner(CBaseCombatCharacter* owner);
+	bool UsesPrimaryAmmo() const { return m_iPrimaryAmmoType >= 0; }
+	bool UsesSecondaryAmmo() const { return m_iSecondaryAmmoType >= 0; }
 	void Lock(float seconds, CBaseEntity* locker);
 	bool IsLocked(CBaseEntity* asker) const;
 	void SetRemoveable(bool removeable) { m_bRemoveable = removeable; }
-	bool IsRemoveable() const { return m_bRemoveable; }
+	void DestroyItem();
+	const FileWeaponInfo_t& GetWpnData() const { return *GetWeaponScriptRecord(m_hWeaponFileInfo); }
+	WEAPON_FILE_INFO_HANDLE GetWeaponFileInfoHandle() const { return m_hWeaponFileInfo; }
 
+	// The owning player, or null for an NPC owner or none.
+	CBasePlayer* GetPlayerOwner() const;
+	// The owning player's view model that shows this weapon, or null.
+	CBaseViewModel* GetOwnerViewModel() const;
+	bool IsViewModelSequenceFinished();
+	float GetViewModelSequenceDuration();
+	int GetActivity() const { return m_Activity; }
+	int GetIdealActivity() const { return m_IdealActivity; }
+
+	void InputHideWeapon(inputdata_t& data);
+
+	float m_flNextPrimaryAttack = 0.0f;
+	float m_flNextSecondaryAttack = 0.0f;
+	float m_flTimeWeaponIdle = 0.0f;
+	bool m_bInReload = false;
+	bool m_bFireOnEmpty = false;
 	EHANDLE m_hOwner;
 	int32_t m_iState = 0;
+	string_t m_iszName = NULL_STRING;
 	int32_t m_iPrimaryAmmoType = -1;
 	int32_t m_iSecondaryAmmoType = -1;
 	int32_t m_iClip1 = -1;
 	int32_t m_iClip2 = -1;
+	bool m_bFiresUnderwater = false;
 	float m_fMinRange1 = 65.0f;
 	float m_fMinRange2 = 65.0f;
 	float m_fMaxRange1 = 1024.0f;
@@ -77,8 +226,27 @@ public:
 	int32_t m_iPrimaryAmmoCount = 0;
 	int32_t m_iSecondaryAmmoCount = 0;
 	int32_t m_nViewModelIndex = 0;
+	int32_t m_nIdealSequence = 0;
+	int32_t m_IdealActivity = ACT_INVALID;
+	float m_fFireDuration = 0.0f;
+	bool m_bReloadsSingly = false;
 	int32_t m_iSubType = 0;
 	bool m_bRemoveable = false;
 	float m_flUnlockTime = 0.0f;
 	EHANDLE m_hLocker;
+	IPhysicsConstraint* m_pConstraint = nullptr;
+
+	// Not saved.
+	int32_t m_iViewModelIndex = 0;
+	int32_t m_iWorldModelIndex = 0;
+	float m_flNextEmptySoundTime = 0.0f;
+	int32_t m_Activity = ACT_INVALID;
+
+protected:
+	COutputEvent m_OnPlayerUse;
+	COutputEvent m_OnPlayerPickup;
+	COutputEvent m_OnNPCPickup;
+
+private:
+	WEAPON_FILE_INFO_HANDLE m_hWeaponFileInfo = GetInvalidWeaponInfoHandle();
 };

@@ -37,8 +37,9 @@ CTestCharacter* CreateTestCharacter(int classType, const Vector& origin)
 CTestWeapon* CreateTestWeapon(int primaryAmmo, const Vector& origin, const char* className)
 {
 	CTestWeapon* weapon = static_cast<CTestWeapon*>(CreateEntityByName(className));
-	weapon->m_iPrimaryAmmoType = primaryAmmo;
 	DispatchSpawn(weapon);
+	// Test weapons have no script to name their ammunition.
+	weapon->m_iPrimaryAmmoType = primaryAmmo;
 	UTIL_SetOrigin(weapon, origin);
 	return weapon;
 }

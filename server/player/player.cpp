@@ -276,19 +276,6 @@ void CBasePlayer::MakeTracer(const Vector& source, const TraceResult& trace, int
 	BaseClass::MakeTracer(source, trace, tracerType);
 }
 
-CBaseEntity* CBasePlayer::GiveNamedItem(const char* className, int)
-{
-	CBaseEntity* item = CreateEntityByName(className);
-	if (!item)
-	{
-		Msg("NULL Ent in GiveNamedItem!\n");
-		return nullptr;
-	}
-	item->SetLocalOrigin(GetLocalOrigin());
-	DispatchSpawn(item);
-	return item;
-}
-
 // --- identity, score and armour ------------------------------------------------------------------
 
 void CBasePlayer::InitialSpawn() { m_iConnectionState = 0; }

@@ -36,6 +36,7 @@ struct surfacedata_t;
 class IPhysicsObject;
 class IPhysicsPlayerController;
 class CPhysCollide;
+class CBaseViewModel;
 class CEdictBitSet;
 struct inputdata_t;
 
@@ -163,6 +164,10 @@ public:
 	Vector Weapon_ShootPosition() override { return EyePosition(); }
 	bool Weapon_CanUse(CBaseCombatWeapon*) override { return true; }
 	bool Weapon_Switch(CBaseCombatWeapon* weapon, int viewModelIndex = 0) override;
+	void Weapon_Equip(CBaseCombatWeapon* weapon) override;
+	void Weapon_Drop(CBaseCombatWeapon* weapon, const Vector* target = nullptr,
+					 const Vector* velocity = nullptr) override;
+	bool RemovePlayerItem(CBaseCombatWeapon* item) override;
 	void DoMuzzleFlash() override;
 	void OnAmmoArrayChanged() override { NetworkStateChanged(); }
 	// Damage and death (player_damage.cpp).
@@ -236,8 +241,15 @@ public:
 	virtual void SelectLastItem();
 	virtual void SelectItem(const char* className, int subType = 0);
 	virtual void ItemPostFrame();
-	// Makes an entity of that class at the player and spawns it there; null (with a message) when it cannot.
+	// Makes an entity of that class at the player, spawns it there and lets the player touch it;
+	// null when the player already carries one of that class and sub-type, or (with a message)
+	// when it cannot be made (player_items.cpp).
 	virtual CBaseEntity* GiveNamedItem(const char* className, int subType = 0);
+	// Whether the player takes a weapon it touches: its ammunition only when it carries one already.
+	virtual bool BumpWeapon(CBaseCombatWeapon* weapon);
+	// The one-shot impulses of the user command; the cheat ones need "sv_cheats".
+	virtual void ImpulseCommands();
+	virtual void CheatImpulseCommands(int impulse);
 	// Sends the train display when it changed.
 	virtual void SendTrainState();
 	virtual void SetPlayerUnderwater(bool state) { m_bPlayerUnderwater = state; }
@@ -356,7 +368,7 @@ public:
 	void SetViewEntity(CBaseEntity* entity);
 	CBaseEntity* GetViewEntity() const { return m_hViewEntity.Get(); }
 	// The view model of that index (0 or 1), null when it has none.
-	CBaseEntity* GetViewModel(int index = 0) const;
+	CBaseViewModel* GetViewModel(int index = 0) const;
 	void DestroyViewModels();
 	void HideViewModels();
 	// The HUD is reset at the next client update of every player made while it is set.

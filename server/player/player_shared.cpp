@@ -11,6 +11,7 @@
 #include "server/physics/physics_hook.h"
 #include "server/player/gamerules.h"
 #include "server/player/player.h"
+#include "server/weapons/baseviewmodel.h"
 #include "brodel1/math/mathlib.h"
 #include "platform/brodel0/vprof.h"
 #include "platform/quenlib/random.h"
@@ -275,13 +276,42 @@ Vector CBasePlayer::BodyTarget(const Vector&, bool noisy)
 void CBasePlayer::ItemPreFrame()
 {
 	PlayerUse();
-	// The weapons' idle activity and holster frames arrive with weapons in hand.
+	const float now = gpGlobals ? gpGlobals->curtime : 0.0f;
+	CBaseCombatWeapon* active = GetActiveWeapon();
+	if (now < m_flNextAttack || !active)
+		return;
+	active->MaintainIdealActivity();
+	for (int i = 0; i < WeaponCount(); ++i)
+	{
+		CBaseCombatWeapon* weapon = GetWeapon(i);
+		if (weapon && weapon != active)
+			weapon->ItemHolsterFrame();
+	}
 }
 
 void CBasePlayer::ItemPostFrame()
 {
 	VPROF("CBasePlayer::ItemPostFrame");
-	// View models and the weapons' own frames arrive with weapons in hand; impulses with the player's items.
+	for (int i = 0; i < 2; ++i)
+	{
+		if (CBaseViewModel* viewModel = GetViewModel(i))
+			viewModel->UpdateViewPosition(this, EyePosition(), EyeAngles());
+	}
+	// No vehicle takes over the player's weapons yet.
+	if (m_hUseEntity.Get())
+	{
+		ImpulseCommands();
+		return;
+	}
+	ImpulseCommands();
+	CBaseCombatWeapon* active = GetActiveWeapon();
+	if (!active)
+		return;
+	const float now = gpGlobals ? gpGlobals->curtime : 0.0f;
+	if (now < m_flNextAttack)
+		active->ItemBusyFrame();
+	else if (UsingStandardWeaponsInVehicle())
+		active->ItemPostFrame();
 }
 
 bool CBasePlayer::Weapon_ShouldSelectItem(CBaseCombatWeapon* weapon) { return weapon != GetActiveWeapon(); }

@@ -22,6 +22,7 @@
 #include "server/entry/util_trace.h"
 #include "server/player/gamerules.h"
 #include "server/player/player.h"
+#include "server/weapons/baseviewmodel.h"
 #include "server/world/world.h"
 #include "brodel1/math/collision.h"
 #include "server/entry/takedamageinfo.h"
@@ -293,27 +294,25 @@ void CBasePlayer::OnRestore()
 
 // --- view models ------------------------------------------------------------------------------
 
-CBaseEntity* CBasePlayer::GetViewModel(int index) const
+CBaseViewModel* CBasePlayer::GetViewModel(int index) const
 {
 	if (index < 0 || index > 1)
 		return nullptr;
-	return m_hViewModel[index].Get();
+	return dynamic_cast<CBaseViewModel*>(m_hViewModel[index].Get());
 }
 
 void CBasePlayer::CreateViewModel(int index)
 {
 	if (index < 0 || index > 1 || m_hViewModel[index].Get())
 		return;
-	// View models are not made yet; the call stays so a player gains them once they are.
-	if (!EntityFactoryDictionary()->FindFactory("viewmodel"))
-		return;
-	CBaseEntity* viewModel = CreateEntityByName("viewmodel");
+	CBaseViewModel* viewModel = dynamic_cast<CBaseViewModel*>(CreateEntityByName("viewmodel"));
 	if (!viewModel)
 		return;
 	viewModel->SetAbsOrigin(GetAbsOrigin());
-	viewModel->SetOwnerEntity(this);
+	viewModel->SetOwner(this);
+	viewModel->SetIndex(index);
 	DispatchSpawn(viewModel);
-	viewModel->FollowEntity(this, true);
+	viewModel->FollowEntity(this, false);
 	m_hViewModel[index] = viewModel;
 	NetworkStateChanged();
 }
@@ -331,8 +330,14 @@ void CBasePlayer::DestroyViewModels()
 	}
 }
 
-// Without view models there is no weapon model to hide.
-void CBasePlayer::HideViewModels() {}
+void CBasePlayer::HideViewModels()
+{
+	for (int i = 0; i < 2; ++i)
+	{
+		if (CBaseViewModel* viewModel = GetViewModel(i))
+			viewModel->SetWeaponModel(nullptr, nullptr);
+	}
+}
 
 // --- client data ------------------------------------------------------------------------------
 

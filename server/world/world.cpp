@@ -1,4 +1,5 @@
 #include "server/world/world.h"
+#include "server/animation/basecombatweapon.h"
 #include "server/player/kr2_client.h"
 
 #include <cstdio>
@@ -117,9 +118,9 @@ void CWorld::Precache()
 	EventList_AddSharedEvents();
 	if (g_pGameRules)
 	{
-		// The weapons' shared precache comes with the weapons.
 		g_pGameRules->Precache();
 	}
+	PrecacheCommonWeaponEffects();
 	g_AI_SchedulesManager.LoadAllSchedules();
 	if (g_pGameRules)
 		g_pGameRules->InitDefaultAIRelationships();

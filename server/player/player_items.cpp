@@ -1,0 +1,264 @@
+// How a player gets and loses weapons, and the one-shot impulses of its commands.
+#include <strings.h>
+
+#include "brodel1/convar/convar.h"
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/globalvars.h"
+#include "server/animation/basecombatweapon.h"
+#include "server/entity/entitytypes.h"
+#include "brodel1/math/collision.h"
+#include "server/entry/createentity.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/gameinterface.h"
+#include "server/entry/util.h"
+#include "server/entry/util_trace.h"
+#include "server/player/gamerules.h"
+#include "server/player/player.h"
+#include "server/weapons/baseviewmodel.h"
+#include "server/weapons/physcannon_state.h"
+#include "shared/contents.h"
+
+// Flags 0x100: a change is announced to the players.
+ConVar decalfrequency("decalfrequency", "10", 0x100);
+
+namespace
+{
+float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+
+// While the give-everything cheat hands out items, weapons the player may not have are removed.
+bool g_bGivingEverything = false;
+// The grunt cheat needs a restart after its first use.
+bool g_bGruntCheatArmed = false;
+
+constexpr int kMaskWorldOnly = 0x400B;
+constexpr int kMaskShot = 0x46004003;
+constexpr int kEflNoWeaponPickup = 0x20000000;
+constexpr int kEflKillMe = 0x1;
+
+bool CheatsAllowed() { return sv_cheats && sv_cheats->GetInt() != 0; }
+
+// The non-world entity the player's eye line meets first.
+CBaseEntity* EntityLookedAt(CBasePlayer* player, bool solid)
+{
+	Vector forward;
+	player->EyeVectors(&forward);
+	const Vector eye = player->EyePosition();
+	TraceResult trace;
+	UTIL_TraceLine(eye, eye + forward * 16384.0f, solid ? MASK_SOLID : kMaskShot, player, 0, &trace);
+	return trace.fraction < 1.0f && DidHitNonWorldEntity(trace) ? TraceHitEntity(trace) : nullptr;
+}
+} // namespace
+
+CBaseEntity* CBasePlayer::GiveNamedItem(const char* className, int subType)
+{
+	if (Weapon_OwnsThisType(className, subType))
+		return nullptr;
+	CBaseEntity* item = CreateEntityByName(className);
+	if (!item)
+	{
+		Msg("NULL Ent in GiveNamedItem!\n");
+		return nullptr;
+	}
+	item->SetLocalOrigin(GetLocalOrigin());
+	item->m_spawnflags |= SF_WEAPON_NO_RESPAWN;
+	CBaseCombatWeapon* weapon = dynamic_cast<CBaseCombatWeapon*>(item);
+	if (weapon && subType)
+		weapon->SetSubType(subType);
+	DispatchSpawn(item);
+	if (!(item->GetEFlags() & kEflKillMe))
+		item->Touch(this);
+	return item;
+}
+
+bool CBasePlayer::BumpWeapon(CBaseCombatWeapon* weapon)
+{
+	if (GetEFlags() & kEflNoWeaponPickup)
+		return false;
+	if (weapon->GetOwner() || !Weapon_CanUse(weapon) || (g_pGameRules && !g_pGameRules->CanHavePlayerItem(this, weapon)))
+	{
+		if (g_bGivingEverything)
+			UTIL_Remove(weapon);
+		return false;
+	}
+	// Not through a window or a wall.
+	if (!(GetFlags() & FL_NOTARGET) && !weapon->FVisible(this, MASK_SOLID))
+		return false;
+	if (Weapon_OwnsThisType(weapon->GetClassname(), weapon->GetSubType()))
+	{
+		if (!Weapon_EquipAmmoOnly(weapon) || weapon->HasPrimaryAmmo())
+			return false;
+		UTIL_Remove(weapon);
+		return true;
+	}
+	weapon->CheckRespawn();
+	weapon->AddSolidFlags(FSOLID_NOT_SOLID);
+	weapon->AddEffects(EF_NODRAW);
+	Weapon_Equip(weapon);
+	if (m_hVehicle.Get())
+	{
+		weapon->Holster();
+	}
+	else if (!IsSuperPhysGunActive())
+	{
+		if (weapon->UsesClipsForAmmo1())
+			weapon->m_iClip1 = weapon->GetMaxClip1();
+		Weapon_Switch(weapon);
+	}
+	return true;
+}
+
+void CBasePlayer::Weapon_Equip(CBaseCombatWeapon* weapon)
+{
+	BaseClass::Weapon_Equip(weapon);
+	if (g_pGameRules && g_pGameRules->ShouldSwitchWeapon(this, weapon))
+		Weapon_Switch(weapon);
+}
+
+void CBasePlayer::Weapon_Drop(CBaseCombatWeapon* weapon, const Vector* target, const Vector* velocity)
+{
+	const bool wasActive = weapon && weapon == GetActiveWeapon();
+	if (wasActive)
+		weapon->SetIdealActivity(ACT_VM_IDLE, 0.0f);
+	BaseClass::Weapon_Drop(weapon, target, velocity);
+	if (wasActive && !GetActiveWeapon())
+	{
+		if (CBaseViewModel* viewModel = GetViewModel(0))
+			viewModel->AddEffects(EF_NODRAW);
+	}
+}
+
+bool CBasePlayer::RemovePlayerItem(CBaseCombatWeapon* item)
+{
+	if (item == GetActiveWeapon())
+	{
+		ResetAutoaim();
+		item->Holster();
+		item->SetThink(nullptr);
+	}
+	if (m_hLastWeapon.Get() == item)
+		Weapon_SetLast(nullptr);
+	return Weapon_Detach(item);
+}
+
+// --- impulses ---------------------------------------------------------------------------------------------
+
+void CBasePlayer::ImpulseCommands()
+{
+	const int impulse = m_nImpulse;
+	switch (impulse)
+	{
+	case 100:
+		if (FlashlightIsOn())
+			FlashlightTurnOff();
+		else
+			FlashlightTurnOn();
+		break;
+	case 200:
+		if (CheatsAllowed())
+		{
+			if (CBaseCombatWeapon* weapon = GetActiveWeapon())
+			{
+				if (weapon->IsEffectActive(EF_NODRAW))
+					weapon->Deploy();
+				else
+					weapon->Holster();
+			}
+		}
+		break;
+	case 201:
+	{
+		if (Now() < m_flNextDecalTime)
+			break;
+		Vector forward;
+		EyeVectors(&forward);
+		const Vector eye = EyePosition();
+		TraceResult trace;
+		UTIL_TraceLine(eye, eye + forward * 128.0f, kMaskWorldOnly, this, 0, &trace);
+		if (trace.fraction == 1.0f)
+			break;
+		m_flNextDecalTime = Now() + decalfrequency.GetFloat();
+		// The spray itself is the client's; without a "spraycan" class there is nothing to start.
+		if (CBaseEntity* can = CreateEntityByName("spraycan"))
+		{
+			can->SetAbsOrigin(trace.endpos);
+			can->SetOwnerEntity(this);
+			DispatchSpawn(can);
+		}
+		break;
+	}
+	case 202:
+		if (Now() < m_flNextDecalTime)
+			break;
+		m_flNextDecalTime = Now() + decalfrequency.GetFloat();
+		break;
+	default:
+		CheatImpulseCommands(impulse);
+		break;
+	}
+	m_nImpulse = 0;
+}
+
+void CBasePlayer::CheatImpulseCommands(int impulse)
+{
+	if (!CheatsAllowed())
+		return;
+	switch (impulse)
+	{
+	case 76:
+		if (!g_bGruntCheatArmed)
+		{
+			g_bGruntCheatArmed = true;
+			Msg("You must now restart to use Grunt-o-matic.\n");
+			break;
+		}
+		{
+			Vector forward;
+			AnglesToVectors(QAngle(0.0f, EyeAngles().y, 0.0f), &forward, nullptr, nullptr);
+			CBaseEntity::Create("NPC_human_grunt", GetLocalOrigin() + forward * 128.0f, GetLocalAngles());
+		}
+		break;
+	case 81:
+		GiveNamedItem("weapon_cubemap", 0);
+		break;
+	case 106:
+		if (CBaseEntity* entity = EntityLookedAt(this, true))
+		{
+			Msg("Classname: %s", entity->GetClassname());
+			if (entity->GetEntityName() != NULL_STRING)
+				Msg(" - Name: %s\n", STRING(entity->GetEntityName()));
+			else
+				Msg(" - Name: No Targetname\n");
+			if (entity->m_iParent != NULL_STRING)
+				Msg("Parent: %s\n", STRING(entity->m_iParent));
+			Msg("Model: %s\n", STRING(entity->GetModelName()));
+			if (entity->m_iGlobalname != NULL_STRING)
+				Msg("Globalname: %s\n", STRING(entity->m_iGlobalname));
+		}
+		break;
+	case 107:
+	{
+		Vector forward;
+		EyeVectors(&forward);
+		const Vector eye = EyePosition();
+		TraceResult trace;
+		UTIL_TraceLine(eye, eye + forward * 1024.0f, kMaskWorldOnly, this, 0, &trace);
+		if (trace.fraction < 1.0f)
+			Msg("Texture: %s\n", trace.surface.name ? trace.surface.name : "");
+		break;
+	}
+	case 195:
+	case 196:
+	case 197:
+	{
+		static const char* const kViewers[] = {"node_viewer_fly", "node_viewer_large", "node_viewer_human"};
+		CBaseEntity::Create(kViewers[impulse - 195], GetLocalOrigin(), GetLocalAngles());
+		break;
+	}
+	case 203:
+		if (CBaseEntity* entity = EntityLookedAt(this, true))
+			UTIL_Remove(entity);
+		break;
+	default:
+		break;
+	}
+}

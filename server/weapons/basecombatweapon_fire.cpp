@@ -1,0 +1,554 @@
+// What a weapon does in a player's hands: the per-command attack, reload and
+// idle logic of the item frames, the base primary attack, reloading from the
+// carried ammunition, deploying and holstering, and the activities that drive
+// the weapon and the player's view model.
+#include <algorithm>
+
+#include "platform/brodel0/dbg.h"
+#include "brodel1/math/collision.h"
+#include "platform/engine/globalvars.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/animation/basecombatcharacter.h"
+#include "server/animation/basecombatweapon.h"
+#include "server/effects/soundemittersystem.h"
+#include "server/entity/bulletinfo.h"
+#include "server/entity/entitytypes.h"
+#include "server/entity/eventqueue.h"
+#include "server/entry/util_shared.h"
+#include "server/entry/util_trace.h"
+#include "server/player/gamerules.h"
+#include "server/player/player.h"
+#include "server/weapons/baseviewmodel.h"
+#include "shared/usercmd.h"
+
+namespace
+{
+float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+
+// NPCs hear an empty click as a sound of combat.
+constexpr int kSoundCombat = 1;
+// Five degrees, in radians: how far the player's aim may be bent toward a target.
+constexpr float kAutoaimFiveDegrees = 0.0872665f;
+constexpr float kMaxBulletRange = 56755.84f;
+constexpr int kFullyUnderWater = 3;
+// The reload key; the client sends it on the bit no other button uses.
+constexpr int kButtonReload = 0x2000;
+// The tracer kinds of the ammunition table that draw a line.
+constexpr int kTracerLine = 1;
+constexpr int kTracerLineAndWhiz = 4;
+} // namespace
+
+// --- ammunition ---------------------------------------------------------------------------------------
+
+bool CBaseCombatWeapon::HasPrimaryAmmo()
+{
+	if (UsesClipsForAmmo1() && m_iClip1 > 0)
+		return true;
+	if (CBaseCombatCharacter* owner = GetOwner())
+		return owner->GetAmmoCount(m_iPrimaryAmmoType) > 0;
+	return m_iPrimaryAmmoCount > 0;
+}
+
+bool CBaseCombatWeapon::HasSecondaryAmmo()
+{
+	if (UsesClipsForAmmo2() && m_iClip2 > 0)
+		return true;
+	if (CBaseCombatCharacter* owner = GetOwner())
+		return owner->GetAmmoCount(m_iSecondaryAmmoType) > 0;
+	return false;
+}
+
+bool CBaseCombatWeapon::HasAnyAmmo()
+{
+	if (!UsesPrimaryAmmo() && !UsesSecondaryAmmo())
+		return true;
+	return HasPrimaryAmmo() || HasSecondaryAmmo();
+}
+
+bool CBaseCombatWeapon::HasAmmo()
+{
+	if ((m_iPrimaryAmmoType == -1 && m_iSecondaryAmmoType == -1) || (GetWeaponFlags() & ITEM_FLAG_SELECTONEMPTY))
+		return true;
+	CBasePlayer* player = GetPlayerOwner();
+	if (!player)
+		return false;
+	return m_iClip1 > 0 || player->GetAmmoCount(m_iPrimaryAmmoType) > 0 || m_iClip2 > 0 ||
+		   player->GetAmmoCount(m_iSecondaryAmmoType) > 0;
+}
+
+// --- view model and activities -------------------------------------------------------------------------
+
+CBaseViewModel* CBaseCombatWeapon::GetOwnerViewModel() const
+{
+	CBasePlayer* player = GetPlayerOwner();
+	return player ? player->GetViewModel(m_nViewModelIndex) : nullptr;
+}
+
+void CBaseCombatWeapon::SetViewModel()
+{
+	if (CBaseViewModel* viewModel = GetOwnerViewModel())
+		viewModel->SetWeaponModel(GetViewModel(m_nViewModelIndex), this);
+}
+
+void CBaseCombatWeapon::SendViewModelAnim(int sequence)
+{
+	if (sequence < 0)
+		return;
+	CBaseViewModel* viewModel = GetOwnerViewModel();
+	if (!viewModel)
+		return;
+	SetViewModel();
+	viewModel->PlaySequence(sequence);
+}
+
+bool CBaseCombatWeapon::IsViewModelSequenceFinished()
+{
+	if (m_Activity == ACT_RESET || m_Activity == ACT_INVALID)
+		return true;
+	CBaseViewModel* viewModel = GetOwnerViewModel();
+	return viewModel && viewModel->IsSequenceFinished();
+}
+
+float CBaseCombatWeapon::GetViewModelSequenceDuration()
+{
+	CBaseViewModel* viewModel = GetOwnerViewModel();
+	if (!viewModel)
+		return 0.0f;
+	SetViewModel();
+	return viewModel->SequenceDuration();
+}
+
+bool CBaseCombatWeapon::SendWeaponAnim(int activity)
+{
+	const int ideal = GetStudioHeader() ? SelectWeightedSequence(activity) : -1;
+	if (ideal < 0)
+		return false;
+	m_IdealActivity = activity;
+	m_nIdealSequence = ideal;
+	const int transition = FindTransitionSequence(GetSequence(), ideal);
+	if (activity != ACT_VM_DRAW && IsWeaponVisible() && transition >= 0 && transition != ideal)
+	{
+		m_Activity = ACT_TRANSITION;
+		ResetSequence(transition);
+	}
+	else
+	{
+		m_Activity = activity;
+		ResetSequence(ideal);
+	}
+	SendViewModelAnim(GetSequence());
+	SetWeaponIdleTime(Now() + SequenceDuration());
+	return true;
+}
+
+void CBaseCombatWeapon::MaintainIdealActivity()
+{
+	if (m_Activity != ACT_TRANSITION)
+		return;
+	if (m_Activity == m_IdealActivity && GetSequence() == m_nIdealSequence)
+		return;
+	if (IsViewModelSequenceFinished())
+		SendWeaponAnim(m_IdealActivity);
+}
+
+bool CBaseCombatWeapon::HasWeaponIdleTimeElapsed() { return Now() > m_flTimeWeaponIdle; }
+
+void CBaseCombatWeapon::WeaponIdle()
+{
+	if (HasWeaponIdleTimeElapsed())
+		SendWeaponAnim(ACT_VM_IDLE);
+}
+
+void CBaseCombatWeapon::SetIdealActivity(int activity, float duration)
+{
+	int sequence = SelectWeightedSequence(activity);
+	if (sequence < 0)
+		sequence = SelectWeightedSequence(ACT_VM_IDLE);
+	if (sequence < 0)
+		return;
+	ResetSequence(sequence);
+	m_Activity = activity;
+	SetCycle(0.0f);
+	ResetSequenceInfo();
+	if (duration > 0.0f)
+		SetPlaybackRate(std::min(SequenceDuration(sequence) / duration, 12.0f));
+	else
+		SetPlaybackRate(1.0f);
+}
+
+int CBaseCombatWeapon::ActivityOverride(int baseAct, bool* required)
+{
+	const acttable_t* table = ActivityList();
+	for (int i = 0; i < ActivityListCount(); ++i)
+	{
+		if (table[i].baseAct == baseAct)
+		{
+			if (required)
+				*required = table[i].required;
+			return table[i].weaponAct;
+		}
+	}
+	return baseAct;
+}
+
+// --- deploying and holstering ----------------------------------------------------------------------------
+
+bool CBaseCombatWeapon::Deploy()
+{
+	return DefaultDeploy(GetViewModel(), GetWorldModel(), GetDrawActivity(), GetAnimPrefix());
+}
+
+bool CBaseCombatWeapon::DefaultDeploy(const char*, const char*, int activity, const char* animPrefix)
+{
+	if (!HasAnyAmmo() && AllowsAutoSwitchFrom())
+		return false;
+	if (CBasePlayer* player = GetPlayerOwner())
+	{
+		if (player->GetLifeState() != LIFE_ALIVE)
+			return false;
+		player->SetAnimationExtension(animPrefix);
+		SetViewModel();
+		SendWeaponAnim(activity);
+		player->m_flNextAttack = Now() + SequenceDuration();
+	}
+	m_flNextPrimaryAttack = m_flNextSecondaryAttack = Now() + SequenceDuration();
+	SetWeaponVisible(true);
+	g_EventQueue.CancelEventsForTarget(this, "HideWeapon");
+	return true;
+}
+
+bool CBaseCombatWeapon::Holster(CBaseCombatWeapon*)
+{
+	m_bInReload = false;
+	SetThink(nullptr);
+	SendWeaponAnim(ACT_VM_HOLSTER);
+	const float delay = m_Activity == ACT_VM_HOLSTER ? SequenceDuration() : 0.0f;
+	if (CBaseCombatCharacter* owner = GetOwner())
+		owner->m_flNextAttack = Now() + delay;
+	if (delay <= 0.0f)
+		SetWeaponVisible(false);
+	else
+		g_EventQueue.AddEventForEntity(this, "HideWeapon", delay, nullptr, this);
+	return true;
+}
+
+void CBaseCombatWeapon::SetWeaponVisible(bool visible)
+{
+	CBaseViewModel* viewModel = GetOwnerViewModel();
+	if (visible)
+	{
+		RemoveEffects(EF_NODRAW);
+		if (viewModel)
+		{
+			viewModel->RemoveEffects(EF_NODRAW);
+			viewModel->UpdateTransmitState();
+		}
+		UpdateTransmitState();
+	}
+	else
+	{
+		AddEffects(EF_NODRAW);
+		if (viewModel)
+			viewModel->AddEffects(EF_NODRAW);
+	}
+}
+
+bool CBaseCombatWeapon::IsWeaponVisible()
+{
+	if (CBaseViewModel* viewModel = GetOwnerViewModel())
+		return !viewModel->IsEffectActive(EF_NODRAW);
+	// In an NPC's hand (or a player's without view models) the weapon's own model is what shows.
+	return GetOwner() && !IsEffectActive(EF_NODRAW);
+}
+
+// --- the item frame ---------------------------------------------------------------------------------------
+
+void CBaseCombatWeapon::ItemPostFrame()
+{
+	CBasePlayer* owner = GetPlayerOwner();
+	if (!owner)
+		return;
+	const float now = Now();
+	const int buttons = owner->m_nButtons;
+
+	if (buttons & BUTTON_ATTACK)
+		m_fFireDuration += gpGlobals ? gpGlobals->frametime : 0.0f;
+	else
+		m_fFireDuration = 0.0f;
+
+	if (UsesClipsForAmmo1())
+		CheckReload();
+
+	bool fired = false;
+	if ((buttons & BUTTON_ATTACK2) && m_flNextSecondaryAttack <= now)
+	{
+		if (!UsesSecondaryAmmo() || owner->GetAmmoCount(m_iSecondaryAmmoType) > 0)
+		{
+			SecondaryAttack();
+			if (UsesClipsForAmmo2() && m_iClip2 == 0 && owner->GetAmmoCount(m_iSecondaryAmmoType) > 0)
+			{
+				owner->RemoveAmmo(1, m_iSecondaryAmmoType);
+				m_iClip2 += 1;
+			}
+			fired = true;
+		}
+		else if (m_flNextEmptySoundTime < now)
+		{
+			WeaponSound(EMPTY);
+			m_flNextSecondaryAttack = m_flNextEmptySoundTime = now + 0.5f;
+		}
+	}
+
+	if (!fired && (buttons & BUTTON_ATTACK) && m_flNextPrimaryAttack <= now)
+	{
+		const bool empty = UsesClipsForAmmo1() ? m_iClip1 < 1 : owner->GetAmmoCount(m_iPrimaryAmmoType) < 1;
+		if (!IsMeleeWeapon() && empty)
+		{
+			HandleFireOnEmpty();
+		}
+		else if (owner->GetWaterLevel() == kFullyUnderWater && !m_bFiresUnderwater)
+		{
+			WeaponSound(EMPTY);
+			m_flNextPrimaryAttack = now + 0.2f;
+			return;
+		}
+		else
+		{
+			// A fresh press fires at once; only a held button waits for the refire time.
+			if (owner->m_afButtonPressed & BUTTON_ATTACK)
+				m_flNextPrimaryAttack = now;
+			PrimaryAttack();
+		}
+	}
+
+	if ((buttons & kButtonReload) && UsesClipsForAmmo1() && !m_bInReload)
+	{
+		Reload();
+		m_fFireDuration = 0.0f;
+	}
+
+	if (!(buttons & (BUTTON_ATTACK | BUTTON_ATTACK2 | kButtonReload)))
+	{
+		if (!ReloadOrSwitchWeapons() && !m_bInReload)
+			WeaponIdle();
+	}
+}
+
+void CBaseCombatWeapon::HandleFireOnEmpty()
+{
+	if (m_bFireOnEmpty)
+	{
+		ReloadOrSwitchWeapons();
+		m_fFireDuration = 0.0f;
+	}
+	else if (m_flNextEmptySoundTime < Now())
+	{
+		WeaponSound(EMPTY);
+		m_flNextEmptySoundTime = Now() + 0.5f;
+	}
+	m_bFireOnEmpty = true;
+}
+
+bool CBaseCombatWeapon::ReloadOrSwitchWeapons()
+{
+	m_bFireOnEmpty = false;
+	const float now = Now();
+	const bool attackTimesPassed = m_flNextPrimaryAttack < now && m_flNextSecondaryAttack < now;
+	if (!HasAnyAmmo() && attackTimesPassed)
+	{
+		if (GetWeaponFlags() & ITEM_FLAG_NOAUTOSWITCHEMPTY)
+			return false;
+		if (!g_pGameRules || !g_pGameRules->SwitchToNextBestWeapon(GetOwner(), this))
+			return false;
+		m_flNextPrimaryAttack = now + 0.3f;
+		return true;
+	}
+	if (UsesClipsForAmmo1() && m_iClip1 == 0 && !(GetWeaponFlags() & ITEM_FLAG_NOAUTORELOAD) && attackTimesPassed)
+		return Reload();
+	return false;
+}
+
+// --- firing -----------------------------------------------------------------------------------------------
+
+void CBaseCombatWeapon::PrimaryAttack()
+{
+	if (UsesClipsForAmmo1() && m_iClip1 == 0)
+	{
+		Reload();
+		return;
+	}
+	CBasePlayer* player = GetPlayerOwner();
+	if (!player)
+		return;
+	WeaponSound(SINGLE);
+	player->DoMuzzleFlash();
+	SendWeaponAnim(GetPrimaryAttackActivity());
+	player->SetAnimation(PLAYER_ATTACK1);
+
+	// As many shots as refire intervals have passed since the last one, but never more
+	// than the ammunition can fire, and one when adding the rate no longer moves the time.
+	const float now = Now();
+	const int available = UsesClipsForAmmo1() ? m_iClip1 : player->GetAmmoCount(m_iPrimaryAmmoType);
+	int shots = 0;
+	if (m_flNextPrimaryAttack <= now)
+	{
+		const float rate = GetFireRate();
+		for (;;)
+		{
+			const float before = m_flNextPrimaryAttack;
+			m_flNextPrimaryAttack += rate;
+			++shots;
+			if (rate == 0.0f || m_flNextPrimaryAttack > now || m_flNextPrimaryAttack == before ||
+				shots >= available)
+				break;
+		}
+	}
+	shots = std::min(shots, std::max(available, 0));
+	if (UsesClipsForAmmo1())
+		m_iClip1 -= shots;
+	else
+		player->RemoveAmmo(shots, m_iPrimaryAmmoType);
+
+	BulletFireInfo_t info;
+	info.m_iShots = shots;
+	info.m_vecSrc = player->Weapon_ShootPosition();
+	info.m_vecDirShooting = player->GetAutoaimVector(kAutoaimFiveDegrees);
+	info.m_vecSpread = GetBulletSpread();
+	info.m_flDistance = kMaxBulletRange;
+	info.m_iAmmoType = m_iPrimaryAmmoType;
+	info.m_iTracerFreq = 2;
+	info.m_flDamageForceScale = 1.0f;
+	if (shots > 0)
+		player->FireBullets(info);
+
+	if (m_iClip1 == 0 && player->GetAmmoCount(m_iPrimaryAmmoType) <= 0)
+		player->SetSuitUpdate("!VUX_AMO0", false, 0);
+	AddViewKick();
+}
+
+// --- reloading --------------------------------------------------------------------------------------------
+
+bool CBaseCombatWeapon::Reload() { return DefaultReload(GetMaxClip1(), GetMaxClip2(), ACT_VM_RELOAD); }
+
+bool CBaseCombatWeapon::DefaultReload(int clipSize1, int clipSize2, int activity)
+{
+	CBaseCombatCharacter* owner = GetOwner();
+	if (!owner || owner->GetAmmoCount(m_iPrimaryAmmoType) <= 0)
+		return false;
+	const int primary =
+		UsesClipsForAmmo1() ? std::min(clipSize1 - m_iClip1, owner->GetAmmoCount(m_iPrimaryAmmoType)) : 0;
+	const int secondary =
+		UsesClipsForAmmo2() ? std::min(clipSize2 - m_iClip2, owner->GetAmmoCount(m_iSecondaryAmmoType)) : 0;
+	if (primary <= 0 && secondary <= 0)
+		return false;
+	SendWeaponAnim(activity);
+	if (CBasePlayer* player = GetPlayerOwner())
+		player->SetAnimation(PLAYER_RELOAD);
+	const float done = Now() + SequenceDuration();
+	owner->m_flNextAttack = m_flNextPrimaryAttack = m_flNextSecondaryAttack = done;
+	m_bInReload = true;
+	return true;
+}
+
+void CBaseCombatWeapon::CheckReload()
+{
+	const float now = Now();
+	if (!m_bInReload || m_flNextPrimaryAttack > now)
+		return;
+	CBasePlayer* player = GetPlayerOwner();
+	if (m_bReloadsSingly && player)
+	{
+		if ((player->m_nButtons & (BUTTON_ATTACK | BUTTON_ATTACK2)) && m_iClip1 > 0)
+		{
+			m_bInReload = false;
+			return;
+		}
+		if (player->GetAmmoCount(m_iPrimaryAmmoType) <= 0)
+		{
+			FinishReload();
+			return;
+		}
+		if (m_iClip1 < GetMaxClip1())
+		{
+			m_iClip1 += 1;
+			player->RemoveAmmo(1, m_iPrimaryAmmoType);
+			Reload();
+			return;
+		}
+		FinishReload();
+		m_flNextPrimaryAttack = m_flNextSecondaryAttack = now;
+		return;
+	}
+	if (m_bReloadsSingly)
+		return;
+	FinishReload();
+	m_flNextPrimaryAttack = m_flNextSecondaryAttack = now;
+	m_bInReload = false;
+}
+
+void CBaseCombatWeapon::FinishReload()
+{
+	CBaseCombatCharacter* owner = GetOwner();
+	if (!owner)
+		return;
+	if (UsesClipsForAmmo1())
+	{
+		const int moved = std::min(GetMaxClip1() - m_iClip1, owner->GetAmmoCount(m_iPrimaryAmmoType));
+		m_iClip1 += moved;
+		owner->RemoveAmmo(moved, m_iPrimaryAmmoType);
+	}
+	if (UsesClipsForAmmo2())
+	{
+		const int moved = std::min(GetMaxClip2() - m_iClip2, owner->GetAmmoCount(m_iSecondaryAmmoType));
+		m_iClip2 += moved;
+		owner->RemoveAmmo(moved, m_iSecondaryAmmoType);
+	}
+	if (m_bReloadsSingly)
+		m_bInReload = false;
+}
+
+// --- sounds and tracers -----------------------------------------------------------------------------------
+
+void CBaseCombatWeapon::WeaponSound(int soundType, float)
+{
+	const char* name = GetShootSound(soundType);
+	if (!name[0])
+		return;
+	CBaseCombatCharacter* owner = GetOwner();
+	if (!owner)
+	{
+		EmitSound(name);
+		return;
+	}
+	owner->EmitSound(name);
+	if (soundType == EMPTY)
+		CSoundEnt::InsertSound(kSoundCombat, owner->GetAbsOrigin(), 500, 0.2f, owner);
+}
+
+void CBaseCombatWeapon::StopWeaponSound(int soundType)
+{
+	const char* name = GetShootSound(soundType);
+	if (!name[0])
+		return;
+	if (CBaseCombatCharacter* owner = GetOwner())
+		owner->StopSound(name);
+	else
+		StopSound(name);
+}
+
+void CBaseCombatWeapon::MakeTracer(const Vector& source, const TraceResult& trace, int tracerType)
+{
+	CBaseCombatCharacter* owner = GetOwner();
+	if (!owner)
+	{
+		BaseClass::MakeTracer(source, trace, tracerType);
+		return;
+	}
+	if (tracerType != kTracerLine && tracerType != kTracerLineAndWhiz)
+		return;
+	const bool multiplayer = g_pGameRules && g_pGameRules->IsMultiplayer();
+	if (multiplayer)
+		UTIL_Tracer(source, trace.endpos, entindex(), 0, 0.0f, true, GetTracerType());
+	else
+		UTIL_Tracer(source, trace.endpos, owner->entindex(), -1, 0.0f, true, GetTracerType());
+}

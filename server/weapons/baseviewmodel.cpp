@@ -1,0 +1,155 @@
+#include "server/weapons/baseviewmodel.h"
+
+#include <cmath>
+
+#include "brodel1/math/mathlib.h"
+#include "platform/engine/eiface.h"
+#include "platform/engine/globalvars.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/entityfactory.h"
+#include "platform/engine/iservergameents.h"
+#include "server/animation/basecombatweapon.h"
+#include "server/entity/entitytypes.h"
+#include "server/entity/saverestore_utlvector.h"
+#include "server/entity/sendprop.h"
+#include "server/player/player.h"
+
+LINK_ENTITY_TO_CLASS(viewmodel, CBaseViewModel);
+
+BEGIN_DATADESC(CBaseViewModel)
+DEFINE_FIELD(m_hOwner, FIELD_EHANDLE)
+DEFINE_FIELD(m_nViewModelIndex, FIELD_INTEGER)
+DEFINE_FIELD(m_flTimeWeaponIdle, FIELD_TIME)
+DEFINE_FIELD(m_nAnimationParity, FIELD_INTEGER)
+DEFINE_FIELD(m_vecLastFacing, FIELD_VECTOR)
+DEFINE_FIELD(m_hWeapon, FIELD_EHANDLE)
+DEFINE_UTLVECTOR(m_hScreens, FIELD_EHANDLE)
+END_DATADESC()
+
+IMPLEMENT_SERVERCLASS(CBaseViewModel, DT_BaseViewModel)
+BEGIN_SEND_TABLE(CBaseViewModel, DT_BaseViewModel)
+SendPropInt("m_nModelIndex", static_cast<int>(offsetof(CBaseViewModel, m_nModelIndex)), 4, 11, 0),
+	SendPropInt(SENDINFO(m_nBody), 8, 0), SendPropInt(SENDINFO(m_nSkin), 10, 0),
+	SendPropInt(SENDINFO(m_nSequence), 8, SPROP_UNSIGNED), SendPropInt(SENDINFO(m_nViewModelIndex), 1, SPROP_UNSIGNED),
+	SendPropFloat(SENDINFO(m_flPlaybackRate), 8, SPROP_ROUNDUP, -4.0f, 12.0f),
+	SendPropInt("m_fEffects", static_cast<int>(offsetof(CBaseViewModel, m_fEffects)), 4, 10, SPROP_UNSIGNED),
+	SendPropInt(SENDINFO(m_nAnimationParity), 3, SPROP_UNSIGNED), SendPropEHandle(SENDINFO(m_hWeapon)),
+	SendPropEHandle(SENDINFO(m_hOwner)), SendPropInt(SENDINFO(m_nNewSequenceParity), 3, SPROP_UNSIGNED),
+	SendPropInt(SENDINFO(m_nResetEventsParity), 3, SPROP_UNSIGNED),
+	SendPropInt(SENDINFO(m_nMuzzleFlashParity), 2, SPROP_UNSIGNED),
+	SendPropFloat(SENDINFO_ARRAY(m_flPoseParameter), 8, 0, 0.0f, 1.0f),
+	SendPropArray(MAXSTUDIOPOSEPARAM, sizeof(float), "m_flPoseParameter"), END_SEND_TABLE()
+
+		CBaseViewModel::CBaseViewModel()
+{
+	SetRenderColorRGB(255, 255, 255);
+	m_clrRender.a = 255;
+}
+
+void CBaseViewModel::Spawn()
+{
+	Precache();
+	SetCollisionBounds(Vector(-8, -4, -2), Vector(8, 4, 2));
+	SetSolid(SOLID_NONE);
+}
+
+CBasePlayer* CBaseViewModel::GetOwnerPlayer() const
+{
+	CBaseEntity* owner = m_hOwner.Get();
+	return owner && owner->IsPlayer() ? static_cast<CBasePlayer*>(owner) : nullptr;
+}
+
+void CBaseViewModel::SetOwner(CBasePlayer* player) { m_hOwner = player; }
+
+void CBaseViewModel::SetIndex(int index)
+{
+	if (index == m_nViewModelIndex)
+		return;
+	m_nViewModelIndex = index;
+	NetworkStateChanged();
+}
+
+void CBaseViewModel::PlaySequence(int sequence)
+{
+	if (m_nSequence != sequence)
+	{
+		m_nSequence = sequence;
+		NetworkStateChanged();
+	}
+	m_nAnimationParity = (m_nAnimationParity + 1) % 8;
+	SetCycle(0.0f);
+	ResetSequenceInfo();
+}
+
+void CBaseViewModel::SetWeaponModel(const char* modelName, CBaseCombatWeapon* weapon)
+{
+	m_hWeapon = weapon;
+	if (modelName && !modelName[0])
+		modelName = nullptr;
+	if (modelName == m_sVMName)
+		return;
+	m_sVMName = modelName;
+	SetModel(modelName ? modelName : "");
+}
+
+void CBaseViewModel::ApplyViewLag(Vector& origin, QAngle& angles, const QAngle& referenceAngles)
+{
+	Vector forward;
+	AnglesToVectors(angles, &forward, nullptr, nullptr);
+	const float frameTime = gpGlobals ? gpGlobals->frametime : 0.0f;
+	if (frameTime != 0.0f)
+	{
+		Vector difference = forward - m_vecLastFacing;
+		// A jump of the view (a teleport, a respawn) restarts the sway instead of swinging across.
+		if (std::fabs(difference.x) > 1.5f || std::fabs(difference.y) > 1.5f || std::fabs(difference.z) > 1.5f)
+			m_vecLastFacing = forward;
+		m_vecLastFacing = m_vecLastFacing + difference * (frameTime * 5.0f);
+		NormalizeVector(m_vecLastFacing);
+		origin = origin + difference * -5.0f;
+	}
+	Vector forwardRef, rightRef, upRef;
+	AnglesToVectors(referenceAngles, &forwardRef, &rightRef, &upRef);
+	float pitch = referenceAngles.x;
+	if (pitch > 180.0f)
+		pitch -= 360.0f;
+	else if (pitch < -180.0f)
+		pitch += 360.0f;
+	origin = origin + forwardRef * (pitch * -0.035f) + rightRef * (pitch * -0.03f) + upRef * (pitch * -0.02f);
+}
+
+int CBaseViewModel::UpdateTransmitState()
+{
+	if (IsEffectActive(EF_NODRAW))
+		return SetTransmitState(FL_EDICT_DONTSEND);
+	// Whom it reaches is decided per client.
+	return SetTransmitState(0);
+}
+
+int CBaseViewModel::ShouldTransmit(const CCheckTransmitInfo* info)
+{
+	if (IsEffectActive(EF_NODRAW))
+		return FL_EDICT_DONTSEND;
+	CBasePlayer* owner = GetOwnerPlayer();
+	CBaseEntity* recipient = info ? CBaseEntity::FromEdict(info->m_pClientEnt) : nullptr;
+	if (owner && recipient == owner)
+		return FL_EDICT_ALWAYS;
+	if (!recipient || !recipient->IsPlayer())
+		return FL_EDICT_DONTSEND;
+	// No broadcast relay client exists in this game: a spectator is an ordinary player.
+	CBasePlayer* viewer = static_cast<CBasePlayer*>(recipient);
+	if (owner && viewer->GetObserverMode() == OBS_MODE_IN_EYE && viewer->GetObserverTarget() == owner)
+		return FL_EDICT_ALWAYS;
+	return FL_EDICT_DONTSEND;
+}
+
+void CBaseViewModel::SetTransmit(CCheckTransmitInfo* info, bool always)
+{
+	if (info->m_pTransmitEdict->Get(entindex()))
+		return;
+	BaseClass::SetTransmit(info, always);
+	for (int i = 0; i < m_hScreens.Count(); ++i)
+	{
+		if (CBaseEntity* screen = m_hScreens[i].Get())
+			screen->SetTransmit(info, always);
+	}
+}

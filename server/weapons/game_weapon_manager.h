@@ -1,0 +1,18 @@
+#pragma once
+// "game_weapon_manager": keeps the number of dropped weapons of one class at or
+// below "maxpieces", removing surplus ones out of every player's sight.
+#include "server/entity/pointentity.h"
+
+class CGameWeaponManager : public CBaseEntity
+{
+public:
+	DECLARE_CLASS(CGameWeaponManager, CBaseEntity);
+	DECLARE_DATADESC();
+
+	void Spawn() override;
+	void Think() override;
+	void InputSetMaxPieces(inputdata_t& data);
+
+	string_t m_iszWeaponName = NULL_STRING;
+	int32_t m_iMaxPieces = 0;
+};

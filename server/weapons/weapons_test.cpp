@@ -1,0 +1,438 @@
+// Weapons in a player's hands and in the world, in-process under the host on the
+// network sample: the test gun (game/scripts/weapon_testgun.txt, 30 SMG rounds a
+// clip, ten shots a second) driven through its item frames.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "brodel1/convar/convar.h"
+#include "platform/engine/eiface.h"
+#include "platform/engine/globalvars.h"
+#include "platform/engine/iservergameents.h"
+#include "platform/testing/qv_testing.h"
+#include "server/animation/basecombatweapon.h"
+#include "server/entity/entitylist.h"
+#include "server/entity/entitytypes.h"
+#include "server/entity/sendprop.h"
+#include "server/entry/clients_test_util.h"
+#include "server/entry/createentity.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/entityfactory.h"
+#include "server/entry/gameinterface.h"
+#include "server/entry/util.h"
+#include "server/player/player.h"
+#include "server/weapons/baseviewmodel.h"
+#include "server/weapons/game_weapon_manager.h"
+#include "server/weapons/weapon_list.h"
+#include "server/weapons/weapon_parse.h"
+#include "shared/ammodef.h"
+#include "shared/usercmd.h"
+
+namespace
+{
+// The test gun: the base weapon with a fire rate, counting its bullets.
+class CTestGun : public CBaseCombatWeapon
+{
+public:
+	DECLARE_CLASS(CTestGun, CBaseCombatWeapon);
+	float GetFireRate() override { return m_rate; }
+	float m_rate = 0.1f;
+};
+LINK_ENTITY_TO_CLASS(weapon_testgun, CTestGun);
+// A weapon whose script names an ammunition the table lacks, and one with no script at all.
+LINK_ENTITY_TO_CLASS(weapon_badammo, CTestGun);
+LINK_ENTITY_TO_CLASS(weapon_missing, CTestGun);
+
+class WeaponsTest : public ClientsLevelTest
+{
+protected:
+	void SetUp() override
+	{
+		ClientsLevelTest::SetUp();
+		// Past the level's first moment, so "before now" means something.
+		RunTicks(10);
+		player = Connect(1);
+		ASSERT_NE(player, nullptr);
+		smg = GetAmmoDef()->Index("SMG1");
+	}
+
+	float Now() const { return gpGlobals->curtime; }
+
+	CTestGun* Spawn(const char* className = "weapon_testgun", const Vector& origin = Vector(0, 0, 64))
+	{
+		CTestGun* gun = dynamic_cast<CTestGun*>(CreateEntityByName(className));
+		gun->SetAbsOrigin(origin);
+		DispatchSpawn(gun);
+		return gun;
+	}
+
+	// The gun in the player's hands, drawn and ready to fire now.
+	CTestGun* Held(int reserve = 0)
+	{
+		CTestGun* gun = dynamic_cast<CTestGun*>(player->GiveNamedItem("weapon_testgun"));
+		EXPECT_EQ(player->GetActiveWeapon(), gun);
+		player->SetAmmoCount(reserve, smg);
+		gun->m_flNextPrimaryAttack = gun->m_flNextSecondaryAttack = Now();
+		player->m_flNextAttack = Now();
+		return gun;
+	}
+
+	// One item frame with these buttons held (and pressed this command when fresh).
+	void Frame(CBaseCombatWeapon* gun, int buttons, bool fresh = false)
+	{
+		player->m_nButtons = buttons;
+		player->m_afButtonPressed = fresh ? buttons : 0;
+		gun->ItemPostFrame();
+	}
+
+	CBasePlayer* player = nullptr;
+	int smg = -1;
+};
+
+TEST(WeaponScript, ReadsTheRecordAndCutsLongTexts)
+{
+	struct Row
+	{
+		const char* text;
+		int clip1, defaultClip1;
+		const char* ammo;
+	} rows[] = {
+		{"WeaponData { clip_size -1 default_clip 20 primary_ammo Pistol }", -1, 20, "Pistol"},
+		{"WeaponData { clip_size 30 primary_ammo None }", 30, 30, ""},
+		{"WeaponData { }", -1, -1, ""},
+	};
+	for (const Row& row : rows)
+	{
+		FileWeaponInfo_t record;
+		ASSERT_TRUE(ReadWeaponDataFromText("weapon_x", row.text, &record)) << row.text;
+		EXPECT_EQ(record.iMaxClip1, row.clip1) << row.text;
+		EXPECT_EQ(record.iDefaultClip1, row.defaultClip1) << row.text;
+		EXPECT_STREQ(record.szAmmo1, row.ammo) << row.text;
+	}
+	FileWeaponInfo_t record;
+	const std::string longName(500, 'm');
+	ASSERT_TRUE(ReadWeaponDataFromText("weapon_x", ("WeaponData { viewmodel " + longName + " }").c_str(), &record));
+	EXPECT_EQ(std::string(record.szViewModel), longName.substr(0, MAX_WEAPON_STRING - 1));
+	EXPECT_FALSE(ReadWeaponDataFromText("weapon_x", "NotWeapons { clip_size 3 }", &record));
+}
+
+TEST_F(WeaponsTest, SpawnReadsTheScriptOrSaysWhy)
+{
+	qv::LogCapture log;
+	CTestGun* gun = Spawn();
+	EXPECT_EQ(gun->m_iClip1, 30);
+	EXPECT_EQ(gun->GetPrimaryAmmoType(), smg);
+	EXPECT_STREQ(gun->GetPrintName(), "Test Gun");
+	EXPECT_STREQ(gun->GetShootSound(SINGLE), "Weapon_TestGun.Single");
+	EXPECT_STREQ(gun->GetShootSound(BURST), "");
+	EXPECT_EQ(gun->GetSlot(), 2);
+
+	CTestGun* missing = Spawn("weapon_missing");
+	EXPECT_TRUE(log.Contains("Error reading weapon data file for: weapon_missing\n")) << log.Text();
+	EXPECT_EQ(missing->GetPrimaryAmmoType(), -1);
+	EXPECT_EQ(missing->GetMaxClip1(), -1) << "a cleared record stands in";
+
+	CTestGun* bad = Spawn("weapon_badammo");
+	EXPECT_TRUE(log.Contains("ERROR: Weapon (weapon_badammo) using undefined primary ammo type (Plasma)\n"));
+	EXPECT_EQ(bad->GetPrimaryAmmoType(), -1);
+	// No clip: the default load is kept apart until someone takes the weapon.
+	EXPECT_EQ(bad->m_iClip1, -1);
+	EXPECT_EQ(bad->m_iPrimaryAmmoCount, 20);
+}
+
+TEST_F(WeaponsTest, WorldLifeDropLockAndDissolving)
+{
+	CTestGun* gun = Held(0);
+	const int given = gun->entindex();
+	player->Weapon_Drop(gun, nullptr, nullptr);
+	EXPECT_EQ(gun->GetOwner(), nullptr);
+	EXPECT_TRUE(gun->IsRemoveable());
+	EXPECT_EQ(gun->m_pfnTouch, nullptr) << "the dropper cannot take it straight back";
+	EXPECT_NEAR(gun->GetNextThink(), Now() + 1.0f, 0.02f);
+	gun->SetPickupTouch();
+	gun->SetAbsOrigin(player->GetAbsOrigin());
+
+	gun->AddFlag(FL_DISSOLVING);
+	gun->Touch(player);
+	EXPECT_EQ(gun->GetOwner(), nullptr) << "never taken while dissolving";
+	gun->RemoveFlag(FL_DISSOLVING);
+	gun->Touch(player);
+	EXPECT_EQ(gun->GetOwner(), player);
+	EXPECT_EQ(gun->entindex(), given);
+
+	CTestGun* other = Spawn();
+	other->Lock(2.0f, player);
+	EXPECT_FALSE(other->IsLocked(player)) << "the locker itself";
+	EXPECT_TRUE(other->IsLocked(other));
+	other->m_flUnlockTime = Now() - 0.01f;
+	EXPECT_FALSE(other->IsLocked(other));
+}
+
+TEST_F(WeaponsTest, LocalDataReachesTheOwningPlayerAloneWithClipsPlusOne)
+{
+	CTestGun* gun = Held(0);
+	const SendTable* table = gun->GetServerClass()->m_pTable;
+	const SendProp* local = nullptr;
+	for (int i = 0; i < table->m_nProps; ++i)
+	{
+		if (std::string(table->m_pProps[i].m_pVarName) == "LocalWeaponData")
+			local = &table->m_pProps[i];
+	}
+	ASSERT_NE(local, nullptr);
+	CSendProxyRecipients recipients;
+	local->m_DataTableProxyFn(local, gun, gun, &recipients, 0);
+	EXPECT_TRUE(recipients.IsSet(player->entindex() - 1));
+	EXPECT_FALSE(recipients.IsSet(player->entindex()));
+	player->Weapon_Drop(gun, nullptr, nullptr);
+	CSendProxyRecipients none;
+	local->m_DataTableProxyFn(local, gun, gun, &none, 0);
+	EXPECT_FALSE(none.IsSet(player->entindex() - 1));
+
+	const int32_t noClip = -1;
+	DVariant out;
+	SendProxy_IntAddOne(nullptr, nullptr, &noClip, &out, 0, 0);
+	EXPECT_EQ(out.m_Int, 0);
+}
+
+TEST_F(WeaponsTest, HeldAttackFiresOncePerIntervalAndAFreshPressAtOnce)
+{
+	CTestGun* gun = Held(0);
+	Frame(gun, BUTTON_ATTACK, true);
+	EXPECT_EQ(gun->m_iClip1, 29);
+	EXPECT_NEAR(gun->m_flNextPrimaryAttack, Now() + 0.1f, 0.001f);
+	Frame(gun, BUTTON_ATTACK);
+	EXPECT_EQ(gun->m_iClip1, 29) << "held: waits for the refire time";
+
+	// 0.35 s behind: a held button fires the four intervals that passed, limited by
+	// the clip; a fresh press starts counting now and fires once.
+	struct Row
+	{
+		int clip;
+		bool fresh;
+		int shots;
+	} rows[] = {{30, false, 4}, {3, false, 3}, {30, true, 1}};
+	for (const Row& row : rows)
+	{
+		gun->m_iClip1 = row.clip;
+		gun->m_flNextPrimaryAttack = Now() - 0.35f;
+		Frame(gun, BUTTON_ATTACK, row.fresh);
+		EXPECT_EQ(gun->m_iClip1, row.clip - row.shots) << row.clip << (row.fresh ? " fresh" : " held");
+	}
+}
+
+TEST_F(WeaponsTest, ShotCountEndsWhateverTheRateOrGap)
+{
+	CTestGun* gun = Held(0);
+	struct Row
+	{
+		float rate, gap;
+		int shots;
+	} rows[] = {
+		{1.0e-9f, 5.0f, 1},	  // the rate no longer moves the time: one shot
+		{0.001f, 100.0f, 30},	  // a long gap: as many as the clip holds
+		{0.001f, 100000.0f, 1},  // so long that the rate no longer moves the time
+		{0.0f, 10.0f, 1},		  // the base rate
+	};
+	for (const Row& row : rows)
+	{
+		gun->m_rate = row.rate;
+		gun->m_iClip1 = 30;
+		gun->m_flNextPrimaryAttack = Now() - row.gap;
+		gun->PrimaryAttack();
+		EXPECT_EQ(30 - gun->m_iClip1, row.shots) << row.rate << " " << row.gap;
+	}
+}
+
+TEST_F(WeaponsTest, UnderWaterAndEmptyClicks)
+{
+	CTestGun* gun = Held(0);
+	player->SetWaterLevel(3);
+	Frame(gun, BUTTON_ATTACK, true);
+	EXPECT_EQ(gun->m_iClip1, 30) << "it clicks instead";
+	EXPECT_NEAR(gun->m_flNextPrimaryAttack, Now() + 0.2f, 0.001f);
+	player->SetWaterLevel(0);
+
+	gun->m_iClip1 = 0;
+	gun->m_flNextPrimaryAttack = Now();
+	Frame(gun, BUTTON_ATTACK, true);
+	EXPECT_TRUE(gun->m_bFireOnEmpty);
+	EXPECT_NEAR(gun->m_flNextEmptySoundTime, Now() + 0.5f, 0.001f);
+	const float click = gun->m_flNextEmptySoundTime;
+	player->SetAmmoCount(3, smg);
+	gun->m_flNextPrimaryAttack = gun->m_flNextSecondaryAttack = Now() - 0.01f;
+	Frame(gun, BUTTON_ATTACK);
+	EXPECT_FLOAT_EQ(gun->m_flNextEmptySoundTime, click) << "one click per half second";
+	EXPECT_TRUE(gun->m_bInReload) << "the second hold reloads";
+}
+
+TEST_F(WeaponsTest, ReloadMovesWhatTheClipLacks)
+{
+	struct Row
+	{
+		int clip, reserve;
+		bool starts;
+		int clipAfter, reserveAfter;
+	} rows[] = {{28, 3, true, 30, 1}, {28, 0, false, 28, 0}, {30, 5, false, 30, 5}, {0, 10, true, 10, 0}};
+	for (const Row& row : rows)
+	{
+		CTestGun* gun = Held(row.reserve);
+		gun->m_iClip1 = row.clip;
+		EXPECT_EQ(gun->Reload(), row.starts) << row.clip << "/" << row.reserve;
+		if (row.starts)
+		{
+			EXPECT_NEAR(gun->m_flNextPrimaryAttack, Now() + 1.0f, 0.001f) << "the reload sequence's second";
+			gun->m_flNextPrimaryAttack = Now();
+			gun->CheckReload();
+		}
+		EXPECT_FALSE(gun->m_bInReload);
+		EXPECT_EQ(gun->m_iClip1, row.clipAfter);
+		EXPECT_EQ(player->GetAmmoCount(smg), row.reserveAfter);
+		player->RemovePlayerItem(gun);
+		UTIL_Remove(gun);
+		RunTicks(1);
+	}
+}
+
+TEST_F(WeaponsTest, HolsterHidesAfterItsSequenceUnlessDrawnAgain)
+{
+	CTestGun* gun = Held(0);
+	CBaseViewModel* viewModel = player->GetViewModel(0);
+	ASSERT_NE(viewModel, nullptr);
+	EXPECT_EQ(viewModel->GetWeapon(), gun);
+	for (bool redeploy : {false, true})
+	{
+		ASSERT_TRUE(gun->Holster());
+		EXPECT_TRUE(gun->IsWeaponVisible()) << "still lowering";
+		if (redeploy)
+			EXPECT_TRUE(gun->Deploy());
+		RunTicks(static_cast<int>(0.55f / gpGlobals->interval_per_tick));
+		EXPECT_EQ(gun->IsWeaponVisible(), redeploy) << redeploy;
+		EXPECT_EQ(viewModel->IsEffectActive(EF_NODRAW), !redeploy);
+		gun->Deploy();
+	}
+
+	// Nothing to fire and free to switch away: not drawn.
+	gun->m_iClip1 = 0;
+	player->SetAmmoCount(0, smg);
+	EXPECT_FALSE(gun->Deploy());
+}
+
+TEST_F(WeaponsTest, TransitionsPlayFirstAndTheViewModelParityWraps)
+{
+	CTestGun* gun = Held(0);
+	ASSERT_TRUE(gun->SendWeaponAnim(ACT_VM_IDLE));
+	EXPECT_EQ(gun->GetActivity(), ACT_VM_IDLE);
+	ASSERT_TRUE(gun->SendWeaponAnim(ACT_VM_IDLE_LOWERED));
+	EXPECT_EQ(gun->GetActivity(), ACT_TRANSITION);
+	EXPECT_EQ(gun->GetSequence(), gun->LookupSequence("lower"));
+	CBaseViewModel* viewModel = player->GetViewModel(0);
+	EXPECT_EQ(viewModel->GetSequence(), gun->LookupSequence("lower"));
+	gun->MaintainIdealActivity();
+	EXPECT_EQ(gun->GetActivity(), ACT_TRANSITION) << "the lowering has not finished";
+	viewModel->SetCycle(1.0f);
+	viewModel->m_bSequenceFinished = true;
+	gun->MaintainIdealActivity();
+	EXPECT_EQ(gun->GetActivity(), ACT_VM_IDLE_LOWERED);
+	EXPECT_EQ(gun->GetSequence(), gun->LookupSequence("idle_lowered"));
+
+	viewModel->m_nAnimationParity = 6;
+	viewModel->PlaySequence(3);
+	viewModel->PlaySequence(3);
+	EXPECT_EQ(viewModel->AnimationParity(), 0) << "7 wraps to 0";
+	const int model = viewModel->GetModelIndex();
+	viewModel->SetWeaponModel(gun->GetViewModel(), gun);
+	EXPECT_EQ(viewModel->GetModelIndex(), model);
+
+	EXPECT_EQ(gun->ActivityOverride(ACT_IDLE, nullptr), ACT_IDLE) << "an empty table leaves it";
+}
+
+TEST_F(WeaponsTest, HiddenViewModelsReachNobodyAndSpectatorsInEye)
+{
+	CBaseViewModel* viewModel = player->GetViewModel(0);
+	ASSERT_NE(viewModel, nullptr);
+	CBasePlayer* spectator = Connect(2);
+	ASSERT_NE(spectator, nullptr);
+	CCheckTransmitInfo toOwner, toSpectator;
+	toOwner.m_pClientEnt = player->edict();
+	toSpectator.m_pClientEnt = spectator->edict();
+	EXPECT_EQ(viewModel->ShouldTransmit(&toOwner), FL_EDICT_ALWAYS);
+	EXPECT_EQ(viewModel->ShouldTransmit(&toSpectator), FL_EDICT_DONTSEND);
+	spectator->StartObserverMode(OBS_MODE_IN_EYE);
+	spectator->SetObserverTarget(player);
+	spectator->m_iObserverMode = OBS_MODE_IN_EYE;
+	EXPECT_EQ(viewModel->ShouldTransmit(&toSpectator), FL_EDICT_ALWAYS);
+	viewModel->AddEffects(EF_NODRAW);
+	EXPECT_EQ(viewModel->ShouldTransmit(&toOwner), FL_EDICT_DONTSEND);
+}
+
+TEST_F(WeaponsTest, WeaponsInBoxSkipsOwnedOnesAndStopsAtCapacity)
+{
+	std::vector<CTestGun*> lying;
+	for (int i = 0; i < 4; ++i)
+		lying.push_back(Spawn("weapon_testgun", Vector(1000.0f + 10.0f * i, 1000, 0)));
+	CTestGun* held = Held(0);
+	held->SetAbsOrigin(Vector(1005, 1000, 0));
+	Spawn("weapon_testgun", Vector(3000, 1000, 0));
+	CBaseEntity* found[8];
+	const Vector mins(900, 900, -100), maxs(1100, 1100, 100);
+	EXPECT_EQ(g_WeaponList.WeaponsInBox(found, 8, mins, maxs), 4);
+	for (int i = 0; i < 4; ++i)
+		EXPECT_EQ(found[i], lying[i]) << "creation order";
+	EXPECT_EQ(g_WeaponList.WeaponsInBox(found, 2, mins, maxs), 2);
+}
+
+TEST_F(WeaponsTest, TheManagerRemovesSurplusPiecesOutOfSight)
+{
+	player->SetAbsOrigin(Vector(0, 0, 0));
+	player->SnapEyeAngles(QAngle(0, 0, 0));
+	std::vector<CTestGun*> pieces;
+	// Three ahead of the player, two behind it.
+	for (float x : {200.0f, 300.0f, 400.0f, -200.0f, -300.0f})
+	{
+		CTestGun* gun = Spawn("weapon_testgun", Vector(x, 0, 16));
+		gun->SetRemoveable(true);
+		pieces.push_back(gun);
+	}
+	CBaseEntity* manager = CreateEntityByName("game_weapon_manager");
+	manager->KeyValue("weaponname", "weapon_testgun");
+	manager->KeyValue("maxpieces", "3");
+	DispatchSpawn(manager);
+	qv::LogCapture log;
+	manager->Think();
+	for (int i = 0; i < 5; ++i)
+		EXPECT_EQ(pieces[i]->IsMarkedForDeletion(), i >= 3) << i;
+
+	CGameWeaponManager* raised = static_cast<CGameWeaponManager*>(manager);
+	inputdata_t input;
+	input.value.SetInt(10);
+	raised->InputSetMaxPieces(input);
+	manager->Think();
+	for (int i = 0; i < 3; ++i)
+		EXPECT_FALSE(pieces[i]->IsMarkedForDeletion());
+}
+
+TEST_F(WeaponsTest, GiveNamedItemCreatesNothingForACarriedClass)
+{
+	CTestGun* gun = Held(0);
+	EXPECT_EQ(player->GetWeapon(0), gun);
+	EXPECT_EQ(player->GiveNamedItem("weapon_testgun"), nullptr);
+}
+
+TEST_F(WeaponsTest, CheatImpulsesNeedCheats)
+{
+	CBaseEntity* target = CreateEntityByName("weapon_testgun");
+	target->SetAbsOrigin(player->EyePosition() + Vector(64, 0, 0));
+	DispatchSpawn(target);
+	player->SnapEyeAngles(QAngle(0, 0, 0));
+	for (int cheats : {0, 1})
+	{
+		sv_cheats->SetValueInt(cheats);
+		player->m_nImpulse = 203;
+		player->ImpulseCommands();
+		EXPECT_EQ(player->m_nImpulse, 0);
+		EXPECT_EQ(target->IsMarkedForDeletion(), cheats == 1) << cheats;
+	}
+	sv_cheats->SetValueInt(0);
+}
+} // namespace
