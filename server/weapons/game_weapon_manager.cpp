@@ -28,14 +28,14 @@ float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
 
 // A piece out of every player's sight may go. With more than one player (no
 // single local player) it is in sight while any player's view cone holds it.
-bool OutOfSight(CBaseEntity* piece)
+bool OutOfSight(CBaseEntity* entity)
 {
-	if (!UTIL_FindClientInPVS(piece->edict()))
+	if (!UTIL_FindClientInPVS(entity->edict()))
 		return true;
 	for (int i = 1; i <= gpGlobals->maxClients; ++i)
 	{
 		CBasePlayer* player = ToBasePlayer(UTIL_PlayerByIndex(i));
-		if (player && player->FInViewConeEntity(piece))
+		if (player && player->FInViewConeEntity(entity))
 			return false;
 	}
 	return true;
