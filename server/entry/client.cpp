@@ -93,6 +93,8 @@ void HandleClientCommand(CBasePlayer* player)
 		CBaseEntity::Create("te_tester", player->WorldSpaceCenter(), player->EyeAngles(), player);
 		return;
 	}
+	if (player->ClientCommand(command))
+		return;
 	if (g_pGameRules && g_pGameRules->ClientCommand(command, player))
 		return;
 	if (strlen(command) > 128)

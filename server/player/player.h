@@ -38,6 +38,7 @@ class IPhysicsPlayerController;
 class CPhysCollide;
 class CBaseViewModel;
 class CEdictBitSet;
+class KeyValues;
 struct inputdata_t;
 
 // What the engine reads of a player.
@@ -231,6 +232,15 @@ public:
 	virtual bool IsValidObserverTarget(CBaseEntity* target);
 	virtual void CheckObserverSettings();
 	virtual void JumptoPosition(const Vector& origin, const QAngle& angles);
+	// The next player to watch after the current target (or the player), the start tried last.
+	virtual CBaseEntity* FindNextObserverTarget(bool reverse);
+	// A mode held until a valid target exists; the mode to return to is kept.
+	virtual void ForceObserverMode(int mode);
+	virtual void SetCameramanMode(bool on);
+	// Sends "PANEXMenu": the panel's name, shown or not, and the data's keys and values.
+	virtual void ShowViewPortPanel(const char* name, bool show = true, KeyValues* data = nullptr);
+	// The player's own console commands ("spectate", "spec_mode", ...); false for any other.
+	virtual bool ClientCommand(const char* command);
 	virtual void ResetObserverMode();
 	virtual void CreateCorpse() {}
 	// The spawn spot of the next spawn: the preferred "info_player_start", else

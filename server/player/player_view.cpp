@@ -317,6 +317,7 @@ bool CBasePlayer::StartObserverMode(int mode)
 	RemoveFlag(FL_DUCKING);
 	AddSolidFlags(FSOLID_NOT_SOLID);
 	SetObserverMode(mode);
+	ShowViewPortPanel("specgui");
 	SetLocal(m_Local.m_iHideHUD, static_cast<int32_t>(HIDEHUD_HEALTH));
 	SetTakeDamage(DAMAGE_NO);
 	SetHealth(1);
@@ -335,6 +336,9 @@ void CBasePlayer::StopObserverMode()
 	if (m_iObserverMode > OBS_MODE_DEATHCAM)
 		m_iObserverLastMode = m_iObserverMode;
 	SetNetworked(m_iObserverMode, static_cast<int32_t>(OBS_MODE_NONE));
+	ShowViewPortPanel("specmenu", false);
+	ShowViewPortPanel("specgui", false);
+	ShowViewPortPanel("overview", false);
 }
 
 bool CBasePlayer::SetObserverMode(int mode)
@@ -408,7 +412,8 @@ bool CBasePlayer::SetObserverTarget(CBaseEntity* target)
 bool CBasePlayer::IsValidObserverTarget(CBaseEntity* target)
 {
 	CBasePlayer* player = ToBasePlayer(target);
-	if (!player || player->IsEffectActive(EF_NODRAW))
+	// An observer never watches itself (its own death time may still look recent).
+	if (!player || player == this || player->IsEffectActive(EF_NODRAW))
 		return false;
 	const float now = gpGlobals ? gpGlobals->curtime : 0.0f;
 	if ((player->GetLifeState() == LIFE_DYING || player->GetLifeState() == LIFE_DEAD) &&
@@ -428,12 +433,41 @@ bool CBasePlayer::IsValidObserverTarget(CBaseEntity* target)
 
 void CBasePlayer::CheckObserverSettings()
 {
-	// Observers watch other players; a single player never becomes one here, and
-	// target cycling arrives with the spectator commands.
+	if (m_bForcedObserverMode)
+	{
+		// A forced mode holds until there is someone to watch again.
+		CBaseEntity* target = m_hObserverTarget.Get();
+		if (!IsValidObserverTarget(target))
+			target = FindNextObserverTarget(false);
+		if (!target)
+			return;
+		m_bForcedObserverMode = false;
+		SetObserverMode(m_iObserverLastMode);
+		SetObserverTarget(target);
+		return;
+	}
 	if (m_iObserverLastMode < OBS_MODE_FIXED)
 		m_iObserverLastMode = OBS_MODE_ROAMING;
+	if ((m_iObserverMode == OBS_MODE_IN_EYE || m_iObserverMode == OBS_MODE_CHASE) &&
+		!IsValidObserverTarget(m_hObserverTarget.Get()))
+	{
+		if (CBaseEntity* next = FindNextObserverTarget(false))
+		{
+			SetObserverTarget(next);
+		}
+		else if (ForceCamera() != 0)
+		{
+			ForceObserverMode(OBS_MODE_FIXED);
+			SetNetworked(m_hObserverTarget, EHANDLE());
+		}
+		else
+		{
+			ForceObserverMode(OBS_MODE_ROAMING);
+		}
+		return;
+	}
 	CBasePlayer* target = ToBasePlayer(m_hObserverTarget.Get());
-	if (m_iObserverMode == OBS_MODE_IN_EYE && target && IsValidObserverTarget(target))
+	if (m_iObserverMode == OBS_MODE_IN_EYE && target)
 	{
 		if (GetFOV() != target->GetFOV())
 			SetFOV(this, target->GetFOV(), 0.0f);
