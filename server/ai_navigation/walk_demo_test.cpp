@@ -1,0 +1,108 @@
+// The walk sample under the host: the walker goes round its three corners past the desk, each corner hearing
+// "InPass" in turn; the path it walked is drawn to bin/shots/walk_demo_path.png.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "platform/engine/globalvars.h"
+#include "platform/host/gui/gui_raster.h"
+#include "platform/host/gui/gui_surface.h"
+#include "platform/host/gui/host_gui.h"
+#include "platform/host/qvhost.h"
+#include "platform/host/world/host_trace.h"
+#include "platform/testing/qv_testing.h"
+#include "server/ai/ai_basenpc.h"
+#include "server/ai/ai_test_util.h"
+#include "server/entity/entity_test_util.h"
+#include "server/entity/entitylist.h"
+#include "server/entry/engine_interfaces.h"
+
+namespace
+{
+constexpr int kSize = 512;
+int PixelX(float x) { return static_cast<int>(std::lround((x + 512.0f) * 0.5f)); }
+int PixelY(float y) { return static_cast<int>(std::lround((512.0f - y) * 0.5f)); }
+
+class WalkDemoTest : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		qv::LogCapture quiet;
+		ASSERT_TRUE(TestHost().StartLevel("walk_demo")) << TestHost().LastError();
+	}
+	void TearDown() override
+	{
+		qv::LogCapture quiet;
+		TestHost().EndLevel();
+	}
+};
+} // namespace
+
+TEST_F(WalkDemoTest, TheWalkerGoesRoundItsCornersPastTheDesk)
+{
+	auto* walker = static_cast<CAI_BaseNPC*>(gEntList.FindEntityByName(nullptr, "walker"));
+	ASSERT_NE(walker, nullptr);
+
+	DeveloperLevel developer(2);
+	qv::LogCapture log;
+	std::vector<Vector> trail{walker->GetAbsOrigin()};
+	std::vector<std::string> passes;
+	size_t seen = 0;
+	for (int tick = 0; tick < 2400; ++tick)
+	{
+		TestHost().RunTicks(1);
+		trail.push_back(walker->GetAbsOrigin());
+		// The corners in the order they heard "InPass".
+		const std::string& text = log.Text();
+		for (size_t at; (at = text.find(".InPass()", seen)) != std::string::npos; seen = at + 1)
+			passes.push_back(text.substr(text.rfind(' ', at) + 1, at - text.rfind(' ', at) - 1));
+	}
+	ASSERT_GE(passes.size(), 4u) << log.Text();
+	const char* const order[] = {"corner_a", "corner_b", "corner_c"};
+	for (size_t i = 0; i < passes.size(); ++i)
+		EXPECT_EQ(passes[i], order[i % 3]) << i;
+
+	// The desk on the leg from b to c is walked round, never through.
+	const Vector deskMins(188, -110, 0), deskMaxs(212, -90, 36);
+	const float half = 16.0f;
+	bool beside = false;
+	for (const Vector& p : trail)
+	{
+		EXPECT_FALSE(p.x > deskMins.x - half + 0.5f && p.x < deskMaxs.x + half - 0.5f && p.y > deskMins.y - half + 0.5f &&
+					 p.y < deskMaxs.y + half - 0.5f)
+			<< "in the desk at " << p.x << "," << p.y;
+		beside = beside || (p.y > deskMins.y && p.y < deskMaxs.y && std::fabs(p.x - 200.0f) > 12.0f + half);
+	}
+	EXPECT_TRUE(beside) << "the walker stepped aside of the straight leg to pass the desk";
+
+	CHostGui gui;
+	gui.SetScreenSize(kSize, kSize);
+	CGuiSurface& surface = gui.Surface();
+	surface.BeginFrame();
+	for (const CHostEngineTrace::WorldBox& box : TestHost().EngineTrace().World())
+	{
+		if (box.maxs.z <= 0.0f)
+			continue;
+		surface.SetDrawColor(150, 150, 160, 255);
+		surface.FillRect(PixelX(box.mins.x), PixelY(box.maxs.y), PixelX(box.maxs.x), PixelY(box.mins.y));
+	}
+	surface.SetDrawColor(250, 210, 60, 255);
+	for (const char* name : order)
+		if (CBaseEntity* corner = gEntList.FindEntityByName(nullptr, name))
+		{
+			const Vector& o = corner->GetAbsOrigin();
+			surface.FillRect(PixelX(o.x - 8), PixelY(o.y + 8), PixelX(o.x + 8), PixelY(o.y - 8));
+		}
+	surface.SetDrawColor(80, 230, 120, 255);
+	for (size_t i = 1; i < trail.size(); ++i)
+		surface.DrawLine(PixelX(trail[i - 1].x), PixelY(trail[i - 1].y), PixelX(trail[i].x), PixelY(trail[i].y));
+	surface.SetDrawColor(255, 255, 255, 255);
+	surface.FillRect(PixelX(trail.front().x - 6), PixelY(trail.front().y + 6), PixelX(trail.front().x + 6),
+					 PixelY(trail.front().y - 6));
+	CGuiRaster picture(kSize, kSize);
+	picture.Replay(surface);
+	EXPECT_TRUE(picture.WritePng((qv::BinaryDir() + "/bin/shots/walk_demo_path.png").c_str()));
+}
