@@ -8,6 +8,7 @@
 #include "server/ai/ai_think.h"
 #include "server/ai_navigation/ai_movesink.h"
 #include "server/animation/basecombatcharacter.h"
+#include "server/effects/soundent.h"
 #include "server/entity/entityoutput.h"
 
 #include <cfloat>
@@ -139,9 +140,6 @@ constexpr int OVERLAY_TASK_TEXT_BIT = 0x8000000;
 
 // A command goal that is not set.
 inline Vector AI_InvalidCommandGoal() { return Vector(FLT_MAX, FLT_MAX, FLT_MAX); }
-
-// Sound types the NPC listens for.
-constexpr int SOUND_DANGER = 0x8;
 
 // NPC spawn flags.
 enum

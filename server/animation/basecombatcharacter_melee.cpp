@@ -17,8 +17,6 @@ namespace
 // Solid geometry, moving things, monsters, debris and hitboxes.
 constexpr unsigned int kMeleeMask = 0x0600400B;
 constexpr int DISPOSITION_HATE = 1;
-constexpr int SOUND_COMBAT = 1;
-constexpr int SOUND_CONTEXT_EXPLOSION = 0x2000000;
 
 // The sweep's box stretched along its length, and the box where it starts.
 void DrawHullAttack(const Vector& start, const Vector& end, const Vector& mins, const Vector& maxs)

@@ -26,8 +26,6 @@
 
 namespace
 {
-constexpr int SOUND_COMBAT = 1;
-constexpr int SOUND_DANGER = 8;
 constexpr int kWaterContents = 0x4030;
 constexpr int COLLISION_GROUP_PROJECTILE = 13;
 constexpr int kRenderFxGlow = 18;

@@ -33,30 +33,6 @@ bool SoundEmitterSystem_Init(CreateInterfaceFn engineFactory)
 
 IGameSystem* SoundEmitterGameSystem() { return &g_SoundEmitterSystem; }
 
-void CSoundEnt::ShutdownSoundEnt() {}
-
-void CSoundEnt::InsertSound(int type, const Vector& origin, int volume, float duration, CBaseEntity* owner,
-							int channel)
-{
-	EffectRecord("sound type=%d origin=%s volume=%d duration=%.2f owner=%d channel=%d", type,
-				 EffectVector(origin).c_str(), volume, duration, owner ? owner->entindex() : -1, channel);
-}
-
-int CSoundEnt::ClientSoundIndex(const CBaseEntity* player)
-{
-	const int index = player ? player->entindex() - 1 : -1;
-	return index >= 0 && index < 32 ? index : -1;
-}
-
-CSound* CSoundEnt::SoundPointerForIndex(int index)
-{
-	if (index < 0)
-		Msg("SoundPointerForIndex() - Index < 0!\n");
-	else if (index >= 64)
-		Msg("SoundPointerForIndex() - Index too large!\n");
-	return nullptr;
-}
-
 CSoundEnvelopeController& CSoundEnvelopeController::GetController()
 {
 	static CSoundEnvelopeController controller;

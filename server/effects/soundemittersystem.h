@@ -2,6 +2,8 @@
 #include <string>
 #include <vector>
 
+#include "server/effects/soundent.h"
+
 class IGameSystem;
 typedef void* (*CreateInterfaceFn)(const char* name, int* returnCode);
 
@@ -14,31 +16,6 @@ IGameSystem* SoundEmitterGameSystem();
 int GetSoundLevelForSound(const char* soundName);
 // 20 / (level - 50) above level 50; 4 at and below it.
 float SoundLevelToAttenuation(int soundLevel);
-
-// One sound NPCs can hear.
-class CSound
-{
-public:
-	void Reset() {}
-};
-
-class CBaseEntity;
-struct Vector;
-
-// The sound list NPCs hear, kept by one entity per level. Until that entity
-// lands no level has a list, so every slot answers null and an inserted sound
-// is only recorded (effect_record.h).
-class CSoundEnt
-{
-public:
-	static void ShutdownSoundEnt();
-	static void InsertSound(int type, const Vector& origin, int volume, float duration, CBaseEntity* owner = nullptr,
-							int channel = 0);
-	// The slot reserved for a client's player: entity index - 1 for the 32 client edicts, else -1.
-	static int ClientSoundIndex(const CBaseEntity* player);
-	// The sound of a slot (0..63), null without a list; bad slots are reported.
-	static CSound* SoundPointerForIndex(int index);
-};
 
 class CBasePlayer;
 

@@ -46,7 +46,6 @@ enum
 	TRACER_LINE_AND_WHIZ = 4,
 };
 // The sound NPCs hear of an impact.
-constexpr int SOUND_BULLET_IMPACT = 16;
 
 // Hit for the player damage. A vehicle carrying a player will be one too once
 // vehicles can say who sits in them.

@@ -310,8 +310,12 @@ void CBasePlayer::UpdatePlayerSound()
 			volume += 100;
 	}
 	m_iTargetVolume = volume;
-	// The reserved sound's loudness and place are kept by the AI sound list, which
-	// records sounds only until it lands.
+	if (CSound* sound = CSoundEnt::SoundPointerForIndex(m_iPlayerSound))
+	{
+		sound->m_vecOrigin = GetAbsOrigin();
+		sound->m_iType = kSoundPlayer;
+		sound->m_iVolume = volume;
+	}
 }
 
 int TrainSpeedLevel(int speed, int maxSpeed)

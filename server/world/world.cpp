@@ -15,6 +15,7 @@
 #include "server/ai/activitylist.h"
 #include "server/ai/ai_schedule.h"
 #include "server/animation/eventlist.h"
+#include "server/effects/soundent.h"
 #include "server/entity/eventqueue.h"
 #include "server/entry/client.h"
 #include "server/entry/engine_interfaces.h"
@@ -112,6 +113,7 @@ void CWorld::Precache()
 	if (g_pGameRules)
 		g_pGameRules->CreateStandardEntities();
 	InitBodyQueue();
+	CSoundEnt::InitSoundEnt();
 	ActivityList_Free();
 	ActivityList_RegisterSharedActivities();
 	EventList_Clear();
