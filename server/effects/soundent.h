@@ -69,17 +69,17 @@ public:
 	int m_iNextAudible = 0;
 };
 
-class CSoundEnt : public CPointEntity
+// Nothing of the list reaches clients, so it takes no edict.
+class CSoundEnt : public CServerOnlyPointEntity
 {
 public:
-	DECLARE_CLASS(CSoundEnt, CPointEntity);
+	DECLARE_CLASS(CSoundEnt, CServerOnlyPointEntity);
 	DECLARE_DATADESC();
 
 	CSoundEnt();
 	void Spawn() override;
 	void Precache() override {}
 	void OnRestore() override;
-	int ObjectCaps() override { return CBaseEntity::ObjectCaps() & ~FCAP_ACROSS_TRANSITION; }
 	void SoundThink();
 
 	static bool InitSoundEnt();

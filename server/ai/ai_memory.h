@@ -1,0 +1,108 @@
+#pragma once
+// What an NPC remembers of each entity it has seen or been told about: where
+// it was last known and last seen to be, and when. Records are keyed by the
+// entity's handle, so an entity that reuses a removed one's memory address
+// starts with no history; one record may stand for an unseen source of danger.
+#include <cstdint>
+#include <map>
+
+#include "brodel1/math/vector.h"
+#include "server/entity/datadesc.h"
+#include "server/entity/ehandle.h"
+
+class CBaseEntity;
+class ISaveRestoreOps;
+
+// Condition gathering asks about this value to read the danger record; no entity has it.
+CBaseEntity* AI_UnknownEnemy();
+
+struct AI_EnemyInfo_t
+{
+	DECLARE_SIMPLE_DATADESC();
+
+	AI_EnemyInfo_t();
+
+	EHANDLE hEnemy;
+	Vector vLastKnownLocation;
+	Vector vLastSeenLocation;
+	float timeLastSeen;
+	float timeFirstSeen;
+	float timeLastReacquired;
+	float timeValidEnemy;
+	float timeLastReceivedDamageFrom;
+	float timeAtFirstHand;
+	bool bDangerMemory;
+	bool bEludedMe;
+	bool bUnforgettable;
+};
+
+class CAI_Enemies
+{
+public:
+	DECLARE_SIMPLE_DATADESC();
+
+	// The most records one memory holds; a newcomer beyond it is refused.
+	static constexpr int kMaxRecords = 255;
+	using Map = std::map<uint64_t, AI_EnemyInfo_t*>;
+	using Iterator = Map::const_iterator;
+
+	CAI_Enemies();
+	~CAI_Enemies();
+	CAI_Enemies(const CAI_Enemies&) = delete;
+	CAI_Enemies& operator=(const CAI_Enemies&) = delete;
+
+	AI_EnemyInfo_t* Find(CBaseEntity* entity, bool tryDangerMemory = false);
+	AI_EnemyInfo_t* FindDangerRecord();
+	// Live enemies only, in key order; the danger record and stale records are skipped.
+	AI_EnemyInfo_t* GetFirst(Iterator* it);
+	AI_EnemyInfo_t* GetNext(Iterator* it);
+	bool Knows(CBaseEntity* entity);
+	bool IsEluded(CBaseEntity* entity);
+	int NumEnemies() const { return static_cast<int>(m_Map.size()); }
+	int GetSerialNumber() const { return m_serial; }
+
+	// True when a new record was made.
+	bool UpdateMemory(CBaseEntity* entity, const Vector& position, float reactionDelay, bool firstHand);
+	void RefreshMemories();
+	void OnTookDamageFrom(CBaseEntity* entity);
+	void MarkAsEluded(CBaseEntity* entity);
+	void SetTimeValidEnemy(CBaseEntity* entity, float time);
+	void SetUnforgettable(CBaseEntity* entity, bool unforgettable = true);
+	void ClearMemory(CBaseEntity* entity);
+
+	// Position answers live in a slot the next question of the same kind overwrites.
+	const Vector& LastKnownPosition(CBaseEntity* entity);
+	const Vector& LastSeenPosition(CBaseEntity* entity);
+	float TimeLastReacquired(CBaseEntity* entity);
+	float LastTimeSeen(CBaseEntity* entity);
+	float FirstTimeSeen(CBaseEntity* entity);
+	bool HasFreeKnowledgeOf(CBaseEntity* entity);
+	float LastTimeTookDamageFrom(CBaseEntity* entity);
+	float TimeAtFirstHand(CBaseEntity* entity);
+
+	float GetFreeKnowledgeDuration() const { return m_flFreeKnowledgeDuration; }
+	void SetFreeKnowledgeDuration(float seconds) { m_flFreeKnowledgeDuration = seconds; }
+	float GetEnemyDiscardTime() const { return m_flEnemyDiscardTime; }
+	void SetEnemyDiscardTime(float seconds) { m_flEnemyDiscardTime = seconds; }
+
+	// Saves the records as a count then each record; restores only those whose enemy exists.
+	static ISaveRestoreOps* ListSaveRestoreOps();
+	Map& AccessMap() { return m_Map; }
+	void RemoveAll();
+
+private:
+	AI_EnemyInfo_t* Lookup(CBaseEntity* entity, bool tryDangerMemory, const char* question);
+	bool ShouldDiscardMemory(const AI_EnemyInfo_t* record) const;
+
+	Map m_Map;
+	float m_flFreeKnowledgeDuration;
+	float m_flEnemyDiscardTime;
+	Vector m_vecDefaultLKP;
+	Vector m_vecDefaultLSP;
+	int m_serial;
+};
+
+// Records come from one process-wide pool of fixed blocks.
+AI_EnemyInfo_t* AllocEnemyInfo();
+void FreeEnemyInfo(AI_EnemyInfo_t* record);
+int EnemyInfoPoolInUse();
