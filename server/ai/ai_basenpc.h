@@ -17,6 +17,7 @@
 class CAI_Schedule;
 struct Task_t;
 class CAI_Senses;
+class CAI_Enemies;
 class CAI_Motor;
 class CAI_Hint;
 struct AILocalMoveGoal_t;
@@ -390,7 +391,14 @@ public:
 	virtual bool QuerySeeEntity(CBaseEntity*) { return true; }
 	// Picks the enemy from what the NPC remembers; enemy choice comes with the enemy memory.
 	virtual void ChooseEnemy() {}
-	virtual void UpdateEnemyMemory(CBaseEntity* enemy, const Vector& position, CBaseEntity* informer = nullptr) {}
+	// True when the enemy is new to the NPC's memory.
+	virtual bool UpdateEnemyMemory(CBaseEntity* enemy, const Vector& position, CBaseEntity* informer = nullptr);
+	virtual float GetReactionDelay(CBaseEntity* enemy);
+	CAI_Enemies* GetEnemies() const { return m_pEnemies; }
+	void DestroyEnemies();
+	void MarkEnemyAsEluded();
+	bool HasEnemyEludedMe() const;
+	void ClearEnemyMemory();
 	void CheckTarget(CBaseEntity* target);
 	void CheckOnGround();
 	void ClearTransientConditions();
@@ -467,6 +475,7 @@ public:
 	// Sounds and speech: the base makes none.
 	virtual void IdleSound() {}
 	virtual void AlertSound() {}
+	virtual void FoundEnemySound() {}
 	virtual void PainSound(const CTakeDamageInfo*) {}
 	virtual void DeathSound(const CTakeDamageInfo*) {}
 	virtual void SpeakSentence(int sentenceType) {}
@@ -644,6 +653,7 @@ protected:
 	string_t m_iszSceneCustomMoveSeq;
 
 	CAI_Senses* m_pSenses = nullptr;
+	CAI_Enemies* m_pEnemies = nullptr;
 	CAI_Motor* m_pMotor = nullptr;
 	CAI_LocalNavigator* m_pLocalNavigator = nullptr;
 	CAI_MoveProbe* m_pMoveProbe = nullptr;

@@ -12,6 +12,7 @@
 #include "server/ai/activities.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_scriptedsequence.h"
+#include "server/ai/ai_memory.h"
 #include "server/ai/ai_senses.h"
 #include "server/ai_navigation/ai_motor.h"
 #include "server/ai_navigation/ai_navigator.h"
@@ -67,6 +68,7 @@ bool CAI_BaseNPC::CreateComponents()
 {
 	if (!(m_pSenses = CreateSenses()))
 		return false;
+	m_pEnemies = new CAI_Enemies;
 	if (!(m_pMotor = CreateMotor()))
 		return false;
 	if (!(m_pLocalNavigator = CreateLocalNavigator()))
@@ -106,6 +108,7 @@ void CAI_BaseNPC::DestroyComponents()
 	delete m_pMoveProbe;
 	delete m_pSenses;
 	delete m_pTacticalServices;
+	DestroyEnemies();
 	m_pPathfinder = nullptr;
 	m_pNavigator = nullptr;
 	m_pMotor = nullptr;

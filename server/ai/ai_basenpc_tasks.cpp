@@ -190,13 +190,6 @@ CBaseEntity* CAI_BaseNPC::FindNamedEntity(const char* name)
 	return gEntList.FindEntityByName(nullptr, name, this);
 }
 
-Vector CAI_BaseNPC::GetEnemyLKP() const
-{
-	CBaseEntity* enemy = m_hEnemy.Get();
-	return enemy ? enemy->GetAbsOrigin() : Vector(0, 0, 0);
-}
-
-float CAI_BaseNPC::GetEnemyLastTimeSeen() const { return m_hEnemy.Get() ? Now() : 0.0f; }
 
 float CAI_BaseNPC::EnemyDistance(CBaseEntity* enemy)
 {
