@@ -5,6 +5,7 @@
 #include <cfloat>
 
 #include "platform/engine/globalvars.h"
+#include "platform/host/host_savefile.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 #include "server/ai/ai_basenpc.h"
@@ -13,7 +14,9 @@
 #include "server/entity/entity_test_util.h"
 #include "server/entity/entitytypes.h"
 #include "server/entry/createentity.h"
+#include "server/entity/entitylist.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/gameinterface.h"
 #include "server/entry/util.h"
 
 namespace
@@ -214,4 +217,46 @@ TEST_F(EnemyMemoryTest, TheNPCReportsFirstHandWithItsReactionDelayAndSecondHandW
 	npc->SetEnemy(seen);
 	EXPECT_EQ(npc->GetEnemyLKP(), Vector(1, 0, 0));
 	EXPECT_EQ(npc->GetEnemyLastTimeSeen(), Now());
+}
+
+TEST_F(EnemyMemoryTest, TheSavedGameBringsBackTheMemoriesOfEnemiesThatStillExist)
+{
+	auto* npc = static_cast<CAI_BaseNPC*>(CreateEntityByName("monster_generic"));
+	npc->KeyValue("targetname", "alice");
+	npc->KeyValue("model", "models/npc_sample.mdl");
+	{
+		qv::LogCapture lateModelPrecache;
+		DispatchSpawn(npc);
+	}
+	CBaseEntity* foe = Target(Vector(30, 40, 0));
+	foe->KeyValue("targetname", "foe");
+	CBaseEntity* gone = Target();
+	RunTicks(2);
+	npc->UpdateEnemyMemory(gone, Vector(9, 9, 9));
+	npc->UpdateEnemyMemory(foe, Vector(30, 40, 0));
+	npc->UpdateEnemyMemory(nullptr, Vector(1, 1, 1));
+	npc->GetEnemies()->SetUnforgettable(foe);
+	const float seen = npc->GetEnemies()->LastTimeSeen(foe);
+	UTIL_Remove(gone);
+	RunTicks(1);
+
+	HostSaveFile save;
+	ASSERT_TRUE(TestHost().CaptureSave(save)) << TestHost().LastError();
+	{
+		qv::LogCapture quiet;
+		ASSERT_TRUE(TestHost().LoadGameFrom(WriteHostSaveFile(save), "test")) << TestHost().LastError();
+		CServerGameDLL::EndRestoreEntities();
+	}
+	auto* restored = dynamic_cast<CAI_BaseNPC*>(gEntList.FindEntityByName(nullptr, "alice"));
+	CBaseEntity* restoredFoe = gEntList.FindEntityByName(nullptr, "foe");
+	ASSERT_NE(restored, nullptr);
+	ASSERT_NE(restoredFoe, nullptr);
+	CAI_Enemies* enemies = restored->GetEnemies();
+	EXPECT_EQ(enemies->NumEnemies(), 1) << "the removed enemy and the danger record stay behind";
+	ASSERT_TRUE(enemies->Knows(restoredFoe));
+	EXPECT_EQ(enemies->LastKnownPosition(restoredFoe), Vector(30, 40, 0));
+	EXPECT_EQ(enemies->LastTimeSeen(restoredFoe), seen);
+	EXPECT_TRUE(enemies->Find(restoredFoe)->bUnforgettable);
+	EXPECT_EQ(enemies->FindDangerRecord(), nullptr);
+	CAI_BaseNPC::m_nDebugBits = 0;
 }

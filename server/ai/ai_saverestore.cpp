@@ -5,6 +5,7 @@
 
 #include "platform/brodel0/dbg.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/ai/ai_memory.h"
 #include "server/ai_navigation/ai_network.h"
 #include "server/entity/saverestore.h"
 #include "server/entity/saverestore_blockset.h"
@@ -26,13 +27,25 @@ public:
 
 	void Save(CSave* save) override
 	{
-		// Squads and enemy memories come with the senses; until then both lists are empty.
+		// Squads come with the squad manager; until then their list is empty.
 		const int16_t none = 0;
 		save->StartBlock("Squads");
 		save->WriteShort(&none);
 		save->EndBlock();
+
 		save->StartBlock("Enemies");
-		save->WriteShort(&none);
+		int16_t count = 0;
+		for (CAI_BaseNPC* npc : CAI_BaseNPC::AllNPCs())
+			count += npc->GetEnemies() ? 1 : 0;
+		save->WriteShort(&count);
+		for (CAI_BaseNPC* npc : CAI_BaseNPC::AllNPCs())
+		{
+			if (!npc->GetEnemies())
+				continue;
+			CBaseEntity* entity = npc;
+			save->WriteEntityPtr(&entity);
+			save->WriteAll(npc->GetEnemies(), &CAI_Enemies::m_DataMap);
+		}
 		save->EndBlock();
 	}
 
@@ -55,6 +68,7 @@ public:
 			restore->StartBlock(name);
 			restore->EndBlock();
 			restore->StartBlock(name);
+			RestoreEnemies(restore);
 			restore->EndBlock();
 		}
 
@@ -69,6 +83,25 @@ public:
 
 
 private:
+	static void RestoreEnemies(CRestore* restore)
+	{
+		const int count = restore->ReadShort();
+		for (int i = 0; i < count; ++i)
+		{
+			CBaseEntity* entity = nullptr;
+			restore->ReadEntityPtr(&entity);
+			CAI_BaseNPC* npc = dynamic_cast<CAI_BaseNPC*>(entity);
+			if (npc && npc->GetEnemies())
+				restore->ReadAll(npc->GetEnemies(), &CAI_Enemies::m_DataMap);
+			else
+			{
+				// The NPC is gone: read its memory past and drop it.
+				CAI_Enemies scratch;
+				restore->ReadAll(&scratch, &CAI_Enemies::m_DataMap);
+			}
+		}
+	}
+
 	bool m_bHeaderMatches = false;
 };
 CAI_SaveRestoreBlockHandler g_AI_SaveRestoreBlockHandler;
