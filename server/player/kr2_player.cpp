@@ -1,6 +1,38 @@
 #include "server/player/kr2_player.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <strings.h>
+
+#include "brodel1/math/collision.h"
+#include "brodel1/math/mathlib.h"
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/globalvars.h"
+#include "platform/engine/icvar.h"
+#include "server/animation/basecombatweapon.h"
+#include "server/entity/entitytypes.h"
+#include "server/entity/globalstate.h"
+#include "server/entry/createentity.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/gameinterface.h"
+#include "server/entry/recipientfilter.h"
+#include "server/entry/usermessages.h"
+#include "server/entry/util.h"
+#include "server/entry/util_trace.h"
+#include "server/player/playerlocaldata.h"
+#include "shared/usercmd.h"
+
+ConVar kr2_walkspeed("kr2_walkspeed", "150", 0);
+ConVar kr2_normspeed("kr2_normspeed", "190", 0);
+ConVar kr2_sprintspeed("kr2_sprintspeed", "320", 0);
+// Flags 0x4000: a cheat.
+ConVar sv_infinite_aux_power("sv_infinite_aux_power", "0", 0x4000);
+ConVar sk_battery("sk_battery", "0", 0);
+
+const CSuitPowerDevice SuitDeviceSprint = {0x1, 12.5f};
+const CSuitPowerDevice SuitDeviceFlashlight = {0x2, 2.222f};
+const CSuitPowerDevice SuitDeviceBreather = {0x4, 10.0f};
 
 BEGIN_SEND_TABLE(CKR2PlayerLocalData, DT_KR2Local)
 SendPropFloat(SENDINFO(m_flSuitPower), 10, SPROP_UNSIGNED | SPROP_ROUNDUP, 0.0f, 100.0f),
@@ -9,3 +41,560 @@ SendPropFloat(SENDINFO(m_flSuitPower), 10, SPROP_UNSIGNED | SPROP_ROUNDUP, 0.0f,
 	SendPropBool(SENDINFO(m_fSquadInFollowMode)), SendPropBool(SENDINFO(m_bWeaponLowered)),
 	SendPropEHandle(SENDINFO(m_hLadder)),
 END_SEND_TABLE()
+
+BEGIN_SIMPLE_DATADESC(CKR2PlayerLocalData)
+DEFINE_FIELD(m_flSuitPower, FIELD_FLOAT)
+DEFINE_FIELD(m_bZooming, FIELD_BOOLEAN)
+DEFINE_FIELD(m_bitsActiveDevices, FIELD_INTEGER)
+DEFINE_FIELD(m_iSquadMemberCount, FIELD_INTEGER)
+DEFINE_FIELD(m_iSquadMedicCount, FIELD_INTEGER)
+DEFINE_FIELD(m_fSquadInFollowMode, FIELD_BOOLEAN)
+DEFINE_FIELD(m_bWeaponLowered, FIELD_BOOLEAN)
+DEFINE_FIELD(m_hLadder, FIELD_EHANDLE)
+END_DATADESC()
+
+BEGIN_DATADESC(CKR2_Player)
+DEFINE_FIELD(m_fIsSprinting, FIELD_BOOLEAN)
+DEFINE_FIELD(m_nControlClass, FIELD_INTEGER)
+DEFINE_EMBEDDED(m_KR2Local)
+DEFINE_FIELD(m_flTimeAllSuitDevicesOff, FIELD_TIME)
+DEFINE_FIELD(m_bSprintEnabled, FIELD_BOOLEAN)
+DEFINE_FIELD(m_fIsWalking, FIELD_BOOLEAN)
+DEFINE_FIELD(m_QueuedCommand, FIELD_INTEGER)
+DEFINE_FIELD(m_flTimeIgnoreFallDamage, FIELD_TIME)
+DEFINE_FIELD(m_flSuitPowerLoad, FIELD_FLOAT)
+DEFINE_FIELD(m_flAdmireGlovesAnimTime, FIELD_TIME)
+DEFINE_FIELD(m_flIdleTime, FIELD_TIME)
+DEFINE_FIELD(m_flMoveTime, FIELD_TIME)
+DEFINE_FIELD(m_flLastDamageTime, FIELD_TIME)
+DEFINE_FIELD(m_flTargetFindTime, FIELD_TIME)
+END_DATADESC()
+
+namespace
+{
+float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float FrameTime() { return gpGlobals ? gpGlobals->frametime : 0.0f; }
+bool CheatsAllowed() { return sv_cheats && sv_cheats->GetInt() != 0; }
+
+constexpr int kEffectDimLight = 0x4;
+constexpr int kHideHudBit = 0x80;
+constexpr int kFullyUnderWater = 3;
+constexpr float kMaxSuitPower = 100.0f;
+// A player's own sounds are heard around it with this attenuation.
+constexpr float kPlayerSoundAttenuation = 0.8f;
+
+const char* const kPlayerSounds[] = {
+	"KR2Player.SprintNoPower", "KR2Player.SprintStart", "KR2Player.UseDeny",
+	"KR2Player.FlashLightOn",  "KR2Player.FlashLightOff", "KR2Player.PickupWeapon",
+	"KR2Player.TrainUse",	   "KR2Player.Use",			  "KR2Player.BurnPain",
+};
+} // namespace
+
+CKR2_Player::CKR2_Player() = default;
+
+void CKR2_Player::Precache()
+{
+	BaseClass::Precache();
+	for (const char* sound : kPlayerSounds)
+		PrecacheScriptSound(sound);
+}
+
+void CKR2_Player::Spawn()
+{
+	SetModel("models/characters/pelko_ardane.mdl");
+	BaseClass::Spawn();
+	EnableSprint(true);
+	if (m_fIsSprinting)
+		StopSprinting();
+	SetSuitPower(kMaxSuitPower);
+	SetLocal(m_Local.m_iHideHUD, m_Local.m_iHideHUD | kHideHudBit);
+}
+
+void CKR2_Player::SetLocalData(bool& field, bool value)
+{
+	if (field == value)
+		return;
+	field = value;
+	NetworkStateChanged();
+}
+
+void CKR2_Player::SetLocalData(int32_t& field, int32_t value)
+{
+	if (field == value)
+		return;
+	field = value;
+	NetworkStateChanged();
+}
+
+void CKR2_Player::SetLocalData(float& field, float value)
+{
+	if (field == value)
+		return;
+	field = value;
+	NetworkStateChanged();
+}
+
+void CKR2_Player::SetSuitPower(float power) { SetLocalData(m_KR2Local.m_flSuitPower, power); }
+
+void CKR2_Player::PlaySound(const char* name) { EmitSound(name); }
+
+// --- think and commands -------------------------------------------------------------------------------
+
+void CKR2_Player::PlayerRunCommand(CUserCmd* command, IMoveHelper* moveHelper)
+{
+	if (GetLifeState() == LIFE_DEAD)
+		command->buttons &= ~BUTTON_USE;
+	const float tick = gpGlobals ? gpGlobals->interval_per_tick : 0.015f;
+	if (command->forwardMove != 0.0f || command->sideMove != 0.0f || command->upMove != 0.0f)
+	{
+		m_flIdleTime = std::max(m_flIdleTime - 2.0f * tick, 0.0f);
+		m_flMoveTime = std::min(m_flMoveTime + tick, 4.0f);
+	}
+	else
+	{
+		m_flIdleTime = std::min(m_flIdleTime + tick, 4.0f);
+		m_flMoveTime = std::max(m_flMoveTime - 2.0f * tick, 0.0f);
+	}
+	BaseClass::PlayerRunCommand(command, moveHelper);
+}
+
+void CKR2_Player::PreThink()
+{
+	HandleSpeedChanges();
+	BaseClass::PreThink();
+	CommanderUpdate();
+	SuitPower_Update();
+	CheckSuitZoom();
+	if (m_nButtons & BUTTON_ZOOM)
+		m_nButtons &= ~(BUTTON_ATTACK | BUTTON_ATTACK2);
+}
+
+void CKR2_Player::PlayerUse()
+{
+	if (!((m_nButtons | m_afButtonPressed | m_afButtonReleased) & BUTTON_USE))
+		return;
+	const bool pressed = (m_afButtonPressed & BUTTON_USE) != 0;
+	if (pressed)
+	{
+		if (CBaseEntity* held = m_hUseEntity.Get())
+		{
+			held->Use(this, this, USE_OFF, 0.0f);
+			m_hUseEntity = nullptr;
+			return;
+		}
+		if (m_afPhysicsFlags & PFLAG_ONTRAIN)
+		{
+			m_afPhysicsFlags &= ~PFLAG_ONTRAIN;
+			m_iTrain = TRAIN_NEW | TRAIN_OFF;
+			return;
+		}
+		CBaseEntity* train = GetGroundEntity();
+		if (train && !(m_nButtons & BUTTON_JUMP) && (GetFlags() & FL_ONGROUND) &&
+			(train->ObjectCaps() & FCAP_DIRECTIONAL_USE) && train->OnControls(this))
+		{
+			m_afPhysicsFlags |= PFLAG_ONTRAIN;
+			m_iTrain = TRAIN_NEW | TrainSpeedLevel(train);
+			PlaySound("KR2Player.TrainUse");
+			return;
+		}
+		if (GetMoveType() == MOVETYPE_LADDER)
+			return;
+	}
+	CBaseEntity* entity = FindUseEntity();
+	if (!entity)
+	{
+		// Said after the command's movement, which may yet mount a ladder and take it back.
+		if (pressed)
+			m_bPlayUseDenySound = true;
+		return;
+	}
+	if (pressed && !entity->IsNPC())
+		PlaySound("KR2Player.Use");
+	const int caps = entity->ObjectCaps();
+	variant_t empty;
+	if (((m_nButtons & BUTTON_USE) && (caps & FCAP_CONTINUOUS_USE)) ||
+		(pressed && (caps & (FCAP_IMPULSE_USE | FCAP_ONOFF_USE))))
+	{
+		if (caps & FCAP_CONTINUOUS_USE)
+			m_afPhysicsFlags |= PFLAG_USING;
+		entity->AcceptInput("Use", this, this, empty, USE_TOGGLE);
+	}
+	else if ((m_afButtonReleased & BUTTON_USE) && (caps & FCAP_ONOFF_USE))
+	{
+		entity->AcceptInput("Use", this, this, empty, USE_TOGGLE);
+	}
+	else
+	{
+		return;
+	}
+	// One press uses once.
+	m_afButtonLast |= BUTTON_USE;
+	m_afButtonPressed &= ~BUTTON_USE;
+}
+
+void CKR2_Player::ItemPostFrame()
+{
+	BaseClass::ItemPostFrame();
+	if (m_bPlayUseDenySound)
+	{
+		m_bPlayUseDenySound = false;
+		PlaySound("KR2Player.UseDeny");
+	}
+}
+
+// --- suit power ---------------------------------------------------------------------------------------
+
+void CKR2_Player::SuitPower_Update()
+{
+	if (m_KR2Local.m_bitsActiveDevices == 0)
+	{
+		if (m_KR2Local.m_flSuitPower < kMaxSuitPower && m_flTimeAllSuitDevicesOff + 0.5f <= Now())
+			SuitPower_Charge(12.5f * FrameTime());
+		return;
+	}
+	float load = m_flSuitPowerLoad;
+	const Vector velocity = GetAbsVelocity();
+	// Sprinting in place costs nothing.
+	if ((m_KR2Local.m_bitsActiveDevices & SuitDeviceSprint.bit) && velocity.x == 0.0f && velocity.y == 0.0f)
+		load -= SuitDeviceSprint.drainRate;
+	if (!SuitPower_Drain(load * FrameTime()))
+	{
+		if (m_fIsSprinting)
+			StopSprinting();
+		if (FlashlightIsOn())
+			FlashlightTurnOff();
+	}
+	if (m_KR2Local.m_flSuitPower < 4.8f && FlashlightIsOn())
+		FlashlightTurnOff();
+}
+
+bool CKR2_Player::SuitPower_Drain(float amount)
+{
+	if (sv_infinite_aux_power.GetInt() != 0)
+		return true;
+	const float left = m_KR2Local.m_flSuitPower - amount;
+	if (left < 0.0f)
+	{
+		SetSuitPower(0.0f);
+		return false;
+	}
+	SetSuitPower(left);
+	return true;
+}
+
+void CKR2_Player::SuitPower_Charge(float amount)
+{
+	SetSuitPower(std::min(m_KR2Local.m_flSuitPower + amount, kMaxSuitPower));
+}
+
+bool CKR2_Player::SuitPower_AddDevice(const CSuitPowerDevice& device)
+{
+	if ((m_KR2Local.m_bitsActiveDevices & device.bit) || !IsSuitEquipped())
+		return false;
+	SetLocalData(m_KR2Local.m_bitsActiveDevices, m_KR2Local.m_bitsActiveDevices | device.bit);
+	m_flSuitPowerLoad += device.drainRate;
+	return true;
+}
+
+bool CKR2_Player::SuitPower_RemoveDevice(const CSuitPowerDevice& device)
+{
+	if (!(m_KR2Local.m_bitsActiveDevices & device.bit) || !IsSuitEquipped())
+		return false;
+	// Switching a device off costs a tenth of a second of it.
+	SuitPower_Drain(device.drainRate * 0.1f);
+	SetLocalData(m_KR2Local.m_bitsActiveDevices, m_KR2Local.m_bitsActiveDevices & ~device.bit);
+	m_flSuitPowerLoad -= device.drainRate;
+	if (m_KR2Local.m_bitsActiveDevices == 0)
+		m_flTimeAllSuitDevicesOff = Now();
+	return true;
+}
+
+// --- speeds -------------------------------------------------------------------------------------------
+
+void CKR2_Player::HandleSpeedChanges()
+{
+	const int changed = m_afButtonPressed | m_afButtonReleased;
+	if (changed & BUTTON_SPEED)
+	{
+		if (IsSuitEquipped())
+		{
+			const bool held = (m_nButtons & BUTTON_SPEED) != 0;
+			if (!held && m_fIsSprinting)
+				StopSprinting();
+			else if (held && !m_fIsSprinting)
+			{
+				if (CanSprint())
+					StartSprinting();
+				else
+					m_nButtons &= ~BUTTON_SPEED; // so the key acts again once sprinting is allowed
+			}
+		}
+	}
+	else if (changed & BUTTON_WALK)
+	{
+		if (IsSuitEquipped())
+		{
+			const bool held = (m_nButtons & BUTTON_WALK) != 0;
+			if (!m_fIsWalking)
+			{
+				if (held && !m_fIsSprinting && !(m_nButtons & BUTTON_DUCK))
+					StartWalking();
+			}
+			else if (!held)
+			{
+				StopWalking();
+			}
+		}
+	}
+	if (IsSuitEquipped() && m_fIsWalking && !(m_nButtons & BUTTON_WALK))
+		StopWalking();
+}
+
+bool CKR2_Player::CanSprint()
+{
+	return m_bSprintEnabled && !m_fIsWalking && !(m_Local.m_bDucked && !m_Local.m_bDucking) &&
+		   GetWaterLevel() != kFullyUnderWater && GlobalEntity_GetStateByName("suit_no_sprint") != GLOBAL_ON;
+}
+
+void CKR2_Player::StartSprinting()
+{
+	if (m_KR2Local.m_flSuitPower < 10.0f)
+	{
+		PlaySound("KR2Player.SprintNoPower");
+		return;
+	}
+	if (!SuitPower_AddDevice(SuitDeviceSprint))
+		return;
+	PlaySound("KR2Player.SprintStart");
+	SetMaxSpeed(kr2_sprintspeed.GetFloat());
+	SetNetworked(m_fIsSprinting, true);
+}
+
+void CKR2_Player::StopSprinting()
+{
+	if (m_KR2Local.m_bitsActiveDevices & SuitDeviceSprint.bit)
+		SuitPower_RemoveDevice(SuitDeviceSprint);
+	SetMaxSpeed(kr2_normspeed.GetFloat());
+	SetNetworked(m_fIsSprinting, false);
+}
+
+void CKR2_Player::EnableSprint(bool enable)
+{
+	if (!enable && m_fIsSprinting)
+		StopSprinting();
+	m_bSprintEnabled = enable;
+}
+
+void CKR2_Player::StartWalking()
+{
+	SetMaxSpeed(kr2_walkspeed.GetFloat());
+	m_fIsWalking = true;
+}
+
+void CKR2_Player::StopWalking()
+{
+	SetMaxSpeed(kr2_normspeed.GetFloat());
+	m_fIsWalking = false;
+}
+
+// --- zoom and flashlight -------------------------------------------------------------------------------
+
+void CKR2_Player::StartZooming()
+{
+	if (SetFOV(this, 25, 0.4f))
+		SetLocalData(m_KR2Local.m_bZooming, true);
+}
+
+void CKR2_Player::StopZooming()
+{
+	// An "env_zoom" would name the field of view to go back to; none exists, so the zoom is released.
+	if (SetFOV(this, 0, 0.2f))
+		SetLocalData(m_KR2Local.m_bZooming, false);
+}
+
+void CKR2_Player::CheckSuitZoom()
+{
+	if (!IsSuitEquipped())
+		return;
+	if (m_afButtonReleased & BUTTON_ZOOM)
+		StopZooming();
+	else if (m_afButtonPressed & BUTTON_ZOOM)
+		StartZooming();
+}
+
+bool CKR2_Player::FlashlightIsOn() { return IsEffectActive(kEffectDimLight); }
+
+void CKR2_Player::FlashlightTurnOn()
+{
+	if (!SuitPower_AddDevice(SuitDeviceFlashlight))
+		return;
+	AddEffects(kEffectDimLight);
+	PlaySound("KR2Player.FlashLightOn");
+}
+
+void CKR2_Player::FlashlightTurnOff()
+{
+	if (!SuitPower_RemoveDevice(SuitDeviceFlashlight))
+		return;
+	RemoveEffects(kEffectDimLight);
+	PlaySound("KR2Player.FlashLightOff");
+}
+
+void CKR2_Player::SetPlayerUnderwater(bool state)
+{
+	if (state)
+		SuitPower_AddDevice(SuitDeviceBreather);
+	else
+		SuitPower_RemoveDevice(SuitDeviceBreather);
+	BaseClass::SetPlayerUnderwater(state);
+}
+
+// --- weapons, pickups and cheats -----------------------------------------------------------------------
+
+bool CKR2_Player::ApplyBattery(float multiplier)
+{
+	if (m_ArmorValue >= 100 || !IsSuitEquipped())
+		return false;
+	IncrementArmorValue(static_cast<int>(multiplier * sk_battery.GetFloat()), 100);
+	PlaySound("ItemBattery.Touch");
+	CSingleUserRecipientFilter user(this);
+	user.MakeReliable();
+	UserMessageBegin(user, "ItemPickup");
+	WriteString("item_battery");
+	MessageEnd();
+	return true;
+}
+
+bool CKR2_Player::Weapon_CanUse(CBaseCombatWeapon* weapon)
+{
+	// A stunstick is never carried: its charge tops up the suit when there is room.
+	if (weapon->ClassMatches("weapon_stunstick"))
+	{
+		if (ApplyBattery(0.5f))
+			UTIL_Remove(weapon);
+		return false;
+	}
+	return BaseClass::Weapon_CanUse(weapon);
+}
+
+bool CKR2_Player::Weapon_Switch(CBaseCombatWeapon* weapon, int viewModelIndex)
+{
+	m_CurrentWeaponProficiency = CalcWeaponProficiency(weapon);
+	if (m_hZoomOwner.Get())
+		StopZooming();
+	return BaseClass::Weapon_Switch(weapon, viewModelIndex);
+}
+
+int CKR2_Player::CalcWeaponProficiency(CBaseCombatWeapon* weapon)
+{
+	ConVar* show = cvar ? cvar->FindVar("weapon_showproficiency") : nullptr;
+	if (show && show->GetInt() != 0)
+		Msg("Player switched to %s, proficiency is %s\n", weapon ? weapon->GetClassname() : "",
+			GetWeaponProficiencyName(WEAPON_PROFICIENCY_PERFECT));
+	return WEAPON_PROFICIENCY_PERFECT;
+}
+
+void CKR2_Player::SquadCommandKey(int command)
+{
+	// No squad follows the player: counts stay 0, the squad keeps following, and a command is refused.
+	SetLocalData(m_KR2Local.m_iSquadMemberCount, 0);
+	SetLocalData(m_KR2Local.m_iSquadMedicCount, 0);
+	SetLocalData(m_KR2Local.m_fSquadInFollowMode, true);
+	if (command != 0)
+		PlaySound("KR2Player.UseDeny");
+}
+
+void CKR2_Player::CreateJeep()
+{
+	if (CBaseEntity* jeep = CreateEntityByName("prop_vehicle_jeep"))
+		UTIL_Remove(jeep);
+}
+
+void CKR2_Player::CreateAirboat()
+{
+	if (CBaseEntity* airboat = CreateEntityByName("prop_vehicle_airboat"))
+		UTIL_Remove(airboat);
+}
+
+void CKR2_Player::CheatImpulseCommands(int impulse)
+{
+	// The squad key is an ordinary key; every other impulse here hands out things and needs cheats,
+	// as the console commands that do the same do.
+	if (impulse == 50)
+	{
+		SquadCommandKey(1);
+		return;
+	}
+	const bool mine = impulse == 51 || impulse == 52 || impulse == 82 || impulse == 83 || impulse == 101;
+	if (!mine)
+	{
+		BaseClass::CheatImpulseCommands(impulse);
+		return;
+	}
+	if (!CheatsAllowed())
+		return;
+	Vector forward;
+	EyeVectors(&forward);
+	switch (impulse)
+	{
+	case 51:
+	{
+		const Vector origin = GetAbsOrigin() + forward * 256.0f + Vector(0, 0, 64);
+		if (CBaseEntity* resupply = CreateEntityByName("item_dynamic_resupply"))
+		{
+			resupply->SetAbsOrigin(origin);
+			resupply->SetAbsAngles(QAngle(0, GetAbsAngles().y - 90.0f, 0));
+			resupply->KeyValue("targetname", "resupply");
+			DispatchSpawn(resupply);
+			resupply->Activate();
+		}
+		break;
+	}
+	case 52:
+	{
+		const Vector start = EyePosition();
+		TraceResult trace;
+		UTIL_TraceLine(start, start + forward * 16384.0f, 0x46004003, this, 0, &trace);
+		if (trace.fraction < 1.0f)
+		{
+			const Vector delta = trace.endpos - start;
+			const float distance = delta.Length();
+			const float flat = std::sqrt(delta.x * delta.x + delta.y * delta.y);
+			DevMsg(1, "\nStartPos: %.4f %.4f %.4f --- EndPos: %.4f %.4f %.4f\n", start.x, start.y, start.z,
+				   trace.endpos.x, trace.endpos.y, trace.endpos.z);
+			DevMsg(1, "3D Distance: %.4f units  (%.2f feet) --- 2D Distance: %.4f units  (%.2f feet)\n", distance,
+				   distance / 12.0f, flat, flat / 12.0f);
+		}
+		break;
+	}
+	case 82:
+		CreateJeep();
+		break;
+	case 83:
+		CreateAirboat();
+		break;
+	case 101:
+	{
+		SetGivingEverything(true);
+		EquipSuit();
+		const struct
+		{
+			const char* name;
+			int count;
+		} ammo[] = {{"Pistol", 255},	 {"AR2", 255},		  {"AR2AltFire", 5}, {"SMG1", 255}, {"Buckshot", 255},
+					{"smg1_grenade", 3}, {"rpg_round", 3},	  {"grenade", 5},	 {"357", 32},	{"XBowBolt", 16}};
+		for (const auto& a : ammo)
+			GiveAmmo(a.count, a.name);
+		for (const char* weapon : {"weapon_smg1", "weapon_frag", "weapon_crowbar", "weapon_pistol", "weapon_ar2",
+								   "weapon_shotgun", "weapon_physcannon", "weapon_bugbait", "weapon_rpg", "weapon_357",
+								   "weapon_crossbow"})
+			GiveNamedItem(weapon);
+		if (GetHealth() < 100)
+			TakeHealth(25.0f, 0);
+		SetGivingEverything(false);
+		break;
+	}
+	default:
+		break;
+	}
+}

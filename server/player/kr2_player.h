@@ -1,14 +1,18 @@
 #pragma once
-// The base game's player, under the game layer's player. Its suit, sprint,
-// zoom, flashlight, squad and ladder behaviour come with the base game's
-// weapons and player; for now it carries what the game layer's player builds
-// on: its local data record (sent to its own client) and the sprint flag.
+// The base game's player, under the game layer's player: its suit (an
+// auxiliary power reserve drained by sprint, flashlight and breather and
+// recharged when none runs), the sprint and walk speeds of the sprint and walk
+// keys, the suit zoom, the flashlight, its use key with the deny sound, the
+// battery and stunstick pickups and its cheat impulses.
+#include "brodel1/convar/convar.h"
 #include "server/entity/ehandle.h"
 #include "server/player/player.h"
 
 // What only the player's own client receives of the base game's player.
 struct CKR2PlayerLocalData
 {
+	DECLARE_SIMPLE_DATADESC();
+
 	float m_flSuitPower = 0.0f;
 	bool m_bZooming = false;
 	int32_t m_bitsActiveDevices = 0;
@@ -19,13 +23,118 @@ struct CKR2PlayerLocalData
 	EHANDLE m_hLadder;
 };
 
+// A suit device: its bit in the active devices and the power it drains a second.
+struct CSuitPowerDevice
+{
+	int bit;
+	float drainRate;
+};
+extern const CSuitPowerDevice SuitDeviceSprint;
+extern const CSuitPowerDevice SuitDeviceFlashlight;
+extern const CSuitPowerDevice SuitDeviceBreather;
+
+extern ConVar kr2_walkspeed;
+extern ConVar kr2_normspeed;
+extern ConVar kr2_sprintspeed;
+extern ConVar sv_infinite_aux_power;
+
+// Buttons of the base game's keys.
+enum : int
+{
+	BUTTON_WALK = 0x40000,
+	BUTTON_ZOOM = 0x80000,
+};
+
 class CKR2_Player : public CBasePlayer
 {
 public:
 	DECLARE_CLASS(CKR2_Player, CBasePlayer);
+	DECLARE_DATADESC();
+
+	CKR2_Player();
+
+	void Precache() override;
+	void Spawn() override;
+	void PreThink() override;
+	void PlayerRunCommand(CUserCmd* command, IMoveHelper* moveHelper) override;
+	void PlayerUse() override;
+	void OnUseDenied(CBaseEntity*) override { m_bPlayUseDenySound = true; }
+	void ItemPostFrame() override;
+	bool FlashlightIsOn() override;
+	void FlashlightTurnOn() override;
+	void FlashlightTurnOff() override;
+	void SetPlayerUnderwater(bool state) override;
+	// The suit's breather keeps the player's air while its power lasts; without the suit there is none.
+	bool CanBreatheUnderwater() const override { return IsSuitEquipped() && m_KR2Local.m_flSuitPower > 0.0f; }
+	bool Weapon_CanUse(CBaseCombatWeapon* weapon) override;
+	bool Weapon_Switch(CBaseCombatWeapon* weapon, int viewModelIndex = 0) override;
+	int CalcWeaponProficiency(CBaseCombatWeapon* weapon) override;
+	void CheatImpulseCommands(int impulse) override;
+
+	// The squad key: without squads there is nobody to command.
+	virtual void SquadCommandKey(int command);
+	virtual float GetIdleTime() const { return m_flIdleTime - m_flMoveTime; }
+	virtual float GetMoveTime() const { return m_flMoveTime - m_flIdleTime; }
+	virtual float GetLastDamageTime() const { return m_flLastDamageTime; }
+	virtual bool IsDucking() const { return (GetFlags() & FL_DUCKING) != 0; }
+	// Weapons of the base game lower and ready themselves; none does yet.
+	virtual bool Weapon_Lower() { return false; }
+	virtual bool Weapon_Ready() { return false; }
+
+	// --- suit power --------------------------------------------------------------------------------
+	void SuitPower_Update();
+	bool SuitPower_Drain(float amount);
+	void SuitPower_Charge(float amount);
+	bool SuitPower_AddDevice(const CSuitPowerDevice& device);
+	bool SuitPower_RemoveDevice(const CSuitPowerDevice& device);
+	float SuitPower() const { return m_KR2Local.m_flSuitPower; }
+	void SetSuitPower(float power);
+
+	// --- speed states and zoom -----------------------------------------------------------------------
+	void HandleSpeedChanges();
+	bool CanSprint();
+	void StartSprinting();
+	void StopSprinting();
+	void EnableSprint(bool enable);
+	bool IsSprinting() const { return m_fIsSprinting; }
+	void StartWalking();
+	void StopWalking();
+	bool IsWalking() const { return m_fIsWalking; }
+	void StartZooming();
+	void StopZooming();
+	void CheckSuitZoom();
+
+	// Armour from a battery (multiplier times "sk_battery"); false when it gave none.
+	bool ApplyBattery(float multiplier = 1.0f);
+	// Squad upkeep: without squads there is nothing to summon.
+	void CommanderUpdate() {}
+	// Vehicles come with their own classes; none exists, so nothing is created.
+	void CreateJeep();
+	void CreateAirboat();
 
 	CKR2PlayerLocalData m_KR2Local;
 	bool m_fIsSprinting = false;
+	int32_t m_nControlClass = 0;
+	float m_flTimeAllSuitDevicesOff = 0.0f;
+	bool m_bSprintEnabled = true;
+	bool m_fIsWalking = false;
+	int32_t m_QueuedCommand = 0;
+	float m_flTimeIgnoreFallDamage = 0.0f;
+	float m_flSuitPowerLoad = 0.0f;
+	float m_flAdmireGlovesAnimTime = 0.0f;
+	float m_flIdleTime = 0.0f;
+	float m_flMoveTime = 0.0f;
+	float m_flLastDamageTime = 0.0f;
+	float m_flTargetFindTime = 0.0f;
+
+private:
+	void SetLocalData(bool& field, bool value);
+	void SetLocalData(int32_t& field, int32_t value);
+	void SetLocalData(float& field, float value);
+	// A sound of the player's own heard around it.
+	void PlaySound(const char* name);
+
+	bool m_bPlayUseDenySound = false;
 };
 
 EXTERN_SEND_TABLE(DT_KR2Local);

@@ -650,6 +650,9 @@ int TrainSpeedLevel(CBaseEntity* train);
 // The player of an entity, null for anything else.
 CBasePlayer* ToBasePlayer(CBaseEntity* entity);
 
+// While raised, a weapon handed to a player that may not have it is removed (the give-everything cheat).
+void SetGivingEverything(bool giving);
+
 // The entity under the player's crosshair, else the one nearest to where it faces.
 CBaseEntity* FindEntityPlayerLooksAt(CBasePlayer* player);
 

@@ -49,6 +49,8 @@ CBaseEntity* EntityLookedAt(CBasePlayer* player, bool solid)
 }
 } // namespace
 
+void SetGivingEverything(bool giving) { g_bGivingEverything = giving; }
+
 CBaseEntity* CBasePlayer::GiveNamedItem(const char* className, int subType)
 {
 	if (Weapon_OwnsThisType(className, subType))

@@ -26,23 +26,16 @@
 #include "server/weapons/game_weapon_manager.h"
 #include "server/weapons/weapon_list.h"
 #include "server/weapons/weapon_parse.h"
+#include "server/weapons/weapon_testgun.h"
 #include "shared/ammodef.h"
 #include "shared/usercmd.h"
 
 namespace
 {
-// The test gun: the base weapon with a fire rate, counting its bullets.
-class CTestGun : public CBaseCombatWeapon
-{
-public:
-	DECLARE_CLASS(CTestGun, CBaseCombatWeapon);
-	float GetFireRate() override { return m_rate; }
-	float m_rate = 0.1f;
-};
-LINK_ENTITY_TO_CLASS(weapon_testgun, CTestGun);
+using CTestGun = CWeaponTestGun;
 // A weapon whose script names an ammunition the table lacks, and one with no script at all.
-LINK_ENTITY_TO_CLASS(weapon_badammo, CTestGun);
-LINK_ENTITY_TO_CLASS(weapon_missing, CTestGun);
+LINK_ENTITY_TO_CLASS(weapon_badammo, CWeaponTestGun);
+LINK_ENTITY_TO_CLASS(weapon_missing, CWeaponTestGun);
 
 class WeaponsTest : public ClientsLevelTest
 {
@@ -236,7 +229,7 @@ TEST_F(WeaponsTest, ShotCountEndsWhateverTheRateOrGap)
 	};
 	for (const Row& row : rows)
 	{
-		gun->m_rate = row.rate;
+		gun->m_flFireRate = row.rate;
 		gun->m_iClip1 = 30;
 		gun->m_flNextPrimaryAttack = Now() - row.gap;
 		gun->PrimaryAttack();

@@ -1,0 +1,7 @@
+// "weapon_testgun": the base weapon at ten shots a second, on the test gun's
+// script (scripts/weapon_testgun.txt). The samples and benchmarks hand it out.
+#include "server/weapons/weapon_testgun.h"
+
+#include "server/entry/entityfactory.h"
+
+LINK_ENTITY_TO_CLASS(weapon_testgun, CWeaponTestGun);
