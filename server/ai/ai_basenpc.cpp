@@ -17,6 +17,7 @@
 #include "server/ai/ai_schedule.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util.h"
+#include "server/entry/util_messages.h"
 #include "server/player/player.h"
 #include "platform/brodel0/platform.h"
 
@@ -459,10 +460,23 @@ void CAI_BaseNPC::UpdateEfficiency(bool inPVS)
 	m_Efficiency = value > cap ? cap : std::max(value, floor);
 }
 
+float CAI_BaseNPC::s_flNextDisabledNotice = 0.0f;
+
 bool CAI_BaseNPC::CanRunAI()
 {
 	if (m_nDebugBits & bits_debugDisableAI)
 	{
+		if (Now() >= s_flNextDisabledNotice)
+		{
+			s_flNextDisabledNotice = Now() + 5.0f;
+			HudTextParams params;
+			params.x = 0.7f;
+			params.y = 0.65f;
+			params.r1 = params.g1 = params.b1 = params.a1 = 255;
+			params.holdTime = 5.1f;
+			params.channel = 1;
+			UTIL_HudMessageAll(params, "A.I. Disabled...\n");
+		}
 		SetActivity(ACT_IDLE);
 		return false;
 	}

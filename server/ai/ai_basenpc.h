@@ -542,6 +542,8 @@ public:
 	static int NumActivityNames();
 
 	static int m_nDebugBits;
+	// When the "A.I. Disabled..." notice may show again; level start resets it.
+	static float s_flNextDisabledNotice;
 	// The global step count of "ai_step"; each NPC compares its own with it.
 	static int m_nDebugPauseIndex;
 

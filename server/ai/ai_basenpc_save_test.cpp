@@ -40,27 +40,45 @@ public:
 };
 LINK_ENTITY_TO_CLASS(test_saved_thing, CSavedThing);
 
-// Exposes what the tests set directly.
+// An NPC that exposes what the tests set directly.
 class CSaveNPC : public CAI_BaseNPC
 {
 public:
+	DECLARE_CLASS(CSaveNPC, CAI_BaseNPC);
+	void Spawn() override
+	{
+		Precache();
+		SetModel(STRING(GetModelName()));
+		SetSolid(SOLID_BBOX);
+		SetMoveType(MOVETYPE_STEP);
+		InitializeNPC();
+	}
+	void Precache() override
+	{
+		BaseClass::Precache();
+		PrecacheModel(STRING(GetModelName()));
+	}
 	void SetFailure(int code) { m_ScheduleState.taskFailureCode = code; }
 	void SetIdealSchedule(int id) { m_IdealSchedule = id; }
 	void SetIgnored(int condition) { m_InverseIgnoreConditions.Clear(condition - AI_GLOBAL_BASE); }
 	bool IsIgnored(int condition) const { return !m_InverseIgnoreConditions.IsBitSet(condition - AI_GLOBAL_BASE); }
 };
+} // namespace
+LINK_ENTITY_TO_CLASS(test_save_npc, CSaveNPC);
+namespace
+{
 
 class NPCSaveTest : public EntityLevelTest
 {
 protected:
 	CSaveNPC* Spawn(const char* name)
 	{
-		auto* npc = static_cast<CAI_BaseNPC*>(CreateEntityByName("monster_generic"));
+		auto* npc = static_cast<CSaveNPC*>(CreateEntityByName("test_save_npc"));
 		npc->KeyValue("targetname", name);
 		npc->KeyValue("model", "models/npc_sample.mdl");
 		qv::LogCapture lateModelPrecache;
 		DispatchSpawn(npc);
-		return static_cast<CSaveNPC*>(npc);
+		return npc;
 	}
 	CBaseEntity* Thing(const char* className, const char* name)
 	{
@@ -83,7 +101,7 @@ protected:
 	}
 	CSaveNPC* Named(const char* name)
 	{
-		return static_cast<CSaveNPC*>(dynamic_cast<CAI_BaseNPC*>(gEntList.FindEntityByName(nullptr, name)));
+		return dynamic_cast<CSaveNPC*>(gEntList.FindEntityByName(nullptr, name));
 	}
 	static int Global(int local) { return CAI_BaseNPC::AccessClassScheduleIdSpaceDirect().ConditionLocalToGlobal(local); }
 	void TearDown() override

@@ -1,5 +1,6 @@
 // Sets the AI up for each level and tears it down after it.
 #include "brodel1/convar/convar.h"
+#include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_los.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai_navigation/ai_network.h"
@@ -14,6 +15,7 @@ class CAI_SystemHook final : public CAutoGameSystem
 public:
 	void LevelInitPreEntity() override
 	{
+		CAI_BaseNPC::s_flNextDisabledNotice = 0.0f;
 		g_AI_SchedulesManager.CreateStringRegistries();
 		CAI_NetworkManager::InitializeAINetworks();
 	}
