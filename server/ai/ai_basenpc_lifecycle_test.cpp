@@ -234,3 +234,68 @@ TEST_F(NPCLifeTest, DeathCleanupRunsOnceAndRemovalOfTheLivingFiresNoDeathOutput)
 	EXPECT_FALSE(log.Contains("Unexpected double-death-cleanup\n")) << log.Text();
 	EXPECT_FALSE(log.Contains("May not have cleaned up on NPC death\n"));
 }
+
+namespace
+{
+// Notes each bring-up step as it happens.
+class COrderNPC : public CAI_BaseNPC
+{
+public:
+	DECLARE_CLASS(COrderNPC, CAI_BaseNPC);
+	CAI_Senses* CreateSenses() override
+	{
+		Steps() += "components;";
+		return BaseClass::CreateSenses();
+	}
+	bool KeyValue(const char* key, const char* value) override
+	{
+		Steps() += std::string("key ") + key + ";";
+		return BaseClass::KeyValue(key, value);
+	}
+	void Precache() override
+	{
+		Steps() += "precache;";
+		BaseClass::Precache();
+		PrecacheModel("models/npc_sample.mdl");
+	}
+	void Spawn() override
+	{
+		Precache();
+		SetModel("models/npc_sample.mdl");
+		SetSolid(SOLID_BBOX);
+		SetMoveType(MOVETYPE_STEP);
+		InitializeNPC();
+	}
+	void InitializeNPC() override
+	{
+		Steps() += "initialize;";
+		BaseClass::InitializeNPC();
+	}
+	void StartNPC() override
+	{
+		Steps() += "start;";
+		BaseClass::StartNPC();
+	}
+	void PostInitializeNPC() override { Steps() += "post-initialize;"; }
+	static std::string& Steps()
+	{
+		static std::string steps;
+		return steps;
+	}
+};
+} // namespace
+LINK_ENTITY_TO_CLASS(test_order_npc, COrderNPC);
+
+TEST_F(NPCLifeTest, BringUpRunsInItsOrderAndTheFirstThinksComeAfterTheSpawn)
+{
+	COrderNPC::Steps().clear();
+	qv::LogCapture lateModelPrecache;
+	CBaseEntity* npc = CreateEntityByName("test_order_npc");
+	npc->KeyValue("targetname", "ordered");
+	DispatchSpawn(npc);
+	EXPECT_EQ(COrderNPC::Steps(), "components;key targetname;precache;initialize;");
+	EXPECT_EQ(npc->GetThink(), static_cast<BASEPTR>(&CAI_BaseNPC::NPCInitThink));
+	RunSeconds(0.03f);
+	EXPECT_EQ(COrderNPC::Steps(), "components;key targetname;precache;initialize;start;post-initialize;");
+	EXPECT_EQ(npc->GetThink(), static_cast<BASEPTR>(&CAI_BaseNPC::CallNPCThink));
+}
