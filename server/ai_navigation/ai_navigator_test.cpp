@@ -17,6 +17,7 @@
 #include "server/ai_navigation/ai_hull.h"
 #include "server/ai_navigation/ai_motor.h"
 #include "server/ai_navigation/ai_navigator.h"
+#include "server/ai_navigation/ai_network.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
@@ -102,4 +103,24 @@ TEST_F(NavigatorTest, AnNPCInTheWayFailsTheRouteAsBlocked)
 	EXPECT_TRUE(log.Contains(std::string("TaskFail -> ") + TaskFailureText(FAIL_NO_ROUTE_BLOCKED))) << log.Text();
 	EXPECT_LT(walker->GetAbsOrigin().x, standing->GetAbsOrigin().x - 20.0f);
 	EXPECT_GT(walker->GetAbsOrigin().x, P(60, 0).x) << "it walked up to the other NPC";
+}
+
+TEST_F(NavigatorTest, AJumperJumpsOntoALedge)
+{
+	TestHost().EngineTrace().AddWorldBox(P(100, -100), P(300, 100, 40), 1);
+	CAI_BaseNPC* jumper = Spawn("jumper", P(0, 0));
+	jumper->CapabilitiesAdd(bits_CAP_MOVE_JUMP_BIT);
+	WaitForMovement(jumper);
+	ASSERT_TRUE(jumper->GetNavigator()->SetGoal(AI_NavGoal_t(GOALTYPE_LOCATION, P(160, 0, 40), ACT_WALK, 0.1f)));
+	ASSERT_EQ(jumper->GetNavigator()->GetCurWaypoint()->NavType(), NAV_JUMP);
+	bool jumped = false;
+	for (int i = 0; i < 400 && jumper->GetNavigator()->IsGoalActive(); ++i)
+	{
+		RunTicks(1);
+		jumped = jumped || jumper->GetNavigator()->GetNavType() == NAV_JUMP;
+	}
+	EXPECT_TRUE(jumped);
+	EXPECT_FALSE(jumper->GetNavigator()->IsGoalActive());
+	EXPECT_NEAR(jumper->GetAbsOrigin().z, 40.0f, 1.0f) << "on the ledge";
+	EXPECT_GT(jumper->GetAbsOrigin().x, P(100, 0).x);
 }
