@@ -234,6 +234,7 @@ bool CAI_BaseNPC::IsMoving() { return m_pNavigator && m_pNavigator->IsGoalActive
 
 float CAI_BaseNPC::GetTimeToNavGoal()
 {
-	// Route lengths come with the routes themselves; an NPC without a route has nowhere to reach.
-	return 0.0f;
+	const float distance = m_pNavigator ? m_pNavigator->GetPathDistanceToGoal() : 0.0f;
+	const float speed = GetIdealSpeed();
+	return distance > 0.0f && speed > 0.0f ? distance / speed : 0.0f;
 }
