@@ -12,6 +12,14 @@
 
 class CBaseCombatCharacter;
 class CBasePlayer;
+struct animevent_t;
+
+// Spread scale and bias at one proficiency level.
+struct WeaponProficiencyInfo_t
+{
+	float spreadscale;
+	float bias;
+};
 class CBaseViewModel;
 class IPhysicsConstraint;
 
@@ -128,8 +136,25 @@ public:
 	virtual int GetDrawActivity() { return ACT_VM_DRAW; }
 	virtual float GetDefaultAnimSpeed() { return 1.0f; }
 	virtual float GetFireRate() { return 0.0f; }
-	// A fifteen-degree cone.
+	// In an NPC's hand (server/weapons/basecombatweapon_npc.cpp). The base spread is a fifteen-degree cone.
 	virtual Vector GetBulletSpread() { return Vector(0.13053f, 0.13053f, 0.13053f); }
+	virtual Vector GetBulletSpreadForProficiency(int) { return GetBulletSpread(); }
+	virtual float GetSpreadBias(int) { return 1.0f; }
+	virtual const WeaponProficiencyInfo_t* GetProficiencyValues();
+	virtual int GetMinBurst() { return 1; }
+	virtual int GetMaxBurst() { return 1; }
+	virtual int GetRandomBurst();
+	virtual float GetMinRestTime() { return 0.3f; }
+	virtual float GetMaxRestTime() { return 0.6f; }
+	virtual int WeaponRangeAttack1Condition(float dot, float distance);
+	virtual int WeaponRangeAttack2Condition(float, float) { return 0; }
+	virtual int WeaponMeleeAttack1Condition(float, float) { return 0; }
+	virtual int WeaponMeleeAttack2Condition(float, float) { return 0; }
+	// Whether the weapon, its owner standing at ownerPosition, can shoot at targetPosition.
+	virtual bool WeaponLOSCondition(const Vector& ownerPosition, const Vector& targetPosition, bool setConditions);
+	virtual void Operator_FrameUpdate(CBaseCombatCharacter* operatorCharacter);
+	virtual void Operator_HandleAnimEvent(animevent_t* event, CBaseCombatCharacter* operatorCharacter);
+	void HandleAnimEvent(animevent_t* event) override;
 
 	virtual void WeaponSound(int soundType, float soundTime = 0.0f);
 	virtual void StopWeaponSound(int soundType);

@@ -1,6 +1,7 @@
 // Grenades: the blast, the warnings NPCs hear while one flies, bouncing, and
 // the three simple kinds.
 #include "server/animation/basegrenade.h"
+#include "server/animation/basecombatweapon.h"
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
@@ -33,10 +34,7 @@ constexpr int kRenderFxGlow = 18;
 constexpr unsigned int kDetonateMask = 0x0600400B;
 // What a touching grenade looks along its flight for.
 constexpr unsigned int kTouchMask = 0x400B;
-// The sprites of the blast and its smoke, until the weapons' shared resources hold them.
-const char* const kExplosionSprite = "sprites/zerogxplode.vmt";
-const char* const kWaterExplosionSprite = "sprites/WXplo1.vmt";
-const char* const kSmokeSprite = "sprites/ar2_muzzle1.vmt";
+// The blast and its smoke draw with the weapons' shared sprites (PrecacheCommonWeaponEffects).
 const char* const kTwinkleSprite = "sprites/twinkle01.vmt";
 
 ConVar* SkillGrenadeDamage()
@@ -136,9 +134,6 @@ void CBaseGrenade::Precache()
 {
 	BaseClass::Precache();
 	PrecacheScriptSound("BaseGrenade.Explode");
-	PrecacheModel(kExplosionSprite);
-	PrecacheModel(kWaterExplosionSprite);
-	PrecacheModel(kSmokeSprite);
 }
 
 void CBaseGrenade::Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value)
@@ -202,7 +197,7 @@ void CBaseGrenade::Explode(TraceResult* trace, int damageType)
 	bool underWater = enginetrace && (enginetrace->GetPointContents(origin, nullptr) & kWaterContents) != 0;
 
 	CPASFilter filter(origin);
-	int sprite = PrecacheModel(underWater ? kWaterExplosionSprite : kExplosionSprite);
+	const int sprite = underWater ? g_sModelIndexWExplosion : g_sModelIndexFireball;
 	g_pTempEntsSystem->Explosion(filter, -1.0f, &origin, sprite, m_DmgRadius * 0.03f, 25, 0,
 								 static_cast<int>(m_DmgRadius), static_cast<int>(m_flDamage),
 								 hit ? &trace->plane.normal : nullptr, HitMaterial(*trace));
@@ -270,7 +265,7 @@ void CBaseGrenade::Smoke()
 	else
 	{
 		CPVSFilter filter(origin);
-		g_pTempEntsSystem->Smoke(filter, 0.0f, &origin, PrecacheModel(kSmokeSprite), m_DmgRadius * 0.03f, 24);
+		g_pTempEntsSystem->Smoke(filter, 0.0f, &origin, g_sModelIndexSmoke, m_DmgRadius * 0.03f, 24);
 	}
 	SetThink(&CBaseEntity::SUB_Remove);
 	SetNextThink(Now());

@@ -413,7 +413,7 @@ void CBaseCombatWeapon::PrimaryAttack()
 	info.m_iShots = shots;
 	info.m_vecSrc = player->Weapon_ShootPosition();
 	info.m_vecDirShooting = player->GetAutoaimVector(kAutoaimFiveDegrees);
-	info.m_vecSpread = GetBulletSpread();
+	info.m_vecSpread = GetBulletSpreadForProficiency(player->GetCurrentWeaponProficiency());
 	info.m_flDistance = kMaxBulletRange;
 	info.m_iAmmoType = m_iPrimaryAmmoType;
 	info.m_iTracerFreq = 2;

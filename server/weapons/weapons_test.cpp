@@ -11,7 +11,10 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/iservergameents.h"
 #include "platform/testing/qv_testing.h"
+#include "server/ai/ai_default_ids.h"
 #include "server/animation/basecombatweapon.h"
+#include "server/animation/combat_test_util.h"
+#include "server/animation/relationships.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/entitytypes.h"
 #include "server/entity/sendprop.h"
@@ -403,6 +406,47 @@ TEST_F(WeaponsTest, TheManagerRemovesSurplusPiecesOutOfSight)
 	manager->Think();
 	for (int i = 0; i < 3; ++i)
 		EXPECT_FALSE(pieces[i]->IsMarkedForDeletion());
+}
+
+TEST_F(WeaponsTest, NPCRangeFacingAndLineOfFire)
+{
+	CTestGun* gun = Spawn();
+	struct Row
+	{
+		float distance, dot, maxRange;
+		int condition;
+	} rows[] = {
+		{40.0f, 1.0f, 1024.0f, COND_TOO_CLOSE_TO_ATTACK}, {2000.0f, 1.0f, 1024.0f, COND_TOO_FAR_TO_ATTACK},
+		{2000.0f, 1.0f, 1.0e9f, COND_CAN_RANGE_ATTACK1},  {500.0f, 0.5f, 1024.0f, COND_CAN_RANGE_ATTACK1},
+		{500.0f, 0.49f, 1024.0f, COND_NOT_FACING_ATTACK},
+	};
+	for (const Row& row : rows)
+	{
+		gun->m_fMaxRange1 = row.maxRange;
+		EXPECT_EQ(gun->WeaponRangeAttack1Condition(row.dot, row.distance), row.condition) << row.distance << " " << row.dot;
+	}
+	gun->m_iClip1 = 0;
+	EXPECT_EQ(gun->WeaponRangeAttack1Condition(1.0f, 500.0f), COND_NO_PRIMARY_AMMO);
+
+	// Someone stands in the line of fire: a hated character does not block it, anyone else does.
+	const Vector place(0, 3000, 0);
+	CTestCharacter* shooter = CreateTestCharacter(0, place);
+	CTestCharacter* between = CreateTestCharacter(0, place + Vector(100, 0, 0));
+	CTestGun* held = Spawn();
+	shooter->Weapon_Equip(held);
+	between->SetSolid(SOLID_BBOX);
+	between->CollisionProp()->MarkPartitionHandleDirty();
+	UTIL_SetOrigin(between, between->GetAbsOrigin());
+	// The muzzle half-way up the characters' 32-unit boxes.
+	const Vector gunOffset = shooter->Weapon_ShootPosition() - shooter->GetAbsOrigin();
+	const Vector muzzle = place + Vector(0, 0, 16);
+	const Vector from = muzzle - gunOffset;
+	shooter->AddEntityRelationship(between, D_LI, 0);
+	EXPECT_FALSE(held->WeaponLOSCondition(from, muzzle + Vector(300, 0, 0), true));
+	shooter->AddEntityRelationship(between, D_HT, 0);
+	EXPECT_TRUE(held->WeaponLOSCondition(from, muzzle + Vector(300, 0, 0), true));
+	EXPECT_TRUE(held->WeaponLOSCondition(from, muzzle + Vector(-300, 0, 0), true))
+		<< "nothing behind";
 }
 
 TEST_F(WeaponsTest, GiveNamedItemCreatesNothingForACarriedClass)

@@ -1,0 +1,86 @@
+// A weapon in hand: one item frame of a held attack, and the weapon list's box
+// query over 1,000 weapons lying about.
+#include <benchmark/benchmark.h>
+
+#include "bench/bench_host.h"
+#include "platform/engine/globalvars.h"
+#include "server/animation/basecombatweapon.h"
+#include "server/entity/baseentity.h"
+#include "server/entry/createentity.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/player/player.h"
+#include "server/weapons/weapon_list.h"
+#include "shared/usercmd.h"
+
+namespace
+{
+// The movement sample with its player holding the test gun (one host per process).
+CQvHost* WeaponsHost()
+{
+	static CQvHost* host = StartBenchHost("movement_demo", true, 1);
+	return host;
+}
+
+CBasePlayer* ArmedPlayer(CBaseCombatWeapon** gun)
+{
+	CQvHost* host = WeaponsHost();
+	CBasePlayer* player = host ? ToBasePlayer(CBaseEntity::FromEdictIndex(1)) : nullptr;
+	if (!player)
+		return nullptr;
+	*gun = dynamic_cast<CBaseCombatWeapon*>(player->GiveNamedItem("weapon_testgun"));
+	if (!*gun)
+		*gun = player->GetActiveWeapon();
+	return *gun ? player : nullptr;
+}
+
+// Item frames with the attack button held; due: the gun fires one shot a frame
+// (its bullet traced through the sample's world), else the refire time has not come.
+void HeldAttack(benchmark::State& state, bool due)
+{
+	CBaseCombatWeapon* gun = nullptr;
+	CBasePlayer* player = ArmedPlayer(&gun);
+	if (!player)
+		return state.SkipWithError("host or test gun");
+	player->m_nButtons = BUTTON_ATTACK;
+	player->m_afButtonPressed = 0;
+	for (auto _ : state)
+	{
+		gun->m_iClip1 = 30;
+		gun->m_flNextPrimaryAttack = gpGlobals->curtime + (due ? 0.0f : 1.0f);
+		gun->ItemPostFrame();
+		benchmark::DoNotOptimize(gun->m_iClip1);
+	}
+}
+
+void BM_ItemPostFrameHeldWaiting(benchmark::State& state) { HeldAttack(state, false); }
+BENCHMARK(BM_ItemPostFrameHeldWaiting);
+
+void BM_ItemPostFrameHeldFiring(benchmark::State& state) { HeldAttack(state, true); }
+BENCHMARK(BM_ItemPostFrameHeldFiring);
+
+void BM_WeaponsInBox1000(benchmark::State& state)
+{
+	if (!WeaponsHost())
+		return state.SkipWithError("host");
+	static bool made = false;
+	if (!made)
+	{
+		for (int i = 0; i < 1000; ++i)
+		{
+			CBaseEntity* weapon = CreateEntityByName("weapon_testgun");
+			if (!weapon)
+				return state.SkipWithError("test gun");
+			weapon->SetAbsOrigin(Vector(-1000.0f + 2.0f * static_cast<float>(i), 500.0f, 0.0f));
+		}
+		made = true;
+	}
+	CBaseEntity* found[64];
+	for (auto _ : state)
+		benchmark::DoNotOptimize(
+			g_WeaponList.WeaponsInBox(found, 64, Vector(-100, 400, -100), Vector(100, 600, 100)));
+	state.SetLabel("weapons listed: " + std::to_string(g_WeaponList.Count()));
+}
+BENCHMARK(BM_WeaponsInBox1000);
+} // namespace
+
+BENCHMARK_MAIN();
