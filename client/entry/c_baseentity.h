@@ -148,12 +148,60 @@ public:
 	virtual C_BaseAnimating* GetBaseAnimating() { return nullptr; }
 	virtual bool IsNPC() const { return false; }
 	virtual bool IsPlayer() const { return false; }
-	virtual bool IsClientCreated() const { return false; }
+	// An entity prediction made while running one of the local player's commands.
+	bool IsClientCreated() const { return m_pPredictionRecord != nullptr; }
+	virtual bool IsLocalPlayer() const { return false; }
 	// Brings the transform, velocity, partition entry and visibility up to date after a restore.
 	virtual void OnRestore();
 	virtual void UpdateOnRemove();
 	// Releases the entity; predicted ones become non-solid first.
 	void Remove();
+
+	// --- prediction (one packed copy of the prediction table per outstanding command,
+	// plus one of what arrived last) ---
+	void InitPredictable();
+	void StopPredicting();
+	void SetPredicted(bool predicted);
+	// Starts predicting the local player once it may be predicted.
+	void UpdatePredictionState(const char* context);
+	bool GetPredictable() const { return m_bIsPredicted; }
+	void SetPredictionEligible(bool canPredict) { m_bMayPredict = canPredict; }
+	bool GetPredictionEligible() const { return m_bMayPredict; }
+	void AllocatePredictionStorage();
+	void FreePredictionStorage();
+	int GetPredictionStorageSize();
+	bool HasPredictionStorage() const { return m_pOriginalNetworkData != nullptr; }
+	// The slot of a command number (any integer, taken modulo the slot count); null without storage.
+	void* GetPredictionSlot(int commandNumber);
+	void* GetNetworkStateCopy() { return m_pOriginalNetworkData; }
+	// Slot -1 is the received state. fields: 0 all, 1 non-networked, 2 networked.
+	int SaveData(const char* context, int slot, int fields);
+	virtual int RestoreData(const char* context, int slot, int fields);
+	void AfterRestoreData();
+	void PreEntityPacketReceived(int commandsAcknowledged);
+	void PostEntityPacketReceived();
+	// Saves the received state and answers whether it differs from the last acknowledged prediction.
+	bool PostNetworkDataReceived(int commandsAcknowledged);
+	// Moves the first r slots behind the following u - r, which come to the front.
+	void RotatePredictionSlots(int remove, int inUse);
+	void MarkRemovedByPrediction();
+	bool IsRemovedByPredictionAt() const;
+	// An entity the local player's current command creates ahead of the server (first prediction only;
+	// later runs find it again when persist).
+	static C_BaseEntity* CreatePredictedEntity(const char* className, const char* module, int line,
+											   bool persist = false);
+	static C_BaseEntity* FindPredictedByID(uint32_t predictableId);
+	// The server's entity takes over from the client's predicted copy.
+	virtual bool OnPredictedEntityRemove(bool beingRemoved, C_BaseEntity* predicted);
+	struct PredictionContext
+	{
+		bool m_bActive = true;
+		int m_nCreationCommandNumber = 0;
+		const char* m_pszCreationModule = nullptr;
+		int m_nCreationLineNumber = 0;
+		CBaseHandle m_hServerEntity;
+	};
+	const PredictionContext* GetPredictionContext() const { return m_pPredictionRecord; }
 
 	// The fields a saved game keeps, and the ones prediction compares (flag 0x100: networked).
 	virtual datadesc_t* GetDataDescMap();
@@ -343,6 +391,13 @@ public:
 	bool m_bEverInterpolated = false;
 	unsigned short m_hLeafRenderable = 0xFFFF;
 	bool m_bIsPredicted = false;
+	bool m_bMayPredict = false;
+	bool m_bRemovedByPrediction = false;
+	int m_nRemovalCommand = 0;
+	PredictionContext* m_pPredictionRecord = nullptr;
+	static constexpr int kPredictionSlots = 90;
+	uint8_t* m_apPredictionSlots[kPredictionSlots] = {};
+	uint8_t* m_pOriginalNetworkData = nullptr; // owns one block holding every slot
 	float m_flNetworkSpawnTime = 0.0f;
 	float m_flLastNetworkUpdateTime = 0.0f;
 	float m_flProxyRandomValue = 0.0f;
@@ -404,6 +459,7 @@ private:
 	friend struct CBaseEntityDescTables;
 
 	void Teardown();
+	void ReleasePredictionState();
 	bool InterpolateCore(float currentTime);
 	void InterpolateEntity(float currentTime);
 	void LinkChild(C_BaseEntity* child);

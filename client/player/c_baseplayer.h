@@ -29,7 +29,7 @@ public:
 	// The local player: the player at the engine's local-player index, from its
 	// first post-update until it goes; null before and after.
 	static C_BasePlayer* GetLocalPlayer() { return s_pLocalPlayer; }
-	bool IsLocalPlayer() const { return s_pLocalPlayer == this; }
+	bool IsLocalPlayer() const override { return s_pLocalPlayer == this; }
 
 	// The fields prediction keeps and compares, the player's and its two records'.
 	datadesc_t* GetPredictionDescMap() override;
@@ -96,6 +96,7 @@ public:
 	int GetCameraZone() const { return m_intCameraZone; }
 	// The server's tick count for this player's commands; only the owner's client receives it.
 	int GetTickBase() const { return m_nTickBase; }
+	void IncrementTickBase() { ++m_nTickBase; }
 
 	// --- movement (the movement code reads and writes these directly, as on the server) ---
 	bool IsPlayer() const override { return true; }
@@ -151,6 +152,24 @@ public:
 	static void MsgFunc_QVAddItemData(class CBitBufferReader& message);
 	static void MsgFunc_QVRemoveItemData(class CBitBufferReader& message);
 	static void MsgFunc_QVReplaceItemData(class CBitBufferReader& message);
+
+	// --- prediction and the view ---
+	void SetEyeAngles(const QAngle& angles) { m_angEyeAngles = angles; }
+	const QAngle& GetEyeAnglesPredicted() const { return m_angEyeAngles; }
+	// Last, pressed and released buttons from a command's buttons.
+	void UpdateButtonState(int buttons);
+	virtual void PreThink();
+	virtual void PostThink();
+	// A correction of the predicted origin: the view eases it away over "cl_smoothtime".
+	void NotePredictionError(const Vector& delta);
+	Vector GetPredictionErrorSmoothingVector() const;
+	int m_nButtons = 0;
+	int m_afButtonLast = 0;
+	int m_afButtonPressed = 0;
+	int m_afButtonReleased = 0;
+	QAngle m_angEyeAngles;
+	Vector m_vecPredictionError;
+	float m_flPredictionErrorTime = -1.0f;
 
 private:
 	static void HookItemMessages();

@@ -1,18 +1,521 @@
 #include "client/player/prediction.h"
 
+#include <cmath>
+
 #include "brodel1/convar/convar.h"
+#include "brodel1/math/mathlib.h"
+#include "client/entry/c_baseentity.h"
+#include "client/entry/c_tracefilters.h"
+#include "client/entry/cdll_engine.h"
+#include "platform/engine/cdll_int.h"
+#include "client/entry/predictablelist.h"
+#include "client/entry/predictableid.h"
+#include "client/entry/predictioncopy.h"
+#include "client/view/cliententitylist.h"
+#include <cstring>
+#include <algorithm>
+#include "client/player/c_baseplayer.h"
+#include "client/player/input.h"
+#include "platform/brodel0/dbg.h"
 #include "platform/brodel0/vprof.h"
+#include "shared/gamemovement.h"
+#include "shared/imovehelper.h"
+#include "shared/usercmd.h"
 
 namespace
 {
 CPrediction g_Prediction;
 
+constexpr int kMaxPredictedCommands = 90;
+constexpr float kMinErrorReported = 0.5f;
+constexpr float kMaxErrorReported = 64.0f;
+
 ConVar cl_predict("cl_predict", "1", 0x200, "Perform client side prediction.");
+ConVar cl_predictweapons("cl_predictweapons", "1", 0x200, "Perform client side prediction of weapon effects.");
+ConVar cl_lagcompensation("cl_lagcompensation", "1", 0x200,
+						  "Perform server side lag compensation of weapon firing events.");
+ConVar cl_showerror("cl_showerror", "0", 0,
+					"Show prediction errors, 2 for above plus detailed field deltas.");
+ConVar cl_idealpitchscale("cl_idealpitchscale", "0.8", 0);
+ConVar cl_predictionlist("cl_predictionlist", "0", 0, "Show which entities are predicting\n");
+ConVar cl_pdump("cl_pdump", "-1", 0, "Dump info about this entity to screen.");
+ConVar cl_pclass("cl_pclass", "", 0, "Dump entity by prediction classname.");
+ConVar cl_pred_optimize("cl_pred_optimize", "2", 0,
+						"Optimize for not copying data if didn't receive a network update (1), and also for not "
+						"repredicting if there were no errors (2).");
+ConVar pwatchent("pwatchent", "-1", 0, "Entity to watch for prediction system changes.");
+ConVar pwatchvar("pwatchvar", "", 0, "Entity variable to watch in prediction system for changes.");
+
+constexpr int kFlagOnGround = 0x1;
+constexpr int kFlagAtControls = 0x40;
+constexpr int kEFlagDirtyAbs = 0x800 | 0x1000 | 0x2000;
+
+template <class F> void ForEachPredictable(F&& f)
+{
+	// Re-read the count: entities may be made while predicting.
+	for (int i = 0; i < predictables()->CountPredictables(); ++i)
+	{
+		if (C_BaseEntity* entity = predictables()->GetPredictable(i))
+			f(entity);
+	}
+}
+int PredictedOriginOffset(C_BasePlayer* player)
+{
+	return PredictionFieldOffset(player->GetPredictionDescMap(), "m_vecNetworkOrigin");
+}
 } // namespace
 
+// The ideal pitch from ground heights sampled ahead; NaN keeps the current one.
+float IdealPitchFromHeights(const float* heights, int count, float scale);
+
 CPrediction* prediction = &g_Prediction;
+
+bool CPrediction::PredictionEnabled() { return cl_predict.GetInt() != 0; }
+
+int CPrediction::ShowErrorLevel() { return cl_showerror.GetInt(); }
+
+void CPrediction::Init() { m_bOldCLPredictValue = cl_predict.GetInt() != 0; }
+
+void CPrediction::SetLocalViewAngles(const QAngle& angles) { m_LocalViewAngles = angles; }
+
+void CPrediction::OnReceivedUncompressedPacket()
+{
+	m_nCommandsPredicted = 0;
+	m_nServerCommandsAcknowledged = 0;
+	m_nPreviousStartFrame = -1;
+}
+
+int CPrediction::GetWaterLevel()
+{
+	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
+	return player ? player->m_nWaterLevel : 0;
+}
+
+void CPrediction::GetViewOrigin(Vector& origin)
+{
+	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
+	origin = player ? player->GetAbsOrigin() : Vector();
+}
+
+void CPrediction::SetViewOrigin(Vector& origin)
+{
+	if (C_BasePlayer* player = C_BasePlayer::GetLocalPlayer())
+	{
+		player->SetLocalOrigin(origin);
+		player->m_vecNetworkOrigin = origin;
+		player->Interp_ResetAll();
+	}
+}
+
+void CPrediction::GetViewAngles(QAngle& angles)
+{
+	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
+	angles = player ? player->GetAbsAngles() : QAngle();
+}
+
+void CPrediction::SetViewAngles(QAngle& angles)
+{
+	if (C_BasePlayer* player = C_BasePlayer::GetLocalPlayer())
+	{
+		player->SetLocalAngles(angles);
+		player->m_angNetworkAngles = angles;
+		player->Interp_ResetAll();
+	}
+}
+
+void CPrediction::GetLocalViewAngles(QAngle& angles) { angles = m_LocalViewAngles; }
+
+void CPrediction::SetLocalViewAngles(QAngle& angles) { m_LocalViewAngles = angles; }
+
+void CPrediction::ShutdownPredictables()
+{
+	int predicted = 0, created = 0;
+	for (int i = predictables()->CountPredictables() - 1; i >= 0; --i)
+	{
+		C_BaseEntity* entity = predictables()->GetPredictable(i);
+		if (!entity)
+			continue;
+		if (entity->IsClientCreated())
+		{
+			++created;
+			entity->Release();
+		}
+		else
+		{
+			++predicted;
+			entity->StopPredicting();
+		}
+	}
+	if (predicted || created)
+		Msg("Shutdown %i predictable entities and %i client-created entities\n", predicted, created);
+}
+
+void CPrediction::PreEntityPacketReceived(int commandsAcknowledged, int currentWorldUpdatePacket)
+{
+	VPROF_BUDGET("CPrediction::PreEntityPacketReceived", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+	m_nIncomingPacketNumber = currentWorldUpdatePacket;
+	if (!cl_predict.GetInt())
+	{
+		ShutdownPredictables();
+		return;
+	}
+	if (!C_BasePlayer::GetLocalPlayer())
+		return;
+	// Mended: a count above what was predicted names a slot of some older command.
+	int acknowledged = commandsAcknowledged > 0 && commandsAcknowledged <= m_nCommandsPredicted ? commandsAcknowledged : 0;
+	ForEachPredictable([&](C_BaseEntity* entity) { entity->PreEntityPacketReceived(acknowledged); });
+}
 
 void CPrediction::PostEntityPacketReceived()
 {
 	VPROF_BUDGET("CPrediction::PostEntityPacketReceived", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+	if (!cl_predict.GetInt() || !C_BasePlayer::GetLocalPlayer())
+		return;
+	ForEachPredictable([](C_BaseEntity* entity) { entity->PostEntityPacketReceived(); });
+}
+
+void CPrediction::ReinitPredictables()
+{
+	int highest = g_EntityList.GetHighestServerIndex();
+	for (int i = 0; i <= highest; ++i)
+	{
+		C_BaseEntity* entity = g_EntityList.GetBaseEntity(i);
+		if (entity && !entity->GetPredictable())
+			entity->UpdatePredictionState("ReinitPredictables");
+	}
+	Msg("Reinitialized %i predictable entities\n", predictables()->CountPredictables());
+}
+
+void CPrediction::PostNetworkDataReceived(int commandsAcknowledged)
+{
+	VPROF_BUDGET("CPrediction::PostNetworkDataReceived", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+	const bool errorCheck = commandsAcknowledged > 0;
+	// Mended: only a count within what was predicted names this client's own slots.
+	const int acknowledged =
+		commandsAcknowledged > 0 && commandsAcknowledged <= m_nCommandsPredicted ? commandsAcknowledged : 0;
+	m_nServerCommandsAcknowledged = commandsAcknowledged;
+	m_bPreviousAckHadErrors = false;
+	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
+	if (player && cl_predict.GetInt())
+	{
+		CPredictionCopy::SetWatch(pwatchent.GetInt(), pwatchvar.GetString());
+		int line = 0;
+		ForEachPredictable([&](C_BaseEntity* entity) {
+			if (entity->PostNetworkDataReceived(acknowledged))
+				m_bPreviousAckHadErrors = true;
+			if (cl_predictionlist.GetInt() && engine)
+			{
+				char index[32];
+				if (entity->entindex() >= 0)
+					snprintf(index, sizeof(index), "%i", entity->entindex());
+				else
+					snprintf(index, sizeof(index), "handle %u", entity->GetRefEHandle().ToInt());
+				engine->Con_NPrintf(line++, "%15s %30s: %15s", index, entity->GetClassname(),
+									entity->IsClientCreated() ? "client created" : "predicted");
+			}
+		});
+		if (cl_predictionlist.GetInt() && engine)
+		{
+			for (; line < 20; ++line)
+				engine->Con_NPrintf(line, "%s", "");
+		}
+		if (errorCheck)
+			CheckError(acknowledged);
+	}
+	const bool predict = cl_predict.GetInt() != 0;
+	if (predict != m_bOldCLPredictValue)
+	{
+		if (!m_bOldCLPredictValue)
+			ReinitPredictables();
+		m_nCommandsPredicted = 0;
+		m_nServerCommandsAcknowledged = 0;
+		m_nPreviousStartFrame = -1;
+	}
+	m_bOldCLPredictValue = predict;
+	if (player)
+		m_vecLastOrigin = player->GetNetworkOrigin();
+}
+
+void CPrediction::CheckError(int commandsAcknowledged)
+{
+	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
+	if (!player || !cl_predict.GetInt() || !player->HasPredictionStorage() || !engine ||
+		!engine->GetLevelName()[0] || commandsAcknowledged <= 0)
+		return;
+	const auto* slot = static_cast<const uint8_t*>(player->GetPredictionSlot(commandsAcknowledged - 1));
+	int offset = PredictedOriginOffset(player);
+	if (!slot || offset < 0)
+		return;
+	Vector predicted;
+	memcpy(&predicted, slot + offset, sizeof(predicted));
+	Vector delta = player->GetNetworkOrigin() - predicted;
+	float length = delta.Length();
+	if (length > kMaxErrorReported || length <= kMinErrorReported)
+		return;
+	player->NotePredictionError(delta);
+	++m_nErrorsReported;
+	if (cl_showerror.GetInt() > 0)
+	{
+		static int errors = 0;
+		engine->Con_NPrintf(20 + (errors++ % 20), "pred error %6.3f units (%6.3f %6.3f %6.3f)", length, delta.x,
+							delta.y, delta.z);
+	}
+}
+
+void CPrediction::RemoveStalePredictedEntities(int lastAcknowledgedCommand)
+{
+	VPROF_BUDGET("CPrediction::RemoveStalePredictedEntities", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+	for (int i = predictables()->CountPredictables() - 1; i >= 0; --i)
+	{
+		C_BaseEntity* entity = predictables()->GetPredictable(i);
+		if (!entity || !entity->IsClientCreated() || entity->GetPredictable())
+			continue;
+		const C_BaseEntity::PredictionContext* context = entity->GetPredictionContext();
+		PredictableId_t id;
+		id.SetRaw(static_cast<uint32_t>(entity->m_PredictableID));
+		if (id.GetAcknowledged())
+		{
+			if (C_BaseEntity* server = ClientEntityFromHandle(context->m_hServerEntity))
+				server->OnPredictedEntityRemove(false, entity);
+			entity->Release();
+			continue;
+		}
+		if (context->m_nCreationCommandNumber > lastAcknowledgedCommand)
+			continue;
+		if (cl_showerror.GetInt() && !(entity->GetEFlags() & 0x1))
+			Msg("Removing unack'ed predicted entity:  %s created %s(%i) id == %s : %p\n", entity->GetClassname(),
+				context->m_pszCreationModule, context->m_nCreationLineNumber, id.Describe(),
+				static_cast<void*>(entity));
+		entity->Release();
+	}
+}
+
+void CPrediction::StorePredictionResults(int slot)
+{
+	VPROF_BUDGET("CPrediction::StorePredictionResults", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+	ForEachPredictable([slot](C_BaseEntity* entity) {
+		entity->InvalidatePhysicsRecursive(POSITION_CHANGED | ANGLES_CHANGED | VELOCITY_CHANGED);
+		entity->SaveData("StorePredictionResults", slot, PC_EVERYTHING);
+	});
+}
+
+void CPrediction::Update(int startFrame, bool validFrame, int incomingAcknowledged, int outgoingCommand)
+{
+	VPROF_BUDGET("CPrediction::Update", "Prediction");
+	bool newWorldUpdate = !(startFrame == m_nPreviousStartFrame && cl_pred_optimize.GetInt() && cl_predict.GetInt());
+	m_nPreviousStartFrame = startFrame;
+	const ClientGlobals saved = *gpGlobals;
+	_Update(newWorldUpdate, validFrame, incomingAcknowledged, outgoingCommand);
+	gpGlobals->curtime = saved.curtime;
+	gpGlobals->frametime = saved.frametime;
+}
+
+void CPrediction::_Update(bool newWorldUpdate, bool validFrame, int incomingAcknowledged, int outgoingCommand)
+{
+	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
+	if (!player)
+		return;
+	QAngle viewAngles;
+	if (engine)
+		engine->GetViewAngles(viewAngles);
+	player->SetLocalAngles(viewAngles);
+	if (!validFrame)
+		return;
+	if (!cl_predict.GetInt())
+	{
+		player->SetEyeAngles(viewAngles);
+		return;
+	}
+	RemoveStalePredictedEntities(incomingAcknowledged);
+	if (newWorldUpdate)
+		ForEachPredictable([](C_BaseEntity* entity) { entity->RestoreData("RestoreOriginalEntityState", -1, PC_EVERYTHING); });
+	if (PerformPrediction(newWorldUpdate, player, incomingAcknowledged, outgoingCommand))
+	{
+		player->SetLocalAngles(viewAngles);
+		CalcIdealPitch(player, player->GetLocalOrigin(), player->GetLocalAngles(), player->GetViewOffset());
+	}
+}
+
+bool CPrediction::PerformPrediction(bool newWorldUpdate, C_BasePlayer* player, int acknowledged, int outgoing)
+{
+	VPROF_BUDGET("CPrediction::PerformPrediction", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+	// Commands whose predicted results still hold.
+	int kept = 0;
+	if (newWorldUpdate)
+	{
+		const int ackedNow = m_nServerCommandsAcknowledged;
+		if (cl_pred_optimize.GetInt() >= 2 && !m_bPreviousAckHadErrors && ackedNow > 0 &&
+			ackedNow <= m_nCommandsPredicted)
+		{
+			ForEachPredictable([&](C_BaseEntity* entity) {
+				entity->RestoreData("RestoreEntityToPredictedFrame", m_nCommandsPredicted - 1, PC_EVERYTHING);
+				entity->RotatePredictionSlots(ackedNow, m_nCommandsPredicted);
+			});
+			kept = m_nCommandsPredicted - ackedNow;
+		}
+		else
+		{
+			ForEachPredictable([](C_BaseEntity* entity) { entity->ResetLatched(); });
+		}
+	}
+	else
+	{
+		kept = std::min(m_nCommandsPredicted, outgoing > acknowledged ? outgoing - acknowledged - 1 : 0);
+		if (kept < m_nCommandsPredicted)
+			ForEachPredictable([&](C_BaseEntity* entity) {
+				entity->RestoreData("RestoreEntityToPredictedFrame", kept - 1, PC_EVERYTHING);
+			});
+	}
+	m_nCommandsPredicted = 0;
+	m_nServerCommandsAcknowledged = 0;
+	m_bPreviousAckHadErrors = false;
+
+	m_bInPrediction = true;
+	m_nLastCommandsRun = 0;
+	m_nLastFirstCommandRun = 0;
+	int i = kept + 1;
+	for (; i <= kMaxPredictedCommands; ++i)
+	{
+		const int number = acknowledged + i;
+		if (number > outgoing)
+			break;
+		CUserCmd* cmd = input ? input->GetUserCmd(number) : nullptr;
+		if (!cmd)
+			break;
+		m_bFirstTimePredicted = !cmd->hasBeenPredicted;
+		if (!m_nLastCommandsRun)
+			m_nLastFirstCommandRun = number;
+		++m_nLastCommandsRun;
+		const float now = player->GetTickBase() * gpGlobals->interval_per_tick;
+		RunSimulation(number, now, cmd, player);
+		gpGlobals->curtime = now;
+		gpGlobals->frametime = gpGlobals->interval_per_tick;
+		StorePredictionResults(i - 1);
+		m_nCommandsPredicted = i;
+		cmd->hasBeenPredicted = true;
+	}
+	m_bInPrediction = false;
+	m_bFirstTimePredicted = false;
+	// A kept command still counts as predicted.
+	if (m_nCommandsPredicted < kept)
+		m_nCommandsPredicted = kept;
+	return i <= kMaxPredictedCommands + 1;
+}
+
+void CPrediction::RunSimulation(int currentCommand, float currentTime, CUserCmd* cmd, C_BasePlayer* player)
+{
+	VPROF_BUDGET("CPrediction::RunSimulation", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+	m_nCurrentCommandNumber = currentCommand;
+	gpGlobals->curtime = currentTime;
+	gpGlobals->frametime = gpGlobals->interval_per_tick;
+	// Only the local player runs commands here; entities it simulates follow in its think.
+	RunCommand(player, cmd, MoveHelper());
+	m_nCurrentCommandNumber = 0;
+}
+
+void CPrediction::RunCommand(C_BasePlayer* player, CUserCmd* cmd, IMoveHelper* moveHelper)
+{
+	VPROF_BUDGET("CPrediction::RunCommand", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+	player->SetCurrentCommand(cmd);
+	m_pPredictionPlayer = player;
+	gpGlobals->curtime = player->GetTickBase() * gpGlobals->interval_per_tick;
+	gpGlobals->frametime = gpGlobals->interval_per_tick;
+	player->UpdateButtonState(cmd->buttons);
+	player->SetEyeAngles(cmd->viewAngles);
+	player->PreThink();
+
+	PlayerMoveData move;
+	SetupMove(player, cmd, moveHelper, &move);
+	if (GameMovement())
+		GameMovement()->ProcessMovement(player, &move);
+	FinishMove(player, cmd, &move);
+
+	player->PostThink();
+	player->SetCurrentCommand(nullptr);
+	m_pPredictionPlayer = nullptr;
+	player->IncrementTickBase();
+}
+
+void CPrediction::SetupMove(C_BasePlayer* player, CUserCmd* cmd, IMoveHelper*, PlayerMoveData* move)
+{
+	move->m_bFirstRun = m_bFirstTimePredicted;
+	move->m_hPlayer = player->GetRefEHandle();
+	move->m_vecVelocity = player->GetAbsVelocity();
+	move->m_vecAbsOrigin = player->GetNetworkOrigin();
+	move->m_angOldView = m_PrevMoveAngles;
+	move->m_nOldButtons = player->m_Local.m_nOldButtons;
+	move->m_flClientMaxSpeed = player->m_flMaxspeed;
+	move->m_angCmdView = cmd->viewAngles;
+	move->m_angView = cmd->viewAngles;
+	move->m_nCmdImpulse = cmd->impulse;
+	move->m_nButtons = cmd->buttons;
+	move->m_angAbsCmdView = cmd->viewAngles;
+	const bool atControls = (player->GetFlags() & kFlagAtControls) != 0;
+	move->m_flForwardMove = atControls ? 0.0f : cmd->forwardMove;
+	move->m_flSideMove = atControls ? 0.0f : cmd->sideMove;
+	move->m_flUpMove = atControls ? 0.0f : cmd->upMove;
+	C_BaseEntity* constraint = ClientEntityFromHandle(player->m_hConstraintEntity);
+	move->m_vecConstraintCenter = constraint ? constraint->GetAbsOrigin() : player->m_vecConstraintCenter;
+	move->m_flConstraintRadius = player->m_flConstraintRadius;
+	move->m_flConstraintWidth = player->m_flConstraintWidth;
+	move->m_flConstraintSpeedFactor = player->m_flConstraintSpeedFactor;
+	m_PrevMoveAngles = cmd->viewAngles;
+}
+
+void CPrediction::FinishMove(C_BasePlayer* player, CUserCmd* cmd, PlayerMoveData* move)
+{
+	player->SetAbsVelocity(move->m_vecVelocity);
+	player->m_vecNetworkOrigin = move->m_vecAbsOrigin;
+	player->m_Local.m_nOldButtons = cmd->buttons;
+	player->m_flMaxspeed = move->m_flClientMaxSpeed;
+	m_hLastGround = player->m_hGroundEntity;
+	player->SetLocalOrigin(move->m_vecAbsOrigin);
+}
+
+float IdealPitchFromHeights(const float* heights, int count, float scale)
+{
+	int steps = 0;
+	int direction = 0;
+	for (int j = 1; j < count; ++j)
+	{
+		const int step = static_cast<int>(heights[j] - heights[j - 1]);
+		if (step > -0.1f && step < 0.1f)
+			continue;
+		if (direction && (step - direction > 0.1f || step - direction < -0.1f))
+			return NAN;
+		++steps;
+		direction = step;
+	}
+	if (!direction)
+		return 0.0f;
+	if (steps < 2)
+		return NAN;
+	return -direction * scale;
+}
+
+void CPrediction::CalcIdealPitch(C_BasePlayer* player, const Vector& origin, const QAngle& angles,
+								 const Vector& viewOffset)
+{
+	if (!(player->GetFlags() & kFlagOnGround))
+		return;
+	Vector forward;
+	AnglesToVectors(angles, &forward, nullptr, nullptr);
+	forward.z = 0.0f;
+	constexpr int kSamples = 6;
+	float heights[kSamples];
+	for (int i = 0; i < kSamples; ++i)
+	{
+		Vector top = origin + forward * (36.0f + 12.0f * i);
+		top.z += viewOffset.z;
+		Vector bottom = top;
+		bottom.z -= 160.0f;
+		TraceResult trace;
+		UTIL_TraceHull(top, bottom, Vector(), Vector(), 0x200400B, player, 8, &trace);
+		if (trace.startsolid || trace.fraction == 1.0f)
+			return;
+		heights[i] = trace.endpos.z;
+	}
+	float pitch = IdealPitchFromHeights(heights, kSamples, cl_idealpitchscale.GetFloat());
+	if (!std::isnan(pitch))
+		m_flIdealPitch = pitch;
 }

@@ -1,20 +1,114 @@
 #pragma once
+// Client-side prediction of the local player: the commands the server has not
+// yet acknowledged run again on the client after every update, so movement
+// answers at once; what the server sends later is compared and any error in
+// the player's position is smoothed away by the view.
 #include "brodel1/math/vector.h"
+#include "platform/engine/basehandle.h"
 
-// Client-side prediction of the local player. Until the player and its
-// movement land on the client, nothing is predicted: a packet's entities keep
-// what they received.
-class CPrediction
+class C_BasePlayer;
+class CUserCmd;
+class IMoveHelper;
+class PlayerMoveData;
+
+class IPrediction
 {
 public:
-	// After a network update, predicted entities copy their received state.
-	void PostEntityPacketReceived();
-	// The view the local player looks along between commands (each extra mouse sample).
-	void SetLocalViewAngles(const QAngle& angles) { m_LocalViewAngles = angles; }
+	virtual ~IPrediction() = default;
+	virtual void Init() = 0;
+	virtual void Shutdown() = 0;
+	virtual void Update(int startFrame, bool validFrame, int incomingAcknowledged, int outgoingCommand) = 0;
+	virtual void PreEntityPacketReceived(int commandsAcknowledged, int currentWorldUpdatePacket) = 0;
+	virtual void PostEntityPacketReceived() = 0;
+	virtual void PostNetworkDataReceived(int commandsAcknowledged) = 0;
+	virtual void OnReceivedUncompressedPacket() = 0;
+	virtual void GetViewOrigin(Vector& origin) = 0;
+	virtual void SetViewOrigin(Vector& origin) = 0;
+	virtual void GetViewAngles(QAngle& angles) = 0;
+	virtual void SetViewAngles(QAngle& angles) = 0;
+	virtual void GetLocalViewAngles(QAngle& angles) = 0;
+	virtual void SetLocalViewAngles(QAngle& angles) = 0;
+};
+
+class CPrediction : public IPrediction
+{
+public:
+	void Init() override;
+	void Shutdown() override {}
+	void Update(int startFrame, bool validFrame, int incomingAcknowledged, int outgoingCommand) override;
+	void PreEntityPacketReceived(int commandsAcknowledged, int currentWorldUpdatePacket) override;
+	void PostEntityPacketReceived() override;
+	void PostNetworkDataReceived(int commandsAcknowledged) override;
+	void OnReceivedUncompressedPacket() override;
+	void GetViewOrigin(Vector& origin) override;
+	void SetViewOrigin(Vector& origin) override;
+	void GetViewAngles(QAngle& angles) override;
+	void SetViewAngles(QAngle& angles) override;
+	void GetLocalViewAngles(QAngle& angles) override;
+	void SetLocalViewAngles(QAngle& angles) override;
+	// The input system's form: the angles the player looks along between commands.
+	void SetLocalViewAngles(const QAngle& angles);
 	const QAngle& GetLocalViewAngles() const { return m_LocalViewAngles; }
+
+	int GetWaterLevel();
+	bool InPrediction() const { return m_bInPrediction; }
+	bool IsFirstTimePredicted() const { return m_bFirstTimePredicted; }
+	int GetIncomingPacketNumber() const { return m_nIncomingPacketNumber; }
+	float GetIdealPitch() const { return m_flIdealPitch; }
+
+	// Runs one command on the player through the shared movement.
+	virtual void RunCommand(C_BasePlayer* player, CUserCmd* cmd, IMoveHelper* moveHelper);
+	virtual void SetupMove(C_BasePlayer* player, CUserCmd* cmd, IMoveHelper* helper, PlayerMoveData* move);
+	virtual void FinishMove(C_BasePlayer* player, CUserCmd* cmd, PlayerMoveData* move);
+	// The pitch the view drifts to over sloping ground ahead.
+	virtual void CalcIdealPitch(C_BasePlayer* player, const Vector& origin, const QAngle& angles,
+								const Vector& viewOffset);
+
+	// The command being run (0 outside prediction) and the player whose it is.
+	int GetCurrentCommandNumber() const { return m_nCurrentCommandNumber; }
+	C_BasePlayer* GetPredictionPlayer() const { return m_pPredictionPlayer; }
+
+	// Counters for tests and the host's reports.
+	int CommandsPredicted() const { return m_nCommandsPredicted; }
+	int ServerCommandsAcknowledged() const { return m_nServerCommandsAcknowledged; }
+	int LastCommandsRun() const { return m_nLastCommandsRun; }
+	int LastFirstCommandRun() const { return m_nLastFirstCommandRun; }
+	int ErrorsReported() const { return m_nErrorsReported; }
+
+	// "cl_predict" and "cl_showerror".
+	static bool PredictionEnabled();
+	static int ShowErrorLevel();
+
+protected:
+	void _Update(bool newWorldUpdate, bool validFrame, int incomingAcknowledged, int outgoingCommand);
+	bool PerformPrediction(bool newWorldUpdate, C_BasePlayer* player, int incomingAcknowledged,
+						   int outgoingCommand);
+	void RunSimulation(int currentCommand, float currentTime, CUserCmd* cmd, C_BasePlayer* player);
+	void CheckError(int commandsAcknowledged);
+	void RemoveStalePredictedEntities(int lastAcknowledgedCommand);
+	void StorePredictionResults(int slot);
+	void ShutdownPredictables();
+	void ReinitPredictables();
 
 private:
 	QAngle m_LocalViewAngles;
+	CBaseHandle m_hLastGround;
+	bool m_bInPrediction = false;
+	bool m_bFirstTimePredicted = false;
+	int m_nIncomingPacketNumber = 0;
+	bool m_bOldCLPredictValue = false;
+	float m_flIdealPitch = 0.0f;
+	Vector m_vecLastOrigin;
+	int m_nPreviousStartFrame = -1;
+	int m_nCommandsPredicted = 0;
+	int m_nServerCommandsAcknowledged = 0;
+	bool m_bPreviousAckHadErrors = false;
+	int m_nCurrentCommandNumber = 0;
+	C_BasePlayer* m_pPredictionPlayer = nullptr;
+	int m_nLastCommandsRun = 0;
+	int m_nLastFirstCommandRun = 0;
+	int m_nErrorsReported = 0;
+	QAngle m_PrevMoveAngles;
 };
 
 extern CPrediction* prediction;

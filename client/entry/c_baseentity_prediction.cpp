@@ -1,0 +1,315 @@
+// The hooks prediction needs of every entity: its saved copies, their save and
+// restore around each packet, the comparison that finds prediction errors, the
+// list of predicted entities, and entities created while predicting.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "brodel1/convar/convar.h"
+#include "client/entry/c_baseentity.h"
+#include "client/entry/cdll_client_int.h"
+#include "client/entry/cdll_engine.h"
+#include "client/entry/predictablelist.h"
+#include "client/entry/predictableid.h"
+#include "client/entry/predictioncopy.h"
+#include "client/player/c_baseplayer.h"
+#include "client/player/prediction.h"
+#include "client/view/cliententitylist.h"
+#include "platform/brodel0/dbg.h"
+#include "platform/brodel0/vprof.h"
+#include "platform/engine/ispatialpartition.h"
+#include "platform/engine/ivmodelinfo.h"
+#include "shared/usercmd.h"
+
+namespace
+{
+CPredictableList g_Predictables;
+
+// "cl_showerror": negative reports one entity (minus its index), above 1 all of them.
+bool ReportsErrorsFor(int entindex)
+{
+	int value = CPrediction::ShowErrorLevel();
+	return (value < 0 && -value == entindex) || value > 1;
+}
+
+bool PredictionOn()
+{
+	return CPrediction::PredictionEnabled();
+}
+
+int SlotIndex(int commandNumber)
+{
+	int slot = commandNumber % C_BaseEntity::kPredictionSlots;
+	return slot < 0 ? slot + C_BaseEntity::kPredictionSlots : slot;
+}
+
+// Sorting key: networked entities by index, the client's own after them.
+bool PredictableOrder(const CBaseHandle& a, const CBaseHandle& b)
+{
+	C_BaseEntity* ea = ClientEntityFromHandle(a);
+	C_BaseEntity* eb = ClientEntityFromHandle(b);
+	int ia = ea ? ea->entindex() : -1;
+	int ib = eb ? eb->entindex() : -1;
+	if ((ia < 0) != (ib < 0))
+		return ia >= 0;
+	return ia < ib;
+}
+} // namespace
+
+CPredictableList* predictables() { return &g_Predictables; }
+
+C_BaseEntity* CPredictableList::GetPredictable(int slot)
+{
+	if (slot < 0 || slot >= CountPredictables())
+		return nullptr;
+	return ClientEntityFromHandle(m_Predictables[static_cast<size_t>(slot)]);
+}
+
+void CPredictableList::AddToPredictableList(CBaseHandle handle)
+{
+	if (std::find(m_Predictables.begin(), m_Predictables.end(), handle) != m_Predictables.end())
+		return;
+	m_Predictables.push_back(handle);
+	std::stable_sort(m_Predictables.begin(), m_Predictables.end(), PredictableOrder);
+}
+
+void CPredictableList::RemoveFromPredictablesList(CBaseHandle handle)
+{
+	auto it = std::find(m_Predictables.begin(), m_Predictables.end(), handle);
+	if (it != m_Predictables.end())
+		m_Predictables.erase(it);
+}
+
+void C_BaseEntity::SetPredicted(bool predicted)
+{
+	m_bIsPredicted = predicted;
+	Interp_RefreshDelays();
+}
+
+void C_BaseEntity::InitPredictable()
+{
+	SetPredicted(true);
+	AllocatePredictionStorage();
+	predictables()->AddToPredictableList(GetRefEHandle());
+	PostNetworkDataReceived(0);
+	for (int slot = 0; slot < kPredictionSlots; ++slot)
+		SaveData("InitPredictable", slot, PC_EVERYTHING);
+}
+
+void C_BaseEntity::StopPredicting()
+{
+	predictables()->RemoveFromPredictablesList(GetRefEHandle());
+	FreePredictionStorage();
+	SetPredicted(false);
+}
+
+void C_BaseEntity::UpdatePredictionState(const char*)
+{
+	if (!PredictionOn())
+		return;
+	if (!m_bMayPredict)
+	{
+		CPredictableId id;
+		id.SetRaw(static_cast<uint32_t>(m_PredictableID));
+		if (!id.IsActive() || !engine || id.GetPlayer() + 1 != engine->GetLocalPlayer())
+			return;
+		m_bMayPredict = true;
+	}
+	if (!IsClientCreated() && IsLocalPlayer() && !HasPredictionStorage())
+		InitPredictable();
+}
+
+int C_BaseEntity::GetPredictionStorageSize() { return std::max(PredictionPackedSize(GetPredictionDescMap()), 4); }
+
+void C_BaseEntity::AllocatePredictionStorage()
+{
+	if (m_pOriginalNetworkData)
+		return;
+	// One zero-filled block: the received state first, then the slots.
+	size_t size = static_cast<size_t>(GetPredictionStorageSize());
+	m_pOriginalNetworkData = new uint8_t[size * (kPredictionSlots + 1)]();
+	for (int slot = 0; slot < kPredictionSlots; ++slot)
+		m_apPredictionSlots[slot] = m_pOriginalNetworkData + size * static_cast<size_t>(slot + 1);
+}
+
+void C_BaseEntity::FreePredictionStorage()
+{
+	delete[] m_pOriginalNetworkData;
+	m_pOriginalNetworkData = nullptr;
+	for (uint8_t*& slot : m_apPredictionSlots)
+		slot = nullptr;
+}
+
+void* C_BaseEntity::GetPredictionSlot(int commandNumber)
+{
+	if (!m_pOriginalNetworkData)
+		return nullptr;
+	return m_apPredictionSlots[SlotIndex(commandNumber)];
+}
+
+namespace
+{
+uint8_t* SlotBuffer(C_BaseEntity* entity, int slot)
+{
+	return static_cast<uint8_t*>(slot == -1 ? entity->GetNetworkStateCopy() : entity->GetPredictionSlot(slot));
+}
+
+void OperationName(char (&name)[64], const char* context, const char* what, int slot)
+{
+	if (slot == -1)
+		snprintf(name, sizeof(name), "%s %s(original)", context, what);
+	else
+		snprintf(name, sizeof(name), "%s %s(slot %02i)", context, what, SlotIndex(slot));
+}
+} // namespace
+
+int C_BaseEntity::SaveData(const char* context, int slot, int fields)
+{
+	VPROF_BUDGET("C_BaseEntity::SaveData", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+	char name[64];
+	OperationName(name, context, "SaveData", slot);
+	CPredictionCopy copy(fields, SlotBuffer(this, slot), true, this, false);
+	return copy.TransferData(name, entindex(), GetPredictionDescMap());
+}
+
+int C_BaseEntity::RestoreData(const char* context, int slot, int fields)
+{
+	VPROF_BUDGET("C_BaseEntity::RestoreData", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+	char name[64];
+	OperationName(name, context, "RestoreData", slot);
+	CPredictionCopy copy(fields, this, false, SlotBuffer(this, slot), true);
+	int result = copy.TransferData(name, entindex(), GetPredictionDescMap());
+	AfterRestoreData();
+	return result;
+}
+
+void C_BaseEntity::AfterRestoreData()
+{
+	InvalidatePhysicsRecursive(POSITION_CHANGED | ANGLES_CHANGED | VELOCITY_CHANGED);
+	if (GetMoveParent() && m_nParentedListIndex < 0)
+		AddToParentedList();
+	if (modelinfo && m_pRenderModel != modelinfo->GetModel(m_nModelIndex))
+		SetModelPointer(modelinfo->GetModel(m_nModelIndex));
+}
+
+void C_BaseEntity::PreEntityPacketReceived(int commandsAcknowledged)
+{
+	if (commandsAcknowledged > 0)
+	{
+		RestoreData("PreEntityPacketReceived", commandsAcknowledged - 1, PC_NON_NETWORKED_ONLY);
+		RestoreData("PreEntityPacketReceived", -1, PC_NETWORKED_ONLY);
+	}
+	else
+	{
+		RestoreData("PreEntityPacketReceived(no commands ack)", -1, PC_EVERYTHING);
+	}
+}
+
+void C_BaseEntity::PostEntityPacketReceived()
+{
+	QueueDataChangedEvent(this, DATA_UPDATE_DATATABLE_CHANGED, &m_DataChangeEventRef);
+	SaveData("PostEntityPacketReceived", -1, PC_NETWORKED_ONLY);
+}
+
+bool C_BaseEntity::PostNetworkDataReceived(int commandsAcknowledged)
+{
+	SaveData("PostNetworkDataReceived", -1, PC_EVERYTHING);
+	bool report = ReportsErrorsFor(entindex());
+	if (commandsAcknowledged <= 0 || !m_pOriginalNetworkData)
+		return false;
+	CPredictionCopy compare(PC_NETWORKED_ONLY, m_pOriginalNetworkData, true,
+							GetPredictionSlot(commandsAcknowledged - 1), true, true, report, false);
+	return compare.TransferData("", entindex(), GetPredictionDescMap()) > 0;
+}
+
+void C_BaseEntity::RotatePredictionSlots(int remove, int inUse)
+{
+	if (!m_pOriginalNetworkData || remove < 0 || inUse < remove || inUse > kPredictionSlots)
+		return;
+	std::rotate(m_apPredictionSlots, m_apPredictionSlots + remove, m_apPredictionSlots + inUse);
+}
+
+void C_BaseEntity::MarkRemovedByPrediction()
+{
+	m_bRemovedByPrediction = true;
+	m_nRemovalCommand = prediction ? prediction->GetCurrentCommandNumber() : 0;
+}
+
+bool C_BaseEntity::IsRemovedByPredictionAt() const
+{
+	return m_bRemovedByPrediction && prediction && m_nRemovalCommand == prediction->GetCurrentCommandNumber();
+}
+
+C_BaseEntity* C_BaseEntity::FindPredictedByID(uint32_t predictableId)
+{
+	CPredictableId wanted;
+	wanted.SetRaw(predictableId);
+	for (int i = 0; i < predictables()->CountPredictables(); ++i)
+	{
+		C_BaseEntity* entity = predictables()->GetPredictable(i);
+		if (!entity || !entity->IsClientCreated())
+			continue;
+		CPredictableId id;
+		id.SetRaw(static_cast<uint32_t>(entity->m_PredictableID));
+		if (id == wanted)
+			return entity;
+	}
+	return nullptr;
+}
+
+C_BaseEntity* C_BaseEntity::CreatePredictedEntity(const char* className, const char* module, int line, bool persist)
+{
+	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
+	if (!player || !prediction)
+		return nullptr;
+	int command = player->GetCurrentCommand() ? player->GetCurrentCommand()->commandNumber : 0;
+	CPredictableId id;
+	id.Init(player->entindex() - 1, command, className, module, line);
+	if (!prediction->IsFirstTimePredicted())
+		return persist ? FindPredictedByID(id.GetRaw()) : nullptr;
+
+	C_BaseEntity* entity = CreateEntityByName(className);
+	if (!entity)
+	{
+		Warning("Can't find factory for entity: %s\n", className);
+		return nullptr;
+	}
+	entity->m_bMayPredict = true;
+	entity->m_PredictableID = static_cast<int>(id.GetRaw());
+	entity->m_pPredictionRecord = new PredictionContext;
+	entity->m_pPredictionRecord->m_nCreationCommandNumber = command;
+	entity->m_pPredictionRecord->m_pszCreationModule = module;
+	entity->m_pPredictionRecord->m_nCreationLineNumber = line;
+	entity->m_pPredictionRecord->m_hServerEntity.Term();
+	g_EntityList.AddNonNetworkableEntity(entity);
+	predictables()->AddToPredictableList(entity->GetRefEHandle());
+	if (partition && entity->m_Collision.m_Partition == PARTITION_INVALID_HANDLE)
+		entity->m_Collision.m_Partition = partition->CreateHandle(entity);
+	entity->m_nEntityIndex = -1;
+	if (QueueDataChangedEvent(entity, DATA_UPDATE_CREATED, &entity->m_DataChangeEventRef))
+		entity->OnPreDataChanged(DATA_UPDATE_CREATED);
+	entity->Interp_RefreshDelays();
+	return entity;
+}
+
+bool C_BaseEntity::OnPredictedEntityRemove(bool, C_BaseEntity* predicted)
+{
+	if (predicted && predicted->m_pPredictionRecord)
+		predicted->m_pPredictionRecord->m_hServerEntity = GetRefEHandle();
+	m_bMayPredict = true;
+	UpdatePredictionState("OnPredictedEntityRemove");
+	if (predicted)
+		predicted->MarkRemovedByPrediction();
+	InvalidatePhysicsRecursive(POSITION_CHANGED | ANGLES_CHANGED | VELOCITY_CHANGED);
+	return true;
+}
+
+// Frees what prediction kept when the entity goes.
+void C_BaseEntity::ReleasePredictionState()
+{
+	if (m_bIsPredicted || m_pOriginalNetworkData || m_pPredictionRecord)
+		predictables()->RemoveFromPredictablesList(GetRefEHandle());
+	FreePredictionStorage();
+	delete m_pPredictionRecord;
+	m_pPredictionRecord = nullptr;
+}
