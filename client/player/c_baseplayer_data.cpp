@@ -223,6 +223,8 @@ void C_BasePlayer::PostDataUpdate(DataUpdateType_t updateType)
 	if (engine && entindex() == engine->GetLocalPlayer())
 	{
 		s_pLocalPlayer = this;
+		SetPredictionEligible(true);
+		UpdatePredictionState("PostDataUpdate");
 		if (m_Local.m_iDefaultFOV > 0)
 			default_fov.SetValueInt(m_Local.m_iDefaultFOV);
 		UpdateMouseSensitivity();

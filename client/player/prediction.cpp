@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "brodel1/convar/convar.h"
+#include "brodel1/interface/interface.h"
 #include "brodel1/math/mathlib.h"
 #include "client/entry/c_baseentity.h"
 #include "client/entry/c_tracefilters.h"
@@ -69,6 +70,8 @@ int PredictedOriginOffset(C_BasePlayer* player)
 float IdealPitchFromHeights(const float* heights, int count, float scale);
 
 CPrediction* prediction = &g_Prediction;
+
+EXPOSE_SINGLE_INTERFACE_GLOBALVAR(CPrediction, IPrediction, VCLIENT_PREDICTION_INTERFACE_VERSION, g_Prediction);
 
 bool CPrediction::PredictionEnabled() { return cl_predict.GetInt() != 0; }
 
@@ -250,6 +253,8 @@ void CPrediction::CheckError(int commandsAcknowledged)
 	memcpy(&predicted, slot + offset, sizeof(predicted));
 	Vector delta = player->GetNetworkOrigin() - predicted;
 	float length = delta.Length();
+	++m_nErrorChecks;
+	m_flLargestCheckedError = std::max(m_flLargestCheckedError, length);
 	if (length > kMaxErrorReported || length <= kMinErrorReported)
 		return;
 	player->NotePredictionError(delta);
@@ -410,6 +415,8 @@ void CPrediction::RunSimulation(int currentCommand, float currentTime, CUserCmd*
 	gpGlobals->frametime = gpGlobals->interval_per_tick;
 	// Only the local player runs commands here; entities it simulates follow in its think.
 	RunCommand(player, cmd, MoveHelper());
+	// The view draws the predicted results: they enter the player's interpolation history.
+	player->LatchInterpolatedValues(LATCH_SIMULATION_VAR | LATCH_ANIMATION_VAR);
 	m_nCurrentCommandNumber = 0;
 }
 

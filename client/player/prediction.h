@@ -5,30 +5,12 @@
 // the player's position is smoothed away by the view.
 #include "brodel1/math/vector.h"
 #include "platform/engine/basehandle.h"
+#include "platform/engine/iprediction.h"
 
 class C_BasePlayer;
 class CUserCmd;
 class IMoveHelper;
 class PlayerMoveData;
-
-class IPrediction
-{
-public:
-	virtual ~IPrediction() = default;
-	virtual void Init() = 0;
-	virtual void Shutdown() = 0;
-	virtual void Update(int startFrame, bool validFrame, int incomingAcknowledged, int outgoingCommand) = 0;
-	virtual void PreEntityPacketReceived(int commandsAcknowledged, int currentWorldUpdatePacket) = 0;
-	virtual void PostEntityPacketReceived() = 0;
-	virtual void PostNetworkDataReceived(int commandsAcknowledged) = 0;
-	virtual void OnReceivedUncompressedPacket() = 0;
-	virtual void GetViewOrigin(Vector& origin) = 0;
-	virtual void SetViewOrigin(Vector& origin) = 0;
-	virtual void GetViewAngles(QAngle& angles) = 0;
-	virtual void SetViewAngles(QAngle& angles) = 0;
-	virtual void GetLocalViewAngles(QAngle& angles) = 0;
-	virtual void SetLocalViewAngles(QAngle& angles) = 0;
-};
 
 class CPrediction : public IPrediction
 {
@@ -74,6 +56,10 @@ public:
 	int LastCommandsRun() const { return m_nLastCommandsRun; }
 	int LastFirstCommandRun() const { return m_nLastFirstCommandRun; }
 	int ErrorsReported() const { return m_nErrorsReported; }
+	// Every acknowledgement checked, and the largest origin difference seen, until reset.
+	int ErrorChecks() const { return m_nErrorChecks; }
+	float LargestCheckedError() const { return m_flLargestCheckedError; }
+	void ResetErrorStatistics() { m_nErrorChecks = m_nErrorsReported = 0, m_flLargestCheckedError = 0.0f; }
 
 	// "cl_predict" and "cl_showerror".
 	static bool PredictionEnabled();
@@ -108,6 +94,8 @@ private:
 	int m_nLastCommandsRun = 0;
 	int m_nLastFirstCommandRun = 0;
 	int m_nErrorsReported = 0;
+	int m_nErrorChecks = 0;
+	float m_flLargestCheckedError = 0.0f;
 	QAngle m_PrevMoveAngles;
 };
 

@@ -104,7 +104,9 @@ struct CHostClients::Client
 		std::vector<uint8_t> bytes;
 		int bits = 0;
 		int commands = 0;
+		int newest = 0;
 	};
+	int lastQueuedRun = 0;
 	std::vector<Packet> queued;
 	std::vector<CUserCmd> sent; // with KeepSentCommands: each packet's newest command
 
@@ -525,21 +527,28 @@ void CHostClients::SetLibraryDriven(int client, bool driven)
 	}
 }
 
-void CHostClients::QueuePacket(int client, std::vector<uint8_t> bytes, int bits, int commands)
+void CHostClients::QueuePacket(int client, std::vector<uint8_t> bytes, int bits, int commands, int newestCommand)
 {
 	Client* c = ClientOf(client);
 	if (!c || commands < 1 || commands > kCommandsPerPacket)
 		return;
-	c->queued.push_back(Client::Packet{std::move(bytes), bits, commands});
+	c->queued.push_back(Client::Packet{std::move(bytes), bits, commands, newestCommand});
+}
+
+int CHostClients::LastQueuedCommandRun(int client) const
+{
+	const Client* c = ClientOf(client);
+	return c ? c->lastQueuedRun : 0;
 }
 
 void CHostClients::SendQueuedPacket(Client& client)
 {
 	// One packet a tick: the oldest waiting; none waiting sends nothing.
-	if (client.queued.empty())
+	if (static_cast<int>(client.queued.size()) <= m_queuedLag)
 		return;
 	Client::Packet packet = std::move(client.queued.front());
 	client.queued.erase(client.queued.begin());
+	client.lastQueuedRun = packet.newest;
 	DeliverPacket(client, packet.bytes.data(), static_cast<int>(packet.bytes.size()), packet.bits, packet.commands);
 }
 

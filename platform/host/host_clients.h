@@ -78,7 +78,11 @@ public:
 	// queued for it (one a tick) instead of encoding its own.
 	void SetLibraryDriven(int client, bool driven);
 	bool IsLibraryDriven(int client) const;
-	void QueuePacket(int client, std::vector<uint8_t> bytes, int bits, int commands);
+	void QueuePacket(int client, std::vector<uint8_t> bytes, int bits, int commands, int newestCommand = 0);
+	// Queued packets wait until more than this many are queued (the command latency a test asks for).
+	void SetQueuedLag(int ticks) { m_queuedLag = ticks; }
+	// The newest command number of the last queued packet the server has read (0 before one).
+	int LastQueuedCommandRun(int client) const;
 	// Tests: each packet's newest command, as the server reads it, kept per client until taken.
 	void KeepSentCommands(bool keep) { m_keepSent = keep; }
 	std::vector<CUserCmd> TakeSentCommands(int client);
@@ -155,6 +159,7 @@ private:
 		int end;
 		const void* base;
 	};
+	int m_queuedLag = 0;
 	std::vector<WalkFrame> m_walkStack; // kept between walks for its memory
 
 	uint8_t* m_pvs = nullptr; // the visible set being built, and whose

@@ -1,4 +1,5 @@
 #include "platform/host/qvhost.h"
+#include "platform/engine/iprediction.h"
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -251,6 +252,8 @@ bool CQvHost::LoadClient()
 	if (!m_client)
 		m_lastError = from + " does not offer " CLIENT_DLL_INTERFACE_VERSION;
 	m_clientEntityList = static_cast<IClientEntityList*>(factory(VCLIENTENTITYLIST_INTERFACE_VERSION, nullptr));
+	// A client without prediction runs without it.
+	m_prediction = static_cast<IPrediction*>(factory(VCLIENT_PREDICTION_INTERFACE_VERSION, nullptr));
 	if (m_client && !m_clientEntityList)
 	{
 		m_lastError = from + " does not offer " VCLIENTENTITYLIST_INTERFACE_VERSION;
@@ -347,6 +350,7 @@ bool CQvHost::StartGame()
 		m_commandSequence = 0;
 		if (!m_options.inputScript.empty() && !m_options.replayCmds)
 			m_services->clients.SetLibraryDriven(1, true);
+		m_services->clients.SetQueuedLag(m_options.lag);
 	}
 	if (!m_commandsAfterLevel)
 		RunCommandLine();
@@ -489,6 +493,10 @@ bool CQvHost::StartLevelFrom(const std::string& map, const HostSaveFile* save)
 			m_client->InstallStringTableCallback(tables.GetTable(i)->GetTableName());
 		// The level's first snapshot reaches the client before its level start ends.
 		m_services->clients.Snapshot();
+		m_updateArrived = false;
+		m_lastAcknowledged = m_services->clients.LastQueuedCommandRun(1);
+		if (m_prediction)
+			m_prediction->OnReceivedUncompressedPacket();
 		RunNetworkUpdate();
 		m_client->LevelInitPostEntity();
 	}
@@ -562,12 +570,22 @@ void CQvHost::RunClientFrame() { RunClientFrame(m_globals.curtime, m_globals.int
 
 void CQvHost::RunNetworkUpdate()
 {
+	// The commands of client 1 the server has run since the last update.
+	const int acknowledged = m_services->clients.LastQueuedCommandRun(1);
+	const int newlyAcknowledged = std::max(0, acknowledged - m_lastAcknowledged);
+	m_lastAcknowledged = acknowledged;
+	m_lastUpdateTick = m_globals.tickcount;
 	m_client->FrameStageNotify(FRAME_NET_UPDATE_START);
+	if (m_prediction)
+		m_prediction->PreEntityPacketReceived(newlyAcknowledged, m_globals.tickcount);
 	m_services->entityUpdates.ReadPacket();
 	m_client->FrameStageNotify(FRAME_NET_UPDATE_POSTDATAUPDATE_START);
 	m_services->entityUpdates.ApplyPostDataUpdates();
 	m_client->FrameStageNotify(FRAME_NET_UPDATE_POSTDATAUPDATE_END);
 	m_client->FrameStageNotify(FRAME_NET_UPDATE_END);
+	if (m_prediction)
+		m_prediction->PostNetworkDataReceived(newlyAcknowledged);
+	m_updateArrived = true;
 }
 
 void CQvHost::RunClientFrame(float clientTime, float frameTime, bool packetArrives)
@@ -587,6 +605,9 @@ void CQvHost::RunClientFrame(float clientTime, float frameTime, bool packetArriv
 	m_client->FrameStageNotify(FRAME_START);
 	if (packetArrives)
 		RunNetworkUpdate();
+	// Only the client library's own commands reach the server to be acknowledged.
+	if (m_prediction && m_services->clients.IsLibraryDriven(1))
+		m_prediction->Update(m_lastUpdateTick, m_updateArrived, m_lastAcknowledged, m_commandSequence);
 	// Each handler reads its own message's bytes, from the first.
 	std::vector<PendingMessage> messages;
 	messages.swap(m_pendingMessages);
@@ -669,7 +690,7 @@ void CQvHost::QueueClientCommands(int newest)
 		from = number;
 	}
 	m_services->clients.QueuePacket(1, std::vector<uint8_t>(data, data + writer.GetNumBytesWritten()),
-									writer.GetNumBitsWritten(), count);
+									writer.GetNumBitsWritten(), count, newest);
 }
 
 void CQvHost::PrintClientEntities()
@@ -734,6 +755,7 @@ void CQvHost::Shutdown()
 	m_server = nullptr;
 	m_client = nullptr;
 	m_clientEntityList = nullptr;
+	m_prediction = nullptr;
 	m_services->clients.SetEntityUpdates(nullptr);
 	m_services->clients.SetLibraryDriven(1, false);
 	m_services->entityUpdates.Detach();

@@ -28,6 +28,7 @@ class CHostClients;
 class CHostEntityUpdates;
 class CHostInput;
 class IClientEntityList;
+class IPrediction;
 class IServerGameClients;
 class IServerGameEnts;
 struct HostSaveFile;
@@ -61,6 +62,7 @@ struct HostOptions
 	bool connectClients = false; // a player per client slot at each level start
 	bool printNet = false;       // messages sent and properties changed, per client; the client's entities
 	int clientFrames = 1;        // client frames a tick, the client's clock advancing a tick / N each
+	int lag = 0;                 // ticks client 1's command packets wait before the server reads them
 	bool printCommands = false;  // each user command sent
 	// Every declared game event gets a listener of the host's, so the libraries can
 	// create and fire it, and each fired event is printed ("event NAME key=value ...").
@@ -201,6 +203,11 @@ private:
 	void* m_clientModule = nullptr;
 	IBaseClientDLL* m_client = nullptr;
 	IClientEntityList* m_clientEntityList = nullptr;
+	IPrediction* m_prediction = nullptr;
+	// Prediction's view of the updates: the server tick and last command each one acknowledged.
+	bool m_updateArrived = false;
+	int m_lastUpdateTick = 0;
+	int m_lastAcknowledged = 0;
 	ClientGlobals m_clientGlobals;
 	bool m_clientInitDone = false;
 	int m_commandSequence = 0; // client 1's last command number

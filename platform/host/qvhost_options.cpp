@@ -140,6 +140,10 @@ const HostOption kOptions[] = {
 	 "client frames a tick, the client's clock advancing\na tick / N each frame (default: 1)",
 	 [](HostCommandLine& line, const std::string& value, std::string& error)
 	 { return ParseCount("--client-frames", value, 1, 1000, line.options.clientFrames, error); }},
+	{"--lag", nullptr, "K",
+	 "hold client 1's command packets K ticks before the server\nreads them, so K + 1 commands stay predicted (default: 0)",
+	 [](HostCommandLine& line, const std::string& value, std::string& error)
+	 { return ParseCount("--lag", value, 0, 60, line.options.lag, error); }},
 	{"--show-cmds", nullptr, nullptr, "print each user command the clients send",
 	 [](HostCommandLine& line, const std::string&, std::string&)
 	 {
