@@ -51,7 +51,8 @@ datadesc_t* LocalDataPredictionMap()
 		DESC_FIELD(CPlayerLocalData, FIELD_FLOAT, m_flDucktime, kNetworked),
 		DESC_FIELD(CPlayerLocalData, FIELD_FLOAT, m_flDuckJumpTime, kNetworked),
 		DESC_FIELD(CPlayerLocalData, FIELD_FLOAT, m_flJumpTime, kNetworked),
-		DESC_FIELD(CPlayerLocalData, FIELD_FLOAT, m_flFallVelocity, kNetworked),
+		// Both arrive quantised (a zero as a small fraction): what the wire cannot carry is no error.
+		DESC_FIELD(CPlayerLocalData, FIELD_FLOAT, m_flFallVelocity, kNetworked, 0.5f),
 		DESC_FIELD(CPlayerLocalData, FIELD_VECTOR, m_vecClientBaseVelocity, kNetworked),
 		DESC_FIELD(CPlayerLocalData, FIELD_FLOAT, m_flStepSize, kNetworked),
 		DESC_FIELD(CPlayerLocalData, FIELD_INTEGER, m_nStepside, kPredicted),
@@ -85,7 +86,7 @@ datadesc_t* C_BasePlayer::GetPredictionDescMap()
 		DESC_FIELD(C_BasePlayer, FIELD_INTEGER, m_nNextThinkTick, kNetworked),
 		DESC_FIELD(C_BasePlayer, FIELD_INTEGER, m_lifeState, kNetworked),
 		DESC_FIELD(C_BasePlayer, FIELD_INTEGER, m_nWaterLevel, kNetworked),
-		DESC_FIELD(C_BasePlayer, FIELD_VECTOR, m_vecBaseVelocity, kNetworked),
+		DESC_FIELD(C_BasePlayer, FIELD_VECTOR, m_vecBaseVelocity, kNetworked, 0.05f),
 		DESC_FIELD(C_BasePlayer, FIELD_EHANDLE, m_hLastWeapon, kNetworked),
 		DESC_FIELD(C_BasePlayer, FIELD_INTEGER, m_nTickBase, kNetworked),
 		DESC_FIELD(C_BasePlayer, FIELD_EHANDLE, m_hGroundEntity, kNetworked),
@@ -94,6 +95,13 @@ datadesc_t* C_BasePlayer::GetPredictionDescMap()
 		DESC_FIELD(C_BasePlayer, FIELD_FLOAT, m_flStepSoundTime, kPredicted),
 		DESC_FIELD(C_BasePlayer, FIELD_FLOAT, m_flSwimSoundTime, kPredicted),
 		DESC_FIELD(C_BasePlayer, FIELD_VECTOR, m_vecLadderNormal, kPredicted),
+		// Read by the movement too: without them a re-predicted command starts from another command's values.
+		DESC_FIELD(C_BasePlayer, FIELD_FLOAT, m_flSurfaceFriction, kPredicted),
+		DESC_FIELD(C_BasePlayer, FIELD_VECTOR, m_vecWaterJumpVel, kPredicted),
+		DESC_FIELD(C_BasePlayer, FIELD_INTEGER, m_nButtons, kPredicted),
+		DESC_FIELD(C_BasePlayer, FIELD_INTEGER, m_afButtonLast, kPredicted),
+		DESC_FIELD(C_BasePlayer, FIELD_INTEGER, m_afButtonPressed, kPredicted),
+		DESC_FIELD(C_BasePlayer, FIELD_INTEGER, m_afButtonReleased, kPredicted),
 	};
 	static datadesc_t map = {fields,
 							 static_cast<int32_t>(sizeof(fields) / sizeof(fields[0])),

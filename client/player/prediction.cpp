@@ -48,6 +48,7 @@ ConVar pwatchent("pwatchent", "-1", 0, "Entity to watch for prediction system ch
 ConVar pwatchvar("pwatchvar", "", 0, "Entity variable to watch in prediction system for changes.");
 
 constexpr int kFlagOnGround = 0x1;
+constexpr int kFlagFrozen = 0x20;
 constexpr int kFlagAtControls = 0x40;
 constexpr int kEFlagDirtyAbs = 0x800 | 0x1000 | 0x2000;
 
@@ -251,11 +252,14 @@ void CPrediction::CheckError(int commandsAcknowledged)
 		return;
 	Vector predicted;
 	memcpy(&predicted, slot + offset, sizeof(predicted));
-	Vector delta = player->GetNetworkOrigin() - predicted;
+	// From the received origin back to the predicted one: the view starts where it was and eases over.
+	Vector delta = predicted - player->GetNetworkOrigin();
 	float length = delta.Length();
 	++m_nErrorChecks;
+	if (length > kMaxErrorReported) // a teleport
+		return;
 	m_flLargestCheckedError = std::max(m_flLargestCheckedError, length);
-	if (length > kMaxErrorReported || length <= kMinErrorReported)
+	if (length <= kMinErrorReported)
 		return;
 	player->NotePredictionError(delta);
 	++m_nErrorsReported;
@@ -378,6 +382,8 @@ bool CPrediction::PerformPrediction(bool newWorldUpdate, C_BasePlayer* player, i
 	m_bInPrediction = true;
 	m_nLastCommandsRun = 0;
 	m_nLastFirstCommandRun = 0;
+	if (newWorldUpdate)
+		m_nCommandsRunAtLastUpdate = 0;
 	int i = kept + 1;
 	for (; i <= kMaxPredictedCommands; ++i)
 	{
@@ -393,6 +399,8 @@ bool CPrediction::PerformPrediction(bool newWorldUpdate, C_BasePlayer* player, i
 		++m_nLastCommandsRun;
 		const float now = player->GetTickBase() * gpGlobals->interval_per_tick;
 		RunSimulation(number, now, cmd, player);
+		if (newWorldUpdate)
+			m_nCommandsRunAtLastUpdate = m_nLastCommandsRun;
 		gpGlobals->curtime = now;
 		gpGlobals->frametime = gpGlobals->interval_per_tick;
 		StorePredictionResults(i - 1);
@@ -413,6 +421,13 @@ void CPrediction::RunSimulation(int currentCommand, float currentTime, CUserCmd*
 	m_nCurrentCommandNumber = currentCommand;
 	gpGlobals->curtime = currentTime;
 	gpGlobals->frametime = gpGlobals->interval_per_tick;
+	// A frozen player's command neither moves nor presses anything.
+	if (player->GetFlags() & kFlagFrozen)
+	{
+		cmd->forwardMove = cmd->sideMove = cmd->upMove = 0.0f;
+		cmd->buttons = 0;
+		cmd->impulse = 0;
+	}
 	// Only the local player runs commands here; entities it simulates follow in its think.
 	RunCommand(player, cmd, MoveHelper());
 	// The view draws the predicted results: they enter the player's interpolation history.

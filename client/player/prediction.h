@@ -55,8 +55,9 @@ public:
 	int ServerCommandsAcknowledged() const { return m_nServerCommandsAcknowledged; }
 	int LastCommandsRun() const { return m_nLastCommandsRun; }
 	int LastFirstCommandRun() const { return m_nLastFirstCommandRun; }
+	int CommandsRunAtLastUpdate() const { return m_nCommandsRunAtLastUpdate; }
 	int ErrorsReported() const { return m_nErrorsReported; }
-	// Every acknowledgement checked, and the largest origin difference seen, until reset.
+	// Every acknowledgement checked, and the largest origin difference seen short of a teleport, until reset.
 	int ErrorChecks() const { return m_nErrorChecks; }
 	float LargestCheckedError() const { return m_flLargestCheckedError; }
 	void ResetErrorStatistics() { m_nErrorChecks = m_nErrorsReported = 0, m_flLargestCheckedError = 0.0f; }
@@ -93,6 +94,7 @@ private:
 	C_BasePlayer* m_pPredictionPlayer = nullptr;
 	int m_nLastCommandsRun = 0;
 	int m_nLastFirstCommandRun = 0;
+	int m_nCommandsRunAtLastUpdate = 0;
 	int m_nErrorsReported = 0;
 	int m_nErrorChecks = 0;
 	float m_flLargestCheckedError = 0.0f;
