@@ -112,7 +112,7 @@ public:
 	const CUserCmd* GetCurrentCommand() const { return m_pCurrentCommand; }
 	void SetCurrentCommand(const CUserCmd* command) { m_pCurrentCommand = command; }
 	// Footsteps come with the player's sounds; until then a step makes none.
-	virtual void UpdateStepSound(const surfacedata_t* surface, const Vector& origin, const Vector& velocity) {}
+	virtual void UpdateStepSound(const surfacedata_t* surface, const Vector& origin, const Vector& velocity);
 	virtual void PlayStepSound(const Vector& origin, const surfacedata_t* surface, float volume, bool force) {}
 
 	CPlayerLocalData m_Local;
@@ -152,6 +152,21 @@ public:
 	static void MsgFunc_QVAddItemData(class CBitBufferReader& message);
 	static void MsgFunc_QVRemoveItemData(class CBitBufferReader& message);
 	static void MsgFunc_QVReplaceItemData(class CBitBufferReader& message);
+
+	// --- the view, footsteps and the punch ---
+	// Adds a kick to the view punch's velocity ("sv_suppress_viewpunch" and a vehicle keep the view still).
+	virtual void ViewPunch(const QAngle& angles);
+	// In a vehicle, a role of 0 or less asks the server for it.
+	virtual void SetVehicleRole(int role);
+	// The eye height, eased over steps climbed on the ground (at most 150 units/s, never 18 behind).
+	float SmoothStairsEyeZ(float eyeZ, float frameTime);
+	// The distance a chase or death view keeps, grown by the frame and held within 16..96.
+	float GrowChaseDistance(float frameTime);
+	float GetChaseDistance() const { return m_flObserverChaseDistance; }
+	float m_flObserverChaseDistance = 0.0f;
+	float m_flOldPlayerZ = 0.0f;
+	float m_flOldPlayerViewOffsetZ = 0.0f;
+	int m_nWadeStep = 0;
 
 	// --- prediction and the view ---
 	void SetEyeAngles(const QAngle& angles) { m_angEyeAngles = angles; }

@@ -164,7 +164,18 @@ void C_BasePlayer::SetGroundEntity(C_BaseEntity* ground)
 
 float C_BasePlayer::GetFOV() const
 {
-	return static_cast<float>(m_Local.m_iFOV ? m_Local.m_iFOV : default_fov.GetInt());
+	const float fov = static_cast<float>(m_Local.m_iFOV ? m_Local.m_iFOV : default_fov.GetInt());
+	// A zoom eases from where it started along a smooth step.
+	if (fov != static_cast<float>(m_Local.m_iFOVStart) && m_Local.m_flFOVRate > 0.0f && gpGlobals)
+	{
+		const float t = (gpGlobals->curtime - m_Local.m_flFOVTime) / m_Local.m_flFOVRate;
+		if (t < 1.0f)
+		{
+			const float start = static_cast<float>(m_Local.m_iFOVStart);
+			return start + (3.0f * t * t - 2.0f * t * t * t) * (fov - start);
+		}
+	}
+	return fov;
 }
 
 int C_BasePlayer::GetMinFOV() const { return engine && engine->GetMaxClients() == 1 ? 5 : 75; }

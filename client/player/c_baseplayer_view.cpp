@@ -1,6 +1,12 @@
 // The local player's buttons, thinks around a predicted command, and the
 // smoothing of prediction errors in its view.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
 #include "brodel1/convar/convar.h"
+#include "platform/engine/enginetrace.h"
+#include "platform/engine/ivphysics.h"
 #include "client/entry/cdll_engine.h"
 #include "platform/engine/cdll_int.h"
 #include "client/player/c_baseplayer.h"
@@ -52,4 +58,150 @@ Vector C_BasePlayer::GetPredictionErrorSmoothingVector() const
 	if (fraction >= 1.0f || fraction < 0.0f)
 		return Vector();
 	return m_vecPredictionError * (1.0f - fraction);
+}
+
+namespace
+{
+ConVar sv_suppress_viewpunch("sv_suppress_viewpunch", "0", 0x4000);
+ConVar smoothstairs("smoothstairs", "1", 0x2000, "Smooth player eye z coordinate when climbing stairs.");
+
+constexpr int kFlagOnGround = 0x1;
+constexpr int kFlagDucking = 0x2;
+constexpr int kFlagFrozen = 0x20;
+constexpr int kFlagUiControl = 0x40;
+constexpr int kMoveTypeLadder = 9;
+constexpr int kMoveTypeNoclip = 8;
+constexpr int kMoveTypeObserver = 10;
+constexpr int kContentsWater = 0x4030;
+constexpr float kStairsRise = 150.0f;
+constexpr float kStairsLag = 18.0f;
+
+int PointContents(const Vector& point)
+{
+	return enginetrace ? enginetrace->GetPointContents(point, nullptr) : 0;
+}
+
+float CVarFloat(const char* name, float fallback)
+{
+	ConCommandBase* base = ConCommandBase::FindByName(name);
+	return base && !base->IsCommand() ? static_cast<ConVar*>(base)->GetFloat() : fallback;
+}
+} // namespace
+
+void C_BasePlayer::ViewPunch(const QAngle& angles)
+{
+	if (sv_suppress_viewpunch.GetInt() || m_hVehicle.IsValid())
+		return;
+	QAngle& velocity = m_Local.m_vecPunchAngleVel;
+	velocity.Init(velocity.x + angles.x * 20.0f, velocity.y + angles.y * 20.0f, velocity.z + angles.z * 20.0f);
+}
+
+void C_BasePlayer::SetVehicleRole(int role)
+{
+	if (!m_hVehicle.IsValid() || role > 0 || !engine)
+		return;
+	char command[32];
+	snprintf(command, sizeof(command), "vehicleRole %i\n", role);
+	engine->ClientCmd(command);
+}
+
+float C_BasePlayer::SmoothStairsEyeZ(float eyeZ, float frameTime)
+{
+	const float z = GetLocalOrigin().z;
+	const float offsetZ = GetViewOffset().z;
+	if ((GetFlags() & kFlagOnGround) && z > m_flOldPlayerZ && smoothstairs.GetInt() &&
+		offsetZ == m_flOldPlayerViewOffsetZ)
+	{
+		float smoothed = std::min(z, m_flOldPlayerZ + std::max(frameTime, 0.0f) * kStairsRise);
+		smoothed = std::max(smoothed, z - kStairsLag);
+		m_flOldPlayerZ = smoothed;
+		return eyeZ + (smoothed - z);
+	}
+	m_flOldPlayerZ = z;
+	m_flOldPlayerViewOffsetZ = offsetZ;
+	return eyeZ;
+}
+
+float C_BasePlayer::GrowChaseDistance(float frameTime)
+{
+	m_flObserverChaseDistance = std::clamp(m_flObserverChaseDistance + frameTime * 48.0f, 16.0f, 96.0f);
+	return m_flObserverChaseDistance;
+}
+
+void C_BasePlayer::UpdateStepSound(const surfacedata_t* surface, const Vector& origin, const Vector& velocity)
+{
+	const float frameTime = gpGlobals ? gpGlobals->frametime : 0.0f;
+	if (m_flStepSoundTime > 0.0f)
+	{
+		m_flStepSoundTime = std::max(0.0f, m_flStepSoundTime - frameTime * 1000.0f);
+		if (m_flStepSoundTime > 0.0f)
+			return;
+	}
+	if ((GetFlags() & (kFlagFrozen | kFlagUiControl)) || GetMoveType() == kMoveTypeNoclip ||
+		GetMoveType() == kMoveTypeObserver || CVarFloat("sv_footsteps", 1.0f) == 0.0f)
+		return;
+
+	const float speed = velocity.Length();
+	const float groundSpeed = std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y);
+	const bool onLadder = GetMoveType() == kMoveTypeLadder;
+	const bool slow = onLadder || (GetFlags() & kFlagDucking);
+	const float walkSpeed = slow ? 60.0f : 90.0f;
+	const float runSpeed = slow ? 80.0f : 220.0f;
+	const float extraDelay = slow ? 100.0f : 0.0f;
+	if (speed < walkSpeed)
+		return;
+	if (!onLadder && (!(GetFlags() & kFlagOnGround) || groundSpeed == 0.0f))
+		return;
+
+	const bool walking = speed < runSpeed;
+	Vector knee = origin;
+	// The hull's bottom is at the origin: a fifth of the way up to the eyes.
+	knee.z += 0.2f * GetViewOffset().z;
+	float delay, volume;
+	if (onLadder)
+	{
+		// The ladder's own surface is the game's; the sound is the caller's to choose.
+		delay = 350.0f;
+		volume = 0.5f;
+	}
+	else if (PointContents(knee) & kContentsWater)
+	{
+		// Wading: every fourth step is silent, but still takes its time.
+		const int step = m_nWadeStep;
+		m_nWadeStep = (m_nWadeStep + 1) % 4;
+		delay = 600.0f;
+		volume = 0.65f;
+		if (step == 0)
+		{
+			m_flStepSoundTime = delay + extraDelay;
+			return;
+		}
+	}
+	else if (PointContents(origin) & kContentsWater)
+	{
+		delay = walking ? 400.0f : 300.0f;
+		volume = walking ? 0.2f : 0.5f;
+	}
+	else
+	{
+		if (!surface)
+			return;
+		delay = walking ? 400.0f : 300.0f;
+		switch (surface->game.material)
+		{
+		case 'D':
+			volume = walking ? 0.25f : 0.55f;
+			break;
+		case 'V':
+			volume = walking ? 0.4f : 0.7f;
+			break;
+		default:
+			volume = walking ? 0.2f : 0.5f;
+			break;
+		}
+	}
+	m_flStepSoundTime = delay + extraDelay;
+	if (GetFlags() & kFlagDucking)
+		volume *= 0.65f;
+	PlayStepSound(origin, surface, volume, false);
 }

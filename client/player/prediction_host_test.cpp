@@ -7,12 +7,16 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/interface/interface.h"
+#include "client/entry/cdll_engine.h"
 #include "client/entry/predictablelist.h"
 #include "client/player/c_baseplayer.h"
 #include "client/player/prediction.h"
+#include "platform/engine/cdll_int.h"
+#include "platform/engine/ivphysics.h"
 #include "platform/host/cvar/host_cvar.h"
 #include "platform/host/host_client_services.h"
 #include "platform/host/host_clients.h"
@@ -199,4 +203,148 @@ TEST(PredictionThroughTheHost, WithPredictionOffNothingIsPredictedAndTheEyesFoll
 	g_host->RunTicks(2);
 	EXPECT_TRUE(log.Contains("Reinitialized 1 predictable entities")) << log.Text();
 	EXPECT_TRUE(player->GetPredictable());
+}
+
+namespace
+{
+// A player outside the entity list whose step sounds are only recorded.
+class CStepListener : public C_BasePlayer
+{
+public:
+	struct Step
+	{
+		float time;
+		float volume;
+	};
+	void PlayStepSound(const Vector&, const surfacedata_t*, float volume, bool) override
+	{
+		steps.push_back(Step{m_now, volume});
+	}
+	// Walks for a while at a velocity, one 15 ms frame at a time.
+	void Walk(const Vector& origin, const Vector& velocity, float seconds)
+	{
+		ClientGlobals saved = *gpGlobals;
+		gpGlobals->frametime = 0.015f;
+		for (m_now = 0.0f; m_now < seconds - 1e-4f; m_now += 0.015f)
+			UpdateStepSound(&m_surface, origin, velocity);
+		*gpGlobals = saved;
+	}
+	std::vector<Step> steps;
+	surfacedata_t m_surface;
+
+private:
+	float m_now = 0.0f;
+};
+} // namespace
+
+TEST(PlayerViewAndSounds, FootstepsFollowSpeedPostureAndWater)
+{
+	PredictionLevel level(0);
+	ASSERT_TRUE(level.Started());
+	struct Case
+	{
+		const char* what;
+		Vector origin;
+		float speed;
+		int flags;
+		int expectedSteps; // in 1.2 s
+		float interval;	   // seconds between steps
+		float volume;
+	} cases[] = {
+		{"running", Vector(0, -800, 1), 250.0f, 0x1, 4, 0.3f, 0.5f},
+		{"walking", Vector(0, -800, 1), 100.0f, 0x1, 3, 0.4f, 0.2f},
+		{"running ducked", Vector(0, -800, 1), 250.0f, 0x3, 3, 0.4f, 0.5f * 0.65f},
+		{"too slow", Vector(0, -800, 1), 80.0f, 0x1, 0, 0.0f, 0.0f},
+		{"in the air", Vector(0, -800, 1), 250.0f, 0x0, 0, 0.0f, 0.0f},
+		// Knee-deep in the pool: 600 ms apart, every fourth step silent.
+		{"wading", Vector(1300, 0, 1), 250.0f, 0x1, 0, 0.6f, 0.65f},
+	};
+	for (const Case& c : cases)
+	{
+		CStepListener* player = new CStepListener;
+		player->m_fFlags = c.flags;
+		player->SetMoveType(2);
+		player->SetViewOffset(Vector(0, 0, 64));
+		player->m_surface.game.material = 'C';
+		player->Walk(c.origin, Vector(c.speed, 0, 0), 1.2f);
+		if (std::string(c.what) == "wading")
+		{
+			player->Walk(c.origin, Vector(c.speed, 0, 0), 4.8f - 1.2f);
+			// 8 step times in 4.8 s; the first of each four is silent.
+			EXPECT_EQ(player->steps.size(), 6u) << c.what;
+		}
+		else
+		{
+			EXPECT_EQ(static_cast<int>(player->steps.size()), c.expectedSteps) << c.what;
+		}
+		for (size_t i = 0; i < player->steps.size(); ++i)
+		{
+			EXPECT_FLOAT_EQ(player->steps[i].volume, c.volume) << c.what;
+			if (i > 0 && std::string(c.what) != "wading")
+				EXPECT_NEAR(player->steps[i].time - player->steps[i - 1].time, c.interval, 0.016f) << c.what;
+		}
+		delete player;
+	}
+}
+
+TEST(PlayerViewAndSounds, ZoomStairsChaseAndPunch)
+{
+	PredictionLevel level(0);
+	ASSERT_TRUE(level.Started());
+	C_BasePlayer* player = new C_BasePlayer;
+	ClientGlobals saved = *gpGlobals;
+
+	// A 0.5 s zoom from 75 to 25 reads 50 halfway.
+	player->m_Local.m_iFOV = 25;
+	player->m_Local.m_iFOVStart = 75;
+	player->m_Local.m_flFOVRate = 0.5f;
+	player->m_Local.m_flFOVTime = 10.0f;
+	const float times[][2] = {{10.0f, 75.0f}, {10.25f, 50.0f}, {10.5f, 25.0f}, {11.0f, 25.0f}};
+	for (const auto& t : times)
+	{
+		gpGlobals->curtime = t[0];
+		EXPECT_FLOAT_EQ(player->GetFOV(), t[1]) << t[0];
+	}
+
+	// Stairs: the eye rises at most 150 units/s and never lags more than 18.
+	player->m_fFlags = 0x1;
+	player->SetViewOffset(Vector(0, 0, 64));
+	player->SetLocalOrigin(Vector(0, 0, 0));
+	player->SmoothStairsEyeZ(64.0f, 0.015f);
+	struct Stair
+	{
+		float z;
+		float eye;
+	} stairs[] = {
+		{16.0f, 64.0f + 2.25f}, // 16 up: 0.015 s × 150 = 2.25 of it shown
+		{16.0f, 64.0f + 4.5f},
+		{40.0f, 64.0f + 40.0f - 18.0f}, // far up at once: 18 behind
+	};
+	for (const Stair& s : stairs)
+	{
+		player->SetLocalOrigin(Vector(0, 0, s.z));
+		EXPECT_FLOAT_EQ(player->SmoothStairsEyeZ(s.z + 64.0f, 0.015f), s.eye) << s.z;
+	}
+
+	// The chase distance grows 48 units/s between 16 and 96.
+	EXPECT_FLOAT_EQ(player->GrowChaseDistance(0.1f), 16.0f);
+	EXPECT_FLOAT_EQ(player->GrowChaseDistance(1.0f), 64.0f);
+	EXPECT_FLOAT_EQ(player->GrowChaseDistance(5.0f), 96.0f);
+
+	// A punch kicks the view unless suppressed.
+	player->ViewPunch(QAngle(1, 0, 0));
+	EXPECT_FLOAT_EQ(player->m_Local.m_vecPunchAngleVel.x, 20.0f);
+	SetVar("sv_suppress_viewpunch", "1");
+	player->ViewPunch(QAngle(1, 0, 0));
+	EXPECT_FLOAT_EQ(player->m_Local.m_vecPunchAngleVel.x, 20.0f);
+	SetVar("sv_suppress_viewpunch", "0");
+
+	// Outside a vehicle no role is asked for.
+	g_host->EngineClient().m_commands.clear();
+	player->SetVehicleRole(0);
+	player->SetVehicleRole(1);
+	EXPECT_TRUE(g_host->EngineClient().m_commands.empty());
+
+	*gpGlobals = saved;
+	delete player;
 }
