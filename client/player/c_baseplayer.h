@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 // The client side of the server's player: its networked state ("DT_BasePlayer",
 // "DT_PlayerState", and for the local player only "DT_LocalPlayerExclusive" and
 // "DT_Local"), which player is the local one, the field of view, the fields the
@@ -9,6 +10,7 @@
 #include "client/entry/playerstate.h"
 #include "client/player/c_basecombatcharacter.h"
 #include "client/player/c_playerlocaldata.h"
+#include "client/view/flashlighteffect.h"
 #include "client/player/qv_itemlist.h"
 
 class CUserCmd;
@@ -48,7 +50,8 @@ public:
 	float GetFOVRatio() const;
 	int GetDefaultFOV() const { return m_Local.m_iDefaultFOV; }
 	// The game layer's input asks for the player's part of a command; nothing until the player's view comes.
-	virtual void CreateMove(float inputSampleTime, CUserCmd* cmd) {}
+	// Each command the local player makes: a frozen player's view stays where it froze.
+	virtual void CreateMove(float inputSampleTime, CUserCmd* cmd);
 
 	// The ammunition types whose counts grew between two sets of counts, with the amounts.
 	struct AmmoPickup
@@ -154,6 +157,20 @@ public:
 	static void MsgFunc_QVReplaceItemData(class CBitBufferReader& message);
 
 	// --- the view, footsteps and the punch ---
+	// The local player's flashlight (effect bit 0x4) and the particles seen under water.
+	bool Simulate() override;
+	void UpdateFlashlight();
+	void UpdateUnderWaterParticles(float frameTime);
+	CFlashlightEffect* GetFlashlight() const { return m_pFlashlight.get(); }
+	CSimpleEmitter* GetUnderWaterEmitter() const { return m_pUnderWaterEmitter.get(); }
+	std::unique_ptr<CFlashlightEffect> m_pFlashlight;
+	std::unique_ptr<CSimpleEmitter> m_pUnderWaterEmitter;
+	float m_flWaterSurfaceZ = 0.0f;
+	bool m_bResampleWaterSurface = true;
+	float m_flParticleTimer = 0.0f;
+	bool m_bWasFrozen = false;
+	QAngle m_vecFrozenAngles;
+
 	// Adds a kick to the view punch's velocity ("sv_suppress_viewpunch" and a vehicle keep the view still).
 	virtual void ViewPunch(const QAngle& angles);
 	// In a vehicle, a role of 0 or less asks the server for it.

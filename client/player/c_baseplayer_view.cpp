@@ -7,6 +7,9 @@
 #include "brodel1/convar/convar.h"
 #include "platform/engine/enginetrace.h"
 #include "platform/engine/ivphysics.h"
+#include "platform/engine/random.h"
+#include "brodel1/math/mathlib.h"
+#include "shared/usercmd.h"
 #include "client/entry/cdll_engine.h"
 #include "platform/engine/cdll_int.h"
 #include "client/player/c_baseplayer.h"
@@ -204,4 +207,89 @@ void C_BasePlayer::UpdateStepSound(const surfacedata_t* surface, const Vector& o
 	if (GetFlags() & kFlagDucking)
 		volume *= 0.65f;
 	PlayStepSound(origin, surface, volume, false);
+}
+
+void C_BasePlayer::CreateMove(float, CUserCmd* cmd)
+{
+	if (GetFlags() & kFlagFrozen)
+	{
+		// The first frozen command starts the freeze; from then on the view stays put.
+		if (!m_bWasFrozen)
+		{
+			m_bWasFrozen = true;
+			m_vecFrozenAngles = cmd->viewAngles;
+		}
+		cmd->viewAngles = m_vecFrozenAngles;
+		if (engine)
+			engine->SetViewAngles(cmd->viewAngles);
+	}
+	else
+	{
+		m_bWasFrozen = false;
+	}
+	m_vecFrozenAngles = cmd->viewAngles;
+}
+
+bool C_BasePlayer::Simulate()
+{
+	if (IsLocalPlayer())
+	{
+		UpdateFlashlight();
+		UpdateUnderWaterParticles(gpGlobals ? gpGlobals->frametime : 0.0f);
+	}
+	return C_BaseCombatCharacter::Simulate();
+}
+
+void C_BasePlayer::UpdateFlashlight()
+{
+	constexpr int kEffectFlashlight = 0x4;
+	if (!IsEffectActive(kEffectFlashlight))
+	{
+		m_pFlashlight.reset();
+		return;
+	}
+	if (!m_pFlashlight)
+		m_pFlashlight.reset(new CFlashlightEffect(entindex()));
+	Vector forward;
+	AnglesToVectors(m_angEyeAngles, &forward, nullptr, nullptr);
+	m_pFlashlight->UpdateLight(GetAbsOrigin() + GetViewOffset(), forward, 1000.0f);
+}
+
+void C_BasePlayer::UpdateUnderWaterParticles(float frameTime)
+{
+	constexpr float kInterval = 1.0f / 32.0f;
+	if (GetWaterLevel() != 3)
+	{
+		m_bResampleWaterSurface = true;
+		return;
+	}
+	const Vector eye = GetAbsOrigin() + GetViewOffset();
+	if (m_bResampleWaterSurface)
+	{
+		// The surface above the eyes, up to 256 units.
+		m_flWaterSurfaceZ = eye.z + 256.0f;
+		for (float up = 0.0f; up <= 256.0f; up += 8.0f)
+		{
+			if (!(PointContents(Vector(eye.x, eye.y, eye.z + up)) & kContentsWater))
+			{
+				m_flWaterSurfaceZ = eye.z + up;
+				break;
+			}
+		}
+		m_flParticleTimer = 0.0f;
+		m_bResampleWaterSurface = false;
+	}
+	if (!m_pUnderWaterEmitter)
+		m_pUnderWaterEmitter.reset(new CSimpleEmitter("splish"));
+	m_pUnderWaterEmitter->SetSortOrigin(eye);
+	Vector forward;
+	AnglesToVectors(m_angEyeAngles, &forward, nullptr, nullptr);
+	auto random = [](float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; };
+	for (m_flParticleTimer += frameTime; m_flParticleTimer >= kInterval; m_flParticleTimer -= kInterval)
+	{
+		Vector position = eye + forward * 128.0f + Vector(random(-128, 128), random(-128, 128), random(-128, 128));
+		position.z = std::min(position.z, m_flWaterSurfaceZ - 8.0f);
+		m_pUnderWaterEmitter->AddParticle(position,
+										  random(0, 1) < 0.5f ? "effects/fleck_cement1" : "effects/fleck_cement2");
+	}
 }

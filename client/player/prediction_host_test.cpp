@@ -24,6 +24,7 @@
 #include "platform/host/qvhost.h"
 #include "platform/quenlib/commandline.h"
 #include "platform/testing/qv_testing.h"
+#include "shared/usercmd.h"
 
 namespace
 {
@@ -346,5 +347,54 @@ TEST(PlayerViewAndSounds, ZoomStairsChaseAndPunch)
 	EXPECT_TRUE(g_host->EngineClient().m_commands.empty());
 
 	*gpGlobals = saved;
+	delete player;
+}
+
+TEST(PlayerViewAndSounds, FrozenViewFlashlightAndUnderwaterParticles)
+{
+	PredictionLevel level(0);
+	ASSERT_TRUE(level.Started());
+	C_BasePlayer* player = new C_BasePlayer;
+
+	// Frozen, the mouse does not turn the view; unfrozen, it does again.
+	CUserCmd cmd;
+	cmd.viewAngles.Init(0, 10, 0);
+	player->CreateMove(0.015f, &cmd);
+	player->m_fFlags = 0x20;
+	for (float yaw : {20.0f, 30.0f})
+	{
+		cmd.viewAngles.Init(0, yaw, 0);
+		player->CreateMove(0.015f, &cmd);
+		EXPECT_EQ(cmd.viewAngles.y, 20.0f) << "the freeze began at the first frozen command";
+	}
+	EXPECT_EQ(g_host->EngineClient().m_viewAngles.y, 20.0f);
+	player->m_fFlags = 0;
+	cmd.viewAngles.Init(0, 40, 0);
+	player->CreateMove(0.015f, &cmd);
+	EXPECT_EQ(cmd.viewAngles.y, 40.0f);
+
+	// The flashlight lives while effect bit 0x4 is on.
+	player->AddEffects(0x4);
+	player->UpdateFlashlight();
+	ASSERT_NE(player->GetFlashlight(), nullptr);
+	EXPECT_EQ(player->GetFlashlight()->Range(), 1000.0f);
+	player->RemoveEffects(0x4);
+	player->UpdateFlashlight();
+	EXPECT_EQ(player->GetFlashlight(), nullptr);
+
+	// Under water (level 3) one "splish" emitter is made and fed 32 particles a second.
+	const int created = CSimpleEmitter::Created();
+	player->UpdateUnderWaterParticles(0.5f);
+	EXPECT_EQ(player->GetUnderWaterEmitter(), nullptr) << "not under water";
+	player->SetLocalOrigin(Vector(1300, 0, 50));
+	player->SetViewOffset(Vector(0, 0, 64));
+	player->m_nWaterLevel = 3;
+	player->UpdateUnderWaterParticles(0.5f);
+	player->UpdateUnderWaterParticles(0.5f);
+	ASSERT_NE(player->GetUnderWaterEmitter(), nullptr);
+	EXPECT_EQ(CSimpleEmitter::Created(), created + 1);
+	EXPECT_EQ(player->GetUnderWaterEmitter()->Name(), "splish");
+	EXPECT_EQ(player->GetUnderWaterEmitter()->Particles(), 32);
+	EXPECT_LE(player->GetUnderWaterEmitter()->LastParticle().z, 300.0f - 8.0f) << "kept below the pool's surface";
 	delete player;
 }
