@@ -3,23 +3,7 @@
 // conditions, the surprise head shot, barnacle reactions and pushing small
 // physics props out of the way.
 #include "server/ai/ai_basenpc.h"
-
-// Paces an NPC's bursts: a next shot time and a rest between bursts. Bursts and
-// rests are tuned with shooting; until then the regulator is never resting and
-// each shot may follow at once.
-class CAI_ShotRegulator
-{
-public:
-	bool IsInRestInterval() const { return m_bInRestInterval; }
-	float NextShotTime() const { return m_flNextShotTime; }
-	void SetRestInterval(bool resting) { m_bInRestInterval = resting; }
-	void SetNextShotTime(float time) { m_flNextShotTime = time; }
-	void Reset() { m_bInRestInterval = false; }
-
-private:
-	float m_flNextShotTime = 0.0f;
-	bool m_bInRestInterval = false;
-};
+#include "server/ai_navigation/ai_utils.h"
 
 class CAI_BaseHumanoid : public CAI_BaseNPC
 {

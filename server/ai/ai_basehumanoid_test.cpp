@@ -71,7 +71,9 @@ protected:
 TEST_F(HumanoidTest, ARestingShooterFailsItsRangeAttackAndAReadyOneShoots)
 {
 	npc->CapabilitiesAdd(bits_CAP_USE_SHOT_REGULATOR);
+	// A rest lasts until the next shot time.
 	npc->GetShotRegulator().SetRestInterval(true);
+	npc->GetShotRegulator().SetNextShotTime(gpGlobals->curtime + 1.0f);
 	npc->Start(TASK_RANGE_ATTACK1);
 	EXPECT_EQ(npc->FailCode(), FAIL_NO_SHOOT);
 

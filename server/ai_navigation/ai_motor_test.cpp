@@ -16,6 +16,7 @@
 #include "server/ai_navigation/ai_motor.h"
 #include "server/ai_navigation/ai_movesolver.h"
 #include "server/ai_navigation/ai_navigator.h"
+#include "server/ai_navigation/ai_utils.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
@@ -162,4 +163,59 @@ TEST_F(MotorTest, ALocalMoveWithoutSpeedIsIllegalWithoutAProbe)
 	EXPECT_EQ(npc->GetLocalNavigator()->MoveCalc(&goal), MOVE_STATUS_OK);
 	EXPECT_TRUE(goal.bHasTraced);
 	EXPECT_GT(npc->GetLocalNavigator()->FullDirectTimeout(), gpGlobals->curtime);
+}
+
+TEST_F(MotorTest, TheShotRegulatorFiresBurstsAndRests)
+{
+	CAI_ShotRegulator regulator;
+	regulator.SetBurstShotCountRange(3, 3);
+	regulator.SetRestInterval(1.0f, 1.0f);
+	regulator.SetBurstInterval(0.1f, 0.2f);
+	regulator.Reset(true);
+	EXPECT_TRUE(regulator.ShouldShoot());
+	EXPECT_FALSE(regulator.IsInRestInterval());
+	const float start = gpGlobals->curtime;
+	float previous = regulator.NextShotTime();
+	for (int shot = 1; shot <= 3; ++shot)
+	{
+		gpGlobals->curtime = regulator.NextShotTime();
+		ASSERT_TRUE(regulator.ShouldShoot()) << shot;
+		regulator.OnFiredWeapon();
+		if (shot < 3)
+		{
+			EXPECT_FALSE(regulator.IsInRestInterval());
+			const float gap = regulator.NextShotTime() - previous;
+			EXPECT_GE(gap, 0.1f - 1e-4f) << shot;
+			EXPECT_LE(gap, 0.2f + 1e-4f) << shot;
+			previous = regulator.NextShotTime();
+		}
+	}
+	EXPECT_TRUE(regulator.IsInRestInterval()) << "a rest after the third shot";
+	EXPECT_NEAR(regulator.NextShotTime(), gpGlobals->curtime + 1.0f, 1e-4f);
+	EXPECT_EQ(regulator.GetBurstShotsRemaining(), 3);
+	// An earlier time changes nothing; a later one holds the next shot back.
+	const float next = regulator.NextShotTime();
+	regulator.FireNoEarlierThan(next - 0.5f);
+	EXPECT_EQ(regulator.NextShotTime(), next);
+	regulator.FireNoEarlierThan(next + 0.5f);
+	EXPECT_EQ(regulator.NextShotTime(), next + 0.5f);
+	gpGlobals->curtime = start;
+}
+
+TEST(AccelDecayTest, MovesTowardTheTargetAndStopsOnIt)
+{
+	CAI_AccelDecay decay;
+	decay.SetParameters(1.0f, 20.0f, 0.3f, 0.5f);
+	EXPECT_EQ(decay.Update(5.004f, 5.0f, 0.1f), 5.0f) << "within 0.01 the target itself";
+	float value = 0.0f;
+	for (int i = 0; i < 200; ++i)
+		value = decay.Update(value, 10.0f, 0.1f);
+	EXPECT_NEAR(value, 10.0f, 0.011f);
+	float previous = value;
+	for (int i = 0; i < 5; ++i)
+	{
+		value = decay.Update(value, 0.0f, 0.1f);
+		EXPECT_LT(value, previous) << "heads back down";
+		previous = value;
+	}
 }
