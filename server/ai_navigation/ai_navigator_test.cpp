@@ -124,3 +124,47 @@ TEST_F(NavigatorTest, AJumperJumpsOntoALedge)
 	EXPECT_NEAR(jumper->GetAbsOrigin().z, 40.0f, 1.0f) << "on the ledge";
 	EXPECT_GT(jumper->GetAbsOrigin().x, P(100, 0).x);
 }
+
+TEST_F(NavigatorTest, AFailedRouteIsRetriedEachDelayUntilItsTimeIsUp)
+{
+	// A goal walled in on every side: no local route, no graph.
+	TestHost().EngineTrace().AddWorldBox(P(300, -100), P(320, 100, 100), 1);
+	TestHost().EngineTrace().AddWorldBox(P(480, -100), P(500, 100, 100), 1);
+	TestHost().EngineTrace().AddWorldBox(P(300, -120), P(500, -100, 100), 1);
+	TestHost().EngineTrace().AddWorldBox(P(300, 100), P(500, 120, 100), 1);
+	CAI_BaseNPC* walker = Spawn("walker", P(0, 0));
+	CAI_Navigator* navigator = walker->GetNavigator();
+	navigator->SetRebuildTimes(3.0f, 1.0f);
+	const AI_NavGoal_t goal(GOALTYPE_LOCATION, P(400, 0), ACT_WALK, 0.1f);
+	const float start = gpGlobals->curtime;
+	EXPECT_FALSE(navigator->SetGoal(goal, AIN_NO_PATH_TASK_FAIL));
+	EXPECT_TRUE(walker->HasMemory(bits_MEMORY_PATH_FAILED)) << "a retry is pending";
+	EXPECT_FALSE(navigator->LastNavFailed()) << "not given up yet";
+
+	// Asked again at once, the retry is not due: no route search is made.
+	walker->m_debugOverlays |= OVERLAY_NPC_SELECTED_BIT;
+	HostConsole().AddText("ai_debug_nav 1\n");
+	HostConsole().Execute();
+	DeveloperLevel developer(2);
+	{
+		qv::LogCapture log;
+		EXPECT_FALSE(navigator->UpdateGoalPos(P(400, 0)));
+		EXPECT_FALSE(log.Contains("Finding new path")) << log.Text();
+	}
+	int searches = 0;
+	bool gaveUp = false;
+	while (gpGlobals->curtime - start < 4.0f && !gaveUp)
+	{
+		RunTicks(7);
+		qv::LogCapture log;
+		navigator->UpdateGoalPos(P(400, 0));
+		searches += log.Contains("Finding new path") ? 1 : 0;
+		gaveUp = walker->HasMemory(bits_MEMORY_PATH_FAILED) && navigator->LastNavFailed();
+	}
+	HostConsole().AddText("ai_debug_nav 0\n");
+	HostConsole().Execute();
+	EXPECT_TRUE(gaveUp);
+	EXPECT_NEAR(gpGlobals->curtime - start, 3.0f, 0.2f) << "given up once the rebuild time ran out";
+	EXPECT_GE(searches, 2);
+	EXPECT_LE(searches, 3) << "about one search a second";
+}
