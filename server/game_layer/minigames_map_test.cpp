@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 #include "platform/host/host_clients.h"
@@ -211,6 +212,21 @@ TEST_F(MinigamesMapTest, TheItemsTheMinimapTheTrashAndTheHammer)
 	EXPECT_EQ(Census()["QV_HammerProp"], 1);
 	RunTo(700);
 	EXPECT_EQ(Census()["QV_HammerProp"], 0);
+
+	// What the client knows of the clickable things without any event (names
+	// share the letter case of their first spelling in the string pool).
+	std::map<std::string, std::string> known;
+	for (const NetLine& n : Net())
+		if (n.className.rfind("QV", 0) == 0)
+			known[n.className + " " + n.property] = n.value;
+	EXPECT_EQ(known["QVItem qv_Icons.000"], "\"ui/stapler\"");
+	EXPECT_EQ(known["QVItem qv_Icons.003"], "\"A red stapler\"");
+	EXPECT_EQ(known["QVItem cqvType"], "1");
+	EXPECT_EQ(known["QVItem qvEnabled"], "1");
+	EXPECT_EQ(strcasecmp(known["QVItemTrig qv_ItemEntNames.002"].c_str(), "\"Stapler\""), 0);
+	EXPECT_EQ(known["QVItemTrig cqvType"], "2");
+	EXPECT_EQ(known["QVTrigger cqvType"], "4");
+	EXPECT_EQ(known["QVMinimapMarker m_text"], "\"Waste paper bin\"");
 
 	// The client's clicks, fired at 6, 7 and 7.5 s, reach the outputs of the entities they name.
 	EXPECT_EQ(Count("output: (logic_relay,desk) -> (desk,Trigger)"), 1);
