@@ -1,0 +1,102 @@
+// Prediction of the local player: one update's restore of the received state
+// and re-prediction of 10 commands on a world of 200 boxes (at lag this runs
+// every frame), and saving or comparing the player's prediction fields.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "bench/bench_host.h"
+#include "client/entry/cdll_engine.h"
+#include "client/entry/predictioncopy.h"
+#include "client/player/c_baseplayer.h"
+#include "client/player/prediction.h"
+#include "platform/engine/cdll_int.h"
+#include "platform/host/world/host_trace.h"
+#include "shared/imovehelper.h"
+#include "shared/playerdefs.h"
+#include "shared/usercmd.h"
+
+namespace
+{
+// The level's local player, predicted, in a floor with 199 pillars.
+C_BasePlayer* PredictedPlayer(CQvHost* host)
+{
+	host->RunTicks(2);
+	CHostEngineTrace& trace = host->EngineTrace();
+	trace.ClearWorld();
+	trace.AddWorldBox(Vector(-4096, -4096, -16), Vector(4096, 4096, 0), 1);
+	for (int i = 0; i < 199; ++i)
+	{
+		const float x = -2000.0f + 200.0f * static_cast<float>(i % 20),
+					y = 100.0f + 200.0f * static_cast<float>(i / 20);
+		trace.AddWorldBox(Vector(x, y, 0), Vector(x + 40, y + 40, 96), 1);
+	}
+	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
+	if (!player)
+		return nullptr;
+	if (!player->GetPredictable())
+		player->InitPredictable();
+	player->SetMoveType(MOVETYPE_WALK);
+	player->m_vecNetworkOrigin.Init(-3000, 0, 0.03125f);
+	player->SetLocalOrigin(player->m_vecNetworkOrigin);
+	player->SaveData("bench", -1, PC_EVERYTHING);
+	return player;
+}
+
+void BM_RestoreAndRepredictTenCommands(benchmark::State& state)
+{
+	CQvHost* host = ClientBenchHost();
+	C_BasePlayer* player = host ? PredictedPlayer(host) : nullptr;
+	if (!player)
+	{
+		state.SkipWithError("no host or local player");
+		return;
+	}
+	std::vector<CUserCmd> commands(10);
+	for (size_t i = 0; i < commands.size(); ++i)
+	{
+		commands[i].commandNumber = static_cast<int>(i) + 1;
+		commands[i].forwardMove = 320.0f;
+	}
+	for (auto _ : state)
+	{
+		player->RestoreData("RestoreOriginalEntityState", -1, PC_EVERYTHING);
+		for (size_t i = 0; i < commands.size(); ++i)
+		{
+			prediction->RunCommand(player, &commands[i], MoveHelper());
+			player->SaveData("StorePredictionResults", static_cast<int>(i), PC_EVERYTHING);
+		}
+	}
+}
+BENCHMARK(BM_RestoreAndRepredictTenCommands)->Unit(benchmark::kMicrosecond);
+
+void BM_SavePlayerPrediction(benchmark::State& state)
+{
+	CQvHost* host = ClientBenchHost();
+	C_BasePlayer* player = host ? PredictedPlayer(host) : nullptr;
+	if (!player)
+	{
+		state.SkipWithError("no host or local player");
+		return;
+	}
+	int slot = 0;
+	for (auto _ : state)
+		benchmark::DoNotOptimize(player->SaveData("bench", slot++ % 90, PC_EVERYTHING));
+}
+BENCHMARK(BM_SavePlayerPrediction)->Unit(benchmark::kMicrosecond);
+
+void BM_ComparePlayerPrediction(benchmark::State& state)
+{
+	CQvHost* host = ClientBenchHost();
+	C_BasePlayer* player = host ? PredictedPlayer(host) : nullptr;
+	if (!player)
+	{
+		state.SkipWithError("no host or local player");
+		return;
+	}
+	player->SaveData("bench", 0, PC_EVERYTHING);
+	for (auto _ : state)
+		benchmark::DoNotOptimize(player->PostNetworkDataReceived(1));
+}
+BENCHMARK(BM_ComparePlayerPrediction)->Unit(benchmark::kMicrosecond);
+} // namespace
