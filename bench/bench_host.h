@@ -5,6 +5,7 @@
 
 #include "brodel1/interface/interface.h"
 #include "platform/host/qvhost.h"
+#include "platform/host/world/host_trace.h"
 #include "platform/quenlib/commandline.h"
 
 // A host on one level of the sample game, with its client slots connected when asked.
@@ -46,4 +47,18 @@ inline CQvHost* ClientBenchHost()
 		return h;
 	}();
 	return host;
+}
+
+// The movement benchmarks' world: a floor and 199 pillars in a grid, with a clear lane
+// along y = 0 from x = -3000 to 3000.
+inline void BuildPillarWorld(CHostEngineTrace& trace)
+{
+	trace.ClearWorld();
+	trace.AddWorldBox(Vector(-4096, -4096, -16), Vector(4096, 4096, 0), 1);
+	for (int i = 0; i < 199; ++i)
+	{
+		const float x = -2000.0f + 200.0f * static_cast<float>(i % 20),
+					y = 100.0f + 200.0f * static_cast<float>(i / 20);
+		trace.AddWorldBox(Vector(x, y, 0), Vector(x + 40, y + 40, 96), 1);
+	}
 }

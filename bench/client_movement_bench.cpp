@@ -32,15 +32,7 @@ void BM_ClientProcessMovement(benchmark::State& state)
 	}
 	host->RunTicks(2);
 	// A floor and 199 pillars in a grid, the player walking down a clear lane between them.
-	CHostEngineTrace& trace = host->EngineTrace();
-	trace.ClearWorld();
-	trace.AddWorldBox(Vector(-4096, -4096, -16), Vector(4096, 4096, 0), 1);
-	for (int i = 0; i < 199; ++i)
-	{
-		const float x = -2000.0f + 200.0f * static_cast<float>(i % 20),
-					y = 100.0f + 200.0f * static_cast<float>(i / 20);
-		trace.AddWorldBox(Vector(x, y, 0), Vector(x + 40, y + 40, 96), 1);
-	}
+	BuildPillarWorld(host->EngineTrace());
 	C_BasePlayer* player = new C_BasePlayer;
 	player->m_nEntityIndex = 1;
 	player->SetMoveType(MOVETYPE_WALK);

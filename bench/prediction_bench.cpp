@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "bench/bench_host.h"
+#include "brodel1/convar/convar.h"
 #include "client/entry/cdll_engine.h"
 #include "client/entry/predictioncopy.h"
 #include "client/player/c_baseplayer.h"
 #include "client/player/prediction.h"
 #include "platform/engine/cdll_int.h"
-#include "platform/host/world/host_trace.h"
+#include "platform/host/cvar/host_cvar.h"
 #include "shared/imovehelper.h"
 #include "shared/playerdefs.h"
 #include "shared/usercmd.h"
@@ -21,16 +22,11 @@ namespace
 // The level's local player, predicted, in a floor with 199 pillars.
 C_BasePlayer* PredictedPlayer(CQvHost* host)
 {
+	// A one-slot game starts with prediction off; the benchmark predicts.
+	if (ConVar* predict = HostCvar().FindVar("cl_predict"))
+		predict->SetValueInt(1);
 	host->RunTicks(2);
-	CHostEngineTrace& trace = host->EngineTrace();
-	trace.ClearWorld();
-	trace.AddWorldBox(Vector(-4096, -4096, -16), Vector(4096, 4096, 0), 1);
-	for (int i = 0; i < 199; ++i)
-	{
-		const float x = -2000.0f + 200.0f * static_cast<float>(i % 20),
-					y = 100.0f + 200.0f * static_cast<float>(i / 20);
-		trace.AddWorldBox(Vector(x, y, 0), Vector(x + 40, y + 40, 96), 1);
-	}
+	BuildPillarWorld(host->EngineTrace());
 	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
 	if (!player)
 		return nullptr;
