@@ -19,6 +19,7 @@
 #include "server/entry/recipientfilter.h"
 #include "server/entry/usermessages.h"
 #include "server/entry/util.h"
+#include "server/entry/takedamageinfo.h"
 #include "server/entry/util_trace.h"
 #include "server/player/playerlocaldata.h"
 #include "shared/usercmd.h"
@@ -68,6 +69,7 @@ DEFINE_FIELD(m_flIdleTime, FIELD_TIME)
 DEFINE_FIELD(m_flMoveTime, FIELD_TIME)
 DEFINE_FIELD(m_flLastDamageTime, FIELD_TIME)
 DEFINE_FIELD(m_flTargetFindTime, FIELD_TIME)
+DEFINE_INPUTFUNC(FIELD_FLOAT, "IgnoreFallDamage", InputIgnoreFallDamage)
 END_DATADESC()
 
 namespace
@@ -77,6 +79,7 @@ float FrameTime() { return gpGlobals ? gpGlobals->frametime : 0.0f; }
 bool CheatsAllowed() { return sv_cheats && sv_cheats->GetInt() != 0; }
 
 constexpr int kEffectDimLight = 0x4;
+constexpr int kDamageFall = 0x20;
 constexpr int kHideHudBit = 0x80;
 constexpr int kFullyUnderWater = 3;
 constexpr float kMaxSuitPower = 100.0f;
@@ -447,6 +450,28 @@ void CKR2_Player::SetPlayerUnderwater(bool state)
 	else
 		SuitPower_RemoveDevice(SuitDeviceBreather);
 	BaseClass::SetPlayerUnderwater(state);
+}
+
+// --- damage -----------------------------------------------------------------------------------------------
+
+int CKR2_Player::OnTakeDamage(const CTakeDamageInfo& info)
+{
+	if (GlobalEntity_GetStateByName("tamber_invulnerable") == GLOBAL_ON)
+		return 0;
+	if ((info.GetDamageType() & kDamageFall) && m_flTimeIgnoreFallDamage > Now())
+	{
+		m_flTimeIgnoreFallDamage = 0.0f;
+		return 0;
+	}
+	if (info.GetDamage() > 0.0f)
+		m_flLastDamageTime = Now();
+	return BaseClass::OnTakeDamage(info);
+}
+
+void CKR2_Player::InputIgnoreFallDamage(inputdata_t& data)
+{
+	const float seconds = data.value.Float();
+	m_flTimeIgnoreFallDamage = Now() + (seconds > 0.0f ? seconds : 10.0f);
 }
 
 // --- weapons, pickups and cheats -----------------------------------------------------------------------

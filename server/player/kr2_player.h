@@ -70,6 +70,9 @@ public:
 	bool Weapon_Switch(CBaseCombatWeapon* weapon, int viewModelIndex = 0) override;
 	int CalcWeaponProficiency(CBaseCombatWeapon* weapon) override;
 	void CheatImpulseCommands(int impulse) override;
+	// One fall is forgiven after "IgnoreFallDamage"; nothing hurts while "tamber_invulnerable" is on.
+	int OnTakeDamage(const CTakeDamageInfo& info) override;
+	void InputIgnoreFallDamage(inputdata_t& data);
 
 	// The squad key: without squads there is nobody to command.
 	virtual void SquadCommandKey(int command);

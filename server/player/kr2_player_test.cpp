@@ -15,6 +15,9 @@
 #include "platform/host/qvhost.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/entitytypes.h"
+#include "server/entity/globalstate.h"
+#include "server/entity/variant.h"
+#include "server/entry/takedamageinfo.h"
 #include "server/entry/clients_test_util.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
@@ -228,5 +231,30 @@ TEST_F(KR2PlayerTest, CheatImpulsesNeedCheatsButTheSquadKeyDoesNot)
 	player->ImpulseCommands();
 	EXPECT_EQ(Played("KR2Player.UseDeny"), denied + 1) << "no squad to command";
 	EXPECT_TRUE(player->m_KR2Local.m_fSquadInFollowMode);
+}
+} // namespace
+
+namespace
+{
+TEST_F(KR2PlayerTest, OneFallIsForgivenAndNothingHurtsTheInvulnerable)
+{
+	CBaseEntity* world = CBaseEntity::FromEdictIndex(0);
+	const CTakeDamageInfo fall(world, world, 20.0f, 0x20);
+	inputdata_t input;
+	input.value.SetFloat(5.0f);
+	player->InputIgnoreFallDamage(input);
+	const int health = player->GetHealth();
+	EXPECT_EQ(player->OnTakeDamage(fall), 0);
+	EXPECT_EQ(player->GetHealth(), health);
+	player->OnTakeDamage(fall);
+	EXPECT_LT(player->GetHealth(), health) << "the next fall hurts again";
+
+	const int index = GlobalEntity_Add("tamber_invulnerable", "net_demo", GLOBAL_ON);
+	const float lastDamage = player->GetLastDamageTime();
+	const int before = player->GetHealth();
+	EXPECT_EQ(player->OnTakeDamage(CTakeDamageInfo(world, world, 10.0f, 0)), 0);
+	EXPECT_EQ(player->GetHealth(), before);
+	EXPECT_FLOAT_EQ(player->GetLastDamageTime(), lastDamage) << "no damage time recorded";
+	GlobalEntity_SetState(index, GLOBAL_OFF);
 }
 } // namespace
