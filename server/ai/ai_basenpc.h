@@ -174,6 +174,7 @@ enum
 	bits_CAP_USE_WEAPONS = 0x200000,
 	bits_CAP_TURN_HEAD = 0x800000,
 	bits_CAP_USE_SHOT_REGULATOR = 0x1000000,
+	bits_CAP_FRIENDLY_DMG_IMMUNE = 0x2000000,
 	bits_CAP_AIM_GUN = 0x20000000,
 };
 
@@ -237,10 +238,34 @@ public:
 	void InputWake(inputdata_t& data);
 	void UpdateOnRemove() override;
 	virtual void CleanupOnDeath(CBaseEntity* culprit = nullptr, bool fireDeathOutput = true);
-	void OnKilled(const CTakeDamageInfo& info) override;
+
+	// --- damage and death (ai_basenpc_damage.cpp) ----------------------------------------------------
+	void TraceAttack(const CTakeDamageInfo& info, const Vector& direction, TraceResult* trace) override;
+	bool PassesDamageFilter(const CTakeDamageInfo& info) override;
+	void DecalTrace(TraceResult* trace, const char* decalName) override;
+	void ImpactTrace(TraceResult* trace, int damageType, const char* customImpactName = nullptr) override;
 	int OnTakeDamage_Alive(const CTakeDamageInfo& info) override;
+	int OnTakeDamage_Dying(const CTakeDamageInfo& info) override;
+	int OnTakeDamage_Dead(const CTakeDamageInfo& info) override;
+	void OnKilled(const CTakeDamageInfo& info) override;
+	void NotifyFriendsOfDamage(CBaseEntity* attacker) override;
 	// A friend was hurt: an attacker closer than 240 units wakes a sleeper (not one in state 3).
-	virtual void OnFriendDamaged(CBaseCombatCharacter* squadmate, CBaseEntity* attacker);
+	void OnFriendDamaged(CBaseCombatCharacter* squadmate, CBaseEntity* attacker) override;
+	virtual float GetHitgroupDamageMultiplier(int hitGroup, const CTakeDamageInfo& info);
+	virtual bool IsLightDamage(const CTakeDamageInfo& info);
+	virtual bool IsHeavyDamage(const CTakeDamageInfo& info);
+	void SelectDeathPose(const CTakeDamageInfo& info);
+	void CorpseFallThink();
+	// Whether the ground under the four corners of the box falls away no faster than under the first.
+	bool CheckCorpseFootprint();
+	void InputGagEnable(inputdata_t& data);
+	void InputGagDisable(inputdata_t& data);
+	// Squads come with the senses: until then squad mates are NPCs that named the same squad.
+	bool IsInSquadWith(const CAI_BaseNPC* other) const;
+	bool IsInPlayerSquad() const;
+	float GetLastDamageTime() const { return m_flLastDamageTime; }
+	float GetSumDamage() const { return m_flSumDamage; }
+	bool HasNoDamageDecal() const { return m_fNoDamageDecal; }
 
 	// --- hooks for scripts, schedules and movement ----------------------------------------------------
 	// 0 no, 1 yes, 2 yes by interrupting the script that runs.
@@ -601,6 +626,10 @@ protected:
 	bool m_bDidDeathCleanup = false;
 	bool m_bCheckContacts = false;
 	bool m_bFadeCorpse = false;
+	float m_flSumDamage = 0.0f;
+	float m_flLastDamageTime = 0.0f;
+	float m_flLastPlayerDamageTime = 0.0f;
+	bool m_fNoDamageDecal = false;
 	int m_iDeathPose = 0;
 	int m_iDeathFrame = 0;
 	float m_flTimeLastMovement = 0.0f;

@@ -38,7 +38,6 @@ float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
 
 constexpr unsigned int MASK_NPCSOLID = 0x0202400B;
 constexpr int EFL_FLAGS_AT_START = 0x12000;
-constexpr float kFriendAttackerWakeDistanceSq = 240.0f * 240.0f;
 
 // The squad the player leads; named once per process.
 string_t g_PlayerSquadName;
@@ -468,32 +467,7 @@ void CAI_BaseNPC::Wake(bool fireOutput)
 
 void CAI_BaseNPC::InputWake(inputdata_t&) { Wake(true); }
 
-void CAI_BaseNPC::OnFriendDamaged(CBaseCombatCharacter*, CBaseEntity* attacker)
-{
-	if (m_SleepState == AISS_WAITING_FOR_INPUT || !attacker)
-		return;
-	if ((attacker->GetAbsOrigin() - GetAbsOrigin()).LengthSqr() < kFriendAttackerWakeDistanceSq)
-		Wake();
-}
-
-int CAI_BaseNPC::OnTakeDamage_Alive(const CTakeDamageInfo& info)
-{
-	const int taken = BaseClass::OnTakeDamage_Alive(info);
-	if (taken && m_SleepState == AISS_WAITING_FOR_THREAT)
-		Wake();
-	return taken;
-}
-
 // --- death and removal -----------------------------------------------------------------------------
-
-void CAI_BaseNPC::OnKilled(const CTakeDamageInfo& info)
-{
-	Wake(false);
-	CleanupOnDeath(info.GetAttacker(), true);
-	m_IdealNPCState = NPC_STATE_DEAD;
-	SetState(NPC_STATE_DEAD);
-	BaseClass::OnKilled(info);
-}
 
 void CAI_BaseNPC::CleanupOnDeath(CBaseEntity* culprit, bool fireDeathOutput)
 {

@@ -159,8 +159,6 @@ float CAI_BaseNPC::CalcIdealFacingYaw(bool forced)
 	return bestYaw;
 }
 
-int CAI_BaseNPC::GetFlinchActivity(bool heavy, bool) { return heavy ? ACT_BIG_FLINCH : ACT_SMALL_FLINCH; }
-
 void CAI_BaseNPC::PlayFlinchGesture()
 {
 	if (HasMemory(bits_MEMORY_FLINCHED))

@@ -1,0 +1,470 @@
+// How an NPC takes a hit, reacts to being hurt and dies: hit-group scaling,
+// damage refused from friends, pain outputs and conditions, friends told of the
+// attacker, flinch choice, damage to the dying and the dead, and the corpse.
+#include <cmath>
+#include <cstring>
+
+#include "brodel1/convar/convar.h"
+#include "brodel1/math/collision.h"
+#include "brodel1/math/mathlib.h"
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/globalvars.h"
+#include "server/ai/activities.h"
+#include "server/ai/ai_basenpc.h"
+#include "server/entity/entitytypes.h"
+#include "server/entity/variant.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/takedamageinfo.h"
+#include "server/entry/util.h"
+#include "server/entry/util_shared.h"
+#include "server/entry/util_trace.h"
+#include "server/player/gamerules.h"
+
+ConVar showhitlocation("showhitlocation", "0");
+ConVar sk_npc_head("sk_npc_head", "2");
+ConVar sk_npc_chest("sk_npc_chest", "1");
+ConVar sk_npc_stomach("sk_npc_stomach", "1");
+ConVar sk_npc_arm("sk_npc_arm", "1");
+ConVar sk_npc_leg("sk_npc_leg", "1");
+
+namespace
+{
+float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+
+constexpr int FL_CLIENT = 0x80;
+constexpr int EFL_IS_BEING_LIFTED_BY_BARNACLE = 0x100000;
+constexpr int DMG_SHOCK = 0x100;
+constexpr int DMG_REMOVENORAGDOLL = 0x400000;
+constexpr int DMG_PHYSGUN = 0x800000;
+// Damage that still wears a body down after death, at a tenth.
+constexpr int kCorpseChippingDamage = 0x2E1;
+constexpr int DMG_LASTGENERICFLAG_CORPSE = 0x1000000;
+constexpr float kMinimumDeathForce = 26000.0f;
+constexpr float kRepeatedDamageWindow = 1.0f;
+constexpr float kRepeatedDamageFraction = 0.3f;
+constexpr float kFriendNoticeHorizontal = 600.0f;
+constexpr float kFriendNoticeVertical = 120.0f;
+constexpr float kFriendAttackerWakeDistanceSq = 240.0f * 240.0f;
+constexpr float kFriendAttackerAlertDistanceSq = 600.0f * 600.0f;
+constexpr int kCorpseRemoveHealth = -500;
+constexpr float kRemoveBodyDelay = 0.1f;
+// Hit groups of the trace.
+enum
+{
+	HITGROUP_GENERIC = 0,
+	HITGROUP_HEAD = 1,
+	HITGROUP_CHEST = 2,
+	HITGROUP_STOMACH = 3,
+	HITGROUP_LEFTARM = 4,
+	HITGROUP_RIGHTARM = 5,
+	HITGROUP_LEFTLEG = 6,
+	HITGROUP_RIGHTLEG = 7,
+	HITGROUP_GEAR = 10,
+};
+} // namespace
+
+// --- hit groups, light and heavy damage --------------------------------------------------------
+
+float CAI_BaseNPC::GetHitgroupDamageMultiplier(int hitGroup, const CTakeDamageInfo&)
+{
+	switch (hitGroup)
+	{
+	case HITGROUP_HEAD:
+		return sk_npc_head.GetFloat();
+	case HITGROUP_CHEST:
+		return sk_npc_chest.GetFloat();
+	case HITGROUP_STOMACH:
+		return sk_npc_stomach.GetFloat();
+	case HITGROUP_LEFTARM:
+	case HITGROUP_RIGHTARM:
+		return sk_npc_arm.GetFloat();
+	case HITGROUP_LEFTLEG:
+	case HITGROUP_RIGHTLEG:
+		return sk_npc_leg.GetFloat();
+	default:
+		return 1.0f;
+	}
+}
+
+bool CAI_BaseNPC::IsLightDamage(const CTakeDamageInfo& info) { return info.GetDamage() > 0.0f; }
+bool CAI_BaseNPC::IsHeavyDamage(const CTakeDamageInfo& info) { return info.GetDamage() > 20.0f; }
+
+int CAI_BaseNPC::GetFlinchActivity(bool heavy, bool gesture)
+{
+	const int small = gesture ? ACT_GESTURE_SMALL_FLINCH : ACT_SMALL_FLINCH;
+	const int big = gesture ? ACT_GESTURE_BIG_FLINCH : ACT_BIG_FLINCH;
+	int chosen;
+	switch (m_LastHitGroup)
+	{
+	case HITGROUP_HEAD:
+		chosen = gesture ? ACT_GESTURE_FLINCH_HEAD : ACT_FLINCH_HEAD;
+		break;
+	case HITGROUP_STOMACH:
+		chosen = gesture ? ACT_GESTURE_FLINCH_STOMACH : ACT_FLINCH_STOMACH;
+		break;
+	case HITGROUP_LEFTARM:
+		chosen = gesture ? ACT_GESTURE_FLINCH_LEFTARM : ACT_FLINCH_LEFTARM;
+		break;
+	case HITGROUP_RIGHTARM:
+		chosen = gesture ? ACT_GESTURE_FLINCH_RIGHTARM : ACT_FLINCH_RIGHTARM;
+		break;
+	case HITGROUP_LEFTLEG:
+		chosen = gesture ? ACT_GESTURE_FLINCH_LEFTLEG : ACT_FLINCH_LEFTLEG;
+		break;
+	case HITGROUP_RIGHTLEG:
+		chosen = gesture ? ACT_GESTURE_FLINCH_RIGHTLEG : ACT_FLINCH_RIGHTLEG;
+		break;
+	default:
+		// The chest has no flinch of its own: it takes the general ones.
+		chosen = heavy ? big : small;
+		break;
+	}
+	if (SelectWeightedSequence(chosen) >= 0)
+		return chosen;
+	if (heavy && SelectWeightedSequence(big) >= 0)
+		return big;
+	return small;
+}
+
+// --- damage filters and marks ------------------------------------------------------------------
+
+bool CAI_BaseNPC::PassesDamageFilter(const CTakeDamageInfo& info)
+{
+	CBaseEntity* attacker = info.GetAttacker();
+	if ((CapabilitiesGet() & bits_CAP_FRIENDLY_DMG_IMMUNE) && attacker && attacker != this)
+	{
+		CBaseCombatCharacter* character = dynamic_cast<CBaseCombatCharacter*>(attacker);
+		const bool friendly = character ? character->GetRelationshipDisposition(this) == D_LI
+										 : attacker->GetServerVehicle() != nullptr;
+		if (friendly)
+		{
+			m_fNoDamageDecal = true;
+			if (attacker->IsPlayer())
+			{
+				m_OnDamagedByPlayer.FireOutput(attacker, this);
+				m_OnDamagedByPlayerSquad.FireOutput(attacker, this);
+			}
+			return false;
+		}
+	}
+	if (!BaseClass::PassesDamageFilter(info))
+	{
+		m_fNoDamageDecal = true;
+		return false;
+	}
+	return true;
+}
+
+void CAI_BaseNPC::DecalTrace(TraceResult* trace, const char* decalName)
+{
+	if (m_fNoDamageDecal)
+	{
+		m_fNoDamageDecal = false;
+		return;
+	}
+	BaseClass::DecalTrace(trace, decalName);
+}
+
+void CAI_BaseNPC::ImpactTrace(TraceResult* trace, int damageType, const char* customImpactName)
+{
+	if (m_fNoDamageDecal)
+	{
+		m_fNoDamageDecal = false;
+		return;
+	}
+	BaseClass::ImpactTrace(trace, damageType, customImpactName);
+}
+
+// --- being hit ---------------------------------------------------------------------------------
+
+void CAI_BaseNPC::TraceAttack(const CTakeDamageInfo& inputInfo, const Vector& direction, TraceResult* trace)
+{
+	m_fNoDamageDecal = false;
+	if (m_takedamage == DAMAGE_NO)
+		return;
+	CTakeDamageInfo info = inputInfo;
+	m_LastHitGroup = trace->hitgroup;
+	m_nForceBone = trace->physicsbone;
+
+	const char* where;
+	switch (trace->hitgroup)
+	{
+	case HITGROUP_GENERIC:
+		where = "Generic";
+		break;
+	case HITGROUP_HEAD:
+		where = "Head";
+		break;
+	case HITGROUP_CHEST:
+		where = "Chest";
+		break;
+	case HITGROUP_STOMACH:
+		where = "Stomach";
+		break;
+	case HITGROUP_LEFTARM:
+		where = "Left Arm";
+		break;
+	case HITGROUP_RIGHTARM:
+		where = "Right Arm";
+		break;
+	case HITGROUP_LEFTLEG:
+		where = "Left Leg";
+		break;
+	case HITGROUP_RIGHTLEG:
+		where = "Right Leg";
+		break;
+	case HITGROUP_GEAR:
+		where = "Gear";
+		break;
+	default:
+		where = "UNKNOWN";
+		break;
+	}
+	if (trace->hitgroup == HITGROUP_GEAR)
+	{
+		// The caller reads a generic hit; the NPC keeps knowing it was its gear.
+		info.SetDamage(0.01f);
+		trace->hitgroup = HITGROUP_GENERIC;
+	}
+	else if (trace->hitgroup >= HITGROUP_GENERIC && trace->hitgroup <= HITGROUP_RIGHTLEG)
+		info.ScaleDamage(GetHitgroupDamageMultiplier(trace->hitgroup, info));
+	if (showhitlocation.GetBool())
+		Msg("Hit Location: %s\n", where);
+
+	if (info.GetDamage() >= 1.0f && !(info.GetDamageType() & DMG_SHOCK))
+	{
+		UTIL_BleedEffect(trace->endpos, direction, BloodColor(), static_cast<int>(info.GetDamage()));
+		TraceBleed(info.GetDamage(), direction, trace, info.GetDamageType());
+		if (m_LastHitGroup == HITGROUP_HEAD && m_iHealth - info.GetDamage() > 0)
+			m_fNoDamageDecal = true;
+	}
+
+	if ((info.GetDamageType() & DMG_BUCKSHOT) && info.GetDamage() >= m_iHealth)
+	{
+		const Vector force = info.GetDamageForce();
+		const float length = force.Length();
+		if (length > 0.0f && length < kMinimumDeathForce)
+			info.SetDamageForce(force * (kMinimumDeathForce / length));
+	}
+
+	if (!info.GetInflictor())
+		info.Set(info.GetAttacker(), info.GetAttacker(), info.GetDamageForce(), info.GetDamagePosition(),
+				 info.GetReportedPosition(), info.GetDamage(), info.GetDamageType(), info.GetCustomKillType());
+	AddMultiDamage(info, this);
+}
+
+int CAI_BaseNPC::OnTakeDamage_Alive(const CTakeDamageInfo& info)
+{
+	Forget(bits_MEMORY_INCOVER);
+	if (!BaseClass::OnTakeDamage_Alive(info))
+		return 0;
+	if (m_SleepState == AISS_WAITING_FOR_THREAT)
+		Wake();
+
+	CBaseEntity* attacker = info.GetAttacker();
+	CAI_BaseNPC* attackerNPC = dynamic_cast<CAI_BaseNPC*>(attacker);
+	if (!attackerNPC || !IsInSquadWith(attackerNPC))
+		PainSound(&info);
+
+	if (m_flLastDamageTime != Now())
+	{
+		m_OnDamaged.FireOutput(attacker, this);
+		if (attacker && attacker->IsPlayer())
+		{
+			m_OnDamagedByPlayer.FireOutput(attacker, this);
+			m_OnDamagedByPlayerSquad.FireOutput(attacker, this);
+		}
+		else if (attackerNPC && attackerNPC->GetLifeState() == LIFE_ALIVE && attackerNPC->IsInPlayerSquad() && gpGlobals->maxClients == 1)
+			m_OnDamagedByPlayerSquad.FireOutput(attacker, this);
+	}
+
+	if ((info.GetDamageType() & DMG_CRUSH) && !(info.GetDamageType() & DMG_PHYSGUN) && info.GetDamage() >= 5.0f)
+		SetCondition(COND_PHYSICS_DAMAGE);
+
+	if (m_iHealth <= m_iMaxHealth / 2.0f)
+		m_OnHalfHealth.FireOutput(attacker, this);
+
+	if ((GetFlags() & FL_NPC) && attacker && (attacker->GetFlags() & (FL_CLIENT | FL_NPC)))
+	{
+		if (!FInViewConeEntity(attacker) || !FVisible(attacker, 0x4081))
+		{
+			CBaseEntity* inflictor = info.GetInflictor();
+			const Vector position =
+				inflictor ? inflictor->GetAbsOrigin() : GetAbsOrigin() + GetLastAttackDirection() * 64.0f;
+			CBaseEntity* enemy = GetEnemy();
+			if (!enemy || enemy == attacker || HasCondition(COND_SEE_ENEMY))
+				UpdateEnemyMemory(attacker, position);
+			else
+				UpdateEnemyMemory(enemy, position, enemy);
+		}
+		if (IsLightDamage(info))
+			SetCondition(COND_LIGHT_DAMAGE);
+		if (IsHeavyDamage(info))
+			SetCondition(COND_HEAVY_DAMAGE);
+		m_bForceConditionsGather = true;
+		m_Efficiency = AIE_NORMAL;
+
+		m_flSumDamage = Now() - m_flLastDamageTime < kRepeatedDamageWindow ? m_flSumDamage + info.GetDamage()
+																			 : info.GetDamage();
+		m_flLastDamageTime = Now();
+		if (attacker->IsPlayer())
+			m_flLastPlayerDamageTime = Now();
+		// The enemy memory's note of who hurt the NPC, and the combat sound below, arrive with the senses.
+		if (m_flSumDamage > m_iMaxHealth * kRepeatedDamageFraction)
+			SetCondition(COND_REPEATED_DAMAGE);
+		NotifyFriendsOfDamage(attacker);
+	}
+	else
+		m_flLastDamageTime = Now();
+
+	return 1;
+}
+
+void CAI_BaseNPC::NotifyFriendsOfDamage(CBaseEntity* attacker)
+{
+	if (!attacker || !dynamic_cast<CAI_BaseNPC*>(attacker))
+		return;
+	const Vector origin = GetAbsOrigin();
+	for (CAI_BaseNPC* other : AllNPCs())
+	{
+		if (other == this)
+			continue;
+		const Vector offset = other->GetAbsOrigin() - origin;
+		if (std::fabs(offset.z) >= kFriendNoticeVertical || offset.Length2D() >= kFriendNoticeHorizontal)
+			continue;
+		if (IsInSquadWith(other) || GetRelationshipDisposition(other) == D_LI)
+			other->OnFriendDamaged(this, attacker);
+	}
+}
+
+void CAI_BaseNPC::OnFriendDamaged(CBaseCombatCharacter*, CBaseEntity* attacker)
+{
+	if (m_SleepState == AISS_WAITING_FOR_INPUT || !attacker)
+		return;
+	const float distanceSq = (attacker->GetAbsOrigin() - GetAbsOrigin()).LengthSqr();
+	if (distanceSq < kFriendAttackerWakeDistanceSq)
+		Wake();
+	if (distanceSq < kFriendAttackerAlertDistanceSq)
+	{
+		m_bForceConditionsGather = true;
+		m_Efficiency = AIE_NORMAL;
+	}
+}
+
+bool CAI_BaseNPC::IsInSquadWith(const CAI_BaseNPC* other) const
+{
+	return other && m_SquadName != NULL_STRING && other->m_SquadName != NULL_STRING &&
+		   !std::strcmp(STRING(m_SquadName), STRING(other->m_SquadName));
+}
+
+bool CAI_BaseNPC::IsInPlayerSquad() const
+{
+	return m_SquadName != NULL_STRING && !std::strcmp(STRING(m_SquadName), "player_squad");
+}
+
+// --- the dying and the dead --------------------------------------------------------------------
+
+int CAI_BaseNPC::OnTakeDamage_Dying(const CTakeDamageInfo& info)
+{
+	if ((info.GetDamageType() & DMG_LASTGENERICFLAG_CORPSE) && m_takedamage != DAMAGE_EVENTS_ONLY)
+	{
+		SetHealth(m_iHealth - static_cast<int>(info.GetDamage()));
+		if (m_iHealth < kCorpseRemoveHealth)
+			UTIL_Remove(this);
+	}
+	return 1;
+}
+
+int CAI_BaseNPC::OnTakeDamage_Dead(const CTakeDamageInfo& info)
+{
+	if (CBaseEntity* inflictor = info.GetInflictor())
+	{
+		Vector direction = inflictor->WorldSpaceCenter() - Vector(0.0f, 0.0f, 10.0f) - WorldSpaceCenter();
+		NormalizeVector(direction);
+		SetLastAttackDirection(direction);
+	}
+	if (m_takedamage == DAMAGE_EVENTS_ONLY)
+		return 1;
+	if (info.GetDamageType() & kCorpseChippingDamage)
+		SetHealth(m_iHealth - static_cast<int>(0.1f * info.GetDamage()));
+	if (info.GetDamageType() & DMG_LASTGENERICFLAG_CORPSE)
+	{
+		SetHealth(m_iHealth - static_cast<int>(info.GetDamage()));
+		if (m_iHealth < kCorpseRemoveHealth)
+			UTIL_Remove(this);
+	}
+	return 1;
+}
+
+void CAI_BaseNPC::OnKilled(const CTakeDamageInfo& info)
+{
+	if (m_IdealSchedule == GetGlobalScheduleId(SCHED_NPC_FREEZE))
+		return;
+	Wake(false);
+	SelectDeathPose(info);
+	SetLifeState(LIFE_DYING);
+	CleanupOnDeath(info.GetAttacker(), true);
+	StopLoopingSounds();
+	DeathSound(&info);
+	if ((GetFlags() & FL_NPC) && !ShouldGib(info))
+		SetTouch(nullptr);
+
+	BaseClass::OnKilled(info);
+	SetCondition(COND_LIGHT_DAMAGE);
+	m_IdealNPCState = NPC_STATE_DEAD;
+	if (CanBecomeRagdoll() || IsRagdoll())
+		SetState(NPC_STATE_DEAD);
+
+	if ((info.GetDamageType() & DMG_REMOVENORAGDOLL) && !IsEFlagSet(EFL_IS_BEING_LIFTED_BY_BARNACLE))
+	{
+		AddEffects(EF_NODRAW);
+		AddSolidFlags(FSOLID_NOT_SOLID);
+		SetThink(&CBaseEntity::SUB_Remove, Now() + kRemoveBodyDelay, "RemoveBody");
+	}
+}
+
+void CAI_BaseNPC::SelectDeathPose(const CTakeDamageInfo&)
+{
+	// The model's death-pose choice comes with the ragdoll poses: until then no pose is held.
+	m_iDeathPose = -1;
+	m_iDeathFrame = 0;
+}
+
+// --- the corpse --------------------------------------------------------------------------------
+
+void CAI_BaseNPC::CorpseFallThink()
+{
+	if (GetFlags() & FL_ONGROUND)
+	{
+		SetThink(nullptr);
+		Vector mins, maxs;
+		if (ExtractBbox(GetSequence(), mins, maxs))
+			SetCollisionBounds(mins, maxs);
+		return;
+	}
+	SetNextThink(Now() + 0.1f);
+}
+
+bool CAI_BaseNPC::CheckCorpseFootprint()
+{
+	const Vector half = (CollisionProp()->OBBMaxs() - CollisionProp()->OBBMins()) * 0.5f;
+	const Vector origin = GetAbsOrigin();
+	const float corners[4][2] = {{half.x, half.y}, {-half.x, -half.y}, {-half.x, half.y}, {half.x, -half.y}};
+	float previous = 0.0f;
+	for (const auto& corner : corners)
+	{
+		const Vector start = origin + Vector(corner[0], corner[1], 0.0f);
+		TraceResult trace;
+		UTIL_TraceLine(start, start - Vector(0.0f, 0.0f, 100.0f), 0x2400B, this, 0, &trace);
+		const float length = trace.fraction * 100.0f;
+		if (length > previous && &corner != &corners[0])
+			return false;
+		previous = length;
+	}
+	return true;
+}
+
+// --- inputs ------------------------------------------------------------------------------------
+
+void CAI_BaseNPC::InputGagEnable(inputdata_t&) { m_spawnflags |= SF_NPC_GAG; }
+void CAI_BaseNPC::InputGagDisable(inputdata_t&) { m_spawnflags &= ~SF_NPC_GAG; }
