@@ -1,0 +1,314 @@
+// NPCs hit by body part, hurt, told of their friends' attackers, refusing
+// friendly fire, choosing flinches, and worn down after death.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "brodel1/convar/convar.h"
+#include "brodel1/math/collision.h"
+#include "platform/engine/globalvars.h"
+#include "platform/engine/icvar.h"
+#include "platform/host/host_clients.h"
+#include "platform/host/qvhost.h"
+#include "platform/host/world/host_trace.h"
+#include "platform/testing/qv_testing.h"
+#include "server/ai/activities.h"
+#include "server/ai/ai_basenpc.h"
+#include "server/animation/relationships.h"
+#include "server/entity/entity_test_util.h"
+#include "server/entity/entitylist.h"
+#include "server/entity/entitytypes.h"
+#include "server/entity/variant.h"
+#include "server/entry/createentity.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/entityfactory.h"
+#include "server/entry/takedamageinfo.h"
+#include "server/entry/util.h"
+#include "server/player/player.h"
+
+namespace
+{
+// An NPC that counts its pain sounds and the friends' attackers it hears of.
+class CWoundedNPC : public CAI_BaseNPC
+{
+public:
+	DECLARE_CLASS(CWoundedNPC, CAI_BaseNPC);
+	void Spawn() override
+	{
+		PrecacheModel("models/npc_sample.mdl");
+		SetModel("models/npc_sample.mdl");
+		UTIL_SetSize(this, Vector(-16, -16, 0), Vector(16, 16, 72));
+		SetSolid(SOLID_BBOX);
+		SetMoveType(MOVETYPE_STEP);
+		if (GetHealth() <= 0)
+			SetHealth(100);
+		InitializeNPC();
+	}
+	int Classify() override { return 0; }
+	void PainSound(const CTakeDamageInfo*) override { ++m_painSounds; }
+	void OnFriendDamaged(CBaseCombatCharacter* hurt, CBaseEntity* attacker) override
+	{
+		++m_friendNotices;
+		BaseClass::OnFriendDamaged(hurt, attacker);
+	}
+	int m_painSounds = 0;
+	int m_friendNotices = 0;
+};
+
+// Counts the outputs that reach it, by input name.
+class CDamageTally : public CBaseEntity
+{
+public:
+	DECLARE_CLASS(CDamageTally, CBaseEntity);
+	DECLARE_DATADESC();
+	void InputNote(inputdata_t& data) { m_log += data.value.String() + std::string(";"); }
+	std::string m_log;
+};
+} // namespace
+
+LINK_ENTITY_TO_CLASS(test_wounded_npc, CWoundedNPC);
+BEGIN_DATADESC(CDamageTally)
+DEFINE_INPUTFUNC(FIELD_STRING, "Note", InputNote)
+END_DATADESC()
+LINK_ENTITY_TO_CLASS(test_damage_tally, CDamageTally);
+
+namespace
+{
+class NPCDamageTest : public EntityLevelTest
+{
+protected:
+	void SetUp() override
+	{
+		EntityLevelTest::SetUp();
+		TestHost().EngineTrace().AddWorldBox(Vector(-2048, -2048, -16), Vector(2048, 2048, 0), 1);
+		tally = static_cast<CDamageTally*>(CreateEntityByName("test_damage_tally"));
+		tally->KeyValue("targetname", "tally");
+		DispatchSpawn(tally);
+	}
+	void TearDown() override
+	{
+		if (connected)
+			TestHost().Clients().Disconnect(1, "done");
+		EntityLevelTest::TearDown();
+	}
+	CWoundedNPC* Spawn(const char* name, const Vector& origin, const char* squad = nullptr)
+	{
+		auto* npc = static_cast<CWoundedNPC*>(CreateEntityByName("test_wounded_npc"));
+		npc->KeyValue("targetname", name);
+		if (squad)
+			npc->KeyValue("squadname", squad);
+		for (const char* output : {"OnDamaged", "OnHalfHealth", "OnDamagedByPlayer", "OnDamagedByPlayerSquad"})
+			npc->KeyValue(output, (std::string("tally,Note,") + output + ",0,-1").c_str());
+		npc->SetAbsOrigin(origin);
+		qv::LogCapture lateModelPrecache;
+		DispatchSpawn(npc);
+		return npc;
+	}
+	// A shot by attacker that lands on the NPC's given hit group.
+	static void Shoot(CBaseEntity* attacker, CAI_BaseNPC* npc, int hitGroup, float damage, TraceResult* trace)
+	{
+		trace->hitgroup = hitGroup;
+		trace->endpos = npc->WorldSpaceCenter();
+		trace->m_pEnt = npc;
+		ClearMultiDamage();
+		npc->DispatchTraceAttack(CTakeDamageInfo(attacker, attacker, damage, DMG_BULLET), Vector(1, 0, 0), trace);
+		ApplyMultiDamage();
+	}
+	CDamageTally* tally = nullptr;
+	bool connected = false;
+};
+
+class ConVarValue
+{
+public:
+	ConVarValue(const char* name, const char* value) : m_var(cvar->FindVar(name)), m_old(m_var->GetString())
+	{
+		m_var->SetValueString(value);
+	}
+	~ConVarValue() { m_var->SetValueString(m_old.c_str()); }
+
+private:
+	ConVar* m_var;
+	std::string m_old;
+};
+} // namespace
+
+TEST_F(NPCDamageTest, HitGroupsScaleTheShotAndGearReadsGenericForTheCaller)
+{
+	ConVarValue legs("sk_npc_leg", "0.5");
+	ConVarValue show("showhitlocation", "1");
+	struct Case
+	{
+		int hitGroup;
+		int healthLost;
+		const char* text;
+	};
+	const Case cases[] = {
+		{0, 10, "Hit Location: Generic\n"},  {1, 20, "Hit Location: Head\n"},
+		{2, 10, "Hit Location: Chest\n"},    {3, 10, "Hit Location: Stomach\n"},
+		{4, 10, "Hit Location: Left Arm\n"}, {5, 10, "Hit Location: Right Arm\n"},
+		{6, 5, "Hit Location: Left Leg\n"},  {7, 5, "Hit Location: Right Leg\n"},
+		{10, 0, "Hit Location: Gear\n"},     {8, 10, "Hit Location: UNKNOWN\n"},
+	};
+	CWoundedNPC* npc = Spawn("target", Vector(0, 0, 0));
+	npc->SetHealth(10000);
+	for (const Case& c : cases)
+	{
+		qv::LogCapture log;
+		const int before = npc->GetHealth();
+		TraceResult trace;
+		Shoot(tally, npc, c.hitGroup, 10.0f, &trace);
+		EXPECT_EQ(before - npc->GetHealth(), c.healthLost) << "hit group " << c.hitGroup;
+		EXPECT_TRUE(log.Contains(c.text)) << log.Text();
+		EXPECT_EQ(trace.hitgroup, c.hitGroup == 10 ? 0 : c.hitGroup) << "the caller reads gear as generic";
+		EXPECT_EQ(npc->m_LastHitGroup, c.hitGroup) << "the NPC remembers its gear";
+	}
+	qv::LogCapture quiet;
+	ConVarValue hide("showhitlocation", "0");
+	TraceResult trace;
+	Shoot(tally, npc, 1, 10.0f, &trace);
+	EXPECT_FALSE(quiet.Contains("Hit Location")) << "printed only while showhitlocation is set";
+}
+
+TEST_F(NPCDamageTest, PainOutputsAndDamageConditionsFollowTheHits)
+{
+	CWoundedNPC* npc = Spawn("target", Vector(0, 0, 0));
+	CWoundedNPC* shooter = Spawn("shooter", Vector(300, 0, 0));
+	RunTicks(2);
+	ASSERT_EQ(npc->GetMaxHealth(), 100);
+	tally->m_log.clear();
+
+	npc->TakeDamage(CTakeDamageInfo(shooter, shooter, 10.0f, DMG_BULLET));
+	npc->TakeDamage(CTakeDamageInfo(shooter, shooter, 10.0f, DMG_BULLET));
+	EXPECT_TRUE(npc->HasCondition(COND_LIGHT_DAMAGE));
+	EXPECT_FALSE(npc->HasCondition(COND_HEAVY_DAMAGE));
+	EXPECT_FALSE(npc->HasCondition(COND_REPEATED_DAMAGE)) << "20 is not above 0.3 of 100";
+	EXPECT_EQ(npc->m_painSounds, 2);
+	RunTicks(1);
+	EXPECT_EQ(tally->m_log, "OnDamaged;") << "two hits in one instant fire once";
+
+	tally->m_log.clear();
+	npc->TakeDamage(CTakeDamageInfo(shooter, shooter, 31.0f, DMG_BULLET)); // health 49
+	EXPECT_TRUE(npc->HasCondition(COND_HEAVY_DAMAGE));
+	EXPECT_TRUE(npc->HasCondition(COND_REPEATED_DAMAGE)) << "51 within a second";
+	RunTicks(1);
+	npc->TakeDamage(CTakeDamageInfo(shooter, shooter, 1.0f, DMG_BULLET));
+	RunTicks(1);
+	EXPECT_EQ(tally->m_log, "OnDamaged;OnHalfHealth;OnDamaged;OnHalfHealth;") << "each hit at or below half";
+
+	// After a quiet second the sum starts again.
+	for (int i = 0; i < 80; ++i)
+		RunTicks(1);
+	npc->ClearCondition(COND_REPEATED_DAMAGE);
+	npc->TakeDamage(CTakeDamageInfo(shooter, shooter, 20.0f, DMG_BULLET));
+	EXPECT_FLOAT_EQ(npc->GetSumDamage(), 20.0f);
+	EXPECT_FALSE(npc->HasCondition(COND_REPEATED_DAMAGE));
+}
+
+TEST_F(NPCDamageTest, SquadMatesHitMakeNoPainAndNearbyFriendsHearOfTheAttacker)
+{
+	CWoundedNPC* victim = Spawn("victim", Vector(0, 0, 0), "alpha");
+	CWoundedNPC* mate = Spawn("mate", Vector(590, 0, 0), "alpha");
+	CWoundedNPC* farMate = Spawn("far", Vector(0, 610, 0), "alpha");
+	CWoundedNPC* highMate = Spawn("high", Vector(0, -100, 125), "alpha");
+	CWoundedNPC* stranger = Spawn("stranger", Vector(-100, 0, 0));
+	RunTicks(2);
+	highMate->SetAbsOrigin(Vector(0, -100, 125)); // lifted off the floor it dropped to
+
+	victim->TakeDamage(CTakeDamageInfo(mate, mate, 1.0f, DMG_BULLET));
+	EXPECT_EQ(victim->m_painSounds, 0) << "a squad mate's hit";
+	RunTicks(1);
+	victim->TakeDamage(CTakeDamageInfo(stranger, stranger, 1.0f, DMG_BULLET));
+	EXPECT_EQ(victim->m_painSounds, 1);
+
+	EXPECT_EQ(mate->m_friendNotices, 2) << "within 600 across and 120 up";
+	EXPECT_EQ(farMate->m_friendNotices, 0);
+	EXPECT_EQ(highMate->m_friendNotices, 0);
+	EXPECT_EQ(stranger->m_friendNotices, 0) << "neither squad mate nor liked";
+
+	// A non-NPC attacker tells no one.
+	victim->TakeDamage(CTakeDamageInfo(tally, tally, 1.0f, DMG_BULLET));
+	EXPECT_EQ(mate->m_friendNotices, 2);
+}
+
+TEST_F(NPCDamageTest, FireFromALikedPlayerIsRefusedWithoutADecalButBothPlayerOutputsFire)
+{
+	CWoundedNPC* npc = Spawn("ally", Vector(0, 0, 0));
+	ASSERT_TRUE(TestHost().Clients().Connect(1, "Shooter"));
+	connected = true;
+	CBasePlayer* player = ToBasePlayer(CBaseEntity::FromEdictIndex(1));
+	player->SetAbsOrigin(Vector(200, 0, 0));
+	player->AddEntityRelationship(npc, D_LI, 0);
+	RunTicks(1);
+	tally->m_log.clear();
+
+	npc->TakeDamage(CTakeDamageInfo(player, player, 30.0f, DMG_BULLET));
+	EXPECT_EQ(npc->GetHealth(), 70) << "without the capability friendly fire hurts";
+	RunTicks(1);
+	EXPECT_EQ(tally->m_log, "OnDamaged;OnDamagedByPlayer;OnDamagedByPlayerSquad;");
+
+	tally->m_log.clear();
+	npc->CapabilitiesAdd(bits_CAP_FRIENDLY_DMG_IMMUNE);
+	EXPECT_EQ(npc->TakeDamage(CTakeDamageInfo(player, player, 30.0f, DMG_BULLET)), 0);
+	EXPECT_EQ(npc->GetHealth(), 70);
+	EXPECT_TRUE(npc->HasNoDamageDecal());
+	TraceResult trace;
+	npc->DecalTrace(&trace, "Impact.Concrete");
+	EXPECT_FALSE(npc->HasNoDamageDecal()) << "the skipped decal spends the flag";
+	RunTicks(1);
+	EXPECT_EQ(tally->m_log, "OnDamagedByPlayer;OnDamagedByPlayerSquad;");
+
+	player->AddEntityRelationship(npc, D_HT, 0);
+	npc->TakeDamage(CTakeDamageInfo(player, player, 30.0f, DMG_BULLET));
+	EXPECT_EQ(npc->GetHealth(), 40) << "a player who hates it is not refused";
+}
+
+TEST_F(NPCDamageTest, FlinchesTakeTheHitLimbsAnimationOrFallBackToBigOrSmall)
+{
+	// The sample model has head, big and small flinches and a big gesture flinch only.
+	struct Case
+	{
+		int hitGroup;
+		bool heavy, gesture;
+		int expected;
+	};
+	const Case cases[] = {
+		{1, false, false, ACT_FLINCH_HEAD},         {2, true, false, ACT_BIG_FLINCH},
+		{2, false, false, ACT_SMALL_FLINCH},        {6, true, false, ACT_BIG_FLINCH},
+		{6, false, false, ACT_SMALL_FLINCH},        {0, true, false, ACT_BIG_FLINCH},
+		{1, true, true, ACT_GESTURE_BIG_FLINCH},    {3, false, true, ACT_GESTURE_SMALL_FLINCH},
+	};
+	CWoundedNPC* npc = Spawn("flincher", Vector(0, 0, 0));
+	for (const Case& c : cases)
+	{
+		npc->m_LastHitGroup = c.hitGroup;
+		EXPECT_EQ(npc->GetFlinchActivity(c.heavy, c.gesture), c.expected)
+			<< "group " << c.hitGroup << " heavy " << c.heavy << " gesture " << c.gesture;
+	}
+	EXPECT_TRUE(npc->IsLightDamage(CTakeDamageInfo(tally, tally, 20.0f, DMG_BULLET)));
+	EXPECT_FALSE(npc->IsHeavyDamage(CTakeDamageInfo(tally, tally, 20.0f, DMG_BULLET))) << "20 is not heavy";
+}
+
+TEST_F(NPCDamageTest, TheDyingAndTheDeadLoseHealthOnlyToTheDamageThatWearsBodiesDown)
+{
+	constexpr int DMG_CORPSE = 0x1000000;
+	CWoundedNPC* npc = Spawn("corpse", Vector(0, 0, 0));
+	RunTicks(1);
+	npc->TakeDamage(CTakeDamageInfo(tally, tally, 150.0f, DMG_BULLET));
+	ASSERT_EQ(npc->GetLifeState(), LIFE_DYING);
+	const int dying = npc->GetHealth();
+	npc->TakeDamage(CTakeDamageInfo(tally, tally, 40.0f, DMG_BULLET));
+	EXPECT_EQ(npc->GetHealth(), dying);
+	npc->TakeDamage(CTakeDamageInfo(tally, tally, 40.0f, DMG_CORPSE));
+	EXPECT_EQ(npc->GetHealth(), dying - 40);
+
+	npc->SetLifeState(LIFE_DEAD);
+	npc->TakeDamage(CTakeDamageInfo(tally, tally, 40.0f, DMG_BULLET));
+	EXPECT_EQ(npc->GetHealth(), dying - 40) << "a bullet leaves a corpse as it is";
+	npc->TakeDamage(CTakeDamageInfo(tally, tally, 55.0f, DMG_CLUB));
+	EXPECT_EQ(npc->GetHealth(), dying - 45) << "a tenth of a club";
+	EXPECT_FALSE(npc->IsMarkedForDeletion());
+	npc->TakeDamage(CTakeDamageInfo(tally, tally, 600.0f, DMG_CORPSE));
+	EXPECT_TRUE(npc->IsMarkedForDeletion()) << "below -500 the body goes";
+}
