@@ -11,6 +11,8 @@
 #include "platform/engine/globalvars.h"
 #include "server/ai/activities.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/ai/ai_memory.h"
+#include "server/effects/soundent.h"
 #include "server/entity/entitytypes.h"
 #include "server/entity/variant.h"
 #include "server/entry/engine_interfaces.h"
@@ -309,7 +311,8 @@ int CAI_BaseNPC::OnTakeDamage_Alive(const CTakeDamageInfo& info)
 		m_flLastDamageTime = Now();
 		if (attacker->IsPlayer())
 			m_flLastPlayerDamageTime = Now();
-		// The enemy memory's note of who hurt the NPC, and the combat sound below, arrive with the senses.
+		if (CAI_Enemies* enemies = GetEnemies())
+			enemies->OnTookDamageFrom(attacker);
 		if (m_flSumDamage > m_iMaxHealth * kRepeatedDamageFraction)
 			SetCondition(COND_REPEATED_DAMAGE);
 		NotifyFriendsOfDamage(attacker);
@@ -317,6 +320,7 @@ int CAI_BaseNPC::OnTakeDamage_Alive(const CTakeDamageInfo& info)
 	else
 		m_flLastDamageTime = Now();
 
+	CSoundEnt::InsertSound(SOUND_COMBAT, GetAbsOrigin(), 1024, 0.5f, this);
 	return 1;
 }
 
