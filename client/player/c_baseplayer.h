@@ -156,6 +156,17 @@ public:
 	static void MsgFunc_QVRemoveItemData(class CBitBufferReader& message);
 	static void MsgFunc_QVReplaceItemData(class CBitBufferReader& message);
 
+	// --- weapon selection ---
+	// Switches to an owned weapon of that name and subtype unless it is already active or the
+	// active one will not holster.
+	virtual void SelectItem(const char* name, int subType = 0);
+	virtual void SelectLastItem();
+	bool Weapon_Switch(C_BaseCombatWeapon* weapon, int viewModelIndex = 0) override;
+	virtual bool Weapon_ShouldSetLast(C_BaseCombatWeapon*, C_BaseCombatWeapon*) { return true; }
+	virtual bool Weapon_ShouldSelectItem(C_BaseCombatWeapon* weapon) { return weapon != GetActiveWeapon(); }
+	void SetLastWeapon(C_BaseCombatWeapon* weapon);
+	C_BaseCombatWeapon* GetLastWeapon() const;
+
 	// --- the view, footsteps and the punch ---
 	// The local player's flashlight (effect bit 0x4) and the particles seen under water.
 	bool Simulate() override;

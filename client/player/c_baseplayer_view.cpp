@@ -13,6 +13,7 @@
 #include "client/entry/cdll_engine.h"
 #include "platform/engine/cdll_int.h"
 #include "client/player/c_baseplayer.h"
+#include "client/player/c_basecombatweapon.h"
 #include "client/player/prediction.h"
 
 namespace
@@ -292,4 +293,50 @@ void C_BasePlayer::UpdateUnderWaterParticles(float frameTime)
 		m_pUnderWaterEmitter->AddParticle(position,
 										  random(0, 1) < 0.5f ? "effects/fleck_cement1" : "effects/fleck_cement2");
 	}
+}
+
+void C_BasePlayer::SelectItem(const char* name, int subType)
+{
+	if (!name || !name[0])
+		return;
+	C_BaseCombatWeapon* weapon = Weapon_OwnsThisType(name, subType);
+	if (!weapon || !Weapon_ShouldSelectItem(weapon))
+		return;
+	C_BaseCombatWeapon* active = GetActiveWeapon();
+	if (active && !active->CanHolster())
+		return;
+	if (active)
+		m_fOnTarget = 0;
+	Weapon_Switch(weapon);
+}
+
+void C_BasePlayer::SelectLastItem()
+{
+	C_BaseCombatWeapon* last = GetLastWeapon();
+	C_BaseCombatWeapon* active = GetActiveWeapon();
+	if (!last || (active && !active->CanHolster()))
+		return;
+	SelectItem(last->GetWeaponClassName(), last->GetSubType());
+}
+
+bool C_BasePlayer::Weapon_Switch(C_BaseCombatWeapon* weapon, int viewModelIndex)
+{
+	C_BaseCombatWeapon* previous = GetActiveWeapon();
+	if (!C_BaseCombatCharacter::Weapon_Switch(weapon, viewModelIndex))
+		return false;
+	if (previous && previous != weapon && Weapon_ShouldSetLast(previous, weapon))
+		SetLastWeapon(previous);
+	// View models are not placed yet: nothing to show for the index.
+	m_fOnTarget = 0;
+	return true;
+}
+
+void C_BasePlayer::SetLastWeapon(C_BaseCombatWeapon* weapon)
+{
+	m_hLastWeapon = weapon ? weapon->GetRefEHandle() : CBaseHandle();
+}
+
+C_BaseCombatWeapon* C_BasePlayer::GetLastWeapon() const
+{
+	return static_cast<C_BaseCombatWeapon*>(ClientEntityFromHandle(m_hLastWeapon));
 }

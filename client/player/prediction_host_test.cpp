@@ -17,7 +17,9 @@
 #include "client/player/prediction.h"
 #include "platform/engine/cdll_int.h"
 #include "platform/engine/ivphysics.h"
+#include "client/player/c_basecombatweapon.h"
 #include "platform/host/cvar/host_cvar.h"
+#include "platform/host/world/host_trace.h"
 #include "platform/host/host_client_services.h"
 #include "platform/host/host_clients.h"
 #include "platform/host/host_console.h"
@@ -396,5 +398,82 @@ TEST(PlayerViewAndSounds, FrozenViewFlashlightAndUnderwaterParticles)
 	EXPECT_EQ(player->GetUnderWaterEmitter()->Name(), "splish");
 	EXPECT_EQ(player->GetUnderWaterEmitter()->Particles(), 32);
 	EXPECT_LE(player->GetUnderWaterEmitter()->LastParticle().z, 300.0f - 8.0f) << "kept below the pool's surface";
+	delete player;
+}
+
+namespace
+{
+class CHolsterable : public C_BaseCombatWeapon
+{
+public:
+	explicit CHolsterable(const char* name) { InitializeAsClientEntity(nullptr), m_szClassName = name; }
+	bool CanHolster() override { return m_bCanHolster; }
+	bool m_bCanHolster = true;
+};
+} // namespace
+
+TEST(PlayerViewAndSounds, SelectingAWeaponSwitchesOnlyToAnotherOwnedOne)
+{
+	PredictionLevel level(0);
+	ASSERT_TRUE(level.Started());
+	C_BasePlayer* player = new C_BasePlayer;
+	auto* pistol = new CHolsterable("weapon_pistol");
+	auto* crowbar = new CHolsterable("weapon_crowbar");
+	player->m_hMyWeapons[0] = pistol->GetRefEHandle();
+	player->m_hMyWeapons[1] = crowbar->GetRefEHandle();
+	player->m_hActiveWeapon = pistol->GetRefEHandle();
+
+	struct Case
+	{
+		const char* name;
+		bool canHolster;
+		C_BaseCombatWeapon* active;
+	} cases[] = {
+		{"weapon_pistol", true, pistol},	   // already active
+		{"weapon_smg1", true, pistol},		   // not owned
+		{"", true, pistol},					   // no name
+		{"weapon_crowbar", false, pistol},	   // the pistol will not holster
+		{"weapon_crowbar", true, crowbar},	   // switched, the pistol is the last weapon
+	};
+	for (const Case& c : cases)
+	{
+		pistol->m_bCanHolster = c.canHolster;
+		player->SelectItem(c.name);
+		EXPECT_EQ(player->GetActiveWeapon(), c.active) << c.name;
+	}
+	EXPECT_EQ(player->GetLastWeapon(), pistol);
+	player->SelectLastItem();
+	EXPECT_EQ(player->GetActiveWeapon(), pistol);
+	EXPECT_EQ(player->GetLastWeapon(), crowbar);
+	delete player;
+	pistol->Release();
+	crowbar->Release();
+}
+
+TEST(PlayerViewAndSounds, TheIdealPitchFollowsAStaircaseAhead)
+{
+	PredictionLevel level(0);
+	ASSERT_TRUE(level.Started());
+	C_BasePlayer* player = new C_BasePlayer;
+	player->m_fFlags = 0x1;
+	// Stairs of 12-unit treads ahead of x = 1000, each one 8 units higher (or lower).
+	struct Case
+	{
+		float rise;
+		float pitch;
+	} cases[] = {{8.0f, -8.0f * 0.8f}, {-8.0f, 8.0f * 0.8f}, {0.0f, 0.0f}};
+	for (const Case& c : cases)
+	{
+		CHostEngineTrace& trace = g_host->EngineTrace();
+		trace.ClearWorld();
+		trace.AddWorldBox(Vector(-4096, -4096, -16), Vector(4096, 4096, 0), 1);
+		for (int i = 0; i < 12; ++i)
+		{
+			const float x = 1000.0f + 12.0f * static_cast<float>(i);
+			trace.AddWorldBox(Vector(x, -64, -16), Vector(x + 12, 64, 200.0f + c.rise * static_cast<float>(i)), 1);
+		}
+		prediction->CalcIdealPitch(player, Vector(970, 0, 200), QAngle(0, 0, 0), Vector(0, 0, 64));
+		EXPECT_FLOAT_EQ(prediction->GetIdealPitch(), c.pitch) << c.rise;
+	}
 	delete player;
 }
