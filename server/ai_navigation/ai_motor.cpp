@@ -497,7 +497,6 @@ int CAI_Motor::MoveClimbExecute(const Vector& climbEnd, const Vector& climbDir, 
 		return MOVE_STATUS_CHANGE_TYPE;
 	}
 	m_flMoveInterval = 0.0f;
-	UTIL_SetOrigin(npc, npc->GetAbsOrigin() + climbDir * (speed * 0.0f), false);
 	SetIdealYawAndUpdate(yaw, -1.0f);
 	return MOVE_STATUS_OK;
 }
