@@ -80,6 +80,9 @@ bool CheatsAllowed() { return sv_cheats && sv_cheats->GetInt() != 0; }
 
 constexpr int kEffectDimLight = 0x4;
 constexpr int kDamageFall = 0x20;
+// The kinds of damage the HUD shows, and those that go on hurting over time.
+constexpr int kDamageShownOnHud = 0x374108;
+constexpr int kDamageTimeBased = 0x3F8000;
 constexpr int kHideHudBit = 0x80;
 constexpr int kFullyUnderWater = 3;
 constexpr float kMaxSuitPower = 100.0f;
@@ -466,6 +469,30 @@ int CKR2_Player::OnTakeDamage(const CTakeDamageInfo& info)
 	if (info.GetDamage() > 0.0f)
 		m_flLastDamageTime = Now();
 	return BaseClass::OnTakeDamage(info);
+}
+
+void CKR2_Player::UpdateClientData()
+{
+	if (m_DmgTake != 0.0f || m_DmgSave != 0.0f || m_bitsHUDDamage != m_bitsDamageType)
+	{
+		const int taken = std::clamp(static_cast<int>(m_DmgTake), 0, 255);
+		const int saved = std::clamp(static_cast<int>(m_DmgSave), 0, 255);
+		CSingleUserRecipientFilter user(this);
+		user.MakeReliable();
+		UserMessageBegin(user, "Damage");
+		WRITE_BYTE(saved);
+		WRITE_BYTE(taken);
+		WriteLong(m_bitsDamageType & kDamageShownOnHud);
+		WriteFloat(m_DmgOrigin.x);
+		WriteFloat(m_DmgOrigin.y);
+		WriteFloat(m_DmgOrigin.z);
+		MessageEnd();
+		m_DmgTake = 0.0f;
+		m_DmgSave = 0.0f;
+		m_bitsHUDDamage = m_bitsDamageType;
+		m_bitsDamageType &= kDamageTimeBased;
+	}
+	BaseClass::UpdateClientData();
 }
 
 void CKR2_Player::InputIgnoreFallDamage(inputdata_t& data)

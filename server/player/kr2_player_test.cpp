@@ -11,6 +11,7 @@
 #include "platform/engine/icvar.h"
 #include "server/animation/basecombatweapon.h"
 #include "shared/ammodef.h"
+#include "platform/host/host_clients.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "server/entity/entity_test_util.h"
@@ -256,5 +257,34 @@ TEST_F(KR2PlayerTest, OneFallIsForgivenAndNothingHurtsTheInvulnerable)
 	EXPECT_EQ(player->GetHealth(), before);
 	EXPECT_FLOAT_EQ(player->GetLastDamageTime(), lastDamage) << "no damage time recorded";
 	GlobalEntity_SetState(index, GLOBAL_OFF);
+}
+} // namespace
+
+namespace
+{
+TEST_F(KR2PlayerTest, TheDamageMessageClampsItsAmountsAndKeepsOnlyLastingKinds)
+{
+	Clients().Messages().clear();
+	player->m_DmgTake = 300.0f;
+	player->m_DmgSave = 12.0f;
+	player->m_bitsDamageType = 0x8 | 0x8000; // burn, and a kind that lasts
+	player->UpdateClientData();
+	const HostUserMessage* sent = nullptr;
+	for (const HostUserMessage& message : Clients().Messages())
+		if (message.name == "Damage")
+			sent = &message;
+	ASSERT_NE(sent, nullptr);
+	EXPECT_TRUE(sent->reliable);
+	ASSERT_GE(sent->bytes.size(), 2u);
+	EXPECT_EQ(sent->bytes[0], 12) << "saved";
+	EXPECT_EQ(sent->bytes[1], 255) << "taken, clamped";
+	EXPECT_EQ(player->m_DmgTake, 0.0f);
+	EXPECT_EQ(player->m_bitsDamageType, 0x8000);
+
+	Clients().Messages().clear();
+	player->m_bitsHUDDamage = player->m_bitsDamageType;
+	player->UpdateClientData();
+	for (const HostUserMessage& message : Clients().Messages())
+		EXPECT_NE(message.name, "Damage") << "nothing new to show";
 }
 } // namespace
