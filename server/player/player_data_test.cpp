@@ -279,7 +279,8 @@ TEST_F(PlayerDataTest, SpawnAnnouncesThePlayerAndResetsItsHud)
 	std::vector<std::string> names;
 	for (const HostUserMessage& m : Clients().Messages())
 		names.push_back(m.name);
-	EXPECT_EQ(names, (std::vector<std::string>{"ResetHUD", "Battery", "Train"}));
+	// The base game's player first clears the HUD's damage display (its kinds were unknown, -1, at spawn).
+	EXPECT_EQ(names, (std::vector<std::string>{"Damage", "ResetHUD", "Battery", "Train"}));
 	EXPECT_FALSE(player->m_fInitHUD);
 	EXPECT_TRUE(player->m_fGameHUDInitialized);
 
