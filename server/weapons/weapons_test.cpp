@@ -362,6 +362,36 @@ TEST_F(WeaponsTest, HiddenViewModelsReachNobodyAndSpectatorsInEye)
 	EXPECT_EQ(viewModel->ShouldTransmit(&toOwner), FL_EDICT_DONTSEND);
 }
 
+TEST_F(WeaponsTest, ViewLagSwaysBehindATurnAndRestartsAfterAJump)
+{
+	CBaseViewModel* viewModel = player->GetViewModel(0);
+	ASSERT_NE(viewModel, nullptr);
+	const float frameTime = gpGlobals->frametime;
+	gpGlobals->frametime = 0.015f;
+	const QAngle level(0, 0, 0);
+	Vector origin(0, 0, 0);
+	QAngle angles(0, 0, 0);
+	viewModel->m_vecLastFacing = Vector(1, 0, 0);
+	viewModel->ApplyViewLag(origin, angles, level);
+	EXPECT_NEAR(origin.Length(), 0.0f, 0.001f) << "facing where it faced: no sway";
+
+	// A small turn: the model trails behind by five times the change of facing.
+	angles = QAngle(0, 10, 0);
+	origin = Vector(0, 0, 0);
+	viewModel->ApplyViewLag(origin, angles, level);
+	EXPECT_LT(origin.y, 0.0f);
+	EXPECT_GT(viewModel->m_vecLastFacing.y, 0.0f);
+	EXPECT_LT(viewModel->m_vecLastFacing.y, 0.1f) << "the facing catches up slowly";
+
+	// Turned right round in one frame: the sway restarts from the new facing.
+	viewModel->m_vecLastFacing = Vector(1, 0, 0);
+	angles = QAngle(0, 180, 0);
+	origin = Vector(0, 0, 0);
+	viewModel->ApplyViewLag(origin, angles, level);
+	EXPECT_NEAR(viewModel->m_vecLastFacing.x, -1.0f, 0.001f);
+	gpGlobals->frametime = frameTime;
+}
+
 TEST_F(WeaponsTest, WeaponsInBoxSkipsOwnedOnesAndStopsAtCapacity)
 {
 	std::vector<CTestGun*> lying;
