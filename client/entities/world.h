@@ -4,9 +4,13 @@
 // ropes to draw, no soundscapes to play and no in-world panels to lay out.
 #include "client/entry/c_baseentity.h"
 #include "client/entry/igamesystem.h"
+#include "client/entry/precacheregistration.h"
 
 class C_World final : public C_BaseEntity
 {
+public:
+	// What static definitions registered for precaching.
+	void Precache() override { RunPrecacheRegistrations(); }
 };
 
 // Made at the end of start-up, gone first at shutdown.

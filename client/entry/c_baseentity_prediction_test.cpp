@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "brodel1/convar/convar.h"
 #include "client/entry/c_baseentity.h"
+#include "client/entry/precacheregistration.h"
 #include "client/entry/predictablelist.h"
 #include "client/entry/predictioncopy.h"
 #include "client/view/cliententitylist.h"
@@ -142,4 +145,26 @@ TEST_F(EntityPrediction, ThePredictableListIsOrderedWithClientCreatedLast)
 	ASSERT_EQ(predictables()->CountPredictables(), 3) << "a released entity leaves the list";
 	EXPECT_EQ(predictables()->GetPredictable(1), nine);
 	predictables()->RemoveFromPredictablesList(own->GetRefEHandle());
+}
+
+namespace
+{
+std::vector<std::string> g_precacheOrder;
+void Record(void* data) { g_precacheOrder.push_back(static_cast<const char*>(data)); }
+} // namespace
+
+TEST(PrecacheRegistrations, RunNewestFirstAndPrecacheClassesByName)
+{
+	static char first[] = "first", second[] = "second";
+	static PrecacheRegistration a(Record, first);
+	static PrecacheRegistration b(Record, second);
+	g_precacheOrder.clear();
+	RunPrecacheRegistrations();
+	ASSERT_GE(g_precacheOrder.size(), 2u);
+	EXPECT_EQ(g_precacheOrder[0], "second");
+	EXPECT_EQ(g_precacheOrder[1], "first");
+	qv::LogCapture log;
+	static char unknown[] = "no_such_class";
+	PrecacheEntityClassByName(unknown);
+	EXPECT_TRUE(log.Contains("NULL Ent in UTIL_PrecacheOther\n"));
 }

@@ -168,6 +168,11 @@ public:
 	C_BaseCombatWeapon* GetLastWeapon() const;
 
 	// --- the view, footsteps and the punch ---
+	// The view of the local player: its own eyes, or an observer's view by mode.
+	virtual void ComputeView(Vector& eyeOrigin, QAngle& eyeAngles, float& fov);
+	virtual void CalcObserverView(Vector& eyeOrigin, QAngle& eyeAngles, float& fov);
+	void CalcPlayerView(Vector& eyeOrigin, QAngle& eyeAngles, float& fov);
+	void CalcChaseCamView(Vector& eyeOrigin, QAngle& eyeAngles, float& fov);
 	// The local player's flashlight (effect bit 0x4) and the particles seen under water.
 	bool Simulate() override;
 	void UpdateFlashlight();

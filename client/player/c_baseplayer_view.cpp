@@ -13,6 +13,8 @@
 #include "client/entry/cdll_engine.h"
 #include "platform/engine/cdll_int.h"
 #include "client/player/c_baseplayer.h"
+#include "brodel1/math/collision.h"
+#include "client/entry/c_tracefilters.h"
 #include "client/player/c_basecombatweapon.h"
 #include "client/player/prediction.h"
 
@@ -339,4 +341,76 @@ void C_BasePlayer::SetLastWeapon(C_BaseCombatWeapon* weapon)
 C_BaseCombatWeapon* C_BasePlayer::GetLastWeapon() const
 {
 	return static_cast<C_BaseCombatWeapon*>(ClientEntityFromHandle(m_hLastWeapon));
+}
+
+void C_BasePlayer::ComputeView(Vector& eyeOrigin, QAngle& eyeAngles, float& fov)
+{
+	// Vehicles arrive with their own views; none carries the player yet.
+	if (GetObserverMode() != 0)
+		CalcObserverView(eyeOrigin, eyeAngles, fov);
+	else
+		CalcPlayerView(eyeOrigin, eyeAngles, fov);
+}
+
+void C_BasePlayer::CalcPlayerView(Vector& eyeOrigin, QAngle& eyeAngles, float& fov)
+{
+	eyeOrigin = GetAbsOrigin() + GetViewOffset();
+	eyeAngles = m_angEyeAngles;
+	if (!prediction || !prediction->InPrediction())
+		eyeOrigin.z = SmoothStairsEyeZ(eyeOrigin.z, gpGlobals ? gpGlobals->frametime : 0.0f);
+	const QAngle& punch = m_Local.m_vecPunchAngle;
+	eyeAngles.Init(eyeAngles.x + punch.x, eyeAngles.y + punch.y, eyeAngles.z + punch.z);
+	eyeOrigin += GetPredictionErrorSmoothingVector();
+	m_flObserverChaseDistance = 0.0f;
+	fov = GetFOV();
+}
+
+void C_BasePlayer::CalcObserverView(Vector& eyeOrigin, QAngle& eyeAngles, float& fov)
+{
+	switch (GetObserverMode())
+	{
+	case 4:
+		CalcChaseCamView(eyeOrigin, eyeAngles, fov);
+		break;
+	case 3:
+	case 1:
+	case 2:
+	case 5:
+	default:
+		// In-eye, death and roaming views come with the spectator's camera; until then the
+		// player's own eyes, eased like them.
+		CalcPlayerView(eyeOrigin, eyeAngles, fov);
+		break;
+	}
+}
+
+void C_BasePlayer::CalcChaseCamView(Vector& eyeOrigin, QAngle& eyeAngles, float& fov)
+{
+	C_BaseEntity* target = GetObserverTarget();
+	fov = GetFOV();
+	if (!target)
+	{
+		eyeOrigin = GetAbsOrigin() + GetViewOffset();
+		eyeAngles = m_angEyeAngles;
+		return;
+	}
+	constexpr float kDeadViewHeight = 14.0f;
+	Vector origin = target->GetRenderOrigin();
+	origin.z += target->m_lifeState == 0 ? target->GetViewOffset().z : kDeadViewHeight;
+	if (IsLocalPlayer() && engine)
+		engine->GetViewAngles(eyeAngles);
+	else
+		eyeAngles = m_angEyeAngles;
+	const float distance = GrowChaseDistance(gpGlobals ? gpGlobals->frametime : 0.0f);
+	Vector forward;
+	AnglesToVectors(eyeAngles, &forward, nullptr, nullptr);
+	eyeOrigin = origin - forward * distance;
+	// A wall between the target and the camera pulls it in.
+	TraceResult trace;
+	UTIL_TraceHull(origin, eyeOrigin, Vector(-6, -6, -6), Vector(6, 6, 6), 0x200400B, target, 0, &trace);
+	if (trace.fraction < 1.0f)
+	{
+		eyeOrigin = trace.endpos;
+		m_flObserverChaseDistance = (origin - eyeOrigin).Length();
+	}
 }

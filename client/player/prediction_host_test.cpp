@@ -477,3 +477,52 @@ TEST(PlayerViewAndSounds, TheIdealPitchFollowsAStaircaseAhead)
 	}
 	delete player;
 }
+
+TEST(PlayerViewAndSounds, TheChaseCameraKeeps16To96UnitsUnlessAWallIsCloser)
+{
+	PredictionLevel level(0);
+	ASSERT_TRUE(level.Started());
+	C_BasePlayer* player = new C_BasePlayer;
+	C_BaseEntity* target = new C_BaseEntity;
+	target->InitializeAsClientEntity(nullptr);
+	target->SetViewOffset(Vector(0, 0, 64));
+	player->m_iObserverMode = 4;
+	player->m_hObserverTarget = target->GetRefEHandle();
+	ClientGlobals saved = *gpGlobals;
+	gpGlobals->frametime = 0.5f;
+	struct Case
+	{
+		Vector at;
+		float yaw;
+		float frames;
+		float distance;
+	} cases[] = {
+		{Vector(0, -800, 0), 0.0f, 1, 24.0f},	 // the open lane: 0 + 24 grows from 16
+		{Vector(0, -800, 0), 0.0f, 5, 96.0f},	 // never farther than 96
+		{Vector(280, -600, 0), 180.0f, 5, 0.0f}, // looking away from the wall 20 units behind
+	};
+	for (const Case& c : cases)
+	{
+		target->SetAbsOrigin(c.at);
+		player->m_angEyeAngles.Init(0, c.yaw, 0);
+		player->m_flObserverChaseDistance = 0.0f;
+		Vector eye;
+		QAngle angles;
+		float fov = 0.0f;
+		for (int i = 0; i < c.frames; ++i)
+			player->ComputeView(eye, angles, fov);
+		if (c.distance > 0.0f)
+		{
+			EXPECT_FLOAT_EQ(player->GetChaseDistance(), c.distance) << c.at.x;
+			EXPECT_NEAR((eye - (c.at + Vector(0, 0, 64))).Length(), c.distance, 0.01f);
+		}
+		else
+		{
+			EXPECT_LT(player->GetChaseDistance(), 16.0f) << "the wall is closer";
+			EXPECT_LT(eye.x, 300.0f) << "the camera stays this side of the wall";
+		}
+	}
+	*gpGlobals = saved;
+	delete player;
+	target->Release();
+}
