@@ -263,6 +263,16 @@ public:
 	// Squads come with the senses: until then squad mates are NPCs that named the same squad.
 	bool IsInSquadWith(const CAI_BaseNPC* other) const;
 	bool IsInPlayerSquad() const;
+	// --- attack ranges and aim (ai_basenpc_combat.cpp) --------------------------------------------
+	virtual int RangeAttack1Conditions(float dot, float distance);
+	virtual int RangeAttack2Conditions(float dot, float distance);
+	virtual int MeleeAttack1Conditions(float dot, float distance);
+	virtual int MeleeAttack2Conditions(float dot, float distance);
+	virtual float GetSpreadBias(CBaseCombatWeapon* weapon, CBaseEntity* target);
+	virtual Vector GetAttackSpread(CBaseCombatWeapon* weapon, CBaseEntity* target);
+	virtual Vector GetShootEnemyDir(const Vector& shootOrigin, bool noisy = true);
+	virtual Vector GetActualShootPosition(const Vector& shootOrigin);
+	virtual Vector GetActualShootTrajectory(const Vector& shootOrigin);
 	float GetLastDamageTime() const { return m_flLastDamageTime; }
 	float GetSumDamage() const { return m_flSumDamage; }
 	bool HasNoDamageDecal() const { return m_fNoDamageDecal; }

@@ -37,6 +37,9 @@ const Vector& CShotSpread::ApplySpread(const Vector& spread, float bias)
 	float low = ai_shot_bias_min.GetFloat();
 	float high = ai_shot_bias_max.GetFloat();
 	float shotBias = low + bias * (high - low);
+	// Limits that are not numbers would keep every draw outside the disc: they count as no bias.
+	if (!std::isfinite(shotBias))
+		shotBias = 0.0f;
 	float flatness = fabsf(shotBias) * 0.5f;
 	float rest = 1.0f - flatness;
 	auto fold = [](float v) { return v >= 0.0f ? 1.0f - v : -1.0f - v; };
@@ -55,7 +58,10 @@ const Vector& CShotSpread::ApplySpread(const Vector& spread, float bias)
 			y = fold(y);
 		}
 	} while (x * x + y * y > 1.0f);
-	m_vecResult = m_vecShotDirection + m_vecRight * (x * spread.x) + m_vecUp * (y * spread.y);
+	// A spread that is not a number is no spread: the shot stays on its aim.
+	const float spreadX = std::isfinite(spread.x) ? spread.x : 0.0f;
+	const float spreadY = std::isfinite(spread.y) ? spread.y : 0.0f;
+	m_vecResult = m_vecShotDirection + m_vecRight * (x * spreadX) + m_vecUp * (y * spreadY);
 	return m_vecResult;
 }
 
