@@ -7,6 +7,11 @@
 
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
+#include "brodel1/studio/studio.h"
+#include "platform/engine/ivphysics.h"
+#include "server/physics/physics_hook.h"
+#include "server/player/gamerules.h"
+#include "shared/contents.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/icvar.h"
@@ -80,6 +85,7 @@ bool CheatsAllowed() { return sv_cheats && sv_cheats->GetInt() != 0; }
 
 constexpr int kEffectDimLight = 0x4;
 constexpr int kDamageFall = 0x20;
+constexpr int kSurfaceHitbox = 0x8000;
 // The kinds of damage the HUD shows, and those that go on hurting over time.
 constexpr int kDamageShownOnHud = 0x374108;
 constexpr int kDamageTimeBased = 0x3F8000;
@@ -493,6 +499,88 @@ void CKR2_Player::UpdateClientData()
 		m_bitsDamageType &= kDamageTimeBased;
 	}
 	BaseClass::UpdateClientData();
+}
+
+bool CKR2_Player::TestHitboxes(const Ray& ray, unsigned int contentsMask, TraceResult& trace)
+{
+	if (!g_pGameRules || g_pGameRules->IsMultiplayer())
+		return BaseClass::TestHitboxes(ray, contentsMask, trace);
+	const Vector center = WorldSpaceCenter();
+	const Vector& mins = CollisionProp()->OBBMins();
+	const Vector& maxs = CollisionProp()->OBBMaxs();
+	const float radius = 0.7f * maxs.x;
+	const float halfHeight = 0.5f * (maxs.z - mins.z);
+
+	trace = TraceResult();
+	trace.startpos = ray.m_vecStart;
+	trace.endpos = ray.m_vecStart + ray.m_vecDelta;
+	const Vector start = ray.m_vecStart - center;
+	const Vector& delta = ray.m_vecDelta;
+
+	// The part of the ray between the cylinder's caps.
+	float capNear = 0.0f, capFar = 1.0f;
+	if (std::fabs(delta.z) < 1e-8f)
+	{
+		if (std::fabs(start.z) > halfHeight)
+			return true;
+	}
+	else
+	{
+		const float low = (-halfHeight - start.z) / delta.z;
+		const float high = (halfHeight - start.z) / delta.z;
+		capNear = std::min(low, high);
+		capFar = std::max(low, high);
+		if ((capNear < 0.0f && capFar < 0.0f) || (capNear > 1.0f && capFar > 1.0f))
+			return true;
+	}
+	// The part of the ray within the radius.
+	float sideNear, sideFar;
+	const float a = delta.x * delta.x + delta.y * delta.y;
+	const float c = start.x * start.x + start.y * start.y - radius * radius;
+	if (a < 1e-12f)
+	{
+		// Straight up or down: inside the circle all the way, or never.
+		if (c > 0.0f)
+			return true;
+		sideNear = capNear;
+		sideFar = capFar;
+	}
+	else
+	{
+		const float b = 2.0f * (start.x * delta.x + start.y * delta.y);
+		const float discriminant = b * b - 4.0f * a * c;
+		if (discriminant <= 1e-6f)
+			return true;
+		const float root = std::sqrt(discriminant);
+		sideNear = (-b - root) / (2.0f * a);
+		sideFar = (-b + root) / (2.0f * a);
+		if (sideFar < 0.0f || sideNear > 1.0f)
+			return true;
+	}
+	// A ray that starts inside meets the cylinder where it starts.
+	const float hit = std::max(std::max(capNear, sideNear), 0.0f);
+	if (hit > std::min(capFar, sideFar))
+		return true;
+
+	trace.fraction = hit;
+	trace.endpos = ray.m_vecStart + delta * hit;
+	trace.contents = CONTENTS_SOLID;
+	Vector axisPoint = center;
+	axisPoint.z = std::clamp(trace.endpos.z, center.z - halfHeight, center.z + halfHeight);
+	trace.plane.normal = trace.endpos - axisPoint;
+	NormalizeVector(trace.plane.normal);
+
+	const studiohdr_t* header = GetStudioHeader();
+	const mstudiohitboxset_t* set = header ? StudioHeader_HitboxSet(header, m_nHitboxSet) : nullptr;
+	if (!set || StudioHitboxSet_Count(set) <= 0)
+		return false;
+	const mstudiobbox_t* box = StudioHitboxSet_Hitbox(set, trace.hitbox);
+	const mstudiobone_t* bone = StudioHeader_Bone(header, StudioHitbox_Bone(box));
+	trace.surface.name = "**studio**";
+	trace.surface.flags = kSurfaceHitbox;
+	trace.surface.surfaceProps =
+		static_cast<int16_t>(physprops ? physprops->GetSurfaceIndex(StudioBone_SurfaceProp(bone)) : 0);
+	return true;
 }
 
 void CKR2_Player::InputIgnoreFallDamage(inputdata_t& data)

@@ -72,6 +72,8 @@ public:
 	void CheatImpulseCommands(int impulse) override;
 	// One fall is forgiven after "IgnoreFallDamage"; nothing hurts while "tamber_invulnerable" is on.
 	int OnTakeDamage(const CTakeDamageInfo& info) override;
+	// In single player shots meet a cylinder around the player instead of its hitboxes.
+	bool TestHitboxes(const Ray& ray, unsigned int contentsMask, TraceResult& trace) override;
 	// Sends the "Damage" message when damage was taken or saved or its kinds changed.
 	void UpdateClientData() override;
 	void InputIgnoreFallDamage(inputdata_t& data);

@@ -23,7 +23,9 @@
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/gameinterface.h"
+#include "server/player/gamerules.h"
 #include "server/player/kr2_player.h"
+#include "brodel1/math/collision.h"
 #include "shared/usercmd.h"
 
 namespace
@@ -286,5 +288,42 @@ TEST_F(KR2PlayerTest, TheDamageMessageClampsItsAmountsAndKeepsOnlyLastingKinds)
 	player->UpdateClientData();
 	for (const HostUserMessage& message : Clients().Messages())
 		EXPECT_NE(message.name, "Damage") << "nothing new to show";
+}
+} // namespace
+
+namespace
+{
+TEST_F(KR2PlayerTest, ShotsMeetACylinderSevenTenthsOfTheBoxWide)
+{
+	ASSERT_FALSE(g_pGameRules->IsMultiplayer());
+	const Vector centre = player->WorldSpaceCenter();
+	const float radius = 0.7f * player->CollisionProp()->OBBMaxs().x;
+	const float top = player->CollisionProp()->OBBMaxs().z - player->CollisionProp()->OBBMins().z;
+	struct Row
+	{
+		Vector start, end;
+		bool hits;
+		float fraction;
+	} rows[] = {
+		{centre + Vector(-100, 0, 0), centre + Vector(100, 0, 0), true, (100.0f - radius) / 200.0f},
+		{centre + Vector(-100, radius + 1.0f, 0), centre + Vector(100, radius + 1.0f, 0), false, 1.0f},
+		{centre + Vector(-100, 0, top * 0.5f + 1.0f), centre + Vector(100, 0, top * 0.5f + 1.0f), false, 1.0f},
+		{centre + Vector(0, 0, 100), centre + Vector(0, 0, -100), true, (100.0f - top * 0.5f) / 200.0f},
+		{centre + Vector(-100, 0, 0), centre + Vector(-50, 0, 0), false, 1.0f},
+	};
+	for (const Row& row : rows)
+	{
+		Ray ray;
+		ray.Init(row.start, row.end);
+		TraceResult trace;
+		EXPECT_TRUE(player->TestHitboxes(ray, 0x46004003, trace));
+		EXPECT_EQ(trace.fraction < 1.0f, row.hits) << row.start.x << " " << row.start.y << " " << row.start.z;
+		EXPECT_NEAR(trace.fraction, row.fraction, 0.001f);
+		if (row.hits)
+		{
+			EXPECT_STREQ(trace.surface.name, "**studio**");
+			EXPECT_EQ(trace.contents, 1);
+		}
+	}
 }
 } // namespace
