@@ -9,6 +9,7 @@
 #include "client/entry/cdll_engine.h"
 #include "client/physics/physics.h"
 #include "client/player/c_baseplayer.h"
+#include "client/player/prediction.h"
 #include "client/view/cliententitylist.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/cdll_int.h"
@@ -105,16 +106,22 @@ void CMoveHelperClient::PrintOnConsoleLine(int line, const char* format, ...)
 		engine->Con_NPrintf(line, "%s", text);
 }
 
+namespace
+{
+// A command predicted again must not play its sounds again.
+bool RepeatedPrediction() { return prediction && prediction->InPrediction() && !prediction->IsFirstTimePredicted(); }
+} // namespace
+
 void CMoveHelperClient::StartSound(const Vector& origin, const char* soundName)
 {
-	if (soundName && soundName[0] && enginesound)
+	if (soundName && soundName[0] && enginesound && !RepeatedPrediction())
 		enginesound->EmitSound(-1, kChanAuto, soundName, 1.0f, Attenuation(kNormalSoundLevel), 0, 100);
 }
 
 void CMoveHelperClient::StartSound(const Vector& origin, int channel, const char* sample, float volume, int soundLevel,
 								   int flags, int pitch)
 {
-	if (sample && sample[0] && enginesound)
+	if (sample && sample[0] && enginesound && !RepeatedPrediction())
 		enginesound->EmitSound(-1, channel, sample, volume, Attenuation(soundLevel), 0, pitch);
 }
 
