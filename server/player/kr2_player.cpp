@@ -605,6 +605,37 @@ bool CKR2_Player::ApplyBattery(float multiplier)
 	return true;
 }
 
+int CKR2_Player::GiveAmmo(int count, int ammoIndex, bool suppressSound)
+{
+	if (ammoIndex < 0)
+		return 0;
+	bool hadAny = GetAmmoCount(ammoIndex) > 0;
+	for (int i = 0; i < WeaponCount() && !hadAny; ++i)
+	{
+		CBaseCombatWeapon* weapon = GetWeapon(i);
+		hadAny = weapon && ((weapon->UsesClipsForAmmo1() && weapon->GetPrimaryAmmoType() == ammoIndex &&
+							 weapon->m_iClip1 > 0) ||
+							(weapon->UsesClipsForAmmo2() && weapon->GetSecondaryAmmoType() == ammoIndex &&
+							 weapon->m_iClip2 > 0));
+	}
+	const int added = BaseClass::GiveAmmo(count, ammoIndex, suppressSound);
+	if (count > 0 && added == 0)
+	{
+		CSingleUserRecipientFilter user(this);
+		user.MakeReliable();
+		UserMessageBegin(user, "AmmoDenied");
+		WRITE_SHORT(ammoIndex);
+		MessageEnd();
+	}
+	if (!hadAny && g_pGameRules)
+	{
+		CBaseCombatWeapon* next = g_pGameRules->GetNextBestWeapon(this, GetActiveWeapon());
+		if (next && next->GetPrimaryAmmoType() == ammoIndex)
+			SwitchToNextBestWeapon(GetActiveWeapon());
+	}
+	return added;
+}
+
 bool CKR2_Player::Weapon_CanUse(CBaseCombatWeapon* weapon)
 {
 	// A stunstick is never carried: its charge tops up the suit when there is room.

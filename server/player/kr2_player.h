@@ -70,6 +70,10 @@ public:
 	bool Weapon_Switch(CBaseCombatWeapon* weapon, int viewModelIndex = 0) override;
 	int CalcWeaponProficiency(CBaseCombatWeapon* weapon) override;
 	void CheatImpulseCommands(int impulse) override;
+	// Ammunition that does not fit is refused with "AmmoDenied"; the first of a type may bring
+	// the next best weapon out.
+	using BaseClass::GiveAmmo;
+	int GiveAmmo(int count, int ammoIndex, bool suppressSound = false) override;
 	// One fall is forgiven after "IgnoreFallDamage"; nothing hurts while "tamber_invulnerable" is on.
 	int OnTakeDamage(const CTakeDamageInfo& info) override;
 	// In single player shots meet a cylinder around the player instead of its hitboxes.

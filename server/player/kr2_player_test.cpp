@@ -327,3 +327,24 @@ TEST_F(KR2PlayerTest, ShotsMeetACylinderSevenTenthsOfTheBoxWide)
 	}
 }
 } // namespace
+
+namespace
+{
+TEST_F(KR2PlayerTest, AmmunitionThatDoesNotFitIsDenied)
+{
+	const int smg = GetAmmoDef()->Index("SMG1");
+	player->SetAmmoCount(GetAmmoDef()->MaxCarry(smg), smg);
+	Clients().Messages().clear();
+	EXPECT_EQ(player->GiveAmmo(10, smg), 0);
+	int denied = 0;
+	for (const HostUserMessage& message : Clients().Messages())
+		denied += message.name == "AmmoDenied";
+	EXPECT_EQ(denied, 1);
+	player->SetAmmoCount(0, smg);
+	Clients().Messages().clear();
+	EXPECT_EQ(player->GiveAmmo(10, smg), 10);
+	for (const HostUserMessage& message : Clients().Messages())
+		EXPECT_NE(message.name, "AmmoDenied");
+	EXPECT_EQ(player->GiveAmmo(10, -1), 0);
+}
+} // namespace
