@@ -488,6 +488,13 @@ bool CQvHost::StartLevelFrom(const std::string& map, const HostSaveFile* save)
 		m_services->input.StartLevel();
 		m_services->engineClient.m_levelName = "maps/" + m_mapName + ".bsp";
 		m_client->LevelInitPreEntity(m_mapName.c_str());
+		// Without --input the host's own script drives client 1: the client makes no command the
+		// server runs, so there is nothing to predict (this follows the client's own choice).
+		if (m_prediction && !m_services->clients.IsLibraryDriven(1))
+		{
+			HostConsole().AddText("cl_predict 0\n");
+			HostConsole().Execute();
+		}
 		CHostStringTables& tables = m_services->stringTables;
 		for (int32_t i = 0; i < tables.GetNumTables(); ++i)
 			m_client->InstallStringTableCallback(tables.GetTable(i)->GetTableName());
