@@ -3,6 +3,7 @@
 // the entities of the spatial partition, filtered by the caller.
 #define INTERFACEVERSION_ENGINETRACE_SERVER "EngineTraceServer003"
 
+class CTraceListData;
 class IHandleEntity;
 struct Ray;
 struct TraceResult;
@@ -39,6 +40,14 @@ public:
 	// The ray against everything whose contents share a bit with the mask and
 	// that the filter (may be null: everything) lets it hit.
 	virtual void TraceRay(const Ray& ray, unsigned int contentsMask, ITraceFilter* filter, TraceResult* trace) = 0;
+	// Gathers the world leaves and the solid entities the swept box of the ray
+	// crosses into the list (its counts reset first).
+	virtual void SetupLeafAndEntityListRay(const Ray& ray, CTraceListData* traceData) = 0;
+	// The ray against the leaves and entities of a gathered list only: the same
+	// answer TraceRay gives when the ray stays inside the region gathered.
+	virtual void TraceRayAgainstLeafAndEntityList(const Ray& ray, CTraceListData* traceData,
+												  unsigned int contentsMask, ITraceFilter* filter,
+												  TraceResult* trace) = 0;
 	// Counters 0, 1 and 2: traces, contents queries, enumerations; clear resets it.
 	virtual int GetStatByIndex(int index, bool clear) = 0;
 

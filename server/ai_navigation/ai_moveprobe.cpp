@@ -134,7 +134,14 @@ void CAI_MoveProbe::TraceHull(const Vector& start, const Vector& end, const Vect
 							  unsigned int mask, TraceResult* trace) const
 {
 	CTraceFilterNav filter(GetOuter(), m_bIgnoreTransientEntities, GetOuter()->GetCollisionGroup());
-	UTIL_TraceHull(start, end, mins, maxs, mask, &filter, trace);
+	if (m_TraceListData.IsEmpty())
+	{
+		UTIL_TraceHull(start, end, mins, maxs, mask, &filter, trace);
+		return;
+	}
+	Ray ray;
+	ray.Init(start, end, mins, maxs);
+	enginetrace->TraceRayAgainstLeafAndEntityList(ray, &m_TraceListData, mask, &filter, trace);
 }
 
 bool CAI_MoveProbe::TestMoveByNavType(Navigation_t navType, const Vector& start, const Vector& end, unsigned int mask,
@@ -241,6 +248,28 @@ struct CAI_MoveProbe::StepResult
 	CBaseEntity* blocker = nullptr;
 };
 
+// The box every trace of the step stays inside: the hull grown by the landing distance, from a step height above
+// to a step height below (two with stand checks, which look further down). The step's own downward trace reaches
+// the big-step height, so that is the height used: a box left out of the list would be walked through.
+void CAI_MoveProbe::SetupTraceList(const StepRecord& step) const
+{
+	const float epsilon = g_AIMoveHeightEpsilon;
+	const float height = step.stepHeight * (step.stepHeightFactor > 1.0f ? step.stepHeightFactor : 1.0f);
+	Vector mins = WorldAlignMins();
+	Vector maxs = WorldAlignMaxs();
+	mins.x -= step.minLanding;
+	mins.y -= step.minLanding;
+	maxs.x += step.minLanding;
+	maxs.y += step.minLanding;
+	maxs.z += epsilon + height;
+	mins.z -= epsilon + height;
+	if (step.standCheckMode)
+		mins.z -= height;
+	Ray ray;
+	ray.Init(step.start, step.start + step.direction * step.length, mins, maxs);
+	enginetrace->SetupLeafAndEntityListRay(ray, &m_TraceListData);
+}
+
 bool CAI_MoveProbe::TestGroundMove(const Vector& start, const Vector& end, unsigned int mask,
 								   float pctToCheckStandPositions, unsigned int groundFlags,
 								   AIMoveTrace_t* trace) const
@@ -306,6 +335,8 @@ bool CAI_MoveProbe::TestGroundMove(const Vector& start, const Vector& end, unsig
 		if (standCheckMode && covered > checkedDist + 0.001f)
 			step.standCheckMode = 0;
 
+		if (ai_moveprobe_usetracelist.GetBool())
+			SetupTraceList(step);
 		bool stepClear = false;
 		for (int attempt = 0; attempt < kStepAttempts; ++attempt)
 		{
@@ -336,6 +367,7 @@ bool CAI_MoveProbe::TestGroundMove(const Vector& start, const Vector& end, unsig
 				blocker->m_flNavIgnoreUntilTime = FLT_MAX;
 		}
 		firstStep = false;
+		m_TraceListData.Reset();
 
 		if (!stepClear)
 		{

@@ -3,6 +3,7 @@
 // not, how far does it get and what stops it. Every answer comes from
 // collision traces; the probe never moves anything.
 #include "brodel1/math/vector.h"
+#include "platform/engine/tracelist.h"
 #include "server/ai/ai_component.h"
 #include "server/ai_navigation/ai_navtype.h"
 #include "server/entity/datadesc.h"
@@ -135,8 +136,12 @@ private:
 	struct StepRecord;
 	struct StepResult;
 	bool CheckStep(const StepRecord& step, StepResult* result) const;
+	void SetupTraceList(const StepRecord& step) const;
 	const Vector& WorldAlignMins() const;
 	const Vector& WorldAlignMaxs() const;
 
 	mutable bool m_bIgnoreTransientEntities = false;
+	// The world and entities along the current ground step, when "ai_moveprobe_usetracelist" gathers them;
+	// empty otherwise, and then hull traces look at the whole world.
+	mutable CTraceListData m_TraceListData;
 };

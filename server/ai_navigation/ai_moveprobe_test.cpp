@@ -4,7 +4,9 @@
 
 #include <cmath>
 
+#include "brodel1/convar/convar.h"
 #include "platform/engine/globalvars.h"
+#include "platform/engine/icvar.h"
 #include "platform/host/host_console.h"
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_trace.h"
@@ -206,4 +208,45 @@ TEST_F(MoveProbeTest, TheHeightEpsilonCommandTakesOnlyValuesBelowOne)
 		std::snprintf(expected, sizeof(expected), "Epsilon now %f\n", c.epsilon);
 		EXPECT_TRUE(log.Contains(expected)) << log.Text();
 	}
+}
+
+// Gathering the world and entities along each step once must change no answer of a ground test, whatever stops it:
+// a wall, a step, a ledge, another NPC.
+TEST_F(MoveProbeTest, TheTraceListChangesNoAnswer)
+{
+	CAI_BaseNPC* ahead = Spawn("ahead", walker->GetAbsOrigin() + Vector(0, -80, 0));
+	const Vector at = walker->GetAbsOrigin();
+	struct Case
+	{
+		const char* what;
+		Vector from, to;
+		unsigned flags;
+	};
+	const Case cases[] = {
+		{"open ground", at, at + Vector(-40, -40, 0), 0},
+		{"a wall", at, at + Vector(0, 40, 0), 0},
+		{"up a 16-unit step", Vector(40, 0, 0), Vector(160, 0, 16), 0},
+		{"a 40-unit ledge", Vector(200, 0, 0), Vector(350, 0, 40), 0},
+		{"another NPC", at, at + Vector(0, -160, 0), 0},
+		{"past another NPC", at, at + Vector(0, -160, 0), PROBE_IGNORE_TRANSIENTS},
+		{"along 2-D", at, at + Vector(200, 0, 30), PROBE_2D},
+	};
+	ConVar* useList = cvar->FindVar("ai_moveprobe_usetracelist");
+	ASSERT_NE(useList, nullptr);
+	for (const Case& c : cases)
+	{
+		AIMoveTrace_t plain, listed;
+		useList->SetValueString("0");
+		const bool plainOk = Ground(c.from, c.to, &plain, c.flags);
+		useList->SetValueString("1");
+		const bool listedOk = Ground(c.from, c.to, &listed, c.flags);
+		useList->SetValueString("0");
+		EXPECT_EQ(listedOk, plainOk) << c.what;
+		EXPECT_EQ(listed.status, plain.status) << c.what;
+		EXPECT_EQ(listed.pObstruction, plain.pObstruction) << c.what;
+		EXPECT_EQ(listed.vecEndPosition, plain.vecEndPosition) << c.what;
+		EXPECT_EQ(listed.flDistObstructed, plain.flDistObstructed) << c.what;
+		EXPECT_EQ(listed.flStepUpDistance, plain.flStepUpDistance) << c.what;
+	}
+	UTIL_Remove(ahead);
 }

@@ -1,5 +1,6 @@
 #include "platform/host/world/host_trace.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "platform/engine/iclientnetworkable.h"
 #include "platform/engine/icollideable.h"
 #include "platform/engine/iserverentity.h"
+#include "platform/engine/tracelist.h"
 #include "platform/host/world/host_partition.h"
 
 namespace
@@ -196,7 +198,8 @@ int CHostEngineTrace::GetPointContents(const Vector& position, IHandleEntity** e
 	return contents;
 }
 
-void CHostEngineTrace::TraceAgainstWorld(const Ray& ray, unsigned int contentsMask, TraceResult& trace)
+void CHostEngineTrace::TraceAgainstWorld(const Ray& ray, unsigned int contentsMask, TraceResult& trace,
+										 const int* boxes, int boxCount)
 {
 	TraceResult single;
 	IHandleEntity* world =
@@ -206,8 +209,14 @@ void CHostEngineTrace::TraceAgainstWorld(const Ray& ray, unsigned int contentsMa
 	const Vector margin = ray.m_vecExtents + Vector(1.0f, 1.0f, 1.0f);
 	Vector sweepMin, sweepMax;
 	float boundsFraction = -1.0f;
-	for (const WorldBox& box : m_world)
+	const int count = boxes ? boxCount : static_cast<int>(m_world.size());
+	for (int n = 0; n < count; ++n)
 	{
+		const int index = boxes ? boxes[n] : n;
+		// A list gathered before the world changed may name boxes no longer there.
+		if (index < 0 || index >= static_cast<int>(m_world.size()))
+			continue;
+		const WorldBox& box = m_world[static_cast<size_t>(index)];
 		if ((static_cast<unsigned int>(box.contents) & contentsMask) == 0)
 			continue;
 		if (boundsFraction != trace.fraction)
@@ -240,9 +249,19 @@ void CHostEngineTrace::TraceAgainstEntities(const Ray& ray, unsigned int content
 		return;
 	CHostCollectEnumerator candidates;
 	m_partition->EnumerateElementsAlongRay(PARTITION_SERVER_SOLID_EDICTS, ray, false, &candidates);
+	ClipAgainstEntities(ray, contentsMask, filter, trace, candidates.m_found.data(),
+						static_cast<int>(candidates.m_found.size()));
+}
+
+void CHostEngineTrace::ClipAgainstEntities(const Ray& ray, unsigned int contentsMask, ITraceFilter* filter,
+										   TraceResult& trace, IHandleEntity* const* entities, int count)
+{
+	if (!m_clipper)
+		return;
 	TraceResult single;
-	for (IHandleEntity* entity : candidates.m_found)
+	for (int n = 0; n < count; ++n)
 	{
+		IHandleEntity* entity = entities[n];
 		if (filter && !filter->ShouldHitEntity(entity, static_cast<int>(contentsMask)))
 			continue;
 		ClearTrace(ray, single);
@@ -253,11 +272,11 @@ void CHostEngineTrace::TraceAgainstEntities(const Ray& ray, unsigned int content
 	}
 }
 
-void CHostEngineTrace::TraceRay(const Ray& ray, unsigned int contentsMask, ITraceFilter* filter, TraceResult* trace)
+bool CHostEngineTrace::BeginTrace(const Ray& ray, TraceResult* trace)
 {
 	++m_stats[0];
 	if (!trace)
-		return;
+		return false;
 	ClearTrace(ray, *trace);
 	if (!IsFiniteRay(ray))
 	{
@@ -266,13 +285,64 @@ void CHostEngineTrace::TraceRay(const Ray& ray, unsigned int contentsMask, ITrac
 		trace->startsolid = trace->allsolid = true;
 		trace->fraction = 0.0f;
 		trace->endpos = trace->startpos;
-		return;
+		return false;
 	}
+	return true;
+}
+
+void CHostEngineTrace::TraceRay(const Ray& ray, unsigned int contentsMask, ITraceFilter* filter, TraceResult* trace)
+{
+	if (!BeginTrace(ray, trace))
+		return;
 	int type = filter ? filter->GetTraceType() : TRACE_EVERYTHING;
 	if (type != TRACE_ENTITIES_ONLY)
 		TraceAgainstWorld(ray, contentsMask, *trace);
 	if (type != TRACE_WORLD_ONLY && !trace->allsolid)
 		TraceAgainstEntities(ray, contentsMask, filter, *trace);
+}
+
+void CHostEngineTrace::SetupLeafAndEntityListRay(const Ray& ray, CTraceListData* traceData)
+{
+	if (!traceData)
+		return;
+	traceData->Reset();
+	if (!IsFiniteRay(ray))
+		return;
+	Vector lo, hi;
+	const Vector end = ray.m_vecStart + ray.m_vecDelta;
+	for (int i = 0; i < 3; ++i)
+	{
+		lo[i] = std::min(ray.m_vecStart[i], end[i]) - ray.m_vecExtents[i] - 1.0f;
+		hi[i] = std::max(ray.m_vecStart[i], end[i]) + ray.m_vecExtents[i] + 1.0f;
+	}
+	for (size_t n = 0; n < m_world.size(); ++n)
+	{
+		const WorldBox& box = m_world[n];
+		if (box.mins.x <= hi.x && box.maxs.x >= lo.x && box.mins.y <= hi.y && box.maxs.y >= lo.y &&
+			box.mins.z <= hi.z && box.maxs.z >= lo.z)
+			traceData->AddLeaf(static_cast<int>(n));
+	}
+	if (m_partition)
+		m_partition->EnumerateElementsAlongRay(PARTITION_SERVER_SOLID_EDICTS, ray, false, traceData);
+}
+
+void CHostEngineTrace::TraceRayAgainstLeafAndEntityList(const Ray& ray, CTraceListData* traceData,
+														unsigned int contentsMask, ITraceFilter* filter,
+														TraceResult* trace)
+{
+	if (!traceData)
+	{
+		TraceRay(ray, contentsMask, filter, trace);
+		return;
+	}
+	if (!BeginTrace(ray, trace))
+		return;
+	int type = filter ? filter->GetTraceType() : TRACE_EVERYTHING;
+	if (type != TRACE_ENTITIES_ONLY)
+		TraceAgainstWorld(ray, contentsMask, *trace, traceData->m_aLeafList.Base(), traceData->m_nLeafCount);
+	if (type != TRACE_WORLD_ONLY && !trace->allsolid)
+		ClipAgainstEntities(ray, contentsMask, filter, *trace, traceData->m_aEntityList.Base(),
+							traceData->m_nEntityCount);
 }
 
 void CHostEngineTrace::ClipRayToEntity(const Ray& ray, unsigned int contentsMask, IHandleEntity* entity,
@@ -391,6 +461,18 @@ void CHostClientTrace::TraceRay(const Ray& ray, unsigned int contentsMask, ITrac
 	CClientFilterAdapter adapter(*this, filter);
 	m_shared.TraceRay(ray, contentsMask, &adapter, trace);
 	trace->m_pEnt = ToClient(trace->m_pEnt);
+}
+
+void CHostClientTrace::SetupLeafAndEntityListRay(const Ray&, CTraceListData* traceData)
+{
+	if (traceData)
+		traceData->Reset();
+}
+
+void CHostClientTrace::TraceRayAgainstLeafAndEntityList(const Ray& ray, CTraceListData*, unsigned int contentsMask,
+														ITraceFilter* filter, TraceResult* trace)
+{
+	TraceRay(ray, contentsMask, filter, trace);
 }
 
 void CHostClientTrace::ClipRayToEntity(const Ray& ray, unsigned int contentsMask, IHandleEntity* entity,

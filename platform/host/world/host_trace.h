@@ -47,6 +47,10 @@ public:
 	int GetPointContents(const Vector& position, IHandleEntity** entity) override;
 	void ClipRayToEntity(const Ray& ray, unsigned int contentsMask, IHandleEntity* entity, TraceResult* trace) override;
 	void TraceRay(const Ray& ray, unsigned int contentsMask, ITraceFilter* filter, TraceResult* trace) override;
+	// A leaf of this world is one of its boxes: the list holds indices into World().
+	void SetupLeafAndEntityListRay(const Ray& ray, CTraceListData* traceData) override;
+	void TraceRayAgainstLeafAndEntityList(const Ray& ray, CTraceListData* traceData, unsigned int contentsMask,
+										  ITraceFilter* filter, TraceResult* trace) override;
 	int GetStatByIndex(int index, bool clear) override;
 
 	struct WorldBox
@@ -95,8 +99,13 @@ public:
 	int m_stats[3] = {0, 0, 0};
 
 private:
-	void TraceAgainstWorld(const Ray& ray, unsigned int contentsMask, TraceResult& trace);
+	// Against every world box, or only those whose indices are listed.
+	void TraceAgainstWorld(const Ray& ray, unsigned int contentsMask, TraceResult& trace,
+						   const int* boxes = nullptr, int boxCount = 0);
 	void TraceAgainstEntities(const Ray& ray, unsigned int contentsMask, ITraceFilter* filter, TraceResult& trace);
+	void ClipAgainstEntities(const Ray& ray, unsigned int contentsMask, ITraceFilter* filter, TraceResult& trace,
+							 IHandleEntity* const* entities, int count);
+	bool BeginTrace(const Ray& ray, TraceResult* trace);
 
 	std::vector<WorldBox> m_world;
 	std::vector<BrushBox> m_brushBoxes;
@@ -124,6 +133,10 @@ public:
 	int GetPointContents(const Vector& position, IHandleEntity** entity) override;
 	void ClipRayToEntity(const Ray& ray, unsigned int contentsMask, IHandleEntity* entity, TraceResult* trace) override;
 	void TraceRay(const Ray& ray, unsigned int contentsMask, ITraceFilter* filter, TraceResult* trace) override;
+	// The client gathers nothing: an empty list sends its users to TraceRay.
+	void SetupLeafAndEntityListRay(const Ray& ray, CTraceListData* traceData) override;
+	void TraceRayAgainstLeafAndEntityList(const Ray& ray, CTraceListData* traceData, unsigned int contentsMask,
+										  ITraceFilter* filter, TraceResult* trace) override;
 	int GetStatByIndex(int index, bool clear) override { return m_shared.GetStatByIndex(index, clear); }
 
 	// The client's replica of a server entity, null without one.

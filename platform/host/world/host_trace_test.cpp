@@ -7,6 +7,7 @@
 #include "brodel1/math/collision.h"
 #include "platform/host/world/host_partition.h"
 #include "platform/host/world/host_trace.h"
+#include "platform/engine/tracelist.h"
 #include "platform/testing/qv_testing.h"
 
 namespace
@@ -331,4 +332,79 @@ TEST(HostTrace, BadWorldLinesAreReportedAndSkipped)
 	EXPECT_EQ(trace.BrushBoxes()[1].box.mins, Vector(20, 10, 10));
 	EXPECT_NE(trace.Generation(), generation);
 	EXPECT_EQ(trace.GetPointContents(Vector(15, 15, 15), nullptr), 0);
+}
+
+// The trace list: gathering keeps the boxes and entities near the sweep only, and a trace against the list looks at
+// nothing else, so a box gathered for one place cannot stop a trace somewhere it was not gathered for.
+TEST(HostTrace, TraceListGathersAlongTheSweepAndTracesOnlyThat)
+{
+	CHostEngineTrace trace;
+	CHostSpatialPartition partition;
+	CBoxClipper clipper;
+	trace.SetPartition(&partition);
+	trace.SetEntityClipper(&clipper);
+	trace.AddWorldBox(Vector(-100, -100, -10), Vector(100, 100, 0), 1); // 0: floor under the sweep
+	trace.AddWorldBox(Vector(50, -20, 0), Vector(60, 20, 40), 1);		  // 1: wall across it
+	trace.AddWorldBox(Vector(500, -20, 0), Vector(510, 20, 40), 1);	  // 2: far wall
+	FakeEntity crates[2] = {{Vector(30, -5, 0), Vector(40, 5, 10), 1}, {Vector(30, 300, 0), Vector(40, 310, 10), 1}};
+	IHandleEntity* handles[2];
+	SpatialPartitionHandle_t h[2];
+	for (int i = 0; i < 2; ++i)
+	{
+		handles[i] = reinterpret_cast<IHandleEntity*>(&crates[i]);
+		h[i] = partition.CreateHandle(handles[i]);
+		partition.Insert(PARTITION_SERVER_SOLID_EDICTS, h[i]);
+		partition.ElementMoved(h[i], crates[i].mins, crates[i].maxs);
+	}
+
+	CTraceListData list(1, 1); // room for one of each: both lists must grow
+	Ray sweep;
+	sweep.Init(Vector(0, 0, 1), Vector(70, 0, 1), Vector(-8, -8, -4), Vector(8, 8, 8));
+	{
+		qv::LogCapture log;
+		trace.SetupLeafAndEntityListRay(sweep, &list);
+		EXPECT_EQ(list.m_nEntityCount, 1);
+		EXPECT_EQ(log.Text().find("CTraceListData: Max entity count along ray exceeded!"), std::string::npos);
+	}
+	ASSERT_EQ(list.m_nLeafCount, 2);
+	EXPECT_EQ(list.m_aLeafList[0], 0);
+	EXPECT_EQ(list.m_aLeafList[1], 1);
+	EXPECT_EQ(list.m_aEntityList[0], handles[0]);
+
+	// Within the gathered region the answer is the whole world's.
+	Ray ray;
+	ray.Init(Vector(0, 0, 20), Vector(70, 0, 20), Vector(-2, -2, -2), Vector(2, 2, 2));
+	TraceResult whole, listed;
+	trace.TraceRay(ray, 1, nullptr, &whole);
+	trace.TraceRayAgainstLeafAndEntityList(ray, &list, 1, nullptr, &listed);
+	EXPECT_NEAR(listed.fraction, whole.fraction, 1e-6f);
+	EXPECT_NEAR(listed.fraction, 48.0f / 70.0f, 1e-3f);
+	ray.Init(Vector(0, 0, 5), Vector(70, 0, 5), Vector(-2, -2, -2), Vector(2, 2, 2));
+	trace.TraceRayAgainstLeafAndEntityList(ray, &list, 1, nullptr, &listed);
+	EXPECT_NEAR(listed.fraction, 28.0f / 70.0f, 1e-3f) << "the gathered crate stops it";
+	CSkipOne filter;
+	filter.skip = handles[0];
+	trace.TraceRayAgainstLeafAndEntityList(ray, &list, 1, &filter, &listed);
+	EXPECT_NEAR(listed.fraction, 48.0f / 70.0f, 1e-3f) << "the filter still judges listed entities";
+
+	// Outside it, only what was gathered: the far wall is not in the list.
+	ray.Init(Vector(400, 0, 20), Vector(600, 0, 20));
+	trace.TraceRayAgainstLeafAndEntityList(ray, &list, 1, nullptr, &listed);
+	EXPECT_EQ(listed.fraction, 1.0f);
+
+	// More entities than room: a warning, and the list grows.
+	CTraceListData small(1, 1);
+	crates[1].mins = Vector(10, -5, 0);
+	crates[1].maxs = Vector(20, 5, 10);
+	partition.ElementMoved(h[1], crates[1].mins, crates[1].maxs);
+	{
+		qv::LogCapture log;
+		trace.SetupLeafAndEntityListRay(sweep, &small);
+		EXPECT_EQ(small.m_nEntityCount, 2);
+		EXPECT_NE(log.Text().find("CTraceListData: Max entity count along ray exceeded!"), std::string::npos);
+	}
+	// A world changed since the gathering: listed boxes no longer there are passed over.
+	trace.ClearWorld();
+	trace.TraceRayAgainstLeafAndEntityList(ray, &list, 1, nullptr, &listed);
+	EXPECT_EQ(listed.fraction, 1.0f);
 }
