@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "bench/bench_host.h"
+#include "brodel1/convar/convar.h"
 #include "platform/engine/globalvars.h"
+#include "platform/engine/icvar.h"
 #include "platform/host/world/host_trace.h"
 #include "server/ai/activities.h"
 #include "server/ai/ai_basenpc.h"
@@ -104,9 +106,12 @@ void BM_FindBestPathAcross1500NodeGrid(benchmark::State& state)
 }
 BENCHMARK(BM_FindBestPathAcross1500NodeGrid)->Unit(benchmark::kMicrosecond);
 
+// Argument: 1 runs the probe's ground steps against the trace list ("ai_moveprobe_usetracelist").
 void BM_OneTickOf50WalkingNPCs(benchmark::State& state)
 {
 	CQvHost& host = *BenchHost();
+	ConVar* useList = cvar->FindVar("ai_moveprobe_usetracelist");
+	useList->SetValueString(state.range(0) ? "1" : "0");
 	host.EngineTrace().LoadWorld("maps/nav_bench.world", PillarWorld().c_str());
 	std::vector<CAI_BaseNPC*> npcs;
 	for (int i = 0; i < 50; ++i)
@@ -130,7 +135,8 @@ void BM_OneTickOf50WalkingNPCs(benchmark::State& state)
 		}
 	}
 	state.counters["npcs"] = static_cast<double>(npcs.size());
+	useList->SetValueString("0");
 	Cleanup(npcs);
 }
-BENCHMARK(BM_OneTickOf50WalkingNPCs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OneTickOf50WalkingNPCs)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 } // namespace
