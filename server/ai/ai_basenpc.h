@@ -175,6 +175,7 @@ enum
 	bits_CAP_TURN_HEAD = 0x800000,
 	bits_CAP_USE_SHOT_REGULATOR = 0x1000000,
 	bits_CAP_FRIENDLY_DMG_IMMUNE = 0x2000000,
+	bits_CAP_SQUAD = 0x4000000,
 	bits_CAP_AIM_GUN = 0x20000000,
 };
 
@@ -263,6 +264,15 @@ public:
 	// Squads come with the senses: until then squad mates are NPCs that named the same squad.
 	bool IsInSquadWith(const CAI_BaseNPC* other) const;
 	bool IsInPlayerSquad() const;
+	// --- map inputs and target words (ai_basenpc_inputs.cpp) ----------------------------------------
+	void InputSetHealth(inputdata_t& data);
+	void InputIgnoreDangerSounds(inputdata_t& data);
+	void InputStartScripting(inputdata_t& data);
+	void InputStopScripting(inputdata_t& data);
+	void InputSetSquad(inputdata_t& data);
+	float GetIgnoreDangerSoundsUntil() const { return m_flIgnoreDangerSoundsUntil; }
+	const char* GetSquadName() const { return m_SquadName != NULL_STRING ? STRING(m_SquadName) : ""; }
+
 	// --- attack ranges and aim (ai_basenpc_combat.cpp) --------------------------------------------
 	virtual int RangeAttack1Conditions(float dot, float distance);
 	virtual int RangeAttack2Conditions(float dot, float distance);

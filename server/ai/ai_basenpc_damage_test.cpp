@@ -312,3 +312,31 @@ TEST_F(NPCDamageTest, TheDyingAndTheDeadLoseHealthOnlyToTheDamageThatWearsBodies
 	npc->TakeDamage(CTakeDamageInfo(tally, tally, 600.0f, DMG_CORPSE));
 	EXPECT_TRUE(npc->IsMarkedForDeletion()) << "below -500 the body goes";
 }
+
+TEST_F(NPCDamageTest, ACorpseFadesOnlyWhileTheSinglePlayerLooksAway)
+{
+	CWoundedNPC* npc = Spawn("corpse", Vector(300, 0, 0));
+	ASSERT_TRUE(TestHost().Clients().Connect(1, "Watcher"));
+	connected = true;
+	CBasePlayer* player = ToBasePlayer(CBaseEntity::FromEdictIndex(1));
+	player->SetAbsOrigin(Vector(0, 0, 0));
+	player->SetMoveType(MOVETYPE_NONE);
+	player->SnapEyeAngles(QAngle(0, 0, 0));
+	RunTicks(1);
+	npc->TakeDamage(CTakeDamageInfo(tally, tally, 500.0f, DMG_BULLET));
+	npc->SUB_StartFadeOut(0.0f, true);
+	EXPECT_TRUE(npc->GetSolidFlags() & FSOLID_NOT_SOLID);
+	for (int i = 0; i < 20; ++i)
+		RunTicks(1);
+	EXPECT_EQ(npc->m_clrRender.a, 255) << "watched: it waits";
+	EXPECT_FALSE(npc->IsMarkedForDeletion());
+
+	player->SetAbsOrigin(Vector(600, 0, 0)); // walks past it, still facing +x
+	RunTicks(15);
+	EXPECT_LT(npc->m_clrRender.a, 255) << "unseen: it fades";
+	EXPECT_EQ(npc->m_nRenderMode, 2);
+	const EHANDLE corpse = npc;
+	for (int i = 0; i < 200 && corpse.Get(); ++i)
+		RunTicks(1);
+	EXPECT_EQ(corpse.Get(), nullptr) << "gone once transparent";
+}

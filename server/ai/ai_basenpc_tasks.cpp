@@ -177,18 +177,6 @@ void CAI_BaseNPC::PlayFlinchGesture()
 
 int CAI_BaseNPC::GetHintActivity(int hintType, int activity) { return hintType == -1 ? ACT_IDLE : activity; }
 
-CBaseEntity* CAI_BaseNPC::FindNamedEntity(const char* name)
-{
-	if (!name)
-		return nullptr;
-	if (!Q_strcasecmp(name, "!player"))
-		return gpGlobals->maxClients <= 1 ? UTIL_PlayerByIndex(1) : nullptr;
-	if (!Q_strcasecmp(name, "!self"))
-		return this;
-	return gEntList.FindEntityByName(nullptr, name, this);
-}
-
-
 float CAI_BaseNPC::EnemyDistance(CBaseEntity* enemy)
 {
 	return enemy ? (enemy->WorldSpaceCenter() - WorldSpaceCenter()).Length() : FLT_MAX;

@@ -464,6 +464,7 @@ public:
 	void SUB_Remove();
 	void SUB_DoNothing();
 	void SUB_StartFadeOut();
+	void SUB_StartFadeOut(float delay, bool notSolid);
 	void SUB_StartFadeOutInstant();
 	void SUB_FadeOut();
 	void SUB_Vanish();

@@ -1,9 +1,15 @@
 // Think scheduling: the default think and named think contexts, kept as ticks.
+#include <algorithm>
 #include <cstring>
 
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
 #include "server/entity/baseentity.h"
+#include "brodel1/math/mathlib.h"
+#include "platform/engine/ivphysics.h"
+#include "server/animation/basecombatcharacter.h"
+#include "server/entity/entitytypes.h"
+#include "server/player/player.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/gamestringpool.h"
@@ -188,14 +194,90 @@ void CBaseEntity::SUB_DoNothing() {}
 
 void CBaseEntity::SUB_CallUseToggle() { Use(this, this, USE_TOGGLE, 0.0f); }
 
-// Fading arrives with the render settings; until then the entity vanishes at once.
-void CBaseEntity::SUB_StartFadeOut() { SUB_Vanish(); }
-void CBaseEntity::SUB_StartFadeOutInstant() { SUB_Vanish(); }
-void CBaseEntity::SUB_FadeOut() { SUB_Vanish(); }
+namespace
+{
+constexpr float kDefaultFadeDelay = 10.0f;
+constexpr float kVanishNearDistance = 256.0f;
+constexpr float kVanishSeenDistance = 1500.0f;
+constexpr int kRenderNormal = 0;
+constexpr int kRenderTransTexture = 2;
+// The physics object's held-by-the-player bit, and the entity flag of a body a barnacle lifts.
+constexpr unsigned kPhysicsHeldByPlayer = 0x4;
+constexpr int kEFlagLiftedByBarnacle = 0x100000;
+} // namespace
+
+// A body fades out once no one watches it; the delay lets a death be seen first.
+void CBaseEntity::SUB_StartFadeOut() { SUB_StartFadeOut(kDefaultFadeDelay, true); }
+void CBaseEntity::SUB_StartFadeOutInstant() { SUB_StartFadeOut(0.0f, true); }
+
+void CBaseEntity::SUB_StartFadeOut(float delay, bool notSolid)
+{
+	SetThink(&CBaseEntity::SUB_FadeOut, gpGlobals->curtime + delay);
+	m_clrRender.a = 255;
+	m_nRenderMode = kRenderNormal;
+	if (notSolid)
+	{
+		AddSolidFlags(FSOLID_NOT_SOLID);
+		SetLocalAngularVelocity(QAngle(0, 0, 0));
+	}
+}
+
+void CBaseEntity::SUB_FadeOut()
+{
+	IPhysicsObject* physics = VPhysicsGetObject();
+	const bool held = physics && (physics->GetGameFlags() & kPhysicsHeldByPlayer);
+	if (held || IsEFlagSet(kEFlagLiftedByBarnacle))
+	{
+		SetNextThink(gpGlobals->curtime + 5.0f);
+		m_clrRender.a = 255;
+		return;
+	}
+	if (gpGlobals->maxClients == 1)
+	{
+		auto* player = dynamic_cast<CBaseCombatCharacter*>(UTIL_GetLocalPlayer());
+		if (player && player->FInViewConeEntity(this))
+		{
+			SetNextThink(gpGlobals->curtime + 0.1f);
+			m_clrRender.a = 255;
+			return;
+		}
+	}
+	m_nRenderMode = kRenderTransTexture;
+	const float step = std::max(1.0f, 256.0f * std::min(gpGlobals->frametime, 0.1f));
+	const int alpha = static_cast<int>(m_clrRender.a) - static_cast<int>(step);
+	m_clrRender.a = static_cast<uint8_t>(alpha > 0 ? alpha : 0);
+	if (m_clrRender.a > 0)
+		SetNextThink(gpGlobals->curtime);
+	else
+		UTIL_Remove(this);
+}
 
 void CBaseEntity::SUB_Vanish()
 {
-	m_nRenderMode = 0;
+	for (int i = 1; i <= gpGlobals->maxClients; ++i)
+	{
+		CBaseEntity* player = UTIL_PlayerByIndex(i);
+		if (!player)
+			continue;
+		Vector toMe = GetAbsOrigin() - player->GetAbsOrigin();
+		const float distance = toMe.Length();
+		if (distance < kVanishNearDistance)
+		{
+			SetThink(&CBaseEntity::SUB_Vanish, gpGlobals->curtime + 0.1f);
+			return;
+		}
+		if (distance < kVanishSeenDistance)
+		{
+			Vector forward;
+			AnglesToVectors(player->EyeAngles(), &forward, nullptr, nullptr);
+			if (forward.Dot(toMe) > 0.0f)
+			{
+				SetThink(&CBaseEntity::SUB_Vanish, gpGlobals->curtime + 0.1f);
+				return;
+			}
+		}
+	}
+	SetHealth(0);
 	UTIL_Remove(this);
 }
 

@@ -1,0 +1,91 @@
+// What map logic can tell any NPC: its health, its squad, to ignore danger for a
+// while, that a script runs it; and the reserved words scripts and scenes use to
+// name the player, the enemy and the NPC itself.
+#include <cstring>
+
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/globalvars.h"
+#include "platform/quenlib/strtools.h"
+#include "server/ai/ai_basenpc.h"
+#include "server/entity/entitylist.h"
+#include "server/entity/variant.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/gamestringpool.h"
+#include "server/entry/takedamageinfo.h"
+#include "server/entry/util.h"
+
+namespace
+{
+float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+constexpr float kDefaultIgnoreDangerTime = 10.0f;
+// Old scene files named targets without the "!": they still resolve, with a few reminders.
+constexpr int kOldTargetWordWarnings = 4;
+int g_selfWarnings = 0;
+int g_playerWarnings = 0;
+
+CBaseEntity* LocalPlayerIfSinglePlayer() { return gpGlobals->maxClients <= 1 ? UTIL_PlayerByIndex(1) : nullptr; }
+} // namespace
+
+void CAI_BaseNPC::InputSetHealth(inputdata_t& data)
+{
+	const int wanted = data.value.FieldType() == FIELD_INTEGER ? data.value.Int() : 0;
+	const int change = wanted - GetHealth();
+	if (change > 0)
+		TakeHealth(static_cast<float>(change), DMG_GENERIC);
+	else if (change < 0)
+		TakeDamage(CTakeDamageInfo(this, this, static_cast<float>(-change), DMG_GENERIC));
+}
+
+void CAI_BaseNPC::InputIgnoreDangerSounds(inputdata_t& data)
+{
+	float duration = data.value.FieldType() == FIELD_FLOAT ? data.value.Float() : 0.0f;
+	if (!(duration > 0.0f))
+		duration = kDefaultIgnoreDangerTime;
+	m_flIgnoreDangerSoundsUntil = Now() + duration;
+}
+
+void CAI_BaseNPC::InputStartScripting(inputdata_t&) { m_bInAScript = true; }
+void CAI_BaseNPC::InputStopScripting(inputdata_t&) { m_bInAScript = false; }
+
+void CAI_BaseNPC::InputSetSquad(inputdata_t& data)
+{
+	if (!(CapabilitiesGet() & bits_CAP_SQUAD))
+	{
+		Warning("SetSquad Input received for NPC %s, but that NPC can't use squads.\n", GetDebugName());
+		return;
+	}
+	const char* name = data.value.FieldType() == FIELD_STRING ? data.value.String() : "";
+	// Squad membership is the squad name until the squad manager keeps squads of their own.
+	m_SquadName = name && *name ? AllocPooledString(name) : NULL_STRING;
+}
+
+CBaseEntity* CAI_BaseNPC::FindNamedEntity(const char* name)
+{
+	if (!name)
+		return nullptr;
+	if (!Q_strcasecmp(name, "!player") || !Q_strcasecmp(name, "!nearestfriend") || !Q_strcasecmp(name, "!friend"))
+		return LocalPlayerIfSinglePlayer();
+	if (!Q_strcasecmp(name, "!enemy"))
+		return GetEnemy();
+	if (!Q_strcasecmp(name, "!self") || !Q_strcasecmp(name, "!target1"))
+		return this;
+	if (!Q_strcasecmp(name, "self"))
+	{
+		if (g_selfWarnings < kOldTargetWordWarnings)
+		{
+			++g_selfWarnings;
+			DevMsg("ERROR: \"self\" is no longer used, use \"!self\" in vcd instead!\n");
+		}
+		return this;
+	}
+	if (!Q_strcasecmp(name, "player"))
+	{
+		if (g_playerWarnings < kOldTargetWordWarnings)
+		{
+			++g_playerWarnings;
+			DevMsg("ERROR: \"player\" is no longer used, use \"!player\" in vcd instead!\n");
+		}
+		return LocalPlayerIfSinglePlayer();
+	}
+	return gEntList.FindEntityByName(nullptr, name, this);
+}

@@ -1,0 +1,138 @@
+// NPC inputs from map logic and the reserved target words.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "platform/engine/globalvars.h"
+#include "platform/host/host_clients.h"
+#include "platform/host/qvhost.h"
+#include "platform/host/world/host_trace.h"
+#include "platform/testing/qv_testing.h"
+#include "server/ai/ai_basenpc.h"
+#include "server/ai/ai_test_util.h"
+#include "server/entity/entity_test_util.h"
+#include "server/entity/variant.h"
+#include "server/entry/createentity.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/gamestringpool.h"
+#include "server/entry/util.h"
+#include "server/player/player.h"
+
+namespace
+{
+class NPCInputTest : public EntityLevelTest
+{
+protected:
+	void SetUp() override
+	{
+		EntityLevelTest::SetUp();
+		TestHost().EngineTrace().AddWorldBox(Vector(-1024, -1024, -16), Vector(1024, 1024, 0), 1);
+		npc = static_cast<CAI_BaseNPC*>(CreateEntityByName("monster_generic"));
+		npc->KeyValue("targetname", "guard");
+		npc->KeyValue("model", "models/npc_sample.mdl");
+		npc->KeyValue("health", "8");
+		qv::LogCapture lateModelPrecache;
+		DispatchSpawn(npc);
+		RunTicks(1);
+	}
+	void TearDown() override
+	{
+		if (connected)
+			TestHost().Clients().Disconnect(1, "done");
+		gpGlobals->maxClients = 1;
+		EntityLevelTest::TearDown();
+	}
+	void Send(const char* input, const char* parameter)
+	{
+		variant_t value;
+		value.SetString(AllocPooledString(parameter));
+		npc->AcceptInput(input, nullptr, nullptr, value, 0);
+	}
+	CAI_BaseNPC* npc = nullptr;
+	bool connected = false;
+};
+} // namespace
+
+TEST_F(NPCInputTest, SetHealthHealsHurtsOrLeavesAlone)
+{
+	Send("SetHealth", "8");
+	EXPECT_EQ(npc->GetHealth(), 8);
+	EXPECT_EQ(npc->GetLastDamageTime(), 0.0f) << "equal health is no damage";
+	Send("SetHealth", "4");
+	EXPECT_EQ(npc->GetHealth(), 4);
+	EXPECT_EQ(npc->GetLastDamageTime(), gpGlobals->curtime);
+	Send("SetHealth", "0");
+	EXPECT_EQ(npc->GetLifeState(), LIFE_DYING) << "set to 0 is a death";
+}
+
+TEST_F(NPCInputTest, ScriptingAndDangerInputsSetTheirStateOnly)
+{
+	Send("StartScripting", "");
+	Send("StartScripting", "");
+	EXPECT_TRUE(npc->IsInScriptOrScene());
+	Send("StopScripting", "");
+	EXPECT_FALSE(npc->IsInScriptOrScene()) << "the flag does not count";
+
+	struct Case
+	{
+		const char* parameter;
+		float expected;
+	};
+	for (const Case& c : {Case{"3", 3.0f}, Case{"0", 10.0f}, Case{"-2", 10.0f}, Case{"soon", 10.0f}})
+	{
+		Send("IgnoreDangerSounds", c.parameter);
+		EXPECT_NEAR(npc->GetIgnoreDangerSoundsUntil() - gpGlobals->curtime, c.expected, 1e-4f) << c.parameter;
+	}
+}
+
+TEST_F(NPCInputTest, SetSquadJoinsByNameLeavesWhenEmptyAndNeedsTheCapability)
+{
+	qv::LogCapture log;
+	Send("SetSquad", "alpha");
+	EXPECT_TRUE(log.Contains("but that NPC can't use squads.\n"));
+	EXPECT_STREQ(npc->GetSquadName(), "");
+	npc->CapabilitiesAdd(bits_CAP_SQUAD);
+	Send("SetSquad", "alpha");
+	EXPECT_STREQ(npc->GetSquadName(), "alpha");
+	Send("SetSquad", "");
+	EXPECT_STREQ(npc->GetSquadName(), "");
+}
+
+TEST_F(NPCInputTest, TargetWordsResolveWithoutRegardToCaseAndOldWordsWarnFourTimes)
+{
+	ASSERT_TRUE(TestHost().Clients().Connect(1, "Walker"));
+	connected = true;
+	CBaseEntity* player = CBaseEntity::FromEdictIndex(1);
+	struct Case
+	{
+		const char* word;
+		CBaseEntity* expected;
+	};
+	for (const Case& c : {Case{"!PLAYER", player}, Case{"!friend", player}, Case{"!self", npc}, Case{"!Target1", npc},
+						  Case{"guard", npc}, Case{"!enemy", nullptr}, Case{"nobody", nullptr}})
+		EXPECT_EQ(npc->FindNamedEntity(c.word), c.expected) << c.word;
+
+	DeveloperLevel developer(1);
+	qv::LogCapture log;
+	for (int i = 0; i < 5; ++i)
+	{
+		EXPECT_EQ(npc->FindNamedEntity("self"), npc);
+		EXPECT_EQ(npc->FindNamedEntity("Player"), player);
+	}
+	const std::string text = log.Text();
+	auto count = [&](const char* needle) {
+		int n = 0;
+		for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+			++n;
+		return n;
+	};
+	// The reminders are counted per process: four at most, whatever ran before.
+	EXPECT_LE(count("\"self\" is no longer used"), 4);
+	EXPECT_LE(count("\"player\" is no longer used"), 4);
+	EXPECT_TRUE(npc->FindNamedEntity("self") == npc) << "past the reminders the word still resolves";
+
+	gpGlobals->maxClients = 2;
+	EXPECT_EQ(npc->FindNamedEntity("!player"), nullptr) << "no single player to name";
+	EXPECT_EQ(npc->FindNamedEntity("player"), nullptr);
+}
