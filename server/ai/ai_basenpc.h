@@ -264,6 +264,11 @@ public:
 	// Squads come with the senses: until then squad mates are NPCs that named the same squad.
 	bool IsInSquadWith(const CAI_BaseNPC* other) const;
 	bool IsInPlayerSquad() const;
+	// --- animation events (ai_basenpc_animevents.cpp) -------------------------------------------------
+	void HandleAnimEvent(animevent_t* event) override;
+	// The active weapon's clip filled again, the ammunition conditions cleared.
+	void RefillActiveClip(bool withSound);
+
 	// --- map inputs and target words (ai_basenpc_inputs.cpp) ----------------------------------------
 	void InputSetHealth(inputdata_t& data);
 	void InputIgnoreDangerSounds(inputdata_t& data);

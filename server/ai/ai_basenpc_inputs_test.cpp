@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "platform/engine/globalvars.h"
@@ -11,6 +12,8 @@
 #include "platform/testing/qv_testing.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_test_util.h"
+#include "server/ai/activities.h"
+#include "server/animation/studio_queries.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/variant.h"
 #include "server/entry/createentity.h"
@@ -135,4 +138,39 @@ TEST_F(NPCInputTest, TargetWordsResolveWithoutRegardToCaseAndOldWordsWarnFourTim
 	gpGlobals->maxClients = 2;
 	EXPECT_EQ(npc->FindNamedEntity("!player"), nullptr) << "no single player to name";
 	EXPECT_EQ(npc->FindNamedEntity("player"), nullptr);
+}
+
+TEST_F(NPCInputTest, AnimationEventsActOnTheNPCAndUnknownOnesWarn)
+{
+	DeveloperLevel developer(1);
+	animevent_t event;
+	auto fire = [&](int number, const char* options = "") {
+		event.event = number;
+		std::snprintf(event.options, sizeof(event.options), "%s", options);
+		event.pSource = npc;
+		npc->HandleAnimEvent(&event);
+	};
+	fire(1000);
+	EXPECT_EQ(npc->GetLifeState(), LIFE_ALIVE) << "a script death only inside a script";
+	npc->SetState(NPC_STATE_SCRIPT);
+	fire(1000);
+	EXPECT_EQ(npc->GetLifeState(), LIFE_DYING);
+	EXPECT_EQ(npc->GetHealth(), 0);
+	fire(1010);
+	EXPECT_EQ(npc->GetLifeState(), LIFE_ALIVE);
+	EXPECT_EQ(npc->GetHealth(), npc->GetMaxHealth());
+
+	fire(1100, "GagEnable");
+	EXPECT_TRUE(npc->m_spawnflags & SF_NPC_GAG) << "the input the model names, on the NPC itself";
+	fire(2020);
+	EXPECT_EQ(npc->GetIdealActivity(), ACT_IDLE);
+
+	qv::LogCapture log;
+	fire(1021);
+	fire(2060); // no route and no door: nothing to open
+	fire(2050);
+	fire(1234);
+	EXPECT_TRUE(log.Contains("Bodygroup!\n"));
+	EXPECT_TRUE(log.Contains("Unhandled animation event 1234 for monster_generic\n")) << log.Text();
+	EXPECT_FALSE(log.Contains("event 2050")) << "ignored quietly";
 }

@@ -1,0 +1,126 @@
+// The animation events an NPC's sequences carry: script life and death, sounds,
+// body drops, inputs named by the model, weapon reloads, and the rest handed on.
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/globalvars.h"
+#include "server/ai/activities.h"
+#include "server/ai/ai_basenpc.h"
+#include "server/animation/basecombatweapon.h"
+#include "server/animation/studio_queries.h"
+#include "server/entity/entitytypes.h"
+#include "server/entity/variant.h"
+#include "server/entry/engine_interfaces.h"
+
+namespace
+{
+// Events numbered by the model compiler's older scheme.
+enum
+{
+	SCRIPT_EVENT_DEAD = 1000,
+	SCRIPT_EVENT_SOUND = 1004,
+	SCRIPT_EVENT_SOUND_VOICE = 1008,
+	SCRIPT_EVENT_RESPAWN = 1010,
+	SCRIPT_EVENT_BODYGROUP_FIRST = 1020,
+	SCRIPT_EVENT_BODYGROUP_LAST = 1022,
+	SCRIPT_EVENT_FIRE_INPUT = 1100,
+	NPC_EVENT_BODYDROP_LIGHT = 2001,
+	NPC_EVENT_BODYDROP_HEAVY = 2002,
+	NPC_EVENT_SWISHSOUND = 2010,
+	NPC_EVENT_180TURN = 2020,
+	NPC_EVENT_IGNORED_FIRST = 2050,
+	NPC_EVENT_IGNORED_LAST = 2051,
+	NPC_EVENT_OPEN_DOOR = 2060,
+	EVENT_WEAPON_RELOAD = 3015,
+	EVENT_WEAPON_RELOAD_SOUND = 3017,
+	EVENT_WEAPON_RELOAD_FILL_CLIP = 3018,
+};
+constexpr int kWeaponSoundReload = 7;
+constexpr int kEventTypeServer = 0x400;
+constexpr int kEventTypeShared = 0x8;
+} // namespace
+
+void CAI_BaseNPC::RefillActiveClip(bool withSound)
+{
+	CBaseCombatWeapon* weapon = GetActiveWeapon();
+	if (!weapon)
+		return;
+	if (withSound)
+		weapon->WeaponSound(kWeaponSoundReload);
+	weapon->m_iClip1 = weapon->GetMaxClip1();
+	ClearCondition(COND_LOW_PRIMARY_AMMO);
+	ClearCondition(COND_NO_PRIMARY_AMMO);
+	ClearCondition(COND_NO_SECONDARY_AMMO);
+}
+
+void CAI_BaseNPC::HandleAnimEvent(animevent_t* event)
+{
+	const int number = event->event;
+	switch (number)
+	{
+	case SCRIPT_EVENT_DEAD:
+		if (m_NPCState == NPC_STATE_SCRIPT)
+		{
+			SetLifeState(LIFE_DYING);
+			SetHealth(0);
+		}
+		return;
+	case SCRIPT_EVENT_SOUND:
+	case SCRIPT_EVENT_SOUND_VOICE:
+		EmitSound(event->options);
+		return;
+	case SCRIPT_EVENT_RESPAWN:
+		if (m_NPCState == NPC_STATE_SCRIPT)
+		{
+			SetLifeState(LIFE_ALIVE);
+			SetHealth(GetMaxHealth());
+		}
+		return;
+	case SCRIPT_EVENT_FIRE_INPUT:
+		// The model names the input; it is the NPC's own, so the model cannot reach other entities.
+		AcceptInput(event->options, this, this, variant_t(), 0);
+		return;
+	case NPC_EVENT_BODYDROP_LIGHT:
+		if (GetFlags() & FL_ONGROUND)
+			EmitSound("AI_BaseNPC.BodyDrop_Light");
+		return;
+	case NPC_EVENT_BODYDROP_HEAVY:
+		if (GetFlags() & FL_ONGROUND)
+			EmitSound("AI_BaseNPC.BodyDrop_Heavy");
+		return;
+	case NPC_EVENT_SWISHSOUND:
+		EmitSound("AI_BaseNPC.SwishSound");
+		return;
+	case NPC_EVENT_180TURN:
+		SetIdealActivity(ACT_IDLE);
+		Forget(bits_MEMORY_TURNING);
+		return;
+	case NPC_EVENT_OPEN_DOOR:
+		// Waypoints carry no door until doors join navigation: without a route or a door there is nothing to open.
+		return;
+	case EVENT_WEAPON_RELOAD:
+		RefillActiveClip(true);
+		return;
+	case EVENT_WEAPON_RELOAD_SOUND:
+		if (CBaseCombatWeapon* weapon = GetActiveWeapon())
+			weapon->WeaponSound(kWeaponSoundReload);
+		return;
+	case EVENT_WEAPON_RELOAD_FILL_CLIP:
+		RefillActiveClip(false);
+		return;
+	default:
+		break;
+	}
+	if (number >= SCRIPT_EVENT_BODYGROUP_FIRST && number <= SCRIPT_EVENT_BODYGROUP_LAST)
+	{
+		DevMsg("Bodygroup!\n");
+		return;
+	}
+	if (number >= NPC_EVENT_IGNORED_FIRST && number <= NPC_EVENT_IGNORED_LAST)
+		return;
+	const bool shared = (event->type & kEventTypeShared) && (event->type & kEventTypeServer);
+	if ((event->pSource && event->pSource != this) || shared || (number >= 3000 && number < 4000))
+	{
+		BaseClass::HandleAnimEvent(event);
+		return;
+	}
+	DevWarning(1, "Unhandled animation event %d for %s\n", number, GetClassname());
+}
