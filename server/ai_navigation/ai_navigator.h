@@ -201,6 +201,9 @@ public:
 	bool OnMoveExecuteFailed(const AILocalMoveGoal_t& moveGoal, const AIMoveTrace_t& trace, int motorResult,
 							 AIMoveResult_t* status) override;
 
+	// Moves a stuck NPC ahead along its route to the first waypoint it fits and stands at; false when none
+	// before the goal does.
+	bool UnstickByTeleport();
 protected:
 	virtual void OnClearPath() {}
 	virtual int MoveGround();

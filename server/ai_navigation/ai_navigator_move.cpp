@@ -477,6 +477,30 @@ void CAI_Navigator::ResetCalculations()
 	m_flLastNavFailTime = -1.0f;
 }
 
+bool CAI_Navigator::UnstickByTeleport()
+{
+	CAI_BaseNPC* npc = GetOuter();
+	CAI_MoveProbe* probe = npc->GetMoveProbe();
+	while (AI_Waypoint_t* current = m_pPath->GetCurWaypoint())
+	{
+		if (m_pPath->CurWaypointIsGoal())
+			return false;
+		const Vector location = current->vecLocation;
+		m_pPath->Advance();
+		Vector spot;
+		if (probe->FloorPoint(location, MASK_NPCSOLID_NAV, probe->NPCStepHeight(), -64.0f, &spot) &&
+			CanFitAt(spot, MASK_NPCSOLID_NAV, false) && probe->CheckStandPosition(spot, MASK_NPCSOLID_NAV))
+		{
+			const Vector previous = npc->GetAbsOrigin();
+			npc->Teleport(&spot, nullptr, nullptr);
+			npc->SetGroundEntity(nullptr);
+			npc->TouchTriggersAfterMove(&previous);
+			return true;
+		}
+	}
+	return false;
+}
+
 bool CAI_Navigator::MarkFailedLink()
 {
 	if (!m_fRememberStaleNodes || !m_pNetwork)

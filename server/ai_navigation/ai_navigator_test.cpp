@@ -168,3 +168,42 @@ TEST_F(NavigatorTest, AFailedRouteIsRetriedEachDelayUntilItsTimeIsUp)
 	EXPECT_GE(searches, 2);
 	EXPECT_LE(searches, 3) << "about one search a second";
 }
+
+// A stuck NPC is moved ahead along its route: past a waypoint inside a pillar, to the first one it fits and stands
+// at, dropped to the floor; never to the goal itself, and not at all when only the goal is left.
+TEST_F(NavigatorTest, UnstickByTeleportSkipsToTheFirstWaypointItFits)
+{
+	TestHost().EngineTrace().AddWorldBox(P(90, -20), P(110, 20, 100), 1); // a pillar over the first waypoint
+	CAI_BaseNPC* npc = Spawn("stuck", P(0, 0));
+	CAI_Navigator* navigator = npc->GetNavigator();
+	auto route = [](std::initializer_list<Vector> points) {
+		AI_Waypoint_t* head = nullptr;
+		AI_Waypoint_t* tail = nullptr;
+		for (const Vector& p : points)
+		{
+			AI_Waypoint_t* w = AI_Waypoint_t::New(p, 0.0f, NAV_GROUND, 0);
+			if (tail)
+				tail->SetNext(w);
+			else
+				head = w;
+			tail = w;
+		}
+		tail->ModifyFlags(bits_WP_TO_GOAL, true);
+		return head;
+	};
+
+	navigator->GetPath()->SetWaypoints(route({P(100, 0, 10), P(200, 0, 30), P(400, 0)}), true);
+	ASSERT_TRUE(navigator->UnstickByTeleport());
+	EXPECT_NEAR((npc->GetAbsOrigin() - P(200, 0)).Length(), 0.0f, 0.2f) << "dropped to the floor under the waypoint";
+	EXPECT_EQ(npc->GetGroundEntity(), nullptr);
+	EXPECT_TRUE(navigator->GetPath()->CurWaypointIsGoal());
+
+	// Nothing but the goal (or blocked spots before it) left: the NPC stays where it is.
+	const Vector before = npc->GetAbsOrigin();
+	EXPECT_FALSE(navigator->UnstickByTeleport());
+	navigator->GetPath()->SetWaypoints(route({P(100, 0, 10), P(400, 0)}), true);
+	EXPECT_FALSE(navigator->UnstickByTeleport());
+	navigator->GetPath()->SetWaypoints(route({P(300, 0, 200), P(400, 0)}), true);
+	EXPECT_FALSE(navigator->UnstickByTeleport()) << "no floor within 64 units below";
+	EXPECT_EQ(npc->GetAbsOrigin(), before);
+}
