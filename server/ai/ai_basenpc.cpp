@@ -1,5 +1,6 @@
 // The NPC base: bring-up, the think tick, conditions and the schedule loop.
 #include "server/ai/ai_basenpc.h"
+#include "server/ai/ai_senses.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -103,6 +104,7 @@ DEFINE_FIELD(m_IdealNPCState, FIELD_INTEGER)
 DEFINE_FIELD(m_flLastStateChangeTime, FIELD_TIME)
 DEFINE_FIELD(m_Efficiency, FIELD_INTEGER)
 DEFINE_FIELD(m_MoveEfficiency, FIELD_INTEGER)
+DEFINE_EMBEDDED_PTR(m_pSenses)
 DEFINE_FIELD(m_flNextDecisionTime, FIELD_TIME)
 DEFINE_KEYFIELD(m_SleepState, FIELD_INTEGER, "sleepstate")
 DEFINE_KEYFIELD(m_flWakeRadius, FIELD_FLOAT, "wakeradius")

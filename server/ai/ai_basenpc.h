@@ -188,6 +188,8 @@ enum
 
 class CAI_BaseNPC : public CBaseCombatCharacter, public CAI_DefMovementSink
 {
+	friend class CAI_Senses;
+
 public:
 	DECLARE_CLASS(CAI_BaseNPC, CBaseCombatCharacter);
 	DECLARE_DATADESC();
@@ -227,8 +229,17 @@ public:
 	virtual bool ShouldStartFlying() { return false; }
 	virtual bool ShouldFadeOnDeath() { return (m_spawnflags & SF_NPC_FADE_CORPSE) != 0; }
 	virtual int GetSoundInterests() { return 0x2017; }
-	// The best sound of the given types the NPC hears; none until hearing exists.
-	virtual CSound* GetBestSound(int validTypes = 0xFFF1F) { return nullptr; }
+	// The nearest sound of the given types the NPC hears, or none.
+	virtual CSound* GetBestSound(int validTypes = 0xFFF1F);
+	virtual CSound* GetBestScent();
+	virtual bool QueryHearSound(CSound* sound);
+	virtual bool ShouldIgnoreSound(CSound*) { return false; }
+	virtual float HearingSensitivity() { return 1.0f; }
+	virtual void OnSeeEntity(CBaseEntity*) {}
+	virtual bool IsSenseSpecial() { return false; }
+	// The senses call these after each look and listen to turn them into conditions.
+	virtual void ProcessSeenEntities(int distance);
+	virtual void ProcessHeardSounds();
 	// Joins the squad named by "squadname"; squads come with the senses.
 	virtual void InitSquad() {}
 

@@ -8,6 +8,8 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/ai/ai_memory.h"
+#include "server/ai/ai_senses.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai/ai_scriptedsequence.h"
 #include "server/ai_navigation/ai_motor.h"
@@ -52,7 +54,8 @@ void CAI_BaseNPC::GatherConditions()
 	if (senses)
 	{
 		CheckOnGround();
-		// Seeing and hearing set their conditions through the senses once those exist.
+		m_pSenses->Sense();
+		m_pEnemies->RefreshMemories();
 		ChooseEnemy();
 		if (m_pSchedule && (m_NPCState == NPC_STATE_IDLE || m_NPCState == NPC_STATE_ALERT) && GetEnemy() &&
 			!HasCondition(COND_NEW_ENEMY) && m_pSchedule->HasInterrupt(GetClassScheduleIdSpace()->ConditionLocalToGlobal(COND_NEW_ENEMY)))

@@ -1,13 +1,19 @@
 // The NPC's side of its senses and enemy memory: what it reports into the
 // memory, how quickly it reacts, and the shortcuts for its current enemy.
 #include "brodel1/convar/convar.h"
+#include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_memory.h"
+#include "server/ai/ai_senses.h"
+#include "server/animation/relationships.h"
 #include "server/entry/engine_interfaces.h"
 
 namespace
 {
+float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+// Sounds with this bit are for other listeners only.
+constexpr int kSoundNeverHeard = 0x800000;
 ConVar ai_reaction_delay_idle("ai_reaction_delay_idle", "0.3");
 ConVar ai_reaction_delay_alert("ai_reaction_delay_alert", "0.1");
 } // namespace
@@ -64,4 +70,132 @@ void CAI_BaseNPC::ClearEnemyMemory()
 {
 	if (m_pEnemies)
 		m_pEnemies->ClearMemory(m_hEnemy.Get());
+}
+
+// --- sight and hearing turned into conditions ------------------------------------------------------
+
+void CAI_BaseNPC::ProcessSeenEntities(int)
+{
+	for (int condition : {COND_SEE_HATE, COND_SEE_DISLIKE, COND_SEE_ENEMY, COND_SEE_FEAR, COND_SEE_NEMESIS,
+						  COND_SEE_PLAYER})
+		ClearCondition(condition);
+	AISightIter_t iterator;
+	for (CBaseEntity* seen = m_pSenses->GetFirstSeenEntity(&iterator); seen;
+		 seen = m_pSenses->GetNextSeenEntity(&iterator))
+	{
+		if (seen->IsPlayer())
+			SetCondition(COND_SEE_PLAYER);
+		const int disposition = GetRelationshipDisposition(seen);
+		if (disposition == D_NU)
+			continue;
+		if (seen == GetEnemy())
+			SetCondition(COND_SEE_ENEMY);
+		switch (disposition)
+		{
+		case D_HT:
+		{
+			const int priority = GetRelationshipPriority(seen);
+			SetCondition(priority < 0 ? COND_SEE_DISLIKE : priority > 10 ? COND_SEE_NEMESIS : COND_SEE_HATE);
+			UpdateEnemyMemory(seen, seen->GetAbsOrigin());
+			break;
+		}
+		case D_FR:
+			UpdateEnemyMemory(seen, seen->GetAbsOrigin());
+			SetCondition(COND_SEE_FEAR);
+			break;
+		case D_LI:
+			break;
+		default:
+			DevWarning(2, "%s can't assess %s\n", GetClassname(), seen->GetClassname());
+			break;
+		}
+	}
+}
+
+void CAI_BaseNPC::ProcessHeardSounds()
+{
+	for (int condition : {COND_HEAR_DANGER, COND_HEAR_COMBAT, COND_HEAR_WORLD, COND_HEAR_PLAYER, COND_HEAR_THUMPER,
+						  COND_HEAR_BUGBAIT, COND_HEAR_PHYSICS_DANGER, COND_HEAR_BULLET_IMPACT, COND_HEAR_MOVE_AWAY,
+						  COND_NO_HEAR_DANGER, COND_SMELL})
+		ClearCondition(condition);
+	int iterator;
+	for (CSound* sound = m_pSenses->FirstHeardSound(&iterator); sound; sound = m_pSenses->NextHeardSound(&iterator))
+	{
+		if (sound->FIsScent())
+		{
+			SetCondition(COND_SMELL);
+			continue;
+		}
+		switch (sound->m_iType & SOUND_KIND_MASK)
+		{
+		case SOUND_COMBAT:
+			SetCondition(COND_HEAR_COMBAT);
+			break;
+		case SOUND_WORLD:
+			SetCondition(COND_HEAR_WORLD);
+			break;
+		case SOUND_PLAYER:
+		case SOUND_PLAYER_VEHICLE:
+			SetCondition(COND_HEAR_PLAYER);
+			break;
+		case SOUND_DANGER:
+			if (Now() > m_flIgnoreDangerSoundsUntil)
+				SetCondition(COND_HEAR_DANGER);
+			break;
+		case SOUND_BULLET_IMPACT:
+			SetCondition(COND_HEAR_BULLET_IMPACT);
+			break;
+		case SOUND_THUMPER:
+			SetCondition(COND_HEAR_THUMPER);
+			break;
+		case SOUND_BUGBAIT:
+			SetCondition(COND_HEAR_BUGBAIT);
+			break;
+		case SOUND_PHYSICS_DANGER:
+			SetCondition(COND_HEAR_PHYSICS_DANGER);
+			break;
+		case SOUND_DANGER_SNIPERONLY:
+			break;
+		case SOUND_MOVE_AWAY:
+			SetCondition(COND_HEAR_MOVE_AWAY);
+			break;
+		default:
+			DevMsg("**ERROR: NPC %s hearing sound of unknown type %d!\n", GetClassname(), sound->m_iType);
+			break;
+		}
+	}
+	if (!HasCondition(COND_HEAR_DANGER))
+		SetCondition(COND_NO_HEAR_DANGER);
+	if (HasCondition(COND_HEAR_WORLD))
+		m_OnHearWorld.FireOutput(this, this);
+	if (HasCondition(COND_HEAR_PLAYER))
+		m_OnHearPlayer.FireOutput(this, this);
+	if (HasCondition(COND_HEAR_COMBAT) || HasCondition(COND_HEAR_BULLET_IMPACT) || HasCondition(COND_HEAR_DANGER))
+		m_OnHearCombat.FireOutput(this, this);
+}
+
+bool CAI_BaseNPC::QueryHearSound(CSound* sound)
+{
+	if (sound->m_iType & kSoundNeverHeard)
+		return false;
+	if ((sound->m_iType & SOUND_PLAYER) && m_NPCState == NPC_STATE_IDLE &&
+		!FVisiblePoint(sound->GetSoundReactOrigin(), 0x4081))
+		return false;
+	return !ShouldIgnoreSound(sound);
+}
+
+CSound* CAI_BaseNPC::GetBestSound(int validTypes)
+{
+	CSound* sound = m_pSenses ? m_pSenses->GetClosestSound(false, validTypes) : nullptr;
+	if (!sound)
+		DevMsg("Warning: NULL Return from GetBestSound\n");
+	return sound;
+}
+
+CSound* CAI_BaseNPC::GetBestScent()
+{
+	CSound* sound = m_pSenses ? m_pSenses->GetClosestSound(true, SOUND_KIND_MASK) : nullptr;
+	if (!sound)
+		DevMsg("Warning: NULL Return from GetBestScent\n");
+	return sound;
 }

@@ -3,6 +3,7 @@
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_los.h"
 #include "server/ai/ai_schedule.h"
+#include "server/ai/ai_senses.h"
 #include "server/ai_navigation/ai_network.h"
 #include "server/entry/gamesystem.h"
 
@@ -18,9 +19,11 @@ public:
 		CAI_BaseNPC::s_flNextDisabledNotice = 0.0f;
 		g_AI_SchedulesManager.CreateStringRegistries();
 		CAI_NetworkManager::InitializeAINetworks();
+		g_AI_SensedObjectsManager.Init();
 	}
 	void LevelShutdownPostEntity() override
 	{
+		g_AI_SensedObjectsManager.Term();
 		CAI_NetworkManager::ShutdownAINetworks();
 		g_AI_SchedulesManager.DeleteAllSchedules();
 		g_AI_SchedulesManager.DestroyStringRegistries();

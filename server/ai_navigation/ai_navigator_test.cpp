@@ -87,6 +87,8 @@ TEST_F(NavigatorTest, AWalkerGoesRoundACrateToItsGoal)
 TEST_F(NavigatorTest, AnNPCInTheWayFailsTheRouteAsBlocked)
 {
 	CAI_BaseNPC* walker = Spawn("walker", P(0, 0));
+	// A walker that hears no danger holds movement failures back (COND_NO_HEAR_DANGER); this one does not sense.
+	walker->m_spawnflags |= SF_NPC_START_EFFICIENT;
 	WaitForMovement(walker);
 	// Nothing to steer round: a corridor just wide enough.
 	TestHost().EngineTrace().AddWorldBox(P(60, 20), P(400, 60, 100), 1);
