@@ -1,0 +1,139 @@
+// What NPCs see and hear under the host: scan timers, the notarget player,
+// wait-until-seen, the heard chain and the seen-list walk.
+#include <gtest/gtest.h>
+
+#include "platform/engine/globalvars.h"
+#include "platform/host/qvhost.h"
+#include "platform/testing/qv_testing.h"
+#include "server/ai/ai_basenpc.h"
+#include "server/ai/ai_senses.h"
+#include "server/ai/ai_test_util.h"
+#include "server/effects/soundent.h"
+#include "server/entity/entity_test_util.h"
+#include "server/entity/entitytypes.h"
+#include "server/entry/createentity.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/util.h"
+
+namespace
+{
+class SensesTest : public EntityLevelTest
+{
+protected:
+	CAI_BaseNPC* Spawn(const Vector& origin, const char* spawnflags = "0")
+	{
+		auto* npc = static_cast<CAI_BaseNPC*>(CreateEntityByName("monster_generic"));
+		npc->KeyValue("model", "models/npc_sample.mdl");
+		npc->KeyValue("spawnflags", spawnflags);
+		npc->SetAbsOrigin(origin);
+		qv::LogCapture lateModelPrecache;
+		DispatchSpawn(npc);
+		return npc;
+	}
+	int SeenCount(CAI_BaseNPC* npc, int list)
+	{
+		int count = 0;
+		AISightIter_t it;
+		for (CBaseEntity* e = npc->GetSenses()->GetFirstSeenEntity(&it, list); e;
+			 e = npc->GetSenses()->GetNextSeenEntity(&it))
+			++count;
+		return count;
+	}
+};
+} // namespace
+
+TEST_F(SensesTest, NPCScansRunOnTheirTimerAndOnlyPurgeBetween)
+{
+	CAI_BaseNPC* watcher = Spawn(Vector(0, 0, 0));
+	CAI_BaseNPC* ahead = Spawn(Vector(200, 0, 0));
+	CAI_Senses* senses = watcher->GetSenses();
+	senses->Look(1000);
+	EXPECT_EQ(SeenCount(watcher, CAI_Senses::SEEN_NPCS), 1);
+	EXPECT_TRUE(senses->DidSeeEntity(ahead));
+
+	CAI_BaseNPC* late = Spawn(Vector(300, 50, 0));
+	senses->Look(1000);
+	EXPECT_FALSE(senses->DidSeeEntity(late)) << "same frame, same distance: no scan";
+	RunTicks(1);
+	senses->Look(1000);
+	EXPECT_FALSE(senses->DidSeeEntity(late)) << "the 0.25 s timer has not run out";
+	UTIL_Remove(ahead);
+	RunTicks(1);
+	senses->Look(1000);
+	EXPECT_EQ(SeenCount(watcher, CAI_Senses::SEEN_NPCS), 0) << "a removed NPC leaves at once";
+	const float until = gpGlobals->curtime + 0.25f;
+	while (gpGlobals->curtime < until)
+		RunTicks(1);
+	senses->Look(1000);
+	EXPECT_TRUE(senses->DidSeeEntity(late));
+	AISightIter_t it;
+	EXPECT_EQ(senses->GetFirstSeenEntity(&it, CAI_Senses::SEEN_HIGH_PRIORITY), nullptr)
+		<< "a named empty list gives none even when later lists have entries";
+	EXPECT_EQ(senses->GetNextSeenEntity(&it), nullptr);
+}
+
+TEST_F(SensesTest, DistancesFarBeyondSixteenBitSquaresStillCompare)
+{
+	CAI_BaseNPC* watcher = Spawn(Vector(0, 0, 0));
+	Spawn(Vector(400, 0, 0));
+	watcher->GetSenses()->Look(50000); // 50000 squared overflows 32 bits
+	EXPECT_EQ(SeenCount(watcher, CAI_Senses::SEEN_NPCS), 1);
+}
+
+TEST_F(SensesTest, WaitUntilSeenNPCsAreHiddenFromOthersAndHearNothing)
+{
+	CAI_BaseNPC* watcher = Spawn(Vector(0, 0, 0));
+	CAI_BaseNPC* hidden = Spawn(Vector(200, 0, 0), "1");
+	watcher->GetSenses()->Look(1000);
+	EXPECT_FALSE(watcher->GetSenses()->DidSeeEntity(hidden));
+
+	CSoundEnt::InsertSound(SOUND_COMBAT, Vector(200, 0, 0), 500, 5.0f);
+	hidden->GetSenses()->Listen();
+	int it;
+	EXPECT_EQ(hidden->GetSenses()->FirstHeardSound(&it), nullptr);
+	EXPECT_FALSE(hidden->HasCondition(COND_HEAR_COMBAT));
+}
+
+TEST_F(SensesTest, TheHeardChainReportsEverySoundAndTheirConditions)
+{
+	CAI_BaseNPC* npc = Spawn(Vector(0, 0, 0));
+	npc->SetState(NPC_STATE_ALERT);
+	CSound* reserved = CSoundEnt::SoundPointerForIndex(0);
+	reserved->m_iType = SOUND_PLAYER;
+	reserved->m_iVolume = 400;
+	reserved->m_vecOrigin = Vector(50, 0, 0);
+	CSoundEnt::InsertSound(SOUND_COMBAT, Vector(100, 0, 0), 500, 5.0f);
+	CSoundEnt::InsertSound(SOUND_WORLD, Vector(3000, 0, 0), 100, 5.0f); // out of reach
+	CSoundEnt::InsertSound(SOUND_DANGER, Vector(-100, 0, 0), 500, 5.0f, npc); // its own
+	CSoundEnt::InsertSound(0x4000, Vector(10, 0, 0), 500, 5.0f);
+	DeveloperLevel developer(1);
+	qv::LogCapture log;
+	npc->GetSenses()->Listen();
+	int it;
+	int heard = 0;
+	for (CSound* s = npc->GetSenses()->FirstHeardSound(&it); s; s = npc->GetSenses()->NextHeardSound(&it))
+		++heard;
+	EXPECT_EQ(heard, 2) << "slot 0 and the combat sound; 0x4000 is not of interest";
+	EXPECT_TRUE(npc->HasCondition(COND_HEAR_PLAYER));
+	EXPECT_TRUE(npc->HasCondition(COND_HEAR_COMBAT));
+	EXPECT_FALSE(npc->HasCondition(COND_HEAR_DANGER));
+	EXPECT_TRUE(npc->HasCondition(COND_NO_HEAR_DANGER));
+	EXPECT_EQ(npc->GetBestSound(), reserved) << "the nearest";
+	EXPECT_EQ(npc->GetBestSound(SOUND_COMBAT)->m_vecOrigin, Vector(100, 0, 0));
+
+	CSoundEnt::InsertSound(SOUND_COMBAT | 0x40000, Vector(0, 0, 0), 500, 5.0f);
+	npc->GetSenses()->Listen();
+	EXPECT_TRUE(log.Contains("**ERROR: NPC monster_generic hearing sound of unknown type 262145!\n"));
+}
+
+TEST_F(SensesTest, NotargetPlayersAreNeverSeen)
+{
+	CBaseEntity* player = UTIL_PlayerByIndex(1);
+	if (!player)
+		GTEST_SKIP() << "the level runs without a player";
+	CAI_BaseNPC* npc = Spawn(player->GetAbsOrigin() - Vector(200, 0, 0));
+	player->AddFlag(FL_NOTARGET);
+	npc->GetSenses()->Look(1000);
+	EXPECT_EQ(SeenCount(npc, CAI_Senses::SEEN_HIGH_PRIORITY), 0);
+	player->RemoveFlag(FL_NOTARGET);
+}
