@@ -286,6 +286,11 @@ public:
 	void InputStartScripting(inputdata_t& data);
 	void InputStopScripting(inputdata_t& data);
 	void InputSetSquad(inputdata_t& data);
+	// The NPC stops taking damage and breaks into its model's pieces, then is gone.
+	void InputBreak(inputdata_t& data);
+	void InputBeginRappel(inputdata_t& data);
+	// Starts a rappel; classes that can rappel override it.
+	virtual void BeginRappel() {}
 	float GetIgnoreDangerSoundsUntil() const { return m_flIgnoreDangerSoundsUntil; }
 	const char* GetSquadName() const { return m_SquadName != NULL_STRING ? STRING(m_SquadName) : ""; }
 

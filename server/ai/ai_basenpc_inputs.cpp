@@ -8,6 +8,8 @@
 #include "platform/quenlib/strtools.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/entity/entitylist.h"
+#include "server/entity/entitytypes.h"
+#include "server/physics/props_data.h"
 #include "server/entity/variant.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/gamestringpool.h"
@@ -89,3 +91,19 @@ CBaseEntity* CAI_BaseNPC::FindNamedEntity(const char* name)
 	}
 	return gEntList.FindEntityByName(nullptr, name, this);
 }
+
+void CAI_BaseNPC::InputBreak(inputdata_t&)
+{
+	m_takedamage = DAMAGE_NO;
+	AddSolidFlags(FSOLID_NOT_SOLID);
+	const Vector velocity = GetAbsVelocity();
+	const QAngle spin = GetLocalAngularVelocity();
+	const Vector angularVelocity(spin.x, spin.y, spin.z);
+	breakablepropparams_t params(GetAbsOrigin(), GetAbsAngles(), velocity, angularVelocity);
+	params.impactEnergyScale = 1.0f;
+	params.defaultBurstScale = 100.0f;
+	PropBreakableCreateAll(GetModelIndex(), VPhysicsGetObject(), params, this, -1, false);
+	UTIL_Remove(this);
+}
+
+void CAI_BaseNPC::InputBeginRappel(inputdata_t&) { BeginRappel(); }

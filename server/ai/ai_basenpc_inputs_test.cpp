@@ -174,3 +174,11 @@ TEST_F(NPCInputTest, AnimationEventsActOnTheNPCAndUnknownOnesWarn)
 	EXPECT_TRUE(log.Contains("Unhandled animation event 1234 for monster_generic\n")) << log.Text();
 	EXPECT_FALSE(log.Contains("event 2050")) << "ignored quietly";
 }
+
+TEST_F(NPCInputTest, BreakStopsDamageAndRemovesTheNPC)
+{
+	Send("Break", "");
+	EXPECT_EQ(npc->m_takedamage, DAMAGE_NO);
+	EXPECT_TRUE(npc->GetSolidFlags() & FSOLID_NOT_SOLID);
+	EXPECT_TRUE(npc->IsMarkedForDeletion());
+}
