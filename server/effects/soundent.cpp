@@ -249,14 +249,8 @@ void CSoundEnt::InsertSound(int type, const Vector& origin, int volume, float du
 		Msg("Could not AllocSound() for InsertSound() (Game DLL)\n");
 		return;
 	}
-	CSound& sound = g_pSoundEnt->m_SoundPool[index];
-	sound.m_vecOrigin = origin;
-	sound.m_iType = type;
-	sound.m_iVolume = volume;
-	sound.m_flOcclusionScale = 0.5f;
-	sound.m_bNoExpirationTime = false;
-	sound.m_hOwner = nullptr;
-	sound.m_flExpireTime = Now() + duration;
+	Fill(&g_pSoundEnt->m_SoundPool[index], type, origin, volume, duration);
+	g_pSoundEnt->m_SoundPool[index].m_hOwner = nullptr;
 	Report(type, duration, false);
 }
 
@@ -288,15 +282,20 @@ void CSoundEnt::InsertSound(int type, const Vector& origin, int volume, float du
 		return;
 	}
 	CSound& sound = g_pSoundEnt->m_SoundPool[index];
-	sound.m_vecOrigin = origin;
-	sound.m_iType = type;
-	sound.m_iVolume = volume;
-	sound.m_flOcclusionScale = 0.5f;
-	sound.m_bNoExpirationTime = false;
-	sound.m_flExpireTime = Now() + duration;
+	Fill(&sound, type, origin, volume, duration);
 	sound.m_hOwner = owner;
 	sound.m_ownerChannelIndex = channel;
 	Report(type, duration, true);
+}
+
+void CSoundEnt::Fill(CSound* sound, int type, const Vector& origin, int volume, float duration)
+{
+	sound->m_vecOrigin = origin;
+	sound->m_iType = type;
+	sound->m_iVolume = volume;
+	sound->m_flOcclusionScale = 0.5f;
+	sound->m_bNoExpirationTime = false;
+	sound->m_flExpireTime = Now() + duration;
 }
 
 void CSoundEnt::Report(int type, float duration, bool anyLevel)

@@ -100,6 +100,7 @@ private:
 	void InitializeSoundList();
 	int AllocSound();
 	void FreeSound(int index, int previous);
+	static void Fill(CSound* sound, int type, const Vector& origin, int volume, float duration);
 	static void Report(int type, float duration, bool anyLevel);
 
 	int m_iFreeSound = SOUNDLIST_EMPTY;
