@@ -291,6 +291,8 @@ public:
 	void InputBeginRappel(inputdata_t& data);
 	// Starts a rappel; classes that can rappel override it.
 	virtual void BeginRappel() {}
+	// An item of the class made and spawned where given, owned by the NPC and tossed a little; null when none.
+	CBaseEntity* DropItem(const char* className, const Vector& origin, const QAngle& angles);
 	float GetIgnoreDangerSoundsUntil() const { return m_flIgnoreDangerSoundsUntil; }
 	const char* GetSquadName() const { return m_SquadName != NULL_STRING ? STRING(m_SquadName) : ""; }
 

@@ -5,6 +5,8 @@
 
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
+#include "platform/engine/ivphysics.h"
+#include "platform/engine/random.h"
 #include "platform/quenlib/strtools.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/entity/entitylist.h"
@@ -107,3 +109,31 @@ void CAI_BaseNPC::InputBreak(inputdata_t&)
 }
 
 void CAI_BaseNPC::InputBeginRappel(inputdata_t&) { BeginRappel(); }
+
+CBaseEntity* CAI_BaseNPC::DropItem(const char* className, const Vector& origin, const QAngle& angles)
+{
+	if (!className || !*className)
+	{
+		DevMsg("DropItem() - No item name!\n");
+		return nullptr;
+	}
+	CBaseEntity* item = CBaseEntity::Create(className, origin, angles, this);
+	if (!item)
+	{
+		DevMsg("DropItem() - Didn't create!\n");
+		return nullptr;
+	}
+	if (IPhysicsObject* physics = item->VPhysicsGetObject())
+	{
+		const Vector velocity(enginerandom->RandomFloat(-64.0f, 64.0f), enginerandom->RandomFloat(-64.0f, 64.0f), 0.0f);
+		const Vector spin(enginerandom->RandomFloat(-300.0f, 300.0f), enginerandom->RandomFloat(-300.0f, 300.0f),
+						  enginerandom->RandomFloat(-300.0f, 300.0f));
+		physics->SetVelocity(&velocity, &spin);
+	}
+	else
+	{
+		item->SetAbsVelocity(GetAbsVelocity());
+		item->SetLocalAngularVelocity(QAngle(0.0f, enginerandom->RandomFloat(0.0f, 100.0f), 0.0f));
+	}
+	return item;
+}

@@ -182,3 +182,19 @@ TEST_F(NPCInputTest, BreakStopsDamageAndRemovesTheNPC)
 	EXPECT_TRUE(npc->GetSolidFlags() & FSOLID_NOT_SOLID);
 	EXPECT_TRUE(npc->IsMarkedForDeletion());
 }
+
+TEST_F(NPCInputTest, DropItemMakesAnOwnedItemOrSaysWhyNot)
+{
+	DeveloperLevel developer(1);
+	qv::LogCapture log;
+	EXPECT_EQ(npc->DropItem("", Vector(0, 0, 0), QAngle(0, 0, 0)), nullptr);
+	EXPECT_EQ(npc->DropItem("no_such_item_class", Vector(0, 0, 0), QAngle(0, 0, 0)), nullptr);
+	EXPECT_TRUE(log.Contains("DropItem() - No item name!\n"));
+	EXPECT_TRUE(log.Contains("DropItem() - Didn't create!\n"));
+	CBaseEntity* item = npc->DropItem("logic_relay", Vector(10, 20, 30), QAngle(0, 0, 0));
+	ASSERT_NE(item, nullptr);
+	EXPECT_EQ(item->GetOwnerEntity(), npc);
+	EXPECT_EQ(item->GetAbsOrigin(), Vector(10, 20, 30));
+	const float spin = item->GetLocalAngularVelocity().y;
+	EXPECT_TRUE(spin >= 0.0f && spin <= 100.0f);
+}
