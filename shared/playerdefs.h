@@ -30,3 +30,18 @@ enum : int
 	OBS_MODE_CHASE = 4,
 	OBS_MODE_ROAMING = 5,
 };
+
+// How loud a footstep is on a surface's material: one table for both libraries, so a predicted step
+// is as loud as the server's.
+inline float StepVolumeForMaterial(char material, bool walking)
+{
+	switch (material)
+	{
+	case 'D':
+		return walking ? 0.25f : 0.55f;
+	case 'V':
+		return walking ? 0.4f : 0.7f;
+	default:
+		return walking ? 0.2f : 0.5f;
+	}
+}

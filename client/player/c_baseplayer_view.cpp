@@ -9,6 +9,7 @@
 #include "platform/engine/ivphysics.h"
 #include "platform/engine/random.h"
 #include "brodel1/math/mathlib.h"
+#include "shared/playerdefs.h"
 #include "shared/usercmd.h"
 #include "client/entry/cdll_engine.h"
 #include "platform/engine/cdll_int.h"
@@ -193,18 +194,7 @@ void C_BasePlayer::UpdateStepSound(const surfacedata_t* surface, const Vector& o
 		if (!surface)
 			return;
 		delay = walking ? 400.0f : 300.0f;
-		switch (surface->game.material)
-		{
-		case 'D':
-			volume = walking ? 0.25f : 0.55f;
-			break;
-		case 'V':
-			volume = walking ? 0.4f : 0.7f;
-			break;
-		default:
-			volume = walking ? 0.2f : 0.5f;
-			break;
-		}
+		volume = StepVolumeForMaterial(surface->game.material, walking);
 	}
 	m_flStepSoundTime = delay + extraDelay;
 	if (GetFlags() & kFlagDucking)

@@ -188,27 +188,8 @@ void CKR2_Player::PlayerUse()
 	const bool pressed = (m_afButtonPressed & BUTTON_USE) != 0;
 	if (pressed)
 	{
-		if (CBaseEntity* held = m_hUseEntity.Get())
-		{
-			held->Use(this, this, USE_OFF, 0.0f);
-			m_hUseEntity = nullptr;
+		if (UsePressReleasesOrBoardsTrain("KR2Player.TrainUse"))
 			return;
-		}
-		if (m_afPhysicsFlags & PFLAG_ONTRAIN)
-		{
-			m_afPhysicsFlags &= ~PFLAG_ONTRAIN;
-			m_iTrain = TRAIN_NEW | TRAIN_OFF;
-			return;
-		}
-		CBaseEntity* train = GetGroundEntity();
-		if (train && !(m_nButtons & BUTTON_JUMP) && (GetFlags() & FL_ONGROUND) &&
-			(train->ObjectCaps() & FCAP_DIRECTIONAL_USE) && train->OnControls(this))
-		{
-			m_afPhysicsFlags |= PFLAG_ONTRAIN;
-			m_iTrain = TRAIN_NEW | TrainSpeedLevel(train);
-			PlaySound("KR2Player.TrainUse");
-			return;
-		}
 		if (GetMoveType() == MOVETYPE_LADDER)
 			return;
 	}

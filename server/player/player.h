@@ -267,6 +267,9 @@ public:
 	// The use key: sends "Use" to what the player looks at or stands next to.
 	virtual void PlayerUse();
 	virtual void OnUseDenied(CBaseEntity*) {}
+	// A fresh use press first lets go of what is held, steps off a train or takes its controls;
+	// true when it did one of them.
+	bool UsePressReleasesOrBoardsTrain(const char* trainSound);
 	virtual CBaseEntity* FindUseEntity();
 	// The entity has a use capability and every one of the required ones.
 	virtual bool IsUseableEntity(CBaseEntity* entity, unsigned int requiredCaps);

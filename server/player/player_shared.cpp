@@ -138,18 +138,7 @@ void CBasePlayer::UpdateStepSound(const surfacedata_t* surface, const Vector& or
 		if (!surface)
 			return;
 		m_flStepSoundTime = walking ? 400.0f : 300.0f;
-		switch (surface->game.material)
-		{
-		case 'D':
-			volume = walking ? 0.25f : 0.55f;
-			break;
-		case 'V':
-			volume = walking ? 0.4f : 0.7f;
-			break;
-		default:
-			volume = walking ? 0.2f : 0.5f;
-			break;
-		}
+		volume = StepVolumeForMaterial(surface->game.material, walking);
 	}
 	m_flStepSoundTime += extraDelay;
 	if (ducking)

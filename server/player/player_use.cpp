@@ -96,6 +96,32 @@ CBaseEntity* CBasePlayer::FindUseEntity()
 	return best;
 }
 
+bool CBasePlayer::UsePressReleasesOrBoardsTrain(const char* trainSound)
+{
+	if (CBaseEntity* held = m_hUseEntity.Get())
+	{
+		held->Use(this, this, USE_OFF, 0.0f);
+		m_hUseEntity = nullptr;
+		return true;
+	}
+	if (m_afPhysicsFlags & PFLAG_ONTRAIN)
+	{
+		m_afPhysicsFlags &= ~PFLAG_ONTRAIN;
+		m_iTrain = TRAIN_NEW | TRAIN_OFF;
+		return true;
+	}
+	CBaseEntity* train = GetGroundEntity();
+	if (train && !(m_nButtons & BUTTON_JUMP) && (GetFlags() & FL_ONGROUND) &&
+		(train->ObjectCaps() & FCAP_DIRECTIONAL_USE) && train->OnControls(this))
+	{
+		m_afPhysicsFlags |= PFLAG_ONTRAIN;
+		m_iTrain = TRAIN_NEW | TrainSpeedLevel(train);
+		EmitSound(trainSound);
+		return true;
+	}
+	return false;
+}
+
 void CBasePlayer::PlayerUse()
 {
 	if (!((m_nButtons | m_afButtonPressed | m_afButtonReleased) & BUTTON_USE))
@@ -103,30 +129,8 @@ void CBasePlayer::PlayerUse()
 	// An observer's use key would switch broadcast cameraman mode, which needs a broadcast relay.
 	if (IsObserver())
 		return;
-	if (m_afButtonPressed & BUTTON_USE)
-	{
-		if (CBaseEntity* held = m_hUseEntity.Get())
-		{
-			held->Use(this, this, USE_OFF, 0.0f);
-			m_hUseEntity = nullptr;
-			return;
-		}
-		if (m_afPhysicsFlags & PFLAG_ONTRAIN)
-		{
-			m_afPhysicsFlags &= ~PFLAG_ONTRAIN;
-			m_iTrain = TRAIN_NEW | TRAIN_OFF;
-			return;
-		}
-		CBaseEntity* train = GetGroundEntity();
-		if (train && !(m_nButtons & BUTTON_JUMP) && (GetFlags() & FL_ONGROUND) &&
-			(train->ObjectCaps() & FCAP_DIRECTIONAL_USE) && train->OnControls(this))
-		{
-			m_afPhysicsFlags |= PFLAG_ONTRAIN;
-			m_iTrain = TRAIN_NEW | TrainSpeedLevel(train);
-			EmitSound("Player.UseTrain");
-			return;
-		}
-	}
+	if ((m_afButtonPressed & BUTTON_USE) && UsePressReleasesOrBoardsTrain("Player.UseTrain"))
+		return;
 	CBaseEntity* entity = FindUseEntity();
 	if (entity)
 	{
