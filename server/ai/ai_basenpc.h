@@ -15,6 +15,7 @@
 #include <vector>
 
 class CAI_Schedule;
+class CBasePlayer;
 struct Task_t;
 class CAI_Senses;
 class CAI_Enemies;
@@ -286,6 +287,15 @@ public:
 	void InputStartScripting(inputdata_t& data);
 	void InputStopScripting(inputdata_t& data);
 	void InputSetSquad(inputdata_t& data);
+
+	// --- relationships from text (ai_basenpc_relationships.cpp) ------------------------------------
+	// Groups of "target disposition priority"; parsing stops at the first malformed group.
+	void AddRelationship(const char* text, CBaseEntity* caller);
+	void ApplyRelationshipString();
+	void InputSetRelationship(inputdata_t& data);
+	// A null player is the local one, and no ally at all in a multi-player game.
+	bool IsPlayerAlly(CBasePlayer* player = nullptr);
+	bool IsValidEnemy(CBaseEntity* entity);
 	// The NPC stops taking damage and breaks into its model's pieces, then is gone.
 	void InputBreak(inputdata_t& data);
 	void InputBeginRappel(inputdata_t& data);

@@ -237,7 +237,7 @@ void CAI_BaseNPC::InitializeNPC()
 
 void CAI_BaseNPC::NPCInitThink()
 {
-	// The "Relationship" text is applied here once relationships are read from text.
+	ApplyRelationshipString();
 	StartNPC();
 	PostInitializeNPC();
 	if (m_SleepState > AISS_AWAKE)

@@ -11,6 +11,7 @@
 #include "platform/engine/eiface.h"
 #include "platform/engine/globalvars.h"
 #include "platform/quenlib/strtools.h"
+#include "server/ai/ai_basenpc.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
@@ -27,9 +28,12 @@ bool IsClass(const CBaseEntity* entity, const char* className)
 	return std::strcmp(entity->GetClassname(), className) == 0;
 }
 
-// No character answers to the player as an ally until characters have
-// relationships; no player sits in a vehicle until there are vehicles.
-bool IsPlayerAlly(CBaseEntity* npc, CBasePlayer* player) { return false; }
+bool IsPlayerAlly(CBaseEntity* npc)
+{
+	auto* ai = dynamic_cast<CAI_BaseNPC*>(npc);
+	return ai && ai->IsPlayerAlly();
+}
+// No player sits in a vehicle until there are vehicles.
 CBaseEntity* PlayerVehicle(CBaseEntity* player) { return nullptr; }
 } // namespace
 
@@ -149,7 +153,7 @@ bool TriggerAdmits(int flags, CBaseEntity* filterEntity, CBaseEntity* other)
 	bool isPlayer = other->IsPlayer();
 	if ((flags & SF_TRIGGER_ONLY_PLAYER_ALLY_NPCS) && !isPlayer)
 	{
-		if (!other->IsNPC() || !IsPlayerAlly(other, nullptr))
+		if (!other->IsNPC() || !IsPlayerAlly(other))
 			return false;
 	}
 	if (isPlayer && (flags & (SF_TRIGGER_ONLY_CLIENTS_IN_VEHICLES | SF_TRIGGER_ONLY_CLIENTS_OUT_OF_VEHICLES)))

@@ -1,0 +1,32 @@
+// A "Relationship" text as a map gives it to an NPC: whatever the words, the
+// NPC's records only grow by whole groups, every record names a disposition,
+// and class-name targets leave no entity behind.
+#include <string>
+
+#include "fuzz/fuzz_host.h"
+#include "fuzz/fuzz_support.h"
+#include "platform/host/qvhost.h"
+#include "server/ai/ai_basenpc.h"
+#include "server/animation/relationships.h"
+#include "server/entity/entitylist.h"
+#include "server/entry/createentity.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+	qvfuzz::Begin();
+	CQvHost& host = qvfuzz::Host();
+	const std::string text = qvfuzz::Text(data, size);
+	QV_FUZZ_CHECK(host.StartLevel("office1"));
+
+	auto* npc = static_cast<CAI_BaseNPC*>(CreateEntityByName("monster_generic"));
+	QV_FUZZ_CHECK(npc != nullptr);
+	npc->KeyValue("targetname", "guard");
+	const int entities = gEntList.NumberOfEntities();
+	npc->AddRelationship(text.c_str(), nullptr);
+	QV_FUZZ_CHECK(gEntList.NumberOfEntities() == entities);
+	const CRelationshipList& list = npc->m_Relationship;
+	for (int i = 0; i < list.Count(); ++i)
+		QV_FUZZ_CHECK(list[i].disposition >= D_HT && list[i].disposition <= D_NU);
+	qvfuzz::EndLevelAndProve(false);
+	return 0;
+}
