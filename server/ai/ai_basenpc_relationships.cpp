@@ -12,6 +12,7 @@
 #include "server/entity/entitylist.h"
 #include "server/entity/variant.h"
 #include "server/entry/createentity.h"
+#include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
 #include "server/player/player.h"

@@ -10,13 +10,16 @@
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/ai/ai_test_util.h"
 #include "server/animation/relationships.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/variant.h"
 #include "server/entry/createentity.h"
+#include "server/entry/engine_interfaces.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/util.h"
+#include "server/player/player.h"
 
 namespace
 {
@@ -94,6 +97,7 @@ TEST_F(NPCRelationshipTest, TextsApplyGroupsInOrderAndStopAtTheFirstMalformedOne
 	for (const Case& c : cases)
 	{
 		npc->m_Relationship.RemoveAll();
+		DeveloperLevel developer(1);
 		qv::LogCapture log;
 		npc->AddRelationship(c.text, nullptr);
 		EXPECT_EQ(Records(), c.records) << c.text;
@@ -118,7 +122,7 @@ TEST_F(NPCRelationshipTest, AClassTargetLeavesNoEntityBehindAndTheWorldIsNeverMa
 	npc->AddRelationship("monster_generic D_HT 1 info_target D_LI 2 worldspawn D_FR 3", nullptr);
 	EXPECT_EQ(gEntList.NumberOfEntities(), before);
 	EXPECT_EQ(UTIL_EntityByIndex(0), world);
-	EXPECT_EQ(Records(), (std::vector<std::string>{"class 0:1:1", "class 0:3:2"}));
+	EXPECT_EQ(Records(), std::vector<std::string>{"class 0:3:2"}) << "both classes answer 0: one record, updated";
 }
 
 TEST_F(NPCRelationshipTest, LongTextsAreCutAtTheBuffer)
@@ -126,11 +130,13 @@ TEST_F(NPCRelationshipTest, LongTextsAreCutAtTheBuffer)
 	std::string text = "clerk D_HT 1";
 	text += std::string(985, ' '); // the next group starts past the 1000-character buffer
 	text += "player D_LI 1";
+	qv::LogCapture log;
 	npc->AddRelationship(text.c_str(), nullptr);
+	EXPECT_TRUE(log.Contains("Can't parse relationship info")) << "the cut leaves a lone target word";
 	EXPECT_EQ(Records(), (std::vector<std::string>{"clerk:1:1", "clerk:1:1"}));
 }
 
-TEST_F(NPCRelationshipTest, TheKeyAppliesAtStartUpAndTheInputTakesAnyParameterType)
+TEST_F(NPCRelationshipTest, TheKeyAppliesAtStartUpAndTheInputAppliesItsText)
 {
 	CAI_BaseNPC* keyed = static_cast<CAI_BaseNPC*>(CreateEntityByName("monster_generic"));
 	keyed->KeyValue("Relationship", "clerk D_LI 6");
@@ -147,11 +153,12 @@ TEST_F(NPCRelationshipTest, TheKeyAppliesAtStartUpAndTheInputTakesAnyParameterTy
 	value.SetString(AllocPooledString("clerk D_FR 8"));
 	npc->AcceptInput("SetRelationship", nullptr, nullptr, value, 0);
 	EXPECT_EQ(npc->GetRelationshipDisposition(clerk), D_FR);
-	variant_t number;
-	number.SetInt(5);
+	variant_t empty;
+	empty.SetString(NULL_STRING);
 	qv::LogCapture log;
-	npc->AcceptInput("SetRelationship", nullptr, nullptr, number, 0);
-	EXPECT_TRUE(log.Contains("Can't parse relationship info (5)")) << log.Text();
+	npc->AcceptInput("SetRelationship", nullptr, nullptr, empty, 0);
+	EXPECT_TRUE(log.Text().empty()) << log.Text();
+	EXPECT_EQ(npc->GetRelationshipDisposition(clerk), D_FR);
 }
 
 TEST_F(NPCRelationshipTest, PlayerAllyAndValidEnemy)
