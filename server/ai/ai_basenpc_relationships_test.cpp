@@ -29,9 +29,9 @@ protected:
 	void SetUp() override
 	{
 		EntityLevelTest::SetUp();
-		npc = Spawn("monster_generic", "guard");
-		clerk = Spawn("monster_generic", "clerk");
-		clerk2 = Spawn("monster_generic", "clerk");
+		npc = Spawn("guard");
+		clerk = Spawn("clerk");
+		clerk2 = Spawn("clerk");
 	}
 	void TearDown() override
 	{
@@ -40,15 +40,7 @@ protected:
 		gpGlobals->maxClients = 1;
 		EntityLevelTest::TearDown();
 	}
-	CAI_BaseNPC* Spawn(const char* className, const char* name)
-	{
-		auto* entity = static_cast<CAI_BaseNPC*>(CreateEntityByName(className));
-		entity->KeyValue("targetname", name);
-		entity->KeyValue("model", "models/npc_sample.mdl");
-		qv::LogCapture lateModelPrecache;
-		DispatchSpawn(entity);
-		return entity;
-	}
+	CAI_BaseNPC* Spawn(const char* name) { return SpawnGenericNPC(name, vec3_origin); }
 	// Each stored record as "name:disposition:priority" or "class N:disposition:priority".
 	std::vector<std::string> Records() const
 	{
@@ -110,7 +102,7 @@ TEST_F(NPCRelationshipTest, TextsApplyGroupsInOrderAndStopAtTheFirstMalformedOne
 
 TEST_F(NPCRelationshipTest, AnEntityNamedPlayerTakesPrecedenceOverThePlayerClass)
 {
-	Spawn("monster_generic", "player");
+	Spawn("player");
 	npc->AddRelationship("player D_FR 2", nullptr);
 	EXPECT_EQ(Records(), std::vector<std::string>{"player:2:2"});
 }

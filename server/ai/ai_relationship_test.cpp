@@ -20,16 +20,7 @@ namespace
 class AIRelationshipEntityTest : public EntityLevelTest
 {
 protected:
-	CAI_BaseNPC* SpawnNPC(const char* name, const Vector& origin)
-	{
-		auto* npc = static_cast<CAI_BaseNPC*>(CreateEntityByName("monster_generic"));
-		npc->KeyValue("targetname", name);
-		npc->KeyValue("model", "models/npc_sample.mdl");
-		npc->SetAbsOrigin(origin);
-		qv::LogCapture lateModelPrecache;
-		DispatchSpawn(npc);
-		return npc;
-	}
+	CAI_BaseNPC* SpawnNPC(const char* name, const Vector& origin) { return SpawnGenericNPC(name, origin); }
 	CBaseEntity* SpawnRelationship(const char* subject, const char* target, const char* radius = "0",
 								   const char* reciprocal = "0")
 	{

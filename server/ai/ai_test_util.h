@@ -1,6 +1,10 @@
 #pragma once
 // Shared by the AI tests.
 #include "platform/brodel0/dbg.h"
+#include "platform/testing/qv_testing.h"
+#include "server/ai/ai_basenpc.h"
+#include "server/entry/createentity.h"
+#include "server/entry/util.h"
 
 // Raises the developer level for one scope, so developer messages reach a log capture.
 class DeveloperLevel
@@ -14,3 +18,16 @@ public:
 private:
 	int m_previous;
 };
+
+// A "monster_generic" with the sample model, named and placed, spawned without its
+// late-precache message reaching the test's output.
+inline CAI_BaseNPC* SpawnGenericNPC(const char* name, const Vector& origin)
+{
+	auto* npc = static_cast<CAI_BaseNPC*>(CreateEntityByName("monster_generic"));
+	npc->KeyValue("targetname", name);
+	npc->KeyValue("model", "models/npc_sample.mdl");
+	npc->SetAbsOrigin(origin);
+	qv::LogCapture lateModelPrecache;
+	DispatchSpawn(npc);
+	return npc;
+}
