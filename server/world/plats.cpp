@@ -234,22 +234,15 @@ void CFuncPlat::UpdateOnRemove()
 
 void CFuncPlat::PlatUse(CBaseEntity*, CBaseEntity*, USE_TYPE useType, float)
 {
-	if (IsTogglePlat())
-	{
-		if (!ShouldToggle(useType, m_toggle_state == TS_AT_BOTTOM))
-			return;
-		if (m_toggle_state == TS_AT_TOP)
-			GoDown();
-		else if (m_toggle_state == TS_AT_BOTTOM)
-			GoUp();
+	if (IsTogglePlat() && !ShouldToggle(useType, m_toggle_state == TS_AT_BOTTOM))
 		return;
-	}
-	SetUse(nullptr);
-	if (m_toggle_state == TS_AT_TOP)
-		GoDown();
+	Toggle();
 }
 
-void CFuncPlat::InputToggle(inputdata_t&)
+void CFuncPlat::InputToggle(inputdata_t&) { Toggle(); }
+
+// A toggle plat goes to its other end; any other plat, used once, goes down and takes no more use.
+void CFuncPlat::Toggle()
 {
 	if (IsTogglePlat())
 	{

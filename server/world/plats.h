@@ -49,6 +49,7 @@ public:
 	void CallHitBottom() { HitBottom(); }
 
 	void InputToggle(inputdata_t& data);
+	void Toggle();
 	void InputGoUp(inputdata_t& data);
 	void InputGoDown(inputdata_t& data);
 
