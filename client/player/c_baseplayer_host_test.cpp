@@ -251,7 +251,8 @@ TEST(ClientPlayerLocalData, TheOwnersClientHoldsTheServersVelocityAndTickBase)
 		EXPECT_NEAR(player->GetLocalVelocity()[axis], std::stof(sent), step[axis]) << axis;
 		EXPECT_NEAR(player->GetAbsVelocity()[axis], std::stof(sent), step[axis]) << axis;
 	}
-	EXPECT_GT(player->GetLocalVelocity().x, 300.0f) << "the walk was received";
+	// Without the suit the player walks at 150.
+	EXPECT_GT(player->GetLocalVelocity().x, 140.0f) << "the walk was received";
 	EXPECT_EQ(player->GetTickBase(), std::stoi(host.Clients().Value(1, 1, "localdata.m_nTickBase")));
 	EXPECT_GT(player->GetTickBase(), 0);
 }

@@ -143,11 +143,15 @@ TEST(ClientGameMovement, AgreesWithTheServerCommandByCommandOnTheMovementDemo)
 		++start;
 	ASSERT_LT(start, log.size());
 	ClientMover mover;
+	// The speed the server's player runs at (the suit's normal speed) reaches the client as its
+	// maximum speed, which the sample does not change once the lanes begin.
+	C_BasePlayer* local = C_BasePlayer::GetLocalPlayer();
+	ASSERT_NE(local, nullptr);
+	mover->m_flMaxspeed = local->m_flMaxspeed;
 	const HostPlayerReading& seed = log[start - 1].after;
 	mover.m_origin.Init(seed.origin[0], seed.origin[1], seed.origin[2]);
 	mover.m_velocity.Init(seed.velocity[0], seed.velocity[1], seed.velocity[2]);
-	if (C_BasePlayer* local = C_BasePlayer::GetLocalPlayer())
-		mover.SetPassEntity(local->GetRefEHandle());
+	mover.SetPassEntity(local->GetRefEHandle());
 
 	const float interval = host.Globals().interval_per_tick;
 	int compared = 0;

@@ -116,8 +116,10 @@ void CKR2_Player::Spawn()
 	SetModel("models/characters/pelko_ardane.mdl");
 	BaseClass::Spawn();
 	EnableSprint(true);
-	if (m_fIsSprinting)
-		StopSprinting();
+	StopSprinting();
+	// Without the suit there is no running: the player walks until he wears it.
+	if (!IsSuitEquipped())
+		StartWalking();
 	SetSuitPower(kMaxSuitPower);
 	SetLocal(m_Local.m_iHideHUD, m_Local.m_iHideHUD | kHideHudBit);
 }

@@ -41,6 +41,8 @@ protected:
 		ASSERT_NE(player, nullptr);
 		player->EquipSuit();
 		gpGlobals->frametime = 0.1f;
+		// The suit's first think ends the walk a suitless spawn starts.
+		Keys(0);
 	}
 
 	void TearDown() override
@@ -70,6 +72,32 @@ protected:
 
 	CKR2_Player* player = nullptr;
 };
+
+TEST_F(KR2PlayerTest, ASuitlessSpawnWalksAndTheSuitBringsTheNormalSpeed)
+{
+	ASSERT_FALSE(player->IsWalking());
+	EXPECT_FLOAT_EQ(player->MaxSpeed(), kr2_normspeed.GetFloat());
+
+	player->RemoveAllItems(true);
+	player->Spawn();
+	EXPECT_TRUE(player->IsWalking());
+	EXPECT_FLOAT_EQ(player->MaxSpeed(), kr2_walkspeed.GetFloat());
+	Keys(BUTTON_SPEED, BUTTON_SPEED);
+	EXPECT_FALSE(player->IsSprinting());
+	EXPECT_FLOAT_EQ(player->MaxSpeed(), kr2_walkspeed.GetFloat()) << "keys do nothing without the suit";
+
+	// A suited respawn, even one that died sprinting, starts at the normal speed.
+	player->EquipSuit();
+	Keys(0);
+	EXPECT_FALSE(player->IsWalking()) << "the suit's first think ends the walk";
+	Keys(BUTTON_SPEED, BUTTON_SPEED);
+	ASSERT_TRUE(player->IsSprinting());
+	player->Spawn();
+	EXPECT_FALSE(player->IsSprinting());
+	EXPECT_FALSE(player->IsWalking());
+	EXPECT_FLOAT_EQ(player->MaxSpeed(), kr2_normspeed.GetFloat());
+	EXPECT_EQ(player->m_KR2Local.m_bitsActiveDevices, 0);
+}
 
 TEST_F(KR2PlayerTest, SprintDrainsOnlyWhileMovingAndPowerRechargesAfterAHalfSecond)
 {

@@ -74,7 +74,7 @@ TEST(SuitDemo, SpeedsSuitPowerAndTheCheatImpulse)
 	const SuitRun allowed = RunSample(1);
 	for (const SuitRun* run : {&refused, &allowed})
 	{
-		const std::map<int, float> speeds = {{260, 320.0f}, {360, 320.0f}, {440, 190.0f}, {600, 150.0f}};
+		const std::map<int, float> speeds = {{260, 150.0f}, {360, 320.0f}, {440, 190.0f}, {600, 150.0f}};
 		for (const auto& [tick, speed] : speeds)
 			EXPECT_NEAR(run->speed.at(tick), speed, 0.01f) << "tick " << tick << "\n" << run->out.substr(0, 3000);
 		EXPECT_FLOAT_EQ(PowerAt(*run, 260), 100.0f) << "no suit: the sprint key does nothing";
