@@ -695,6 +695,12 @@ int CAI_BaseNPC::SelectSchedule()
 		return SCHED_COMBAT_FACE;
 	case NPC_STATE_PRONE:
 		return SCHED_IDLE_STAND;
+	case NPC_STATE_SCRIPT:
+		if (GetCine())
+			return SCHED_AISCRIPT;
+		DevWarning(2, "Script failed for %s\n", GetEntityName() != NULL_STRING ? STRING(GetEntityName()) : "");
+		CineCleanup();
+		return SCHED_IDLE_STAND;
 	case NPC_STATE_DEAD:
 		return SCHED_DIE;
 	default:
@@ -713,6 +719,12 @@ int CAI_BaseNPC::TranslateSchedule(int scheduleType)
 			return SCHED_ALERT_WALK;
 		if (m_NPCState == NPC_STATE_COMBAT)
 			return SCHED_COMBAT_WALK;
+	}
+	if (scheduleType == SCHED_AISCRIPT && !GetCine())
+	{
+		DevWarning(2, "Script failed for %s\n", GetEntityName() != NULL_STRING ? STRING(GetEntityName()) : "");
+		CineCleanup();
+		return SCHED_IDLE_STAND;
 	}
 	return scheduleType;
 }

@@ -5,6 +5,7 @@
 // AI debug bits.
 #include "server/ai/ai_default_ids.h"
 #include "server/ai/ai_namespaces.h"
+#include "server/ai/ai_shot.h"
 #include "server/ai/ai_think.h"
 #include "server/ai_navigation/ai_movesink.h"
 #include "server/animation/basecombatcharacter.h"
@@ -187,7 +188,7 @@ enum
 	bits_debugStepAI = 0x2,
 };
 
-class CAI_BaseNPC : public CBaseCombatCharacter, public CAI_DefMovementSink
+class CAI_BaseNPC : public CBaseCombatCharacter, public CAI_DefMovementSink, public CShotStatistics
 {
 	friend class CAI_Senses;
 
@@ -268,6 +269,8 @@ public:
 	virtual bool IsLightDamage(const CTakeDamageInfo& info);
 	virtual bool IsHeavyDamage(const CTakeDamageInfo& info);
 	void SelectDeathPose(const CTakeDamageInfo& info);
+	// The NPC's part of a scripted sequence ends: false when it died in it (the body is left to fade).
+	virtual bool CineCleanup();
 	void CorpseFallThink();
 	// Whether the ground under the four corners of the box falls away no faster than under the first.
 	bool CheckCorpseFootprint();
@@ -280,6 +283,10 @@ public:
 	void HandleAnimEvent(animevent_t* event) override;
 	// The active weapon's clip filled again, the ammunition conditions cleared.
 	void RefillActiveClip(bool withSound);
+	// Takes the item named (or the target) when it is still within reach; the task ends either way.
+	void HandleItemPickupEvent(const char* itemName);
+	// True when the event of that registered name is one the NPC base handles.
+	bool HandleNamedAnimEvent(const char* name);
 
 	// --- map inputs and target words (ai_basenpc_inputs.cpp) ----------------------------------------
 	void InputSetHealth(inputdata_t& data);
@@ -303,6 +310,15 @@ public:
 	virtual void BeginRappel() {}
 	// An item of the class made and spawned where given, owned by the NPC and tossed a little; null when none.
 	CBaseEntity* DropItem(const char* className, const Vector& origin, const QAngle& angles);
+	// Tells the weapon this NPC took it, then equips it.
+	virtual void PickupWeapon(CBaseCombatWeapon* weapon);
+	virtual void PickupItem(CBaseEntity* item) {}
+	// Where the player ordered the NPC to go; clearing leaves the invalid goal.
+	virtual void SetCommandGoal(const Vector& goal);
+	virtual void ClearCommandGoal();
+	const Vector& GetCommandGoal() const { return m_vecCommandGoal; }
+	// The first player whose centre lies within the radius of the point, measured horizontally; null when none.
+	CBasePlayer* FindPlayerWithinRadius2D(const Vector& point, float radius);
 	float GetIgnoreDangerSoundsUntil() const { return m_flIgnoreDangerSoundsUntil; }
 	const char* GetSquadName() const { return m_SquadName != NULL_STRING ? STRING(m_SquadName) : ""; }
 
@@ -316,6 +332,17 @@ public:
 	virtual Vector GetShootEnemyDir(const Vector& shootOrigin, bool noisy = true);
 	virtual Vector GetActualShootPosition(const Vector& shootOrigin);
 	virtual Vector GetActualShootTrajectory(const Vector& shootOrigin);
+	// Simulates "ai_shot_stats_term" shots at a player enemy and keeps the share that hit; -1 while off.
+	virtual void CollectShotStats(const Vector& shootOrigin, const Vector& direction);
+	float GetShotHitPercent() const { return m_flShotHitPercent; }
+	// Halfway between the lower body and the eyes; noisy: anywhere along that span.
+	Vector BodyTarget(const Vector& shooterPosition, bool noisy = true) override;
+	// Whether a point stands in the line of fire from start toward end; near the line a tested
+	// entity's hull counts even outside the cone.
+	bool PointInSpread(CBaseEntity* tested, const Vector& start, const Vector& end, const Vector& point,
+					   float dotThreshold, float distanceThreshold);
+	bool PlayerInSpread(const Vector& start, const Vector& end, float dotThreshold, float distanceThreshold,
+						bool ignoreHatedPlayers = true);
 	float GetLastDamageTime() const { return m_flLastDamageTime; }
 	float GetSumDamage() const { return m_flSumDamage; }
 	bool HasNoDamageDecal() const { return m_fNoDamageDecal; }
@@ -424,7 +451,10 @@ public:
 	float GetMoveWaitFinished() const { return m_flMoveWaitFinished; }
 
 	// --- capabilities, enemy and targets -----------------------------------------------------------
-	int CapabilitiesGet() const { return m_afCapability; }
+	// The NPC's own capabilities with those its active weapon brings.
+	virtual int CapabilitiesGet() const;
+	int CapabilitiesClear() { return m_afCapability = 0; }
+	bool HasCapabilityBit6() const { return (CapabilitiesGet() & 0x40) != 0; }
 	int CapabilitiesAdd(int capabilities) { return m_afCapability |= capabilities; }
 	int CapabilitiesRemove(int capabilities) { return m_afCapability &= ~capabilities; }
 	CBaseEntity* GetEnemy() override { return m_hEnemy.Get(); }
@@ -683,6 +713,7 @@ protected:
 	float m_flLastDamageTime = 0.0f;
 	float m_flLastPlayerDamageTime = 0.0f;
 	bool m_fNoDamageDecal = false;
+	float m_flShotHitPercent = -1.0f;
 	int m_iDeathPose = 0;
 	int m_iDeathFrame = 0;
 	float m_flTimeLastMovement = 0.0f;

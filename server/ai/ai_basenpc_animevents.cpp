@@ -1,14 +1,23 @@
 // The animation events an NPC's sequences carry: script life and death, sounds,
-// body drops, inputs named by the model, weapon reloads, and the rest handed on.
+// body drops, inputs named by the model, items and weapons in hand, reloads,
+// and the rest handed on.
+#include <cstdlib>
+#include <cstring>
+
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
 #include "server/ai/activities.h"
+#include "server/ai/activitylist.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/ai/ai_scriptedsequence.h"
 #include "server/animation/basecombatweapon.h"
+#include "server/animation/eventlist.h"
 #include "server/animation/studio_queries.h"
+#include "server/entity/entitylist.h"
 #include "server/entity/entitytypes.h"
 #include "server/entity/variant.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/takedamageinfo.h"
 
 namespace
 {
@@ -16,6 +25,9 @@ namespace
 enum
 {
 	SCRIPT_EVENT_DEAD = 1000,
+	SCRIPT_EVENT_NOINTERRUPT = 1001,
+	SCRIPT_EVENT_CANINTERRUPT = 1002,
+	SCRIPT_EVENT_FIREEVENT = 1003,
 	SCRIPT_EVENT_SOUND = 1004,
 	SCRIPT_EVENT_SOUND_VOICE = 1008,
 	SCRIPT_EVENT_RESPAWN = 1010,
@@ -26,6 +38,11 @@ enum
 	NPC_EVENT_BODYDROP_HEAVY = 2002,
 	NPC_EVENT_SWISHSOUND = 2010,
 	NPC_EVENT_180TURN = 2020,
+	NPC_EVENT_ITEM_PICKUP = 2040,
+	NPC_EVENT_WEAPON_DROP = 2041,
+	NPC_EVENT_WEAPON_SET_SEQUENCE_NAME = 2042,
+	NPC_EVENT_WEAPON_SET_SEQUENCE_NUMBER = 2043,
+	NPC_EVENT_WEAPON_SET_ACTIVITY = 2044,
 	NPC_EVENT_IGNORED_FIRST = 2050,
 	NPC_EVENT_IGNORED_LAST = 2051,
 	NPC_EVENT_OPEN_DOOR = 2060,
@@ -36,7 +53,79 @@ enum
 constexpr int kWeaponSoundReload = 7;
 constexpr int kEventTypeServer = 0x400;
 constexpr int kEventTypeShared = 0x8;
+// Events of the named system carry both bits.
+constexpr int kEventTypeNamed = 0x400 | AE_TYPE_SERVER;
+constexpr int kScriptEventOutputs = 8;
+constexpr float kItemSearchRadius = 256.0f;
+constexpr float kItemReach = 48.0f;
 } // namespace
+
+void CAI_BaseNPC::HandleItemPickupEvent(const char* itemName)
+{
+	CBaseEntity* item = *itemName ? gEntList.FindEntityByNameNearest(itemName, GetAbsOrigin(), kItemSearchRadius)
+								  : GetTarget();
+	if (!item)
+	{
+		TaskFail("Item no longer available!\n");
+		return;
+	}
+	if ((item->WorldSpaceCenter() - GetAbsOrigin()).Length() > kItemReach)
+	{
+		TaskFail("Item has moved!\n");
+		return;
+	}
+	auto* weapon = dynamic_cast<CBaseCombatWeapon*>(item);
+	if (!weapon)
+	{
+		PickupItem(item);
+		TaskComplete();
+		return;
+	}
+	CBaseCombatCharacter* owner = weapon->GetOwner();
+	if (owner && owner->IsPlayer())
+	{
+		TaskFail("Weapon in use by someone else");
+		return;
+	}
+	if (!Weapon_CanUse(weapon))
+	{
+		TaskFail("Can't use this weapon type");
+		return;
+	}
+	PickupWeapon(weapon);
+	TaskComplete();
+}
+
+bool CAI_BaseNPC::HandleNamedAnimEvent(const char* name)
+{
+	if (!std::strcmp(name, "AE_NPC_HOLSTER"))
+	{
+		if (CBaseCombatWeapon* weapon = GetActiveWeapon())
+			weapon->Holster();
+		ClearActiveWeapon();
+		return true;
+	}
+	if (!std::strcmp(name, "AE_NPC_DRAW"))
+	{
+		if (CBaseCombatWeapon* weapon = GetActiveWeapon())
+			weapon->RemoveEffects(EF_NODRAW);
+		return true;
+	}
+	if (!std::strcmp(name, "AE_NPC_BODYDROP_HEAVY"))
+	{
+		if (GetFlags() & FL_ONGROUND)
+			EmitSound("AI_BaseNPC.BodyDrop_Heavy");
+		return true;
+	}
+	if (!std::strcmp(name, "AE_NPC_LEFTFOOT") || !std::strcmp(name, "AE_NPC_RIGHTFOOT"))
+		return true;
+	if (!std::strcmp(name, "AE_NPC_RAGDOLL"))
+	{
+		BecomeRagdoll(CTakeDamageInfo(), vec3_origin);
+		return true;
+	}
+	return false;
+}
 
 void CAI_BaseNPC::RefillActiveClip(bool withSound)
 {
@@ -61,6 +150,19 @@ void CAI_BaseNPC::HandleAnimEvent(animevent_t* event)
 		{
 			SetLifeState(LIFE_DYING);
 			SetHealth(0);
+		}
+		return;
+	case SCRIPT_EVENT_NOINTERRUPT:
+	case SCRIPT_EVENT_CANINTERRUPT:
+		if (CAI_ScriptedSequence* cine = GetCine())
+			cine->SetInterruptable(number == SCRIPT_EVENT_CANINTERRUPT);
+		return;
+	case SCRIPT_EVENT_FIREEVENT:
+		if (CAI_ScriptedSequence* cine = GetCine())
+		{
+			const int output = std::atoi(event->options);
+			if (output >= 1 && output <= kScriptEventOutputs)
+				cine->FireScriptEvent(output);
 		}
 		return;
 	case SCRIPT_EVENT_SOUND:
@@ -93,6 +195,40 @@ void CAI_BaseNPC::HandleAnimEvent(animevent_t* event)
 		SetIdealActivity(ACT_IDLE);
 		Forget(bits_MEMORY_TURNING);
 		return;
+	case NPC_EVENT_ITEM_PICKUP:
+		HandleItemPickupEvent(event->options);
+		return;
+	case NPC_EVENT_WEAPON_DROP:
+		if (CBaseCombatWeapon* weapon = GetActiveWeapon())
+		{
+			CBaseEntity* target = *event->options ? gEntList.FindEntityByName(nullptr, event->options, this) : nullptr;
+			if (target)
+			{
+				const Vector centre = target->WorldSpaceCenter();
+				Weapon_Drop(weapon, &centre);
+			}
+			else
+				Weapon_Drop(weapon);
+		}
+		return;
+	case NPC_EVENT_WEAPON_SET_SEQUENCE_NAME:
+	case NPC_EVENT_WEAPON_SET_SEQUENCE_NUMBER:
+		if (CBaseCombatWeapon* weapon = GetActiveWeapon())
+		{
+			const int sequence = number == NPC_EVENT_WEAPON_SET_SEQUENCE_NAME ? weapon->LookupSequence(event->options)
+																			 : std::atoi(event->options);
+			if (weapon->IsValidSequence(sequence))
+				weapon->ResetSequence(sequence);
+		}
+		return;
+	case NPC_EVENT_WEAPON_SET_ACTIVITY:
+		if (CBaseCombatWeapon* weapon = GetActiveWeapon())
+		{
+			const int activity = ActivityList_IndexForName(event->options);
+			if (activity != ACT_INVALID)
+				weapon->SetIdealActivity(activity, 0.0f);
+		}
+		return;
 	case NPC_EVENT_OPEN_DOOR:
 		// Waypoints carry no door until doors join navigation: without a route or a door there is nothing to open.
 		return;
@@ -116,11 +252,17 @@ void CAI_BaseNPC::HandleAnimEvent(animevent_t* event)
 	}
 	if (number >= NPC_EVENT_IGNORED_FIRST && number <= NPC_EVENT_IGNORED_LAST)
 		return;
+	const char* name = EventList_NameOfNumber(number);
+	if ((event->type & kEventTypeNamed) == kEventTypeNamed && name && HandleNamedAnimEvent(name))
+		return;
 	const bool shared = (event->type & kEventTypeShared) && (event->type & kEventTypeServer);
 	if ((event->pSource && event->pSource != this) || shared || (number >= 3000 && number < 4000))
 	{
 		BaseClass::HandleAnimEvent(event);
 		return;
 	}
-	DevWarning(1, "Unhandled animation event %d for %s\n", number, GetClassname());
+	if (name)
+		DevWarning(1, "Unhandled animation event %s for %s\n", name, GetClassname());
+	else
+		DevWarning(1, "Unhandled animation event %d for %s\n", number, GetClassname());
 }

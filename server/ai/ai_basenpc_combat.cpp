@@ -1,32 +1,54 @@
 // Whether an NPC can attack from where it stands, and where its shots go: the
 // aim point, the spread cone that is wide and loose while an enemy is new and
 // tightens as the NPC settles on it, and the shot that misses on purpose.
+#include <algorithm>
 #include <cmath>
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
 #include "platform/engine/globalvars.h"
+#include "platform/engine/random.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_memory.h"
 #include "server/ai/ai_shot.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/entity/entitytypes.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/util.h"
 #include "server/entry/util_trace.h"
+#include "server/ai_navigation/ai_hull.h"
+#include "server/animation/relationships.h"
 
 ConVar ai_lead_time("ai_lead_time", "0.0");
 ConVar ai_shot_bias("ai_shot_bias", "1.0");
 ConVar ai_spread_pattern_focus_time("ai_spread_pattern_focus_time", "0.8");
 ConVar ai_spread_cone_focus_time("ai_spread_cone_focus_time", "0.6");
 ConVar ai_spread_defocused_cone_multiplier("ai_spread_defocused_cone_multiplier", "3.0");
+extern ConVar ai_shot_stats;
+extern ConVar ai_shot_stats_term;
 
 namespace
 {
 float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
 constexpr float kShotTraceLength = 8192.0f;
 constexpr unsigned kShotMask = 0x46004003;
+constexpr int kWaterLevelUnder = 3;
+// Shots at a swimmer splash into the water ahead of it this often (3 in 5).
+constexpr int kSwimmerShotChances = 5;
+constexpr int kSwimmerShotHits = 3;
+constexpr float kSwimmerShotLead = 48.0f;
+// Near the line of fire an entity's hull counts as in the spread up to this many hull widths.
+constexpr float kSpreadHullWidths = 1.414f;
 } // namespace
+
+// --- capabilities --------------------------------------------------------------------------------
+
+int CAI_BaseNPC::CapabilitiesGet() const
+{
+	CBaseCombatWeapon* weapon = GetActiveWeapon();
+	return weapon ? m_afCapability | weapon->CapabilitiesGet() : m_afCapability;
+}
 
 // --- attack ranges -----------------------------------------------------------------------------
 
@@ -140,13 +162,45 @@ Vector CAI_BaseNPC::GetActualShootPosition(const Vector& shootOrigin)
 		   enemy->GetAbsVelocity() * ai_lead_time.GetFloat();
 }
 
+Vector CAI_BaseNPC::BodyTarget(const Vector&, bool noisy)
+{
+	const Vector centre = WorldSpaceCenter();
+	const Vector low = centre - (centre - GetAbsOrigin()) * 0.25f;
+	const Vector up = EyePosition() - low;
+	if (!noisy)
+		return low + up * 0.5f;
+	const float r1 = enginerandom->RandomFloat(0.0f, 0.5f);
+	const float r2 = enginerandom->RandomFloat(0.0f, 0.5f);
+	return low + up * (r1 + r2);
+}
+
 Vector CAI_BaseNPC::GetActualShootTrajectory(const Vector& shootOrigin)
 {
 	CBaseEntity* enemy = GetEnemy();
 	if (!enemy)
 		return GetShootEnemyDir(shootOrigin, true);
+
+	if (enemy->IsPlayer() && GetWaterLevel() < kWaterLevelUnder && enemy->GetWaterLevel() >= kWaterLevelUnder &&
+		enginerandom->RandomInt(0, kSwimmerShotChances - 1) < kSwimmerShotHits)
+	{
+		// A swimmer is hard to hit from above: splash the water just ahead of it instead.
+		Vector forward;
+		AnglesToVectors(enemy->GetAbsAngles(), &forward, nullptr, nullptr);
+		forward.z = 0.0f;
+		NormalizeVector(forward);
+		// The enemy's own velocity stands for its smoothed one until the entity keeps that.
+		const Vector velocity = enemy->GetAbsVelocity();
+		Vector heading = velocity;
+		NormalizeVector(heading);
+		const float along = std::max(0.0f, DotProduct(forward, heading));
+		Vector direction = enemy->EyePosition() + forward * kSwimmerShotLead + velocity * along - shootOrigin;
+		NormalizeVector(direction);
+		return direction;
+	}
+
 	Vector direction = GetActualShootPosition(shootOrigin) - shootOrigin;
 	NormalizeVector(direction);
+	CollectShotStats(shootOrigin, direction);
 
 	CBaseCombatWeapon* weapon = GetActiveWeapon();
 	CShotSpread spread(direction);
@@ -168,4 +222,77 @@ Vector CAI_BaseNPC::GetActualShootTrajectory(const Vector& shootOrigin)
 		}
 	}
 	return direction;
+}
+
+void CAI_BaseNPC::CollectShotStats(const Vector& shootOrigin, const Vector& direction)
+{
+	CBaseEntity* enemy = GetEnemy();
+	if (!ai_shot_stats.GetBool() || !enemy || !enemy->IsPlayer())
+	{
+		m_flShotHitPercent = -1.0f;
+		return;
+	}
+	const int shots = ai_shot_stats_term.GetInt();
+	if (shots <= 0)
+	{
+		m_flShotHitPercent = -1.0f;
+		return;
+	}
+	CBaseCombatWeapon* weapon = GetActiveWeapon();
+	int hits = 0;
+	Vector aim = direction;
+	for (int shot = 0; shot < shots; ++shot)
+	{
+		CShotSpread spread(aim);
+		const Vector& fired = spread.ApplySpread(GetAttackSpread(weapon, enemy), GetSpreadBias(weapon, enemy));
+		TraceResult trace;
+		UTIL_TraceLine(shootOrigin, shootOrigin + fired * kShotTraceLength, kShotMask, this, 0, &trace);
+		if (UTIL_EntityFromHandle(trace.m_pEnt) == enemy)
+			++hits;
+		aim = GetActualShootPosition(shootOrigin) - shootOrigin;
+		NormalizeVector(aim);
+	}
+	m_flShotHitPercent = static_cast<float>(hits) / static_cast<float>(shots) * 100.0f;
+}
+
+// --- line of fire --------------------------------------------------------------------------------
+
+bool CAI_BaseNPC::PointInSpread(CBaseEntity* tested, const Vector& start, const Vector& end, const Vector& point,
+								float dotThreshold, float distanceThreshold)
+{
+	if (!(DistanceToSegment(point, start, end) < distanceThreshold))
+		return false;
+	if ((point - start).LengthSqr() >= (end - start).LengthSqr())
+		return false;
+	Vector toEnd = end - start;
+	Vector toPoint = point - start;
+	toEnd.z = 0.0f;
+	toPoint.z = 0.0f;
+	NormalizeVector(toEnd);
+	NormalizeVector(toPoint);
+	const float dot = DotProduct(toEnd, toPoint);
+	if (dot > dotThreshold)
+		return true;
+	if (dot <= 0.0f || !tested)
+		return false;
+	// Players have no hull of their own: they stand in the human one.
+	const auto* npc = tested->IsNPC() ? static_cast<const CAI_BaseNPC*>(tested) : nullptr;
+	const float hullWidth = AI_HullWidth(npc ? npc->GetHullType() : HULL_HUMAN);
+	return DistanceToLine(point, start, end) < kSpreadHullWidths * hullWidth;
+}
+
+bool CAI_BaseNPC::PlayerInSpread(const Vector& start, const Vector& end, float dotThreshold, float distanceThreshold,
+								 bool ignoreHatedPlayers)
+{
+	for (int index = 1; index <= gpGlobals->maxClients; ++index)
+	{
+		CBaseEntity* player = UTIL_PlayerByIndex(index);
+		if (!player)
+			continue;
+		if (ignoreHatedPlayers && GetRelationshipDisposition(player) == D_HT)
+			continue;
+		if (PointInSpread(player, start, end, player->WorldSpaceCenter(), dotThreshold, distanceThreshold))
+			return true;
+	}
+	return false;
 }

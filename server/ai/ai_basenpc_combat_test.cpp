@@ -9,17 +9,24 @@
 #include "brodel1/math/mathlib.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/icvar.h"
+#include "platform/host/host_clients.h"
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_trace.h"
 #include "platform/testing/qv_testing.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_memory.h"
 #include "server/ai/ai_shot.h"
+#include "server/animation/relationships.h"
+#include "server/entity/bulletinfo.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/entitytypes.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
+#include "server/player/player.h"
+#include "server/weapons/weapon_testgun.h"
+#include "shared/ammodef.h"
 
 namespace
 {
@@ -37,9 +44,32 @@ private:
 	std::string m_old;
 };
 
+// The test gun with capabilities of its own and no spread.
+class CCapableGun : public CWeaponTestGun
+{
+public:
+	DECLARE_CLASS(CCapableGun, CWeaponTestGun);
+	int CapabilitiesGet() override { return 0x2000 | 0x40; }
+	Vector GetBulletSpread() override { return vec3_origin; }
+};
+
 class NPCCombatTest : public EntityLevelTest
 {
 protected:
+	void TearDown() override
+	{
+		if (player)
+			TestHost().Clients().Disconnect(1, "done");
+		EntityLevelTest::TearDown();
+	}
+	CBasePlayer* ConnectPlayer(const Vector& origin)
+	{
+		EXPECT_TRUE(TestHost().Clients().Connect(1, "Target"));
+		player = ToBasePlayer(CBaseEntity::FromEdictIndex(1));
+		player->SetAbsOrigin(origin);
+		return player;
+	}
+	CBasePlayer* player = nullptr;
 	void SetUp() override
 	{
 		EntityLevelTest::SetUp();
@@ -62,6 +92,8 @@ protected:
 	CAI_BaseNPC* enemy = nullptr;
 };
 } // namespace
+
+LINK_ENTITY_TO_CLASS(test_capable_gun, CCapableGun);
 
 TEST_F(NPCCombatTest, AttackRangeTestsApplyTooCloseThenTooFarThenFacing)
 {
@@ -167,4 +199,149 @@ TEST_F(NPCCombatTest, WithoutSpreadTheShotGoesToTheEnemysBodyAndWithoutAnEnemyAh
 		EXPECT_GE(point.z, 0.0f);
 		EXPECT_LE(point.z, 72.0f);
 	}
+}
+
+TEST_F(NPCCombatTest, TheBodyTargetSpansTheLowerBodyToTheEyes)
+{
+	const Vector centre = npc->WorldSpaceCenter();
+	const Vector low = centre - (centre - npc->GetAbsOrigin()) * 0.25f;
+	const Vector eyes = npc->EyePosition();
+	ASSERT_GT(eyes.z, low.z + 1.0f);
+	const Vector middle = npc->BodyTarget(Vector(500, 0, 0), false);
+	EXPECT_NEAR((middle - (low + eyes) * 0.5f).Length(), 0.0f, 1e-3f) << "not noisy: halfway";
+	double sum = 0.0;
+	constexpr int kDraws = 2000;
+	for (int i = 0; i < kDraws; ++i)
+	{
+		const Vector noisy = npc->BodyTarget(Vector(500, 0, 0), true);
+		EXPECT_GE(noisy.z, low.z - 1e-3f);
+		EXPECT_LE(noisy.z, eyes.z + 1e-3f);
+		sum += noisy.z;
+	}
+	EXPECT_NEAR(sum / kDraws, middle.z, 0.05 * (eyes.z - low.z)) << "two half draws centre on the middle";
+}
+
+TEST_F(NPCCombatTest, PointsInTheSpreadByConeDistanceAndTheTestedHull)
+{
+	struct Case
+	{
+		Vector point;
+		bool withEntity;
+		bool expected;
+		const char* why;
+	};
+	// From the origin toward (1000, 0, 0), cone cosine 0.99, within 96 units; the human hull is 26 wide.
+	const Case cases[] = {
+		{{500, 0, 0}, false, true, "on the line"},
+		{{500, 0, 90}, false, true, "above the line: the cone is horizontal"},
+		{{500, 80, 0}, true, false, "outside the cone and beyond 1.414 hulls of the line"},
+		{{100, 30, 0}, false, false, "outside the cone, no hull to widen it"},
+		{{100, 30, 0}, true, true, "outside the cone but within 1.414 hulls of the line"},
+		{{500, 100, 0}, false, false, "not within the distance of the segment"},
+		{{1001, 0, 0}, false, false, "beyond the end"},
+		{{-10, 0, 0}, true, false, "behind the start"},
+	};
+	for (const Case& c : cases)
+		EXPECT_EQ(npc->PointInSpread(c.withEntity ? enemy : nullptr, Vector(0, 0, 0), Vector(1000, 0, 0), c.point,
+									 0.99f, 96.0f),
+				  c.expected)
+			<< c.why;
+}
+
+TEST_F(NPCCombatTest, APlayerInTheLineOfFireUnlessHatedAndAsked)
+{
+	ConnectPlayer(Vector(300, 0, 0));
+	const Vector start = npc->EyePosition();
+	const Vector end = start + Vector(1000, 0, 0);
+	EXPECT_TRUE(npc->PlayerInSpread(start, end, 0.99f, 96.0f));
+	npc->AddEntityRelationship(player, D_HT, 0);
+	EXPECT_FALSE(npc->PlayerInSpread(start, end, 0.99f, 96.0f, true)) << "a hated player may be shot";
+	EXPECT_TRUE(npc->PlayerInSpread(start, end, 0.99f, 96.0f, false));
+	player->SetAbsOrigin(Vector(300, 200, 0));
+	EXPECT_FALSE(npc->PlayerInSpread(start, end, 0.99f, 96.0f, false));
+}
+
+TEST_F(NPCCombatTest, TheActiveWeaponAddsItsCapabilities)
+{
+	npc->CapabilitiesClear();
+	npc->CapabilitiesAdd(bits_CAP_SQUAD);
+	EXPECT_FALSE(npc->HasCapabilityBit6());
+	CBaseCombatWeapon* gun = nullptr;
+	{
+		qv::LogCapture noScript;
+		gun = static_cast<CBaseCombatWeapon*>(CreateEntityByName("test_capable_gun"));
+		DispatchSpawn(gun);
+	}
+	npc->Weapon_Equip(gun);
+	ASSERT_EQ(npc->GetActiveWeapon(), gun);
+	EXPECT_EQ(npc->CapabilitiesGet(), bits_CAP_SQUAD | 0x2000 | 0x40);
+	EXPECT_TRUE(npc->HasCapabilityBit6());
+	EXPECT_EQ(npc->CapabilitiesRemove(0x2000), bits_CAP_SQUAD) << "only the NPC's own bits change";
+	EXPECT_EQ(npc->CapabilitiesGet() & 0x2000, 0x2000);
+}
+
+TEST_F(NPCCombatTest, ShotStatisticsSimulateShotsAtAPlayerAndCountRealBullets)
+{
+	ConnectPlayer(Vector(300, 0, 0));
+	npc->GetEnemies()->UpdateMemory(player, player->GetAbsOrigin(), 0.0f, true);
+	npc->SetEnemy(player);
+	const Vector origin = npc->EyePosition();
+	npc->GetActualShootTrajectory(origin);
+	EXPECT_EQ(npc->GetShotHitPercent(), -1.0f) << "statistics are off";
+
+	ConVarValue on("ai_shot_stats", "1");
+	ConVarValue term("ai_shot_stats_term", "50");
+	npc->GetActualShootTrajectory(origin);
+	EXPECT_EQ(npc->GetShotHitPercent(), 100.0f) << "no weapon, no spread: every simulated shot hits";
+
+	TestHost().EngineTrace().AddWorldBox(Vector(150, -100, 0), Vector(160, 100, 200), 1);
+	npc->GetActualShootTrajectory(origin);
+	EXPECT_EQ(npc->GetShotHitPercent(), 0.0f) << "a wall between takes every shot";
+
+	npc->SetEnemy(enemy);
+	npc->GetActualShootTrajectory(origin);
+	EXPECT_EQ(npc->GetShotHitPercent(), -1.0f) << "only a player enemy is measured";
+
+	// Real bullets: each one counts, a hit only when it strikes the enemy.
+	npc->SetEnemy(player);
+	player->SetAbsOrigin(Vector(-300, 0, 0));
+	BulletFireInfo_t info;
+	info.m_vecSrc = origin;
+	info.m_iAmmoType = GetAmmoDef()->Index("SMG1");
+	ASSERT_GE(info.m_iAmmoType, 0);
+	info.m_iDamage = 1;
+	info.m_iTracerFreq = 0;
+	info.m_vecDirShooting = Vector(-1, 0, 0);
+	npc->FireBullets(info);
+	info.m_vecDirShooting = Vector(0, 0, 1);
+	npc->FireBullets(info);
+	EXPECT_EQ(npc->m_nTotalShots, 2) << "a bullet into the open sky still counts";
+	EXPECT_EQ(npc->m_nTotalHits, 1);
+}
+
+TEST_F(NPCCombatTest, ASwimmingPlayerIsShotInTheWaterAheadThreeTimesInFive)
+{
+	ConnectPlayer(Vector(400, 0, 0));
+	player->SetAbsAngles(QAngle(0, 90, 0));
+	player->SetAbsVelocity(Vector(0, 100, 0));
+	player->SetWaterLevel(3);
+	npc->GetEnemies()->UpdateMemory(player, player->GetAbsOrigin(), 0.0f, true);
+	npc->SetEnemy(player);
+	const Vector origin = npc->EyePosition();
+	// Eyes, 48 ahead, and the velocity in full as the swimmer heads where it looks.
+	Vector splash = player->EyePosition() + Vector(0, 48, 0) + Vector(0, 100, 0) - origin;
+	NormalizeVector(splash);
+	int splashes = 0;
+	constexpr int kShots = 2000;
+	for (int i = 0; i < kShots; ++i)
+		if (DotProduct(npc->GetActualShootTrajectory(origin), splash) > 0.99999f)
+			++splashes;
+	EXPECT_NEAR(splashes, kShots * 3 / 5, kShots / 20);
+
+	npc->SetWaterLevel(3);
+	splashes = 0;
+	for (int i = 0; i < 200; ++i)
+		if (DotProduct(npc->GetActualShootTrajectory(origin), splash) > 0.99999f)
+			++splashes;
+	EXPECT_EQ(splashes, 0) << "a shooter under water aims as usual";
 }

@@ -12,9 +12,11 @@
 #include "server/ai/activities.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_memory.h"
+#include "server/ai/ai_scriptedsequence.h"
 #include "server/effects/soundent.h"
 #include "server/entity/entitytypes.h"
 #include "server/entity/variant.h"
+#include "server/entry/deathpose.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
@@ -50,6 +52,12 @@ constexpr float kFriendAttackerWakeDistanceSq = 240.0f * 240.0f;
 constexpr float kFriendAttackerAlertDistanceSq = 600.0f * 600.0f;
 constexpr int kCorpseRemoveHealth = -500;
 constexpr float kRemoveBodyDelay = 0.1f;
+// A body that died in a scripted sequence: a flat box, faded out this long after.
+constexpr float kScriptCorpseHeight = 2.0f;
+constexpr float kScriptCorpseFadeDelay = 10.0f;
+// The animation's root bone moves the NPC only when it ends farther away than this.
+constexpr float kScriptRootBoneSlack = 8.0f;
+constexpr unsigned kScriptDropMask = 0x202400B;
 // Hit groups of the trace.
 enum
 {
@@ -427,11 +435,110 @@ void CAI_BaseNPC::OnKilled(const CTakeDamageInfo& info)
 	}
 }
 
-void CAI_BaseNPC::SelectDeathPose(const CTakeDamageInfo&)
+void CAI_BaseNPC::SelectDeathPose(const CTakeDamageInfo& info)
 {
-	// The model's death-pose choice comes with the ragdoll poses: until then no pose is held.
-	m_iDeathPose = -1;
-	m_iDeathFrame = 0;
+	int activity = ACT_INVALID;
+	int frame = 0;
+	::SelectDeathPose(this, info.GetDamageForce(), m_LastHitGroup, &activity, &frame);
+	const int sequence = activity != ACT_INVALID ? SelectWeightedSequence(activity) : -1;
+	m_iDeathPose = sequence;
+	m_iDeathFrame = sequence >= 0 ? frame : 0;
+}
+
+// --- the end of a scripted sequence ------------------------------------------------------------
+
+bool CAI_BaseNPC::CineCleanup()
+{
+	CAI_ScriptedSequence* cine = GetCine();
+	if (cine)
+	{
+		cine->m_hTargetEnt = nullptr;
+		SetMoveType(cine->m_saved_movetype);
+	}
+	else
+		AddSolidFlags(FSOLID_NOT_STANDABLE);
+	m_hCine = nullptr;
+	SetTarget(nullptr);
+	SetGoalEnt(nullptr);
+
+	if (GetLifeState() == LIFE_DYING)
+	{
+		SetHealth(0);
+		AddSolidFlags(FSOLID_NOT_SOLID);
+		SetState(NPC_STATE_DEAD);
+		SetLifeState(LIFE_DEAD);
+		const Vector mins = CollisionProp()->OBBMins();
+		Vector maxs = CollisionProp()->OBBMaxs();
+		maxs.z = mins.z + kScriptCorpseHeight;
+		SetCollisionBounds(mins, maxs);
+		if (cine && (cine->m_spawnflags & SF_SCRIPT_LEAVECORPSE))
+		{
+			SetUse(nullptr);
+			SetThink(nullptr);
+		}
+		else
+			SUB_StartFadeOut(kScriptCorpseFadeDelay, true);
+		if (!CanBecomeRagdoll())
+		{
+			SetPlaybackRate(0.0f);
+			AddEffects(EF_NOINTERP);
+		}
+		SetMoveType(MOVETYPE_NONE);
+		return false;
+	}
+
+	if (cine && cine->m_iszPlay != NULL_STRING && cine->m_sequenceStarted &&
+		!(cine->m_spawnflags & SF_SCRIPT_NOSCRIPTMOVEMENT))
+	{
+		// The animation may have walked the body away from the origin: the NPC follows its root bone.
+		const Vector oldOrigin = GetAbsOrigin();
+		Vector bone;
+		QAngle boneAngles;
+		GetBonePosition(0, bone, boneAngles);
+		if ((bone - oldOrigin).Length() <= kScriptRootBoneSlack)
+			bone = oldOrigin;
+		Vector placed(bone.x, bone.y, oldOrigin.z + 1.0f);
+		if (GetFlags() & FL_FLY)
+			placed.z = bone.z;
+		else
+		{
+			SetAbsOrigin(placed);
+			const int dropped = UTIL_DropToFloor(this, kScriptDropMask);
+			if (dropped < 0)
+				placed = oldOrigin;
+			else if (dropped == 0)
+			{
+				placed = Vector(oldOrigin.x, oldOrigin.y, bone.z);
+				SetGroundEntity(nullptr);
+			}
+			else
+				placed = GetAbsOrigin();
+			SetAbsOrigin(oldOrigin);
+		}
+		if ((placed - oldOrigin).Length() > kScriptRootBoneSlack)
+		{
+			Teleport(&placed, nullptr, nullptr);
+			AddEffects(EF_NOINTERP);
+		}
+		if (GetHealth() < 1)
+		{
+			m_IdealNPCState = NPC_STATE_DEAD;
+			SetCondition(COND_LIGHT_DAMAGE);
+			SetLifeState(LIFE_DYING);
+		}
+		m_Activity = ACT_RESET;
+	}
+
+	if (GetHealth() < 1)
+	{
+		m_IdealNPCState = NPC_STATE_DEAD;
+		SetCondition(COND_LIGHT_DAMAGE);
+	}
+	else
+		m_IdealNPCState = NPC_STATE_IDLE;
+	m_spawnflags &= ~SF_NPC_WAIT_FOR_SCRIPT;
+	NetworkStateChanged();
+	return true;
 }
 
 // --- the corpse --------------------------------------------------------------------------------

@@ -15,14 +15,19 @@
 #include "platform/testing/qv_testing.h"
 #include "server/ai/activities.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/ai/ai_default_ids.h"
+#include "server/ai/ai_scriptedsequence.h"
+#include "server/ai/ai_test_util.h"
 #include "server/animation/relationships.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/entitytypes.h"
 #include "server/entity/variant.h"
 #include "server/entry/createentity.h"
+#include "server/entry/deathpose.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/gamestringpool.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
 #include "server/player/player.h"
@@ -52,8 +57,17 @@ public:
 		++m_friendNotices;
 		BaseClass::OnFriendDamaged(hurt, attacker);
 	}
+	int DeathPose() const { return m_iDeathPose; }
+	int DeathFrame() const { return m_iDeathFrame; }
 	int m_painSounds = 0;
 	int m_friendNotices = 0;
+};
+
+// A scripted sequence that only holds the NPC and its flags.
+class CHeldScript : public CAI_ScriptedSequence
+{
+public:
+	DECLARE_CLASS(CHeldScript, CAI_ScriptedSequence);
 };
 
 // Counts the outputs that reach it, by input name.
@@ -68,6 +82,7 @@ public:
 } // namespace
 
 LINK_ENTITY_TO_CLASS(test_wounded_npc, CWoundedNPC);
+LINK_ENTITY_TO_CLASS(test_held_script, CHeldScript);
 BEGIN_DATADESC(CDamageTally)
 DEFINE_INPUTFUNC(FIELD_STRING, "Note", InputNote)
 END_DATADESC()
@@ -339,4 +354,156 @@ TEST_F(NPCDamageTest, ACorpseFadesOnlyWhileTheSinglePlayerLooksAway)
 	for (int i = 0; i < 200 && corpse.Get(); ++i)
 		RunTicks(1);
 	EXPECT_EQ(corpse.Get(), nullptr) << "gone once transparent";
+}
+
+TEST_F(NPCDamageTest, TheDeathPoseFallsAwayFromTheForceWithAFrameByHitGroup)
+{
+	struct Case
+	{
+		Vector force;
+		int hitGroup;
+		const char* sequence; // null: the model has no pose for that side
+		int frame;
+	};
+	// The NPC faces +x; its right is -y.
+	const Case cases[] = {
+		{{-1, 0, 0}, 2, "die_front", 2}, {{-1, 0, 0}, 1, "die_front", 1}, {{1, 0, 0}, 7, "die_back", 6},
+		{{1, 0, 0}, 10, "die_back", 1},  {{0, -1, 0}, 4, nullptr, 0},      {{0, 1, 0}, 5, nullptr, 0},
+	};
+	CWoundedNPC* npc = Spawn("poser", Vector(0, 0, 0));
+	npc->SetAbsAngles(QAngle(0, 0, 0));
+	for (const Case& c : cases)
+	{
+		CTakeDamageInfo info(tally, tally, 10.0f, DMG_BULLET);
+		info.SetDamageForce(c.force * 1000.0f);
+		npc->m_LastHitGroup = c.hitGroup;
+		npc->SelectDeathPose(info);
+		EXPECT_EQ(npc->DeathPose(), c.sequence ? npc->LookupSequence(c.sequence) : -1) << c.force.x << " " << c.force.y;
+		EXPECT_EQ(npc->DeathFrame(), c.frame) << "hit group " << c.hitGroup;
+	}
+	EXPECT_EQ(DeathPoseFromForce(npc, Vector(0, -1, 0)), ACT_DIE_LEFTSIDE) << "a push along its right";
+	EXPECT_EQ(DeathPoseFromForce(npc, Vector(0, 1, 0)), ACT_DIE_RIGHTSIDE);
+	EXPECT_EQ(DeathPoseFromForce(nullptr, Vector(1, 0, 0)), ACT_INVALID);
+}
+
+TEST_F(NPCDamageTest, DyingInAScriptLeavesAFlatBodyThatFadesUnlessTheScriptKeepsIt)
+{
+	for (const bool keepCorpse : {false, true})
+	{
+		CWoundedNPC* npc = Spawn(keepCorpse ? "kept" : "faded", Vector(keepCorpse ? 200 : 0, 0, 0));
+		auto* script = static_cast<CHeldScript*>(CreateEntityByName("test_held_script"));
+		script->m_spawnflags = keepCorpse ? SF_SCRIPT_LEAVECORPSE : 0;
+		script->m_saved_movetype = MOVETYPE_STEP;
+		DispatchSpawn(script);
+		script->m_hTargetEnt = npc;
+		npc->SetCine(script);
+		npc->SetState(NPC_STATE_SCRIPT);
+		npc->SetLifeState(LIFE_DYING);
+		const float bottom = npc->CollisionProp()->OBBMins().z;
+
+		EXPECT_FALSE(npc->CineCleanup()) << "it died in the script";
+		EXPECT_EQ(script->m_hTargetEnt.Get(), nullptr);
+		EXPECT_EQ(npc->GetCine(), nullptr);
+		EXPECT_EQ(npc->GetLifeState(), LIFE_DEAD);
+		EXPECT_EQ(npc->GetState(), NPC_STATE_DEAD);
+		EXPECT_EQ(npc->GetHealth(), 0);
+		EXPECT_TRUE(npc->GetSolidFlags() & FSOLID_NOT_SOLID);
+		EXPECT_EQ(npc->CollisionProp()->OBBMins().z, bottom);
+		EXPECT_EQ(npc->CollisionProp()->OBBMaxs().z, bottom + 2.0f) << "a flat box";
+		EXPECT_EQ(npc->GetMoveType(), MOVETYPE_NONE);
+		if (keepCorpse)
+			EXPECT_EQ(npc->GetThink(), nullptr) << "kept: no fade";
+		else
+			EXPECT_NEAR(npc->GetNextThink(), gpGlobals->curtime + 10.0f, 0.01f) << "fades 10 s later";
+	}
+}
+
+TEST_F(NPCDamageTest, AScriptThatEndsReturnsTheNPCToItsAIOrLetsItDie)
+{
+	struct Case
+	{
+		bool withScript;
+		int health;
+		NPC_STATE ideal;
+	};
+	const Case cases[] = {{true, 50, NPC_STATE_IDLE}, {false, 50, NPC_STATE_IDLE}, {true, 0, NPC_STATE_DEAD}};
+	for (const Case& c : cases)
+	{
+		CWoundedNPC* npc = Spawn("actor", Vector(0, 0, 0));
+		npc->m_spawnflags |= SF_NPC_WAIT_FOR_SCRIPT;
+		npc->SetTarget(tally);
+		if (c.withScript)
+		{
+			auto* script = static_cast<CHeldScript*>(CreateEntityByName("test_held_script"));
+			DispatchSpawn(script);
+			script->m_saved_movetype = MOVETYPE_STEP;
+			script->m_iszPlay = AllocPooledString("idle");
+			script->m_sequenceStarted = true;
+			npc->SetCine(script);
+			npc->SetMoveType(MOVETYPE_NONE);
+		}
+		npc->SetHealth(c.health);
+		const Vector origin = npc->GetAbsOrigin();
+		npc->RemoveSolidFlags(FSOLID_NOT_STANDABLE);
+
+		EXPECT_TRUE(npc->CineCleanup());
+		EXPECT_EQ(npc->m_IdealNPCState, c.ideal) << "health " << c.health;
+		EXPECT_EQ(npc->HasCondition(COND_LIGHT_DAMAGE), c.health < 1);
+		EXPECT_FALSE(npc->m_spawnflags & SF_NPC_WAIT_FOR_SCRIPT);
+		EXPECT_EQ(npc->GetTarget(), nullptr);
+		EXPECT_EQ(npc->GetCine(), nullptr);
+		if (c.withScript)
+		{
+			EXPECT_EQ(npc->GetMoveType(), MOVETYPE_STEP) << "the move type the script saved";
+			EXPECT_EQ(npc->GetActivity(), ACT_RESET);
+			EXPECT_LT((npc->GetAbsOrigin() - origin).Length(), 8.0f) << "the root bone stands over the origin";
+		}
+		else
+			EXPECT_TRUE(npc->GetSolidFlags() & FSOLID_NOT_STANDABLE);
+		if (c.health < 1)
+			EXPECT_EQ(npc->GetLifeState(), LIFE_DYING);
+		UTIL_Remove(npc);
+		RunTicks(1);
+	}
+
+	// A script state whose sequence is gone falls back to standing, cleaned up.
+	CWoundedNPC* npc = Spawn("orphan", Vector(0, 0, 0));
+	npc->SetState(NPC_STATE_SCRIPT);
+	DeveloperLevel developer(2);
+	qv::LogCapture log;
+	EXPECT_EQ(npc->SelectSchedule(), SCHED_IDLE_STAND);
+	EXPECT_TRUE(log.Contains("Script failed for orphan\n")) << log.Text();
+	EXPECT_EQ(npc->m_IdealNPCState, NPC_STATE_IDLE);
+}
+
+TEST_F(NPCDamageTest, ABodyVanishesOnlyWhenNoPlayerIsNearOrLookingAtIt)
+{
+	CBaseEntity* body = CreateEntityByName("test_entity");
+	body->SetAbsOrigin(Vector(1000, 0, 0));
+	DispatchSpawn(body);
+	ASSERT_TRUE(TestHost().Clients().Connect(1, "Watcher"));
+	connected = true;
+	CBasePlayer* player = ToBasePlayer(CBaseEntity::FromEdictIndex(1));
+	player->SetMoveType(MOVETYPE_NONE);
+	player->SnapEyeAngles(QAngle(0, 0, 0));
+	struct Step
+	{
+		Vector playerAt; // the player looks along +x throughout
+		bool gone;
+		const char* why;
+	};
+	const Step steps[] = {
+		{{900, 0, 0}, false, "within 256 units, even behind the player"},
+		{{0, 0, 0}, false, "within 1500 units and looking toward it"},
+		{{1600, 0, 0}, true, "within 1500 units but looking away"},
+	};
+	body->SetThink(&CBaseEntity::SUB_Vanish);
+	body->SetNextThink(gpGlobals->curtime + 0.05f);
+	const EHANDLE handle = body;
+	for (const Step& step : steps)
+	{
+		player->SetAbsOrigin(step.playerAt);
+		RunTicks(10);
+		EXPECT_EQ(handle.Get() == nullptr, step.gone) << step.why;
+	}
 }

@@ -9,6 +9,7 @@
 #include "platform/engine/random.h"
 #include "platform/quenlib/strtools.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/animation/basecombatweapon.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/entitytypes.h"
 #include "server/physics/props_data.h"
@@ -17,6 +18,7 @@
 #include "server/entry/gamestringpool.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
+#include "server/player/player.h"
 
 namespace
 {
@@ -136,4 +138,35 @@ CBaseEntity* CAI_BaseNPC::DropItem(const char* className, const Vector& origin, 
 		item->SetLocalAngularVelocity(QAngle(0.0f, enginerandom->RandomFloat(0.0f, 100.0f), 0.0f));
 	}
 	return item;
+}
+
+void CAI_BaseNPC::PickupWeapon(CBaseCombatWeapon* weapon)
+{
+	weapon->OnPickedUp(this);
+	Weapon_Equip(weapon);
+}
+
+// --- the player's orders -----------------------------------------------------------------------
+
+void CAI_BaseNPC::SetCommandGoal(const Vector& goal)
+{
+	m_vecCommandGoal = goal;
+	// The move toward the old goal is no measure for the new one.
+	m_flCommandMoveTolerance = -1.0f;
+}
+
+void CAI_BaseNPC::ClearCommandGoal() { SetCommandGoal(AI_InvalidCommandGoal()); }
+
+CBasePlayer* CAI_BaseNPC::FindPlayerWithinRadius2D(const Vector& point, float radius)
+{
+	for (int index = 1; index <= gpGlobals->maxClients; ++index)
+	{
+		CBasePlayer* player = ToBasePlayer(UTIL_PlayerByIndex(index));
+		if (!player)
+			continue;
+		const Vector offset = player->WorldSpaceCenter() - point;
+		if (offset.x * offset.x + offset.y * offset.y <= radius * radius)
+			return player;
+	}
+	return nullptr;
 }

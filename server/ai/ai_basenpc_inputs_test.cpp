@@ -11,16 +11,47 @@
 #include "platform/host/world/host_trace.h"
 #include "platform/testing/qv_testing.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/ai/ai_default_ids.h"
+#include "server/ai/ai_scriptedsequence.h"
 #include "server/ai/ai_test_util.h"
 #include "server/ai/activities.h"
+#include "server/animation/basecombatweapon.h"
+#include "server/animation/eventlist.h"
 #include "server/animation/studio_queries.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/variant.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/util.h"
 #include "server/player/player.h"
+#include "server/weapons/weapon_testgun.h"
+
+namespace
+{
+// A scripted sequence that remembers the script events it was asked to fire.
+class CRecordingScript : public CAI_ScriptedSequence
+{
+public:
+	DECLARE_CLASS(CRecordingScript, CAI_ScriptedSequence);
+	void FireScriptEvent(int number) override { m_fired += std::to_string(number) + ";"; }
+	std::string m_fired;
+};
+
+// The test gun with an activity table, so an NPC can hold it.
+class CHoldableGun : public CWeaponTestGun
+{
+public:
+	DECLARE_CLASS(CHoldableGun, CWeaponTestGun);
+	const acttable_t* ActivityList() override { return m_acts; }
+	int ActivityListCount() override { return 1; }
+	acttable_t m_acts[1] = {{ACT_IDLE, ACT_IDLE, false}};
+};
+} // namespace
+
+LINK_ENTITY_TO_CLASS(test_recording_script, CRecordingScript);
+LINK_ENTITY_TO_CLASS(test_holdable_gun, CHoldableGun);
 
 namespace
 {
@@ -51,6 +82,40 @@ protected:
 		variant_t value;
 		value.SetString(AllocPooledString(parameter));
 		npc->AcceptInput(input, nullptr, nullptr, value, 0);
+	}
+	void Fire(int number, const char* options = "", int type = 0)
+	{
+		animevent_t event;
+		event.event = number;
+		std::snprintf(event.options, sizeof(event.options), "%s", options);
+		event.type = type;
+		event.pSource = npc;
+		npc->HandleAnimEvent(&event);
+	}
+	// A named event as the model's new event system hands it over.
+	void FireNamed(const char* name)
+	{
+		if (EventList_FindNumber(name) < 0)
+			EventList_AddSharedEvents();
+		Fire(EventList_FindNumber(name), "", 0x400 | AE_TYPE_SERVER);
+	}
+	CBaseCombatWeapon* Gun(const char* className, const Vector& origin)
+	{
+		qv::LogCapture noScript;
+		auto* gun = static_cast<CBaseCombatWeapon*>(CreateEntityByName(className));
+		gun->SetAbsOrigin(origin);
+		DispatchSpawn(gun);
+		return gun;
+	}
+	// The pickup event's outcome: "" when the task completed, else the failure text.
+	std::string Pickup(const char* options)
+	{
+		npc->ClearSchedule();
+		npc->ClearCondition(COND_TASK_FAILED);
+		Fire(2040, options);
+		if (npc->HasCondition(COND_TASK_FAILED))
+			return npc->ScheduleState().taskFailureText ? npc->ScheduleState().taskFailureText : "?";
+		return npc->TaskIsComplete() ? "" : "not ended";
 	}
 	CAI_BaseNPC* npc = nullptr;
 	bool connected = false;
@@ -197,4 +262,110 @@ TEST_F(NPCInputTest, DropItemMakesAnOwnedItemOrSaysWhyNot)
 	EXPECT_EQ(item->GetAbsOrigin(), Vector(10, 20, 30));
 	const float spin = item->GetLocalAngularVelocity().y;
 	EXPECT_TRUE(spin >= 0.0f && spin <= 100.0f);
+}
+
+TEST_F(NPCInputTest, ScriptEventsSetInterruptionAndFireNumberedOutputs)
+{
+	Fire(1001);
+	Fire(1003, "2"); // without a script nothing happens
+	auto* script = static_cast<CRecordingScript*>(CreateEntityByName("test_recording_script"));
+	DispatchSpawn(script);
+	npc->SetCine(script);
+	Fire(1001);
+	EXPECT_FALSE(script->CanInterrupt());
+	Fire(1002);
+	EXPECT_TRUE(script->CanInterrupt());
+	script->m_spawnflags |= SF_SCRIPT_NOINTERRUPT;
+	Fire(1001);
+	EXPECT_TRUE(script->CanInterrupt()) << "a script that may never be interrupted keeps its setting";
+	for (const char* options : {"1", "8", "0", "9", "x", "-3", "3"})
+		Fire(1003, options);
+	EXPECT_EQ(script->m_fired, "1;8;3;") << "outputs 1 to 8 only";
+}
+
+TEST_F(NPCInputTest, ThePickupEventTakesWhatIsWithinReachOrFailsTheTask)
+{
+	CBaseEntity* crate = CreateEntityByName("test_entity");
+	crate->KeyValue("targetname", "crate");
+	crate->SetAbsOrigin(Vector(20, 0, 0));
+	DispatchSpawn(crate);
+	CBaseCombatWeapon* loose = Gun("test_holdable_gun", Vector(0, 30, 10));
+	loose->KeyValue("targetname", "loose");
+	CBaseCombatWeapon* plain = Gun("weapon_testgun", Vector(0, -30, 10));
+	plain->KeyValue("targetname", "plain");
+
+	EXPECT_EQ(Pickup(""), "Item no longer available!\n") << "no name and no target";
+	EXPECT_EQ(Pickup("nothing"), "Item no longer available!\n");
+	crate->SetAbsOrigin(Vector(200, 0, 0));
+	EXPECT_EQ(Pickup("crate"), "Item has moved!\n");
+	crate->SetAbsOrigin(Vector(20, 0, 0));
+	EXPECT_EQ(Pickup("crate"), "") << "an item that is no weapon is simply taken";
+	npc->SetTarget(crate);
+	EXPECT_EQ(Pickup(""), "") << "the target when no name is given";
+	EXPECT_EQ(Pickup("plain"), "Can't use this weapon type") << "the NPC has no animations for it";
+
+	ASSERT_TRUE(TestHost().Clients().Connect(1, "Holder"));
+	connected = true;
+	CBasePlayer* player = ToBasePlayer(CBaseEntity::FromEdictIndex(1));
+	player->SetAbsOrigin(Vector(0, 10, 0));
+	CBaseCombatWeapon* held = Gun("test_holdable_gun", Vector(0, 10, 10));
+	held->KeyValue("targetname", "held");
+	player->Weapon_Equip(held);
+	EXPECT_EQ(Pickup("held"), "Weapon in use by someone else");
+
+	EXPECT_EQ(Pickup("loose"), "");
+	EXPECT_EQ(loose->GetOwner(), npc);
+	EXPECT_EQ(npc->GetActiveWeapon(), loose);
+}
+
+TEST_F(NPCInputTest, WeaponEventsPlayOnTheActiveWeaponAndDropIt)
+{
+	CBaseCombatWeapon* gun = Gun("test_holdable_gun", Vector(0, 0, 10));
+	npc->PickupWeapon(gun);
+	ASSERT_EQ(npc->GetActiveWeapon(), gun);
+	EXPECT_EQ(gun->GetOwner(), npc);
+
+	Fire(2044, "ACT_IDLE");
+	EXPECT_EQ(gun->GetActivity(), ACT_IDLE);
+	const int sequence = gun->GetSequence();
+	Fire(2043, "99");
+	EXPECT_EQ(gun->GetSequence(), sequence) << "a sequence the weapon lacks is not played";
+	Fire(2042, "idle");
+	EXPECT_EQ(gun->GetSequence(), gun->LookupSequence("idle"));
+
+	gun->AddEffects(EF_NODRAW);
+	FireNamed("AE_NPC_DRAW");
+	EXPECT_FALSE(gun->GetEffects() & EF_NODRAW);
+	FireNamed("AE_NPC_HOLSTER");
+	EXPECT_EQ(npc->GetActiveWeapon(), nullptr);
+
+	npc->Weapon_Switch(gun);
+	ASSERT_EQ(npc->GetActiveWeapon(), gun);
+	Fire(2041, "");
+	EXPECT_EQ(npc->GetActiveWeapon(), nullptr);
+	EXPECT_EQ(gun->GetOwner(), nullptr) << "dropped";
+
+	DeveloperLevel developer(1);
+	qv::LogCapture log;
+	FireNamed("AE_NPC_LEFTFOOT");
+	FireNamed("AE_NPC_SWISHSOUND");
+	EXPECT_FALSE(log.Contains("AE_NPC_LEFTFOOT")) << "footsteps are quietly nothing";
+	EXPECT_TRUE(log.Contains("Unhandled animation event AE_NPC_SWISHSOUND for monster_generic\n")) << log.Text();
+}
+
+TEST_F(NPCInputTest, CommandGoalsAndPlayersNearAPoint)
+{
+	npc->SetCommandGoal(Vector(100, 200, 0));
+	EXPECT_EQ(npc->GetCommandGoal(), Vector(100, 200, 0));
+	npc->ClearCommandGoal();
+	EXPECT_EQ(npc->GetCommandGoal(), AI_InvalidCommandGoal());
+
+	EXPECT_EQ(npc->FindPlayerWithinRadius2D(Vector(0, 0, 0), 1000.0f), nullptr) << "no players";
+	ASSERT_TRUE(TestHost().Clients().Connect(1, "Walker"));
+	connected = true;
+	CBasePlayer* player = ToBasePlayer(CBaseEntity::FromEdictIndex(1));
+	player->SetAbsOrigin(Vector(300, 400, 0));
+	EXPECT_EQ(npc->FindPlayerWithinRadius2D(Vector(0, 0, 0), 501.0f), player);
+	EXPECT_EQ(npc->FindPlayerWithinRadius2D(Vector(0, 0, 5000), 501.0f), player) << "height does not count";
+	EXPECT_EQ(npc->FindPlayerWithinRadius2D(Vector(0, 0, 0), 499.0f), nullptr);
 }

@@ -169,7 +169,7 @@ void CAI_BaseNPC::InitializeNPC()
 			   GetActivityName(ACT_IDLE));
 	SetActivity(ACT_IDLE);
 
-	m_vecCommandGoal = AI_InvalidCommandGoal();
+	ClearCommandGoal();
 	ClearSchedule();
 	m_pNavigator->ClearGoal();
 	InitBoneControllers();

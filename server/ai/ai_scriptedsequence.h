@@ -6,6 +6,11 @@
 
 // Spawn flag of a sequence that gives its NPC the pre-action idle from the start.
 constexpr int SF_SCRIPT_START_ON_SPAWN = 0x10;
+// Spawn flags: an NPC that dies in the sequence stays without fading; the sequence may never be
+// interrupted; the NPC is not moved to where the animation left its root bone.
+constexpr int SF_SCRIPT_LEAVECORPSE = 0x8;
+constexpr int SF_SCRIPT_NOINTERRUPT = 0x20;
+constexpr int SF_SCRIPT_NOSCRIPTMOVEMENT = 0x80;
 // Script flag: the NPC keeps its moving-animation entity flag after the sequence.
 constexpr int SCRIPT_FLAG_KEEP_MOVING_ANIMATION = 0x400;
 
@@ -27,6 +32,13 @@ public:
 
 	virtual void CancelScript() {}
 	virtual bool CanInterrupt() const { return m_interruptable; }
+	void SetInterruptable(bool interruptable)
+	{
+		if (!(m_spawnflags & SF_SCRIPT_NOINTERRUPT))
+			m_interruptable = interruptable;
+	}
+	// Fires the sequence's script-event output of that number (1 to 8).
+	virtual void FireScriptEvent(int number) {}
 	virtual bool IsWaitingForBegin() const { return false; }
 	virtual void StartScript() {}
 	// Plays a named animation on the NPC; loop: the animation repeats until told otherwise.
@@ -42,6 +54,10 @@ public:
 	string_t m_iszPostIdle;
 	string_t m_iszCustomMove;
 	int m_savedFlags = 0;
+	// The NPC's move type before the sequence took it.
+	int m_saved_movetype = MOVETYPE_STEP;
+	// An animation of this sequence has started.
+	bool m_sequenceStarted = false;
 	EHANDLE m_hNextCine;
 	// The NPC the sequence plays.
 	EHANDLE m_hTargetEnt;

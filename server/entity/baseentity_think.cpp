@@ -199,6 +199,8 @@ namespace
 constexpr float kDefaultFadeDelay = 10.0f;
 constexpr float kVanishNearDistance = 256.0f;
 constexpr float kVanishSeenDistance = 1500.0f;
+// How often a body waiting to vanish looks again for players.
+constexpr float kVanishRetry = 0.1f;
 constexpr int kRenderNormal = 0;
 constexpr int kRenderTransTexture = 2;
 // The physics object's held-by-the-player bit, and the entity flag of a body a barnacle lifts.
@@ -212,7 +214,8 @@ void CBaseEntity::SUB_StartFadeOutInstant() { SUB_StartFadeOut(0.0f, true); }
 
 void CBaseEntity::SUB_StartFadeOut(float delay, bool notSolid)
 {
-	SetThink(&CBaseEntity::SUB_FadeOut, gpGlobals->curtime + delay);
+	SetThink(&CBaseEntity::SUB_FadeOut);
+	SetNextThink(gpGlobals->curtime + delay);
 	m_clrRender.a = 255;
 	m_nRenderMode = kRenderNormal;
 	if (notSolid)
@@ -263,7 +266,7 @@ void CBaseEntity::SUB_Vanish()
 		const float distance = toMe.Length();
 		if (distance < kVanishNearDistance)
 		{
-			SetThink(&CBaseEntity::SUB_Vanish, gpGlobals->curtime + 0.1f);
+			SetNextThink(gpGlobals->curtime + kVanishRetry);
 			return;
 		}
 		if (distance < kVanishSeenDistance)
@@ -272,7 +275,7 @@ void CBaseEntity::SUB_Vanish()
 			AnglesToVectors(player->EyeAngles(), &forward, nullptr, nullptr);
 			if (forward.Dot(toMe) > 0.0f)
 			{
-				SetThink(&CBaseEntity::SUB_Vanish, gpGlobals->curtime + 0.1f);
+				SetNextThink(gpGlobals->curtime + kVanishRetry);
 				return;
 			}
 		}
