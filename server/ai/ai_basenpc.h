@@ -22,6 +22,8 @@ class CAI_Senses;
 class CAI_Enemies;
 class CAI_Motor;
 class CAI_Hint;
+class CAI_Node;
+class CAI_Squad;
 struct AILocalMoveGoal_t;
 class CAI_LocalNavigator;
 class CAI_MoveProbe;
@@ -191,6 +193,7 @@ enum
 class CAI_BaseNPC : public CBaseCombatCharacter, public CAI_DefMovementSink, public CShotStatistics
 {
 	friend class CAI_Senses;
+	friend class CAI_Squad;
 
 public:
 	DECLARE_CLASS(CAI_BaseNPC, CBaseCombatCharacter);
@@ -242,8 +245,8 @@ public:
 	// The senses call these after each look and listen to turn them into conditions.
 	virtual void ProcessSeenEntities(int distance);
 	virtual void ProcessHeardSounds();
-	// Joins the squad named by "squadname"; squads come with the senses.
-	virtual void InitSquad() {}
+	// Joins the squad named by "squadname"; true when the NPC is in a squad.
+	virtual bool InitSquad();
 
 	void UpdateSleepState(bool inPVS);
 	void Wake(bool fireOutput = true);
@@ -276,8 +279,7 @@ public:
 	bool CheckCorpseFootprint();
 	void InputGagEnable(inputdata_t& data);
 	void InputGagDisable(inputdata_t& data);
-	// Squads come with the senses: until then squad mates are NPCs that named the same squad.
-	bool IsInSquadWith(const CAI_BaseNPC* other) const;
+	bool IsInSquadWith(CBaseEntity* other) const;
 	bool IsInPlayerSquad() const;
 	// --- animation events (ai_basenpc_animevents.cpp) -------------------------------------------------
 	void HandleAnimEvent(animevent_t* event) override;
@@ -287,6 +289,26 @@ public:
 	void HandleItemPickupEvent(const char* itemName);
 	// True when the event of that registered name is one the NPC base handles.
 	bool HandleNamedAnimEvent(const char* name);
+
+	// --- squads, squad slots and hint groups (ai_basenpc_squad.cpp) -----------------------------------
+	CAI_Squad* GetSquad() const { return m_pSquad; }
+	virtual void SetSquad(CAI_Squad* squad) { m_pSquad = squad; }
+	void AddToSquad(const char* name);
+	void RemoveFromSquad();
+	// Companions fighting in the player's squad answer true; they count as silent members.
+	virtual bool ShouldFightInPlayerSquad() { return false; }
+	virtual void OnSquadMemberKilled(CAI_BaseNPC* member) {}
+	// Slots are taken against the current enemy; without a squad every request succeeds.
+	bool OccupySquadSlotRange(int first, int last);
+	bool OccupyStrategySlot(int slot) { return OccupySquadSlotRange(slot, slot); }
+	bool IsStrategySlotRangeOccupied(int first, int last);
+	bool HasStrategySlot(int slot) const { return m_iMySquadSlot == slot; }
+	bool HasStrategySlotRange(int first, int last) const { return first <= m_iMySquadSlot && m_iMySquadSlot <= last; }
+	int GetMySquadSlot() const { return m_iMySquadSlot; }
+	void VacateSquadSlot();
+	int NumWeaponsInSquad(const char* weaponClassName);
+	virtual bool IsHintGroupMatch(CAI_Hint* hint);
+	virtual bool IsNodeValidForHintGroup(CAI_Node* node, CAI_Hint* hint);
 
 	// --- map inputs and target words (ai_basenpc_inputs.cpp) ----------------------------------------
 	void InputSetHealth(inputdata_t& data);
@@ -704,6 +726,8 @@ protected:
 	bool m_bWakeSquad = false;
 	string_t m_spawnEquipment;
 	string_t m_SquadName;
+	CAI_Squad* m_pSquad = nullptr;
+	int m_iMySquadSlot = -1;
 	string_t m_strHintGroup;
 	bool m_bHintGroupNavLimiting = false;
 	bool m_bDidDeathCleanup = false;

@@ -363,17 +363,6 @@ void CAI_BaseNPC::OnFriendDamaged(CBaseCombatCharacter*, CBaseEntity* attacker)
 	}
 }
 
-bool CAI_BaseNPC::IsInSquadWith(const CAI_BaseNPC* other) const
-{
-	return other && m_SquadName != NULL_STRING && other->m_SquadName != NULL_STRING &&
-		   !std::strcmp(STRING(m_SquadName), STRING(other->m_SquadName));
-}
-
-bool CAI_BaseNPC::IsInPlayerSquad() const
-{
-	return m_SquadName != NULL_STRING && !std::strcmp(STRING(m_SquadName), "player_squad");
-}
-
 // --- the dying and the dead --------------------------------------------------------------------
 
 int CAI_BaseNPC::OnTakeDamage_Dying(const CTakeDamageInfo& info)

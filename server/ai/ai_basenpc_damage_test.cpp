@@ -118,6 +118,9 @@ protected:
 		npc->SetAbsOrigin(origin);
 		qv::LogCapture lateModelPrecache;
 		DispatchSpawn(npc);
+		// Squad users join the named squad as they start.
+		if (squad)
+			npc->CapabilitiesAdd(bits_CAP_SQUAD);
 		return npc;
 	}
 	// A shot by attacker that lands on the NPC's given hit group.

@@ -57,7 +57,8 @@ void CAI_BaseNPC::OnScheduleChange()
 {
 	m_pNavigator->StopMoving();
 	m_flMoveWaitFinished = 0.0f;
-	// Squad slots, locked sounds and hint locks are released here once squads, hearing and hints exist.
+	VacateSquadSlot();
+	// Locked sounds and hint locks are released here once the locked sound and hints exist.
 	m_pNavigator->ClearGoal();
 }
 

@@ -1,4 +1,4 @@
-// What map logic can tell any NPC: its health, its squad, to ignore danger for a
+// What map logic can tell any NPC: its health, to ignore danger for a
 // while, that a script runs it; and the reserved words scripts and scenes use to
 // name the player, the enemy and the NPC itself.
 #include <cstring>
@@ -52,18 +52,6 @@ void CAI_BaseNPC::InputIgnoreDangerSounds(inputdata_t& data)
 
 void CAI_BaseNPC::InputStartScripting(inputdata_t&) { m_bInAScript = true; }
 void CAI_BaseNPC::InputStopScripting(inputdata_t&) { m_bInAScript = false; }
-
-void CAI_BaseNPC::InputSetSquad(inputdata_t& data)
-{
-	if (!(CapabilitiesGet() & bits_CAP_SQUAD))
-	{
-		Warning("SetSquad Input received for NPC %s, but that NPC can't use squads.\n", GetDebugName());
-		return;
-	}
-	const char* name = data.value.FieldType() == FIELD_STRING ? data.value.String() : "";
-	// Squad membership is the squad name until the squad manager keeps squads of their own.
-	m_SquadName = name && *name ? AllocPooledString(name) : NULL_STRING;
-}
 
 CBaseEntity* CAI_BaseNPC::FindNamedEntity(const char* name)
 {

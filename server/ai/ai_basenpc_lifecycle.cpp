@@ -14,6 +14,7 @@
 #include "server/ai/ai_scriptedsequence.h"
 #include "server/ai/ai_memory.h"
 #include "server/ai/ai_senses.h"
+#include "server/ai/ai_squad.h"
 #include "server/ai_navigation/ai_motor.h"
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/ai_navigation/ai_hull.h"
@@ -462,7 +463,18 @@ void CAI_BaseNPC::Wake(bool fireOutput)
 	UpdateTransmitState();
 	if (fireOutput)
 		m_OnWake.FireOutput(this, this);
-	// Squads come with the senses; a squad wake walks the members here once they exist.
+	if (m_bWakeSquad && m_pSquad)
+	{
+		int it = 0;
+		for (CAI_BaseNPC* member = m_pSquad->GetFirstMember(&it); member; member = m_pSquad->GetNextMember(&it))
+		{
+			if (member == this || member->GetLifeState() != LIFE_ALIVE)
+				continue;
+			// Cleared first, so the member's own wake does not walk the squad again.
+			member->m_bWakeSquad = false;
+			member->Wake(true);
+		}
+	}
 }
 
 void CAI_BaseNPC::InputWake(inputdata_t&) { Wake(true); }
@@ -486,8 +498,16 @@ void CAI_BaseNPC::CleanupOnDeath(CBaseEntity* culprit, bool fireDeathOutput)
 	m_pHintNode = nullptr;
 	if (fireDeathOutput)
 		m_OnDeath.FireOutput(culprit, this);
-	// Squad slots and the squad's memory of the culprit come with squads, and the scenes the NPC plays in with
-	// scene entities.
+	VacateSquadSlot();
+	if (m_pSquad)
+	{
+		// Killed before it noticed anyone: the squad learns where the culprit was.
+		if (m_NPCState == NPC_STATE_IDLE && culprit && m_pEnemies && !m_pEnemies->FindDangerRecord())
+			UpdateEnemyMemory(culprit, GetAbsOrigin());
+		m_pSquad->RemoveMember(this, true);
+		m_pSquad = nullptr;
+	}
+	// The scenes the NPC plays in come with scene entities.
 }
 
 void CAI_BaseNPC::UpdateOnRemove()
@@ -507,6 +527,8 @@ void CAI_BaseNPC::SetEnemy(CBaseEntity* enemy, bool setCondNewEnemy)
 {
 	if (m_hEnemy.Get() == enemy)
 		return;
+	// The slot was taken against the old enemy.
+	VacateSquadSlot();
 	m_hEnemy = enemy;
 	if (enemy && setCondNewEnemy)
 		SetCondition(COND_NEW_ENEMY);

@@ -6,6 +6,7 @@
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_memory.h"
 #include "server/ai/ai_senses.h"
+#include "server/ai/ai_squad.h"
 #include "server/animation/relationships.h"
 #include "server/entry/engine_interfaces.h"
 
@@ -32,7 +33,8 @@ bool CAI_BaseNPC::UpdateEnemyMemory(CBaseEntity* enemy, const Vector& position, 
 		FoundEnemySound();
 	const bool firstHand = !informer || informer == this;
 	const bool isNew = m_pEnemies->UpdateMemory(enemy, position, firstHand ? GetReactionDelay(enemy) : 0.0f, firstHand);
-	// Squads spread first-hand reports once squads exist.
+	if (firstHand && enemy && m_pSquad)
+		m_pSquad->SpreadEnemyMemory(this, enemy, position);
 	if (!firstHand && isNew && m_NPCState == NPC_STATE_IDLE)
 	{
 		// Told of someone new while idle: react at the next think.

@@ -4,6 +4,7 @@
 #include "server/ai/ai_los.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai/ai_senses.h"
+#include "server/ai/ai_squad.h"
 #include "server/ai_navigation/ai_network.h"
 #include "server/entry/gamesystem.h"
 
@@ -26,6 +27,7 @@ public:
 		g_AI_SensedObjectsManager.Term();
 		CAI_NetworkManager::ShutdownAINetworks();
 		g_AI_SchedulesManager.DeleteAllSchedules();
+		g_AI_SquadManager.RemoveAllSquads();
 		g_AI_SchedulesManager.DestroyStringRegistries();
 	}
 };

@@ -6,9 +6,11 @@
 #include "platform/brodel0/dbg.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_memory.h"
+#include "server/ai/ai_squad.h"
 #include "server/ai_navigation/ai_network.h"
 #include "server/entity/saverestore.h"
 #include "server/entity/saverestore_blockset.h"
+#include "server/entity/saverestore_utlvector.h"
 
 namespace
 {
@@ -27,10 +29,14 @@ public:
 
 	void Save(CSave* save) override
 	{
-		// Squads come with the squad manager; until then their list is empty.
-		const int16_t none = 0;
 		save->StartBlock("Squads");
-		save->WriteShort(&none);
+		const int16_t squads = static_cast<int16_t>(g_AI_SquadManager.CountSquads());
+		save->WriteShort(&squads);
+		for (CAI_Squad* squad = g_AI_SquadManager.GetFirstSquad(); squad; squad = squad->GetNext())
+		{
+			save->WriteString("", squad->GetName());
+			save->WriteAll(squad, &CAI_Squad::m_DataMap);
+		}
 		save->EndBlock();
 
 		save->StartBlock("Enemies");
@@ -66,6 +72,7 @@ public:
 			// Each list sits in its own block, so entries for squads or NPCs that are gone are passed over whole.
 			char name[32];
 			restore->StartBlock(name);
+			RestoreSquads(restore);
 			restore->EndBlock();
 			restore->StartBlock(name);
 			RestoreEnemies(restore);
@@ -83,6 +90,31 @@ public:
 
 
 private:
+	// Squads are found by name: the NPCs have rejoined theirs by now.
+	static void RestoreSquads(CRestore* restore)
+	{
+		const int count = restore->ReadShort();
+		// Each squad is at least its name's field header and its field set's.
+		if (!RestoreCountFits(restore, count, 8, "squads"))
+			return;
+		for (int i = 0; i < count; ++i)
+		{
+			SaveRestoreRecordHeader_t header{};
+			restore->ReadHeader(&header);
+			char name[256] = {};
+			if (header.size > 0)
+				restore->ReadString(name, sizeof(name), header.size);
+			if (CAI_Squad* squad = g_AI_SquadManager.FindSquad(name))
+				restore->ReadAll(squad, &CAI_Squad::m_DataMap);
+			else
+			{
+				// The squad is gone: read its fields past and drop them.
+				CAI_Squad scratch;
+				restore->ReadAll(&scratch, &CAI_Squad::m_DataMap);
+			}
+		}
+	}
+
 	static void RestoreEnemies(CRestore* restore)
 	{
 		const int count = restore->ReadShort();

@@ -2,6 +2,7 @@
 // Hint nodes' search criteria. The hint entities and their manager's searches
 // come with the node graph; the schedule texts already read the flags.
 #include "brodel1/math/vector.h"
+#include "server/entry/string_t.h"
 
 enum HintFlags_t
 {
@@ -30,9 +31,13 @@ public:
 	int HintType() const { return m_type; }
 	const Vector& GetAbsOrigin() const { return m_origin; }
 	int GetTargetNode() const { return m_targetNode; }
+	// The hint group NPCs restricted to a group compare with theirs; none by default.
+	string_t GetGroup() const { return m_group; }
+	void SetGroup(string_t group) { m_group = group; }
 
 private:
 	int m_type;
 	Vector m_origin;
 	int m_targetNode;
+	string_t m_group;
 };

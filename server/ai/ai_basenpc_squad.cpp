@@ -1,0 +1,130 @@
+// The NPC's side of its squad: joining and leaving by name, the strategy slot
+// it holds against its current enemy, questions about its squad mates, and the
+// hint group that limits which hints it takes.
+#include <cstring>
+
+#include "brodel1/math/collision.h"
+#include "platform/brodel0/dbg.h"
+#include "platform/quenlib/strtools.h"
+#include "server/ai/ai_basenpc.h"
+#include "server/ai/ai_squad.h"
+#include "server/ai_navigation/ai_hint.h"
+#include "server/ai_navigation/ai_hull.h"
+#include "server/ai_navigation/ai_network.h"
+#include "server/animation/basecombatweapon.h"
+#include "server/entity/variant.h"
+#include "server/entry/gamestringpool.h"
+#include "server/entry/util.h"
+#include "server/entry/util_shared.h"
+#include "server/entry/util_trace.h"
+
+namespace
+{
+// The NPC solid mask: solid, window, grate, movable, monsters and player clip.
+constexpr unsigned int kHullFitMask = 0x0202400B;
+} // namespace
+
+bool CAI_BaseNPC::InitSquad()
+{
+	if (!m_pSquad && (CapabilitiesGet() & bits_CAP_SQUAD))
+	{
+		if (m_SquadName != NULL_STRING)
+			AddToSquad(STRING(m_SquadName));
+		else
+			DevMsg(2, "Found %s that isn't in a squad\n", GetClassname());
+	}
+	return m_pSquad != nullptr;
+}
+
+void CAI_BaseNPC::AddToSquad(const char* name) { g_AI_SquadManager.FindCreateSquad(name)->AddMember(this); }
+
+void CAI_BaseNPC::RemoveFromSquad()
+{
+	if (!m_pSquad)
+		return;
+	m_pSquad->RemoveMember(this);
+	m_pSquad = nullptr;
+}
+
+void CAI_BaseNPC::InputSetSquad(inputdata_t& data)
+{
+	if (!(CapabilitiesGet() & bits_CAP_SQUAD))
+	{
+		Warning("SetSquad Input received for NPC %s, but that NPC can't use squads.\n", GetDebugName());
+		return;
+	}
+	const char* name = data.value.FieldType() == FIELD_STRING ? data.value.String() : "";
+	m_SquadName = name && *name ? AllocPooledString(name) : NULL_STRING;
+	if (m_SquadName != NULL_STRING)
+		AddToSquad(STRING(m_SquadName));
+	else if (m_pSquad)
+	{
+		// Leaving by input counts like a death for the squad's bookkeeping.
+		m_pSquad->RemoveMember(this, true);
+		m_pSquad = nullptr;
+	}
+}
+
+bool CAI_BaseNPC::IsInSquadWith(CBaseEntity* other) const { return m_pSquad && m_pSquad->HasMember(other); }
+
+bool CAI_BaseNPC::IsInPlayerSquad() const
+{
+	return m_pSquad && !std::strcmp(STRING(m_SquadName), "player_squad") && !CAI_Squad::IsSilentMember(this);
+}
+
+// --- strategy slots ----------------------------------------------------------------------------------
+
+bool CAI_BaseNPC::OccupySquadSlotRange(int first, int last)
+{
+	return !m_pSquad || m_pSquad->TakeSlotInRange(GetEnemy(), first, last, &m_iMySquadSlot);
+}
+
+bool CAI_BaseNPC::IsStrategySlotRangeOccupied(int first, int last)
+{
+	return m_pSquad && m_pSquad->IsSlotRangeTaken(GetEnemy(), first, last);
+}
+
+void CAI_BaseNPC::VacateSquadSlot()
+{
+	if (!m_pSquad)
+		return;
+	m_pSquad->ReleaseSlot(GetEnemy(), m_iMySquadSlot);
+	m_iMySquadSlot = SQUAD_SLOT_NONE;
+}
+
+int CAI_BaseNPC::NumWeaponsInSquad(const char* weaponClassName)
+{
+	auto carries = [weaponClassName](CAI_BaseNPC* npc) {
+		CBaseCombatWeapon* weapon = npc->GetActiveWeapon();
+		return weapon && !std::strcmp(weapon->GetClassname(), weaponClassName ? weaponClassName : "");
+	};
+	if (!m_pSquad)
+		return carries(this) ? 1 : 0;
+	int count = 0;
+	int it = 0;
+	for (CAI_BaseNPC* member = m_pSquad->GetFirstMember(&it, false); member; member = m_pSquad->GetNextMember(&it, false))
+		count += carries(member) ? 1 : 0;
+	return count;
+}
+
+// --- hint groups -------------------------------------------------------------------------------------
+
+bool CAI_BaseNPC::IsHintGroupMatch(CAI_Hint* hint)
+{
+	return m_strHintGroup == NULL_STRING || (hint && hint->GetGroup() == m_strHintGroup);
+}
+
+bool CAI_BaseNPC::IsNodeValidForHintGroup(CAI_Node* node, CAI_Hint* hint)
+{
+	if (m_strHintGroup != NULL_STRING && (!hint || hint->GetGroup() != m_strHintGroup))
+		return false;
+	if (!node)
+		return true;
+	// The hull must fit where the node stands.
+	const Vector& mins = AI_HullMins(GetHullType());
+	const Vector start = node->GetOrigin();
+	const Vector end = start + Vector(0, 0, 0.01f - mins.z);
+	TraceResult trace;
+	UTIL_TraceHull(start, end, mins, AI_HullMaxs(GetHullType()), kHullFitMask, this, 0, &trace);
+	return !trace.startsolid;
+}
