@@ -3,7 +3,6 @@
 // conditions, the surprise head shot, barnacle reactions and pushing small
 // physics props out of the way.
 #include "server/ai/ai_basenpc.h"
-#include "server/ai_navigation/ai_utils.h"
 
 class CAI_BaseHumanoid : public CAI_BaseNPC
 {
@@ -23,9 +22,4 @@ public:
 	void PickupWeaponHook() override;
 	void TraceAttack(const CTakeDamageInfo& info, const Vector& direction, TraceResult* trace) override;
 	bool OnMoveBlocked(AIMoveResult_t* result) override;
-
-	CAI_ShotRegulator& GetShotRegulator() { return m_ShotRegulator; }
-
-protected:
-	CAI_ShotRegulator m_ShotRegulator;
 };

@@ -8,6 +8,7 @@
 #include "server/ai/ai_shot.h"
 #include "server/ai/ai_think.h"
 #include "server/ai_navigation/ai_movesink.h"
+#include "server/ai_navigation/ai_utils.h"
 #include "server/animation/basecombatcharacter.h"
 #include "server/effects/soundent.h"
 #include "server/entity/entityoutput.h"
@@ -180,6 +181,7 @@ enum
 	bits_CAP_USE_SHOT_REGULATOR = 0x1000000,
 	bits_CAP_FRIENDLY_DMG_IMMUNE = 0x2000000,
 	bits_CAP_SQUAD = 0x4000000,
+	bits_CAP_DUCK = 0x8000000,
 	bits_CAP_AIM_GUN = 0x20000000,
 };
 
@@ -365,6 +367,16 @@ public:
 					   float dotThreshold, float distanceThreshold);
 	bool PlayerInSpread(const Vector& start, const Vector& end, float dotThreshold, float distanceThreshold,
 						bool ignoreHatedPlayers = true);
+	// Whether it is time to look around for a weapon, and worth it.
+	virtual bool ShouldLookForBetterWeapon();
+	// Bursts and rests follow the weapon in hand.
+	virtual void OnUpdateShotRegulator();
+	void OnChangeActiveWeapon(CBaseCombatWeapon* oldWeapon, CBaseCombatWeapon* newWeapon) override;
+	CAI_ShotRegulator& GetShotRegulator() { return m_ShotRegulator; }
+	// Tracers and impacts are the weapon's, when there is one.
+	const char* GetTracerType() override;
+	void MakeTracer(const Vector& source, const TraceResult& trace, int tracerType) override;
+	void DoImpactEffect(TraceResult& trace, int damageType) override;
 	float GetLastDamageTime() const { return m_flLastDamageTime; }
 	float GetSumDamage() const { return m_flSumDamage; }
 	bool HasNoDamageDecal() const { return m_fNoDamageDecal; }
@@ -595,7 +607,8 @@ public:
 	virtual bool IsMovingToHintWithEnemy();
 	virtual bool IsCurTaskInterruptible();
 	virtual bool CanSeeFrom(const Vector& from, const Vector& to);
-	virtual Vector GetShootOffset(int activity) { return m_vDefaultEyeOffset; }
+	// Low in cover a crouching NPC shoots from 24 units up; otherwise from its eyes.
+	virtual Vector GetShootOffset(int activity);
 	virtual int GetHintActivity(int hintType, int activity);
 	virtual float GetHintDelay(int) { return 0.0f; }
 	virtual CBaseEntity* FindNamedEntity(const char* name);
@@ -754,6 +767,8 @@ protected:
 	Vector m_vecCommandGoal;
 	float m_flMoveWaitFinished = 0.0f;
 	float m_flLastAttackTime = 0.0f;
+	float m_flNextWeaponSearchTime = 0.0f;
+	CAI_ShotRegulator m_ShotRegulator;
 	float m_flNextFlinchTime = 0.0f;
 	Vector m_vecLastPosition;
 	Vector m_vSavePosition;

@@ -9,6 +9,7 @@
 #include "brodel1/math/mathlib.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/random.h"
+#include "server/ai/activities.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_memory.h"
 #include "server/ai/ai_shot.h"
@@ -40,14 +41,76 @@ constexpr int kSwimmerShotHits = 3;
 constexpr float kSwimmerShotLead = 48.0f;
 // Near the line of fire an entity's hull counts as in the spread up to this many hull widths.
 constexpr float kSpreadHullWidths = 1.414f;
+constexpr float kLowCoverShootHeight = 24.0f;
 } // namespace
 
-// --- capabilities --------------------------------------------------------------------------------
+// --- capabilities and the weapon in hand ---------------------------------------------------------
 
 int CAI_BaseNPC::CapabilitiesGet() const
 {
 	CBaseCombatWeapon* weapon = GetActiveWeapon();
 	return weapon ? m_afCapability | weapon->CapabilitiesGet() : m_afCapability;
+}
+
+Vector CAI_BaseNPC::GetShootOffset(int activity)
+{
+	if ((CapabilitiesGet() & bits_CAP_DUCK) && (activity == ACT_COVER_LOW || activity == ACT_RELOAD_LOW))
+		return Vector(0.0f, 0.0f, kLowCoverShootHeight);
+	return m_vDefaultEyeOffset;
+}
+
+bool CAI_BaseNPC::ShouldLookForBetterWeapon()
+{
+	if (m_flNextWeaponSearchTime > Now() || !(CapabilitiesGet() & bits_CAP_USE_WEAPONS))
+		return false;
+	const bool armed = GetActiveWeapon() != nullptr;
+	if (armed && (m_NPCState == NPC_STATE_COMBAT || !IsPlayerAlly()))
+		return false;
+	if (m_IdealSchedule == GetGlobalScheduleId(SCHED_NEW_WEAPON))
+		return false;
+	return !m_bInAScript;
+}
+
+void CAI_BaseNPC::OnUpdateShotRegulator()
+{
+	CBaseCombatWeapon* weapon = GetActiveWeapon();
+	if (!weapon)
+		return;
+	m_ShotRegulator.SetBurstShotCountRange(weapon->GetMinBurst(), weapon->GetMaxBurst());
+	m_ShotRegulator.SetRestInterval(weapon->GetMinRestTime(), weapon->GetMaxRestTime());
+	m_ShotRegulator.SetBurstInterval(weapon->GetFireRate(), weapon->GetFireRate());
+	// Behaviors that pace fire their own way come with the behavior set.
+}
+
+void CAI_BaseNPC::OnChangeActiveWeapon(CBaseCombatWeapon* oldWeapon, CBaseCombatWeapon* newWeapon)
+{
+	BaseClass::OnChangeActiveWeapon(oldWeapon, newWeapon);
+	if (!newWeapon)
+		return;
+	OnUpdateShotRegulator();
+	m_ShotRegulator.Reset(true);
+}
+
+const char* CAI_BaseNPC::GetTracerType()
+{
+	CBaseCombatWeapon* weapon = GetActiveWeapon();
+	return weapon ? weapon->GetTracerType() : nullptr;
+}
+
+void CAI_BaseNPC::MakeTracer(const Vector& source, const TraceResult& trace, int tracerType)
+{
+	if (CBaseCombatWeapon* weapon = GetActiveWeapon())
+		weapon->MakeTracer(source, trace, tracerType);
+	else
+		BaseClass::MakeTracer(source, trace, tracerType);
+}
+
+void CAI_BaseNPC::DoImpactEffect(TraceResult& trace, int damageType)
+{
+	if (CBaseCombatWeapon* weapon = GetActiveWeapon())
+		weapon->DoImpactEffect(trace, damageType);
+	else
+		BaseClass::DoImpactEffect(trace, damageType);
 }
 
 // --- attack ranges -----------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include "server/entity/bulletinfo.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/entitytypes.h"
+#include "server/entity/variant.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
@@ -344,4 +345,72 @@ TEST_F(NPCCombatTest, ASwimmingPlayerIsShotInTheWaterAheadThreeTimesInFive)
 		if (DotProduct(npc->GetActualShootTrajectory(origin), splash) > 0.99999f)
 			++splashes;
 	EXPECT_EQ(splashes, 0) << "a shooter under water aims as usual";
+}
+
+TEST_F(NPCCombatTest, ACrouchingNPCShootsFromLowCoverAt24Units)
+{
+	struct Case
+	{
+		bool crouches;
+		int activity;
+		bool low;
+	};
+	const Case cases[] = {{true, ACT_COVER_LOW, true},
+						  {true, ACT_RELOAD_LOW, true},
+						  {true, ACT_IDLE, false},
+						  {false, ACT_COVER_LOW, false}};
+	for (const Case& c : cases)
+	{
+		npc->CapabilitiesClear();
+		if (c.crouches)
+			npc->CapabilitiesAdd(bits_CAP_DUCK);
+		EXPECT_EQ(npc->GetShootOffset(c.activity), c.low ? Vector(0, 0, 24) : npc->GetDefaultEyeOffset())
+			<< npc->GetActivityName(c.activity) << (c.crouches ? " crouching" : "");
+	}
+}
+
+TEST_F(NPCCombatTest, AnNPCLooksForABetterWeaponOnlyWhenFreeToUseOne)
+{
+	npc->CapabilitiesAdd(bits_CAP_USE_WEAPONS);
+	EXPECT_TRUE(npc->ShouldLookForBetterWeapon()) << "unarmed and free";
+	npc->CapabilitiesRemove(bits_CAP_USE_WEAPONS);
+	EXPECT_FALSE(npc->ShouldLookForBetterWeapon()) << "cannot use weapons";
+	npc->CapabilitiesAdd(bits_CAP_USE_WEAPONS);
+	npc->AcceptInput("StartScripting", nullptr, nullptr, variant_t(), 0);
+	EXPECT_FALSE(npc->ShouldLookForBetterWeapon()) << "a script runs it";
+	npc->AcceptInput("StopScripting", nullptr, nullptr, variant_t(), 0);
+
+	CBaseCombatWeapon* gun = nullptr;
+	{
+		qv::LogCapture noScript;
+		gun = static_cast<CBaseCombatWeapon*>(CreateEntityByName("test_capable_gun"));
+		DispatchSpawn(gun);
+	}
+	npc->Weapon_Equip(gun);
+	ASSERT_EQ(npc->GetActiveWeapon(), gun);
+	EXPECT_TRUE(npc->ShouldLookForBetterWeapon()) << "armed, but an ally while there is no player";
+	npc->SetState(NPC_STATE_COMBAT);
+	EXPECT_FALSE(npc->ShouldLookForBetterWeapon()) << "armed in combat";
+	npc->SetState(NPC_STATE_IDLE);
+	ConnectPlayer(Vector(-500, 0, 0));
+	EXPECT_FALSE(npc->ShouldLookForBetterWeapon()) << "armed and no ally of the player";
+	npc->AddEntityRelationship(player, D_LI, 0);
+	EXPECT_TRUE(npc->ShouldLookForBetterWeapon()) << "armed, but the player's ally";
+}
+
+TEST_F(NPCCombatTest, ANewWeaponSetsTheBurstsAndAllowsAShotAtOnce)
+{
+	CBaseCombatWeapon* gun = nullptr;
+	{
+		qv::LogCapture noScript;
+		gun = static_cast<CBaseCombatWeapon*>(CreateEntityByName("test_capable_gun"));
+		DispatchSpawn(gun);
+	}
+	npc->GetShotRegulator().SetNextShotTime(gpGlobals->curtime + 100.0f);
+	npc->GetShotRegulator().SetRestInterval(true);
+	npc->Weapon_Equip(gun);
+	ASSERT_EQ(npc->GetActiveWeapon(), gun);
+	EXPECT_LE(npc->GetShotRegulator().NextShotTime(), gpGlobals->curtime);
+	EXPECT_FALSE(npc->GetShotRegulator().IsInRestInterval());
+	EXPECT_EQ(npc->GetShotRegulator().GetBurstShotsRemaining(), gun->GetMinBurst()) << "the test gun fires single shots";
 }
