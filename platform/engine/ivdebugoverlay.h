@@ -9,6 +9,8 @@ public:
 								float duration) = 0;
 	virtual void AddBoxOverlay(const float* origin, const float* mins, const float* maxs, const float* angles, int r,
 							   int g, int b, int a, float duration) = 0;
+	virtual void AddTriangleOverlay(const float* p1, const float* p2, const float* p3, int r, int g, int b, int a,
+									bool noDepthTest, float duration) = 0;
 	virtual void AddTextOverlay(const float* origin, float duration, const char* text) = 0;
 	// Text drawn over an entity at a line offset below its origin.
 	virtual void AddEntityTextOverlay(int entityIndex, int lineOffset, float duration, int r, int g, int b, int a,

@@ -535,9 +535,50 @@ void CHostDebugOverlay::AddBoxOverlay(const float* origin, const float* mins, co
 	m_log.push_back("box " + Vec(origin) + " " + Vec(mins) + " " + Vec(maxs) + " " + Vec(angles) + text);
 }
 
+void CHostDebugOverlay::AddTriangleOverlay(const float* p1, const float* p2, const float* p3, int r, int g, int b,
+										   int a, bool noDepthTest, float duration)
+{
+	char text[80];
+	snprintf(text, sizeof(text), " rgba %d %d %d %d %s %g", r, g, b, a, noDepthTest ? "nodepth" : "depth", duration);
+	m_log.push_back("triangle " + Vec(p1) + " " + Vec(p2) + " " + Vec(p3) + text);
+}
+
 void CHostDebugOverlay::AddTextOverlay(const float* origin, float duration, const char* text)
 {
 	m_log.push_back("text " + Vec(origin) + " " + (text ? text : ""));
+	// A text in the world is known by its words: it may move as its owner does.
+	NoteText("at " + Vec(origin), text);
+}
+
+void CHostDebugOverlay::NoteText(const std::string& where, const char* text)
+{
+	if (!m_printTexts)
+		return;
+	std::string words = text ? text : "";
+	while (!words.empty() && (words.back() == '\n' || words.back() == ' '))
+		words.pop_back();
+	// World texts are keyed by their words so that a moving one is printed once.
+	const bool world = where.compare(0, 3, "at ") == 0;
+	m_drawn[world ? "text " + words : where] = world ? where + ": " + words : words;
+}
+
+void CHostDebugOverlay::EndFrame(int tick)
+{
+	if (!m_printTexts)
+		return;
+	for (const auto& [where, words] : m_drawn)
+	{
+		const bool world = where.compare(0, 5, "text ") == 0;
+		auto shown = m_shown.find(where);
+		if (shown != m_shown.end() && (world || shown->second == words))
+			continue;
+		if (world)
+			Msg("overlay %d %s\n", tick, words.c_str());
+		else
+			Msg("overlay %d %s: %s\n", tick, where.c_str(), words.c_str());
+	}
+	m_shown.swap(m_drawn);
+	m_drawn.clear();
 }
 
 void CHostDebugOverlay::AddEntityTextOverlay(int entityIndex, int lineOffset, float duration, int r, int g, int b,
@@ -547,6 +588,9 @@ void CHostDebugOverlay::AddEntityTextOverlay(int entityIndex, int lineOffset, fl
 	snprintf(head, sizeof(head), "entitytext %d line %d rgba %d %d %d %d %g ", entityIndex, lineOffset, r, g, b, a,
 			 duration);
 	m_log.push_back(head + std::string(text ? text : ""));
+	char where[48];
+	snprintf(where, sizeof(where), "entity %d line %d", entityIndex, lineOffset);
+	NoteText(where, text);
 }
 
 // ---------------------------------------------------------------------------

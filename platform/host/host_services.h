@@ -258,10 +258,21 @@ public:
 						float duration) override;
 	void AddBoxOverlay(const float* origin, const float* mins, const float* maxs, const float* angles, int r, int g,
 					   int b, int a, float duration) override;
+	void AddTriangleOverlay(const float* p1, const float* p2, const float* p3, int r, int g, int b, int a,
+							bool noDepthTest, float duration) override;
 	void AddTextOverlay(const float* origin, float duration, const char* text) override;
 	void AddEntityTextOverlay(int entityIndex, int lineOffset, float duration, int r, int g, int b, int a,
 							  const char* text) override;
+	// Ends the tick's drawing: with m_printTexts, prints each text that was not on screen
+	// the tick before, or stood there with other words ("overlay TICK entity N line L: text").
+	void EndFrame(int tick);
 	std::vector<std::string> m_log; // one line per call
+	bool m_printTexts = false;
+
+private:
+	void NoteText(const std::string& where, const char* text);
+	std::map<std::string, std::string> m_drawn; // this tick's texts by where they stand
+	std::map<std::string, std::string> m_shown; // the last tick's
 };
 
 class CHostSoundEmitter final : public ISoundEmitterSystemBase

@@ -201,6 +201,7 @@ bool CQvHost::Load(const HostOptions& options)
 	s.engine.SetClients(&s.clients);
 	s.engine.SetMaxClients(options.maxClients);
 	s.clients.SetPrinting(options.printNet, options.printCommands);
+	s.debugOverlay.m_printTexts = options.printOverlays;
 	RegisterClientServices();
 	s.engineClient.m_keyEventHandler = [&s](int code, bool down) { s.input.EngineKeyEvent(code, down); };
 	s.input = CHostInput();
@@ -524,6 +525,7 @@ void CQvHost::RunTicks(int count)
 		m_services->clients.SendCommands();
 		m_server->GameFrame(true);
 		m_server->PreClientUpdate(true);
+		m_services->debugOverlay.EndFrame(m_globals.tickcount);
 		m_services->clients.Snapshot();
 		LogCommands();
 		ReportPlayers(LevelTick());

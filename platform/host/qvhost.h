@@ -67,6 +67,8 @@ struct HostOptions
 	// Every declared game event gets a listener of the host's, so the libraries can
 	// create and fire it, and each fired event is printed ("event NAME key=value ...").
 	bool observeEvents = false;
+	// The debug-overlay texts drawn each tick, printed when they appear or change.
+	bool printOverlays = false;
 	// A bare save name: saved after the ticks (saveName), or loaded instead of the map (loadName).
 	std::string saveName;
 	std::string loadName;

@@ -136,6 +136,15 @@ const HostOption kOptions[] = {
 		 line.options.observeEvents = true;
 		 return true;
 	 }},
+	{"--overlays", nullptr, nullptr,
+	 "print the debug-overlay texts the server draws, each\n"
+	 "when it appears or its words change (overlay TICK\n"
+	 "entity N line L: text); entities draw while developer is on",
+	 [](HostCommandLine& line, const std::string&, std::string&)
+	 {
+		 line.options.printOverlays = true;
+		 return true;
+	 }},
 	{"--client-frames", nullptr, "N",
 	 "client frames a tick, the client's clock advancing\na tick / N each frame (default: 1)",
 	 [](HostCommandLine& line, const std::string& value, std::string& error)

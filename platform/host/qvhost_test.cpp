@@ -343,3 +343,43 @@ TEST(QvHost, CommandScriptDrivesItsPlayersAndReportsThem)
 	EXPECT_FALSE(host.ReadPlayer(3, reading));
 	host.Shutdown();
 }
+
+TEST(QvHost, OverlayTextsArePrintedWhenTheyAppearOrChange)
+{
+	CHostDebugOverlay overlay;
+	const float at[3] = {1, 2, 3};
+	const float elsewhere[3] = {4, 5, 6};
+	qv::LogCapture quiet;
+	overlay.AddEntityTextOverlay(5, 0, 0.0f, 255, 255, 255, 255, "Health: 8");
+	overlay.EndFrame(1);
+	EXPECT_EQ(quiet.Text(), "") << "printing is off unless asked for";
+
+	overlay.m_printTexts = true;
+	struct Frame
+	{
+		int tick;
+		std::vector<const char*> entityTexts; // entity 5, lines from 0
+		const float* worldAt;                 // "Current Enemy" there, or none
+		const char* printed;
+	};
+	const Frame frames[] = {
+		{2, {"Health: 8", "Squad:  - \n"}, at,
+		 "overlay 2 entity 5 line 0: Health: 8\noverlay 2 entity 5 line 1: Squad:  -\n"
+		 "overlay 2 at (1 2 3): Current Enemy\n"},
+		{3, {"Health: 8", "Squad:  - \n"}, elsewhere, ""}, // the same words; the marker moved only
+		{4, {"Health: 4", "Squad:  - \n"}, nullptr, "overlay 4 entity 5 line 0: Health: 4\n"},
+		{5, {}, nullptr, ""},
+		{6, {"Health: 4"}, nullptr, "overlay 6 entity 5 line 0: Health: 4\n"}, // gone a tick, so shown again
+	};
+	for (const Frame& frame : frames)
+	{
+		qv::LogCapture log;
+		int line = 0;
+		for (const char* text : frame.entityTexts)
+			overlay.AddEntityTextOverlay(5, line++, 0.0f, 255, 255, 255, 255, text);
+		if (frame.worldAt)
+			overlay.AddTextOverlay(frame.worldAt, 0.0f, "Current Enemy");
+		overlay.EndFrame(frame.tick);
+		EXPECT_EQ(log.Text(), frame.printed) << "tick " << frame.tick;
+	}
+}

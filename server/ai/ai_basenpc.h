@@ -410,6 +410,9 @@ public:
 	virtual void UpdateHeadControl(float interval) {}
 	virtual void ReportAIState();
 	bool ReportOverThinkLimit(float milliseconds) override;
+	// The overlays of the NPC debug bits (ai_basenpc_overlays.cpp).
+	void DrawDebugGeometryOverlays() override;
+	int DrawDebugTextOverlays() override;
 	// Debug lines that name the NPC: printed when selected, or always with flag 0x1.
 	void DebugNPCMsg(int flags, const char* format, ...);
 	void DebugNPCMsgIfSelected(const char* format, ...);

@@ -747,8 +747,7 @@ void CBaseAnimating::CopyAnimationDataFrom(CBaseAnimating* source)
 
 int CBaseAnimating::DrawDebugTextOverlays()
 {
-	// Lines from 0 until the entity base has debug text of its own to put first.
-	int line = 0;
+	int line = BaseClass::DrawDebugTextOverlays();
 	if (!(m_debugOverlays & kDebugText))
 		return line;
 	char text[1024];

@@ -64,7 +64,7 @@ public:
 	virtual void Extinguish() { RemoveFlag(FL_ONFIRE); }
 	virtual void SetLightingOrigin(CBaseEntity* entity);
 	// The debug text lines over the entity; answers the next free line.
-	virtual int DrawDebugTextOverlays();
+	int DrawDebugTextOverlays() override;
 
 	// --- model and sequences -----------------------------------------------------------------------
 	const studiohdr_t* GetStudioHeader() const;

@@ -138,6 +138,10 @@ public:
 	virtual bool AcceptInput(const char* inputName, CBaseEntity* activator, CBaseEntity* caller, variant_t value,
 							 int outputID);
 	virtual void GetDispatchEffectPosition(const char* point, Vector* origin, QAngle* angles);
+	// Drawn each frame while "developer" is on and the entity has debug-overlay bits.
+	virtual void DrawDebugGeometryOverlays();
+	// Writes the entity's debug text lines; returns the next free line.
+	virtual int DrawDebugTextOverlays();
 	virtual int Save(ISave& save);
 	virtual int Restore(IRestore& restore);
 	virtual bool ShouldSavePhysics();

@@ -39,6 +39,13 @@ void DebugOverlay_RaisedLine(const Vector& start, const Vector& end, int r, int 
 	DebugOverlay_Line(start + raise, end + raise, r, g, b, noDepthTest, duration);
 }
 
+void DebugOverlay_Triangle(const Vector& p1, const Vector& p2, const Vector& p3, int r, int g, int b, int a,
+						   bool noDepthTest, float duration)
+{
+	if (debugoverlay)
+		debugoverlay->AddTriangleOverlay(&p1.x, &p2.x, &p3.x, r, g, b, a, noDepthTest, duration);
+}
+
 void DebugOverlay_Text(const Vector& origin, const char* text, float duration)
 {
 	if (debugoverlay)

@@ -19,6 +19,9 @@ void DebugOverlay_Line(const Vector& start, const Vector& end, int r, int g, int
 // A line with both ends raised by 0.1, so that a trace along a surface shows.
 void DebugOverlay_RaisedLine(const Vector& start, const Vector& end, int r, int g, int b, bool noDepthTest,
 							 float duration);
+// A filled triangle.
+void DebugOverlay_Triangle(const Vector& p1, const Vector& p2, const Vector& p3, int r, int g, int b, int a,
+						   bool noDepthTest, float duration);
 // Text at a world position.
 void DebugOverlay_Text(const Vector& origin, const char* text, float duration);
 

@@ -421,10 +421,25 @@ void CServerGameDLL::GameFrame(bool simulating)
 	gpGlobals->frametime = savedFrameTime;
 }
 
+namespace
+{
+void DrawAllDebugOverlays()
+{
+	if (!g_pDeveloper || g_pDeveloper->GetInt() == 0)
+		return;
+	for (CBaseEntity* entity = gEntList.FirstEnt(); entity; entity = gEntList.NextEnt(entity))
+	{
+		if (entity->m_debugOverlays)
+			entity->DrawDebugGeometryOverlays();
+	}
+}
+} // namespace
+
 void CServerGameDLL::PreClientUpdate(bool simulating)
 {
 	if (!simulating)
 		return;
+	DrawAllDebugOverlays();
 	IGameSystem::PreClientUpdateAllSystems();
 	DrawShownHitboxes();
 	DrawPersistentDebugLines();

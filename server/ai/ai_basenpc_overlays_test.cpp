@@ -1,0 +1,171 @@
+// The NPC's debug overlays, drawn each frame through the host's overlay service.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "brodel1/convar/convar.h"
+#include "platform/engine/icvar.h"
+#include "platform/engine/globalvars.h"
+#include "platform/host/host_services.h"
+#include "platform/host/qvhost.h"
+#include "platform/host/world/host_trace.h"
+#include "server/ai/ai_basenpc.h"
+#include "server/ai/ai_test_util.h"
+#include "server/entity/entity_test_util.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/gameinterface.h"
+#include "server/entry/gamestringpool.h"
+
+namespace
+{
+class NPCOverlayTest : public EntityLevelTest
+{
+protected:
+	void SetUp() override
+	{
+		EntityLevelTest::SetUp();
+		TestHost().EngineTrace().AddWorldBox(Vector(-1024, -1024, -16), Vector(1024, 1024, 0), 1);
+		npc = SpawnGenericNPC("guard", Vector(0, 0, 0));
+		npc->KeyValue("health", "8");
+		npc->SetHealth(8);
+		RunTicks(1);
+		g_pDeveloper->SetValueInt(1);
+		Log().clear();
+	}
+	void TearDown() override
+	{
+		g_pDeveloper->SetValueInt(0);
+		EntityLevelTest::TearDown();
+	}
+	static std::vector<std::string>& Log() { return TestHost().DebugOverlay().m_log; }
+	// The NPC's text lines in the order drawn, without the call's head.
+	std::vector<std::string> Texts() const
+	{
+		const std::string head = "entitytext " + std::to_string(npc->entindex()) + " line ";
+		std::vector<std::string> texts;
+		for (const std::string& line : Log())
+		{
+			if (line.compare(0, head.size(), head) != 0)
+				continue;
+			// The words follow "rgba r g b a duration ".
+			size_t at = line.find(" rgba ");
+			for (int i = 0; i < 6 && at != std::string::npos; ++i)
+				at = line.find(' ', at + 1);
+			texts.push_back(at == std::string::npos ? "" : line.substr(at + 1));
+		}
+		return texts;
+	}
+	static bool Has(const std::vector<std::string>& texts, const std::string& text)
+	{
+		for (const std::string& t : texts)
+			if (t == text)
+				return true;
+		return false;
+	}
+	static int Count(const std::string& start)
+	{
+		int n = 0;
+		for (const std::string& line : Log())
+			n += line.compare(0, start.size(), start) == 0;
+		return n;
+	}
+	CAI_BaseNPC* npc = nullptr;
+};
+} // namespace
+
+TEST_F(NPCOverlayTest, SquadEnemyAndConditionTextFollowTheNPC)
+{
+	npc->m_debugOverlays = 0x80000 | 0x40000 | 0x1;
+	npc->DrawDebugTextOverlays();
+	std::vector<std::string> texts = Texts();
+	ASSERT_FALSE(texts.empty());
+	EXPECT_EQ(texts[0].find("(" + std::to_string(npc->entindex()) + ") Name: guard"), 0u)
+		<< "the entity's own lines come first: " << texts[0];
+	EXPECT_TRUE(Has(texts, "Health: 8"));
+	EXPECT_TRUE(Has(texts, "Squad:  - \n")) << "no squad";
+	EXPECT_TRUE(Has(texts, "Enemy:  - \n"));
+	EXPECT_TRUE(Has(texts, "Stat: None, ")) << "not started yet";
+	EXPECT_TRUE(Has(texts, "Move: Ground, "));
+	EXPECT_TRUE(Has(texts, "Health: 8  (DACC:0.00)"));
+	EXPECT_TRUE(Has(texts, "Actv: ACT_IDLE (ACT_IDLE) [ACT_IDLE]\n"));
+	EXPECT_TRUE(Has(texts, "(no conditions)"));
+
+	npc->KeyValue("squadname", "alpha");
+	CBaseEntity* enemy = SpawnGenericNPC("intruder", Vector(200, 0, 0));
+	npc->SetEnemy(enemy);
+	npc->SetCondition(COND_SEE_ENEMY);
+	Log().clear();
+	npc->DrawDebugTextOverlays();
+	texts = Texts();
+	EXPECT_TRUE(Has(texts, "Squad: alpha\n"));
+	EXPECT_TRUE(Has(texts, "Enemy: intruder\n"));
+	EXPECT_TRUE(Has(texts, "Cond: COND_SEE_ENEMY\n"));
+
+	npc->m_debugOverlays = 0x40000 | 0x1;
+	Log().clear();
+	npc->DrawDebugTextOverlays();
+	texts = Texts();
+	EXPECT_FALSE(Has(texts, "(no conditions)"));
+	EXPECT_FALSE(Has(texts, "Health: 8")) << "the squad lines need their own bit";
+}
+
+TEST_F(NPCOverlayTest, GeometryBitsDrawTheirShapesEachFrameWhileDeveloperIsOn)
+{
+	struct Case
+	{
+		int bits;
+		const char* shape;
+		int count;
+	};
+	const Case cases[] = {
+		{0x1000, "box", 1},                             // the selected NPC's bounds
+		{0x400000, "triangle", 3},                      // the view cone: two edges and the middle
+		{0x400000, "box", 1},                           // and the eye
+		{0x200000 | 0x20000, "line", 0},                // no enemy, no memory: nothing
+	};
+	for (const Case& c : cases)
+	{
+		npc->m_debugOverlays = c.bits;
+		Log().clear();
+		RunTicks(1);
+		EXPECT_EQ(Count(c.shape), c.count) << std::hex << c.bits << " " << c.shape;
+	}
+
+	ConVar* noSelectBox = cvar->FindVar("ai_no_select_box");
+	ASSERT_NE(noSelectBox, nullptr);
+	noSelectBox->SetValueInt(1);
+	npc->m_debugOverlays = 0x1000;
+	Log().clear();
+	RunTicks(1);
+	EXPECT_EQ(Count("box"), 0) << "ai_no_select_box hides it";
+	noSelectBox->SetValueInt(0);
+
+	g_pDeveloper->SetValueInt(0);
+	npc->m_debugOverlays = 0x400000;
+	Log().clear();
+	RunTicks(1);
+	EXPECT_EQ(Count("triangle"), 0) << "nothing drawn without developer";
+}
+
+TEST_F(NPCOverlayTest, EnemyLinesAndMemoryMarkers)
+{
+	CBaseEntity* enemy = SpawnGenericNPC("intruder", Vector(300, 0, 0));
+	npc->SetEnemy(enemy);
+	npc->UpdateEnemyMemory(enemy, enemy->GetAbsOrigin());
+	npc->m_debugOverlays = 0x200000 | 0x20000;
+	Log().clear();
+	npc->DrawDebugGeometryOverlays();
+	EXPECT_EQ(Count("line"), 1) << "to the enemy; no target";
+	EXPECT_EQ(Count("line") + Count("box"), 2);
+	EXPECT_EQ(Count("text (300 0 0) Current Enemy"), 1);
+}
+
+TEST_F(NPCOverlayTest, KillBitKillsOnceAndClearsItself)
+{
+	npc->m_debugOverlays = OVERLAY_NPC_KILL_BIT | OVERLAY_NPC_SELECTED_BIT;
+	npc->DrawDebugGeometryOverlays();
+	EXPECT_EQ(npc->m_debugOverlays, OVERLAY_NPC_SELECTED_BIT);
+	EXPECT_NE(npc->GetLifeState(), LIFE_ALIVE);
+	EXPECT_EQ(Count("box"), 0) << "nothing else drawn in the frame of the kill";
+}
