@@ -70,6 +70,14 @@ protected:
 		player->SetAbsOrigin(origin);
 		return player;
 	}
+	// The capable gun has no weapon script: its complaint stays out of the output.
+	static CBaseCombatWeapon* CapableGun()
+	{
+		qv::LogCapture noScript;
+		auto* gun = static_cast<CBaseCombatWeapon*>(CreateEntityByName("test_capable_gun"));
+		DispatchSpawn(gun);
+		return gun;
+	}
 	CBasePlayer* player = nullptr;
 	void SetUp() override
 	{
@@ -267,12 +275,7 @@ TEST_F(NPCCombatTest, TheActiveWeaponAddsItsCapabilities)
 	npc->CapabilitiesClear();
 	npc->CapabilitiesAdd(bits_CAP_SQUAD);
 	EXPECT_FALSE(npc->HasCapabilityBit6());
-	CBaseCombatWeapon* gun = nullptr;
-	{
-		qv::LogCapture noScript;
-		gun = static_cast<CBaseCombatWeapon*>(CreateEntityByName("test_capable_gun"));
-		DispatchSpawn(gun);
-	}
+	CBaseCombatWeapon* gun = CapableGun();
 	npc->Weapon_Equip(gun);
 	ASSERT_EQ(npc->GetActiveWeapon(), gun);
 	EXPECT_EQ(npc->CapabilitiesGet(), bits_CAP_SQUAD | 0x2000 | 0x40);
@@ -380,12 +383,7 @@ TEST_F(NPCCombatTest, AnNPCLooksForABetterWeaponOnlyWhenFreeToUseOne)
 	EXPECT_FALSE(npc->ShouldLookForBetterWeapon()) << "a script runs it";
 	npc->AcceptInput("StopScripting", nullptr, nullptr, variant_t(), 0);
 
-	CBaseCombatWeapon* gun = nullptr;
-	{
-		qv::LogCapture noScript;
-		gun = static_cast<CBaseCombatWeapon*>(CreateEntityByName("test_capable_gun"));
-		DispatchSpawn(gun);
-	}
+	CBaseCombatWeapon* gun = CapableGun();
 	npc->Weapon_Equip(gun);
 	ASSERT_EQ(npc->GetActiveWeapon(), gun);
 	EXPECT_TRUE(npc->ShouldLookForBetterWeapon()) << "armed, but an ally while there is no player";
@@ -400,12 +398,7 @@ TEST_F(NPCCombatTest, AnNPCLooksForABetterWeaponOnlyWhenFreeToUseOne)
 
 TEST_F(NPCCombatTest, ANewWeaponSetsTheBurstsAndAllowsAShotAtOnce)
 {
-	CBaseCombatWeapon* gun = nullptr;
-	{
-		qv::LogCapture noScript;
-		gun = static_cast<CBaseCombatWeapon*>(CreateEntityByName("test_capable_gun"));
-		DispatchSpawn(gun);
-	}
+	CBaseCombatWeapon* gun = CapableGun();
 	npc->GetShotRegulator().SetNextShotTime(gpGlobals->curtime + 100.0f);
 	npc->GetShotRegulator().SetRestInterval(true);
 	npc->Weapon_Equip(gun);
