@@ -309,6 +309,8 @@ public:
 	int GetMySquadSlot() const { return m_iMySquadSlot; }
 	void VacateSquadSlot();
 	int NumWeaponsInSquad(const char* weaponClassName);
+	// Whether another member that can be hurt stands in the line of fire from start toward end.
+	bool SquadMemberInSpread(const Vector& start, const Vector& end, float dotThreshold, float distanceThreshold);
 	virtual bool IsHintGroupMatch(CAI_Hint* hint);
 	virtual bool IsNodeValidForHintGroup(CAI_Node* node, CAI_Hint* hint);
 

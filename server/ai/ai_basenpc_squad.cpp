@@ -107,6 +107,21 @@ int CAI_BaseNPC::NumWeaponsInSquad(const char* weaponClassName)
 	return count;
 }
 
+bool CAI_BaseNPC::SquadMemberInSpread(const Vector& start, const Vector& end, float dotThreshold,
+									 float distanceThreshold)
+{
+	if (!m_pSquad)
+		return false;
+	int it = 0;
+	for (CAI_BaseNPC* member = m_pSquad->GetFirstMember(&it); member; member = m_pSquad->GetNextMember(&it))
+	{
+		if (member != this && member->m_takedamage != DAMAGE_NO &&
+			PointInSpread(member, start, end, member->GetAbsOrigin(), dotThreshold, distanceThreshold))
+			return true;
+	}
+	return false;
+}
+
 // --- hint groups -------------------------------------------------------------------------------------
 
 bool CAI_BaseNPC::IsHintGroupMatch(CAI_Hint* hint)

@@ -426,6 +426,19 @@ TEST_F(SquadTest, WakingOneMemberWakesTheSquadOnce)
 		EXPECT_EQ(npc->GetSleepState(), AISS_AWAKE) << npc->GetDebugName();
 }
 
+TEST_F(SquadTest, OnlyMatesThatCanBeHurtCountInTheLineOfFire)
+{
+	CAI_BaseNPC* shooter = Member("shooter", "office");
+	CAI_BaseNPC* mate = Member("mate", "office", Vector(200, 0, 0));
+	CAI_BaseNPC* stranger = Member("stranger", nullptr, Vector(200, 0, 0));
+	const Vector start(0, 0, 0), end(400, 0, 0);
+	EXPECT_FALSE(stranger->SquadMemberInSpread(start, end, 0.9f, 96.0f)) << "no squad";
+	EXPECT_TRUE(shooter->SquadMemberInSpread(start, end, 0.9f, 96.0f));
+	EXPECT_FALSE(shooter->SquadMemberInSpread(start, Vector(0, 400, 0), 0.9f, 96.0f)) << "fired the other way";
+	mate->m_takedamage = DAMAGE_NO;
+	EXPECT_FALSE(shooter->SquadMemberInSpread(start, end, 0.9f, 96.0f));
+}
+
 TEST_F(SquadTest, HintGroupsLimitTheHintsAnNPCTakes)
 {
 	CAI_BaseNPC* npc = Member("npc", nullptr);
