@@ -9,6 +9,7 @@
 #include "server/entity/saverestore_utlvector.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util.h"
+#include "server/world/toss.h"
 
 CAI_SensedObjectsManager g_AI_SensedObjectsManager;
 
@@ -88,7 +89,7 @@ bool CAI_Senses::IsHiddenUntilNoticed(CBaseEntity* entity)
 	if (!entity->IsPlayer())
 		return true;
 	CBaseCombatCharacter* player = entity->GetCombatCharacter();
-	if (player && player->FInViewConeEntity(npc) && player->FVisible(npc, kSightMask))
+	if (player && player->FInViewConeEntity(npc) && FindVisiblePointOnEntity(player, npc, nullptr, 0.0f))
 	{
 		npc->m_spawnflags &= ~SF_NPC_WAIT_TILL_SEEN;
 		return false;
