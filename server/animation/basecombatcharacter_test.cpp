@@ -364,11 +364,14 @@ TEST_F(CombatCharacterTest, DroppingAWeapon)
 	EXPECT_NEAR(weapon->GetAbsVelocity().x, -speed, 0.01f);
 	EXPECT_NEAR(weapon->GetAbsOrigin().DistTo(npc->Weapon_ShootPosition() + Vector(-10, 0, 0)), 0.0f, 1e-4f);
 
-	// Toward a target: the lobbed throw, which finds no arc in this game yet.
+	// Toward a target: lobbed up and over toward it.
 	npc->Weapon_Equip(weapon);
 	Vector target(100, 0, 0);
 	npc->Weapon_Drop(weapon, &target);
-	EXPECT_EQ(weapon->GetAbsVelocity(), Vector(0, 0, 0));
+	const Vector lob = weapon->GetAbsVelocity();
+	EXPECT_GT(lob.z, 0.0f);
+	const Vector toTarget = target - weapon->GetAbsOrigin();
+	EXPECT_GT(lob.x * toTarget.x + lob.y * toTarget.y, 0.0f);
 
 	EXPECT_FALSE(npc->Weapon_Detach(weapon)) << "no longer carried";
 	npc->Weapon_Drop(nullptr);
