@@ -307,6 +307,11 @@ void CGameMovement::DecayPunchAngle()
 
 float CGameMovement::CalcRoll(const QAngle& angles, const Vector& velocity, float rollAngle, float rollSpeed)
 {
+	return RollForVelocity(angles, velocity, rollAngle, rollSpeed);
+}
+
+float CGameMovement::RollForVelocity(const QAngle& angles, const Vector& velocity, float rollAngle, float rollSpeed)
+{
 	Vector forward, right, up;
 	AnglesToVectors(angles, &forward, &right, &up);
 	float side = DotProduct(velocity, right);

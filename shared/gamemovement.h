@@ -91,6 +91,8 @@ public:
 	static int ClipVelocity(const Vector& in, const Vector& normal, Vector& out, float overbounce);
 	// The 54 small offsets tried, one per retry, to free a stuck player.
 	static const Vector& StuckOffset(int index);
+	// The view's lean into sideways motion: rollAngle at rollSpeed and above, in proportion below.
+	static float RollForVelocity(const QAngle& angles, const Vector& velocity, float rollAngle, float rollSpeed);
 
 protected:
 	virtual void PlayerMove();

@@ -221,6 +221,14 @@ public:
 	// Once a frame; the base form simulates.
 	virtual bool FrameSimulate() { return Simulate(); }
 	virtual bool Simulate() { return true; }
+	// Prediction's step for one command. Client physics does not move entities yet: only a
+	// player runs its command here.
+	virtual void PhysicsSimulate() {}
+	// The tick of the last PhysicsSimulate; prediction sets -1 before each command.
+	int m_nSimulationTick = -1;
+	// Where the entity sees from, and along.
+	virtual Vector EyePosition() { return GetAbsOrigin() + m_vecViewOffset; }
+	virtual const QAngle& EyeAngles() { return GetAbsAngles(); }
 	void SetNextClientThink(float time);
 
 	// --- the model ---

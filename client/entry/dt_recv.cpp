@@ -4,6 +4,7 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/brodel0/dbg.h"
@@ -73,6 +74,28 @@ ClientClass::ClientClass(const char* networkName, CreateClientClassFn create, Cr
 }
 
 ClientClass* GetClientClassListHead() { return g_pClientClassHead; }
+
+namespace
+{
+// Filled by the classes' static initialisers, so built on first use.
+std::unordered_map<const ClientClass*, size_t>& ClientClassSizes()
+{
+	static std::unordered_map<const ClientClass*, size_t> sizes;
+	return sizes;
+}
+} // namespace
+
+bool NoteClientClassSize(const ClientClass* clientClass, size_t size)
+{
+	ClientClassSizes()[clientClass] = size;
+	return true;
+}
+
+size_t ClientClassSize(const ClientClass* clientClass)
+{
+	auto found = ClientClassSizes().find(clientClass);
+	return found == ClientClassSizes().end() ? 0 : found->second;
+}
 
 ClientClass* FindClientClass(const char* networkName)
 {

@@ -104,6 +104,9 @@ CStandardRecvProxies* GetStandardRecvProxies();
 // The head of the library's client classes (the newest registration first).
 ClientClass* GetClientClassListHead();
 ClientClass* FindClientClass(const char* networkName);
+// The size of the entity class a client class makes (0 for one not noted).
+bool NoteClientClassSize(const ClientClass* clientClass, size_t size);
+size_t ClientClassSize(const ClientClass* clientClass);
 
 // --- declaring tables -------------------------------------------------------------
 
@@ -165,7 +168,9 @@ void RecvTable_FixupArrays(RecvProp* props, int count);
 	}                                                                                                                  \
 	ClientClass g_##clientClassName##_ClassReg(#serverClassName, CreateClientClass_##clientClassName, nullptr,         \
 											   &REFERENCE_RECV_TABLE(tableName));                                      \
-	ClientClass* clientClassName::GetClientClass() { return &g_##clientClassName##_ClassReg; }
+	ClientClass* clientClassName::GetClientClass() { return &g_##clientClassName##_ClassReg; }                         \
+	static const bool g_##clientClassName##_SizeNoted =                                                                \
+		NoteClientClassSize(&g_##clientClassName##_ClassReg, sizeof(clientClassName));
 
 #define DECLARE_CLIENTCLASS()                                                                                          \
 public:                                                                                                                \

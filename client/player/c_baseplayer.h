@@ -12,8 +12,8 @@
 #include "client/player/c_playerlocaldata.h"
 #include "client/view/flashlighteffect.h"
 #include "client/player/qv_itemlist.h"
+#include "shared/usercmd.h"
 
-class CUserCmd;
 struct surfacedata_t;
 
 class C_BasePlayer : public C_BaseCombatCharacter
@@ -50,7 +50,8 @@ public:
 	float GetFOVRatio() const;
 	int GetDefaultFOV() const { return m_Local.m_iDefaultFOV; }
 	// The game layer's input asks for the player's part of a command; nothing until the player's view comes.
-	// Each command the local player makes: a frozen player's view stays where it froze.
+	// Each command the local player makes: a frozen player's view stays where it froze, and an
+	// in-world panel being looked at takes the attack buttons.
 	virtual void CreateMove(float inputSampleTime, CUserCmd* cmd);
 
 	// The ammunition types whose counts grew between two sets of counts, with the amounts.
@@ -107,16 +108,26 @@ public:
 	int GetHealth() const { return m_iHealth; }
 	bool IsObserver() const { return m_iObserverMode != 0; }
 	int GetObserverMode() const { return m_iObserverMode; }
-	C_BaseEntity* GetObserverTarget() const { return ClientEntityFromHandle(m_hObserverTarget); }
+	// None while roaming freely (mode 5).
+	C_BaseEntity* GetObserverTarget() const;
+	// The ragdoll the player's body became; client ragdolls are not made yet.
+	virtual C_BaseEntity* GetDeathRagdoll() { return nullptr; }
 	C_BaseEntity* GetGroundEntity() const { return ClientEntityFromHandle(m_hGroundEntity); }
 	void SetGroundEntity(C_BaseEntity* ground);
 	void SetFallVelocity(float velocity) { m_Local.m_flFallVelocity = velocity; }
 	// The command being run, null outside one.
 	const CUserCmd* GetCurrentCommand() const { return m_pCurrentCommand; }
 	void SetCurrentCommand(const CUserCmd* command) { m_pCurrentCommand = command; }
-	// Footsteps come with the player's sounds; until then a step makes none.
+	// Times and weighs the next footstep by speed, posture, ladder and water.
 	virtual void UpdateStepSound(const surfacedata_t* surface, const Vector& origin, const Vector& velocity);
-	virtual void PlayStepSound(const Vector& origin, const surfacedata_t* surface, float volume, bool force) {}
+	// The surface's left or right step sound, alternately, from the player's body.
+	virtual void PlayStepSound(const Vector& origin, const surfacedata_t* surface, float volume, bool force);
+	// The player's own sound file, named by its checksum in the engine's player information.
+	virtual void PlayCustomSound();
+	// A message of this class whose first byte is 1 plays the custom sound.
+	void ReceiveMessage(int classID, CBitBufferReader& message) override;
+	// Each frame: a remote player's footsteps from the ground under it; the local player's flashlight.
+	void ClientThink() override;
 
 	CPlayerLocalData m_Local;
 	CPlayerState pl;
@@ -170,10 +181,18 @@ public:
 	// --- the view, footsteps and the punch ---
 	// The view of the local player: its own eyes, or an observer's view by mode.
 	virtual void ComputeView(Vector& eyeOrigin, QAngle& eyeAngles, float& fov);
+	// By mode: 1 death, 2 and 5 roaming, 3 in-eye, 4 chase; others leave the view as it is.
 	virtual void CalcObserverView(Vector& eyeOrigin, QAngle& eyeAngles, float& fov);
 	void CalcPlayerView(Vector& eyeOrigin, QAngle& eyeAngles, float& fov);
 	void CalcChaseCamView(Vector& eyeOrigin, QAngle& eyeAngles, float& fov);
-	// The local player's flashlight (effect bit 0x4) and the particles seen under water.
+	void CalcInEyeCamView(Vector& eyeOrigin, QAngle& eyeAngles, float& fov);
+	void CalcDeathCamView(Vector& eyeOrigin, QAngle& eyeAngles, float& fov);
+	void CalcRoamingView(Vector& eyeOrigin, QAngle& eyeAngles, float& fov);
+	// The view's lean into sideways motion, as the movement computes it.
+	virtual float CalcRoll(const QAngle& angles, const Vector& velocity, float rollAngle, float rollSpeed);
+	Vector EyePosition() override { return GetAbsOrigin() + GetViewOffset(); }
+	const QAngle& EyeAngles() override { return m_angEyeAngles; }
+	// The local player's particles seen under water.
 	bool Simulate() override;
 	void UpdateFlashlight();
 	void UpdateUnderWaterParticles(float frameTime);
@@ -206,6 +225,17 @@ public:
 	const QAngle& GetEyeAnglesPredicted() const { return m_angEyeAngles; }
 	// Last, pressed and released buttons from a command's buttons.
 	void UpdateButtonState(int buttons);
+	// The command prediction hands the player to run at its next PhysicsSimulate.
+	struct CommandContext
+	{
+		bool needsProcessing = false;
+		CUserCmd cmd;
+		int commandNumber = 0;
+	};
+	void SetPendingCommand(const CUserCmd& cmd, int commandNumber);
+	const CommandContext& GetCommandContext() const { return m_CommandContext; }
+	// Runs the pending command once per frame through prediction (the move parent first).
+	void PhysicsSimulate() override;
 	virtual void PreThink();
 	virtual void PostThink();
 	// A correction of the predicted origin: the view eases it away over "cl_smoothtime".
@@ -238,6 +268,12 @@ private:
 	// A remote player's origin and simulation time at its last update, for its estimated velocity.
 	Vector m_vecLastOrigin;
 	float m_flLastSimulationTime = 0.0f;
+
+	CommandContext m_CommandContext;
+	// The in-world panel the player works with the attack buttons; -1 for none.
+	int m_hCurrentPanel = -1;
+	void DetermineInWorldPanelInput(CUserCmd* cmd);
+	void DropInWorldPanel();
 
 	// The HUD's mouse sensitivity for the view in effect.
 	void UpdateMouseSensitivity() const;

@@ -8,6 +8,7 @@
 #include "client/entry/cdll_util.h"
 #include "client/hud/hud.h"
 #include "client/player/c_baseplayer.h"
+#include "client/view/clientthinklist.h"
 #include "platform/engine/cdll_int.h"
 #include "platform/engine/icvar.h"
 
@@ -231,6 +232,9 @@ void C_BasePlayer::UpdateMouseSensitivity() const
 void C_BasePlayer::PostDataUpdate(DataUpdateType_t updateType)
 {
 	C_BaseCombatCharacter::PostDataUpdate(updateType);
+	// Footsteps and the flashlight are looked at every frame.
+	if (updateType == DATA_UPDATE_CREATED)
+		SetNextClientThink(CLIENT_THINK_ALWAYS);
 	if (engine && entindex() == engine->GetLocalPlayer())
 	{
 		s_pLocalPlayer = this;
@@ -246,5 +250,7 @@ void C_BasePlayer::PostDataUpdate(DataUpdateType_t updateType)
 		SetLocalVelocity((GetLocalOrigin() - m_vecLastOrigin) / elapsed);
 	m_vecLastOrigin = GetLocalOrigin();
 	m_flLastSimulationTime = m_flSimulationTime;
+	// Another player looks where its body faces: an observer in its eyes sees that way.
+	m_angEyeAngles = GetLocalAngles();
 	m_hViewModel[0] = m_hViewModel[1] = CBaseHandle();
 }

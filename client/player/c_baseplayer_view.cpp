@@ -18,6 +18,19 @@
 #include "client/entry/c_tracefilters.h"
 #include "client/player/c_basecombatweapon.h"
 #include "client/player/prediction.h"
+#include "client/entities/c_panexscreen.h"
+#include "client/player/movehelper_client.h"
+#include "platform/brodel0/vprof.h"
+#include "client/entry/c_gamerules.h"
+#include "client/view/cliententitylist.h"
+#include "client/view/iviewrender.h"
+#include "client/physics/physics.h"
+#include "shared/gamemovement.h"
+
+// The movement's own variables, which the view's lean reads too.
+extern ConVar sv_rollangle;
+extern ConVar sv_rollspeed;
+extern ConVar sv_footsteps;
 
 namespace
 {
@@ -33,6 +46,36 @@ void C_BasePlayer::UpdateButtonState(int buttons)
 	const int changed = m_afButtonLast ^ m_nButtons;
 	m_afButtonPressed = changed & m_nButtons;
 	m_afButtonReleased = changed & ~m_nButtons;
+}
+
+void C_BasePlayer::SetPendingCommand(const CUserCmd& cmd, int commandNumber)
+{
+	m_CommandContext.needsProcessing = true;
+	m_CommandContext.cmd = cmd;
+	m_CommandContext.commandNumber = commandNumber;
+}
+
+void C_BasePlayer::PhysicsSimulate()
+{
+	VPROF_BUDGET("C_BasePlayer::PhysicsSimulate", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+	if (C_BaseEntity* parent = GetMoveParent())
+		parent->PhysicsSimulate();
+	const int tick = gpGlobals ? gpGlobals->tickcount : 0;
+	if (m_nSimulationTick == tick)
+		return;
+	m_nSimulationTick = tick;
+	if (!IsLocalPlayer() || !m_CommandContext.needsProcessing || !prediction)
+		return;
+	m_CommandContext.needsProcessing = false;
+	CUserCmd& cmd = m_CommandContext.cmd;
+	// A frozen player's command neither moves nor presses anything.
+	if (GetFlags() & 0x20)
+	{
+		cmd.forwardMove = cmd.sideMove = cmd.upMove = 0.0f;
+		cmd.buttons = 0;
+		cmd.impulse = 0;
+	}
+	prediction->RunCommand(this, &cmd, MoveHelper());
 }
 
 void C_BasePlayer::PreThink()
@@ -71,6 +114,7 @@ namespace
 {
 ConVar sv_suppress_viewpunch("sv_suppress_viewpunch", "0", 0x4000);
 ConVar smoothstairs("smoothstairs", "1", 0x2000, "Smooth player eye z coordinate when climbing stairs.");
+ConVar spec_track("spec_track", "0", 0, "Tracks an entity in spec mode");
 
 constexpr int kFlagOnGround = 0x1;
 constexpr int kFlagDucking = 0x2;
@@ -88,10 +132,11 @@ int PointContents(const Vector& point)
 	return enginetrace ? enginetrace->GetPointContents(point, nullptr) : 0;
 }
 
-float CVarFloat(const char* name, float fallback)
+// A surface of the game's list by name; null when the game has none of that name.
+const surfacedata_t* NamedSurface(const char* name)
 {
-	ConCommandBase* base = ConCommandBase::FindByName(name);
-	return base && !base->IsCommand() ? static_cast<ConVar*>(base)->GetFloat() : fallback;
+	const int index = physprops ? physprops->GetSurfaceIndex(name) : -1;
+	return index >= 0 ? physprops->GetSurfaceData(index) : nullptr;
 }
 } // namespace
 
@@ -145,7 +190,7 @@ void C_BasePlayer::UpdateStepSound(const surfacedata_t* surface, const Vector& o
 			return;
 	}
 	if ((GetFlags() & (kFlagFrozen | kFlagUiControl)) || GetMoveType() == kMoveTypeNoclip ||
-		GetMoveType() == kMoveTypeObserver || CVarFloat("sv_footsteps", 1.0f) == 0.0f)
+		GetMoveType() == kMoveTypeObserver || !sv_footsteps.GetInt())
 		return;
 
 	const float speed = velocity.Length();
@@ -167,7 +212,7 @@ void C_BasePlayer::UpdateStepSound(const surfacedata_t* surface, const Vector& o
 	float delay, volume;
 	if (onLadder)
 	{
-		// The ladder's own surface is the game's; the sound is the caller's to choose.
+		surface = NamedSurface("ladder");
 		delay = 350.0f;
 		volume = 0.5f;
 	}
@@ -176,6 +221,7 @@ void C_BasePlayer::UpdateStepSound(const surfacedata_t* surface, const Vector& o
 		// Wading: every fourth step is silent, but still takes its time.
 		const int step = m_nWadeStep;
 		m_nWadeStep = (m_nWadeStep + 1) % 4;
+		surface = NamedSurface("wade");
 		delay = 600.0f;
 		volume = 0.65f;
 		if (step == 0)
@@ -186,6 +232,7 @@ void C_BasePlayer::UpdateStepSound(const surfacedata_t* surface, const Vector& o
 	}
 	else if (PointContents(origin) & kContentsWater)
 	{
+		surface = NamedSurface("water");
 		delay = walking ? 400.0f : 300.0f;
 		volume = walking ? 0.2f : 0.5f;
 	}
@@ -221,15 +268,54 @@ void C_BasePlayer::CreateMove(float, CUserCmd* cmd)
 		m_bWasFrozen = false;
 	}
 	m_vecFrozenAngles = cmd->viewAngles;
+	DetermineInWorldPanelInput(cmd);
+}
+
+void C_BasePlayer::DropInWorldPanel()
+{
+	if (m_hCurrentPanel != -1)
+		C_PanexScreen::LoseFocus(m_hCurrentPanel);
+	m_hCurrentPanel = -1;
+}
+
+void C_BasePlayer::DetermineInWorldPanelInput(CUserCmd* cmd)
+{
+	constexpr int kAttackButtons = BUTTON_ATTACK | BUTTON_ATTACK2;
+	if (m_lifeState != 0)
+	{
+		DropInWorldPanel();
+		return;
+	}
+	const bool attacking = (cmd->buttons & kAttackButtons) != 0;
+	// A panel being worked keeps the input while the button is held.
+	if (m_hCurrentPanel == -1 || !attacking)
+	{
+		if (attacking || m_hVehicle.IsValid())
+		{
+			DropInWorldPanel();
+			return;
+		}
+		Vector forward;
+		AnglesToVectors(cmd->viewAngles, &forward, nullptr, nullptr);
+		const int found = C_PanexScreen::FindScreenHit(EyePosition(), forward, 160.0f, 80.0f, m_iTeamNum);
+		if (found != m_hCurrentPanel)
+		{
+			DropInWorldPanel();
+			m_hCurrentPanel = found;
+			if (found != -1)
+				C_PanexScreen::ThinkEveryFrame(found);
+		}
+		if (found == -1)
+			return;
+	}
+	C_PanexScreen::SetButtonState(m_hCurrentPanel, cmd->buttons);
+	cmd->buttons &= ~kAttackButtons;
 }
 
 bool C_BasePlayer::Simulate()
 {
 	if (IsLocalPlayer())
-	{
-		UpdateFlashlight();
 		UpdateUnderWaterParticles(gpGlobals ? gpGlobals->frametime : 0.0f);
-	}
 	return C_BaseCombatCharacter::Simulate();
 }
 
@@ -333,9 +419,20 @@ C_BaseCombatWeapon* C_BasePlayer::GetLastWeapon() const
 	return static_cast<C_BaseCombatWeapon*>(ClientEntityFromHandle(m_hLastWeapon));
 }
 
+C_BaseEntity* C_BasePlayer::GetObserverTarget() const
+{
+	constexpr int kObserverRoaming = 5;
+	return m_iObserverMode == kObserverRoaming ? nullptr : ClientEntityFromHandle(m_hObserverTarget);
+}
+
+float C_BasePlayer::CalcRoll(const QAngle& angles, const Vector& velocity, float rollAngle, float rollSpeed)
+{
+	return CGameMovement::RollForVelocity(angles, velocity, rollAngle, rollSpeed);
+}
+
 void C_BasePlayer::ComputeView(Vector& eyeOrigin, QAngle& eyeAngles, float& fov)
 {
-	// Vehicles arrive with their own views; none carries the player yet.
+	// No vehicle carries the player yet, so there is no vehicle view.
 	if (GetObserverMode() != 0)
 		CalcObserverView(eyeOrigin, eyeAngles, fov);
 	else
@@ -344,12 +441,20 @@ void C_BasePlayer::ComputeView(Vector& eyeOrigin, QAngle& eyeAngles, float& fov)
 
 void C_BasePlayer::CalcPlayerView(Vector& eyeOrigin, QAngle& eyeAngles, float& fov)
 {
-	eyeOrigin = GetAbsOrigin() + GetViewOffset();
-	eyeAngles = m_angEyeAngles;
-	if (!prediction || !prediction->InPrediction())
+	const bool predicting = prediction && prediction->InPrediction();
+	eyeOrigin = EyePosition();
+	eyeAngles = EyeAngles();
+	if (!predicting)
 		eyeOrigin.z = SmoothStairsEyeZ(eyeOrigin.z, gpGlobals ? gpGlobals->frametime : 0.0f);
+	if (GetMoveType() != kMoveTypeNoclip)
+		eyeAngles.z += CalcRoll(eyeAngles, GetAbsVelocity(), sv_rollangle.GetFloat(), sv_rollspeed.GetFloat());
 	const QAngle& punch = m_Local.m_vecPunchAngle;
 	eyeAngles.Init(eyeAngles.x + punch.x, eyeAngles.y + punch.y, eyeAngles.z + punch.z);
+	if (!predicting && vieweffects)
+	{
+		vieweffects->CalcShake();
+		vieweffects->ApplyShake(eyeOrigin, eyeAngles, 1.0f);
+	}
 	eyeOrigin += GetPredictionErrorSmoothingVector();
 	m_flObserverChaseDistance = 0.0f;
 	fov = GetFOV();
@@ -359,20 +464,42 @@ void C_BasePlayer::CalcObserverView(Vector& eyeOrigin, QAngle& eyeAngles, float&
 {
 	switch (GetObserverMode())
 	{
+	case 1:
+		CalcDeathCamView(eyeOrigin, eyeAngles, fov);
+		break;
+	case 2:
+	case 5:
+		CalcRoamingView(eyeOrigin, eyeAngles, fov);
+		break;
+	case 3:
+		CalcInEyeCamView(eyeOrigin, eyeAngles, fov);
+		break;
 	case 4:
 		CalcChaseCamView(eyeOrigin, eyeAngles, fov);
 		break;
-	case 3:
-	case 1:
-	case 2:
-	case 5:
 	default:
-		// In-eye, death and roaming views come with the spectator's camera; until then the
-		// player's own eyes, eased like them.
-		CalcPlayerView(eyeOrigin, eyeAngles, fov);
 		break;
 	}
 }
+
+namespace
+{
+constexpr float kDeadViewHeight = 14.0f;
+
+// A camera behind what it follows stops at the first wall on the way.
+void PullInCamera(const Vector& from, Vector& eyeOrigin, C_BaseEntity* ignore, float& distance)
+{
+	TraceResult trace;
+	UTIL_TraceHull(from, eyeOrigin, Vector(-6, -6, -6), Vector(6, 6, 6), 0x200400B, ignore, 0, &trace);
+	if (trace.fraction < 1.0f)
+	{
+		eyeOrigin = trace.endpos;
+		distance = (from - eyeOrigin).Length();
+	}
+}
+
+bool IsLivePlayer(const C_BaseEntity* entity) { return entity->IsPlayer() && entity->m_lifeState == 0; }
+} // namespace
 
 void C_BasePlayer::CalcChaseCamView(Vector& eyeOrigin, QAngle& eyeAngles, float& fov)
 {
@@ -380,13 +507,22 @@ void C_BasePlayer::CalcChaseCamView(Vector& eyeOrigin, QAngle& eyeAngles, float&
 	fov = GetFOV();
 	if (!target)
 	{
-		eyeOrigin = GetAbsOrigin() + GetViewOffset();
-		eyeAngles = m_angEyeAngles;
+		eyeOrigin = EyePosition();
+		eyeAngles = EyeAngles();
 		return;
 	}
-	constexpr float kDeadViewHeight = 14.0f;
 	Vector origin = target->GetRenderOrigin();
-	origin.z += target->m_lifeState == 0 ? target->GetViewOffset().z : kDeadViewHeight;
+	if (IsLivePlayer(target))
+	{
+		const C_GameRules* rules = GameRules();
+		const bool ducking = (target->GetFlags() & kFlagDucking) != 0;
+		origin.z += rules ? (ducking ? rules->GetViewVectors()->m_vDuckView.z : rules->GetViewVectors()->m_vView.z)
+						  : target->GetViewOffset().z;
+	}
+	else
+	{
+		origin.z += kDeadViewHeight;
+	}
 	if (IsLocalPlayer() && engine)
 		engine->GetViewAngles(eyeAngles);
 	else
@@ -395,12 +531,80 @@ void C_BasePlayer::CalcChaseCamView(Vector& eyeOrigin, QAngle& eyeAngles, float&
 	Vector forward;
 	AnglesToVectors(eyeAngles, &forward, nullptr, nullptr);
 	eyeOrigin = origin - forward * distance;
-	// A wall between the target and the camera pulls it in.
-	TraceResult trace;
-	UTIL_TraceHull(origin, eyeOrigin, Vector(-6, -6, -6), Vector(6, 6, 6), 0x200400B, target, 0, &trace);
-	if (trace.fraction < 1.0f)
+	PullInCamera(origin, eyeOrigin, target, m_flObserverChaseDistance);
+}
+
+void C_BasePlayer::CalcInEyeCamView(Vector& eyeOrigin, QAngle& eyeAngles, float& fov)
+{
+	C_BaseEntity* target = GetObserverTarget();
+	if (!target)
 	{
-		eyeOrigin = trace.endpos;
-		m_flObserverChaseDistance = (origin - eyeOrigin).Length();
+		eyeOrigin = EyePosition();
+		eyeAngles = EyeAngles();
+		fov = GetFOV();
+		return;
 	}
+	if (target->m_lifeState != 0)
+	{
+		CalcChaseCamView(eyeOrigin, eyeAngles, fov);
+		return;
+	}
+	fov = GetFOV();
+	m_flObserverChaseDistance = 0.0f;
+	eyeAngles = target->EyeAngles();
+	eyeOrigin = target->GetAbsOrigin() + target->GetViewOffset();
+	if (target->IsPlayer())
+	{
+		const QAngle& punch = static_cast<C_BasePlayer*>(target)->m_Local.m_vecPunchAngle;
+		eyeAngles.Init(eyeAngles.x + punch.x, eyeAngles.y + punch.y, eyeAngles.z + punch.z);
+	}
+	if (engine)
+		engine->SetViewAngles(eyeAngles);
+}
+
+void C_BasePlayer::CalcDeathCamView(Vector& eyeOrigin, QAngle& eyeAngles, float& fov)
+{
+	const float now = gpGlobals ? gpGlobals->curtime : 0.0f;
+	const float turned = std::clamp((now - m_flDeathTime) / 3.0f, 0.0f, 1.0f);
+	const float distance = GrowChaseDistance(gpGlobals ? gpGlobals->frametime : 0.0f);
+	eyeAngles = EyeAngles();
+	Vector origin = EyePosition();
+	if (C_BaseEntity* ragdoll = GetDeathRagdoll())
+		origin = ragdoll->GetAbsOrigin() + Vector(0, 0, kDeadViewHeight);
+	// Over three seconds the dead player's view turns to face the killer.
+	C_BaseEntity* killer = GetObserverTarget();
+	if (killer && killer != this && killer->IsPlayer())
+	{
+		QAngle toKiller;
+		VectorToAngles(killer->EyePosition() - origin, toKiller);
+		Quaternion from, to, turnedTo;
+		AnglesToQuaternion(eyeAngles, from);
+		AnglesToQuaternion(toKiller, to);
+		QuaternionSlerp(from, to, turned, turnedTo);
+		QuaternionToAngles(turnedTo, eyeAngles);
+	}
+	Vector forward;
+	AnglesToVectors(eyeAngles, &forward, nullptr, nullptr);
+	eyeOrigin = origin - forward * distance;
+	PullInCamera(origin, eyeOrigin, this, m_flObserverChaseDistance);
+	fov = GetFOV();
+}
+
+void C_BasePlayer::CalcRoamingView(Vector& eyeOrigin, QAngle& eyeAngles, float& fov)
+{
+	C_BaseEntity* target = GetObserverTarget();
+	if (!target)
+		target = this;
+	eyeOrigin = target->EyePosition();
+	eyeAngles = target->EyeAngles();
+	m_flObserverChaseDistance = 0.0f;
+	const int tracked = spec_track.GetInt();
+	if (C_BaseEntity* entity = tracked > 0 ? ClientEntityList().GetBaseEntity(tracked) : nullptr)
+	{
+		VectorToAngles(entity->GetAbsOrigin() + Vector(0, 0, 54) - eyeOrigin, eyeAngles);
+		if (engine)
+			engine->SetViewAngles(eyeAngles);
+	}
+	eyeOrigin += GetPredictionErrorSmoothingVector();
+	fov = GetFOV();
 }

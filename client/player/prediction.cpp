@@ -8,14 +8,18 @@
 #include "client/entry/c_baseentity.h"
 #include "client/entry/c_tracefilters.h"
 #include "client/entry/cdll_engine.h"
+#include "client/entry/dt_recv.h"
 #include "platform/engine/cdll_int.h"
 #include "client/entry/predictablelist.h"
 #include "client/entry/predictableid.h"
 #include "client/entry/predictioncopy.h"
 #include "client/view/cliententitylist.h"
 #include <cstring>
+#include <string>
 #include <algorithm>
 #include "client/player/c_baseplayer.h"
+#include "client/player/c_basecombatweapon.h"
+#include "client/entry/cdll_client_int.h"
 #include "client/player/input.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/brodel0/vprof.h"
@@ -48,9 +52,9 @@ ConVar pwatchent("pwatchent", "-1", 0, "Entity to watch for prediction system ch
 ConVar pwatchvar("pwatchvar", "", 0, "Entity variable to watch in prediction system for changes.");
 
 constexpr int kFlagOnGround = 0x1;
-constexpr int kFlagFrozen = 0x20;
 constexpr int kFlagAtControls = 0x40;
 constexpr int kEFlagDirtyAbs = 0x800 | 0x1000 | 0x2000;
+constexpr int kFlagStaticProp = 0x40000;
 
 template <class F> void ForEachPredictable(F&& f)
 {
@@ -61,6 +65,82 @@ template <class F> void ForEachPredictable(F&& f)
 			f(entity);
 	}
 }
+// A notify line that lives two seconds in the fixed-width font.
+con_nprint_t NotifyLine(int index, float red, float green, float blue)
+{
+	con_nprint_t line;
+	line.index = index;
+	line.time_to_live = 2.0f;
+	line.color[0] = red, line.color[1] = green, line.color[2] = blue;
+	line.fixed_width_font = true;
+	return line;
+}
+
+// Bytes as a person reads them.
+std::string ReadableBytes(size_t bytes)
+{
+	char text[32];
+	if (bytes >= 1024u * 1024u)
+		snprintf(text, sizeof(text), "%.2f MB", static_cast<double>(bytes) / (1024.0 * 1024.0));
+	else if (bytes >= 1024u)
+		snprintf(text, sizeof(text), "%.2f KB", static_cast<double>(bytes) / 1024.0);
+	else
+		snprintf(text, sizeof(text), "%zu bytes", bytes);
+	return text;
+}
+
+// "cl_predictionlist": one notify line per predicted entity, with its sizes from 2 on, the
+// rest of the first 20 lines blanked.
+class PredictionListLines
+{
+public:
+	void Add(C_BaseEntity* entity, bool withSizes)
+	{
+		if (!engine)
+			return;
+		char index[32];
+		if (entity->entindex() >= 0)
+			snprintf(index, sizeof(index), "%i", entity->entindex());
+		else
+			snprintf(index, sizeof(index), "handle %u", entity->GetRefEHandle().ToInt());
+		const char* kind = entity->IsClientCreated() ? "client created" : "predicted";
+		con_nprint_t line = NotifyLine(m_line++, 0.8f, 1.0f, 1.0f);
+		if (!withSizes)
+		{
+			engine->Con_NXPrintf(&line, "%15s %30s: %15s", index, entity->GetClassname(), kind);
+			return;
+		}
+		// The received state and one copy per outstanding command.
+		const size_t classSize = ClientClassSize(entity->GetClientClass());
+		const size_t predictionSize = static_cast<size_t>(entity->GetPredictionStorageSize()) * 91;
+		m_classTotal += classSize;
+		m_predictionTotal += predictionSize;
+		engine->Con_NXPrintf(&line, "%15s %30s (%5i / %5i bytes): %15s", index, entity->GetClassname(),
+							 static_cast<int>(classSize), static_cast<int>(predictionSize), kind);
+	}
+	void Finish(bool withSizes)
+	{
+		if (!engine)
+			return;
+		if (withSizes)
+		{
+			con_nprint_t line = NotifyLine(m_line++, 0.8f, 1.0f, 1.0f);
+			engine->Con_NXPrintf(&line, "%15s %27s (%s / %s)  %14s", "totals:", "", ReadableBytes(m_classTotal).c_str(),
+								 ReadableBytes(m_predictionTotal).c_str(), "");
+		}
+		for (; m_line < 20; ++m_line)
+		{
+			con_nprint_t line = NotifyLine(m_line, 0.8f, 1.0f, 1.0f);
+			engine->Con_NXPrintf(&line, "%s", "");
+		}
+	}
+
+private:
+	int m_line = 0;
+	size_t m_classTotal = 0;
+	size_t m_predictionTotal = 0;
+};
+
 int PredictedOriginOffset(C_BasePlayer* player)
 {
 	return PredictionFieldOffset(player->GetPredictionDescMap(), "m_vecNetworkOrigin");
@@ -203,26 +283,16 @@ void CPrediction::PostNetworkDataReceived(int commandsAcknowledged)
 	if (player && cl_predict.GetInt())
 	{
 		CPredictionCopy::SetWatch(pwatchent.GetInt(), pwatchvar.GetString());
-		int line = 0;
+		const int listLevel = cl_predictionlist.GetInt();
+		PredictionListLines list;
 		ForEachPredictable([&](C_BaseEntity* entity) {
 			if (entity->PostNetworkDataReceived(acknowledged))
 				m_bPreviousAckHadErrors = true;
-			if (cl_predictionlist.GetInt() && engine)
-			{
-				char index[32];
-				if (entity->entindex() >= 0)
-					snprintf(index, sizeof(index), "%i", entity->entindex());
-				else
-					snprintf(index, sizeof(index), "handle %u", entity->GetRefEHandle().ToInt());
-				engine->Con_NPrintf(line++, "%15s %30s: %15s", index, entity->GetClassname(),
-									entity->IsClientCreated() ? "client created" : "predicted");
-			}
+			if (listLevel)
+				list.Add(entity, listLevel >= 2);
 		});
-		if (cl_predictionlist.GetInt() && engine)
-		{
-			for (; line < 20; ++line)
-				engine->Con_NPrintf(line, "%s", "");
-		}
+		if (listLevel)
+			list.Finish(listLevel >= 2);
 		if (errorCheck)
 			CheckError(acknowledged);
 	}
@@ -266,8 +336,8 @@ void CPrediction::CheckError(int commandsAcknowledged)
 	if (cl_showerror.GetInt() > 0)
 	{
 		static int errors = 0;
-		engine->Con_NPrintf(20 + (errors++ % 20), "pred error %6.3f units (%6.3f %6.3f %6.3f)", length, delta.x,
-							delta.y, delta.z);
+		con_nprint_t line = NotifyLine(20 + (errors++ % 20), 1.0f, 0.95f, 0.7f);
+		engine->Con_NXPrintf(&line, "pred error %6.3f units (%6.3f %6.3f %6.3f)", length, delta.x, delta.y, delta.z);
 	}
 }
 
@@ -419,19 +489,25 @@ void CPrediction::RunSimulation(int currentCommand, float currentTime, CUserCmd*
 {
 	VPROF_BUDGET("CPrediction::RunSimulation", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
 	m_nCurrentCommandNumber = currentCommand;
-	gpGlobals->curtime = currentTime;
-	gpGlobals->frametime = gpGlobals->interval_per_tick;
-	// A frozen player's command neither moves nor presses anything.
-	if (player->GetFlags() & kFlagFrozen)
+	player->SetPendingCommand(*cmd, currentCommand);
+	ForEachPredictable([](C_BaseEntity* entity) { entity->m_nSimulationTick = -1; });
+	// Entities made while simulating join the list: the count is read again every round.
+	for (int i = 0; i < predictables()->CountPredictables(); ++i)
 	{
-		cmd->forwardMove = cmd->sideMove = cmd->upMove = 0.0f;
-		cmd->buttons = 0;
-		cmd->impulse = 0;
+		C_BaseEntity* entity = predictables()->GetPredictable(i);
+		if (!entity || (entity->GetFlags() & kFlagStaticProp) || (entity != player && entity->m_bIsPlayerSimulated))
+			continue;
+		gpGlobals->curtime = currentTime;
+		gpGlobals->frametime = gpGlobals->interval_per_tick;
+		if (QueueDataChangedEvent(entity, DATA_UPDATE_DATATABLE_CHANGED, &entity->m_DataChangeEventRef))
+			entity->OnPreDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+		// What the client made itself runs only on a command's first prediction.
+		if (entity->IsClientCreated() && !m_bFirstTimePredicted)
+			continue;
+		entity->PhysicsSimulate();
+		// The view draws the predicted results: they enter the interpolation history.
+		entity->LatchInterpolatedValues(LATCH_SIMULATION_VAR | LATCH_ANIMATION_VAR);
 	}
-	// Only the local player runs commands here; entities it simulates follow in its think.
-	RunCommand(player, cmd, MoveHelper());
-	// The view draws the predicted results: they enter the player's interpolation history.
-	player->LatchInterpolatedValues(LATCH_SIMULATION_VAR | LATCH_ANIMATION_VAR);
 	m_nCurrentCommandNumber = 0;
 }
 
@@ -442,9 +518,20 @@ void CPrediction::RunCommand(C_BasePlayer* player, CUserCmd* cmd, IMoveHelper* m
 	m_pPredictionPlayer = player;
 	gpGlobals->curtime = player->GetTickBase() * gpGlobals->interval_per_tick;
 	gpGlobals->frametime = gpGlobals->interval_per_tick;
+	if (cmd->weaponSelect)
+	{
+		auto* weapon = dynamic_cast<C_BaseCombatWeapon*>(ClientEntityList().GetBaseEntity(cmd->weaponSelect));
+		if (weapon)
+			player->SelectItem(weapon->GetWeaponClassName(), cmd->weaponSubtype);
+	}
 	player->UpdateButtonState(cmd->buttons);
 	player->SetEyeAngles(cmd->viewAngles);
 	player->PreThink();
+	if (player->m_nNextThinkTick > 0 && player->m_nNextThinkTick <= player->GetTickBase())
+	{
+		player->m_nNextThinkTick = -1;
+		player->Think();
+	}
 
 	PlayerMoveData move;
 	SetupMove(player, cmd, moveHelper, &move);

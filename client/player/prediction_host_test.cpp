@@ -11,6 +11,13 @@
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/interface/interface.h"
+#include "brodel1/bitbuf/bitbuf.h"
+#include "brodel1/math/mathlib.h"
+#include "client/entry/dt_recv.h"
+#include "client/physics/physics.h"
+#include "client/view/iviewrender.h"
+#include "platform/engine/ifilesystem.h"
+#include "platform/host/host_services.h"
 #include "client/entry/cdll_engine.h"
 #include "client/entry/predictablelist.h"
 #include "client/player/c_baseplayer.h"
@@ -483,9 +490,8 @@ TEST(PlayerViewAndSounds, TheChaseCameraKeeps16To96UnitsUnlessAWallIsCloser)
 	PredictionLevel level(0);
 	ASSERT_TRUE(level.Started());
 	C_BasePlayer* player = new C_BasePlayer;
-	C_BaseEntity* target = new C_BaseEntity;
+	C_BasePlayer* target = new C_BasePlayer; // standing: watched at its 64-unit eye height
 	target->InitializeAsClientEntity(nullptr);
-	target->SetViewOffset(Vector(0, 0, 64));
 	player->m_iObserverMode = 4;
 	player->m_hObserverTarget = target->GetRefEHandle();
 	ClientGlobals saved = *gpGlobals;
@@ -525,4 +531,363 @@ TEST(PlayerViewAndSounds, TheChaseCameraKeeps16To96UnitsUnlessAWallIsCloser)
 	*gpGlobals = saved;
 	delete player;
 	target->Release();
+}
+
+namespace
+{
+// A second player as the client sees it: alive, standing, looking somewhere.
+C_BasePlayer* MakeOtherPlayer(const Vector& at, const QAngle& eyes)
+{
+	auto* other = new C_BasePlayer;
+	other->InitializeAsClientEntity(nullptr);
+	other->SetAbsOrigin(at);
+	other->SetViewOffset(Vector(0, 0, 64));
+	other->SetEyeAngles(eyes);
+	return other;
+}
+
+struct View
+{
+	Vector eye;
+	QAngle angles;
+	float fov = 0.0f;
+};
+
+View ComputeViewOf(C_BasePlayer* player)
+{
+	View view;
+	player->ComputeView(view.eye, view.angles, view.fov);
+	return view;
+}
+} // namespace
+
+TEST(PlayerViewAndSounds, ObserverViewsFollowTheirTarget)
+{
+	PredictionLevel level(0);
+	ASSERT_TRUE(level.Started());
+	ClientGlobals saved = *gpGlobals;
+	gpGlobals->frametime = 0.015f;
+	C_BasePlayer* player = new C_BasePlayer;
+	player->SetAbsOrigin(Vector(0, -800, 0));
+	player->SetViewOffset(Vector(0, 0, 64));
+	player->SetEyeAngles(QAngle(10, 90, 0));
+	C_BasePlayer* other = MakeOtherPlayer(Vector(100, -800, 0), QAngle(5, 180, 0));
+	other->m_Local.m_vecPunchAngle.Init(2, 0, 0);
+	player->m_hObserverTarget = other->GetRefEHandle();
+	CHostEngineClient& engine = g_host->EngineClient();
+
+	// In the target's eyes: its eye point, its angles with its punch, handed to the engine.
+	player->m_iObserverMode = 3;
+	View inEye = ComputeViewOf(player);
+	EXPECT_EQ(inEye.eye, Vector(100, -800, 64));
+	EXPECT_EQ(inEye.angles, QAngle(7, 180, 0));
+	EXPECT_EQ(engine.m_viewAngles, QAngle(7, 180, 0));
+	EXPECT_EQ(player->GetChaseDistance(), 0.0f);
+	// A dead target is watched from behind instead.
+	other->m_lifeState = 2;
+	View deadTarget = ComputeViewOf(player);
+	EXPECT_EQ(player->GetChaseDistance(), 16.0f);
+	EXPECT_NEAR((deadTarget.eye - Vector(100, -800, 14)).Length(), 16.0f, 0.01f);
+	other->m_lifeState = 0;
+
+	// Roaming with a target sees from its eyes; free roaming (5) ignores it and uses the player's own.
+	player->m_iObserverMode = 2;
+	View roaming = ComputeViewOf(player);
+	EXPECT_EQ(roaming.eye, Vector(100, -800, 64));
+	EXPECT_EQ(roaming.angles, QAngle(5, 180, 0));
+	player->m_iObserverMode = 5;
+	EXPECT_EQ(player->GetObserverTarget(), nullptr);
+	View free = ComputeViewOf(player);
+	EXPECT_EQ(free.eye, Vector(0, -800, 64));
+	EXPECT_EQ(free.angles, QAngle(10, 90, 0));
+	// "spec_track" turns the view to an entity, 54 units above its origin.
+	C_BasePlayer* local = C_BasePlayer::GetLocalPlayer();
+	ASSERT_NE(local, nullptr);
+	local->SetAbsOrigin(Vector(0, -700, 10)); // 54 up is level with the roaming eye
+	SetVar("spec_track", std::to_string(local->entindex()).c_str());
+	View tracking = ComputeViewOf(player);
+	SetVar("spec_track", "0");
+	EXPECT_NEAR(tracking.angles.x, 0.0f, 1e-3f);
+	EXPECT_NEAR(tracking.angles.y, 90.0f, 1e-3f);
+	EXPECT_NEAR(engine.m_viewAngles.y, 90.0f, 1e-3f);
+
+	// Dead: the camera backs away from the body and turns to the killer over three seconds.
+	player->m_iObserverMode = 1;
+	player->m_flDeathTime = 100.0f;
+	player->m_flObserverChaseDistance = 0.0f;
+	struct Case
+	{
+		float since; // seconds since death
+		float yaw;	 // the view's yaw, from the player's 90 to the killer's direction 0
+	} cases[] = {{0.0f, 90.0f}, {1.5f, 45.0f}, {3.0f, 0.0f}, {6.0f, 0.0f}};
+	player->SetEyeAngles(QAngle(0, 90, 0));
+	player->SetAbsOrigin(Vector(-500, -800, 0)); // in the open, away from the local player
+	other->SetAbsOrigin(Vector(-200, -800, 0));	 // at eye height, straight along +x
+	for (const Case& c : cases)
+	{
+		gpGlobals->curtime = 100.0f + c.since;
+		View death = ComputeViewOf(player);
+		EXPECT_NEAR(AngleNormalize(death.angles.y), c.yaw, 0.05f) << c.since;
+		EXPECT_NEAR(death.angles.x, 0.0f, 0.05f) << c.since;
+	}
+	EXPECT_GT(player->GetChaseDistance(), 16.0f) << "grows frame by frame";
+	EXPECT_LE(player->GetChaseDistance(), 96.0f);
+
+	*gpGlobals = saved;
+	delete player;
+	other->Release();
+}
+
+namespace
+{
+// A shake that leans the view 3 units up and 1 degree of roll per unit of factor.
+class CFixedShake final : public IViewEffects
+{
+public:
+	void Init() override {}
+	void LevelInit() override {}
+	void Fade(const ScreenFade_t&) override {}
+	void CalcShake() override { ++calculated; }
+	void ApplyShake(Vector& origin, QAngle& angles, float factor) override
+	{
+		origin.z += 3.0f * factor;
+		angles.z += factor;
+	}
+	int GetShakeCount() override { return 1; }
+	int calculated = 0;
+};
+} // namespace
+
+TEST(PlayerViewAndSounds, ThePlayersViewLeansIntoSidewaysMotionAndShakes)
+{
+	PredictionLevel level(0);
+	ASSERT_TRUE(level.Started());
+	C_BasePlayer* player = new C_BasePlayer;
+	player->SetAbsOrigin(Vector(0, -800, 0));
+	player->SetViewOffset(Vector(0, 0, 64));
+	SetVar("sv_rollangle", "2");
+	struct Case
+	{
+		float sideways; // speed to the player's right
+		int moveType;
+		float roll;
+	} cases[] = {
+		{100.0f, 2, 1.0f},	 // half of "sv_rollspeed" 200: half the angle
+		{400.0f, 2, 2.0f},	 // the full angle from 200 on
+		{-400.0f, 2, -2.0f}, // leaning the other way
+		{400.0f, 8, 0.0f},	 // noclip does not lean
+	};
+	for (const Case& c : cases)
+	{
+		player->SetMoveType(c.moveType);
+		player->SetAbsVelocity(Vector(0, -c.sideways, 0)); // facing +x, right is -y
+		EXPECT_NEAR(ComputeViewOf(player).angles.z, c.roll, 1e-4f) << c.sideways << " " << c.moveType;
+	}
+	SetVar("sv_rollangle", "0");
+
+	// The view effects' shake moves the eye with the full factor.
+	CFixedShake shake;
+	IViewEffects* saved = vieweffects;
+	vieweffects = &shake;
+	player->SetAbsVelocity(Vector());
+	View shaken = ComputeViewOf(player);
+	vieweffects = saved;
+	EXPECT_EQ(shake.calculated, 1);
+	EXPECT_FLOAT_EQ(shaken.eye.z, 67.0f);
+	EXPECT_FLOAT_EQ(shaken.angles.z, 1.0f);
+	delete player;
+}
+
+namespace
+{
+// A surface whose steps are the wood's impact sounds (left hard, right soft).
+surfacedata_t SteppingSurface(const char* material, bool withRightStep = true)
+{
+	surfacedata_t surface = *physprops->GetSurfaceData(physprops->GetSurfaceIndex(material));
+	surface.sounds.stepleft = surface.sounds.impactHard;
+	surface.sounds.stepright = withRightStep ? surface.sounds.impactSoft : 0;
+	return surface;
+}
+} // namespace
+
+TEST(PlayerViewAndSounds, StepSoundsAlternateFeetOnTheBodyChannel)
+{
+	PredictionLevel level(0);
+	ASSERT_TRUE(level.Started());
+	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
+	ASSERT_NE(player, nullptr);
+	std::vector<std::string>& sounds = g_host->EngineSound().m_log;
+	const std::string from = std::to_string(player->entindex()) + " 4 ";
+	struct Case
+	{
+		const char* what;
+		surfacedata_t surface;
+		std::vector<std::string> heard; // over four steps
+	} cases[] = {
+		{"both feet", SteppingSurface("wood"),
+		 {from + "Wood.ImpactSoft", from + "Wood.ImpactHard", from + "Wood.ImpactSoft", from + "Wood.ImpactHard"}},
+		{"no right step", SteppingSurface("wood", false), {from + "Wood.ImpactHard", from + "Wood.ImpactHard"}},
+	};
+	for (Case& c : cases)
+	{
+		player->m_Local.m_nStepside = 0;
+		sounds.clear();
+		for (int i = 0; i < 4; ++i)
+			player->PlayStepSound(Vector(), &c.surface, 0.5f, false);
+		EXPECT_EQ(sounds, c.heard) << c.what;
+	}
+	sounds.clear();
+	player->PlayStepSound(Vector(), nullptr, 0.5f, false);
+	EXPECT_TRUE(sounds.empty()) << "no surface, no step";
+}
+
+TEST(PlayerViewAndSounds, ARemotePlayerIsHeardWalkingOnTheGroundUnderIt)
+{
+	PredictionLevel level(0);
+	ASSERT_TRUE(level.Started());
+	CStepListener* other = new CStepListener;
+	other->InitializeAsClientEntity(nullptr);
+	other->m_fFlags = 0x1;
+	other->SetMoveType(2);
+	other->SetViewOffset(Vector(0, 0, 64));
+	other->SetAbsVelocity(Vector(250, 0, 0));
+	ClientGlobals saved = *gpGlobals;
+	gpGlobals->frametime = 0.015f;
+	struct Case
+	{
+		float z;	   // above the floor
+		size_t steps;  // in 80 frames (1.2 s)
+	} cases[] = {{1.0f, 4}, {100.0f, 0}}; // on the floor a step every 300 ms; nothing under it within 64 units
+	for (const Case& c : cases)
+	{
+		other->SetAbsOrigin(Vector(0, -800, c.z));
+		other->steps.clear();
+		other->m_flStepSoundTime = 0.0f;
+		for (int frame = 0; frame < 80; ++frame)
+			other->ClientThink();
+		EXPECT_EQ(other->steps.size(), c.steps) << c.z;
+	}
+	*gpGlobals = saved;
+	other->Release();
+}
+
+TEST(PlayerViewAndSounds, TheCustomSoundPlaysOnlyWhenEnabledAndPresent)
+{
+	PredictionLevel level(0);
+	ASSERT_TRUE(level.Started());
+	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
+	ASSERT_NE(player, nullptr);
+	CHostEngineClient& engine = g_host->EngineClient();
+	std::vector<std::string>& sounds = g_host->EngineSound().m_log;
+	// The checksum's bytes, lowest first, name the file.
+	const std::string played = std::to_string(player->entindex()) + " 2 temp/78563412.wav";
+	filesystem->RemoveFile("sound/temp/78563412.wav", "MOD");
+	filesystem->CreateDirHierarchy("downloads", "MOD");
+	FileHandle_t download = filesystem->Open("downloads/78563412.dat", "wb", "MOD");
+	ASSERT_NE(download, nullptr);
+	filesystem->Write("RIFF", 4, download);
+	filesystem->Close(download);
+	struct Case
+	{
+		const char* what;
+		const char* enabled;
+		uint32_t checksum;
+		bool heard;
+	} cases[] = {
+		{"off", "0", 0x12345678u, false},
+		{"no custom file", "1", 0u, false},
+		{"copied from the download and played", "1", 0x12345678u, true},
+		{"played from the copy", "1", 0x12345678u, true},
+	};
+	for (const Case& c : cases)
+	{
+		SetVar("cl_customsounds", c.enabled);
+		engine.m_customSoundChecksum = c.checksum;
+		sounds.clear();
+		player->PlayCustomSound();
+		EXPECT_EQ(sounds == std::vector<std::string>{played}, c.heard) << c.what;
+	}
+	EXPECT_TRUE(filesystem->FileExists("sound/temp/78563412.wav", "MOD"));
+	// The entity message of the player's class with first byte 1 asks for it; other classes' do not.
+	const int classID = player->GetClientClass()->m_ClassID;
+	for (int kind : {1, 2})
+	{
+		uint8_t bytes[1] = {static_cast<uint8_t>(kind)};
+		CBitBufferReader message("entity message", bytes, 1);
+		sounds.clear();
+		player->ReceiveMessage(classID, message);
+		EXPECT_EQ(sounds.size(), kind == 1 ? 1u : 0u) << kind;
+	}
+	filesystem->RemoveFile("sound/temp/78563412.wav", "MOD");
+	filesystem->RemoveFile("downloads/78563412.dat", "MOD");
+	engine.m_customSoundChecksum = 0;
+	SetVar("cl_customsounds", "0");
+}
+
+TEST(PredictionThroughTheHost, ThePlayerRunsItsPendingCommandOncePerFrame)
+{
+	PredictionLevel level(0);
+	ASSERT_TRUE(level.Started());
+	g_host->RunTicks(5);
+	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
+	ASSERT_NE(player, nullptr);
+	CUserCmd cmd;
+	cmd.forwardMove = 200.0f;
+	cmd.buttons = 0x1;
+	cmd.impulse = 100;
+	struct Case
+	{
+		const char* what;
+		int flags;
+		float forward; // of the command the player ran
+	} cases[] = {{"walking", 0x1, 200.0f}, {"frozen", 0x21, 0.0f}};
+	for (const Case& c : cases)
+	{
+		player->m_fFlags = c.flags;
+		player->SetPendingCommand(cmd, 42);
+		const int tickBase = player->GetTickBase();
+		player->m_nSimulationTick = -1;
+		player->PhysicsSimulate();
+		player->PhysicsSimulate(); // the same frame: nothing more to run
+		EXPECT_EQ(player->GetTickBase(), tickBase + 1) << c.what;
+		EXPECT_FALSE(player->GetCommandContext().needsProcessing) << c.what;
+		EXPECT_EQ(player->GetCommandContext().cmd.forwardMove, c.forward) << c.what;
+		EXPECT_EQ(player->GetCommandContext().cmd.buttons, c.forward ? 0x1 : 0) << c.what;
+		EXPECT_EQ(player->m_nButtons, c.forward ? 0x1 : 0) << c.what;
+	}
+}
+
+TEST(PredictionThroughTheHost, ThePredictionListShowsEachPredictedEntityWithItsSizes)
+{
+	PredictionLevel level(0);
+	ASSERT_TRUE(level.Started());
+	g_host->RunTicks(3);
+	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
+	ASSERT_NE(player, nullptr);
+	const std::string index = std::to_string(player->entindex());
+	for (const char* listLevel : {"1", "2"})
+	{
+		SetVar("cl_predictionlist", listLevel);
+		qv::LogCapture log;
+		g_host->RunTicks(1);
+		SCOPED_TRACE(listLevel);
+		EXPECT_TRUE(log.Contains("notify 0 (2.0 s, 0.80 1.00 1.00): ")) << log.Text();
+		EXPECT_TRUE(log.Contains("notify 19 (2.0 s, 0.80 1.00 1.00): \n")) << "the rest are blanked";
+		if (std::string(listLevel) == "1")
+		{
+			EXPECT_TRUE(log.Contains(std::string(15 - index.size(), ' ') + index)) << log.Text();
+			EXPECT_TRUE(log.Contains(":       predicted\n")) << log.Text();
+			EXPECT_FALSE(log.Contains("bytes")) << log.Text();
+			continue;
+		}
+		char sizes[64];
+		snprintf(sizes, sizeof(sizes), "(%5i / %5i bytes):       predicted",
+				 static_cast<int>(ClientClassSize(player->GetClientClass())),
+				 player->GetPredictionStorageSize() * 91);
+		EXPECT_TRUE(log.Contains(sizes)) << log.Text();
+		EXPECT_TRUE(log.Contains("notify 1 (2.0 s, 0.80 1.00 1.00):         totals: ")) << log.Text();
+		EXPECT_TRUE(log.Contains(" KB)")) << log.Text();
+	}
+	SetVar("cl_predictionlist", "0");
+	EXPECT_GT(ClientClassSize(player->GetClientClass()), sizeof(C_BaseEntity));
 }

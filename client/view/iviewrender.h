@@ -29,6 +29,8 @@ IViewRender* GetViewRenderInstance();
 
 // The view's effects: screen shakes and fades.
 struct ScreenFade_t;
+struct Vector;
+struct QAngle;
 class ISaveRestoreBlockHandler;
 
 class IViewEffects
@@ -37,6 +39,11 @@ public:
 	virtual void Init() = 0;
 	virtual void LevelInit() = 0;
 	virtual void Fade(const ScreenFade_t& fade) = 0;
+	// Recombines this frame's shakes into one offset and one roll.
+	virtual void CalcShake() = 0;
+	// origin += factor × the combined offset; roll += factor × the combined roll.
+	virtual void ApplyShake(Vector& origin, QAngle& angles, float factor) = 0;
+	virtual int GetShakeCount() = 0;
 
 protected:
 	~IViewEffects() = default;

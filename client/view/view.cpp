@@ -21,13 +21,17 @@ public:
 };
 CViewRender g_DefaultViewRender;
 
-// Until shakes and fades land, there is nothing to start, draw or save.
+// Until the "Shake" and "Fade" messages land, there is nothing to start, draw
+// or save: no shake is ever active, so the combined offset and roll stay zero.
 class CViewEffects final : public IViewEffects
 {
 public:
 	void Init() override {}
 	void LevelInit() override {}
 	void Fade(const ScreenFade_t&) override {}
+	void CalcShake() override {}
+	void ApplyShake(Vector&, QAngle&, float) override {}
+	int GetShakeCount() override { return 0; }
 };
 CViewEffects g_ViewEffects;
 

@@ -20,6 +20,25 @@ struct typedescription_t;
 struct ScreenFade_t;
 struct QAngle;
 
+// One line of the engine's notify area.
+struct con_nprint_t
+{
+	int32_t index = 0;
+	float time_to_live = 0.0f; // seconds
+	float color[3] = {1.0f, 1.0f, 1.0f};
+	bool fixed_width_font = false;
+};
+
+// The engine's record of a connected player.
+struct player_info_t
+{
+	char name[32] = {};
+	int32_t userID = 0;
+	// Checksums of the player's own files (the first is the custom sound); 0 for none.
+	uint32_t customFiles[4] = {};
+	uint8_t filesDownloaded = 0;
+};
+
 // The engine's globals record handed to the client library at start-up; the
 // engine owns it and moves its clocks before every frame.
 struct ClientGlobals
@@ -175,6 +194,10 @@ public:
 	virtual bool IsGameMenuVisible() = 0;
 	// Prints a formatted line in the engine's numbered notify area, at that line.
 	virtual void Con_NPrintf(int line, const char* format, ...) = 0;
+	// The same with the line's lifetime, colour and font.
+	virtual void Con_NXPrintf(const con_nprint_t* info, const char* format, ...) = 0;
+	// What the engine knows of the player at an entity index; false for an empty slot.
+	virtual bool GetPlayerInfo(int entityIndex, player_info_t* info) = 0;
 
 protected:
 	~IVEngineClient() = default;

@@ -26,6 +26,34 @@ void CHostEngineClient::Con_NPrintf(int line, const char* format, ...)
 	Msg("notify %d: %s\n", line, text);
 }
 
+void CHostEngineClient::Con_NXPrintf(const con_nprint_t* info, const char* format, ...)
+{
+	char text[8192];
+	va_list args;
+	va_start(args, format);
+	std::vsnprintf(text, sizeof(text), format, args);
+	va_end(args);
+	if (!info)
+	{
+		Msg("notify: %s\n", text);
+		return;
+	}
+	Msg("notify %d (%.1f s, %.2f %.2f %.2f): %s\n", info->index, info->time_to_live, info->color[0], info->color[1],
+		info->color[2], text);
+}
+
+bool CHostEngineClient::GetPlayerInfo(int entityIndex, player_info_t* info)
+{
+	if (!info || entityIndex < 1 || entityIndex > m_maxClients)
+		return false;
+	*info = player_info_t();
+	std::snprintf(info->name, sizeof(info->name), entityIndex == 1 ? "Player" : "Player%d", entityIndex);
+	info->userID = entityIndex;
+	if (entityIndex == 1)
+		info->customFiles[0] = m_customSoundChecksum;
+	return true;
+}
+
 void CHostEngineClient::Key_Event(int keyCode, bool down)
 {
 	m_keyEvents.emplace_back(keyCode, down);

@@ -46,6 +46,10 @@ public:
 	bool IsGameMenuVisible() override { return m_gameMenuVisible; }
 	// The host has no notify area: the line goes to the log with its number.
 	void Con_NPrintf(int line, const char* format, ...) override;
+	// Also with its lifetime and colour: "notify N (T s, r g b): text".
+	void Con_NXPrintf(const con_nprint_t* info, const char* format, ...) override;
+	// The host's players have no custom files unless a test gives client 1 some.
+	bool GetPlayerInfo(int entityIndex, player_info_t* info) override;
 
 	float m_time = 0.0f;
 	float m_lastTimeStamp = 0.0f;
@@ -63,6 +67,7 @@ public:
 	std::function<void(int keyCode, bool down)> m_keyEventHandler;
 	std::vector<std::pair<int, bool>> m_keyEvents; // every Key_Event, in order
 	std::vector<std::string> m_commands; // every ClientCmd, in order
+	uint32_t m_customSoundChecksum = 0;  // client 1's custom sound file, none by default
 
 private:
 	CHostGui& m_gui;
