@@ -11,7 +11,7 @@
 #include "client/entry/cdll_engine.h"
 #include "client/physics/physics.h"
 #include "client/player/c_baseplayer.h"
-#include "client/player/prediction.h"
+#include "client/player/movehelper_client.h"
 #include "platform/engine/cdll_int.h"
 #include "platform/engine/ienginesound.h"
 #include "platform/engine/ifilesystem.h"
@@ -28,11 +28,6 @@ constexpr int kChanVoice = 2;
 constexpr int kChanBody = 4;
 constexpr int kNormalSoundLevel = 75;
 constexpr unsigned int kMaskSolidBrushOnly = 0x400B;
-
-float Attenuation(int soundLevel) { return soundLevel > 50 ? 20.0f / static_cast<float>(soundLevel - 50) : 4.0f; }
-
-// A command predicted again was heard the first time it ran.
-bool RepeatedPrediction() { return prediction && prediction->InPrediction() && !prediction->IsFirstTimePredicted(); }
 
 // Copies a file within the game's write path; false when it cannot be read or written whole.
 bool CopyGameFile(const char* from, const char* to)
@@ -68,9 +63,9 @@ void C_BasePlayer::PlayStepSound(const Vector&, const surfacedata_t* surface, fl
 	const char* sound = name && physprops ? physprops->GetString(name) : nullptr;
 	if (!sound || !sound[0] || !soundemitterbase || soundemitterbase->GetSoundIndex(sound) < 0)
 		return;
-	if (enginesound && !RepeatedPrediction())
-		enginesound->EmitSound(entindex(), kChanBody, sound, volume, Attenuation(soundemitterbase->GetSoundLevel(sound)),
-							   0, 100);
+	if (enginesound && !IsRepeatedPrediction())
+		enginesound->EmitSound(entindex(), kChanBody, sound, volume,
+							   SoundLevelAttenuation(soundemitterbase->GetSoundLevel(sound)), 0, 100);
 }
 
 void C_BasePlayer::PlayCustomSound()
@@ -93,7 +88,7 @@ void C_BasePlayer::PlayCustomSound()
 		(!filesystem->FileExists(download, "MOD") || !CopyGameFile(download, wav)))
 		return;
 	if (enginesound)
-		enginesound->EmitSound(entindex(), kChanVoice, sample, 1.0f, Attenuation(kNormalSoundLevel), 0, 100);
+		enginesound->EmitSound(entindex(), kChanVoice, sample, 1.0f, SoundLevelAttenuation(kNormalSoundLevel), 0, 100);
 }
 
 void C_BasePlayer::ReceiveMessage(int classID, CBitBufferReader& message)
@@ -115,10 +110,12 @@ void C_BasePlayer::ClientThink()
 		const Vector origin = GetAbsOrigin();
 		const C_GameRules* rules = GameRules();
 		const bool ducked = (GetFlags() & 0x2) != 0;
-		const Vector mins = rules ? (ducked ? rules->GetViewVectors()->m_vDuckHullMin : rules->GetViewVectors()->m_vHullMin)
-								  : Vector(-16, -16, 0);
-		const Vector maxs = rules ? (ducked ? rules->GetViewVectors()->m_vDuckHullMax : rules->GetViewVectors()->m_vHullMax)
-								  : Vector(16, 16, 72);
+		const Vector mins =
+			rules ? (ducked ? rules->GetViewVectors()->m_vDuckHullMin : rules->GetViewVectors()->m_vHullMin)
+				  : Vector(-16, -16, 0);
+		const Vector maxs =
+			rules ? (ducked ? rules->GetViewVectors()->m_vDuckHullMax : rules->GetViewVectors()->m_vHullMax)
+				  : Vector(16, 16, 72);
 		TraceResult trace;
 		UTIL_TraceHull(origin, origin - Vector(0, 0, 64), mins, maxs, kMaskSolidBrushOnly, this, 0, &trace);
 		const surfacedata_t* surface =

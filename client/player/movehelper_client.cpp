@@ -34,8 +34,6 @@ namespace
 {
 CMoveHelperClient* g_pMoveHelperClient = nullptr;
 
-// The sound level's attenuation, as the server's helper reckons it.
-float Attenuation(int soundLevel) { return soundLevel > 50 ? 20.0f / static_cast<float>(soundLevel - 50) : 4.0f; }
 constexpr int kChanAuto = 0;
 constexpr int kNormalSoundLevel = 75;
 
@@ -106,23 +104,24 @@ void CMoveHelperClient::PrintOnConsoleLine(int line, const char* format, ...)
 		engine->Con_NPrintf(line, "%s", text);
 }
 
-namespace
+float SoundLevelAttenuation(int soundLevel)
 {
-// A command predicted again must not play its sounds again.
-bool RepeatedPrediction() { return prediction && prediction->InPrediction() && !prediction->IsFirstTimePredicted(); }
-} // namespace
+	return soundLevel > 50 ? 20.0f / static_cast<float>(soundLevel - 50) : 4.0f;
+}
+
+bool IsRepeatedPrediction() { return prediction && prediction->InPrediction() && !prediction->IsFirstTimePredicted(); }
 
 void CMoveHelperClient::StartSound(const Vector& origin, const char* soundName)
 {
-	if (soundName && soundName[0] && enginesound && !RepeatedPrediction())
-		enginesound->EmitSound(-1, kChanAuto, soundName, 1.0f, Attenuation(kNormalSoundLevel), 0, 100);
+	if (soundName && soundName[0] && enginesound && !IsRepeatedPrediction())
+		enginesound->EmitSound(-1, kChanAuto, soundName, 1.0f, SoundLevelAttenuation(kNormalSoundLevel), 0, 100);
 }
 
 void CMoveHelperClient::StartSound(const Vector& origin, int channel, const char* sample, float volume, int soundLevel,
 								   int flags, int pitch)
 {
-	if (sample && sample[0] && enginesound && !RepeatedPrediction())
-		enginesound->EmitSound(-1, channel, sample, volume, Attenuation(soundLevel), 0, pitch);
+	if (sample && sample[0] && enginesound && !IsRepeatedPrediction())
+		enginesound->EmitSound(-1, channel, sample, volume, SoundLevelAttenuation(soundLevel), 0, pitch);
 }
 
 IPhysicsSurfaceProps* CMoveHelperClient::GetSurfaceProps() { return physprops; }

@@ -3,6 +3,7 @@
 // back, and the client's predicted player must agree with every acknowledgement.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -18,6 +19,9 @@
 #include "client/view/iviewrender.h"
 #include "platform/engine/ifilesystem.h"
 #include "platform/host/host_services.h"
+#include "platform/host/gui/gui_raster.h"
+#include "platform/host/gui/gui_surface.h"
+#include "platform/host/gui/host_gui.h"
 #include "client/entry/cdll_engine.h"
 #include "client/entry/predictablelist.h"
 #include "client/player/c_baseplayer.h"
@@ -890,4 +894,70 @@ TEST(PredictionThroughTheHost, ThePredictionListShowsEachPredictedEntityWithItsS
 	}
 	SetVar("cl_predictionlist", "0");
 	EXPECT_GT(ClientClassSize(player->GetClientClass()), sizeof(C_BaseEntity));
+}
+
+// A picture of the chase camera from above as its target walks up to the wall at x 300 on the
+// y -600 lane while the observer turns 3 degrees a frame: build/bin/shots/chase_camera.png. The
+// wall grey, the target white, the camera red, a grey line from the camera to the target every
+// tenth frame. The camera backs off to 96 units and is pulled in where the wall is closer.
+TEST(PlayerViewAndSounds, TheChaseCameraPathStopsAtTheWall)
+{
+	PredictionLevel level(0);
+	ASSERT_TRUE(level.Started());
+	ClientGlobals saved = *gpGlobals;
+	gpGlobals->frametime = 0.05f;
+	C_BasePlayer* player = new C_BasePlayer;
+	C_BasePlayer* target = MakeOtherPlayer(Vector(-100, -600, 0), QAngle());
+	player->m_iObserverMode = 4;
+	player->m_hObserverTarget = target->GetRefEHandle();
+	std::vector<Vector> targetPath, cameraPath;
+	for (int frame = 0; frame <= 130; ++frame)
+	{
+		// Looking back at the wall (yaw 180) as the target reaches it.
+		player->SetEyeAngles(QAngle(0, 3.0f * static_cast<float>(frame) - 165.0f, 0));
+		const float x = -100.0f + 3.0f * static_cast<float>(frame);
+		target->SetAbsOrigin(Vector(x, -600, 0));
+		targetPath.push_back(Vector(x, -600, 64));
+		cameraPath.push_back(ComputeViewOf(player).eye);
+	}
+	float farthest = 0.0f, nearestLater = 96.0f;
+	for (size_t i = 0; i < cameraPath.size(); ++i)
+	{
+		const float distance = (cameraPath[i] - targetPath[i]).Length();
+		EXPECT_LE(cameraPath[i].x, 300.0f - 6.0f + 0.01f) << "the camera's box stays this side of the wall";
+		EXPECT_LE(distance, 96.0f + 0.01f);
+		farthest = std::max(farthest, distance);
+		if (i >= 40) // grown to 96 by then
+			nearestLater = std::min(nearestLater, distance);
+	}
+	EXPECT_NEAR(farthest, 96.0f, 0.01f) << "in the open it backs off all the way";
+	EXPECT_LT(nearestLater, 40.0f) << "the wall pulls it in";
+
+	// From above: world x -120..380 and y -700..-500, +y up.
+	constexpr int kWide = 500, kTall = 200;
+	auto px = [](float x) { return static_cast<int>(std::lround(x + 120.0f)); };
+	auto py = [](float y) { return static_cast<int>(std::lround(-500.0f - y)); };
+	CHostGui gui;
+	gui.SetScreenSize(kWide, kTall);
+	CGuiSurface& surface = gui.Surface();
+	surface.BeginFrame();
+	surface.SetDrawColor(120, 120, 120, 255);
+	surface.FillRect(px(300), py(-500), px(316), py(-700));
+	surface.SetDrawColor(90, 90, 90, 255);
+	for (size_t i = 0; i < cameraPath.size(); i += 10)
+		surface.DrawLine(px(cameraPath[i].x), py(cameraPath[i].y), px(targetPath[i].x), py(targetPath[i].y));
+	surface.SetDrawColor(255, 255, 255, 255);
+	for (const Vector& p : targetPath)
+		surface.FillRect(px(p.x) - 1, py(p.y) - 3, px(p.x) + 2, py(p.y) - 1);
+	surface.SetDrawColor(240, 60, 50, 255);
+	for (const Vector& p : cameraPath)
+		surface.FillRect(px(p.x) - 1, py(p.y) + 1, px(p.x) + 2, py(p.y) + 4);
+	CGuiRaster picture(kWide, kTall);
+	picture.Replay(surface);
+	EXPECT_TRUE(picture.WritePng((qv::BinaryDir() + "/bin/shots/chase_camera.png").c_str()));
+	EXPECT_EQ(picture.Pixel(px(308), py(-650)), Color(120, 120, 120, 255)) << "the wall";
+
+	*gpGlobals = saved;
+	delete player;
+	target->Release();
 }

@@ -52,6 +52,15 @@ void CClientThinkList::ScheduleClientThink(ClientThinkHandle_t think, float time
 		m_ThinkEntries[think].m_flNextClientThink = time;
 }
 
+CClientThinkList::~CClientThinkList()
+{
+	for (ClientThinkHandle_t i = m_ThinkEntries.Head(); i != m_ThinkEntries.InvalidIndex(); i = m_ThinkEntries.Next(i))
+	{
+		if (IClientThinkable* thinkable = g_EntityList.ThinkableFromHandle(m_ThinkEntries[i].m_hEnt))
+			thinkable->SetThinkHandle(INVALID_THINK_HANDLE);
+	}
+}
+
 void CClientThinkList::UnscheduleThinkable(CBaseHandle entity)
 {
 	IClientThinkable* thinkable = g_EntityList.ThinkableFromHandle(entity);

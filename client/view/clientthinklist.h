@@ -19,6 +19,8 @@ constexpr float CLIENT_THINK_REMOVE = -1.0f;
 class CClientThinkList final : public CBaseGameSystem
 {
 public:
+	// Scheduled entities forget their entries, so an entity released later does not reach back here.
+	~CClientThinkList() override;
 	bool Init() override;
 	void LevelInitPreEntity() override { m_nIterEnum = 0; }
 
