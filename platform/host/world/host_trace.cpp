@@ -192,10 +192,29 @@ int CHostEngineTrace::GetPointContents(const Vector& position, IHandleEntity** e
 	if (!IsFinite(position))
 		return 0;
 	int contents = 0;
+	if (GatherNearby(position, position))
+	{
+		for (int index : m_nearby)
+			contents |= m_world[static_cast<size_t>(index)].contents;
+		return contents;
+	}
 	for (const WorldBox& box : m_world)
 		if (IsPointInBox(position, box.mins, box.maxs))
 			contents |= box.contents;
 	return contents;
+}
+
+bool CHostEngineTrace::GatherNearby(const Vector& lo, const Vector& hi)
+{
+	if (!m_gridEnabled)
+		return false;
+	if (m_gridGeneration != m_generation)
+	{
+		m_grid.Build(m_world);
+		m_gridGeneration = m_generation;
+	}
+	m_grid.Gather(lo, hi, m_nearby);
+	return true;
 }
 
 void CHostEngineTrace::TraceAgainstWorld(const Ray& ray, unsigned int contentsMask, TraceResult& trace,
@@ -209,6 +228,20 @@ void CHostEngineTrace::TraceAgainstWorld(const Ray& ray, unsigned int contentsMa
 	const Vector margin = ray.m_vecExtents + Vector(1.0f, 1.0f, 1.0f);
 	Vector sweepMin, sweepMax;
 	float boundsFraction = -1.0f;
+	if (!boxes)
+	{
+		const Vector end = ray.m_vecStart + ray.m_vecDelta;
+		for (int i = 0; i < 3; ++i)
+		{
+			sweepMin[i] = std::min(ray.m_vecStart[i], end[i]) - margin[i];
+			sweepMax[i] = std::max(ray.m_vecStart[i], end[i]) + margin[i];
+		}
+		if (GatherNearby(sweepMin, sweepMax))
+		{
+			boxes = m_nearby.data();
+			boxCount = static_cast<int>(m_nearby.size());
+		}
+	}
 	const int count = boxes ? boxCount : static_cast<int>(m_world.size());
 	for (int n = 0; n < count; ++n)
 	{
@@ -315,12 +348,20 @@ void CHostEngineTrace::SetupLeafAndEntityListRay(const Ray& ray, CTraceListData*
 		lo[i] = std::min(ray.m_vecStart[i], end[i]) - ray.m_vecExtents[i] - 1.0f;
 		hi[i] = std::max(ray.m_vecStart[i], end[i]) + ray.m_vecExtents[i] + 1.0f;
 	}
-	for (size_t n = 0; n < m_world.size(); ++n)
+	if (GatherNearby(lo, hi))
 	{
-		const WorldBox& box = m_world[n];
-		if (box.mins.x <= hi.x && box.maxs.x >= lo.x && box.mins.y <= hi.y && box.maxs.y >= lo.y &&
-			box.mins.z <= hi.z && box.maxs.z >= lo.z)
-			traceData->AddLeaf(static_cast<int>(n));
+		for (int index : m_nearby)
+			traceData->AddLeaf(index);
+	}
+	else
+	{
+		for (size_t n = 0; n < m_world.size(); ++n)
+		{
+			const WorldBox& box = m_world[n];
+			if (box.mins.x <= hi.x && box.maxs.x >= lo.x && box.mins.y <= hi.y && box.maxs.y >= lo.y &&
+				box.mins.z <= hi.z && box.maxs.z >= lo.z)
+				traceData->AddLeaf(static_cast<int>(n));
+		}
 	}
 	if (m_partition)
 		m_partition->EnumerateElementsAlongRay(PARTITION_SERVER_SOLID_EDICTS, ray, false, traceData);

@@ -10,6 +10,7 @@
 
 #include "brodel1/math/vector.h"
 #include "platform/engine/enginetrace.h"
+#include "platform/host/world/host_worldgrid.h"
 
 class CHostSpatialPartition;
 class IClientEntityList;
@@ -53,11 +54,7 @@ public:
 										  ITraceFilter* filter, TraceResult* trace) override;
 	int GetStatByIndex(int index, bool clear) override;
 
-	struct WorldBox
-	{
-		Vector mins, maxs;
-		int contents = 0;
-	};
+	using WorldBox = HostWorldBox;
 
 	// Replaces the world with the boxes of the file's text. Bad lines are
 	// reported with the file name and line number and skipped. Answers the number of boxes.
@@ -96,6 +93,10 @@ public:
 	static constexpr float kSurfaceEpsilon = 0.03125f;
 	static constexpr size_t kMaxWorldBoxes = 65536;
 
+	// Traces and gathers look up the boxes near them in a grid over the world
+	// (on by default); off, they scan every box, as a check on the grid.
+	void SetWorldGridEnabled(bool enabled) { m_gridEnabled = enabled; }
+
 	int m_stats[3] = {0, 0, 0};
 
 private:
@@ -106,10 +107,16 @@ private:
 	void ClipAgainstEntities(const Ray& ray, unsigned int contentsMask, ITraceFilter* filter, TraceResult& trace,
 							 IHandleEntity* const* entities, int count);
 	bool BeginTrace(const Ray& ray, TraceResult* trace);
+	// The world boxes meeting [lo, hi], in index order, into m_nearby; false when the grid is off.
+	bool GatherNearby(const Vector& lo, const Vector& hi);
 
 	std::vector<WorldBox> m_world;
 	std::vector<BrushBox> m_brushBoxes;
 	int m_generation = 0;
+	CHostWorldGrid m_grid;
+	int m_gridGeneration = -1;
+	bool m_gridEnabled = true;
+	std::vector<int> m_nearby;
 	CHostSpatialPartition* m_partition = nullptr;
 	IHostEntityClipper* m_clipper = nullptr;
 	const edict_t* m_worldEdict = nullptr;

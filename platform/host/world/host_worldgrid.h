@@ -1,0 +1,64 @@
+#pragma once
+// A broad phase over the host world's boxes, so a trace or a gather looks only
+// at the boxes near it instead of every box of the map. A uniform grid over
+// x-y: each cell lists the boxes over it; boxes that would fill too many cells
+// (a floor under the whole map) sit in one list every query scans. Boxes
+// outside the grid are held by its edge cells, so nothing is ever missed.
+#include <cstdint>
+#include <vector>
+
+#include "brodel1/math/vector.h"
+
+struct HostWorldBox
+{
+	Vector mins, maxs;
+	int contents = 0;
+};
+
+class CHostWorldGrid
+{
+public:
+	// Indexes these boxes, forgetting any indexed before.
+	void Build(const std::vector<HostWorldBox>& boxes);
+
+	// The indices of the indexed boxes whose bounds meet [lo, hi] (faces
+	// touching count), in ascending order: callers that keep the first of
+	// equal hits get the same answer as a scan of every box in order.
+	void Gather(const Vector& lo, const Vector& hi, std::vector<int>& out);
+
+	int CellsX() const { return m_cellsX; }
+	int CellsY() const { return m_cellsY; }
+	int LargeCount() const { return static_cast<int>(m_large.size()); }
+
+	// Fewer boxes than this are scanned in order: a grid would not pay for itself.
+	static constexpr int kMinBoxes = 16;
+	static constexpr float kMinCellSize = 64.0f;
+	static constexpr int kMaxCellsPerAxis = 128;
+	// A box over more cells than this is kept in the list every query scans.
+	static constexpr int kMaxCellsPerBox = 64;
+
+private:
+	struct Bounds
+	{
+		Vector mins, maxs;
+		bool Meets(const Vector& lo, const Vector& hi) const
+		{
+			return mins.x <= hi.x && maxs.x >= lo.x && mins.y <= hi.y && maxs.y >= lo.y && mins.z <= hi.z &&
+				   maxs.z >= lo.z;
+		}
+	};
+	int CellX(float x) const;
+	int CellY(float y) const;
+	void ScanAll(const Vector& lo, const Vector& hi, std::vector<int>& out) const;
+
+	std::vector<Bounds> m_bounds;
+	float m_originX = 0.0f, m_originY = 0.0f, m_cellSize = kMinCellSize;
+	int m_cellsX = 0, m_cellsY = 0;
+	// Cell c lists m_cellBoxes[m_cellStart[c] .. m_cellStart[c + 1]), in ascending order.
+	std::vector<int> m_cellStart;
+	std::vector<int> m_cellBoxes;
+	std::vector<int> m_large;
+	// Marks boxes already taken by the running query (a box may sit in several of its cells).
+	std::vector<uint32_t> m_seen;
+	uint32_t m_query = 0;
+};
