@@ -53,10 +53,12 @@ void Cleanup(const std::vector<CAI_BaseNPC*>& npcs)
 	gEntList.CleanupDeleteList();
 }
 
+// Argument: 0 has the host's traces scan every world box instead of looking them up in its grid.
 void BM_GroundTest200UnitsOver200Boxes(benchmark::State& state)
 {
 	CQvHost& host = *BenchHost();
 	host.EngineTrace().LoadWorld("maps/nav_bench.world", PillarWorld().c_str());
+	host.EngineTrace().SetWorldGridEnabled(state.range(0) != 0);
 	CAI_BaseNPC* npc = MakeNPC(Vector(0, 0, 0));
 	host.RunTicks(2);
 	AIMoveTrace_t trace;
@@ -66,9 +68,10 @@ void BM_GroundTest200UnitsOver200Boxes(benchmark::State& state)
 											   nullptr, 100.0f, 0, &trace);
 		benchmark::DoNotOptimize(trace.status);
 	}
+	host.EngineTrace().SetWorldGridEnabled(true);
 	Cleanup({npc});
 }
-BENCHMARK(BM_GroundTest200UnitsOver200Boxes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GroundTest200UnitsOver200Boxes)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 void BM_FindBestPathAcross1500NodeGrid(benchmark::State& state)
 {
@@ -106,37 +109,65 @@ void BM_FindBestPathAcross1500NodeGrid(benchmark::State& state)
 }
 BENCHMARK(BM_FindBestPathAcross1500NodeGrid)->Unit(benchmark::kMicrosecond);
 
-// Argument: 1 runs the probe's ground steps against the trace list ("ai_moveprobe_usetracelist").
+// Arguments: 1 runs the probe's ground steps against the trace list ("ai_moveprobe_usetracelist");
+// then 0 has the host's traces scan every world box instead of looking them up in its grid.
+// Five lanes of ten NPCs, each pacing 300 units of its own stretch, so every one walks rather than
+// waiting for or failing on the NPC ahead; the counters say how many goals were set and failed a tick.
 void BM_OneTickOf50WalkingNPCs(benchmark::State& state)
 {
 	CQvHost& host = *BenchHost();
 	ConVar* useList = cvar->FindVar("ai_moveprobe_usetracelist");
 	useList->SetValueString(state.range(0) ? "1" : "0");
 	host.EngineTrace().LoadWorld("maps/nav_bench.world", PillarWorld().c_str());
+	host.EngineTrace().SetWorldGridEnabled(state.range(1) != 0);
 	std::vector<CAI_BaseNPC*> npcs;
-	for (int i = 0; i < 50; ++i)
-		npcs.push_back(MakeNPC(Vector(-2000.0f + static_cast<float>(i) * 80.0f, 0.0f, 0.0f)));
+	std::vector<float> homes;
+	for (int lane = 0; lane < 5; ++lane)
+		for (int i = 0; i < 10; ++i)
+		{
+			homes.push_back(-1950.0f + static_cast<float>(i) * 400.0f);
+			npcs.push_back(
+				MakeNPC(Vector(homes.back(), lane == 0 ? 0.0f : 20.0f + 200.0f * static_cast<float>(lane), 0.0f)));
+		}
 	host.RunTicks(2);
-	// Back and forth along the lane: a new goal whenever one is reached.
-	auto goalFor = [](CAI_BaseNPC* npc) {
-		const float x = npc->GetAbsOrigin().x;
-		return AI_NavGoal_t(GOALTYPE_LOCATION, Vector(x < 0.0f ? x + 500.0f : x - 500.0f, 0.0f, 0.0f), ACT_WALK, 1.0f);
+	// Back and forth: a new goal whenever one is reached.
+	auto goalFor = [&](size_t n)
+	{
+		const Vector at = npcs[n]->GetAbsOrigin();
+		const float x = at.x < homes[n] + 150.0f ? homes[n] + 300.0f : homes[n];
+		return AI_NavGoal_t(GOALTYPE_LOCATION, Vector(x, at.y, 0.0f), ACT_WALK, 1.0f);
 	};
-	for (CAI_BaseNPC* npc : npcs)
-		npc->GetNavigator()->SetGoal(goalFor(npc));
+	double goals = 0.0, failed = 0.0;
+	for (size_t n = 0; n < npcs.size(); ++n)
+		npcs[n]->GetNavigator()->SetGoal(goalFor(n));
+	host.EngineTrace().GetStatByIndex(0, true);
 	for (auto _ : state)
 	{
 		gpGlobals->curtime += 0.1f;
-		for (CAI_BaseNPC* npc : npcs)
+		for (size_t n = 0; n < npcs.size(); ++n)
 		{
-			if (!npc->GetNavigator()->IsGoalActive())
-				npc->GetNavigator()->SetGoal(goalFor(npc));
-			npc->GetNavigator()->Move(0.1f);
+			CAI_Navigator* navigator = npcs[n]->GetNavigator();
+			if (!navigator->IsGoalActive())
+			{
+				++goals;
+				failed += navigator->SetGoal(goalFor(n)) ? 0.0 : 1.0;
+			}
+			navigator->Move(0.1f);
 		}
 	}
 	state.counters["npcs"] = static_cast<double>(npcs.size());
+	state.counters["traces"] = benchmark::Counter(static_cast<double>(host.EngineTrace().GetStatByIndex(0, true)),
+												  benchmark::Counter::kAvgIterations);
+	state.counters["goals"] = benchmark::Counter(goals, benchmark::Counter::kAvgIterations);
+	state.counters["failed"] = benchmark::Counter(failed, benchmark::Counter::kAvgIterations);
 	useList->SetValueString("0");
+	host.EngineTrace().SetWorldGridEnabled(true);
 	Cleanup(npcs);
 }
-BENCHMARK(BM_OneTickOf50WalkingNPCs)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OneTickOf50WalkingNPCs)
+	->Args({0, 1})
+	->Args({1, 1})
+	->Args({0, 0})
+	->Args({1, 0})
+	->Unit(benchmark::kMicrosecond);
 } // namespace

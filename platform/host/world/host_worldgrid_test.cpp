@@ -109,8 +109,9 @@ TEST(HostWorldGrid, GathersExactlyTheBoxesABruteForceScanFinds)
 		{
 			// Points, short sweeps, long sweeps, regions beyond every box, faces exactly touching.
 			Vector lo = RandomPoint(rng, q % 4 == 0 ? 20000.0f : 1800.0f);
-			Vector size = q % 5 == 0 ? Vector() : Vector(Lattice(rng, 0, q % 3 == 0 ? 200 : 4), Lattice(rng, 0, 4),
-															Lattice(rng, 0, 6));
+			Vector size = q % 5 == 0
+							  ? Vector()
+							  : Vector(Lattice(rng, 0, q % 3 == 0 ? 200 : 4), Lattice(rng, 0, 4), Lattice(rng, 0, 6));
 			// Corners shared with a box: the query starts at its maximum, or ends at its minimum.
 			const HostWorldBox& touched = boxes[static_cast<size_t>(q) % boxes.size()];
 			if (q % 7 == 0)
