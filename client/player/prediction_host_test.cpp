@@ -828,6 +828,36 @@ TEST(PlayerViewAndSounds, TheCustomSoundPlaysOnlyWhenEnabledAndPresent)
 	SetVar("cl_customsounds", "0");
 }
 
+TEST(PredictionThroughTheHost, ARePredictedCommandsStepsAreHeardOnce)
+{
+	// The floor's surface steps with the wood's impact sounds, for the server's player and the client's.
+	surfacedata_t* floor = physprops->GetSurfaceData(0);
+	ASSERT_NE(floor, nullptr);
+	const surfacesoundnames_t kept = floor->sounds;
+	const surfacedata_t* wood = physprops->GetSurfaceData(physprops->GetSurfaceIndex("wood"));
+	floor->sounds.stepleft = wood->sounds.impactHard;
+	floor->sounds.stepright = wood->sounds.impactSoft;
+	auto stepsHeard = [](const char* predict) {
+		PredictionLevel level(3);
+		g_host->RunTicks(20); // past the input script's own "cl_predict 1"
+		SetVar("cl_predict", predict);
+		SetVar("cl_pred_optimize", "0"); // every frame predicts every held command again
+		std::vector<std::string>& sounds = g_host->EngineSound().m_log;
+		sounds.clear();
+		g_host->RunTicks(320); // the first lane's walk, from tick 200
+		int steps = 0;
+		for (const std::string& sound : sounds)
+			steps += sound.find("Wood.Impact") != std::string::npos;
+		return steps;
+	};
+	const int serverOnly = stepsHeard("0");
+	const int both = stepsHeard("1");
+	floor->sounds = kept;
+	EXPECT_GE(serverOnly, 4) << "the server's player walks the lane";
+	// Each command is run 16 times at lag 3 (four frames, four held commands): once heard.
+	EXPECT_NEAR(both, 2 * serverOnly, 2);
+}
+
 TEST(PredictionThroughTheHost, ThePlayerRunsItsPendingCommandOncePerFrame)
 {
 	PredictionLevel level(0);
