@@ -16,6 +16,7 @@
 #include "server/entity/variant.h"
 #include "server/ai/ai_basenpc_timing.h"
 #include "server/ai/ai_schedule.h"
+#include "server/ai/ai_scriptedsequence.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util.h"
 #include "server/entry/util_messages.h"
@@ -723,11 +724,25 @@ int CAI_BaseNPC::TranslateSchedule(int scheduleType)
 		if (m_NPCState == NPC_STATE_COMBAT)
 			return SCHED_COMBAT_WALK;
 	}
-	if (scheduleType == SCHED_AISCRIPT && !GetCine())
+	if (scheduleType == SCHED_AISCRIPT)
 	{
-		DevWarning(2, "Script failed for %s\n", GetEntityName() != NULL_STRING ? STRING(GetEntityName()) : "");
-		CineCleanup();
-		return SCHED_IDLE_STAND;
+		CAI_ScriptedSequence* cine = GetCine();
+		if (!cine)
+		{
+			DevWarning(2, "Script failed for %s\n", GetEntityName() != NULL_STRING ? STRING(GetEntityName()) : "");
+			CineCleanup();
+			return SCHED_IDLE_STAND;
+		}
+		switch (cine->m_fMoveTo)
+		{
+		case 0:
+		case 4: return SCHED_SCRIPTED_WAIT;
+		case 1: return SCHED_SCRIPTED_WALK;
+		case 2: return SCHED_SCRIPTED_RUN;
+		case 3: return SCHED_SCRIPTED_CUSTOM_MOVE;
+		case 5: return SCHED_SCRIPTED_FACE;
+		default: break;
+		}
 	}
 	return scheduleType;
 }

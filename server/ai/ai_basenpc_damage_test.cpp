@@ -510,3 +510,25 @@ TEST_F(NPCDamageTest, ABodyVanishesOnlyWhenNoPlayerIsNearOrLookingAtIt)
 		EXPECT_EQ(handle.Get() == nullptr, step.gone) << step.why;
 	}
 }
+
+TEST_F(NPCDamageTest, AScriptScheduleFollowsTheSequencesWayOfGettingThere)
+{
+	CWoundedNPC* npc = Spawn("walker", Vector(0, 0, 0));
+	auto* script = static_cast<CHeldScript*>(CreateEntityByName("test_held_script"));
+	DispatchSpawn(script);
+	npc->SetCine(script);
+	npc->SetState(NPC_STATE_SCRIPT);
+	EXPECT_EQ(npc->SelectSchedule(), SCHED_AISCRIPT);
+	const int expected[] = {SCHED_SCRIPTED_WAIT,		 SCHED_SCRIPTED_WALK,  SCHED_SCRIPTED_RUN,
+							SCHED_SCRIPTED_CUSTOM_MOVE, SCHED_SCRIPTED_WAIT, SCHED_SCRIPTED_FACE};
+	for (int mode = 0; mode < 6; ++mode)
+	{
+		script->m_fMoveTo = mode;
+		EXPECT_EQ(npc->TranslateSchedule(SCHED_AISCRIPT), expected[mode]) << "move mode " << mode;
+	}
+	script->m_fMoveTo = 9;
+	EXPECT_EQ(npc->TranslateSchedule(SCHED_AISCRIPT), SCHED_AISCRIPT) << "an unknown mode is kept";
+	UTIL_Remove(script);
+	RunTicks(1);
+	EXPECT_EQ(npc->TranslateSchedule(SCHED_AISCRIPT), SCHED_IDLE_STAND) << "the sequence is gone";
+}

@@ -58,6 +58,8 @@ public:
 	int m_saved_movetype = MOVETYPE_STEP;
 	// An animation of this sequence has started.
 	bool m_sequenceStarted = false;
+	// How the NPC gets there: 0 and 5 stay, 1 walks, 2 runs, 3 custom move, 4 is placed at once.
+	int m_fMoveTo = 0;
 	EHANDLE m_hNextCine;
 	// The NPC the sequence plays.
 	EHANDLE m_hTargetEnt;
