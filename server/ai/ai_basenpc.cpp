@@ -106,6 +106,9 @@ DEFINE_FIELD(m_flLastStateChangeTime, FIELD_TIME)
 DEFINE_FIELD(m_Efficiency, FIELD_INTEGER)
 DEFINE_FIELD(m_MoveEfficiency, FIELD_INTEGER)
 DEFINE_EMBEDDED_PTR(m_pSenses)
+DEFINE_EMBEDDED_PTR(m_pLockedBestSound)
+DEFINE_FIELD(m_flSoundWaitTime, FIELD_TIME)
+DEFINE_FIELD(m_nSoundPriority, FIELD_INTEGER)
 DEFINE_FIELD(m_flNextDecisionTime, FIELD_TIME)
 DEFINE_KEYFIELD(m_SleepState, FIELD_INTEGER, "sleepstate")
 DEFINE_KEYFIELD(m_flWakeRadius, FIELD_FLOAT, "wakeradius")
@@ -116,6 +119,12 @@ DEFINE_FIELD(m_nIdealSequence, FIELD_INTEGER)
 DEFINE_FIELD(m_hEnemy, FIELD_EHANDLE)
 DEFINE_FIELD(m_hTargetEnt, FIELD_EHANDLE)
 DEFINE_FIELD(m_EnemiesSerialNumber, FIELD_INTEGER)
+DEFINE_FIELD(m_flTimeEnemyAcquired, FIELD_TIME)
+DEFINE_EMBEDDED(m_GiveUpOnDeadEnemyTimer)
+DEFINE_EMBEDDED(m_FailChooseEnemyTimer)
+DEFINE_FIELD(m_bSkippedChooseEnemy, FIELD_BOOLEAN)
+DEFINE_FIELD(m_flAcceptableTimeSeenEnemy, FIELD_TIME)
+DEFINE_FIELD(m_flLastEnemyTime, FIELD_TIME)
 DEFINE_FIELD(m_vecCommandGoal, FIELD_VECTOR)
 DEFINE_FIELD(m_flIgnoreDangerSoundsUntil, FIELD_TIME)
 DEFINE_FIELD(m_afCapability, FIELD_INTEGER)
@@ -180,6 +189,7 @@ DEFINE_INPUTFUNC(FIELD_STRING, "SetRelationship", InputSetRelationship)
 DEFINE_INPUTFUNC(FIELD_VOID, "Break", InputBreak)
 DEFINE_INPUTFUNC(FIELD_VOID, "BeginRappel", InputBeginRappel)
 DEFINE_INPUTFUNC(FIELD_VOID, "GagDisable", InputGagDisable)
+DEFINE_INPUTFUNC(FIELD_STRING, "ForgetEntity", InputForgetEntity)
 DEFINE_FIELD(m_flSumDamage, FIELD_FLOAT)
 DEFINE_FIELD(m_flLastDamageTime, FIELD_TIME)
 DEFINE_FIELD(m_flLastPlayerDamageTime, FIELD_TIME)
@@ -201,7 +211,7 @@ DEFINE_FIELD(bTaskRanAutomovement, FIELD_BOOLEAN)
 DEFINE_FIELD(bTaskUpdatedYaw, FIELD_BOOLEAN)
 END_DATADESC()
 
-CAI_BaseNPC::CAI_BaseNPC()
+CAI_BaseNPC::CAI_BaseNPC() : m_pLockedBestSound(new CSound)
 {
 	AllNPCRecords().push_back(this);
 	// A new NPC starts every "ai_step" count afresh.
@@ -213,6 +223,7 @@ CAI_BaseNPC::CAI_BaseNPC()
 CAI_BaseNPC::~CAI_BaseNPC()
 {
 	DestroyComponents();
+	delete m_pLockedBestSound;
 	std::vector<CAI_BaseNPC*>& npcs = AllNPCRecords();
 	npcs.erase(std::remove(npcs.begin(), npcs.end(), this), npcs.end());
 }

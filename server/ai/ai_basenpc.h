@@ -12,6 +12,7 @@
 #include "server/animation/basecombatcharacter.h"
 #include "server/effects/soundent.h"
 #include "server/entity/entityoutput.h"
+#include "server/world/simtimer.h"
 
 #include <cfloat>
 #include <vector>
@@ -176,6 +177,16 @@ enum
 enum
 {
 	bits_CAP_MOVE_FLY = 0x4,
+	bits_CAP_WEAPON_RANGE_ATTACK1 = 0x2000,
+	bits_CAP_WEAPON_RANGE_ATTACK2 = 0x4000,
+	bits_CAP_WEAPON_MELEE_ATTACK1 = 0x8000,
+	bits_CAP_WEAPON_MELEE_ATTACK2 = 0x10000,
+	bits_CAP_INNATE_RANGE_ATTACK1 = 0x20000,
+	bits_CAP_INNATE_RANGE_ATTACK2 = 0x40000,
+	bits_CAP_INNATE_MELEE_ATTACK1 = 0x80000,
+	bits_CAP_INNATE_MELEE_ATTACK2 = 0x100000,
+	bits_CAP_NO_HIT_PLAYER = 0x10000000,
+	bits_CAP_NO_HIT_SQUADMATES = 0x40000000,
 	bits_CAP_USE_WEAPONS = 0x200000,
 	bits_CAP_TURN_HEAD = 0x800000,
 	bits_CAP_USE_SHOT_REGULATOR = 0x1000000,
@@ -536,8 +547,26 @@ public:
 	virtual bool ShouldGoToIdleState() { return false; }
 	virtual void PickupWeaponHook() {}
 	virtual bool QuerySeeEntity(CBaseEntity*) { return true; }
-	// Picks the enemy from what the NPC remembers; enemy choice comes with the enemy memory.
-	virtual void ChooseEnemy() {}
+	// Attack conditions are gathered only while the NPC sees its enemy within reach and is not jumping or climbing.
+	virtual bool ShouldMoveAndShoot();
+	void GatherAttackConditions(CBaseEntity* target, float distance);
+	// Whether a shot from own position would reach the target; with set, why not becomes a condition.
+	virtual bool WeaponLOSCondition(const Vector& own, const Vector& target, bool set);
+	virtual bool InnateWeaponLOSCondition(const Vector& own, const Vector& target, bool set);
+	// True when a usable weapon lies near; searches at most every 1 or 2 s.
+	bool FindBetterWeapon();
+	// --- enemy choice (ai_basenpc_enemies.cpp) ---------------------------------------------------------
+	// Keeps the enemy or picks the best one remembered; true when an enemy is held afterwards.
+	bool ChooseEnemy();
+	virtual bool ShouldChooseNewEnemy();
+	virtual CBaseEntity* BestEnemy();
+	// Whether the last choice was left alone because the running schedule would not hear of a change.
+	bool SkippedChooseEnemy() const { return m_bSkippedChooseEnemy; }
+	float GetTimeEnemyAcquired() const { return m_flTimeEnemyAcquired; }
+	// An entity the NPC failed to reach counts as unreachable for 3 s while it stays within 120 units.
+	virtual bool IsUnreachable(CBaseEntity* entity);
+	void RememberUnreachable(CBaseEntity* entity);
+	void InputForgetEntity(inputdata_t& data);
 	// True when the enemy is new to the NPC's memory.
 	virtual bool UpdateEnemyMemory(CBaseEntity* enemy, const Vector& position, CBaseEntity* informer = nullptr);
 	virtual float GetReactionDelay(CBaseEntity* enemy);
@@ -556,6 +585,8 @@ public:
 	void ClearCondition(int condition);
 	bool HasCondition(int condition) const;
 	bool HasInterruptCondition(int condition) const;
+	// Whether the running schedule would hear of the condition (any condition matters between schedules).
+	bool IsInterestedIn(int condition) const;
 	const CAI_ScheduleBits& AccessConditionBits() const { return m_Conditions; }
 
 	// --- schedules and tasks -----------------------------------------------------------------------
@@ -627,16 +658,30 @@ public:
 	virtual void PainSound(const CTakeDamageInfo*) {}
 	virtual void DeathSound(const CTakeDamageInfo*) {}
 	virtual void SpeakSentence(int sentenceType) {}
+	virtual void LostEnemySound() {}
 	virtual class CAI_Expresser* GetExpresser() { return nullptr; }
+
+	// --- speech and the NPC's own sound timing (ai_basenpc_speech.cpp) ------------------------------
+	// "!NAME" plays one sentence, any other name a random sentence of that group; the index played,
+	// -1 when none (and always for a dead NPC).
+	virtual int PlaySentence(const char* sentence, float delay, float volume, int soundLevel,
+							 CBaseEntity* listener = nullptr);
+	virtual int PlayScriptedSentence(const char* sentence, float delay, float volume, int soundLevel, bool concurrent,
+									 CBaseEntity* listener);
+	void SentenceStop();
+	// Whether a sound of this priority may be made now; a gagged NPC speaks only in combat.
+	virtual bool IsOkToMakeSound(int priority = 0);
+	// Holds lesser sounds back for the duration and a moment more.
+	virtual void NoteSoundMade(int priority, float duration);
+	virtual bool ShouldPlayIdleSound();
+	// While a sound is locked, it is the best sound whatever the senses hear.
+	void LockBestSound();
+	void UnlockBestSound();
 	// Enemy memory: until it is built the last known position is where the enemy is, seen just now.
 	virtual Vector GetEnemyLKP() const;
 	virtual float GetEnemyLastTimeSeen() const;
 	float EnemyDistance(CBaseEntity* enemy);
-	virtual CBaseEntity* BestEnemy() { return nullptr; }
 	void ClearAttackConditions();
-	// Entities the NPC could not reach, for a while.
-	bool IsUnreachable(CBaseEntity* entity);
-	void RememberUnreachable(CBaseEntity* entity, float duration);
 	virtual bool FindCoverFromEnemy(bool nodesOnly = false, float minDistance = 0.0f, float maxDistance = FLT_MAX);
 	virtual bool FindCoverFromEntity(CBaseEntity* entity, float minDistance, float maxDistance, Vector* result);
 	virtual bool FindLateralCover(const Vector& threatEyePos, float minDistance, Vector* result);
@@ -737,6 +782,10 @@ protected:
 	int m_iFrameBlocked = -1;
 	bool m_bForceConditionsGather = false;
 	float m_flLastStateChangeTime = 0.0f;
+	// Speech timing and the sound a schedule reacts to (type 0: none locked).
+	float m_flSoundWaitTime = 0.0f;
+	int m_nSoundPriority = 0;
+	CSound* m_pLockedBestSound = nullptr;
 
 	// Bring-up and sleep.
 	int m_SleepState = AISS_AWAKE;
@@ -767,7 +816,11 @@ protected:
 	int m_eHull = 0;
 	int m_afCapability = 0;
 	int m_EnemiesSerialNumber = -1;
-	float m_flGiveUpOnDeadEnemyInterval = 0.0f;
+	float m_flTimeEnemyAcquired = 0.0f;
+	// A dead enemy stays the enemy for a moment; an enemy long unseen is reconsidered now and then.
+	CRandStopwatch m_GiveUpOnDeadEnemyTimer{0.75f, 2.0f};
+	CSimpleSimTimer m_FailChooseEnemyTimer;
+	bool m_bSkippedChooseEnemy = false;
 	int m_nIdealSequence = -1;
 	Vector m_vecCommandGoal;
 	float m_flMoveWaitFinished = 0.0f;

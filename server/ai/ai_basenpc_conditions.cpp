@@ -5,11 +5,15 @@
 #include <cmath>
 
 #include "brodel1/math/collision.h"
+#include "brodel1/math/mathlib.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
+#include "platform/engine/random.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_memory.h"
 #include "server/ai/ai_senses.h"
+#include "server/ai/ai_squad.h"
+#include "server/animation/relationships.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai/ai_scriptedsequence.h"
 #include "server/ai_navigation/ai_motor.h"
@@ -24,6 +28,7 @@
 namespace
 {
 float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
 constexpr int bits_MEMORY_HAD_ENEMY_LOS = 0x20000;
 } // namespace
 
@@ -54,9 +59,13 @@ void CAI_BaseNPC::GatherConditions()
 	if (senses)
 	{
 		CheckOnGround();
+		if (ShouldPlayIdleSound())
+			IdleSound();
 		m_pSenses->Sense();
 		m_pEnemies->RefreshMemories();
 		ChooseEnemy();
+		if (FindBetterWeapon())
+			SetCondition(COND_BETTER_WEAPON_AVAILABLE);
 		if (m_pSchedule && (m_NPCState == NPC_STATE_IDLE || m_NPCState == NPC_STATE_ALERT) && GetEnemy() &&
 			!HasCondition(COND_NEW_ENEMY) && m_pSchedule->HasInterrupt(GetClassScheduleIdSpace()->ConditionLocalToGlobal(COND_NEW_ENEMY)))
 		{
@@ -145,7 +154,12 @@ void CAI_BaseNPC::GatherEnemyConditions(CBaseEntity* enemy)
 	const float distance = EnemyDistance(enemy);
 	if (HasCondition(COND_SEE_ENEMY))
 	{
-		UpdateEnemyMemory(enemy, enemy->GetAbsOrigin());
+		// A moving enemy is remembered a little ahead of where it stands.
+		Vector position = enemy->GetAbsOrigin();
+		const Vector velocity = enemy->GetSmoothedVelocity();
+		if (velocity != vec3_origin)
+			position += velocity * RandomFloat(0.0f, 0.05f);
+		UpdateEnemyMemory(enemy, position);
 		CBaseCombatCharacter* combat = enemy->GetCombatCharacter();
 		const bool facingMe = combat && combat->FInViewConeEntity(this);
 		if (facingMe)
@@ -172,11 +186,143 @@ void CAI_BaseNPC::GatherEnemyConditions(CBaseEntity* enemy)
 	else
 		ClearCondition(COND_ENEMY_TOO_FAR);
 
-	// Attack conditions need the weapons' and the class's attack tests; until they exist none is gathered.
-	ClearAttackConditions();
+	if (ShouldMoveAndShoot())
+		GatherAttackConditions(enemy, distance);
+	else
+		ClearAttackConditions();
 
 	if (IsUnreachable(enemy))
 		SetCondition(COND_ENEMY_UNREACHABLE);
+
+	// An enemy unseen for long that is not where the NPC last knew it, or that it can neither reach nor see
+	// the place of, has got away.
+	if (m_pEnemies->LastTimeSeen(enemy) < Now() - 8.0f && !HasCondition(COND_SEE_ENEMY))
+	{
+		const Vector lkp = GetEnemyLKP();
+		if ((lkp - GetAbsOrigin()).Length2D() < 48.0f)
+			MarkEnemyAsEluded();
+		if (HasCondition(COND_ENEMY_UNREACHABLE) && !FVisiblePoint(lkp, 0x4081))
+			MarkEnemyAsEluded();
+	}
+}
+
+bool CAI_BaseNPC::ShouldMoveAndShoot()
+{
+	const int navType = m_pNavigator->GetNavType();
+	return navType != NAV_JUMP && navType != NAV_CLIMB && HasCondition(COND_SEE_ENEMY) &&
+		   !HasCondition(COND_ENEMY_TOO_FAR);
+}
+
+void CAI_BaseNPC::GatherAttackConditions(CBaseEntity* target, float distance)
+{
+	Vector toTarget = target->GetAbsOrigin() - GetAbsOrigin();
+	toTarget.z = 0.0f;
+	NormalizeVector(toTarget);
+	const float dot = DotProduct(toTarget, BodyDirection2D());
+	ClearAttackConditions();
+
+	Vector aimAt = target->BodyTarget(GetAbsOrigin());
+	bool lineOfFire = WeaponLOSCondition(GetAbsOrigin(), aimAt, true);
+	if (!lineOfFire)
+	{
+		// The body may be hidden while the head shows.
+		ClearAttackConditions();
+		aimAt = target->EyePosition();
+		lineOfFire = WeaponLOSCondition(GetAbsOrigin(), aimAt, true);
+	}
+
+	CBaseCombatWeapon* weapon = GetActiveWeapon();
+	const int caps = CapabilitiesGet();
+	const auto note = [this, lineOfFire](int code, int canAttack) {
+		if (code != COND_NONE && (code != canAttack || lineOfFire))
+			SetCondition(code);
+	};
+	if ((caps & bits_CAP_WEAPON_RANGE_ATTACK1) && weapon)
+	{
+		const int code = weapon->WeaponRangeAttack1Condition(dot, distance);
+		if (code == COND_NOT_FACING_ATTACK && FInAimCone(aimAt))
+			DevMsg("Warning: COND_NOT_FACING_ATTACK set but FInAimCone is true\n");
+		note(code, COND_CAN_RANGE_ATTACK1);
+	}
+	else if (caps & bits_CAP_INNATE_RANGE_ATTACK1)
+	{
+		note(RangeAttack1Conditions(dot, distance), COND_CAN_RANGE_ATTACK1);
+	}
+
+	if ((caps & bits_CAP_WEAPON_RANGE_ATTACK2) && weapon && (weapon->CapabilitiesGet() & bits_CAP_WEAPON_RANGE_ATTACK2))
+		note(weapon->WeaponRangeAttack2Condition(dot, distance), COND_CAN_RANGE_ATTACK2);
+	else if (caps & bits_CAP_INNATE_RANGE_ATTACK2)
+		note(RangeAttack2Conditions(dot, distance), COND_CAN_RANGE_ATTACK2);
+
+	if ((caps & bits_CAP_WEAPON_MELEE_ATTACK1) && weapon)
+		note(weapon->WeaponMeleeAttack1Condition(dot, distance), COND_NONE);
+	else if (caps & bits_CAP_INNATE_MELEE_ATTACK1)
+		note(MeleeAttack1Conditions(dot, distance), COND_NONE);
+	if ((caps & bits_CAP_WEAPON_MELEE_ATTACK2) && weapon)
+		note(weapon->WeaponMeleeAttack2Condition(dot, distance), COND_NONE);
+	else if (caps & bits_CAP_INNATE_MELEE_ATTACK2)
+		note(MeleeAttack2Conditions(dot, distance), COND_NONE);
+
+	if (HasCondition(COND_CAN_RANGE_ATTACK1) || HasCondition(COND_CAN_RANGE_ATTACK2) ||
+		HasCondition(COND_CAN_MELEE_ATTACK1) || HasCondition(COND_CAN_MELEE_ATTACK2))
+	{
+		ClearCondition(COND_TOO_CLOSE_TO_ATTACK);
+		ClearCondition(COND_TOO_FAR_TO_ATTACK);
+		ClearCondition(COND_WEAPON_BLOCKED_BY_FRIEND);
+	}
+}
+
+bool CAI_BaseNPC::WeaponLOSCondition(const Vector& own, const Vector& target, bool set)
+{
+	bool result;
+	if (CBaseCombatWeapon* weapon = GetActiveWeapon())
+		result = weapon->WeaponLOSCondition(own, target, set);
+	else if (CapabilitiesGet() & bits_CAP_INNATE_RANGE_ATTACK1)
+		result = InnateWeaponLOSCondition(own, target, set);
+	else
+	{
+		if (set)
+			SetCondition(COND_NO_WEAPON);
+		result = false;
+	}
+	// Holding fire for friends in the line of fire comes with the spread tests.
+	return result;
+}
+
+bool CAI_BaseNPC::InnateWeaponLOSCondition(const Vector& own, const Vector& target, bool set)
+{
+	TraceResult trace;
+	UTIL_TraceLine(own + GetViewOffset(), target, 0x46004003, this, 0, &trace);
+	if (trace.fraction == 1.0f)
+		return true;
+	CBaseEntity* hit = TraceHitEntity(trace);
+	// No vehicle carries a player yet, so only the enemy itself stands for the enemy.
+	if (hit && hit == GetEnemy())
+		return true;
+	if (CBaseCombatCharacter* character = hit ? hit->GetCombatCharacter() : nullptr)
+	{
+		if (GetRelationshipDisposition(character) == D_HT)
+			return true;
+		if (set)
+			SetCondition(COND_WEAPON_BLOCKED_BY_FRIEND);
+		return false;
+	}
+	if (set)
+	{
+		SetCondition(COND_WEAPON_SIGHT_OCCLUDED);
+		m_hEnemyOccluder = hit;
+	}
+	return false;
+}
+
+bool CAI_BaseNPC::FindBetterWeapon()
+{
+	if (!ShouldLookForBetterWeapon())
+		return false;
+	// An unarmed member of the player's squad looks more often.
+	const bool playerSquadFighter = IsInPlayerSquad() && !CAI_Squad::IsSilentMember(this);
+	m_flNextWeaponSearchTime = Now() + (!GetActiveWeapon() && playerSquadFighter ? 1.0f : 2.0f);
+	return Weapon_FindUsable(Vector(540.0f, 540.0f, 100.0f)) != nullptr;
 }
 
 void CAI_BaseNPC::CheckTarget(CBaseEntity* target)
@@ -300,6 +446,9 @@ bool CAI_BaseNPC::ExitScriptedSequence()
 
 NPC_STATE CAI_BaseNPC::SelectIdealState()
 {
+	if (m_pSquad && (m_NPCState == NPC_STATE_IDLE || m_NPCState == NPC_STATE_ALERT) && HasCondition(COND_NEW_ENEMY))
+		m_pSquad->SquadNewEnemy(GetEnemy());
+	const auto turnToward = [this](const Vector& point) { m_pMotor->SetIdealYawToTargetWithNoise(point, 0.0f); };
 	const auto hearsSomething = [this]() {
 		for (int condition : {COND_HEAR_DANGER, COND_HEAR_COMBAT, COND_HEAR_WORLD, COND_HEAR_PLAYER, COND_HEAR_THUMPER,
 							  COND_HEAR_BULLET_IMPACT})
@@ -312,19 +461,24 @@ NPC_STATE CAI_BaseNPC::SelectIdealState()
 	case NPC_STATE_IDLE:
 		if (HasCondition(COND_NEW_ENEMY) || HasCondition(COND_SEE_ENEMY))
 			return NPC_STATE_COMBAT;
-		if (HasCondition(COND_LIGHT_DAMAGE) || HasCondition(COND_HEAVY_DAMAGE))
+		// Danger felt lately from no one in particular alerts it as much as being hurt.
+		if (HasCondition(COND_LIGHT_DAMAGE) || HasCondition(COND_HEAVY_DAMAGE) ||
+			(!GetEnemy() && m_pEnemies->LastTimeSeen(AI_UnknownEnemy()) > Now() - 3.0f))
 		{
 			if (GetEnemy())
-				m_pMotor->SetIdealYawToTarget(GetEnemyLKP());
+				turnToward(GetEnemyLKP());
 			else
-				m_pMotor->SetIdealYawToTarget(WorldSpaceCenter() + GetLastAttackDirection() * 128.0f);
+				turnToward(WorldSpaceCenter() + GetLastAttackDirection() * 128.0f);
 			return NPC_STATE_ALERT;
 		}
 		if (hearsSomething())
 		{
-			// A heard sound turns the NPC once hearing gives it one; none is heard yet.
-			if (GetBestSound())
-				return NPC_STATE_ALERT;
+			if (CSound* sound = GetBestSound(0xFFF1F))
+			{
+				turnToward(sound->GetSoundReactOrigin());
+				if (sound->SoundType() & (SOUND_COMBAT | SOUND_DANGER | SOUND_BULLET_IMPACT))
+					return NPC_STATE_ALERT;
+			}
 			return m_IdealNPCState;
 		}
 		if (HasCondition(COND_SMELL) && m_pSchedule &&
@@ -336,6 +490,8 @@ NPC_STATE CAI_BaseNPC::SelectIdealState()
 			return NPC_STATE_COMBAT;
 		if (!HasCondition(COND_HEAR_DANGER) && !HasCondition(COND_HEAR_COMBAT))
 			return ShouldGoToIdleState() ? NPC_STATE_IDLE : m_IdealNPCState;
+		if (CSound* sound = GetBestSound(0xFFF1F))
+			turnToward(sound->GetSoundReactOrigin());
 		return NPC_STATE_ALERT;
 	case NPC_STATE_COMBAT:
 		if (GetEnemy())

@@ -10,6 +10,7 @@
 #include "platform/host/world/host_trace.h"
 #include "platform/testing/qv_testing.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/ai/ai_memory.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai/ai_scriptedsequence.h"
 #include "server/ai/ai_test_util.h"
@@ -77,6 +78,8 @@ TEST_F(ConditionTest, LosingAndRegainingSightOfTheEnemyFireOnceEach)
 	CAI_BaseNPC* watcher = Spawn("watcher", Vector(0, 0, 0));
 	CAI_BaseNPC* enemy = Spawn("enemy", Vector(200, 0, 0));
 	TestHost().RunTicks(3);
+	watcher->AddRelationship("enemy D_HT 0", nullptr);
+	watcher->GetEnemies()->UpdateMemory(enemy, enemy->GetAbsOrigin(), 0.0f, true);
 	watcher->SetEnemy(enemy);
 	watcher->GatherConditions();
 	watcher->GatherConditions();

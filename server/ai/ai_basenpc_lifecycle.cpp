@@ -228,7 +228,7 @@ void CAI_BaseNPC::InitializeNPC()
 	if (m_spawnflags & SF_NPC_START_EFFICIENT)
 		m_Efficiency = AIE_EFFICIENT;
 	m_bFadeCorpse = ShouldFadeOnDeath();
-	m_flGiveUpOnDeadEnemyInterval = enginerandom ? enginerandom->RandomFloat(0.75f, 2.0f) : 0.75f;
+	m_GiveUpOnDeadEnemyTimer.SetInterval(0.75f, 2.0f);
 	m_flTimeLastMovement = FLT_MAX;
 	m_flIgnoreDangerSoundsUntil = 0.0f;
 	m_iDeathPose = -1;
@@ -522,19 +522,6 @@ void CAI_BaseNPC::UpdateOnRemove()
 }
 
 CAI_ScriptedSequence* CAI_BaseNPC::GetCine() const { return dynamic_cast<CAI_ScriptedSequence*>(m_hCine.Get()); }
-
-void CAI_BaseNPC::SetEnemy(CBaseEntity* enemy, bool setCondNewEnemy)
-{
-	if (m_hEnemy.Get() == enemy)
-		return;
-	// The slot was taken against the old enemy.
-	VacateSquadSlot();
-	m_hEnemy = enemy;
-	if (enemy && setCondNewEnemy)
-		SetCondition(COND_NEW_ENEMY);
-	if (!enemy)
-		ClearCondition(COND_NEW_ENEMY);
-}
 
 void CAI_BaseNPC::CreateRouteToEntity(CBaseEntity* target)
 {

@@ -380,7 +380,7 @@ void CAI_BaseNPC::StartMovementTask(const Task_t* task)
 		if (m_pNavigator->SetGoal(AI_NavGoal_t(GOALTYPE_ENEMY, enemy->GetAbsOrigin(), -1, -2.0f, 0, enemy)))
 			return TaskComplete();
 		DevWarning(2, "GetPathToEnemy failed!!\n");
-		RememberUnreachable(enemy, 3.0f);
+		RememberUnreachable(enemy);
 		TaskFail(FAIL_NO_ROUTE);
 		break;
 	case TASK_GET_PATH_TO_ENEMY_LKP:
@@ -392,7 +392,7 @@ void CAI_BaseNPC::StartMovementTask(const Task_t* task)
 		if (routeTo(lkp, -1, -2.0f, nullptr, AIN_CLEAR_TARGET))
 			return TaskComplete();
 		DevWarning(2, "GetPathToEnemyLKP failed!!\n");
-		RememberUnreachable(enemy, 3.0f);
+		RememberUnreachable(enemy);
 		TaskFail(FAIL_NO_ROUTE);
 		break;
 	}

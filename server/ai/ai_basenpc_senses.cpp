@@ -1,5 +1,7 @@
 // The NPC's side of its senses and enemy memory: what it reports into the
 // memory, how quickly it reacts, and the shortcuts for its current enemy.
+#include <cfloat>
+
 #include "brodel1/convar/convar.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
@@ -7,6 +9,7 @@
 #include "server/ai/ai_memory.h"
 #include "server/ai/ai_senses.h"
 #include "server/ai/ai_squad.h"
+#include "server/entity/collisionproperty.h"
 #include "server/animation/relationships.h"
 #include "server/entry/engine_interfaces.h"
 
@@ -42,6 +45,25 @@ bool CAI_BaseNPC::UpdateEnemyMemory(CBaseEntity* enemy, const Vector& position, 
 		m_Efficiency = AIE_NORMAL;
 	}
 	return isNew;
+}
+
+float CAI_BaseNPC::EnemyDistance(CBaseEntity* enemy)
+{
+	if (!enemy)
+		return FLT_MAX;
+	// Boxes that overlap in height are as near as their centres are apart on the ground.
+	Vector offset = enemy->WorldSpaceCenter() - WorldSpaceCenter();
+	const auto height = [](CBaseEntity* entity) {
+		return entity->CollisionProp()->OBBMaxs().z - entity->CollisionProp()->OBBMins().z;
+	};
+	const float halfHeights = (height(this) + height(enemy)) * 0.5f;
+	if (offset.z > halfHeights)
+		offset.z -= halfHeights;
+	else if (offset.z < -halfHeights)
+		offset.z += halfHeights;
+	else
+		offset.z = 0.0f;
+	return offset.Length();
 }
 
 void CAI_BaseNPC::DestroyEnemies()
@@ -188,6 +210,8 @@ bool CAI_BaseNPC::QueryHearSound(CSound* sound)
 
 CSound* CAI_BaseNPC::GetBestSound(int validTypes)
 {
+	if (m_pLockedBestSound->m_iType != SOUND_NONE)
+		return m_pLockedBestSound;
 	CSound* sound = m_pSenses ? m_pSenses->GetClosestSound(false, validTypes) : nullptr;
 	if (!sound)
 		DevMsg("Warning: NULL Return from GetBestSound\n");

@@ -177,50 +177,12 @@ void CAI_BaseNPC::PlayFlinchGesture()
 
 int CAI_BaseNPC::GetHintActivity(int hintType, int activity) { return hintType == -1 ? ACT_IDLE : activity; }
 
-float CAI_BaseNPC::EnemyDistance(CBaseEntity* enemy)
-{
-	return enemy ? (enemy->WorldSpaceCenter() - WorldSpaceCenter()).Length() : FLT_MAX;
-}
-
 void CAI_BaseNPC::ClearAttackConditions()
 {
 	for (int condition : {COND_CAN_RANGE_ATTACK1, COND_CAN_RANGE_ATTACK2, COND_CAN_MELEE_ATTACK1,
 						  COND_CAN_MELEE_ATTACK2, COND_WEAPON_HAS_LOS, COND_WEAPON_BLOCKED_BY_FRIEND,
 						  COND_WEAPON_PLAYER_IN_SPREAD, COND_WEAPON_PLAYER_NEAR_TARGET, COND_WEAPON_SIGHT_OCCLUDED})
 		ClearCondition(condition);
-}
-
-bool CAI_BaseNPC::IsUnreachable(CBaseEntity* entity)
-{
-	for (size_t i = 0; i < m_UnreachableEnts.size();)
-	{
-		UnreachableEnt_t& record = m_UnreachableEnts[i];
-		if (!record.hUnreachableEnt.Get() || record.fExpireTime < Now())
-		{
-			m_UnreachableEnts.erase(m_UnreachableEnts.begin() + static_cast<long>(i));
-			continue;
-		}
-		if (record.hUnreachableEnt.Get() == entity)
-			return true;
-		++i;
-	}
-	return false;
-}
-
-void CAI_BaseNPC::RememberUnreachable(CBaseEntity* entity, float duration)
-{
-	if (!entity)
-		return;
-	for (UnreachableEnt_t& record : m_UnreachableEnts)
-	{
-		if (record.hUnreachableEnt.Get() == entity)
-		{
-			record.fExpireTime = Now() + duration;
-			record.vLocationWhenUnreachable = entity->GetAbsOrigin();
-			return;
-		}
-	}
-	m_UnreachableEnts.push_back({EHANDLE(entity), Now() + duration, entity->GetAbsOrigin()});
 }
 
 bool CAI_BaseNPC::AutomaticMovement(float interval)

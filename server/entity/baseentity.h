@@ -221,6 +221,8 @@ public:
 	virtual Vector BodyTarget(const Vector& posSrc, bool noisy = true) { return WorldSpaceCenter(); }
 	virtual void GetVectors(Vector* forward, Vector* right, Vector* up) const;
 	virtual const Vector& GetViewOffset() const { return m_vecViewOffset; }
+	// How fast the entity moves, evened out over recent frames where it keeps a record; its velocity otherwise.
+	virtual Vector GetSmoothedVelocity() { return GetAbsVelocity(); }
 	virtual void GetVelocity(Vector* velocity, QAngle* angularVelocity);
 	// Line of sight from the eyes to a point or to another entity's eyes; the
 	// entity in the way is handed back through blocker when the answer is false.

@@ -150,6 +150,7 @@ public:
 	const QAngle& EyeAngles() override;
 	const QAngle& LocalEyeAngles() override { return pl.v_angle; }
 	Vector BodyTarget(const Vector& source, bool noisy = true) override;
+	Vector GetSmoothedVelocity() override { return m_vecSmoothedVelocity; }
 	void ChangeTeam(int team) override;
 	const char* GetTracerType() override;
 	void DoImpactEffect(TraceResult& trace, int damageType) override;

@@ -1,8 +1,18 @@
 #pragma once
-// Sentence groups ("NA", "EA", ...) are played by the speech system. Until it
-// exists no group holds a sentence: playing the next one answers -1.
+// Sentences are numbered voice lines in the engine's sentence list; groups
+// ("NA", "EA", ...) gather them under one name. Single sentences play by
+// index; groups are not read yet, so no group holds a sentence and playing
+// one answers -1.
 class CBaseEntity;
 
+// The engine's index of a sentence name given with its one prefix character ("!NAME"), -1 when unknown.
+int SentenceIdFromName(const char* name);
+// Plays a sentence by index from the entity on its voice channel to the players within reach of the
+// sound level; nothing for a negative index.
+void PlaySentenceById(CBaseEntity* entity, int index, float volume, int soundLevel, int flags, int pitch);
+// Plays a random sentence of the group and answers its index, -1 when nothing played.
+int PlayRandomSentenceByGroupName(CBaseEntity* entity, const char* group, float volume, int soundLevel, int flags,
+								  int pitch);
 // Plays the sentence after index previous of the group (the first with reset)
 // and answers its index, -1 when nothing played.
 int PlayNextSentenceOfGroup(CBaseEntity* entity, const char* group, float volume, int soundLevel, int flags,
