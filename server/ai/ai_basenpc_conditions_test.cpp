@@ -13,7 +13,11 @@
 #include "server/ai/ai_memory.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai/ai_scriptedsequence.h"
+#include "server/ai/ai_senses.h"
 #include "server/ai/ai_test_util.h"
+#include "server/ai_navigation/ai_motor.h"
+#include "server/effects/soundent.h"
+#include "server/entity/collisionproperty.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/entitytypes.h"
@@ -208,4 +212,161 @@ TEST_F(ConditionTest, ASceneTakesAnInterruptibleNPCAndLeavesAScriptedOneAlone)
 	EXPECT_FALSE(scripted->IsInterruptable());
 	EXPECT_FALSE(scripted->CanOverrideSceneAnimation());
 	EXPECT_FALSE(scripted->IsCurSchedule(SCHED_SCENE_GENERIC));
+}
+
+TEST_F(ConditionTest, SeenCharactersRaiseConditionsByDispositionAndPriority)
+{
+	CAI_BaseNPC* watcher = Spawn("watcher", Vector(0, 0, 0));
+	CAI_BaseNPC* seen = Spawn("seen", Vector(200, 0, 0));
+	TestHost().RunTicks(3);
+	watcher->GetSenses()->Look(1000);
+	ASSERT_TRUE(watcher->GetSenses()->DidSeeEntity(seen));
+	struct Case
+	{
+		const char* relationship;
+		int raised; // COND_NONE: none of the five
+		bool remembered;
+	} cases[] = {
+		{"seen D_HT -1", COND_SEE_DISLIKE, true}, {"seen D_HT 0", COND_SEE_HATE, true},
+		{"seen D_HT 10", COND_SEE_HATE, true},    {"seen D_HT 11", COND_SEE_NEMESIS, true},
+		{"seen D_FR 0", COND_SEE_FEAR, true},     {"seen D_LI 0", COND_NONE, false},
+		{"seen D_NU 0", COND_NONE, false},
+	};
+	for (const Case& c : cases)
+	{
+		watcher->GetEnemies()->RemoveAll();
+		watcher->AddRelationship(c.relationship, nullptr);
+		watcher->ProcessSeenEntities(1000);
+		for (int condition : {COND_SEE_DISLIKE, COND_SEE_HATE, COND_SEE_NEMESIS, COND_SEE_FEAR})
+			EXPECT_EQ(watcher->HasCondition(condition), condition == c.raised)
+				<< c.relationship << ": " << watcher->ConditionName(condition);
+		EXPECT_EQ(watcher->GetEnemies()->Knows(seen), c.remembered) << c.relationship;
+	}
+}
+
+TEST_F(ConditionTest, AttackConditionsNeedALineOfFireButAlwaysTellWhereTheEnemyIsNotFaced)
+{
+	CAI_BaseNPC* shooter = Spawn("shooter", Vector(0, 0, 0));
+	CAI_BaseNPC* enemy = Spawn("enemy", Vector(300, 0, 0));
+	CAI_BaseNPC* friendly = Spawn("friend", Vector(0, 300, 0));
+	TestHost().RunTicks(3);
+	shooter->AddRelationship("enemy D_HT 0 friend D_LI 0", nullptr);
+	shooter->SetEnemy(enemy);
+	TestHost().EngineTrace().AddWorldBox(Vector(-320, -64, 0), Vector(-300, 64, 128), 1);
+
+	const auto gather = [&](const Vector& where) {
+		enemy->SetAbsOrigin(where);
+		shooter->GatherAttackConditions(enemy, shooter->EnemyDistance(enemy));
+	};
+	gather(Vector(300, 0, 0));
+	EXPECT_TRUE(shooter->HasCondition(COND_NO_WEAPON)) << "neither a weapon nor an attack of its own";
+	EXPECT_FALSE(shooter->HasCondition(COND_CAN_RANGE_ATTACK1));
+
+	shooter->CapabilitiesAdd(bits_CAP_INNATE_RANGE_ATTACK1);
+	struct Case
+	{
+		const char* what;
+		Vector from;
+		float yaw;
+		Vector where;
+		int set;   // COND_NONE: no range-attack condition at all
+		int cause; // why there is no line of fire, COND_NONE when there is one
+	} cases[] = {
+		{"ahead, in range", Vector(0, 0, 0), 0, Vector(300, 0, 0), COND_CAN_RANGE_ATTACK1, COND_NONE},
+		{"too close", Vector(0, 0, 0), 0, Vector(40, 0, 0), COND_TOO_CLOSE_TO_ATTACK, COND_NONE},
+		{"too far", Vector(-450, -450, 0), 45, Vector(450, 450, 0), COND_TOO_FAR_TO_ATTACK, COND_NONE},
+		{"behind a friend", Vector(0, 0, 0), 90, Vector(0, 400, 0), COND_NONE, COND_WEAPON_BLOCKED_BY_FRIEND},
+		{"behind a wall, not faced", Vector(0, 0, 0), 0, Vector(-400, 0, 0), COND_NOT_FACING_ATTACK,
+		 COND_WEAPON_SIGHT_OCCLUDED},
+		{"in the open, not faced", Vector(0, 0, 0), 0, Vector(-200, 100, 0), COND_NOT_FACING_ATTACK, COND_NONE},
+	};
+	for (const Case& c : cases)
+	{
+		shooter->SetAbsOrigin(c.from);
+		shooter->SetAbsAngles(QAngle(0, c.yaw, 0));
+		gather(c.where);
+		for (int condition : {COND_CAN_RANGE_ATTACK1, COND_TOO_CLOSE_TO_ATTACK, COND_TOO_FAR_TO_ATTACK,
+							  COND_NOT_FACING_ATTACK})
+			EXPECT_EQ(shooter->HasCondition(condition), condition == c.set)
+				<< c.what << ": " << shooter->ConditionName(condition);
+		for (int condition : {COND_WEAPON_BLOCKED_BY_FRIEND, COND_WEAPON_SIGHT_OCCLUDED})
+			EXPECT_EQ(shooter->HasCondition(condition), condition == c.cause)
+				<< c.what << ": " << shooter->ConditionName(condition);
+		shooter->ClearCondition(COND_TOO_CLOSE_TO_ATTACK);
+		shooter->ClearCondition(COND_TOO_FAR_TO_ATTACK);
+		shooter->ClearCondition(COND_NOT_FACING_ATTACK);
+	}
+}
+
+TEST_F(ConditionTest, EnemyDistanceCountsOnlyTheVerticalGapBetweenTheBoxes)
+{
+	CAI_BaseNPC* npc = Spawn("npc", Vector(0, 0, 0));
+	CAI_BaseNPC* other = Spawn("other", Vector(100, 0, 0));
+	const float height = npc->CollisionProp()->OBBMaxs().z - npc->CollisionProp()->OBBMins().z;
+	ASSERT_GT(height, 0.0f);
+	struct Case
+	{
+		Vector offset;
+		float distance;
+	} cases[] = {
+		{Vector(0, 0, 50), 0.0f},
+		{Vector(0, 0, -50), 0.0f},
+		{Vector(30, 40, 0), 50.0f},
+		{Vector(0, 0, height + 30), 30.0f},
+		{Vector(30, 0, -(height + 40)), 50.0f},
+	};
+	for (const Case& c : cases)
+	{
+		other->SetAbsOrigin(c.offset);
+		EXPECT_NEAR(npc->EnemyDistance(other), c.distance, 0.01f) << c.offset.x << " " << c.offset.y << " " << c.offset.z;
+	}
+}
+
+TEST_F(ConditionTest, AnIdleNPCTurnsToWhatItHearsAndFeelsAndOnlyDangerAlertsIt)
+{
+	CAI_BaseNPC* npc = Spawn("listener", Vector(0, 0, 0));
+	TestHost().RunTicks(3);
+	ASSERT_EQ(npc->GetState(), NPC_STATE_IDLE);
+	const auto hear = [&](int type, const Vector& where) {
+		CSoundEnt::InsertSound(type, where, 500, 5.0f);
+		npc->GetSenses()->Listen();
+		npc->ProcessHeardSounds();
+	};
+	hear(SOUND_WORLD, Vector(0, 200, 0));
+	EXPECT_EQ(npc->SelectIdealState(), NPC_STATE_IDLE) << "a world sound only turns it";
+	EXPECT_NEAR(npc->GetMotor()->GetIdealYaw(), 90.0f, 1.0f);
+	hear(SOUND_COMBAT, Vector(-100, 0, 0));
+	EXPECT_EQ(npc->SelectIdealState(), NPC_STATE_ALERT);
+	EXPECT_NEAR(npc->GetMotor()->GetIdealYaw(), 180.0f, 1.0f);
+
+	npc->SetState(NPC_STATE_ALERT);
+	hear(SOUND_COMBAT, Vector(0, -50, 0));
+	EXPECT_EQ(npc->SelectIdealState(), NPC_STATE_ALERT);
+	EXPECT_NEAR(npc->GetMotor()->GetIdealYaw(), 270.0f, 1.0f) << "alert, it turns to the nearest fighting";
+
+	// Danger felt a moment ago from no one the NPC knows: alert, facing where the last attack came from.
+	CAI_BaseNPC* quiet = Spawn("quiet", Vector(0, 400, 0));
+	TestHost().RunTicks(3);
+	ASSERT_EQ(quiet->GetState(), NPC_STATE_IDLE);
+	quiet->GetEnemies()->UpdateMemory(nullptr, Vector(0, 0, 0), 0.0f, true);
+	EXPECT_EQ(quiet->SelectIdealState(), NPC_STATE_ALERT);
+	gpGlobals->curtime += 3.1f;
+	EXPECT_EQ(quiet->SelectIdealState(), NPC_STATE_IDLE) << "3 s later it is forgotten";
+}
+
+TEST_F(ConditionTest, AnEnemyLongUnseenWhereItWasLastKnownHasGotAway)
+{
+	CAI_BaseNPC* hunter = Spawn("hunter", Vector(0, 0, 0));
+	CAI_BaseNPC* quarry = Spawn("quarry", Vector(-300, 0, 0));
+	TestHost().RunTicks(3);
+	TestHost().EngineTrace().AddWorldBox(Vector(-120, -64, 0), Vector(-100, 64, 128), 1);
+	hunter->AddRelationship("quarry D_HT 0", nullptr);
+	hunter->GetEnemies()->UpdateMemory(quarry, Vector(20, 0, 0), 0.0f, true);
+	hunter->SetEnemy(quarry);
+	gpGlobals->curtime += 7.9f;
+	hunter->GatherEnemyConditions(quarry);
+	EXPECT_FALSE(hunter->HasEnemyEludedMe()) << "unseen for less than 8 s";
+	gpGlobals->curtime += 0.2f;
+	hunter->GatherEnemyConditions(quarry);
+	EXPECT_TRUE(hunter->HasEnemyEludedMe()) << "the hunter stands where the quarry was last known";
 }
