@@ -2,6 +2,7 @@
 // the state it should be in. Sight, hearing and the enemy memory feed this
 // through their hooks (ChooseEnemy, UpdateEnemyMemory, the senses); what the
 // NPC can test on its own (line of sight, ground, damage, targets) is here.
+#include <algorithm>
 #include <cmath>
 
 #include "brodel1/math/collision.h"
@@ -274,10 +275,12 @@ void CAI_BaseNPC::GatherAttackConditions(CBaseEntity* target, float distance)
 
 bool CAI_BaseNPC::WeaponLOSCondition(const Vector& own, const Vector& target, bool set)
 {
+	CBaseCombatWeapon* weapon = GetActiveWeapon();
+	const int caps = CapabilitiesGet();
 	bool result;
-	if (CBaseCombatWeapon* weapon = GetActiveWeapon())
+	if (weapon)
 		result = weapon->WeaponLOSCondition(own, target, set);
-	else if (CapabilitiesGet() & bits_CAP_INNATE_RANGE_ATTACK1)
+	else if (caps & bits_CAP_INNATE_RANGE_ATTACK1)
 		result = InnateWeaponLOSCondition(own, target, set);
 	else
 	{
@@ -285,7 +288,23 @@ bool CAI_BaseNPC::WeaponLOSCondition(const Vector& own, const Vector& target, bo
 			SetCondition(COND_NO_WEAPON);
 		result = false;
 	}
-	// Holding fire for friends in the line of fire comes with the spread tests.
+	if (!(caps & (bits_CAP_NO_HIT_PLAYER | bits_CAP_NO_HIT_SQUADMATES)))
+		return result;
+
+	// Players the NPC must not hit are looked for in a cone as wide as its shots spread.
+	float cone = 0.92f;
+	if (weapon)
+	{
+		const float spread = GetAttackSpread(weapon, GetEnemy()).x;
+		cone = spread <= 0.13053f ? 0.99145f : std::cos(std::asin(std::min(spread, 1.0f)));
+	}
+	if ((caps & bits_CAP_NO_HIT_PLAYER) && PlayerInSpread(own, target, cone, 96.0f, true))
+	{
+		if (set)
+			SetCondition(COND_WEAPON_PLAYER_IN_SPREAD);
+		return false;
+	}
+	// Squad mates in the cone hold fire once squads exist.
 	return result;
 }
 

@@ -370,3 +370,24 @@ TEST_F(ConditionTest, AnEnemyLongUnseenWhereItWasLastKnownHasGotAway)
 	hunter->GatherEnemyConditions(quarry);
 	EXPECT_TRUE(hunter->HasEnemyEludedMe()) << "the hunter stands where the quarry was last known";
 }
+
+TEST_F(ConditionTest, AnNPCThatMustNotHitThePlayerHoldsFireWhileOneStandsInTheCone)
+{
+	ASSERT_TRUE(TestHost().Clients().Connect(1, "Bystander"));
+	CBasePlayer* player = ToBasePlayer(CBaseEntity::FromEdictIndex(1));
+	CAI_BaseNPC* shooter = Spawn("shooter", Vector(0, 0, 0));
+	CAI_BaseNPC* enemy = Spawn("enemy", Vector(400, 0, 0));
+	TestHost().RunTicks(3);
+	shooter->AddRelationship("enemy D_HT 0 player D_LI 0", nullptr);
+	shooter->SetEnemy(enemy);
+	shooter->SetAbsAngles(QAngle(0, 0, 0));
+	shooter->CapabilitiesAdd(bits_CAP_INNATE_RANGE_ATTACK1 | bits_CAP_NO_HIT_PLAYER);
+	for (const auto& [where, held] : {std::pair{Vector(200, 40, 0), true}, std::pair{Vector(200, 300, 0), false}})
+	{
+		player->SetAbsOrigin(where);
+		shooter->GatherAttackConditions(enemy, shooter->EnemyDistance(enemy));
+		EXPECT_EQ(shooter->HasCondition(COND_WEAPON_PLAYER_IN_SPREAD), held) << where.y;
+		EXPECT_EQ(shooter->HasCondition(COND_CAN_RANGE_ATTACK1), !held) << where.y;
+	}
+	TestHost().Clients().Disconnect(1, "done");
+}
