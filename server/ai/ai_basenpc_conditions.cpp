@@ -304,7 +304,9 @@ bool CAI_BaseNPC::WeaponLOSCondition(const Vector& own, const Vector& target, bo
 			SetCondition(COND_WEAPON_PLAYER_IN_SPREAD);
 		return false;
 	}
-	// Squad mates in the cone hold fire once squads exist.
+	if (result && (caps & bits_CAP_NO_HIT_SQUADMATES) && m_pSquad && GetEnemy() &&
+		SquadMemberInSpread(own, target, cone, 96.0f))
+		return false;
 	return result;
 }
 

@@ -371,23 +371,39 @@ TEST_F(ConditionTest, AnEnemyLongUnseenWhereItWasLastKnownHasGotAway)
 	EXPECT_TRUE(hunter->HasEnemyEludedMe()) << "the hunter stands where the quarry was last known";
 }
 
-TEST_F(ConditionTest, AnNPCThatMustNotHitThePlayerHoldsFireWhileOneStandsInTheCone)
+TEST_F(ConditionTest, AnNPCHoldsFireWhileAPlayerOrASquadMateItMustNotHitStandsInTheCone)
 {
 	ASSERT_TRUE(TestHost().Clients().Connect(1, "Bystander"));
 	CBasePlayer* player = ToBasePlayer(CBaseEntity::FromEdictIndex(1));
 	CAI_BaseNPC* shooter = Spawn("shooter", Vector(0, 0, 0));
+	CAI_BaseNPC* mate = Spawn("mate", Vector(0, -300, 0));
 	CAI_BaseNPC* enemy = Spawn("enemy", Vector(400, 0, 0));
 	TestHost().RunTicks(3);
+	shooter->AddToSquad("office");
+	mate->AddToSquad("office");
 	shooter->AddRelationship("enemy D_HT 0 player D_LI 0", nullptr);
 	shooter->SetEnemy(enemy);
 	shooter->SetAbsAngles(QAngle(0, 0, 0));
-	shooter->CapabilitiesAdd(bits_CAP_INNATE_RANGE_ATTACK1 | bits_CAP_NO_HIT_PLAYER);
-	for (const auto& [where, held] : {std::pair{Vector(200, 40, 0), true}, std::pair{Vector(200, 300, 0), false}})
+	shooter->CapabilitiesAdd(bits_CAP_INNATE_RANGE_ATTACK1 | bits_CAP_NO_HIT_PLAYER | bits_CAP_NO_HIT_SQUADMATES);
+	// Beside the line of fire, not on it: no trace is blocked, only the cone tells.
+	const Vector inCone(200, 40, 0), aside(200, 300, 0);
+	struct Case
 	{
-		player->SetAbsOrigin(where);
+		const char* what;
+		Vector playerAt, mateAt;
+		bool canAttack, playerInSpread;
+	} cases[] = {
+		{"nobody near the line", aside, Vector(0, -300, 0), true, false},
+		{"the player in the cone", inCone, Vector(0, -300, 0), false, true},
+		{"a squad mate in the cone", aside, inCone, false, false},
+	};
+	for (const Case& c : cases)
+	{
+		player->SetAbsOrigin(c.playerAt);
+		mate->SetAbsOrigin(c.mateAt);
 		shooter->GatherAttackConditions(enemy, shooter->EnemyDistance(enemy));
-		EXPECT_EQ(shooter->HasCondition(COND_WEAPON_PLAYER_IN_SPREAD), held) << where.y;
-		EXPECT_EQ(shooter->HasCondition(COND_CAN_RANGE_ATTACK1), !held) << where.y;
+		EXPECT_EQ(shooter->HasCondition(COND_CAN_RANGE_ATTACK1), c.canAttack) << c.what;
+		EXPECT_EQ(shooter->HasCondition(COND_WEAPON_PLAYER_IN_SPREAD), c.playerInSpread) << c.what;
 	}
 	TestHost().Clients().Disconnect(1, "done");
 }
