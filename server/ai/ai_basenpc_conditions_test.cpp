@@ -407,3 +407,42 @@ TEST_F(ConditionTest, AnNPCHoldsFireWhileAPlayerOrASquadMateItMustNotHitStandsIn
 	}
 	TestHost().Clients().Disconnect(1, "done");
 }
+
+TEST_F(ConditionTest, APlayerWalkingIntoViewHidingAndReturningIsFoundAndLostOnceEach)
+{
+	ASSERT_TRUE(TestHost().Clients().Connect(1, "Walker"));
+	CBasePlayer* player = ToBasePlayer(CBaseEntity::FromEdictIndex(1));
+	// A pillar to hide behind, well ahead of the guard.
+	TestHost().EngineTrace().AddWorldBox(Vector(250, -64, 0), Vector(270, 64, 128), 1);
+	const Vector hidden(400, 0, 0), inView(200, 150, 0);
+	player->SetAbsOrigin(hidden);
+	auto* guard = static_cast<CAI_BaseNPC*>(CreateEntityByName("monster_generic"));
+	guard->KeyValue("targetname", "guard");
+	guard->KeyValue("model", "models/npc_sample.mdl");
+	guard->KeyValue("Relationship", "player D_HT 0");
+	guard->KeyValue("OnFoundPlayer", "tally,Found,,0,-1");
+	guard->KeyValue("OnLostPlayerLOS", "tally,Lost,,0,-1");
+	guard->SetAbsOrigin(Vector(0, 0, 0));
+	{
+		qv::LogCapture lateModelPrecache;
+		DispatchSpawn(guard);
+	}
+	// The player must stay where put; the guard may turn but not walk off.
+	const auto hold = [&](const Vector& where, int ticks) {
+		for (int i = 0; i < ticks; ++i)
+		{
+			player->SetAbsOrigin(where);
+			player->SetAbsVelocity(vec3_origin);
+			guard->SetAbsOrigin(Vector(0, 0, 0));
+			TestHost().RunTicks(1);
+		}
+	};
+	hold(hidden, 40);
+	EXPECT_EQ(guard->GetEnemy(), nullptr) << "never seen";
+	hold(inView, 60);
+	EXPECT_EQ(guard->GetEnemy(), player);
+	hold(hidden, 30);
+	hold(inView, 30);
+	EXPECT_EQ(tally->m_log, "found;lost;found;");
+	TestHost().Clients().Disconnect(1, "done");
+}

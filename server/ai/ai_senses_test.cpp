@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/engine/globalvars.h"
+#include "platform/host/host_clients.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 #include "server/ai/ai_basenpc.h"
@@ -128,12 +129,20 @@ TEST_F(SensesTest, TheHeardChainReportsEverySoundAndTheirConditions)
 
 TEST_F(SensesTest, NotargetPlayersAreNeverSeen)
 {
+	ASSERT_TRUE(TestHost().Clients().Connect(1, "Ghost"));
 	CBaseEntity* player = UTIL_PlayerByIndex(1);
-	if (!player)
-		GTEST_SKIP() << "the level runs without a player";
-	CAI_BaseNPC* npc = Spawn(player->GetAbsOrigin() - Vector(200, 0, 0));
+	ASSERT_NE(player, nullptr);
+	player->SetAbsOrigin(Vector(200, 0, 0));
+	CAI_BaseNPC* npc = Spawn(Vector(0, 0, 0));
+	npc->GetSenses()->Look(1000);
+	ASSERT_EQ(SeenCount(npc, CAI_Senses::SEEN_HIGH_PRIORITY), 1) << "in plain view";
 	player->AddFlag(FL_NOTARGET);
+	RunTicks(20);
 	npc->GetSenses()->Look(1000);
 	EXPECT_EQ(SeenCount(npc, CAI_Senses::SEEN_HIGH_PRIORITY), 0);
 	player->RemoveFlag(FL_NOTARGET);
+	RunTicks(20);
+	npc->GetSenses()->Look(1000);
+	EXPECT_EQ(SeenCount(npc, CAI_Senses::SEEN_HIGH_PRIORITY), 1) << "seen again once targetable";
+	TestHost().Clients().Disconnect(1, "done");
 }
