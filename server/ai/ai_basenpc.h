@@ -494,6 +494,8 @@ public:
 	virtual void OnMovementFailed() {}
 	// False while one of the conditions that hold movement failures back is set (for a movement failure).
 	virtual bool IsFreeOfMoveConditions(bool movementFailure) const;
+	// Actors answer true: while a failed move is held back, they try to get unstuck.
+	virtual bool IsSpecialMoveType() const { return false; }
 	virtual float GetReasonableDistance() const;
 	virtual void OpenDoor(CBaseEntity* door);
 	void SetUpdatedYaw() { m_ScheduleState.bTaskUpdatedYaw = true; }

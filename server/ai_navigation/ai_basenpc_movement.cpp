@@ -24,8 +24,10 @@ bool CAI_BaseNPC::IsFreeOfMoveConditions(bool movementFailure) const
 {
 	if (!movementFailure)
 		return true;
+	// Hearing no danger is an NPC's usual state, not a passing one like these: held back for it, a
+	// blocked route would never fail for as long as the world stays quiet.
 	return !HasCondition(COND_HEAR_PHYSICS_DANGER) && !HasCondition(COND_HEAR_MOVE_AWAY) &&
-		   !HasCondition(COND_NO_HEAR_DANGER) && !HasCondition(COND_PLAYER_ADDED_TO_SQUAD);
+		   !HasCondition(COND_PLAYER_ADDED_TO_SQUAD);
 }
 
 float CAI_BaseNPC::GetReasonableDistance() const { return AI_HullLength(GetHullType()) * 2.0f; }

@@ -23,7 +23,9 @@
 #include "server/entity/variant.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util.h"
+#include "server/physics/physics_solver.h"
 #include "server/physics/props.h"
+#include "server/world/world.h"
 
 namespace
 {
@@ -460,6 +462,20 @@ void CAI_Navigator::OnNavFailed(int failCode, bool movementFailure)
 	}
 	++m_nNavFailCount;
 	m_flLastNavFailTime = Now();
+	if (!movementFailure || !npc->IsSpecialMoveType())
+		return;
+	m_flLastStuckCheckTime = FLT_MAX;
+	// Another entity in the way: for a while the two need not keep apart. The world is no entity to
+	// be let through; an NPC stuck on it moves on along its route instead.
+	CBaseEntity* blocker = m_hLastBlockingEnt.Get();
+	if (blocker && blocker->edict() && blocker != GetWorldEntity() && !blocker->IsPlayer() &&
+		!blocker->ClassMatches("func_tracktrain"))
+	{
+		CreatePhysicsNPCSolver(npc, blocker, true, 10.0f);
+		m_nNavFailCount = 0;
+	}
+	if (m_nNavFailCount > 0 && UnstickByTeleport())
+		m_nNavFailCount = 0;
 }
 
 void CAI_Navigator::ResetCalculations()

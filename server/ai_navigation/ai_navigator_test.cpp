@@ -13,6 +13,7 @@
 #include "platform/testing/qv_testing.h"
 #include "server/ai/activities.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/ai/ai_default_ids.h"
 #include "server/ai/ai_test_util.h"
 #include "server/ai_navigation/ai_hull.h"
 #include "server/ai_navigation/ai_motor.h"
@@ -21,7 +22,9 @@
 #include "server/entity/entity_test_util.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
+#include "server/physics/physics_solver.h"
 
 namespace
 {
@@ -84,11 +87,16 @@ TEST_F(NavigatorTest, AWalkerGoesRoundACrateToItsGoal)
 	EXPECT_GT(trail.size(), 40u);
 }
 
-TEST_F(NavigatorTest, AnNPCInTheWayFailsTheRouteAsBlocked)
+// With senses on, the walker hears no danger, as in any quiet world: that holds no failure back.
+class BlockedWalkerTest : public NavigatorTest, public ::testing::WithParamInterface<bool>
 {
+};
+
+TEST_P(BlockedWalkerTest, AnNPCInTheWayFailsTheRouteAsBlocked)
+{
+	const bool senses = GetParam();
 	CAI_BaseNPC* walker = Spawn("walker", P(0, 0));
-	// A walker that hears no danger holds movement failures back (COND_NO_HEAR_DANGER); this one does not sense.
-	walker->m_spawnflags |= SF_NPC_START_EFFICIENT;
+	walker->m_spawnflags |= senses ? SF_NPC_ALWAYSTHINK : SF_NPC_START_EFFICIENT;
 	WaitForMovement(walker);
 	// Nothing to steer round: a corridor just wide enough.
 	TestHost().EngineTrace().AddWorldBox(P(60, 20), P(400, 60, 100), 1);
@@ -100,11 +108,42 @@ TEST_F(NavigatorTest, AnNPCInTheWayFailsTheRouteAsBlocked)
 	walker->m_debugOverlays |= OVERLAY_TASK_TEXT_BIT;
 	DeveloperLevel developer(2);
 	qv::LogCapture log;
+	RunTicks(20);
+	EXPECT_EQ(walker->HasCondition(COND_NO_HEAR_DANGER), senses) << "it listened, and heard no danger";
 	Walk(walker, 8.0f);
 	EXPECT_FALSE(walker->GetNavigator()->IsGoalActive());
 	EXPECT_TRUE(log.Contains(std::string("TaskFail -> ") + TaskFailureText(FAIL_NO_ROUTE_BLOCKED))) << log.Text();
 	EXPECT_LT(walker->GetAbsOrigin().x, standing->GetAbsOrigin().x - 20.0f);
 	EXPECT_GT(walker->GetAbsOrigin().x, P(60, 0).x) << "it walked up to the other NPC";
+}
+INSTANTIATE_TEST_SUITE_P(NavigatorTest, BlockedWalkerTest, ::testing::Bool(),
+						 [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Senses" : "NoSenses"; });
+
+TEST_F(NavigatorTest, OnlyPassingConditionsHoldMovementFailuresBack)
+{
+	CAI_BaseNPC* npc = Spawn("npc", P(0, 0));
+	const struct
+	{
+		int condition;
+		bool free;
+	} cases[] = {
+		{-1, true},
+		{COND_HEAR_PHYSICS_DANGER, false},
+		{COND_HEAR_MOVE_AWAY, false},
+		{COND_PLAYER_ADDED_TO_SQUAD, false},
+		{COND_NO_HEAR_DANGER, true},
+		{COND_HEAR_DANGER, true},
+	};
+	for (const auto& c : cases)
+	{
+		for (int condition : {COND_HEAR_PHYSICS_DANGER, COND_HEAR_MOVE_AWAY, COND_PLAYER_ADDED_TO_SQUAD,
+							  COND_NO_HEAR_DANGER, COND_HEAR_DANGER})
+			npc->ClearCondition(condition);
+		if (c.condition != -1)
+			npc->SetCondition(c.condition);
+		EXPECT_EQ(npc->IsFreeOfMoveConditions(true), c.free) << c.condition;
+		EXPECT_TRUE(npc->IsFreeOfMoveConditions(false)) << c.condition << ": only movement failures wait";
+	}
 }
 
 TEST_F(NavigatorTest, AJumperJumpsOntoALedge)
@@ -178,7 +217,8 @@ TEST_F(NavigatorTest, UnstickByTeleportSkipsToTheFirstWaypointItFits)
 	TestHost().EngineTrace().AddWorldBox(P(90, -20), P(110, 20, 100), 1); // a pillar over the first waypoint
 	CAI_BaseNPC* npc = Spawn("stuck", P(0, 0));
 	CAI_Navigator* navigator = npc->GetNavigator();
-	auto route = [](std::initializer_list<Vector> points) {
+	auto route = [](std::initializer_list<Vector> points)
+	{
 		AI_Waypoint_t* head = nullptr;
 		AI_Waypoint_t* tail = nullptr;
 		for (const Vector& p : points)
@@ -208,4 +248,105 @@ TEST_F(NavigatorTest, UnstickByTeleportSkipsToTheFirstWaypointItFits)
 	navigator->GetPath()->SetWaypoints(route({P(300, 0, 200), P(400, 0)}), true);
 	EXPECT_FALSE(navigator->UnstickByTeleport()) << "no floor within 64 units below";
 	EXPECT_EQ(npc->GetAbsOrigin(), before);
+}
+
+namespace
+{
+// An NPC that tries to get unstuck when a move fails, as actors do (or, switched off, one that does not).
+class CUnstickingNPC : public CAI_BaseNPC
+{
+public:
+	DECLARE_CLASS(CUnstickingNPC, CAI_BaseNPC);
+	void Spawn() override
+	{
+		Precache();
+		PrecacheModel("models/npc_sample.mdl");
+		SetModel("models/npc_sample.mdl");
+		UTIL_SetSize(this, Vector(-16, -16, 0), Vector(16, 16, 72));
+		SetSolid(SOLID_BBOX);
+		SetMoveType(MOVETYPE_STEP);
+		SetHealth(8);
+		CapabilitiesAdd(bits_CAP_MOVE_GROUND_BIT);
+		InitializeNPC();
+	}
+	bool IsSpecialMoveType() const override { return tries; }
+	bool tries = true;
+};
+} // namespace
+LINK_ENTITY_TO_CLASS(test_unsticking_npc, CUnstickingNPC);
+
+namespace
+{
+class UnstickTest : public NavigatorTest
+{
+protected:
+	CUnstickingNPC* SpawnUnsticking(bool tries)
+	{
+		auto* npc = static_cast<CUnstickingNPC*>(CreateEntityByName("test_unsticking_npc"));
+		npc->tries = tries;
+		npc->SetAbsOrigin(P(0, 0));
+		npc->m_spawnflags |= SF_NPC_START_EFFICIENT;
+		DispatchSpawn(npc);
+		RunTicks(2);
+		WaitForMovement(npc);
+		// Its failures are held back while it is added to the player's squad.
+		npc->SetCondition(COND_PLAYER_ADDED_TO_SQUAD);
+		return npc;
+	}
+	// A corridor along x, a little wider than the NPC.
+	void Corridor()
+	{
+		TestHost().EngineTrace().AddWorldBox(P(-100, 20), P(400, 60, 100), 1);
+		TestHost().EngineTrace().AddWorldBox(P(-100, -60), P(400, -20, 100), 1);
+	}
+};
+} // namespace
+
+// Held up by another NPC, one that tries to get unstuck lets the two pass through each other for a while;
+// one that does not only counts its failures. Neither fails its route while the failures are held back.
+TEST_F(UnstickTest, AnNPCInTheWayGetsASolverForOneThatTriesToGetUnstuck)
+{
+	for (bool tries : {true, false})
+	{
+		Corridor();
+		CUnstickingNPC* npc = SpawnUnsticking(tries);
+		ASSERT_TRUE(npc->GetNavigator()->SetGoal(AI_NavGoal_t(GOALTYPE_LOCATION, P(350, 0), ACT_WALK, 0.1f)));
+		CAI_BaseNPC* standing = Spawn("standing", P(120, 0));
+		standing->m_spawnflags |= SF_NPC_START_EFFICIENT;
+		Walk(npc, 3.0f);
+		EXPECT_TRUE(npc->HasCondition(COND_PLAYER_ADDED_TO_SQUAD));
+		EXPECT_TRUE(npc->GetNavigator()->IsGoalActive()) << tries;
+		EXPECT_EQ(npc->GetNavigator()->GetBlockingEntity(), standing) << tries;
+		EXPECT_EQ(PhysicsNPCSolverExists(npc, standing), tries);
+		if (tries)
+			EXPECT_EQ(npc->GetNavigator()->NavFailCount(), 0);
+		else
+			EXPECT_GT(npc->GetNavigator()->NavFailCount(), 1);
+		EXPECT_LT(npc->GetAbsOrigin().x, standing->GetAbsOrigin().x) << tries << ": no jump past it";
+		UTIL_Remove(npc);
+		UTIL_Remove(standing);
+		RunTicks(1);
+	}
+}
+
+// Stopped by a wall across its way, an NPC that tries to get unstuck is put down at the first waypoint past
+// it where it fits and stands, and walks on from there to its goal.
+TEST_F(UnstickTest, AnNPCStuckOnTheWorldIsPutDownFurtherAlongItsRoute)
+{
+	Corridor();
+	CUnstickingNPC* npc = SpawnUnsticking(true);
+	CAI_Navigator* navigator = npc->GetNavigator();
+	ASSERT_TRUE(navigator->SetGoal(AI_NavGoal_t(GOALTYPE_LOCATION, P(300, 0), ACT_WALK, 0.1f)));
+	AI_Waypoint_t* route = AI_Waypoint_t::New(P(100, 0), 0.0f, NAV_GROUND, 0);
+	route->SetNext(AI_Waypoint_t::New(P(200, 0), 0.0f, NAV_GROUND, 0));
+	route->GetNext()->SetNext(AI_Waypoint_t::New(P(300, 0), 0.0f, NAV_GROUND, bits_WP_TO_GOAL));
+	navigator->GetPath()->SetWaypoints(route, true);
+	TestHost().EngineTrace().AddWorldBox(P(40, -20), P(50, 20, 100), 1);
+	const std::vector<Vector> trail = Walk(npc, 8.0f);
+	EXPECT_FALSE(navigator->IsGoalActive());
+	EXPECT_LT((npc->GetAbsOrigin() - P(300, 0)).Length2D(), 1.0f);
+	bool putDown = false;
+	for (const Vector& p : trail)
+		putDown = putDown || (p - P(100, 0)).Length() < 0.2f;
+	EXPECT_TRUE(putDown) << "at the first waypoint past the wall";
 }
