@@ -203,6 +203,15 @@ enum
 	bits_debugStepAI = 0x2,
 };
 
+// An entity the NPC failed to reach, where it was then, and until when that holds.
+struct UnreachableEnt_t
+{
+	DECLARE_SIMPLE_DATADESC();
+	EHANDLE hUnreachableEnt;
+	float fExpireTime = 0.0f;
+	Vector vLocationWhenUnreachable;
+};
+
 class CAI_BaseNPC : public CBaseCombatCharacter, public CAI_DefMovementSink, public CShotStatistics
 {
 	friend class CAI_Senses;
@@ -569,6 +578,7 @@ public:
 	virtual bool IsUnreachable(CBaseEntity* entity);
 	void RememberUnreachable(CBaseEntity* entity);
 	void InputForgetEntity(inputdata_t& data);
+	static ISaveRestoreOps* UnreachableListSaveRestoreOps();
 	// True when the enemy is new to the NPC's memory.
 	virtual bool UpdateEnemyMemory(CBaseEntity* enemy, const Vector& position, CBaseEntity* informer = nullptr);
 	virtual float GetReactionDelay(CBaseEntity* enemy);
@@ -837,12 +847,6 @@ protected:
 	float m_flLastEnemyTime = 0.0f;
 	Vector m_vCommandMoveMark;
 	float m_flCommandMoveTolerance = 0.0f;
-	struct UnreachableEnt_t
-	{
-		EHANDLE hUnreachableEnt;
-		float fExpireTime;
-		Vector vLocationWhenUnreachable;
-	};
 	std::vector<UnreachableEnt_t> m_UnreachableEnts;
 	// Set by TASK_SET_GOAL for TASK_GET_PATH_TO_GOAL; not saved.
 	struct ScheduledGoal_t

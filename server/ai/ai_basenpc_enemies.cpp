@@ -13,6 +13,9 @@
 #include "server/animation/relationships.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/entitytypes.h"
+#include "server/entity/isaverestore.h"
+#include "server/entity/saverestore_ops.h"
+#include "server/entity/saverestore_utlvector.h"
 #include "server/entity/variant.h"
 #include "server/entry/engine_interfaces.h"
 
@@ -47,6 +50,49 @@ bool CAI_BaseNPC::IsInterestedIn(int condition) const
 	const int global = const_cast<CAI_BaseNPC*>(this)->GetClassScheduleIdSpace()->ConditionLocalToGlobal(condition);
 	return m_pSchedule->HasInterrupt(global) || m_CustomInterruptConditions.IsBitSet(global - AI_GLOBAL_BASE);
 }
+
+BEGIN_SIMPLE_DATADESC(UnreachableEnt_t)
+DEFINE_FIELD(hUnreachableEnt, FIELD_EHANDLE)
+DEFINE_FIELD(fExpireTime, FIELD_TIME)
+DEFINE_FIELD(vLocationWhenUnreachable, FIELD_POSITION_VECTOR)
+END_DATADESC()
+
+namespace
+{
+// The unreachable list goes as a count, then each entry's fields.
+class CUnreachableListSaveRestoreOps final : public CDefSaveRestoreOps
+{
+	using List = std::vector<UnreachableEnt_t>;
+	static List& ListOf(const SaveRestoreFieldInfo_t& info) { return *static_cast<List*>(info.pField); }
+
+public:
+	void Save(const SaveRestoreFieldInfo_t& info, ISave* save) override
+	{
+		List& list = ListOf(info);
+		int count = static_cast<int>(list.size());
+		save->WriteInt(&count, 1);
+		for (const UnreachableEnt_t& entry : list)
+			save->WriteAll(&entry, &UnreachableEnt_t::m_DataMap);
+	}
+	void Restore(const SaveRestoreFieldInfo_t& info, IRestore* restore) override
+	{
+		List& list = ListOf(info);
+		list.clear();
+		const int count = restore->ReadInt();
+		// Every entry was written as at least a field-set header.
+		if (!RestoreCountFits(restore, count, 8, "unreachable entries"))
+			return;
+		list.resize(static_cast<size_t>(count));
+		for (UnreachableEnt_t& entry : list)
+			restore->ReadAll(&entry, &UnreachableEnt_t::m_DataMap);
+	}
+	bool IsEmpty(const SaveRestoreFieldInfo_t& info) override { return ListOf(info).empty(); }
+	void MakeEmpty(const SaveRestoreFieldInfo_t& info) override { ListOf(info).clear(); }
+};
+CUnreachableListSaveRestoreOps g_UnreachableListSaveRestoreOps;
+} // namespace
+
+ISaveRestoreOps* CAI_BaseNPC::UnreachableListSaveRestoreOps() { return &g_UnreachableListSaveRestoreOps; }
 
 bool CAI_BaseNPC::ChooseEnemy()
 {

@@ -13,6 +13,8 @@
 #include "server/ai/activities.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_schedule.h"
+#include "server/ai/ai_senses.h"
+#include "server/effects/soundent.h"
 #include "server/ai/ai_test_util.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/entitylist.h"
@@ -192,4 +194,29 @@ TEST_F(NPCSaveTest, TheTaskListChecksumIsOverLittleEndianIdsAndArguments)
 	ASSERT_EQ(stand->NumTasks(), 4);
 	// Ids 116, 86, 2, 6 and arguments 0, 1, 5, 0 as 32 bytes, checked against an independent CRC-32.
 	EXPECT_EQ(AI_TaskListCrc(stand), 0xb49acb21u);
+}
+
+TEST_F(NPCSaveTest, TheEnemyItsUnreachableEntriesAndALockedSoundComeBack)
+{
+	CSaveNPC* hunter = Spawn("hunter");
+	CSaveNPC* quarry = Spawn("quarry");
+	quarry->SetAbsOrigin(Vector(200, 0, 0));
+	TestHost().RunTicks(3);
+	hunter->SetEnemy(quarry);
+	hunter->RememberUnreachable(quarry);
+	CSoundEnt::InsertSound(SOUND_COMBAT, Vector(100, 0, 0), 500, 5.0f);
+	hunter->GetSenses()->Listen();
+	hunter->LockBestSound();
+
+	Reload(Capture());
+	CSaveNPC* restored = Named("hunter");
+	CSaveNPC* restoredQuarry = Named("quarry");
+	ASSERT_NE(restored, nullptr);
+	ASSERT_NE(restoredQuarry, nullptr);
+	EXPECT_EQ(restored->GetEnemy(), restoredQuarry);
+	EXPECT_TRUE(restored->IsUnreachable(restoredQuarry));
+	CSound* locked = restored->GetBestSound();
+	ASSERT_NE(locked, nullptr);
+	EXPECT_EQ(locked->SoundType(), SOUND_COMBAT);
+	EXPECT_EQ(locked->GetSoundOrigin(), Vector(100, 0, 0));
 }
