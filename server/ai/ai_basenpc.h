@@ -689,6 +689,15 @@ public:
 	// While a sound is locked, it is the best sound whatever the senses hear.
 	void LockBestSound();
 	void UnlockBestSound();
+	// Seen from the NPC's eyes, with the sound's own maker not counting as in the way.
+	bool SoundIsVisible(CSound* sound);
+	// The active sound of that type nearest the NPC's ears, or none.
+	CSound* GetSoundReactPointNear(int soundType);
+	void SetSensesDistance(float distance);
+	void SenseNow();
+	void SetEnemyOccluder(CBaseEntity* occluder) { m_hEnemyOccluder = occluder; }
+	CBaseEntity* GetEnemyOccluder() const { return m_hEnemyOccluder.Get(); }
+	CBaseCombatCharacter* GetEnemyCombatCharacter();
 	// Enemy memory: until it is built the last known position is where the enemy is, seen just now.
 	virtual Vector GetEnemyLKP() const;
 	virtual float GetEnemyLastTimeSeen() const;

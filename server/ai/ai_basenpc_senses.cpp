@@ -66,6 +66,16 @@ float CAI_BaseNPC::EnemyDistance(CBaseEntity* enemy)
 	return offset.Length();
 }
 
+void CAI_BaseNPC::SetSensesDistance(float distance) { m_pSenses->SetDistLook(distance); }
+
+void CAI_BaseNPC::SenseNow() { m_pSenses->Sense(); }
+
+CBaseCombatCharacter* CAI_BaseNPC::GetEnemyCombatCharacter()
+{
+	CBaseEntity* enemy = GetEnemy();
+	return enemy ? enemy->GetCombatCharacter() : nullptr;
+}
+
 void CAI_BaseNPC::DestroyEnemies()
 {
 	delete m_pEnemies;

@@ -68,6 +68,17 @@ void CAI_BaseNPC::LockBestSound()
 		*m_pLockedBestSound = *best;
 }
 
+bool CAI_BaseNPC::SoundIsVisible(CSound* sound)
+{
+	CBaseEntity* blocker = nullptr;
+	return FVisiblePoint(sound->GetSoundReactOrigin(), 0x4081, &blocker) || (blocker && blocker == sound->GetOwner());
+}
+
+CSound* CAI_BaseNPC::GetSoundReactPointNear(int soundType)
+{
+	return CSoundEnt::GetNearestSoundOfType(soundType, EarPosition());
+}
+
 void CAI_BaseNPC::UnlockBestSound()
 {
 	if (m_pLockedBestSound->m_iType == SOUND_NONE)

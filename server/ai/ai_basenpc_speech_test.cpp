@@ -7,6 +7,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
+#include "platform/host/world/host_trace.h"
 #include "platform/testing/qv_testing.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_senses.h"
@@ -114,4 +115,21 @@ TEST_F(SpeechTest, ALockedSoundStaysTheBestSoundUntilUnlocked)
 	DeveloperLevel developer(1);
 	EXPECT_EQ(npc->GetBestSound(), nullptr);
 	EXPECT_TRUE(log.Contains("Warning: NULL Return from GetBestSound\n"));
+}
+
+TEST_F(SpeechTest, ASoundBehindAWallIsNotVisibleAndTheNearestOfATypeIsFoundByEar)
+{
+	TestHost().EngineTrace().AddWorldBox(Vector(-120, -64, 0), Vector(-100, 64, 128), 1);
+	CAI_BaseNPC* npc = SpawnGenericNPC("listener", Vector(0, 0, 0));
+	CAI_BaseNPC* maker = SpawnGenericNPC("maker", Vector(100, 0, 0));
+	RunTicks(2);
+	CSoundEnt::InsertSound(SOUND_WORLD, Vector(-200, 0, 40), 500, 5.0f);
+	CSoundEnt::InsertSound(SOUND_COMBAT, Vector(200, 0, 40), 500, 5.0f, maker);
+	CSound* behindWall = CSoundEnt::GetNearestSoundOfType(SOUND_WORLD, Vector(0, 0, 0));
+	CSound* inTheOpen = npc->GetSoundReactPointNear(SOUND_COMBAT);
+	ASSERT_NE(behindWall, nullptr);
+	ASSERT_NE(inTheOpen, nullptr);
+	EXPECT_EQ(inTheOpen->GetSoundOrigin(), Vector(200, 0, 40));
+	EXPECT_FALSE(npc->SoundIsVisible(behindWall));
+	EXPECT_TRUE(npc->SoundIsVisible(inTheOpen));
 }
