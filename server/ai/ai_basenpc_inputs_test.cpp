@@ -157,6 +157,7 @@ TEST_F(NPCInputTest, ScriptingAndDangerInputsSetTheirStateOnly)
 TEST_F(NPCInputTest, SetSquadJoinsByNameLeavesWhenEmptyAndNeedsTheCapability)
 {
 	qv::LogCapture log;
+	npc->CapabilitiesRemove(bits_CAP_SQUAD);
 	Send("SetSquad", "alpha");
 	EXPECT_TRUE(log.Contains("but that NPC can't use squads.\n"));
 	EXPECT_STREQ(npc->GetSquadName(), "");

@@ -387,6 +387,7 @@ TEST_F(SquadTest, SetSquadJoinsCreatesAndLeaves)
 	EXPECT_EQ(listener->killed, std::vector<CAI_BaseNPC*>{npc}) << "leaving by input counts as a death";
 
 	CAI_BaseNPC* plain = SpawnGenericNPC("plain", Vector(0, 0, 0));
+	plain->CapabilitiesRemove(bits_CAP_SQUAD);
 	qv::LogCapture log;
 	Fire(plain, "SetSquad", "night_shift");
 	EXPECT_TRUE(log.Contains("SetSquad Input received for NPC plain, but that NPC can't use squads.\n"));
