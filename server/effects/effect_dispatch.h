@@ -10,10 +10,10 @@ class CBaseEntity;
 class CEffectData
 {
 public:
-	Vector m_vOrigin;
-	Vector m_vStart;
-	Vector m_vNormal;
-	QAngle m_vAngles;
+	Vector m_vOrigin{0.0f, 0.0f, 0.0f};
+	Vector m_vStart{0.0f, 0.0f, 0.0f};
+	Vector m_vNormal{0.0f, 0.0f, 0.0f};
+	QAngle m_vAngles{0.0f, 0.0f, 0.0f};
 	int m_fFlags = 0;
 	int m_nEntIndex = 0;
 	float m_flScale = 0.0f;

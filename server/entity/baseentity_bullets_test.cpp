@@ -176,6 +176,14 @@ TEST_F(BulletTest, GlassLetsAShotThroughWhenThinEnough)
 		UTIL_TraceLine(info.m_vecSrc, info.m_vecSrc + Vector(8192, 0, 0), MASK_SHOT, &filter, &hit);
 		ASSERT_LT(hit.fraction, 1.0f);
 		shooter->ShootThroughGlass(info, hit, Vector(1, 0, 0), &filter);
+		for (const std::string& impact : EffectLines("effect GlassImpact"))
+		{
+			EXPECT_NE(impact.find("start=(0.0 0.0 0.0) "), std::string::npos) << impact;
+			EXPECT_NE(impact.find("flags=0 entity=0 scale=1.00 magnitude=0.00 attachment=0 damagetype=0 hitbox=0 "
+								  "surfaceprop=0 colour=0"),
+					  std::string::npos)
+				<< "only the place, the surface and the scale are set: " << impact;
+		}
 		if (thickness < 16.0f)
 		{
 			EXPECT_EQ(EffectLines("effect GlassImpact").size(), 2u);
@@ -188,6 +196,19 @@ TEST_F(BulletTest, GlassLetsAShotThroughWhenThinEnough)
 		}
 		TestHost().EngineTrace().ClearWorld();
 	}
+
+	// A shot that met the pane where it started makes one impact and goes no further.
+	ClearEffectRecords();
+	target->m_taken.clear();
+	AddWorldBox(Vector(0, -64, 0), Vector(4, 64, 100), CONTENTS_WINDOW);
+	TraceResult hit;
+	CTraceFilterSimple filter(shooter, 0);
+	UTIL_TraceLine(info.m_vecSrc, info.m_vecSrc + Vector(8192, 0, 0), MASK_SHOT, &filter, &hit);
+	hit.fraction = 0.0f;
+	shooter->ShootThroughGlass(info, hit, Vector(1, 0, 0), &filter);
+	EXPECT_EQ(EffectLines("effect GlassImpact").size(), 1u);
+	EXPECT_TRUE(target->m_taken.empty());
+	TestHost().EngineTrace().ClearWorld();
 }
 
 TEST(ShotSpread, BiasShapesTheCone)

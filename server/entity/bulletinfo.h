@@ -19,10 +19,10 @@ enum : int
 struct BulletFireInfo_t
 {
 	int m_iShots = 1;
-	Vector m_vecSrc;
-	Vector m_vecDirShooting;
+	Vector m_vecSrc{0.0f, 0.0f, 0.0f};
+	Vector m_vecDirShooting{0.0f, 0.0f, 0.0f};
 	// Half-angles as tangents along the right (x) and up (y) axes.
-	Vector m_vecSpread;
+	Vector m_vecSpread{0.0f, 0.0f, 0.0f};
 	float m_flDistance = 8192.0f;
 	int m_iAmmoType = -1;
 	// A tracer every n-th bullet; 0 none.

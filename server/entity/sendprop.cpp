@@ -156,12 +156,24 @@ void* SendProxy_UtlVectorElementTable(const SendProp* prop, const void* structBa
 
 // --- network classes ------------------------------------------------------------------
 
+int CompareNetworkClassNames(const char* a, const char* b)
+{
+	// Only A-Z fold, whatever locale the process runs in: "_" stays before every letter.
+	auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
+	for (;; ++a, ++b)
+	{
+		const int difference = fold(static_cast<unsigned char>(*a)) - fold(static_cast<unsigned char>(*b));
+		if (difference != 0 || !*a)
+			return difference;
+	}
+}
+
 ServerClass::ServerClass(const char* networkName, SendTable* table)
 	: m_pNetworkName(networkName), m_pTable(table), m_pNext(nullptr), m_ClassID(0), m_InstanceBaselineIndex(0xFFFF)
 {
 	// After every class whose name sorts before it or equals it.
 	ServerClass** link = &g_pServerClassHead;
-	while (*link && Q_strcasecmp((*link)->m_pNetworkName, networkName) <= 0)
+	while (*link && CompareNetworkClassNames((*link)->m_pNetworkName, networkName) <= 0)
 		link = &(*link)->m_pNext;
 	m_pNext = *link;
 	*link = this;
@@ -173,7 +185,7 @@ ServerClass* FindServerClass(const char* networkName)
 {
 	for (ServerClass* c = g_pServerClassHead; c && networkName; c = c->m_pNext)
 	{
-		if (Q_strcasecmp(c->m_pNetworkName, networkName) == 0)
+		if (CompareNetworkClassNames(c->m_pNetworkName, networkName) == 0)
 			return c;
 	}
 	return nullptr;

@@ -96,6 +96,8 @@ void* SendProxy_OnlyToTeam(const SendProp*, const void* structBase, const void* 
 CStandardSendProxies* GetStandardSendProxies();
 // The head of the library's network classes, sorted by name without regard to case.
 ServerClass* GetServerClassListHead();
+// The order of the class list: bytes compared with A-Z folded to a-z.
+int CompareNetworkClassNames(const char* a, const char* b);
 ServerClass* FindServerClass(const char* networkName);
 
 // --- declaring tables ---------------------------------------------------------

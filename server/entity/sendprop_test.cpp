@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <strings.h>
 #include <vector>
@@ -352,4 +353,33 @@ TEST(BaseEntityTables, ServerClassesAreSortedByNameWithoutCase)
 	EXPECT_NE(FindServerClass("CBaseEntity"), nullptr);
 	EXPECT_STREQ(FindServerClass("chandletest")->m_pTable->GetName(), "DT_HandleTest");
 	EXPECT_STREQ(FindServerClass("CTestTraceline")->m_pTable->GetName(), "DT_TestTraceline");
+}
+
+TEST(BaseEntityTables, ServerClassesRegisterInNameOrderKeepingEqualNamesInTheirOrder)
+{
+	// Records of this test sort after every real class ("zz"), so they can be taken out again.
+	SendTable* table = FindServerClass("CBaseEntity")->m_pTable;
+	std::vector<std::unique_ptr<ServerClass>> records;
+	for (const char* name : {"zz_b", "zz_A", "zz_c", "zzCFuncAreaPortalWindow", "zzCFunc_Dust", "zzSame", "ZZsame",
+							 "zzSAME"})
+		records.push_back(std::make_unique<ServerClass>(name, table));
+
+	std::vector<std::string> order;
+	ServerClass* last = nullptr;
+	for (ServerClass* c = GetServerClassListHead(); c; c = c->m_pNext)
+	{
+		if (CompareNetworkClassNames(c->GetName(), "zz") < 0)
+			last = c;
+		else
+			order.push_back(c->GetName());
+	}
+	EXPECT_EQ(order, (std::vector<std::string>{"zz_A", "zz_b", "zz_c", "zzCFunc_Dust", "zzCFuncAreaPortalWindow",
+											   "zzSame", "ZZsame", "zzSAME"}));
+	for (const auto& record : records)
+	{
+		EXPECT_EQ(record->m_InstanceBaselineIndex, 0xFFFF);
+		EXPECT_EQ(record->m_ClassID, 0);
+	}
+	ASSERT_NE(last, nullptr);
+	last->m_pNext = nullptr;
 }
