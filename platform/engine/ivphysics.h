@@ -368,6 +368,7 @@ enum simresult_e
 	SIM_LOCAL_ACCELERATION = 2,
 	SIM_GLOBAL_FORCE = 3,
 	SIM_GLOBAL_FORCE_WORLD = 4, // a force in world axes, as 3
+	SIM_GLOBAL_ACCELERATION = 5, // an acceleration in world axes, whatever the mass
 };
 
 // ---------------------------------------------------------------------------

@@ -188,6 +188,7 @@ enum
 	bits_CAP_NO_HIT_PLAYER = 0x10000000,
 	bits_CAP_NO_HIT_SQUADMATES = 0x40000000,
 	bits_CAP_USE_WEAPONS = 0x200000,
+	bits_CAP_TURN_HEAD_CONTROLLERS = 0x1000, // the head's bone controllers move, not only the eyes
 	bits_CAP_TURN_HEAD = 0x800000,
 	bits_CAP_USE_SHOT_REGULATOR = 0x1000000,
 	bits_CAP_FRIENDLY_DMG_IMMUNE = 0x2000000,
@@ -429,7 +430,18 @@ public:
 	void RunAnimationStep();
 	void PerformMovementStep();
 	void PostMovement();
-	virtual void UpdateHeadControl(float interval) {}
+	// Head and eyes toward the enemy, the next waypoint, a combat or danger sound or a point ahead
+	// (ai_basenpc_head.cpp).
+	virtual void UpdateHeadControl(float interval);
+	virtual void TurnHeadToward(const Vector& point, float interval);
+	float GetHeadYaw() const { return m_flHeadYaw; }
+	float GetHeadPitch() const { return m_flHeadPitch; }
+	void SetHeadControllers(float yaw, float pitch)
+	{
+		m_flHeadYaw = yaw;
+		m_flHeadPitch = pitch;
+	}
+	const Vector& GetEyeLookTarget() const { return m_vEyeLookTarget; }
 	virtual void ReportAIState();
 	bool ReportOverThinkLimit(float milliseconds) override;
 	// The overlays of the NPC debug bits (ai_basenpc_overlays.cpp).
@@ -787,6 +799,9 @@ protected:
 	float m_flHeadYaw = 0.0f;
 	float m_flHeadPitch = 0.0f;
 	float m_flNextEyeLookTime = 0.0f;
+	Vector m_vEyeLookTarget{0.0f, 0.0f, 0.0f};
+	Vector m_vCurEyeTarget{0.0f, 0.0f, 0.0f};
+	float m_flEyeIntegRate = 0.95f;
 	EHANDLE m_hEyeLookTarget;
 	float m_flCheckOnGroundTime = 0.0f;
 	bool m_bConditionsGathered = false;

@@ -13,6 +13,7 @@
 #include "server/ai/ai_memory.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai/ai_shot.h"
+#include "server/ai/ai_squad.h"
 #include "server/ai_navigation/ai_hull.h"
 #include "server/ai_navigation/ai_motor.h"
 #include "server/ai_navigation/ai_navigator.h"
@@ -61,6 +62,12 @@ const char* NameOrClass(CBaseEntity* entity)
 	return name != NULL_STRING ? STRING(name) : entity->GetClassname();
 }
 
+const char* SquadSlotName(int slot)
+{
+	const char* name = slot >= 0 ? CAI_BaseNPC::GetSquadSlotNamespace().IdToSymbol(AI_GLOBAL_BASE + slot) : nullptr;
+	return name ? name : "SQUAD_SLOT_NONE";
+}
+
 const char* ActivityName(int activity)
 {
 	const char* name = CAI_BaseNPC::GetActivityName(activity);
@@ -79,6 +86,7 @@ void CAI_BaseNPC::DrawDebugGeometryOverlays()
 {
 	if (m_debugOverlays & OVERLAY_NPC_ZAP_BIT)
 	{
+		VacateSquadSlot();
 		if (CBaseCombatWeapon* weapon = GetActiveWeapon())
 			Weapon_Drop(weapon);
 		m_iHealth = 0;
@@ -202,8 +210,8 @@ int CAI_BaseNPC::DrawDebugTextOverlays()
 	{
 		snprintf(text, sizeof(text), "Health: %i", GetHealth());
 		write(text);
-		if (m_SquadName != NULL_STRING)
-			snprintf(text, sizeof(text), "Squad: %s\n", STRING(m_SquadName));
+		if (CAI_Squad* squad = GetSquad())
+			snprintf(text, sizeof(text), "Squad: %s%s\n", squad->GetName(), squad->IsLeader(this) ? " (LEADER)" : "");
 		else
 			snprintf(text, sizeof(text), "Squad:  - \n");
 		write(text);
@@ -211,6 +219,8 @@ int CAI_BaseNPC::DrawDebugTextOverlays()
 			snprintf(text, sizeof(text), "Enemy: %s\n", NameOrClass(enemy));
 		else
 			snprintf(text, sizeof(text), "Enemy:  - \n");
+		write(text);
+		snprintf(text, sizeof(text), "Slot:  %s \n", SquadSlotName(GetMySquadSlot()));
 		write(text);
 	}
 
@@ -325,5 +335,7 @@ int CAI_BaseNPC::DrawDebugTextOverlays()
 		snprintf(text, sizeof(text), "Pathcorner/goal ent: %s", NameOrClass(goal));
 		write(text);
 	}
+	if (GetSquad() && GetSquad()->IsLeader(this))
+		write("**Squad Leader**");
 	return line;
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "brodel1/convar/convar.h"
@@ -91,14 +92,29 @@ TEST_F(NPCOverlayTest, SquadEnemyAndConditionTextFollowTheNPC)
 	EXPECT_TRUE(Has(texts, "Actv: ACT_IDLE (ACT_IDLE) [ACT_IDLE]\n"));
 	EXPECT_TRUE(Has(texts, "(no conditions)"));
 
-	npc->KeyValue("squadname", "alpha");
+	CAI_BaseNPC* mate = SpawnGenericNPC("mate", Vector(-100, 0, 0));
+	for (CAI_BaseNPC* member : {npc, mate})
+	{
+		member->KeyValue("squadname", "alpha");
+		member->CapabilitiesAdd(bits_CAP_SQUAD);
+		ASSERT_TRUE(member->InitSquad());
+	}
 	CBaseEntity* enemy = SpawnGenericNPC("intruder", Vector(200, 0, 0));
 	npc->SetEnemy(enemy);
 	npc->SetCondition(COND_SEE_ENEMY);
 	Log().clear();
 	npc->DrawDebugTextOverlays();
 	texts = Texts();
-	EXPECT_TRUE(Has(texts, "Squad: alpha\n"));
+	EXPECT_TRUE(Has(texts, "Squad: alpha (LEADER)\n")) << "the first to join leads";
+	EXPECT_TRUE(Has(texts, "Slot:  SQUAD_SLOT_NONE \n"));
+	EXPECT_TRUE(Has(texts, "**Squad Leader**"));
+	mate->m_debugOverlays = npc->m_debugOverlays;
+	std::swap(npc, mate);
+	Log().clear();
+	npc->DrawDebugTextOverlays();
+	EXPECT_TRUE(Has(Texts(), "Squad: alpha\n")) << "a member that does not lead";
+	EXPECT_FALSE(Has(Texts(), "**Squad Leader**"));
+	std::swap(npc, mate);
 	EXPECT_TRUE(Has(texts, "Enemy: intruder\n"));
 	EXPECT_TRUE(Has(texts, "Cond: COND_SEE_ENEMY\n"));
 

@@ -429,6 +429,7 @@ void CHostPhysicsObject::ApplySimulationResult(simresult_e kind, const Vector& l
 		break;
 	}
 	case SIM_LOCAL_ACCELERATION:
+	case SIM_GLOBAL_ACCELERATION:
 		m_velocity += l * dt;
 		m_angularVelocity += a * dt;
 		break;

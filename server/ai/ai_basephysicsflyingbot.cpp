@@ -1,0 +1,224 @@
+#include "server/ai/ai_basephysicsflyingbot.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "brodel1/math/collision.h"
+#include "brodel1/math/mathlib.h"
+#include "platform/engine/ivphysics.h"
+#include "platform/engine/enginetrace.h"
+#include "server/ai/activities.h"
+#include "server/ai/ai_default_ids.h"
+#include "server/ai/ai_schedule.h"
+#include "server/ai_navigation/ai_navigator.h"
+#include "server/ai_navigation/ai_waypoint.h"
+#include "server/entity/collisionproperty.h"
+#include "server/entry/util_shared.h"
+#include "server/entry/util_trace.h"
+#include "server/physics/physics_hook.h"
+#include "server/physics/physics_saverestore.h"
+
+BEGIN_DATADESC(CAI_BasePhysicsFlyingBot)
+DEFINE_FIELD(m_vCurrentVelocity, FIELD_VECTOR)
+DEFINE_FIELD(m_vCurrentBanking, FIELD_VECTOR)
+DEFINE_FIELD(m_vNoiseMod, FIELD_VECTOR)
+DEFINE_FIELD(m_fHeadYaw, FIELD_FLOAT)
+DEFINE_FIELD(m_vLastPatrolDir, FIELD_VECTOR)
+DEFINE_CUSTOM_FIELD(m_pMotionController, GetPhysObjSaveRestoreOps(PIID_IPHYSICSMOTIONCONTROLLER))
+END_DATADESC()
+
+namespace
+{
+constexpr unsigned int kAvoidanceSweepMask = 0x202402B;
+constexpr unsigned int kGroundClearanceMask = 0x2402B;
+constexpr int kCollisionGroupNone = 0;
+constexpr float kFlightWaypointTolerance = 100.0f;
+constexpr float kFlightMinGoalTolerance = 12.0f;
+} // namespace
+
+CAI_BasePhysicsFlyingBot::~CAI_BasePhysicsFlyingBot()
+{
+	if (m_pMotionController && physenv)
+		physenv->DestroyMotionController(m_pMotionController);
+	m_pMotionController = nullptr;
+}
+
+void CAI_BasePhysicsFlyingBot::GetVelocity(Vector* velocity, QAngle* angularVelocity)
+{
+	Vector linear(0, 0, 0), angular(0, 0, 0);
+	if (IPhysicsObject* object = VPhysicsGetObject())
+		object->GetVelocity(&linear, &angular);
+	if (velocity)
+		*velocity = linear;
+	if (angularVelocity)
+		angularVelocity->Init(angular.x, angular.y, angular.z);
+}
+
+void CAI_BasePhysicsFlyingBot::BindMotionController(IPhysicsObject* object)
+{
+	if (!physenv || !object)
+		return;
+	if (!m_pMotionController)
+		m_pMotionController = physenv->CreateMotionController(this);
+	// A controller brought back by a restore does not know its handler.
+	m_pMotionController->SetEventHandler(this);
+	m_pMotionController->AttachObject(object, true);
+}
+
+bool CAI_BasePhysicsFlyingBot::CreateVPhysics()
+{
+	IPhysicsObject* object = VPhysicsInitNormal(SOLID_BBOX, FSOLID_NOT_STANDABLE, false);
+	BindMotionController(object);
+	return true;
+}
+
+void CAI_BasePhysicsFlyingBot::OnRestore()
+{
+	BaseClass::OnRestore();
+	BindMotionController(VPhysicsGetObject());
+}
+
+void CAI_BasePhysicsFlyingBot::AdjustTowardEntity(CBaseEntity* entity, Vector* position)
+{
+	*position = entity ? entity->GetAbsOrigin() + entity->GetViewOffset() : Vector(0, 0, 0);
+}
+
+void CAI_BasePhysicsFlyingBot::FaceHeadToward(float interval, const Vector& position)
+{
+	const Vector toward = position - GetAbsOrigin();
+	const float yaw = toward.x == 0.0f && toward.y == 0.0f ? GetAbsAngles().y : UTIL_VecToYaw(toward);
+	m_fHeadYaw = AngleNormalize(yaw);
+}
+
+void CAI_BasePhysicsFlyingBot::ClampSteeringForces(Vector& linear, Vector& angular)
+{
+	for (int i = 0; i < 3; ++i)
+		linear[i] = std::max(-3000.0f, std::min(3000.0f, linear[i]));
+	// Holds the bot up against gravity.
+	linear.z += 800.0f;
+}
+
+simresult_e CAI_BasePhysicsFlyingBot::Simulate(IPhysicsMotionController* controller, IPhysicsObject* object,
+											   float deltaTime, Vector& linear, Vector& angular)
+{
+	linear.Init(0, 0, 0);
+	angular.Init(0, 0, 0);
+	IPhysicsObject* body = VPhysicsGetObject();
+	// A step of no time has no acceleration to reach anything in it.
+	if (!body || !(deltaTime > 0.0f))
+		return SIM_NOTHING;
+
+	Vector velocity, spin;
+	body->GetVelocity(&velocity, &spin);
+	Vector position;
+	QAngle angles;
+	body->GetPosition(&position, &angles);
+
+	linear = (m_vCurrentVelocity - velocity) * (0.1f / deltaTime) * 10.0f;
+	angular.x = (AngleDifference(m_vCurrentBanking.z, angles.z) - spin.x) / deltaTime;
+	angular.y = (AngleDifference(m_vCurrentBanking.x, angles.x) - spin.y) / deltaTime;
+	angular.z = AngleDifference(m_fHeadYaw, angles.y + spin.z * 0.1f) / deltaTime;
+	ClampSteeringForces(linear, angular);
+	return SIM_GLOBAL_ACCELERATION;
+}
+
+void CAI_BasePhysicsFlyingBot::StartTask(const Task_t* task)
+{
+	switch (task->iTask)
+	{
+	case TASK_SCRIPT_WALK_TO_TARGET:
+	case TASK_SCRIPT_RUN_TO_TARGET:
+		if (!GetTarget())
+		{
+			TaskFail(FAIL_NO_TARGET);
+		}
+		else if (!m_pNavigator->SetGoal(AI_NavGoal_t(GOALTYPE_TARGETENT)))
+		{
+			TaskFail(FAIL_NO_ROUTE);
+			m_pNavigator->ClearGoal();
+		}
+		else
+		{
+			TaskComplete();
+		}
+		break;
+	case TASK_GET_PATH_TO_RANDOM_NODE:
+		if (m_pNavigator->SetRandomGoal(task->flTaskData))
+		{
+			m_vLastPatrolDir = m_pNavigator->GetGoalPos() - GetAbsOrigin();
+			NormalizeVector(m_vLastPatrolDir);
+			TaskComplete();
+		}
+		else
+		{
+			TaskFail(FAIL_NO_REACHABLE_NODE);
+		}
+		break;
+	case TASK_RUN_PATH:
+		m_pNavigator->SetMovementActivity(ACT_IDLE);
+		TaskComplete();
+		break;
+	case TASK_FACE_ENEMY:
+		TaskComplete();
+		break;
+	default:
+		BaseClass::StartTask(task);
+		break;
+	}
+}
+
+int CAI_BasePhysicsFlyingBot::AdvanceFlightPath(float interval, CBaseEntity* target, int goalKind, int flag,
+												float tolerance)
+{
+	// The navigator's flight progress: along the route toward the target, a waypoint within 100 units
+	// passed, the goal within the tolerance (at least 12) reached.
+	int result;
+	if (!m_pNavigator || !m_pNavigator->IsGoalActive())
+	{
+		result = -1;
+	}
+	else
+	{
+		const float goalTolerance = std::max(tolerance, kFlightMinGoalTolerance);
+		const float distance = (m_pNavigator->GetCurWaypointPos() - GetAbsOrigin()).Length();
+		if (m_pNavigator->CurWaypointIsGoal())
+		{
+			result = distance <= goalTolerance ? 2 : 0;
+		}
+		else if (distance <= kFlightWaypointTolerance)
+		{
+			m_pNavigator->AdvancePath();
+			result = 1;
+		}
+		else
+		{
+			result = 0;
+		}
+	}
+	if (result < 0)
+		return result;
+	if (result == 2)
+		CompleteMovementTask();
+	else
+		MoveToTarget(interval, m_pNavigator->GetCurWaypointPos());
+	return result;
+}
+
+Vector CAI_BasePhysicsFlyingBot::ComputeAvoidanceVelocity(float interval)
+{
+	const Vector& origin = GetAbsOrigin();
+	TraceResult sweep;
+	UTIL_TraceHull(origin, origin + m_vCurrentVelocity * interval, CollisionProp()->OBBMins(),
+				   CollisionProp()->OBBMaxs(), kAvoidanceSweepMask, this, kCollisionGroupNone, &sweep);
+	if (sweep.fraction < 1.0f)
+		return sweep.plane.normal * 0.5f * m_vCurrentVelocity.Length();
+
+	const float clearance = GetGroundClearance();
+	if (!(clearance > 0.0f))
+		return Vector(0, 0, 0);
+	TraceResult down;
+	UTIL_TraceLine(origin, origin - Vector(0, 0, clearance), kGroundClearanceMask, this, kCollisionGroupNone, &down);
+	if (down.fraction >= 1.0f)
+		return Vector(0, 0, 0);
+	return Vector(0, 0, 50.0f / std::max(down.fraction, 0.1f));
+}

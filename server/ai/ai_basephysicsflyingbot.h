@@ -1,0 +1,56 @@
+#pragma once
+// The base of small flying NPCs whose body is a physics object: the AI sets a
+// wanted velocity, banking and head yaw each think, and a motion controller
+// turns the difference from the actual motion into accelerations every
+// physics step. Derived classes say how they fly toward a point.
+#include "platform/engine/ivphysics.h"
+#include "server/ai/ai_basenpc.h"
+
+class CAI_BasePhysicsFlyingBot : public CAI_BaseNPC, public IMotionEvent
+{
+public:
+	DECLARE_CLASS(CAI_BasePhysicsFlyingBot, CAI_BaseNPC);
+	DECLARE_DATADESC();
+
+	~CAI_BasePhysicsFlyingBot() override;
+
+	QAngle BodyAngles() override { return QAngle(0.0f, m_fHeadYaw, 0.0f); }
+	void GetVelocity(Vector* velocity, QAngle* angularVelocity) override;
+	bool CreateVPhysics() override;
+	bool ShouldSavePhysics() override { return true; }
+	void OnRestore() override;
+	void AdjustTowardEntity(CBaseEntity* entity, Vector* position) override;
+	void StartTask(const Task_t* task) override;
+
+	// The motion callback: accelerations that reach the wanted velocity, banking and yaw within a step.
+	simresult_e Simulate(IPhysicsMotionController* controller, IPhysicsObject* object, float deltaTime,
+						 Vector& linear, Vector& angular) override;
+
+	// --- what derived classes tune or provide ---------------------------------------------------------
+	// The height kept above the ground by ComputeAvoidanceVelocity.
+	virtual float GetGroundClearance() { return 0.0f; }
+	// Faces the head at once (no turn rate).
+	virtual void FaceHeadToward(float interval, const Vector& position);
+	virtual void MoveToTarget(float interval, const Vector& position) = 0;
+	virtual float GetHeadTurnRate() { return 15.0f; }
+	virtual void ClampSteeringForces(Vector& linear, Vector& angular);
+
+	// Follows the navigator's route a step: flies toward the current waypoint, completes the movement at
+	// the goal; a negative result is the navigator's failure.
+	int AdvanceFlightPath(float interval, CBaseEntity* target, int goalKind, int flag, float tolerance);
+	// A velocity that steers around what lies ahead within the interval and keeps the ground clearance.
+	Vector ComputeAvoidanceVelocity(float interval);
+
+	IPhysicsMotionController* GetMotionController() const { return m_pMotionController; }
+
+	Vector m_vCurrentVelocity;
+	Vector m_vCurrentBanking; // wanted pitch (x) and roll (z), degrees
+	Vector m_vNoiseMod;
+	float m_fHeadYaw = 0.0f; // wanted yaw, -180..180
+	Vector m_vLastPatrolDir;
+
+protected:
+	// Attaches the body to the controller, making the controller when there is none.
+	void BindMotionController(IPhysicsObject* object);
+	IPhysicsMotionController* m_pMotionController = nullptr;
+};
