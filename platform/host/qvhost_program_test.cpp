@@ -256,3 +256,28 @@ TEST(QvhostProgram, TheFlexSampleAnswersItsConsoleVariables)
 	EXPECT_EQ(r.out.find("CBaseFlex m_flexWeight.000 0."), std::string::npos) << "preset 3 leaves the lids at 0";
 }
 } // namespace
+
+// The combat sample with its scripted walk: the guard's squad and enemy lines printed once, its health
+// line again at each change, and the watch satisfied by the player standing close before the guard is hurt.
+TEST(QvhostProgram, OverlaysPrintTheGuardsLinesWhenTheyChange)
+{
+	qv::ProgramResult r = RunHost(
+		OnSampleGame({"--map", "combat_demo", "--ticks", "700", "+developer", "2", "--overlays", "+cmd npc_combat guard"}));
+	ASSERT_EQ(r.status, 0) << r.err;
+	auto count = [&r](const std::string& text)
+	{
+		int n = 0;
+		for (size_t at = r.out.find(text); at != std::string::npos; at = r.out.find(text, at + 1))
+			++n;
+		return n;
+	};
+	EXPECT_EQ(count(": Squad:  -\n"), 1) << r.out;
+	EXPECT_EQ(count(": Enemy:  -\n"), 1);
+	for (const char* health : {": Health: 8\n", ": Health: 4\n", ": Health: 0\n"})
+		EXPECT_EQ(count(health), 1) << health;
+	const size_t watched = r.out.find("output: (ai_script_conditions,watch) -> (guard_watched,Trigger)");
+	const size_t hurt = r.out.find(": Health: 4\n");
+	ASSERT_NE(watched, std::string::npos) << "the player stood within 128 units for a second";
+	EXPECT_LT(watched, hurt);
+	EXPECT_NE(r.out.find("output: (monster_generic,guard) -> (guard_dead,Trigger)"), std::string::npos);
+}
