@@ -12,6 +12,7 @@
 #include "platform/testing/qv_testing.h"
 #include "server/ai/ai_basephysicsflyingbot.h"
 #include "server/ai/ai_schedule.h"
+#include "server/ai_navigation/ai_navigator.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/entitytypes.h"
@@ -231,4 +232,21 @@ TEST_F(FlyingBotTest, ASavedGameBringsBackTheWishesAndAControllerHoldingTheBody)
 	const float height = restored->GetAbsOrigin().z;
 	RunTicks(33);
 	EXPECT_NEAR(restored->GetAbsOrigin().z, height, 16.0f) << "still held up";
+}
+
+TEST_F(FlyingBotTest, TheFlightPathFliesWaypointByWaypointAndEndsAtTheGoal)
+{
+	EXPECT_LT(bot->AdvanceFlightPath(0.1f, nullptr, GOALTYPE_LOCATION, 0, 0.0f), 0) << "no route: the navigator's failure";
+	EXPECT_EQ(bot->m_moves, 0);
+
+	const Vector goal(300, 0, 100);
+	ASSERT_TRUE(bot->GetNavigator()->SetGoal(AI_NavGoal_t(GOALTYPE_LOCATION, goal)));
+	EXPECT_EQ(bot->AdvanceFlightPath(0.1f, nullptr, GOALTYPE_LOCATION, 0, 0.0f), 0);
+	EXPECT_EQ(bot->m_moves, 1);
+	EXPECT_TRUE((bot->m_lastTarget - goal).Length() < 1.0f) << "toward the only waypoint, the goal";
+
+	bot->Teleport(&goal, nullptr, nullptr);
+	EXPECT_EQ(bot->AdvanceFlightPath(0.1f, nullptr, GOALTYPE_LOCATION, 0, 0.0f), 2);
+	EXPECT_EQ(bot->m_moves, 1) << "no more flying";
+	EXPECT_FALSE(bot->GetNavigator()->IsGoalActive());
 }
