@@ -6,6 +6,7 @@
 
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
+#include "platform/engine/random.h"
 #include "server/ai/activities.h"
 #include "server/ai/activitylist.h"
 #include "server/ai/ai_basenpc.h"
@@ -29,7 +30,9 @@ enum
 	SCRIPT_EVENT_CANINTERRUPT = 1002,
 	SCRIPT_EVENT_FIREEVENT = 1003,
 	SCRIPT_EVENT_SOUND = 1004,
+	SCRIPT_EVENT_SENTENCE = 1005,
 	SCRIPT_EVENT_SOUND_VOICE = 1008,
+	SCRIPT_EVENT_SENTENCE_RND1 = 1009,
 	SCRIPT_EVENT_RESPAWN = 1010,
 	SCRIPT_EVENT_BODYGROUP_FIRST = 1020,
 	SCRIPT_EVENT_BODYGROUP_LAST = 1022,
@@ -56,6 +59,8 @@ constexpr int kEventTypeShared = 0x8;
 // Events of the named system carry both bits.
 constexpr int kEventTypeNamed = 0x400 | AE_TYPE_SERVER;
 constexpr int kScriptEventOutputs = 8;
+constexpr float kScriptSentenceVolume = 1.0f;
+constexpr int kScriptSentenceLevel = 80;
 constexpr float kItemSearchRadius = 256.0f;
 constexpr float kItemReach = 48.0f;
 } // namespace
@@ -164,6 +169,14 @@ void CAI_BaseNPC::HandleAnimEvent(animevent_t* event)
 			if (output >= 1 && output <= kScriptEventOutputs)
 				cine->FireScriptEvent(output);
 		}
+		return;
+	case SCRIPT_EVENT_SENTENCE:
+		PlaySentence(event->options, 0.0f, kScriptSentenceVolume, kScriptSentenceLevel);
+		return;
+	case SCRIPT_EVENT_SENTENCE_RND1:
+		// Two times in three.
+		if (enginerandom->RandomInt(0, 2) != 0)
+			PlaySentence(event->options, 0.0f, kScriptSentenceVolume, kScriptSentenceLevel);
 		return;
 	case SCRIPT_EVENT_SOUND:
 	case SCRIPT_EVENT_SOUND_VOICE:

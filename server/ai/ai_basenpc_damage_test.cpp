@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "brodel1/convar/convar.h"
@@ -19,6 +20,7 @@
 #include "server/ai/ai_scriptedsequence.h"
 #include "server/ai/ai_test_util.h"
 #include "server/animation/relationships.h"
+#include "server/animation/studio_queries.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/entitytypes.h"
@@ -34,7 +36,7 @@
 
 namespace
 {
-// An NPC that counts its pain sounds and the friends' attackers it hears of.
+// An NPC that counts its pain sounds and the friends' attackers it hears of, and notes the sentences it speaks.
 class CWoundedNPC : public CAI_BaseNPC
 {
 public:
@@ -52,6 +54,11 @@ public:
 	}
 	int Classify() override { return 0; }
 	void PainSound(const CTakeDamageInfo*) override { ++m_painSounds; }
+	int PlaySentence(const char* sentence, float, float volume, int soundLevel, CBaseEntity*) override
+	{
+		m_sentences += std::string(sentence) + "@" + std::to_string(soundLevel) + (volume == 1.0f ? ";" : "?;");
+		return 0;
+	}
 	void OnFriendDamaged(CBaseCombatCharacter* hurt, CBaseEntity* attacker) override
 	{
 		++m_friendNotices;
@@ -61,6 +68,7 @@ public:
 	int DeathFrame() const { return m_iDeathFrame; }
 	int m_painSounds = 0;
 	int m_friendNotices = 0;
+	std::string m_sentences;
 };
 
 // A scripted sequence that only holds the NPC and its flags.
@@ -531,4 +539,24 @@ TEST_F(NPCDamageTest, AScriptScheduleFollowsTheSequencesWayOfGettingThere)
 	UTIL_Remove(script);
 	RunTicks(1);
 	EXPECT_EQ(npc->TranslateSchedule(SCHED_AISCRIPT), SCHED_IDLE_STAND) << "the sequence is gone";
+}
+
+TEST_F(NPCDamageTest, SentenceEventsSpeakTheGroupAtFullVolumeOrTwoTimesInThree)
+{
+	CWoundedNPC* npc = Spawn("speaker", Vector(0, 0, 0));
+	animevent_t event;
+	event.pSource = npc;
+	event.event = 1005;
+	std::snprintf(event.options, sizeof(event.options), "%s", "GUARD_ALERT");
+	npc->HandleAnimEvent(&event);
+	EXPECT_EQ(npc->m_sentences, "GUARD_ALERT@80;");
+
+	event.event = 1009;
+	constexpr int kEvents = 600;
+	for (int i = 0; i < kEvents; ++i)
+		npc->HandleAnimEvent(&event);
+	int spoken = -1;
+	for (size_t at = npc->m_sentences.find(';'); at != std::string::npos; at = npc->m_sentences.find(';', at + 1))
+		++spoken;
+	EXPECT_NEAR(spoken, kEvents * 2 / 3, kEvents / 15);
 }
