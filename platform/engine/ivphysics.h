@@ -605,6 +605,17 @@ protected:
 	~IPhysicsMotionController() = default;
 };
 
+// The game's say in where a player's shadow may go.
+class IPhysicsPlayerControllerEvent
+{
+public:
+	// Asked before the shadow of object is sent toward position; zero keeps it where it was going.
+	virtual int ShouldMoveTo(IPhysicsObject* object, const Vector& position) = 0;
+
+protected:
+	~IPhysicsPlayerControllerEvent() = default;
+};
+
 // Drives a player's shadow object toward where the game's movement put the
 // player, and tells the game where physics let it go.
 class IPhysicsPlayerController
@@ -629,6 +640,8 @@ public:
 	virtual void SetPushSpeedLimit(float speed) = 0;
 	virtual float GetPushMassLimit() = 0;
 	virtual float GetPushSpeedLimit() = 0;
+	// Null removes the handler.
+	virtual void SetEventHandler(IPhysicsPlayerControllerEvent* handler) = 0;
 
 protected:
 	~IPhysicsPlayerController() = default;

@@ -59,16 +59,17 @@ TEST(HazardsDemo, GrenadeFallsDrowningAndTheReload)
 {
 	DemoRun run = RunDemo();
 	const std::vector<std::string> expected = {
-		"hurt 53",	   // the hand grenade beside the start
+		"hurt 77",	   // the hand grenade beside the start, halved at the easy skill
 		"report 300",  // the 100-unit ledge: no hurt before this report
-		"hurt 48",	   // the 256-unit ledge
+		"hurt 72",	   // the 256-unit ledge (falls are not scaled)
 		"report 420",
-		"hurt 38",	   // 7 s under water, then 10 a second
+		"hurt 62",	   // 7 s under water, then 10 a second (nor is drowning)
 		"report 900",
-		"hurt 28", "hurt 18", "hurt 8", "hurt 0",
+		"hurt 52", "hurt 42", "hurt 32", "hurt 22", "hurt 12", "hurt 2",
 		"report 1300",
+		"hurt 0",
 		"reload",	   // a button once the death wait is over
-		"hurt 53",	   // the level again, its grenade again
+		"hurt 77",	   // the level again, its grenade again
 	};
 	EXPECT_EQ(run.timeline, expected) << run.out;
 

@@ -84,7 +84,10 @@ float FrameTime() { return gpGlobals ? gpGlobals->frametime : 0.0f; }
 bool CheatsAllowed() { return sv_cheats && sv_cheats->GetInt() != 0; }
 
 constexpr int kEffectDimLight = 0x4;
+constexpr int kDamageBurn = 0x8;
 constexpr int kDamageFall = 0x20;
+constexpr int kDamageDrown = 0x4000;
+constexpr int kDamageBlastSurface = 0x8000000;
 constexpr int kSurfaceHitbox = 0x8000;
 // The kinds of damage the HUD shows, and those that go on hurting over time.
 constexpr int kDamageShownOnHud = 0x374108;
@@ -156,6 +159,11 @@ void CKR2_Player::PlaySound(const char* name) { EmitSound(name); }
 
 void CKR2_Player::PlayerRunCommand(CUserCmd* command, IMoveHelper* moveHelper)
 {
+	if (m_afPhysicsFlags & PFLAG_ONBARNACLE)
+	{
+		command->forwardMove = command->sideMove = command->upMove = 0.0f;
+		command->buttons &= ~BUTTON_USE;
+	}
 	if (GetLifeState() == LIFE_DEAD)
 		command->buttons &= ~BUTTON_USE;
 	const float tick = gpGlobals ? gpGlobals->interval_per_tick : 0.015f;
@@ -174,13 +182,40 @@ void CKR2_Player::PlayerRunCommand(CUserCmd* command, IMoveHelper* moveHelper)
 
 void CKR2_Player::PreThink()
 {
+	if (player_showpredictedposition.GetInt() != 0)
+		DrawPredictedPosition();
+	if (m_hVehicle.Get())
+	{
+		// A driver keeps his suit and its zoom; the vehicle does the rest.
+		UpdateClientData();
+		CheckTimeBasedDamage();
+		SuitPower_Update();
+		CheckSuitUpdate();
+		CheckSuitZoom();
+		WaterMove();
+		return;
+	}
+	AutoJump();
 	HandleSpeedChanges();
+	if (g_fGameOver || m_iPlayerLocked)
+		return;
 	BaseClass::PreThink();
 	CommanderUpdate();
 	SuitPower_Update();
 	CheckSuitZoom();
+	if (GetLifeState() != LIFE_ALIVE)
+		return;
+	CheckBarnacleHold();
+	UpdateWeaponPosture();
 	if (m_nButtons & BUTTON_ZOOM)
 		m_nButtons &= ~(BUTTON_ATTACK | BUTTON_ATTACK2);
+}
+
+void CKR2_Player::PostThink()
+{
+	BaseClass::PostThink();
+	if (!g_fGameOver && !m_iPlayerLocked && GetLifeState() == LIFE_ALIVE)
+		UpdateAdmireGloves();
 }
 
 void CKR2_Player::PlayerUse()
@@ -450,14 +485,32 @@ int CKR2_Player::OnTakeDamage(const CTakeDamageInfo& info)
 {
 	if (GlobalEntity_GetStateByName("tamber_invulnerable") == GLOBAL_ON)
 		return 0;
-	if ((info.GetDamageType() & kDamageFall) && m_flTimeIgnoreFallDamage > Now())
+	const int type = info.GetDamageType();
+	if ((type & kDamageFall) && m_flTimeIgnoreFallDamage > Now())
 	{
 		m_flTimeIgnoreFallDamage = 0.0f;
 		return 0;
 	}
+	// Under water the blast of a charge at the surface passes overhead.
+	CBaseEntity* inflictor = info.GetInflictor();
+	if ((type & kDamageBlastSurface) && GetWaterLevel() == kFullyUnderWater && inflictor &&
+		inflictor->GetWaterLevel() == 0)
+		return 0;
 	if (info.GetDamage() > 0.0f)
+	{
 		m_flLastDamageTime = Now();
-	return BaseClass::OnTakeDamage(info);
+		if (CBaseEntity* attacker = info.GetAttacker())
+			NotifyFriendsOfDamage(attacker);
+	}
+	if (type & kDamageDrown)
+		PlaySound(m_idrowndmg == m_idrownrestored ? "Player.DrownStart" : "Player.DrownContinue");
+	if (type & kDamageBurn)
+		PlaySound("KR2Player.BurnPain");
+	CTakeDamageInfo scaled = info;
+	// Health set by an input (no damage kind, the player hurting himself) is not the skill's to scale.
+	if (!(type == 0 && info.GetAttacker() == this && inflictor == this))
+		scaled.ApplySkillToTakenDamage();
+	return BaseClass::OnTakeDamage(scaled);
 }
 
 void CKR2_Player::UpdateClientData()
@@ -656,18 +709,6 @@ void CKR2_Player::SquadCommandKey(int command)
 	SetLocalData(m_KR2Local.m_fSquadInFollowMode, true);
 	if (command != 0)
 		PlaySound("KR2Player.UseDeny");
-}
-
-void CKR2_Player::CreateJeep()
-{
-	if (CBaseEntity* jeep = CreateEntityByName("prop_vehicle_jeep"))
-		UTIL_Remove(jeep);
-}
-
-void CKR2_Player::CreateAirboat()
-{
-	if (CBaseEntity* airboat = CreateEntityByName("prop_vehicle_airboat"))
-		UTIL_Remove(airboat);
 }
 
 void CKR2_Player::CheatImpulseCommands(int impulse)

@@ -8,6 +8,8 @@
 #include "server/entity/ehandle.h"
 #include "server/player/player.h"
 
+struct CSoundPatch;
+
 // What only the player's own client receives of the base game's player.
 struct CKR2PlayerLocalData
 {
@@ -37,6 +39,7 @@ extern ConVar kr2_walkspeed;
 extern ConVar kr2_normspeed;
 extern ConVar kr2_sprintspeed;
 extern ConVar sv_infinite_aux_power;
+extern ConVar player_showpredictedposition;
 
 // Buttons of the base game's keys.
 enum : int
@@ -52,11 +55,19 @@ public:
 	DECLARE_DATADESC();
 
 	CKR2_Player();
+	~CKR2_Player() override;
 
 	void Precache() override;
 	void Spawn() override;
 	void PreThink() override;
+	void PostThink() override;
 	void PlayerRunCommand(CUserCmd* command, IMoveHelper* moveHelper) override;
+	// The suit comes with a look at its gloves: the empty hands' idle plays once.
+	void EquipSuit() override;
+	// A barnacle's grab holds the player (no moves, no use) until it lets go.
+	bool HandleInteraction(int interactionType, void* data, CBaseCombatCharacter* sourceEntity) override;
+	bool IsPulledByPhysics() const override { return (m_afPhysicsFlags & PFLAG_ONBARNACLE) != 0; }
+	void ExitLadder() override;
 	void PlayerUse() override;
 	void OnUseDenied(CBaseEntity*) override { m_bPlayUseDenySound = true; }
 	void ItemPostFrame() override;
@@ -76,8 +87,31 @@ public:
 	int GiveAmmo(int count, int ammoIndex, bool suppressSound = false) override;
 	// One fall is forgiven after "IgnoreFallDamage"; nothing hurts while "tamber_invulnerable" is on.
 	int OnTakeDamage(const CTakeDamageInfo& info) override;
+	// The player's allies do not hurt him.
+	bool PassesDamageFilter(const CTakeDamageInfo& info) override;
+	// Allies near the player hear who hurt him.
+	void NotifyFriendsOfDamage(CBaseEntity* attacker);
+	void OnDamagedByExplosion(const CTakeDamageInfo& info) override;
+	// Every 3 to 5 s a shot at the player may go for a miss target.
+	bool ShouldShootMissTarget(CBaseCombatCharacter* attacker) override;
 	// In single player shots meet a cylinder around the player instead of its hitboxes.
 	bool TestHitboxes(const Ray& ray, unsigned int contentsMask, TraceResult& trace) override;
+	// With the bounding-box overlay, the cylinder of the hit test as a red box.
+	void DrawDebugGeometryOverlays();
+	// The shadow, then the handler that keeps it still while the player touches a physics object.
+	void InitVCollision() override;
+	// "emit [SOUND]" plays a sound script to this player.
+	bool ClientCommand(const char* command) override;
+	int Classify() override { return m_nControlClass != 0 ? m_nControlClass : BaseClass::Classify(); }
+	// A dead player's body goes into the level's corpse ring.
+	void CreateCorpse() override;
+	Vector GetAutoaimVector(float scale) override;
+	Vector EyeDirection2D() override;
+	Vector EyeDirection3D() override;
+	// The leeches of deep water: bites and churn, looping until stopped.
+	void StartWaterDeathSounds();
+	void StopWaterDeathSounds();
+	void StopLoopingSounds() override;
 	// Sends the "Damage" message when damage was taken or saved or its kinds changed.
 	void UpdateClientData() override;
 	void InputIgnoreFallDamage(inputdata_t& data);
@@ -88,9 +122,14 @@ public:
 	virtual float GetMoveTime() const { return m_flMoveTime - m_flIdleTime; }
 	virtual float GetLastDamageTime() const { return m_flLastDamageTime; }
 	virtual bool IsDucking() const { return (GetFlags() & FL_DUCKING) != 0; }
-	// Weapons of the base game lower and ready themselves; none does yet.
-	virtual bool Weapon_Lower() { return false; }
-	virtual bool Weapon_Ready() { return false; }
+	// The posture the HUD shows; the weapons of the base game would lower and ready themselves, and
+	// none is in this game, so both answer false once the posture changed.
+	virtual bool Weapon_Lower();
+	virtual bool Weapon_Ready();
+	// Lowered while aiming at a friend that is not fighting, ready otherwise.
+	virtual bool UpdateWeaponPosture();
+	// Nothing is held without the pickup controller.
+	virtual bool IsHoldingEntity(CBaseEntity*) { return false; }
 
 	// --- suit power --------------------------------------------------------------------------------
 	void SuitPower_Update();
@@ -119,7 +158,7 @@ public:
 	bool ApplyBattery(float multiplier = 1.0f);
 	// Squad upkeep: without squads there is nothing to summon.
 	void CommanderUpdate() {}
-	// Vehicles come with their own classes; none exists, so nothing is created.
+	// A test vehicle in front of the player; nothing when the game has no such vehicle class.
 	void CreateJeep();
 	void CreateAirboat();
 
@@ -145,7 +184,16 @@ private:
 	// A sound of the player's own heard around it.
 	void PlaySound(const char* name);
 
+	// Jumps off a ledge the player runs at ("sv_autojump").
+	void AutoJump();
+	// A barnacle's hold ends when no barnacle has the player as its enemy.
+	void CheckBarnacleHold();
+	void UpdateAdmireGloves();
+	void DrawPredictedPosition();
+
 	bool m_bPlayUseDenySound = false;
+	CSoundPatch* m_sndLeeches = nullptr;
+	CSoundPatch* m_sndWaterSplashes = nullptr;
 };
 
 EXTERN_SEND_TABLE(DT_KR2Local);

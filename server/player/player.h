@@ -30,6 +30,7 @@ enum : int
 	PFLAG_USING = 0x4,
 	PFLAG_OBSERVER = 0x8,
 	PFLAG_VPHYSICS_MOTIONCONTROLLER = 0x10,
+	PFLAG_ONBARNACLE = 0x20,
 };
 
 struct surfacedata_t;
@@ -298,7 +299,7 @@ public:
 	// Makes the physics shadow of the player; none with "sv_turbophysics".
 	virtual void InitVCollision();
 	virtual void UpdateVPhysicsPosition(const Vector& position, const Vector& velocity, float seconds);
-	void EquipSuit() { SetLocal(m_Local.m_bWearingSuit, true); }
+	virtual void EquipSuit() { SetLocal(m_Local.m_bWearingSuit, true); }
 	virtual bool IsBot() const { return (GetFlags() & FL_FAKECLIENT) != 0; }
 	// Told before every change of the armour value.
 	virtual void OnArmorValueChanged() {}

@@ -83,7 +83,8 @@ TEST_F(PlayerDamageTest, ArmourSoaksWhatItCan)
 		player->m_flDamageAccumulator = 0.0f;
 		player->m_DmgSave = 0.0f;
 		player->SetArmorValue(c.armour);
-		EXPECT_EQ(player->OnTakeDamage(CTakeDamageInfo(world, world, c.damage, c.type)), c.taken);
+		// The base player's rule, before the game's skill scales the damage.
+		EXPECT_EQ(player->CBasePlayer::OnTakeDamage(CTakeDamageInfo(world, world, c.damage, c.type)), c.taken);
 		EXPECT_EQ(player->GetHealth(), c.healthAfter);
 		EXPECT_EQ(player->ArmorValue(), c.armourAfter);
 		EXPECT_FLOAT_EQ(player->m_DmgSave, c.saved);

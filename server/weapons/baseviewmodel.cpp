@@ -89,7 +89,14 @@ void CBaseViewModel::SetWeaponModel(const char* modelName, CBaseCombatWeapon* we
 	if (modelName == m_sVMName)
 		return;
 	m_sVMName = modelName;
-	SetModel(modelName ? modelName : "");
+	if (modelName)
+	{
+		SetModel(modelName);
+		return;
+	}
+	// No model: the precache table's empty first slot (an empty name is no precached model).
+	SetModelIndex(0);
+	m_ModelName = NULL_STRING;
 }
 
 void CBaseViewModel::ApplyViewLag(Vector& origin, QAngle& angles, const QAngle& referenceAngles)

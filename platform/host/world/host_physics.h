@@ -259,6 +259,7 @@ public:
 	void SetPushSpeedLimit(float speed) override { m_pushSpeedLimit = speed; }
 	float GetPushMassLimit() override { return m_pushMassLimit; }
 	float GetPushSpeedLimit() override { return m_pushSpeedLimit; }
+	void SetEventHandler(IPhysicsPlayerControllerEvent* handler) override { m_handler = handler; }
 
 	// The environment took a step.
 	void CountStep() { ++m_steps; }
@@ -271,6 +272,7 @@ public:
 	int m_steps = 0;
 	float m_pushMassLimit = 0.0f;
 	float m_pushSpeedLimit = 0.0f;
+	IPhysicsPlayerControllerEvent* m_handler = nullptr;
 };
 
 class CHostFluidController final : public IPhysicsFluidController

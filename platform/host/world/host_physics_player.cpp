@@ -31,6 +31,9 @@ void CHostPlayerController::Update(const Vector& position, const Vector& velocit
 {
 	if (!m_object || !Finite(position) || !Finite(velocity))
 		return;
+	// The game may hold the shadow: it then keeps going where it was sent before.
+	if (m_handler && !m_handler->ShouldMoveTo(m_object, position))
+		return;
 	m_velocity = velocity;
 	m_onground = onground;
 	m_ground = ground;

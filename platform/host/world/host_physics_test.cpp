@@ -638,6 +638,49 @@ TEST(HostPhysics, PlayerControllersDriveTheirShadowAndCountSteps)
 	EXPECT_NE(log.Warnings().find("not a controller of this environment"), std::string::npos);
 }
 
+TEST(HostPhysics, APlayerControllersHandlerMayHoldTheShadow)
+{
+	struct Handler final : IPhysicsPlayerControllerEvent
+	{
+		int ShouldMoveTo(IPhysicsObject* object, const Vector& position) override
+		{
+			asked = object;
+			to = position;
+			return allow;
+		}
+		IPhysicsObject* asked = nullptr;
+		Vector to;
+		int allow = 0;
+	} handler;
+	PhysicsFixture f;
+	f.env->SetGravity(Vector(0, 0, 0));
+	IPhysicsObject* shadow = f.Crate(Vector(0, 0, 0));
+	IPhysicsPlayerController* controller = f.env->CreatePlayerController(shadow);
+	ASSERT_NE(controller, nullptr);
+	controller->SetEventHandler(&handler);
+	controller->Update(Vector(10, 0, 0), Vector(100, 0, 0), 0.1f, true, nullptr);
+	f.env->Simulate(0.1f);
+	EXPECT_EQ(handler.asked, shadow);
+	ExpectVector(handler.to, Vector(10, 0, 0), 0.0f, "asked with the target");
+	Vector position;
+	controller->GetShadowPosition(&position, nullptr);
+	ExpectVector(position, Vector(0, 0, 0), 1e-3f, "held where it was");
+
+	handler.allow = 1;
+	controller->Update(Vector(10, 0, 0), Vector(100, 0, 0), 0.1f, true, nullptr);
+	f.env->Simulate(0.1f);
+	controller->GetShadowPosition(&position, nullptr);
+	ExpectVector(position, Vector(10, 0, 0), 1e-3f, "let go");
+
+	controller->SetEventHandler(nullptr);
+	handler.allow = 0;
+	controller->Update(Vector(20, 0, 0), Vector(100, 0, 0), 0.1f, true, nullptr);
+	f.env->Simulate(0.1f);
+	controller->GetShadowPosition(&position, nullptr);
+	ExpectVector(position, Vector(20, 0, 0), 1e-3f, "no handler, no say");
+	f.env->DestroyPlayerController(controller);
+}
+
 TEST(HostPhysics, APlayersShadowPushesWhatItWalksInto)
 {
 	PhysicsFixture f;
