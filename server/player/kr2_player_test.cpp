@@ -26,7 +26,20 @@
 #include "server/player/gamerules.h"
 #include "server/player/kr2_player.h"
 #include "brodel1/math/collision.h"
+#include "platform/engine/ivphysics.h"
+#include "server/ai/ai_basenpc.h"
+#include "server/entity/entitylist.h"
+#include "server/entry/entityfactory.h"
+#include "server/entry/util.h"
+#include "platform/host/host_services.h"
+#include "platform/host/world/host_trace.h"
+#include "server/animation/relationships.h"
+#include "server/player/movehelper_server.h"
+#include "server/weapons/baseviewmodel.h"
+#include "platform/testing/qv_testing.h"
 #include "shared/usercmd.h"
+#include <cmath>
+#include <vector>
 
 namespace
 {
@@ -374,5 +387,375 @@ TEST_F(KR2PlayerTest, AmmunitionThatDoesNotFitIsDenied)
 	for (const HostUserMessage& message : Clients().Messages())
 		EXPECT_NE(message.name, "AmmoDenied");
 	EXPECT_EQ(player->GiveAmmo(10, -1), 0);
+}
+} // namespace
+
+// --- around the command: barnacle, ladder, posture, gloves, autojump ----------------------------------
+
+namespace
+{
+// An NPC that counts what the player's friends are told, spawned liking or hating the player.
+class CKR2TestFriend : public CAI_BaseNPC
+{
+public:
+	DECLARE_CLASS(CKR2TestFriend, CAI_BaseNPC);
+	void Spawn() override
+	{
+		PrecacheModel("models/npc_sample.mdl");
+		SetModel("models/npc_sample.mdl");
+		UTIL_SetSize(this, Vector(-16, -16, 0), Vector(16, 16, 72));
+		SetSolid(SOLID_BBOX);
+		SetMoveType(MOVETYPE_STEP);
+		SetHealth(100);
+		InitializeNPC();
+	}
+	int Classify() override { return 0; }
+	void OnFriendDamaged(CBaseCombatCharacter* hurt, CBaseEntity* attacker) override
+	{
+		++m_notices;
+		m_lastAttacker = attacker;
+		BaseClass::OnFriendDamaged(hurt, attacker);
+	}
+	int m_notices = 0;
+	CBaseEntity* m_lastAttacker = nullptr;
+};
+} // namespace
+LINK_ENTITY_TO_CLASS(test_kr2_friend, CKR2TestFriend);
+
+namespace
+{
+class KR2PlayerWorldTest : public KR2PlayerTest
+{
+protected:
+	void SetUp() override
+	{
+		KR2PlayerTest::SetUp();
+		TestHost().EngineTrace().ClearWorld();
+		TestHost().EngineTrace().AddWorldBox(Vector(-2048, -2048, -16), Vector(2048, 2048, 0), 1);
+		player->SetAbsOrigin(Vector(0, 0, 0));
+		player->SnapEyeAngles(QAngle(0, 0, 0));
+		// Allies are a one-player game's: the test game has four slots.
+		m_slots = gpGlobals->maxClients;
+		gpGlobals->maxClients = 1;
+	}
+	void TearDown() override
+	{
+		gpGlobals->maxClients = m_slots;
+		for (CKR2TestFriend* npc : m_npcs)
+			UTIL_Remove(npc);
+		KR2PlayerTest::TearDown();
+	}
+	CKR2TestFriend* Friend(const Vector& origin, int disposition)
+	{
+		auto* npc = static_cast<CKR2TestFriend*>(CreateEntityByName("test_kr2_friend"));
+		npc->SetAbsOrigin(origin);
+		{
+			qv::LogCapture lateModelPrecache;
+			DispatchSpawn(npc);
+		}
+		npc->AddEntityRelationship(player, disposition, 0);
+		player->AddEntityRelationship(npc, disposition, 0);
+		m_npcs.push_back(npc);
+		return npc;
+	}
+	void RunCommand(CUserCmd& command)
+	{
+		command.commandNumber = ++m_commandNumber;
+		MoveHelperServer()->SetHost(player);
+		player->PlayerRunCommand(&command, MoveHelperServer());
+		MoveHelperServer()->SetHost(nullptr);
+	}
+
+	int m_slots = 1;
+	int m_commandNumber = 1000;
+	std::vector<CKR2TestFriend*> m_npcs;
+};
+
+TEST_F(KR2PlayerWorldTest, IdleAndMoveTimesCountTicksWithinFourSeconds)
+{
+	CUserCmd still;
+	for (int i = 0; i < 400; ++i)
+		RunCommand(still);
+	EXPECT_NEAR(player->GetIdleTime(), 4.0f, 1e-3f);
+	EXPECT_NEAR(player->GetMoveTime(), -4.0f, 1e-3f);
+	const int twoSeconds = static_cast<int>(std::ceil(2.0f / gpGlobals->interval_per_tick));
+	for (int i = 0; i < twoSeconds; ++i)
+	{
+		CUserCmd moving;
+		moving.sideMove = 100.0f;
+		RunCommand(moving);
+	}
+	EXPECT_NEAR(player->m_flIdleTime, 0.0f, 1e-3f) << "moving takes idle time away twice as fast";
+	EXPECT_NEAR(player->GetMoveTime(), 2.0f, 0.05f);
+}
+
+TEST_F(KR2PlayerWorldTest, ABarnacleHoldsThePlayerUntilNoBarnacleHasHim)
+{
+	player->m_afPhysicsFlags |= PFLAG_ONBARNACLE;
+	EXPECT_TRUE(player->IsPulledByPhysics());
+	CUserCmd pulled;
+	pulled.forwardMove = 200.0f;
+	pulled.sideMove = 50.0f;
+	pulled.upMove = 10.0f;
+	pulled.buttons = BUTTON_USE | BUTTON_ATTACK;
+	// Past the first seconds of a new game, which hold every command still anyway.
+	ConVar* developer = cvar->FindVar("developer");
+	developer->SetValueInt(1);
+	{
+		qv::LogCapture log;
+		RunCommand(pulled);
+		// No barnacle has the player as its enemy: the command's think lets the hold go, with a warning.
+		EXPECT_NE(log.Warnings().find("Attached to barnacle?"), std::string::npos);
+	}
+	developer->SetValueInt(0);
+	EXPECT_EQ(pulled.forwardMove, 0.0f);
+	EXPECT_EQ(pulled.sideMove, 0.0f);
+	EXPECT_EQ(pulled.upMove, 0.0f);
+	EXPECT_EQ(pulled.buttons, BUTTON_ATTACK) << "no use while held";
+	EXPECT_FALSE(player->IsPulledByPhysics());
+	EXPECT_FALSE(player->HandleInteraction(12345, nullptr, nullptr)) << "nothing else speaks to the player";
+}
+
+TEST_F(KR2PlayerWorldTest, ExitLadderLeavesOnlyALadder)
+{
+	player->SetMoveType(MOVETYPE_FLY);
+	player->ExitLadder();
+	EXPECT_EQ(player->GetMoveType(), MOVETYPE_FLY);
+	player->SetMoveType(MOVETYPE_LADDER);
+	player->m_KR2Local.m_hLadder = player;
+	player->ExitLadder();
+	EXPECT_EQ(player->GetMoveType(), MOVETYPE_WALK);
+	EXPECT_EQ(player->m_KR2Local.m_hLadder.Get(), nullptr);
+}
+
+TEST_F(KR2PlayerWorldTest, TheWeaponIsLoweredAtAFriendWhoIsNotFighting)
+{
+	const Vector eye = player->EyePosition();
+	CKR2TestFriend* ally = Friend(Vector(200, 0, eye.z - 40.0f), D_LI);
+	ASSERT_GT(ally->m_iHealth, 0);
+	player->SnapEyeAngles(QAngle(0, 0, 0));
+	struct Row
+	{
+		const char* what;
+		int disposition;
+		NPC_STATE state;
+		bool lowered;
+	} rows[] = {
+		{"a liked NPC at rest", D_LI, NPC_STATE_IDLE, true},
+		{"a liked NPC fighting", D_LI, NPC_STATE_COMBAT, false},
+		{"a hated NPC", D_HT, NPC_STATE_IDLE, false},
+	};
+	for (const Row& row : rows)
+	{
+		player->AddEntityRelationship(ally, row.disposition, 0);
+		ally->SetState(row.state);
+		player->UpdateWeaponPosture();
+		EXPECT_EQ(player->m_KR2Local.m_bWeaponLowered, row.lowered) << row.what;
+	}
+	// Looking away readies it; the first change answers false (no weapon of the base game), then true.
+	player->AddEntityRelationship(ally, D_LI, 0);
+	ally->SetState(NPC_STATE_IDLE);
+	player->UpdateWeaponPosture();
+	player->SnapEyeAngles(QAngle(0, 180, 0));
+	EXPECT_FALSE(player->UpdateWeaponPosture());
+	EXPECT_FALSE(player->m_KR2Local.m_bWeaponLowered);
+	EXPECT_TRUE(player->UpdateWeaponPosture()) << "already ready";
+
+	// The crosshair's relationship, when asked.
+	ConVar* show = cvar->FindVar("sv_show_crosshair_target");
+	show->SetValueInt(1);
+	TestHost().DebugOverlay().m_log.clear();
+	player->SnapEyeAngles(QAngle(0, 0, 0));
+	player->UpdateWeaponPosture();
+	show->SetValueInt(0);
+	const std::vector<std::string>& overlay = TestHost().DebugOverlay().m_log;
+	ASSERT_EQ(overlay.size(), 1u);
+	EXPECT_NE(overlay[0].find("entitytext " + std::to_string(ally->entindex())), std::string::npos) << overlay[0];
+	EXPECT_NE(overlay[0].find("Disposition: Like"), std::string::npos) << overlay[0];
+}
+
+TEST_F(KR2PlayerWorldTest, TheSuitComesWithALookAtTheGloves)
+{
+	player->RemoveAllItems(true);
+	CBaseViewModel* viewModel = player->GetViewModel(0);
+	ASSERT_NE(viewModel, nullptr);
+	ASSERT_EQ(player->GetActiveWeapon(), nullptr);
+	player->EquipSuit();
+	EXPECT_STREQ(STRING(viewModel->m_ModelName), "models/weapons/v_hands.mdl");
+	EXPECT_NEAR(player->m_flAdmireGlovesAnimTime, gpGlobals->curtime + 1.0f, 1e-3f) << "the idle's 1 s";
+
+	player->PostThink();
+	EXPECT_FLOAT_EQ(viewModel->GetPlaybackRate(), 1.0f);
+	EXPECT_STREQ(STRING(viewModel->m_ModelName), "models/weapons/v_hands.mdl") << "still looking";
+	player->m_flAdmireGlovesAnimTime = gpGlobals->curtime - 0.01f;
+	player->PostThink();
+	EXPECT_EQ(player->m_flAdmireGlovesAnimTime, 0.0f);
+	EXPECT_EQ(viewModel->m_ModelName, NULL_STRING) << "the hands go";
+	EXPECT_EQ(viewModel->GetModelIndex(), 0);
+}
+
+TEST_F(KR2PlayerWorldTest, TheAutojumpLiftsARunnerOffALedge)
+{
+	// A platform whose edge is 20 units ahead of the player's centre (the look-ahead is 34), 100 units
+	// above the floor.
+	TestHost().EngineTrace().AddWorldBox(Vector(-512, -512, 0), Vector(20, 512, 100), 1);
+	ConVar* autojump = cvar->FindVar("sv_autojump");
+	struct Row
+	{
+		float speed;
+		int autojump;
+		float lift;
+	} rows[] = {{201.0f, 1, 250.0f}, {200.0f, 1, 0.0f}, {300.0f, 0, 0.0f}};
+	for (const Row& row : rows)
+	{
+		autojump->SetValueInt(row.autojump);
+		player->SetAbsOrigin(Vector(0, 0, 100.03125f));
+		player->AddFlag(FL_ONGROUND);
+		player->SetAbsVelocity(Vector(row.speed, 0, 0));
+		player->PreThink();
+		EXPECT_NEAR(player->GetAbsVelocity().z, row.lift, 1e-3f) << row.speed << " autojump " << row.autojump;
+	}
+	// Over the middle of the platform there is floor ahead.
+	autojump->SetValueInt(1);
+	player->SetAbsOrigin(Vector(-300, 0, 100.03125f));
+	player->AddFlag(FL_ONGROUND);
+	player->SetAbsVelocity(Vector(300, 0, 0));
+	player->PreThink();
+	EXPECT_EQ(player->GetAbsVelocity().z, 0.0f);
+	autojump->SetValueInt(0);
+}
+
+// --- damage among others ------------------------------------------------------------------------------
+
+TEST_F(KR2PlayerWorldTest, AlliesCannotHurtHimAndNearbyAlliesHearWhoDid)
+{
+	CKR2TestFriend* near = Friend(Vector(300, 0, 0), D_LI);
+	CKR2TestFriend* high = Friend(Vector(0, 300, 150), D_LI);
+	CKR2TestFriend* far = Friend(Vector(0, -700, 0), D_LI);
+	CKR2TestFriend* enemy = Friend(Vector(-300, 0, 0), D_HT);
+
+	EXPECT_FALSE(player->PassesDamageFilter(CTakeDamageInfo(near, near, 10.0f, DMG_BULLET))) << "an ally's shot";
+	EXPECT_TRUE(player->PassesDamageFilter(CTakeDamageInfo(enemy, enemy, 10.0f, DMG_BULLET)));
+
+	player->OnTakeDamage(CTakeDamageInfo(enemy, enemy, 5.0f, DMG_BULLET));
+	EXPECT_EQ(near->m_notices, 1);
+	EXPECT_EQ(near->m_lastAttacker, enemy);
+	EXPECT_EQ(high->m_notices, 0) << "150 units above: too high";
+	EXPECT_EQ(far->m_notices, 0) << "700 units away";
+	EXPECT_EQ(enemy->m_notices, 0) << "not an ally";
+	CBaseEntity* world = CBaseEntity::FromEdictIndex(0);
+	player->OnTakeDamage(CTakeDamageInfo(world, world, 5.0f, DMG_BULLET));
+	EXPECT_EQ(near->m_notices, 1) << "only NPCs' attacks are told";
+}
+
+TEST_F(KR2PlayerWorldTest, DamageIsScaledByTheSkillSoundedAndSparedUnderWater)
+{
+	CBaseEntity* world = CBaseEntity::FromEdictIndex(0);
+	ASSERT_EQ(g_pGameRules->GetSkillLevel(), 1) << "the test game plays at easy";
+	struct Row
+	{
+		const char* what;
+		CBaseEntity* attacker;
+		int type;
+		int lost;
+	} rows[] = {
+		{"a bullet, halved at easy", world, DMG_BULLET, 10},
+		{"a fall, never scaled", world, 0x20, 20},
+		{"health the player sets on himself, never scaled", player, 0, 20},
+	};
+	for (const Row& row : rows)
+	{
+		player->SetHealth(100);
+		player->SetArmorValue(0);
+		player->OnTakeDamage(CTakeDamageInfo(row.attacker, row.attacker, 20.0f, row.type));
+		EXPECT_EQ(100 - player->GetHealth(), row.lost) << row.what;
+	}
+
+	const int burn = Played("KR2Player.BurnPain"), start = Played("Player.DrownStart"),
+			  more = Played("Player.DrownContinue");
+	player->SetHealth(100);
+	player->OnTakeDamage(CTakeDamageInfo(world, world, 2.0f, 0x8));
+	EXPECT_EQ(Played("KR2Player.BurnPain"), burn + 1);
+	player->m_idrowndmg = player->m_idrownrestored = 0;
+	player->OnTakeDamage(CTakeDamageInfo(world, world, 2.0f, 0x4000));
+	EXPECT_EQ(Played("Player.DrownStart"), start + 1);
+	player->m_idrowndmg = 10;
+	player->OnTakeDamage(CTakeDamageInfo(world, world, 2.0f, 0x4000));
+	EXPECT_EQ(Played("Player.DrownContinue"), more + 1);
+
+	// A charge going off at the surface passes over a submerged player.
+	player->SetHealth(100);
+	player->SetWaterLevel(3);
+	EXPECT_EQ(player->OnTakeDamage(CTakeDamageInfo(world, world, 50.0f, 0x8000000)), 0);
+	EXPECT_EQ(player->GetHealth(), 100);
+	player->SetWaterLevel(0);
+}
+
+TEST_F(KR2PlayerWorldTest, MissTargetsLeechesAndTheSmallAnswers)
+{
+	EXPECT_TRUE(player->ShouldShootMissTarget(nullptr));
+	const float next = player->m_flTargetFindTime - gpGlobals->curtime;
+	EXPECT_GE(next, 3.0f);
+	EXPECT_LE(next, 5.0f);
+	EXPECT_FALSE(player->ShouldShootMissTarget(nullptr)) << "not again before then";
+
+	const int bites = Played("coast.leech_bites_loop"), churn = Played("coast.leech_water_churn_loop");
+	player->StartWaterDeathSounds();
+	EXPECT_EQ(Played("coast.leech_bites_loop"), bites + 1);
+	EXPECT_EQ(Played("coast.leech_water_churn_loop"), churn + 1);
+	player->StopWaterDeathSounds();
+	player->StopWaterDeathSounds(); // nothing left to stop
+	player->StartWaterDeathSounds();
+	player->StopLoopingSounds();
+
+	EXPECT_EQ(player->Classify(), 1);
+	player->m_nControlClass = 7;
+	EXPECT_EQ(player->Classify(), 7);
+	player->m_nControlClass = 0;
+
+	player->SnapEyeAngles(QAngle(-45, 90, 0));
+	const Vector flat = player->EyeDirection2D();
+	EXPECT_NEAR(flat.x, 0.0f, 1e-4f);
+	EXPECT_NEAR(flat.y, 1.0f, 1e-4f);
+	EXPECT_EQ(flat.z, 0.0f);
+	EXPECT_NEAR(player->EyeDirection3D().z, std::sqrt(0.5f), 1e-4f);
+}
+
+TEST_F(KR2PlayerWorldTest, TheShadowHoldsStillWhileThePlayerTouchesAPhysicsObject)
+{
+	player->InitVCollision();
+	IPhysicsPlayerController* controller = player->m_pShadowController;
+	if (!controller)
+		GTEST_SKIP() << "no physics shadow in this game";
+	IPhysicsObject* shadow = controller->GetObject();
+	ASSERT_NE(shadow, nullptr);
+	Vector target;
+	QAngle angles;
+	player->m_bTouchedPhysObject = true;
+	controller->Update(Vector(64, 0, 0), vec3_origin, 0.1f, true, nullptr);
+	shadow->GetShadowPosition(&target, &angles);
+	EXPECT_NE(target.x, 64.0f) << "held";
+	player->m_bTouchedPhysObject = false;
+	controller->Update(Vector(64, 0, 0), vec3_origin, 0.1f, true, nullptr);
+	shadow->GetShadowPosition(&target, &angles);
+	EXPECT_EQ(target.x, 64.0f);
+}
+
+TEST_F(KR2PlayerWorldTest, VehicleCheatsMakeNothingWithoutTheirClassesAndEmitPlaysASound)
+{
+	sv_cheats->SetValueInt(1);
+	const int before = gEntList.NumberOfEntities();
+	for (const char* command : {"ch_createjeep", "ch_createairboat"})
+		Clients().RunClientCommand(1, command);
+	player->m_nImpulse = 82;
+	player->ImpulseCommands();
+	player->m_nImpulse = 83;
+	player->ImpulseCommands();
+	EXPECT_EQ(gEntList.NumberOfEntities(), before);
+	EXPECT_EQ(gEntList.FindEntityByClassname(nullptr, "prop_vehicle_jeep"), nullptr);
+
+	const int test = Played("Test.Sound");
+	Clients().RunClientCommand(1, "emit");
+	EXPECT_EQ(Played("Test.Sound"), test + 1);
 }
 } // namespace
