@@ -725,8 +725,7 @@ TEST_F(KR2PlayerWorldTest, TheShadowHoldsStillWhileThePlayerTouchesAPhysicsObjec
 {
 	player->InitVCollision();
 	IPhysicsPlayerController* controller = player->m_pShadowController;
-	if (!controller)
-		GTEST_SKIP() << "no physics shadow in this game";
+	ASSERT_NE(controller, nullptr) << "the player carries a physics shadow";
 	IPhysicsObject* shadow = controller->GetObject();
 	ASSERT_NE(shadow, nullptr);
 	Vector target;
