@@ -758,3 +758,29 @@ TEST_F(KR2PlayerWorldTest, VehicleCheatsMakeNothingWithoutTheirClassesAndEmitPla
 	EXPECT_EQ(Played("Test.Sound"), test + 1);
 }
 } // namespace
+
+namespace
+{
+TEST_F(KR2PlayerWorldTest, ALockedPlayerKeepsHisSuitStillAndADriverThinksOnlyOfHisSuit)
+{
+	player->m_flTimeAllSuitDevicesOff = gpGlobals->curtime - 1.0f;
+	player->SetSuitPower(50.0f);
+	player->m_iPlayerLocked = 1;
+	player->PreThink();
+	EXPECT_FLOAT_EQ(player->SuitPower(), 50.0f) << "locked by a scripted sequence";
+	player->m_iPlayerLocked = 0;
+	player->PreThink();
+	EXPECT_NEAR(player->SuitPower(), 51.25f, 1e-3f);
+
+	// Driving: the suit recharges, but the weapon's posture is the vehicle's business.
+	player->SnapEyeAngles(QAngle(-89, 0, 0));
+	player->m_KR2Local.m_bWeaponLowered = true;
+	player->m_hVehicle = CBaseEntity::FromEdictIndex(0);
+	player->PreThink();
+	player->m_hVehicle = nullptr;
+	EXPECT_NEAR(player->SuitPower(), 52.5f, 1e-3f);
+	EXPECT_TRUE(player->m_KR2Local.m_bWeaponLowered);
+	player->PreThink();
+	EXPECT_FALSE(player->m_KR2Local.m_bWeaponLowered) << "on foot, aiming at the sky: ready";
+}
+} // namespace
