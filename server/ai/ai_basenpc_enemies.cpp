@@ -1,6 +1,7 @@
 // Whom an NPC fights: holding on to its enemy or picking the best one it
 // remembers, the enemies it lately failed to reach, and forgetting one on a
 // map's order.
+#include <cstdint>
 #include <cstring>
 
 #include "brodel1/convar/convar.h"
@@ -219,7 +220,8 @@ CBaseEntity* CAI_BaseNPC::BestEnemy()
 {
 	CBaseEntity* best = nullptr;
 	int bestPriority = -1000;
-	int bestDistSq = 268435456;
+	// Squared distances in 64 bits: beyond 46,340 units they no longer fit 32.
+	int64_t bestDistSq = 268435456;
 	bool bestUnreachable = true;
 	bool bestVisible = false;
 	const auto visible = [this](CBaseEntity* candidate) {
@@ -267,7 +269,7 @@ CBaseEntity* CAI_BaseNPC::BestEnemy()
 
 		const int priority = GetRelationshipPriority(candidate);
 		const Vector offset = candidate->GetAbsOrigin() - GetAbsOrigin();
-		const int distSq = static_cast<int>(offset.LengthSqr());
+		const int64_t distSq = static_cast<int64_t>(static_cast<double>(offset.LengthSqr()));
 		const bool unreachable = IsUnreachable(candidate);
 		if (bestUnreachable && !unreachable)
 		{

@@ -73,6 +73,8 @@ TEST_F(EnemyChoiceTest, BestEnemyPrefersReachableThenPriorityThenNearAndSeen)
 		{"reachable displaces an unreachable best of any priority", {nearSeen, 9, true}, {farHidden, 0, false}, 2},
 		{"unreachable never displaces a reachable best", {farHidden, 0, false}, {nearSeen, 9, true}, 1},
 		{"both unreachable: priority", {nearSeen, 0, true}, {farHidden, 3, true}, 2},
+		{"beyond 46,340 units the nearer still wins", {Vector(60000, 0, 0), 0, false}, {Vector(50000, 0, 0), 0, false},
+		 2},
 	};
 	int serial = 0;
 	for (const Case& c : cases)
