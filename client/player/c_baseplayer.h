@@ -168,6 +168,11 @@ public:
 	static void MsgFunc_QVReplaceItemData(class CBitBufferReader& message);
 
 	// --- weapon selection ---
+	// Only a player that is not observing switches weapons; the selection works on the active one.
+	virtual bool CanSwitchWeapons() const { return m_iObserverMode == 0; }
+	virtual C_BaseCombatWeapon* GetWeaponForSelection() const { return GetActiveWeapon(); }
+	// Observing in the eyes of another player, the local player holds what that player holds.
+	C_BaseCombatWeapon* GetActiveWeapon() const override;
 	// Switches to an owned weapon of that name and subtype unless it is already active or the
 	// active one will not holster.
 	virtual void SelectItem(const char* name, int subType = 0);
@@ -188,6 +193,15 @@ public:
 	void CalcInEyeCamView(Vector& eyeOrigin, QAngle& eyeAngles, float& fov);
 	void CalcDeathCamView(Vector& eyeOrigin, QAngle& eyeAngles, float& fov);
 	void CalcRoamingView(Vector& eyeOrigin, QAngle& eyeAngles, float& fov);
+	// The local player in first person is seen only from its death camera.
+	bool ShouldDraw() override;
+	bool ShouldInterpolate() override;
+	// The hull for the player's state: observing, ducking or standing.
+	virtual const Vector& GetPlayerMins() const;
+	virtual const Vector& GetPlayerMaxs() const;
+	// Forward along the eye angles turned by the punch.
+	Vector GetPunchedForward() const;
+	virtual bool IsZoomedIn() const { return false; }
 	// The view's lean into sideways motion, as the movement computes it.
 	virtual float CalcRoll(const QAngle& angles, const Vector& velocity, float rollAngle, float rollSpeed);
 	Vector EyePosition() override { return GetAbsOrigin() + GetViewOffset(); }

@@ -108,16 +108,8 @@ void C_BasePlayer::ClientThink()
 	{
 		// The local player's steps come from its predicted movement; another player's from the ground under it.
 		const Vector origin = GetAbsOrigin();
-		const C_GameRules* rules = GameRules();
-		const bool ducked = (GetFlags() & 0x2) != 0;
-		const Vector mins =
-			rules ? (ducked ? rules->GetViewVectors()->m_vDuckHullMin : rules->GetViewVectors()->m_vHullMin)
-				  : Vector(-16, -16, 0);
-		const Vector maxs =
-			rules ? (ducked ? rules->GetViewVectors()->m_vDuckHullMax : rules->GetViewVectors()->m_vHullMax)
-				  : Vector(16, 16, 72);
 		TraceResult trace;
-		UTIL_TraceHull(origin, origin - Vector(0, 0, 64), mins, maxs, kMaskSolidBrushOnly, this, 0, &trace);
+		UTIL_TraceHull(origin, origin - Vector(0, 0, 64), GetPlayerMins(), GetPlayerMaxs(), kMaskSolidBrushOnly, this, 0, &trace);
 		const surfacedata_t* surface =
 			trace.fraction < 1.0f && physprops ? physprops->GetSurfaceData(trace.surface.surfaceProps) : nullptr;
 		UpdateStepSound(surface, origin, GetAbsVelocity());

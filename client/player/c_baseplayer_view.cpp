@@ -18,6 +18,7 @@
 #include "client/entry/c_tracefilters.h"
 #include "client/player/c_basecombatweapon.h"
 #include "client/player/prediction.h"
+#include "client/player/input.h"
 #include "client/entities/c_panexscreen.h"
 #include "client/player/movehelper_client.h"
 #include "platform/brodel0/vprof.h"
@@ -423,6 +424,59 @@ C_BaseEntity* C_BasePlayer::GetObserverTarget() const
 {
 	constexpr int kObserverRoaming = 5;
 	return m_iObserverMode == kObserverRoaming ? nullptr : ClientEntityFromHandle(m_hObserverTarget);
+}
+
+C_BaseCombatWeapon* C_BasePlayer::GetActiveWeapon() const
+{
+	constexpr int kObserverInEye = 3;
+	if (IsLocalPlayer() && m_iObserverMode == kObserverInEye)
+	{
+		C_BaseEntity* target = GetObserverTarget();
+		if (target && target != this && target->IsPlayer())
+			return static_cast<C_BasePlayer*>(target)->GetActiveWeapon();
+	}
+	return C_BaseCombatCharacter::GetActiveWeapon();
+}
+
+bool C_BasePlayer::ShouldDraw()
+{
+	constexpr int kObserverDeathCam = 1;
+	if (IsLocalPlayer() && input && !input->IsThirdPerson() && m_iObserverMode != kObserverDeathCam)
+		return false;
+	return C_BaseCombatCharacter::ShouldDraw();
+}
+
+bool C_BasePlayer::ShouldInterpolate() { return IsLocalPlayer() || C_BaseCombatCharacter::ShouldInterpolate(); }
+
+const Vector& C_BasePlayer::GetPlayerMins() const
+{
+	static const Vector kStanding(-16, -16, 0), kDucked(-16, -16, 0), kObserver(-10, -10, -10);
+	const C_GameRules* rules = GameRules();
+	if (IsObserver())
+		return rules ? rules->GetViewVectors()->m_vObsHullMin : kObserver;
+	if (GetFlags() & kFlagDucking)
+		return rules ? rules->GetViewVectors()->m_vDuckHullMin : kDucked;
+	return rules ? rules->GetViewVectors()->m_vHullMin : kStanding;
+}
+
+const Vector& C_BasePlayer::GetPlayerMaxs() const
+{
+	static const Vector kStanding(16, 16, 72), kDucked(16, 16, 36), kObserver(10, 10, 10);
+	const C_GameRules* rules = GameRules();
+	if (IsObserver())
+		return rules ? rules->GetViewVectors()->m_vObsHullMax : kObserver;
+	if (GetFlags() & kFlagDucking)
+		return rules ? rules->GetViewVectors()->m_vDuckHullMax : kDucked;
+	return rules ? rules->GetViewVectors()->m_vHullMax : kStanding;
+}
+
+Vector C_BasePlayer::GetPunchedForward() const
+{
+	const QAngle& punch = m_Local.m_vecPunchAngle;
+	const QAngle& angles = GetAbsAngles();
+	Vector forward;
+	AnglesToVectors(QAngle(angles.x + punch.x, angles.y + punch.y, angles.z + punch.z), &forward, nullptr, nullptr);
+	return forward;
 }
 
 float C_BasePlayer::CalcRoll(const QAngle& angles, const Vector& velocity, float rollAngle, float rollSpeed)

@@ -26,6 +26,7 @@
 #include "client/entry/predictablelist.h"
 #include "client/player/c_baseplayer.h"
 #include "client/player/prediction.h"
+#include "client/player/input.h"
 #include "platform/engine/cdll_int.h"
 #include "platform/engine/ivphysics.h"
 #include "client/player/c_basecombatweapon.h"
@@ -990,4 +991,71 @@ TEST(PlayerViewAndSounds, TheChaseCameraPathStopsAtTheWall)
 	*gpGlobals = saved;
 	delete player;
 	target->Release();
+}
+
+TEST(PlayerViewAndSounds, HullsDrawingAndTheWeaponInAnObservedPlayersHands)
+{
+	PredictionLevel level(0);
+	ASSERT_TRUE(level.Started());
+	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
+	ASSERT_NE(player, nullptr);
+	const int flags = player->m_fFlags;
+	struct Hull
+	{
+		int observerMode;
+		int flags;
+		Vector mins, maxs;
+	} hulls[] = {
+		{0, 0x1, Vector(-16, -16, 0), Vector(16, 16, 72)},
+		{0, 0x3, Vector(-16, -16, 0), Vector(16, 16, 36)},
+		{4, 0x3, Vector(-10, -10, -10), Vector(10, 10, 10)},
+	};
+	for (const Hull& h : hulls)
+	{
+		player->m_iObserverMode = h.observerMode;
+		player->m_fFlags = h.flags;
+		EXPECT_EQ(player->GetPlayerMins(), h.mins) << h.observerMode << " " << h.flags;
+		EXPECT_EQ(player->GetPlayerMaxs(), h.maxs) << h.observerMode << " " << h.flags;
+	}
+	player->m_fFlags = flags;
+
+	// In first person the local player is drawn only from its death camera.
+	struct Draw
+	{
+		bool thirdPerson;
+		int observerMode;
+		bool drawn;
+	} draws[] = {{true, 0, true}, {false, 0, false}, {false, 1, true}, {false, 4, false}};
+	for (const Draw& d : draws)
+	{
+		input->SetThirdPerson(d.thirdPerson);
+		player->m_iObserverMode = d.observerMode;
+		EXPECT_EQ(player->ShouldDraw(), d.drawn) << d.thirdPerson << " " << d.observerMode;
+	}
+	input->SetThirdPerson(true);
+
+	// In another player's eyes the local player holds that player's weapon and cannot switch.
+	auto* pistol = new CHolsterable("weapon_pistol");
+	C_BasePlayer* other = MakeOtherPlayer(Vector(100, -800, 0), QAngle());
+	other->m_hActiveWeapon = pistol->GetRefEHandle();
+	player->m_hObserverTarget = other->GetRefEHandle();
+	const CBaseHandle own = player->m_hActiveWeapon;
+	player->m_hActiveWeapon = CBaseHandle();
+	struct Held
+	{
+		int observerMode;
+		C_BaseCombatWeapon* weapon;
+		bool canSwitch;
+	} held[] = {{3, pistol, false}, {4, nullptr, false}, {0, nullptr, true}};
+	for (const Held& h : held)
+	{
+		player->m_iObserverMode = h.observerMode;
+		EXPECT_EQ(player->GetActiveWeapon(), h.weapon) << h.observerMode;
+		EXPECT_EQ(player->GetWeaponForSelection(), h.weapon) << h.observerMode;
+		EXPECT_EQ(player->CanSwitchWeapons(), h.canSwitch) << h.observerMode;
+	}
+	player->m_hActiveWeapon = own;
+	player->m_hObserverTarget = CBaseHandle();
+	other->Release();
+	pistol->Release();
 }
