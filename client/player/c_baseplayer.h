@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <vector>
 // The client side of the server's player: its networked state ("DT_BasePlayer",
 // "DT_PlayerState", and for the local player only "DT_LocalPlayerExclusive" and
 // "DT_Local"), which player is the local one, the field of view, the fields the
@@ -250,6 +251,10 @@ public:
 	const CommandContext& GetCommandContext() const { return m_CommandContext; }
 	// Runs the pending command once per frame through prediction (the move parent first).
 	void PhysicsSimulate() override;
+	// Entities this player moves in its own commands (each once); they simulate after its think.
+	void AddToPlayerSimulationList(C_BaseEntity* entity);
+	void RemoveFromPlayerSimulationList(C_BaseEntity* entity);
+	int NumPlayerSimulatedEntities() const { return static_cast<int>(m_SimulatedByThisPlayer.size()); }
 	virtual void PreThink();
 	virtual void PostThink();
 	// A correction of the predicted origin: the view eases it away over "cl_smoothtime".
@@ -284,6 +289,8 @@ private:
 	float m_flLastSimulationTime = 0.0f;
 
 	CommandContext m_CommandContext;
+	std::vector<CBaseHandle> m_SimulatedByThisPlayer;
+	void SimulatePlayerSimulatedEntities();
 	// The in-world panel the player works with the attack buttons; -1 for none.
 	int m_hCurrentPanel = -1;
 	void DetermineInWorldPanelInput(CUserCmd* cmd);

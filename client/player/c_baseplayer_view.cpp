@@ -90,6 +90,44 @@ void C_BasePlayer::PostThink()
 {
 	if (m_lifeState == 0 && (GetFlags() & 0x1))
 		m_Local.m_flFallVelocity = 0.0f;
+	SimulatePlayerSimulatedEntities();
+}
+
+void C_BasePlayer::AddToPlayerSimulationList(C_BaseEntity* entity)
+{
+	if (!entity)
+		return;
+	const CBaseHandle handle = entity->GetRefEHandle();
+	if (std::find(m_SimulatedByThisPlayer.begin(), m_SimulatedByThisPlayer.end(), handle) ==
+		m_SimulatedByThisPlayer.end())
+		m_SimulatedByThisPlayer.push_back(handle);
+}
+
+void C_BasePlayer::RemoveFromPlayerSimulationList(C_BaseEntity* entity)
+{
+	if (!entity)
+		return;
+	auto found = std::find(m_SimulatedByThisPlayer.begin(), m_SimulatedByThisPlayer.end(), entity->GetRefEHandle());
+	if (found != m_SimulatedByThisPlayer.end())
+		m_SimulatedByThisPlayer.erase(found);
+}
+
+void C_BasePlayer::SimulatePlayerSimulatedEntities()
+{
+	// What the client made itself moves on a command's first prediction only.
+	const bool repeated = prediction && prediction->InPrediction() && !prediction->IsFirstTimePredicted();
+	for (size_t i = 0; i < m_SimulatedByThisPlayer.size();)
+	{
+		C_BaseEntity* entity = ClientEntityFromHandle(m_SimulatedByThisPlayer[i]);
+		if (!entity || !entity->m_bIsPlayerSimulated)
+		{
+			m_SimulatedByThisPlayer.erase(m_SimulatedByThisPlayer.begin() + static_cast<std::ptrdiff_t>(i));
+			continue;
+		}
+		++i;
+		if (!(repeated && entity->IsClientCreated()))
+			entity->PhysicsSimulate();
+	}
 }
 
 void C_BasePlayer::NotePredictionError(const Vector& delta)

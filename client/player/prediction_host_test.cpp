@@ -1059,3 +1059,45 @@ TEST(PlayerViewAndSounds, HullsDrawingAndTheWeaponInAnObservedPlayersHands)
 	other->Release();
 	pistol->Release();
 }
+
+namespace
+{
+class CCountedSimulation : public C_BaseEntity
+{
+public:
+	CCountedSimulation() { InitializeAsClientEntity(nullptr); }
+	void PhysicsSimulate() override { ++simulated; }
+	int simulated = 0;
+};
+} // namespace
+
+TEST(PlayerViewAndSounds, EntitiesThePlayerSimulatesRunAfterItsThinkWhileTheyAreMarked)
+{
+	PredictionLevel level(0);
+	ASSERT_TRUE(level.Started());
+	C_BasePlayer* player = new C_BasePlayer;
+	auto* held = new CCountedSimulation;
+	auto* dropped = new CCountedSimulation;
+	auto* gone = new CCountedSimulation;
+	for (CCountedSimulation* entity : {held, dropped, gone})
+	{
+		entity->m_bIsPlayerSimulated = 1;
+		player->AddToPlayerSimulationList(entity);
+	}
+	player->AddToPlayerSimulationList(held); // once only
+	EXPECT_EQ(player->NumPlayerSimulatedEntities(), 3);
+	player->PostThink();
+	EXPECT_EQ(held->simulated, 1);
+	// No longer marked, or released: left out of the list at the next think.
+	dropped->m_bIsPlayerSimulated = 0;
+	gone->Release();
+	player->PostThink();
+	EXPECT_EQ(held->simulated, 2);
+	EXPECT_EQ(dropped->simulated, 1);
+	EXPECT_EQ(player->NumPlayerSimulatedEntities(), 1);
+	player->RemoveFromPlayerSimulationList(held);
+	EXPECT_EQ(player->NumPlayerSimulatedEntities(), 0);
+	delete player;
+	held->Release();
+	dropped->Release();
+}
