@@ -9,6 +9,7 @@
 #include "brodel1/math/mathlib.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
+#include "platform/engine/ivphysics.h"
 #include "platform/engine/random.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_memory.h"
@@ -21,6 +22,7 @@
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/entity/collisionproperty.h"
+#include "server/physics/physics_solver.h"
 #include "server/entity/entitytypes.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util.h"
@@ -375,15 +377,22 @@ void CAI_BaseNPC::CheckOnGround()
 		TraceResult trace;
 		UTIL_TraceHull(GetAbsOrigin() + Vector(0, 0, 0.1f), GetAbsOrigin() - Vector(0, 0, 4.0f), mins, maxs,
 					   0x0202400B, this, 9, &trace);
+		CBaseEntity* hit = static_cast<CBaseEntity*>(trace.m_pEnt);
 		if (trace.fraction == 1.0f)
 		{
 			SetCondition(COND_FLOATING_OFF_GROUND);
 			SetGroundEntity(nullptr);
+			return;
 		}
-		else if (trace.m_pEnt && static_cast<CBaseEntity*>(trace.m_pEnt) != GetGroundEntity())
+		if (trace.startsolid && hit && hit->GetMoveType() == MOVETYPE_VPHYSICS && hit->VPhysicsGetObject() &&
+			hit->VPhysicsGetObject()->GetMass() < 500.0f)
 		{
-			SetGroundEntity(static_cast<CBaseEntity*>(trace.m_pEnt));
+			// Standing in a light physics object: let the two pass apart, and look again soon.
+			m_flCheckOnGroundTime = Now() + 0.1f;
+			CreatePhysicsNPCSolver(this, hit, true, 0.25f);
 		}
+		if (hit && hit != GetGroundEntity())
+			SetGroundEntity(hit);
 		return;
 	}
 	if (GetMoveParent() || (GetFlags() & FL_ONGROUND) || m_pNavigator->GetNavType() != NAV_GROUND)

@@ -7,6 +7,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/ivphysics.h"
 #include "platform/host/host_services.h"
+#include "server/ai/ai_basenpc.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/util.h"
 #include "server/physics/physics_hook.h"
@@ -109,4 +110,16 @@ TEST_F(NPCSolverTest, ASolverWhoseNPCIsGoneRemovesItself)
 	RunFor(0.6f);
 	EXPECT_EQ(Solvers(), 0);
 	ASSERT_NE(cube->VPhysicsGetObject(), nullptr) << "the object outlives the solver";
+}
+
+TEST_F(NPCSolverTest, AnNPCStandingInALightObjectGetsASolverFromItsGroundCheck)
+{
+	auto* npc = dynamic_cast<CAI_BaseNPC*>(m_npc);
+	ASSERT_NE(npc, nullptr);
+	CBaseEntity* cube = Cube("0 0 2");
+	ASSERT_NE(cube->VPhysicsGetObject(), nullptr);
+	ASSERT_LT(cube->VPhysicsGetObject()->GetMass(), 500.0f);
+	npc->CheckOnGround();
+	EXPECT_TRUE(PhysicsNPCSolverExists(npc, cube));
+	EXPECT_FALSE(npc->HasCondition(COND_FLOATING_OFF_GROUND));
 }
