@@ -446,3 +446,50 @@ TEST_F(ConditionTest, APlayerWalkingIntoViewHidingAndReturningIsFoundAndLostOnce
 	EXPECT_EQ(tally->m_log, "found;lost;found;");
 	TestHost().Clients().Disconnect(1, "done");
 }
+
+namespace
+{
+class CCountingSequence : public CAI_ScriptedSequence
+{
+public:
+	DECLARE_CLASS(CCountingSequence, CAI_ScriptedSequence);
+	void CancelScript() override { ++m_cancels; }
+	int m_cancels = 0;
+};
+} // namespace
+LINK_ENTITY_TO_CLASS(test_counting_sequence, CCountingSequence);
+
+TEST_F(ConditionTest, TheIdealStateInAScriptAndTheStatesThatKeepIt)
+{
+	CAI_BaseNPC* npc = Spawn("actor", Vector(0, 0, 0));
+	TestHost().RunTicks(3);
+	auto* cine = static_cast<CCountingSequence*>(CreateEntityByName("test_counting_sequence"));
+	DispatchSpawn(cine);
+	npc->SetCine(cine);
+
+	npc->SetState(NPC_STATE_SCRIPT);
+	EXPECT_EQ(npc->SelectIdealState(), NPC_STATE_SCRIPT);
+	EXPECT_EQ(cine->m_cancels, 0);
+	npc->SetCondition(COND_TASK_FAILED);
+	EXPECT_EQ(npc->SelectIdealState(), NPC_STATE_SCRIPT);
+	EXPECT_EQ(cine->m_cancels, 1) << "a failed task ends the script";
+	npc->ClearCondition(COND_TASK_FAILED);
+
+	// Released to idle, it chooses as an idle NPC would and stays in the script meanwhile.
+	npc->m_IdealNPCState = NPC_STATE_IDLE;
+	npc->SetCondition(COND_SEE_ENEMY);
+	EXPECT_EQ(npc->SelectIdealState(), NPC_STATE_COMBAT);
+	EXPECT_EQ(npc->GetState(), NPC_STATE_SCRIPT);
+	npc->ClearCondition(COND_SEE_ENEMY);
+
+	for (NPC_STATE state : {NPC_STATE_NONE, NPC_STATE_PLAYDEAD, NPC_STATE_PRONE})
+	{
+		npc->SetState(state);
+		npc->m_IdealNPCState = NPC_STATE_ALERT;
+		npc->SetCondition(COND_NEW_ENEMY);
+		EXPECT_EQ(npc->SelectIdealState(), NPC_STATE_ALERT) << "state " << state;
+	}
+	npc->SetState(NPC_STATE_DEAD);
+	npc->m_IdealNPCState = NPC_STATE_IDLE;
+	EXPECT_EQ(npc->SelectIdealState(), NPC_STATE_DEAD);
+}
