@@ -10,6 +10,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/host/host_savefile.h"
 #include "platform/host/qvhost.h"
+#include "platform/host/world/host_trace.h"
 #include "platform/testing/qv_testing.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_memory.h"
@@ -72,13 +73,19 @@ protected:
 	}
 };
 
-// Records the squad mates it hears died of.
+// Records the squad mates it hears died of and the interactions it is sent.
 class CSquadListenerNPC : public CAI_BaseNPC
 {
 public:
 	DECLARE_CLASS(CSquadListenerNPC, CAI_BaseNPC);
 	void OnSquadMemberKilled(CAI_BaseNPC* member) override { killed.push_back(member); }
+	bool HandleInteraction(int interaction, void* data, CBaseCombatCharacter* source) override
+	{
+		interactions.push_back(interaction);
+		return true;
+	}
 	std::vector<CAI_BaseNPC*> killed;
+	std::vector<int> interactions;
 };
 } // namespace
 LINK_ENTITY_TO_CLASS(test_squad_listener, CSquadListenerNPC);
@@ -275,6 +282,52 @@ TEST_F(SquadTest, ANewcomerLearnsTheFirstMembersEnemiesSecondHand)
 	CBaseEntity* rumour = Target();
 	second->UpdateEnemyMemory(rumour, Vector(1, 2, 3), first);
 	EXPECT_FALSE(newcomer->GetEnemies()->Knows(rumour));
+}
+
+TEST_F(SquadTest, MembersAreFoundByDistanceSightAndMessage)
+{
+	auto listener = [this](const char* name, const Vector& origin) {
+		auto* npc = static_cast<CSquadListenerNPC*>(CreateEntityByName("test_squad_listener"));
+		npc->KeyValue("targetname", name);
+		npc->KeyValue("model", "models/npc_sample.mdl");
+		npc->SetAbsOrigin(origin);
+		{
+			qv::LogCapture lateModelPrecache;
+			DispatchSpawn(npc);
+		}
+		npc->CapabilitiesAdd(bits_CAP_SQUAD);
+		npc->AddToSquad("office");
+		return npc;
+	};
+	CSquadListenerNPC* a = listener("a", Vector(0, 0, 0));
+	CSquadListenerNPC* b = listener("b", Vector(300, 0, 200));
+	CSquadListenerNPC* c = listener("c", Vector(0, 500, 0));
+	CAI_Squad* squad = a->GetSquad();
+
+	EXPECT_EQ(squad->NearestMember(a), b) << "3-D distance 361 beats 500";
+	EXPECT_EQ(squad->NearestMember(b), a);
+	c->SetAbsOrigin(Vector(0, 20000, 0));
+	b->SetAbsOrigin(Vector(0, -20000, 0));
+	EXPECT_EQ(squad->NearestMember(a), nullptr) << "nobody within 16384";
+	b->SetAbsOrigin(Vector(300, 0, 200));
+	EXPECT_EQ(squad->FindMemberInRange(Vector(300, 0, 0), 10.0f), b) << "measured across the floor only";
+	EXPECT_EQ(squad->FindMemberInRange(Vector(150, 0, 0), 149.0f), nullptr);
+	EXPECT_EQ(squad->FindMemberInRange(Vector(150, 0, 0), 150.0f), a) << "the first in join order";
+
+	TestHost().EngineTrace().AddWorldBox(Vector(100, -50, 0), Vector(110, 50, 400), 1);
+	c->SetAbsOrigin(Vector(0, 500, 0));
+	EXPECT_EQ(squad->CountMembersVisibleFrom(a), 1) << "b stands behind the wall";
+
+	EXPECT_TRUE(squad->SendInteraction(7, nullptr, a));
+	EXPECT_TRUE(squad->SendInteraction(0, nullptr, a)) << "an empty interaction reaches nobody";
+	EXPECT_TRUE(a->interactions.empty()) << "not back to the sender";
+	EXPECT_EQ(b->interactions, std::vector<int>{7});
+	EXPECT_EQ(c->interactions, std::vector<int>{7});
+	EXPECT_FALSE(g_AI_SquadManager.MakeSquad("empty")->SendInteraction(7, nullptr, a));
+
+	squad->RememberForAll(bits_MEMORY_PROVOKED);
+	for (CAI_BaseNPC* npc : {static_cast<CAI_BaseNPC*>(a), static_cast<CAI_BaseNPC*>(b), static_cast<CAI_BaseNPC*>(c)})
+		EXPECT_TRUE(npc->HasMemory(bits_MEMORY_PROVOKED)) << npc->GetDebugName();
 }
 
 TEST_F(SquadTest, SquadNewEnemyReachesMembersWithoutAFreshEnemy)
