@@ -240,13 +240,7 @@ TEST_F(EnemyMemoryTest, TheSavedGameBringsBackTheMemoriesOfEnemiesThatStillExist
 	UTIL_Remove(gone);
 	RunTicks(1);
 
-	HostSaveFile save;
-	ASSERT_TRUE(TestHost().CaptureSave(save)) << TestHost().LastError();
-	{
-		qv::LogCapture quiet;
-		ASSERT_TRUE(TestHost().LoadGameFrom(WriteHostSaveFile(save), "test")) << TestHost().LastError();
-		CServerGameDLL::EndRestoreEntities();
-	}
+	ASSERT_NO_FATAL_FAILURE(SaveAndReloadLevel());
 	auto* restored = dynamic_cast<CAI_BaseNPC*>(gEntList.FindEntityByName(nullptr, "alice"));
 	CBaseEntity* restoredFoe = gEntList.FindEntityByName(nullptr, "foe");
 	ASSERT_NE(restored, nullptr);

@@ -18,6 +18,7 @@
 #include "server/ai/ai_squad.h"
 #include "server/ai/ai_test_util.h"
 #include "server/ai_navigation/ai_hint.h"
+#include "server/ai_navigation/ai_network.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/entitytypes.h"
@@ -506,6 +507,14 @@ TEST_F(SquadTest, HintGroupsLimitTheHintsAnNPCTakes)
 	EXPECT_TRUE(npc->IsHintGroupMatch(&lobby));
 	EXPECT_FALSE(npc->IsNodeValidForHintGroup(nullptr, &plain));
 	EXPECT_TRUE(npc->IsNodeValidForHintGroup(nullptr, &lobby));
+
+	// The NPC's hull must fit where the node stands.
+	npc->KeyValue("hintgroup", "");
+	TestHost().EngineTrace().AddWorldBox(Vector(400, -50, 0), Vector(500, 50, 100), 1);
+	CAI_Node open(0, Vector(200, 0, 0), 0.0f);
+	CAI_Node walledIn(1, Vector(450, 0, 10), 0.0f);
+	EXPECT_TRUE(npc->IsNodeValidForHintGroup(&open, nullptr));
+	EXPECT_FALSE(npc->IsNodeValidForHintGroup(&walledIn, nullptr));
 }
 
 TEST_F(SquadTest, SquadsAndSlotsComeBackWithASavedGame)
@@ -522,13 +531,7 @@ TEST_F(SquadTest, SquadsAndSlotsComeBackWithASavedGame)
 	const float soundUntil = squad->GetSoundWaitTime();
 	RunTicks(1);
 
-	HostSaveFile save;
-	ASSERT_TRUE(TestHost().CaptureSave(save)) << TestHost().LastError();
-	{
-		qv::LogCapture quiet;
-		ASSERT_TRUE(TestHost().LoadGameFrom(WriteHostSaveFile(save), "test")) << TestHost().LastError();
-		CServerGameDLL::EndRestoreEntities();
-	}
+	ASSERT_NO_FATAL_FAILURE(SaveAndReloadLevel());
 	CAI_BaseNPC::m_nDebugBits |= bits_debugDisableAI;
 	auto* restoredGuard = dynamic_cast<CAI_BaseNPC*>(gEntList.FindEntityByName(nullptr, "guard"));
 	auto* restoredClerk = dynamic_cast<CAI_BaseNPC*>(gEntList.FindEntityByName(nullptr, "clerk"));
@@ -566,12 +569,13 @@ TEST_F(SquadTest, TheSquadsBlockSkipsGoneSquadsAndRefusesImpossibleCounts)
 	handler->Save(&save);
 	const std::vector<uint8_t> written = body.Written();
 
-	auto restoreFrom = [&](const std::vector<uint8_t>& bytes) {
+	auto restoreFrom = [&](const std::vector<uint8_t>& bytes, int16_t version = 2) {
 		CTestSaveRecord record;
 		record.Load(bytes);
 		record.CopySymbolsFrom(body);
 		CTestSaveRecord versionRecord;
-		versionRecord.Load(header.Written());
+		CSave(versionRecord.Get()).WriteShort(&version);
+		versionRecord.RewindForReading();
 		CRestore headerReader(versionRecord.Get());
 		handler->ReadRestoreHeaders(&headerReader);
 		CRestore restore(record.Get());
@@ -580,6 +584,8 @@ TEST_F(SquadTest, TheSquadsBlockSkipsGoneSquadsAndRefusesImpossibleCounts)
 
 	g_AI_SquadManager.RemoveSquad(gone);
 	kept->NoteSquadSound(0, 0.0f);
+	restoreFrom(written, 1);
+	EXPECT_EQ(kept->GetSoundPriority(), 0) << "another version restores nothing";
 	kept->ClearSlotBit(nullptr, 4);
 	kept->ClearSlotBit(nullptr, 31);
 	restoreFrom(written);

@@ -1,9 +1,15 @@
 #pragma once
 // Shared by the AI tests.
+#include <gtest/gtest.h>
+
 #include "platform/brodel0/dbg.h"
+#include "platform/host/host_savefile.h"
+#include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/entity/entity_test_util.h"
 #include "server/entry/createentity.h"
+#include "server/entry/gameinterface.h"
 #include "server/entry/util.h"
 
 // Raises the developer level for one scope, so developer messages reach a log capture.
@@ -30,4 +36,14 @@ inline CAI_BaseNPC* SpawnGenericNPC(const char* name, const Vector& origin)
 	qv::LogCapture lateModelPrecache;
 	DispatchSpawn(npc);
 	return npc;
+}
+
+// Saves the running level and loads the save back, as "save" and "load" would; wrap in ASSERT_NO_FATAL_FAILURE.
+inline void SaveAndReloadLevel()
+{
+	HostSaveFile save;
+	ASSERT_TRUE(TestHost().CaptureSave(save)) << TestHost().LastError();
+	qv::LogCapture quiet;
+	ASSERT_TRUE(TestHost().LoadGameFrom(WriteHostSaveFile(save), "test")) << TestHost().LastError();
+	CServerGameDLL::EndRestoreEntities();
 }
