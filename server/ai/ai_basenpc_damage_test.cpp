@@ -19,6 +19,7 @@
 #include "server/ai/ai_default_ids.h"
 #include "server/ai/ai_scriptedsequence.h"
 #include "server/ai/ai_test_util.h"
+#include "server/animation/eventlist.h"
 #include "server/animation/relationships.h"
 #include "server/animation/studio_queries.h"
 #include "server/entity/entity_test_util.h"
@@ -64,11 +65,13 @@ public:
 		++m_friendNotices;
 		BaseClass::OnFriendDamaged(hurt, attacker);
 	}
+	bool CanBecomeRagdoll() override { return m_canRagdoll; }
 	int DeathPose() const { return m_iDeathPose; }
 	int DeathFrame() const { return m_iDeathFrame; }
 	int m_painSounds = 0;
 	int m_friendNotices = 0;
 	std::string m_sentences;
+	bool m_canRagdoll = false;
 };
 
 // A scripted sequence that only holds the NPC and its flags.
@@ -559,4 +562,19 @@ TEST_F(NPCDamageTest, SentenceEventsSpeakTheGroupAtFullVolumeOrTwoTimesInThree)
 	for (size_t at = npc->m_sentences.find(';'); at != std::string::npos; at = npc->m_sentences.find(';', at + 1))
 		++spoken;
 	EXPECT_NEAR(spoken, kEvents * 2 / 3, kEvents / 15);
+}
+
+TEST_F(NPCDamageTest, TheRagdollEventTurnsTheBodyIntoARagdollWithoutForce)
+{
+	if (EventList_FindNumber("AE_NPC_RAGDOLL") < 0)
+		EventList_AddSharedEvents();
+	CWoundedNPC* npc = Spawn("limp", Vector(0, 0, 0));
+	npc->m_canRagdoll = true;
+	animevent_t event;
+	event.pSource = npc;
+	event.event = EventList_FindNumber("AE_NPC_RAGDOLL");
+	event.type = 0x400 | AE_TYPE_SERVER;
+	npc->HandleAnimEvent(&event);
+	EXPECT_TRUE(npc->IsRagdoll());
+	EXPECT_TRUE(npc->GetSolidFlags() & FSOLID_NOT_SOLID);
 }
