@@ -58,8 +58,9 @@ void CAI_BaseNPC::OnScheduleChange()
 	m_pNavigator->StopMoving();
 	m_flMoveWaitFinished = 0.0f;
 	VacateSquadSlot();
-	// Locked sounds and hint locks are released here once the locked sound and hints exist.
 	m_pNavigator->ClearGoal();
+	UnlockBestSound();
+	// Hint locks are released here once hints exist.
 }
 
 int CAI_BaseNPC::GetReloadActivity(CBaseEntity* hint)

@@ -629,9 +629,15 @@ void CAI_BaseNPC::StartMovementTask(const Task_t* task)
 	case TASK_MOVE_AWAY_PATH:
 		break;
 	case TASK_GET_PATH_AWAY_FROM_BEST_SOUND:
-		if (!GetBestSound())
-			TaskFail("No Sound!");
+	{
+		CSound* sound = GetBestSound();
+		if (!sound)
+			return TaskFail("No Sound!");
+		m_pMotor->SetIdealYawToTarget(sound->GetSoundOrigin());
+		// The way away is from this sound, whatever is heard while taking it.
+		LockBestSound();
 		break;
+	}
 
 	case TASK_FIND_COVER_FROM_ENEMY:
 	case TASK_FIND_NODE_COVER_FROM_ENEMY:
@@ -894,6 +900,7 @@ void CAI_BaseNPC::RunMovementTask(const Task_t* task)
 			if (!FindCoverFromBestSound(&m_vInterruptSavePosition))
 				return TaskFail(FAIL_NO_COVER);
 			m_pNavigator->ClearGoal();
+			LockBestSound();
 			m_ScheduleState.iTaskInterrupt = 1;
 			break;
 		}

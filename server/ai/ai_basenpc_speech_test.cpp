@@ -101,6 +101,7 @@ TEST_F(SpeechTest, ALockedSoundStaysTheBestSoundUntilUnlocked)
 	npc->ProcessHeardSounds();
 	ASSERT_TRUE(npc->HasCondition(COND_HEAR_COMBAT));
 	npc->LockBestSound();
+	npc->SetNextThink(-1.0f); // no schedule change lets it go meanwhile
 
 	RunTicks(100); // the list's first expiry pass comes a second after the level starts
 	npc->GetSenses()->Listen();
@@ -132,4 +133,20 @@ TEST_F(SpeechTest, ASoundBehindAWallIsNotVisibleAndTheNearestOfATypeIsFoundByEar
 	EXPECT_EQ(inTheOpen->GetSoundOrigin(), Vector(200, 0, 40));
 	EXPECT_FALSE(npc->SoundIsVisible(behindWall));
 	EXPECT_TRUE(npc->SoundIsVisible(inTheOpen));
+}
+
+TEST_F(SpeechTest, ANewScheduleLetsTheLockedSoundGo)
+{
+	CAI_BaseNPC* npc = SpawnGenericNPC("listener", Vector(0, 0, 0));
+	RunTicks(2);
+	CSoundEnt::InsertSound(SOUND_COMBAT, Vector(100, 0, 0), 500, 5.0f);
+	npc->GetSenses()->Listen();
+	npc->LockBestSound();
+	CSoundEnt::InsertSound(SOUND_WORLD, Vector(0, 50, 0), 500, 5.0f);
+	npc->GetSenses()->Listen();
+	ASSERT_NE(npc->GetBestSound(), nullptr);
+	EXPECT_EQ(npc->GetBestSound()->SoundType(), SOUND_COMBAT) << "locked, though a nearer one is heard";
+	npc->OnScheduleChange();
+	ASSERT_NE(npc->GetBestSound(), nullptr);
+	EXPECT_EQ(npc->GetBestSound()->SoundType(), SOUND_WORLD);
 }
