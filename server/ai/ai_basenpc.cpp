@@ -17,6 +17,10 @@
 #include "server/ai/ai_basenpc_timing.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai/ai_scriptedsequence.h"
+#include "server/ai_navigation/ai_motor.h"
+#include "server/ai_navigation/ai_moveprobe.h"
+#include "server/ai_navigation/ai_navigator.h"
+#include "server/ai_navigation/ai_pathfinder.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util.h"
 #include "server/entry/util_messages.h"
@@ -130,6 +134,10 @@ DEFINE_FIELD(m_vecCommandGoal, FIELD_VECTOR)
 DEFINE_FIELD(m_flIgnoreDangerSoundsUntil, FIELD_TIME)
 DEFINE_FIELD(m_afCapability, FIELD_INTEGER)
 DEFINE_FIELD(m_flMoveWaitFinished, FIELD_TIME)
+DEFINE_EMBEDDED_PTR(m_pNavigator)
+DEFINE_EMBEDDED_PTR(m_pPathfinder)
+DEFINE_EMBEDDED_PTR(m_pMoveProbe)
+DEFINE_EMBEDDED_PTR(m_pMotor)
 DEFINE_FIELD(m_vDefaultEyeOffset, FIELD_VECTOR)
 DEFINE_FIELD(m_flOriginalYaw, FIELD_FLOAT)
 DEFINE_FIELD(m_bInAScript, FIELD_BOOLEAN)

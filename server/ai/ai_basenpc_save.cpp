@@ -139,8 +139,9 @@ int CAI_BaseNPC::Save(ISave& save)
 	WriteConditionNames(this, save, ignore);
 	save.EndBlock();
 
-	// The navigator's own data: it holds no route yet, so its block is empty.
 	save.StartBlock();
+	if (m_pNavigator)
+		m_pNavigator->Save(save);
 	save.EndBlock();
 
 	return BaseClass::Save(save);
@@ -181,7 +182,11 @@ int CAI_BaseNPC::Restore(IRestore& restore)
 	}
 	if (header.version > 4)
 	{
-		restore.StartBlock();
+		// Saves of earlier builds left the navigator's block empty.
+		SaveRestoreRecordHeader_t navigatorBlock;
+		restore.StartBlock(&navigatorBlock);
+		if (m_pNavigator && navigatorBlock.size > 0)
+			m_pNavigator->Restore(restore);
 		restore.EndBlock();
 	}
 

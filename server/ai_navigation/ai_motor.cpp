@@ -14,6 +14,7 @@
 #include "server/ai_navigation/ai_moveprobe.h"
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/entity/entitytypes.h"
+#include "server/entity/saverestore_utlvector.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util.h"
 #include "server/entry/util_shared.h"
@@ -96,8 +97,9 @@ float CAI_InterestTarget_t::Interest() const
 void CAI_InterestTarget::Add(int type, CBaseEntity* target, const Vector& position, float interest, float duration,
 							 float ramp)
 {
-	for (auto it = m_Targets.begin(); it != m_Targets.end(); ++it)
+	for (int i = 0; i < Count(); ++i)
 	{
+		const CAI_InterestTarget_t* it = &Element(i);
 		const bool same = type == CAI_InterestTarget_t::LOOKAT_POSITION
 							  ? (it->m_eType == type && it->m_vecPosition == position)
 							  : (it->m_hTarget.Get() == target &&
@@ -106,7 +108,7 @@ void CAI_InterestTarget::Add(int type, CBaseEntity* target, const Vector& positi
 			continue;
 		if (type != CAI_InterestTarget_t::LOOKAT_POSITION && it->m_flStartTime == Now())
 			interest = std::max(interest, it->m_flInterest);
-		m_Targets.erase(it);
+		Remove(i);
 		break;
 	}
 	CAI_InterestTarget_t entry;
@@ -117,7 +119,7 @@ void CAI_InterestTarget::Add(int type, CBaseEntity* target, const Vector& positi
 	entry.m_flStartTime = Now();
 	entry.m_flEndTime = Now() + duration;
 	entry.m_flRamp = duration > 0.0f ? ramp / duration : 0.0f;
-	m_Targets.push_back(entry);
+	AddToTail(entry);
 }
 
 void CAI_InterestTarget::Add(CBaseEntity* target, float interest, float duration, float ramp)
@@ -138,11 +140,17 @@ void CAI_InterestTarget::Add(CBaseEntity* target, const Vector& position, float 
 
 void CAI_InterestTarget::Cleanup()
 {
-	m_Targets.erase(std::remove_if(m_Targets.begin(), m_Targets.end(),
-								   [](const CAI_InterestTarget_t& t) {
-									   return !t.IsActive() || t.m_flEndTime <= t.m_flStartTime;
-								   }),
-					m_Targets.end());
+	for (int i = Count() - 1; i >= 0; --i)
+	{
+		const CAI_InterestTarget_t& t = Element(i);
+		// A restored entry may hold anything; one that cannot be weighed is dropped with the finished ones.
+		const bool usable = t.m_eType >= CAI_InterestTarget_t::LOOKAT_ENTITY &&
+							t.m_eType <= CAI_InterestTarget_t::LOOKAT_BOTH && std::isfinite(t.m_flInterest) &&
+							std::isfinite(t.m_flRamp) && std::isfinite(t.m_flStartTime) &&
+							std::isfinite(t.m_vecPosition.x + t.m_vecPosition.y + t.m_vecPosition.z);
+		if (!usable || !t.IsActive() || t.m_flEndTime <= t.m_flStartTime)
+			Remove(i);
+	}
 }
 
 // --- motor -------------------------------------------------------------------------------------
@@ -154,6 +162,7 @@ DEFINE_FIELD(m_vecVelocity, FIELD_VECTOR)
 DEFINE_FIELD(m_vecAngularVelocity, FIELD_VECTOR)
 DEFINE_FIELD(m_nDismountSequence, FIELD_INTEGER)
 DEFINE_FIELD(m_vecDismount, FIELD_VECTOR)
+DEFINE_UTLVECTOR(m_facingQueue, FIELD_EMBEDDED)
 END_DATADESC()
 
 void CAI_Motor::ConnectMovementSink(IAI_MovementSink* sink)

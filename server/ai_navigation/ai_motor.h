@@ -3,8 +3,7 @@
 // decided on: straight ground and air moves through the move probe, climbs and
 // jumps from start to stop, the ideal yaw with its turn speed, the facing
 // targets the NPC blends its facing toward, and stopping distances.
-#include <vector>
-
+#include "brodel1/containers/utlvector.h"
 #include "brodel1/math/vector.h"
 #include "server/ai/ai_component.h"
 #include "server/ai_navigation/ai_movesink.h"
@@ -59,20 +58,18 @@ struct CAI_InterestTarget_t
 	float m_flInterest = 0.0f;
 };
 
-class CAI_InterestTarget
+// The facing targets in the order they were added; saved as a growable array of its entries.
+class CAI_InterestTarget : public CUtlVector<CAI_InterestTarget_t>
 {
 public:
 	void Add(CBaseEntity* target, float interest, float duration, float ramp);
 	void Add(const Vector& position, float interest, float duration, float ramp);
 	void Add(CBaseEntity* target, const Vector& position, float interest, float duration, float ramp);
-	// Drops entries past their end or whose entity is gone.
+	// Drops entries past their end, whose entity is gone, or that hold no usable interest.
 	void Cleanup();
-	int Count() const { return static_cast<int>(m_Targets.size()); }
-	CAI_InterestTarget_t& operator[](int i) { return m_Targets[static_cast<size_t>(i)]; }
 
 private:
 	void Add(int type, CBaseEntity* target, const Vector& position, float interest, float duration, float ramp);
-	std::vector<CAI_InterestTarget_t> m_Targets;
 };
 
 class CAI_Motor : public CAI_Component, public CAI_ProxyMovementSink

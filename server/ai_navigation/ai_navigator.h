@@ -15,6 +15,8 @@ class CBaseEntity;
 class CAI_Network;
 class CAI_Motor;
 class CAI_LocalNavigator;
+class ISave;
+class IRestore;
 #include "server/ai_navigation/ai_localnavigator.h"
 #include "server/ai_navigation/ai_moveprobe.h"
 #include "server/ai_navigation/ai_navtype.h"
@@ -200,6 +202,11 @@ public:
 	bool OnMoveStalled(const AILocalMoveGoal_t& moveGoal) override;
 	bool OnMoveExecuteFailed(const AILocalMoveGoal_t& moveGoal, const AIMoveTrace_t& trace, int motorResult,
 							 AIMoveResult_t* status) override;
+
+	// The navigator's block of a saved game: the stopping path of a climb or jump in progress. A block of
+	// another version, or with a waypoint no route could hold, restores nothing.
+	void Save(ISave& save);
+	void Restore(IRestore& restore);
 
 	// Moves a stuck NPC ahead along its route to the first waypoint it fits and stands at; false when none
 	// before the goal does.

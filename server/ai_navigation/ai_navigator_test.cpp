@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/engine/globalvars.h"
 #include "platform/host/host_console.h"
+#include "platform/host/host_savefile.h"
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_trace.h"
 #include "platform/testing/qv_testing.h"
@@ -20,9 +23,13 @@
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/ai_navigation/ai_network.h"
 #include "server/entity/entity_test_util.h"
+#include "server/entity/entitylist.h"
+#include "server/entity/saverecord_test_util.h"
+#include "server/entity/saverestore.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/gameinterface.h"
 #include "server/entry/util.h"
 #include "server/physics/physics_solver.h"
 
@@ -349,4 +356,229 @@ TEST_F(UnstickTest, AnNPCStuckOnTheWorldIsPutDownFurtherAlongItsRoute)
 	for (const Vector& p : trail)
 		putDown = putDown || (p - P(100, 0)).Length() < 0.2f;
 	EXPECT_TRUE(putDown) << "at the first waypoint past the wall";
+struct RoutePoint
+{
+	Vector at;
+	Navigation_t type;
+	int flags;
+};
+
+AI_Waypoint_t* MakeRoute(const std::vector<RoutePoint>& points)
+{
+	AI_Waypoint_t* head = nullptr;
+	AI_Waypoint_t* tail = nullptr;
+	for (const RoutePoint& p : points)
+	{
+		AI_Waypoint_t* w = AI_Waypoint_t::New(p.at, 0.0f, p.type, p.flags);
+		if (tail)
+			tail->SetNext(w);
+		else
+			head = w;
+		tail = w;
+	}
+	return head;
+}
+
+std::vector<RoutePoint> PointsOf(const AI_Waypoint_t* w)
+{
+	std::vector<RoutePoint> points;
+	for (; w; w = w->GetNext())
+		points.push_back({w->vecLocation, w->NavType(), w->Flags()});
+	return points;
+}
+
+// The navigator's block as the NPC's save writes it.
+std::vector<uint8_t> SaveNavigator(CAI_Navigator* navigator, CTestSaveRecord& record)
+{
+	CSave save(record.Get());
+	navigator->Save(save);
+	return record.Written();
+}
+
+void RestoreNavigator(CAI_Navigator* navigator, CTestSaveRecord& from, const std::vector<uint8_t>& bytes)
+{
+	CTestSaveRecord record(static_cast<int>(bytes.size()) + 16);
+	record.CopySymbolsFrom(from);
+	record.Load(bytes);
+	CRestore restore(record.Get());
+	navigator->Restore(restore);
+}
+
+class NavigatorSaveTest : public NavigatorTest
+{
+protected:
+	void SetUp() override
+	{
+		NavigatorTest::SetUp();
+		// A ladder at x = 0 up to a ledge at 150 that runs east.
+		TestHost().EngineTrace().AddWorldBox(P(20, -100, 0), P(400, 100, 150), 1);
+		climber = Spawn("climber", P(0, 0));
+		navigator = climber->GetNavigator();
+	}
+	// Halfway up: the rest of the climb, a step onto the ledge and a walk along it.
+	void StartClimbing()
+	{
+		climber->SetAbsOrigin(P(0, 0, 60));
+		navigator->SetNavType(NAV_CLIMB);
+		navigator->GetPath()->SetGoalType(GOALTYPE_LOCATION);
+		navigator->GetPath()->SetGoalPosition(P(300, 0, 150));
+		navigator->GetPath()->SetWaypoints(MakeRoute({{P(0, 0, 100), NAV_CLIMB, 0},
+													  {P(0, 0, 151), NAV_CLIMB, bits_WP_TO_NODE},
+													  {P(30, 0, 151), NAV_GROUND, bits_WP_TO_PATHCORNER},
+													  {P(300, 0, 150), NAV_GROUND, bits_WP_TO_GOAL}}),
+										   true);
+	}
+	// Drops the route as a restored NPC starts: nothing kept from it.
+	void Forget()
+	{
+		navigator->GetPath()->Clear();
+		navigator->SetNavType(NAV_GROUND);
+	}
+	CAI_BaseNPC* climber = nullptr;
+	CAI_Navigator* navigator = nullptr;
+};
+} // namespace
+
+// A climber saved halfway up keeps the rest of its climb: back in route order, with the goal flag on its last
+// point, no node or corner flags, and kept in front of the first route found after the restore, however late.
+TEST_F(NavigatorSaveTest, AClimbersStoppingPathSurvivesASavedGame)
+{
+	StartClimbing();
+	AI_Waypoint_t* expected = nullptr;
+	ASSERT_TRUE(navigator->GetStoppingPath(&expected));
+	const std::vector<RoutePoint> stopping = PointsOf(expected);
+	DeleteAllWaypoints(expected);
+	ASSERT_GE(stopping.size(), 2u);
+	ASSERT_EQ(stopping.front().type, NAV_CLIMB);
+
+	CTestSaveRecord record;
+	const std::vector<uint8_t> bytes = SaveNavigator(navigator, record);
+	Forget();
+	RestoreNavigator(navigator, record, bytes);
+
+	const std::vector<RoutePoint> restored = PointsOf(navigator->GetClippedRoute());
+	ASSERT_EQ(restored.size(), stopping.size());
+	for (size_t i = 0; i < restored.size(); ++i)
+	{
+		EXPECT_EQ(restored[i].at, stopping[i].at) << i;
+		EXPECT_EQ(restored[i].type, stopping[i].type) << i;
+		const int goal = i + 1 == restored.size() ? bits_WP_TO_GOAL : 0;
+		EXPECT_EQ(restored[i].flags, goal) << i;
+	}
+
+	// Long after the restore the new route still starts with the rest of the climb.
+	RunTicks(100);
+	navigator->SetNavType(NAV_GROUND);
+	navigator->GetPath()->SetGoalType(GOALTYPE_LOCATION);
+	navigator->GetPath()->SetGoalPosition(P(300, 0, 150));
+	ASSERT_TRUE(navigator->RefindPathToGoal());
+	const std::vector<RoutePoint> route = PointsOf(navigator->GetCurWaypoint());
+	ASSERT_GT(route.size(), stopping.size());
+	EXPECT_EQ(route.front().at, stopping.front().at);
+	EXPECT_TRUE(route.front().flags & bits_WP_DONT_SIMPLIFY);
+	EXPECT_EQ(navigator->GetClippedRoute(), nullptr) << "handed to the route";
+
+	// On the ground nothing is committed: the block holds an empty list, and restores none.
+	navigator->GetPath()->SetWaypoints(MakeRoute({{P(100, 0, 150), NAV_GROUND, 0}, {P(300, 0, 150), NAV_GROUND, 0}}),
+									   true);
+	climber->SetAbsOrigin(P(50, 0, 150));
+	CTestSaveRecord walking;
+	const std::vector<uint8_t> empty = SaveNavigator(navigator, walking);
+	Forget();
+	RestoreNavigator(navigator, walking, empty);
+	EXPECT_EQ(navigator->GetClippedRoute(), nullptr);
+}
+
+// Damaged blocks restore nothing (or only what is whole) and say why; none reads past its bytes.
+TEST_F(NavigatorSaveTest, ADamagedBlockRestoresNoRoutePoints)
+{
+	StartClimbing();
+	CTestSaveRecord record;
+	AI_Waypoint_t* stopping = nullptr;
+	ASSERT_TRUE(navigator->GetStoppingPath(&stopping));
+	const size_t saved = PointsOf(stopping).size();
+	DeleteAllWaypoints(stopping);
+	const std::vector<uint8_t> good = SaveNavigator(navigator, record);
+	Forget();
+	// Where the first waypoint's type and location lie: found by their saved values.
+	auto find = [&](const void* value, size_t size) {
+		for (size_t i = 0; i + size <= good.size(); ++i)
+			if (memcmp(good.data() + i, value, size) == 0)
+				return i;
+		ADD_FAILURE() << "value not found in the block";
+		return size_t(0);
+	};
+	const int32_t climb = NAV_CLIMB;
+	const float firstZ = 151.0f;
+
+	struct Case
+	{
+		const char* what;
+		std::function<void(std::vector<uint8_t>&)> damage;
+		const char* message;
+	};
+	const std::vector<Case> cases = {
+		{"another version", [](std::vector<uint8_t>& b) { b[0] = 2; }, "version 2 ignored"},
+		{"a type no route has",
+		 [&](std::vector<uint8_t>& b) { b[find(&climb, sizeof(climb))] = 9; },
+		 "is not a route point"},
+		{"a location off any map",
+		 [&](std::vector<uint8_t>& b) {
+			 const float far = 1e30f;
+			 memcpy(b.data() + find(&firstZ, sizeof(firstZ)), &far, sizeof(far));
+		 },
+		 "is not a route point"},
+		{"an element count beyond the block",
+		 [&](std::vector<uint8_t>& b) {
+			 // The count is the first whole word holding it, ahead of the elements.
+			 const int32_t count = static_cast<int32_t>(saved);
+			 const int32_t huge = 1000000;
+			 memcpy(b.data() + find(&count, sizeof(count)), &huge, sizeof(huge));
+		 },
+		 "cannot fit"},
+	};
+	for (const Case& c : cases)
+	{
+		std::vector<uint8_t> bytes = good;
+		c.damage(bytes);
+		qv::LogCapture log;
+		RestoreNavigator(navigator, record, bytes);
+		EXPECT_EQ(navigator->GetClippedRoute(), nullptr) << c.what;
+		EXPECT_TRUE(log.Contains(c.message)) << c.what << ": " << log.Text();
+	}
+
+	// Cut short anywhere: never more points than were saved.
+	for (size_t length = 0; length < good.size(); ++length)
+	{
+		qv::LogCapture quiet;
+		RestoreNavigator(navigator, record, std::vector<uint8_t>(good.begin(), good.begin() + length));
+		EXPECT_LE(PointsOf(navigator->GetClippedRoute()).size(), saved) << length;
+	}
+}
+
+// Through the host's saved game: the climb in progress and the facing targets come back with the NPC.
+TEST_F(NavigatorSaveTest, AClimberComesBackFromASavedGameWithItsClimbAndFacing)
+{
+	StartClimbing();
+	climber->GetMotor()->AddFacingTarget(P(0, 300, 60), 0.5f, 5.0f);
+	HostSaveFile save;
+	ASSERT_TRUE(TestHost().CaptureSave(save)) << TestHost().LastError();
+	{
+		qv::LogCapture quiet;
+		ASSERT_TRUE(TestHost().LoadGameFrom(WriteHostSaveFile(save), "test")) << TestHost().LastError();
+		CServerGameDLL::EndRestoreEntities();
+	}
+	auto* restored = dynamic_cast<CAI_BaseNPC*>(gEntList.FindEntityByName(nullptr, "climber"));
+	ASSERT_NE(restored, nullptr);
+	const AI_Waypoint_t* clipped = restored->GetNavigator()->GetClippedRoute();
+	ASSERT_NE(clipped, nullptr);
+	EXPECT_EQ(clipped->NavType(), NAV_CLIMB);
+	EXPECT_EQ(clipped->vecLocation, P(0, 0, 100));
+
+	CAI_Motor* motor = restored->GetMotor();
+	ASSERT_EQ(motor->FacingTargetCount(), 1);
+	RunTicks(1);
+	Vector direction;
+	EXPECT_FLOAT_EQ(motor->GetFacingDirection(&direction), 0.5f);
+	EXPECT_NEAR(direction.y, 1.0f, 1e-4f) << "toward the saved position";
 }
