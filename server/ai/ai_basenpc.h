@@ -217,6 +217,7 @@ class CAI_BaseNPC : public CBaseCombatCharacter, public CAI_DefMovementSink, pub
 {
 	friend class CAI_Senses;
 	friend class CAI_Squad;
+	friend class CAI_MoveAndShootOverlay;
 
 public:
 	DECLARE_CLASS(CAI_BaseNPC, CBaseCombatCharacter);
@@ -411,6 +412,10 @@ public:
 	// Prop doors in the way are opened by navigation, which has none to open yet.
 	virtual bool OnUpcomingPropDoor(void* moveGoal, CBaseEntity* door, float distClear, void* result) { return false; }
 	virtual void OnRangeAttack1();
+	// Shooting on the move: whether the NPC may begin, its hook when that ends, and an enemy its goal faces.
+	virtual bool CanBeUsedAsAFriend() { return true; }
+	virtual bool OnFriendUsed() { return false; }
+	virtual CBaseEntity* GetGoalEnemy() { return nullptr; }
 	virtual void ForceStopMoving();
 	void PlayerPushing(CBaseEntity* player);
 	void NotifyPushedFriends(const Vector& direction, const Vector& point);

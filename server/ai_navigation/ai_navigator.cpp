@@ -868,7 +868,8 @@ bool CAI_Navigator::SimplifyScan(const SimplifyParams& params)
 			point = point + direction * params.increment;
 			length -= params.increment;
 		}
-		samples.push_back({current, point, (point - origin).Length() <= params.radius + 0.1f, passedDetour});
+		// A point part way along a leg is followed by the waypoint the leg leads to.
+		samples.push_back({next, point, (point - origin).Length() <= params.radius + 0.1f, passedDetour});
 	}
 
 	int tests = 0;

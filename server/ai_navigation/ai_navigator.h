@@ -61,6 +61,35 @@ struct AI_NavGoal_t
 	CBaseEntity* pTarget = nullptr;
 };
 
+// What a flying NPC's own movement asks of its route each think.
+struct AI_ProgressFlyPathParams_t
+{
+	unsigned int collisionMask = MASK_NPCSOLID_NAV;
+	// Path corners and kept waypoints count as passed within this distance; beyond it they are not skipped.
+	float simplifyDist = 0.0f;
+	// How much of the move to the next waypoint may be blocked and still count as clear.
+	float blockedTolerance = 0.0f;
+	float waypointTolerance = 0.0f;
+	float goalTolerance = 0.0f;
+	int triangulationMode = 0; // an AI_FlyTriangulation_t
+	CBaseEntity* target = nullptr;
+	bool trySimplify = true;
+};
+
+enum AI_FlyTriangulation_t
+{
+	AIFT_NONE = 0,
+	AIFT_TRIANGULATE = 1,	 // steer round what blocks the move to the next waypoint
+	AIFT_IGNORE_NPCS = 2,	 // an NPC in the way does not hold the route back
+};
+
+enum AI_NpcPathProgress_t
+{
+	AINPP_NO_CHANGE = 0,
+	AINPP_ADVANCED = 1,
+	AINPP_COMPLETE = 2,
+};
+
 // A move-away or vector goal as it was asked for.
 struct AI_VectorGoalRequest
 {
@@ -202,6 +231,14 @@ public:
 	bool OnMoveStalled(const AILocalMoveGoal_t& moveGoal) override;
 	bool OnMoveExecuteFailed(const AILocalMoveGoal_t& moveGoal, const AIMoveTrace_t& trace, int motorResult,
 							 AIMoveResult_t* status) override;
+
+	// --- flying NPCs' own progress along the route ------------------------------------------------------
+	AI_NpcPathProgress_t AdvanceFlyRoute(const AI_ProgressFlyPathParams_t& params);
+	// Skips ahead when the way to the next waypoint is clear; at most every 0.3 s.
+	bool SimplifyFlyRoute(const AI_ProgressFlyPathParams_t& params);
+
+	// Boxes at the waypoints by navigation type and lines along the route, for one frame.
+	void DrawDebugRoute() const;
 
 	// The navigator's block of a saved game: the stopping path of a climb or jump in progress. A block of
 	// another version, or with a waypoint no route could hold, restores nothing.

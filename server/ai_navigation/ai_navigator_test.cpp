@@ -11,6 +11,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/host/host_console.h"
 #include "platform/host/host_savefile.h"
+#include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_trace.h"
 #include "platform/testing/qv_testing.h"
@@ -35,6 +36,34 @@
 
 namespace
 {
+// A walker that takes every movement failure at once, whatever it hears.
+class CImpatientWalker : public CAI_BaseNPC
+{
+public:
+	DECLARE_CLASS(CImpatientWalker, CAI_BaseNPC);
+	void Spawn() override
+	{
+		Precache();
+		SetModel(STRING(GetModelName()));
+		UTIL_SetSize(this, Vector(-16, -16, 0), Vector(16, 16, 72));
+		SetSolid(SOLID_BBOX);
+		SetMoveType(MOVETYPE_STEP);
+		SetHealth(8);
+		CapabilitiesAdd(0x801);
+		InitializeNPC();
+	}
+	void Precache() override
+	{
+		BaseClass::Precache();
+		PrecacheModel(STRING(GetModelName()));
+	}
+	bool IsFreeOfMoveConditions(bool) const override { return true; }
+};
+} // namespace
+LINK_ENTITY_TO_CLASS(test_impatient_walker, CImpatientWalker);
+
+namespace
+{
 class NavigatorTest : public EntityLevelTest
 {
 protected:
@@ -45,9 +74,9 @@ protected:
 		TestHost().EngineTrace().AddWorldBox(Vector(1000, -1000, -16), Vector(3000, 1000, 0), 1);
 	}
 	static Vector P(float x, float y, float z = 0.0f) { return Vector(x + 2000.0f, y, z); }
-	CAI_BaseNPC* Spawn(const char* name, const Vector& origin)
+	CAI_BaseNPC* Spawn(const char* name, const Vector& origin, const char* className = "monster_generic")
 	{
-		auto* npc = static_cast<CAI_BaseNPC*>(CreateEntityByName("monster_generic"));
+		auto* npc = static_cast<CAI_BaseNPC*>(CreateEntityByName(className));
 		npc->KeyValue("targetname", name);
 		npc->KeyValue("model", "models/npc_sample.mdl");
 		npc->SetAbsOrigin(origin);
@@ -581,4 +610,179 @@ TEST_F(NavigatorSaveTest, AClimberComesBackFromASavedGameWithItsClimbAndFacing)
 	Vector direction;
 	EXPECT_FLOAT_EQ(motor->GetFacingDirection(&direction), 0.5f);
 	EXPECT_NEAR(direction.y, 1.0f, 1e-4f) << "toward the saved position";
+}
+
+// A flier passes a waypoint within its tolerance only when the way to the next one is clear; kept waypoints use
+// the simplification distance; a blocked way holds the route unless the block is within what is allowed; the goal
+// completes within the larger of the two goal distances; skipping ahead happens at most every 0.3 s.
+TEST_F(NavigatorTest, AFlierAdvancesItsRouteOnlyWhereTheWayIsClear)
+{
+	CAI_BaseNPC* flier = Spawn("flier", P(0, 0));
+	CAI_Navigator* navigator = flier->GetNavigator();
+	navigator->SetNavType(NAV_FLY);
+	AI_ProgressFlyPathParams_t params;
+	params.waypointTolerance = 20.0f;
+	params.simplifyDist = 60.0f;
+	params.goalTolerance = 10.0f;
+	params.trySimplify = false;
+	auto route = [&](int firstFlags) {
+		navigator->GetPath()->SetGoalType(GOALTYPE_LOCATION);
+		navigator->GetPath()->SetGoalTolerance(5.0f);
+		navigator->GetPath()->SetWaypoints(MakeRoute({{P(100, 0, 100), NAV_FLY, firstFlags},
+													  {P(200, 0, 100), NAV_FLY, 0},
+													  {P(300, 0, 100), NAV_FLY, bits_WP_TO_GOAL}}),
+										   true);
+	};
+	auto at = [&](float x, float z = 100.0f) { flier->SetAbsOrigin(P(x, 0, z)); };
+	auto later = [&]() { gpGlobals->curtime += 0.31f; };
+
+	struct Case
+	{
+		const char* what;
+		float x;
+		int flags;
+		bool wall;
+		float blockedTolerance;
+		AI_NpcPathProgress_t expected;
+	};
+	const Case cases[] = {
+		{"within tolerance, clear ahead", 85.0f, 0, false, 0.0f, AINPP_ADVANCED},
+		{"far off", 30.0f, 0, false, 0.0f, AINPP_NO_CHANGE},
+		{"kept waypoint within the simplification distance", 50.0f, bits_WP_DONT_SIMPLIFY, false, 0.0f,
+		 AINPP_ADVANCED},
+		{"kept waypoint beyond it", 30.0f, bits_WP_DONT_SIMPLIFY, false, 0.0f, AINPP_NO_CHANGE},
+		{"within tolerance, a wall ahead", 85.0f, 0, true, 0.0f, AINPP_NO_CHANGE},
+		{"within tolerance, a wall ahead but within the allowed block", 85.0f, 0, true, 200.0f, AINPP_ADVANCED},
+	};
+	const float start = gpGlobals->curtime;
+	for (const Case& c : cases)
+	{
+		std::vector<CHostEngineTrace::WorldBox> saved = TestHost().EngineTrace().World();
+		if (c.wall)
+			TestHost().EngineTrace().AddWorldBox(P(150, -100, 0), P(160, 100, 300), 1);
+		route(c.flags);
+		at(c.x);
+		params.blockedTolerance = c.blockedTolerance;
+		later();
+		EXPECT_EQ(navigator->AdvanceFlyRoute(params), c.expected) << c.what;
+		if (c.expected == AINPP_ADVANCED)
+			EXPECT_EQ(navigator->GetCurWaypointPos(), P(200, 0, 100)) << c.what;
+		TestHost().EngineTrace().ClearWorld();
+		for (const auto& box : saved)
+			TestHost().EngineTrace().AddWorldBox(box.mins, box.maxs, box.contents);
+	}
+
+	// Skipping ahead from beyond the waypoint tolerance waits 0.3 s between tries.
+	params.trySimplify = true;
+	params.simplifyDist = 40.0f;
+	route(0);
+	at(70.0f);
+	later();
+	EXPECT_EQ(navigator->AdvanceFlyRoute(params), AINPP_ADVANCED);
+	route(0);
+	EXPECT_EQ(navigator->AdvanceFlyRoute(params), AINPP_NO_CHANGE) << "tried just now";
+	later();
+	EXPECT_EQ(navigator->AdvanceFlyRoute(params), AINPP_ADVANCED);
+
+	// The goal: within max(10, 5) of it.
+	route(0);
+	navigator->GetPath()->Advance();
+	navigator->GetPath()->Advance();
+	ASSERT_TRUE(navigator->CurWaypointIsGoal());
+	at(289.0f);
+	EXPECT_EQ(navigator->AdvanceFlyRoute(params), AINPP_NO_CHANGE);
+	at(291.0f);
+	EXPECT_EQ(navigator->AdvanceFlyRoute(params), AINPP_COMPLETE);
+	gpGlobals->curtime = start;
+}
+
+TEST_F(NavigatorTest, TheDebugRouteColoursWaypointsByTypeAndLegsByWhatTheyLeadTo)
+{
+	CAI_BaseNPC* npc = Spawn("drawn", P(0, 0));
+	CAI_Navigator* navigator = npc->GetNavigator();
+	navigator->GetPath()->SetWaypoints(MakeRoute({{P(10, 0), NAV_GROUND, bits_WP_TO_NODE},
+												  {P(20, 0), NAV_JUMP, 0},
+												  {P(30, 0), NAV_FLY, bits_WP_TO_DETOUR},
+												  {P(40, 0), NAV_CLIMB, 0},
+												  {P(50, 0), NAV_GROUND, bits_WP_TO_GOAL}}),
+									   true);
+	std::vector<std::string>& log = TestHost().DebugOverlay().m_log;
+	log.clear();
+	navigator->DrawDebugRoute();
+	std::vector<std::string> boxes, lines;
+	for (const std::string& line : log)
+	{
+		const size_t colour = line.find(" rgb");
+		(line.rfind("box", 0) == 0 ? boxes : lines).push_back(line.substr(colour + 1));
+	}
+	const std::vector<std::string> expectedBoxes = {"rgba 0 255 255 0 0",	"rgba 255 90 90 0 0", "rgba 90 90 255 0 0",
+													"rgba 90 255 255 0 0", "rgba 0 255 255 0 0"};
+	const std::vector<std::string> expectedLines = {"rgb 0 0 255 nodepth 0", "rgb 255 0 0 nodepth 0",
+													"rgb 0 200 255 nodepth 0", "rgb 0 255 150 nodepth 0",
+													"rgb 200 0 255 nodepth 0"};
+	EXPECT_EQ(boxes, expectedBoxes);
+	EXPECT_EQ(lines, expectedLines);
+	ASSERT_GE(log.size(), 2u);
+	const Vector at = npc->GetAbsOrigin();
+	char from[96];
+	snprintf(from, sizeof(from), "line (%g %g %g) (2010 0 0)", at.x, at.y, at.z);
+	EXPECT_EQ(log[1].rfind(from, 0), 0u) << "the first leg starts at the NPC: " << log[1];
+}
+
+// A blocking NPC is waited for a quarter of a second (to the think), and then the route fails as blocked.
+TEST_F(NavigatorTest, ABlockingPeerIsWaitedForAQuarterSecondThenTheRouteFails)
+{
+	TestHost().EngineTrace().AddWorldBox(P(60, 20), P(400, 60, 100), 1);
+	TestHost().EngineTrace().AddWorldBox(P(60, -60), P(400, -20, 100), 1);
+	CAI_BaseNPC* walker = Spawn("walker", P(0, 0), "test_impatient_walker");
+	WaitForMovement(walker);
+	CAI_Navigator* navigator = walker->GetNavigator();
+	ASSERT_TRUE(navigator->SetGoal(AI_NavGoal_t(GOALTYPE_LOCATION, P(350, 0), ACT_WALK, 0.1f), AIN_NO_PATH_TASK_FAIL));
+	Spawn("standing", P(200, 0));
+
+	// One wait of a quarter second (to the think), then the route fails as blocked.
+	float waitStart = -1.0f, waitEnd = -1.0f;
+	DeveloperLevel developer(2);
+	walker->m_debugOverlays |= OVERLAY_TASK_TEXT_BIT;
+	qv::LogCapture log;
+	for (int i = 0; i < 400 && navigator->IsGoalActive(); ++i)
+	{
+		RunTicks(1);
+		if (waitStart < 0.0f && navigator->IsPeerWaiting())
+			waitStart = gpGlobals->curtime;
+		if (waitStart > 0.0f && waitEnd < 0.0f && !navigator->IsPeerWaiting())
+			waitEnd = gpGlobals->curtime;
+	}
+	ASSERT_GT(waitStart, 0.0f) << "it waited for the other NPC";
+	EXPECT_GE(waitEnd - waitStart, 0.25f - 0.001f);
+	EXPECT_LE(waitEnd - waitStart, 0.25f + 0.11f);
+	EXPECT_FALSE(navigator->IsGoalActive());
+	EXPECT_TRUE(log.Contains(std::string("TaskFail -> ") + TaskFailureText(FAIL_NO_ROUTE_BLOCKED))) << log.Text();
+
+}
+
+// A route simplified with a maximum distance of 288 scans 768 units in 72-unit steps, and only that once: the
+// next simplification without one scans 384 in 36-unit steps again. The cut lands on the farthest step in reach.
+TEST_F(NavigatorTest, SimplifyingWithAMaximumDistanceScalesTheScanForThatCallOnly)
+{
+	CAI_BaseNPC* npc = Spawn("walker", P(0, 0));
+	npc->SetCondition(COND_IN_PVS);
+	CAI_Navigator* navigator = npc->GetNavigator();
+	struct Case
+	{
+		float maxDist;
+		float cutAt;
+	};
+	// Steps from the first waypoint at 10: 10 + 3 x 72 = 226 within 288; 10 + 3 x 36 = 118 within 144.
+	const Case cases[] = {{288.0f, 226.0f}, {-1.0f, 118.0f}, {100.0f, 118.0f}, {288.0f, 226.0f}};
+	for (const Case& c : cases)
+	{
+		navigator->GetPath()->SetWaypoints(MakeRoute({{P(10, 0), NAV_GROUND, 0},
+													  {P(900, 0), NAV_GROUND, 0},
+													  {P(900, 300), NAV_GROUND, bits_WP_TO_GOAL}}),
+										   true);
+		ASSERT_TRUE(navigator->SimplifyPath(true, c.maxDist)) << c.maxDist;
+		EXPECT_EQ(navigator->GetCurWaypointPos(), P(c.cutAt, 0)) << c.maxDist;
+		EXPECT_EQ(navigator->GetCurWaypoint()->GetNext()->vecLocation, P(900, 0)) << c.maxDist;
+	}
 }

@@ -1,17 +1,35 @@
 #include "server/ai_navigation/ai_utils.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 
+#include "brodel1/convar/convar.h"
+#include "brodel1/math/collision.h"
+#include "brodel1/math/mathlib.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/random.h"
+#include "server/ai/ai_basenpc.h"
+#include "server/ai/ai_memory.h"
+#include "server/ai/ai_senses.h"
 #include "server/entity/baseentity.h"
+#include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/util_trace.h"
 
 namespace
 {
 float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
 float RandomBetween(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
 int RandomBetween(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
+
+ConVar free_pass_peek_debug("free_pass_peek_debug", "0");
+
+// The free pass updates ten times a second.
+constexpr float kFreePassStep = 0.1f;
+// A target seen this recently earns no pass.
+constexpr float kFreePassSeenRecently = 0.15f;
+constexpr unsigned int kFreePassSightMask = 0x4081;
 } // namespace
 
 BEGIN_SIMPLE_DATADESC(CAI_ShotRegulator)
@@ -167,4 +185,141 @@ bool CAI_MoveMonitor::TargetMoved(CBaseEntity* entity) const
 	if (!IsMarkSet() || !entity)
 		return false;
 	return (entity->GetAbsOrigin() - m_vMark).LengthSqr() > m_flMarkTolerance * m_flMarkTolerance;
+}
+
+// --- free pass ---------------------------------------------------------------------------------
+
+BEGIN_SIMPLE_DATADESC(AI_FreePassParams_t)
+DEFINE_KEYFIELD(timeToTrigger, FIELD_FLOAT, "freepass_timetotrigger")
+DEFINE_KEYFIELD(duration, FIELD_FLOAT, "freepass_duration")
+DEFINE_KEYFIELD(moveTolerance, FIELD_FLOAT, "freepass_movetolerance")
+DEFINE_KEYFIELD(refillRate, FIELD_FLOAT, "freepass_refillrate")
+DEFINE_FIELD(coverDist, FIELD_FLOAT)
+DEFINE_KEYFIELD(peekTime, FIELD_FLOAT, "freepass_peektime")
+DEFINE_FIELD(peekTimeAfterDamage, FIELD_FLOAT)
+DEFINE_FIELD(peekEyeDist, FIELD_FLOAT)
+DEFINE_FIELD(peekEyeDistZ, FIELD_FLOAT)
+END_DATADESC()
+
+BEGIN_SIMPLE_DATADESC(CAI_FreePass)
+DEFINE_FIELD(m_hTarget, FIELD_EHANDLE)
+DEFINE_FIELD(m_FreePassTimeRemaining, FIELD_FLOAT)
+DEFINE_EMBEDDED(m_FreePassMoveMonitor)
+DEFINE_EMBEDDED(m_Params)
+END_DATADESC()
+
+namespace
+{
+// When the NPC last saw the target and when the target last hurt it; a very old time when never.
+void TargetTimes(CAI_BaseNPC* npc, CBaseEntity* target, float* lastSeen, float* lastHurt)
+{
+	*lastSeen = *lastHurt = -FLT_MAX;
+	CAI_Enemies* enemies = npc->GetEnemies();
+	if (AI_EnemyInfo_t* record = enemies ? enemies->Find(target) : nullptr)
+	{
+		*lastSeen = record->timeLastSeen;
+		*lastHurt = record->timeLastReceivedDamageFrom;
+	}
+}
+
+bool IsClearOrOnTarget(const TraceResult& trace, CBaseEntity* target)
+{
+	return trace.fraction >= 1.0f || TraceHitEntity(trace) == target;
+}
+} // namespace
+
+void CAI_FreePass::SetPassTarget(CBaseEntity* target)
+{
+	m_hTarget = target;
+	m_FreePassTimeRemaining = 0.0f;
+}
+
+void CAI_FreePass::Update()
+{
+	CBaseEntity* target = GetPassTarget();
+	CAI_BaseNPC* npc = GetOuter();
+	if (!target || !npc || m_Params.duration < 0.1f)
+		return;
+
+	if (m_FreePassTimeRemaining > 0.0f)
+	{
+		// The senses' own question, asked as if there were no pass.
+		const float remaining = m_FreePassTimeRemaining;
+		m_FreePassTimeRemaining = 0.0f;
+		const bool seen = npc->GetSenses() && npc->GetSenses()->HasClearSight(target);
+		m_FreePassTimeRemaining = remaining;
+		if (seen)
+		{
+			if (m_FreePassMoveMonitor.TargetMoved(target))
+				Revoke(true);
+			else
+				m_FreePassTimeRemaining = std::max(0.0f, remaining - kFreePassStep);
+		}
+		else
+		{
+			m_FreePassTimeRemaining = std::min(m_Params.duration, remaining + m_Params.refillRate * kFreePassStep);
+			m_FreePassMoveMonitor.SetMark(target, m_Params.moveTolerance);
+		}
+		return;
+	}
+
+	float lastSeen, lastHurt;
+	TargetTimes(npc, target, &lastSeen, &lastHurt);
+	if (Now() - lastSeen < kFreePassSeenRecently)
+		return;
+	const Vector targetEyes = target->EyePosition();
+	TraceResult trace;
+	UTIL_TraceLine(targetEyes, npc->EyePosition(), kFreePassSightMask, npc, 0, &trace);
+	if (IsClearOrOnTarget(trace, target))
+		return;
+	const bool inCover = (trace.endpos - targetEyes).Length() * trace.fraction < m_Params.coverDist;
+	if (inCover && Now() - lastSeen > m_Params.timeToTrigger && Now() - lastHurt > m_Params.timeToTrigger)
+	{
+		m_FreePassTimeRemaining = m_Params.duration;
+		m_FreePassMoveMonitor.SetMark(target, m_Params.moveTolerance);
+	}
+}
+
+void CAI_FreePass::Revoke(bool updateMemory)
+{
+	m_FreePassTimeRemaining = 0.0f;
+	CBaseEntity* target = GetPassTarget();
+	if (updateMemory && target && GetOuter())
+		GetOuter()->UpdateEnemyMemory(target, target->GetAbsOrigin());
+}
+
+bool CAI_FreePass::ShouldAllowFVisible(bool baseResult)
+{
+	CBaseEntity* target = GetPassTarget();
+	CAI_BaseNPC* npc = GetOuter();
+	if (!baseResult || HasPass())
+		return false;
+	if (!target || !npc || m_Params.peekTime <= 0.1f)
+		return true;
+	float lastSeen, lastHurt;
+	TargetTimes(npc, target, &lastSeen, &lastHurt);
+	if (Now() - lastSeen <= m_Params.peekTime || Now() - lastHurt <= m_Params.peekTimeAfterDamage)
+		return true;
+
+	// Two points beside the target's eyes, across the line between the two pairs of eyes, and a little lower.
+	const Vector npcEyes = npc->EyePosition();
+	const Vector targetEyes = target->EyePosition();
+	Vector across(-(targetEyes.y - npcEyes.y), targetEyes.x - npcEyes.x, 0.0f);
+	NormalizeVector(across);
+	const bool debug = free_pass_peek_debug.GetBool();
+	for (float side : {1.0f, -1.0f})
+	{
+		const Vector peek = targetEyes + across * (side * m_Params.peekEyeDist) - Vector(0, 0, m_Params.peekEyeDistZ);
+		TraceResult trace;
+		UTIL_TraceLine(npcEyes, peek, kFreePassSightMask, npc, 0, &trace);
+		if (!IsClearOrOnTarget(trace, target))
+		{
+			if (debug)
+				DebugOverlay_Line(npcEyes, trace.endpos, 0, 255, 0, false, 0.1f);
+			return false;
+		}
+	}
+	if (debug)
+		DebugOverlay_Line(npcEyes, targetEyes, 255, 0, 0, false, 0.1f);
+	return true;
 }

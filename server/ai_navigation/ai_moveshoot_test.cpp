@@ -1,0 +1,191 @@
+// Shooting on the move: who may, the aiming walk and run with the 0.3 s hold on a change, shots as the
+// regulator allows them, the rest that ends it, and the enemy kept as a facing target.
+#include <gtest/gtest.h>
+
+#include "platform/engine/globalvars.h"
+#include "platform/host/qvhost.h"
+#include "platform/host/world/host_trace.h"
+#include "platform/testing/qv_testing.h"
+#include "server/ai/activities.h"
+#include "server/ai/ai_basenpc.h"
+#include "server/ai/ai_default_ids.h"
+#include "server/ai_navigation/ai_motor.h"
+#include "server/ai_navigation/ai_moveshoot.h"
+#include "server/ai_navigation/ai_navigator.h"
+#include "server/ai_navigation/ai_utils.h"
+#include "server/animation/basecombatweapon.h"
+#include "server/entity/entity_test_util.h"
+#include "server/entry/createentity.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/entityfactory.h"
+#include "server/entry/util.h"
+
+namespace
+{
+// An NPC whose model plays the aiming walk and run (and the firing gesture) with sequences it has anyway.
+class CAimingWalker : public CAI_BaseNPC
+{
+public:
+	DECLARE_CLASS(CAimingWalker, CAI_BaseNPC);
+	void Spawn() override
+	{
+		Precache();
+		SetModel(STRING(GetModelName()));
+		UTIL_SetSize(this, Vector(-16, -16, 0), Vector(16, 16, 72));
+		SetSolid(SOLID_BBOX);
+		SetMoveType(MOVETYPE_STEP);
+		SetHealth(8);
+		SetViewOffset(Vector(0, 0, 64));
+		CapabilitiesAdd(0x801);
+		InitializeNPC();
+	}
+	void Precache() override
+	{
+		BaseClass::Precache();
+		PrecacheModel(STRING(GetModelName()));
+	}
+	int NPC_TranslateActivity(int activity) override
+	{
+		if (!aims)
+			return activity;
+		switch (activity)
+		{
+		case ACT_WALK_AIM:
+			return ACT_WALK;
+		case ACT_RUN_AIM:
+			return ACT_RUN;
+		case ACT_GESTURE_RANGE_ATTACK1:
+			return ACT_GESTURE_BIG_FLINCH;
+		default:
+			return activity;
+		}
+	}
+	void OnRangeAttack1() override { ++shots; }
+	bool OnFriendUsed() override { return true; }
+	void MarkConditionsGathered() { m_bConditionsGathered = true; }
+
+	bool aims = true;
+	int shots = 0;
+};
+} // namespace
+LINK_ENTITY_TO_CLASS(test_aiming_walker, CAimingWalker);
+
+namespace
+{
+class MoveAndShootTest : public EntityLevelTest
+{
+protected:
+	void SetUp() override
+	{
+		EntityLevelTest::SetUp();
+		TestHost().EngineTrace().AddWorldBox(Vector(1000, -1000, -16), Vector(3000, 1000, 0), 1);
+		walker = static_cast<CAimingWalker*>(CreateEntityByName("test_aiming_walker"));
+		walker->KeyValue("model", "models/npc_sample.mdl");
+		walker->SetAbsOrigin(Vector(2000, 0, 0));
+		enemy = static_cast<CAI_BaseNPC*>(CreateEntityByName("monster_generic"));
+		enemy->KeyValue("model", "models/npc_sample.mdl");
+		enemy->SetAbsOrigin(Vector(2400, 200, 0));
+		{
+			qv::LogCapture lateModelPrecache;
+			DispatchSpawn(walker);
+			DispatchSpawn(enemy);
+		}
+		regulator.SetParameters(2, 2, 1.0f, 1.0f);
+		regulator.Reset(true);
+		overlay.SetOuter(walker);
+		overlay.SetShotRegulator(&regulator);
+	}
+	void Arm()
+	{
+		CBaseEntity* gun = CreateEntityByName("weapon_testgun");
+		qv::LogCapture quiet;
+		DispatchSpawn(gun);
+		walker->Weapon_Equip(static_cast<CBaseCombatWeapon*>(gun));
+	}
+	// Walking toward a point east, with the enemy in range.
+	void WalkWithEnemy()
+	{
+		ASSERT_TRUE(walker->GetNavigator()->SetGoal(AI_NavGoal_t(GOALTYPE_LOCATION, Vector(2600, 0, 0), ACT_WALK, 0.1f)));
+		walker->SetEnemy(enemy);
+		walker->MarkConditionsGathered();
+		walker->SetCondition(COND_CAN_RANGE_ATTACK1);
+	}
+
+	CAimingWalker* walker = nullptr;
+	CAI_BaseNPC* enemy = nullptr;
+	CAI_ShotRegulator regulator;
+	CAI_MoveAndShootOverlay overlay;
+};
+} // namespace
+
+TEST_F(MoveAndShootTest, OnlyAnArmedNPCWithAimingMovementTakesPart)
+{
+	struct Case
+	{
+		const char* what;
+		bool armed, aims, scripted, takesPart;
+	};
+	const Case cases[] = {
+		{"unarmed", false, true, false, false},
+		{"armed, with aiming walk and run", true, true, false, true},
+		{"no aiming run in its model", true, false, false, false},
+		{"in a script", true, true, true, false},
+	};
+	for (const Case& c : cases)
+	{
+		if (c.armed && !walker->GetActiveWeapon())
+			Arm();
+		walker->aims = c.aims;
+		walker->SetState(c.scripted ? NPC_STATE_SCRIPT : NPC_STATE_IDLE);
+		overlay.SetInitialDelay(0.5f);
+		regulator.Reset(true);
+		overlay.StartShootWhileMove();
+		EXPECT_EQ(overlay.CanShootWhileMoving(), c.takesPart) << c.what;
+		if (c.takesPart)
+			EXPECT_FLOAT_EQ(regulator.NextShotTime(), gpGlobals->curtime + 0.5f) << c.what << ": the first shot waits";
+	}
+	// Once shut out, a move's thinks do nothing.
+	WalkWithEnemy();
+	overlay.RunShootWhileMove();
+	EXPECT_EQ(walker->GetNavigator()->GetMovementActivity(), ACT_WALK);
+	EXPECT_EQ(walker->shots, 0);
+}
+
+TEST_F(MoveAndShootTest, ShotsFollowTheRegulatorAndAimingChangesHoldThem)
+{
+	Arm();
+	overlay.StartShootWhileMove();
+	ASSERT_TRUE(overlay.CanShootWhileMoving());
+	WalkWithEnemy();
+	const float start = gpGlobals->curtime;
+
+	// Aiming replaces the walk, and the change holds the next shot 0.3 s.
+	overlay.RunShootWhileMove();
+	EXPECT_EQ(walker->GetNavigator()->GetMovementActivity(), ACT_WALK_AIM);
+	EXPECT_EQ(walker->shots, 0);
+	EXPECT_FLOAT_EQ(regulator.NextShotTime(), start + 0.3f);
+	EXPECT_EQ(walker->GetMotor()->FacingTargetCount(), 1) << "the enemy is faced";
+
+	// Due: a shot as a gesture; the regulator's burst of two, then its rest ends the shooting.
+	gpGlobals->curtime = start + 0.3f;
+	overlay.RunShootWhileMove();
+	EXPECT_EQ(walker->shots, 1);
+	EXPECT_TRUE(overlay.IsMovingAndShooting());
+	EXPECT_TRUE(walker->HasActivityLayer(ACT_GESTURE_BIG_FLINCH));
+	regulator.OnFiredWeapon();
+	regulator.OnFiredWeapon();
+	ASSERT_TRUE(regulator.IsInRestInterval());
+	overlay.RunShootWhileMove();
+	EXPECT_FALSE(overlay.IsMovingAndShooting());
+	EXPECT_EQ(walker->shots, 1);
+
+	// The enemy out of sight: back to the plain walk, the next shot held again.
+	gpGlobals->curtime = regulator.NextShotTime();
+	walker->ClearCondition(COND_CAN_RANGE_ATTACK1);
+	walker->SetCondition(COND_ENEMY_OCCLUDED);
+	overlay.RunShootWhileMove();
+	EXPECT_EQ(walker->GetNavigator()->GetMovementActivity(), ACT_WALK);
+	EXPECT_FLOAT_EQ(regulator.NextShotTime(), gpGlobals->curtime + 0.3f);
+	EXPECT_EQ(walker->shots, 1);
+	gpGlobals->curtime = start;
+}
