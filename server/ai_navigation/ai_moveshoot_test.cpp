@@ -13,6 +13,7 @@
 #include "server/ai_navigation/ai_moveshoot.h"
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/ai_navigation/ai_utils.h"
+#include "server/ai_navigation/nav_test_util.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entry/createentity.h"
@@ -23,27 +24,10 @@
 namespace
 {
 // An NPC whose model plays the aiming walk and run (and the firing gesture) with sequences it has anyway.
-class CAimingWalker : public CAI_BaseNPC
+class CAimingWalker : public CNavTestNPC
 {
 public:
-	DECLARE_CLASS(CAimingWalker, CAI_BaseNPC);
-	void Spawn() override
-	{
-		Precache();
-		SetModel(STRING(GetModelName()));
-		UTIL_SetSize(this, Vector(-16, -16, 0), Vector(16, 16, 72));
-		SetSolid(SOLID_BBOX);
-		SetMoveType(MOVETYPE_STEP);
-		SetHealth(8);
-		SetViewOffset(Vector(0, 0, 64));
-		CapabilitiesAdd(0x801);
-		InitializeNPC();
-	}
-	void Precache() override
-	{
-		BaseClass::Precache();
-		PrecacheModel(STRING(GetModelName()));
-	}
+	DECLARE_CLASS(CAimingWalker, CNavTestNPC);
 	int NPC_TranslateActivity(int activity) override
 	{
 		if (!aims)

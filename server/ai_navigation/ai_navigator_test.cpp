@@ -23,6 +23,7 @@
 #include "server/ai_navigation/ai_motor.h"
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/ai_navigation/ai_network.h"
+#include "server/ai_navigation/nav_test_util.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/saverecord_test_util.h"
@@ -37,28 +38,43 @@
 namespace
 {
 // A walker that takes every movement failure at once, whatever it hears.
-class CImpatientWalker : public CAI_BaseNPC
+class CImpatientWalker : public CNavTestNPC
 {
 public:
-	DECLARE_CLASS(CImpatientWalker, CAI_BaseNPC);
-	void Spawn() override
-	{
-		Precache();
-		SetModel(STRING(GetModelName()));
-		UTIL_SetSize(this, Vector(-16, -16, 0), Vector(16, 16, 72));
-		SetSolid(SOLID_BBOX);
-		SetMoveType(MOVETYPE_STEP);
-		SetHealth(8);
-		CapabilitiesAdd(0x801);
-		InitializeNPC();
-	}
-	void Precache() override
-	{
-		BaseClass::Precache();
-		PrecacheModel(STRING(GetModelName()));
-	}
+	DECLARE_CLASS(CImpatientWalker, CNavTestNPC);
 	bool IsFreeOfMoveConditions(bool) const override { return true; }
 };
+
+struct RoutePoint
+{
+	Vector at;
+	Navigation_t type;
+	int flags;
+};
+
+AI_Waypoint_t* MakeRoute(const std::vector<RoutePoint>& points)
+{
+	AI_Waypoint_t* head = nullptr;
+	AI_Waypoint_t* tail = nullptr;
+	for (const RoutePoint& p : points)
+	{
+		AI_Waypoint_t* w = AI_Waypoint_t::New(p.at, 0.0f, p.type, p.flags);
+		if (tail)
+			tail->SetNext(w);
+		else
+			head = w;
+		tail = w;
+	}
+	return head;
+}
+
+std::vector<RoutePoint> PointsOf(const AI_Waypoint_t* w)
+{
+	std::vector<RoutePoint> points;
+	for (; w; w = w->GetNext())
+		points.push_back({w->vecLocation, w->NavType(), w->Flags()});
+	return points;
+}
 } // namespace
 LINK_ENTITY_TO_CLASS(test_impatient_walker, CImpatientWalker);
 
@@ -253,21 +269,12 @@ TEST_F(NavigatorTest, UnstickByTeleportSkipsToTheFirstWaypointItFits)
 	TestHost().EngineTrace().AddWorldBox(P(90, -20), P(110, 20, 100), 1); // a pillar over the first waypoint
 	CAI_BaseNPC* npc = Spawn("stuck", P(0, 0));
 	CAI_Navigator* navigator = npc->GetNavigator();
-	auto route = [](std::initializer_list<Vector> points)
-	{
-		AI_Waypoint_t* head = nullptr;
-		AI_Waypoint_t* tail = nullptr;
+	auto route = [](std::initializer_list<Vector> points) {
+		std::vector<RoutePoint> route;
 		for (const Vector& p : points)
-		{
-			AI_Waypoint_t* w = AI_Waypoint_t::New(p, 0.0f, NAV_GROUND, 0);
-			if (tail)
-				tail->SetNext(w);
-			else
-				head = w;
-			tail = w;
-		}
-		tail->ModifyFlags(bits_WP_TO_GOAL, true);
-		return head;
+			route.push_back({p, NAV_GROUND, 0});
+		route.back().flags = bits_WP_TO_GOAL;
+		return MakeRoute(route);
 	};
 
 	navigator->GetPath()->SetWaypoints(route({P(100, 0, 10), P(200, 0, 30), P(400, 0)}), true);
@@ -385,37 +392,10 @@ TEST_F(UnstickTest, AnNPCStuckOnTheWorldIsPutDownFurtherAlongItsRoute)
 	for (const Vector& p : trail)
 		putDown = putDown || (p - P(100, 0)).Length() < 0.2f;
 	EXPECT_TRUE(putDown) << "at the first waypoint past the wall";
-struct RoutePoint
-{
-	Vector at;
-	Navigation_t type;
-	int flags;
-};
-
-AI_Waypoint_t* MakeRoute(const std::vector<RoutePoint>& points)
-{
-	AI_Waypoint_t* head = nullptr;
-	AI_Waypoint_t* tail = nullptr;
-	for (const RoutePoint& p : points)
-	{
-		AI_Waypoint_t* w = AI_Waypoint_t::New(p.at, 0.0f, p.type, p.flags);
-		if (tail)
-			tail->SetNext(w);
-		else
-			head = w;
-		tail = w;
-	}
-	return head;
 }
 
-std::vector<RoutePoint> PointsOf(const AI_Waypoint_t* w)
+namespace
 {
-	std::vector<RoutePoint> points;
-	for (; w; w = w->GetNext())
-		points.push_back({w->vecLocation, w->NavType(), w->Flags()});
-	return points;
-}
-
 // The navigator's block as the NPC's save writes it.
 std::vector<uint8_t> SaveNavigator(CAI_Navigator* navigator, CTestSaveRecord& record)
 {

@@ -9,6 +9,7 @@
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_memory.h"
 #include "server/ai/ai_senses.h"
+#include "server/ai/ai_test_util.h"
 #include "server/ai_navigation/ai_utils.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entry/createentity.h"
@@ -23,8 +24,8 @@ protected:
 	{
 		EntityLevelTest::SetUp();
 		TestHost().EngineTrace().AddWorldBox(Vector(1000, -1000, -16), Vector(3000, 1000, 0), 1);
-		watcher = Spawn("watcher", Vector(2000, 0, 0));
-		sneaker = Spawn("sneaker", Vector(2300, 0, 0));
+		watcher = SpawnGenericNPC("watcher", Vector(2000, 0, 0));
+		sneaker = SpawnGenericNPC("sneaker", Vector(2300, 0, 0));
 		start = gpGlobals->curtime;
 		gpGlobals->curtime = 100.0f;
 		AI_FreePassParams_t params;
@@ -42,16 +43,6 @@ protected:
 	{
 		gpGlobals->curtime = start;
 		EntityLevelTest::TearDown();
-	}
-	CAI_BaseNPC* Spawn(const char* name, const Vector& origin)
-	{
-		auto* npc = static_cast<CAI_BaseNPC*>(CreateEntityByName("monster_generic"));
-		npc->KeyValue("targetname", name);
-		npc->KeyValue("model", "models/npc_sample.mdl");
-		npc->SetAbsOrigin(origin);
-		qv::LogCapture lateModelPrecache;
-		DispatchSpawn(npc);
-		return npc;
 	}
 	AI_EnemyInfo_t* Memory() { return watcher->GetEnemies()->Find(sneaker); }
 	// A wall across the line between the two, its near face this far in front of the sneaker.
