@@ -39,6 +39,8 @@ DEFINE_FIELD(m_bNoShootWhileMove, FIELD_BOOLEAN)
 DEFINE_FIELD(m_initialDelay, FIELD_FLOAT)
 END_DATADESC()
 
+CAI_ShotRegulator& CAI_MoveAndShootOverlay::Regulator() const { return GetOuter()->GetShotRegulator(); }
+
 bool CAI_MoveAndShootOverlay::HasAimedMovement() const
 {
 	CAI_BaseNPC* npc = GetOuter();
@@ -50,8 +52,7 @@ void CAI_MoveAndShootOverlay::StartShootWhileMove()
 	CAI_BaseNPC* npc = GetOuter();
 	if (npc->GetState() != NPC_STATE_SCRIPT && npc->GetActiveWeapon() && HasAimedMovement())
 	{
-		if (m_pShotRegulator)
-			m_pShotRegulator->FireNoEarlierThan(Now() + m_initialDelay);
+		Regulator().FireNoEarlierThan(Now() + m_initialDelay);
 		m_bNoShootWhileMove = false;
 		return;
 	}
@@ -80,8 +81,7 @@ void CAI_MoveAndShootOverlay::SetAimingMovement(bool aim)
 		changed = activity == ACT_WALK_AIM ? ACT_WALK : activity == ACT_RUN_AIM ? ACT_RUN : activity;
 	if (changed == activity)
 		return;
-	if (m_pShotRegulator)
-		m_pShotRegulator->FireNoEarlierThan(Now() + kAimChangeShotDelay);
+	Regulator().FireNoEarlierThan(Now() + kAimChangeShotDelay);
 	navigator->SetMovementActivity(changed);
 }
 
@@ -119,11 +119,11 @@ void CAI_MoveAndShootOverlay::RunShootWhileMove()
 		{
 			if (npc->HasCondition(COND_CAN_RANGE_ATTACK1))
 			{
-				if (m_pShotRegulator && m_pShotRegulator->IsInRestInterval())
+				if (Regulator().IsInRestInterval())
 				{
 					EndShootWhileMove();
 				}
-				else if ((!m_pShotRegulator || m_pShotRegulator->ShouldShoot()) &&
+				else if (Regulator().ShouldShoot() &&
 						 (m_bMovingAndShooting || npc->CanBeUsedAsAFriend()))
 				{
 					m_bMovingAndShooting = true;
@@ -150,8 +150,8 @@ bool CAI_MoveAndShootOverlay::EndShootWhileMove()
 {
 	if (!m_bMovingAndShooting)
 		return false;
-	if (m_pShotRegulator && !m_pShotRegulator->IsInRestInterval())
-		m_pShotRegulator->Reset(false);
+	if (!Regulator().IsInRestInterval())
+		Regulator().Reset(false);
 	m_bMovingAndShooting = false;
 	return GetOuter()->OnFriendUsed();
 }

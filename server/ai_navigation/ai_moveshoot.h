@@ -13,8 +13,6 @@ public:
 	DECLARE_SIMPLE_DATADESC();
 	explicit CAI_MoveAndShootOverlay(CAI_BaseNPC* outer = nullptr) : CAI_Component(outer) {}
 
-	// The regulator whose bursts and rests the shots on the move follow; none lets every think shoot.
-	void SetShotRegulator(CAI_ShotRegulator* regulator) { m_pShotRegulator = regulator; }
 	// How long after a move starts the first shot may go.
 	void SetInitialDelay(float delay) { m_initialDelay = delay; }
 
@@ -35,9 +33,10 @@ public:
 
 private:
 	bool HasAimedMovement() const;
+	// The NPC's own: the shots on the move follow its bursts and rests.
+	CAI_ShotRegulator& Regulator() const;
 
 	bool m_bMovingAndShooting = false;
 	bool m_bNoShootWhileMove = false;
 	float m_initialDelay = 0.0f;
-	CAI_ShotRegulator* m_pShotRegulator = nullptr;
 };

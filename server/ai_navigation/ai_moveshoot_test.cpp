@@ -74,10 +74,7 @@ protected:
 			DispatchSpawn(walker);
 			DispatchSpawn(enemy);
 		}
-		regulator.SetParameters(2, 2, 1.0f, 1.0f);
-		regulator.Reset(true);
 		overlay.SetOuter(walker);
-		overlay.SetShotRegulator(&regulator);
 	}
 	void Arm()
 	{
@@ -97,7 +94,6 @@ protected:
 
 	CAimingWalker* walker = nullptr;
 	CAI_BaseNPC* enemy = nullptr;
-	CAI_ShotRegulator regulator;
 	CAI_MoveAndShootOverlay overlay;
 };
 } // namespace
@@ -115,6 +111,7 @@ TEST_F(MoveAndShootTest, OnlyAnArmedNPCWithAimingMovementTakesPart)
 		{"no aiming run in its model", true, false, false, false},
 		{"in a script", true, true, true, false},
 	};
+	CAI_ShotRegulator& regulator = walker->GetShotRegulator();
 	for (const Case& c : cases)
 	{
 		if (c.armed && !walker->GetActiveWeapon())
@@ -138,6 +135,9 @@ TEST_F(MoveAndShootTest, OnlyAnArmedNPCWithAimingMovementTakesPart)
 TEST_F(MoveAndShootTest, ShotsFollowTheRegulatorAndAimingChangesHoldThem)
 {
 	Arm();
+	CAI_ShotRegulator& regulator = walker->GetShotRegulator();
+	regulator.SetParameters(2, 2, 1.0f, 1.0f);
+	regulator.Reset(true);
 	overlay.StartShootWhileMove();
 	ASSERT_TRUE(overlay.CanShootWhileMoving());
 	WalkWithEnemy();
