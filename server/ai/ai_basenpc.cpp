@@ -157,6 +157,7 @@ DEFINE_KEYFIELD(m_strHintGroup, FIELD_STRING, "hintgroup")
 DEFINE_KEYFIELD(m_bHintGroupNavLimiting, FIELD_BOOLEAN, "hintlimiting")
 DEFINE_FIELD(m_flWaitFinished, FIELD_TIME)
 DEFINE_FIELD(m_flNextFlinchTime, FIELD_TIME)
+DEFINE_EMBEDDED(m_MoveAndShootOverlay)
 DEFINE_FIELD(m_vecLastPosition, FIELD_POSITION_VECTOR)
 DEFINE_FIELD(m_vSavePosition, FIELD_POSITION_VECTOR)
 DEFINE_FIELD(m_vInterruptSavePosition, FIELD_POSITION_VECTOR)
@@ -781,6 +782,7 @@ bool CAI_BaseNPC::TaskIsRunning() const
 
 void CAI_BaseNPC::TaskComplete(bool ignoreFailure)
 {
+	EndTaskOverlay();
 	if (!ignoreFailure && HasCondition(COND_TASK_FAILED))
 		return;
 	m_ScheduleState.fTaskStatus = TASKSTATUS_COMPLETE;
@@ -788,6 +790,7 @@ void CAI_BaseNPC::TaskComplete(bool ignoreFailure)
 
 void CAI_BaseNPC::TaskFail(int code)
 {
+	EndTaskOverlay();
 	TaskText("      TaskFail -> %s\n", TaskFailureText(code));
 	m_ScheduleState.taskFailureCode = code;
 	m_ScheduleState.taskFailureText = nullptr;
@@ -797,6 +800,7 @@ void CAI_BaseNPC::TaskFail(int code)
 
 void CAI_BaseNPC::TaskFail(const char* text)
 {
+	EndTaskOverlay();
 	TaskText("      TaskFail -> %s\n", text);
 	m_ScheduleState.taskFailureCode = FAIL_CUSTOM_TEXT;
 	m_ScheduleState.taskFailureText = text;
@@ -899,6 +903,8 @@ void CAI_BaseNPC::MaintainSchedule()
 			const double startedAt = Plat_FloatTime();
 			StartTask(task);
 			g_AITaskTimings.push_back({TaskName(task->iTask), 0.0, Plat_FloatTime() - startedAt, 0.0});
+			if (TaskIsRunning() && !HasCondition(COND_TASK_FAILED))
+				StartTaskOverlay();
 		}
 
 		MaintainActivity();
@@ -922,6 +928,8 @@ void CAI_BaseNPC::MaintainSchedule()
 			if (m_ScheduleState.iTaskInterrupt == 0 || TaskIsComplete() || HasCondition(COND_TASK_FAILED))
 				break;
 		}
+		if (TaskIsRunning() && !HasCondition(COND_TASK_FAILED))
+			RunTaskOverlay();
 		if (!TaskIsComplete())
 			stop = true;
 	}

@@ -8,6 +8,7 @@
 #include "server/ai/ai_shot.h"
 #include "server/ai/ai_think.h"
 #include "server/ai_navigation/ai_movesink.h"
+#include "server/ai_navigation/ai_moveshoot.h"
 #include "server/ai_navigation/ai_utils.h"
 #include "server/animation/basecombatcharacter.h"
 #include "server/effects/soundent.h"
@@ -671,6 +672,12 @@ public:
 	void CompleteMovementTask();
 	virtual bool IsMovingToHintWithEnemy();
 	virtual bool IsCurTaskInterruptible();
+	// Shooting on the move during a task that may be interrupted: started with the task, run with it, ended
+	// with it.
+	virtual void StartTaskOverlay();
+	virtual void RunTaskOverlay();
+	virtual void EndTaskOverlay();
+	CAI_MoveAndShootOverlay& GetMoveAndShootOverlay() { return m_MoveAndShootOverlay; }
 	virtual bool CanSeeFrom(const Vector& from, const Vector& to);
 	// Low in cover a crouching NPC shoots from 24 units up; otherwise from its eyes.
 	virtual Vector GetShootOffset(int activity);
@@ -869,6 +876,7 @@ protected:
 	float m_flNextWeaponSearchTime = 0.0f;
 	CAI_ShotRegulator m_ShotRegulator;
 	float m_flNextFlinchTime = 0.0f;
+	CAI_MoveAndShootOverlay m_MoveAndShootOverlay{this};
 	Vector m_vecLastPosition;
 	Vector m_vSavePosition;
 	Vector m_vInterruptSavePosition;

@@ -215,6 +215,24 @@ bool CAI_BaseNPC::IsCurTaskInterruptible()
 	}
 }
 
+void CAI_BaseNPC::StartTaskOverlay()
+{
+	if (!IsCurTaskInterruptible())
+		return;
+	if (HasCapabilityBit6())
+		m_MoveAndShootOverlay.StartShootWhileMove();
+	else
+		m_MoveAndShootOverlay.NoShootWhileMove();
+}
+
+void CAI_BaseNPC::RunTaskOverlay()
+{
+	if (IsCurTaskInterruptible())
+		m_MoveAndShootOverlay.RunShootWhileMove();
+}
+
+void CAI_BaseNPC::EndTaskOverlay() { m_MoveAndShootOverlay.EndShootWhileMove(); }
+
 bool CAI_BaseNPC::CanSeeFrom(const Vector& from, const Vector& to)
 {
 	TraceResult trace;

@@ -1,5 +1,5 @@
-// Shooting on the move: who may, the aiming walk and run with the 0.3 s hold on a change, shots as the
-// regulator allows them, the rest that ends it, and the enemy kept as a facing target.
+// Shooting on the move, through the NPC's task overlay: who may, the aiming walk and run with the 0.3 s hold on
+// a change, shots as the regulator allows them, the rest or a failed task that ends it, the enemy faced.
 #include <gtest/gtest.h>
 
 #include "platform/engine/globalvars.h"
@@ -74,7 +74,7 @@ protected:
 			DispatchSpawn(walker);
 			DispatchSpawn(enemy);
 		}
-		overlay.SetOuter(walker);
+		walker->CapabilitiesAdd(0x40); // aims on the move
 	}
 	void Arm()
 	{
@@ -94,7 +94,6 @@ protected:
 
 	CAimingWalker* walker = nullptr;
 	CAI_BaseNPC* enemy = nullptr;
-	CAI_MoveAndShootOverlay overlay;
 };
 } // namespace
 
@@ -112,6 +111,7 @@ TEST_F(MoveAndShootTest, OnlyAnArmedNPCWithAimingMovementTakesPart)
 		{"in a script", true, true, true, false},
 	};
 	CAI_ShotRegulator& regulator = walker->GetShotRegulator();
+	CAI_MoveAndShootOverlay& overlay = walker->GetMoveAndShootOverlay();
 	for (const Case& c : cases)
 	{
 		if (c.armed && !walker->GetActiveWeapon())
@@ -120,14 +120,18 @@ TEST_F(MoveAndShootTest, OnlyAnArmedNPCWithAimingMovementTakesPart)
 		walker->SetState(c.scripted ? NPC_STATE_SCRIPT : NPC_STATE_IDLE);
 		overlay.SetInitialDelay(0.5f);
 		regulator.Reset(true);
-		overlay.StartShootWhileMove();
+		walker->StartTaskOverlay();
 		EXPECT_EQ(overlay.CanShootWhileMoving(), c.takesPart) << c.what;
 		if (c.takesPart)
 			EXPECT_FLOAT_EQ(regulator.NextShotTime(), gpGlobals->curtime + 0.5f) << c.what << ": the first shot waits";
 	}
-	// Once shut out, a move's thinks do nothing.
+	// Without the capability to aim on the move the NPC never takes part; shut out, a move's thinks do nothing.
+	walker->SetState(NPC_STATE_IDLE);
+	walker->CapabilitiesRemove(0x40);
+	walker->StartTaskOverlay();
+	EXPECT_FALSE(overlay.CanShootWhileMoving());
 	WalkWithEnemy();
-	overlay.RunShootWhileMove();
+	walker->RunTaskOverlay();
 	EXPECT_EQ(walker->GetNavigator()->GetMovementActivity(), ACT_WALK);
 	EXPECT_EQ(walker->shots, 0);
 }
@@ -136,15 +140,16 @@ TEST_F(MoveAndShootTest, ShotsFollowTheRegulatorAndAimingChangesHoldThem)
 {
 	Arm();
 	CAI_ShotRegulator& regulator = walker->GetShotRegulator();
+	CAI_MoveAndShootOverlay& overlay = walker->GetMoveAndShootOverlay();
 	regulator.SetParameters(2, 2, 1.0f, 1.0f);
 	regulator.Reset(true);
-	overlay.StartShootWhileMove();
+	walker->StartTaskOverlay();
 	ASSERT_TRUE(overlay.CanShootWhileMoving());
 	WalkWithEnemy();
 	const float start = gpGlobals->curtime;
 
 	// Aiming replaces the walk, and the change holds the next shot 0.3 s.
-	overlay.RunShootWhileMove();
+	walker->RunTaskOverlay();
 	EXPECT_EQ(walker->GetNavigator()->GetMovementActivity(), ACT_WALK_AIM);
 	EXPECT_EQ(walker->shots, 0);
 	EXPECT_FLOAT_EQ(regulator.NextShotTime(), start + 0.3f);
@@ -152,14 +157,14 @@ TEST_F(MoveAndShootTest, ShotsFollowTheRegulatorAndAimingChangesHoldThem)
 
 	// Due: a shot as a gesture; the regulator's burst of two, then its rest ends the shooting.
 	gpGlobals->curtime = start + 0.3f;
-	overlay.RunShootWhileMove();
+	walker->RunTaskOverlay();
 	EXPECT_EQ(walker->shots, 1);
 	EXPECT_TRUE(overlay.IsMovingAndShooting());
 	EXPECT_TRUE(walker->HasActivityLayer(ACT_GESTURE_BIG_FLINCH));
 	regulator.OnFiredWeapon();
 	regulator.OnFiredWeapon();
 	ASSERT_TRUE(regulator.IsInRestInterval());
-	overlay.RunShootWhileMove();
+	walker->RunTaskOverlay();
 	EXPECT_FALSE(overlay.IsMovingAndShooting());
 	EXPECT_EQ(walker->shots, 1);
 
@@ -167,9 +172,20 @@ TEST_F(MoveAndShootTest, ShotsFollowTheRegulatorAndAimingChangesHoldThem)
 	gpGlobals->curtime = regulator.NextShotTime();
 	walker->ClearCondition(COND_CAN_RANGE_ATTACK1);
 	walker->SetCondition(COND_ENEMY_OCCLUDED);
-	overlay.RunShootWhileMove();
+	walker->RunTaskOverlay();
 	EXPECT_EQ(walker->GetNavigator()->GetMovementActivity(), ACT_WALK);
 	EXPECT_FLOAT_EQ(regulator.NextShotTime(), gpGlobals->curtime + 0.3f);
 	EXPECT_EQ(walker->shots, 1);
+
+	// A failed task ends the shooting, and the regulator rests.
+	walker->ClearCondition(COND_ENEMY_OCCLUDED);
+	walker->SetCondition(COND_CAN_RANGE_ATTACK1);
+	walker->RunTaskOverlay(); // aiming again holds the shot
+	gpGlobals->curtime = regulator.NextShotTime();
+	walker->RunTaskOverlay();
+	ASSERT_TRUE(overlay.IsMovingAndShooting());
+	walker->TaskFail(FAIL_NO_ROUTE);
+	EXPECT_FALSE(overlay.IsMovingAndShooting());
+	EXPECT_TRUE(regulator.IsInRestInterval());
 	gpGlobals->curtime = start;
 }
