@@ -773,9 +773,11 @@ TEST_F(IoTest, SelfFiringRelayMapCostsTheSameEveryFrame)
 	// Each frame delivers the cap and one more (the event left over from the frame before).
 	EXPECT_GE(mostWaiting, ticksPerHalfSecond * 8193);
 	EXPECT_LE(mostWaiting, (ticksPerHalfSecond + 1) * 8193 + 1);
-	double first = std::min(seconds[0], seconds[1]);
-	double last = std::min(seconds[ticks - 2], seconds[ticks - 1]);
-	EXPECT_LT(last, first * 4) << "first frames " << first << " s, last " << last << " s";
+	// The fastest of three frames at each end, and a wide margin: a queue whose cost grew with the
+	// waiting events would be some thirty times slower at the end, while a busy machine only adds noise.
+	const double first = std::min({seconds[0], seconds[1], seconds[2]});
+	const double last = std::min({seconds[ticks - 3], seconds[ticks - 2], seconds[ticks - 1]});
+	EXPECT_LT(last, first * 8) << "first frames " << first << " s, last " << last << " s";
 	g_EventQueue.Clear();
 }
 
