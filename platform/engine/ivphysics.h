@@ -364,11 +364,10 @@ struct vcollisionevent_t
 enum simresult_e
 {
 	SIM_NOTHING = 0,
-	SIM_LOCAL_FORCE = 1,
-	SIM_LOCAL_ACCELERATION = 2,
-	SIM_GLOBAL_FORCE = 3,
-	SIM_GLOBAL_FORCE_WORLD = 4, // a force in world axes, as 3
-	SIM_GLOBAL_ACCELERATION = 5, // an acceleration in world axes, whatever the mass
+	SIM_LOCAL_ACCELERATION = 1, // in the object's own axes, whatever its mass
+	SIM_LOCAL_FORCE = 2,
+	SIM_GLOBAL_ACCELERATION = 3, // in world axes, whatever the mass
+	SIM_GLOBAL_FORCE = 4,
 };
 
 // ---------------------------------------------------------------------------

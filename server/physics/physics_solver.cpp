@@ -258,8 +258,7 @@ simresult_e CPhysicsNPCSolver::Simulate(IPhysicsMotionController*, IPhysicsObjec
 		if (object->GetContactPoint(&contact, nullptr))
 			linear.z += sv_gravity.GetFloat();
 	}
-	// Answered under the global-force code, as every motion controller here is.
-	return SIM_GLOBAL_FORCE;
+	return SIM_GLOBAL_ACCELERATION;
 }
 
 void CPhysicsNPCSolver::OnRestore()

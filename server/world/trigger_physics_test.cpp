@@ -25,8 +25,8 @@ protected:
 		TestHost().EngineTrace().LoadWorld("maps/physics_triggers.world", kWorld);
 	}
 
-	// A weightless ball of mass 1 flying at that velocity.
-	IPhysicsObject* Ball(const Vector& origin, const Vector& velocity)
+	// A weightless ball flying at that velocity.
+	IPhysicsObject* Ball(const Vector& origin, const Vector& velocity, float mass = 1.0f)
 	{
 		char place[64];
 		snprintf(place, sizeof(place), "%g %g %g", origin.x, origin.y, origin.z);
@@ -38,7 +38,7 @@ protected:
 			return nullptr;
 		physics->EnableGravity(false);
 		physics->EnableDrag(false);
-		physics->SetMass(1.0f);
+		physics->SetMass(mass);
 		physics->SetVelocity(&velocity, nullptr);
 		physics->Wake();
 		return physics;
@@ -98,4 +98,27 @@ TEST_F(PhysicsTriggerTest, MotionTriggerWithDefaultsLeavesObjectsAloneAndItsLimi
 	ball->SetVelocity(&fast, nullptr);
 	RunTicks(1);
 	EXPECT_NEAR(Velocity(ball).Length(), 300.0f, 1.0f);
+}
+
+// The motion trigger answers accelerations and the wind a force: a heavy ball is slowed to the
+// limit as quickly as a light one, but the wind that blows a light ball at once barely moves it.
+TEST_F(PhysicsTriggerTest, MotionLimitsIgnoreMass)
+{
+	CBaseEntity* motion = Make("trigger_vphysics_motion", "slow", {{"model", "*1"}, {"spawnflags", "8"}});
+	FireValue(motion, "SetVelocityLimit", [] { variant_t v; v.SetFloat(100.0f); return v; }());
+	IPhysicsObject* light = Ball(Vector(-900, -200, 100), Vector(400, 0, 0));
+	IPhysicsObject* heavy = Ball(Vector(-900, 200, 100), Vector(400, 0, 0), 50.0f);
+	RunTicks(2);
+	EXPECT_NEAR(Velocity(light).Length(), 100.0f, 5.0f);
+	EXPECT_NEAR(Velocity(heavy).Length(), 100.0f, 5.0f);
+}
+
+TEST_F(PhysicsTriggerTest, TheWindPushesHeavyObjectsLess)
+{
+	Make("trigger_wind", "wind", {{"model", "*1"}, {"spawnflags", "8"}, {"Speed", "100"}, {"angles", "0 90 0"}});
+	IPhysicsObject* heavy = Ball(Vector(0, 0, 100), vec3_origin, 50.0f);
+	RunTicks(5);
+	// 300 units of force on 50 of mass for 0.075 s; as an acceleration it would be some 20 units a second.
+	EXPECT_GT(Velocity(heavy).y, 0.0f);
+	EXPECT_LT(Velocity(heavy).y, 1.0f);
 }

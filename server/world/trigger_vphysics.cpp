@@ -148,7 +148,7 @@ public:
 		int32_t k = static_cast<int32_t>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(object))) % 15 + 5;
 		float yaw = (static_cast<float>(m_nWindYaw) + 30.0f * std::cos(t * static_cast<float>(k))) * kDegreesToRadians;
 		linear = Vector(std::cos(yaw), std::sin(yaw), std::sin(t * static_cast<float>(k)) + 1.1f) * (3.0f * m_flWindSpeed);
-		return SIM_GLOBAL_FORCE_WORLD;
+		return SIM_GLOBAL_FORCE;
 	}
 
 	int m_nWindYaw = 0;
@@ -378,9 +378,9 @@ public:
 		float limit = LinearLimit();
 		if (m_addAirDensity == 0.0f && limit == 0.0f && m_linearScale == 1.0f && m_angularLimit == 0.0f &&
 			m_angularScale == 1.0f)
-			return SIM_GLOBAL_FORCE;
+			return SIM_GLOBAL_ACCELERATION;
 		if (!(dt > 0.0f))
-			return SIM_GLOBAL_FORCE;
+			return SIM_GLOBAL_ACCELERATION;
 		Vector velocity, spin;
 		object->GetVelocity(&velocity, &spin);
 		velocity = velocity + linear * dt;
@@ -410,8 +410,7 @@ public:
 			angularFactor = m_angularScale * (angularFactor + 1.0f) - 1.0f;
 		linear = linear + velocity * linearFactor;
 		angular = angular + spin * angularFactor;
-		// Accelerations answered under the world-force code: the effect depends on mass.
-		return SIM_GLOBAL_FORCE;
+		return SIM_GLOBAL_ACCELERATION;
 	}
 
 	IPhysicsMotionController* m_pController = nullptr;

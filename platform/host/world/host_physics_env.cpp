@@ -421,7 +421,6 @@ void CHostPhysicsObject::ApplySimulationResult(simresult_e kind, const Vector& l
 	{
 	case SIM_LOCAL_FORCE:
 	case SIM_GLOBAL_FORCE:
-	case SIM_GLOBAL_FORCE_WORLD:
 	{
 		m_velocity += l * (dt / m_mass);
 		Vector inv = GetInvInertia();
