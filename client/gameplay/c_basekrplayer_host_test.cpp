@@ -224,6 +224,37 @@ TEST_F(KRPlayerTest, PushAwayFromProps)
 	HostConsole().ExecuteLine("sv_pushaway_max_player_force 10000");
 }
 
+TEST_F(KRPlayerTest, EachCommandAWalkingLivePlayerMakesSteersAwayFromProps)
+{
+	HostConsole().ExecuteLine("sv_pushaway_max_player_force 100000");
+	Place(new TestProp(30.0f), Vector(-18, 0, 0), Vector(-4, -4, 32), Vector(4, 4, 40), COLLISION_GROUP_PUSHAWAY);
+	struct Case
+	{
+		const char* what;
+		int moveType;
+		int observerMode;
+		int lifeState;
+		bool pushed;
+	} cases[] = {
+		{"walking", MOVETYPE_WALK, 0, 0, true},	  {"noclip", MOVETYPE_NOCLIP, 0, 0, false},
+		{"observer", MOVETYPE_OBSERVER, 0, 0, false}, {"observing", MOVETYPE_WALK, 4, 0, false},
+		{"dead", MOVETYPE_WALK, 0, 2, false},
+	};
+	for (const Case& c : cases)
+	{
+		m_player->SetMoveType(c.moveType);
+		m_player->m_iObserverMode = c.observerMode;
+		m_player->m_lifeState = c.lifeState;
+		CUserCmd cmd;
+		m_player->CreateMove(0.015f, &cmd);
+		EXPECT_EQ(cmd.forwardMove > 0.0f, c.pushed) << c.what << ": " << cmd.forwardMove;
+	}
+	m_player->SetMoveType(MOVETYPE_WALK);
+	m_player->m_iObserverMode = 0;
+	m_player->m_lifeState = 0;
+	HostConsole().ExecuteLine("sv_pushaway_max_player_force 10000");
+}
+
 TEST_F(KRPlayerTest, OnlyTheFirst512PushAwayPropsCount)
 {
 	std::vector<C_BaseEntity*> found(600);

@@ -54,6 +54,8 @@ public:
 	// Each command the local player makes: a frozen player's view stays where it froze, and an
 	// in-world panel being looked at takes the attack buttons.
 	virtual void CreateMove(float inputSampleTime, CUserCmd* cmd);
+	// A live player walking normally steers away from the light props it touches.
+	virtual void AvoidPushawayProps(CUserCmd* cmd);
 
 	// The ammunition types whose counts grew between two sets of counts, with the amounts.
 	struct AmmoPickup

@@ -307,7 +307,17 @@ void C_BasePlayer::CreateMove(float, CUserCmd* cmd)
 		m_bWasFrozen = false;
 	}
 	m_vecFrozenAngles = cmd->viewAngles;
+	AvoidPushawayProps(cmd);
 	DetermineInWorldPanelInput(cmd);
+}
+
+void C_BasePlayer::AvoidPushawayProps(CUserCmd* cmd)
+{
+	const int moveType = GetMoveType();
+	if (moveType == 0 || moveType == kMoveTypeNoclip || moveType == kMoveTypeObserver || IsObserver())
+		return;
+	if (m_lifeState == 0)
+		::AvoidPushawayProps(this, cmd);
 }
 
 void C_BasePlayer::DropInWorldPanel()
