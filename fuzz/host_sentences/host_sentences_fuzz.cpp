@@ -1,6 +1,7 @@
 // The host's sentence list ("scripts/sentences.txt"): any text reads as a list
 // of names, each found again at its own place (or at an earlier one of the same
-// name), none empty and none longer than the engine keeps.
+// name), none empty and none longer than the engine keeps; sentence groups
+// hold only names of the list.
 #include <cstdint>
 #include <string>
 
@@ -19,5 +20,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		QV_FUZZ_CHECK(found >= 0 && static_cast<size_t>(found) <= i);
 	}
 	QV_FUZZ_CHECK(HostSentences_Find(names, nullptr) == -1);
+	// Every sentence of a group is a name of the list, and each group is found again at its own place.
+	std::vector<HostSentenceGroup> groups = HostSentences_Groups(names);
+	for (size_t g = 0; g < groups.size(); ++g)
+	{
+		QV_FUZZ_CHECK(!groups[g].sentences.empty() && !groups[g].name.empty());
+		QV_FUZZ_CHECK(HostSentences_FindGroup(groups, groups[g].name.c_str()) == static_cast<int>(g));
+		for (int index : groups[g].sentences)
+			QV_FUZZ_CHECK(index >= 0 && static_cast<size_t>(index) < names.size());
+	}
 	return 0;
 }

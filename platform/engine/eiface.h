@@ -59,6 +59,10 @@ public:
 	virtual int32_t PrecacheSentenceFile(const char* name, bool preload = false) = 0;
 	// The index of a sentence of the engine's sentence list, -1 for a name it lacks.
 	virtual int32_t SentenceIndexFromName(const char* name) = 0;
+	// The index of a sentence group (the sentences whose names differ only in their trailing digits), -1 for
+	// a name no group has; a random sentence of a group: its index, its name written, -1 when none.
+	virtual int32_t SentenceGroupIndexFromName(const char* name) = 0;
+	virtual int32_t SentenceGroupPick(int32_t groupIndex, char* name, int32_t nameLength) = 0;
 	virtual int32_t PrecacheDecal(const char* name, bool preload = false) = 0;
 	virtual int32_t PrecacheGeneric(const char* name, bool preload = false) = 0;
 	virtual bool IsModelPrecached(const char* name) const = 0;

@@ -25,6 +25,35 @@ std::vector<std::string> HostSentences_Parse(const char* text)
 	return names;
 }
 
+std::vector<HostSentenceGroup> HostSentences_Groups(const std::vector<std::string>& names)
+{
+	std::vector<HostSentenceGroup> groups;
+	for (size_t i = 0; i < names.size(); ++i)
+	{
+		const std::string& name = names[i];
+		size_t end = name.size();
+		while (end > 0 && std::isdigit(static_cast<unsigned char>(name[end - 1])))
+			--end;
+		if (end == name.size() || end == 0)
+			continue;
+		const std::string group = name.substr(0, end);
+		const int found = HostSentences_FindGroup(groups, group.c_str());
+		if (found < 0)
+			groups.push_back({group, {static_cast<int>(i)}});
+		else
+			groups[static_cast<size_t>(found)].sentences.push_back(static_cast<int>(i));
+	}
+	return groups;
+}
+
+int HostSentences_FindGroup(const std::vector<HostSentenceGroup>& groups, const char* name)
+{
+	for (size_t i = 0; i < groups.size() && name; ++i)
+		if (strcasecmp(groups[i].name.c_str(), name) == 0)
+			return static_cast<int>(i);
+	return -1;
+}
+
 int HostSentences_Find(const std::vector<std::string>& names, const char* name)
 {
 	for (size_t i = 0; i < names.size() && name; ++i)

@@ -11,3 +11,13 @@
 std::vector<std::string> HostSentences_Parse(const char* text);
 // The index of a name (ignoring case), -1 for one the list lacks.
 int HostSentences_Find(const std::vector<std::string>& names, const char* name);
+
+// A group gathers the sentences whose names are the same but for their trailing digits: "FACE_0" and
+// "FACE_1" make the group "FACE_". A name with no trailing digits is no group's.
+struct HostSentenceGroup
+{
+	std::string name;
+	std::vector<int> sentences; // indices into the names, in list order
+};
+std::vector<HostSentenceGroup> HostSentences_Groups(const std::vector<std::string>& names);
+int HostSentences_FindGroup(const std::vector<HostSentenceGroup>& groups, const char* name);

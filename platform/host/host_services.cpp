@@ -170,22 +170,52 @@ int32_t CHostEngineServer::PrecacheModel(const char* name, bool)
 }
 
 int32_t CHostEngineServer::PrecacheSentenceFile(const char* name, bool) { return m_sentences.Add(name); }
+void CHostEngineServer::ReadSentences()
+{
+	if (m_sentencesRead)
+		return;
+	m_sentencesRead = true;
+	CHostFileSystem& fs = HostFileSystem();
+	if (FileHandle_t file = fs.Open("scripts/sentences.txt", "rb", "GAME"))
+	{
+		std::string text(fs.Size(file), '\0');
+		int got = fs.Read(text.data(), static_cast<int>(text.size()), file);
+		fs.Close(file);
+		text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+		m_sentenceNames = HostSentences_Parse(text.c_str());
+		m_sentenceGroups = HostSentences_Groups(m_sentenceNames);
+	}
+}
+
 int32_t CHostEngineServer::SentenceIndexFromName(const char* name)
 {
-	if (!m_sentencesRead)
-	{
-		m_sentencesRead = true;
-		CHostFileSystem& fs = HostFileSystem();
-		if (FileHandle_t file = fs.Open("scripts/sentences.txt", "rb", "GAME"))
-		{
-			std::string text(fs.Size(file), '\0');
-			int got = fs.Read(text.data(), static_cast<int>(text.size()), file);
-			fs.Close(file);
-			text.resize(got > 0 ? static_cast<size_t>(got) : 0);
-			m_sentenceNames = HostSentences_Parse(text.c_str());
-		}
-	}
+	ReadSentences();
 	return HostSentences_Find(m_sentenceNames, name);
+}
+
+int32_t CHostEngineServer::SentenceGroupIndexFromName(const char* name)
+{
+	ReadSentences();
+	return HostSentences_FindGroup(m_sentenceGroups, name);
+}
+
+int32_t CHostEngineServer::SentenceGroupPick(int32_t groupIndex, char* name, int32_t nameLength)
+{
+	ReadSentences();
+	if (groupIndex < 0 || groupIndex >= static_cast<int32_t>(m_sentenceGroups.size()))
+		return -1;
+	const std::vector<int>& sentences = m_sentenceGroups[static_cast<size_t>(groupIndex)].sentences;
+	// A small linear congruential sequence: the same picks on every run.
+	m_sentencePickState = m_sentencePickState * 1664525u + 1013904223u;
+	const int index = sentences[(m_sentencePickState >> 16) % sentences.size()];
+	if (name && nameLength > 0)
+	{
+		const std::string& picked = m_sentenceNames[static_cast<size_t>(index)];
+		const size_t length = std::min(picked.size(), static_cast<size_t>(nameLength - 1));
+		picked.copy(name, length);
+		name[length] = '\0';
+	}
+	return index;
 }
 
 int32_t CHostEngineServer::PrecacheDecal(const char* name, bool) { return m_decals.Add(name); }

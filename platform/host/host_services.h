@@ -18,6 +18,7 @@
 #include "platform/engine/networkstringtable.h"
 #include "platform/engine/random.h"
 #include "platform/engine/soundemitter.h"
+#include "platform/host/host_sentences.h"
 #include "platform/host/world/host_areaportals.h"
 #include "platform/host/world/host_partition.h"
 #include "platform/host/world/host_physics.h"
@@ -66,6 +67,9 @@ public:
 	int32_t PrecacheSentenceFile(const char* name, bool preload) override;
 	// From the game folder's scripts/sentences.txt, read once.
 	int32_t SentenceIndexFromName(const char* name) override;
+	int32_t SentenceGroupIndexFromName(const char* name) override;
+	// Picks from the host's own deterministic sequence.
+	int32_t SentenceGroupPick(int32_t groupIndex, char* name, int32_t nameLength) override;
 	int32_t PrecacheDecal(const char* name, bool preload) override;
 	int32_t PrecacheGeneric(const char* name, bool preload) override;
 	bool IsModelPrecached(const char* name) const override;
@@ -160,7 +164,10 @@ public:
 	CHostPrecacheTable m_models{"models", 1024};
 	CHostPrecacheTable m_sentences{"sentences", 64};
 	std::vector<std::string> m_sentenceNames;
+	std::vector<HostSentenceGroup> m_sentenceGroups;
+	void ReadSentences();
 	bool m_sentencesRead = false;
+	uint32_t m_sentencePickState = 1;
 	CHostPrecacheTable m_decals{"decals", 512};
 	CHostPrecacheTable m_generic{"generic", 512};
 	int m_newUnitCount = 0;

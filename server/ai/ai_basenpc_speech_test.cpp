@@ -39,7 +39,6 @@ TEST_F(SpeechTest, SentencesPlayByNameOnTheVoiceChannelAndNeverFromTheDead)
 		{"!FACE_1", 1, "1"},
 		{"!RECEPTION_HELLO", 3, "3"},
 		{"!NO_SUCH_LINE", -1, nullptr},
-		{"FACE", -1, nullptr}, // a group: no group holds a sentence yet
 		{nullptr, -1, nullptr},
 	};
 	for (const Case& c : cases)
@@ -50,6 +49,23 @@ TEST_F(SpeechTest, SentencesPlayByNameOnTheVoiceChannelAndNeverFromTheDead)
 			<< (c.name ? c.name : "null");
 	}
 	EXPECT_EQ(npc->PlayScriptedSentence("!FACE_2", 0.0f, 1.0f, 80, false, nullptr), 2);
+
+	// A group plays one of its sentences, in time each of them.
+	std::vector<bool> heard(3, false);
+	for (int i = 0; i < 30; ++i)
+	{
+		SoundLog().clear();
+		const int index = npc->PlaySentence("FACE_", 0.0f, 1.0f, 80);
+		ASSERT_TRUE(index >= 0 && index <= 2) << index;
+		EXPECT_EQ(SoundLog(), std::vector<std::string>{voice + std::to_string(index)});
+		heard[static_cast<size_t>(index)] = true;
+	}
+	EXPECT_EQ(heard, std::vector<bool>(3, true));
+	{
+		qv::LogCapture log;
+		EXPECT_EQ(npc->PlaySentence("NO_SUCH_GROUP", 0.0f, 1.0f, 80), -1);
+		EXPECT_TRUE(log.Contains("No such sentence group NO_SUCH_GROUP\n"));
+	}
 
 	SoundLog().clear();
 	npc->m_lifeState = LIFE_DEAD;

@@ -1,5 +1,6 @@
 #include "server/world/sentences.h"
 
+#include "platform/brodel0/dbg.h"
 #include "platform/engine/eiface.h"
 #include "platform/engine/ienginesound.h"
 #include "server/entity/baseentity.h"
@@ -26,6 +27,26 @@ void PlaySentenceById(CBaseEntity* entity, int index, float volume, int soundLev
 	enginesound->EmitSentenceByIndex(filter, entity->entindex(), kChannelVoice, index, volume, soundLevel, flags, pitch);
 }
 
-int PlayRandomSentenceByGroupName(CBaseEntity*, const char*, float, int, int, int) { return -1; }
+int PickRandomSentence(const char* group)
+{
+	if (!group || !engine)
+		return -1;
+	const int groupIndex = engine->SentenceGroupIndexFromName(group);
+	if (groupIndex < 0)
+	{
+		Warning("No such sentence group %s\n", group);
+		return -1;
+	}
+	char name[64];
+	return engine->SentenceGroupPick(groupIndex, name, sizeof(name));
+}
+
+int PlayRandomSentenceByGroupName(CBaseEntity* entity, const char* group, float volume, int soundLevel, int flags,
+								  int pitch)
+{
+	const int index = PickRandomSentence(group);
+	PlaySentenceById(entity, index, volume, soundLevel, flags, pitch);
+	return index;
+}
 
 int PlayNextSentenceOfGroup(CBaseEntity*, const char*, float, int, int, int, int, bool) { return -1; }

@@ -1,8 +1,8 @@
 #pragma once
 // Sentences are numbered voice lines in the engine's sentence list; groups
-// ("NA", "EA", ...) gather them under one name. Single sentences play by
-// index; groups are not read yet, so no group holds a sentence and playing
-// one answers -1.
+// gather those whose names differ only in their trailing digits ("FACE_0",
+// "FACE_1": the group "FACE_"). Groups played in turn are not kept yet: the
+// next sentence of a group always answers -1.
 class CBaseEntity;
 
 // The engine's index of a sentence name given with its one prefix character ("!NAME"), -1 when unknown.
@@ -10,6 +10,8 @@ int SentenceIdFromName(const char* name);
 // Plays a sentence by index from the entity on its voice channel to the players within reach of the
 // sound level; nothing for a negative index.
 void PlaySentenceById(CBaseEntity* entity, int index, float volume, int soundLevel, int flags, int pitch);
+// A random sentence of the group, -1 (with a warning) for a group the list lacks.
+int PickRandomSentence(const char* group);
 // Plays a random sentence of the group and answers its index, -1 when nothing played.
 int PlayRandomSentenceByGroupName(CBaseEntity* entity, const char* group, float volume, int soundLevel, int flags,
 								  int pitch);
