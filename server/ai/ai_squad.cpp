@@ -222,6 +222,8 @@ void CAI_Squad::RemoveMember(CAI_BaseNPC* npc, bool died)
 CAI_BaseNPC* CAI_Squad::GetFirstMember(int* iterator, bool skipSilent)
 {
 	int start = -1;
+	if (iterator)
+		*iterator = -1;
 	return GetNextMember(iterator ? iterator : &start, skipSilent);
 }
 

@@ -141,6 +141,11 @@ TEST_F(SquadTest, LeadersNeedTwoActiveMembersAndInactiveOnesNeverLead)
 		walked.push_back(npc);
 	EXPECT_EQ(walked, (std::vector<CAI_BaseNPC*>{second, third})) << "the silent member is passed over";
 	EXPECT_EQ(squad->GetFirstMember(nullptr, false), first);
+	it = 7;
+	walked.clear();
+	for (CAI_BaseNPC* npc = squad->GetFirstMember(&it, false); npc; npc = squad->GetNextMember(&it, false))
+		walked.push_back(npc);
+	EXPECT_EQ(walked, (std::vector<CAI_BaseNPC*>{first, second, third})) << "the walk starts at the first whatever the iterator held";
 
 	// Still moving but not solid, or solid but not moving: active.
 	first->SetMoveType(MOVETYPE_STEP);
