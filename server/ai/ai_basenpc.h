@@ -336,6 +336,20 @@ public:
 	bool SquadMemberInSpread(const Vector& start, const Vector& end, float dotThreshold, float distanceThreshold);
 	virtual bool IsHintGroupMatch(CAI_Hint* hint);
 	virtual bool IsNodeValidForHintGroup(CAI_Node* node, CAI_Hint* hint);
+	// Orders from the player leading the player's squad; the base NPC takes none.
+	virtual bool IsCommandable() { return false; }
+	virtual bool HasCommandSpawnFlag() { return false; }
+	virtual bool ShouldAutoSummon() { return false; }
+	virtual bool IsValidCommandTarget(CBaseEntity* target) { return false; }
+	// Who speaks for the squad's orders: the NPC itself when it takes orders.
+	virtual CAI_BaseNPC* GetSquadCommandRepresentative() { return IsCommandable() ? this : nullptr; }
+	virtual void ToggleCommandFollow() {}
+	virtual void OnMoveOrder() {}
+	// False when the NPC handled the order on its own, so no other ally is asked.
+	virtual bool HandleCommanderUse(CBaseEntity* target, CAI_BaseNPC** allies, int count);
+	virtual void MoveOrder(const Vector& goal, CAI_BaseNPC** allies, int count);
+	// Where the NPC can stand nearest the target; false when nowhere.
+	virtual bool FindNearestValidGoalPos(const Vector& target, Vector* result);
 
 	// --- map inputs and target words (ai_basenpc_inputs.cpp) ----------------------------------------
 	void InputSetHealth(inputdata_t& data);

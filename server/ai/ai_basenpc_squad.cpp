@@ -129,6 +129,33 @@ bool CAI_BaseNPC::IsHintGroupMatch(CAI_Hint* hint)
 	return m_strHintGroup == NULL_STRING || (hint && hint->GetGroup() == m_strHintGroup);
 }
 
+// --- the player's orders -----------------------------------------------------------------------------
+
+bool CAI_BaseNPC::HandleCommanderUse(CBaseEntity*, CAI_BaseNPC**, int)
+{
+	ToggleCommandFollow();
+	return true;
+}
+
+void CAI_BaseNPC::MoveOrder(const Vector& goal, CAI_BaseNPC**, int)
+{
+	SetCommandGoal(goal);
+	SetCondition(COND_RECEIVED_ORDERS);
+	OnMoveOrder();
+}
+
+bool CAI_BaseNPC::FindNearestValidGoalPos(const Vector& target, Vector* result)
+{
+	// Routes to the spot come with the orders' movement; here the spot itself, when the hull fits there.
+	TraceResult trace;
+	UTIL_TraceHull(target, target + Vector(0, 0, 0.01f), AI_HullMins(GetHullType()), AI_HullMaxs(GetHullType()),
+				   kHullFitMask, this, 0, &trace);
+	if (trace.startsolid)
+		return false;
+	*result = target;
+	return true;
+}
+
 bool CAI_BaseNPC::IsNodeValidForHintGroup(CAI_Node* node, CAI_Hint* hint)
 {
 	if (m_strHintGroup != NULL_STRING && (!hint || hint->GetGroup() != m_strHintGroup))

@@ -7,6 +7,7 @@
 
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
+#include "server/ai/ai_squad.h"
 #include "brodel1/studio/studio.h"
 #include "platform/engine/ivphysics.h"
 #include "server/physics/physics_hook.h"
@@ -75,6 +76,7 @@ DEFINE_FIELD(m_flMoveTime, FIELD_TIME)
 DEFINE_FIELD(m_flLastDamageTime, FIELD_TIME)
 DEFINE_FIELD(m_flTargetFindTime, FIELD_TIME)
 DEFINE_INPUTFUNC(FIELD_FLOAT, "IgnoreFallDamage", InputIgnoreFallDamage)
+DEFINE_INPUTFUNC(FIELD_VOID, "OnSquadMemberKilled", InputOnSquadMemberKilled)
 END_DATADESC()
 
 namespace
@@ -118,6 +120,7 @@ void CKR2_Player::Spawn()
 {
 	SetModel("models/characters/pelko_ardane.mdl");
 	BaseClass::Spawn();
+	g_AI_SquadManager.FindCreateSquad("player_squad");
 	EnableSprint(true);
 	StopSprinting();
 	// Without the suit there is no running: the player walks until he wears it.
@@ -701,23 +704,13 @@ int CKR2_Player::CalcWeaponProficiency(CBaseCombatWeapon* weapon)
 	return WEAPON_PROFICIENCY_PERFECT;
 }
 
-void CKR2_Player::SquadCommandKey(int command)
-{
-	// No squad follows the player: counts stay 0, the squad keeps following, and a command is refused.
-	SetLocalData(m_KR2Local.m_iSquadMemberCount, 0);
-	SetLocalData(m_KR2Local.m_iSquadMedicCount, 0);
-	SetLocalData(m_KR2Local.m_fSquadInFollowMode, true);
-	if (command != 0)
-		PlaySound("KR2Player.UseDeny");
-}
-
 void CKR2_Player::CheatImpulseCommands(int impulse)
 {
 	// The squad key is an ordinary key; every other impulse here hands out things and needs cheats,
 	// as the console commands that do the same do.
 	if (impulse == 50)
 	{
-		SquadCommandKey(1);
+		SquadCommandKey();
 		return;
 	}
 	const bool mine = impulse == 51 || impulse == 52 || impulse == 82 || impulse == 83 || impulse == 101;

@@ -4,6 +4,8 @@
 // recharged when none runs), the sprint and walk speeds of the sprint and walk
 // keys, the suit zoom, the flashlight, its use key with the deny sound, the
 // battery and stunstick pickups and its cheat impulses.
+#include <cfloat>
+
 #include "brodel1/convar/convar.h"
 #include "server/entity/ehandle.h"
 #include "server/player/player.h"
@@ -116,8 +118,21 @@ public:
 	void UpdateClientData() override;
 	void InputIgnoreFallDamage(inputdata_t& data);
 
-	// The squad key: without squads there is nobody to command.
-	virtual void SquadCommandKey(int command);
+	// --- commanding the player's squad (kr2_player_squad.cpp) -------------------------------------------
+	// Queues a send (or toggle) order, or a recall when pressed twice within the double-tap time.
+	virtual void SquadCommandKey();
+	// Where an order sends the squad: a point, or an entity to use (the player: follow him).
+	struct CommanderGoal_t
+	{
+		Vector position{FLT_MAX, FLT_MAX, FLT_MAX};
+		CBaseEntity* entity = nullptr;
+	};
+	void CommanderExecute(int command);
+	// True when a usable goal was found where the player looks.
+	bool CommanderFindGoal(CommanderGoal_t* goal);
+	int GetNumSquadCommandables();
+	int GetNumSquadCommandableMedics();
+	void InputOnSquadMemberKilled(inputdata_t& data);
 	virtual float GetIdleTime() const { return m_flIdleTime - m_flMoveTime; }
 	virtual float GetMoveTime() const { return m_flMoveTime - m_flIdleTime; }
 	virtual float GetLastDamageTime() const { return m_flLastDamageTime; }
@@ -156,8 +171,8 @@ public:
 
 	// Armour from a battery (multiplier times "sk_battery"); false when it gave none.
 	bool ApplyBattery(float multiplier = 1.0f);
-	// Squad upkeep: without squads there is nothing to summon.
-	void CommanderUpdate() {}
+	// Each think: the squad figures for the HUD, a queued order, and the automatic recall.
+	void CommanderUpdate();
 	// A test vehicle in front of the player; nothing when the game has no such vehicle class.
 	void CreateJeep();
 	void CreateAirboat();
@@ -169,6 +184,8 @@ public:
 	bool m_bSprintEnabled = true;
 	bool m_fIsWalking = false;
 	int32_t m_QueuedCommand = 0;
+	float m_flLastSquadCommandTime = 0.0f; // real time of the last squad key press
+	float m_flNextCommanderUpdate = 0.0f;
 	float m_flTimeIgnoreFallDamage = 0.0f;
 	float m_flSuitPowerLoad = 0.0f;
 	float m_flAdmireGlovesAnimTime = 0.0f;
