@@ -120,6 +120,12 @@ void CSoundEnt::Spawn()
 void CSoundEnt::OnRestore()
 {
 	BaseClass::OnRestore();
+	// Links from a damaged save could leave the pool or loop forever: start the lists afresh.
+	if (!ListsAreWhole())
+	{
+		Warning("soundent: the saved sound list is damaged; it starts empty\n");
+		InitializeSoundList();
+	}
 	if (g_pSoundEnt && g_pSoundEnt != this)
 		UTIL_Remove(g_pSoundEnt);
 	g_pSoundEnt = this;
@@ -147,6 +153,21 @@ void CSoundEnt::InitializeSoundList()
 		}
 		m_SoundPool[index].m_bNoExpirationTime = true;
 	}
+}
+
+bool CSoundEnt::ListsAreWhole() const
+{
+	bool listed[MAX_WORLD_SOUNDS] = {};
+	for (int head : {m_iActiveSound, m_iFreeSound})
+	{
+		for (int index = head; index != SOUNDLIST_EMPTY; index = m_SoundPool[index].m_iNext)
+		{
+			if (index < 0 || index >= MAX_WORLD_SOUNDS || listed[index])
+				return false;
+			listed[index] = true;
+		}
+	}
+	return true;
 }
 
 int CSoundEnt::AllocSound()

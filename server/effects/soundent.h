@@ -98,6 +98,8 @@ public:
 
 private:
 	void InitializeSoundList();
+	// Both lists stay inside the pool, end, and share no slot.
+	bool ListsAreWhole() const;
 	int AllocSound();
 	void FreeSound(int index, int previous);
 	static void Fill(CSound* sound, int type, const Vector& origin, int volume, float duration);

@@ -207,3 +207,33 @@ TEST_F(SoundEntTest, AnAISoundInsertsAtItsProxyWithTheInputsRadius)
 	EXPECT_EQ(CSoundEnt::SoundPointerForIndex(CSoundEnt::ActiveList())->m_vecOrigin, Vector(-64, 0, 0));
 	EXPECT_TRUE(log.Contains("Warning- ai_sound cannot find proxy entity named 'nowhere'. Using self.\n"));
 }
+
+TEST_F(SoundEntTest, ARestoredListThatLeavesThePoolLoopsOrOverlapsStartsAfresh)
+{
+	const std::vector<int> active = ListOf(CSoundEnt::ActiveList());
+	const std::vector<int> free = ListOf(CSoundEnt::FreeList());
+	ASSERT_GE(free.size(), 2u);
+	struct Case
+	{
+		const char* what;
+		int slot;
+		int next;
+	} cases[] = {
+		{"a link out of the pool", free[0], 200},
+		{"a negative link", free[0], -7},
+		{"a loop", free[1], free[0]},
+		{"a slot in both lists", active.back(), free[0]},
+	};
+	for (const Case& c : cases)
+	{
+		CSoundEnt::SoundPointerForIndex(c.slot)->m_iNext = static_cast<int16_t>(c.next);
+		qv::LogCapture log;
+		g_pSoundEnt->OnRestore();
+		EXPECT_TRUE(log.Contains("soundent: the saved sound list is damaged; it starts empty\n")) << c.what;
+		EXPECT_EQ(ListOf(CSoundEnt::ActiveList()), active) << c.what;
+		EXPECT_EQ(ListOf(CSoundEnt::FreeList()).size(), free.size()) << c.what;
+	}
+	qv::LogCapture log;
+	g_pSoundEnt->OnRestore();
+	EXPECT_EQ(log.Warnings(), "") << "whole lists are kept";
+}

@@ -121,6 +121,8 @@ public:
 	// --- commanding the player's squad (kr2_player_squad.cpp) -------------------------------------------
 	// Queues a send (or toggle) order, or a recall when pressed twice within the double-tap time.
 	virtual void SquadCommandKey();
+	// The player's squad is found or made again after a restore, as at spawn.
+	void OnRestore() override;
 	// Where an order sends the squad: a point, or an entity to use (the player: follow him).
 	struct CommanderGoal_t
 	{

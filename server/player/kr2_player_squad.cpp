@@ -59,6 +59,12 @@ std::vector<CAI_BaseNPC*> Commandables(CAI_Squad* squad)
 bool Following(CAI_BaseNPC* representative) { return representative->GetCommandGoal() == AI_InvalidCommandGoal(); }
 } // namespace
 
+void CKR2_Player::OnRestore()
+{
+	BaseClass::OnRestore();
+	g_AI_SquadManager.FindCreateSquad("player_squad");
+}
+
 void CKR2_Player::SquadCommandKey()
 {
 	const float previous = m_flLastSquadCommandTime;

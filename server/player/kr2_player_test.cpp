@@ -273,6 +273,9 @@ TEST_F(KR2PlayerTest, CheatImpulsesNeedCheatsButTheSquadKeyDoesNot)
 	const int denied = Played("KR2Player.UseDeny");
 	player->m_nImpulse = 50;
 	player->ImpulseCommands();
+	// The order acts once the double-tap time has passed.
+	gpGlobals->realtime += 1.0f;
+	player->CommanderUpdate();
 	EXPECT_EQ(Played("KR2Player.UseDeny"), denied + 1) << "no squad to command";
 	EXPECT_TRUE(player->m_KR2Local.m_fSquadInFollowMode);
 }
