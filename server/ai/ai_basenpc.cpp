@@ -390,6 +390,8 @@ void CAI_BaseNPC::CallNPCThink()
 
 void CAI_BaseNPC::NPCThink()
 {
+	if (m_bCheckContacts)
+		CheckPhysicsContacts();
 	SetNextThink(-1.0f);
 	if (ProcessDebugOrders())
 		return;
@@ -404,6 +406,7 @@ void CAI_BaseNPC::NPCThink()
 	bool ranAI = false;
 	if (m_Efficiency < AIE_DORMANT && m_SleepState == AISS_AWAKE)
 	{
+		UpdatePerformAvoidance();
 		if (CanRunAI())
 		{
 			if (m_flNextDecisionTime <= Now())

@@ -19,6 +19,8 @@
 #include <vector>
 
 class CAI_Schedule;
+class CBaseDoor;
+class CBasePropDoor;
 class CBasePlayer;
 struct Task_t;
 class CAI_Senses;
@@ -425,7 +427,11 @@ public:
 	virtual int CanPlayScriptedSequence(bool disregardState, int interruptLevel);
 	virtual int GetReloadActivity(CBaseEntity* hint);
 	// Prop doors in the way are opened by navigation, which has none to open yet.
-	virtual bool OnUpcomingPropDoor(void* moveGoal, CBaseEntity* door, float distClear, void* result) { return false; }
+	virtual bool OnUpcomingPropDoor(AILocalMoveGoal_t* moveGoal, CBasePropDoor* door, float distClear,
+									AIMoveResult_t* result)
+	{
+		return false;
+	}
 	virtual void OnRangeAttack1();
 	// Shooting on the move: whether the NPC may begin, its hook when that ends, and an enemy its goal faces.
 	virtual bool CanBeUsedAsAFriend() { return true; }
@@ -538,7 +544,37 @@ public:
 	// Actors answer true: while a failed move is held back, they try to get unstuck.
 	virtual bool IsSpecialMoveType() const { return false; }
 	virtual float GetReasonableDistance() const;
-	virtual void OpenDoor(CBaseEntity* door);
+	// Uses the door and holds movement for as long as the door says it takes.
+	void OpenDoorAndWait(CBaseEntity* door);
+	bool IsMoveWaitActive() const;
+
+	// --- movement hooks (ai_basenpc_movement.cpp) ------------------------------------------------------
+	bool OnCalcBaseMove(AILocalMoveGoal_t* moveGoal, float distClear, AIMoveResult_t* result) override;
+	bool OnObstructionPreSteer(AILocalMoveGoal_t* moveGoal, float distClear, AIMoveResult_t* result) override;
+	// A closed or closing brush door ahead: the move ends short of it.
+	virtual bool OnObstructingDoor(AILocalMoveGoal_t* moveGoal, CBaseDoor* door, float distClear,
+								   AIMoveResult_t* result);
+	bool IsJumpLegalWithLimits(const Vector& start, const Vector& apex, const Vector& end, float maxUp,
+							   float maxDown, float maxDist) const;
+	// How far a chased goal may drift before the route is rebuilt: less the sooner the NPC gets there.
+	virtual float GetGoalRepathTolerance(CBaseEntity* goalEntity, int goalType, const Vector& goalPos,
+										 const Vector& targetPos);
+	Vector GetSmoothedVelocity() override;
+	void UpdateEnemyChaseGoal();
+	void UpdateTargetChaseGoal();
+	// A place to stand at the point or near it: true with the place written to out.
+	bool FindNearbyStandPosition(const Vector& point, Vector* out);
+	// Moves without a route: a box sweep by the offset; walking steps up and down and keeps to the ground.
+	bool FlyStepMove(const Vector& offset, unsigned int mask);
+	bool WalkStepMove(const Vector& offset, unsigned int mask);
+	unsigned int PhysicsSolidMaskForEntity() const override { return 0x0201400B; }
+	// A player moving into an NPC that avoids it passes through.
+	bool ShouldCollide(int collisionGroup, int contentsMask) const override;
+	void StartTouch(CBaseEntity* other) override;
+	// A light physics object moving against the NPC gets a solver that pushes the two apart.
+	void CheckPhysicsContacts();
+	void UpdatePerformAvoidance();
+	bool IsPerformingAvoidance() const { return m_bPerformAvoidance; }
 	void SetUpdatedYaw() { m_ScheduleState.bTaskUpdatedYaw = true; }
 	// Movement waits (for a door to open, say) until then.
 	float GetMoveWaitFinished() const { return m_flMoveWaitFinished; }
@@ -682,7 +718,8 @@ public:
 	virtual void PlayFlinchGesture();
 	void RunAttackTask(int task);
 	// The animation's own movement over the interval; no ground moves until the motor makes them.
-	bool AutomaticMovement(float interval = -1.0f);
+	// A negative interval takes the animation's own since it last advanced.
+	bool AutomaticMovement(float interval = -1.0f, CBaseEntity* target = nullptr, AIMoveTrace_t* trace = nullptr);
 	void CompleteMovementTask();
 	virtual bool IsMovingToHintWithEnemy();
 	virtual bool IsCurTaskInterruptible();
@@ -861,6 +898,8 @@ protected:
 	bool m_bHintGroupNavLimiting = false;
 	bool m_bDidDeathCleanup = false;
 	bool m_bCheckContacts = false;
+	bool m_bPerformAvoidance = false;
+	CSimpleSimTimer m_UpdateEnemyPosTimer;
 	bool m_bFadeCorpse = false;
 	float m_flSumDamage = 0.0f;
 	float m_flLastDamageTime = 0.0f;
@@ -940,3 +979,8 @@ private:
 	static CAI_GlobalNamespace gm_SquadSlotNamespace;
 	static CAI_LocalIdSpace gm_SquadSlotIdSpace;
 };
+
+// A place for the NPC on the circle of the radius round the centre, tried every 18 degrees: ground below it,
+// room for the NPC's box, and (when asked) in the local player's view. True with the place written to out.
+bool FindSpotForNPCInRadius(Vector* out, const Vector& centre, CAI_BaseNPC* npc, float radius,
+							bool onlyInPlayerView = false);

@@ -11,6 +11,7 @@
 #include "server/ai/activitylist.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_scriptedsequence.h"
+#include "server/ai_navigation/ai_navigator.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/animation/eventlist.h"
 #include "server/animation/studio_queries.h"
@@ -243,7 +244,9 @@ void CAI_BaseNPC::HandleAnimEvent(animevent_t* event)
 		}
 		return;
 	case NPC_EVENT_OPEN_DOOR:
-		// Waypoints carry no door until doors join navigation: without a route or a door there is nothing to open.
+		if (AI_Waypoint_t* waypoint = m_pNavigator->GetCurWaypoint())
+			if (waypoint->Flags() & bits_WP_TO_DOOR)
+				OpenDoorAndWait(waypoint->m_hData.Get());
 		return;
 	case EVENT_WEAPON_RELOAD:
 		RefillActiveClip(true);

@@ -193,6 +193,8 @@ void CAI_BaseNPC::GatherEnemyConditions(CBaseEntity* enemy)
 		GatherAttackConditions(enemy, distance);
 	else
 		ClearAttackConditions();
+	UpdateEnemyChaseGoal();
+	UpdateTargetChaseGoal();
 
 	if (IsUnreachable(enemy))
 		SetCondition(COND_ENEMY_UNREACHABLE);
@@ -353,6 +355,7 @@ void CAI_BaseNPC::CheckTarget(CBaseEntity* target)
 	ClearCondition(COND_HAVE_TARGET_LOS);
 	ClearCondition(COND_TARGET_OCCLUDED);
 	SetCondition(FVisible(target, 0x4081) ? COND_HAVE_TARGET_LOS : COND_TARGET_OCCLUDED);
+	UpdateTargetChaseGoal();
 }
 
 void CAI_BaseNPC::CheckOnGround()

@@ -185,12 +185,6 @@ void CAI_BaseNPC::ClearAttackConditions()
 		ClearCondition(condition);
 }
 
-bool CAI_BaseNPC::AutomaticMovement(float interval)
-{
-	// The animation's own motion is applied by the motor's ground steps, which come with navigation.
-	return interval <= 0.0f || true;
-}
-
 bool CAI_BaseNPC::IsCurTaskInterruptible()
 {
 	const Task_t* task = GetTask();

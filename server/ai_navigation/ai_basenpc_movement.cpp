@@ -1,24 +1,456 @@
-// The NPC's own answers to its movement components.
+// The NPC's own answers to its movement components: doors in the way, jump limits, how far a chased goal may
+// drift, where to stand, moves without a route, and the player and physics objects it touches.
+#include <algorithm>
 #include <cfloat>
+#include <cmath>
 
+#include "brodel1/convar/convar.h"
+#include "brodel1/math/collision.h"
+#include "brodel1/math/math_util.h"
 #include "platform/engine/globalvars.h"
+#include "platform/engine/ivphysics.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_default_ids.h"
 #include "server/ai_navigation/ai_hull.h"
+#include "server/ai_navigation/ai_motor.h"
 #include "server/ai_navigation/ai_navigator.h"
+#include "server/ai_navigation/ai_network.h"
+#include "server/entity/collisionproperty.h"
+#include "server/entity/entitytypes.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/util.h"
+#include "server/entry/util_trace.h"
+#include "server/entry/util_world.h"
+#include "server/physics/physics_hook.h"
+#include "server/physics/physics_solver.h"
+#include "server/physics/props_door.h"
+#include "server/player/player.h"
+#include "server/world/doors.h"
+
+extern ConVar sv_stepsize;
+ConVar ai_auto_contact_solver("ai_auto_contact_solver", "1");
+
+namespace
+{
+float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+constexpr unsigned int kNPCSolidMask = 0x0201400B;
+constexpr unsigned int kShotMask = 0x46004003;
+constexpr int kCollisionGroupPlayer = 5;
+constexpr int kCollisionGroupPlayerMovement = 8;
+// One next time for every NPC: chasers rebuild their routes to a moved enemy at most ten times a second between them.
+float s_flNextEnemyRepath = 0.0f;
+
+// Sees players only, and not the NPC doing the looking.
+class CTraceFilterOtherPlayers : public CTraceFilter
+{
+public:
+	explicit CTraceFilterOtherPlayers(const CBaseEntity* self) : m_pSelf(self) {}
+	bool ShouldHitEntity(IHandleEntity* handle, int) override
+	{
+		CBaseEntity* entity = UTIL_EntityFromHandle(handle);
+		return entity && entity != m_pSelf && entity->IsPlayer();
+	}
+
+private:
+	const CBaseEntity* m_pSelf;
+};
+} // namespace
+
+// --- doors ------------------------------------------------------------------------------------------------
+
+bool CAI_BaseNPC::OnCalcBaseMove(AILocalMoveGoal_t* moveGoal, float distClear, AIMoveResult_t* result)
+{
+	if (auto* door = dynamic_cast<CBasePropDoor*>(moveGoal->directTrace.pObstruction))
+		return OnUpcomingPropDoor(moveGoal, door, distClear, result);
+	return false;
+}
+
+bool CAI_BaseNPC::OnObstructionPreSteer(AILocalMoveGoal_t* moveGoal, float distClear, AIMoveResult_t* result)
+{
+	if (auto* door = dynamic_cast<CBaseDoor*>(moveGoal->directTrace.pObstruction))
+		return OnObstructingDoor(moveGoal, door, distClear, result);
+	return false;
+}
+
+bool CAI_BaseNPC::OnObstructingDoor(AILocalMoveGoal_t* moveGoal, CBaseDoor* door, float distClear,
+									AIMoveResult_t* result)
+{
+	if (moveGoal->flMaxDist < distClear)
+		return false;
+	if (door->m_toggle_state != TS_AT_BOTTOM && door->m_toggle_state != TS_GOING_DOWN)
+		return false;
+	if (distClear < 0.1f)
+	{
+		*result = MOVE_STATUS_BLOCKED_ENTITY;
+	}
+	else
+	{
+		moveGoal->flMaxDist = distClear;
+		*result = MOVE_STATUS_OK;
+	}
+	return true;
+}
+
+void CAI_BaseNPC::OpenDoorAndWait(CBaseEntity* door)
+{
+	if (!door)
+		return;
+	door->Use(this, this, USE_ON, 0.0f);
+	m_flMoveWaitFinished = Now() + door->GetDelay();
+}
+
+bool CAI_BaseNPC::IsMoveWaitActive() const { return m_flMoveWaitFinished > Now(); }
+
+// --- jumps, tolerances and chases ------------------------------------------------------------------------------
 
 bool CAI_BaseNPC::IsJumpLegal(const Vector& start, const Vector& apex, const Vector& end) const
 {
-	constexpr float kMaxRise = 80.0f;
-	constexpr float kMaxDrop = 192.0f;
-	constexpr float kMaxDistance = 250.0f;
-	if (end.z - start.z > kMaxRise + 0.1f || start.z - end.z > kMaxDrop + 0.1f)
-		return false;
-	if (apex.z - start.z > kMaxRise * 1.25f)
-		return false;
-	return (end - start).Length() <= kMaxDistance + 0.1f;
+	return IsJumpLegalWithLimits(start, apex, end, 80.0f, 192.0f, 250.0f);
 }
+
+bool CAI_BaseNPC::IsJumpLegalWithLimits(const Vector& start, const Vector& apex, const Vector& end, float maxUp,
+										float maxDown, float maxDist) const
+{
+	if (end.z - start.z > maxUp + 0.1f || start.z - end.z > maxDown + 0.1f)
+		return false;
+	if (apex.z - start.z > maxUp * 1.25f)
+		return false;
+	return (end - start).Length() <= maxDist + 0.1f;
+}
+
+Vector CAI_BaseNPC::GetSmoothedVelocity()
+{
+	const Navigation_t navType = m_pNavigator ? m_pNavigator->GetNavType() : NAV_NONE;
+	if (m_pMotor && (navType == NAV_GROUND || navType == NAV_FLY))
+		return m_pMotor->GetCurVel();
+	return GetAbsVelocity();
+}
+
+float CAI_BaseNPC::GetGoalRepathTolerance(CBaseEntity* goalEntity, int, const Vector&, const Vector& targetPos)
+{
+	constexpr float kMaxTolerance = 120.0f;
+	const float distance = (targetPos - GetAbsOrigin()).Length() - m_pNavigator->GetGoalTolerance();
+	const float speed = GetSmoothedVelocity().Length();
+	float tolerance = kMaxTolerance;
+	if (speed != 0.0f)
+		tolerance = std::clamp(distance / speed * kMaxTolerance, 0.0f, kMaxTolerance);
+	if (!goalEntity || !goalEntity->IsPlayer())
+		tolerance *= 1.2f;
+	return tolerance;
+}
+
+void CAI_BaseNPC::UpdateEnemyChaseGoal()
+{
+	const Navigation_t navType = m_pNavigator->GetNavType();
+	if (navType == NAV_JUMP || navType == NAV_CLIMB)
+		return;
+	if (s_flNextEnemyRepath - 0.001f > Now() || !m_UpdateEnemyPosTimer.Expired())
+		return;
+	if (m_pNavigator->GetGoalType() != GOALTYPE_ENEMY)
+		return;
+	CBaseEntity* enemy = GetEnemy();
+	if (m_pNavigator->GetGoalTarget() != enemy)
+	{
+		// Another enemy now: the chase follows it.
+		m_pNavigator->SetGoalTarget(enemy, m_pNavigator->GetPath()->GetTargetOffset());
+		return;
+	}
+	if (!enemy)
+		return;
+	Vector lastKnown = GetEnemyLKP();
+	AdjustTowardEntity(enemy, &lastKnown);
+	const Vector& goalPos = m_pNavigator->GetGoalPos();
+	if ((goalPos - lastKnown).Length() <= GetGoalRepathTolerance(enemy, GOALTYPE_ENEMY, goalPos, lastKnown))
+		return;
+	s_flNextEnemyRepath = Now() + 0.1f;
+	if (!m_pNavigator->UpdateGoalPos(lastKnown))
+		TaskFail(FAIL_NO_ROUTE);
+}
+
+void CAI_BaseNPC::UpdateTargetChaseGoal()
+{
+	const Navigation_t navType = m_pNavigator->GetNavType();
+	if (navType == NAV_JUMP || navType == NAV_CLIMB || m_pNavigator->GetGoalType() != GOALTYPE_TARGETENT)
+		return;
+	CBaseEntity* target = GetTarget();
+	if (m_pNavigator->GetGoalTarget() != target)
+	{
+		m_pNavigator->SetGoalTarget(target, m_pNavigator->GetPath()->GetTargetOffset());
+		return;
+	}
+	if (!(m_pNavigator->GetGoalFlags() & AIN_UPDATE_TARGET_POS))
+		return;
+	if (target)
+	{
+		const Vector& goalPos = m_pNavigator->GetGoalPos();
+		const Vector& targetPos = target->GetAbsOrigin();
+		if ((goalPos - targetPos).Length() <= GetGoalRepathTolerance(target, GOALTYPE_TARGETENT, goalPos, targetPos))
+			return;
+	}
+	if (!m_pNavigator->UpdateGoalPos(target ? target->GetAbsOrigin() : m_pNavigator->GetGoalPos()))
+		TaskFail(FAIL_NO_ROUTE);
+}
+
+// --- places to stand ---------------------------------------------------------------------------------------------
+
+bool FindSpotForNPCInRadius(Vector* out, const Vector& centre, CAI_BaseNPC* npc, float radius, bool onlyInPlayerView)
+{
+	CBasePlayer* player = onlyInPlayerView && gpGlobals->maxClients <= 1 ? UTIL_GetLocalPlayer() : nullptr;
+	const Vector& mins = npc->CollisionProp()->OBBMins();
+	const Vector& maxs = npc->CollisionProp()->OBBMaxs();
+	for (int step = 0; step < 20; ++step)
+	{
+		float s, c;
+		mathutil::SinCosDegrees(step * 18.0f, s, c);
+		const Vector candidate = centre + Vector(c, s, 0.0f) * radius;
+		if (player && !player->FInViewCone(candidate))
+			continue;
+		TraceResult down;
+		UTIL_TraceLine(candidate, candidate - Vector(0, 0, 8192), kShotMask, npc, 0, &down);
+		if (down.fraction == 1.0f)
+			continue;
+		TraceResult room;
+		UTIL_TraceHull(down.endpos, down.endpos + Vector(0, 0, 10), mins, maxs, kNPCSolidMask, npc,
+					   0, &room);
+		if (room.fraction != 1.0f || room.startsolid)
+			continue;
+		if (!npc->GetMoveProbe()->CheckStandPosition(down.endpos, kNPCSolidMask))
+			continue;
+		*out = down.endpos;
+		return true;
+	}
+	return false;
+}
+
+bool CAI_BaseNPC::FindNearbyStandPosition(const Vector& point, Vector* out)
+{
+	constexpr unsigned int kStandMask = 0x400B;
+	CAI_MoveProbe* probe = m_pMoveProbe;
+	if (m_pNavigator->CanFitAt(point, kNPCSolidMask, false) && probe->CheckStandPosition(point, kStandMask))
+	{
+		*out = point;
+		return true;
+	}
+	const float hullWidth = AI_HullWidth(GetHullType());
+	AIMoveTrace_t trace;
+	const int nearPoint = m_pPathfinder->GetNearestNode(point);
+	if (nearPoint != -1)
+	{
+		probe->TestMoveByNavType(NAV_GROUND, m_pNavigator->GetNodePosition(nearPoint), point, kNPCSolidMask, nullptr,
+								 &trace);
+		if ((trace.vecEndPosition - point).Length2D() <= 3.0f * hullWidth &&
+			probe->CheckStandPosition(trace.vecEndPosition, kStandMask))
+		{
+			*out = trace.vecEndPosition;
+			return true;
+		}
+	}
+	// A node close by, with room, that the player does not stand on.
+	if (CAI_Network* network = m_pPathfinder->GetNetwork())
+	{
+		CBasePlayer* player = UTIL_GetLocalPlayer();
+		float best = 60.0f;
+		int bestNode = -1;
+		for (int i = 0; i < network->NumNodes(); ++i)
+		{
+			const Vector position = network->GetNode(i)->GetPosition(GetHullType());
+			const float distance = (position - GetAbsOrigin()).Length();
+			if (distance > best)
+				continue;
+			if (player && (player->GetAbsOrigin() - position).Length2D() < hullWidth)
+				continue;
+			if (!m_pNavigator->CanFitAtNode(i, kNPCSolidMask))
+				continue;
+			best = distance;
+			bestNode = i;
+		}
+		if (bestNode != -1)
+		{
+			*out = m_pNavigator->GetNodePosition(bestNode);
+			return true;
+		}
+	}
+	probe->TestMoveByNavType(NAV_GROUND, GetAbsOrigin(), point, kNPCSolidMask, nullptr, &trace);
+	if (probe->CheckStandPosition(trace.vecEndPosition, kStandMask))
+	{
+		*out = trace.vecEndPosition;
+		return true;
+	}
+	return false;
+}
+
+// --- moves without a route ---------------------------------------------------------------------------------------
+
+bool CAI_BaseNPC::FlyStepMove(const Vector& offset, unsigned int mask)
+{
+	const Vector from = GetAbsOrigin();
+	const Vector to = from + offset;
+	TraceResult trace;
+	UTIL_TraceHull(from, to, CollisionProp()->OBBMins(), CollisionProp()->OBBMaxs(), mask, this, GetCollisionGroup(),
+				   &trace);
+	if (trace.fraction != 1.0f || trace.startsolid || trace.allsolid)
+		return false;
+	if ((GetFlags() & FL_SWIM) && enginetrace->GetPointContents(trace.endpos, nullptr) == 0)
+		return false;
+	SetAbsOrigin(trace.endpos);
+	TouchTriggersAfterMove(&from);
+	return true;
+}
+
+bool CAI_BaseNPC::WalkStepMove(const Vector& offset, unsigned int mask)
+{
+	if (GetFlags() & (FL_FLY | FL_SWIM))
+		return FlyStepMove(offset, mask);
+	if (!(GetFlags() & FL_ONGROUND))
+		return false;
+	const Vector from = GetAbsOrigin();
+	const float step = sv_stepsize.GetFloat();
+	const Vector& mins = CollisionProp()->OBBMins();
+	const Vector& maxs = CollisionProp()->OBBMaxs();
+	Vector start = from + offset + Vector(0, 0, step);
+	const Vector end = start - Vector(0, 0, 2.0f * step);
+	TraceResult trace;
+	UTIL_TraceHull(start, end, mins, maxs, mask, this, GetCollisionGroup(), &trace);
+	if (trace.allsolid)
+	{
+		// Too low a ceiling over the step up: try it level.
+		start.z -= step;
+		UTIL_TraceHull(start, end, mins, maxs, mask, this, GetCollisionGroup(), &trace);
+	}
+	if (trace.allsolid || trace.startsolid)
+		return false;
+	if (trace.fraction == 1.0f)
+	{
+		if (!(GetFlags() & FL_PARTIALGROUND))
+			return false;
+		SetAbsOrigin(from + offset);
+		SetGroundEntity(nullptr);
+		TouchTriggersAfterMove(&from);
+		return true;
+	}
+	SetAbsOrigin(trace.endpos);
+	if (UTIL_CheckBottom(this, nullptr, step))
+	{
+		RemoveFlag(FL_PARTIALGROUND);
+		SetGroundEntity(UTIL_EntityFromHandle(trace.m_pEnt));
+	}
+	else if (!(GetFlags() & FL_PARTIALGROUND))
+	{
+		SetAbsOrigin(from);
+		return false;
+	}
+	TouchTriggersAfterMove(&from);
+	return true;
+}
+
+bool CAI_BaseNPC::AutomaticMovement(float interval, CBaseEntity* target, AIMoveTrace_t* trace)
+{
+	if (interval < 0.0f)
+		interval = std::clamp(Now() - m_flAnimTime, 0.0f, 0.2f);
+	if (interval <= 0.0f)
+		return true;
+	bool finished = false;
+	Vector position;
+	QAngle angles;
+	if (!IntervalMovement(interval, finished, position, angles))
+		return false;
+	switch (GetMoveType())
+	{
+	case MOVETYPE_STEP:
+		if (!(GetFlags() & FL_FLY))
+		{
+			if (!target)
+				target = m_pNavigator->GetNavTargetEntity();
+			AIMoveTrace_t local;
+			return m_pMotor->MoveGroundStep(position, target, angles.y, false, true, trace ? trace : &local) ==
+				   AIM_SUCCESS;
+		}
+		SetLocalOrigin(position);
+		SetLocalAngles(angles);
+		return true;
+	case MOVETYPE_FLY:
+		SetAbsVelocity((position - GetLocalOrigin()) / interval);
+		return true;
+	default:
+		return false;
+	}
+}
+
+// --- players and physics objects ---------------------------------------------------------------------------------
+
+bool CAI_BaseNPC::ShouldCollide(int collisionGroup, int contentsMask) const
+{
+	if ((collisionGroup == kCollisionGroupPlayer || collisionGroup == kCollisionGroupPlayerMovement) &&
+		m_bPerformAvoidance)
+	{
+		CTraceFilterOtherPlayers filter(this);
+		TraceResult trace;
+		const Vector& origin = GetAbsOrigin();
+		UTIL_TraceHull(origin, origin, CollisionProp()->OBBMins(), CollisionProp()->OBBMaxs(), kNPCSolidMask, &filter,
+					   &trace);
+		return !(trace.startsolid || trace.fraction != 1.0f);
+	}
+	return BaseClass::ShouldCollide(collisionGroup, contentsMask);
+}
+
+void CAI_BaseNPC::UpdatePerformAvoidance()
+{
+	bool avoid = IsInScriptOrScene();
+	if (!avoid && m_bPerformAvoidance)
+		avoid = !ShouldCollide(kCollisionGroupPlayer, 0);
+	m_bPerformAvoidance = avoid;
+}
+
+void CAI_BaseNPC::StartTouch(CBaseEntity* other)
+{
+	BaseClass::StartTouch(other);
+	if (other && other->GetMoveType() == MOVETYPE_VPHYSICS)
+		m_bCheckContacts = true;
+}
+
+void CAI_BaseNPC::CheckPhysicsContacts()
+{
+	if (gpGlobals->frametime <= 0.0f || !ai_auto_contact_solver.GetBool())
+		return;
+	m_bCheckContacts = false;
+	IPhysicsObject* physics = VPhysicsGetObject();
+	if (GetMoveType() != MOVETYPE_STEP || !physics)
+		return;
+	Vector physicsPosition;
+	physics->GetPosition(&physicsPosition, nullptr);
+	const float top = GetAbsOrigin().z + CollisionProp()->OBBMaxs().z;
+	CBaseEntity* solverPartner = nullptr;
+	float duration = 0.0f;
+	IPhysicsFrictionSnapshot* snapshot = physics->CreateFrictionSnapshot();
+	for (; snapshot->IsValid(); snapshot->NextFrictionData())
+	{
+		IPhysicsObject* other = snapshot->GetObject(1);
+		auto* entity = other ? static_cast<CBaseEntity*>(other->GetGameData()) : nullptr;
+		if (!entity || entity == GetGroundEntity() || entity->GetMoveType() != MOVETYPE_VPHYSICS)
+			continue;
+		if (!other->IsMoveable() || other->IsAsleep() || other->GetMass() >= 500.0f)
+			continue;
+		m_bCheckContacts = true;
+		Vector contact;
+		snapshot->GetContactPoint(contact);
+		// Over or under the NPC rather than at its side: on its head it gets away quickly.
+		if ((contact - physicsPosition).Length2D() >= 5.0f)
+			continue;
+		duration = 4.0f;
+		if (std::fabs(contact.z - top) <= 2.0f)
+			duration = (other->GetGameFlags() & FVPHYSICS_PLAYER_HELD) ? 0.25f : 0.5f;
+		solverPartner = entity;
+		break;
+	}
+	physics->DestroyFrictionSnapshot(snapshot);
+	if (solverPartner)
+	{
+		CreatePhysicsNPCSolver(this, solverPartner, true, duration);
+		physics->RecheckContactPoints();
+	}
+}
+
+// --- move conditions ---------------------------------------------------------------------------------------------
 
 bool CAI_BaseNPC::IsFreeOfMoveConditions(bool movementFailure) const
 {
@@ -31,10 +463,3 @@ bool CAI_BaseNPC::IsFreeOfMoveConditions(bool movementFailure) const
 }
 
 float CAI_BaseNPC::GetReasonableDistance() const { return AI_HullLength(GetHullType()) * 2.0f; }
-
-// Doors come with their own classes; until then an NPC opens one by using it.
-void CAI_BaseNPC::OpenDoor(CBaseEntity* door)
-{
-	if (door)
-		door->Use(this, this, USE_ON, 0.0f);
-}

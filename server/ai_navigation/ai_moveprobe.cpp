@@ -12,12 +12,16 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/eiface.h"
 #include "platform/engine/globalvars.h"
+#include "platform/engine/ivphysics.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai_navigation/ai_hull.h"
 #include "server/entity/collisionproperty.h"
 #include "server/entity/entitytypes.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/physics/physics_hook.h"
 #include "server/physics/props.h"
+#include "server/player/player.h"
+#include "server/world/func_brush.h"
 #include "server/world/world.h"
 #include "shared/movevars_shared.h"
 
@@ -42,6 +46,13 @@ CBaseEntity* World() { return GetWorldEntity(); }
 
 CBaseEntity* HitEntity(const TraceResult& trace) { return UTIL_EntityFromHandle(trace.m_pEnt); }
 
+// A player's vehicle stands for the player as a move's target.
+bool IsVehicleOf(CBaseEntity* target, CBaseEntity* obstruction)
+{
+	auto* player = target->IsPlayer() ? static_cast<CBasePlayer*>(target) : nullptr;
+	return obstruction && player && player->m_hVehicle.Get() == obstruction;
+}
+
 void CC_AI_SetMoveHeightEpsilon()
 {
 	if (!engine || engine->Cmd_Argc() < 2)
@@ -58,7 +69,8 @@ ConCommand ai_set_move_height_epsilon("ai_set_move_height_epsilon", CC_AI_SetMov
 // --- filter ------------------------------------------------------------------------------------
 
 CTraceFilterNav::CTraceFilterNav(CAI_BaseNPC* npc, bool ignoreTransients, int collisionGroup)
-	: CTraceFilterSimple(npc, collisionGroup), m_pProber(npc), m_bIgnoreTransients(ignoreTransients)
+	: CTraceFilterSimple(npc, collisionGroup), m_pProber(npc), m_bIgnoreTransients(ignoreTransients),
+	  m_bCheckCollisionTable(npc && g_EntityCollisionHash && g_EntityCollisionHash->IsObjectInHash(npc))
 {
 }
 
@@ -69,11 +81,16 @@ bool CTraceFilterNav::ShouldHitEntity(IHandleEntity* handle, int contentsMask)
 	{
 		if (entity == m_pProber)
 			return false;
+		if (const char* excluded = FuncBrushExcludedNPCClass(entity))
+			if (!std::strcmp(excluded, m_pProber->GetClassname()))
+				return false;
 		if (m_bIgnoreTransients && (entity->IsPlayer() || entity->IsNPC()))
 			return false;
 		if (entity->IsPlayer() && m_pProber->IsInScriptOrScene())
 			return false;
 		if (entity->m_flNavIgnoreUntilTime >= Now())
+			return false;
+		if (m_bCheckCollisionTable && PhysEntityCollisionsAreDisabled(m_pProber, entity))
 			return false;
 	}
 	return CTraceFilterSimple::ShouldHitEntity(handle, contentsMask);
@@ -219,7 +236,7 @@ void CAI_MoveProbe::GroundMoveLimit(const Vector& start, const Vector& end, unsi
 
 	TestGroundMove(from, to, mask, pctToCheckStandPositions, groundFlags, trace);
 
-	if (target && trace->pObstruction == target)
+	if (target && (trace->pObstruction == target || IsVehicleOf(target, trace->pObstruction)))
 	{
 		trace->flDistObstructed = 0.0f;
 		trace->pObstruction = nullptr;

@@ -68,6 +68,8 @@ public:
 private:
 	CAI_BaseNPC* m_pProber;
 	bool m_bIgnoreTransients;
+	// Whether the physics table of pairs that do not collide holds the NPC at all; only then is it asked.
+	bool m_bCheckCollisionTable;
 };
 
 // The height ground tests lift their traces off the floor by; "ai_set_move_height_epsilon" sets it.

@@ -292,7 +292,7 @@ void CAI_Navigator::AdvancePath()
 	if (current->Flags() & bits_WP_TO_DOOR)
 	{
 		if (CBaseEntity* door = current->m_hData.Get())
-			npc->OpenDoor(door);
+			npc->OpenDoorAndWait(door);
 		else
 			DevMsg("%s trying to open a door that has been deleted!\n", npc->GetDebugName());
 	}
@@ -764,7 +764,7 @@ bool CAI_Navigator::OnMoveBlocked(AIMoveResult_t* result)
 	if (*result == MOVE_STATUS_BLOCKED_NPC && current && (current->Flags() & bits_WP_TO_DOOR))
 		if (CBaseEntity* door = current->m_hData.Get())
 		{
-			npc->OpenDoor(door);
+			npc->OpenDoorAndWait(door);
 			*result = MOVE_STATUS_OK;
 			return true;
 		}

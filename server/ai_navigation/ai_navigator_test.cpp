@@ -345,8 +345,9 @@ protected:
 };
 } // namespace
 
-// Held up by another NPC, one that tries to get unstuck lets the two pass through each other for a while;
-// one that does not only counts its failures. Neither fails its route while the failures are held back.
+// Held up by another NPC, one that tries to get unstuck lets the two pass through each other for a while, and its
+// moves no longer see the other: it walks on through. One that does not only counts its failures. Neither fails
+// its route while the failures are held back.
 TEST_F(UnstickTest, AnNPCInTheWayGetsASolverForOneThatTriesToGetUnstuck)
 {
 	for (bool tries : {true, false})
@@ -359,13 +360,18 @@ TEST_F(UnstickTest, AnNPCInTheWayGetsASolverForOneThatTriesToGetUnstuck)
 		Walk(npc, 3.0f);
 		EXPECT_TRUE(npc->HasCondition(COND_PLAYER_ADDED_TO_SQUAD));
 		EXPECT_TRUE(npc->GetNavigator()->IsGoalActive()) << tries;
-		EXPECT_EQ(npc->GetNavigator()->GetBlockingEntity(), standing) << tries;
 		EXPECT_EQ(PhysicsNPCSolverExists(npc, standing), tries);
 		if (tries)
+		{
 			EXPECT_EQ(npc->GetNavigator()->NavFailCount(), 0);
+			EXPECT_GT(npc->GetAbsOrigin().x, standing->GetAbsOrigin().x) << "walked through the other";
+		}
 		else
+		{
+			EXPECT_EQ(npc->GetNavigator()->GetBlockingEntity(), standing);
 			EXPECT_GT(npc->GetNavigator()->NavFailCount(), 1);
-		EXPECT_LT(npc->GetAbsOrigin().x, standing->GetAbsOrigin().x) << tries << ": no jump past it";
+			EXPECT_LT(npc->GetAbsOrigin().x, standing->GetAbsOrigin().x) << "no jump past it";
+		}
 		UTIL_Remove(npc);
 		UTIL_Remove(standing);
 		RunTicks(1);

@@ -54,6 +54,7 @@ enum : int
 	FL_NPC = 0x2000,
 	FL_NOTARGET = 0x8000,
 	FL_AIMTARGET = 0x10000,
+	FL_PARTIALGROUND = 0x20000, // stands with part of its box over a drop
 	FL_STATICPROP = 0x40000, // a prop with nothing to animate: it never thinks
 	FL_STEPMOVEMENT = 0x200000, // the entity drives its own step movement
 	FL_DONTTOUCH = 0x400000,    // takes part in no touches

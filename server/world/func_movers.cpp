@@ -242,8 +242,10 @@ public:
 	int m_iSolidity = BRUSHSOLID_TOGGLE;
 	int m_iDisabled = 0;
 	bool m_bSolidBsp = false;
+	string_t m_iszExcludedClass;
 };
 BEGIN_DATADESC(CFuncBrush)
+DEFINE_KEYFIELD(m_iszExcludedClass, FIELD_STRING, "excludednpc")
 DEFINE_KEYFIELD(m_iSolidity, FIELD_INTEGER, "Solidity")
 DEFINE_KEYFIELD(m_iDisabled, FIELD_INTEGER, "StartDisabled")
 DEFINE_KEYFIELD(m_bSolidBsp, FIELD_BOOLEAN, "solidbsp")
@@ -252,6 +254,12 @@ DEFINE_INPUTFUNC(FIELD_VOID, "Disable", InputDisable)
 DEFINE_INPUTFUNC(FIELD_VOID, "Toggle", InputToggle)
 END_DATADESC()
 LINK_ENTITY_TO_CLASS(func_brush, CFuncBrush);
+
+const char* FuncBrushExcludedNPCClass(CBaseEntity* entity)
+{
+	auto* brush = dynamic_cast<CFuncBrush*>(entity);
+	return brush && brush->m_iszExcludedClass != NULL_STRING ? STRING(brush->m_iszExcludedClass) : nullptr;
+}
 
 // --- trigger_brush ------------------------------------------------------------------------------
 
