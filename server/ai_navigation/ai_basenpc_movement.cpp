@@ -149,14 +149,14 @@ void CAI_BaseNPC::UpdateEnemyChaseGoal()
 	if (m_pNavigator->GetGoalType() != GOALTYPE_ENEMY)
 		return;
 	CBaseEntity* enemy = GetEnemy();
+	if (!enemy)
+		return;
 	if (m_pNavigator->GetGoalTarget() != enemy)
 	{
 		// Another enemy now: the chase follows it.
 		m_pNavigator->SetGoalTarget(enemy, m_pNavigator->GetPath()->GetTargetOffset());
 		return;
 	}
-	if (!enemy)
-		return;
 	Vector lastKnown = GetEnemyLKP();
 	AdjustTowardEntity(enemy, &lastKnown);
 	const Vector& goalPos = m_pNavigator->GetGoalPos();
