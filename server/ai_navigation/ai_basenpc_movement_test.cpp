@@ -5,9 +5,11 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "platform/engine/globalvars.h"
 #include "platform/host/host_clients.h"
+#include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_trace.h"
 #include "platform/testing/qv_testing.h"
@@ -494,4 +496,37 @@ TEST_F(MoveHooksTest, TheMoveProbeLooksThroughExcludedBrushesAndPairsThatDoNotCo
 	player->m_hVehicle = wall;
 	EXPECT_TRUE(moves(player)) << "the player's vehicle is in the way";
 	player->m_hVehicle = nullptr;
+}
+
+// Asked to draw, a ground test shows each step's end with the NPC's box, green where it can stand, and a red
+// cross where a wall stopped it.
+TEST_F(MoveHooksTest, GroundTestsDrawTheirStepsWhenAsked)
+{
+	CHookNPC* npc = SpawnNPC(Vector(0, 0, 0));
+	std::vector<std::string>& log = TestHost().DebugOverlay().m_log;
+	auto count = [&](const std::string& head, const std::string& tail) {
+		int n = 0;
+		for (const std::string& line : log)
+			n += line.compare(0, head.size(), head) == 0 && line.size() >= tail.size() &&
+				 line.compare(line.size() - tail.size(), tail.size(), tail) == 0;
+		return n;
+	};
+	log.clear();
+	AIMoveTrace_t trace;
+	ASSERT_TRUE(npc->GetMoveProbe()->TestMoveByNavType(NAV_GROUND, Vector(0, 0, 0), Vector(40, 0, 0), kNPCMask,
+													  nullptr, 100.0f, PROBE_DRAW_RESULTS, &trace));
+	EXPECT_EQ(count("box ", "rgba 0 255 0 0 0.1"), 3) << "steps of 16, 16 and 8";
+	EXPECT_EQ(count("line ", "rgb 0 255 0 nodepth 0.1"), 9);
+	EXPECT_EQ(count("line ", "rgb 255 0 0 nodepth 0.5"), 0);
+
+	log.clear();
+	AddBox(Vector(60, -100, 0), Vector(80, 100, 200));
+	EXPECT_FALSE(npc->GetMoveProbe()->TestMoveByNavType(NAV_GROUND, Vector(0, 0, 0), Vector(140, 0, 0), kNPCMask,
+													   nullptr, 100.0f, PROBE_DRAW_RESULTS, &trace));
+	EXPECT_EQ(count("line ", "rgb 255 0 0 nodepth 0.5"), 3) << "the cross where it stopped";
+
+	log.clear();
+	npc->GetMoveProbe()->TestMoveByNavType(NAV_GROUND, Vector(0, 0, 0), Vector(40, 0, 0), kNPCMask, nullptr, 100.0f,
+										   0, &trace);
+	EXPECT_TRUE(log.empty()) << "nothing unless asked";
 }

@@ -17,6 +17,7 @@
 #include "server/ai_navigation/ai_hull.h"
 #include "server/entity/collisionproperty.h"
 #include "server/entity/entitytypes.h"
+#include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/physics/physics_hook.h"
 #include "server/physics/props.h"
@@ -45,6 +46,14 @@ float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
 CBaseEntity* World() { return GetWorldEntity(); }
 
 CBaseEntity* HitEntity(const TraceResult& trace) { return UTIL_EntityFromHandle(trace.m_pEnt); }
+
+// Three lines through the point, each the size long.
+void DrawCross(const Vector& point, float size, int r, int g, int b, float duration)
+{
+	const float half = size * 0.5f;
+	for (const Vector& axis : {Vector(half, 0, 0), Vector(0, half, 0), Vector(0, 0, half)})
+		DebugOverlay_Line(point - axis, point + axis, r, g, b, true, duration);
+}
 
 // A player's vehicle stands for the player as a move's target.
 bool IsVehicleOf(CBaseEntity* target, CBaseEntity* obstruction)
@@ -319,6 +328,10 @@ bool CAI_MoveProbe::TestGroundMove(const Vector& start, const Vector& end, unsig
 														 : pctToCheckStandPositions * 0.01f * trace->flTotalDist;
 	}
 
+	const bool draw = (groundFlags & GROUND_TEST_DRAW) != 0;
+	if (draw && !CheckStandPosition(start, mask))
+		DrawCross(start, 16.0f, 128, 0, 0, 2.0f);
+
 	StepRecord step;
 	step.start = start;
 	step.direction = direction;
@@ -379,6 +392,12 @@ bool CAI_MoveProbe::TestGroundMove(const Vector& start, const Vector& end, unsig
 				if (DotProduct(moveDir, toBlocker) >= 0.0f)
 					break; // a prop ahead stays in the way
 			}
+			if (draw)
+			{
+				DebugOverlay_Box(npc->GetAbsOrigin(), WorldAlignMins(), WorldAlignMaxs(), 0, 0, 255, 0, 0.5f);
+				DebugOverlay_Box(blocker->GetAbsOrigin(), blocker->CollisionProp()->OBBMins(),
+								 blocker->CollisionProp()->OBBMaxs(), 255, 0, 0, 0, 0.5f);
+			}
 			ignored.push_back({blocker, blocker->m_flNavIgnoreUntilTime});
 			if (blocker->m_flNavIgnoreUntilTime < FLT_MAX)
 				blocker->m_flNavIgnoreUntilTime = FLT_MAX;
@@ -390,7 +409,16 @@ bool CAI_MoveProbe::TestGroundMove(const Vector& start, const Vector& end, unsig
 		{
 			covered += (result.endPoint - step.start).Length2D();
 			blocked = true;
+			if (draw)
+				DrawCross(result.endPoint, 16.0f, 255, 0, 0, 0.5f);
 			break;
+		}
+		if (draw)
+		{
+			const bool stands = CheckStandPosition(result.endPoint, mask);
+			const int r = stands ? 0 : 255, g = stands ? 255 : 0;
+			DebugOverlay_Box(result.endPoint, WorldAlignMins(), WorldAlignMaxs(), r, g, 0, 0, 0.1f);
+			DrawCross(result.endPoint, 16.0f, r, g, 0, 0.1f);
 		}
 		const float rise = result.endPoint.z - step.start.z;
 		trace->flStepUpDistance += rise > 0.0f ? rise : 0.0f;
