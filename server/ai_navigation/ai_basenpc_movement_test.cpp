@@ -530,3 +530,40 @@ TEST_F(MoveHooksTest, GroundTestsDrawTheirStepsWhenAsked)
 										   0, &trace);
 	EXPECT_TRUE(log.empty()) << "nothing unless asked";
 }
+
+// The animation's own movement over an interval: walked on the ground through the motor, turned into a velocity
+// for a flier, refused for other move types.
+TEST_F(MoveHooksTest, AutomaticMovementTakesTheAnimationsOwnMovement)
+{
+	CHookNPC* npc = SpawnNPC(Vector(0, 0, 0));
+	const int walk = npc->SelectWeightedSequence(ACT_WALK);
+	const int idle = npc->SelectWeightedSequence(ACT_IDLE);
+	ASSERT_GE(walk, 0);
+	struct Case
+	{
+		const char* what;
+		int moveType, sequence;
+		float interval;
+		bool succeeds;
+		Vector end, velocity;
+	} cases[] = {
+		{"walking", MOVETYPE_STEP, walk, 0.1f, true, Vector(6, 0, 0), Vector(0, 0, 0)},
+		{"no time", MOVETYPE_STEP, walk, 0.0f, true, Vector(0, 0, 0), Vector(0, 0, 0)},
+		{"flying", MOVETYPE_FLY, walk, 0.1f, true, Vector(0, 0, 0), Vector(60, 0, 0)},
+		{"standing still", MOVETYPE_STEP, idle, 0.1f, true, Vector(0, 0, 0), Vector(0, 0, 0)},
+		{"no move type", MOVETYPE_NONE, walk, 0.1f, false, Vector(0, 0, 0), Vector(0, 0, 0)},
+	};
+	for (const Case& c : cases)
+	{
+		npc->SetMoveType(static_cast<MoveType_t>(c.moveType));
+		npc->SetAbsOrigin(Vector(0, 0, 0));
+		npc->SetAbsAngles(QAngle(0, 0, 0));
+		npc->SetAbsVelocity(Vector(0, 0, 0));
+		npc->ResetSequence(c.sequence);
+		npc->SetCycle(0.0f);
+		EXPECT_EQ(npc->AutomaticMovement(c.interval), c.succeeds) << c.what;
+		EXPECT_LT((npc->GetAbsOrigin() - c.end).Length(), 0.5f) << c.what << " at " << npc->GetAbsOrigin().x;
+		EXPECT_LT((npc->GetAbsVelocity() - c.velocity).Length(), 0.5f) << c.what;
+	}
+	npc->SetMoveType(MOVETYPE_STEP);
+}
