@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "brodel1/convar/convar.h"
 #include "platform/engine/globalvars.h"
 #include "platform/host/host_clients.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
+#include "platform/host/world/host_physics.h"
 #include "platform/host/world/host_trace.h"
 #include "platform/testing/qv_testing.h"
 #include "server/ai/activities.h"
@@ -29,12 +31,15 @@
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
 #include "server/physics/physics_hook.h"
+#include "server/physics/physics_solver.h"
 #include "server/physics/props_door.h"
 #include "server/player/player.h"
 #include "server/world/doors.h"
 #include "server/world/logic_test_util.h"
 #include "server/world/world.h"
 #include "shared/contents.h"
+
+extern ConVar ai_auto_contact_solver;
 
 namespace
 {
@@ -104,7 +109,7 @@ protected:
 		RunTicks(2);
 		return npc;
 	}
-	// Brush entities load their model late; that complaint stays out of the output.
+	// Brush entities and props load their model late; that complaint stays out of the output.
 	CBaseEntity* Brush(const char* className, const char* name, const KeyList& keys)
 	{
 		qv::LogCapture latePrecache;
@@ -566,4 +571,56 @@ TEST_F(MoveHooksTest, AutomaticMovementTakesTheAnimationsOwnMovement)
 		EXPECT_LT((npc->GetAbsVelocity() - c.velocity).Length(), 0.5f) << c.what;
 	}
 	npc->SetMoveType(MOVETYPE_STEP);
+}
+
+// A light, moving physics object touching the NPC from above or below gets a solver with it; one at its side
+// only keeps the check going; heavy, resting or stood-on objects are left alone.
+TEST_F(MoveHooksTest, PhysicsContactsAboveOrBelowGetASolver)
+{
+	CHookNPC* npc = SpawnNPC(Vector(0, 0, 0));
+	auto* shadow = static_cast<CHostPhysicsObject*>(npc->VPhysicsGetObject());
+	ASSERT_NE(shadow, nullptr);
+	struct Case
+	{
+		const char* what;
+		Vector contact;
+		float mass;
+		bool asleep, standsOn, solver, checkAgain;
+	} cases[] = {
+		{"on its head", Vector(0, 0, 72), 20, false, false, true, true},
+		{"under its feet", Vector(2, 0, 0), 20, false, false, true, true},
+		{"at its side", Vector(16, 0, 36), 20, false, false, false, true},
+		{"heavy", Vector(0, 0, 72), 600, false, false, false, false},
+		{"resting", Vector(0, 0, 72), 20, true, false, false, false},
+		{"stood on", Vector(2, 0, 0), 20, false, true, false, false},
+	};
+	for (const Case& c : cases)
+	{
+		CBaseEntity* cube = Brush("prop_physics", "cube", {{"model", "models/props/crate.mdl"}, {"origin", "0 0 120"}});
+		ASSERT_NE(cube, nullptr);
+		IPhysicsObject* object = cube->VPhysicsGetObject();
+		ASSERT_NE(object, nullptr);
+		object->SetMass(c.mass);
+		if (c.asleep)
+			object->Sleep();
+		else
+			object->Wake();
+		npc->SetGroundEntity(c.standsOn ? cube : nullptr);
+		shadow->AddContact({object, c.contact, Vector(0, 0, 1), 1.0f});
+		npc->SetChecksContacts(true);
+		npc->CheckPhysicsContacts();
+		EXPECT_EQ(PhysicsNPCSolverExists(npc, cube), c.solver) << c.what;
+		EXPECT_EQ(npc->ChecksContacts(), c.checkAgain) << c.what;
+		shadow->ForgetContactsWith(object);
+		npc->SetGroundEntity(nullptr);
+		UTIL_Remove(cube);
+		RunTicks(1);
+	}
+
+	// Switched off, the check waits.
+	ai_auto_contact_solver.SetValueInt(0);
+	npc->SetChecksContacts(true);
+	npc->CheckPhysicsContacts();
+	EXPECT_TRUE(npc->ChecksContacts());
+	ai_auto_contact_solver.SetValueInt(1);
 }
