@@ -19,6 +19,8 @@
 #include <vector>
 
 class CAI_Schedule;
+class ITraceFilter;
+struct TraceResult;
 class CBaseDoor;
 class CBasePropDoor;
 class CBasePlayer;
@@ -530,8 +532,8 @@ public:
 	virtual float GetMoveConstantA() const { return 18.0f; }
 	virtual float GetMoveConstantB() const { return 350.0f; }
 	virtual bool IsJumpLegal(const Vector& start, const Vector& apex, const Vector& end) const;
-	// Hint groups that limit where an NPC may walk come with the hint nodes: no node is outside yet.
-	virtual bool IsNodeOutsideHintGroup(int node, CAI_Hint* hint) const { return false; }
+	// With navigation limited to its hint group, a node whose hint is missing or of another group is out.
+	virtual bool IsNodeOutsideHintGroup(int node, CAI_Hint* hint) const;
 	// A class may change what a move costs its route searches; true when it did.
 	virtual bool MovementCost(int moveKinds, const Vector& start, const Vector& end, float* cost) { return false; }
 	// Movement hooks a class may take over: moving itself, its facing while it moves, and how it hears of a
@@ -575,6 +577,23 @@ public:
 	void CheckPhysicsContacts();
 	void UpdatePerformAvoidance();
 	bool IsPerformingAvoidance() const { return m_bPerformAvoidance; }
+	float VecToYawOrCurrent(const Vector& direction);
+	// The enemy or target the navigator's goal is about; null for other goals.
+	CBaseEntity* GetNavTargetEntity();
+	virtual bool IsActivityInMoveRange(int activity);
+	void ResetCheckOnGroundTimer();
+	bool IsInScriptedMoveSchedule() const;
+	virtual bool IsFreeOfScriptedMove(bool checkFlag);
+	virtual bool IsFreeOfForcedGo();
+	bool CanStandOn(CBaseEntity* surface) const override;
+	// The schedule, the entity as goal entity and a route to it (to a path's first corner along the path).
+	virtual bool ScheduledMoveToGoalEntity(int schedule, CBaseEntity* goalEntity, int movementActivity);
+	virtual bool ScheduledFollowPath(int schedule, CBaseEntity* pathEntity, int movementActivity);
+	void SetHintGroup(string_t name, bool navLimiting = false);
+	virtual void OnChangeHintGroup(string_t oldGroup, string_t newGroup) {}
+	// A line of sight the way the NPC's senses trace it.
+	void AI_TraceLOS(const Vector& start, const Vector& end, CBaseEntity* ignore, TraceResult* trace,
+					 ITraceFilter* filter = nullptr);
 	void SetUpdatedYaw() { m_ScheduleState.bTaskUpdatedYaw = true; }
 	// Movement waits (for a door to open, say) until then.
 	float GetMoveWaitFinished() const { return m_flMoveWaitFinished; }
@@ -791,6 +810,8 @@ public:
 
 	void SetWait(float minWait, float maxWait = 0.0f);
 	bool IsWaitFinished() const;
+	void WaitIndefinitely() { m_flWaitFinished = FLT_MAX; }
+	bool IsWaitSet() const { return m_flWaitFinished != FLT_MAX; }
 	float GetWaitFinished() const { return m_flWaitFinished; }
 
 	NPC_STATE GetState() const { return m_NPCState; }

@@ -229,7 +229,14 @@ bool CAI_BaseNPC::HasAnyInterruptBesides(int condition) const
 float CAI_BaseNPC::CalcIdealYaw(const Vector& point)
 {
 	const Vector delta = point - GetLocalOrigin();
-	return AI_AngleMod(UTIL_VecToYaw(delta));
+	float yaw = UTIL_VecToYaw(delta);
+	// Strafing, the NPC keeps its side to the way it goes: facing a quarter turn from the point.
+	const int activity = m_pNavigator ? m_pNavigator->GetMovementActivity() : ACT_INVALID;
+	if (activity == ACT_STRAFE_LEFT)
+		yaw -= 90.0f;
+	else if (activity == ACT_STRAFE_RIGHT)
+		yaw += 90.0f;
+	return AI_AngleMod(yaw);
 }
 
 bool CAI_BaseNPC::IsMoving() { return m_pNavigator && m_pNavigator->IsGoalActive(); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
@@ -11,6 +12,8 @@
 #include "platform/engine/ivphysics.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_default_ids.h"
+#include "server/ai/activities.h"
+#include "server/ai_navigation/ai_hint.h"
 #include "server/ai_navigation/ai_hull.h"
 #include "server/ai_navigation/ai_motor.h"
 #include "server/ai_navigation/ai_navigator.h"
@@ -19,6 +22,7 @@
 #include "server/entity/entitytypes.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util.h"
+#include "server/entry/util_shared.h"
 #include "server/entry/util_trace.h"
 #include "server/entry/util_world.h"
 #include "server/physics/physics_hook.h"
@@ -28,6 +32,7 @@
 #include "server/world/doors.h"
 
 extern ConVar sv_stepsize;
+extern ConVar ai_LOS_mode;
 ConVar ai_auto_contact_solver("ai_auto_contact_solver", "1");
 
 namespace
@@ -448,6 +453,108 @@ void CAI_BaseNPC::CheckPhysicsContacts()
 		CreatePhysicsNPCSolver(this, solverPartner, true, duration);
 		physics->RecheckContactPoints();
 	}
+}
+
+// --- queries -------------------------------------------------------------------------------------------------------
+
+float CAI_BaseNPC::VecToYawOrCurrent(const Vector& direction)
+{
+	if (direction.x == 0.0f && direction.y == 0.0f && direction.z == 0.0f)
+		return GetLocalAngles().y;
+	return UTIL_VecToYaw(direction);
+}
+
+CBaseEntity* CAI_BaseNPC::GetNavTargetEntity()
+{
+	switch (m_pNavigator->GetGoalType())
+	{
+	case GOALTYPE_ENEMY:
+		return GetEnemy();
+	case GOALTYPE_TARGETENT:
+		return GetTarget();
+	default:
+		return nullptr;
+	}
+}
+
+bool CAI_BaseNPC::IsActivityInMoveRange(int activity) { return activity >= ACT_WALK && activity <= ACT_RUN_PROTECTED; }
+
+void CAI_BaseNPC::ResetCheckOnGroundTimer() { m_flCheckOnGroundTime = Now() + 0.5f; }
+
+bool CAI_BaseNPC::IsInScriptedMoveSchedule() const
+{
+	return IsCurSchedule(SCHED_SCRIPTED_WALK, false) || IsCurSchedule(SCHED_SCRIPTED_RUN, false) ||
+		   IsCurSchedule(SCHED_SCRIPTED_CUSTOM_MOVE, false) || IsCurSchedule(SCHED_SCENE_GENERIC, false);
+}
+
+bool CAI_BaseNPC::IsFreeOfScriptedMove(bool checkFlag) { return !checkFlag || !IsInScriptedMoveSchedule(); }
+
+bool CAI_BaseNPC::IsFreeOfForcedGo()
+{
+	return m_IdealSchedule != GetGlobalScheduleId(SCHED_FORCED_GO) &&
+		   m_IdealSchedule != GetGlobalScheduleId(SCHED_FORCED_GO_RUN);
+}
+
+bool CAI_BaseNPC::CanStandOn(CBaseEntity* surface) const
+{
+	if (surface && m_pNavigator && surface == m_pNavigator->GetGoalTarget())
+		return false;
+	return BaseClass::CanStandOn(surface);
+}
+
+void CAI_BaseNPC::SetHintGroup(string_t name, bool navLimiting)
+{
+	const string_t old = m_strHintGroup;
+	m_strHintGroup = name;
+	m_bHintGroupNavLimiting = navLimiting;
+	if (std::strcmp(STRING(old), STRING(name)) != 0)
+		OnChangeHintGroup(old, name);
+}
+
+// The NPC takes the schedule and the entity as its goal entity, then a route to the destination.
+static bool ScheduledMove(CAI_BaseNPC* npc, int schedule, CBaseEntity* entity, GoalType_t type, Vector destination,
+						  int movementActivity)
+{
+	if (!entity)
+		return false;
+	if (npc->GetState() == NPC_STATE_NONE)
+		npc->SetState(npc->m_IdealNPCState);
+	npc->SetSchedule(schedule);
+	npc->SetGoalEnt(entity);
+	npc->AdjustTowardEntity(entity, &destination);
+	return npc->GetNavigator()->SetGoal(
+		AI_NavGoal_t(type, destination, movementActivity, -1.0f, AIN_YAW_TO_DEST, entity));
+}
+
+bool CAI_BaseNPC::ScheduledMoveToGoalEntity(int schedule, CBaseEntity* goalEntity, int movementActivity)
+{
+	return ScheduledMove(this, schedule, goalEntity, GOALTYPE_LOCATION,
+						 goalEntity ? goalEntity->GetAbsOrigin() : Vector(0, 0, 0), movementActivity);
+}
+
+bool CAI_BaseNPC::ScheduledFollowPath(int schedule, CBaseEntity* pathEntity, int movementActivity)
+{
+	return ScheduledMove(this, schedule, pathEntity, GOALTYPE_PATHCORNER,
+						 pathEntity ? pathEntity->GetLocalOrigin() : Vector(0, 0, 0), movementActivity);
+}
+
+void CAI_BaseNPC::AI_TraceLOS(const Vector& start, const Vector& end, CBaseEntity* ignore, TraceResult* trace,
+							  ITraceFilter* filter)
+{
+	if (ai_LOS_mode.GetBool())
+	{
+		UTIL_TraceLine(start, end, 0x4081, ignore, 0, trace);
+		return;
+	}
+	CTraceFilterLOS own(ignore, 0);
+	UTIL_TraceLine(start, end, 0x2004081, filter ? filter : &own, trace);
+}
+
+bool CAI_BaseNPC::IsNodeOutsideHintGroup(int, CAI_Hint* hint) const
+{
+	if (!m_bHintGroupNavLimiting || m_strHintGroup == NULL_STRING || !*STRING(m_strHintGroup))
+		return false;
+	return !hint || hint->GetGroup() == NULL_STRING || std::strcmp(STRING(hint->GetGroup()), STRING(m_strHintGroup)) != 0;
 }
 
 // --- move conditions ---------------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "brodel1/convar/convar.h"
@@ -20,6 +21,7 @@
 #include "server/ai/ai_default_ids.h"
 #include "server/ai/ai_memory.h"
 #include "server/ai/ai_test_util.h"
+#include "server/ai_navigation/ai_hint.h"
 #include "server/ai_navigation/ai_motor.h"
 #include "server/ai_navigation/ai_moveprobe.h"
 #include "server/ai_navigation/ai_navigator.h"
@@ -28,6 +30,7 @@
 #include "server/entity/entitytypes.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/gamestringpool.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
 #include "server/physics/physics_hook.h"
@@ -72,8 +75,11 @@ public:
 	void SetChecksContacts(bool check) { m_bCheckContacts = check; }
 	float MoveWaitFinished() const { return m_flMoveWaitFinished; }
 
+	void OnChangeHintGroup(string_t, string_t) override { ++hintGroupChanges; }
+
 	bool inScene = false;
 	CBasePropDoor* propDoorAsked = nullptr;
+	int hintGroupChanges = 0;
 };
 } // namespace
 LINK_ENTITY_TO_CLASS(test_hook_npc, CHookNPC);
@@ -623,4 +629,98 @@ TEST_F(MoveHooksTest, PhysicsContactsAboveOrBelowGetASolver)
 	npc->CheckPhysicsContacts();
 	EXPECT_TRUE(npc->ChecksContacts());
 	ai_auto_contact_solver.SetValueInt(1);
+}
+
+TEST_F(MoveHooksTest, WaitsYawsActivitiesAndStandability)
+{
+	CHookNPC* npc = SpawnNPC(Vector(0, 0, 0));
+	npc->WaitIndefinitely();
+	EXPECT_FALSE(npc->IsWaitSet());
+	EXPECT_FALSE(npc->IsWaitFinished());
+	npc->SetWait(0.0f);
+	EXPECT_TRUE(npc->IsWaitSet());
+	EXPECT_TRUE(npc->IsWaitFinished()) << "a wait of 0 is over at once";
+
+	npc->SetLocalAngles(QAngle(0, 30, 0));
+	EXPECT_FLOAT_EQ(npc->VecToYawOrCurrent(Vector(0, 5, 0)), 90.0f);
+	EXPECT_FLOAT_EQ(npc->VecToYawOrCurrent(Vector(0, 0, 0)), 30.0f);
+	// Strafing toward a point ahead, the NPC faces across the way: the way it goes is at its side.
+	for (const auto& [activity, yaw] : {std::pair<int, float>{ACT_WALK, 0.0f}, {ACT_STRAFE_LEFT, 270.0f},
+										{ACT_STRAFE_RIGHT, 90.0f}})
+	{
+		npc->GetNavigator()->SetMovementActivity(activity);
+		EXPECT_NEAR(npc->CalcIdealYaw(Vector(100, 0, 0)), yaw, 0.01f) << activity;
+	}
+	npc->GetNavigator()->SetMovementActivity(ACT_IDLE);
+
+	for (int activity : {int(ACT_IDLE), int(ACT_WALK), int(ACT_RUN_PROTECTED), ACT_RUN_PROTECTED + 1})
+		EXPECT_EQ(npc->IsActivityInMoveRange(activity), activity == ACT_WALK || activity == ACT_RUN_PROTECTED)
+			<< activity;
+
+	// Nothing stands on what it is walking to.
+	CBaseEntity* crate = CreateTestEntity("crate");
+	crate->SetSolid(SOLID_BBOX);
+	crate->SetAbsOrigin(Vector(200, 0, 0));
+	ASSERT_TRUE(npc->CanStandOn(crate));
+	npc->SetTarget(crate);
+	ASSERT_TRUE(npc->GetNavigator()->SetGoal(AI_NavGoal_t(GOALTYPE_TARGETENT, ACT_WALK, 0.1f)));
+	EXPECT_EQ(npc->GetNavTargetEntity(), crate);
+	EXPECT_FALSE(npc->CanStandOn(crate));
+	EXPECT_TRUE(npc->CanStandOn(nullptr));
+	EXPECT_TRUE(npc->CanStandOn(GetWorldEntity()));
+	npc->GetNavigator()->ClearGoal();
+	EXPECT_EQ(npc->GetNavTargetEntity(), nullptr);
+	EXPECT_TRUE(npc->CanStandOn(crate));
+}
+
+// Ordered to an entity or along a path, the NPC takes the schedule, the entity as its goal and a route there.
+TEST_F(MoveHooksTest, ScheduledMovesSetScheduleGoalEntityAndRoute)
+{
+	CHookNPC* npc = SpawnNPC(Vector(0, 0, 0));
+	CBaseEntity* mark = CreateTestEntity("mark");
+	mark->SetAbsOrigin(Vector(200, 50, 0));
+	ASSERT_TRUE(npc->ScheduledMoveToGoalEntity(SCHED_IDLE_WALK, mark, ACT_WALK));
+	EXPECT_TRUE(npc->IsCurSchedule(SCHED_IDLE_WALK));
+	EXPECT_EQ(npc->GetGoalEnt(), mark);
+	EXPECT_EQ(npc->GetNavigator()->GetGoalType(), GOALTYPE_LOCATION);
+	EXPECT_LT((npc->GetNavigator()->GetGoalPos() - mark->GetAbsOrigin()).Length2D(), 1.0f);
+	EXPECT_EQ(npc->GetNavigator()->GetMovementActivity(), ACT_WALK);
+	EXPECT_TRUE(npc->IsFreeOfScriptedMove(true));
+
+	CBaseEntity* corner = Make("path_corner", "corner", {{"origin", "-150 80 0"}});
+	ASSERT_TRUE(npc->ScheduledFollowPath(SCHED_SCRIPTED_WALK, corner, ACT_WALK));
+	EXPECT_EQ(npc->GetGoalEnt(), corner);
+	EXPECT_EQ(npc->GetNavigator()->GetGoalType(), GOALTYPE_PATHCORNER);
+	EXPECT_FALSE(npc->IsFreeOfScriptedMove(true)) << "walking a script";
+	EXPECT_TRUE(npc->IsFreeOfScriptedMove(false));
+	EXPECT_TRUE(npc->IsFreeOfForcedGo());
+	EXPECT_FALSE(npc->ScheduledMoveToGoalEntity(SCHED_IDLE_WALK, nullptr, ACT_WALK)) << "nowhere to go";
+
+	npc->SetHintGroup(AllocPooledString("north"));
+	npc->SetHintGroup(AllocPooledString("north"), true);
+	npc->SetHintGroup(AllocPooledString("south"));
+	EXPECT_EQ(npc->hintGroupChanges, 2) << "only real changes are told";
+}
+
+TEST_F(MoveHooksTest, HintGroupsLimitNavigationOnlyWhenAsked)
+{
+	CHookNPC* npc = SpawnNPC(Vector(0, 0, 0));
+	CAI_Hint north(0, Vector(0, 0, 0)), south(0, Vector(0, 0, 0));
+	north.SetGroup(AllocPooledString("north"));
+	south.SetGroup(AllocPooledString("south"));
+	struct Case
+	{
+		const char* group;
+		bool limiting;
+		CAI_Hint* hint;
+		bool outside;
+	} cases[] = {
+		{"north", true, &north, false}, {"north", true, &south, true}, {"north", true, nullptr, true},
+		{"north", false, &south, false}, {"", true, &south, false},
+	};
+	for (const Case& c : cases)
+	{
+		npc->SetHintGroup(AllocPooledString(c.group), c.limiting);
+		EXPECT_EQ(npc->IsNodeOutsideHintGroup(0, c.hint), c.outside) << c.group << " " << c.limiting;
+	}
 }
