@@ -40,7 +40,8 @@ public:
 	// Replaces the buffer's content with these bytes, ready for reading.
 	void Load(const std::vector<uint8_t>& bytes)
 	{
-		memcpy(m_data->m_pBase, bytes.data(), bytes.size());
+		if (!bytes.empty())
+			memcpy(m_data->m_pBase, bytes.data(), bytes.size());
 		m_data->m_nSize = static_cast<int32_t>(bytes.size());
 		m_data->MoveTo(0);
 	}
