@@ -25,6 +25,24 @@ private:
 	int m_previous;
 };
 
+// A test NPC class's body: the sample model in a 32 x 32 x 72 box that steps, with 100 health.
+class CTestSampleNPC : public CAI_BaseNPC
+{
+public:
+	DECLARE_CLASS(CTestSampleNPC, CAI_BaseNPC);
+	void Spawn() override
+	{
+		PrecacheModel("models/npc_sample.mdl");
+		SetModel("models/npc_sample.mdl");
+		UTIL_SetSize(this, Vector(-16, -16, 0), Vector(16, 16, 72));
+		SetSolid(SOLID_BBOX);
+		SetMoveType(MOVETYPE_STEP);
+		SetHealth(100);
+		InitializeNPC();
+	}
+	int Classify() override { return 0; }
+};
+
 // A "monster_generic" with the sample model, named and placed, spawned without its
 // late-precache message reaching the test's output.
 inline CAI_BaseNPC* SpawnGenericNPC(const char* name, const Vector& origin)

@@ -15,6 +15,7 @@
 #include "platform/testing/qv_testing.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_squad.h"
+#include "server/ai/ai_test_util.h"
 #include "server/animation/relationships.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/entitytypes.h"
@@ -27,22 +28,10 @@
 namespace
 {
 // An ally that takes orders and counts them.
-class CTestSquadAlly : public CAI_BaseNPC
+class CTestSquadAlly : public CTestSampleNPC
 {
 public:
-	DECLARE_CLASS(CTestSquadAlly, CAI_BaseNPC);
-	void Spawn() override
-	{
-		PrecacheModel("models/npc_sample.mdl");
-		SetModel("models/npc_sample.mdl");
-		UTIL_SetSize(this, Vector(-16, -16, 0), Vector(16, 16, 72));
-		SetSolid(SOLID_BBOX);
-		SetMoveType(MOVETYPE_STEP);
-		SetHealth(100);
-		CapabilitiesAdd(bits_CAP_SQUAD);
-		InitializeNPC();
-	}
-	int Classify() override { return 0; }
+	DECLARE_CLASS(CTestSquadAlly, CTestSampleNPC);
 	bool IsCommandable() override { return true; }
 	bool HasCommandSpawnFlag() override { return medic; }
 	bool ShouldAutoSummon() override { return summon; }

@@ -28,6 +28,7 @@
 #include "brodel1/math/collision.h"
 #include "platform/engine/ivphysics.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/ai/ai_test_util.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
@@ -398,21 +399,10 @@ TEST_F(KR2PlayerTest, AmmunitionThatDoesNotFitIsDenied)
 namespace
 {
 // An NPC that counts what the player's friends are told, spawned liking or hating the player.
-class CKR2TestFriend : public CAI_BaseNPC
+class CKR2TestFriend : public CTestSampleNPC
 {
 public:
-	DECLARE_CLASS(CKR2TestFriend, CAI_BaseNPC);
-	void Spawn() override
-	{
-		PrecacheModel("models/npc_sample.mdl");
-		SetModel("models/npc_sample.mdl");
-		UTIL_SetSize(this, Vector(-16, -16, 0), Vector(16, 16, 72));
-		SetSolid(SOLID_BBOX);
-		SetMoveType(MOVETYPE_STEP);
-		SetHealth(100);
-		InitializeNPC();
-	}
-	int Classify() override { return 0; }
+	DECLARE_CLASS(CKR2TestFriend, CTestSampleNPC);
 	void OnFriendDamaged(CBaseCombatCharacter* hurt, CBaseEntity* attacker) override
 	{
 		++m_notices;
