@@ -724,3 +724,28 @@ TEST_F(MoveHooksTest, HintGroupsLimitNavigationOnlyWhenAsked)
 		EXPECT_EQ(npc->IsNodeOutsideHintGroup(0, c.hint), c.outside) << c.group << " " << c.limiting;
 	}
 }
+
+// Standing on the player it is pressed against, the NPC's steps reach ten times as far down: it can walk off a
+// ledge that is otherwise too high.
+TEST_F(MoveHooksTest, ABigStepOffThePlayerReachesFurtherDown)
+{
+	AddBox(Vector(-200, -100, 0), Vector(40, 100, 60));
+	CHookNPC* npc = SpawnNPC(Vector(0, 0, 60));
+	AIMoveTrace_t trace;
+	auto descends = [&]() {
+		return npc->GetMoveProbe()->TestMoveByNavType(NAV_GROUND, Vector(0, 0, 60), Vector(100, 0, 0), kNPCMask,
+													  nullptr, 0.0f, 0, &trace);
+	};
+	EXPECT_FALSE(descends()) << "60 units is more than a step";
+
+	CBasePlayer* player = ConnectPlayer(Vector(0, 0, -200));
+	npc->SetGroundEntity(player);
+	AILocalMoveGoal_t goal;
+	goal.flags = MOVE_GOAL_TARGET_IS_TRANSITION;
+	goal.directTrace.pObstruction = player;
+	AIMoveResult_t result = MOVE_STATUS_OK;
+	ASSERT_TRUE(npc->GetNavigator()->OnObstructionPreSteer(&goal, 10.0f, &result));
+	EXPECT_EQ(npc->GetNavigator()->GetStepHeightFactor(), 10.0f);
+	EXPECT_TRUE(descends()) << trace.status << " at " << trace.vecEndPosition.x << "," << trace.vecEndPosition.z;
+	npc->SetGroundEntity(nullptr);
+}

@@ -15,6 +15,7 @@
 #include "platform/engine/ivphysics.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai_navigation/ai_hull.h"
+#include "server/ai_navigation/ai_navigator.h"
 #include "server/entity/collisionproperty.h"
 #include "server/entity/entitytypes.h"
 #include "server/entry/debugoverlay.h"
@@ -120,9 +121,12 @@ const Vector& CAI_MoveProbe::WorldAlignMaxs() const { return GetOuter()->Collisi
 
 float CAI_MoveProbe::NPCStepHeight() const { return GetOuter()->GetMoveConstantA(); }
 
-// A big step up onto another entity comes with the navigator's door and step handling; until then every step is
-// the NPC's own height.
-float CAI_MoveProbe::StepHeightFactor() const { return 1.0f; }
+// Taller while the navigator steps up onto a player or a physics object it stands against.
+float CAI_MoveProbe::StepHeightFactor() const
+{
+	const CAI_Navigator* navigator = GetOuter()->GetNavigator();
+	return navigator ? navigator->GetStepHeightFactor() : 1.0f;
+}
 
 int CAI_MoveProbe::ComputeBlockerMoveStatus(CBaseEntity* blocker)
 {
