@@ -100,6 +100,15 @@ constexpr float kMaxSuitPower = 100.0f;
 // A player's own sounds are heard around it with this attenuation.
 constexpr float kPlayerSoundAttenuation = 0.8f;
 
+// An amount as the byte the HUD reads: clamped before it becomes a whole number, so no
+// float beyond an int's range (or not a number at all) reaches the conversion.
+int ByteAmount(float amount)
+{
+	if (!(amount > 0.0f))
+		return 0;
+	return amount < 255.0f ? static_cast<int>(amount) : 255;
+}
+
 const char* const kPlayerSounds[] = {
 	"KR2Player.SprintNoPower", "KR2Player.SprintStart", "KR2Player.UseDeny",
 	"KR2Player.FlashLightOn",  "KR2Player.FlashLightOff", "KR2Player.PickupWeapon",
@@ -520,8 +529,8 @@ void CKR2_Player::UpdateClientData()
 {
 	if (m_DmgTake != 0.0f || m_DmgSave != 0.0f || m_bitsHUDDamage != m_bitsDamageType)
 	{
-		const int taken = std::clamp(static_cast<int>(m_DmgTake), 0, 255);
-		const int saved = std::clamp(static_cast<int>(m_DmgSave), 0, 255);
+		const int taken = ByteAmount(m_DmgTake);
+		const int saved = ByteAmount(m_DmgSave);
 		CSingleUserRecipientFilter user(this);
 		user.MakeReliable();
 		UserMessageBegin(user, "Damage");

@@ -98,8 +98,8 @@ public:
 	bool ShouldShootMissTarget(CBaseCombatCharacter* attacker) override;
 	// In single player shots meet a cylinder around the player instead of its hitboxes.
 	bool TestHitboxes(const Ray& ray, unsigned int contentsMask, TraceResult& trace) override;
-	// With the bounding-box overlay, the cylinder of the hit test as a red box.
-	void DrawDebugGeometryOverlays();
+	// Every entity's overlays, and with the bounding-box overlay the cylinder of the hit test as a red box.
+	void DrawDebugGeometryOverlays() override;
 	// The shadow, then the handler that keeps it still while the player touches a physics object.
 	void InitVCollision() override;
 	// "emit [SOUND]" plays a sound script to this player.

@@ -207,6 +207,7 @@ void CKR2_Player::UpdateAdmireGloves()
 
 void CKR2_Player::DrawDebugGeometryOverlays()
 {
+	BaseClass::DrawDebugGeometryOverlays();
 	if (!(m_debugOverlays & kOverlayBoundingBox))
 		return;
 	// The cylinder shots meet in single player.

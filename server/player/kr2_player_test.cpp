@@ -28,6 +28,7 @@
 #include "brodel1/math/collision.h"
 #include "platform/engine/ivphysics.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/ai/ai_default_ids.h"
 #include "server/ai/ai_test_util.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/entityfactory.h"
@@ -333,6 +334,28 @@ TEST_F(KR2PlayerTest, TheDamageMessageClampsItsAmountsAndKeepsOnlyLastingKinds)
 	player->UpdateClientData();
 	for (const HostUserMessage& message : Clients().Messages())
 		EXPECT_NE(message.name, "Damage") << "nothing new to show";
+
+	// Amounts far outside a byte (a huge hit, or a restored save) still land at its ends.
+	const struct
+	{
+		float amount;
+		int sent;
+	} extremes[] = {{1.0e10f, 255}, {-1.0e10f, 0}, {std::nanf(""), 0}};
+	for (const auto& row : extremes)
+	{
+		Clients().Messages().clear();
+		player->m_DmgTake = row.amount;
+		player->m_DmgSave = row.amount;
+		player->UpdateClientData();
+		const HostUserMessage* damage = nullptr;
+		for (const HostUserMessage& message : Clients().Messages())
+			if (message.name == "Damage")
+				damage = &message;
+		ASSERT_NE(damage, nullptr) << row.amount;
+		ASSERT_GE(damage->bytes.size(), 2u);
+		EXPECT_EQ(damage->bytes[0], row.sent) << "saved " << row.amount;
+		EXPECT_EQ(damage->bytes[1], row.sent) << "taken " << row.amount;
+	}
 }
 } // namespace
 
@@ -567,6 +590,36 @@ TEST_F(KR2PlayerWorldTest, TheWeaponIsLoweredAtAFriendWhoIsNotFighting)
 	EXPECT_NE(overlay[0].find("Disposition: Like"), std::string::npos) << overlay[0];
 }
 
+TEST_F(KR2PlayerWorldTest, AWallInAnNPCsLineOfFireIsItsEnemyOccluderOnlyWhenAsked)
+{
+	CKR2TestFriend* shooter = Friend(Vector(0, 400, 0), D_NU);
+	CBaseCombatWeapon* gun = dynamic_cast<CBaseCombatWeapon*>(CreateEntityByName("weapon_testgun"));
+	ASSERT_NE(gun, nullptr);
+	DispatchSpawn(gun);
+	shooter->Weapon_Equip(gun);
+	ASSERT_EQ(gun->GetOwner(), shooter);
+	TestHost().EngineTrace().AddWorldBox(Vector(100, 300, 0), Vector(120, 500, 200), 1);
+	const Vector target(300, 400, 40);
+
+	for (bool set : {false, true})
+	{
+		shooter->ClearCondition(COND_WEAPON_SIGHT_OCCLUDED);
+		shooter->SetEnemyOccluder(nullptr);
+		EXPECT_FALSE(gun->WeaponLOSCondition(shooter->GetAbsOrigin(), target, set));
+		EXPECT_EQ(shooter->HasCondition(COND_WEAPON_SIGHT_OCCLUDED), set);
+		CBaseEntity* occluder = shooter->GetEnemyOccluder();
+		if (set)
+		{
+			ASSERT_NE(occluder, nullptr) << "the wall is remembered";
+			EXPECT_EQ(occluder->entindex(), 0) << "the world";
+		}
+		else
+		{
+			EXPECT_EQ(occluder, nullptr);
+		}
+	}
+}
+
 TEST_F(KR2PlayerWorldTest, TheSuitComesWithALookAtTheGloves)
 {
 	player->RemoveAllItems(true);
@@ -585,6 +638,27 @@ TEST_F(KR2PlayerWorldTest, TheSuitComesWithALookAtTheGloves)
 	EXPECT_EQ(player->m_flAdmireGlovesAnimTime, 0.0f);
 	EXPECT_EQ(viewModel->m_ModelName, NULL_STRING) << "the hands go";
 	EXPECT_EQ(viewModel->GetModelIndex(), 0);
+}
+
+TEST_F(KR2PlayerWorldTest, TheCylinderBoxComesOnTopOfEveryEntitysOverlays)
+{
+	const std::vector<std::string>& overlay = TestHost().DebugOverlay().m_log;
+	const std::string self = "entitytext " + std::to_string(player->entindex()) + " ";
+	auto count = [&](const std::string& part)
+	{ return std::count_if(overlay.begin(), overlay.end(), [&](const std::string& line) { return line.find(part) != std::string::npos; }); };
+
+	TestHost().DebugOverlay().m_log.clear();
+	player->m_debugOverlays = 0x2; // the name
+	player->DrawDebugGeometryOverlays();
+	EXPECT_EQ(count(self), 1) << "the name, as every entity shows it";
+	EXPECT_EQ(count("box "), 0);
+
+	TestHost().DebugOverlay().m_log.clear();
+	player->m_debugOverlays = 0x4; // the bounding box
+	player->DrawDebugGeometryOverlays();
+	EXPECT_EQ(count("box "), 2) << "the collision box and the cylinder's";
+	EXPECT_EQ(count("rgba 255 0 0 100"), 1) << "the cylinder's, red";
+	player->m_debugOverlays = 0;
 }
 
 TEST_F(KR2PlayerWorldTest, TheAutojumpLiftsARunnerOffALedge)

@@ -58,7 +58,10 @@ bool CBaseCombatWeapon::WeaponLOSCondition(const Vector& ownerPosition, const Ve
 			if (!character)
 			{
 				if (npc)
+				{
 					npc->SetCondition(COND_WEAPON_SIGHT_OCCLUDED);
+					npc->SetEnemyOccluder(hit);
+				}
 				return false;
 			}
 			// A character the owner hates is a target too: shooting through it is fine.

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <strings.h>
-#include <vector>
 
 #include "brodel1/keyvalues/keyvalues.h"
 
@@ -19,16 +19,17 @@ template <size_t N> void CopyText(char (&field)[N], const char* text)
 	std::snprintf(field, N, "%s", text ? text : "");
 }
 
-// The database. Handles are indices into it; records are never removed.
-std::vector<FileWeaponInfo_t>& Records()
+// The database. Handles are indices into it; records are never removed, and a new one
+// leaves the others where they are (view models keep the address of a record's model name).
+std::deque<FileWeaponInfo_t>& Records()
 {
-	static std::vector<FileWeaponInfo_t> records;
+	static std::deque<FileWeaponInfo_t> records;
 	return records;
 }
 
 WEAPON_FILE_INFO_HANDLE FindRecord(const char* className)
 {
-	const std::vector<FileWeaponInfo_t>& records = Records();
+	const std::deque<FileWeaponInfo_t>& records = Records();
 	for (size_t i = 0; i < records.size(); ++i)
 	{
 		if (strcasecmp(records[i].szClassName, className) == 0)

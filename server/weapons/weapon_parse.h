@@ -2,7 +2,8 @@
 // Weapon scripts: "scripts/CLASS.txt", a "WeaponData" key-value block per
 // weapon class, read once into a record that every weapon of the class shares.
 // Records live in one database for the life of the server; a weapon keeps the
-// index of its record (its handle), never a pointer, so the database may grow.
+// index of its record (its handle). A record never moves while the database
+// grows, so the texts it hands out stay valid.
 #include <cstdint>
 
 class IFileSystem;

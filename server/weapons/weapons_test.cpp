@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "brodel1/convar/convar.h"
+#include "brodel1/keyvalues/kv_test_util.h"
 #include "platform/engine/eiface.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/iservergameents.h"
@@ -111,6 +112,25 @@ TEST(WeaponScript, ReadsTheRecordAndCutsLongTexts)
 	ASSERT_TRUE(ReadWeaponDataFromText("weapon_x", ("WeaponData { viewmodel " + longName + " }").c_str(), &record));
 	EXPECT_EQ(std::string(record.szViewModel), longName.substr(0, MAX_WEAPON_STRING - 1));
 	EXPECT_FALSE(ReadWeaponDataFromText("weapon_x", "NotWeapons { clip_size 3 }", &record));
+}
+
+TEST(WeaponScript, ARecordStaysWhereItIsWhileTheDatabaseGrows)
+{
+	// A view model tells a new model from the one it shows by the address of its name text.
+	CMemoryFileSystem files;
+	for (int i = 0; i < 40; ++i)
+		files.Add("scripts/weapon_grows_" + std::to_string(i) + ".txt",
+				  "WeaponData { viewmodel models/weapons/v_grows" + std::to_string(i) + ".mdl }");
+	WEAPON_FILE_INFO_HANDLE first = GetInvalidWeaponInfoHandle();
+	ASSERT_TRUE(LoadWeaponScript(&files, "weapon_grows_0", &first, nullptr));
+	const char* shown = GetWeaponScriptRecord(first)->szViewModel;
+	for (int i = 1; i < 40; ++i)
+	{
+		WEAPON_FILE_INFO_HANDLE handle = GetInvalidWeaponInfoHandle();
+		ASSERT_TRUE(LoadWeaponScript(&files, ("weapon_grows_" + std::to_string(i)).c_str(), &handle, nullptr));
+	}
+	EXPECT_EQ(GetWeaponScriptRecord(first)->szViewModel, shown);
+	EXPECT_STREQ(GetWeaponScriptRecord(first)->szViewModel, "models/weapons/v_grows0.mdl");
 }
 
 TEST_F(WeaponsTest, SpawnReadsTheScriptOrSaysWhy)
