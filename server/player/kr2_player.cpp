@@ -549,6 +549,61 @@ void CKR2_Player::UpdateClientData()
 	BaseClass::UpdateClientData();
 }
 
+namespace
+{
+// Where a ray first meets an upright cylinder around the origin, as a fraction of the ray (start
+// relative to the cylinder's centre, delta the ray's extent); false when it misses. A ray that
+// starts inside meets it at 0.
+bool RayMeetsCylinder(const Vector& start, const Vector& delta, float radius, float halfHeight, float* fraction)
+{
+	// The part of the ray between the cylinder's caps.
+	float capNear = 0.0f, capFar = 1.0f;
+	if (std::fabs(delta.z) < 1e-8f)
+	{
+		if (std::fabs(start.z) > halfHeight)
+			return false;
+	}
+	else
+	{
+		const float low = (-halfHeight - start.z) / delta.z;
+		const float high = (halfHeight - start.z) / delta.z;
+		capNear = std::min(low, high);
+		capFar = std::max(low, high);
+		if ((capNear < 0.0f && capFar < 0.0f) || (capNear > 1.0f && capFar > 1.0f))
+			return false;
+	}
+	// The part of the ray within the radius.
+	float sideNear, sideFar;
+	const float a = delta.x * delta.x + delta.y * delta.y;
+	const float c = start.x * start.x + start.y * start.y - radius * radius;
+	if (a < 1e-12f)
+	{
+		// Straight up or down: inside the circle all the way, or never.
+		if (c > 0.0f)
+			return false;
+		sideNear = capNear;
+		sideFar = capFar;
+	}
+	else
+	{
+		const float b = 2.0f * (start.x * delta.x + start.y * delta.y);
+		const float discriminant = b * b - 4.0f * a * c;
+		if (discriminant <= 1e-6f)
+			return false;
+		const float root = std::sqrt(discriminant);
+		sideNear = (-b - root) / (2.0f * a);
+		sideFar = (-b + root) / (2.0f * a);
+		if (sideFar < 0.0f || sideNear > 1.0f)
+			return false;
+	}
+	const float hit = std::max(std::max(capNear, sideNear), 0.0f);
+	if (hit > std::min(capFar, sideFar))
+		return false;
+	*fraction = hit;
+	return true;
+}
+} // namespace
+
 bool CKR2_Player::TestHitboxes(const Ray& ray, unsigned int contentsMask, TraceResult& trace)
 {
 	if (!g_pGameRules || g_pGameRules->IsMultiplayer())
@@ -562,56 +617,12 @@ bool CKR2_Player::TestHitboxes(const Ray& ray, unsigned int contentsMask, TraceR
 	trace = TraceResult();
 	trace.startpos = ray.m_vecStart;
 	trace.endpos = ray.m_vecStart + ray.m_vecDelta;
-	const Vector start = ray.m_vecStart - center;
-	const Vector& delta = ray.m_vecDelta;
-
-	// The part of the ray between the cylinder's caps.
-	float capNear = 0.0f, capFar = 1.0f;
-	if (std::fabs(delta.z) < 1e-8f)
-	{
-		if (std::fabs(start.z) > halfHeight)
-			return true;
-	}
-	else
-	{
-		const float low = (-halfHeight - start.z) / delta.z;
-		const float high = (halfHeight - start.z) / delta.z;
-		capNear = std::min(low, high);
-		capFar = std::max(low, high);
-		if ((capNear < 0.0f && capFar < 0.0f) || (capNear > 1.0f && capFar > 1.0f))
-			return true;
-	}
-	// The part of the ray within the radius.
-	float sideNear, sideFar;
-	const float a = delta.x * delta.x + delta.y * delta.y;
-	const float c = start.x * start.x + start.y * start.y - radius * radius;
-	if (a < 1e-12f)
-	{
-		// Straight up or down: inside the circle all the way, or never.
-		if (c > 0.0f)
-			return true;
-		sideNear = capNear;
-		sideFar = capFar;
-	}
-	else
-	{
-		const float b = 2.0f * (start.x * delta.x + start.y * delta.y);
-		const float discriminant = b * b - 4.0f * a * c;
-		if (discriminant <= 1e-6f)
-			return true;
-		const float root = std::sqrt(discriminant);
-		sideNear = (-b - root) / (2.0f * a);
-		sideFar = (-b + root) / (2.0f * a);
-		if (sideFar < 0.0f || sideNear > 1.0f)
-			return true;
-	}
-	// A ray that starts inside meets the cylinder where it starts.
-	const float hit = std::max(std::max(capNear, sideNear), 0.0f);
-	if (hit > std::min(capFar, sideFar))
+	float hit = 1.0f;
+	if (!RayMeetsCylinder(ray.m_vecStart - center, ray.m_vecDelta, radius, halfHeight, &hit))
 		return true;
 
 	trace.fraction = hit;
-	trace.endpos = ray.m_vecStart + delta * hit;
+	trace.endpos = ray.m_vecStart + ray.m_vecDelta * hit;
 	trace.contents = CONTENTS_SOLID;
 	Vector axisPoint = center;
 	axisPoint.z = std::clamp(trace.endpos.z, center.z - halfHeight, center.z + halfHeight);
@@ -771,27 +782,30 @@ void CKR2_Player::CheatImpulseCommands(int impulse)
 		CreateAirboat();
 		break;
 	case 101:
-	{
-		SetGivingEverything(true);
-		EquipSuit();
-		const struct
-		{
-			const char* name;
-			int count;
-		} ammo[] = {{"Pistol", 255},	 {"AR2", 255},		  {"AR2AltFire", 5}, {"SMG1", 255}, {"Buckshot", 255},
-					{"smg1_grenade", 3}, {"rpg_round", 3},	  {"grenade", 5},	 {"357", 32},	{"XBowBolt", 16}};
-		for (const auto& a : ammo)
-			GiveAmmo(a.count, a.name);
-		for (const char* weapon : {"weapon_smg1", "weapon_frag", "weapon_crowbar", "weapon_pistol", "weapon_ar2",
-								   "weapon_shotgun", "weapon_physcannon", "weapon_bugbait", "weapon_rpg", "weapon_357",
-								   "weapon_crossbow"})
-			GiveNamedItem(weapon);
-		if (GetHealth() < 100)
-			TakeHealth(25.0f, 0);
-		SetGivingEverything(false);
+		GiveEverything();
 		break;
-	}
 	default:
 		break;
 	}
+}
+
+void CKR2_Player::GiveEverything()
+{
+	SetGivingEverything(true);
+	EquipSuit();
+	const struct
+	{
+		const char* name;
+		int count;
+	} ammo[] = {{"Pistol", 255},	 {"AR2", 255},		  {"AR2AltFire", 5}, {"SMG1", 255}, {"Buckshot", 255},
+				{"smg1_grenade", 3}, {"rpg_round", 3},	  {"grenade", 5},	 {"357", 32},	{"XBowBolt", 16}};
+	for (const auto& a : ammo)
+		GiveAmmo(a.count, a.name);
+	for (const char* weapon : {"weapon_smg1", "weapon_frag", "weapon_crowbar", "weapon_pistol", "weapon_ar2",
+							   "weapon_shotgun", "weapon_physcannon", "weapon_bugbait", "weapon_rpg", "weapon_357",
+							   "weapon_crossbow"})
+		GiveNamedItem(weapon);
+	if (GetHealth() < 100)
+		TakeHealth(25.0f, 0);
+	SetGivingEverything(false);
 }

@@ -203,6 +203,8 @@ private:
 	// A sound of the player's own heard around it.
 	void PlaySound(const char* name);
 
+	// The suit, ammunition of every kind, the base game's weapons and some health.
+	void GiveEverything();
 	// Jumps off a ledge the player runs at ("sv_autojump").
 	void AutoJump();
 	// A barnacle's hold ends when no barnacle has the player as its enemy.
