@@ -37,6 +37,6 @@ void CGenericNPC::Spawn()
 	if (GetHealth() <= 0)
 		SetHealth(8);
 	SetViewOffset(Vector(0, 0, 64));
-	CapabilitiesAdd(0x801 | bits_CAP_SQUAD); // walks, opens doors, joins its squad
+	CapabilitiesAdd(0x801); // walks and opens doors; a plain body uses no squad
 	InitializeNPC();
 }

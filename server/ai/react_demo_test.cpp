@@ -1,7 +1,7 @@
 // The reaction sample through the qvhost program: the guard finds the player
 // stepping out from behind the crate and loses it behind the crate once each;
-// the clerk, walled off from the player, turns to combat through its squad
-// without ever finding the player itself; once "calm" applies nobody stirs.
+// the clerk, walled off from the player and, as a plain body, in no squad,
+// never stirs; once "calm" applies the guard drops the player.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -18,7 +18,7 @@ std::vector<std::string> RunSample()
 {
 	qv::ProgramResult r = qv::RunProgram(qv::BuiltProgram("qvhost"),
 										 {"--game", qv::SourceDir() + "/game", "--map", "react_demo", "--ticks", "800",
-										  "+developer", "2", "+cmd npc_task_text clerk"});
+										  "+developer", "2", "+cmd npc_task_text guard"});
 	EXPECT_EQ(r.status, 0) << r.err;
 	std::vector<std::string> events;
 	std::istringstream lines(r.out);
@@ -59,7 +59,7 @@ std::string Join(const std::vector<std::string>& events)
 }
 } // namespace
 
-TEST(ReactDemo, FoundAndLostOnceTheSquadJoinsInAndCalmEndsIt)
+TEST(ReactDemo, FoundAndLostOnceAndCalmEndsIt)
 {
 	const std::vector<std::string> events = RunSample();
 	const std::string all = Join(events);
@@ -70,14 +70,14 @@ TEST(ReactDemo, FoundAndLostOnceTheSquadJoinsInAndCalmEndsIt)
 	const int again = Find(events, "report tick 727");
 	ASSERT_TRUE(start >= 0 && out > start && back > out && calm > back && again > calm) << all;
 
-	// Hidden at first: the clerk stands idle until the guard has found the player.
+	// Hidden at first: the guard stands idle until it finds the player.
 	const int found = Find(events, "(monster_generic,guard) -> (guard_saw,Trigger)");
 	EXPECT_GT(found, start) << all;
-	EXPECT_LT(found, out) << all;
+	EXPECT_LT(found, back) << all;
 	EXPECT_EQ(Count(events, "Schedule: SCHED_COMBAT_FACE", 0, start), 0) << all;
 
-	// The clerk fights through the squad, never having found the player itself.
-	EXPECT_GT(Count(events, "Schedule: SCHED_COMBAT_FACE", start, calm), 0) << all;
+	EXPECT_GT(Count(events, "Schedule: SCHED_COMBAT_FACE", found, calm), 0) << all;
+	// The clerk never sees the player, and a plain body hears nothing from a squad.
 	EXPECT_EQ(Count(events, "clerk_saw"), 0) << all;
 
 	// Lost behind the crate once; found and lost once each.
