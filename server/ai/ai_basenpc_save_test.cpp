@@ -64,6 +64,8 @@ public:
 	void SetIdealSchedule(int id) { m_IdealSchedule = id; }
 	void SetIgnored(int condition) { m_InverseIgnoreConditions.Clear(condition - AI_GLOBAL_BASE); }
 	bool IsIgnored(int condition) const { return !m_InverseIgnoreConditions.IsBitSet(condition - AI_GLOBAL_BASE); }
+	float NextGroundCheck() const { return m_flCheckOnGroundTime; }
+	void SetNextGroundCheck(float time) { m_flCheckOnGroundTime = time; }
 };
 } // namespace
 LINK_ENTITY_TO_CLASS(test_save_npc, CSaveNPC);
@@ -219,4 +221,22 @@ TEST_F(NPCSaveTest, TheEnemyItsUnreachableEntriesAndALockedSoundComeBack)
 	ASSERT_NE(locked, nullptr);
 	EXPECT_EQ(locked->SoundType(), SOUND_COMBAT);
 	EXPECT_EQ(locked->GetSoundOrigin(), Vector(100, 0, 0));
+}
+
+TEST_F(NPCSaveTest, WhatBlocksTheEnemyAndTheNextGroundCheckComeBack)
+{
+	CSaveNPC* npc = Spawn("blocked");
+	Thing("test_saved_thing", "pillar");
+	TestHost().RunTicks(3);
+	npc->SetEnemyOccluder(gEntList.FindEntityByName(nullptr, "pillar"));
+	const float nextCheck = gpGlobals->curtime + 30.0f;
+	npc->SetNextGroundCheck(nextCheck);
+
+	Reload(Capture());
+	CSaveNPC* restored = Named("blocked");
+	ASSERT_NE(restored, nullptr);
+	CBaseEntity* pillar = gEntList.FindEntityByName(nullptr, "pillar");
+	ASSERT_NE(pillar, nullptr);
+	EXPECT_EQ(restored->GetEnemyOccluder(), pillar);
+	EXPECT_NEAR(restored->NextGroundCheck(), nextCheck, 0.01f);
 }

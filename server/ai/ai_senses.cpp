@@ -174,8 +174,9 @@ int CAI_Senses::ScanNPCs(int distance)
 	bool retest = false;
 	if (m_NPCsTimer.Expired())
 	{
-		m_NPCsTimer.Reset(npc->GetEfficiency() >= AIE_EFFICIENT ? 0.55f : 0.25f);
-		if (npc->GetEfficiency() < AIE_VERY_EFFICIENT)
+		m_NPCsTimer.Reset(npc->GetEfficiency() >= AIE_VERY_EFFICIENT ? 0.55f : 0.25f);
+		// Only the least efficient NPCs skip the full walk and recheck what they saw.
+		if (npc->GetEfficiency() < AIE_SUPER_EFFICIENT)
 		{
 			BeginGather();
 			int count = 0;

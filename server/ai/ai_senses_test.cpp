@@ -14,7 +14,20 @@
 #include "server/entity/entitytypes.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
+
+namespace
+{
+// An NPC whose think efficiency a test sets.
+class CEfficiencyNPC : public CTestSampleNPC
+{
+public:
+	DECLARE_CLASS(CEfficiencyNPC, CTestSampleNPC);
+	void SetEfficiency(int efficiency) { m_Efficiency = efficiency; }
+};
+} // namespace
+LINK_ENTITY_TO_CLASS(test_efficiency_npc, CEfficiencyNPC);
 
 namespace
 {
@@ -71,6 +84,47 @@ TEST_F(SensesTest, NPCScansRunOnTheirTimerAndOnlyPurgeBetween)
 	EXPECT_EQ(senses->GetFirstSeenEntity(&it, CAI_Senses::SEEN_HIGH_PRIORITY), nullptr)
 		<< "a named empty list gives none even when later lists have entries";
 	EXPECT_EQ(senses->GetNextSeenEntity(&it), nullptr);
+}
+
+TEST_F(SensesTest, LessEfficientNPCsScanOtherNPCsLessOftenAndTheLeastOnlyRecheckWhatTheySaw)
+{
+	const struct
+	{
+		int efficiency;
+		bool seenAfterAThirdOfASecond;
+		bool seenAfterSixTenths;
+	} cases[] = {
+		{AIE_NORMAL, true, true},
+		{AIE_EFFICIENT, true, true},
+		{AIE_VERY_EFFICIENT, false, true},
+		{AIE_SUPER_EFFICIENT, false, false},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.efficiency);
+		auto* watcher = static_cast<CEfficiencyNPC*>(CreateEntityByName("test_efficiency_npc"));
+		{
+			qv::LogCapture lateModelPrecache;
+			DispatchSpawn(watcher);
+		}
+		watcher->SetNextThink(-1.0f); // only the test looks
+		watcher->SetEfficiency(c.efficiency);
+		CAI_Senses* senses = watcher->GetSenses();
+		senses->Look(1000);
+		CAI_BaseNPC* late = Spawn(Vector(300, 0, 0));
+		const float start = gpGlobals->curtime;
+		while (gpGlobals->curtime < start + 0.3f)
+			RunTicks(1);
+		senses->Look(1000);
+		EXPECT_EQ(senses->DidSeeEntity(late), c.seenAfterAThirdOfASecond);
+		while (gpGlobals->curtime < start + 0.6f)
+			RunTicks(1);
+		senses->Look(1000);
+		EXPECT_EQ(senses->DidSeeEntity(late), c.seenAfterSixTenths);
+		UTIL_Remove(watcher);
+		UTIL_Remove(late);
+		RunTicks(1);
+	}
 }
 
 TEST_F(SensesTest, DistancesFarBeyondSixteenBitSquaresStillCompare)
