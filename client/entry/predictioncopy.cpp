@@ -203,26 +203,32 @@ void CPredictionCopy::TransferTable(datadesc_t* map, int entityBase, int packedB
 				continue;
 			int embeddedSize = PredictionPackedSize(field.td);
 			int count = field.fieldSize > 0 ? field.fieldSize : 1;
-			int stride = count > 1 ? FieldBytes(field) / count : 0;
+			// A nested field's byte size is one object's: the distance between array elements.
+			int stride = field.fieldSizeInBytes;
 			for (int e = 0; e < count; ++e)
 			{
 				int entityOffset = entityBase + field.fieldOffset + e * stride;
 				int packedOffset = packedBase + field.fieldOffset2 + e * embeddedSize;
 				if ((field.flags & FDESC_PTR) && !(m_bDestPacked && m_bSrcPacked))
 				{
-					// The object lives behind a pointer on the entity side; the packed side holds it inline.
-					const uint8_t* entity = m_bDestPacked ? m_pSrc : m_pDest;
-					uint8_t* object = Load<uint8_t*>(entity + entityOffset);
-					if (!object)
+					// An entity keeps the object behind a pointer; a packed buffer holds it inline.
+					uint8_t* destObject =
+						m_bDestPacked ? m_pDest + packedOffset : Load<uint8_t*>(m_pDest + entityOffset);
+					const uint8_t* srcObject =
+						m_bSrcPacked ? m_pSrc + packedOffset : Load<const uint8_t*>(m_pSrc + entityOffset);
+					if (!destObject || !srcObject)
 						continue;
-					CPredictionCopy inner(m_nFieldSelection, m_bDestPacked ? m_pDest + packedOffset : object,
-										  m_bDestPacked, m_bDestPacked ? object : m_pSrc + packedOffset,
-										  m_bSrcPacked, m_bCountErrors, m_bReportErrors, m_bPerformCopy);
+					CPredictionCopy inner(m_nFieldSelection, destObject, m_bDestPacked, srcObject, m_bSrcPacked,
+										  m_bCountErrors, m_bReportErrors, m_bPerformCopy);
 					inner.m_pOperation = m_pOperation;
 					inner.m_pClassName = field.td->dataClassName ? field.td->dataClassName : "";
 					inner.m_nEntIndex = m_nEntIndex;
+					// One entity's report: one newline, one running count.
+					inner.m_nErrorCount = m_nErrorCount;
+					inner.m_bReportedEntity = m_bReportedEntity;
 					inner.TransferTable(field.td, 0, 0);
-					m_nErrorCount += inner.m_nErrorCount;
+					m_nErrorCount = inner.m_nErrorCount;
+					m_bReportedEntity = inner.m_bReportedEntity;
 					continue;
 				}
 				TransferTable(field.td, entityOffset, packedOffset);

@@ -220,3 +220,88 @@ TEST(PredictionCopy, ReportsEachDifferenceAfterANewlineAndWatchesOneField)
 	CPredictionCopy::SetWatch(-1, "");
 	EXPECT_EQ(log.Text(), "42 Base count : 5\n") << "only the watched entity's field, named in any case";
 }
+
+namespace
+{
+// Nested objects as the description macros lay them out: an array of them (the byte size is
+// one object's, the distance between elements) and one kept behind a pointer.
+struct Nested
+{
+	int before = 0;
+	Inner list[3];
+	Inner* held = nullptr;
+	int after = 0;
+};
+
+datadesc_t* NestedMap()
+{
+	static fielddesc_t fields[] = {
+		Desc(FIELD_INTEGER, "before", offsetof(Nested, before), 4, kNet),
+		Desc(FIELD_EMBEDDED, "list", offsetof(Nested, list), sizeof(Inner), 0, 0.0f, 3, InnerMap()),
+		Desc(FIELD_EMBEDDED, "held", offsetof(Nested, held), sizeof(Inner), FDESC_PTR, 0.0f, 1, InnerMap()),
+		Desc(FIELD_INTEGER, "after", offsetof(Nested, after), 4, kNet),
+	};
+	static datadesc_t map = {fields, 4, "Nested", nullptr, 0, 0, 0};
+	return &map;
+}
+} // namespace
+
+TEST(PredictionCopy, EmbeddedArraysAndObjectsBehindPointersRoundTripElementByElement)
+{
+	EXPECT_EQ(PredictionPackedSize(NestedMap()), 4 + 3 * 8 + 8 + 4);
+	Inner heldSource{40, 41.0f};
+	Nested source;
+	source.before = 1;
+	source.after = 2;
+	source.held = &heldSource;
+	for (int i = 0; i < 3; ++i)
+		source.list[i] = Inner{10 + i, 20.0f + static_cast<float>(i)};
+	std::vector<uint8_t> packed(static_cast<size_t>(PredictionPackedSize(NestedMap())));
+	CPredictionCopy(PC_EVERYTHING, packed.data(), true, &source, false).TransferData("save", 1, NestedMap());
+
+	Inner heldTarget;
+	Nested target;
+	target.held = &heldTarget;
+	CPredictionCopy(PC_EVERYTHING, &target, false, packed.data(), true).TransferData("restore", 1, NestedMap());
+	EXPECT_EQ(target.before, 1);
+	EXPECT_EQ(target.after, 2);
+	for (int i = 0; i < 3; ++i)
+	{
+		EXPECT_EQ(target.list[i].a, 10 + i) << i;
+		EXPECT_EQ(target.list[i].b, 20.0f + static_cast<float>(i)) << i;
+	}
+	EXPECT_EQ(heldTarget.a, 40);
+	EXPECT_EQ(heldTarget.b, 41.0f);
+	EXPECT_EQ(target.held, &heldTarget) << "the pointer itself is never copied";
+
+	// A difference in the last element is found there, and only once.
+	Nested other = source;
+	other.list[2].a = 99;
+	std::vector<uint8_t> otherPacked(packed.size());
+	CPredictionCopy(PC_EVERYTHING, otherPacked.data(), true, &other, false).TransferData("save", 1, NestedMap());
+	EXPECT_EQ(CPredictionCopy(PC_EVERYTHING, packed.data(), true, otherPacked.data(), true, true, false, false)
+				  .TransferData("", 1, NestedMap()),
+			  1);
+
+	// Entity to entity: each side's object is found through its own pointer.
+	Inner heldCopy;
+	Nested copy;
+	copy.held = &heldCopy;
+	CPredictionCopy(PC_EVERYTHING, &copy, false, &source, false).TransferData("copy", 1, NestedMap());
+	EXPECT_EQ(copy.list[2].a, 12);
+	EXPECT_EQ(heldCopy.a, 40);
+	EXPECT_EQ(copy.held, &heldCopy);
+
+	// Differences outside and behind the pointer make one report with one running count.
+	Inner heldPredicted{45, 41.0f};
+	Nested predicted = source;
+	predicted.held = &heldPredicted;
+	predicted.before = 3;
+	qv::LogCapture log;
+	EXPECT_EQ(CPredictionCopy(PC_EVERYTHING, packed.data(), true, &predicted, false, true, true, false)
+				  .TransferData("", 1, NestedMap()),
+			  2);
+	EXPECT_EQ(log.Text(), "\n"
+						  "001 Nested::before - int differs (net 1 pred 3) diff(-2)\n"
+						  "002 Inner::a - int differs (net 40 pred 45) diff(-5)\n");
+}
