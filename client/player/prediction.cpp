@@ -160,7 +160,13 @@ int CPrediction::ShowErrorLevel() { return cl_showerror.GetInt(); }
 
 void CPrediction::Init() { m_bOldCLPredictValue = cl_predict.GetInt() != 0; }
 
-void CPrediction::SetLocalViewAngles(const QAngle& angles) { m_LocalViewAngles = angles; }
+void CPrediction::SetLocalViewAngles(const QAngle& angles)
+{
+	m_LocalViewAngles = angles;
+	// The mouse between commands turns the view at once, not at the next predicted command.
+	if (C_BasePlayer* player = C_BasePlayer::GetLocalPlayer())
+		player->SetEyeAngles(angles);
+}
 
 void CPrediction::OnReceivedUncompressedPacket()
 {
@@ -207,9 +213,13 @@ void CPrediction::SetViewAngles(QAngle& angles)
 	}
 }
 
-void CPrediction::GetLocalViewAngles(QAngle& angles) { angles = m_LocalViewAngles; }
+void CPrediction::GetLocalViewAngles(QAngle& angles)
+{
+	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
+	angles = player ? player->GetEyeAnglesPredicted() : QAngle();
+}
 
-void CPrediction::SetLocalViewAngles(QAngle& angles) { m_LocalViewAngles = angles; }
+void CPrediction::SetLocalViewAngles(QAngle& angles) { SetLocalViewAngles(static_cast<const QAngle&>(angles)); }
 
 void CPrediction::ShutdownPredictables()
 {

@@ -28,8 +28,10 @@ public:
 	void SetViewAngles(QAngle& angles) override;
 	void GetLocalViewAngles(QAngle& angles) override;
 	void SetLocalViewAngles(QAngle& angles) override;
-	// The input system's form: the angles the player looks along between commands.
+	// The input system's form: the angles the player looks along between commands; they become
+	// the local player's eye angles.
 	void SetLocalViewAngles(const QAngle& angles);
+	// The angles last set, with or without a local player.
 	const QAngle& GetLocalViewAngles() const { return m_LocalViewAngles; }
 
 	int GetWaterLevel();

@@ -220,6 +220,28 @@ TEST(PredictionThroughTheHost, WithPredictionOffNothingIsPredictedAndTheEyesFoll
 	EXPECT_TRUE(player->GetPredictable());
 }
 
+TEST(PredictionThroughTheHost, WithPredictionOnTheMouseBetweenCommandsTurnsTheViewAtOnce)
+{
+	PredictionLevel level(0);
+	ASSERT_TRUE(level.Started());
+	g_host->RunTicks(20);
+	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
+	ASSERT_NE(player, nullptr);
+	ASSERT_TRUE(player->GetPredictable());
+	// A frame without a command: only the mouse sample reaches the client.
+	g_host->EngineClient().m_viewAngles.Init(7, 123.5f, 0);
+	input->ExtraMouseSample(0.005f, false);
+	EXPECT_EQ(player->GetEyeAnglesPredicted().y, 123.5f);
+	QAngle local;
+	prediction->GetLocalViewAngles(local);
+	EXPECT_EQ(local.y, 123.5f);
+	Vector eyeOrigin;
+	QAngle eyeAngles;
+	float fov = 0.0f;
+	player->ComputeView(eyeOrigin, eyeAngles, fov);
+	EXPECT_NEAR(eyeAngles.y, 123.5f, 0.01f) << "the view the frame draws";
+}
+
 namespace
 {
 // A player outside the entity list whose step sounds are only recorded.
