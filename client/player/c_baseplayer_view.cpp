@@ -465,7 +465,8 @@ void C_BasePlayer::SetLastWeapon(C_BaseCombatWeapon* weapon)
 
 C_BaseCombatWeapon* C_BasePlayer::GetLastWeapon() const
 {
-	return static_cast<C_BaseCombatWeapon*>(ClientEntityFromHandle(m_hLastWeapon));
+	// The handle comes from the server: what the client holds there need not be a weapon.
+	return dynamic_cast<C_BaseCombatWeapon*>(ClientEntityFromHandle(m_hLastWeapon));
 }
 
 C_BaseEntity* C_BasePlayer::GetObserverTarget() const

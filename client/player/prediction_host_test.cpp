@@ -479,6 +479,15 @@ TEST(PlayerViewAndSounds, SelectingAWeaponSwitchesOnlyToAnotherOwnedOne)
 	player->SelectLastItem();
 	EXPECT_EQ(player->GetActiveWeapon(), pistol);
 	EXPECT_EQ(player->GetLastWeapon(), crowbar);
+
+	// A last weapon the client knows as no weapon at all is none: the last item stays put.
+	auto* notAWeapon = new C_BaseEntity;
+	notAWeapon->InitializeAsClientEntity(nullptr);
+	player->m_hLastWeapon = notAWeapon->GetRefEHandle();
+	EXPECT_EQ(player->GetLastWeapon(), nullptr);
+	player->SelectLastItem();
+	EXPECT_EQ(player->GetActiveWeapon(), pistol);
+	notAWeapon->Release();
 	delete player;
 	pistol->Release();
 	crowbar->Release();
