@@ -208,6 +208,8 @@ void CAI_BaseNPC::HandleAnimEvent(animevent_t* event)
 	case NPC_EVENT_180TURN:
 		SetIdealActivity(ACT_IDLE);
 		Forget(bits_MEMORY_TURNING);
+		SetBoneController(0, GetAbsAngles().y);
+		AddEffects(EF_NOINTERP);
 		return;
 	case NPC_EVENT_ITEM_PICKUP:
 		HandleItemPickupEvent(event->options);
