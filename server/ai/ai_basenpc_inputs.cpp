@@ -35,7 +35,8 @@ CBaseEntity* LocalPlayerIfSinglePlayer() { return gpGlobals->maxClients <= 1 ? U
 void CAI_BaseNPC::InputSetHealth(inputdata_t& data)
 {
 	const int wanted = data.value.FieldType() == FIELD_INTEGER ? data.value.Int() : 0;
-	const int change = wanted - GetHealth();
+	// In 64 bits: a map may ask for any int, and the gap to the health can pass either end of an int.
+	const long long change = static_cast<long long>(wanted) - GetHealth();
 	if (change > 0)
 		TakeHealth(static_cast<float>(change), DMG_GENERIC);
 	else if (change < 0)

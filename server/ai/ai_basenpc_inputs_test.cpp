@@ -134,6 +134,21 @@ TEST_F(NPCInputTest, SetHealthHealsHurtsOrLeavesAlone)
 	EXPECT_EQ(npc->GetLifeState(), LIFE_DYING) << "set to 0 is a death";
 }
 
+TEST_F(NPCInputTest, SetHealthFarBelowTheHealthHurtsRatherThanHeals)
+{
+	Send("SetHealth", "-2147483648");
+	EXPECT_LE(npc->GetHealth(), 0) << "the lowest int is damage, not a gap that wraps into healing";
+	EXPECT_EQ(npc->GetLifeState(), LIFE_DYING);
+}
+
+TEST_F(NPCInputTest, SetHealthFarAboveTheHealthHealsToTheMaximum)
+{
+	Send("SetHealth", "4");
+	Send("SetHealth", "2147483647");
+	EXPECT_EQ(npc->GetHealth(), npc->GetMaxHealth()) << "a heal too large for an int caps, it does not wrap";
+	EXPECT_EQ(npc->GetLifeState(), LIFE_ALIVE);
+}
+
 TEST_F(NPCInputTest, ScriptingAndDangerInputsSetTheirStateOnly)
 {
 	Send("StartScripting", "");
@@ -228,8 +243,12 @@ TEST_F(NPCInputTest, AnimationEventsActOnTheNPCAndUnknownOnesWarn)
 
 	fire(1100, "GagEnable");
 	EXPECT_TRUE(npc->m_spawnflags & SF_NPC_GAG) << "the input the model names, on the NPC itself";
+	npc->SetAbsAngles(QAngle(0, 30, 0));
+	npc->RemoveEffects(EF_NOINTERP);
 	fire(2020);
 	EXPECT_EQ(npc->GetIdealActivity(), ACT_IDLE);
+	EXPECT_NEAR(npc->GetBoneController(0), 30.0f, 0.5f) << "the turned body's yaw goes to controller 0";
+	EXPECT_TRUE(npc->GetEffects() & EF_NOINTERP);
 
 	qv::LogCapture log;
 	fire(1021);

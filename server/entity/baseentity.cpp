@@ -3,6 +3,9 @@
 #include "server/entity/baseentity.h"
 #include "server/physics/physics_saverestore.h"
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -711,8 +714,11 @@ int CBaseEntity::TakeHealth(float health, int)
 {
 	if (!edict() || m_takedamage < DAMAGE_YES || m_iHealth >= m_iMaxHealth)
 		return 0;
-	int value = m_iHealth + static_cast<int>(health);
-	SetHealth(value > m_iMaxHealth ? m_iMaxHealth : value);
+	if (std::isnan(health))
+		return 0;
+	// Summed wide: a large heal caps at the maximum instead of wrapping the int.
+	const double value = static_cast<double>(m_iHealth) + health;
+	SetHealth(value > m_iMaxHealth ? m_iMaxHealth : static_cast<int>(std::max(value, double(INT_MIN))));
 	return 1;
 }
 
