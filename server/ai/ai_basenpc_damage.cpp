@@ -302,8 +302,13 @@ int CAI_BaseNPC::OnTakeDamage_Alive(const CTakeDamageInfo& info)
 			const Vector position =
 				inflictor ? inflictor->GetAbsOrigin() : GetAbsOrigin() + GetLastAttackDirection() * 64.0f;
 			CBaseEntity* enemy = GetEnemy();
-			if (!enemy || enemy == attacker || HasCondition(COND_SEE_ENEMY))
-				UpdateEnemyMemory(attacker, position);
+			CAI_Enemies* memory = GetEnemies();
+			const bool known = memory && memory->Find(attacker);
+			if (!enemy || known || HasCondition(COND_SEE_ENEMY))
+			{
+				// A stranger's shot from out of sight tells where the danger is, not who.
+				UpdateEnemyMemory(known ? attacker : nullptr, position);
+			}
 			else
 				UpdateEnemyMemory(enemy, position, enemy);
 		}

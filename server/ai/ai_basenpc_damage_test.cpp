@@ -27,6 +27,7 @@
 #include "server/entity/entitytypes.h"
 #include "server/entity/variant.h"
 #include "server/entry/createentity.h"
+#include "server/ai/ai_memory.h"
 #include "server/entry/deathpose.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
@@ -233,6 +234,39 @@ TEST_F(NPCDamageTest, PainOutputsAndDamageConditionsFollowTheHits)
 	npc->TakeDamage(CTakeDamageInfo(shooter, shooter, 20.0f, DMG_BULLET));
 	EXPECT_FLOAT_EQ(npc->GetSumDamage(), 20.0f);
 	EXPECT_FALSE(npc->HasCondition(COND_REPEATED_DAMAGE));
+}
+
+TEST_F(NPCDamageTest, AShotFromOutOfSightMovesTheShootersMemoryOrLeavesADangerMark)
+{
+	CWoundedNPC* npc = Spawn("target", Vector(0, 0, 0));
+	CWoundedNPC* foe = Spawn("foe", Vector(300, 0, 0));
+	CWoundedNPC* sniper = Spawn("sniper", Vector(-300, 0, 0));
+	CWoundedNPC* lone = Spawn("lone", Vector(0, 1000, 0));
+	CWoundedNPC* stranger = Spawn("stranger", Vector(-300, 1000, 0));
+	RunTicks(2);
+	for (CWoundedNPC* each : {npc, lone})
+		each->SetAbsAngles(QAngle(0, 0, 0)); // both face +x: the shooters stand behind them
+
+	// A remembered shooter behind the NPC is placed where it fired from; the enemy in front stays put.
+	npc->UpdateEnemyMemory(foe, foe->GetAbsOrigin());
+	npc->SetEnemy(foe);
+	npc->UpdateEnemyMemory(sniper, Vector(-500, 200, 0));
+	npc->ClearCondition(COND_SEE_ENEMY);
+	npc->TakeDamage(CTakeDamageInfo(sniper, sniper, 1.0f, DMG_BULLET));
+	const AI_EnemyInfo_t* sniperRecord = npc->GetEnemies()->Find(sniper);
+	const AI_EnemyInfo_t* foeRecord = npc->GetEnemies()->Find(foe);
+	ASSERT_TRUE(sniperRecord && foeRecord);
+	EXPECT_NEAR(sniperRecord->vLastKnownLocation.x, -300.0f, 1.0f);
+	EXPECT_NEAR(sniperRecord->vLastKnownLocation.y, 0.0f, 1.0f);
+	EXPECT_NEAR(foeRecord->vLastKnownLocation.x, 300.0f, 1.0f) << "the enemy is not moved to the shooter";
+
+	// A stranger's shot: a danger mark where it came from, no record of who.
+	lone->TakeDamage(CTakeDamageInfo(stranger, stranger, 1.0f, DMG_BULLET));
+	EXPECT_EQ(lone->GetEnemies()->Find(stranger), nullptr);
+	const AI_EnemyInfo_t* danger = lone->GetEnemies()->Find(nullptr);
+	ASSERT_NE(danger, nullptr);
+	EXPECT_NEAR(danger->vLastKnownLocation.x, -300.0f, 1.0f);
+	EXPECT_NEAR(danger->vLastKnownLocation.y, 1000.0f, 1.0f);
 }
 
 TEST_F(NPCDamageTest, SquadMatesHitMakeNoPainAndNearbyFriendsHearOfTheAttacker)
