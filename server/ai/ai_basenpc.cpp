@@ -707,44 +707,6 @@ bool CAI_BaseNPC::IsCurSchedule(int scheduleId, bool compareSelected) const
 	return compareSelected ? globalId == m_IdealSchedule : globalId == m_pSchedule->GetId();
 }
 
-int CAI_BaseNPC::SelectSchedule()
-{
-	switch (m_NPCState)
-	{
-	case NPC_STATE_NONE:
-		DevWarning(2, "NPC_STATE IS NONE!\n");
-		return SCHED_FAIL;
-	case NPC_STATE_IDLE:
-		if (HasCondition(COND_HEAR_DANGER) || HasCondition(COND_HEAR_COMBAT) || HasCondition(COND_HEAR_WORLD) ||
-			HasCondition(COND_HEAR_BULLET_IMPACT) || HasCondition(COND_HEAR_PLAYER))
-			return SCHED_ALERT_FACE_BESTSOUND;
-		if (HasCondition(COND_GIVE_WAY))
-			return SCHED_GIVE_WAY;
-		return SCHED_IDLE_STAND;
-	case NPC_STATE_ALERT:
-		if (HasCondition(COND_HEAR_DANGER) || HasCondition(COND_HEAR_COMBAT) || HasCondition(COND_HEAR_WORLD) ||
-			HasCondition(COND_HEAR_BULLET_IMPACT) || HasCondition(COND_HEAR_PLAYER))
-			return SCHED_ALERT_FACE_BESTSOUND;
-		return SCHED_ALERT_STAND;
-	case NPC_STATE_COMBAT:
-		// Enemies come with the senses: without one, combat has nothing to aim at.
-		return SCHED_COMBAT_FACE;
-	case NPC_STATE_PRONE:
-		return SCHED_IDLE_STAND;
-	case NPC_STATE_SCRIPT:
-		if (GetCine())
-			return SCHED_AISCRIPT;
-		DevWarning(2, "Script failed for %s\n", GetEntityName() != NULL_STRING ? STRING(GetEntityName()) : "");
-		CineCleanup();
-		return SCHED_IDLE_STAND;
-	case NPC_STATE_DEAD:
-		return SCHED_DIE;
-	default:
-		DevWarning(2, "Invalid State for SelectSchedule!\n");
-		return SCHED_FAIL;
-	}
-}
-
 int CAI_BaseNPC::SelectFailSchedule(int, int, int) { return m_failSchedule != 0 ? m_failSchedule : SCHED_FAIL; }
 
 int CAI_BaseNPC::TranslateSchedule(int scheduleType)

@@ -703,6 +703,15 @@ public:
 	int GetGlobalScheduleId(int localScheduleId);
 	int GetLocalScheduleId(int globalScheduleId);
 	virtual int SelectSchedule();
+	// The big flinch when heavy damage comes and the model can show it; SCHED_NONE otherwise.
+	int SelectFlinchSchedule();
+	int SelectIdleSchedule();
+	int SelectAlertSchedule();
+	int SelectCombatSchedule();
+	// Said when fear sends the NPC running; nothing in the base.
+	virtual void ExtraSoundHook() {}
+	// Whether a ranged attack must first win an attack slot of the squad.
+	virtual bool WantsAttackSlot() { return false; }
 	virtual int SelectFailSchedule(int failedSchedule, int failedTask, int taskFailCode);
 	virtual int TranslateSchedule(int scheduleType);
 	virtual void OnScheduleChange();

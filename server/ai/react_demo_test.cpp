@@ -74,9 +74,12 @@ TEST(ReactDemo, FoundAndLostOnceAndCalmEndsIt)
 	const int found = Find(events, "(monster_generic,guard) -> (guard_saw,Trigger)");
 	EXPECT_GT(found, start) << all;
 	EXPECT_LT(found, back) << all;
-	EXPECT_EQ(Count(events, "Schedule: SCHED_COMBAT_FACE", 0, start), 0) << all;
+	EXPECT_EQ(Count(events, "Schedule: SCHED_WAKE_ANGRY", 0, start), 0) << all;
 
-	EXPECT_GT(Count(events, "Schedule: SCHED_COMBAT_FACE", found, calm), 0) << all;
+	// Woken angry, then, unarmed and without a claw or a throw of its own, it looks for cover.
+	const int angry = Find(events, "Schedule: SCHED_WAKE_ANGRY");
+	EXPECT_GT(angry, found) << all;
+	EXPECT_GT(Count(events, "Schedule: SCHED_TAKE_COVER_FROM_ENEMY", angry, calm), 0) << all;
 	// The clerk never sees the player, and a plain body hears nothing from a squad.
 	EXPECT_EQ(Count(events, "clerk_saw"), 0) << all;
 
@@ -88,6 +91,7 @@ TEST(ReactDemo, FoundAndLostOnceAndCalmEndsIt)
 	EXPECT_EQ(Count(events, "guard_lost"), 1) << all;
 
 	// Liking the player, nobody fights, even when it steps out again.
-	EXPECT_EQ(Count(events, "Schedule: SCHED_COMBAT_FACE", calm), 0) << all;
+	EXPECT_EQ(Count(events, "Schedule: SCHED_TAKE_COVER_FROM_ENEMY", calm + 1), 0) << all;
+	EXPECT_EQ(Count(events, "Schedule: SCHED_WAKE_ANGRY", calm), 0) << all;
 	EXPECT_GT(Count(events, "Schedule: SCHED_ALERT_STAND", calm), 0) << all;
 }
