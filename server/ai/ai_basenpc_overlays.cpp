@@ -106,6 +106,8 @@ void CAI_BaseNPC::DrawDebugGeometryOverlays()
 		return;
 	}
 
+	if ((m_debugOverlays & kOverlayRoute) && m_pNavigator)
+		m_pNavigator->DrawDebugRoute();
 	if ((m_debugOverlays & kOverlayRoute) && m_pNavigator && m_pMotor && IsMoving())
 	{
 		const float yaw = m_pMotor->GetIdealYaw() * static_cast<float>(M_PI / 180.0);

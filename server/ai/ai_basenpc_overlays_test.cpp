@@ -12,7 +12,9 @@
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_trace.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/ai/activities.h"
 #include "server/ai/ai_test_util.h"
+#include "server/ai_navigation/ai_navigator.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/gameinterface.h"
@@ -162,6 +164,20 @@ TEST_F(NPCOverlayTest, GeometryBitsDrawTheirShapesEachFrameWhileDeveloperIsOn)
 	Log().clear();
 	RunTicks(1);
 	EXPECT_EQ(Count("triangle"), 0) << "nothing drawn without developer";
+}
+
+TEST_F(NPCOverlayTest, TheRouteBitDrawsTheNavigatorsRoute)
+{
+	npc->m_debugOverlays = 0x4000;
+	Log().clear();
+	npc->DrawDebugGeometryOverlays();
+	EXPECT_EQ(Count("box"), 0) << "no route, nothing to draw";
+
+	ASSERT_TRUE(npc->GetNavigator()->SetGoal(AI_NavGoal_t(GOALTYPE_LOCATION, Vector(300, 0, 0), ACT_WALK)));
+	Log().clear();
+	npc->DrawDebugGeometryOverlays();
+	EXPECT_GE(Count("box"), 1) << "a box at each waypoint";
+	EXPECT_GE(Count("line"), 1) << "a line along each leg";
 }
 
 TEST_F(NPCOverlayTest, EnemyLinesAndMemoryMarkers)
