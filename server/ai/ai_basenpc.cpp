@@ -549,6 +549,7 @@ bool CAI_BaseNPC::CanRunAI()
 void CAI_BaseNPC::RunAI()
 {
 	const double start = Plat_FloatTime();
+	DrawSquadDebugMarkers();
 	GatherConditions();
 	const double gathered = Plat_FloatTime();
 	m_IdealNPCState = SelectIdealState();

@@ -323,6 +323,8 @@ public:
 	CAI_Squad* GetSquad() const { return m_pSquad; }
 	virtual void SetSquad(CAI_Squad* squad) { m_pSquad = squad; }
 	void AddToSquad(const char* name);
+	// "ai_debug_squads" and "ai_debug_loners": who leads which squad, who has none.
+	void DrawSquadDebugMarkers();
 	void RemoveFromSquad();
 	// Companions fighting in the player's squad answer true; they count as silent members.
 	virtual bool ShouldFightInPlayerSquad() { return false; }

@@ -8,11 +8,13 @@
 #include "brodel1/convar/convar.h"
 #include "platform/engine/icvar.h"
 #include "platform/engine/globalvars.h"
+#include "platform/host/host_clients.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_trace.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/activities.h"
+#include "server/ai/ai_squad.h"
 #include "server/ai/ai_test_util.h"
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/entity/entity_test_util.h"
@@ -178,6 +180,46 @@ TEST_F(NPCOverlayTest, TheRouteBitDrawsTheNavigatorsRoute)
 	npc->DrawDebugGeometryOverlays();
 	EXPECT_GE(Count("box"), 1) << "a box at each waypoint";
 	EXPECT_GE(Count("line"), 1) << "a line along each leg";
+}
+
+TEST_F(NPCOverlayTest, SquadLeadersAndLonersAreMarkedOnRequest)
+{
+	ConVar* squads = cvar->FindVar("ai_debug_squads");
+	ConVar* loners = cvar->FindVar("ai_debug_loners");
+	ASSERT_TRUE(squads && loners);
+	auto* first = static_cast<CAI_BaseNPC*>(CreateEntityByName("monster_generic"));
+	auto* second = static_cast<CAI_BaseNPC*>(CreateEntityByName("monster_generic"));
+	for (CAI_BaseNPC* member : {first, second})
+	{
+		member->KeyValue("model", "models/npc_sample.mdl");
+		qv::LogCapture lateModelPrecache;
+		DispatchSpawn(member);
+		member->CapabilitiesAdd(bits_CAP_SQUAD);
+		member->AddToSquad("pair");
+	}
+	CAI_BaseNPC* follower = first->GetSquad()->GetLeader() == first ? second : first;
+	CAI_BaseNPC* leader = follower == first ? second : first;
+
+	// The leader: a mast and its arm, and a line to the other member; the follower draws nothing.
+	squads->SetValueInt(1);
+	Log().clear();
+	follower->DrawSquadDebugMarkers();
+	EXPECT_EQ(Count("line"), 0);
+	leader->DrawSquadDebugMarkers();
+	EXPECT_EQ(Count("line"), 3);
+	squads->SetValueInt(0);
+
+	// Without a squad, only the loners' switch marks the NPC, in red, across the player's view.
+	ASSERT_TRUE(TestHost().Clients().Connect(1, "Watcher"));
+	ASSERT_NE(UTIL_GetLocalPlayer(), nullptr);
+	Log().clear();
+	npc->DrawSquadDebugMarkers();
+	EXPECT_EQ(Count("line"), 0);
+	loners->SetValueInt(1);
+	npc->DrawSquadDebugMarkers();
+	leader->DrawSquadDebugMarkers();
+	loners->SetValueInt(0);
+	EXPECT_EQ(Count("line"), 2) << "the loner's mast and arm; the squad's leader is no loner";
 }
 
 TEST_F(NPCOverlayTest, EnemyLinesAndMemoryMarkers)

@@ -3,6 +3,7 @@
 // hint group that limits which hints it takes.
 #include <cstring>
 
+#include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/quenlib/strtools.h"
@@ -13,6 +14,10 @@
 #include "server/ai_navigation/ai_network.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/entity/variant.h"
+#include "platform/engine/globalvars.h"
+#include "server/player/player.h"
+#include "server/entry/debugoverlay.h"
+#include "server/entry/engine_interfaces.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/util.h"
 #include "server/entry/util_shared.h"
@@ -169,4 +174,48 @@ bool CAI_BaseNPC::IsNodeValidForHintGroup(CAI_Node* node, CAI_Hint* hint)
 	TraceResult trace;
 	UTIL_TraceHull(start, end, mins, AI_HullMaxs(GetHullType()), kHullFitMask, this, 0, &trace);
 	return !trace.startsolid;
+}
+
+namespace
+{
+ConVar ai_debug_squads("ai_debug_squads", "0");
+ConVar ai_debug_loners("ai_debug_loners", "0");
+
+// A mast 64 units tall from 12 above the eye, with a 64-unit arm across it half way up.
+void DrawSquadMarker(const Vector& eye, const Vector& right, int r, int g, int b)
+{
+	const Vector base = eye + Vector(0, 0, 12);
+	DebugOverlay_Line(base, base + Vector(0, 0, 64), r, g, b, false, 0.1f);
+	const Vector arm = base + Vector(0, 0, 32);
+	DebugOverlay_Line(arm - right * 32.0f, arm + right * 32.0f, r, g, b, false, 0.1f);
+}
+} // namespace
+
+void CAI_BaseNPC::DrawSquadDebugMarkers()
+{
+	if (ai_debug_squads.GetBool() && m_pSquad && !CAI_Squad::IsSilentMember(this) &&
+		(m_pSquad->GetLeader() == this || m_pSquad->NumMembers() == 1))
+	{
+		Vector right;
+		GetVectors(nullptr, &right, nullptr);
+		const Vector eye = EyePosition();
+		DrawSquadMarker(eye, right, 0, 255, 0);
+		int iterator = -1;
+		for (CAI_BaseNPC* member = m_pSquad->GetFirstMember(&iterator, false); member;
+			 member = m_pSquad->GetNextMember(&iterator, false))
+		{
+			if (member != this)
+				DebugOverlay_Line(eye, member->EyePosition(), 0, CAI_Squad::IsSilentMember(member) ? 127 : 255, 0,
+								  false, 0.1f);
+		}
+	}
+	if (ai_debug_loners.GetBool() && !m_pSquad && gpGlobals->maxClients == 1)
+	{
+		if (CBasePlayer* player = UTIL_GetLocalPlayer())
+		{
+			Vector right;
+			player->GetVectors(nullptr, &right, nullptr);
+			DrawSquadMarker(EyePosition(), right, 255, 0, 0);
+		}
+	}
 }
