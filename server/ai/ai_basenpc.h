@@ -153,6 +153,9 @@ constexpr int OVERLAY_TASK_TEXT_BIT = 0x8000000;
 // A command goal that is not set.
 inline Vector AI_InvalidCommandGoal() { return Vector(FLT_MAX, FLT_MAX, FLT_MAX); }
 
+// The NPC a developer picked to follow with the debug displays; a handle, so a removed NPC drops out.
+extern EHANDLE AIDebugNPC;
+
 // NPC spawn flags.
 enum
 {

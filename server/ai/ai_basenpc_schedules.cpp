@@ -13,6 +13,7 @@ CAI_ClassScheduleIdSpace CAI_BaseNPC::gm_ClassScheduleIdSpace(true);
 CAI_GlobalNamespace CAI_BaseNPC::gm_SquadSlotNamespace;
 CAI_LocalIdSpace CAI_BaseNPC::gm_SquadSlotIdSpace(true);
 int CAI_BaseNPC::m_nDebugBits = 0;
+EHANDLE AIDebugNPC;
 
 namespace
 {

@@ -1,7 +1,9 @@
 // What happens to a fighting character when it is hurt and when it dies. Damage
 // is taken by life state: the living keep the fractions of every hit so that
 // many small hits add up, the dying ignore it, the dead lose whole points only.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
@@ -131,7 +133,7 @@ int CBaseCombatCharacter::OnTakeDamage_Alive(const CTakeDamageInfo& info)
 	}
 	if (whole <= 0.0f)
 		return 0;
-	SetHealth(m_iHealth - static_cast<int>(whole));
+	SetHealth(static_cast<int>(std::max<int64_t>(INT32_MIN, int64_t(m_iHealth) - DamageAsInt(whole))));
 	return 1;
 }
 

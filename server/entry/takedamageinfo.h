@@ -14,6 +14,19 @@ class CBaseEntity;
 // The base damage's "not specified" value: the largest float.
 constexpr float BASEDAMAGE_NOT_SPECIFIED = 3.4028235e38f;
 
+// A damage amount as whole points for the int counters: the fraction is dropped, a non-number counts as 0 and
+// an amount beyond an int's range stops at its end (converting it as it stands is undefined).
+inline int DamageAsInt(float damage)
+{
+	if (!(damage == damage))
+		return 0;
+	if (damage >= 2147483648.0f)
+		return INT32_MAX;
+	if (damage <= -2147483648.0f)
+		return INT32_MIN;
+	return static_cast<int>(damage);
+}
+
 // Damage-type bits the damage code reads.
 enum : int32_t
 {

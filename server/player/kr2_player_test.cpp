@@ -620,6 +620,67 @@ TEST_F(KR2PlayerWorldTest, AWallInAnNPCsLineOfFireIsItsEnemyOccluderOnlyWhenAske
 	}
 }
 
+TEST_F(KR2PlayerWorldTest, TheNPCLookedAtReportsItsStateAndBecomesTheDebugNPCOnlyWithCheats)
+{
+	CKR2TestFriend* npc = Friend(Vector(100, 0, 0), D_NU);
+	DeveloperLevel developer(2);
+	AIDebugNPC = nullptr;
+	for (int cheats : {0, 1})
+	{
+		SCOPED_TRACE(cheats);
+		sv_cheats->SetValueInt(cheats);
+		qv::LogCapture log;
+		player->m_nImpulse = 103;
+		player->ImpulseCommands();
+		EXPECT_EQ(log.Contains("test_kr2_friend: "), cheats == 1) << log.Text();
+		player->m_nImpulse = 108;
+		player->ImpulseCommands();
+		EXPECT_EQ(log.Contains("Debugging test_kr2_friend (0x"), cheats == 1) << log.Text();
+		EXPECT_EQ(AIDebugNPC.Get(), cheats ? npc : nullptr);
+	}
+	// Looking away picks no one and keeps the NPC already picked.
+	player->SnapEyeAngles(QAngle(0, 180, 0));
+	qv::LogCapture log;
+	player->m_nImpulse = 108;
+	player->ImpulseCommands();
+	EXPECT_FALSE(log.Contains("Debugging"));
+	EXPECT_EQ(AIDebugNPC.Get(), npc);
+	AIDebugNPC = nullptr;
+}
+
+TEST_F(KR2PlayerTest, TheCustomSoundMessageGoesToThePlayerOnceASprayInterval)
+{
+	const std::string ownEntity = "entity " + std::to_string(player->entindex());
+	auto sent = [&]
+	{
+		int count = 0;
+		for (const HostUserMessage& message : Clients().Messages())
+		{
+			if (message.name != ownEntity)
+				continue;
+			++count;
+			EXPECT_FALSE(message.reliable);
+			EXPECT_EQ(message.bytes, std::vector<uint8_t>{1});
+		}
+		return count;
+	};
+	Clients().Messages().clear();
+	player->m_flNextDecalTime = 0.0f;
+	const struct
+	{
+		float advance;
+		int sentSoFar;
+	} steps[] = {{0.0f, 1}, {9.9f, 1}, {0.2f, 2}};
+	for (const auto& step : steps)
+	{
+		gpGlobals->curtime += step.advance;
+		player->m_nImpulse = 202;
+		player->ImpulseCommands();
+		EXPECT_EQ(sent(), step.sentSoFar) << step.advance;
+	}
+	EXPECT_NEAR(player->m_flNextDecalTime, gpGlobals->curtime + 10.0f, 1e-3f) << "\"decalfrequency\" from the last";
+}
+
 TEST_F(KR2PlayerWorldTest, TheSuitComesWithALookAtTheGloves)
 {
 	player->RemoveAllItems(true);

@@ -2,6 +2,7 @@
 // by armour, the screen and sound of a hit, the "player_hurt" event, the suit's
 // spoken reports, damage that goes on over time, drowning, the geiger counter,
 // dying, the wait for the player's input after death, and suicide.
+#include <algorithm>
 #include <cmath>
 
 #include "brodel1/convar/convar.h"
@@ -123,6 +124,9 @@ void CBasePlayer::TraceAttack(const CTakeDamageInfo& inputInfo, const Vector& di
 int CBasePlayer::OnTakeDamage(const CTakeDamageInfo& inputInfo)
 {
 	CTakeDamageInfo info = inputInfo;
+	// A non-number would poison the armour sums and the damage carried over between hits.
+	if (std::isnan(info.GetDamage()))
+		info.SetDamage(0.0f);
 	float healthBefore = static_cast<float>(GetHealth());
 
 	// Vehicles carry no damage rules of their own until vehicles exist.
@@ -144,7 +148,7 @@ int CBasePlayer::OnTakeDamage(const CTakeDamageInfo& inputInfo)
 	if (g_pGameRules && !g_pGameRules->PlayerCanTakeDamage(this, info.GetAttacker()))
 		return 0;
 
-	m_lastDamageAmount = static_cast<int>(info.GetDamage());
+	m_lastDamageAmount = DamageAsInt(info.GetDamage());
 
 	if (m_ArmorValue != 0 && !(info.GetDamageType() & kArmourIgnores))
 	{
@@ -174,7 +178,7 @@ int CBasePlayer::OnTakeDamage(const CTakeDamageInfo& inputInfo)
 	CBaseEntity* inflictor = info.GetInflictor();
 	if (inflictor && inflictor->edict())
 		m_DmgOrigin = inflictor->GetAbsOrigin();
-	m_DmgTake += static_cast<float>(static_cast<int>(info.GetDamage()));
+	m_DmgTake += static_cast<float>(DamageAsInt(info.GetDamage()));
 	int type = info.GetDamageType();
 	for (int i = 0; i < kTimeBasedKinds; ++i)
 	{
@@ -232,7 +236,7 @@ int CBasePlayer::OnTakeDamage(const CTakeDamageInfo& inputInfo)
 		{
 			if (remaining & DMG_POISON)
 			{
-				m_nPoisonDmg += static_cast<int>(info.GetDamage());
+				m_nPoisonDmg = static_cast<int>(std::min<int64_t>(INT32_MAX, int64_t(m_nPoisonDmg) + DamageAsInt(info.GetDamage())));
 				m_tbdPrev = Now();
 				m_rgbTimeBasedDamage[kPoisonRecovery] = 0;
 			}

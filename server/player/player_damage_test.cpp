@@ -2,6 +2,8 @@
 // suppression, drowning and the recovery of lost breath, and dying.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -228,6 +230,51 @@ TEST_F(PlayerDamageTest, SetHealthAndSuicide)
 	EXPECT_EQ(player->GetHealth(), 0);
 	EXPECT_EQ(player->GetLifeState(), LIFE_DYING);
 	EXPECT_NEAR(player->m_flNextSuicideTime, gpGlobals->curtime + 5.0f, 0.01f);
+}
+
+TEST_F(PlayerDamageTest, AHugeHitCountsAsTheLargestWholeAmountAndANonNumberAsNone)
+{
+	player->EquipSuit();
+	const struct
+	{
+		const char* name;
+		float damage;
+		int type;
+		int taken;
+		int lastAmount;
+		int poison; // starting from 25
+	} cases[] = {
+		{"huge", 1.0e30f, DMG_BULLET, 1, INT32_MAX, 25},
+		{"huge poison on top of some", 1.0e30f, 0x20000, 1, INT32_MAX, INT32_MAX},
+		{"not a number", std::nanf(""), DMG_BULLET, 0, 0, 25},
+		{"not a number, poison", std::nanf(""), 0x20000, 0, 0, 25},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		player->SetLifeState(LIFE_ALIVE);
+		player->SetHealth(100);
+		player->SetArmorValue(0);
+		player->m_lastDamageAmount = 0;
+		player->m_DmgTake = 0.0f;
+		player->m_nPoisonDmg = 25;
+		player->m_flDamageAccumulator = 0.0f;
+		EXPECT_EQ(player->OnTakeDamage(CTakeDamageInfo(world, world, c.damage, c.type)), c.taken);
+		EXPECT_EQ(player->m_lastDamageAmount, c.lastAmount);
+		EXPECT_EQ(player->m_nPoisonDmg, c.poison);
+		EXPECT_EQ(player->m_flDamageAccumulator, 0.0f) << "no fraction carried over";
+		if (c.taken)
+		{
+			EXPECT_GT(player->m_DmgTake, 2.0e9f) << "shown as a huge hit, not a negative one";
+			EXPECT_LE(player->GetHealth(), 0);
+			EXPECT_NE(player->GetLifeState(), LIFE_ALIVE);
+		}
+		else
+		{
+			EXPECT_EQ(player->m_DmgTake, 0.0f);
+			EXPECT_EQ(player->GetHealth(), 100);
+		}
+	}
 }
 
 TEST_F(PlayerDamageTest, PoisonComesBackOverTime)

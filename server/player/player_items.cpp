@@ -1,9 +1,12 @@
 // How a player gets and loses weapons, and the one-shot impulses of its commands.
 #include <strings.h>
 
+#include <cinttypes>
+
 #include "brodel1/convar/convar.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
+#include "server/ai/ai_basenpc.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/entity/entitytypes.h"
 #include "brodel1/math/collision.h"
@@ -11,8 +14,10 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/gameinterface.h"
 #include "server/entry/util.h"
+#include "server/entry/usermessages.h"
 #include "server/entry/util_trace.h"
 #include "server/player/gamerules.h"
+#include "server/physics/ragdoll_gibs.h"
 #include "server/player/player.h"
 #include "server/weapons/baseviewmodel.h"
 #include "server/weapons/physcannon_state.h"
@@ -46,6 +51,12 @@ CBaseEntity* EntityLookedAt(CBasePlayer* player, bool solid)
 	TraceResult trace;
 	UTIL_TraceLine(eye, eye + forward * 16384.0f, solid ? MASK_SOLID : kMaskShot, player, 0, &trace);
 	return trace.fraction < 1.0f && DidHitNonWorldEntity(trace) ? TraceHitEntity(trace) : nullptr;
+}
+
+CAI_BaseNPC* NPCLookedAt(CBasePlayer* player)
+{
+	CBaseEntity* entity = EntityLookedAt(player, true);
+	return entity && entity->IsNPC() ? dynamic_cast<CAI_BaseNPC*>(entity) : nullptr;
 }
 } // namespace
 
@@ -191,6 +202,12 @@ void CBasePlayer::ImpulseCommands()
 	case 202:
 		if (Now() < m_flNextDecalTime)
 			break;
+		// The player's own client answers the one-byte message (its custom sound).
+		if (EntityMessageBegin(this, false))
+		{
+			WRITE_BYTE(1);
+			MessageEnd();
+		}
 		m_flNextDecalTime = Now() + decalfrequency.GetFloat();
 		break;
 	default:
@@ -222,6 +239,13 @@ void CBasePlayer::CheatImpulseCommands(int impulse)
 	case 81:
 		GiveNamedItem("weapon_cubemap", 0);
 		break;
+	case 102:
+		ThrowRandomGibs(this, 1, GIB_HUMAN);
+		break;
+	case 103:
+		if (CAI_BaseNPC* npc = NPCLookedAt(this))
+			npc->ReportAIState();
+		break;
 	case 106:
 		if (CBaseEntity* entity = EntityLookedAt(this, true))
 		{
@@ -248,6 +272,13 @@ void CBasePlayer::CheatImpulseCommands(int impulse)
 			Msg("Texture: %s\n", trace.surface.name ? trace.surface.name : "");
 		break;
 	}
+	case 108:
+		if (CAI_BaseNPC* npc = NPCLookedAt(this))
+		{
+			Msg("Debugging %s (0x%" PRIxPTR ")\n", npc->GetClassname(), reinterpret_cast<uintptr_t>(npc));
+			AIDebugNPC = npc;
+		}
+		break;
 	case 195:
 	case 196:
 	case 197:
