@@ -7,7 +7,11 @@
 #include <strings.h>
 
 #include "brodel1/math/vector.h"
+#include "client/entry/c_descfield.h"
+#include "client/entry/cdll_engine.h"
 #include "platform/brodel0/dbg.h"
+#include "platform/engine/ivmodelinfo.h"
+#include "platform/quenlib/strtools.h"
 #include "server/entity/datadesc.h"
 
 namespace
@@ -82,6 +86,18 @@ bool KnownType(fieldtype_t type)
 	default:
 		return false;
 	}
+}
+
+// A model index reads better as the model it names: "integer (3->crate)". An index that
+// names no model shows an empty name.
+void ModelIndexText(int index, char* out, size_t size)
+{
+	char base[64] = "";
+	const model_t* model = modelinfo ? modelinfo->GetModel(index) : nullptr;
+	const char* name = model ? modelinfo->GetModelName(model) : nullptr;
+	if (name)
+		Q_FileBase(name, base, static_cast<int>(sizeof(base)));
+	snprintf(out, size, "integer (%i->%s)", index, base);
 }
 
 template <class T> T Load(const uint8_t* p)
@@ -321,7 +337,18 @@ void CPredictionCopy::TransferField(const fielddesc_t& field, uint8_t* dest, con
 				while (i < count - 1 && Load<int32_t>(dest + i * 4) == Load<int32_t>(src + i * 4))
 					++i;
 				int net = Load<int32_t>(dest + i * 4), pred = Load<int32_t>(src + i * 4);
-				snprintf(detail, sizeof(detail), "int differs (net %i pred %i) diff(%i)\n", net, pred, net - pred);
+				if (field.fieldType == FIELD_INTEGER && (field.flags & FTYPEDESC_MODELINDEX))
+				{
+					char netText[96], predText[96];
+					ModelIndexText(net, netText, sizeof(netText));
+					ModelIndexText(pred, predText, sizeof(predText));
+					snprintf(detail, sizeof(detail), "int differs (net %s pred %s) diff(%i)\n", netText, predText,
+							 net - pred);
+				}
+				else
+				{
+					snprintf(detail, sizeof(detail), "int differs (net %i pred %i) diff(%i)\n", net, pred, net - pred);
+				}
 				break;
 			}
 			case FIELD_SHORT:
@@ -395,6 +422,11 @@ void CPredictionCopy::WatchField(const fielddesc_t& field, const uint8_t* value)
 		break;
 	}
 	case FIELD_INTEGER:
+		if (field.flags & FTYPEDESC_MODELINDEX)
+			ModelIndexText(Load<int32_t>(value), text, sizeof(text));
+		else
+			snprintf(text, sizeof(text), "%i", Load<int32_t>(value));
+		break;
 	case FIELD_EHANDLE:
 	case FIELD_COLOR32:
 		snprintf(text, sizeof(text), "%i", Load<int32_t>(value));

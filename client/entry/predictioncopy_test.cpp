@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "brodel1/math/vector.h"
+#include "client/entry/c_descfield.h"
+#include "client/entry/cdll_engine.h"
 #include "client/entry/predictioncopy.h"
+#include "platform/engine/ivmodelinfo.h"
 #include "platform/testing/qv_testing.h"
 #include "server/entity/datadesc.h"
 
@@ -304,4 +307,95 @@ TEST(PredictionCopy, EmbeddedArraysAndObjectsBehindPointersRoundTripElementByEle
 	EXPECT_EQ(log.Text(), "\n"
 						  "001 Nested::before - int differs (net 1 pred 3) diff(-2)\n"
 						  "002 Inner::a - int differs (net 40 pred 45) diff(-5)\n");
+}
+
+namespace
+{
+struct Modelled
+{
+	int model = 0;
+};
+
+datadesc_t* ModelledMap()
+{
+	static fielddesc_t fields[] = {
+		Desc(FIELD_INTEGER, "model", offsetof(Modelled, model), 4, kNet | FTYPEDESC_MODELINDEX),
+	};
+	static datadesc_t map = {fields, 1, "Modelled", nullptr, 0, 0, 0};
+	return &map;
+}
+
+// Two models, by path; every other index names none.
+class TwoModels final : public IVModelInfo
+{
+public:
+	const model_t* GetModel(int index) override
+	{
+		return index == 1 || index == 2 ? reinterpret_cast<const model_t*>(&m_names[index - 1]) : nullptr;
+	}
+	int GetModelIndex(const char*) const override { return -1; }
+	const char* GetModelName(const model_t* model) const override
+	{
+		return *reinterpret_cast<const char* const*>(model);
+	}
+	int GetModelType(const model_t*) const override { return 3; }
+	const studiohdr_t* GetStudiomodel(const model_t*) override { return nullptr; }
+	void GetModelBounds(const model_t*, Vector&, Vector&) const override {}
+	vcollide_t* GetVCollide(int) override { return nullptr; }
+	const char* GetModelKeyValueText(const model_t*) override { return ""; }
+	int GetModelContents(int) override { return 0; }
+
+private:
+	const char* m_names[2] = {"models/props/crate.mdl", "models\\barrel"};
+};
+} // namespace
+
+TEST(PredictionCopy, ModelIndicesAreReportedAndWatchedByTheModelsFileName)
+{
+	TwoModels models;
+	IVModelInfo* saved = modelinfo;
+	modelinfo = &models;
+	struct Case
+	{
+		int net, pred;
+		const char* line;
+	} cases[] = {
+		{1, 2, "001 Modelled::model - int differs (net integer (1->crate) pred integer (2->barrel)) diff(-1)\n"},
+		{2, 7, "001 Modelled::model - int differs (net integer (2->barrel) pred integer (7->)) diff(-5)\n"},
+		{-1, 1, "001 Modelled::model - int differs (net integer (-1->) pred integer (1->crate)) diff(-2)\n"},
+	};
+	for (const Case& c : cases)
+	{
+		Modelled received, predicted;
+		received.model = c.net;
+		predicted.model = c.pred;
+		std::vector<uint8_t> packed(static_cast<size_t>(PredictionPackedSize(ModelledMap())));
+		CPredictionCopy(PC_EVERYTHING, packed.data(), true, &received, false).TransferData("save", 1, ModelledMap());
+		qv::LogCapture log;
+		EXPECT_EQ(CPredictionCopy(PC_EVERYTHING, packed.data(), true, &predicted, false, true, true, false)
+					  .TransferData("", 1, ModelledMap()),
+				  1);
+		EXPECT_EQ(log.Text(), std::string("\n") + c.line);
+	}
+
+	Modelled watched;
+	watched.model = 1;
+	std::vector<uint8_t> packed(static_cast<size_t>(PredictionPackedSize(ModelledMap())));
+	CPredictionCopy::SetWatch(3, "model");
+	CPredictionCopy::SetWatchTick(9);
+	qv::LogCapture log;
+	CPredictionCopy(PC_EVERYTHING, packed.data(), true, &watched, false).TransferData("save", 3, ModelledMap());
+	CPredictionCopy::SetWatch(-1, "");
+	EXPECT_EQ(log.Text(), "9 Modelled model : integer (1->crate)\n");
+
+	modelinfo = nullptr;
+	log.Clear();
+	Modelled other;
+	other.model = 2;
+	EXPECT_EQ(CPredictionCopy(PC_EVERYTHING, packed.data(), true, &other, false, true, true, false)
+				  .TransferData("", 1, ModelledMap()),
+			  1);
+	EXPECT_EQ(log.Text(), "\n001 Modelled::model - int differs (net integer (1->) pred integer (2->)) diff(-1)\n")
+		<< "without the engine's model table only the numbers show";
+	modelinfo = saved;
 }
