@@ -96,3 +96,11 @@ void WriteUsercmd(CBitBufferWriter* buffer, CUserCmd* to, const CUserCmd* from);
 // Reads one command written against from. A short or malformed stream sets the
 // reader's overflow flag; what could not be read keeps from's values.
 void ReadUsercmd(CBitBufferReader* buffer, CUserCmd* to, const CUserCmd* from);
+
+// A command's random seed, the same on both sides: the client sets it when it makes the
+// command and the server when it reads it, from the command number alone.
+int32_t CommandRandomSeed(int32_t commandNumber);
+// The seed of a random draw made while a command runs: the CRC-32 of the command's random
+// seed and the extra seed (4 bytes each, lowest first) and the name's characters. Both
+// libraries seed such draws with it, so a predicted draw matches the server's.
+int32_t SharedRandomSeed(int32_t commandSeed, const char* name, int32_t extraSeed);

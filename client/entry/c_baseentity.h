@@ -191,6 +191,10 @@ public:
 	static C_BaseEntity* CreatePredictedEntity(const char* className, const char* module, int line,
 											   bool persist = false);
 	static C_BaseEntity* FindPredictedByID(uint32_t predictableId);
+	// The random seed of the command being predicted, -1 outside one: random draws that the
+	// server makes too seed from it (SeededRandomInt).
+	static int GetPredictionRandomSeed();
+	static void SetPredictionRandomSeed(int seed);
 	// The server's entity takes over from the client's predicted copy.
 	virtual bool OnPredictedEntityRemove(bool beingRemoved, C_BaseEntity* predicted);
 	struct PredictionContext

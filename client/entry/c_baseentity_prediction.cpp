@@ -313,3 +313,11 @@ void C_BaseEntity::ReleasePredictionState()
 	delete m_pPredictionRecord;
 	m_pPredictionRecord = nullptr;
 }
+
+namespace
+{
+int g_nPredictionRandomSeed = -1;
+}
+
+int C_BaseEntity::GetPredictionRandomSeed() { return g_nPredictionRandomSeed; }
+void C_BaseEntity::SetPredictionRandomSeed(int seed) { g_nPredictionRandomSeed = seed; }

@@ -13,6 +13,8 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/cdll_int.h"
 #include "platform/engine/ispatialpartition.h"
+#include "platform/quenlib/random.h"
+#include "shared/usercmd.h"
 
 namespace
 {
@@ -224,4 +226,10 @@ void UTIL_PrecacheOther(const char* className)
 	}
 	entity->Precache();
 	entity->Release();
+}
+
+int SeededRandomInt(const char* name, int low, int high, int extraSeed)
+{
+	RandomSeed(SharedRandomSeed(C_BaseEntity::GetPredictionRandomSeed(), name, extraSeed));
+	return RandomInt(low, high);
 }

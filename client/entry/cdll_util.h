@@ -82,3 +82,8 @@ CClassMap& GetClassMap();
 
 // Makes an entity of the map class, runs its precache and releases it; warns when none can be made.
 void UTIL_PrecacheOther(const char* className);
+
+
+// A random integer in low..high that the server draws alike for the same command: the
+// engine's stream reseeded from the predicted command's seed, the extra seed and the name.
+int SeededRandomInt(const char* name, int low, int high, int extraSeed = 0);

@@ -3,7 +3,6 @@
 #include "client/player/input.h"
 
 #include "brodel1/bitbuf/bitbuf.h"
-#include "brodel1/checksum/checksum_md5.h"
 #include "brodel1/convar/convar.h"
 #include "client/entry/c_baseentity.h"
 #include "client/entry/cdll_engine.h"
@@ -202,7 +201,7 @@ void CInput::CreateMove(int sequenceNumber, float inputSampleFrameTime, bool act
 	if (engine)
 		engine->SetViewAngles(cmd->viewAngles);
 	m_flLastForwardMove = cmd->forwardMove;
-	cmd->randomSeed = static_cast<int32_t>(MD5_SeedToRandom(static_cast<uint32_t>(sequenceNumber)) & 0x7FFFFFFF);
+	cmd->randomSeed = CommandRandomSeed(sequenceNumber);
 
 	for (int i = 0; i < m_GroundContacts.Count(); ++i)
 		cmd->entityMarks.AddToTail(m_GroundContacts[i]);

@@ -525,7 +525,10 @@ void CPrediction::RunCommand(C_BasePlayer* player, CUserCmd* cmd, IMoveHelper* m
 {
 	VPROF_BUDGET("CPrediction::RunCommand", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
 	player->SetCurrentCommand(cmd);
+	C_BaseEntity::SetPredictionRandomSeed(cmd->randomSeed);
 	m_pPredictionPlayer = player;
+	// Entities this command creates number their instances from 0, as the server's do.
+	ResetPredictableIdCounters();
 	gpGlobals->curtime = player->GetTickBase() * gpGlobals->interval_per_tick;
 	gpGlobals->frametime = gpGlobals->interval_per_tick;
 	if (cmd->weaponSelect)
@@ -551,6 +554,7 @@ void CPrediction::RunCommand(C_BasePlayer* player, CUserCmd* cmd, IMoveHelper* m
 
 	player->PostThink();
 	player->SetCurrentCommand(nullptr);
+	C_BaseEntity::SetPredictionRandomSeed(-1);
 	m_pPredictionPlayer = nullptr;
 	player->IncrementTickBase();
 }

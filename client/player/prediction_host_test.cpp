@@ -23,6 +23,7 @@
 #include "platform/host/gui/gui_surface.h"
 #include "platform/host/gui/host_gui.h"
 #include "client/entry/cdll_engine.h"
+#include "client/entry/cdll_util.h"
 #include "client/entry/predictablelist.h"
 #include "client/player/c_baseplayer.h"
 #include "client/player/prediction.h"
@@ -37,7 +38,9 @@
 #include "platform/host/host_console.h"
 #include "platform/host/qvhost.h"
 #include "platform/quenlib/commandline.h"
+#include "platform/quenlib/random.h"
 #include "platform/testing/qv_testing.h"
+#include "shared/imovehelper.h"
 #include "shared/usercmd.h"
 
 namespace
@@ -1101,6 +1104,47 @@ public:
 	int simulated = 0;
 };
 } // namespace
+
+namespace
+{
+// Notes, at the end of each command it runs, the seed and a shared draw made with it.
+class CSeedNotingPlayer : public C_BasePlayer
+{
+public:
+	void PostThink() override
+	{
+		seeds.push_back(C_BaseEntity::GetPredictionRandomSeed());
+		draws.push_back(SeededRandomInt("spread", 0, 1 << 30, 7));
+		C_BasePlayer::PostThink();
+	}
+	std::vector<int> seeds, draws;
+};
+} // namespace
+
+TEST(PredictionThroughTheHost, ACommandRunsWithItsOwnRandomSeedAndClearsItAfter)
+{
+	PredictionLevel level(0);
+	ASSERT_TRUE(level.Started());
+	auto* player = new CSeedNotingPlayer;
+	CUserCmd first, second;
+	first.commandNumber = 10;
+	first.randomSeed = CommandRandomSeed(10);
+	second.commandNumber = 11;
+	second.randomSeed = CommandRandomSeed(11);
+	for (CUserCmd* cmd : {&first, &second, &first})
+		prediction->RunCommand(player, cmd, MoveHelper());
+	EXPECT_EQ(C_BaseEntity::GetPredictionRandomSeed(), -1);
+	ASSERT_EQ(player->seeds.size(), 3u);
+	EXPECT_EQ(player->seeds[0], first.randomSeed);
+	EXPECT_EQ(player->seeds[1], second.randomSeed);
+	// Re-running a command draws what its first run drew, whatever ran between; the
+	// server, seeding from the same command, draws it too.
+	EXPECT_EQ(player->draws[2], player->draws[0]);
+	EXPECT_NE(player->draws[1], player->draws[0]);
+	RandomSeed(SharedRandomSeed(first.randomSeed, "spread", 7));
+	EXPECT_EQ(player->draws[0], RandomInt(0, 1 << 30));
+	delete player;
+}
 
 TEST(PlayerViewAndSounds, EntitiesThePlayerSimulatesRunAfterItsThinkWhileTheyAreMarked)
 {

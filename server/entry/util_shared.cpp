@@ -7,7 +7,6 @@
 #include <cstring>
 #include <vector>
 
-#include "brodel1/checksum/checksum_crc.h"
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
@@ -23,6 +22,7 @@
 #include "server/entry/icekey.h"
 #include "server/entry/util_trace.h"
 #include "server/player/gamerules.h"
+#include "shared/usercmd.h"
 
 ConVar g_Language("g_Language", "0", FCVAR_REAPPLY_DEFAULT);
 
@@ -175,27 +175,9 @@ float UTIL_SignedDistanceToSegment(const Vector& p, const Vector& a, const Vecto
 
 // --- shared random numbers ---------------------------------------------------------------------------
 
-namespace
-{
-void CrcLittleEndian(CRC32_t* crc, int32_t value)
-{
-	uint32_t bits = static_cast<uint32_t>(value);
-	unsigned char bytes[4] = {static_cast<unsigned char>(bits), static_cast<unsigned char>(bits >> 8),
-							  static_cast<unsigned char>(bits >> 16), static_cast<unsigned char>(bits >> 24)};
-	Crc32_Update(crc, bytes, 4);
-}
-} // namespace
-
 int SharedRandomSeedFor(const char* name, int extraSeed)
 {
-	CRC32_t crc;
-	Crc32_Begin(&crc);
-	CrcLittleEndian(&crc, CBaseEntity::GetPredictionRandomSeed());
-	CrcLittleEndian(&crc, extraSeed);
-	if (name)
-		Crc32_Update(&crc, name, static_cast<int>(strlen(name)));
-	Crc32_Finish(&crc);
-	return static_cast<int>(crc);
+	return SharedRandomSeed(CBaseEntity::GetPredictionRandomSeed(), name, extraSeed);
 }
 
 float SharedRandomFloat(const char* name, float low, float high, int extraSeed)
