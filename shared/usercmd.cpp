@@ -1,10 +1,8 @@
 #include "shared/usercmd.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "brodel1/bitbuf/bitbuf.h"
-#include "brodel1/checksum/checksum_crc.h"
 #include "brodel1/checksum/checksum_md5.h"
 
 namespace
@@ -268,21 +266,4 @@ void ReadUsercmd(CBitBufferReader* buffer, CUserCmd* to, const CUserCmd* from)
 int32_t CommandRandomSeed(int32_t commandNumber)
 {
 	return static_cast<int32_t>(MD5_SeedToRandom(static_cast<uint32_t>(commandNumber)) & 0x7FFFFFFF);
-}
-
-int32_t SharedRandomSeed(int32_t commandSeed, const char* name, int32_t extraSeed)
-{
-	unsigned char bytes[8];
-	for (int i = 0; i < 4; ++i)
-	{
-		bytes[i] = static_cast<unsigned char>(static_cast<uint32_t>(commandSeed) >> (8 * i));
-		bytes[4 + i] = static_cast<unsigned char>(static_cast<uint32_t>(extraSeed) >> (8 * i));
-	}
-	CRC32_t crc;
-	Crc32_Begin(&crc);
-	Crc32_Update(&crc, bytes, 8);
-	if (name)
-		Crc32_Update(&crc, name, static_cast<int>(strlen(name)));
-	Crc32_Finish(&crc);
-	return static_cast<int32_t>(crc);
 }

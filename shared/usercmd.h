@@ -100,7 +100,3 @@ void ReadUsercmd(CBitBufferReader* buffer, CUserCmd* to, const CUserCmd* from);
 // A command's random seed, the same on both sides: the client sets it when it makes the
 // command and the server when it reads it, from the command number alone.
 int32_t CommandRandomSeed(int32_t commandNumber);
-// The seed of a random draw made while a command runs: the CRC-32 of the command's random
-// seed and the extra seed (4 bytes each, lowest first) and the name's characters. Both
-// libraries seed such draws with it, so a predicted draw matches the server's.
-int32_t SharedRandomSeed(int32_t commandSeed, const char* name, int32_t extraSeed);

@@ -14,7 +14,7 @@
 #include "platform/engine/cdll_int.h"
 #include "platform/engine/ispatialpartition.h"
 #include "platform/quenlib/random.h"
-#include "shared/usercmd.h"
+#include "shared/shared_random.h"
 
 namespace
 {

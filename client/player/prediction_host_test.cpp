@@ -41,6 +41,7 @@
 #include "platform/quenlib/random.h"
 #include "platform/testing/qv_testing.h"
 #include "shared/imovehelper.h"
+#include "shared/shared_random.h"
 #include "shared/usercmd.h"
 
 namespace

@@ -1,7 +1,7 @@
 #include "server/animation/command_context.h"
 
 #include "platform/quenlib/random.h"
-#include "shared/usercmd.h"
+#include "shared/shared_random.h"
 
 namespace
 {

@@ -22,7 +22,7 @@
 #include "server/entry/icekey.h"
 #include "server/entry/util_trace.h"
 #include "server/player/gamerules.h"
-#include "shared/usercmd.h"
+#include "shared/shared_random.h"
 
 ConVar g_Language("g_Language", "0", FCVAR_REAPPLY_DEFAULT);
 
