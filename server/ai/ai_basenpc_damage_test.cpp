@@ -45,11 +45,7 @@ public:
 	DECLARE_CLASS(CWoundedNPC, CAI_BaseNPC);
 	void Spawn() override
 	{
-		PrecacheModel("models/npc_sample.mdl");
-		SetModel("models/npc_sample.mdl");
-		UTIL_SetSize(this, Vector(-16, -16, 0), Vector(16, 16, 72));
-		SetSolid(SOLID_BBOX);
-		SetMoveType(MOVETYPE_STEP);
+		GiveSampleBody(this);
 		if (GetHealth() <= 0)
 			SetHealth(100);
 		InitializeNPC();

@@ -25,18 +25,24 @@ private:
 	int m_previous;
 };
 
-// A test NPC class's body: the sample model in a 32 x 32 x 72 box that steps, with 100 health.
+// The test NPC classes' body: the sample model in a 32 x 32 x 72 box that steps.
+inline void GiveSampleBody(CAI_BaseNPC* npc)
+{
+	CBaseEntity::PrecacheModel("models/npc_sample.mdl");
+	npc->SetModel("models/npc_sample.mdl");
+	UTIL_SetSize(npc, Vector(-16, -16, 0), Vector(16, 16, 72));
+	npc->SetSolid(SOLID_BBOX);
+	npc->SetMoveType(MOVETYPE_STEP);
+}
+
+// A test NPC class with the sample body and 100 health.
 class CTestSampleNPC : public CAI_BaseNPC
 {
 public:
 	DECLARE_CLASS(CTestSampleNPC, CAI_BaseNPC);
 	void Spawn() override
 	{
-		PrecacheModel("models/npc_sample.mdl");
-		SetModel("models/npc_sample.mdl");
-		UTIL_SetSize(this, Vector(-16, -16, 0), Vector(16, 16, 72));
-		SetSolid(SOLID_BBOX);
-		SetMoveType(MOVETYPE_STEP);
+		GiveSampleBody(this);
 		SetHealth(100);
 		InitializeNPC();
 	}

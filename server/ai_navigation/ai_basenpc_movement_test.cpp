@@ -54,11 +54,7 @@ public:
 	void Spawn() override
 	{
 		Precache();
-		PrecacheModel("models/npc_sample.mdl");
-		SetModel("models/npc_sample.mdl");
-		UTIL_SetSize(this, Vector(-16, -16, 0), Vector(16, 16, 72));
-		SetSolid(SOLID_BBOX);
-		SetMoveType(MOVETYPE_STEP);
+		GiveSampleBody(this);
 		SetHealth(8);
 		CapabilitiesAdd(bits_CAP_MOVE_GROUND_BIT);
 		m_spawnflags |= SF_NPC_START_EFFICIENT;
