@@ -713,6 +713,8 @@ public:
 	int SelectIdleSchedule();
 	int SelectAlertSchedule();
 	int SelectCombatSchedule();
+	// A client ragdoll when the model has one, else the death schedule; nothing once already dead.
+	virtual int SelectDeadSchedule();
 	// Said when fear sends the NPC running; nothing in the base.
 	virtual void ExtraSoundHook() {}
 	// Whether a ranged attack must first win an attack slot of the squad.

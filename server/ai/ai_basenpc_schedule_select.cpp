@@ -125,6 +125,22 @@ int CAI_BaseNPC::SelectCombatSchedule()
 	return SCHED_COMBAT_FACE;
 }
 
+int CAI_BaseNPC::SelectDeadSchedule()
+{
+	// A death through OnKilled has cleaned up already; only other ways of dying still need it.
+	if (BecomeRagdollOnClient(vec3_origin))
+	{
+		if (!m_bDidDeathCleanup)
+			CleanupOnDeath(nullptr, true);
+		return SCHED_DIE_RAGDOLL;
+	}
+	if (m_lifeState == LIFE_DEAD)
+		return SCHED_NONE;
+	if (!m_bDidDeathCleanup)
+		CleanupOnDeath(nullptr, true);
+	return SCHED_DIE;
+}
+
 int CAI_BaseNPC::SelectSchedule()
 {
 	switch (m_NPCState)
@@ -147,7 +163,7 @@ int CAI_BaseNPC::SelectSchedule()
 		CineCleanup();
 		return SCHED_IDLE_STAND;
 	case NPC_STATE_DEAD:
-		return SCHED_DIE;
+		return SelectDeadSchedule();
 	default:
 		DevWarning(2, "Invalid State for SelectSchedule!\n");
 		return SCHED_FAIL;

@@ -112,3 +112,20 @@ TEST_F(ScheduleChoiceTest, IdleAndAlertListenWalkAndFlinch)
 	EXPECT_EQ(Choose(NPC_STATE_ALERT, {COND_HEAVY_DAMAGE}), SCHED_ALERT_STAND);
 	EXPECT_EQ(Choose(NPC_STATE_ALERT, {COND_HEAR_COMBAT}), SCHED_ALERT_FACE_BESTSOUND);
 }
+
+TEST_F(ScheduleChoiceTest, TheDeadDieOnceWithoutARagdollAndThenChooseNothing)
+{
+	npc->SetHealth(0);
+	EXPECT_EQ(Choose(NPC_STATE_DEAD, {}), SCHED_DIE) << "the sample model has no ragdoll";
+	{
+		DeveloperLevel developer(1);
+		qv::LogCapture log;
+		npc->CleanupOnDeath();
+		EXPECT_TRUE(log.Contains("Unexpected double-death-cleanup")) << "the choice cleaned up already";
+		log.Clear();
+		EXPECT_EQ(Choose(NPC_STATE_DEAD, {}), SCHED_DIE);
+		EXPECT_FALSE(log.Contains("double-death")) << "a death already cleaned up is not cleaned again";
+	}
+	npc->SetLifeState(LIFE_DEAD);
+	EXPECT_EQ(Choose(NPC_STATE_DEAD, {}), SCHED_NONE);
+}
