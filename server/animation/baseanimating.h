@@ -10,6 +10,7 @@
 #include "server/entity/sendprop.h"
 
 struct studiohdr_t;
+struct mstudiohitboxset_t;
 struct animevent_t;
 class CIKState;
 class CBoneCache;
@@ -240,6 +241,8 @@ public:
 	COutputEvent m_OnIgnite;
 
 protected:
+	// Names the surface a hitbox trace met: the studio surface, flagged as a hitbox, with its bone's material.
+	static void SetHitboxSurface(const studiohdr_t* header, const mstudiohitboxset_t* set, TraceResult& trace);
 	// Stores a networked field and marks the network state only when it changes.
 	template <class T> void NetworkSet(T& field, const T& value)
 	{

@@ -302,13 +302,18 @@ bool CBaseAnimating::TestHitboxes(const Ray& ray, unsigned int contentsMask, Tra
 	cache->ReadCachedBonePointers(bones, boneCount < MAXSTUDIOBONES ? boneCount : MAXSTUDIOBONES);
 	if (!TraceToHitboxes(ray, header, set, bones, contentsMask, trace))
 		return true;
+	SetHitboxSurface(header, set, trace);
+	return true;
+}
+
+void CBaseAnimating::SetHitboxSurface(const studiohdr_t* header, const mstudiohitboxset_t* set, TraceResult& trace)
+{
 	const mstudiobbox_t* box = StudioHitboxSet_Hitbox(set, trace.hitbox);
 	const mstudiobone_t* bone = StudioHeader_Bone(header, StudioHitbox_Bone(box));
 	trace.surface.name = "**studio**";
 	trace.surface.flags = kSurfaceHitbox;
 	trace.surface.surfaceProps =
 		static_cast<int16_t>(physprops ? physprops->GetSurfaceIndex(StudioBone_SurfaceProp(bone)) : 0);
-	return true;
 }
 
 void CBaseAnimating::DrawServerHitboxes(float duration, bool singleColour)

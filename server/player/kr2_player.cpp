@@ -90,7 +90,6 @@ constexpr int kDamageBurn = 0x8;
 constexpr int kDamageFall = 0x20;
 constexpr int kDamageDrown = 0x4000;
 constexpr int kDamageBlastSurface = 0x8000000;
-constexpr int kSurfaceHitbox = 0x8000;
 // The kinds of damage the HUD shows, and those that go on hurting over time.
 constexpr int kDamageShownOnHud = 0x374108;
 constexpr int kDamageTimeBased = 0x3F8000;
@@ -633,12 +632,7 @@ bool CKR2_Player::TestHitboxes(const Ray& ray, unsigned int contentsMask, TraceR
 	const mstudiohitboxset_t* set = header ? StudioHeader_HitboxSet(header, m_nHitboxSet) : nullptr;
 	if (!set || StudioHitboxSet_Count(set) <= 0)
 		return false;
-	const mstudiobbox_t* box = StudioHitboxSet_Hitbox(set, trace.hitbox);
-	const mstudiobone_t* bone = StudioHeader_Bone(header, StudioHitbox_Bone(box));
-	trace.surface.name = "**studio**";
-	trace.surface.flags = kSurfaceHitbox;
-	trace.surface.surfaceProps =
-		static_cast<int16_t>(physprops ? physprops->GetSurfaceIndex(StudioBone_SurfaceProp(bone)) : 0);
+	SetHitboxSurface(header, set, trace);
 	return true;
 }
 
