@@ -22,9 +22,8 @@
 #include "server/ai_navigation/ai_localnavigator.h"
 #include "server/ai_navigation/ai_motor.h"
 #include "server/ai_navigation/ai_network.h"
+#include "server/ai_navigation/ai_pathfinder.h"
 #include "server/entry/engine_interfaces.h"
-
-extern ConVar ai_debug_nav;
 
 namespace
 {
@@ -108,15 +107,10 @@ void CAI_Navigator::Init(CAI_Network* network)
 
 void CAI_Navigator::NavMsg(const char* format, ...) const
 {
-	CAI_BaseNPC* npc = GetOuter();
-	if (!ai_debug_nav.GetBool() || !npc || !(npc->m_debugOverlays & OVERLAY_NPC_SELECTED_BIT))
-		return;
-	char text[512];
 	va_list args;
 	va_start(args, format);
-	std::vsnprintf(text, sizeof(text), format, args);
+	AI_NavDebugMsgV(GetOuter(), format, args);
 	va_end(args);
-	DevMsg("[Nav] %s", text);
 }
 
 float CAI_Navigator::NavDistance(const Vector& a, const Vector& b) const

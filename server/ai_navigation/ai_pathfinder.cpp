@@ -34,7 +34,6 @@ constexpr int kHintJumpDown = 901;
 constexpr int kMaxRandomCandidates = 30;
 constexpr int kMaxRandomNodes = 21;
 constexpr int SF_NPC_NO_TRIANGULATE = 0x10;
-constexpr int kOverlayNavSelected = 0x1000;
 constexpr int kCapMoveGround = 0x1, kCapMoveJump = 0x2, kCapMoveFly = 0x4, kCapMoveClimb = 0x8, kCapMoveFlyLike = 0x10;
 constexpr int kCapSkipStandChecks = 0x80;
 
@@ -63,16 +62,21 @@ Navigation_t MoveBitsToNavType(int bits)
 }
 } // namespace
 
-void AI_NavDebugMsg(const CAI_BaseNPC* npc, const char* format, ...)
+void AI_NavDebugMsgV(const CAI_BaseNPC* npc, const char* format, va_list args)
 {
-	if (!ai_debug_nav.GetBool() || !npc || !(npc->m_debugOverlays & kOverlayNavSelected))
+	if (!ai_debug_nav.GetBool() || !npc || !(npc->m_debugOverlays & OVERLAY_NPC_SELECTED_BIT))
 		return;
 	char text[512];
+	std::vsnprintf(text, sizeof(text), format, args);
+	DevMsg("[Nav] %s", text);
+}
+
+void AI_NavDebugMsg(const CAI_BaseNPC* npc, const char* format, ...)
+{
 	va_list args;
 	va_start(args, format);
-	std::vsnprintf(text, sizeof(text), format, args);
+	AI_NavDebugMsgV(npc, format, args);
 	va_end(args);
-	DevMsg("[Nav] %s", text);
 }
 
 BEGIN_SIMPLE_DATADESC(CAI_Pathfinder)

@@ -3,6 +3,7 @@
 // move or one detour point first, then a route over the node graph from the
 // node nearest the start to the node nearest the end. Also random walks over
 // the graph, arcs round a point, and which graph links an NPC may use.
+#include <cstdarg>
 #include <cstdint>
 #include <vector>
 
@@ -32,6 +33,7 @@ enum BuildRouteFlags_t
 
 // Prints a "[Nav] " line for an NPC selected with npc_select while "ai_debug_nav" is on.
 void AI_NavDebugMsg(const CAI_BaseNPC* npc, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void AI_NavDebugMsgV(const CAI_BaseNPC* npc, const char* format, va_list args);
 
 class CAI_Pathfinder : public CAI_Component
 {
