@@ -14,6 +14,7 @@
 #include "platform/host/world/host_trace.h"
 #include "platform/testing/qv_testing.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/ai/ai_test_util.h"
 #include "server/ai/ai_memory.h"
 #include "server/ai/ai_shot.h"
 #include "server/animation/relationships.h"
@@ -31,20 +32,6 @@
 
 namespace
 {
-class ConVarValue
-{
-public:
-	ConVarValue(const char* name, const char* value) : m_var(cvar->FindVar(name)), m_old(m_var->GetString())
-	{
-		m_var->SetValueString(value);
-	}
-	~ConVarValue() { m_var->SetValueString(m_old.c_str()); }
-
-private:
-	ConVar* m_var;
-	std::string m_old;
-};
-
 // The test gun with capabilities of its own and no spread.
 class CCapableGun : public CWeaponTestGun
 {

@@ -145,19 +145,6 @@ protected:
 	bool connected = false;
 };
 
-class ConVarValue
-{
-public:
-	ConVarValue(const char* name, const char* value) : m_var(cvar->FindVar(name)), m_old(m_var->GetString())
-	{
-		m_var->SetValueString(value);
-	}
-	~ConVarValue() { m_var->SetValueString(m_old.c_str()); }
-
-private:
-	ConVar* m_var;
-	std::string m_old;
-};
 } // namespace
 
 TEST_F(NPCDamageTest, HitGroupsScaleTheShotAndGearReadsGenericForTheCaller)

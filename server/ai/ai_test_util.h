@@ -2,13 +2,18 @@
 // Shared by the AI tests.
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "brodel1/convar/convar.h"
 #include "platform/brodel0/dbg.h"
+#include "platform/engine/icvar.h"
 #include "platform/host/host_savefile.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entry/createentity.h"
+#include "server/entry/engine_interfaces.h"
 #include "server/entry/gameinterface.h"
 #include "server/entry/util.h"
 
@@ -23,6 +28,21 @@ public:
 
 private:
 	int m_previous;
+};
+
+// Sets a console variable for one scope and gives it back its old value after.
+class ConVarValue
+{
+public:
+	ConVarValue(const char* name, const char* value) : m_var(cvar->FindVar(name)), m_old(m_var->GetString())
+	{
+		m_var->SetValueString(value);
+	}
+	~ConVarValue() { m_var->SetValueString(m_old.c_str()); }
+
+private:
+	ConVar* m_var;
+	std::string m_old;
 };
 
 // The test NPC classes' body: the sample model in a 32 x 32 x 72 box that steps.
