@@ -62,16 +62,10 @@ protected:
 	}
 	CAI_BaseNPC* Spawn(const char* name, const Vector& origin, const char* spawnflags = "0")
 	{
-		auto* npc = static_cast<CAI_BaseNPC*>(CreateEntityByName("monster_generic"));
-		npc->KeyValue("targetname", name);
-		npc->KeyValue("model", "models/npc_sample.mdl");
-		npc->KeyValue("spawnflags", spawnflags);
-		npc->KeyValue("OnFoundEnemy", "tally,Found,,0,-1");
-		npc->KeyValue("OnLostEnemyLOS", "tally,Lost,,0,-1");
-		npc->SetAbsOrigin(origin);
-		qv::LogCapture lateModelPrecache;
-		DispatchSpawn(npc);
-		return npc;
+		return SpawnGenericNPC(name, origin,
+							   {{"spawnflags", spawnflags},
+								{"OnFoundEnemy", "tally,Found,,0,-1"},
+								{"OnLostEnemyLOS", "tally,Lost,,0,-1"}});
 	}
 	COutputTally* tally = nullptr;
 };

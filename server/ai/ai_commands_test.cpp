@@ -41,16 +41,7 @@ protected:
 		CAI_BaseNPC::m_nDebugBits = 0;
 		EntityLevelTest::TearDown();
 	}
-	CAI_BaseNPC* Spawn(const char* name, const Vector& origin)
-	{
-		auto* npc = static_cast<CAI_BaseNPC*>(CreateEntityByName("monster_generic"));
-		npc->KeyValue("targetname", name);
-		npc->KeyValue("model", "models/npc_sample.mdl");
-		npc->SetAbsOrigin(origin);
-		qv::LogCapture lateModelPrecache;
-		DispatchSpawn(npc);
-		return npc;
-	}
+	CAI_BaseNPC* Spawn(const char* name, const Vector& origin) { return SpawnGenericNPC(name, origin); }
 	void Console(const char* text)
 	{
 		HostConsole().AddText(text);

@@ -36,13 +36,7 @@ class SensesTest : public EntityLevelTest
 protected:
 	CAI_BaseNPC* Spawn(const Vector& origin, const char* spawnflags = "0")
 	{
-		auto* npc = static_cast<CAI_BaseNPC*>(CreateEntityByName("monster_generic"));
-		npc->KeyValue("model", "models/npc_sample.mdl");
-		npc->KeyValue("spawnflags", spawnflags);
-		npc->SetAbsOrigin(origin);
-		qv::LogCapture lateModelPrecache;
-		DispatchSpawn(npc);
-		return npc;
+		return SpawnGenericNPC(nullptr, origin, {{"spawnflags", spawnflags}});
 	}
 	int SeenCount(CAI_BaseNPC* npc, int list)
 	{

@@ -2,7 +2,9 @@
 // Shared by the AI tests.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "brodel1/convar/convar.h"
 #include "platform/brodel0/dbg.h"
@@ -69,13 +71,20 @@ public:
 	int Classify() override { return 0; }
 };
 
-// A "monster_generic" with the sample model, named and placed, spawned without its
-// late-precache message reaching the test's output.
-inline CAI_BaseNPC* SpawnGenericNPC(const char* name, const Vector& origin)
+using NPCKeys = std::initializer_list<std::pair<const char*, const char*>>;
+
+// A "monster_generic" (or an NPC of the class given) with the sample model, named (unless the
+// name is null), placed and given the keys, spawned without its late-precache message reaching
+// the test's output.
+inline CAI_BaseNPC* SpawnGenericNPC(const char* name, const Vector& origin, NPCKeys keys = {},
+									const char* className = "monster_generic")
 {
-	auto* npc = static_cast<CAI_BaseNPC*>(CreateEntityByName("monster_generic"));
-	npc->KeyValue("targetname", name);
+	auto* npc = static_cast<CAI_BaseNPC*>(CreateEntityByName(className));
+	if (name)
+		npc->KeyValue("targetname", name);
 	npc->KeyValue("model", "models/npc_sample.mdl");
+	for (const auto& key : keys)
+		npc->KeyValue(key.first, key.second);
 	npc->SetAbsOrigin(origin);
 	qv::LogCapture lateModelPrecache;
 	DispatchSpawn(npc);

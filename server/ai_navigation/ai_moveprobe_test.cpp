@@ -12,6 +12,7 @@
 #include "platform/host/world/host_trace.h"
 #include "platform/testing/qv_testing.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/ai/ai_test_util.h"
 #include "server/ai_navigation/ai_hull.h"
 #include "server/ai_navigation/ai_moveprobe.h"
 #include "server/entity/collisionproperty.h"
@@ -39,12 +40,7 @@ protected:
 	}
 	CAI_BaseNPC* Spawn(const char* name, const Vector& origin)
 	{
-		auto* npc = static_cast<CAI_BaseNPC*>(CreateEntityByName("monster_generic"));
-		npc->KeyValue("targetname", name);
-		npc->KeyValue("model", "models/npc_sample.mdl");
-		npc->SetAbsOrigin(origin);
-		qv::LogCapture lateModelPrecache;
-		DispatchSpawn(npc);
+		CAI_BaseNPC* npc = SpawnGenericNPC(name, origin);
 		RunTicks(2);
 		return npc;
 	}

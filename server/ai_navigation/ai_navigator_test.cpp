@@ -92,12 +92,7 @@ protected:
 	static Vector P(float x, float y, float z = 0.0f) { return Vector(x + 2000.0f, y, z); }
 	CAI_BaseNPC* Spawn(const char* name, const Vector& origin, const char* className = "monster_generic")
 	{
-		auto* npc = static_cast<CAI_BaseNPC*>(CreateEntityByName(className));
-		npc->KeyValue("targetname", name);
-		npc->KeyValue("model", "models/npc_sample.mdl");
-		npc->SetAbsOrigin(origin);
-		qv::LogCapture lateModelPrecache;
-		DispatchSpawn(npc);
+		CAI_BaseNPC* npc = SpawnGenericNPC(name, origin, {}, className);
 		RunTicks(2);
 		return npc;
 	}
