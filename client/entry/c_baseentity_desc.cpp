@@ -5,9 +5,9 @@
 
 namespace
 {
-constexpr uint16_t kNetworked = FTYPEDESC_NETWORKED;
-constexpr uint16_t kNoErrorCheck = FTYPEDESC_NOERRORCHECK;
-constexpr uint16_t kModelIndex = FTYPEDESC_MODELINDEX;
+constexpr uint16_t kNetworked = FDESC_NETWORKED;
+constexpr uint16_t kNoErrorCheck = FDESC_NOERRORCHECK;
+constexpr uint16_t kModelIndex = FDESC_MODELINDEX;
 } // namespace
 
 struct CBaseEntityDescTables

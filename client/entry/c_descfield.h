@@ -6,9 +6,9 @@
 #include "server/entity/datadesc.h"
 
 // Prediction's flags: compared with the received value, never reported as an error, a model index.
-constexpr uint16_t FTYPEDESC_NETWORKED = 0x100;
-constexpr uint16_t FTYPEDESC_NOERRORCHECK = 0x400;
-constexpr uint16_t FTYPEDESC_MODELINDEX = 0x800;
+constexpr uint16_t FDESC_NETWORKED = 0x100;
+constexpr uint16_t FDESC_NOERRORCHECK = 0x400;
+constexpr uint16_t FDESC_MODELINDEX = 0x800;
 
 inline fielddesc_t DescField(fieldtype_t type, const char* name, int offset, int count, uint16_t flags, int bytes,
 							 float tolerance = 0.0f, datadesc_t* embedded = nullptr)

@@ -46,10 +46,10 @@ public:
 	void FrameStageNotify(ClientFrameStage_t stage) override;
 	bool DispatchUserMessage(int messageType, CBitBufferReader& messageData) override;
 	CSaveRestoreData* SaveInit(int size) override;
-	void SaveWriteFields(CSaveRestoreData* saveData, const char* name, void* base, datamap_t* map,
-						 typedescription_t* fields, int fieldCount) override;
-	void SaveReadFields(CSaveRestoreData* saveData, const char* name, void* base, datamap_t* map,
-						typedescription_t* fields, int fieldCount) override;
+	void SaveWriteFields(CSaveRestoreData* saveData, const char* name, void* base, datadesc_t* map,
+						 fielddesc_t* fields, int fieldCount) override;
+	void SaveReadFields(CSaveRestoreData* saveData, const char* name, void* base, datadesc_t* map,
+						fielddesc_t* fields, int fieldCount) override;
 	void PreSave(CSaveRestoreData* saveData) override;
 	void Save(CSaveRestoreData* saveData) override;
 	void WriteSaveHeaders(CSaveRestoreData* saveData) override;

@@ -183,14 +183,14 @@ void CKRClient::EmitCloseCaption(const char* captionName, float duration)
 // Until the client's save data lands there is none to set up.
 CSaveRestoreData* CKRClient::SaveInit(int size) { return nullptr; }
 
-void CKRClient::SaveWriteFields(CSaveRestoreData* saveData, const char* name, void* base, datamap_t* map,
-								typedescription_t* fields, int fieldCount)
+void CKRClient::SaveWriteFields(CSaveRestoreData* saveData, const char* name, void* base, datadesc_t* map,
+								fielddesc_t* fields, int fieldCount)
 {
 	CSave(saveData).WriteFields(name, base, map, fields, fieldCount);
 }
 
-void CKRClient::SaveReadFields(CSaveRestoreData* saveData, const char* name, void* base, datamap_t* map,
-							   typedescription_t* fields, int fieldCount)
+void CKRClient::SaveReadFields(CSaveRestoreData* saveData, const char* name, void* base, datadesc_t* map,
+							   fielddesc_t* fields, int fieldCount)
 {
 	CRestore(saveData).ReadFields(name, base, map, fields, fieldCount);
 }

@@ -140,7 +140,7 @@ int PredictionPackedSize(datadesc_t* map)
 			offset += PredictionPackedSize(field.td) * count;
 			continue;
 		}
-		if (field.flags & FTYPEDESC_PRIVATE)
+		if (field.flags & FDESC_PRIVATE)
 			continue;
 		if (field.fieldType == FIELD_VOID || field.fieldType == FIELD_CUSTOM)
 			continue;
@@ -167,7 +167,7 @@ int PredictionFieldOffset(datadesc_t* map, const char* fieldName)
 				return field.fieldOffset2 + inner;
 			continue;
 		}
-		if (!(field.flags & FTYPEDESC_PRIVATE) && strcasecmp(field.fieldName, fieldName) == 0)
+		if (!(field.flags & FDESC_PRIVATE) && strcasecmp(field.fieldName, fieldName) == 0)
 			return field.fieldOffset2;
 	}
 	return PredictionFieldOffset(map->baseMap, fieldName);
@@ -252,7 +252,7 @@ void CPredictionCopy::TransferTable(datadesc_t* map, int entityBase, int packedB
 			}
 			continue;
 		}
-		if (field.flags & FTYPEDESC_PRIVATE)
+		if (field.flags & FDESC_PRIVATE)
 			continue;
 		if (field.fieldType == FIELD_VOID || field.fieldType == FIELD_CUSTOM)
 			continue;
@@ -337,7 +337,7 @@ void CPredictionCopy::TransferField(const fielddesc_t& field, uint8_t* dest, con
 				while (i < count - 1 && Load<int32_t>(dest + i * 4) == Load<int32_t>(src + i * 4))
 					++i;
 				int net = Load<int32_t>(dest + i * 4), pred = Load<int32_t>(src + i * 4);
-				if (field.fieldType == FIELD_INTEGER && (field.flags & FTYPEDESC_MODELINDEX))
+				if (field.fieldType == FIELD_INTEGER && (field.flags & FDESC_MODELINDEX))
 				{
 					char netText[96], predText[96];
 					ModelIndexText(net, netText, sizeof(netText));
@@ -422,7 +422,7 @@ void CPredictionCopy::WatchField(const fielddesc_t& field, const uint8_t* value)
 		break;
 	}
 	case FIELD_INTEGER:
-		if (field.flags & FTYPEDESC_MODELINDEX)
+		if (field.flags & FDESC_MODELINDEX)
 			ModelIndexText(Load<int32_t>(value), text, sizeof(text));
 		else
 			snprintf(text, sizeof(text), "%i", Load<int32_t>(value));
@@ -456,7 +456,7 @@ void DescribeTable(datadesc_t* map, void (*print)(const char* line))
 	{
 		const fielddesc_t& field = map->dataDesc[i];
 		char line[256];
-		const char* marks = (field.flags & FTYPEDESC_PRIVATE) ? "private" : ((field.flags & kNetworked) ? "net" : "");
+		const char* marks = (field.flags & FDESC_PRIVATE) ? "private" : ((field.flags & kNetworked) ? "net" : "");
 		if (field.fieldType == FIELD_EMBEDDED && field.td)
 		{
 			snprintf(line, sizeof(line), "%s::%s(%s) - %s", map->dataClassName, field.fieldName,

@@ -16,7 +16,7 @@ enum PredictionCopyFields
 	PC_NETWORKED_ONLY = 2,
 };
 
-constexpr uint16_t FTYPEDESC_PRIVATE = 0x200;
+constexpr uint16_t FDESC_PRIVATE = 0x200;
 
 // The packed offset of a field found by name (any case) through the bases and embedded
 // tables; -1 when there is none.

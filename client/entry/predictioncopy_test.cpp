@@ -83,7 +83,7 @@ datadesc_t* SampleMap()
 		Desc(FIELD_VECTOR, "origin", offsetof(Sample, origin), 12, kNet, 0.125f),
 		Desc(FIELD_STRING, "name", offsetof(Sample, name), sizeof(const char*), kNet),
 		Desc(FIELD_EHANDLE, "handle", offsetof(Sample, handle), 4, kNet),
-		Desc(FIELD_INTEGER, "secret", offsetof(Sample, secret), 4, FTYPEDESC_PRIVATE),
+		Desc(FIELD_INTEGER, "secret", offsetof(Sample, secret), 4, FDESC_PRIVATE),
 		Desc(FIELD_FLOAT, "loose", offsetof(Sample, loose), 4, kNet | kNoCheck),
 		Desc(FIELD_EMBEDDED, "inner", offsetof(Sample, inner), sizeof(Inner), 0, 0.0f, 1, InnerMap()),
 		Desc(FIELD_SHORT, "shorts", offsetof(Sample, shorts), 6, 0, 0.0f, 3),
@@ -319,7 +319,7 @@ struct Modelled
 datadesc_t* ModelledMap()
 {
 	static fielddesc_t fields[] = {
-		Desc(FIELD_INTEGER, "model", offsetof(Modelled, model), 4, kNet | FTYPEDESC_MODELINDEX),
+		Desc(FIELD_INTEGER, "model", offsetof(Modelled, model), 4, kNet | FDESC_MODELINDEX),
 	};
 	static datadesc_t map = {fields, 1, "Modelled", nullptr, 0, 0, 0};
 	return &map;

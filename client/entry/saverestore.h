@@ -6,15 +6,15 @@
 // Until the client's save data lands, the writer and reader carry no fields and
 // every block is empty.
 struct CSaveRestoreData;
-struct datamap_t;
-struct typedescription_t;
+struct datadesc_t;
+struct fielddesc_t;
 
 class CSave
 {
 public:
 	explicit CSave(CSaveRestoreData* data) : m_pData(data) {}
 	// The number of fields written.
-	int WriteFields(const char* name, const void* base, datamap_t* map, typedescription_t* fields, int fieldCount)
+	int WriteFields(const char* name, const void* base, datadesc_t* map, fielddesc_t* fields, int fieldCount)
 	{
 		return 0;
 	}
@@ -29,7 +29,7 @@ class CRestore
 public:
 	explicit CRestore(CSaveRestoreData* data) : m_pData(data) {}
 	// The number of fields read.
-	int ReadFields(const char* name, void* base, datamap_t* map, typedescription_t* fields, int fieldCount)
+	int ReadFields(const char* name, void* base, datadesc_t* map, fielddesc_t* fields, int fieldCount)
 	{
 		return 0;
 	}

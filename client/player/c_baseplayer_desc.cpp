@@ -7,7 +7,7 @@
 
 namespace
 {
-constexpr uint16_t kNetworked = FTYPEDESC_NETWORKED;
+constexpr uint16_t kNetworked = FDESC_NETWORKED;
 constexpr uint16_t kPredicted = 0;
 } // namespace
 

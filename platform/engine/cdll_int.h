@@ -15,8 +15,8 @@ class CStandardRecvProxies;
 class CViewSetup;
 class CEngineSprite;
 struct CSaveRestoreData;
-struct datamap_t;
-struct typedescription_t;
+struct datadesc_t;
+struct fielddesc_t;
 struct ScreenFade_t;
 struct QAngle;
 
@@ -119,10 +119,10 @@ public:
 	virtual void FrameStageNotify(ClientFrameStage_t stage) = 0;
 	virtual bool DispatchUserMessage(int messageType, CBitBufferReader& messageData) = 0;
 	virtual CSaveRestoreData* SaveInit(int size) = 0;
-	virtual void SaveWriteFields(CSaveRestoreData* saveData, const char* name, void* base, datamap_t* map,
-								 typedescription_t* fields, int fieldCount) = 0;
-	virtual void SaveReadFields(CSaveRestoreData* saveData, const char* name, void* base, datamap_t* map,
-								typedescription_t* fields, int fieldCount) = 0;
+	virtual void SaveWriteFields(CSaveRestoreData* saveData, const char* name, void* base, datadesc_t* map,
+								 fielddesc_t* fields, int fieldCount) = 0;
+	virtual void SaveReadFields(CSaveRestoreData* saveData, const char* name, void* base, datadesc_t* map,
+								fielddesc_t* fields, int fieldCount) = 0;
 	virtual void PreSave(CSaveRestoreData* saveData) = 0;
 	virtual void Save(CSaveRestoreData* saveData) = 0;
 	virtual void WriteSaveHeaders(CSaveRestoreData* saveData) = 0;

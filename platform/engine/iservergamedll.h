@@ -7,8 +7,8 @@ typedef void* (*CreateInterfaceFn)(const char* name, int* returnCode);
 struct ServerGlobals;
 struct edict_t;
 struct CSaveRestoreData;
-struct datamap_t;
-struct typedescription_t;
+struct datadesc_t;
+struct fielddesc_t;
 class ServerClass;
 class CStandardSendProxies;
 
@@ -31,10 +31,10 @@ public:
 	virtual const char* GetGameDescription() = 0;
 	virtual void CreateNetworkStringTables() = 0;
 	virtual CSaveRestoreData* SaveInit(int size) = 0;
-	virtual void SaveWriteFields(CSaveRestoreData* saveData, const char* name, void* base, datamap_t* map,
-								 typedescription_t* fields, int fieldCount) = 0;
-	virtual void SaveReadFields(CSaveRestoreData* saveData, const char* name, void* base, datamap_t* map,
-								typedescription_t* fields, int fieldCount) = 0;
+	virtual void SaveWriteFields(CSaveRestoreData* saveData, const char* name, void* base, datadesc_t* map,
+								 fielddesc_t* fields, int fieldCount) = 0;
+	virtual void SaveReadFields(CSaveRestoreData* saveData, const char* name, void* base, datadesc_t* map,
+								fielddesc_t* fields, int fieldCount) = 0;
 	virtual void SaveGlobalState(CSaveRestoreData* saveData) = 0;
 	virtual void RestoreGlobalState(CSaveRestoreData* saveData) = 0;
 	virtual void PreSave(CSaveRestoreData* saveData) = 0;

@@ -100,7 +100,7 @@ const char* TaskFailureText(int code);
 
 struct AIScheduleState_t
 {
-	DECLARE_SIMPLE_DATADESC();
+	DATA_DECLARE_PLAIN();
 	int iCurTask = 0;
 	int fTaskStatus = TASKSTATUS_NEW;
 	float timeStarted = 0.0f;
@@ -117,7 +117,7 @@ struct AIScheduleState_t
 constexpr int AI_SAVED_NAME_LENGTH = 128;
 struct AIExtendedSaveHeader_t
 {
-	DECLARE_SIMPLE_DATADESC();
+	DATA_DECLARE_PLAIN();
 	int16_t version = 0;
 	int32_t flags = 0;
 	char szSchedule[AI_SAVED_NAME_LENGTH] = {};
@@ -215,7 +215,7 @@ enum
 // An entity the NPC failed to reach, where it was then, and until when that holds.
 struct UnreachableEnt_t
 {
-	DECLARE_SIMPLE_DATADESC();
+	DATA_DECLARE_PLAIN();
 	EHANDLE hUnreachableEnt;
 	float fExpireTime = 0.0f;
 	Vector vLocationWhenUnreachable;
@@ -229,7 +229,7 @@ class CAI_BaseNPC : public CBaseCombatCharacter, public CAI_DefMovementSink, pub
 
 public:
 	DECLARE_CLASS(CAI_BaseNPC, CBaseCombatCharacter);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	CAI_BaseNPC();
 	~CAI_BaseNPC() override;

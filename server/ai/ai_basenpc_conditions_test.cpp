@@ -34,17 +34,17 @@ class COutputTally : public CBaseEntity
 {
 public:
 	DECLARE_CLASS(COutputTally, CBaseEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 	void InputFound(inputdata_t&) { m_log += "found;"; }
 	void InputLost(inputdata_t&) { m_log += "lost;"; }
 	std::string m_log;
 };
 } // namespace
 
-BEGIN_DATADESC(COutputTally)
-DEFINE_INPUTFUNC(FIELD_VOID, "Found", InputFound)
-DEFINE_INPUTFUNC(FIELD_VOID, "Lost", InputLost)
-END_DATADESC()
+DATA_BEGIN(COutputTally)
+DATA_INPUTFUNC(FIELD_VOID, "Found", InputFound)
+DATA_INPUTFUNC(FIELD_VOID, "Lost", InputLost)
+DATA_END()
 LINK_ENTITY_TO_CLASS(test_output_tally, COutputTally);
 
 namespace

@@ -83,7 +83,7 @@ class CDamageTally : public CBaseEntity
 {
 public:
 	DECLARE_CLASS(CDamageTally, CBaseEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 	void InputNote(inputdata_t& data) { m_log += data.value.String() + std::string(";"); }
 	std::string m_log;
 };
@@ -91,9 +91,9 @@ public:
 
 LINK_ENTITY_TO_CLASS(test_wounded_npc, CWoundedNPC);
 LINK_ENTITY_TO_CLASS(test_held_script, CHeldScript);
-BEGIN_DATADESC(CDamageTally)
-DEFINE_INPUTFUNC(FIELD_STRING, "Note", InputNote)
-END_DATADESC()
+DATA_BEGIN(CDamageTally)
+DATA_INPUTFUNC(FIELD_STRING, "Note", InputNote)
+DATA_END()
 LINK_ENTITY_TO_CLASS(test_damage_tally, CDamageTally);
 
 namespace

@@ -52,11 +52,11 @@ bool CAI_BaseNPC::IsInterestedIn(int condition) const
 	return m_pSchedule->HasInterrupt(global) || m_CustomInterruptConditions.IsBitSet(global - AI_GLOBAL_BASE);
 }
 
-BEGIN_SIMPLE_DATADESC(UnreachableEnt_t)
-DEFINE_FIELD(hUnreachableEnt, FIELD_EHANDLE)
-DEFINE_FIELD(fExpireTime, FIELD_TIME)
-DEFINE_FIELD(vLocationWhenUnreachable, FIELD_POSITION_VECTOR)
-END_DATADESC()
+DATA_BEGIN_PLAIN(UnreachableEnt_t)
+DATA_FIELD(hUnreachableEnt, FIELD_EHANDLE)
+DATA_FIELD(fExpireTime, FIELD_TIME)
+DATA_FIELD(vLocationWhenUnreachable, FIELD_POSITION_VECTOR)
+DATA_END()
 
 namespace
 {

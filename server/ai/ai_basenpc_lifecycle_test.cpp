@@ -35,7 +35,7 @@ class CWakeCounter : public CBaseEntity
 {
 public:
 	DECLARE_CLASS(CWakeCounter, CBaseEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 	void InputCount(inputdata_t& data)
 	{
 		m_calls += std::string(data.pCaller ? STRING(data.pCaller->GetEntityName()) : "?") + ";";
@@ -44,9 +44,9 @@ public:
 };
 } // namespace
 
-BEGIN_DATADESC(CWakeCounter)
-DEFINE_INPUTFUNC(FIELD_VOID, "Count", InputCount)
-END_DATADESC()
+DATA_BEGIN(CWakeCounter)
+DATA_INPUTFUNC(FIELD_VOID, "Count", InputCount)
+DATA_END()
 LINK_ENTITY_TO_CLASS(test_wake_counter, CWakeCounter);
 
 namespace

@@ -18,14 +18,14 @@
 #include "server/physics/physics_hook.h"
 #include "server/physics/physics_saverestore.h"
 
-BEGIN_DATADESC(CAI_BasePhysicsFlyingBot)
-DEFINE_FIELD(m_vCurrentVelocity, FIELD_VECTOR)
-DEFINE_FIELD(m_vCurrentBanking, FIELD_VECTOR)
-DEFINE_FIELD(m_vNoiseMod, FIELD_VECTOR)
-DEFINE_FIELD(m_fHeadYaw, FIELD_FLOAT)
-DEFINE_FIELD(m_vLastPatrolDir, FIELD_VECTOR)
-DEFINE_CUSTOM_FIELD(m_pMotionController, GetPhysObjSaveRestoreOps(PIID_IPHYSICSMOTIONCONTROLLER))
-END_DATADESC()
+DATA_BEGIN(CAI_BasePhysicsFlyingBot)
+DATA_FIELD(m_vCurrentVelocity, FIELD_VECTOR)
+DATA_FIELD(m_vCurrentBanking, FIELD_VECTOR)
+DATA_FIELD(m_vNoiseMod, FIELD_VECTOR)
+DATA_FIELD(m_fHeadYaw, FIELD_FLOAT)
+DATA_FIELD(m_vLastPatrolDir, FIELD_VECTOR)
+DATA_CUSTOM_FIELD(m_pMotionController, GetPhysObjSaveRestoreOps(PIID_IPHYSICSMOTIONCONTROLLER))
+DATA_END()
 
 namespace
 {

@@ -10,7 +10,7 @@ class CAI_BasePhysicsFlyingBot : public CAI_BaseNPC, public IMotionEvent
 {
 public:
 	DECLARE_CLASS(CAI_BasePhysicsFlyingBot, CAI_BaseNPC);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	~CAI_BasePhysicsFlyingBot() override;
 

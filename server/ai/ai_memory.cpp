@@ -82,20 +82,20 @@ AI_EnemyInfo_t* AllocEnemyInfo() { return Pool().Alloc(); }
 void FreeEnemyInfo(AI_EnemyInfo_t* record) { Pool().Free(record); }
 int EnemyInfoPoolInUse() { return Pool().InUse(); }
 
-BEGIN_SIMPLE_DATADESC(AI_EnemyInfo_t)
-DEFINE_FIELD(hEnemy, FIELD_EHANDLE)
-DEFINE_FIELD(vLastKnownLocation, FIELD_POSITION_VECTOR)
-DEFINE_FIELD(vLastSeenLocation, FIELD_POSITION_VECTOR)
-DEFINE_FIELD(timeLastSeen, FIELD_TIME)
-DEFINE_FIELD(timeFirstSeen, FIELD_TIME)
-DEFINE_FIELD(timeLastReacquired, FIELD_TIME)
-DEFINE_FIELD(timeValidEnemy, FIELD_TIME)
-DEFINE_FIELD(timeLastReceivedDamageFrom, FIELD_TIME)
-DEFINE_FIELD(timeAtFirstHand, FIELD_TIME)
-DEFINE_FIELD(bDangerMemory, FIELD_BOOLEAN)
-DEFINE_FIELD(bEludedMe, FIELD_BOOLEAN)
-DEFINE_FIELD(bUnforgettable, FIELD_BOOLEAN)
-END_DATADESC()
+DATA_BEGIN_PLAIN(AI_EnemyInfo_t)
+DATA_FIELD(hEnemy, FIELD_EHANDLE)
+DATA_FIELD(vLastKnownLocation, FIELD_POSITION_VECTOR)
+DATA_FIELD(vLastSeenLocation, FIELD_POSITION_VECTOR)
+DATA_FIELD(timeLastSeen, FIELD_TIME)
+DATA_FIELD(timeFirstSeen, FIELD_TIME)
+DATA_FIELD(timeLastReacquired, FIELD_TIME)
+DATA_FIELD(timeValidEnemy, FIELD_TIME)
+DATA_FIELD(timeLastReceivedDamageFrom, FIELD_TIME)
+DATA_FIELD(timeAtFirstHand, FIELD_TIME)
+DATA_FIELD(bDangerMemory, FIELD_BOOLEAN)
+DATA_FIELD(bEludedMe, FIELD_BOOLEAN)
+DATA_FIELD(bUnforgettable, FIELD_BOOLEAN)
+DATA_END()
 
 AI_EnemyInfo_t::AI_EnemyInfo_t()
 	: vLastKnownLocation(0, 0, 0), vLastSeenLocation(0, 0, 0), timeLastSeen(0), timeFirstSeen(0),
@@ -159,14 +159,14 @@ CAI_EnemiesListSaveRestoreOps g_EnemiesListSaveRestoreOps;
 
 ISaveRestoreOps* CAI_Enemies::ListSaveRestoreOps() { return &g_EnemiesListSaveRestoreOps; }
 
-BEGIN_SIMPLE_DATADESC(CAI_Enemies)
-DEFINE_CUSTOM_FIELD(m_Map, &g_EnemiesListSaveRestoreOps)
-DEFINE_FIELD(m_flFreeKnowledgeDuration, FIELD_FLOAT)
-DEFINE_FIELD(m_flEnemyDiscardTime, FIELD_FLOAT)
-DEFINE_FIELD(m_vecDefaultLKP, FIELD_POSITION_VECTOR)
-DEFINE_FIELD(m_vecDefaultLSP, FIELD_POSITION_VECTOR)
-DEFINE_FIELD(m_serial, FIELD_INTEGER)
-END_DATADESC()
+DATA_BEGIN_PLAIN(CAI_Enemies)
+DATA_CUSTOM_FIELD(m_Map, &g_EnemiesListSaveRestoreOps)
+DATA_FIELD(m_flFreeKnowledgeDuration, FIELD_FLOAT)
+DATA_FIELD(m_flEnemyDiscardTime, FIELD_FLOAT)
+DATA_FIELD(m_vecDefaultLKP, FIELD_POSITION_VECTOR)
+DATA_FIELD(m_vecDefaultLSP, FIELD_POSITION_VECTOR)
+DATA_FIELD(m_serial, FIELD_INTEGER)
+DATA_END()
 
 CAI_Enemies::CAI_Enemies()
 	: m_flFreeKnowledgeDuration(1.75f), m_flEnemyDiscardTime(60.0f), m_vecDefaultLKP(FLT_MAX, FLT_MAX, FLT_MAX),

@@ -18,7 +18,7 @@ CBaseEntity* AI_UnknownEnemy();
 
 struct AI_EnemyInfo_t
 {
-	DECLARE_SIMPLE_DATADESC();
+	DATA_DECLARE_PLAIN();
 
 	AI_EnemyInfo_t();
 
@@ -39,7 +39,7 @@ struct AI_EnemyInfo_t
 class CAI_Enemies
 {
 public:
-	DECLARE_SIMPLE_DATADESC();
+	DATA_DECLARE_PLAIN();
 
 	// The most records one memory holds; a newcomer beyond it is refused.
 	static constexpr int kMaxRecords = 255;

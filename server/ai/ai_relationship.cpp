@@ -25,7 +25,7 @@ class CAI_Relationship : public CLogicalEntity, public IEntityListener
 {
 public:
 	DECLARE_CLASS(CAI_Relationship, CLogicalEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	void Spawn() override;
 	void Activate() override;
@@ -65,20 +65,20 @@ private:
 
 LINK_ENTITY_TO_CLASS(ai_relationship, CAI_Relationship);
 
-BEGIN_DATADESC(CAI_Relationship)
-DEFINE_KEYFIELD(m_iszSubject, FIELD_STRING, "subject")
-DEFINE_KEYFIELD(m_iDisposition, FIELD_INTEGER, "disposition")
-DEFINE_KEYFIELD(m_iRank, FIELD_INTEGER, "rank")
-DEFINE_KEYFIELD(m_fStartActive, FIELD_BOOLEAN, "StartActive")
-DEFINE_KEYFIELD(m_flRadius, FIELD_FLOAT, "radius")
-DEFINE_KEYFIELD(m_bReciprocal, FIELD_BOOLEAN, "reciprocal")
-DEFINE_FIELD(m_bIsActive, FIELD_BOOLEAN)
-DEFINE_FIELD(m_iPreviousDisposition, FIELD_INTEGER)
-DEFINE_FIELD(m_iPreviousRank, FIELD_INTEGER)
-DEFINE_INPUTFUNC(FIELD_VOID, "ApplyRelationship", InputApplyRelationship)
-DEFINE_INPUTFUNC(FIELD_VOID, "RevertRelationship", InputRevertRelationship)
-DEFINE_THINKFUNC(ApplyRelationship)
-END_DATADESC()
+DATA_BEGIN(CAI_Relationship)
+DATA_KEYFIELD(m_iszSubject, FIELD_STRING, "subject")
+DATA_KEYFIELD(m_iDisposition, FIELD_INTEGER, "disposition")
+DATA_KEYFIELD(m_iRank, FIELD_INTEGER, "rank")
+DATA_KEYFIELD(m_fStartActive, FIELD_BOOLEAN, "StartActive")
+DATA_KEYFIELD(m_flRadius, FIELD_FLOAT, "radius")
+DATA_KEYFIELD(m_bReciprocal, FIELD_BOOLEAN, "reciprocal")
+DATA_FIELD(m_bIsActive, FIELD_BOOLEAN)
+DATA_FIELD(m_iPreviousDisposition, FIELD_INTEGER)
+DATA_FIELD(m_iPreviousRank, FIELD_INTEGER)
+DATA_INPUTFUNC(FIELD_VOID, "ApplyRelationship", InputApplyRelationship)
+DATA_INPUTFUNC(FIELD_VOID, "RevertRelationship", InputRevertRelationship)
+DATA_THINKFUNC(ApplyRelationship)
+DATA_END()
 
 void CAI_Relationship::Spawn()
 {

@@ -11,7 +11,7 @@
 class CAI_ProxTester
 {
 public:
-	DECLARE_SIMPLE_DATADESC();
+	DATA_DECLARE_PLAIN();
 
 	void Init(float distance)
 	{
@@ -28,7 +28,7 @@ class CAI_ScriptConditions : public CBaseEntity
 {
 public:
 	DECLARE_CLASS(CAI_ScriptConditions, CBaseEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	void Spawn() override;
 	void Activate() override;

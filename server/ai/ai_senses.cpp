@@ -33,17 +33,17 @@ void MarkExhausted(AISightIter_t* iterator)
 }
 } // namespace
 
-BEGIN_SIMPLE_DATADESC(CAI_Senses)
-DEFINE_FIELD(m_LookDist, FIELD_FLOAT)
-DEFINE_FIELD(m_LastLookDist, FIELD_FLOAT)
-DEFINE_FIELD(m_TimeLastLook, FIELD_TIME)
-DEFINE_UTLVECTOR(m_SeenHighPriority, FIELD_EHANDLE)
-DEFINE_UTLVECTOR(m_SeenNPCs, FIELD_EHANDLE)
-DEFINE_UTLVECTOR(m_SeenMisc, FIELD_EHANDLE)
-DEFINE_EMBEDDED(m_HighPriorityTimer)
-DEFINE_EMBEDDED(m_NPCsTimer)
-DEFINE_EMBEDDED(m_MiscTimer)
-END_DATADESC()
+DATA_BEGIN_PLAIN(CAI_Senses)
+DATA_FIELD(m_LookDist, FIELD_FLOAT)
+DATA_FIELD(m_LastLookDist, FIELD_FLOAT)
+DATA_FIELD(m_TimeLastLook, FIELD_TIME)
+DATA_UTLVECTOR(m_SeenHighPriority, FIELD_EHANDLE)
+DATA_UTLVECTOR(m_SeenNPCs, FIELD_EHANDLE)
+DATA_UTLVECTOR(m_SeenMisc, FIELD_EHANDLE)
+DATA_EMBEDDED(m_HighPriorityTimer)
+DATA_EMBEDDED(m_NPCsTimer)
+DATA_EMBEDDED(m_MiscTimer)
+DATA_END()
 
 CAI_Senses::CAI_Senses(CAI_BaseNPC* outer)
 	: CAI_Component(outer), m_LookDist(2048.0f), m_LastLookDist(-1.0f), m_TimeLastLook(-1.0f), m_iHeardHead(kHeardEnd),

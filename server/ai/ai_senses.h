@@ -28,7 +28,7 @@ static_assert(sizeof(AISightIter_t) == 4, "a sight iterator is four bytes");
 class CAI_Senses : public CAI_Component
 {
 public:
-	DECLARE_SIMPLE_DATADESC();
+	DATA_DECLARE_PLAIN();
 
 	static constexpr int SEEN_HIGH_PRIORITY = 0;
 	static constexpr int SEEN_NPCS = 1;

@@ -69,18 +69,18 @@ public:
 CSquadSlotBitsSaveRestoreOps g_SquadSlotBitsSaveRestoreOps;
 } // namespace
 
-BEGIN_SIMPLE_DATADESC(AISquadEnemyInfo_t)
-DEFINE_FIELD(hEnemy, FIELD_EHANDLE)
-DEFINE_CUSTOM_FIELD(slots, &g_SquadSlotBitsSaveRestoreOps)
-END_DATADESC()
+DATA_BEGIN_PLAIN(AISquadEnemyInfo_t)
+DATA_FIELD(hEnemy, FIELD_EHANDLE)
+DATA_CUSTOM_FIELD(slots, &g_SquadSlotBitsSaveRestoreOps)
+DATA_END()
 
-BEGIN_SIMPLE_DATADESC(CAI_Squad)
-DEFINE_FIELD(m_flSquadSoundWaitTime, FIELD_TIME)
-DEFINE_FIELD(m_nSquadSoundPriority, FIELD_INTEGER)
-DEFINE_FIELD(m_hSquadInflictor, FIELD_EHANDLE)
-DEFINE_UTLVECTOR(m_EnemyInfos, FIELD_EMBEDDED)
-DEFINE_FIELD(m_flEnemyInfoCleanupTime, FIELD_TIME)
-END_DATADESC()
+DATA_BEGIN_PLAIN(CAI_Squad)
+DATA_FIELD(m_flSquadSoundWaitTime, FIELD_TIME)
+DATA_FIELD(m_nSquadSoundPriority, FIELD_INTEGER)
+DATA_FIELD(m_hSquadInflictor, FIELD_EHANDLE)
+DATA_UTLVECTOR(m_EnemyInfos, FIELD_EMBEDDED)
+DATA_FIELD(m_flEnemyInfoCleanupTime, FIELD_TIME)
+DATA_END()
 
 // --- the manager -------------------------------------------------------------------------------------
 

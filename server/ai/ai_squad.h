@@ -36,7 +36,7 @@ struct CSquadSlotBits
 
 struct AISquadEnemyInfo_t
 {
-	DECLARE_SIMPLE_DATADESC();
+	DATA_DECLARE_PLAIN();
 	EHANDLE hEnemy;
 	CSquadSlotBits slots;
 };
@@ -44,7 +44,7 @@ struct AISquadEnemyInfo_t
 class CAI_Squad
 {
 public:
-	DECLARE_SIMPLE_DATADESC();
+	DATA_DECLARE_PLAIN();
 
 	explicit CAI_Squad(const char* name = nullptr);
 	~CAI_Squad();

@@ -50,15 +50,15 @@ float AI_ClampYaw(float speed, float current, float target, float time)
 
 // --- facing targets ----------------------------------------------------------------------------
 
-BEGIN_SIMPLE_DATADESC(CAI_InterestTarget_t)
-DEFINE_FIELD(m_eType, FIELD_INTEGER)
-DEFINE_FIELD(m_hTarget, FIELD_EHANDLE)
-DEFINE_FIELD(m_vecPosition, FIELD_POSITION_VECTOR)
-DEFINE_FIELD(m_flStartTime, FIELD_TIME)
-DEFINE_FIELD(m_flEndTime, FIELD_TIME)
-DEFINE_FIELD(m_flRamp, FIELD_FLOAT)
-DEFINE_FIELD(m_flInterest, FIELD_FLOAT)
-END_DATADESC()
+DATA_BEGIN_PLAIN(CAI_InterestTarget_t)
+DATA_FIELD(m_eType, FIELD_INTEGER)
+DATA_FIELD(m_hTarget, FIELD_EHANDLE)
+DATA_FIELD(m_vecPosition, FIELD_POSITION_VECTOR)
+DATA_FIELD(m_flStartTime, FIELD_TIME)
+DATA_FIELD(m_flEndTime, FIELD_TIME)
+DATA_FIELD(m_flRamp, FIELD_FLOAT)
+DATA_FIELD(m_flInterest, FIELD_FLOAT)
+DATA_END()
 
 const Vector& CAI_InterestTarget_t::GetPosition()
 {
@@ -155,15 +155,15 @@ void CAI_InterestTarget::Cleanup()
 
 // --- motor -------------------------------------------------------------------------------------
 
-BEGIN_SIMPLE_DATADESC(CAI_Motor)
-DEFINE_FIELD(m_IdealYaw, FIELD_FLOAT)
-DEFINE_FIELD(m_YawSpeed, FIELD_FLOAT)
-DEFINE_FIELD(m_vecVelocity, FIELD_VECTOR)
-DEFINE_FIELD(m_vecAngularVelocity, FIELD_VECTOR)
-DEFINE_FIELD(m_nDismountSequence, FIELD_INTEGER)
-DEFINE_FIELD(m_vecDismount, FIELD_VECTOR)
-DEFINE_UTLVECTOR(m_facingQueue, FIELD_EMBEDDED)
-END_DATADESC()
+DATA_BEGIN_PLAIN(CAI_Motor)
+DATA_FIELD(m_IdealYaw, FIELD_FLOAT)
+DATA_FIELD(m_YawSpeed, FIELD_FLOAT)
+DATA_FIELD(m_vecVelocity, FIELD_VECTOR)
+DATA_FIELD(m_vecAngularVelocity, FIELD_VECTOR)
+DATA_FIELD(m_nDismountSequence, FIELD_INTEGER)
+DATA_FIELD(m_vecDismount, FIELD_VECTOR)
+DATA_UTLVECTOR(m_facingQueue, FIELD_EMBEDDED)
+DATA_END()
 
 void CAI_Motor::ConnectMovementSink(IAI_MovementSink* sink)
 {

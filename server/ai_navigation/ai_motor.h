@@ -36,7 +36,7 @@ enum AIMotorMoveResult_t
 // One thing an NPC would like to face, for a while, with an interest that ramps up and down.
 struct CAI_InterestTarget_t
 {
-	DECLARE_SIMPLE_DATADESC();
+	DATA_DECLARE_PLAIN();
 	enum
 	{
 		LOOKAT_ENTITY = 0,
@@ -75,7 +75,7 @@ private:
 class CAI_Motor : public CAI_Component, public CAI_ProxyMovementSink
 {
 public:
-	DECLARE_SIMPLE_DATADESC();
+	DATA_DECLARE_PLAIN();
 	using CAI_Component::CAI_Component;
 
 	// Makes the sink the one the movement callbacks go to, and keeps the NPC's move probe as it is now.

@@ -108,9 +108,9 @@ bool CTraceFilterNav::ShouldHitEntity(IHandleEntity* handle, int contentsMask)
 
 // --- probe -------------------------------------------------------------------------------------
 
-BEGIN_SIMPLE_DATADESC(CAI_MoveProbe)
-DEFINE_FIELD(m_bIgnoreTransientEntities, FIELD_BOOLEAN)
-END_DATADESC()
+DATA_BEGIN_PLAIN(CAI_MoveProbe)
+DATA_FIELD(m_bIgnoreTransientEntities, FIELD_BOOLEAN)
+DATA_END()
 
 CAI_MoveProbe::CAI_MoveProbe(CAI_BaseNPC* outer) : CAI_Component(outer) {}
 

@@ -80,7 +80,7 @@ extern class ConVar test_nav_opt;
 class CAI_MoveProbe : public CAI_Component
 {
 public:
-	DECLARE_SIMPLE_DATADESC();
+	DATA_DECLARE_PLAIN();
 	explicit CAI_MoveProbe(CAI_BaseNPC* outer);
 
 	bool TestMoveByNavType(Navigation_t navType, const Vector& start, const Vector& end, unsigned int mask,

@@ -33,11 +33,11 @@ constexpr float kGoalEnemyFacingTime = 0.2f;
 constexpr float kMinPathTimeToReload = 1.0f;
 } // namespace
 
-BEGIN_SIMPLE_DATADESC(CAI_MoveAndShootOverlay)
-DEFINE_FIELD(m_bMovingAndShooting, FIELD_BOOLEAN)
-DEFINE_FIELD(m_bNoShootWhileMove, FIELD_BOOLEAN)
-DEFINE_FIELD(m_initialDelay, FIELD_FLOAT)
-END_DATADESC()
+DATA_BEGIN_PLAIN(CAI_MoveAndShootOverlay)
+DATA_FIELD(m_bMovingAndShooting, FIELD_BOOLEAN)
+DATA_FIELD(m_bNoShootWhileMove, FIELD_BOOLEAN)
+DATA_FIELD(m_initialDelay, FIELD_FLOAT)
+DATA_END()
 
 CAI_ShotRegulator& CAI_MoveAndShootOverlay::Regulator() const { return GetOuter()->GetShotRegulator(); }
 

@@ -10,7 +10,7 @@ class CAI_ShotRegulator;
 class CAI_MoveAndShootOverlay : public CAI_Component
 {
 public:
-	DECLARE_SIMPLE_DATADESC();
+	DATA_DECLARE_PLAIN();
 	explicit CAI_MoveAndShootOverlay(CAI_BaseNPC* outer = nullptr) : CAI_Component(outer) {}
 
 	// How long after a move starts the first shot may go.

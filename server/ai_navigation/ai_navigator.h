@@ -112,7 +112,7 @@ struct AI_NavTimer
 class CAI_Navigator : public CAI_Component, public CAI_ProxyMovementSink
 {
 public:
-	DECLARE_SIMPLE_DATADESC();
+	DATA_DECLARE_PLAIN();
 	explicit CAI_Navigator(CAI_BaseNPC* outer);
 	~CAI_Navigator() override;
 	CAI_Navigator(const CAI_Navigator&) = delete;

@@ -79,9 +79,9 @@ void AI_NavDebugMsg(const CAI_BaseNPC* npc, const char* format, ...)
 	va_end(args);
 }
 
-BEGIN_SIMPLE_DATADESC(CAI_Pathfinder)
-DEFINE_FIELD(m_flLastStaleLinkCheckTime, FIELD_TIME)
-END_DATADESC()
+DATA_BEGIN_PLAIN(CAI_Pathfinder)
+DATA_FIELD(m_flLastStaleLinkCheckTime, FIELD_TIME)
+DATA_END()
 
 // One end of a node route: the nearest node the NPC can reach from the position (or the position from the node).
 class CPathfindNearestNodeFilter : public INearestNodeFilter

@@ -38,7 +38,7 @@ void AI_NavDebugMsgV(const CAI_BaseNPC* npc, const char* format, va_list args);
 class CAI_Pathfinder : public CAI_Component
 {
 public:
-	DECLARE_SIMPLE_DATADESC();
+	DATA_DECLARE_PLAIN();
 	using CAI_Component::CAI_Component;
 
 	void Init(CAI_Network* network) { m_pNetwork = network; }

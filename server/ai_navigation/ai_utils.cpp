@@ -32,17 +32,17 @@ constexpr float kFreePassSeenRecently = 0.15f;
 constexpr unsigned int kFreePassSightMask = 0x4081;
 } // namespace
 
-BEGIN_SIMPLE_DATADESC(CAI_ShotRegulator)
-DEFINE_FIELD(m_flNextShotTime, FIELD_TIME)
-DEFINE_FIELD(m_bInRestInterval, FIELD_BOOLEAN)
-DEFINE_FIELD(m_nBurstShotsRemaining, FIELD_SHORT)
-DEFINE_FIELD(m_nMinBurstShots, FIELD_SHORT)
-DEFINE_FIELD(m_nMaxBurstShots, FIELD_SHORT)
-DEFINE_FIELD(m_flMinRestInterval, FIELD_FLOAT)
-DEFINE_FIELD(m_flMaxRestInterval, FIELD_FLOAT)
-DEFINE_FIELD(m_flMinBurstInterval, FIELD_FLOAT)
-DEFINE_FIELD(m_flMaxBurstInterval, FIELD_FLOAT)
-END_DATADESC()
+DATA_BEGIN_PLAIN(CAI_ShotRegulator)
+DATA_FIELD(m_flNextShotTime, FIELD_TIME)
+DATA_FIELD(m_bInRestInterval, FIELD_BOOLEAN)
+DATA_FIELD(m_nBurstShotsRemaining, FIELD_SHORT)
+DATA_FIELD(m_nMinBurstShots, FIELD_SHORT)
+DATA_FIELD(m_nMaxBurstShots, FIELD_SHORT)
+DATA_FIELD(m_flMinRestInterval, FIELD_FLOAT)
+DATA_FIELD(m_flMaxRestInterval, FIELD_FLOAT)
+DATA_FIELD(m_flMinBurstInterval, FIELD_FLOAT)
+DATA_FIELD(m_flMaxBurstInterval, FIELD_FLOAT)
+DATA_END()
 
 void CAI_ShotRegulator::SetBurstShotCountRange(int minShots, int maxShots)
 {
@@ -107,14 +107,14 @@ void CAI_ShotRegulator::OnFiredWeapon()
 		m_flNextShotTime = Now();
 }
 
-BEGIN_SIMPLE_DATADESC(CAI_AccelDecay)
-DEFINE_FIELD(m_velocity, FIELD_FLOAT)
-DEFINE_FIELD(m_maxVelocity, FIELD_FLOAT)
-DEFINE_FIELD(m_minVelocity, FIELD_FLOAT)
-DEFINE_FIELD(m_invDecay, FIELD_FLOAT)
-DEFINE_FIELD(m_decayTime, FIELD_FLOAT)
-DEFINE_FIELD(m_accel, FIELD_FLOAT)
-END_DATADESC()
+DATA_BEGIN_PLAIN(CAI_AccelDecay)
+DATA_FIELD(m_velocity, FIELD_FLOAT)
+DATA_FIELD(m_maxVelocity, FIELD_FLOAT)
+DATA_FIELD(m_minVelocity, FIELD_FLOAT)
+DATA_FIELD(m_invDecay, FIELD_FLOAT)
+DATA_FIELD(m_decayTime, FIELD_FLOAT)
+DATA_FIELD(m_accel, FIELD_FLOAT)
+DATA_END()
 
 void CAI_AccelDecay::SetParameters(float minVelocity, float maxVelocity, float accelPercent, float decay)
 {
@@ -167,10 +167,10 @@ float CAI_AccelDecay::Update(float current, float target, float dt)
 	return current + dt * (oldVelocity + m_velocity) * 0.5f;
 }
 
-BEGIN_SIMPLE_DATADESC(CAI_MoveMonitor)
-DEFINE_FIELD(m_vMark, FIELD_POSITION_VECTOR)
-DEFINE_FIELD(m_flMarkTolerance, FIELD_FLOAT)
-END_DATADESC()
+DATA_BEGIN_PLAIN(CAI_MoveMonitor)
+DATA_FIELD(m_vMark, FIELD_POSITION_VECTOR)
+DATA_FIELD(m_flMarkTolerance, FIELD_FLOAT)
+DATA_END()
 
 void CAI_MoveMonitor::SetMark(CBaseEntity* entity, float tolerance)
 {
@@ -189,24 +189,24 @@ bool CAI_MoveMonitor::TargetMoved(CBaseEntity* entity) const
 
 // --- free pass ---------------------------------------------------------------------------------
 
-BEGIN_SIMPLE_DATADESC(AI_FreePassParams_t)
-DEFINE_KEYFIELD(timeToTrigger, FIELD_FLOAT, "freepass_timetotrigger")
-DEFINE_KEYFIELD(duration, FIELD_FLOAT, "freepass_duration")
-DEFINE_KEYFIELD(moveTolerance, FIELD_FLOAT, "freepass_movetolerance")
-DEFINE_KEYFIELD(refillRate, FIELD_FLOAT, "freepass_refillrate")
-DEFINE_FIELD(coverDist, FIELD_FLOAT)
-DEFINE_KEYFIELD(peekTime, FIELD_FLOAT, "freepass_peektime")
-DEFINE_FIELD(peekTimeAfterDamage, FIELD_FLOAT)
-DEFINE_FIELD(peekEyeDist, FIELD_FLOAT)
-DEFINE_FIELD(peekEyeDistZ, FIELD_FLOAT)
-END_DATADESC()
+DATA_BEGIN_PLAIN(AI_FreePassParams_t)
+DATA_KEYFIELD(timeToTrigger, FIELD_FLOAT, "freepass_timetotrigger")
+DATA_KEYFIELD(duration, FIELD_FLOAT, "freepass_duration")
+DATA_KEYFIELD(moveTolerance, FIELD_FLOAT, "freepass_movetolerance")
+DATA_KEYFIELD(refillRate, FIELD_FLOAT, "freepass_refillrate")
+DATA_FIELD(coverDist, FIELD_FLOAT)
+DATA_KEYFIELD(peekTime, FIELD_FLOAT, "freepass_peektime")
+DATA_FIELD(peekTimeAfterDamage, FIELD_FLOAT)
+DATA_FIELD(peekEyeDist, FIELD_FLOAT)
+DATA_FIELD(peekEyeDistZ, FIELD_FLOAT)
+DATA_END()
 
-BEGIN_SIMPLE_DATADESC(CAI_FreePass)
-DEFINE_FIELD(m_hTarget, FIELD_EHANDLE)
-DEFINE_FIELD(m_FreePassTimeRemaining, FIELD_FLOAT)
-DEFINE_EMBEDDED(m_FreePassMoveMonitor)
-DEFINE_EMBEDDED(m_Params)
-END_DATADESC()
+DATA_BEGIN_PLAIN(CAI_FreePass)
+DATA_FIELD(m_hTarget, FIELD_EHANDLE)
+DATA_FIELD(m_FreePassTimeRemaining, FIELD_FLOAT)
+DATA_EMBEDDED(m_FreePassMoveMonitor)
+DATA_EMBEDDED(m_Params)
+DATA_END()
 
 namespace
 {

@@ -15,7 +15,7 @@ class CBaseEntity;
 class CAI_ShotRegulator
 {
 public:
-	DECLARE_SIMPLE_DATADESC();
+	DATA_DECLARE_PLAIN();
 
 	void SetBurstShotCountRange(int minShots, int maxShots);
 	void SetRestInterval(float minRest, float maxRest);
@@ -49,7 +49,7 @@ private:
 class CAI_AccelDecay
 {
 public:
-	DECLARE_SIMPLE_DATADESC();
+	DATA_DECLARE_PLAIN();
 	void SetParameters(float minVelocity, float maxVelocity, float accelPercent, float decay);
 	void SetMaxVelocity(float maxVelocity);
 	// The value moved from current toward target over dt.
@@ -67,7 +67,7 @@ private:
 class CAI_MoveMonitor
 {
 public:
-	DECLARE_SIMPLE_DATADESC();
+	DATA_DECLARE_PLAIN();
 	void SetMark(CBaseEntity* entity, float tolerance);
 	void ClearMark() { m_flMarkTolerance = -1.0f; }
 	bool IsMarkSet() const { return m_flMarkTolerance != -1.0f; }
@@ -81,7 +81,7 @@ private:
 // How a free pass is earned, spent and refilled; the NPC that embeds the pass may take some of them as map keys.
 struct AI_FreePassParams_t
 {
-	DECLARE_SIMPLE_DATADESC();
+	DATA_DECLARE_PLAIN();
 	float timeToTrigger = 0.0f;		  // unseen and harmless this long before a pass is granted
 	float duration = 0.0f;			  // a full pass; passes are off below 0.1
 	float moveTolerance = 0.0f;		  // how far a seen target may move from its mark before the pass ends
@@ -98,7 +98,7 @@ struct AI_FreePassParams_t
 class CAI_FreePass : public CAI_Component
 {
 public:
-	DECLARE_SIMPLE_DATADESC();
+	DATA_DECLARE_PLAIN();
 	explicit CAI_FreePass(CAI_BaseNPC* outer = nullptr) : CAI_Component(outer) {}
 
 	void SetPassTarget(CBaseEntity* target);

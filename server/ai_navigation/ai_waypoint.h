@@ -24,7 +24,7 @@ constexpr int bits_WP_NO_SIMPLIFY_MASK = bits_WP_TO_PATHCORNER | bits_WP_TO_GOAL
 
 struct AI_Waypoint_t
 {
-	DECLARE_SIMPLE_DATADESC();
+	DATA_DECLARE_PLAIN();
 
 	// Waypoints live in a pool of their own: routes are rebuilt constantly.
 	static AI_Waypoint_t* New(const Vector& location, float yaw, Navigation_t navType, int flags, int node = -1);
@@ -68,7 +68,7 @@ void AddWaypointLists(AI_Waypoint_t* first, AI_Waypoint_t* second);
 class CAI_Path
 {
 public:
-	DECLARE_SIMPLE_DATADESC();
+	DATA_DECLARE_PLAIN();
 
 	CAI_Path();
 	~CAI_Path();

@@ -20,7 +20,7 @@ class CBaseAnimating : public CBaseEntity
 {
 public:
 	DECLARE_CLASS(CBaseAnimating, CBaseEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 	DECLARE_SERVERCLASS();
 
 	CBaseAnimating();
@@ -267,7 +267,7 @@ class CInfoLightingRelative : public CBaseEntity
 {
 public:
 	DECLARE_CLASS(CInfoLightingRelative, CBaseEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 	DECLARE_SERVERCLASS();
 
 	// Sent with its landmark.

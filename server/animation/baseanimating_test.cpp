@@ -41,7 +41,7 @@ class CTestAnimating : public CBaseAnimating
 {
 public:
 	DECLARE_CLASS(CTestAnimating, CBaseAnimating);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	struct Event
 	{
@@ -95,11 +95,11 @@ public:
 	std::vector<Event> m_events;
 };
 
-BEGIN_DATADESC(CTestAnimating)
-DEFINE_KEYFIELD(m_sequenceName, FIELD_STRING, "sequence_name")
-DEFINE_KEYFIELD(m_ik, FIELD_BOOLEAN, "ik")
-DEFINE_THINKFUNC(Animate)
-END_DATADESC()
+DATA_BEGIN(CTestAnimating)
+DATA_KEYFIELD(m_sequenceName, FIELD_STRING, "sequence_name")
+DATA_KEYFIELD(m_ik, FIELD_BOOLEAN, "ik")
+DATA_THINKFUNC(Animate)
+DATA_END()
 LINK_ENTITY_TO_CLASS(test_animating, CTestAnimating);
 
 // A plain networked point entity.

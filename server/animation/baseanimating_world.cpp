@@ -17,10 +17,10 @@
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
 
-BEGIN_DATADESC(CInfoLightingRelative)
-DEFINE_KEYFIELD(m_strLightingLandmark, FIELD_STRING, "LightingLandmark")
-DEFINE_FIELD(m_hLightingLandmark, FIELD_EHANDLE)
-END_DATADESC()
+DATA_BEGIN(CInfoLightingRelative)
+DATA_KEYFIELD(m_strLightingLandmark, FIELD_STRING, "LightingLandmark")
+DATA_FIELD(m_hLightingLandmark, FIELD_EHANDLE)
+DATA_END()
 
 LINK_ENTITY_TO_CLASS(info_lighting_relative, CInfoLightingRelative);
 

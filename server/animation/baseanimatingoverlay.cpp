@@ -30,25 +30,25 @@ float SmoothStep(float w) { return 3.0f * w * w - 2.0f * w * w * w; }
 
 // --- the layer record -------------------------------------------------------------------------------------
 
-BEGIN_SIMPLE_DATADESC(CAnimationLayer)
-DEFINE_FIELD(m_fFlags, FIELD_INTEGER)
-DEFINE_FIELD(m_bSequenceFinished, FIELD_BOOLEAN)
-DEFINE_FIELD(m_bLooping, FIELD_BOOLEAN)
-DEFINE_FIELD(m_nSequence, FIELD_INTEGER)
-DEFINE_FIELD(m_flCycle, FIELD_FLOAT)
-DEFINE_FIELD(m_flPrevCycle, FIELD_FLOAT)
-DEFINE_FIELD(m_flPlaybackRate, FIELD_FLOAT)
-DEFINE_FIELD(m_flWeight, FIELD_FLOAT)
-DEFINE_FIELD(m_flBlendIn, FIELD_FLOAT)
-DEFINE_FIELD(m_flBlendOut, FIELD_FLOAT)
-DEFINE_FIELD(m_flKillRate, FIELD_FLOAT)
-DEFINE_FIELD(m_flKillDelay, FIELD_FLOAT)
-DEFINE_CUSTOM_FIELD(m_nActivity, CActivityDataOps::GetInstance())
-DEFINE_FIELD(m_nPriority, FIELD_INTEGER)
-DEFINE_FIELD(m_nOrder, FIELD_INTEGER)
-DEFINE_FIELD(m_flLastEventCheck, FIELD_FLOAT)
-DEFINE_FIELD(m_flLastAccess, FIELD_TIME)
-END_DATADESC()
+DATA_BEGIN_PLAIN(CAnimationLayer)
+DATA_FIELD(m_fFlags, FIELD_INTEGER)
+DATA_FIELD(m_bSequenceFinished, FIELD_BOOLEAN)
+DATA_FIELD(m_bLooping, FIELD_BOOLEAN)
+DATA_FIELD(m_nSequence, FIELD_INTEGER)
+DATA_FIELD(m_flCycle, FIELD_FLOAT)
+DATA_FIELD(m_flPrevCycle, FIELD_FLOAT)
+DATA_FIELD(m_flPlaybackRate, FIELD_FLOAT)
+DATA_FIELD(m_flWeight, FIELD_FLOAT)
+DATA_FIELD(m_flBlendIn, FIELD_FLOAT)
+DATA_FIELD(m_flBlendOut, FIELD_FLOAT)
+DATA_FIELD(m_flKillRate, FIELD_FLOAT)
+DATA_FIELD(m_flKillDelay, FIELD_FLOAT)
+DATA_CUSTOM_FIELD(m_nActivity, CActivityDataOps::GetInstance())
+DATA_FIELD(m_nPriority, FIELD_INTEGER)
+DATA_FIELD(m_nOrder, FIELD_INTEGER)
+DATA_FIELD(m_flLastEventCheck, FIELD_FLOAT)
+DATA_FIELD(m_flLastAccess, FIELD_TIME)
+DATA_END()
 
 float CAnimationLayer::CurrentTime() { return Now(); }
 
@@ -77,9 +77,9 @@ void CAnimationLayer::Init()
 
 // --- saving and networking -----------------------------------------------------------------------------------
 
-BEGIN_DATADESC(CBaseAnimatingOverlay)
-DEFINE_UTLVECTOR(m_AnimOverlay, FIELD_EMBEDDED)
-END_DATADESC()
+DATA_BEGIN(CBaseAnimatingOverlay)
+DATA_UTLVECTOR(m_AnimOverlay, FIELD_EMBEDDED)
+DATA_END()
 
 EXTERN_SEND_TABLE(DT_BaseAnimating);
 

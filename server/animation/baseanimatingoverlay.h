@@ -10,7 +10,7 @@
 class CAnimationLayer
 {
 public:
-	DECLARE_SIMPLE_DATADESC();
+	DATA_DECLARE_PLAIN();
 
 	enum : int
 	{
@@ -61,7 +61,7 @@ class CBaseAnimatingOverlay : public CBaseAnimating
 {
 public:
 	DECLARE_CLASS(CBaseAnimatingOverlay, CBaseAnimating);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 	DECLARE_SERVERCLASS();
 
 	void OnRestore() override;

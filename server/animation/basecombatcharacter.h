@@ -29,7 +29,7 @@ class CBaseCombatCharacter : public CBaseFlex
 {
 public:
 	DECLARE_CLASS(CBaseCombatCharacter, CBaseFlex);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 	DECLARE_SERVERCLASS();
 
 	enum : int

@@ -67,7 +67,7 @@ class CBaseCombatWeapon : public CBaseAnimating
 {
 public:
 	DECLARE_CLASS(CBaseCombatWeapon, CBaseAnimating);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 	DECLARE_SERVERCLASS();
 
 	CBaseCombatWeapon();

@@ -10,12 +10,12 @@
 
 LINK_ENTITY_TO_CLASS(funCBaseFlex, CBaseFlex);
 
-BEGIN_DATADESC(CBaseFlex)
-DEFINE_AUTO_ARRAY(m_flexWeight, FIELD_FLOAT)
-DEFINE_FIELD(m_viewtarget, FIELD_POSITION_VECTOR)
-DEFINE_FIELD(m_flAllowResponsesEndTime, FIELD_TIME)
-DEFINE_FIELD(m_flLastFlexAnimationTime, FIELD_TIME)
-END_DATADESC()
+DATA_BEGIN(CBaseFlex)
+DATA_AUTO_ARRAY(m_flexWeight, FIELD_FLOAT)
+DATA_FIELD(m_viewtarget, FIELD_POSITION_VECTOR)
+DATA_FIELD(m_flAllowResponsesEndTime, FIELD_TIME)
+DATA_FIELD(m_flLastFlexAnimationTime, FIELD_TIME)
+DATA_END()
 
 EXTERN_SEND_TABLE(DT_BaseAnimatingOverlay);
 

@@ -52,7 +52,7 @@ class CBaseFlex : public CBaseAnimatingOverlay
 {
 public:
 	DECLARE_CLASS(CBaseFlex, CBaseAnimatingOverlay);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 	DECLARE_SERVERCLASS();
 
 	enum : int

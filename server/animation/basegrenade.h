@@ -10,7 +10,7 @@ class CBaseGrenade : public CBaseCombatCharacter, public CDefaultPlayerPickupVPh
 {
 public:
 	DECLARE_CLASS(CBaseGrenade, CBaseCombatCharacter);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 	DECLARE_SERVERCLASS();
 
 	CBaseGrenade();
@@ -76,7 +76,7 @@ class CBaseGrenadeConcussion : public CBaseGrenade
 {
 public:
 	DECLARE_CLASS(CBaseGrenadeConcussion, CBaseGrenade);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 	void Spawn() override;
 	void Precache() override;
 	void FallThink();

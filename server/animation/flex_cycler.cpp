@@ -76,23 +76,23 @@ const Preset kPresets[] = {
 
 LINK_ENTITY_TO_CLASS(cycler_flex, CGenericFlexCycler);
 
-BEGIN_DATADESC(CFlexCycler)
-DEFINE_FIELD(m_flextime, FIELD_TIME)
-DEFINE_FIELD(m_flexnum, FIELD_INTEGER)
-DEFINE_ARRAY(m_flextarget, FIELD_FLOAT, 64)
-DEFINE_FIELD(m_blinktime, FIELD_TIME)
-DEFINE_FIELD(m_looktime, FIELD_TIME)
-DEFINE_FIELD(m_lookTarget, FIELD_POSITION_VECTOR)
-DEFINE_FIELD(m_speaktime, FIELD_TIME)
-DEFINE_FIELD(m_istalking, FIELD_INTEGER)
-DEFINE_FIELD(m_phoneme, FIELD_INTEGER)
-DEFINE_KEYFIELD(m_iszSentence, FIELD_STRING, "Sentence")
-DEFINE_FIELD(m_sentence, FIELD_INTEGER)
-DEFINE_THINKFUNC(Think)
-END_DATADESC()
+DATA_BEGIN(CFlexCycler)
+DATA_FIELD(m_flextime, FIELD_TIME)
+DATA_FIELD(m_flexnum, FIELD_INTEGER)
+DATA_ARRAY(m_flextarget, FIELD_FLOAT, 64)
+DATA_FIELD(m_blinktime, FIELD_TIME)
+DATA_FIELD(m_looktime, FIELD_TIME)
+DATA_FIELD(m_lookTarget, FIELD_POSITION_VECTOR)
+DATA_FIELD(m_speaktime, FIELD_TIME)
+DATA_FIELD(m_istalking, FIELD_INTEGER)
+DATA_FIELD(m_phoneme, FIELD_INTEGER)
+DATA_KEYFIELD(m_iszSentence, FIELD_STRING, "Sentence")
+DATA_FIELD(m_sentence, FIELD_INTEGER)
+DATA_THINKFUNC(Think)
+DATA_END()
 
-BEGIN_DATADESC(CGenericFlexCycler)
-END_DATADESC()
+DATA_BEGIN(CGenericFlexCycler)
+DATA_END()
 
 int CFlexCycler::ObjectCaps() { return BaseClass::ObjectCaps() | kCapImpulseUse; }
 

@@ -6,7 +6,7 @@ class CFlexCycler : public CBaseFlex
 {
 public:
 	DECLARE_CLASS(CFlexCycler, CBaseFlex);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	void Spawn() override;
 	int ObjectCaps() override;
@@ -45,5 +45,5 @@ class CGenericFlexCycler : public CFlexCycler
 {
 public:
 	DECLARE_CLASS(CGenericFlexCycler, CFlexCycler);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 };

@@ -8,12 +8,12 @@
 #include "server/entity/saverestore_ops.h"
 #include "server/entry/gamesystem.h"
 
-BEGIN_SIMPLE_DATADESC(Relationship_t)
-DEFINE_FIELD(entity, FIELD_EHANDLE)
-DEFINE_FIELD(classType, FIELD_INTEGER)
-DEFINE_FIELD(disposition, FIELD_INTEGER)
-DEFINE_FIELD(priority, FIELD_INTEGER)
-END_DATADESC()
+DATA_BEGIN_PLAIN(Relationship_t)
+DATA_FIELD(entity, FIELD_EHANDLE)
+DATA_FIELD(classType, FIELD_INTEGER)
+DATA_FIELD(disposition, FIELD_INTEGER)
+DATA_FIELD(priority, FIELD_INTEGER)
+DATA_END()
 
 namespace
 {

@@ -27,7 +27,7 @@ constexpr int32_t DEF_RELATIONSHIP_PRIORITY_KEEP = INT32_MIN;
 
 struct Relationship_t
 {
-	DECLARE_SIMPLE_DATADESC();
+	DATA_DECLARE_PLAIN();
 
 	EHANDLE entity;          // for a per-entity override; null otherwise
 	int32_t classType = 0;   // for a per-class override; 0 for a per-entity one

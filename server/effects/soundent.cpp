@@ -23,17 +23,17 @@ ConVar displaysoundlist("displaysoundlist", "0");
 float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
 } // namespace
 
-BEGIN_SIMPLE_DATADESC(CSound)
-DEFINE_FIELD(m_hOwner, FIELD_EHANDLE)
-DEFINE_FIELD(m_iVolume, FIELD_INTEGER)
-DEFINE_FIELD(m_flOcclusionScale, FIELD_FLOAT)
-DEFINE_FIELD(m_iType, FIELD_INTEGER)
-DEFINE_FIELD(m_bNoExpirationTime, FIELD_BOOLEAN)
-DEFINE_FIELD(m_flExpireTime, FIELD_TIME)
-DEFINE_FIELD(m_iNext, FIELD_SHORT)
-DEFINE_FIELD(m_ownerChannelIndex, FIELD_INTEGER)
-DEFINE_FIELD(m_vecOrigin, FIELD_POSITION_VECTOR)
-END_DATADESC()
+DATA_BEGIN_PLAIN(CSound)
+DATA_FIELD(m_hOwner, FIELD_EHANDLE)
+DATA_FIELD(m_iVolume, FIELD_INTEGER)
+DATA_FIELD(m_flOcclusionScale, FIELD_FLOAT)
+DATA_FIELD(m_iType, FIELD_INTEGER)
+DATA_FIELD(m_bNoExpirationTime, FIELD_BOOLEAN)
+DATA_FIELD(m_flExpireTime, FIELD_TIME)
+DATA_FIELD(m_iNext, FIELD_SHORT)
+DATA_FIELD(m_ownerChannelIndex, FIELD_INTEGER)
+DATA_FIELD(m_vecOrigin, FIELD_POSITION_VECTOR)
+DATA_END()
 
 void CSound::Clear()
 {
@@ -94,13 +94,13 @@ Vector CSound::GetSoundReactOrigin()
 	return m_vecOrigin;
 }
 
-BEGIN_DATADESC(CSoundEnt)
-DEFINE_FIELD(m_iFreeSound, FIELD_INTEGER)
-DEFINE_FIELD(m_iActiveSound, FIELD_INTEGER)
-DEFINE_FIELD(m_cLastActiveSounds, FIELD_INTEGER)
-DEFINE_EMBEDDED_AUTO_ARRAY(m_SoundPool)
-DEFINE_THINKFUNC(SoundThink)
-END_DATADESC()
+DATA_BEGIN(CSoundEnt)
+DATA_FIELD(m_iFreeSound, FIELD_INTEGER)
+DATA_FIELD(m_iActiveSound, FIELD_INTEGER)
+DATA_FIELD(m_cLastActiveSounds, FIELD_INTEGER)
+DATA_EMBEDDED_AUTO_ARRAY(m_SoundPool)
+DATA_THINKFUNC(SoundThink)
+DATA_END()
 LINK_ENTITY_TO_CLASS(soundent, CSoundEnt);
 
 CSoundEnt::CSoundEnt()
@@ -397,11 +397,11 @@ int CSoundEnt::ISoundsInList(int listType)
 	return count;
 }
 
-BEGIN_DATADESC(CAISound)
-DEFINE_KEYFIELD(m_iSoundType, FIELD_INTEGER, "soundtype")
-DEFINE_KEYFIELD(m_iszProxyEntityName, FIELD_STRING, "locationproxy")
-DEFINE_INPUTFUNC(FIELD_INPUT, "InsertSound", InputInsertSound)
-END_DATADESC()
+DATA_BEGIN(CAISound)
+DATA_KEYFIELD(m_iSoundType, FIELD_INTEGER, "soundtype")
+DATA_KEYFIELD(m_iszProxyEntityName, FIELD_STRING, "locationproxy")
+DATA_INPUTFUNC(FIELD_INPUT, "InsertSound", InputInsertSound)
+DATA_END()
 LINK_ENTITY_TO_CLASS(ai_sound, CAISound);
 
 void CAISound::InputInsertSound(inputdata_t& data)

@@ -40,7 +40,7 @@ constexpr int SOUNDLISTTYPE_ACTIVE = 2;
 class CSound
 {
 public:
-	DECLARE_SIMPLE_DATADESC();
+	DATA_DECLARE_PLAIN();
 
 	void Clear();
 	// A player's reserved slot after death or disconnect: silent, still in the active list.
@@ -74,7 +74,7 @@ class CSoundEnt : public CServerOnlyPointEntity
 {
 public:
 	DECLARE_CLASS(CSoundEnt, CServerOnlyPointEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	CSoundEnt();
 	void Spawn() override;
@@ -117,7 +117,7 @@ class CAISound : public CPointEntity
 {
 public:
 	DECLARE_CLASS(CAISound, CPointEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	void InputInsertSound(inputdata_t& data);
 

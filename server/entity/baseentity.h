@@ -58,7 +58,7 @@ typedef void (CBaseEntity::*USEPTR)(CBaseEntity* activator, CBaseEntity* caller,
 // One named think context.
 struct thinkfunc_t
 {
-	DECLARE_SIMPLE_DATADESC();
+	DATA_DECLARE_PLAIN();
 
 	BASEPTR m_pfnThink = nullptr;
 	string_t m_iszContext;
@@ -68,7 +68,7 @@ struct thinkfunc_t
 
 struct ResponseContext_t
 {
-	DECLARE_SIMPLE_DATADESC();
+	DATA_DECLARE_PLAIN();
 
 	string_t m_iszName;
 	string_t m_iszValue;
@@ -108,7 +108,7 @@ public:
 	virtual ServerClass* GetServerClass();
 	virtual const char* GetNetworkClassName();
 	virtual bool NetworkClassDeclared();
-	DECLARE_DATADESC_ROOT();
+	DATA_DECLARE_ROOT();
 	virtual bool TestCollision(const Ray& ray, unsigned int contentsMask, TraceResult& trace) { return false; }
 	virtual bool TestHitboxes(const Ray& ray, unsigned int contentsMask, TraceResult& trace) { return false; }
 	virtual void ComputeSurroundingBox(Vector* worldMins, Vector* worldMaxs);

@@ -17,19 +17,19 @@
 #include "server/entry/gamesystem.h"
 #include "server/physics/physics_hook.h"
 
-BEGIN_SIMPLE_DATADESC(CCollisionProperty)
-DEFINE_FIELD(m_vecMins, FIELD_VECTOR)
-DEFINE_FIELD(m_vecMaxs, FIELD_VECTOR)
-DEFINE_KEYFIELD(m_Solid, FIELD_INTEGER, "solid")
-DEFINE_FIELD(m_usSolidFlags, FIELD_SHORT)
-DEFINE_FIELD(m_nSurroundType, FIELD_CHARACTER)
-DEFINE_FIELD(m_flRadius, FIELD_FLOAT)
-DEFINE_FIELD(m_flTriggerBloat, FIELD_FLOAT)
-DEFINE_FIELD(m_vecSpecifiedSurroundingMins, FIELD_VECTOR)
-DEFINE_FIELD(m_vecSpecifiedSurroundingMaxs, FIELD_VECTOR)
-DEFINE_FIELD(m_vecSurroundingMins, FIELD_VECTOR)
-DEFINE_FIELD(m_vecSurroundingMaxs, FIELD_VECTOR)
-END_DATADESC()
+DATA_BEGIN_PLAIN(CCollisionProperty)
+DATA_FIELD(m_vecMins, FIELD_VECTOR)
+DATA_FIELD(m_vecMaxs, FIELD_VECTOR)
+DATA_KEYFIELD(m_Solid, FIELD_INTEGER, "solid")
+DATA_FIELD(m_usSolidFlags, FIELD_SHORT)
+DATA_FIELD(m_nSurroundType, FIELD_CHARACTER)
+DATA_FIELD(m_flRadius, FIELD_FLOAT)
+DATA_FIELD(m_flTriggerBloat, FIELD_FLOAT)
+DATA_FIELD(m_vecSpecifiedSurroundingMins, FIELD_VECTOR)
+DATA_FIELD(m_vecSpecifiedSurroundingMaxs, FIELD_VECTOR)
+DATA_FIELD(m_vecSurroundingMins, FIELD_VECTOR)
+DATA_FIELD(m_vecSurroundingMaxs, FIELD_VECTOR)
+DATA_END()
 
 namespace
 {

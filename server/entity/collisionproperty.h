@@ -28,7 +28,7 @@ class CCollisionProperty : public ICollideable
 	friend struct SendTableInit_DT_CollisionProperty;
 
 public:
-	DECLARE_SIMPLE_DATADESC();
+	DATA_DECLARE_PLAIN();
 
 	CCollisionProperty();
 	virtual ~CCollisionProperty();

@@ -122,18 +122,18 @@ inputfunc_t UTIL_FunctionFromName(datadesc_t* map, const char* name);
 
 // --- declaring tables -----------------------------------------------------------
 
-#define DECLARE_SIMPLE_DATADESC()                                                                                      \
+#define DATA_DECLARE_PLAIN()                                                                                           \
 	static datadesc_t m_DataMap;                                                                                       \
 	template <typename T> friend void DataMapAccess(T*, datadesc_t** p);                                               \
 	template <typename T> friend datadesc_t* DataMapInit(T*);
 
-#define DECLARE_DATADESC()                                                                                             \
-	DECLARE_SIMPLE_DATADESC()                                                                                          \
+#define DATA_DECLARE()                                                                                                 \
+	DATA_DECLARE_PLAIN()                                                                                               \
 	virtual datadesc_t* GetDataDescMap() override;
 
 // For the root class, whose GetDataDescMap is introduced rather than overridden.
-#define DECLARE_DATADESC_ROOT()                                                                                        \
-	DECLARE_SIMPLE_DATADESC()                                                                                          \
+#define DATA_DECLARE_ROOT()                                                                                            \
+	DATA_DECLARE_PLAIN()                                                                                               \
 	virtual datadesc_t* GetDataDescMap();
 
 template <typename T> inline void DataMapAccess(T*, datadesc_t** p) { *p = &T::m_DataMap; }
@@ -160,25 +160,25 @@ struct CDataDescInitialiser
 			_Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"") static fielddesc_t dataDesc[] = {                 \
 				{FIELD_VOID, nullptr, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, 0, nullptr, 0, 0.0f},
 
-#define BEGIN_SIMPLE_DATADESC(className)                                                                               \
+#define DATA_BEGIN_PLAIN(className)                                                                                    \
 	datadesc_t className::m_DataMap = {nullptr, 0, #className, nullptr, 0, 0, 0};                                      \
 	QV_DATADESC_COMMON(className)
 
-#define BEGIN_SIMPLE_DATADESC_(className, BaseClass)                                                                   \
+#define DATA_BEGIN_PLAIN_DERIVED(className, BaseClass)                                                                 \
 	datadesc_t className::m_DataMap = {nullptr, 0, #className, &BaseClass::m_DataMap, 0, 0, 0};                        \
 	QV_DATADESC_COMMON(className)
 
-#define BEGIN_DATADESC_NO_BASE(className)                                                                              \
+#define DATA_BEGIN_ROOT(className)                                                                                     \
 	datadesc_t* className::GetDataDescMap() { return &m_DataMap; }                                                     \
-	BEGIN_SIMPLE_DATADESC(className)
+	DATA_BEGIN_PLAIN(className)
 
 // The class must name its base as BaseClass (DECLARE_CLASS).
-#define BEGIN_DATADESC(className)                                                                                      \
+#define DATA_BEGIN(className)                                                                                          \
 	datadesc_t* className::GetDataDescMap() { return &m_DataMap; }                                                     \
 	datadesc_t className::m_DataMap = {nullptr, 0, #className, &className::BaseClass::m_DataMap, 0, 0, 0};             \
 	QV_DATADESC_COMMON(className)
 
-#define END_DATADESC()                                                                                                 \
+#define DATA_END()                                                                                                     \
 	}                                                                                                                  \
 	;                                                                                                                  \
 	_Pragma("GCC diagnostic pop") if (sizeof(dataDesc) > sizeof(dataDesc[0]))                                          \
@@ -202,23 +202,23 @@ struct CDataDescInitialiser
 	{fieldtype, #name,   QV_FIELD_OFFSET(name), 0,       count, flags, mapname, nullptr,                               \
 	 nullptr,   nullptr, QV_FIELD_BYTES(name),  nullptr, 0,     0.0f},
 
-#define DEFINE_FIELD(name, fieldtype) QV_FIELD(name, fieldtype, 1, FDESC_SAVE, nullptr)
-#define DEFINE_KEYFIELD(name, fieldtype, mapname) QV_FIELD(name, fieldtype, 1, FDESC_SAVE | FDESC_KEY, mapname)
-#define DEFINE_KEYFIELD_NOT_SAVED(name, fieldtype, mapname) QV_FIELD(name, fieldtype, 1, FDESC_KEY, mapname)
-#define DEFINE_GLOBAL_FIELD(name, fieldtype) QV_FIELD(name, fieldtype, 1, FDESC_GLOBAL | FDESC_SAVE, nullptr)
-#define DEFINE_GLOBAL_KEYFIELD(name, fieldtype, mapname)                                                               \
+#define DATA_FIELD(name, fieldtype) QV_FIELD(name, fieldtype, 1, FDESC_SAVE, nullptr)
+#define DATA_KEYFIELD(name, fieldtype, mapname) QV_FIELD(name, fieldtype, 1, FDESC_SAVE | FDESC_KEY, mapname)
+#define DATA_KEYFIELD_NOT_SAVED(name, fieldtype, mapname) QV_FIELD(name, fieldtype, 1, FDESC_KEY, mapname)
+#define DATA_GLOBAL_FIELD(name, fieldtype) QV_FIELD(name, fieldtype, 1, FDESC_GLOBAL | FDESC_SAVE, nullptr)
+#define DATA_GLOBAL_KEYFIELD(name, fieldtype, mapname)                                                                 \
 	QV_FIELD(name, fieldtype, 1, FDESC_GLOBAL | FDESC_SAVE | FDESC_KEY, mapname)
-#define DEFINE_ARRAY(name, fieldtype, count) QV_FIELD(name, fieldtype, count, FDESC_SAVE, nullptr)
-#define DEFINE_AUTO_ARRAY(name, fieldtype)                                                                             \
+#define DATA_ARRAY(name, fieldtype, count) QV_FIELD(name, fieldtype, count, FDESC_SAVE, nullptr)
+#define DATA_AUTO_ARRAY(name, fieldtype)                                                                               \
 	QV_FIELD(name, fieldtype,                                                                                          \
 			 static_cast<int16_t>(sizeof(((classNameTypedef*)nullptr)->name) /                                         \
 								  sizeof(((classNameTypedef*)nullptr)->name[0])),                                      \
 			 FDESC_SAVE, nullptr)
 
-#define DEFINE_CUSTOM_FIELD(name, ops)                                                                                 \
+#define DATA_CUSTOM_FIELD(name, ops)                                                                                   \
 	{FIELD_CUSTOM, #name,   QV_FIELD_OFFSET(name), 0,       1, FDESC_SAVE, nullptr, ops,                               \
 	 nullptr,      nullptr, QV_FIELD_BYTES(name),  nullptr, 0, 0.0f},
-#define DEFINE_CUSTOM_KEYFIELD(name, ops, mapname)                                                                     \
+#define DATA_CUSTOM_KEYFIELD(name, ops, mapname)                                                                       \
 	{FIELD_CUSTOM,                                                                                                     \
 	 #name,                                                                                                            \
 	 QV_FIELD_OFFSET(name),                                                                                            \
@@ -237,7 +237,7 @@ struct CDataDescInitialiser
 // Nested objects: the byte size is one object's size, the distance between elements.
 #define QV_EMBEDDED_TYPE(name)                                                                                         \
 	std::remove_pointer_t<std::remove_all_extents_t<decltype(((classNameTypedef*)nullptr)->name)>>
-#define DEFINE_EMBEDDED(name)                                                                                          \
+#define DATA_EMBEDDED(name)                                                                                            \
 	{FIELD_EMBEDDED,                                                                                                   \
 	 #name,                                                                                                            \
 	 QV_FIELD_OFFSET(name),                                                                                            \
@@ -252,7 +252,7 @@ struct CDataDescInitialiser
 	 nullptr,                                                                                                          \
 	 0,                                                                                                                \
 	 0.0f},
-#define DEFINE_EMBEDDED_PTR(name)                                                                                      \
+#define DATA_EMBEDDED_PTR(name)                                                                                        \
 	{FIELD_EMBEDDED,                                                                                                   \
 	 #name,                                                                                                            \
 	 QV_FIELD_OFFSET(name),                                                                                            \
@@ -267,7 +267,7 @@ struct CDataDescInitialiser
 	 nullptr,                                                                                                          \
 	 0,                                                                                                                \
 	 0.0f},
-#define DEFINE_EMBEDDED_AUTO_ARRAY(name)                                                                               \
+#define DATA_EMBEDDED_AUTO_ARRAY(name)                                                                                 \
 	{FIELD_EMBEDDED,                                                                                                   \
 	 #name,                                                                                                            \
 	 QV_FIELD_OFFSET(name),                                                                                            \
@@ -284,20 +284,20 @@ struct CDataDescInitialiser
 	 0.0f},
 
 // Function-table entries let saved games store callbacks by name.
-#define DEFINE_FUNCTION_RAW(function, func_type)                                                                       \
+#define DATA_FUNCTION_RAW(function, func_type)                                                                         \
 	{FIELD_VOID, #function, 0,                                                                                         \
 	 0,          1,         FDESC_FUNCTIONTABLE,                                                                       \
 	 nullptr,    nullptr,   ToInputFunc(static_cast<func_type>(&classNameTypedef::function)),                          \
 	 nullptr,    0,         nullptr,                                                                                   \
 	 0,          0.0f},
-#define DEFINE_FUNCTION(function) DEFINE_FUNCTION_RAW(function, void (CBaseEntity::*)())
-#define DEFINE_THINKFUNC(function) DEFINE_FUNCTION_RAW(function, void (CBaseEntity::*)())
-#define DEFINE_ENTITYFUNC(function) DEFINE_FUNCTION_RAW(function, void (CBaseEntity::*)(CBaseEntity*))
-#define DEFINE_USEFUNC(function)                                                                                       \
-	DEFINE_FUNCTION_RAW(function, void (CBaseEntity::*)(CBaseEntity*, CBaseEntity*, USE_TYPE, float))
+#define DATA_FUNCTION(function) DATA_FUNCTION_RAW(function, void (CBaseEntity::*)())
+#define DATA_THINKFUNC(function) DATA_FUNCTION_RAW(function, void (CBaseEntity::*)())
+#define DATA_ENTITYFUNC(function) DATA_FUNCTION_RAW(function, void (CBaseEntity::*)(CBaseEntity*))
+#define DATA_USEFUNC(function)                                                                                         \
+	DATA_FUNCTION_RAW(function, void (CBaseEntity::*)(CBaseEntity*, CBaseEntity*, USE_TYPE, float))
 
 // Inputs: a field set by the input's value, or a handler that receives it.
-#define DEFINE_INPUT(name, fieldtype, inputname)                                                                       \
+#define DATA_INPUT(name, fieldtype, inputname)                                                                         \
 	{fieldtype,                                                                                                        \
 	 #name,                                                                                                            \
 	 QV_FIELD_OFFSET(name),                                                                                            \
@@ -312,7 +312,7 @@ struct CDataDescInitialiser
 	 nullptr,                                                                                                          \
 	 0,                                                                                                                \
 	 0.0f},
-#define DEFINE_INPUTFUNC(fieldtype, inputname, inputfunc)                                                              \
+#define DATA_INPUTFUNC(fieldtype, inputname, inputfunc)                                                                \
 	{fieldtype, #inputfunc, 0,                                                                                         \
 	 0,         1,          FDESC_INPUT,                                                                               \
 	 inputname, nullptr,    static_cast<inputfunc_t>(&classNameTypedef::inputfunc),                                    \
@@ -321,7 +321,7 @@ struct CDataDescInitialiser
 
 // Outputs are custom fields whose operations save their connections.
 ISaveRestoreOps* GetEventsSaveDataOps();
-#define DEFINE_OUTPUT(name, outputname)                                                                                \
+#define DATA_OUTPUT(name, outputname)                                                                                  \
 	{FIELD_CUSTOM,                                                                                                     \
 	 #name,                                                                                                            \
 	 QV_FIELD_OFFSET(name),                                                                                            \

@@ -12,7 +12,7 @@ namespace
 {
 struct Inner
 {
-	DECLARE_SIMPLE_DATADESC();
+	DATA_DECLARE_PLAIN();
 	int m_value = 0;
 };
 
@@ -20,7 +20,7 @@ class KvBase
 {
 public:
 	DECLARE_CLASS_NOBASE(KvBase);
-	DECLARE_SIMPLE_DATADESC();
+	DATA_DECLARE_PLAIN();
 	virtual ~KvBase() = default;
 
 	int m_shared = 0;
@@ -33,7 +33,7 @@ class KvDerived : public KvBase
 {
 public:
 	DECLARE_CLASS(KvDerived, KvBase);
-	DECLARE_SIMPLE_DATADESC();
+	DATA_DECLARE_PLAIN();
 
 	int m_shared = 0;
 	float m_speed = 0.0f;
@@ -47,28 +47,28 @@ public:
 };
 } // namespace
 
-BEGIN_SIMPLE_DATADESC(Inner)
-DEFINE_KEYFIELD(m_value, FIELD_INTEGER, "innervalue")
-END_DATADESC()
+DATA_BEGIN_PLAIN(Inner)
+DATA_KEYFIELD(m_value, FIELD_INTEGER, "innervalue")
+DATA_END()
 
-BEGIN_SIMPLE_DATADESC(KvBase)
-DEFINE_KEYFIELD(m_shared, FIELD_INTEGER, "shared")
-DEFINE_KEYFIELD(m_baseOnly, FIELD_INTEGER, "baseonly")
-DEFINE_KEYFIELD(m_handle, FIELD_EHANDLE, "later")
-DEFINE_KEYFIELD(m_afterBad, FIELD_INTEGER, "later")
-END_DATADESC()
+DATA_BEGIN_PLAIN(KvBase)
+DATA_KEYFIELD(m_shared, FIELD_INTEGER, "shared")
+DATA_KEYFIELD(m_baseOnly, FIELD_INTEGER, "baseonly")
+DATA_KEYFIELD(m_handle, FIELD_EHANDLE, "later")
+DATA_KEYFIELD(m_afterBad, FIELD_INTEGER, "later")
+DATA_END()
 
-BEGIN_SIMPLE_DATADESC_(KvDerived, KvBase)
-DEFINE_KEYFIELD(m_shared, FIELD_INTEGER, "Shared")
-DEFINE_KEYFIELD(m_speed, FIELD_FLOAT, "speed")
-DEFINE_KEYFIELD(m_flag, FIELD_BOOLEAN, "flag")
-DEFINE_KEYFIELD(m_short, FIELD_SHORT, "short")
-DEFINE_KEYFIELD(m_colour, FIELD_COLOR32, "colour")
-DEFINE_KEYFIELD(m_position, FIELD_VECTOR, "position")
-DEFINE_KEYFIELD(m_text, FIELD_STRING, "text")
-DEFINE_EMBEDDED(m_inner)
-DEFINE_EMBEDDED_AUTO_ARRAY(m_pair)
-END_DATADESC()
+DATA_BEGIN_PLAIN_DERIVED(KvDerived, KvBase)
+DATA_KEYFIELD(m_shared, FIELD_INTEGER, "Shared")
+DATA_KEYFIELD(m_speed, FIELD_FLOAT, "speed")
+DATA_KEYFIELD(m_flag, FIELD_BOOLEAN, "flag")
+DATA_KEYFIELD(m_short, FIELD_SHORT, "short")
+DATA_KEYFIELD(m_colour, FIELD_COLOR32, "colour")
+DATA_KEYFIELD(m_position, FIELD_VECTOR, "position")
+DATA_KEYFIELD(m_text, FIELD_STRING, "text")
+DATA_EMBEDDED(m_inner)
+DATA_EMBEDDED_AUTO_ARRAY(m_pair)
+DATA_END()
 
 TEST(DataDesc, ElementSizesAreTheRealSizesOnThisPlatform)
 {

@@ -11,18 +11,18 @@
 #include "server/entity/saverestore_ops.h"
 #include "server/entry/gamestringpool.h"
 
-BEGIN_SIMPLE_DATADESC(CEventAction)
-DEFINE_FIELD(m_iTarget, FIELD_STRING)
-DEFINE_FIELD(m_iTargetInput, FIELD_STRING)
-DEFINE_FIELD(m_iParameter, FIELD_STRING)
-DEFINE_FIELD(m_flDelay, FIELD_FLOAT)
-DEFINE_FIELD(m_nTimesToFire, FIELD_INTEGER)
-DEFINE_FIELD(m_iIDStamp, FIELD_INTEGER)
-END_DATADESC()
+DATA_BEGIN_PLAIN(CEventAction)
+DATA_FIELD(m_iTarget, FIELD_STRING)
+DATA_FIELD(m_iTargetInput, FIELD_STRING)
+DATA_FIELD(m_iParameter, FIELD_STRING)
+DATA_FIELD(m_flDelay, FIELD_FLOAT)
+DATA_FIELD(m_nTimesToFire, FIELD_INTEGER)
+DATA_FIELD(m_iIDStamp, FIELD_INTEGER)
+DATA_END()
 
-BEGIN_SIMPLE_DATADESC(CBaseEntityOutput)
-DEFINE_CUSTOM_FIELD(m_Value, GetVariantSaveDataOps())
-END_DATADESC()
+DATA_BEGIN_PLAIN(CBaseEntityOutput)
+DATA_CUSTOM_FIELD(m_Value, GetVariantSaveDataOps())
+DATA_END()
 
 int CEventAction::s_iNextIDStamp = 0;
 

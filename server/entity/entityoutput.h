@@ -14,7 +14,7 @@ class IRestore;
 class CEventAction
 {
 public:
-	DECLARE_SIMPLE_DATADESC();
+	DATA_DECLARE_PLAIN();
 
 	// Parses "target,input,parameter,delay,times"; no text gives an empty action.
 	explicit CEventAction(const char* actionText = nullptr);
@@ -38,7 +38,7 @@ public:
 class CBaseEntityOutput
 {
 public:
-	DECLARE_SIMPLE_DATADESC();
+	DATA_DECLARE_PLAIN();
 
 	CBaseEntityOutput() = default;
 	~CBaseEntityOutput();

@@ -26,18 +26,18 @@
 #include "server/physics/physics_hook.h"
 #include "server/player/player.h"
 
-BEGIN_SIMPLE_DATADESC(entitytable_t)
-DEFINE_FIELD(id, FIELD_INTEGER)
-DEFINE_FIELD(edictindex, FIELD_INTEGER)
-DEFINE_FIELD(saveentityindex, FIELD_INTEGER)
-DEFINE_FIELD(location, FIELD_INTEGER)
-DEFINE_FIELD(size, FIELD_INTEGER)
-DEFINE_FIELD(flags, FIELD_INTEGER)
-DEFINE_FIELD(classname, FIELD_STRING)
-DEFINE_FIELD(globalname, FIELD_STRING)
-DEFINE_FIELD(landmarkModelSpace, FIELD_VECTOR)
-DEFINE_FIELD(modelname, FIELD_STRING)
-END_DATADESC()
+DATA_BEGIN_PLAIN(entitytable_t)
+DATA_FIELD(id, FIELD_INTEGER)
+DATA_FIELD(edictindex, FIELD_INTEGER)
+DATA_FIELD(saveentityindex, FIELD_INTEGER)
+DATA_FIELD(location, FIELD_INTEGER)
+DATA_FIELD(size, FIELD_INTEGER)
+DATA_FIELD(flags, FIELD_INTEGER)
+DATA_FIELD(classname, FIELD_STRING)
+DATA_FIELD(globalname, FIELD_STRING)
+DATA_FIELD(landmarkModelSpace, FIELD_VECTOR)
+DATA_FIELD(modelname, FIELD_STRING)
+DATA_END()
 
 void entitytable_t::Clear()
 {

@@ -26,7 +26,7 @@ enum : uint32_t
 
 struct entitytable_t
 {
-	DECLARE_SIMPLE_DATADESC();
+	DATA_DECLARE_PLAIN();
 
 	// A new entry: ids and indices -1, everything else zero; the handle unset.
 	void Clear();

@@ -32,7 +32,7 @@ class CSaveProbe : public CTestEntity
 {
 public:
 	DECLARE_CLASS(CSaveProbe, CTestEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	int Restore(IRestore& restore) override
 	{
@@ -57,7 +57,7 @@ class CSaveThinker : public CTestEntity
 {
 public:
 	DECLARE_CLASS(CSaveThinker, CTestEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	void Tick() { EntityEvents().push_back(m_tag + ":tick@" + std::to_string(gpGlobals->tickcount)); }
 	void Tock() { EntityEvents().push_back(m_tag + ":tock@" + std::to_string(gpGlobals->tickcount)); }
@@ -86,16 +86,16 @@ public:
 };
 } // namespace
 
-BEGIN_DATADESC(CSaveProbe)
-DEFINE_FIELD(m_hLater, FIELD_EHANDLE)
-END_DATADESC()
+DATA_BEGIN(CSaveProbe)
+DATA_FIELD(m_hLater, FIELD_EHANDLE)
+DATA_END()
 
-BEGIN_DATADESC(CSaveThinker)
-DEFINE_THINKFUNC(Tick)
-DEFINE_THINKFUNC(Tock)
-DEFINE_ENTITYFUNC(Touched)
-DEFINE_USEFUNC(Used)
-END_DATADESC()
+DATA_BEGIN(CSaveThinker)
+DATA_THINKFUNC(Tick)
+DATA_THINKFUNC(Tock)
+DATA_ENTITYFUNC(Touched)
+DATA_USEFUNC(Used)
+DATA_END()
 
 LINK_ENTITY_TO_CLASS(test_save_probe, CSaveProbe);
 LINK_ENTITY_TO_CLASS(test_dont_save, CDontSave);

@@ -25,20 +25,20 @@
 #include "server/entry/gamestringpool.h"
 #include "server/player/gamerules.h"
 
-BEGIN_SIMPLE_DATADESC(EventQueuePrioritizedEvent_t)
-DEFINE_FIELD(m_flFireTime, FIELD_TIME)
-DEFINE_FIELD(m_iTarget, FIELD_STRING)
-DEFINE_FIELD(m_iTargetInput, FIELD_STRING)
-DEFINE_FIELD(m_pActivator, FIELD_EHANDLE)
-DEFINE_FIELD(m_pCaller, FIELD_EHANDLE)
-DEFINE_FIELD(m_pEntTarget, FIELD_EHANDLE)
-DEFINE_FIELD(m_iOutputID, FIELD_INTEGER)
-DEFINE_CUSTOM_FIELD(m_VariantValue, GetVariantSaveDataOps())
-END_DATADESC()
+DATA_BEGIN_PLAIN(EventQueuePrioritizedEvent_t)
+DATA_FIELD(m_flFireTime, FIELD_TIME)
+DATA_FIELD(m_iTarget, FIELD_STRING)
+DATA_FIELD(m_iTargetInput, FIELD_STRING)
+DATA_FIELD(m_pActivator, FIELD_EHANDLE)
+DATA_FIELD(m_pCaller, FIELD_EHANDLE)
+DATA_FIELD(m_pEntTarget, FIELD_EHANDLE)
+DATA_FIELD(m_iOutputID, FIELD_INTEGER)
+DATA_CUSTOM_FIELD(m_VariantValue, GetVariantSaveDataOps())
+DATA_END()
 
-BEGIN_SIMPLE_DATADESC(CEventQueue)
-DEFINE_FIELD(m_iListCount, FIELD_INTEGER)
-END_DATADESC()
+DATA_BEGIN_PLAIN(CEventQueue)
+DATA_FIELD(m_iListCount, FIELD_INTEGER)
+DATA_END()
 
 CEventQueue g_EventQueue;
 

@@ -12,7 +12,7 @@ class IRestore;
 
 struct EventQueuePrioritizedEvent_t
 {
-	DECLARE_SIMPLE_DATADESC();
+	DATA_DECLARE_PLAIN();
 
 	static void* operator new(size_t size);
 	static void operator delete(void* memory);
@@ -33,7 +33,7 @@ struct EventQueuePrioritizedEvent_t
 class CEventQueue
 {
 public:
-	DECLARE_SIMPLE_DATADESC();
+	DATA_DECLARE_PLAIN();
 
 	CEventQueue();
 	~CEventQueue();

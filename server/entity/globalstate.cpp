@@ -53,7 +53,7 @@ CUtlSymbolDataOps g_GlobalNameOps(GlobalNames());
 
 struct globalentity_t
 {
-	DECLARE_SIMPLE_DATADESC();
+	DATA_DECLARE_PLAIN();
 
 	CUtlSymbol name;
 	CUtlSymbol levelName;
@@ -63,7 +63,7 @@ struct globalentity_t
 class CGlobalState final : public CAutoGameSystem
 {
 public:
-	DECLARE_SIMPLE_DATADESC();
+	DATA_DECLARE_PLAIN();
 
 	void LevelShutdownPreEntity() override { m_bDisableStateUpdates = true; }
 	void LevelShutdownPostEntity() override { m_bDisableStateUpdates = false; }
@@ -103,15 +103,15 @@ void DumpGlobals()
 ConCommand dump_globals("dump_globals", DumpGlobals, "Dump all global entities/states");
 } // namespace
 
-BEGIN_SIMPLE_DATADESC(globalentity_t)
-DEFINE_CUSTOM_FIELD(name, &g_GlobalNameOps)
-DEFINE_CUSTOM_FIELD(levelName, &g_GlobalNameOps)
-DEFINE_FIELD(state, FIELD_INTEGER)
-END_DATADESC()
+DATA_BEGIN_PLAIN(globalentity_t)
+DATA_CUSTOM_FIELD(name, &g_GlobalNameOps)
+DATA_CUSTOM_FIELD(levelName, &g_GlobalNameOps)
+DATA_FIELD(state, FIELD_INTEGER)
+DATA_END()
 
-BEGIN_SIMPLE_DATADESC(CGlobalState)
-DEFINE_UTLVECTOR(m_list, FIELD_EMBEDDED)
-END_DATADESC()
+DATA_BEGIN_PLAIN(CGlobalState)
+DATA_UTLVECTOR(m_list, FIELD_EMBEDDED)
+DATA_END()
 
 void ResetGlobalState()
 {

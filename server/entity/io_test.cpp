@@ -35,13 +35,13 @@
 #include "server/entry/util.h"
 #include "server/player/gamerules.h"
 
-BEGIN_DATADESC(CIoProbe)
-DEFINE_INPUTFUNC(FIELD_STRING, "Record", InputRecord)
-DEFINE_INPUTFUNC(FIELD_VOID, "Requeue", InputRequeue)
-DEFINE_INPUTFUNC(FIELD_VOID, "CancelMine", InputCancelMine)
-DEFINE_INPUTFUNC(FIELD_INTEGER, "Number", InputNumber)
-DEFINE_OUTPUT(m_OnEvent, "OnEvent")
-END_DATADESC()
+DATA_BEGIN(CIoProbe)
+DATA_INPUTFUNC(FIELD_STRING, "Record", InputRecord)
+DATA_INPUTFUNC(FIELD_VOID, "Requeue", InputRequeue)
+DATA_INPUTFUNC(FIELD_VOID, "CancelMine", InputCancelMine)
+DATA_INPUTFUNC(FIELD_INTEGER, "Number", InputNumber)
+DATA_OUTPUT(m_OnEvent, "OnEvent")
+DATA_END()
 
 LINK_ENTITY_TO_CLASS(io_probe, CIoProbe);
 LINK_ENTITY_TO_CLASS(io_probe_other, CIoProbe);

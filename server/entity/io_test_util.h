@@ -6,7 +6,7 @@ class CIoProbe : public CBaseEntity
 {
 public:
 	DECLARE_CLASS(CIoProbe, CBaseEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	void Spawn() override;
 	void InputRecord(inputdata_t& data);

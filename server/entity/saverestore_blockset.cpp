@@ -16,7 +16,7 @@ namespace
 {
 struct SaveRestoreBlockHeader_t
 {
-	DECLARE_SIMPLE_DATADESC();
+	DATA_DECLARE_PLAIN();
 
 	char szName[32];
 	int32_t locHeader;
@@ -24,11 +24,11 @@ struct SaveRestoreBlockHeader_t
 };
 } // namespace
 
-BEGIN_SIMPLE_DATADESC(SaveRestoreBlockHeader_t)
-DEFINE_ARRAY(szName, FIELD_CHARACTER, 32)
-DEFINE_FIELD(locHeader, FIELD_INTEGER)
-DEFINE_FIELD(locBody, FIELD_INTEGER)
-END_DATADESC()
+DATA_BEGIN_PLAIN(SaveRestoreBlockHeader_t)
+DATA_ARRAY(szName, FIELD_CHARACTER, 32)
+DATA_FIELD(locHeader, FIELD_INTEGER)
+DATA_FIELD(locBody, FIELD_INTEGER)
+DATA_END()
 
 namespace
 {

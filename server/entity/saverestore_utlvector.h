@@ -129,5 +129,5 @@ template <class VECTOR, fieldtype_t FIELD_TYPE> ISaveRestoreOps* GetUtlVectorDat
 }
 
 // A growable-array member saved with the operations above.
-#define DEFINE_UTLVECTOR(name, fieldtype)                                                                              \
-	DEFINE_CUSTOM_FIELD(name, (GetUtlVectorDataOps<decltype(classNameTypedef::name), fieldtype>()))
+#define DATA_UTLVECTOR(name, fieldtype)                                                                                \
+	DATA_CUSTOM_FIELD(name, (GetUtlVectorDataOps<decltype(classNameTypedef::name), fieldtype>()))

@@ -508,16 +508,16 @@ CStandardSendProxies* CServerGameDLL::GetStandardSendProxies() { return ::GetSta
 CSaveRestoreData* CServerGameDLL::SaveInit(int size) { return ::SaveInit(size); }
 
 // The engine hands back the tables the library gave it, under its own names for them.
-void CServerGameDLL::SaveWriteFields(CSaveRestoreData* saveData, const char* name, void* base, datamap_t* map,
-									 typedescription_t* fields, int fieldCount)
+void CServerGameDLL::SaveWriteFields(CSaveRestoreData* saveData, const char* name, void* base, datadesc_t* map,
+									 fielddesc_t* fields, int fieldCount)
 {
 	CSave save(saveData);
 	save.WriteFields(name, base, reinterpret_cast<datadesc_t*>(map), reinterpret_cast<fielddesc_t*>(fields),
 					 fieldCount);
 }
 
-void CServerGameDLL::SaveReadFields(CSaveRestoreData* saveData, const char* name, void* base, datamap_t* map,
-									typedescription_t* fields, int fieldCount)
+void CServerGameDLL::SaveReadFields(CSaveRestoreData* saveData, const char* name, void* base, datadesc_t* map,
+									fielddesc_t* fields, int fieldCount)
 {
 	CRestore restore(saveData);
 	restore.ReadFields(name, base, reinterpret_cast<datadesc_t*>(map), reinterpret_cast<fielddesc_t*>(fields),

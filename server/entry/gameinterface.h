@@ -23,10 +23,10 @@ public:
 	const char* GetGameDescription() override;
 	void CreateNetworkStringTables() override;
 	CSaveRestoreData* SaveInit(int size) override;
-	void SaveWriteFields(CSaveRestoreData* saveData, const char* name, void* base, datamap_t* map,
-						 typedescription_t* fields, int fieldCount) override;
-	void SaveReadFields(CSaveRestoreData* saveData, const char* name, void* base, datamap_t* map,
-						typedescription_t* fields, int fieldCount) override;
+	void SaveWriteFields(CSaveRestoreData* saveData, const char* name, void* base, datadesc_t* map,
+						 fielddesc_t* fields, int fieldCount) override;
+	void SaveReadFields(CSaveRestoreData* saveData, const char* name, void* base, datadesc_t* map,
+						fielddesc_t* fields, int fieldCount) override;
 	void SaveGlobalState(CSaveRestoreData* saveData) override;
 	void RestoreGlobalState(CSaveRestoreData* saveData) override;
 	void PreSave(CSaveRestoreData* saveData) override;

@@ -17,7 +17,7 @@ class CPointServerCommand : public CPointEntity
 {
 public:
 	DECLARE_CLASS(CPointServerCommand, CPointEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	void InputCommand(inputdata_t& data)
 	{
@@ -32,7 +32,7 @@ class CPointClientCommand : public CPointEntity
 {
 public:
 	DECLARE_CLASS(CPointClientCommand, CPointEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	void InputCommand(inputdata_t& data)
 	{
@@ -50,13 +50,13 @@ public:
 };
 } // namespace
 
-BEGIN_DATADESC(CPointServerCommand)
-DEFINE_INPUTFUNC(FIELD_STRING, "Command", InputCommand)
-END_DATADESC()
+DATA_BEGIN(CPointServerCommand)
+DATA_INPUTFUNC(FIELD_STRING, "Command", InputCommand)
+DATA_END()
 
-BEGIN_DATADESC(CPointClientCommand)
-DEFINE_INPUTFUNC(FIELD_STRING, "Command", InputCommand)
-END_DATADESC()
+DATA_BEGIN(CPointClientCommand)
+DATA_INPUTFUNC(FIELD_STRING, "Command", InputCommand)
+DATA_END()
 
 LINK_ENTITY_TO_CLASS(point_servercommand, CPointServerCommand);
 LINK_ENTITY_TO_CLASS(point_clientcommand, CPointClientCommand);

@@ -49,7 +49,7 @@ enum : int32_t
 class CTakeDamageInfo
 {
 public:
-	DECLARE_SIMPLE_DATADESC();
+	DATA_DECLARE_PLAIN();
 
 	CTakeDamageInfo();
 	CTakeDamageInfo(CBaseEntity* inflictor, CBaseEntity* attacker, float damage, int damageType,
@@ -110,7 +110,7 @@ public:
 class CMultiDamage : public CTakeDamageInfo
 {
 public:
-	DECLARE_SIMPLE_DATADESC();
+	DATA_DECLARE_PLAIN();
 
 	CMultiDamage() = default;
 	void Init(CBaseEntity* target, CBaseEntity* inflictor, CBaseEntity* attacker, const Vector& force,

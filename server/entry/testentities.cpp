@@ -205,7 +205,7 @@ class CTestTraceline : public CBaseEntity
 public:
 	DECLARE_CLASS(CTestTraceline, CBaseEntity);
 	DECLARE_SERVERCLASS();
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	void Spawn() override
 	{
@@ -234,9 +234,9 @@ public:
 };
 LINK_ENTITY_TO_CLASS(test_traceline, CTestTraceline);
 
-BEGIN_DATADESC(CTestTraceline)
-DEFINE_THINKFUNC(Spin)
-END_DATADESC()
+DATA_BEGIN(CTestTraceline)
+DATA_THINKFUNC(Spin)
+DATA_END()
 
 IMPLEMENT_SERVERCLASS(CTestTraceline, DT_TestTraceline)
 BEGIN_SEND_TABLE(CTestTraceline, DT_TestTraceline)

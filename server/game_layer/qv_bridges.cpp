@@ -17,7 +17,7 @@ class QVDialogTrigger : public CLogicalEntity
 {
 public:
 	DECLARE_CLASS(QVDialogTrigger, CLogicalEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	// The parameter names the dialogue file the client opens.
 	void fireDialogEvent(inputdata_t& data)
@@ -29,9 +29,9 @@ public:
 };
 
 // The string inputs take a value of any type and use its text.
-BEGIN_DATADESC(QVDialogTrigger)
-DEFINE_INPUTFUNC(FIELD_INPUT, "TriggerDialog", fireDialogEvent)
-END_DATADESC()
+DATA_BEGIN(QVDialogTrigger)
+DATA_INPUTFUNC(FIELD_INPUT, "TriggerDialog", fireDialogEvent)
+DATA_END()
 
 LINK_ENTITY_TO_CLASS(QV_DialogTrigger, QVDialogTrigger);
 
@@ -41,7 +41,7 @@ class QVEventTrigger : public CLogicalEntity
 {
 public:
 	DECLARE_CLASS(QVEventTrigger, CLogicalEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	void fireEventEvent(inputdata_t& data)
 	{
@@ -51,9 +51,9 @@ public:
 	}
 };
 
-BEGIN_DATADESC(QVEventTrigger)
-DEFINE_INPUTFUNC(FIELD_INPUT, "TriggerEvent", fireEventEvent)
-END_DATADESC()
+DATA_BEGIN(QVEventTrigger)
+DATA_INPUTFUNC(FIELD_INPUT, "TriggerEvent", fireEventEvent)
+DATA_END()
 
 LINK_ENTITY_TO_CLASS(QV_EventTrigger, QVEventTrigger);
 
@@ -63,7 +63,7 @@ class QVDialogEventOut : public CLogicalEntity, public CQVGameEventListener
 {
 public:
 	DECLARE_CLASS(QVDialogEventOut, CLogicalEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	QVDialogEventOut()
 	{
@@ -84,10 +84,10 @@ public:
 	COutputEvent outputFunc;
 };
 
-BEGIN_DATADESC(QVDialogEventOut)
-DEFINE_KEYFIELD(eventName, FIELD_STRING, "eventIdentifier")
-DEFINE_OUTPUT(outputFunc, "OnDialogEvent")
-END_DATADESC()
+DATA_BEGIN(QVDialogEventOut)
+DATA_KEYFIELD(eventName, FIELD_STRING, "eventIdentifier")
+DATA_OUTPUT(outputFunc, "OnDialogEvent")
+DATA_END()
 
 LINK_ENTITY_TO_CLASS(QV_DialogEventOut, QVDialogEventOut);
 
@@ -97,7 +97,7 @@ class QVComputerTrigger : public CLogicalEntity, public CQVGameEventListener
 {
 public:
 	DECLARE_CLASS(QVComputerTrigger, CLogicalEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	QVComputerTrigger()
 	{
@@ -134,13 +134,13 @@ private:
 	}
 };
 
-BEGIN_DATADESC(QVComputerTrigger)
-DEFINE_INPUTFUNC(FIELD_VOID, "TriggerStartupComputer", fireStartupComputer)
-DEFINE_INPUTFUNC(FIELD_VOID, "TriggerAddEncryptEmail", fireAddEncryptEmail)
-DEFINE_INPUTFUNC(FIELD_VOID, "TriggerAbleToDecrypt", fireAbleToDecrypt)
-DEFINE_OUTPUT(fireOutputHasCheckedEmail, "HasCheckedEmail")
-DEFINE_OUTPUT(fireOutputHasDecrypted, "HasDecryptedEmail")
-END_DATADESC()
+DATA_BEGIN(QVComputerTrigger)
+DATA_INPUTFUNC(FIELD_VOID, "TriggerStartupComputer", fireStartupComputer)
+DATA_INPUTFUNC(FIELD_VOID, "TriggerAddEncryptEmail", fireAddEncryptEmail)
+DATA_INPUTFUNC(FIELD_VOID, "TriggerAbleToDecrypt", fireAbleToDecrypt)
+DATA_OUTPUT(fireOutputHasCheckedEmail, "HasCheckedEmail")
+DATA_OUTPUT(fireOutputHasDecrypted, "HasDecryptedEmail")
+DATA_END()
 
 LINK_ENTITY_TO_CLASS(QV_ComputerInterface, QVComputerTrigger);
 
@@ -152,7 +152,7 @@ class QVTaskListItemController : public CLogicalEntity
 {
 public:
 	DECLARE_CLASS(QVTaskListItemController, CLogicalEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	void AddTaskEntry(inputdata_t&)
 	{
@@ -172,11 +172,11 @@ public:
 	string_t tasktext;
 };
 
-BEGIN_DATADESC(QVTaskListItemController)
-DEFINE_KEYFIELD(tasktext, FIELD_STRING, "TaskText")
-DEFINE_INPUTFUNC(FIELD_VOID, "AddTask", AddTaskEntry)
-DEFINE_INPUTFUNC(FIELD_VOID, "RemoveTask", RemoveTaskEntry)
-END_DATADESC()
+DATA_BEGIN(QVTaskListItemController)
+DATA_KEYFIELD(tasktext, FIELD_STRING, "TaskText")
+DATA_INPUTFUNC(FIELD_VOID, "AddTask", AddTaskEntry)
+DATA_INPUTFUNC(FIELD_VOID, "RemoveTask", RemoveTaskEntry)
+DATA_END()
 
 LINK_ENTITY_TO_CLASS(QV_TaskListItemController, QVTaskListItemController);
 
@@ -186,7 +186,7 @@ class QVHudTrigger : public CServerOnlyPointEntity
 {
 public:
 	DECLARE_CLASS(QVHudTrigger, CServerOnlyPointEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	void turnOnHud(inputdata_t&) { Send("QV_ShowHUD"); }
 	void turnOffHud(inputdata_t&) { Send("QV_HideHUD"); }
@@ -199,10 +199,10 @@ private:
 	}
 };
 
-BEGIN_DATADESC(QVHudTrigger)
-DEFINE_INPUTFUNC(FIELD_VOID, "ShowHUD", turnOnHud)
-DEFINE_INPUTFUNC(FIELD_VOID, "HideHUD", turnOffHud)
-END_DATADESC()
+DATA_BEGIN(QVHudTrigger)
+DATA_INPUTFUNC(FIELD_VOID, "ShowHUD", turnOnHud)
+DATA_INPUTFUNC(FIELD_VOID, "HideHUD", turnOffHud)
+DATA_END()
 
 LINK_ENTITY_TO_CLASS(QV_HudTrigger, QVHudTrigger);
 
@@ -212,7 +212,7 @@ class QVTextMessageTrigger : public CLogicalEntity
 {
 public:
 	DECLARE_CLASS(QVTextMessageTrigger, CLogicalEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	void setMessage(inputdata_t&)
 	{
@@ -239,13 +239,13 @@ private:
 	static constexpr const char* kFireFailed = "TEXTMESSAGETRIGGER:  Unable to fire game event with %s\n";
 };
 
-BEGIN_DATADESC(QVTextMessageTrigger)
-DEFINE_KEYFIELD(messagetext, FIELD_STRING, "MessageText")
-DEFINE_KEYFIELD(lifespan, FIELD_FLOAT, "LifeSpan")
-DEFINE_KEYFIELD(isCentered, FIELD_INTEGER, "CenteredOnScreen")
-DEFINE_INPUTFUNC(FIELD_VOID, "ShowMessage", setMessage)
-DEFINE_INPUTFUNC(FIELD_VOID, "HideMessage", clearMessage)
-END_DATADESC()
+DATA_BEGIN(QVTextMessageTrigger)
+DATA_KEYFIELD(messagetext, FIELD_STRING, "MessageText")
+DATA_KEYFIELD(lifespan, FIELD_FLOAT, "LifeSpan")
+DATA_KEYFIELD(isCentered, FIELD_INTEGER, "CenteredOnScreen")
+DATA_INPUTFUNC(FIELD_VOID, "ShowMessage", setMessage)
+DATA_INPUTFUNC(FIELD_VOID, "HideMessage", clearMessage)
+DATA_END()
 
 LINK_ENTITY_TO_CLASS(QV_TextMessageTrigger, QVTextMessageTrigger);
 
@@ -255,7 +255,7 @@ class QVPlayerController : public CLogicalEntity
 {
 public:
 	DECLARE_CLASS(QVPlayerController, CLogicalEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	// Parent-relative on both sides: a controller riding a mover places the player
 	// at the controller's offset, in the player's own parent's space. Velocity and
@@ -270,8 +270,8 @@ public:
 	}
 };
 
-BEGIN_DATADESC(QVPlayerController)
-DEFINE_INPUTFUNC(FIELD_VOID, "WarpPlayer", warpPlayer)
-END_DATADESC()
+DATA_BEGIN(QVPlayerController)
+DATA_INPUTFUNC(FIELD_VOID, "WarpPlayer", warpPlayer)
+DATA_END()
 
 LINK_ENTITY_TO_CLASS(QV_PlayerController, QVPlayerController);

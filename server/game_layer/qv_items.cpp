@@ -47,7 +47,7 @@ class QVItem : public CBaseAnimating, public CQVGameEventListener
 {
 public:
 	DECLARE_CLASS(QVItem, CBaseAnimating);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 	DECLARE_SERVERCLASS();
 
 	QVItem()
@@ -122,21 +122,21 @@ public:
 	COutputEvent m_PickUp;
 };
 
-BEGIN_DATADESC(QVItem)
-DEFINE_KEYFIELD(qv_Icons[0], FIELD_STRING, "invDisp")
-DEFINE_KEYFIELD(qv_Icons[1], FIELD_STRING, "curDisp")
-DEFINE_KEYFIELD(qv_Icons[2], FIELD_STRING, "itemName")
-DEFINE_KEYFIELD(qv_Icons[3], FIELD_STRING, "customName")
-DEFINE_KEYFIELD(qv_Immediate, FIELD_BOOLEAN, "immediateInv")
-DEFINE_KEYFIELD(qvFireOutput, FIELD_BOOLEAN, "qvItemOutput")
-DEFINE_KEYFIELD(logicalEntName, FIELD_STRING, "logicalEntity")
-DEFINE_KEYFIELD(qvAnimItemPickup, FIELD_INTEGER, "AnimItemPickup")
-DEFINE_KEYFIELD(qvShowInMinimap, FIELD_BOOLEAN, "ShowInMinimap")
-DEFINE_KEYFIELD(qvEnabled, FIELD_BOOLEAN, "StartEnabled")
-DEFINE_INPUTFUNC(FIELD_VOID, "MakeQVItemClickable", EnableQVItem)
-DEFINE_INPUTFUNC(FIELD_VOID, "MakeQVItem_NON_Clickable", DisableQVItem)
-DEFINE_OUTPUT(m_PickUp, "OnItemPickUp")
-END_DATADESC()
+DATA_BEGIN(QVItem)
+DATA_KEYFIELD(qv_Icons[0], FIELD_STRING, "invDisp")
+DATA_KEYFIELD(qv_Icons[1], FIELD_STRING, "curDisp")
+DATA_KEYFIELD(qv_Icons[2], FIELD_STRING, "itemName")
+DATA_KEYFIELD(qv_Icons[3], FIELD_STRING, "customName")
+DATA_KEYFIELD(qv_Immediate, FIELD_BOOLEAN, "immediateInv")
+DATA_KEYFIELD(qvFireOutput, FIELD_BOOLEAN, "qvItemOutput")
+DATA_KEYFIELD(logicalEntName, FIELD_STRING, "logicalEntity")
+DATA_KEYFIELD(qvAnimItemPickup, FIELD_INTEGER, "AnimItemPickup")
+DATA_KEYFIELD(qvShowInMinimap, FIELD_BOOLEAN, "ShowInMinimap")
+DATA_KEYFIELD(qvEnabled, FIELD_BOOLEAN, "StartEnabled")
+DATA_INPUTFUNC(FIELD_VOID, "MakeQVItemClickable", EnableQVItem)
+DATA_INPUTFUNC(FIELD_VOID, "MakeQVItem_NON_Clickable", DisableQVItem)
+DATA_OUTPUT(m_PickUp, "OnItemPickUp")
+DATA_END()
 
 IMPLEMENT_SERVERCLASS(QVItem, DT_Item)
 BEGIN_SEND_TABLE(QVItem, DT_Item)
@@ -157,7 +157,7 @@ class QVClickableBrush : public CBaseToggle, public CQVGameEventListener
 {
 public:
 	DECLARE_CLASS(QVClickableBrush, CBaseToggle);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	void Spawn() override
 	{
@@ -191,9 +191,9 @@ protected:
 	}
 };
 
-BEGIN_DATADESC(QVClickableBrush)
-DEFINE_ENTITYFUNC(BrushTouch)
-END_DATADESC()
+DATA_BEGIN(QVClickableBrush)
+DATA_ENTITYFUNC(BrushTouch)
+DATA_END()
 
 // --- QV_Item_Trigger ------------------------------------------------------------------
 
@@ -210,7 +210,7 @@ class QVItemTrig : public QVClickableBrush
 {
 public:
 	DECLARE_CLASS(QVItemTrig, QVClickableBrush);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 	DECLARE_SERVERCLASS();
 
 	QVItemTrig()
@@ -243,20 +243,20 @@ public:
 	COutputEvent m_OnItemUse[3];
 };
 
-BEGIN_DATADESC(QVItemTrig)
-DEFINE_KEYFIELD(qv_ItemEntNames[0], FIELD_STRING, "itemTrigName")
-DEFINE_KEYFIELD(qv_ItemEntNames[1], FIELD_STRING, "Item1")
-DEFINE_KEYFIELD(qv_ItemEntNames[2], FIELD_STRING, "Item2")
-DEFINE_KEYFIELD(qv_ItemEntNames[3], FIELD_STRING, "Item3")
-DEFINE_KEYFIELD(qv_EnvEntNames[0], FIELD_STRING, "usedOnMe1")
-DEFINE_KEYFIELD(qv_EnvEntNames[1], FIELD_STRING, "usedOnMe2")
-DEFINE_KEYFIELD(qv_EnvEntNames[2], FIELD_STRING, "usedOnMe3")
-DEFINE_KEYFIELD(qvDelete, FIELD_BOOLEAN, "deleteTrigger")
-DEFINE_KEYFIELD(qvAnimItemUse, FIELD_INTEGER, "AnimItemUse")
-DEFINE_OUTPUT(m_OnItemUse[0], "OnItemuse1")
-DEFINE_OUTPUT(m_OnItemUse[1], "OnItemuse2")
-DEFINE_OUTPUT(m_OnItemUse[2], "OnItemuse3")
-END_DATADESC()
+DATA_BEGIN(QVItemTrig)
+DATA_KEYFIELD(qv_ItemEntNames[0], FIELD_STRING, "itemTrigName")
+DATA_KEYFIELD(qv_ItemEntNames[1], FIELD_STRING, "Item1")
+DATA_KEYFIELD(qv_ItemEntNames[2], FIELD_STRING, "Item2")
+DATA_KEYFIELD(qv_ItemEntNames[3], FIELD_STRING, "Item3")
+DATA_KEYFIELD(qv_EnvEntNames[0], FIELD_STRING, "usedOnMe1")
+DATA_KEYFIELD(qv_EnvEntNames[1], FIELD_STRING, "usedOnMe2")
+DATA_KEYFIELD(qv_EnvEntNames[2], FIELD_STRING, "usedOnMe3")
+DATA_KEYFIELD(qvDelete, FIELD_BOOLEAN, "deleteTrigger")
+DATA_KEYFIELD(qvAnimItemUse, FIELD_INTEGER, "AnimItemUse")
+DATA_OUTPUT(m_OnItemUse[0], "OnItemuse1")
+DATA_OUTPUT(m_OnItemUse[1], "OnItemuse2")
+DATA_OUTPUT(m_OnItemUse[2], "OnItemuse3")
+DATA_END()
 
 IMPLEMENT_SERVERCLASS(QVItemTrig, DT_ItemTrig)
 BEGIN_SEND_TABLE(QVItemTrig, DT_ItemTrig)
@@ -274,7 +274,7 @@ class QVTrigger : public QVClickableBrush
 {
 public:
 	DECLARE_CLASS(QVTrigger, QVClickableBrush);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 	DECLARE_SERVERCLASS();
 
 	QVTrigger()
@@ -305,15 +305,15 @@ public:
 	COutputEvent m_OnQVTriggerUse;
 };
 
-BEGIN_DATADESC(QVTrigger)
-DEFINE_KEYFIELD(qv_TrigName[0], FIELD_STRING, "QVTrigName")
-DEFINE_KEYFIELD(qv_EnvEntName, FIELD_STRING, "TargetEntity")
-DEFINE_KEYFIELD(qvDelete, FIELD_BOOLEAN, "deleteTrigger")
-DEFINE_KEYFIELD(qvAnimUse, FIELD_INTEGER, "AnimUse")
-DEFINE_OUTPUT(m_OnQVTriggerUse, "OnQVTrigUse")
-DEFINE_INPUTFUNC(FIELD_VOID, "MakeQVTriggerClickable", EnableQVTrigger)
-DEFINE_INPUTFUNC(FIELD_VOID, "MakeQVTrigger_NON_Clickable", DisableQVTrigger)
-END_DATADESC()
+DATA_BEGIN(QVTrigger)
+DATA_KEYFIELD(qv_TrigName[0], FIELD_STRING, "QVTrigName")
+DATA_KEYFIELD(qv_EnvEntName, FIELD_STRING, "TargetEntity")
+DATA_KEYFIELD(qvDelete, FIELD_BOOLEAN, "deleteTrigger")
+DATA_KEYFIELD(qvAnimUse, FIELD_INTEGER, "AnimUse")
+DATA_OUTPUT(m_OnQVTriggerUse, "OnQVTrigUse")
+DATA_INPUTFUNC(FIELD_VOID, "MakeQVTriggerClickable", EnableQVTrigger)
+DATA_INPUTFUNC(FIELD_VOID, "MakeQVTrigger_NON_Clickable", DisableQVTrigger)
+DATA_END()
 
 IMPLEMENT_SERVERCLASS(QVTrigger, DT_QVTrigger)
 BEGIN_SEND_TABLE(QVTrigger, DT_QVTrigger)
@@ -331,7 +331,7 @@ class QVAuxInvManager : public CLogicalEntity
 {
 public:
 	DECLARE_CLASS(QVAuxInvManager, CLogicalEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	void AddItem(inputdata_t& data) { QV_SendItemMessage("QVAddItemData", data.value); }
 	void RemoveItem(inputdata_t& data) { QV_SendItemMessage("QVRemoveItemData", data.value); }
@@ -341,11 +341,11 @@ public:
 };
 
 // The inputs take a value of any type: only a string value's text is sent.
-BEGIN_DATADESC(QVAuxInvManager)
-DEFINE_KEYFIELD(name, FIELD_STRING, "InvMgr")
-DEFINE_INPUTFUNC(FIELD_INPUT, "Add_QVItem", AddItem)
-DEFINE_INPUTFUNC(FIELD_INPUT, "Remove_QVItem", RemoveItem)
-DEFINE_INPUTFUNC(FIELD_INPUT, "Replace_QVItem", ReplaceItem)
-END_DATADESC()
+DATA_BEGIN(QVAuxInvManager)
+DATA_KEYFIELD(name, FIELD_STRING, "InvMgr")
+DATA_INPUTFUNC(FIELD_INPUT, "Add_QVItem", AddItem)
+DATA_INPUTFUNC(FIELD_INPUT, "Remove_QVItem", RemoveItem)
+DATA_INPUTFUNC(FIELD_INPUT, "Replace_QVItem", ReplaceItem)
+DATA_END()
 
 LINK_ENTITY_TO_CLASS(QV_Aux_Inventory_Manager, QVAuxInvManager);

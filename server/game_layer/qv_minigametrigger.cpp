@@ -56,7 +56,7 @@ class QVMinigameTrigger : public CLogicalEntity, public CQVGameEventListener
 {
 public:
 	DECLARE_CLASS(QVMinigameTrigger, CLogicalEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	~QVMinigameTrigger() override { DevMsg("MINIGAMETRIGGER:(server)  Removing Listener to QV_EndMinigame\n"); }
 
@@ -175,28 +175,28 @@ private:
 	}
 };
 
-BEGIN_DATADESC(QVMinigameTrigger)
-DEFINE_KEYFIELD(gametype, FIELD_INTEGER, "GameType")
-DEFINE_KEYFIELD(CamOrigin, FIELD_VECTOR, "CamOrigin")
-DEFINE_KEYFIELD(CamStartAngles, FIELD_VECTOR, "CamAngle")
-DEFINE_KEYFIELD(CamAngleRange, FIELD_VECTOR, "AngleRange")
-DEFINE_KEYFIELD(FlagOrigin, FIELD_VECTOR, "FlagOrigin")
-DEFINE_KEYFIELD(GoalScoreMin, FIELD_INTEGER, "GoalScoreMin")
-DEFINE_KEYFIELD(GoalScoreMax, FIELD_INTEGER, "GoalScoreMax")
-DEFINE_KEYFIELD(Limit, FIELD_INTEGER, "Limit")
-DEFINE_KEYFIELD(fov, FIELD_FLOAT, "FOV")
-DEFINE_KEYFIELD(DartViewPos, FIELD_VECTOR, "TempViewPosition")
-DEFINE_KEYFIELD(DartViewAng, FIELD_VECTOR, "TempViewAngle")
-DEFINE_KEYFIELD(DartViewFOV, FIELD_FLOAT, "TempViewFOV")
-DEFINE_INPUTFUNC(FIELD_VOID, "TriggerMinigame", fireMinigameEvent)
-DEFINE_INPUTFUNC(FIELD_VOID, "ExitMinigame", fireExitMinigameEvent)
-DEFINE_INPUTFUNC(FIELD_VOID, "DestroyMinigameObjects", InputDestroyMinigameObjects)
-DEFINE_INPUTFUNC(FIELD_VOID, "AddScore", InputAddScore)
-DEFINE_INPUTFUNC(FIELD_VOID, "SubtractScore", InputSubtractScore)
-DEFINE_INPUTFUNC(FIELD_VOID, "ResetScore", InputResetScore)
-DEFINE_OUTPUT(fireOutputEvent, "OnMinigameExit")
-DEFINE_OUTPUT(onWin, "OnWin")
-DEFINE_OUTPUT(onLose, "OnLose")
-END_DATADESC()
+DATA_BEGIN(QVMinigameTrigger)
+DATA_KEYFIELD(gametype, FIELD_INTEGER, "GameType")
+DATA_KEYFIELD(CamOrigin, FIELD_VECTOR, "CamOrigin")
+DATA_KEYFIELD(CamStartAngles, FIELD_VECTOR, "CamAngle")
+DATA_KEYFIELD(CamAngleRange, FIELD_VECTOR, "AngleRange")
+DATA_KEYFIELD(FlagOrigin, FIELD_VECTOR, "FlagOrigin")
+DATA_KEYFIELD(GoalScoreMin, FIELD_INTEGER, "GoalScoreMin")
+DATA_KEYFIELD(GoalScoreMax, FIELD_INTEGER, "GoalScoreMax")
+DATA_KEYFIELD(Limit, FIELD_INTEGER, "Limit")
+DATA_KEYFIELD(fov, FIELD_FLOAT, "FOV")
+DATA_KEYFIELD(DartViewPos, FIELD_VECTOR, "TempViewPosition")
+DATA_KEYFIELD(DartViewAng, FIELD_VECTOR, "TempViewAngle")
+DATA_KEYFIELD(DartViewFOV, FIELD_FLOAT, "TempViewFOV")
+DATA_INPUTFUNC(FIELD_VOID, "TriggerMinigame", fireMinigameEvent)
+DATA_INPUTFUNC(FIELD_VOID, "ExitMinigame", fireExitMinigameEvent)
+DATA_INPUTFUNC(FIELD_VOID, "DestroyMinigameObjects", InputDestroyMinigameObjects)
+DATA_INPUTFUNC(FIELD_VOID, "AddScore", InputAddScore)
+DATA_INPUTFUNC(FIELD_VOID, "SubtractScore", InputSubtractScore)
+DATA_INPUTFUNC(FIELD_VOID, "ResetScore", InputResetScore)
+DATA_OUTPUT(fireOutputEvent, "OnMinigameExit")
+DATA_OUTPUT(onWin, "OnWin")
+DATA_OUTPUT(onLose, "OnLose")
+DATA_END()
 
 LINK_ENTITY_TO_CLASS(QV_MinigameTrigger, QVMinigameTrigger);

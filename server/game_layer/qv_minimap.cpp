@@ -19,7 +19,7 @@ class QVMinimapInfo : public CBaseTrigger
 {
 public:
 	DECLARE_CLASS(QVMinimapInfo, CBaseTrigger);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 	DECLARE_SERVERCLASS();
 
 	void Spawn() override
@@ -69,18 +69,18 @@ public:
 	bool m_bTouched = false;
 };
 
-BEGIN_DATADESC(QVMinimapInfo)
-DEFINE_KEYFIELD(m_ImagePath, FIELD_STRING, "imagePath")
-DEFINE_KEYFIELD(m_MapA_x, FIELD_INTEGER, "mapA_x")
-DEFINE_KEYFIELD(m_MapA_y, FIELD_INTEGER, "mapA_y")
-DEFINE_KEYFIELD(m_MapB_x, FIELD_INTEGER, "mapB_x")
-DEFINE_KEYFIELD(m_MapB_y, FIELD_INTEGER, "mapB_y")
-DEFINE_KEYFIELD(m_WorldA_x, FIELD_INTEGER, "worldA_x")
-DEFINE_KEYFIELD(m_WorldA_y, FIELD_INTEGER, "worldA_y")
-DEFINE_KEYFIELD(m_WorldB_x, FIELD_INTEGER, "worldB_x")
-DEFINE_KEYFIELD(m_WorldB_y, FIELD_INTEGER, "worldB_y")
-DEFINE_KEYFIELD(m_Zoom, FIELD_FLOAT, "zoom")
-END_DATADESC()
+DATA_BEGIN(QVMinimapInfo)
+DATA_KEYFIELD(m_ImagePath, FIELD_STRING, "imagePath")
+DATA_KEYFIELD(m_MapA_x, FIELD_INTEGER, "mapA_x")
+DATA_KEYFIELD(m_MapA_y, FIELD_INTEGER, "mapA_y")
+DATA_KEYFIELD(m_MapB_x, FIELD_INTEGER, "mapB_x")
+DATA_KEYFIELD(m_MapB_y, FIELD_INTEGER, "mapB_y")
+DATA_KEYFIELD(m_WorldA_x, FIELD_INTEGER, "worldA_x")
+DATA_KEYFIELD(m_WorldA_y, FIELD_INTEGER, "worldA_y")
+DATA_KEYFIELD(m_WorldB_x, FIELD_INTEGER, "worldB_x")
+DATA_KEYFIELD(m_WorldB_y, FIELD_INTEGER, "worldB_y")
+DATA_KEYFIELD(m_Zoom, FIELD_FLOAT, "zoom")
+DATA_END()
 
 IMPLEMENT_SERVERCLASS(QVMinimapInfo, DT_MinimapInfo)
 BEGIN_SEND_TABLE(QVMinimapInfo, DT_MinimapInfo)
@@ -100,7 +100,7 @@ class QVMinimapMarker : public CBaseEntity
 {
 public:
 	DECLARE_CLASS(QVMinimapMarker, CBaseEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 	DECLARE_SERVERCLASS();
 
 	void Spawn() override {}
@@ -109,9 +109,9 @@ public:
 	string_t m_text;
 };
 
-BEGIN_DATADESC(QVMinimapMarker)
-DEFINE_KEYFIELD(m_text, FIELD_STRING, "text")
-END_DATADESC()
+DATA_BEGIN(QVMinimapMarker)
+DATA_KEYFIELD(m_text, FIELD_STRING, "text")
+DATA_END()
 
 IMPLEMENT_SERVERCLASS(QVMinimapMarker, DT_MinimapMarker)
 BEGIN_SEND_TABLE(QVMinimapMarker, DT_MinimapMarker)

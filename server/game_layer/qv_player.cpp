@@ -280,8 +280,8 @@ void QVplayer::StudioFrameAdvance()
 
 // None of the player's own fields is saved: after a restore it forgets its
 // placed ball and its thrown props.
-BEGIN_DATADESC(QVplayer)
-END_DATADESC()
+DATA_BEGIN(QVplayer)
+DATA_END()
 
 EXTERN_SEND_TABLE(DT_BasePlayer);
 

@@ -20,7 +20,7 @@ class QVplayer : public CKR2_Player, public CQVGameEventListener
 {
 public:
 	DECLARE_CLASS(QVplayer, CKR2_Player);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 	DECLARE_SERVERCLASS();
 
 	// The most thrown darts and balls of trash that stay in the world.

@@ -93,8 +93,8 @@ void QVDartProp::VPhysicsUpdate(IPhysicsObject* physics)
 		physics->EnableMotion(false);
 }
 
-BEGIN_DATADESC(QVDartProp)
-END_DATADESC()
+DATA_BEGIN(QVDartProp)
+DATA_END()
 
 LINK_ENTITY_TO_CLASS(QV_DartProp, QVDartProp);
 PRECACHE_REGISTER(QV_DartProp);
@@ -175,8 +175,8 @@ void QVGolfBall::Wake()
 	NetworkStateChanged();
 }
 
-BEGIN_DATADESC(QVGolfBall)
-END_DATADESC()
+DATA_BEGIN(QVGolfBall)
+DATA_END()
 
 EXTERN_SEND_TABLE(DT_PhysicsProp);
 
@@ -200,9 +200,9 @@ void QVTrashProp::Precache() { PrecacheModel(kTrashModel); }
 
 void QVTrashProp::InputChangeClassName(inputdata_t&) { SetClassname("QV_TrashPropDisabled"); }
 
-BEGIN_DATADESC(QVTrashProp)
-DEFINE_INPUTFUNC(FIELD_STRING, "ChangeClassName", InputChangeClassName)
-END_DATADESC()
+DATA_BEGIN(QVTrashProp)
+DATA_INPUTFUNC(FIELD_STRING, "ChangeClassName", InputChangeClassName)
+DATA_END()
 
 LINK_ENTITY_TO_CLASS(QV_TrashProp, QVTrashProp);
 PRECACHE_REGISTER(QV_TrashProp);
@@ -213,8 +213,8 @@ void QVHammerProp::Spawn() { SetPropModel(this, kHammerModel); }
 
 void QVHammerProp::Precache() { PrecacheModel(kHammerModel); }
 
-BEGIN_DATADESC(QVHammerProp)
-END_DATADESC()
+DATA_BEGIN(QVHammerProp)
+DATA_END()
 
 LINK_ENTITY_TO_CLASS(QV_HammerProp, QVHammerProp);
 PRECACHE_REGISTER(QV_HammerProp);

@@ -9,7 +9,7 @@ class QVDartProp : public CPhysicsProp
 {
 public:
 	DECLARE_CLASS(QVDartProp, CPhysicsProp);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	void Spawn() override;
 	void Precache() override;
@@ -30,7 +30,7 @@ class QVGolfBall : public CPhysicsProp
 {
 public:
 	DECLARE_CLASS(QVGolfBall, CPhysicsProp);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 	DECLARE_SERVERCLASS();
 	DECLARE_SEND_TABLE_ACCESS(DT_QVGolfBall);
 
@@ -57,7 +57,7 @@ class QVTrashProp : public CPhysicsProp
 {
 public:
 	DECLARE_CLASS(QVTrashProp, CPhysicsProp);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	void Spawn() override;
 	void Precache() override;
@@ -72,7 +72,7 @@ class QVHammerProp : public CBaseAnimating
 {
 public:
 	DECLARE_CLASS(QVHammerProp, CBaseAnimating);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	void Spawn() override;
 	void Precache() override;

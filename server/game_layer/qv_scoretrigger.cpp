@@ -30,7 +30,7 @@ class QVScoreTrigger : public CLogicalEntity
 {
 public:
 	DECLARE_CLASS(QVScoreTrigger, CLogicalEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	void Spawn() override
 	{
@@ -111,11 +111,11 @@ public:
 	std::string m_strMinigameScoreName;
 };
 
-BEGIN_DATADESC(QVScoreTrigger)
-DEFINE_KEYFIELD(_scoreFile, FIELD_STRING, "scoreFilename")
-DEFINE_INPUTFUNC(FIELD_INPUT, "SetScoreType", fireScoreType)
-DEFINE_INPUTFUNC(FIELD_INPUT, "SetScoreName", fireScoreString)
-DEFINE_INPUTFUNC(FIELD_INTEGER, "SetScoreNumber", fireScoreNum)
-END_DATADESC()
+DATA_BEGIN(QVScoreTrigger)
+DATA_KEYFIELD(_scoreFile, FIELD_STRING, "scoreFilename")
+DATA_INPUTFUNC(FIELD_INPUT, "SetScoreType", fireScoreType)
+DATA_INPUTFUNC(FIELD_INPUT, "SetScoreName", fireScoreString)
+DATA_INPUTFUNC(FIELD_INTEGER, "SetScoreNumber", fireScoreNum)
+DATA_END()
 
 LINK_ENTITY_TO_CLASS(QV_ScoreTrigger, QVScoreTrigger);

@@ -67,12 +67,12 @@ void BonePlace(CBaseAnimating* owner, int bone, Vector& origin, QAngle& angles)
 
 LINK_ENTITY_TO_CLASS(phys_bone_follower, CBoneFollower);
 
-BEGIN_DATADESC(CBoneFollower)
-DEFINE_FIELD(m_modelIndex, FIELD_MODELINDEX)
-DEFINE_FIELD(m_solidIndex, FIELD_INTEGER)
-DEFINE_FIELD(m_physicsBone, FIELD_INTEGER)
-DEFINE_FIELD(m_hitGroup, FIELD_INTEGER)
-END_DATADESC()
+DATA_BEGIN(CBoneFollower)
+DATA_FIELD(m_modelIndex, FIELD_MODELINDEX)
+DATA_FIELD(m_solidIndex, FIELD_INTEGER)
+DATA_FIELD(m_physicsBone, FIELD_INTEGER)
+DATA_FIELD(m_hitGroup, FIELD_INTEGER)
+DATA_END()
 
 EXTERN_SEND_TABLE(DT_BaseEntity);
 

@@ -14,7 +14,7 @@ class CBoneFollower : public CBaseEntity
 {
 public:
 	DECLARE_CLASS(CBoneFollower, CBaseEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 	DECLARE_SERVERCLASS();
 
 	// Creates a follower of the owner's model solid at that place; the entity

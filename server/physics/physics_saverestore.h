@@ -8,4 +8,4 @@ class ISaveRestoreOps;
 // The operations of a field of physics items of one kind (PhysInterfaceId_t).
 ISaveRestoreOps* GetPhysObjSaveRestoreOps(int type);
 
-#define DEFINE_PHYSPTR(name) DEFINE_CUSTOM_FIELD(name, GetPhysObjSaveRestoreOps(1))
+#define DATA_PHYSPTR(name) DATA_CUSTOM_FIELD(name, GetPhysObjSaveRestoreOps(1))

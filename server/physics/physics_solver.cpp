@@ -41,7 +41,7 @@ class CPhysicsNPCSolver : public CLogicalEntity, public IMotionEvent
 {
 public:
 	DECLARE_CLASS(CPhysicsNPCSolver, CLogicalEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	CPhysicsNPCSolver();
 	~CPhysicsNPCSolver() override;
@@ -84,13 +84,13 @@ LINK_ENTITY_TO_CLASS(physics_npc_solver, CPhysicsNPCSolver);
 
 // The motion controller is not saved with the solver (the physics save keeps
 // objects only): a restored penetration solver makes a new one.
-BEGIN_DATADESC(CPhysicsNPCSolver)
-DEFINE_FIELD(m_hNPC, FIELD_EHANDLE)
-DEFINE_FIELD(m_hEntity, FIELD_EHANDLE)
-DEFINE_FIELD(m_separationDuration, FIELD_FLOAT)
-DEFINE_FIELD(m_cancelTime, FIELD_TIME)
-DEFINE_FIELD(m_allowIntersection, FIELD_BOOLEAN)
-END_DATADESC()
+DATA_BEGIN(CPhysicsNPCSolver)
+DATA_FIELD(m_hNPC, FIELD_EHANDLE)
+DATA_FIELD(m_hEntity, FIELD_EHANDLE)
+DATA_FIELD(m_separationDuration, FIELD_FLOAT)
+DATA_FIELD(m_cancelTime, FIELD_TIME)
+DATA_FIELD(m_allowIntersection, FIELD_BOOLEAN)
+DATA_END()
 
 CPhysicsNPCSolver::CPhysicsNPCSolver() { g_SolverList.Insert(this); }
 
@@ -323,7 +323,7 @@ class CPhysicsEntitySolver : public CLogicalEntity
 {
 public:
 	DECLARE_CLASS(CPhysicsEntitySolver, CLogicalEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	void Spawn() override
 	{
@@ -363,14 +363,14 @@ public:
 };
 } // namespace
 
-BEGIN_DATADESC(CPhysicsEntitySolver)
-DEFINE_FIELD(m_hMovingEntity, FIELD_EHANDLE)
-DEFINE_FIELD(m_hPhysicsBlocker, FIELD_EHANDLE)
-DEFINE_FIELD(m_separationDuration, FIELD_FLOAT)
-DEFINE_FIELD(m_cancelTime, FIELD_TIME)
-DEFINE_FIELD(m_savedCollisionGroup, FIELD_INTEGER)
-DEFINE_THINKFUNC(SeparationOver)
-END_DATADESC()
+DATA_BEGIN(CPhysicsEntitySolver)
+DATA_FIELD(m_hMovingEntity, FIELD_EHANDLE)
+DATA_FIELD(m_hPhysicsBlocker, FIELD_EHANDLE)
+DATA_FIELD(m_separationDuration, FIELD_FLOAT)
+DATA_FIELD(m_cancelTime, FIELD_TIME)
+DATA_FIELD(m_savedCollisionGroup, FIELD_INTEGER)
+DATA_THINKFUNC(SeparationOver)
+DATA_END()
 
 LINK_ENTITY_TO_CLASS(physics_entity_solver, CPhysicsEntitySolver);
 

@@ -34,7 +34,7 @@ class CBreakableProp : public CBaseProp, public IBreakableWithPropData
 {
 public:
 	DECLARE_CLASS(CBreakableProp, CBaseProp);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 	DECLARE_SERVERCLASS();
 
 	CBreakableProp();
@@ -145,7 +145,7 @@ class CPhysicsProp : public CBreakableProp
 {
 public:
 	DECLARE_CLASS(CPhysicsProp, CBreakableProp);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 	DECLARE_SERVERCLASS();
 
 	void Spawn() override;
@@ -202,7 +202,7 @@ class CDynamicProp : public CBreakableProp
 {
 public:
 	DECLARE_CLASS(CDynamicProp, CBreakableProp);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 	DECLARE_SERVERCLASS();
 
 	CDynamicProp();
@@ -249,7 +249,7 @@ class COrnamentProp : public CDynamicProp
 {
 public:
 	DECLARE_CLASS(COrnamentProp, CDynamicProp);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	void Spawn() override;
 	void Activate() override;

@@ -21,7 +21,7 @@ class CBasePropDoor : public CDynamicProp
 {
 public:
 	DECLARE_CLASS(CBasePropDoor, CDynamicProp);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 	DECLARE_SERVERCLASS();
 
 	enum DoorState_t
@@ -153,7 +153,7 @@ class CPropDoorRotating : public CBasePropDoor
 {
 public:
 	DECLARE_CLASS(CPropDoorRotating, CBasePropDoor);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	enum SpawnPosition_t
 	{

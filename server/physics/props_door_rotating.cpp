@@ -71,17 +71,17 @@ float AngleLength(const QAngle& a) { return std::sqrt(a.x * a.x + a.y * a.y + a.
 
 LINK_ENTITY_TO_CLASS(prop_door_rotating, CPropDoorRotating);
 
-BEGIN_DATADESC(CPropDoorRotating)
-DEFINE_KEYFIELD(m_eSpawnPosition, FIELD_INTEGER, "spawnpos")
-DEFINE_KEYFIELD(m_vecAxis, FIELD_VECTOR, "axis")
-DEFINE_KEYFIELD(m_flDistance, FIELD_FLOAT, "distance")
-DEFINE_KEYFIELD(m_angRotationAjar, FIELD_VECTOR, "ajarangles")
-DEFINE_FIELD(m_angRotationClosed, FIELD_VECTOR)
-DEFINE_FIELD(m_angRotationOpenForward, FIELD_VECTOR)
-DEFINE_FIELD(m_angRotationOpenBack, FIELD_VECTOR)
-DEFINE_FIELD(m_angGoal, FIELD_VECTOR)
-DEFINE_FIELD(m_hDoorBlocker, FIELD_EHANDLE)
-END_DATADESC()
+DATA_BEGIN(CPropDoorRotating)
+DATA_KEYFIELD(m_eSpawnPosition, FIELD_INTEGER, "spawnpos")
+DATA_KEYFIELD(m_vecAxis, FIELD_VECTOR, "axis")
+DATA_KEYFIELD(m_flDistance, FIELD_FLOAT, "distance")
+DATA_KEYFIELD(m_angRotationAjar, FIELD_VECTOR, "ajarangles")
+DATA_FIELD(m_angRotationClosed, FIELD_VECTOR)
+DATA_FIELD(m_angRotationOpenForward, FIELD_VECTOR)
+DATA_FIELD(m_angRotationOpenBack, FIELD_VECTOR)
+DATA_FIELD(m_angGoal, FIELD_VECTOR)
+DATA_FIELD(m_hDoorBlocker, FIELD_EHANDLE)
+DATA_END()
 
 void CPropDoorRotating::Spawn()
 {

@@ -33,24 +33,24 @@ LINK_ENTITY_TO_CLASS(prop_dynamic, CDynamicProp);
 LINK_ENTITY_TO_CLASS(prop_dynamic_override, CDynamicProp);
 LINK_ENTITY_TO_CLASS(dynamic_prop, CDynamicProp);
 
-BEGIN_DATADESC(CDynamicProp)
-DEFINE_KEYFIELD(m_iszDefaultAnim, FIELD_STRING, "DefaultAnim")
-DEFINE_KEYFIELD(m_bRandomAnimator, FIELD_BOOLEAN, "RandomAnimation")
-DEFINE_FIELD(m_flNextRandAnim, FIELD_TIME)
-DEFINE_KEYFIELD(m_flMinRandAnimTime, FIELD_FLOAT, "MinAnimTime")
-DEFINE_KEYFIELD(m_flMaxRandAnimTime, FIELD_FLOAT, "MaxAnimTime")
-DEFINE_KEYFIELD(m_bStartDisabled, FIELD_BOOLEAN, "StartDisabled")
-DEFINE_FIELD(m_bUseHitboxesForRenderBox, FIELD_BOOLEAN)
-DEFINE_OUTPUT(m_pOutputAnimBegun, "OnAnimationBegun")
-DEFINE_OUTPUT(m_pOutputAnimOver, "OnAnimationDone")
-DEFINE_INPUTFUNC(FIELD_STRING, "SetAnimation", InputSetAnimation)
-DEFINE_INPUTFUNC(FIELD_STRING, "SetDefaultAnimation", InputSetDefaultAnimation)
-DEFINE_INPUTFUNC(FIELD_VOID, "TurnOn", InputTurnOn)
-DEFINE_INPUTFUNC(FIELD_VOID, "TurnOff", InputTurnOff)
-DEFINE_INPUTFUNC(FIELD_VOID, "Enable", InputTurnOn)
-DEFINE_INPUTFUNC(FIELD_VOID, "Disable", InputTurnOff)
-DEFINE_THINKFUNC(AnimThink)
-END_DATADESC()
+DATA_BEGIN(CDynamicProp)
+DATA_KEYFIELD(m_iszDefaultAnim, FIELD_STRING, "DefaultAnim")
+DATA_KEYFIELD(m_bRandomAnimator, FIELD_BOOLEAN, "RandomAnimation")
+DATA_FIELD(m_flNextRandAnim, FIELD_TIME)
+DATA_KEYFIELD(m_flMinRandAnimTime, FIELD_FLOAT, "MinAnimTime")
+DATA_KEYFIELD(m_flMaxRandAnimTime, FIELD_FLOAT, "MaxAnimTime")
+DATA_KEYFIELD(m_bStartDisabled, FIELD_BOOLEAN, "StartDisabled")
+DATA_FIELD(m_bUseHitboxesForRenderBox, FIELD_BOOLEAN)
+DATA_OUTPUT(m_pOutputAnimBegun, "OnAnimationBegun")
+DATA_OUTPUT(m_pOutputAnimOver, "OnAnimationDone")
+DATA_INPUTFUNC(FIELD_STRING, "SetAnimation", InputSetAnimation)
+DATA_INPUTFUNC(FIELD_STRING, "SetDefaultAnimation", InputSetDefaultAnimation)
+DATA_INPUTFUNC(FIELD_VOID, "TurnOn", InputTurnOn)
+DATA_INPUTFUNC(FIELD_VOID, "TurnOff", InputTurnOff)
+DATA_INPUTFUNC(FIELD_VOID, "Enable", InputTurnOn)
+DATA_INPUTFUNC(FIELD_VOID, "Disable", InputTurnOff)
+DATA_THINKFUNC(AnimThink)
+DATA_END()
 
 EXTERN_SEND_TABLE(DT_BreakableProp);
 
@@ -233,11 +233,11 @@ void CDynamicProp::InputTurnOff(inputdata_t&) { AddEffects(EF_NODRAW); }
 
 LINK_ENTITY_TO_CLASS(prop_dynamic_ornament, COrnamentProp);
 
-BEGIN_DATADESC(COrnamentProp)
-DEFINE_KEYFIELD(m_initialOwner, FIELD_STRING, "InitialOwner")
-DEFINE_INPUTFUNC(FIELD_STRING, "SetAttached", InputSetAttached)
-DEFINE_INPUTFUNC(FIELD_VOID, "Detach", InputDetach)
-END_DATADESC()
+DATA_BEGIN(COrnamentProp)
+DATA_KEYFIELD(m_initialOwner, FIELD_STRING, "InitialOwner")
+DATA_INPUTFUNC(FIELD_STRING, "SetAttached", InputSetAttached)
+DATA_INPUTFUNC(FIELD_VOID, "Detach", InputDetach)
+DATA_END()
 
 void COrnamentProp::Spawn()
 {

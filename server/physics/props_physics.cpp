@@ -51,28 +51,28 @@ enum
 float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
 } // namespace
 
-BEGIN_DATADESC(CPhysicsProp)
-DEFINE_KEYFIELD(m_massScale, FIELD_FLOAT, "massscale")
-DEFINE_KEYFIELD(m_inertiaScale, FIELD_FLOAT, "inertiascale")
-DEFINE_KEYFIELD(m_damageType, FIELD_INTEGER, "Damagetype")
-DEFINE_KEYFIELD(m_iszOverrideScript, FIELD_STRING, "overridescript")
-DEFINE_KEYFIELD(m_damageToEnableMotion, FIELD_INTEGER, "damagetoenablemotion")
-DEFINE_KEYFIELD(m_flForceToEnableMotion, FIELD_FLOAT, "forcetoenablemotion")
-DEFINE_FIELD(m_bAwake, FIELD_BOOLEAN)
-DEFINE_FIELD(m_bThrownByPlayer, FIELD_BOOLEAN)
-DEFINE_FIELD(m_bFirstCollisionAfterLaunch, FIELD_BOOLEAN)
-DEFINE_INPUTFUNC(FIELD_VOID, "EnableMotion", InputEnableMotion)
-DEFINE_INPUTFUNC(FIELD_VOID, "DisableMotion", InputDisableMotion)
-DEFINE_INPUTFUNC(FIELD_VOID, "Wake", InputWake)
-DEFINE_INPUTFUNC(FIELD_VOID, "Sleep", InputSleep)
-DEFINE_INPUTFUNC(FIELD_VOID, "DisableFloating", InputDisableFloating)
-DEFINE_OUTPUT(m_OnAwakened, "OnAwakened")
-DEFINE_OUTPUT(m_MotionEnabled, "OnMotionEnabled")
-DEFINE_OUTPUT(m_OnPhysGunPickup, "OnPhysGunPickup")
-DEFINE_OUTPUT(m_OnPhysGunDrop, "OnPhysGunDrop")
-DEFINE_OUTPUT(m_OnPlayerUse, "OnPlayerUse")
-DEFINE_THINKFUNC(ClearFlagsThink)
-END_DATADESC()
+DATA_BEGIN(CPhysicsProp)
+DATA_KEYFIELD(m_massScale, FIELD_FLOAT, "massscale")
+DATA_KEYFIELD(m_inertiaScale, FIELD_FLOAT, "inertiascale")
+DATA_KEYFIELD(m_damageType, FIELD_INTEGER, "Damagetype")
+DATA_KEYFIELD(m_iszOverrideScript, FIELD_STRING, "overridescript")
+DATA_KEYFIELD(m_damageToEnableMotion, FIELD_INTEGER, "damagetoenablemotion")
+DATA_KEYFIELD(m_flForceToEnableMotion, FIELD_FLOAT, "forcetoenablemotion")
+DATA_FIELD(m_bAwake, FIELD_BOOLEAN)
+DATA_FIELD(m_bThrownByPlayer, FIELD_BOOLEAN)
+DATA_FIELD(m_bFirstCollisionAfterLaunch, FIELD_BOOLEAN)
+DATA_INPUTFUNC(FIELD_VOID, "EnableMotion", InputEnableMotion)
+DATA_INPUTFUNC(FIELD_VOID, "DisableMotion", InputDisableMotion)
+DATA_INPUTFUNC(FIELD_VOID, "Wake", InputWake)
+DATA_INPUTFUNC(FIELD_VOID, "Sleep", InputSleep)
+DATA_INPUTFUNC(FIELD_VOID, "DisableFloating", InputDisableFloating)
+DATA_OUTPUT(m_OnAwakened, "OnAwakened")
+DATA_OUTPUT(m_MotionEnabled, "OnMotionEnabled")
+DATA_OUTPUT(m_OnPhysGunPickup, "OnPhysGunPickup")
+DATA_OUTPUT(m_OnPhysGunDrop, "OnPhysGunDrop")
+DATA_OUTPUT(m_OnPlayerUse, "OnPlayerUse")
+DATA_THINKFUNC(ClearFlagsThink)
+DATA_END()
 
 EXTERN_SEND_TABLE(DT_BreakableProp);
 
@@ -497,7 +497,7 @@ class CPhysicsPropRespawnable : public CPhysicsProp
 {
 public:
 	DECLARE_CLASS(CPhysicsPropRespawnable, CPhysicsProp);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	void Spawn() override
 	{
@@ -552,10 +552,10 @@ public:
 	QAngle m_spawnAngles;
 };
 
-BEGIN_DATADESC(CPhysicsPropRespawnable)
-DEFINE_KEYFIELD(m_flRespawnTime, FIELD_FLOAT, "RespawnTime")
-DEFINE_THINKFUNC(Materialize)
-END_DATADESC()
+DATA_BEGIN(CPhysicsPropRespawnable)
+DATA_KEYFIELD(m_flRespawnTime, FIELD_FLOAT, "RespawnTime")
+DATA_THINKFUNC(Materialize)
+DATA_END()
 
 LINK_ENTITY_TO_CLASS(prop_physics_respawnable, CPhysicsPropRespawnable);
 

@@ -15,7 +15,7 @@ struct CSoundPatch;
 // What only the player's own client receives of the base game's player.
 struct CKR2PlayerLocalData
 {
-	DECLARE_SIMPLE_DATADESC();
+	DATA_DECLARE_PLAIN();
 
 	float m_flSuitPower = 0.0f;
 	bool m_bZooming = false;
@@ -54,7 +54,7 @@ class CKR2_Player : public CBasePlayer
 {
 public:
 	DECLARE_CLASS(CKR2_Player, CBasePlayer);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	CKR2_Player();
 	~CKR2_Player() override;

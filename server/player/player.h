@@ -46,7 +46,7 @@ struct inputdata_t;
 class CPlayerState
 {
 public:
-	DECLARE_SIMPLE_DATADESC();
+	DATA_DECLARE_PLAIN();
 
 	virtual ~CPlayerState() = default;
 
@@ -120,7 +120,7 @@ class CBasePlayer : public CBaseCombatCharacter
 public:
 	DECLARE_CLASS(CBasePlayer, CBaseCombatCharacter);
 	DECLARE_SERVERCLASS();
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	CBasePlayer();
 	~CBasePlayer() override;

@@ -80,7 +80,7 @@ class CStripWeapons : public CPointEntity
 {
 public:
 	DECLARE_CLASS(CStripWeapons, CPointEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	void InputStripWeapons(inputdata_t& data) { Strip(data.pActivator, false); }
 	void InputStripWeaponsAndSuit(inputdata_t& data) { Strip(data.pActivator, true); }
@@ -94,17 +94,17 @@ private:
 };
 LINK_ENTITY_TO_CLASS(player_weaponstrip, CStripWeapons);
 
-BEGIN_DATADESC(CStripWeapons)
-DEFINE_INPUTFUNC(FIELD_VOID, "Strip", InputStripWeapons)
-DEFINE_INPUTFUNC(FIELD_VOID, "StripWeaponsAndSuit", InputStripWeaponsAndSuit)
-END_DATADESC()
+DATA_BEGIN(CStripWeapons)
+DATA_INPUTFUNC(FIELD_VOID, "Strip", InputStripWeapons)
+DATA_INPUTFUNC(FIELD_VOID, "StripWeaponsAndSuit", InputStripWeaponsAndSuit)
+DATA_END()
 
 // Fades every screen out and reloads the last save.
 class CRevertSaved : public CPointEntity
 {
 public:
 	DECLARE_CLASS(CRevertSaved, CPointEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override { Revert(); }
 	void InputReload(inputdata_t&) { Revert(); }
@@ -134,19 +134,19 @@ private:
 };
 LINK_ENTITY_TO_CLASS(player_loadsaved, CRevertSaved);
 
-BEGIN_DATADESC(CRevertSaved)
-DEFINE_KEYFIELD(m_loadTime, FIELD_FLOAT, "loadtime")
-DEFINE_KEYFIELD(m_Duration, FIELD_FLOAT, "duration")
-DEFINE_KEYFIELD(m_HoldTime, FIELD_FLOAT, "holdtime")
-DEFINE_INPUTFUNC(FIELD_VOID, "Reload", InputReload)
-DEFINE_THINKFUNC(LoadThink)
-END_DATADESC()
+DATA_BEGIN(CRevertSaved)
+DATA_KEYFIELD(m_loadTime, FIELD_FLOAT, "loadtime")
+DATA_KEYFIELD(m_Duration, FIELD_FLOAT, "duration")
+DATA_KEYFIELD(m_HoldTime, FIELD_FLOAT, "holdtime")
+DATA_INPUTFUNC(FIELD_VOID, "Reload", InputReload)
+DATA_THINKFUNC(LoadThink)
+DATA_END()
 
 class CMovementSpeedMod : public CPointEntity
 {
 public:
 	DECLARE_CLASS(CMovementSpeedMod, CPointEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	void InputSpeedMod(inputdata_t& data)
 	{
@@ -160,6 +160,6 @@ public:
 };
 LINK_ENTITY_TO_CLASS(player_speedmod, CMovementSpeedMod);
 
-BEGIN_DATADESC(CMovementSpeedMod)
-DEFINE_INPUTFUNC(FIELD_FLOAT, "ModifySpeed", InputSpeedMod)
-END_DATADESC()
+DATA_BEGIN(CMovementSpeedMod)
+DATA_INPUTFUNC(FIELD_FLOAT, "ModifySpeed", InputSpeedMod)
+DATA_END()

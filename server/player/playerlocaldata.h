@@ -11,7 +11,7 @@
 // The positions the local soundscape samples, and which of them hold.
 struct audioparams_t
 {
-	DECLARE_SIMPLE_DATADESC();
+	DATA_DECLARE_PLAIN();
 
 	Vector localSound[8];
 	int32_t soundscapeIndex = 0;
@@ -22,7 +22,7 @@ struct audioparams_t
 class CPlayerLocalData
 {
 public:
-	DECLARE_SIMPLE_DATADESC();
+	DATA_DECLARE_PLAIN();
 
 	// The entity whose network state a change marks; none leaves changes unmarked.
 	void SetOwner(CBaseEntity* owner) { m_pOwner = owner; }

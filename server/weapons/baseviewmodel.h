@@ -12,7 +12,7 @@ class CBaseViewModel : public CBaseAnimating
 {
 public:
 	DECLARE_CLASS(CBaseViewModel, CBaseAnimating);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 	DECLARE_SERVERCLASS();
 
 	CBaseViewModel();

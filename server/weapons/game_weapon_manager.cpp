@@ -15,12 +15,12 @@
 
 LINK_ENTITY_TO_CLASS(game_weapon_manager, CGameWeaponManager);
 
-BEGIN_DATADESC(CGameWeaponManager)
-DEFINE_KEYFIELD(m_iszWeaponName, FIELD_STRING, "weaponname")
-DEFINE_KEYFIELD(m_iMaxPieces, FIELD_INTEGER, "maxpieces")
-DEFINE_THINKFUNC(Think)
-DEFINE_INPUTFUNC(FIELD_INTEGER, "SetMaxPieces", InputSetMaxPieces)
-END_DATADESC()
+DATA_BEGIN(CGameWeaponManager)
+DATA_KEYFIELD(m_iszWeaponName, FIELD_STRING, "weaponname")
+DATA_KEYFIELD(m_iMaxPieces, FIELD_INTEGER, "maxpieces")
+DATA_THINKFUNC(Think)
+DATA_INPUTFUNC(FIELD_INTEGER, "SetMaxPieces", InputSetMaxPieces)
+DATA_END()
 
 namespace
 {

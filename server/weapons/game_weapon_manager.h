@@ -7,7 +7,7 @@ class CGameWeaponManager : public CBaseEntity
 {
 public:
 	DECLARE_CLASS(CGameWeaponManager, CBaseEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	void Spawn() override;
 	void Think() override;

@@ -18,9 +18,9 @@ CFuncAreaPortalBase* g_firstPortal = nullptr;
 CFuncAreaPortalBase* g_lastPortal = nullptr;
 } // namespace
 
-BEGIN_DATADESC(CFuncAreaPortalBase)
-DEFINE_KEYFIELD(m_portalNumber, FIELD_INTEGER, "portalnumber")
-END_DATADESC()
+DATA_BEGIN(CFuncAreaPortalBase)
+DATA_KEYFIELD(m_portalNumber, FIELD_INTEGER, "portalnumber")
+DATA_END()
 
 CFuncAreaPortalBase::CFuncAreaPortalBase()
 {
@@ -71,7 +71,7 @@ class CAreaPortal : public CFuncAreaPortalBase
 {
 public:
 	DECLARE_CLASS(CAreaPortal, CFuncAreaPortalBase);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	void Spawn() override
 	{
@@ -122,15 +122,15 @@ public:
 	int m_state = 1;
 };
 
-BEGIN_DATADESC(CAreaPortal)
-DEFINE_FIELD(m_state, FIELD_INTEGER)
-DEFINE_INPUTFUNC(FIELD_VOID, "Open", InputOpen)
-DEFINE_INPUTFUNC(FIELD_VOID, "Close", InputClose)
-DEFINE_INPUTFUNC(FIELD_VOID, "Toggle", InputToggle)
+DATA_BEGIN(CAreaPortal)
+DATA_FIELD(m_state, FIELD_INTEGER)
+DATA_INPUTFUNC(FIELD_VOID, "Open", InputOpen)
+DATA_INPUTFUNC(FIELD_VOID, "Close", InputClose)
+DATA_INPUTFUNC(FIELD_VOID, "Toggle", InputToggle)
 // A portal "turned on" blocks the view.
-DEFINE_INPUTFUNC(FIELD_VOID, "TurnOn", InputClose)
-DEFINE_INPUTFUNC(FIELD_VOID, "TurnOff", InputOpen)
-END_DATADESC()
+DATA_INPUTFUNC(FIELD_VOID, "TurnOn", InputClose)
+DATA_INPUTFUNC(FIELD_VOID, "TurnOff", InputOpen)
+DATA_END()
 
 LINK_ENTITY_TO_CLASS(func_areaportal, CAreaPortal);
 
@@ -140,7 +140,7 @@ class CFuncAreaPortalWindow : public CFuncAreaPortalBase
 {
 public:
 	DECLARE_CLASS(CFuncAreaPortalWindow, CFuncAreaPortalBase);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 	DECLARE_SERVERCLASS();
 
 	void Spawn() override
@@ -199,13 +199,13 @@ public:
 	int m_iBackgroundModelIndex = -1;
 };
 
-BEGIN_DATADESC(CFuncAreaPortalWindow)
-DEFINE_KEYFIELD(m_flFadeStartDist, FIELD_FLOAT, "FadeStartDist")
-DEFINE_KEYFIELD(m_flFadeDist, FIELD_FLOAT, "FadeDist")
-DEFINE_KEYFIELD(m_flTranslucencyLimit, FIELD_FLOAT, "TranslucencyLimit")
-DEFINE_KEYFIELD(m_iBackgroundBModelName, FIELD_STRING, "BackgroundBModel")
-DEFINE_FIELD(m_iBackgroundModelIndex, FIELD_INTEGER)
-END_DATADESC()
+DATA_BEGIN(CFuncAreaPortalWindow)
+DATA_KEYFIELD(m_flFadeStartDist, FIELD_FLOAT, "FadeStartDist")
+DATA_KEYFIELD(m_flFadeDist, FIELD_FLOAT, "FadeDist")
+DATA_KEYFIELD(m_flTranslucencyLimit, FIELD_FLOAT, "TranslucencyLimit")
+DATA_KEYFIELD(m_iBackgroundBModelName, FIELD_STRING, "BackgroundBModel")
+DATA_FIELD(m_iBackgroundModelIndex, FIELD_INTEGER)
+DATA_END()
 
 EXTERN_SEND_TABLE(DT_BaseEntity);
 

@@ -15,23 +15,23 @@
 #include "server/entry/gamestringpool.h"
 #include "server/entry/util.h"
 
-BEGIN_DATADESC(CBaseToggle)
-DEFINE_FIELD(m_toggle_state, FIELD_INTEGER)
-DEFINE_FIELD(m_flMoveDistance, FIELD_FLOAT)
-DEFINE_FIELD(m_flWait, FIELD_FLOAT)
-DEFINE_FIELD(m_flLip, FIELD_FLOAT)
-DEFINE_FIELD(m_vecPosition1, FIELD_POSITION_VECTOR)
-DEFINE_FIELD(m_vecPosition2, FIELD_POSITION_VECTOR)
-DEFINE_FIELD(m_vecMoveAng, FIELD_VECTOR)
-DEFINE_FIELD(m_vecAngle1, FIELD_VECTOR)
-DEFINE_FIELD(m_vecAngle2, FIELD_VECTOR)
-DEFINE_FIELD(m_flHeight, FIELD_FLOAT)
-DEFINE_FIELD(m_hActivator, FIELD_EHANDLE)
-DEFINE_FIELD(m_vecFinalDest, FIELD_POSITION_VECTOR)
-DEFINE_FIELD(m_vecFinalAngle, FIELD_VECTOR)
-DEFINE_FIELD(m_sMaster, FIELD_STRING)
-DEFINE_FIELD(m_movementType, FIELD_INTEGER)
-END_DATADESC()
+DATA_BEGIN(CBaseToggle)
+DATA_FIELD(m_toggle_state, FIELD_INTEGER)
+DATA_FIELD(m_flMoveDistance, FIELD_FLOAT)
+DATA_FIELD(m_flWait, FIELD_FLOAT)
+DATA_FIELD(m_flLip, FIELD_FLOAT)
+DATA_FIELD(m_vecPosition1, FIELD_POSITION_VECTOR)
+DATA_FIELD(m_vecPosition2, FIELD_POSITION_VECTOR)
+DATA_FIELD(m_vecMoveAng, FIELD_VECTOR)
+DATA_FIELD(m_vecAngle1, FIELD_VECTOR)
+DATA_FIELD(m_vecAngle2, FIELD_VECTOR)
+DATA_FIELD(m_flHeight, FIELD_FLOAT)
+DATA_FIELD(m_hActivator, FIELD_EHANDLE)
+DATA_FIELD(m_vecFinalDest, FIELD_POSITION_VECTOR)
+DATA_FIELD(m_vecFinalAngle, FIELD_VECTOR)
+DATA_FIELD(m_sMaster, FIELD_STRING)
+DATA_FIELD(m_movementType, FIELD_INTEGER)
+DATA_END()
 
 bool CBaseToggle::KeyValue(const char* keyName, const char* value)
 {
@@ -178,14 +178,14 @@ class CBaseDMStart : public CPointEntity
 {
 public:
 	DECLARE_CLASS(CBaseDMStart, CPointEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 	bool IsTriggered(CBaseEntity* activator) override { return UTIL_IsMasterTriggered(m_Master, activator); }
 
 	string_t m_Master;
 };
-BEGIN_DATADESC(CBaseDMStart)
-DEFINE_KEYFIELD(m_Master, FIELD_STRING, "master")
-END_DATADESC()
+DATA_BEGIN(CBaseDMStart)
+DATA_KEYFIELD(m_Master, FIELD_STRING, "master")
+DATA_END()
 LINK_ENTITY_TO_CLASS(info_player_deathmatch, CBaseDMStart);
 
 LINK_ENTITY_TO_CLASS(info_target, CPointEntity);

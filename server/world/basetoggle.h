@@ -18,7 +18,7 @@ class CBaseToggle : public CBaseEntity
 {
 public:
 	DECLARE_CLASS(CBaseToggle, CBaseEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	CBaseToggle() = default;
 	explicit CBaseToggle(bool serverOnly) : CBaseEntity(serverOnly) {}

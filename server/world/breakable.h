@@ -29,7 +29,7 @@ class CBreakable : public CBaseEntity, public IBreakableWithPropData
 {
 public:
 	DECLARE_CLASS(CBreakable, CBaseEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	enum : int
 	{

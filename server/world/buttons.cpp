@@ -38,7 +38,7 @@ class CBaseButton : public CBaseToggle
 {
 public:
 	DECLARE_CLASS(CBaseButton, CBaseToggle);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	enum : int
 	{
@@ -123,34 +123,34 @@ public:
 	COutputEvent m_OnOut;
 };
 
-BEGIN_DATADESC(CBaseButton)
-DEFINE_KEYFIELD(m_vecMoveDir, FIELD_VECTOR, "movedir")
-DEFINE_FIELD(m_fStayPushed, FIELD_BOOLEAN)
-DEFINE_FIELD(m_fRotating, FIELD_BOOLEAN)
-DEFINE_FIELD(m_bLockedSound, FIELD_CHARACTER)
-DEFINE_FIELD(m_bLockedSentence, FIELD_CHARACTER)
-DEFINE_FIELD(m_bUnlockedSound, FIELD_CHARACTER)
-DEFINE_FIELD(m_bUnlockedSentence, FIELD_CHARACTER)
-DEFINE_EMBEDDED(m_ls)
-DEFINE_FIELD(m_bLocked, FIELD_BOOLEAN)
-DEFINE_KEYFIELD(m_sounds, FIELD_INTEGER, "sounds")
-DEFINE_FIELD(m_flUseLockedTime, FIELD_TIME)
-DEFINE_FIELD(m_sNoise, FIELD_SOUNDNAME)
-DEFINE_OUTPUT(m_OnDamaged, "OnDamaged")
-DEFINE_OUTPUT(m_OnPressed, "OnPressed")
-DEFINE_OUTPUT(m_OnUseLocked, "OnUseLocked")
-DEFINE_OUTPUT(m_OnIn, "OnIn")
-DEFINE_OUTPUT(m_OnOut, "OnOut")
-DEFINE_INPUTFUNC(FIELD_VOID, "Lock", InputLock)
-DEFINE_INPUTFUNC(FIELD_VOID, "Unlock", InputUnlock)
-DEFINE_INPUTFUNC(FIELD_VOID, "Press", InputPress)
-DEFINE_ENTITYFUNC(ButtonTouch)
-DEFINE_THINKFUNC(ButtonSpark)
-DEFINE_FUNCTION(TriggerAndWait)
-DEFINE_FUNCTION(ButtonReturn)
-DEFINE_FUNCTION(ButtonBackHome)
-DEFINE_USEFUNC(ButtonUse)
-END_DATADESC()
+DATA_BEGIN(CBaseButton)
+DATA_KEYFIELD(m_vecMoveDir, FIELD_VECTOR, "movedir")
+DATA_FIELD(m_fStayPushed, FIELD_BOOLEAN)
+DATA_FIELD(m_fRotating, FIELD_BOOLEAN)
+DATA_FIELD(m_bLockedSound, FIELD_CHARACTER)
+DATA_FIELD(m_bLockedSentence, FIELD_CHARACTER)
+DATA_FIELD(m_bUnlockedSound, FIELD_CHARACTER)
+DATA_FIELD(m_bUnlockedSentence, FIELD_CHARACTER)
+DATA_EMBEDDED(m_ls)
+DATA_FIELD(m_bLocked, FIELD_BOOLEAN)
+DATA_KEYFIELD(m_sounds, FIELD_INTEGER, "sounds")
+DATA_FIELD(m_flUseLockedTime, FIELD_TIME)
+DATA_FIELD(m_sNoise, FIELD_SOUNDNAME)
+DATA_OUTPUT(m_OnDamaged, "OnDamaged")
+DATA_OUTPUT(m_OnPressed, "OnPressed")
+DATA_OUTPUT(m_OnUseLocked, "OnUseLocked")
+DATA_OUTPUT(m_OnIn, "OnIn")
+DATA_OUTPUT(m_OnOut, "OnOut")
+DATA_INPUTFUNC(FIELD_VOID, "Lock", InputLock)
+DATA_INPUTFUNC(FIELD_VOID, "Unlock", InputUnlock)
+DATA_INPUTFUNC(FIELD_VOID, "Press", InputPress)
+DATA_ENTITYFUNC(ButtonTouch)
+DATA_THINKFUNC(ButtonSpark)
+DATA_FUNCTION(TriggerAndWait)
+DATA_FUNCTION(ButtonReturn)
+DATA_FUNCTION(ButtonBackHome)
+DATA_USEFUNC(ButtonUse)
+DATA_END()
 
 LINK_ENTITY_TO_CLASS(func_button, CBaseButton);
 
@@ -460,7 +460,7 @@ class CMomentaryRotButton : public CRotButton
 {
 public:
 	DECLARE_CLASS(CMomentaryRotButton, CRotButton);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	void Spawn() override;
 	int ObjectCaps() override
@@ -506,31 +506,31 @@ public:
 	COutputEvent m_OnReachedPosition;
 };
 
-BEGIN_DATADESC(CMomentaryRotButton)
-DEFINE_FIELD(m_lastUsed, FIELD_INTEGER)
-DEFINE_FIELD(m_start, FIELD_VECTOR)
-DEFINE_FIELD(m_end, FIELD_VECTOR)
-DEFINE_FIELD(m_IdealYaw, FIELD_FLOAT)
-DEFINE_FIELD(m_flTimeDelta, FIELD_FLOAT)
-DEFINE_FIELD(m_bUpdateTarget, FIELD_BOOLEAN)
-DEFINE_KEYFIELD(m_direction, FIELD_INTEGER, "StartDirection")
-DEFINE_KEYFIELD(m_returnSpeed, FIELD_FLOAT, "returnspeed")
-DEFINE_KEYFIELD(m_flStartPosition, FIELD_FLOAT, "StartPosition")
-DEFINE_KEYFIELD(m_bSolidBsp, FIELD_BOOLEAN, "solidbsp")
-DEFINE_OUTPUT(m_Position, "Position")
-DEFINE_OUTPUT(m_OnUnpressed, "OnUnpressed")
-DEFINE_OUTPUT(m_OnFullyClosed, "OnFullyClosed")
-DEFINE_OUTPUT(m_OnFullyOpen, "OnFullyOpen")
-DEFINE_OUTPUT(m_OnReachedPosition, "OnReachedPosition")
-DEFINE_INPUTFUNC(FIELD_FLOAT, "SetPosition", InputSetPosition)
-DEFINE_INPUTFUNC(FIELD_FLOAT, "SetPositionImmediately", InputSetPositionImmediately)
-DEFINE_INPUTFUNC(FIELD_VOID, "_DisableUpdateTarget", InputDisableUpdateTarget)
-DEFINE_INPUTFUNC(FIELD_VOID, "_EnableUpdateTarget", InputEnableUpdateTarget)
-DEFINE_FUNCTION(UseMoveDone)
-DEFINE_FUNCTION(ReturnMoveDone)
-DEFINE_FUNCTION(SetPositionMoveDone)
-DEFINE_THINKFUNC(UpdateThink)
-END_DATADESC()
+DATA_BEGIN(CMomentaryRotButton)
+DATA_FIELD(m_lastUsed, FIELD_INTEGER)
+DATA_FIELD(m_start, FIELD_VECTOR)
+DATA_FIELD(m_end, FIELD_VECTOR)
+DATA_FIELD(m_IdealYaw, FIELD_FLOAT)
+DATA_FIELD(m_flTimeDelta, FIELD_FLOAT)
+DATA_FIELD(m_bUpdateTarget, FIELD_BOOLEAN)
+DATA_KEYFIELD(m_direction, FIELD_INTEGER, "StartDirection")
+DATA_KEYFIELD(m_returnSpeed, FIELD_FLOAT, "returnspeed")
+DATA_KEYFIELD(m_flStartPosition, FIELD_FLOAT, "StartPosition")
+DATA_KEYFIELD(m_bSolidBsp, FIELD_BOOLEAN, "solidbsp")
+DATA_OUTPUT(m_Position, "Position")
+DATA_OUTPUT(m_OnUnpressed, "OnUnpressed")
+DATA_OUTPUT(m_OnFullyClosed, "OnFullyClosed")
+DATA_OUTPUT(m_OnFullyOpen, "OnFullyOpen")
+DATA_OUTPUT(m_OnReachedPosition, "OnReachedPosition")
+DATA_INPUTFUNC(FIELD_FLOAT, "SetPosition", InputSetPosition)
+DATA_INPUTFUNC(FIELD_FLOAT, "SetPositionImmediately", InputSetPositionImmediately)
+DATA_INPUTFUNC(FIELD_VOID, "_DisableUpdateTarget", InputDisableUpdateTarget)
+DATA_INPUTFUNC(FIELD_VOID, "_EnableUpdateTarget", InputEnableUpdateTarget)
+DATA_FUNCTION(UseMoveDone)
+DATA_FUNCTION(ReturnMoveDone)
+DATA_FUNCTION(SetPositionMoveDone)
+DATA_THINKFUNC(UpdateThink)
+DATA_END()
 
 LINK_ENTITY_TO_CLASS(momentary_rot_button, CMomentaryRotButton);
 

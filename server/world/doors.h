@@ -11,7 +11,7 @@
 // each may not replay.
 struct locksound_t
 {
-	DECLARE_SIMPLE_DATADESC();
+	DATA_DECLARE_PLAIN();
 
 	string_t sLockedSound;
 	string_t sLockedSentence;
@@ -38,7 +38,7 @@ class CBaseDoor : public CBaseToggle
 {
 public:
 	DECLARE_CLASS(CBaseDoor, CBaseToggle);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 	DECLARE_SERVERCLASS();
 
 	enum : int
@@ -124,7 +124,7 @@ class CRotDoor : public CBaseDoor
 {
 public:
 	DECLARE_CLASS(CRotDoor, CBaseDoor);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	void Spawn() override;
 	bool CreateVPhysics() override;

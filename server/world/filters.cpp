@@ -24,12 +24,12 @@ private:
 };
 } // namespace
 
-BEGIN_DATADESC(CBaseFilter)
-DEFINE_KEYFIELD(m_bNegated, FIELD_BOOLEAN, "Negated")
-DEFINE_INPUTFUNC(FIELD_INPUT, "TestActivator", InputTestActivator)
-DEFINE_OUTPUT(m_OnPass, "OnPass")
-DEFINE_OUTPUT(m_OnFail, "OnFail")
-END_DATADESC()
+DATA_BEGIN(CBaseFilter)
+DATA_KEYFIELD(m_bNegated, FIELD_BOOLEAN, "Negated")
+DATA_INPUTFUNC(FIELD_INPUT, "TestActivator", InputTestActivator)
+DATA_OUTPUT(m_OnPass, "OnPass")
+DATA_OUTPUT(m_OnFail, "OnFail")
+DATA_END()
 
 LINK_ENTITY_TO_CLASS(filter_base, CBaseFilter);
 
@@ -63,7 +63,7 @@ class CFilterMultiple : public CBaseFilter
 {
 public:
 	DECLARE_CLASS(CFilterMultiple, CBaseFilter);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	static const int kMaxFilters = 5;
 
@@ -136,15 +136,15 @@ private:
 	bool m_bWarnedLoop = false;
 };
 
-BEGIN_DATADESC(CFilterMultiple)
-DEFINE_KEYFIELD(m_nFilterType, FIELD_INTEGER, "FilterType")
-DEFINE_KEYFIELD(m_iFilterName[0], FIELD_STRING, "Filter01")
-DEFINE_KEYFIELD(m_iFilterName[1], FIELD_STRING, "Filter02")
-DEFINE_KEYFIELD(m_iFilterName[2], FIELD_STRING, "Filter03")
-DEFINE_KEYFIELD(m_iFilterName[3], FIELD_STRING, "Filter04")
-DEFINE_KEYFIELD(m_iFilterName[4], FIELD_STRING, "Filter05")
-DEFINE_ARRAY(m_hFilter, FIELD_EHANDLE, CFilterMultiple::kMaxFilters)
-END_DATADESC()
+DATA_BEGIN(CFilterMultiple)
+DATA_KEYFIELD(m_nFilterType, FIELD_INTEGER, "FilterType")
+DATA_KEYFIELD(m_iFilterName[0], FIELD_STRING, "Filter01")
+DATA_KEYFIELD(m_iFilterName[1], FIELD_STRING, "Filter02")
+DATA_KEYFIELD(m_iFilterName[2], FIELD_STRING, "Filter03")
+DATA_KEYFIELD(m_iFilterName[3], FIELD_STRING, "Filter04")
+DATA_KEYFIELD(m_iFilterName[4], FIELD_STRING, "Filter05")
+DATA_ARRAY(m_hFilter, FIELD_EHANDLE, CFilterMultiple::kMaxFilters)
+DATA_END()
 
 LINK_ENTITY_TO_CLASS(filter_multi, CFilterMultiple);
 
@@ -154,7 +154,7 @@ class CFilterName : public CBaseFilter
 {
 public:
 	DECLARE_CLASS(CFilterName, CBaseFilter);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 protected:
 	bool PassesFilterImpl(CBaseEntity* entity) override
@@ -171,9 +171,9 @@ private:
 	string_t m_iFilterName;
 };
 
-BEGIN_DATADESC(CFilterName)
-DEFINE_KEYFIELD(m_iFilterName, FIELD_STRING, "filtername")
-END_DATADESC()
+DATA_BEGIN(CFilterName)
+DATA_KEYFIELD(m_iFilterName, FIELD_STRING, "filtername")
+DATA_END()
 
 LINK_ENTITY_TO_CLASS(filter_activator_name, CFilterName);
 
@@ -181,7 +181,7 @@ class CFilterClass : public CBaseFilter
 {
 public:
 	DECLARE_CLASS(CFilterClass, CBaseFilter);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 protected:
 	bool PassesFilterImpl(CBaseEntity* entity) override
@@ -193,9 +193,9 @@ private:
 	string_t m_iFilterClass;
 };
 
-BEGIN_DATADESC(CFilterClass)
-DEFINE_KEYFIELD(m_iFilterClass, FIELD_STRING, "filterclass")
-END_DATADESC()
+DATA_BEGIN(CFilterClass)
+DATA_KEYFIELD(m_iFilterClass, FIELD_STRING, "filterclass")
+DATA_END()
 
 LINK_ENTITY_TO_CLASS(filter_activator_class, CFilterClass);
 
@@ -203,7 +203,7 @@ class FilterTeam : public CBaseFilter
 {
 public:
 	DECLARE_CLASS(FilterTeam, CBaseFilter);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 protected:
 	bool PassesFilterImpl(CBaseEntity* entity) override { return entity && entity->GetTeamNumber() == m_iFilterTeam; }
@@ -212,9 +212,9 @@ private:
 	int m_iFilterTeam = 0;
 };
 
-BEGIN_DATADESC(FilterTeam)
-DEFINE_KEYFIELD(m_iFilterTeam, FIELD_INTEGER, "filterteam")
-END_DATADESC()
+DATA_BEGIN(FilterTeam)
+DATA_KEYFIELD(m_iFilterTeam, FIELD_INTEGER, "filterteam")
+DATA_END()
 
 LINK_ENTITY_TO_CLASS(filter_activator_team, FilterTeam);
 
@@ -222,7 +222,7 @@ class FilterDamageType : public CBaseFilter
 {
 public:
 	DECLARE_CLASS(FilterDamageType, CBaseFilter);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 protected:
 	// All bits the same, not a test of one bit.
@@ -232,8 +232,8 @@ private:
 	int m_iDamageType = 0;
 };
 
-BEGIN_DATADESC(FilterDamageType)
-DEFINE_KEYFIELD(m_iDamageType, FIELD_INTEGER, "damagetype")
-END_DATADESC()
+DATA_BEGIN(FilterDamageType)
+DATA_KEYFIELD(m_iDamageType, FIELD_INTEGER, "damagetype")
+DATA_END()
 
 LINK_ENTITY_TO_CLASS(filter_damage_type, FilterDamageType);

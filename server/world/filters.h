@@ -9,7 +9,7 @@ class CBaseFilter : public CLogicalEntity
 {
 public:
 	DECLARE_CLASS(CBaseFilter, CLogicalEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	// Each answer is inverted when the filter is negated.
 	bool PassesFilter(CBaseEntity* entity);

@@ -8,7 +8,7 @@ class CFuncAreaPortalBase : public CBaseEntity
 {
 public:
 	DECLARE_CLASS(CFuncAreaPortalBase, CBaseEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	CFuncAreaPortalBase();
 	~CFuncAreaPortalBase() override;

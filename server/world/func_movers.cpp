@@ -25,7 +25,7 @@ class CFuncMoveLinear : public CBaseToggle
 {
 public:
 	DECLARE_CLASS(CFuncMoveLinear, CBaseToggle);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	bool IsWater() const { return ClassMatches("func_water_analog"); }
 
@@ -152,22 +152,22 @@ public:
 	COutputEvent m_OnFullyOpen;
 	COutputEvent m_OnFullyClosed;
 };
-BEGIN_DATADESC(CFuncMoveLinear)
-DEFINE_KEYFIELD(m_angMoveDir, FIELD_VECTOR, "movedir")
-DEFINE_FIELD(m_vecMoveDir, FIELD_VECTOR)
-DEFINE_KEYFIELD(m_soundStart, FIELD_SOUNDNAME, "StartSound")
-DEFINE_KEYFIELD(m_soundStop, FIELD_SOUNDNAME, "StopSound")
-DEFINE_FIELD(m_currentSound, FIELD_SOUNDNAME)
-DEFINE_KEYFIELD(m_flBlockDamage, FIELD_FLOAT, "BlockDamage")
-DEFINE_KEYFIELD(m_flStartPosition, FIELD_FLOAT, "StartPosition")
-DEFINE_KEYFIELD(m_flMoveDistance, FIELD_FLOAT, "MoveDistance")
-DEFINE_INPUTFUNC(FIELD_VOID, "Open", InputOpen)
-DEFINE_INPUTFUNC(FIELD_VOID, "Close", InputClose)
-DEFINE_INPUTFUNC(FIELD_FLOAT, "SetPosition", InputSetPosition)
-DEFINE_OUTPUT(m_OnFullyOpen, "OnFullyOpen")
-DEFINE_OUTPUT(m_OnFullyClosed, "OnFullyClosed")
-DEFINE_THINKFUNC(StopMoveSound)
-END_DATADESC()
+DATA_BEGIN(CFuncMoveLinear)
+DATA_KEYFIELD(m_angMoveDir, FIELD_VECTOR, "movedir")
+DATA_FIELD(m_vecMoveDir, FIELD_VECTOR)
+DATA_KEYFIELD(m_soundStart, FIELD_SOUNDNAME, "StartSound")
+DATA_KEYFIELD(m_soundStop, FIELD_SOUNDNAME, "StopSound")
+DATA_FIELD(m_currentSound, FIELD_SOUNDNAME)
+DATA_KEYFIELD(m_flBlockDamage, FIELD_FLOAT, "BlockDamage")
+DATA_KEYFIELD(m_flStartPosition, FIELD_FLOAT, "StartPosition")
+DATA_KEYFIELD(m_flMoveDistance, FIELD_FLOAT, "MoveDistance")
+DATA_INPUTFUNC(FIELD_VOID, "Open", InputOpen)
+DATA_INPUTFUNC(FIELD_VOID, "Close", InputClose)
+DATA_INPUTFUNC(FIELD_FLOAT, "SetPosition", InputSetPosition)
+DATA_OUTPUT(m_OnFullyOpen, "OnFullyOpen")
+DATA_OUTPUT(m_OnFullyClosed, "OnFullyClosed")
+DATA_THINKFUNC(StopMoveSound)
+DATA_END()
 LINK_ENTITY_TO_CLASS(func_movelinear, CFuncMoveLinear);
 LINK_ENTITY_TO_CLASS(momentary_door, CFuncMoveLinear);
 LINK_ENTITY_TO_CLASS(func_water_analog, CFuncMoveLinear);
@@ -178,7 +178,7 @@ class CFuncBrush : public CBaseEntity
 {
 public:
 	DECLARE_CLASS(CFuncBrush, CBaseEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	enum
 	{
@@ -244,15 +244,15 @@ public:
 	bool m_bSolidBsp = false;
 	string_t m_iszExcludedClass;
 };
-BEGIN_DATADESC(CFuncBrush)
-DEFINE_KEYFIELD(m_iszExcludedClass, FIELD_STRING, "excludednpc")
-DEFINE_KEYFIELD(m_iSolidity, FIELD_INTEGER, "Solidity")
-DEFINE_KEYFIELD(m_iDisabled, FIELD_INTEGER, "StartDisabled")
-DEFINE_KEYFIELD(m_bSolidBsp, FIELD_BOOLEAN, "solidbsp")
-DEFINE_INPUTFUNC(FIELD_VOID, "Enable", InputEnable)
-DEFINE_INPUTFUNC(FIELD_VOID, "Disable", InputDisable)
-DEFINE_INPUTFUNC(FIELD_VOID, "Toggle", InputToggle)
-END_DATADESC()
+DATA_BEGIN(CFuncBrush)
+DATA_KEYFIELD(m_iszExcludedClass, FIELD_STRING, "excludednpc")
+DATA_KEYFIELD(m_iSolidity, FIELD_INTEGER, "Solidity")
+DATA_KEYFIELD(m_iDisabled, FIELD_INTEGER, "StartDisabled")
+DATA_KEYFIELD(m_bSolidBsp, FIELD_BOOLEAN, "solidbsp")
+DATA_INPUTFUNC(FIELD_VOID, "Enable", InputEnable)
+DATA_INPUTFUNC(FIELD_VOID, "Disable", InputDisable)
+DATA_INPUTFUNC(FIELD_VOID, "Toggle", InputToggle)
+DATA_END()
 LINK_ENTITY_TO_CLASS(func_brush, CFuncBrush);
 
 const char* FuncBrushExcludedNPCClass(CBaseEntity* entity)
@@ -267,7 +267,7 @@ class CTriggerBrush : public CBaseEntity
 {
 public:
 	DECLARE_CLASS(CTriggerBrush, CBaseEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	enum
 	{
@@ -332,13 +332,13 @@ public:
 	COutputEvent m_OnEndTouch;
 	COutputEvent m_OnUse;
 };
-BEGIN_DATADESC(CTriggerBrush)
-DEFINE_KEYFIELD(m_iInputFilter, FIELD_INTEGER, "InputFilter")
-DEFINE_KEYFIELD(m_iDontMessageParent, FIELD_INTEGER, "DontMessageParent")
-DEFINE_OUTPUT(m_OnStartTouch, "OnStartTouch")
-DEFINE_OUTPUT(m_OnEndTouch, "OnEndTouch")
-DEFINE_OUTPUT(m_OnUse, "OnUse")
-DEFINE_INPUTFUNC(FIELD_VOID, "Disable", InputDisable)
-DEFINE_INPUTFUNC(FIELD_VOID, "Enable", InputEnable)
-END_DATADESC()
+DATA_BEGIN(CTriggerBrush)
+DATA_KEYFIELD(m_iInputFilter, FIELD_INTEGER, "InputFilter")
+DATA_KEYFIELD(m_iDontMessageParent, FIELD_INTEGER, "DontMessageParent")
+DATA_OUTPUT(m_OnStartTouch, "OnStartTouch")
+DATA_OUTPUT(m_OnEndTouch, "OnEndTouch")
+DATA_OUTPUT(m_OnUse, "OnUse")
+DATA_INPUTFUNC(FIELD_VOID, "Disable", InputDisable)
+DATA_INPUTFUNC(FIELD_VOID, "Enable", InputEnable)
+DATA_END()
 LINK_ENTITY_TO_CLASS(trigger_brush, CTriggerBrush);

@@ -27,7 +27,7 @@ class CFuncRotating : public CBaseEntity
 {
 public:
 	DECLARE_CLASS(CFuncRotating, CBaseEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	enum
 	{
@@ -364,32 +364,32 @@ public:
 	bool m_bSolidBsp = false;
 };
 
-BEGIN_DATADESC(CFuncRotating)
-DEFINE_FIELD(m_vecMoveAng, FIELD_VECTOR)
-DEFINE_FIELD(m_flFanFriction, FIELD_FLOAT)
-DEFINE_FIELD(m_flAttenuation, FIELD_FLOAT)
-DEFINE_FIELD(m_flVolume, FIELD_FLOAT)
-DEFINE_FIELD(m_flTargetSpeed, FIELD_FLOAT)
-DEFINE_KEYFIELD(m_flMaxSpeed, FIELD_FLOAT, "maxspeed")
-DEFINE_KEYFIELD(m_flBlockDamage, FIELD_FLOAT, "dmg")
-DEFINE_KEYFIELD(m_NoiseRunning, FIELD_SOUNDNAME, "message")
-DEFINE_FIELD(m_bReversed, FIELD_BOOLEAN)
-DEFINE_FIELD(m_angStart, FIELD_VECTOR)
-DEFINE_FIELD(m_bStopAtStartPos, FIELD_BOOLEAN)
-DEFINE_KEYFIELD(m_bSolidBsp, FIELD_BOOLEAN, "solidbsp")
-DEFINE_FUNCTION(SpinUpMove)
-DEFINE_FUNCTION(SpinDownMove)
-DEFINE_ENTITYFUNC(HurtTouch)
-DEFINE_USEFUNC(RotatingUse)
-DEFINE_FUNCTION(RotateMove)
-DEFINE_FUNCTION(ReverseMove)
-DEFINE_INPUTFUNC(FIELD_FLOAT, "SetSpeed", InputSetSpeed)
-DEFINE_INPUTFUNC(FIELD_VOID, "Start", InputStart)
-DEFINE_INPUTFUNC(FIELD_VOID, "Stop", InputStop)
-DEFINE_INPUTFUNC(FIELD_VOID, "Toggle", InputToggle)
-DEFINE_INPUTFUNC(FIELD_VOID, "Reverse", InputReverse)
-DEFINE_INPUTFUNC(FIELD_VOID, "StartForward", InputStartForward)
-DEFINE_INPUTFUNC(FIELD_VOID, "StartBackward", InputStartBackward)
-DEFINE_INPUTFUNC(FIELD_VOID, "StopAtStartPos", InputStopAtStartPos)
-END_DATADESC()
+DATA_BEGIN(CFuncRotating)
+DATA_FIELD(m_vecMoveAng, FIELD_VECTOR)
+DATA_FIELD(m_flFanFriction, FIELD_FLOAT)
+DATA_FIELD(m_flAttenuation, FIELD_FLOAT)
+DATA_FIELD(m_flVolume, FIELD_FLOAT)
+DATA_FIELD(m_flTargetSpeed, FIELD_FLOAT)
+DATA_KEYFIELD(m_flMaxSpeed, FIELD_FLOAT, "maxspeed")
+DATA_KEYFIELD(m_flBlockDamage, FIELD_FLOAT, "dmg")
+DATA_KEYFIELD(m_NoiseRunning, FIELD_SOUNDNAME, "message")
+DATA_FIELD(m_bReversed, FIELD_BOOLEAN)
+DATA_FIELD(m_angStart, FIELD_VECTOR)
+DATA_FIELD(m_bStopAtStartPos, FIELD_BOOLEAN)
+DATA_KEYFIELD(m_bSolidBsp, FIELD_BOOLEAN, "solidbsp")
+DATA_FUNCTION(SpinUpMove)
+DATA_FUNCTION(SpinDownMove)
+DATA_ENTITYFUNC(HurtTouch)
+DATA_USEFUNC(RotatingUse)
+DATA_FUNCTION(RotateMove)
+DATA_FUNCTION(ReverseMove)
+DATA_INPUTFUNC(FIELD_FLOAT, "SetSpeed", InputSetSpeed)
+DATA_INPUTFUNC(FIELD_VOID, "Start", InputStart)
+DATA_INPUTFUNC(FIELD_VOID, "Stop", InputStop)
+DATA_INPUTFUNC(FIELD_VOID, "Toggle", InputToggle)
+DATA_INPUTFUNC(FIELD_VOID, "Reverse", InputReverse)
+DATA_INPUTFUNC(FIELD_VOID, "StartForward", InputStartForward)
+DATA_INPUTFUNC(FIELD_VOID, "StartBackward", InputStartBackward)
+DATA_INPUTFUNC(FIELD_VOID, "StopAtStartPos", InputStopAtStartPos)
+DATA_END()
 LINK_ENTITY_TO_CLASS(func_rotating, CFuncRotating);

@@ -68,7 +68,7 @@ class CFuncWall : public CBaseEntity
 {
 public:
 	DECLARE_CLASS(CFuncWall, CBaseEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	void Spawn() override
 	{
@@ -91,16 +91,16 @@ public:
 
 	int m_nState = 0;
 };
-BEGIN_DATADESC(CFuncWall)
-DEFINE_FIELD(m_nState, FIELD_INTEGER)
-END_DATADESC()
+DATA_BEGIN(CFuncWall)
+DATA_FIELD(m_nState, FIELD_INTEGER)
+DATA_END()
 LINK_ENTITY_TO_CLASS(func_wall, CFuncWall);
 
 class CFuncWallToggle : public CFuncWall
 {
 public:
 	DECLARE_CLASS(CFuncWallToggle, CFuncWall);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	void Spawn() override
 	{
@@ -142,9 +142,9 @@ public:
 			TurnOn();
 	}
 };
-BEGIN_DATADESC(CFuncWallToggle)
-DEFINE_INPUTFUNC(FIELD_VOID, "Toggle", InputToggle)
-END_DATADESC()
+DATA_BEGIN(CFuncWallToggle)
+DATA_INPUTFUNC(FIELD_VOID, "Toggle", InputToggle)
+DATA_END()
 LINK_ENTITY_TO_CLASS(func_wall_toggle, CFuncWallToggle);
 
 // --- func_conveyor ---------------------------------------------------------------------------
@@ -153,7 +153,7 @@ class CFuncConveyor : public CFuncWall
 {
 public:
 	DECLARE_CLASS(CFuncConveyor, CFuncWall);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	void Spawn() override
 	{
@@ -188,13 +188,13 @@ public:
 	Vector m_vecMoveDir;
 	float m_flConveyorSpeed = 0.0f;
 };
-BEGIN_DATADESC(CFuncConveyor)
-DEFINE_KEYFIELD(m_angMoveDir, FIELD_VECTOR, "movedir")
-DEFINE_FIELD(m_vecMoveDir, FIELD_VECTOR)
-DEFINE_FIELD(m_flConveyorSpeed, FIELD_FLOAT)
-DEFINE_INPUTFUNC(FIELD_VOID, "ToggleDirection", InputToggleDirection)
-DEFINE_INPUTFUNC(FIELD_FLOAT, "SetSpeed", InputSetSpeed)
-END_DATADESC()
+DATA_BEGIN(CFuncConveyor)
+DATA_KEYFIELD(m_angMoveDir, FIELD_VECTOR, "movedir")
+DATA_FIELD(m_vecMoveDir, FIELD_VECTOR)
+DATA_FIELD(m_flConveyorSpeed, FIELD_FLOAT)
+DATA_INPUTFUNC(FIELD_VOID, "ToggleDirection", InputToggleDirection)
+DATA_INPUTFUNC(FIELD_FLOAT, "SetSpeed", InputSetSpeed)
+DATA_END()
 LINK_ENTITY_TO_CLASS(func_conveyor, CFuncConveyor);
 
 // --- drawn-only brushes and clips ------------------------------------------------------------
@@ -235,7 +235,7 @@ class CFuncVPhysicsClip : public CBaseEntity
 {
 public:
 	DECLARE_CLASS(CFuncVPhysicsClip, CBaseEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	void Spawn() override
 	{
@@ -270,8 +270,8 @@ public:
 	string_t m_iFilterName;
 	EHANDLE m_hFilter;
 };
-BEGIN_DATADESC(CFuncVPhysicsClip)
-DEFINE_KEYFIELD(m_iFilterName, FIELD_STRING, "filtername")
-DEFINE_FIELD(m_hFilter, FIELD_EHANDLE)
-END_DATADESC()
+DATA_BEGIN(CFuncVPhysicsClip)
+DATA_KEYFIELD(m_iFilterName, FIELD_STRING, "filtername")
+DATA_FIELD(m_hFilter, FIELD_EHANDLE)
+DATA_END()
 LINK_ENTITY_TO_CLASS(func_clip_vphysics, CFuncVPhysicsClip);

@@ -60,7 +60,7 @@ class CWindowPane : public CBaseAnimating
 {
 public:
 	DECLARE_CLASS(CWindowPane, CBaseAnimating);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	void Precache() override { PrecacheModel("models/brokenglass_piece.mdl"); }
 	void Spawn() override
@@ -84,10 +84,10 @@ public:
 	}
 };
 
-BEGIN_DATADESC(CWindowPane)
-DEFINE_THINKFUNC(Die)
-DEFINE_ENTITYFUNC(PaneTouch)
-END_DATADESC()
+DATA_BEGIN(CWindowPane)
+DATA_THINKFUNC(Die)
+DATA_ENTITYFUNC(PaneTouch)
+DATA_END()
 
 LINK_ENTITY_TO_CLASS(window_pane, CWindowPane);
 
@@ -110,28 +110,28 @@ static CBaseEntity* CreateWindowPane(const Vector& position, const QAngle& angle
 
 // --- func_breakable_surf ---------------------------------------------------------------------
 
-BEGIN_DATADESC(CBreakableSurface)
-DEFINE_FIELD(m_nNumWide, FIELD_INTEGER)
-DEFINE_FIELD(m_nNumHigh, FIELD_INTEGER)
-DEFINE_FIELD(m_flPanelWidth, FIELD_FLOAT)
-DEFINE_FIELD(m_flPanelHeight, FIELD_FLOAT)
-DEFINE_FIELD(m_vNormal, FIELD_VECTOR)
-DEFINE_FIELD(m_vCorner, FIELD_POSITION_VECTOR)
-DEFINE_FIELD(m_bIsBroken, FIELD_BOOLEAN)
-DEFINE_KEYFIELD(m_nSurfaceType, FIELD_INTEGER, "surfacetype")
-DEFINE_FIELD(m_nNumBrokenPanes, FIELD_INTEGER)
-DEFINE_ARRAY(m_flSupport, FIELD_FLOAT, CBreakableSurface::kMaxPanes * CBreakableSurface::kMaxPanes)
-DEFINE_KEYFIELD(m_nFragility, FIELD_INTEGER, "fragility")
-DEFINE_KEYFIELD(m_vLLVertex, FIELD_VECTOR, "lowerleft")
-DEFINE_KEYFIELD(m_vULVertex, FIELD_VECTOR, "upperleft")
-DEFINE_KEYFIELD(m_vLRVertex, FIELD_VECTOR, "lowerright")
-DEFINE_KEYFIELD(m_vURVertex, FIELD_VECTOR, "upperright")
-DEFINE_KEYFIELD(m_nQuadError, FIELD_INTEGER, "error")
-DEFINE_ARRAY(m_RawPanelBitVec, FIELD_BOOLEAN, CBreakableSurface::kMaxPanes * CBreakableSurface::kMaxPanes)
-DEFINE_INPUTFUNC(FIELD_VECTOR, "Shatter", InputShatter)
-DEFINE_THINKFUNC(BreakThink)
-DEFINE_ENTITYFUNC(SurfaceTouch)
-END_DATADESC()
+DATA_BEGIN(CBreakableSurface)
+DATA_FIELD(m_nNumWide, FIELD_INTEGER)
+DATA_FIELD(m_nNumHigh, FIELD_INTEGER)
+DATA_FIELD(m_flPanelWidth, FIELD_FLOAT)
+DATA_FIELD(m_flPanelHeight, FIELD_FLOAT)
+DATA_FIELD(m_vNormal, FIELD_VECTOR)
+DATA_FIELD(m_vCorner, FIELD_POSITION_VECTOR)
+DATA_FIELD(m_bIsBroken, FIELD_BOOLEAN)
+DATA_KEYFIELD(m_nSurfaceType, FIELD_INTEGER, "surfacetype")
+DATA_FIELD(m_nNumBrokenPanes, FIELD_INTEGER)
+DATA_ARRAY(m_flSupport, FIELD_FLOAT, CBreakableSurface::kMaxPanes * CBreakableSurface::kMaxPanes)
+DATA_KEYFIELD(m_nFragility, FIELD_INTEGER, "fragility")
+DATA_KEYFIELD(m_vLLVertex, FIELD_VECTOR, "lowerleft")
+DATA_KEYFIELD(m_vULVertex, FIELD_VECTOR, "upperleft")
+DATA_KEYFIELD(m_vLRVertex, FIELD_VECTOR, "lowerright")
+DATA_KEYFIELD(m_vURVertex, FIELD_VECTOR, "upperright")
+DATA_KEYFIELD(m_nQuadError, FIELD_INTEGER, "error")
+DATA_ARRAY(m_RawPanelBitVec, FIELD_BOOLEAN, CBreakableSurface::kMaxPanes * CBreakableSurface::kMaxPanes)
+DATA_INPUTFUNC(FIELD_VECTOR, "Shatter", InputShatter)
+DATA_THINKFUNC(BreakThink)
+DATA_ENTITYFUNC(SurfaceTouch)
+DATA_END()
 
 LINK_ENTITY_TO_CLASS(func_breakable_surf, CBreakableSurface);
 

@@ -9,7 +9,7 @@ class CBreakableSurface : public CBreakable
 {
 public:
 	DECLARE_CLASS(CBreakableSurface, CBreakable);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 	DECLARE_SERVERCLASS();
 
 	static constexpr int kMaxPanes = 16; // a side

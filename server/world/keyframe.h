@@ -8,7 +8,7 @@ class CPathKeyFrame : public CLogicalEntity
 {
 public:
 	DECLARE_CLASS(CPathKeyFrame, CLogicalEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	void Spawn() override;
 	void Activate() override;
@@ -31,7 +31,7 @@ class CBaseMoveBehavior : public CPathKeyFrame
 {
 public:
 	DECLARE_CLASS(CBaseMoveBehavior, CPathKeyFrame);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	void Spawn() override;
 	void Activate() override;

@@ -73,17 +73,17 @@ void ReportBlocked(const char* which, const Vector& point)
 }
 } // namespace
 
-BEGIN_DATADESC(CFuncLadder)
-DEFINE_KEYFIELD(m_vecPlayerMountPositionTop, FIELD_VECTOR, "point0")
-DEFINE_KEYFIELD(m_vecPlayerMountPositionBottom, FIELD_VECTOR, "point1")
-DEFINE_FIELD(m_vecLadderDir, FIELD_VECTOR)
-DEFINE_KEYFIELD(m_bDisabled, FIELD_BOOLEAN, "StartDisabled")
-DEFINE_FIELD(m_bFakeLadder, FIELD_BOOLEAN)
-DEFINE_INPUTFUNC(FIELD_VOID, "Enable", InputEnable)
-DEFINE_INPUTFUNC(FIELD_VOID, "Disable", InputDisable)
-DEFINE_OUTPUT(m_OnPlayerGotOnLadder, "OnPlayerGotOnLadder")
-DEFINE_OUTPUT(m_OnPlayerGotOffLadder, "OnPlayerGotOffLadder")
-END_DATADESC()
+DATA_BEGIN(CFuncLadder)
+DATA_KEYFIELD(m_vecPlayerMountPositionTop, FIELD_VECTOR, "point0")
+DATA_KEYFIELD(m_vecPlayerMountPositionBottom, FIELD_VECTOR, "point1")
+DATA_FIELD(m_vecLadderDir, FIELD_VECTOR)
+DATA_KEYFIELD(m_bDisabled, FIELD_BOOLEAN, "StartDisabled")
+DATA_FIELD(m_bFakeLadder, FIELD_BOOLEAN)
+DATA_INPUTFUNC(FIELD_VOID, "Enable", InputEnable)
+DATA_INPUTFUNC(FIELD_VOID, "Disable", InputDisable)
+DATA_OUTPUT(m_OnPlayerGotOnLadder, "OnPlayerGotOnLadder")
+DATA_OUTPUT(m_OnPlayerGotOffLadder, "OnPlayerGotOffLadder")
+DATA_END()
 
 EXTERN_SEND_TABLE(DT_BaseEntity);
 

@@ -10,7 +10,7 @@ class CFuncLadder : public CBaseEntity
 {
 public:
 	DECLARE_CLASS(CFuncLadder, CBaseEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 	DECLARE_SERVERCLASS();
 
 	CFuncLadder();

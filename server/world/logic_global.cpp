@@ -36,7 +36,7 @@ class CEnvGlobal : public CLogicalEntity
 {
 public:
 	DECLARE_CLASS(CEnvGlobal, CLogicalEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	enum
 	{
@@ -79,14 +79,14 @@ public:
 	int m_initialstate = 0;
 };
 
-BEGIN_DATADESC(CEnvGlobal)
-DEFINE_KEYFIELD(m_globalstate, FIELD_STRING, "globalstate")
-DEFINE_KEYFIELD(m_initialstate, FIELD_INTEGER, "initialstate")
-DEFINE_INPUTFUNC(FIELD_VOID, "TurnOn", InputTurnOn)
-DEFINE_INPUTFUNC(FIELD_VOID, "TurnOff", InputTurnOff)
-DEFINE_INPUTFUNC(FIELD_VOID, "Remove", InputRemove)
-DEFINE_INPUTFUNC(FIELD_VOID, "Toggle", InputToggle)
-END_DATADESC()
+DATA_BEGIN(CEnvGlobal)
+DATA_KEYFIELD(m_globalstate, FIELD_STRING, "globalstate")
+DATA_KEYFIELD(m_initialstate, FIELD_INTEGER, "initialstate")
+DATA_INPUTFUNC(FIELD_VOID, "TurnOn", InputTurnOn)
+DATA_INPUTFUNC(FIELD_VOID, "TurnOff", InputTurnOff)
+DATA_INPUTFUNC(FIELD_VOID, "Remove", InputRemove)
+DATA_INPUTFUNC(FIELD_VOID, "Toggle", InputToggle)
+DATA_END()
 
 LINK_ENTITY_TO_CLASS(env_global, CEnvGlobal);
 
@@ -96,7 +96,7 @@ class CMultiSource : public CLogicalEntity
 {
 public:
 	DECLARE_CLASS(CMultiSource, CLogicalEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	static const int kMaxMembers = 32;
 	// Set while the master is still gathering its members.
@@ -192,14 +192,14 @@ public:
 	COutputEvent m_OnTrigger;
 };
 
-BEGIN_DATADESC(CMultiSource)
-DEFINE_ARRAY(m_rgEntities, FIELD_EHANDLE, CMultiSource::kMaxMembers)
-DEFINE_ARRAY(m_rgTriggered, FIELD_INTEGER, CMultiSource::kMaxMembers)
-DEFINE_FIELD(m_iTotal, FIELD_INTEGER)
-DEFINE_KEYFIELD(m_globalstate, FIELD_STRING, "globalstate")
-DEFINE_FUNCTION(Register)
-DEFINE_OUTPUT(m_OnTrigger, "OnTrigger")
-END_DATADESC()
+DATA_BEGIN(CMultiSource)
+DATA_ARRAY(m_rgEntities, FIELD_EHANDLE, CMultiSource::kMaxMembers)
+DATA_ARRAY(m_rgTriggered, FIELD_INTEGER, CMultiSource::kMaxMembers)
+DATA_FIELD(m_iTotal, FIELD_INTEGER)
+DATA_KEYFIELD(m_globalstate, FIELD_STRING, "globalstate")
+DATA_FUNCTION(Register)
+DATA_OUTPUT(m_OnTrigger, "OnTrigger")
+DATA_END()
 
 LINK_ENTITY_TO_CLASS(multisource, CMultiSource);
 
@@ -209,7 +209,7 @@ class CLogicAutosave : public CLogicalEntity
 {
 public:
 	DECLARE_CLASS(CLogicAutosave, CLogicalEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	void InputSave(inputdata_t&)
 	{
@@ -221,10 +221,10 @@ public:
 	bool m_bForceNewLevelUnit = false;
 };
 
-BEGIN_DATADESC(CLogicAutosave)
-DEFINE_KEYFIELD(m_bForceNewLevelUnit, FIELD_BOOLEAN, "NewLevelUnit")
-DEFINE_INPUTFUNC(FIELD_VOID, "Save", InputSave)
-END_DATADESC()
+DATA_BEGIN(CLogicAutosave)
+DATA_KEYFIELD(m_bForceNewLevelUnit, FIELD_BOOLEAN, "NewLevelUnit")
+DATA_INPUTFUNC(FIELD_VOID, "Save", InputSave)
+DATA_END()
 
 LINK_ENTITY_TO_CLASS(logic_autosave, CLogicAutosave);
 
@@ -234,7 +234,7 @@ class CLogicCollisionPair : public CLogicalEntity
 {
 public:
 	DECLARE_CLASS(CLogicCollisionPair, CLogicalEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	void Activate() override
 	{
@@ -281,13 +281,13 @@ public:
 	bool m_disabled = false;
 };
 
-BEGIN_DATADESC(CLogicCollisionPair)
-DEFINE_KEYFIELD(m_nameAttach1, FIELD_STRING, "attach1")
-DEFINE_KEYFIELD(m_nameAttach2, FIELD_STRING, "attach2")
-DEFINE_KEYFIELD(m_disabled, FIELD_BOOLEAN, "startdisabled")
-DEFINE_INPUTFUNC(FIELD_VOID, "DisableCollisions", InputDisableCollisions)
-DEFINE_INPUTFUNC(FIELD_VOID, "EnableCollisions", InputEnableCollisions)
-END_DATADESC()
+DATA_BEGIN(CLogicCollisionPair)
+DATA_KEYFIELD(m_nameAttach1, FIELD_STRING, "attach1")
+DATA_KEYFIELD(m_nameAttach2, FIELD_STRING, "attach2")
+DATA_KEYFIELD(m_disabled, FIELD_BOOLEAN, "startdisabled")
+DATA_INPUTFUNC(FIELD_VOID, "DisableCollisions", InputDisableCollisions)
+DATA_INPUTFUNC(FIELD_VOID, "EnableCollisions", InputEnableCollisions)
+DATA_END()
 
 LINK_ENTITY_TO_CLASS(logic_collision_pair, CLogicCollisionPair);
 
@@ -297,7 +297,7 @@ class CLogicNavigation : public CLogicalEntity, public IEntityListener
 {
 public:
 	DECLARE_CLASS(CLogicNavigation, CLogicalEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	enum
 	{
@@ -401,13 +401,13 @@ public:
 	int m_navProperty = NAV_NONE;
 };
 
-BEGIN_DATADESC(CLogicNavigation)
-DEFINE_FIELD(m_isOn, FIELD_BOOLEAN)
-DEFINE_FIELD(m_navProperty, FIELD_INTEGER)
-DEFINE_INPUTFUNC(FIELD_VOID, "TurnOn", InputTurnOn)
-DEFINE_INPUTFUNC(FIELD_VOID, "TurnOff", InputTurnOff)
-DEFINE_INPUTFUNC(FIELD_VOID, "Toggle", InputToggle)
-END_DATADESC()
+DATA_BEGIN(CLogicNavigation)
+DATA_FIELD(m_isOn, FIELD_BOOLEAN)
+DATA_FIELD(m_navProperty, FIELD_INTEGER)
+DATA_INPUTFUNC(FIELD_VOID, "TurnOn", InputTurnOn)
+DATA_INPUTFUNC(FIELD_VOID, "TurnOff", InputTurnOff)
+DATA_INPUTFUNC(FIELD_VOID, "Toggle", InputToggle)
+DATA_END()
 
 LINK_ENTITY_TO_CLASS(logic_navigation, CLogicNavigation);
 
@@ -417,7 +417,7 @@ class CLogicMeasureMovement : public CLogicalEntity
 {
 public:
 	DECLARE_CLASS(CLogicMeasureMovement, CLogicalEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	enum
 	{
@@ -563,24 +563,24 @@ public:
 	EHANDLE m_hTargetReference;
 };
 
-BEGIN_DATADESC(CLogicMeasureMovement)
-DEFINE_KEYFIELD(m_strMeasureTarget, FIELD_STRING, "MeasureTarget")
-DEFINE_KEYFIELD(m_strMeasureReference, FIELD_STRING, "MeasureReference")
-DEFINE_KEYFIELD(m_strTargetReference, FIELD_STRING, "TargetReference")
-DEFINE_KEYFIELD(m_flScale, FIELD_FLOAT, "TargetScale")
-DEFINE_KEYFIELD(m_nMeasureType, FIELD_INTEGER, "MeasureType")
-DEFINE_FIELD(m_hMeasureTarget, FIELD_EHANDLE)
-DEFINE_FIELD(m_hMeasureReference, FIELD_EHANDLE)
-DEFINE_FIELD(m_hTarget, FIELD_EHANDLE)
-DEFINE_FIELD(m_hTargetReference, FIELD_EHANDLE)
-DEFINE_INPUTFUNC(FIELD_STRING, "SetMeasureTarget", InputSetMeasureTarget)
-DEFINE_INPUTFUNC(FIELD_STRING, "SetMeasureReference", InputSetMeasureReference)
-DEFINE_INPUTFUNC(FIELD_STRING, "SetTarget", InputSetTarget)
-DEFINE_INPUTFUNC(FIELD_STRING, "SetTargetReference", InputSetTargetReference)
-DEFINE_INPUTFUNC(FIELD_FLOAT, "SetTargetScale", InputSetTargetScale)
-DEFINE_INPUTFUNC(FIELD_VOID, "Enable", InputEnable)
-DEFINE_INPUTFUNC(FIELD_VOID, "Disable", InputDisable)
-DEFINE_THINKFUNC(MeasureThink)
-END_DATADESC()
+DATA_BEGIN(CLogicMeasureMovement)
+DATA_KEYFIELD(m_strMeasureTarget, FIELD_STRING, "MeasureTarget")
+DATA_KEYFIELD(m_strMeasureReference, FIELD_STRING, "MeasureReference")
+DATA_KEYFIELD(m_strTargetReference, FIELD_STRING, "TargetReference")
+DATA_KEYFIELD(m_flScale, FIELD_FLOAT, "TargetScale")
+DATA_KEYFIELD(m_nMeasureType, FIELD_INTEGER, "MeasureType")
+DATA_FIELD(m_hMeasureTarget, FIELD_EHANDLE)
+DATA_FIELD(m_hMeasureReference, FIELD_EHANDLE)
+DATA_FIELD(m_hTarget, FIELD_EHANDLE)
+DATA_FIELD(m_hTargetReference, FIELD_EHANDLE)
+DATA_INPUTFUNC(FIELD_STRING, "SetMeasureTarget", InputSetMeasureTarget)
+DATA_INPUTFUNC(FIELD_STRING, "SetMeasureReference", InputSetMeasureReference)
+DATA_INPUTFUNC(FIELD_STRING, "SetTarget", InputSetTarget)
+DATA_INPUTFUNC(FIELD_STRING, "SetTargetReference", InputSetTargetReference)
+DATA_INPUTFUNC(FIELD_FLOAT, "SetTargetScale", InputSetTargetScale)
+DATA_INPUTFUNC(FIELD_VOID, "Enable", InputEnable)
+DATA_INPUTFUNC(FIELD_VOID, "Disable", InputDisable)
+DATA_THINKFUNC(MeasureThink)
+DATA_END()
 
 LINK_ENTITY_TO_CLASS(logic_measure_movement, CLogicMeasureMovement);

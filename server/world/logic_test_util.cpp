@@ -19,7 +19,7 @@ class CLogicProbe : public CLogicalEntity
 {
 public:
 	DECLARE_CLASS(CLogicProbe, CLogicalEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	void InputHear(inputdata_t& data)
 	{
@@ -29,9 +29,9 @@ public:
 };
 } // namespace
 
-BEGIN_DATADESC(CLogicProbe)
-DEFINE_INPUTFUNC(FIELD_INPUT, "Hear", InputHear)
-END_DATADESC()
+DATA_BEGIN(CLogicProbe)
+DATA_INPUTFUNC(FIELD_INPUT, "Hear", InputHear)
+DATA_END()
 
 LINK_ENTITY_TO_CLASS(logic_probe, CLogicProbe);
 

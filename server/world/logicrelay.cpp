@@ -22,7 +22,7 @@ class CLogicRelay : public CLogicalEntity
 {
 public:
 	DECLARE_CLASS(CLogicRelay, CLogicalEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	enum
 	{
@@ -62,17 +62,17 @@ public:
 	COutputEvent m_OnTrigger;
 };
 
-BEGIN_DATADESC(CLogicRelay)
-DEFINE_KEYFIELD(m_bDisabled, FIELD_BOOLEAN, "StartDisabled")
-DEFINE_FIELD(m_bWaitForRefire, FIELD_BOOLEAN)
-DEFINE_INPUTFUNC(FIELD_VOID, "Enable", InputEnable)
-DEFINE_INPUTFUNC(FIELD_VOID, "EnableRefire", InputEnableRefire)
-DEFINE_INPUTFUNC(FIELD_VOID, "Disable", InputDisable)
-DEFINE_INPUTFUNC(FIELD_VOID, "Toggle", InputToggle)
-DEFINE_INPUTFUNC(FIELD_VOID, "Trigger", InputTrigger)
-DEFINE_INPUTFUNC(FIELD_VOID, "CancelPending", InputCancelPending)
-DEFINE_OUTPUT(m_OnTrigger, "OnTrigger")
-END_DATADESC()
+DATA_BEGIN(CLogicRelay)
+DATA_KEYFIELD(m_bDisabled, FIELD_BOOLEAN, "StartDisabled")
+DATA_FIELD(m_bWaitForRefire, FIELD_BOOLEAN)
+DATA_INPUTFUNC(FIELD_VOID, "Enable", InputEnable)
+DATA_INPUTFUNC(FIELD_VOID, "EnableRefire", InputEnableRefire)
+DATA_INPUTFUNC(FIELD_VOID, "Disable", InputDisable)
+DATA_INPUTFUNC(FIELD_VOID, "Toggle", InputToggle)
+DATA_INPUTFUNC(FIELD_VOID, "Trigger", InputTrigger)
+DATA_INPUTFUNC(FIELD_VOID, "CancelPending", InputCancelPending)
+DATA_OUTPUT(m_OnTrigger, "OnTrigger")
+DATA_END()
 
 LINK_ENTITY_TO_CLASS(logic_relay, CLogicRelay);
 
@@ -82,7 +82,7 @@ class CLogicAuto : public CBaseEntity
 {
 public:
 	DECLARE_CLASS(CLogicAuto, CBaseEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	enum
 	{
@@ -132,14 +132,14 @@ public:
 	COutputEvent m_OnBackgroundMap;
 };
 
-BEGIN_DATADESC(CLogicAuto)
-DEFINE_KEYFIELD(m_globalstate, FIELD_STRING, "globalstate")
-DEFINE_OUTPUT(m_OnMapSpawn, "OnMapSpawn")
-DEFINE_OUTPUT(m_OnNewGame, "OnNewGame")
-DEFINE_OUTPUT(m_OnLoadGame, "OnLoadGame")
-DEFINE_OUTPUT(m_OnMapTransition, "OnMapTransition")
-DEFINE_OUTPUT(m_OnBackgroundMap, "OnBackgroundMap")
-END_DATADESC()
+DATA_BEGIN(CLogicAuto)
+DATA_KEYFIELD(m_globalstate, FIELD_STRING, "globalstate")
+DATA_OUTPUT(m_OnMapSpawn, "OnMapSpawn")
+DATA_OUTPUT(m_OnNewGame, "OnNewGame")
+DATA_OUTPUT(m_OnLoadGame, "OnLoadGame")
+DATA_OUTPUT(m_OnMapTransition, "OnMapTransition")
+DATA_OUTPUT(m_OnBackgroundMap, "OnBackgroundMap")
+DATA_END()
 
 LINK_ENTITY_TO_CLASS(logic_auto, CLogicAuto);
 
@@ -149,7 +149,7 @@ class CLogicBranch : public CLogicalEntity
 {
 public:
 	DECLARE_CLASS(CLogicBranch, CLogicalEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	// "SetValue" only stores: nothing fires.
 	void InputSetValue(inputdata_t& data) { m_bInValue = data.value.Bool(); }
@@ -179,16 +179,16 @@ public:
 	COutputEvent m_OnFalse;
 };
 
-BEGIN_DATADESC(CLogicBranch)
-DEFINE_KEYFIELD(m_bInValue, FIELD_BOOLEAN, "InitialValue")
-DEFINE_INPUTFUNC(FIELD_BOOLEAN, "SetValue", InputSetValue)
-DEFINE_INPUTFUNC(FIELD_BOOLEAN, "SetValueTest", InputSetValueTest)
-DEFINE_INPUTFUNC(FIELD_VOID, "Toggle", InputToggle)
-DEFINE_INPUTFUNC(FIELD_VOID, "ToggleTest", InputToggleTest)
-DEFINE_INPUTFUNC(FIELD_VOID, "Test", InputTest)
-DEFINE_OUTPUT(m_OnTrue, "OnTrue")
-DEFINE_OUTPUT(m_OnFalse, "OnFalse")
-END_DATADESC()
+DATA_BEGIN(CLogicBranch)
+DATA_KEYFIELD(m_bInValue, FIELD_BOOLEAN, "InitialValue")
+DATA_INPUTFUNC(FIELD_BOOLEAN, "SetValue", InputSetValue)
+DATA_INPUTFUNC(FIELD_BOOLEAN, "SetValueTest", InputSetValueTest)
+DATA_INPUTFUNC(FIELD_VOID, "Toggle", InputToggle)
+DATA_INPUTFUNC(FIELD_VOID, "ToggleTest", InputToggleTest)
+DATA_INPUTFUNC(FIELD_VOID, "Test", InputTest)
+DATA_OUTPUT(m_OnTrue, "OnTrue")
+DATA_OUTPUT(m_OnFalse, "OnFalse")
+DATA_END()
 
 LINK_ENTITY_TO_CLASS(logic_branch, CLogicBranch);
 
@@ -198,7 +198,7 @@ class CLogicCase : public CLogicalEntity
 {
 public:
 	DECLARE_CLASS(CLogicCase, CLogicalEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	static const int kCases = 16;
 
@@ -240,43 +240,43 @@ public:
 	COutputVariant m_OnDefault;
 };
 
-BEGIN_DATADESC(CLogicCase)
-DEFINE_KEYFIELD(m_nCase[0], FIELD_STRING, "Case01")
-DEFINE_KEYFIELD(m_nCase[1], FIELD_STRING, "Case02")
-DEFINE_KEYFIELD(m_nCase[2], FIELD_STRING, "Case03")
-DEFINE_KEYFIELD(m_nCase[3], FIELD_STRING, "Case04")
-DEFINE_KEYFIELD(m_nCase[4], FIELD_STRING, "Case05")
-DEFINE_KEYFIELD(m_nCase[5], FIELD_STRING, "Case06")
-DEFINE_KEYFIELD(m_nCase[6], FIELD_STRING, "Case07")
-DEFINE_KEYFIELD(m_nCase[7], FIELD_STRING, "Case08")
-DEFINE_KEYFIELD(m_nCase[8], FIELD_STRING, "Case09")
-DEFINE_KEYFIELD(m_nCase[9], FIELD_STRING, "Case10")
-DEFINE_KEYFIELD(m_nCase[10], FIELD_STRING, "Case11")
-DEFINE_KEYFIELD(m_nCase[11], FIELD_STRING, "Case12")
-DEFINE_KEYFIELD(m_nCase[12], FIELD_STRING, "Case13")
-DEFINE_KEYFIELD(m_nCase[13], FIELD_STRING, "Case14")
-DEFINE_KEYFIELD(m_nCase[14], FIELD_STRING, "Case15")
-DEFINE_KEYFIELD(m_nCase[15], FIELD_STRING, "Case16")
-DEFINE_OUTPUT(m_OnCase[0], "OnCase01")
-DEFINE_OUTPUT(m_OnCase[1], "OnCase02")
-DEFINE_OUTPUT(m_OnCase[2], "OnCase03")
-DEFINE_OUTPUT(m_OnCase[3], "OnCase04")
-DEFINE_OUTPUT(m_OnCase[4], "OnCase05")
-DEFINE_OUTPUT(m_OnCase[5], "OnCase06")
-DEFINE_OUTPUT(m_OnCase[6], "OnCase07")
-DEFINE_OUTPUT(m_OnCase[7], "OnCase08")
-DEFINE_OUTPUT(m_OnCase[8], "OnCase09")
-DEFINE_OUTPUT(m_OnCase[9], "OnCase10")
-DEFINE_OUTPUT(m_OnCase[10], "OnCase11")
-DEFINE_OUTPUT(m_OnCase[11], "OnCase12")
-DEFINE_OUTPUT(m_OnCase[12], "OnCase13")
-DEFINE_OUTPUT(m_OnCase[13], "OnCase14")
-DEFINE_OUTPUT(m_OnCase[14], "OnCase15")
-DEFINE_OUTPUT(m_OnCase[15], "OnCase16")
-DEFINE_OUTPUT(m_OnDefault, "OnDefault")
-DEFINE_INPUTFUNC(FIELD_INPUT, "InValue", InputValue)
-DEFINE_INPUTFUNC(FIELD_VOID, "PickRandom", InputPickRandom)
-END_DATADESC()
+DATA_BEGIN(CLogicCase)
+DATA_KEYFIELD(m_nCase[0], FIELD_STRING, "Case01")
+DATA_KEYFIELD(m_nCase[1], FIELD_STRING, "Case02")
+DATA_KEYFIELD(m_nCase[2], FIELD_STRING, "Case03")
+DATA_KEYFIELD(m_nCase[3], FIELD_STRING, "Case04")
+DATA_KEYFIELD(m_nCase[4], FIELD_STRING, "Case05")
+DATA_KEYFIELD(m_nCase[5], FIELD_STRING, "Case06")
+DATA_KEYFIELD(m_nCase[6], FIELD_STRING, "Case07")
+DATA_KEYFIELD(m_nCase[7], FIELD_STRING, "Case08")
+DATA_KEYFIELD(m_nCase[8], FIELD_STRING, "Case09")
+DATA_KEYFIELD(m_nCase[9], FIELD_STRING, "Case10")
+DATA_KEYFIELD(m_nCase[10], FIELD_STRING, "Case11")
+DATA_KEYFIELD(m_nCase[11], FIELD_STRING, "Case12")
+DATA_KEYFIELD(m_nCase[12], FIELD_STRING, "Case13")
+DATA_KEYFIELD(m_nCase[13], FIELD_STRING, "Case14")
+DATA_KEYFIELD(m_nCase[14], FIELD_STRING, "Case15")
+DATA_KEYFIELD(m_nCase[15], FIELD_STRING, "Case16")
+DATA_OUTPUT(m_OnCase[0], "OnCase01")
+DATA_OUTPUT(m_OnCase[1], "OnCase02")
+DATA_OUTPUT(m_OnCase[2], "OnCase03")
+DATA_OUTPUT(m_OnCase[3], "OnCase04")
+DATA_OUTPUT(m_OnCase[4], "OnCase05")
+DATA_OUTPUT(m_OnCase[5], "OnCase06")
+DATA_OUTPUT(m_OnCase[6], "OnCase07")
+DATA_OUTPUT(m_OnCase[7], "OnCase08")
+DATA_OUTPUT(m_OnCase[8], "OnCase09")
+DATA_OUTPUT(m_OnCase[9], "OnCase10")
+DATA_OUTPUT(m_OnCase[10], "OnCase11")
+DATA_OUTPUT(m_OnCase[11], "OnCase12")
+DATA_OUTPUT(m_OnCase[12], "OnCase13")
+DATA_OUTPUT(m_OnCase[13], "OnCase14")
+DATA_OUTPUT(m_OnCase[14], "OnCase15")
+DATA_OUTPUT(m_OnCase[15], "OnCase16")
+DATA_OUTPUT(m_OnDefault, "OnDefault")
+DATA_INPUTFUNC(FIELD_INPUT, "InValue", InputValue)
+DATA_INPUTFUNC(FIELD_VOID, "PickRandom", InputPickRandom)
+DATA_END()
 
 LINK_ENTITY_TO_CLASS(logic_case, CLogicCase);
 
@@ -286,7 +286,7 @@ class CLogicCompare : public CLogicalEntity
 {
 public:
 	DECLARE_CLASS(CLogicCompare, CLogicalEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	void InputSetValue(inputdata_t& data) { m_flInValue = data.value.Float(); }
 	void InputSetCompareValue(inputdata_t& data) { m_flCompareValue = data.value.Float(); }
@@ -319,18 +319,18 @@ public:
 	COutputFloat m_OnGreaterThan;
 };
 
-BEGIN_DATADESC(CLogicCompare)
-DEFINE_KEYFIELD(m_flInValue, FIELD_FLOAT, "InitialValue")
-DEFINE_KEYFIELD(m_flCompareValue, FIELD_FLOAT, "CompareValue")
-DEFINE_OUTPUT(m_OnLessThan, "OnLessThan")
-DEFINE_OUTPUT(m_OnEqualTo, "OnEqualTo")
-DEFINE_OUTPUT(m_OnNotEqualTo, "OnNotEqualTo")
-DEFINE_OUTPUT(m_OnGreaterThan, "OnGreaterThan")
-DEFINE_INPUTFUNC(FIELD_FLOAT, "SetValue", InputSetValue)
-DEFINE_INPUTFUNC(FIELD_FLOAT, "SetValueCompare", InputSetValueCompare)
-DEFINE_INPUTFUNC(FIELD_FLOAT, "SetCompareValue", InputSetCompareValue)
-DEFINE_INPUTFUNC(FIELD_VOID, "Compare", InputCompare)
-END_DATADESC()
+DATA_BEGIN(CLogicCompare)
+DATA_KEYFIELD(m_flInValue, FIELD_FLOAT, "InitialValue")
+DATA_KEYFIELD(m_flCompareValue, FIELD_FLOAT, "CompareValue")
+DATA_OUTPUT(m_OnLessThan, "OnLessThan")
+DATA_OUTPUT(m_OnEqualTo, "OnEqualTo")
+DATA_OUTPUT(m_OnNotEqualTo, "OnNotEqualTo")
+DATA_OUTPUT(m_OnGreaterThan, "OnGreaterThan")
+DATA_INPUTFUNC(FIELD_FLOAT, "SetValue", InputSetValue)
+DATA_INPUTFUNC(FIELD_FLOAT, "SetValueCompare", InputSetValueCompare)
+DATA_INPUTFUNC(FIELD_FLOAT, "SetCompareValue", InputSetCompareValue)
+DATA_INPUTFUNC(FIELD_VOID, "Compare", InputCompare)
+DATA_END()
 
 LINK_ENTITY_TO_CLASS(logic_compare, CLogicCompare);
 
@@ -340,7 +340,7 @@ class CLogicCompareInteger : public CLogicalEntity
 {
 public:
 	DECLARE_CLASS(CLogicCompareInteger, CLogicalEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	void InputValue(inputdata_t& data)
 	{
@@ -384,13 +384,13 @@ public:
 	COutputEvent m_OnNotEqual;
 };
 
-BEGIN_DATADESC(CLogicCompareInteger)
-DEFINE_KEYFIELD(m_iIntegerValue, FIELD_INTEGER, "IntegerValue")
-DEFINE_KEYFIELD(m_iShouldCompareToValue, FIELD_INTEGER, "ShouldComparetoValue")
-DEFINE_OUTPUT(m_OnEqual, "OnEqual")
-DEFINE_OUTPUT(m_OnNotEqual, "OnNotEqual")
-DEFINE_INPUTFUNC(FIELD_INPUT, "InputValue", InputValue)
-DEFINE_INPUTFUNC(FIELD_INPUT, "CompareValues", InputCompareValues)
-END_DATADESC()
+DATA_BEGIN(CLogicCompareInteger)
+DATA_KEYFIELD(m_iIntegerValue, FIELD_INTEGER, "IntegerValue")
+DATA_KEYFIELD(m_iShouldCompareToValue, FIELD_INTEGER, "ShouldComparetoValue")
+DATA_OUTPUT(m_OnEqual, "OnEqual")
+DATA_OUTPUT(m_OnNotEqual, "OnNotEqual")
+DATA_INPUTFUNC(FIELD_INPUT, "InputValue", InputValue)
+DATA_INPUTFUNC(FIELD_INPUT, "CompareValues", InputCompareValues)
+DATA_END()
 
 LINK_ENTITY_TO_CLASS(logic_multicompare, CLogicCompareInteger);

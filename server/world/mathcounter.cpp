@@ -55,7 +55,7 @@ class CMathCounter : public CLogicalEntity
 {
 public:
 	DECLARE_CLASS(CMathCounter, CLogicalEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	bool KeyValue(const char* keyName, const char* value) override
 	{
@@ -158,23 +158,23 @@ public:
 	COutputEvent m_OnHitMax;
 };
 
-BEGIN_DATADESC(CMathCounter)
-DEFINE_KEYFIELD(m_flMin, FIELD_FLOAT, "min")
-DEFINE_KEYFIELD(m_flMax, FIELD_FLOAT, "max")
-DEFINE_FIELD(m_bHitMin, FIELD_BOOLEAN)
-DEFINE_FIELD(m_bHitMax, FIELD_BOOLEAN)
-DEFINE_OUTPUT(m_OutValue, "OutValue")
-DEFINE_OUTPUT(m_OnHitMin, "OnHitMin")
-DEFINE_OUTPUT(m_OnHitMax, "OnHitMax")
-DEFINE_INPUTFUNC(FIELD_FLOAT, "Add", InputAdd)
-DEFINE_INPUTFUNC(FIELD_FLOAT, "Subtract", InputSubtract)
-DEFINE_INPUTFUNC(FIELD_FLOAT, "Multiply", InputMultiply)
-DEFINE_INPUTFUNC(FIELD_FLOAT, "Divide", InputDivide)
-DEFINE_INPUTFUNC(FIELD_FLOAT, "SetValue", InputSetValue)
-DEFINE_INPUTFUNC(FIELD_FLOAT, "SetValueNoFire", InputSetValueNoFire)
-DEFINE_INPUTFUNC(FIELD_FLOAT, "SetHitMax", InputSetHitMax)
-DEFINE_INPUTFUNC(FIELD_FLOAT, "SetHitMin", InputSetHitMin)
-END_DATADESC()
+DATA_BEGIN(CMathCounter)
+DATA_KEYFIELD(m_flMin, FIELD_FLOAT, "min")
+DATA_KEYFIELD(m_flMax, FIELD_FLOAT, "max")
+DATA_FIELD(m_bHitMin, FIELD_BOOLEAN)
+DATA_FIELD(m_bHitMax, FIELD_BOOLEAN)
+DATA_OUTPUT(m_OutValue, "OutValue")
+DATA_OUTPUT(m_OnHitMin, "OnHitMin")
+DATA_OUTPUT(m_OnHitMax, "OnHitMax")
+DATA_INPUTFUNC(FIELD_FLOAT, "Add", InputAdd)
+DATA_INPUTFUNC(FIELD_FLOAT, "Subtract", InputSubtract)
+DATA_INPUTFUNC(FIELD_FLOAT, "Multiply", InputMultiply)
+DATA_INPUTFUNC(FIELD_FLOAT, "Divide", InputDivide)
+DATA_INPUTFUNC(FIELD_FLOAT, "SetValue", InputSetValue)
+DATA_INPUTFUNC(FIELD_FLOAT, "SetValueNoFire", InputSetValueNoFire)
+DATA_INPUTFUNC(FIELD_FLOAT, "SetHitMax", InputSetHitMax)
+DATA_INPUTFUNC(FIELD_FLOAT, "SetHitMin", InputSetHitMin)
+DATA_END()
 
 LINK_ENTITY_TO_CLASS(math_counter, CMathCounter);
 
@@ -184,7 +184,7 @@ class CMathRemap : public CLogicalEntity
 {
 public:
 	DECLARE_CLASS(CMathRemap, CLogicalEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	enum
 	{
@@ -210,14 +210,14 @@ public:
 	COutputFloat m_OutValue;
 };
 
-BEGIN_DATADESC(CMathRemap)
-DEFINE_KEYFIELD(m_flInMin, FIELD_FLOAT, "in1")
-DEFINE_KEYFIELD(m_flInMax, FIELD_FLOAT, "in2")
-DEFINE_KEYFIELD(m_flOut1, FIELD_FLOAT, "out1")
-DEFINE_KEYFIELD(m_flOut2, FIELD_FLOAT, "out2")
-DEFINE_OUTPUT(m_OutValue, "OutValue")
-DEFINE_INPUTFUNC(FIELD_FLOAT, "InValue", InputValue)
-END_DATADESC()
+DATA_BEGIN(CMathRemap)
+DATA_KEYFIELD(m_flInMin, FIELD_FLOAT, "in1")
+DATA_KEYFIELD(m_flInMax, FIELD_FLOAT, "in2")
+DATA_KEYFIELD(m_flOut1, FIELD_FLOAT, "out1")
+DATA_KEYFIELD(m_flOut2, FIELD_FLOAT, "out2")
+DATA_OUTPUT(m_OutValue, "OutValue")
+DATA_INPUTFUNC(FIELD_FLOAT, "InValue", InputValue)
+DATA_END()
 
 LINK_ENTITY_TO_CLASS(math_remap, CMathRemap);
 
@@ -225,7 +225,7 @@ class CMathColorBlend : public CLogicalEntity
 {
 public:
 	DECLARE_CLASS(CMathColorBlend, CLogicalEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	enum
 	{
@@ -260,14 +260,14 @@ public:
 	COutputColor32 m_OutValue;
 };
 
-BEGIN_DATADESC(CMathColorBlend)
-DEFINE_KEYFIELD(m_flInMin, FIELD_FLOAT, "inmin")
-DEFINE_KEYFIELD(m_flInMax, FIELD_FLOAT, "inmax")
-DEFINE_KEYFIELD(m_OutColor1, FIELD_COLOR32, "colormin")
-DEFINE_KEYFIELD(m_OutColor2, FIELD_COLOR32, "colormax")
-DEFINE_OUTPUT(m_OutValue, "OutColor")
-DEFINE_INPUTFUNC(FIELD_FLOAT, "InValue", InputValue)
-END_DATADESC()
+DATA_BEGIN(CMathColorBlend)
+DATA_KEYFIELD(m_flInMin, FIELD_FLOAT, "inmin")
+DATA_KEYFIELD(m_flInMax, FIELD_FLOAT, "inmax")
+DATA_KEYFIELD(m_OutColor1, FIELD_COLOR32, "colormin")
+DATA_KEYFIELD(m_OutColor2, FIELD_COLOR32, "colormax")
+DATA_OUTPUT(m_OutValue, "OutColor")
+DATA_INPUTFUNC(FIELD_FLOAT, "InValue", InputValue)
+DATA_END()
 
 LINK_ENTITY_TO_CLASS(math_colorblend, CMathColorBlend);
 
@@ -277,7 +277,7 @@ class CTimerEntity : public CLogicalEntity
 {
 public:
 	DECLARE_CLASS(CTimerEntity, CLogicalEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	enum
 	{
@@ -373,22 +373,22 @@ public:
 	COutputEvent m_OnTimerLow;
 };
 
-BEGIN_DATADESC(CTimerEntity)
-DEFINE_KEYFIELD(m_iDisabled, FIELD_INTEGER, "StartDisabled")
-DEFINE_KEYFIELD(m_flRefireTime, FIELD_FLOAT, "RefireTime")
-DEFINE_INPUT(m_iUseRandomTime, FIELD_INTEGER, "UseRandomTime")
-DEFINE_INPUT(m_flLowerRandomBound, FIELD_FLOAT, "LowerRandomBound")
-DEFINE_INPUT(m_flUpperRandomBound, FIELD_FLOAT, "UpperRandomBound")
-DEFINE_FIELD(m_bUpDownState, FIELD_BOOLEAN)
-DEFINE_OUTPUT(m_OnTimer, "OnTimer")
-DEFINE_OUTPUT(m_OnTimerHigh, "OnTimerHigh")
-DEFINE_OUTPUT(m_OnTimerLow, "OnTimerLow")
-DEFINE_INPUTFUNC(FIELD_FLOAT, "RefireTime", InputRefireTime)
-DEFINE_INPUTFUNC(FIELD_VOID, "FireTimer", InputFireTimer)
-DEFINE_INPUTFUNC(FIELD_VOID, "Enable", InputEnable)
-DEFINE_INPUTFUNC(FIELD_VOID, "Disable", InputDisable)
-DEFINE_INPUTFUNC(FIELD_VOID, "Toggle", InputToggle)
-END_DATADESC()
+DATA_BEGIN(CTimerEntity)
+DATA_KEYFIELD(m_iDisabled, FIELD_INTEGER, "StartDisabled")
+DATA_KEYFIELD(m_flRefireTime, FIELD_FLOAT, "RefireTime")
+DATA_INPUT(m_iUseRandomTime, FIELD_INTEGER, "UseRandomTime")
+DATA_INPUT(m_flLowerRandomBound, FIELD_FLOAT, "LowerRandomBound")
+DATA_INPUT(m_flUpperRandomBound, FIELD_FLOAT, "UpperRandomBound")
+DATA_FIELD(m_bUpDownState, FIELD_BOOLEAN)
+DATA_OUTPUT(m_OnTimer, "OnTimer")
+DATA_OUTPUT(m_OnTimerHigh, "OnTimerHigh")
+DATA_OUTPUT(m_OnTimerLow, "OnTimerLow")
+DATA_INPUTFUNC(FIELD_FLOAT, "RefireTime", InputRefireTime)
+DATA_INPUTFUNC(FIELD_VOID, "FireTimer", InputFireTimer)
+DATA_INPUTFUNC(FIELD_VOID, "Enable", InputEnable)
+DATA_INPUTFUNC(FIELD_VOID, "Disable", InputDisable)
+DATA_INPUTFUNC(FIELD_VOID, "Toggle", InputToggle)
+DATA_END()
 
 LINK_ENTITY_TO_CLASS(logic_timer, CTimerEntity);
 
@@ -398,7 +398,7 @@ class CLogicLineToEntity : public CLogicalEntity
 {
 public:
 	DECLARE_CLASS(CLogicLineToEntity, CLogicalEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	void Spawn() override { SetNextThink(Now() + 0.01f); }
 
@@ -443,11 +443,11 @@ public:
 	COutputVector m_Line;
 };
 
-BEGIN_DATADESC(CLogicLineToEntity)
-DEFINE_KEYFIELD(m_SourceName, FIELD_STRING, "source")
-DEFINE_FIELD(m_StartEntity, FIELD_EHANDLE)
-DEFINE_FIELD(m_EndEntity, FIELD_EHANDLE)
-DEFINE_OUTPUT(m_Line, "Line")
-END_DATADESC()
+DATA_BEGIN(CLogicLineToEntity)
+DATA_KEYFIELD(m_SourceName, FIELD_STRING, "source")
+DATA_FIELD(m_StartEntity, FIELD_EHANDLE)
+DATA_FIELD(m_EndEntity, FIELD_EHANDLE)
+DATA_OUTPUT(m_Line, "Line")
+DATA_END()
 
 LINK_ENTITY_TO_CLASS(logic_lineto, CLogicLineToEntity);

@@ -17,12 +17,12 @@
 
 // --- path_corner ------------------------------------------------------------------------------
 
-BEGIN_DATADESC(CPathCorner)
-DEFINE_KEYFIELD(m_flWait, FIELD_FLOAT, "wait")
-DEFINE_INPUTFUNC(FIELD_STRING, "SetNextPathCorner", InputSetNextPathCorner)
-DEFINE_INPUTFUNC(FIELD_VOID, "InPass", InputPass)
-DEFINE_OUTPUT(m_OnPass, "OnPass")
-END_DATADESC()
+DATA_BEGIN(CPathCorner)
+DATA_KEYFIELD(m_flWait, FIELD_FLOAT, "wait")
+DATA_INPUTFUNC(FIELD_STRING, "SetNextPathCorner", InputSetNextPathCorner)
+DATA_INPUTFUNC(FIELD_VOID, "InPass", InputPass)
+DATA_OUTPUT(m_OnPass, "OnPass")
+DATA_END()
 LINK_ENTITY_TO_CLASS(path_corner, CPathCorner);
 
 class CPathCornerCrash : public CPathCorner
@@ -44,23 +44,23 @@ void CPathCorner::InputPass(inputdata_t& data) { m_OnPass.FireOutput(data.pActiv
 int32_t CPathTrack::s_walkCounter = 0;
 bool CPathTrack::s_walkInProgress = false;
 
-BEGIN_DATADESC(CPathTrack)
-DEFINE_FIELD(m_pnext, FIELD_CLASSPTR)
-DEFINE_FIELD(m_pprevious, FIELD_CLASSPTR)
-DEFINE_FIELD(m_paltpath, FIELD_CLASSPTR)
-DEFINE_KEYFIELD(m_flRadius, FIELD_FLOAT, "radius")
-DEFINE_FIELD(m_length, FIELD_FLOAT)
-DEFINE_KEYFIELD(m_altName, FIELD_STRING, "altpath")
-DEFINE_KEYFIELD(m_eOrientationType, FIELD_INTEGER, "orientationtype")
-DEFINE_INPUTFUNC(FIELD_VOID, "InPass", InputPass)
-DEFINE_INPUTFUNC(FIELD_VOID, "EnableAlternatePath", InputEnableAlternatePath)
-DEFINE_INPUTFUNC(FIELD_VOID, "DisableAlternatePath", InputDisableAlternatePath)
-DEFINE_INPUTFUNC(FIELD_VOID, "ToggleAlternatePath", InputToggleAlternatePath)
-DEFINE_INPUTFUNC(FIELD_VOID, "EnablePath", InputEnablePath)
-DEFINE_INPUTFUNC(FIELD_VOID, "DisablePath", InputDisablePath)
-DEFINE_INPUTFUNC(FIELD_VOID, "TogglePath", InputTogglePath)
-DEFINE_OUTPUT(m_OnPass, "OnPass")
-END_DATADESC()
+DATA_BEGIN(CPathTrack)
+DATA_FIELD(m_pnext, FIELD_CLASSPTR)
+DATA_FIELD(m_pprevious, FIELD_CLASSPTR)
+DATA_FIELD(m_paltpath, FIELD_CLASSPTR)
+DATA_KEYFIELD(m_flRadius, FIELD_FLOAT, "radius")
+DATA_FIELD(m_length, FIELD_FLOAT)
+DATA_KEYFIELD(m_altName, FIELD_STRING, "altpath")
+DATA_KEYFIELD(m_eOrientationType, FIELD_INTEGER, "orientationtype")
+DATA_INPUTFUNC(FIELD_VOID, "InPass", InputPass)
+DATA_INPUTFUNC(FIELD_VOID, "EnableAlternatePath", InputEnableAlternatePath)
+DATA_INPUTFUNC(FIELD_VOID, "DisableAlternatePath", InputDisableAlternatePath)
+DATA_INPUTFUNC(FIELD_VOID, "ToggleAlternatePath", InputToggleAlternatePath)
+DATA_INPUTFUNC(FIELD_VOID, "EnablePath", InputEnablePath)
+DATA_INPUTFUNC(FIELD_VOID, "DisablePath", InputDisablePath)
+DATA_INPUTFUNC(FIELD_VOID, "TogglePath", InputTogglePath)
+DATA_OUTPUT(m_OnPass, "OnPass")
+DATA_END()
 LINK_ENTITY_TO_CLASS(path_track, CPathTrack);
 
 CPathTrack* CPathTrack::Instance(CBaseEntity* entity)

@@ -9,7 +9,7 @@ class CPathCorner : public CPointEntity
 {
 public:
 	DECLARE_CLASS(CPathCorner, CPointEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	enum
 	{
@@ -36,7 +36,7 @@ class CPathTrack : public CPointEntity
 {
 public:
 	DECLARE_CLASS(CPathTrack, CPointEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	enum
 	{

@@ -37,17 +37,17 @@ bool SoundKeyMissing(string_t sound)
 
 // --- the common base ---------------------------------------------------------------------------
 
-BEGIN_DATADESC(CBasePlatTrain)
-DEFINE_KEYFIELD(m_NoiseMoving, FIELD_SOUNDNAME, "noise1")
-DEFINE_KEYFIELD(m_NoiseArrived, FIELD_SOUNDNAME, "noise2")
-DEFINE_FIELD(m_playingMovementSound, FIELD_SOUNDNAME)
-DEFINE_KEYFIELD(m_volume, FIELD_FLOAT, "volume")
-DEFINE_FIELD(m_flTWidth, FIELD_FLOAT)
-DEFINE_FIELD(m_flTLength, FIELD_FLOAT)
-DEFINE_KEYFIELD(m_flLip, FIELD_FLOAT, "lip")
-DEFINE_KEYFIELD(m_flWait, FIELD_FLOAT, "wait")
-DEFINE_KEYFIELD(m_flHeight, FIELD_FLOAT, "height")
-END_DATADESC()
+DATA_BEGIN(CBasePlatTrain)
+DATA_KEYFIELD(m_NoiseMoving, FIELD_SOUNDNAME, "noise1")
+DATA_KEYFIELD(m_NoiseArrived, FIELD_SOUNDNAME, "noise2")
+DATA_FIELD(m_playingMovementSound, FIELD_SOUNDNAME)
+DATA_KEYFIELD(m_volume, FIELD_FLOAT, "volume")
+DATA_FIELD(m_flTWidth, FIELD_FLOAT)
+DATA_FIELD(m_flTLength, FIELD_FLOAT)
+DATA_KEYFIELD(m_flLip, FIELD_FLOAT, "lip")
+DATA_KEYFIELD(m_flWait, FIELD_FLOAT, "wait")
+DATA_KEYFIELD(m_flHeight, FIELD_FLOAT, "height")
+DATA_END()
 
 CBasePlatTrain::~CBasePlatTrain() { StopMovementSound(); }
 
@@ -150,16 +150,16 @@ LINK_ENTITY_TO_CLASS(plat_trigger, CPlatTrigger);
 
 // --- func_plat --------------------------------------------------------------------------------
 
-BEGIN_DATADESC(CFuncPlat)
-DEFINE_FIELD(m_sNoise, FIELD_STRING)
-DEFINE_USEFUNC(PlatUse)
-DEFINE_FUNCTION(CallGoDown)
-DEFINE_FUNCTION(CallHitTop)
-DEFINE_FUNCTION(CallHitBottom)
-DEFINE_INPUTFUNC(FIELD_VOID, "Toggle", InputToggle)
-DEFINE_INPUTFUNC(FIELD_VOID, "GoUp", InputGoUp)
-DEFINE_INPUTFUNC(FIELD_VOID, "GoDown", InputGoDown)
-END_DATADESC()
+DATA_BEGIN(CFuncPlat)
+DATA_FIELD(m_sNoise, FIELD_STRING)
+DATA_USEFUNC(PlatUse)
+DATA_FUNCTION(CallGoDown)
+DATA_FUNCTION(CallHitTop)
+DATA_FUNCTION(CallHitBottom)
+DATA_INPUTFUNC(FIELD_VOID, "Toggle", InputToggle)
+DATA_INPUTFUNC(FIELD_VOID, "GoUp", InputGoUp)
+DATA_INPUTFUNC(FIELD_VOID, "GoDown", InputGoDown)
+DATA_END()
 LINK_ENTITY_TO_CLASS(func_plat, CFuncPlat);
 
 void CFuncPlat::SetupPlat()
@@ -319,10 +319,10 @@ void CFuncPlat::Blocked(CBaseEntity* other)
 
 // --- func_platrot -----------------------------------------------------------------------------
 
-BEGIN_DATADESC(CFuncPlatRot)
-DEFINE_FIELD(m_end, FIELD_VECTOR)
-DEFINE_FIELD(m_start, FIELD_VECTOR)
-END_DATADESC()
+DATA_BEGIN(CFuncPlatRot)
+DATA_FIELD(m_end, FIELD_VECTOR)
+DATA_FIELD(m_start, FIELD_VECTOR)
+DATA_END()
 LINK_ENTITY_TO_CLASS(func_platrot, CFuncPlatRot);
 
 void CFuncPlatRot::Spawn()
@@ -395,7 +395,7 @@ class CFuncTrain : public CBasePlatTrain
 {
 public:
 	DECLARE_CLASS(CFuncTrain, CBasePlatTrain);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	enum
 	{
@@ -430,19 +430,19 @@ public:
 	float m_flBlockDamage = 0.0f;
 };
 
-BEGIN_DATADESC(CFuncTrain)
-DEFINE_FIELD(m_hCurrentTarget, FIELD_EHANDLE)
-DEFINE_FIELD(m_activated, FIELD_BOOLEAN)
-DEFINE_FIELD(m_hEnemy, FIELD_EHANDLE)
-DEFINE_FIELD(m_iszLastTarget, FIELD_STRING)
-DEFINE_FIELD(m_flNextBlockTime, FIELD_TIME)
-DEFINE_KEYFIELD(m_flBlockDamage, FIELD_FLOAT, "dmg")
-DEFINE_FUNCTION(Wait)
-DEFINE_FUNCTION(Next)
-DEFINE_INPUTFUNC(FIELD_VOID, "Toggle", InputToggle)
-DEFINE_INPUTFUNC(FIELD_VOID, "Start", InputStart)
-DEFINE_INPUTFUNC(FIELD_VOID, "Stop", InputStop)
-END_DATADESC()
+DATA_BEGIN(CFuncTrain)
+DATA_FIELD(m_hCurrentTarget, FIELD_EHANDLE)
+DATA_FIELD(m_activated, FIELD_BOOLEAN)
+DATA_FIELD(m_hEnemy, FIELD_EHANDLE)
+DATA_FIELD(m_iszLastTarget, FIELD_STRING)
+DATA_FIELD(m_flNextBlockTime, FIELD_TIME)
+DATA_KEYFIELD(m_flBlockDamage, FIELD_FLOAT, "dmg")
+DATA_FUNCTION(Wait)
+DATA_FUNCTION(Next)
+DATA_INPUTFUNC(FIELD_VOID, "Toggle", InputToggle)
+DATA_INPUTFUNC(FIELD_VOID, "Start", InputStart)
+DATA_INPUTFUNC(FIELD_VOID, "Stop", InputStop)
+DATA_END()
 LINK_ENTITY_TO_CLASS(func_train, CFuncTrain);
 
 void CFuncTrain::Spawn()

@@ -7,7 +7,7 @@ class CBasePlatTrain : public CBaseToggle
 {
 public:
 	DECLARE_CLASS(CBasePlatTrain, CBaseToggle);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	~CBasePlatTrain() override;
 	bool KeyValue(const char* keyName, const char* value) override;
@@ -30,7 +30,7 @@ class CFuncPlat : public CBasePlatTrain
 {
 public:
 	DECLARE_CLASS(CFuncPlat, CBasePlatTrain);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	void Spawn() override;
 	void Precache() override;
@@ -64,7 +64,7 @@ class CFuncPlatRot : public CFuncPlat
 {
 public:
 	DECLARE_CLASS(CFuncPlatRot, CFuncPlat);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	void Spawn() override;
 	void GoUp() override;

@@ -15,7 +15,7 @@ class CPointTemplate : public CLogicalEntity
 {
 public:
 	DECLARE_CLASS(CPointTemplate, CLogicalEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	static const int kMaxTemplates = 16;
 

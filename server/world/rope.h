@@ -29,7 +29,7 @@ class CRopeKeyframe : public CBaseEntity, public IPositionWatcher
 {
 public:
 	DECLARE_CLASS(CRopeKeyframe, CBaseEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 	DECLARE_SERVERCLASS();
 
 	CRopeKeyframe();

@@ -11,31 +11,31 @@ float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
 float RandomBetween(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
 } // namespace
 
-BEGIN_SIMPLE_DATADESC(CSimpleSimTimer)
-DEFINE_FIELD(m_next, FIELD_TIME)
-END_DATADESC()
+DATA_BEGIN_PLAIN(CSimpleSimTimer)
+DATA_FIELD(m_next, FIELD_TIME)
+DATA_END()
 
-BEGIN_SIMPLE_DATADESC_(CSimTimer, CSimpleSimTimer)
-DEFINE_FIELD(m_interval, FIELD_FLOAT)
-END_DATADESC()
+DATA_BEGIN_PLAIN_DERIVED(CSimTimer, CSimpleSimTimer)
+DATA_FIELD(m_interval, FIELD_FLOAT)
+DATA_END()
 
-BEGIN_SIMPLE_DATADESC_(CRandSimTimer, CSimpleSimTimer)
-DEFINE_FIELD(m_minInterval, FIELD_FLOAT)
-DEFINE_FIELD(m_maxInterval, FIELD_FLOAT)
-END_DATADESC()
+DATA_BEGIN_PLAIN_DERIVED(CRandSimTimer, CSimpleSimTimer)
+DATA_FIELD(m_minInterval, FIELD_FLOAT)
+DATA_FIELD(m_maxInterval, FIELD_FLOAT)
+DATA_END()
 
-BEGIN_SIMPLE_DATADESC_(CStopwatchBase, CSimpleSimTimer)
-DEFINE_FIELD(m_fIsRunning, FIELD_BOOLEAN)
-END_DATADESC()
+DATA_BEGIN_PLAIN_DERIVED(CStopwatchBase, CSimpleSimTimer)
+DATA_FIELD(m_fIsRunning, FIELD_BOOLEAN)
+DATA_END()
 
-BEGIN_SIMPLE_DATADESC_(CStopwatch, CStopwatchBase)
-DEFINE_FIELD(m_interval, FIELD_FLOAT)
-END_DATADESC()
+DATA_BEGIN_PLAIN_DERIVED(CStopwatch, CStopwatchBase)
+DATA_FIELD(m_interval, FIELD_FLOAT)
+DATA_END()
 
-BEGIN_SIMPLE_DATADESC_(CRandStopwatch, CStopwatchBase)
-DEFINE_FIELD(m_minInterval, FIELD_FLOAT)
-DEFINE_FIELD(m_maxInterval, FIELD_FLOAT)
-END_DATADESC()
+DATA_BEGIN_PLAIN_DERIVED(CRandStopwatch, CStopwatchBase)
+DATA_FIELD(m_minInterval, FIELD_FLOAT)
+DATA_FIELD(m_maxInterval, FIELD_FLOAT)
+DATA_END()
 
 void CSimpleSimTimer::Set(float interval, float maximum)
 {

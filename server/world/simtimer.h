@@ -7,7 +7,7 @@
 class CSimpleSimTimer
 {
 public:
-	DECLARE_SIMPLE_DATADESC();
+	DATA_DECLARE_PLAIN();
 
 	// Expires interval seconds from now, or a random time between interval and maximum.
 	void Set(float interval, float maximum = 0.0f);
@@ -23,7 +23,7 @@ public:
 class CSimTimer : public CSimpleSimTimer
 {
 public:
-	DECLARE_SIMPLE_DATADESC();
+	DATA_DECLARE_PLAIN();
 
 	explicit CSimTimer(float interval = 0.0f, bool startExpired = true);
 	void Reset(float interval = -1.0f);
@@ -36,7 +36,7 @@ public:
 class CRandSimTimer : public CSimpleSimTimer
 {
 public:
-	DECLARE_SIMPLE_DATADESC();
+	DATA_DECLARE_PLAIN();
 
 	CRandSimTimer(float minInterval = 0.0f, float maxInterval = 0.0f);
 	void Reset() { Set(m_minInterval, m_maxInterval); }
@@ -49,7 +49,7 @@ public:
 class CStopwatchBase : public CSimpleSimTimer
 {
 public:
-	DECLARE_SIMPLE_DATADESC();
+	DATA_DECLARE_PLAIN();
 
 	bool IsRunning() const { return m_fIsRunning; }
 	void Stop() { m_fIsRunning = false; }
@@ -62,7 +62,7 @@ public:
 class CStopwatch : public CStopwatchBase
 {
 public:
-	DECLARE_SIMPLE_DATADESC();
+	DATA_DECLARE_PLAIN();
 
 	explicit CStopwatch(float interval = 0.0f) : m_interval(interval) {}
 	void Start(float interval);
@@ -75,7 +75,7 @@ public:
 class CRandStopwatch : public CStopwatchBase
 {
 public:
-	DECLARE_SIMPLE_DATADESC();
+	DATA_DECLARE_PLAIN();
 
 	CRandStopwatch(float minInterval = 0.0f, float maxInterval = 0.0f);
 	void Start(float minInterval, float maxInterval);

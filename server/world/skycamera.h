@@ -9,7 +9,7 @@
 // The fog a client draws with; farz -1 means no far clip.
 struct fogparams_t
 {
-	DECLARE_SIMPLE_DATADESC();
+	DATA_DECLARE_PLAIN();
 
 	bool operator==(const fogparams_t& other) const;
 
@@ -25,7 +25,7 @@ struct fogparams_t
 
 struct sky3dparams_t
 {
-	DECLARE_SIMPLE_DATADESC();
+	DATA_DECLARE_PLAIN();
 
 	int32_t scale = 0;
 	Vector origin;

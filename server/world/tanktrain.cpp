@@ -32,9 +32,9 @@ int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt
 
 // --- the train ------------------------------------------------------------------------------------------------
 
-BEGIN_DATADESC(CFuncTankTrain)
-DEFINE_OUTPUT(m_OnDeath, "OnDeath")
-END_DATADESC()
+DATA_BEGIN(CFuncTankTrain)
+DATA_OUTPUT(m_OnDeath, "OnDeath")
+DATA_END()
 LINK_ENTITY_TO_CLASS(func_tanktrain, CFuncTankTrain);
 
 void CFuncTankTrain::Spawn()
@@ -121,17 +121,17 @@ int TankTrainPathDirection(CPathTrack* start, const Vector& trainOrigin, const V
 
 // --- the controller -------------------------------------------------------------------------------------------
 
-BEGIN_DATADESC(CTankTrainAI)
-DEFINE_FIELD(m_hTrain, FIELD_EHANDLE)
-DEFINE_FIELD(m_hTargetEntity, FIELD_EHANDLE)
-DEFINE_FIELD(m_soundPlaying, FIELD_INTEGER)
-DEFINE_KEYFIELD(m_startSoundName, FIELD_STRING, "startsound")
-DEFINE_KEYFIELD(m_engineSoundName, FIELD_STRING, "enginesound")
-DEFINE_KEYFIELD(m_movementSoundName, FIELD_STRING, "movementsound")
-DEFINE_FIELD(m_targetEntityName, FIELD_STRING)
-DEFINE_INPUTFUNC(FIELD_STRING, "TargetEntity", InputTargetEntity)
-DEFINE_THINKFUNC(DriveThink)
-END_DATADESC()
+DATA_BEGIN(CTankTrainAI)
+DATA_FIELD(m_hTrain, FIELD_EHANDLE)
+DATA_FIELD(m_hTargetEntity, FIELD_EHANDLE)
+DATA_FIELD(m_soundPlaying, FIELD_INTEGER)
+DATA_KEYFIELD(m_startSoundName, FIELD_STRING, "startsound")
+DATA_KEYFIELD(m_engineSoundName, FIELD_STRING, "enginesound")
+DATA_KEYFIELD(m_movementSoundName, FIELD_STRING, "movementsound")
+DATA_FIELD(m_targetEntityName, FIELD_STRING)
+DATA_INPUTFUNC(FIELD_STRING, "TargetEntity", InputTargetEntity)
+DATA_THINKFUNC(DriveThink)
+DATA_END()
 LINK_ENTITY_TO_CLASS(tanktrain_ai, CTankTrainAI);
 
 CTankTrainAI::~CTankTrainAI() { DestroyPatches(); }
@@ -299,9 +299,9 @@ void CTankTrainAI::SoundShutdown()
 
 // --- the target changer ---------------------------------------------------------------------------------------
 
-BEGIN_DATADESC(CTankTargetChange)
-DEFINE_KEYFIELD(m_newTargetName, FIELD_STRING, "newtarget")
-END_DATADESC()
+DATA_BEGIN(CTankTargetChange)
+DATA_KEYFIELD(m_newTargetName, FIELD_STRING, "newtarget")
+DATA_END()
 LINK_ENTITY_TO_CLASS(tanktrain_aitarget, CTankTargetChange);
 
 void CTankTargetChange::Precache()

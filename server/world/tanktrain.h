@@ -13,7 +13,7 @@ class CFuncTankTrain : public CFuncTrackTrain
 {
 public:
 	DECLARE_CLASS(CFuncTankTrain, CFuncTrackTrain);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	void Spawn() override;
 	int OnTakeDamage(const CTakeDamageInfo& info) override;
@@ -32,7 +32,7 @@ class CTankTrainAI : public CPointEntity
 {
 public:
 	DECLARE_CLASS(CTankTrainAI, CPointEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	~CTankTrainAI() override;
 	void Precache() override;
@@ -67,7 +67,7 @@ class CTankTargetChange : public CPointEntity
 {
 public:
 	DECLARE_CLASS(CTankTargetChange, CPointEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	void Precache() override;
 	void Spawn() override;

@@ -22,7 +22,7 @@
 // One template entity's map text, as the store keeps and saves it.
 struct TemplateEntityData_t
 {
-	DECLARE_SIMPLE_DATADESC();
+	DATA_DECLARE_PLAIN();
 
 	char name[MAPKEY_MAXLENGTH];
 	std::vector<char> mapData;      // iMapDataLength bytes: the text, its terminator and room to grow
@@ -96,11 +96,11 @@ public:
 CTemplatesHook g_TemplatesHook;
 } // namespace
 
-BEGIN_SIMPLE_DATADESC(TemplateEntityData_t)
-DEFINE_FIELD(iszMapData, FIELD_STRING)
-DEFINE_FIELD(iMapDataLength, FIELD_INTEGER)
-DEFINE_FIELD(bNeedsEntityIOFixup, FIELD_BOOLEAN)
-END_DATADESC()
+DATA_BEGIN_PLAIN(TemplateEntityData_t)
+DATA_FIELD(iszMapData, FIELD_STRING)
+DATA_FIELD(iMapDataLength, FIELD_INTEGER)
+DATA_FIELD(bNeedsEntityIOFixup, FIELD_BOOLEAN)
+DATA_END()
 
 int IntegerPower(int base, int exponent)
 {

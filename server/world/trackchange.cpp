@@ -45,18 +45,18 @@ CFuncTrackTrain* FindTrain(string_t name)
 }
 } // namespace
 
-BEGIN_DATADESC(CFuncTrackChange)
-DEFINE_GLOBAL_FIELD(m_trackTop, FIELD_CLASSPTR)
-DEFINE_GLOBAL_FIELD(m_trackBottom, FIELD_CLASSPTR)
-DEFINE_GLOBAL_FIELD(m_train, FIELD_CLASSPTR)
-DEFINE_GLOBAL_KEYFIELD(m_trackTopName, FIELD_STRING, "toptrack")
-DEFINE_GLOBAL_KEYFIELD(m_trackBottomName, FIELD_STRING, "bottomtrack")
-DEFINE_GLOBAL_KEYFIELD(m_trainName, FIELD_STRING, "train")
-DEFINE_FIELD(m_code, FIELD_INTEGER)
-DEFINE_FIELD(m_targetState, FIELD_INTEGER)
-DEFINE_FIELD(m_use, FIELD_INTEGER)
-DEFINE_FUNCTION(Find)
-END_DATADESC()
+DATA_BEGIN(CFuncTrackChange)
+DATA_GLOBAL_FIELD(m_trackTop, FIELD_CLASSPTR)
+DATA_GLOBAL_FIELD(m_trackBottom, FIELD_CLASSPTR)
+DATA_GLOBAL_FIELD(m_train, FIELD_CLASSPTR)
+DATA_GLOBAL_KEYFIELD(m_trackTopName, FIELD_STRING, "toptrack")
+DATA_GLOBAL_KEYFIELD(m_trackBottomName, FIELD_STRING, "bottomtrack")
+DATA_GLOBAL_KEYFIELD(m_trainName, FIELD_STRING, "train")
+DATA_FIELD(m_code, FIELD_INTEGER)
+DATA_FIELD(m_targetState, FIELD_INTEGER)
+DATA_FIELD(m_use, FIELD_INTEGER)
+DATA_FUNCTION(Find)
+DATA_END()
 LINK_ENTITY_TO_CLASS(func_trackchange, CFuncTrackChange);
 
 void CFuncTrackChange::Spawn()
@@ -243,9 +243,9 @@ void CFuncTrackChange::Arrive(CPathTrack* arrivedTrack)
 
 // --- func_trackautochange ---------------------------------------------------------------------
 
-BEGIN_DATADESC(CFuncTrackAuto)
-DEFINE_INPUTFUNC(FIELD_VOID, "Trigger", InputTrigger)
-END_DATADESC()
+DATA_BEGIN(CFuncTrackAuto)
+DATA_INPUTFUNC(FIELD_VOID, "Trigger", InputTrigger)
+DATA_END()
 LINK_ENTITY_TO_CLASS(func_trackautochange, CFuncTrackAuto);
 
 void CFuncTrackAuto::UpdateTrackTargets(int)

@@ -12,7 +12,7 @@ class CFuncTrackChange : public CFuncPlatRot
 {
 public:
 	DECLARE_CLASS(CFuncTrackChange, CFuncPlatRot);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	enum
 	{
@@ -64,7 +64,7 @@ class CFuncTrackAuto : public CFuncTrackChange
 {
 public:
 	DECLARE_CLASS(CFuncTrackAuto, CFuncTrackChange);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override;
 	void UpdateTrackTargets(int toggleState) override;

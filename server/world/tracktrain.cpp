@@ -103,44 +103,44 @@ bool FloatValue(const inputdata_t& data, float& value)
 }
 } // namespace
 
-BEGIN_DATADESC(CFuncTrackTrain)
-DEFINE_KEYFIELD(m_length, FIELD_FLOAT, "wheels")
-DEFINE_KEYFIELD(m_height, FIELD_FLOAT, "height")
-DEFINE_KEYFIELD(m_maxSpeed, FIELD_FLOAT, "startspeed")
-DEFINE_KEYFIELD(m_flBank, FIELD_FLOAT, "bank")
-DEFINE_KEYFIELD(m_flBlockDamage, FIELD_FLOAT, "dmg")
-DEFINE_KEYFIELD(m_iszSoundMove, FIELD_SOUNDNAME, "MoveSound")
-DEFINE_KEYFIELD(m_iszSoundMovePing, FIELD_SOUNDNAME, "MovePingSound")
-DEFINE_KEYFIELD(m_iszSoundStart, FIELD_SOUNDNAME, "StartSound")
-DEFINE_KEYFIELD(m_iszSoundStop, FIELD_SOUNDNAME, "StopSound")
-DEFINE_KEYFIELD(m_nMoveSoundMinPitch, FIELD_INTEGER, "MoveSoundMinPitch")
-DEFINE_KEYFIELD(m_nMoveSoundMaxPitch, FIELD_INTEGER, "MoveSoundMaxPitch")
-DEFINE_KEYFIELD(m_flMoveSoundMinTime, FIELD_FLOAT, "MoveSoundMinTime")
-DEFINE_KEYFIELD(m_flMoveSoundMaxTime, FIELD_FLOAT, "MoveSoundMaxTime")
-DEFINE_FIELD(m_flNextMoveSoundTime, FIELD_TIME)
-DEFINE_KEYFIELD(m_eVelocityType, FIELD_INTEGER, "velocitytype")
-DEFINE_KEYFIELD(m_eOrientationType, FIELD_INTEGER, "orientationtype")
-DEFINE_FIELD(m_ppath, FIELD_CLASSPTR)
-DEFINE_FIELD(m_dir, FIELD_FLOAT)
-DEFINE_FIELD(m_controlMins, FIELD_VECTOR)
-DEFINE_FIELD(m_controlMaxs, FIELD_VECTOR)
-DEFINE_FIELD(m_flVolume, FIELD_FLOAT)
-DEFINE_FIELD(m_oldSpeed, FIELD_FLOAT)
-DEFINE_FIELD(m_bSoundPlaying, FIELD_BOOLEAN)
-DEFINE_INPUTFUNC(FIELD_VOID, "Stop", InputStop)
-DEFINE_INPUTFUNC(FIELD_VOID, "StartForward", InputStartForward)
-DEFINE_INPUTFUNC(FIELD_VOID, "StartBackward", InputStartBackward)
-DEFINE_INPUTFUNC(FIELD_VOID, "Toggle", InputToggle)
-DEFINE_INPUTFUNC(FIELD_VOID, "Resume", InputResume)
-DEFINE_INPUTFUNC(FIELD_VOID, "Reverse", InputReverse)
-DEFINE_INPUTFUNC(FIELD_FLOAT, "SetSpeed", InputSetSpeed)
-DEFINE_INPUTFUNC(FIELD_FLOAT, "SetSpeedDir", InputSetSpeedDir)
-DEFINE_INPUTFUNC(FIELD_FLOAT, "SetSpeedReal", InputSetSpeedReal)
-DEFINE_FUNCTION(Next)
-DEFINE_FUNCTION(Find)
-DEFINE_FUNCTION(NearestPath)
-DEFINE_FUNCTION(DeadEnd)
-END_DATADESC()
+DATA_BEGIN(CFuncTrackTrain)
+DATA_KEYFIELD(m_length, FIELD_FLOAT, "wheels")
+DATA_KEYFIELD(m_height, FIELD_FLOAT, "height")
+DATA_KEYFIELD(m_maxSpeed, FIELD_FLOAT, "startspeed")
+DATA_KEYFIELD(m_flBank, FIELD_FLOAT, "bank")
+DATA_KEYFIELD(m_flBlockDamage, FIELD_FLOAT, "dmg")
+DATA_KEYFIELD(m_iszSoundMove, FIELD_SOUNDNAME, "MoveSound")
+DATA_KEYFIELD(m_iszSoundMovePing, FIELD_SOUNDNAME, "MovePingSound")
+DATA_KEYFIELD(m_iszSoundStart, FIELD_SOUNDNAME, "StartSound")
+DATA_KEYFIELD(m_iszSoundStop, FIELD_SOUNDNAME, "StopSound")
+DATA_KEYFIELD(m_nMoveSoundMinPitch, FIELD_INTEGER, "MoveSoundMinPitch")
+DATA_KEYFIELD(m_nMoveSoundMaxPitch, FIELD_INTEGER, "MoveSoundMaxPitch")
+DATA_KEYFIELD(m_flMoveSoundMinTime, FIELD_FLOAT, "MoveSoundMinTime")
+DATA_KEYFIELD(m_flMoveSoundMaxTime, FIELD_FLOAT, "MoveSoundMaxTime")
+DATA_FIELD(m_flNextMoveSoundTime, FIELD_TIME)
+DATA_KEYFIELD(m_eVelocityType, FIELD_INTEGER, "velocitytype")
+DATA_KEYFIELD(m_eOrientationType, FIELD_INTEGER, "orientationtype")
+DATA_FIELD(m_ppath, FIELD_CLASSPTR)
+DATA_FIELD(m_dir, FIELD_FLOAT)
+DATA_FIELD(m_controlMins, FIELD_VECTOR)
+DATA_FIELD(m_controlMaxs, FIELD_VECTOR)
+DATA_FIELD(m_flVolume, FIELD_FLOAT)
+DATA_FIELD(m_oldSpeed, FIELD_FLOAT)
+DATA_FIELD(m_bSoundPlaying, FIELD_BOOLEAN)
+DATA_INPUTFUNC(FIELD_VOID, "Stop", InputStop)
+DATA_INPUTFUNC(FIELD_VOID, "StartForward", InputStartForward)
+DATA_INPUTFUNC(FIELD_VOID, "StartBackward", InputStartBackward)
+DATA_INPUTFUNC(FIELD_VOID, "Toggle", InputToggle)
+DATA_INPUTFUNC(FIELD_VOID, "Resume", InputResume)
+DATA_INPUTFUNC(FIELD_VOID, "Reverse", InputReverse)
+DATA_INPUTFUNC(FIELD_FLOAT, "SetSpeed", InputSetSpeed)
+DATA_INPUTFUNC(FIELD_FLOAT, "SetSpeedDir", InputSetSpeedDir)
+DATA_INPUTFUNC(FIELD_FLOAT, "SetSpeedReal", InputSetSpeedReal)
+DATA_FUNCTION(Next)
+DATA_FUNCTION(Find)
+DATA_FUNCTION(NearestPath)
+DATA_FUNCTION(DeadEnd)
+DATA_END()
 LINK_ENTITY_TO_CLASS(func_tracktrain, CFuncTrackTrain);
 
 bool CFuncTrackTrain::KeyValue(const char* keyName, const char* value)
@@ -769,7 +769,7 @@ class CFuncTrainControls : public CBaseEntity
 {
 public:
 	DECLARE_CLASS(CFuncTrainControls, CBaseEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	void Spawn() override
 	{
@@ -794,9 +794,9 @@ public:
 		SetThink(nullptr);
 	}
 };
-BEGIN_DATADESC(CFuncTrainControls)
-DEFINE_FUNCTION(Find)
-END_DATADESC()
+DATA_BEGIN(CFuncTrainControls)
+DATA_FUNCTION(Find)
+DATA_END()
 LINK_ENTITY_TO_CLASS(func_traincontrols, CFuncTrainControls);
 
 // --- debug overlays ---------------------------------------------------------------------------------------------

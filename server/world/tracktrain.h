@@ -10,7 +10,7 @@ class CFuncTrackTrain : public CBaseEntity
 {
 public:
 	DECLARE_CLASS(CFuncTrackTrain, CBaseEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	enum
 	{

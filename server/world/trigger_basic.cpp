@@ -56,11 +56,11 @@ void CTriggerMultiple::ActivateMultiTrigger(CBaseEntity* activator)
 
 void CTriggerMultiple::MultiWaitOver() { SetThink(nullptr); }
 
-BEGIN_DATADESC(CTriggerMultiple)
-DEFINE_OUTPUT(m_OnTrigger, "OnTrigger")
-DEFINE_ENTITYFUNC(MultiTouch)
-DEFINE_THINKFUNC(MultiWaitOver)
-END_DATADESC()
+DATA_BEGIN(CTriggerMultiple)
+DATA_OUTPUT(m_OnTrigger, "OnTrigger")
+DATA_ENTITYFUNC(MultiTouch)
+DATA_THINKFUNC(MultiWaitOver)
+DATA_END()
 LINK_ENTITY_TO_CLASS(trigger_multiple, CTriggerMultiple);
 
 class CTriggerOnce : public CTriggerMultiple
@@ -81,7 +81,7 @@ class CTriggerLook : public CTriggerOnce
 {
 public:
 	DECLARE_CLASS(CTriggerLook, CTriggerOnce);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	enum
 	{
@@ -176,18 +176,18 @@ public:
 	float m_flFieldOfView = 0.0f;
 	float m_flLookTime = 0.0f;
 };
-BEGIN_DATADESC(CTriggerLook)
-DEFINE_FIELD(m_hLookTarget, FIELD_EHANDLE)
-DEFINE_FIELD(m_flLookTimeTotal, FIELD_FLOAT)
-DEFINE_FIELD(m_flLookTimeLast, FIELD_TIME)
-DEFINE_KEYFIELD(m_flTimeoutDuration, FIELD_FLOAT, "timeout")
-DEFINE_FIELD(m_bTimeoutFired, FIELD_BOOLEAN)
-DEFINE_FIELD(m_hLookActivator, FIELD_EHANDLE)
-DEFINE_OUTPUT(m_OnTimeout, "OnTimeout")
-DEFINE_THINKFUNC(TimeoutThink)
-DEFINE_INPUT(m_flFieldOfView, FIELD_FLOAT, "FieldOfView")
-DEFINE_INPUT(m_flLookTime, FIELD_FLOAT, "LookTime")
-END_DATADESC()
+DATA_BEGIN(CTriggerLook)
+DATA_FIELD(m_hLookTarget, FIELD_EHANDLE)
+DATA_FIELD(m_flLookTimeTotal, FIELD_FLOAT)
+DATA_FIELD(m_flLookTimeLast, FIELD_TIME)
+DATA_KEYFIELD(m_flTimeoutDuration, FIELD_FLOAT, "timeout")
+DATA_FIELD(m_bTimeoutFired, FIELD_BOOLEAN)
+DATA_FIELD(m_hLookActivator, FIELD_EHANDLE)
+DATA_OUTPUT(m_OnTimeout, "OnTimeout")
+DATA_THINKFUNC(TimeoutThink)
+DATA_INPUT(m_flFieldOfView, FIELD_FLOAT, "FieldOfView")
+DATA_INPUT(m_flLookTime, FIELD_FLOAT, "LookTime")
+DATA_END()
 LINK_ENTITY_TO_CLASS(trigger_look, CTriggerLook);
 
 // --- trigger_remove -------------------------------------------------------------------------------
@@ -196,7 +196,7 @@ class CTriggerRemove : public CBaseTrigger
 {
 public:
 	DECLARE_CLASS(CTriggerRemove, CBaseTrigger);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	void Spawn() override
 	{
@@ -211,9 +211,9 @@ public:
 
 	COutputEvent m_OnRemove;
 };
-BEGIN_DATADESC(CTriggerRemove)
-DEFINE_OUTPUT(m_OnRemove, "OnRemove")
-END_DATADESC()
+DATA_BEGIN(CTriggerRemove)
+DATA_OUTPUT(m_OnRemove, "OnRemove")
+DATA_END()
 LINK_ENTITY_TO_CLASS(trigger_remove, CTriggerRemove);
 
 // --- trigger_push ---------------------------------------------------------------------------------
@@ -222,7 +222,7 @@ class CTriggerPush : public CBaseTrigger
 {
 public:
 	DECLARE_CLASS(CTriggerPush, CBaseTrigger);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	enum
 	{
@@ -286,10 +286,10 @@ public:
 	QAngle m_angPushDir;
 	Vector m_vecPushDir;
 };
-BEGIN_DATADESC(CTriggerPush)
-DEFINE_KEYFIELD(m_angPushDir, FIELD_VECTOR, "pushdir")
-DEFINE_FIELD(m_vecPushDir, FIELD_VECTOR)
-END_DATADESC()
+DATA_BEGIN(CTriggerPush)
+DATA_KEYFIELD(m_angPushDir, FIELD_VECTOR, "pushdir")
+DATA_FIELD(m_vecPushDir, FIELD_VECTOR)
+DATA_END()
 LINK_ENTITY_TO_CLASS(trigger_push, CTriggerPush);
 
 // --- trigger_teleport -------------------------------------------------------------------------------
@@ -298,7 +298,7 @@ class CTriggerTeleport : public CBaseTrigger
 {
 public:
 	DECLARE_CLASS(CTriggerTeleport, CBaseTrigger);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	// Only the volume: the flag normalisation of the base does not apply here.
 	void Spawn() override { InitTrigger(); }
@@ -326,9 +326,9 @@ public:
 
 	string_t m_iLandmark;
 };
-BEGIN_DATADESC(CTriggerTeleport)
-DEFINE_KEYFIELD(m_iLandmark, FIELD_STRING, "landmark")
-END_DATADESC()
+DATA_BEGIN(CTriggerTeleport)
+DATA_KEYFIELD(m_iLandmark, FIELD_STRING, "landmark")
+DATA_END()
 LINK_ENTITY_TO_CLASS(trigger_teleport, CTriggerTeleport);
 
 // --- trigger_gravity ----------------------------------------------------------------------------------
@@ -337,7 +337,7 @@ class CTriggerGravity : public CBaseTrigger
 {
 public:
 	DECLARE_CLASS(CTriggerGravity, CBaseTrigger);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	void Spawn() override
 	{
@@ -351,9 +351,9 @@ public:
 			other->m_flGravity = m_flGravity;
 	}
 };
-BEGIN_DATADESC(CTriggerGravity)
-DEFINE_ENTITYFUNC(GravityTouch)
-END_DATADESC()
+DATA_BEGIN(CTriggerGravity)
+DATA_ENTITYFUNC(GravityTouch)
+DATA_END()
 LINK_ENTITY_TO_CLASS(trigger_gravity, CTriggerGravity);
 
 // --- trigger_fixedCamera ----------------------------------------------------------------------------------
@@ -364,7 +364,7 @@ class QVcameraBox : public CBaseTrigger
 {
 public:
 	DECLARE_CLASS(QVcameraBox, CBaseTrigger);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	void Spawn() override
 	{
@@ -382,8 +382,8 @@ public:
 
 	int intCameraNumber = 0;
 };
-BEGIN_DATADESC(QVcameraBox)
-DEFINE_KEYFIELD(intCameraNumber, FIELD_INTEGER, "Camera Number")
-DEFINE_INPUT(intCameraNumber, FIELD_INTEGER, "Set_Camera_Number")
-END_DATADESC()
+DATA_BEGIN(QVcameraBox)
+DATA_KEYFIELD(intCameraNumber, FIELD_INTEGER, "Camera Number")
+DATA_INPUT(intCameraNumber, FIELD_INTEGER, "Set_Camera_Number")
+DATA_END()
 LINK_ENTITY_TO_CLASS(trigger_fixedCamera, QVcameraBox);

@@ -239,7 +239,7 @@ class CChangeLevel : public CBaseTrigger
 {
 public:
 	DECLARE_CLASS(CChangeLevel, CBaseTrigger);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	enum
 	{
@@ -351,13 +351,13 @@ public:
 	COutputEvent m_OnChangeLevel;
 	bool m_bTouched = false;
 };
-BEGIN_DATADESC(CChangeLevel)
-DEFINE_AUTO_ARRAY(m_szMapName, FIELD_CHARACTER)
-DEFINE_AUTO_ARRAY(m_szLandmarkName, FIELD_CHARACTER)
-DEFINE_ENTITYFUNC(TouchChangeLevel)
-DEFINE_INPUTFUNC(FIELD_VOID, "ChangeLevel", InputChangeLevel)
-DEFINE_OUTPUT(m_OnChangeLevel, "OnChangeLevel")
-END_DATADESC()
+DATA_BEGIN(CChangeLevel)
+DATA_AUTO_ARRAY(m_szMapName, FIELD_CHARACTER)
+DATA_AUTO_ARRAY(m_szLandmarkName, FIELD_CHARACTER)
+DATA_ENTITYFUNC(TouchChangeLevel)
+DATA_INPUTFUNC(FIELD_VOID, "ChangeLevel", InputChangeLevel)
+DATA_OUTPUT(m_OnChangeLevel, "OnChangeLevel")
+DATA_END()
 LINK_ENTITY_TO_CLASS(trigger_changelevel, CChangeLevel);
 
 // --- the adjacent-map list ----------------------------------------------------------------------

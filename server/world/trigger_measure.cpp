@@ -50,7 +50,7 @@ class CTriggerHurt : public CBaseTrigger
 {
 public:
 	DECLARE_CLASS(CTriggerHurt, CBaseTrigger);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	void Spawn() override
 	{
@@ -160,21 +160,21 @@ public:
 	COutputEvent m_OnHurt;
 	COutputEvent m_OnHurtPlayer;
 };
-BEGIN_DATADESC(CTriggerHurt)
-DEFINE_FUNCTION(RadiationThink)
-DEFINE_FUNCTION(HurtThink)
-DEFINE_FIELD(m_flOriginalDamage, FIELD_FLOAT)
-DEFINE_KEYFIELD(m_flDamage, FIELD_FLOAT, "damage")
-DEFINE_KEYFIELD(m_flDamageCap, FIELD_FLOAT, "damagecap")
-DEFINE_KEYFIELD(m_bitsDamageInflict, FIELD_INTEGER, "damagetype")
-DEFINE_KEYFIELD(m_damageModel, FIELD_INTEGER, "damagemodel")
-DEFINE_FIELD(m_flLastDmgTime, FIELD_TIME)
-DEFINE_FIELD(m_flDmgResetTime, FIELD_TIME)
-DEFINE_UTLVECTOR(m_hurtEntities, FIELD_EHANDLE)
-DEFINE_INPUT(m_flDamage, FIELD_FLOAT, "SetDamage")
-DEFINE_OUTPUT(m_OnHurt, "OnHurt")
-DEFINE_OUTPUT(m_OnHurtPlayer, "OnHurtPlayer")
-END_DATADESC()
+DATA_BEGIN(CTriggerHurt)
+DATA_FUNCTION(RadiationThink)
+DATA_FUNCTION(HurtThink)
+DATA_FIELD(m_flOriginalDamage, FIELD_FLOAT)
+DATA_KEYFIELD(m_flDamage, FIELD_FLOAT, "damage")
+DATA_KEYFIELD(m_flDamageCap, FIELD_FLOAT, "damagecap")
+DATA_KEYFIELD(m_bitsDamageInflict, FIELD_INTEGER, "damagetype")
+DATA_KEYFIELD(m_damageModel, FIELD_INTEGER, "damagemodel")
+DATA_FIELD(m_flLastDmgTime, FIELD_TIME)
+DATA_FIELD(m_flDmgResetTime, FIELD_TIME)
+DATA_UTLVECTOR(m_hurtEntities, FIELD_EHANDLE)
+DATA_INPUT(m_flDamage, FIELD_FLOAT, "SetDamage")
+DATA_OUTPUT(m_OnHurt, "OnHurt")
+DATA_OUTPUT(m_OnHurtPlayer, "OnHurtPlayer")
+DATA_END()
 LINK_ENTITY_TO_CLASS(trigger_hurt, CTriggerHurt);
 
 // --- trigger_togglesave, trigger_autosave ------------------------------------------------------------
@@ -201,7 +201,7 @@ class CTriggerToggleSave : public CBaseTrigger
 {
 public:
 	DECLARE_CLASS(CTriggerToggleSave, CBaseTrigger);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	void Spawn() override
 	{
@@ -221,16 +221,16 @@ public:
 
 	bool m_bSaveDisabled = false;
 };
-BEGIN_DATADESC(CTriggerToggleSave)
-DEFINE_KEYFIELD(m_bSaveDisabled, FIELD_BOOLEAN, "StartDisabled")
-END_DATADESC()
+DATA_BEGIN(CTriggerToggleSave)
+DATA_KEYFIELD(m_bSaveDisabled, FIELD_BOOLEAN, "StartDisabled")
+DATA_END()
 LINK_ENTITY_TO_CLASS(trigger_togglesave, CTriggerToggleSave);
 
 class CTriggerSave : public CBaseTrigger
 {
 public:
 	DECLARE_CLASS(CTriggerSave, CBaseTrigger);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	void Spawn() override
 	{
@@ -249,9 +249,9 @@ public:
 
 	bool m_bForceNewLevelUnit = false;
 };
-BEGIN_DATADESC(CTriggerSave)
-DEFINE_KEYFIELD(m_bForceNewLevelUnit, FIELD_BOOLEAN, "NewLevelUnit")
-END_DATADESC()
+DATA_BEGIN(CTriggerSave)
+DATA_KEYFIELD(m_bForceNewLevelUnit, FIELD_BOOLEAN, "NewLevelUnit")
+DATA_END()
 LINK_ENTITY_TO_CLASS(trigger_autosave, CTriggerSave);
 
 // --- trigger_cdaudio ---------------------------------------------------------------------------------
@@ -304,7 +304,7 @@ class CTriggerProximity : public CBaseTrigger
 {
 public:
 	DECLARE_CLASS(CTriggerProximity, CBaseTrigger);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	void Spawn() override
 	{
@@ -372,14 +372,14 @@ public:
 	int m_nTouchers = 0;
 	COutputFloat m_NearestEntityDistance;
 };
-BEGIN_DATADESC(CTriggerProximity)
-DEFINE_THINKFUNC(MeasureThink)
-DEFINE_KEYFIELD(m_iszMeasureTarget, FIELD_STRING, "measuretarget")
-DEFINE_FIELD(m_hMeasureTarget, FIELD_EHANDLE)
-DEFINE_KEYFIELD(m_fRadius, FIELD_FLOAT, "radius")
-DEFINE_FIELD(m_nTouchers, FIELD_INTEGER)
-DEFINE_OUTPUT(m_NearestEntityDistance, "NearestEntityDistance")
-END_DATADESC()
+DATA_BEGIN(CTriggerProximity)
+DATA_THINKFUNC(MeasureThink)
+DATA_KEYFIELD(m_iszMeasureTarget, FIELD_STRING, "measuretarget")
+DATA_FIELD(m_hMeasureTarget, FIELD_EHANDLE)
+DATA_KEYFIELD(m_fRadius, FIELD_FLOAT, "radius")
+DATA_FIELD(m_nTouchers, FIELD_INTEGER)
+DATA_OUTPUT(m_NearestEntityDistance, "NearestEntityDistance")
+DATA_END()
 LINK_ENTITY_TO_CLASS(trigger_proximity, CTriggerProximity);
 
 // --- trigger_playermovement ---------------------------------------------------------------------------------
@@ -413,7 +413,7 @@ class CTriggerImpact : public CTriggerMultiple
 {
 public:
 	DECLARE_CLASS(CTriggerImpact, CTriggerMultiple);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	void Spawn() override
 	{
@@ -450,13 +450,13 @@ public:
 	float m_flViewkick = 0.0f;
 	COutputVector m_pOutputForce;
 };
-BEGIN_DATADESC(CTriggerImpact)
-DEFINE_KEYFIELD(m_flMagnitude, FIELD_FLOAT, "Magnitude")
-DEFINE_KEYFIELD(m_flNoise, FIELD_FLOAT, "Noise")
-DEFINE_KEYFIELD(m_flViewkick, FIELD_FLOAT, "Viewkick")
-DEFINE_INPUTFUNC(FIELD_VOID, "Impact", InputImpact)
-DEFINE_INPUTFUNC(FIELD_FLOAT, "SetMagnitude", InputSetMagnitude)
-DEFINE_OUTPUT(m_pOutputForce, "ImpactForce")
-DEFINE_THINKFUNC(DisableThink)
-END_DATADESC()
+DATA_BEGIN(CTriggerImpact)
+DATA_KEYFIELD(m_flMagnitude, FIELD_FLOAT, "Magnitude")
+DATA_KEYFIELD(m_flNoise, FIELD_FLOAT, "Noise")
+DATA_KEYFIELD(m_flViewkick, FIELD_FLOAT, "Viewkick")
+DATA_INPUTFUNC(FIELD_VOID, "Impact", InputImpact)
+DATA_INPUTFUNC(FIELD_FLOAT, "SetMagnitude", InputSetMagnitude)
+DATA_OUTPUT(m_pOutputForce, "ImpactForce")
+DATA_THINKFUNC(DisableThink)
+DATA_END()
 LINK_ENTITY_TO_CLASS(trigger_impact, CTriggerImpact);

@@ -32,7 +32,7 @@ class CTriggerWeaponDissolve : public CTriggerMultiple
 {
 public:
 	DECLARE_CLASS(CTriggerWeaponDissolve, CTriggerMultiple);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	void Spawn() override
 	{
@@ -57,13 +57,13 @@ public:
 	COutputEvent m_OnDissolveWeapon;
 	COutputEvent m_OnChargingPhyscannon;
 };
-BEGIN_DATADESC(CTriggerWeaponDissolve)
-DEFINE_KEYFIELD(m_strEmitterName, FIELD_STRING, "emittername")
-DEFINE_FIELD(m_spriteTexture, FIELD_MODELINDEX)
-DEFINE_OUTPUT(m_OnDissolveWeapon, "OnDissolveWeapon")
-DEFINE_OUTPUT(m_OnChargingPhyscannon, "OnChargingPhyscannon")
-DEFINE_INPUTFUNC(FIELD_VOID, "StopSound", InputStopSound)
-END_DATADESC()
+DATA_BEGIN(CTriggerWeaponDissolve)
+DATA_KEYFIELD(m_strEmitterName, FIELD_STRING, "emittername")
+DATA_FIELD(m_spriteTexture, FIELD_MODELINDEX)
+DATA_OUTPUT(m_OnDissolveWeapon, "OnDissolveWeapon")
+DATA_OUTPUT(m_OnChargingPhyscannon, "OnChargingPhyscannon")
+DATA_INPUTFUNC(FIELD_VOID, "StopSound", InputStopSound)
+DATA_END()
 LINK_ENTITY_TO_CLASS(trigger_weapon_dissolve, CTriggerWeaponDissolve);
 
 // --- trigger_weapon_strip ----------------------------------------------------------------------------
@@ -72,7 +72,7 @@ class CTriggerWeaponStrip : public CTriggerMultiple
 {
 public:
 	DECLARE_CLASS(CTriggerWeaponStrip, CTriggerMultiple);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	void StartTouch(CBaseEntity* other) override
 	{
@@ -113,9 +113,9 @@ public:
 
 	bool m_bKillWeapons = false;
 };
-BEGIN_DATADESC(CTriggerWeaponStrip)
-DEFINE_KEYFIELD(m_bKillWeapons, FIELD_BOOLEAN, "KillWeapons")
-END_DATADESC()
+DATA_BEGIN(CTriggerWeaponStrip)
+DATA_KEYFIELD(m_bKillWeapons, FIELD_BOOLEAN, "KillWeapons")
+DATA_END()
 LINK_ENTITY_TO_CLASS(trigger_weapon_strip, CTriggerWeaponStrip);
 
 // --- trigger_physics_trap --------------------------------------------------------------------------------
@@ -124,7 +124,7 @@ class CTriggerPhysicsTrap : public CTriggerMultiple
 {
 public:
 	DECLARE_CLASS(CTriggerPhysicsTrap, CTriggerMultiple);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	void Spawn() override
 	{
@@ -166,9 +166,9 @@ public:
 
 	int m_nDissolveType = 0;
 };
-BEGIN_DATADESC(CTriggerPhysicsTrap)
-DEFINE_KEYFIELD(m_nDissolveType, FIELD_INTEGER, "dissolvetype")
-END_DATADESC()
+DATA_BEGIN(CTriggerPhysicsTrap)
+DATA_KEYFIELD(m_nDissolveType, FIELD_INTEGER, "dissolvetype")
+DATA_END()
 LINK_ENTITY_TO_CLASS(trigger_physics_trap, CTriggerPhysicsTrap);
 
 // --- trigger_waterydeath, ent_watery_leech -------------------------------------------------------------------
@@ -177,7 +177,7 @@ class CTriggerWateryDeath : public CBaseTrigger
 {
 public:
 	DECLARE_CLASS(CTriggerWateryDeath, CBaseTrigger);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	void Spawn() override
 	{
@@ -198,10 +198,10 @@ public:
 	float m_flNextPullSound = 0.0f;
 	float m_flPainValue = 0.0f;
 };
-BEGIN_DATADESC(CTriggerWateryDeath)
-DEFINE_FIELD(m_flNextPullSound, FIELD_TIME)
-DEFINE_FIELD(m_flPainValue, FIELD_FLOAT)
-END_DATADESC()
+DATA_BEGIN(CTriggerWateryDeath)
+DATA_FIELD(m_flNextPullSound, FIELD_TIME)
+DATA_FIELD(m_flPainValue, FIELD_FLOAT)
+DATA_END()
 LINK_ENTITY_TO_CLASS(trigger_waterydeath, CTriggerWateryDeath);
 
 class CWateryDeathLeech : public CBaseAnimating
@@ -224,7 +224,7 @@ class CPointHurt : public CPointEntity
 {
 public:
 	DECLARE_CLASS(CPointHurt, CPointEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	void Spawn() override
 	{
@@ -298,19 +298,19 @@ public:
 	string_t m_strTarget;
 	EHANDLE m_pActivator;
 };
-BEGIN_DATADESC(CPointHurt)
-DEFINE_KEYFIELD(m_flRadius, FIELD_FLOAT, "DamageRadius")
-DEFINE_KEYFIELD(m_nDamage, FIELD_INTEGER, "Damage")
-DEFINE_KEYFIELD(m_flDelay, FIELD_FLOAT, "DamageDelay")
-DEFINE_KEYFIELD(m_bitsDamageType, FIELD_INTEGER, "DamageType")
-DEFINE_KEYFIELD(m_strTarget, FIELD_STRING, "DamageTarget")
-DEFINE_THINKFUNC(HurtThink)
-DEFINE_INPUTFUNC(FIELD_VOID, "TurnOn", InputTurnOn)
-DEFINE_INPUTFUNC(FIELD_VOID, "TurnOff", InputTurnOff)
-DEFINE_INPUTFUNC(FIELD_VOID, "Toggle", InputToggle)
-DEFINE_INPUTFUNC(FIELD_VOID, "Hurt", InputHurt)
-DEFINE_FIELD(m_pActivator, FIELD_EHANDLE)
-END_DATADESC()
+DATA_BEGIN(CPointHurt)
+DATA_KEYFIELD(m_flRadius, FIELD_FLOAT, "DamageRadius")
+DATA_KEYFIELD(m_nDamage, FIELD_INTEGER, "Damage")
+DATA_KEYFIELD(m_flDelay, FIELD_FLOAT, "DamageDelay")
+DATA_KEYFIELD(m_bitsDamageType, FIELD_INTEGER, "DamageType")
+DATA_KEYFIELD(m_strTarget, FIELD_STRING, "DamageTarget")
+DATA_THINKFUNC(HurtThink)
+DATA_INPUTFUNC(FIELD_VOID, "TurnOn", InputTurnOn)
+DATA_INPUTFUNC(FIELD_VOID, "TurnOff", InputTurnOff)
+DATA_INPUTFUNC(FIELD_VOID, "Toggle", InputToggle)
+DATA_INPUTFUNC(FIELD_VOID, "Hurt", InputHurt)
+DATA_FIELD(m_pActivator, FIELD_EHANDLE)
+DATA_END()
 LINK_ENTITY_TO_CLASS(point_hurt, CPointHurt);
 
 // --- point_teleport ------------------------------------------------------------------------------------------------
@@ -319,7 +319,7 @@ class CPointTeleport : public CBaseEntity
 {
 public:
 	DECLARE_CLASS(CPointTeleport, CBaseEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	void Activate() override
 	{
@@ -356,11 +356,11 @@ public:
 	Vector m_vSaveOrigin;
 	QAngle m_vSaveAngles;
 };
-BEGIN_DATADESC(CPointTeleport)
-DEFINE_FIELD(m_vSaveOrigin, FIELD_VECTOR)
-DEFINE_FIELD(m_vSaveAngles, FIELD_VECTOR)
-DEFINE_INPUTFUNC(FIELD_VOID, "Teleport", InputTeleport)
-END_DATADESC()
+DATA_BEGIN(CPointTeleport)
+DATA_FIELD(m_vSaveOrigin, FIELD_VECTOR)
+DATA_FIELD(m_vSaveAngles, FIELD_VECTOR)
+DATA_INPUTFUNC(FIELD_VOID, "Teleport", InputTeleport)
+DATA_END()
 LINK_ENTITY_TO_CLASS(point_teleport, CPointTeleport);
 
 // --- point_playermoveconstraint ----------------------------------------------------------------------------------------
@@ -371,7 +371,7 @@ class CPointPlayerMoveConstraint : public CBaseEntity
 {
 public:
 	DECLARE_CLASS(CPointPlayerMoveConstraint, CBaseEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	int UpdateTransmitState() override { return SetTransmitState(FL_EDICT_ALWAYS); }
 	void Activate() override
@@ -418,14 +418,14 @@ public:
 	CUtlVector<EHANDLE> m_hConstrainedPlayers;
 	COutputEvent m_OnConstraintBroken;
 };
-BEGIN_DATADESC(CPointPlayerMoveConstraint)
-DEFINE_KEYFIELD(m_flRadius, FIELD_FLOAT, "radius")
-DEFINE_KEYFIELD(m_flConstraintWidth, FIELD_FLOAT, "width")
-DEFINE_KEYFIELD(m_flSpeedFactor, FIELD_FLOAT, "speedfactor")
-DEFINE_UTLVECTOR(m_hConstrainedPlayers, FIELD_EHANDLE)
-DEFINE_THINKFUNC(ConstraintThink)
-DEFINE_INPUTFUNC(FIELD_VOID, "TurnOn", InputTurnOn)
-DEFINE_INPUTFUNC(FIELD_VOID, "TurnOff", InputTurnOff)
-DEFINE_OUTPUT(m_OnConstraintBroken, "OnConstraintBroken")
-END_DATADESC()
+DATA_BEGIN(CPointPlayerMoveConstraint)
+DATA_KEYFIELD(m_flRadius, FIELD_FLOAT, "radius")
+DATA_KEYFIELD(m_flConstraintWidth, FIELD_FLOAT, "width")
+DATA_KEYFIELD(m_flSpeedFactor, FIELD_FLOAT, "speedfactor")
+DATA_UTLVECTOR(m_hConstrainedPlayers, FIELD_EHANDLE)
+DATA_THINKFUNC(ConstraintThink)
+DATA_INPUTFUNC(FIELD_VOID, "TurnOn", InputTurnOn)
+DATA_INPUTFUNC(FIELD_VOID, "TurnOff", InputTurnOff)
+DATA_OUTPUT(m_OnConstraintBroken, "OnConstraintBroken")
+DATA_END()
 LINK_ENTITY_TO_CLASS(point_playermoveconstraint, CPointPlayerMoveConstraint);

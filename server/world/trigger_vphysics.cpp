@@ -52,7 +52,7 @@ class CBaseVPhysicsTrigger : public CBaseEntity
 {
 public:
 	DECLARE_CLASS(CBaseVPhysicsTrigger, CBaseEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	void Spawn() override
 	{
@@ -119,14 +119,14 @@ public:
 	string_t m_iFilterName;
 	EHANDLE m_hFilter;
 };
-BEGIN_DATADESC(CBaseVPhysicsTrigger)
-DEFINE_KEYFIELD(m_bDisabled, FIELD_BOOLEAN, "StartDisabled")
-DEFINE_KEYFIELD(m_iFilterName, FIELD_STRING, "filtername")
-DEFINE_FIELD(m_hFilter, FIELD_EHANDLE)
-DEFINE_INPUTFUNC(FIELD_VOID, "Enable", InputEnable)
-DEFINE_INPUTFUNC(FIELD_VOID, "Disable", InputDisable)
-DEFINE_INPUTFUNC(FIELD_VOID, "Toggle", InputToggle)
-END_DATADESC()
+DATA_BEGIN(CBaseVPhysicsTrigger)
+DATA_KEYFIELD(m_bDisabled, FIELD_BOOLEAN, "StartDisabled")
+DATA_KEYFIELD(m_iFilterName, FIELD_STRING, "filtername")
+DATA_FIELD(m_hFilter, FIELD_EHANDLE)
+DATA_INPUTFUNC(FIELD_VOID, "Enable", InputEnable)
+DATA_INPUTFUNC(FIELD_VOID, "Disable", InputDisable)
+DATA_INPUTFUNC(FIELD_VOID, "Toggle", InputToggle)
+DATA_END()
 
 // --- trigger_wind --------------------------------------------------------------------------------
 
@@ -134,7 +134,7 @@ END_DATADESC()
 class CPhysicsWind : public IMotionEvent
 {
 public:
-	DECLARE_SIMPLE_DATADESC();
+	DATA_DECLARE_PLAIN();
 
 	simresult_e Simulate(IPhysicsMotionController*, IPhysicsObject* object, float, Vector& linear,
 						 Vector& angular) override
@@ -154,16 +154,16 @@ public:
 	int m_nWindYaw = 0;
 	float m_flWindSpeed = 0.0f;
 };
-BEGIN_SIMPLE_DATADESC(CPhysicsWind)
-DEFINE_FIELD(m_nWindYaw, FIELD_INTEGER)
-DEFINE_FIELD(m_flWindSpeed, FIELD_FLOAT)
-END_DATADESC()
+DATA_BEGIN_PLAIN(CPhysicsWind)
+DATA_FIELD(m_nWindYaw, FIELD_INTEGER)
+DATA_FIELD(m_flWindSpeed, FIELD_FLOAT)
+DATA_END()
 
 class CTriggerWind : public CBaseVPhysicsTrigger
 {
 public:
 	DECLARE_CLASS(CTriggerWind, CBaseVPhysicsTrigger);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	bool KeyValue(const char* keyName, const char* value) override
 	{
@@ -276,22 +276,22 @@ public:
 	IPhysicsMotionController* m_pWindController = nullptr;
 	CPhysicsWind m_WindCallback;
 };
-BEGIN_DATADESC(CTriggerWind)
-DEFINE_FIELD(m_nSpeedCurrent, FIELD_INTEGER)
-DEFINE_FIELD(m_nSpeedTarget, FIELD_INTEGER)
-DEFINE_FIELD(m_nDirBase, FIELD_INTEGER)
-DEFINE_FIELD(m_nDirCurrent, FIELD_INTEGER)
-DEFINE_FIELD(m_nDirTarget, FIELD_INTEGER)
-DEFINE_FIELD(m_bSwitch, FIELD_BOOLEAN)
-DEFINE_FIELD(m_nSpeedBase, FIELD_INTEGER)
-DEFINE_KEYFIELD(m_nSpeedNoise, FIELD_INTEGER, "SpeedNoise")
-DEFINE_KEYFIELD(m_nDirNoise, FIELD_INTEGER, "DirectionNoise")
-DEFINE_KEYFIELD(m_nHoldBase, FIELD_INTEGER, "HoldTime")
-DEFINE_KEYFIELD(m_nHoldNoise, FIELD_INTEGER, "HoldNoise")
-DEFINE_EMBEDDED(m_WindCallback)
-DEFINE_THINKFUNC(WindThink)
-DEFINE_INPUTFUNC(FIELD_INTEGER, "SetSpeed", InputSetSpeed)
-END_DATADESC()
+DATA_BEGIN(CTriggerWind)
+DATA_FIELD(m_nSpeedCurrent, FIELD_INTEGER)
+DATA_FIELD(m_nSpeedTarget, FIELD_INTEGER)
+DATA_FIELD(m_nDirBase, FIELD_INTEGER)
+DATA_FIELD(m_nDirCurrent, FIELD_INTEGER)
+DATA_FIELD(m_nDirTarget, FIELD_INTEGER)
+DATA_FIELD(m_bSwitch, FIELD_BOOLEAN)
+DATA_FIELD(m_nSpeedBase, FIELD_INTEGER)
+DATA_KEYFIELD(m_nSpeedNoise, FIELD_INTEGER, "SpeedNoise")
+DATA_KEYFIELD(m_nDirNoise, FIELD_INTEGER, "DirectionNoise")
+DATA_KEYFIELD(m_nHoldBase, FIELD_INTEGER, "HoldTime")
+DATA_KEYFIELD(m_nHoldNoise, FIELD_INTEGER, "HoldNoise")
+DATA_EMBEDDED(m_WindCallback)
+DATA_THINKFUNC(WindThink)
+DATA_INPUTFUNC(FIELD_INTEGER, "SetSpeed", InputSetSpeed)
+DATA_END()
 LINK_ENTITY_TO_CLASS(trigger_wind, CTriggerWind);
 
 // --- trigger_vphysics_motion --------------------------------------------------------------------
@@ -300,7 +300,7 @@ class CTriggerVPhysicsMotion : public CBaseVPhysicsTrigger, public IMotionEvent
 {
 public:
 	DECLARE_CLASS(CTriggerVPhysicsMotion, CBaseVPhysicsTrigger);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	bool CreateVPhysics() override
 	{
@@ -427,19 +427,19 @@ public:
 	float m_linearForce = 0.0f;
 	QAngle m_linearForceAngles;
 };
-BEGIN_DATADESC(CTriggerVPhysicsMotion)
-DEFINE_INPUT(m_gravityScale, FIELD_FLOAT, "SetGravityScale")
-DEFINE_INPUT(m_addAirDensity, FIELD_FLOAT, "SetAdditionalAirDensity")
-DEFINE_INPUT(m_linearLimit, FIELD_FLOAT, "SetVelocityLimit")
-DEFINE_INPUT(m_linearLimitDelta, FIELD_FLOAT, "SetVelocityLimitDelta")
-DEFINE_FIELD(m_linearLimitTime, FIELD_FLOAT)
-DEFINE_FIELD(m_linearLimitStart, FIELD_TIME)
-DEFINE_FIELD(m_linearLimitStartTime, FIELD_TIME)
-DEFINE_INPUT(m_linearScale, FIELD_FLOAT, "SetVelocityScale")
-DEFINE_INPUT(m_angularLimit, FIELD_FLOAT, "SetAngVelocityLimit")
-DEFINE_INPUT(m_angularScale, FIELD_FLOAT, "SetAngVelocityScale")
-DEFINE_INPUT(m_linearForce, FIELD_FLOAT, "SetLinearForce")
-DEFINE_INPUT(m_linearForceAngles, FIELD_VECTOR, "SetLinearForceAngles")
-DEFINE_INPUTFUNC(FIELD_STRING, "SetVelocityLimitTime", InputSetVelocityLimitTime)
-END_DATADESC()
+DATA_BEGIN(CTriggerVPhysicsMotion)
+DATA_INPUT(m_gravityScale, FIELD_FLOAT, "SetGravityScale")
+DATA_INPUT(m_addAirDensity, FIELD_FLOAT, "SetAdditionalAirDensity")
+DATA_INPUT(m_linearLimit, FIELD_FLOAT, "SetVelocityLimit")
+DATA_INPUT(m_linearLimitDelta, FIELD_FLOAT, "SetVelocityLimitDelta")
+DATA_FIELD(m_linearLimitTime, FIELD_FLOAT)
+DATA_FIELD(m_linearLimitStart, FIELD_TIME)
+DATA_FIELD(m_linearLimitStartTime, FIELD_TIME)
+DATA_INPUT(m_linearScale, FIELD_FLOAT, "SetVelocityScale")
+DATA_INPUT(m_angularLimit, FIELD_FLOAT, "SetAngVelocityLimit")
+DATA_INPUT(m_angularScale, FIELD_FLOAT, "SetAngVelocityScale")
+DATA_INPUT(m_linearForce, FIELD_FLOAT, "SetLinearForce")
+DATA_INPUT(m_linearForceAngles, FIELD_VECTOR, "SetLinearForceAngles")
+DATA_INPUTFUNC(FIELD_STRING, "SetVelocityLimitTime", InputSetVelocityLimitTime)
+DATA_END()
 LINK_ENTITY_TO_CLASS(trigger_vphysics_motion, CTriggerVPhysicsMotion);

@@ -55,17 +55,17 @@ ConVar showtriggers("showtriggers", "0", 0x4000, "Shows trigger brushes");
 
 // --- the base -----------------------------------------------------------------------------
 
-BEGIN_DATADESC(CBaseTrigger)
-DEFINE_KEYFIELD(m_iFilterName, FIELD_STRING, "filtername")
-DEFINE_FIELD(m_hFilter, FIELD_EHANDLE)
-DEFINE_KEYFIELD(m_bDisabled, FIELD_BOOLEAN, "StartDisabled")
-DEFINE_INPUTFUNC(FIELD_VOID, "Enable", InputEnable)
-DEFINE_INPUTFUNC(FIELD_VOID, "Disable", InputDisable)
-DEFINE_INPUTFUNC(FIELD_VOID, "Toggle", InputToggle)
-DEFINE_OUTPUT(m_OnStartTouch, "OnStartTouch")
-DEFINE_OUTPUT(m_OnEndTouch, "OnEndTouch")
-DEFINE_OUTPUT(m_OnEndTouchAll, "OnEndTouchAll")
-END_DATADESC()
+DATA_BEGIN(CBaseTrigger)
+DATA_KEYFIELD(m_iFilterName, FIELD_STRING, "filtername")
+DATA_FIELD(m_hFilter, FIELD_EHANDLE)
+DATA_KEYFIELD(m_bDisabled, FIELD_BOOLEAN, "StartDisabled")
+DATA_INPUTFUNC(FIELD_VOID, "Enable", InputEnable)
+DATA_INPUTFUNC(FIELD_VOID, "Disable", InputDisable)
+DATA_INPUTFUNC(FIELD_VOID, "Toggle", InputToggle)
+DATA_OUTPUT(m_OnStartTouch, "OnStartTouch")
+DATA_OUTPUT(m_OnEndTouch, "OnEndTouch")
+DATA_OUTPUT(m_OnEndTouchAll, "OnEndTouchAll")
+DATA_END()
 LINK_ENTITY_TO_CLASS(trigger, CBaseTrigger);
 
 void CBaseTrigger::Spawn()

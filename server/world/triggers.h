@@ -26,7 +26,7 @@ class CBaseTrigger : public CBaseToggle
 {
 public:
 	DECLARE_CLASS(CBaseTrigger, CBaseToggle);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	void Spawn() override;
 	void Activate() override;
@@ -66,7 +66,7 @@ class CTriggerMultiple : public CBaseTrigger
 {
 public:
 	DECLARE_CLASS(CTriggerMultiple, CBaseTrigger);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	void Spawn() override;
 	void MultiTouch(CBaseEntity* other);

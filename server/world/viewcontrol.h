@@ -12,7 +12,7 @@ class CTriggerCamera : public CBaseEntity
 {
 public:
 	DECLARE_CLASS(CTriggerCamera, CBaseEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	enum
 	{

@@ -25,18 +25,18 @@
 #include "server/entry/gamesystem.h"
 #include "server/player/gamerules.h"
 
-BEGIN_DATADESC(CWorld)
-DEFINE_FIELD(m_flWaveHeight, FIELD_FLOAT)
-DEFINE_KEYFIELD(m_iszChapterTitle, FIELD_STRING, "chaptertitle")
-DEFINE_KEYFIELD(m_bStartDark, FIELD_BOOLEAN, "startdark")
-DEFINE_KEYFIELD(m_bDisplayTitle, FIELD_BOOLEAN, "gametitle")
-DEFINE_FIELD(m_WorldMins, FIELD_VECTOR)
-DEFINE_FIELD(m_WorldMaxs, FIELD_VECTOR)
-DEFINE_KEYFIELD(m_flMaxOccludeeArea, FIELD_FLOAT, "maxoccludeearea")
-DEFINE_KEYFIELD(m_flMinOccluderArea, FIELD_FLOAT, "minoccluderarea")
-DEFINE_KEYFIELD(m_flMaxPropScreenSpaceWidth, FIELD_FLOAT, "maxpropscreenwidth")
-DEFINE_KEYFIELD(m_flMinPropScreenSpaceWidth, FIELD_FLOAT, "minpropscreenwidth")
-END_DATADESC()
+DATA_BEGIN(CWorld)
+DATA_FIELD(m_flWaveHeight, FIELD_FLOAT)
+DATA_KEYFIELD(m_iszChapterTitle, FIELD_STRING, "chaptertitle")
+DATA_KEYFIELD(m_bStartDark, FIELD_BOOLEAN, "startdark")
+DATA_KEYFIELD(m_bDisplayTitle, FIELD_BOOLEAN, "gametitle")
+DATA_FIELD(m_WorldMins, FIELD_VECTOR)
+DATA_FIELD(m_WorldMaxs, FIELD_VECTOR)
+DATA_KEYFIELD(m_flMaxOccludeeArea, FIELD_FLOAT, "maxoccludeearea")
+DATA_KEYFIELD(m_flMinOccluderArea, FIELD_FLOAT, "minoccluderarea")
+DATA_KEYFIELD(m_flMaxPropScreenSpaceWidth, FIELD_FLOAT, "maxpropscreenwidth")
+DATA_KEYFIELD(m_flMinPropScreenSpaceWidth, FIELD_FLOAT, "minpropscreenwidth")
+DATA_END()
 
 LINK_ENTITY_TO_CLASS(worldspawn, CWorld);
 

@@ -7,7 +7,7 @@ class CWorld : public CBaseEntity
 {
 public:
 	DECLARE_CLASS(CWorld, CBaseEntity);
-	DECLARE_DATADESC();
+	DATA_DECLARE();
 
 	CWorld();
 	~CWorld() override;
