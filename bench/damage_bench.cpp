@@ -22,7 +22,7 @@ namespace
 class CDamageBenchEntity : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CDamageBenchEntity, CBaseEntity);
+	QV_CLASS(CDamageBenchEntity, CBaseEntity);
 };
 
 CBaseEntity* Box(const Vector& origin)
@@ -85,6 +85,6 @@ void BM_SixPelletShotAmong1000Entities(benchmark::State& state)
 BENCHMARK(BM_SixPelletShotAmong1000Entities)->Unit(benchmark::kMicrosecond);
 } // namespace
 
-LINK_ENTITY_TO_CLASS(damage_bench_entity, CDamageBenchEntity);
+QV_ENTITY_FACTORY(damage_bench_entity, CDamageBenchEntity);
 
 

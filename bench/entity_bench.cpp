@@ -19,7 +19,7 @@ namespace
 class CBenchEntity : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CBenchEntity, CBaseEntity);
+	QV_CLASS(CBenchEntity, CBaseEntity);
 	void TrivialThink() { SetNextThink(gpGlobals->curtime + gpGlobals->interval_per_tick); }
 };
 
@@ -70,4 +70,4 @@ void BM_ThinkTick1000(benchmark::State& state)
 BENCHMARK(BM_ThinkTick1000)->Unit(benchmark::kMicrosecond);
 } // namespace
 
-LINK_ENTITY_TO_CLASS(bench_entity, CBenchEntity);
+QV_ENTITY_FACTORY(bench_entity, CBenchEntity);

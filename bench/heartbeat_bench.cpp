@@ -20,7 +20,7 @@ namespace
 class CHeartbeatBenchEntity : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CHeartbeatBenchEntity, CBaseEntity);
+	QV_CLASS(CHeartbeatBenchEntity, CBaseEntity);
 };
 
 CQvHost& Host() { return *BenchHost(); }
@@ -100,4 +100,4 @@ void BM_UntouchCheckOver500Links(benchmark::State& state)
 BENCHMARK(BM_UntouchCheckOver500Links)->Unit(benchmark::kMicrosecond);
 } // namespace
 
-LINK_ENTITY_TO_CLASS(heartbeat_bench_entity, CHeartbeatBenchEntity);
+QV_ENTITY_FACTORY(heartbeat_bench_entity, CHeartbeatBenchEntity);

@@ -20,18 +20,18 @@ namespace
 class CMoversBenchEntity : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CMoversBenchEntity, CBaseEntity);
+	QV_CLASS(CMoversBenchEntity, CBaseEntity);
 };
 
 class CMoversBenchLift : public CBaseToggle
 {
 public:
-	DECLARE_CLASS(CMoversBenchLift, CBaseToggle);
+	QV_CLASS(CMoversBenchLift, CBaseToggle);
 };
 } // namespace
 
-LINK_ENTITY_TO_CLASS(movers_bench_entity, CMoversBenchEntity);
-LINK_ENTITY_TO_CLASS(movers_bench_lift, CMoversBenchLift);
+QV_ENTITY_FACTORY(movers_bench_entity, CMoversBenchEntity);
+QV_ENTITY_FACTORY(movers_bench_lift, CMoversBenchLift);
 
 namespace
 {

@@ -20,7 +20,7 @@ namespace
 class CPlacementBenchEntity : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CPlacementBenchEntity, CBaseEntity);
+	QV_CLASS(CPlacementBenchEntity, CBaseEntity);
 };
 
 constexpr int kEntities = 1000;
@@ -91,4 +91,4 @@ void BM_Move1000AndRefreshPartition(benchmark::State& state)
 BENCHMARK(BM_Move1000AndRefreshPartition)->Unit(benchmark::kMicrosecond);
 } // namespace
 
-LINK_ENTITY_TO_CLASS(placement_bench_entity, CPlacementBenchEntity);
+QV_ENTITY_FACTORY(placement_bench_entity, CPlacementBenchEntity);

@@ -21,7 +21,7 @@ namespace
 class CRadiusBenchEntity : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CRadiusBenchEntity, CBaseEntity);
+	QV_CLASS(CRadiusBenchEntity, CBaseEntity);
 };
 
 // Hurt by every blast without ever dying: the damage only counts as an event.
@@ -68,4 +68,4 @@ void BM_RadiusDamage100EntitiesOn200Boxes(benchmark::State& state)
 BENCHMARK(BM_RadiusDamage100EntitiesOn200Boxes)->Unit(benchmark::kMicrosecond);
 } // namespace
 
-LINK_ENTITY_TO_CLASS(radius_bench_entity, CRadiusBenchEntity);
+QV_ENTITY_FACTORY(radius_bench_entity, CRadiusBenchEntity);

@@ -18,7 +18,7 @@ namespace
 class CBenchClassified : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CBenchClassified, CBaseEntity);
+	QV_CLASS(CBenchClassified, CBaseEntity);
 	int Classify() override { return m_class; }
 	int m_class = 0;
 };
@@ -78,4 +78,4 @@ void BM_AmmoIndexByName(benchmark::State& state)
 BENCHMARK(BM_AmmoIndexByName)->DenseRange(0, 4);
 } // namespace
 
-LINK_ENTITY_TO_CLASS(bench_classified, CBenchClassified);
+QV_ENTITY_FACTORY(bench_classified, CBenchClassified);

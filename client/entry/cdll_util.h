@@ -73,7 +73,7 @@ private:
 CClassMap& GetClassMap();
 
 // Registers a client-only entity class under the map class name that makes it.
-#define LINK_ENTITY_TO_CLASS(mapClassName, DLLClassName)                                                               \
+#define QV_ENTITY_FACTORY(mapClassName, DLLClassName)                                                                  \
 	static C_BaseEntity* C##DLLClassName##Factory() { return new DLLClassName; }                                       \
 	static const bool g_##mapClassName##_Registered =                                                                  \
 		(GetClassMap().Add(#mapClassName, #DLLClassName, static_cast<int>(sizeof(DLLClassName)),                       \

@@ -98,7 +98,7 @@ class C_PrecacheProbe final : public C_BaseEntity
 public:
 	void Precache() override { ++g_precached; }
 };
-LINK_ENTITY_TO_CLASS(precache_probe, C_PrecacheProbe);
+QV_ENTITY_FACTORY(precache_probe, C_PrecacheProbe);
 } // namespace
 
 TEST(ClientServices, ClientOnlyClassesAreMadeByTheirMapName)

@@ -43,7 +43,7 @@ RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)),
 	RecvPropArray(1, 255, "qv_TrigName"), RecvPropInt(RECVINFO(qvDelete)), RecvPropInt(RECVINFO(qvAnimUse)),
 	END_RECV_TABLE()
 
-LINK_ENTITY_TO_CLASS(C_QV_ITEM, CQVItem);
+QV_ENTITY_FACTORY(C_QV_ITEM, CQVItem);
 
 CQVNpc::CQVNpc()
 {

@@ -19,7 +19,7 @@ ConVar zoom_sensitivity_ratio("zoom_sensitivity_ratio", "1.0", 0,
 C_BasePlayer* C_BasePlayer::s_pLocalPlayer = nullptr;
 
 // The map's "player" is the client's player too.
-LINK_ENTITY_TO_CLASS(player, C_BasePlayer);
+QV_ENTITY_FACTORY(player, C_BasePlayer);
 
 EXTERN_RECV_TABLE(DT_BaseCombatCharacter);
 

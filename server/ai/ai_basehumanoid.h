@@ -7,7 +7,7 @@
 class CAI_BaseHumanoid : public CAI_BaseNPC
 {
 public:
-	DECLARE_CLASS(CAI_BaseHumanoid, CAI_BaseNPC);
+	QV_CLASS(CAI_BaseHumanoid, CAI_BaseNPC);
 
 	// The barnacle creature's interaction numbers: first clears the schedule, second removes the NPC.
 	static int g_interactionBarnacleVictimDangle;

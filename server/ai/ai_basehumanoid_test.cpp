@@ -20,7 +20,7 @@ namespace
 class CTestHumanoid : public CAI_BaseHumanoid
 {
 public:
-	DECLARE_CLASS(CTestHumanoid, CAI_BaseHumanoid);
+	QV_CLASS(CTestHumanoid, CAI_BaseHumanoid);
 	void Spawn() override
 	{
 		Precache();
@@ -45,12 +45,12 @@ public:
 class CClipWeapon : public CBaseCombatWeapon
 {
 public:
-	DECLARE_CLASS(CClipWeapon, CBaseCombatWeapon);
+	QV_CLASS(CClipWeapon, CBaseCombatWeapon);
 	int GetMaxClip1() const override { return 30; }
 };
 } // namespace
-LINK_ENTITY_TO_CLASS(test_humanoid, CTestHumanoid);
-LINK_ENTITY_TO_CLASS(test_clip_weapon, CClipWeapon);
+QV_ENTITY_FACTORY(test_humanoid, CTestHumanoid);
+QV_ENTITY_FACTORY(test_clip_weapon, CClipWeapon);
 
 namespace
 {

@@ -228,7 +228,7 @@ class CAI_BaseNPC : public CBaseCombatCharacter, public CAI_DefMovementSink, pub
 	friend class CAI_MoveAndShootOverlay;
 
 public:
-	DECLARE_CLASS(CAI_BaseNPC, CBaseCombatCharacter);
+	QV_CLASS(CAI_BaseNPC, CBaseCombatCharacter);
 	DATA_DECLARE();
 
 	CAI_BaseNPC();

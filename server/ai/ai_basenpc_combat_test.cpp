@@ -36,7 +36,7 @@ namespace
 class CCapableGun : public CWeaponTestGun
 {
 public:
-	DECLARE_CLASS(CCapableGun, CWeaponTestGun);
+	QV_CLASS(CCapableGun, CWeaponTestGun);
 	int CapabilitiesGet() override { return 0x2000 | 0x40; }
 	Vector GetBulletSpread() override { return vec3_origin; }
 };
@@ -89,7 +89,7 @@ protected:
 };
 } // namespace
 
-LINK_ENTITY_TO_CLASS(test_capable_gun, CCapableGun);
+QV_ENTITY_FACTORY(test_capable_gun, CCapableGun);
 
 TEST_F(NPCCombatTest, AttackRangeTestsApplyTooCloseThenTooFarThenFacing)
 {

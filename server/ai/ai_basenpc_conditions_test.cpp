@@ -33,7 +33,7 @@ namespace
 class COutputTally : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(COutputTally, CBaseEntity);
+	QV_CLASS(COutputTally, CBaseEntity);
 	DATA_DECLARE();
 	void InputFound(inputdata_t&) { m_log += "found;"; }
 	void InputLost(inputdata_t&) { m_log += "lost;"; }
@@ -45,7 +45,7 @@ DATA_BEGIN(COutputTally)
 DATA_INPUTFUNC(FIELD_VOID, "Found", InputFound)
 DATA_INPUTFUNC(FIELD_VOID, "Lost", InputLost)
 DATA_END()
-LINK_ENTITY_TO_CLASS(test_output_tally, COutputTally);
+QV_ENTITY_FACTORY(test_output_tally, COutputTally);
 
 namespace
 {
@@ -149,10 +149,10 @@ namespace
 class CTestSequence : public CAI_ScriptedSequence
 {
 public:
-	DECLARE_CLASS(CTestSequence, CAI_ScriptedSequence);
+	QV_CLASS(CTestSequence, CAI_ScriptedSequence);
 };
 } // namespace
-LINK_ENTITY_TO_CLASS(test_scripted_sequence, CTestSequence);
+QV_ENTITY_FACTORY(test_scripted_sequence, CTestSequence);
 
 TEST_F(ConditionTest, AScriptMayTakeAnNPCOnlyWhenTheStateOrTheRunningScriptAllows)
 {
@@ -446,12 +446,12 @@ namespace
 class CCountingSequence : public CAI_ScriptedSequence
 {
 public:
-	DECLARE_CLASS(CCountingSequence, CAI_ScriptedSequence);
+	QV_CLASS(CCountingSequence, CAI_ScriptedSequence);
 	void CancelScript() override { ++m_cancels; }
 	int m_cancels = 0;
 };
 } // namespace
-LINK_ENTITY_TO_CLASS(test_counting_sequence, CCountingSequence);
+QV_ENTITY_FACTORY(test_counting_sequence, CCountingSequence);
 
 TEST_F(ConditionTest, TheIdealStateInAScriptAndTheStatesThatKeepIt)
 {

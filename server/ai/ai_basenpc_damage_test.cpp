@@ -42,7 +42,7 @@ namespace
 class CWoundedNPC : public CAI_BaseNPC
 {
 public:
-	DECLARE_CLASS(CWoundedNPC, CAI_BaseNPC);
+	QV_CLASS(CWoundedNPC, CAI_BaseNPC);
 	void Spawn() override
 	{
 		GiveSampleBody(this);
@@ -75,26 +75,26 @@ public:
 class CHeldScript : public CAI_ScriptedSequence
 {
 public:
-	DECLARE_CLASS(CHeldScript, CAI_ScriptedSequence);
+	QV_CLASS(CHeldScript, CAI_ScriptedSequence);
 };
 
 // Counts the outputs that reach it, by input name.
 class CDamageTally : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CDamageTally, CBaseEntity);
+	QV_CLASS(CDamageTally, CBaseEntity);
 	DATA_DECLARE();
 	void InputNote(inputdata_t& data) { m_log += data.value.String() + std::string(";"); }
 	std::string m_log;
 };
 } // namespace
 
-LINK_ENTITY_TO_CLASS(test_wounded_npc, CWoundedNPC);
-LINK_ENTITY_TO_CLASS(test_held_script, CHeldScript);
+QV_ENTITY_FACTORY(test_wounded_npc, CWoundedNPC);
+QV_ENTITY_FACTORY(test_held_script, CHeldScript);
 DATA_BEGIN(CDamageTally)
 DATA_INPUTFUNC(FIELD_STRING, "Note", InputNote)
 DATA_END()
-LINK_ENTITY_TO_CLASS(test_damage_tally, CDamageTally);
+QV_ENTITY_FACTORY(test_damage_tally, CDamageTally);
 
 namespace
 {

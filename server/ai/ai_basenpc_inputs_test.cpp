@@ -34,7 +34,7 @@ namespace
 class CRecordingScript : public CAI_ScriptedSequence
 {
 public:
-	DECLARE_CLASS(CRecordingScript, CAI_ScriptedSequence);
+	QV_CLASS(CRecordingScript, CAI_ScriptedSequence);
 	void FireScriptEvent(int number) override { m_fired += std::to_string(number) + ";"; }
 	std::string m_fired;
 };
@@ -43,15 +43,15 @@ public:
 class CHoldableGun : public CWeaponTestGun
 {
 public:
-	DECLARE_CLASS(CHoldableGun, CWeaponTestGun);
+	QV_CLASS(CHoldableGun, CWeaponTestGun);
 	const acttable_t* ActivityList() override { return m_acts; }
 	int ActivityListCount() override { return 1; }
 	acttable_t m_acts[1] = {{ACT_IDLE, ACT_IDLE, false}};
 };
 } // namespace
 
-LINK_ENTITY_TO_CLASS(test_recording_script, CRecordingScript);
-LINK_ENTITY_TO_CLASS(test_holdable_gun, CHoldableGun);
+QV_ENTITY_FACTORY(test_recording_script, CRecordingScript);
+QV_ENTITY_FACTORY(test_holdable_gun, CHoldableGun);
 
 namespace
 {

@@ -34,7 +34,7 @@ namespace
 class CWakeCounter : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CWakeCounter, CBaseEntity);
+	QV_CLASS(CWakeCounter, CBaseEntity);
 	DATA_DECLARE();
 	void InputCount(inputdata_t& data)
 	{
@@ -47,7 +47,7 @@ public:
 DATA_BEGIN(CWakeCounter)
 DATA_INPUTFUNC(FIELD_VOID, "Count", InputCount)
 DATA_END()
-LINK_ENTITY_TO_CLASS(test_wake_counter, CWakeCounter);
+QV_ENTITY_FACTORY(test_wake_counter, CWakeCounter);
 
 namespace
 {
@@ -242,7 +242,7 @@ namespace
 class COrderNPC : public CAI_BaseNPC
 {
 public:
-	DECLARE_CLASS(COrderNPC, CAI_BaseNPC);
+	QV_CLASS(COrderNPC, CAI_BaseNPC);
 	CAI_Senses* CreateSenses() override
 	{
 		Steps() += "components;";
@@ -285,7 +285,7 @@ public:
 	}
 };
 } // namespace
-LINK_ENTITY_TO_CLASS(test_order_npc, COrderNPC);
+QV_ENTITY_FACTORY(test_order_npc, COrderNPC);
 
 TEST_F(NPCLifeTest, BringUpRunsInItsOrderAndTheFirstThinksComeAfterTheSpawn)
 {

@@ -30,23 +30,23 @@ namespace
 class CUnsavedThing : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CUnsavedThing, CBaseEntity);
+	QV_CLASS(CUnsavedThing, CBaseEntity);
 	int ObjectCaps() override { return BaseClass::ObjectCaps() | FCAP_DONT_SAVE; }
 };
-LINK_ENTITY_TO_CLASS(test_unsaved_thing, CUnsavedThing);
+QV_ENTITY_FACTORY(test_unsaved_thing, CUnsavedThing);
 
 class CSavedThing : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CSavedThing, CBaseEntity);
+	QV_CLASS(CSavedThing, CBaseEntity);
 };
-LINK_ENTITY_TO_CLASS(test_saved_thing, CSavedThing);
+QV_ENTITY_FACTORY(test_saved_thing, CSavedThing);
 
 // An NPC that exposes what the tests set directly.
 class CSaveNPC : public CAI_BaseNPC
 {
 public:
-	DECLARE_CLASS(CSaveNPC, CAI_BaseNPC);
+	QV_CLASS(CSaveNPC, CAI_BaseNPC);
 	void Spawn() override
 	{
 		Precache();
@@ -68,7 +68,7 @@ public:
 	void SetNextGroundCheck(float time) { m_flCheckOnGroundTime = time; }
 };
 } // namespace
-LINK_ENTITY_TO_CLASS(test_save_npc, CSaveNPC);
+QV_ENTITY_FACTORY(test_save_npc, CSaveNPC);
 namespace
 {
 

@@ -28,7 +28,7 @@ namespace
 class CTaskNPC : public CAI_BaseNPC
 {
 public:
-	DECLARE_CLASS(CTaskNPC, CAI_BaseNPC);
+	QV_CLASS(CTaskNPC, CAI_BaseNPC);
 	void Spawn() override
 	{
 		Precache();
@@ -60,7 +60,7 @@ public:
 	Task_t m_task = {0, 0.0f};
 };
 } // namespace
-LINK_ENTITY_TO_CLASS(test_task_npc, CTaskNPC);
+QV_ENTITY_FACTORY(test_task_npc, CTaskNPC);
 
 namespace
 {

@@ -29,7 +29,7 @@ namespace
 class CTestNPC : public CAI_BaseNPC
 {
 public:
-	DECLARE_CLASS(CTestNPC, CAI_BaseNPC);
+	QV_CLASS(CTestNPC, CAI_BaseNPC);
 	void Spawn() override
 	{
 		Precache();
@@ -51,7 +51,7 @@ public:
 	}
 	int m_choice = -1;
 };
-LINK_ENTITY_TO_CLASS(test_npc, CTestNPC);
+QV_ENTITY_FACTORY(test_npc, CTestNPC);
 
 // Classes with symbols and schedules of their own: one that compiles, one whose text names an unknown task.
 CAI_ClassScheduleIdSpace g_ownSpace;
@@ -67,22 +67,22 @@ CAI_ClassSchedules g_badSchedules("CTestBadNPC", &g_badSpace, &CAI_BaseNPC::Acce
 class CTestOwnNPC : public CTestNPC
 {
 public:
-	DECLARE_CLASS(CTestOwnNPC, CTestNPC);
+	QV_CLASS(CTestOwnNPC, CTestNPC);
 	CTestOwnNPC() { g_ownSchedules.EnsureLoaded(); }
 	CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() override { return &g_ownSpace; }
 	bool AreClassSchedulesLoaded() override { return g_ownSchedules.AreLoaded(); }
 };
-LINK_ENTITY_TO_CLASS(test_own_npc, CTestOwnNPC);
+QV_ENTITY_FACTORY(test_own_npc, CTestOwnNPC);
 
 class CTestBadNPC : public CTestNPC
 {
 public:
-	DECLARE_CLASS(CTestBadNPC, CTestNPC);
+	QV_CLASS(CTestBadNPC, CTestNPC);
 	CTestBadNPC() { g_badSchedules.EnsureLoaded(); }
 	CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() override { return &g_badSpace; }
 	bool AreClassSchedulesLoaded() override { return g_badSchedules.AreLoaded(); }
 };
-LINK_ENTITY_TO_CLASS(test_bad_npc, CTestBadNPC);
+QV_ENTITY_FACTORY(test_bad_npc, CTestBadNPC);
 
 class NPCTest : public EntityLevelTest
 {

@@ -9,7 +9,7 @@
 class CAI_BasePhysicsFlyingBot : public CAI_BaseNPC, public IMotionEvent
 {
 public:
-	DECLARE_CLASS(CAI_BasePhysicsFlyingBot, CAI_BaseNPC);
+	QV_CLASS(CAI_BasePhysicsFlyingBot, CAI_BaseNPC);
 	DATA_DECLARE();
 
 	~CAI_BasePhysicsFlyingBot() override;

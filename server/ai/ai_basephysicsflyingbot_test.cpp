@@ -27,7 +27,7 @@ namespace
 class CTestFlyingBot : public CAI_BasePhysicsFlyingBot
 {
 public:
-	DECLARE_CLASS(CTestFlyingBot, CAI_BasePhysicsFlyingBot);
+	QV_CLASS(CTestFlyingBot, CAI_BasePhysicsFlyingBot);
 	void Spawn() override
 	{
 		PrecacheModel("models/tests/flyer.mdl");
@@ -50,7 +50,7 @@ public:
 	int m_moves = 0;
 	Vector m_lastTarget;
 };
-LINK_ENTITY_TO_CLASS(test_flying_bot, CTestFlyingBot);
+QV_ENTITY_FACTORY(test_flying_bot, CTestFlyingBot);
 
 class FlyingBotTest : public EntityLevelTest
 {

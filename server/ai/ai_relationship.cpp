@@ -24,7 +24,7 @@ constexpr int kNeverApplied = -1;
 class CAI_Relationship : public CLogicalEntity, public IEntityListener
 {
 public:
-	DECLARE_CLASS(CAI_Relationship, CLogicalEntity);
+	QV_CLASS(CAI_Relationship, CLogicalEntity);
 	DATA_DECLARE();
 
 	void Spawn() override;
@@ -63,7 +63,7 @@ private:
 	int32_t m_iPreviousRank = 0;
 };
 
-LINK_ENTITY_TO_CLASS(ai_relationship, CAI_Relationship);
+QV_ENTITY_FACTORY(ai_relationship, CAI_Relationship);
 
 DATA_BEGIN(CAI_Relationship)
 DATA_KEYFIELD(m_iszSubject, FIELD_STRING, "subject")

@@ -265,4 +265,4 @@ DATA_OUTPUT(m_OnConditionsSatisfied, "OnConditionsSatisfied")
 DATA_OUTPUT(m_OnConditionsTimeout, "OnConditionsTimeout")
 DATA_END()
 
-LINK_ENTITY_TO_CLASS(ai_script_conditions, CAI_ScriptConditions);
+QV_ENTITY_FACTORY(ai_script_conditions, CAI_ScriptConditions);

@@ -27,7 +27,7 @@ public:
 class CAI_ScriptConditions : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CAI_ScriptConditions, CBaseEntity);
+	QV_CLASS(CAI_ScriptConditions, CBaseEntity);
 	DATA_DECLARE();
 
 	void Spawn() override;

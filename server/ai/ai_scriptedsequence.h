@@ -28,7 +28,7 @@ enum
 class CAI_ScriptedSequence : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CAI_ScriptedSequence, CBaseEntity);
+	QV_CLASS(CAI_ScriptedSequence, CBaseEntity);
 
 	virtual void CancelScript() {}
 	virtual bool CanInterrupt() const { return m_interruptable; }

@@ -23,11 +23,11 @@ namespace
 class CEfficiencyNPC : public CTestSampleNPC
 {
 public:
-	DECLARE_CLASS(CEfficiencyNPC, CTestSampleNPC);
+	QV_CLASS(CEfficiencyNPC, CTestSampleNPC);
 	void SetEfficiency(int efficiency) { m_Efficiency = efficiency; }
 };
 } // namespace
-LINK_ENTITY_TO_CLASS(test_efficiency_npc, CEfficiencyNPC);
+QV_ENTITY_FACTORY(test_efficiency_npc, CEfficiencyNPC);
 
 namespace
 {

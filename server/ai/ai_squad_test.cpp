@@ -78,7 +78,7 @@ protected:
 class CSquadListenerNPC : public CAI_BaseNPC
 {
 public:
-	DECLARE_CLASS(CSquadListenerNPC, CAI_BaseNPC);
+	QV_CLASS(CSquadListenerNPC, CAI_BaseNPC);
 	void OnSquadMemberKilled(CAI_BaseNPC* member) override { killed.push_back(member); }
 	bool HandleInteraction(int interaction, void* data, CBaseCombatCharacter* source) override
 	{
@@ -89,7 +89,7 @@ public:
 	std::vector<int> interactions;
 };
 } // namespace
-LINK_ENTITY_TO_CLASS(test_squad_listener, CSquadListenerNPC);
+QV_ENTITY_FACTORY(test_squad_listener, CSquadListenerNPC);
 
 TEST_F(SquadTest, SquadsAreFoundByNameWithoutRegardToCase)
 {

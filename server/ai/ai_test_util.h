@@ -61,7 +61,7 @@ inline void GiveSampleBody(CAI_BaseNPC* npc)
 class CTestSampleNPC : public CAI_BaseNPC
 {
 public:
-	DECLARE_CLASS(CTestSampleNPC, CAI_BaseNPC);
+	QV_CLASS(CTestSampleNPC, CAI_BaseNPC);
 	void Spawn() override
 	{
 		GiveSampleBody(this);

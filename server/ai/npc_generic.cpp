@@ -10,12 +10,12 @@
 class CGenericNPC : public CAI_BaseNPC
 {
 public:
-	DECLARE_CLASS(CGenericNPC, CAI_BaseNPC);
+	QV_CLASS(CGenericNPC, CAI_BaseNPC);
 	void Spawn() override;
 	void Precache() override;
 	int Classify() override { return 0; }
 };
-LINK_ENTITY_TO_CLASS(monster_generic, CGenericNPC);
+QV_ENTITY_FACTORY(monster_generic, CGenericNPC);
 
 void CGenericNPC::Precache()
 {

@@ -50,7 +50,7 @@ namespace
 class CHookNPC : public CAI_BaseNPC
 {
 public:
-	DECLARE_CLASS(CHookNPC, CAI_BaseNPC);
+	QV_CLASS(CHookNPC, CAI_BaseNPC);
 	void Spawn() override
 	{
 		Precache();
@@ -78,7 +78,7 @@ public:
 	int hintGroupChanges = 0;
 };
 } // namespace
-LINK_ENTITY_TO_CLASS(test_hook_npc, CHookNPC);
+QV_ENTITY_FACTORY(test_hook_npc, CHookNPC);
 
 namespace
 {

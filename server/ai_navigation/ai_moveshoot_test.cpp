@@ -27,7 +27,7 @@ namespace
 class CAimingWalker : public CNavTestNPC
 {
 public:
-	DECLARE_CLASS(CAimingWalker, CNavTestNPC);
+	QV_CLASS(CAimingWalker, CNavTestNPC);
 	int NPC_TranslateActivity(int activity) override
 	{
 		if (!aims)
@@ -52,7 +52,7 @@ public:
 	int shots = 0;
 };
 } // namespace
-LINK_ENTITY_TO_CLASS(test_aiming_walker, CAimingWalker);
+QV_ENTITY_FACTORY(test_aiming_walker, CAimingWalker);
 
 namespace
 {

@@ -41,7 +41,7 @@ namespace
 class CImpatientWalker : public CNavTestNPC
 {
 public:
-	DECLARE_CLASS(CImpatientWalker, CNavTestNPC);
+	QV_CLASS(CImpatientWalker, CNavTestNPC);
 	bool IsFreeOfMoveConditions(bool) const override { return true; }
 };
 
@@ -76,7 +76,7 @@ std::vector<RoutePoint> PointsOf(const AI_Waypoint_t* w)
 	return points;
 }
 } // namespace
-LINK_ENTITY_TO_CLASS(test_impatient_walker, CImpatientWalker);
+QV_ENTITY_FACTORY(test_impatient_walker, CImpatientWalker);
 
 namespace
 {
@@ -294,7 +294,7 @@ namespace
 class CUnstickingNPC : public CAI_BaseNPC
 {
 public:
-	DECLARE_CLASS(CUnstickingNPC, CAI_BaseNPC);
+	QV_CLASS(CUnstickingNPC, CAI_BaseNPC);
 	void Spawn() override
 	{
 		Precache();
@@ -307,7 +307,7 @@ public:
 	bool tries = true;
 };
 } // namespace
-LINK_ENTITY_TO_CLASS(test_unsticking_npc, CUnstickingNPC);
+QV_ENTITY_FACTORY(test_unsticking_npc, CUnstickingNPC);
 
 namespace
 {

@@ -7,7 +7,7 @@
 class CNavTestNPC : public CAI_BaseNPC
 {
 public:
-	DECLARE_CLASS(CNavTestNPC, CAI_BaseNPC);
+	QV_CLASS(CNavTestNPC, CAI_BaseNPC);
 	void Spawn() override
 	{
 		Precache();

@@ -19,7 +19,7 @@ class KeyValues;
 class CBaseAnimating : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CBaseAnimating, CBaseEntity);
+	QV_CLASS(CBaseAnimating, CBaseEntity);
 	DATA_DECLARE();
 	DECLARE_SERVERCLASS();
 
@@ -266,7 +266,7 @@ private:
 class CInfoLightingRelative : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CInfoLightingRelative, CBaseEntity);
+	QV_CLASS(CInfoLightingRelative, CBaseEntity);
 	DATA_DECLARE();
 	DECLARE_SERVERCLASS();
 

@@ -40,7 +40,7 @@
 class CTestAnimating : public CBaseAnimating
 {
 public:
-	DECLARE_CLASS(CTestAnimating, CBaseAnimating);
+	QV_CLASS(CTestAnimating, CBaseAnimating);
 	DATA_DECLARE();
 
 	struct Event
@@ -100,15 +100,15 @@ DATA_KEYFIELD(m_sequenceName, FIELD_STRING, "sequence_name")
 DATA_KEYFIELD(m_ik, FIELD_BOOLEAN, "ik")
 DATA_THINKFUNC(Animate)
 DATA_END()
-LINK_ENTITY_TO_CLASS(test_animating, CTestAnimating);
+QV_ENTITY_FACTORY(test_animating, CTestAnimating);
 
 // A plain networked point entity.
 class CTestBadge : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CTestBadge, CBaseEntity);
+	QV_CLASS(CTestBadge, CBaseEntity);
 };
-LINK_ENTITY_TO_CLASS(test_badge, CTestBadge);
+QV_ENTITY_FACTORY(test_badge, CTestBadge);
 
 namespace
 {

@@ -22,7 +22,7 @@ DATA_KEYFIELD(m_strLightingLandmark, FIELD_STRING, "LightingLandmark")
 DATA_FIELD(m_hLightingLandmark, FIELD_EHANDLE)
 DATA_END()
 
-LINK_ENTITY_TO_CLASS(info_lighting_relative, CInfoLightingRelative);
+QV_ENTITY_FACTORY(info_lighting_relative, CInfoLightingRelative);
 
 namespace
 {

@@ -60,7 +60,7 @@ private:
 class CBaseAnimatingOverlay : public CBaseAnimating
 {
 public:
-	DECLARE_CLASS(CBaseAnimatingOverlay, CBaseAnimating);
+	QV_CLASS(CBaseAnimatingOverlay, CBaseAnimating);
 	DATA_DECLARE();
 	DECLARE_SERVERCLASS();
 

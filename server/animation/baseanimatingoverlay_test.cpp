@@ -28,7 +28,7 @@
 class CTestOverlay : public CBaseAnimatingOverlay
 {
 public:
-	DECLARE_CLASS(CTestOverlay, CBaseAnimatingOverlay);
+	QV_CLASS(CTestOverlay, CBaseAnimatingOverlay);
 
 	void Precache() override { PrecacheModel(STRING(GetModelName())); }
 	void Spawn() override
@@ -41,7 +41,7 @@ public:
 
 	std::vector<int> m_events;
 };
-LINK_ENTITY_TO_CLASS(test_overlay, CTestOverlay);
+QV_ENTITY_FACTORY(test_overlay, CTestOverlay);
 
 namespace
 {

@@ -28,7 +28,7 @@ const char* GetWeaponProficiencyName(int proficiency);
 class CBaseCombatCharacter : public CBaseFlex
 {
 public:
-	DECLARE_CLASS(CBaseCombatCharacter, CBaseFlex);
+	QV_CLASS(CBaseCombatCharacter, CBaseFlex);
 	DATA_DECLARE();
 	DECLARE_SERVERCLASS();
 

@@ -66,7 +66,7 @@ void PrecacheCommonWeaponEffects();
 class CBaseCombatWeapon : public CBaseAnimating
 {
 public:
-	DECLARE_CLASS(CBaseCombatWeapon, CBaseAnimating);
+	QV_CLASS(CBaseCombatWeapon, CBaseAnimating);
 	DATA_DECLARE();
 	DECLARE_SERVERCLASS();
 

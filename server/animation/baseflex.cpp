@@ -8,7 +8,7 @@
 #include "server/entity/sendprop.h"
 #include "server/entry/entityfactory.h"
 
-LINK_ENTITY_TO_CLASS(funCBaseFlex, CBaseFlex);
+QV_ENTITY_FACTORY(funCBaseFlex, CBaseFlex);
 
 DATA_BEGIN(CBaseFlex)
 DATA_AUTO_ARRAY(m_flexWeight, FIELD_FLOAT)

@@ -51,7 +51,7 @@ struct ActorSceneEvent_t
 class CBaseFlex : public CBaseAnimatingOverlay
 {
 public:
-	DECLARE_CLASS(CBaseFlex, CBaseAnimatingOverlay);
+	QV_CLASS(CBaseFlex, CBaseAnimatingOverlay);
 	DATA_DECLARE();
 	DECLARE_SERVERCLASS();
 

@@ -84,10 +84,10 @@ void SpawnTumbling(CBaseGrenade* grenade)
 }
 }
 
-LINK_ENTITY_TO_CLASS(grenade, CBaseGrenade);
-LINK_ENTITY_TO_CLASS(npc_concussiongrenade, CBaseGrenadeConcussion);
-LINK_ENTITY_TO_CLASS(npc_contactgrenade, CBaseGrenadeContact);
-LINK_ENTITY_TO_CLASS(npc_handgrenade, CBaseGrenadeTimed);
+QV_ENTITY_FACTORY(grenade, CBaseGrenade);
+QV_ENTITY_FACTORY(npc_concussiongrenade, CBaseGrenadeConcussion);
+QV_ENTITY_FACTORY(npc_contactgrenade, CBaseGrenadeContact);
+QV_ENTITY_FACTORY(npc_handgrenade, CBaseGrenadeTimed);
 
 DATA_BEGIN(CBaseGrenade)
 DATA_FIELD(m_bHasWarnedAI, FIELD_BOOLEAN)

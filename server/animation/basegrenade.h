@@ -9,7 +9,7 @@
 class CBaseGrenade : public CBaseCombatCharacter, public CDefaultPlayerPickupVPhysics
 {
 public:
-	DECLARE_CLASS(CBaseGrenade, CBaseCombatCharacter);
+	QV_CLASS(CBaseGrenade, CBaseCombatCharacter);
 	DATA_DECLARE();
 	DECLARE_SERVERCLASS();
 
@@ -75,7 +75,7 @@ protected:
 class CBaseGrenadeConcussion : public CBaseGrenade
 {
 public:
-	DECLARE_CLASS(CBaseGrenadeConcussion, CBaseGrenade);
+	QV_CLASS(CBaseGrenadeConcussion, CBaseGrenade);
 	DATA_DECLARE();
 	void Spawn() override;
 	void Precache() override;
@@ -86,7 +86,7 @@ public:
 class CBaseGrenadeContact : public CBaseGrenade
 {
 public:
-	DECLARE_CLASS(CBaseGrenadeContact, CBaseGrenade);
+	QV_CLASS(CBaseGrenadeContact, CBaseGrenade);
 	void Spawn() override;
 	void Precache() override;
 };
@@ -95,7 +95,7 @@ public:
 class CBaseGrenadeTimed : public CBaseGrenade
 {
 public:
-	DECLARE_CLASS(CBaseGrenadeTimed, CBaseGrenade);
+	QV_CLASS(CBaseGrenadeTimed, CBaseGrenade);
 	void Spawn() override;
 	void Precache() override;
 };

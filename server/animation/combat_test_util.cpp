@@ -4,11 +4,11 @@
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
 
-LINK_ENTITY_TO_CLASS(test_character, CTestCharacter);
-LINK_ENTITY_TO_CLASS(test_weapon, CTestWeapon);
+QV_ENTITY_FACTORY(test_character, CTestCharacter);
+QV_ENTITY_FACTORY(test_weapon, CTestWeapon);
 // Weapons whose class names the character's rules single out.
-LINK_ENTITY_TO_CLASS(weapon_smg1, CTestWeapon);
-LINK_ENTITY_TO_CLASS(weapon_physcannon, CTestWeapon);
+QV_ENTITY_FACTORY(weapon_smg1, CTestWeapon);
+QV_ENTITY_FACTORY(weapon_physcannon, CTestWeapon);
 
 void CTestCharacter::OnChangeActiveWeapon(CBaseCombatWeapon*, CBaseCombatWeapon*) { ++m_activeChanges; }
 

@@ -8,7 +8,7 @@
 class CTestCharacter : public CBaseCombatCharacter
 {
 public:
-	DECLARE_CLASS(CTestCharacter, CBaseCombatCharacter);
+	QV_CLASS(CTestCharacter, CBaseCombatCharacter);
 
 	int Classify() override { return m_class; }
 	bool IsPlayer() const override { return m_bPlayer; }
@@ -31,7 +31,7 @@ public:
 class CTestWeapon : public CBaseCombatWeapon
 {
 public:
-	DECLARE_CLASS(CTestWeapon, CBaseCombatWeapon);
+	QV_CLASS(CTestWeapon, CBaseCombatWeapon);
 
 	int GetMaxClip1() const override { return m_maxClip1; }
 	int GetMaxClip2() const override { return m_maxClip2; }

@@ -74,7 +74,7 @@ const Preset kPresets[] = {
 };
 } // namespace
 
-LINK_ENTITY_TO_CLASS(cycler_flex, CGenericFlexCycler);
+QV_ENTITY_FACTORY(cycler_flex, CGenericFlexCycler);
 
 DATA_BEGIN(CFlexCycler)
 DATA_FIELD(m_flextime, FIELD_TIME)

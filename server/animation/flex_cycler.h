@@ -5,7 +5,7 @@
 class CFlexCycler : public CBaseFlex
 {
 public:
-	DECLARE_CLASS(CFlexCycler, CBaseFlex);
+	QV_CLASS(CFlexCycler, CBaseFlex);
 	DATA_DECLARE();
 
 	void Spawn() override;
@@ -44,6 +44,6 @@ private:
 class CGenericFlexCycler : public CFlexCycler
 {
 public:
-	DECLARE_CLASS(CGenericFlexCycler, CFlexCycler);
+	QV_CLASS(CGenericFlexCycler, CFlexCycler);
 	DATA_DECLARE();
 };

@@ -9,15 +9,15 @@ namespace
 class CWaterBullet : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CWaterBullet, CBaseEntity);
+	QV_CLASS(CWaterBullet, CBaseEntity);
 };
 
 class CTempEntTester : public CPointEntity
 {
 public:
-	DECLARE_CLASS(CTempEntTester, CPointEntity);
+	QV_CLASS(CTempEntTester, CPointEntity);
 };
 } // namespace
 
-LINK_ENTITY_TO_CLASS(waterbullet, CWaterBullet);
-LINK_ENTITY_TO_CLASS(te_tester, CTempEntTester);
+QV_ENTITY_FACTORY(waterbullet, CWaterBullet);
+QV_ENTITY_FACTORY(te_tester, CTempEntTester);

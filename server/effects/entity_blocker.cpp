@@ -4,7 +4,7 @@
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
 
-LINK_ENTITY_TO_CLASS(entity_blocker, CEntityBlocker);
+QV_ENTITY_FACTORY(entity_blocker, CEntityBlocker);
 
 CEntityBlocker* CEntityBlocker::CreateBlocker(const Vector& origin, const Vector& mins, const Vector& maxs,
 											  CBaseEntity* owner, bool blockPhysics)

@@ -6,7 +6,7 @@
 class CEntityBlocker : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CEntityBlocker, CBaseEntity);
+	QV_CLASS(CEntityBlocker, CBaseEntity);
 
 	// Creates and spawns a blocker of that box at the origin; null when creation fails.
 	static CEntityBlocker* CreateBlocker(const Vector& origin, const Vector& mins, const Vector& maxs,

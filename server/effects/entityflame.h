@@ -7,7 +7,7 @@
 class CEntityFlame : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CEntityFlame, CBaseEntity);
+	QV_CLASS(CEntityFlame, CBaseEntity);
 	// A flame attached to the entity, burning along its hitboxes when asked.
 	static CEntityFlame* Create(CBaseEntity* target, bool useHitboxes = true);
 	void SetLifetime(float seconds) { m_flLifetime = seconds; }
@@ -19,7 +19,7 @@ public:
 class CEntityDissolve : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CEntityDissolve, CBaseEntity);
+	QV_CLASS(CEntityDissolve, CBaseEntity);
 	// Reports through ragdollCreated whether a ragdoll was made for the dissolve.
 	static CEntityDissolve* Create(CBaseEntity* target, const char* materialName, float startTime, int dissolveType,
 								   bool* ragdollCreated);

@@ -101,7 +101,7 @@ DATA_FIELD(m_cLastActiveSounds, FIELD_INTEGER)
 DATA_EMBEDDED_AUTO_ARRAY(m_SoundPool)
 DATA_THINKFUNC(SoundThink)
 DATA_END()
-LINK_ENTITY_TO_CLASS(soundent, CSoundEnt);
+QV_ENTITY_FACTORY(soundent, CSoundEnt);
 
 CSoundEnt::CSoundEnt()
 {
@@ -402,7 +402,7 @@ DATA_KEYFIELD(m_iSoundType, FIELD_INTEGER, "soundtype")
 DATA_KEYFIELD(m_iszProxyEntityName, FIELD_STRING, "locationproxy")
 DATA_INPUTFUNC(FIELD_INPUT, "InsertSound", InputInsertSound)
 DATA_END()
-LINK_ENTITY_TO_CLASS(ai_sound, CAISound);
+QV_ENTITY_FACTORY(ai_sound, CAISound);
 
 void CAISound::InputInsertSound(inputdata_t& data)
 {

@@ -73,7 +73,7 @@ public:
 class CSoundEnt : public CServerOnlyPointEntity
 {
 public:
-	DECLARE_CLASS(CSoundEnt, CServerOnlyPointEntity);
+	QV_CLASS(CSoundEnt, CServerOnlyPointEntity);
 	DATA_DECLARE();
 
 	CSoundEnt();
@@ -116,7 +116,7 @@ extern CSoundEnt* g_pSoundEnt;
 class CAISound : public CPointEntity
 {
 public:
-	DECLARE_CLASS(CAISound, CPointEntity);
+	QV_CLASS(CAISound, CPointEntity);
 	DATA_DECLARE();
 
 	void InputInsertSound(inputdata_t& data);

@@ -84,7 +84,7 @@ struct CDamageModifier
 class CBaseEntity : public IServerEntity
 {
 public:
-	DECLARE_CLASS_NOBASE(CBaseEntity);
+	QV_CLASS_ROOT(CBaseEntity);
 
 	explicit CBaseEntity(bool serverOnly = false);
 	~CBaseEntity() override;

@@ -38,7 +38,7 @@ CTestEntity* Placed(const char* name, const Vector& origin, const QAngle& angles
 class CTeleportWatcher : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CTeleportWatcher, CBaseEntity);
+	QV_CLASS(CTeleportWatcher, CBaseEntity);
 	void NotifySystemEvent(CBaseEntity* notifier, int eventType, const void* params) override
 	{
 		const TeleportSystemEvent_t* record = static_cast<const TeleportSystemEvent_t*>(params);
@@ -51,7 +51,7 @@ public:
 	std::vector<Vector> m_prevOrigins;
 };
 } // namespace
-LINK_ENTITY_TO_CLASS(test_teleport_watcher, CTeleportWatcher);
+QV_ENTITY_FACTORY(test_teleport_watcher, CTeleportWatcher);
 
 TEST_F(HierarchyTest, ParentingKeepsTheWorldPlacementExactly)
 {

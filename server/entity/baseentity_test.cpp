@@ -24,10 +24,10 @@ namespace
 class CTestPointLogical : public CLogicalEntity
 {
 public:
-	DECLARE_CLASS(CTestPointLogical, CLogicalEntity);
+	QV_CLASS(CTestPointLogical, CLogicalEntity);
 };
 } // namespace
-LINK_ENTITY_TO_CLASS(test_point_logical, CTestPointLogical);
+QV_ENTITY_FACTORY(test_point_logical, CTestPointLogical);
 
 class BaseEntityTest : public EntityLevelTest
 {

@@ -4,7 +4,7 @@
 #include "server/effects/tempentsystem.h"
 #include "server/entry/entityfactory.h"
 
-LINK_ENTITY_TO_CLASS(test_damage_target, CDamageTarget);
+QV_ENTITY_FACTORY(test_damage_target, CDamageTarget);
 
 int CDamageTarget::OnTakeDamage(const CTakeDamageInfo& info)
 {

@@ -11,7 +11,7 @@
 class CDamageTarget : public CTestEntity
 {
 public:
-	DECLARE_CLASS(CDamageTarget, CTestEntity);
+	QV_CLASS(CDamageTarget, CTestEntity);
 	int OnTakeDamage(const CTakeDamageInfo& info) override;
 	int BloodColor() override { return m_bloodColor; }
 	bool IsNPC() const override { return m_isNPC; }

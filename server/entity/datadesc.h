@@ -172,7 +172,7 @@ struct CDataDescInitialiser
 	datadesc_t* className::GetDataDescMap() { return &m_DataMap; }                                                     \
 	DATA_BEGIN_PLAIN(className)
 
-// The class must name its base as BaseClass (DECLARE_CLASS).
+// The class must name its base as BaseClass (QV_CLASS).
 #define DATA_BEGIN(className)                                                                                          \
 	datadesc_t* className::GetDataDescMap() { return &m_DataMap; }                                                     \
 	datadesc_t className::m_DataMap = {nullptr, 0, #className, &className::BaseClass::m_DataMap, 0, 0, 0};             \
@@ -189,11 +189,11 @@ struct CDataDescInitialiser
 	return &classNameTypedef::m_DataMap;                                                                               \
 	}
 
-#define DECLARE_CLASS(className, baseClassName)                                                                        \
+#define QV_CLASS(className, baseClassName)                                                                             \
 	typedef baseClassName BaseClass;                                                                                   \
 	typedef className ThisClass;
 
-#define DECLARE_CLASS_NOBASE(className) typedef className ThisClass;
+#define QV_CLASS_ROOT(className) typedef className ThisClass;
 
 #define QV_FIELD_OFFSET(name) static_cast<int32_t>(offsetof(classNameTypedef, name))
 #define QV_FIELD_BYTES(name) static_cast<int32_t>(sizeof(((classNameTypedef*)nullptr)->name))

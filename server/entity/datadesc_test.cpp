@@ -19,7 +19,7 @@ struct Inner
 class KvBase
 {
 public:
-	DECLARE_CLASS_NOBASE(KvBase);
+	QV_CLASS_ROOT(KvBase);
 	DATA_DECLARE_PLAIN();
 	virtual ~KvBase() = default;
 
@@ -32,7 +32,7 @@ public:
 class KvDerived : public KvBase
 {
 public:
-	DECLARE_CLASS(KvDerived, KvBase);
+	QV_CLASS(KvDerived, KvBase);
 	DATA_DECLARE_PLAIN();
 
 	int m_shared = 0;

@@ -13,9 +13,9 @@
 #include "server/entry/gamestringpool.h"
 #include "server/entry/util.h"
 
-LINK_ENTITY_TO_CLASS(test_entity, CTestEntity);
-LINK_ENTITY_TO_CLASS(test_entity_b, CTestEntity);
-LINK_ENTITY_TO_CLASS(test_logical, CTestLogical);
+QV_ENTITY_FACTORY(test_entity, CTestEntity);
+QV_ENTITY_FACTORY(test_entity_b, CTestEntity);
+QV_ENTITY_FACTORY(test_logical, CTestLogical);
 
 namespace
 {

@@ -32,7 +32,7 @@ std::vector<std::string>& EntityEvents();
 class CTestEntity : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CTestEntity, CBaseEntity);
+	QV_CLASS(CTestEntity, CBaseEntity);
 
 	void UpdateOnRemove() override;
 	void Activate() override;
@@ -55,7 +55,7 @@ public:
 class CTestLogical : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CTestLogical, CBaseEntity);
+	QV_CLASS(CTestLogical, CBaseEntity);
 	CTestLogical() : CBaseEntity(true) {}
 };
 

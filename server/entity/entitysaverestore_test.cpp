@@ -31,7 +31,7 @@ namespace
 class CSaveProbe : public CTestEntity
 {
 public:
-	DECLARE_CLASS(CSaveProbe, CTestEntity);
+	QV_CLASS(CSaveProbe, CTestEntity);
 	DATA_DECLARE();
 
 	int Restore(IRestore& restore) override
@@ -48,7 +48,7 @@ public:
 class CDontSave : public CTestEntity
 {
 public:
-	DECLARE_CLASS(CDontSave, CTestEntity);
+	QV_CLASS(CDontSave, CTestEntity);
 	int ObjectCaps() override { return BaseClass::ObjectCaps() | FCAP_DONT_SAVE; }
 };
 
@@ -56,7 +56,7 @@ public:
 class CSaveThinker : public CTestEntity
 {
 public:
-	DECLARE_CLASS(CSaveThinker, CTestEntity);
+	QV_CLASS(CSaveThinker, CTestEntity);
 	DATA_DECLARE();
 
 	void Tick() { EntityEvents().push_back(m_tag + ":tick@" + std::to_string(gpGlobals->tickcount)); }
@@ -73,7 +73,7 @@ namespace
 class CBulkySaver : public CTestEntity
 {
 public:
-	DECLARE_CLASS(CBulkySaver, CTestEntity);
+	QV_CLASS(CBulkySaver, CTestEntity);
 	int Save(ISave& save) override
 	{
 		std::string bulk(static_cast<size_t>(m_bytes), 'b');
@@ -97,10 +97,10 @@ DATA_ENTITYFUNC(Touched)
 DATA_USEFUNC(Used)
 DATA_END()
 
-LINK_ENTITY_TO_CLASS(test_save_probe, CSaveProbe);
-LINK_ENTITY_TO_CLASS(test_dont_save, CDontSave);
-LINK_ENTITY_TO_CLASS(test_save_thinker, CSaveThinker);
-LINK_ENTITY_TO_CLASS(test_bulky_saver, CBulkySaver);
+QV_ENTITY_FACTORY(test_save_probe, CSaveProbe);
+QV_ENTITY_FACTORY(test_dont_save, CDontSave);
+QV_ENTITY_FACTORY(test_save_thinker, CSaveThinker);
+QV_ENTITY_FACTORY(test_bulky_saver, CBulkySaver);
 
 namespace
 {

@@ -411,7 +411,7 @@ void ServiceEventQueue()
 class CEventQueueSaveLoadProxy : public CLogicalEntity
 {
 public:
-	DECLARE_CLASS(CEventQueueSaveLoadProxy, CLogicalEntity);
+	QV_CLASS(CEventQueueSaveLoadProxy, CLogicalEntity);
 
 	int Save(ISave& save) override
 	{
@@ -427,7 +427,7 @@ public:
 		return g_EventQueue.Restore(restore);
 	}
 };
-LINK_ENTITY_TO_CLASS(event_queue_saveload_proxy, CEventQueueSaveLoadProxy);
+QV_ENTITY_FACTORY(event_queue_saveload_proxy, CEventQueueSaveLoadProxy);
 
 // --- console commands --------------------------------------------------------------------
 

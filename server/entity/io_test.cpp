@@ -43,8 +43,8 @@ DATA_INPUTFUNC(FIELD_INTEGER, "Number", InputNumber)
 DATA_OUTPUT(m_OnEvent, "OnEvent")
 DATA_END()
 
-LINK_ENTITY_TO_CLASS(io_probe, CIoProbe);
-LINK_ENTITY_TO_CLASS(io_probe_other, CIoProbe);
+QV_ENTITY_FACTORY(io_probe, CIoProbe);
+QV_ENTITY_FACTORY(io_probe_other, CIoProbe);
 
 namespace
 {

@@ -5,7 +5,7 @@
 class CIoProbe : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CIoProbe, CBaseEntity);
+	QV_CLASS(CIoProbe, CBaseEntity);
 	DATA_DECLARE();
 
 	void Spawn() override;

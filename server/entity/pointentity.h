@@ -6,7 +6,7 @@
 class CPointEntity : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CPointEntity, CBaseEntity);
+	QV_CLASS(CPointEntity, CBaseEntity);
 
 	void Spawn() override;
 	bool KeyValue(const char* keyName, const char* value) override;
@@ -16,7 +16,7 @@ public:
 class CServerOnlyEntity : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CServerOnlyEntity, CBaseEntity);
+	QV_CLASS(CServerOnlyEntity, CBaseEntity);
 
 	CServerOnlyEntity() : CBaseEntity(true) {}
 	int ObjectCaps() override { return BaseClass::ObjectCaps() & ~FCAP_ACROSS_TRANSITION; }
@@ -25,7 +25,7 @@ public:
 class CServerOnlyPointEntity : public CServerOnlyEntity
 {
 public:
-	DECLARE_CLASS(CServerOnlyPointEntity, CServerOnlyEntity);
+	QV_CLASS(CServerOnlyPointEntity, CServerOnlyEntity);
 
 	bool KeyValue(const char* keyName, const char* value) override;
 };
@@ -33,7 +33,7 @@ public:
 class CLogicalEntity : public CServerOnlyEntity
 {
 public:
-	DECLARE_CLASS(CLogicalEntity, CServerOnlyEntity);
+	QV_CLASS(CLogicalEntity, CServerOnlyEntity);
 
 	bool KeyValue(const char* keyName, const char* value) override;
 };

@@ -513,7 +513,7 @@ TEST_F(ClientsTest, APutInServerOverrideReplacesTheGamesStep)
 class CNetShapesTest : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CNetShapesTest, CBaseEntity);
+	QV_CLASS(CNetShapesTest, CBaseEntity);
 	DECLARE_SERVERCLASS();
 
 	int UpdateTransmitState() override { return SetTransmitState(FL_EDICT_ALWAYS); }
@@ -525,7 +525,7 @@ public:
 	static int s_UsedValues;
 };
 int CNetShapesTest::s_UsedValues = 2;
-LINK_ENTITY_TO_CLASS(test_net_shapes, CNetShapesTest);
+QV_ENTITY_FACTORY(test_net_shapes, CNetShapesTest);
 
 namespace
 {

@@ -54,5 +54,5 @@ template <class T> void CEntityFactory<T>::Destroy(IServerNetworkable* networkab
 	EntityFactory_Release(networkable);
 }
 
-#define LINK_ENTITY_TO_CLASS(mapClassName, DLLClassName)                                                               \
+#define QV_ENTITY_FACTORY(mapClassName, DLLClassName)                                                                  \
 	static CEntityFactory<DLLClassName> mapClassName##_EntityFactory(#mapClassName)

@@ -16,7 +16,7 @@ namespace
 class CPointServerCommand : public CPointEntity
 {
 public:
-	DECLARE_CLASS(CPointServerCommand, CPointEntity);
+	QV_CLASS(CPointServerCommand, CPointEntity);
 	DATA_DECLARE();
 
 	void InputCommand(inputdata_t& data)
@@ -31,7 +31,7 @@ public:
 class CPointClientCommand : public CPointEntity
 {
 public:
-	DECLARE_CLASS(CPointClientCommand, CPointEntity);
+	QV_CLASS(CPointClientCommand, CPointEntity);
 	DATA_DECLARE();
 
 	void InputCommand(inputdata_t& data)
@@ -58,5 +58,5 @@ DATA_BEGIN(CPointClientCommand)
 DATA_INPUTFUNC(FIELD_STRING, "Command", InputCommand)
 DATA_END()
 
-LINK_ENTITY_TO_CLASS(point_servercommand, CPointServerCommand);
-LINK_ENTITY_TO_CLASS(point_clientcommand, CPointClientCommand);
+QV_ENTITY_FACTORY(point_servercommand, CPointServerCommand);
+QV_ENTITY_FACTORY(point_clientcommand, CPointClientCommand);

@@ -49,14 +49,14 @@ EXTERN_SEND_TABLE(DT_BaseEntity);
 class CHandleDummy : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CHandleDummy, CBaseEntity);
+	QV_CLASS(CHandleDummy, CBaseEntity);
 };
-LINK_ENTITY_TO_CLASS(handle_dummy, CHandleDummy);
+QV_ENTITY_FACTORY(handle_dummy, CHandleDummy);
 
 class CHandleTest : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CHandleTest, CBaseEntity);
+	QV_CLASS(CHandleTest, CBaseEntity);
 	DECLARE_SERVERCLASS();
 
 	// Always sent, but decided for each snapshot: the edict's always-send state
@@ -80,7 +80,7 @@ public:
 	EHANDLE m_Handle;
 	bool m_bSendHandle = false;
 };
-LINK_ENTITY_TO_CLASS(handle_test, CHandleTest);
+QV_ENTITY_FACTORY(handle_test, CHandleTest);
 
 IMPLEMENT_SERVERCLASS(CHandleTest, DT_HandleTest)
 BEGIN_SEND_TABLE(CHandleTest, DT_HandleTest)
@@ -125,7 +125,7 @@ static CTest_ProxyToggle_Networkable* g_pProxyToggle = nullptr;
 class CTest_ProxyToggle_Networkable : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CTest_ProxyToggle_Networkable, CBaseEntity);
+	QV_CLASS(CTest_ProxyToggle_Networkable, CBaseEntity);
 	DECLARE_SERVERCLASS();
 
 	CTest_ProxyToggle_Networkable() { g_pProxyToggle = this; }
@@ -138,7 +138,7 @@ public:
 
 	int m_WithProxy = 1241;
 };
-LINK_ENTITY_TO_CLASS(test_proxytoggle, CTest_ProxyToggle_Networkable);
+QV_ENTITY_FACTORY(test_proxytoggle, CTest_ProxyToggle_Networkable);
 
 namespace
 {
@@ -203,7 +203,7 @@ SendPropInt(SENDINFO(m_WithProxy)),
 class CTestTraceline : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CTestTraceline, CBaseEntity);
+	QV_CLASS(CTestTraceline, CBaseEntity);
 	DECLARE_SERVERCLASS();
 	DATA_DECLARE();
 
@@ -232,7 +232,7 @@ public:
 		SetNextThink(gpGlobals->curtime);
 	}
 };
-LINK_ENTITY_TO_CLASS(test_traceline, CTestTraceline);
+QV_ENTITY_FACTORY(test_traceline, CTestTraceline);
 
 DATA_BEGIN(CTestTraceline)
 DATA_THINKFUNC(Spin)

@@ -16,7 +16,7 @@
 class QVDialogTrigger : public CLogicalEntity
 {
 public:
-	DECLARE_CLASS(QVDialogTrigger, CLogicalEntity);
+	QV_CLASS(QVDialogTrigger, CLogicalEntity);
 	DATA_DECLARE();
 
 	// The parameter names the dialogue file the client opens.
@@ -33,14 +33,14 @@ DATA_BEGIN(QVDialogTrigger)
 DATA_INPUTFUNC(FIELD_INPUT, "TriggerDialog", fireDialogEvent)
 DATA_END()
 
-LINK_ENTITY_TO_CLASS(QV_DialogTrigger, QVDialogTrigger);
+QV_ENTITY_FACTORY(QV_DialogTrigger, QVDialogTrigger);
 
 // --- QV_EventTrigger ------------------------------------------------------------------
 
 class QVEventTrigger : public CLogicalEntity
 {
 public:
-	DECLARE_CLASS(QVEventTrigger, CLogicalEntity);
+	QV_CLASS(QVEventTrigger, CLogicalEntity);
 	DATA_DECLARE();
 
 	void fireEventEvent(inputdata_t& data)
@@ -55,14 +55,14 @@ DATA_BEGIN(QVEventTrigger)
 DATA_INPUTFUNC(FIELD_INPUT, "TriggerEvent", fireEventEvent)
 DATA_END()
 
-LINK_ENTITY_TO_CLASS(QV_EventTrigger, QVEventTrigger);
+QV_ENTITY_FACTORY(QV_EventTrigger, QVEventTrigger);
 
 // --- QV_DialogEventOut ----------------------------------------------------------------
 
 class QVDialogEventOut : public CLogicalEntity, public CQVGameEventListener
 {
 public:
-	DECLARE_CLASS(QVDialogEventOut, CLogicalEntity);
+	QV_CLASS(QVDialogEventOut, CLogicalEntity);
 	DATA_DECLARE();
 
 	QVDialogEventOut()
@@ -89,14 +89,14 @@ DATA_KEYFIELD(eventName, FIELD_STRING, "eventIdentifier")
 DATA_OUTPUT(outputFunc, "OnDialogEvent")
 DATA_END()
 
-LINK_ENTITY_TO_CLASS(QV_DialogEventOut, QVDialogEventOut);
+QV_ENTITY_FACTORY(QV_DialogEventOut, QVDialogEventOut);
 
 // --- QV_ComputerInterface -------------------------------------------------------------
 
 class QVComputerTrigger : public CLogicalEntity, public CQVGameEventListener
 {
 public:
-	DECLARE_CLASS(QVComputerTrigger, CLogicalEntity);
+	QV_CLASS(QVComputerTrigger, CLogicalEntity);
 	DATA_DECLARE();
 
 	QVComputerTrigger()
@@ -142,7 +142,7 @@ DATA_OUTPUT(fireOutputHasCheckedEmail, "HasCheckedEmail")
 DATA_OUTPUT(fireOutputHasDecrypted, "HasDecryptedEmail")
 DATA_END()
 
-LINK_ENTITY_TO_CLASS(QV_ComputerInterface, QVComputerTrigger);
+QV_ENTITY_FACTORY(QV_ComputerInterface, QVComputerTrigger);
 
 // --- QV_TaskListItemController --------------------------------------------------------
 
@@ -151,7 +151,7 @@ LINK_ENTITY_TO_CLASS(QV_ComputerInterface, QVComputerTrigger);
 class QVTaskListItemController : public CLogicalEntity
 {
 public:
-	DECLARE_CLASS(QVTaskListItemController, CLogicalEntity);
+	QV_CLASS(QVTaskListItemController, CLogicalEntity);
 	DATA_DECLARE();
 
 	void AddTaskEntry(inputdata_t&)
@@ -178,14 +178,14 @@ DATA_INPUTFUNC(FIELD_VOID, "AddTask", AddTaskEntry)
 DATA_INPUTFUNC(FIELD_VOID, "RemoveTask", RemoveTaskEntry)
 DATA_END()
 
-LINK_ENTITY_TO_CLASS(QV_TaskListItemController, QVTaskListItemController);
+QV_ENTITY_FACTORY(QV_TaskListItemController, QVTaskListItemController);
 
 // --- QV_HudTrigger --------------------------------------------------------------------
 
 class QVHudTrigger : public CServerOnlyPointEntity
 {
 public:
-	DECLARE_CLASS(QVHudTrigger, CServerOnlyPointEntity);
+	QV_CLASS(QVHudTrigger, CServerOnlyPointEntity);
 	DATA_DECLARE();
 
 	void turnOnHud(inputdata_t&) { Send("QV_ShowHUD"); }
@@ -204,14 +204,14 @@ DATA_INPUTFUNC(FIELD_VOID, "ShowHUD", turnOnHud)
 DATA_INPUTFUNC(FIELD_VOID, "HideHUD", turnOffHud)
 DATA_END()
 
-LINK_ENTITY_TO_CLASS(QV_HudTrigger, QVHudTrigger);
+QV_ENTITY_FACTORY(QV_HudTrigger, QVHudTrigger);
 
 // --- QV_TextMessageTrigger ------------------------------------------------------------
 
 class QVTextMessageTrigger : public CLogicalEntity
 {
 public:
-	DECLARE_CLASS(QVTextMessageTrigger, CLogicalEntity);
+	QV_CLASS(QVTextMessageTrigger, CLogicalEntity);
 	DATA_DECLARE();
 
 	void setMessage(inputdata_t&)
@@ -247,14 +247,14 @@ DATA_INPUTFUNC(FIELD_VOID, "ShowMessage", setMessage)
 DATA_INPUTFUNC(FIELD_VOID, "HideMessage", clearMessage)
 DATA_END()
 
-LINK_ENTITY_TO_CLASS(QV_TextMessageTrigger, QVTextMessageTrigger);
+QV_ENTITY_FACTORY(QV_TextMessageTrigger, QVTextMessageTrigger);
 
 // --- QV_PlayerController --------------------------------------------------------------
 
 class QVPlayerController : public CLogicalEntity
 {
 public:
-	DECLARE_CLASS(QVPlayerController, CLogicalEntity);
+	QV_CLASS(QVPlayerController, CLogicalEntity);
 	DATA_DECLARE();
 
 	// Parent-relative on both sides: a controller riding a mover places the player
@@ -274,4 +274,4 @@ DATA_BEGIN(QVPlayerController)
 DATA_INPUTFUNC(FIELD_VOID, "WarpPlayer", warpPlayer)
 DATA_END()
 
-LINK_ENTITY_TO_CLASS(QV_PlayerController, QVPlayerController);
+QV_ENTITY_FACTORY(QV_PlayerController, QVPlayerController);

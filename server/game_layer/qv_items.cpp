@@ -46,7 +46,7 @@ EXTERN_SEND_TABLE(DT_BaseEntity);
 class QVItem : public CBaseAnimating, public CQVGameEventListener
 {
 public:
-	DECLARE_CLASS(QVItem, CBaseAnimating);
+	QV_CLASS(QVItem, CBaseAnimating);
 	DATA_DECLARE();
 	DECLARE_SERVERCLASS();
 
@@ -147,7 +147,7 @@ SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseAnimating)),
 	SendPropBool(SENDINFO(qvEnabled)),
 END_SEND_TABLE()
 
-LINK_ENTITY_TO_CLASS(QV_Item, QVItem);
+QV_ENTITY_FACTORY(QV_Item, QVItem);
 
 // --- the two clickable brush volumes --------------------------------------------------
 
@@ -156,7 +156,7 @@ LINK_ENTITY_TO_CLASS(QV_Item, QVItem);
 class QVClickableBrush : public CBaseToggle, public CQVGameEventListener
 {
 public:
-	DECLARE_CLASS(QVClickableBrush, CBaseToggle);
+	QV_CLASS(QVClickableBrush, CBaseToggle);
 	DATA_DECLARE();
 
 	void Spawn() override
@@ -209,7 +209,7 @@ int QV_ItemTriggerSlot(const char* usedItem, const char* const items[3])
 class QVItemTrig : public QVClickableBrush
 {
 public:
-	DECLARE_CLASS(QVItemTrig, QVClickableBrush);
+	QV_CLASS(QVItemTrig, QVClickableBrush);
 	DATA_DECLARE();
 	DECLARE_SERVERCLASS();
 
@@ -266,14 +266,14 @@ SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseEntity)),
 	SendPropInt(SENDINFO(qvAnimItemUse), 8, SPROP_UNSIGNED),
 END_SEND_TABLE()
 
-LINK_ENTITY_TO_CLASS(QV_Item_Trigger, QVItemTrig);
+QV_ENTITY_FACTORY(QV_Item_Trigger, QVItemTrig);
 
 // --- QV_Trigger -----------------------------------------------------------------------
 
 class QVTrigger : public QVClickableBrush
 {
 public:
-	DECLARE_CLASS(QVTrigger, QVClickableBrush);
+	QV_CLASS(QVTrigger, QVClickableBrush);
 	DATA_DECLARE();
 	DECLARE_SERVERCLASS();
 
@@ -323,14 +323,14 @@ SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseEntity)),
 	SendPropInt(SENDINFO(qvAnimUse), 8, SPROP_UNSIGNED),
 END_SEND_TABLE()
 
-LINK_ENTITY_TO_CLASS(QV_Trigger, QVTrigger);
+QV_ENTITY_FACTORY(QV_Trigger, QVTrigger);
 
 // --- QV_Aux_Inventory_Manager ---------------------------------------------------------
 
 class QVAuxInvManager : public CLogicalEntity
 {
 public:
-	DECLARE_CLASS(QVAuxInvManager, CLogicalEntity);
+	QV_CLASS(QVAuxInvManager, CLogicalEntity);
 	DATA_DECLARE();
 
 	void AddItem(inputdata_t& data) { QV_SendItemMessage("QVAddItemData", data.value); }
@@ -348,4 +348,4 @@ DATA_INPUTFUNC(FIELD_INPUT, "Remove_QVItem", RemoveItem)
 DATA_INPUTFUNC(FIELD_INPUT, "Replace_QVItem", ReplaceItem)
 DATA_END()
 
-LINK_ENTITY_TO_CLASS(QV_Aux_Inventory_Manager, QVAuxInvManager);
+QV_ENTITY_FACTORY(QV_Aux_Inventory_Manager, QVAuxInvManager);

@@ -55,7 +55,7 @@ void SetYawPitchRoll(CQVGameEvent& event, const char* yaw, const char* pitch, co
 class QVMinigameTrigger : public CLogicalEntity, public CQVGameEventListener
 {
 public:
-	DECLARE_CLASS(QVMinigameTrigger, CLogicalEntity);
+	QV_CLASS(QVMinigameTrigger, CLogicalEntity);
 	DATA_DECLARE();
 
 	~QVMinigameTrigger() override { DevMsg("MINIGAMETRIGGER:(server)  Removing Listener to QV_EndMinigame\n"); }
@@ -199,4 +199,4 @@ DATA_OUTPUT(onWin, "OnWin")
 DATA_OUTPUT(onLose, "OnLose")
 DATA_END()
 
-LINK_ENTITY_TO_CLASS(QV_MinigameTrigger, QVMinigameTrigger);
+QV_ENTITY_FACTORY(QV_MinigameTrigger, QVMinigameTrigger);

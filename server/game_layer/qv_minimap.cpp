@@ -18,7 +18,7 @@ EXTERN_SEND_TABLE(DT_BaseEntity);
 class QVMinimapInfo : public CBaseTrigger
 {
 public:
-	DECLARE_CLASS(QVMinimapInfo, CBaseTrigger);
+	QV_CLASS(QVMinimapInfo, CBaseTrigger);
 	DATA_DECLARE();
 	DECLARE_SERVERCLASS();
 
@@ -92,14 +92,14 @@ SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseEntity)),
 	SendPropFloat(SENDINFO(m_Zoom), 0, SPROP_NOSCALE),
 END_SEND_TABLE()
 
-LINK_ENTITY_TO_CLASS(qv_minimap_info, QVMinimapInfo);
+QV_ENTITY_FACTORY(qv_minimap_info, QVMinimapInfo);
 
 // --- qv_minimap_marker ----------------------------------------------------------------
 
 class QVMinimapMarker : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(QVMinimapMarker, CBaseEntity);
+	QV_CLASS(QVMinimapMarker, CBaseEntity);
 	DATA_DECLARE();
 	DECLARE_SERVERCLASS();
 
@@ -119,4 +119,4 @@ SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseEntity)),
 	SendPropPooledString("m_text", static_cast<int>(offsetof(QVMinimapMarker, m_text))),
 END_SEND_TABLE()
 
-LINK_ENTITY_TO_CLASS(qv_minimap_marker, QVMinimapMarker);
+QV_ENTITY_FACTORY(qv_minimap_marker, QVMinimapMarker);

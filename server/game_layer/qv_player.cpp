@@ -293,5 +293,5 @@ SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BasePlayer)),
 	SendPropInt(SENDINFO(m_fIsSprinting), 1, SPROP_UNSIGNED),
 END_SEND_TABLE()
 
-LINK_ENTITY_TO_CLASS(player, QVplayer);
+QV_ENTITY_FACTORY(player, QVplayer);
 PRECACHE_REGISTER(player);

@@ -19,7 +19,7 @@ extern CBaseEntity* g_pPlayerNPC;
 class QVplayer : public CKR2_Player, public CQVGameEventListener
 {
 public:
-	DECLARE_CLASS(QVplayer, CKR2_Player);
+	QV_CLASS(QVplayer, CKR2_Player);
 	DATA_DECLARE();
 	DECLARE_SERVERCLASS();
 

@@ -96,7 +96,7 @@ void QVDartProp::VPhysicsUpdate(IPhysicsObject* physics)
 DATA_BEGIN(QVDartProp)
 DATA_END()
 
-LINK_ENTITY_TO_CLASS(QV_DartProp, QVDartProp);
+QV_ENTITY_FACTORY(QV_DartProp, QVDartProp);
 PRECACHE_REGISTER(QV_DartProp);
 
 // --- QV_GolfBall ----------------------------------------------------------------------
@@ -185,7 +185,7 @@ BEGIN_SEND_TABLE(QVGolfBall, DT_QVGolfBall)
 SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_PhysicsProp)), SendPropBool(SENDINFO(m_ballIsAsleep)),
 END_SEND_TABLE()
 
-LINK_ENTITY_TO_CLASS(QV_GolfBall, QVGolfBall);
+QV_ENTITY_FACTORY(QV_GolfBall, QVGolfBall);
 PRECACHE_REGISTER(QV_GolfBall);
 
 // --- QV_TrashProp ---------------------------------------------------------------------
@@ -204,7 +204,7 @@ DATA_BEGIN(QVTrashProp)
 DATA_INPUTFUNC(FIELD_STRING, "ChangeClassName", InputChangeClassName)
 DATA_END()
 
-LINK_ENTITY_TO_CLASS(QV_TrashProp, QVTrashProp);
+QV_ENTITY_FACTORY(QV_TrashProp, QVTrashProp);
 PRECACHE_REGISTER(QV_TrashProp);
 
 // --- QV_HammerProp --------------------------------------------------------------------
@@ -216,5 +216,5 @@ void QVHammerProp::Precache() { PrecacheModel(kHammerModel); }
 DATA_BEGIN(QVHammerProp)
 DATA_END()
 
-LINK_ENTITY_TO_CLASS(QV_HammerProp, QVHammerProp);
+QV_ENTITY_FACTORY(QV_HammerProp, QVHammerProp);
 PRECACHE_REGISTER(QV_HammerProp);

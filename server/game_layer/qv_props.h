@@ -8,7 +8,7 @@
 class QVDartProp : public CPhysicsProp
 {
 public:
-	DECLARE_CLASS(QVDartProp, CPhysicsProp);
+	QV_CLASS(QVDartProp, CPhysicsProp);
 	DATA_DECLARE();
 
 	void Spawn() override;
@@ -29,7 +29,7 @@ private:
 class QVGolfBall : public CPhysicsProp
 {
 public:
-	DECLARE_CLASS(QVGolfBall, CPhysicsProp);
+	QV_CLASS(QVGolfBall, CPhysicsProp);
 	DATA_DECLARE();
 	DECLARE_SERVERCLASS();
 	DECLARE_SEND_TABLE_ACCESS(DT_QVGolfBall);
@@ -56,7 +56,7 @@ private:
 class QVTrashProp : public CPhysicsProp
 {
 public:
-	DECLARE_CLASS(QVTrashProp, CPhysicsProp);
+	QV_CLASS(QVTrashProp, CPhysicsProp);
 	DATA_DECLARE();
 
 	void Spawn() override;
@@ -71,7 +71,7 @@ public:
 class QVHammerProp : public CBaseAnimating
 {
 public:
-	DECLARE_CLASS(QVHammerProp, CBaseAnimating);
+	QV_CLASS(QVHammerProp, CBaseAnimating);
 	DATA_DECLARE();
 
 	void Spawn() override;

@@ -29,7 +29,7 @@ enum ScoreType : uint8_t
 class QVScoreTrigger : public CLogicalEntity
 {
 public:
-	DECLARE_CLASS(QVScoreTrigger, CLogicalEntity);
+	QV_CLASS(QVScoreTrigger, CLogicalEntity);
 	DATA_DECLARE();
 
 	void Spawn() override
@@ -118,4 +118,4 @@ DATA_INPUTFUNC(FIELD_INPUT, "SetScoreName", fireScoreString)
 DATA_INPUTFUNC(FIELD_INTEGER, "SetScoreNumber", fireScoreNum)
 DATA_END()
 
-LINK_ENTITY_TO_CLASS(QV_ScoreTrigger, QVScoreTrigger);
+QV_ENTITY_FACTORY(QV_ScoreTrigger, QVScoreTrigger);

@@ -65,7 +65,7 @@ void BonePlace(CBaseAnimating* owner, int bone, Vector& origin, QAngle& angles)
 
 // --- CBoneFollower ----------------------------------------------------------------------------------------------
 
-LINK_ENTITY_TO_CLASS(phys_bone_follower, CBoneFollower);
+QV_ENTITY_FACTORY(phys_bone_follower, CBoneFollower);
 
 DATA_BEGIN(CBoneFollower)
 DATA_FIELD(m_modelIndex, FIELD_MODELINDEX)

@@ -13,7 +13,7 @@ struct solid_t;
 class CBoneFollower : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CBoneFollower, CBaseEntity);
+	QV_CLASS(CBoneFollower, CBaseEntity);
 	DATA_DECLARE();
 	DECLARE_SERVERCLASS();
 

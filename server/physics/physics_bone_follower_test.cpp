@@ -32,7 +32,7 @@ namespace
 class CRecordingProp : public CDynamicProp
 {
 public:
-	DECLARE_CLASS(CRecordingProp, CDynamicProp);
+	QV_CLASS(CRecordingProp, CDynamicProp);
 	void VPhysicsCollision(int, gamevcollisionevent_t*) override { m_heldDuringCollision = VPhysicsGetObject(); }
 	IPhysicsObject* m_heldDuringCollision = nullptr;
 };
@@ -41,7 +41,7 @@ public:
 class CNetworkedCrate : public CBaseEntity, public IMultiplayerPhysics
 {
 public:
-	DECLARE_CLASS(CNetworkedCrate, CBaseEntity);
+	QV_CLASS(CNetworkedCrate, CBaseEntity);
 	int GetNetworkPhysicsMode() override { return m_mode; }
 	float GetNetworkMass() override { return m_mass; }
 	int m_mode = 1;
@@ -49,8 +49,8 @@ public:
 };
 } // namespace
 
-LINK_ENTITY_TO_CLASS(test_recording_prop, CRecordingProp);
-LINK_ENTITY_TO_CLASS(test_networked_crate, CNetworkedCrate);
+QV_ENTITY_FACTORY(test_recording_prop, CRecordingProp);
+QV_ENTITY_FACTORY(test_networked_crate, CNetworkedCrate);
 
 namespace
 {

@@ -35,7 +35,7 @@ namespace
 class CPhysBox : public CMoverEntity
 {
 public:
-	DECLARE_CLASS(CPhysBox, CMoverEntity);
+	QV_CLASS(CPhysBox, CMoverEntity);
 	int OnTakeDamage(const CTakeDamageInfo& info) override
 	{
 		EntityEvents().push_back(m_tag + ":damage:" + std::to_string(static_cast<int>(info.GetDamage())));
@@ -46,7 +46,7 @@ public:
 	}
 	CBaseEntity* m_removeOther = nullptr;
 };
-LINK_ENTITY_TO_CLASS(test_physbox, CPhysBox);
+QV_ENTITY_FACTORY(test_physbox, CPhysBox);
 
 class PhysicsHookTest : public EntityLevelTest
 {

@@ -17,7 +17,7 @@ namespace
 class CTouchRecorder : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CTouchRecorder, CBaseEntity);
+	QV_CLASS(CTouchRecorder, CBaseEntity);
 	void StartTouch(CBaseEntity* other) override { Record("start", other); }
 	void Touch(CBaseEntity* other) override { Record("touch", other); }
 	void EndTouch(CBaseEntity* other) override { Record("end", other); }
@@ -43,7 +43,7 @@ class PhysicsLinksTest : public EntityLevelTest
 
 using Events = std::vector<std::string>;
 } // namespace
-LINK_ENTITY_TO_CLASS(test_touch_recorder, CTouchRecorder);
+QV_ENTITY_FACTORY(test_touch_recorder, CTouchRecorder);
 
 TEST_F(PhysicsLinksTest, TriggerAndSolidTouchUntilTheirStampsGoStale)
 {

@@ -38,7 +38,7 @@ protected:
 class CSlowThinker : public CTestEntity
 {
 public:
-	DECLARE_CLASS(CSlowThinker, CTestEntity);
+	QV_CLASS(CSlowThinker, CTestEntity);
 	void SlowThink()
 	{
 		float start = engine->Time();
@@ -48,7 +48,7 @@ public:
 	}
 };
 } // namespace
-LINK_ENTITY_TO_CLASS(test_slow_thinker, CSlowThinker);
+QV_ENTITY_FACTORY(test_slow_thinker, CSlowThinker);
 
 TEST_F(HeartbeatTest, AMoveParentMovesFirstAndNobodyMovesTwice)
 {

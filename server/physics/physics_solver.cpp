@@ -40,7 +40,7 @@ float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
 class CPhysicsNPCSolver : public CLogicalEntity, public IMotionEvent
 {
 public:
-	DECLARE_CLASS(CPhysicsNPCSolver, CLogicalEntity);
+	QV_CLASS(CPhysicsNPCSolver, CLogicalEntity);
 	DATA_DECLARE();
 
 	CPhysicsNPCSolver();
@@ -80,7 +80,7 @@ namespace
 CEntityClassList<CPhysicsNPCSolver> g_SolverList;
 }
 
-LINK_ENTITY_TO_CLASS(physics_npc_solver, CPhysicsNPCSolver);
+QV_ENTITY_FACTORY(physics_npc_solver, CPhysicsNPCSolver);
 
 // The motion controller is not saved with the solver (the physics save keeps
 // objects only): a restored penetration solver makes a new one.
@@ -322,7 +322,7 @@ namespace
 class CPhysicsEntitySolver : public CLogicalEntity
 {
 public:
-	DECLARE_CLASS(CPhysicsEntitySolver, CLogicalEntity);
+	QV_CLASS(CPhysicsEntitySolver, CLogicalEntity);
 	DATA_DECLARE();
 
 	void Spawn() override
@@ -372,7 +372,7 @@ DATA_FIELD(m_savedCollisionGroup, FIELD_INTEGER)
 DATA_THINKFUNC(SeparationOver)
 DATA_END()
 
-LINK_ENTITY_TO_CLASS(physics_entity_solver, CPhysicsEntitySolver);
+QV_ENTITY_FACTORY(physics_entity_solver, CPhysicsEntitySolver);
 
 CBaseEntity* CreatePhysicsEntitySolver(CBaseEntity* movingEntity, CBaseEntity* physicsBlocker, bool,
 									   float separationDuration)

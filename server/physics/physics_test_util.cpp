@@ -8,7 +8,7 @@
 #include "server/entry/entityfactory.h"
 #include "server/physics/physics_hook.h"
 
-LINK_ENTITY_TO_CLASS(test_mover, CMoverEntity);
+QV_ENTITY_FACTORY(test_mover, CMoverEntity);
 
 void CMoverEntity::Touch(CBaseEntity* other)
 {

@@ -10,7 +10,7 @@
 class CMoverEntity : public CTestEntity
 {
 public:
-	DECLARE_CLASS(CMoverEntity, CTestEntity);
+	QV_CLASS(CMoverEntity, CTestEntity);
 
 	void StartTouch(CBaseEntity* other) override { Record("start", other); }
 	void Touch(CBaseEntity* other) override;

@@ -15,7 +15,7 @@ struct gamevcollisionevent_t;
 class CBaseProp : public CBaseAnimating
 {
 public:
-	DECLARE_CLASS(CBaseProp, CBaseAnimating);
+	QV_CLASS(CBaseProp, CBaseAnimating);
 
 	void Spawn() override;
 	void Precache() override;
@@ -33,7 +33,7 @@ public:
 class CBreakableProp : public CBaseProp, public IBreakableWithPropData
 {
 public:
-	DECLARE_CLASS(CBreakableProp, CBaseProp);
+	QV_CLASS(CBreakableProp, CBaseProp);
 	DATA_DECLARE();
 	DECLARE_SERVERCLASS();
 
@@ -144,7 +144,7 @@ protected:
 class CPhysicsProp : public CBreakableProp
 {
 public:
-	DECLARE_CLASS(CPhysicsProp, CBreakableProp);
+	QV_CLASS(CPhysicsProp, CBreakableProp);
 	DATA_DECLARE();
 	DECLARE_SERVERCLASS();
 
@@ -201,7 +201,7 @@ public:
 class CDynamicProp : public CBreakableProp
 {
 public:
-	DECLARE_CLASS(CDynamicProp, CBreakableProp);
+	QV_CLASS(CDynamicProp, CBreakableProp);
 	DATA_DECLARE();
 	DECLARE_SERVERCLASS();
 
@@ -248,7 +248,7 @@ private:
 class COrnamentProp : public CDynamicProp
 {
 public:
-	DECLARE_CLASS(COrnamentProp, CDynamicProp);
+	QV_CLASS(COrnamentProp, CDynamicProp);
 	DATA_DECLARE();
 
 	void Spawn() override;

@@ -20,7 +20,7 @@ struct opendata_t
 class CBasePropDoor : public CDynamicProp
 {
 public:
-	DECLARE_CLASS(CBasePropDoor, CDynamicProp);
+	QV_CLASS(CBasePropDoor, CDynamicProp);
 	DATA_DECLARE();
 	DECLARE_SERVERCLASS();
 
@@ -152,7 +152,7 @@ private:
 class CPropDoorRotating : public CBasePropDoor
 {
 public:
-	DECLARE_CLASS(CPropDoorRotating, CBasePropDoor);
+	QV_CLASS(CPropDoorRotating, CBasePropDoor);
 	DATA_DECLARE();
 
 	enum SpawnPosition_t

@@ -69,7 +69,7 @@ private:
 float AngleLength(const QAngle& a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
 } // namespace
 
-LINK_ENTITY_TO_CLASS(prop_door_rotating, CPropDoorRotating);
+QV_ENTITY_FACTORY(prop_door_rotating, CPropDoorRotating);
 
 DATA_BEGIN(CPropDoorRotating)
 DATA_KEYFIELD(m_eSpawnPosition, FIELD_INTEGER, "spawnpos")

@@ -29,9 +29,9 @@ float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
 float Random(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
 } // namespace
 
-LINK_ENTITY_TO_CLASS(prop_dynamic, CDynamicProp);
-LINK_ENTITY_TO_CLASS(prop_dynamic_override, CDynamicProp);
-LINK_ENTITY_TO_CLASS(dynamic_prop, CDynamicProp);
+QV_ENTITY_FACTORY(prop_dynamic, CDynamicProp);
+QV_ENTITY_FACTORY(prop_dynamic_override, CDynamicProp);
+QV_ENTITY_FACTORY(dynamic_prop, CDynamicProp);
 
 DATA_BEGIN(CDynamicProp)
 DATA_KEYFIELD(m_iszDefaultAnim, FIELD_STRING, "DefaultAnim")
@@ -231,7 +231,7 @@ void CDynamicProp::InputTurnOff(inputdata_t&) { AddEffects(EF_NODRAW); }
 
 // --- COrnamentProp ----------------------------------------------------------------------------------------------
 
-LINK_ENTITY_TO_CLASS(prop_dynamic_ornament, COrnamentProp);
+QV_ENTITY_FACTORY(prop_dynamic_ornament, COrnamentProp);
 
 DATA_BEGIN(COrnamentProp)
 DATA_KEYFIELD(m_initialOwner, FIELD_STRING, "InitialOwner")

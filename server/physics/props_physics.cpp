@@ -82,9 +82,9 @@ SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BreakableProp)),
 	SendPropInt(SENDINFO(m_bAwake), 1, SPROP_UNSIGNED),
 END_SEND_TABLE()
 
-LINK_ENTITY_TO_CLASS(prop_physics, CPhysicsProp);
-LINK_ENTITY_TO_CLASS(prop_physics_override, CPhysicsProp);
-LINK_ENTITY_TO_CLASS(physics_prop, CPhysicsProp);
+QV_ENTITY_FACTORY(prop_physics, CPhysicsProp);
+QV_ENTITY_FACTORY(prop_physics_override, CPhysicsProp);
+QV_ENTITY_FACTORY(physics_prop, CPhysicsProp);
 
 bool CPhysicsProp::OverridesPropData() { return !strcmp(GetClassname(), "prop_physics_override"); }
 
@@ -157,9 +157,9 @@ bool CPhysicsProp::CreateVPhysics()
 class CEnableMotionFixup : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CEnableMotionFixup, CBaseEntity);
+	QV_CLASS(CEnableMotionFixup, CBaseEntity);
 };
-LINK_ENTITY_TO_CLASS(point_enable_motion_fixup, CEnableMotionFixup);
+QV_ENTITY_FACTORY(point_enable_motion_fixup, CEnableMotionFixup);
 
 namespace
 {
@@ -469,7 +469,7 @@ int CPhysicsProp::DrawDebugTextOverlays()
 class CPhysSphere : public CPhysicsProp
 {
 public:
-	DECLARE_CLASS(CPhysSphere, CPhysicsProp);
+	QV_CLASS(CPhysSphere, CPhysicsProp);
 	bool OverridesPropData() override { return true; }
 	bool CreateVPhysics() override
 	{
@@ -489,14 +489,14 @@ public:
 		return true;
 	}
 };
-LINK_ENTITY_TO_CLASS(prop_sphere, CPhysSphere);
+QV_ENTITY_FACTORY(prop_sphere, CPhysSphere);
 
 // --- prop_physics_respawnable ----------------------------------------------------------------------------
 
 class CPhysicsPropRespawnable : public CPhysicsProp
 {
 public:
-	DECLARE_CLASS(CPhysicsPropRespawnable, CPhysicsProp);
+	QV_CLASS(CPhysicsPropRespawnable, CPhysicsProp);
 	DATA_DECLARE();
 
 	void Spawn() override
@@ -557,7 +557,7 @@ DATA_KEYFIELD(m_flRespawnTime, FIELD_FLOAT, "RespawnTime")
 DATA_THINKFUNC(Materialize)
 DATA_END()
 
-LINK_ENTITY_TO_CLASS(prop_physics_respawnable, CPhysicsPropRespawnable);
+QV_ENTITY_FACTORY(prop_physics_respawnable, CPhysicsPropRespawnable);
 
 // --- prop_physics_multiplayer -------------------------------------------------------------------------------
 
@@ -575,7 +575,7 @@ protected:
 class CPhysicsPropMultiplayer : public CPhysicsProp, public IMultiplayerPhysics
 {
 public:
-	DECLARE_CLASS(CPhysicsPropMultiplayer, CPhysicsProp);
+	QV_CLASS(CPhysicsPropMultiplayer, CPhysicsProp);
 	DECLARE_SERVERCLASS();
 
 	void Spawn() override
@@ -632,4 +632,4 @@ SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_PhysicsProp)),
 	SendPropInt(SENDINFO(m_iPhysicsMode), 2, SPROP_UNSIGNED), SendPropFloat(SENDINFO(m_fMass), 0, SPROP_NOSCALE),
 END_SEND_TABLE()
 
-LINK_ENTITY_TO_CLASS(prop_physics_multiplayer, CPhysicsPropMultiplayer);
+QV_ENTITY_FACTORY(prop_physics_multiplayer, CPhysicsPropMultiplayer);

@@ -7,7 +7,7 @@
 class CGameRulesProxy : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CGameRulesProxy, CBaseEntity);
+	QV_CLASS(CGameRulesProxy, CBaseEntity);
 	DECLARE_SERVERCLASS();
 
 	CGameRulesProxy();

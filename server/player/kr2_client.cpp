@@ -10,7 +10,7 @@
 #include "server/entry/util.h"
 #include "server/player/player.h"
 
-LINK_ENTITY_TO_CLASS(bodyque, CCorpse);
+QV_ENTITY_FACTORY(bodyque, CCorpse);
 
 EXTERN_SEND_TABLE(DT_BaseAnimating);
 IMPLEMENT_SERVERCLASS(CCorpse, DT_Corpse)

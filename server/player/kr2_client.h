@@ -9,7 +9,7 @@ class CBasePlayer;
 class CCorpse : public CBaseAnimating
 {
 public:
-	DECLARE_CLASS(CCorpse, CBaseAnimating);
+	QV_CLASS(CCorpse, CBaseAnimating);
 	DECLARE_SERVERCLASS();
 
 	// Never saved, never carried across a level transition.

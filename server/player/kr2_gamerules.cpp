@@ -60,7 +60,7 @@ float CurrentTime() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
 class CKestrune2Proxy final : public CGameRulesProxy
 {
 public:
-	DECLARE_CLASS(CKestrune2Proxy, CGameRulesProxy);
+	QV_CLASS(CKestrune2Proxy, CGameRulesProxy);
 	DECLARE_SERVERCLASS();
 };
 
@@ -80,7 +80,7 @@ public:
 CVoiceGameMgrHelper g_VoiceGameMgrHelper;
 } // namespace
 
-LINK_ENTITY_TO_CLASS(kr2_gamerules, CKestrune2Proxy);
+QV_ENTITY_FACTORY(kr2_gamerules, CKestrune2Proxy);
 
 BEGIN_SEND_TABLE(CKestrune2, DT_KR2GameRules)
 SendPropBool(SENDINFO(m_bMegaPhysgun)), END_SEND_TABLE()

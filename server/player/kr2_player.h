@@ -53,7 +53,7 @@ enum : int
 class CKR2_Player : public CBasePlayer
 {
 public:
-	DECLARE_CLASS(CKR2_Player, CBasePlayer);
+	QV_CLASS(CKR2_Player, CBasePlayer);
 	DATA_DECLARE();
 
 	CKR2_Player();

@@ -31,7 +31,7 @@ namespace
 class CTestSquadAlly : public CTestSampleNPC
 {
 public:
-	DECLARE_CLASS(CTestSquadAlly, CTestSampleNPC);
+	QV_CLASS(CTestSquadAlly, CTestSampleNPC);
 	bool IsCommandable() override { return true; }
 	bool HasCommandSpawnFlag() override { return medic; }
 	bool ShouldAutoSummon() override { return summon; }
@@ -103,7 +103,7 @@ protected:
 	bool connected = false;
 };
 } // namespace
-LINK_ENTITY_TO_CLASS(test_squad_ally, CTestSquadAlly);
+QV_ENTITY_FACTORY(test_squad_ally, CTestSquadAlly);
 
 TEST_F(KR2SquadCommandTest, AnEmptySquadFollowsAndRefusesOrdersOnceTheyAct)
 {

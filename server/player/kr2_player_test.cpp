@@ -425,7 +425,7 @@ namespace
 class CKR2TestFriend : public CTestSampleNPC
 {
 public:
-	DECLARE_CLASS(CKR2TestFriend, CTestSampleNPC);
+	QV_CLASS(CKR2TestFriend, CTestSampleNPC);
 	void OnFriendDamaged(CBaseCombatCharacter* hurt, CBaseEntity* attacker) override
 	{
 		++m_notices;
@@ -436,7 +436,7 @@ public:
 	CBaseEntity* m_lastAttacker = nullptr;
 };
 } // namespace
-LINK_ENTITY_TO_CLASS(test_kr2_friend, CKR2TestFriend);
+QV_ENTITY_FACTORY(test_kr2_friend, CKR2TestFriend);
 
 namespace
 {

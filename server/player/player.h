@@ -118,7 +118,7 @@ private:
 class CBasePlayer : public CBaseCombatCharacter
 {
 public:
-	DECLARE_CLASS(CBasePlayer, CBaseCombatCharacter);
+	QV_CLASS(CBasePlayer, CBaseCombatCharacter);
 	DECLARE_SERVERCLASS();
 	DATA_DECLARE();
 

@@ -24,7 +24,7 @@ namespace
 class CRecordingPlayer : public CBasePlayer
 {
 public:
-	DECLARE_CLASS(CRecordingPlayer, CBasePlayer);
+	QV_CLASS(CRecordingPlayer, CBasePlayer);
 	void PlayerRunCommand(CUserCmd* command, IMoveHelper* helper) override
 	{
 		ran.push_back(command->commandNumber);
@@ -33,7 +33,7 @@ public:
 	}
 	std::vector<int> ran, ticks;
 };
-LINK_ENTITY_TO_CLASS(test_recording_player, CRecordingPlayer);
+QV_ENTITY_FACTORY(test_recording_player, CRecordingPlayer);
 
 class PlayerCommandTest : public ClientsLevelTest
 {
@@ -222,7 +222,7 @@ namespace
 class CUseTarget : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CUseTarget, CBaseEntity);
+	QV_CLASS(CUseTarget, CBaseEntity);
 	void Spawn() override
 	{
 		SetSolid(SOLID_BBOX);
@@ -233,7 +233,7 @@ public:
 	int caps = 0;
 	std::vector<int> uses;
 };
-LINK_ENTITY_TO_CLASS(test_use_target, CUseTarget);
+QV_ENTITY_FACTORY(test_use_target, CUseTarget);
 
 TEST_F(PlayerCommandTest, TheUseKeyUsesWhatThePlayerLooksAtOrDenies)
 {

@@ -37,7 +37,7 @@ CBasePlayer* TargetPlayer(CBaseEntity* activator)
 class CSprayCan : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CSprayCan, CBaseEntity);
+	QV_CLASS(CSprayCan, CBaseEntity);
 
 	void Spawn() override { PrecacheScriptSound("SprayCan.Paint"); }
 	void Precache() override { PrecacheScriptSound("SprayCan.Paint"); }
@@ -53,7 +53,7 @@ public:
 		EmitSound("SprayCan.Paint");
 	}
 };
-LINK_ENTITY_TO_CLASS(spraycan, CSprayCan);
+QV_ENTITY_FACTORY(spraycan, CSprayCan);
 
 void CSprayCan::Think()
 {
@@ -79,7 +79,7 @@ void StartSprayCan(CBasePlayer* player)
 class CStripWeapons : public CPointEntity
 {
 public:
-	DECLARE_CLASS(CStripWeapons, CPointEntity);
+	QV_CLASS(CStripWeapons, CPointEntity);
 	DATA_DECLARE();
 
 	void InputStripWeapons(inputdata_t& data) { Strip(data.pActivator, false); }
@@ -92,7 +92,7 @@ private:
 			player->RemoveAllItems(suit);
 	}
 };
-LINK_ENTITY_TO_CLASS(player_weaponstrip, CStripWeapons);
+QV_ENTITY_FACTORY(player_weaponstrip, CStripWeapons);
 
 DATA_BEGIN(CStripWeapons)
 DATA_INPUTFUNC(FIELD_VOID, "Strip", InputStripWeapons)
@@ -103,7 +103,7 @@ DATA_END()
 class CRevertSaved : public CPointEntity
 {
 public:
-	DECLARE_CLASS(CRevertSaved, CPointEntity);
+	QV_CLASS(CRevertSaved, CPointEntity);
 	DATA_DECLARE();
 
 	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override { Revert(); }
@@ -132,7 +132,7 @@ private:
 		}
 	}
 };
-LINK_ENTITY_TO_CLASS(player_loadsaved, CRevertSaved);
+QV_ENTITY_FACTORY(player_loadsaved, CRevertSaved);
 
 DATA_BEGIN(CRevertSaved)
 DATA_KEYFIELD(m_loadTime, FIELD_FLOAT, "loadtime")
@@ -145,7 +145,7 @@ DATA_END()
 class CMovementSpeedMod : public CPointEntity
 {
 public:
-	DECLARE_CLASS(CMovementSpeedMod, CPointEntity);
+	QV_CLASS(CMovementSpeedMod, CPointEntity);
 	DATA_DECLARE();
 
 	void InputSpeedMod(inputdata_t& data)
@@ -158,7 +158,7 @@ public:
 		player->m_flLaggedMovementValue = std::isfinite(scale) ? scale : 0.0f;
 	}
 };
-LINK_ENTITY_TO_CLASS(player_speedmod, CMovementSpeedMod);
+QV_ENTITY_FACTORY(player_speedmod, CMovementSpeedMod);
 
 DATA_BEGIN(CMovementSpeedMod)
 DATA_INPUTFUNC(FIELD_FLOAT, "ModifySpeed", InputSpeedMod)

@@ -29,7 +29,7 @@ namespace
 class CTestTrain : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CTestTrain, CBaseEntity);
+	QV_CLASS(CTestTrain, CBaseEntity);
 	int ObjectCaps() override { return BaseClass::ObjectCaps() | FCAP_DIRECTIONAL_USE; }
 	bool OnControls(CBaseEntity*) override { return true; }
 	void Use(CBaseEntity*, CBaseEntity*, USE_TYPE type, float value) override
@@ -40,17 +40,17 @@ public:
 	std::vector<float> uses;
 	USE_TYPE lastType = USE_OFF;
 };
-LINK_ENTITY_TO_CLASS(test_player_train, CTestTrain);
+QV_ENTITY_FACTORY(test_player_train, CTestTrain);
 
 // An entity the player simulates: it counts its simulations.
 class CTestSimulated : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CTestSimulated, CBaseEntity);
+	QV_CLASS(CTestSimulated, CBaseEntity);
 	void PhysicsSimulate() override { ++simulated; }
 	int simulated = 0;
 };
-LINK_ENTITY_TO_CLASS(test_player_simulated, CTestSimulated);
+QV_ENTITY_FACTORY(test_player_simulated, CTestSimulated);
 
 class PlayerThinkTest : public ClientsLevelTest
 {

@@ -9,7 +9,7 @@ class CBasePlayer;
 class CTeam : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CTeam, CBaseEntity);
+	QV_CLASS(CTeam, CBaseEntity);
 
 	virtual const char* GetName() { return m_szTeamname; }
 	// Whether the entity is sent to that player whatever the player sees.

@@ -14,7 +14,7 @@
 #include "server/entity/sendprop.h"
 #include "server/player/player.h"
 
-LINK_ENTITY_TO_CLASS(viewmodel, CBaseViewModel);
+QV_ENTITY_FACTORY(viewmodel, CBaseViewModel);
 
 DATA_BEGIN(CBaseViewModel)
 DATA_FIELD(m_hOwner, FIELD_EHANDLE)

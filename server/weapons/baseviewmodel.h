@@ -11,7 +11,7 @@ class CBaseCombatWeapon;
 class CBaseViewModel : public CBaseAnimating
 {
 public:
-	DECLARE_CLASS(CBaseViewModel, CBaseAnimating);
+	QV_CLASS(CBaseViewModel, CBaseAnimating);
 	DATA_DECLARE();
 	DECLARE_SERVERCLASS();
 

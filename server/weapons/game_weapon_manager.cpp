@@ -13,7 +13,7 @@
 #include "server/player/player.h"
 #include "server/weapons/game_weapon_manager.h"
 
-LINK_ENTITY_TO_CLASS(game_weapon_manager, CGameWeaponManager);
+QV_ENTITY_FACTORY(game_weapon_manager, CGameWeaponManager);
 
 DATA_BEGIN(CGameWeaponManager)
 DATA_KEYFIELD(m_iszWeaponName, FIELD_STRING, "weaponname")

@@ -6,7 +6,7 @@
 class CGameWeaponManager : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CGameWeaponManager, CBaseEntity);
+	QV_CLASS(CGameWeaponManager, CBaseEntity);
 	DATA_DECLARE();
 
 	void Spawn() override;

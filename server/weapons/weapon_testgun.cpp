@@ -4,4 +4,4 @@
 
 #include "server/entry/entityfactory.h"
 
-LINK_ENTITY_TO_CLASS(weapon_testgun, CWeaponTestGun);
+QV_ENTITY_FACTORY(weapon_testgun, CWeaponTestGun);

@@ -6,7 +6,7 @@
 class CWeaponTestGun : public CBaseCombatWeapon
 {
 public:
-	DECLARE_CLASS(CWeaponTestGun, CBaseCombatWeapon);
+	QV_CLASS(CWeaponTestGun, CBaseCombatWeapon);
 	float GetFireRate() override { return m_flFireRate; }
 	float m_flFireRate = 0.1f;
 };

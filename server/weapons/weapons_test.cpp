@@ -38,8 +38,8 @@ namespace
 {
 using CTestGun = CWeaponTestGun;
 // A weapon whose script names an ammunition the table lacks, and one with no script at all.
-LINK_ENTITY_TO_CLASS(weapon_badammo, CWeaponTestGun);
-LINK_ENTITY_TO_CLASS(weapon_missing, CWeaponTestGun);
+QV_ENTITY_FACTORY(weapon_badammo, CWeaponTestGun);
+QV_ENTITY_FACTORY(weapon_missing, CWeaponTestGun);
 
 class WeaponsTest : public ClientsLevelTest
 {

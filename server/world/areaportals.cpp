@@ -70,7 +70,7 @@ void UpdateAllAreaPortalVisibility(const Vector& origin, float fovDistanceAdjust
 class CAreaPortal : public CFuncAreaPortalBase
 {
 public:
-	DECLARE_CLASS(CAreaPortal, CFuncAreaPortalBase);
+	QV_CLASS(CAreaPortal, CFuncAreaPortalBase);
 	DATA_DECLARE();
 
 	void Spawn() override
@@ -132,14 +132,14 @@ DATA_INPUTFUNC(FIELD_VOID, "TurnOn", InputClose)
 DATA_INPUTFUNC(FIELD_VOID, "TurnOff", InputOpen)
 DATA_END()
 
-LINK_ENTITY_TO_CLASS(func_areaportal, CAreaPortal);
+QV_ENTITY_FACTORY(func_areaportal, CAreaPortal);
 
 // --- func_areaportalwindow -----------------------------------------------------------------
 
 class CFuncAreaPortalWindow : public CFuncAreaPortalBase
 {
 public:
-	DECLARE_CLASS(CFuncAreaPortalWindow, CFuncAreaPortalBase);
+	QV_CLASS(CFuncAreaPortalWindow, CFuncAreaPortalBase);
 	DATA_DECLARE();
 	DECLARE_SERVERCLASS();
 
@@ -217,4 +217,4 @@ SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseEntity)),
 	SendPropInt(SENDINFO(m_iBackgroundModelIndex), 11, 0),
 END_SEND_TABLE()
 
-LINK_ENTITY_TO_CLASS(func_areaportalwindow, CFuncAreaPortalWindow);
+QV_ENTITY_FACTORY(func_areaportalwindow, CFuncAreaPortalWindow);

@@ -169,15 +169,15 @@ void FireTargetsByName(const char* targetName, CBaseEntity* activator, CBaseEnti
 class CNullEntity : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CNullEntity, CBaseEntity);
+	QV_CLASS(CNullEntity, CBaseEntity);
 	void Spawn() override { UTIL_Remove(this); }
 };
-LINK_ENTITY_TO_CLASS(info_null, CNullEntity);
+QV_ENTITY_FACTORY(info_null, CNullEntity);
 
 class CBaseDMStart : public CPointEntity
 {
 public:
-	DECLARE_CLASS(CBaseDMStart, CPointEntity);
+	QV_CLASS(CBaseDMStart, CPointEntity);
 	DATA_DECLARE();
 	bool IsTriggered(CBaseEntity* activator) override { return UTIL_IsMasterTriggered(m_Master, activator); }
 
@@ -186,10 +186,10 @@ public:
 DATA_BEGIN(CBaseDMStart)
 DATA_KEYFIELD(m_Master, FIELD_STRING, "master")
 DATA_END()
-LINK_ENTITY_TO_CLASS(info_player_deathmatch, CBaseDMStart);
+QV_ENTITY_FACTORY(info_player_deathmatch, CBaseDMStart);
 
-LINK_ENTITY_TO_CLASS(info_target, CPointEntity);
-LINK_ENTITY_TO_CLASS(info_player_start, CPointEntity);
-LINK_ENTITY_TO_CLASS(info_landmark, CPointEntity);
-LINK_ENTITY_TO_CLASS(info_teleport_destination, CPointEntity);
-LINK_ENTITY_TO_CLASS(logic_proximity, CPointEntity);
+QV_ENTITY_FACTORY(info_target, CPointEntity);
+QV_ENTITY_FACTORY(info_player_start, CPointEntity);
+QV_ENTITY_FACTORY(info_landmark, CPointEntity);
+QV_ENTITY_FACTORY(info_teleport_destination, CPointEntity);
+QV_ENTITY_FACTORY(logic_proximity, CPointEntity);

@@ -17,7 +17,7 @@ enum TOGGLE_STATE
 class CBaseToggle : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CBaseToggle, CBaseEntity);
+	QV_CLASS(CBaseToggle, CBaseEntity);
 	DATA_DECLARE();
 
 	CBaseToggle() = default;

@@ -165,7 +165,7 @@ DATA_ENTITYFUNC(BreakTouch)
 DATA_THINKFUNC(Die)
 DATA_END()
 
-LINK_ENTITY_TO_CLASS(func_breakable, CBreakable);
+QV_ENTITY_FACTORY(func_breakable, CBreakable);
 
 bool CBreakable::KeyValue(const char* keyName, const char* value)
 {
@@ -553,7 +553,7 @@ void CBreakable::ResetOnGroundFlags()
 class CPushable : public CBreakable
 {
 public:
-	DECLARE_CLASS(CPushable, CBreakable);
+	QV_CLASS(CPushable, CBreakable);
 
 	enum : int
 	{
@@ -599,4 +599,4 @@ public:
 	unsigned int PhysicsSolidMaskForEntity() const override { return 0x0201400B; }
 };
 
-LINK_ENTITY_TO_CLASS(func_pushable, CPushable);
+QV_ENTITY_FACTORY(func_pushable, CPushable);

@@ -28,7 +28,7 @@ enum Materials
 class CBreakable : public CBaseEntity, public IBreakableWithPropData
 {
 public:
-	DECLARE_CLASS(CBreakable, CBaseEntity);
+	QV_CLASS(CBreakable, CBaseEntity);
 	DATA_DECLARE();
 
 	enum : int

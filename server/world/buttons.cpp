@@ -37,7 +37,7 @@ string_t PressSoundName(int number)
 class CBaseButton : public CBaseToggle
 {
 public:
-	DECLARE_CLASS(CBaseButton, CBaseToggle);
+	QV_CLASS(CBaseButton, CBaseToggle);
 	DATA_DECLARE();
 
 	enum : int
@@ -152,7 +152,7 @@ DATA_FUNCTION(ButtonBackHome)
 DATA_USEFUNC(ButtonUse)
 DATA_END()
 
-LINK_ENTITY_TO_CLASS(func_button, CBaseButton);
+QV_ENTITY_FACTORY(func_button, CBaseButton);
 
 bool CBaseButton::KeyValue(const char* keyName, const char* value)
 {
@@ -418,7 +418,7 @@ void CBaseButton::ButtonSpark()
 class CRotButton : public CBaseButton
 {
 public:
-	DECLARE_CLASS(CRotButton, CBaseButton);
+	QV_CLASS(CRotButton, CBaseButton);
 
 	void Spawn() override
 	{
@@ -452,14 +452,14 @@ public:
 	}
 };
 
-LINK_ENTITY_TO_CLASS(func_rot_button, CRotButton);
+QV_ENTITY_FACTORY(func_rot_button, CRotButton);
 
 // --- momentary_rot_button ------------------------------------------------------------------
 
 class CMomentaryRotButton : public CRotButton
 {
 public:
-	DECLARE_CLASS(CMomentaryRotButton, CRotButton);
+	QV_CLASS(CMomentaryRotButton, CRotButton);
 	DATA_DECLARE();
 
 	void Spawn() override;
@@ -532,7 +532,7 @@ DATA_FUNCTION(SetPositionMoveDone)
 DATA_THINKFUNC(UpdateThink)
 DATA_END()
 
-LINK_ENTITY_TO_CLASS(momentary_rot_button, CMomentaryRotButton);
+QV_ENTITY_FACTORY(momentary_rot_button, CMomentaryRotButton);
 
 void CMomentaryRotButton::Spawn()
 {

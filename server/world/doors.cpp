@@ -165,8 +165,8 @@ SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseEntity)),
 	SendPropFloat(SENDINFO(m_flWaveHeight), 8, SPROP_ROUNDUP, 0.0f, 8.0f),
 END_SEND_TABLE()
 
-LINK_ENTITY_TO_CLASS(func_door, CBaseDoor);
-LINK_ENTITY_TO_CLASS(func_water, CBaseDoor);
+QV_ENTITY_FACTORY(func_door, CBaseDoor);
+QV_ENTITY_FACTORY(func_water, CBaseDoor);
 
 bool CBaseDoor::KeyValue(const char* keyName, const char* value)
 {
@@ -562,7 +562,7 @@ DATA_BEGIN(CRotDoor)
 DATA_KEYFIELD(m_bSolidBsp, FIELD_BOOLEAN, "solidbsp")
 DATA_END()
 
-LINK_ENTITY_TO_CLASS(func_door_rotating, CRotDoor);
+QV_ENTITY_FACTORY(func_door_rotating, CRotDoor);
 
 void CRotDoor::Spawn()
 {

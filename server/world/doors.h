@@ -37,7 +37,7 @@ int8_t ByteKey(const char* value);
 class CBaseDoor : public CBaseToggle
 {
 public:
-	DECLARE_CLASS(CBaseDoor, CBaseToggle);
+	QV_CLASS(CBaseDoor, CBaseToggle);
 	DATA_DECLARE();
 	DECLARE_SERVERCLASS();
 
@@ -123,7 +123,7 @@ public:
 class CRotDoor : public CBaseDoor
 {
 public:
-	DECLARE_CLASS(CRotDoor, CBaseDoor);
+	QV_CLASS(CRotDoor, CBaseDoor);
 	DATA_DECLARE();
 
 	void Spawn() override;

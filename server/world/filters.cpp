@@ -31,7 +31,7 @@ DATA_OUTPUT(m_OnPass, "OnPass")
 DATA_OUTPUT(m_OnFail, "OnFail")
 DATA_END()
 
-LINK_ENTITY_TO_CLASS(filter_base, CBaseFilter);
+QV_ENTITY_FACTORY(filter_base, CBaseFilter);
 
 bool CBaseFilter::PassesFilter(CBaseEntity* entity)
 {
@@ -62,7 +62,7 @@ void CBaseFilter::InputTestActivator(inputdata_t& data)
 class CFilterMultiple : public CBaseFilter
 {
 public:
-	DECLARE_CLASS(CFilterMultiple, CBaseFilter);
+	QV_CLASS(CFilterMultiple, CBaseFilter);
 	DATA_DECLARE();
 
 	static const int kMaxFilters = 5;
@@ -146,14 +146,14 @@ DATA_KEYFIELD(m_iFilterName[4], FIELD_STRING, "Filter05")
 DATA_ARRAY(m_hFilter, FIELD_EHANDLE, CFilterMultiple::kMaxFilters)
 DATA_END()
 
-LINK_ENTITY_TO_CLASS(filter_multi, CFilterMultiple);
+QV_ENTITY_FACTORY(filter_multi, CFilterMultiple);
 
 // --- by name, class, team and damage type -----------------------------------------------------
 
 class CFilterName : public CBaseFilter
 {
 public:
-	DECLARE_CLASS(CFilterName, CBaseFilter);
+	QV_CLASS(CFilterName, CBaseFilter);
 	DATA_DECLARE();
 
 protected:
@@ -175,12 +175,12 @@ DATA_BEGIN(CFilterName)
 DATA_KEYFIELD(m_iFilterName, FIELD_STRING, "filtername")
 DATA_END()
 
-LINK_ENTITY_TO_CLASS(filter_activator_name, CFilterName);
+QV_ENTITY_FACTORY(filter_activator_name, CFilterName);
 
 class CFilterClass : public CBaseFilter
 {
 public:
-	DECLARE_CLASS(CFilterClass, CBaseFilter);
+	QV_CLASS(CFilterClass, CBaseFilter);
 	DATA_DECLARE();
 
 protected:
@@ -197,12 +197,12 @@ DATA_BEGIN(CFilterClass)
 DATA_KEYFIELD(m_iFilterClass, FIELD_STRING, "filterclass")
 DATA_END()
 
-LINK_ENTITY_TO_CLASS(filter_activator_class, CFilterClass);
+QV_ENTITY_FACTORY(filter_activator_class, CFilterClass);
 
 class FilterTeam : public CBaseFilter
 {
 public:
-	DECLARE_CLASS(FilterTeam, CBaseFilter);
+	QV_CLASS(FilterTeam, CBaseFilter);
 	DATA_DECLARE();
 
 protected:
@@ -216,12 +216,12 @@ DATA_BEGIN(FilterTeam)
 DATA_KEYFIELD(m_iFilterTeam, FIELD_INTEGER, "filterteam")
 DATA_END()
 
-LINK_ENTITY_TO_CLASS(filter_activator_team, FilterTeam);
+QV_ENTITY_FACTORY(filter_activator_team, FilterTeam);
 
 class FilterDamageType : public CBaseFilter
 {
 public:
-	DECLARE_CLASS(FilterDamageType, CBaseFilter);
+	QV_CLASS(FilterDamageType, CBaseFilter);
 	DATA_DECLARE();
 
 protected:
@@ -236,4 +236,4 @@ DATA_BEGIN(FilterDamageType)
 DATA_KEYFIELD(m_iDamageType, FIELD_INTEGER, "damagetype")
 DATA_END()
 
-LINK_ENTITY_TO_CLASS(filter_damage_type, FilterDamageType);
+QV_ENTITY_FACTORY(filter_damage_type, FilterDamageType);

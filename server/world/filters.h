@@ -8,7 +8,7 @@ class CTakeDamageInfo;
 class CBaseFilter : public CLogicalEntity
 {
 public:
-	DECLARE_CLASS(CBaseFilter, CLogicalEntity);
+	QV_CLASS(CBaseFilter, CLogicalEntity);
 	DATA_DECLARE();
 
 	// Each answer is inverted when the filter is negated.

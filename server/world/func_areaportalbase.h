@@ -7,7 +7,7 @@
 class CFuncAreaPortalBase : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CFuncAreaPortalBase, CBaseEntity);
+	QV_CLASS(CFuncAreaPortalBase, CBaseEntity);
 	DATA_DECLARE();
 
 	CFuncAreaPortalBase();

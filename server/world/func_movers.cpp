@@ -24,7 +24,7 @@ float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
 class CFuncMoveLinear : public CBaseToggle
 {
 public:
-	DECLARE_CLASS(CFuncMoveLinear, CBaseToggle);
+	QV_CLASS(CFuncMoveLinear, CBaseToggle);
 	DATA_DECLARE();
 
 	bool IsWater() const { return ClassMatches("func_water_analog"); }
@@ -168,16 +168,16 @@ DATA_OUTPUT(m_OnFullyOpen, "OnFullyOpen")
 DATA_OUTPUT(m_OnFullyClosed, "OnFullyClosed")
 DATA_THINKFUNC(StopMoveSound)
 DATA_END()
-LINK_ENTITY_TO_CLASS(func_movelinear, CFuncMoveLinear);
-LINK_ENTITY_TO_CLASS(momentary_door, CFuncMoveLinear);
-LINK_ENTITY_TO_CLASS(func_water_analog, CFuncMoveLinear);
+QV_ENTITY_FACTORY(func_movelinear, CFuncMoveLinear);
+QV_ENTITY_FACTORY(momentary_door, CFuncMoveLinear);
+QV_ENTITY_FACTORY(func_water_analog, CFuncMoveLinear);
 
 // --- func_brush -------------------------------------------------------------------------------
 
 class CFuncBrush : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CFuncBrush, CBaseEntity);
+	QV_CLASS(CFuncBrush, CBaseEntity);
 	DATA_DECLARE();
 
 	enum
@@ -253,7 +253,7 @@ DATA_INPUTFUNC(FIELD_VOID, "Enable", InputEnable)
 DATA_INPUTFUNC(FIELD_VOID, "Disable", InputDisable)
 DATA_INPUTFUNC(FIELD_VOID, "Toggle", InputToggle)
 DATA_END()
-LINK_ENTITY_TO_CLASS(func_brush, CFuncBrush);
+QV_ENTITY_FACTORY(func_brush, CFuncBrush);
 
 const char* FuncBrushExcludedNPCClass(CBaseEntity* entity)
 {
@@ -266,7 +266,7 @@ const char* FuncBrushExcludedNPCClass(CBaseEntity* entity)
 class CTriggerBrush : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CTriggerBrush, CBaseEntity);
+	QV_CLASS(CTriggerBrush, CBaseEntity);
 	DATA_DECLARE();
 
 	enum
@@ -341,4 +341,4 @@ DATA_OUTPUT(m_OnUse, "OnUse")
 DATA_INPUTFUNC(FIELD_VOID, "Disable", InputDisable)
 DATA_INPUTFUNC(FIELD_VOID, "Enable", InputEnable)
 DATA_END()
-LINK_ENTITY_TO_CLASS(trigger_brush, CTriggerBrush);
+QV_ENTITY_FACTORY(trigger_brush, CTriggerBrush);

@@ -26,7 +26,7 @@ constexpr int kChangeVolumeAndPitch = 3;
 class CFuncRotating : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CFuncRotating, CBaseEntity);
+	QV_CLASS(CFuncRotating, CBaseEntity);
 	DATA_DECLARE();
 
 	enum
@@ -392,4 +392,4 @@ DATA_INPUTFUNC(FIELD_VOID, "StartForward", InputStartForward)
 DATA_INPUTFUNC(FIELD_VOID, "StartBackward", InputStartBackward)
 DATA_INPUTFUNC(FIELD_VOID, "StopAtStartPos", InputStopAtStartPos)
 DATA_END()
-LINK_ENTITY_TO_CLASS(func_rotating, CFuncRotating);
+QV_ENTITY_FACTORY(func_rotating, CFuncRotating);

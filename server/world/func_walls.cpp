@@ -67,7 +67,7 @@ bool ShouldToggle(int useType, bool currentlyOn)
 class CFuncWall : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CFuncWall, CBaseEntity);
+	QV_CLASS(CFuncWall, CBaseEntity);
 	DATA_DECLARE();
 
 	void Spawn() override
@@ -94,12 +94,12 @@ public:
 DATA_BEGIN(CFuncWall)
 DATA_FIELD(m_nState, FIELD_INTEGER)
 DATA_END()
-LINK_ENTITY_TO_CLASS(func_wall, CFuncWall);
+QV_ENTITY_FACTORY(func_wall, CFuncWall);
 
 class CFuncWallToggle : public CFuncWall
 {
 public:
-	DECLARE_CLASS(CFuncWallToggle, CFuncWall);
+	QV_CLASS(CFuncWallToggle, CFuncWall);
 	DATA_DECLARE();
 
 	void Spawn() override
@@ -145,14 +145,14 @@ public:
 DATA_BEGIN(CFuncWallToggle)
 DATA_INPUTFUNC(FIELD_VOID, "Toggle", InputToggle)
 DATA_END()
-LINK_ENTITY_TO_CLASS(func_wall_toggle, CFuncWallToggle);
+QV_ENTITY_FACTORY(func_wall_toggle, CFuncWallToggle);
 
 // --- func_conveyor ---------------------------------------------------------------------------
 
 class CFuncConveyor : public CFuncWall
 {
 public:
-	DECLARE_CLASS(CFuncConveyor, CFuncWall);
+	QV_CLASS(CFuncConveyor, CFuncWall);
 	DATA_DECLARE();
 
 	void Spawn() override
@@ -195,14 +195,14 @@ DATA_FIELD(m_flConveyorSpeed, FIELD_FLOAT)
 DATA_INPUTFUNC(FIELD_VOID, "ToggleDirection", InputToggleDirection)
 DATA_INPUTFUNC(FIELD_FLOAT, "SetSpeed", InputSetSpeed)
 DATA_END()
-LINK_ENTITY_TO_CLASS(func_conveyor, CFuncConveyor);
+QV_ENTITY_FACTORY(func_conveyor, CFuncConveyor);
 
 // --- drawn-only brushes and clips ------------------------------------------------------------
 
 class CFuncIllusionary : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CFuncIllusionary, CBaseEntity);
+	QV_CLASS(CFuncIllusionary, CBaseEntity);
 	void Spawn() override
 	{
 		SetLocalAngles(vec3_angle);
@@ -211,12 +211,12 @@ public:
 		UseOwnModel(this);
 	}
 };
-LINK_ENTITY_TO_CLASS(func_illusionary, CFuncIllusionary);
+QV_ENTITY_FACTORY(func_illusionary, CFuncIllusionary);
 
 class CFuncVehicleClip : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CFuncVehicleClip, CBaseEntity);
+	QV_CLASS(CFuncVehicleClip, CBaseEntity);
 	void Spawn() override
 	{
 		SetLocalAngles(vec3_angle);
@@ -228,13 +228,13 @@ public:
 		SetCollisionGroup(12);
 	}
 };
-LINK_ENTITY_TO_CLASS(func_vehicleclip, CFuncVehicleClip);
+QV_ENTITY_FACTORY(func_vehicleclip, CFuncVehicleClip);
 
 // Solid only to physics objects (all moveable ones, or those its filter passes).
 class CFuncVPhysicsClip : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CFuncVPhysicsClip, CBaseEntity);
+	QV_CLASS(CFuncVPhysicsClip, CBaseEntity);
 	DATA_DECLARE();
 
 	void Spawn() override
@@ -274,4 +274,4 @@ DATA_BEGIN(CFuncVPhysicsClip)
 DATA_KEYFIELD(m_iFilterName, FIELD_STRING, "filtername")
 DATA_FIELD(m_hFilter, FIELD_EHANDLE)
 DATA_END()
-LINK_ENTITY_TO_CLASS(func_clip_vphysics, CFuncVPhysicsClip);
+QV_ENTITY_FACTORY(func_clip_vphysics, CFuncVPhysicsClip);

@@ -59,7 +59,7 @@ void TE_ShatterSurface(const Vector& position, const Vector& push, float width, 
 class CWindowPane : public CBaseAnimating
 {
 public:
-	DECLARE_CLASS(CWindowPane, CBaseAnimating);
+	QV_CLASS(CWindowPane, CBaseAnimating);
 	DATA_DECLARE();
 
 	void Precache() override { PrecacheModel("models/brokenglass_piece.mdl"); }
@@ -89,7 +89,7 @@ DATA_THINKFUNC(Die)
 DATA_ENTITYFUNC(PaneTouch)
 DATA_END()
 
-LINK_ENTITY_TO_CLASS(window_pane, CWindowPane);
+QV_ENTITY_FACTORY(window_pane, CWindowPane);
 
 static CBaseEntity* CreateWindowPane(const Vector& position, const QAngle& angles)
 {
@@ -133,7 +133,7 @@ DATA_THINKFUNC(BreakThink)
 DATA_ENTITYFUNC(SurfaceTouch)
 DATA_END()
 
-LINK_ENTITY_TO_CLASS(func_breakable_surf, CBreakableSurface);
+QV_ENTITY_FACTORY(func_breakable_surf, CBreakableSurface);
 
 EXTERN_SEND_TABLE(DT_BaseEntity);
 

@@ -8,7 +8,7 @@
 class CBreakableSurface : public CBreakable
 {
 public:
-	DECLARE_CLASS(CBreakableSurface, CBreakable);
+	QV_CLASS(CBreakableSurface, CBreakable);
 	DATA_DECLARE();
 	DECLARE_SERVERCLASS();
 

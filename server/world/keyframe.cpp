@@ -38,7 +38,7 @@ DATA_KEYFIELD(m_flSpeed, FIELD_FLOAT, "MoveSpeed")
 DATA_FIELD(m_pNextKey, FIELD_CLASSPTR)
 DATA_FIELD(m_pPrevKey, FIELD_CLASSPTR)
 DATA_END()
-LINK_ENTITY_TO_CLASS(keyframe_track, CPathKeyFrame);
+QV_ENTITY_FACTORY(keyframe_track, CPathKeyFrame);
 
 void CPathKeyFrame::Spawn()
 {
@@ -107,7 +107,7 @@ DATA_FIELD(m_flTimeIntoFrame, FIELD_FLOAT)
 DATA_FIELD(m_iDirection, FIELD_INTEGER)
 DATA_THINKFUNC(MoveThink)
 DATA_END()
-LINK_ENTITY_TO_CLASS(move_keyframed, CBaseMoveBehavior);
+QV_ENTITY_FACTORY(move_keyframed, CBaseMoveBehavior);
 
 void CBaseMoveBehavior::Spawn()
 {

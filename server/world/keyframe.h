@@ -7,7 +7,7 @@
 class CPathKeyFrame : public CLogicalEntity
 {
 public:
-	DECLARE_CLASS(CPathKeyFrame, CLogicalEntity);
+	QV_CLASS(CPathKeyFrame, CLogicalEntity);
 	DATA_DECLARE();
 
 	void Spawn() override;
@@ -30,7 +30,7 @@ public:
 class CBaseMoveBehavior : public CPathKeyFrame
 {
 public:
-	DECLARE_CLASS(CBaseMoveBehavior, CPathKeyFrame);
+	QV_CLASS(CBaseMoveBehavior, CPathKeyFrame);
 	DATA_DECLARE();
 
 	void Spawn() override;

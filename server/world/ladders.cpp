@@ -95,7 +95,7 @@ SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseEntity)),
 	SendPropVector(SENDINFO(m_vecLadderDir), -1, SPROP_NOSCALE), SendPropInt(SENDINFO(m_bFakeLadder), 1, SPROP_UNSIGNED),
 END_SEND_TABLE()
 
-LINK_ENTITY_TO_CLASS(func_useableladder, CFuncLadder);
+QV_ENTITY_FACTORY(func_useableladder, CFuncLadder);
 
 CFuncLadder::CFuncLadder() { Ladders().push_back(this); }
 
@@ -212,7 +212,7 @@ CBaseEntity* CFuncLadder::GetDismount(int index) const
 class CInfoLadderDismount : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CInfoLadderDismount, CBaseEntity);
+	QV_CLASS(CInfoLadderDismount, CBaseEntity);
 	DECLARE_SERVERCLASS();
 };
 
@@ -221,12 +221,12 @@ BEGIN_SEND_TABLE(CInfoLadderDismount, DT_InfoLadderDismount)
 SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseEntity)),
 END_SEND_TABLE()
 
-LINK_ENTITY_TO_CLASS(info_ladder_dismount, CInfoLadderDismount);
+QV_ENTITY_FACTORY(info_ladder_dismount, CInfoLadderDismount);
 
 class CFuncLadderEndPoint : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CFuncLadderEndPoint, CBaseEntity);
+	QV_CLASS(CFuncLadderEndPoint, CBaseEntity);
 
 	void Activate() override
 	{
@@ -253,4 +253,4 @@ public:
 	}
 };
 
-LINK_ENTITY_TO_CLASS(func_ladderendpoint, CFuncLadderEndPoint);
+QV_ENTITY_FACTORY(func_ladderendpoint, CFuncLadderEndPoint);

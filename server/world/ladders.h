@@ -9,7 +9,7 @@
 class CFuncLadder : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CFuncLadder, CBaseEntity);
+	QV_CLASS(CFuncLadder, CBaseEntity);
 	DATA_DECLARE();
 	DECLARE_SERVERCLASS();
 

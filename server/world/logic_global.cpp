@@ -35,7 +35,7 @@ void CBaseEntity::SetNavigationIgnore(float duration)
 class CEnvGlobal : public CLogicalEntity
 {
 public:
-	DECLARE_CLASS(CEnvGlobal, CLogicalEntity);
+	QV_CLASS(CEnvGlobal, CLogicalEntity);
 	DATA_DECLARE();
 
 	enum
@@ -88,14 +88,14 @@ DATA_INPUTFUNC(FIELD_VOID, "Remove", InputRemove)
 DATA_INPUTFUNC(FIELD_VOID, "Toggle", InputToggle)
 DATA_END()
 
-LINK_ENTITY_TO_CLASS(env_global, CEnvGlobal);
+QV_ENTITY_FACTORY(env_global, CEnvGlobal);
 
 // --- multisource ----------------------------------------------------------------------------
 
 class CMultiSource : public CLogicalEntity
 {
 public:
-	DECLARE_CLASS(CMultiSource, CLogicalEntity);
+	QV_CLASS(CMultiSource, CLogicalEntity);
 	DATA_DECLARE();
 
 	static const int kMaxMembers = 32;
@@ -201,14 +201,14 @@ DATA_FUNCTION(Register)
 DATA_OUTPUT(m_OnTrigger, "OnTrigger")
 DATA_END()
 
-LINK_ENTITY_TO_CLASS(multisource, CMultiSource);
+QV_ENTITY_FACTORY(multisource, CMultiSource);
 
 // --- logic_autosave --------------------------------------------------------------------------
 
 class CLogicAutosave : public CLogicalEntity
 {
 public:
-	DECLARE_CLASS(CLogicAutosave, CLogicalEntity);
+	QV_CLASS(CLogicAutosave, CLogicalEntity);
 	DATA_DECLARE();
 
 	void InputSave(inputdata_t&)
@@ -226,14 +226,14 @@ DATA_KEYFIELD(m_bForceNewLevelUnit, FIELD_BOOLEAN, "NewLevelUnit")
 DATA_INPUTFUNC(FIELD_VOID, "Save", InputSave)
 DATA_END()
 
-LINK_ENTITY_TO_CLASS(logic_autosave, CLogicAutosave);
+QV_ENTITY_FACTORY(logic_autosave, CLogicAutosave);
 
 // --- logic_collision_pair -----------------------------------------------------------------------
 
 class CLogicCollisionPair : public CLogicalEntity
 {
 public:
-	DECLARE_CLASS(CLogicCollisionPair, CLogicalEntity);
+	QV_CLASS(CLogicCollisionPair, CLogicalEntity);
 	DATA_DECLARE();
 
 	void Activate() override
@@ -289,14 +289,14 @@ DATA_INPUTFUNC(FIELD_VOID, "DisableCollisions", InputDisableCollisions)
 DATA_INPUTFUNC(FIELD_VOID, "EnableCollisions", InputEnableCollisions)
 DATA_END()
 
-LINK_ENTITY_TO_CLASS(logic_collision_pair, CLogicCollisionPair);
+QV_ENTITY_FACTORY(logic_collision_pair, CLogicCollisionPair);
 
 // --- logic_navigation -------------------------------------------------------------------------
 
 class CLogicNavigation : public CLogicalEntity, public IEntityListener
 {
 public:
-	DECLARE_CLASS(CLogicNavigation, CLogicalEntity);
+	QV_CLASS(CLogicNavigation, CLogicalEntity);
 	DATA_DECLARE();
 
 	enum
@@ -409,14 +409,14 @@ DATA_INPUTFUNC(FIELD_VOID, "TurnOff", InputTurnOff)
 DATA_INPUTFUNC(FIELD_VOID, "Toggle", InputToggle)
 DATA_END()
 
-LINK_ENTITY_TO_CLASS(logic_navigation, CLogicNavigation);
+QV_ENTITY_FACTORY(logic_navigation, CLogicNavigation);
 
 // --- logic_measure_movement ----------------------------------------------------------------------
 
 class CLogicMeasureMovement : public CLogicalEntity
 {
 public:
-	DECLARE_CLASS(CLogicMeasureMovement, CLogicalEntity);
+	QV_CLASS(CLogicMeasureMovement, CLogicalEntity);
 	DATA_DECLARE();
 
 	enum
@@ -583,4 +583,4 @@ DATA_INPUTFUNC(FIELD_VOID, "Disable", InputDisable)
 DATA_THINKFUNC(MeasureThink)
 DATA_END()
 
-LINK_ENTITY_TO_CLASS(logic_measure_movement, CLogicMeasureMovement);
+QV_ENTITY_FACTORY(logic_measure_movement, CLogicMeasureMovement);

@@ -23,7 +23,7 @@
 #include "server/world/filters.h"
 #include "server/world/logic_test_util.h"
 
-LINK_ENTITY_TO_CLASS(npc_test, CTestEntity);
+QV_ENTITY_FACTORY(npc_test, CTestEntity);
 
 namespace
 {

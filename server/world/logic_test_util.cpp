@@ -18,7 +18,7 @@ std::vector<std::string> g_heard;
 class CLogicProbe : public CLogicalEntity
 {
 public:
-	DECLARE_CLASS(CLogicProbe, CLogicalEntity);
+	QV_CLASS(CLogicProbe, CLogicalEntity);
 	DATA_DECLARE();
 
 	void InputHear(inputdata_t& data)
@@ -33,7 +33,7 @@ DATA_BEGIN(CLogicProbe)
 DATA_INPUTFUNC(FIELD_INPUT, "Hear", InputHear)
 DATA_END()
 
-LINK_ENTITY_TO_CLASS(logic_probe, CLogicProbe);
+QV_ENTITY_FACTORY(logic_probe, CLogicProbe);
 
 void LogicTest::SetUp()
 {

@@ -21,7 +21,7 @@ float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
 class CLogicRelay : public CLogicalEntity
 {
 public:
-	DECLARE_CLASS(CLogicRelay, CLogicalEntity);
+	QV_CLASS(CLogicRelay, CLogicalEntity);
 	DATA_DECLARE();
 
 	enum
@@ -74,14 +74,14 @@ DATA_INPUTFUNC(FIELD_VOID, "CancelPending", InputCancelPending)
 DATA_OUTPUT(m_OnTrigger, "OnTrigger")
 DATA_END()
 
-LINK_ENTITY_TO_CLASS(logic_relay, CLogicRelay);
+QV_ENTITY_FACTORY(logic_relay, CLogicRelay);
 
 // --- logic_auto -------------------------------------------------------------------------
 
 class CLogicAuto : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CLogicAuto, CBaseEntity);
+	QV_CLASS(CLogicAuto, CBaseEntity);
 	DATA_DECLARE();
 
 	enum
@@ -141,14 +141,14 @@ DATA_OUTPUT(m_OnMapTransition, "OnMapTransition")
 DATA_OUTPUT(m_OnBackgroundMap, "OnBackgroundMap")
 DATA_END()
 
-LINK_ENTITY_TO_CLASS(logic_auto, CLogicAuto);
+QV_ENTITY_FACTORY(logic_auto, CLogicAuto);
 
 // --- logic_branch -----------------------------------------------------------------------
 
 class CLogicBranch : public CLogicalEntity
 {
 public:
-	DECLARE_CLASS(CLogicBranch, CLogicalEntity);
+	QV_CLASS(CLogicBranch, CLogicalEntity);
 	DATA_DECLARE();
 
 	// "SetValue" only stores: nothing fires.
@@ -190,14 +190,14 @@ DATA_OUTPUT(m_OnTrue, "OnTrue")
 DATA_OUTPUT(m_OnFalse, "OnFalse")
 DATA_END()
 
-LINK_ENTITY_TO_CLASS(logic_branch, CLogicBranch);
+QV_ENTITY_FACTORY(logic_branch, CLogicBranch);
 
 // --- logic_case -------------------------------------------------------------------------
 
 class CLogicCase : public CLogicalEntity
 {
 public:
-	DECLARE_CLASS(CLogicCase, CLogicalEntity);
+	QV_CLASS(CLogicCase, CLogicalEntity);
 	DATA_DECLARE();
 
 	static const int kCases = 16;
@@ -278,14 +278,14 @@ DATA_INPUTFUNC(FIELD_INPUT, "InValue", InputValue)
 DATA_INPUTFUNC(FIELD_VOID, "PickRandom", InputPickRandom)
 DATA_END()
 
-LINK_ENTITY_TO_CLASS(logic_case, CLogicCase);
+QV_ENTITY_FACTORY(logic_case, CLogicCase);
 
 // --- logic_compare ----------------------------------------------------------------------
 
 class CLogicCompare : public CLogicalEntity
 {
 public:
-	DECLARE_CLASS(CLogicCompare, CLogicalEntity);
+	QV_CLASS(CLogicCompare, CLogicalEntity);
 	DATA_DECLARE();
 
 	void InputSetValue(inputdata_t& data) { m_flInValue = data.value.Float(); }
@@ -332,14 +332,14 @@ DATA_INPUTFUNC(FIELD_FLOAT, "SetCompareValue", InputSetCompareValue)
 DATA_INPUTFUNC(FIELD_VOID, "Compare", InputCompare)
 DATA_END()
 
-LINK_ENTITY_TO_CLASS(logic_compare, CLogicCompare);
+QV_ENTITY_FACTORY(logic_compare, CLogicCompare);
 
 // --- logic_multicompare -------------------------------------------------------------------
 
 class CLogicCompareInteger : public CLogicalEntity
 {
 public:
-	DECLARE_CLASS(CLogicCompareInteger, CLogicalEntity);
+	QV_CLASS(CLogicCompareInteger, CLogicalEntity);
 	DATA_DECLARE();
 
 	void InputValue(inputdata_t& data)
@@ -393,4 +393,4 @@ DATA_INPUTFUNC(FIELD_INPUT, "InputValue", InputValue)
 DATA_INPUTFUNC(FIELD_INPUT, "CompareValues", InputCompareValues)
 DATA_END()
 
-LINK_ENTITY_TO_CLASS(logic_multicompare, CLogicCompareInteger);
+QV_ENTITY_FACTORY(logic_multicompare, CLogicCompareInteger);

@@ -54,7 +54,7 @@ float Clamp(float value, float low, float high) { return value < low ? low : (va
 class CMathCounter : public CLogicalEntity
 {
 public:
-	DECLARE_CLASS(CMathCounter, CLogicalEntity);
+	QV_CLASS(CMathCounter, CLogicalEntity);
 	DATA_DECLARE();
 
 	bool KeyValue(const char* keyName, const char* value) override
@@ -176,14 +176,14 @@ DATA_INPUTFUNC(FIELD_FLOAT, "SetHitMax", InputSetHitMax)
 DATA_INPUTFUNC(FIELD_FLOAT, "SetHitMin", InputSetHitMin)
 DATA_END()
 
-LINK_ENTITY_TO_CLASS(math_counter, CMathCounter);
+QV_ENTITY_FACTORY(math_counter, CMathCounter);
 
 // --- math_remap and math_colorblend ------------------------------------------------------
 
 class CMathRemap : public CLogicalEntity
 {
 public:
-	DECLARE_CLASS(CMathRemap, CLogicalEntity);
+	QV_CLASS(CMathRemap, CLogicalEntity);
 	DATA_DECLARE();
 
 	enum
@@ -219,12 +219,12 @@ DATA_OUTPUT(m_OutValue, "OutValue")
 DATA_INPUTFUNC(FIELD_FLOAT, "InValue", InputValue)
 DATA_END()
 
-LINK_ENTITY_TO_CLASS(math_remap, CMathRemap);
+QV_ENTITY_FACTORY(math_remap, CMathRemap);
 
 class CMathColorBlend : public CLogicalEntity
 {
 public:
-	DECLARE_CLASS(CMathColorBlend, CLogicalEntity);
+	QV_CLASS(CMathColorBlend, CLogicalEntity);
 	DATA_DECLARE();
 
 	enum
@@ -269,14 +269,14 @@ DATA_OUTPUT(m_OutValue, "OutColor")
 DATA_INPUTFUNC(FIELD_FLOAT, "InValue", InputValue)
 DATA_END()
 
-LINK_ENTITY_TO_CLASS(math_colorblend, CMathColorBlend);
+QV_ENTITY_FACTORY(math_colorblend, CMathColorBlend);
 
 // --- logic_timer ------------------------------------------------------------------------
 
 class CTimerEntity : public CLogicalEntity
 {
 public:
-	DECLARE_CLASS(CTimerEntity, CLogicalEntity);
+	QV_CLASS(CTimerEntity, CLogicalEntity);
 	DATA_DECLARE();
 
 	enum
@@ -390,14 +390,14 @@ DATA_INPUTFUNC(FIELD_VOID, "Disable", InputDisable)
 DATA_INPUTFUNC(FIELD_VOID, "Toggle", InputToggle)
 DATA_END()
 
-LINK_ENTITY_TO_CLASS(logic_timer, CTimerEntity);
+QV_ENTITY_FACTORY(logic_timer, CTimerEntity);
 
 // --- logic_lineto -----------------------------------------------------------------------
 
 class CLogicLineToEntity : public CLogicalEntity
 {
 public:
-	DECLARE_CLASS(CLogicLineToEntity, CLogicalEntity);
+	QV_CLASS(CLogicLineToEntity, CLogicalEntity);
 	DATA_DECLARE();
 
 	void Spawn() override { SetNextThink(Now() + 0.01f); }
@@ -450,4 +450,4 @@ DATA_FIELD(m_EndEntity, FIELD_EHANDLE)
 DATA_OUTPUT(m_Line, "Line")
 DATA_END()
 
-LINK_ENTITY_TO_CLASS(logic_lineto, CLogicLineToEntity);
+QV_ENTITY_FACTORY(logic_lineto, CLogicLineToEntity);

@@ -31,21 +31,21 @@ std::vector<std::string>& Blocks()
 class CTestPusher : public CBaseToggle
 {
 public:
-	DECLARE_CLASS(CTestPusher, CBaseToggle);
+	QV_CLASS(CTestPusher, CBaseToggle);
 	void StartBlocked(CBaseEntity* other) override { Blocks().push_back(std::string("start:") + other->GetClassname()); }
 	void Blocked(CBaseEntity* other) override { Blocks().push_back(std::string("blocked:") + other->GetClassname()); }
 	void EndBlocked() override { Blocks().push_back("end"); }
 	void Arrived() { Blocks().push_back("arrived"); }
 };
-LINK_ENTITY_TO_CLASS(test_pusher, CTestPusher);
+QV_ENTITY_FACTORY(test_pusher, CTestPusher);
 
 class CTestRider : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CTestRider, CBaseEntity);
+	QV_CLASS(CTestRider, CBaseEntity);
 };
-LINK_ENTITY_TO_CLASS(test_rider, CTestRider);
-LINK_ENTITY_TO_CLASS(test_crate, CTestRider);
+QV_ENTITY_FACTORY(test_rider, CTestRider);
+QV_ENTITY_FACTORY(test_crate, CTestRider);
 
 float Tick() { return gpGlobals->interval_per_tick; }
 

@@ -23,14 +23,14 @@ DATA_INPUTFUNC(FIELD_STRING, "SetNextPathCorner", InputSetNextPathCorner)
 DATA_INPUTFUNC(FIELD_VOID, "InPass", InputPass)
 DATA_OUTPUT(m_OnPass, "OnPass")
 DATA_END()
-LINK_ENTITY_TO_CLASS(path_corner, CPathCorner);
+QV_ENTITY_FACTORY(path_corner, CPathCorner);
 
 class CPathCornerCrash : public CPathCorner
 {
 public:
-	DECLARE_CLASS(CPathCornerCrash, CPathCorner);
+	QV_CLASS(CPathCornerCrash, CPathCorner);
 };
-LINK_ENTITY_TO_CLASS(path_corner_crash, CPathCornerCrash);
+QV_ENTITY_FACTORY(path_corner_crash, CPathCornerCrash);
 
 void CPathCorner::InputSetNextPathCorner(inputdata_t& data)
 {
@@ -61,7 +61,7 @@ DATA_INPUTFUNC(FIELD_VOID, "DisablePath", InputDisablePath)
 DATA_INPUTFUNC(FIELD_VOID, "TogglePath", InputTogglePath)
 DATA_OUTPUT(m_OnPass, "OnPass")
 DATA_END()
-LINK_ENTITY_TO_CLASS(path_track, CPathTrack);
+QV_ENTITY_FACTORY(path_track, CPathTrack);
 
 CPathTrack* CPathTrack::Instance(CBaseEntity* entity)
 {

@@ -8,7 +8,7 @@
 class CPathCorner : public CPointEntity
 {
 public:
-	DECLARE_CLASS(CPathCorner, CPointEntity);
+	QV_CLASS(CPathCorner, CPointEntity);
 	DATA_DECLARE();
 
 	enum
@@ -35,7 +35,7 @@ public:
 class CPathTrack : public CPointEntity
 {
 public:
-	DECLARE_CLASS(CPathTrack, CPointEntity);
+	QV_CLASS(CPathTrack, CPointEntity);
 	DATA_DECLARE();
 
 	enum

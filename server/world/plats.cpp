@@ -102,7 +102,7 @@ void CBasePlatTrain::PlayArrivalSound(int channel)
 class CPlatTrigger : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CPlatTrigger, CBaseEntity);
+	QV_CLASS(CPlatTrigger, CBaseEntity);
 
 	int ObjectCaps() override { return BaseClass::ObjectCaps() | FCAP_DONT_SAVE; }
 
@@ -146,7 +146,7 @@ public:
 
 	EHANDLE m_hPlat;
 };
-LINK_ENTITY_TO_CLASS(plat_trigger, CPlatTrigger);
+QV_ENTITY_FACTORY(plat_trigger, CPlatTrigger);
 
 // --- func_plat --------------------------------------------------------------------------------
 
@@ -160,7 +160,7 @@ DATA_INPUTFUNC(FIELD_VOID, "Toggle", InputToggle)
 DATA_INPUTFUNC(FIELD_VOID, "GoUp", InputGoUp)
 DATA_INPUTFUNC(FIELD_VOID, "GoDown", InputGoDown)
 DATA_END()
-LINK_ENTITY_TO_CLASS(func_plat, CFuncPlat);
+QV_ENTITY_FACTORY(func_plat, CFuncPlat);
 
 void CFuncPlat::SetupPlat()
 {
@@ -323,7 +323,7 @@ DATA_BEGIN(CFuncPlatRot)
 DATA_FIELD(m_end, FIELD_VECTOR)
 DATA_FIELD(m_start, FIELD_VECTOR)
 DATA_END()
-LINK_ENTITY_TO_CLASS(func_platrot, CFuncPlatRot);
+QV_ENTITY_FACTORY(func_platrot, CFuncPlatRot);
 
 void CFuncPlatRot::Spawn()
 {
@@ -394,7 +394,7 @@ void CFuncPlatRot::HitBottom()
 class CFuncTrain : public CBasePlatTrain
 {
 public:
-	DECLARE_CLASS(CFuncTrain, CBasePlatTrain);
+	QV_CLASS(CFuncTrain, CBasePlatTrain);
 	DATA_DECLARE();
 
 	enum
@@ -443,7 +443,7 @@ DATA_INPUTFUNC(FIELD_VOID, "Toggle", InputToggle)
 DATA_INPUTFUNC(FIELD_VOID, "Start", InputStart)
 DATA_INPUTFUNC(FIELD_VOID, "Stop", InputStop)
 DATA_END()
-LINK_ENTITY_TO_CLASS(func_train, CFuncTrain);
+QV_ENTITY_FACTORY(func_train, CFuncTrain);
 
 void CFuncTrain::Spawn()
 {

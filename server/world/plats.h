@@ -6,7 +6,7 @@
 class CBasePlatTrain : public CBaseToggle
 {
 public:
-	DECLARE_CLASS(CBasePlatTrain, CBaseToggle);
+	QV_CLASS(CBasePlatTrain, CBaseToggle);
 	DATA_DECLARE();
 
 	~CBasePlatTrain() override;
@@ -29,7 +29,7 @@ public:
 class CFuncPlat : public CBasePlatTrain
 {
 public:
-	DECLARE_CLASS(CFuncPlat, CBasePlatTrain);
+	QV_CLASS(CFuncPlat, CBasePlatTrain);
 	DATA_DECLARE();
 
 	void Spawn() override;
@@ -63,7 +63,7 @@ public:
 class CFuncPlatRot : public CFuncPlat
 {
 public:
-	DECLARE_CLASS(CFuncPlatRot, CFuncPlat);
+	QV_CLASS(CFuncPlatRot, CFuncPlat);
 	DATA_DECLARE();
 
 	void Spawn() override;

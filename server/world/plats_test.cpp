@@ -22,7 +22,7 @@ namespace
 class CTestWalker : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CTestWalker, CBaseEntity);
+	QV_CLASS(CTestWalker, CBaseEntity);
 	bool IsPlayer() const override { return m_player; }
 	int OnTakeDamage(const CTakeDamageInfo& info) override
 	{
@@ -34,7 +34,7 @@ public:
 	std::vector<float> m_damage;
 	int m_damageTypes = 0;
 };
-LINK_ENTITY_TO_CLASS(test_walker, CTestWalker);
+QV_ENTITY_FACTORY(test_walker, CTestWalker);
 
 // A 64-wide plat, a 32-wide one and a 32-unit train, far from anything else.
 const char* kWorld = "*1 -32 -32 0   32 32 16   1\n"

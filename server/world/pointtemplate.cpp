@@ -29,7 +29,7 @@ DATA_INPUTFUNC(FIELD_VOID, "ForceSpawn", InputForceSpawn)
 DATA_OUTPUT(m_pOutputOnSpawned, "OnEntitySpawned")
 DATA_END()
 
-LINK_ENTITY_TO_CLASS(point_template, CPointTemplate);
+QV_ENTITY_FACTORY(point_template, CPointTemplate);
 
 void CPointTemplate::Spawn() { Precache(); }
 

@@ -14,7 +14,7 @@ struct template_t
 class CPointTemplate : public CLogicalEntity
 {
 public:
-	DECLARE_CLASS(CPointTemplate, CLogicalEntity);
+	QV_CLASS(CPointTemplate, CLogicalEntity);
 	DATA_DECLARE();
 
 	static const int kMaxTemplates = 16;

@@ -92,8 +92,8 @@ SendPropEHandle(SENDINFO(m_hStartPoint)), SendPropEHandle(SENDINFO(m_hEndPoint))
 					static_cast<int>(sizeof(EHANDLE))),
 	SendPropInt(SENDINFO(m_iParentAttachment), 6, SPROP_UNSIGNED), END_SEND_TABLE()
 
-LINK_ENTITY_TO_CLASS(keyframe_rope, CRopeKeyframe);
-LINK_ENTITY_TO_CLASS(move_rope, CRopeKeyframe);
+QV_ENTITY_FACTORY(keyframe_rope, CRopeKeyframe);
+QV_ENTITY_FACTORY(move_rope, CRopeKeyframe);
 
 CRopeKeyframe::CRopeKeyframe()
 {

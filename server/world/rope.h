@@ -28,7 +28,7 @@ enum
 class CRopeKeyframe : public CBaseEntity, public IPositionWatcher
 {
 public:
-	DECLARE_CLASS(CRopeKeyframe, CBaseEntity);
+	QV_CLASS(CRopeKeyframe, CBaseEntity);
 	DATA_DECLARE();
 	DECLARE_SERVERCLASS();
 

@@ -36,7 +36,7 @@ struct sky3dparams_t
 class CSkyCamera : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CSkyCamera, CBaseEntity);
+	QV_CLASS(CSkyCamera, CBaseEntity);
 
 	sky3dparams_t m_skyboxData;
 	CSkyCamera* m_pNext = nullptr;

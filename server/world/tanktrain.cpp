@@ -35,7 +35,7 @@ int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt
 DATA_BEGIN(CFuncTankTrain)
 DATA_OUTPUT(m_OnDeath, "OnDeath")
 DATA_END()
-LINK_ENTITY_TO_CLASS(func_tanktrain, CFuncTankTrain);
+QV_ENTITY_FACTORY(func_tanktrain, CFuncTankTrain);
 
 void CFuncTankTrain::Spawn()
 {
@@ -132,7 +132,7 @@ DATA_FIELD(m_targetEntityName, FIELD_STRING)
 DATA_INPUTFUNC(FIELD_STRING, "TargetEntity", InputTargetEntity)
 DATA_THINKFUNC(DriveThink)
 DATA_END()
-LINK_ENTITY_TO_CLASS(tanktrain_ai, CTankTrainAI);
+QV_ENTITY_FACTORY(tanktrain_ai, CTankTrainAI);
 
 CTankTrainAI::~CTankTrainAI() { DestroyPatches(); }
 
@@ -302,7 +302,7 @@ void CTankTrainAI::SoundShutdown()
 DATA_BEGIN(CTankTargetChange)
 DATA_KEYFIELD(m_newTargetName, FIELD_STRING, "newtarget")
 DATA_END()
-LINK_ENTITY_TO_CLASS(tanktrain_aitarget, CTankTargetChange);
+QV_ENTITY_FACTORY(tanktrain_aitarget, CTankTargetChange);
 
 void CTankTargetChange::Precache()
 {

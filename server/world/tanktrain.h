@@ -12,7 +12,7 @@ struct CSoundPatch;
 class CFuncTankTrain : public CFuncTrackTrain
 {
 public:
-	DECLARE_CLASS(CFuncTankTrain, CFuncTrackTrain);
+	QV_CLASS(CFuncTankTrain, CFuncTrackTrain);
 	DATA_DECLARE();
 
 	void Spawn() override;
@@ -31,7 +31,7 @@ int TankTrainPathDirection(CPathTrack* start, const Vector& trainOrigin, const V
 class CTankTrainAI : public CPointEntity
 {
 public:
-	DECLARE_CLASS(CTankTrainAI, CPointEntity);
+	QV_CLASS(CTankTrainAI, CPointEntity);
 	DATA_DECLARE();
 
 	~CTankTrainAI() override;
@@ -66,7 +66,7 @@ private:
 class CTankTargetChange : public CPointEntity
 {
 public:
-	DECLARE_CLASS(CTankTargetChange, CPointEntity);
+	QV_CLASS(CTankTargetChange, CPointEntity);
 	DATA_DECLARE();
 
 	void Precache() override;

@@ -57,7 +57,7 @@ DATA_FIELD(m_targetState, FIELD_INTEGER)
 DATA_FIELD(m_use, FIELD_INTEGER)
 DATA_FUNCTION(Find)
 DATA_END()
-LINK_ENTITY_TO_CLASS(func_trackchange, CFuncTrackChange);
+QV_ENTITY_FACTORY(func_trackchange, CFuncTrackChange);
 
 void CFuncTrackChange::Spawn()
 {
@@ -246,7 +246,7 @@ void CFuncTrackChange::Arrive(CPathTrack* arrivedTrack)
 DATA_BEGIN(CFuncTrackAuto)
 DATA_INPUTFUNC(FIELD_VOID, "Trigger", InputTrigger)
 DATA_END()
-LINK_ENTITY_TO_CLASS(func_trackautochange, CFuncTrackAuto);
+QV_ENTITY_FACTORY(func_trackautochange, CFuncTrackAuto);
 
 void CFuncTrackAuto::UpdateTrackTargets(int)
 {

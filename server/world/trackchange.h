@@ -11,7 +11,7 @@ class CPathTrack;
 class CFuncTrackChange : public CFuncPlatRot
 {
 public:
-	DECLARE_CLASS(CFuncTrackChange, CFuncPlatRot);
+	QV_CLASS(CFuncTrackChange, CFuncPlatRot);
 	DATA_DECLARE();
 
 	enum
@@ -63,7 +63,7 @@ private:
 class CFuncTrackAuto : public CFuncTrackChange
 {
 public:
-	DECLARE_CLASS(CFuncTrackAuto, CFuncTrackChange);
+	QV_CLASS(CFuncTrackAuto, CFuncTrackChange);
 	DATA_DECLARE();
 
 	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override;

@@ -141,7 +141,7 @@ DATA_FUNCTION(Find)
 DATA_FUNCTION(NearestPath)
 DATA_FUNCTION(DeadEnd)
 DATA_END()
-LINK_ENTITY_TO_CLASS(func_tracktrain, CFuncTrackTrain);
+QV_ENTITY_FACTORY(func_tracktrain, CFuncTrackTrain);
 
 bool CFuncTrackTrain::KeyValue(const char* keyName, const char* value)
 {
@@ -768,7 +768,7 @@ void CFuncTrackTrain::NearestPath()
 class CFuncTrainControls : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CFuncTrainControls, CBaseEntity);
+	QV_CLASS(CFuncTrainControls, CBaseEntity);
 	DATA_DECLARE();
 
 	void Spawn() override
@@ -797,7 +797,7 @@ public:
 DATA_BEGIN(CFuncTrainControls)
 DATA_FUNCTION(Find)
 DATA_END()
-LINK_ENTITY_TO_CLASS(func_traincontrols, CFuncTrainControls);
+QV_ENTITY_FACTORY(func_traincontrols, CFuncTrainControls);
 
 // --- debug overlays ---------------------------------------------------------------------------------------------
 

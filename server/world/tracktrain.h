@@ -9,7 +9,7 @@ class CPathTrack;
 class CFuncTrackTrain : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CFuncTrackTrain, CBaseEntity);
+	QV_CLASS(CFuncTrackTrain, CBaseEntity);
 	DATA_DECLARE();
 
 	enum

@@ -61,26 +61,26 @@ DATA_OUTPUT(m_OnTrigger, "OnTrigger")
 DATA_ENTITYFUNC(MultiTouch)
 DATA_THINKFUNC(MultiWaitOver)
 DATA_END()
-LINK_ENTITY_TO_CLASS(trigger_multiple, CTriggerMultiple);
+QV_ENTITY_FACTORY(trigger_multiple, CTriggerMultiple);
 
 class CTriggerOnce : public CTriggerMultiple
 {
 public:
-	DECLARE_CLASS(CTriggerOnce, CTriggerMultiple);
+	QV_CLASS(CTriggerOnce, CTriggerMultiple);
 	void Spawn() override
 	{
 		BaseClass::Spawn();
 		m_flWait = -1.0f;
 	}
 };
-LINK_ENTITY_TO_CLASS(trigger_once, CTriggerOnce);
+QV_ENTITY_FACTORY(trigger_once, CTriggerOnce);
 
 // --- trigger_look -------------------------------------------------------------------------------
 
 class CTriggerLook : public CTriggerOnce
 {
 public:
-	DECLARE_CLASS(CTriggerLook, CTriggerOnce);
+	QV_CLASS(CTriggerLook, CTriggerOnce);
 	DATA_DECLARE();
 
 	enum
@@ -188,14 +188,14 @@ DATA_THINKFUNC(TimeoutThink)
 DATA_INPUT(m_flFieldOfView, FIELD_FLOAT, "FieldOfView")
 DATA_INPUT(m_flLookTime, FIELD_FLOAT, "LookTime")
 DATA_END()
-LINK_ENTITY_TO_CLASS(trigger_look, CTriggerLook);
+QV_ENTITY_FACTORY(trigger_look, CTriggerLook);
 
 // --- trigger_remove -------------------------------------------------------------------------------
 
 class CTriggerRemove : public CBaseTrigger
 {
 public:
-	DECLARE_CLASS(CTriggerRemove, CBaseTrigger);
+	QV_CLASS(CTriggerRemove, CBaseTrigger);
 	DATA_DECLARE();
 
 	void Spawn() override
@@ -214,14 +214,14 @@ public:
 DATA_BEGIN(CTriggerRemove)
 DATA_OUTPUT(m_OnRemove, "OnRemove")
 DATA_END()
-LINK_ENTITY_TO_CLASS(trigger_remove, CTriggerRemove);
+QV_ENTITY_FACTORY(trigger_remove, CTriggerRemove);
 
 // --- trigger_push ---------------------------------------------------------------------------------
 
 class CTriggerPush : public CBaseTrigger
 {
 public:
-	DECLARE_CLASS(CTriggerPush, CBaseTrigger);
+	QV_CLASS(CTriggerPush, CBaseTrigger);
 	DATA_DECLARE();
 
 	enum
@@ -290,14 +290,14 @@ DATA_BEGIN(CTriggerPush)
 DATA_KEYFIELD(m_angPushDir, FIELD_VECTOR, "pushdir")
 DATA_FIELD(m_vecPushDir, FIELD_VECTOR)
 DATA_END()
-LINK_ENTITY_TO_CLASS(trigger_push, CTriggerPush);
+QV_ENTITY_FACTORY(trigger_push, CTriggerPush);
 
 // --- trigger_teleport -------------------------------------------------------------------------------
 
 class CTriggerTeleport : public CBaseTrigger
 {
 public:
-	DECLARE_CLASS(CTriggerTeleport, CBaseTrigger);
+	QV_CLASS(CTriggerTeleport, CBaseTrigger);
 	DATA_DECLARE();
 
 	// Only the volume: the flag normalisation of the base does not apply here.
@@ -329,14 +329,14 @@ public:
 DATA_BEGIN(CTriggerTeleport)
 DATA_KEYFIELD(m_iLandmark, FIELD_STRING, "landmark")
 DATA_END()
-LINK_ENTITY_TO_CLASS(trigger_teleport, CTriggerTeleport);
+QV_ENTITY_FACTORY(trigger_teleport, CTriggerTeleport);
 
 // --- trigger_gravity ----------------------------------------------------------------------------------
 
 class CTriggerGravity : public CBaseTrigger
 {
 public:
-	DECLARE_CLASS(CTriggerGravity, CBaseTrigger);
+	QV_CLASS(CTriggerGravity, CBaseTrigger);
 	DATA_DECLARE();
 
 	void Spawn() override
@@ -354,7 +354,7 @@ public:
 DATA_BEGIN(CTriggerGravity)
 DATA_ENTITYFUNC(GravityTouch)
 DATA_END()
-LINK_ENTITY_TO_CLASS(trigger_gravity, CTriggerGravity);
+QV_ENTITY_FACTORY(trigger_gravity, CTriggerGravity);
 
 // --- trigger_fixedCamera ----------------------------------------------------------------------------------
 
@@ -363,7 +363,7 @@ LINK_ENTITY_TO_CLASS(trigger_gravity, CTriggerGravity);
 class QVcameraBox : public CBaseTrigger
 {
 public:
-	DECLARE_CLASS(QVcameraBox, CBaseTrigger);
+	QV_CLASS(QVcameraBox, CBaseTrigger);
 	DATA_DECLARE();
 
 	void Spawn() override
@@ -386,4 +386,4 @@ DATA_BEGIN(QVcameraBox)
 DATA_KEYFIELD(intCameraNumber, FIELD_INTEGER, "Camera Number")
 DATA_INPUT(intCameraNumber, FIELD_INTEGER, "Set_Camera_Number")
 DATA_END()
-LINK_ENTITY_TO_CLASS(trigger_fixedCamera, QVcameraBox);
+QV_ENTITY_FACTORY(trigger_fixedCamera, QVcameraBox);

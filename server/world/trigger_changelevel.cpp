@@ -201,7 +201,7 @@ void CopyLimitedName(char* out, const char* value, const char* what)
 class CTriggerVolume : public CPointEntity
 {
 public:
-	DECLARE_CLASS(CTriggerVolume, CPointEntity);
+	QV_CLASS(CTriggerVolume, CPointEntity);
 	void Spawn() override
 	{
 		SetSolid(SOLID_BSP);
@@ -212,7 +212,7 @@ public:
 			AddEffects(EF_NODRAW);
 	}
 };
-LINK_ENTITY_TO_CLASS(trigger_transition, CTriggerVolume);
+QV_ENTITY_FACTORY(trigger_transition, CTriggerVolume);
 
 int InTransitionVolume(CBaseEntity* entity, const char* landmarkName)
 {
@@ -238,7 +238,7 @@ int InTransitionVolume(CBaseEntity* entity, const char* landmarkName)
 class CChangeLevel : public CBaseTrigger
 {
 public:
-	DECLARE_CLASS(CChangeLevel, CBaseTrigger);
+	QV_CLASS(CChangeLevel, CBaseTrigger);
 	DATA_DECLARE();
 
 	enum
@@ -358,7 +358,7 @@ DATA_ENTITYFUNC(TouchChangeLevel)
 DATA_INPUTFUNC(FIELD_VOID, "ChangeLevel", InputChangeLevel)
 DATA_OUTPUT(m_OnChangeLevel, "OnChangeLevel")
 DATA_END()
-LINK_ENTITY_TO_CLASS(trigger_changelevel, CChangeLevel);
+QV_ENTITY_FACTORY(trigger_changelevel, CChangeLevel);
 
 // --- the adjacent-map list ----------------------------------------------------------------------
 

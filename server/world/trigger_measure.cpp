@@ -49,7 +49,7 @@ std::vector<CBaseEntity*> TouchLinked(CBaseEntity* trigger)
 class CTriggerHurt : public CBaseTrigger
 {
 public:
-	DECLARE_CLASS(CTriggerHurt, CBaseTrigger);
+	QV_CLASS(CTriggerHurt, CBaseTrigger);
 	DATA_DECLARE();
 
 	void Spawn() override
@@ -175,7 +175,7 @@ DATA_INPUT(m_flDamage, FIELD_FLOAT, "SetDamage")
 DATA_OUTPUT(m_OnHurt, "OnHurt")
 DATA_OUTPUT(m_OnHurtPlayer, "OnHurtPlayer")
 DATA_END()
-LINK_ENTITY_TO_CLASS(trigger_hurt, CTriggerHurt);
+QV_ENTITY_FACTORY(trigger_hurt, CTriggerHurt);
 
 // --- trigger_togglesave, trigger_autosave ------------------------------------------------------------
 
@@ -200,7 +200,7 @@ void RequestAutosave()
 class CTriggerToggleSave : public CBaseTrigger
 {
 public:
-	DECLARE_CLASS(CTriggerToggleSave, CBaseTrigger);
+	QV_CLASS(CTriggerToggleSave, CBaseTrigger);
 	DATA_DECLARE();
 
 	void Spawn() override
@@ -224,12 +224,12 @@ public:
 DATA_BEGIN(CTriggerToggleSave)
 DATA_KEYFIELD(m_bSaveDisabled, FIELD_BOOLEAN, "StartDisabled")
 DATA_END()
-LINK_ENTITY_TO_CLASS(trigger_togglesave, CTriggerToggleSave);
+QV_ENTITY_FACTORY(trigger_togglesave, CTriggerToggleSave);
 
 class CTriggerSave : public CBaseTrigger
 {
 public:
-	DECLARE_CLASS(CTriggerSave, CBaseTrigger);
+	QV_CLASS(CTriggerSave, CBaseTrigger);
 	DATA_DECLARE();
 
 	void Spawn() override
@@ -252,14 +252,14 @@ public:
 DATA_BEGIN(CTriggerSave)
 DATA_KEYFIELD(m_bForceNewLevelUnit, FIELD_BOOLEAN, "NewLevelUnit")
 DATA_END()
-LINK_ENTITY_TO_CLASS(trigger_autosave, CTriggerSave);
+QV_ENTITY_FACTORY(trigger_autosave, CTriggerSave);
 
 // --- trigger_cdaudio ---------------------------------------------------------------------------------
 
 class CTriggerCDAudio : public CBaseTrigger
 {
 public:
-	DECLARE_CLASS(CTriggerCDAudio, CBaseTrigger);
+	QV_CLASS(CTriggerCDAudio, CBaseTrigger);
 
 	void Spawn() override
 	{
@@ -296,14 +296,14 @@ public:
 		engine->ClientCommand(client, command);
 	}
 };
-LINK_ENTITY_TO_CLASS(trigger_cdaudio, CTriggerCDAudio);
+QV_ENTITY_FACTORY(trigger_cdaudio, CTriggerCDAudio);
 
 // --- trigger_proximity -----------------------------------------------------------------------------------
 
 class CTriggerProximity : public CBaseTrigger
 {
 public:
-	DECLARE_CLASS(CTriggerProximity, CBaseTrigger);
+	QV_CLASS(CTriggerProximity, CBaseTrigger);
 	DATA_DECLARE();
 
 	void Spawn() override
@@ -380,7 +380,7 @@ DATA_KEYFIELD(m_fRadius, FIELD_FLOAT, "radius")
 DATA_FIELD(m_nTouchers, FIELD_INTEGER)
 DATA_OUTPUT(m_NearestEntityDistance, "NearestEntityDistance")
 DATA_END()
-LINK_ENTITY_TO_CLASS(trigger_proximity, CTriggerProximity);
+QV_ENTITY_FACTORY(trigger_proximity, CTriggerProximity);
 
 // --- trigger_playermovement ---------------------------------------------------------------------------------
 
@@ -389,7 +389,7 @@ LINK_ENTITY_TO_CLASS(trigger_proximity, CTriggerProximity);
 class CTriggerPlayerMovement : public CBaseTrigger
 {
 public:
-	DECLARE_CLASS(CTriggerPlayerMovement, CBaseTrigger);
+	QV_CLASS(CTriggerPlayerMovement, CBaseTrigger);
 
 	void Spawn() override
 	{
@@ -405,14 +405,14 @@ public:
 	void StartTouch(CBaseEntity* other) override {}
 	void EndTouch(CBaseEntity* other) override {}
 };
-LINK_ENTITY_TO_CLASS(trigger_playermovement, CTriggerPlayerMovement);
+QV_ENTITY_FACTORY(trigger_playermovement, CTriggerPlayerMovement);
 
 // --- trigger_impact -------------------------------------------------------------------------------------------
 
 class CTriggerImpact : public CTriggerMultiple
 {
 public:
-	DECLARE_CLASS(CTriggerImpact, CTriggerMultiple);
+	QV_CLASS(CTriggerImpact, CTriggerMultiple);
 	DATA_DECLARE();
 
 	void Spawn() override
@@ -459,4 +459,4 @@ DATA_INPUTFUNC(FIELD_FLOAT, "SetMagnitude", InputSetMagnitude)
 DATA_OUTPUT(m_pOutputForce, "ImpactForce")
 DATA_THINKFUNC(DisableThink)
 DATA_END()
-LINK_ENTITY_TO_CLASS(trigger_impact, CTriggerImpact);
+QV_ENTITY_FACTORY(trigger_impact, CTriggerImpact);

@@ -31,7 +31,7 @@ constexpr int FL_NO_WEAPON_PICKUP = 0x20000000;
 class CTriggerWeaponDissolve : public CTriggerMultiple
 {
 public:
-	DECLARE_CLASS(CTriggerWeaponDissolve, CTriggerMultiple);
+	QV_CLASS(CTriggerWeaponDissolve, CTriggerMultiple);
 	DATA_DECLARE();
 
 	void Spawn() override
@@ -64,14 +64,14 @@ DATA_OUTPUT(m_OnDissolveWeapon, "OnDissolveWeapon")
 DATA_OUTPUT(m_OnChargingPhyscannon, "OnChargingPhyscannon")
 DATA_INPUTFUNC(FIELD_VOID, "StopSound", InputStopSound)
 DATA_END()
-LINK_ENTITY_TO_CLASS(trigger_weapon_dissolve, CTriggerWeaponDissolve);
+QV_ENTITY_FACTORY(trigger_weapon_dissolve, CTriggerWeaponDissolve);
 
 // --- trigger_weapon_strip ----------------------------------------------------------------------------
 
 class CTriggerWeaponStrip : public CTriggerMultiple
 {
 public:
-	DECLARE_CLASS(CTriggerWeaponStrip, CTriggerMultiple);
+	QV_CLASS(CTriggerWeaponStrip, CTriggerMultiple);
 	DATA_DECLARE();
 
 	void StartTouch(CBaseEntity* other) override
@@ -116,14 +116,14 @@ public:
 DATA_BEGIN(CTriggerWeaponStrip)
 DATA_KEYFIELD(m_bKillWeapons, FIELD_BOOLEAN, "KillWeapons")
 DATA_END()
-LINK_ENTITY_TO_CLASS(trigger_weapon_strip, CTriggerWeaponStrip);
+QV_ENTITY_FACTORY(trigger_weapon_strip, CTriggerWeaponStrip);
 
 // --- trigger_physics_trap --------------------------------------------------------------------------------
 
 class CTriggerPhysicsTrap : public CTriggerMultiple
 {
 public:
-	DECLARE_CLASS(CTriggerPhysicsTrap, CTriggerMultiple);
+	QV_CLASS(CTriggerPhysicsTrap, CTriggerMultiple);
 	DATA_DECLARE();
 
 	void Spawn() override
@@ -169,14 +169,14 @@ public:
 DATA_BEGIN(CTriggerPhysicsTrap)
 DATA_KEYFIELD(m_nDissolveType, FIELD_INTEGER, "dissolvetype")
 DATA_END()
-LINK_ENTITY_TO_CLASS(trigger_physics_trap, CTriggerPhysicsTrap);
+QV_ENTITY_FACTORY(trigger_physics_trap, CTriggerPhysicsTrap);
 
 // --- trigger_waterydeath, ent_watery_leech -------------------------------------------------------------------
 
 class CTriggerWateryDeath : public CBaseTrigger
 {
 public:
-	DECLARE_CLASS(CTriggerWateryDeath, CBaseTrigger);
+	QV_CLASS(CTriggerWateryDeath, CBaseTrigger);
 	DATA_DECLARE();
 
 	void Spawn() override
@@ -202,12 +202,12 @@ DATA_BEGIN(CTriggerWateryDeath)
 DATA_FIELD(m_flNextPullSound, FIELD_TIME)
 DATA_FIELD(m_flPainValue, FIELD_FLOAT)
 DATA_END()
-LINK_ENTITY_TO_CLASS(trigger_waterydeath, CTriggerWateryDeath);
+QV_ENTITY_FACTORY(trigger_waterydeath, CTriggerWateryDeath);
 
 class CWateryDeathLeech : public CBaseAnimating
 {
 public:
-	DECLARE_CLASS(CWateryDeathLeech, CBaseAnimating);
+	QV_CLASS(CWateryDeathLeech, CBaseAnimating);
 	void Precache() override
 	{
 		bool allowed = IsPrecacheAllowed();
@@ -216,14 +216,14 @@ public:
 		SetAllowPrecache(allowed);
 	}
 };
-LINK_ENTITY_TO_CLASS(ent_watery_leech, CWateryDeathLeech);
+QV_ENTITY_FACTORY(ent_watery_leech, CWateryDeathLeech);
 
 // --- point_hurt -------------------------------------------------------------------------------------------------
 
 class CPointHurt : public CPointEntity
 {
 public:
-	DECLARE_CLASS(CPointHurt, CPointEntity);
+	QV_CLASS(CPointHurt, CPointEntity);
 	DATA_DECLARE();
 
 	void Spawn() override
@@ -311,14 +311,14 @@ DATA_INPUTFUNC(FIELD_VOID, "Toggle", InputToggle)
 DATA_INPUTFUNC(FIELD_VOID, "Hurt", InputHurt)
 DATA_FIELD(m_pActivator, FIELD_EHANDLE)
 DATA_END()
-LINK_ENTITY_TO_CLASS(point_hurt, CPointHurt);
+QV_ENTITY_FACTORY(point_hurt, CPointHurt);
 
 // --- point_teleport ------------------------------------------------------------------------------------------------
 
 class CPointTeleport : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CPointTeleport, CBaseEntity);
+	QV_CLASS(CPointTeleport, CBaseEntity);
 	DATA_DECLARE();
 
 	void Activate() override
@@ -361,7 +361,7 @@ DATA_FIELD(m_vSaveOrigin, FIELD_VECTOR)
 DATA_FIELD(m_vSaveAngles, FIELD_VECTOR)
 DATA_INPUTFUNC(FIELD_VOID, "Teleport", InputTeleport)
 DATA_END()
-LINK_ENTITY_TO_CLASS(point_teleport, CPointTeleport);
+QV_ENTITY_FACTORY(point_teleport, CPointTeleport);
 
 // --- point_playermoveconstraint ----------------------------------------------------------------------------------------
 
@@ -370,7 +370,7 @@ LINK_ENTITY_TO_CLASS(point_teleport, CPointTeleport);
 class CPointPlayerMoveConstraint : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CPointPlayerMoveConstraint, CBaseEntity);
+	QV_CLASS(CPointPlayerMoveConstraint, CBaseEntity);
 	DATA_DECLARE();
 
 	int UpdateTransmitState() override { return SetTransmitState(FL_EDICT_ALWAYS); }
@@ -428,4 +428,4 @@ DATA_INPUTFUNC(FIELD_VOID, "TurnOn", InputTurnOn)
 DATA_INPUTFUNC(FIELD_VOID, "TurnOff", InputTurnOff)
 DATA_OUTPUT(m_OnConstraintBroken, "OnConstraintBroken")
 DATA_END()
-LINK_ENTITY_TO_CLASS(point_playermoveconstraint, CPointPlayerMoveConstraint);
+QV_ENTITY_FACTORY(point_playermoveconstraint, CPointPlayerMoveConstraint);

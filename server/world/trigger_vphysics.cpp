@@ -51,7 +51,7 @@ float Normalise(Vector& v)
 class CBaseVPhysicsTrigger : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CBaseVPhysicsTrigger, CBaseEntity);
+	QV_CLASS(CBaseVPhysicsTrigger, CBaseEntity);
 	DATA_DECLARE();
 
 	void Spawn() override
@@ -162,7 +162,7 @@ DATA_END()
 class CTriggerWind : public CBaseVPhysicsTrigger
 {
 public:
-	DECLARE_CLASS(CTriggerWind, CBaseVPhysicsTrigger);
+	QV_CLASS(CTriggerWind, CBaseVPhysicsTrigger);
 	DATA_DECLARE();
 
 	bool KeyValue(const char* keyName, const char* value) override
@@ -292,14 +292,14 @@ DATA_EMBEDDED(m_WindCallback)
 DATA_THINKFUNC(WindThink)
 DATA_INPUTFUNC(FIELD_INTEGER, "SetSpeed", InputSetSpeed)
 DATA_END()
-LINK_ENTITY_TO_CLASS(trigger_wind, CTriggerWind);
+QV_ENTITY_FACTORY(trigger_wind, CTriggerWind);
 
 // --- trigger_vphysics_motion --------------------------------------------------------------------
 
 class CTriggerVPhysicsMotion : public CBaseVPhysicsTrigger, public IMotionEvent
 {
 public:
-	DECLARE_CLASS(CTriggerVPhysicsMotion, CBaseVPhysicsTrigger);
+	QV_CLASS(CTriggerVPhysicsMotion, CBaseVPhysicsTrigger);
 	DATA_DECLARE();
 
 	bool CreateVPhysics() override
@@ -442,4 +442,4 @@ DATA_INPUT(m_linearForce, FIELD_FLOAT, "SetLinearForce")
 DATA_INPUT(m_linearForceAngles, FIELD_VECTOR, "SetLinearForceAngles")
 DATA_INPUTFUNC(FIELD_STRING, "SetVelocityLimitTime", InputSetVelocityLimitTime)
 DATA_END()
-LINK_ENTITY_TO_CLASS(trigger_vphysics_motion, CTriggerVPhysicsMotion);
+QV_ENTITY_FACTORY(trigger_vphysics_motion, CTriggerVPhysicsMotion);

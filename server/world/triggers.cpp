@@ -66,7 +66,7 @@ DATA_OUTPUT(m_OnStartTouch, "OnStartTouch")
 DATA_OUTPUT(m_OnEndTouch, "OnEndTouch")
 DATA_OUTPUT(m_OnEndTouchAll, "OnEndTouchAll")
 DATA_END()
-LINK_ENTITY_TO_CLASS(trigger, CBaseTrigger);
+QV_ENTITY_FACTORY(trigger, CBaseTrigger);
 
 void CBaseTrigger::Spawn()
 {

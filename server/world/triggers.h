@@ -25,7 +25,7 @@ enum
 class CBaseTrigger : public CBaseToggle
 {
 public:
-	DECLARE_CLASS(CBaseTrigger, CBaseToggle);
+	QV_CLASS(CBaseTrigger, CBaseToggle);
 	DATA_DECLARE();
 
 	void Spawn() override;
@@ -65,7 +65,7 @@ private:
 class CTriggerMultiple : public CBaseTrigger
 {
 public:
-	DECLARE_CLASS(CTriggerMultiple, CBaseTrigger);
+	QV_CLASS(CTriggerMultiple, CBaseTrigger);
 	DATA_DECLARE();
 
 	void Spawn() override;

@@ -25,9 +25,9 @@ using Lines = std::vector<std::string>;
 class CTestToucher : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CTestToucher, CBaseEntity);
+	QV_CLASS(CTestToucher, CBaseEntity);
 };
-LINK_ENTITY_TO_CLASS(test_toucher, CTestToucher);
+QV_ENTITY_FACTORY(test_toucher, CTestToucher);
 
 // Two camera boxes side by side (x -200..0 and 0..200) and a wide hall for the
 // timing tests, as brush models of the level's world.

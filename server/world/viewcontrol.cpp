@@ -86,7 +86,7 @@ DATA_INPUTFUNC(FIELD_VOID, "Disable", InputDisable)
 DATA_FUNCTION(FollowTarget)
 DATA_OUTPUT(m_OnEndFollow, "OnEndFollow")
 DATA_END()
-LINK_ENTITY_TO_CLASS(point_viewcontrol, CTriggerCamera);
+QV_ENTITY_FACTORY(point_viewcontrol, CTriggerCamera);
 
 bool CTriggerCamera::KeyValue(const char* keyName, const char* value)
 {

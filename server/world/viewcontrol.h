@@ -11,7 +11,7 @@ class CBasePlayer;
 class CTriggerCamera : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CTriggerCamera, CBaseEntity);
+	QV_CLASS(CTriggerCamera, CBaseEntity);
 	DATA_DECLARE();
 
 	enum

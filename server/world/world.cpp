@@ -38,7 +38,7 @@ DATA_KEYFIELD(m_flMaxPropScreenSpaceWidth, FIELD_FLOAT, "maxpropscreenwidth")
 DATA_KEYFIELD(m_flMinPropScreenSpaceWidth, FIELD_FLOAT, "minpropscreenwidth")
 DATA_END()
 
-LINK_ENTITY_TO_CLASS(worldspawn, CWorld);
+QV_ENTITY_FACTORY(worldspawn, CWorld);
 
 namespace
 {

@@ -6,7 +6,7 @@
 class CWorld : public CBaseEntity
 {
 public:
-	DECLARE_CLASS(CWorld, CBaseEntity);
+	QV_CLASS(CWorld, CBaseEntity);
 	DATA_DECLARE();
 
 	CWorld();
