@@ -2,19 +2,19 @@
 
 EXTERN_RECV_TABLE(DT_BaseEntity);
 
-BEGIN_RECV_TABLE(C_BaseAnimating, DT_ServerAnimationData)
-RecvPropFloat(RECVINFO(m_flCycle)), END_RECV_TABLE()
+RECV_TABLE_BEGIN(C_BaseAnimating, DT_ServerAnimationData)
+RecvPropFloat(RECV_MEMBER(m_flCycle)), RECV_TABLE_END()
 
-										IMPLEMENT_CLIENTCLASS(C_BaseAnimating, DT_BaseAnimating, CBaseAnimating);
-BEGIN_RECV_TABLE(C_BaseAnimating, DT_BaseAnimating)
-RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)), RecvPropInt(RECVINFO(m_nForceBone)),
-	RecvPropVector(RECVINFO(m_vecForce)), RecvPropInt(RECVINFO(m_nSkin)), RecvPropInt(RECVINFO(m_nBody)),
-	RecvPropInt(RECVINFO(m_nHitboxSet)), RecvPropFloat(RECVINFO(m_flModelWidthScale)),
-	RecvPropFloat(RECVINFO_ARRAY(m_flPoseParameter)),
-	RecvPropArray(MAXSTUDIOPOSEPARAM, sizeof(float), "m_flPoseParameter"), RecvPropInt(RECVINFO(m_nSequence)),
-	RecvPropFloat(RECVINFO(m_flPlaybackRate)), RecvPropFloat(RECVINFO_ARRAY(m_flEncodedController)),
+										QV_CLIENT_CLASS_IMPL(C_BaseAnimating, DT_BaseAnimating, CBaseAnimating);
+RECV_TABLE_BEGIN(C_BaseAnimating, DT_BaseAnimating)
+RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)), RecvPropInt(RECV_MEMBER(m_nForceBone)),
+	RecvPropVector(RECV_MEMBER(m_vecForce)), RecvPropInt(RECV_MEMBER(m_nSkin)), RecvPropInt(RECV_MEMBER(m_nBody)),
+	RecvPropInt(RECV_MEMBER(m_nHitboxSet)), RecvPropFloat(RECV_MEMBER(m_flModelWidthScale)),
+	RecvPropFloat(RECV_MEMBER_ARRAY(m_flPoseParameter)),
+	RecvPropArray(MAXSTUDIOPOSEPARAM, sizeof(float), "m_flPoseParameter"), RecvPropInt(RECV_MEMBER(m_nSequence)),
+	RecvPropFloat(RECV_MEMBER(m_flPlaybackRate)), RecvPropFloat(RECV_MEMBER_ARRAY(m_flEncodedController)),
 	RecvPropArray(MAXSTUDIOBONECTRLS, sizeof(float), "m_flEncodedController"),
-	RecvPropInt(RECVINFO(m_bClientSideAnimation)), RecvPropInt(RECVINFO(m_bClientSideFrameReset)),
-	RecvPropInt(RECVINFO(m_nNewSequenceParity)), RecvPropInt(RECVINFO(m_nResetEventsParity)),
-	RecvPropInt(RECVINFO(m_nMuzzleFlashParity)), RecvPropEHandle(RECVINFO(m_hLightingOrigin), RecvProxy_IntToEHandle),
-	RecvPropDataTable("serveranimdata", 0, 0, &REFERENCE_RECV_TABLE(DT_ServerAnimationData)), END_RECV_TABLE()
+	RecvPropInt(RECV_MEMBER(m_bClientSideAnimation)), RecvPropInt(RECV_MEMBER(m_bClientSideFrameReset)),
+	RecvPropInt(RECV_MEMBER(m_nNewSequenceParity)), RecvPropInt(RECV_MEMBER(m_nResetEventsParity)),
+	RecvPropInt(RECV_MEMBER(m_nMuzzleFlashParity)), RecvPropEHandle(RECV_MEMBER(m_hLightingOrigin), RecvProxy_IntToEHandle),
+	RecvPropDataTable("serveranimdata", 0, 0, &REFERENCE_RECV_TABLE(DT_ServerAnimationData)), RECV_TABLE_END()

@@ -10,9 +10,9 @@ constexpr int MAXSTUDIOBONECTRLS = 4;
 class C_BaseAnimating : public C_BaseEntity
 {
 public:
-	DECLARE_CLIENTCLASS();
-	DECLARE_RECV_TABLE_ACCESS(DT_BaseAnimating);
-	DECLARE_RECV_TABLE_ACCESS(DT_ServerAnimationData);
+	QV_CLIENT_CLASS();
+	QV_RECV_TABLE_ACCESS(DT_BaseAnimating);
+	QV_RECV_TABLE_ACCESS(DT_ServerAnimationData);
 
 	C_BaseAnimating* GetBaseAnimating() override { return this; }
 	int GetSequence() const { return m_nSequence; }

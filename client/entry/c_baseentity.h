@@ -83,7 +83,7 @@ public:
 class C_BaseEntity : public IClientEntity
 {
 public:
-	DECLARE_CLIENTCLASS();
+	QV_CLIENT_CLASS();
 	// Memory comes zero-filled from the host allocator.
 	static void* operator new(size_t size);
 	static void operator delete(void* memory);
@@ -466,7 +466,7 @@ protected:
 	matrix3x4_t m_matCoordinateFrame;
 
 private:
-	DECLARE_RECV_TABLE_ACCESS(DT_BaseEntity);
+	QV_RECV_TABLE_ACCESS(DT_BaseEntity);
 	friend class CHierarchyAccess;
 	friend struct CBaseEntityDescTables;
 

@@ -81,43 +81,43 @@ void RecvProxy_InterpolationFlagChanged(const CRecvProxyData* data, void* object
 
 // --- tables ------------------------------------------------------------------------------
 
-BEGIN_RECV_TABLE(CCollisionProperty, DT_CollisionProperty)
-RecvPropVector(RECVINFO(m_vecMins)), RecvPropVector(RECVINFO(m_vecMaxs)),
+RECV_TABLE_BEGIN(CCollisionProperty, DT_CollisionProperty)
+RecvPropVector(RECV_MEMBER(m_vecMins)), RecvPropVector(RECV_MEMBER(m_vecMaxs)),
 	RecvPropInt("solid", 0, 1, 0, RecvProxy_Solid), RecvPropInt("solidflags", 0, 2, 0, RecvProxy_SolidFlags),
-	RecvPropInt(RECVINFO(m_nSurroundType)), RecvPropFloat(RECVINFO(m_flTriggerBloat)),
-	RecvPropVector(RECVINFO(m_vecSpecifiedSurroundingMins)), RecvPropVector(RECVINFO(m_vecSpecifiedSurroundingMaxs)),
-	END_RECV_TABLE()
+	RecvPropInt(RECV_MEMBER(m_nSurroundType)), RecvPropFloat(RECV_MEMBER(m_flTriggerBloat)),
+	RecvPropVector(RECV_MEMBER(m_vecSpecifiedSurroundingMins)), RecvPropVector(RECV_MEMBER(m_vecSpecifiedSurroundingMaxs)),
+	RECV_TABLE_END()
 
-		BEGIN_RECV_TABLE(C_BaseEntity, DT_AnimTimeMustBeFirst)
-			RecvPropInt(RECVINFO(m_flAnimTime), 0, RecvProxy_TickTime),
-	END_RECV_TABLE()
+		RECV_TABLE_BEGIN(C_BaseEntity, DT_AnimTimeMustBeFirst)
+			RecvPropInt(RECV_MEMBER(m_flAnimTime), 0, RecvProxy_TickTime),
+	RECV_TABLE_END()
 
-		BEGIN_RECV_TABLE(C_BaseEntity, DT_PredictableId) RecvPropPredictableId(RECVINFO(m_PredictableID)),
-	RecvPropInt(RECVINFO(m_bIsPlayerSimulated)),
-	END_RECV_TABLE()
+		RECV_TABLE_BEGIN(C_BaseEntity, DT_PredictableId) RecvPropPredictableId(RECV_MEMBER(m_PredictableID)),
+	RecvPropInt(RECV_MEMBER(m_bIsPlayerSimulated)),
+	RECV_TABLE_END()
 
-		IMPLEMENT_CLIENTCLASS(C_BaseEntity, DT_BaseEntity, CBaseEntity);
-BEGIN_RECV_TABLE(C_BaseEntity, DT_BaseEntity)
+		QV_CLIENT_CLASS_IMPL(C_BaseEntity, DT_BaseEntity, CBaseEntity);
+RECV_TABLE_BEGIN(C_BaseEntity, DT_BaseEntity)
 RecvPropDataTable("AnimTimeMustBeFirst", 0, 0, &REFERENCE_RECV_TABLE(DT_AnimTimeMustBeFirst)),
-	RecvPropInt(RECVINFO(m_flSimulationTime), 0, RecvProxy_TickTime),
-	RecvPropVector(RECVINFO_NAME(m_vecNetworkOrigin, m_vecOrigin)),
-	RecvPropVector(RECVINFO_NAME(m_angNetworkAngles, m_angRotation)), RecvPropInt(RECVINFO(m_nModelIndex)),
-	RecvPropInt(RECVINFO(m_fEffects), 0, RecvProxy_Effects), RecvPropInt(RECVINFO(m_nRenderMode)),
-	RecvPropInt(RECVINFO(m_nRenderFX)), RecvPropInt(RECVINFO(m_clrRender), 0, RecvProxy_IntToColor32),
-	RecvPropInt(RECVINFO(m_iTeamNum)), RecvPropInt(RECVINFO(m_CollisionGroup)), RecvPropFloat(RECVINFO(m_flElasticity)),
-	RecvPropFloat(RECVINFO(m_flShadowCastDistance)), RecvPropEHandle(RECVINFO(m_hOwnerEntity), RecvProxy_IntToEHandle),
-	RecvPropEHandle(RECVINFO(m_hEffectEntity), RecvProxy_IntToEHandle),
+	RecvPropInt(RECV_MEMBER(m_flSimulationTime), 0, RecvProxy_TickTime),
+	RecvPropVector(RECV_MEMBER_NAMED(m_vecNetworkOrigin, m_vecOrigin)),
+	RecvPropVector(RECV_MEMBER_NAMED(m_angNetworkAngles, m_angRotation)), RecvPropInt(RECV_MEMBER(m_nModelIndex)),
+	RecvPropInt(RECV_MEMBER(m_fEffects), 0, RecvProxy_Effects), RecvPropInt(RECV_MEMBER(m_nRenderMode)),
+	RecvPropInt(RECV_MEMBER(m_nRenderFX)), RecvPropInt(RECV_MEMBER(m_clrRender), 0, RecvProxy_IntToColor32),
+	RecvPropInt(RECV_MEMBER(m_iTeamNum)), RecvPropInt(RECV_MEMBER(m_CollisionGroup)), RecvPropFloat(RECV_MEMBER(m_flElasticity)),
+	RecvPropFloat(RECV_MEMBER(m_flShadowCastDistance)), RecvPropEHandle(RECV_MEMBER(m_hOwnerEntity), RecvProxy_IntToEHandle),
+	RecvPropEHandle(RECV_MEMBER(m_hEffectEntity), RecvProxy_IntToEHandle),
 	RecvPropInt("moveparent", static_cast<int>(offsetof(C_BaseEntity, m_hNetworkMoveParent)), 4, 0,
 				RecvProxy_IntToMoveParent),
-	RecvPropInt(RECVINFO(m_iParentAttachment)), RecvPropInt("movetype", 0, 4, 0, RecvProxy_MoveType),
+	RecvPropInt(RECV_MEMBER(m_iParentAttachment)), RecvPropInt("movetype", 0, 4, 0, RecvProxy_MoveType),
 	RecvPropInt("movecollide", 0, 4, 0, RecvProxy_MoveCollide),
-	RecvPropDataTable(RECVINFO_DT(m_Collision), 0, &REFERENCE_RECV_TABLE(DT_CollisionProperty)),
-	RecvPropInt(RECVINFO(m_iTextureFrameIndex)),
+	RecvPropDataTable(RECV_MEMBER_TABLE(m_Collision), 0, &REFERENCE_RECV_TABLE(DT_CollisionProperty)),
+	RecvPropInt(RECV_MEMBER(m_iTextureFrameIndex)),
 	RecvPropDataTable("predictable_id", 0, 0, &REFERENCE_RECV_TABLE(DT_PredictableId)),
-	RecvPropInt(RECVINFO(m_bSimulatedEveryTick), 0, RecvProxy_InterpolationFlagChanged),
-	RecvPropInt(RECVINFO(m_bAnimatedEveryTick), 0, RecvProxy_InterpolationFlagChanged),
-	RecvPropInt(RECVINFO(cqvIsOurInv)), RecvPropInt(RECVINFO(cqvIsOurInvTrig)), RecvPropInt(RECVINFO(cqvType)),
-	END_RECV_TABLE()
+	RecvPropInt(RECV_MEMBER(m_bSimulatedEveryTick), 0, RecvProxy_InterpolationFlagChanged),
+	RecvPropInt(RECV_MEMBER(m_bAnimatedEveryTick), 0, RecvProxy_InterpolationFlagChanged),
+	RecvPropInt(RECV_MEMBER(cqvIsOurInv)), RecvPropInt(RECV_MEMBER(cqvIsOurInvTrig)), RecvPropInt(RECV_MEMBER(cqvType)),
+	RECV_TABLE_END()
 
 	// --- the update hooks ------------------------------------------------------------------------
 

@@ -157,6 +157,6 @@ C_GameRulesProxy::~C_GameRulesProxy()
 
 C_GameRulesProxy* C_GameRulesProxy::Current() { return g_pGameRulesProxy; }
 
-IMPLEMENT_CLIENTCLASS(C_GameRulesProxy, DT_GameRulesProxy, CGameRulesProxy);
-BEGIN_RECV_TABLE(C_GameRulesProxy, DT_GameRulesProxy)
-END_RECV_TABLE()
+QV_CLIENT_CLASS_IMPL(C_GameRulesProxy, DT_GameRulesProxy, CGameRulesProxy);
+RECV_TABLE_BEGIN(C_GameRulesProxy, DT_GameRulesProxy)
+RECV_TABLE_END()

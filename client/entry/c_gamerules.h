@@ -87,7 +87,7 @@ void OnGameRulesCreationStringChanged(void* object, INetworkStringTable* table, 
 class C_GameRulesProxy : public C_BaseEntity
 {
 public:
-	DECLARE_CLIENTCLASS();
+	QV_CLIENT_CLASS();
 	C_GameRulesProxy();
 	~C_GameRulesProxy() override;
 	int GetClassFlags() const override { return C_BaseEntity::GetClassFlags() & ~0x2; }

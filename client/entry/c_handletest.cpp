@@ -6,8 +6,8 @@
 class C_HandleTest final : public C_BaseEntity
 {
 public:
-	DECLARE_CLIENTCLASS();
-	DECLARE_RECV_TABLE_ACCESS(DT_HandleTest);
+	QV_CLIENT_CLASS();
+	QV_RECV_TABLE_ACCESS(DT_HandleTest);
 
 	// Replaces the base's hook: no shadow update and no visibility refresh.
 	void OnDataChanged(DataUpdateType_t) override
@@ -22,7 +22,7 @@ public:
 
 EXTERN_RECV_TABLE(DT_BaseEntity);
 
-IMPLEMENT_CLIENTCLASS(C_HandleTest, DT_HandleTest, CHandleTest);
-BEGIN_RECV_TABLE(C_HandleTest, DT_HandleTest)
+QV_CLIENT_CLASS_IMPL(C_HandleTest, DT_HandleTest, CHandleTest);
+RECV_TABLE_BEGIN(C_HandleTest, DT_HandleTest)
 RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)),
-	RecvPropInt(RECVINFO(m_Handle), 0, RecvProxy_IntToEHandle), RecvPropInt(RECVINFO(m_bSendHandle)), END_RECV_TABLE()
+	RecvPropInt(RECV_MEMBER(m_Handle), 0, RecvProxy_IntToEHandle), RecvPropInt(RECV_MEMBER(m_bSendHandle)), RECV_TABLE_END()

@@ -3,11 +3,11 @@
 // received value, the array forms and the macros that declare a class's
 // client class and table.
 //
-//   IMPLEMENT_CLIENTCLASS(C_MyEntity, DT_MyEntity, CMyEntity);
-//   BEGIN_RECV_TABLE(C_MyEntity, DT_MyEntity)
+//   QV_CLIENT_CLASS_IMPL(C_MyEntity, DT_MyEntity, CMyEntity);
+//   RECV_TABLE_BEGIN(C_MyEntity, DT_MyEntity)
 //       RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)),
-//       RecvPropInt(RECVINFO(m_iValue)),
-//   END_RECV_TABLE()
+//       RecvPropInt(RECV_MEMBER(m_iValue)),
+//   RECV_TABLE_END()
 #include <cstddef>
 
 #include "brodel1/containers/utlvector.h"
@@ -121,9 +121,9 @@ void RecvTable_FixupArrays(RecvProp* props, int count);
 
 #define REFERENCE_RECV_TABLE(tableName) g_RecvTable_##tableName
 #define EXTERN_RECV_TABLE(tableName) extern RecvTable g_RecvTable_##tableName
-#define DECLARE_RECV_TABLE_ACCESS(tableName) friend struct RecvTableInit_##tableName
+#define QV_RECV_TABLE_ACCESS(tableName) friend struct RecvTableInit_##tableName
 
-#define BEGIN_RECV_TABLE(className, tableName)                                                                         \
+#define RECV_TABLE_BEGIN(className, tableName)                                                                         \
 	RecvTable g_RecvTable_##tableName;                                                                                 \
 	struct RecvTableInit_##tableName                                                                                   \
 	{                                                                                                                  \
@@ -140,7 +140,7 @@ void RecvTable_FixupArrays(RecvProp* props, int count);
 			_Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"") static RecvProp props[] = {                       \
 				RecvPropPlaceholder(),
 
-#define END_RECV_TABLE()                                                                                               \
+#define RECV_TABLE_END()                                                                                               \
 	}                                                                                                                  \
 	;                                                                                                                  \
 	_Pragma("GCC diagnostic pop") constexpr int count = static_cast<int>(sizeof(props) / sizeof(props[0])) - 1;        \
@@ -148,19 +148,19 @@ void RecvTable_FixupArrays(RecvProp* props, int count);
 	currentTable.Construct(props + 1, count, currentTableName);                                                        \
 	}
 
-#define RECVINFO(name)                                                                                                 \
+#define RECV_MEMBER(name)                                                                                              \
 #name, static_cast < int>(offsetof(currentRecvDTClass, name)), static_cast < int>(sizeof(currentRecvDTClass::name))
-#define RECVINFO_NAME(name, networkName)                                                                               \
+#define RECV_MEMBER_NAMED(name, networkName)                                                                           \
 #networkName, static_cast < int>(offsetof(currentRecvDTClass, name)),                                              \
 		static_cast < int>(sizeof(currentRecvDTClass::name))
-#define RECVINFO_DT(name) #name, static_cast < int>(offsetof(currentRecvDTClass, name))
-#define RECVINFO_ARRAY(name)                                                                                           \
+#define RECV_MEMBER_TABLE(name) #name, static_cast < int>(offsetof(currentRecvDTClass, name))
+#define RECV_MEMBER_ARRAY(name)                                                                                        \
 #name, static_cast < int>(offsetof(currentRecvDTClass, name)),                                                     \
 		static_cast < int>(sizeof(static_cast <currentRecvDTClass*>(nullptr)->name[0]))
 
 // The client class of an entity class: its create function makes the entity
 // zero-filled, runs its Init with the slot and serial, and answers its network face.
-#define IMPLEMENT_CLIENTCLASS(clientClassName, tableName, serverClassName)                                             \
+#define QV_CLIENT_CLASS_IMPL(clientClassName, tableName, serverClassName)                                              \
 	EXTERN_RECV_TABLE(tableName);                                                                                      \
 	static IClientNetworkable* CreateClientClass_##clientClassName(int entityIndex, int serialNumber)                  \
 	{                                                                                                                  \
@@ -172,6 +172,6 @@ void RecvTable_FixupArrays(RecvProp* props, int count);
 	static const bool g_##clientClassName##_SizeNoted =                                                                \
 		NoteClientClassSize(&g_##clientClassName##_ClassReg, sizeof(clientClassName));
 
-#define DECLARE_CLIENTCLASS()                                                                                          \
+#define QV_CLIENT_CLASS()                                                                                              \
 public:                                                                                                                \
 	ClientClass* GetClientClass() override;

@@ -1,4 +1,4 @@
 #include "client/entry/playerstate.h"
 
-BEGIN_RECV_TABLE(CPlayerState, DT_PlayerState)
-RecvPropInt(RECVINFO(deadflag), 0, nullptr), END_RECV_TABLE()
+RECV_TABLE_BEGIN(CPlayerState, DT_PlayerState)
+RecvPropInt(RECV_MEMBER(deadflag), 0, nullptr), RECV_TABLE_END()

@@ -11,37 +11,37 @@ EXTERN_RECV_TABLE(DT_BaseAnimating);
 EXTERN_RECV_TABLE(DT_BaseEntity);
 
 // Each class receives the server class of that network name.
-IMPLEMENT_CLIENTCLASS(CQVNpc, DT_QVNpc, QVNpc);
-BEGIN_RECV_TABLE(CQVNpc, DT_QVNpc)
+QV_CLIENT_CLASS_IMPL(CQVNpc, DT_QVNpc, QVNpc);
+RECV_TABLE_BEGIN(CQVNpc, DT_QVNpc)
 RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseAnimating)),
-	RecvPropString(RECVINFO_DT(m_DialogFile), 255), RecvPropString(RECVINFO_DT(m_ProperName), 255), END_RECV_TABLE()
+	RecvPropString(RECV_MEMBER_TABLE(m_DialogFile), 255), RecvPropString(RECV_MEMBER_TABLE(m_ProperName), 255), RECV_TABLE_END()
 
-IMPLEMENT_CLIENTCLASS(CQVGuard, DT_QVGuard, QVGuard);
-BEGIN_RECV_TABLE(CQVGuard, DT_QVGuard)
-RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_QVNpc)), RecvPropFloat(RECVINFO(m_flFieldOfView)),
-	RecvPropFloat(RECVINFO(m_ViewDistance)), RecvPropInt(RECVINFO(m_bSeesPlayer)),
-	RecvPropInt(RECVINFO(m_bIgnoringPlayer)), RecvPropVector(RECVINFO(m_LookDirection)), END_RECV_TABLE()
+QV_CLIENT_CLASS_IMPL(CQVGuard, DT_QVGuard, QVGuard);
+RECV_TABLE_BEGIN(CQVGuard, DT_QVGuard)
+RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_QVNpc)), RecvPropFloat(RECV_MEMBER(m_flFieldOfView)),
+	RecvPropFloat(RECV_MEMBER(m_ViewDistance)), RecvPropInt(RECV_MEMBER(m_bSeesPlayer)),
+	RecvPropInt(RECV_MEMBER(m_bIgnoringPlayer)), RecvPropVector(RECV_MEMBER(m_LookDirection)), RECV_TABLE_END()
 
-IMPLEMENT_CLIENTCLASS(CQVItem, DT_Item, QVItem);
-BEGIN_RECV_TABLE(CQVItem, DT_Item)
+QV_CLIENT_CLASS_IMPL(CQVItem, DT_Item, QVItem);
+RECV_TABLE_BEGIN(CQVItem, DT_Item)
 RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseAnimating)),
 	RecvPropString("qv_Icons", static_cast<int>(offsetof(CQVItem, qv_Icons)), 255), RecvPropArray(4, 255, "qv_Icons"),
-	RecvPropInt(RECVINFO(qv_Immediate)), RecvPropInt(RECVINFO(qvAnimItemPickup)),
-	RecvPropInt(RECVINFO(qvShowInMinimap)), RecvPropInt(RECVINFO(qvEnabled)), END_RECV_TABLE()
+	RecvPropInt(RECV_MEMBER(qv_Immediate)), RecvPropInt(RECV_MEMBER(qvAnimItemPickup)),
+	RecvPropInt(RECV_MEMBER(qvShowInMinimap)), RecvPropInt(RECV_MEMBER(qvEnabled)), RECV_TABLE_END()
 
-IMPLEMENT_CLIENTCLASS(CQVItemTrig, DT_ItemTrig, QVItemTrig);
-BEGIN_RECV_TABLE(CQVItemTrig, DT_ItemTrig)
+QV_CLIENT_CLASS_IMPL(CQVItemTrig, DT_ItemTrig, QVItemTrig);
+RECV_TABLE_BEGIN(CQVItemTrig, DT_ItemTrig)
 RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)),
 	RecvPropString("qv_ItemEntNames", static_cast<int>(offsetof(CQVItemTrig, qv_ItemEntNames)), 255),
-	RecvPropArray(4, 255, "qv_ItemEntNames"), RecvPropInt(RECVINFO(qvDelete)), RecvPropInt(RECVINFO(qvAnimItemUse)),
-	END_RECV_TABLE()
+	RecvPropArray(4, 255, "qv_ItemEntNames"), RecvPropInt(RECV_MEMBER(qvDelete)), RecvPropInt(RECV_MEMBER(qvAnimItemUse)),
+	RECV_TABLE_END()
 
-IMPLEMENT_CLIENTCLASS(CQVTrigger, DT_QVTrigger, QVTrigger);
-BEGIN_RECV_TABLE(CQVTrigger, DT_QVTrigger)
+QV_CLIENT_CLASS_IMPL(CQVTrigger, DT_QVTrigger, QVTrigger);
+RECV_TABLE_BEGIN(CQVTrigger, DT_QVTrigger)
 RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)),
 	RecvPropString("qv_TrigName", static_cast<int>(offsetof(CQVTrigger, qv_TrigName)), 255),
-	RecvPropArray(1, 255, "qv_TrigName"), RecvPropInt(RECVINFO(qvDelete)), RecvPropInt(RECVINFO(qvAnimUse)),
-	END_RECV_TABLE()
+	RecvPropArray(1, 255, "qv_TrigName"), RecvPropInt(RECV_MEMBER(qvDelete)), RecvPropInt(RECV_MEMBER(qvAnimUse)),
+	RECV_TABLE_END()
 
 QV_ENTITY_FACTORY(C_QV_ITEM, CQVItem);
 

@@ -11,8 +11,8 @@ struct QVItemRecord;
 class CQVNpc : public C_BaseAnimating
 {
 public:
-	DECLARE_CLIENTCLASS();
-	DECLARE_RECV_TABLE_ACCESS(DT_QVNpc);
+	QV_CLIENT_CLASS();
+	QV_RECV_TABLE_ACCESS(DT_QVNpc);
 	// Fires "QV_NPCSpawned" with the (still empty) dialogue file.
 	CQVNpc();
 	static const char* ClassName() { return "CQVNpc"; }
@@ -34,8 +34,8 @@ protected:
 class CQVGuard : public CQVNpc
 {
 public:
-	DECLARE_CLIENTCLASS();
-	DECLARE_RECV_TABLE_ACCESS(DT_QVGuard);
+	QV_CLIENT_CLASS();
+	QV_RECV_TABLE_ACCESS(DT_QVGuard);
 	static const char* ClassName() { return "CQVGuard"; }
 	const char* GetClassname() const override { return ClassName(); }
 	float GetFieldOfView() const { return m_flFieldOfView; }
@@ -55,8 +55,8 @@ private:
 class CQVItem : public C_BaseAnimating
 {
 public:
-	DECLARE_CLIENTCLASS();
-	DECLARE_RECV_TABLE_ACCESS(DT_Item);
+	QV_CLIENT_CLASS();
+	QV_RECV_TABLE_ACCESS(DT_Item);
 	static const char* ClassName() { return "CQVItem"; }
 	virtual const char* GetClassname() const { return ClassName(); }
 	// 0 the picture, 1 the cursor, 2 the item name, 3 the display name.
@@ -77,8 +77,8 @@ private:
 class CQVItemTrig : public C_BaseEntity
 {
 public:
-	DECLARE_CLIENTCLASS();
-	DECLARE_RECV_TABLE_ACCESS(DT_ItemTrig);
+	QV_CLIENT_CLASS();
+	QV_RECV_TABLE_ACCESS(DT_ItemTrig);
 	static const char* ClassName() { return "CQVItemTrig"; }
 	virtual const char* GetClassname() const { return ClassName(); }
 	const char* GetItemName(int i) const { return i >= 0 && i < 4 ? qv_ItemEntNames[i] : ""; }
@@ -94,8 +94,8 @@ private:
 class CQVTrigger : public C_BaseEntity
 {
 public:
-	DECLARE_CLIENTCLASS();
-	DECLARE_RECV_TABLE_ACCESS(DT_QVTrigger);
+	QV_CLIENT_CLASS();
+	QV_RECV_TABLE_ACCESS(DT_QVTrigger);
 	static const char* ClassName() { return "CQVTrigger"; }
 	virtual const char* GetClassname() const { return ClassName(); }
 	const char* GetTriggerName() const { return qv_TrigName[0]; }

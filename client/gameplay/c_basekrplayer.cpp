@@ -22,19 +22,19 @@ extern ConVar cl_sidespeed;
 
 EXTERN_RECV_TABLE(DT_BasePlayer);
 
-BEGIN_RECV_TABLE(C_KR2PlayerLocalData, DT_KR2Local)
-RecvPropFloat(RECVINFO(m_flSuitPower)), RecvPropInt(RECVINFO(m_bZooming)), RecvPropInt(RECVINFO(m_bitsActiveDevices)),
-	RecvPropInt(RECVINFO(m_iSquadMemberCount)), RecvPropInt(RECVINFO(m_iSquadMedicCount)),
-	RecvPropInt(RECVINFO(m_fSquadInFollowMode)), RecvPropInt(RECVINFO(m_bWeaponLowered)),
-	RecvPropEHandle(RECVINFO(m_hLadder), RecvProxy_IntToEHandle),
-	END_RECV_TABLE()
+RECV_TABLE_BEGIN(C_KR2PlayerLocalData, DT_KR2Local)
+RecvPropFloat(RECV_MEMBER(m_flSuitPower)), RecvPropInt(RECV_MEMBER(m_bZooming)), RecvPropInt(RECV_MEMBER(m_bitsActiveDevices)),
+	RecvPropInt(RECV_MEMBER(m_iSquadMemberCount)), RecvPropInt(RECV_MEMBER(m_iSquadMedicCount)),
+	RecvPropInt(RECV_MEMBER(m_fSquadInFollowMode)), RecvPropInt(RECV_MEMBER(m_bWeaponLowered)),
+	RecvPropEHandle(RECV_MEMBER(m_hLadder), RecvProxy_IntToEHandle),
+	RECV_TABLE_END()
 
-		IMPLEMENT_CLIENTCLASS(C_BaseKRPlayer, DT_KR2_Player, QVplayer);
-BEGIN_RECV_TABLE(C_BaseKRPlayer, DT_KR2_Player)
+		QV_CLIENT_CLASS_IMPL(C_BaseKRPlayer, DT_KR2_Player, QVplayer);
+RECV_TABLE_BEGIN(C_BaseKRPlayer, DT_KR2_Player)
 RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BasePlayer)),
-	RecvPropDataTable(RECVINFO_DT(m_KR2Local), 0, &REFERENCE_RECV_TABLE(DT_KR2Local)),
-	RecvPropInt(RECVINFO(m_fIsSprinting)),
-	END_RECV_TABLE()
+	RecvPropDataTable(RECV_MEMBER_TABLE(m_KR2Local), 0, &REFERENCE_RECV_TABLE(DT_KR2Local)),
+	RecvPropInt(RECV_MEMBER(m_fIsSprinting)),
+	RECV_TABLE_END()
 
 		namespace
 {

@@ -37,8 +37,8 @@ public:
 class C_BaseKRPlayer : public C_BasePlayer
 {
 public:
-	DECLARE_CLIENTCLASS();
-	DECLARE_RECV_TABLE_ACCESS(DT_KR2_Player);
+	QV_CLIENT_CLASS();
+	QV_RECV_TABLE_ACCESS(DT_KR2_Player);
 	static const char* ClassName() { return "C_BaseKRPlayer"; }
 
 	// Asks the server to drop the weapon in hand.

@@ -4,12 +4,12 @@
 
 EXTERN_RECV_TABLE(DT_BaseCombatCharacter);
 
-IMPLEMENT_CLIENTCLASS(C_AI_BaseNPC, DT_AI_BaseNPC, CAI_BaseNPC);
-BEGIN_RECV_TABLE(C_AI_BaseNPC, DT_AI_BaseNPC)
-RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseCombatCharacter)), RecvPropInt(RECVINFO(m_lifeState)),
-	RecvPropInt(RECVINFO(m_bPerformAvoidance)), RecvPropInt(RECVINFO(m_bIsMoving)),
-	RecvPropInt(RECVINFO(m_bFadeCorpse)), RecvPropInt(RECVINFO(m_iDeathPose)), RecvPropInt(RECVINFO(m_iDeathFrame)),
-	END_RECV_TABLE()
+QV_CLIENT_CLASS_IMPL(C_AI_BaseNPC, DT_AI_BaseNPC, CAI_BaseNPC);
+RECV_TABLE_BEGIN(C_AI_BaseNPC, DT_AI_BaseNPC)
+RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseCombatCharacter)), RecvPropInt(RECV_MEMBER(m_lifeState)),
+	RecvPropInt(RECV_MEMBER(m_bPerformAvoidance)), RecvPropInt(RECV_MEMBER(m_bIsMoving)),
+	RecvPropInt(RECV_MEMBER(m_bFadeCorpse)), RecvPropInt(RECV_MEMBER(m_iDeathPose)), RecvPropInt(RECV_MEMBER(m_iDeathFrame)),
+	RECV_TABLE_END()
 
 		unsigned int C_AI_BaseNPC::PhysicsSolidMaskForEntity() const
 {

@@ -6,8 +6,8 @@
 class C_AI_BaseNPC : public C_BaseCombatCharacter
 {
 public:
-	DECLARE_CLIENTCLASS();
-	DECLARE_RECV_TABLE_ACCESS(DT_AI_BaseNPC);
+	QV_CLIENT_CLASS();
+	QV_RECV_TABLE_ACCESS(DT_AI_BaseNPC);
 
 	static const char* ClassName() { return "C_AI_BaseNPC"; }
 	bool IsNPC() const override { return true; }

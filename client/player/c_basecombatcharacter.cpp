@@ -15,19 +15,19 @@ bool ValidAmmoIndex(int ammoIndex) { return ammoIndex >= 0 && ammoIndex < C_Base
 } // namespace
 
 // What only the character's own client receives (the server sends it to no other).
-BEGIN_RECV_TABLE(C_BaseCombatCharacter, DT_BCCLocalPlayerExclusive)
-RecvPropFloat(RECVINFO(m_flNextAttack)),
+RECV_TABLE_BEGIN(C_BaseCombatCharacter, DT_BCCLocalPlayerExclusive)
+RecvPropFloat(RECV_MEMBER(m_flNextAttack)),
 	RecvPropInternalArray("m_hMyWeapons", static_cast<int>(offsetof(C_BaseCombatCharacter, m_hMyWeapons)),
 						  sizeof(CBaseHandle), C_BaseCombatCharacter::MAX_WEAPONS,
 						  RecvPropEHandle(nullptr, 0, sizeof(CBaseHandle), RecvProxy_IntToEHandle)),
-	END_RECV_TABLE()
+	RECV_TABLE_END()
 
-		IMPLEMENT_CLIENTCLASS(C_BaseCombatCharacter, DT_BaseCombatCharacter, CBaseCombatCharacter);
-BEGIN_RECV_TABLE(C_BaseCombatCharacter, DT_BaseCombatCharacter)
+		QV_CLIENT_CLASS_IMPL(C_BaseCombatCharacter, DT_BaseCombatCharacter, CBaseCombatCharacter);
+RECV_TABLE_BEGIN(C_BaseCombatCharacter, DT_BaseCombatCharacter)
 RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseAnimating)),
 	RecvPropDataTable("bcc_localdata", 0, 0, &REFERENCE_RECV_TABLE(DT_BCCLocalPlayerExclusive)),
-	RecvPropEHandle(RECVINFO(m_hActiveWeapon), RecvProxy_IntToEHandle),
-	END_RECV_TABLE()
+	RecvPropEHandle(RECV_MEMBER(m_hActiveWeapon), RecvProxy_IntToEHandle),
+	RECV_TABLE_END()
 
 		C_BaseCombatWeapon* C_BaseCombatCharacter::GetActiveWeapon() const
 {

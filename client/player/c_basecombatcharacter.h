@@ -12,9 +12,9 @@ class C_BaseCombatWeapon;
 class C_BaseCombatCharacter : public C_BaseAnimating
 {
 public:
-	DECLARE_CLIENTCLASS();
-	DECLARE_RECV_TABLE_ACCESS(DT_BaseCombatCharacter);
-	DECLARE_RECV_TABLE_ACCESS(DT_BCCLocalPlayerExclusive);
+	QV_CLIENT_CLASS();
+	QV_RECV_TABLE_ACCESS(DT_BaseCombatCharacter);
+	QV_RECV_TABLE_ACCESS(DT_BCCLocalPlayerExclusive);
 
 	static constexpr int MAX_WEAPONS = 48;
 	static constexpr int MAX_AMMO_TYPES = 32;

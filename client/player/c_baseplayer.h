@@ -20,9 +20,9 @@ struct surfacedata_t;
 class C_BasePlayer : public C_BaseCombatCharacter
 {
 public:
-	DECLARE_CLIENTCLASS();
-	DECLARE_RECV_TABLE_ACCESS(DT_BasePlayer);
-	DECLARE_RECV_TABLE_ACCESS(DT_LocalPlayerExclusive);
+	QV_CLIENT_CLASS();
+	QV_RECV_TABLE_ACCESS(DT_BasePlayer);
+	QV_RECV_TABLE_ACCESS(DT_LocalPlayerExclusive);
 	// Hooks the three item messages.
 	C_BasePlayer();
 	~C_BasePlayer() override;

@@ -71,16 +71,16 @@ void RecvProxy_Color(const CRecvProxyData* data, void*, void* out)
 
 #define LOCAL_OFFSET(field) static_cast<int>(offsetof(CPlayerLocalData, field))
 
-BEGIN_RECV_TABLE(CPlayerLocalData, DT_Local)
-RecvPropInt(RECVINFO_ARRAY(m_chAreaBits)), RecvPropArray(32, 1, "m_chAreaBits"), RecvPropInt(RECVINFO(m_iHideHUD)),
-	RecvPropInt(RECVINFO(m_iFOV), 0, RecvProxy_FOV), RecvPropFloat(RECVINFO(m_flFOVRate)),
-	RecvPropInt(RECVINFO(m_iDefaultFOV), 0, RecvProxy_DefaultFOV), RecvPropInt(RECVINFO(m_bDucked)),
-	RecvPropInt(RECVINFO(m_bDucking)), RecvPropInt(RECVINFO(m_bInDuckJump)), RecvPropFloat(RECVINFO(m_flDucktime)),
-	RecvPropFloat(RECVINFO(m_flDuckJumpTime)), RecvPropFloat(RECVINFO(m_flJumpTime)),
-	RecvPropFloat(RECVINFO(m_flFallVelocity)), RecvPropVector(RECVINFO(m_vecClientBaseVelocity)),
-	RecvPropVector(RECVINFO(m_vecPunchAngle)), RecvPropVector(RECVINFO(m_vecPunchAngleVel)),
-	RecvPropInt(RECVINFO(m_bDrawViewmodel)), RecvPropInt(RECVINFO(m_bWearingSuit)), RecvPropInt(RECVINFO(m_bPoisoned)),
-	RecvPropFloat(RECVINFO(m_flStepSize)), RecvPropInt(RECVINFO(m_bAllowAutoMovement)),
+RECV_TABLE_BEGIN(CPlayerLocalData, DT_Local)
+RecvPropInt(RECV_MEMBER_ARRAY(m_chAreaBits)), RecvPropArray(32, 1, "m_chAreaBits"), RecvPropInt(RECV_MEMBER(m_iHideHUD)),
+	RecvPropInt(RECV_MEMBER(m_iFOV), 0, RecvProxy_FOV), RecvPropFloat(RECV_MEMBER(m_flFOVRate)),
+	RecvPropInt(RECV_MEMBER(m_iDefaultFOV), 0, RecvProxy_DefaultFOV), RecvPropInt(RECV_MEMBER(m_bDucked)),
+	RecvPropInt(RECV_MEMBER(m_bDucking)), RecvPropInt(RECV_MEMBER(m_bInDuckJump)), RecvPropFloat(RECV_MEMBER(m_flDucktime)),
+	RecvPropFloat(RECV_MEMBER(m_flDuckJumpTime)), RecvPropFloat(RECV_MEMBER(m_flJumpTime)),
+	RecvPropFloat(RECV_MEMBER(m_flFallVelocity)), RecvPropVector(RECV_MEMBER(m_vecClientBaseVelocity)),
+	RecvPropVector(RECV_MEMBER(m_vecPunchAngle)), RecvPropVector(RECV_MEMBER(m_vecPunchAngleVel)),
+	RecvPropInt(RECV_MEMBER(m_bDrawViewmodel)), RecvPropInt(RECV_MEMBER(m_bWearingSuit)), RecvPropInt(RECV_MEMBER(m_bPoisoned)),
+	RecvPropFloat(RECV_MEMBER(m_flStepSize)), RecvPropInt(RECV_MEMBER(m_bAllowAutoMovement)),
 	RecvPropInt("m_skybox3d.scale", LOCAL_OFFSET(m_skybox3d.scale)),
 	RecvPropVector("m_skybox3d.origin", LOCAL_OFFSET(m_skybox3d.origin)),
 	RecvPropInt("m_skybox3d.area", LOCAL_OFFSET(m_skybox3d.area)),
@@ -109,44 +109,44 @@ RecvPropInt(RECVINFO_ARRAY(m_chAreaBits)), RecvPropArray(32, 1, "m_chAreaBits"),
 	RecvPropInt("m_audio.soundscapeIndex", LOCAL_OFFSET(m_audio.soundscapeIndex)),
 	RecvPropInt("m_audio.localBits", LOCAL_OFFSET(m_audio.localBits)),
 	RecvPropEHandle("m_audio.ent", LOCAL_OFFSET(m_audio.ent), 4, RecvProxy_IntToEHandle),
-	END_RECV_TABLE()
+	RECV_TABLE_END()
 
 	// What only the player's own client receives (the server sends it to no other).
-	BEGIN_RECV_TABLE(C_BasePlayer, DT_LocalPlayerExclusive)
-		RecvPropDataTable(RECVINFO_DT(m_Local), 0, &REFERENCE_RECV_TABLE(DT_Local)),
+	RECV_TABLE_BEGIN(C_BasePlayer, DT_LocalPlayerExclusive)
+		RecvPropDataTable(RECV_MEMBER_TABLE(m_Local), 0, &REFERENCE_RECV_TABLE(DT_Local)),
 	RecvPropFloat("m_vecViewOffset[0]", static_cast<int>(offsetof(C_BasePlayer, m_vecViewOffset))),
 	RecvPropFloat("m_vecViewOffset[1]", static_cast<int>(offsetof(C_BasePlayer, m_vecViewOffset) + sizeof(float))),
 	RecvPropFloat("m_vecViewOffset[2]", static_cast<int>(offsetof(C_BasePlayer, m_vecViewOffset) + 2 * sizeof(float))),
-	RecvPropFloat(RECVINFO(m_flFriction)),
+	RecvPropFloat(RECV_MEMBER(m_flFriction)),
 	RecvPropInternalArray("m_iAmmo", static_cast<int>(offsetof(C_BasePlayer, m_iAmmo)), sizeof(int32_t),
 						  C_BaseCombatCharacter::MAX_AMMO_TYPES, RecvPropInt(nullptr, 0, sizeof(int32_t))),
-	RecvPropInt(RECVINFO(m_fOnTarget)), RecvPropInt(RECVINFO(m_nTickBase)), RecvPropInt(RECVINFO(m_nNextThinkTick)),
-	RecvPropEHandle(RECVINFO(m_hLastWeapon), RecvProxy_IntToEHandle),
-	RecvPropEHandle(RECVINFO(m_hGroundEntity), RecvProxy_IntToEHandle),
+	RecvPropInt(RECV_MEMBER(m_fOnTarget)), RecvPropInt(RECV_MEMBER(m_nTickBase)), RecvPropInt(RECV_MEMBER(m_nNextThinkTick)),
+	RecvPropEHandle(RECV_MEMBER(m_hLastWeapon), RecvProxy_IntToEHandle),
+	RecvPropEHandle(RECV_MEMBER(m_hGroundEntity), RecvProxy_IntToEHandle),
 	RecvPropFloat("m_vecVelocity[0]", 0, 4, 0, RecvProxy_LocalVelocityAxis<0>),
 	RecvPropFloat("m_vecVelocity[1]", 0, 4, 0, RecvProxy_LocalVelocityAxis<1>),
 	RecvPropFloat("m_vecVelocity[2]", 0, 4, 0, RecvProxy_LocalVelocityAxis<2>),
-	RecvPropVector(RECVINFO(m_vecBaseVelocity)), RecvPropEHandle(RECVINFO_ARRAY(m_hViewModel), RecvProxy_IntToEHandle),
+	RecvPropVector(RECV_MEMBER(m_vecBaseVelocity)), RecvPropEHandle(RECV_MEMBER_ARRAY(m_hViewModel), RecvProxy_IntToEHandle),
 	RecvPropArray(2, sizeof(CBaseHandle), "m_hViewModel"),
-	RecvPropEHandle(RECVINFO(m_hConstraintEntity), RecvProxy_IntToEHandle),
-	RecvPropVector(RECVINFO(m_vecConstraintCenter)), RecvPropFloat(RECVINFO(m_flConstraintRadius)),
-	RecvPropFloat(RECVINFO(m_flConstraintWidth)), RecvPropFloat(RECVINFO(m_flConstraintSpeedFactor)),
-	RecvPropFloat(RECVINFO(m_flDeathTime)), RecvPropInt(RECVINFO(m_nWaterLevel)),
-	RecvPropFloat(RECVINFO(m_flLaggedMovementValue)),
-	END_RECV_TABLE()
+	RecvPropEHandle(RECV_MEMBER(m_hConstraintEntity), RecvProxy_IntToEHandle),
+	RecvPropVector(RECV_MEMBER(m_vecConstraintCenter)), RecvPropFloat(RECV_MEMBER(m_flConstraintRadius)),
+	RecvPropFloat(RECV_MEMBER(m_flConstraintWidth)), RecvPropFloat(RECV_MEMBER(m_flConstraintSpeedFactor)),
+	RecvPropFloat(RECV_MEMBER(m_flDeathTime)), RecvPropInt(RECV_MEMBER(m_nWaterLevel)),
+	RecvPropFloat(RECV_MEMBER(m_flLaggedMovementValue)),
+	RECV_TABLE_END()
 
-		IMPLEMENT_CLIENTCLASS(C_BasePlayer, DT_BasePlayer, CBasePlayer);
-BEGIN_RECV_TABLE(C_BasePlayer, DT_BasePlayer)
+		QV_CLIENT_CLASS_IMPL(C_BasePlayer, DT_BasePlayer, CBasePlayer);
+RECV_TABLE_BEGIN(C_BasePlayer, DT_BasePlayer)
 RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseCombatCharacter)),
 	RecvPropDataTable("localdata", 0, 0, &REFERENCE_RECV_TABLE(DT_LocalPlayerExclusive)),
-	RecvPropDataTable(RECVINFO_DT(pl), 0, &REFERENCE_RECV_TABLE(DT_PlayerState)),
-	RecvPropEHandle(RECVINFO(m_hVehicle), RecvProxy_IntToEHandle), RecvPropInt(RECVINFO(m_MoveType)),
-	RecvPropInt(RECVINFO(m_iHealth)), RecvPropInt(RECVINFO(m_intCameraZone)), RecvPropInt(RECVINFO(m_lifeState)),
-	RecvPropFloat(RECVINFO(m_flMaxspeed)), RecvPropInt(RECVINFO(m_fFlags)), RecvPropInt(RECVINFO(m_iObserverMode)),
-	RecvPropEHandle(RECVINFO(m_hObserverTarget), RecvProxy_IntToEHandle),
-	RecvPropEHandle(RECVINFO_ARRAY(m_hObserverViewModel), RecvProxy_IntToEHandle),
-	RecvPropArray(2, sizeof(CBaseHandle), "m_hObserverViewModel"), RecvPropString(RECVINFO(m_szLastPlaceName)),
-	END_RECV_TABLE()
+	RecvPropDataTable(RECV_MEMBER_TABLE(pl), 0, &REFERENCE_RECV_TABLE(DT_PlayerState)),
+	RecvPropEHandle(RECV_MEMBER(m_hVehicle), RecvProxy_IntToEHandle), RecvPropInt(RECV_MEMBER(m_MoveType)),
+	RecvPropInt(RECV_MEMBER(m_iHealth)), RecvPropInt(RECV_MEMBER(m_intCameraZone)), RecvPropInt(RECV_MEMBER(m_lifeState)),
+	RecvPropFloat(RECV_MEMBER(m_flMaxspeed)), RecvPropInt(RECV_MEMBER(m_fFlags)), RecvPropInt(RECV_MEMBER(m_iObserverMode)),
+	RecvPropEHandle(RECV_MEMBER(m_hObserverTarget), RecvProxy_IntToEHandle),
+	RecvPropEHandle(RECV_MEMBER_ARRAY(m_hObserverViewModel), RecvProxy_IntToEHandle),
+	RecvPropArray(2, sizeof(CBaseHandle), "m_hObserverViewModel"), RecvPropString(RECV_MEMBER(m_szLastPlaceName)),
+	RECV_TABLE_END()
 
 		C_BasePlayer::~C_BasePlayer()
 {

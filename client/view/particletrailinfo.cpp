@@ -7,6 +7,6 @@ EntityParticleTrailInfo_t::EntityParticleTrailInfo_t()
 	SetEndSize(3.0f);
 }
 
-BEGIN_RECV_TABLE(EntityParticleTrailInfo_t, DT_EntityParticleTrailInfo)
-RecvPropFloat(RECVINFO(m_flLifetime)), RecvPropFloat(RECVINFO(m_flStartSize)), RecvPropFloat(RECVINFO(m_flEndSize)),
-	END_RECV_TABLE()
+RECV_TABLE_BEGIN(EntityParticleTrailInfo_t, DT_EntityParticleTrailInfo)
+RecvPropFloat(RECV_MEMBER(m_flLifetime)), RecvPropFloat(RECV_MEMBER(m_flStartSize)), RecvPropFloat(RECV_MEMBER(m_flEndSize)),
+	RECV_TABLE_END()

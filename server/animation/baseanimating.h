@@ -21,7 +21,7 @@ class CBaseAnimating : public CBaseEntity
 public:
 	QV_CLASS(CBaseAnimating, CBaseEntity);
 	DATA_DECLARE();
-	DECLARE_SERVERCLASS();
+	QV_SERVER_CLASS();
 
 	CBaseAnimating();
 	~CBaseAnimating() override;
@@ -268,7 +268,7 @@ class CInfoLightingRelative : public CBaseEntity
 public:
 	QV_CLASS(CInfoLightingRelative, CBaseEntity);
 	DATA_DECLARE();
-	DECLARE_SERVERCLASS();
+	QV_SERVER_CLASS();
 
 	// Sent with its landmark.
 	void SetTransmit(CCheckTransmitInfo* info, bool always) override;

@@ -16,31 +16,31 @@ void* SendProxy_ServerAnimationData(const SendProp*, const void* structBase, con
 	return animating && !animating->m_bClientSideAnimation ? const_cast<void*>(data) : nullptr;
 }
 
-BEGIN_SEND_TABLE(CBaseAnimating, DT_ServerAnimationData)
-SendPropFloat(SENDINFO(m_flCycle), 15, SPROP_ROUNDDOWN, 0.0f, 1.0f),
-	END_SEND_TABLE()
+SEND_TABLE_BEGIN(CBaseAnimating, DT_ServerAnimationData)
+SendPropFloat(SEND_MEMBER(m_flCycle), 15, SPROP_ROUNDDOWN, 0.0f, 1.0f),
+	SEND_TABLE_END()
 
-		IMPLEMENT_SERVERCLASS(CBaseAnimating, DT_BaseAnimating) BEGIN_SEND_TABLE(CBaseAnimating, DT_BaseAnimating)
+		QV_SERVER_CLASS_IMPL(CBaseAnimating, DT_BaseAnimating) SEND_TABLE_BEGIN(CBaseAnimating, DT_BaseAnimating)
 			SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseEntity)),
-	SendPropInt(SENDINFO(m_nForceBone), 8, 0), SendPropVector(SENDINFO(m_vecForce), -1, SPROP_NOSCALE),
-	SendPropInt(SENDINFO(m_nSkin), 10, 0), SendPropInt(SENDINFO(m_nBody), 32, 0),
-	SendPropInt(SENDINFO(m_nHitboxSet), 2, SPROP_UNSIGNED),
-	SendPropFloat(SENDINFO(m_flModelWidthScale), 6, SPROP_ROUNDUP, 0.0f, 1.0f),
-	SendPropFloat(SENDINFO_ARRAY(m_flPoseParameter), 11, 0, 0.0f, 1.0f),
+	SendPropInt(SEND_MEMBER(m_nForceBone), 8, 0), SendPropVector(SEND_MEMBER(m_vecForce), -1, SPROP_NOSCALE),
+	SendPropInt(SEND_MEMBER(m_nSkin), 10, 0), SendPropInt(SEND_MEMBER(m_nBody), 32, 0),
+	SendPropInt(SEND_MEMBER(m_nHitboxSet), 2, SPROP_UNSIGNED),
+	SendPropFloat(SEND_MEMBER(m_flModelWidthScale), 6, SPROP_ROUNDUP, 0.0f, 1.0f),
+	SendPropFloat(SEND_MEMBER_ARRAY(m_flPoseParameter), 11, 0, 0.0f, 1.0f),
 	SendPropArray(MAXSTUDIOPOSEPARAM, sizeof(float), "m_flPoseParameter"),
-	SendPropInt(SENDINFO(m_nSequence), 10, SPROP_UNSIGNED),
-	SendPropFloat(SENDINFO(m_flPlaybackRate), 8, SPROP_ROUNDUP, -4.0f, 12.0f),
-	SendPropFloat(SENDINFO_ARRAY(m_flEncodedController), 11, SPROP_ROUNDDOWN, 0.0f, 1.0f),
+	SendPropInt(SEND_MEMBER(m_nSequence), 10, SPROP_UNSIGNED),
+	SendPropFloat(SEND_MEMBER(m_flPlaybackRate), 8, SPROP_ROUNDUP, -4.0f, 12.0f),
+	SendPropFloat(SEND_MEMBER_ARRAY(m_flEncodedController), 11, SPROP_ROUNDDOWN, 0.0f, 1.0f),
 	SendPropArray(MAXSTUDIOBONECTRLS, sizeof(float), "m_flEncodedController"),
-	SendPropInt(SENDINFO(m_bClientSideAnimation), 1, SPROP_UNSIGNED),
-	SendPropInt(SENDINFO(m_bClientSideFrameReset), 1, SPROP_UNSIGNED),
-	SendPropInt(SENDINFO(m_nNewSequenceParity), 3, SPROP_UNSIGNED | SPROP_CHANGES_OFTEN),
-	SendPropInt(SENDINFO(m_nResetEventsParity), 3, SPROP_UNSIGNED | SPROP_CHANGES_OFTEN),
-	SendPropInt(SENDINFO(m_nMuzzleFlashParity), 2, SPROP_UNSIGNED | SPROP_CHANGES_OFTEN),
-	SendPropEHandle(SENDINFO(m_hLightingOrigin)),
+	SendPropInt(SEND_MEMBER(m_bClientSideAnimation), 1, SPROP_UNSIGNED),
+	SendPropInt(SEND_MEMBER(m_bClientSideFrameReset), 1, SPROP_UNSIGNED),
+	SendPropInt(SEND_MEMBER(m_nNewSequenceParity), 3, SPROP_UNSIGNED | SPROP_CHANGES_OFTEN),
+	SendPropInt(SEND_MEMBER(m_nResetEventsParity), 3, SPROP_UNSIGNED | SPROP_CHANGES_OFTEN),
+	SendPropInt(SEND_MEMBER(m_nMuzzleFlashParity), 2, SPROP_UNSIGNED | SPROP_CHANGES_OFTEN),
+	SendPropEHandle(SEND_MEMBER(m_hLightingOrigin)),
 	SendPropDataTable("serveranimdata", 0, &REFERENCE_SEND_TABLE(DT_ServerAnimationData),
 					  SendProxy_ServerAnimationData),
-	END_SEND_TABLE()
+	SEND_TABLE_END()
 
 		void CBaseAnimating::SetTransmit(CCheckTransmitInfo* info, bool always)
 {
@@ -51,10 +51,10 @@ SendPropFloat(SENDINFO(m_flCycle), 15, SPROP_ROUNDDOWN, 0.0f, 1.0f),
 		lighting->SetTransmit(info, always);
 }
 
-IMPLEMENT_SERVERCLASS(CInfoLightingRelative, DT_InfoLightingRelative)
-BEGIN_SEND_TABLE(CInfoLightingRelative, DT_InfoLightingRelative)
-SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseEntity)), SendPropEHandle(SENDINFO(m_hLightingLandmark)),
-	END_SEND_TABLE()
+QV_SERVER_CLASS_IMPL(CInfoLightingRelative, DT_InfoLightingRelative)
+SEND_TABLE_BEGIN(CInfoLightingRelative, DT_InfoLightingRelative)
+SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseEntity)), SendPropEHandle(SEND_MEMBER(m_hLightingLandmark)),
+	SEND_TABLE_END()
 
 		void CInfoLightingRelative::SetTransmit(CCheckTransmitInfo* info, bool always)
 {

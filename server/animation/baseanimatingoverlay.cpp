@@ -86,26 +86,26 @@ EXTERN_SEND_TABLE(DT_BaseAnimating);
 // The server asks for room for all 15 before each send; the list itself keeps its own length.
 #define LAYER_FIELD(name, field)                                                                                       \
 	name, static_cast<int>(offsetof(CAnimationLayer, field)), static_cast<int>(sizeof(CAnimationLayer::field))
-BEGIN_SEND_TABLE(CAnimationLayer, DT_Animationlayer)
+SEND_TABLE_BEGIN(CAnimationLayer, DT_Animationlayer)
 SendPropInt(LAYER_FIELD("sequence", m_nSequence), 10, SPROP_UNSIGNED),
 	SendPropFloat(LAYER_FIELD("cycle", m_flCycle), 15, SPROP_ROUNDDOWN, 0.0f, 1.0f),
 	SendPropFloat(LAYER_FIELD("prevcycle", m_flPrevCycle), 15, SPROP_ROUNDDOWN, 0.0f, 1.0f),
 	SendPropFloat(LAYER_FIELD("weight", m_flWeight), 8, 0, 0.0f, 1.0f),
 	SendPropInt(LAYER_FIELD("order", m_nOrder), 4, SPROP_UNSIGNED),
-	END_SEND_TABLE()
+	SEND_TABLE_END()
 
-		BEGIN_SEND_TABLE(CBaseAnimatingOverlay, DT_OverlayVars)
+		SEND_TABLE_BEGIN(CBaseAnimatingOverlay, DT_OverlayVars)
 			SendPropUtlVector("m_AnimOverlay", static_cast<int>(offsetof(CBaseAnimatingOverlay, m_AnimOverlay)),
 							  sizeof(CAnimationLayer), UtlVector_EnsureCapacity<CAnimationLayer>,
 							  CAnimationLayer::MAX_OVERLAYS,
 							  SendPropDataTable(nullptr, 0, &REFERENCE_SEND_TABLE(DT_Animationlayer))),
-	END_SEND_TABLE()
+	SEND_TABLE_END()
 
-		IMPLEMENT_SERVERCLASS(CBaseAnimatingOverlay, DT_BaseAnimatingOverlay)
-			BEGIN_SEND_TABLE(CBaseAnimatingOverlay, DT_BaseAnimatingOverlay)
+		QV_SERVER_CLASS_IMPL(CBaseAnimatingOverlay, DT_BaseAnimatingOverlay)
+			SEND_TABLE_BEGIN(CBaseAnimatingOverlay, DT_BaseAnimatingOverlay)
 				SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseAnimating)),
 	SendPropDataTable("overlay_vars", 0, &REFERENCE_SEND_TABLE(DT_OverlayVars)),
-	END_SEND_TABLE()
+	SEND_TABLE_END()
 
 	// --- allocation ----------------------------------------------------------------------------------------------
 

@@ -62,7 +62,7 @@ class CBaseAnimatingOverlay : public CBaseAnimating
 public:
 	QV_CLASS(CBaseAnimatingOverlay, CBaseAnimating);
 	DATA_DECLARE();
-	DECLARE_SERVERCLASS();
+	QV_SERVER_CLASS();
 
 	void OnRestore() override;
 	void StudioFrameAdvance() override;

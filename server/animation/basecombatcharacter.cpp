@@ -43,21 +43,21 @@ void* SendProxy_SendBaseCombatCharacterLocalDataTable(const SendProp*, const voi
 }
 } // namespace
 
-BEGIN_SEND_TABLE(CBaseCombatCharacter, DT_BCCLocalPlayerExclusive)
-SendPropTime(SENDINFO(m_flNextAttack)),
+SEND_TABLE_BEGIN(CBaseCombatCharacter, DT_BCCLocalPlayerExclusive)
+SendPropTime(SEND_MEMBER(m_flNextAttack)),
 	SendPropArrayTable("m_hMyWeapons", static_cast<int>(offsetof(CBaseCombatCharacter, m_hMyWeapons)), sizeof(EHANDLE),
 					   CBaseCombatCharacter::MAX_WEAPONS, SendPropEHandle(nullptr, 0, 0, sizeof(EHANDLE))),
-	END_SEND_TABLE()
+	SEND_TABLE_END()
 
 		EXTERN_SEND_TABLE(DT_BaseFlex);
 
-IMPLEMENT_SERVERCLASS(CBaseCombatCharacter, DT_BaseCombatCharacter)
-BEGIN_SEND_TABLE(CBaseCombatCharacter, DT_BaseCombatCharacter)
+QV_SERVER_CLASS_IMPL(CBaseCombatCharacter, DT_BaseCombatCharacter)
+SEND_TABLE_BEGIN(CBaseCombatCharacter, DT_BaseCombatCharacter)
 SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseFlex)),
 	SendPropDataTable("bcc_localdata", 0, &REFERENCE_SEND_TABLE(DT_BCCLocalPlayerExclusive),
 					  SendProxy_SendBaseCombatCharacterLocalDataTable),
-	SendPropEHandle(SENDINFO(m_hActiveWeapon)),
-	END_SEND_TABLE()
+	SendPropEHandle(SEND_MEMBER(m_hActiveWeapon)),
+	SEND_TABLE_END()
 
 		int CBaseCombatCharacter::g_interactionBarnacleVictimReleased = 0;
 

@@ -30,7 +30,7 @@ class CBaseCombatCharacter : public CBaseFlex
 public:
 	QV_CLASS(CBaseCombatCharacter, CBaseFlex);
 	DATA_DECLARE();
-	DECLARE_SERVERCLASS();
+	QV_SERVER_CLASS();
 
 	enum : int
 	{

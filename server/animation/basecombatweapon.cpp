@@ -83,29 +83,29 @@ constexpr int kCollisionGroupWeapon = 11;
 constexpr int kEffectItemBlink = 0x80;
 } // namespace
 
-BEGIN_SEND_TABLE(CBaseCombatWeapon, DT_LocalWeaponData)
-SendPropIntMinusOne(SENDINFO(m_iClip1), 8, SendProxy_IntAddOne),
-	SendPropIntMinusOne(SENDINFO(m_iClip2), 8, SendProxy_IntAddOne), SendPropInt(SENDINFO(m_iPrimaryAmmoType), 8),
-	SendPropInt(SENDINFO(m_iSecondaryAmmoType), 8), SendPropInt(SENDINFO(m_nViewModelIndex), 1, SPROP_UNSIGNED),
-	END_SEND_TABLE()
+SEND_TABLE_BEGIN(CBaseCombatWeapon, DT_LocalWeaponData)
+SendPropIntMinusOne(SEND_MEMBER(m_iClip1), 8, SendProxy_IntAddOne),
+	SendPropIntMinusOne(SEND_MEMBER(m_iClip2), 8, SendProxy_IntAddOne), SendPropInt(SEND_MEMBER(m_iPrimaryAmmoType), 8),
+	SendPropInt(SEND_MEMBER(m_iSecondaryAmmoType), 8), SendPropInt(SEND_MEMBER(m_nViewModelIndex), 1, SPROP_UNSIGNED),
+	SEND_TABLE_END()
 
-		BEGIN_SEND_TABLE(CBaseCombatWeapon, DT_LocalActiveWeaponData)
-			SendPropTime(SENDINFO(m_flNextPrimaryAttack)),
-	SendPropTime(SENDINFO(m_flNextSecondaryAttack)),
+		SEND_TABLE_BEGIN(CBaseCombatWeapon, DT_LocalActiveWeaponData)
+			SendPropTime(SEND_MEMBER(m_flNextPrimaryAttack)),
+	SendPropTime(SEND_MEMBER(m_flNextSecondaryAttack)),
 	SendPropInt("m_nNextThinkTick", static_cast<int>(offsetof(CBaseCombatWeapon, m_nNextThinkTick)), 4),
-	SendPropTime(SENDINFO(m_flTimeWeaponIdle)), END_SEND_TABLE()
+	SendPropTime(SEND_MEMBER(m_flTimeWeaponIdle)), SEND_TABLE_END()
 
 		EXTERN_SEND_TABLE(DT_BaseAnimating);
 
-IMPLEMENT_SERVERCLASS(CBaseCombatWeapon, DT_BaseCombatWeapon)
-BEGIN_SEND_TABLE(CBaseCombatWeapon, DT_BaseCombatWeapon)
+QV_SERVER_CLASS_IMPL(CBaseCombatWeapon, DT_BaseCombatWeapon)
+SEND_TABLE_BEGIN(CBaseCombatWeapon, DT_BaseCombatWeapon)
 SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseAnimating)),
 	SendPropDataTable("LocalWeaponData", 0, &REFERENCE_SEND_TABLE(DT_LocalWeaponData),
 					  SendProxy_SendLocalWeaponDataTable),
 	SendPropDataTable("LocalActiveWeaponData", 0, &REFERENCE_SEND_TABLE(DT_LocalActiveWeaponData),
 					  SendProxy_SendLocalWeaponDataTable),
-	SendPropInt(SENDINFO(m_iViewModelIndex), 11), SendPropInt(SENDINFO(m_iWorldModelIndex), 11),
-	SendPropInt(SENDINFO(m_iState), 8, SPROP_UNSIGNED), SendPropEHandle(SENDINFO(m_hOwner)), END_SEND_TABLE()
+	SendPropInt(SEND_MEMBER(m_iViewModelIndex), 11), SendPropInt(SEND_MEMBER(m_iWorldModelIndex), 11),
+	SendPropInt(SEND_MEMBER(m_iState), 8, SPROP_UNSIGNED), SendPropEHandle(SEND_MEMBER(m_hOwner)), SEND_TABLE_END()
 
 	// --- shared weapon resources --------------------------------------------------------------------
 

@@ -68,7 +68,7 @@ class CBaseCombatWeapon : public CBaseAnimating
 public:
 	QV_CLASS(CBaseCombatWeapon, CBaseAnimating);
 	DATA_DECLARE();
-	DECLARE_SERVERCLASS();
+	QV_SERVER_CLASS();
 
 	CBaseCombatWeapon();
 	~CBaseCombatWeapon() override;

@@ -19,17 +19,17 @@ DATA_END()
 
 EXTERN_SEND_TABLE(DT_BaseAnimatingOverlay);
 
-IMPLEMENT_SERVERCLASS(CBaseFlex, DT_BaseFlex)
-BEGIN_SEND_TABLE(CBaseFlex, DT_BaseFlex)
+QV_SERVER_CLASS_IMPL(CBaseFlex, DT_BaseFlex)
+SEND_TABLE_BEGIN(CBaseFlex, DT_BaseFlex)
 SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseAnimatingOverlay)),
 	SendPropArrayTable("m_flexWeight", static_cast<int>(offsetof(CBaseFlex, m_flexWeight)), sizeof(float),
 					   CBaseFlex::MAXSTUDIOFLEXCTRL, SendPropFloat(nullptr, 0, 4, 12, SPROP_ROUNDDOWN, 0.0f, 1.0f)),
-	SendPropInt(SENDINFO(m_blinktoggle), 1, SPROP_UNSIGNED),
-	SendPropVector(SENDINFO(m_viewtarget), -1, SPROP_COORD, 0.0f, HIGH_DEFAULT),
-	SendPropFloat(SENDINFO_VECTORELEM(m_vecViewOffset, 0), 0, SPROP_NOSCALE, 0.0f, HIGH_DEFAULT),
-	SendPropFloat(SENDINFO_VECTORELEM(m_vecViewOffset, 1), 0, SPROP_NOSCALE, 0.0f, HIGH_DEFAULT),
-	SendPropFloat(SENDINFO_VECTORELEM(m_vecViewOffset, 2), 0, SPROP_NOSCALE, 0.0f, HIGH_DEFAULT),
-	END_SEND_TABLE()
+	SendPropInt(SEND_MEMBER(m_blinktoggle), 1, SPROP_UNSIGNED),
+	SendPropVector(SEND_MEMBER(m_viewtarget), -1, SPROP_COORD, 0.0f, HIGH_DEFAULT),
+	SendPropFloat(SEND_MEMBER_VECTOR_ELEM(m_vecViewOffset, 0), 0, SPROP_NOSCALE, 0.0f, HIGH_DEFAULT),
+	SendPropFloat(SEND_MEMBER_VECTOR_ELEM(m_vecViewOffset, 1), 0, SPROP_NOSCALE, 0.0f, HIGH_DEFAULT),
+	SendPropFloat(SEND_MEMBER_VECTOR_ELEM(m_vecViewOffset, 2), 0, SPROP_NOSCALE, 0.0f, HIGH_DEFAULT),
+	SEND_TABLE_END()
 
 		namespace
 {

@@ -53,7 +53,7 @@ class CBaseFlex : public CBaseAnimatingOverlay
 public:
 	QV_CLASS(CBaseFlex, CBaseAnimatingOverlay);
 	DATA_DECLARE();
-	DECLARE_SERVERCLASS();
+	QV_SERVER_CLASS();
 
 	enum : int
 	{

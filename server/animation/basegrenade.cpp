@@ -116,14 +116,14 @@ DATA_END()
 
 EXTERN_SEND_TABLE(DT_BaseCombatCharacter);
 
-IMPLEMENT_SERVERCLASS(CBaseGrenade, DT_BaseGrenade)
-BEGIN_SEND_TABLE(CBaseGrenade, DT_BaseGrenade)
+QV_SERVER_CLASS_IMPL(CBaseGrenade, DT_BaseGrenade)
+SEND_TABLE_BEGIN(CBaseGrenade, DT_BaseGrenade)
 SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseCombatCharacter)),
-	SendPropFloat(SENDINFO(m_flDamage), 10, SPROP_ROUNDDOWN, 0.0f, 256.0f),
-	SendPropFloat(SENDINFO(m_DmgRadius), 10, SPROP_ROUNDDOWN, 0.0f, 1024.0f),
-	SendPropInt(SENDINFO(m_bIsLive), 1, SPROP_UNSIGNED), SendPropEHandle(SENDINFO(m_hThrower)),
-	SendPropVector(SENDINFO(m_vecVelocity), 0, SPROP_NOSCALE), SendPropInt(SENDINFO(m_fFlags), 9, SPROP_UNSIGNED),
-	SendPropTime(SENDINFO(m_flNextAttack)), END_SEND_TABLE()
+	SendPropFloat(SEND_MEMBER(m_flDamage), 10, SPROP_ROUNDDOWN, 0.0f, 256.0f),
+	SendPropFloat(SEND_MEMBER(m_DmgRadius), 10, SPROP_ROUNDDOWN, 0.0f, 1024.0f),
+	SendPropInt(SEND_MEMBER(m_bIsLive), 1, SPROP_UNSIGNED), SendPropEHandle(SEND_MEMBER(m_hThrower)),
+	SendPropVector(SEND_MEMBER(m_vecVelocity), 0, SPROP_NOSCALE), SendPropInt(SEND_MEMBER(m_fFlags), 9, SPROP_UNSIGNED),
+	SendPropTime(SEND_MEMBER(m_flNextAttack)), SEND_TABLE_END()
 
 		CBaseGrenade::CBaseGrenade()
 {

@@ -11,7 +11,7 @@ class CBaseGrenade : public CBaseCombatCharacter, public CDefaultPlayerPickupVPh
 public:
 	QV_CLASS(CBaseGrenade, CBaseCombatCharacter);
 	DATA_DECLARE();
-	DECLARE_SERVERCLASS();
+	QV_SERVER_CLASS();
 
 	CBaseGrenade();
 

@@ -211,41 +211,41 @@ void* SendProxy_OnlyToTeam(const SendProp*, const void* structBase, const void* 
 
 EXTERN_SEND_TABLE(DT_CollisionProperty);
 
-BEGIN_SEND_TABLE(CBaseEntity, DT_AnimTimeMustBeFirst)
-SendPropInt(SENDINFO(m_flAnimTime), 8, SPROP_UNSIGNED | SPROP_CHANGES_OFTEN, SendProxy_AnimTime),
-	END_SEND_TABLE()
+SEND_TABLE_BEGIN(CBaseEntity, DT_AnimTimeMustBeFirst)
+SendPropInt(SEND_MEMBER(m_flAnimTime), 8, SPROP_UNSIGNED | SPROP_CHANGES_OFTEN, SendProxy_AnimTime),
+	SEND_TABLE_END()
 
-		BEGIN_SEND_TABLE(CBaseEntity, DT_PredictableId) SendPropPredictableId(SENDINFO(m_PredictableID)),
-	SendPropInt(SENDINFO(m_bIsPlayerSimulated), 1, SPROP_UNSIGNED),
-	END_SEND_TABLE()
+		SEND_TABLE_BEGIN(CBaseEntity, DT_PredictableId) SendPropPredictableId(SEND_MEMBER(m_PredictableID)),
+	SendPropInt(SEND_MEMBER(m_bIsPlayerSimulated), 1, SPROP_UNSIGNED),
+	SEND_TABLE_END()
 
-		BEGIN_SEND_TABLE(CBaseEntity, DT_BaseEntity)
+		SEND_TABLE_BEGIN(CBaseEntity, DT_BaseEntity)
 			SendPropDataTable("AnimTimeMustBeFirst", 0, &REFERENCE_SEND_TABLE(DT_AnimTimeMustBeFirst),
 							  SendProxy_ClientSideAnimation),
-	SendPropInt(SENDINFO(m_flSimulationTime), 8, SPROP_UNSIGNED | SPROP_CHANGES_OFTEN, SendProxy_SimulationTime),
-	SendPropVector(SENDINFO(m_vecOrigin), -1, SPROP_COORD | SPROP_CHANGES_OFTEN, 0.0f, HIGH_DEFAULT, SendProxy_Origin),
-	SendPropInt(SENDINFO(m_nModelIndex), 11, 0),
+	SendPropInt(SEND_MEMBER(m_flSimulationTime), 8, SPROP_UNSIGNED | SPROP_CHANGES_OFTEN, SendProxy_SimulationTime),
+	SendPropVector(SEND_MEMBER(m_vecOrigin), -1, SPROP_COORD | SPROP_CHANGES_OFTEN, 0.0f, HIGH_DEFAULT, SendProxy_Origin),
+	SendPropInt(SEND_MEMBER(m_nModelIndex), 11, 0),
 	SendPropDataTable("m_Collision", static_cast<int>(offsetof(CBaseEntity, m_Collision)),
 					  &REFERENCE_SEND_TABLE(DT_CollisionProperty), SendProxy_DataTableToDataTable),
-	SendPropInt(SENDINFO(m_nRenderFX), 8, SPROP_UNSIGNED), SendPropInt(SENDINFO(m_nRenderMode), 8, SPROP_UNSIGNED),
-	SendPropInt(SENDINFO(m_fEffects), 8, SPROP_UNSIGNED), SendPropInt(SENDINFO(m_clrRender), 32, SPROP_UNSIGNED),
-	SendPropInt(SENDINFO(m_iTeamNum), 6, 0), SendPropInt(SENDINFO(m_CollisionGroup), 5, SPROP_UNSIGNED),
-	SendPropFloat(SENDINFO(m_flElasticity), 0, SPROP_COORD, 0.0f, HIGH_DEFAULT),
-	SendPropFloat(SENDINFO(m_flShadowCastDistance), 12, SPROP_UNSIGNED, 0.0f, HIGH_DEFAULT),
-	SendPropEHandle(SENDINFO(m_hOwnerEntity)), SendPropEHandle(SENDINFO(m_hEffectEntity)),
+	SendPropInt(SEND_MEMBER(m_nRenderFX), 8, SPROP_UNSIGNED), SendPropInt(SEND_MEMBER(m_nRenderMode), 8, SPROP_UNSIGNED),
+	SendPropInt(SEND_MEMBER(m_fEffects), 8, SPROP_UNSIGNED), SendPropInt(SEND_MEMBER(m_clrRender), 32, SPROP_UNSIGNED),
+	SendPropInt(SEND_MEMBER(m_iTeamNum), 6, 0), SendPropInt(SEND_MEMBER(m_CollisionGroup), 5, SPROP_UNSIGNED),
+	SendPropFloat(SEND_MEMBER(m_flElasticity), 0, SPROP_COORD, 0.0f, HIGH_DEFAULT),
+	SendPropFloat(SEND_MEMBER(m_flShadowCastDistance), 12, SPROP_UNSIGNED, 0.0f, HIGH_DEFAULT),
+	SendPropEHandle(SEND_MEMBER(m_hOwnerEntity)), SendPropEHandle(SEND_MEMBER(m_hEffectEntity)),
 	SendPropEHandle("moveparent", static_cast<int>(offsetof(CBaseEntity, m_hMoveParent)),
 					static_cast<int>(sizeof(EHANDLE))),
-	SendPropInt(SENDINFO(m_iParentAttachment), 6, SPROP_UNSIGNED),
+	SendPropInt(SEND_MEMBER(m_iParentAttachment), 6, SPROP_UNSIGNED),
 	SendPropInt("movetype", 0, SIZEOF_IGNORE, 4, SPROP_UNSIGNED, SendProxy_MoveType),
 	SendPropInt("movecollide", 0, SIZEOF_IGNORE, 3, SPROP_UNSIGNED, SendProxy_MoveCollide),
-	SendPropQAngles(SENDINFO(m_angRotation), 13, SPROP_CHANGES_OFTEN, SendProxy_Angles),
-	SendPropInt(SENDINFO(m_iTextureFrameIndex), 8, SPROP_UNSIGNED),
+	SendPropQAngles(SEND_MEMBER(m_angRotation), 13, SPROP_CHANGES_OFTEN, SendProxy_Angles),
+	SendPropInt(SEND_MEMBER(m_iTextureFrameIndex), 8, SPROP_UNSIGNED),
 	SendPropDataTable("predictable_id", 0, &REFERENCE_SEND_TABLE(DT_PredictableId), SendProxy_SendPredictableId),
-	SendPropInt(SENDINFO(m_bSimulatedEveryTick), 1, SPROP_UNSIGNED),
-	SendPropInt(SENDINFO(m_bAnimatedEveryTick), 1, SPROP_UNSIGNED),
-	SendPropInt(SENDINFO(cqvIsOurInv), 1, SPROP_UNSIGNED), SendPropInt(SENDINFO(cqvIsOurInvTrig), 1, SPROP_UNSIGNED),
-	SendPropInt(SENDINFO(cqvType), 8, SPROP_UNSIGNED),
-	END_SEND_TABLE()
+	SendPropInt(SEND_MEMBER(m_bSimulatedEveryTick), 1, SPROP_UNSIGNED),
+	SendPropInt(SEND_MEMBER(m_bAnimatedEveryTick), 1, SPROP_UNSIGNED),
+	SendPropInt(SEND_MEMBER(cqvIsOurInv), 1, SPROP_UNSIGNED), SendPropInt(SEND_MEMBER(cqvIsOurInvTrig), 1, SPROP_UNSIGNED),
+	SendPropInt(SEND_MEMBER(cqvType), 8, SPROP_UNSIGNED),
+	SEND_TABLE_END()
 
 		namespace
 {

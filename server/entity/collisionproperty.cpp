@@ -726,11 +726,11 @@ void SendProxy_SolidFlags(const SendProp*, const void* structBase, const void*, 
 }
 } // namespace
 
-BEGIN_SEND_TABLE(CCollisionProperty, DT_CollisionProperty)
-SendPropVector(SENDINFO(m_vecMins), 0, SPROP_NOSCALE), SendPropVector(SENDINFO(m_vecMaxs), 0, SPROP_NOSCALE),
+SEND_TABLE_BEGIN(CCollisionProperty, DT_CollisionProperty)
+SendPropVector(SEND_MEMBER(m_vecMins), 0, SPROP_NOSCALE), SendPropVector(SEND_MEMBER(m_vecMaxs), 0, SPROP_NOSCALE),
 	SendPropInt("solid", 0, SIZEOF_IGNORE, 3, SPROP_UNSIGNED, SendProxy_Solid),
 	SendPropInt("solidflags", 0, SIZEOF_IGNORE, 9, SPROP_UNSIGNED, SendProxy_SolidFlags),
-	SendPropInt(SENDINFO(m_nSurroundType), 3, SPROP_UNSIGNED),
-	SendPropFloat(SENDINFO(m_flTriggerBloat), 0, SPROP_NOSCALE),
-	SendPropVector(SENDINFO(m_vecSpecifiedSurroundingMins), 0, SPROP_NOSCALE),
-	SendPropVector(SENDINFO(m_vecSpecifiedSurroundingMaxs), 0, SPROP_NOSCALE), END_SEND_TABLE()
+	SendPropInt(SEND_MEMBER(m_nSurroundType), 3, SPROP_UNSIGNED),
+	SendPropFloat(SEND_MEMBER(m_flTriggerBloat), 0, SPROP_NOSCALE),
+	SendPropVector(SEND_MEMBER(m_vecSpecifiedSurroundingMins), 0, SPROP_NOSCALE),
+	SendPropVector(SEND_MEMBER(m_vecSpecifiedSurroundingMaxs), 0, SPROP_NOSCALE), SEND_TABLE_END()

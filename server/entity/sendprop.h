@@ -2,11 +2,11 @@
 // Building send tables: the property builders, the standard proxies and the
 // macros that declare a class's network class and table.
 //
-//   IMPLEMENT_SERVERCLASS(CMyEntity, DT_MyEntity);
-//   BEGIN_SEND_TABLE(CMyEntity, DT_MyEntity)
+//   QV_SERVER_CLASS_IMPL(CMyEntity, DT_MyEntity);
+//   SEND_TABLE_BEGIN(CMyEntity, DT_MyEntity)
 //       SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseEntity)),
-//       SendPropInt(SENDINFO(m_iValue), 8, SPROP_UNSIGNED),
-//   END_SEND_TABLE()
+//       SendPropInt(SEND_MEMBER(m_iValue), 8, SPROP_UNSIGNED),
+//   SEND_TABLE_END()
 #include <cstddef>
 
 #include "brodel1/containers/utlvector.h"
@@ -115,9 +115,9 @@ void SendTable_FixupArrays(SendProp* props, int count);
 #define REFERENCE_SEND_TABLE(tableName) g_SendTable_##tableName
 #define EXTERN_SEND_TABLE(tableName) extern SendTable g_SendTable_##tableName
 // In a class whose private fields a table sends.
-#define DECLARE_SEND_TABLE_ACCESS(tableName) friend struct SendTableInit_##tableName
+#define QV_SEND_TABLE_ACCESS(tableName) friend struct SendTableInit_##tableName
 
-#define BEGIN_SEND_TABLE(className, tableName)                                                                         \
+#define SEND_TABLE_BEGIN(className, tableName)                                                                         \
 	SendTable g_SendTable_##tableName;                                                                                 \
 	struct SendTableInit_##tableName                                                                                   \
 	{                                                                                                                  \
@@ -134,7 +134,7 @@ void SendTable_FixupArrays(SendProp* props, int count);
 			_Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"") static SendProp props[] = {                       \
 				SendPropPlaceholder(),
 
-#define END_SEND_TABLE()                                                                                               \
+#define SEND_TABLE_END()                                                                                               \
 	}                                                                                                                  \
 	;                                                                                                                  \
 	_Pragma("GCC diagnostic pop") constexpr int count = static_cast<int>(sizeof(props) / sizeof(props[0])) - 1;        \
@@ -142,26 +142,26 @@ void SendTable_FixupArrays(SendProp* props, int count);
 	currentTable.Construct(props + 1, count, currentTableName);                                                        \
 	}
 
-#define SENDINFO(name)                                                                                                 \
+#define SEND_MEMBER(name)                                                                                              \
 #name, static_cast < int>(offsetof(currentSendDTClass, name)), static_cast < int>(sizeof(currentSendDTClass::name))
 // One component (0, 1, 2) of a vector or angle field, sent as "name[i]".
-#define SENDINFO_VECTORELEM(name, i)                                                                                   \
+#define SEND_MEMBER_VECTOR_ELEM(name, i)                                                                               \
 #name "[" #i "]", static_cast < int>(offsetof(currentSendDTClass, name) + (i) * sizeof(float)),                    \
 		static_cast < int>(sizeof(float))
 // An array field's element size, for an element template.
-#define SENDINFO_ARRAY(name)                                                                                           \
+#define SEND_MEMBER_ARRAY(name)                                                                                        \
 #name, static_cast < int>(offsetof(currentSendDTClass, name)),                                                     \
 		static_cast < int>(sizeof(static_cast <currentSendDTClass*>(nullptr)->name[0]))
 
 // The network class record of a class and its three network operations.
-#define IMPLEMENT_SERVERCLASS(className, tableName)                                                                    \
+#define QV_SERVER_CLASS_IMPL(className, tableName)                                                                     \
 	EXTERN_SEND_TABLE(tableName);                                                                                      \
 	ServerClass g_##className##_ClassReg(#className, &REFERENCE_SEND_TABLE(tableName));                                \
 	ServerClass* className::GetServerClass() { return &g_##className##_ClassReg; }                                     \
 	const char* className::GetNetworkClassName() { return #className; }                                                \
 	bool className::NetworkClassDeclared() { return true; }
 
-#define DECLARE_SERVERCLASS()                                                                                          \
+#define QV_SERVER_CLASS()                                                                                              \
 public:                                                                                                                \
 	ServerClass* GetServerClass() override;                                                                            \
 	const char* GetNetworkClassName() override;                                                                        \

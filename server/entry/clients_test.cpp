@@ -514,7 +514,7 @@ class CNetShapesTest : public CBaseEntity
 {
 public:
 	QV_CLASS(CNetShapesTest, CBaseEntity);
-	DECLARE_SERVERCLASS();
+	QV_SERVER_CLASS();
 
 	int UpdateTransmitState() override { return SetTransmitState(FL_EDICT_ALWAYS); }
 
@@ -533,17 +533,17 @@ int UsedValues(const void*, int) { return CNetShapesTest::s_UsedValues; }
 } // namespace
 
 EXTERN_SEND_TABLE(DT_BaseEntity);
-IMPLEMENT_SERVERCLASS(CNetShapesTest, DT_NetShapesTest)
-BEGIN_SEND_TABLE(CNetShapesTest, DT_NetShapesTest)
+QV_SERVER_CLASS_IMPL(CNetShapesTest, DT_NetShapesTest)
+SEND_TABLE_BEGIN(CNetShapesTest, DT_NetShapesTest)
 SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseEntity)),
-	SendPropExclude("DT_BaseEntity", "m_nModelIndex"), SendPropInt(SENDINFO_ARRAY(m_Values), 8),
+	SendPropExclude("DT_BaseEntity", "m_nModelIndex"), SendPropInt(SEND_MEMBER_ARRAY(m_Values), 8),
 	SendPropArray(4, sizeof(int), "m_Values", UsedValues),
 	SendPropArrayTable("m_Table", static_cast<int>(offsetof(CNetShapesTest, m_Table)), sizeof(float), 3,
 					   SendPropFloat(nullptr, 0, 4, 32)),
 	SendPropUtlVector("m_List", static_cast<int>(offsetof(CNetShapesTest, m_List)), sizeof(int),
 					  UtlVector_EnsureCapacity<int>, 8, SendPropInt(nullptr, 0, 4, 10)),
 	SendPropStringT("m_Label", static_cast<int>(offsetof(CNetShapesTest, m_Label))),
-	END_SEND_TABLE()
+	SEND_TABLE_END()
 
 		TEST_F(ClientsTest, TheWalkFollowsExclusionsArraysAndGrowableArrays)
 {

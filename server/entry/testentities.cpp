@@ -57,7 +57,7 @@ class CHandleTest : public CBaseEntity
 {
 public:
 	QV_CLASS(CHandleTest, CBaseEntity);
-	DECLARE_SERVERCLASS();
+	QV_SERVER_CLASS();
 
 	// Always sent, but decided for each snapshot: the edict's always-send state
 	// would mark this entity alone, and the entity its handle names must come too.
@@ -82,11 +82,11 @@ public:
 };
 QV_ENTITY_FACTORY(handle_test, CHandleTest);
 
-IMPLEMENT_SERVERCLASS(CHandleTest, DT_HandleTest)
-BEGIN_SEND_TABLE(CHandleTest, DT_HandleTest)
-SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseEntity)), SendPropEHandle(SENDINFO(m_Handle)),
-	SendPropInt(SENDINFO(m_bSendHandle)),
-	END_SEND_TABLE()
+QV_SERVER_CLASS_IMPL(CHandleTest, DT_HandleTest)
+SEND_TABLE_BEGIN(CHandleTest, DT_HandleTest)
+SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseEntity)), SendPropEHandle(SEND_MEMBER(m_Handle)),
+	SendPropInt(SEND_MEMBER(m_bSendHandle)),
+	SEND_TABLE_END()
 
 		namespace
 {
@@ -126,7 +126,7 @@ class CTest_ProxyToggle_Networkable : public CBaseEntity
 {
 public:
 	QV_CLASS(CTest_ProxyToggle_Networkable, CBaseEntity);
-	DECLARE_SERVERCLASS();
+	QV_SERVER_CLASS();
 
 	CTest_ProxyToggle_Networkable() { g_pProxyToggle = this; }
 	~CTest_ProxyToggle_Networkable() override
@@ -151,15 +151,15 @@ void* SendProxy_TestToggle(const SendProp*, const void*, const void* data, CSend
 }
 } // namespace
 
-BEGIN_SEND_TABLE(CTest_ProxyToggle_Networkable, DT_ProxyToggle_ProxiedData)
-SendPropInt(SENDINFO(m_WithProxy)),
-	END_SEND_TABLE()
+SEND_TABLE_BEGIN(CTest_ProxyToggle_Networkable, DT_ProxyToggle_ProxiedData)
+SendPropInt(SEND_MEMBER(m_WithProxy)),
+	SEND_TABLE_END()
 
-		IMPLEMENT_SERVERCLASS(CTest_ProxyToggle_Networkable, DT_ProxyToggle)
-			BEGIN_SEND_TABLE(CTest_ProxyToggle_Networkable, DT_ProxyToggle)
+		QV_SERVER_CLASS_IMPL(CTest_ProxyToggle_Networkable, DT_ProxyToggle)
+			SEND_TABLE_BEGIN(CTest_ProxyToggle_Networkable, DT_ProxyToggle)
 				SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseEntity)),
 	SendPropDataTable("blah", 0, &REFERENCE_SEND_TABLE(DT_ProxyToggle_ProxiedData), SendProxy_TestToggle),
-	END_SEND_TABLE()
+	SEND_TABLE_END()
 
 		namespace
 {
@@ -204,7 +204,7 @@ class CTestTraceline : public CBaseEntity
 {
 public:
 	QV_CLASS(CTestTraceline, CBaseEntity);
-	DECLARE_SERVERCLASS();
+	QV_SERVER_CLASS();
 	DATA_DECLARE();
 
 	void Spawn() override
@@ -238,15 +238,15 @@ DATA_BEGIN(CTestTraceline)
 DATA_THINKFUNC(Spin)
 DATA_END()
 
-IMPLEMENT_SERVERCLASS(CTestTraceline, DT_TestTraceline)
-BEGIN_SEND_TABLE(CTestTraceline, DT_TestTraceline)
-SendPropInt(SENDINFO(m_clrRender), 32, SPROP_UNSIGNED),
-	SendPropVector(SENDINFO(m_vecOrigin), 19, 0, -16384.0f, 16384.0f),
-	SendPropFloat(SENDINFO_VECTORELEM(m_angRotation, 0), 19, 0, -16384.0f, 16384.0f),
-	SendPropFloat(SENDINFO_VECTORELEM(m_angRotation, 1), 19, 0, -16384.0f, 16384.0f),
-	SendPropFloat(SENDINFO_VECTORELEM(m_angRotation, 2), 19, 0, -16384.0f, 16384.0f),
+QV_SERVER_CLASS_IMPL(CTestTraceline, DT_TestTraceline)
+SEND_TABLE_BEGIN(CTestTraceline, DT_TestTraceline)
+SendPropInt(SEND_MEMBER(m_clrRender), 32, SPROP_UNSIGNED),
+	SendPropVector(SEND_MEMBER(m_vecOrigin), 19, 0, -16384.0f, 16384.0f),
+	SendPropFloat(SEND_MEMBER_VECTOR_ELEM(m_angRotation, 0), 19, 0, -16384.0f, 16384.0f),
+	SendPropFloat(SEND_MEMBER_VECTOR_ELEM(m_angRotation, 1), 19, 0, -16384.0f, 16384.0f),
+	SendPropFloat(SEND_MEMBER_VECTOR_ELEM(m_angRotation, 2), 19, 0, -16384.0f, 16384.0f),
 	SendPropEHandle("moveparent", static_cast<int>(offsetof(CTestTraceline, m_hMoveParent))),
-	END_SEND_TABLE()
+	SEND_TABLE_END()
 
 	// --- the random spawner ----------------------------------------------------------------------
 

@@ -48,7 +48,7 @@ class QVItem : public CBaseAnimating, public CQVGameEventListener
 public:
 	QV_CLASS(QVItem, CBaseAnimating);
 	DATA_DECLARE();
-	DECLARE_SERVERCLASS();
+	QV_SERVER_CLASS();
 
 	QVItem()
 	{
@@ -138,14 +138,14 @@ DATA_INPUTFUNC(FIELD_VOID, "MakeQVItem_NON_Clickable", DisableQVItem)
 DATA_OUTPUT(m_PickUp, "OnItemPickUp")
 DATA_END()
 
-IMPLEMENT_SERVERCLASS(QVItem, DT_Item)
-BEGIN_SEND_TABLE(QVItem, DT_Item)
+QV_SERVER_CLASS_IMPL(QVItem, DT_Item)
+SEND_TABLE_BEGIN(QVItem, DT_Item)
 SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseAnimating)),
 	SendPropPooledString("qv_Icons", static_cast<int>(offsetof(QVItem, qv_Icons))),
-	SendPropArray(4, sizeof(string_t), "qv_Icons"), SendPropBool(SENDINFO(qv_Immediate)),
-	SendPropInt(SENDINFO(qvAnimItemPickup), 8, SPROP_UNSIGNED), SendPropBool(SENDINFO(qvShowInMinimap)),
-	SendPropBool(SENDINFO(qvEnabled)),
-END_SEND_TABLE()
+	SendPropArray(4, sizeof(string_t), "qv_Icons"), SendPropBool(SEND_MEMBER(qv_Immediate)),
+	SendPropInt(SEND_MEMBER(qvAnimItemPickup), 8, SPROP_UNSIGNED), SendPropBool(SEND_MEMBER(qvShowInMinimap)),
+	SendPropBool(SEND_MEMBER(qvEnabled)),
+SEND_TABLE_END()
 
 QV_ENTITY_FACTORY(QV_Item, QVItem);
 
@@ -211,7 +211,7 @@ class QVItemTrig : public QVClickableBrush
 public:
 	QV_CLASS(QVItemTrig, QVClickableBrush);
 	DATA_DECLARE();
-	DECLARE_SERVERCLASS();
+	QV_SERVER_CLASS();
 
 	QVItemTrig()
 	{
@@ -258,13 +258,13 @@ DATA_OUTPUT(m_OnItemUse[1], "OnItemuse2")
 DATA_OUTPUT(m_OnItemUse[2], "OnItemuse3")
 DATA_END()
 
-IMPLEMENT_SERVERCLASS(QVItemTrig, DT_ItemTrig)
-BEGIN_SEND_TABLE(QVItemTrig, DT_ItemTrig)
+QV_SERVER_CLASS_IMPL(QVItemTrig, DT_ItemTrig)
+SEND_TABLE_BEGIN(QVItemTrig, DT_ItemTrig)
 SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseEntity)),
 	SendPropPooledString("qv_ItemEntNames", static_cast<int>(offsetof(QVItemTrig, qv_ItemEntNames))),
-	SendPropArray(4, sizeof(string_t), "qv_ItemEntNames"), SendPropBool(SENDINFO(qvDelete)),
-	SendPropInt(SENDINFO(qvAnimItemUse), 8, SPROP_UNSIGNED),
-END_SEND_TABLE()
+	SendPropArray(4, sizeof(string_t), "qv_ItemEntNames"), SendPropBool(SEND_MEMBER(qvDelete)),
+	SendPropInt(SEND_MEMBER(qvAnimItemUse), 8, SPROP_UNSIGNED),
+SEND_TABLE_END()
 
 QV_ENTITY_FACTORY(QV_Item_Trigger, QVItemTrig);
 
@@ -275,7 +275,7 @@ class QVTrigger : public QVClickableBrush
 public:
 	QV_CLASS(QVTrigger, QVClickableBrush);
 	DATA_DECLARE();
-	DECLARE_SERVERCLASS();
+	QV_SERVER_CLASS();
 
 	QVTrigger()
 	{
@@ -315,13 +315,13 @@ DATA_INPUTFUNC(FIELD_VOID, "MakeQVTriggerClickable", EnableQVTrigger)
 DATA_INPUTFUNC(FIELD_VOID, "MakeQVTrigger_NON_Clickable", DisableQVTrigger)
 DATA_END()
 
-IMPLEMENT_SERVERCLASS(QVTrigger, DT_QVTrigger)
-BEGIN_SEND_TABLE(QVTrigger, DT_QVTrigger)
+QV_SERVER_CLASS_IMPL(QVTrigger, DT_QVTrigger)
+SEND_TABLE_BEGIN(QVTrigger, DT_QVTrigger)
 SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseEntity)),
 	SendPropPooledString("qv_TrigName", static_cast<int>(offsetof(QVTrigger, qv_TrigName))),
-	SendPropArray(1, sizeof(string_t), "qv_TrigName"), SendPropBool(SENDINFO(qvDelete)),
-	SendPropInt(SENDINFO(qvAnimUse), 8, SPROP_UNSIGNED),
-END_SEND_TABLE()
+	SendPropArray(1, sizeof(string_t), "qv_TrigName"), SendPropBool(SEND_MEMBER(qvDelete)),
+	SendPropInt(SEND_MEMBER(qvAnimUse), 8, SPROP_UNSIGNED),
+SEND_TABLE_END()
 
 QV_ENTITY_FACTORY(QV_Trigger, QVTrigger);
 

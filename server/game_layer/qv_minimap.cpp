@@ -20,7 +20,7 @@ class QVMinimapInfo : public CBaseTrigger
 public:
 	QV_CLASS(QVMinimapInfo, CBaseTrigger);
 	DATA_DECLARE();
-	DECLARE_SERVERCLASS();
+	QV_SERVER_CLASS();
 
 	void Spawn() override
 	{
@@ -82,15 +82,15 @@ DATA_KEYFIELD(m_WorldB_y, FIELD_INTEGER, "worldB_y")
 DATA_KEYFIELD(m_Zoom, FIELD_FLOAT, "zoom")
 DATA_END()
 
-IMPLEMENT_SERVERCLASS(QVMinimapInfo, DT_MinimapInfo)
-BEGIN_SEND_TABLE(QVMinimapInfo, DT_MinimapInfo)
+QV_SERVER_CLASS_IMPL(QVMinimapInfo, DT_MinimapInfo)
+SEND_TABLE_BEGIN(QVMinimapInfo, DT_MinimapInfo)
 SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseEntity)),
 	SendPropPooledString("m_ImagePath", static_cast<int>(offsetof(QVMinimapInfo, m_ImagePath))),
-	SendPropInt(SENDINFO(m_MapA_x), 32), SendPropInt(SENDINFO(m_MapA_y), 32), SendPropInt(SENDINFO(m_MapB_x), 32),
-	SendPropInt(SENDINFO(m_MapB_y), 32), SendPropInt(SENDINFO(m_WorldA_x), 32), SendPropInt(SENDINFO(m_WorldA_y), 32),
-	SendPropInt(SENDINFO(m_WorldB_x), 32), SendPropInt(SENDINFO(m_WorldB_y), 32),
-	SendPropFloat(SENDINFO(m_Zoom), 0, SPROP_NOSCALE),
-END_SEND_TABLE()
+	SendPropInt(SEND_MEMBER(m_MapA_x), 32), SendPropInt(SEND_MEMBER(m_MapA_y), 32), SendPropInt(SEND_MEMBER(m_MapB_x), 32),
+	SendPropInt(SEND_MEMBER(m_MapB_y), 32), SendPropInt(SEND_MEMBER(m_WorldA_x), 32), SendPropInt(SEND_MEMBER(m_WorldA_y), 32),
+	SendPropInt(SEND_MEMBER(m_WorldB_x), 32), SendPropInt(SEND_MEMBER(m_WorldB_y), 32),
+	SendPropFloat(SEND_MEMBER(m_Zoom), 0, SPROP_NOSCALE),
+SEND_TABLE_END()
 
 QV_ENTITY_FACTORY(qv_minimap_info, QVMinimapInfo);
 
@@ -101,7 +101,7 @@ class QVMinimapMarker : public CBaseEntity
 public:
 	QV_CLASS(QVMinimapMarker, CBaseEntity);
 	DATA_DECLARE();
-	DECLARE_SERVERCLASS();
+	QV_SERVER_CLASS();
 
 	void Spawn() override {}
 	int UpdateTransmitState() override { return SetTransmitState(FL_EDICT_ALWAYS); }
@@ -113,10 +113,10 @@ DATA_BEGIN(QVMinimapMarker)
 DATA_KEYFIELD(m_text, FIELD_STRING, "text")
 DATA_END()
 
-IMPLEMENT_SERVERCLASS(QVMinimapMarker, DT_MinimapMarker)
-BEGIN_SEND_TABLE(QVMinimapMarker, DT_MinimapMarker)
+QV_SERVER_CLASS_IMPL(QVMinimapMarker, DT_MinimapMarker)
+SEND_TABLE_BEGIN(QVMinimapMarker, DT_MinimapMarker)
 SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseEntity)),
 	SendPropPooledString("m_text", static_cast<int>(offsetof(QVMinimapMarker, m_text))),
-END_SEND_TABLE()
+SEND_TABLE_END()
 
 QV_ENTITY_FACTORY(qv_minimap_marker, QVMinimapMarker);

@@ -285,13 +285,13 @@ DATA_END()
 
 EXTERN_SEND_TABLE(DT_BasePlayer);
 
-IMPLEMENT_SERVERCLASS(QVplayer, DT_KR2_Player)
-BEGIN_SEND_TABLE(QVplayer, DT_KR2_Player)
+QV_SERVER_CLASS_IMPL(QVplayer, DT_KR2_Player)
+SEND_TABLE_BEGIN(QVplayer, DT_KR2_Player)
 SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BasePlayer)),
 	SendPropDataTable("m_KR2Local", static_cast<int>(offsetof(QVplayer, m_KR2Local)), &REFERENCE_SEND_TABLE(DT_KR2Local),
 					  SendProxy_LocalDataOwnerOnly),
-	SendPropInt(SENDINFO(m_fIsSprinting), 1, SPROP_UNSIGNED),
-END_SEND_TABLE()
+	SendPropInt(SEND_MEMBER(m_fIsSprinting), 1, SPROP_UNSIGNED),
+SEND_TABLE_END()
 
 QV_ENTITY_FACTORY(player, QVplayer);
 PRECACHE_REGISTER(player);

@@ -21,7 +21,7 @@ class QVplayer : public CKR2_Player, public CQVGameEventListener
 public:
 	QV_CLASS(QVplayer, CKR2_Player);
 	DATA_DECLARE();
-	DECLARE_SERVERCLASS();
+	QV_SERVER_CLASS();
 
 	// The most thrown darts and balls of trash that stay in the world.
 	static constexpr int kMaxMinigameProps = 21;

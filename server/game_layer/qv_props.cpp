@@ -180,10 +180,10 @@ DATA_END()
 
 EXTERN_SEND_TABLE(DT_PhysicsProp);
 
-IMPLEMENT_SERVERCLASS(QVGolfBall, DT_QVGolfBall)
-BEGIN_SEND_TABLE(QVGolfBall, DT_QVGolfBall)
-SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_PhysicsProp)), SendPropBool(SENDINFO(m_ballIsAsleep)),
-END_SEND_TABLE()
+QV_SERVER_CLASS_IMPL(QVGolfBall, DT_QVGolfBall)
+SEND_TABLE_BEGIN(QVGolfBall, DT_QVGolfBall)
+SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_PhysicsProp)), SendPropBool(SEND_MEMBER(m_ballIsAsleep)),
+SEND_TABLE_END()
 
 QV_ENTITY_FACTORY(QV_GolfBall, QVGolfBall);
 PRECACHE_REGISTER(QV_GolfBall);

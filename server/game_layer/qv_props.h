@@ -31,8 +31,8 @@ class QVGolfBall : public CPhysicsProp
 public:
 	QV_CLASS(QVGolfBall, CPhysicsProp);
 	DATA_DECLARE();
-	DECLARE_SERVERCLASS();
-	DECLARE_SEND_TABLE_ACCESS(DT_QVGolfBall);
+	QV_SERVER_CLASS();
+	QV_SEND_TABLE_ACCESS(DT_QVGolfBall);
 
 	void Spawn() override;
 	void Precache() override;

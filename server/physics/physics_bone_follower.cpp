@@ -76,12 +76,12 @@ DATA_END()
 
 EXTERN_SEND_TABLE(DT_BaseEntity);
 
-IMPLEMENT_SERVERCLASS(CBoneFollower, DT_BoneFollower)
-BEGIN_SEND_TABLE(CBoneFollower, DT_BoneFollower)
+QV_SERVER_CLASS_IMPL(CBoneFollower, DT_BoneFollower)
+SEND_TABLE_BEGIN(CBoneFollower, DT_BoneFollower)
 SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseEntity)),
-	SendPropInt(SENDINFO(m_modelIndex), 11),
-	SendPropInt(SENDINFO(m_solidIndex), 6, SPROP_UNSIGNED),
-END_SEND_TABLE()
+	SendPropInt(SEND_MEMBER(m_modelIndex), 11),
+	SendPropInt(SEND_MEMBER(m_solidIndex), 6, SPROP_UNSIGNED),
+SEND_TABLE_END()
 
 CBoneFollower* CBoneFollower::Create(CBaseEntity* owner, const char* modelName, solid_t& solid,
 									 const Vector& position, const QAngle& angles)

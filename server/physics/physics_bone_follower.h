@@ -15,7 +15,7 @@ class CBoneFollower : public CBaseEntity
 public:
 	QV_CLASS(CBoneFollower, CBaseEntity);
 	DATA_DECLARE();
-	DECLARE_SERVERCLASS();
+	QV_SERVER_CLASS();
 
 	// Creates a follower of the owner's model solid at that place; the entity
 	// even when its physics object could not be made (it then has none).

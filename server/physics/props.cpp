@@ -191,12 +191,12 @@ DATA_END()
 
 EXTERN_SEND_TABLE(DT_BaseAnimating);
 
-IMPLEMENT_SERVERCLASS(CBreakableProp, DT_BreakableProp)
-BEGIN_SEND_TABLE(CBreakableProp, DT_BreakableProp)
+QV_SERVER_CLASS_IMPL(CBreakableProp, DT_BreakableProp)
+SEND_TABLE_BEGIN(CBreakableProp, DT_BreakableProp)
 SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseAnimating)),
-	SendPropFloat(SENDINFO(m_fadeMinDist), 0, SPROP_NOSCALE), SendPropFloat(SENDINFO(m_fadeMaxDist), 0, SPROP_NOSCALE),
-	SendPropFloat(SENDINFO(m_flFadeScale), 0, SPROP_NOSCALE),
-END_SEND_TABLE()
+	SendPropFloat(SEND_MEMBER(m_fadeMinDist), 0, SPROP_NOSCALE), SendPropFloat(SEND_MEMBER(m_fadeMaxDist), 0, SPROP_NOSCALE),
+	SendPropFloat(SEND_MEMBER(m_flFadeScale), 0, SPROP_NOSCALE),
+SEND_TABLE_END()
 
 CBreakableProp::CBreakableProp() { m_takedamage = DAMAGE_YES; }
 

@@ -35,7 +35,7 @@ class CBreakableProp : public CBaseProp, public IBreakableWithPropData
 public:
 	QV_CLASS(CBreakableProp, CBaseProp);
 	DATA_DECLARE();
-	DECLARE_SERVERCLASS();
+	QV_SERVER_CLASS();
 
 	CBreakableProp();
 
@@ -146,7 +146,7 @@ class CPhysicsProp : public CBreakableProp
 public:
 	QV_CLASS(CPhysicsProp, CBreakableProp);
 	DATA_DECLARE();
-	DECLARE_SERVERCLASS();
+	QV_SERVER_CLASS();
 
 	void Spawn() override;
 	void Precache() override;
@@ -203,7 +203,7 @@ class CDynamicProp : public CBreakableProp
 public:
 	QV_CLASS(CDynamicProp, CBreakableProp);
 	DATA_DECLARE();
-	DECLARE_SERVERCLASS();
+	QV_SERVER_CLASS();
 
 	CDynamicProp();
 	~CDynamicProp() override;

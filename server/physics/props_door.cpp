@@ -82,10 +82,10 @@ DATA_END()
 
 EXTERN_SEND_TABLE(DT_DynamicProp);
 
-IMPLEMENT_SERVERCLASS(CBasePropDoor, DT_BasePropDoor)
-BEGIN_SEND_TABLE(CBasePropDoor, DT_BasePropDoor)
+QV_SERVER_CLASS_IMPL(CBasePropDoor, DT_BasePropDoor)
+SEND_TABLE_BEGIN(CBasePropDoor, DT_BasePropDoor)
 SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_DynamicProp)),
-END_SEND_TABLE()
+SEND_TABLE_END()
 
 // A door without "returndelay" stays open.
 CBasePropDoor::CBasePropDoor() = default;

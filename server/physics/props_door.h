@@ -22,7 +22,7 @@ class CBasePropDoor : public CDynamicProp
 public:
 	QV_CLASS(CBasePropDoor, CDynamicProp);
 	DATA_DECLARE();
-	DECLARE_SERVERCLASS();
+	QV_SERVER_CLASS();
 
 	enum DoorState_t
 	{

@@ -54,11 +54,11 @@ DATA_END()
 
 EXTERN_SEND_TABLE(DT_BreakableProp);
 
-IMPLEMENT_SERVERCLASS(CDynamicProp, DT_DynamicProp)
-BEGIN_SEND_TABLE(CDynamicProp, DT_DynamicProp)
+QV_SERVER_CLASS_IMPL(CDynamicProp, DT_DynamicProp)
+SEND_TABLE_BEGIN(CDynamicProp, DT_DynamicProp)
 SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BreakableProp)),
-	SendPropInt(SENDINFO(m_bUseHitboxesForRenderBox), 1, SPROP_UNSIGNED),
-END_SEND_TABLE()
+	SendPropInt(SEND_MEMBER(m_bUseHitboxesForRenderBox), 1, SPROP_UNSIGNED),
+SEND_TABLE_END()
 
 CDynamicProp::CDynamicProp()
 {

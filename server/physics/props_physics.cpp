@@ -76,11 +76,11 @@ DATA_END()
 
 EXTERN_SEND_TABLE(DT_BreakableProp);
 
-IMPLEMENT_SERVERCLASS(CPhysicsProp, DT_PhysicsProp)
-BEGIN_SEND_TABLE(CPhysicsProp, DT_PhysicsProp)
+QV_SERVER_CLASS_IMPL(CPhysicsProp, DT_PhysicsProp)
+SEND_TABLE_BEGIN(CPhysicsProp, DT_PhysicsProp)
 SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BreakableProp)),
-	SendPropInt(SENDINFO(m_bAwake), 1, SPROP_UNSIGNED),
-END_SEND_TABLE()
+	SendPropInt(SEND_MEMBER(m_bAwake), 1, SPROP_UNSIGNED),
+SEND_TABLE_END()
 
 QV_ENTITY_FACTORY(prop_physics, CPhysicsProp);
 QV_ENTITY_FACTORY(prop_physics_override, CPhysicsProp);
@@ -576,7 +576,7 @@ class CPhysicsPropMultiplayer : public CPhysicsProp, public IMultiplayerPhysics
 {
 public:
 	QV_CLASS(CPhysicsPropMultiplayer, CPhysicsProp);
-	DECLARE_SERVERCLASS();
+	QV_SERVER_CLASS();
 
 	void Spawn() override
 	{
@@ -626,10 +626,10 @@ public:
 	float m_fMass = 0.0f;
 };
 
-IMPLEMENT_SERVERCLASS(CPhysicsPropMultiplayer, DT_PhysicsPropMultiplayer)
-BEGIN_SEND_TABLE(CPhysicsPropMultiplayer, DT_PhysicsPropMultiplayer)
+QV_SERVER_CLASS_IMPL(CPhysicsPropMultiplayer, DT_PhysicsPropMultiplayer)
+SEND_TABLE_BEGIN(CPhysicsPropMultiplayer, DT_PhysicsPropMultiplayer)
 SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_PhysicsProp)),
-	SendPropInt(SENDINFO(m_iPhysicsMode), 2, SPROP_UNSIGNED), SendPropFloat(SENDINFO(m_fMass), 0, SPROP_NOSCALE),
-END_SEND_TABLE()
+	SendPropInt(SEND_MEMBER(m_iPhysicsMode), 2, SPROP_UNSIGNED), SendPropFloat(SEND_MEMBER(m_fMass), 0, SPROP_NOSCALE),
+SEND_TABLE_END()
 
 QV_ENTITY_FACTORY(prop_physics_multiplayer, CPhysicsPropMultiplayer);

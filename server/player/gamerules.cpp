@@ -148,9 +148,9 @@ void CGameRulesProxy::Spawn()
 }
 
 // The rules' own fields travel in the tables of the proxy classes that derive from this one.
-IMPLEMENT_SERVERCLASS(CGameRulesProxy, DT_GameRulesProxy)
-BEGIN_SEND_TABLE(CGameRulesProxy, DT_GameRulesProxy)
-END_SEND_TABLE()
+QV_SERVER_CLASS_IMPL(CGameRulesProxy, DT_GameRulesProxy)
+SEND_TABLE_BEGIN(CGameRulesProxy, DT_GameRulesProxy)
+SEND_TABLE_END()
 
 CGameRulesProxy* CGameRulesProxy::Current() { return g_pGameRulesProxy; }
 

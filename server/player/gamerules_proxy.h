@@ -8,7 +8,7 @@ class CGameRulesProxy : public CBaseEntity
 {
 public:
 	QV_CLASS(CGameRulesProxy, CBaseEntity);
-	DECLARE_SERVERCLASS();
+	QV_SERVER_CLASS();
 
 	CGameRulesProxy();
 	~CGameRulesProxy() override;

@@ -13,10 +13,10 @@
 QV_ENTITY_FACTORY(bodyque, CCorpse);
 
 EXTERN_SEND_TABLE(DT_BaseAnimating);
-IMPLEMENT_SERVERCLASS(CCorpse, DT_Corpse)
-BEGIN_SEND_TABLE(CCorpse, DT_Corpse)
+QV_SERVER_CLASS_IMPL(CCorpse, DT_Corpse)
+SEND_TABLE_BEGIN(CCorpse, DT_Corpse)
 SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseAnimating)),
-	SendPropInt(SENDINFO(m_nReferencePlayer), 10, SPROP_UNSIGNED), END_SEND_TABLE()
+	SendPropInt(SEND_MEMBER(m_nReferencePlayer), 10, SPROP_UNSIGNED), SEND_TABLE_END()
 
 namespace
 {

@@ -10,7 +10,7 @@ class CCorpse : public CBaseAnimating
 {
 public:
 	QV_CLASS(CCorpse, CBaseAnimating);
-	DECLARE_SERVERCLASS();
+	QV_SERVER_CLASS();
 
 	// Never saved, never carried across a level transition.
 	int ObjectCaps() override { return FCAP_DONT_SAVE; }

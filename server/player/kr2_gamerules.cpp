@@ -61,7 +61,7 @@ class CKestrune2Proxy final : public CGameRulesProxy
 {
 public:
 	QV_CLASS(CKestrune2Proxy, CGameRulesProxy);
-	DECLARE_SERVERCLASS();
+	QV_SERVER_CLASS();
 };
 
 // The rules' table is read from the rules object itself, whichever proxy carries it.
@@ -82,16 +82,16 @@ CVoiceGameMgrHelper g_VoiceGameMgrHelper;
 
 QV_ENTITY_FACTORY(kr2_gamerules, CKestrune2Proxy);
 
-BEGIN_SEND_TABLE(CKestrune2, DT_KR2GameRules)
-SendPropBool(SENDINFO(m_bMegaPhysgun)), END_SEND_TABLE()
+SEND_TABLE_BEGIN(CKestrune2, DT_KR2GameRules)
+SendPropBool(SEND_MEMBER(m_bMegaPhysgun)), SEND_TABLE_END()
 
 											EXTERN_SEND_TABLE(DT_GameRulesProxy);
 
-IMPLEMENT_SERVERCLASS(CKestrune2Proxy, DT_Kestrune2Proxy)
-BEGIN_SEND_TABLE(CKestrune2Proxy, DT_Kestrune2Proxy)
+QV_SERVER_CLASS_IMPL(CKestrune2Proxy, DT_Kestrune2Proxy)
+SEND_TABLE_BEGIN(CKestrune2Proxy, DT_Kestrune2Proxy)
 SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_GameRulesProxy)),
 	SendPropDataTable("kr2_gamerules_data", 0, &REFERENCE_SEND_TABLE(DT_KR2GameRules), SendProxy_KR2GameRules),
-	END_SEND_TABLE()
+	SEND_TABLE_END()
 
 		IVoiceGameMgrHelper* g_pVoiceGameMgrHelper = &g_VoiceGameMgrHelper;
 

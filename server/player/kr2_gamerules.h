@@ -38,7 +38,7 @@ public:
 	bool MegaPhysgun() const { return m_bMegaPhysgun; }
 
 private:
-	DECLARE_SEND_TABLE_ACCESS(DT_KR2GameRules);
+	QV_SEND_TABLE_ACCESS(DT_KR2GameRules);
 
 	void SetMegaPhysgun(bool on);
 

@@ -41,13 +41,13 @@ const CSuitPowerDevice SuitDeviceSprint = {0x1, 12.5f};
 const CSuitPowerDevice SuitDeviceFlashlight = {0x2, 2.222f};
 const CSuitPowerDevice SuitDeviceBreather = {0x4, 10.0f};
 
-BEGIN_SEND_TABLE(CKR2PlayerLocalData, DT_KR2Local)
-SendPropFloat(SENDINFO(m_flSuitPower), 10, SPROP_UNSIGNED | SPROP_ROUNDUP, 0.0f, 100.0f),
-	SendPropBool(SENDINFO(m_bZooming)), SendPropInt(SENDINFO(m_bitsActiveDevices), 3, SPROP_UNSIGNED),
-	SendPropInt(SENDINFO(m_iSquadMemberCount)), SendPropInt(SENDINFO(m_iSquadMedicCount)),
-	SendPropBool(SENDINFO(m_fSquadInFollowMode)), SendPropBool(SENDINFO(m_bWeaponLowered)),
-	SendPropEHandle(SENDINFO(m_hLadder)),
-END_SEND_TABLE()
+SEND_TABLE_BEGIN(CKR2PlayerLocalData, DT_KR2Local)
+SendPropFloat(SEND_MEMBER(m_flSuitPower), 10, SPROP_UNSIGNED | SPROP_ROUNDUP, 0.0f, 100.0f),
+	SendPropBool(SEND_MEMBER(m_bZooming)), SendPropInt(SEND_MEMBER(m_bitsActiveDevices), 3, SPROP_UNSIGNED),
+	SendPropInt(SEND_MEMBER(m_iSquadMemberCount)), SendPropInt(SEND_MEMBER(m_iSquadMedicCount)),
+	SendPropBool(SEND_MEMBER(m_fSquadInFollowMode)), SendPropBool(SEND_MEMBER(m_bWeaponLowered)),
+	SendPropEHandle(SEND_MEMBER(m_hLadder)),
+SEND_TABLE_END()
 
 DATA_BEGIN_PLAIN(CKR2PlayerLocalData)
 DATA_FIELD(m_flSuitPower, FIELD_FLOAT)

@@ -35,8 +35,8 @@ DATA_FIELD(v_angle, FIELD_VECTOR)
 DATA_FIELD(deadflag, FIELD_BOOLEAN)
 DATA_END()
 
-BEGIN_SEND_TABLE(CPlayerState, DT_PlayerState)
-SendPropInt(SENDINFO(deadflag), 1, SPROP_UNSIGNED), END_SEND_TABLE()
+SEND_TABLE_BEGIN(CPlayerState, DT_PlayerState)
+SendPropInt(SEND_MEMBER(deadflag), 1, SPROP_UNSIGNED), SEND_TABLE_END()
 
 // --- the player's tables ---------------------------------------------------------------------
 
@@ -50,46 +50,46 @@ void SendProxy_CropFlagsToPlayerFlagBitsLength(const SendProp*, const void*, con
 }
 } // namespace
 
-BEGIN_SEND_TABLE(CBasePlayer, DT_LocalPlayerExclusive)
+SEND_TABLE_BEGIN(CBasePlayer, DT_LocalPlayerExclusive)
 SendPropDataTable("m_Local", static_cast<int>(offsetof(CBasePlayer, m_Local)), &REFERENCE_SEND_TABLE(DT_Local)),
-	SendPropFloat(SENDINFO_VECTORELEM(m_vecViewOffset, 0), 8, 0, -32.0f, 32.0f),
-	SendPropFloat(SENDINFO_VECTORELEM(m_vecViewOffset, 1), 8, 0, -32.0f, 32.0f),
-	SendPropFloat(SENDINFO_VECTORELEM(m_vecViewOffset, 2), 10, SPROP_CHANGES_OFTEN, 0.0f, 128.0f),
-	SendPropFloat(SENDINFO(m_flFriction), 8, SPROP_ROUNDDOWN, 0.0f, 4.0f),
+	SendPropFloat(SEND_MEMBER_VECTOR_ELEM(m_vecViewOffset, 0), 8, 0, -32.0f, 32.0f),
+	SendPropFloat(SEND_MEMBER_VECTOR_ELEM(m_vecViewOffset, 1), 8, 0, -32.0f, 32.0f),
+	SendPropFloat(SEND_MEMBER_VECTOR_ELEM(m_vecViewOffset, 2), 10, SPROP_CHANGES_OFTEN, 0.0f, 128.0f),
+	SendPropFloat(SEND_MEMBER(m_flFriction), 8, SPROP_ROUNDDOWN, 0.0f, 4.0f),
 	SendPropArrayTable("m_iAmmo", static_cast<int>(offsetof(CBasePlayer, m_iAmmo)), sizeof(int32_t), MAX_AMMO_SLOTS,
 					   SendPropInt(nullptr, 0, sizeof(int32_t), 10, SPROP_UNSIGNED)),
-	SendPropInt(SENDINFO(m_fOnTarget), 2, SPROP_UNSIGNED), SendPropInt(SENDINFO(m_nTickBase), -1, SPROP_CHANGES_OFTEN),
-	SendPropInt(SENDINFO(m_nNextThinkTick)), SendPropEHandle(SENDINFO(m_hLastWeapon)),
+	SendPropInt(SEND_MEMBER(m_fOnTarget), 2, SPROP_UNSIGNED), SendPropInt(SEND_MEMBER(m_nTickBase), -1, SPROP_CHANGES_OFTEN),
+	SendPropInt(SEND_MEMBER(m_nNextThinkTick)), SendPropEHandle(SEND_MEMBER(m_hLastWeapon)),
 	SendPropEHandle("m_hGroundEntity", static_cast<int>(offsetof(CBasePlayer, m_hGroundEntity)), SPROP_CHANGES_OFTEN,
 					sizeof(EHANDLE)),
-	SendPropFloat(SENDINFO_VECTORELEM(m_vecVelocity, 0), 20, SPROP_CHANGES_OFTEN, -2048.0f, 2048.0f),
-	SendPropFloat(SENDINFO_VECTORELEM(m_vecVelocity, 1), 20, SPROP_CHANGES_OFTEN, -2048.0f, 2048.0f),
-	SendPropFloat(SENDINFO_VECTORELEM(m_vecVelocity, 2), 16, SPROP_CHANGES_OFTEN, -2048.0f, 2048.0f),
-	SendPropVector(SENDINFO(m_vecBaseVelocity), 20, 0, -1000.0f, 1000.0f),
-	SendPropEHandle(SENDINFO_ARRAY(m_hViewModel)), SendPropArray(2, sizeof(EHANDLE), "m_hViewModel"),
-	SendPropEHandle(SENDINFO(m_hConstraintEntity)), SendPropVector(SENDINFO(m_vecConstraintCenter), 0, SPROP_NOSCALE),
-	SendPropFloat(SENDINFO(m_flConstraintRadius), 0, SPROP_NOSCALE),
-	SendPropFloat(SENDINFO(m_flConstraintWidth), 0, SPROP_NOSCALE),
-	SendPropFloat(SENDINFO(m_flConstraintSpeedFactor), 0, SPROP_NOSCALE),
-	SendPropFloat(SENDINFO(m_flDeathTime), 0, SPROP_NOSCALE), SendPropInt(SENDINFO(m_nWaterLevel), 2, SPROP_UNSIGNED),
-	SendPropFloat(SENDINFO(m_flLaggedMovementValue), 0, SPROP_NOSCALE), END_SEND_TABLE()
+	SendPropFloat(SEND_MEMBER_VECTOR_ELEM(m_vecVelocity, 0), 20, SPROP_CHANGES_OFTEN, -2048.0f, 2048.0f),
+	SendPropFloat(SEND_MEMBER_VECTOR_ELEM(m_vecVelocity, 1), 20, SPROP_CHANGES_OFTEN, -2048.0f, 2048.0f),
+	SendPropFloat(SEND_MEMBER_VECTOR_ELEM(m_vecVelocity, 2), 16, SPROP_CHANGES_OFTEN, -2048.0f, 2048.0f),
+	SendPropVector(SEND_MEMBER(m_vecBaseVelocity), 20, 0, -1000.0f, 1000.0f),
+	SendPropEHandle(SEND_MEMBER_ARRAY(m_hViewModel)), SendPropArray(2, sizeof(EHANDLE), "m_hViewModel"),
+	SendPropEHandle(SEND_MEMBER(m_hConstraintEntity)), SendPropVector(SEND_MEMBER(m_vecConstraintCenter), 0, SPROP_NOSCALE),
+	SendPropFloat(SEND_MEMBER(m_flConstraintRadius), 0, SPROP_NOSCALE),
+	SendPropFloat(SEND_MEMBER(m_flConstraintWidth), 0, SPROP_NOSCALE),
+	SendPropFloat(SEND_MEMBER(m_flConstraintSpeedFactor), 0, SPROP_NOSCALE),
+	SendPropFloat(SEND_MEMBER(m_flDeathTime), 0, SPROP_NOSCALE), SendPropInt(SEND_MEMBER(m_nWaterLevel), 2, SPROP_UNSIGNED),
+	SendPropFloat(SEND_MEMBER(m_flLaggedMovementValue), 0, SPROP_NOSCALE), SEND_TABLE_END()
 
 		EXTERN_SEND_TABLE(DT_BaseCombatCharacter);
 
-IMPLEMENT_SERVERCLASS(CBasePlayer, DT_BasePlayer)
-BEGIN_SEND_TABLE(CBasePlayer, DT_BasePlayer)
+QV_SERVER_CLASS_IMPL(CBasePlayer, DT_BasePlayer)
+SEND_TABLE_BEGIN(CBasePlayer, DT_BasePlayer)
 SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseCombatCharacter)),
 	SendPropDataTable("pl", static_cast<int>(offsetof(CBasePlayer, pl)), &REFERENCE_SEND_TABLE(DT_PlayerState)),
-	SendPropEHandle(SENDINFO(m_hVehicle)), SendPropInt(SENDINFO(m_MoveType), 4, SPROP_UNSIGNED),
-	SendPropInt(SENDINFO(m_iHealth), 10), SendPropInt(SENDINFO(m_intCameraZone), 10),
-	SendPropInt(SENDINFO(m_lifeState), 3, SPROP_UNSIGNED),
-	SendPropFloat(SENDINFO(m_flMaxspeed), 12, SPROP_ROUNDDOWN, 0.0f, 2048.0f),
-	SendPropInt(SENDINFO(m_fFlags), 9, SPROP_UNSIGNED | SPROP_CHANGES_OFTEN, SendProxy_CropFlagsToPlayerFlagBitsLength),
-	SendPropInt(SENDINFO(m_iObserverMode), 3, SPROP_UNSIGNED), SendPropEHandle(SENDINFO(m_hObserverTarget)),
-	SendPropEHandle(SENDINFO_ARRAY(m_hObserverViewModel)), SendPropArray(2, sizeof(EHANDLE), "m_hObserverViewModel"),
-	SendPropString(SENDINFO(m_szLastPlaceName), 0),
+	SendPropEHandle(SEND_MEMBER(m_hVehicle)), SendPropInt(SEND_MEMBER(m_MoveType), 4, SPROP_UNSIGNED),
+	SendPropInt(SEND_MEMBER(m_iHealth), 10), SendPropInt(SEND_MEMBER(m_intCameraZone), 10),
+	SendPropInt(SEND_MEMBER(m_lifeState), 3, SPROP_UNSIGNED),
+	SendPropFloat(SEND_MEMBER(m_flMaxspeed), 12, SPROP_ROUNDDOWN, 0.0f, 2048.0f),
+	SendPropInt(SEND_MEMBER(m_fFlags), 9, SPROP_UNSIGNED | SPROP_CHANGES_OFTEN, SendProxy_CropFlagsToPlayerFlagBitsLength),
+	SendPropInt(SEND_MEMBER(m_iObserverMode), 3, SPROP_UNSIGNED), SendPropEHandle(SEND_MEMBER(m_hObserverTarget)),
+	SendPropEHandle(SEND_MEMBER_ARRAY(m_hObserverViewModel)), SendPropArray(2, sizeof(EHANDLE), "m_hObserverViewModel"),
+	SendPropString(SEND_MEMBER(m_szLastPlaceName), 0),
 	SendPropDataTable("localdata", 0, &REFERENCE_SEND_TABLE(DT_LocalPlayerExclusive), SendProxy_LocalDataOwnerOnly),
-	END_SEND_TABLE()
+	SEND_TABLE_END()
 
 // --- the save description -----------------------------------------------------------------------
 

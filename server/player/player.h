@@ -119,7 +119,7 @@ class CBasePlayer : public CBaseCombatCharacter
 {
 public:
 	QV_CLASS(CBasePlayer, CBaseCombatCharacter);
-	DECLARE_SERVERCLASS();
+	QV_SERVER_CLASS();
 	DATA_DECLARE();
 
 	CBasePlayer();

@@ -13,7 +13,7 @@ class CBaseViewModel : public CBaseAnimating
 public:
 	QV_CLASS(CBaseViewModel, CBaseAnimating);
 	DATA_DECLARE();
-	DECLARE_SERVERCLASS();
+	QV_SERVER_CLASS();
 
 	CBaseViewModel();
 

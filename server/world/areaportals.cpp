@@ -141,7 +141,7 @@ class CFuncAreaPortalWindow : public CFuncAreaPortalBase
 public:
 	QV_CLASS(CFuncAreaPortalWindow, CFuncAreaPortalBase);
 	DATA_DECLARE();
-	DECLARE_SERVERCLASS();
+	QV_SERVER_CLASS();
 
 	void Spawn() override
 	{
@@ -209,12 +209,12 @@ DATA_END()
 
 EXTERN_SEND_TABLE(DT_BaseEntity);
 
-IMPLEMENT_SERVERCLASS(CFuncAreaPortalWindow, DT_FuncAreaPortalWindow)
-BEGIN_SEND_TABLE(CFuncAreaPortalWindow, DT_FuncAreaPortalWindow)
+QV_SERVER_CLASS_IMPL(CFuncAreaPortalWindow, DT_FuncAreaPortalWindow)
+SEND_TABLE_BEGIN(CFuncAreaPortalWindow, DT_FuncAreaPortalWindow)
 SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseEntity)),
-	SendPropFloat(SENDINFO(m_flFadeDist), 0, SPROP_NOSCALE), SendPropFloat(SENDINFO(m_flFadeStartDist), 0, SPROP_NOSCALE),
-	SendPropFloat(SENDINFO(m_flTranslucencyLimit), 0, SPROP_NOSCALE),
-	SendPropInt(SENDINFO(m_iBackgroundModelIndex), 11, 0),
-END_SEND_TABLE()
+	SendPropFloat(SEND_MEMBER(m_flFadeDist), 0, SPROP_NOSCALE), SendPropFloat(SEND_MEMBER(m_flFadeStartDist), 0, SPROP_NOSCALE),
+	SendPropFloat(SEND_MEMBER(m_flTranslucencyLimit), 0, SPROP_NOSCALE),
+	SendPropInt(SEND_MEMBER(m_iBackgroundModelIndex), 11, 0),
+SEND_TABLE_END()
 
 QV_ENTITY_FACTORY(func_areaportalwindow, CFuncAreaPortalWindow);

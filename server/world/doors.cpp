@@ -159,11 +159,11 @@ DATA_END()
 
 EXTERN_SEND_TABLE(DT_BaseEntity);
 
-IMPLEMENT_SERVERCLASS(CBaseDoor, DT_BaseDoor)
-BEGIN_SEND_TABLE(CBaseDoor, DT_BaseDoor)
+QV_SERVER_CLASS_IMPL(CBaseDoor, DT_BaseDoor)
+SEND_TABLE_BEGIN(CBaseDoor, DT_BaseDoor)
 SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseEntity)),
-	SendPropFloat(SENDINFO(m_flWaveHeight), 8, SPROP_ROUNDUP, 0.0f, 8.0f),
-END_SEND_TABLE()
+	SendPropFloat(SEND_MEMBER(m_flWaveHeight), 8, SPROP_ROUNDUP, 0.0f, 8.0f),
+SEND_TABLE_END()
 
 QV_ENTITY_FACTORY(func_door, CBaseDoor);
 QV_ENTITY_FACTORY(func_water, CBaseDoor);

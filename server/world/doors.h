@@ -39,7 +39,7 @@ class CBaseDoor : public CBaseToggle
 public:
 	QV_CLASS(CBaseDoor, CBaseToggle);
 	DATA_DECLARE();
-	DECLARE_SERVERCLASS();
+	QV_SERVER_CLASS();
 
 	enum : int
 	{

@@ -137,16 +137,16 @@ QV_ENTITY_FACTORY(func_breakable_surf, CBreakableSurface);
 
 EXTERN_SEND_TABLE(DT_BaseEntity);
 
-IMPLEMENT_SERVERCLASS(CBreakableSurface, DT_BreakableSurface)
-BEGIN_SEND_TABLE(CBreakableSurface, DT_BreakableSurface)
+QV_SERVER_CLASS_IMPL(CBreakableSurface, DT_BreakableSurface)
+SEND_TABLE_BEGIN(CBreakableSurface, DT_BreakableSurface)
 SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseEntity)),
-	SendPropInt(SENDINFO(m_nNumWide), 8, SPROP_UNSIGNED), SendPropInt(SENDINFO(m_nNumHigh), 8, SPROP_UNSIGNED),
-	SendPropFloat(SENDINFO(m_flPanelWidth), 0, SPROP_NOSCALE), SendPropFloat(SENDINFO(m_flPanelHeight), 0, SPROP_NOSCALE),
-	SendPropVector(SENDINFO(m_vNormal), -1, SPROP_COORD), SendPropVector(SENDINFO(m_vCorner), -1, SPROP_COORD),
-	SendPropInt(SENDINFO(m_bIsBroken), 1, SPROP_UNSIGNED), SendPropInt(SENDINFO(m_nSurfaceType), 2, SPROP_UNSIGNED),
-	SendPropInt(SENDINFO_ARRAY(m_RawPanelBitVec), 1, SPROP_UNSIGNED),
+	SendPropInt(SEND_MEMBER(m_nNumWide), 8, SPROP_UNSIGNED), SendPropInt(SEND_MEMBER(m_nNumHigh), 8, SPROP_UNSIGNED),
+	SendPropFloat(SEND_MEMBER(m_flPanelWidth), 0, SPROP_NOSCALE), SendPropFloat(SEND_MEMBER(m_flPanelHeight), 0, SPROP_NOSCALE),
+	SendPropVector(SEND_MEMBER(m_vNormal), -1, SPROP_COORD), SendPropVector(SEND_MEMBER(m_vCorner), -1, SPROP_COORD),
+	SendPropInt(SEND_MEMBER(m_bIsBroken), 1, SPROP_UNSIGNED), SendPropInt(SEND_MEMBER(m_nSurfaceType), 2, SPROP_UNSIGNED),
+	SendPropInt(SEND_MEMBER_ARRAY(m_RawPanelBitVec), 1, SPROP_UNSIGNED),
 	SendPropArray(CBreakableSurface::kMaxPanes * CBreakableSurface::kMaxPanes, sizeof(bool), "m_RawPanelBitVec"),
-END_SEND_TABLE()
+SEND_TABLE_END()
 
 void CBreakableSurface::Precache()
 {

@@ -10,7 +10,7 @@ class CBreakableSurface : public CBreakable
 public:
 	QV_CLASS(CBreakableSurface, CBreakable);
 	DATA_DECLARE();
-	DECLARE_SERVERCLASS();
+	QV_SERVER_CLASS();
 
 	static constexpr int kMaxPanes = 16; // a side
 	enum

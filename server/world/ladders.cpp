@@ -87,13 +87,13 @@ DATA_END()
 
 EXTERN_SEND_TABLE(DT_BaseEntity);
 
-IMPLEMENT_SERVERCLASS(CFuncLadder, DT_FuncLadder)
-BEGIN_SEND_TABLE(CFuncLadder, DT_FuncLadder)
+QV_SERVER_CLASS_IMPL(CFuncLadder, DT_FuncLadder)
+SEND_TABLE_BEGIN(CFuncLadder, DT_FuncLadder)
 SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseEntity)),
-	SendPropVector(SENDINFO(m_vecPlayerMountPositionTop), -1, SPROP_NOSCALE),
-	SendPropVector(SENDINFO(m_vecPlayerMountPositionBottom), -1, SPROP_NOSCALE),
-	SendPropVector(SENDINFO(m_vecLadderDir), -1, SPROP_NOSCALE), SendPropInt(SENDINFO(m_bFakeLadder), 1, SPROP_UNSIGNED),
-END_SEND_TABLE()
+	SendPropVector(SEND_MEMBER(m_vecPlayerMountPositionTop), -1, SPROP_NOSCALE),
+	SendPropVector(SEND_MEMBER(m_vecPlayerMountPositionBottom), -1, SPROP_NOSCALE),
+	SendPropVector(SEND_MEMBER(m_vecLadderDir), -1, SPROP_NOSCALE), SendPropInt(SEND_MEMBER(m_bFakeLadder), 1, SPROP_UNSIGNED),
+SEND_TABLE_END()
 
 QV_ENTITY_FACTORY(func_useableladder, CFuncLadder);
 
@@ -213,13 +213,13 @@ class CInfoLadderDismount : public CBaseEntity
 {
 public:
 	QV_CLASS(CInfoLadderDismount, CBaseEntity);
-	DECLARE_SERVERCLASS();
+	QV_SERVER_CLASS();
 };
 
-IMPLEMENT_SERVERCLASS(CInfoLadderDismount, DT_InfoLadderDismount)
-BEGIN_SEND_TABLE(CInfoLadderDismount, DT_InfoLadderDismount)
+QV_SERVER_CLASS_IMPL(CInfoLadderDismount, DT_InfoLadderDismount)
+SEND_TABLE_BEGIN(CInfoLadderDismount, DT_InfoLadderDismount)
 SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseEntity)),
-END_SEND_TABLE()
+SEND_TABLE_END()
 
 QV_ENTITY_FACTORY(info_ladder_dismount, CInfoLadderDismount);
 

@@ -11,7 +11,7 @@ class CFuncLadder : public CBaseEntity
 public:
 	QV_CLASS(CFuncLadder, CBaseEntity);
 	DATA_DECLARE();
-	DECLARE_SERVERCLASS();
+	QV_SERVER_CLASS();
 
 	CFuncLadder();
 	~CFuncLadder() override;

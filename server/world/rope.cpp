@@ -77,20 +77,20 @@ DATA_INPUTFUNC(FIELD_VOID, "Break", InputBreak)
 DATA_END()
 
 // A rope sends its own description only, not the entity base's.
-IMPLEMENT_SERVERCLASS(CRopeKeyframe, DT_RopeKeyframe)
-BEGIN_SEND_TABLE(CRopeKeyframe, DT_RopeKeyframe)
-SendPropEHandle(SENDINFO(m_hStartPoint)), SendPropEHandle(SENDINFO(m_hEndPoint)),
-	SendPropInt(SENDINFO(m_iStartAttachment), 5, 0), SendPropInt(SENDINFO(m_iEndAttachment), 5, 0),
-	SendPropInt(SENDINFO(m_Slack), 12, 0), SendPropInt(SENDINFO(m_RopeLength), 15, 0),
-	SendPropInt(SENDINFO(m_fLockedPoints), 4, SPROP_UNSIGNED), SendPropInt(SENDINFO(m_RopeFlags), 9, SPROP_UNSIGNED),
-	SendPropInt(SENDINFO(m_nSegments), 4, SPROP_UNSIGNED),
-	SendPropInt(SENDINFO(m_iRopeMaterialModel), 16, SPROP_UNSIGNED), SendPropInt(SENDINFO(m_Subdiv), 4, SPROP_UNSIGNED),
-	SendPropFloat(SENDINFO(m_TextureScale), 10, 0, 0.1f, 10.0f), SendPropFloat(SENDINFO(m_Width), 0, SPROP_NOSCALE),
-	SendPropFloat(SENDINFO(m_flScrollSpeed), 0, SPROP_NOSCALE),
-	SendPropVector(SENDINFO(m_vecOrigin), -1, SPROP_COORD),
+QV_SERVER_CLASS_IMPL(CRopeKeyframe, DT_RopeKeyframe)
+SEND_TABLE_BEGIN(CRopeKeyframe, DT_RopeKeyframe)
+SendPropEHandle(SEND_MEMBER(m_hStartPoint)), SendPropEHandle(SEND_MEMBER(m_hEndPoint)),
+	SendPropInt(SEND_MEMBER(m_iStartAttachment), 5, 0), SendPropInt(SEND_MEMBER(m_iEndAttachment), 5, 0),
+	SendPropInt(SEND_MEMBER(m_Slack), 12, 0), SendPropInt(SEND_MEMBER(m_RopeLength), 15, 0),
+	SendPropInt(SEND_MEMBER(m_fLockedPoints), 4, SPROP_UNSIGNED), SendPropInt(SEND_MEMBER(m_RopeFlags), 9, SPROP_UNSIGNED),
+	SendPropInt(SEND_MEMBER(m_nSegments), 4, SPROP_UNSIGNED),
+	SendPropInt(SEND_MEMBER(m_iRopeMaterialModel), 16, SPROP_UNSIGNED), SendPropInt(SEND_MEMBER(m_Subdiv), 4, SPROP_UNSIGNED),
+	SendPropFloat(SEND_MEMBER(m_TextureScale), 10, 0, 0.1f, 10.0f), SendPropFloat(SEND_MEMBER(m_Width), 0, SPROP_NOSCALE),
+	SendPropFloat(SEND_MEMBER(m_flScrollSpeed), 0, SPROP_NOSCALE),
+	SendPropVector(SEND_MEMBER(m_vecOrigin), -1, SPROP_COORD),
 	SendPropEHandle("moveparent", static_cast<int>(offsetof(CRopeKeyframe, m_hMoveParent)),
 					static_cast<int>(sizeof(EHANDLE))),
-	SendPropInt(SENDINFO(m_iParentAttachment), 6, SPROP_UNSIGNED), END_SEND_TABLE()
+	SendPropInt(SEND_MEMBER(m_iParentAttachment), 6, SPROP_UNSIGNED), SEND_TABLE_END()
 
 QV_ENTITY_FACTORY(keyframe_rope, CRopeKeyframe);
 QV_ENTITY_FACTORY(move_rope, CRopeKeyframe);

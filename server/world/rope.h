@@ -30,7 +30,7 @@ class CRopeKeyframe : public CBaseEntity, public IPositionWatcher
 public:
 	QV_CLASS(CRopeKeyframe, CBaseEntity);
 	DATA_DECLARE();
-	DECLARE_SERVERCLASS();
+	QV_SERVER_CLASS();
 
 	CRopeKeyframe();
 
