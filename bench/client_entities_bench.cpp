@@ -74,9 +74,9 @@ void BM_UpdateOfMovedEntities(benchmark::State& state)
 	SendProp simulationTime, origin;
 	simulationTime.m_Type = DPT_Int;
 	simulationTime.m_nBits = 8;
-	simulationTime.m_Flags = SPROP_UNSIGNED;
+	simulationTime.m_Flags = PROPF_UNSIGNED;
 	origin.m_Type = DPT_Vector;
-	origin.m_Flags = SPROP_COORD;
+	origin.m_Flags = PROPF_COORD;
 	std::vector<const SendProp*> props = {&simulationTime, &origin};
 	for (int i = 1; i <= kEntities; ++i)
 		updates.EnterEntity(i, 1, &serverClass, &paths, &props);

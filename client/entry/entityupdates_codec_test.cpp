@@ -58,9 +58,9 @@ TEST(EntityUpdateCodec, ValuesArriveAtTheirWidthsAndWhatTheClientLacksIsSkippedO
 	ServerClass unknownClass("CNoSuchClass", nullptr);
 	const std::vector<std::string> paths = {
 		"m_vecOrigin", "m_iTeamNum", "m_nRenderFX", "m_flElasticity", "m_flShadowCastDistance", "m_nothing", "cqvType"};
-	const SendProp origin = Prop(DPT_Vector, 0, SPROP_COORD), team = Prop(DPT_Int, 6, 0),
-				   renderFx = Prop(DPT_Int, 8, SPROP_UNSIGNED), elasticity = Prop(DPT_Float, 8, 0, 0.0f, 2.0f),
-				   shadow = Prop(DPT_Float, 0, SPROP_NOSCALE), nothing = Prop(DPT_Int, 4, SPROP_UNSIGNED),
+	const SendProp origin = Prop(DPT_Vector, 0, PROPF_COORD), team = Prop(DPT_Int, 6, 0),
+				   renderFx = Prop(DPT_Int, 8, PROPF_UNSIGNED), elasticity = Prop(DPT_Float, 8, 0, 0.0f, 2.0f),
+				   shadow = Prop(DPT_Float, 0, PROPF_NOSCALE), nothing = Prop(DPT_Int, 4, PROPF_UNSIGNED),
 				   type = Prop(DPT_Int, 32, 0);
 	const std::vector<const SendProp*> props = {&origin, &team, &renderFx, &elasticity, &shadow, &nothing, &type};
 	const std::vector<Value> values = {Value(1.5f, -2.25f, 100.03125f),

@@ -52,17 +52,17 @@ void Collect(const RecvTable* table, const std::string& prefix, StandInClass& ou
 		{
 		case 0:
 			send.m_nBits = 32;
-			send.m_Flags = SPROP_NOSCALE;
+			send.m_Flags = PROPF_NOSCALE;
 			break;
 		case 1:
 			send.m_nBits = 8;
-			send.m_Flags = SPROP_UNSIGNED;
+			send.m_Flags = PROPF_UNSIGNED;
 			send.m_fHighValue = 256.0f;
 			send.m_fHighLowMul = 255.0f / 256.0f;
 			break;
 		case 2:
 			send.m_nBits = 11;
-			send.m_Flags = SPROP_COORD;
+			send.m_Flags = PROPF_COORD;
 			break;
 		default:
 			send.m_nBits = 21;

@@ -22,15 +22,15 @@ enum SendPropType
 };
 
 // Property flags.
-#define SPROP_UNSIGNED 0x1
-#define SPROP_COORD 0x2
-#define SPROP_NOSCALE 0x4
-#define SPROP_ROUNDDOWN 0x8
-#define SPROP_ROUNDUP 0x10
-#define SPROP_NORMAL 0x20
-#define SPROP_EXCLUDE 0x40
-#define SPROP_PROXY_ALWAYS_YES 0x200
-#define SPROP_CHANGES_OFTEN 0x400
+#define PROPF_UNSIGNED 0x1
+#define PROPF_COORD 0x2
+#define PROPF_NOSCALE 0x4
+#define PROPF_ROUNDDOWN 0x8
+#define PROPF_ROUNDUP 0x10
+#define PROPF_NORMAL 0x20
+#define PROPF_EXCLUDE 0x40
+#define PROPF_PROXY_ALWAYS_YES 0x200
+#define PROPF_CHANGES_OFTEN 0x400
 
 // The high value that asks for a range of whole steps (2^bits).
 #define HIGH_DEFAULT -121121.125f
@@ -129,7 +129,7 @@ public:
 	int32_t m_Offset = 0;
 	const void* m_pExtraData = nullptr;
 
-	bool IsExcludeProp() const { return (m_Flags & SPROP_EXCLUDE) != 0; }
+	bool IsExcludeProp() const { return (m_Flags & PROPF_EXCLUDE) != 0; }
 	const char* GetName() const { return m_pVarName; }
 	SendTable* GetDataTable() const { return m_pDataTable; }
 };

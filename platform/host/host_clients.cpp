@@ -53,7 +53,7 @@ std::string ValueText(const SendProp& prop, const uint32_t* words, const std::st
 	switch (prop.m_Type)
 	{
 	case DPT_Int:
-		if (prop.m_Flags & SPROP_UNSIGNED)
+		if (prop.m_Flags & PROPF_UNSIGNED)
 			snprintf(buffer, sizeof(buffer), "%u", words[0]);
 		else
 			snprintf(buffer, sizeof(buffer), "%d", static_cast<int32_t>(words[0]));

@@ -38,14 +38,14 @@ int IntBits(const SendProp& prop) { return prop.m_nBits > 0 && prop.m_nBits <= 3
 
 bool RawFloat(const SendProp& prop)
 {
-	return (prop.m_Flags & SPROP_NOSCALE) || prop.m_nBits <= 0 || prop.m_nBits >= 32 || prop.m_fHighLowMul == 0.0f;
+	return (prop.m_Flags & PROPF_NOSCALE) || prop.m_nBits <= 0 || prop.m_nBits >= 32 || prop.m_fHighLowMul == 0.0f;
 }
 
 void WriteFloat(CBitBufferWriter& out, const SendProp& prop, float value)
 {
-	if (prop.m_Flags & SPROP_COORD)
+	if (prop.m_Flags & PROPF_COORD)
 		out.WriteBitCoord(value);
-	else if (prop.m_Flags & SPROP_NORMAL)
+	else if (prop.m_Flags & PROPF_NORMAL)
 		out.WriteBitNormal(value);
 	else if (RawFloat(prop))
 		out.WriteFloat(value);
@@ -60,9 +60,9 @@ void WriteFloat(CBitBufferWriter& out, const SendProp& prop, float value)
 
 float ReadFloat(CBitBufferReader& in, const SendProp& prop)
 {
-	if (prop.m_Flags & SPROP_COORD)
+	if (prop.m_Flags & PROPF_COORD)
 		return in.ReadBitCoord();
-	if (prop.m_Flags & SPROP_NORMAL)
+	if (prop.m_Flags & PROPF_NORMAL)
 		return in.ReadBitNormal();
 	if (RawFloat(prop))
 		return in.ReadFloat();
@@ -77,7 +77,7 @@ void WriteValue(CBitBufferWriter& out, const SendProp& prop, const uint32_t* wor
 	switch (prop.m_Type)
 	{
 	case DPT_Int:
-		if (prop.m_Flags & SPROP_UNSIGNED)
+		if (prop.m_Flags & PROPF_UNSIGNED)
 			out.WriteUBitLong(IntBits(prop) == 32 ? words[0] : words[0] & ((1u << IntBits(prop)) - 1u), IntBits(prop));
 		else
 			out.WriteSBitLong(static_cast<int32_t>(words[0]), IntBits(prop));
@@ -111,7 +111,7 @@ void ReadValue(CBitBufferReader& in, const SendProp& prop, DVariant& value, std:
 	switch (prop.m_Type)
 	{
 	case DPT_Int:
-		if (prop.m_Flags & SPROP_UNSIGNED)
+		if (prop.m_Flags & PROPF_UNSIGNED)
 			value.m_Int = static_cast<int32_t>(in.ReadUBitLong(IntBits(prop)));
 		else
 			value.m_Int = in.ReadSBitLong(IntBits(prop));

@@ -17,26 +17,26 @@ void* SendProxy_ServerAnimationData(const SendProp*, const void* structBase, con
 }
 
 SEND_TABLE_BEGIN(CBaseAnimating, DT_ServerAnimationData)
-SendPropFloat(SEND_MEMBER(m_flCycle), 15, SPROP_ROUNDDOWN, 0.0f, 1.0f),
+SendPropFloat(SEND_MEMBER(m_flCycle), 15, PROPF_ROUNDDOWN, 0.0f, 1.0f),
 	SEND_TABLE_END()
 
 		QV_SERVER_CLASS_IMPL(CBaseAnimating, DT_BaseAnimating) SEND_TABLE_BEGIN(CBaseAnimating, DT_BaseAnimating)
 			SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseEntity)),
-	SendPropInt(SEND_MEMBER(m_nForceBone), 8, 0), SendPropVector(SEND_MEMBER(m_vecForce), -1, SPROP_NOSCALE),
+	SendPropInt(SEND_MEMBER(m_nForceBone), 8, 0), SendPropVector(SEND_MEMBER(m_vecForce), -1, PROPF_NOSCALE),
 	SendPropInt(SEND_MEMBER(m_nSkin), 10, 0), SendPropInt(SEND_MEMBER(m_nBody), 32, 0),
-	SendPropInt(SEND_MEMBER(m_nHitboxSet), 2, SPROP_UNSIGNED),
-	SendPropFloat(SEND_MEMBER(m_flModelWidthScale), 6, SPROP_ROUNDUP, 0.0f, 1.0f),
+	SendPropInt(SEND_MEMBER(m_nHitboxSet), 2, PROPF_UNSIGNED),
+	SendPropFloat(SEND_MEMBER(m_flModelWidthScale), 6, PROPF_ROUNDUP, 0.0f, 1.0f),
 	SendPropFloat(SEND_MEMBER_ARRAY(m_flPoseParameter), 11, 0, 0.0f, 1.0f),
 	SendPropArray(MAXSTUDIOPOSEPARAM, sizeof(float), "m_flPoseParameter"),
-	SendPropInt(SEND_MEMBER(m_nSequence), 10, SPROP_UNSIGNED),
-	SendPropFloat(SEND_MEMBER(m_flPlaybackRate), 8, SPROP_ROUNDUP, -4.0f, 12.0f),
-	SendPropFloat(SEND_MEMBER_ARRAY(m_flEncodedController), 11, SPROP_ROUNDDOWN, 0.0f, 1.0f),
+	SendPropInt(SEND_MEMBER(m_nSequence), 10, PROPF_UNSIGNED),
+	SendPropFloat(SEND_MEMBER(m_flPlaybackRate), 8, PROPF_ROUNDUP, -4.0f, 12.0f),
+	SendPropFloat(SEND_MEMBER_ARRAY(m_flEncodedController), 11, PROPF_ROUNDDOWN, 0.0f, 1.0f),
 	SendPropArray(MAXSTUDIOBONECTRLS, sizeof(float), "m_flEncodedController"),
-	SendPropInt(SEND_MEMBER(m_bClientSideAnimation), 1, SPROP_UNSIGNED),
-	SendPropInt(SEND_MEMBER(m_bClientSideFrameReset), 1, SPROP_UNSIGNED),
-	SendPropInt(SEND_MEMBER(m_nNewSequenceParity), 3, SPROP_UNSIGNED | SPROP_CHANGES_OFTEN),
-	SendPropInt(SEND_MEMBER(m_nResetEventsParity), 3, SPROP_UNSIGNED | SPROP_CHANGES_OFTEN),
-	SendPropInt(SEND_MEMBER(m_nMuzzleFlashParity), 2, SPROP_UNSIGNED | SPROP_CHANGES_OFTEN),
+	SendPropInt(SEND_MEMBER(m_bClientSideAnimation), 1, PROPF_UNSIGNED),
+	SendPropInt(SEND_MEMBER(m_bClientSideFrameReset), 1, PROPF_UNSIGNED),
+	SendPropInt(SEND_MEMBER(m_nNewSequenceParity), 3, PROPF_UNSIGNED | PROPF_CHANGES_OFTEN),
+	SendPropInt(SEND_MEMBER(m_nResetEventsParity), 3, PROPF_UNSIGNED | PROPF_CHANGES_OFTEN),
+	SendPropInt(SEND_MEMBER(m_nMuzzleFlashParity), 2, PROPF_UNSIGNED | PROPF_CHANGES_OFTEN),
 	SendPropEHandle(SEND_MEMBER(m_hLightingOrigin)),
 	SendPropDataTable("serveranimdata", 0, &REFERENCE_SEND_TABLE(DT_ServerAnimationData),
 					  SendProxy_ServerAnimationData),

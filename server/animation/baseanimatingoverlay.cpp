@@ -87,11 +87,11 @@ EXTERN_SEND_TABLE(DT_BaseAnimating);
 #define LAYER_FIELD(name, field)                                                                                       \
 	name, static_cast<int>(offsetof(CAnimationLayer, field)), static_cast<int>(sizeof(CAnimationLayer::field))
 SEND_TABLE_BEGIN(CAnimationLayer, DT_Animationlayer)
-SendPropInt(LAYER_FIELD("sequence", m_nSequence), 10, SPROP_UNSIGNED),
-	SendPropFloat(LAYER_FIELD("cycle", m_flCycle), 15, SPROP_ROUNDDOWN, 0.0f, 1.0f),
-	SendPropFloat(LAYER_FIELD("prevcycle", m_flPrevCycle), 15, SPROP_ROUNDDOWN, 0.0f, 1.0f),
+SendPropInt(LAYER_FIELD("sequence", m_nSequence), 10, PROPF_UNSIGNED),
+	SendPropFloat(LAYER_FIELD("cycle", m_flCycle), 15, PROPF_ROUNDDOWN, 0.0f, 1.0f),
+	SendPropFloat(LAYER_FIELD("prevcycle", m_flPrevCycle), 15, PROPF_ROUNDDOWN, 0.0f, 1.0f),
 	SendPropFloat(LAYER_FIELD("weight", m_flWeight), 8, 0, 0.0f, 1.0f),
-	SendPropInt(LAYER_FIELD("order", m_nOrder), 4, SPROP_UNSIGNED),
+	SendPropInt(LAYER_FIELD("order", m_nOrder), 4, PROPF_UNSIGNED),
 	SEND_TABLE_END()
 
 		SEND_TABLE_BEGIN(CBaseAnimatingOverlay, DT_OverlayVars)

@@ -86,7 +86,7 @@ constexpr int kEffectItemBlink = 0x80;
 SEND_TABLE_BEGIN(CBaseCombatWeapon, DT_LocalWeaponData)
 SendPropIntMinusOne(SEND_MEMBER(m_iClip1), 8, SendProxy_IntAddOne),
 	SendPropIntMinusOne(SEND_MEMBER(m_iClip2), 8, SendProxy_IntAddOne), SendPropInt(SEND_MEMBER(m_iPrimaryAmmoType), 8),
-	SendPropInt(SEND_MEMBER(m_iSecondaryAmmoType), 8), SendPropInt(SEND_MEMBER(m_nViewModelIndex), 1, SPROP_UNSIGNED),
+	SendPropInt(SEND_MEMBER(m_iSecondaryAmmoType), 8), SendPropInt(SEND_MEMBER(m_nViewModelIndex), 1, PROPF_UNSIGNED),
 	SEND_TABLE_END()
 
 		SEND_TABLE_BEGIN(CBaseCombatWeapon, DT_LocalActiveWeaponData)
@@ -105,7 +105,7 @@ SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseAnimating)),
 	SendPropDataTable("LocalActiveWeaponData", 0, &REFERENCE_SEND_TABLE(DT_LocalActiveWeaponData),
 					  SendProxy_SendLocalWeaponDataTable),
 	SendPropInt(SEND_MEMBER(m_iViewModelIndex), 11), SendPropInt(SEND_MEMBER(m_iWorldModelIndex), 11),
-	SendPropInt(SEND_MEMBER(m_iState), 8, SPROP_UNSIGNED), SendPropEHandle(SEND_MEMBER(m_hOwner)), SEND_TABLE_END()
+	SendPropInt(SEND_MEMBER(m_iState), 8, PROPF_UNSIGNED), SendPropEHandle(SEND_MEMBER(m_hOwner)), SEND_TABLE_END()
 
 	// --- shared weapon resources --------------------------------------------------------------------
 

@@ -23,12 +23,12 @@ QV_SERVER_CLASS_IMPL(CBaseFlex, DT_BaseFlex)
 SEND_TABLE_BEGIN(CBaseFlex, DT_BaseFlex)
 SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseAnimatingOverlay)),
 	SendPropArrayTable("m_flexWeight", static_cast<int>(offsetof(CBaseFlex, m_flexWeight)), sizeof(float),
-					   CBaseFlex::MAXSTUDIOFLEXCTRL, SendPropFloat(nullptr, 0, 4, 12, SPROP_ROUNDDOWN, 0.0f, 1.0f)),
-	SendPropInt(SEND_MEMBER(m_blinktoggle), 1, SPROP_UNSIGNED),
-	SendPropVector(SEND_MEMBER(m_viewtarget), -1, SPROP_COORD, 0.0f, HIGH_DEFAULT),
-	SendPropFloat(SEND_MEMBER_VECTOR_ELEM(m_vecViewOffset, 0), 0, SPROP_NOSCALE, 0.0f, HIGH_DEFAULT),
-	SendPropFloat(SEND_MEMBER_VECTOR_ELEM(m_vecViewOffset, 1), 0, SPROP_NOSCALE, 0.0f, HIGH_DEFAULT),
-	SendPropFloat(SEND_MEMBER_VECTOR_ELEM(m_vecViewOffset, 2), 0, SPROP_NOSCALE, 0.0f, HIGH_DEFAULT),
+					   CBaseFlex::MAXSTUDIOFLEXCTRL, SendPropFloat(nullptr, 0, 4, 12, PROPF_ROUNDDOWN, 0.0f, 1.0f)),
+	SendPropInt(SEND_MEMBER(m_blinktoggle), 1, PROPF_UNSIGNED),
+	SendPropVector(SEND_MEMBER(m_viewtarget), -1, PROPF_COORD, 0.0f, HIGH_DEFAULT),
+	SendPropFloat(SEND_MEMBER_VECTOR_ELEM(m_vecViewOffset, 0), 0, PROPF_NOSCALE, 0.0f, HIGH_DEFAULT),
+	SendPropFloat(SEND_MEMBER_VECTOR_ELEM(m_vecViewOffset, 1), 0, PROPF_NOSCALE, 0.0f, HIGH_DEFAULT),
+	SendPropFloat(SEND_MEMBER_VECTOR_ELEM(m_vecViewOffset, 2), 0, PROPF_NOSCALE, 0.0f, HIGH_DEFAULT),
 	SEND_TABLE_END()
 
 		namespace

@@ -119,10 +119,10 @@ EXTERN_SEND_TABLE(DT_BaseCombatCharacter);
 QV_SERVER_CLASS_IMPL(CBaseGrenade, DT_BaseGrenade)
 SEND_TABLE_BEGIN(CBaseGrenade, DT_BaseGrenade)
 SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseCombatCharacter)),
-	SendPropFloat(SEND_MEMBER(m_flDamage), 10, SPROP_ROUNDDOWN, 0.0f, 256.0f),
-	SendPropFloat(SEND_MEMBER(m_DmgRadius), 10, SPROP_ROUNDDOWN, 0.0f, 1024.0f),
-	SendPropInt(SEND_MEMBER(m_bIsLive), 1, SPROP_UNSIGNED), SendPropEHandle(SEND_MEMBER(m_hThrower)),
-	SendPropVector(SEND_MEMBER(m_vecVelocity), 0, SPROP_NOSCALE), SendPropInt(SEND_MEMBER(m_fFlags), 9, SPROP_UNSIGNED),
+	SendPropFloat(SEND_MEMBER(m_flDamage), 10, PROPF_ROUNDDOWN, 0.0f, 256.0f),
+	SendPropFloat(SEND_MEMBER(m_DmgRadius), 10, PROPF_ROUNDDOWN, 0.0f, 1024.0f),
+	SendPropInt(SEND_MEMBER(m_bIsLive), 1, PROPF_UNSIGNED), SendPropEHandle(SEND_MEMBER(m_hThrower)),
+	SendPropVector(SEND_MEMBER(m_vecVelocity), 0, PROPF_NOSCALE), SendPropInt(SEND_MEMBER(m_fFlags), 9, PROPF_UNSIGNED),
 	SendPropTime(SEND_MEMBER(m_flNextAttack)), SEND_TABLE_END()
 
 		CBaseGrenade::CBaseGrenade()

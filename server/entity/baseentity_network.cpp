@@ -212,39 +212,39 @@ void* SendProxy_OnlyToTeam(const SendProp*, const void* structBase, const void* 
 EXTERN_SEND_TABLE(DT_CollisionProperty);
 
 SEND_TABLE_BEGIN(CBaseEntity, DT_AnimTimeMustBeFirst)
-SendPropInt(SEND_MEMBER(m_flAnimTime), 8, SPROP_UNSIGNED | SPROP_CHANGES_OFTEN, SendProxy_AnimTime),
+SendPropInt(SEND_MEMBER(m_flAnimTime), 8, PROPF_UNSIGNED | PROPF_CHANGES_OFTEN, SendProxy_AnimTime),
 	SEND_TABLE_END()
 
 		SEND_TABLE_BEGIN(CBaseEntity, DT_PredictableId) SendPropPredictableId(SEND_MEMBER(m_PredictableID)),
-	SendPropInt(SEND_MEMBER(m_bIsPlayerSimulated), 1, SPROP_UNSIGNED),
+	SendPropInt(SEND_MEMBER(m_bIsPlayerSimulated), 1, PROPF_UNSIGNED),
 	SEND_TABLE_END()
 
 		SEND_TABLE_BEGIN(CBaseEntity, DT_BaseEntity)
 			SendPropDataTable("AnimTimeMustBeFirst", 0, &REFERENCE_SEND_TABLE(DT_AnimTimeMustBeFirst),
 							  SendProxy_ClientSideAnimation),
-	SendPropInt(SEND_MEMBER(m_flSimulationTime), 8, SPROP_UNSIGNED | SPROP_CHANGES_OFTEN, SendProxy_SimulationTime),
-	SendPropVector(SEND_MEMBER(m_vecOrigin), -1, SPROP_COORD | SPROP_CHANGES_OFTEN, 0.0f, HIGH_DEFAULT, SendProxy_Origin),
+	SendPropInt(SEND_MEMBER(m_flSimulationTime), 8, PROPF_UNSIGNED | PROPF_CHANGES_OFTEN, SendProxy_SimulationTime),
+	SendPropVector(SEND_MEMBER(m_vecOrigin), -1, PROPF_COORD | PROPF_CHANGES_OFTEN, 0.0f, HIGH_DEFAULT, SendProxy_Origin),
 	SendPropInt(SEND_MEMBER(m_nModelIndex), 11, 0),
 	SendPropDataTable("m_Collision", static_cast<int>(offsetof(CBaseEntity, m_Collision)),
 					  &REFERENCE_SEND_TABLE(DT_CollisionProperty), SendProxy_DataTableToDataTable),
-	SendPropInt(SEND_MEMBER(m_nRenderFX), 8, SPROP_UNSIGNED), SendPropInt(SEND_MEMBER(m_nRenderMode), 8, SPROP_UNSIGNED),
-	SendPropInt(SEND_MEMBER(m_fEffects), 8, SPROP_UNSIGNED), SendPropInt(SEND_MEMBER(m_clrRender), 32, SPROP_UNSIGNED),
-	SendPropInt(SEND_MEMBER(m_iTeamNum), 6, 0), SendPropInt(SEND_MEMBER(m_CollisionGroup), 5, SPROP_UNSIGNED),
-	SendPropFloat(SEND_MEMBER(m_flElasticity), 0, SPROP_COORD, 0.0f, HIGH_DEFAULT),
-	SendPropFloat(SEND_MEMBER(m_flShadowCastDistance), 12, SPROP_UNSIGNED, 0.0f, HIGH_DEFAULT),
+	SendPropInt(SEND_MEMBER(m_nRenderFX), 8, PROPF_UNSIGNED), SendPropInt(SEND_MEMBER(m_nRenderMode), 8, PROPF_UNSIGNED),
+	SendPropInt(SEND_MEMBER(m_fEffects), 8, PROPF_UNSIGNED), SendPropInt(SEND_MEMBER(m_clrRender), 32, PROPF_UNSIGNED),
+	SendPropInt(SEND_MEMBER(m_iTeamNum), 6, 0), SendPropInt(SEND_MEMBER(m_CollisionGroup), 5, PROPF_UNSIGNED),
+	SendPropFloat(SEND_MEMBER(m_flElasticity), 0, PROPF_COORD, 0.0f, HIGH_DEFAULT),
+	SendPropFloat(SEND_MEMBER(m_flShadowCastDistance), 12, PROPF_UNSIGNED, 0.0f, HIGH_DEFAULT),
 	SendPropEHandle(SEND_MEMBER(m_hOwnerEntity)), SendPropEHandle(SEND_MEMBER(m_hEffectEntity)),
 	SendPropEHandle("moveparent", static_cast<int>(offsetof(CBaseEntity, m_hMoveParent)),
 					static_cast<int>(sizeof(EHANDLE))),
-	SendPropInt(SEND_MEMBER(m_iParentAttachment), 6, SPROP_UNSIGNED),
-	SendPropInt("movetype", 0, SIZEOF_IGNORE, 4, SPROP_UNSIGNED, SendProxy_MoveType),
-	SendPropInt("movecollide", 0, SIZEOF_IGNORE, 3, SPROP_UNSIGNED, SendProxy_MoveCollide),
-	SendPropQAngles(SEND_MEMBER(m_angRotation), 13, SPROP_CHANGES_OFTEN, SendProxy_Angles),
-	SendPropInt(SEND_MEMBER(m_iTextureFrameIndex), 8, SPROP_UNSIGNED),
+	SendPropInt(SEND_MEMBER(m_iParentAttachment), 6, PROPF_UNSIGNED),
+	SendPropInt("movetype", 0, SIZEOF_IGNORE, 4, PROPF_UNSIGNED, SendProxy_MoveType),
+	SendPropInt("movecollide", 0, SIZEOF_IGNORE, 3, PROPF_UNSIGNED, SendProxy_MoveCollide),
+	SendPropQAngles(SEND_MEMBER(m_angRotation), 13, PROPF_CHANGES_OFTEN, SendProxy_Angles),
+	SendPropInt(SEND_MEMBER(m_iTextureFrameIndex), 8, PROPF_UNSIGNED),
 	SendPropDataTable("predictable_id", 0, &REFERENCE_SEND_TABLE(DT_PredictableId), SendProxy_SendPredictableId),
-	SendPropInt(SEND_MEMBER(m_bSimulatedEveryTick), 1, SPROP_UNSIGNED),
-	SendPropInt(SEND_MEMBER(m_bAnimatedEveryTick), 1, SPROP_UNSIGNED),
-	SendPropInt(SEND_MEMBER(cqvIsOurInv), 1, SPROP_UNSIGNED), SendPropInt(SEND_MEMBER(cqvIsOurInvTrig), 1, SPROP_UNSIGNED),
-	SendPropInt(SEND_MEMBER(cqvType), 8, SPROP_UNSIGNED),
+	SendPropInt(SEND_MEMBER(m_bSimulatedEveryTick), 1, PROPF_UNSIGNED),
+	SendPropInt(SEND_MEMBER(m_bAnimatedEveryTick), 1, PROPF_UNSIGNED),
+	SendPropInt(SEND_MEMBER(cqvIsOurInv), 1, PROPF_UNSIGNED), SendPropInt(SEND_MEMBER(cqvIsOurInvTrig), 1, PROPF_UNSIGNED),
+	SendPropInt(SEND_MEMBER(cqvType), 8, PROPF_UNSIGNED),
 	SEND_TABLE_END()
 
 		namespace

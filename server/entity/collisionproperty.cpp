@@ -727,10 +727,10 @@ void SendProxy_SolidFlags(const SendProp*, const void* structBase, const void*, 
 } // namespace
 
 SEND_TABLE_BEGIN(CCollisionProperty, DT_CollisionProperty)
-SendPropVector(SEND_MEMBER(m_vecMins), 0, SPROP_NOSCALE), SendPropVector(SEND_MEMBER(m_vecMaxs), 0, SPROP_NOSCALE),
-	SendPropInt("solid", 0, SIZEOF_IGNORE, 3, SPROP_UNSIGNED, SendProxy_Solid),
-	SendPropInt("solidflags", 0, SIZEOF_IGNORE, 9, SPROP_UNSIGNED, SendProxy_SolidFlags),
-	SendPropInt(SEND_MEMBER(m_nSurroundType), 3, SPROP_UNSIGNED),
-	SendPropFloat(SEND_MEMBER(m_flTriggerBloat), 0, SPROP_NOSCALE),
-	SendPropVector(SEND_MEMBER(m_vecSpecifiedSurroundingMins), 0, SPROP_NOSCALE),
-	SendPropVector(SEND_MEMBER(m_vecSpecifiedSurroundingMaxs), 0, SPROP_NOSCALE), SEND_TABLE_END()
+SendPropVector(SEND_MEMBER(m_vecMins), 0, PROPF_NOSCALE), SendPropVector(SEND_MEMBER(m_vecMaxs), 0, PROPF_NOSCALE),
+	SendPropInt("solid", 0, SIZEOF_IGNORE, 3, PROPF_UNSIGNED, SendProxy_Solid),
+	SendPropInt("solidflags", 0, SIZEOF_IGNORE, 9, PROPF_UNSIGNED, SendProxy_SolidFlags),
+	SendPropInt(SEND_MEMBER(m_nSurroundType), 3, PROPF_UNSIGNED),
+	SendPropFloat(SEND_MEMBER(m_flTriggerBloat), 0, PROPF_NOSCALE),
+	SendPropVector(SEND_MEMBER(m_vecSpecifiedSurroundingMins), 0, PROPF_NOSCALE),
+	SendPropVector(SEND_MEMBER(m_vecSpecifiedSurroundingMaxs), 0, PROPF_NOSCALE), SEND_TABLE_END()

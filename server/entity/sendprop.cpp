@@ -68,9 +68,9 @@ bool IsStandardTableProxy(SendTableProxyFn proxy)
 void ApplyFloatWidthRules(SendProp& prop, int bits, int flags)
 {
 	if (bits == 32)
-		flags |= SPROP_NOSCALE;
+		flags |= PROPF_NOSCALE;
 	prop.m_Flags = flags;
-	prop.m_nBits = (flags & (SPROP_COORD | SPROP_NOSCALE | SPROP_NORMAL)) ? 0 : bits;
+	prop.m_nBits = (flags & (PROPF_COORD | PROPF_NOSCALE | PROPF_NORMAL)) ? 0 : bits;
 	prop.m_fHighLowMul =
 		prop.m_nBits > 0 ? AssignRangeMultiplier(prop.m_nBits, double(prop.m_fHighValue) - prop.m_fLowValue) : 0.0f;
 }
@@ -245,7 +245,7 @@ SendProp SendPropInt(const char* name, int offset, int sizeofVar, int bits, int 
 	prop.m_Offset = offset;
 	prop.m_nBits = bits > 0 ? bits : (sizeofVar > 0 ? sizeofVar * 8 : 0);
 	prop.m_Flags = flags;
-	prop.m_ProxyFn = proxy ? proxy : DefaultIntProxy(sizeofVar, (flags & SPROP_UNSIGNED) != 0);
+	prop.m_ProxyFn = proxy ? proxy : DefaultIntProxy(sizeofVar, (flags & PROPF_UNSIGNED) != 0);
 	return prop;
 }
 
@@ -262,9 +262,9 @@ SendProp SendPropFloat(const char* name, int offset, int sizeofVar, int bits, in
 	if (bits > 0 && bits < 32)
 	{
 		float step = (high - low) / static_cast<float>(1u << bits);
-		if (flags & SPROP_ROUNDDOWN)
+		if (flags & PROPF_ROUNDDOWN)
 			high -= step;
-		else if (flags & SPROP_ROUNDUP)
+		else if (flags & PROPF_ROUNDUP)
 			low += step;
 	}
 	prop.m_fLowValue = low;
@@ -296,7 +296,7 @@ SendProp AngleProp(SendPropType type, const char* name, int offset, int bits, in
 	prop.m_pVarName = name;
 	prop.m_Offset = offset;
 	prop.m_nBits = bits;
-	prop.m_Flags = bits == 32 ? flags | SPROP_NOSCALE : flags;
+	prop.m_Flags = bits == 32 ? flags | PROPF_NOSCALE : flags;
 	prop.m_fLowValue = 0.0f;
 	prop.m_fHighValue = 360.0f;
 	prop.m_fHighLowMul = AssignRangeMultiplier(bits, 360.0);
@@ -347,7 +347,7 @@ SendProp SendPropDataTable(const char* name, int offset, SendTable* table, SendT
 	prop.m_pDataTable = table;
 	prop.m_DataTableProxyFn = proxy ? proxy : SendProxy_DataTableToDataTable;
 	if (IsStandardTableProxy(prop.m_DataTableProxyFn))
-		prop.m_Flags |= SPROP_PROXY_ALWAYS_YES;
+		prop.m_Flags |= PROPF_PROXY_ALWAYS_YES;
 	return prop;
 }
 
@@ -371,7 +371,7 @@ SendProp SendPropArrayTable(const char* name, int offset, int elementStride, int
 SendProp SendPropExclude(const char* tableName, const char* propName)
 {
 	SendProp prop;
-	prop.m_Flags = SPROP_EXCLUDE;
+	prop.m_Flags = PROPF_EXCLUDE;
 	prop.m_pExcludeDTName = tableName;
 	prop.m_pVarName = propName;
 	return prop;
@@ -379,32 +379,32 @@ SendProp SendPropExclude(const char* tableName, const char* propName)
 
 SendProp SendPropBool(const char* name, int offset, int sizeofVar)
 {
-	return SendPropInt(name, offset, sizeofVar, 1, SPROP_UNSIGNED);
+	return SendPropInt(name, offset, sizeofVar, 1, PROPF_UNSIGNED);
 }
 
 SendProp SendPropEHandle(const char* name, int offset, int flags, int sizeofVar, SendVarProxyFn proxy)
 {
-	return SendPropInt(name, offset, sizeofVar, 21, flags | SPROP_UNSIGNED, proxy ? proxy : SendProxy_EHandleToInt);
+	return SendPropInt(name, offset, sizeofVar, 21, flags | PROPF_UNSIGNED, proxy ? proxy : SendProxy_EHandleToInt);
 }
 
 SendProp SendPropTime(const char* name, int offset, int sizeofVar)
 {
-	return SendPropFloat(name, offset, sizeofVar, -1, SPROP_NOSCALE, 0.0f, HIGH_DEFAULT, SendProxy_FloatToFloat);
+	return SendPropFloat(name, offset, sizeofVar, -1, PROPF_NOSCALE, 0.0f, HIGH_DEFAULT, SendProxy_FloatToFloat);
 }
 
 SendProp SendPropUnsignedInt(const char* name, int offset, int sizeofVar, int bits, SendVarProxyFn proxy)
 {
-	return SendPropInt(name, offset, sizeofVar, bits, SPROP_UNSIGNED, proxy);
+	return SendPropInt(name, offset, sizeofVar, bits, PROPF_UNSIGNED, proxy);
 }
 
 SendProp SendPropPredictableId(const char* name, int offset, int sizeofVar)
 {
-	return SendPropInt(name, offset, sizeofVar, 31, SPROP_UNSIGNED, SendProxy_PredictableIdToInt);
+	return SendPropInt(name, offset, sizeofVar, 31, PROPF_UNSIGNED, SendProxy_PredictableIdToInt);
 }
 
 SendProp SendPropIntMinusOne(const char* name, int offset, int sizeofVar, int bits, SendVarProxyFn proxy)
 {
-	return SendPropInt(name, offset, sizeofVar, bits, SPROP_UNSIGNED, proxy);
+	return SendPropInt(name, offset, sizeofVar, bits, PROPF_UNSIGNED, proxy);
 }
 
 SendProp SendPropStringT(const char* name, int offset)
@@ -432,7 +432,7 @@ SendProp SendPropUtlVector(const char* name, int offset, int elementStride, Ensu
 	SendProp* lengthProps = store.Props(1);
 	snprintf(text, sizeof(text), "lengthprop%d", maxElements);
 	lengthProps[0] =
-		SendPropInt(store.Name(text), 0, 4, NumBitsForCount(maxElements), SPROP_UNSIGNED, SendProxy_UtlVectorLength);
+		SendPropInt(store.Name(text), 0, 4, NumBitsForCount(maxElements), PROPF_UNSIGNED, SendProxy_UtlVectorLength);
 	lengthProps[0].m_pExtraData = extra;
 	snprintf(text, sizeof(text), "_LPT_%s_%d", name, maxElements);
 	SendTable* lengthTable = store.Table(lengthProps, 1, store.Name(text));

@@ -5,7 +5,7 @@
 //   QV_SERVER_CLASS_IMPL(CMyEntity, DT_MyEntity);
 //   SEND_TABLE_BEGIN(CMyEntity, DT_MyEntity)
 //       SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseEntity)),
-//       SendPropInt(SEND_MEMBER(m_iValue), 8, SPROP_UNSIGNED),
+//       SendPropInt(SEND_MEMBER(m_iValue), 8, PROPF_UNSIGNED),
 //   SEND_TABLE_END()
 #include <cstddef>
 
@@ -23,7 +23,7 @@ SendProp SendPropInt(const char* name, int offset, int sizeofVar = 4, int bits =
 					 SendVarProxyFn proxy = nullptr);
 SendProp SendPropFloat(const char* name, int offset, int sizeofVar = 4, int bits = 32, int flags = 0, float low = 0.0f,
 					   float high = HIGH_DEFAULT, SendVarProxyFn proxy = nullptr);
-SendProp SendPropVector(const char* name, int offset, int sizeofVar = 12, int bits = 32, int flags = SPROP_NOSCALE,
+SendProp SendPropVector(const char* name, int offset, int sizeofVar = 12, int bits = 32, int flags = PROPF_NOSCALE,
 						float low = 0.0f, float high = HIGH_DEFAULT, SendVarProxyFn proxy = nullptr);
 SendProp SendPropAngle(const char* name, int offset, int sizeofVar = 4, int bits = 32, int flags = 0,
 					   SendVarProxyFn proxy = nullptr);

@@ -38,7 +38,7 @@ TEST(SendPropBuilders, WidthsFlagsAndProxiesFollowTheFieldAndTheFlags)
 	SendProp shortInt = SendPropInt("s", 8, 2, 0, 0);
 	EXPECT_EQ(shortInt.m_nBits, 16);
 	EXPECT_EQ(shortInt.m_ProxyFn, SendProxy_Int16ToInt32);
-	SendProp unsignedShort = SendPropInt("u", 8, 2, 0, SPROP_UNSIGNED);
+	SendProp unsignedShort = SendPropInt("u", 8, 2, 0, PROPF_UNSIGNED);
 	EXPECT_EQ(unsignedShort.m_ProxyFn, SendProxy_UInt16ToInt32);
 	uint16_t big = 0xFFFE;
 	EXPECT_EQ(Proxy(unsignedShort.m_ProxyFn, &big).m_Int, 0xFFFE);
@@ -47,38 +47,38 @@ TEST(SendPropBuilders, WidthsFlagsAndProxiesFollowTheFieldAndTheFlags)
 	EXPECT_EQ(SendPropInt("w", 0, 4, 7).m_nBits, 7);
 
 	SendProp whole = SendPropFloat("f", 0, 4, 32);
-	EXPECT_EQ(whole.m_Flags & SPROP_NOSCALE, SPROP_NOSCALE);
+	EXPECT_EQ(whole.m_Flags & PROPF_NOSCALE, PROPF_NOSCALE);
 	EXPECT_EQ(whole.m_nBits, 0);
-	EXPECT_EQ(SendPropFloat("c", 0, 4, 10, SPROP_COORD).m_nBits, 0);
-	EXPECT_EQ(SendPropVector("v", 0, 12, 10, SPROP_NORMAL).m_nBits, 0);
+	EXPECT_EQ(SendPropFloat("c", 0, 4, 10, PROPF_COORD).m_nBits, 0);
+	EXPECT_EQ(SendPropVector("v", 0, 12, 10, PROPF_NORMAL).m_nBits, 0);
 
 	// A missing high value is 2^bits: whole steps. Rounding moves one end by a step.
-	SendProp steps = SendPropFloat("d", 0, 4, 12, SPROP_UNSIGNED, 0.0f, HIGH_DEFAULT);
+	SendProp steps = SendPropFloat("d", 0, 4, 12, PROPF_UNSIGNED, 0.0f, HIGH_DEFAULT);
 	EXPECT_EQ(steps.m_fHighValue, 4096.0f);
 	EXPECT_FLOAT_EQ(steps.m_fHighLowMul, 4095.0f / 4096.0f);
-	SendProp down = SendPropFloat("r", 0, 4, 8, SPROP_ROUNDDOWN, 0.0f, 256.0f);
+	SendProp down = SendPropFloat("r", 0, 4, 8, PROPF_ROUNDDOWN, 0.0f, 256.0f);
 	EXPECT_EQ(down.m_fHighValue, 255.0f);
-	SendProp up = SendPropFloat("r", 0, 4, 8, SPROP_ROUNDUP, 0.0f, 256.0f);
+	SendProp up = SendPropFloat("r", 0, 4, 8, PROPF_ROUNDUP, 0.0f, 256.0f);
 	EXPECT_EQ(up.m_fLowValue, 1.0f);
 
 	// Angles keep their width; 32 bits only adds whole floats.
 	SendProp angle = SendPropAngle("a", 0, 4, 32);
 	EXPECT_EQ(angle.m_nBits, 32);
-	EXPECT_EQ(angle.m_Flags, SPROP_NOSCALE);
+	EXPECT_EQ(angle.m_Flags, PROPF_NOSCALE);
 	EXPECT_EQ(angle.m_fHighValue, 360.0f);
 
 	SendProp handle = SendPropEHandle("h", 0);
 	EXPECT_EQ(handle.m_nBits, 21);
-	EXPECT_EQ(handle.m_Flags, SPROP_UNSIGNED);
+	EXPECT_EQ(handle.m_Flags, PROPF_UNSIGNED);
 	EXPECT_EQ(SendPropBool("b", 0, 1).m_nBits, 1);
 	EXPECT_EQ(SendPropPredictableId("p", 0).m_nBits, 31);
-	EXPECT_EQ(SendPropTime("t", 0).m_Flags, SPROP_NOSCALE);
+	EXPECT_EQ(SendPropTime("t", 0).m_Flags, PROPF_NOSCALE);
 	EXPECT_EQ(SendPropStringT("s", 0).m_ProxyFn, SendProxy_StringT_To_String);
 	SendProp excluded = SendPropExclude("DT_BaseEntity", "m_nModelIndex");
 	EXPECT_TRUE(excluded.IsExcludeProp());
 	EXPECT_STREQ(excluded.m_pExcludeDTName, "DT_BaseEntity");
 
-	EXPECT_EQ(SendPropDataTable("t", 0, nullptr).m_Flags, SPROP_PROXY_ALWAYS_YES);
+	EXPECT_EQ(SendPropDataTable("t", 0, nullptr).m_Flags, PROPF_PROXY_ALWAYS_YES);
 	EXPECT_EQ(SendPropDataTable("t", 0, nullptr, SendProxy_OnlyToTeam).m_Flags, 0);
 }
 
@@ -185,7 +185,7 @@ TEST(SendPropBuilders, MinusOneColourAndPooledStringDeclarers)
 {
 	// -1 means "none" and must arrive as 0 in an unsigned field.
 	SendProp wide = SendPropIntMinusOne("w", 4, 4, 12, SendProxy_IntAddOne);
-	EXPECT_EQ(wide.m_Flags & SPROP_UNSIGNED, SPROP_UNSIGNED);
+	EXPECT_EQ(wide.m_Flags & PROPF_UNSIGNED, PROPF_UNSIGNED);
 	EXPECT_EQ(wide.m_nBits, 12);
 	int32_t wideValues[] = {-1, 0, 4094};
 	int32_t wideWire[] = {0, 1, 4095};

@@ -240,7 +240,7 @@ DATA_END()
 
 QV_SERVER_CLASS_IMPL(CTestTraceline, DT_TestTraceline)
 SEND_TABLE_BEGIN(CTestTraceline, DT_TestTraceline)
-SendPropInt(SEND_MEMBER(m_clrRender), 32, SPROP_UNSIGNED),
+SendPropInt(SEND_MEMBER(m_clrRender), 32, PROPF_UNSIGNED),
 	SendPropVector(SEND_MEMBER(m_vecOrigin), 19, 0, -16384.0f, 16384.0f),
 	SendPropFloat(SEND_MEMBER_VECTOR_ELEM(m_angRotation, 0), 19, 0, -16384.0f, 16384.0f),
 	SendPropFloat(SEND_MEMBER_VECTOR_ELEM(m_angRotation, 1), 19, 0, -16384.0f, 16384.0f),

@@ -143,7 +143,7 @@ SEND_TABLE_BEGIN(QVItem, DT_Item)
 SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseAnimating)),
 	SendPropPooledString("qv_Icons", static_cast<int>(offsetof(QVItem, qv_Icons))),
 	SendPropArray(4, sizeof(string_t), "qv_Icons"), SendPropBool(SEND_MEMBER(qv_Immediate)),
-	SendPropInt(SEND_MEMBER(qvAnimItemPickup), 8, SPROP_UNSIGNED), SendPropBool(SEND_MEMBER(qvShowInMinimap)),
+	SendPropInt(SEND_MEMBER(qvAnimItemPickup), 8, PROPF_UNSIGNED), SendPropBool(SEND_MEMBER(qvShowInMinimap)),
 	SendPropBool(SEND_MEMBER(qvEnabled)),
 SEND_TABLE_END()
 
@@ -263,7 +263,7 @@ SEND_TABLE_BEGIN(QVItemTrig, DT_ItemTrig)
 SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseEntity)),
 	SendPropPooledString("qv_ItemEntNames", static_cast<int>(offsetof(QVItemTrig, qv_ItemEntNames))),
 	SendPropArray(4, sizeof(string_t), "qv_ItemEntNames"), SendPropBool(SEND_MEMBER(qvDelete)),
-	SendPropInt(SEND_MEMBER(qvAnimItemUse), 8, SPROP_UNSIGNED),
+	SendPropInt(SEND_MEMBER(qvAnimItemUse), 8, PROPF_UNSIGNED),
 SEND_TABLE_END()
 
 QV_ENTITY_FACTORY(QV_Item_Trigger, QVItemTrig);
@@ -320,7 +320,7 @@ SEND_TABLE_BEGIN(QVTrigger, DT_QVTrigger)
 SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseEntity)),
 	SendPropPooledString("qv_TrigName", static_cast<int>(offsetof(QVTrigger, qv_TrigName))),
 	SendPropArray(1, sizeof(string_t), "qv_TrigName"), SendPropBool(SEND_MEMBER(qvDelete)),
-	SendPropInt(SEND_MEMBER(qvAnimUse), 8, SPROP_UNSIGNED),
+	SendPropInt(SEND_MEMBER(qvAnimUse), 8, PROPF_UNSIGNED),
 SEND_TABLE_END()
 
 QV_ENTITY_FACTORY(QV_Trigger, QVTrigger);

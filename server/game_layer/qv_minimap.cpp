@@ -89,7 +89,7 @@ SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseEntity)),
 	SendPropInt(SEND_MEMBER(m_MapA_x), 32), SendPropInt(SEND_MEMBER(m_MapA_y), 32), SendPropInt(SEND_MEMBER(m_MapB_x), 32),
 	SendPropInt(SEND_MEMBER(m_MapB_y), 32), SendPropInt(SEND_MEMBER(m_WorldA_x), 32), SendPropInt(SEND_MEMBER(m_WorldA_y), 32),
 	SendPropInt(SEND_MEMBER(m_WorldB_x), 32), SendPropInt(SEND_MEMBER(m_WorldB_y), 32),
-	SendPropFloat(SEND_MEMBER(m_Zoom), 0, SPROP_NOSCALE),
+	SendPropFloat(SEND_MEMBER(m_Zoom), 0, PROPF_NOSCALE),
 SEND_TABLE_END()
 
 QV_ENTITY_FACTORY(qv_minimap_info, QVMinimapInfo);

@@ -290,7 +290,7 @@ SEND_TABLE_BEGIN(QVplayer, DT_KR2_Player)
 SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BasePlayer)),
 	SendPropDataTable("m_KR2Local", static_cast<int>(offsetof(QVplayer, m_KR2Local)), &REFERENCE_SEND_TABLE(DT_KR2Local),
 					  SendProxy_LocalDataOwnerOnly),
-	SendPropInt(SEND_MEMBER(m_fIsSprinting), 1, SPROP_UNSIGNED),
+	SendPropInt(SEND_MEMBER(m_fIsSprinting), 1, PROPF_UNSIGNED),
 SEND_TABLE_END()
 
 QV_ENTITY_FACTORY(player, QVplayer);

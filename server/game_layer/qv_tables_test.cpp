@@ -62,7 +62,7 @@ void ExpectTable(const SendTable* table, const char* name, const std::vector<Pro
 
 TEST(GameLayerTables, EachClassSendsItsFieldsInOrder)
 {
-	const int U = SPROP_UNSIGNED;
+	const int U = PROPF_UNSIGNED;
 	const std::vector<Table> tables = {
 		{"QVItem",
 		 "DT_Item",
@@ -99,7 +99,7 @@ TEST(GameLayerTables, EachClassSendsItsFieldsInOrder)
 		  {"m_WorldA_y", DPT_Int, 32, 0},
 		  {"m_WorldB_x", DPT_Int, 32, 0},
 		  {"m_WorldB_y", DPT_Int, 32, 0},
-		  {"m_Zoom", DPT_Float, 0, SPROP_NOSCALE}}},
+		  {"m_Zoom", DPT_Float, 0, PROPF_NOSCALE}}},
 		{"QVMinimapMarker",
 		 "DT_MinimapMarker",
 		 {{"baseclass", DPT_DataTable, 0, 0, "DT_BaseEntity"}, {"m_text", DPT_String, 0, 0}}},
@@ -122,7 +122,7 @@ TEST(GameLayerTables, EachClassSendsItsFieldsInOrder)
 	// The base game's local data, sent to the player's own client only.
 	const SendTable* local = FindServerClass("QVplayer")->m_pTable->GetProp(1)->m_pDataTable;
 	ExpectTable(local, "DT_KR2Local",
-				{{"m_flSuitPower", DPT_Float, 0, U | SPROP_ROUNDUP},
+				{{"m_flSuitPower", DPT_Float, 0, U | PROPF_ROUNDUP},
 				 {"m_bZooming", DPT_Int, 1, U},
 				 {"m_bitsActiveDevices", DPT_Int, 3, U},
 				 {"m_iSquadMemberCount", DPT_Int, 32, 0},

@@ -80,7 +80,7 @@ QV_SERVER_CLASS_IMPL(CBoneFollower, DT_BoneFollower)
 SEND_TABLE_BEGIN(CBoneFollower, DT_BoneFollower)
 SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseEntity)),
 	SendPropInt(SEND_MEMBER(m_modelIndex), 11),
-	SendPropInt(SEND_MEMBER(m_solidIndex), 6, SPROP_UNSIGNED),
+	SendPropInt(SEND_MEMBER(m_solidIndex), 6, PROPF_UNSIGNED),
 SEND_TABLE_END()
 
 CBoneFollower* CBoneFollower::Create(CBaseEntity* owner, const char* modelName, solid_t& solid,

@@ -194,8 +194,8 @@ EXTERN_SEND_TABLE(DT_BaseAnimating);
 QV_SERVER_CLASS_IMPL(CBreakableProp, DT_BreakableProp)
 SEND_TABLE_BEGIN(CBreakableProp, DT_BreakableProp)
 SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseAnimating)),
-	SendPropFloat(SEND_MEMBER(m_fadeMinDist), 0, SPROP_NOSCALE), SendPropFloat(SEND_MEMBER(m_fadeMaxDist), 0, SPROP_NOSCALE),
-	SendPropFloat(SEND_MEMBER(m_flFadeScale), 0, SPROP_NOSCALE),
+	SendPropFloat(SEND_MEMBER(m_fadeMinDist), 0, PROPF_NOSCALE), SendPropFloat(SEND_MEMBER(m_fadeMaxDist), 0, PROPF_NOSCALE),
+	SendPropFloat(SEND_MEMBER(m_flFadeScale), 0, PROPF_NOSCALE),
 SEND_TABLE_END()
 
 CBreakableProp::CBreakableProp() { m_takedamage = DAMAGE_YES; }

@@ -57,7 +57,7 @@ EXTERN_SEND_TABLE(DT_BreakableProp);
 QV_SERVER_CLASS_IMPL(CDynamicProp, DT_DynamicProp)
 SEND_TABLE_BEGIN(CDynamicProp, DT_DynamicProp)
 SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BreakableProp)),
-	SendPropInt(SEND_MEMBER(m_bUseHitboxesForRenderBox), 1, SPROP_UNSIGNED),
+	SendPropInt(SEND_MEMBER(m_bUseHitboxesForRenderBox), 1, PROPF_UNSIGNED),
 SEND_TABLE_END()
 
 CDynamicProp::CDynamicProp()

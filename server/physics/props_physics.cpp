@@ -79,7 +79,7 @@ EXTERN_SEND_TABLE(DT_BreakableProp);
 QV_SERVER_CLASS_IMPL(CPhysicsProp, DT_PhysicsProp)
 SEND_TABLE_BEGIN(CPhysicsProp, DT_PhysicsProp)
 SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BreakableProp)),
-	SendPropInt(SEND_MEMBER(m_bAwake), 1, SPROP_UNSIGNED),
+	SendPropInt(SEND_MEMBER(m_bAwake), 1, PROPF_UNSIGNED),
 SEND_TABLE_END()
 
 QV_ENTITY_FACTORY(prop_physics, CPhysicsProp);
@@ -629,7 +629,7 @@ public:
 QV_SERVER_CLASS_IMPL(CPhysicsPropMultiplayer, DT_PhysicsPropMultiplayer)
 SEND_TABLE_BEGIN(CPhysicsPropMultiplayer, DT_PhysicsPropMultiplayer)
 SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_PhysicsProp)),
-	SendPropInt(SEND_MEMBER(m_iPhysicsMode), 2, SPROP_UNSIGNED), SendPropFloat(SEND_MEMBER(m_fMass), 0, SPROP_NOSCALE),
+	SendPropInt(SEND_MEMBER(m_iPhysicsMode), 2, PROPF_UNSIGNED), SendPropFloat(SEND_MEMBER(m_fMass), 0, PROPF_NOSCALE),
 SEND_TABLE_END()
 
 QV_ENTITY_FACTORY(prop_physics_multiplayer, CPhysicsPropMultiplayer);

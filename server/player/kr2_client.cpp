@@ -16,7 +16,7 @@ EXTERN_SEND_TABLE(DT_BaseAnimating);
 QV_SERVER_CLASS_IMPL(CCorpse, DT_Corpse)
 SEND_TABLE_BEGIN(CCorpse, DT_Corpse)
 SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseAnimating)),
-	SendPropInt(SEND_MEMBER(m_nReferencePlayer), 10, SPROP_UNSIGNED), SEND_TABLE_END()
+	SendPropInt(SEND_MEMBER(m_nReferencePlayer), 10, PROPF_UNSIGNED), SEND_TABLE_END()
 
 namespace
 {

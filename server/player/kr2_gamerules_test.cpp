@@ -115,7 +115,7 @@ TEST_F(KR2RulesTest, TheProxyCarriesTheRulesFieldsToEveryClient)
 	const SendProp* mega = rulesTable->GetProp(0);
 	EXPECT_STREQ(mega->GetName(), "m_bMegaPhysgun");
 	EXPECT_EQ(mega->m_nBits, 1);
-	EXPECT_NE(mega->m_Flags & SPROP_UNSIGNED, 0);
+	EXPECT_NE(mega->m_Flags & PROPF_UNSIGNED, 0);
 
 	// The nested table is read from the rules object, for every client.
 	CSendProxyRecipients recipients;

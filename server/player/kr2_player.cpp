@@ -42,8 +42,8 @@ const CSuitPowerDevice SuitDeviceFlashlight = {0x2, 2.222f};
 const CSuitPowerDevice SuitDeviceBreather = {0x4, 10.0f};
 
 SEND_TABLE_BEGIN(CKR2PlayerLocalData, DT_KR2Local)
-SendPropFloat(SEND_MEMBER(m_flSuitPower), 10, SPROP_UNSIGNED | SPROP_ROUNDUP, 0.0f, 100.0f),
-	SendPropBool(SEND_MEMBER(m_bZooming)), SendPropInt(SEND_MEMBER(m_bitsActiveDevices), 3, SPROP_UNSIGNED),
+SendPropFloat(SEND_MEMBER(m_flSuitPower), 10, PROPF_UNSIGNED | PROPF_ROUNDUP, 0.0f, 100.0f),
+	SendPropBool(SEND_MEMBER(m_bZooming)), SendPropInt(SEND_MEMBER(m_bitsActiveDevices), 3, PROPF_UNSIGNED),
 	SendPropInt(SEND_MEMBER(m_iSquadMemberCount)), SendPropInt(SEND_MEMBER(m_iSquadMedicCount)),
 	SendPropBool(SEND_MEMBER(m_fSquadInFollowMode)), SendPropBool(SEND_MEMBER(m_bWeaponLowered)),
 	SendPropEHandle(SEND_MEMBER(m_hLadder)),

@@ -36,7 +36,7 @@ DATA_FIELD(deadflag, FIELD_BOOLEAN)
 DATA_END()
 
 SEND_TABLE_BEGIN(CPlayerState, DT_PlayerState)
-SendPropInt(SEND_MEMBER(deadflag), 1, SPROP_UNSIGNED), SEND_TABLE_END()
+SendPropInt(SEND_MEMBER(deadflag), 1, PROPF_UNSIGNED), SEND_TABLE_END()
 
 // --- the player's tables ---------------------------------------------------------------------
 
@@ -54,25 +54,25 @@ SEND_TABLE_BEGIN(CBasePlayer, DT_LocalPlayerExclusive)
 SendPropDataTable("m_Local", static_cast<int>(offsetof(CBasePlayer, m_Local)), &REFERENCE_SEND_TABLE(DT_Local)),
 	SendPropFloat(SEND_MEMBER_VECTOR_ELEM(m_vecViewOffset, 0), 8, 0, -32.0f, 32.0f),
 	SendPropFloat(SEND_MEMBER_VECTOR_ELEM(m_vecViewOffset, 1), 8, 0, -32.0f, 32.0f),
-	SendPropFloat(SEND_MEMBER_VECTOR_ELEM(m_vecViewOffset, 2), 10, SPROP_CHANGES_OFTEN, 0.0f, 128.0f),
-	SendPropFloat(SEND_MEMBER(m_flFriction), 8, SPROP_ROUNDDOWN, 0.0f, 4.0f),
+	SendPropFloat(SEND_MEMBER_VECTOR_ELEM(m_vecViewOffset, 2), 10, PROPF_CHANGES_OFTEN, 0.0f, 128.0f),
+	SendPropFloat(SEND_MEMBER(m_flFriction), 8, PROPF_ROUNDDOWN, 0.0f, 4.0f),
 	SendPropArrayTable("m_iAmmo", static_cast<int>(offsetof(CBasePlayer, m_iAmmo)), sizeof(int32_t), MAX_AMMO_SLOTS,
-					   SendPropInt(nullptr, 0, sizeof(int32_t), 10, SPROP_UNSIGNED)),
-	SendPropInt(SEND_MEMBER(m_fOnTarget), 2, SPROP_UNSIGNED), SendPropInt(SEND_MEMBER(m_nTickBase), -1, SPROP_CHANGES_OFTEN),
+					   SendPropInt(nullptr, 0, sizeof(int32_t), 10, PROPF_UNSIGNED)),
+	SendPropInt(SEND_MEMBER(m_fOnTarget), 2, PROPF_UNSIGNED), SendPropInt(SEND_MEMBER(m_nTickBase), -1, PROPF_CHANGES_OFTEN),
 	SendPropInt(SEND_MEMBER(m_nNextThinkTick)), SendPropEHandle(SEND_MEMBER(m_hLastWeapon)),
-	SendPropEHandle("m_hGroundEntity", static_cast<int>(offsetof(CBasePlayer, m_hGroundEntity)), SPROP_CHANGES_OFTEN,
+	SendPropEHandle("m_hGroundEntity", static_cast<int>(offsetof(CBasePlayer, m_hGroundEntity)), PROPF_CHANGES_OFTEN,
 					sizeof(EHANDLE)),
-	SendPropFloat(SEND_MEMBER_VECTOR_ELEM(m_vecVelocity, 0), 20, SPROP_CHANGES_OFTEN, -2048.0f, 2048.0f),
-	SendPropFloat(SEND_MEMBER_VECTOR_ELEM(m_vecVelocity, 1), 20, SPROP_CHANGES_OFTEN, -2048.0f, 2048.0f),
-	SendPropFloat(SEND_MEMBER_VECTOR_ELEM(m_vecVelocity, 2), 16, SPROP_CHANGES_OFTEN, -2048.0f, 2048.0f),
+	SendPropFloat(SEND_MEMBER_VECTOR_ELEM(m_vecVelocity, 0), 20, PROPF_CHANGES_OFTEN, -2048.0f, 2048.0f),
+	SendPropFloat(SEND_MEMBER_VECTOR_ELEM(m_vecVelocity, 1), 20, PROPF_CHANGES_OFTEN, -2048.0f, 2048.0f),
+	SendPropFloat(SEND_MEMBER_VECTOR_ELEM(m_vecVelocity, 2), 16, PROPF_CHANGES_OFTEN, -2048.0f, 2048.0f),
 	SendPropVector(SEND_MEMBER(m_vecBaseVelocity), 20, 0, -1000.0f, 1000.0f),
 	SendPropEHandle(SEND_MEMBER_ARRAY(m_hViewModel)), SendPropArray(2, sizeof(EHANDLE), "m_hViewModel"),
-	SendPropEHandle(SEND_MEMBER(m_hConstraintEntity)), SendPropVector(SEND_MEMBER(m_vecConstraintCenter), 0, SPROP_NOSCALE),
-	SendPropFloat(SEND_MEMBER(m_flConstraintRadius), 0, SPROP_NOSCALE),
-	SendPropFloat(SEND_MEMBER(m_flConstraintWidth), 0, SPROP_NOSCALE),
-	SendPropFloat(SEND_MEMBER(m_flConstraintSpeedFactor), 0, SPROP_NOSCALE),
-	SendPropFloat(SEND_MEMBER(m_flDeathTime), 0, SPROP_NOSCALE), SendPropInt(SEND_MEMBER(m_nWaterLevel), 2, SPROP_UNSIGNED),
-	SendPropFloat(SEND_MEMBER(m_flLaggedMovementValue), 0, SPROP_NOSCALE), SEND_TABLE_END()
+	SendPropEHandle(SEND_MEMBER(m_hConstraintEntity)), SendPropVector(SEND_MEMBER(m_vecConstraintCenter), 0, PROPF_NOSCALE),
+	SendPropFloat(SEND_MEMBER(m_flConstraintRadius), 0, PROPF_NOSCALE),
+	SendPropFloat(SEND_MEMBER(m_flConstraintWidth), 0, PROPF_NOSCALE),
+	SendPropFloat(SEND_MEMBER(m_flConstraintSpeedFactor), 0, PROPF_NOSCALE),
+	SendPropFloat(SEND_MEMBER(m_flDeathTime), 0, PROPF_NOSCALE), SendPropInt(SEND_MEMBER(m_nWaterLevel), 2, PROPF_UNSIGNED),
+	SendPropFloat(SEND_MEMBER(m_flLaggedMovementValue), 0, PROPF_NOSCALE), SEND_TABLE_END()
 
 		EXTERN_SEND_TABLE(DT_BaseCombatCharacter);
 
@@ -80,12 +80,12 @@ QV_SERVER_CLASS_IMPL(CBasePlayer, DT_BasePlayer)
 SEND_TABLE_BEGIN(CBasePlayer, DT_BasePlayer)
 SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseCombatCharacter)),
 	SendPropDataTable("pl", static_cast<int>(offsetof(CBasePlayer, pl)), &REFERENCE_SEND_TABLE(DT_PlayerState)),
-	SendPropEHandle(SEND_MEMBER(m_hVehicle)), SendPropInt(SEND_MEMBER(m_MoveType), 4, SPROP_UNSIGNED),
+	SendPropEHandle(SEND_MEMBER(m_hVehicle)), SendPropInt(SEND_MEMBER(m_MoveType), 4, PROPF_UNSIGNED),
 	SendPropInt(SEND_MEMBER(m_iHealth), 10), SendPropInt(SEND_MEMBER(m_intCameraZone), 10),
-	SendPropInt(SEND_MEMBER(m_lifeState), 3, SPROP_UNSIGNED),
-	SendPropFloat(SEND_MEMBER(m_flMaxspeed), 12, SPROP_ROUNDDOWN, 0.0f, 2048.0f),
-	SendPropInt(SEND_MEMBER(m_fFlags), 9, SPROP_UNSIGNED | SPROP_CHANGES_OFTEN, SendProxy_CropFlagsToPlayerFlagBitsLength),
-	SendPropInt(SEND_MEMBER(m_iObserverMode), 3, SPROP_UNSIGNED), SendPropEHandle(SEND_MEMBER(m_hObserverTarget)),
+	SendPropInt(SEND_MEMBER(m_lifeState), 3, PROPF_UNSIGNED),
+	SendPropFloat(SEND_MEMBER(m_flMaxspeed), 12, PROPF_ROUNDDOWN, 0.0f, 2048.0f),
+	SendPropInt(SEND_MEMBER(m_fFlags), 9, PROPF_UNSIGNED | PROPF_CHANGES_OFTEN, SendProxy_CropFlagsToPlayerFlagBitsLength),
+	SendPropInt(SEND_MEMBER(m_iObserverMode), 3, PROPF_UNSIGNED), SendPropEHandle(SEND_MEMBER(m_hObserverTarget)),
 	SendPropEHandle(SEND_MEMBER_ARRAY(m_hObserverViewModel)), SendPropArray(2, sizeof(EHANDLE), "m_hObserverViewModel"),
 	SendPropString(SEND_MEMBER(m_szLastPlaceName), 0),
 	SendPropDataTable("localdata", 0, &REFERENCE_SEND_TABLE(DT_LocalPlayerExclusive), SendProxy_LocalDataOwnerOnly),

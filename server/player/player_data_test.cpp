@@ -63,33 +63,33 @@ TEST(PlayerTables, PropertiesKeepTheirNamesBitsAndFlags)
 	EXPECT_STREQ(SubTable(base, "baseclass")->GetName(), "DT_BaseCombatCharacter");
 
 	const PropShape shapes[] = {
-		{"pl", "deadflag", 1, SPROP_UNSIGNED},
-		{"base", "m_MoveType", 4, SPROP_UNSIGNED},
+		{"pl", "deadflag", 1, PROPF_UNSIGNED},
+		{"base", "m_MoveType", 4, PROPF_UNSIGNED},
 		{"base", "m_iHealth", 10, 0},
-		{"base", "m_lifeState", 3, SPROP_UNSIGNED},
-		{"base", "m_flMaxspeed", 12, SPROP_ROUNDDOWN},
-		{"base", "m_fFlags", 9, SPROP_UNSIGNED | SPROP_CHANGES_OFTEN},
-		{"base", "m_iObserverMode", 3, SPROP_UNSIGNED},
-		{"base", "m_hObserverTarget", 21, SPROP_UNSIGNED | 0x4}, // the builder's field-size quirk
-		{"local", "m_hGroundEntity", 21, SPROP_UNSIGNED | SPROP_CHANGES_OFTEN},
-		{"local", "m_vecViewOffset[2]", 10, SPROP_CHANGES_OFTEN},
-		{"local", "m_flFriction", 8, SPROP_ROUNDDOWN},
-		{"local", "m_fOnTarget", 2, SPROP_UNSIGNED},
-		{"local", "m_nTickBase", 32, SPROP_CHANGES_OFTEN},
-		{"local", "m_vecVelocity[2]", 16, SPROP_CHANGES_OFTEN},
+		{"base", "m_lifeState", 3, PROPF_UNSIGNED},
+		{"base", "m_flMaxspeed", 12, PROPF_ROUNDDOWN},
+		{"base", "m_fFlags", 9, PROPF_UNSIGNED | PROPF_CHANGES_OFTEN},
+		{"base", "m_iObserverMode", 3, PROPF_UNSIGNED},
+		{"base", "m_hObserverTarget", 21, PROPF_UNSIGNED | 0x4}, // the builder's field-size quirk
+		{"local", "m_hGroundEntity", 21, PROPF_UNSIGNED | PROPF_CHANGES_OFTEN},
+		{"local", "m_vecViewOffset[2]", 10, PROPF_CHANGES_OFTEN},
+		{"local", "m_flFriction", 8, PROPF_ROUNDDOWN},
+		{"local", "m_fOnTarget", 2, PROPF_UNSIGNED},
+		{"local", "m_nTickBase", 32, PROPF_CHANGES_OFTEN},
+		{"local", "m_vecVelocity[2]", 16, PROPF_CHANGES_OFTEN},
 		{"local", "m_vecBaseVelocity", 20, 0},
-		{"local", "m_nWaterLevel", 2, SPROP_UNSIGNED},
-		{"data", "m_iHideHUD", 11, SPROP_UNSIGNED},
+		{"local", "m_nWaterLevel", 2, PROPF_UNSIGNED},
+		{"data", "m_iHideHUD", 11, PROPF_UNSIGNED},
 		{"data", "m_iFOV", 9, 0},
-		{"data", "m_flDucktime", 12, SPROP_ROUNDDOWN | SPROP_CHANGES_OFTEN},
-		{"data", "m_flFallVelocity", 17, SPROP_CHANGES_OFTEN},
-		{"data", "m_flStepSize", 16, SPROP_ROUNDUP},
+		{"data", "m_flDucktime", 12, PROPF_ROUNDDOWN | PROPF_CHANGES_OFTEN},
+		{"data", "m_flFallVelocity", 17, PROPF_CHANGES_OFTEN},
+		{"data", "m_flStepSize", 16, PROPF_ROUNDUP},
 		{"data", "m_skybox3d.scale", 12, 0},
-		{"data", "m_skybox3d.area", 8, SPROP_UNSIGNED},
-		{"data", "m_skybox3d.fog.colorPrimary", 32, SPROP_UNSIGNED},
+		{"data", "m_skybox3d.area", 8, PROPF_UNSIGNED},
+		{"data", "m_skybox3d.fog.colorPrimary", 32, PROPF_UNSIGNED},
 		{"data", "m_audio.soundscapeIndex", 17, 0},
-		{"data", "m_audio.localBits", 8, SPROP_UNSIGNED},
-		{"data", "m_audio.ent", 21, SPROP_UNSIGNED | 0x4},
+		{"data", "m_audio.localBits", 8, PROPF_UNSIGNED},
+		{"data", "m_audio.ent", 21, PROPF_UNSIGNED | 0x4},
 	};
 	for (const PropShape& s : shapes)
 	{
@@ -98,7 +98,7 @@ TEST(PlayerTables, PropertiesKeepTheirNamesBitsAndFlags)
 		const SendProp* prop = FindProp(in, s.name);
 		ASSERT_NE(prop, nullptr) << s.name;
 		EXPECT_EQ(prop->m_nBits, s.bits) << s.name;
-		EXPECT_EQ(prop->m_Flags & ~SPROP_PROXY_ALWAYS_YES, s.flags) << s.name;
+		EXPECT_EQ(prop->m_Flags & ~PROPF_PROXY_ALWAYS_YES, s.flags) << s.name;
 	}
 	// Neither the far clip of the sky's fog nor the saved-only fields travel.
 	for (const char* unsent : {"m_skybox3d.fog.farz", "m_vecOverViewpoint", "m_nStepside", "m_nOldButtons",

@@ -30,13 +30,13 @@ QV_SERVER_CLASS_IMPL(CBaseViewModel, DT_BaseViewModel)
 SEND_TABLE_BEGIN(CBaseViewModel, DT_BaseViewModel)
 SendPropInt("m_nModelIndex", static_cast<int>(offsetof(CBaseViewModel, m_nModelIndex)), 4, 11, 0),
 	SendPropInt(SEND_MEMBER(m_nBody), 8, 0), SendPropInt(SEND_MEMBER(m_nSkin), 10, 0),
-	SendPropInt(SEND_MEMBER(m_nSequence), 8, SPROP_UNSIGNED), SendPropInt(SEND_MEMBER(m_nViewModelIndex), 1, SPROP_UNSIGNED),
-	SendPropFloat(SEND_MEMBER(m_flPlaybackRate), 8, SPROP_ROUNDUP, -4.0f, 12.0f),
-	SendPropInt("m_fEffects", static_cast<int>(offsetof(CBaseViewModel, m_fEffects)), 4, 10, SPROP_UNSIGNED),
-	SendPropInt(SEND_MEMBER(m_nAnimationParity), 3, SPROP_UNSIGNED), SendPropEHandle(SEND_MEMBER(m_hWeapon)),
-	SendPropEHandle(SEND_MEMBER(m_hOwner)), SendPropInt(SEND_MEMBER(m_nNewSequenceParity), 3, SPROP_UNSIGNED),
-	SendPropInt(SEND_MEMBER(m_nResetEventsParity), 3, SPROP_UNSIGNED),
-	SendPropInt(SEND_MEMBER(m_nMuzzleFlashParity), 2, SPROP_UNSIGNED),
+	SendPropInt(SEND_MEMBER(m_nSequence), 8, PROPF_UNSIGNED), SendPropInt(SEND_MEMBER(m_nViewModelIndex), 1, PROPF_UNSIGNED),
+	SendPropFloat(SEND_MEMBER(m_flPlaybackRate), 8, PROPF_ROUNDUP, -4.0f, 12.0f),
+	SendPropInt("m_fEffects", static_cast<int>(offsetof(CBaseViewModel, m_fEffects)), 4, 10, PROPF_UNSIGNED),
+	SendPropInt(SEND_MEMBER(m_nAnimationParity), 3, PROPF_UNSIGNED), SendPropEHandle(SEND_MEMBER(m_hWeapon)),
+	SendPropEHandle(SEND_MEMBER(m_hOwner)), SendPropInt(SEND_MEMBER(m_nNewSequenceParity), 3, PROPF_UNSIGNED),
+	SendPropInt(SEND_MEMBER(m_nResetEventsParity), 3, PROPF_UNSIGNED),
+	SendPropInt(SEND_MEMBER(m_nMuzzleFlashParity), 2, PROPF_UNSIGNED),
 	SendPropFloat(SEND_MEMBER_ARRAY(m_flPoseParameter), 8, 0, 0.0f, 1.0f),
 	SendPropArray(MAXSTUDIOPOSEPARAM, sizeof(float), "m_flPoseParameter"), SEND_TABLE_END()
 

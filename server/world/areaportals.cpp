@@ -212,8 +212,8 @@ EXTERN_SEND_TABLE(DT_BaseEntity);
 QV_SERVER_CLASS_IMPL(CFuncAreaPortalWindow, DT_FuncAreaPortalWindow)
 SEND_TABLE_BEGIN(CFuncAreaPortalWindow, DT_FuncAreaPortalWindow)
 SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseEntity)),
-	SendPropFloat(SEND_MEMBER(m_flFadeDist), 0, SPROP_NOSCALE), SendPropFloat(SEND_MEMBER(m_flFadeStartDist), 0, SPROP_NOSCALE),
-	SendPropFloat(SEND_MEMBER(m_flTranslucencyLimit), 0, SPROP_NOSCALE),
+	SendPropFloat(SEND_MEMBER(m_flFadeDist), 0, PROPF_NOSCALE), SendPropFloat(SEND_MEMBER(m_flFadeStartDist), 0, PROPF_NOSCALE),
+	SendPropFloat(SEND_MEMBER(m_flTranslucencyLimit), 0, PROPF_NOSCALE),
 	SendPropInt(SEND_MEMBER(m_iBackgroundModelIndex), 11, 0),
 SEND_TABLE_END()
 

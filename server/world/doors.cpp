@@ -162,7 +162,7 @@ EXTERN_SEND_TABLE(DT_BaseEntity);
 QV_SERVER_CLASS_IMPL(CBaseDoor, DT_BaseDoor)
 SEND_TABLE_BEGIN(CBaseDoor, DT_BaseDoor)
 SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseEntity)),
-	SendPropFloat(SEND_MEMBER(m_flWaveHeight), 8, SPROP_ROUNDUP, 0.0f, 8.0f),
+	SendPropFloat(SEND_MEMBER(m_flWaveHeight), 8, PROPF_ROUNDUP, 0.0f, 8.0f),
 SEND_TABLE_END()
 
 QV_ENTITY_FACTORY(func_door, CBaseDoor);

@@ -140,11 +140,11 @@ EXTERN_SEND_TABLE(DT_BaseEntity);
 QV_SERVER_CLASS_IMPL(CBreakableSurface, DT_BreakableSurface)
 SEND_TABLE_BEGIN(CBreakableSurface, DT_BreakableSurface)
 SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseEntity)),
-	SendPropInt(SEND_MEMBER(m_nNumWide), 8, SPROP_UNSIGNED), SendPropInt(SEND_MEMBER(m_nNumHigh), 8, SPROP_UNSIGNED),
-	SendPropFloat(SEND_MEMBER(m_flPanelWidth), 0, SPROP_NOSCALE), SendPropFloat(SEND_MEMBER(m_flPanelHeight), 0, SPROP_NOSCALE),
-	SendPropVector(SEND_MEMBER(m_vNormal), -1, SPROP_COORD), SendPropVector(SEND_MEMBER(m_vCorner), -1, SPROP_COORD),
-	SendPropInt(SEND_MEMBER(m_bIsBroken), 1, SPROP_UNSIGNED), SendPropInt(SEND_MEMBER(m_nSurfaceType), 2, SPROP_UNSIGNED),
-	SendPropInt(SEND_MEMBER_ARRAY(m_RawPanelBitVec), 1, SPROP_UNSIGNED),
+	SendPropInt(SEND_MEMBER(m_nNumWide), 8, PROPF_UNSIGNED), SendPropInt(SEND_MEMBER(m_nNumHigh), 8, PROPF_UNSIGNED),
+	SendPropFloat(SEND_MEMBER(m_flPanelWidth), 0, PROPF_NOSCALE), SendPropFloat(SEND_MEMBER(m_flPanelHeight), 0, PROPF_NOSCALE),
+	SendPropVector(SEND_MEMBER(m_vNormal), -1, PROPF_COORD), SendPropVector(SEND_MEMBER(m_vCorner), -1, PROPF_COORD),
+	SendPropInt(SEND_MEMBER(m_bIsBroken), 1, PROPF_UNSIGNED), SendPropInt(SEND_MEMBER(m_nSurfaceType), 2, PROPF_UNSIGNED),
+	SendPropInt(SEND_MEMBER_ARRAY(m_RawPanelBitVec), 1, PROPF_UNSIGNED),
 	SendPropArray(CBreakableSurface::kMaxPanes * CBreakableSurface::kMaxPanes, sizeof(bool), "m_RawPanelBitVec"),
 SEND_TABLE_END()
 

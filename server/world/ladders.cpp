@@ -90,9 +90,9 @@ EXTERN_SEND_TABLE(DT_BaseEntity);
 QV_SERVER_CLASS_IMPL(CFuncLadder, DT_FuncLadder)
 SEND_TABLE_BEGIN(CFuncLadder, DT_FuncLadder)
 SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseEntity)),
-	SendPropVector(SEND_MEMBER(m_vecPlayerMountPositionTop), -1, SPROP_NOSCALE),
-	SendPropVector(SEND_MEMBER(m_vecPlayerMountPositionBottom), -1, SPROP_NOSCALE),
-	SendPropVector(SEND_MEMBER(m_vecLadderDir), -1, SPROP_NOSCALE), SendPropInt(SEND_MEMBER(m_bFakeLadder), 1, SPROP_UNSIGNED),
+	SendPropVector(SEND_MEMBER(m_vecPlayerMountPositionTop), -1, PROPF_NOSCALE),
+	SendPropVector(SEND_MEMBER(m_vecPlayerMountPositionBottom), -1, PROPF_NOSCALE),
+	SendPropVector(SEND_MEMBER(m_vecLadderDir), -1, PROPF_NOSCALE), SendPropInt(SEND_MEMBER(m_bFakeLadder), 1, PROPF_UNSIGNED),
 SEND_TABLE_END()
 
 QV_ENTITY_FACTORY(func_useableladder, CFuncLadder);

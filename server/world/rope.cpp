@@ -82,15 +82,15 @@ SEND_TABLE_BEGIN(CRopeKeyframe, DT_RopeKeyframe)
 SendPropEHandle(SEND_MEMBER(m_hStartPoint)), SendPropEHandle(SEND_MEMBER(m_hEndPoint)),
 	SendPropInt(SEND_MEMBER(m_iStartAttachment), 5, 0), SendPropInt(SEND_MEMBER(m_iEndAttachment), 5, 0),
 	SendPropInt(SEND_MEMBER(m_Slack), 12, 0), SendPropInt(SEND_MEMBER(m_RopeLength), 15, 0),
-	SendPropInt(SEND_MEMBER(m_fLockedPoints), 4, SPROP_UNSIGNED), SendPropInt(SEND_MEMBER(m_RopeFlags), 9, SPROP_UNSIGNED),
-	SendPropInt(SEND_MEMBER(m_nSegments), 4, SPROP_UNSIGNED),
-	SendPropInt(SEND_MEMBER(m_iRopeMaterialModel), 16, SPROP_UNSIGNED), SendPropInt(SEND_MEMBER(m_Subdiv), 4, SPROP_UNSIGNED),
-	SendPropFloat(SEND_MEMBER(m_TextureScale), 10, 0, 0.1f, 10.0f), SendPropFloat(SEND_MEMBER(m_Width), 0, SPROP_NOSCALE),
-	SendPropFloat(SEND_MEMBER(m_flScrollSpeed), 0, SPROP_NOSCALE),
-	SendPropVector(SEND_MEMBER(m_vecOrigin), -1, SPROP_COORD),
+	SendPropInt(SEND_MEMBER(m_fLockedPoints), 4, PROPF_UNSIGNED), SendPropInt(SEND_MEMBER(m_RopeFlags), 9, PROPF_UNSIGNED),
+	SendPropInt(SEND_MEMBER(m_nSegments), 4, PROPF_UNSIGNED),
+	SendPropInt(SEND_MEMBER(m_iRopeMaterialModel), 16, PROPF_UNSIGNED), SendPropInt(SEND_MEMBER(m_Subdiv), 4, PROPF_UNSIGNED),
+	SendPropFloat(SEND_MEMBER(m_TextureScale), 10, 0, 0.1f, 10.0f), SendPropFloat(SEND_MEMBER(m_Width), 0, PROPF_NOSCALE),
+	SendPropFloat(SEND_MEMBER(m_flScrollSpeed), 0, PROPF_NOSCALE),
+	SendPropVector(SEND_MEMBER(m_vecOrigin), -1, PROPF_COORD),
 	SendPropEHandle("moveparent", static_cast<int>(offsetof(CRopeKeyframe, m_hMoveParent)),
 					static_cast<int>(sizeof(EHANDLE))),
-	SendPropInt(SEND_MEMBER(m_iParentAttachment), 6, SPROP_UNSIGNED), SEND_TABLE_END()
+	SendPropInt(SEND_MEMBER(m_iParentAttachment), 6, PROPF_UNSIGNED), SEND_TABLE_END()
 
 QV_ENTITY_FACTORY(keyframe_rope, CRopeKeyframe);
 QV_ENTITY_FACTORY(move_rope, CRopeKeyframe);
