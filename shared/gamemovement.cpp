@@ -10,7 +10,7 @@
 #include "brodel1/interface/interface.h"
 #include "brodel1/math/mathlib.h"
 #include "platform/brodel0/dbg.h"
-#include "platform/brodel0/vprof.h"
+#include "platform/brodel0/profile.h"
 #include "platform/engine/enginetrace.h"
 #include "platform/engine/icvar.h"
 #include "platform/engine/globalvars.h"
@@ -137,7 +137,7 @@ bool CGameMovement::CheckInterval(int type)
 
 void CGameMovement::PlayerMove()
 {
-	VPROF("CGameMovement::PlayerMove");
+	QV_PROFILE("CGameMovement::PlayerMove");
 	CheckParameters();
 	mv->m_vecOutWishVel.Init();
 	mv->m_vecOutJumpVel.Init();

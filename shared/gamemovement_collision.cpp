@@ -5,7 +5,7 @@
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
-#include "platform/brodel0/vprof.h"
+#include "platform/brodel0/profile.h"
 #include "platform/engine/enginetrace.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/icvar.h"
@@ -78,7 +78,7 @@ const Vector& CGameMovement::StuckOffset(int index)
 void CGameMovement::TracePlayerBBox(const Vector& start, const Vector& end, unsigned int mask, int group,
 									TraceResult& trace)
 {
-	VPROF("CGameMovement::TracePlayerBBox");
+	QV_PROFILE("CGameMovement::TracePlayerBBox");
 	TraceRayWithSimpleFilter(start, end, GetPlayerMinsCurrent(), GetPlayerMaxsCurrent(), mask, mv->m_hPlayer.Get(),
 							 group, trace);
 }
@@ -86,7 +86,7 @@ void CGameMovement::TracePlayerBBox(const Vector& start, const Vector& end, unsi
 void CGameMovement::TracePlayerBBoxForGround(const Vector& start, const Vector& end, const Vector& mins,
 											 const Vector& maxs, unsigned int mask, int group, TraceResult& trace)
 {
-	VPROF("TracePlayerBBoxForGround");
+	QV_PROFILE("TracePlayerBBoxForGround");
 	const float fraction = trace.fraction;
 	const Vector endpos = trace.endpos;
 	const Vector quarters[4][2] = {

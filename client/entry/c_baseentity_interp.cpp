@@ -6,7 +6,7 @@
 #include "client/entry/c_baseentity.h"
 #include "client/entry/cdll_engine.h"
 #include "client/view/cliententitylist.h"
-#include "platform/brodel0/vprof.h"
+#include "platform/brodel0/profile.h"
 #include "platform/engine/cdll_int.h"
 
 bool C_BaseEntity::s_bInterpolate = true;
@@ -123,7 +123,7 @@ void C_BaseEntity::Interp_ResetAll()
 
 void C_BaseEntity::Interp_Interpolate(float currentTime)
 {
-	VPROF_BUDGET("C_BaseEntity::Interp_Interpolate", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+	QV_PROFILE_BUDGET("C_BaseEntity::Interp_Interpolate", QV_BUDGET_OTHER);
 	FOR_EACH_VAR(e)
 	{
 		if (!(e.watcher->GetType() & EXCLUDE_AUTO_INTERPOLATE))
@@ -239,7 +239,7 @@ bool C_BaseEntity::InterpolateCore(float currentTime)
 
 bool C_BaseEntity::Interpolate(float currentTime)
 {
-	VPROF_BUDGET("C_BaseEntity::Interpolate", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+	QV_PROFILE_BUDGET("C_BaseEntity::Interpolate", QV_BUDGET_OTHER);
 	const Vector oldOrigin = m_vecOrigin;
 	const QAngle oldAngles = m_angRotation;
 	if (InterpolateCore(currentTime))
@@ -272,7 +272,7 @@ void C_BaseEntity::InterpolateEntity(float currentTime)
 
 void C_BaseEntity::InterpolateServerEntities()
 {
-	VPROF_BUDGET("C_BaseEntity::InterpolateServerEntities", "Interpolation");
+	QV_PROFILE_BUDGET("C_BaseEntity::InterpolateServerEntities", "Interpolation");
 	s_bInterpolate = cl_interpolate.GetFloat() != 0.0f;
 	const bool alternate = AlternateTicksActive();
 	if (alternate != g_bLastAlternateTicks)

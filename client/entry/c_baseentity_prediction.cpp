@@ -16,7 +16,7 @@
 #include "client/player/prediction.h"
 #include "client/view/cliententitylist.h"
 #include "platform/brodel0/dbg.h"
-#include "platform/brodel0/vprof.h"
+#include "platform/brodel0/profile.h"
 #include "platform/engine/ispatialpartition.h"
 #include "platform/engine/ivmodelinfo.h"
 #include "shared/usercmd.h"
@@ -165,7 +165,7 @@ void OperationName(char (&name)[64], const char* context, const char* what, int 
 
 int C_BaseEntity::SaveData(const char* context, int slot, int fields)
 {
-	VPROF_BUDGET("C_BaseEntity::SaveData", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+	QV_PROFILE_BUDGET("C_BaseEntity::SaveData", QV_BUDGET_OTHER);
 	char name[64];
 	OperationName(name, context, "SaveData", slot);
 	CPredictionCopy copy(fields, SlotBuffer(this, slot), true, this, false);
@@ -174,7 +174,7 @@ int C_BaseEntity::SaveData(const char* context, int slot, int fields)
 
 int C_BaseEntity::RestoreData(const char* context, int slot, int fields)
 {
-	VPROF_BUDGET("C_BaseEntity::RestoreData", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+	QV_PROFILE_BUDGET("C_BaseEntity::RestoreData", QV_BUDGET_OTHER);
 	char name[64];
 	OperationName(name, context, "RestoreData", slot);
 	CPredictionCopy copy(fields, this, false, SlotBuffer(this, slot), true);

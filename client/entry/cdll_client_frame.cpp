@@ -21,7 +21,7 @@
 #include "client/view/cliententitylist.h"
 #include "client/view/iviewrender.h"
 #include "client/view/view_systems.h"
-#include "platform/brodel0/vprof.h"
+#include "platform/brodel0/profile.h"
 #include "platform/engine/iengine_cache.h"
 #include "platform/engine/ispatialpartition.h"
 
@@ -114,7 +114,7 @@ void CKRClient::FrameStageNotify(ClientFrameStage_t stage)
 	{
 	case FRAME_NET_UPDATE_START:
 	{
-		VPROF_BUDGET("CKRClient::FrameStageNotify FRAME_NET_UPDATE_START", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+		QV_PROFILE_BUDGET("CKRClient::FrameStageNotify FRAME_NET_UPDATE_START", QV_BUDGET_OTHER);
 		C_BaseEntity::EnableAbsRecomputations(false);
 		g_flLastPacketTimeStamp = engine->GetLastTimeStamp();
 		InterpolationContext::s_flLastTimeStamp = g_flLastPacketTimeStamp;
@@ -123,14 +123,14 @@ void CKRClient::FrameStageNotify(ClientFrameStage_t stage)
 	}
 	case FRAME_NET_UPDATE_POSTDATAUPDATE_START:
 	{
-		VPROF_BUDGET("CKRClient::FrameStageNotify FRAME_NET_UPDATE_POSTDATAUPDATE_START",
-					 VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+		QV_PROFILE_BUDGET("CKRClient::FrameStageNotify FRAME_NET_UPDATE_POSTDATAUPDATE_START",
+					 QV_BUDGET_OTHER);
 		break;
 	}
 	case FRAME_NET_UPDATE_POSTDATAUPDATE_END:
 	{
-		VPROF_BUDGET("CKRClient::FrameStageNotify FRAME_NET_UPDATE_POSTDATAUPDATE_END",
-					 VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+		QV_PROFILE_BUDGET("CKRClient::FrameStageNotify FRAME_NET_UPDATE_POSTDATAUPDATE_END",
+					 QV_BUDGET_OTHER);
 		prediction->PostEntityPacketReceived();
 		break;
 	}
@@ -140,13 +140,13 @@ void CKRClient::FrameStageNotify(ClientFrameStage_t stage)
 		break;
 	case FRAME_RENDER_START:
 	{
-		VPROF_BUDGET("CKRClient::FrameStageNotify FRAME_RENDER_START", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+		QV_PROFILE_BUDGET("CKRClient::FrameStageNotify FRAME_RENDER_START", QV_BUDGET_OTHER);
 		OnRenderStart();
 		break;
 	}
 	case FRAME_RENDER_END:
 	{
-		VPROF_BUDGET("CKRClient::FrameStageNotify FRAME_RENDER_END", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+		QV_PROFILE_BUDGET("CKRClient::FrameStageNotify FRAME_RENDER_END", QV_BUDGET_OTHER);
 		AllowBoneAccess(false, false);
 		ProcessPVSNotifications();
 		break;
@@ -159,7 +159,7 @@ void CKRClient::FrameStageNotify(ClientFrameStage_t stage)
 
 void CKRClient::OnRenderStart()
 {
-	VPROF_BUDGET("OnRenderStart", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+	QV_PROFILE_BUDGET("OnRenderStart", QV_BUDGET_OTHER);
 	CEngineCacheScope lock(engineCache);
 
 	SuppressClientLists(true);
@@ -184,7 +184,7 @@ void CKRClient::OnRenderStart()
 	tempents->Update();
 	beams->UpdateTempEntBeams();
 	{
-		VPROF_BUDGET("g_ParticleMgr.Update", "Particle/Effect Rendering");
+		QV_PROFILE_BUDGET("g_ParticleMgr.Update", "Particle/Effect Rendering");
 		g_pParticleMgr->Update(gpGlobals ? gpGlobals->frametime : 0.0f);
 	}
 	C_BaseEntity::CalcFollowerPositions();
@@ -239,7 +239,7 @@ void CKRClient::HudUpdate(bool active)
 
 void CKRClient::View_Render(vrect_t* rect)
 {
-	VPROF_BUDGET("View_Render", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+	QV_PROFILE_BUDGET("View_Render", QV_BUDGET_OTHER);
 	if (rect && rect->width != 0 && rect->height != 0 && view)
 		view->Render(rect);
 }

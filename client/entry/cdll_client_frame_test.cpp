@@ -11,7 +11,7 @@
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/usermessages.h"
 #include "client/view/cliententitylist.h"
-#include "platform/brodel0/vprof.h"
+#include "platform/brodel0/profile.h"
 #include "platform/host/host_clients.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
@@ -129,9 +129,9 @@ TEST_F(ClientFrame, EntriesThatLeftTheVisibleSetAreToldOnce)
 TEST_F(ClientFrame, StagesRunInOrderAndStagesBeyondTheLastDoNothing)
 {
 	g_scopes.clear();
-	VProfSetListener(RecordScope);
+	ProfileSetListener(RecordScope);
 	host.RunTicks(1);
-	VProfSetListener(nullptr);
+	ProfileSetListener(nullptr);
 	std::vector<std::string> client;
 	for (const std::string& scope : g_scopes)
 		if (scope.rfind("CKRClient", 0) == 0 || scope == "OnRenderStart" || scope == "View_Render" ||
@@ -147,13 +147,13 @@ TEST_F(ClientFrame, StagesRunInOrderAndStagesBeyondTheLastDoNothing)
 	EXPECT_EQ(CurrentFrameStage(), FRAME_RENDER_END);
 
 	g_scopes.clear();
-	VProfSetListener(RecordScope);
+	ProfileSetListener(RecordScope);
 	host.Client()->FrameStageNotify(static_cast<ClientFrameStage_t>(7));
 	host.Client()->FrameStageNotify(FRAME_UNDEFINED);
 	vrect_t empty;
 	empty.width = 640; // and no height
 	host.Client()->View_Render(&empty);
-	VProfSetListener(nullptr);
+	ProfileSetListener(nullptr);
 	// Only View_Render's own scope: nothing is drawn into an empty rectangle.
 	EXPECT_EQ(g_scopes, (std::vector<std::string>{"View_Render"}));
 	EXPECT_EQ(CurrentFrameStage(), FRAME_UNDEFINED) << "the stage is stored even when ignored";

@@ -11,7 +11,7 @@
 #include "client/view/clientmode.h"
 #include "client/view/globalpanels.h"
 #include "client/view/hudtexturehandleproperty.h"
-#include "platform/brodel0/vprof.h"
+#include "platform/brodel0/profile.h"
 #include "platform/engine/cdll_int.h"
 #include "platform/engine/ienginepanex.h"
 #include "platform/engine/panex/iinputinternal.h"
@@ -98,7 +98,7 @@ void Panex_Shutdown()
 
 void Panex_PreRender()
 {
-	VPROF_BUDGET("Panex_PreRender", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+	QV_PROFILE_BUDGET("Panex_PreRender", QV_BUDGET_OTHER);
 	if (!engine)
 		return;
 	bool demo = engine->IsPlayingDemo();

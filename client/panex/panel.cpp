@@ -9,7 +9,7 @@
 #include "client/panex/buildgroup.h"
 #include "client/panex/toolkit.h"
 #include "client/panex/tooltip.h"
-#include "platform/brodel0/vprof.h"
+#include "platform/brodel0/profile.h"
 #include "platform/engine/panex/iinput.h"
 #include "platform/engine/panex/ipanel.h"
 #include "platform/engine/panex/ipanex.h"
@@ -509,7 +509,7 @@ void Panel::PerformApplySchemeSettings()
 		ApplyAnimationDefaults(GetAnimMap(), this);
 	if (!m_bNeedsSchemeUpdate)
 		return;
-	VPROF_BUDGET("ApplySchemeSettings", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+	QV_PROFILE_BUDGET("ApplySchemeSettings", QV_BUDGET_OTHER);
 	if (ISchemeData* scheme = GetSchemeManager()->GetSchemeData(GetScheme()))
 		ApplySchemeSettings(scheme);
 }

@@ -2,7 +2,7 @@
 
 #include "client/entry/igamesystem.h"
 #include "client/entry/saverestore.h"
-#include "platform/brodel0/vprof.h"
+#include "platform/brodel0/profile.h"
 #include "platform/engine/ivphysics.h"
 
 IPhysics* physics = nullptr;
@@ -40,7 +40,7 @@ bool InitClientPhysics(CreateInterfaceFn physicsFactory)
 	return Bind(physcollision, physicsFactory, VPHYSICS_COLLISION_INTERFACE_VERSION) && bound;
 }
 
-void PhysicsSimulate() { VPROF_BUDGET("CPhysicsSystem::PhysicsSimulate", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED); }
+void PhysicsSimulate() { QV_PROFILE_BUDGET("CPhysicsSystem::PhysicsSimulate", QV_BUDGET_OTHER); }
 
 void PhysicsReset() {}
 

@@ -21,7 +21,7 @@
 #include "client/player/input.h"
 #include "client/entities/c_panexscreen.h"
 #include "client/player/movehelper_client.h"
-#include "platform/brodel0/vprof.h"
+#include "platform/brodel0/profile.h"
 #include "client/entry/c_gamerules.h"
 #include "client/view/cliententitylist.h"
 #include "client/view/iviewrender.h"
@@ -58,7 +58,7 @@ void C_BasePlayer::SetPendingCommand(const CUserCmd& cmd, int commandNumber)
 
 void C_BasePlayer::PhysicsSimulate()
 {
-	VPROF_BUDGET("C_BasePlayer::PhysicsSimulate", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+	QV_PROFILE_BUDGET("C_BasePlayer::PhysicsSimulate", QV_BUDGET_OTHER);
 	if (C_BaseEntity* parent = GetMoveParent())
 		parent->PhysicsSimulate();
 	const int tick = gpGlobals ? gpGlobals->tickcount : 0;

@@ -22,7 +22,7 @@
 #include "client/entry/cdll_client_int.h"
 #include "client/player/input.h"
 #include "platform/brodel0/dbg.h"
-#include "platform/brodel0/vprof.h"
+#include "platform/brodel0/profile.h"
 #include "shared/gamemovement.h"
 #include "shared/imovehelper.h"
 #include "shared/usercmd.h"
@@ -246,7 +246,7 @@ void CPrediction::ShutdownPredictables()
 
 void CPrediction::PreEntityPacketReceived(int commandsAcknowledged, int currentWorldUpdatePacket)
 {
-	VPROF_BUDGET("CPrediction::PreEntityPacketReceived", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+	QV_PROFILE_BUDGET("CPrediction::PreEntityPacketReceived", QV_BUDGET_OTHER);
 	m_nIncomingPacketNumber = currentWorldUpdatePacket;
 	if (!cl_predict.GetInt())
 	{
@@ -262,7 +262,7 @@ void CPrediction::PreEntityPacketReceived(int commandsAcknowledged, int currentW
 
 void CPrediction::PostEntityPacketReceived()
 {
-	VPROF_BUDGET("CPrediction::PostEntityPacketReceived", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+	QV_PROFILE_BUDGET("CPrediction::PostEntityPacketReceived", QV_BUDGET_OTHER);
 	if (!cl_predict.GetInt() || !C_BasePlayer::GetLocalPlayer())
 		return;
 	ForEachPredictable([](C_BaseEntity* entity) { entity->PostEntityPacketReceived(); });
@@ -282,7 +282,7 @@ void CPrediction::ReinitPredictables()
 
 void CPrediction::PostNetworkDataReceived(int commandsAcknowledged)
 {
-	VPROF_BUDGET("CPrediction::PostNetworkDataReceived", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+	QV_PROFILE_BUDGET("CPrediction::PostNetworkDataReceived", QV_BUDGET_OTHER);
 	const bool errorCheck = commandsAcknowledged > 0;
 	// Mended: only a count within what was predicted names this client's own slots.
 	const int acknowledged =
@@ -353,7 +353,7 @@ void CPrediction::CheckError(int commandsAcknowledged)
 
 void CPrediction::RemoveStalePredictedEntities(int lastAcknowledgedCommand)
 {
-	VPROF_BUDGET("CPrediction::RemoveStalePredictedEntities", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+	QV_PROFILE_BUDGET("CPrediction::RemoveStalePredictedEntities", QV_BUDGET_OTHER);
 	for (int i = predictables()->CountPredictables() - 1; i >= 0; --i)
 	{
 		C_BaseEntity* entity = predictables()->GetPredictable(i);
@@ -381,7 +381,7 @@ void CPrediction::RemoveStalePredictedEntities(int lastAcknowledgedCommand)
 
 void CPrediction::StorePredictionResults(int slot)
 {
-	VPROF_BUDGET("CPrediction::StorePredictionResults", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+	QV_PROFILE_BUDGET("CPrediction::StorePredictionResults", QV_BUDGET_OTHER);
 	ForEachPredictable([slot](C_BaseEntity* entity) {
 		entity->InvalidatePhysicsRecursive(POSITION_CHANGED | ANGLES_CHANGED | VELOCITY_CHANGED);
 		entity->SaveData("StorePredictionResults", slot, PC_EVERYTHING);
@@ -390,7 +390,7 @@ void CPrediction::StorePredictionResults(int slot)
 
 void CPrediction::Update(int startFrame, bool validFrame, int incomingAcknowledged, int outgoingCommand)
 {
-	VPROF_BUDGET("CPrediction::Update", "Prediction");
+	QV_PROFILE_BUDGET("CPrediction::Update", "Prediction");
 	bool newWorldUpdate = !(startFrame == m_nPreviousStartFrame && cl_pred_optimize.GetInt() && cl_predict.GetInt());
 	m_nPreviousStartFrame = startFrame;
 	const ClientGlobals saved = *gpGlobals;
@@ -427,7 +427,7 @@ void CPrediction::_Update(bool newWorldUpdate, bool validFrame, int incomingAckn
 
 bool CPrediction::PerformPrediction(bool newWorldUpdate, C_BasePlayer* player, int acknowledged, int outgoing)
 {
-	VPROF_BUDGET("CPrediction::PerformPrediction", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+	QV_PROFILE_BUDGET("CPrediction::PerformPrediction", QV_BUDGET_OTHER);
 	// Commands whose predicted results still hold.
 	int kept = 0;
 	if (newWorldUpdate)
@@ -497,7 +497,7 @@ bool CPrediction::PerformPrediction(bool newWorldUpdate, C_BasePlayer* player, i
 
 void CPrediction::RunSimulation(int currentCommand, float currentTime, CUserCmd* cmd, C_BasePlayer* player)
 {
-	VPROF_BUDGET("CPrediction::RunSimulation", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+	QV_PROFILE_BUDGET("CPrediction::RunSimulation", QV_BUDGET_OTHER);
 	m_nCurrentCommandNumber = currentCommand;
 	player->SetPendingCommand(*cmd, currentCommand);
 	ForEachPredictable([](C_BaseEntity* entity) { entity->m_nSimulationTick = -1; });
@@ -523,7 +523,7 @@ void CPrediction::RunSimulation(int currentCommand, float currentTime, CUserCmd*
 
 void CPrediction::RunCommand(C_BasePlayer* player, CUserCmd* cmd, IMoveHelper* moveHelper)
 {
-	VPROF_BUDGET("CPrediction::RunCommand", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+	QV_PROFILE_BUDGET("CPrediction::RunCommand", QV_BUDGET_OTHER);
 	player->SetCurrentCommand(cmd);
 	C_BaseEntity::SetPredictionRandomSeed(cmd->randomSeed);
 	m_pPredictionPlayer = player;

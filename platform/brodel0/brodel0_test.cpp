@@ -3,7 +3,7 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/brodel0/memalloc.h"
 #include "platform/brodel0/platform.h"
-#include "platform/brodel0/vprof.h"
+#include "platform/brodel0/profile.h"
 #include "platform/testing/qv_testing.h"
 
 #include <string>
@@ -81,15 +81,15 @@ std::vector<std::string> g_scopes;
 void Record(const char* name, const char*) { g_scopes.push_back(name); }
 } // namespace
 
-TEST(Brodel0VProf, ScopesCountAndReachTheListener)
+TEST(Brodel0Profile, ScopesCountAndReachTheListener)
 {
-	VProfSetListener(Record);
+	ProfileSetListener(Record);
 	for (int i = 0; i < 3; ++i)
 	{
-		VPROF_BUDGET("Outer", "Unaccounted");
-		VPROF("Inner");
+		QV_PROFILE_BUDGET("Outer", "Unaccounted");
+		QV_PROFILE("Inner");
 	}
-	VProfSetListener(nullptr);
+	ProfileSetListener(nullptr);
 	EXPECT_EQ(g_scopes, (std::vector<std::string>{"Outer", "Inner", "Outer", "Inner", "Outer", "Inner"}));
-	EXPECT_EQ(VProfGetNode("Outer", "Unaccounted")->m_nEntries, 3u);
+	EXPECT_EQ(ProfileGetNode("Outer", "Unaccounted")->m_nEntries, 3u);
 }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "brodel1/convar/convar.h"
-#include "platform/brodel0/vprof.h"
+#include "platform/brodel0/profile.h"
 #include "platform/engine/iservergamedll.h"
 #include "platform/host/cvar/host_cvar.h"
 #include "platform/host/gui/host_gui.h"
@@ -158,9 +158,9 @@ TEST(QvHost, FrameRunsItsStepsInOrder)
 	ASSERT_TRUE(host.StartGame());
 	ASSERT_TRUE(host.StartLevel("office1"));
 	g_scopes.clear();
-	VProfSetListener(RecordScope);
+	ProfileSetListener(RecordScope);
 	host.RunTicks(1);
-	VProfSetListener(nullptr);
+	ProfileSetListener(nullptr);
 	EXPECT_EQ(g_scopes, (std::vector<std::string>{
 							"CServerGameDLL::GameFrame", "CGlobalEntityList::CleanupDeleteList", "GameStartFrame()",
 							"CNavMesh::Update", "Physics_RunThinkFunctions", "CGlobalEntityList::CleanupDeleteList",
@@ -184,9 +184,9 @@ TEST(QvHost, AlternateTicksRunEverySecondFrameWithOneClient)
 		ASSERT_TRUE(host.StartGame());
 		ASSERT_TRUE(host.StartLevel("office1"));
 		g_scopes.clear();
-		VProfSetListener(RecordScope);
+		ProfileSetListener(RecordScope);
 		host.RunTicks(10);
-		VProfSetListener(nullptr);
+		ProfileSetListener(nullptr);
 		EXPECT_EQ(CountOf(g_scopes, "CServerGameDLL::GameFrame"), 10);
 		EXPECT_EQ(CountOf(g_scopes, "GameStartFrame()"), clients == 1 ? 5 : 10) << clients << " clients";
 	}

@@ -6,7 +6,7 @@
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
 #include "brodel1/studio/studio.h"
-#include "platform/brodel0/vprof.h"
+#include "platform/brodel0/profile.h"
 #include "platform/engine/enginetrace.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/ivphysics.h"
@@ -56,7 +56,7 @@ public:
 
 void CBaseAnimating::SetupBones(matrix3x4_t* boneToWorld, int boneMask)
 {
-	VPROF_BUDGET("CBaseAnimating::SetupBones", "Server Animation");
+	QV_PROFILE_BUDGET("CBaseAnimating::SetupBones", "Server Animation");
 	CEngineCacheLock lock;
 	const studiohdr_t* header = GetStudioHeader();
 	if (!header)

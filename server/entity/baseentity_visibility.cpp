@@ -1,6 +1,6 @@
 // Line-of-sight tests between entities, for the AI's senses and aim.
 #include "brodel1/math/collision.h"
-#include "platform/brodel0/vprof.h"
+#include "platform/brodel0/profile.h"
 #include "brodel1/convar/convar.h"
 #include "server/ai/ai_los.h"
 #include "server/entity/baseentity.h"
@@ -36,7 +36,7 @@ bool CBaseEntity::FVisiblePoint(const Vector& point, int traceMask, CBaseEntity*
 
 bool CBaseEntity::FVisible(CBaseEntity* entity, int traceMask, CBaseEntity** blocker)
 {
-	VPROF_BUDGET("CBaseEntity::FVisible", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+	QV_PROFILE_BUDGET("CBaseEntity::FVisible", QV_BUDGET_OTHER);
 	if (!entity || (entity->GetFlags() & FL_NOTARGET))
 		return false;
 	if (traceMask == MASK_OPAQUE)

@@ -4,7 +4,7 @@
 
 #include "brodel1/math/collision.h"
 #include "platform/brodel0/dbg.h"
-#include "platform/brodel0/vprof.h"
+#include "platform/brodel0/profile.h"
 #include "platform/quenlib/random.h"
 #include "platform/quenlib/strtools.h"
 #include "server/entity/baseentity.h"
@@ -501,7 +501,7 @@ void CGlobalEntityList::AddToDeleteList(IServerNetworkable* networkable)
 
 void CGlobalEntityList::CleanupDeleteList()
 {
-	VPROF_BUDGET("CGlobalEntityList::CleanupDeleteList", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+	QV_PROFILE_BUDGET("CGlobalEntityList::CleanupDeleteList", QV_BUDGET_OTHER);
 	PhysOnCleanupDeleteList();
 	// A destructor may queue more entities; the count is read again each step.
 	for (int i = 0; i < g_DeleteList.Count(); ++i)

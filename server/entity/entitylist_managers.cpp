@@ -6,7 +6,7 @@
 
 #include "brodel1/convar/convar.h"
 #include "platform/brodel0/dbg.h"
-#include "platform/brodel0/vprof.h"
+#include "platform/brodel0/profile.h"
 #include "platform/quenlib/strtools.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/entitylist.h"
@@ -132,7 +132,7 @@ public:
 
 	void FrameUpdatePostEntityThink()
 	{
-		VPROF_BUDGET("CEntityTouchManager::FrameUpdatePostEntityThink", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+		QV_PROFILE_BUDGET("CEntityTouchManager::FrameUpdatePostEntityThink", QV_BUDGET_OTHER);
 		CUtlVector<CBaseEntity*> list(m_updateList);
 		m_updateList.RemoveAll();
 		for (int i = 0; i < list.Count(); ++i)

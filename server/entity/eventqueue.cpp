@@ -13,7 +13,7 @@
 #include "brodel1/convar/convar.h"
 #include "brodel1/mempool/mempool.h"
 #include "platform/brodel0/dbg.h"
-#include "platform/brodel0/vprof.h"
+#include "platform/brodel0/profile.h"
 #include "platform/engine/eiface.h"
 #include "platform/engine/globalvars.h"
 #include "server/entity/entitylist.h"
@@ -401,7 +401,7 @@ int CEventQueue::Restore(IRestore& restore)
 
 void ServiceEventQueue()
 {
-	VPROF_BUDGET("ServiceEventQueue()", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+	QV_PROFILE_BUDGET("ServiceEventQueue()", QV_BUDGET_OTHER);
 	g_EventQueue.Service();
 }
 

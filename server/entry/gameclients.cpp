@@ -9,7 +9,7 @@
 #include "brodel1/convar/convar.h"
 #include "brodel1/interface/interface.h"
 #include "platform/brodel0/dbg.h"
-#include "platform/brodel0/vprof.h"
+#include "platform/brodel0/profile.h"
 #include "platform/engine/eiface.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/iservergameclients.h"
@@ -196,7 +196,7 @@ public:
 
 	void PostClient() override
 	{
-		VPROF_BUDGET("CServerGameClients::PostClient", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+		QV_PROFILE_BUDGET("CServerGameClients::PostClient", QV_BUDGET_OTHER);
 		gEntList.PostClientMessagesSent();
 	}
 

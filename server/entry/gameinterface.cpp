@@ -10,7 +10,7 @@
 #include "brodel1/interface/interface.h"
 #include "brodel1/math/mathlib.h"
 #include "platform/brodel0/dbg.h"
-#include "platform/brodel0/vprof.h"
+#include "platform/brodel0/profile.h"
 #include "platform/engine/eiface.h"
 #include "platform/engine/enginetrace.h"
 #include "platform/engine/globalvars.h"
@@ -278,7 +278,7 @@ float CServerGameDLL::GetTickInterval() const
 bool CServerGameDLL::LevelInit(const char* mapName, const char* mapEntities, const char* oldLevel,
 							   const char* landmarkName, bool loadGame, bool background)
 {
-	VPROF_BUDGET("CServerGameDLL::LevelInit", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+	QV_PROFILE_BUDGET("CServerGameDLL::LevelInit", QV_BUDGET_OTHER);
 	ResetWindspeed();
 	UpdateChapterRestrictions(mapName ? mapName : "");
 
@@ -376,7 +376,7 @@ void CServerGameDLL::LevelShutdown()
 
 void CServerGameDLL::GameFrame(bool simulating)
 {
-	VPROF_BUDGET("CServerGameDLL::GameFrame", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+	QV_PROFILE_BUDGET("CServerGameDLL::GameFrame", QV_BUDGET_OTHER);
 	if (g_bRestoring)
 		return;
 	if (g_bSkipAlternateTick)
@@ -396,7 +396,7 @@ void CServerGameDLL::GameFrame(bool simulating)
 	IGameSystem::FrameUpdatePreEntityThinkAllSystems();
 	GameStartFrame();
 	{
-		VPROF_BUDGET("CNavMesh::Update", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+		QV_PROFILE_BUDGET("CNavMesh::Update", QV_BUDGET_OTHER);
 		TheNavMesh->Update();
 	}
 	Physics_RunThinkFunctions(simulating);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/brodel0/dbg.h"
-#include "platform/brodel0/vprof.h"
+#include "platform/brodel0/profile.h"
 #include "platform/engine/eiface.h"
 #include "platform/engine/globalvars.h"
 #include "platform/quenlib/strtools.h"
@@ -153,7 +153,7 @@ void SpawnAllEntities(int count, HierarchicalSpawn_t* list, bool activateEntitie
 		CBaseEntity* entity = list[i].m_pEntity;
 		if (!entity)
 			continue;
-		VPROF_BUDGET("MapEntity_ParseAllEntities_Spawn", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+		QV_PROFILE_BUDGET("MapEntity_ParseAllEntities_Spawn", QV_BUDGET_OTHER);
 		if (DispatchSpawn(entity) < 0)
 		{
 			// Entities its failure marked for deletion go with it.
@@ -169,7 +169,7 @@ void SpawnAllEntities(int count, HierarchicalSpawn_t* list, bool activateEntitie
 
 	if (activateEntities)
 	{
-		VPROF_BUDGET("MapEntity_ParseAllEntities_Activate", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+		QV_PROFILE_BUDGET("MapEntity_ParseAllEntities_Activate", QV_BUDGET_OTHER);
 		for (int i = 0; i < count; ++i)
 		{
 			if (CBaseEntity* entity = list[i].m_pEntity)
@@ -492,7 +492,7 @@ void SpawnHierarchicalList(int count, HierarchicalSpawn_t* list, bool activateEn
 
 void MapEntity_ParseAllEntities(const char* mapData, IMapEntityFilter* filter, bool activateEntities)
 {
-	VPROF_BUDGET("MapEntity_ParseAllEntities", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+	QV_PROFILE_BUDGET("MapEntity_ParseAllEntities", QV_BUDGET_OTHER);
 
 	std::vector<HierarchicalSpawn_t> spawnList;
 	std::vector<CPointTemplate*> templates;
@@ -529,7 +529,7 @@ void MapEntity_ParseAllEntities(const char* mapData, IMapEntityFilter* filter, b
 			}
 			else if (CWorld* world = dynamic_cast<CWorld*>(entity))
 			{
-				VPROF_BUDGET("MapEntity_ParseAllEntities_SpawnWorld", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+				QV_PROFILE_BUDGET("MapEntity_ParseAllEntities_SpawnWorld", QV_BUDGET_OTHER);
 				world->m_iParent = NULL_STRING;
 				DispatchSpawn(world);
 			}
@@ -563,7 +563,7 @@ void MapEntity_ParseAllEntities(const char* mapData, IMapEntityFilter* filter, b
 
 	for (CPointTemplate* pointTemplate : templates)
 	{
-		VPROF_BUDGET("MapEntity_ParseAllEntities_SpawnTemplates", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+		QV_PROFILE_BUDGET("MapEntity_ParseAllEntities_SpawnTemplates", QV_BUDGET_OTHER);
 		if (DispatchSpawn(pointTemplate) < 0)
 		{
 			UTIL_Remove(pointTemplate);

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/brodel0/vprof.h"
+#include "platform/brodel0/profile.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/ifilesystem.h"
 #include "server/entry/engine_interfaces.h"
@@ -120,7 +120,7 @@ void CTimedEventMgr::RemoveEvent(TimedEventRegistration* registration)
 
 void CTimedEventMgr::FireEvents()
 {
-	VPROF_BUDGET("CTimedEventMgr::FireEvents", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+	QV_PROFILE_BUDGET("CTimedEventMgr::FireEvents", QV_BUDGET_OTHER);
 	float now = CurTime();
 	while (m_Events.Count() > 0 && now >= m_Events[0]->m_flNextEventTime)
 	{

@@ -5,7 +5,7 @@
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
 #include "platform/brodel0/dbg.h"
-#include "platform/brodel0/vprof.h"
+#include "platform/brodel0/profile.h"
 #include "platform/engine/eiface.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/ispatialpartition.h"
@@ -129,7 +129,7 @@ void CC_KDTreeTest()
 	float start = engine ? engine->Time() : 0.0f;
 	int count = 0;
 	{
-		VPROF("TraceTotal");
+		QV_PROFILE("TraceTotal");
 		for (const Vector& point : g_TestPoints)
 		{
 			TraceResult trace;

@@ -3,7 +3,7 @@
 // the entity chose (slide, bounce or its own).
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
-#include "platform/brodel0/vprof.h"
+#include "platform/brodel0/profile.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/ivphysics.h"
 #include "server/entity/baseentity.h"
@@ -226,7 +226,7 @@ void CBaseEntity::ResolveFlyCollisionCustom(TraceResult& trace, Vector& move)
 
 void CBaseEntity::PhysicsCustom()
 {
-	VPROF("CBaseEntity::PhysicsCustom");
+	QV_PROFILE("CBaseEntity::PhysicsCustom");
 	PhysicsCheckWater();
 	if (!PhysicsRunThinks(0))
 		return;

@@ -10,7 +10,7 @@
 #include "brodel1/interface/interface.h"
 #include "brodel1/math/mathlib.h"
 #include "platform/brodel0/dbg.h"
-#include "platform/brodel0/vprof.h"
+#include "platform/brodel0/profile.h"
 #include "platform/engine/eiface.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/ienginesound.h"
@@ -163,7 +163,7 @@ public:
 
 	void FrameUpdatePostEntityThink() override
 	{
-		VPROF_BUDGET("CPhysicsHook::FrameUpdatePostEntityThink", "Physics");
+		QV_PROFILE_BUDGET("CPhysicsHook::FrameUpdatePostEntityThink", "Physics");
 		float interval = gpGlobals && gpGlobals->frametime > 0.0f ? gpGlobals->interval_per_tick : 0.0f;
 		if (IsSimulatingOnAlternateTicks())
 		{

@@ -3,7 +3,7 @@
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
 #include "platform/brodel0/dbg.h"
-#include "platform/brodel0/vprof.h"
+#include "platform/brodel0/profile.h"
 #include "platform/engine/globalvars.h"
 #include "server/entity/baseentity.h"
 #include "server/entry/engine_interfaces.h"
@@ -40,7 +40,7 @@ void CBaseEntity::PhysicsCheckSweep(const Vector& start, const Vector& delta, Tr
 
 void CBaseEntity::PhysicsPushEntity(const Vector& push, TraceResult& trace)
 {
-	VPROF("CBaseEntity::PhysicsPushEntity");
+	QV_PROFILE("CBaseEntity::PhysicsPushEntity");
 	if (GetMoveParent())
 		Warning("pushing entity (%s) that has m_pMoveParent!\n", GetClassname());
 	Vector previousOrigin = GetAbsOrigin();
@@ -79,7 +79,7 @@ float CBaseEntity::GetActualGravity() const
 
 void CBaseEntity::PhysicsAddHalfGravity(float step)
 {
-	VPROF("CBaseEntity::PhysicsAddHalfGravity");
+	QV_PROFILE("CBaseEntity::PhysicsAddHalfGravity");
 	Vector velocity = GetAbsVelocity();
 	velocity.z -= GetActualGravity() * step * 0.5f;
 	velocity.z += m_vecBaseVelocity.z * FrameTime();

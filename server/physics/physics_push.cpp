@@ -7,7 +7,7 @@
 #include <alloca.h>
 
 #include "platform/brodel0/dbg.h"
-#include "platform/brodel0/vprof.h"
+#include "platform/brodel0/profile.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/ispatialpartition.h"
 #include "platform/engine/ivphysics.h"
@@ -222,13 +222,13 @@ void CPhysicsPushedEntities::RotateRootEntity(CBaseEntity* root, float moveTime,
 
 void CPhysicsPushedEntities::GenerateBlockingEntityList()
 {
-	VPROF("CPhysicsPushedEntities::GenerateBlockingEntityList");
+	QV_PROFILE("CPhysicsPushedEntities::GenerateBlockingEntityList");
 	CollectCandidates(nullptr);
 }
 
 void CPhysicsPushedEntities::GenerateBlockingEntityListAddBox(const Vector& absPushDelta)
 {
-	VPROF("CPhysicsPushedEntities::GenerateBlockingEntityListAddBox");
+	QV_PROFILE("CPhysicsPushedEntities::GenerateBlockingEntityListAddBox");
 	CollectCandidates(&absPushDelta);
 }
 
@@ -508,7 +508,7 @@ void CPhysicsPushedEntities::SavePushList(physicspushlist_t* list) const
 
 void CBaseEntity::PhysicsPusher()
 {
-	VPROF("CBaseEntity::PhysicsPusher");
+	QV_PROFILE("CBaseEntity::PhysicsPusher");
 	if (!PhysicsRunThinks(0))
 		return;
 	m_flVPhysicsUpdateLocalTime = m_flLocalTime;
@@ -520,7 +520,7 @@ void CBaseEntity::PhysicsPusher()
 
 CBaseEntity* CBaseEntity::PhysicsPushMove(float moveTime)
 {
-	VPROF("CBaseEntity::PhysicsPushMove");
+	QV_PROFILE("CBaseEntity::PhysicsPushMove");
 	m_flLocalTime += moveTime;
 	if (m_vecVelocity == vec3_origin)
 		return nullptr;
@@ -532,7 +532,7 @@ CBaseEntity* CBaseEntity::PhysicsPushMove(float moveTime)
 
 CBaseEntity* CBaseEntity::PhysicsPushRotate(float moveTime)
 {
-	VPROF("CBaseEntity::PhysicsPushRotate");
+	QV_PROFILE("CBaseEntity::PhysicsPushRotate");
 	m_flLocalTime += moveTime;
 	if (m_vecAngVelocity == vec3_angle)
 		return nullptr;
@@ -544,7 +544,7 @@ CBaseEntity* CBaseEntity::PhysicsPushRotate(float moveTime)
 
 void CBaseEntity::PerformPush(float moveTime)
 {
-	VPROF("CBaseEntity::PerformPush");
+	QV_PROFILE("CBaseEntity::PerformPush");
 	EHANDLE previousBlocker = m_pBlocker;
 	CPhysicsPushedEntities& pushed = PushedEntities();
 	pushed.BeginPush(this);

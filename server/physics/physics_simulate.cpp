@@ -7,7 +7,7 @@
 
 #include "brodel1/convar/convar.h"
 #include "platform/brodel0/dbg.h"
-#include "platform/brodel0/vprof.h"
+#include "platform/brodel0/profile.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/ivphysics.h"
 #include "server/entity/baseentity.h"
@@ -30,7 +30,7 @@ bool IsBadFloat(float value)
 
 void CBaseEntity::PhysicsSimulate()
 {
-	VPROF("CBaseEntity::PhysicsSimulate");
+	QV_PROFILE("CBaseEntity::PhysicsSimulate");
 	int tick = gpGlobals ? gpGlobals->tickcount : 0;
 	// A child already ran its parent this tick; nobody moves twice.
 	if (m_nSimulationTick == tick)
@@ -49,12 +49,12 @@ void CBaseEntity::PhysicsSimulate()
 
 	if (moveParent)
 	{
-		VPROF("CBaseEntity::PhysicsSimulate-MoveParent");
+		QV_PROFILE("CBaseEntity::PhysicsSimulate-MoveParent");
 		moveParent->PhysicsSimulate();
 	}
 	else
 	{
-		VPROF("CBaseEntity::PhysicsSimulate-BaseVelocity");
+		QV_PROFILE("CBaseEntity::PhysicsSimulate-BaseVelocity");
 		UpdateGroundBaseVelocity();
 		if (!(m_fFlags & FL_BASEVELOCITY))
 		{
@@ -73,38 +73,38 @@ void CBaseEntity::PhysicsSimulate()
 	{
 	case MOVETYPE_NONE:
 	{
-		VPROF("CBaseEntity::PhysicsSimulate-MOVETYPE_NONE");
+		QV_PROFILE("CBaseEntity::PhysicsSimulate-MOVETYPE_NONE");
 		PhysicsRigidChild();
 		break;
 	}
 	case MOVETYPE_STEP:
 	{
-		VPROF("CBaseEntity::PhysicsSimulate-MOVETYPE_STEP");
+		QV_PROFILE("CBaseEntity::PhysicsSimulate-MOVETYPE_STEP");
 		PhysicsStepMove();
 		break;
 	}
 	case MOVETYPE_FLY:
 	case MOVETYPE_FLYGRAVITY:
 	{
-		VPROF("CBaseEntity::PhysicsSimulate-MOVETYPE_FLY");
+		QV_PROFILE("CBaseEntity::PhysicsSimulate-MOVETYPE_FLY");
 		PhysicsFlyMove();
 		break;
 	}
 	case MOVETYPE_PUSH:
 	{
-		VPROF("CBaseEntity::PhysicsSimulate-MOVETYPE_PUSH");
+		QV_PROFILE("CBaseEntity::PhysicsSimulate-MOVETYPE_PUSH");
 		PhysicsPusher();
 		break;
 	}
 	case MOVETYPE_NOCLIP:
 	{
-		VPROF("CBaseEntity::PhysicsSimulate-MOVETYPE_NOCLIP");
+		QV_PROFILE("CBaseEntity::PhysicsSimulate-MOVETYPE_NOCLIP");
 		PhysicsNoclip();
 		break;
 	}
 	case MOVETYPE_CUSTOM:
 	{
-		VPROF("CBaseEntity::PhysicsSimulate-MOVETYPE_CUSTOM");
+		QV_PROFILE("CBaseEntity::PhysicsSimulate-MOVETYPE_CUSTOM");
 		PhysicsCustom();
 		break;
 	}
@@ -131,17 +131,17 @@ void CBaseEntity::UpdateGroundBaseVelocity()
 
 void CBaseEntity::PhysicsNone()
 {
-	VPROF("CBaseEntity::PhysicsNone");
+	QV_PROFILE("CBaseEntity::PhysicsNone");
 	PhysicsRunThinks(0);
 }
 
 void CBaseEntity::PhysicsRigidChild()
 {
-	VPROF("CBaseEntity::PhysicsRigidChild");
+	QV_PROFILE("CBaseEntity::PhysicsRigidChild");
 	Vector previousOrigin = GetAbsOrigin();
 	if (!PhysicsRunThinks(0))
 		return;
-	VPROF("CBaseEntity::PhysicsRigidChild-2");
+	QV_PROFILE("CBaseEntity::PhysicsRigidChild-2");
 	TouchTriggersAfterMove(&previousOrigin);
 	if (IPhysicsObject* physics = VPhysicsGetObject())
 		physics->UpdateShadow(GetAbsOrigin(), QAngle(0, 0, 0), true, FrameTime());
@@ -149,7 +149,7 @@ void CBaseEntity::PhysicsRigidChild()
 
 void CBaseEntity::PhysicsNoclip()
 {
-	VPROF("CBaseEntity::PhysicsNoclip");
+	QV_PROFILE("CBaseEntity::PhysicsNoclip");
 	if (!PhysicsRunThinks(0))
 		return;
 	float frameTime = FrameTime();

@@ -4,7 +4,7 @@
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
 #include "platform/brodel0/dbg.h"
-#include "platform/brodel0/vprof.h"
+#include "platform/brodel0/profile.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/ivphysics.h"
 #include "server/animation/baseanimating.h"
@@ -189,7 +189,7 @@ void CBaseEntity::PhysicsStepTimestep(float step)
 
 int CBaseEntity::PhysicsTryMove(float time, TraceResult* stepTrace)
 {
-	VPROF("CBaseEntity::PhysicsTryMove");
+	QV_PROFILE("CBaseEntity::PhysicsTryMove");
 	const int kMaxBumps = 4;
 	const int kMaxPlanes = 5;
 	unsigned int mask = PhysicsSolidMaskForEntity();

@@ -10,7 +10,7 @@
 #include "brodel1/convar/convar.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/brodel0/platform.h"
-#include "platform/brodel0/vprof.h"
+#include "platform/brodel0/profile.h"
 #include "platform/engine/eiface.h"
 #include "platform/engine/globalvars.h"
 #include "server/entity/baseentity.h"
@@ -115,7 +115,7 @@ void Physics_RunEntity(CBaseEntity* entity)
 	if (suppress)
 		IPredictionSystem::SuppressHostEvents(owner);
 	{
-		VPROF("pEntity->PhysicsSimulate");
+		QV_PROFILE("pEntity->PhysicsSimulate");
 		entity->PhysicsSimulate();
 	}
 	if (suppress)
@@ -124,7 +124,7 @@ void Physics_RunEntity(CBaseEntity* entity)
 
 void Physics_RunThinkFunctions(bool simulating)
 {
-	VPROF_BUDGET("Physics_RunThinkFunctions", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+	QV_PROFILE_BUDGET("Physics_RunThinkFunctions", QV_BUDGET_OTHER);
 	g_bTestStepSimulation = sv_teststepsimulation.GetBool();
 	float startTime = CurrentTime();
 	gEntList.CleanupDeleteList();
@@ -207,7 +207,7 @@ bool CBaseEntity::PhysicsRunOneThink(int contextIndex, BASEPTR func)
 
 void CBaseEntity::PhysicsDispatchThink(BASEPTR func)
 {
-	VPROF("CBaseEntity::PhysicsDispatchThink");
+	QV_PROFILE("CBaseEntity::PhysicsDispatchThink");
 	// Timing would make recorded or replayed games diverge.
 	float limit = think_limit.GetFloat();
 	if (g_pVCR && g_pVCR->GetMode() != VCR_Disabled)

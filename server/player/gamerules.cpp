@@ -7,7 +7,7 @@
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
 #include "platform/brodel0/dbg.h"
-#include "platform/brodel0/vprof.h"
+#include "platform/brodel0/profile.h"
 #include "platform/engine/eiface.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/icvar.h"
@@ -113,7 +113,7 @@ void InstallGameRules()
 void GameStartFrame()
 {
 	// The team-play flag follows "mp_teamplay" once the multiplayer rules and their game-over state exist.
-	VPROF_BUDGET("GameStartFrame()", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+	QV_PROFILE_BUDGET("GameStartFrame()", QV_BUDGET_OTHER);
 }
 
 void NotifyRulesProxyChanged()
@@ -171,7 +171,7 @@ CGameRules::~CGameRules()
 
 void CGameRules::FrameUpdatePostEntityThink()
 {
-	VPROF_BUDGET("CGameRules::FrameUpdatePostEntityThink", VPROF_BUDGETGROUP_OTHER_UNACCOUNTED);
+	QV_PROFILE_BUDGET("CGameRules::FrameUpdatePostEntityThink", QV_BUDGET_OTHER);
 	Think();
 }
 

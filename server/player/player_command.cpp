@@ -5,7 +5,7 @@
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/mathlib.h"
-#include "platform/brodel0/vprof.h"
+#include "platform/brodel0/profile.h"
 #include "platform/engine/eiface.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/icvar.h"
@@ -52,7 +52,7 @@ bool DeveloperOff()
 
 void CPlayerMove::StartCommand(CBasePlayer* player, CUserCmd* command)
 {
-	VPROF("CPlayerMove::StartCommand");
+	QV_PROFILE("CPlayerMove::StartCommand");
 	CPredictableId::ResetInstanceCounters();
 	player->SetCurrentCommand(command);
 	CBaseEntity::SetPredictionRandomSeed(command->randomSeed);
@@ -71,7 +71,7 @@ void CPlayerMove::StartCommand(CBasePlayer* player, CUserCmd* command)
 
 void CPlayerMove::FinishCommand(CBasePlayer* player)
 {
-	VPROF("CPlayerMove::FinishCommand");
+	QV_PROFILE("CPlayerMove::FinishCommand");
 	player->SetCurrentCommand(nullptr);
 	CBaseEntity::SetPredictionRandomSeed(-1);
 	ClearCurrentCommand();
@@ -79,7 +79,7 @@ void CPlayerMove::FinishCommand(CBasePlayer* player)
 
 void CPlayerMove::RunPreThink(CBasePlayer* player)
 {
-	VPROF("CPlayerMove::RunPreThink");
+	QV_PROFILE("CPlayerMove::RunPreThink");
 	player->PhysicsRunThinks();
 	if (player->IsMarkedForDeletion())
 		return;
@@ -100,13 +100,13 @@ void CPlayerMove::RunThink(CBasePlayer* player)
 
 void CPlayerMove::RunPostThink(CBasePlayer* player)
 {
-	VPROF("CPlayerMove::RunPostThink");
+	QV_PROFILE("CPlayerMove::RunPostThink");
 	player->PostThink();
 }
 
 void CPlayerMove::SetupMove(CBasePlayer* player, CUserCmd* command, IMoveHelper*, PlayerMoveData* move)
 {
-	VPROF("CPlayerMove::SetupMove");
+	QV_PROFILE("CPlayerMove::SetupMove");
 	move->m_bFirstRun = true;
 	move->m_nCmdImpulse = command->impulse;
 	move->m_angCmdView = command->viewAngles;
@@ -148,7 +148,7 @@ void CPlayerMove::SetupMove(CBasePlayer* player, CUserCmd* command, IMoveHelper*
 
 void CPlayerMove::FinishMove(CBasePlayer* player, CUserCmd*, PlayerMoveData* move)
 {
-	VPROF("CPlayerMove::FinishMove");
+	QV_PROFILE("CPlayerMove::FinishMove");
 	if (player->m_flMaxspeed != move->m_flClientMaxSpeed)
 		player->m_flMaxspeed = move->m_flClientMaxSpeed;
 	player->SetAbsOrigin(move->m_vecAbsOrigin);
@@ -296,7 +296,7 @@ void CBasePlayer::RunNullCommand()
 
 void CBasePlayer::PhysicsSimulate()
 {
-	VPROF("CBasePlayer::PhysicsSimulate");
+	QV_PROFILE("CBasePlayer::PhysicsSimulate");
 	if (CBaseEntity* parent = GetMoveParent())
 		parent->PhysicsSimulate();
 	if (!gpGlobals || m_nSimulationTick == gpGlobals->tickcount)

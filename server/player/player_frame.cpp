@@ -5,7 +5,7 @@
 #include "platform/engine/globalvars.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/eventlog.h"
-#include "platform/brodel0/vprof.h"
+#include "platform/brodel0/profile.h"
 #include "server/player/player.h"
 #include "server/world/skycamera.h"
 
@@ -44,7 +44,7 @@ void CopyFog(CPlayerLocalData& local, fogparams_t& to, const fogparams_t& from)
 
 void UpdateAllClientData()
 {
-	VPROF("UpdateAllClientData");
+	QV_PROFILE("UpdateAllClientData");
 	const int clients = gpGlobals ? gpGlobals->maxClients : 0;
 	CSkyCamera* sky = GetSkyCameraListHead();
 	for (int i = 1; i <= clients; ++i)

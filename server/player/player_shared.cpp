@@ -13,7 +13,7 @@
 #include "server/player/player.h"
 #include "server/weapons/baseviewmodel.h"
 #include "brodel1/math/mathlib.h"
-#include "platform/brodel0/vprof.h"
+#include "platform/brodel0/profile.h"
 #include "platform/quenlib/random.h"
 #include "platform/quenlib/strtools.h"
 #include "server/ai/activities.h"
@@ -280,7 +280,7 @@ void CBasePlayer::ItemPreFrame()
 
 void CBasePlayer::ItemPostFrame()
 {
-	VPROF("CBasePlayer::ItemPostFrame");
+	QV_PROFILE("CBasePlayer::ItemPostFrame");
 	for (int i = 0; i < 2; ++i)
 	{
 		if (CBaseViewModel* viewModel = GetViewModel(i))

@@ -1,4 +1,4 @@
-#include "platform/brodel0/vprof.h"
+#include "platform/brodel0/profile.h"
 
 #include <cstring>
 #include <deque>
@@ -8,9 +8,9 @@ namespace
 {
 // Names are copied: a node outlives the library that registered it, and
 // deques keep node and name addresses stable as sites register.
-std::deque<CVProfNode>& Nodes()
+std::deque<CProfileNode>& Nodes()
 {
-	static std::deque<CVProfNode> nodes;
+	static std::deque<CProfileNode> nodes;
 	return nodes;
 }
 std::deque<std::string>& Names()
@@ -18,12 +18,12 @@ std::deque<std::string>& Names()
 	static std::deque<std::string> names;
 	return names;
 }
-VProfListener_t g_listener = nullptr;
+ProfileListener_t g_listener = nullptr;
 } // namespace
 
-CVProfNode* VProfGetNode(const char* name, const char* budgetGroup)
+CProfileNode* ProfileGetNode(const char* name, const char* budgetGroup)
 {
-	for (CVProfNode& node : Nodes())
+	for (CProfileNode& node : Nodes())
 	{
 		if (strcmp(node.m_pName, name) == 0 && strcmp(node.m_pBudgetGroup, budgetGroup) == 0)
 			return &node;
@@ -31,26 +31,26 @@ CVProfNode* VProfGetNode(const char* name, const char* budgetGroup)
 	Names().emplace_back(name);
 	const char* ownName = Names().back().c_str();
 	Names().emplace_back(budgetGroup);
-	Nodes().push_back(CVProfNode{ownName, Names().back().c_str(), 0});
+	Nodes().push_back(CProfileNode{ownName, Names().back().c_str(), 0});
 	return &Nodes().back();
 }
 
-VProfListener_t VProfSetListener(VProfListener_t listener)
+ProfileListener_t ProfileSetListener(ProfileListener_t listener)
 {
-	VProfListener_t old = g_listener;
+	ProfileListener_t old = g_listener;
 	g_listener = listener;
 	return old;
 }
 
-void VProfEnterScope(CVProfNode* node)
+void ProfileEnterScope(CProfileNode* node)
 {
 	++node->m_nEntries;
 	if (g_listener)
 		g_listener(node->m_pName, node->m_pBudgetGroup);
 }
 
-void VProfResetCounts()
+void ProfileResetCounts()
 {
-	for (CVProfNode& node : Nodes())
+	for (CProfileNode& node : Nodes())
 		node.m_nEntries = 0;
 }
