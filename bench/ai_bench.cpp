@@ -33,9 +33,9 @@ void BM_CallNPCThinkOver100IdleNPCs(benchmark::State& state)
 	// Each round is a new frame 0.1 s later, so every NPC's decision is due and its frame budget starts afresh.
 	for (auto _ : state)
 	{
-		gpGlobals->curtime += 0.1f;
-		gpGlobals->tickcount += 7;
-		++gpGlobals->framecount;
+		g_engineGlobals->curtime += 0.1f;
+		g_engineGlobals->tickcount += 7;
+		++g_engineGlobals->framecount;
 		for (CAI_BaseNPC* npc : npcs)
 			npc->CallNPCThink();
 	}

@@ -48,7 +48,7 @@ void BM_GetActualShootTrajectoryWithSpreadAndBias(benchmark::State& state)
 	host.RunTicks(2);
 	// Seen a moment ago: the cone is still wide and the bias still growing.
 	shooter->GetEnemies()->UpdateMemory(enemy, enemy->GetAbsOrigin(), 0.0f, true);
-	shooter->GetEnemies()->SetTimeValidEnemy(enemy, gpGlobals->curtime - 0.3f);
+	shooter->GetEnemies()->SetTimeValidEnemy(enemy, g_engineGlobals->curtime - 0.3f);
 	shooter->SetEnemy(enemy);
 	const Vector origin = shooter->Weapon_ShootPosition();
 	Vector sum;

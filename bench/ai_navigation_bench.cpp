@@ -143,7 +143,7 @@ void BM_OneTickOf50WalkingNPCs(benchmark::State& state)
 	host.EngineTrace().GetStatByIndex(0, true);
 	for (auto _ : state)
 	{
-		gpGlobals->curtime += 0.1f;
+		g_engineGlobals->curtime += 0.1f;
 		for (size_t n = 0; n < npcs.size(); ++n)
 		{
 			CAI_Navigator* navigator = npcs[n]->GetNavigator();

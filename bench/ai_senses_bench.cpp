@@ -52,7 +52,7 @@ void BM_SenseWith30NPCsAndThePlayerInRange(benchmark::State& state)
 	for (auto _ : state)
 	{
 		// A second later every scan timer has run out.
-		gpGlobals->curtime += 1.0f;
+		g_engineGlobals->curtime += 1.0f;
 		senses->Sense();
 	}
 	AISightIter_t it;

@@ -27,7 +27,7 @@ ClientGlobals g_globals;
 // Networked, drawn and not dormant, as the server's entities arrive.
 void MakeEntities()
 {
-	gpGlobals = &g_globals;
+	g_engineGlobals = &g_globals;
 	for (int i = 1; i <= kEntities; ++i)
 	{
 		C_BaseEntity* entity = new C_BaseEntity;
@@ -64,7 +64,7 @@ BENCHMARK(BM_InterpolateServerEntities)->Unit(benchmark::kMicrosecond);
 
 void BM_UpdateOfMovedEntities(benchmark::State& state)
 {
-	gpGlobals = &g_globals;
+	g_engineGlobals = &g_globals;
 	CHostEntityUpdates updates;
 	updates.Attach(static_cast<IBaseClientDLL*>(CreateInterface(CLIENT_DLL_INTERFACE_VERSION, nullptr)),
 				   static_cast<IClientEntityList*>(CreateInterface(VCLIENTENTITYLIST_INTERFACE_VERSION, nullptr)));

@@ -38,7 +38,7 @@ void BM_ClientProcessMovement(benchmark::State& state)
 	player->SetMoveType(MOVETYPE_WALK);
 	player->m_iHealth = 100;
 	player->SetViewOffset(Vector(0, 0, 64));
-	gpGlobals->frametime = kTick;
+	g_engineGlobals->frametime = kTick;
 	CUserCmd command;
 	command.forwardMove = 320.0f;
 	PlayerMoveData move;

@@ -20,7 +20,7 @@ class CBenchEntity : public CBaseEntity
 {
 public:
 	QV_CLASS(CBenchEntity, CBaseEntity);
-	void TrivialThink() { SetNextThink(gpGlobals->curtime + gpGlobals->interval_per_tick); }
+	void TrivialThink() { SetNextThink(g_engineGlobals->curtime + g_engineGlobals->interval_per_tick); }
 };
 
 constexpr int kEntities = 1000;
@@ -57,7 +57,7 @@ void BM_ThinkTick1000(benchmark::State& state)
 	{
 		CBenchEntity* entity = static_cast<CBenchEntity*>(CreateEntityByName("bench_entity"));
 		entity->SetThink(&CBenchEntity::TrivialThink);
-		entity->SetNextThink(gpGlobals->curtime + gpGlobals->interval_per_tick);
+		entity->SetNextThink(g_engineGlobals->curtime + g_engineGlobals->interval_per_tick);
 		entities[i] = entity;
 	}
 	for (auto _ : state)

@@ -46,7 +46,7 @@ void HeldAttack(benchmark::State& state, bool due)
 	for (auto _ : state)
 	{
 		gun->m_iClip1 = 30;
-		gun->m_flNextPrimaryAttack = gpGlobals->curtime + (due ? 0.0f : 1.0f);
+		gun->m_flNextPrimaryAttack = g_engineGlobals->curtime + (due ? 0.0f : 1.0f);
 		gun->ItemPostFrame();
 		benchmark::DoNotOptimize(gun->m_iClip1);
 	}

@@ -49,7 +49,7 @@ const CMoveViewVectors& View()
 	return view ? *view : kDefaultViewVectors;
 }
 
-float FrameTime() { return gpGlobals ? gpGlobals->frametime : 0.0f; }
+float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
 
 // Contents the player swims in.
 constexpr int kWaterContents = 0x4030;
@@ -90,10 +90,10 @@ const Vector& CGameMovement::GetPlayerMaxsCurrent() const
 
 void CGameMovement::ProcessMovement(CMovePlayer* basePlayer, PlayerMoveData* move)
 {
-	if (!basePlayer || !move || !gpGlobals)
+	if (!basePlayer || !move || !g_engineGlobals)
 		return;
-	const float savedFrameTime = gpGlobals->frametime;
-	gpGlobals->frametime *= basePlayer->m_flLaggedMovementValue;
+	const float savedFrameTime = g_engineGlobals->frametime;
+	g_engineGlobals->frametime *= basePlayer->m_flLaggedMovementValue;
 	player = basePlayer;
 	mv = move;
 	m_CachedGetPointContents = -9999;
@@ -101,7 +101,7 @@ void CGameMovement::ProcessMovement(CMovePlayer* basePlayer, PlayerMoveData* mov
 	mv->m_flMaxSpeed = sv_maxspeed.GetFloat();
 	PlayerMove();
 	mv->m_nOldButtons = mv->m_nButtons;
-	gpGlobals->frametime = savedFrameTime;
+	g_engineGlobals->frametime = savedFrameTime;
 }
 
 int CGameMovement::GetCheckInterval(int type)
@@ -121,7 +121,7 @@ int CGameMovement::GetCheckInterval(int type)
 	default:
 		return 1;
 	}
-	const float interval = gpGlobals ? gpGlobals->interval_per_tick : 0.0f;
+	const float interval = g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.0f;
 	const int ticks = interval > 0.0f ? static_cast<int>(seconds / interval) : 1;
 	// Ticks longer than the check's own period would give 0: check every command.
 	return ticks > 0 ? ticks : 1;

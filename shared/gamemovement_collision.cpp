@@ -23,7 +23,7 @@ extern ConVar r_visualizetraces;
 
 namespace
 {
-float FrameTime() { return gpGlobals ? gpGlobals->frametime : 0.0f; }
+float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
 
 void TraceRayWithSimpleFilter(const Vector& start, const Vector& end, const Vector& mins, const Vector& maxs,
 							  unsigned int mask, const IHandleEntity* pass, int group, TraceResult& trace)
@@ -317,9 +317,9 @@ bool CGameMovement::CheckStuck()
 	}
 	// Per-player tables hold entity indices 1..32 only.
 	const int index = player->entindex();
-	if (index >= 1 && index <= 32 && gpGlobals)
+	if (index >= 1 && index <= 32 && g_engineGlobals)
 	{
-		const float now = gpGlobals->curtime;
+		const float now = g_engineGlobals->curtime;
 		float& lastNudge = m_flStuckCheckTime[index][kMovementRules.stuckTimeColumn];
 		if (now - 0.05f <= lastNudge)
 			return true;

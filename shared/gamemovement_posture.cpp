@@ -17,8 +17,8 @@ extern ConVar sv_accelerate;
 
 namespace
 {
-float FrameTime() { return gpGlobals ? gpGlobals->frametime : 0.0f; }
-bool SinglePlayer() { return gpGlobals && gpGlobals->maxClients == 1; }
+float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
+bool SinglePlayer() { return g_engineGlobals && g_engineGlobals->maxClients == 1; }
 float SimpleSpline(float t) { return 3.0f * t * t - 2.0f * t * t * t; }
 
 constexpr float kTimeToDuck = 0.4f;

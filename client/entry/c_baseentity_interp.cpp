@@ -39,10 +39,10 @@ ConVar sv_alternateticks("sv_alternateticks", "0", 64, "If set, server only simu
 
 bool g_bLastAlternateTicks = false;
 
-float TickInterval() { return gpGlobals ? gpGlobals->interval_per_tick : 0.015f; }
-float CurTime() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float TickInterval() { return g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.015f; }
+float CurTime() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
-bool AlternateTicksActive() { return gpGlobals && gpGlobals->maxClients == 1 && sv_alternateticks.GetInt() != 0; }
+bool AlternateTicksActive() { return g_engineGlobals && g_engineGlobals->maxClients == 1 && sv_alternateticks.GetInt() != 0; }
 
 // A delay in whole ticks. Values that are not finite read as 0 and huge ones saturate.
 int TicksOf(float seconds, float tick)
@@ -193,7 +193,7 @@ float C_BaseEntity::GetInterpolationAmount(int flags) const
 	const int multiple = AlternateTicksActive() ? 2 : 1;
 	if (m_bIsPredicted || IsClientCreated())
 		return multiple * tick;
-	const bool oneSlot = !gpGlobals || gpGlobals->maxClients <= 1;
+	const bool oneSlot = !g_engineGlobals || g_engineGlobals->maxClients <= 1;
 	const bool demo = engine && engine->IsPlayingDemo();
 	if (oneSlot && !demo)
 	{

@@ -38,8 +38,8 @@ namespace
 {
 void RecvProxy_TickTime(const CRecvProxyData* data, void*, void* out)
 {
-	const int tickCount = gpGlobals ? gpGlobals->tickcount : 0;
-	const float interval = gpGlobals ? gpGlobals->interval_per_tick : 0.015f;
+	const int tickCount = g_engineGlobals ? g_engineGlobals->tickcount : 0;
+	const float interval = g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.015f;
 	*static_cast<float*>(out) = TickTimeFromWire(data->m_Value.m_Int, tickCount, interval);
 }
 

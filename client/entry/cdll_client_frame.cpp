@@ -185,7 +185,7 @@ void CKRClient::OnRenderStart()
 	beams->UpdateTempEntBeams();
 	{
 		QV_PROFILE_BUDGET("g_ParticleMgr.Update", "Particle/Effect Rendering");
-		g_pParticleMgr->Update(gpGlobals ? gpGlobals->frametime : 0.0f);
+		g_pParticleMgr->Update(g_engineGlobals ? g_engineGlobals->frametime : 0.0f);
 	}
 	C_BaseEntity::CalcFollowerPositions();
 	C_BaseEntity::AddVisibleEntities();
@@ -223,7 +223,7 @@ void CKRClient::ProcessPVSNotifications()
 
 void CKRClient::HudUpdate(bool active)
 {
-	float frameTime = gpGlobals ? gpGlobals->frametime : 0.0f;
+	float frameTime = g_engineGlobals ? g_engineGlobals->frametime : 0.0f;
 	CacheScreenSize();
 	if (VoiceStatusExists())
 		GetVoiceStatus()->Frame(frameTime);

@@ -161,7 +161,7 @@ bool CKRClient::BindEngineInterfaces(CreateInterfaceFn engineFactory)
 bool CKRClient::Init(CreateInterfaceFn engineFactory, CreateInterfaceFn physicsFactory, ClientGlobals* globals)
 {
 	InitMathLibrary(2.2f, 2.2f, 0.0f, 2, true, true, true, true);
-	gpGlobals = globals;
+	g_engineGlobals = globals;
 	if (!engineFactory || !BindEngineInterfaces(engineFactory))
 		return false;
 	QVGameLayerStartup::Init();
@@ -278,7 +278,7 @@ void CKRClient::LevelInitPreEntity(const char* mapName)
 	ResetWindspeed();
 
 	// Alone, or watching a relay, there is nothing to predict.
-	bool predict = gpGlobals && gpGlobals->maxClients > 1 && !engine->IsBroadcastRelay();
+	bool predict = g_engineGlobals && g_engineGlobals->maxClients > 1 && !engine->IsBroadcastRelay();
 	engine->ClientCmd(predict ? "cl_predict 1" : "cl_predict 0");
 
 	s_RagdollLRU.LevelInitPreEntity(mapName);

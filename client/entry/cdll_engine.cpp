@@ -23,4 +23,4 @@ IGameEventManager2* gameeventmanager = nullptr;
 ISoundEmitterSystemBase* soundemitterbase = nullptr;
 void* g_pMaterialSystemStub = nullptr;
 IMaterialSystemHardwareConfig* g_pMaterialSystemHardwareConfig = nullptr;
-ClientGlobals* gpGlobals = nullptr;
+ClientGlobals* g_engineGlobals = nullptr;

@@ -50,4 +50,4 @@ extern ISoundEmitterSystemBase* soundemitterbase;
 // Optional: null when the engine has no stub material system.
 extern void* g_pMaterialSystemStub;
 extern IMaterialSystemHardwareConfig* g_pMaterialSystemHardwareConfig;
-extern ClientGlobals* gpGlobals;
+extern ClientGlobals* g_engineGlobals;

@@ -45,7 +45,7 @@ RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BasePlayer)),
 	}
 	ConCommand dropprimary("dropprimary", CC_DropPrimary, "dropprimary: Drops the primary weapon of the player.");
 
-	float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+	float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 	bool SinglePlayer() { return engine && engine->GetMaxClients() == 1; }
 

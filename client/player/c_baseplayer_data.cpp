@@ -36,7 +36,7 @@ void RecvProxy_FOV(const CRecvProxyData* data, void* object, void* out)
 			local->m_iFOVStart = static_cast<int>(player->GetFOV());
 		else
 			local->m_iFOVStart = local->m_iFOV ? local->m_iFOV : default_fov.GetInt();
-		local->m_flFOVTime = gpGlobals ? gpGlobals->curtime : 0.0f;
+		local->m_flFOVTime = g_engineGlobals ? g_engineGlobals->curtime : 0.0f;
 	}
 	local->m_iFOV = value;
 }
@@ -167,9 +167,9 @@ float C_BasePlayer::GetFOV() const
 {
 	const float fov = static_cast<float>(m_Local.m_iFOV ? m_Local.m_iFOV : default_fov.GetInt());
 	// A zoom eases from where it started along a smooth step.
-	if (fov != static_cast<float>(m_Local.m_iFOVStart) && m_Local.m_flFOVRate > 0.0f && gpGlobals)
+	if (fov != static_cast<float>(m_Local.m_iFOVStart) && m_Local.m_flFOVRate > 0.0f && g_engineGlobals)
 	{
-		const float t = (gpGlobals->curtime - m_Local.m_flFOVTime) / m_Local.m_flFOVRate;
+		const float t = (g_engineGlobals->curtime - m_Local.m_flFOVTime) / m_Local.m_flFOVRate;
 		if (t < 1.0f)
 		{
 			const float start = static_cast<float>(m_Local.m_iFOVStart);

@@ -61,7 +61,7 @@ void C_BasePlayer::PhysicsSimulate()
 	QV_PROFILE_BUDGET("C_BasePlayer::PhysicsSimulate", QV_BUDGET_OTHER);
 	if (C_BaseEntity* parent = GetMoveParent())
 		parent->PhysicsSimulate();
-	const int tick = gpGlobals ? gpGlobals->tickcount : 0;
+	const int tick = g_engineGlobals ? g_engineGlobals->tickcount : 0;
 	if (m_nSimulationTick == tick)
 		return;
 	m_nSimulationTick = tick;
@@ -134,16 +134,16 @@ void C_BasePlayer::NotePredictionError(const Vector& delta)
 {
 	Vector offset = GetPredictionErrorSmoothingVector() + delta;
 	m_vecPredictionError = offset;
-	m_flPredictionErrorTime = gpGlobals ? gpGlobals->curtime : 0.0f;
+	m_flPredictionErrorTime = g_engineGlobals ? g_engineGlobals->curtime : 0.0f;
 	m_iv_vecOrigin.Reset();
 }
 
 Vector C_BasePlayer::GetPredictionErrorSmoothingVector() const
 {
 	if ((engine && engine->IsPlayingDemo()) || !cl_smooth.GetInt() || !CPrediction::PredictionEnabled() ||
-		m_flPredictionErrorTime < 0.0f || !gpGlobals)
+		m_flPredictionErrorTime < 0.0f || !g_engineGlobals)
 		return Vector();
-	const float fraction = (gpGlobals->curtime - m_flPredictionErrorTime) / cl_smoothtime.GetFloat();
+	const float fraction = (g_engineGlobals->curtime - m_flPredictionErrorTime) / cl_smoothtime.GetFloat();
 	if (fraction >= 1.0f || fraction < 0.0f)
 		return Vector();
 	return m_vecPredictionError * (1.0f - fraction);
@@ -221,7 +221,7 @@ float C_BasePlayer::GrowChaseDistance(float frameTime)
 
 void C_BasePlayer::UpdateStepSound(const surfacedata_t* surface, const Vector& origin, const Vector& velocity)
 {
-	const float frameTime = gpGlobals ? gpGlobals->frametime : 0.0f;
+	const float frameTime = g_engineGlobals ? g_engineGlobals->frametime : 0.0f;
 	if (m_flStepSoundTime > 0.0f)
 	{
 		m_flStepSoundTime = std::max(0.0f, m_flStepSoundTime - frameTime * 1000.0f);
@@ -364,7 +364,7 @@ void C_BasePlayer::DetermineInWorldPanelInput(CUserCmd* cmd)
 bool C_BasePlayer::Simulate()
 {
 	if (IsLocalPlayer())
-		UpdateUnderWaterParticles(gpGlobals ? gpGlobals->frametime : 0.0f);
+		UpdateUnderWaterParticles(g_engineGlobals ? g_engineGlobals->frametime : 0.0f);
 	return C_BaseCombatCharacter::Simulate();
 }
 
@@ -548,7 +548,7 @@ void C_BasePlayer::CalcPlayerView(Vector& eyeOrigin, QAngle& eyeAngles, float& f
 	eyeOrigin = EyePosition();
 	eyeAngles = EyeAngles();
 	if (!predicting)
-		eyeOrigin.z = SmoothStairsEyeZ(eyeOrigin.z, gpGlobals ? gpGlobals->frametime : 0.0f);
+		eyeOrigin.z = SmoothStairsEyeZ(eyeOrigin.z, g_engineGlobals ? g_engineGlobals->frametime : 0.0f);
 	if (GetMoveType() != kMoveTypeNoclip)
 		eyeAngles.z += CalcRoll(eyeAngles, GetAbsVelocity(), sv_rollangle.GetFloat(), sv_rollspeed.GetFloat());
 	const QAngle& punch = m_Local.m_vecPunchAngle;
@@ -630,7 +630,7 @@ void C_BasePlayer::CalcChaseCamView(Vector& eyeOrigin, QAngle& eyeAngles, float&
 		engine->GetViewAngles(eyeAngles);
 	else
 		eyeAngles = m_angEyeAngles;
-	const float distance = GrowChaseDistance(gpGlobals ? gpGlobals->frametime : 0.0f);
+	const float distance = GrowChaseDistance(g_engineGlobals ? g_engineGlobals->frametime : 0.0f);
 	Vector forward;
 	AnglesToVectors(eyeAngles, &forward, nullptr, nullptr);
 	eyeOrigin = origin - forward * distance;
@@ -667,9 +667,9 @@ void C_BasePlayer::CalcInEyeCamView(Vector& eyeOrigin, QAngle& eyeAngles, float&
 
 void C_BasePlayer::CalcDeathCamView(Vector& eyeOrigin, QAngle& eyeAngles, float& fov)
 {
-	const float now = gpGlobals ? gpGlobals->curtime : 0.0f;
+	const float now = g_engineGlobals ? g_engineGlobals->curtime : 0.0f;
 	const float turned = std::clamp((now - m_flDeathTime) / 3.0f, 0.0f, 1.0f);
-	const float distance = GrowChaseDistance(gpGlobals ? gpGlobals->frametime : 0.0f);
+	const float distance = GrowChaseDistance(g_engineGlobals ? g_engineGlobals->frametime : 0.0f);
 	eyeAngles = EyeAngles();
 	Vector origin = EyePosition();
 	if (C_BaseEntity* ragdoll = GetDeathRagdoll())

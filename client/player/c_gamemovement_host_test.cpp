@@ -50,9 +50,9 @@ public:
 	void Run(const CUserCmd& source, float interval, float now)
 	{
 		CUserCmd command = source;
-		const float savedFrameTime = gpGlobals->frametime, savedTime = gpGlobals->curtime;
-		gpGlobals->frametime = interval;
-		gpGlobals->curtime = now;
+		const float savedFrameTime = g_engineGlobals->frametime, savedTime = g_engineGlobals->curtime;
+		g_engineGlobals->frametime = interval;
+		g_engineGlobals->curtime = now;
 		m_player->SetCurrentCommand(&command);
 
 		PlayerMoveData move;
@@ -80,8 +80,8 @@ public:
 		m_player->m_Local.m_nOldButtons = move.m_nButtons;
 		m_view = command.viewAngles;
 		m_player->SetCurrentCommand(nullptr);
-		gpGlobals->frametime = savedFrameTime;
-		gpGlobals->curtime = savedTime;
+		g_engineGlobals->frametime = savedFrameTime;
+		g_engineGlobals->curtime = savedTime;
 	}
 
 	Vector m_origin;
@@ -276,7 +276,7 @@ TEST_F(ClientMovementRulesTest, APlayerStuckInTheWorldTakesTheFirstFreeOffsetAtO
 TEST_F(ClientMovementRulesTest, CheckIntervalsOfLongTicksAreOneCommand)
 {
 	CGameMovement* movement = static_cast<CGameMovement*>(GameMovement());
-	const float saved = gpGlobals->interval_per_tick;
+	const float saved = g_engineGlobals->interval_per_tick;
 	const struct
 	{
 		float tick;
@@ -287,10 +287,10 @@ TEST_F(ClientMovementRulesTest, CheckIntervalsOfLongTicksAreOneCommand)
 				 {0.5f, CGameMovement::GROUND, 1},    {0.015f, 7, 1}};
 	for (const auto& c : cases)
 	{
-		gpGlobals->interval_per_tick = c.tick;
+		g_engineGlobals->interval_per_tick = c.tick;
 		EXPECT_EQ(movement->GetCheckInterval(c.type), c.commands) << c.tick << " " << c.type;
 	}
-	gpGlobals->interval_per_tick = saved;
+	g_engineGlobals->interval_per_tick = saved;
 }
 
 TEST_F(ClientMovementRulesTest, NoclipTopsOutAtFiveTimesTheMaximumSpeed)

@@ -131,7 +131,7 @@ void CInput::CreateMove(int sequenceNumber, float inputSampleFrameTime, bool act
 	CUserCmd* cmd = &m_pCommands[Slot(sequenceNumber)];
 	cmd->Reset();
 	cmd->commandNumber = sequenceNumber;
-	cmd->tickCount = gpGlobals ? gpGlobals->tickcount : 0;
+	cmd->tickCount = g_engineGlobals ? g_engineGlobals->tickcount : 0;
 	cmd->buttons = GetButtonBits(true);
 
 	QVUIControllerHandle* controller = GetUIController();

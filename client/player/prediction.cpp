@@ -393,10 +393,10 @@ void CPrediction::Update(int startFrame, bool validFrame, int incomingAcknowledg
 	QV_PROFILE_BUDGET("CPrediction::Update", "Prediction");
 	bool newWorldUpdate = !(startFrame == m_nPreviousStartFrame && cl_pred_optimize.GetInt() && cl_predict.GetInt());
 	m_nPreviousStartFrame = startFrame;
-	const ClientGlobals saved = *gpGlobals;
+	const ClientGlobals saved = *g_engineGlobals;
 	_Update(newWorldUpdate, validFrame, incomingAcknowledged, outgoingCommand);
-	gpGlobals->curtime = saved.curtime;
-	gpGlobals->frametime = saved.frametime;
+	g_engineGlobals->curtime = saved.curtime;
+	g_engineGlobals->frametime = saved.frametime;
 }
 
 void CPrediction::_Update(bool newWorldUpdate, bool validFrame, int incomingAcknowledged, int outgoingCommand)
@@ -477,12 +477,12 @@ bool CPrediction::PerformPrediction(bool newWorldUpdate, C_BasePlayer* player, i
 		if (!m_nLastCommandsRun)
 			m_nLastFirstCommandRun = number;
 		++m_nLastCommandsRun;
-		const float now = player->GetTickBase() * gpGlobals->interval_per_tick;
+		const float now = player->GetTickBase() * g_engineGlobals->interval_per_tick;
 		RunSimulation(number, now, cmd, player);
 		if (newWorldUpdate)
 			m_nCommandsRunAtLastUpdate = m_nLastCommandsRun;
-		gpGlobals->curtime = now;
-		gpGlobals->frametime = gpGlobals->interval_per_tick;
+		g_engineGlobals->curtime = now;
+		g_engineGlobals->frametime = g_engineGlobals->interval_per_tick;
 		StorePredictionResults(i - 1);
 		m_nCommandsPredicted = i;
 		cmd->hasBeenPredicted = true;
@@ -507,8 +507,8 @@ void CPrediction::RunSimulation(int currentCommand, float currentTime, CUserCmd*
 		C_BaseEntity* entity = predictables()->GetPredictable(i);
 		if (!entity || (entity->GetFlags() & kFlagStaticProp) || (entity != player && entity->m_bIsPlayerSimulated))
 			continue;
-		gpGlobals->curtime = currentTime;
-		gpGlobals->frametime = gpGlobals->interval_per_tick;
+		g_engineGlobals->curtime = currentTime;
+		g_engineGlobals->frametime = g_engineGlobals->interval_per_tick;
 		if (QueueDataChangedEvent(entity, DATA_UPDATE_DATATABLE_CHANGED, &entity->m_DataChangeEventRef))
 			entity->OnPreDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
 		// What the client made itself runs only on a command's first prediction.
@@ -529,8 +529,8 @@ void CPrediction::RunCommand(C_BasePlayer* player, CUserCmd* cmd, IMoveHelper* m
 	m_pPredictionPlayer = player;
 	// Entities this command creates number their instances from 0, as the server's do.
 	ResetPredictableIdCounters();
-	gpGlobals->curtime = player->GetTickBase() * gpGlobals->interval_per_tick;
-	gpGlobals->frametime = gpGlobals->interval_per_tick;
+	g_engineGlobals->curtime = player->GetTickBase() * g_engineGlobals->interval_per_tick;
+	g_engineGlobals->frametime = g_engineGlobals->interval_per_tick;
 	if (cmd->weaponSelect)
 	{
 		auto* weapon = dynamic_cast<C_BaseCombatWeapon*>(ClientEntityList().GetBaseEntity(cmd->weaponSelect));

@@ -264,11 +264,11 @@ public:
 	// Walks for a while at a velocity, one 15 ms frame at a time.
 	void Walk(const Vector& origin, const Vector& velocity, float seconds)
 	{
-		ClientGlobals saved = *gpGlobals;
-		gpGlobals->frametime = 0.015f;
+		ClientGlobals saved = *g_engineGlobals;
+		g_engineGlobals->frametime = 0.015f;
 		for (m_now = 0.0f; m_now < seconds - 1e-4f; m_now += 0.015f)
 			UpdateStepSound(&m_surface, origin, velocity);
-		*gpGlobals = saved;
+		*g_engineGlobals = saved;
 	}
 	std::vector<Step> steps;
 	surfacedata_t m_surface;
@@ -333,7 +333,7 @@ TEST(PlayerViewAndSounds, ZoomStairsChaseAndPunch)
 	PredictionLevel level(0);
 	ASSERT_TRUE(level.Started());
 	C_BasePlayer* player = new C_BasePlayer;
-	ClientGlobals saved = *gpGlobals;
+	ClientGlobals saved = *g_engineGlobals;
 
 	// A 0.5 s zoom from 75 to 25 reads 50 halfway.
 	player->m_Local.m_iFOV = 25;
@@ -343,7 +343,7 @@ TEST(PlayerViewAndSounds, ZoomStairsChaseAndPunch)
 	const float times[][2] = {{10.0f, 75.0f}, {10.25f, 50.0f}, {10.5f, 25.0f}, {11.0f, 25.0f}};
 	for (const auto& t : times)
 	{
-		gpGlobals->curtime = t[0];
+		g_engineGlobals->curtime = t[0];
 		EXPECT_FLOAT_EQ(player->GetFOV(), t[1]) << t[0];
 	}
 
@@ -386,7 +386,7 @@ TEST(PlayerViewAndSounds, ZoomStairsChaseAndPunch)
 	player->SetVehicleRole(1);
 	EXPECT_TRUE(g_host->EngineClient().m_commands.empty());
 
-	*gpGlobals = saved;
+	*g_engineGlobals = saved;
 	delete player;
 }
 
@@ -534,8 +534,8 @@ TEST(PlayerViewAndSounds, TheChaseCameraKeeps16To96UnitsUnlessAWallIsCloser)
 	target->InitializeAsClientEntity(nullptr);
 	player->m_iObserverMode = 4;
 	player->m_hObserverTarget = target->GetRefEHandle();
-	ClientGlobals saved = *gpGlobals;
-	gpGlobals->frametime = 0.5f;
+	ClientGlobals saved = *g_engineGlobals;
+	g_engineGlobals->frametime = 0.5f;
 	struct Case
 	{
 		Vector at;
@@ -568,7 +568,7 @@ TEST(PlayerViewAndSounds, TheChaseCameraKeeps16To96UnitsUnlessAWallIsCloser)
 			EXPECT_LT(eye.x, 300.0f) << "the camera stays this side of the wall";
 		}
 	}
-	*gpGlobals = saved;
+	*g_engineGlobals = saved;
 	delete player;
 	target->Release();
 }
@@ -605,8 +605,8 @@ TEST(PlayerViewAndSounds, ObserverViewsFollowTheirTarget)
 {
 	PredictionLevel level(0);
 	ASSERT_TRUE(level.Started());
-	ClientGlobals saved = *gpGlobals;
-	gpGlobals->frametime = 0.015f;
+	ClientGlobals saved = *g_engineGlobals;
+	g_engineGlobals->frametime = 0.015f;
 	C_BasePlayer* player = new C_BasePlayer;
 	player->SetAbsOrigin(Vector(0, -800, 0));
 	player->SetViewOffset(Vector(0, 0, 64));
@@ -665,7 +665,7 @@ TEST(PlayerViewAndSounds, ObserverViewsFollowTheirTarget)
 	other->SetAbsOrigin(Vector(-200, -800, 0));	 // at eye height, straight along +x
 	for (const Case& c : cases)
 	{
-		gpGlobals->curtime = 100.0f + c.since;
+		g_engineGlobals->curtime = 100.0f + c.since;
 		View death = ComputeViewOf(player);
 		EXPECT_NEAR(AngleNormalize(death.angles.y), c.yaw, 0.05f) << c.since;
 		EXPECT_NEAR(death.angles.x, 0.0f, 0.05f) << c.since;
@@ -673,7 +673,7 @@ TEST(PlayerViewAndSounds, ObserverViewsFollowTheirTarget)
 	EXPECT_GT(player->GetChaseDistance(), 16.0f) << "grows frame by frame";
 	EXPECT_LE(player->GetChaseDistance(), 96.0f);
 
-	*gpGlobals = saved;
+	*g_engineGlobals = saved;
 	delete player;
 	other->Release();
 }
@@ -791,8 +791,8 @@ TEST(PlayerViewAndSounds, ARemotePlayerIsHeardWalkingOnTheGroundUnderIt)
 	other->SetMoveType(2);
 	other->SetViewOffset(Vector(0, 0, 64));
 	other->SetAbsVelocity(Vector(250, 0, 0));
-	ClientGlobals saved = *gpGlobals;
-	gpGlobals->frametime = 0.015f;
+	ClientGlobals saved = *g_engineGlobals;
+	g_engineGlobals->frametime = 0.015f;
 	struct Case
 	{
 		float z;	   // above the floor
@@ -807,7 +807,7 @@ TEST(PlayerViewAndSounds, ARemotePlayerIsHeardWalkingOnTheGroundUnderIt)
 			other->ClientThink();
 		EXPECT_EQ(other->steps.size(), c.steps) << c.z;
 	}
-	*gpGlobals = saved;
+	*g_engineGlobals = saved;
 	other->Release();
 }
 
@@ -970,8 +970,8 @@ TEST(PlayerViewAndSounds, TheChaseCameraPathStopsAtTheWall)
 {
 	PredictionLevel level(0);
 	ASSERT_TRUE(level.Started());
-	ClientGlobals saved = *gpGlobals;
-	gpGlobals->frametime = 0.05f;
+	ClientGlobals saved = *g_engineGlobals;
+	g_engineGlobals->frametime = 0.05f;
 	C_BasePlayer* player = new C_BasePlayer;
 	C_BasePlayer* target = MakeOtherPlayer(Vector(-100, -600, 0), QAngle());
 	player->m_iObserverMode = 4;
@@ -1023,7 +1023,7 @@ TEST(PlayerViewAndSounds, TheChaseCameraPathStopsAtTheWall)
 	EXPECT_TRUE(picture.WritePng((qv::BinaryDir() + "/bin/shots/chase_camera.png").c_str()));
 	EXPECT_EQ(picture.Pixel(px(308), py(-650)), Color(120, 120, 120, 255)) << "the wall";
 
-	*gpGlobals = saved;
+	*g_engineGlobals = saved;
 	delete player;
 	target->Release();
 }

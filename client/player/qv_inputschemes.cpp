@@ -56,7 +56,7 @@ void CQVSchemeServices::SetViewAngles(const QAngle& angles)
 		engine->SetViewAngles(angles);
 }
 
-float CQVSchemeServices::FrameTime() { return gpGlobals ? gpGlobals->frametime : 0.0f; }
+float CQVSchemeServices::FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
 
 bool CQVSchemeServices::GetLocalPlayerOrigin(Vector& origin)
 {

@@ -118,7 +118,7 @@ void CClientThinkList::PerformThinkFunctions()
 {
 	if (m_ThinkEntries.Count() == 0)
 		return;
-	const float now = gpGlobals ? gpGlobals->curtime : 0.0f;
+	const float now = g_engineGlobals ? g_engineGlobals->curtime : 0.0f;
 	++m_nIterEnum;
 
 	m_RunList.RemoveAll();

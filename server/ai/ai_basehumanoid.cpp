@@ -27,7 +27,7 @@ extern ConVar ai_debug_nav;
 
 namespace
 {
-float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 } // namespace
 
 bool CAI_BaseHumanoid::HandleInteraction(int interactionType, void* data, CBaseCombatCharacter* sourceEntity)

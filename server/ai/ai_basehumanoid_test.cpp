@@ -73,15 +73,15 @@ TEST_F(HumanoidTest, ARestingShooterFailsItsRangeAttackAndAReadyOneShoots)
 	npc->CapabilitiesAdd(bits_CAP_USE_SHOT_REGULATOR);
 	// A rest lasts until the next shot time.
 	npc->GetShotRegulator().SetRestInterval(true);
-	npc->GetShotRegulator().SetNextShotTime(gpGlobals->curtime + 1.0f);
+	npc->GetShotRegulator().SetNextShotTime(g_engineGlobals->curtime + 1.0f);
 	npc->Start(TASK_RANGE_ATTACK1);
 	EXPECT_EQ(npc->FailCode(), FAIL_NO_SHOOT);
 
 	npc->GetShotRegulator().SetRestInterval(false);
-	npc->GetShotRegulator().SetNextShotTime(gpGlobals->curtime + 1.0f);
+	npc->GetShotRegulator().SetNextShotTime(g_engineGlobals->curtime + 1.0f);
 	npc->Start(TASK_RANGE_ATTACK1);
 	EXPECT_EQ(npc->GetIdealActivity(), ACT_IDLE_ANGRY) << "waiting for the next shot";
-	npc->GetShotRegulator().SetNextShotTime(gpGlobals->curtime);
+	npc->GetShotRegulator().SetNextShotTime(g_engineGlobals->curtime);
 	npc->Start(TASK_RANGE_ATTACK1);
 	EXPECT_EQ(npc->GetIdealActivity(), ACT_RANGE_ATTACK1);
 }

@@ -31,7 +31,7 @@ int CAI_BaseNPC::m_nDebugPauseIndex = 0;
 
 namespace
 {
-float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 // NPCs sorted as out of view when thinks are spread over the ticks.
 constexpr int SF_NPC_NOT_IN_VIEW_FOR_THINKS = 0x10;
@@ -250,12 +250,12 @@ const std::vector<CAI_BaseNPC*>& CAI_BaseNPC::AllNPCs() { return AllNPCRecords()
 
 void CAI_BaseNPC::RebalanceThinks()
 {
-	const float tickInterval = gpGlobals->interval_per_tick;
-	const int currentTick = gpGlobals->tickcount;
+	const float tickInterval = g_engineGlobals->interval_per_tick;
+	const int currentTick = g_engineGlobals->tickcount;
 	const int window = AI_RebalanceWindow(tickInterval);
 	const bool debug = ai_debug_think_ticks.GetBool();
 
-	CBasePlayer* player = gpGlobals->maxClients <= 1 ? UTIL_GetLocalPlayer() : nullptr;
+	CBasePlayer* player = g_engineGlobals->maxClients <= 1 ? UTIL_GetLocalPlayer() : nullptr;
 	Vector eye, forward;
 	if (player)
 	{
@@ -327,10 +327,10 @@ void CAI_BaseNPC::CallNPCThink()
 
 	if (ai_debug_think_ticks.GetBool())
 	{
-		if (gpGlobals->tickcount != s_nCountedTick)
+		if (g_engineGlobals->tickcount != s_nCountedTick)
 		{
-			Msg("NPC per tick is %d (tick %d, frame %d)\n", s_nThinksInTick, s_nCountedTick, gpGlobals->framecount);
-			s_nCountedTick = gpGlobals->tickcount;
+			Msg("NPC per tick is %d (tick %d, frame %d)\n", s_nThinksInTick, s_nCountedTick, g_engineGlobals->framecount);
+			s_nCountedTick = g_engineGlobals->tickcount;
 			s_nThinksInTick = 0;
 		}
 		++s_nThinksInTick;
@@ -354,7 +354,7 @@ void CAI_BaseNPC::CallNPCThink()
 	double startTime = 0.0;
 	if (budget)
 	{
-		if (m_iFrameBlocked == gpGlobals->framecount)
+		if (m_iFrameBlocked == g_engineGlobals->framecount)
 		{
 			if (Now() - m_flLastRealThinkTime < 0.1f)
 			{
@@ -362,25 +362,25 @@ void CAI_BaseNPC::CallNPCThink()
 				return;
 			}
 		}
-		else if (s_nBudgetFrame == gpGlobals->framecount)
+		else if (s_nBudgetFrame == g_engineGlobals->framecount)
 		{
 			if (s_flFrameTimeUsed > s_flFrameLimit && m_iFrameBlocked == -1)
 			{
-				m_iFrameBlocked = gpGlobals->framecount;
+				m_iFrameBlocked = g_engineGlobals->framecount;
 				SetNextThink(Now());
 				return;
 			}
 		}
 		else
 		{
-			s_nBudgetFrame = gpGlobals->framecount;
+			s_nBudgetFrame = g_engineGlobals->framecount;
 			s_flFrameTimeUsed = 0.0f;
 			float timescale = s_pHostTimescale ? s_pHostTimescale->GetFloat() : 1.0f;
 			s_flFrameLimit = 0.01f * std::max(1.0f, timescale);
 		}
 		startTime = Plat_FloatTime();
 		m_iFrameBlocked = -1;
-		m_nLastThinkTick = static_cast<int>(m_flLastRealThinkTime / gpGlobals->interval_per_tick + 0.5f);
+		m_nLastThinkTick = static_cast<int>(m_flLastRealThinkTime / g_engineGlobals->interval_per_tick + 0.5f);
 	}
 
 	NPCThink();
@@ -457,7 +457,7 @@ void CAI_BaseNPC::UpdateEfficiency(bool inPVS)
 		return;
 	}
 
-	CBasePlayer* player = gpGlobals->maxClients <= 1 ? UTIL_GetLocalPlayer() : nullptr;
+	CBasePlayer* player = g_engineGlobals->maxClients <= 1 ? UTIL_GetLocalPlayer() : nullptr;
 	Vector eye, forward;
 	float distance = 0.0f;
 	bool inFront = true;
@@ -480,7 +480,7 @@ void CAI_BaseNPC::UpdateEfficiency(bool inPVS)
 	}
 
 	// Kept as the game has always had it: 50 seconds, so the floor is normal in practice.
-	const int floor = gpGlobals->frametime >= 50.0f ? AIE_EFFICIENT : AIE_NORMAL;
+	const int floor = g_engineGlobals->frametime >= 50.0f ? AIE_EFFICIENT : AIE_NORMAL;
 	const bool busyState = m_NPCState != NPC_STATE_IDLE && m_NPCState != NPC_STATE_ALERT &&
 	                       m_NPCState != NPC_STATE_COMBAT && m_NPCState != NPC_STATE_SCRIPT;
 	const bool busyInView = inPVS && (m_ScheduleState.fTaskStatus == TASKSTATUS_RUN_MOVE ||

@@ -31,7 +31,7 @@ extern ConVar ai_shot_stats_term;
 
 namespace
 {
-float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 constexpr float kShotTraceLength = 8192.0f;
 constexpr unsigned kShotMask = 0x46004003;
 constexpr int kWaterLevelUnder = 3;
@@ -347,7 +347,7 @@ bool CAI_BaseNPC::PointInSpread(CBaseEntity* tested, const Vector& start, const 
 bool CAI_BaseNPC::PlayerInSpread(const Vector& start, const Vector& end, float dotThreshold, float distanceThreshold,
 								 bool ignoreHatedPlayers)
 {
-	for (int index = 1; index <= gpGlobals->maxClients; ++index)
+	for (int index = 1; index <= g_engineGlobals->maxClients; ++index)
 	{
 		CBaseEntity* player = UTIL_PlayerByIndex(index);
 		if (!player)

@@ -167,12 +167,12 @@ TEST_F(NPCCombatTest, ANewEnemyGetsALooseWideConeThatFocusesOverTime)
 	ConVarValue weaponBias("ai_shot_bias", "0.5");
 	EXPECT_FLOAT_EQ(npc->GetSpreadBias(nullptr, enemy), 0.5f) << "no record: the bias itself";
 	npc->GetEnemies()->UpdateMemory(enemy, enemy->GetAbsOrigin(), 0.0f, true);
-	npc->GetEnemies()->SetTimeValidEnemy(enemy, gpGlobals->curtime - 0.4f);
+	npc->GetEnemies()->SetTimeValidEnemy(enemy, g_engineGlobals->curtime - 0.4f);
 	EXPECT_NEAR(npc->GetSpreadBias(nullptr, enemy), 0.25f, 1e-4f) << "0.4 s of the 0.8 s focus";
-	npc->GetEnemies()->SetTimeValidEnemy(enemy, gpGlobals->curtime + 5.0f);
+	npc->GetEnemies()->SetTimeValidEnemy(enemy, g_engineGlobals->curtime + 5.0f);
 	EXPECT_FLOAT_EQ(npc->GetSpreadBias(nullptr, enemy), 0.0f) << "a validity still to come counts from 0";
-	npc->GetEnemies()->SetTimeValidEnemy(enemy, gpGlobals->curtime - 10.0f);
-	EXPECT_FLOAT_EQ(npc->GetSpreadBias(nullptr, enemy), 0.5f * std::min(1.0f, (gpGlobals->curtime -
+	npc->GetEnemies()->SetTimeValidEnemy(enemy, g_engineGlobals->curtime - 10.0f);
+	EXPECT_FLOAT_EQ(npc->GetSpreadBias(nullptr, enemy), 0.5f * std::min(1.0f, (g_engineGlobals->curtime -
 		npc->GetEnemies()->TimeLastReacquired(enemy)) / 0.8f)) << "then the reacquisition time rules";
 }
 
@@ -386,11 +386,11 @@ TEST_F(NPCCombatTest, AnNPCLooksForABetterWeaponOnlyWhenFreeToUseOne)
 TEST_F(NPCCombatTest, ANewWeaponSetsTheBurstsAndAllowsAShotAtOnce)
 {
 	CBaseCombatWeapon* gun = CapableGun();
-	npc->GetShotRegulator().SetNextShotTime(gpGlobals->curtime + 100.0f);
+	npc->GetShotRegulator().SetNextShotTime(g_engineGlobals->curtime + 100.0f);
 	npc->GetShotRegulator().SetRestInterval(true);
 	npc->Weapon_Equip(gun);
 	ASSERT_EQ(npc->GetActiveWeapon(), gun);
-	EXPECT_LE(npc->GetShotRegulator().NextShotTime(), gpGlobals->curtime);
+	EXPECT_LE(npc->GetShotRegulator().NextShotTime(), g_engineGlobals->curtime);
 	EXPECT_FALSE(npc->GetShotRegulator().IsInRestInterval());
 	EXPECT_EQ(npc->GetShotRegulator().GetBurstShotsRemaining(), gun->GetMinBurst()) << "the test gun fires single shots";
 }

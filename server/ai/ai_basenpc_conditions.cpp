@@ -30,7 +30,7 @@
 
 namespace
 {
-float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
 constexpr int bits_MEMORY_HAD_ENEMY_LOS = 0x20000;
 } // namespace

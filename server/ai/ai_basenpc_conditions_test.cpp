@@ -344,7 +344,7 @@ TEST_F(ConditionTest, AnIdleNPCTurnsToWhatItHearsAndFeelsAndOnlyDangerAlertsIt)
 	ASSERT_EQ(quiet->GetState(), NPC_STATE_IDLE);
 	quiet->GetEnemies()->UpdateMemory(nullptr, Vector(0, 0, 0), 0.0f, true);
 	EXPECT_EQ(quiet->SelectIdealState(), NPC_STATE_ALERT);
-	gpGlobals->curtime += 3.1f;
+	g_engineGlobals->curtime += 3.1f;
 	EXPECT_EQ(quiet->SelectIdealState(), NPC_STATE_IDLE) << "3 s later it is forgotten";
 }
 
@@ -357,10 +357,10 @@ TEST_F(ConditionTest, AnEnemyLongUnseenWhereItWasLastKnownHasGotAway)
 	hunter->AddRelationship("quarry D_HT 0", nullptr);
 	hunter->GetEnemies()->UpdateMemory(quarry, Vector(20, 0, 0), 0.0f, true);
 	hunter->SetEnemy(quarry);
-	gpGlobals->curtime += 7.9f;
+	g_engineGlobals->curtime += 7.9f;
 	hunter->GatherEnemyConditions(quarry);
 	EXPECT_FALSE(hunter->HasEnemyEludedMe()) << "unseen for less than 8 s";
-	gpGlobals->curtime += 0.2f;
+	g_engineGlobals->curtime += 0.2f;
 	hunter->GatherEnemyConditions(quarry);
 	EXPECT_TRUE(hunter->HasEnemyEludedMe()) << "the hunter stands where the quarry was last known";
 }

@@ -33,7 +33,7 @@ ConVar sk_npc_leg("sk_npc_leg", "1");
 
 namespace
 {
-float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 constexpr int FL_CLIENT = 0x80;
 constexpr int EFL_IS_BEING_LIFTED_BY_BARNACLE = 0x100000;
@@ -284,7 +284,7 @@ int CAI_BaseNPC::OnTakeDamage_Alive(const CTakeDamageInfo& info)
 			m_OnDamagedByPlayer.FireOutput(attacker, this);
 			m_OnDamagedByPlayerSquad.FireOutput(attacker, this);
 		}
-		else if (attackerNPC && attackerNPC->GetLifeState() == LIFE_ALIVE && attackerNPC->IsInPlayerSquad() && gpGlobals->maxClients == 1)
+		else if (attackerNPC && attackerNPC->GetLifeState() == LIFE_ALIVE && attackerNPC->IsInPlayerSquad() && g_engineGlobals->maxClients == 1)
 			m_OnDamagedByPlayerSquad.FireOutput(attacker, this);
 	}
 

@@ -445,7 +445,7 @@ TEST_F(NPCDamageTest, DyingInAScriptLeavesAFlatBodyThatFadesUnlessTheScriptKeeps
 		if (keepCorpse)
 			EXPECT_EQ(npc->GetThink(), nullptr) << "kept: no fade";
 		else
-			EXPECT_NEAR(npc->GetNextThink(), gpGlobals->curtime + 10.0f, 0.01f) << "fades 10 s later";
+			EXPECT_NEAR(npc->GetNextThink(), g_engineGlobals->curtime + 10.0f, 0.01f) << "fades 10 s later";
 	}
 }
 
@@ -529,7 +529,7 @@ TEST_F(NPCDamageTest, ABodyVanishesOnlyWhenNoPlayerIsNearOrLookingAtIt)
 		{{1600, 0, 0}, true, "within 1500 units but looking away"},
 	};
 	body->SetThink(&CBaseEntity::SUB_Vanish);
-	body->SetNextThink(gpGlobals->curtime + 0.05f);
+	body->SetNextThink(g_engineGlobals->curtime + 0.05f);
 	const EHANDLE handle = body;
 	for (const Step& step : steps)
 	{

@@ -22,7 +22,7 @@
 
 namespace
 {
-float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 ConVar ai_debug_enemies("ai_debug_enemies", "0");
 
 constexpr int bits_MEMORY_HAD_ENEMY = 0x8000;

@@ -43,7 +43,7 @@ protected:
 		chooser->GetEnemies()->UpdateMemory(npc, origin, 0.0f, true);
 		return npc;
 	}
-	void Later(float seconds) { gpGlobals->curtime += seconds; }
+	void Later(float seconds) { g_engineGlobals->curtime += seconds; }
 	CAI_BaseNPC* chooser = nullptr;
 };
 } // namespace
@@ -111,7 +111,7 @@ TEST_F(EnemyChoiceTest, BestEnemyPassesOverWhatItMayNotFight)
 	CAI_BaseNPC* eluded = Remembered("eluded", Vector(140, 0, 0));
 	chooser->GetEnemies()->MarkAsEluded(eluded);
 	CAI_BaseNPC* slow = Remembered("slow", Vector(150, 0, 0));
-	chooser->GetEnemies()->SetTimeValidEnemy(slow, gpGlobals->curtime + 1.0f);
+	chooser->GetEnemies()->SetTimeValidEnemy(slow, g_engineGlobals->curtime + 1.0f);
 	CAI_BaseNPC* rumour = SpawnGenericNPC("rumour", Vector(160, 0, 0));
 	chooser->AddRelationship("rumour D_FR 0", nullptr);
 	chooser->GetEnemies()->UpdateMemory(rumour, rumour->GetAbsOrigin(), 0.0f, false);
@@ -209,7 +209,7 @@ TEST_F(EnemyChoiceTest, AnUnreachableEntryLastsThreeSecondsWithin120Units)
 	for (const Case& c : cases)
 	{
 		target->SetAbsOrigin(Vector(200, 0, 0));
-		const float start = gpGlobals->curtime;
+		const float start = g_engineGlobals->curtime;
 		chooser->RememberUnreachable(target);
 		target->SetAbsOrigin(Vector(200, 0, 0) + c.moved);
 		Later(c.later);
@@ -219,7 +219,7 @@ TEST_F(EnemyChoiceTest, AnUnreachableEntryLastsThreeSecondsWithin120Units)
 			target->SetAbsOrigin(Vector(200, 0, 0));
 			EXPECT_FALSE(chooser->IsUnreachable(target)) << c.what << ": the entry is gone";
 		}
-		gpGlobals->curtime = start + 4.0f;
+		g_engineGlobals->curtime = start + 4.0f;
 		chooser->IsUnreachable(target);
 	}
 }

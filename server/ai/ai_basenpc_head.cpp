@@ -14,7 +14,7 @@
 
 namespace
 {
-float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 // Smoothing runs once for each tenth of a second of the interval (a part counts whole). Counted,
 // not stepped down in floats, so that 0.3 s is three steps and not a fourth for the rounding left over.

@@ -27,7 +27,7 @@
 
 namespace
 {
-float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 constexpr int kMoveButtons = 0x618; // forward, back, move left, move right
 constexpr int kDispositionLike = 3;
 } // namespace

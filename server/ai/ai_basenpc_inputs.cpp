@@ -22,14 +22,14 @@
 
 namespace
 {
-float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 constexpr float kDefaultIgnoreDangerTime = 10.0f;
 // Old scene files named targets without the "!": they still resolve, with a few reminders.
 constexpr int kOldTargetWordWarnings = 4;
 int g_selfWarnings = 0;
 int g_playerWarnings = 0;
 
-CBaseEntity* LocalPlayerIfSinglePlayer() { return gpGlobals->maxClients <= 1 ? UTIL_PlayerByIndex(1) : nullptr; }
+CBaseEntity* LocalPlayerIfSinglePlayer() { return g_engineGlobals->maxClients <= 1 ? UTIL_PlayerByIndex(1) : nullptr; }
 } // namespace
 
 void CAI_BaseNPC::InputSetHealth(inputdata_t& data)
@@ -148,7 +148,7 @@ void CAI_BaseNPC::ClearCommandGoal() { SetCommandGoal(AI_InvalidCommandGoal()); 
 
 CBasePlayer* CAI_BaseNPC::FindPlayerWithinRadius2D(const Vector& point, float radius)
 {
-	for (int index = 1; index <= gpGlobals->maxClients; ++index)
+	for (int index = 1; index <= g_engineGlobals->maxClients; ++index)
 	{
 		CBasePlayer* player = ToBasePlayer(UTIL_PlayerByIndex(index));
 		if (!player)

@@ -74,7 +74,7 @@ protected:
 	{
 		if (connected)
 			TestHost().Clients().Disconnect(1, "done");
-		gpGlobals->maxClients = 1;
+		g_engineGlobals->maxClients = 1;
 		EntityLevelTest::TearDown();
 	}
 	void Send(const char* input, const char* parameter)
@@ -129,7 +129,7 @@ TEST_F(NPCInputTest, SetHealthHealsHurtsOrLeavesAlone)
 	EXPECT_EQ(npc->GetLastDamageTime(), 0.0f) << "equal health is no damage";
 	Send("SetHealth", "4");
 	EXPECT_EQ(npc->GetHealth(), 4);
-	EXPECT_EQ(npc->GetLastDamageTime(), gpGlobals->curtime);
+	EXPECT_EQ(npc->GetLastDamageTime(), g_engineGlobals->curtime);
 	Send("SetHealth", "0");
 	EXPECT_EQ(npc->GetLifeState(), LIFE_DYING) << "set to 0 is a death";
 }
@@ -165,7 +165,7 @@ TEST_F(NPCInputTest, ScriptingAndDangerInputsSetTheirStateOnly)
 	for (const Case& c : {Case{"3", 3.0f}, Case{"0", 10.0f}, Case{"-2", 10.0f}, Case{"soon", 10.0f}})
 	{
 		Send("IgnoreDangerSounds", c.parameter);
-		EXPECT_NEAR(npc->GetIgnoreDangerSoundsUntil() - gpGlobals->curtime, c.expected, 1e-4f) << c.parameter;
+		EXPECT_NEAR(npc->GetIgnoreDangerSoundsUntil() - g_engineGlobals->curtime, c.expected, 1e-4f) << c.parameter;
 	}
 }
 
@@ -216,7 +216,7 @@ TEST_F(NPCInputTest, TargetWordsResolveWithoutRegardToCaseAndOldWordsWarnFourTim
 	EXPECT_LE(count("\"player\" is no longer used"), 4);
 	EXPECT_TRUE(npc->FindNamedEntity("self") == npc) << "past the reminders the word still resolves";
 
-	gpGlobals->maxClients = 2;
+	g_engineGlobals->maxClients = 2;
 	EXPECT_EQ(npc->FindNamedEntity("!player"), nullptr) << "no single player to name";
 	EXPECT_EQ(npc->FindNamedEntity("player"), nullptr);
 }

@@ -35,7 +35,7 @@
 
 namespace
 {
-float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 constexpr unsigned int MASK_NPCSOLID = 0x0202400B;
 constexpr int EFL_FLAGS_AT_START = 0x12000;
@@ -409,7 +409,7 @@ void CAI_BaseNPC::UpdateSleepState(bool inPVS)
 {
 	if (m_SleepState <= AISS_AWAKE)
 		return;
-	if (gpGlobals->maxClients > 1)
+	if (g_engineGlobals->maxClients > 1)
 	{
 		Wake();
 		return;
@@ -442,7 +442,7 @@ void CAI_BaseNPC::UpdateSleepState(bool inPVS)
 	}
 	if (inPVS)
 	{
-		for (int i = 1; i <= gpGlobals->maxClients; ++i)
+		for (int i = 1; i <= g_engineGlobals->maxClients; ++i)
 		{
 			CBaseEntity* looker = UTIL_PlayerByIndex(i);
 			if (looker && !(looker->GetFlags() & FL_NOTARGET) && looker->FVisible(this, 0x4081))

@@ -66,7 +66,7 @@ protected:
 	{
 		if (connected)
 			TestHost().Clients().Disconnect(1, "done");
-		gpGlobals->maxClients = 1;
+		g_engineGlobals->maxClients = 1;
 		EntityLevelTest::TearDown();
 	}
 	CAI_BaseNPC* Spawn(const char* name, const Vector& origin,
@@ -93,7 +93,7 @@ protected:
 		player->SetMoveType(MOVETYPE_NONE);
 		return player;
 	}
-	void RunSeconds(float seconds) { RunTicks(static_cast<int>(std::ceil(seconds / gpGlobals->interval_per_tick))); }
+	void RunSeconds(float seconds) { RunTicks(static_cast<int>(std::ceil(seconds / g_engineGlobals->interval_per_tick))); }
 
 	CWakeCounter* counter = nullptr;
 	bool connected = false;
@@ -165,7 +165,7 @@ TEST_F(NPCLifeTest, EverySleepStateWakesOnlyTheWaysItShould)
 	int index = 0;
 	for (const auto& c : cases)
 	{
-		gpGlobals->maxClients = c.maxClients;
+		g_engineGlobals->maxClients = c.maxClients;
 		char name[16], state[8], radius[16];
 		snprintf(name, sizeof(name), "sleeper%d", index++);
 		snprintf(state, sizeof(state), "%d", c.state);

@@ -97,7 +97,7 @@ void CAI_BaseNPC::DrawDebugGeometryOverlays()
 		// One use: the bit clears itself before the damage, which may remove the NPC.
 		m_debugOverlays &= ~OVERLAY_NPC_KILL_BIT;
 		CBaseEntity* attacker = this;
-		if (gpGlobals && gpGlobals->maxClients == 1)
+		if (g_engineGlobals && g_engineGlobals->maxClients == 1)
 		{
 			if (CBasePlayer* player = UTIL_GetLocalPlayer())
 				attacker = player;

@@ -127,7 +127,7 @@ bool CAI_BaseNPC::IsPlayerAlly(CBasePlayer* player)
 {
 	if (!player)
 	{
-		if (gpGlobals->maxClients > 1)
+		if (g_engineGlobals->maxClients > 1)
 			return false;
 		player = UTIL_GetLocalPlayer();
 		if (!player)

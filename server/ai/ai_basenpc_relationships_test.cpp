@@ -37,7 +37,7 @@ protected:
 	{
 		if (connected)
 			TestHost().Clients().Disconnect(1, "done");
-		gpGlobals->maxClients = 1;
+		g_engineGlobals->maxClients = 1;
 		EntityLevelTest::TearDown();
 	}
 	CAI_BaseNPC* Spawn(const char* name) { return SpawnGenericNPC(name, vec3_origin); }
@@ -162,9 +162,9 @@ TEST_F(NPCRelationshipTest, PlayerAllyAndValidEnemy)
 	npc->AddRelationship("player D_LI 0", nullptr);
 	EXPECT_TRUE(npc->IsPlayerAlly());
 	EXPECT_TRUE(npc->IsPlayerAlly(UTIL_GetLocalPlayer()));
-	gpGlobals->maxClients = 2;
+	g_engineGlobals->maxClients = 2;
 	EXPECT_FALSE(npc->IsPlayerAlly()) << "no implied player in a multi-player game";
-	gpGlobals->maxClients = 1;
+	g_engineGlobals->maxClients = 1;
 
 	EXPECT_TRUE(npc->IsValidEnemy(UTIL_GetLocalPlayer()));
 	EXPECT_TRUE(npc->IsValidEnemy(clerk));

@@ -254,7 +254,7 @@ void CAI_BaseNPC::DiscardScheduleState()
 		m_Conditions.ClearAll();
 	if (m_NPCState == NPC_STATE_SCRIPT && !GetCine())
 	{
-		m_flLastStateChangeTime = gpGlobals ? gpGlobals->curtime : 0.0f;
+		m_flLastStateChangeTime = g_engineGlobals ? g_engineGlobals->curtime : 0.0f;
 		if (GetEnemy())
 			DevMsg(2, "Stripped\n");
 		SetEnemy(nullptr, true);

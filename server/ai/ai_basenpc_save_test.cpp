@@ -229,7 +229,7 @@ TEST_F(NPCSaveTest, WhatBlocksTheEnemyAndTheNextGroundCheckComeBack)
 	Thing("test_saved_thing", "pillar");
 	TestHost().RunTicks(3);
 	npc->SetEnemyOccluder(gEntList.FindEntityByName(nullptr, "pillar"));
-	const float nextCheck = gpGlobals->curtime + 30.0f;
+	const float nextCheck = g_engineGlobals->curtime + 30.0f;
 	npc->SetNextGroundCheck(nextCheck);
 
 	Reload(Capture());

@@ -15,7 +15,7 @@
 
 namespace
 {
-float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 bool HearsAnything(const CAI_BaseNPC& npc)
 {

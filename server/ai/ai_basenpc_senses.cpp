@@ -15,7 +15,7 @@
 
 namespace
 {
-float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 // Sounds with this bit are for other listeners only.
 constexpr int kSoundNeverHeard = 0x800000;
 ConVar ai_reaction_delay_idle("ai_reaction_delay_idle", "0.3");

@@ -11,7 +11,7 @@
 
 namespace
 {
-float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
 int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
 constexpr int kSentencePitch = 100;

@@ -91,10 +91,10 @@ TEST_F(SpeechTest, ASoundHoldsLesserOnesBackAndAGaggedNPCSpeaksOnlyInCombat)
 		{3.4f, 1, false},                                     // 2 s and at least 1.5 s more
 		{4.1f, 0, true},                                      // 2 s and at most 2 s more
 	};
-	const float noted = gpGlobals->curtime;
+	const float noted = g_engineGlobals->curtime;
 	for (const Case& c : cases)
 	{
-		gpGlobals->curtime = noted + c.later;
+		g_engineGlobals->curtime = noted + c.later;
 		EXPECT_EQ(npc->IsOkToMakeSound(c.priority), c.ok) << c.later << " s later, priority " << c.priority;
 	}
 

@@ -209,7 +209,7 @@ void CAI_BaseNPC::DrawSquadDebugMarkers()
 								  false, 0.1f);
 		}
 	}
-	if (ai_debug_loners.GetBool() && !m_pSquad && gpGlobals->maxClients == 1)
+	if (ai_debug_loners.GetBool() && !m_pSquad && g_engineGlobals->maxClients == 1)
 	{
 		if (CBasePlayer* player = UTIL_GetLocalPlayer())
 		{

@@ -32,7 +32,7 @@ std::vector<AI_TaskTiming> g_AITaskTimings;
 
 namespace
 {
-float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 ConVar ai_think_limit_label("ai_think_limit_label", "0");
 ConVar ai_report_task_timings_on_limit("ai_report_task_timings_on_limit", "0");
 
@@ -181,7 +181,7 @@ void CAI_BaseNPC::PerformMovementStep()
 		return;
 	const double start = Plat_FloatTime();
 	// The navigator moves for the time since the last movement, in whole ticks.
-	const float tick = gpGlobals->interval_per_tick > 0.0f ? gpGlobals->interval_per_tick : 0.015f;
+	const float tick = g_engineGlobals->interval_per_tick > 0.0f ? g_engineGlobals->interval_per_tick : 0.015f;
 	const float interval = m_flTimeLastMovement == FLT_MAX ? 0.1f : Now() - m_flTimeLastMovement;
 	if (m_pNavigator)
 		m_pNavigator->Move(static_cast<float>(static_cast<int>(interval / tick + 0.5f)) * tick);
@@ -311,7 +311,7 @@ void PrintNPCLine(CAI_BaseNPC* npc, const char* format, va_list args)
 		message[length - 1] = 0;
 	const char* name = npc->GetEntityName() != NULL_STRING ? STRING(npc->GetEntityName()) : "<unnamed>";
 	DevMsg(newline ? "%s (%s: %d/%s) [%d]\n" : "%s (%s: %d/%s) [%d]", message, npc->GetClassname(), npc->entindex(),
-		   name, gpGlobals ? gpGlobals->tickcount : 0);
+		   name, g_engineGlobals ? g_engineGlobals->tickcount : 0);
 }
 } // namespace
 

@@ -101,7 +101,7 @@ TEST_F(NPCStepTest, ReportsNameTheSlowPhaseAndTheStateThatHasAName)
 		EXPECT_FALSE(log.Contains("hidden"));
 		char expected[128];
 		snprintf(expected, sizeof(expected), "shown (monster_generic: %d/aimer) [%d]\n", npc->entindex(),
-				 gpGlobals->tickcount);
+				 g_engineGlobals->tickcount);
 		EXPECT_EQ(log.Text(), expected);
 	}
 }

@@ -30,7 +30,7 @@
 
 namespace
 {
-float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 float Random(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
 
 bool IsFaceIdleTask(int task)
@@ -728,7 +728,7 @@ void CAI_BaseNPC::RunTask(const Task_t* task)
 
 	case TASK_FACE_PLAYER:
 	{
-		CBaseEntity* player = gpGlobals->maxClients <= 1 ? UTIL_PlayerByIndex(1) : nullptr;
+		CBaseEntity* player = g_engineGlobals->maxClients <= 1 ? UTIL_PlayerByIndex(1) : nullptr;
 		if (!player)
 		{
 			TaskFail(FAIL_NO_PLAYER);

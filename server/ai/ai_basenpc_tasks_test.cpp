@@ -77,7 +77,7 @@ protected:
 	}
 	void TearDown() override
 	{
-		gpGlobals->maxClients = 1;
+		g_engineGlobals->maxClients = 1;
 		EntityLevelTest::TearDown();
 	}
 	CTaskNPC* npc = nullptr;
@@ -143,7 +143,7 @@ TEST_F(TaskTest, AFailedRouteToTheEnemyMarksItUnreachableForThreeSeconds)
 	EXPECT_EQ(npc->FailCode(), FAIL_NO_ROUTE);
 	EXPECT_TRUE(log.Contains("GetPathToEnemy failed!!\n"));
 	EXPECT_TRUE(npc->IsUnreachable(enemy));
-	TestHost().RunTicks(static_cast<int>(3.1f / gpGlobals->interval_per_tick));
+	TestHost().RunTicks(static_cast<int>(3.1f / g_engineGlobals->interval_per_tick));
 	EXPECT_FALSE(npc->IsUnreachable(enemy)) << "forgotten after three seconds";
 }
 
@@ -188,11 +188,11 @@ TEST_F(TaskTest, StartOnlyTasksSetWhatTheyNameAndComplete)
 	EXPECT_TRUE(log.Contains("GetScheduleOfType(): No CASE for Schedule Type 999!\n")) << log.Text();
 	EXPECT_TRUE(npc->IsCurSchedule(SCHED_IDLE_STAND, false)) << "an id the class lacks falls back to idle";
 
-	gpGlobals->maxClients = 2;
+	g_engineGlobals->maxClients = 2;
 	npc->Start(TASK_FACE_PLAYER, 1.0f);
 	npc->Run();
 	EXPECT_EQ(npc->FailCode(), FAIL_NO_PLAYER) << "no local player in a game of two";
-	gpGlobals->maxClients = 1;
+	g_engineGlobals->maxClients = 1;
 
 	npc->GetNavigator()->SetGoal(AI_NavGoal_t(GOALTYPE_LOCATION, npc->GetAbsOrigin() + Vector(50, 0, 0)));
 	npc->Start(TASK_RUN_PATH_FLEE, 100.0f);

@@ -98,7 +98,7 @@ protected:
 	}
 	void RunSeconds(float seconds)
 	{
-		RunTicks(static_cast<int>(std::ceil(seconds / gpGlobals->interval_per_tick)));
+		RunTicks(static_cast<int>(std::ceil(seconds / g_engineGlobals->interval_per_tick)));
 	}
 	void Console(const char* text)
 	{
@@ -207,7 +207,7 @@ TEST_F(NPCTest, WaitsAreWholeTenths)
 	for (const auto& c : cases)
 	{
 		npc->SetWait(c.asked);
-		EXPECT_NEAR(npc->GetWaitFinished() - gpGlobals->curtime, c.waits, 1e-4f) << c.asked;
+		EXPECT_NEAR(npc->GetWaitFinished() - g_engineGlobals->curtime, c.waits, 1e-4f) << c.asked;
 	}
 }
 
@@ -313,7 +313,7 @@ TEST_F(NPCTest, NPCsStartedTogetherThinkOnDifferentTicksAndTheirAIRunsByEfficien
 	RunSeconds(1.0f);
 	CTestNPC* npc = npcs[0];
 	EXPECT_EQ(npc->GetEfficiency(), AIE_SUPER_EFFICIENT);
-	float untilDecision = npc->GetNextDecisionTime() - gpGlobals->curtime;
+	float untilDecision = npc->GetNextDecisionTime() - g_engineGlobals->curtime;
 	EXPECT_GT(untilDecision, 0.0f);
 	EXPECT_LE(untilDecision, 0.6f + 1e-3f);
 	Console("ai_efficiency_override 0\n");

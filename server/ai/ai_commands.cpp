@@ -268,7 +268,7 @@ void CC_NPC_ThinkNow()
 	if (auto* npc = dynamic_cast<CAI_BaseNPC*>(EntityUnderCrosshair()))
 	{
 		npc->SetThink(&CAI_BaseNPC::CallNPCThink);
-		npc->SetNextThink(gpGlobals->curtime);
+		npc->SetNextThink(g_engineGlobals->curtime);
 	}
 }
 ConCommand npc_thinknow("npc_thinknow", CC_NPC_ThinkNow, "Trigger NPC to think");

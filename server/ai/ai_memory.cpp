@@ -14,7 +14,7 @@
 
 namespace
 {
-float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 constexpr float kNever = -FLT_MAX;
 // The danger record's key: the empty handle.

@@ -24,7 +24,7 @@ namespace
 class EnemyMemoryTest : public EntityLevelTest
 {
 protected:
-	float Now() const { return gpGlobals->curtime; }
+	float Now() const { return g_engineGlobals->curtime; }
 	void Wait(float seconds)
 	{
 		const float until = Now() + seconds;

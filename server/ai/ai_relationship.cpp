@@ -146,7 +146,7 @@ bool CAI_Relationship::ListsFull(const std::vector<CBaseCombatCharacter*>& a,
 
 bool CAI_Relationship::Gather(std::vector<CBaseCombatCharacter*>& subjects, std::vector<CBaseCombatCharacter*>& targets)
 {
-	for (int i = 1; i <= gpGlobals->maxClients; ++i)
+	for (int i = 1; i <= g_engineGlobals->maxClients; ++i)
 	{
 		if (ListsFull(subjects, targets))
 			break;
@@ -189,10 +189,10 @@ bool CAI_Relationship::Gather(std::vector<CBaseCombatCharacter*>& subjects, std:
 void CAI_Relationship::ApplyRelationship()
 {
 	// The player may not be in yet at level start: look again next frame.
-	if (gpGlobals->maxClients <= 1 && !UTIL_GetLocalPlayer())
+	if (g_engineGlobals->maxClients <= 1 && !UTIL_GetLocalPlayer())
 	{
 		SetThink(&CAI_Relationship::ApplyRelationship);
-		SetNextThink(gpGlobals->curtime);
+		SetNextThink(g_engineGlobals->curtime);
 	}
 	SetListening(true);
 

@@ -112,7 +112,7 @@ void CAI_ScriptConditions::Enable()
 		return;
 	}
 	SetThink(&CAI_ScriptConditions::EvaluationThink);
-	SetNextThink(gpGlobals->curtime + kEvaluationInterval);
+	SetNextThink(g_engineGlobals->curtime + kEvaluationInterval);
 
 	const float timeout =
 		m_flMaxTimeout > 0.0f ? enginerandom->RandomFloat(m_flMinTimeout, m_flMaxTimeout) : m_flMinTimeout;
@@ -222,7 +222,7 @@ void CAI_ScriptConditions::EvaluationThink()
 			m_OnConditionsSatisfied.FireOutput(this, this);
 		}
 	}
-	SetNextThink(gpGlobals->curtime + kEvaluationInterval);
+	SetNextThink(g_engineGlobals->curtime + kEvaluationInterval);
 }
 
 DATA_BEGIN_PLAIN(CAI_ProxTester)

@@ -55,7 +55,7 @@ protected:
 	{
 		ai_debugscriptconditions.SetValueInt(0);
 		TestHost().Clients().Disconnect(1, "done");
-		gpGlobals->maxClients = 1;
+		g_engineGlobals->maxClients = 1;
 		EntityLevelTest::TearDown();
 	}
 	void PlacePlayer(float distance) { player->SetAbsOrigin(Vector(distance, 0, 0)); }
@@ -72,12 +72,12 @@ protected:
 	// Runs until the conditions stop by themselves or the time runs out; the seconds it took, or -1.
 	float SecondsUntilStopped(CAI_ScriptConditions* conditions, float limit)
 	{
-		const float start = gpGlobals->curtime;
-		while (gpGlobals->curtime - start < limit)
+		const float start = g_engineGlobals->curtime;
+		while (g_engineGlobals->curtime - start < limit)
 		{
 			RunTicks(1);
 			if (conditions->IsDisabled())
-				return gpGlobals->curtime - start;
+				return g_engineGlobals->curtime - start;
 		}
 		return -1.0f;
 	}

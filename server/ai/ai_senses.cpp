@@ -15,7 +15,7 @@ CAI_SensedObjectsManager g_AI_SensedObjectsManager;
 
 namespace
 {
-float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 constexpr int kSightMask = 0x4081;
 constexpr uint8_t kAllLists = 255;
@@ -157,7 +157,7 @@ int CAI_Senses::ScanPlayers(int distance)
 	m_HighPriorityTimer.Reset();
 	BeginGather();
 	int count = 0;
-	const int clients = gpGlobals ? gpGlobals->maxClients : 1;
+	const int clients = g_engineGlobals ? g_engineGlobals->maxClients : 1;
 	for (int i = 1; i <= clients; ++i)
 	{
 		CBaseEntity* player = UTIL_PlayerByIndex(i);

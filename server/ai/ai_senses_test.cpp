@@ -69,8 +69,8 @@ TEST_F(SensesTest, NPCScansRunOnTheirTimerAndOnlyPurgeBetween)
 	RunTicks(1);
 	senses->Look(1000);
 	EXPECT_EQ(SeenCount(watcher, CAI_Senses::SEEN_NPCS), 0) << "a removed NPC leaves at once";
-	const float until = gpGlobals->curtime + 0.25f;
-	while (gpGlobals->curtime < until)
+	const float until = g_engineGlobals->curtime + 0.25f;
+	while (g_engineGlobals->curtime < until)
 		RunTicks(1);
 	senses->Look(1000);
 	EXPECT_TRUE(senses->DidSeeEntity(late));
@@ -106,12 +106,12 @@ TEST_F(SensesTest, LessEfficientNPCsScanOtherNPCsLessOftenAndTheLeastOnlyRecheck
 		CAI_Senses* senses = watcher->GetSenses();
 		senses->Look(1000);
 		CAI_BaseNPC* late = Spawn(Vector(300, 0, 0));
-		const float start = gpGlobals->curtime;
-		while (gpGlobals->curtime < start + 0.3f)
+		const float start = g_engineGlobals->curtime;
+		while (g_engineGlobals->curtime < start + 0.3f)
 			RunTicks(1);
 		senses->Look(1000);
 		EXPECT_EQ(senses->DidSeeEntity(late), c.seenAfterAThirdOfASecond);
-		while (gpGlobals->curtime < start + 0.6f)
+		while (g_engineGlobals->curtime < start + 0.6f)
 			RunTicks(1);
 		senses->Look(1000);
 		EXPECT_EQ(senses->DidSeeEntity(late), c.seenAfterSixTenths);

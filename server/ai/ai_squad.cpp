@@ -18,7 +18,7 @@ CAI_SquadManager g_AI_SquadManager;
 
 namespace
 {
-float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 // Slot records of enemies nobody fights any more are pruned at most this often.
 constexpr float kEnemyInfoCleanupInterval = 30.0f;

@@ -49,7 +49,7 @@ protected:
 		CAI_BaseNPC::m_nDebugBits = 0;
 		EntityLevelTest::TearDown();
 	}
-	float Now() const { return gpGlobals->curtime; }
+	float Now() const { return g_engineGlobals->curtime; }
 	CAI_BaseNPC* Member(const char* name, const char* squad, const Vector& origin = Vector(0, 0, 0))
 	{
 		CAI_BaseNPC* npc = SpawnGenericNPC(name, origin);
@@ -259,7 +259,7 @@ TEST_F(SquadTest, SlotRecordsOfEnemiesNobodyFightsArePrunedAfterThirtySeconds)
 		squad->SetSlotBit(Target(), 5);
 	EXPECT_TRUE(squad->IsSlotBitSet(second, SQUAD_SLOT_ATTACK2));
 
-	RunTicks(static_cast<int>(31.0f / gpGlobals->interval_per_tick));
+	RunTicks(static_cast<int>(31.0f / g_engineGlobals->interval_per_tick));
 	EXPECT_TRUE(squad->IsSlotBitSet(second, SQUAD_SLOT_ATTACK2));
 	EXPECT_EQ(squad->NumEnemySlotRecords(), 1) << "only the record of the enemy a member fights stays";
 }

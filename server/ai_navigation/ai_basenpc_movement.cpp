@@ -37,7 +37,7 @@ ConVar ai_auto_contact_solver("ai_auto_contact_solver", "1");
 
 namespace
 {
-float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 constexpr unsigned int kNPCSolidMask = 0x0201400B;
 constexpr unsigned int kShotMask = 0x46004003;
 constexpr int kCollisionGroupPlayer = 5;
@@ -200,7 +200,7 @@ void CAI_BaseNPC::UpdateTargetChaseGoal()
 
 bool FindSpotForNPCInRadius(Vector* out, const Vector& centre, CAI_BaseNPC* npc, float radius, bool onlyInPlayerView)
 {
-	CBasePlayer* player = onlyInPlayerView && gpGlobals->maxClients <= 1 ? UTIL_GetLocalPlayer() : nullptr;
+	CBasePlayer* player = onlyInPlayerView && g_engineGlobals->maxClients <= 1 ? UTIL_GetLocalPlayer() : nullptr;
 	const Vector& mins = npc->CollisionProp()->OBBMins();
 	const Vector& maxs = npc->CollisionProp()->OBBMaxs();
 	for (int step = 0; step < 20; ++step)
@@ -415,7 +415,7 @@ void CAI_BaseNPC::StartTouch(CBaseEntity* other)
 
 void CAI_BaseNPC::CheckPhysicsContacts()
 {
-	if (gpGlobals->frametime <= 0.0f || !ai_auto_contact_solver.GetBool())
+	if (g_engineGlobals->frametime <= 0.0f || !ai_auto_contact_solver.GetBool())
 		return;
 	m_bCheckContacts = false;
 	IPhysicsObject* physics = VPhysicsGetObject();

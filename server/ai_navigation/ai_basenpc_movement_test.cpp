@@ -246,7 +246,7 @@ TEST_F(MoveHooksTest, OpeningADoorHoldsMovementForTheDoorsWait)
 	auto* door = static_cast<CBaseDoor*>(
 		Brush("func_door", "door", {{"model", "*1"}, {"movedir", "0 90 0"}, {"speed", "100"}, {"wait", "2"}}));
 	ASSERT_EQ(door->m_toggle_state, TS_AT_BOTTOM);
-	const float start = gpGlobals->curtime;
+	const float start = g_engineGlobals->curtime;
 	npc->OpenDoorAndWait(door);
 	EXPECT_EQ(door->m_toggle_state, TS_GOING_UP) << "used by the NPC";
 	EXPECT_FLOAT_EQ(npc->MoveWaitFinished(), start + 2.0f);

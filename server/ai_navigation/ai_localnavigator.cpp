@@ -21,7 +21,7 @@ ConVar ai_no_steer("ai_no_steer", "0");
 constexpr float kFullProbeReuse = 0.25f;
 constexpr int SF_NPC_NO_STEER = 0x10;
 
-float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 } // namespace
 
 CAI_LocalNavigator::CAI_LocalNavigator(CAI_BaseNPC* outer)

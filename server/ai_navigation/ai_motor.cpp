@@ -21,7 +21,7 @@
 
 namespace
 {
-float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 // Angles are compared and stored in steps of 1/65536 of a turn.
 float QuantizeYaw(float yaw) { return AI_AngleMod(yaw); }

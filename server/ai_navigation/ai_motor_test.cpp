@@ -107,8 +107,8 @@ TEST_F(MotorTest, FacingTargetsRampTheirInterest)
 
 	// A ramp of 1 s over 4 s: rises from 0, full in the middle, falls to the end.
 	CAI_InterestTarget_t ramped;
-	ramped.m_flStartTime = gpGlobals->curtime;
-	ramped.m_flEndTime = gpGlobals->curtime + 4.0f;
+	ramped.m_flStartTime = g_engineGlobals->curtime;
+	ramped.m_flEndTime = g_engineGlobals->curtime + 4.0f;
 	ramped.m_flRamp = 0.25f;
 	ramped.m_flInterest = 2.0f;
 	struct Step
@@ -116,15 +116,15 @@ TEST_F(MotorTest, FacingTargetsRampTheirInterest)
 		float after, low, high;
 	};
 	const Step steps[] = {{0.0f, 0.0f, 0.01f}, {0.5f, 1.0f, 1.7f}, {2.9f, 1.9f, 2.0f}, {3.5f, 0.9f, 1.1f}, {4.5f, 0.0f, 0.0f}};
-	const float start = gpGlobals->curtime;
+	const float start = g_engineGlobals->curtime;
 	for (const Step& s : steps)
 	{
-		gpGlobals->curtime = start + s.after;
+		g_engineGlobals->curtime = start + s.after;
 		const float interest = ramped.Interest();
 		EXPECT_GE(interest, s.low) << s.after;
 		EXPECT_LE(interest, s.high) << s.after;
 	}
-	gpGlobals->curtime = start;
+	g_engineGlobals->curtime = start;
 }
 
 TEST_F(MotorTest, GoalTolerancesFollowTheHull)
@@ -162,7 +162,7 @@ TEST_F(MotorTest, ALocalMoveWithoutSpeedIsIllegalWithoutAProbe)
 	npc->GetMotor()->SetMoveInterval(0.1f);
 	EXPECT_EQ(npc->GetLocalNavigator()->MoveCalc(&goal), MOVE_STATUS_OK);
 	EXPECT_TRUE(goal.bHasTraced);
-	EXPECT_GT(npc->GetLocalNavigator()->FullDirectTimeout(), gpGlobals->curtime);
+	EXPECT_GT(npc->GetLocalNavigator()->FullDirectTimeout(), g_engineGlobals->curtime);
 }
 
 TEST_F(MotorTest, TheShotRegulatorFiresBurstsAndRests)
@@ -174,11 +174,11 @@ TEST_F(MotorTest, TheShotRegulatorFiresBurstsAndRests)
 	regulator.Reset(true);
 	EXPECT_TRUE(regulator.ShouldShoot());
 	EXPECT_FALSE(regulator.IsInRestInterval());
-	const float start = gpGlobals->curtime;
+	const float start = g_engineGlobals->curtime;
 	float previous = regulator.NextShotTime();
 	for (int shot = 1; shot <= 3; ++shot)
 	{
-		gpGlobals->curtime = regulator.NextShotTime();
+		g_engineGlobals->curtime = regulator.NextShotTime();
 		ASSERT_TRUE(regulator.ShouldShoot()) << shot;
 		regulator.OnFiredWeapon();
 		if (shot < 3)
@@ -191,7 +191,7 @@ TEST_F(MotorTest, TheShotRegulatorFiresBurstsAndRests)
 		}
 	}
 	EXPECT_TRUE(regulator.IsInRestInterval()) << "a rest after the third shot";
-	EXPECT_NEAR(regulator.NextShotTime(), gpGlobals->curtime + 1.0f, 1e-4f);
+	EXPECT_NEAR(regulator.NextShotTime(), g_engineGlobals->curtime + 1.0f, 1e-4f);
 	EXPECT_EQ(regulator.GetBurstShotsRemaining(), 3);
 	// An earlier time changes nothing; a later one holds the next shot back.
 	const float next = regulator.NextShotTime();
@@ -199,7 +199,7 @@ TEST_F(MotorTest, TheShotRegulatorFiresBurstsAndRests)
 	EXPECT_EQ(regulator.NextShotTime(), next);
 	regulator.FireNoEarlierThan(next + 0.5f);
 	EXPECT_EQ(regulator.NextShotTime(), next + 0.5f);
-	gpGlobals->curtime = start;
+	g_engineGlobals->curtime = start;
 }
 
 TEST(AccelDecayTest, MovesTowardTheTargetAndStopsOnIt)

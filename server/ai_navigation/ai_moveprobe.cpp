@@ -42,7 +42,7 @@ ConVar ai_moveprobe_debug("ai_moveprobe_debug", "0");
 ConVar ai_moveprobe_jump_debug("ai_moveprobe_jump_debug", "0");
 ConVar ai_moveprobe_usetracelist("ai_moveprobe_usetracelist", "0");
 
-float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 CBaseEntity* World() { return GetWorldEntity(); }
 

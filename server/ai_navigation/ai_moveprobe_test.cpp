@@ -129,7 +129,7 @@ TEST_F(MoveProbeTest, NPCsBlockButOneStoodInsideIsWalkedAwayFrom)
 
 	// Another NPC overlapping the walker: walking off it is allowed, and the other NPC keeps the ignore time it had.
 	ahead->SetAbsOrigin(walker->GetAbsOrigin() + Vector(0, -10, 0));
-	const float earlier = gpGlobals->curtime - 0.5f;
+	const float earlier = g_engineGlobals->curtime - 0.5f;
 	ahead->m_flNavIgnoreUntilTime = earlier;
 	EXPECT_TRUE(Ground(walker->GetAbsOrigin(), walker->GetAbsOrigin() + Vector(-100, 0, 0), &trace))
 		<< trace.status;

@@ -13,7 +13,7 @@
 
 namespace
 {
-float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 // The activity as this NPC with its weapon plays it.
 int Translated(CAI_BaseNPC* npc, int activity)

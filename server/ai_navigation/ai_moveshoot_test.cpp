@@ -123,7 +123,7 @@ TEST_F(MoveAndShootTest, OnlyAnArmedNPCWithAimingMovementTakesPart)
 		walker->StartTaskOverlay();
 		EXPECT_EQ(overlay.CanShootWhileMoving(), c.takesPart) << c.what;
 		if (c.takesPart)
-			EXPECT_FLOAT_EQ(regulator.NextShotTime(), gpGlobals->curtime + 0.5f) << c.what << ": the first shot waits";
+			EXPECT_FLOAT_EQ(regulator.NextShotTime(), g_engineGlobals->curtime + 0.5f) << c.what << ": the first shot waits";
 	}
 	// Without the capability to aim on the move the NPC never takes part; shut out, a move's thinks do nothing.
 	walker->SetState(NPC_STATE_IDLE);
@@ -146,7 +146,7 @@ TEST_F(MoveAndShootTest, ShotsFollowTheRegulatorAndAimingChangesHoldThem)
 	walker->StartTaskOverlay();
 	ASSERT_TRUE(overlay.CanShootWhileMoving());
 	WalkWithEnemy();
-	const float start = gpGlobals->curtime;
+	const float start = g_engineGlobals->curtime;
 
 	// Aiming replaces the walk, and the change holds the next shot 0.3 s.
 	walker->RunTaskOverlay();
@@ -156,7 +156,7 @@ TEST_F(MoveAndShootTest, ShotsFollowTheRegulatorAndAimingChangesHoldThem)
 	EXPECT_EQ(walker->GetMotor()->FacingTargetCount(), 1) << "the enemy is faced";
 
 	// Due: a shot as a gesture; the regulator's burst of two, then its rest ends the shooting.
-	gpGlobals->curtime = start + 0.3f;
+	g_engineGlobals->curtime = start + 0.3f;
 	walker->RunTaskOverlay();
 	EXPECT_EQ(walker->shots, 1);
 	EXPECT_TRUE(overlay.IsMovingAndShooting());
@@ -169,23 +169,23 @@ TEST_F(MoveAndShootTest, ShotsFollowTheRegulatorAndAimingChangesHoldThem)
 	EXPECT_EQ(walker->shots, 1);
 
 	// The enemy out of sight: back to the plain walk, the next shot held again.
-	gpGlobals->curtime = regulator.NextShotTime();
+	g_engineGlobals->curtime = regulator.NextShotTime();
 	walker->ClearCondition(COND_CAN_RANGE_ATTACK1);
 	walker->SetCondition(COND_ENEMY_OCCLUDED);
 	walker->RunTaskOverlay();
 	EXPECT_EQ(walker->GetNavigator()->GetMovementActivity(), ACT_WALK);
-	EXPECT_FLOAT_EQ(regulator.NextShotTime(), gpGlobals->curtime + 0.3f);
+	EXPECT_FLOAT_EQ(regulator.NextShotTime(), g_engineGlobals->curtime + 0.3f);
 	EXPECT_EQ(walker->shots, 1);
 
 	// A failed task ends the shooting, and the regulator rests.
 	walker->ClearCondition(COND_ENEMY_OCCLUDED);
 	walker->SetCondition(COND_CAN_RANGE_ATTACK1);
 	walker->RunTaskOverlay(); // aiming again holds the shot
-	gpGlobals->curtime = regulator.NextShotTime();
+	g_engineGlobals->curtime = regulator.NextShotTime();
 	walker->RunTaskOverlay();
 	ASSERT_TRUE(overlay.IsMovingAndShooting());
 	walker->TaskFail(FAIL_NO_ROUTE);
 	EXPECT_FALSE(overlay.IsMovingAndShooting());
 	EXPECT_TRUE(regulator.IsInRestInterval());
-	gpGlobals->curtime = start;
+	g_engineGlobals->curtime = start;
 }

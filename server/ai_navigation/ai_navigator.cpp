@@ -31,7 +31,7 @@ ConVar ai_use_clipped_paths("ai_use_clipped_paths", "1");
 
 constexpr float kClippedRouteLife = 0.11f;
 
-float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 const char* VecText(const Vector& v, char* buffer, size_t size)
 {

@@ -12,7 +12,7 @@
 
 namespace
 {
-float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 constexpr float kFlySimplifyInterval = 0.3f;
 constexpr float kFlySimplifyDist = 144.0f;

@@ -34,7 +34,7 @@ ConVar npc_vphysics_ref("npc_vphysics", "0");
 constexpr int kMaxMovesPerThink = 16;
 constexpr float kStaleLinkTime = 4.0f;
 
-float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 } // namespace
 
 bool CAI_Navigator::Move(float interval)

@@ -107,5 +107,5 @@ void CAI_Navigator::Restore(IRestore& restore)
 		m_ClippedRoute = waypoint;
 	}
 	if (m_ClippedRoute)
-		m_flClippedRouteTime = (gpGlobals ? gpGlobals->curtime : 0.0f) + kRestoredClippedRouteLife;
+		m_flClippedRouteTime = (g_engineGlobals ? g_engineGlobals->curtime : 0.0f) + kRestoredClippedRouteLife;
 }

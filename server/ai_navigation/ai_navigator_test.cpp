@@ -100,7 +100,7 @@ protected:
 	std::vector<Vector> Walk(CAI_BaseNPC* npc, float seconds)
 	{
 		std::vector<Vector> trail{npc->GetAbsOrigin()};
-		const int ticks = static_cast<int>(seconds / gpGlobals->interval_per_tick);
+		const int ticks = static_cast<int>(seconds / g_engineGlobals->interval_per_tick);
 		for (int i = 0; i < ticks && npc->GetNavigator()->IsGoalActive(); ++i)
 		{
 			RunTicks(1);
@@ -224,7 +224,7 @@ TEST_F(NavigatorTest, AFailedRouteIsRetriedEachDelayUntilItsTimeIsUp)
 	CAI_Navigator* navigator = walker->GetNavigator();
 	navigator->SetRebuildTimes(3.0f, 1.0f);
 	const AI_NavGoal_t goal(GOALTYPE_LOCATION, P(400, 0), ACT_WALK, 0.1f);
-	const float start = gpGlobals->curtime;
+	const float start = g_engineGlobals->curtime;
 	EXPECT_FALSE(navigator->SetGoal(goal, AIN_NO_PATH_TASK_FAIL));
 	EXPECT_TRUE(walker->HasMemory(bits_MEMORY_PATH_FAILED)) << "a retry is pending";
 	EXPECT_FALSE(navigator->LastNavFailed()) << "not given up yet";
@@ -241,7 +241,7 @@ TEST_F(NavigatorTest, AFailedRouteIsRetriedEachDelayUntilItsTimeIsUp)
 	}
 	int searches = 0;
 	bool gaveUp = false;
-	while (gpGlobals->curtime - start < 4.0f && !gaveUp)
+	while (g_engineGlobals->curtime - start < 4.0f && !gaveUp)
 	{
 		RunTicks(7);
 		qv::LogCapture log;
@@ -252,7 +252,7 @@ TEST_F(NavigatorTest, AFailedRouteIsRetriedEachDelayUntilItsTimeIsUp)
 	HostConsole().AddText("ai_debug_nav 0\n");
 	HostConsole().Execute();
 	EXPECT_TRUE(gaveUp);
-	EXPECT_NEAR(gpGlobals->curtime - start, 3.0f, 0.2f) << "given up once the rebuild time ran out";
+	EXPECT_NEAR(g_engineGlobals->curtime - start, 3.0f, 0.2f) << "given up once the rebuild time ran out";
 	EXPECT_GE(searches, 2);
 	EXPECT_LE(searches, 3) << "about one search a second";
 }
@@ -611,7 +611,7 @@ TEST_F(NavigatorTest, AFlierAdvancesItsRouteOnlyWhereTheWayIsClear)
 										   true);
 	};
 	auto at = [&](float x, float z = 100.0f) { flier->SetAbsOrigin(P(x, 0, z)); };
-	auto later = [&]() { gpGlobals->curtime += 0.31f; };
+	auto later = [&]() { g_engineGlobals->curtime += 0.31f; };
 
 	struct Case
 	{
@@ -631,7 +631,7 @@ TEST_F(NavigatorTest, AFlierAdvancesItsRouteOnlyWhereTheWayIsClear)
 		{"within tolerance, a wall ahead", 85.0f, 0, true, 0.0f, AINPP_NO_CHANGE},
 		{"within tolerance, a wall ahead but within the allowed block", 85.0f, 0, true, 200.0f, AINPP_ADVANCED},
 	};
-	const float start = gpGlobals->curtime;
+	const float start = g_engineGlobals->curtime;
 	for (const Case& c : cases)
 	{
 		std::vector<CHostEngineTrace::WorldBox> saved = TestHost().EngineTrace().World();
@@ -670,7 +670,7 @@ TEST_F(NavigatorTest, AFlierAdvancesItsRouteOnlyWhereTheWayIsClear)
 	EXPECT_EQ(navigator->AdvanceFlyRoute(params), AINPP_NO_CHANGE);
 	at(291.0f);
 	EXPECT_EQ(navigator->AdvanceFlyRoute(params), AINPP_COMPLETE);
-	gpGlobals->curtime = start;
+	g_engineGlobals->curtime = start;
 }
 
 TEST_F(NavigatorTest, TheDebugRouteColoursWaypointsByTypeAndLegsByWhatTheyLeadTo)
@@ -726,9 +726,9 @@ TEST_F(NavigatorTest, ABlockingPeerIsWaitedForAQuarterSecondThenTheRouteFails)
 	{
 		RunTicks(1);
 		if (waitStart < 0.0f && navigator->IsPeerWaiting())
-			waitStart = gpGlobals->curtime;
+			waitStart = g_engineGlobals->curtime;
 		if (waitStart > 0.0f && waitEnd < 0.0f && !navigator->IsPeerWaiting())
-			waitEnd = gpGlobals->curtime;
+			waitEnd = g_engineGlobals->curtime;
 	}
 	ASSERT_GT(waitStart, 0.0f) << "it waited for the other NPC";
 	EXPECT_GE(waitEnd - waitStart, 0.25f - 0.001f);

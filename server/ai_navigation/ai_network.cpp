@@ -25,7 +25,7 @@ constexpr float kCacheLife = 10.0f;
 constexpr int kMaxNearestCandidates = 10;
 constexpr unsigned int kNodeFitMask = 0x2400B;
 
-float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 } // namespace
 
 // --- nodes -------------------------------------------------------------------------------------

@@ -159,11 +159,11 @@ TEST_F(NearestNodeTest, TheNearestNodeIsRememberedNearbyForTenSeconds)
 	EXPECT_EQ(network.LookupNearestCache(Vector(390, 10, 40), HULL_HUMAN, &slot), -2);
 
 	// A node moved away is still answered from the cache until the entry expires.
-	const float start = gpGlobals->curtime;
-	RunTicks(static_cast<int>(9.0f / gpGlobals->interval_per_tick));
+	const float start = g_engineGlobals->curtime;
+	RunTicks(static_cast<int>(9.0f / g_engineGlobals->interval_per_tick));
 	EXPECT_EQ(network.LookupNearestCache(Vector(390, 10, 40), HULL_NONE, &slot), 2);
-	RunTicks(static_cast<int>(1.5f / gpGlobals->interval_per_tick));
-	ASSERT_GT(gpGlobals->curtime - start, 10.0f);
+	RunTicks(static_cast<int>(1.5f / g_engineGlobals->interval_per_tick));
+	ASSERT_GT(g_engineGlobals->curtime - start, 10.0f);
 	EXPECT_EQ(network.LookupNearestCache(Vector(390, 10, 40), HULL_NONE, &slot), -2);
 
 	Console("ai_no_node_cache 1\n");

@@ -37,7 +37,7 @@ constexpr int SF_NPC_NO_TRIANGULATE = 0x10;
 constexpr int kCapMoveGround = 0x1, kCapMoveJump = 0x2, kCapMoveFly = 0x4, kCapMoveClimb = 0x8, kCapMoveFlyLike = 0x10;
 constexpr int kCapSkipStandChecks = 0x80;
 
-float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 int RandomIndex(int count)
 {

@@ -209,7 +209,7 @@ TEST_F(PathfinderTest, StaleLinksAreRetestedOnceAndThenTrustedForASecond)
 	Nodes({P(0, 0, 0), P(200, 0, 0)});
 	CAI_Link* link = Link(0, 1);
 	link->m_LinkInfo |= bits_LINK_STALE_SUGGESTED;
-	link->m_timeStaleExpires = gpGlobals->curtime + 4.0f;
+	link->m_timeStaleExpires = g_engineGlobals->curtime + 4.0f;
 	EXPECT_FALSE(Pathfinder()->IsLinkUsable(link, 0)) << "trusted while stale";
 	Pathfinder()->SetIgnoreStaleLinks(true);
 	EXPECT_TRUE(Pathfinder()->IsLinkUsable(link, 0));
@@ -217,9 +217,9 @@ TEST_F(PathfinderTest, StaleLinksAreRetestedOnceAndThenTrustedForASecond)
 
 	// Still blocked when it is retested: trusted as stale for another second.
 	TestHost().EngineTrace().AddWorldBox(P(80, -500, 0), P(120, 500, 200), 1);
-	link->m_timeStaleExpires = gpGlobals->curtime - 0.1f;
+	link->m_timeStaleExpires = g_engineGlobals->curtime - 0.1f;
 	EXPECT_FALSE(Pathfinder()->IsLinkUsable(link, 0));
-	EXPECT_NEAR(link->m_timeStaleExpires, gpGlobals->curtime + 1.0f, 1e-3f);
+	EXPECT_NEAR(link->m_timeStaleExpires, g_engineGlobals->curtime + 1.0f, 1e-3f);
 	EXPECT_TRUE(link->m_LinkInfo & bits_LINK_STALE_SUGGESTED);
 }
 

@@ -24,7 +24,7 @@ constexpr float kStallTime = 0.75f;
 constexpr int kProbes = 5;
 constexpr int kObstacleNPC = AIMST_AVOID_NPC;
 
-float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 const Vector kUnset(FLT_MAX, FLT_MAX, FLT_MAX);
 

@@ -19,7 +19,7 @@
 
 namespace
 {
-float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 float RandomBetween(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
 int RandomBetween(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
 

@@ -26,8 +26,8 @@ protected:
 		TestHost().EngineTrace().AddWorldBox(Vector(1000, -1000, -16), Vector(3000, 1000, 0), 1);
 		watcher = SpawnGenericNPC("watcher", Vector(2000, 0, 0));
 		sneaker = SpawnGenericNPC("sneaker", Vector(2300, 0, 0));
-		start = gpGlobals->curtime;
-		gpGlobals->curtime = 100.0f;
+		start = g_engineGlobals->curtime;
+		g_engineGlobals->curtime = 100.0f;
 		AI_FreePassParams_t params;
 		params.timeToTrigger = 1.0f;
 		params.duration = 3.0f;
@@ -41,7 +41,7 @@ protected:
 	}
 	void TearDown() override
 	{
-		gpGlobals->curtime = start;
+		g_engineGlobals->curtime = start;
 		EntityLevelTest::TearDown();
 	}
 	AI_EnemyInfo_t* Memory() { return watcher->GetEnemies()->Find(sneaker); }
@@ -90,8 +90,8 @@ TEST_F(FreePassTest, APassIsEarnedOnlyCloseBehindCoverAfterAQuietWhile)
 	for (const Case& c : cases)
 	{
 		const int wall = c.wallDistance > 0.0f ? WallInFrontOfSneaker(c.wallDistance) : -1;
-		Memory()->timeLastSeen = gpGlobals->curtime - c.seenAgo;
-		Memory()->timeLastReceivedDamageFrom = gpGlobals->curtime - c.hurtAgo;
+		Memory()->timeLastSeen = g_engineGlobals->curtime - c.seenAgo;
+		Memory()->timeLastReceivedDamageFrom = g_engineGlobals->curtime - c.hurtAgo;
 		pass.SetTimeRemaining(0.0f);
 		pass.Update();
 		EXPECT_EQ(pass.HasPass(), c.granted) << c.what;
@@ -143,8 +143,8 @@ TEST_F(FreePassTest, ALongHiddenTargetIsSeenOnlyWhenBothPeekPointsShow)
 	params.peekEyeDist = 12.0f;
 	params.peekEyeDistZ = 4.0f;
 	pass.SetParams(params);
-	Memory()->timeLastSeen = gpGlobals->curtime - 5.0f;
-	Memory()->timeLastReceivedDamageFrom = gpGlobals->curtime - 5.0f;
+	Memory()->timeLastSeen = g_engineGlobals->curtime - 5.0f;
+	Memory()->timeLastReceivedDamageFrom = g_engineGlobals->curtime - 5.0f;
 
 	EXPECT_TRUE(pass.ShouldAllowFVisible(true)) << "nothing in the way of either point";
 	EXPECT_FALSE(pass.ShouldAllowFVisible(false)) << "never more than the NPC's own test";
@@ -153,9 +153,9 @@ TEST_F(FreePassTest, ALongHiddenTargetIsSeenOnlyWhenBothPeekPointsShow)
 	TestHost().EngineTrace().AddWorldBox(Vector(x, 4, 0), Vector(x + 4, 20, 200), 1);
 	EXPECT_FALSE(pass.ShouldAllowFVisible(true));
 	// Seen or hurt recently, the eyes are enough.
-	Memory()->timeLastSeen = gpGlobals->curtime - 0.5f;
+	Memory()->timeLastSeen = g_engineGlobals->curtime - 0.5f;
 	EXPECT_TRUE(pass.ShouldAllowFVisible(true));
-	Memory()->timeLastSeen = gpGlobals->curtime - 5.0f;
-	Memory()->timeLastReceivedDamageFrom = gpGlobals->curtime - 0.5f;
+	Memory()->timeLastSeen = g_engineGlobals->curtime - 5.0f;
+	Memory()->timeLastReceivedDamageFrom = g_engineGlobals->curtime - 0.5f;
 	EXPECT_TRUE(pass.ShouldAllowFVisible(true));
 }

@@ -60,7 +60,7 @@ const int kModelTypeStudio = 3;
 const int kDebugSequence = 0x1000;
 const int kDebugText = 0x1;
 
-float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 // The yaw of a direction, 0..360 degrees.
 float YawOf(const Vector& v)

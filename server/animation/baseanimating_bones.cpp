@@ -31,7 +31,7 @@ const int kFlagNPC = 0x2000;
 const int kSurfaceHitbox = 0x8000;
 const unsigned int kMaskSolid = 0x200400B;
 
-float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 // Hit-group debug colours, by group mod 8.
 const unsigned char kHitgroupColours[8][3] = {{255, 255, 255}, {255, 127, 127}, {127, 255, 127}, {255, 255, 127},

@@ -63,7 +63,7 @@ public:
 			EnableServerIK();
 		ResetSequence(LookupSequence(STRING(m_sequenceName)));
 		SetThink(&CTestAnimating::Animate);
-		SetNextThink(gpGlobals->curtime + gpGlobals->interval_per_tick);
+		SetNextThink(g_engineGlobals->curtime + g_engineGlobals->interval_per_tick);
 	}
 	void Activate() override
 	{
@@ -74,7 +74,7 @@ public:
 	{
 		StudioFrameAdvance();
 		DispatchAnimEvents(this);
-		SetNextThink(gpGlobals->curtime);
+		SetNextThink(g_engineGlobals->curtime);
 	}
 	void HandleAnimEvent(animevent_t* event) override
 	{

@@ -28,7 +28,7 @@ namespace
 {
 const int kFlagNPC = 0x2000;
 
-float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 class CIKSaveRestoreOps final : public CDefSaveRestoreOps
 {

@@ -23,7 +23,7 @@ extern ConVar ai_sequence_debug;
 namespace
 {
 const int kDebugSequence = 0x1000;
-float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 float SmoothStep(float w) { return 3.0f * w * w - 2.0f * w * w * w; }
 } // namespace

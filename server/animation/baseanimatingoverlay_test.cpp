@@ -56,7 +56,7 @@ protected:
 		ASSERT_TRUE(Host().StartLevel("faces")) << Host().LastError();
 		m_entity = dynamic_cast<CTestOverlay*>(gEntList.FindEntityByName(nullptr, "layered"));
 		ASSERT_NE(m_entity, nullptr);
-		m_entity->m_flAnimTime = gpGlobals->curtime;
+		m_entity->m_flAnimTime = g_engineGlobals->curtime;
 	}
 	void TearDown() override
 	{
@@ -66,7 +66,7 @@ protected:
 	// One frame advance dt seconds after the last.
 	void Advance(float dt)
 	{
-		gpGlobals->curtime += dt;
+		g_engineGlobals->curtime += dt;
 		m_entity->StudioFrameAdvance();
 	}
 	int Sequence(const char* name) { return m_entity->LookupSequence(name); }

@@ -171,15 +171,15 @@ void CBaseCombatCharacter::OnKilled(const CTakeDamageInfo& info)
 	if ((info.GetDamageType() & DMG_DISSOLVE) && CanBecomeRagdoll())
 	{
 		int type = (info.GetDamageType() & DMG_SHOCK) ? 1 : 0;
-		Dissolve(nullptr, gpGlobals->curtime, false, type);
+		Dissolve(nullptr, g_engineGlobals->curtime, false, type);
 		if (CBaseCombatWeapon* weapon = GetActiveWeapon())
-			weapon->Dissolve(nullptr, gpGlobals->curtime, false, type);
+			weapon->Dissolve(nullptr, g_engineGlobals->curtime, false, type);
 		dissolved = true;
 	}
 	else if (IsSuperPhysGunActive())
 	{
 		if (CBaseCombatWeapon* weapon = GetActiveWeapon())
-			weapon->Dissolve(nullptr, gpGlobals->curtime, false, 0);
+			weapon->Dissolve(nullptr, g_engineGlobals->curtime, false, 0);
 	}
 
 	if (CBaseEntity* attacker = info.GetAttacker())
@@ -344,10 +344,10 @@ void CBaseCombatCharacter::BecomeCorpseStill()
 	SetAbsVelocity(vec3_origin);
 	SetMoveType(MOVETYPE_NONE);
 	SetLocalAngularVelocity(QAngle(0.0f, 0.0f, 0.0f));
-	m_flAnimTime = gpGlobals->curtime;
+	m_flAnimTime = g_engineGlobals->curtime;
 	AddEffects(EF_NOINTERP);
 	SetThink(&CBaseEntity::SUB_StartFadeOut);
-	SetNextThink(gpGlobals->curtime + 10.0f);
+	SetNextThink(g_engineGlobals->curtime + 10.0f);
 }
 
 // --- the death activity ------------------------------------------------------------------------------
@@ -453,7 +453,7 @@ void CBaseCombatCharacter::VPhysicsUpdate(IPhysicsObject* physics)
 		!(physics->GetGameFlags() & FVPHYSICS_PENETRATING))
 	{
 		CBaseEntity* world = GetWorldEntity();
-		Vector force(0.0f, 0.0f, -sv_gravity.GetFloat() * gpGlobals->frametime * stress.receivedStress);
+		Vector force(0.0f, 0.0f, -sv_gravity.GetFloat() * g_engineGlobals->frametime * stress.receivedStress);
 		TakeDamage(CTakeDamageInfo(world, world, force, GetAbsOrigin(), 200.0f, DMG_CRUSH));
 	}
 	BaseClass::VPhysicsUpdate(physics);

@@ -176,7 +176,7 @@ TEST_F(CombatDeathTest, GibsOrAStillCorpse)
 		if (!c.gibbed)
 		{
 			EXPECT_EQ(body->GetMoveType(), MOVETYPE_NONE) << "the corpse lies still";
-			EXPECT_NEAR(body->GetNextThink(), gpGlobals->curtime + 10.0f, 0.05f) << "and fades later";
+			EXPECT_NEAR(body->GetNextThink(), g_engineGlobals->curtime + 10.0f, 0.05f) << "and fades later";
 		}
 		Var(c.violence).SetValueInt(1);
 	}

@@ -758,10 +758,10 @@ TEST_F(CombatCharacterTest, DeathDropsTheWeaponAndTellsTheKillerLater)
 	EXPECT_EQ(weapon->GetOwner(), nullptr) << "the weapon is dropped";
 
 	EXPECT_EQ(player->m_lastKilled, nullptr);
-	gpGlobals->curtime += 0.2f;
+	g_engineGlobals->curtime += 0.2f;
 	g_EventQueue.Service();
 	EXPECT_EQ(player->m_lastKilled, nullptr) << "not before 0.3 s";
-	gpGlobals->curtime += 0.2f;
+	g_engineGlobals->curtime += 0.2f;
 	g_EventQueue.Service();
 	EXPECT_EQ(player->m_lastKilled, npc);
 }

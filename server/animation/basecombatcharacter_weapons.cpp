@@ -97,7 +97,7 @@ void CBaseCombatCharacter::Weapon_Equip(CBaseCombatWeapon* weapon)
 
 	// A weapon without a clip hands its default load over as reserve ammunition;
 	// one with a clip keeps a full clip and hands over the rest.
-	const char* mapName = gpGlobals && gpGlobals->mapname ? gpGlobals->mapname : "";
+	const char* mapName = g_engineGlobals && g_engineGlobals->mapname ? g_engineGlobals->mapname : "";
 	bool startingRocketLauncher = strcasecmp(mapName, "d3_v48_09") == 0 && weapon->ClassMatches("weapon_rpg") &&
 								  weapon->NameMatches("player_spawn_items");
 	if (weapon->GetMaxClip1() == -1)

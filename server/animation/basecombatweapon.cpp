@@ -63,7 +63,7 @@ DATA_END()
 
 namespace
 {
-float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 // The local weapon tables go to the owning player's client alone; an NPC's or
 // an unowned weapon sends them to nobody.
@@ -312,7 +312,7 @@ CBaseEntity* CBaseCombatWeapon::Respawn()
 void CBaseCombatWeapon::SetPickupTouch()
 {
 	SetTouch(&CBaseCombatWeapon::DefaultTouch);
-	if (gpGlobals && gpGlobals->maxClients > 1 && (m_spawnflags & SF_WEAPON_NO_RESPAWN))
+	if (g_engineGlobals && g_engineGlobals->maxClients > 1 && (m_spawnflags & SF_WEAPON_NO_RESPAWN))
 	{
 		SetThink(&CBaseEntity::SUB_Remove);
 		SetNextThink(Now() + 30.0f);

@@ -23,7 +23,7 @@ ConVar scene_allowoverrides("scene_allowoverrides", "1", 0,
 
 namespace
 {
-float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 } // namespace
 
 // --- the record ---------------------------------------------------------------------------------------------

@@ -106,8 +106,8 @@ protected:
 		ASSERT_NE(m_actor, nullptr);
 		m_actor->SetName(AllocPooledString("dana"));
 		m_actor->SetModel("models/tests/face.mdl");
-		gpGlobals->curtime += 10.0f; // well past the level's start
-		m_actor->m_flAnimTime = gpGlobals->curtime;
+		g_engineGlobals->curtime += 10.0f; // well past the level's start
+		m_actor->m_flAnimTime = g_engineGlobals->curtime;
 		m_scene = scenetest::Parse(qv::ReadSourceFile("server/animation/testdata/game/scenes/face_test.vcd"), nullptr,
 								   nullptr, "scenes/face_test.vcd");
 		ASSERT_NE(m_scene, nullptr);
@@ -136,7 +136,7 @@ protected:
 	// One think of the actor at that scene time, a tenth of a second after the last.
 	void Frame(float sceneTime)
 	{
-		gpGlobals->curtime += 0.1f;
+		g_engineGlobals->curtime += 0.1f;
 		m_actor->StudioFrameAdvance();
 		m_scene->SetTime(sceneTime);
 		m_actor->ProcessSceneEvents();
@@ -198,7 +198,7 @@ TEST_F(FlexTest, WeightsAndTheViewTargetAreSavedAndSent)
 {
 	m_actor->SetFlexWeight(Flex("brow_tilt"), -0.5f);
 	m_actor->SetViewtarget(Vector(1, 2, 3));
-	m_actor->SetPermitResponse(gpGlobals->curtime + 5.0f);
+	m_actor->SetPermitResponse(g_engineGlobals->curtime + 5.0f);
 	int index = m_actor->entindex();
 	{
 		qv::LogCapture log;
@@ -462,7 +462,7 @@ TEST_F(FlexTest, LaterScenesLayerAboveEarlierOnes)
 	EXPECT_EQ(m_actor->m_AnimOverlay[layer].m_nPriority, 1);
 	Frame(0.7f);
 
-	m_actor->SetPermitResponse(gpGlobals->curtime + 2.0f);
+	m_actor->SetPermitResponse(g_engineGlobals->curtime + 2.0f);
 	EXPECT_TRUE(m_actor->PermitResponses(1.5f));
 	EXPECT_FALSE(m_actor->PermitResponses(2.5f));
 	m_actor->SetPermitResponse(0.0f);

@@ -42,11 +42,11 @@ ConVar* SkillGrenadeDamage()
 	return cvar ? cvar->FindVar("sk_plr_dmg_grenade") : nullptr;
 }
 
-float Now() { return gpGlobals->curtime; }
+float Now() { return g_engineGlobals->curtime; }
 
 // Thinks are due from a level's first tick, tick 1: a grenade placed in the map
 // and due "now" at load time goes off then.
-float AtOnce() { return gpGlobals->curtime > 0.0f ? gpGlobals->curtime : gpGlobals->interval_per_tick; }
+float AtOnce() { return g_engineGlobals->curtime > 0.0f ? g_engineGlobals->curtime : g_engineGlobals->interval_per_tick; }
 
 // The material letter of the surface a trace hit; concrete without a hit.
 unsigned char HitMaterial(const TraceResult& trace)

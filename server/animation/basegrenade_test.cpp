@@ -42,7 +42,7 @@ protected:
 	static CBaseGrenadeTimed* HandGrenade(const Vector& origin, float fuse, CBaseCombatCharacter* thrower)
 	{
 		CBaseGrenadeTimed* grenade = static_cast<CBaseGrenadeTimed*>(CreateEntityByName("npc_handgrenade"));
-		grenade->m_flDetonateTime = gpGlobals->curtime + fuse;
+		grenade->m_flDetonateTime = g_engineGlobals->curtime + fuse;
 		grenade->SetAbsOrigin(origin);
 		grenade->SetAbsVelocity(Vector(200, 0, 0));
 		grenade->SetThrower(thrower);
@@ -87,10 +87,10 @@ TEST_F(GrenadeTest, AHandGrenadeOnItsLastTenthStopsAndGoesOffAtOnce)
 {
 	CBaseGrenadeTimed* late = HandGrenade(Vector(0, 0, 100), 0.05f, nullptr);
 	EXPECT_EQ(late->GetAbsVelocity(), vec3_origin);
-	EXPECT_FLOAT_EQ(late->GetNextThink(), gpGlobals->curtime);
+	EXPECT_FLOAT_EQ(late->GetNextThink(), g_engineGlobals->curtime);
 	CBaseGrenadeTimed* early = HandGrenade(Vector(0, 500, 100), 3.0f, nullptr);
 	EXPECT_EQ(early->GetAbsVelocity(), Vector(200, 0, 0));
-	EXPECT_NEAR(early->GetNextThink(), gpGlobals->curtime + 0.1f, 0.02f);
+	EXPECT_NEAR(early->GetNextThink(), g_engineGlobals->curtime + 0.1f, 0.02f);
 	EXPECT_FLOAT_EQ(early->m_flDamage, 100.0f);
 	EXPECT_EQ(early->GetTakeDamage(), DAMAGE_NO);
 }
@@ -108,7 +108,7 @@ TEST_F(GrenadeTest, ABounceKnocksItsTargetOnceASecondAndNeverItsThrower)
 	EXPECT_EQ(target->GetHealth(), 499);
 	grenade->BounceTouch(target);
 	EXPECT_EQ(target->GetHealth(), 499) << "within the second";
-	gpGlobals->curtime += 1.1f;
+	g_engineGlobals->curtime += 1.1f;
 	grenade->BounceTouch(target);
 	EXPECT_EQ(target->GetHealth(), 498);
 

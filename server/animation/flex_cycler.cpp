@@ -28,7 +28,7 @@ ConVar flex_talk("flex_talk", "0", 0);
 
 namespace
 {
-float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 float Random(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
 int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
 const int kChannelVoice = 2;

@@ -20,7 +20,7 @@ namespace
 {
 ConVar displaysoundlist("displaysoundlist", "0");
 
-float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 } // namespace
 
 DATA_BEGIN_PLAIN(CSound)
@@ -142,7 +142,7 @@ void CSoundEnt::InitializeSoundList()
 	}
 	m_SoundPool[MAX_WORLD_SOUNDS - 1].m_iNext = SOUNDLIST_EMPTY;
 
-	const int clients = gpGlobals ? gpGlobals->maxClients : 1;
+	const int clients = g_engineGlobals ? g_engineGlobals->maxClients : 1;
 	for (int i = 0; i < clients; ++i)
 	{
 		const int index = AllocSound();

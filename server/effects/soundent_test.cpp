@@ -34,13 +34,13 @@ protected:
 		EntityLevelTest::SetUp();
 		ASSERT_NE(g_pSoundEnt, nullptr) << "the world's precache makes the list";
 	}
-	float Now() const { return gpGlobals->curtime; }
+	float Now() const { return g_engineGlobals->curtime; }
 };
 } // namespace
 
 TEST_F(SoundEntTest, ThePoolReservesThePlayersSlotAndRefusesTheSixtyFifthSound)
 {
-	ASSERT_EQ(gpGlobals->maxClients, 1);
+	ASSERT_EQ(g_engineGlobals->maxClients, 1);
 	EXPECT_EQ(ListOf(CSoundEnt::ActiveList()), std::vector<int>{0});
 	EXPECT_TRUE(CSoundEnt::SoundPointerForIndex(0)->m_bNoExpirationTime);
 	std::vector<int> free;

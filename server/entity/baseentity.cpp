@@ -171,7 +171,7 @@ fielddesc_t g_PredictionFields[] = {
 	{FIELD_VOID, nullptr, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, 0, nullptr, 0, 0.0f}};
 datadesc_t g_PredictionMap = {g_PredictionFields, 1, "CBaseEntity", nullptr, 0, 0, 0};
 
-int CurrentTick() { return gpGlobals ? gpGlobals->tickcount : 0; }
+int CurrentTick() { return g_engineGlobals ? g_engineGlobals->tickcount : 0; }
 } // namespace
 
 // --- memory -----------------------------------------------------------------------
@@ -352,7 +352,7 @@ void CBaseEntity::MakeDormant()
 void CBaseEntity::ScheduleRemove()
 {
 	SetThink(&CBaseEntity::SUB_Remove);
-	SetNextThink((gpGlobals ? gpGlobals->curtime : 0.0f) + 0.1f);
+	SetNextThink((g_engineGlobals ? g_engineGlobals->curtime : 0.0f) + 0.1f);
 	AddEffects(EF_NODRAW);
 	AddSolidFlags(FSOLID_NOT_SOLID);
 	SetMoveType(MOVETYPE_NONE);

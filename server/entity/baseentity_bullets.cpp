@@ -79,7 +79,7 @@ void CBaseEntity::FireBullets(const BulletFireInfo_t& info)
 	CTraceFilterSkipTwoEntities filter(this, info.m_pAdditionalIgnoreEnt, 0);
 
 	bool startedInWater = false;
-	if (gpGlobals && gpGlobals->maxClients == 1)
+	if (g_engineGlobals && g_engineGlobals->maxClients == 1)
 	{
 		CBasePlayer* local = UTIL_GetLocalPlayer();
 		if (local && local->m_nWaterLevel == 3)
@@ -234,7 +234,7 @@ bool CBaseEntity::HandleShotImpactingWater(const BulletFireInfo_t& info, const V
 			data.m_fFlags |= 0x1;
 		DispatchEffect("gunshotsplash", data);
 	}
-	if (gpGlobals && gpGlobals->maxClients == 1)
+	if (g_engineGlobals && g_engineGlobals->maxClients == 1)
 	{
 		CBasePlayer* local = UTIL_GetLocalPlayer();
 		if (local && local->m_nWaterLevel == 3)

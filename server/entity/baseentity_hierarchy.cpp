@@ -18,7 +18,7 @@
 
 namespace
 {
-float CurrentTime() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float CurrentTime() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 bool IsFiniteVector(const Vector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 bool IsFiniteAngles(const QAngle& a) { return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z); }
@@ -649,7 +649,7 @@ void CBaseEntity::Teleport(const Vector* newPosition, const QAngle* newAngles, c
 
 void UpdateChildrenAfterPhysicsMove(CBaseEntity* entity)
 {
-	float frameTime = gpGlobals ? gpGlobals->frametime : 0.0f;
+	float frameTime = g_engineGlobals ? g_engineGlobals->frametime : 0.0f;
 	for (CBaseEntity* child = entity->FirstMoveChild(); child; child = child->NextMovePeer())
 	{
 		if (child->IsSolid() || child->CollisionProp()->IsSolidFlagSet(FSOLID_TRIGGER))

@@ -136,7 +136,7 @@ const int kMaxTimedLines = 10;
 
 void CBaseEntity::AddTimedDebugText(const char* text, int durationSeconds)
 {
-	const float now = gpGlobals ? gpGlobals->curtime : 0.0f;
+	const float now = g_engineGlobals ? g_engineGlobals->curtime : 0.0f;
 	size_t length = strlen(text ? text : "");
 	TimedOverlay_t* entry = new TimedOverlay_t;
 	entry->text = new char[length + 1];
@@ -159,7 +159,7 @@ void CBaseEntity::RemoveAllTimedDebugText()
 
 void CBaseEntity::DrawTimedDebugText()
 {
-	const float now = gpGlobals ? gpGlobals->curtime : 0.0f;
+	const float now = g_engineGlobals ? g_engineGlobals->curtime : 0.0f;
 	if (m_debugOverlays & kOverlayMessageBit)
 	{
 		char name[300];
@@ -200,7 +200,7 @@ void CBaseEntity::ShowOutputMessage(CEventAction* action)
 {
 	if (!action)
 		return;
-	const float now = gpGlobals ? gpGlobals->curtime : 0.0f;
+	const float now = g_engineGlobals ? g_engineGlobals->curtime : 0.0f;
 	char text[600];
 	if (action->m_flDelay != 0.0f)
 	{
@@ -231,7 +231,7 @@ void CBaseEntity::ShowInputMessage(const char* inputName, CBaseEntity* caller, c
 {
 	const char* receiverName = m_iName ? STRING(m_iName) : GetClassname();
 	const char* callerName = !caller ? "<null>" : caller->m_iName ? STRING(caller->m_iName) : caller->GetClassname();
-	const double now = gpGlobals ? gpGlobals->curtime : 0.0;
+	const double now = g_engineGlobals ? g_engineGlobals->curtime : 0.0;
 	char text[600];
 	if (value.FieldType() == FIELD_INTEGER)
 		snprintf(text, sizeof(text), "%3.1f  (%s,%d) <-- (%s)\n", now, inputName, value.Int(), callerName);

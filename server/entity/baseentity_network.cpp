@@ -25,8 +25,8 @@ ConVar step_spline("step_spline", "0");
 
 // --- times as ticks within the current block of 100 ----------------------------------
 
-int TicksOf(float time) { return TimeToTicks(time, gpGlobals->interval_per_tick); }
-int CurrentBlockBase() { return (gpGlobals->tickcount / 100) * 100; }
+int TicksOf(float time) { return TimeToTicks(time, g_engineGlobals->interval_per_tick); }
+int CurrentBlockBase() { return (g_engineGlobals->tickcount / 100) * 100; }
 
 void SendProxy_SimulationTime(const SendProp*, const void*, const void* data, DVariant* out, int, int)
 {
@@ -120,7 +120,7 @@ void SendProxy_Origin(const SendProp* prop, const void* structBase, const void* 
 	StepSimulationData* step = SmoothedStepData(entity);
 	if (step && step->m_bOriginActive)
 	{
-		step->m_nLastProcessTickCount = gpGlobals->tickcount;
+		step->m_nLastProcessTickCount = g_engineGlobals->tickcount;
 		if (entity->GetStepOrigin() == step->m_Next.vecOrigin)
 		{
 			// The step has arrived: nothing left to smooth.
@@ -128,7 +128,7 @@ void SendProxy_Origin(const SendProp* prop, const void* structBase, const void* 
 		}
 		else
 		{
-			BlendStepSamples(*step, gpGlobals->tickcount, OriginBlend{step->m_vecNetworkOrigin});
+			BlendStepSamples(*step, g_engineGlobals->tickcount, OriginBlend{step->m_vecNetworkOrigin});
 			SendProxy_VectorToVector(prop, structBase, &step->m_vecNetworkOrigin, out, element, objectID);
 			return;
 		}
@@ -143,7 +143,7 @@ void SendProxy_Angles(const SendProp* prop, const void* structBase, const void* 
 	StepSimulationData* step = SmoothedStepData(entity);
 	if (step && step->m_bAnglesActive)
 	{
-		step->m_nLastProcessTickCount = gpGlobals->tickcount;
+		step->m_nLastProcessTickCount = g_engineGlobals->tickcount;
 		if (entity->GetStepAngles() == step->m_angNextRotation)
 		{
 			step->m_bAnglesActive = false;
@@ -151,7 +151,7 @@ void SendProxy_Angles(const SendProp* prop, const void* structBase, const void* 
 		else
 		{
 			Quaternion rotation;
-			BlendStepSamples(*step, gpGlobals->tickcount, AnglesBlend{rotation});
+			BlendStepSamples(*step, g_engineGlobals->tickcount, AnglesBlend{rotation});
 			QuaternionToAngles(rotation, step->m_angNetworkAngles);
 			SendProxy_QAnglesToVector(prop, structBase, &step->m_angNetworkAngles, out, element, objectID);
 			return;

@@ -51,7 +51,7 @@ TEST_F(EntityNetworkTest, TimesTravelAsTicksWithinTheCurrentBlockOfAHundred)
 {
 	RunTicks(250); // the current block starts at tick 200
 	CTestEntity* e = CreateTestEntity("timed");
-	const float interval = gpGlobals->interval_per_tick;
+	const float interval = g_engineGlobals->interval_per_tick;
 	struct Case
 	{
 		int tick;
@@ -128,7 +128,7 @@ TEST_F(EntityNetworkTest, StepMovedEntitiesSendAGlidingPosition)
 	StepSimulationData* step = mover->GetStepSimulationData();
 	ASSERT_NE(step, nullptr);
 	RunTicks(20);
-	const int now = gpGlobals->tickcount;
+	const int now = g_engineGlobals->tickcount;
 
 	mover->SetLocalOrigin(Vector(100, 0, 0)); // where the step ends
 	step->m_bOriginActive = true;
@@ -148,7 +148,7 @@ TEST_F(EntityNetworkTest, StepMovedEntitiesSendAGlidingPosition)
 	// Through an NPC's intermediate sample: previous -> intermediate until its tick, then on to next.
 	step->m_Previous2 = StepSimulationStep{now - 10, Vector(-100, 0, 0), Quaternion(0, 0, 0, 1)};
 	step->m_Previous.nTickCount = now - 5;
-	mover->SetStepIntermediate((now + 5) * gpGlobals->interval_per_tick, Vector(20, 0, 0), QAngle(0, 0, 0));
+	mover->SetStepIntermediate((now + 5) * g_engineGlobals->interval_per_tick, Vector(20, 0, 0), QAngle(0, 0, 0));
 	out = Send(kOrigin, mover);
 	EXPECT_FLOAT_EQ(out.m_Vector[0], 10.0f);
 	step->m_Discontinuity.nTickCount = now; // passed: on from it to the next sample, at its own tick

@@ -21,9 +21,9 @@ constexpr int kMaxContextNameCompare = 32;
 
 float TickInterval()
 {
-	return gpGlobals && gpGlobals->interval_per_tick > 0.0f ? gpGlobals->interval_per_tick : 0.015f;
+	return g_engineGlobals && g_engineGlobals->interval_per_tick > 0.0f ? g_engineGlobals->interval_per_tick : 0.015f;
 }
-float CurrentTime() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float CurrentTime() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 int ThinkTimeToTick(float time)
 {
@@ -215,7 +215,7 @@ void CBaseEntity::SUB_StartFadeOutInstant() { SUB_StartFadeOut(0.0f, true); }
 void CBaseEntity::SUB_StartFadeOut(float delay, bool notSolid)
 {
 	SetThink(&CBaseEntity::SUB_FadeOut);
-	SetNextThink(gpGlobals->curtime + delay);
+	SetNextThink(g_engineGlobals->curtime + delay);
 	m_clrRender.a = 255;
 	m_nRenderMode = kRenderNormal;
 	if (notSolid)
@@ -231,33 +231,33 @@ void CBaseEntity::SUB_FadeOut()
 	const bool held = physics && (physics->GetGameFlags() & kPhysicsHeldByPlayer);
 	if (held || IsEFlagSet(kEFlagLiftedByBarnacle))
 	{
-		SetNextThink(gpGlobals->curtime + 5.0f);
+		SetNextThink(g_engineGlobals->curtime + 5.0f);
 		m_clrRender.a = 255;
 		return;
 	}
-	if (gpGlobals->maxClients == 1)
+	if (g_engineGlobals->maxClients == 1)
 	{
 		auto* player = dynamic_cast<CBaseCombatCharacter*>(UTIL_GetLocalPlayer());
 		if (player && player->FInViewConeEntity(this))
 		{
-			SetNextThink(gpGlobals->curtime + 0.1f);
+			SetNextThink(g_engineGlobals->curtime + 0.1f);
 			m_clrRender.a = 255;
 			return;
 		}
 	}
 	m_nRenderMode = kRenderTransTexture;
-	const float step = std::max(1.0f, 256.0f * std::min(gpGlobals->frametime, 0.1f));
+	const float step = std::max(1.0f, 256.0f * std::min(g_engineGlobals->frametime, 0.1f));
 	const int alpha = static_cast<int>(m_clrRender.a) - static_cast<int>(step);
 	m_clrRender.a = static_cast<uint8_t>(alpha > 0 ? alpha : 0);
 	if (m_clrRender.a > 0)
-		SetNextThink(gpGlobals->curtime);
+		SetNextThink(g_engineGlobals->curtime);
 	else
 		UTIL_Remove(this);
 }
 
 void CBaseEntity::SUB_Vanish()
 {
-	for (int i = 1; i <= gpGlobals->maxClients; ++i)
+	for (int i = 1; i <= g_engineGlobals->maxClients; ++i)
 	{
 		CBaseEntity* player = UTIL_PlayerByIndex(i);
 		if (!player)
@@ -266,7 +266,7 @@ void CBaseEntity::SUB_Vanish()
 		const float distance = toMe.Length();
 		if (distance < kVanishNearDistance)
 		{
-			SetNextThink(gpGlobals->curtime + kVanishRetry);
+			SetNextThink(g_engineGlobals->curtime + kVanishRetry);
 			return;
 		}
 		if (distance < kVanishSeenDistance)
@@ -275,7 +275,7 @@ void CBaseEntity::SUB_Vanish()
 			AnglesToVectors(player->EyeAngles(), &forward, nullptr, nullptr);
 			if (forward.Dot(toMe) > 0.0f)
 			{
-				SetNextThink(gpGlobals->curtime + kVanishRetry);
+				SetNextThink(g_engineGlobals->curtime + kVanishRetry);
 				return;
 			}
 		}

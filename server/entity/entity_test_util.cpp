@@ -117,20 +117,20 @@ void CTestEntity::NotifySystemEvent(CBaseEntity* notifier, int eventType, const 
 void CTestEntity::ThinkA()
 {
 	++m_thinks;
-	EntityEvents().push_back(m_tag + ":A@" + std::to_string(gpGlobals->tickcount));
+	EntityEvents().push_back(m_tag + ":A@" + std::to_string(g_engineGlobals->tickcount));
 }
 
-void CTestEntity::ThinkB() { EntityEvents().push_back(m_tag + ":B@" + std::to_string(gpGlobals->tickcount)); }
+void CTestEntity::ThinkB() { EntityEvents().push_back(m_tag + ":B@" + std::to_string(g_engineGlobals->tickcount)); }
 
 void CTestEntity::ThinkRescheduleNow()
 {
-	EntityEvents().push_back(m_tag + ":now@" + std::to_string(gpGlobals->tickcount));
-	SetNextThink(gpGlobals->curtime, "now");
+	EntityEvents().push_back(m_tag + ":now@" + std::to_string(g_engineGlobals->tickcount));
+	SetNextThink(g_engineGlobals->curtime, "now");
 }
 
 void CTestEntity::ThinkRemoveSelf()
 {
-	EntityEvents().push_back(m_tag + ":kill@" + std::to_string(gpGlobals->tickcount));
+	EntityEvents().push_back(m_tag + ":kill@" + std::to_string(g_engineGlobals->tickcount));
 	UTIL_Remove(this);
 }
 

@@ -49,8 +49,8 @@ void entitytable_t::Clear()
 
 namespace
 {
-int MaxClients() { return gpGlobals ? gpGlobals->maxClients : 1; }
-const char* CurrentMapName() { return gpGlobals && gpGlobals->mapname ? gpGlobals->mapname : ""; }
+int MaxClients() { return g_engineGlobals ? g_engineGlobals->maxClients : 1; }
+const char* CurrentMapName() { return g_engineGlobals && g_engineGlobals->mapname ? g_engineGlobals->mapname : ""; }
 bool IsClientEdictIndex(int index) { return index >= 1 && index <= MaxClients(); }
 
 // A brush model's own origin: the minimum corner of its bounds; any other model has none.

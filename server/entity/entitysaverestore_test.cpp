@@ -59,8 +59,8 @@ public:
 	QV_CLASS(CSaveThinker, CTestEntity);
 	DATA_DECLARE();
 
-	void Tick() { EntityEvents().push_back(m_tag + ":tick@" + std::to_string(gpGlobals->tickcount)); }
-	void Tock() { EntityEvents().push_back(m_tag + ":tock@" + std::to_string(gpGlobals->tickcount)); }
+	void Tick() { EntityEvents().push_back(m_tag + ":tick@" + std::to_string(g_engineGlobals->tickcount)); }
+	void Tock() { EntityEvents().push_back(m_tag + ":tock@" + std::to_string(g_engineGlobals->tickcount)); }
 	void Unnamed() {}
 	void Touched(CBaseEntity*) {}
 	void Used(CBaseEntity*, CBaseEntity*, USE_TYPE, float) {}
@@ -210,7 +210,7 @@ TEST_F(EntitySaveTest, CallbacksThinkContextsAndResponseContextsComeBack)
 {
 	CSaveThinker* thinker = static_cast<CSaveThinker*>(CreateTestEntity("thinker", "test_save_thinker"));
 	RunTicks(10);
-	float now = gpGlobals->curtime;
+	float now = g_engineGlobals->curtime;
 	thinker->SetThink(&CSaveThinker::Tick);
 	thinker->SetNextThink(now + 0.15f);
 	thinker->SetThink(&CSaveThinker::Tock, now + 0.3f, "clock");

@@ -61,7 +61,7 @@ CMemoryPool& EventPool()
 	return pool;
 }
 
-float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 } // namespace
 
 bool IoPaused() { return g_bIoPaused; }

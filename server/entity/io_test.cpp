@@ -60,7 +60,7 @@ void CIoProbe::Spawn()
 void CIoProbe::InputRecord(inputdata_t& data)
 {
 	char time[32];
-	snprintf(time, sizeof(time), "%.2f", gpGlobals ? gpGlobals->curtime : 0.0f);
+	snprintf(time, sizeof(time), "%.2f", g_engineGlobals ? g_engineGlobals->curtime : 0.0f);
 	EntityEvents().push_back(NameOf(this) + ".Record(" + STRING(data.value.StringID()) + ") from " +
 							 NameOf(data.pCaller) + " by " + NameOf(data.pActivator) + " at " + time);
 }
@@ -112,7 +112,7 @@ protected:
 	// Runs ticks until the game clock passes the given number of seconds from now.
 	void RunSeconds(float seconds)
 	{
-		int ticks = static_cast<int>(seconds / gpGlobals->interval_per_tick + 0.5f);
+		int ticks = static_cast<int>(seconds / g_engineGlobals->interval_per_tick + 0.5f);
 		RunTicks(ticks > 0 ? ticks : 1);
 	}
 	std::vector<std::string> Records()
@@ -294,7 +294,7 @@ TEST_F(IoTest, ExtraDelaySkipsActionsWithAParameter)
 	source->KeyValue("OnEvent#1", "target,Record,param,1");
 	variant_t value;
 	value.SetString(AllocPooledString("fired"));
-	float start = gpGlobals->curtime;
+	float start = g_engineGlobals->curtime;
 	source->m_OnEvent.FireOutput(value, nullptr, source, 2.0f);
 	EXPECT_FLOAT_EQ(source->m_OnEvent.MaxDelay(), 1.0f);
 	RunSeconds(1.5f);
@@ -302,7 +302,7 @@ TEST_F(IoTest, ExtraDelaySkipsActionsWithAParameter)
 	RunSeconds(2.0f);
 	ASSERT_EQ(Records().size(), 2u);
 	EXPECT_EQ(Records()[1], "target.Record(fired) from source by -");
-	EXPECT_GE(gpGlobals->curtime - start, 3.0f);
+	EXPECT_GE(g_engineGlobals->curtime - start, 3.0f);
 }
 
 TEST_F(IoTest, EqualTimesKeepQueueOrderAndZeroDelayRunsInTheSameServicing)
@@ -474,9 +474,9 @@ TEST_F(IoTest, MessagesBecomeTimedDebugTextThatFadesAndExpires)
 	source->m_debugOverlays |= 0x10;
 	sink->m_debugOverlays |= 0x10;
 	source->KeyValue("OnEvent", "sink,Number,4,2");
-	const float start = gpGlobals->curtime;
+	const float start = g_engineGlobals->curtime;
 	const float made = static_cast<float>(static_cast<int>(start)) + 0.7f;
-	gpGlobals->curtime = made;
+	g_engineGlobals->curtime = made;
 	source->m_OnEvent.FireOutput(source, source);
 	RunSeconds(3.5f);
 
@@ -484,7 +484,7 @@ TEST_F(IoTest, MessagesBecomeTimedDebugTextThatFadesAndExpires)
 	auto drawn = [&](CBaseEntity* entity, float now)
 	{
 		log.clear();
-		gpGlobals->curtime = now;
+		g_engineGlobals->curtime = now;
 		entity->DrawTimedDebugText();
 		return log;
 	};
@@ -510,17 +510,17 @@ TEST_F(IoTest, MessagesBecomeTimedDebugTextThatFadesAndExpires)
 	EXPECT_EQ(drawn(source, second + 5.0f).size(), 1u);
 
 	// The receiver's text names the value and the caller.
-	lines = drawn(sink, gpGlobals->curtime);
+	lines = drawn(sink, g_engineGlobals->curtime);
 	ASSERT_EQ(lines.size(), 2u);
 	EXPECT_NE(lines[1].find("  (Number,4) <-- (source)\n"), std::string::npos) << lines[1];
 
 	// More than ten texts: the oldest beyond line 10 go at the next drawing.
 	for (int i = 0; i < 12; ++i)
 		sink->AddTimedDebugText(("note " + std::to_string(i)).c_str(), 100);
-	lines = drawn(sink, gpGlobals->curtime);
+	lines = drawn(sink, g_engineGlobals->curtime);
 	EXPECT_EQ(lines.size(), 11u);
 	EXPECT_NE(lines[1].find("note 11"), std::string::npos);
-	EXPECT_EQ(drawn(sink, gpGlobals->curtime).size(), 11u);
+	EXPECT_EQ(drawn(sink, g_engineGlobals->curtime).size(), 11u);
 	log.clear();
 }
 
@@ -692,7 +692,7 @@ TEST_F(IoTest, DeliveryFollowsFireTimeThenQueueingOrder)
 	};
 	std::vector<Queued> expected;
 	std::mt19937 rng(77);
-	const float now = gpGlobals->curtime;
+	const float now = g_engineGlobals->curtime;
 	for (int id = 0; id < 400; ++id)
 	{
 		float delay = delays[rng() % (sizeof(delays) / sizeof(delays[0]))];
@@ -759,7 +759,7 @@ TEST_F(IoTest, SelfFiringRelayMapCostsTheSameEveryFrame)
 	HostConsole().Execute();
 
 	// Past half a second the delayed events come due as fast as they are queued.
-	const int ticksPerHalfSecond = static_cast<int>(std::ceil(0.5f / gpGlobals->interval_per_tick));
+	const int ticksPerHalfSecond = static_cast<int>(std::ceil(0.5f / g_engineGlobals->interval_per_tick));
 	const int ticks = ticksPerHalfSecond + 6;
 	std::vector<double> seconds;
 	int mostWaiting = 0;

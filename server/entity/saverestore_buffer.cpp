@@ -170,8 +170,8 @@ CSaveRestoreData* SaveInit(int size)
 	data->AttachBuffer(data->BufferAfterRecord(), size);
 	auto* symbols = static_cast<const char**>(engine->SaveAllocMemory(SAVE_SYMBOL_SLOTS, sizeof(const char*)));
 	data->AttachSymbolTable(symbols, SAVE_SYMBOL_SLOTS);
-	data->baseTime = gpGlobals ? gpGlobals->curtime : 0.0f;
-	if (gpGlobals)
-		gpGlobals->pSaveData = data;
+	data->baseTime = g_engineGlobals ? g_engineGlobals->curtime : 0.0f;
+	if (g_engineGlobals)
+		g_engineGlobals->pSaveData = data;
 	return data;
 }

@@ -462,7 +462,7 @@ void CSave::WriteTime(const char* name, const float* values, int count)
 
 int SaveBaseTick(const CSaveRestoreData* data)
 {
-	float interval = gpGlobals && gpGlobals->interval_per_tick > 0.0f ? gpGlobals->interval_per_tick : 0.015f;
+	float interval = g_engineGlobals && g_engineGlobals->interval_per_tick > 0.0f ? g_engineGlobals->interval_per_tick : 0.015f;
 	float tick = data->baseTime / interval + 0.5f;
 	// A base time no tick can hold (a damaged save) counts from 0.
 	return tick >= static_cast<float>(INT_MIN) && tick < static_cast<float>(INT_MAX) ? static_cast<int>(tick) : 0;

@@ -24,8 +24,8 @@ bool InThinkList(CBaseEntity* entity)
 	return false;
 }
 
-float Now() { return gpGlobals->curtime; }
-float Tick() { return gpGlobals->interval_per_tick; }
+float Now() { return g_engineGlobals->curtime; }
+float Tick() { return g_engineGlobals->interval_per_tick; }
 } // namespace
 
 TEST(ThinkTicks, TimesRoundToTheNearestTick)
@@ -82,7 +82,7 @@ TEST_F(ThinkTest, DefaultThinkThenContextsInOrderEachTick)
 	e->SetThink(&CTestEntity::ThinkB, Now() + Tick(), "b");
 	e->SetThink(&CTestEntity::ThinkA);
 	e->SetNextThink(Now() + Tick());
-	int start = gpGlobals->tickcount;
+	int start = g_engineGlobals->tickcount;
 	RunTicks(1);
 	EXPECT_EQ(EntityEvents(),
 			  (std::vector<std::string>{"e:A@" + std::to_string(start + 1), "e:B@" + std::to_string(start + 1)}));
@@ -105,7 +105,7 @@ TEST_F(ThinkTest, ReschedulingForTheCurrentTickRunsOncePerPass)
 	CTestEntity* e = CreateTestEntity("e");
 	e->SetThink(&CTestEntity::ThinkRescheduleNow, Now() + Tick(), "now");
 	RunTicks(3);
-	int start = gpGlobals->tickcount - 3;
+	int start = g_engineGlobals->tickcount - 3;
 	EXPECT_EQ(EntityEvents(),
 			  (std::vector<std::string>{"e:now@" + std::to_string(start + 1), "e:now@" + std::to_string(start + 2),
 										"e:now@" + std::to_string(start + 3)}));
@@ -118,7 +118,7 @@ TEST_F(ThinkTest, AThinkThatRemovesItsEntityStopsTheRestAndTheFrameDeletesIt)
 	e->SetThink(&CTestEntity::ThinkRemoveSelf);
 	e->SetNextThink(Now() + Tick());
 	e->SetThink(&CTestEntity::ThinkB, Now() + Tick(), "b");
-	int next = gpGlobals->tickcount + 1;
+	int next = g_engineGlobals->tickcount + 1;
 	RunTicks(1);
 	EXPECT_EQ(EntityEvents(), (std::vector<std::string>{"e:kill@" + std::to_string(next), "e:remove", "e:destroyed"}));
 	EXPECT_EQ(handle.Get(), nullptr);

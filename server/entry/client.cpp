@@ -177,7 +177,7 @@ void ChatSay(CBasePlayer* player, bool teamOnly)
 	strncat(line, text, 254 - header);
 	strcat(line, "\n");
 
-	for (int i = 1; gpGlobals && i <= gpGlobals->maxClients; ++i)
+	for (int i = 1; g_engineGlobals && i <= g_engineGlobals->maxClients; ++i)
 	{
 		CBasePlayer* listener = ToBasePlayer(UTIL_PlayerByIndex(i));
 		if (!listener || listener == player || !listener->edict() || !listener->IsNetClient())

@@ -44,7 +44,7 @@ const char* Argv(int i) { return engine ? engine->Cmd_Argv(i) : ""; }
 float ArgFloat(int i) { return static_cast<float>(atof(Argv(i))); }
 bool CheatsOn() { return sv_cheats && sv_cheats->GetInt() != 0; }
 // The field of the engine's globals record that a match game sets.
-bool InMatchMode() { return gpGlobals && gpGlobals->deathmatch; }
+bool InMatchMode() { return g_engineGlobals && g_engineGlobals->deathmatch; }
 
 void Print(CBasePlayer* player, const char* text) { UTIL_ClientPrint(player, HUD_PRINTCONSOLE, text); }
 
@@ -61,7 +61,7 @@ void CC_Kill()
 		return;
 	}
 	const char* part = Argv(1);
-	for (int i = 1; gpGlobals && i <= gpGlobals->maxClients; ++i)
+	for (int i = 1; g_engineGlobals && i <= g_engineGlobals->maxClients; ++i)
 	{
 		CBasePlayer* victim = ToBasePlayer(UTIL_PlayerByIndex(i));
 		if (victim && victim->GetPlayerName() && strstr(victim->GetPlayerName(), part))
@@ -79,7 +79,7 @@ void Say(bool teamOnly)
 			ChatSay(nullptr, false);
 		return;
 	}
-	float now = gpGlobals ? gpGlobals->curtime : 0.0f;
+	float now = g_engineGlobals ? g_engineGlobals->curtime : 0.0f;
 	if (player->m_flLastChatTime >= 0.0f && now - player->m_flLastChatTime <= 0.66f)
 		return;
 	ChatSay(player, teamOnly);
@@ -106,7 +106,7 @@ ConCommand buddha("buddha", CC_Buddha,
 void CC_Give()
 {
 	CBasePlayer* player = UTIL_GetCommandClient();
-	if (!player || (gpGlobals && gpGlobals->maxClients != 1 && !CheatsOn()) || Argc() < 2)
+	if (!player || (g_engineGlobals && g_engineGlobals->maxClients != 1 && !CheatsOn()) || Argc() < 2)
 		return;
 	char name[256];
 	Q_strncpy(name, Argv(1), sizeof(name));

@@ -179,7 +179,7 @@ TEST_F(ClientsTest, APacketCarriesAtMost28CommandsNewestFirst)
 
 	Packet full(Commands(28));
 	bool overflow = true;
-	EXPECT_EQ(Process(player, full, 28, 28, 0, &overflow), gpGlobals->interval_per_tick);
+	EXPECT_EQ(Process(player, full, 28, 28, 0, &overflow), g_engineGlobals->interval_per_tick);
 	EXPECT_FALSE(overflow);
 	ASSERT_FALSE(player->GetPendingCommands().empty());
 	const CBasePlayer::PlayerCommandBatch& context = player->GetPendingCommands().back();
@@ -234,7 +234,7 @@ TEST_F(ClientsTest, TheHostSendsEachClientsCommandsEveryTick)
 	RunTicks(3);
 	const CUserCmd& last = player->GetLastUserCommand();
 	EXPECT_EQ(last.commandNumber, 3);
-	EXPECT_EQ(last.tickCount, gpGlobals->tickcount);
+	EXPECT_EQ(last.tickCount, g_engineGlobals->tickcount);
 	EXPECT_NEAR(last.viewAngles.y, 20.0f, 0.01f);
 	EXPECT_EQ(last.cameraOrigin, Vector(64, 32, 16));
 	EXPECT_NEAR(player->EyeAngles().x, 10.0f, 0.01f);
@@ -354,7 +354,7 @@ TEST_F(ClientsTest, PlugInsReachPlayersAndBotsByVersionString)
 	auto* helpers = static_cast<IPluginHelpersCheck*>(CreateInterface("PluginHelpersCheck001", nullptr));
 	ASSERT_TRUE(info && infoV1 && bots && helpers);
 	EXPECT_TRUE(helpers->CreateMessage("plugin", nullptr, 0, nullptr));
-	EXPECT_EQ(info->GetGlobalVars(), gpGlobals);
+	EXPECT_EQ(info->GetGlobalVars(), g_engineGlobals);
 
 	CBasePlayer* human = Connect(1, "Carol");
 	ASSERT_NE(human, nullptr);

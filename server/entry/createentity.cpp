@@ -49,7 +49,7 @@ int DispatchSpawn(CBaseEntity* entity)
 
 	if (entity->m_iGlobalname)
 	{
-		const char* mapName = gpGlobals && gpGlobals->mapname ? gpGlobals->mapname : "";
+		const char* mapName = g_engineGlobals && g_engineGlobals->mapname ? g_engineGlobals->mapname : "";
 		int index = GlobalEntity_GetIndex(STRING(entity->m_iGlobalname));
 		if (index < 0)
 		{

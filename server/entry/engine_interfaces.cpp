@@ -18,7 +18,7 @@ IEngineCache* engineCache = nullptr;
 ISoundEmitterSystemBase* soundemitterbase = nullptr;
 IServerPluginHelpers* serverpluginhelpers = nullptr;
 IVDebugOverlay* debugoverlay = nullptr;
-ServerGlobals* gpGlobals = nullptr;
+ServerGlobals* g_engineGlobals = nullptr;
 
 CEngineCacheLock::CEngineCacheLock()
 {

@@ -35,7 +35,7 @@ extern IEngineCache* engineCache;
 extern ISoundEmitterSystemBase* soundemitterbase;
 extern IServerPluginHelpers* serverpluginhelpers;
 extern IVDebugOverlay* debugoverlay;
-extern ServerGlobals* gpGlobals;
+extern ServerGlobals* g_engineGlobals;
 
 // Brackets one call into game code that the engine cache must see as a unit.
 class CEngineCacheLock

@@ -191,7 +191,7 @@ public:
 		if (droppedPackets < 0)
 			droppedPackets = 0;
 		player->ProcessUsercmds(commands, newCommands, totalCommands, droppedPackets, paused);
-		return gpGlobals->interval_per_tick;
+		return g_engineGlobals->interval_per_tick;
 	}
 
 	void PostClient() override
@@ -219,7 +219,7 @@ public:
 		if (!buffer || size <= 0)
 			return;
 		buffer[0] = 0;
-		if (!gpGlobals || gpGlobals->maxClients != 1)
+		if (!g_engineGlobals || g_engineGlobals->maxClients != 1)
 			return;
 		CBaseEntity* picked = FindEntityPlayerLooksAt(ToBasePlayer(UTIL_PlayerByIndex(1)));
 		if (!picked)

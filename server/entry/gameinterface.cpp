@@ -109,7 +109,7 @@ const ChapterRow* FindChapter(const char* mapName)
 	return nullptr;
 }
 
-const char* MapName() { return gpGlobals && gpGlobals->mapname ? gpGlobals->mapname : ""; }
+const char* MapName() { return g_engineGlobals && g_engineGlobals->mapname ? g_engineGlobals->mapname : ""; }
 
 // The server library's handler set, in the order start-up adds them.
 ISaveRestoreBlockHandler* const* BlockHandlers()
@@ -195,7 +195,7 @@ bool CServerGameDLL::DLLInit(CreateInterfaceFn engineFactory, CreateInterfaceFn 
 	if (!SoundEmitterSystem_Init(engineFactory))
 		return false;
 
-	gpGlobals = globals;
+	g_engineGlobals = globals;
 	InitMathLibrary(2.2f, 2.2f, 0.0f, 2, true, true, true, true);
 	g_engineFactory = engineFactory;
 	SetGlobalFactories(FactorySet{engineFactory, physicsFactory, fileSystemFactory});
@@ -289,12 +289,12 @@ bool CServerGameDLL::LevelInit(const char* mapName, const char* mapEntities, con
 			ParseLevelEntities(mapEntities);
 		if (oldLevel)
 		{
-			gpGlobals->eLoadType = MapLoad_Transition;
+			g_engineGlobals->eLoadType = MapLoad_Transition;
 			engine->LoadAdjacentEnts(oldLevel, landmarkName);
 		}
 		else
 		{
-			gpGlobals->eLoadType = MapLoad_LoadGame;
+			g_engineGlobals->eLoadType = MapLoad_LoadGame;
 		}
 		if (g_bNewUnit)
 			engine->NotifyNewUnit();
@@ -310,7 +310,7 @@ bool CServerGameDLL::LevelInit(const char* mapName, const char* mapEntities, con
 	}
 	else
 	{
-		gpGlobals->eLoadType = background ? MapLoad_Background : MapLoad_NewGame;
+		g_engineGlobals->eLoadType = background ? MapLoad_Background : MapLoad_NewGame;
 		ParseLevelEntities(mapEntities);
 	}
 
@@ -385,11 +385,11 @@ void CServerGameDLL::GameFrame(bool simulating)
 		return;
 	}
 
-	float savedFrameTime = gpGlobals->frametime;
-	if (gpGlobals->maxClients == 1 && sv_alternateticks.GetBool())
+	float savedFrameTime = g_engineGlobals->frametime;
+	if (g_engineGlobals->maxClients == 1 && sv_alternateticks.GetBool())
 	{
 		g_bSkipAlternateTick = true;
-		gpGlobals->frametime *= 2.0f;
+		g_engineGlobals->frametime *= 2.0f;
 	}
 
 	gEntList.CleanupDeleteList();
@@ -418,7 +418,7 @@ void CServerGameDLL::GameFrame(bool simulating)
 	}
 
 	g_TimedEventMgr.FireEvents();
-	gpGlobals->frametime = savedFrameTime;
+	g_engineGlobals->frametime = savedFrameTime;
 }
 
 namespace
@@ -465,7 +465,7 @@ void CServerGameDLL::CreateNetworkStringTables()
 	CreateGameRulesStringTable();
 }
 
-bool IsSimulatingOnAlternateTicks() { return gpGlobals && gpGlobals->maxClients == 1 && sv_alternateticks.GetBool(); }
+bool IsSimulatingOnAlternateTicks() { return g_engineGlobals && g_engineGlobals->maxClients == 1 && sv_alternateticks.GetBool(); }
 
 void PrecacheMaterial(const char* name)
 {
@@ -576,8 +576,8 @@ int CServerGameDLL::CreateEntityTransitionList(CSaveRestoreData* saveData, int l
 
 void CServerGameDLL::BuildAdjacentMapList()
 {
-	if (gpGlobals && gpGlobals->pSaveData)
-		gpGlobals->pSaveData->levelCount = BuildChangeList(gpGlobals->pSaveData->levelList, MAX_LEVEL_CONNECTIONS);
+	if (g_engineGlobals && g_engineGlobals->pSaveData)
+		g_engineGlobals->pSaveData->levelCount = BuildChangeList(g_engineGlobals->pSaveData->levelList, MAX_LEVEL_CONNECTIONS);
 }
 
 void CServerGameDLL::GetSaveComment(char* text, int maxLength)
@@ -592,7 +592,7 @@ void CServerGameDLL::GetSaveComment(char* text, int maxLength)
 		name[strcspn(name, "\r\n")] = 0;
 		mapName = name;
 	}
-	float now = gpGlobals ? gpGlobals->curtime : 0.0f;
+	float now = g_engineGlobals ? g_engineGlobals->curtime : 0.0f;
 	int minutes = static_cast<int>(now / 60.0f);
 	int seconds = static_cast<int>(now - static_cast<float>(minutes) * 60.0f);
 	if (minutes > 999)

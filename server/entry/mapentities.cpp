@@ -508,7 +508,7 @@ void MapEntity_ParseAllEntities(const char* mapData, IMapEntityFilter* filter, b
 
 		// Stopped here, before an entity is half made, rather than in the entity list.
 		// The client slots are kept for the clients' players.
-		const int slots = NUM_ENT_ENTRIES - 1 - (gpGlobals ? gpGlobals->maxClients : 0);
+		const int slots = NUM_ENT_ENTRIES - 1 - (g_engineGlobals ? g_engineGlobals->maxClients : 0);
 		if (gEntList.NumberOfEntities() >= slots)
 			Error("MapEntity_ParseAllEntities: the map has more entities than the entity list's %d slots\n", slots);
 

@@ -27,7 +27,7 @@ public:
 		CBasePlayer* player = PlayerOfEdict(edict);
 		return player ? player->GetPlayerInfo() : nullptr;
 	}
-	ServerGlobals* GetGlobalVars() override { return gpGlobals; }
+	ServerGlobals* GetGlobalVars() override { return g_engineGlobals; }
 };
 
 class CPlayerInfoManager_V1 final : public IPlayerInfoManager_V1

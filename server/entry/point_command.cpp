@@ -40,7 +40,7 @@ public:
 		if (!engine || !text[0])
 			return;
 		edict_t* client = nullptr;
-		if (gpGlobals && gpGlobals->maxClients == 1)
+		if (g_engineGlobals && g_engineGlobals->maxClients == 1)
 			client = engine->PEntityOfEntIndex(1);
 		else if (data.pActivator && data.pActivator->IsPlayer())
 			client = data.pActivator->edict();

@@ -16,7 +16,7 @@ namespace
 // The filters' own view of who predicts the running command.
 IPredictionSystem g_RecipientFilterPredictionSystem;
 
-int MaxClients() { return gpGlobals ? gpGlobals->maxClients : 1; }
+int MaxClients() { return g_engineGlobals ? g_engineGlobals->maxClients : 1; }
 
 bool IsSuppressedHost(CBaseEntity* player)
 {

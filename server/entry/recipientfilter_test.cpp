@@ -42,10 +42,10 @@ protected:
 // Runs body with the game seen as a one-slot game.
 template <class Body> void AsSinglePlayer(Body body)
 {
-	int saved = gpGlobals->maxClients;
-	gpGlobals->maxClients = 1;
+	int saved = g_engineGlobals->maxClients;
+	g_engineGlobals->maxClients = 1;
 	body();
-	gpGlobals->maxClients = saved;
+	g_engineGlobals->maxClients = saved;
 }
 } // namespace
 

@@ -213,7 +213,7 @@ public:
 		NetworkStateChanged();
 		SetThink(&CTestTraceline::Spin);
 		// At once; a level starts at tick 0, which no think runs on, so then on its first tick.
-		SetNextThink(gpGlobals->curtime > 0.0f ? gpGlobals->curtime : gpGlobals->interval_per_tick);
+		SetNextThink(g_engineGlobals->curtime > 0.0f ? g_engineGlobals->curtime : g_engineGlobals->interval_per_tick);
 	}
 	int UpdateTransmitState() override { return SetTransmitState(FL_EDICT_ALWAYS); }
 
@@ -222,14 +222,14 @@ public:
 		static ConVar traceline_spin("traceline_spin", "1");
 		if (traceline_spin.GetInt())
 		{
-			float t = gpGlobals->curtime;
+			float t = g_engineGlobals->curtime;
 			float s = sinf(t);
 			QAngle angles = GetLocalAngles();
 			angles.x = (s * s * s + 2.0f) * 90.0f;
 			angles.y = t * 10.0f;
 			SetLocalAngles(angles);
 		}
-		SetNextThink(gpGlobals->curtime);
+		SetNextThink(g_engineGlobals->curtime);
 	}
 };
 QV_ENTITY_FACTORY(test_traceline, CTestTraceline);

@@ -89,7 +89,7 @@ TEST_F(TestEntitiesTest, TheSpinningEntitysAnglesReachClientOneEveryTick)
 	for (int i = 0; i < 3; ++i)
 	{
 		RunTicks(1);
-		float t = gpGlobals->curtime;
+		float t = g_engineGlobals->curtime;
 		float s = sinf(t);
 		EXPECT_FLOAT_EQ(std::stof(Clients().Value(1, spinner->entindex(), "m_angRotation[1]")), t * 10.0f);
 		EXPECT_NEAR(std::stof(Clients().Value(1, spinner->entindex(), "m_angRotation[0]")), (s * s * s + 2) * 90.0f,

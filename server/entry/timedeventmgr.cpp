@@ -14,7 +14,7 @@ char g_szStatsFileName[260] = "";
 
 namespace
 {
-float CurTime() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float CurTime() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 // The ring's sentinel; a function-local static so writers built during static
 // initialisation in other objects always find it ready.

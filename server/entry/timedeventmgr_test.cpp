@@ -22,10 +22,10 @@ struct TimedEvents : ::testing::Test
 {
 	void SetUp() override
 	{
-		gpGlobals = &globals;
+		g_engineGlobals = &globals;
 		g_fired.clear();
 	}
-	void TearDown() override { gpGlobals = nullptr; }
+	void TearDown() override { g_engineGlobals = nullptr; }
 	ServerGlobals globals;
 	CTimedEventMgr mgr;
 };

@@ -15,7 +15,7 @@ ClientPutInServerOverrideFn g_ClientPutInServerOverride = nullptr;
 
 CBasePlayer* UTIL_PlayerByUserId(int userId)
 {
-	for (int i = 1; gpGlobals && i <= gpGlobals->maxClients; ++i)
+	for (int i = 1; g_engineGlobals && i <= g_engineGlobals->maxClients; ++i)
 	{
 		CBasePlayer* player = ToBasePlayer(UTIL_PlayerByIndex(i));
 		if (player && player->IsConnected() && player->GetUserID() == userId)
@@ -26,7 +26,7 @@ CBasePlayer* UTIL_PlayerByUserId(int userId)
 
 CBasePlayer* UTIL_GetLocalPlayer()
 {
-	if (gpGlobals && gpGlobals->maxClients > 1)
+	if (g_engineGlobals && g_engineGlobals->maxClients > 1)
 		return nullptr;
 	return ToBasePlayer(UTIL_PlayerByIndex(1));
 }

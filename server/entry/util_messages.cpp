@@ -55,7 +55,7 @@ void AddPlayerOrAll(CRecipientFilter& filter, CBasePlayer* player)
 
 template <class Fn> void ForEachPlayer(Fn fn)
 {
-	for (int i = 1; gpGlobals && i <= gpGlobals->maxClients; ++i)
+	for (int i = 1; g_engineGlobals && i <= g_engineGlobals->maxClients; ++i)
 		if (CBasePlayer* player = ToBasePlayer(UTIL_PlayerByIndex(i)))
 			fn(player);
 }

@@ -92,7 +92,7 @@ CBasePlayer* UTIL_PlayerByName(const char* name)
 {
 	if (!name || !name[0])
 		return nullptr;
-	for (int i = 1; gpGlobals && i <= gpGlobals->maxClients; ++i)
+	for (int i = 1; g_engineGlobals && i <= g_engineGlobals->maxClients; ++i)
 	{
 		CBasePlayer* player = ToBasePlayer(UTIL_PlayerByIndex(i));
 		if (player && player->IsConnected() && player->GetPlayerName() && !strcasecmp(player->GetPlayerName(), name))
@@ -125,7 +125,7 @@ bool UTIL_TeamsMatch(const char* teamA, const char* teamB)
 
 float UTIL_GetSimulationInterval()
 {
-	float interval = gpGlobals ? gpGlobals->interval_per_tick : 0.0f;
+	float interval = g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.0f;
 	return IsSimulatingOnAlternateTicks() ? interval * 2.0f : interval;
 }
 

@@ -43,7 +43,7 @@ bool IsUsableClient(edict_t* edict) { return edict && !edict->m_bFree && edict->
 
 int NewCheckClient(int check)
 {
-	int maxClients = gpGlobals->maxClients;
+	int maxClients = g_engineGlobals->maxClients;
 	if (check < 1)
 		check = 1;
 	if (check > maxClients)
@@ -91,9 +91,9 @@ edict_t* FindableCheckClient()
 
 edict_t* UTIL_GetCurrentCheckClient()
 {
-	if (!engine || !gpGlobals || gpGlobals->maxClients < 1)
+	if (!engine || !g_engineGlobals || g_engineGlobals->maxClients < 1)
 		return nullptr;
-	float now = gpGlobals->curtime;
+	float now = g_engineGlobals->curtime;
 	if (now - g_CheckClient.m_lastCheckTime >= 0.1f || now < g_CheckClient.m_lastCheckTime)
 	{
 		g_CheckClient.m_lastCheck = NewCheckClient(g_CheckClient.m_lastCheck);

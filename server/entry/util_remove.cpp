@@ -67,7 +67,7 @@ CBaseEntity* UTIL_EntityByIndex(int index)
 
 CBaseEntity* UTIL_PlayerByIndex(int index)
 {
-	if (index < 1 || !gpGlobals || index > gpGlobals->maxClients || !engine)
+	if (index < 1 || !g_engineGlobals || index > g_engineGlobals->maxClients || !engine)
 		return nullptr;
 	edict_t* edict = engine->PEntityOfEntIndex(index);
 	if (!edict || edict->m_bFree)

@@ -276,7 +276,7 @@ void UTIL_ClipTraceToNearbyPlayers(const IHandleEntity* skip1, const IHandleEnti
 								   const Vector& end, unsigned int mask, TraceResult* trace)
 {
 	float smallest = trace->fraction;
-	int maxClients = gpGlobals ? gpGlobals->maxClients : 0;
+	int maxClients = g_engineGlobals ? g_engineGlobals->maxClients : 0;
 	for (int i = 1; i <= maxClients; ++i)
 	{
 		CBaseEntity* player = UTIL_PlayerByIndex(i);

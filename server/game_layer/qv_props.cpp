@@ -26,7 +26,7 @@ void SetPropModel(CBaseEntity* prop, const char* model)
 	prop->SetModel(model);
 }
 
-float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 const char* const kDartModel = "models/Quorvane/phy_dart.mdl";
 const char* const kGolfBallModel = "models/Quorvane/phy_golfball.mdl";

@@ -114,7 +114,7 @@ TEST_F(PropsTest, AGolfBallRollsForElevenSecondsAtMost)
 	float most = 0.0f;
 	int sleeps = 0;
 	bool wasAsleep = false;
-	for (int tick = 0; tick < static_cast<int>(30.0f / gpGlobals->interval_per_tick); ++tick)
+	for (int tick = 0; tick < static_cast<int>(30.0f / g_engineGlobals->interval_per_tick); ++tick)
 	{
 		if (!sphere->IsAsleep())
 		{

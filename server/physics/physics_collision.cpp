@@ -55,7 +55,7 @@ CBaseEntity* EntityOf(IPhysicsObject* object)
 	return object ? static_cast<CBaseEntity*>(object->GetGameData()) : nullptr;
 }
 
-float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 // Rescales v to at least the given length, keeping its direction (zero stays zero).
 Vector AtLeast(const Vector& v, float length)

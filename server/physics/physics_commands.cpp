@@ -116,7 +116,7 @@ void CC_DebugEntity()
 {
 	for (CBaseEntity* entity : PickEntities())
 	{
-		bool ignored = gpGlobals && gpGlobals->curtime <= entity->m_flNavIgnoreUntilTime;
+		bool ignored = g_engineGlobals && g_engineGlobals->curtime <= entity->m_flNavIgnoreUntilTime;
 		Msg("Entity %s (%s) %s\n", ClassnameOf(entity), entity->GetDebugName(), ignored ? "NAV IGNORE" : "");
 		if (IPhysicsObject* object = entity->VPhysicsGetObject())
 			object->OutputDebugInfo();

@@ -16,7 +16,7 @@ namespace
 // Slower than this (30 units a second, squared) on a floor, an object comes to rest.
 constexpr float kRestSpeedSqr = 900.0f;
 
-float FrameTime() { return gpGlobals ? gpGlobals->frametime : 0.0f; }
+float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
 
 void SurfaceProperties(const TraceResult& trace, float* friction, float* elasticity)
 {

@@ -164,7 +164,7 @@ public:
 	void FrameUpdatePostEntityThink() override
 	{
 		QV_PROFILE_BUDGET("CPhysicsHook::FrameUpdatePostEntityThink", "Physics");
-		float interval = gpGlobals && gpGlobals->frametime > 0.0f ? gpGlobals->interval_per_tick : 0.0f;
+		float interval = g_engineGlobals && g_engineGlobals->frametime > 0.0f ? g_engineGlobals->interval_per_tick : 0.0f;
 		if (IsSimulatingOnAlternateTicks())
 		{
 			m_isFinalTick = false;

@@ -15,7 +15,7 @@ namespace
 constexpr int kContentsWaterMask = 0x4030; // water, slime, moveable water
 constexpr unsigned int kContentsMonster = 0x02000000;
 
-float FrameTime() { return gpGlobals ? gpGlobals->frametime : 0.0f; }
+float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
 } // namespace
 
 void CBaseEntity::PhysicsCheckSweep(const Vector& start, const Vector& delta, TraceResult& trace)

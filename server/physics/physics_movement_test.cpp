@@ -28,7 +28,7 @@ const char* kWorld = "-1000 -1000 -16   1000 1000 0     1   // floor\n"
 					 "300 -1000 0       500 -800 64      0x20\n"
 					 "500 -1000 0       700 -800 64      0x40020\n";
 
-float Tick() { return gpGlobals->interval_per_tick; }
+float Tick() { return g_engineGlobals->interval_per_tick; }
 
 class MovementTest : public EntityLevelTest
 {
@@ -130,7 +130,7 @@ TEST_F(MovementTest, AStepWalkerLandsThenSlidesAlongAWall)
 	EXPECT_EQ(walker->GetGroundEntity(), WorldEntity());
 	EXPECT_NEAR(walker->GetAbsOrigin().z, 0.0f, 0.1f);
 	EXPECT_GT(walker->GetGroundChangeTime(), 0.0f);
-	EXPECT_LE(walker->GetGroundChangeTime(), gpGlobals->curtime);
+	EXPECT_LE(walker->GetGroundChangeTime(), g_engineGlobals->curtime);
 
 	// Into the wall at 45 degrees: the part along the wall stays.
 	walker->SetAbsVelocity(Vector(200, -200, 0));
@@ -165,7 +165,7 @@ TEST_F(MovementTest, StepMoversMoveAtTheirThinkWhenOneIsDueSoon)
 	{
 		CMoverEntity* walker = Walker(Vector(0, 0, 100));
 		walker->SetThink(&CTestEntity::ThinkA);
-		walker->SetNextThink(gpGlobals->curtime + row.thinkIn);
+		walker->SetNextThink(g_engineGlobals->curtime + row.thinkIn);
 		RunTicks(1);
 		EXPECT_EQ(walker->GetAbsOrigin().z < 100.0f, row.movesNow) << row.thinkIn;
 		UTIL_Remove(walker);
@@ -175,7 +175,7 @@ TEST_F(MovementTest, StepMoversMoveAtTheirThinkWhenOneIsDueSoon)
 	CMoverEntity* walker = Walker(Vector(0, 0, 100));
 	walker->SetAbsVelocity(Vector(0, 0, 0));
 	walker->SetThink(&CTestEntity::ThinkA);
-	walker->SetNextThink(gpGlobals->curtime + 0.3f);
+	walker->SetNextThink(g_engineGlobals->curtime + 0.3f);
 	RunTicks(static_cast<int>(0.3f / Tick() + 0.5f));
 	EXPECT_EQ(walker->m_thinks, 1);
 	EXPECT_LT(walker->GetAbsOrigin().z, 100.0f);
@@ -186,7 +186,7 @@ TEST_F(MovementTest, AStepThatJumpsFarIsNotInterpolated)
 	RunTicks(1); // a think at the level's time 0 would never be due
 	CMoverEntity* walker = Walker(Vector(0, 0, 100));
 	walker->SetThink(&CMoverEntity::ThinkJump);
-	walker->SetNextThink(gpGlobals->curtime);
+	walker->SetNextThink(g_engineGlobals->curtime);
 	walker->RunStepSimulation(0.1f);
 	auto* step = static_cast<StepSimulationData*>(walker->GetDataObject(STEPSIMULATION));
 	ASSERT_NE(step, nullptr);
@@ -195,7 +195,7 @@ TEST_F(MovementTest, AStepThatJumpsFarIsNotInterpolated)
 	EXPECT_NEAR(step->m_Next.vecOrigin.x - step->m_Previous.vecOrigin.x, 500.0f, 1e-3f);
 
 	walker->SetThink(&CTestEntity::ThinkA);
-	walker->SetNextThink(gpGlobals->curtime);
+	walker->SetNextThink(g_engineGlobals->curtime);
 	walker->RunStepSimulation(0.1f);
 	EXPECT_TRUE(step->m_bOriginActive);
 }

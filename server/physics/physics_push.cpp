@@ -20,7 +20,7 @@
 
 namespace
 {
-float FrameTime() { return gpGlobals ? gpGlobals->frametime : 0.0f; }
+float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
 
 bool IsMoveablePhysics(CBaseEntity* entity)
 {

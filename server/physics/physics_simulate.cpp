@@ -17,7 +17,7 @@
 
 namespace
 {
-float FrameTime() { return gpGlobals ? gpGlobals->frametime : 0.0f; }
+float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
 
 // A NaN or an infinity: the exponent bits are all ones.
 bool IsBadFloat(float value)
@@ -31,7 +31,7 @@ bool IsBadFloat(float value)
 void CBaseEntity::PhysicsSimulate()
 {
 	QV_PROFILE("CBaseEntity::PhysicsSimulate");
-	int tick = gpGlobals ? gpGlobals->tickcount : 0;
+	int tick = g_engineGlobals ? g_engineGlobals->tickcount : 0;
 	// A child already ran its parent this tick; nobody moves twice.
 	if (m_nSimulationTick == tick)
 		return;

@@ -24,8 +24,8 @@ namespace
 {
 using Events = std::vector<std::string>;
 
-float Now() { return gpGlobals->curtime; }
-float Tick() { return gpGlobals->interval_per_tick; }
+float Now() { return g_engineGlobals->curtime; }
+float Tick() { return g_engineGlobals->interval_per_tick; }
 std::string At(int tick) { return "@" + std::to_string(tick); }
 
 class HeartbeatTest : public EntityLevelTest
@@ -63,7 +63,7 @@ TEST_F(HeartbeatTest, AMoveParentMovesFirstAndNobodyMovesTwice)
 	parent->SetThink(&CTestEntity::ThinkA);
 	parent->SetNextThink(Now() + Tick());
 
-	int next = gpGlobals->tickcount + 1;
+	int next = g_engineGlobals->tickcount + 1;
 	RunTicks(1);
 	EXPECT_EQ(EntityEvents(), (Events{"parent:A" + At(next), "child:A" + At(next)}));
 	EXPECT_FLOAT_EQ(parent->GetAbsOrigin().x, 100.0f * Tick());
@@ -82,7 +82,7 @@ TEST_F(HeartbeatTest, AThinkThatRemovesItsEntityStopsItsOtherThinksAndItsMove)
 	mover->SetThink(&CTestEntity::ThinkB, Now() + Tick(), "b");
 
 	SimulateOneTick();
-	EXPECT_EQ(EntityEvents(), (Events{"doomed:kill" + At(gpGlobals->tickcount), "doomed:remove"}));
+	EXPECT_EQ(EntityEvents(), (Events{"doomed:kill" + At(g_engineGlobals->tickcount), "doomed:remove"}));
 	EXPECT_EQ(mover->GetAbsOrigin(), Vector(0, 0, 0));
 	gEntList.CleanupDeleteList();
 }
@@ -92,7 +92,7 @@ TEST_F(HeartbeatTest, AContextAddedByAThinkRunsInTheSamePass)
 	CMoverEntity* mover = CreateMover("e", Vector(0, 0, 0));
 	mover->SetThink(&CMoverEntity::ThinkAddContext, Now() + Tick(), "first");
 	RunTicks(1);
-	EXPECT_EQ(EntityEvents(), (Events{"e:B" + At(gpGlobals->tickcount)}));
+	EXPECT_EQ(EntityEvents(), (Events{"e:B" + At(g_engineGlobals->tickcount)}));
 }
 
 TEST_F(HeartbeatTest, BaseVelocityIsTakenOverOnceWithHalfAFrameExtra)
@@ -117,10 +117,10 @@ TEST_F(HeartbeatTest, BaseVelocityIsTakenOverOnceWithHalfAFrameExtra)
 		e->SetBaseVelocity(Vector(10, 0, 0));
 		if (row.alreadySet)
 			e->AddFlag(FL_BASEVELOCITY);
-		++gpGlobals->tickcount;
-		gpGlobals->frametime = 0.1f;
+		++g_engineGlobals->tickcount;
+		g_engineGlobals->frametime = 0.1f;
 		e->PhysicsSimulate();
-		gpGlobals->frametime = Tick();
+		g_engineGlobals->frametime = Tick();
 		EXPECT_NEAR(e->GetAbsVelocity().x, row.velocity.x, 1e-5f) << row.moveType;
 		EXPECT_EQ(e->GetBaseVelocity(), row.baseVelocity) << row.moveType;
 		EXPECT_FALSE(row.moveType == MOVETYPE_NOCLIP && (e->GetFlags() & FL_BASEVELOCITY));
@@ -199,7 +199,7 @@ TEST_F(HeartbeatTest, AServerOnlyEntityOnlyThinksAndNothingRunsWhenTheWorldStand
 	logical->SetNextThink(Now() + Tick());
 	EHANDLE handle = logical;
 	// Not simulating: only players run, and there are none.
-	++gpGlobals->tickcount;
+	++g_engineGlobals->tickcount;
 	Physics_RunThinkFunctions(false);
 	EXPECT_NE(handle.Get(), nullptr);
 	RunTicks(1);
@@ -245,7 +245,7 @@ TEST_F(HeartbeatTest, ThinkTimingReportsSlowThinksAndThinksOnOneTimestamp)
 		e->SetThink(&CTestEntity::ThinkA);
 		e->SetNextThink(Now() + Tick());
 	}
-	int thinkTick = gpGlobals->tickcount + 1;
+	int thinkTick = g_engineGlobals->tickcount + 1;
 	RunTicks(1);
 	// Switched off, the report of the last tick still comes at the next think.
 	SetVar("sv_thinktimecheck", "0");

@@ -32,7 +32,7 @@ constexpr int kControllerPriorityHigh = 2;
 constexpr float kPushSpeed = 150.0f;
 constexpr float kPushUntilSpeed = 75.0f;
 
-float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 } // namespace
 
 // --- The NPC solver ---------------------------------------------------------------------------------------------

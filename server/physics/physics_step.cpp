@@ -21,10 +21,10 @@ namespace
 {
 ConVar npc_vphysics("npc_vphysics", "0");
 
-float CurrentTime() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
-int CurrentTick() { return gpGlobals ? gpGlobals->tickcount : 0; }
-float TickInterval() { return gpGlobals ? gpGlobals->interval_per_tick : 0.015f; }
-float FrameTime() { return gpGlobals ? gpGlobals->frametime : 0.0f; }
+float CurrentTime() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
+int CurrentTick() { return g_engineGlobals ? g_engineGlobals->tickcount : 0; }
+float TickInterval() { return g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.015f; }
+float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
 
 StepSimulationStep Sample(int tick, const Vector& origin, const QAngle& angles)
 {

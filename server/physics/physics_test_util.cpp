@@ -23,7 +23,7 @@ void CMoverEntity::Record(const char* what, CBaseEntity* other)
 	EntityEvents().push_back(m_tag + ":" + what + ":" + name);
 }
 
-void CMoverEntity::ThinkAddContext() { SetThink(&CTestEntity::ThinkB, gpGlobals->curtime, "late"); }
+void CMoverEntity::ThinkAddContext() { SetThink(&CTestEntity::ThinkB, g_engineGlobals->curtime, "late"); }
 
 void CMoverEntity::ThinkJump() { SetAbsOrigin(GetAbsOrigin() + Vector(500, 0, 0)); }
 

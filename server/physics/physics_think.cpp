@@ -30,9 +30,9 @@ namespace
 ConVar sv_teststepsimulation("sv_teststepsimulation", "1", 0);
 ConVar sv_thinktimecheck("sv_thinktimecheck", "0", 0, "Check for thinktimes all on same timestamp.");
 
-int CurrentTick() { return gpGlobals ? gpGlobals->tickcount : 0; }
-float CurrentTime() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
-float TickInterval() { return gpGlobals ? gpGlobals->interval_per_tick : 0.015f; }
+int CurrentTick() { return g_engineGlobals ? g_engineGlobals->tickcount : 0; }
+float CurrentTime() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
+float TickInterval() { return g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.015f; }
 
 // Reports, one tick later, which entities thought at the very same time:
 // many thinks on one timestamp are a level's stampede.
@@ -142,8 +142,8 @@ void Physics_RunThinkFunctions(bool simulating)
 		{
 			if (!list[i])
 				continue;
-			if (gpGlobals)
-				gpGlobals->curtime = startTime;
+			if (g_engineGlobals)
+				g_engineGlobals->curtime = startTime;
 			Physics_RunEntity(list[i]);
 		}
 		UTIL_EnableRemoveImmediate();
@@ -151,19 +151,19 @@ void Physics_RunThinkFunctions(bool simulating)
 	else
 	{
 		// The world stands still, but players keep running their commands.
-		int clients = gpGlobals ? gpGlobals->maxClients : 0;
+		int clients = g_engineGlobals ? g_engineGlobals->maxClients : 0;
 		for (int i = 1; i <= clients; ++i)
 		{
 			CBaseEntity* player = UTIL_PlayerByIndex(i);
 			if (!player)
 				continue;
-			if (gpGlobals)
-				gpGlobals->curtime = startTime;
+			if (g_engineGlobals)
+				g_engineGlobals->curtime = startTime;
 			Physics_RunEntity(player);
 		}
 	}
-	if (gpGlobals)
-		gpGlobals->curtime = startTime;
+	if (g_engineGlobals)
+		g_engineGlobals->curtime = startTime;
 }
 
 bool CBaseEntity::PhysicsRunThinks(int thinkMethod)

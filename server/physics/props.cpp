@@ -38,7 +38,7 @@ constexpr int SF_PHYSPROP_PRESSURE = 0x20;
 constexpr int EFL_NO_PHYSCANNON_INTERACTION = 0x40000000;
 constexpr int kPropDebugBit = 0x10000000;
 
-float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 float Random(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
 
 bool IsOverrideClass(const char* className)
@@ -222,7 +222,7 @@ void CBreakableProp::Spawn()
 		SetTakeDamage(DAMAGE_EVENTS_ONLY);
 	}
 	SetMaxHealth(std::max(GetHealth(), 1));
-	m_createTick = gpGlobals ? gpGlobals->tickcount : 0;
+	m_createTick = g_engineGlobals ? g_engineGlobals->tickcount : 0;
 	if (m_impactEnergyScale == 0.0f)
 		m_impactEnergyScale = 0.1f;
 	m_preferredCarryAngles = QAngle(-5, 0, 0);
@@ -270,7 +270,7 @@ int CBreakableProp::BreakableTakeDamage(const CTakeDamageInfo& input)
 		m_hLastAttacker = attacker;
 	float damage = ScaleBreakableDamage(info, this);
 	info.SetDamage(damage);
-	if (gpGlobals && gpGlobals->tickcount == m_createTick)
+	if (g_engineGlobals && g_engineGlobals->tickcount == m_createTick)
 	{
 		// Damage on the tick of creation moves the prop but never breaks it.
 		int mode = GetTakeDamage();
@@ -352,7 +352,7 @@ bool CBreakableProp::CanPhysGunPickup(CBasePlayer*, int reason)
 		m_nPhysgunState = 1;
 		return false;
 	}
-	AdvanceCycleManually(reason ? 0.5f : (gpGlobals ? gpGlobals->frametime : 0.015f));
+	AdvanceCycleManually(reason ? 0.5f : (g_engineGlobals ? g_engineGlobals->frametime : 0.015f));
 	ResetClientsideFrame();
 	DispatchAnimEvents(this);
 	if (IsSequenceFinished())
@@ -452,7 +452,7 @@ void CBreakableProp::BreakWithoutRemoving(CBaseEntity* breaker, const CTakeDamag
 	params.impactEnergyScale = m_impactEnergyScale;
 	params.defaultCollisionGroup = GetCollisionGroup() ? GetCollisionGroup() : 4;
 	params.defaultBurstScale = 100.0f;
-	if (gpGlobals && gpGlobals->maxClients > 1 && breakable_multiplayer.GetBool())
+	if (g_engineGlobals && g_engineGlobals->maxClients > 1 && breakable_multiplayer.GetBool())
 	{
 		// The clients make the pieces themselves; the temporary entity carries what they need.
 		Vector sent;
@@ -498,19 +498,19 @@ void CBreakableProp::CopyFadeFrom(CBreakableProp* other)
 	m_flFadeScale = other->m_flFadeScale;
 	if (m_flFadeScale != m_flDefaultFadeScale)
 		SetThink(&CBreakableProp::RampToDefaultFadeScale,
-				 Now() + (gpGlobals ? gpGlobals->interval_per_tick : 0.015f), "FadeScaleThink");
+				 Now() + (g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.015f), "FadeScaleThink");
 }
 
 void CBreakableProp::RampToDefaultFadeScale()
 {
-	m_flFadeScale += (gpGlobals ? gpGlobals->interval_per_tick : 0.015f) * m_flDefaultFadeScale * 0.5f;
+	m_flFadeScale += (g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.015f) * m_flDefaultFadeScale * 0.5f;
 	if (m_flFadeScale >= m_flDefaultFadeScale)
 	{
 		m_flFadeScale = m_flDefaultFadeScale;
 		SetNextThink(-1.0f, "FadeScaleThink");
 		return;
 	}
-	SetNextThink(Now() + (gpGlobals ? gpGlobals->interval_per_tick : 0.015f), "FadeScaleThink");
+	SetNextThink(Now() + (g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.015f), "FadeScaleThink");
 }
 
 void CBreakableProp::HealthChanged(int health, CBaseEntity* activator)

@@ -488,7 +488,7 @@ CBaseEntity* CreateBreakPiece(CBaseEntity* owner, const breakpiece_t& piece, con
 	entity->SetHealth(static_cast<int>(piece.health));
 	if (piece.fadeTime != 0.0f)
 	{
-		entity->SetThink(&CBaseEntity::SUB_StartFadeOut, gpGlobals->curtime + piece.fadeTime, "PropFade");
+		entity->SetThink(&CBaseEntity::SUB_StartFadeOut, g_engineGlobals->curtime + piece.fadeTime, "PropFade");
 		auto* breakable = dynamic_cast<CBreakableProp*>(entity);
 		if (breakable && breakable->m_iNumBreakableChunks == 0 && breakable->GetTakeDamage() == 2)
 			breakable->SetTakeDamage(1);

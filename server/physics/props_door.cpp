@@ -458,7 +458,7 @@ void CBasePropDoor::PlayDoorSequence(int sequence)
 	ResetSequence(sequence);
 	ResetClientsideFrame();
 	SetThink(&CDynamicProp::AnimThink);
-	SetNextThink(gpGlobals->curtime + 0.1f);
+	SetNextThink(g_engineGlobals->curtime + 0.1f);
 }
 
 void CBasePropDoor::OnUseRequest()

@@ -25,7 +25,7 @@ constexpr int SF_DYNAMICPROP_USEHITBOX_FOR_RENDERBOX = 0x40;
 constexpr int kAnimEventFireInput = 1100;
 constexpr float kAnimThinkInterval = 0.1f;
 
-float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 float Random(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
 } // namespace
 

@@ -86,7 +86,7 @@ TEST_F(DynamicPropTest, ARandomAnimatorWaitsItsIntervalBetweenIdles)
 	ASSERT_NE(lever, nullptr);
 	for (int round = 0; round < 3; ++round)
 	{
-		float due = lever->m_flNextRandAnim - gpGlobals->curtime;
+		float due = lever->m_flNextRandAnim - g_engineGlobals->curtime;
 		EXPECT_GE(due, 5.0f - 0.01f);
 		EXPECT_LE(due, 10.0f + 0.01f);
 		Heard().clear();

@@ -48,7 +48,7 @@ enum
 	SF_PHYSPROP_IS_GIB = 0x1000,
 };
 
-float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 } // namespace
 
 DATA_BEGIN(CPhysicsProp)

@@ -102,7 +102,7 @@ void InstallGameRules()
 	// Every game of this system runs with deathmatch off; the multiplayer rules
 	// classes come with the multiplayer game, and until then asking for them is
 	// the missing-class error.
-	if (!gpGlobals || !gpGlobals->deathmatch)
+	if (!g_engineGlobals || !g_engineGlobals->deathmatch)
 		InitGameRules("CKestrune2");
 	else if (ConVarInt("mp_teamplay") > 0)
 		InitGameRules("CTeamplayRules");
@@ -159,7 +159,7 @@ CGameRulesProxy* CGameRulesProxy::Current() { return g_pGameRulesProxy; }
 CGameRules::CGameRules()
 {
 	g_pGameRules = this;
-	GetVoiceGameMgr()->Init(g_pVoiceGameMgrHelper, gpGlobals ? gpGlobals->maxClients : 1);
+	GetVoiceGameMgr()->Init(g_pVoiceGameMgrHelper, g_engineGlobals ? g_engineGlobals->maxClients : 1);
 	// Pending multidamage is cleared here once the damage accumulator exists.
 }
 
@@ -224,7 +224,7 @@ void CGameRules::RefreshSkillData(bool force)
 {
 	if (!force && GlobalEntity_GetIndex("skill.cfg") >= 0)
 		return;
-	GlobalEntity_Add("skill.cfg", gpGlobals && gpGlobals->mapname ? gpGlobals->mapname : "", GLOBAL_ON);
+	GlobalEntity_Add("skill.cfg", g_engineGlobals && g_engineGlobals->mapname ? g_engineGlobals->mapname : "", GLOBAL_ON);
 
 	ConVar* level = cvar ? cvar->FindVar("skill") : nullptr;
 	SetSkillLevel(level ? level->GetInt() : 1);

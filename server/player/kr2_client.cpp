@@ -81,9 +81,9 @@ void CopyToBodyQueue(CBaseAnimating* entity)
 
 void RespawnPlayer(CBasePlayer* player, bool copyCorpse)
 {
-	if (!player || !gpGlobals)
+	if (!player || !g_engineGlobals)
 		return;
-	if (!gpGlobals->coop && !gpGlobals->deathmatch)
+	if (!g_engineGlobals->coop && !g_engineGlobals->deathmatch)
 	{
 		// Single player: the level comes back from the last saved game.
 		if (engine)

@@ -55,7 +55,7 @@ const ConVar* BySkill(int level, const ConVar& easy, const ConVar& medium, const
 	}
 }
 
-float CurrentTime() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float CurrentTime() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 class CKestrune2Proxy final : public CGameRulesProxy
 {

@@ -81,8 +81,8 @@ DATA_END()
 
 namespace
 {
-float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
-float FrameTime() { return gpGlobals ? gpGlobals->frametime : 0.0f; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
+float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
 bool CheatsAllowed() { return sv_cheats && sv_cheats->GetInt() != 0; }
 
 constexpr int kEffectDimLight = 0x4;
@@ -177,7 +177,7 @@ void CKR2_Player::PlayerRunCommand(CUserCmd* command, IMoveHelper* moveHelper)
 	}
 	if (GetLifeState() == LIFE_DEAD)
 		command->buttons &= ~BUTTON_USE;
-	const float tick = gpGlobals ? gpGlobals->interval_per_tick : 0.015f;
+	const float tick = g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.015f;
 	if (command->forwardMove != 0.0f || command->sideMove != 0.0f || command->upMove != 0.0f)
 	{
 		m_flIdleTime = std::max(m_flIdleTime - 2.0f * tick, 0.0f);

@@ -26,7 +26,7 @@ ConVar sv_show_crosshair_target("sv_show_crosshair_target", "0", 0);
 
 namespace
 {
-float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 constexpr int kCollisionGroupPlayer = 5;
 constexpr unsigned int kAimMask = 0x46004003;

@@ -68,7 +68,7 @@ void CKR2_Player::OnRestore()
 void CKR2_Player::SquadCommandKey()
 {
 	const float previous = m_flLastSquadCommandTime;
-	m_flLastSquadCommandTime = gpGlobals->realtime;
+	m_flLastSquadCommandTime = g_engineGlobals->realtime;
 	if (m_flLastSquadCommandTime - previous < player_squad_double_tap_time.GetFloat())
 		m_QueuedCommand = CC_FOLLOW;
 	else
@@ -106,16 +106,16 @@ void CKR2_Player::CommanderUpdate()
 	// A single press waits out the double-tap time; a double tap acts at once.
 	if (m_QueuedCommand != CC_NONE &&
 		(m_QueuedCommand == CC_FOLLOW ||
-		 gpGlobals->realtime - m_flLastSquadCommandTime >= player_squad_double_tap_time.GetFloat()))
+		 g_engineGlobals->realtime - m_flLastSquadCommandTime >= player_squad_double_tap_time.GetFloat()))
 	{
 		CommanderExecute(m_QueuedCommand);
 		m_QueuedCommand = CC_NONE;
 		return;
 	}
-	if (representative && !following && gpGlobals->curtime - m_flNextCommanderUpdate > -0.001f &&
+	if (representative && !following && g_engineGlobals->curtime - m_flNextCommanderUpdate > -0.001f &&
 		player_squad_transient_commands.GetBool())
 	{
-		m_flNextCommanderUpdate = gpGlobals->curtime + kAutoSummonInterval;
+		m_flNextCommanderUpdate = g_engineGlobals->curtime + kAutoSummonInterval;
 		if (representative->ShouldAutoSummon())
 			CommanderExecute(CC_FOLLOW);
 	}

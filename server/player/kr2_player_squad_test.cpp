@@ -60,7 +60,7 @@ protected:
 		ASSERT_NE(player, nullptr);
 		player->SetAbsOrigin(Vector(0, 0, 0));
 		RunTicks(2);
-		gpGlobals->realtime = 100.0f;
+		g_engineGlobals->realtime = 100.0f;
 	}
 	void TearDown() override
 	{
@@ -91,12 +91,12 @@ protected:
 	// The key pressed at this real time, then the player's upkeep at the later one.
 	void Press(float at) const
 	{
-		gpGlobals->realtime = at;
+		g_engineGlobals->realtime = at;
 		player->SquadCommandKey();
 	}
 	void Update(float at) const
 	{
-		gpGlobals->realtime = at;
+		g_engineGlobals->realtime = at;
 		player->CommanderUpdate();
 	}
 	CKR2_Player* player = nullptr;
@@ -186,7 +186,7 @@ TEST_F(KR2SquadCommandTest, ASquadSentAwayIsAskedEveryTwoAndAHalfSecondsToComeBa
 	ally->summon = true;
 	Update(101.5f);
 	EXPECT_EQ(ally->toggles, 0) << "not asked again before 2.5 s";
-	RunTicks(static_cast<int>(2.6f / gpGlobals->interval_per_tick));
+	RunTicks(static_cast<int>(2.6f / g_engineGlobals->interval_per_tick));
 	Update(101.6f);
 	EXPECT_GE(ally->toggles, 1);
 	EXPECT_EQ(ally->GetCommandGoal(), AI_InvalidCommandGoal());

@@ -55,7 +55,7 @@ protected:
 		player = dynamic_cast<CKR2_Player*>(Connect(1));
 		ASSERT_NE(player, nullptr);
 		player->EquipSuit();
-		gpGlobals->frametime = 0.1f;
+		g_engineGlobals->frametime = 0.1f;
 		// The suit's first think ends the walk a suitless spawn starts.
 		Keys(0);
 	}
@@ -132,7 +132,7 @@ TEST_F(KR2PlayerTest, SprintDrainsOnlyWhileMovingAndPowerRechargesAfterAHalfSeco
 	EXPECT_NEAR(player->SuitPower(), afterStop, 0.001f);
 	Keys(0);
 	EXPECT_NEAR(player->SuitPower(), afterStop, 0.001f) << "no charge within 0.5 s of the last device";
-	player->m_flTimeAllSuitDevicesOff = gpGlobals->curtime - 0.5f;
+	player->m_flTimeAllSuitDevicesOff = g_engineGlobals->curtime - 0.5f;
 	Keys(0);
 	EXPECT_NEAR(player->SuitPower(), afterStop + 1.25f, 0.001f);
 	for (int i = 0; i < 20; ++i)
@@ -276,7 +276,7 @@ TEST_F(KR2PlayerTest, CheatImpulsesNeedCheatsButTheSquadKeyDoesNot)
 	player->m_nImpulse = 50;
 	player->ImpulseCommands();
 	// The order acts once the double-tap time has passed.
-	gpGlobals->realtime += 1.0f;
+	g_engineGlobals->realtime += 1.0f;
 	player->CommanderUpdate();
 	EXPECT_EQ(Played("KR2Player.UseDeny"), denied + 1) << "no squad to command";
 	EXPECT_TRUE(player->m_KR2Local.m_fSquadInFollowMode);
@@ -451,12 +451,12 @@ protected:
 		player->SetAbsOrigin(Vector(0, 0, 0));
 		player->SnapEyeAngles(QAngle(0, 0, 0));
 		// Allies are a one-player game's: the test game has four slots.
-		m_slots = gpGlobals->maxClients;
-		gpGlobals->maxClients = 1;
+		m_slots = g_engineGlobals->maxClients;
+		g_engineGlobals->maxClients = 1;
 	}
 	void TearDown() override
 	{
-		gpGlobals->maxClients = m_slots;
+		g_engineGlobals->maxClients = m_slots;
 		for (CKR2TestFriend* npc : m_npcs)
 			UTIL_Remove(npc);
 		KR2PlayerTest::TearDown();
@@ -494,7 +494,7 @@ TEST_F(KR2PlayerWorldTest, IdleAndMoveTimesCountTicksWithinFourSeconds)
 		RunCommand(still);
 	EXPECT_NEAR(player->GetIdleTime(), 4.0f, 1e-3f);
 	EXPECT_NEAR(player->GetMoveTime(), -4.0f, 1e-3f);
-	const int twoSeconds = static_cast<int>(std::ceil(2.0f / gpGlobals->interval_per_tick));
+	const int twoSeconds = static_cast<int>(std::ceil(2.0f / g_engineGlobals->interval_per_tick));
 	for (int i = 0; i < twoSeconds; ++i)
 	{
 		CUserCmd moving;
@@ -673,12 +673,12 @@ TEST_F(KR2PlayerTest, TheCustomSoundMessageGoesToThePlayerOnceASprayInterval)
 	} steps[] = {{0.0f, 1}, {9.9f, 1}, {0.2f, 2}};
 	for (const auto& step : steps)
 	{
-		gpGlobals->curtime += step.advance;
+		g_engineGlobals->curtime += step.advance;
 		player->m_nImpulse = 202;
 		player->ImpulseCommands();
 		EXPECT_EQ(sent(), step.sentSoFar) << step.advance;
 	}
-	EXPECT_NEAR(player->m_flNextDecalTime, gpGlobals->curtime + 10.0f, 1e-3f) << "\"decalfrequency\" from the last";
+	EXPECT_NEAR(player->m_flNextDecalTime, g_engineGlobals->curtime + 10.0f, 1e-3f) << "\"decalfrequency\" from the last";
 }
 
 TEST_F(KR2PlayerWorldTest, TheSuitComesWithALookAtTheGloves)
@@ -689,12 +689,12 @@ TEST_F(KR2PlayerWorldTest, TheSuitComesWithALookAtTheGloves)
 	ASSERT_EQ(player->GetActiveWeapon(), nullptr);
 	player->EquipSuit();
 	EXPECT_STREQ(STRING(viewModel->m_ModelName), "models/weapons/v_hands.mdl");
-	EXPECT_NEAR(player->m_flAdmireGlovesAnimTime, gpGlobals->curtime + 1.0f, 1e-3f) << "the idle's 1 s";
+	EXPECT_NEAR(player->m_flAdmireGlovesAnimTime, g_engineGlobals->curtime + 1.0f, 1e-3f) << "the idle's 1 s";
 
 	player->PostThink();
 	EXPECT_FLOAT_EQ(viewModel->GetPlaybackRate(), 1.0f);
 	EXPECT_STREQ(STRING(viewModel->m_ModelName), "models/weapons/v_hands.mdl") << "still looking";
-	player->m_flAdmireGlovesAnimTime = gpGlobals->curtime - 0.01f;
+	player->m_flAdmireGlovesAnimTime = g_engineGlobals->curtime - 0.01f;
 	player->PostThink();
 	EXPECT_EQ(player->m_flAdmireGlovesAnimTime, 0.0f);
 	EXPECT_EQ(viewModel->m_ModelName, NULL_STRING) << "the hands go";
@@ -822,7 +822,7 @@ TEST_F(KR2PlayerWorldTest, DamageIsScaledByTheSkillSoundedAndSparedUnderWater)
 TEST_F(KR2PlayerWorldTest, MissTargetsLeechesAndTheSmallAnswers)
 {
 	EXPECT_TRUE(player->ShouldShootMissTarget(nullptr));
-	const float next = player->m_flTargetFindTime - gpGlobals->curtime;
+	const float next = player->m_flTargetFindTime - g_engineGlobals->curtime;
 	EXPECT_GE(next, 3.0f);
 	EXPECT_LE(next, 5.0f);
 	EXPECT_FALSE(player->ShouldShootMissTarget(nullptr)) << "not again before then";
@@ -891,7 +891,7 @@ namespace
 {
 TEST_F(KR2PlayerWorldTest, ALockedPlayerKeepsHisSuitStillAndADriverThinksOnlyOfHisSuit)
 {
-	player->m_flTimeAllSuitDevicesOff = gpGlobals->curtime - 1.0f;
+	player->m_flTimeAllSuitDevicesOff = g_engineGlobals->curtime - 1.0f;
 	player->SetSuitPower(50.0f);
 	player->m_iPlayerLocked = 1;
 	player->PreThink();

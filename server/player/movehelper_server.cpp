@@ -60,7 +60,7 @@ const char* CMoveHelperServer::GetName(const CBaseHandle& handle) const
 		const char* name = entity->GetClassname();
 		return name ? name : "";
 	}
-	return gpGlobals && gpGlobals->mapname ? gpGlobals->mapname : "";
+	return g_engineGlobals && g_engineGlobals->mapname ? g_engineGlobals->mapname : "";
 }
 
 bool CMoveHelperServer::AddToTouched(const TraceResult& trace, const Vector& velocity)

@@ -189,9 +189,9 @@ void CPlayerMove::ApplyConveyorVelocity(CBasePlayer* player, float interval)
 void CPlayerMove::RunCommand(CBasePlayer* player, CUserCmd* command, IMoveHelper* moveHelper)
 {
 	StartCommand(player, command);
-	const float interval = gpGlobals->interval_per_tick;
-	gpGlobals->curtime = static_cast<float>(player->m_nTickBase) * interval;
-	gpGlobals->frametime = player->m_bGamePausedCommands && !NoclipDuringPause(player) ? 0.0f : interval;
+	const float interval = g_engineGlobals->interval_per_tick;
+	g_engineGlobals->curtime = static_cast<float>(player->m_nTickBase) * interval;
+	g_engineGlobals->frametime = player->m_bGamePausedCommands && !NoclipDuringPause(player) ? 0.0f : interval;
 
 	if (command->weaponSelect != 0)
 	{
@@ -263,16 +263,16 @@ void CBasePlayer::ProcessUsercmds(const CUserCmd* commands, int newCommands, int
 
 void CBasePlayer::AdjustPlayerTimeBase(int simulationTicks)
 {
-	if (simulationTicks < 0 || !gpGlobals)
+	if (simulationTicks < 0 || !g_engineGlobals)
 		return;
-	const int32_t tick = gpGlobals->tickcount;
-	if (gpGlobals->maxClients == 1)
+	const int32_t tick = g_engineGlobals->tickcount;
+	if (g_engineGlobals->maxClients == 1)
 	{
 		m_nTickBase = tick - simulationTicks + 1;
 	}
 	else
 	{
-		const int correction = static_cast<int>(0.06f / gpGlobals->interval_per_tick + 0.5f);
+		const int correction = static_cast<int>(0.06f / g_engineGlobals->interval_per_tick + 0.5f);
 		const int64_t estimate = static_cast<int64_t>(m_nTickBase) + simulationTicks;
 		if (estimate > static_cast<int64_t>(tick) + 2 * correction || estimate < tick)
 			m_nTickBase = tick + correction - simulationTicks + 1;
@@ -284,14 +284,14 @@ void CBasePlayer::RunNullCommand()
 {
 	CUserCmd command;
 	command.viewAngles = EyeAngles();
-	const float savedTime = gpGlobals->curtime, savedFrameTime = gpGlobals->frametime;
+	const float savedTime = g_engineGlobals->curtime, savedFrameTime = g_engineGlobals->frametime;
 	pl.fixangle = 0;
-	m_nTickBase = static_cast<int32_t>(gpGlobals->curtime / gpGlobals->interval_per_tick + 0.5f);
+	m_nTickBase = static_cast<int32_t>(g_engineGlobals->curtime / g_engineGlobals->interval_per_tick + 0.5f);
 	MoveHelperServer()->SetHost(this);
 	PlayerRunCommand(&command, MoveHelperServer());
 	m_LastUserCmd = command;
-	gpGlobals->curtime = savedTime;
-	gpGlobals->frametime = savedFrameTime;
+	g_engineGlobals->curtime = savedTime;
+	g_engineGlobals->frametime = savedFrameTime;
 }
 
 void CBasePlayer::PhysicsSimulate()
@@ -299,9 +299,9 @@ void CBasePlayer::PhysicsSimulate()
 	QV_PROFILE("CBasePlayer::PhysicsSimulate");
 	if (CBaseEntity* parent = GetMoveParent())
 		parent->PhysicsSimulate();
-	if (!gpGlobals || m_nSimulationTick == gpGlobals->tickcount)
+	if (!g_engineGlobals || m_nSimulationTick == g_engineGlobals->tickcount)
 		return;
-	m_nSimulationTick = gpGlobals->tickcount;
+	m_nSimulationTick = g_engineGlobals->tickcount;
 
 	int64_t ticks = 0;
 	for (const PlayerCommandBatch& batch : m_CommandBatches)
@@ -318,7 +318,7 @@ void CBasePlayer::PhysicsSimulate()
 		return;
 	}
 
-	const float savedTime = gpGlobals->curtime, savedFrameTime = gpGlobals->frametime;
+	const float savedTime = g_engineGlobals->curtime, savedFrameTime = g_engineGlobals->frametime;
 	IMoveHelperServer* helper = MoveHelperServer();
 	for (PlayerCommandBatch& batch : m_CommandBatches)
 	{
@@ -363,15 +363,15 @@ void CBasePlayer::PhysicsSimulate()
 		// The physics shadow follows over the time the batch covered.
 		if (m_pShadowController)
 		{
-			const bool alternate = gpGlobals->maxClients == 1 && sv_alternateticks.GetInt() != 0;
+			const bool alternate = g_engineGlobals->maxClients == 1 && sv_alternateticks.GetInt() != 0;
 			const float seconds = static_cast<float>(batch.newCount + batch.droppedPackets + (alternate ? 1 : 0)) *
-								  gpGlobals->interval_per_tick;
+								  g_engineGlobals->interval_per_tick;
 			UpdateVPhysicsPosition(m_vNewVPhysicsPosition, m_vNewVPhysicsVelocity, seconds);
 		}
 	}
 	m_CommandBatches.clear();
-	gpGlobals->curtime = savedTime;
-	gpGlobals->frametime = savedFrameTime;
+	g_engineGlobals->curtime = savedTime;
+	g_engineGlobals->frametime = savedFrameTime;
 }
 
 void CBasePlayer::PlayerRunCommand(CUserCmd* command, IMoveHelper* moveHelper)
@@ -381,7 +381,7 @@ void CBasePlayer::PlayerRunCommand(CUserCmd* command, IMoveHelper* moveHelper)
 		pl.v_angle = command->viewAngles;
 	// Frozen, or the first seconds of a new game: the command neither moves nor turns the player.
 	if ((GetFlags() & FL_FROZEN) ||
-		(DeveloperOff() && gpGlobals->eLoadType == MapLoad_NewGame && gpGlobals->curtime < 3.0f))
+		(DeveloperOff() && g_engineGlobals->eLoadType == MapLoad_NewGame && g_engineGlobals->curtime < 3.0f))
 	{
 		command->forwardMove = command->sideMove = command->upMove = 0.0f;
 		command->buttons = 0;

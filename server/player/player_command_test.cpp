@@ -64,8 +64,8 @@ protected:
 	}
 	void NextTick()
 	{
-		++gpGlobals->tickcount;
-		gpGlobals->curtime = static_cast<float>(gpGlobals->tickcount) * gpGlobals->interval_per_tick;
+		++g_engineGlobals->tickcount;
+		g_engineGlobals->curtime = static_cast<float>(g_engineGlobals->tickcount) * g_engineGlobals->interval_per_tick;
 	}
 };
 
@@ -133,7 +133,7 @@ TEST_F(PlayerCommandTest, AtMostOneSimulationATickAndTheTickBaseFollowsTheServer
 	EXPECT_EQ(player->ran.size(), 6u);
 
 	// Four slots: 0.06 s is 4 ticks of correction; an estimate within [tick, tick + 8] stays.
-	ASSERT_NEAR(gpGlobals->interval_per_tick, 0.015f, 1e-6f);
+	ASSERT_NEAR(g_engineGlobals->interval_per_tick, 0.015f, 1e-6f);
 	// Offsets from the tick: the tick base before, and after 3 commands ran.
 	struct Case
 	{
@@ -142,7 +142,7 @@ TEST_F(PlayerCommandTest, AtMostOneSimulationATickAndTheTickBaseFollowsTheServer
 	for (const Case& c : cases)
 	{
 		NextTick();
-		const int tick = gpGlobals->tickcount;
+		const int tick = g_engineGlobals->tickcount;
 		player->ProcessUsercmds(commands.data(), 3, 3, 0, false);
 		player->m_nTickBase = tick + c.before;
 		player->PhysicsSimulate();
@@ -169,7 +169,7 @@ TEST_F(PlayerCommandTest, UntrustedCountsAndIndicesAreKeptInBounds)
 	player->PhysicsSimulate();
 	EXPECT_EQ(player->ran, (std::vector<int>{6, 7, 8, 9}));
 	// The huge loss claim neither overflows the tick base nor runs repeats.
-	EXPECT_LT(player->m_nTickBase, gpGlobals->tickcount + 100);
+	EXPECT_LT(player->m_nTickBase, g_engineGlobals->tickcount + 100);
 }
 
 TEST_F(PlayerCommandTest, PausedBatchesRunAtOnceWithoutMovesOrButtons)

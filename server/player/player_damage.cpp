@@ -72,7 +72,7 @@ constexpr int kSuitPlayListSize = 4;
 constexpr float kAirTime = 7.0f;
 constexpr int kDrownRate = 10;
 
-float Now() { return gpGlobals->curtime; }
+float Now() { return g_engineGlobals->curtime; }
 int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
 
 const ConVar& HitGroupScale(int hitGroup)

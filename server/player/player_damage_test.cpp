@@ -49,7 +49,7 @@ protected:
 			count += line.rfind("sentence ", 0) == 0;
 		return count;
 	}
-	static void AdvanceTo(float time) { gpGlobals->curtime = time; }
+	static void AdvanceTo(float time) { g_engineGlobals->curtime = time; }
 
 	CBasePlayer* player = nullptr;
 	CBaseEntity* world = nullptr;
@@ -113,7 +113,7 @@ TEST_F(PlayerDamageTest, GodAndBuddhaModesAndNothingAtAll)
 TEST_F(PlayerDamageTest, SuitSentencesAreQueuedOnceWithinTheirSuppression)
 {
 	player->EquipSuit();
-	float now = gpGlobals->curtime;
+	float now = g_engineGlobals->curtime;
 	ClientsTestHost().EngineSound().m_log.clear();
 	player->SetSuitUpdate("!VUX_DMG4", false, 30);
 	player->SetSuitUpdate("!VUX_DMG4", false, 30);
@@ -152,7 +152,7 @@ TEST_F(PlayerDamageTest, SuitSentencesAreQueuedOnceWithinTheirSuppression)
 
 TEST_F(PlayerDamageTest, DrowningCostsTenASecondAfterSevenAndComesBack)
 {
-	float now = gpGlobals->curtime;
+	float now = g_engineGlobals->curtime;
 	player->m_AirFinished = now + 7.0f;
 	player->SetWaterLevel(3);
 	// Breath is checked every tick; the first pain comes when the 7 s of air run out.
@@ -181,7 +181,7 @@ TEST_F(PlayerDamageTest, DrowningCostsTenASecondAfterSevenAndComesBack)
 	EXPECT_FALSE(player->m_bPlayerUnderwater);
 	EXPECT_TRUE(player->m_bitsDamageType & 0x80000);
 	EXPECT_FALSE(player->m_bitsDamageType & 0x4000);
-	float out = gpGlobals->curtime;
+	float out = g_engineGlobals->curtime;
 	for (int step = 1; step <= 3; ++step)
 	{
 		AdvanceTo(out + 2.1f * static_cast<float>(step));
@@ -197,7 +197,7 @@ TEST_F(PlayerDamageTest, ASinglePlayerDeathWaitsThenAsksForTheReload)
 	EXPECT_EQ(player->GetLifeState(), LIFE_DYING);
 	EXPECT_TRUE(player->pl.deadflag);
 	EXPECT_TRUE(player->GetSolidFlags() & FSOLID_NOT_SOLID);
-	EXPECT_EQ(player->m_flDeathTime, gpGlobals->curtime);
+	EXPECT_EQ(player->m_flDeathTime, g_engineGlobals->curtime);
 
 	player->m_nButtons = BUTTON_ATTACK;
 	// The game's player has a model: the dying waits for its sequence, 60 frames at most.
@@ -229,7 +229,7 @@ TEST_F(PlayerDamageTest, SetHealthAndSuicide)
 	player->CommitSuicide();
 	EXPECT_EQ(player->GetHealth(), 0);
 	EXPECT_EQ(player->GetLifeState(), LIFE_DYING);
-	EXPECT_NEAR(player->m_flNextSuicideTime, gpGlobals->curtime + 5.0f, 0.01f);
+	EXPECT_NEAR(player->m_flNextSuicideTime, g_engineGlobals->curtime + 5.0f, 0.01f);
 }
 
 TEST_F(PlayerDamageTest, AHugeHitCountsAsTheLargestWholeAmountAndANonNumberAsNone)
@@ -284,7 +284,7 @@ TEST_F(PlayerDamageTest, PoisonComesBackOverTime)
 	EXPECT_EQ(player->GetHealth(), 75);
 	EXPECT_EQ(player->m_nPoisonDmg, 25);
 	// Poison is the third kind of damage over time, and its recovery: each 2 s step heals at most 10.
-	float start = gpGlobals->curtime;
+	float start = g_engineGlobals->curtime;
 	const int healthAfter[] = {85, 95, 100, 100};
 	for (int step = 0; step < 4; ++step)
 	{
@@ -327,7 +327,7 @@ TEST_F(PlayerDamageTest, AGrenadeSendsItsBlastToWhoCanHearItWithTheWaterSpriteUn
 			ClientsTestHost().EngineTrace().AddWorldBox(spot - Vector(50, 50, 50), spot + Vector(50, 50, 50), 0x20);
 		CBaseGrenade* grenade = static_cast<CBaseGrenade*>(CreateEntityByName("npc_handgrenade"));
 		grenade->SetAbsOrigin(spot);
-		grenade->m_flDetonateTime = gpGlobals->curtime + 5.0f;
+		grenade->m_flDetonateTime = g_engineGlobals->curtime + 5.0f;
 		DispatchSpawn(grenade);
 		ClearEffectRecords();
 		grenade->Detonate();

@@ -45,7 +45,7 @@ void CopyFog(CPlayerLocalData& local, fogparams_t& to, const fogparams_t& from)
 void UpdateAllClientData()
 {
 	QV_PROFILE("UpdateAllClientData");
-	const int clients = gpGlobals ? gpGlobals->maxClients : 0;
+	const int clients = g_engineGlobals ? g_engineGlobals->maxClients : 0;
 	CSkyCamera* sky = GetSkyCameraListHead();
 	for (int i = 1; i <= clients; ++i)
 	{

@@ -28,7 +28,7 @@ ConVar decalfrequency("decalfrequency", "10", 0x100);
 
 namespace
 {
-float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 // While the give-everything cheat hands out items, weapons the player may not have are removed.
 bool g_bGivingEverything = false;

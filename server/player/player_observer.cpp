@@ -42,7 +42,7 @@ void CBasePlayer::ShowViewPortPanel(const char* name, bool show, KeyValues* data
 
 CBaseEntity* CBasePlayer::FindNextObserverTarget(bool reverse)
 {
-	const int clients = gpGlobals ? gpGlobals->maxClients : 0;
+	const int clients = g_engineGlobals ? g_engineGlobals->maxClients : 0;
 	if (clients < 1)
 		return nullptr;
 	CBaseEntity* current = m_hObserverTarget.Get();
@@ -160,7 +160,7 @@ bool CBasePlayer::ClientCommand(const char* command)
 			}
 			else
 			{
-				const int clients = gpGlobals ? gpGlobals->maxClients : 0;
+				const int clients = g_engineGlobals ? g_engineGlobals->maxClients : 0;
 				for (int i = 1; i <= clients && !target; ++i)
 				{
 					CBasePlayer* player = ToBasePlayer(CBaseEntity::FromEdictIndex(i));

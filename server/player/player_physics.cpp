@@ -99,7 +99,7 @@ void CBasePlayer::InitVCollision()
 		m_pShadowController->SetPushMassLimit(kPushMassLimit);
 		m_pShadowController->SetPushSpeedLimit(kPushSpeedLimit);
 	}
-	UpdateVPhysicsPosition(GetAbsOrigin(), vec3_origin, gpGlobals ? gpGlobals->frametime : 0.0f);
+	UpdateVPhysicsPosition(GetAbsOrigin(), vec3_origin, g_engineGlobals ? g_engineGlobals->frametime : 0.0f);
 	m_nShadowCollisionState = -1; // whatever the state, it is applied
 	SetVCollisionState((GetFlags() & FL_DUCKING) ? 1 : 0);
 }
@@ -201,7 +201,7 @@ void CBasePlayer::PostThinkVPhysics()
 	if (!m_pShadowController)
 		return;
 	Vector position = GetAbsOrigin();
-	float frameTime = gpGlobals ? gpGlobals->frametime : 0.1f;
+	float frameTime = g_engineGlobals ? g_engineGlobals->frametime : 0.1f;
 	if (!(frameTime > 0.0f) || frameTime > 0.1f)
 		frameTime = 0.1f;
 	PlayerMoveData& move = g_PlayerMoveData;
@@ -318,7 +318,7 @@ void CBasePlayer::VPhysicsShadowUpdate(IPhysicsObject* physics)
 			if (!rideable)
 			{
 				const bool alternate =
-					gpGlobals && gpGlobals->maxClients == 1 && CvarValue("sv_alternateticks", 0.0f) != 0.0f;
+					g_engineGlobals && g_engineGlobals->maxClients == 1 && CvarValue("sv_alternateticks", 0.0f) != 0.0f;
 				if (!(m_afPhysicsFlags & PFLAG_VPHYSICS_MOTIONCONTROLLER) && alternate)
 					newVelocity *= 0.5f;
 				ApplyAbsVelocityImpulse(newVelocity);

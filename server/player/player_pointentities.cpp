@@ -49,7 +49,7 @@ public:
 		SetLocalOrigin(owner->WorldSpaceCenter() + Vector(0.0f, 0.0f, 32.0f));
 		SetLocalAngles(owner->EyeAngles());
 		SetOwnerEntity(owner);
-		SetNextThink(gpGlobals->curtime);
+		SetNextThink(g_engineGlobals->curtime);
 		EmitSound("SprayCan.Paint");
 	}
 };
@@ -110,7 +110,7 @@ public:
 	void InputReload(inputdata_t&) { Revert(); }
 	void LoadThink()
 	{
-		if (!gpGlobals->deathmatch && engine)
+		if (!g_engineGlobals->deathmatch && engine)
 			engine->ServerCommand("reload\n");
 	}
 
@@ -123,7 +123,7 @@ private:
 	{
 		UTIL_ScreenFadeAll(m_clrRender, m_Duration, m_HoldTime, FFADE_OUT);
 		SetThink(&CRevertSaved::LoadThink);
-		SetNextThink(gpGlobals->curtime + m_loadTime);
+		SetNextThink(g_engineGlobals->curtime + m_loadTime);
 		if (CBasePlayer* player = UTIL_GetLocalPlayer())
 		{
 			player->pl.deadflag = true;

@@ -74,6 +74,6 @@ TEST_F(PlayerPointEntityTest, LoadSavedFadesAndAsksForTheReloadLater)
 	revert->KeyValue("holdtime", "1");
 	DispatchSpawn(revert);
 	Fire(revert, "Reload", player, "");
-	EXPECT_NEAR(revert->GetNextThink(), gpGlobals->curtime + 0.5f, 0.02f);
+	EXPECT_NEAR(revert->GetNextThink(), g_engineGlobals->curtime + 0.5f, 0.02f);
 	EXPECT_FALSE(player->pl.deadflag) << "several slots: no local player to declare dead";
 }

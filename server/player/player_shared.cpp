@@ -82,7 +82,7 @@ void CBasePlayer::ViewPunchReset(float tolerance)
 
 void CBasePlayer::UpdateStepSound(const surfacedata_t* surface, const Vector& origin, const Vector& velocity)
 {
-	const float frameTime = gpGlobals ? gpGlobals->frametime : 0.0f;
+	const float frameTime = g_engineGlobals ? g_engineGlobals->frametime : 0.0f;
 	if (m_flStepSoundTime > 0.0f)
 	{
 		m_flStepSoundTime -= 1000.0f * frameTime;
@@ -148,7 +148,7 @@ void CBasePlayer::UpdateStepSound(const surfacedata_t* surface, const Vector& or
 
 void CBasePlayer::PlayStepSound(const Vector&, const surfacedata_t* surface, float volume, bool)
 {
-	if (gpGlobals && gpGlobals->maxClients > 1 && !sv_footsteps.GetInt())
+	if (g_engineGlobals && g_engineGlobals->maxClients > 1 && !sv_footsteps.GetInt())
 		return;
 	if (!surface)
 		return;
@@ -176,7 +176,7 @@ void CBasePlayer::SharedSpawn()
 	SetLocal(m_Local.m_flStepSize, sv_stepsize.GetFloat());
 	SetLocal(m_Local.m_bAllowAutoMovement, true);
 	m_nRenderFX = 0;
-	m_flNextAttack = gpGlobals ? gpGlobals->curtime : 0.0f;
+	m_flNextAttack = g_engineGlobals ? g_engineGlobals->curtime : 0.0f;
 	SetMaxSpeed(0.0f);
 	if (GetStudioHeader())
 	{
@@ -265,7 +265,7 @@ Vector CBasePlayer::BodyTarget(const Vector&, bool noisy)
 void CBasePlayer::ItemPreFrame()
 {
 	PlayerUse();
-	const float now = gpGlobals ? gpGlobals->curtime : 0.0f;
+	const float now = g_engineGlobals ? g_engineGlobals->curtime : 0.0f;
 	CBaseCombatWeapon* active = GetActiveWeapon();
 	if (now < m_flNextAttack || !active)
 		return;
@@ -296,7 +296,7 @@ void CBasePlayer::ItemPostFrame()
 	CBaseCombatWeapon* active = GetActiveWeapon();
 	if (!active)
 		return;
-	const float now = gpGlobals ? gpGlobals->curtime : 0.0f;
+	const float now = g_engineGlobals ? g_engineGlobals->curtime : 0.0f;
 	if (now < m_flNextAttack)
 		active->ItemBusyFrame();
 	else if (UsingStandardWeaponsInVehicle())
@@ -390,7 +390,7 @@ float CBasePlayer::GetFOVDistanceAdjustFactor() const
 
 float CBasePlayer::GetTimeBase() const
 {
-	return static_cast<float>(m_nTickBase) * (gpGlobals ? gpGlobals->interval_per_tick : 0.0f);
+	return static_cast<float>(m_nTickBase) * (g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.0f);
 }
 
 // --- the player simulation list ----------------------------------------------------------------

@@ -105,7 +105,7 @@ void CBasePlayer::Spawn()
 	const bool fake = (GetFlags() & FL_FAKECLIENT) != 0;
 	ClearFlags();
 	AddFlag((fake ? FL_CLIENT | FL_FAKECLIENT : FL_CLIENT) | FL_AIMTARGET);
-	const float now = gpGlobals ? gpGlobals->curtime : 0.0f;
+	const float now = g_engineGlobals ? g_engineGlobals->curtime : 0.0f;
 	m_AirFinished = now + 7.0f;
 	m_nDrownDmgRate = 10;
 	SetEffects(GetEffects() & EF_NOSHADOW);
@@ -212,7 +212,7 @@ CBaseEntity* CBasePlayer::EntSelectSpawnPoint()
 	}
 	if (!spot)
 	{
-		const char* startSpot = gpGlobals ? gpGlobals->startspot : nullptr;
+		const char* startSpot = g_engineGlobals ? g_engineGlobals->startspot : nullptr;
 		if (startSpot && startSpot[0])
 		{
 			spot = gEntList.FindEntityByName(nullptr, startSpot);

@@ -210,7 +210,7 @@ void CBasePlayer::PostThink()
 			StudioFrameAdvance();
 			DispatchAnimEvents(this);
 		}
-		m_flSimulationTime = gpGlobals ? gpGlobals->curtime : 0.0f;
+		m_flSimulationTime = g_engineGlobals ? g_engineGlobals->curtime : 0.0f;
 		// The active weapon's per-frame operator arrives with weapons in hand.
 		UpdatePlayerSound();
 		if (m_bTestPositionActive)

@@ -95,7 +95,7 @@ void CBasePlayer::SetPunchAngle(const QAngle& angles)
 	SetLocal(m_Local.m_vecPunchAngle, angles);
 	if (GetLifeState() != LIFE_ALIVE)
 		return;
-	const int clients = gpGlobals ? gpGlobals->maxClients : 0;
+	const int clients = g_engineGlobals ? g_engineGlobals->maxClients : 0;
 	for (int i = 1; i <= clients; ++i)
 	{
 		CBasePlayer* other = ToBasePlayer(CBaseEntity::FromEdictIndex(i));
@@ -157,7 +157,7 @@ bool CBasePlayer::WantsLagCompensationOnEntity(const CBasePlayer* other, const C
 
 bool CBasePlayer::ShouldAutoaim()
 {
-	if (gpGlobals && gpGlobals->maxClients > 1)
+	if (g_engineGlobals && g_engineGlobals->maxClients > 1)
 		return false;
 	return !(g_pGameRules && g_pGameRules->IsSkillLevel(3));
 }
@@ -275,7 +275,7 @@ int CBasePlayer::ShouldTransmit(const CCheckTransmitInfo* info)
 	}
 	if (IsEffectActive(EF_NODRAW))
 		return FL_EDICT_DONTSEND;
-	if (IsObserver() && gpGlobals && gpGlobals->curtime - m_flDeathTime > 0.5f)
+	if (IsObserver() && g_engineGlobals && g_engineGlobals->curtime - m_flDeathTime > 0.5f)
 		return FL_EDICT_DONTSEND;
 	return BaseClass::ShouldTransmit(info);
 }
@@ -415,7 +415,7 @@ bool CBasePlayer::IsValidObserverTarget(CBaseEntity* target)
 	// An observer never watches itself (its own death time may still look recent).
 	if (!player || player == this || player->IsEffectActive(EF_NODRAW))
 		return false;
-	const float now = gpGlobals ? gpGlobals->curtime : 0.0f;
+	const float now = g_engineGlobals ? g_engineGlobals->curtime : 0.0f;
 	if ((player->GetLifeState() == LIFE_DYING || player->GetLifeState() == LIFE_DEAD) &&
 		player->m_flDeathTime + 3.0f < now)
 		return false;

@@ -11,12 +11,12 @@ CSingleplayRules::CSingleplayRules() { RefreshSkillData(true); }
 
 void CSingleplayRules::Think()
 {
-	GetVoiceGameMgr()->Update(gpGlobals ? gpGlobals->frametime : 0.0f);
+	GetVoiceGameMgr()->Update(g_engineGlobals ? g_engineGlobals->frametime : 0.0f);
 	ConVar* level = cvar ? cvar->FindVar("skill") : nullptr;
 	SetSkillLevel(level ? level->GetInt() : 0);
 }
 
-float CSingleplayRules::PlayerSpawnTime(CBasePlayer*) { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float CSingleplayRules::PlayerSpawnTime(CBasePlayer*) { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 // --- answers that wait for the player, combat characters, weapons and items ----------------
 // Nothing can ask them before those classes exist; each answer below says what

@@ -23,7 +23,7 @@
 
 namespace
 {
-float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 // NPCs hear an empty click as a sound of combat.
 constexpr int kSoundCombat = 1;
@@ -272,7 +272,7 @@ void CBaseCombatWeapon::ItemPostFrame()
 	const int buttons = owner->m_nButtons;
 
 	if (buttons & BUTTON_ATTACK)
-		m_fFireDuration += gpGlobals ? gpGlobals->frametime : 0.0f;
+		m_fFireDuration += g_engineGlobals ? g_engineGlobals->frametime : 0.0f;
 	else
 		m_fFireDuration = 0.0f;
 

@@ -103,7 +103,7 @@ void CBaseViewModel::ApplyViewLag(Vector& origin, QAngle& angles, const QAngle& 
 {
 	Vector forward;
 	AnglesToVectors(angles, &forward, nullptr, nullptr);
-	const float frameTime = gpGlobals ? gpGlobals->frametime : 0.0f;
+	const float frameTime = g_engineGlobals ? g_engineGlobals->frametime : 0.0f;
 	if (frameTime != 0.0f)
 	{
 		Vector difference = forward - m_vecLastFacing;

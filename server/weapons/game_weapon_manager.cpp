@@ -24,7 +24,7 @@ DATA_END()
 
 namespace
 {
-float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 // A piece out of every player's sight may go. With more than one player (no
 // single local player) it is in sight while any player's view cone holds it.
@@ -32,7 +32,7 @@ bool OutOfSight(CBaseEntity* entity)
 {
 	if (!UTIL_FindClientInPVS(entity->edict()))
 		return true;
-	for (int i = 1; i <= gpGlobals->maxClients; ++i)
+	for (int i = 1; i <= g_engineGlobals->maxClients; ++i)
 	{
 		CBasePlayer* player = ToBasePlayer(UTIL_PlayerByIndex(i));
 		if (player && player->FInViewConeEntity(entity))

@@ -54,7 +54,7 @@ protected:
 		smg = GetAmmoDef()->Index("SMG1");
 	}
 
-	float Now() const { return gpGlobals->curtime; }
+	float Now() const { return g_engineGlobals->curtime; }
 
 	CTestGun* Spawn(const char* className = "weapon_testgun", const Vector& origin = Vector(0, 0, 64))
 	{
@@ -322,7 +322,7 @@ TEST_F(WeaponsTest, HolsterHidesAfterItsSequenceUnlessDrawnAgain)
 		EXPECT_TRUE(gun->IsWeaponVisible()) << "still lowering";
 		if (redeploy)
 			EXPECT_TRUE(gun->Deploy());
-		RunTicks(static_cast<int>(0.55f / gpGlobals->interval_per_tick));
+		RunTicks(static_cast<int>(0.55f / g_engineGlobals->interval_per_tick));
 		EXPECT_EQ(gun->IsWeaponVisible(), redeploy) << redeploy;
 		EXPECT_EQ(viewModel->IsEffectActive(EF_NODRAW), !redeploy);
 		gun->Deploy();
@@ -386,8 +386,8 @@ TEST_F(WeaponsTest, ViewLagSwaysBehindATurnAndRestartsAfterAJump)
 {
 	CBaseViewModel* viewModel = player->GetViewModel(0);
 	ASSERT_NE(viewModel, nullptr);
-	const float frameTime = gpGlobals->frametime;
-	gpGlobals->frametime = 0.015f;
+	const float frameTime = g_engineGlobals->frametime;
+	g_engineGlobals->frametime = 0.015f;
 	const QAngle level(0, 0, 0);
 	Vector origin(0, 0, 0);
 	QAngle angles(0, 0, 0);
@@ -409,7 +409,7 @@ TEST_F(WeaponsTest, ViewLagSwaysBehindATurnAndRestartsAfterAJump)
 	origin = Vector(0, 0, 0);
 	viewModel->ApplyViewLag(origin, angles, level);
 	EXPECT_NEAR(viewModel->m_vecLastFacing.x, -1.0f, 0.001f);
-	gpGlobals->frametime = frameTime;
+	g_engineGlobals->frametime = frameTime;
 }
 
 TEST_F(WeaponsTest, WeaponsInBoxSkipsOwnedOnesAndStopsAtCapacity)

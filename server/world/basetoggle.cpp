@@ -152,7 +152,7 @@ void FireTargetsByName(const char* targetName, CBaseEntity* activator, CBaseEnti
 	if (!targetName || !targetName[0])
 		return;
 	DevMsg(2, "Firing: (%s)\n", targetName);
-	int tick = gpGlobals ? gpGlobals->tickcount % 1000 : 0;
+	int tick = g_engineGlobals ? g_engineGlobals->tickcount % 1000 : 0;
 	for (CBaseEntity* target = gEntList.FindEntityByName(nullptr, targetName, activator); target;
 		 target = gEntList.FindEntityByName(target, targetName, activator))
 	{

@@ -38,7 +38,7 @@ ConVar func_break_max_pieces("func_break_max_pieces", "15", 0, "Most pieces a br
 
 namespace
 {
-float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
 float RandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
 

@@ -22,7 +22,7 @@
 
 namespace
 {
-float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 constexpr int kChannelVoice = 2;
 
@@ -702,7 +702,7 @@ void CMomentaryRotButton::ReturnMoveDone()
 void CMomentaryRotButton::UpdateThink()
 {
 	UpdateTarget(CurrentPos(), nullptr);
-	SetNextThink(Now() + (gpGlobals ? gpGlobals->interval_per_tick : 0.015f));
+	SetNextThink(Now() + (g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.015f));
 }
 
 void CMomentaryRotButton::InputSetPosition(inputdata_t& data)

@@ -108,7 +108,7 @@ TEST_F(ButtonTest, StayPushedToggleAndPressFollowTheirRules)
 TEST_F(ButtonTest, ALockedButtonReportsItsUseAtMostTwiceASecond)
 {
 	CBaseToggle* button = Button("3072", "1");
-	for (int tick = 0; tick < static_cast<int>(1.0f / gpGlobals->interval_per_tick); ++tick)
+	for (int tick = 0; tick < static_cast<int>(1.0f / g_engineGlobals->interval_per_tick); ++tick)
 	{
 		button->Use(m_probe, m_probe, USE_TOGGLE, 0.0f);
 		RunTicks(1);
@@ -126,7 +126,7 @@ TEST_F(ButtonTest, TheMomentaryWheelReportsItsPositionAndReturns)
 		 {"OnReachedPosition", "probe,Hear,reached"}}));
 	ASSERT_TRUE(wheel);
 	// Held for 0.6 s: a quarter turn at 180 degrees a second ends at 1.
-	for (int tick = 0; tick < static_cast<int>(0.6f / gpGlobals->interval_per_tick); ++tick)
+	for (int tick = 0; tick < static_cast<int>(0.6f / g_engineGlobals->interval_per_tick); ++tick)
 	{
 		wheel->Use(m_probe, m_probe, USE_SET, 1.0f);
 		RunTicks(1);

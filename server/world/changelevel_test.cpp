@@ -58,7 +58,7 @@ TEST_F(ChangeLevelTest, TheListNeverHoldsTheCurrentMapOrTheSameMapThroughTheSame
 		CBaseEntity* landmark;
 		bool added;
 	};
-	const Row rows[] = {{gpGlobals->mapname, gate, false}, {"next", gate, true}, {"NEXT", gate, false},
+	const Row rows[] = {{g_engineGlobals->mapname, gate, false}, {"next", gate, true}, {"NEXT", gate, false},
 						{"next", door, true},			   {"other", gate, true}, {"", gate, false}};
 	for (const Row& row : rows)
 	{
@@ -110,7 +110,7 @@ TEST_F(ChangeLevelTest, TheHostChangesLevelAndTheCrateKeepsItsPlaceAtTheLandmark
 		RunTicks(60);
 		EXPECT_TRUE(log.Contains("1 entity came along from transition_a")) << log.Text();
 	}
-	EXPECT_STREQ(gpGlobals->mapname, "transition_b");
+	EXPECT_STREQ(g_engineGlobals->mapname, "transition_b");
 	// A joining client ends the restore of a level reached by a change; the test host has none.
 	CServerGameDLL::EndRestoreEntities();
 	CBaseEntity* crate = gEntList.FindEntityByName(nullptr, "crate");
@@ -129,10 +129,10 @@ TEST_F(ChangeLevelTest, AMapNameThatNamesNoMapFileLeavesTheLevelRunning)
 		CBaseEntity* trigger =
 			Make("trigger_changelevel", "exit", {{"map", row.first}, {"landmark", "gate"}, {"spawnflags", "2"}});
 		qv::LogCapture log;
-		const std::string before = gpGlobals->mapname;
+		const std::string before = g_engineGlobals->mapname;
 		Fire(trigger, "ChangeLevel");
 		RunTicks(2);
-		EXPECT_EQ(std::string(gpGlobals->mapname), before);
+		EXPECT_EQ(std::string(g_engineGlobals->mapname), before);
 		EXPECT_TRUE(log.Contains(row.second)) << log.Text();
 		UTIL_Remove(trigger);
 	}

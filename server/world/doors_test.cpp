@@ -61,7 +61,7 @@ protected:
 	// Ticks until the door holds that state (at most the seconds given); false when it never does.
 	bool RunUntil(CBaseDoor* door, int state, float seconds = 5.0f)
 	{
-		for (int tick = 0; tick < static_cast<int>(seconds / gpGlobals->interval_per_tick); ++tick)
+		for (int tick = 0; tick < static_cast<int>(seconds / g_engineGlobals->interval_per_tick); ++tick)
 		{
 			if (door->m_toggle_state == state)
 				return true;

@@ -16,7 +16,7 @@
 
 namespace
 {
-float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 } // namespace
 
 // --- func_movelinear, momentary_door, func_water_analog ------------------------------------

@@ -17,8 +17,8 @@
 
 namespace
 {
-float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
-float TickInterval() { return gpGlobals ? gpGlobals->interval_per_tick : 0.015f; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
+float TickInterval() { return g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.015f; }
 constexpr int kChannelStatic = 6;
 constexpr int kChangeVolumeAndPitch = 3;
 } // namespace

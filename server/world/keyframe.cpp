@@ -15,8 +15,8 @@
 
 namespace
 {
-float TickInterval() { return gpGlobals ? gpGlobals->interval_per_tick : 0.015f; }
-float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float TickInterval() { return g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.015f; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 CPathKeyFrame* AsKey(CBaseEntity* entity)
 {
@@ -205,7 +205,7 @@ bool CBaseMoveBehavior::StartKeyframeWalk(int direction)
 	m_flAverageSpeedAcrossFrame = distance > 0 ? (m_flAnimEndTime - m_flAnimStartTime) / distance : 0.0f;
 	SetThink(&CBaseMoveBehavior::MoveThink);
 	// Tick 0 never thinks: the first step is due at the first tick at the earliest.
-	SetNextThink(std::fmax(gpGlobals ? gpGlobals->curtime : 0.0f, TickInterval()));
+	SetNextThink(std::fmax(g_engineGlobals ? g_engineGlobals->curtime : 0.0f, TickInterval()));
 	return true;
 }
 

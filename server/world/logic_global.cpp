@@ -19,8 +19,8 @@
 
 namespace
 {
-float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
-const char* MapName() { return gpGlobals && gpGlobals->mapname ? gpGlobals->mapname : ""; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
+const char* MapName() { return g_engineGlobals && g_engineGlobals->mapname ? g_engineGlobals->mapname : ""; }
 } // namespace
 
 void CBaseEntity::SetNavigationIgnore(float duration)
@@ -526,7 +526,7 @@ public:
 	void InputEnable(inputdata_t&) { StartMeasuring(); }
 	void InputDisable(inputdata_t&) { SetThink(nullptr); }
 
-	static float TickInterval() { return gpGlobals ? gpGlobals->interval_per_tick : 0.015f; }
+	static float TickInterval() { return g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.015f; }
 	static bool IsPlayerName(string_t name) { return Q_strcasecmp(STRING(name), "!player") == 0; }
 
 	// The input's text as a pooled name; an empty text clears the name.

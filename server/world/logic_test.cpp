@@ -23,7 +23,7 @@ namespace
 {
 using Lines = std::vector<std::string>;
 
-float Now() { return gpGlobals->curtime; }
+float Now() { return g_engineGlobals->curtime; }
 
 variant_t Int(int value)
 {
@@ -128,11 +128,11 @@ TEST_F(LogicTest, LogicAutoFiresByLoadTypeOnlyWhenItsGlobalIsOn)
 			keys.push_back({"globalstate", "gate"});
 		CBaseEntity* automatic = Make("logic_auto", "auto", keys);
 		EHANDLE handle = automatic;
-		gpGlobals->eLoadType = row.loadType;
+		g_engineGlobals->eLoadType = row.loadType;
 		RunFor(0.1f);
 		EXPECT_TRUE(Heard().empty());
 		RunFor(0.2f);
-		gpGlobals->eLoadType = MapLoad_NewGame;
+		g_engineGlobals->eLoadType = MapLoad_NewGame;
 		EXPECT_EQ(Heard(), row.expected) << row.loadType << " " << (row.global ? row.global : "");
 		// Removed after firing; one whose global was not on stays.
 		EXPECT_EQ(handle.Get() == nullptr, !row.expected.empty());
@@ -358,9 +358,9 @@ TEST_F(LogicTest, TimersFireAtTheirIntervalAndOscillate)
 
 	// Intervals below 0.01 s become 0.01 s, at spawn and by input.
 	CBaseEntity* quick = Make("logic_timer", "quick", {{"RefireTime", "0"}});
-	EXPECT_NEAR(quick->GetNextThink() - Now(), 0.01f, gpGlobals->interval_per_tick);
+	EXPECT_NEAR(quick->GetNextThink() - Now(), 0.01f, g_engineGlobals->interval_per_tick);
 	FireValue(quick, "RefireTime", Float(-5));
-	EXPECT_NEAR(quick->GetNextThink() - Now(), 0.01f, gpGlobals->interval_per_tick);
+	EXPECT_NEAR(quick->GetNextThink() - Now(), 0.01f, g_engineGlobals->interval_per_tick);
 }
 
 TEST_F(LogicTest, LineToReportsTheVectorOrFallsBackToItself)
@@ -387,8 +387,8 @@ TEST_F(LogicTest, LineToReportsTheVectorOrFallsBackToItself)
 TEST(SimulationTimers, ExpiryIsOneMillisecondEarlyAndResetsKeepTheirInterval)
 {
 	ServerGlobals globals;
-	ServerGlobals* saved = gpGlobals;
-	gpGlobals = &globals;
+	ServerGlobals* saved = g_engineGlobals;
+	g_engineGlobals = &globals;
 	globals.curtime = 10.0f;
 
 	CSimpleSimTimer simple;
@@ -412,7 +412,7 @@ TEST(SimulationTimers, ExpiryIsOneMillisecondEarlyAndResetsKeepTheirInterval)
 	EXPECT_STREQ(CRandStopwatch::m_DataMap.dataClassName, "CRandStopwatch");
 	EXPECT_EQ(CRandStopwatch::m_DataMap.baseMap, &CStopwatchBase::m_DataMap);
 	EXPECT_EQ(CStopwatchBase::m_DataMap.baseMap, &CSimpleSimTimer::m_DataMap);
-	gpGlobals = saved;
+	g_engineGlobals = saved;
 }
 
 TEST_F(LogicTest, TheCounterSampleCountsToThreeAndSwitchesItsGlobalOn)

@@ -70,6 +70,6 @@ void LogicTest::FireValue(CBaseEntity* entity, const char* input, const variant_
 	entity->AcceptInput(input, m_probe, m_probe, value, 0);
 }
 
-void LogicTest::RunFor(float seconds) { RunTicks(static_cast<int>(seconds / gpGlobals->interval_per_tick + 0.5f)); }
+void LogicTest::RunFor(float seconds) { RunTicks(static_cast<int>(seconds / g_engineGlobals->interval_per_tick + 0.5f)); }
 
 std::vector<std::string>& LogicTest::Heard() { return g_heard; }

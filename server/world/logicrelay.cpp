@@ -13,7 +13,7 @@
 
 namespace
 {
-float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 } // namespace
 
 // --- logic_relay ------------------------------------------------------------------------
@@ -102,7 +102,7 @@ public:
 	{
 		if (m_globalstate && GlobalEntity_GetStateByName(STRING(m_globalstate)) != GLOBAL_ON)
 			return;
-		switch (gpGlobals ? gpGlobals->eLoadType : MapLoad_NewGame)
+		switch (g_engineGlobals ? g_engineGlobals->eLoadType : MapLoad_NewGame)
 		{
 		case MapLoad_NewGame:
 			m_OnNewGame.FireOutput(nullptr, this);

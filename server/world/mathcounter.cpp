@@ -15,7 +15,7 @@
 
 namespace
 {
-float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 // The text read as a decimal integer the way atoi reads it (blanks and a sign
 // first, up to the first non-digit); out of range values saturate.

@@ -47,7 +47,7 @@ public:
 QV_ENTITY_FACTORY(test_rider, CTestRider);
 QV_ENTITY_FACTORY(test_crate, CTestRider);
 
-float Tick() { return gpGlobals->interval_per_tick; }
+float Tick() { return g_engineGlobals->interval_per_tick; }
 
 // A floor at z = 0 and a ceiling whose underside is at z = 200, over x 0..400.
 const char* kWorld = "-1000 -1000 -16  1000 1000 0    1\n"

@@ -26,7 +26,7 @@ constexpr int kChannelVoice = 2;
 constexpr int kChannelStatic = 6;
 constexpr float kSoundAttenuation = 0.8f;
 
-float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 // A missing, empty or "0" sound key takes the default.
 bool SoundKeyMissing(string_t sound)

@@ -24,9 +24,9 @@ constexpr int kChangePitch = 1; // the sound controller's pitch command
 constexpr int kMaxPathSteps = 9999;
 constexpr int kMaxStepsBack = 256;
 
-float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 // A think due now; at the level's first instant that is its first tick, as tick 0 never thinks.
-float ThinkNow() { return std::fmax(Now(), gpGlobals ? gpGlobals->interval_per_tick : 0.0f); }
+float ThinkNow() { return std::fmax(Now(), g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.0f); }
 int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
 } // namespace
 

@@ -83,7 +83,7 @@ void CFuncTrackChange::Spawn()
 	Precache();
 	CreateVPhysics();
 	SetThink(&CFuncTrackChange::Find);
-	SetNextThink((gpGlobals ? gpGlobals->curtime : 0.0f) + kFindDelay);
+	SetNextThink((g_engineGlobals ? g_engineGlobals->curtime : 0.0f) + kFindDelay);
 }
 
 void CFuncTrackChange::Precache()

@@ -32,9 +32,9 @@ constexpr int kChannelStatic = 6;
 constexpr int kChangePitch = 2;
 constexpr float kSoundAttenuation = 0.8f;
 
-float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
-float FrameTime() { return gpGlobals ? gpGlobals->frametime : 0.0f; }
-float TickInterval() { return gpGlobals ? gpGlobals->interval_per_tick : 0.015f; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
+float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
+float TickInterval() { return g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.015f; }
 // A think due now; at the level's first instant that is its first tick, as tick 0 never thinks.
 float ThinkNow() { return std::fmax(Now(), TickInterval()); }
 

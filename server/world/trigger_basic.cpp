@@ -14,8 +14,8 @@
 
 namespace
 {
-float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
-float FrameTime() { return gpGlobals ? gpGlobals->frametime : 0.0f; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
+float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
 constexpr int kMoveTypeLadder = 9;
 } // namespace
 

@@ -270,7 +270,7 @@ public:
 	void Activate() override
 	{
 		BaseClass::Activate();
-		if ((m_spawnflags & SF_CHANGELEVEL_CHAPTER) && gpGlobals && gpGlobals->eLoadType == MapLoad_NewGame)
+		if ((m_spawnflags & SF_CHANGELEVEL_CHAPTER) && g_engineGlobals && g_engineGlobals->eLoadType == MapLoad_NewGame)
 		{
 			// A new game begins here: the way back is a wall.
 			VPhysicsInitStatic();
@@ -336,8 +336,8 @@ public:
 		if (g_debug_transitions.GetInt())
 		{
 			Msg("CHANGE LEVEL: %s %s\n", g_nextMap, g_nextLandmark);
-			if (gpGlobals && gpGlobals->pSaveData)
-				BuildChangeList(gpGlobals->pSaveData->levelList, MAX_LEVEL_CONNECTIONS);
+			if (g_engineGlobals && g_engineGlobals->pSaveData)
+				BuildChangeList(g_engineGlobals->pSaveData->levelList, MAX_LEVEL_CONNECTIONS);
 			SetTouch(nullptr);
 			return;
 		}
@@ -367,7 +367,7 @@ bool AddTransitionToList(levellist_t* list, int count, const char* mapName, cons
 {
 	if (!list || !mapName || !mapName[0] || !landmarkName || !landmarkName[0] || !landmark || !landmark->edict())
 		return false;
-	if (gpGlobals && gpGlobals->mapname && strcasecmp(mapName, gpGlobals->mapname) == 0)
+	if (g_engineGlobals && g_engineGlobals->mapname && strcasecmp(mapName, g_engineGlobals->mapname) == 0)
 		return false;
 	for (int i = 0; i < count; ++i)
 	{
@@ -403,7 +403,7 @@ int ChangeList(levellist_t* list, int capacity)
 int BuildChangeList(levellist_t* list, int capacity)
 {
 	int count = ChangeList(list, capacity);
-	CSaveRestoreData* data = gpGlobals ? gpGlobals->pSaveData : nullptr;
+	CSaveRestoreData* data = g_engineGlobals ? g_engineGlobals->pSaveData : nullptr;
 	if (!data || !data->table || data->tableCount <= 0)
 		return count;
 	static CBaseEntity* entities[kMaxTravellers];

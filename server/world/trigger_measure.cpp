@@ -24,7 +24,7 @@
 
 namespace
 {
-float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 constexpr int DMG_RADIATION = 0x40000;
 
 // The live entities of the trigger's engine touch links (not its touching list),

@@ -21,7 +21,7 @@
 
 namespace
 {
-float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 // While set, a character picks up no weapons.
 constexpr int FL_NO_WEAPON_PICKUP = 0x20000000;
 } // namespace

@@ -22,7 +22,7 @@
 
 namespace
 {
-float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;
 constexpr int SF_VPHYSICS_MOTION_MOVEABLE = 0x1000;
 
@@ -181,7 +181,7 @@ public:
 		m_nDirCurrent = m_nDirBase;
 		// At the next tick: a level's first tick, 0, is no think time.
 		SetThink(&CTriggerWind::WindThink, 0.0f, "WindThinkContext");
-		SetNextThink(Now() + (gpGlobals ? gpGlobals->interval_per_tick : 0.0f), "WindThinkContext");
+		SetNextThink(Now() + (g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.0f), "WindThinkContext");
 	}
 	bool CreateVPhysics() override
 	{

@@ -161,7 +161,7 @@ TEST_F(TriggerTest, CameraZonesFollowAnEntityAcrossTwoAdjoiningVolumes)
 	std::vector<int> zones;
 	for (int tick = 0; tick < 130; ++tick)
 	{
-		RunFor(gpGlobals->interval_per_tick);
+		RunFor(g_engineGlobals->interval_per_tick);
 		if (zones.empty() || zones.back() != walker->GetCameraZone())
 			zones.push_back(walker->GetCameraZone());
 	}
@@ -182,13 +182,13 @@ TEST_F(TriggerTest, MultipleWaitsTwoTenthsForAWaitOfZeroAndOnceIsGoneATenthAfter
 	for (int tick = 0; tick < 70; ++tick)
 	{
 		size_t before = Heard().size();
-		RunFor(gpGlobals->interval_per_tick);
+		RunFor(g_engineGlobals->interval_per_tick);
 		if (Heard().size() != before)
-			times.push_back(gpGlobals->curtime);
+			times.push_back(g_engineGlobals->curtime);
 	}
 	ASSERT_GE(times.size(), 4u);
 	for (size_t i = 1; i < times.size(); ++i)
-		EXPECT_NEAR(times[i] - times[i - 1], 0.2f, gpGlobals->interval_per_tick + 1e-4f);
+		EXPECT_NEAR(times[i] - times[i - 1], 0.2f, g_engineGlobals->interval_per_tick + 1e-4f);
 	UTIL_Remove(multiple);
 	UTIL_Remove(walker);
 	RunFor(0.05f);
@@ -201,13 +201,13 @@ TEST_F(TriggerTest, MultipleWaitsTwoTenthsForAWaitOfZeroAndOnceIsGoneATenthAfter
 	float firedAt = -1.0f;
 	for (int tick = 0; tick < 60 && handle.Get(); ++tick)
 	{
-		RunFor(gpGlobals->interval_per_tick);
+		RunFor(g_engineGlobals->interval_per_tick);
 		if (firedAt < 0.0f && !Heard().empty())
-			firedAt = gpGlobals->curtime;
+			firedAt = g_engineGlobals->curtime;
 	}
 	EXPECT_EQ(Heard(), (Lines{"once:fired"}));
 	EXPECT_FALSE(handle.Get());
-	EXPECT_NEAR(gpGlobals->curtime - firedAt, 0.1f, 2 * gpGlobals->interval_per_tick);
+	EXPECT_NEAR(g_engineGlobals->curtime - firedAt, 0.1f, 2 * g_engineGlobals->interval_per_tick);
 }
 
 TEST_F(TriggerTest, HurtWithDamageModelOneDoublesEachPassUpToItsCap)
@@ -221,7 +221,7 @@ TEST_F(TriggerTest, HurtWithDamageModelOneDoublesEachPassUpToItsCap)
 	int health = victim->GetHealth();
 	for (int tick = 0; tick < 5 * 34 && losses.size() < 6; ++tick)
 	{
-		RunFor(gpGlobals->interval_per_tick);
+		RunFor(g_engineGlobals->interval_per_tick);
 		if (victim->GetHealth() != health)
 		{
 			losses.push_back(health - victim->GetHealth());

@@ -23,10 +23,10 @@ namespace
 constexpr float kDefaultAcceleration = 500.0f;
 constexpr float kTurnRate = 40.0f;
 
-float Now() { return gpGlobals ? gpGlobals->curtime : 0.0f; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 // A think due now; at the level's first instant that is its first tick, as tick 0 never thinks.
-float ThinkNow() { return std::fmax(Now(), gpGlobals ? gpGlobals->interval_per_tick : 0.0f); }
-float FrameTime() { return gpGlobals ? gpGlobals->frametime : 0.0f; }
+float ThinkNow() { return std::fmax(Now(), g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.0f); }
+float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
 
 float WrapDegrees(float angle)
 {

@@ -47,7 +47,7 @@ protected:
 		variant_t none;
 		entity->AcceptInput(input, activator, activator, none, 0);
 	}
-	void RunFor(float seconds) { RunTicks(static_cast<int>(seconds / gpGlobals->interval_per_tick + 0.5f)); }
+	void RunFor(float seconds) { RunTicks(static_cast<int>(seconds / g_engineGlobals->interval_per_tick + 0.5f)); }
 	edict_t* ViewOf(CBasePlayer* player) { return ClientsTestHost().Engine().ViewOf(player->edict()); }
 	bool Transmitted(CBaseEntity* entity) { return (entity->edict()->m_fStateFlags & FL_EDICT_ALWAYS) != 0; }
 

@@ -109,7 +109,7 @@ void CWorld::Precache()
 	InstallGameRules();
 
 	SetAllowPrecache(true);
-	IGameSystem::LevelInitPreEntityAllSystems(gpGlobals && gpGlobals->mapname ? gpGlobals->mapname : "");
+	IGameSystem::LevelInitPreEntityAllSystems(g_engineGlobals && g_engineGlobals->mapname ? g_engineGlobals->mapname : "");
 	if (g_pGameRules)
 		g_pGameRules->CreateStandardEntities();
 	InitBodyQueue();
