@@ -39,7 +39,7 @@ CBaseEntity* Target(const Vector& origin)
 void BM_RadiusDamage100EntitiesOn200Boxes(benchmark::State& state)
 {
 	CQvHost* host = BenchHost();
-	if (!host || !g_pGameRules)
+	if (!host || !g_gameRules)
 		return state.SkipWithError("host");
 	CHostEngineTrace& trace = host->EngineTrace();
 	trace.ClearWorld();
@@ -56,7 +56,7 @@ void BM_RadiusDamage100EntitiesOn200Boxes(benchmark::State& state)
 	CTakeDamageInfo info(targets[0], targets[0], 200.0f, DMG_BLAST);
 	for (auto _ : state)
 	{
-		g_pGameRules->RadiusDamage(info, Vector(0, 0, 16), 400.0f, 0, nullptr);
+		g_gameRules->RadiusDamage(info, Vector(0, 0, 16), 400.0f, 0, nullptr);
 		ClearEffectRecords();
 	}
 	for (CBaseEntity* e : targets)

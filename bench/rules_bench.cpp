@@ -48,7 +48,7 @@ BENCHMARK(BM_DispositionWith20Overrides);
 // Every pair of the first 32 groups, per iteration.
 void BM_ShouldCollideAllPairs(benchmark::State& state)
 {
-	if (!BenchHost() || !g_pGameRules)
+	if (!BenchHost() || !g_gameRules)
 		return state.SkipWithError("host");
 	for (auto _ : state)
 	{
@@ -56,7 +56,7 @@ void BM_ShouldCollideAllPairs(benchmark::State& state)
 		for (int a = 0; a < 32; ++a)
 		{
 			for (int b = 0; b < 32; ++b)
-				count += g_pGameRules->ShouldCollide(a, b);
+				count += g_gameRules->ShouldCollide(a, b);
 		}
 		benchmark::DoNotOptimize(count);
 	}

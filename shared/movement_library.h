@@ -58,7 +58,7 @@ constexpr MovementLibraryRules kMovementRules = {"client", 0, 1, 350.0f, 580.0f,
 using CMoveViewVectors = ViewVectors;
 inline const CMoveViewVectors* GameRulesViewVectors()
 {
-	return g_pGameRules ? g_pGameRules->GetViewVectors() : nullptr;
+	return g_gameRules ? g_gameRules->GetViewVectors() : nullptr;
 }
 inline CBaseHandle EntityHandle(const CMoveEntity* entity) { return HandleOfEntity(entity); }
 inline bool IsFloatingGround(CMoveEntity* entity) { return entity && entity->IsFloating(); }

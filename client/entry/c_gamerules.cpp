@@ -10,7 +10,7 @@
 
 namespace
 {
-C_GameRules* g_pGameRules = nullptr;
+C_GameRules* g_gameRules = nullptr;
 C_GameRulesProxy* g_pGameRulesProxy = nullptr;
 CGameRulesRegister* g_pRulesHead = nullptr;
 
@@ -48,14 +48,14 @@ CGameRulesRegister g_MultiplayRules("CMultiplayRules", CreateRules<C_MultiplayRu
 CGameRulesRegister g_Kestrune2Rules("CKestrune2", CreateRules<C_SingleplayRules>);
 } // namespace
 
-C_GameRules* GameRules() { return g_pGameRules; }
+C_GameRules* GameRules() { return g_gameRules; }
 
-C_GameRules::C_GameRules() { g_pGameRules = this; }
+C_GameRules::C_GameRules() { g_gameRules = this; }
 
 C_GameRules::~C_GameRules()
 {
-	if (g_pGameRules == this)
-		g_pGameRules = nullptr;
+	if (g_gameRules == this)
+		g_gameRules = nullptr;
 }
 
 bool C_GameRules::ShouldCollide(int group0, int group1)
@@ -116,8 +116,8 @@ CGameRulesRegister* CGameRulesRegister::FindByName(const char* name)
 
 void DestroyGameRules()
 {
-	delete g_pGameRules;
-	g_pGameRules = nullptr;
+	delete g_gameRules;
+	g_gameRules = nullptr;
 }
 
 void OnGameRulesCreationStringChanged(void*, INetworkStringTable*, int32_t, const char*, const void* newData)
@@ -132,7 +132,7 @@ void OnGameRulesCreationStringChanged(void*, INetworkStringTable*, int32_t, cons
 		return;
 	}
 	factory->m_pFn();
-	if (!g_pGameRules)
+	if (!g_gameRules)
 		Error("OnGameRulesCreationStringChanged: game rules entity (%s) not created", className);
 }
 

@@ -146,7 +146,7 @@ void CAI_BaseNPC::Precache()
 
 void CAI_BaseNPC::InitializeNPC()
 {
-	if (g_pGameRules && !g_pGameRules->AllowNPCs())
+	if (g_gameRules && !g_gameRules->AllowNPCs())
 	{
 		UTIL_Remove(this);
 		return;

@@ -190,7 +190,7 @@ int CBaseCombatCharacter::GiveAmmo(int count, int ammoIndex, bool suppressSound)
 {
 	if (count <= 0)
 		return 0;
-	if (!IsAmmoSlot(ammoIndex) || (g_pGameRules && !g_pGameRules->CanHaveAmmo(this, ammoIndex)))
+	if (!IsAmmoSlot(ammoIndex) || (g_gameRules && !g_gameRules->CanHaveAmmo(this, ammoIndex)))
 		return 0;
 	int room = GetAmmoDef()->MaxCarry(ammoIndex) - m_iAmmo[ammoIndex];
 	if (count > room)

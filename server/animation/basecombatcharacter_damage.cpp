@@ -191,7 +191,7 @@ void CBaseCombatCharacter::OnKilled(const CTakeDamageInfo& info)
 
 bool CBaseCombatCharacter::BecomeRagdoll(const CTakeDamageInfo& info, const Vector& forceVector)
 {
-	bool singlePlayer = !g_pGameRules || !g_pGameRules->IsMultiplayer();
+	bool singlePlayer = !g_gameRules || !g_gameRules->IsMultiplayer();
 	if ((info.GetDamageType() & DMG_VEHICLE) && singlePlayer)
 	{
 		CTakeDamageInfo hit = info;

@@ -41,7 +41,7 @@ bool CTraceFilterMelee::ShouldHitEntity(IHandleEntity* handle, int contentsMask)
 		return false; // static props are swept through
 	if (!entity->ShouldCollide(m_collisionGroup, contentsMask))
 		return false;
-	if (g_pGameRules && !g_pGameRules->ShouldCollide(m_collisionGroup, entity->GetCollisionGroup()))
+	if (g_gameRules && !g_gameRules->ShouldCollide(m_collisionGroup, entity->GetCollisionGroup()))
 		return false;
 	if (entity->m_takedamage == DAMAGE_NO)
 		return false;
@@ -112,8 +112,8 @@ CBaseEntity* CBaseCombatCharacter::CheckTraceHullAttackForward(float distance, c
 void RadiusDamage(const CTakeDamageInfo& info, const Vector& source, float radius, int classToIgnore,
 				  CBaseEntity* entityToIgnore)
 {
-	if (g_pGameRules)
-		g_pGameRules->RadiusDamage(info, source, radius, classToIgnore, entityToIgnore);
+	if (g_gameRules)
+		g_gameRules->RadiusDamage(info, source, radius, classToIgnore, entityToIgnore);
 	if (info.GetDamageType() & DMG_BLAST)
 	{
 		float volume = radius * 1.5f > 128.0f ? radius * 1.5f : 128.0f;

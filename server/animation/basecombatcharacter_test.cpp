@@ -111,7 +111,7 @@ TEST_F(CombatCharacterTest, UnlimitedAndOutOfRangeAmmunition)
 	EXPECT_EQ(player->GiveAmmo(10, smg), 0);
 	player->RemoveAmmo(10, smg);
 	EXPECT_EQ(player->m_iAmmo[smg], 0);
-	EXPECT_FALSE(g_pGameRules->CanHaveAmmo(player, smg));
+	EXPECT_FALSE(g_gameRules->CanHaveAmmo(player, smg));
 
 	// Counts exist for the 32 slots only; any other index reads 0 and changes nothing.
 	int changes = player->m_ammoChanges;
@@ -133,11 +133,11 @@ TEST_F(CombatCharacterTest, UnlimitedAndOutOfRangeAmmunition)
 TEST_F(CombatCharacterTest, RulesAllowAmmunitionBelowTheCarryLimitOnly)
 {
 	const int smg = Ammo("SMG1");
-	EXPECT_TRUE(g_pGameRules->CanHaveAmmo(player, smg));
+	EXPECT_TRUE(g_gameRules->CanHaveAmmo(player, smg));
 	player->SetAmmoCount(30, smg);
-	EXPECT_FALSE(g_pGameRules->CanHaveAmmo(player, smg));
-	EXPECT_FALSE(g_pGameRules->CanHaveAmmo(player, -1));
-	EXPECT_TRUE(g_pGameRules->CanHaveAmmo(player, "Pistol"));
+	EXPECT_FALSE(g_gameRules->CanHaveAmmo(player, smg));
+	EXPECT_FALSE(g_gameRules->CanHaveAmmo(player, -1));
+	EXPECT_TRUE(g_gameRules->CanHaveAmmo(player, "Pistol"));
 }
 
 TEST_F(CombatCharacterTest, FortyEightSlotsAndTheFortyNinthWeaponStillEquips)

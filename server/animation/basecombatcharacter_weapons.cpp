@@ -228,7 +228,7 @@ bool CBaseCombatCharacter::Weapon_Switch(CBaseCombatWeapon* weapon, int)
 
 bool CBaseCombatCharacter::SwitchToNextBestWeapon(CBaseCombatWeapon* current)
 {
-	CBaseCombatWeapon* next = g_pGameRules ? g_pGameRules->GetNextBestWeapon(this, current) : nullptr;
+	CBaseCombatWeapon* next = g_gameRules ? g_gameRules->GetNextBestWeapon(this, current) : nullptr;
 	if (next && next != current)
 		return Weapon_Switch(next);
 	return false;
@@ -357,10 +357,10 @@ void CBaseCombatCharacter::Weapon_Drop(CBaseCombatWeapon* weapon, const Vector* 
 	{
 		weapon->m_iClip1 = weapon->GetDefaultClip1();
 		weapon->m_iClip2 = weapon->GetDefaultClip2();
-		if (weapon->ClassMatches("weapon_smg1") && g_pGameRules)
+		if (weapon->ClassMatches("weapon_smg1") && g_gameRules)
 		{
 			// Twice the dropper's health in bullets; a type that does no damage keeps the default clip.
-			float damage = g_pGameRules->GetAmmoDamage(UTIL_PlayerByIndex(1), this, weapon->GetPrimaryAmmoType());
+			float damage = g_gameRules->GetAmmoDamage(UTIL_PlayerByIndex(1), this, weapon->GetPrimaryAmmoType());
 			if (damage > 0.0f)
 				weapon->m_iClip1 = static_cast<int>(GetMaxHealth() * 2 / damage);
 		}

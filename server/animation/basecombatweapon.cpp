@@ -120,7 +120,7 @@ const char* const g_pModelNameSmoke = "sprites/steam1.vmt";
 
 void PrecacheCommonWeaponEffects()
 {
-	const char* key = g_pGameRules ? g_pGameRules->GetWeaponScriptKey() : nullptr;
+	const char* key = g_gameRules ? g_gameRules->GetWeaponScriptKey() : nullptr;
 	PrepareWeaponScriptDatabase(filesystem, reinterpret_cast<const unsigned char*>(key));
 	g_sModelIndexFireball = CBaseEntity::PrecacheModel("sprites/zerogxplode.vmt");
 	g_sModelIndexWExplosion = CBaseEntity::PrecacheModel("sprites/WXplo1.vmt");
@@ -277,7 +277,7 @@ void CBaseCombatWeapon::Materialize()
 
 void CBaseCombatWeapon::AttemptToMaterialize()
 {
-	const float wait = g_pGameRules ? g_pGameRules->WeaponTryRespawn(this) : 0.0f;
+	const float wait = g_gameRules ? g_gameRules->WeaponTryRespawn(this) : 0.0f;
 	if (wait == 0.0f)
 	{
 		Materialize();
@@ -288,13 +288,13 @@ void CBaseCombatWeapon::AttemptToMaterialize()
 
 void CBaseCombatWeapon::CheckRespawn()
 {
-	if (g_pGameRules && g_pGameRules->WeaponShouldRespawn(this) == GR_WEAPON_RESPAWN_YES)
+	if (g_gameRules && g_gameRules->WeaponShouldRespawn(this) == GR_WEAPON_RESPAWN_YES)
 		Respawn();
 }
 
 CBaseEntity* CBaseCombatWeapon::Respawn()
 {
-	CBaseEntity* copy = CBaseEntity::Create(GetClassname(), g_pGameRules->WeaponRespawnSpot(this), GetLocalAngles(),
+	CBaseEntity* copy = CBaseEntity::Create(GetClassname(), g_gameRules->WeaponRespawnSpot(this), GetLocalAngles(),
 											GetOwnerEntity());
 	if (!copy)
 	{
@@ -304,7 +304,7 @@ CBaseEntity* CBaseCombatWeapon::Respawn()
 	copy->AddEffects(EF_NODRAW);
 	copy->SetTouch(nullptr);
 	copy->SetThink(&CBaseCombatWeapon::AttemptToMaterialize);
-	copy->SetNextThink(Now() + g_pGameRules->WeaponRespawnTime(this));
+	copy->SetNextThink(Now() + g_gameRules->WeaponRespawnTime(this));
 	UTIL_DropToFloor(this, MASK_SOLID);
 	return copy;
 }
@@ -525,5 +525,5 @@ const char* CBaseCombatWeapon::GetShootSound(int index) const
 
 const unsigned char* CBaseCombatWeapon::GetScriptKey()
 {
-	return reinterpret_cast<const unsigned char*>(g_pGameRules ? g_pGameRules->GetWeaponScriptKey() : nullptr);
+	return reinterpret_cast<const unsigned char*>(g_gameRules ? g_gameRules->GetWeaponScriptKey() : nullptr);
 }

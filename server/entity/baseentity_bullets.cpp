@@ -148,8 +148,8 @@ void CBaseEntity::FireBullets(const BulletFireInfo_t& info)
 			int damageType = ammoDamageType;
 			if (damage != 0.0f)
 				damageType |= damage > 16.0f ? DMG_ALWAYSGIB : DMG_NEVERGIB;
-			else if (g_pGameRules)
-				damage = g_pGameRules->GetAmmoDamage(attacker, hit, info.m_iAmmoType);
+			else if (g_gameRules)
+				damage = g_gameRules->GetAmmoDamage(attacker, hit, info.m_iAmmoType);
 
 			if (hit && !(hitWater && (info.m_nFlags & FIRE_BULLETS_DONT_HIT_UNDERWATER)))
 			{
@@ -197,7 +197,7 @@ void CBaseEntity::FireBullets(const BulletFireInfo_t& info)
 
 void CBaseEntity::ComputeTracerStartPosition(const Vector& source, Vector* result)
 {
-	if (g_pGameRules && g_pGameRules->IsMultiplayer())
+	if (g_gameRules && g_gameRules->IsMultiplayer())
 	{
 		*result = Vector(999, 999, 999);
 		return;

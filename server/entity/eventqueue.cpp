@@ -492,7 +492,7 @@ void LowerCase(char* text)
 int EntFireCompletion(const char* partial, char commands[COMMAND_COMPLETION_MAXITEMS][COMMAND_COMPLETION_ITEM_LENGTH])
 {
 	static const char kCommand[] = "ent_fire";
-	if (!g_pGameRules || !partial || strlen(partial) <= sizeof(kCommand) - 1)
+	if (!g_gameRules || !partial || strlen(partial) <= sizeof(kCommand) - 1)
 		return 0;
 	const char* text = partial + sizeof(kCommand); // past the command and one space
 	const char* space = strchr(text, ' ');

@@ -444,11 +444,11 @@ TEST_F(IoTest, EntFireCompletesTargetNamesThenTheirInputs)
 {
 	for (const char* name : {"Alpha", "alpha", "alphabet", "beta"})
 		ASSERT_TRUE(CreateProbe(name));
-	ASSERT_NE(g_pGameRules, nullptr) << "the level installs its rules";
-	CGameRules* rules = g_pGameRules;
-	g_pGameRules = nullptr;
+	ASSERT_NE(g_gameRules, nullptr) << "the level installs its rules";
+	CGameRules* rules = g_gameRules;
+	g_gameRules = nullptr;
 	EXPECT_TRUE(Complete("ent_fire al").empty()) << "nothing while there are no game rules";
-	g_pGameRules = rules;
+	g_gameRules = rules;
 
 	std::vector<std::string> names = Complete("ent_fire AL");
 	std::vector<std::string> inputs = Complete("ent_fire Alpha ");

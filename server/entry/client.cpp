@@ -95,7 +95,7 @@ void HandleClientCommand(CBasePlayer* player)
 	}
 	if (player->ClientCommand(command))
 		return;
-	if (g_pGameRules && g_pGameRules->ClientCommand(command, player))
+	if (g_gameRules && g_gameRules->ClientCommand(command, player))
 		return;
 	if (strlen(command) > 128)
 	{
@@ -157,8 +157,8 @@ void ChatSay(CBasePlayer* player, bool teamOnly)
 		player->CheckChatText(text, 127);
 	}
 
-	const char* prefix = g_pGameRules ? g_pGameRules->GetChatPrefix(teamOnly, player) : nullptr;
-	const char* location = g_pGameRules ? g_pGameRules->GetChatLocation(teamOnly, player) : nullptr;
+	const char* prefix = g_gameRules ? g_gameRules->GetChatPrefix(teamOnly, player) : nullptr;
+	const char* location = g_gameRules ? g_gameRules->GetChatLocation(teamOnly, player) : nullptr;
 	const char* name = player && player->GetPlayerName() ? player->GetPlayerName() : "Console";
 	char line[256];
 	if (prefix && prefix[0] && location && location[0])
@@ -182,7 +182,7 @@ void ChatSay(CBasePlayer* player, bool teamOnly)
 		CBasePlayer* listener = ToBasePlayer(UTIL_PlayerByIndex(i));
 		if (!listener || listener == player || !listener->edict() || !listener->IsNetClient())
 			continue;
-		if (teamOnly && g_pGameRules && g_pGameRules->PlayerRelationship(listener, player) != GR_TEAMMATE)
+		if (teamOnly && g_gameRules && g_gameRules->PlayerRelationship(listener, player) != GR_TEAMMATE)
 			continue;
 		if (!listener->CanHearChatFrom(player))
 			continue;

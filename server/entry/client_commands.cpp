@@ -55,7 +55,7 @@ void CC_Kill()
 	CBasePlayer* player = UTIL_GetCommandClient();
 	if (!player)
 		return;
-	if (Argc() < 2 || (g_pGameRules && g_pGameRules->IsMultiplayer()))
+	if (Argc() < 2 || (g_gameRules && g_gameRules->IsMultiplayer()))
 	{
 		player->CommitSuicide();
 		return;
@@ -152,7 +152,7 @@ void CC_SetModel()
 		return;
 	}
 	UTIL_SetModel(player, s_modelName);
-	if (const ViewVectors* view = g_pGameRules ? g_pGameRules->GetViewVectors() : nullptr)
+	if (const ViewVectors* view = g_gameRules ? g_gameRules->GetViewVectors() : nullptr)
 		UTIL_SetSize(player, view->m_vHullMin, view->m_vHullMax);
 }
 ConCommand setmodel("setmodel", CC_SetModel, "Changes's player's model", kCheatFlags);

@@ -72,7 +72,7 @@ public:
 	bool ClientConnect(edict_t* edict, const char* name, const char* address, char* reject,
 					   int maxRejectLength) override
 	{
-		return g_pGameRules && g_pGameRules->ClientConnected(edict, name, address, reject, maxRejectLength);
+		return g_gameRules && g_gameRules->ClientConnected(edict, name, address, reject, maxRejectLength);
 	}
 
 	void ClientActive(edict_t* edict, bool loadGame) override
@@ -100,8 +100,8 @@ public:
 			entity->RemoveFlag(FL_AIMTARGET);
 			entity->AddFlag(kFlagDontTouch | FL_NOTARGET);
 			entity->AddSolidFlags(FSOLID_NOT_SOLID);
-			if (g_pGameRules)
-				g_pGameRules->ClientDisconnected(edict);
+			if (g_gameRules)
+				g_gameRules->ClientDisconnected(edict);
 		}
 		CBaseEntity::PhysicsRemoveAllTouchLinks(entity);
 		CBaseEntity::PhysicsRemoveAllGroundLinks(entity);
@@ -132,8 +132,8 @@ public:
 		bool predicts = ClientValueInt(value("cl_predict")) != 0;
 		player->m_bPredictWeapons = predicts && ClientValueInt(value("cl_predictweapons")) != 0;
 		player->m_bLagCompensation = predicts && ClientValueInt(value("cl_lagcompensation")) != 0;
-		if (g_pGameRules)
-			g_pGameRules->ClientSettingsChanged(player);
+		if (g_gameRules)
+			g_gameRules->ClientSettingsChanged(player);
 	}
 
 	void ClientSetupVisibility(edict_t* viewEntity, edict_t* client, unsigned char* pvs, int pvsSize) override

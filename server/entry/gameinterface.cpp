@@ -404,8 +404,8 @@ void CServerGameDLL::GameFrame(bool simulating)
 	ServiceEventQueue();
 	gEntList.CleanupDeleteList();
 	UpdateAllClientData();
-	if (g_pGameRules)
-		g_pGameRules->EndGameFrame();
+	if (g_gameRules)
+		g_gameRules->EndGameFrame();
 
 	if (trace_report.GetBool())
 	{
@@ -451,7 +451,7 @@ ServerClass* CServerGameDLL::GetAllServerClasses() { return GetServerClassListHe
 
 const char* CServerGameDLL::GetGameDescription()
 {
-	return g_pGameRules ? g_pGameRules->GetGameDescription() : "Kestrune 2";
+	return g_gameRules ? g_gameRules->GetGameDescription() : "Kestrune 2";
 }
 
 void CServerGameDLL::CreateNetworkStringTables()

@@ -85,15 +85,15 @@ CBaseEntity* CTakeDamageInfo::GetAttacker() const { return m_hAttacker.Get(); }
 void CTakeDamageInfo::ApplySkillToInflictedDamage()
 {
 	m_flBaseDamage = m_flDamage;
-	if (g_pGameRules)
-		m_flDamage = g_pGameRules->AdjustPlayerDamageInflicted(m_flDamage);
+	if (g_gameRules)
+		m_flDamage = g_gameRules->AdjustPlayerDamageInflicted(m_flDamage);
 }
 
 void CTakeDamageInfo::ApplySkillToTakenDamage()
 {
 	m_flBaseDamage = m_flDamage;
-	if (g_pGameRules)
-		g_pGameRules->AdjustPlayerDamageTaken(this);
+	if (g_gameRules)
+		g_gameRules->AdjustPlayerDamageTaken(this);
 }
 
 // --- multi-damage ---------------------------------------------------------------------------------

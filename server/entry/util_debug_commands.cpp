@@ -140,7 +140,7 @@ void CC_KDTreeTest()
 				break;
 			case 1:
 			{
-				const ViewVectors* view = g_pGameRules ? g_pGameRules->GetViewVectors() : nullptr;
+				const ViewVectors* view = g_gameRules ? g_gameRules->GetViewVectors() : nullptr;
 				Vector mins = view ? view->m_vHullMin : Vector(-16, -16, 0);
 				Vector maxs = view ? view->m_vHullMax : Vector(16, 16, 72);
 				UTIL_TraceHull(origin, point, mins, maxs, MASK_SOLID, player, 0, &trace);

@@ -118,7 +118,7 @@ void UTIL_GetPlayerConnectionInfo(int, int& ping, int& packetLoss)
 
 bool UTIL_TeamsMatch(const char* teamA, const char* teamB)
 {
-	if (!g_pGameRules || !g_pGameRules->TeamplayActive())
+	if (!g_gameRules || !g_gameRules->TeamplayActive())
 		return true;
 	return teamA && teamB && teamA[0] && teamB[0] && !strcasecmp(teamA, teamB);
 }

@@ -300,7 +300,7 @@ void UTIL_BleedEffect(const Vector& origin, const Vector& direction, int colour,
 		return;
 	if (g_Language.GetInt() == 1 && colour == BLOOD_COLOR_RED)
 		colour = 0;
-	if (g_pGameRules && g_pGameRules->IsMultiplayer())
+	if (g_gameRules && g_gameRules->IsMultiplayer())
 		amount *= 5;
 	if (amount > 255)
 		amount = 255;

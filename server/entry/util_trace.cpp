@@ -93,7 +93,7 @@ bool CTraceFilterSimple::ShouldHitEntity(IHandleEntity* handle, int contentsMask
 		return false;
 	if (!entity->ShouldCollide(m_collisionGroup, contentsMask))
 		return false;
-	return !g_pGameRules || g_pGameRules->ShouldCollide(m_collisionGroup, entity->GetCollisionGroup());
+	return !g_gameRules || g_gameRules->ShouldCollide(m_collisionGroup, entity->GetCollisionGroup());
 }
 
 bool CTraceFilterSkipTwoEntities::ShouldHitEntity(IHandleEntity* handle, int contentsMask)

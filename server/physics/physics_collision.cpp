@@ -229,7 +229,7 @@ int CCollisionEvent::ShouldCollide(IPhysicsObject* object0, IPhysicsObject* obje
 	};
 	if (triggerRefuses(entity0, entity1) || triggerRefuses(entity1, entity0))
 		return 0;
-	if (g_pGameRules && !g_pGameRules->ShouldCollide(entity0->GetCollisionGroup(), entity1->GetCollisionGroup()))
+	if (g_gameRules && !g_gameRules->ShouldCollide(entity0->GetCollisionGroup(), entity1->GetCollisionGroup()))
 		return 0;
 	if (!(object0->GetContents() & entity1->PhysicsSolidMaskForEntity()) ||
 		!(object1->GetContents() & entity0->PhysicsSolidMaskForEntity()))

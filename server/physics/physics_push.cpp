@@ -89,8 +89,8 @@ private:
 		default:
 			break;
 		}
-		return !g_pGameRules ||
-			   g_pGameRules->ShouldCollide(entity->GetCollisionGroup(), m_rootPusher->GetCollisionGroup());
+		return !g_gameRules ||
+			   g_gameRules->ShouldCollide(entity->GetCollisionGroup(), m_rootPusher->GetCollisionGroup());
 	}
 
 	bool StandsOnPusher(CBaseEntity* entity) const

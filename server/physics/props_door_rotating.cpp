@@ -51,7 +51,7 @@ public:
 			return true; // static props count
 		if (!entity->ShouldCollide(GetCollisionGroup(), contentsMask))
 			return false;
-		if (g_pGameRules && !g_pGameRules->ShouldCollide(GetCollisionGroup(), entity->GetCollisionGroup()))
+		if (g_gameRules && !g_gameRules->ShouldCollide(GetCollisionGroup(), entity->GetCollisionGroup()))
 			return false;
 		if (entity->GetMoveType() == MOVETYPE_VPHYSICS)
 		{

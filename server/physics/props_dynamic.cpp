@@ -62,7 +62,7 @@ SEND_TABLE_END()
 
 CDynamicProp::CDynamicProp()
 {
-	if (g_pGameRules && g_pGameRules->IsMultiplayer())
+	if (g_gameRules && g_gameRules->IsMultiplayer())
 		UseClientSideAnimation();
 }
 

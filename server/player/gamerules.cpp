@@ -25,7 +25,7 @@
 #include "server/player/player.h"
 #include "server/player/voice_gamemgr.h"
 
-CGameRules* g_pGameRules = nullptr;
+CGameRules* g_gameRules = nullptr;
 bool g_fGameOver = false;
 INetworkStringTable* g_pStringTableGameRulesCreation = nullptr;
 
@@ -76,8 +76,8 @@ GameRulesFactory* GameRulesFactory::FindByName(const char* name)
 
 void InitGameRules(const char* className)
 {
-	delete g_pGameRules;
-	g_pGameRules = nullptr;
+	delete g_gameRules;
+	g_gameRules = nullptr;
 
 	GameRulesFactory* factory = GameRulesFactory::FindByName(className);
 	if (!factory)
@@ -86,7 +86,7 @@ void InitGameRules(const char* className)
 		return;
 	}
 	factory->m_pFn();
-	if (!g_pGameRules)
+	if (!g_gameRules)
 	{
 		Error("InitGameRules: game rules entity (%s) not created", className);
 		return;
@@ -158,15 +158,15 @@ CGameRulesProxy* CGameRulesProxy::Current() { return g_pGameRulesProxy; }
 
 CGameRules::CGameRules()
 {
-	g_pGameRules = this;
+	g_gameRules = this;
 	GetVoiceGameMgr()->Init(g_pVoiceGameMgrHelper, g_engineGlobals ? g_engineGlobals->maxClients : 1);
 	// Pending multidamage is cleared here once the damage accumulator exists.
 }
 
 CGameRules::~CGameRules()
 {
-	if (g_pGameRules == this)
-		g_pGameRules = nullptr;
+	if (g_gameRules == this)
+		g_gameRules = nullptr;
 }
 
 void CGameRules::FrameUpdatePostEntityThink()

@@ -1,7 +1,7 @@
 #pragma once
 // The game rules: one object per level that the rest of the server asks how
 // the game is played. It is made by name at every level start (the world's
-// precache installs it) and reached through g_pGameRules, which is null
+// precache installs it) and reached through g_gameRules, which is null
 // between levels.
 //
 // Operations whose answer needs only what every entity has take CBaseEntity;
@@ -165,7 +165,7 @@ public:
 	virtual const char* GetChatFormat(bool teamOnly, CBasePlayer* player);
 };
 
-extern CGameRules* g_pGameRules;
+extern CGameRules* g_gameRules;
 // Set while the multiplayer rules end the game or change the level; until
 // those rules land nothing sets it.
 extern bool g_fGameOver;

@@ -190,7 +190,7 @@ TEST_F(RadiusDamageTest, APlayersBlastOnNPCsIsScaledBySkill)
 	otherPlayer->m_bPlayer = true;
 	RadiusDamage(CTakeDamageInfo(player, player, kDamage, DMG_BLAST), Vector(0, 0, 0), kRadius, 0, nullptr);
 	float open = kDamage - 84.0f * 0.5f;
-	EXPECT_NEAR(Lost(npc), std::trunc(g_pGameRules->AdjustPlayerDamageInflicted(open)), 1.0f);
+	EXPECT_NEAR(Lost(npc), std::trunc(g_gameRules->AdjustPlayerDamageInflicted(open)), 1.0f);
 	EXPECT_NEAR(Lost(otherPlayer), open, 1.0f);
 }
 

@@ -58,7 +58,7 @@ public:
 TEST(GameRulesInstall, EveryLevelMakesOneBaseGameRulesObjectAndRunsSkillCfg)
 {
 	CQvHost& host = TestHost();
-	ASSERT_EQ(g_pGameRules, nullptr) << "no rules before the first level";
+	ASSERT_EQ(g_gameRules, nullptr) << "no rules before the first level";
 	int systemsBetweenLevels = IGameSystem::SystemCount();
 	for (int level : {3, 2})
 	{
@@ -71,7 +71,7 @@ TEST(GameRulesInstall, EveryLevelMakesOneBaseGameRulesObjectAndRunsSkillCfg)
 		}
 		ASSERT_NE(KR2GameRules(), nullptr);
 		EXPECT_EQ(IGameSystem::SystemCount(), systemsBetweenLevels + 1) << "exactly one rules object";
-		EXPECT_EQ(g_pGameRules->GetSkillLevel(), level);
+		EXPECT_EQ(g_gameRules->GetSkillLevel(), level);
 		// game/cfg/skill.cfg ran again.
 		EXPECT_EQ(GetAmmoDef()->MaxCarry(GetAmmoDef()->Index("SMG1")), 225);
 		EXPECT_EQ(RulesCreationEntry(), std::string("CKestrune2", 11));
@@ -82,10 +82,10 @@ TEST(GameRulesInstall, EveryLevelMakesOneBaseGameRulesObjectAndRunsSkillCfg)
 		// The skill follows the variable from the next frame on, clamped.
 		Var("skill").SetValueInt(7);
 		host.RunTicks(1);
-		EXPECT_EQ(g_pGameRules->GetSkillLevel(), 3);
+		EXPECT_EQ(g_gameRules->GetSkillLevel(), 3);
 
 		host.EndLevel();
-		EXPECT_EQ(g_pGameRules, nullptr) << "the rules die with the level";
+		EXPECT_EQ(g_gameRules, nullptr) << "the rules die with the level";
 		EXPECT_EQ(IGameSystem::SystemCount(), systemsBetweenLevels);
 	}
 }
@@ -123,7 +123,7 @@ TEST(GameRulesInstall, ARulesClassWithoutARecordIsFatal)
 		if (c.message)
 		{
 			EXPECT_NE(fatal.find(c.message), std::string::npos) << fatal;
-			EXPECT_EQ(g_pGameRules, nullptr);
+			EXPECT_EQ(g_gameRules, nullptr);
 		}
 		else
 		{
@@ -132,7 +132,7 @@ TEST(GameRulesInstall, ARulesClassWithoutARecordIsFatal)
 		}
 		qv::LogCapture quiet;
 		host.EndLevel();
-		EXPECT_EQ(g_pGameRules, nullptr);
+		EXPECT_EQ(g_gameRules, nullptr);
 	}
 }
 
@@ -142,10 +142,10 @@ class GameRulesTest : public EntityLevelTest
 
 TEST_F(GameRulesTest, SkillLevelIsClampedAndChangesAreReported)
 {
-	CGameRules* installed = g_pGameRules;
+	CGameRules* installed = g_gameRules;
 	Var("skill").SetValueInt(2);
 	CCountingRules* rules = new CCountingRules;
-	EXPECT_EQ(g_pGameRules, rules);
+	EXPECT_EQ(g_gameRules, rules);
 	struct
 	{
 		int set, stored;
@@ -161,23 +161,23 @@ TEST_F(GameRulesTest, SkillLevelIsClampedAndChangesAreReported)
 		EXPECT_EQ(rules->AllowAutoTargetCrosshair(), s.stored == 1);
 	}
 	delete rules;
-	EXPECT_EQ(g_pGameRules, nullptr);
-	g_pGameRules = installed;
+	EXPECT_EQ(g_gameRules, nullptr);
+	g_gameRules = installed;
 }
 
 TEST_F(GameRulesTest, SkillCfgRunsAgainOnlyWhenForced)
 {
 	ConVar& maxSmg = Var("sk_max_smg1");
 	maxSmg.SetValueInt(-1);
-	g_pGameRules->RefreshSkillData(false);
+	g_gameRules->RefreshSkillData(false);
 	EXPECT_EQ(maxSmg.GetInt(), -1) << "the level's entry is there: nothing runs";
-	g_pGameRules->RefreshSkillData(true);
+	g_gameRules->RefreshSkillData(true);
 	EXPECT_EQ(maxSmg.GetInt(), 225);
 }
 
 TEST_F(GameRulesTest, BaseCollisionMatrix)
 {
-	auto collide = [](int a, int b) { return g_pGameRules->CGameRules::ShouldCollide(a, b); };
+	auto collide = [](int a, int b) { return g_gameRules->CGameRules::ShouldCollide(a, b); };
 	// One row per line of the matrix, with pairs that a later line would answer otherwise.
 	struct
 	{
@@ -207,14 +207,14 @@ TEST_F(GameRulesTest, AmmunitionDamageAndCapacityByAttacker)
 	CTestCharacter* npc = CreateTestCharacter(9);
 	CAmmoDef* ammo = GetAmmoDef();
 	int pistol = ammo->Index("Pistol");
-	EXPECT_EQ(g_pGameRules->CGameRules::GetAmmoDamage(player, npc, pistol), ammo->PlrDamage(pistol));
-	EXPECT_EQ(g_pGameRules->CGameRules::GetAmmoDamage(npc, player, pistol), ammo->NPCDamage(pistol));
-	EXPECT_EQ(g_pGameRules->CGameRules::GetAmmoDamage(nullptr, player, pistol), ammo->NPCDamage(pistol));
+	EXPECT_EQ(g_gameRules->CGameRules::GetAmmoDamage(player, npc, pistol), ammo->PlrDamage(pistol));
+	EXPECT_EQ(g_gameRules->CGameRules::GetAmmoDamage(npc, player, pistol), ammo->NPCDamage(pistol));
+	EXPECT_EQ(g_gameRules->CGameRules::GetAmmoDamage(nullptr, player, pistol), ammo->NPCDamage(pistol));
 
-	EXPECT_FALSE(g_pGameRules->CanHaveAmmo(nullptr, "NoSuchAmmo"));
-	EXPECT_FALSE(g_pGameRules->CanHaveAmmo(nullptr, -1));
-	EXPECT_TRUE(g_pGameRules->CanHaveAmmo(nullptr, "pistol"));
-	EXPECT_FALSE(g_pGameRules->CanHaveAmmo(nullptr, "Battery")) << "a carry limit of 0";
+	EXPECT_FALSE(g_gameRules->CanHaveAmmo(nullptr, "NoSuchAmmo"));
+	EXPECT_FALSE(g_gameRules->CanHaveAmmo(nullptr, -1));
+	EXPECT_TRUE(g_gameRules->CanHaveAmmo(nullptr, "pistol"));
+	EXPECT_FALSE(g_gameRules->CanHaveAmmo(nullptr, "Battery")) << "a carry limit of 0";
 }
 
 TEST_F(GameRulesTest, ASpawnPointIsRefusedWithAnotherPlayerWithin128Units)
@@ -222,16 +222,16 @@ TEST_F(GameRulesTest, ASpawnPointIsRefusedWithAnotherPlayerWithin128Units)
 	CTestCharacter* spot = CreateTestCharacter(0, Vector(0, 0, 0));
 	CTestCharacter* asking = CreateTestCharacter(1, Vector(0, 0, 0));
 	asking->m_bPlayer = true;
-	EXPECT_TRUE(g_pGameRules->IsSpawnPointValid(spot, asking)) << "the asking player on its own spot";
+	EXPECT_TRUE(g_gameRules->IsSpawnPointValid(spot, asking)) << "the asking player on its own spot";
 
 	CTestCharacter* other = CreateTestCharacter(1, Vector(200, 0, 0));
 	other->m_bPlayer = true;
-	EXPECT_TRUE(g_pGameRules->IsSpawnPointValid(spot, asking));
+	EXPECT_TRUE(g_gameRules->IsSpawnPointValid(spot, asking));
 	// The other player's box edge 127 units away.
 	UTIL_SetOrigin(other, Vector(143, 0, 0));
-	EXPECT_FALSE(g_pGameRules->IsSpawnPointValid(spot, asking));
+	EXPECT_FALSE(g_gameRules->IsSpawnPointValid(spot, asking));
 	other->m_bPlayer = false;
-	EXPECT_TRUE(g_pGameRules->IsSpawnPointValid(spot, asking)) << "only players block a spot";
+	EXPECT_TRUE(g_gameRules->IsSpawnPointValid(spot, asking)) << "only players block a spot";
 }
 
 TEST_F(GameRulesTest, AnNPCMoveSweepsItsBox)
@@ -242,7 +242,7 @@ TEST_F(GameRulesTest, AnNPCMoveSweepsItsBox)
 	npc->SetSolid(SOLID_BBOX);
 	TestHost().EngineTrace().AddWorldBox(Vector(100, -250, 0), Vector(110, -150, 100), 1);
 	TraceResult trace;
-	EXPECT_EQ(g_pGameRules->TraceNPCMove(npc, start, end, 1, &trace), 1.0f);
+	EXPECT_EQ(g_gameRules->TraceNPCMove(npc, start, end, 1, &trace), 1.0f);
 	EXPECT_FALSE(trace.startsolid);
 	EXPECT_NEAR(trace.endpos.x, 84.0f, 0.1f) << "the box's front stops at the wall";
 	EXPECT_LT(trace.fraction, 1.0f);

@@ -68,7 +68,7 @@ public:
 void* SendProxy_KR2GameRules(const SendProp*, const void*, const void*, CSendProxyRecipients* recipients, int)
 {
 	recipients->SetAllRecipients();
-	return dynamic_cast<CKestrune2*>(g_pGameRules);
+	return dynamic_cast<CKestrune2*>(g_gameRules);
 }
 
 // Everybody may hear everybody in this game.

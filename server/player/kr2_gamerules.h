@@ -48,4 +48,4 @@ private:
 };
 
 // The installed rules as the base game's, or null.
-inline CKestrune2* KR2GameRules() { return dynamic_cast<CKestrune2*>(g_pGameRules); }
+inline CKestrune2* KR2GameRules() { return dynamic_cast<CKestrune2*>(g_gameRules); }

@@ -605,7 +605,7 @@ bool RayMeetsCylinder(const Vector& start, const Vector& delta, float radius, fl
 
 bool CKR2_Player::TestHitboxes(const Ray& ray, unsigned int contentsMask, TraceResult& trace)
 {
-	if (!g_pGameRules || g_pGameRules->IsMultiplayer())
+	if (!g_gameRules || g_gameRules->IsMultiplayer())
 		return BaseClass::TestHitboxes(ray, contentsMask, trace);
 	const Vector center = WorldSpaceCenter();
 	const Vector& mins = CollisionProp()->OBBMins();
@@ -680,9 +680,9 @@ int CKR2_Player::GiveAmmo(int count, int ammoIndex, bool suppressSound)
 		WRITE_SHORT(ammoIndex);
 		MessageEnd();
 	}
-	if (!hadAny && g_pGameRules)
+	if (!hadAny && g_gameRules)
 	{
-		CBaseCombatWeapon* next = g_pGameRules->GetNextBestWeapon(this, GetActiveWeapon());
+		CBaseCombatWeapon* next = g_gameRules->GetNextBestWeapon(this, GetActiveWeapon());
 		if (next && next->GetPrimaryAmmoType() == ammoIndex)
 			SwitchToNextBestWeapon(GetActiveWeapon());
 	}

@@ -363,7 +363,7 @@ namespace
 {
 TEST_F(KR2PlayerTest, ShotsMeetACylinderSevenTenthsOfTheBoxWide)
 {
-	ASSERT_FALSE(g_pGameRules->IsMultiplayer());
+	ASSERT_FALSE(g_gameRules->IsMultiplayer());
 	const Vector centre = player->WorldSpaceCenter();
 	const float radius = 0.7f * player->CollisionProp()->OBBMaxs().x;
 	const float top = player->CollisionProp()->OBBMaxs().z - player->CollisionProp()->OBBMins().z;
@@ -779,7 +779,7 @@ TEST_F(KR2PlayerWorldTest, AlliesCannotHurtHimAndNearbyAlliesHearWhoDid)
 TEST_F(KR2PlayerWorldTest, DamageIsScaledByTheSkillSoundedAndSparedUnderWater)
 {
 	CBaseEntity* world = CBaseEntity::FromEdictIndex(0);
-	ASSERT_EQ(g_pGameRules->GetSkillLevel(), 1) << "the test game plays at easy";
+	ASSERT_EQ(g_gameRules->GetSkillLevel(), 1) << "the test game plays at easy";
 	struct Row
 	{
 		const char* what;

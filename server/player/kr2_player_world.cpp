@@ -169,7 +169,7 @@ void CKR2_Player::CreateCorpse() { CopyToBodyQueue(this); }
 
 Vector CKR2_Player::GetAutoaimVector(float scale)
 {
-	const float rulesScale = g_pGameRules ? g_pGameRules->GetAutoAimScale(this) : 1.0f;
+	const float rulesScale = g_gameRules ? g_gameRules->GetAutoAimScale(this) : 1.0f;
 	return BaseClass::GetAutoaimVector(scale * rulesScale);
 }
 

@@ -125,7 +125,7 @@ bool CMoveHelperServer::PlayerFallingDamage()
 {
 	if (!m_pHost)
 		return true;
-	const float damage = g_pGameRules ? g_pGameRules->PlayerFallDamage(m_pHost) : 0.0f;
+	const float damage = g_gameRules ? g_gameRules->PlayerFallDamage(m_pHost) : 0.0f;
 	if (damage > 0.0f)
 	{
 		CBaseEntity* world = GetWorldEntity();
@@ -134,7 +134,7 @@ bool CMoveHelperServer::PlayerFallingDamage()
 	}
 	if (m_pHost->GetHealth() > 0)
 		return true;
-	if (g_pGameRules && g_pGameRules->FallDeathFadesScreen(m_pHost))
+	if (g_gameRules && g_gameRules->FallDeathFadesScreen(m_pHost))
 		UTIL_ScreenFade(m_pHost, color32{0, 0, 0, 255}, 0.0f, 9999.0f, 0xA);
 	return false;
 }

@@ -204,7 +204,7 @@ CBasePlayer::CBasePlayer()
 		s_PlayerEdict = nullptr;
 	}
 	m_Local.SetOwner(this);
-	m_Local.m_iDefaultFOV = g_pGameRules ? g_pGameRules->DefaultFOV() : 0;
+	m_Local.m_iDefaultFOV = g_gameRules ? g_gameRules->DefaultFOV() : 0;
 	SetHealth(0);
 	m_impactEnergyScale = 1.0f;
 	Weapon_SetLast(nullptr);

@@ -83,8 +83,8 @@ void CPlayerMove::RunPreThink(CBasePlayer* player)
 	player->PhysicsRunThinks();
 	if (player->IsMarkedForDeletion())
 		return;
-	if (g_pGameRules)
-		g_pGameRules->PlayerThink(player);
+	if (g_gameRules)
+		g_gameRules->PlayerThink(player);
 	player->PreThink();
 }
 

@@ -107,8 +107,8 @@ void CBasePlayer::TraceAttack(const CTakeDamageInfo& inputInfo, const Vector& di
 		if ((npc->CapabilitiesGet() & kCapNoHitPlayer) && npc->GetRelationshipDisposition(this) != D_HT)
 			return;
 	}
-	if (attacker && attacker->IsPlayer() && g_pGameRules &&
-		!g_pGameRules->PlayerCanTakeDamage(this, attacker))
+	if (attacker && attacker->IsPlayer() && g_gameRules &&
+		!g_gameRules->PlayerCanTakeDamage(this, attacker))
 		return;
 
 	m_LastHitGroup = trace->hitgroup;
@@ -141,11 +141,11 @@ int CBasePlayer::OnTakeDamage(const CTakeDamageInfo& inputInfo)
 		return 0;
 
 	float bonus = player_old_armor.GetBool() ? 0.5f : 1.0f;
-	if ((info.GetDamageType() & DMG_BLAST) && g_pGameRules && g_pGameRules->IsMultiplayer())
+	if ((info.GetDamageType() & DMG_BLAST) && g_gameRules && g_gameRules->IsMultiplayer())
 		bonus *= 2.0f;
 	if (GetLifeState() != LIFE_ALIVE)
 		return 0;
-	if (g_pGameRules && !g_pGameRules->PlayerCanTakeDamage(this, info.GetAttacker()))
+	if (g_gameRules && !g_gameRules->PlayerCanTakeDamage(this, info.GetAttacker()))
 		return 0;
 
 	m_lastDamageAmount = DamageAsInt(info.GetDamage());
@@ -386,7 +386,7 @@ int CBasePlayer::TakeHealth(float health, int damageType)
 
 void CBasePlayer::SetSuitUpdate(const char* name, bool group, int suppression)
 {
-	if (!IsSuitEquipped() || (g_pGameRules && g_pGameRules->IsMultiplayer()))
+	if (!IsSuitEquipped() || (g_gameRules && g_gameRules->IsMultiplayer()))
 		return;
 	if (!name)
 	{
@@ -436,7 +436,7 @@ void CBasePlayer::CheckSuitUpdate()
 	if (!IsSuitEquipped())
 		return;
 	UpdateGeigerCounter();
-	if (g_pGameRules && g_pGameRules->IsMultiplayer())
+	if (g_gameRules && g_gameRules->IsMultiplayer())
 		return;
 	if (Now() < m_flSuitUpdate || m_flSuitUpdate <= 0.0f)
 		return;
@@ -601,8 +601,8 @@ void CBasePlayer::WaterMove()
 
 void CBasePlayer::OnKilled(const CTakeDamageInfo& info)
 {
-	if (g_pGameRules)
-		g_pGameRules->PlayerKilled(this, info);
+	if (g_gameRules)
+		g_gameRules->PlayerKilled(this, info);
 	if (CBaseEntity* used = m_hUseEntity.Get())
 	{
 		used->Use(this, this, USE_OFF, 0.0f);
@@ -614,15 +614,15 @@ void CBasePlayer::OnKilled(const CTakeDamageInfo& info)
 		weapon->Holster();
 
 	SetAnimation(PLAYER_DIE);
-	if (g_pGameRules)
-		SetViewOffset(g_pGameRules->GetViewVectors()->m_vDeadViewHeight);
+	if (g_gameRules)
+		SetViewOffset(g_gameRules->GetViewVectors()->m_vDeadViewHeight);
 	SetLifeState(LIFE_DYING);
 	SetNetworked(pl.deadflag, true);
 	AddSolidFlags(FSOLID_NOT_SOLID);
 	SetMoveType(MOVETYPE_FLYGRAVITY);
 	SetGroundEntity(nullptr);
 
-	if (IsSuitEquipped() && g_pGameRules && !g_pGameRules->IsMultiplayer())
+	if (IsSuitEquipped() && g_gameRules && !g_gameRules->IsMultiplayer())
 		SetSuitUpdate(nullptr, false, 0);
 	SetFOV(this, 0, 0.0f);
 	if (FlashlightIsOn())
@@ -683,12 +683,12 @@ void CBasePlayer::PlayerDeathThink()
 	bool pressed = (m_nButtons & ~BUTTON_SCORE) != 0;
 	if (GetLifeState() == LIFE_DEAD)
 	{
-		if (!pressed && (!g_pGameRules || g_pGameRules->PlayerCanRespawn(this)))
+		if (!pressed && (!g_gameRules || g_gameRules->PlayerCanRespawn(this)))
 			SetLifeState(LIFE_RESPAWNABLE);
 		return;
 	}
 
-	bool multiplayer = g_pGameRules && g_pGameRules->IsMultiplayer();
+	bool multiplayer = g_gameRules && g_gameRules->IsMultiplayer();
 	if (multiplayer && Now() > m_flDeathTime + 3.0f && !IsObserver())
 		StartObserverMode(m_iObserverLastMode);
 	if (!pressed)
@@ -707,10 +707,10 @@ void CBasePlayer::PlayerDeathThink()
 
 void CBasePlayer::PackDeadPlayerItems()
 {
-	if (g_pGameRules)
+	if (g_gameRules)
 	{
-		g_pGameRules->DeadPlayerWeapons(this);
-		g_pGameRules->DeadPlayerAmmo(this);
+		g_gameRules->DeadPlayerWeapons(this);
+		g_gameRules->DeadPlayerAmmo(this);
 	}
 	RemoveAllItems(true);
 }

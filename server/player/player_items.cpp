@@ -87,7 +87,7 @@ bool CBasePlayer::BumpWeapon(CBaseCombatWeapon* weapon)
 {
 	if (GetEFlags() & kEflNoWeaponPickup)
 		return false;
-	if (weapon->GetOwner() || !Weapon_CanUse(weapon) || (g_pGameRules && !g_pGameRules->CanHavePlayerItem(this, weapon)))
+	if (weapon->GetOwner() || !Weapon_CanUse(weapon) || (g_gameRules && !g_gameRules->CanHavePlayerItem(this, weapon)))
 	{
 		if (g_bGivingEverything)
 			UTIL_Remove(weapon);
@@ -123,7 +123,7 @@ bool CBasePlayer::BumpWeapon(CBaseCombatWeapon* weapon)
 void CBasePlayer::Weapon_Equip(CBaseCombatWeapon* weapon)
 {
 	BaseClass::Weapon_Equip(weapon);
-	if (g_pGameRules && g_pGameRules->ShouldSwitchWeapon(this, weapon))
+	if (g_gameRules && g_gameRules->ShouldSwitchWeapon(this, weapon))
 		Weapon_Switch(weapon);
 }
 

@@ -84,7 +84,7 @@ void CBasePlayer::InitVCollision()
 	VPhysicsDestroyObject();
 	if (TurboPhysics() || !physenv || !physcollision)
 		return;
-	const ViewVectors* view = g_pGameRules ? g_pGameRules->GetViewVectors() : nullptr;
+	const ViewVectors* view = g_gameRules ? g_gameRules->GetViewVectors() : nullptr;
 	m_pStandModel = physcollision->BBoxToCollide(CollisionProp()->OBBMins(), CollisionProp()->OBBMaxs());
 	m_pCrouchModel = view ? physcollision->BBoxToCollide(view->m_vDuckHullMin, view->m_vDuckHullMax) : nullptr;
 	m_pShadowStand = MakeShadow(this, m_pStandModel, "player_stand");

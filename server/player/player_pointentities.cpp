@@ -27,7 +27,7 @@ CBasePlayer* TargetPlayer(CBaseEntity* activator)
 {
 	if (activator && activator->IsPlayer())
 		return ToBasePlayer(activator);
-	if (g_pGameRules && g_pGameRules->IsDeathmatch())
+	if (g_gameRules && g_gameRules->IsDeathmatch())
 		return nullptr;
 	return UTIL_GetLocalPlayer();
 }

@@ -26,7 +26,7 @@ ConVar sv_suppress_viewpunch("sv_suppress_viewpunch", "0", 0x4000);
 
 namespace
 {
-const ViewVectors* View() { return g_pGameRules ? g_pGameRules->GetViewVectors() : nullptr; }
+const ViewVectors* View() { return g_gameRules ? g_gameRules->GetViewVectors() : nullptr; }
 
 constexpr int kWaterContents = 0x4030;
 constexpr int CHAN_BODY = 4;
@@ -376,7 +376,7 @@ int CBasePlayer::GetDefaultFOV() const
 {
 	if (m_Local.m_iDefaultFOV != 0)
 		return m_Local.m_iDefaultFOV;
-	return g_pGameRules ? g_pGameRules->DefaultFOV() : 0;
+	return g_gameRules ? g_gameRules->DefaultFOV() : 0;
 }
 
 float CBasePlayer::GetFOVDistanceAdjustFactor() const

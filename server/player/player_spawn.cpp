@@ -38,7 +38,7 @@ constexpr int kTeamSpectator = 1;
 constexpr int kCollisionGroupPlayer = 5;
 constexpr int kDamagePoison = 0x20000;
 
-const ViewVectors* View() { return g_pGameRules ? g_pGameRules->GetViewVectors() : nullptr; }
+const ViewVectors* View() { return g_gameRules ? g_gameRules->GetViewVectors() : nullptr; }
 
 // The spot the last spawn used: a handle, so a spot removed since is forgotten.
 EHANDLE g_hLastSpawn;
@@ -70,7 +70,7 @@ CBaseEntity* SelectDeathmatchSpot(CBasePlayer* player)
 	CBaseEntity* spot = start;
 	do
 	{
-		if (g_pGameRules->IsSpawnPointValid(spot, player) && spot->GetAbsOrigin() != vec3_origin)
+		if (g_gameRules->IsSpawnPointValid(spot, player) && spot->GetAbsOrigin() != vec3_origin)
 			return spot;
 		spot = NextDeathmatchSpot(spot);
 		if (!spot)
@@ -121,10 +121,10 @@ void CBasePlayer::Spawn()
 	m_flGeigerDelay = now + 2.0f;
 	m_vecAdditionalPVSOrigin = vec3_origin;
 	m_vecCameraPVSOrigin = vec3_origin;
-	if (!m_fGameHUDInitialized && g_pGameRules)
-		g_pGameRules->SetDefaultPlayerTeam(this);
-	if (g_pGameRules)
-		g_pGameRules->GetPlayerSpawnSpot(this);
+	if (!m_fGameHUDInitialized && g_gameRules)
+		g_gameRules->SetDefaultPlayerTeam(this);
+	if (g_gameRules)
+		g_gameRules->GetPlayerSpawnSpot(this);
 	if (const ViewVectors* view = View())
 		SetViewOffset(view->m_vView);
 	Precache();
@@ -159,8 +159,8 @@ void CBasePlayer::Spawn()
 	color32 black;
 	black.a = 255;
 	UTIL_ScreenFade(this, black, 0.0f, 0.0f, FFADE_IN | FFADE_PURGE);
-	if (g_pGameRules)
-		g_pGameRules->PlayerSpawn(this);
+	if (g_gameRules)
+		g_gameRules->PlayerSpawn(this);
 	m_flLaggedMovementValue = 1.0f;
 	m_vecSmoothedVelocity = vec3_origin;
 	InitVCollision();
@@ -200,13 +200,13 @@ void CBasePlayer::Activate()
 CBaseEntity* CBasePlayer::EntSelectSpawnPoint()
 {
 	CBaseEntity* spot = nullptr;
-	if (g_pGameRules && g_pGameRules->IsCoOp())
+	if (g_gameRules && g_gameRules->IsCoOp())
 	{
 		spot = NextSpot("info_player_coop");
 		if (!spot)
 			spot = NextSpot("info_player_start");
 	}
-	else if (g_pGameRules && g_pGameRules->IsDeathmatch())
+	else if (g_gameRules && g_gameRules->IsDeathmatch())
 	{
 		spot = SelectDeathmatchSpot(this);
 	}
@@ -354,11 +354,11 @@ void CBasePlayer::UpdateClientData()
 		MessageEnd();
 		if (!m_fGameHUDInitialized)
 		{
-			if (g_pGameRules)
-				g_pGameRules->InitHUD(this);
+			if (g_gameRules)
+				g_gameRules->InitHUD(this);
 			InitHUD();
 			m_fGameHUDInitialized = true;
-			if (g_pGameRules && g_pGameRules->IsMultiplayer())
+			if (g_gameRules && g_gameRules->IsMultiplayer())
 				g_EventQueue.AddEvent("game_player_manager", "OnPlayerJoin", variant_t(), 0.0f, this, this);
 		}
 		g_EventQueue.AddEvent("game_player_manager", "OnPlayerSpawn", variant_t(), 0.0f, this, this);
@@ -385,8 +385,8 @@ void CBasePlayer::UpdateClientData()
 	const bool poisoned =
 		(m_bitsDamageType & kDamagePoison) && m_nPoisonRestored < m_nPoisonDmg && GetHealth() < 100;
 	SetLocal(m_Local.m_bPoisoned, poisoned);
-	if (g_pGameRules)
-		g_pGameRules->UpdateClientData(this);
+	if (g_gameRules)
+		g_gameRules->UpdateClientData(this);
 }
 
 void CBasePlayer::SendTrainState()

@@ -60,7 +60,7 @@ void CBasePlayer::PreThink()
 		return;
 	ItemPreFrame();
 	WaterMove();
-	if (g_pGameRules && g_pGameRules->AllowFlashlight())
+	if (g_gameRules && g_gameRules->AllowFlashlight())
 		SetLocal(m_Local.m_iHideHUD, m_Local.m_iHideHUD & ~HIDEHUD_FLASHLIGHT);
 	else
 		SetLocal(m_Local.m_iHideHUD, m_Local.m_iHideHUD | HIDEHUD_FLASHLIGHT);
@@ -149,7 +149,7 @@ void CBasePlayer::PostThink()
 	m_vecSmoothedVelocity = GetAbsVelocity() * 0.1f + m_vecSmoothedVelocity * 0.9f;
 	if (!m_iPlayerLocked && Alive(this))
 	{
-		if (const ViewVectors* view = g_pGameRules ? g_pGameRules->GetViewVectors() : nullptr)
+		if (const ViewVectors* view = g_gameRules ? g_gameRules->GetViewVectors() : nullptr)
 		{
 			if (GetFlags() & FL_DUCKING)
 				SetCollisionBounds(view->m_vDuckHullMin, view->m_vDuckHullMax);
@@ -167,7 +167,7 @@ void CBasePlayer::PostThink()
 		ItemPostFrame();
 		if (GetFlags() & FL_ONGROUND)
 		{
-			if (m_Local.m_flFallVelocity > 64.0f && g_pGameRules && !g_pGameRules->IsMultiplayer())
+			if (m_Local.m_flFallVelocity > 64.0f && g_gameRules && !g_gameRules->IsMultiplayer())
 				CSoundEnt::InsertSound(kSoundPlayer, GetAbsOrigin(), static_cast<int>(m_Local.m_flFallVelocity), 0.2f,
 									   this);
 			SetFallVelocity(0.0f);

@@ -355,13 +355,13 @@ protected:
 	void SetUp() override
 	{
 		PlayerThinkTest::SetUp();
-		m_installed = g_pGameRules;
+		m_installed = g_gameRules;
 		m_rules = new CTestDeathmatchRules; // installs itself
 	}
 	void TearDown() override
 	{
 		delete m_rules;
-		g_pGameRules = m_installed;
+		g_gameRules = m_installed;
 		PlayerThinkTest::TearDown();
 	}
 	CBaseEntity* Spot(const char* className, const Vector& at)

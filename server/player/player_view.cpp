@@ -78,7 +78,7 @@ bool CBasePlayer::SetFOV(CBaseEntity* requester, int fov, float rate)
 
 void CBasePlayer::SetDefaultFOV(int fov)
 {
-	const int value = fov != 0 ? fov : (g_pGameRules ? g_pGameRules->DefaultFOV() : 0);
+	const int value = fov != 0 ? fov : (g_gameRules ? g_gameRules->DefaultFOV() : 0);
 	SetLocal(m_Local.m_iDefaultFOV, static_cast<int32_t>(value));
 }
 
@@ -159,7 +159,7 @@ bool CBasePlayer::ShouldAutoaim()
 {
 	if (g_engineGlobals && g_engineGlobals->maxClients > 1)
 		return false;
-	return !(g_pGameRules && g_pGameRules->IsSkillLevel(3));
+	return !(g_gameRules && g_gameRules->IsSkillLevel(3));
 }
 
 Vector CBasePlayer::GetAutoaimVector(float scale)
@@ -170,7 +170,7 @@ Vector CBasePlayer::GetAutoaimVector(float scale)
 		const Vector source = Weapon_ShootPosition();
 		m_vecAutoAim.Init();
 		QAngle deflection = AutoaimDeflection(source, 16384.0f, scale);
-		if (g_pGameRules && !g_pGameRules->AllowAutoTargetCrosshair())
+		if (g_gameRules && !g_gameRules->AllowAutoTargetCrosshair())
 			SetNetworked(m_fOnTarget, false);
 		deflection.x = NormalizeAngle(deflection.x);
 		deflection.y = NormalizeAngle(deflection.y);
@@ -220,11 +220,11 @@ QAngle CBasePlayer::AutoaimDeflection(const Vector& source, float distance, floa
 		CBaseEntity* entity = targets[i];
 		if (entity == this || entity->GetLifeState() != LIFE_ALIVE || !entity->edict())
 			continue;
-		if (g_pGameRules && !g_pGameRules->ShouldAutoAim(this, entity->edict()))
+		if (g_gameRules && !g_gameRules->ShouldAutoAim(this, entity->edict()))
 			continue;
 		if (AcrossWater(this, entity))
 			continue;
-		const bool deathmatchPlayer = entity->IsPlayer() && g_pGameRules && g_pGameRules->IsDeathmatch();
+		const bool deathmatchPlayer = entity->IsPlayer() && g_gameRules && g_gameRules->IsDeathmatch();
 		if (!deathmatchPlayer && GetRelationshipDisposition(entity) != D_HT)
 			continue;
 		const Vector centre = entity->BodyTarget(source, true);
@@ -388,7 +388,7 @@ bool CBasePlayer::SetObserverTarget(CBaseEntity* target)
 	SetFOV(this, 0, 0.0f);
 	if (m_iObserverMode == OBS_MODE_ROAMING)
 	{
-		const ViewVectors* view = g_pGameRules ? g_pGameRules->GetViewVectors() : nullptr;
+		const ViewVectors* view = g_gameRules ? g_gameRules->GetViewVectors() : nullptr;
 		const Vector start = target->EyePosition();
 		Vector forward;
 		AnglesToVectors(target->EyeAngles(), &forward, nullptr, nullptr);

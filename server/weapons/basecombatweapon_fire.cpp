@@ -358,7 +358,7 @@ bool CBaseCombatWeapon::ReloadOrSwitchWeapons()
 	{
 		if (GetWeaponFlags() & ITEM_FLAG_NOAUTOSWITCHEMPTY)
 			return false;
-		if (!g_pGameRules || !g_pGameRules->SwitchToNextBestWeapon(GetOwner(), this))
+		if (!g_gameRules || !g_gameRules->SwitchToNextBestWeapon(GetOwner(), this))
 			return false;
 		m_flNextPrimaryAttack = now + 0.3f;
 		return true;
@@ -546,7 +546,7 @@ void CBaseCombatWeapon::MakeTracer(const Vector& source, const TraceResult& trac
 	}
 	if (tracerType != kTracerLine && tracerType != kTracerLineAndWhiz)
 		return;
-	const bool multiplayer = g_pGameRules && g_pGameRules->IsMultiplayer();
+	const bool multiplayer = g_gameRules && g_gameRules->IsMultiplayer();
 	if (multiplayer)
 		UTIL_Tracer(source, trace.endpos, entindex(), 0, 0.0f, true, GetTracerType());
 	else

@@ -32,10 +32,10 @@ std::vector<CFuncLadder*>& Ladders()
 
 void PlayerHull(Vector* mins, Vector* maxs)
 {
-	if (g_pGameRules && g_pGameRules->GetViewVectors())
+	if (g_gameRules && g_gameRules->GetViewVectors())
 	{
-		*mins = g_pGameRules->GetViewVectors()->m_vHullMin;
-		*maxs = g_pGameRules->GetViewVectors()->m_vHullMax;
+		*mins = g_gameRules->GetViewVectors()->m_vHullMin;
+		*maxs = g_gameRules->GetViewVectors()->m_vHullMax;
 	}
 	else
 	{

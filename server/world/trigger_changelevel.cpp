@@ -303,13 +303,13 @@ public:
 	void InputChangeLevel(inputdata_t& data)
 	{
 		CBasePlayer* player = UTIL_GetLocalPlayer();
-		if (g_pGameRules && !g_pGameRules->IsMultiplayer() && player && player->GetLifeState() != 0)
+		if (g_gameRules && !g_gameRules->IsMultiplayer() && player && player->GetLifeState() != 0)
 			return;
 		ChangeLevelNow(data.pActivator);
 	}
 	void ChangeLevelNow(CBaseEntity* activator)
 	{
-		if ((g_pGameRules && g_pGameRules->IsMultiplayer()) || m_bTouched)
+		if ((g_gameRules && g_gameRules->IsMultiplayer()) || m_bTouched)
 			return;
 		m_bTouched = true;
 		CBaseEntity* player = activator && activator->IsPlayer() ? activator : UTIL_GetLocalPlayer();

@@ -184,7 +184,7 @@ namespace
 // Save triggers belong to one-player games.
 bool RemovedInMultiplayer(CBaseEntity* trigger)
 {
-	if (!g_pGameRules || !g_pGameRules->IsMultiplayer())
+	if (!g_gameRules || !g_gameRules->IsMultiplayer())
 		return false;
 	UTIL_Remove(trigger);
 	return true;

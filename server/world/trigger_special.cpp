@@ -259,9 +259,9 @@ public:
 				target->TakeDamage(info);
 			}
 		}
-		else if (g_pGameRules)
+		else if (g_gameRules)
 		{
-			g_pGameRules->RadiusDamage(CTakeDamageInfo(this, this, static_cast<float>(m_nDamage), m_bitsDamageType),
+			g_gameRules->RadiusDamage(CTakeDamageInfo(this, this, static_cast<float>(m_nDamage), m_bitsDamageType),
 									   GetAbsOrigin(), m_flRadius, 0, nullptr);
 		}
 		SetNextThink(Now() + m_flDelay);
@@ -381,7 +381,7 @@ public:
 	}
 	void InputTurnOn(inputdata_t&)
 	{
-		float search = g_pGameRules && !g_pGameRules->IsMultiplayer() ? 16384.0f : m_flRadius;
+		float search = g_gameRules && !g_gameRules->IsMultiplayer() ? 16384.0f : m_flRadius;
 		for (CBaseEntity* player = gEntList.FindEntityByClassname(nullptr, "player"); player;
 			 player = gEntList.FindEntityByClassname(player, "player"))
 		{

@@ -69,11 +69,11 @@ CWorld::~CWorld()
 		return;
 	g_WorldEntity = nullptr;
 	// The rules live exactly as long as the level's world.
-	if (g_pGameRules)
+	if (g_gameRules)
 	{
-		g_pGameRules->LevelShutdown();
-		delete g_pGameRules;
-		g_pGameRules = nullptr;
+		g_gameRules->LevelShutdown();
+		delete g_gameRules;
+		g_gameRules = nullptr;
 	}
 }
 
@@ -104,28 +104,28 @@ void CWorld::Precache()
 			roomType->SetValueInt(0);
 	}
 
-	delete g_pGameRules;
-	g_pGameRules = nullptr;
+	delete g_gameRules;
+	g_gameRules = nullptr;
 	InstallGameRules();
 
 	SetAllowPrecache(true);
 	IGameSystem::LevelInitPreEntityAllSystems(g_engineGlobals && g_engineGlobals->mapname ? g_engineGlobals->mapname : "");
-	if (g_pGameRules)
-		g_pGameRules->CreateStandardEntities();
+	if (g_gameRules)
+		g_gameRules->CreateStandardEntities();
 	InitBodyQueue();
 	CSoundEnt::InitSoundEnt();
 	ActivityList_Free();
 	ActivityList_RegisterSharedActivities();
 	EventList_Clear();
 	EventList_AddSharedEvents();
-	if (g_pGameRules)
+	if (g_gameRules)
 	{
-		g_pGameRules->Precache();
+		g_gameRules->Precache();
 	}
 	PrecacheCommonWeaponEffects();
 	g_AI_SchedulesManager.LoadAllSchedules();
-	if (g_pGameRules)
-		g_pGameRules->InitDefaultAIRelationships();
+	if (g_gameRules)
+		g_gameRules->InitDefaultAIRelationships();
 	PrecacheGameResources();
 
 	if (m_iszChapterTitle)
