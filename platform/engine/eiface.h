@@ -22,7 +22,7 @@ struct Vector;
 #define FL_EDICT_TRANSMIT_MASK 0x38
 
 // The engine's slot for a networked entity; index 0 is the world.
-struct edict_t
+struct EdictSlot
 {
 	int32_t m_EdictIndex = 0;
 	bool m_bFree = true;
@@ -42,16 +42,16 @@ public:
 	// Runs the command buffer now.
 	virtual void ServerExecute() = 0;
 	// Sends a console line to one client to run on its own console.
-	virtual void ClientCommand(edict_t* edict, const char* text) = 0;
+	virtual void ClientCommand(EdictSlot* edict, const char* text) = 0;
 	// The arguments of the console command being run.
 	virtual int Cmd_Argc() = 0;
 	virtual const char* Cmd_Argv(int index) = 0;
 	virtual const char* Cmd_Args() = 0;
 
-	virtual edict_t* CreateEdict(int32_t forceIndex = -1) = 0;
-	virtual void RemoveEdict(edict_t* edict) = 0;
-	virtual int32_t IndexOfEdict(const edict_t* edict) = 0;
-	virtual edict_t* PEntityOfEntIndex(int32_t index) = 0;
+	virtual EdictSlot* CreateEdict(int32_t forceIndex = -1) = 0;
+	virtual void RemoveEdict(EdictSlot* edict) = 0;
+	virtual int32_t IndexOfEdict(const EdictSlot* edict) = 0;
+	virtual EdictSlot* PEntityOfEntIndex(int32_t index) = 0;
 	virtual int32_t GetEntityCount() = 0;
 
 	// Precache tables answer the index of a name, adding it when allowed.
@@ -84,17 +84,17 @@ public:
 	// Appends a line to the server log.
 	virtual void LogPrint(const char* text) = 0;
 	// The engine's identity of a client's edict (network id text, user id).
-	virtual const char* GetPlayerNetworkIDString(const edict_t* edict) = 0;
-	virtual int32_t GetPlayerUserId(const edict_t* edict) = 0;
+	virtual const char* GetPlayerNetworkIDString(const EdictSlot* edict) = 0;
+	virtual int32_t GetPlayerUserId(const EdictSlot* edict) = 0;
 
 	// Real time in seconds, for timing game code (never the game clock).
 	virtual float Time() = 0;
 	// A solid moved (swept from prevAbsOrigin when given) or a trigger moved:
 	// the engine reports each overlapping trigger or solid as a touching pair
 	// through the game's entity interface (MarkEntitiesAsTouching).
-	virtual void SolidMoved(edict_t* solid, ICollideable* collideable, const Vector* prevAbsOrigin,
+	virtual void SolidMoved(EdictSlot* solid, ICollideable* collideable, const Vector* prevAbsOrigin,
 							bool testSurroundingBoundsOnly) = 0;
-	virtual void TriggerMoved(edict_t* trigger, bool testSurroundingBoundsOnly) = 0;
+	virtual void TriggerMoved(EdictSlot* trigger, bool testSurroundingBoundsOnly) = 0;
 	// User messages: the writer the message is built in, sent by MessageEnd.
 	virtual CBitBufferWriter* UserMessageBegin(IRecipientFilter* filter, int32_t messageType) = 0;
 	virtual CBitBufferWriter* EntityMessageBegin(int32_t entityIndex, ServerClass* entityClass, bool reliable) = 0;
@@ -102,7 +102,7 @@ public:
 
 	// Clients: a bot in a free client slot (null when none is free), and a
 	// client's own console values (null for an unknown client or name).
-	virtual edict_t* CreateFakeClient(const char* name) = 0;
+	virtual EdictSlot* CreateFakeClient(const char* name) = 0;
 	virtual const char* GetClientConVarValue(int32_t clientIndex, const char* name) = 0;
 
 	// Visibility: the visible set built for one client from view origins, areas
@@ -114,7 +114,7 @@ public:
 	virtual bool CheckAreasConnected(int32_t area1, int32_t area2) = 0;
 	// Answers the number of bytes written.
 	virtual int32_t GetAreaBits(int32_t area, uint8_t* bits, int32_t bytes) = 0;
-	virtual void BuildEntityClusterList(edict_t* edict, PVSInfo_t* info) = 0;
+	virtual void BuildEntityClusterList(EdictSlot* edict, PVSInfo_t* info) = 0;
 	virtual bool CheckHeadnodeVisible(int32_t node, const uint8_t* pvs, int32_t pvsSize) = 0;
 	virtual void Message_DetermineMulticastRecipients(bool usePAS, const Vector& origin, uint32_t* clientBits) = 0;
 	// The visibility cluster of a point (-1 outside the world), and the clusters
@@ -137,7 +137,7 @@ public:
 	virtual const char* ParseFile(const char* data, char* token, int32_t maxLen) = 0;
 
 	// The client sees the world from that edict from now on (its own edict: normal view).
-	virtual void SetView(const edict_t* client, const edict_t* viewEntity) = 0;
+	virtual void SetView(const EdictSlot* client, const EdictSlot* viewEntity) = 0;
 
 protected:
 	~IVEngineServer() = default;

@@ -7,7 +7,7 @@
 
 class KeyValues;
 struct ServerGlobals;
-struct edict_t;
+struct EdictSlot;
 
 #define INTERFACEVERSION_PLAYERINFOMANAGER "PlayerInfoManager002"
 #define INTERFACEVERSION_PLAYERINFOMANAGER_V1 "PlayerInfoManager001"
@@ -91,7 +91,7 @@ protected:
 class IPlayerInfoManager
 {
 public:
-	virtual IPlayerInfo* GetPlayerInfo(edict_t* edict) = 0;
+	virtual IPlayerInfo* GetPlayerInfo(EdictSlot* edict) = 0;
 	virtual ServerGlobals* GetGlobalVars() = 0;
 
 protected:
@@ -101,7 +101,7 @@ protected:
 class IPlayerInfoManager_V1
 {
 public:
-	virtual IPlayerInfo* GetPlayerInfo(edict_t* edict) = 0;
+	virtual IPlayerInfo* GetPlayerInfo(EdictSlot* edict) = 0;
 
 protected:
 	~IPlayerInfoManager_V1() = default;
@@ -110,8 +110,8 @@ protected:
 class IBotManager
 {
 public:
-	virtual IBotController* GetBotController(edict_t* edict) = 0;
-	virtual edict_t* CreateBot(const char* name) = 0;
+	virtual IBotController* GetBotController(EdictSlot* edict) = 0;
+	virtual EdictSlot* CreateBot(const char* name) = 0;
 
 protected:
 	~IBotManager() = default;
@@ -121,7 +121,7 @@ class IPluginHelpersCheck
 {
 public:
 	// Whether the game answers a plug-in's message of this kind to that client.
-	virtual bool CreateMessage(const char* plugin, edict_t* entity, int type, KeyValues* data) = 0;
+	virtual bool CreateMessage(const char* plugin, EdictSlot* entity, int type, KeyValues* data) = 0;
 
 protected:
 	~IPluginHelpersCheck() = default;

@@ -5,7 +5,7 @@
 
 class CBitBufferReader;
 class CPlayerState;
-struct edict_t;
+struct EdictSlot;
 struct Vector;
 
 class IServerGameClients
@@ -13,24 +13,24 @@ class IServerGameClients
 public:
 	virtual void GetPlayerLimits(int& minPlayers, int& maxPlayers, int& defaultMaxPlayers) const = 0;
 	// False refuses the client, with a reason in the buffer.
-	virtual bool ClientConnect(edict_t* edict, const char* name, const char* address, char* reject,
+	virtual bool ClientConnect(EdictSlot* edict, const char* name, const char* address, char* reject,
 							   int maxRejectLength) = 0;
-	virtual void ClientActive(edict_t* edict, bool loadGame) = 0;
-	virtual void ClientDisconnect(edict_t* edict) = 0;
-	virtual void ClientPutInServer(edict_t* edict, const char* playerName) = 0;
+	virtual void ClientActive(EdictSlot* edict, bool loadGame) = 0;
+	virtual void ClientDisconnect(EdictSlot* edict) = 0;
+	virtual void ClientPutInServer(EdictSlot* edict, const char* playerName) = 0;
 	// The command's words are the engine's current command arguments.
-	virtual void ClientCommand(edict_t* edict) = 0;
+	virtual void ClientCommand(EdictSlot* edict) = 0;
 	// The slot (entity index - 1) of the client whose command runs, -1 for none.
 	virtual void SetCommandClient(int index) = 0;
-	virtual void ClientSettingsChanged(edict_t* edict) = 0;
-	virtual void ClientSetupVisibility(edict_t* viewEntity, edict_t* client, unsigned char* pvs, int pvsSize) = 0;
+	virtual void ClientSettingsChanged(EdictSlot* edict) = 0;
+	virtual void ClientSetupVisibility(EdictSlot* viewEntity, EdictSlot* client, unsigned char* pvs, int pvsSize) = 0;
 	// Reads totalCommands commands from the packet, the newest last on the wire.
-	virtual float ProcessUsercmds(edict_t* edict, CBitBufferReader* buffer, int newCommands, int totalCommands,
+	virtual float ProcessUsercmds(EdictSlot* edict, CBitBufferReader* buffer, int newCommands, int totalCommands,
 								  int droppedPackets, bool ignore, bool paused) = 0;
 	virtual void PostClient() = 0;
-	virtual CPlayerState* GetPlayerState(edict_t* edict) = 0;
-	virtual void ClientEarPosition(edict_t* edict, Vector* out) = 0;
-	virtual int GetReplayDelay(edict_t* edict, int& entity) = 0;
+	virtual CPlayerState* GetPlayerState(EdictSlot* edict) = 0;
+	virtual void ClientEarPosition(EdictSlot* edict, Vector* out) = 0;
+	virtual int GetReplayDelay(EdictSlot* edict, int& entity) = 0;
 	virtual void GetBugReportInfo(char* buffer, int size) = 0;
 
 protected:

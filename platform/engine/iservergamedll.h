@@ -5,7 +5,7 @@
 typedef void* (*CreateInterfaceFn)(const char* name, int* returnCode);
 
 struct ServerGlobals;
-struct edict_t;
+struct EdictSlot;
 struct CSaveRestoreData;
 struct datadesc_t;
 struct fielddesc_t;
@@ -20,7 +20,7 @@ public:
 	virtual bool GameInit() = 0;
 	virtual bool LevelInit(const char* mapName, const char* mapEntities, const char* oldLevel, const char* landmarkName,
 						   bool loadGame, bool background) = 0;
-	virtual void ServerActivate(edict_t* edictList, int edictCount, int clientMax) = 0;
+	virtual void ServerActivate(EdictSlot* edictList, int edictCount, int clientMax) = 0;
 	virtual void GameFrame(bool simulating) = 0;
 	virtual void PreClientUpdate(bool simulating) = 0;
 	virtual void LevelShutdown() = 0;

@@ -7,7 +7,7 @@
 #define INTERFACEVERSION_SERVERGAMEENTS "ServerGameEnts001"
 
 class CBaseEntity;
-struct edict_t;
+struct EdictSlot;
 
 // One bit per edict.
 class CEdictBitSet
@@ -40,7 +40,7 @@ struct CCheckTransmitInfo
 	static constexpr int kMaxPVSBytes = 65536 / 8;
 	static constexpr int kMaxAreas = 8;
 
-	edict_t* m_pClientEnt = nullptr;
+	EdictSlot* m_pClientEnt = nullptr;
 	uint8_t m_PVS[kMaxPVSBytes];               // the client's visible set of clusters
 	int32_t m_nPVSSize = 0;                    // bytes of it in use
 	CEdictBitSet* m_pTransmitEdict = nullptr;  // the edicts to send
@@ -53,12 +53,12 @@ class IServerGameEnts
 {
 public:
 	virtual ~IServerGameEnts() = default;
-	virtual void SetDebugEdictBase(edict_t* base) = 0;
+	virtual void SetDebugEdictBase(EdictSlot* base) = 0;
 	// The two entities overlap; each refreshes (or makes) its touch link to the other.
-	virtual void MarkEntitiesAsTouching(edict_t* edict1, edict_t* edict2) = 0;
-	virtual void FreeContainingEntity(edict_t* edict) = 0;
-	virtual edict_t* BaseEntityToEdict(CBaseEntity* entity) = 0;
-	virtual CBaseEntity* EdictToBaseEntity(edict_t* edict) = 0;
+	virtual void MarkEntitiesAsTouching(EdictSlot* edict1, EdictSlot* edict2) = 0;
+	virtual void FreeContainingEntity(EdictSlot* edict) = 0;
+	virtual EdictSlot* BaseEntityToEdict(CBaseEntity* entity) = 0;
+	virtual CBaseEntity* EdictToBaseEntity(EdictSlot* edict) = 0;
 	// Marks in the info's sets which of the listed edicts go to its client.
 	virtual void CheckTransmit(CCheckTransmitInfo* info, const uint16_t* edictIndices, int count) = 0;
 };

@@ -6,7 +6,7 @@ class IHandleEntity;
 class CBaseEntity;
 class CBaseNetworkable;
 class ServerClass;
-struct edict_t;
+struct EdictSlot;
 
 // Visibility of an edict as the engine fills it: the clusters the entity
 // touches (-1 when too many), the world-tree head node and its areas.
@@ -28,7 +28,7 @@ public:
 	virtual ServerClass* GetServerClass() = 0;
 	virtual int GetEFlags() const = 0;
 	virtual void AddEFlags(int flags) = 0;
-	virtual edict_t* GetEdict() const = 0;
+	virtual EdictSlot* GetEdict() const = 0;
 	virtual const char* GetClassName() const = 0;
 	virtual void Release() = 0;
 	virtual int AreaNum() const = 0;

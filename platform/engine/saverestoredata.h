@@ -8,7 +8,7 @@
 
 #include "brodel1/math/vector.h"
 
-struct edict_t;
+struct EdictSlot;
 struct entitytable_t;
 class CBaseEntity;
 
@@ -29,7 +29,7 @@ struct levellist_t
 {
 	char mapName[32];
 	char landmarkName[32];
-	edict_t* pentLandmark;
+	EdictSlot* pentLandmark;
 	Vector vecLandmarkOrigin;
 };
 

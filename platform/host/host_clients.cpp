@@ -92,7 +92,7 @@ struct CHostClients::Client
 	bool seesWorld = true;
 	int userId = 0;
 	std::string name;
-	edict_t* edict = nullptr;
+	EdictSlot* edict = nullptr;
 	std::map<std::string, std::string> convars;
 
 	CUserCmd next;
@@ -300,7 +300,7 @@ bool CHostClients::Connect(int client, const char* name, bool fake)
 		Warning("qvhost: client %d cannot connect (slots 1..%d)\n", client, static_cast<int>(m_clients.size()));
 		return false;
 	}
-	edict_t* edict = m_engine->CreateEdict(client);
+	EdictSlot* edict = m_engine->CreateEdict(client);
 	if (!edict)
 		return false;
 	// A loaded game has brought the client's player back into its edict: it is not put in the server again.
@@ -357,7 +357,7 @@ void CHostClients::DisconnectAll(const char* reason)
 		Disconnect(i, reason);
 }
 
-edict_t* CHostClients::CreateFakeClient(const char* name)
+EdictSlot* CHostClients::CreateFakeClient(const char* name)
 {
 	for (int i = 1; i <= static_cast<int>(m_clients.size()); ++i)
 	{
@@ -393,7 +393,7 @@ bool CHostClients::IsFake(int client) const
 	return c && c->fake;
 }
 
-int CHostClients::UserIdOfEdict(const edict_t* edict) const
+int CHostClients::UserIdOfEdict(const EdictSlot* edict) const
 {
 	for (const auto& c : m_clients)
 	{
@@ -403,7 +403,7 @@ int CHostClients::UserIdOfEdict(const edict_t* edict) const
 	return -1;
 }
 
-const char* CHostClients::NetworkId(const edict_t* edict) const
+const char* CHostClients::NetworkId(const EdictSlot* edict) const
 {
 	for (const auto& c : m_clients)
 	{
@@ -697,7 +697,7 @@ void CHostClients::Snapshot()
 	std::vector<uint16_t> indices;
 	for (int i = 0; i < kMaxEdicts; ++i)
 	{
-		const edict_t* edict = m_engine->PEntityOfEntIndex(i);
+		const EdictSlot* edict = m_engine->PEntityOfEntIndex(i);
 		if (edict && !edict->m_bFree && edict->m_pUnk)
 			indices.push_back(static_cast<uint16_t>(i));
 	}
@@ -725,7 +725,7 @@ void CHostClients::SnapshotClient(Client& client, int slot, const std::vector<ui
 	info.m_pClientEnt = client.edict;
 	info.m_nPVSSize = kPVSBytes;
 	m_pvsClient = &client;
-	edict_t* view = m_engine->ViewOf(client.edict);
+	EdictSlot* view = m_engine->ViewOf(client.edict);
 	m_gameClients->ClientSetupVisibility(view != client.edict ? view : nullptr, client.edict, info.m_PVS,
 										 info.m_nPVSSize);
 	m_pvsClient = nullptr;
@@ -749,14 +749,14 @@ void CHostClients::SnapshotClient(Client& client, int slot, const std::vector<ui
 					Msg("net: tick %d client %d leaves %d\n", tick, slot + 1, index);
 				if (slot == 0 && m_updates)
 				{
-					const edict_t* gone = m_engine->PEntityOfEntIndex(index);
+					const EdictSlot* gone = m_engine->PEntityOfEntIndex(index);
 					m_updates->LeaveEntity(index,
 										   !gone || gone->m_bFree || gone->m_NetworkSerialNumber != record.serial);
 				}
 			}
 			continue;
 		}
-		const edict_t* edict = m_engine->PEntityOfEntIndex(index);
+		const EdictSlot* edict = m_engine->PEntityOfEntIndex(index);
 		bool entering = !record.present || record.serial != edict->m_NetworkSerialNumber;
 		if (!entering && !(edict->m_fStateFlags & FL_EDICT_CHANGED))
 			continue;
@@ -768,7 +768,7 @@ void CHostClients::SnapshotClient(Client& client, int slot, const std::vector<ui
 
 namespace
 {
-IServerNetworkable* NetworkableOf(const edict_t* edict)
+IServerNetworkable* NetworkableOf(const EdictSlot* edict)
 {
 	if (edict->m_pNetworkable)
 		return edict->m_pNetworkable;
@@ -811,7 +811,7 @@ bool Update(uint32_t* words, std::string* text, bool known, const SendProp& prop
 
 void CHostClients::WalkEntity(Client& client, int slot, int entityIndex, EntityRecord& record, bool entering)
 {
-	const edict_t* edict = m_engine->PEntityOfEntIndex(entityIndex);
+	const EdictSlot* edict = m_engine->PEntityOfEntIndex(entityIndex);
 	IServerNetworkable* networkable = NetworkableOf(edict);
 	const ServerClass* serverClass = networkable ? networkable->GetServerClass() : nullptr;
 	const int tick = m_globals->tickcount;

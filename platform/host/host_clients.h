@@ -25,7 +25,7 @@ class CHostEngineServer;
 class CHostEntityUpdates;
 class CHostGameEventManager;
 struct ServerGlobals;
-struct edict_t;
+struct EdictSlot;
 struct Vector;
 
 // One message as the server sent it.
@@ -57,7 +57,7 @@ public:
 	bool Connect(int client, const char* name, bool fake = false);
 	void Disconnect(int client, const char* reason);
 	void DisconnectAll(const char* reason);
-	edict_t* CreateFakeClient(const char* name);
+	EdictSlot* CreateFakeClient(const char* name);
 	bool IsConnected(int client) const;
 	int ConnectedCount() const;
 	int UserId(int client) const;
@@ -112,8 +112,8 @@ public:
 	// The origins the game added to the visible set built last (for the last client set up).
 	const std::vector<Vector>& PVSOrigins() const { return m_pvsOrigins; }
 	void MulticastRecipients(bool usePAS, const Vector& origin, uint32_t* clientBits) const;
-	const char* NetworkId(const edict_t* edict) const;
-	int UserIdOfEdict(const edict_t* edict) const;
+	const char* NetworkId(const EdictSlot* edict) const;
+	int UserIdOfEdict(const EdictSlot* edict) const;
 
 private:
 	struct Client;

@@ -89,7 +89,7 @@ CHostEngineServer::CHostEngineServer() : m_edicts(kMaxEdicts)
 
 void CHostEngineServer::ServerCommand(const char* text) { HostConsole().AddText(text); }
 
-void CHostEngineServer::ClientCommand(edict_t* edict, const char* text)
+void CHostEngineServer::ClientCommand(EdictSlot* edict, const char* text)
 {
 	if (!edict || !text)
 		return;
@@ -105,13 +105,13 @@ int CHostEngineServer::Cmd_Argc() { return HostConsole().Argc(); }
 const char* CHostEngineServer::Cmd_Argv(int index) { return HostConsole().Argv(index); }
 const char* CHostEngineServer::Cmd_Args() { return HostConsole().Args(); }
 
-edict_t* CHostEngineServer::CreateEdict(int32_t forceIndex)
+EdictSlot* CHostEngineServer::CreateEdict(int32_t forceIndex)
 {
 	if (forceIndex >= 0)
 	{
 		if (forceIndex >= kMaxEdicts)
 			return nullptr;
-		edict_t& e = m_edicts[forceIndex];
+		EdictSlot& e = m_edicts[forceIndex];
 		e.m_bFree = false;
 		return &e;
 	}
@@ -132,7 +132,7 @@ edict_t* CHostEngineServer::CreateEdict(int32_t forceIndex)
 	return nullptr;
 }
 
-void CHostEngineServer::RemoveEdict(edict_t* edict)
+void CHostEngineServer::RemoveEdict(EdictSlot* edict)
 {
 	if (!edict)
 		return;
@@ -143,14 +143,14 @@ void CHostEngineServer::RemoveEdict(edict_t* edict)
 		m_firstFreeHint = index;
 }
 
-int32_t CHostEngineServer::IndexOfEdict(const edict_t* edict)
+int32_t CHostEngineServer::IndexOfEdict(const EdictSlot* edict)
 {
 	if (!edict || edict < m_edicts.data() || edict >= m_edicts.data() + kMaxEdicts)
 		return 0;
 	return static_cast<int32_t>(edict - m_edicts.data());
 }
 
-edict_t* CHostEngineServer::PEntityOfEntIndex(int32_t index)
+EdictSlot* CHostEngineServer::PEntityOfEntIndex(int32_t index)
 {
 	return index >= 0 && index < kMaxEdicts ? &m_edicts[index] : nullptr;
 }
@@ -158,7 +158,7 @@ edict_t* CHostEngineServer::PEntityOfEntIndex(int32_t index)
 int32_t CHostEngineServer::GetEntityCount()
 {
 	return static_cast<int32_t>(
-		std::count_if(m_edicts.begin(), m_edicts.end(), [](const edict_t& e) { return !e.m_bFree; }));
+		std::count_if(m_edicts.begin(), m_edicts.end(), [](const EdictSlot& e) { return !e.m_bFree; }));
 }
 
 int32_t CHostEngineServer::PrecacheModel(const char* name, bool)
@@ -224,12 +224,12 @@ bool CHostEngineServer::IsModelPrecached(const char* name) const { return m_mode
 bool CHostEngineServer::IsGenericPrecached(const char* name) const { return m_generic.Find(name) >= 0; }
 bool CHostEngineServer::IsDecalPrecached(const char* name) const { return m_decals.Find(name) >= 0; }
 
-const char* CHostEngineServer::GetPlayerNetworkIDString(const edict_t* edict)
+const char* CHostEngineServer::GetPlayerNetworkIDString(const EdictSlot* edict)
 {
 	return m_clients ? m_clients->NetworkId(edict) : "";
 }
 
-int32_t CHostEngineServer::GetPlayerUserId(const edict_t* edict)
+int32_t CHostEngineServer::GetPlayerUserId(const EdictSlot* edict)
 {
 	return m_clients ? m_clients->UserIdOfEdict(edict) : -1;
 }
@@ -250,7 +250,7 @@ void CHostEngineServer::MessageEnd()
 		m_clients->EndMessage();
 }
 
-edict_t* CHostEngineServer::CreateFakeClient(const char* name)
+EdictSlot* CHostEngineServer::CreateFakeClient(const char* name)
 {
 	return m_clients ? m_clients->CreateFakeClient(name) : nullptr;
 }
@@ -282,7 +282,7 @@ int32_t CHostEngineServer::GetAreaBits(int32_t area, uint8_t* bits, int32_t byte
 	return bytes;
 }
 
-void CHostEngineServer::BuildEntityClusterList(edict_t*, PVSInfo_t* info)
+void CHostEngineServer::BuildEntityClusterList(EdictSlot*, PVSInfo_t* info)
 {
 	if (!info)
 		return;
@@ -382,7 +382,7 @@ void CHostEngineServer::ResetLevel()
 	m_areaPortalPlanes.clear();
 	m_areaPortalBoxes.clear();
 	m_views.clear();
-	for (edict_t& e : m_edicts)
+	for (EdictSlot& e : m_edicts)
 	{
 		e.m_bFree = true;
 		e.m_pUnk = nullptr;
@@ -835,7 +835,7 @@ bool CHostVoiceServer::SetClientListening(int receiver, int sender, bool listen)
 	return true;
 }
 
-void CHostEngineServer::SetView(const edict_t* client, const edict_t* viewEntity)
+void CHostEngineServer::SetView(const EdictSlot* client, const EdictSlot* viewEntity)
 {
 	const int32_t clientIndex = IndexOfEdict(client);
 	if (clientIndex <= 0)
@@ -847,11 +847,11 @@ void CHostEngineServer::SetView(const edict_t* client, const edict_t* viewEntity
 		m_views[clientIndex] = viewIndex;
 }
 
-edict_t* CHostEngineServer::ViewOf(const edict_t* client)
+EdictSlot* CHostEngineServer::ViewOf(const EdictSlot* client)
 {
 	const int32_t clientIndex = IndexOfEdict(client);
 	auto found = m_views.find(clientIndex);
-	edict_t* view = found == m_views.end() ? nullptr : PEntityOfEntIndex(found->second);
+	EdictSlot* view = found == m_views.end() ? nullptr : PEntityOfEntIndex(found->second);
 	return view && !view->m_bFree ? view : PEntityOfEntIndex(clientIndex);
 }
 

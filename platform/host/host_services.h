@@ -53,15 +53,15 @@ public:
 	void ServerCommand(const char* text) override;
 	void ServerExecute() override;
 	// Kept, one line per command ("N: TEXT", N the edict index), and shown at developer level 2.
-	void ClientCommand(edict_t* edict, const char* text) override;
+	void ClientCommand(EdictSlot* edict, const char* text) override;
 	std::vector<std::string> m_clientCommands;
 	int Cmd_Argc() override;
 	const char* Cmd_Argv(int index) override;
 	const char* Cmd_Args() override;
-	edict_t* CreateEdict(int32_t forceIndex) override;
-	void RemoveEdict(edict_t* edict) override;
-	int32_t IndexOfEdict(const edict_t* edict) override;
-	edict_t* PEntityOfEntIndex(int32_t index) override;
+	EdictSlot* CreateEdict(int32_t forceIndex) override;
+	void RemoveEdict(EdictSlot* edict) override;
+	int32_t IndexOfEdict(const EdictSlot* edict) override;
+	EdictSlot* PEntityOfEntIndex(int32_t index) override;
 	int32_t GetEntityCount() override;
 	int32_t PrecacheModel(const char* name, bool preload) override;
 	int32_t PrecacheSentenceFile(const char* name, bool preload) override;
@@ -84,12 +84,12 @@ public:
 	void NotifyNewUnit() override { ++m_newUnitCount; }
 	bool IsInEditMode() override { return false; }
 	void LogPrint(const char* text) override { m_log.emplace_back(text ? text : ""); }
-	const char* GetPlayerNetworkIDString(const edict_t* edict) override;
-	int32_t GetPlayerUserId(const edict_t* edict) override;
+	const char* GetPlayerNetworkIDString(const EdictSlot* edict) override;
+	int32_t GetPlayerUserId(const EdictSlot* edict) override;
 	CBitBufferWriter* UserMessageBegin(IRecipientFilter* filter, int32_t messageType) override;
 	CBitBufferWriter* EntityMessageBegin(int32_t entityIndex, ServerClass* entityClass, bool reliable) override;
 	void MessageEnd() override;
-	edict_t* CreateFakeClient(const char* name) override;
+	EdictSlot* CreateFakeClient(const char* name) override;
 	const char* GetClientConVarValue(int32_t clientIndex, const char* name) override;
 	void ResetPVS(uint8_t* pvs, int32_t pvsSize) override;
 	void AddOriginToPVS(const Vector& origin) override;
@@ -97,7 +97,7 @@ public:
 	int32_t GetArea(const Vector&) override { return 1; }
 	bool CheckAreasConnected(int32_t, int32_t) override { return true; }
 	int32_t GetAreaBits(int32_t area, uint8_t* bits, int32_t bytes) override;
-	void BuildEntityClusterList(edict_t* edict, PVSInfo_t* info) override;
+	void BuildEntityClusterList(EdictSlot* edict, PVSInfo_t* info) override;
 	bool CheckHeadnodeVisible(int32_t, const uint8_t* pvs, int32_t pvsSize) override;
 	void Message_DetermineMulticastRecipients(bool usePAS, const Vector& origin, uint32_t* clientBits) override;
 	// The host's world is one cluster, 0, that every point lies in.
@@ -121,14 +121,14 @@ public:
 		return found == m_areaPortalStates.end() ? -1 : found->second;
 	}
 	const char* ParseFile(const char* data, char* token, int32_t maxLen) override;
-	void SetView(const edict_t* client, const edict_t* viewEntity) override;
+	void SetView(const EdictSlot* client, const EdictSlot* viewEntity) override;
 	// The edict the client views from; its own when none was set.
-	edict_t* ViewOf(const edict_t* client);
+	EdictSlot* ViewOf(const EdictSlot* client);
 
 	float Time() override;
-	void SolidMoved(edict_t* solid, ICollideable* collideable, const Vector* prevAbsOrigin,
+	void SolidMoved(EdictSlot* solid, ICollideable* collideable, const Vector* prevAbsOrigin,
 					bool testSurroundingBoundsOnly) override;
-	void TriggerMoved(edict_t* trigger, bool testSurroundingBoundsOnly) override;
+	void TriggerMoved(EdictSlot* trigger, bool testSurroundingBoundsOnly) override;
 
 	void ResetLevel();
 	// Touch notices find overlaps in the partition and report them to the game's entity interface.
@@ -160,7 +160,7 @@ public:
 	LevelChange m_levelChange;
 
 	static constexpr int32_t kMaxEdicts = 2048;
-	std::vector<edict_t> m_edicts;
+	std::vector<EdictSlot> m_edicts;
 	CHostPrecacheTable m_models{"models", 1024};
 	CHostPrecacheTable m_sentences{"sentences", 64};
 	std::vector<std::string> m_sentenceNames;

@@ -13,7 +13,7 @@
 
 namespace
 {
-edict_t* EdictOf(IHandleEntity* entity)
+EdictSlot* EdictOf(IHandleEntity* entity)
 {
 	IServerNetworkable* networkable = entity ? static_cast<IServerUnknown*>(entity)->GetNetworkable() : nullptr;
 	return networkable ? networkable->GetEdict() : nullptr;
@@ -45,7 +45,7 @@ int ForEachOverlap(CHostSpatialPartition& partition, SpatialPartitionListMask_t 
 	for (IHandleEntity* element : found.m_found)
 	{
 		Vector elementMins, elementMaxs;
-		edict_t* edict = EdictOf(element);
+		EdictSlot* edict = EdictOf(element);
 		if (element == self || !edict ||
 			!ElementBox(element, list == PARTITION_SERVER_TRIGGER_EDICTS, elementMins, elementMaxs) ||
 			!BoxesOverlap(mins, maxs, elementMins, elementMaxs))
@@ -64,7 +64,7 @@ float CHostEngineServer::Time()
 	return std::chrono::duration<float>(Clock::now() - start).count();
 }
 
-void CHostEngineServer::SolidMoved(edict_t* solid, ICollideable* collideable, const Vector* prevAbsOrigin, bool)
+void CHostEngineServer::SolidMoved(EdictSlot* solid, ICollideable* collideable, const Vector* prevAbsOrigin, bool)
 {
 	if (!m_partition || !m_gameEnts || !solid || !collideable)
 		return;
@@ -83,10 +83,10 @@ void CHostEngineServer::SolidMoved(edict_t* solid, ICollideable* collideable, co
 	}
 	m_touchNotices +=
 		ForEachOverlap(*m_partition, PARTITION_SERVER_TRIGGER_EDICTS, mins, maxs, collideable->GetEntityHandle(),
-					   [&](edict_t* trigger) { m_gameEnts->MarkEntitiesAsTouching(trigger, solid); });
+					   [&](EdictSlot* trigger) { m_gameEnts->MarkEntitiesAsTouching(trigger, solid); });
 }
 
-void CHostEngineServer::TriggerMoved(edict_t* trigger, bool)
+void CHostEngineServer::TriggerMoved(EdictSlot* trigger, bool)
 {
 	if (!m_partition || !m_gameEnts || !trigger || !trigger->m_pUnk)
 		return;
@@ -95,5 +95,5 @@ void CHostEngineServer::TriggerMoved(edict_t* trigger, bool)
 	if (!ElementBox(self, true, mins, maxs))
 		return;
 	m_touchNotices += ForEachOverlap(*m_partition, PARTITION_SERVER_SOLID_EDICTS, mins, maxs, self,
-									 [&](edict_t* solid) { m_gameEnts->MarkEntitiesAsTouching(trigger, solid); });
+									 [&](EdictSlot* solid) { m_gameEnts->MarkEntitiesAsTouching(trigger, solid); });
 }

@@ -263,7 +263,7 @@ bool CQvHost::LoadClient()
 	m_services->clientTrace.SetEntityLists(m_clientEntityList,
 										   [this](int index) -> IHandleEntity*
 										   {
-											   edict_t* edict = m_services->engine.PEntityOfEntIndex(index);
+											   EdictSlot* edict = m_services->engine.PEntityOfEntIndex(index);
 											   return edict ? static_cast<IServerUnknown*>(edict->m_pUnk) : nullptr;
 										   });
 	return m_client != nullptr;
@@ -972,7 +972,7 @@ bool CQvHost::ReadPlayer(int client, HostPlayerReading& out)
 	out = HostPlayerReading();
 	if (!m_playerInfo || client < 1 || client > m_globals.maxClients || !m_services->clients.IsConnected(client))
 		return false;
-	edict_t* edict = m_services->engine.PEntityOfEntIndex(client);
+	EdictSlot* edict = m_services->engine.PEntityOfEntIndex(client);
 	IPlayerInfo* info = edict ? m_playerInfo->GetPlayerInfo(edict) : nullptr;
 	if (!info)
 		return false;

@@ -451,7 +451,7 @@ TEST_F(AnimatedLevel, PoseParametersControllersAndBodyOnTheEntity)
 	EXPECT_TRUE(walker->CanBecomeRagdoll());
 
 	// Changes are marked for the network only when a value changes.
-	edict_t* edict = walker->edict();
+	EdictSlot* edict = walker->edict();
 	ASSERT_NE(edict, nullptr);
 	edict->m_fStateFlags = 0;
 	walker->SetPoseParameter(yaw, 90.0f);
@@ -490,7 +490,7 @@ TEST_F(AnimatedLevel, ParsedEntitiesAreNotActivated)
 TEST_F(AnimatedLevel, RenderColour)
 {
 	CTestAnimating* walker = Find("walker");
-	edict_t* edict = walker->edict();
+	EdictSlot* edict = walker->edict();
 	walker->m_clrRender = color32{255, 0, 255, 128};
 	edict->m_fStateFlags = 0;
 	walker->SetRenderColorRGB(255, 0, 255);

@@ -360,7 +360,7 @@ void CBaseEntity::ScheduleRemove()
 
 void CBaseEntity::RemoveSelf() { UTIL_Remove(this); }
 
-CBaseEntity* CBaseEntity::FromEdict(const edict_t* edict)
+CBaseEntity* CBaseEntity::FromEdict(const EdictSlot* edict)
 {
 	if (!edict)
 		edict = engine ? engine->PEntityOfEntIndex(0) : nullptr;
@@ -373,7 +373,7 @@ CBaseEntity* CBaseEntity::FromEdictIndex(int index)
 {
 	if (!engine)
 		return nullptr;
-	edict_t* edict = engine->PEntityOfEntIndex(index);
+	EdictSlot* edict = engine->PEntityOfEntIndex(index);
 	return FromEdict(edict ? edict : engine->PEntityOfEntIndex(0));
 }
 
@@ -830,7 +830,7 @@ bool CBaseEntity::IsViewable()
 
 bool CBaseEntity::CanStandOn(CBaseEntity* surface) const { return !surface || surface->IsStandable(); }
 
-bool CBaseEntity::CanStandOnTraceHit(edict_t* edict) { return CanStandOn(edict ? FromEdict(edict) : nullptr); }
+bool CBaseEntity::CanStandOnTraceHit(EdictSlot* edict) { return CanStandOn(edict ? FromEdict(edict) : nullptr); }
 
 int CBaseEntity::ObjectCaps()
 {

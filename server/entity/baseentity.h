@@ -41,7 +41,7 @@ struct gamevcollisionevent_t;
 struct vcollisionevent_t;
 struct Ray;
 struct TraceResult;
-struct edict_t;
+struct EdictSlot;
 struct TimedOverlay_t;
 struct touchlink_t;
 struct groundlink_t;
@@ -186,7 +186,7 @@ public:
 	{
 		return false;
 	}
-	virtual bool CanStandOnTraceHit(edict_t* edict);
+	virtual bool CanStandOnTraceHit(EdictSlot* edict);
 	virtual bool CanStandOn(CBaseEntity* surface) const;
 	virtual CBaseEntity* GetEnemy() { return nullptr; }
 	virtual CBaseEntity* GetEnemyConst() const { return nullptr; }
@@ -272,7 +272,7 @@ public:
 							   CBaseEntity* owner = nullptr);
 	static CBaseEntity* CreateNoSpawn(const char* className, const Vector& origin, const QAngle& angles,
 									  CBaseEntity* owner = nullptr);
-	static CBaseEntity* FromEdict(const edict_t* edict);
+	static CBaseEntity* FromEdict(const EdictSlot* edict);
 	static CBaseEntity* FromEdictIndex(int index);
 	void MakeDormant();
 	bool IsDormant() const { return (m_iEFlags & EFL_DORMANT) != 0; }
@@ -295,7 +295,7 @@ public:
 	CBaseEntity* GetNPC() { return IsNPC() ? this : nullptr; }
 
 	// --- edict and handles ---------------------------------------------------------
-	edict_t* edict() const { return m_Network.GetEdict(); }
+	EdictSlot* edict() const { return m_Network.GetEdict(); }
 	int entindex() const { return m_Network.entindex(); }
 	CServerNetworkProperty* NetworkProp() { return &m_Network; }
 	const CServerNetworkProperty* NetworkProp() const { return &m_Network; }

@@ -277,7 +277,7 @@ CTeam* CBaseEntity::GetTeam() const { return GetGlobalTeam(m_iTeamNum); }
 
 int CBaseEntity::SetTransmitState(int state)
 {
-	edict_t* e = edict();
+	EdictSlot* e = edict();
 	if (!e)
 		return 0;
 	e->m_fStateFlags = (e->m_fStateFlags & ~FL_EDICT_TRANSMIT_MASK) | state;

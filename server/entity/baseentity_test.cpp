@@ -71,7 +71,7 @@ TEST_F(BaseEntityTest, ConstructionSetsTheBaseState)
 TEST_F(BaseEntityTest, NetworkedFieldChangesMarkTheEdictOnce)
 {
 	CTestEntity* e = CreateTestEntity("e");
-	edict_t* edict = e->edict();
+	EdictSlot* edict = e->edict();
 	edict->m_fStateFlags &= ~FL_EDICT_CHANGED;
 	e->ChangeTeam(0); // unchanged: no mark
 	EXPECT_EQ(edict->m_fStateFlags & FL_EDICT_CHANGED, 0);

@@ -54,7 +54,7 @@ int FieldElementSize(fieldtype_t type)
 	case FIELD_EHANDLE:
 		return sizeof(EHANDLE);
 	case FIELD_EDICT:
-		return sizeof(edict_t*);
+		return sizeof(EdictSlot*);
 	case FIELD_INPUT:
 		return sizeof(int32_t);
 	case FIELD_FUNCTION:

@@ -281,7 +281,7 @@ CBaseEntity* CGlobalEntityList::FindEntityByName(CBaseEntity* start, const char*
 			CBaseEntity* seeker = searchingEntity ? searchingEntity : activator;
 			if (!seeker)
 				return UTIL_PlayerByIndex(1);
-			edict_t* client = seeker->edict() ? UTIL_FindClientInPVS(seeker->edict()) : nullptr;
+			EdictSlot* client = seeker->edict() ? UTIL_FindClientInPVS(seeker->edict()) : nullptr;
 			return client ? CBaseEntity::FromEdict(client) : nullptr;
 		}
 		if (Q_strcasecmp(special, "activator") == 0)

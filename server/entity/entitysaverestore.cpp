@@ -506,7 +506,7 @@ void CreateEntitiesInLevel(CSaveRestoreData* data, int levelMask)
 		CBaseEntity* entity = nullptr;
 		if (IsClientEdictIndex(entry.edictindex))
 		{
-			edict_t* edict = engine ? engine->PEntityOfEntIndex(entry.edictindex) : nullptr;
+			EdictSlot* edict = engine ? engine->PEntityOfEntIndex(entry.edictindex) : nullptr;
 			if (!edict || edict->m_bFree)
 				continue;
 			if (!(static_cast<uint32_t>(entry.flags) & FENTTABLE_PLAYER))

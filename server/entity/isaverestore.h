@@ -9,7 +9,7 @@ struct Quaternion;
 struct string_t;
 struct datadesc_t;
 struct fielddesc_t;
-struct edict_t;
+struct EdictSlot;
 struct matrix3x4_t;
 class VMatrix;
 class CBaseEntity;
@@ -69,8 +69,8 @@ public:
 	virtual void WriteFunction(datadesc_t* map, const char* name, const void* function, int count) = 0;
 	virtual void WriteEntityPtr(CBaseEntity* const* entities, int count = 1) = 0;
 	virtual void WriteEntityPtr(const char* name, CBaseEntity* const* entities, int count = 1) = 0;
-	virtual void WriteEdictPtr(edict_t* const* edicts, int count = 1) = 0;
-	virtual void WriteEdictPtr(const char* name, edict_t* const* edicts, int count = 1) = 0;
+	virtual void WriteEdictPtr(EdictSlot* const* edicts, int count = 1) = 0;
+	virtual void WriteEdictPtr(const char* name, EdictSlot* const* edicts, int count = 1) = 0;
 	virtual void WriteEHandle(const CBaseHandle* handles, int count = 1) = 0;
 	virtual void WriteEHandle(const char* name, const CBaseHandle* handles, int count = 1) = 0;
 	virtual CGameSaveRestoreInfo* GetGameSaveRestoreInfo() = 0;
@@ -111,7 +111,7 @@ public:
 	virtual void ReadPositionVector(Vector* value) = 0;
 	virtual int ReadFunction(datadesc_t* map, void* function, int count = 1, int available = 0) = 0;
 	virtual int ReadEntityPtr(CBaseEntity** entities, int count = 1, int available = 0) = 0;
-	virtual int ReadEdictPtr(edict_t** edicts, int count = 1, int available = 0) = 0;
+	virtual int ReadEdictPtr(EdictSlot** edicts, int count = 1, int available = 0) = 0;
 	virtual int ReadEHandle(CBaseHandle* handles, int count = 1, int available = 0) = 0;
 	virtual int ReadVMatrix(VMatrix* values, int count = 1, int available = 0) = 0;
 	virtual int ReadVMatrixWorldspace(VMatrix* values, int count = 1, int available = 0) = 0;

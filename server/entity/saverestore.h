@@ -68,8 +68,8 @@ public:
 	void WriteFunction(datadesc_t* map, const char* name, const void* function, int count) override;
 	void WriteEntityPtr(CBaseEntity* const* entities, int count = 1) override;
 	void WriteEntityPtr(const char* name, CBaseEntity* const* entities, int count = 1) override;
-	void WriteEdictPtr(edict_t* const* edicts, int count = 1) override;
-	void WriteEdictPtr(const char* name, edict_t* const* edicts, int count = 1) override;
+	void WriteEdictPtr(EdictSlot* const* edicts, int count = 1) override;
+	void WriteEdictPtr(const char* name, EdictSlot* const* edicts, int count = 1) override;
 	void WriteEHandle(const CBaseHandle* handles, int count = 1) override;
 	void WriteEHandle(const char* name, const CBaseHandle* handles, int count = 1) override;
 	CGameSaveRestoreInfo* GetGameSaveRestoreInfo() override;
@@ -133,7 +133,7 @@ public:
 	void ReadPositionVector(Vector* value) override;
 	int ReadFunction(datadesc_t* map, void* function, int count = 1, int available = 0) override;
 	int ReadEntityPtr(CBaseEntity** entities, int count = 1, int available = 0) override;
-	int ReadEdictPtr(edict_t** edicts, int count = 1, int available = 0) override;
+	int ReadEdictPtr(EdictSlot** edicts, int count = 1, int available = 0) override;
 	int ReadEHandle(CBaseHandle* handles, int count = 1, int available = 0) override;
 	int ReadVMatrix(VMatrix* values, int count = 1, int available = 0) override;
 	int ReadVMatrixWorldspace(VMatrix* values, int count = 1, int available = 0) override;

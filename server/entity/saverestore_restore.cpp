@@ -360,7 +360,7 @@ void CRestore::ReadField(void* object, datadesc_t* map, const fielddesc_t& field
 		ReadEHandle(reinterpret_cast<CBaseHandle*>(data), count, available);
 		break;
 	case FIELD_EDICT:
-		ReadEdictPtr(reinterpret_cast<edict_t**>(data), count, available);
+		ReadEdictPtr(reinterpret_cast<EdictSlot**>(data), count, available);
 		break;
 	case FIELD_POSITION_VECTOR:
 		ReadPositionVector(reinterpret_cast<Vector*>(data), count, available);
@@ -644,7 +644,7 @@ int CRestore::ReadEntityPtr(CBaseEntity** entities, int count, int available)
 	return read;
 }
 
-int CRestore::ReadEdictPtr(edict_t** edicts, int count, int available)
+int CRestore::ReadEdictPtr(EdictSlot** edicts, int count, int available)
 {
 	int indices[SAVE_MAX_ENTITY_ELEMENTS];
 	int read = ReadEntityIndices(indices, count, available);

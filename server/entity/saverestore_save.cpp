@@ -100,7 +100,7 @@ struct PendingField
 	const char* functionName;
 };
 
-CBaseEntity* EntityOfEdict(edict_t* edict) { return edict ? CBaseEntity::FromEdict(edict) : nullptr; }
+CBaseEntity* EntityOfEdict(EdictSlot* edict) { return edict ? CBaseEntity::FromEdict(edict) : nullptr; }
 } // namespace
 
 CSave::CSave(CSaveRestoreData* data) : m_pData(data) {}
@@ -294,7 +294,7 @@ bool CSave::WriteField(const void* object, const fielddesc_t& field)
 		WriteEHandle(name, reinterpret_cast<const CBaseHandle*>(data), count);
 		break;
 	case FIELD_EDICT:
-		WriteEdictPtr(name, reinterpret_cast<edict_t* const*>(data), count);
+		WriteEdictPtr(name, reinterpret_cast<EdictSlot* const*>(data), count);
 		break;
 	case FIELD_POSITION_VECTOR:
 		WritePositionVector(name, reinterpret_cast<const Vector*>(data), count);
@@ -584,8 +584,8 @@ void CSave::WriteEntityPtr(const char* name, CBaseEntity* const* entities, int c
 	WriteEntityIndices(name, indices, count);
 }
 
-void CSave::WriteEdictPtr(edict_t* const* edicts, int count) { WriteEdictPtr(nullptr, edicts, count); }
-void CSave::WriteEdictPtr(const char* name, edict_t* const* edicts, int count)
+void CSave::WriteEdictPtr(EdictSlot* const* edicts, int count) { WriteEdictPtr(nullptr, edicts, count); }
+void CSave::WriteEdictPtr(const char* name, EdictSlot* const* edicts, int count)
 {
 	int indices[SAVE_MAX_ENTITY_ELEMENTS];
 	count = EntityIndices(*this, edicts, count, indices, EntityOfEdict);

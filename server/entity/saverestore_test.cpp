@@ -71,7 +71,7 @@ struct CGoldenFields
 	CBaseEntity* m_pEntity = nullptr;
 	EHANDLE m_hEntity;
 	EHANDLE m_hStale;
-	edict_t* m_pEdict = nullptr;
+	EdictSlot* m_pEdict = nullptr;
 	Vector m_vecPosition;
 	float m_flTime = 0.0f;
 	int m_nTick[2] = {};

@@ -206,8 +206,8 @@ public:
 	void WriteFunction(datadesc_t*, const char*, const void*, int) override {}
 	void WriteEntityPtr(CBaseEntity* const*, int) override {}
 	void WriteEntityPtr(const char*, CBaseEntity* const*, int) override {}
-	void WriteEdictPtr(edict_t* const*, int) override {}
-	void WriteEdictPtr(const char*, edict_t* const*, int) override {}
+	void WriteEdictPtr(EdictSlot* const*, int) override {}
+	void WriteEdictPtr(const char*, EdictSlot* const*, int) override {}
 	void WriteEHandle(const CBaseHandle*, int) override {}
 	CGameSaveRestoreInfo* GetGameSaveRestoreInfo() override { return nullptr; }
 	int GetReadPos() const override { return static_cast<int>(readPos); }
@@ -231,7 +231,7 @@ public:
 	void ReadPositionVector(Vector*) override {}
 	int ReadFunction(datadesc_t*, void*, int, int) override { return 0; }
 	int ReadEntityPtr(CBaseEntity**, int, int) override { return 0; }
-	int ReadEdictPtr(edict_t**, int, int) override { return 0; }
+	int ReadEdictPtr(EdictSlot**, int, int) override { return 0; }
 	int ReadVMatrix(VMatrix*, int, int) override { return 0; }
 	int ReadVMatrixWorldspace(VMatrix*, int, int) override { return 0; }
 	int ReadMatrix3x4Worldspace(matrix3x4_t*, int, int) override { return 0; }

@@ -214,7 +214,7 @@ void ChatSay(CBasePlayer* player, bool teamOnly)
 	}
 }
 
-void KillClientByEdict(edict_t* edict)
+void KillClientByEdict(EdictSlot* edict)
 {
 	if (CBasePlayer* player = ToBasePlayer(CBaseEntity::FromEdict(edict)))
 		player->CommitSuicide();

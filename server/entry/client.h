@@ -5,7 +5,7 @@
 class CBaseEntity;
 class CBasePlayer;
 struct Vector;
-struct edict_t;
+struct EdictSlot;
 
 // A client's command that no registered command took.
 void HandleClientCommand(CBasePlayer* player);
@@ -14,7 +14,7 @@ void ChatSay(CBasePlayer* player, bool teamOnly);
 // Strips one pair of enclosing quotes and cuts the text to 127 characters, in
 // place; null for no text (a lone quote included).
 char* TrimChatText(char* text);
-void KillClientByEdict(edict_t* edict);
+void KillClientByEdict(EdictSlot* edict);
 
 // The entities a debugging command's argument names, one after the other: for
 // no argument, what the player looks at; for a number, that entity index;

@@ -370,7 +370,7 @@ TEST_F(ClientsTest, PlugInsReachPlayersAndBotsByVersionString)
 	EXPECT_EQ(bots->GetBotController(human->edict()), nullptr) << "a human is not a bot";
 	EXPECT_EQ(info->GetPlayerInfo(nullptr), nullptr) << "edict 0 is the world";
 
-	edict_t* botEdict = bots->CreateBot("Bot01");
+	EdictSlot* botEdict = bots->CreateBot("Bot01");
 	ASSERT_NE(botEdict, nullptr);
 	CBasePlayer* bot = ToBasePlayer(CBaseEntity::FromEdict(botEdict));
 	ASSERT_NE(bot, nullptr);
@@ -488,7 +488,7 @@ TEST_F(ClientsTest, EntityInterfaceConvertsEdictsAndMarksTouching)
 	EXPECT_TRUE(a->IsCurrentlyTouching());
 	EXPECT_TRUE(b->IsCurrentlyTouching());
 
-	edict_t* edict = b->edict();
+	EdictSlot* edict = b->edict();
 	ents->FreeContainingEntity(edict);
 	EXPECT_TRUE(edict->m_bFree) << "the entity went at once, and its edict with it";
 	int links = 0;
@@ -501,7 +501,7 @@ TEST_F(ClientsTest, APutInServerOverrideReplacesTheGamesStep)
 {
 	static int calls = 0;
 	calls = 0;
-	SetClientPutInServerOverride([](edict_t*, const char*) { ++calls; });
+	SetClientPutInServerOverride([](EdictSlot*, const char*) { ++calls; });
 	EXPECT_EQ(Connect(1), nullptr) << "the override made no player";
 	EXPECT_EQ(calls, 1);
 	SetClientPutInServerOverride(nullptr);

@@ -14,12 +14,12 @@
 
 namespace
 {
-edict_t* g_pForceAttachEdict = nullptr;
+EdictSlot* g_pForceAttachEdict = nullptr;
 } // namespace
 
-edict_t* ConsumePendingEdict()
+EdictSlot* ConsumePendingEdict()
 {
-	edict_t* edict = g_pForceAttachEdict;
+	EdictSlot* edict = g_pForceAttachEdict;
 	g_pForceAttachEdict = nullptr;
 	return edict;
 }

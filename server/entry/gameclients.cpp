@@ -56,7 +56,7 @@ float ClientValueFloat(const char* text)
 	return std::isfinite(value) ? value : 0.0f;
 }
 
-CBasePlayer* PlayerOfEdict(edict_t* edict) { return ToBasePlayer(CBaseEntity::FromEdict(edict)); }
+CBasePlayer* PlayerOfEdict(EdictSlot* edict) { return ToBasePlayer(CBaseEntity::FromEdict(edict)); }
 
 class CServerGameClients final : public IServerGameClients
 {
@@ -69,13 +69,13 @@ public:
 		defaultMaxPlayers = 1;
 	}
 
-	bool ClientConnect(edict_t* edict, const char* name, const char* address, char* reject,
+	bool ClientConnect(EdictSlot* edict, const char* name, const char* address, char* reject,
 					   int maxRejectLength) override
 	{
 		return g_gameRules && g_gameRules->ClientConnected(edict, name, address, reject, maxRejectLength);
 	}
 
-	void ClientActive(edict_t* edict, bool loadGame) override
+	void ClientActive(EdictSlot* edict, bool loadGame) override
 	{
 		::ClientActive(edict, loadGame);
 		CServerGameDLL::EndRestoreEntities();
@@ -85,7 +85,7 @@ public:
 		SceneManagerClientActive(entity);
 	}
 
-	void ClientDisconnect(edict_t* edict) override
+	void ClientDisconnect(EdictSlot* edict) override
 	{
 		CBaseEntity* entity = CBaseEntity::FromEdict(edict);
 		if (!entity)
@@ -108,7 +108,7 @@ public:
 		// A player owns no entities until characters carry them.
 	}
 
-	void ClientPutInServer(edict_t* edict, const char* playerName) override
+	void ClientPutInServer(EdictSlot* edict, const char* playerName) override
 	{
 		if (ClientPutInServerOverrideFn override = GetClientPutInServerOverride())
 			override(edict, playerName);
@@ -116,11 +116,11 @@ public:
 			::ClientPutInServer(edict, playerName);
 	}
 
-	void ClientCommand(edict_t* edict) override { HandleClientCommand(PlayerOfEdict(edict)); }
+	void ClientCommand(EdictSlot* edict) override { HandleClientCommand(PlayerOfEdict(edict)); }
 
 	void SetCommandClient(int index) override { SetCommandClientIndex(index); }
 
-	void ClientSettingsChanged(edict_t* edict) override
+	void ClientSettingsChanged(EdictSlot* edict) override
 	{
 		CBasePlayer* player = PlayerOfEdict(edict);
 		if (!player || !engine)
@@ -136,7 +136,7 @@ public:
 			g_gameRules->ClientSettingsChanged(player);
 	}
 
-	void ClientSetupVisibility(edict_t* viewEntity, edict_t* client, unsigned char* pvs, int pvsSize) override
+	void ClientSetupVisibility(EdictSlot* viewEntity, EdictSlot* client, unsigned char* pvs, int pvsSize) override
 	{
 		engine->ResetPVS(pvs, pvsSize);
 		CBaseEntity* view = viewEntity ? CBaseEntity::FromEdict(viewEntity) : nullptr;
@@ -158,7 +158,7 @@ public:
 			player->UpdateAreaBits();
 	}
 
-	float ProcessUsercmds(edict_t* edict, CBitBufferReader* buffer, int newCommands, int totalCommands,
+	float ProcessUsercmds(EdictSlot* edict, CBitBufferReader* buffer, int newCommands, int totalCommands,
 						  int droppedPackets, bool ignore, bool paused) override
 	{
 		CUserCmd commands[kUsercmdSlots];
@@ -200,19 +200,19 @@ public:
 		gEntList.PostClientMessagesSent();
 	}
 
-	CPlayerState* GetPlayerState(edict_t* edict) override
+	CPlayerState* GetPlayerState(EdictSlot* edict) override
 	{
 		CBasePlayer* player = PlayerOfEdict(edict);
 		return player ? player->PlayerData() : nullptr;
 	}
 
-	void ClientEarPosition(edict_t* edict, Vector* out) override
+	void ClientEarPosition(EdictSlot* edict, Vector* out) override
 	{
 		CBaseEntity* entity = CBaseEntity::FromEdict(edict);
 		*out = entity ? entity->EarPosition() : Vector(0, 0, 0);
 	}
 
-	int GetReplayDelay(edict_t*, int&) override { return replaydelay.GetInt(); }
+	int GetReplayDelay(EdictSlot*, int&) override { return replaydelay.GetInt(); }
 
 	void GetBugReportInfo(char* buffer, int size) override
 	{

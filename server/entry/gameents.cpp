@@ -14,9 +14,9 @@
 CServerGameEnts g_ServerGameEnts;
 EXPOSE_SINGLE_INTERFACE_GLOBALVAR(CServerGameEnts, IServerGameEnts, INTERFACEVERSION_SERVERGAMEENTS, g_ServerGameEnts);
 
-void CServerGameEnts::SetDebugEdictBase(edict_t* base) { m_pDebugEdictBase = base; }
+void CServerGameEnts::SetDebugEdictBase(EdictSlot* base) { m_pDebugEdictBase = base; }
 
-void CServerGameEnts::MarkEntitiesAsTouching(edict_t* edict1, edict_t* edict2)
+void CServerGameEnts::MarkEntitiesAsTouching(EdictSlot* edict1, EdictSlot* edict2)
 {
 	CBaseEntity* entity = EdictToBaseEntity(edict1);
 	CBaseEntity* other = EdictToBaseEntity(edict2);
@@ -27,7 +27,7 @@ void CServerGameEnts::MarkEntitiesAsTouching(edict_t* edict1, edict_t* edict2)
 	entity->PhysicsTouchPair(other, trace);
 }
 
-void CServerGameEnts::FreeContainingEntity(edict_t* edict)
+void CServerGameEnts::FreeContainingEntity(EdictSlot* edict)
 {
 	CBaseEntity* entity = EdictToBaseEntity(edict);
 	if (!entity)
@@ -39,9 +39,9 @@ void CServerGameEnts::FreeContainingEntity(edict_t* edict)
 	UTIL_RemoveImmediate(entity);
 }
 
-edict_t* CServerGameEnts::BaseEntityToEdict(CBaseEntity* entity) { return entity ? entity->edict() : nullptr; }
+EdictSlot* CServerGameEnts::BaseEntityToEdict(CBaseEntity* entity) { return entity ? entity->edict() : nullptr; }
 
-CBaseEntity* CServerGameEnts::EdictToBaseEntity(edict_t* edict)
+CBaseEntity* CServerGameEnts::EdictToBaseEntity(EdictSlot* edict)
 {
 	return edict ? CBaseEntity::FromEdict(edict) : nullptr;
 }
@@ -55,12 +55,12 @@ void CServerGameEnts::CheckTransmit(CCheckTransmitInfo* info, const uint16_t* ed
 	const int skyBoxArea = recipientPlayer ? recipientPlayer->m_Local.m_skybox3d.area : -1;
 	const bool isRelay = recipientPlayer && recipientPlayer->pl.relay;
 	// The engine's edicts are one array.
-	edict_t* edicts = engine->PEntityOfEntIndex(0);
+	EdictSlot* edicts = engine->PEntityOfEntIndex(0);
 
 	for (int i = 0; i < count; ++i)
 	{
 		const int index = edictIndices[i];
-		edict_t* edict = &edicts[index];
+		EdictSlot* edict = &edicts[index];
 		int state = edict->m_fStateFlags;
 		if ((state & FL_EDICT_DONTSEND) || info->m_pTransmitEdict->Get(index))
 			continue;

@@ -5,14 +5,14 @@
 class CServerGameEnts final : public IServerGameEnts
 {
 public:
-	void SetDebugEdictBase(edict_t* base) override;
-	void MarkEntitiesAsTouching(edict_t* edict1, edict_t* edict2) override;
-	void FreeContainingEntity(edict_t* edict) override;
-	edict_t* BaseEntityToEdict(CBaseEntity* entity) override;
-	CBaseEntity* EdictToBaseEntity(edict_t* edict) override;
+	void SetDebugEdictBase(EdictSlot* base) override;
+	void MarkEntitiesAsTouching(EdictSlot* edict1, EdictSlot* edict2) override;
+	void FreeContainingEntity(EdictSlot* edict) override;
+	EdictSlot* BaseEntityToEdict(CBaseEntity* entity) override;
+	CBaseEntity* EdictToBaseEntity(EdictSlot* edict) override;
 	void CheckTransmit(CCheckTransmitInfo* info, const uint16_t* edictIndices, int count) override;
 
-	edict_t* m_pDebugEdictBase = nullptr;
+	EdictSlot* m_pDebugEdictBase = nullptr;
 };
 
 extern CServerGameEnts g_ServerGameEnts;

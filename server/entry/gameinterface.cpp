@@ -331,7 +331,7 @@ void CServerGameDLL::ParseLevelEntities(const char* mapEntities)
 	MapEntity_ParseAllEntities(mapEntities, nullptr, false);
 }
 
-void CServerGameDLL::ServerActivate(edict_t*, int, int)
+void CServerGameDLL::ServerActivate(EdictSlot*, int, int)
 {
 	if (g_bRestoring)
 		return;

@@ -12,7 +12,7 @@ public:
 	bool GameInit() override;
 	bool LevelInit(const char* mapName, const char* mapEntities, const char* oldLevel, const char* landmarkName,
 				   bool loadGame, bool background) override;
-	void ServerActivate(edict_t* edictList, int edictCount, int clientMax) override;
+	void ServerActivate(EdictSlot* edictList, int edictCount, int clientMax) override;
 	void GameFrame(bool simulating) override;
 	void PreClientUpdate(bool simulating) override;
 	void LevelShutdown() override;

@@ -50,7 +50,7 @@ int CServerNetworkProperty::AreaNum() const
 	return m_PVSInfo.m_nAreaNum;
 }
 
-void CServerNetworkProperty::AttachEdict(edict_t* requiredEdict)
+void CServerNetworkProperty::AttachEdict(EdictSlot* requiredEdict)
 {
 	if (!requiredEdict && engine)
 		requiredEdict = engine->CreateEdict(-1);
@@ -98,7 +98,7 @@ bool CServerNetworkProperty::IsInClusters(const unsigned char* pvs, int pvsSize)
 	return false;
 }
 
-bool CServerNetworkProperty::IsInPVS(const edict_t*, const void* pvs, int pvsSize)
+bool CServerNetworkProperty::IsInPVS(const EdictSlot*, const void* pvs, int pvsSize)
 {
 	RecomputePVSInformation();
 	return pvs && IsInClusters(static_cast<const unsigned char*>(pvs), pvsSize);

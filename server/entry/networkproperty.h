@@ -21,7 +21,7 @@ public:
 	ServerClass* GetServerClass() override;
 	int GetEFlags() const override;
 	void AddEFlags(int flags) override;
-	edict_t* GetEdict() const override { return m_pPev; }
+	EdictSlot* GetEdict() const override { return m_pPev; }
 	const char* GetClassName() const override;
 	void Release() override;
 	int AreaNum() const override;
@@ -31,13 +31,13 @@ public:
 
 	void Init(CBaseEntity* entity);
 	// Takes the given edict, or a new one from the engine when null.
-	void AttachEdict(edict_t* requiredEdict = nullptr);
+	void AttachEdict(EdictSlot* requiredEdict = nullptr);
 	void DetachEdict();
 	int entindex() const;
 	CBaseEntity* GetOuter() const { return m_pOuter; }
 
 	void RecomputePVSInformation();
-	bool IsInPVS(const edict_t* receiver, const void* pvs, int pvsSize);
+	bool IsInPVS(const EdictSlot* receiver, const void* pvs, int pvsSize);
 	// Whether the client the snapshot is for can see the entity: an area it has
 	// joins the entity's, and a cluster of the entity is in its visible set.
 	bool IsInPVS(const CCheckTransmitInfo* info);
@@ -54,7 +54,7 @@ private:
 	bool IsInClusters(const unsigned char* pvs, int pvsSize) const;
 
 	CBaseEntity* m_pOuter = nullptr;
-	edict_t* m_pPev = nullptr;
+	EdictSlot* m_pPev = nullptr;
 	PVSInfo_t m_PVSInfo;
 	TimedEventRegistration m_TimerEvent;
 	bool m_bPendingStateChange = false;

@@ -10,7 +10,7 @@
 namespace
 {
 // A null edict stands for edict 0.
-CBasePlayer* PlayerOfEdict(edict_t* edict)
+CBasePlayer* PlayerOfEdict(EdictSlot* edict)
 {
 	if (!edict && engine)
 		edict = engine->PEntityOfEntIndex(0);
@@ -22,7 +22,7 @@ CBasePlayer* PlayerOfEdict(edict_t* edict)
 class CPlayerInfoManager final : public IPlayerInfoManager
 {
 public:
-	IPlayerInfo* GetPlayerInfo(edict_t* edict) override
+	IPlayerInfo* GetPlayerInfo(EdictSlot* edict) override
 	{
 		CBasePlayer* player = PlayerOfEdict(edict);
 		return player ? player->GetPlayerInfo() : nullptr;
@@ -33,7 +33,7 @@ public:
 class CPlayerInfoManager_V1 final : public IPlayerInfoManager_V1
 {
 public:
-	IPlayerInfo* GetPlayerInfo(edict_t* edict) override
+	IPlayerInfo* GetPlayerInfo(EdictSlot* edict) override
 	{
 		CBasePlayer* player = PlayerOfEdict(edict);
 		return player ? player->GetPlayerInfo() : nullptr;
@@ -43,15 +43,15 @@ public:
 class CPluginBotManager final : public IBotManager
 {
 public:
-	IBotController* GetBotController(edict_t* edict) override
+	IBotController* GetBotController(EdictSlot* edict) override
 	{
 		CBasePlayer* player = PlayerOfEdict(edict);
 		return player && player->IsBot() ? player->GetBotController() : nullptr;
 	}
 
-	edict_t* CreateBot(const char* name) override
+	EdictSlot* CreateBot(const char* name) override
 	{
-		edict_t* edict = engine ? engine->CreateFakeClient(name) : nullptr;
+		EdictSlot* edict = engine ? engine->CreateFakeClient(name) : nullptr;
 		CBasePlayer* player = edict ? PlayerOfEdict(edict) : nullptr;
 		if (!player)
 		{
@@ -70,7 +70,7 @@ public:
 class CPluginHelpersCheck final : public IPluginHelpersCheck
 {
 public:
-	bool CreateMessage(const char*, edict_t*, int, KeyValues*) override { return true; }
+	bool CreateMessage(const char*, EdictSlot*, int, KeyValues*) override { return true; }
 };
 } // namespace
 

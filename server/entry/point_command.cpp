@@ -39,7 +39,7 @@ public:
 		const char* text = STRING(data.value.StringID());
 		if (!engine || !text[0])
 			return;
-		edict_t* client = nullptr;
+		EdictSlot* client = nullptr;
 		if (g_engineGlobals && g_engineGlobals->maxClients == 1)
 			client = engine->PEntityOfEntIndex(1);
 		else if (data.pActivator && data.pActivator->IsPlayer())

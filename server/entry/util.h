@@ -47,7 +47,7 @@ bool UTIL_IsMasterTriggered(string_t masterName, CBaseEntity* activator);
 
 class CBasePlayer;
 class IRecipientFilter;
-struct edict_t;
+struct EdictSlot;
 
 // The first connected player with that engine user id.
 CBasePlayer* UTIL_PlayerByUserId(int userId);
@@ -59,19 +59,19 @@ CBasePlayer* UTIL_GetCommandClient();
 // Stored by the engine's client interface before it runs a client's command.
 void SetCommandClientIndex(int slot);
 // Replaces the game's put-in-server step (null restores it).
-typedef void (*ClientPutInServerOverrideFn)(edict_t* edict, const char* playerName);
+typedef void (*ClientPutInServerOverrideFn)(EdictSlot* edict, const char* playerName);
 void SetClientPutInServerOverride(ClientPutInServerOverrideFn override);
 ClientPutInServerOverrideFn GetClientPutInServerOverride();
 // --- which client sees what (util_pvs.cpp) ---------------------------------------------
 // NPCs ask one client at a time, in turn, whether it can see them, so that
 // they can sleep while nobody can. The check client changes every 0.1 s.
-edict_t* UTIL_GetCurrentCheckClient();
+EdictSlot* UTIL_GetCurrentCheckClient();
 // The visible set the engine built for a client this frame; only the check client's counts.
-void UTIL_SetClientVisibilityPVS(edict_t* client, const unsigned char* pvs, int pvsSize);
+void UTIL_SetClientVisibilityPVS(EdictSlot* client, const unsigned char* pvs, int pvsSize);
 // The check client's edict when it sees the edict (any edict for null); else null.
-edict_t* UTIL_FindClientInPVS(edict_t* edict);
+EdictSlot* UTIL_FindClientInPVS(EdictSlot* edict);
 // The same against only the part of the world the check client newly sees.
-edict_t* UTIL_FindClientInVisibilityPVS(edict_t* edict);
+EdictSlot* UTIL_FindClientInVisibilityPVS(EdictSlot* edict);
 bool UTIL_ClientPVSIsExpanded();
 CBaseEntity* UTIL_FindClientInBoxPVS(const Vector& mins, const Vector& maxs);
 // The next entity after the given one that the viewer's eye cluster sees.

@@ -39,7 +39,7 @@ public:
 };
 CCheckClient g_CheckClient;
 
-bool IsUsableClient(edict_t* edict) { return edict && !edict->m_bFree && edict->m_pUnk; }
+bool IsUsableClient(EdictSlot* edict) { return edict && !edict->m_bFree && edict->m_pUnk; }
 
 int NewCheckClient(int check)
 {
@@ -54,7 +54,7 @@ int NewCheckClient(int check)
 		i = i >= maxClients ? 1 : i + 1;
 		if (i == check)
 			break;
-		edict_t* edict = engine->PEntityOfEntIndex(i);
+		EdictSlot* edict = engine->PEntityOfEntIndex(i);
 		if (!IsUsableClient(edict))
 			continue;
 		CBaseEntity* entity = CBaseEntity::FromEdict(edict);
@@ -63,7 +63,7 @@ int NewCheckClient(int check)
 		break;
 	}
 	memset(g_CheckClient.m_checkVisibilityPVS, 0, sizeof(g_CheckClient.m_checkVisibilityPVS));
-	edict_t* edict = engine->PEntityOfEntIndex(i);
+	EdictSlot* edict = engine->PEntityOfEntIndex(i);
 	if (CBaseEntity* entity = IsUsableClient(edict) ? CBaseEntity::FromEdict(edict) : nullptr)
 	{
 		int cluster = engine->GetClusterForOrigin(entity->EyePosition());
@@ -77,9 +77,9 @@ int NewCheckClient(int check)
 }
 
 // The check client's edict when its entity may be found at all.
-edict_t* FindableCheckClient()
+EdictSlot* FindableCheckClient()
 {
-	edict_t* client = UTIL_GetCurrentCheckClient();
+	EdictSlot* client = UTIL_GetCurrentCheckClient();
 	if (!client)
 		return nullptr;
 	CBaseEntity* entity = CBaseEntity::FromEdict(client);
@@ -89,7 +89,7 @@ edict_t* FindableCheckClient()
 }
 } // namespace
 
-edict_t* UTIL_GetCurrentCheckClient()
+EdictSlot* UTIL_GetCurrentCheckClient()
 {
 	if (!engine || !g_engineGlobals || g_engineGlobals->maxClients < 1)
 		return nullptr;
@@ -99,11 +99,11 @@ edict_t* UTIL_GetCurrentCheckClient()
 		g_CheckClient.m_lastCheck = NewCheckClient(g_CheckClient.m_lastCheck);
 		g_CheckClient.m_lastCheckTime = now;
 	}
-	edict_t* edict = engine->PEntityOfEntIndex(g_CheckClient.m_lastCheck);
+	EdictSlot* edict = engine->PEntityOfEntIndex(g_CheckClient.m_lastCheck);
 	return IsUsableClient(edict) ? edict : nullptr;
 }
 
-void UTIL_SetClientVisibilityPVS(edict_t* client, const unsigned char* pvs, int pvsSize)
+void UTIL_SetClientVisibilityPVS(EdictSlot* client, const unsigned char* pvs, int pvsSize)
 {
 	if (!client || !pvs || !engine || client != engine->PEntityOfEntIndex(g_CheckClient.m_lastCheck))
 		return;
@@ -117,9 +117,9 @@ void UTIL_SetClientVisibilityPVS(edict_t* client, const unsigned char* pvs, int 
 	g_CheckClient.m_bClientPVSIsExpanded = anyBit;
 }
 
-edict_t* UTIL_FindClientInPVS(edict_t* edict)
+EdictSlot* UTIL_FindClientInPVS(EdictSlot* edict)
 {
-	edict_t* client = FindableCheckClient();
+	EdictSlot* client = FindableCheckClient();
 	if (!client || !edict)
 		return client;
 	CBaseEntity* entity = CBaseEntity::FromEdict(edict);
@@ -128,9 +128,9 @@ edict_t* UTIL_FindClientInPVS(edict_t* edict)
 	return client;
 }
 
-edict_t* UTIL_FindClientInVisibilityPVS(edict_t* edict)
+EdictSlot* UTIL_FindClientInVisibilityPVS(EdictSlot* edict)
 {
-	edict_t* client = FindableCheckClient();
+	EdictSlot* client = FindableCheckClient();
 	if (!client || !edict)
 		return client;
 	CBaseEntity* entity = CBaseEntity::FromEdict(edict);
@@ -144,7 +144,7 @@ bool UTIL_ClientPVSIsExpanded() { return g_CheckClient.m_bClientPVSIsExpanded; }
 
 CBaseEntity* UTIL_FindClientInBoxPVS(const Vector& mins, const Vector& maxs)
 {
-	edict_t* client = UTIL_GetCurrentCheckClient();
+	EdictSlot* client = UTIL_GetCurrentCheckClient();
 	if (!client || !engine->CheckBoxInPVS(mins, maxs, g_CheckClient.m_checkPVS, kPVSBytes))
 		return nullptr;
 	return CBaseEntity::FromEdict(client);

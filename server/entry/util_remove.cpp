@@ -59,7 +59,7 @@ CBaseEntity* UTIL_EntityByIndex(int index)
 {
 	if (index <= 0 || !engine)
 		return nullptr;
-	edict_t* edict = engine->PEntityOfEntIndex(index);
+	EdictSlot* edict = engine->PEntityOfEntIndex(index);
 	if (!edict || edict->m_bFree)
 		return nullptr;
 	return CBaseEntity::FromEdict(edict);
@@ -69,7 +69,7 @@ CBaseEntity* UTIL_PlayerByIndex(int index)
 {
 	if (index < 1 || !g_engineGlobals || index > g_engineGlobals->maxClients || !engine)
 		return nullptr;
-	edict_t* edict = engine->PEntityOfEntIndex(index);
+	EdictSlot* edict = engine->PEntityOfEntIndex(index);
 	if (!edict || edict->m_bFree)
 		return nullptr;
 	CBaseEntity* entity = CBaseEntity::FromEdict(edict);

@@ -315,7 +315,7 @@ TEST_F(UtilLevelTest, ShakesAreCappedAndFallOff)
 TEST_F(UtilLevelTest, TheCheckClientAndNotarget)
 {
 	TestHost().RunTicks(2);
-	edict_t* client = UTIL_GetCurrentCheckClient();
+	EdictSlot* client = UTIL_GetCurrentCheckClient();
 	ASSERT_NE(client, nullptr);
 	EXPECT_EQ(client, player->edict());
 	CDamageTarget* npc = CreateDamageTarget("npc", Vector(100, 0, 0));

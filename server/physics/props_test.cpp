@@ -206,13 +206,13 @@ TEST_F(PropsTest, ABreakKeepsSixtyFourEntitySlotsFree)
 	{
 		CBreakableProp* prop = Spawn("prop_physics", "fivepieces");
 		ASSERT_NE(prop, nullptr);
-		std::vector<edict_t*> filler;
+		std::vector<EdictSlot*> filler;
 		while (engineServer.GetEntityCount() < count)
 			filler.push_back(engineServer.CreateEdict(-1));
 		size_t before = PropsOfModel("piece").size();
 		qv::LogCapture log;
 		prop->Break(nullptr, CTakeDamageInfo(prop, prop, 0.0f, 0));
-		for (edict_t* e : filler)
+		for (EdictSlot* e : filler)
 			engineServer.RemoveEdict(e);
 		size_t made = PropsOfModel("piece").size() - before;
 		if (count == 1980)

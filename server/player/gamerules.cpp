@@ -252,7 +252,7 @@ void CGameRules::SetSkillLevel(int level)
 bool CGameRules::TeamplayActive() { return false; }
 const char* CGameRules::GetGameDescription() { return "Kestrune 2"; }
 bool CGameRules::PlayerCanTakeDamage(CBasePlayer*, CBaseEntity*) { return true; }
-bool CGameRules::ShouldAutoAim(CBasePlayer*, edict_t*) { return true; }
+bool CGameRules::ShouldAutoAim(CBasePlayer*, EdictSlot*) { return true; }
 float CGameRules::GetAutoAimScale(CBasePlayer*) { return 1.0f; }
 bool CGameRules::ShouldUseRobustRadiusDamage(CBaseEntity*) { return false; }
 

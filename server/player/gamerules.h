@@ -18,7 +18,7 @@ class CItem;
 class CTakeDamageInfo;
 class INetworkStringTable;
 struct TraceResult;
-struct edict_t;
+struct EdictSlot;
 
 // Player hulls, eye heights and camera offsets.
 struct ViewVectors
@@ -95,13 +95,13 @@ public:
 	virtual bool TeamplayActive();
 	virtual bool IsCoOp() = 0;
 	virtual const char* GetGameDescription();
-	virtual bool ClientConnected(edict_t* edict, const char* name, const char* address, char* rejectReason,
+	virtual bool ClientConnected(EdictSlot* edict, const char* name, const char* address, char* rejectReason,
 								 int rejectLength) = 0;
 	virtual void InitHUD(CBasePlayer* player) = 0;
-	virtual void ClientDisconnected(edict_t* edict) = 0;
+	virtual void ClientDisconnected(EdictSlot* edict) = 0;
 	virtual float PlayerFallDamage(CBasePlayer* player) = 0;
 	virtual bool PlayerCanTakeDamage(CBasePlayer* player, CBaseEntity* attacker);
-	virtual bool ShouldAutoAim(CBasePlayer* player, edict_t* target);
+	virtual bool ShouldAutoAim(CBasePlayer* player, EdictSlot* target);
 	virtual float GetAutoAimScale(CBasePlayer* player);
 	virtual bool ShouldUseRobustRadiusDamage(CBaseEntity* entity);
 	// Area damage (gamerules_radiusdamage.cpp): falls off with distance; walls

@@ -168,7 +168,7 @@ void CKestrune2::Think()
 	SetMegaPhysgun(index >= 0 && GlobalEntity_GetState(index) == GLOBAL_ON);
 }
 
-bool CKestrune2::ShouldAutoAim(CBasePlayer*, edict_t*) { return sk_allow_autoaim.GetInt() != 0; }
+bool CKestrune2::ShouldAutoAim(CBasePlayer*, EdictSlot*) { return sk_allow_autoaim.GetInt() != 0; }
 
 float CKestrune2::GetAutoAimScale(CBasePlayer*)
 {

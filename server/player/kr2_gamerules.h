@@ -17,7 +17,7 @@ public:
 	float GetAmmoDamage(CBaseEntity* attacker, CBaseEntity* victim, int ammoIndex) override;
 	void Think() override;
 	const char* GetGameDescription() override { return "Kestrune 2"; }
-	bool ShouldAutoAim(CBasePlayer* player, edict_t* target) override;
+	bool ShouldAutoAim(CBasePlayer* player, EdictSlot* target) override;
 	float GetAutoAimScale(CBasePlayer* player) override;
 	bool ShouldUseRobustRadiusDamage(CBaseEntity* entity) override;
 	void PlayerSpawn(CBasePlayer*) override {}

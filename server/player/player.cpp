@@ -186,7 +186,7 @@ DATA_END()
 namespace
 {
 // The edict the next player constructed takes: its client's slot.
-edict_t* s_PlayerEdict = nullptr;
+EdictSlot* s_PlayerEdict = nullptr;
 } // namespace
 
 CBasePlayer* ToBasePlayer(CBaseEntity* entity)
@@ -227,7 +227,7 @@ void CBasePlayer::PostConstructor(const char* className)
 	m_iPlayerSound = CSoundEnt::ClientSoundIndex(this);
 }
 
-CBasePlayer* CBasePlayer::CreatePlayer(const char* className, edict_t* edict)
+CBasePlayer* CBasePlayer::CreatePlayer(const char* className, EdictSlot* edict)
 {
 	s_PlayerEdict = edict;
 	CBasePlayer* player = ToBasePlayer(CreateEntityByName(className));
@@ -408,14 +408,14 @@ CBaseEntity* FindEntityPlayerLooksAt(CBasePlayer* player)
 
 // --- the game's client steps ---------------------------------------------------------
 
-void ClientPutInServer(edict_t* edict, const char* playerName)
+void ClientPutInServer(EdictSlot* edict, const char* playerName)
 {
 	CBasePlayer* player = CBasePlayer::CreatePlayer("player", edict);
 	if (player)
 		player->SetPlayerName(playerName);
 }
 
-void ClientActive(edict_t* edict, bool loadGame)
+void ClientActive(EdictSlot* edict, bool loadGame)
 {
 	CBasePlayer* player = edict ? ToBasePlayer(CBaseEntity::FromEdict(edict)) : nullptr;
 	if (!player)

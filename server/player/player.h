@@ -126,7 +126,7 @@ public:
 	~CBasePlayer() override;
 
 	// Makes a player of that class in the client's edict.
-	static CBasePlayer* CreatePlayer(const char* className, edict_t* edict);
+	static CBasePlayer* CreatePlayer(const char* className, EdictSlot* edict);
 
 	// --- entity operations ---------------------------------------------------------------------
 	bool IsPlayer() const override { return true; }
@@ -662,6 +662,6 @@ void SetGivingEverything(bool giving);
 CBaseEntity* FindEntityPlayerLooksAt(CBasePlayer* player);
 
 // The game's put-in-server step: the client's edict becomes a "player" with that name.
-void ClientPutInServer(edict_t* edict, const char* playerName);
+void ClientPutInServer(EdictSlot* edict, const char* playerName);
 // The game's step when a client becomes active: first spawn unless it came from a saved game.
-void ClientActive(edict_t* edict, bool loadGame);
+void ClientActive(EdictSlot* edict, bool loadGame);

@@ -43,7 +43,7 @@ protected:
 		CBasePlayer* connected = Connect(2);
 		if (!connected)
 			return nullptr;
-		edict_t* edict = connected->edict();
+		EdictSlot* edict = connected->edict();
 		UTIL_Remove(connected);
 		gEntList.CleanupDeleteList();
 		auto* player = static_cast<CRecordingPlayer*>(CBasePlayer::CreatePlayer("test_recording_player", edict));

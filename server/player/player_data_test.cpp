@@ -134,7 +134,7 @@ TEST_F(PlayerDataTest, ASameValueMarksTheNetworkStateOnce)
 {
 	CBasePlayer* player = Connect(1);
 	ASSERT_NE(player, nullptr);
-	edict_t* edict = player->edict();
+	EdictSlot* edict = player->edict();
 	auto changed = [edict] { return (edict->m_fStateFlags & FL_EDICT_CHANGED) != 0; };
 	edict->m_fStateFlags &= ~FL_EDICT_CHANGED;
 	player->SetMaxSpeed(player->MaxSpeed() + 10.0f);

@@ -20,9 +20,9 @@ public:
 	bool ShouldSwitchWeapon(CBaseCombatCharacter* player, CBaseCombatWeapon* weapon) override;
 	bool IsDeathmatch() override { return false; }
 	bool IsCoOp() override { return false; }
-	bool ClientConnected(edict_t*, const char*, const char*, char*, int) override { return true; }
+	bool ClientConnected(EdictSlot*, const char*, const char*, char*, int) override { return true; }
 	void InitHUD(CBasePlayer*) override {}
-	void ClientDisconnected(edict_t*) override {}
+	void ClientDisconnected(EdictSlot*) override {}
 	float PlayerFallDamage(CBasePlayer* player) override;
 	void PlayerSpawn(CBasePlayer*) override {}
 	bool PlayerCanRespawn(CBasePlayer*) override { return true; }

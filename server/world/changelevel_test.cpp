@@ -82,7 +82,7 @@ TEST_F(ChangeLevelTest, TheAdjacentMapListMarksWhoTravelsThroughEachLandmark)
 	EXPECT_STREQ(data->levelList[0].landmarkName, "gate");
 	EXPECT_EQ(data->levelList[0].vecLandmarkOrigin, Vector(100, 0, 0));
 	// The entry keeps the landmark's edict as a whole pointer.
-	EXPECT_EQ(sizeof(levellist_t), 32u + 32u + sizeof(edict_t*) + 3 * sizeof(float) + 4u);
+	EXPECT_EQ(sizeof(levellist_t), 32u + 32u + sizeof(EdictSlot*) + 3 * sizeof(float) + 4u);
 
 	CBaseEntity* crate = gEntList.FindEntityByName(nullptr, "crate");
 	CBaseEntity* far = gEntList.FindEntityByName(nullptr, "far");

@@ -280,7 +280,7 @@ public:
 	}
 	static void PlayTrack(int track)
 	{
-		edict_t* client = engine ? engine->PEntityOfEntIndex(1) : nullptr;
+		EdictSlot* client = engine ? engine->PEntityOfEntIndex(1) : nullptr;
 		if (!client || client->m_bFree)
 			return;
 		char command[32];

@@ -48,7 +48,7 @@ protected:
 		entity->AcceptInput(input, activator, activator, none, 0);
 	}
 	void RunFor(float seconds) { RunTicks(static_cast<int>(seconds / g_engineGlobals->interval_per_tick + 0.5f)); }
-	edict_t* ViewOf(CBasePlayer* player) { return ClientsTestHost().Engine().ViewOf(player->edict()); }
+	EdictSlot* ViewOf(CBasePlayer* player) { return ClientsTestHost().Engine().ViewOf(player->edict()); }
 	bool Transmitted(CBaseEntity* entity) { return (entity->edict()->m_fStateFlags & FL_EDICT_ALWAYS) != 0; }
 
 	CBasePlayer* m_player = nullptr;

@@ -14,7 +14,7 @@
 
 class CHostSpatialPartition;
 class IClientEntityList;
-struct edict_t;
+struct EdictSlot;
 
 // Clips a ray against one entity's collision shape. Traces reach entities only
 // when one is installed.
@@ -86,7 +86,7 @@ public:
 	void SetPartition(CHostSpatialPartition* partition) { m_partition = partition; }
 	void SetEntityClipper(IHostEntityClipper* clipper) { m_clipper = clipper; }
 	// Hits on world boxes name the entity living in this edict (the world's).
-	void SetWorldEdict(const edict_t* edict) { m_worldEdict = edict; }
+	void SetWorldEdict(const EdictSlot* edict) { m_worldEdict = edict; }
 
 	// Traces stop this far short of the surface they hit, so that a box moved to
 	// a trace's end does not start its next trace inside what it touched.
@@ -119,7 +119,7 @@ private:
 	std::vector<int> m_nearby;
 	CHostSpatialPartition* m_partition = nullptr;
 	IHostEntityClipper* m_clipper = nullptr;
-	const edict_t* m_worldEdict = nullptr;
+	const EdictSlot* m_worldEdict = nullptr;
 };
 
 // The client's traces ("EngineTraceClient003"): the same world boxes and the
