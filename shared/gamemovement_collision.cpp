@@ -295,7 +295,7 @@ bool CGameMovement::CheckStuck()
 		player->m_StuckLast = 0;
 		return false;
 	}
-	const CBaseHandle handle = EntityHandle(hit);
+	const CHandleBase handle = EntityHandle(hit);
 	ConVar* developer = cvar ? cvar->FindVar("developer") : nullptr;
 	if (developer && developer->GetInt())
 		MoveHelper()->PrintOnConsoleLine(1, "%s stuck on object %i/%s", kMovementRules.name,

@@ -11,7 +11,7 @@ class IPhysicsSurfaceProps;
 class IMoveHelper
 {
 public:
-	virtual const char* GetName(const CBaseHandle& handle) const = 0;
+	virtual const char* GetName(const CHandleBase& handle) const = 0;
 	virtual void ResetTouchList() = 0;
 	virtual bool AddToTouched(const TraceResult& trace, const Vector& velocity) = 0;
 	virtual void ProcessImpacts() = 0;
@@ -23,7 +23,7 @@ public:
 	virtual bool PlayerFallingDamage() = 0;
 	virtual void PlayerSetAnimation(int animation) = 0;
 	virtual IPhysicsSurfaceProps* GetSurfaceProps() = 0;
-	virtual bool IsWorldEntity(const CBaseHandle& handle) = 0;
+	virtual bool IsWorldEntity(const CHandleBase& handle) = 0;
 
 protected:
 	virtual ~IMoveHelper() = default;

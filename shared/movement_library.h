@@ -41,7 +41,7 @@ inline const CMoveViewVectors* GameRulesViewVectors()
 	C_GameRules* rules = GameRules();
 	return rules ? rules->GetViewVectors() : nullptr;
 }
-inline CBaseHandle EntityHandle(const CMoveEntity* entity) { return entity ? entity->GetRefEHandle() : CBaseHandle(); }
+inline CHandleBase EntityHandle(const CMoveEntity* entity) { return entity ? entity->GetRefEHandle() : CHandleBase(); }
 // The client neither floats entities nor lets the player hold them.
 inline bool IsFloatingGround(CMoveEntity*) { return false; }
 inline bool IsHeldByPlayer(CMoveEntity*) { return false; }
@@ -60,7 +60,7 @@ inline const CMoveViewVectors* GameRulesViewVectors()
 {
 	return g_gameRules ? g_gameRules->GetViewVectors() : nullptr;
 }
-inline CBaseHandle EntityHandle(const CMoveEntity* entity) { return HandleOfEntity(entity); }
+inline CHandleBase EntityHandle(const CMoveEntity* entity) { return HandleOfEntity(entity); }
 inline bool IsFloatingGround(CMoveEntity* entity) { return entity && entity->IsFloating(); }
 inline bool IsHeldByPlayer(CMoveEntity* entity)
 {

@@ -9,7 +9,7 @@ class C_BaseEntity;
 class C_BasePlayer;
 using CMoveEntity = C_BaseEntity;
 using CMovePlayer = C_BasePlayer;
-using CMoveHandle = CBaseHandle;
+using CMoveHandle = CHandleBase;
 #elif defined(QV_SERVER_DLL)
 class CBaseEntity;
 class CBasePlayer;

@@ -38,6 +38,6 @@ protected:
 	int m_nNewSequenceParity = 0;
 	int m_nResetEventsParity = 0;
 	int m_nMuzzleFlashParity = 0;
-	CBaseHandle m_hLightingOrigin;
+	CHandleBase m_hLightingOrigin;
 	float m_flCycle = 0.0f;
 };

@@ -33,7 +33,7 @@ constexpr SpatialPartitionListMask_t kEntityLists =
 	PARTITION_CLIENT_SOLID_EDICTS | PARTITION_CLIENT_RESPONSIVE_EDICTS | PARTITION_CLIENT_NON_STATIC_EDICTS;
 } // namespace
 
-C_BaseEntity* ClientEntityFromHandle(CBaseHandle handle) { return g_EntityList.GetBaseEntityFromHandle(handle); }
+C_BaseEntity* ClientEntityFromHandle(CHandleBase handle) { return g_EntityList.GetBaseEntityFromHandle(handle); }
 
 // --- memory ---------------------------------------------------------------------------
 
@@ -70,7 +70,7 @@ void C_BaseEntity::Teardown()
 	{
 		if (m_hThink != INVALID_THINK_HANDLE)
 			ClientThinkList()->UnscheduleThinkable(m_hSelfRef);
-		const CBaseHandle self = m_hSelfRef;
+		const CHandleBase self = m_hSelfRef;
 		g_EntityList.ReleaseEntitySlot(self);
 		m_hSelfRef.Term();
 	}

@@ -94,9 +94,9 @@ public:
 	C_BaseEntity& operator=(const C_BaseEntity&) = delete;
 
 	// --- the four faces ---
-	void SetRefHandle(const CBaseHandle& handle) override { m_hSelfRef = handle; }
-	const CBaseHandle& GetRefHandle() const override { return m_hSelfRef; }
-	const CBaseHandle& GetRefEHandle() const { return m_hSelfRef; }
+	void SetRefHandle(const CHandleBase& handle) override { m_hSelfRef = handle; }
+	const CHandleBase& GetRefHandle() const override { return m_hSelfRef; }
+	const CHandleBase& GetRefEHandle() const { return m_hSelfRef; }
 	ICollideable* GetCollideable() override { return nullptr; }
 	IClientNetworkable* GetClientNetworkable() override { return this; }
 	IClientRenderable* GetClientRenderable() override { return this; }
@@ -203,7 +203,7 @@ public:
 		int m_nCreationCommandNumber = 0;
 		const char* m_pszCreationModule = nullptr;
 		int m_nCreationLineNumber = 0;
-		CBaseHandle m_hServerEntity;
+		CHandleBase m_hServerEntity;
 	};
 	const PredictionContext* GetPredictionContext() const { return m_pPredictionRecord; }
 
@@ -285,7 +285,7 @@ public:
 	float GetAnimTime() const { return m_flAnimTime; }
 	const Vector& GetNetworkOrigin() const { return m_vecNetworkOrigin; }
 	const QAngle& GetNetworkAngles() const { return m_angNetworkAngles; }
-	CBaseHandle GetOwnerEntityHandle() const { return m_hOwnerEntity; }
+	CHandleBase GetOwnerEntityHandle() const { return m_hOwnerEntity; }
 	CCollisionProperty* CollisionProp() { return &m_Collision; }
 
 	// --- interpolation ---
@@ -417,8 +417,8 @@ public:
 	int m_MoveType = 0;
 	int m_MoveCollide = 0;
 	uint8_t m_iParentAttachment = 0;
-	CBaseHandle m_hNetworkMoveParent;
-	CBaseHandle m_hPreUpdateMoveParent;
+	CHandleBase m_hNetworkMoveParent;
+	CHandleBase m_hPreUpdateMoveParent;
 	CCollisionProperty m_Collision;
 	float m_flElasticity = 0.0f;
 	float m_flShadowCastDistance = 0.0f;
@@ -429,8 +429,8 @@ public:
 	uint8_t m_bIsPlayerSimulated = 0;
 	// Which debug boxes to draw: 1 bounding box, 2 absolute box, 4 render box.
 	uint8_t m_nDebugOverlayBits = 0;
-	CBaseHandle m_hOwnerEntity;
-	CBaseHandle m_hEffectEntity;
+	CHandleBase m_hOwnerEntity;
+	CHandleBase m_hEffectEntity;
 	int m_iTextureFrameIndex = 0;
 	uint8_t m_bSimulatedEveryTick = 0;
 	uint8_t m_bAnimatedEveryTick = 0;
@@ -480,13 +480,13 @@ private:
 	void RemoveFromParentedList();
 	void UpdatePartitionListEntry();
 
-	CBaseHandle m_hSelfRef;
+	CHandleBase m_hSelfRef;
 	BASEPTR m_pfnThink = nullptr;
 	unsigned short m_hThink = 0xFFFF;
-	CBaseHandle m_hMoveParent;
-	CBaseHandle m_hMoveChild;
-	CBaseHandle m_hMovePeer;
-	CBaseHandle m_hMovePrevPeer;
+	CHandleBase m_hMoveParent;
+	CHandleBase m_hMoveChild;
+	CHandleBase m_hMovePeer;
+	CHandleBase m_hMovePrevPeer;
 	int m_nParentedListIndex = -1;
 	bool m_bDormant = true;
 
@@ -506,7 +506,7 @@ extern ConVar cl_extrapolate_amount;
 float TickTimeFromWire(int value, int tickCount, float tickInterval);
 
 // The entity at a handle, null when it is gone.
-C_BaseEntity* ClientEntityFromHandle(CBaseHandle handle);
+C_BaseEntity* ClientEntityFromHandle(CHandleBase handle);
 
 // What a client class's create function does: a zero-filled entity, initialised
 // for the slot, or null when it cannot be made.

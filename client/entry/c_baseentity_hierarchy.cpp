@@ -148,7 +148,7 @@ void C_BaseEntity::UnlinkFromHierarchy()
 
 void C_BaseEntity::SetParent(C_BaseEntity* parent, int attachment)
 {
-	const CBaseHandle newHandle = parent ? parent->m_hSelfRef : CBaseHandle();
+	const CHandleBase newHandle = parent ? parent->m_hSelfRef : CHandleBase();
 	if (newHandle == m_hMoveParent)
 		return;
 	// A chain that comes back here would make every walk up the hierarchy endless.

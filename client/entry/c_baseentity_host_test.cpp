@@ -139,7 +139,7 @@ TEST(ClientEntities, AnEntityDeletedOnTheServerIsReleased)
 {
 	CQvHost& host = ClientTestHost();
 	ClientLevel level("client_demo");
-	const CBaseHandle tip = g_EntityList.GetBaseEntity(kTip)->GetRefHandle();
+	const CHandleBase tip = g_EntityList.GetBaseEntity(kTip)->GetRefHandle();
 	HostConsole().ExecuteLine("ent_fire tip Kill");
 	host.RunTicks(2);
 	EXPECT_EQ(host.ClientEntityList()->NetworkableAtIndex(kTip), nullptr);

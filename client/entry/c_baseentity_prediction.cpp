@@ -44,7 +44,7 @@ int SlotIndex(int commandNumber)
 }
 
 // Sorting key: networked entities by index, the client's own after them.
-bool PredictableOrder(const CBaseHandle& a, const CBaseHandle& b)
+bool PredictableOrder(const CHandleBase& a, const CHandleBase& b)
 {
 	C_BaseEntity* ea = ClientEntityFromHandle(a);
 	C_BaseEntity* eb = ClientEntityFromHandle(b);
@@ -65,7 +65,7 @@ C_BaseEntity* CPredictableList::GetPredictable(int slot)
 	return ClientEntityFromHandle(m_Predictables[static_cast<size_t>(slot)]);
 }
 
-void CPredictableList::AddToPredictableList(CBaseHandle handle)
+void CPredictableList::AddToPredictableList(CHandleBase handle)
 {
 	if (std::find(m_Predictables.begin(), m_Predictables.end(), handle) != m_Predictables.end())
 		return;
@@ -73,7 +73,7 @@ void CPredictableList::AddToPredictableList(CBaseHandle handle)
 	std::stable_sort(m_Predictables.begin(), m_Predictables.end(), PredictableOrder);
 }
 
-void CPredictableList::RemoveFromPredictablesList(CBaseHandle handle)
+void CPredictableList::RemoveFromPredictablesList(CHandleBase handle)
 {
 	auto it = std::find(m_Predictables.begin(), m_Predictables.end(), handle);
 	if (it != m_Predictables.end())

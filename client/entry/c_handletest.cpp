@@ -16,7 +16,7 @@ public:
 			static_cast<void*>(ClientEntityFromHandle(m_Handle)));
 	}
 
-	CBaseHandle m_Handle; // none until the server says otherwise
+	CHandleBase m_Handle; // none until the server says otherwise
 	uint8_t m_bSendHandle = 0;
 };
 

@@ -39,7 +39,7 @@ struct DataChangedEvent
 	int* storedEvent; // the entity's own slot for the event's index
 };
 CUtlLinkedList<DataChangedEvent, unsigned short> g_DataChangedEvents;
-CUtlVector<CBaseHandle> g_RestoredEntities;
+CUtlVector<CHandleBase> g_RestoredEntities;
 
 ClientFrameStage_t g_CurFrameStage = FRAME_UNDEFINED;
 float g_flLastPacketTimeStamp = 0.0f;

@@ -24,11 +24,11 @@ public:
 	int CountPredictables() override { return static_cast<int>(m_Predictables.size()); }
 
 	// Adding one already present changes nothing.
-	void AddToPredictableList(CBaseHandle handle);
-	void RemoveFromPredictablesList(CBaseHandle handle);
+	void AddToPredictableList(CHandleBase handle);
+	void RemoveFromPredictablesList(CHandleBase handle);
 
 private:
-	std::vector<CBaseHandle> m_Predictables;
+	std::vector<CHandleBase> m_Predictables;
 };
 
 CPredictableList* predictables();

@@ -160,7 +160,7 @@ private:
 	const char* m_pLastCursorImage = "";
 
 	// Held by handle: the server may delete the entity during the wait.
-	CBaseHandle m_hPendingEntity;
+	CHandleBase m_hPendingEntity;
 	bool m_bClickPending = false;
 	float m_flClickTime = 0.0f;
 

@@ -81,7 +81,7 @@ void C_BaseKRPlayer::ExitLadder()
 	if (GetMoveType() != MOVETYPE_LADDER)
 		return;
 	SetMoveType(MOVETYPE_WALK, MOVECOLLIDE_DEFAULT);
-	m_KR2Local.m_hLadder = CBaseHandle();
+	m_KR2Local.m_hLadder = CHandleBase();
 }
 
 void C_BaseKRPlayer::OnDataChanged(DataUpdateType_t updateType)

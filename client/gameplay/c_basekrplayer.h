@@ -13,8 +13,8 @@ struct LadderMove_t
 	float m_flArrivalTime = 0.0f;
 	Vector m_vecGoalPosition;
 	Vector m_vecStartPosition;
-	CBaseHandle m_hForceLadder;
-	CBaseHandle m_hReservedSpot;
+	CHandleBase m_hForceLadder;
+	CHandleBase m_hReservedSpot;
 };
 
 // What only the owner's client receives of the game's player ("DT_KR2Local").
@@ -30,7 +30,7 @@ public:
 	int32_t m_iSquadMedicCount = 0;
 	uint8_t m_fSquadInFollowMode = 0;
 	uint8_t m_bWeaponLowered = 0;
-	CBaseHandle m_hLadder;
+	CHandleBase m_hLadder;
 	LadderMove_t m_LadderMove;
 };
 

@@ -286,7 +286,7 @@ TEST(ClientMoveHelper, ARepeatedTouchIsKeptOnce)
 	EXPECT_EQ(helper->TouchCount(), 0);
 	EXPECT_EQ(MoveHelper(), helper);
 	EXPECT_TRUE(helper->PlayerFallingDamage());
-	EXPECT_STREQ(helper->GetName(CBaseHandle()), "");
+	EXPECT_STREQ(helper->GetName(CHandleBase()), "");
 }
 
 TEST(PlayerAndObjectEnumerator, WithoutALocalPlayerTheFirstElementStopsTheQuery)

@@ -20,6 +20,6 @@ public:
 
 private:
 	float m_flRadiusSquared;
-	CUtlVector<CBaseHandle> m_Objects;
+	CUtlVector<CHandleBase> m_Objects;
 	C_BasePlayer* m_pLocal;
 };

@@ -18,8 +18,8 @@ bool ValidAmmoIndex(int ammoIndex) { return ammoIndex >= 0 && ammoIndex < C_Base
 RECV_TABLE_BEGIN(C_BaseCombatCharacter, DT_BCCLocalPlayerExclusive)
 RecvPropFloat(RECV_MEMBER(m_flNextAttack)),
 	RecvPropInternalArray("m_hMyWeapons", static_cast<int>(offsetof(C_BaseCombatCharacter, m_hMyWeapons)),
-						  sizeof(CBaseHandle), C_BaseCombatCharacter::MAX_WEAPONS,
-						  RecvPropEHandle(nullptr, 0, sizeof(CBaseHandle), RecvProxy_IntToEHandle)),
+						  sizeof(CHandleBase), C_BaseCombatCharacter::MAX_WEAPONS,
+						  RecvPropEHandle(nullptr, 0, sizeof(CHandleBase), RecvProxy_IntToEHandle)),
 	RECV_TABLE_END()
 
 		QV_CLIENT_CLASS_IMPL(C_BaseCombatCharacter, DT_BaseCombatCharacter, CBaseCombatCharacter);

@@ -47,8 +47,8 @@ public:
 	float m_flNextAttack = 0.0f;
 	int32_t m_bloodColor = 0;
 	int32_t m_iAmmo[MAX_AMMO_TYPES] = {};
-	CBaseHandle m_hMyWeapons[MAX_WEAPONS];
-	CBaseHandle m_hActiveWeapon;
+	CHandleBase m_hMyWeapons[MAX_WEAPONS];
+	CHandleBase m_hActiveWeapon;
 
 protected:
 	// The player's vehicle seat may forbid its standard weapons; other characters have none.

@@ -134,19 +134,19 @@ public:
 
 	CPlayerLocalData m_Local;
 	CPlayerState pl;
-	CBaseHandle m_hVehicle;
+	CHandleBase m_hVehicle;
 	int m_iHealth = 0;
 	float m_flMaxspeed = 0.0f;
 	int m_iObserverMode = 0;
-	CBaseHandle m_hObserverTarget;
-	CBaseHandle m_hObserverViewModel[2];
+	CHandleBase m_hObserverTarget;
+	CHandleBase m_hObserverViewModel[2];
 	char m_szLastPlaceName[18] = {};
 	uint8_t m_fOnTarget = 0;
 	int m_nNextThinkTick = 0;
-	CBaseHandle m_hLastWeapon;
-	CBaseHandle m_hGroundEntity;
-	CBaseHandle m_hViewModel[2];
-	CBaseHandle m_hConstraintEntity;
+	CHandleBase m_hLastWeapon;
+	CHandleBase m_hGroundEntity;
+	CHandleBase m_hViewModel[2];
+	CHandleBase m_hConstraintEntity;
 	Vector m_vecConstraintCenter;
 	float m_flConstraintRadius = 0.0f;
 	float m_flConstraintWidth = 0.0f;
@@ -291,7 +291,7 @@ private:
 	float m_flLastSimulationTime = 0.0f;
 
 	CommandContext m_CommandContext;
-	std::vector<CBaseHandle> m_SimulatedByThisPlayer;
+	std::vector<CHandleBase> m_SimulatedByThisPlayer;
 	void SimulatePlayerSimulatedEntities();
 	// The in-world panel the player works with the attack buttons; -1 for none.
 	int m_hCurrentPanel = -1;

@@ -127,7 +127,7 @@ RecvPropInt(RECV_MEMBER_ARRAY(m_chAreaBits)), RecvPropArray(32, 1, "m_chAreaBits
 	RecvPropFloat("m_vecVelocity[1]", 0, 4, 0, RecvProxy_LocalVelocityAxis<1>),
 	RecvPropFloat("m_vecVelocity[2]", 0, 4, 0, RecvProxy_LocalVelocityAxis<2>),
 	RecvPropVector(RECV_MEMBER(m_vecBaseVelocity)), RecvPropEHandle(RECV_MEMBER_ARRAY(m_hViewModel), RecvProxy_IntToEHandle),
-	RecvPropArray(2, sizeof(CBaseHandle), "m_hViewModel"),
+	RecvPropArray(2, sizeof(CHandleBase), "m_hViewModel"),
 	RecvPropEHandle(RECV_MEMBER(m_hConstraintEntity), RecvProxy_IntToEHandle),
 	RecvPropVector(RECV_MEMBER(m_vecConstraintCenter)), RecvPropFloat(RECV_MEMBER(m_flConstraintRadius)),
 	RecvPropFloat(RECV_MEMBER(m_flConstraintWidth)), RecvPropFloat(RECV_MEMBER(m_flConstraintSpeedFactor)),
@@ -145,7 +145,7 @@ RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseCombatCharacte
 	RecvPropFloat(RECV_MEMBER(m_flMaxspeed)), RecvPropInt(RECV_MEMBER(m_fFlags)), RecvPropInt(RECV_MEMBER(m_iObserverMode)),
 	RecvPropEHandle(RECV_MEMBER(m_hObserverTarget), RecvProxy_IntToEHandle),
 	RecvPropEHandle(RECV_MEMBER_ARRAY(m_hObserverViewModel), RecvProxy_IntToEHandle),
-	RecvPropArray(2, sizeof(CBaseHandle), "m_hObserverViewModel"), RecvPropString(RECV_MEMBER(m_szLastPlaceName)),
+	RecvPropArray(2, sizeof(CHandleBase), "m_hObserverViewModel"), RecvPropString(RECV_MEMBER(m_szLastPlaceName)),
 	RECV_TABLE_END()
 
 		C_BasePlayer::~C_BasePlayer()
@@ -156,7 +156,7 @@ RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseCombatCharacte
 
 void C_BasePlayer::SetGroundEntity(C_BaseEntity* ground)
 {
-	m_hGroundEntity = ground ? ground->GetRefEHandle() : CBaseHandle();
+	m_hGroundEntity = ground ? ground->GetRefEHandle() : CHandleBase();
 	if (ground)
 		AddFlag(FL_ONGROUND);
 	else
@@ -252,5 +252,5 @@ void C_BasePlayer::PostDataUpdate(DataUpdateType_t updateType)
 	m_flLastSimulationTime = m_flSimulationTime;
 	// Another player looks where its body faces: an observer in its eyes sees that way.
 	m_angEyeAngles = GetLocalAngles();
-	m_hViewModel[0] = m_hViewModel[1] = CBaseHandle();
+	m_hViewModel[0] = m_hViewModel[1] = CHandleBase();
 }

@@ -97,7 +97,7 @@ void C_BasePlayer::AddToPlayerSimulationList(C_BaseEntity* entity)
 {
 	if (!entity)
 		return;
-	const CBaseHandle handle = entity->GetRefEHandle();
+	const CHandleBase handle = entity->GetRefEHandle();
 	if (std::find(m_SimulatedByThisPlayer.begin(), m_SimulatedByThisPlayer.end(), handle) ==
 		m_SimulatedByThisPlayer.end())
 		m_SimulatedByThisPlayer.push_back(handle);
@@ -460,7 +460,7 @@ bool C_BasePlayer::Weapon_Switch(C_BaseCombatWeapon* weapon, int viewModelIndex)
 
 void C_BasePlayer::SetLastWeapon(C_BaseCombatWeapon* weapon)
 {
-	m_hLastWeapon = weapon ? weapon->GetRefEHandle() : CBaseHandle();
+	m_hLastWeapon = weapon ? weapon->GetRefEHandle() : CHandleBase();
 }
 
 C_BaseCombatWeapon* C_BasePlayer::GetLastWeapon() const

@@ -45,7 +45,7 @@ public:
 	C_BasePlayer* operator->() const { return m_player; }
 
 	// The entity the movement's traces pass through (the player's own replica).
-	void SetPassEntity(const CBaseHandle& handle) { m_pass = handle; }
+	void SetPassEntity(const CHandleBase& handle) { m_pass = handle; }
 
 	void Run(const CUserCmd& source, float interval, float now)
 	{
@@ -90,7 +90,7 @@ public:
 
 private:
 	C_BasePlayer* m_player;
-	CBaseHandle m_pass;
+	CHandleBase m_pass;
 	QAngle m_view;
 };
 

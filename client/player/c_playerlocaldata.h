@@ -39,7 +39,7 @@ struct audioparams_t
 	Vector localSound[8];
 	int32_t soundscapeIndex = 0;
 	int32_t localBits = 0;
-	CBaseHandle ent;
+	CHandleBase ent;
 };
 
 class CPlayerLocalData

@@ -112,7 +112,7 @@ C_BaseEntity* CInput::PickEntityUnderCursor(int x, int y)
 	if (!picked && trace.fraction < 1.0f && trace.m_pEnt)
 	{
 		// The engine names what it hit by handle; index 0 is the world.
-		CBaseHandle handle = trace.m_pEnt->GetRefHandle();
+		CHandleBase handle = trace.m_pEnt->GetRefHandle();
 		if (handle.GetEntryIndex() == 0)
 			hitWorld = true;
 		else

@@ -228,7 +228,7 @@ private:
 	};
 
 	CUserCmd* m_pCommands = nullptr; // kCommandSlots of them while initialised
-	CBaseHandle m_hSelectedWeapon;
+	CHandleBase m_hSelectedWeapon;
 	QAngle m_angPreviousViewAngles;
 	float m_flLastForwardMove = 0.0f;
 	CUtlVector<GroundContact> m_GroundContacts;
@@ -245,7 +245,7 @@ private:
 	QVCameraInfo m_CameraInfo;
 
 	// Picked by handle: the server may delete the entity before the click uses it.
-	CBaseHandle m_hPickedEntity;
+	CHandleBase m_hPickedEntity;
 	Vector m_vecPickPoint;
 	Vector m_vecCursorWorldPoint;
 

@@ -126,7 +126,7 @@ void CMoveHelperClient::StartSound(const Vector& origin, int channel, const char
 
 IPhysicsSurfaceProps* CMoveHelperClient::GetSurfaceProps() { return physprops; }
 
-bool CMoveHelperClient::IsWorldEntity(const CBaseHandle& handle)
+bool CMoveHelperClient::IsWorldEntity(const CHandleBase& handle)
 {
 	C_BaseEntity* world = ClientEntityList().GetBaseEntity(0);
 	return world ? handle == world->GetRefEHandle() : !handle.IsValid();

@@ -19,7 +19,7 @@ public:
 	CMoveHelperClient();
 	~CMoveHelperClient() override;
 
-	const char* GetName(const CBaseHandle& handle) const override { return ""; }
+	const char* GetName(const CHandleBase& handle) const override { return ""; }
 	void ResetTouchList() override { m_TouchList.clear(); }
 	// False when the trace's entity is already in the list.
 	bool AddToTouched(const TraceResult& trace, const Vector& velocity) override;
@@ -31,7 +31,7 @@ public:
 	bool PlayerFallingDamage() override { return true; }
 	void PlayerSetAnimation(int animation) override {}
 	IPhysicsSurfaceProps* GetSurfaceProps() override;
-	bool IsWorldEntity(const CBaseHandle& handle) override;
+	bool IsWorldEntity(const CHandleBase& handle) override;
 
 	int TouchCount() const { return static_cast<int>(m_TouchList.size()); }
 	const TraceResult& Touch(int index) const { return m_TouchList[index].trace; }

@@ -81,7 +81,7 @@ protected:
 
 private:
 	QAngle m_LocalViewAngles;
-	CBaseHandle m_hLastGround;
+	CHandleBase m_hLastGround;
 	bool m_bInPrediction = false;
 	bool m_bFirstTimePredicted = false;
 	int m_nIncomingPacketNumber = 0;

@@ -1074,8 +1074,8 @@ TEST(PlayerViewAndSounds, HullsDrawingAndTheWeaponInAnObservedPlayersHands)
 	C_BasePlayer* other = MakeOtherPlayer(Vector(100, -800, 0), QAngle());
 	other->m_hActiveWeapon = pistol->GetRefEHandle();
 	player->m_hObserverTarget = other->GetRefEHandle();
-	const CBaseHandle own = player->m_hActiveWeapon;
-	player->m_hActiveWeapon = CBaseHandle();
+	const CHandleBase own = player->m_hActiveWeapon;
+	player->m_hActiveWeapon = CHandleBase();
 	struct Held
 	{
 		int observerMode;
@@ -1090,7 +1090,7 @@ TEST(PlayerViewAndSounds, HullsDrawingAndTheWeaponInAnObservedPlayersHands)
 		EXPECT_EQ(player->CanSwitchWeapons(), h.canSwitch) << h.observerMode;
 	}
 	player->m_hActiveWeapon = own;
-	player->m_hObserverTarget = CBaseHandle();
+	player->m_hObserverTarget = CHandleBase();
 	other->Release();
 	pistol->Release();
 }

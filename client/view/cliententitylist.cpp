@@ -28,7 +28,7 @@ CBaseEntityList::~CBaseEntityList()
 	while (m_active.head != -1)
 	{
 		const int slot = m_active.head;
-		ReleaseEntitySlot(CBaseHandle(slot, m_EntPtrArray[slot].m_SerialNumber));
+		ReleaseEntitySlot(CHandleBase(slot, m_EntPtrArray[slot].m_SerialNumber));
 	}
 }
 
@@ -53,18 +53,18 @@ void CBaseEntityList::Append(Chain& chain, int slot)
 	info.m_linked = true;
 }
 
-CBaseHandle CBaseEntityList::Register(IHandleEntity* entity, int slot)
+CHandleBase CBaseEntityList::Register(IHandleEntity* entity, int slot)
 {
 	CEntInfo& info = m_EntPtrArray[slot];
 	info.m_pEntity = entity;
 	Append(m_active, slot);
-	CBaseHandle handle(slot, info.m_SerialNumber);
+	CHandleBase handle(slot, info.m_SerialNumber);
 	entity->SetRefHandle(handle);
 	NotifyEntityAdded(entity, handle);
 	return handle;
 }
 
-CBaseHandle CBaseEntityList::AddNetworkableEntity(IHandleEntity* entity, int index, int serial)
+CHandleBase CBaseEntityList::AddNetworkableEntity(IHandleEntity* entity, int index, int serial)
 {
 	if (index < 0 || index >= NUM_ENT_ENTRIES)
 		Error("CBaseEntityList::AddNetworkableEntity: bad slot %d", index);
@@ -76,7 +76,7 @@ CBaseHandle CBaseEntityList::AddNetworkableEntity(IHandleEntity* entity, int ind
 	return Register(entity, index);
 }
 
-CBaseHandle CBaseEntityList::AddNonNetworkableEntity(IHandleEntity* entity)
+CHandleBase CBaseEntityList::AddNonNetworkableEntity(IHandleEntity* entity)
 {
 	if (m_free.head == -1)
 		Error("CBaseEntityList::AddNonNetworkableEntity: no free slots!");
@@ -85,7 +85,7 @@ CBaseHandle CBaseEntityList::AddNonNetworkableEntity(IHandleEntity* entity)
 	return Register(entity, slot);
 }
 
-void CBaseEntityList::ReleaseEntitySlot(CBaseHandle handle)
+void CBaseEntityList::ReleaseEntitySlot(CHandleBase handle)
 {
 	if (!handle.IsValid())
 		return;
@@ -94,8 +94,8 @@ void CBaseEntityList::ReleaseEntitySlot(CBaseHandle handle)
 	IHandleEntity* entity = info.m_pEntity;
 	if (!entity)
 		return;
-	const CBaseHandle old(slot, info.m_SerialNumber);
-	entity->SetRefHandle(CBaseHandle());
+	const CHandleBase old(slot, info.m_SerialNumber);
+	entity->SetRefHandle(CHandleBase());
 	NotifyEntityRemoved(entity, old);
 	info.m_pEntity = nullptr;
 	info.m_SerialNumber = (info.m_SerialNumber + 1) & SERIAL_NUM_MASK;
@@ -104,7 +104,7 @@ void CBaseEntityList::ReleaseEntitySlot(CBaseHandle handle)
 		Append(m_free, slot);
 }
 
-IHandleEntity* CBaseEntityList::LookupEntity(CBaseHandle handle) const
+IHandleEntity* CBaseEntityList::LookupEntity(CHandleBase handle) const
 {
 	if (!handle.IsValid())
 		return nullptr;
@@ -115,7 +115,7 @@ IHandleEntity* CBaseEntityList::LookupEntity(CBaseHandle handle) const
 // --- the client's list -----------------------------------------------------------------
 
 // A handle's entity on this side is the client's.
-IHandleEntity* CBaseHandle::Get() const { return g_EntityList.LookupEntity(*this); }
+IHandleEntity* CHandleBase::Get() const { return g_EntityList.LookupEntity(*this); }
 
 namespace
 {
@@ -149,12 +149,12 @@ IClientNetworkable* CClientEntityList::NetworkableAtIndex(int index)
 	return index >= 0 && index < NUM_ENT_ENTRIES ? m_EntityCacheInfo[index].m_pNetworkable : nullptr;
 }
 
-IClientUnknown* CClientEntityList::ResolveClientUnknown(CBaseHandle handle)
+IClientUnknown* CClientEntityList::ResolveClientUnknown(CHandleBase handle)
 {
 	return static_cast<IClientUnknown*>(LookupEntity(handle));
 }
 
-IClientNetworkable* CClientEntityList::NetworkableFromHandle(CBaseHandle handle)
+IClientNetworkable* CClientEntityList::NetworkableFromHandle(CHandleBase handle)
 {
 	IClientUnknown* unknown = ResolveClientUnknown(handle);
 	return unknown ? unknown->GetClientNetworkable() : nullptr;
@@ -166,7 +166,7 @@ IClientEntity* CClientEntityList::ClientEntityAtIndex(int index)
 	return unknown ? unknown->GetIClientEntity() : nullptr;
 }
 
-IClientEntity* CClientEntityList::ClientEntityFromHandle(CBaseHandle handle)
+IClientEntity* CClientEntityList::ClientEntityFromHandle(CHandleBase handle)
 {
 	IClientUnknown* unknown = ResolveClientUnknown(handle);
 	return unknown ? unknown->GetIClientEntity() : nullptr;
@@ -189,25 +189,25 @@ ICollideable* CClientEntityList::CollideableAtIndex(int index) const
 	return unknown ? unknown->GetCollideable() : nullptr;
 }
 
-C_BaseEntity* CClientEntityList::GetBaseEntityFromHandle(CBaseHandle handle) const
+C_BaseEntity* CClientEntityList::GetBaseEntityFromHandle(CHandleBase handle) const
 {
 	IClientUnknown* unknown = static_cast<IClientUnknown*>(LookupEntity(handle));
 	return unknown ? unknown->GetBaseEntity() : nullptr;
 }
 
-IClientRenderable* CClientEntityList::RenderableFromHandle(CBaseHandle handle) const
+IClientRenderable* CClientEntityList::RenderableFromHandle(CHandleBase handle) const
 {
 	IClientUnknown* unknown = static_cast<IClientUnknown*>(LookupEntity(handle));
 	return unknown ? unknown->GetClientRenderable() : nullptr;
 }
 
-ICollideable* CClientEntityList::CollideableFromHandle(CBaseHandle handle) const
+ICollideable* CClientEntityList::CollideableFromHandle(CHandleBase handle) const
 {
 	IClientUnknown* unknown = static_cast<IClientUnknown*>(LookupEntity(handle));
 	return unknown ? unknown->GetCollideable() : nullptr;
 }
 
-IClientThinkable* CClientEntityList::ThinkableFromHandle(CBaseHandle handle) const
+IClientThinkable* CClientEntityList::ThinkableFromHandle(CHandleBase handle) const
 {
 	IClientUnknown* unknown = static_cast<IClientUnknown*>(LookupEntity(handle));
 	return unknown ? unknown->GetClientThinkable() : nullptr;
@@ -218,7 +218,7 @@ void CClientEntityList::ReleaseAllEntities()
 	while (FirstActiveSlot() != -1)
 	{
 		const int slot = FirstActiveSlot();
-		const CBaseHandle handle(slot, GetSerialNumber(slot));
+		const CHandleBase handle(slot, GetSerialNumber(slot));
 		if (IClientNetworkable* networkable = NetworkableFromHandle(handle))
 			networkable->Release();
 		else if (IClientUnknown* unknown = ResolveClientUnknown(handle))
@@ -261,7 +261,7 @@ void CClientEntityList::RemovePVSNotifier(IClientUnknown* unknown)
 	m_PVSNotifierMap.RemoveAt(found);
 }
 
-void CClientEntityList::NotifyEntityAdded(IHandleEntity* entity, CBaseHandle handle)
+void CClientEntityList::NotifyEntityAdded(IHandleEntity* entity, CHandleBase handle)
 {
 	const int index = handle.GetEntryIndex();
 	IClientUnknown* unknown = static_cast<IClientUnknown*>(entity);
@@ -284,7 +284,7 @@ void CClientEntityList::NotifyEntityAdded(IHandleEntity* entity, CBaseHandle han
 		cache.m_BaseEntitiesIndex = 0xFFFF;
 }
 
-void CClientEntityList::NotifyEntityRemoved(IHandleEntity* entity, CBaseHandle handle)
+void CClientEntityList::NotifyEntityRemoved(IHandleEntity* entity, CHandleBase handle)
 {
 	const int index = handle.GetEntryIndex();
 	IClientUnknown* unknown = static_cast<IClientUnknown*>(entity);

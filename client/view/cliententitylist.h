@@ -26,21 +26,21 @@ public:
 	CBaseEntityList& operator=(const CBaseEntityList&) = delete;
 
 	// A serial of -1 keeps the slot's own.
-	CBaseHandle AddNetworkableEntity(IHandleEntity* entity, int index, int serial = -1);
+	CHandleBase AddNetworkableEntity(IHandleEntity* entity, int index, int serial = -1);
 	// Fatal when every client-only slot is taken.
-	CBaseHandle AddNonNetworkableEntity(IHandleEntity* entity);
+	CHandleBase AddNonNetworkableEntity(IHandleEntity* entity);
 	// The serial part of the handle is ignored; a free slot is left alone.
-	void ReleaseEntitySlot(CBaseHandle handle);
+	void ReleaseEntitySlot(CHandleBase handle);
 	// Null for the invalid handle and stale ones.
-	IHandleEntity* LookupEntity(CBaseHandle handle) const;
+	IHandleEntity* LookupEntity(CHandleBase handle) const;
 	int GetSerialNumber(int index) const { return m_EntPtrArray[index].m_SerialNumber; }
 	// The slots in registration order, oldest first (-1 past the last).
 	int FirstActiveSlot() const { return m_active.head; }
 	int NextActiveSlot(int slot) const { return m_EntPtrArray[slot].m_next; }
 
 protected:
-	virtual void NotifyEntityAdded(IHandleEntity* entity, CBaseHandle handle) {}
-	virtual void NotifyEntityRemoved(IHandleEntity* entity, CBaseHandle handle) {}
+	virtual void NotifyEntityAdded(IHandleEntity* entity, CHandleBase handle) {}
+	virtual void NotifyEntityRemoved(IHandleEntity* entity, CHandleBase handle) {}
 
 public:
 	virtual ~CBaseEntityList();
@@ -64,7 +64,7 @@ private:
 	};
 	void Unlink(Chain& chain, int slot);
 	void Append(Chain& chain, int slot);
-	CBaseHandle Register(IHandleEntity* entity, int slot);
+	CHandleBase Register(IHandleEntity* entity, int slot);
 
 	Chain m_active;
 	Chain m_free; // client-only slots, taken from the front and returned at the back
@@ -92,10 +92,10 @@ public:
 
 	// IClientEntityList.
 	IClientNetworkable* NetworkableAtIndex(int index) override;
-	IClientNetworkable* NetworkableFromHandle(CBaseHandle handle) override;
-	IClientUnknown* ResolveClientUnknown(CBaseHandle handle) override;
+	IClientNetworkable* NetworkableFromHandle(CHandleBase handle) override;
+	IClientUnknown* ResolveClientUnknown(CHandleBase handle) override;
 	IClientEntity* ClientEntityAtIndex(int index) override;
-	IClientEntity* ClientEntityFromHandle(CBaseHandle handle) override;
+	IClientEntity* ClientEntityFromHandle(CHandleBase handle) override;
 	int CountEntities(bool includeClientOnly) override;
 	int GetHighestServerIndex() override { return m_iHighestServerIndex; }
 	void SetMaxServerEntities(int count) override { m_nMaxServerEntities = count; }
@@ -104,10 +104,10 @@ public:
 	// Index lookups answer null for a negative index, one of 4096 or more, or a free slot.
 	C_BaseEntity* GetBaseEntity(int index) const;
 	ICollideable* CollideableAtIndex(int index) const;
-	C_BaseEntity* GetBaseEntityFromHandle(CBaseHandle handle) const;
-	IClientRenderable* RenderableFromHandle(CBaseHandle handle) const;
-	ICollideable* CollideableFromHandle(CBaseHandle handle) const;
-	IClientThinkable* ThinkableFromHandle(CBaseHandle handle) const;
+	C_BaseEntity* GetBaseEntityFromHandle(CHandleBase handle) const;
+	IClientRenderable* RenderableFromHandle(CHandleBase handle) const;
+	ICollideable* CollideableFromHandle(CHandleBase handle) const;
+	IClientThinkable* ThinkableFromHandle(CHandleBase handle) const;
 
 	// Every entity releases itself, oldest first; the counters start again.
 	void ReleaseAllEntities();
@@ -117,8 +117,8 @@ public:
 	CUtlLinkedList<PVSNotifierEntry_t, unsigned short>& PVSNotifiers() { return m_PVSNotifierEntries; }
 
 protected:
-	void NotifyEntityAdded(IHandleEntity* entity, CBaseHandle handle) override;
-	void NotifyEntityRemoved(IHandleEntity* entity, CBaseHandle handle) override;
+	void NotifyEntityAdded(IHandleEntity* entity, CHandleBase handle) override;
+	void NotifyEntityRemoved(IHandleEntity* entity, CHandleBase handle) override;
 
 private:
 	struct EntityCacheEntry_t

@@ -27,9 +27,9 @@ public:
 class CSlotHolder final : public IHandleEntity
 {
 public:
-	void SetRefHandle(const CBaseHandle& handle) override { m_handle = handle; }
-	const CBaseHandle& GetRefHandle() const override { return m_handle; }
-	CBaseHandle m_handle;
+	void SetRefHandle(const CHandleBase& handle) override { m_handle = handle; }
+	const CHandleBase& GetRefHandle() const override { return m_handle; }
+	CHandleBase m_handle;
 };
 
 class ClientEntityListTest : public ::testing::Test
@@ -57,7 +57,7 @@ TEST(BaseEntityList, ClientOnlySlotsStartAfterTheNetworkedOnesAndComeBackLast)
 		holders.emplace_back(new CSlotHolder);
 		return list->AddNonNetworkableEntity(holders.back().get());
 	};
-	const CBaseHandle first = add();
+	const CHandleBase first = add();
 	EXPECT_EQ(first.GetEntryIndex(), 2049);
 	EXPECT_EQ(add().GetEntryIndex(), 2050);
 	EXPECT_EQ(holders[0]->GetRefHandle(), first);
@@ -65,13 +65,13 @@ TEST(BaseEntityList, ClientOnlySlotsStartAfterTheNetworkedOnesAndComeBackLast)
 	list->ReleaseEntitySlot(first);
 	EXPECT_FALSE(holders[0]->GetRefHandle().IsValid());
 	EXPECT_EQ(list->LookupEntity(first), nullptr);
-	EXPECT_EQ(list->LookupEntity(CBaseHandle()), nullptr);
+	EXPECT_EQ(list->LookupEntity(CHandleBase()), nullptr);
 	list->ReleaseEntitySlot(first); // a free slot is left alone
 
 	// The 2045 other free client-only slots come first, then the freed one with serial + 1.
 	for (int i = 0; i < 2045; ++i)
 		EXPECT_NE(add().GetEntryIndex(), MAX_EDICTS);
-	const CBaseHandle reused = add();
+	const CHandleBase reused = add();
 	EXPECT_EQ(reused.GetEntryIndex(), 2049);
 	EXPECT_EQ(reused.GetSerialNumber(), (first.GetSerialNumber() + 1) & SERIAL_NUM_MASK);
 	EXPECT_EQ(list->LookupEntity(first), nullptr) << "the old handle stays stale after reuse";
@@ -89,7 +89,7 @@ TEST(BaseEntityList, ClientOnlySlotsStartAfterTheNetworkedOnesAndComeBackLast)
 	// A networked slot keeps its serial unless one is given.
 	const int own = list->GetSerialNumber(12);
 	EXPECT_EQ(list->AddNetworkableEntity(&networked, 12).GetSerialNumber(), own);
-	list->ReleaseEntitySlot(CBaseHandle(12, 0));
+	list->ReleaseEntitySlot(CHandleBase(12, 0));
 	EXPECT_EQ(list->AddNetworkableEntity(&networked, 12, 77).GetSerialNumber(), 77);
 }
 

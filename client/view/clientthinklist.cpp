@@ -12,7 +12,7 @@ bool CClientThinkList::Init()
 	return true;
 }
 
-void CClientThinkList::ScheduleClientThink(CBaseHandle entity, float time)
+void CClientThinkList::ScheduleClientThink(CHandleBase entity, float time)
 {
 	IClientThinkable* thinkable = g_EntityList.ThinkableFromHandle(entity);
 	if (time == CLIENT_THINK_REMOVE)
@@ -43,7 +43,7 @@ void CClientThinkList::ScheduleClientThink(ClientThinkHandle_t think, float time
 		return;
 	if (m_bInThinkLoop)
 	{
-		m_aChangeList.AddToTail(DeferredChange{CBaseHandle(), think, time});
+		m_aChangeList.AddToTail(DeferredChange{CHandleBase(), think, time});
 		return;
 	}
 	if (time == CLIENT_THINK_REMOVE)
@@ -61,7 +61,7 @@ CClientThinkList::~CClientThinkList()
 	}
 }
 
-void CClientThinkList::UnscheduleThinkable(CBaseHandle entity)
+void CClientThinkList::UnscheduleThinkable(CHandleBase entity)
 {
 	IClientThinkable* thinkable = g_EntityList.ThinkableFromHandle(entity);
 	if (thinkable && thinkable->GetThinkHandle() != INVALID_THINK_HANDLE)
@@ -74,7 +74,7 @@ void CClientThinkList::UnscheduleThinkable(ClientThinkHandle_t think)
 		return;
 	if (m_bInThinkLoop)
 	{
-		m_aChangeList.AddToTail(DeferredChange{CBaseHandle(), think, CLIENT_THINK_REMOVE});
+		m_aChangeList.AddToTail(DeferredChange{CHandleBase(), think, CLIENT_THINK_REMOVE});
 		return;
 	}
 	RemoveEntry(think);

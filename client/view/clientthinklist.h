@@ -24,9 +24,9 @@ public:
 	bool Init() override;
 	void LevelInitPreEntity() override { m_nIterEnum = 0; }
 
-	void ScheduleClientThink(CBaseHandle entity, float time);
+	void ScheduleClientThink(CHandleBase entity, float time);
 	void ScheduleClientThink(ClientThinkHandle_t think, float time);
-	void UnscheduleThinkable(CBaseHandle entity);
+	void UnscheduleThinkable(CHandleBase entity);
 	void UnscheduleThinkable(ClientThinkHandle_t think);
 	// Runs the entries that are due at the globals' clock.
 	void PerformThinkFunctions();
@@ -37,14 +37,14 @@ public:
 private:
 	struct ThinkEntry
 	{
-		CBaseHandle m_hEnt;
+		CHandleBase m_hEnt;
 		float m_flNextClientThink;
 		float m_flLastClientThink;
 		int m_iIterEnum;
 	};
 	struct DeferredChange
 	{
-		CBaseHandle m_hEnt;
+		CHandleBase m_hEnt;
 		ClientThinkHandle_t m_hThink;
 		float m_flNextTime;
 	};

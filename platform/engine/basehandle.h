@@ -15,12 +15,12 @@ constexpr uint32_t INVALID_EHANDLE_INDEX = 0xFFFFFFFFu;
 // Slots below this belong to entities with an edict (the edict's index).
 constexpr int MAX_EDICTS = 2048;
 
-class CBaseHandle
+class CHandleBase
 {
 public:
-	CBaseHandle() = default;
-	explicit CBaseHandle(uint32_t value) : m_Index(value) {}
-	CBaseHandle(int entry, int serial)
+	CHandleBase() = default;
+	explicit CHandleBase(uint32_t value) : m_Index(value) {}
+	CHandleBase(int entry, int serial)
 		: m_Index(static_cast<uint32_t>(entry) | (static_cast<uint32_t>(serial) << NUM_ENT_ENTRY_BITS))
 	{
 	}
@@ -31,9 +31,9 @@ public:
 	uint32_t ToInt() const { return m_Index; }
 	void Term() { m_Index = INVALID_EHANDLE_INDEX; }
 
-	bool operator==(const CBaseHandle& other) const { return m_Index == other.m_Index; }
-	bool operator!=(const CBaseHandle& other) const { return m_Index != other.m_Index; }
-	bool operator<(const CBaseHandle& other) const { return m_Index < other.m_Index; }
+	bool operator==(const CHandleBase& other) const { return m_Index == other.m_Index; }
+	bool operator!=(const CHandleBase& other) const { return m_Index != other.m_Index; }
+	bool operator<(const CHandleBase& other) const { return m_Index < other.m_Index; }
 
 	// The entity the handle names in the library's own entity list, or null for
 	// none, a freed or a reused slot (each game library defines it).

@@ -1,6 +1,6 @@
 #pragma once
 // The client's entities as the engine finds them ("VClientEntityList003").
-class CBaseHandle;
+class CHandleBase;
 class IClientNetworkable;
 class IClientUnknown;
 class IClientEntity;
@@ -12,10 +12,10 @@ class IClientEntityList
 public:
 	// Null for free and client-only slots.
 	virtual IClientNetworkable* NetworkableAtIndex(int index) = 0;
-	virtual IClientNetworkable* NetworkableFromHandle(CBaseHandle handle) = 0;
-	virtual IClientUnknown* ResolveClientUnknown(CBaseHandle handle) = 0;
+	virtual IClientNetworkable* NetworkableFromHandle(CHandleBase handle) = 0;
+	virtual IClientUnknown* ResolveClientUnknown(CHandleBase handle) = 0;
 	virtual IClientEntity* ClientEntityAtIndex(int index) = 0;
-	virtual IClientEntity* ClientEntityFromHandle(CBaseHandle handle) = 0;
+	virtual IClientEntity* ClientEntityFromHandle(CHandleBase handle) = 0;
 	// The networked entities, and the client-only ones kept in saved games when asked.
 	virtual int CountEntities(bool includeClientOnly) = 0;
 	virtual int GetHighestServerIndex() = 0;

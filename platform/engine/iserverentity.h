@@ -3,7 +3,7 @@
 // handle, its collision shape, its network face and its model.
 #include "platform/engine/ihandleentity.h"
 
-class CBaseHandle;
+class CHandleBase;
 class CBaseEntity;
 class ICollideable;
 class IServerNetworkable;

@@ -137,7 +137,7 @@ void UpdateLastOrAppend(CUtlVector<Relationship_t>& list, Matches matches, Relat
 
 void CRelationshipList::AddEntityRelationship(CBaseEntity* entity, int disposition, int priority)
 {
-	CBaseHandle handle = entity ? entity->GetRefHandle() : CBaseHandle();
+	CHandleBase handle = entity ? entity->GetRefHandle() : CHandleBase();
 	Relationship_t added;
 	added.entity = entity;
 	UpdateLastOrAppend(
@@ -160,7 +160,7 @@ const Relationship_t* CRelationshipList::FindEntityRelationship(int ownClass, CB
 	if (!target)
 		return &g_NoRelationship;
 	// A handle names exactly one live entity, so comparing handles finds it without resolving each entry.
-	CBaseHandle handle = target->GetRefHandle();
+	CHandleBase handle = target->GetRefHandle();
 	int count = m_List.Count();
 	for (int i = 0; handle.IsValid() && i < count; ++i)
 	{

@@ -274,7 +274,7 @@ bool CBaseEntity::AddToServerOnlySlot()
 	return true;
 }
 
-void CBaseEntity::SetRefHandle(const CBaseHandle& handle)
+void CBaseEntity::SetRefHandle(const CHandleBase& handle)
 {
 	m_RefEHandle = handle;
 	if (edict())

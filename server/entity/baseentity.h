@@ -96,8 +96,8 @@ public:
 	static void operator delete(void* memory);
 
 	// --- virtual operations, in slot order ---------------------------------------
-	void SetRefHandle(const CBaseHandle& handle) override;
-	const CBaseHandle& GetRefHandle() const override { return m_RefEHandle; }
+	void SetRefHandle(const CHandleBase& handle) override;
+	const CHandleBase& GetRefHandle() const override { return m_RefEHandle; }
 	ICollideable* GetCollideable() override { return &m_Collision; }
 	IServerNetworkable* GetNetworkable() override { return &m_Network; }
 	CBaseEntity* GetBaseEntity() override { return this; }
@@ -742,7 +742,7 @@ public:
 	QAngle m_angAbsRotation;
 	Vector m_vecOrigin;
 	QAngle m_angRotation;
-	CBaseHandle m_RefEHandle;
+	CHandleBase m_RefEHandle;
 	Vector m_vecViewOffset;
 	bool m_bIsPlayerSimulated = false;
 	EHANDLE m_hPlayerSimulationOwner;

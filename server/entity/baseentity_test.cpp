@@ -234,7 +234,7 @@ TEST_F(BaseEntityTest, HandleListAndPredictableList)
 	AddToPredictableList(c);
 	int count = g_Predictables.GetPredictableCount();
 	EXPECT_EQ(g_Predictables.GetPredictable(count - 1), c);
-	CBaseHandle handle = c->GetRefHandle();
+	CHandleBase handle = c->GetRefHandle();
 	UTIL_Remove(c); // removal takes the handle out
 	EXPECT_EQ(g_Predictables.GetPredictableCount(), count - 1);
 	gEntList.CleanupDeleteList();

@@ -74,7 +74,7 @@ public:
 		// An update may queue more entities; the list is read again each step.
 		while (m_dirty.Count() > 0)
 		{
-			CBaseHandle handle = m_dirty.Tail();
+			CHandleBase handle = m_dirty.Tail();
 			m_dirty.Remove(m_dirty.Count() - 1);
 			if (CBaseEntity* entity = EntityFromHandle(handle))
 				entity->CollisionProp()->UpdatePartition();
@@ -85,7 +85,7 @@ public:
 	int Count() const { return m_dirty.Count(); }
 
 private:
-	CUtlVector<CBaseHandle> m_dirty;
+	CUtlVector<CHandleBase> m_dirty;
 };
 CDirtySpatialPartitionEntityList g_DirtyPartitionList;
 } // namespace

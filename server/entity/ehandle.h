@@ -8,22 +8,22 @@ class CBaseEntity;
 class IHandleEntity;
 
 // The live entity a handle names, or null.
-CBaseEntity* EntityFromHandle(const CBaseHandle& handle);
+CBaseEntity* EntityFromHandle(const CHandleBase& handle);
 // The handle of an entity, none for null.
-CBaseHandle HandleOfEntity(const CBaseEntity* entity);
+CHandleBase HandleOfEntity(const CBaseEntity* entity);
 
-template <class T> class CHandle : public CBaseHandle
+template <class T> class CHandle : public CHandleBase
 {
 public:
 	CHandle() = default;
-	CHandle(const CBaseHandle& other) : CBaseHandle(other) {}
+	CHandle(const CHandleBase& other) : CHandleBase(other) {}
 	CHandle(T* entity) { Set(entity); }
-	CHandle(int entry, int serial) : CBaseHandle(entry, serial) {}
+	CHandle(int entry, int serial) : CHandleBase(entry, serial) {}
 
-	static CHandle FromIndex(uint32_t value) { return CHandle(CBaseHandle(value)); }
+	static CHandle FromIndex(uint32_t value) { return CHandle(CHandleBase(value)); }
 
 	T* Get() const { return static_cast<T*>(EntityFromHandle(*this)); }
-	void Set(const T* entity) { *static_cast<CBaseHandle*>(this) = HandleOfEntity(entity); }
+	void Set(const T* entity) { *static_cast<CHandleBase*>(this) = HandleOfEntity(entity); }
 
 	operator T*() const { return Get(); }
 	T* operator->() const { return Get(); }
@@ -35,8 +35,8 @@ public:
 	bool operator!() const { return Get() == nullptr; }
 	bool operator==(T* entity) const { return Get() == entity; }
 	bool operator!=(T* entity) const { return Get() != entity; }
-	bool operator==(const CBaseHandle& other) const { return m_Index == other.ToInt(); }
-	bool operator!=(const CBaseHandle& other) const { return m_Index != other.ToInt(); }
+	bool operator==(const CHandleBase& other) const { return m_Index == other.ToInt(); }
+	bool operator!=(const CHandleBase& other) const { return m_Index != other.ToInt(); }
 };
 
 typedef CHandle<CBaseEntity> EHANDLE;

@@ -27,11 +27,11 @@ constexpr float kNearestDefaultLimitSqr = 3.2212255e9f;
 
 // --- handles ---------------------------------------------------------------------
 
-IHandleEntity* CBaseHandle::Get() const { return gEntList.LookupEntity(*this); }
+IHandleEntity* CHandleBase::Get() const { return gEntList.LookupEntity(*this); }
 
-CBaseEntity* EntityFromHandle(const CBaseHandle& handle) { return AsEntity(gEntList.LookupEntity(handle)); }
+CBaseEntity* EntityFromHandle(const CHandleBase& handle) { return AsEntity(gEntList.LookupEntity(handle)); }
 
-CBaseHandle HandleOfEntity(const CBaseEntity* entity) { return entity ? entity->GetRefHandle() : CBaseHandle(); }
+CHandleBase HandleOfEntity(const CBaseEntity* entity) { return entity ? entity->GetRefHandle() : CHandleBase(); }
 
 // --- slots ------------------------------------------------------------------------
 
@@ -53,7 +53,7 @@ CBaseEntityList::~CBaseEntityList()
 	{
 		CEntInfo* info = m_activeHead;
 		int slot = static_cast<int>(info - m_EntPtrArray);
-		RemoveEntity(CBaseHandle(slot, info->m_SerialNumber));
+		RemoveEntity(CHandleBase(slot, info->m_SerialNumber));
 	}
 }
 
@@ -81,20 +81,20 @@ void CBaseEntityList::Append(CEntInfo*& head, CEntInfo*& tail, CEntInfo* info)
 	tail = info;
 }
 
-CBaseHandle CBaseEntityList::AddEntityAtSlot(IHandleEntity* entity, int slot, int forcedSerial)
+CHandleBase CBaseEntityList::AddEntityAtSlot(IHandleEntity* entity, int slot, int forcedSerial)
 {
 	CEntInfo* info = &m_EntPtrArray[slot];
 	info->m_pEntity = entity;
 	if (forcedSerial != -1)
 		info->m_SerialNumber = forcedSerial & SERIAL_NUM_MASK;
 	Append(m_activeHead, m_activeTail, info);
-	CBaseHandle handle(slot, info->m_SerialNumber);
+	CHandleBase handle(slot, info->m_SerialNumber);
 	entity->SetRefHandle(handle);
 	OnAddEntity(entity, handle);
 	return handle;
 }
 
-CBaseHandle CBaseEntityList::AddNetworkableEntity(IHandleEntity* entity, int index, int forcedSerial)
+CHandleBase CBaseEntityList::AddNetworkableEntity(IHandleEntity* entity, int index, int forcedSerial)
 {
 	// An occupied slot or an index outside the edict range would corrupt the lists.
 	if (index < 0 || index >= MAX_EDICTS || m_EntPtrArray[index].m_pEntity)
@@ -102,7 +102,7 @@ CBaseHandle CBaseEntityList::AddNetworkableEntity(IHandleEntity* entity, int ind
 	return AddEntityAtSlot(entity, index, forcedSerial);
 }
 
-CBaseHandle CBaseEntityList::AddNonNetworkableEntity(IHandleEntity* entity)
+CHandleBase CBaseEntityList::AddNonNetworkableEntity(IHandleEntity* entity)
 {
 	CEntInfo* info = m_freeHead;
 	if (!info)
@@ -111,7 +111,7 @@ CBaseHandle CBaseEntityList::AddNonNetworkableEntity(IHandleEntity* entity)
 	return AddEntityAtSlot(entity, static_cast<int>(info - m_EntPtrArray), -1);
 }
 
-void CBaseEntityList::RemoveEntity(CBaseHandle handle)
+void CBaseEntityList::RemoveEntity(CHandleBase handle)
 {
 	if (!handle.IsValid())
 		return;
@@ -120,7 +120,7 @@ void CBaseEntityList::RemoveEntity(CBaseHandle handle)
 	IHandleEntity* entity = info->m_pEntity;
 	if (!entity)
 		return;
-	entity->SetRefHandle(CBaseHandle());
+	entity->SetRefHandle(CHandleBase());
 	OnRemoveEntity(entity, handle);
 	info->m_pEntity = nullptr;
 	info->m_SerialNumber = (info->m_SerialNumber + 1) & SERIAL_NUM_MASK;
@@ -129,7 +129,7 @@ void CBaseEntityList::RemoveEntity(CBaseHandle handle)
 		Append(m_freeHead, m_freeTail, info);
 }
 
-IHandleEntity* CBaseEntityList::LookupEntity(const CBaseHandle& handle) const
+IHandleEntity* CBaseEntityList::LookupEntity(const CHandleBase& handle) const
 {
 	if (!handle.IsValid())
 		return nullptr;
@@ -142,22 +142,22 @@ IHandleEntity* CBaseEntityList::LookupEntityByNetworkIndex(int edictIndex) const
 	return edictIndex >= 0 && edictIndex < MAX_EDICTS ? m_EntPtrArray[edictIndex].m_pEntity : nullptr;
 }
 
-CBaseHandle CBaseEntityList::FirstHandle() const
+CHandleBase CBaseEntityList::FirstHandle() const
 {
 	if (!m_activeHead)
-		return CBaseHandle();
+		return CHandleBase();
 	int slot = static_cast<int>(m_activeHead - m_EntPtrArray);
-	return CBaseHandle(slot, m_activeHead->m_SerialNumber);
+	return CHandleBase(slot, m_activeHead->m_SerialNumber);
 }
 
-CBaseHandle CBaseEntityList::NextHandle(CBaseHandle handle) const
+CHandleBase CBaseEntityList::NextHandle(CHandleBase handle) const
 {
 	if (!handle.IsValid())
-		return CBaseHandle();
+		return CHandleBase();
 	const CEntInfo* next = m_EntPtrArray[handle.GetEntryIndex()].m_pNext;
 	if (!next)
-		return CBaseHandle();
-	return CBaseHandle(static_cast<int>(next - m_EntPtrArray), next->m_SerialNumber);
+		return CHandleBase();
+	return CHandleBase(static_cast<int>(next - m_EntPtrArray), next->m_SerialNumber);
 }
 
 // --- counting and listeners --------------------------------------------------------
@@ -166,7 +166,7 @@ CGlobalEntityList::CGlobalEntityList() : m_names(new CEntityNameIndex) {}
 
 CGlobalEntityList::~CGlobalEntityList() = default;
 
-void CGlobalEntityList::OnAddEntity(IHandleEntity* handleEntity, CBaseHandle handle)
+void CGlobalEntityList::OnAddEntity(IHandleEntity* handleEntity, CHandleBase handle)
 {
 	CBaseEntity* entity = AsEntity(handleEntity);
 	m_names->OnAdd(handle.GetEntryIndex());
@@ -178,7 +178,7 @@ void CGlobalEntityList::OnAddEntity(IHandleEntity* handleEntity, CBaseHandle han
 		m_entityListeners[i]->OnEntityCreated(entity);
 }
 
-void CGlobalEntityList::OnRemoveEntity(IHandleEntity* handleEntity, CBaseHandle handle)
+void CGlobalEntityList::OnRemoveEntity(IHandleEntity* handleEntity, CHandleBase handle)
 {
 	m_names->OnRemove(handle.GetEntryIndex());
 	if (AsEntity(handleEntity)->edict())
@@ -194,7 +194,7 @@ void CGlobalEntityList::AddListenerEntity(IEntityListener* listener)
 
 void CGlobalEntityList::RemoveListenerEntity(IEntityListener* listener) { m_entityListeners.FindAndRemove(listener); }
 
-void CGlobalEntityList::NotifyRemoveEntity(CBaseHandle handle)
+void CGlobalEntityList::NotifyRemoveEntity(CHandleBase handle)
 {
 	CBaseEntity* entity = AsEntity(LookupEntity(handle));
 	if (!entity)

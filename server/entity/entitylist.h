@@ -32,29 +32,29 @@ public:
 	CBaseEntityList(const CBaseEntityList&) = delete;
 	CBaseEntityList& operator=(const CBaseEntityList&) = delete;
 
-	CBaseHandle AddNetworkableEntity(IHandleEntity* entity, int index, int forcedSerial = -1);
-	CBaseHandle AddNonNetworkableEntity(IHandleEntity* entity);
+	CHandleBase AddNetworkableEntity(IHandleEntity* entity, int index, int forcedSerial = -1);
+	CHandleBase AddNonNetworkableEntity(IHandleEntity* entity);
 	bool HasFreeNonNetworkableSlot() const { return m_freeHead != nullptr; }
-	void RemoveEntity(CBaseHandle handle);
+	void RemoveEntity(CHandleBase handle);
 
-	IHandleEntity* LookupEntity(const CBaseHandle& handle) const;
+	IHandleEntity* LookupEntity(const CHandleBase& handle) const;
 	IHandleEntity* LookupEntityByNetworkIndex(int edictIndex) const;
-	CBaseHandle FirstHandle() const;
-	CBaseHandle NextHandle(CBaseHandle handle) const;
+	CHandleBase FirstHandle() const;
+	CHandleBase NextHandle(CHandleBase handle) const;
 	const CEntInfo* FirstEntInfo() const { return m_activeHead; }
 	const CEntInfo* NextEntInfo(const CEntInfo* info) const { return info ? info->m_pNext : nullptr; }
 	const CEntInfo* GetEntInfoPtrByIndex(int index) const { return &m_EntPtrArray[index]; }
 	int GetSerialNumber(int index) const { return m_EntPtrArray[index].m_SerialNumber; }
 
 protected:
-	virtual void OnAddEntity(IHandleEntity* entity, CBaseHandle handle) {}
-	virtual void OnRemoveEntity(IHandleEntity* entity, CBaseHandle handle) {}
+	virtual void OnAddEntity(IHandleEntity* entity, CHandleBase handle) {}
+	virtual void OnRemoveEntity(IHandleEntity* entity, CHandleBase handle) {}
 
 public:
 	virtual ~CBaseEntityList();
 
 private:
-	CBaseHandle AddEntityAtSlot(IHandleEntity* entity, int slot, int forcedSerial);
+	CHandleBase AddEntityAtSlot(IHandleEntity* entity, int slot, int forcedSerial);
 	static void Unlink(CEntInfo*& head, CEntInfo*& tail, CEntInfo* info);
 	static void Append(CEntInfo*& head, CEntInfo*& tail, CEntInfo* info);
 
@@ -85,7 +85,7 @@ public:
 	// Listeners and counts.
 	void AddListenerEntity(IEntityListener* listener);
 	void RemoveListenerEntity(IEntityListener* listener);
-	void NotifyRemoveEntity(CBaseHandle handle);
+	void NotifyRemoveEntity(CHandleBase handle);
 	void NotifySpawn(CBaseEntity* entity);
 	int NumberOfEntities() const { return m_iNumEnts; }
 	int NumberOfEdicts() const { return m_iNumEdicts; }
@@ -143,8 +143,8 @@ public:
 	void PostClientMessagesSent();
 
 protected:
-	void OnAddEntity(IHandleEntity* entity, CBaseHandle handle) override;
-	void OnRemoveEntity(IHandleEntity* entity, CBaseHandle handle) override;
+	void OnAddEntity(IHandleEntity* entity, CHandleBase handle) override;
+	void OnRemoveEntity(IHandleEntity* entity, CHandleBase handle) override;
 
 private:
 	int m_iNumEnts = 0;

@@ -18,9 +18,9 @@ namespace
 class CFakeHandleEntity final : public IHandleEntity
 {
 public:
-	void SetRefHandle(const CBaseHandle& handle) override { m_handle = handle; }
-	const CBaseHandle& GetRefHandle() const override { return m_handle; }
-	CBaseHandle m_handle;
+	void SetRefHandle(const CHandleBase& handle) override { m_handle = handle; }
+	const CHandleBase& GetRefHandle() const override { return m_handle; }
+	CHandleBase m_handle;
 };
 
 std::vector<std::string> Names(const std::vector<CBaseEntity*>& entities)
@@ -36,7 +36,7 @@ TEST(EntityListSlots, SerialsAdvanceOnRemovalAndWrap)
 {
 	CFakeHandleEntity a, b;
 	CBaseEntityList list;
-	CBaseHandle first = list.AddNetworkableEntity(&a, 5, 32767);
+	CHandleBase first = list.AddNetworkableEntity(&a, 5, 32767);
 	EXPECT_EQ(first.GetEntryIndex(), 5);
 	EXPECT_EQ(first.GetSerialNumber(), 32767);
 	EXPECT_EQ(a.GetRefHandle(), first);
@@ -45,11 +45,11 @@ TEST(EntityListSlots, SerialsAdvanceOnRemovalAndWrap)
 	list.RemoveEntity(first);
 	EXPECT_FALSE(a.GetRefHandle().IsValid());
 	EXPECT_EQ(list.LookupEntity(first), nullptr);
-	CBaseHandle second = list.AddNetworkableEntity(&b, 5);
+	CHandleBase second = list.AddNetworkableEntity(&b, 5);
 	EXPECT_EQ(second.GetSerialNumber(), 0); // 32767 + 1 wraps
 	EXPECT_EQ(list.LookupEntity(first), nullptr);
 	EXPECT_EQ(list.LookupEntity(second), &b);
-	EXPECT_EQ(list.LookupEntity(CBaseHandle()), nullptr);
+	EXPECT_EQ(list.LookupEntity(CHandleBase()), nullptr);
 	list.RemoveEntity(second);
 	list.RemoveEntity(second); // an empty slot does nothing
 }

@@ -13,7 +13,7 @@ struct EdictSlot;
 struct matrix3x4_t;
 class VMatrix;
 class CBaseEntity;
-class CBaseHandle;
+class CHandleBase;
 struct CGameSaveRestoreInfo;
 
 // Every named record starts with its data size and the symbol of its name.
@@ -71,8 +71,8 @@ public:
 	virtual void WriteEntityPtr(const char* name, CBaseEntity* const* entities, int count = 1) = 0;
 	virtual void WriteEdictPtr(EdictSlot* const* edicts, int count = 1) = 0;
 	virtual void WriteEdictPtr(const char* name, EdictSlot* const* edicts, int count = 1) = 0;
-	virtual void WriteEHandle(const CBaseHandle* handles, int count = 1) = 0;
-	virtual void WriteEHandle(const char* name, const CBaseHandle* handles, int count = 1) = 0;
+	virtual void WriteEHandle(const CHandleBase* handles, int count = 1) = 0;
+	virtual void WriteEHandle(const char* name, const CHandleBase* handles, int count = 1) = 0;
 	virtual CGameSaveRestoreInfo* GetGameSaveRestoreInfo() = 0;
 	virtual ~ISave() = default;
 };
@@ -112,7 +112,7 @@ public:
 	virtual int ReadFunction(datadesc_t* map, void* function, int count = 1, int available = 0) = 0;
 	virtual int ReadEntityPtr(CBaseEntity** entities, int count = 1, int available = 0) = 0;
 	virtual int ReadEdictPtr(EdictSlot** edicts, int count = 1, int available = 0) = 0;
-	virtual int ReadEHandle(CBaseHandle* handles, int count = 1, int available = 0) = 0;
+	virtual int ReadEHandle(CHandleBase* handles, int count = 1, int available = 0) = 0;
 	virtual int ReadVMatrix(VMatrix* values, int count = 1, int available = 0) = 0;
 	virtual int ReadVMatrixWorldspace(VMatrix* values, int count = 1, int available = 0) = 0;
 	virtual int ReadMatrix3x4Worldspace(matrix3x4_t* values, int count = 1, int available = 0) = 0;

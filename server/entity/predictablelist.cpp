@@ -10,16 +10,16 @@ CBaseEntity* CPredictableList::GetPredictable(int index) const
 	return m_Predictables.IsValidIndex(index) ? m_Predictables[index].Get() : nullptr;
 }
 
-void CPredictableList::AddToPredictableList(CBaseHandle handle)
+void CPredictableList::AddToPredictableList(CHandleBase handle)
 {
 	if (m_Predictables.Find(EHANDLE(handle)) >= 0)
 		return;
 	m_Predictables.AddToTail(EHANDLE(handle));
 }
 
-void CPredictableList::RemoveFromPredictablesList(CBaseHandle handle) { m_Predictables.FindAndRemove(EHANDLE(handle)); }
+void CPredictableList::RemoveFromPredictablesList(CHandleBase handle) { m_Predictables.FindAndRemove(EHANDLE(handle)); }
 
 void AddToPredictableList(CBaseEntity* entity)
 {
-	g_Predictables.AddToPredictableList(entity ? entity->GetRefHandle() : CBaseHandle());
+	g_Predictables.AddToPredictableList(entity ? entity->GetRefHandle() : CHandleBase());
 }

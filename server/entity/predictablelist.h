@@ -19,9 +19,9 @@ public:
 	CBaseEntity* GetPredictable(int index) const override;
 	int GetPredictableCount() const override { return m_Predictables.Count(); }
 
-	void AddToPredictableList(CBaseHandle handle);
+	void AddToPredictableList(CHandleBase handle);
 	// Takes the handle out, keeping the order of the others.
-	void RemoveFromPredictablesList(CBaseHandle handle);
+	void RemoveFromPredictablesList(CHandleBase handle);
 
 private:
 	CUtlVector<EHANDLE> m_Predictables;

@@ -70,8 +70,8 @@ public:
 	void WriteEntityPtr(const char* name, CBaseEntity* const* entities, int count = 1) override;
 	void WriteEdictPtr(EdictSlot* const* edicts, int count = 1) override;
 	void WriteEdictPtr(const char* name, EdictSlot* const* edicts, int count = 1) override;
-	void WriteEHandle(const CBaseHandle* handles, int count = 1) override;
-	void WriteEHandle(const char* name, const CBaseHandle* handles, int count = 1) override;
+	void WriteEHandle(const CHandleBase* handles, int count = 1) override;
+	void WriteEHandle(const char* name, const CHandleBase* handles, int count = 1) override;
 	CGameSaveRestoreInfo* GetGameSaveRestoreInfo() override;
 
 	// The entity-table index of an entity, -1 for none or one the table lacks.
@@ -134,7 +134,7 @@ public:
 	int ReadFunction(datadesc_t* map, void* function, int count = 1, int available = 0) override;
 	int ReadEntityPtr(CBaseEntity** entities, int count = 1, int available = 0) override;
 	int ReadEdictPtr(EdictSlot** edicts, int count = 1, int available = 0) override;
-	int ReadEHandle(CBaseHandle* handles, int count = 1, int available = 0) override;
+	int ReadEHandle(CHandleBase* handles, int count = 1, int available = 0) override;
 	int ReadVMatrix(VMatrix* values, int count = 1, int available = 0) override;
 	int ReadVMatrixWorldspace(VMatrix* values, int count = 1, int available = 0) override;
 	int ReadMatrix3x4Worldspace(matrix3x4_t* values, int count = 1, int available = 0) override;

@@ -357,7 +357,7 @@ void CRestore::ReadField(void* object, datadesc_t* map, const fielddesc_t& field
 		ReadEntityPtr(reinterpret_cast<CBaseEntity**>(data), count, available);
 		break;
 	case FIELD_EHANDLE:
-		ReadEHandle(reinterpret_cast<CBaseHandle*>(data), count, available);
+		ReadEHandle(reinterpret_cast<CHandleBase*>(data), count, available);
 		break;
 	case FIELD_EDICT:
 		ReadEdictPtr(reinterpret_cast<EdictSlot**>(data), count, available);
@@ -657,7 +657,7 @@ int CRestore::ReadEdictPtr(EdictSlot** edicts, int count, int available)
 	return read;
 }
 
-int CRestore::ReadEHandle(CBaseHandle* handles, int count, int available)
+int CRestore::ReadEHandle(CHandleBase* handles, int count, int available)
 {
 	int indices[SAVE_MAX_ENTITY_ELEMENTS];
 	int read = ReadEntityIndices(indices, count, available);

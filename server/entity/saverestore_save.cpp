@@ -291,7 +291,7 @@ bool CSave::WriteField(const void* object, const fielddesc_t& field)
 		WriteEntityPtr(name, reinterpret_cast<CBaseEntity* const*>(data), count);
 		break;
 	case FIELD_EHANDLE:
-		WriteEHandle(name, reinterpret_cast<const CBaseHandle*>(data), count);
+		WriteEHandle(name, reinterpret_cast<const CHandleBase*>(data), count);
 		break;
 	case FIELD_EDICT:
 		WriteEdictPtr(name, reinterpret_cast<EdictSlot* const*>(data), count);
@@ -592,11 +592,11 @@ void CSave::WriteEdictPtr(const char* name, EdictSlot* const* edicts, int count)
 	WriteEntityIndices(name, indices, count);
 }
 
-void CSave::WriteEHandle(const CBaseHandle* handles, int count) { WriteEHandle(nullptr, handles, count); }
-void CSave::WriteEHandle(const char* name, const CBaseHandle* handles, int count)
+void CSave::WriteEHandle(const CHandleBase* handles, int count) { WriteEHandle(nullptr, handles, count); }
+void CSave::WriteEHandle(const char* name, const CHandleBase* handles, int count)
 {
 	int indices[SAVE_MAX_ENTITY_ELEMENTS];
 	count = EntityIndices(*this, handles, count, indices,
-						  [](const CBaseHandle& handle) { return EntityFromHandle(handle); });
+						  [](const CHandleBase& handle) { return EntityFromHandle(handle); });
 	WriteEntityIndices(name, indices, count);
 }

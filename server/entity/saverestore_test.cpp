@@ -278,7 +278,7 @@ TEST(SaveRestoreFields, OneIntegerFieldIsSixteenBytesAndEmptyFieldsAreNotWritten
 	record.RewindForReading();
 	COneInt restored;
 	restored.m_iFive = 9;
-	restored.m_hNone = CBaseHandle(7);
+	restored.m_hNone = CHandleBase(7);
 	ASSERT_TRUE(Read(record, restored));
 	EXPECT_EQ(restored.m_iFive, 5);
 	EXPECT_FALSE(restored.m_hNone.IsValid()) << "an unwritten handle reads back as none";

@@ -126,9 +126,9 @@ public:
 	{
 		Put(name, data, static_cast<size_t>(size));
 	}
-	void WriteEHandle(const char* name, const CBaseHandle* handles, int count) override
+	void WriteEHandle(const char* name, const CHandleBase* handles, int count) override
 	{
-		Put(name, handles, sizeof(CBaseHandle) * count);
+		Put(name, handles, sizeof(CHandleBase) * count);
 	}
 
 	int ReadInt() override
@@ -168,7 +168,7 @@ public:
 	}
 	int ReadVector(Vector* values, int count, int) override { return Get(values, count); }
 	int ReadPositionVector(Vector* values, int count, int) override { return Get(values, count); }
-	int ReadEHandle(CBaseHandle* handles, int count, int) override { return Get(handles, count); }
+	int ReadEHandle(CHandleBase* handles, int count, int) override { return Get(handles, count); }
 
 	// Unused by the operations under test.
 	void StartLogging(const char*) override {}
@@ -208,7 +208,7 @@ public:
 	void WriteEntityPtr(const char*, CBaseEntity* const*, int) override {}
 	void WriteEdictPtr(EdictSlot* const*, int) override {}
 	void WriteEdictPtr(const char*, EdictSlot* const*, int) override {}
-	void WriteEHandle(const CBaseHandle*, int) override {}
+	void WriteEHandle(const CHandleBase*, int) override {}
 	CGameSaveRestoreInfo* GetGameSaveRestoreInfo() override { return nullptr; }
 	int GetReadPos() const override { return static_cast<int>(readPos); }
 	void SetReadPos(int) override {}

@@ -550,7 +550,7 @@ void SendProxy_Empty(const SendProp*, const void*, const void*, DVariant*, int, 
 
 void SendProxy_EHandleToInt(const SendProp*, const void*, const void* data, DVariant* out, int, int)
 {
-	const CBaseHandle* handle = static_cast<const CBaseHandle*>(data);
+	const CHandleBase* handle = static_cast<const CHandleBase*>(data);
 	// Only a live entity with an edict has an index the client knows.
 	if (handle && handle->Get() && handle->GetEntryIndex() < MAX_EDICTS)
 		out->m_Int = handle->GetEntryIndex() | ((handle->GetSerialNumber() & 0x3FF) << 11);

@@ -223,9 +223,9 @@ TEST_F(SendTableLevelTest, HandlesGoAsIndexAndSerialOnlyForLiveNetworkedEntities
 	EXPECT_EQ(Proxy(SendProxy_EHandleToInt, &handle).m_Int, expected);
 
 	// Entity 5 with serial 0x401 travels as 5 | 1 << 11 = 2053 when it lives there.
-	CBaseHandle fake(5, 0x401);
+	CHandleBase fake(5, 0x401);
 	EXPECT_EQ(Proxy(SendProxy_EHandleToInt, &fake).m_Int, 0x1FFFFF) << "nothing lives behind it";
-	CBaseHandle none;
+	CHandleBase none;
 	EXPECT_EQ(Proxy(SendProxy_EHandleToInt, &none).m_Int, 0x1FFFFF);
 
 	// An entity without an edict has no index a client knows.

@@ -15,9 +15,9 @@ namespace
 class CFakeStaticProp final : public IHandleEntity
 {
 public:
-	void SetRefHandle(const CBaseHandle&) override {}
-	const CBaseHandle& GetRefHandle() const override { return m_handle; }
-	CBaseHandle m_handle;
+	void SetRefHandle(const CHandleBase&) override {}
+	const CHandleBase& GetRefHandle() const override { return m_handle; }
+	CHandleBase m_handle;
 };
 
 class CFakeStaticProps final : public IStaticPropMgrServer

@@ -55,8 +55,8 @@ public:
 		}
 		if (!m_bCollecting)
 			return;
-		CUtlVector<CBaseHandle>& handles = m_buckets[thinkTime];
-		handles.AddToTail(entity ? entity->GetRefHandle() : CBaseHandle());
+		CUtlVector<CHandleBase>& handles = m_buckets[thinkTime];
+		handles.AddToTail(entity ? entity->GetRefHandle() : CHandleBase());
 	}
 
 	void Report()
@@ -66,7 +66,7 @@ public:
 		Msg("-----------------\nThink report frame %i\n", CurrentTick());
 		for (const auto& bucket : m_buckets)
 		{
-			const CUtlVector<CBaseHandle>& handles = bucket.second;
+			const CUtlVector<CHandleBase>& handles = bucket.second;
 			if (handles.Count() == 0)
 				continue;
 			Msg("thinktime %f, %i entities\n", bucket.first, handles.Count());
@@ -83,7 +83,7 @@ public:
 private:
 	int m_lastTick = -1;
 	bool m_bCollecting = false;
-	std::map<float, CUtlVector<CBaseHandle>> m_buckets;
+	std::map<float, CUtlVector<CHandleBase>> m_buckets;
 };
 CThinkTimeCheck g_ThinkChecker;
 } // namespace

@@ -49,7 +49,7 @@ void CMoveHelperServer::SetHost(CBasePlayer* host)
 	m_TouchList.clear();
 }
 
-const char* CMoveHelperServer::GetName(const CBaseHandle& handle) const
+const char* CMoveHelperServer::GetName(const CHandleBase& handle) const
 {
 	CBaseEntity* entity = EntityFromHandle(handle);
 	if (entity && entity != GetWorldEntity())
@@ -147,7 +147,7 @@ void CMoveHelperServer::PlayerSetAnimation(int animation)
 
 IPhysicsSurfaceProps* CMoveHelperServer::GetSurfaceProps() { return physprops; }
 
-bool CMoveHelperServer::IsWorldEntity(const CBaseHandle& handle)
+bool CMoveHelperServer::IsWorldEntity(const CHandleBase& handle)
 {
 	CBaseEntity* entity = EntityFromHandle(handle);
 	CBaseEntity* world = GetWorldEntity();

@@ -21,7 +21,7 @@ public:
 	CMoveHelperServer();
 	~CMoveHelperServer() override;
 
-	const char* GetName(const CBaseHandle& handle) const override;
+	const char* GetName(const CHandleBase& handle) const override;
 	void ResetTouchList() override { m_TouchList.clear(); }
 	bool AddToTouched(const TraceResult& trace, const Vector& velocity) override;
 	void ProcessImpacts() override;
@@ -32,7 +32,7 @@ public:
 	bool PlayerFallingDamage() override;
 	void PlayerSetAnimation(int animation) override;
 	IPhysicsSurfaceProps* GetSurfaceProps() override;
-	bool IsWorldEntity(const CBaseHandle& handle) override;
+	bool IsWorldEntity(const CHandleBase& handle) override;
 	void SetHost(CBasePlayer* host) override;
 
 	CBasePlayer* GetHost() const { return m_pHost; }

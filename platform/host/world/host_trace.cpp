@@ -482,9 +482,9 @@ IHandleEntity* CHostClientTrace::ToClient(IHandleEntity* serverEntity) const
 {
 	if (!serverEntity || !m_client)
 		return nullptr;
-	const CBaseHandle server = serverEntity->GetRefHandle();
+	const CHandleBase server = serverEntity->GetRefHandle();
 	const int serial = server.GetSerialNumber() & ((1 << kNetworkedSerialBits) - 1);
-	return m_client->ResolveClientUnknown(CBaseHandle(server.GetEntryIndex(), serial));
+	return m_client->ResolveClientUnknown(CHandleBase(server.GetEntryIndex(), serial));
 }
 
 int CHostClientTrace::GetPointContents(const Vector& position, IHandleEntity** entity)
