@@ -39,7 +39,7 @@ class CAI_Pathfinder;
 class CAI_TacticalServices;
 class CAI_ScriptedSequence;
 class CSound;
-struct inputdata_t;
+struct InputData;
 
 enum NPC_STATE
 {
@@ -284,7 +284,7 @@ public:
 	void Wake(bool fireOutput = true);
 	int GetSleepState() const { return m_SleepState; }
 	void SetSleepState(int state) { m_SleepState = state; }
-	void InputWake(inputdata_t& data);
+	void InputWake(InputData& data);
 	void UpdateOnRemove() override;
 	virtual void CleanupOnDeath(CBaseEntity* culprit = nullptr, bool fireDeathOutput = true);
 
@@ -309,8 +309,8 @@ public:
 	void CorpseFallThink();
 	// Whether the ground under the four corners of the box falls away no faster than under the first.
 	bool CheckCorpseFootprint();
-	void InputGagEnable(inputdata_t& data);
-	void InputGagDisable(inputdata_t& data);
+	void InputGagEnable(InputData& data);
+	void InputGagDisable(InputData& data);
 	bool IsInSquadWith(CBaseEntity* other) const;
 	bool IsInPlayerSquad() const;
 	// --- animation events (ai_basenpc_animevents.cpp) -------------------------------------------------
@@ -361,23 +361,23 @@ public:
 	virtual bool FindNearestValidGoalPos(const Vector& target, Vector* result);
 
 	// --- map inputs and target words (ai_basenpc_inputs.cpp) ----------------------------------------
-	void InputSetHealth(inputdata_t& data);
-	void InputIgnoreDangerSounds(inputdata_t& data);
-	void InputStartScripting(inputdata_t& data);
-	void InputStopScripting(inputdata_t& data);
-	void InputSetSquad(inputdata_t& data);
+	void InputSetHealth(InputData& data);
+	void InputIgnoreDangerSounds(InputData& data);
+	void InputStartScripting(InputData& data);
+	void InputStopScripting(InputData& data);
+	void InputSetSquad(InputData& data);
 
 	// --- relationships from text (ai_basenpc_relationships.cpp) ------------------------------------
 	// Groups of "target disposition priority"; parsing stops at the first malformed group.
 	void AddRelationship(const char* text, CBaseEntity* caller);
 	void ApplyRelationshipString();
-	void InputSetRelationship(inputdata_t& data);
+	void InputSetRelationship(InputData& data);
 	// A null player is the local one, and no ally at all in a multi-player game.
 	bool IsPlayerAlly(CBasePlayer* player = nullptr);
 	bool IsValidEnemy(CBaseEntity* entity);
 	// The NPC stops taking damage and breaks into its model's pieces, then is gone.
-	void InputBreak(inputdata_t& data);
-	void InputBeginRappel(inputdata_t& data);
+	void InputBreak(InputData& data);
+	void InputBeginRappel(InputData& data);
 	// Starts a rappel; classes that can rappel override it.
 	virtual void BeginRappel() {}
 	// An item of the class made and spawned where given, owned by the NPC and tossed a little; null when none.
@@ -669,7 +669,7 @@ public:
 	// An entity the NPC failed to reach counts as unreachable for 3 s while it stays within 120 units.
 	virtual bool IsUnreachable(CBaseEntity* entity);
 	void RememberUnreachable(CBaseEntity* entity);
-	void InputForgetEntity(inputdata_t& data);
+	void InputForgetEntity(InputData& data);
 	static ISaveRestoreOps* UnreachableListSaveRestoreOps();
 	// True when the enemy is new to the NPC's memory.
 	virtual bool UpdateEnemyMemory(CBaseEntity* enemy, const Vector& position, CBaseEntity* informer = nullptr);

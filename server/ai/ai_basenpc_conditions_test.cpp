@@ -35,8 +35,8 @@ class COutputTally : public CBaseEntity
 public:
 	QV_CLASS(COutputTally, CBaseEntity);
 	DATA_DECLARE();
-	void InputFound(inputdata_t&) { m_log += "found;"; }
-	void InputLost(inputdata_t&) { m_log += "lost;"; }
+	void InputFound(InputData&) { m_log += "found;"; }
+	void InputLost(InputData&) { m_log += "lost;"; }
 	std::string m_log;
 };
 } // namespace

@@ -571,5 +571,5 @@ bool CAI_BaseNPC::CheckCorpseFootprint()
 
 // --- inputs ------------------------------------------------------------------------------------
 
-void CAI_BaseNPC::InputGagEnable(inputdata_t&) { m_spawnflags |= SF_NPC_GAG; }
-void CAI_BaseNPC::InputGagDisable(inputdata_t&) { m_spawnflags &= ~SF_NPC_GAG; }
+void CAI_BaseNPC::InputGagEnable(InputData&) { m_spawnflags |= SF_NPC_GAG; }
+void CAI_BaseNPC::InputGagDisable(InputData&) { m_spawnflags &= ~SF_NPC_GAG; }

@@ -84,7 +84,7 @@ class CDamageTally : public CBaseEntity
 public:
 	QV_CLASS(CDamageTally, CBaseEntity);
 	DATA_DECLARE();
-	void InputNote(inputdata_t& data) { m_log += data.value.String() + std::string(";"); }
+	void InputNote(InputData& data) { m_log += data.value.String() + std::string(";"); }
 	std::string m_log;
 };
 } // namespace

@@ -388,7 +388,7 @@ bool CAI_BaseNPC::IsUnreachable(CBaseEntity* entity)
 	return false;
 }
 
-void CAI_BaseNPC::InputForgetEntity(inputdata_t& data)
+void CAI_BaseNPC::InputForgetEntity(InputData& data)
 {
 	variant_t value = data.value;
 	if (value.FieldType() != FIELD_STRING)

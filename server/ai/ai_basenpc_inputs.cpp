@@ -32,7 +32,7 @@ int g_playerWarnings = 0;
 CBaseEntity* LocalPlayerIfSinglePlayer() { return g_engineGlobals->maxClients <= 1 ? UTIL_PlayerByIndex(1) : nullptr; }
 } // namespace
 
-void CAI_BaseNPC::InputSetHealth(inputdata_t& data)
+void CAI_BaseNPC::InputSetHealth(InputData& data)
 {
 	const int wanted = data.value.FieldType() == FIELD_INTEGER ? data.value.Int() : 0;
 	// In 64 bits: a map may ask for any int, and the gap to the health can pass either end of an int.
@@ -43,7 +43,7 @@ void CAI_BaseNPC::InputSetHealth(inputdata_t& data)
 		TakeDamage(CTakeDamageInfo(this, this, static_cast<float>(-change), DMG_GENERIC));
 }
 
-void CAI_BaseNPC::InputIgnoreDangerSounds(inputdata_t& data)
+void CAI_BaseNPC::InputIgnoreDangerSounds(InputData& data)
 {
 	float duration = data.value.FieldType() == FIELD_FLOAT ? data.value.Float() : 0.0f;
 	if (!(duration > 0.0f))
@@ -51,8 +51,8 @@ void CAI_BaseNPC::InputIgnoreDangerSounds(inputdata_t& data)
 	m_flIgnoreDangerSoundsUntil = Now() + duration;
 }
 
-void CAI_BaseNPC::InputStartScripting(inputdata_t&) { m_bInAScript = true; }
-void CAI_BaseNPC::InputStopScripting(inputdata_t&) { m_bInAScript = false; }
+void CAI_BaseNPC::InputStartScripting(InputData&) { m_bInAScript = true; }
+void CAI_BaseNPC::InputStopScripting(InputData&) { m_bInAScript = false; }
 
 CBaseEntity* CAI_BaseNPC::FindNamedEntity(const char* name)
 {
@@ -85,7 +85,7 @@ CBaseEntity* CAI_BaseNPC::FindNamedEntity(const char* name)
 	return gEntList.FindEntityByName(nullptr, name, this);
 }
 
-void CAI_BaseNPC::InputBreak(inputdata_t&)
+void CAI_BaseNPC::InputBreak(InputData&)
 {
 	m_takedamage = DAMAGE_NO;
 	AddSolidFlags(FSOLID_NOT_SOLID);
@@ -99,7 +99,7 @@ void CAI_BaseNPC::InputBreak(inputdata_t&)
 	UTIL_Remove(this);
 }
 
-void CAI_BaseNPC::InputBeginRappel(inputdata_t&) { BeginRappel(); }
+void CAI_BaseNPC::InputBeginRappel(InputData&) { BeginRappel(); }
 
 CBaseEntity* CAI_BaseNPC::DropItem(const char* className, const Vector& origin, const QAngle& angles)
 {

@@ -477,7 +477,7 @@ void CAI_BaseNPC::Wake(bool fireOutput)
 	}
 }
 
-void CAI_BaseNPC::InputWake(inputdata_t&) { Wake(true); }
+void CAI_BaseNPC::InputWake(InputData&) { Wake(true); }
 
 // --- death and removal -----------------------------------------------------------------------------
 

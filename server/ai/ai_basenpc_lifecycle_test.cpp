@@ -36,7 +36,7 @@ class CWakeCounter : public CBaseEntity
 public:
 	QV_CLASS(CWakeCounter, CBaseEntity);
 	DATA_DECLARE();
-	void InputCount(inputdata_t& data)
+	void InputCount(InputData& data)
 	{
 		m_calls += std::string(data.pCaller ? STRING(data.pCaller->GetEntityName()) : "?") + ";";
 	}

@@ -115,7 +115,7 @@ void CAI_BaseNPC::AddRelationship(const char* text, CBaseEntity* /*caller*/)
 
 void CAI_BaseNPC::ApplyRelationshipString() { AddRelationship(STRING(m_RelationshipString), nullptr); }
 
-void CAI_BaseNPC::InputSetRelationship(inputdata_t& data)
+void CAI_BaseNPC::InputSetRelationship(InputData& data)
 {
 	variant_t value = data.value;
 	if (value.FieldType() != FIELD_STRING)

@@ -51,7 +51,7 @@ void CAI_BaseNPC::RemoveFromSquad()
 	m_pSquad = nullptr;
 }
 
-void CAI_BaseNPC::InputSetSquad(inputdata_t& data)
+void CAI_BaseNPC::InputSetSquad(InputData& data)
 {
 	if (!(CapabilitiesGet() & bits_CAP_SQUAD))
 	{

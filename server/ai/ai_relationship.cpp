@@ -34,8 +34,8 @@ public:
 	void OnEntitySpawned(CBaseEntity* entity) override;
 
 	void ApplyRelationship();
-	void InputApplyRelationship(inputdata_t&) { ApplyRelationship(); }
-	void InputRevertRelationship(inputdata_t&);
+	void InputApplyRelationship(InputData&) { ApplyRelationship(); }
+	void InputRevertRelationship(InputData&);
 
 private:
 	bool Matches(CBaseEntity* entity, string_t names) const
@@ -219,7 +219,7 @@ void CAI_Relationship::ApplyRelationship()
 	}
 }
 
-void CAI_Relationship::InputRevertRelationship(inputdata_t&)
+void CAI_Relationship::InputRevertRelationship(InputData&)
 {
 	if (!m_bIsActive)
 		return;

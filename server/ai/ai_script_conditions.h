@@ -37,8 +37,8 @@ public:
 	void EvaluationThink();
 	bool IsDisabled() const { return m_fDisabled; }
 
-	void InputEnable(inputdata_t&) { Enable(); }
-	void InputDisable(inputdata_t&) { Disable(); }
+	void InputEnable(InputData&) { Enable(); }
+	void InputDisable(InputData&) { Disable(); }
 
 private:
 	struct Actors

@@ -188,8 +188,8 @@ public:
 
 	// --- lighting origin, fire, dissolve ----------------------------------------------------------------
 	void SetLightingOriginByName(string_t name);
-	void InputSetLightingOriginHack(inputdata_t& data);
-	void InputIgnite(inputdata_t& data);
+	void InputSetLightingOriginHack(InputData& data);
+	void InputIgnite(InputData& data);
 	bool IsOnFire() const { return (GetFlags() & FL_ONFIRE) != 0; }
 	bool IsDissolving() const { return (GetFlags() & FL_DISSOLVING) != 0; }
 	bool Dissolve(const char* materialName, float startTime, bool npcOnly, int dissolveType);

@@ -128,7 +128,7 @@ void CBaseAnimating::SetLightingOriginByName(string_t name)
 	SetLightingOrigin(found);
 }
 
-void CBaseAnimating::InputSetLightingOriginHack(inputdata_t& data)
+void CBaseAnimating::InputSetLightingOriginHack(InputData& data)
 {
 	string_t name = NULL_STRING;
 	if (data.value.FieldType() == FIELD_STRING)
@@ -172,7 +172,7 @@ void CBaseAnimating::Ignite(float lifetime, bool npcOnly, float size, bool calle
 	m_OnIgnite.FireOutput(this, this);
 }
 
-void CBaseAnimating::InputIgnite(inputdata_t&) { Ignite(30.0f, false, 0.0f, true); }
+void CBaseAnimating::InputIgnite(InputData&) { Ignite(30.0f, false, 0.0f, true); }
 
 bool CBaseAnimating::Dissolve(const char* materialName, float startTime, bool npcOnly, int dissolveType)
 {

@@ -133,7 +133,7 @@ void CBaseCombatCharacter::SetLightingOrigin(CBaseEntity* entity)
 		weapon->SetLightingOrigin(entity);
 }
 
-void CBaseCombatCharacter::InputKilledNPC(inputdata_t& data)
+void CBaseCombatCharacter::InputKilledNPC(InputData& data)
 {
 	Event_KilledOther(data.pActivator ? data.pActivator->GetCombatCharacter() : nullptr);
 }

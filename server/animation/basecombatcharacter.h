@@ -182,7 +182,7 @@ public:
 	EHANDLE m_hActiveWeapon;
 
 private:
-	void InputKilledNPC(inputdata_t& data);
+	void InputKilledNPC(InputData& data);
 	// The weapon after a drop: where it starts and how fast it goes.
 	void PlaceDroppedWeapon(CBaseCombatWeapon* weapon);
 	Vector ThrowDirection(CBaseCombatWeapon* weapon, const Vector& forward);

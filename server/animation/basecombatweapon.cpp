@@ -450,7 +450,7 @@ void CBaseCombatWeapon::DestroyItem()
 	Kill();
 }
 
-void CBaseCombatWeapon::InputHideWeapon(inputdata_t&)
+void CBaseCombatWeapon::InputHideWeapon(InputData&)
 {
 	CBaseCombatCharacter* owner = GetOwner();
 	if (owner && owner->GetActiveWeapon() == this)

@@ -229,7 +229,7 @@ public:
 	int GetActivity() const { return m_Activity; }
 	int GetIdealActivity() const { return m_IdealActivity; }
 
-	void InputHideWeapon(inputdata_t& data);
+	void InputHideWeapon(InputData& data);
 
 	float m_flNextPrimaryAttack = 0.0f;
 	float m_flNextSecondaryAttack = 0.0f;

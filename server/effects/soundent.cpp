@@ -404,7 +404,7 @@ DATA_INPUTFUNC(FIELD_INPUT, "InsertSound", InputInsertSound)
 DATA_END()
 QV_ENTITY_FACTORY(ai_sound, CAISound);
 
-void CAISound::InputInsertSound(inputdata_t& data)
+void CAISound::InputInsertSound(InputData& data)
 {
 	// Map links pass their parameter as text: a whole integer is the radius, anything else none.
 	int volume = 0;

@@ -119,7 +119,7 @@ public:
 	QV_CLASS(CAISound, CPointEntity);
 	DATA_DECLARE();
 
-	void InputInsertSound(inputdata_t& data);
+	void InputInsertSound(InputData& data);
 
 	int m_iSoundType = 0;
 	string_t m_iszProxyEntityName = NULL_STRING;

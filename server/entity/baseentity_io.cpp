@@ -92,7 +92,7 @@ bool CBaseEntity::AcceptInput(const char* inputName, CBaseEntity* activator, CBa
 
 			if (field.inputFunc)
 			{
-				inputdata_t data;
+				InputData data;
 				data.pActivator = activator;
 				data.pCaller = caller;
 				data.value = value;
@@ -279,9 +279,9 @@ void CBaseEntity::SetParentByName(string_t parentName, CBaseEntity* searchingEnt
 
 // --- the base inputs -------------------------------------------------------------------------------
 
-void CBaseEntity::InputSetTeam(inputdata_t& data) { ChangeTeam(data.value.Int()); }
+void CBaseEntity::InputSetTeam(InputData& data) { ChangeTeam(data.value.Int()); }
 
-void CBaseEntity::InputKill(inputdata_t&)
+void CBaseEntity::InputKill(InputData&)
 {
 	if (CBaseEntity* owner = GetOwnerEntity())
 	{
@@ -291,7 +291,7 @@ void CBaseEntity::InputKill(inputdata_t&)
 	UTIL_Remove(this);
 }
 
-void CBaseEntity::InputKillHierarchy(inputdata_t& data)
+void CBaseEntity::InputKillHierarchy(InputData& data)
 {
 	for (CBaseEntity* child = FirstMoveChild(); child;)
 	{
@@ -302,12 +302,12 @@ void CBaseEntity::InputKillHierarchy(inputdata_t& data)
 	InputKill(data);
 }
 
-void CBaseEntity::InputUse(inputdata_t& data)
+void CBaseEntity::InputUse(InputData& data)
 {
 	Use(data.pActivator, data.pCaller, static_cast<USE_TYPE>(data.nOutputID), 0.0f);
 }
 
-void CBaseEntity::InputAlpha(inputdata_t& data)
+void CBaseEntity::InputAlpha(InputData& data)
 {
 	int alpha = data.value.Int();
 	alpha = alpha < 0 ? 0 : alpha > 255 ? 255 : alpha;
@@ -318,13 +318,13 @@ void CBaseEntity::InputAlpha(inputdata_t& data)
 	}
 }
 
-void CBaseEntity::InputColor(inputdata_t& data)
+void CBaseEntity::InputColor(InputData& data)
 {
 	color32 colour = data.value.Color32();
 	SetRenderColorRGB(colour.r, colour.g, colour.b);
 }
 
-void CBaseEntity::InputSetParent(inputdata_t& data)
+void CBaseEntity::InputSetParent(InputData& data)
 {
 	if (m_iParentAttachment != 0)
 	{
@@ -334,7 +334,7 @@ void CBaseEntity::InputSetParent(inputdata_t& data)
 	SetParentByName(data.value.StringID(), data.pActivator, m_iParentAttachment);
 }
 
-void CBaseEntity::InputSetParentAttachment(inputdata_t& data)
+void CBaseEntity::InputSetParentAttachment(InputData& data)
 {
 	if (!GetParent())
 	{
@@ -365,9 +365,9 @@ void CBaseEntity::InputSetParentAttachment(inputdata_t& data)
 	SetLocalAngles(QAngle(0, 0, 0));
 }
 
-void CBaseEntity::InputClearParent(inputdata_t&) { SetParent(nullptr, m_iParentAttachment); }
+void CBaseEntity::InputClearParent(InputData&) { SetParent(nullptr, m_iParentAttachment); }
 
-void CBaseEntity::InputSetDamageFilter(inputdata_t& data)
+void CBaseEntity::InputSetDamageFilter(InputData& data)
 {
 	m_iszDamageFilterName = data.value.StringID();
 	if (m_iszDamageFilterName)
@@ -376,11 +376,11 @@ void CBaseEntity::InputSetDamageFilter(inputdata_t& data)
 		m_hDamageFilter.Term();
 }
 
-void CBaseEntity::InputEnableDamageForces(inputdata_t&) { RemoveEFlags(EFL_NO_DAMAGE_FORCES); }
+void CBaseEntity::InputEnableDamageForces(InputData&) { RemoveEFlags(EFL_NO_DAMAGE_FORCES); }
 
-void CBaseEntity::InputDisableDamageForces(inputdata_t&) { AddEFlags(EFL_NO_DAMAGE_FORCES); }
+void CBaseEntity::InputDisableDamageForces(InputData&) { AddEFlags(EFL_NO_DAMAGE_FORCES); }
 
-void CBaseEntity::InputDispatchEffect(inputdata_t& data)
+void CBaseEntity::InputDispatchEffect(InputData& data)
 {
 	const char* name = STRING(data.value.StringID());
 	while (isdigit(static_cast<unsigned char>(*name)))
@@ -394,19 +394,19 @@ void CBaseEntity::InputDispatchEffect(inputdata_t& data)
 	DevMsg(2, "DispatchEffect %s from %s\n", name, GetDebugName());
 }
 
-void CBaseEntity::InputDispatchResponse(inputdata_t& data) { DispatchResponse(STRING(data.value.StringID())); }
+void CBaseEntity::InputDispatchResponse(InputData& data) { DispatchResponse(STRING(data.value.StringID())); }
 
-void CBaseEntity::InputAddContext(inputdata_t& data) { AddContext(STRING(data.value.StringID())); }
+void CBaseEntity::InputAddContext(InputData& data) { AddContext(STRING(data.value.StringID())); }
 
-void CBaseEntity::InputRemoveContext(inputdata_t& data) { RemoveContext(STRING(data.value.StringID())); }
+void CBaseEntity::InputRemoveContext(InputData& data) { RemoveContext(STRING(data.value.StringID())); }
 
-void CBaseEntity::InputClearContext(inputdata_t&) { ClearContexts(); }
+void CBaseEntity::InputClearContext(InputData&) { ClearContexts(); }
 
-void CBaseEntity::InputDisableShadow(inputdata_t&) { AddEffects(EF_NOSHADOW); }
+void CBaseEntity::InputDisableShadow(InputData&) { AddEffects(EF_NOSHADOW); }
 
-void CBaseEntity::InputEnableShadow(inputdata_t&) { RemoveEffects(EF_NOSHADOW); }
+void CBaseEntity::InputEnableShadow(InputData&) { RemoveEffects(EF_NOSHADOW); }
 
-void CBaseEntity::InputAddOutput(inputdata_t& data)
+void CBaseEntity::InputAddOutput(InputData& data)
 {
 	char text[260];
 	Q_strncpy(text, data.value.FieldType() == FIELD_STRING ? STRING(data.value.StringID()) : data.value.ToString(),
@@ -427,7 +427,7 @@ void CBaseEntity::InputAddOutput(inputdata_t& data)
 	KeyValue(text, space + 1);
 }
 
-void CBaseEntity::InputFireUser1(inputdata_t& data) { m_OnUser1.FireOutput(data.pActivator, this); }
-void CBaseEntity::InputFireUser2(inputdata_t& data) { m_OnUser2.FireOutput(data.pActivator, this); }
-void CBaseEntity::InputFireUser3(inputdata_t& data) { m_OnUser3.FireOutput(data.pActivator, this); }
-void CBaseEntity::InputFireUser4(inputdata_t& data) { m_OnUser4.FireOutput(data.pActivator, this); }
+void CBaseEntity::InputFireUser1(InputData& data) { m_OnUser1.FireOutput(data.pActivator, this); }
+void CBaseEntity::InputFireUser2(InputData& data) { m_OnUser2.FireOutput(data.pActivator, this); }
+void CBaseEntity::InputFireUser3(InputData& data) { m_OnUser3.FireOutput(data.pActivator, this); }
+void CBaseEntity::InputFireUser4(InputData& data) { m_OnUser4.FireOutput(data.pActivator, this); }

@@ -10,7 +10,7 @@
 
 class CBaseEntity;
 class ISaveRestoreOps;
-struct inputdata_t;
+struct InputData;
 struct datadesc_t;
 
 enum fieldtype_t : int32_t
@@ -59,7 +59,7 @@ enum : uint16_t
 
 // Input handlers and function-table members share one member-function slot;
 // think, touch and use callbacks are stored in it through a cast and cast back.
-typedef void (CBaseEntity::*inputfunc_t)(inputdata_t& data);
+typedef void (CBaseEntity::*inputfunc_t)(InputData& data);
 
 // Moves any member-function pointer of an entity class into the shared slot and back.
 template <class F> inline inputfunc_t ToInputFunc(F func)

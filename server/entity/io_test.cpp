@@ -57,7 +57,7 @@ void CIoProbe::Spawn()
 	EntityEvents().push_back("spawn " + NameOf(this) + (parent ? " parent=" + NameOf(parent) : std::string()));
 }
 
-void CIoProbe::InputRecord(inputdata_t& data)
+void CIoProbe::InputRecord(InputData& data)
 {
 	char time[32];
 	snprintf(time, sizeof(time), "%.2f", g_engineGlobals ? g_engineGlobals->curtime : 0.0f);
@@ -65,20 +65,20 @@ void CIoProbe::InputRecord(inputdata_t& data)
 							 NameOf(data.pCaller) + " by " + NameOf(data.pActivator) + " at " + time);
 }
 
-void CIoProbe::InputRequeue(inputdata_t&)
+void CIoProbe::InputRequeue(InputData&)
 {
 	++m_requeues;
 	g_EventQueue.AddEventForEntity(this, "Requeue", 0.0f, this, this);
 }
 
-void CIoProbe::InputCancelMine(inputdata_t&)
+void CIoProbe::InputCancelMine(InputData&)
 {
 	EntityEvents().push_back(NameOf(this) + ".CancelMine");
 	g_EventQueue.CancelEventsFromCaller(this);
 	g_EventQueue.CancelEventsForTarget(this, "");
 }
 
-void CIoProbe::InputNumber(inputdata_t& data)
+void CIoProbe::InputNumber(InputData& data)
 {
 	EntityEvents().push_back(NameOf(this) + ".Number " + std::to_string(data.value.Int()));
 	m_numbers.SetValue(data.value, data.nOutputID);

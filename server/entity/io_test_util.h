@@ -9,10 +9,10 @@ public:
 	DATA_DECLARE();
 
 	void Spawn() override;
-	void InputRecord(inputdata_t& data);
-	void InputRequeue(inputdata_t& data);
-	void InputCancelMine(inputdata_t& data);
-	void InputNumber(inputdata_t& data);
+	void InputRecord(InputData& data);
+	void InputRequeue(InputData& data);
+	void InputCancelMine(InputData& data);
+	void InputNumber(InputData& data);
 
 	COutputEvent m_OnEvent;
 	int m_requeues = 0;

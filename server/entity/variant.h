@@ -59,7 +59,7 @@ public:
 };
 
 // What an input handler receives.
-struct inputdata_t
+struct InputData
 {
 	CBaseEntity* pActivator = nullptr;
 	CBaseEntity* pCaller = nullptr;

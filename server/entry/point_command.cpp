@@ -19,7 +19,7 @@ public:
 	QV_CLASS(CPointServerCommand, CPointEntity);
 	DATA_DECLARE();
 
-	void InputCommand(inputdata_t& data)
+	void InputCommand(InputData& data)
 	{
 		const char* text = STRING(data.value.StringID());
 		if (!engine || !text[0])
@@ -34,7 +34,7 @@ public:
 	QV_CLASS(CPointClientCommand, CPointEntity);
 	DATA_DECLARE();
 
-	void InputCommand(inputdata_t& data)
+	void InputCommand(InputData& data)
 	{
 		const char* text = STRING(data.value.StringID());
 		if (!engine || !text[0])

@@ -20,7 +20,7 @@ public:
 	DATA_DECLARE();
 
 	// The parameter names the dialogue file the client opens.
-	void fireDialogEvent(inputdata_t& data)
+	void fireDialogEvent(InputData& data)
 	{
 		std::string file = QV_ParameterText(data.value);
 		CQVGameEvent event("QV_NPCClicked", "DIALOGTRIGGER:  Unable to create game event with %s\n", file);
@@ -43,7 +43,7 @@ public:
 	QV_CLASS(QVEventTrigger, CLogicalEntity);
 	DATA_DECLARE();
 
-	void fireEventEvent(inputdata_t& data)
+	void fireEventEvent(InputData& data)
 	{
 		std::string name = QV_ParameterText(data.value);
 		CQVGameEvent event("QV_BoolEvent", "EVENTTRIGGER:  Unable to create game event with %s\n", name);
@@ -119,15 +119,15 @@ public:
 			fireOutputHasDecrypted.FireOutput(this, this, 0.0f);
 	}
 
-	void fireStartupComputer(inputdata_t& data) { Send("QV_ComputerBootUpEvent", data); }
-	void fireAddEncryptEmail(inputdata_t& data) { Send("QV_ComputerAddEncryptEmail", data); }
-	void fireAbleToDecrypt(inputdata_t& data) { Send("QV_ComputeAbleToDecrypt", data); }
+	void fireStartupComputer(InputData& data) { Send("QV_ComputerBootUpEvent", data); }
+	void fireAddEncryptEmail(InputData& data) { Send("QV_ComputerAddEncryptEmail", data); }
+	void fireAbleToDecrypt(InputData& data) { Send("QV_ComputeAbleToDecrypt", data); }
 
 	COutputEvent fireOutputHasCheckedEmail;
 	COutputEvent fireOutputHasDecrypted;
 
 private:
-	static void Send(const char* name, const inputdata_t& data)
+	static void Send(const char* name, const InputData& data)
 	{
 		const char* failed = "COMPUTER:  Unable to fire game event with %s\n";
 		CQVGameEvent(name, failed, QV_ParameterText(data.value)).Fire(failed);
@@ -154,7 +154,7 @@ public:
 	QV_CLASS(QVTaskListItemController, CLogicalEntity);
 	DATA_DECLARE();
 
-	void AddTaskEntry(inputdata_t&)
+	void AddTaskEntry(InputData&)
 	{
 		const char* name = STRING(GetEntityName());
 		CQVGameEvent event("QV_AddTaskEntry", "ADDTASKITEM:  Unable to create game event with %s\n", name);
@@ -162,7 +162,7 @@ public:
 		event.Fire("ADDTASKITEM:  Unable to fire game event with %s\n");
 	}
 
-	void RemoveTaskEntry(inputdata_t&)
+	void RemoveTaskEntry(InputData&)
 	{
 		const char* name = STRING(GetEntityName());
 		CQVGameEvent event("QV_RemoveTaskEntry", "REMOVETASKITEM:  Unable to create game event with %s\n", name);
@@ -188,8 +188,8 @@ public:
 	QV_CLASS(QVHudTrigger, CServerOnlyPointEntity);
 	DATA_DECLARE();
 
-	void turnOnHud(inputdata_t&) { Send("QV_ShowHUD"); }
-	void turnOffHud(inputdata_t&) { Send("QV_HideHUD"); }
+	void turnOnHud(InputData&) { Send("QV_ShowHUD"); }
+	void turnOffHud(InputData&) { Send("QV_HideHUD"); }
 
 private:
 	void Send(const char* name)
@@ -214,7 +214,7 @@ public:
 	QV_CLASS(QVTextMessageTrigger, CLogicalEntity);
 	DATA_DECLARE();
 
-	void setMessage(inputdata_t&)
+	void setMessage(InputData&)
 	{
 		CQVGameEvent event("QV_SetTextMessage", kCreateFailed, STRING(GetEntityName()));
 		event.SetString("MessageText", STRING(messagetext))
@@ -224,7 +224,7 @@ public:
 	}
 
 	// An empty text that lives no time takes the message away.
-	void clearMessage(inputdata_t&)
+	void clearMessage(InputData&)
 	{
 		CQVGameEvent event("QV_SetTextMessage", kCreateFailed, STRING(GetEntityName()));
 		event.SetString("MessageText", "").SetFloat("LifeSpan", 0.0f).Fire(kFireFailed);
@@ -260,7 +260,7 @@ public:
 	// Parent-relative on both sides: a controller riding a mover places the player
 	// at the controller's offset, in the player's own parent's space. Velocity and
 	// view stay as they are.
-	void warpPlayer(inputdata_t&)
+	void warpPlayer(InputData&)
 	{
 		CBasePlayer* player = UTIL_GetLocalPlayer();
 		if (!player)

@@ -87,12 +87,12 @@ public:
 
 	virtual void AddItemEffects(int effects) { AddEffects(effects); }
 
-	void EnableQVItem(inputdata_t&)
+	void EnableQVItem(InputData&)
 	{
 		SetSolid(SOLID_BBOX);
 		qvEnabled = true;
 	}
-	void DisableQVItem(inputdata_t&)
+	void DisableQVItem(InputData&)
 	{
 		SetSolid(SOLID_NONE);
 		qvEnabled = false;
@@ -289,8 +289,8 @@ public:
 		cqvType = QV_TYPE_CLICKABLE_TRIGGER;
 	}
 
-	void EnableQVTrigger(inputdata_t&) { SetSolid(SOLID_BBOX); }
-	void DisableQVTrigger(inputdata_t&) { SetSolid(SOLID_NONE); }
+	void EnableQVTrigger(InputData&) { SetSolid(SOLID_BBOX); }
+	void DisableQVTrigger(InputData&) { SetSolid(SOLID_NONE); }
 
 	void FireGameEvent(IGameEvent* event) override
 	{
@@ -333,9 +333,9 @@ public:
 	QV_CLASS(QVAuxInvManager, CLogicalEntity);
 	DATA_DECLARE();
 
-	void AddItem(inputdata_t& data) { QV_SendItemMessage("QVAddItemData", data.value); }
-	void RemoveItem(inputdata_t& data) { QV_SendItemMessage("QVRemoveItemData", data.value); }
-	void ReplaceItem(inputdata_t& data) { QV_SendItemMessage("QVReplaceItemData", data.value); }
+	void AddItem(InputData& data) { QV_SendItemMessage("QVAddItemData", data.value); }
+	void RemoveItem(InputData& data) { QV_SendItemMessage("QVRemoveItemData", data.value); }
+	void ReplaceItem(InputData& data) { QV_SendItemMessage("QVReplaceItemData", data.value); }
 
 	string_t name;
 };

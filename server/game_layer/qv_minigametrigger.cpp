@@ -91,7 +91,7 @@ public:
 		}
 	}
 
-	void fireMinigameEvent(inputdata_t& data)
+	void fireMinigameEvent(InputData& data)
 	{
 		const char* name = nullptr;
 		switch (gametype)
@@ -130,22 +130,22 @@ public:
 		event.Fire("MINIGAMETRIGGER:  Unable to fire game event with %s\n");
 	}
 
-	void fireExitMinigameEvent(inputdata_t& data)
+	void fireExitMinigameEvent(InputData& data)
 	{
 		CQVGameEvent("QV_ResetInputState", "MINIGAMETRIGGER:  ExitEvent: Unable to create game event with %s\n",
 					 QV_ParameterText(data.value))
 			.Fire("MINIGAMETRIGGER:  ExitEvent: Unable to fire game event with %s\n");
 	}
 
-	void InputDestroyMinigameObjects(inputdata_t&)
+	void InputDestroyMinigameObjects(InputData&)
 	{
 		if (QVplayer* player = ToQVPlayer(UTIL_GetLocalPlayer()))
 			player->ClearMinigameProps();
 	}
 
-	void InputAddScore(inputdata_t& data) { SendScore(kAddScore, data); }
-	void InputSubtractScore(inputdata_t& data) { SendScore(kSubtractScore, data); }
-	void InputResetScore(inputdata_t& data) { SendScore(kResetScore, data); }
+	void InputAddScore(InputData& data) { SendScore(kAddScore, data); }
+	void InputSubtractScore(InputData& data) { SendScore(kSubtractScore, data); }
+	void InputResetScore(InputData& data) { SendScore(kResetScore, data); }
 
 	int32_t gametype = 0;
 	Vector CamOrigin;
@@ -164,7 +164,7 @@ public:
 	COutputEvent onLose;
 
 private:
-	void SendScore(const ScoreInput& input, const inputdata_t& data)
+	void SendScore(const ScoreInput& input, const InputData& data)
 	{
 		if (gametype < kTrash || gametype > kGolf)
 		{

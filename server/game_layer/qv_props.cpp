@@ -198,7 +198,7 @@ void QVTrashProp::Spawn()
 
 void QVTrashProp::Precache() { PrecacheModel(kTrashModel); }
 
-void QVTrashProp::InputChangeClassName(inputdata_t&) { SetClassname("QV_TrashPropDisabled"); }
+void QVTrashProp::InputChangeClassName(InputData&) { SetClassname("QV_TrashPropDisabled"); }
 
 DATA_BEGIN(QVTrashProp)
 DATA_INPUTFUNC(FIELD_STRING, "ChangeClassName", InputChangeClassName)

@@ -65,7 +65,7 @@ public:
 
 	// The map takes a ball out of the count: it keeps its model and physics
 	// and is no longer found as "QV_TrashProp".
-	void InputChangeClassName(inputdata_t&);
+	void InputChangeClassName(InputData&);
 };
 
 class QVHammerProp : public CBaseAnimating

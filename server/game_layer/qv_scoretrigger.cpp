@@ -38,7 +38,7 @@ public:
 		m_bLoadEventSent = false;
 	}
 
-	void fireScoreType(inputdata_t& data)
+	void fireScoreType(InputData& data)
 	{
 		if (!m_bLoadEventSent)
 		{
@@ -65,7 +65,7 @@ public:
 			m_iScoreKind = kScoreMinigame;
 	}
 
-	void fireScoreString(inputdata_t& data)
+	void fireScoreString(InputData& data)
 	{
 		std::string text = QV_ParameterText(data.value);
 		if (m_iScoreKind == kScoreMission)
@@ -80,7 +80,7 @@ public:
 			Warning("SCORESYS:  Score string input recieved, but score is in invalid state\n");
 	}
 
-	void fireScoreNum(inputdata_t& data)
+	void fireScoreNum(InputData& data)
 	{
 		const int32_t number = data.value.Int();
 		if (m_iScoreKind == kScoreTime)

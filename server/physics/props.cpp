@@ -526,28 +526,28 @@ void CBreakableProp::HealthChanged(int health, CBaseEntity* activator)
 		Break(activator, CTakeDamageInfo(this, this, 0.0f, 0));
 }
 
-void CBreakableProp::InputSetHealth(inputdata_t& data)
+void CBreakableProp::InputSetHealth(InputData& data)
 {
 	HealthChanged(data.value.Int(), data.pActivator);
 }
 
-void CBreakableProp::InputAddHealth(inputdata_t& data)
+void CBreakableProp::InputAddHealth(InputData& data)
 {
 	if (data.value.fieldType == FIELD_INTEGER)
 		HealthChanged(GetHealth() + data.value.Int(), data.pActivator);
 }
 
-void CBreakableProp::InputRemoveHealth(inputdata_t& data)
+void CBreakableProp::InputRemoveHealth(InputData& data)
 {
 	if (data.value.fieldType == FIELD_INTEGER)
 		HealthChanged(GetHealth() - data.value.Int(), data.pActivator);
 }
 
-void CBreakableProp::InputBreak(inputdata_t& data) { Break(data.pActivator, CTakeDamageInfo(this, this, 0.0f, 0)); }
+void CBreakableProp::InputBreak(InputData& data) { Break(data.pActivator, CTakeDamageInfo(this, this, 0.0f, 0)); }
 
-void CBreakableProp::InputEnablePhyscannonPickup(inputdata_t&) { RemoveEFlags(EFL_NO_PHYSCANNON_INTERACTION); }
+void CBreakableProp::InputEnablePhyscannonPickup(InputData&) { RemoveEFlags(EFL_NO_PHYSCANNON_INTERACTION); }
 
-void CBreakableProp::InputDisablePhyscannonPickup(inputdata_t&) { AddEFlags(EFL_NO_PHYSCANNON_INTERACTION); }
+void CBreakableProp::InputDisablePhyscannonPickup(InputData&) { AddEFlags(EFL_NO_PHYSCANNON_INTERACTION); }
 
 void CBreakableProp::BreakThink() { Break(m_hBreaker.Get(), CTakeDamageInfo(this, this, 0.0f, 0)); }
 

@@ -94,12 +94,12 @@ public:
 	void SetBasePropData(string_t base) override { m_iszBasePropData = base; }
 	string_t GetBasePropData() override { return m_iszBasePropData; }
 
-	void InputBreak(inputdata_t& data);
-	void InputSetHealth(inputdata_t& data);
-	void InputAddHealth(inputdata_t& data);
-	void InputRemoveHealth(inputdata_t& data);
-	void InputEnablePhyscannonPickup(inputdata_t&);
-	void InputDisablePhyscannonPickup(inputdata_t&);
+	void InputBreak(InputData& data);
+	void InputSetHealth(InputData& data);
+	void InputAddHealth(InputData& data);
+	void InputRemoveHealth(InputData& data);
+	void InputEnablePhyscannonPickup(InputData&);
+	void InputDisablePhyscannonPickup(InputData&);
 	void BreakThink();
 	void RampToDefaultFadeScale();
 	void BreakablePropTouch(CBaseEntity* other);
@@ -168,11 +168,11 @@ public:
 	bool GetModelCarryAngles(QAngle& angles);
 	float GetMass();
 
-	void InputEnableMotion(inputdata_t&) { EnableMotion(); }
-	void InputDisableMotion(inputdata_t&);
-	void InputWake(inputdata_t&);
-	void InputSleep(inputdata_t&);
-	void InputDisableFloating(inputdata_t&);
+	void InputEnableMotion(InputData&) { EnableMotion(); }
+	void InputDisableMotion(InputData&);
+	void InputWake(InputData&);
+	void InputSleep(InputData&);
+	void InputDisableFloating(InputData&);
 	void ClearFlagsThink();
 
 private:
@@ -223,10 +223,10 @@ public:
 	void PropSetAnim(const char* name);
 	void AnimThink();
 
-	void InputSetAnimation(inputdata_t& data) { PropSetAnim(data.value.String()); }
-	void InputSetDefaultAnimation(inputdata_t& data);
-	void InputTurnOn(inputdata_t&);
-	void InputTurnOff(inputdata_t&);
+	void InputSetAnimation(InputData& data) { PropSetAnim(data.value.String()); }
+	void InputSetDefaultAnimation(InputData& data);
+	void InputTurnOn(InputData&);
+	void InputTurnOff(InputData&);
 
 	string_t m_iszDefaultAnim;
 	bool m_bRandomAnimator = false;
@@ -258,8 +258,8 @@ public:
 	void AttachTo(const char* name, CBaseEntity* activator = nullptr);
 	void DetachFromOwner();
 
-	void InputSetAttached(inputdata_t& data) { AttachTo(data.value.String(), data.pActivator); }
-	void InputDetach(inputdata_t&) { DetachFromOwner(); }
+	void InputSetAttached(InputData& data) { AttachTo(data.value.String(), data.pActivator); }
+	void InputDetach(InputData&) { DetachFromOwner(); }
 
 	string_t m_initialOwner;
 };

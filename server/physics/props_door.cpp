@@ -366,15 +366,15 @@ void CBasePropDoor::OpenIfUnlocked(CBaseEntity* activator, CBaseEntity* openAway
 	DoorOpen(openAwayFrom);
 }
 
-void CBasePropDoor::InputOpen(inputdata_t& data) { OpenIfUnlocked(data.pActivator, nullptr); }
+void CBasePropDoor::InputOpen(InputData& data) { OpenIfUnlocked(data.pActivator, nullptr); }
 
-void CBasePropDoor::InputOpenAwayFrom(inputdata_t& data)
+void CBasePropDoor::InputOpenAwayFrom(InputData& data)
 {
 	CBaseEntity* entity = gEntList.FindEntityByName(nullptr, data.value.String(), data.pActivator, data.pCaller);
 	OpenIfUnlocked(data.pActivator, entity);
 }
 
-void CBasePropDoor::InputClose(inputdata_t& data)
+void CBasePropDoor::InputClose(InputData& data)
 {
 	if (IsDoorClosed())
 		return;
@@ -382,7 +382,7 @@ void CBasePropDoor::InputClose(inputdata_t& data)
 	DoorClose();
 }
 
-void CBasePropDoor::InputToggle(inputdata_t&)
+void CBasePropDoor::InputToggle(InputData&)
 {
 	if (IsDoorClosed())
 	{
@@ -395,9 +395,9 @@ void CBasePropDoor::InputToggle(inputdata_t&)
 	}
 }
 
-void CBasePropDoor::InputLock(inputdata_t&) { m_bLocked = true; }
+void CBasePropDoor::InputLock(InputData&) { m_bLocked = true; }
 
-void CBasePropDoor::InputUnlock(inputdata_t&)
+void CBasePropDoor::InputUnlock(InputData&)
 {
 	if (m_nHardwareType == 0)
 	{

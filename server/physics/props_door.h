@@ -95,12 +95,12 @@ public:
 	void DoorCloseMoveDone();
 	void DoorAutoCloseThink();
 
-	void InputOpen(inputdata_t& data);
-	void InputOpenAwayFrom(inputdata_t& data);
-	void InputClose(inputdata_t& data);
-	void InputToggle(inputdata_t& data);
-	void InputLock(inputdata_t& data);
-	void InputUnlock(inputdata_t& data);
+	void InputOpen(InputData& data);
+	void InputOpenAwayFrom(InputData& data);
+	void InputClose(InputData& data);
+	void InputToggle(InputData& data);
+	void InputLock(InputData& data);
+	void InputUnlock(InputData& data);
 
 	int m_nHardwareType = 0;
 	float m_flAutoReturnDelay = -1.0f;

@@ -178,7 +178,7 @@ void CDynamicProp::PropSetAnim(const char* name)
 	m_pOutputAnimBegun.FireOutput(nullptr, this);
 }
 
-void CDynamicProp::InputSetDefaultAnimation(inputdata_t& data)
+void CDynamicProp::InputSetDefaultAnimation(InputData& data)
 {
 	m_iszDefaultAnim = data.value.FieldType() == FIELD_STRING ? AllocPooledString(data.value.String()) : NULL_STRING;
 }
@@ -221,13 +221,13 @@ void CDynamicProp::HandleAnimEvent(animevent_t* event)
 		AcceptInput(event->options, this, this, variant_t(), 0);
 }
 
-void CDynamicProp::InputTurnOn(inputdata_t&)
+void CDynamicProp::InputTurnOn(InputData&)
 {
 	RemoveEffects(EF_NODRAW);
 	UpdateTransmitState();
 }
 
-void CDynamicProp::InputTurnOff(inputdata_t&) { AddEffects(EF_NODRAW); }
+void CDynamicProp::InputTurnOff(InputData&) { AddEffects(EF_NODRAW); }
 
 // --- COrnamentProp ----------------------------------------------------------------------------------------------
 

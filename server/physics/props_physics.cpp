@@ -289,25 +289,25 @@ void CPhysicsProp::FirstImpact(int index, gamevcollisionevent_t* event)
 	}
 }
 
-void CPhysicsProp::InputDisableMotion(inputdata_t&)
+void CPhysicsProp::InputDisableMotion(InputData&)
 {
 	if (IPhysicsObject* physics = VPhysicsGetObject())
 		physics->EnableMotion(false);
 }
 
-void CPhysicsProp::InputWake(inputdata_t&)
+void CPhysicsProp::InputWake(InputData&)
 {
 	if (IPhysicsObject* physics = VPhysicsGetObject())
 		physics->Wake();
 }
 
-void CPhysicsProp::InputSleep(inputdata_t&)
+void CPhysicsProp::InputSleep(InputData&)
 {
 	if (IPhysicsObject* physics = VPhysicsGetObject())
 		physics->Sleep();
 }
 
-void CPhysicsProp::InputDisableFloating(inputdata_t&) { PhysEnableFloating(VPhysicsGetObject(), false); }
+void CPhysicsProp::InputDisableFloating(InputData&) { PhysEnableFloating(VPhysicsGetObject(), false); }
 
 int CPhysicsProp::OnTakeDamage(const CTakeDamageInfo& info)
 {

@@ -636,7 +636,7 @@ bool CKR2_Player::TestHitboxes(const Ray& ray, unsigned int contentsMask, TraceR
 	return true;
 }
 
-void CKR2_Player::InputIgnoreFallDamage(inputdata_t& data)
+void CKR2_Player::InputIgnoreFallDamage(InputData& data)
 {
 	const float seconds = data.value.Float();
 	m_flTimeIgnoreFallDamage = Now() + (seconds > 0.0f ? seconds : 10.0f);

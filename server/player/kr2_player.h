@@ -116,7 +116,7 @@ public:
 	void StopLoopingSounds() override;
 	// Sends the "Damage" message when damage was taken or saved or its kinds changed.
 	void UpdateClientData() override;
-	void InputIgnoreFallDamage(inputdata_t& data);
+	void InputIgnoreFallDamage(InputData& data);
 
 	// --- commanding the player's squad (kr2_player_squad.cpp) -------------------------------------------
 	// Queues a send (or toggle) order, or a recall when pressed twice within the double-tap time.
@@ -134,7 +134,7 @@ public:
 	bool CommanderFindGoal(CommanderGoal_t* goal);
 	int GetNumSquadCommandables();
 	int GetNumSquadCommandableMedics();
-	void InputOnSquadMemberKilled(inputdata_t& data);
+	void InputOnSquadMemberKilled(InputData& data);
 	virtual float GetIdleTime() const { return m_flIdleTime - m_flMoveTime; }
 	virtual float GetMoveTime() const { return m_flMoveTime - m_flIdleTime; }
 	virtual float GetLastDamageTime() const { return m_flLastDamageTime; }

@@ -224,7 +224,7 @@ bool CKR2_Player::CommanderFindGoal(CommanderGoal_t* goal)
 	return (target - goal->position).LengthSqr() < kGoalToleranceSq;
 }
 
-void CKR2_Player::InputOnSquadMemberKilled(inputdata_t&)
+void CKR2_Player::InputOnSquadMemberKilled(InputData&)
 {
 	CSingleUserRecipientFilter user(this);
 	user.MakeReliable();

@@ -289,7 +289,7 @@ TEST_F(KR2PlayerTest, OneFallIsForgivenAndNothingHurtsTheInvulnerable)
 {
 	CBaseEntity* world = CBaseEntity::FromEdictIndex(0);
 	const CTakeDamageInfo fall(world, world, 20.0f, 0x20);
-	inputdata_t input;
+	InputData input;
 	input.value.SetFloat(5.0f);
 	player->InputIgnoreFallDamage(input);
 	const int health = player->GetHealth();

@@ -40,7 +40,7 @@ class CPhysCollide;
 class CBaseViewModel;
 class CEdictBitSet;
 class KeyValues;
-struct inputdata_t;
+struct InputData;
 
 // What the engine reads of a player.
 class CPlayerState
@@ -438,7 +438,7 @@ public:
 	void WaterMove();
 	void PackDeadPlayerItems();
 	void DemoRestart() {}
-	void InputSetHealth(inputdata_t& data);
+	void InputSetHealth(InputData& data);
 
 	// Assigns a sent field of the player, marking the player changed only when the value differs.
 	template <class T> void SetNetworked(T& field, const T& value)

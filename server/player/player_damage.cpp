@@ -740,7 +740,7 @@ void CBasePlayer::CommitSuicide()
 	Event_Dying();
 }
 
-void CBasePlayer::InputSetHealth(inputdata_t& data)
+void CBasePlayer::InputSetHealth(InputData& data)
 {
 	int health = data.value.FieldType() == FIELD_INTEGER ? data.value.Int() : 0;
 	if (health > GetHealth())

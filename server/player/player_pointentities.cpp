@@ -82,8 +82,8 @@ public:
 	QV_CLASS(CStripWeapons, CPointEntity);
 	DATA_DECLARE();
 
-	void InputStripWeapons(inputdata_t& data) { Strip(data.pActivator, false); }
-	void InputStripWeaponsAndSuit(inputdata_t& data) { Strip(data.pActivator, true); }
+	void InputStripWeapons(InputData& data) { Strip(data.pActivator, false); }
+	void InputStripWeaponsAndSuit(InputData& data) { Strip(data.pActivator, true); }
 
 private:
 	static void Strip(CBaseEntity* activator, bool suit)
@@ -107,7 +107,7 @@ public:
 	DATA_DECLARE();
 
 	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override { Revert(); }
-	void InputReload(inputdata_t&) { Revert(); }
+	void InputReload(InputData&) { Revert(); }
 	void LoadThink()
 	{
 		if (!g_engineGlobals->deathmatch && engine)
@@ -148,7 +148,7 @@ public:
 	QV_CLASS(CMovementSpeedMod, CPointEntity);
 	DATA_DECLARE();
 
-	void InputSpeedMod(inputdata_t& data)
+	void InputSpeedMod(InputData& data)
 	{
 		CBasePlayer* player = TargetPlayer(data.pActivator);
 		if (!player)

@@ -48,7 +48,7 @@ void CGameWeaponManager::Spawn()
 	SetNextThink(Now());
 }
 
-void CGameWeaponManager::InputSetMaxPieces(inputdata_t& data) { m_iMaxPieces = data.value.Int(); }
+void CGameWeaponManager::InputSetMaxPieces(InputData& data) { m_iMaxPieces = data.value.Int(); }
 
 void CGameWeaponManager::Think()
 {

@@ -11,7 +11,7 @@ public:
 
 	void Spawn() override;
 	void Think() override;
-	void InputSetMaxPieces(inputdata_t& data);
+	void InputSetMaxPieces(InputData& data);
 
 	string_t m_iszWeaponName = NULL_STRING;
 	int32_t m_iMaxPieces = 0;

@@ -450,7 +450,7 @@ TEST_F(WeaponsTest, TheManagerRemovesSurplusPiecesOutOfSight)
 		EXPECT_EQ(pieces[i]->IsMarkedForDeletion(), i >= 3) << i;
 
 	CGameWeaponManager* raised = static_cast<CGameWeaponManager*>(manager);
-	inputdata_t input;
+	InputData input;
 	input.value.SetInt(10);
 	raised->InputSetMaxPieces(input);
 	manager->Think();

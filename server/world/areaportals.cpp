@@ -115,9 +115,9 @@ public:
 			engine->SetAreaPortalState(m_portalNumber, m_state);
 	}
 
-	void InputOpen(inputdata_t&) { SetState(1); }
-	void InputClose(inputdata_t&) { SetState(0); }
-	void InputToggle(inputdata_t&) { SetState(m_state == 1 ? 0 : 1); }
+	void InputOpen(InputData&) { SetState(1); }
+	void InputClose(InputData&) { SetState(0); }
+	void InputToggle(InputData&) { SetState(m_state == 1 ? 0 : 1); }
 
 	int m_state = 1;
 };

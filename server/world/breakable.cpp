@@ -455,11 +455,11 @@ CBasePlayer* CBreakable::HasPhysicsAttacker(float interval)
 	return nullptr;
 }
 
-void CBreakable::InputBreak(inputdata_t& data) { Break(data.pActivator); }
-void CBreakable::InputSetHealth(inputdata_t& data) { UpdateHealth(data.value.Int(), data.pActivator); }
-void CBreakable::InputAddHealth(inputdata_t& data) { UpdateHealth(m_iHealth + data.value.Int(), data.pActivator); }
-void CBreakable::InputRemoveHealth(inputdata_t& data) { UpdateHealth(m_iHealth - data.value.Int(), data.pActivator); }
-void CBreakable::InputSetPhysDamageScale(inputdata_t& data) { m_impactEnergyScale = data.value.Float(); }
+void CBreakable::InputBreak(InputData& data) { Break(data.pActivator); }
+void CBreakable::InputSetHealth(InputData& data) { UpdateHealth(data.value.Int(), data.pActivator); }
+void CBreakable::InputAddHealth(InputData& data) { UpdateHealth(m_iHealth + data.value.Int(), data.pActivator); }
+void CBreakable::InputRemoveHealth(InputData& data) { UpdateHealth(m_iHealth - data.value.Int(), data.pActivator); }
+void CBreakable::InputSetPhysDamageScale(InputData& data) { m_impactEnergyScale = data.value.Float(); }
 
 void CBreakable::Break(CBaseEntity* breaker)
 {

@@ -70,11 +70,11 @@ public:
 	// The number of pieces a box of that size breaks into, before the console's cap.
 	static int PieceCount(const Vector& size);
 
-	void InputBreak(inputdata_t& data);
-	void InputSetHealth(inputdata_t& data);
-	void InputAddHealth(inputdata_t& data);
-	void InputRemoveHealth(inputdata_t& data);
-	void InputSetPhysDamageScale(inputdata_t& data);
+	void InputBreak(InputData& data);
+	void InputSetHealth(InputData& data);
+	void InputAddHealth(InputData& data);
+	void InputRemoveHealth(InputData& data);
+	void InputSetPhysDamageScale(InputData& data);
 
 	// IBreakableWithPropData
 	void SetDmgModBullet(float value) override { m_flDmgModBullet = value; }

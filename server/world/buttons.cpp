@@ -99,9 +99,9 @@ public:
 	void ButtonUse(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value);
 	void ButtonActivate();
 
-	void InputLock(inputdata_t&) { Lock(); }
-	void InputUnlock(inputdata_t&) { Unlock(); }
-	void InputPress(inputdata_t& data);
+	void InputLock(InputData&) { Lock(); }
+	void InputUnlock(InputData&) { Unlock(); }
+	void InputPress(InputData& data);
 
 	Vector m_vecMoveDir;
 	bool m_fStayPushed = false;
@@ -325,7 +325,7 @@ int CBaseButton::OnTakeDamage(const CTakeDamageInfo& info)
 	return 0;
 }
 
-void CBaseButton::InputPress(inputdata_t&)
+void CBaseButton::InputPress(InputData&)
 {
 	if (m_toggle_state == TS_GOING_UP || m_toggle_state == TS_GOING_DOWN)
 		return;
@@ -485,10 +485,10 @@ public:
 	void SetPositionMoveDone();
 	void UpdateThink();
 
-	void InputSetPosition(inputdata_t& data);
-	void InputSetPositionImmediately(inputdata_t& data);
-	void InputDisableUpdateTarget(inputdata_t&) { m_bUpdateTarget = false; }
-	void InputEnableUpdateTarget(inputdata_t&) { m_bUpdateTarget = true; }
+	void InputSetPosition(InputData& data);
+	void InputSetPositionImmediately(InputData& data);
+	void InputDisableUpdateTarget(InputData&) { m_bUpdateTarget = false; }
+	void InputEnableUpdateTarget(InputData&) { m_bUpdateTarget = true; }
 
 	int m_lastUsed = 0;
 	QAngle m_start;
@@ -705,7 +705,7 @@ void CMomentaryRotButton::UpdateThink()
 	SetNextThink(Now() + (g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.015f));
 }
 
-void CMomentaryRotButton::InputSetPosition(inputdata_t& data)
+void CMomentaryRotButton::InputSetPosition(InputData& data)
 {
 	float target = data.value.Float();
 	m_IdealYaw = std::isnan(target) ? 0.0f : std::clamp(target, 0.0f, 1.0f);
@@ -750,7 +750,7 @@ void CMomentaryRotButton::SetPositionMoveDone()
 	m_OnReachedPosition.FireOutput(this, this);
 }
 
-void CMomentaryRotButton::InputSetPositionImmediately(inputdata_t& data)
+void CMomentaryRotButton::InputSetPositionImmediately(InputData& data)
 {
 	float target = data.value.Float();
 	m_IdealYaw = std::isnan(target) ? 0.0f : std::clamp(target, 0.0f, 1.0f);

@@ -527,7 +527,7 @@ void CBaseDoor::SetToggleState(int state)
 	UTIL_SetOrigin(this, state == TS_AT_TOP ? m_vecPosition2 : m_vecPosition1);
 }
 
-void CBaseDoor::InputOpen(inputdata_t&)
+void CBaseDoor::InputOpen(InputData&)
 {
 	if (m_toggle_state == TS_AT_TOP || m_toggle_state == TS_GOING_UP || m_bLocked)
 		return;
@@ -535,13 +535,13 @@ void CBaseDoor::InputOpen(inputdata_t&)
 	DoorGoUp();
 }
 
-void CBaseDoor::InputClose(inputdata_t&)
+void CBaseDoor::InputClose(InputData&)
 {
 	if (m_toggle_state != TS_AT_BOTTOM)
 		DoorGoDown();
 }
 
-void CBaseDoor::InputToggle(inputdata_t&)
+void CBaseDoor::InputToggle(InputData&)
 {
 	if (m_bLocked)
 		return;
@@ -551,10 +551,10 @@ void CBaseDoor::InputToggle(inputdata_t&)
 		DoorGoDown();
 }
 
-void CBaseDoor::InputLock(inputdata_t&) { m_bLocked = true; }
-void CBaseDoor::InputUnlock(inputdata_t&) { m_bLocked = false; }
-void CBaseDoor::InputSetSpeed(inputdata_t& data) { m_flSpeed = data.value.Float(); }
-void CBaseDoor::InputSetToggleState(inputdata_t& data) { SetToggleState(data.value.Int()); }
+void CBaseDoor::InputLock(InputData&) { m_bLocked = true; }
+void CBaseDoor::InputUnlock(InputData&) { m_bLocked = false; }
+void CBaseDoor::InputSetSpeed(InputData& data) { m_flSpeed = data.value.Float(); }
+void CBaseDoor::InputSetToggleState(InputData& data) { SetToggleState(data.value.Int()); }
 
 // --- CRotDoor ------------------------------------------------------------------------------
 

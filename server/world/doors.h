@@ -90,13 +90,13 @@ public:
 	void DoorHitBottom();
 	void MovingSoundThink();
 
-	void InputOpen(inputdata_t& data);
-	void InputClose(inputdata_t& data);
-	void InputToggle(inputdata_t& data);
-	void InputLock(inputdata_t& data);
-	void InputUnlock(inputdata_t& data);
-	void InputSetSpeed(inputdata_t& data);
-	void InputSetToggleState(inputdata_t& data);
+	void InputOpen(InputData& data);
+	void InputClose(InputData& data);
+	void InputToggle(InputData& data);
+	void InputLock(InputData& data);
+	void InputUnlock(InputData& data);
+	void InputSetSpeed(InputData& data);
+	void InputSetToggleState(InputData& data);
 
 	Vector m_vecMoveDir;
 	int8_t m_bLockedSentence = 0;

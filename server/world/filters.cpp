@@ -49,7 +49,7 @@ bool CBaseFilter::PassesDamageFilter(const CTakeDamageInfo& info)
 
 bool CBaseFilter::PassesDamageFilterImpl(const CTakeDamageInfo& info) { return PassesFilterImpl(info.GetAttacker()); }
 
-void CBaseFilter::InputTestActivator(inputdata_t& data)
+void CBaseFilter::InputTestActivator(InputData& data)
 {
 	if (PassesFilter(data.pActivator))
 		m_OnPass.FireOutput(data.pActivator, this);

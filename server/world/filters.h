@@ -17,7 +17,7 @@ public:
 	// True while the filter is answering, so a filter asked again on the way is noticed.
 	bool IsBeingAsked() const { return m_nAsking > 0; }
 
-	void InputTestActivator(inputdata_t& data);
+	void InputTestActivator(InputData& data);
 
 	bool m_bNegated = false;
 	COutputEvent m_OnPass;

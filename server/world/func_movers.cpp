@@ -125,17 +125,17 @@ public:
 		if (m_flBlockDamage != 0.0f)
 			other->TakeDamage(CTakeDamageInfo(this, this, m_flBlockDamage, DMG_CRUSH));
 	}
-	void InputOpen(inputdata_t&)
+	void InputOpen(InputData&)
 	{
 		if (GetLocalOrigin() != m_vecPosition2)
 			MoveTo(m_vecPosition2, m_flSpeed);
 	}
-	void InputClose(inputdata_t&)
+	void InputClose(InputData&)
 	{
 		if (GetLocalOrigin() != m_vecPosition1)
 			MoveTo(m_vecPosition1, m_flSpeed);
 	}
-	void InputSetPosition(inputdata_t& data)
+	void InputSetPosition(InputData& data)
 	{
 		Vector target = m_vecPosition1 + (m_vecPosition2 - m_vecPosition1) * data.value.Float();
 		if ((target - GetLocalOrigin()).Length() > 0.001f)
@@ -229,9 +229,9 @@ public:
 		RemoveEffects(EF_NODRAW);
 		UpdateTransmitState();
 	}
-	void InputEnable(inputdata_t&) { TurnOn(); }
-	void InputDisable(inputdata_t&) { TurnOff(); }
-	void InputToggle(inputdata_t&)
+	void InputEnable(InputData&) { TurnOn(); }
+	void InputDisable(InputData&) { TurnOff(); }
+	void InputToggle(InputData&)
 	{
 		if (IsOn())
 			TurnOff();
@@ -323,8 +323,8 @@ public:
 		if (!m_iDontMessageParent)
 			BaseClass::Use(activator, caller, useType, value);
 	}
-	void InputDisable(inputdata_t&) { AddFlag(FL_DONTTOUCH); }
-	void InputEnable(inputdata_t&) { RemoveFlag(FL_DONTTOUCH); }
+	void InputDisable(InputData&) { AddFlag(FL_DONTTOUCH); }
+	void InputEnable(InputData&) { RemoveFlag(FL_DONTTOUCH); }
 
 	int m_iInputFilter = 0;
 	int m_iDontMessageParent = 0;

@@ -307,7 +307,7 @@ public:
 		other->TakeDamage(CTakeDamageInfo(this, this, m_flBlockDamage, DMG_CRUSH));
 	}
 
-	void InputSetSpeed(inputdata_t& data)
+	void InputSetSpeed(InputData& data)
 	{
 		m_bStopAtStartPos = false;
 		float value = data.value.Float();
@@ -315,35 +315,35 @@ public:
 		float magnitude = std::fabs(value);
 		SetTargetSpeed(m_flMaxSpeed * (magnitude > 1.0f ? 1.0f : magnitude));
 	}
-	void InputStart(inputdata_t&)
+	void InputStart(InputData&)
 	{
 		m_bStopAtStartPos = false;
 		SetTargetSpeed(m_flMaxSpeed);
 	}
-	void InputStop(inputdata_t&)
+	void InputStop(InputData&)
 	{
 		m_bStopAtStartPos = false;
 		SetTargetSpeed(0.0f);
 	}
-	void InputToggle(inputdata_t&) { SetTargetSpeed(m_flSpeed > 0.0f ? 0.0f : m_flMaxSpeed); }
-	void InputReverse(inputdata_t&)
+	void InputToggle(InputData&) { SetTargetSpeed(m_flSpeed > 0.0f ? 0.0f : m_flMaxSpeed); }
+	void InputReverse(InputData&)
 	{
 		m_bStopAtStartPos = false;
 		m_bReversed = !m_bReversed;
 		SetTargetSpeed(std::fabs(m_flSpeed));
 	}
-	void InputStartForward(inputdata_t&)
+	void InputStartForward(InputData&)
 	{
 		m_bReversed = false;
 		SetTargetSpeed(m_flMaxSpeed);
 	}
-	void InputStartBackward(inputdata_t&)
+	void InputStartBackward(InputData&)
 	{
 		m_bStopAtStartPos = false;
 		m_bReversed = true;
 		SetTargetSpeed(m_flMaxSpeed);
 	}
-	void InputStopAtStartPos(inputdata_t&)
+	void InputStopAtStartPos(InputData&)
 	{
 		m_bStopAtStartPos = true;
 		SetTargetSpeed(0.0f);

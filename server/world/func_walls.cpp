@@ -134,7 +134,7 @@ public:
 		else
 			TurnOn();
 	}
-	void InputToggle(inputdata_t&)
+	void InputToggle(InputData&)
 	{
 		if (IsOn())
 			TurnOff();
@@ -181,8 +181,8 @@ public:
 		UpdateSpeed(-m_flSpeed);
 	}
 	void GetGroundVelocityToApply(Vector& velocity) override { velocity = m_vecMoveDir * m_flSpeed; }
-	void InputToggleDirection(inputdata_t& data) { Use(data.pActivator, data.pCaller, USE_TOGGLE, 0.0f); }
-	void InputSetSpeed(inputdata_t& data) { UpdateSpeed(data.value.Float()); }
+	void InputToggleDirection(InputData& data) { Use(data.pActivator, data.pCaller, USE_TOGGLE, 0.0f); }
+	void InputSetSpeed(InputData& data) { UpdateSpeed(data.value.Float()); }
 
 	QAngle m_angMoveDir;
 	Vector m_vecMoveDir;

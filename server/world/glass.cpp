@@ -517,7 +517,7 @@ void CBreakableSurface::SurfaceTouch(CBaseEntity* other)
 	}
 }
 
-void CBreakableSurface::InputShatter(inputdata_t& data)
+void CBreakableSurface::InputShatter(InputData& data)
 {
 	Vector where = data.value.FieldType() == FIELD_VECTOR || data.value.FieldType() == FIELD_POSITION_VECTOR
 					   ? data.value.GetVector()

@@ -45,7 +45,7 @@ public:
 
 	void BreakThink();
 	void SurfaceTouch(CBaseEntity* other);
-	void InputShatter(inputdata_t& data);
+	void InputShatter(InputData& data);
 
 	int m_nNumWide = 0;
 	int m_nNumHigh = 0;

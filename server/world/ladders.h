@@ -35,8 +35,8 @@ public:
 	void PlayerGotOn(CBaseEntity* player) { m_OnPlayerGotOnLadder.FireOutput(this, player); }
 	void PlayerGotOff(CBaseEntity* player) { m_OnPlayerGotOffLadder.FireOutput(this, player); }
 
-	void InputEnable(inputdata_t&) { m_bDisabled = false; }
-	void InputDisable(inputdata_t&) { m_bDisabled = true; }
+	void InputEnable(InputData&) { m_bDisabled = false; }
+	void InputDisable(InputData&) { m_bDisabled = true; }
 
 	Vector m_vecPlayerMountPositionTop;
 	Vector m_vecPlayerMountPositionBottom;

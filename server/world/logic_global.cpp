@@ -55,10 +55,10 @@ public:
 			GlobalEntity_Add(STRING(m_globalstate), MapName(), static_cast<GLOBALESTATE>(m_initialstate));
 	}
 
-	void InputTurnOn(inputdata_t&) { SetState(GLOBAL_ON); }
-	void InputTurnOff(inputdata_t&) { SetState(GLOBAL_OFF); }
-	void InputRemove(inputdata_t&) { SetState(GLOBAL_DEAD); }
-	void InputToggle(inputdata_t&)
+	void InputTurnOn(InputData&) { SetState(GLOBAL_ON); }
+	void InputTurnOff(InputData&) { SetState(GLOBAL_OFF); }
+	void InputRemove(InputData&) { SetState(GLOBAL_DEAD); }
+	void InputToggle(InputData&)
 	{
 		GLOBALESTATE state = GlobalEntity_GetStateByName(STRING(m_globalstate));
 		if (state == GLOBAL_DEAD)
@@ -211,7 +211,7 @@ public:
 	QV_CLASS(CLogicAutosave, CLogicalEntity);
 	DATA_DECLARE();
 
-	void InputSave(inputdata_t&)
+	void InputSave(InputData&)
 	{
 		if (m_bForceNewLevelUnit)
 			engine->NotifyNewUnit();
@@ -243,13 +243,13 @@ public:
 		BaseClass::Activate();
 	}
 
-	void InputDisableCollisions(inputdata_t&)
+	void InputDisableCollisions(InputData&)
 	{
 		if (!m_disabled && Switch(true))
 			m_disabled = true;
 	}
 
-	void InputEnableCollisions(inputdata_t&)
+	void InputEnableCollisions(InputData&)
 	{
 		if (m_disabled && Switch(false))
 			m_disabled = false;
@@ -342,9 +342,9 @@ public:
 		BaseClass::UpdateOnRemove();
 	}
 
-	void InputTurnOn(inputdata_t&) { TurnOn(); }
-	void InputTurnOff(inputdata_t&) { TurnOff(); }
-	void InputToggle(inputdata_t&)
+	void InputTurnOn(InputData&) { TurnOn(); }
+	void InputTurnOff(InputData&) { TurnOff(); }
+	void InputToggle(InputData&)
 	{
 		if (m_isOn)
 			TurnOff();
@@ -500,37 +500,37 @@ public:
 		target->SetAbsOrigin(origin);
 	}
 
-	void InputSetMeasureTarget(inputdata_t& data)
+	void InputSetMeasureTarget(InputData& data)
 	{
 		m_strMeasureTarget = NameOf(data);
 		LookUp(MEASURE_TARGET);
 		LookUp(TARGET);
 		LookUp(TARGET_REFERENCE);
 	}
-	void InputSetMeasureReference(inputdata_t& data)
+	void InputSetMeasureReference(InputData& data)
 	{
 		m_strMeasureReference = NameOf(data);
 		LookUp(MEASURE_REFERENCE);
 	}
-	void InputSetTarget(inputdata_t& data)
+	void InputSetTarget(InputData& data)
 	{
 		m_target = NameOf(data);
 		LookUp(TARGET);
 	}
-	void InputSetTargetReference(inputdata_t& data)
+	void InputSetTargetReference(InputData& data)
 	{
 		m_strTargetReference = NameOf(data);
 		LookUp(TARGET_REFERENCE);
 	}
-	void InputSetTargetScale(inputdata_t& data) { m_flScale = data.value.Float(); }
-	void InputEnable(inputdata_t&) { StartMeasuring(); }
-	void InputDisable(inputdata_t&) { SetThink(nullptr); }
+	void InputSetTargetScale(InputData& data) { m_flScale = data.value.Float(); }
+	void InputEnable(InputData&) { StartMeasuring(); }
+	void InputDisable(InputData&) { SetThink(nullptr); }
 
 	static float TickInterval() { return g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.015f; }
 	static bool IsPlayerName(string_t name) { return Q_strcasecmp(STRING(name), "!player") == 0; }
 
 	// The input's text as a pooled name; an empty text clears the name.
-	static string_t NameOf(const inputdata_t& data)
+	static string_t NameOf(const InputData& data)
 	{
 		const char* text = data.value.String();
 		return text && text[0] ? AllocPooledString(text) : NULL_STRING;

@@ -21,7 +21,7 @@ public:
 	QV_CLASS(CLogicProbe, CLogicalEntity);
 	DATA_DECLARE();
 
-	void InputHear(inputdata_t& data)
+	void InputHear(InputData& data)
 	{
 		const char* caller = data.pCaller ? STRING(data.pCaller->GetEntityName()) : "-";
 		g_heard.push_back(std::string(caller) + ":" + data.value.ToString());

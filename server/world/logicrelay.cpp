@@ -30,16 +30,16 @@ public:
 		SF_ALLOW_FAST_RETRIGGER = 0x2,
 	};
 
-	void InputEnable(inputdata_t&) { m_bDisabled = false; }
-	void InputDisable(inputdata_t&) { m_bDisabled = true; }
-	void InputToggle(inputdata_t&) { m_bDisabled = !m_bDisabled; }
-	void InputEnableRefire(inputdata_t&) { m_bWaitForRefire = false; }
-	void InputCancelPending(inputdata_t&)
+	void InputEnable(InputData&) { m_bDisabled = false; }
+	void InputDisable(InputData&) { m_bDisabled = true; }
+	void InputToggle(InputData&) { m_bDisabled = !m_bDisabled; }
+	void InputEnableRefire(InputData&) { m_bWaitForRefire = false; }
+	void InputCancelPending(InputData&)
 	{
 		g_EventQueue.CancelEventsFromCaller(this);
 		m_bWaitForRefire = false;
 	}
-	void InputTrigger(inputdata_t& data)
+	void InputTrigger(InputData& data)
 	{
 		if (m_bDisabled || m_bWaitForRefire)
 			return;
@@ -152,19 +152,19 @@ public:
 	DATA_DECLARE();
 
 	// "SetValue" only stores: nothing fires.
-	void InputSetValue(inputdata_t& data) { m_bInValue = data.value.Bool(); }
-	void InputSetValueTest(inputdata_t& data)
+	void InputSetValue(InputData& data) { m_bInValue = data.value.Bool(); }
+	void InputSetValueTest(InputData& data)
 	{
 		m_bInValue = data.value.Bool();
 		Fire(data.pActivator);
 	}
-	void InputToggle(inputdata_t&) { m_bInValue = !m_bInValue; }
-	void InputToggleTest(inputdata_t& data)
+	void InputToggle(InputData&) { m_bInValue = !m_bInValue; }
+	void InputToggleTest(InputData& data)
 	{
 		m_bInValue = !m_bInValue;
 		Fire(data.pActivator);
 	}
-	void InputTest(inputdata_t& data) { Fire(data.pActivator); }
+	void InputTest(InputData& data) { Fire(data.pActivator); }
 
 	void Fire(CBaseEntity* activator)
 	{
@@ -202,7 +202,7 @@ public:
 
 	static const int kCases = 16;
 
-	void InputValue(inputdata_t& data)
+	void InputValue(InputData& data)
 	{
 		const char* text =
 			data.value.FieldType() == FIELD_STRING ? STRING(data.value.StringID()) : data.value.ToString();
@@ -217,7 +217,7 @@ public:
 		m_OnDefault.Set(data.value, data.pActivator, this);
 	}
 
-	void InputPickRandom(inputdata_t& data)
+	void InputPickRandom(InputData& data)
 	{
 		int connected[kCases];
 		int count = 0;
@@ -288,14 +288,14 @@ public:
 	QV_CLASS(CLogicCompare, CLogicalEntity);
 	DATA_DECLARE();
 
-	void InputSetValue(inputdata_t& data) { m_flInValue = data.value.Float(); }
-	void InputSetCompareValue(inputdata_t& data) { m_flCompareValue = data.value.Float(); }
-	void InputSetValueCompare(inputdata_t& data)
+	void InputSetValue(InputData& data) { m_flInValue = data.value.Float(); }
+	void InputSetCompareValue(InputData& data) { m_flCompareValue = data.value.Float(); }
+	void InputSetValueCompare(InputData& data)
 	{
 		m_flInValue = data.value.Float();
 		Compare(m_flInValue, data.pActivator);
 	}
-	void InputCompare(inputdata_t& data) { Compare(m_flInValue, data.pActivator); }
+	void InputCompare(InputData& data) { Compare(m_flInValue, data.pActivator); }
 
 	void Compare(float value, CBaseEntity* activator)
 	{
@@ -342,7 +342,7 @@ public:
 	QV_CLASS(CLogicCompareInteger, CLogicalEntity);
 	DATA_DECLARE();
 
-	void InputValue(inputdata_t& data)
+	void InputValue(InputData& data)
 	{
 		variant_t value = data.value;
 		if (!value.Convert(FIELD_INTEGER))
@@ -356,7 +356,7 @@ public:
 		}
 	}
 
-	void InputCompareValues(inputdata_t& data)
+	void InputCompareValues(InputData& data)
 	{
 		m_AllIntCompares.m_bUpdatePending = false;
 		const CValuesByOutputID::Entry* head = m_AllIntCompares.Head();

@@ -77,10 +77,10 @@ public:
 			m_OutValue.Init(Clamp(Value(), m_flMin, m_flMax));
 	}
 
-	void InputAdd(inputdata_t& data) { Update(Value() + data.value.Float(), data.pActivator); }
-	void InputSubtract(inputdata_t& data) { Update(Value() - data.value.Float(), data.pActivator); }
-	void InputMultiply(inputdata_t& data) { Update(Value() * data.value.Float(), data.pActivator); }
-	void InputDivide(inputdata_t& data)
+	void InputAdd(InputData& data) { Update(Value() + data.value.Float(), data.pActivator); }
+	void InputSubtract(InputData& data) { Update(Value() - data.value.Float(), data.pActivator); }
+	void InputMultiply(InputData& data) { Update(Value() * data.value.Float(), data.pActivator); }
+	void InputDivide(InputData& data)
 	{
 		float divisor = data.value.Float();
 		if (divisor == 0.0f)
@@ -91,20 +91,20 @@ public:
 		}
 		Update(Value() / divisor, data.pActivator);
 	}
-	void InputSetValue(inputdata_t& data) { Update(data.value.Float(), data.pActivator); }
-	void InputSetValueNoFire(inputdata_t& data)
+	void InputSetValue(InputData& data) { Update(data.value.Float(), data.pActivator); }
+	void InputSetValueNoFire(InputData& data)
 	{
 		float value = data.value.Float();
 		m_OutValue.Init(HasLimits() ? Clamp(value, m_flMin, m_flMax) : value);
 	}
-	void InputSetHitMax(inputdata_t& data)
+	void InputSetHitMax(InputData& data)
 	{
 		m_flMax = data.value.Float();
 		if (m_flMax < m_flMin)
 			m_flMin = m_flMax;
 		Update(Value(), data.pActivator);
 	}
-	void InputSetHitMin(inputdata_t& data)
+	void InputSetHitMin(InputData& data)
 	{
 		m_flMin = data.value.Float();
 		if (m_flMin > m_flMax)
@@ -193,7 +193,7 @@ public:
 
 	void Spawn() override { RepairRange(m_flInMin, m_flInMax); }
 
-	void InputValue(inputdata_t& data)
+	void InputValue(InputData& data)
 	{
 		float value = data.value.Float();
 		if (Clamp(value, m_flInMin, m_flInMax) != value && (m_spawnflags & SF_IGNORE_OUT_OF_RANGE))
@@ -234,7 +234,7 @@ public:
 
 	void Spawn() override { RepairRange(m_flInMin, m_flInMax); }
 
-	void InputValue(inputdata_t& data)
+	void InputValue(InputData& data)
 	{
 		float value = data.value.Float();
 		float clamped = Clamp(value, m_flInMin, m_flInMax);
@@ -302,8 +302,8 @@ public:
 
 	void Think() override { FireTimer(); }
 
-	void InputFireTimer(inputdata_t&) { FireTimer(); }
-	void InputRefireTime(inputdata_t& data)
+	void InputFireTimer(InputData&) { FireTimer(); }
+	void InputRefireTime(InputData& data)
 	{
 		float refire = data.value.Float();
 		if (refire < kMinRefireTime)
@@ -313,9 +313,9 @@ public:
 		m_flRefireTime = refire;
 		Reset();
 	}
-	void InputEnable(inputdata_t&) { Enable(); }
-	void InputDisable(inputdata_t&) { Disable(); }
-	void InputToggle(inputdata_t&)
+	void InputEnable(InputData&) { Enable(); }
+	void InputDisable(InputData&) { Disable(); }
+	void InputToggle(InputData&)
 	{
 		if (m_iDisabled)
 			Enable();

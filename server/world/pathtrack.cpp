@@ -32,12 +32,12 @@ public:
 };
 QV_ENTITY_FACTORY(path_corner_crash, CPathCornerCrash);
 
-void CPathCorner::InputSetNextPathCorner(inputdata_t& data)
+void CPathCorner::InputSetNextPathCorner(InputData& data)
 {
 	m_target = data.value.FieldType() == FIELD_STRING ? data.value.StringID() : NULL_STRING;
 }
 
-void CPathCorner::InputPass(inputdata_t& data) { m_OnPass.FireOutput(data.pActivator, this); }
+void CPathCorner::InputPass(InputData& data) { m_OnPass.FireOutput(data.pActivator, this); }
 
 // --- path_track -------------------------------------------------------------------------------
 
@@ -267,29 +267,29 @@ void CPathTrack::SetTrackFlags(int flags)
 	NetworkStateChanged();
 }
 
-void CPathTrack::InputPass(inputdata_t& data) { m_OnPass.FireOutput(data.pActivator, this); }
+void CPathTrack::InputPass(InputData& data) { m_OnPass.FireOutput(data.pActivator, this); }
 
-void CPathTrack::InputEnableAlternatePath(inputdata_t&)
+void CPathTrack::InputEnableAlternatePath(InputData&)
 {
 	if (m_paltpath)
 		SetTrackFlags(m_spawnflags | SF_PATH_ALTERNATE);
 }
 
-void CPathTrack::InputDisableAlternatePath(inputdata_t&)
+void CPathTrack::InputDisableAlternatePath(InputData&)
 {
 	if (m_paltpath)
 		SetTrackFlags(m_spawnflags & ~SF_PATH_ALTERNATE);
 }
 
-void CPathTrack::InputToggleAlternatePath(inputdata_t&)
+void CPathTrack::InputToggleAlternatePath(InputData&)
 {
 	if (m_paltpath)
 		SetTrackFlags(m_spawnflags ^ SF_PATH_ALTERNATE);
 }
 
-void CPathTrack::InputEnablePath(inputdata_t&) { SetTrackFlags(m_spawnflags & ~SF_PATH_DISABLED); }
-void CPathTrack::InputDisablePath(inputdata_t&) { SetTrackFlags(m_spawnflags | SF_PATH_DISABLED); }
-void CPathTrack::InputTogglePath(inputdata_t&) { SetTrackFlags(m_spawnflags ^ SF_PATH_DISABLED); }
+void CPathTrack::InputEnablePath(InputData&) { SetTrackFlags(m_spawnflags & ~SF_PATH_DISABLED); }
+void CPathTrack::InputDisablePath(InputData&) { SetTrackFlags(m_spawnflags | SF_PATH_DISABLED); }
+void CPathTrack::InputTogglePath(InputData&) { SetTrackFlags(m_spawnflags ^ SF_PATH_DISABLED); }
 
 // --- debug overlays ---------------------------------------------------------------------------------------------
 

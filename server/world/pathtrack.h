@@ -25,8 +25,8 @@ public:
 	void DrawDebugGeometryOverlays();
 	int DrawDebugTextOverlays();
 
-	void InputSetNextPathCorner(inputdata_t& data);
-	void InputPass(inputdata_t& data);
+	void InputSetNextPathCorner(InputData& data);
+	void InputPass(InputData& data);
 
 	float m_flWait = 0.0f;
 	COutputEvent m_OnPass;
@@ -81,13 +81,13 @@ public:
 	void MarkWalked() { m_nIterVal = s_walkCounter; }
 	bool WasWalked() const { return m_nIterVal == s_walkCounter; }
 
-	void InputPass(inputdata_t& data);
-	void InputEnableAlternatePath(inputdata_t& data);
-	void InputDisableAlternatePath(inputdata_t& data);
-	void InputToggleAlternatePath(inputdata_t& data);
-	void InputEnablePath(inputdata_t& data);
-	void InputDisablePath(inputdata_t& data);
-	void InputTogglePath(inputdata_t& data);
+	void InputPass(InputData& data);
+	void InputEnableAlternatePath(InputData& data);
+	void InputDisableAlternatePath(InputData& data);
+	void InputToggleAlternatePath(InputData& data);
+	void InputEnablePath(InputData& data);
+	void InputDisablePath(InputData& data);
+	void InputTogglePath(InputData& data);
 
 
 	CPathTrack* m_pnext = nullptr;

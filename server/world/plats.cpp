@@ -239,7 +239,7 @@ void CFuncPlat::PlatUse(CBaseEntity*, CBaseEntity*, USE_TYPE useType, float)
 	Toggle();
 }
 
-void CFuncPlat::InputToggle(inputdata_t&) { Toggle(); }
+void CFuncPlat::InputToggle(InputData&) { Toggle(); }
 
 // A toggle plat goes to its other end; any other plat, used once, goes down and takes no more use.
 void CFuncPlat::Toggle()
@@ -257,13 +257,13 @@ void CFuncPlat::Toggle()
 		GoDown();
 }
 
-void CFuncPlat::InputGoUp(inputdata_t&)
+void CFuncPlat::InputGoUp(InputData&)
 {
 	if (m_toggle_state == TS_AT_BOTTOM)
 		GoUp();
 }
 
-void CFuncPlat::InputGoDown(inputdata_t&)
+void CFuncPlat::InputGoDown(InputData&)
 {
 	if (m_toggle_state == TS_AT_TOP)
 		GoDown();
@@ -415,9 +415,9 @@ public:
 	void PlaceCentreOn(const Vector& point);
 	Vector BoxCentre() const { return (CollisionProp()->OBBMins() + CollisionProp()->OBBMaxs()) * 0.5f; }
 
-	void InputToggle(inputdata_t& data);
-	void InputStart(inputdata_t& data);
-	void InputStop(inputdata_t& data);
+	void InputToggle(InputData& data);
+	void InputStart(InputData& data);
+	void InputStop(InputData& data);
 	void Start();
 	void Stop();
 	bool IsWaiting() const { return (m_spawnflags & SF_TRAIN_WAIT_RETRIGGER) != 0; }
@@ -602,9 +602,9 @@ void CFuncTrain::Use(CBaseEntity*, CBaseEntity*, USE_TYPE, float)
 		Stop();
 }
 
-void CFuncTrain::InputStart(inputdata_t&) { Start(); }
-void CFuncTrain::InputStop(inputdata_t&) { Stop(); }
-void CFuncTrain::InputToggle(inputdata_t&)
+void CFuncTrain::InputStart(InputData&) { Start(); }
+void CFuncTrain::InputStop(InputData&) { Stop(); }
+void CFuncTrain::InputToggle(InputData&)
 {
 	if (IsWaiting())
 		Start();

@@ -48,10 +48,10 @@ public:
 	void CallHitTop() { HitTop(); }
 	void CallHitBottom() { HitBottom(); }
 
-	void InputToggle(inputdata_t& data);
+	void InputToggle(InputData& data);
 	void Toggle();
-	void InputGoUp(inputdata_t& data);
-	void InputGoDown(inputdata_t& data);
+	void InputGoUp(InputData& data);
+	void InputGoDown(InputData& data);
 
 	// Run by the plat and by the track changers.
 	void SetupPlat();

@@ -169,7 +169,7 @@ bool CPointTemplate::CreateInstance(const Vector& origin, const QAngle& angles, 
 	return true;
 }
 
-void CPointTemplate::InputForceSpawn(inputdata_t&)
+void CPointTemplate::InputForceSpawn(InputData&)
 {
 	CUtlVector<CBaseEntity*> created;
 	if (!CreateInstance(GetAbsOrigin(), GetAbsAngles(), &created))

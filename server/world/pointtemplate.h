@@ -34,7 +34,7 @@ public:
 	int GetTemplateIndexForTemplate(int index) const { return m_hTemplates[index].iTemplateIndex; }
 
 	bool CreateInstance(const Vector& origin, const QAngle& angles, CUtlVector<CBaseEntity*>* newEntities);
-	void InputForceSpawn(inputdata_t& data);
+	void InputForceSpawn(InputData& data);
 
 	// The text a template is made from: fixed up for the current instance when its group needs it.
 	const char* TemplateText(int templateNumber);

@@ -365,13 +365,13 @@ void CRopeKeyframe::SetTransmit(CCheckTransmitInfo* info, bool always)
 		end->SetTransmit(info, always);
 }
 
-void CRopeKeyframe::InputSetScrollSpeed(inputdata_t& data)
+void CRopeKeyframe::InputSetScrollSpeed(InputData& data)
 {
 	m_flScrollSpeed = data.value.FieldType() == FIELD_FLOAT ? data.value.Float() : 0.0f;
 	NetworkStateChanged();
 }
 
-void CRopeKeyframe::InputSetForce(inputdata_t& data)
+void CRopeKeyframe::InputSetForce(InputData& data)
 {
 	// Any value reaches here: a vector or a text that reads as one gives the
 	// force, anything else none.
@@ -398,7 +398,7 @@ void CRopeKeyframe::InputSetForce(inputdata_t& data)
 	}
 }
 
-void CRopeKeyframe::InputBreak(inputdata_t&) { Break(); }
+void CRopeKeyframe::InputBreak(InputData&) { Break(); }
 
 void CRopeKeyframe::ShakeRopes(const Vector& position, float radius, float magnitude)
 {

@@ -73,9 +73,9 @@ public:
 	// Lets go of this rope's start and of the ends of the ropes that lead to it.
 	void Break();
 
-	void InputSetScrollSpeed(inputdata_t& data);
-	void InputSetForce(inputdata_t& data);
-	void InputBreak(inputdata_t& data);
+	void InputSetScrollSpeed(InputData& data);
+	void InputSetForce(InputData& data);
+	void InputBreak(InputData& data);
 
 	int m_RopeFlags = ROPE_SIMULATE | ROPE_INITIAL_HANG;
 	string_t m_iNextLinkName;

@@ -202,7 +202,7 @@ void CTankTrainAI::Activate()
 
 CFuncTrackTrain* CTankTrainAI::GetTrain() const { return static_cast<CFuncTrackTrain*>(m_hTrain.Get()); }
 
-void CTankTrainAI::InputTargetEntity(inputdata_t& data)
+void CTankTrainAI::InputTargetEntity(InputData& data)
 {
 	m_targetEntityName = data.value.FieldType() == FIELD_STRING ? data.value.StringID() : NULL_STRING;
 	m_hTargetEntity = m_targetEntityName != NULL_STRING

@@ -42,7 +42,7 @@ public:
 
 	// Every half second while it drives: steers the train towards the target.
 	void DriveThink();
-	void InputTargetEntity(inputdata_t& data);
+	void InputTargetEntity(InputData& data);
 	CFuncTrackTrain* GetTrain() const;
 	bool SoundPlaying() const { return m_soundPlaying != 0; }
 

@@ -291,4 +291,4 @@ void CFuncTrackAuto::Use(CBaseEntity* activator, CBaseEntity*, USE_TYPE useType,
 	UpdateTrackTargets(m_targetState);
 }
 
-void CFuncTrackAuto::InputTrigger(inputdata_t& data) { Use(data.pActivator, data.pCaller, USE_TOGGLE, 0); }
+void CFuncTrackAuto::InputTrigger(InputData& data) { Use(data.pActivator, data.pCaller, USE_TOGGLE, 0); }

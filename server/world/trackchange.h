@@ -68,5 +68,5 @@ public:
 
 	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override;
 	void UpdateTrackTargets(int toggleState) override;
-	void InputTrigger(inputdata_t& data);
+	void InputTrigger(InputData& data);
 };

@@ -94,7 +94,7 @@ QAngle FoldPositive(const QAngle& angles)
 }
 
 // A float input's value; anything else counts as not given.
-bool FloatValue(const inputdata_t& data, float& value)
+bool FloatValue(const InputData& data, float& value)
 {
 	if (data.value.FieldType() != FIELD_FLOAT)
 		return false;
@@ -280,45 +280,45 @@ void CFuncTrackTrain::Use(CBaseEntity*, CBaseEntity*, USE_TYPE useType, float va
 	SetTrainSpeed(std::fabs(notch) * m_maxSpeed);
 }
 
-void CFuncTrackTrain::InputStop(inputdata_t&) { StopTrain(); }
+void CFuncTrackTrain::InputStop(InputData&) { StopTrain(); }
 
-void CFuncTrackTrain::InputResume(inputdata_t&)
+void CFuncTrackTrain::InputResume(InputData&)
 {
 	m_flSpeed = m_oldSpeed;
 	Next();
 }
 
-void CFuncTrackTrain::InputReverse(inputdata_t&)
+void CFuncTrackTrain::InputReverse(InputData&)
 {
 	SetTravelDirection(!IsTravellingForward());
 	SetTrainSpeed(m_flSpeed);
 }
 
-void CFuncTrackTrain::InputStartForward(inputdata_t&)
+void CFuncTrackTrain::InputStartForward(InputData&)
 {
 	SetTravelDirection(true);
 	SetTrainSpeed(m_maxSpeed);
 }
 
-void CFuncTrackTrain::InputStartBackward(inputdata_t&)
+void CFuncTrackTrain::InputStartBackward(InputData&)
 {
 	SetTravelDirection(false);
 	SetTrainSpeed(m_maxSpeed);
 }
 
-void CFuncTrackTrain::InputToggle(inputdata_t&)
+void CFuncTrackTrain::InputToggle(InputData&)
 {
 	SetTrainSpeed(m_flSpeed != 0 ? 0 : m_maxSpeed);
 }
 
-void CFuncTrackTrain::InputSetSpeed(inputdata_t& data)
+void CFuncTrackTrain::InputSetSpeed(InputData& data)
 {
 	float ratio = 0;
 	FloatValue(data, ratio);
 	SetTrainSpeed(Clamp(ratio, 0, 1) * m_maxSpeed);
 }
 
-void CFuncTrackTrain::InputSetSpeedDir(inputdata_t& data)
+void CFuncTrackTrain::InputSetSpeedDir(InputData& data)
 {
 	float value = 0;
 	FloatValue(data, value);
@@ -326,7 +326,7 @@ void CFuncTrackTrain::InputSetSpeedDir(inputdata_t& data)
 	SetTrainSpeed(std::fmin(std::fabs(value), 1.0f) * m_maxSpeed);
 }
 
-void CFuncTrackTrain::InputSetSpeedReal(inputdata_t& data)
+void CFuncTrackTrain::InputSetSpeedReal(InputData& data)
 {
 	float value = 0;
 	if (!FloatValue(data, value) || value < 0)

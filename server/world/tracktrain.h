@@ -59,15 +59,15 @@ public:
 	void NearestPath();
 	void DeadEnd();
 
-	void InputStop(inputdata_t& data);
-	void InputResume(inputdata_t& data);
-	void InputReverse(inputdata_t& data);
-	void InputStartForward(inputdata_t& data);
-	void InputStartBackward(inputdata_t& data);
-	void InputToggle(inputdata_t& data);
-	void InputSetSpeed(inputdata_t& data);
-	void InputSetSpeedDir(inputdata_t& data);
-	void InputSetSpeedReal(inputdata_t& data);
+	void InputStop(InputData& data);
+	void InputResume(InputData& data);
+	void InputReverse(InputData& data);
+	void InputStartForward(InputData& data);
+	void InputStartBackward(InputData& data);
+	void InputToggle(InputData& data);
+	void InputSetSpeed(InputData& data);
+	void InputSetSpeedDir(InputData& data);
+	void InputSetSpeedReal(InputData& data);
 
 	// Sends "InPass" to the tracks from start up to, not including, end.
 	static void FirePassAlong(CBaseEntity* activator, CPathTrack* start, CPathTrack* end, bool forward);

@@ -300,7 +300,7 @@ public:
 		}
 		ChangeLevelNow(other);
 	}
-	void InputChangeLevel(inputdata_t& data)
+	void InputChangeLevel(InputData& data)
 	{
 		CBasePlayer* player = UTIL_GetLocalPlayer();
 		if (g_gameRules && !g_gameRules->IsMultiplayer() && player && player->GetLifeState() != 0)

@@ -422,7 +422,7 @@ public:
 		m_bDisabled = true;
 		BaseClass::Spawn();
 	}
-	void InputImpact(inputdata_t& data)
+	void InputImpact(InputData& data)
 	{
 		Vector direction = AnglesToForward(GetAbsAngles());
 		m_pOutputForce.Set(direction * m_flMagnitude, data.pActivator, data.pCaller);
@@ -443,7 +443,7 @@ public:
 		physics->ApplyForceCenter((AnglesToForward(GetAbsAngles()) + noise) * m_flMagnitude);
 		// The player's view punch waits for the player's view.
 	}
-	void InputSetMagnitude(inputdata_t& data) { m_flMagnitude = data.value.Float(); }
+	void InputSetMagnitude(InputData& data) { m_flMagnitude = data.value.Float(); }
 
 	float m_flMagnitude = 0.0f;
 	float m_flNoise = 0.0f;

@@ -46,7 +46,7 @@ public:
 		PrecacheScriptSound("WeaponDissolve.Charge");
 		PrecacheScriptSound("WeaponDissolve.Beam");
 	}
-	void InputStopSound(inputdata_t&)
+	void InputStopSound(InputData&)
 	{
 		StopSound("WeaponDissolve.Beam");
 		StopSound("WeaponDissolve.Charge");
@@ -266,18 +266,18 @@ public:
 		}
 		SetNextThink(Now() + m_flDelay);
 	}
-	void InputTurnOn(inputdata_t& data)
+	void InputTurnOn(InputData& data)
 	{
 		SetThink(&CPointHurt::HurtThink);
 		SetNextThink(Now() + 0.1f);
 		m_pActivator = data.pActivator;
 	}
-	void InputTurnOff(inputdata_t& data)
+	void InputTurnOff(InputData& data)
 	{
 		SetThink(nullptr);
 		m_pActivator = data.pActivator;
 	}
-	void InputToggle(inputdata_t& data)
+	void InputToggle(InputData& data)
 	{
 		m_pActivator = data.pActivator;
 		if (GetThink() == static_cast<BASEPTR>(&CPointHurt::HurtThink))
@@ -285,7 +285,7 @@ public:
 		else
 			SetThink(&CPointHurt::HurtThink);
 	}
-	void InputHurt(inputdata_t& data)
+	void InputHurt(InputData& data)
 	{
 		m_pActivator = data.pActivator;
 		HurtThink();
@@ -342,7 +342,7 @@ public:
 		}
 		BaseClass::Activate();
 	}
-	void InputTeleport(inputdata_t&)
+	void InputTeleport(InputData&)
 	{
 		CBaseEntity* target = GetNextTarget();
 		if (!target)
@@ -379,7 +379,7 @@ public:
 		BaseClass::Activate();
 		m_flRadiusSquared = m_flRadius * m_flRadius;
 	}
-	void InputTurnOn(inputdata_t&)
+	void InputTurnOn(InputData&)
 	{
 		float search = g_gameRules && !g_gameRules->IsMultiplayer() ? 16384.0f : m_flRadius;
 		for (CBaseEntity* player = gEntList.FindEntityByClassname(nullptr, "player"); player;
@@ -396,7 +396,7 @@ public:
 			SetNextThink(Now() + 0.1f);
 		}
 	}
-	void InputTurnOff(inputdata_t&) { m_hConstrainedPlayers.Purge(); }
+	void InputTurnOff(InputData&) { m_hConstrainedPlayers.Purge(); }
 	void ConstraintThink()
 	{
 		for (int i = m_hConstrainedPlayers.Count() - 1; i >= 0; --i)

@@ -111,9 +111,9 @@ public:
 		if (IPhysicsObject* physics = VPhysicsGetObject())
 			physics->EnableCollisions(enabled);
 	}
-	void InputEnable(inputdata_t&) { SetEnabled(true); }
-	void InputDisable(inputdata_t&) { SetEnabled(false); }
-	void InputToggle(inputdata_t&) { SetEnabled(m_bDisabled); }
+	void InputEnable(InputData&) { SetEnabled(true); }
+	void InputDisable(InputData&) { SetEnabled(false); }
+	void InputToggle(InputData&) { SetEnabled(m_bDisabled); }
 
 	bool m_bDisabled = false;
 	string_t m_iFilterName;
@@ -256,7 +256,7 @@ public:
 		m_WindCallback.m_nWindYaw = m_nDirCurrent;
 		m_WindCallback.m_flWindSpeed = m_bDisabled ? 0.0f : static_cast<float>(m_nSpeedCurrent);
 	}
-	void InputSetSpeed(inputdata_t& data)
+	void InputSetSpeed(InputData& data)
 	{
 		m_nSpeedBase = data.value.Int();
 		m_bSwitch = true;
@@ -351,7 +351,7 @@ public:
 		}
 		return m_linearLimitStart + (m_linearLimit - m_linearLimitStart) * elapsed / m_linearLimitTime;
 	}
-	void InputSetVelocityLimitTime(inputdata_t& data)
+	void InputSetVelocityLimitTime(InputData& data)
 	{
 		m_linearLimitStart = LinearLimit();
 		m_linearLimitStartTime = Now();

@@ -43,9 +43,9 @@ public:
 	CBaseEntity* GetTouchedEntityOfType(const char* className) const;
 	bool IsEnabled() const { return CollisionProp()->IsSolidFlagSet(FSOLID_TRIGGER); }
 
-	void InputEnable(inputdata_t&) { Enable(); }
-	void InputDisable(inputdata_t&) { Disable(); }
-	void InputToggle(inputdata_t&) { Toggle(); }
+	void InputEnable(InputData&) { Enable(); }
+	void InputDisable(InputData&) { Disable(); }
+	void InputToggle(InputData&) { Toggle(); }
 
 	bool m_bDisabled = false;
 	string_t m_iFilterName;

@@ -140,13 +140,13 @@ void CTriggerCamera::Use(CBaseEntity* activator, CBaseEntity*, USE_TYPE useType,
 	Enable();
 }
 
-void CTriggerCamera::InputEnable(inputdata_t& data)
+void CTriggerCamera::InputEnable(InputData& data)
 {
 	m_hPlayer = data.pActivator;
 	Enable();
 }
 
-void CTriggerCamera::InputDisable(inputdata_t&) { Disable(); }
+void CTriggerCamera::InputDisable(InputData&) { Disable(); }
 
 void CTriggerCamera::Enable()
 {

@@ -35,8 +35,8 @@ public:
 	int UpdateTransmitState() override;
 	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override;
 
-	void InputEnable(inputdata_t& data);
-	void InputDisable(inputdata_t& data);
+	void InputEnable(InputData& data);
+	void InputDisable(InputData& data);
 	void Enable();
 	void Disable();
 	// Every frame while there is a target: turn towards it, damp, move.
