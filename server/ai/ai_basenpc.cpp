@@ -724,7 +724,7 @@ int CAI_BaseNPC::TranslateSchedule(int scheduleType)
 		CAI_ScriptedSequence* cine = GetCine();
 		if (!cine)
 		{
-			DevWarning(2, "Script failed for %s\n", GetEntityName() != NULL_STRING ? STRING(GetEntityName()) : "");
+			DevWarning(2, "Script failed for %s\n", GetEntityName() != STRING_NONE ? STRING(GetEntityName()) : "");
 			CineCleanup();
 			return SCHED_IDLE_STAND;
 		}

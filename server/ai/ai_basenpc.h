@@ -392,7 +392,7 @@ public:
 	// The first player whose centre lies within the radius of the point, measured horizontally; null when none.
 	CBasePlayer* FindPlayerWithinRadius2D(const Vector& point, float radius);
 	float GetIgnoreDangerSoundsUntil() const { return m_flIgnoreDangerSoundsUntil; }
-	const char* GetSquadName() const { return m_SquadName != NULL_STRING ? STRING(m_SquadName) : ""; }
+	const char* GetSquadName() const { return m_SquadName != STRING_NONE ? STRING(m_SquadName) : ""; }
 
 	// --- attack ranges and aim (ai_basenpc_combat.cpp) --------------------------------------------
 	virtual int RangeAttack1Conditions(float dot, float distance);

@@ -481,7 +481,7 @@ bool CAI_BaseNPC::CineCleanup()
 		return false;
 	}
 
-	if (cine && cine->m_iszPlay != NULL_STRING && cine->m_sequenceStarted &&
+	if (cine && cine->m_iszPlay != STRING_NONE && cine->m_sequenceStarted &&
 		!(cine->m_spawnflags & SF_SCRIPT_NOSCRIPTMOVEMENT))
 	{
 		// The animation may have walked the body away from the origin: the NPC follows its root bone.

@@ -45,7 +45,7 @@ string_t g_PlayerSquadName;
 
 bool HasEquipment(string_t equipment)
 {
-	return equipment != NULL_STRING && std::strcmp(STRING(equipment), "0") != 0;
+	return equipment != STRING_NONE && std::strcmp(STRING(equipment), "0") != 0;
 }
 
 ConVar ai_sequence_debug("ai_sequence_debug", "0");
@@ -190,7 +190,7 @@ void CAI_BaseNPC::InitializeNPC()
 	{
 		if (auto* weapon = dynamic_cast<CBaseCombatWeapon*>(Weapon_Create(STRING(m_spawnEquipment))))
 		{
-			if (GetEntityName() != NULL_STRING)
+			if (GetEntityName() != STRING_NONE)
 			{
 				char name[256];
 				snprintf(name, sizeof(name), "%s_weapon", STRING(GetEntityName()));
@@ -211,10 +211,10 @@ void CAI_BaseNPC::InitializeNPC()
 		for (CBaseEntity* entity = gEntList.FirstEnt(); entity; entity = gEntList.NextEnt(entity))
 		{
 			auto* cine = dynamic_cast<CAI_ScriptedSequence*>(entity);
-			if (!cine || !(cine->m_spawnflags & SF_SCRIPT_START_ON_SPAWN) || GetEntityName() == NULL_STRING ||
-				cine->m_target == NULL_STRING || std::strcmp(STRING(cine->m_target), STRING(GetEntityName())) != 0)
+			if (!cine || !(cine->m_spawnflags & SF_SCRIPT_START_ON_SPAWN) || GetEntityName() == STRING_NONE ||
+				cine->m_target == STRING_NONE || std::strcmp(STRING(cine->m_target), STRING(GetEntityName())) != 0)
 				continue;
-			if (cine->m_iszPreIdle != NULL_STRING)
+			if (cine->m_iszPreIdle != STRING_NONE)
 			{
 				const int sequence = LookupSequence(STRING(cine->m_iszPreIdle));
 				if (sequence >= 0)
@@ -270,7 +270,7 @@ void CAI_BaseNPC::StartNPC()
 		SetLocalOrigin(floor);
 	}
 
-	if (m_target != NULL_STRING)
+	if (m_target != STRING_NONE)
 	{
 		CBaseEntity* goal = gEntList.FindEntityByName(nullptr, m_target);
 		SetGoalEnt(goal);
@@ -286,7 +286,7 @@ void CAI_BaseNPC::StartNPC()
 	SetNextThink(AI_StaggeredFirstThink(Now()));
 
 	m_ScriptArrivalActivity = -1;
-	m_strScriptArrivalSequence = NULL_STRING;
+	m_strScriptArrivalSequence = STRING_NONE;
 
 	if (m_spawnflags & SF_NPC_WAIT_FOR_SCRIPT)
 	{

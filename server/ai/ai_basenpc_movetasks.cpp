@@ -195,7 +195,7 @@ int CAI_BaseNPC::GetScriptCustomMoveActivity()
 {
 	if (CAI_ScriptedSequence* cine = GetCine())
 	{
-		if (cine->m_iszCustomMove != NULL_STRING)
+		if (cine->m_iszCustomMove != STRING_NONE)
 		{
 			const int activity = LookupActivity(STRING(cine->m_iszCustomMove));
 			if (activity != ACT_INVALID)
@@ -205,7 +205,7 @@ int CAI_BaseNPC::GetScriptCustomMoveActivity()
 		}
 		return ACT_WALK;
 	}
-	return m_iszSceneCustomMoveSeq != NULL_STRING ? ACT_SCRIPT_CUSTOM_MOVE : ACT_WALK;
+	return m_iszSceneCustomMoveSeq != STRING_NONE ? ACT_SCRIPT_CUSTOM_MOVE : ACT_WALK;
 }
 
 int CAI_BaseNPC::GetScriptCustomMoveSequence()
@@ -213,12 +213,12 @@ int CAI_BaseNPC::GetScriptCustomMoveSequence()
 	int sequence = -1;
 	if (CAI_ScriptedSequence* cine = GetCine())
 	{
-		sequence = LookupSequence(cine->m_iszCustomMove != NULL_STRING ? STRING(cine->m_iszCustomMove) : "");
+		sequence = LookupSequence(cine->m_iszCustomMove != STRING_NONE ? STRING(cine->m_iszCustomMove) : "");
 		if (sequence < 0)
 			DevMsg("SCRIPT_CUSTOM_MOVE: %s has no sequence:%s\n", GetClassname(),
-				   cine->m_iszCustomMove != NULL_STRING ? STRING(cine->m_iszCustomMove) : "");
+				   cine->m_iszCustomMove != STRING_NONE ? STRING(cine->m_iszCustomMove) : "");
 	}
-	else if (m_iszSceneCustomMoveSeq != NULL_STRING)
+	else if (m_iszSceneCustomMoveSeq != STRING_NONE)
 	{
 		sequence = LookupSequence(STRING(m_iszSceneCustomMoveSeq));
 		if (sequence < 0)
@@ -255,7 +255,7 @@ void CAI_BaseNPC::StartScriptMoveToTargetTask(int task)
 		{
 			if (m_ScriptArrivalActivity != ACT_INVALID)
 				goal.arrivalActivity = m_ScriptArrivalActivity;
-			else if (m_strScriptArrivalSequence != NULL_STRING)
+			else if (m_strScriptArrivalSequence != STRING_NONE)
 				goal.arrivalSequence = LookupSequence(STRING(m_strScriptArrivalSequence));
 		}
 		if (m_pNavigator->SetGoal(goal, AIN_DISCARD_IF_FAIL))
@@ -264,7 +264,7 @@ void CAI_BaseNPC::StartScriptMoveToTargetTask(int task)
 			TaskFail(FAIL_NO_ROUTE);
 	}
 	m_ScriptArrivalActivity = ACT_INVALID;
-	m_strScriptArrivalSequence = NULL_STRING;
+	m_strScriptArrivalSequence = STRING_NONE;
 	TaskComplete();
 }
 

@@ -59,7 +59,7 @@ const char* MoveTypeName(int navType)
 const char* NameOrClass(CBaseEntity* entity)
 {
 	string_t name = entity->GetEntityName();
-	return name != NULL_STRING ? STRING(name) : entity->GetClassname();
+	return name != STRING_NONE ? STRING(name) : entity->GetClassname();
 }
 
 const char* SquadSlotName(int slot)

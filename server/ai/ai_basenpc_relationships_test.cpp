@@ -146,7 +146,7 @@ TEST_F(NPCRelationshipTest, TheKeyAppliesAtStartUpAndTheInputAppliesItsText)
 	npc->AcceptInput("SetRelationship", nullptr, nullptr, value, 0);
 	EXPECT_EQ(npc->GetRelationshipDisposition(clerk), D_FR);
 	variant_t empty;
-	empty.SetString(NULL_STRING);
+	empty.SetString(STRING_NONE);
 	qv::LogCapture log;
 	npc->AcceptInput("SetRelationship", nullptr, nullptr, empty, 0);
 	EXPECT_TRUE(log.Text().empty()) << log.Text();

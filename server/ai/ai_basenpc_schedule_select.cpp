@@ -159,7 +159,7 @@ int CAI_BaseNPC::SelectSchedule()
 	case NPC_STATE_SCRIPT:
 		if (GetCine())
 			return SCHED_AISCRIPT;
-		DevWarning(2, "Script failed for %s\n", GetEntityName() != NULL_STRING ? STRING(GetEntityName()) : "");
+		DevWarning(2, "Script failed for %s\n", GetEntityName() != STRING_NONE ? STRING(GetEntityName()) : "");
 		CineCleanup();
 		return SCHED_IDLE_STAND;
 	case NPC_STATE_DEAD:

@@ -33,7 +33,7 @@ bool CAI_BaseNPC::InitSquad()
 {
 	if (!m_pSquad && (CapabilitiesGet() & bits_CAP_SQUAD))
 	{
-		if (m_SquadName != NULL_STRING)
+		if (m_SquadName != STRING_NONE)
 			AddToSquad(STRING(m_SquadName));
 		else
 			DevMsg(2, "Found %s that isn't in a squad\n", GetClassname());
@@ -59,8 +59,8 @@ void CAI_BaseNPC::InputSetSquad(InputData& data)
 		return;
 	}
 	const char* name = data.value.FieldType() == FIELD_STRING ? data.value.String() : "";
-	m_SquadName = name && *name ? AllocPooledString(name) : NULL_STRING;
-	if (m_SquadName != NULL_STRING)
+	m_SquadName = name && *name ? AllocPooledString(name) : STRING_NONE;
+	if (m_SquadName != STRING_NONE)
 		AddToSquad(STRING(m_SquadName));
 	else if (m_pSquad)
 	{
@@ -131,7 +131,7 @@ bool CAI_BaseNPC::SquadMemberInSpread(const Vector& start, const Vector& end, fl
 
 bool CAI_BaseNPC::IsHintGroupMatch(CAI_Hint* hint)
 {
-	return m_strHintGroup == NULL_STRING || (hint && hint->GetGroup() == m_strHintGroup);
+	return m_strHintGroup == STRING_NONE || (hint && hint->GetGroup() == m_strHintGroup);
 }
 
 // --- the player's orders -----------------------------------------------------------------------------
@@ -163,7 +163,7 @@ bool CAI_BaseNPC::FindNearestValidGoalPos(const Vector& target, Vector* result)
 
 bool CAI_BaseNPC::IsNodeValidForHintGroup(CAI_Node* node, CAI_Hint* hint)
 {
-	if (m_strHintGroup != NULL_STRING && (!hint || hint->GetGroup() != m_strHintGroup))
+	if (m_strHintGroup != STRING_NONE && (!hint || hint->GetGroup() != m_strHintGroup))
 		return false;
 	if (!node)
 		return true;

@@ -309,7 +309,7 @@ void PrintNPCLine(CAI_BaseNPC* npc, const char* format, va_list args)
 	const bool newline = length > 0 && message[length - 1] == '\n';
 	if (newline)
 		message[length - 1] = 0;
-	const char* name = npc->GetEntityName() != NULL_STRING ? STRING(npc->GetEntityName()) : "<unnamed>";
+	const char* name = npc->GetEntityName() != STRING_NONE ? STRING(npc->GetEntityName()) : "<unnamed>";
 	DevMsg(newline ? "%s (%s: %d/%s) [%d]\n" : "%s (%s: %d/%s) [%d]", message, npc->GetClassname(), npc->entindex(),
 		   name, g_engineGlobals ? g_engineGlobals->tickcount : 0);
 }

@@ -630,9 +630,9 @@ void CAI_BaseNPC::StartScriptTask(const Task_t* task)
 			break;
 		}
 		m_ScriptArrivalActivity = ACT_INVALID;
-		m_strScriptArrivalSequence = NULL_STRING;
-		const string_t name = cine->m_iszPlay != NULL_STRING ? cine->m_iszPlay : cine->m_iszPostIdle;
-		if (name != NULL_STRING)
+		m_strScriptArrivalSequence = STRING_NONE;
+		const string_t name = cine->m_iszPlay != STRING_NONE ? cine->m_iszPlay : cine->m_iszPostIdle;
+		if (name != STRING_NONE)
 		{
 			const int activity = GetActivityID(STRING(name));
 			if (activity != ACT_INVALID)
@@ -659,7 +659,7 @@ void CAI_BaseNPC::StartScriptTask(const Task_t* task)
 	case TASK_ENABLE_SCRIPT:
 		if (!cine)
 			break;
-		if (cine->m_iszPreIdle == NULL_STRING)
+		if (cine->m_iszPreIdle == STRING_NONE)
 		{
 			const int ideal = GetIdealActivity();
 			if (m_scriptState != SCRIPT_CUSTOM_MOVE_TO_MARK &&
@@ -669,7 +669,7 @@ void CAI_BaseNPC::StartScriptTask(const Task_t* task)
 		else
 		{
 			cine->StartSequence(this, cine->m_iszPreIdle, false);
-			if (cine->m_iszPlay != NULL_STRING && !Q_strcasecmp(STRING(cine->m_iszPreIdle), STRING(cine->m_iszPlay)))
+			if (cine->m_iszPlay != STRING_NONE && !Q_strcasecmp(STRING(cine->m_iszPreIdle), STRING(cine->m_iszPlay)))
 				SetPlaybackRate(0.0f);
 		}
 		break;

@@ -80,7 +80,7 @@ template <class Fn> void ForEachChosen(Fn fn)
 	}
 	for (CBaseEntity* entity = gEntList.FirstEnt(); entity; entity = gEntList.NextEnt(entity))
 	{
-		const bool named = entity->GetEntityName() != NULL_STRING && std::strcmp(STRING(entity->GetEntityName()), name) == 0;
+		const bool named = entity->GetEntityName() != STRING_NONE && std::strcmp(STRING(entity->GetEntityName()), name) == 0;
 		if (named || std::strcmp(entity->GetClassname(), name) == 0)
 			fn(entity);
 	}

@@ -52,7 +52,7 @@ private:
 	bool ListsFull(const std::vector<CBaseCombatCharacter*>& a, const std::vector<CBaseCombatCharacter*>& b) const;
 	void SetListening(bool listening);
 
-	string_t m_iszSubject = NULL_STRING;
+	string_t m_iszSubject = STRING_NONE;
 	int32_t m_iDisposition = 0;
 	int32_t m_iRank = 0;
 	bool m_fStartActive = false;
@@ -83,12 +83,12 @@ DATA_END()
 void CAI_Relationship::Spawn()
 {
 	m_bIsActive = false;
-	if (m_iszSubject == NULL_STRING)
+	if (m_iszSubject == STRING_NONE)
 	{
 		DevWarning("ai_relationship '%s' with no subject specified, removing.\n", GetDebugName());
 		UTIL_Remove(this);
 	}
-	else if (m_target == NULL_STRING)
+	else if (m_target == STRING_NONE)
 	{
 		DevWarning("ai_relationship '%s' with no target specified, removing.\n", GetDebugName());
 		UTIL_Remove(this);

@@ -99,7 +99,7 @@ void CAI_ScriptConditions::Enable()
 {
 	m_hActor = gEntList.FindEntityByName(nullptr, m_Actor);
 	m_hTarget = gEntList.FindEntityByName(nullptr, m_target);
-	if (m_Actor != NULL_STRING && !m_hActor)
+	if (m_Actor != STRING_NONE && !m_hActor)
 	{
 		DevMsg("Warning: Spawning AI script conditions (%s) associated with an non-existant NPC\n", GetDebugName());
 		Disable();
@@ -188,7 +188,7 @@ void CAI_ScriptConditions::EvaluationThink()
 {
 	const bool debugging = ai_debugscriptconditions.GetBool();
 	const char* name = STRING(GetEntityName());
-	if (m_Actor != NULL_STRING && !m_hActor)
+	if (m_Actor != STRING_NONE && !m_hActor)
 	{
 		DevMsg("Warning: Active AI script conditions associated with an non-existant or destroyed NPC\n");
 		Disable();

@@ -52,7 +52,7 @@ private:
 	bool StatePasses(CBaseEntity* actor);
 
 	bool m_fDisabled = true;
-	string_t m_Actor = NULL_STRING;
+	string_t m_Actor = STRING_NONE;
 	float m_flRequiredTime = 0.0f;
 	int m_fMinState = 1;
 	int m_fMaxState = 1;

@@ -143,7 +143,7 @@ int CAI_SquadManager::CountSquads() const
 
 // --- membership --------------------------------------------------------------------------------------
 
-CAI_Squad::CAI_Squad(const char* name) : m_Name(name && *name ? AllocPooledString(name) : NULL_STRING) {}
+CAI_Squad::CAI_Squad(const char* name) : m_Name(name && *name ? AllocPooledString(name) : STRING_NONE) {}
 
 CAI_Squad::~CAI_Squad()
 {
@@ -173,7 +173,7 @@ void CAI_Squad::AddMember(CAI_BaseNPC* npc)
 		if (dropped && dropped->GetSquad() == this)
 		{
 			dropped->SetSquad(nullptr);
-			dropped->m_SquadName = NULL_STRING;
+			dropped->m_SquadName = STRING_NONE;
 		}
 	}
 	m_Members[m_nMembers++] = npc;
@@ -216,7 +216,7 @@ void CAI_Squad::RemoveMember(CAI_BaseNPC* npc, bool died)
 		}
 	}
 	npc->SetSquad(nullptr);
-	npc->m_SquadName = NULL_STRING;
+	npc->m_SquadName = STRING_NONE;
 }
 
 CAI_BaseNPC* CAI_Squad::GetFirstMember(int* iterator, bool skipSilent)

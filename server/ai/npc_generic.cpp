@@ -20,7 +20,7 @@ QV_ENTITY_FACTORY(monster_generic, CGenericNPC);
 void CGenericNPC::Precache()
 {
 	BaseClass::Precache();
-	if (!IsMarkedForDeletion() && GetModelName() != NULL_STRING)
+	if (!IsMarkedForDeletion() && GetModelName() != STRING_NONE)
 		PrecacheModel(STRING(GetModelName()));
 }
 
@@ -29,7 +29,7 @@ void CGenericNPC::Spawn()
 	Precache();
 	if (IsMarkedForDeletion())
 		return;
-	if (GetModelName() != NULL_STRING)
+	if (GetModelName() != STRING_NONE)
 		SetModel(STRING(GetModelName()));
 	UTIL_SetSize(this, Vector(-16, -16, 0), Vector(16, 16, 72));
 	SetSolid(SOLID_BBOX);

@@ -552,9 +552,9 @@ void CAI_BaseNPC::AI_TraceLOS(const Vector& start, const Vector& end, CBaseEntit
 
 bool CAI_BaseNPC::IsNodeOutsideHintGroup(int, CAI_Hint* hint) const
 {
-	if (!m_bHintGroupNavLimiting || m_strHintGroup == NULL_STRING || !*STRING(m_strHintGroup))
+	if (!m_bHintGroupNavLimiting || m_strHintGroup == STRING_NONE || !*STRING(m_strHintGroup))
 		return false;
-	return !hint || hint->GetGroup() == NULL_STRING || std::strcmp(STRING(hint->GetGroup()), STRING(m_strHintGroup)) != 0;
+	return !hint || hint->GetGroup() == STRING_NONE || std::strcmp(STRING(hint->GetGroup()), STRING(m_strHintGroup)) != 0;
 }
 
 // --- move conditions ---------------------------------------------------------------------------------------------

@@ -130,7 +130,7 @@ void CBaseAnimating::SetLightingOriginByName(string_t name)
 
 void CBaseAnimating::InputSetLightingOriginHack(InputData& data)
 {
-	string_t name = NULL_STRING;
+	string_t name = STRING_NONE;
 	if (data.value.FieldType() == FIELD_STRING)
 	{
 		name = data.value.StringID();
@@ -142,7 +142,7 @@ void CBaseAnimating::InputSetLightingOriginHack(InputData& data)
 			name = AllocPooledString(text);
 	}
 	if (name && !STRING(name)[0])
-		name = NULL_STRING;
+		name = STRING_NONE;
 	SetLightingOriginByName(name);
 }
 

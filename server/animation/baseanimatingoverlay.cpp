@@ -201,7 +201,7 @@ int CBaseAnimatingOverlay::AddGesture(int activity, bool autoKill)
 	{
 		const char* name = ActivityList_NameForIndex(activity);
 		DevMsg("CBaseAnimatingOverlay::AddGesture:  model %s missing activity %s\n",
-			   GetModelName() != NULL_STRING ? STRING(GetModelName()) : "", name ? name : "");
+			   GetModelName() != STRING_NONE ? STRING(GetModelName()) : "", name ? name : "");
 		return -1;
 	}
 	int index = StartGestureSequence(sequence, autoKill);

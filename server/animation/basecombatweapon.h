@@ -238,7 +238,7 @@ public:
 	bool m_bFireOnEmpty = false;
 	EHANDLE m_hOwner;
 	int32_t m_iState = 0;
-	string_t m_iszName = NULL_STRING;
+	string_t m_iszName = STRING_NONE;
 	int32_t m_iPrimaryAmmoType = -1;
 	int32_t m_iSecondaryAmmoType = -1;
 	int32_t m_iClip1 = -1;

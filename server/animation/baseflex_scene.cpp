@@ -317,7 +317,7 @@ void CBaseFlex::ProcessExpression(CChoreoScene* scene, CChoreoEvent* event, bool
 	if (!settings)
 		return;
 	const CFlexSettingsImage* overrides = nullptr;
-	if (GetModelName() != NULL_STRING && scene_allowoverrides.GetBool())
+	if (GetModelName() != STRING_NONE && scene_allowoverrides.GetBool())
 	{
 		char base[128];
 		Q_FileBase(STRING(GetModelName()), base, sizeof(base));

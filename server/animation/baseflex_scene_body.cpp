@@ -36,7 +36,7 @@ namespace
 float SmoothStep(float w) { return 3.0f * w * w - 2.0f * w * w * w; }
 const char* ActorName(CBaseEntity* entity)
 {
-	return entity->GetEntityName() != NULL_STRING ? STRING(entity->GetEntityName()) : "";
+	return entity->GetEntityName() != STRING_NONE ? STRING(entity->GetEntityName()) : "";
 }
 // The event's time so far as a fraction of its duration.
 float EventFraction(CChoreoScene* scene, CChoreoEvent* event)
@@ -120,7 +120,7 @@ bool CBaseFlex::ActivateGestureLayer(ActorSceneEvent_t* info, CChoreoScene* scen
 	SetLayerWeight(info->m_iLayer, 0.0f);
 	if (m_AnimOverlay[info->m_iLayer].m_bLooping)
 		DevMsg(1, "vcd error, gesture %s of model %s is marked as STUDIO_LOOPING!\n", event->GetParameters(),
-			   GetModelName() != NULL_STRING ? STRING(GetModelName()) : "");
+			   GetModelName() != STRING_NONE ? STRING(GetModelName()) : "");
 	SetLayerLooping(info->m_iLayer, false);
 	SetLayerCycle(info->m_iLayer, event->GetShiftedFraction(EventFraction(scene, event)), 0.0f);
 	SetLayerPlaybackRate(info->m_iLayer, 0.0f); // the scene drives the cycle

@@ -185,7 +185,7 @@ void CBaseGrenade::SetThrower(CBaseCombatCharacter* thrower)
 
 void CBaseGrenade::Explode(TraceResult* trace, int damageType)
 {
-	m_ModelName = NULL_STRING;
+	m_ModelName = STRING_NONE;
 	UpdateTransmitState();
 	AddSolidFlags(FSOLID_NOT_SOLID);
 	m_takedamage = DAMAGE_NO;
@@ -428,7 +428,7 @@ void CBaseGrenadeContact::Spawn()
 	ConVar* damage = SkillGrenadeDamage();
 	m_flDamage = damage ? damage->GetFloat() : 0.0f;
 	m_takedamage = DAMAGE_YES;
-	m_iszBounceSound = NULL_STRING;
+	m_iszBounceSound = STRING_NONE;
 	SpawnTumbling(this);
 }
 

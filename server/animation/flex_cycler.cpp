@@ -98,7 +98,7 @@ int CFlexCycler::ObjectCaps() { return BaseClass::ObjectCaps() | kCapImpulseUse;
 
 void CFlexCycler::Spawn()
 {
-	if (GetModelName() == NULL_STRING || !STRING(GetModelName())[0])
+	if (GetModelName() == STRING_NONE || !STRING(GetModelName())[0])
 	{
 		const Vector& at = GetAbsOrigin();
 		Warning("cycler at %.0f %.0f %0.f missing modelname\n", at.x, at.y, at.z);
@@ -260,7 +260,7 @@ void CFlexCycler::Speak()
 	{
 		m_istalking = 1;
 		char name[128];
-		Q_snprintf(name, sizeof(name), "%s%d", m_iszSentence != NULL_STRING ? STRING(m_iszSentence) : "", m_sentence++);
+		Q_snprintf(name, sizeof(name), "%s%d", m_iszSentence != STRING_NONE ? STRING(m_iszSentence) : "", m_sentence++);
 		index = engine ? engine->SentenceIndexFromName(name) : -1;
 		if (index < 0)
 			m_sentence = 0;

@@ -419,7 +419,7 @@ void CAISound::InputInsertSound(InputData& data)
 			volume = static_cast<int>(parsed);
 	}
 	Vector origin = GetAbsOrigin();
-	if (m_iszProxyEntityName != NULL_STRING)
+	if (m_iszProxyEntityName != STRING_NONE)
 	{
 		if (CBaseEntity* proxy = gEntList.FindEntityByName(nullptr, m_iszProxyEntityName))
 			origin = proxy->GetAbsOrigin();

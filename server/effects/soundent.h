@@ -122,5 +122,5 @@ public:
 	void InputInsertSound(InputData& data);
 
 	int m_iSoundType = 0;
-	string_t m_iszProxyEntityName = NULL_STRING;
+	string_t m_iszProxyEntityName = STRING_NONE;
 };

@@ -202,7 +202,7 @@ CBaseEntity::CBaseEntity(bool serverOnly)
 	SetMoveType(MOVETYPE_NONE);
 	SetOwnerEntity(nullptr);
 	SetModelIndex(0);
-	m_ModelName = NULL_STRING;
+	m_ModelName = STRING_NONE;
 	UpdateTransmitState();
 	SetCollisionBounds(Vector(0, 0, 0), Vector(0, 0, 0));
 	ClearFlags();

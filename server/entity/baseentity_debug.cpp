@@ -21,7 +21,7 @@ void CBaseEntity::DrawDebugGeometryOverlays()
 	DrawTimedDebugText();
 	DrawDebugTextOverlays();
 	if (m_debugOverlays & kOverlayName)
-		EntityText(0, m_iName != NULL_STRING ? STRING(m_iName) : GetClassname(), 0.0f);
+		EntityText(0, m_iName != STRING_NONE ? STRING(m_iName) : GetClassname(), 0.0f);
 	if (!edict())
 		return;
 	const CCollisionProperty* collision = CollisionProp();
@@ -53,10 +53,10 @@ int CBaseEntity::DrawDebugTextOverlays()
 		return 1;
 	char text[300];
 	const char* className = GetClassname() ? GetClassname() : "";
-	snprintf(text, sizeof(text), "(%d) Name: %s (%s)", entindex(), m_iName != NULL_STRING ? STRING(m_iName) : className,
+	snprintf(text, sizeof(text), "(%d) Name: %s (%s)", entindex(), m_iName != STRING_NONE ? STRING(m_iName) : className,
 			 className);
 	EntityText(1, text, 0.0f);
-	snprintf(text, sizeof(text), "Model:%s", m_ModelName != NULL_STRING ? STRING(m_ModelName) : "");
+	snprintf(text, sizeof(text), "Model:%s", m_ModelName != STRING_NONE ? STRING(m_ModelName) : "");
 	EntityText(2, text, 0.0f);
 	return 3;
 }

@@ -154,7 +154,7 @@ void CBaseEntity::SetParent(CBaseEntity* parent, int attachment)
 	if (!resolved)
 	{
 		m_pParent.Term();
-		m_iParent = NULL_STRING;
+		m_iParent = STRING_NONE;
 		return;
 	}
 

@@ -129,7 +129,7 @@ bool CBaseEntity::KeyValue(const char* keyNameIn, const char* value)
 	}
 	if (Q_strcasecmp(keyName, "targetname") == 0)
 	{
-		SetName(value[0] ? AllocPooledString(value) : NULL_STRING);
+		SetName(value[0] ? AllocPooledString(value) : STRING_NONE);
 		return true;
 	}
 

@@ -174,7 +174,7 @@ TEST_F(BaseEntityTest, SmallQueries)
 	EXPECT_STREQ(named->GetDebugName(), "named");
 	EXPECT_STREQ(unnamed->GetDebugName(), "test_entity");
 	EXPECT_STREQ(CBaseEntity::GetDebugName(nullptr), "<<null>>");
-	unnamed->m_iClassname = NULL_STRING;
+	unnamed->m_iClassname = STRING_NONE;
 	EXPECT_STREQ(unnamed->GetDebugName(), "");
 
 	struct

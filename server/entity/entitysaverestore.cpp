@@ -43,7 +43,7 @@ void entitytable_t::Clear()
 {
 	id = edictindex = saveentityindex = restoreentityindex = -1;
 	location = size = flags = 0;
-	classname = globalname = modelname = NULL_STRING;
+	classname = globalname = modelname = STRING_NONE;
 	landmarkModelSpace.Init();
 }
 

@@ -185,7 +185,7 @@ EventQueuePrioritizedEvent_t* NewEvent(const char* input, const variant_t& value
 {
 	EventQueuePrioritizedEvent_t* event = new EventQueuePrioritizedEvent_t;
 	event->m_flFireTime = Now() + delay;
-	event->m_iTargetInput = input && input[0] ? AllocPooledString(input) : NULL_STRING;
+	event->m_iTargetInput = input && input[0] ? AllocPooledString(input) : STRING_NONE;
 	event->m_pActivator = activator;
 	event->m_pCaller = caller;
 	event->m_VariantValue = value;
@@ -199,7 +199,7 @@ void CEventQueue::AddEvent(const char* target, const char* input, variant_t valu
 						   CBaseEntity* activator, CBaseEntity* caller, int outputID)
 {
 	EventQueuePrioritizedEvent_t* event = NewEvent(input, value, fireDelay, activator, caller, outputID);
-	event->m_iTarget = target && target[0] ? AllocPooledString(target) : NULL_STRING;
+	event->m_iTarget = target && target[0] ? AllocPooledString(target) : STRING_NONE;
 	event->m_pEntTarget.Term();
 	InsertInOrder(event);
 }
@@ -208,7 +208,7 @@ void CEventQueue::AddEventForEntityHandle(const EHANDLE& target, const char* inp
 										  CBaseEntity* activator, CBaseEntity* caller, int outputID)
 {
 	EventQueuePrioritizedEvent_t* event = NewEvent(input, value, fireDelay, activator, caller, outputID);
-	event->m_iTarget = NULL_STRING;
+	event->m_iTarget = STRING_NONE;
 	event->m_pEntTarget = target;
 	InsertInOrder(event);
 }

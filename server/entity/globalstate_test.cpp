@@ -31,7 +31,7 @@ TEST_F(GlobalStateTest, NamesAreAddedOnceAndCompareWithCase)
 	int other = GlobalEntity_Add("Lift", "office2", GLOBAL_OFF);
 	EXPECT_NE(other, lift);
 	EXPECT_EQ(GlobalEntity_GetIndex("LIFT"), -1) << "never interned";
-	EXPECT_EQ(GlobalEntity_GetIndex(NULL_STRING), -1);
+	EXPECT_EQ(GlobalEntity_GetIndex(STRING_NONE), -1);
 	EXPECT_EQ(GlobalEntity_GetNumGlobals(), 2);
 
 	GlobalEntity_SetState(AllocPooledString("Lift"), GLOBAL_DEAD);

@@ -916,7 +916,7 @@ TEST_F(IoTest, NameIndexAnswersAsTheWalkThroughEveryChange)
 			const fielddesc_t* field = FindField(e->GetDataDescMap(), "m_iName");
 			ASSERT_NE(field, nullptr);
 			std::string name = randomName();
-			string_t saved = name.empty() ? NULL_STRING : AllocPooledString(name.c_str());
+			string_t saved = name.empty() ? STRING_NONE : AllocPooledString(name.c_str());
 			fielddesc_t fromSaved = *field, intoEntity = *field;
 			fromSaved.fieldOffset = 0;
 			CRecordingSaveRestore buffer;

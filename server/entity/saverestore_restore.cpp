@@ -502,7 +502,7 @@ int CRestore::ReadString(string_t* values, int count, int available)
 		const void* end = memchr(text, 0, static_cast<size_t>(limit - offset));
 		int length = end ? static_cast<int>(static_cast<const char*>(end) - text) : limit - offset;
 		if (!length)
-			values[read] = NULL_STRING;
+			values[read] = STRING_NONE;
 		else if (end)
 			values[read] = AllocPooledString(text);
 		else

@@ -88,7 +88,7 @@ public:
 				return false;
 			if (f.fieldType == FIELD_STRING)
 				*reinterpret_cast<string_t*>(p) =
-					r->bytes.size() > 1 ? AllocPooledString(r->bytes.data()) : NULL_STRING;
+					r->bytes.size() > 1 ? AllocPooledString(r->bytes.data()) : STRING_NONE;
 			else
 				memcpy(p, r->bytes.data(), std::min(r->bytes.size(), static_cast<size_t>(f.fieldSizeInBytes)));
 		}
@@ -150,7 +150,7 @@ public:
 	int ReadString(string_t* values, int, int) override
 	{
 		const Record* r = Take();
-		*values = r && r->bytes.size() > 1 ? AllocPooledString(r->bytes.data()) : NULL_STRING;
+		*values = r && r->bytes.size() > 1 ? AllocPooledString(r->bytes.data()) : STRING_NONE;
 		return 1;
 	}
 	// The text of the next record, cut to the buffer; nothing when the record is

@@ -17,7 +17,7 @@ public:
 
 	bool Bool() const { return fieldType == FIELD_BOOLEAN ? bVal : false; }
 	const char* String() const { return fieldType == FIELD_STRING ? STRING(iszVal) : ToString(); }
-	string_t StringID() const { return fieldType == FIELD_STRING ? iszVal : NULL_STRING; }
+	string_t StringID() const { return fieldType == FIELD_STRING ? iszVal : STRING_NONE; }
 	int Int() const { return fieldType == FIELD_INTEGER ? iVal : 0; }
 	float Float() const { return fieldType == FIELD_FLOAT ? flVal : 0.0f; }
 	const EHANDLE& Entity() const;

@@ -17,14 +17,14 @@ CGameStringPool g_GameStringPool;
 string_t AllocPooledString(const char* text)
 {
 	if (!text || !*text)
-		return NULL_STRING;
+		return STRING_NONE;
 	return MAKE_STRING(g_GameStringPool.Intern(text));
 }
 
 string_t FindPooledString(const char* text)
 {
 	if (!text || !*text)
-		return NULL_STRING;
+		return STRING_NONE;
 	return MAKE_STRING(g_GameStringPool.Find(text));
 }
 

@@ -93,9 +93,9 @@ TEST(GameStringPool, InternsIgnoringCaseUntilTheLevelEnds)
 	EXPECT_EQ(AllocPooledString("door"), door);
 	EXPECT_STREQ(STRING(AllocPooledString("DOOR")), "Door");
 	EXPECT_EQ(FindPooledString("dOoR"), door);
-	EXPECT_EQ(AllocPooledString(""), NULL_STRING);
-	EXPECT_EQ(FindPooledString("window"), NULL_STRING);
+	EXPECT_EQ(AllocPooledString(""), STRING_NONE);
+	EXPECT_EQ(FindPooledString("window"), STRING_NONE);
 	GameStringSystem()->LevelShutdownPostEntity();
-	EXPECT_EQ(FindPooledString("Door"), NULL_STRING);
+	EXPECT_EQ(FindPooledString("Door"), STRING_NONE);
 	EXPECT_STREQ(STRING(AllocPooledString("door")), "door");
 }

@@ -124,7 +124,7 @@ int ComputeSpawnDepth(CBaseEntity* entity, const CParentNameLookup& parents)
 		{
 			Warning("Entity %s(%s) closes a parent cycle through %s; its parent is ignored\n", current->GetClassname(),
 					current->GetDebugName(), STRING(current->m_iParent));
-			current->m_iParent = NULL_STRING;
+			current->m_iParent = STRING_NONE;
 			break;
 		}
 		chain.push_back(parent);
@@ -530,7 +530,7 @@ void MapEntity_ParseAllEntities(const char* mapData, IMapEntityFilter* filter, b
 			else if (CWorld* world = dynamic_cast<CWorld*>(entity))
 			{
 				QV_PROFILE_BUDGET("MapEntity_ParseAllEntities_SpawnWorld", QV_BUDGET_OTHER);
-				world->m_iParent = NULL_STRING;
+				world->m_iParent = STRING_NONE;
 				DispatchSpawn(world);
 			}
 			else if (CPointTemplate* pointTemplate = dynamic_cast<CPointTemplate*>(entity))

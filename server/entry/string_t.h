@@ -10,6 +10,6 @@ struct string_t
 	explicit operator bool() const { return pszValue != nullptr; }
 };
 
-#define NULL_STRING (string_t{})
+#define STRING_NONE (string_t{})
 inline const char* STRING(string_t s) { return s.pszValue ? s.pszValue : ""; }
 inline string_t MAKE_STRING(const char* text) { return string_t{text}; }

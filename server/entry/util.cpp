@@ -83,7 +83,7 @@ void UTIL_SetModel(CBaseEntity* entity, const char* modelName)
 			  entity->GetClassname(), modelName ? modelName : "");
 	}
 	entity->SetModelIndex(index);
-	entity->m_ModelName = modelName[0] ? AllocPooledString(modelName) : NULL_STRING;
+	entity->m_ModelName = modelName[0] ? AllocPooledString(modelName) : STRING_NONE;
 	entity->UpdateTransmitState();
 	Vector mins, maxs;
 	modelinfo->GetModelBounds(modelinfo->GetModel(index), mins, maxs);

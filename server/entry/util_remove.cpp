@@ -21,7 +21,7 @@ void UTIL_Remove(IServerNetworkable* networkable)
 	if (entity)
 	{
 		entity->UpdateOnRemove();
-		entity->SetName(NULL_STRING);
+		entity->SetName(STRING_NONE);
 	}
 	gEntList.AddToDeleteList(networkable);
 }

@@ -139,7 +139,7 @@ TEST_F(GameLayerTest, FiringStopsAtAMissingEventAndTheManagerKeepsWhatItWasGiven
 TEST(GameLayerParameterText, StringsGiveTheirTextOtherValuesTheirTextForm)
 {
 	variant_t unset;
-	unset.SetString(NULL_STRING);
+	unset.SetString(STRING_NONE);
 	variant_t vector;
 	vector.SetVector3D(Vector(1, 2.5f, -3));
 	variant_t real;
@@ -574,7 +574,7 @@ TEST_F(GameLayerTest, ItemMessagesGoReliablyToTheLocalPlayerWithTheInputsText)
 	ASSERT_NE(ConnectPlayer(), nullptr);
 	sent.clear();
 	variant_t unset;
-	unset.SetString(NULL_STRING);
+	unset.SetString(STRING_NONE);
 	struct
 	{
 		const char* name;

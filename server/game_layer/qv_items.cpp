@@ -34,7 +34,7 @@ bool SameName(const char* a, string_t b) { return strcasecmp(a, STRING(b)) == 0;
 // The first entity of that name; none for an unset name.
 CBaseEntity* FindNamed(string_t name)
 {
-	return name == NULL_STRING ? nullptr : gEntList.FindEntityByName(nullptr, name);
+	return name == STRING_NONE ? nullptr : gEntList.FindEntityByName(nullptr, name);
 }
 } // namespace
 
@@ -58,7 +58,7 @@ public:
 
 	void Spawn() override
 	{
-		if (GetModelName() == NULL_STRING)
+		if (GetModelName() == STRING_NONE)
 		{
 			const Vector& o = GetAbsOrigin();
 			Warning("prop at %.0f %.0f %0.f missing modelname\n", o.x, o.y, o.z);
@@ -75,7 +75,7 @@ public:
 
 	void Precache() override
 	{
-		if (GetModelName() == NULL_STRING)
+		if (GetModelName() == STRING_NONE)
 		{
 			const Vector& o = GetAbsOrigin();
 			Msg("%s at (%.3f, %.3f, %.3f) has no model name!\n", GetClassname(), o.x, o.y, o.z);
@@ -165,7 +165,7 @@ public:
 		SetSolid(SOLID_BBOX);
 		SetMoveType(MOVETYPE_NONE);
 		// A brush model ("*N") is set like any model: precached first.
-		if (GetModelName() != NULL_STRING && PrecacheModel(STRING(GetModelName())) >= 0)
+		if (GetModelName() != STRING_NONE && PrecacheModel(STRING(GetModelName())) >= 0)
 			SetModel(STRING(GetModelName()));
 	}
 

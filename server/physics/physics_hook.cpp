@@ -285,14 +285,14 @@ public:
 
 	void AddMassCenterOverride(const masscenteroverride_t& record)
 	{
-		if (record.entityName != NULL_STRING)
+		if (record.entityName != STRING_NONE)
 			m_massCenterOverrides.AddToTail(record);
 	}
 
 	// The first record for the entity's name, which it then consumes; false for none.
 	bool TakeMassCenterOverride(CBaseEntity* entity, masscenteroverride_t& out)
 	{
-		if (entity->GetEntityName() == NULL_STRING)
+		if (entity->GetEntityName() == STRING_NONE)
 			return false;
 		for (int i = 0; i < m_massCenterOverrides.Count(); ++i)
 		{

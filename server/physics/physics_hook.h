@@ -71,7 +71,7 @@ struct masscenteroverride_t
 	Vector center;
 	Vector axis;
 	int type = kPoint;
-	string_t entityName = NULL_STRING;
+	string_t entityName = STRING_NONE;
 };
 
 // The physics game system: binds the physics engine at start-up.

@@ -372,7 +372,7 @@ private:
 		int modelIndex = -1;
 		CPhysCollide* custom = nullptr;
 		bool ready = true;
-		if (header.modelName != NULL_STRING)
+		if (header.modelName != STRING_NONE)
 		{
 			modelIndex = entity->GetModelIndex() > 0 || !modelinfo ? entity->GetModelIndex()
 																	: modelinfo->GetModelIndex(STRING(header.modelName));

@@ -104,7 +104,7 @@ void CBaseProp::Spawn()
 
 void CBaseProp::Precache()
 {
-	if (GetModelName() == NULL_STRING)
+	if (GetModelName() == STRING_NONE)
 	{
 		const Vector& o = GetAbsOrigin();
 		Msg("%s at (%.3f, %.3f, %.3f) has no model name!\n", GetClassname(), o.x, o.y, o.z);
@@ -207,7 +207,7 @@ void CBreakableProp::Spawn()
 	if (IsMarkedForDeletion())
 		return;
 	m_flFadeScale = m_flDefaultFadeScale;
-	if (m_iNumBreakableChunks == 0 && m_iszBreakableModel != NULL_STRING && GetBreakableCount() != 0)
+	if (m_iNumBreakableChunks == 0 && m_iszBreakableModel != STRING_NONE && GetBreakableCount() != 0)
 		m_iNumBreakableChunks = GetBreakableCount();
 	bool breaking = HasInteraction(PROPINT_EXPLODE_FIRE_ON_BREAK) || HasInteraction(PROPINT_BREAK_ON_FIRST_IMPACT) ||
 					HasInteraction(PROPINT_FLAMMABLE) || HasInteraction(PROPINT_IGNITE_AT_HALF_HEALTH) ||

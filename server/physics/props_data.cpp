@@ -244,7 +244,7 @@ int CPropData::ApplyPropDataBase(CBaseEntity* entity, const char* baseName)
 				kMaxBaseDepth);
 		return PROPDATA_BAD;
 	}
-	if (propData->GetBasePropData() == NULL_STRING)
+	if (propData->GetBasePropData() == STRING_NONE)
 		propData->SetBasePropData(AllocPooledString(baseName));
 	++m_depth;
 	int result = ApplyPropDataSection(entity, section, section, false);
@@ -273,7 +273,7 @@ int CPropData::ApplyPropDataSection(CBaseEntity* entity, KeyValues* section, Key
 	if (walkable != -1)
 		propData->SetWalkableFromPropData(walkable != 0);
 	const char* table = section->GetString("damage_table", STRING(propData->GetPhysicsDamageTable()));
-	propData->SetPhysicsDamageTable(table[0] ? AllocPooledString(table) : NULL_STRING);
+	propData->SetPhysicsDamageTable(table[0] ? AllocPooledString(table) : STRING_NONE);
 	propData->SetPhysicsMode(section->GetInt("physicsmode", propData->GetPhysicsMode()));
 	propData->SetDmgModBullet(section->GetFloat("dmg.bullets", propData->GetDmgModBullet()));
 	propData->SetDmgModClub(section->GetFloat("dmg.club", propData->GetDmgModClub()));
@@ -288,7 +288,7 @@ int CPropData::ApplyPropDataSection(CBaseEntity* entity, KeyValues* section, Key
 			entity->m_spawnflags &= ~0x2;
 	}
 	const char* chunks = section->GetString("breakable_model", STRING(propData->GetBreakableModel()));
-	propData->SetBreakableModel(chunks[0] ? AllocPooledString(chunks) : NULL_STRING);
+	propData->SetBreakableModel(chunks[0] ? AllocPooledString(chunks) : STRING_NONE);
 	propData->SetBreakableSkin(section->GetInt("breakable_skin", propData->GetBreakableSkin()));
 	propData->SetBreakableCount(section->GetInt("breakable_count", propData->GetBreakableCount()));
 
@@ -312,7 +312,7 @@ int CPropData::ApplyPropDataSection(CBaseEntity* entity, KeyValues* section, Key
 string_t CPropData::PickChunkModel(const char* groupName, int maxSize)
 {
 	if (!m_loaded || !groupName)
-		return NULL_STRING;
+		return STRING_NONE;
 	size_t length = strlen(groupName);
 	for (const ChunkGroup& group : m_chunkGroups)
 	{
@@ -320,16 +320,16 @@ string_t CPropData::PickChunkModel(const char* groupName, int maxSize)
 			continue;
 		// An empty group has nothing to draw from.
 		if (group.models.empty())
-			return NULL_STRING;
+			return STRING_NONE;
 		int last = static_cast<int>(group.models.size()) - 1;
 		if (maxSize != -1 && maxSize < last)
 			last = maxSize;
 		if (last < 0)
-			return NULL_STRING;
+			return STRING_NONE;
 		int index = enginerandom ? enginerandom->RandomInt(0, last) : 0;
 		return group.models[static_cast<size_t>(index)];
 	}
-	return NULL_STRING;
+	return STRING_NONE;
 }
 
 int LoadModelPropData(CBaseEntity* entity)
@@ -562,7 +562,7 @@ void CreateChunks(CBaseEntity* entity, IBreakableWithPropData* propData, int cap
 	{
 		string_t model = g_PropDataSystem.PickChunkModel(STRING(propData->GetBreakableModel()),
 														 propData->GetMaxBreakableSize());
-		if (model == NULL_STRING)
+		if (model == STRING_NONE)
 			continue;
 		breakpiece_t chunk;
 		Q_strncpy(chunk.modelName, STRING(model), sizeof(chunk.modelName));
@@ -611,7 +611,7 @@ void PropBreakableCreateAll(int modelIndex, IPhysicsObject* physics, const break
 		for (const breakpiece_t& piece : list)
 			expected += PieceModelIndex(piece) > 0 ? 1 : 0;
 	}
-	else if (propData && propData->GetBreakableModel() != NULL_STRING)
+	else if (propData && propData->GetBreakableModel() != STRING_NONE)
 	{
 		expected = propData->GetBreakableCount();
 	}
@@ -688,7 +688,7 @@ void PropBreakableCreateAll(int modelIndex, IPhysicsObject* physics, const break
 			created->ApplyAbsVelocityImpulse(direction * piece.burstScale);
 		}
 	}
-	if (list.empty() && propData && propData->GetBreakableModel() != NULL_STRING &&
+	if (list.empty() && propData && propData->GetBreakableModel() != STRING_NONE &&
 		propData->GetBreakableCount() != 0)
 		CreateChunks(entity, propData, cap, params);
 }

@@ -202,9 +202,9 @@ bool CBasePropDoor::CalcDoorSounds()
 	for (int i = 0; i < COUNT; ++i)
 	{
 		string_t& sound = *sounds[i];
-		if (sound == NULL_STRING && !found[i].empty())
+		if (sound == STRING_NONE && !found[i].empty())
 			sound = AllocPooledString(found[i].c_str());
-		if (sound == NULL_STRING || !strcmp(STRING(sound), "0"))
+		if (sound == STRING_NONE || !strcmp(STRING(sound), "0"))
 			sound = AllocPooledString(kNullDoorSound);
 		PrecacheScriptSound(STRING(sound));
 	}
@@ -217,7 +217,7 @@ void CBasePropDoor::Activate()
 	UpdateAreaPortals(!IsDoorClosed());
 
 	// The first door of a name to activate leads the others.
-	if (m_iName == NULL_STRING || m_hMaster.Get() || HasSlaves())
+	if (m_iName == STRING_NONE || m_hMaster.Get() || HasSlaves())
 		return;
 	for (CBaseEntity* entity = gEntList.FindEntityByName(nullptr, m_iName); entity;
 		 entity = gEntList.FindEntityByName(entity, m_iName))
@@ -233,12 +233,12 @@ void CBasePropDoor::Activate()
 
 void CBasePropDoor::UpdateAreaPortals(bool open)
 {
-	if (m_iName == NULL_STRING)
+	if (m_iName == STRING_NONE)
 		return;
 	for (CBaseEntity* portal = gEntList.FindEntityByClassname(nullptr, "func_areaportal"); portal;
 		 portal = gEntList.FindEntityByClassname(portal, "func_areaportal"))
 	{
-		if (portal->m_target != NULL_STRING && !Q_strcasecmp(STRING(portal->m_target), STRING(m_iName)))
+		if (portal->m_target != STRING_NONE && !Q_strcasecmp(STRING(portal->m_target), STRING(m_iName)))
 			portal->Use(this, this, open ? USE_ON : USE_OFF, 0.0f);
 	}
 }

@@ -85,7 +85,7 @@ void CDynamicProp::Spawn()
 		SetClassname("prop_dynamic");
 
 	AddFlag(FL_STATICPROP);
-	if (m_bRandomAnimator || m_iszDefaultAnim != NULL_STRING)
+	if (m_bRandomAnimator || m_iszDefaultAnim != STRING_NONE)
 	{
 		RemoveFlag(FL_STATICPROP);
 		if (m_bRandomAnimator)
@@ -180,7 +180,7 @@ void CDynamicProp::PropSetAnim(const char* name)
 
 void CDynamicProp::InputSetDefaultAnimation(InputData& data)
 {
-	m_iszDefaultAnim = data.value.FieldType() == FIELD_STRING ? AllocPooledString(data.value.String()) : NULL_STRING;
+	m_iszDefaultAnim = data.value.FieldType() == FIELD_STRING ? AllocPooledString(data.value.String()) : STRING_NONE;
 }
 
 void CDynamicProp::ScheduleNextRandomAnim()
@@ -202,7 +202,7 @@ void CDynamicProp::AnimThink()
 		m_pOutputAnimOver.FireOutput(nullptr, this);
 		if (m_bRandomAnimator)
 			SetNextThink(m_flNextRandAnim + kAnimThinkInterval);
-		else if (m_iszDefaultAnim != NULL_STRING)
+		else if (m_iszDefaultAnim != STRING_NONE)
 			PropSetAnim(STRING(m_iszDefaultAnim));
 	}
 	else
@@ -249,7 +249,7 @@ void COrnamentProp::Spawn()
 void COrnamentProp::Activate()
 {
 	CBaseProp::Activate();
-	if (m_initialOwner != NULL_STRING)
+	if (m_initialOwner != STRING_NONE)
 		AttachTo(STRING(m_initialOwner));
 }
 

@@ -108,7 +108,7 @@ void CPhysicsProp::Spawn()
 
 void CPhysicsProp::Precache()
 {
-	if (GetModelName() == NULL_STRING)
+	if (GetModelName() == STRING_NONE)
 	{
 		const Vector& o = GetAbsOrigin();
 		Msg("%s at (%.3f, %.3f, %.3f) has no model name!\n", GetClassname(), o.x, o.y, o.z);
@@ -128,7 +128,7 @@ bool CPhysicsProp::CreateVPhysics()
 	if (m_inertiaScale > 0.0f)
 		solid.params.inertia = std::max(solid.params.inertia * m_inertiaScale, 0.5f);
 	PhysCheckMassCenterOverride(this, modelinfo ? modelinfo->GetVCollide(GetModelIndex()) : nullptr, solid);
-	PhysSolidOverride(solid, m_iszOverrideScript == NULL_STRING ? nullptr : STRING(m_iszOverrideScript));
+	PhysSolidOverride(solid, m_iszOverrideScript == STRING_NONE ? nullptr : STRING(m_iszOverrideScript));
 	IPhysicsObject* physics =
 		VPhysicsInitNormal(SOLID_VPHYSICS, 0, (m_spawnflags & SF_PHYSPROP_START_ASLEEP) != 0, &solid);
 	if (!physics)
@@ -448,7 +448,7 @@ int CPhysicsProp::DrawDebugTextOverlays()
 	EntityText(line++, text, 0);
 	if (!physics->IsMotionEnabled())
 		EntityText(line++, "Motion Disabled", 0);
-	if (m_iszBasePropData != NULL_STRING)
+	if (m_iszBasePropData != STRING_NONE)
 	{
 		snprintf(text, sizeof(text), "Base PropData: %s", STRING(m_iszBasePropData));
 		EntityText(line++, text, 0);

@@ -87,7 +87,7 @@ TEST_F(PropsTest, PropDataAppliesTheInnermostBaseFirst)
 	EXPECT_EQ(prop->GetHealth(), 30);
 	EXPECT_FLOAT_EQ(prop->GetDmgModBullet(), 0.5f);
 	EXPECT_FLOAT_EQ(prop->GetDmgModClub(), 3.0f);
-	EXPECT_EQ(prop->GetPhysicsDamageTable(), NULL_STRING);
+	EXPECT_EQ(prop->GetPhysicsDamageTable(), STRING_NONE);
 	EXPECT_STREQ(STRING(prop->GetBasePropData()), "Outer") << "the base the model itself names";
 	EXPECT_TRUE(prop->m_bBlockLOSSetByPropData);
 	EXPECT_FALSE(prop->BlocksLineOfSight());
@@ -232,8 +232,8 @@ TEST_F(PropsTest, ABreakKeepsSixtyFourEntitySlotsFree)
 TEST_F(PropsTest, ChunkGroupsArePickedByPrefix)
 {
 	EXPECT_STREQ(STRING(g_PropDataSystem.PickChunkModel("Wood", -1)), "models/tests/chunk.mdl");
-	EXPECT_EQ(g_PropDataSystem.PickChunkModel("wood", -1), NULL_STRING) << "the prefix is case-sensitive";
-	EXPECT_EQ(g_PropDataSystem.PickChunkModel("Empty", -1), NULL_STRING) << "an empty group has nothing to draw";
+	EXPECT_EQ(g_PropDataSystem.PickChunkModel("wood", -1), STRING_NONE) << "the prefix is case-sensitive";
+	EXPECT_EQ(g_PropDataSystem.PickChunkModel("Empty", -1), STRING_NONE) << "an empty group has nothing to draw";
 	CBreakableProp* prop = Spawn("prop_physics", "chunked");
 	ASSERT_NE(prop, nullptr);
 	EXPECT_EQ(prop->m_iNumBreakableChunks, 3);

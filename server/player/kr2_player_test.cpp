@@ -697,7 +697,7 @@ TEST_F(KR2PlayerWorldTest, TheSuitComesWithALookAtTheGloves)
 	player->m_flAdmireGlovesAnimTime = g_engineGlobals->curtime - 0.01f;
 	player->PostThink();
 	EXPECT_EQ(player->m_flAdmireGlovesAnimTime, 0.0f);
-	EXPECT_EQ(viewModel->m_ModelName, NULL_STRING) << "the hands go";
+	EXPECT_EQ(viewModel->m_ModelName, STRING_NONE) << "the hands go";
 	EXPECT_EQ(viewModel->GetModelIndex(), 0);
 }
 

@@ -282,7 +282,7 @@ void CBasePlayer::InitialSpawn() { m_iConnectionState = 0; }
 
 void CBasePlayer::SetPlayerName(const char* name)
 {
-	pl.netname = name ? AllocPooledString(name) : NULL_STRING;
+	pl.netname = name ? AllocPooledString(name) : STRING_NONE;
 	Q_strncpy(m_szNetname, name ? name : "", sizeof(m_szNetname));
 	NetworkStateChanged();
 }

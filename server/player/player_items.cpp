@@ -250,14 +250,14 @@ void CBasePlayer::CheatImpulseCommands(int impulse)
 		if (CBaseEntity* entity = EntityLookedAt(this, true))
 		{
 			Msg("Classname: %s", entity->GetClassname());
-			if (entity->GetEntityName() != NULL_STRING)
+			if (entity->GetEntityName() != STRING_NONE)
 				Msg(" - Name: %s\n", STRING(entity->GetEntityName()));
 			else
 				Msg(" - Name: No Targetname\n");
-			if (entity->m_iParent != NULL_STRING)
+			if (entity->m_iParent != STRING_NONE)
 				Msg("Parent: %s\n", STRING(entity->m_iParent));
 			Msg("Model: %s\n", STRING(entity->GetModelName()));
-			if (entity->m_iGlobalname != NULL_STRING)
+			if (entity->m_iGlobalname != STRING_NONE)
 				Msg("Globalname: %s\n", STRING(entity->m_iGlobalname));
 		}
 		break;

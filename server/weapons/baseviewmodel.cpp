@@ -96,7 +96,7 @@ void CBaseViewModel::SetWeaponModel(const char* modelName, CBaseCombatWeapon* we
 	}
 	// No model: the precache table's empty first slot (an empty name is no precached model).
 	SetModelIndex(0);
-	m_ModelName = NULL_STRING;
+	m_ModelName = STRING_NONE;
 }
 
 void CBaseViewModel::ApplyViewLag(Vector& origin, QAngle& angles, const QAngle& referenceAngles)

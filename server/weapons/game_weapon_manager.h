@@ -13,6 +13,6 @@ public:
 	void Think() override;
 	void InputSetMaxPieces(InputData& data);
 
-	string_t m_iszWeaponName = NULL_STRING;
+	string_t m_iszWeaponName = STRING_NONE;
 	int32_t m_iMaxPieces = 0;
 };

@@ -152,7 +152,7 @@ public:
 	void Activate() override
 	{
 		BaseClass::Activate();
-		if (m_iBackgroundBModelName != NULL_STRING)
+		if (m_iBackgroundBModelName != STRING_NONE)
 		{
 			if (CBaseEntity* background = gEntList.FindEntityByName(nullptr, m_iBackgroundBModelName))
 			{
@@ -160,11 +160,11 @@ public:
 				background->AddEffects(EF_NODRAW);
 			}
 		}
-		if (m_target != NULL_STRING)
+		if (m_target != STRING_NONE)
 		{
 			if (CBaseEntity* window = gEntList.FindEntityByName(nullptr, m_target))
 			{
-				if (window->GetModelName() != NULL_STRING)
+				if (window->GetModelName() != STRING_NONE)
 					SetModel(STRING(window->GetModelName()));
 				SetAbsOrigin(window->GetAbsOrigin());
 				window->AddEffects(EF_NODRAW);

@@ -50,7 +50,7 @@ bool CBaseToggle::KeyValue(const char* keyName, const char* value)
 
 bool CBaseToggle::IsLockedByMaster()
 {
-	return m_sMaster != NULL_STRING && !UTIL_IsMasterTriggered(m_sMaster, m_hActivator.Get());
+	return m_sMaster != STRING_NONE && !UTIL_IsMasterTriggered(m_sMaster, m_hActivator.Get());
 }
 
 bool CBaseToggle::UsableSpeed(float speed, const char* move)

@@ -120,7 +120,7 @@ void TE_BreakModel(float delay, const Vector& centre, const QAngle& angles, cons
 {
 	EffectRecord("te BreakModel origin=%s size=%s velocity=%s model=%s random=%d count=%d life=%.1f flags=%d",
 				 EffectVector(centre).c_str(), EffectVector(size).c_str(), EffectVector(velocity).c_str(),
-				 model != NULL_STRING ? STRING(model) : "-", randomization, count, life, flags);
+				 model != STRING_NONE ? STRING(model) : "-", randomization, count, life, flags);
 	(void)delay;
 	(void)angles;
 }
@@ -219,10 +219,10 @@ void CBreakable::Precache()
 		chunks = "WoodChunks";
 	}
 	string_t section = AllocPooledString(chunks);
-	if (m_iszGibModel != NULL_STRING)
-		section = STRING(m_iszGibModel)[0] ? m_iszGibModel : NULL_STRING;
+	if (m_iszGibModel != STRING_NONE)
+		section = STRING(m_iszGibModel)[0] ? m_iszGibModel : STRING_NONE;
 	m_iszModelName = section;
-	if (m_iszSpawnObject != NULL_STRING)
+	if (m_iszSpawnObject != STRING_NONE)
 		UTIL_PrecacheOther(STRING(m_iszSpawnObject));
 	for (const char* sound : {"Breakable.MatGlass", "Breakable.MatWood", "Breakable.MatMetal", "Breakable.MatFlesh",
 							  "Breakable.MatConcrete", "Breakable.Computer", "Breakable.Crate", "Breakable.Glass",
@@ -516,20 +516,20 @@ void CBreakable::Die()
 	int pieces = std::min(PieceCount(size), std::max(func_break_max_pieces.GetInt(), 0));
 	for (int i = 0; i < pieces; ++i)
 	{
-		string_t model = m_iszModelName != NULL_STRING ? g_PropDataSystem.PickChunkModel(STRING(m_iszModelName), -1)
-													   : NULL_STRING;
+		string_t model = m_iszModelName != STRING_NONE ? g_PropDataSystem.PickChunkModel(STRING(m_iszModelName), -1)
+													   : STRING_NONE;
 		TE_BreakModel(0.0f, centre, GetAbsAngles(), size, velocity, model, 100, 1, 2.5f, row.pieceFlag);
 	}
 
 	ResetOnGroundFlags();
-	SetName(NULL_STRING);
+	SetName(STRING_NONE);
 	AddSolidFlags(FSOLID_NOT_SOLID);
 	m_OnBreak.FireOutput(m_hBreaker.Get(), this);
 	VPhysicsDestroyObject();
 	SetThink(&CBaseEntity::SUB_Remove);
 	SetNextThink(Now() + 0.1f);
 
-	if (m_iszSpawnObject != NULL_STRING)
+	if (m_iszSpawnObject != STRING_NONE)
 		CBaseEntity::Create(STRING(m_iszSpawnObject), centre, GetAbsAngles(), this);
 	if (GetExplosiveRadius() > 0.0f)
 		ExplosionCreate(centre, GetAbsAngles(), this, static_cast<int>(GetExplosiveDamage()),

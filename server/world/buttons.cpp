@@ -86,7 +86,7 @@ public:
 	void PlayPressSound() { EmitVoice(m_sNoise); }
 	void EmitVoice(string_t sound)
 	{
-		if (enginesound && sound != NULL_STRING)
+		if (enginesound && sound != STRING_NONE)
 			enginesound->EmitSound(entindex(), kChannelVoice, STRING(sound), 1.0f, 0.8f, 0, 100);
 	}
 	void Press(CBaseEntity* activator, ButtonResponse response);
@@ -183,7 +183,7 @@ void CBaseButton::Precache()
 	}
 	m_ls.sLockedSentence = LockedSentenceGroup(m_bLockedSentence);
 	m_ls.sUnlockedSentence = UnlockedSentenceGroup(m_bUnlockedSentence);
-	if (m_sNoise != NULL_STRING)
+	if (m_sNoise != STRING_NONE)
 		PrecacheScriptSound(STRING(m_sNoise));
 }
 

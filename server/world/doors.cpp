@@ -48,7 +48,7 @@ void EmitOn(CBaseEntity* entity, int channel, string_t sound, float volume)
 // script's length, one second when that is not known.
 float MoveSoundDuration(string_t sound)
 {
-	float seconds = soundemitterbase && sound != NULL_STRING ? soundemitterbase->GetSoundDuration(STRING(sound)) : 0.0f;
+	float seconds = soundemitterbase && sound != STRING_NONE ? soundemitterbase->GetSoundDuration(STRING(sound)) : 0.0f;
 	return seconds > 0.0f ? seconds : 1.0f;
 }
 } // namespace
@@ -71,13 +71,13 @@ DATA_END()
 string_t LockedSentenceGroup(int number)
 {
 	static const char* const kGroups[] = {"NA", "ND", "NF", "NFIRE", "NCHEM", "NRAD", "NCON", "NH", "NG"};
-	return number >= 1 && number <= 9 ? AllocPooledString(kGroups[number - 1]) : NULL_STRING;
+	return number >= 1 && number <= 9 ? AllocPooledString(kGroups[number - 1]) : STRING_NONE;
 }
 
 string_t UnlockedSentenceGroup(int number)
 {
 	static const char* const kGroups[] = {"EA", "ED", "EF", "EFIRE", "ECHEM", "ERAD", "ECON", "EH"};
-	return number >= 1 && number <= 8 ? AllocPooledString(kGroups[number - 1]) : NULL_STRING;
+	return number >= 1 && number <= 8 ? AllocPooledString(kGroups[number - 1]) : STRING_NONE;
 }
 
 int8_t ByteKey(const char* value)
@@ -102,7 +102,7 @@ void PlayLockSounds(CBaseEntity* entity, locksound_t* ls, bool locked, bool butt
 	int& otherIndex = locked ? ls->iUnlockedSentence : ls->iLockedSentence;
 
 	bool playSound = !NoSound(sound) && now > ls->flwaitSound;
-	bool playSentence = sentence != NULL_STRING && !ended && now > ls->flwaitSentence;
+	bool playSentence = sentence != STRING_NONE && !ended && now > ls->flwaitSentence;
 	float volume = playSound && playSentence ? 0.25f : 1.0f;
 	if (playSound)
 	{
@@ -286,7 +286,7 @@ void CBaseDoor::Activate()
 
 int CBaseDoor::GetDoorMovementGroup(CBaseDoor** doors, int max)
 {
-	if (m_iName == NULL_STRING)
+	if (m_iName == STRING_NONE)
 		return 0;
 	int count = 0;
 	for (CBaseEntity* other = gEntList.FindEntityByName(nullptr, m_iName); other && count < max;
@@ -304,12 +304,12 @@ void CBaseDoor::UpdateAreaPortals(bool open)
 {
 	if (IsRotatingDoor() && (m_spawnflags & SF_DOOR_START_OPEN))
 		open = !open;
-	if (m_iName == NULL_STRING)
+	if (m_iName == STRING_NONE)
 		return;
 	for (CBaseEntity* portal = gEntList.FindEntityByClassname(nullptr, "func_areaportal"); portal;
 		 portal = gEntList.FindEntityByClassname(portal, "func_areaportal"))
 	{
-		if (portal->m_target == m_iName || (portal->m_target != NULL_STRING && Q_strcasecmp(STRING(portal->m_target), STRING(m_iName)) == 0))
+		if (portal->m_target == m_iName || (portal->m_target != STRING_NONE && Q_strcasecmp(STRING(portal->m_target), STRING(m_iName)) == 0))
 			portal->Use(this, this, open ? USE_ON : USE_OFF, 0.0f);
 	}
 }
@@ -349,7 +349,7 @@ void CBaseDoor::DoorTouch(CBaseEntity* other)
 {
 	if (!other || !other->IsPlayer() || !(m_spawnflags & SF_DOOR_PTOUCH))
 		return;
-	if (m_sMaster != NULL_STRING && !UTIL_IsMasterTriggered(m_sMaster, other))
+	if (m_sMaster != STRING_NONE && !UTIL_IsMasterTriggered(m_sMaster, other))
 		PlayLockSounds(this, &m_ls, true, false);
 	if (m_bLocked)
 	{
@@ -491,7 +491,7 @@ void CBaseDoor::Blocked(CBaseEntity* other)
 		else
 			DoorGoDown();
 	}
-	if (m_iName == NULL_STRING)
+	if (m_iName == STRING_NONE)
 		return;
 	CBaseDoor* group[64];
 	int count = GetDoorMovementGroup(group, 64);

@@ -56,11 +56,11 @@ public:
 	}
 	void Precache() override
 	{
-		if (m_soundStart != NULL_STRING)
+		if (m_soundStart != STRING_NONE)
 			PrecacheScriptSound(STRING(m_soundStart));
-		if (m_soundStop != NULL_STRING)
+		if (m_soundStop != STRING_NONE)
 			PrecacheScriptSound(STRING(m_soundStop));
-		m_currentSound = NULL_STRING;
+		m_currentSound = STRING_NONE;
 	}
 	bool CreateVPhysics() override
 	{
@@ -76,7 +76,7 @@ public:
 	{
 		if (speed == 0.0f)
 			return;
-		if (m_soundStart != NULL_STRING)
+		if (m_soundStart != STRING_NONE)
 		{
 			if (m_currentSound == m_soundStart)
 				StopSound(STRING(m_soundStop));
@@ -101,9 +101,9 @@ public:
 	}
 	void StopMoveSound()
 	{
-		if (m_soundStart != NULL_STRING && m_currentSound == m_soundStart)
+		if (m_soundStart != STRING_NONE && m_currentSound == m_soundStart)
 			StopSound(STRING(m_soundStart));
-		if (m_soundStop != NULL_STRING && m_currentSound != m_soundStop)
+		if (m_soundStop != STRING_NONE && m_currentSound != m_soundStop)
 		{
 			m_currentSound = m_soundStop;
 			EmitSound(STRING(m_soundStop));
@@ -196,7 +196,7 @@ public:
 		UseOwnModel(this);
 		if (m_iDisabled && IsOn())
 			TurnOff();
-		if (m_iName == NULL_STRING || m_iParent == NULL_STRING)
+		if (m_iName == STRING_NONE || m_iParent == STRING_NONE)
 			AddFlag(FL_WORLDBRUSH);
 		CreateVPhysics();
 	}
@@ -258,7 +258,7 @@ QV_ENTITY_FACTORY(func_brush, CFuncBrush);
 const char* FuncBrushExcludedNPCClass(CBaseEntity* entity)
 {
 	auto* brush = dynamic_cast<CFuncBrush*>(entity);
-	return brush && brush->m_iszExcludedClass != NULL_STRING ? STRING(brush->m_iszExcludedClass) : nullptr;
+	return brush && brush->m_iszExcludedClass != STRING_NONE ? STRING(brush->m_iszExcludedClass) : nullptr;
 }
 
 // --- trigger_brush ------------------------------------------------------------------------------

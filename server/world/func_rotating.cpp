@@ -101,7 +101,7 @@ public:
 	}
 	void Precache() override
 	{
-		if (m_NoiseRunning == NULL_STRING || !STRING(m_NoiseRunning)[0])
+		if (m_NoiseRunning == STRING_NONE || !STRING(m_NoiseRunning)[0])
 			m_NoiseRunning = AllocPooledString("DoorSound.Null");
 		PrecacheScriptSound(STRING(m_NoiseRunning));
 		if (GetLocalAngularVelocity() != vec3_angle)

@@ -32,7 +32,7 @@ void UseOwnModel(CBaseEntity* entity)
 	if (CBaseEntity::PrecacheModel(name) < 0)
 	{
 		Warning("%s: model \"%s\" cannot be used\n", entity->GetDebugName(), name);
-		entity->m_ModelName = NULL_STRING;
+		entity->m_ModelName = STRING_NONE;
 		return;
 	}
 	entity->SetModel(name);
@@ -253,7 +253,7 @@ public:
 	}
 	void Activate() override
 	{
-		if (m_iFilterName != NULL_STRING)
+		if (m_iFilterName != STRING_NONE)
 		{
 			m_hFilter = dynamic_cast<CBaseFilter*>(gEntList.FindEntityByName(nullptr, m_iFilterName));
 		}

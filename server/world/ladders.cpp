@@ -127,7 +127,7 @@ void CFuncLadder::Spawn()
 	SetSolid(SOLID_NONE);
 	SetMoveType(MOVETYPE_NONE);
 	SetCollisionGroup(0);
-	m_ModelName = NULL_STRING;
+	m_ModelName = STRING_NONE;
 	AddEffects(EF_NODRAW);
 	AddEFlags(0x80);
 	UpdateTransmitState();
@@ -182,7 +182,7 @@ void CFuncLadder::FindNearbyDismountPoints()
 		{
 			if (!dismount->edict() || (dismount->GetAbsOrigin() - point).Length() >= 100.0f)
 				continue;
-			if (dismount->m_target != NULL_STRING && dismount->GetNextTarget() != this)
+			if (dismount->m_target != STRING_NONE && dismount->GetNextTarget() != this)
 				continue;
 			bool known = false;
 			for (const EHANDLE& held : m_Dismounts)

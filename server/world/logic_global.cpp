@@ -533,7 +533,7 @@ public:
 	static string_t NameOf(const InputData& data)
 	{
 		const char* text = data.value.String();
-		return text && text[0] ? AllocPooledString(text) : NULL_STRING;
+		return text && text[0] ? AllocPooledString(text) : STRING_NONE;
 	}
 
 	void LookUp(Slot slot)

@@ -191,7 +191,7 @@ TEST_F(LogicTest, AMasterOpensWhenEveryMemberUsedItAnOddNumberOfTimes)
 	master->Use(m_probe, m_probe, USE_TOGGLE, 0);
 	EXPECT_TRUE(log.Contains("MultiSrc: Used by non member <logical entity>.\n"));
 	// No name, or a name that is no master: open (the latter with a warning).
-	EXPECT_TRUE(UTIL_IsMasterTriggered(NULL_STRING, nullptr));
+	EXPECT_TRUE(UTIL_IsMasterTriggered(STRING_NONE, nullptr));
 	EXPECT_TRUE(UTIL_IsMasterTriggered(AllocPooledString("member0"), nullptr));
 	EXPECT_TRUE(log.Contains("Master was null or not a master!\n"));
 }

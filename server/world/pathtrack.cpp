@@ -34,7 +34,7 @@ QV_ENTITY_FACTORY(path_corner_crash, CPathCornerCrash);
 
 void CPathCorner::InputSetNextPathCorner(InputData& data)
 {
-	m_target = data.value.FieldType() == FIELD_STRING ? data.value.StringID() : NULL_STRING;
+	m_target = data.value.FieldType() == FIELD_STRING ? data.value.StringID() : STRING_NONE;
 }
 
 void CPathCorner::InputPass(InputData& data) { m_OnPass.FireOutput(data.pActivator, this); }
@@ -79,13 +79,13 @@ void CPathTrack::Spawn()
 void CPathTrack::Activate()
 {
 	BaseClass::Activate();
-	if (m_iName != NULL_STRING)
+	if (m_iName != STRING_NONE)
 		LinkTracks();
 }
 
 void CPathTrack::LinkTracks()
 {
-	if (m_target != NULL_STRING)
+	if (m_target != STRING_NONE)
 	{
 		CBaseEntity* target = gEntList.FindEntityByName(nullptr, m_target);
 		if (target == this)
@@ -99,7 +99,7 @@ void CPathTrack::LinkTracks()
 		else
 			Warning("Dead end link: %s\n", STRING(m_target));
 	}
-	if (m_altName != NULL_STRING)
+	if (m_altName != STRING_NONE)
 	{
 		m_paltpath = Instance(gEntList.FindEntityByName(nullptr, m_altName));
 		if (m_paltpath)
@@ -112,7 +112,7 @@ void CPathTrack::AcceptPrevious(CPathTrack* track)
 	if (!track)
 		return;
 	// A branch entered from the side keeps the chain's own previous link.
-	if (m_altName != NULL_STRING && track->m_iName != NULL_STRING &&
+	if (m_altName != STRING_NONE && track->m_iName != STRING_NONE &&
 		Q_strcasecmp(STRING(track->m_iName), STRING(m_altName)) == 0)
 		return;
 	m_pprevious = track;
@@ -314,7 +314,7 @@ int CPathCorner::DrawDebugTextOverlays()
 	if (!(m_debugOverlays & kOverlayText))
 		return 0;
 	char text[256];
-	if (m_target != NULL_STRING)
+	if (m_target != STRING_NONE)
 		snprintf(text, sizeof(text), "Target: %s", STRING(m_target));
 	else
 		snprintf(text, sizeof(text), "Target:   -  ");

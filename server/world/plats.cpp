@@ -31,7 +31,7 @@ float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 // A missing, empty or "0" sound key takes the default.
 bool SoundKeyMissing(string_t sound)
 {
-	return sound == NULL_STRING || !STRING(sound)[0] || std::strcmp(STRING(sound), "0") == 0;
+	return sound == STRING_NONE || !STRING(sound)[0] || std::strcmp(STRING(sound), "0") == 0;
 }
 } // namespace
 
@@ -74,7 +74,7 @@ void CBasePlatTrain::Precache()
 void CBasePlatTrain::StartMovementSound()
 {
 	StopMovementSound();
-	if (m_NoiseMoving == NULL_STRING || !enginesound)
+	if (m_NoiseMoving == STRING_NONE || !enginesound)
 		return;
 	m_playingMovementSound = m_NoiseMoving;
 	enginesound->EmitSound(entindex(), kChannelStatic, STRING(m_NoiseMoving), m_volume, kSoundAttenuation, 0, 100);
@@ -82,16 +82,16 @@ void CBasePlatTrain::StartMovementSound()
 
 void CBasePlatTrain::StopMovementSound()
 {
-	if (m_playingMovementSound == NULL_STRING)
+	if (m_playingMovementSound == STRING_NONE)
 		return;
 	if (enginesound)
 		enginesound->StopSound(entindex(), kChannelStatic, STRING(m_playingMovementSound));
-	m_playingMovementSound = NULL_STRING;
+	m_playingMovementSound = STRING_NONE;
 }
 
 void CBasePlatTrain::PlayArrivalSound(int channel)
 {
-	if (m_NoiseArrived != NULL_STRING && enginesound)
+	if (m_NoiseArrived != STRING_NONE && enginesound)
 		enginesound->EmitSound(entindex(), channel, STRING(m_NoiseArrived), m_volume, kSoundAttenuation, 0, 100);
 }
 
@@ -190,7 +190,7 @@ void CFuncPlat::Spawn()
 {
 	SetupPlat();
 	Precache();
-	if (m_iName != NULL_STRING)
+	if (m_iName != STRING_NONE)
 	{
 		UTIL_SetOrigin(this, m_vecPosition1);
 		m_toggle_state = TS_AT_TOP;
@@ -309,7 +309,7 @@ void CFuncPlat::Blocked(CBaseEntity* other)
 {
 	DevMsg(2, "%s Blocked by %s\n", GetClassname(), other->GetClassname());
 	other->TakeDamage(CTakeDamageInfo(this, this, 1, DMG_CRUSH));
-	if (m_sNoise != NULL_STRING && enginesound)
+	if (m_sNoise != STRING_NONE && enginesound)
 		enginesound->StopSound(entindex(), kChannelStatic, STRING(m_sNoise));
 	if (m_toggle_state == TS_GOING_UP)
 		GoDown();
@@ -345,7 +345,7 @@ void CFuncPlatRot::ComputeRotationEnds()
 		m_start = GetLocalAngles();
 		m_end = GetLocalAngles() + m_vecMoveAng * rotation;
 	}
-	if (m_iName != NULL_STRING)
+	if (m_iName != STRING_NONE)
 		SetLocalAngles(m_end);
 }
 
@@ -450,7 +450,7 @@ void CFuncTrain::Spawn()
 	Precache();
 	if (m_flSpeed == 0)
 		m_flSpeed = 100;
-	if (m_target == NULL_STRING)
+	if (m_target == STRING_NONE)
 		Warning("FuncTrain with no target\n");
 	if (m_flBlockDamage == 0)
 		m_flBlockDamage = 2;
@@ -493,7 +493,7 @@ void CFuncTrain::Activate()
 		PlaceCentreOn(corner->GetLocalOrigin());
 	if (GetSolid() == SOLID_BSP)
 		VPhysicsInitShadow(false, false);
-	if (m_iName != NULL_STRING)
+	if (m_iName != STRING_NONE)
 		m_spawnflags |= SF_TRAIN_WAIT_RETRIGGER;
 	else
 	{

@@ -148,7 +148,7 @@ bool CRopeKeyframe::KeyValue(const char* keyName, const char* value)
 
 void CRopeKeyframe::Precache()
 {
-	m_iRopeMaterialModel = PrecacheModel(m_strRopeMaterialModel != NULL_STRING ? STRING(m_strRopeMaterialModel) : "");
+	m_iRopeMaterialModel = PrecacheModel(m_strRopeMaterialModel != STRING_NONE ? STRING(m_strRopeMaterialModel) : "");
 	BaseClass::Precache();
 }
 
@@ -160,7 +160,7 @@ void CRopeKeyframe::Activate()
 	if (m_iRopeMaterialModel == -1)
 		m_iRopeMaterialModel = PrecacheModel("cable/cable.vmt");
 
-	CBaseEntity* next = m_iNextLinkName != NULL_STRING ? gEntList.FindEntityByName(nullptr, m_iNextLinkName) : nullptr;
+	CBaseEntity* next = m_iNextLinkName != STRING_NONE ? gEntList.FindEntityByName(nullptr, m_iNextLinkName) : nullptr;
 	if (next && next->edict())
 	{
 		SetEndPoint(next);
@@ -317,7 +317,7 @@ void CRopeKeyframe::Break()
 	for (CBaseEntity* entity = gEntList.FirstEnt(); entity; entity = gEntList.NextEnt(entity))
 	{
 		auto* rope = dynamic_cast<CRopeKeyframe*>(entity);
-		if (!rope || rope->m_iNextLinkName == NULL_STRING || strcasecmp(STRING(rope->m_iNextLinkName), name) != 0)
+		if (!rope || rope->m_iNextLinkName == STRING_NONE || strcasecmp(STRING(rope->m_iNextLinkName), name) != 0)
 			continue;
 		rope->m_fLockedPoints &= ~ROPE_LOCK_END;
 		rope->NetworkStateChanged();

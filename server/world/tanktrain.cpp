@@ -153,7 +153,7 @@ void CTankTrainAI::UpdateOnRemove()
 void CTankTrainAI::Precache()
 {
 	for (string_t name : {m_startSoundName, m_engineSoundName, m_movementSoundName})
-		if (name != NULL_STRING)
+		if (name != STRING_NONE)
 			PrecacheScriptSound(STRING(name));
 }
 
@@ -186,13 +186,13 @@ void CTankTrainAI::Activate()
 	// A restored controller makes its patches again.
 	DestroyPatches();
 	CSoundEnvelopeController& controller = CSoundEnvelopeController::GetController();
-	if (m_movementSoundName != NULL_STRING)
+	if (m_movementSoundName != STRING_NONE)
 	{
 		CPASAttenuationFilter filter(train, 0.4f);
 		m_soundTreads =
 			controller.CreatePatch(filter, train->entindex(), kChannelStatic, STRING(m_movementSoundName), 0.4f);
 	}
-	if (m_engineSoundName != NULL_STRING)
+	if (m_engineSoundName != STRING_NONE)
 	{
 		CPASAttenuationFilter filter(train, 0.8f);
 		m_soundEngine =
@@ -204,8 +204,8 @@ CFuncTrackTrain* CTankTrainAI::GetTrain() const { return static_cast<CFuncTrackT
 
 void CTankTrainAI::InputTargetEntity(InputData& data)
 {
-	m_targetEntityName = data.value.FieldType() == FIELD_STRING ? data.value.StringID() : NULL_STRING;
-	m_hTargetEntity = m_targetEntityName != NULL_STRING
+	m_targetEntityName = data.value.FieldType() == FIELD_STRING ? data.value.StringID() : STRING_NONE;
+	m_hTargetEntity = m_targetEntityName != STRING_NONE
 						  ? gEntList.FindEntityByName(nullptr, m_targetEntityName, data.pActivator, this)
 						  : nullptr;
 	SetNextThink(ThinkNow());
@@ -264,7 +264,7 @@ void CTankTrainAI::SoundEngineStart()
 	if (!train)
 		return;
 	SoundEngineStop();
-	if (m_startSoundName != NULL_STRING && enginesound)
+	if (m_startSoundName != STRING_NONE && enginesound)
 		enginesound->EmitSound(train->entindex(), kChannelItem, STRING(m_startSoundName), 1.0f, 0.8f, 0, 100);
 	CSoundEnvelopeController& controller = CSoundEnvelopeController::GetController();
 	controller.PlayPatch(m_soundTreads, 1.0f, 100);

@@ -242,7 +242,7 @@ string_t TemplateStore_GetMapData(int index)
 {
 	TemplateEntityData_t* record = Record(index);
 	if (!record)
-		return NULL_STRING;
+		return STRING_NONE;
 	if (!record->iszMapData)
 		record->iszMapData = AllocPooledString(record->mapData.data());
 	return record->iszMapData;
@@ -255,7 +255,7 @@ string_t TemplateStore_FindMapDataByName(const char* name)
 		if (Q_strcasecmp(g_Templates[i]->name, name ? name : "") == 0)
 			return TemplateStore_GetMapData(i);
 	}
-	return NULL_STRING;
+	return STRING_NONE;
 }
 
 char* TemplateStore_GetFixedMapData(int index)

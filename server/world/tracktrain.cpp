@@ -164,7 +164,7 @@ void CFuncTrackTrain::Spawn()
 	SetLocalVelocity(vec3_origin);
 	SetLocalAngularVelocity(vec3_angle);
 	m_dir = 1;
-	if (m_target == NULL_STRING)
+	if (m_target == STRING_NONE)
 		Msg("FuncTrain with no target");
 
 	UseOwnModel(this);
@@ -189,7 +189,7 @@ void CFuncTrackTrain::Precache()
 	if (m_flVolume == 0)
 		m_flVolume = 1;
 	for (string_t sound : {m_iszSoundMove, m_iszSoundMovePing, m_iszSoundStart, m_iszSoundStop})
-		if (sound != NULL_STRING)
+		if (sound != STRING_NONE)
 			PrecacheScriptSound(STRING(sound));
 }
 
@@ -347,7 +347,7 @@ float CFuncTrackTrain::SoundRatio() const
 
 void CFuncTrackTrain::SoundUpdate()
 {
-	if ((m_iszSoundMove == NULL_STRING && m_iszSoundStart == NULL_STRING && m_iszSoundMovePing == NULL_STRING) ||
+	if ((m_iszSoundMove == STRING_NONE && m_iszSoundStart == STRING_NONE && m_iszSoundMovePing == STRING_NONE) ||
 		!enginesound)
 		return;
 	const float ratio = SoundRatio();
@@ -355,20 +355,20 @@ void CFuncTrackTrain::SoundUpdate()
 	const float pingDelay = m_flMoveSoundMaxTime + (m_flMoveSoundMinTime - m_flMoveSoundMaxTime) * ratio;
 	if (!m_bSoundPlaying)
 	{
-		if (m_iszSoundStart != NULL_STRING)
+		if (m_iszSoundStart != STRING_NONE)
 			enginesound->EmitSound(entindex(), kChannelItem, STRING(m_iszSoundStart), m_flVolume, kSoundAttenuation, 0,
 								   100);
-		if (m_iszSoundMove != NULL_STRING)
+		if (m_iszSoundMove != STRING_NONE)
 			enginesound->EmitSound(entindex(), kChannelStatic, STRING(m_iszSoundMove), m_flVolume, kSoundAttenuation, 0,
 								   pitch);
 		m_bSoundPlaying = true;
 		m_flNextMoveSoundTime = Now() + pingDelay;
 		return;
 	}
-	if (m_iszSoundMove != NULL_STRING)
+	if (m_iszSoundMove != STRING_NONE)
 		enginesound->EmitSound(entindex(), kChannelStatic, STRING(m_iszSoundMove), m_flVolume, kSoundAttenuation,
 							   kChangePitch, pitch);
-	if (m_iszSoundMovePing != NULL_STRING && Now() > m_flNextMoveSoundTime)
+	if (m_iszSoundMovePing != STRING_NONE && Now() > m_flNextMoveSoundTime)
 	{
 		EmitSound(STRING(m_iszSoundMovePing));
 		m_flNextMoveSoundTime = Now() + pingDelay;
@@ -381,9 +381,9 @@ void CFuncTrackTrain::SoundStop()
 		return;
 	if (enginesound)
 	{
-		if (m_iszSoundMove != NULL_STRING)
+		if (m_iszSoundMove != STRING_NONE)
 			enginesound->StopSound(entindex(), kChannelStatic, STRING(m_iszSoundMove));
-		if (m_iszSoundStop != NULL_STRING)
+		if (m_iszSoundStop != STRING_NONE)
 			enginesound->EmitSound(entindex(), kChannelItem, STRING(m_iszSoundStop), m_flVolume, kSoundAttenuation, 0,
 								   100);
 	}

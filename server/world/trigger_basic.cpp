@@ -310,7 +310,7 @@ public:
 		if (!destination)
 			return;
 		CBaseEntity* landmark =
-			m_iLandmark != NULL_STRING ? gEntList.FindEntityByName(nullptr, m_iLandmark, other) : nullptr;
+			m_iLandmark != STRING_NONE ? gEntList.FindEntityByName(nullptr, m_iLandmark, other) : nullptr;
 		Vector offset(0, 0, 0);
 		if (landmark)
 			offset = other->GetAbsOrigin() - landmark->GetAbsOrigin();

@@ -48,7 +48,7 @@ const char* DebugName(CBaseEntity* entity)
 {
 	if (!entity)
 		return "<<null>>";
-	if (entity->GetEntityName() != NULL_STRING)
+	if (entity->GetEntityName() != STRING_NONE)
 		return STRING(entity->GetEntityName());
 	const char* className = entity->GetClassname();
 	return className ? className : "";
@@ -109,7 +109,7 @@ uint32_t ComputeEntitySaveFlags(CBaseEntity* entity)
 	uint32_t flags = 0;
 	if (caps & FCAP_ACROSS_TRANSITION)
 		flags |= FENTTABLE_MOVEABLE;
-	if (entity->m_iGlobalname != NULL_STRING && !entity->IsMarkedForDeletion())
+	if (entity->m_iGlobalname != STRING_NONE && !entity->IsMarkedForDeletion())
 		flags |= FENTTABLE_GLOBAL;
 	if (flags == 0 && g_debugLevel >= 2)
 		Msg("IGNORED, no across_transition flag & no globalname\n");

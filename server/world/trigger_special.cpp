@@ -244,7 +244,7 @@ public:
 	}
 	void HurtThink()
 	{
-		if (m_strTarget != NULL_STRING)
+		if (m_strTarget != STRING_NONE)
 		{
 			CTakeDamageInfo info(this, m_pActivator.Get(), static_cast<float>(m_nDamage), m_bitsDamageType);
 			CBaseEntity* activator = m_pActivator.Get();

@@ -93,7 +93,7 @@ public:
 	}
 	void Activate() override
 	{
-		if (m_iFilterName != NULL_STRING)
+		if (m_iFilterName != STRING_NONE)
 			m_hFilter = dynamic_cast<CBaseFilter*>(gEntList.FindEntityByName(nullptr, m_iFilterName));
 		BaseClass::Activate();
 	}

@@ -100,7 +100,7 @@ void CBaseTrigger::InitTrigger()
 
 void CBaseTrigger::Activate()
 {
-	if (m_iFilterName != NULL_STRING)
+	if (m_iFilterName != STRING_NONE)
 		m_hFilter = dynamic_cast<CBaseFilter*>(gEntList.FindEntityByName(nullptr, m_iFilterName));
 	BaseClass::Activate();
 }

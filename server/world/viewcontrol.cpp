@@ -107,7 +107,7 @@ void CTriggerCamera::Spawn()
 {
 	BaseClass::Spawn();
 	SetMoveType(MOVETYPE_NOCLIP);
-	if (GetModelName() != NULL_STRING)
+	if (GetModelName() != STRING_NONE)
 		SetModel(STRING(GetModelName()));
 	ClearEffects();
 	UpdateTransmitState();
@@ -173,7 +173,7 @@ void CTriggerCamera::Enable()
 	if (CBaseEntity* target = m_hTarget.Get())
 	{
 		m_iAttachmentIndex = 0;
-		if (m_iszTargetAttachment != NULL_STRING)
+		if (m_iszTargetAttachment != STRING_NONE)
 		{
 			CBaseAnimating* animating = target->GetBaseAnimating();
 			if (!animating || !target->GetModel())
@@ -197,7 +197,7 @@ void CTriggerCamera::Enable()
 	if (m_spawnflags & SF_CAMERA_PLAYER_TAKECONTROL)
 		player->EnableControl(false);
 
-	m_pPath = m_sPath != NULL_STRING ? gEntList.FindEntityByName(nullptr, m_sPath, player) : nullptr;
+	m_pPath = m_sPath != STRING_NONE ? gEntList.FindEntityByName(nullptr, m_sPath, player) : nullptr;
 	m_flStopTime = Now();
 	if (m_pPath)
 	{

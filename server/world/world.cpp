@@ -85,7 +85,7 @@ void CWorld::Spawn()
 	if (modelinfo)
 	{
 		const char* name = modelinfo->GetModelName(modelinfo->GetModel(1));
-		m_ModelName = name && name[0] ? AllocPooledString(name) : NULL_STRING;
+		m_ModelName = name && name[0] ? AllocPooledString(name) : STRING_NONE;
 	}
 	UpdateTransmitState();
 	AddFlag(kFlagWorldBrush);
