@@ -70,7 +70,7 @@ std::vector<unsigned char> BodyModel(bool everyChannel)
 void BM_SetupBones64Bones4Corners1Layer(benchmark::State& state)
 {
 	std::vector<unsigned char> image = BodyModel(state.range(0) != 0);
-	const studiohdr_t* model = reinterpret_cast<const studiohdr_t*>(image.data());
+	const StudioHdr* model = reinterpret_cast<const StudioHdr*>(image.data());
 	const float poses[MAXSTUDIOPOSEPARAM] = {0.4f, 0.6f};
 	const float controllers[MAXSTUDIOBONECTRLS] = {};
 	static Vector pos[MAXSTUDIOBONES];
@@ -109,7 +109,7 @@ void BM_RayAgainst20HitboxesFromTheCache(benchmark::State& state)
 	}
 	model.m_hitboxSets.push_back(set);
 	std::vector<unsigned char> image = model.Build();
-	const studiohdr_t* header = reinterpret_cast<const studiohdr_t*>(image.data());
+	const StudioHdr* header = reinterpret_cast<const StudioHdr*>(image.data());
 	Vector pos[MAXSTUDIOBONES];
 	Quaternion q[MAXSTUDIOBONES];
 	matrix3x4_t world[MAXSTUDIOBONES];
@@ -120,7 +120,7 @@ void BM_RayAgainst20HitboxesFromTheCache(benchmark::State& state)
 	params.pBoneToWorld = world;
 	params.boneMask = BONE_USED_BY_HITBOX | BONE_USED_BY_ATTACHMENT;
 	uint32_t handle = BoneCache_Create(params);
-	const mstudiohitboxset_t* hitboxes = StudioHeader_HitboxSet(header, 0);
+	const StudioHitboxSet* hitboxes = StudioHeader_HitboxSet(header, 0);
 	Ray ray;
 	ray.Init(Vector(60, -50, 1), Vector(60, 50, 1));
 	for (auto _ : state)

@@ -4,7 +4,7 @@ using namespace studio;
 
 namespace
 {
-int Count(const studiohdr_t* header, int field)
+int Count(const StudioHdr* header, int field)
 {
 	if (!header)
 		return 0;
@@ -13,7 +13,7 @@ int Count(const studiohdr_t* header, int field)
 }
 
 // Record i of a header table, null outside it.
-template <class T> const T* Record(const studiohdr_t* header, int countField, int indexField, int size, int i)
+template <class T> const T* Record(const StudioHdr* header, int countField, int indexField, int size, int i)
 {
 	if (i < 0 || i >= Count(header, countField))
 		return nullptr;
@@ -21,7 +21,7 @@ template <class T> const T* Record(const studiohdr_t* header, int countField, in
 }
 
 // Record i limited to the table: an index outside it gives record 0.
-template <class T> const T* LimitedRecord(const studiohdr_t* header, int countField, int indexField, int size, int i)
+template <class T> const T* LimitedRecord(const StudioHdr* header, int countField, int indexField, int size, int i)
 {
 	int count = Count(header, countField);
 	if (count == 0)
@@ -32,140 +32,140 @@ template <class T> const T* LimitedRecord(const studiohdr_t* header, int countFi
 }
 } // namespace
 
-const char* StudioHeader_ModelName(const studiohdr_t* header)
+const char* StudioHeader_ModelName(const StudioHdr* header)
 {
 	return header ? reinterpret_cast<const char*>(At(header, kHdrName)) : "";
 }
 
-Vector StudioHeader_EyePosition(const studiohdr_t* header) { return ReadVector(header, kHdrEyePosition); }
-float StudioHeader_Mass(const studiohdr_t* header) { return header ? ReadFloat(header, kHdrMass) : 0.0f; }
+Vector StudioHeader_EyePosition(const StudioHdr* header) { return ReadVector(header, kHdrEyePosition); }
+float StudioHeader_Mass(const StudioHdr* header) { return header ? ReadFloat(header, kHdrMass) : 0.0f; }
 
-const char* StudioHeader_SurfaceProp(const studiohdr_t* header)
+const char* StudioHeader_SurfaceProp(const StudioHdr* header)
 {
 	return header ? reinterpret_cast<const char*>(At(header, ReadInt(header, kHdrSurfacePropIndex))) : "";
 }
 
-int StudioHeader_BoneCount(const studiohdr_t* header) { return Count(header, kHdrBoneCount); }
+int StudioHeader_BoneCount(const StudioHdr* header) { return Count(header, kHdrBoneCount); }
 
-const mstudiobone_t* StudioHeader_Bone(const studiohdr_t* header, int i)
+const StudioBone* StudioHeader_Bone(const StudioHdr* header, int i)
 {
-	return Record<mstudiobone_t>(header, kHdrBoneCount, kHdrBoneIndex, kBoneSize, i);
+	return Record<StudioBone>(header, kHdrBoneCount, kHdrBoneIndex, kBoneSize, i);
 }
 
-const unsigned char* StudioHeader_BonesByName(const studiohdr_t* header)
+const unsigned char* StudioHeader_BonesByName(const StudioHdr* header)
 {
 	return At(header, ReadInt(header, kHdrBoneTableByNameIndex));
 }
 
-int StudioHeader_SequenceCount(const studiohdr_t* header) { return Count(header, kHdrLocalSeqCount); }
+int StudioHeader_SequenceCount(const StudioHdr* header) { return Count(header, kHdrLocalSeqCount); }
 
-const mstudioseqdesc_t* StudioHeader_GetSequenceDesc(const studiohdr_t* header, int i)
+const StudioSeqDesc* StudioHeader_GetSequenceDesc(const StudioHdr* header, int i)
 {
-	return LimitedRecord<mstudioseqdesc_t>(header, kHdrLocalSeqCount, kHdrLocalSeqIndex, kSeqSize, i);
+	return LimitedRecord<StudioSeqDesc>(header, kHdrLocalSeqCount, kHdrLocalSeqIndex, kSeqSize, i);
 }
 
-const mstudioseqdesc_t* StudioHeader_LocalSequenceDesc(const studiohdr_t* header, int i)
+const StudioSeqDesc* StudioHeader_LocalSequenceDesc(const StudioHdr* header, int i)
 {
 	return StudioHeader_GetSequenceDesc(header, i);
 }
 
-int StudioHeader_AnimCount(const studiohdr_t* header) { return Count(header, kHdrLocalAnimCount); }
+int StudioHeader_AnimCount(const StudioHdr* header) { return Count(header, kHdrLocalAnimCount); }
 
-const mstudioanimdesc_t* StudioHeader_GetAnimDesc(const studiohdr_t* header, int i)
+const StudioAnimDesc* StudioHeader_GetAnimDesc(const StudioHdr* header, int i)
 {
-	return LimitedRecord<mstudioanimdesc_t>(header, kHdrLocalAnimCount, kHdrLocalAnimIndex, kAnimSize, i);
+	return LimitedRecord<StudioAnimDesc>(header, kHdrLocalAnimCount, kHdrLocalAnimIndex, kAnimSize, i);
 }
 
-const mstudioanimdesc_t* StudioHeader_LocalAnimDesc(const studiohdr_t* header, int i)
+const StudioAnimDesc* StudioHeader_LocalAnimDesc(const StudioHdr* header, int i)
 {
 	return StudioHeader_GetAnimDesc(header, i);
 }
 
-const mstudioanim_t* StudioAnimDesc_GetAnimData(const mstudioanimdesc_t* anim)
+const StudioAnim* StudioAnimDesc_GetAnimData(const StudioAnimDesc* anim)
 {
 	// Animation blocks kept outside the model are not loaded by the host's models.
 	if (!anim || ReadInt(anim, kAnimBlock) != 0 || ReadInt(anim, kAnimDataIndex) == 0)
 		return nullptr;
-	return reinterpret_cast<const mstudioanim_t*>(At(anim, ReadInt(anim, kAnimDataIndex)));
+	return reinterpret_cast<const StudioAnim*>(At(anim, ReadInt(anim, kAnimDataIndex)));
 }
 
-int StudioHeader_PoseParameterCount(const studiohdr_t* header) { return Count(header, kHdrLocalPoseParamCount); }
+int StudioHeader_PoseParameterCount(const StudioHdr* header) { return Count(header, kHdrLocalPoseParamCount); }
 
-const mstudioposeparamdesc_t* StudioHeader_GetPoseParameterDesc(const studiohdr_t* header, int i)
+const StudioPoseParamDesc* StudioHeader_GetPoseParameterDesc(const StudioHdr* header, int i)
 {
-	return Record<mstudioposeparamdesc_t>(header, kHdrLocalPoseParamCount, kHdrLocalPoseParamIndex, kPoseParamSize, i);
+	return Record<StudioPoseParamDesc>(header, kHdrLocalPoseParamCount, kHdrLocalPoseParamIndex, kPoseParamSize, i);
 }
 
-int StudioHeader_AttachmentCount(const studiohdr_t* header) { return Count(header, kHdrLocalAttachmentCount); }
+int StudioHeader_AttachmentCount(const StudioHdr* header) { return Count(header, kHdrLocalAttachmentCount); }
 
-const mstudioattachment_t* StudioHeader_GetAttachmentDesc(const studiohdr_t* header, int i)
+const StudioAttachment* StudioHeader_GetAttachmentDesc(const StudioHdr* header, int i)
 {
-	return Record<mstudioattachment_t>(header, kHdrLocalAttachmentCount, kHdrLocalAttachmentIndex, kAttachmentSize, i);
+	return Record<StudioAttachment>(header, kHdrLocalAttachmentCount, kHdrLocalAttachmentIndex, kAttachmentSize, i);
 }
 
-int StudioHeader_AttachmentBone(const studiohdr_t* header, int i)
+int StudioHeader_AttachmentBone(const StudioHdr* header, int i)
 {
-	const mstudioattachment_t* attachment = StudioHeader_GetAttachmentDesc(header, i);
+	const StudioAttachment* attachment = StudioHeader_GetAttachmentDesc(header, i);
 	int bone = attachment ? ReadInt(attachment, kAttachmentBone) : 0;
 	return bone >= 0 && bone < StudioHeader_BoneCount(header) ? bone : 0;
 }
 
-int StudioHeader_IKAutoplayLockCount(const studiohdr_t* header) { return Count(header, kHdrLocalIKAutoplayLockCount); }
+int StudioHeader_IKAutoplayLockCount(const StudioHdr* header) { return Count(header, kHdrLocalIKAutoplayLockCount); }
 
-const mstudioiklock_t* StudioHeader_GetIKAutoplayLock(const studiohdr_t* header, int i)
+const StudioIKLock* StudioHeader_GetIKAutoplayLock(const StudioHdr* header, int i)
 {
-	return Record<mstudioiklock_t>(header, kHdrLocalIKAutoplayLockCount, kHdrLocalIKAutoplayLockIndex, kIKLockSize, i);
+	return Record<StudioIKLock>(header, kHdrLocalIKAutoplayLockCount, kHdrLocalIKAutoplayLockIndex, kIKLockSize, i);
 }
 
-int StudioHeader_BoneControllerCount(const studiohdr_t* header) { return Count(header, kHdrBoneControllerCount); }
+int StudioHeader_BoneControllerCount(const StudioHdr* header) { return Count(header, kHdrBoneControllerCount); }
 
-const mstudiobonecontroller_t* StudioHeader_BoneController(const studiohdr_t* header, int i)
+const StudioBoneController* StudioHeader_BoneController(const StudioHdr* header, int i)
 {
-	return Record<mstudiobonecontroller_t>(header, kHdrBoneControllerCount, kHdrBoneControllerIndex, kControllerSize,
+	return Record<StudioBoneController>(header, kHdrBoneControllerCount, kHdrBoneControllerIndex, kControllerSize,
 										   i);
 }
 
-int StudioHeader_HitboxSetCount(const studiohdr_t* header) { return Count(header, kHdrHitboxSetCount); }
+int StudioHeader_HitboxSetCount(const StudioHdr* header) { return Count(header, kHdrHitboxSetCount); }
 
-const mstudiohitboxset_t* StudioHeader_HitboxSet(const studiohdr_t* header, int i)
+const StudioHitboxSet* StudioHeader_HitboxSet(const StudioHdr* header, int i)
 {
-	return Record<mstudiohitboxset_t>(header, kHdrHitboxSetCount, kHdrHitboxSetIndex, kHitboxSetSize, i);
+	return Record<StudioHitboxSet>(header, kHdrHitboxSetCount, kHdrHitboxSetIndex, kHitboxSetSize, i);
 }
 
-int StudioHeader_BodyPartCount(const studiohdr_t* header) { return Count(header, kHdrBodyPartCount); }
+int StudioHeader_BodyPartCount(const StudioHdr* header) { return Count(header, kHdrBodyPartCount); }
 
-const mstudiobodyparts_t* StudioHeader_BodyPart(const studiohdr_t* header, int i)
+const StudioBodyParts* StudioHeader_BodyPart(const StudioHdr* header, int i)
 {
-	return Record<mstudiobodyparts_t>(header, kHdrBodyPartCount, kHdrBodyPartIndex, kBodyPartSize, i);
+	return Record<StudioBodyParts>(header, kHdrBodyPartCount, kHdrBodyPartIndex, kBodyPartSize, i);
 }
 
-int StudioHeader_FlexControllerCount(const studiohdr_t* header) { return Count(header, kHdrFlexControllerCount); }
+int StudioHeader_FlexControllerCount(const StudioHdr* header) { return Count(header, kHdrFlexControllerCount); }
 
-const mstudioflexcontroller_t* StudioHeader_FlexController(const studiohdr_t* header, int i)
+const StudioFlexController* StudioHeader_FlexController(const StudioHdr* header, int i)
 {
-	return Record<mstudioflexcontroller_t>(header, kHdrFlexControllerCount, kHdrFlexControllerIndex,
+	return Record<StudioFlexController>(header, kHdrFlexControllerCount, kHdrFlexControllerIndex,
 										   kFlexControllerSize, i);
 }
 
-int StudioHeader_FlexDescCount(const studiohdr_t* header) { return Count(header, kHdrFlexDescCount); }
+int StudioHeader_FlexDescCount(const StudioHdr* header) { return Count(header, kHdrFlexDescCount); }
 
-const mstudioflexdesc_t* StudioHeader_FlexDesc(const studiohdr_t* header, int i)
+const StudioFlexDesc* StudioHeader_FlexDesc(const StudioHdr* header, int i)
 {
-	return Record<mstudioflexdesc_t>(header, kHdrFlexDescCount, kHdrFlexDescIndex, kFlexDescSize, i);
+	return Record<StudioFlexDesc>(header, kHdrFlexDescCount, kHdrFlexDescIndex, kFlexDescSize, i);
 }
 
-int StudioHeader_IKChainCount(const studiohdr_t* header) { return Count(header, kHdrIKChainCount); }
+int StudioHeader_IKChainCount(const StudioHdr* header) { return Count(header, kHdrIKChainCount); }
 
-const mstudioikchain_t* StudioHeader_IKChain(const studiohdr_t* header, int i)
+const StudioIKChain* StudioHeader_IKChain(const StudioHdr* header, int i)
 {
-	return Record<mstudioikchain_t>(header, kHdrIKChainCount, kHdrIKChainIndex, kIKChainSize, i);
+	return Record<StudioIKChain>(header, kHdrIKChainCount, kHdrIKChainIndex, kIKChainSize, i);
 }
 
-int StudioHeader_MapAnimIndex(const studiohdr_t*, int, int anim) { return anim; }
-int StudioHeader_MapSequenceIndex(const studiohdr_t*, int, int local) { return local; }
-int StudioHeader_SequenceBoneToRoot(const studiohdr_t*, int, int bone) { return bone; }
+int StudioHeader_MapAnimIndex(const StudioHdr*, int, int anim) { return anim; }
+int StudioHeader_MapSequenceIndex(const StudioHdr*, int, int local) { return local; }
+int StudioHeader_SequenceBoneToRoot(const StudioHdr*, int, int bone) { return bone; }
 
-int StudioHeader_SequencePoseParameter(const studiohdr_t* header, int sequence, int axis)
+int StudioHeader_SequencePoseParameter(const StudioHdr* header, int sequence, int axis)
 {
 	if (axis < 0 || axis > 1 || StudioHeader_SequenceCount(header) == 0)
 		return -1;
@@ -173,11 +173,11 @@ int StudioHeader_SequencePoseParameter(const studiohdr_t* header, int sequence, 
 	return index >= 0 && index < StudioHeader_PoseParameterCount(header) ? index : -1;
 }
 
-int StudioHeader_NodeCount(const studiohdr_t* header) { return Count(header, kHdrLocalNodeCount); }
+int StudioHeader_NodeCount(const StudioHdr* header) { return Count(header, kHdrLocalNodeCount); }
 
 namespace
 {
-int SequenceNode(const studiohdr_t* header, int sequence, int field)
+int SequenceNode(const StudioHdr* header, int sequence, int field)
 {
 	if (StudioHeader_SequenceCount(header) == 0)
 		return 0;
@@ -186,17 +186,17 @@ int SequenceNode(const studiohdr_t* header, int sequence, int field)
 }
 } // namespace
 
-int StudioHeader_SequenceEntryNode(const studiohdr_t* header, int sequence)
+int StudioHeader_SequenceEntryNode(const StudioHdr* header, int sequence)
 {
 	return SequenceNode(header, sequence, kSeqEntryNode);
 }
 
-int StudioHeader_SequenceExitNode(const studiohdr_t* header, int sequence)
+int StudioHeader_SequenceExitNode(const StudioHdr* header, int sequence)
 {
 	return SequenceNode(header, sequence, kSeqExitNode);
 }
 
-const char* StudioHeader_NodeName(const studiohdr_t* header, int node)
+const char* StudioHeader_NodeName(const StudioHdr* header, int node)
 {
 	if (node < 1 || node > StudioHeader_NodeCount(header))
 		return "Invalid node";
@@ -204,7 +204,7 @@ const char* StudioHeader_NodeName(const studiohdr_t* header, int node)
 		At(header, ReadInt(header, ReadInt(header, kHdrLocalNodeNameIndex) + 4 * (node - 1))));
 }
 
-int StudioHeader_NodeTransition(const studiohdr_t* header, int from, int to)
+int StudioHeader_NodeTransition(const StudioHdr* header, int from, int to)
 {
 	int count = StudioHeader_NodeCount(header);
 	if (from < 1 || from > count || to < 1 || to > count)
@@ -212,26 +212,26 @@ int StudioHeader_NodeTransition(const studiohdr_t* header, int from, int to)
 	return *At(header, ReadInt(header, kHdrLocalTransitionIndex) + (from - 1) * count + (to - 1));
 }
 
-int StudioHeader_ActivityVersion(const studiohdr_t* header)
+int StudioHeader_ActivityVersion(const StudioHdr* header)
 {
 	return header ? ReadInt(header, kHdrActivityListVersion) : 0;
 }
 
-void StudioHeader_SetActivityVersion(const studiohdr_t* header, int version)
+void StudioHeader_SetActivityVersion(const StudioHdr* header, int version)
 {
 	if (header)
 		WriteInt(header, kHdrActivityListVersion, version);
 }
 
-int StudioHeader_EventVersion(const studiohdr_t* header) { return header ? ReadInt(header, kHdrEventsIndexed) : 0; }
+int StudioHeader_EventVersion(const StudioHdr* header) { return header ? ReadInt(header, kHdrEventsIndexed) : 0; }
 
-void StudioHeader_SetEventVersion(const studiohdr_t* header, int version)
+void StudioHeader_SetEventVersion(const StudioHdr* header, int version)
 {
 	if (header)
 		WriteInt(header, kHdrEventsIndexed, version);
 }
 
-int StudioHeader_CountAutoplaySequences(const studiohdr_t* header)
+int StudioHeader_CountAutoplaySequences(const StudioHdr* header)
 {
 	int count = 0;
 	for (int i = 0; i < StudioHeader_SequenceCount(header); ++i)
@@ -240,7 +240,7 @@ int StudioHeader_CountAutoplaySequences(const studiohdr_t* header)
 	return count;
 }
 
-int StudioHeader_CopyAutoplaySequences(const studiohdr_t* header, uint16_t* out, int max)
+int StudioHeader_CopyAutoplaySequences(const StudioHdr* header, uint16_t* out, int max)
 {
 	int written = 0;
 	for (int i = 0; i < StudioHeader_SequenceCount(header) && written < max; ++i)
@@ -249,7 +249,7 @@ int StudioHeader_CopyAutoplaySequences(const studiohdr_t* header, uint16_t* out,
 	return written;
 }
 
-int StudioSeq_EventCount(const mstudioseqdesc_t* sequence)
+int StudioSeq_EventCount(const StudioSeqDesc* sequence)
 {
 	if (!sequence)
 		return 0;
@@ -257,14 +257,14 @@ int StudioSeq_EventCount(const mstudioseqdesc_t* sequence)
 	return count > 0 ? count : 0;
 }
 
-const mstudioevent_t* StudioSeq_Event(const mstudioseqdesc_t* sequence, int i)
+const StudioEvent* StudioSeq_Event(const StudioSeqDesc* sequence, int i)
 {
 	if (i < 0 || i >= StudioSeq_EventCount(sequence))
 		return nullptr;
-	return Entry<mstudioevent_t>(sequence, kSeqEventIndex, kEventSize, i);
+	return Entry<StudioEvent>(sequence, kSeqEventIndex, kEventSize, i);
 }
 
-int StudioSeq_AnimIndexAt(const mstudioseqdesc_t* sequence, int i, int j)
+int StudioSeq_AnimIndexAt(const StudioSeqDesc* sequence, int i, int j)
 {
 	int g0 = StudioSeq_GroupSize(sequence, 0), g1 = StudioSeq_GroupSize(sequence, 1);
 	i = i < 0 ? 0 : (i >= g0 ? g0 - 1 : i);

@@ -339,7 +339,7 @@ public:
 		return *reinterpret_cast<const char* const*>(model);
 	}
 	int GetModelType(const model_t*) const override { return 3; }
-	const studiohdr_t* GetStudiomodel(const model_t*) override { return nullptr; }
+	const StudioHdr* GetStudiomodel(const model_t*) override { return nullptr; }
 	void GetModelBounds(const model_t*, Vector&, Vector&) const override {}
 	vcollide_t* GetVCollide(int) override { return nullptr; }
 	const char* GetModelKeyValueText(const model_t*) override { return ""; }

@@ -30,6 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		return 0;
 	}
 	std::vector<unsigned char> image = builder.Build();
-	WalkModel(reinterpret_cast<const studiohdr_t*>(image.data()));
+	WalkModel(reinterpret_cast<const StudioHdr*>(image.data()));
 	return 0;
 }

@@ -3,7 +3,7 @@
 
 struct model_t;
 struct Vector;
-struct studiohdr_t;
+struct StudioHdr;
 struct vcollide_t;
 
 class IVModelInfo
@@ -16,7 +16,7 @@ public:
 	virtual int GetModelType(const model_t* model) const = 0;
 	// The studio model's header as the engine holds it in memory (layout in
 	// platform/engine/studio.h); null for other model types or missing data.
-	virtual const studiohdr_t* GetStudiomodel(const model_t* model) = 0;
+	virtual const StudioHdr* GetStudiomodel(const model_t* model) = 0;
 	// The model's bounds in its own space; zero for none.
 	virtual void GetModelBounds(const model_t* model, Vector& mins, Vector& maxs) const = 0;
 	// The model's collision (pieces and collision key text); null when it has none.

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <cstring>
 
-struct studiohdr_t;
-struct mstudioseqdesc_t;
-struct mstudioevent_t;
+struct StudioHdr;
+struct StudioSeqDesc;
+struct StudioEvent;
 
 namespace studio
 {

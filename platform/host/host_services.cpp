@@ -752,7 +752,7 @@ int CHostModelInfo::GetModelType(const model_t* model) const
 	return 2;
 }
 
-const studiohdr_t* CHostModelInfo::GetStudiomodel(const model_t* model)
+const StudioHdr* CHostModelInfo::GetStudiomodel(const model_t* model)
 {
 	if (GetModelType(model) != 3)
 		return nullptr;
@@ -760,7 +760,7 @@ const studiohdr_t* CHostModelInfo::GetStudiomodel(const model_t* model)
 	for (const auto& entry : m_studioModels)
 	{
 		if (entry.first == name)
-			return reinterpret_cast<const studiohdr_t*>(entry.second.data());
+			return reinterpret_cast<const StudioHdr*>(entry.second.data());
 	}
 	return LoadDescribedModel(name);
 }
@@ -773,7 +773,7 @@ const CHostModelInfo::DescribedExtras* CHostModelInfo::Extras(const model_t* mod
 	return it != m_extras.end() ? &it->second : nullptr;
 }
 
-const studiohdr_t* CHostModelInfo::LoadDescribedModel(const std::string& name)
+const StudioHdr* CHostModelInfo::LoadDescribedModel(const std::string& name)
 {
 	if (std::find(m_describedModels.begin(), m_describedModels.end(), name) != m_describedModels.end())
 		return nullptr;
@@ -804,7 +804,7 @@ const studiohdr_t* CHostModelInfo::LoadDescribedModel(const std::string& name)
 	extras.mass = builder.m_mass;
 	extras.surfaceProp = builder.m_surfaceProp;
 	m_studioModels.emplace_back(name, builder.Build());
-	return reinterpret_cast<const studiohdr_t*>(m_studioModels.back().second.data());
+	return reinterpret_cast<const StudioHdr*>(m_studioModels.back().second.data());
 }
 
 void CHostModelInfo::SetStudioModel(const char* name, std::vector<unsigned char> data)

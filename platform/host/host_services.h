@@ -326,7 +326,7 @@ public:
 	int GetModelIndex(const char* name) const override { return m_engine.m_models.Find(name); }
 	const char* GetModelName(const model_t* model) const override;
 	int GetModelType(const model_t* model) const override;
-	const studiohdr_t* GetStudiomodel(const model_t* model) override;
+	const StudioHdr* GetStudiomodel(const model_t* model) override;
 	// Brush models: the bounds of their boxes; other models: a zero box.
 	void GetModelBounds(const model_t* model, Vector& mins, Vector& maxs) const override;
 	// The world model ("maps/NAME.bsp") collides as the world's solid boxes (piece 0) and
@@ -347,7 +347,7 @@ public:
 
 private:
 	// "models/NAME.mdl" from the game folder's "models/NAME.mdesc"; null when there is none.
-	const studiohdr_t* LoadDescribedModel(const std::string& name);
+	const StudioHdr* LoadDescribedModel(const std::string& name);
 
 	struct Collision
 	{

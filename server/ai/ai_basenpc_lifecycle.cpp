@@ -343,7 +343,7 @@ void CAI_BaseNPC::SetupVPhysicsHull()
 	IPhysicsObject* physics = VPhysicsInitShadow(true, false);
 	if (!physics)
 		return;
-	if (const studiohdr_t* header = GetStudioHeader())
+	if (const StudioHdr* header = GetStudioHeader())
 	{
 		const float mass = studio::ReadFloat(header, studio::kHdrMass);
 		if (mass > 0.0f)

@@ -17,7 +17,7 @@ CTestModel::CTestModel(const std::string& description)
 	Rebuild();
 }
 
-const studiohdr_t* CTestModel::Rebuild()
+const StudioHdr* CTestModel::Rebuild()
 {
 	m_image = builder.Build();
 	return Header();

@@ -9,7 +9,7 @@
 #include "brodel1/math/mathlib.h"
 #include "platform/host/host_studiomodel.h"
 
-struct studiohdr_t;
+struct StudioHdr;
 class CQvHost;
 
 class CTestModel
@@ -18,9 +18,9 @@ public:
 	// Parses the description (a refusal fails the test) and builds the model.
 	explicit CTestModel(const std::string& description);
 	// Builds again after the test changed the description's records.
-	const studiohdr_t* Rebuild();
-	const studiohdr_t* Header() const { return reinterpret_cast<const studiohdr_t*>(m_image.data()); }
-	operator const studiohdr_t*() const { return Header(); }
+	const StudioHdr* Rebuild();
+	const StudioHdr* Header() const { return reinterpret_cast<const StudioHdr*>(m_image.data()); }
+	operator const StudioHdr*() const { return Header(); }
 	const std::vector<unsigned char>& Image() const { return m_image; }
 
 	CHostStudioModelBuilder builder{"models/test.mdl"};

@@ -86,7 +86,7 @@ CBaseAnimating::~CBaseAnimating()
 
 // --- model ---------------------------------------------------------------------------------------------
 
-const studiohdr_t* CBaseAnimating::GetStudioHeader() const
+const StudioHdr* CBaseAnimating::GetStudioHeader() const
 {
 	int index = GetModelIndex();
 	if (index != m_studioHdrModelIndex)
@@ -186,7 +186,7 @@ int CBaseAnimating::GetSequenceActivity(int sequence)
 namespace
 {
 // The model's text of a sequence, or what stands for it without one.
-const char* SequenceText(const studiohdr_t* header, int sequence, const char* (*text)(const studiohdr_t*, int))
+const char* SequenceText(const StudioHdr* header, int sequence, const char* (*text)(const StudioHdr*, int))
 {
 	if (sequence == -1)
 		return "Not Found!";
@@ -259,7 +259,7 @@ void CBaseAnimating::ResetSequenceInfo()
 	m_flLastEventCheck = 0.0f;
 	NetworkSet(m_nNewSequenceParity, (m_nNewSequenceParity + 1) & 7);
 	NetworkSet(m_nResetEventsParity, (m_nResetEventsParity + 1) & 7);
-	if (const studiohdr_t* header = GetStudioHeader())
+	if (const StudioHdr* header = GetStudioHeader())
 		StudioHdr_IndexSequenceEvents(StudioHeader_GetSequenceDesc(header, m_nSequence));
 }
 
@@ -344,7 +344,7 @@ float CBaseAnimating::ElapsedAnimTime()
 
 float CBaseAnimating::SequenceDuration(int sequence)
 {
-	const studiohdr_t* header = GetStudioHeader();
+	const StudioHdr* header = GetStudioHeader();
 	if (!header)
 	{
 		DevWarning(2, "CBaseAnimating::SequenceDuration( %d ) NULL pstudiohdr on %s!\n", sequence,
@@ -403,7 +403,7 @@ Vector CBaseAnimating::GetGroundMotionVelocity()
 
 float CBaseAnimating::InstantaneousSpeed(float interval)
 {
-	const studiohdr_t* header = GetStudioHeader();
+	const StudioHdr* header = GetStudioHeader();
 	if (!header)
 		return 0.0f;
 	float cycle = m_flCycle + m_flPlaybackRate * interval * SequenceCycleRate(m_nSequence);
@@ -428,7 +428,7 @@ float CBaseAnimating::SequenceExitSpeed(int sequence)
 
 bool CBaseAnimating::IntervalMovement(float interval, bool& finished, Vector& newPosition, QAngle& newAngles)
 {
-	const studiohdr_t* header = GetStudioHeader();
+	const StudioHdr* header = GetStudioHeader();
 	if (!header)
 		return false;
 	float target = SequenceCycleRate(m_nSequence) * m_flPlaybackRate * interval + m_flCycle;
@@ -516,7 +516,7 @@ void CBaseAnimating::SetSequenceFootprintBox()
 namespace
 {
 // The parameter array holds 24 entries, whatever the model claims.
-bool PoseIndexValid(const studiohdr_t* header, int index)
+bool PoseIndexValid(const StudioHdr* header, int index)
 {
 	return index >= 0 && index < StudioHeader_PoseParameterCount(header) && index < MAXSTUDIOPOSEPARAM;
 }
@@ -524,7 +524,7 @@ bool PoseIndexValid(const studiohdr_t* header, int index)
 
 int CBaseAnimating::LookupPoseParameter(const char* name)
 {
-	const studiohdr_t* header = GetStudioHeader();
+	const StudioHdr* header = GetStudioHeader();
 	if (!header)
 		return 0;
 	for (int i = 0; name && i < StudioHeader_PoseParameterCount(header); ++i)
@@ -535,7 +535,7 @@ int CBaseAnimating::LookupPoseParameter(const char* name)
 
 float CBaseAnimating::SetPoseParameter(int index, float value)
 {
-	const studiohdr_t* header = GetStudioHeader();
+	const StudioHdr* header = GetStudioHeader();
 	if (!header || index < 0)
 		return value;
 	if (!PoseIndexValid(header, index))
@@ -553,7 +553,7 @@ float CBaseAnimating::SetPoseParameterByName(const char* name, float value)
 
 float CBaseAnimating::GetPoseParameter(int index)
 {
-	const studiohdr_t* header = GetStudioHeader();
+	const StudioHdr* header = GetStudioHeader();
 	if (!header || !PoseIndexValid(header, index))
 		return 0.0f;
 	return DecodePoseParameterValue(header, index, m_flPoseParameter[index]);
@@ -577,8 +577,8 @@ bool CBaseAnimating::SequenceUsesPoseParameter(int sequence, const char* name)
 
 float CBaseAnimating::EdgeLimitPoseParameter(int index, float value, float base)
 {
-	const studiohdr_t* header = GetStudioHeader();
-	const mstudioposeparamdesc_t* pose =
+	const StudioHdr* header = GetStudioHeader();
+	const StudioPoseParamDesc* pose =
 		header && index >= 0 ? StudioHeader_GetPoseParameterDesc(header, index) : nullptr;
 	if (!pose)
 		return value;
@@ -607,7 +607,7 @@ float CBaseAnimating::EdgeLimitPoseParameter(int index, float value, float base)
 
 float CBaseAnimating::SetBoneController(int index, float value)
 {
-	const studiohdr_t* header = GetStudioHeader();
+	const StudioHdr* header = GetStudioHeader();
 	if (!header || index < 0 || index >= MAXSTUDIOBONECTRLS)
 		return value;
 	float fraction = 0.0f;
@@ -618,7 +618,7 @@ float CBaseAnimating::SetBoneController(int index, float value)
 
 float CBaseAnimating::GetBoneController(int index)
 {
-	const studiohdr_t* header = GetStudioHeader();
+	const StudioHdr* header = GetStudioHeader();
 	if (!header || index < 0 || index >= MAXSTUDIOBONECTRLS)
 		return 0.0f;
 	return DecodeBoneControllerValue(header, index, m_flEncodedController[index]);
@@ -626,7 +626,7 @@ float CBaseAnimating::GetBoneController(int index)
 
 void CBaseAnimating::InitBoneControllers()
 {
-	const studiohdr_t* header = GetStudioHeader();
+	const StudioHdr* header = GetStudioHeader();
 	if (!header)
 		return;
 	int controllers = StudioHeader_BoneControllerCount(header);
@@ -672,19 +672,19 @@ int CBaseAnimating::GetFlexControllerCount() { return StudioHeader_FlexControlle
 
 const char* CBaseAnimating::GetFlexControllerName(int index)
 {
-	const mstudioflexcontroller_t* flex = StudioHeader_FlexController(GetStudioHeader(), index);
+	const StudioFlexController* flex = StudioHeader_FlexController(GetStudioHeader(), index);
 	return flex ? StudioFlexController_Name(flex) : nullptr;
 }
 
 const char* CBaseAnimating::GetFlexControllerType(int index)
 {
-	const mstudioflexcontroller_t* flex = StudioHeader_FlexController(GetStudioHeader(), index);
+	const StudioFlexController* flex = StudioHeader_FlexController(GetStudioHeader(), index);
 	return flex ? StudioFlexController_Type(flex) : nullptr;
 }
 
 const char* CBaseAnimating::GetFlexDescName(int index)
 {
-	const mstudioflexdesc_t* desc = StudioHeader_FlexDesc(GetStudioHeader(), index);
+	const StudioFlexDesc* desc = StudioHeader_FlexDesc(GetStudioHeader(), index);
 	return desc ? StudioFlexDesc_Name(desc) : nullptr;
 }
 

@@ -9,8 +9,8 @@
 #include "server/entity/baseentity.h"
 #include "server/entity/sendprop.h"
 
-struct studiohdr_t;
-struct mstudiohitboxset_t;
+struct StudioHdr;
+struct StudioHitboxSet;
 struct animevent_t;
 class CIKState;
 class CBoneCache;
@@ -68,7 +68,7 @@ public:
 	int DrawDebugTextOverlays() override;
 
 	// --- model and sequences -----------------------------------------------------------------------
-	const studiohdr_t* GetStudioHeader() const;
+	const StudioHdr* GetStudioHeader() const;
 	int LookupSequence(const char* label);
 	int SelectWeightedSequence(int activity);
 	int SelectWeightedSequenceFrom(int activity, int current);
@@ -242,7 +242,7 @@ public:
 
 protected:
 	// Names the surface a hitbox trace met: the studio surface, flagged as a hitbox, with its bone's material.
-	static void SetHitboxSurface(const studiohdr_t* header, const mstudiohitboxset_t* set, TraceResult& trace);
+	static void SetHitboxSurface(const StudioHdr* header, const StudioHitboxSet* set, TraceResult& trace);
 	// Stores a networked field and marks the network state only when it changes.
 	template <class T> void NetworkSet(T& field, const T& value)
 	{
@@ -257,7 +257,7 @@ private:
 	void MergeBonesFromParent(CBaseAnimating* parent, CBoneCache* parentCache, const Vector pos[], const Quaternion q[],
 							  const QAngle& angles, const Vector& origin, matrix3x4_t* boneToWorld);
 
-	mutable const studiohdr_t* m_pStudioHdr = nullptr;
+	mutable const StudioHdr* m_pStudioHdr = nullptr;
 	mutable int m_studioHdrModelIndex = -1;
 	mutable Vector m_vecStepOrigin;
 };

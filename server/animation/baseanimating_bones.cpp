@@ -58,7 +58,7 @@ void CBaseAnimating::SetupBones(matrix3x4_t* boneToWorld, int boneMask)
 {
 	QV_PROFILE_BUDGET("CBaseAnimating::SetupBones", "Server Animation");
 	CEngineCacheLock lock;
-	const studiohdr_t* header = GetStudioHeader();
+	const StudioHdr* header = GetStudioHeader();
 	if (!header)
 		return;
 
@@ -94,14 +94,14 @@ void CBaseAnimating::MergeBonesFromParent(CBaseAnimating* parent, CBoneCache* pa
 										  const Quaternion q[], const QAngle& angles, const Vector& origin,
 										  matrix3x4_t* boneToWorld)
 {
-	const studiohdr_t* header = GetStudioHeader();
-	const studiohdr_t* parentHeader = parent->GetStudioHeader();
+	const StudioHdr* header = GetStudioHeader();
+	const StudioHdr* parentHeader = parent->GetStudioHeader();
 	matrix3x4_t root;
 	AnglesToMatrixWithPosition(angles, origin, root);
 	int boneCount = StudioHeader_BoneCount(header);
 	for (int i = 0; i < boneCount && i < MAXSTUDIOBONES; ++i)
 	{
-		const mstudiobone_t* bone = StudioHeader_Bone(header, i);
+		const StudioBone* bone = StudioHeader_Bone(header, i);
 		int parentBone = StudioHdr_FindBone(parentHeader, StudioBone_Name(bone));
 		if (matrix3x4_t* shared = parentBone >= 0 ? parentCache->FindBoneMatrix(parentBone) : nullptr)
 		{
@@ -117,7 +117,7 @@ void CBaseAnimating::MergeBonesFromParent(CBaseAnimating* parent, CBoneCache* pa
 
 void CBaseAnimating::GetSkeleton(Vector pos[], Quaternion q[], int boneMask)
 {
-	const studiohdr_t* header = GetStudioHeader();
+	const StudioHdr* header = GetStudioHeader();
 	if (!header)
 		return;
 	InitBonePose(header, pos, q);
@@ -137,7 +137,7 @@ void CBaseAnimating::GetSkeleton(Vector pos[], Quaternion q[], int boneMask)
 
 CBoneCache* CBaseAnimating::RefreshBoneCache()
 {
-	const studiohdr_t* header = GetStudioHeader();
+	const StudioHdr* header = GetStudioHeader();
 	if (!header)
 		return nullptr;
 	CBoneCache* cache = BoneCache_Lookup(m_boneCacheHandle);
@@ -169,7 +169,7 @@ CBoneCache* CBaseAnimating::InvalidateBoneCache() { return BoneCache_Invalidate(
 
 void CBaseAnimating::GetBoneTransform(int bone, matrix3x4_t& out)
 {
-	const studiohdr_t* header = GetStudioHeader();
+	const StudioHdr* header = GetStudioHeader();
 	if (!header || bone < 0 || bone >= StudioHeader_BoneCount(header))
 		return;
 	CBoneCache* cache = RefreshBoneCache();
@@ -181,7 +181,7 @@ void CBaseAnimating::GetBoneTransform(int bone, matrix3x4_t& out)
 
 void CBaseAnimating::GetBonePosition(int bone, Vector& origin, QAngle& angles)
 {
-	const studiohdr_t* header = GetStudioHeader();
+	const StudioHdr* header = GetStudioHeader();
 	if (!header || bone < 0 || bone >= StudioHeader_BoneCount(header))
 		return;
 	matrix3x4_t m;
@@ -194,7 +194,7 @@ int CBaseAnimating::LookupBone(const char* name) { return StudioHdr_FindBone(Get
 
 int CBaseAnimating::GetPhysicsBone(int bone)
 {
-	const mstudiobone_t* desc = StudioHeader_Bone(GetStudioHeader(), bone);
+	const StudioBone* desc = StudioHeader_Bone(GetStudioHeader(), bone);
 	return desc ? StudioBone_PhysicsBone(desc) : 0;
 }
 
@@ -204,10 +204,10 @@ int CBaseAnimating::LookupAttachment(const char* name) { return StudioHdr_FindAt
 
 bool CBaseAnimating::GetAttachmentMatrix(int attachment, matrix3x4_t& out)
 {
-	const studiohdr_t* header = GetStudioHeader();
+	const StudioHdr* header = GetStudioHeader();
 	if (!header || attachment <= 0 || attachment > StudioHeader_AttachmentCount(header))
 		return false;
-	const mstudioattachment_t* desc = StudioHeader_GetAttachmentDesc(header, attachment - 1);
+	const StudioAttachment* desc = StudioHeader_GetAttachmentDesc(header, attachment - 1);
 	matrix3x4_t bone, local;
 	GetBoneTransform(StudioHeader_AttachmentBone(header, attachment - 1), bone);
 	StudioAttachment_Local(desc, local);
@@ -290,8 +290,8 @@ bool CBaseAnimating::TestCollision(const Ray& ray, unsigned int contentsMask, Tr
 
 bool CBaseAnimating::TestHitboxes(const Ray& ray, unsigned int contentsMask, TraceResult& trace)
 {
-	const studiohdr_t* header = GetStudioHeader();
-	const mstudiohitboxset_t* set = StudioHeader_HitboxSet(header, m_nHitboxSet);
+	const StudioHdr* header = GetStudioHeader();
+	const StudioHitboxSet* set = StudioHeader_HitboxSet(header, m_nHitboxSet);
 	if (!header || !set || StudioHitboxSet_Count(set) <= 0)
 		return false;
 	CBoneCache* cache = RefreshBoneCache();
@@ -306,10 +306,10 @@ bool CBaseAnimating::TestHitboxes(const Ray& ray, unsigned int contentsMask, Tra
 	return true;
 }
 
-void CBaseAnimating::SetHitboxSurface(const studiohdr_t* header, const mstudiohitboxset_t* set, TraceResult& trace)
+void CBaseAnimating::SetHitboxSurface(const StudioHdr* header, const StudioHitboxSet* set, TraceResult& trace)
 {
-	const mstudiobbox_t* box = StudioHitboxSet_Hitbox(set, trace.hitbox);
-	const mstudiobone_t* bone = StudioHeader_Bone(header, StudioHitbox_Bone(box));
+	const StudioBBox* box = StudioHitboxSet_Hitbox(set, trace.hitbox);
+	const StudioBone* bone = StudioHeader_Bone(header, StudioHitbox_Bone(box));
 	trace.surface.name = "**studio**";
 	trace.surface.flags = kSurfaceHitbox;
 	trace.surface.surfaceProps =
@@ -318,13 +318,13 @@ void CBaseAnimating::SetHitboxSurface(const studiohdr_t* header, const mstudiohi
 
 void CBaseAnimating::DrawServerHitboxes(float duration, bool singleColour)
 {
-	const studiohdr_t* header = GetStudioHeader();
-	const mstudiohitboxset_t* set = StudioHeader_HitboxSet(header, m_nHitboxSet);
+	const StudioHdr* header = GetStudioHeader();
+	const StudioHitboxSet* set = StudioHeader_HitboxSet(header, m_nHitboxSet);
 	if (!set)
 		return;
 	for (int i = 0; i < StudioHitboxSet_Count(set); ++i)
 	{
-		const mstudiobbox_t* box = StudioHitboxSet_Hitbox(set, i);
+		const StudioBBox* box = StudioHitboxSet_Hitbox(set, i);
 		Vector origin;
 		QAngle angles;
 		GetBonePosition(StudioHitbox_Bone(box), origin, angles);
@@ -342,7 +342,7 @@ void CBaseAnimating::DrawServerHitboxes(float duration, bool singleColour)
 
 int CBaseAnimating::GetHitboxBone(int hitbox)
 {
-	const mstudiohitboxset_t* set = StudioHeader_HitboxSet(GetStudioHeader(), m_nHitboxSet);
+	const StudioHitboxSet* set = StudioHeader_HitboxSet(GetStudioHeader(), m_nHitboxSet);
 	if (!set || hitbox < 0 || hitbox >= StudioHitboxSet_Count(set))
 		return 0;
 	return StudioHitbox_Bone(StudioHitboxSet_Hitbox(set, hitbox));
@@ -353,8 +353,8 @@ namespace
 // Encloses every hitbox whose bone's matrix the cache holds, each placed by 'frame' x the bone's matrix.
 bool HitboxBounds(CBaseAnimating* entity, const matrix3x4_t* frame, Vector* mins, Vector* maxs)
 {
-	const studiohdr_t* header = entity->GetStudioHeader();
-	const mstudiohitboxset_t* set = StudioHeader_HitboxSet(header, entity->GetHitboxSet());
+	const StudioHdr* header = entity->GetStudioHeader();
+	const StudioHitboxSet* set = StudioHeader_HitboxSet(header, entity->GetHitboxSet());
 	if (!set || StudioHitboxSet_Count(set) <= 0)
 		return false;
 	CBoneCache* cache = entity->RefreshBoneCache();
@@ -362,7 +362,7 @@ bool HitboxBounds(CBaseAnimating* entity, const matrix3x4_t* frame, Vector* mins
 	*maxs = Vector(-FLT_MAX, -FLT_MAX, -FLT_MAX);
 	for (int i = 0; cache && i < StudioHitboxSet_Count(set); ++i)
 	{
-		const mstudiobbox_t* box = StudioHitboxSet_Hitbox(set, i);
+		const StudioBBox* box = StudioHitboxSet_Hitbox(set, i);
 		const matrix3x4_t* bone = cache->FindBoneMatrix(StudioHitbox_Bone(box));
 		if (!bone)
 			continue;
@@ -397,14 +397,14 @@ bool CBaseAnimating::ComputeEntitySpaceHitboxSurroundingBox(Vector* mins, Vector
 
 int CBaseAnimating::GetHitboxesInFrontOfPlane(int* list, int capacity, const Vector& normal, float distance)
 {
-	const mstudiohitboxset_t* set = StudioHeader_HitboxSet(GetStudioHeader(), m_nHitboxSet);
+	const StudioHitboxSet* set = StudioHeader_HitboxSet(GetStudioHeader(), m_nHitboxSet);
 	if (!set)
 		return 0;
 	CBoneCache* cache = RefreshBoneCache();
 	int count = 0;
 	for (int i = 0; cache && i < StudioHitboxSet_Count(set); ++i)
 	{
-		const mstudiobbox_t* box = StudioHitboxSet_Hitbox(set, i);
+		const StudioBBox* box = StudioHitboxSet_Hitbox(set, i);
 		const matrix3x4_t* bone = cache->FindBoneMatrix(StudioHitbox_Bone(box));
 		if (!bone)
 			continue;

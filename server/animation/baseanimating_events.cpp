@@ -13,7 +13,7 @@ float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 void CBaseAnimating::DispatchAnimEvents(CBaseAnimating* handler)
 {
-	const studiohdr_t* header = GetStudioHeader();
+	const StudioHdr* header = GetStudioHeader();
 	if (!header || m_flPlaybackRate == 0.0f || !handler)
 		return;
 	if (StudioSeq_EventCount(StudioHeader_GetSequenceDesc(header, m_nSequence)) == 0)
@@ -43,7 +43,7 @@ void CBaseAnimating::DispatchAnimEvents(CBaseAnimating* handler)
 
 bool CBaseAnimating::HasAnimEvent(int sequence, int eventNumber)
 {
-	const studiohdr_t* header = GetStudioHeader();
+	const StudioHdr* header = GetStudioHeader();
 	if (!header)
 		return false;
 	animevent_t event;

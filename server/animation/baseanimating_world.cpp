@@ -210,7 +210,7 @@ bool CBaseAnimating::CanBecomeRagdoll()
 {
 	if (GetFlags() & FL_TRANSRAGDOLL)
 		return false;
-	const studiohdr_t* header = GetStudioHeader();
+	const StudioHdr* header = GetStudioHeader();
 	for (int i = 0; header && i < StudioHeader_SequenceCount(header); ++i)
 		if (GetSequenceActivity(i) == ACT_DIERAGDOLL)
 			return true;

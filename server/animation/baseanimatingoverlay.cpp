@@ -557,10 +557,10 @@ void CBaseAnimatingOverlay::DispatchAnimEvents(CBaseAnimating* handler)
 
 void CBaseAnimatingOverlay::DispatchLayerEvents(CAnimationLayer& layer, CBaseAnimating* handler)
 {
-	const studiohdr_t* header = GetStudioHeader();
+	const StudioHdr* header = GetStudioHeader();
 	if (!header || !handler || layer.m_nSequence < 0 || layer.m_nSequence >= StudioHeader_SequenceCount(header))
 		return;
-	const mstudioseqdesc_t* sequence = StudioHeader_GetSequenceDesc(header, layer.m_nSequence);
+	const StudioSeqDesc* sequence = StudioHeader_GetSequenceDesc(header, layer.m_nSequence);
 	if (StudioSeq_EventCount(sequence) == 0)
 		return;
 	float rate = SequenceCycleRate(layer.m_nSequence) * layer.m_flPlaybackRate;
@@ -590,7 +590,7 @@ void CBaseAnimatingOverlay::DispatchLayerEvents(CAnimationLayer& layer, CBaseAni
 
 void CBaseAnimatingOverlay::GetSkeleton(Vector pos[], Quaternion q[], int boneMask)
 {
-	const studiohdr_t* header = GetStudioHeader();
+	const StudioHdr* header = GetStudioHeader();
 	if (!header)
 		return;
 	float now = Now();

@@ -308,7 +308,7 @@ void CBaseCombatCharacter::PlaceDroppedWeapon(CBaseCombatWeapon* weapon)
 	// Put the weapon's bone where the character's bone of the same name is.
 	int myBone = -1;
 	int weaponBone = -1;
-	const studiohdr_t* weaponModel = weapon->GetStudioHeader();
+	const StudioHdr* weaponModel = weapon->GetStudioHeader();
 	for (int i = 0; weaponModel && i < StudioHeader_BoneCount(weaponModel); ++i)
 	{
 		myBone = LookupBone(StudioBone_Name(StudioHeader_Bone(weaponModel, i)));

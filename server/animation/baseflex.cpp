@@ -38,7 +38,7 @@ SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseAnimatingOverlay)
 	const int kFlexControllerMax = 16;
 
 	// The controller's record, only for an index the weight array holds.
-	const mstudioflexcontroller_t* Controller(const studiohdr_t* header, int index)
+	const StudioFlexController* Controller(const StudioHdr* header, int index)
 	{
 		if (!header || index < 0 || index >= CBaseFlex::MAXSTUDIOFLEXCTRL ||
 			index >= StudioHeader_FlexControllerCount(header))
@@ -99,7 +99,7 @@ int CBaseFlex::FindFlexController(const char* name)
 
 void CBaseFlex::SetFlexWeight(int index, float value)
 {
-	const mstudioflexcontroller_t* controller = Controller(GetStudioHeader(), index);
+	const StudioFlexController* controller = Controller(GetStudioHeader(), index);
 	if (!controller)
 		return;
 	float low = studio::ReadFloat(controller, kFlexControllerMin);
@@ -119,7 +119,7 @@ void CBaseFlex::SetFlexWeight(int index, float value)
 
 float CBaseFlex::GetFlexWeight(int index)
 {
-	const mstudioflexcontroller_t* controller = Controller(GetStudioHeader(), index);
+	const StudioFlexController* controller = Controller(GetStudioHeader(), index);
 	if (!controller)
 		return 0.0f;
 	float low = studio::ReadFloat(controller, kFlexControllerMin);

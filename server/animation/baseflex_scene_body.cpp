@@ -81,9 +81,9 @@ bool CBaseFlex::ActivateGestureLayer(ActorSceneEvent_t* info, CChoreoScene* scen
 							event->FindAbsoluteTag(static_cast<CChoreoEvent::AbsTagType>(type), name))
 						tag->SetLocked(true);
 
-			const studiohdr_t* header = GetStudioHeader();
-			const mstudioseqdesc_t* desc = StudioHeader_GetSequenceDesc(header, info->m_nSequence);
-			const mstudioanimdesc_t* anim = StudioHeader_GetAnimDesc(
+			const StudioHdr* header = GetStudioHeader();
+			const StudioSeqDesc* desc = StudioHeader_GetSequenceDesc(header, info->m_nSequence);
+			const StudioAnimDesc* anim = StudioHeader_GetAnimDesc(
 				header, StudioHeader_MapAnimIndex(header, info->m_nSequence, StudioSeq_AnimIndexAt(desc, 0, 0)));
 			int frames = anim ? StudioAnim_FrameCount(anim) : 0;
 			for (KeyValues* block = mien->GetFirstSubKey(); block && frames - 2 > 0; block = block->GetNextKey())

@@ -21,33 +21,33 @@ int g_autoLayersPlayed = 0;
 bool g_autoLayerCountWarned = false;
 constexpr int kMaxAutoLayersPerPose = 256;
 
-bool Selected(const mstudiobone_t* bone, int boneMask) { return (StudioBone_Flags(bone) & boneMask) != 0; }
+bool Selected(const StudioBone* bone, int boneMask) { return (StudioBone_Flags(bone) & boneMask) != 0; }
 
 // A bone's parent when the model lists it before the bone, else none.
-int ParentOf(const studiohdr_t* header, int bone)
+int ParentOf(const StudioHdr* header, int bone)
 {
 	int parent = StudioBone_Parent(StudioHeader_Bone(header, bone));
 	return parent >= 0 && parent < bone ? parent : -1;
 }
 } // namespace
 
-void InitBonePose(const studiohdr_t* header, Vector pos[], Quaternion q[])
+void InitBonePose(const StudioHdr* header, Vector pos[], Quaternion q[])
 {
 	for (int i = 0; i < StudioHeader_BoneCount(header); ++i)
 	{
-		const mstudiobone_t* bone = StudioHeader_Bone(header, i);
+		const StudioBone* bone = StudioHeader_Bone(header, i);
 		pos[i] = StudioBone_Position(bone);
 		q[i] = StudioBone_Quaternion(bone);
 	}
 }
 
-void AccumulateSequencePose(const studiohdr_t* header, CIKState* ik, Vector pos[], Quaternion q[], int sequence,
+void AccumulateSequencePose(const StudioHdr* header, CIKState* ik, Vector pos[], Quaternion q[], int sequence,
 							float cycle, const float poseParameters[], int boneMask, float weight, float time)
 {
 	weight = weight > 1.0f ? 1.0f : (weight < 0.0f ? 0.0f : weight);
 	if (sequence < 0 || !header)
 		return;
-	const mstudioseqdesc_t* desc = StudioHeader_GetSequenceDesc(header, sequence);
+	const StudioSeqDesc* desc = StudioHeader_GetSequenceDesc(header, sequence);
 	if (!desc)
 		return;
 
@@ -71,19 +71,19 @@ void AccumulateSequencePose(const studiohdr_t* header, CIKState* ik, Vector pos[
 		lockState->SolveSequenceLocks(sequence, pos, q);
 }
 
-void MergeSequencePose(const studiohdr_t* header, Vector pos1[], Quaternion q1[], int sequence, const Vector pos2[],
+void MergeSequencePose(const StudioHdr* header, Vector pos1[], Quaternion q1[], int sequence, const Vector pos2[],
 					   const Quaternion q2[], float weight, int boneMask)
 {
 	if (weight > 1.0f)
 		weight = 1.0f;
 	if (weight <= 0.0f)
 		return;
-	const mstudioseqdesc_t* desc = StudioHeader_GetSequenceDesc(header, sequence);
+	const StudioSeqDesc* desc = StudioHeader_GetSequenceDesc(header, sequence);
 	int flags = StudioSeq_Flags(desc);
 	int boneCount = StudioHeader_BoneCount(header);
 	for (int i = 0; i < boneCount; ++i)
 	{
-		const mstudiobone_t* bone = StudioHeader_Bone(header, i);
+		const StudioBone* bone = StudioHeader_Bone(header, i);
 		if (!Selected(bone, boneMask))
 			continue;
 		float w = StudioSeq_BoneWeight(desc, i) * weight;
@@ -117,10 +117,10 @@ void MergeSequencePose(const studiohdr_t* header, Vector pos1[], Quaternion q1[]
 	}
 }
 
-void AddSequenceAutoLayers(const studiohdr_t* header, CIKState* ik, Vector pos[], Quaternion q[], int sequence,
+void AddSequenceAutoLayers(const StudioHdr* header, CIKState* ik, Vector pos[], Quaternion q[], int sequence,
 						   float cycle, const float poseParameters[], int boneMask, float weight, float time)
 {
-	const mstudioseqdesc_t* desc = StudioHeader_GetSequenceDesc(header, sequence);
+	const StudioSeqDesc* desc = StudioHeader_GetSequenceDesc(header, sequence);
 	int layers = StudioSeq_AutoLayerCount(desc);
 	if (layers <= 0)
 		return;
@@ -150,7 +150,7 @@ void AddSequenceAutoLayers(const studiohdr_t* header, CIKState* ik, Vector pos[]
 			break;
 		}
 		++g_autoLayersPlayed;
-		const mstudioautolayer_t* layer = StudioSeq_AutoLayer(desc, i);
+		const StudioAutoLayer* layer = StudioSeq_AutoLayer(desc, i);
 		int layerSequence = StudioHeader_MapSequenceIndex(header, sequence, StudioAutoLayer_Sequence(layer));
 		if (layerSequence < 0 || layerSequence >= StudioHeader_SequenceCount(header))
 			continue;
@@ -181,7 +181,7 @@ void AddSequenceAutoLayers(const studiohdr_t* header, CIKState* ik, Vector pos[]
 	--g_autoLayerDepth;
 }
 
-void AddAutoplaySequences(const studiohdr_t* header, CIKState* ik, Vector pos[], Quaternion q[],
+void AddAutoplaySequences(const StudioHdr* header, CIKState* ik, Vector pos[], Quaternion q[],
 						  const float poseParameters[], int boneMask, float time)
 {
 	if (ik)
@@ -201,13 +201,13 @@ void AddAutoplaySequences(const studiohdr_t* header, CIKState* ik, Vector pos[],
 		ik->SolveAutoplayLocks(pos, q);
 }
 
-void ApplyBoneControllers(const studiohdr_t* header, Vector pos[], Quaternion q[], const float controllers[],
+void ApplyBoneControllers(const StudioHdr* header, Vector pos[], Quaternion q[], const float controllers[],
 						  int boneMask)
 {
 	int boneCount = StudioHeader_BoneCount(header);
 	for (int i = 0; i < StudioHeader_BoneControllerCount(header); ++i)
 	{
-		const mstudiobonecontroller_t* controller = StudioHeader_BoneController(header, i);
+		const StudioBoneController* controller = StudioHeader_BoneController(header, i);
 		int bone = StudioController_Bone(controller), slot = StudioController_Input(controller);
 		if (bone < 0 || bone >= boneCount || slot < 0 || slot >= MAXSTUDIOBONECTRLS)
 			continue;
@@ -241,7 +241,7 @@ void ApplyBoneControllers(const studiohdr_t* header, Vector pos[], Quaternion q[
 	}
 }
 
-void BuildBoneToWorld(const studiohdr_t* header, const QAngle& angles, const Vector& origin, const Vector pos[],
+void BuildBoneToWorld(const StudioHdr* header, const QAngle& angles, const Vector& origin, const Vector pos[],
 					  const Quaternion q[], int bone, matrix3x4_t boneToWorld[], int boneMask)
 {
 	int boneCount = StudioHeader_BoneCount(header);
@@ -280,7 +280,7 @@ void BuildBoneToWorld(const studiohdr_t* header, const QAngle& angles, const Vec
 	}
 }
 
-void BuildBoneChainToWorld(const studiohdr_t* header, const matrix3x4_t& rootTransform, const Vector pos[],
+void BuildBoneChainToWorld(const StudioHdr* header, const matrix3x4_t& rootTransform, const Vector pos[],
 						   const Quaternion q[], int bone, matrix3x4_t boneToWorld[], CBoneBitList& computed)
 {
 	if (bone < 0 || bone >= StudioHeader_BoneCount(header) || bone >= MAXSTUDIOBONES || computed.IsSet(bone))

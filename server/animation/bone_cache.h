@@ -6,12 +6,12 @@
 // This file holds no entity types: the client builds the same code.
 #include <cstdint>
 
-struct studiohdr_t;
+struct StudioHdr;
 struct matrix3x4_t;
 
 struct bonecacheparams_t
 {
-	const studiohdr_t* pStudioHdr = nullptr;
+	const StudioHdr* pStudioHdr = nullptr;
 	const matrix3x4_t* pBoneToWorld = nullptr; // one matrix per model bone
 	float curtime = 0.0f;
 	int boneMask = 0;

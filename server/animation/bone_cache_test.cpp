@@ -20,7 +20,7 @@ bone plain root 2 0 0 0 0 0
 hitbox hit 0 -1 -1 -1 1 1 1
 )";
 
-bonecacheparams_t Params(const studiohdr_t* model, const matrix3x4_t* bones, float time, int mask)
+bonecacheparams_t Params(const StudioHdr* model, const matrix3x4_t* bones, float time, int mask)
 {
 	bonecacheparams_t params;
 	params.pStudioHdr = model;

@@ -9,11 +9,11 @@ using namespace studio;
 
 namespace
 {
-const mstudiobonecontroller_t* ControllerForSlot(const studiohdr_t* header, int inputSlot)
+const StudioBoneController* ControllerForSlot(const StudioHdr* header, int inputSlot)
 {
 	for (int i = 0; i < StudioHeader_BoneControllerCount(header); ++i)
 	{
-		const mstudiobonecontroller_t* controller = StudioHeader_BoneController(header, i);
+		const StudioBoneController* controller = StudioHeader_BoneController(header, i);
 		if (StudioController_Input(controller) == inputSlot)
 			return controller;
 	}
@@ -30,11 +30,11 @@ float Fraction(float value, float start, float end)
 }
 } // namespace
 
-float EncodeBoneControllerValue(const studiohdr_t* header, int inputSlot, float value, float& fraction)
+float EncodeBoneControllerValue(const StudioHdr* header, int inputSlot, float value, float& fraction)
 {
 	if (!header)
 		return value;
-	const mstudiobonecontroller_t* controller = ControllerForSlot(header, inputSlot);
+	const StudioBoneController* controller = ControllerForSlot(header, inputSlot);
 	if (!controller)
 	{
 		fraction = 0.0f;
@@ -68,18 +68,18 @@ float EncodeBoneControllerValue(const studiohdr_t* header, int inputSlot, float 
 	return turning && end < start ? -applied : applied;
 }
 
-float DecodeBoneControllerValue(const studiohdr_t* header, int inputSlot, float fraction)
+float DecodeBoneControllerValue(const StudioHdr* header, int inputSlot, float fraction)
 {
-	const mstudiobonecontroller_t* controller = header ? ControllerForSlot(header, inputSlot) : nullptr;
+	const StudioBoneController* controller = header ? ControllerForSlot(header, inputSlot) : nullptr;
 	if (!controller)
 		return 0.0f;
 	float start = StudioController_Start(controller), end = StudioController_End(controller);
 	return start + (end - start) * fraction;
 }
 
-float EncodePoseParameterValue(const studiohdr_t* header, int index, float value, float& fraction)
+float EncodePoseParameterValue(const StudioHdr* header, int index, float value, float& fraction)
 {
-	const mstudioposeparamdesc_t* pose = StudioHeader_GetPoseParameterDesc(header, index);
+	const StudioPoseParamDesc* pose = StudioHeader_GetPoseParameterDesc(header, index);
 	if (!pose)
 		return 0.0f;
 	float start = StudioPoseParam_Start(pose), end = StudioPoseParam_End(pose), loop = StudioPoseParam_Loop(pose);
@@ -89,9 +89,9 @@ float EncodePoseParameterValue(const studiohdr_t* header, int index, float value
 	return start + (end - start) * fraction;
 }
 
-float DecodePoseParameterValue(const studiohdr_t* header, int index, float fraction)
+float DecodePoseParameterValue(const StudioHdr* header, int index, float fraction)
 {
-	const mstudioposeparamdesc_t* pose = StudioHeader_GetPoseParameterDesc(header, index);
+	const StudioPoseParamDesc* pose = StudioHeader_GetPoseParameterDesc(header, index);
 	if (!pose)
 		return 0.0f;
 	float start = StudioPoseParam_Start(pose), end = StudioPoseParam_End(pose);
@@ -100,9 +100,9 @@ float DecodePoseParameterValue(const studiohdr_t* header, int index, float fract
 
 namespace
 {
-bool ValidBone(const studiohdr_t* header, int bone) { return bone >= 0 && bone < StudioHeader_BoneCount(header); }
+bool ValidBone(const StudioHdr* header, int bone) { return bone >= 0 && bone < StudioHeader_BoneCount(header); }
 
-bool AxisInterpolation(const studiohdr_t* header, const unsigned char* record, matrix3x4_t boneToWorld[],
+bool AxisInterpolation(const StudioHdr* header, const unsigned char* record, matrix3x4_t boneToWorld[],
 					   matrix3x4_t& local)
 {
 	int control = ReadInt(record, kAxisInterpControl), axis = ReadInt(record, kAxisInterpAxis);
@@ -135,7 +135,7 @@ bool AxisInterpolation(const studiohdr_t* header, const unsigned char* record, m
 	return true;
 }
 
-bool QuaternionInterpolation(const studiohdr_t* header, const unsigned char* record, matrix3x4_t boneToWorld[],
+bool QuaternionInterpolation(const StudioHdr* header, const unsigned char* record, matrix3x4_t boneToWorld[],
 							 matrix3x4_t& local)
 {
 	int control = ReadInt(record, kQuatInterpControl), count = ReadInt(record, kQuatInterpTriggerCount);
@@ -194,9 +194,9 @@ bool QuaternionInterpolation(const studiohdr_t* header, const unsigned char* rec
 }
 } // namespace
 
-bool ComputeProceduralBone(const studiohdr_t* header, int bone, matrix3x4_t boneToWorld[])
+bool ComputeProceduralBone(const StudioHdr* header, int bone, matrix3x4_t boneToWorld[])
 {
-	const mstudiobone_t* desc = StudioHeader_Bone(header, bone);
+	const StudioBone* desc = StudioHeader_Bone(header, bone);
 	if (!desc || !(StudioBone_Flags(desc) & kBoneAlwaysProcedural))
 		return false;
 	int parent = StudioBone_Parent(desc);

@@ -17,7 +17,7 @@ float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
 // The position and rotation an animation's rule carries at a cycle (its error
 // data); false when the rule has none or the frame lies outside its table.
-bool RuleErrorAt(const mstudioanimdesc_t* anim, const mstudioikrule_t* rule, float cycle, float start, float end,
+bool RuleErrorAt(const StudioAnimDesc* anim, const StudioIKRule* rule, float cycle, float start, float end,
 				 Vector& pos, Quaternion& q)
 {
 	int frames = StudioAnim_FrameCount(anim);
@@ -72,7 +72,7 @@ bool RuleErrorAt(const mstudioanimdesc_t* anim, const mstudioikrule_t* rule, flo
 	return false;
 }
 
-const mstudioanimdesc_t* CornerAnim(const studiohdr_t* header, int animation)
+const StudioAnimDesc* CornerAnim(const StudioHdr* header, int animation)
 {
 	return StudioHeader_GetAnimDesc(header, animation);
 }
@@ -96,34 +96,34 @@ float IKRuleRampWeight(float start, float peak, float tail, float end, float cyc
 	return 3.0f * t * t - 2.0f * t * t * t;
 }
 
-int StudioHdr_IKRuleCount(const studiohdr_t* header, int sequence)
+int StudioHdr_IKRuleCount(const StudioHdr* header, int sequence)
 {
-	const mstudioseqdesc_t* desc = StudioHeader_GetSequenceDesc(header, sequence);
+	const StudioSeqDesc* desc = StudioHeader_GetSequenceDesc(header, sequence);
 	if (!desc)
 		return 0;
-	const mstudioanimdesc_t* anim =
+	const StudioAnimDesc* anim =
 		CornerAnim(header, StudioHeader_MapAnimIndex(header, sequence, StudioSeq_AnimIndexAt(desc, 0, 0)));
 	return anim ? StudioAnim_IKRuleCount(anim) : 0;
 }
 
-bool StudioHdr_IKRuleAtCycle(const studiohdr_t* header, int sequence, int rule, float cycle,
+bool StudioHdr_IKRuleAtCycle(const StudioHdr* header, int sequence, int rule, float cycle,
 							 const float poseParameters[], IKRuleInstance& out)
 {
 	out = IKRuleInstance();
 	int animations[4];
 	float weights[4];
 	StudioHdr_SequenceBlendCorners(header, sequence, poseParameters, animations, weights);
-	const mstudioanimdesc_t* first = CornerAnim(header, animations[0]);
+	const StudioAnimDesc* first = CornerAnim(header, animations[0]);
 	int count = first ? StudioAnim_IKRuleCount(first) : 0;
 
-	const mstudioikrule_t* rules[4] = {};
+	const StudioIKRule* rules[4] = {};
 	float firstStart = 0.0f;
 	bool haveFirst = false;
 	for (int i = 0; i < 4; ++i)
 	{
 		if (weights[i] == 0.0f)
 			continue;
-		const mstudioanimdesc_t* anim = CornerAnim(header, animations[i]);
+		const StudioAnimDesc* anim = CornerAnim(header, animations[i]);
 		if (!anim || rule >= StudioAnim_IKRuleCount(anim) || StudioAnim_IKRuleCount(anim) != count || rule < 0)
 			return false;
 		rules[i] = StudioAnim_IKRule(anim, rule);
@@ -166,7 +166,7 @@ bool StudioHdr_IKRuleAtCycle(const studiohdr_t* header, int sequence, int rule, 
 	{
 		if (!rules[i])
 			continue;
-		const mstudioikrule_t* r = rules[i];
+		const StudioIKRule* r = rules[i];
 		float w = weights[i];
 		out.chain = StudioIKRule_Chain(r);
 		out.bone = StudioIKRule_Bone(r);
@@ -248,7 +248,7 @@ void CIKGoal::ResetLatch()
 
 CIKState::CIKState() { m_goals.reserve(IK_GOAL_SLOTS); }
 
-void CIKState::Init(const studiohdr_t* header, const QAngle& angles, const Vector& origin, float time, int frameCounter,
+void CIKState::Init(const StudioHdr* header, const QAngle& angles, const Vector& origin, float time, int frameCounter,
 					int boneMask)
 {
 	m_header = header;
@@ -270,10 +270,10 @@ void CIKState::ClearGoals()
 
 bool CIKState::ChainFootSelected(int chain) const
 {
-	const mstudioikchain_t* desc = StudioHeader_IKChain(m_header, chain);
+	const StudioIKChain* desc = StudioHeader_IKChain(m_header, chain);
 	if (!desc || StudioIKChain_LinkCount(desc) < 3)
 		return false;
-	const mstudiobone_t* foot = StudioHeader_Bone(m_header, StudioIKChain_LinkBone(desc, 2));
+	const StudioBone* foot = StudioHeader_Bone(m_header, StudioIKChain_LinkBone(desc, 2));
 	return foot && (StudioBone_Flags(foot) & m_boneMask);
 }
 
@@ -380,7 +380,7 @@ void CIKState::UpdateGoals(Vector pos[], Quaternion q[], matrix3x4_t boneToWorld
 	{
 		if (goal.weight <= 0.0f)
 			continue;
-		const mstudioikchain_t* chain = StudioHeader_IKChain(m_header, goal.chain);
+		const StudioIKChain* chain = StudioHeader_IKChain(m_header, goal.chain);
 		if (!chain || StudioIKChain_LinkCount(chain) < 3)
 			continue;
 		int hip = StudioIKChain_LinkBone(chain, 0), knee = StudioIKChain_LinkBone(chain, 1);

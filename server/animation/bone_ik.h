@@ -10,8 +10,8 @@
 
 #include "brodel1/math/mathlib.h"
 
-struct studiohdr_t;
-struct mstudioikchain_t;
+struct StudioHdr;
+struct StudioIKChain;
 struct CBoneBitList;
 
 enum
@@ -83,7 +83,7 @@ class CIKState
 public:
 	CIKState();
 
-	void Init(const studiohdr_t* header, const QAngle& angles, const Vector& origin, float time, int frameCounter,
+	void Init(const StudioHdr* header, const QAngle& angles, const Vector& origin, float time, int frameCounter,
 			  int boneMask);
 	void AddSequenceRules(int sequence, float cycle, const float poseParameters[], float weight);
 	void UpdateGoals(Vector pos[], Quaternion q[], matrix3x4_t boneToWorld[], CBoneBitList& computed);
@@ -96,7 +96,7 @@ public:
 
 	int GoalCount() const { return static_cast<int>(m_goals.size()); }
 	CIKGoal& Goal(int i) { return m_goals[i]; }
-	const studiohdr_t* Header() const { return m_header; }
+	const StudioHdr* Header() const { return m_header; }
 	float Time() const { return m_time; }
 	int FrameCounter() const { return m_frameCounter; }
 	const std::vector<IKRuleInstance>& ChainRules(int chain) const { return m_chainRules[chain]; }
@@ -108,7 +108,7 @@ private:
 	bool ChainFootSelected(int chain) const;
 
 	std::vector<CIKGoal> m_goals;
-	const studiohdr_t* m_header = nullptr;
+	const StudioHdr* m_header = nullptr;
 	std::vector<std::vector<IKRuleInstance>> m_chainRules;
 	std::vector<IKRuleInstance> m_locks;
 	// Where each chain's foot should go, gathered by one SolveChains.
@@ -130,17 +130,17 @@ private:
 // The ramp of a rule over its start, peak, tail and end at a cycle (smoothed).
 float IKRuleRampWeight(float start, float peak, float tail, float end, float cycle);
 // Rule n of the sequence at the cycle, blended over the sequence's corners; false when it cannot be evaluated.
-bool StudioHdr_IKRuleAtCycle(const studiohdr_t* header, int sequence, int rule, float cycle,
+bool StudioHdr_IKRuleAtCycle(const StudioHdr* header, int sequence, int rule, float cycle,
 							 const float poseParameters[], IKRuleInstance& out);
 // The number of rules the sequence's animations carry (those of its first corner).
-int StudioHdr_IKRuleCount(const studiohdr_t* header, int sequence);
+int StudioHdr_IKRuleCount(const StudioHdr* header, int sequence);
 
-bool SolveIKChain(const studiohdr_t* header, int chain, const Vector& goal, matrix3x4_t boneToWorld[]);
+bool SolveIKChain(const StudioHdr* header, int chain, const Vector& goal, matrix3x4_t boneToWorld[]);
 bool SolveIKChainWithKnee(int hip, int knee, int foot, const Vector& goal, const Vector& kneePos, const Vector& kneeDir,
 						  matrix3x4_t boneToWorld[]);
 bool SolveIKChainFromPose(int hip, int knee, int foot, const Vector& goal, matrix3x4_t boneToWorld[]);
 bool SolveTwoBoneKnee(float a, float b, const Vector& footVector, const Vector& kneeHint, Vector& kneeOut);
 void AlignMatrixToDirection(matrix3x4_t& matrix, const Vector& direction);
 // The bone's local position and rotation from its world matrix and its parent's.
-void LocalizeBoneFromWorld(const studiohdr_t* header, int bone, const matrix3x4_t boneToWorld[],
+void LocalizeBoneFromWorld(const StudioHdr* header, int bone, const matrix3x4_t boneToWorld[],
 						   const matrix3x4_t& rootTransform, Vector& pos, Quaternion& q);

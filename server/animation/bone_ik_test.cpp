@@ -80,7 +80,7 @@ struct Leg
 	Vector pos[MAXSTUDIOBONES];
 	Quaternion q[MAXSTUDIOBONES];
 	matrix3x4_t bones[MAXSTUDIOBONES];
-	Leg(const studiohdr_t* model)
+	Leg(const StudioHdr* model)
 	{
 		InitBonePose(model, pos, q);
 		BuildBoneToWorld(model, QAngle(0, 0, 0), Vector(0, 0, 0), pos, q, -1, bones, BONE_USED_BY_ANYTHING);
@@ -126,7 +126,7 @@ TEST(SolveIKChain, ReachLimits)
 }
 
 // One bone setup with inverse kinematics, as the animated entity runs it.
-void SetupBonesWithIK(const studiohdr_t* model, CIKState& ik, int sequence, const Vector& origin, int counter, Leg& leg)
+void SetupBonesWithIK(const StudioHdr* model, CIKState& ik, int sequence, const Vector& origin, int counter, Leg& leg)
 {
 	const float poses[MAXSTUDIOPOSEPARAM] = {};
 	ik.Init(model, QAngle(0, 0, 0), origin, 0.0f, counter, BONE_USED_BY_ANYTHING);

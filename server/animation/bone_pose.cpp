@@ -55,15 +55,15 @@ float HalfToFloat(uint16_t half)
 	return value;
 }
 
-bool Selected(const mstudiobone_t* bone, int boneMask) { return (StudioBone_Flags(bone) & boneMask) != 0; }
+bool Selected(const StudioBone* bone, int boneMask) { return (StudioBone_Flags(bone) & boneMask) != 0; }
 
 // A bone the sequence poses: selected by the mask and of positive weight in the sequence.
-bool Posed(const mstudioseqdesc_t* sequence, const mstudiobone_t* bone, int index, int boneMask)
+bool Posed(const StudioSeqDesc* sequence, const StudioBone* bone, int index, int boneMask)
 {
 	return Selected(bone, boneMask) && StudioSeq_BoneWeight(sequence, index) > 0.0f;
 }
 
-void DefaultPose(const mstudiobone_t* bone, bool delta, Vector& pos, Quaternion& q)
+void DefaultPose(const StudioBone* bone, bool delta, Vector& pos, Quaternion& q)
 {
 	if (delta)
 	{
@@ -78,7 +78,7 @@ void DefaultPose(const mstudiobone_t* bone, bool delta, Vector& pos, Quaternion&
 }
 
 // Frame and fraction of a cycle in an animation; fewer than two frames hold frame 0.
-void FrameAt(const mstudioanimdesc_t* anim, float cycle, int& frame, float& fraction)
+void FrameAt(const StudioAnimDesc* anim, float cycle, int& frame, float& fraction)
 {
 	int frames = anim ? StudioAnim_FrameCount(anim) : 0;
 	if (frames < 2)
@@ -92,7 +92,7 @@ void FrameAt(const mstudioanimdesc_t* anim, float cycle, int& frame, float& frac
 	fraction = p - static_cast<float>(frame);
 }
 
-void PoseCell(const studiohdr_t* header, Vector pos[], Quaternion q[], int sequence, int i, int j, float cycle,
+void PoseCell(const StudioHdr* header, Vector pos[], Quaternion q[], int sequence, int i, int j, float cycle,
 			  int boneMask)
 {
 	int animation = StudioSeq_AnimIndexAt(StudioHeader_GetSequenceDesc(header, sequence), i, j);
@@ -141,7 +141,7 @@ void DecodeAnimValue(int frame, const unsigned char* stream, float scale, float&
 	value2 *= scale;
 }
 
-void ComputeBoneRotation(int frame, float fraction, const mstudiobone_t* bone, const mstudioanim_t* record,
+void ComputeBoneRotation(int frame, float fraction, const StudioBone* bone, const StudioAnim* record,
 						 Quaternion& out)
 {
 	int flags = StudioAnimRecord_Flags(record);
@@ -182,7 +182,7 @@ void ComputeBoneRotation(int frame, float fraction, const mstudiobone_t* bone, c
 		QuaternionAlign(StudioBone_Alignment(bone), out, out);
 }
 
-void ComputeBonePosition(int frame, float fraction, const mstudiobone_t* bone, const mstudioanim_t* record, Vector& out)
+void ComputeBonePosition(int frame, float fraction, const StudioBone* bone, const StudioAnim* record, Vector& out)
 {
 	int flags = StudioAnimRecord_Flags(record);
 	const unsigned char* data = StudioAnimRecord_Data(record);
@@ -210,23 +210,23 @@ void ComputeBonePosition(int frame, float fraction, const mstudiobone_t* bone, c
 		out += StudioBone_Position(bone);
 }
 
-void ComputeAnimationPose(const studiohdr_t* header, Vector pos[], Quaternion q[], int sequence, int animation,
+void ComputeAnimationPose(const StudioHdr* header, Vector pos[], Quaternion q[], int sequence, int animation,
 						  float cycle, int boneMask)
 {
-	const mstudioanimdesc_t* anim = StudioHeader_GetAnimDesc(header, animation);
-	const mstudioseqdesc_t* desc = StudioHeader_GetSequenceDesc(header, sequence);
+	const StudioAnimDesc* anim = StudioHeader_GetAnimDesc(header, animation);
+	const StudioSeqDesc* desc = StudioHeader_GetSequenceDesc(header, sequence);
 	if (!desc)
 		return;
 	int frame;
 	float fraction;
 	FrameAt(anim, cycle, frame, fraction);
 	bool delta = anim && (StudioAnim_Flags(anim) & kAnimDelta);
-	const mstudioanim_t* record = StudioAnimDesc_GetAnimData(anim);
+	const StudioAnim* record = StudioAnimDesc_GetAnimData(anim);
 	int boneCount = StudioHeader_BoneCount(header);
 	// Records are in bone order and each is taken once, so a bad chain cannot loop.
 	for (int i = 0; i < boneCount; ++i)
 	{
-		const mstudiobone_t* bone = StudioHeader_Bone(header, i);
+		const StudioBone* bone = StudioHeader_Bone(header, i);
 		bool wanted = Posed(desc, bone, i, boneMask);
 		if (record && StudioAnimRecord_Bone(record) == i)
 		{
@@ -244,16 +244,16 @@ void ComputeAnimationPose(const studiohdr_t* header, Vector pos[], Quaternion q[
 	}
 }
 
-void StudioHdr_LocalPoseSetting(const studiohdr_t* header, const float poseParameters[], int sequence, int axis,
+void StudioHdr_LocalPoseSetting(const StudioHdr* header, const float poseParameters[], int sequence, int axis,
 								int& index, float& setting)
 {
 	index = 0;
 	setting = 0.0f;
 	int parameter = StudioHeader_SequencePoseParameter(header, sequence, axis);
-	const mstudioposeparamdesc_t* pose = StudioHeader_GetPoseParameterDesc(header, parameter);
+	const StudioPoseParamDesc* pose = StudioHeader_GetPoseParameterDesc(header, parameter);
 	if (!pose || parameter >= MAXSTUDIOPOSEPARAM)
 		return;
-	const mstudioseqdesc_t* desc = StudioHeader_GetSequenceDesc(header, sequence);
+	const StudioSeqDesc* desc = StudioHeader_GetSequenceDesc(header, sequence);
 	float start = StudioPoseParam_Start(pose), end = StudioPoseParam_End(pose), loop = StudioPoseParam_Loop(pose);
 	float value = poseParameters[parameter];
 	if (loop != 0.0f)
@@ -293,7 +293,7 @@ void StudioHdr_LocalPoseSetting(const studiohdr_t* header, const float poseParam
 	setting = setting < 0.0f ? 0.0f : (setting > 1.0f ? 1.0f : setting);
 }
 
-void StudioHdr_SequenceBlendCorners(const studiohdr_t* header, int sequence, const float poseParameters[],
+void StudioHdr_SequenceBlendCorners(const StudioHdr* header, int sequence, const float poseParameters[],
 									int animations[4], float weights[4])
 {
 	for (int c = 0; c < 4; ++c)
@@ -303,7 +303,7 @@ void StudioHdr_SequenceBlendCorners(const studiohdr_t* header, int sequence, con
 	}
 	if (!header || sequence < 0 || sequence >= StudioHeader_SequenceCount(header))
 		return;
-	const mstudioseqdesc_t* desc = StudioHeader_GetSequenceDesc(header, sequence);
+	const StudioSeqDesc* desc = StudioHeader_GetSequenceDesc(header, sequence);
 	int i0, i1;
 	float s0, s1;
 	StudioHdr_LocalPoseSetting(header, poseParameters, sequence, 0, i0, s0);
@@ -318,15 +318,15 @@ void StudioHdr_SequenceBlendCorners(const studiohdr_t* header, int sequence, con
 			StudioHeader_MapAnimIndex(header, sequence, StudioSeq_AnimIndexAt(desc, cells[c][0], cells[c][1]));
 }
 
-bool StudioHdr_CornerHasNoData(const studiohdr_t* header, int sequence, int i, int j)
+bool StudioHdr_CornerHasNoData(const StudioHdr* header, int sequence, int i, int j)
 {
 	int animation = StudioSeq_AnimIndexAt(StudioHeader_GetSequenceDesc(header, sequence), i, j);
-	const mstudioanimdesc_t* anim =
+	const StudioAnimDesc* anim =
 		StudioHeader_GetAnimDesc(header, StudioHeader_MapAnimIndex(header, sequence, animation));
 	return !anim || (StudioAnim_Flags(anim) & kAnimNoData);
 }
 
-float StudioHdr_PoseCycle(const studiohdr_t* header, int sequence, float cycle, const float poseParameters[],
+float StudioHdr_PoseCycle(const StudioHdr* header, int sequence, float cycle, const float poseParameters[],
 						  float time)
 {
 	int flags = StudioSeq_Flags(StudioHeader_GetSequenceDesc(header, sequence));
@@ -351,7 +351,7 @@ float StudioHdr_PoseCycle(const studiohdr_t* header, int sequence, float cycle, 
 	return cycle;
 }
 
-bool ComputeSequencePose(const studiohdr_t* header, Vector pos[], Quaternion q[], int sequence, float cycle,
+bool ComputeSequencePose(const StudioHdr* header, Vector pos[], Quaternion q[], int sequence, float cycle,
 						 const float poseParameters[], int boneMask, float time)
 {
 	if (!header || StudioHeader_SequenceCount(header) == 0)
@@ -425,16 +425,16 @@ bool ComputeSequencePose(const studiohdr_t* header, Vector pos[], Quaternion q[]
 	return true;
 }
 
-void BlendPoses(const studiohdr_t* header, Vector pos1[], Quaternion q1[], int sequence, const Vector pos2[],
+void BlendPoses(const StudioHdr* header, Vector pos1[], Quaternion q1[], int sequence, const Vector pos2[],
 				const Quaternion q2[], float weight, int boneMask)
 {
 	if (weight <= 0.0f)
 		return;
-	const mstudioseqdesc_t* desc = StudioHeader_GetSequenceDesc(header, sequence);
+	const StudioSeqDesc* desc = StudioHeader_GetSequenceDesc(header, sequence);
 	int boneCount = StudioHeader_BoneCount(header);
 	for (int i = 0; i < boneCount; ++i)
 	{
-		const mstudiobone_t* bone = StudioHeader_Bone(header, i);
+		const StudioBone* bone = StudioHeader_Bone(header, i);
 		if (!Posed(desc, bone, i, boneMask))
 			continue;
 		if (weight >= 1.0f)
@@ -451,14 +451,14 @@ void BlendPoses(const studiohdr_t* header, Vector pos1[], Quaternion q1[], int s
 	}
 }
 
-void ScalePoseTowardIdentity(const studiohdr_t* header, Vector pos[], Quaternion q[], int sequence, float weight,
+void ScalePoseTowardIdentity(const StudioHdr* header, Vector pos[], Quaternion q[], int sequence, float weight,
 							 int boneMask)
 {
-	const mstudioseqdesc_t* desc = StudioHeader_GetSequenceDesc(header, sequence);
+	const StudioSeqDesc* desc = StudioHeader_GetSequenceDesc(header, sequence);
 	int boneCount = StudioHeader_BoneCount(header);
 	for (int i = 0; i < boneCount; ++i)
 	{
-		const mstudiobone_t* bone = StudioHeader_Bone(header, i);
+		const StudioBone* bone = StudioHeader_Bone(header, i);
 		if (!Posed(desc, bone, i, boneMask))
 			continue;
 		QuaternionBlendTowardIdentity(q[i], 1.0f - weight, q[i]);
@@ -466,19 +466,19 @@ void ScalePoseTowardIdentity(const studiohdr_t* header, Vector pos[], Quaternion
 	}
 }
 
-void ComputeSequenceBoneTransform(const studiohdr_t* header, int sequence, int frame, int bone, matrix3x4_t& out)
+void ComputeSequenceBoneTransform(const StudioHdr* header, int sequence, int frame, int bone, matrix3x4_t& out)
 {
-	const mstudioseqdesc_t* desc = StudioHeader_GetSequenceDesc(header, sequence);
-	const mstudiobone_t* boneDesc = StudioHeader_Bone(header, bone);
+	const StudioSeqDesc* desc = StudioHeader_GetSequenceDesc(header, sequence);
+	const StudioBone* boneDesc = StudioHeader_Bone(header, bone);
 	if (!desc || !boneDesc)
 	{
 		MatrixSetIdentity(out);
 		return;
 	}
 	int animation = StudioHeader_MapAnimIndex(header, sequence, StudioSeq_AnimIndexAt(desc, 0, 0));
-	const mstudioanimdesc_t* anim = StudioHeader_GetAnimDesc(header, animation);
+	const StudioAnimDesc* anim = StudioHeader_GetAnimDesc(header, animation);
 	bool delta = anim && (StudioAnim_Flags(anim) & kAnimDelta);
-	const mstudioanim_t* record = StudioAnimDesc_GetAnimData(anim);
+	const StudioAnim* record = StudioAnimDesc_GetAnimData(anim);
 	int boneCount = StudioHeader_BoneCount(header);
 	for (int steps = 0; record && steps < boneCount && StudioAnimRecord_Bone(record) != bone; ++steps)
 		record = StudioAnimRecord_Next(record);

@@ -98,9 +98,9 @@ std::vector<unsigned char> RawRecord(int flags, std::vector<uint16_t> words)
 TEST(ComputeBone, RawValues)
 {
 	CTestModel model(kTwoBones);
-	const mstudiobone_t* bone = StudioHeader_Bone(model, 1);
+	const StudioBone* bone = StudioHeader_Bone(model, 1);
 	auto record = [](const std::vector<unsigned char>& bytes)
-	{ return reinterpret_cast<const mstudioanim_t*>(bytes.data()); };
+	{ return reinterpret_cast<const StudioAnim*>(bytes.data()); };
 
 	// 90 degrees about z: (0, 0, 0.7071, 0.7071).
 	std::vector<unsigned char> quarter = RawRecord(studio::kAnimRawRot, {32768, 32768, 16384 + 11585});

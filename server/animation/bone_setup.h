@@ -11,10 +11,10 @@
 // This file holds no entity types: the client builds the same code.
 #include <cstdint>
 
-struct studiohdr_t;
-struct mstudiobone_t;
-struct mstudioanim_t;
-struct mstudioanimdesc_t;
+struct StudioHdr;
+struct StudioBone;
+struct StudioAnim;
+struct StudioAnimDesc;
 struct Vector;
 struct QAngle;
 struct Quaternion;
@@ -44,85 +44,85 @@ struct CBoneBitList
 
 // Values at frame and frame + 1 of a run-length stream, times the scale; 0 without a stream.
 void DecodeAnimValue(int frame, const unsigned char* stream, float scale, float& value1, float& value2);
-void ComputeBoneRotation(int frame, float fraction, const mstudiobone_t* bone, const mstudioanim_t* record,
+void ComputeBoneRotation(int frame, float fraction, const StudioBone* bone, const StudioAnim* record,
 						 Quaternion& out);
-void ComputeBonePosition(int frame, float fraction, const mstudiobone_t* bone, const mstudioanim_t* record,
+void ComputeBonePosition(int frame, float fraction, const StudioBone* bone, const StudioAnim* record,
 						 Vector& out);
-void ComputeAnimationPose(const studiohdr_t* header, Vector pos[], Quaternion q[], int sequence, int animation,
+void ComputeAnimationPose(const StudioHdr* header, Vector pos[], Quaternion q[], int sequence, int animation,
 						  float cycle, int boneMask);
-void StudioHdr_LocalPoseSetting(const studiohdr_t* header, const float poseParameters[], int sequence, int axis,
+void StudioHdr_LocalPoseSetting(const StudioHdr* header, const float poseParameters[], int sequence, int axis,
 								int& index, float& setting);
 // The four blend-grid corners at the given pose-parameter values: animation
 // numbers (the model's) and weights; all weights 0 for a sequence outside the model.
-void StudioHdr_SequenceBlendCorners(const studiohdr_t* header, int sequence, const float poseParameters[],
+void StudioHdr_SequenceBlendCorners(const StudioHdr* header, int sequence, const float poseParameters[],
 									int animations[4], float weights[4]);
-bool StudioHdr_CornerHasNoData(const studiohdr_t* header, int sequence, int i, int j);
+bool StudioHdr_CornerHasNoData(const StudioHdr* header, int sequence, int i, int j);
 // False when the sequence contributes nothing (its only corner has no data).
-bool ComputeSequencePose(const studiohdr_t* header, Vector pos[], Quaternion q[], int sequence, float cycle,
+bool ComputeSequencePose(const StudioHdr* header, Vector pos[], Quaternion q[], int sequence, float cycle,
 						 const float poseParameters[], int boneMask, float time);
-void BlendPoses(const studiohdr_t* header, Vector pos1[], Quaternion q1[], int sequence, const Vector pos2[],
+void BlendPoses(const StudioHdr* header, Vector pos1[], Quaternion q1[], int sequence, const Vector pos2[],
 				const Quaternion q2[], float weight, int boneMask);
-void ScalePoseTowardIdentity(const studiohdr_t* header, Vector pos[], Quaternion q[], int sequence, float weight,
+void ScalePoseTowardIdentity(const StudioHdr* header, Vector pos[], Quaternion q[], int sequence, float weight,
 							 int boneMask);
-void ComputeSequenceBoneTransform(const studiohdr_t* header, int sequence, int frame, int bone, matrix3x4_t& out);
+void ComputeSequenceBoneTransform(const StudioHdr* header, int sequence, int frame, int bone, matrix3x4_t& out);
 // The cycle a sequence is posed at: real-time sequences follow the clock, others
 // wrap (looping) or stop short of 1.
-float StudioHdr_PoseCycle(const studiohdr_t* header, int sequence, float cycle, const float poseParameters[],
+float StudioHdr_PoseCycle(const StudioHdr* header, int sequence, float cycle, const float poseParameters[],
 						  float time);
 
 // --- accumulation and matrices --------------------------------------------------------------------
 
-void InitBonePose(const studiohdr_t* header, Vector pos[], Quaternion q[]);
-void AccumulateSequencePose(const studiohdr_t* header, CIKState* ik, Vector pos[], Quaternion q[], int sequence,
+void InitBonePose(const StudioHdr* header, Vector pos[], Quaternion q[]);
+void AccumulateSequencePose(const StudioHdr* header, CIKState* ik, Vector pos[], Quaternion q[], int sequence,
 							float cycle, const float poseParameters[], int boneMask, float weight, float time);
-void MergeSequencePose(const studiohdr_t* header, Vector pos1[], Quaternion q1[], int sequence, const Vector pos2[],
+void MergeSequencePose(const StudioHdr* header, Vector pos1[], Quaternion q1[], int sequence, const Vector pos2[],
 					   const Quaternion q2[], float weight, int boneMask);
-void AddSequenceAutoLayers(const studiohdr_t* header, CIKState* ik, Vector pos[], Quaternion q[], int sequence,
+void AddSequenceAutoLayers(const StudioHdr* header, CIKState* ik, Vector pos[], Quaternion q[], int sequence,
 						   float cycle, const float poseParameters[], int boneMask, float weight, float time);
-void AddAutoplaySequences(const studiohdr_t* header, CIKState* ik, Vector pos[], Quaternion q[],
+void AddAutoplaySequences(const StudioHdr* header, CIKState* ik, Vector pos[], Quaternion q[],
 						  const float poseParameters[], int boneMask, float time);
-void ApplyBoneControllers(const studiohdr_t* header, Vector pos[], Quaternion q[], const float controllers[],
+void ApplyBoneControllers(const StudioHdr* header, Vector pos[], Quaternion q[], const float controllers[],
 						  int boneMask);
 // bone -1 builds every bone, else the chain from the bone up to its root.
-void BuildBoneToWorld(const studiohdr_t* header, const QAngle& angles, const Vector& origin, const Vector pos[],
+void BuildBoneToWorld(const StudioHdr* header, const QAngle& angles, const Vector& origin, const Vector pos[],
 					  const Quaternion q[], int bone, matrix3x4_t boneToWorld[], int boneMask);
-void BuildBoneChainToWorld(const studiohdr_t* header, const matrix3x4_t& rootTransform, const Vector pos[],
+void BuildBoneChainToWorld(const StudioHdr* header, const matrix3x4_t& rootTransform, const Vector pos[],
 						   const Quaternion q[], int bone, matrix3x4_t boneToWorld[], CBoneBitList& computed);
 
 // --- controllers, pose parameters and procedural bones ------------------------------------------
 
 // The value applied; the fraction is written unless there is no model.
-float EncodeBoneControllerValue(const studiohdr_t* header, int inputSlot, float value, float& fraction);
-float DecodeBoneControllerValue(const studiohdr_t* header, int inputSlot, float fraction);
-float EncodePoseParameterValue(const studiohdr_t* header, int index, float value, float& fraction);
-float DecodePoseParameterValue(const studiohdr_t* header, int index, float fraction);
-bool ComputeProceduralBone(const studiohdr_t* header, int bone, matrix3x4_t boneToWorld[]);
+float EncodeBoneControllerValue(const StudioHdr* header, int inputSlot, float value, float& fraction);
+float DecodeBoneControllerValue(const StudioHdr* header, int inputSlot, float fraction);
+float EncodePoseParameterValue(const StudioHdr* header, int index, float value, float& fraction);
+float DecodePoseParameterValue(const StudioHdr* header, int index, float fraction);
+bool ComputeProceduralBone(const StudioHdr* header, int bone, matrix3x4_t boneToWorld[]);
 
 // --- timing and movement --------------------------------------------------------------------------
 
-float StudioHdr_SequenceMaxFrame(const studiohdr_t* header, int sequence, const float poseParameters[]);
-float StudioHdr_SequenceFps(const studiohdr_t* header, int sequence, const float poseParameters[]);
-float StudioHdr_SequenceCyclesPerSecond(const studiohdr_t* header, int sequence, const float poseParameters[]);
-float StudioHdr_SequenceDuration(const studiohdr_t* header, int sequence, const float poseParameters[]);
-bool StudioHdr_SequenceMovement(const studiohdr_t* header, int sequence, float fromCycle, float toCycle,
+float StudioHdr_SequenceMaxFrame(const StudioHdr* header, int sequence, const float poseParameters[]);
+float StudioHdr_SequenceFps(const StudioHdr* header, int sequence, const float poseParameters[]);
+float StudioHdr_SequenceCyclesPerSecond(const StudioHdr* header, int sequence, const float poseParameters[]);
+float StudioHdr_SequenceDuration(const StudioHdr* header, int sequence, const float poseParameters[]);
+bool StudioHdr_SequenceMovement(const StudioHdr* header, int sequence, float fromCycle, float toCycle,
 								const float poseParameters[], Vector& delta, QAngle& deltaAngles);
-bool StudioHdr_SequenceVelocity(const studiohdr_t* header, int sequence, float cycle, const float poseParameters[],
+bool StudioHdr_SequenceVelocity(const StudioHdr* header, int sequence, float cycle, const float poseParameters[],
 								Vector& velocity);
-float StudioHdr_SequenceCycleAtDistance(const studiohdr_t* header, int sequence, const float poseParameters[],
+float StudioHdr_SequenceCycleAtDistance(const StudioHdr* header, int sequence, const float poseParameters[],
 										float distance);
-bool AnimationMovementAt(const mstudioanimdesc_t* anim, float cycle, Vector& position, float& yaw);
-bool AnimationMovementBetween(const mstudioanimdesc_t* anim, float fromCycle, float toCycle, Vector& delta,
+bool AnimationMovementAt(const StudioAnimDesc* anim, float cycle, Vector& position, float& yaw);
+bool AnimationMovementBetween(const StudioAnimDesc* anim, float fromCycle, float toCycle, Vector& delta,
 							  float& turn);
-bool AnimationVelocityAt(const mstudioanimdesc_t* anim, float cycle, Vector& velocity);
-float AnimationCycleAtDistance(const mstudioanimdesc_t* anim, float distance);
+bool AnimationVelocityAt(const StudioAnimDesc* anim, float cycle, Vector& velocity);
+float AnimationCycleAtDistance(const StudioAnimDesc* anim, float distance);
 
-int StudioHdr_FindBone(const studiohdr_t* header, const char* name);
-int StudioHdr_FindAttachment(const studiohdr_t* header, const char* name);
-int StudioHdr_PickAttachmentContaining(const studiohdr_t* header, const char* text);
-const char* StudioHdr_SurfacePropName(const studiohdr_t* header);
-float StudioHdr_Mass(const studiohdr_t* header);
+int StudioHdr_FindBone(const StudioHdr* header, const char* name);
+int StudioHdr_FindAttachment(const StudioHdr* header, const char* name);
+int StudioHdr_PickAttachmentContaining(const StudioHdr* header, const char* text);
+const char* StudioHdr_SurfacePropName(const StudioHdr* header);
+float StudioHdr_Mass(const StudioHdr* header);
 // The sequence's key-value text and its size (the model does not terminate it); null for none.
-const char* StudioHdr_SequenceKeyValues(const studiohdr_t* header, int sequence, int* size);
-void StudioHdr_BoneRelativeTransform(const studiohdr_t* header, int boneA, int boneB, matrix3x4_t& out);
+const char* StudioHdr_SequenceKeyValues(const StudioHdr* header, int sequence, int* size);
+void StudioHdr_BoneRelativeTransform(const StudioHdr* header, int boneA, int boneB, matrix3x4_t& out);
 void ComputeTransformVelocity(const matrix3x4_t& a, const matrix3x4_t& b, float dt, Vector& velocity,
 							  Vector& angularVelocity);

@@ -121,7 +121,7 @@ void CFlexCycler::Spawn()
 	if (m_flCycle >= 1.0f)
 		m_flCycle = 0.0f;
 	UTIL_SetSize(this, Vector(-16, -16, 0), Vector(16, 16, 72));
-	if (const studiohdr_t* header = GetStudioHeader())
+	if (const StudioHdr* header = GetStudioHeader())
 		SetViewOffset(StudioHeader_EyePosition(header));
 	InitBoneControllers();
 	if (GetNumFlexControllers() < 5)

@@ -46,10 +46,10 @@ bool RayAgainstHitbox(const Ray& ray, float currentFraction, const matrix3x4_t& 
 	return true;
 }
 
-void FillHit(const studiohdr_t* header, const mstudiohitboxset_t* set, int hitbox, TraceResult& trace)
+void FillHit(const StudioHdr* header, const StudioHitboxSet* set, int hitbox, TraceResult& trace)
 {
-	const mstudiobbox_t* box = StudioHitboxSet_Hitbox(set, hitbox);
-	const mstudiobone_t* bone = StudioHeader_Bone(header, StudioHitbox_Bone(box));
+	const StudioBBox* box = StudioHitboxSet_Hitbox(set, hitbox);
+	const StudioBone* bone = StudioHeader_Bone(header, StudioHitbox_Bone(box));
 	trace.hitgroup = StudioHitbox_Group(box);
 	trace.hitbox = hitbox;
 	trace.contents = StudioBone_Contents(bone) | CONTENTS_HITBOX;
@@ -57,18 +57,18 @@ void FillHit(const studiohdr_t* header, const mstudiohitboxset_t* set, int hitbo
 }
 
 // The hitbox's bone matrix when its bone is in the model, placed and its contents match.
-const matrix3x4_t* HitboxMatrix(const studiohdr_t* header, const mstudiobbox_t* box, matrix3x4_t* const bones[],
+const matrix3x4_t* HitboxMatrix(const StudioHdr* header, const StudioBBox* box, matrix3x4_t* const bones[],
 								unsigned int contentsMask)
 {
 	int bone = StudioHitbox_Bone(box);
-	const mstudiobone_t* desc = StudioHeader_Bone(header, bone);
+	const StudioBone* desc = StudioHeader_Bone(header, bone);
 	if (!desc || !(static_cast<unsigned int>(StudioBone_Contents(desc)) & contentsMask))
 		return nullptr;
 	return bones[bone];
 }
 } // namespace
 
-bool TraceToHitboxes(const Ray& ray, const studiohdr_t* header, const mstudiohitboxset_t* set,
+bool TraceToHitboxes(const Ray& ray, const StudioHdr* header, const StudioHitboxSet* set,
 					 matrix3x4_t* const bones[], unsigned int contentsMask, TraceResult& trace)
 {
 	trace.fraction = 1.0f;
@@ -83,7 +83,7 @@ bool TraceToHitboxes(const Ray& ray, const studiohdr_t* header, const mstudiohit
 		int hitSide = 0;
 		for (int i = 0; i < count; ++i)
 		{
-			const mstudiobbox_t* box = StudioHitboxSet_Hitbox(set, i);
+			const StudioBBox* box = StudioHitboxSet_Hitbox(set, i);
 			const matrix3x4_t* m = HitboxMatrix(header, box, bones, contentsMask);
 			float fraction;
 			int side;
@@ -112,7 +112,7 @@ bool TraceToHitboxes(const Ray& ray, const studiohdr_t* header, const mstudiohit
 	Ray working = ray;
 	for (int i = 0; i < count; ++i)
 	{
-		const mstudiobbox_t* box = StudioHitboxSet_Hitbox(set, i);
+		const StudioBBox* box = StudioHitboxSet_Hitbox(set, i);
 		const matrix3x4_t* m = HitboxMatrix(header, box, bones, contentsMask);
 		TraceResult local;
 		if (!m || !TraceRayAgainstOBB(working, *m, StudioHitbox_Mins(box), StudioHitbox_Maxs(box), 0.0f, local))

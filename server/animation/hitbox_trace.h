@@ -3,8 +3,8 @@
 // the bones' matrices: the nearest hitbox entered fills the trace with the hit
 // point, surface plane, hit group, hitbox number and physics bone.
 // This file holds no entity types: the client builds the same code.
-struct studiohdr_t;
-struct mstudiohitboxset_t;
+struct StudioHdr;
+struct StudioHitboxSet;
 struct matrix3x4_t;
 struct Ray;
 struct TraceResult;
@@ -13,5 +13,5 @@ struct TraceResult;
 
 // bones holds a matrix pointer per model bone (null: that bone is not placed);
 // true when a hitbox was hit.
-bool TraceToHitboxes(const Ray& ray, const studiohdr_t* header, const mstudiohitboxset_t* set,
+bool TraceToHitboxes(const Ray& ray, const StudioHdr* header, const StudioHitboxSet* set,
 					 matrix3x4_t* const bones[], unsigned int contentsMask, TraceResult& trace);

@@ -38,7 +38,7 @@ struct Placed
 TEST(TraceToHitboxes, RayFindsTheNearestHitbox)
 {
 	CTestModel model(kModel);
-	const mstudiohitboxset_t* set = StudioHeader_HitboxSet(model, 0);
+	const StudioHitboxSet* set = StudioHeader_HitboxSet(model, 0);
 	Placed bones;
 	Ray ray;
 	ray.Init(Vector(-10, 0, 0), Vector(40, 0, 0));
@@ -67,7 +67,7 @@ TEST(TraceToHitboxes, RayFindsTheNearestHitbox)
 TEST(TraceToHitboxes, StartSolidMissesAndContents)
 {
 	CTestModel model(kModel);
-	const mstudiohitboxset_t* set = StudioHeader_HitboxSet(model, 0);
+	const StudioHitboxSet* set = StudioHeader_HitboxSet(model, 0);
 	Placed bones;
 	Ray ray;
 	TraceResult trace;
@@ -93,7 +93,7 @@ TEST(TraceToHitboxes, StartSolidMissesAndContents)
 TEST(TraceToHitboxes, SweptBoxes)
 {
 	CTestModel model(kModel);
-	const mstudiohitboxset_t* set = StudioHeader_HitboxSet(model, 0);
+	const StudioHitboxSet* set = StudioHeader_HitboxSet(model, 0);
 	Placed bones;
 	Ray ray;
 	TraceResult trace;

@@ -20,9 +20,9 @@ Vector Translation(const matrix3x4_t& m)
 	return v;
 }
 
-bool ChainBones(const studiohdr_t* header, int chain, int& hip, int& knee, int& foot)
+bool ChainBones(const StudioHdr* header, int chain, int& hip, int& knee, int& foot)
 {
-	const mstudioikchain_t* desc = StudioHeader_IKChain(header, chain);
+	const StudioIKChain* desc = StudioHeader_IKChain(header, chain);
 	if (!desc || StudioIKChain_LinkCount(desc) < 3)
 		return false;
 	int count = StudioHeader_BoneCount(header);
@@ -118,7 +118,7 @@ bool SolveIKChainFromPose(int hip, int knee, int foot, const Vector& goal, matri
 	return SolveIKChainWithKnee(hip, knee, foot, goal, kneePos, kneeDir, boneToWorld);
 }
 
-bool SolveIKChain(const studiohdr_t* header, int chain, const Vector& goal, matrix3x4_t boneToWorld[])
+bool SolveIKChain(const StudioHdr* header, int chain, const Vector& goal, matrix3x4_t boneToWorld[])
 {
 	int hip, knee, foot;
 	if (!ChainBones(header, chain, hip, knee, foot))
@@ -131,7 +131,7 @@ bool SolveIKChain(const studiohdr_t* header, int chain, const Vector& goal, matr
 	return SolveIKChainWithKnee(hip, knee, foot, goal, Translation(boneToWorld[knee]), worldDir, boneToWorld);
 }
 
-void LocalizeBoneFromWorld(const studiohdr_t* header, int bone, const matrix3x4_t boneToWorld[],
+void LocalizeBoneFromWorld(const StudioHdr* header, int bone, const matrix3x4_t boneToWorld[],
 						   const matrix3x4_t& rootTransform, Vector& pos, Quaternion& q)
 {
 	int parent = StudioBone_Parent(StudioHeader_Bone(header, bone));
@@ -286,24 +286,24 @@ void CIKState::SolveAutoplayLocks(Vector pos[], Quaternion q[])
 {
 	for (int i = 0; i < StudioHeader_IKAutoplayLockCount(m_header) && i < static_cast<int>(m_locks.size()); ++i)
 	{
-		const mstudioiklock_t* lock = StudioHeader_GetIKAutoplayLock(m_header, i);
+		const StudioIKLock* lock = StudioHeader_GetIKAutoplayLock(m_header, i);
 		SolveLock(m_locks[i], StudioIKLock_PosWeight(lock), StudioIKLock_LocalQWeight(lock), pos, q);
 	}
 }
 
 void CIKState::RecordSequenceLocks(int sequence, Vector pos[], Quaternion q[])
 {
-	const mstudioseqdesc_t* desc = StudioHeader_GetSequenceDesc(m_header, sequence);
+	const StudioSeqDesc* desc = StudioHeader_GetSequenceDesc(m_header, sequence);
 	for (int i = 0; desc && i < StudioSeq_IKLockCount(desc); ++i)
 		RecordLock(StudioIKLock_Chain(StudioSeq_IKLock(desc, i)), pos, q);
 }
 
 void CIKState::SolveSequenceLocks(int sequence, Vector pos[], Quaternion q[])
 {
-	const mstudioseqdesc_t* desc = StudioHeader_GetSequenceDesc(m_header, sequence);
+	const StudioSeqDesc* desc = StudioHeader_GetSequenceDesc(m_header, sequence);
 	for (int i = 0; desc && i < StudioSeq_IKLockCount(desc) && i < static_cast<int>(m_locks.size()); ++i)
 	{
-		const mstudioiklock_t* lock = StudioSeq_IKLock(desc, i);
+		const StudioIKLock* lock = StudioSeq_IKLock(desc, i);
 		SolveLock(m_locks[i], StudioIKLock_PosWeight(lock), StudioIKLock_LocalQWeight(lock), pos, q);
 	}
 }

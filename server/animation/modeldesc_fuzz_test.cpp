@@ -58,7 +58,7 @@ TEST(ModelDescriptionFuzz, AcceptedModelsAreSafeToAnimate)
 								  }
 								  ++accepted;
 								  std::vector<unsigned char> image = builder.Build();
-								  WalkModel(reinterpret_cast<const studiohdr_t*>(image.data()));
+								  WalkModel(reinterpret_cast<const StudioHdr*>(image.data()));
 							  });
 	EXPECT_GT(inputs, qvfuzz::Iterations(1500));
 	EXPECT_GT(accepted, inputs / 4) << "most mutations still make a model to walk";

@@ -8,7 +8,7 @@
 #include "server/animation/hitbox_trace.h"
 #include "server/animation/studio_queries.h"
 
-void WalkModel(const studiohdr_t* model)
+void WalkModel(const StudioHdr* model)
 {
 	float poses[MAXSTUDIOPOSEPARAM] = {0.3f, 0.7f, 1.0f, 0.0f, 0.5f};
 	const float controllers[MAXSTUDIOBONECTRLS] = {0.5f, 1.0f, 0.0f, 0.25f};

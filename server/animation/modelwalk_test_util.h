@@ -4,6 +4,6 @@
 // traces, the bone cache, body groups and attachments. For the tests and the
 // fuzz target that must show a model the host builds never leads the game
 // outside the model.
-struct studiohdr_t;
+struct StudioHdr;
 
-void WalkModel(const studiohdr_t* model);
+void WalkModel(const StudioHdr* model);

@@ -15,11 +15,11 @@ namespace
 {
 struct Corners
 {
-	const mstudioanimdesc_t* anim[4] = {};
+	const StudioAnimDesc* anim[4] = {};
 	float weight[4] = {};
 };
 
-Corners CornersOf(const studiohdr_t* header, int sequence, const float poseParameters[])
+Corners CornersOf(const StudioHdr* header, int sequence, const float poseParameters[])
 {
 	Corners c;
 	int animations[4];
@@ -30,7 +30,7 @@ Corners CornersOf(const studiohdr_t* header, int sequence, const float poseParam
 }
 
 // Frame position of a cycle; under two frames everything is frame 0.
-float FramePosition(const mstudioanimdesc_t* anim, float cycle)
+float FramePosition(const StudioAnimDesc* anim, float cycle)
 {
 	int frames = StudioAnim_FrameCount(anim);
 	return frames < 2 ? 0.0f : cycle * static_cast<float>(frames - 1);
@@ -49,10 +49,10 @@ template <class Value> float WeightedSum(const Corners& c, Value value)
 	return sum;
 }
 
-float Frames(const mstudioanimdesc_t* anim) { return static_cast<float>(StudioAnim_FrameCount(anim)); }
+float Frames(const StudioAnimDesc* anim) { return static_cast<float>(StudioAnim_FrameCount(anim)); }
 } // namespace
 
-float StudioHdr_SequenceMaxFrame(const studiohdr_t* header, int sequence, const float poseParameters[])
+float StudioHdr_SequenceMaxFrame(const StudioHdr* header, int sequence, const float poseParameters[])
 {
 	float frames = WeightedSum(CornersOf(header, sequence, poseParameters), Frames);
 	if (frames > 1.0f)
@@ -60,25 +60,25 @@ float StudioHdr_SequenceMaxFrame(const studiohdr_t* header, int sequence, const 
 	return frames + 0.01f;
 }
 
-float StudioHdr_SequenceFps(const studiohdr_t* header, int sequence, const float poseParameters[])
+float StudioHdr_SequenceFps(const StudioHdr* header, int sequence, const float poseParameters[])
 {
 	return WeightedSum(CornersOf(header, sequence, poseParameters), StudioAnim_Fps);
 }
 
 // A corner under two frames drops out of the cycles, one at 0 frames a second out of the duration.
-float StudioHdr_SequenceCyclesPerSecond(const studiohdr_t* header, int sequence, const float poseParameters[])
+float StudioHdr_SequenceCyclesPerSecond(const StudioHdr* header, int sequence, const float poseParameters[])
 {
-	return WeightedSum(CornersOf(header, sequence, poseParameters), [](const mstudioanimdesc_t* anim)
+	return WeightedSum(CornersOf(header, sequence, poseParameters), [](const StudioAnimDesc* anim)
 					   { return Frames(anim) >= 2.0f ? StudioAnim_Fps(anim) / (Frames(anim) - 1.0f) : 0.0f; });
 }
 
-float StudioHdr_SequenceDuration(const studiohdr_t* header, int sequence, const float poseParameters[])
+float StudioHdr_SequenceDuration(const StudioHdr* header, int sequence, const float poseParameters[])
 {
-	return WeightedSum(CornersOf(header, sequence, poseParameters), [](const mstudioanimdesc_t* anim)
+	return WeightedSum(CornersOf(header, sequence, poseParameters), [](const StudioAnimDesc* anim)
 					   { return StudioAnim_Fps(anim) != 0.0f ? (Frames(anim) - 1.0f) / StudioAnim_Fps(anim) : 0.0f; });
 }
 
-bool AnimationMovementAt(const mstudioanimdesc_t* anim, float cycle, Vector& position, float& yaw)
+bool AnimationMovementAt(const StudioAnimDesc* anim, float cycle, Vector& position, float& yaw)
 {
 	position = Vector(0, 0, 0);
 	yaw = 0.0f;
@@ -91,7 +91,7 @@ bool AnimationMovementAt(const mstudioanimdesc_t* anim, float cycle, Vector& pos
 	bool found = false;
 	for (int i = 0; i < count; ++i)
 	{
-		const mstudiomovement_t* move = StudioAnim_Movement(anim, i);
+		const StudioMovement* move = StudioAnim_Movement(anim, i);
 		float end = static_cast<float>(StudioMovement_EndFrame(move));
 		if (p > end)
 		{
@@ -113,14 +113,14 @@ bool AnimationMovementAt(const mstudioanimdesc_t* anim, float cycle, Vector& pos
 		return false;
 	if (loops != 0.0f)
 	{
-		const mstudiomovement_t* last = StudioAnim_Movement(anim, count - 1);
+		const StudioMovement* last = StudioAnim_Movement(anim, count - 1);
 		position += StudioMovement_Position(last) * loops;
 		yaw += StudioMovement_Yaw(last) * loops;
 	}
 	return true;
 }
 
-bool AnimationMovementBetween(const mstudioanimdesc_t* anim, float fromCycle, float toCycle, Vector& delta, float& turn)
+bool AnimationMovementBetween(const StudioAnimDesc* anim, float fromCycle, float toCycle, Vector& delta, float& turn)
 {
 	Vector p1, p2;
 	float yaw1, yaw2;
@@ -131,13 +131,13 @@ bool AnimationMovementBetween(const mstudioanimdesc_t* anim, float fromCycle, fl
 	return true;
 }
 
-bool StudioHdr_SequenceMovement(const studiohdr_t* header, int sequence, float fromCycle, float toCycle,
+bool StudioHdr_SequenceMovement(const StudioHdr* header, int sequence, float fromCycle, float toCycle,
 								const float poseParameters[], Vector& delta, QAngle& deltaAngles)
 {
 	delta = Vector(0, 0, 0);
 	deltaAngles = QAngle(0, 0, 0);
 	Corners c = CornersOf(header, sequence, poseParameters);
-	const mstudioseqdesc_t* desc = StudioHeader_GetSequenceDesc(header, sequence);
+	const StudioSeqDesc* desc = StudioHeader_GetSequenceDesc(header, sequence);
 	bool found = false;
 	for (int i = 0; i < 4; ++i)
 	{
@@ -160,7 +160,7 @@ bool StudioHdr_SequenceMovement(const studiohdr_t* header, int sequence, float f
 	return found;
 }
 
-bool AnimationVelocityAt(const mstudioanimdesc_t* anim, float cycle, Vector& velocity)
+bool AnimationVelocityAt(const StudioAnimDesc* anim, float cycle, Vector& velocity)
 {
 	velocity = Vector(0, 0, 0);
 	int count = StudioAnim_MovementCount(anim);
@@ -173,7 +173,7 @@ bool AnimationVelocityAt(const mstudioanimdesc_t* anim, float cycle, Vector& vel
 	float previousEnd = 0.0f;
 	for (int i = 0; i < count; ++i)
 	{
-		const mstudiomovement_t* move = StudioAnim_Movement(anim, i);
+		const StudioMovement* move = StudioAnim_Movement(anim, i);
 		float end = static_cast<float>(StudioMovement_EndFrame(move));
 		if (p > end)
 		{
@@ -191,7 +191,7 @@ bool AnimationVelocityAt(const mstudioanimdesc_t* anim, float cycle, Vector& vel
 	return false;
 }
 
-bool StudioHdr_SequenceVelocity(const studiohdr_t* header, int sequence, float cycle, const float poseParameters[],
+bool StudioHdr_SequenceVelocity(const StudioHdr* header, int sequence, float cycle, const float poseParameters[],
 								Vector& velocity)
 {
 	velocity = Vector(0, 0, 0);
@@ -209,7 +209,7 @@ bool StudioHdr_SequenceVelocity(const studiohdr_t* header, int sequence, float c
 	return found;
 }
 
-float AnimationCycleAtDistance(const mstudioanimdesc_t* anim, float distance)
+float AnimationCycleAtDistance(const StudioAnimDesc* anim, float distance)
 {
 	if (distance <= 0.0f)
 		return 0.0f;
@@ -222,7 +222,7 @@ float AnimationCycleAtDistance(const mstudioanimdesc_t* anim, float distance)
 	float previousEnd = 0.0f;
 	for (int i = 0; i < count; ++i)
 	{
-		const mstudiomovement_t* move = StudioAnim_Movement(anim, i);
+		const StudioMovement* move = StudioAnim_Movement(anim, i);
 		float vs = StudioMovement_StartSpeed(move), ve = StudioMovement_EndSpeed(move);
 		float end = static_cast<float>(StudioMovement_EndFrame(move));
 		float segment = (vs + ve) * 0.5f;
@@ -240,16 +240,16 @@ float AnimationCycleAtDistance(const mstudioanimdesc_t* anim, float distance)
 	return 1.0f;
 }
 
-float StudioHdr_SequenceCycleAtDistance(const studiohdr_t* header, int sequence, const float poseParameters[],
+float StudioHdr_SequenceCycleAtDistance(const StudioHdr* header, int sequence, const float poseParameters[],
 										float distance)
 {
 	return WeightedSum(CornersOf(header, sequence, poseParameters),
-					   [distance](const mstudioanimdesc_t* anim) { return AnimationCycleAtDistance(anim, distance); });
+					   [distance](const StudioAnimDesc* anim) { return AnimationCycleAtDistance(anim, distance); });
 }
 
 // --- lookups ------------------------------------------------------------------------------------------
 
-int StudioHdr_FindBone(const studiohdr_t* header, const char* name)
+int StudioHdr_FindBone(const StudioHdr* header, const char* name)
 {
 	int count = StudioHeader_BoneCount(header);
 	if (!name || count == 0)
@@ -273,7 +273,7 @@ int StudioHdr_FindBone(const studiohdr_t* header, const char* name)
 	return -1;
 }
 
-int StudioHdr_FindAttachment(const studiohdr_t* header, const char* name)
+int StudioHdr_FindAttachment(const StudioHdr* header, const char* name)
 {
 	for (int i = 0; name && i < StudioHeader_AttachmentCount(header); ++i)
 		if (Q_strcasecmp(StudioAttachment_Name(StudioHeader_GetAttachmentDesc(header, i)), name) == 0)
@@ -281,7 +281,7 @@ int StudioHdr_FindAttachment(const studiohdr_t* header, const char* name)
 	return -1;
 }
 
-int StudioHdr_PickAttachmentContaining(const studiohdr_t* header, const char* text)
+int StudioHdr_PickAttachmentContaining(const StudioHdr* header, const char* text)
 {
 	int matches[256];
 	int count = 0;
@@ -291,16 +291,16 @@ int StudioHdr_PickAttachmentContaining(const studiohdr_t* header, const char* te
 	return count ? matches[RandomInt(0, count - 1)] : -1;
 }
 
-const char* StudioHdr_SurfacePropName(const studiohdr_t* header) { return StudioHeader_SurfaceProp(header); }
-float StudioHdr_Mass(const studiohdr_t* header) { return StudioHeader_Mass(header); }
+const char* StudioHdr_SurfacePropName(const StudioHdr* header) { return StudioHeader_SurfaceProp(header); }
+float StudioHdr_Mass(const StudioHdr* header) { return StudioHeader_Mass(header); }
 
-const char* StudioHdr_SequenceKeyValues(const studiohdr_t* header, int sequence, int* size)
+const char* StudioHdr_SequenceKeyValues(const StudioHdr* header, int sequence, int* size)
 {
 	if (size)
 		*size = 0;
 	if (!header || sequence < 0 || sequence >= StudioHeader_SequenceCount(header))
 		return nullptr;
-	const mstudioseqdesc_t* desc = StudioHeader_GetSequenceDesc(header, sequence);
+	const StudioSeqDesc* desc = StudioHeader_GetSequenceDesc(header, sequence);
 	int length = StudioSeq_KeyValueSize(desc);
 	if (length <= 0)
 		return nullptr;
@@ -309,10 +309,10 @@ const char* StudioHdr_SequenceKeyValues(const studiohdr_t* header, int sequence,
 	return StudioSeq_KeyValueText(desc);
 }
 
-void StudioHdr_BoneRelativeTransform(const studiohdr_t* header, int boneA, int boneB, matrix3x4_t& out)
+void StudioHdr_BoneRelativeTransform(const StudioHdr* header, int boneA, int boneB, matrix3x4_t& out)
 {
-	const mstudiobone_t* a = StudioHeader_Bone(header, boneA);
-	const mstudiobone_t* b = StudioHeader_Bone(header, boneB);
+	const StudioBone* a = StudioHeader_Bone(header, boneA);
+	const StudioBone* b = StudioHeader_Bone(header, boneB);
 	if (!a || !b)
 	{
 		MatrixSetIdentity(out);

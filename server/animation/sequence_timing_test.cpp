@@ -61,7 +61,7 @@ TEST(SequenceTiming, WeightedOverTheCorners)
 TEST(SequenceMovement, AtCyclesAndBetweenThem)
 {
 	CTestModel model(kModel);
-	const mstudioanimdesc_t* walk = StudioHeader_GetAnimDesc(model, 0);
+	const StudioAnimDesc* walk = StudioHeader_GetAnimDesc(model, 0);
 	Vector position;
 	float yaw;
 	ASSERT_TRUE(AnimationMovementAt(walk, 0.5f, position, yaw));
@@ -75,7 +75,7 @@ TEST(SequenceMovement, AtCyclesAndBetweenThem)
 	EXPECT_TRUE(Near(position, at25 - Vector(20, 0, 0))) << "a cycle below 0 is a loop back";
 
 	// Movement is turned into the frame of the starting yaw.
-	const mstudioanimdesc_t* turn = StudioHeader_GetAnimDesc(model, 2);
+	const StudioAnimDesc* turn = StudioHeader_GetAnimDesc(model, 2);
 	Vector delta;
 	float turned;
 	ASSERT_TRUE(AnimationMovementBetween(turn, 0.5f, 1.0f, delta, turned));
@@ -87,7 +87,7 @@ TEST(SequenceMovement, AtCyclesAndBetweenThem)
 	EXPECT_TRUE(StudioHdr_SequenceMovement(model, 4, 0.0f, 1.0f, poses, delta, angles));
 	EXPECT_EQ(delta, Vector(0, 0, 0)) << "moves the root without movement records: found, no motion";
 	// Zero-length records move nothing rather than dividing by zero.
-	const mstudioanimdesc_t* single = StudioHeader_GetAnimDesc(model, 3);
+	const StudioAnimDesc* single = StudioHeader_GetAnimDesc(model, 3);
 	ASSERT_TRUE(AnimationMovementAt(single, 0.5f, position, yaw));
 	EXPECT_EQ(position, Vector(0, 0, 0));
 	Vector velocity;
@@ -98,7 +98,7 @@ TEST(SequenceMovement, AtCyclesAndBetweenThem)
 TEST(SequenceMovement, VelocityAndCycleAtDistance)
 {
 	CTestModel model(kModel);
-	const mstudioanimdesc_t* walk = StudioHeader_GetAnimDesc(model, 0);
+	const StudioAnimDesc* walk = StudioHeader_GetAnimDesc(model, 0);
 	Vector velocity;
 	ASSERT_TRUE(AnimationVelocityAt(walk, 0.5f, velocity));
 	EXPECT_TRUE(Near(velocity, Vector(30.0f * 20 / 29, 0, 0)));

@@ -14,17 +14,17 @@ using namespace studio;
 
 namespace
 {
-bool ValidSequence(const studiohdr_t* header, int sequence)
+bool ValidSequence(const StudioHdr* header, int sequence)
 {
 	return header && sequence >= 0 && sequence < StudioHeader_SequenceCount(header);
 }
 
-const mstudioseqdesc_t* Sequence(const studiohdr_t* header, int sequence)
+const StudioSeqDesc* Sequence(const StudioHdr* header, int sequence)
 {
 	return StudioHeader_GetSequenceDesc(header, sequence);
 }
 
-const char* SequenceText(const studiohdr_t* header, int sequence, const char* function, bool label)
+const char* SequenceText(const StudioHdr* header, int sequence, const char* function, bool label)
 {
 	if (!header)
 		return "Unknown";
@@ -33,59 +33,59 @@ const char* SequenceText(const studiohdr_t* header, int sequence, const char* fu
 		Msg("Bad sequence in %s() for model '%s'!\n", function, StudioHeader_ModelName(header));
 		return "Unknown";
 	}
-	const mstudioseqdesc_t* desc = Sequence(header, sequence);
+	const StudioSeqDesc* desc = Sequence(header, sequence);
 	return label ? StudioSeq_Label(desc) : StudioSeq_ActivityName(desc);
 }
 
 // Resolves the model's named events when the registry was rebuilt since, then the sequence's.
-const mstudioseqdesc_t* SequenceWithEvents(const studiohdr_t* header, int sequence)
+const StudioSeqDesc* SequenceWithEvents(const StudioHdr* header, int sequence)
 {
 	StudioHdr_VerifyEventIndex(header);
-	const mstudioseqdesc_t* desc = Sequence(header, sequence);
+	const StudioSeqDesc* desc = Sequence(header, sequence);
 	StudioHdr_GetSequenceEvents(desc);
 	return desc;
 }
 } // namespace
 
-const char* GetSequenceName(const studiohdr_t* header, int sequence)
+const char* GetSequenceName(const StudioHdr* header, int sequence)
 {
 	return SequenceText(header, sequence, "GetSequenceName", true);
 }
 
-const char* GetSequenceActivityName(const studiohdr_t* header, int sequence)
+const char* GetSequenceActivityName(const StudioHdr* header, int sequence)
 {
 	return SequenceText(header, sequence, "GetSequenceActivityName", false);
 }
 
-int StudioHdr_GetSequenceFlags(const studiohdr_t* header, int sequence)
+int StudioHdr_GetSequenceFlags(const StudioHdr* header, int sequence)
 {
 	return ValidSequence(header, sequence) ? StudioSeq_Flags(Sequence(header, sequence)) : 0;
 }
 
-bool StudioHdr_SequenceHasEvent(const studiohdr_t* header, int sequence, int event)
+bool StudioHdr_SequenceHasEvent(const StudioHdr* header, int sequence, int event)
 {
 	if (!ValidSequence(header, sequence))
 		return false;
-	const mstudioseqdesc_t* desc = SequenceWithEvents(header, sequence);
+	const StudioSeqDesc* desc = SequenceWithEvents(header, sequence);
 	for (int i = 0; i < StudioSeq_EventCount(desc); ++i)
 		if (StudioEvent_Number(StudioSeq_Event(desc, i)) == event)
 			return true;
 	return false;
 }
 
-int NextAnimationEvent(const studiohdr_t* header, int sequence, animevent_t* event, float start, float end, int index,
+int NextAnimationEvent(const StudioHdr* header, int sequence, animevent_t* event, float start, float end, int index,
 					   float currentTime)
 {
 	if (!ValidSequence(header, sequence) || !event)
 		return 0;
-	const mstudioseqdesc_t* desc = SequenceWithEvents(header, sequence);
+	const StudioSeqDesc* desc = SequenceWithEvents(header, sequence);
 	int count = StudioSeq_EventCount(desc);
 	if (count == 0 || index < 0 || index >= count)
 		return 0;
 	bool wrapped = (StudioSeq_Flags(desc) & kSeqLooping) && end < start;
 	for (int i = index; i < count; ++i)
 	{
-		const mstudioevent_t* e = StudioSeq_Event(desc, i);
+		const StudioEvent* e = StudioSeq_Event(desc, i);
 		int type = StudioEvent_Type(e);
 		if (type & kEventNamed)
 		{
@@ -112,7 +112,7 @@ int NextAnimationEvent(const studiohdr_t* header, int sequence, animevent_t* eve
 	return 0;
 }
 
-int StudioHdr_FindTransitionSequence(const studiohdr_t* header, int current, int goal, int* direction)
+int StudioHdr_FindTransitionSequence(const StudioHdr* header, int current, int goal, int* direction)
 {
 	if (!ValidSequence(header, current) || !ValidSequence(header, goal))
 		return goal;
@@ -151,7 +151,7 @@ int StudioHdr_FindTransitionSequence(const studiohdr_t* header, int current, int
 namespace
 {
 // The choice of a group in a packed body value; a base of 0 (a model fault) holds choice 0.
-int BodygroupChoice(const mstudiobodyparts_t* part, int body)
+int BodygroupChoice(const StudioBodyParts* part, int body)
 {
 	int count = StudioBodyPart_Count(part), base = StudioBodyPart_Base(part);
 	if (count <= 1 || base == 0)
@@ -160,27 +160,27 @@ int BodygroupChoice(const mstudiobodyparts_t* part, int body)
 }
 } // namespace
 
-void StudioHdr_SetBodygroup(const studiohdr_t* header, int& body, int group, int choice)
+void StudioHdr_SetBodygroup(const StudioHdr* header, int& body, int group, int choice)
 {
-	const mstudiobodyparts_t* part = StudioHeader_BodyPart(header, group);
+	const StudioBodyParts* part = StudioHeader_BodyPart(header, group);
 	if (!part || choice < 0 || choice >= StudioBodyPart_Count(part) || StudioBodyPart_Base(part) == 0)
 		return;
 	body += StudioBodyPart_Base(part) * (choice - BodygroupChoice(part, body));
 }
 
-int StudioHdr_GetBodygroup(const studiohdr_t* header, int body, int group)
+int StudioHdr_GetBodygroup(const StudioHdr* header, int body, int group)
 {
-	const mstudiobodyparts_t* part = StudioHeader_BodyPart(header, group);
+	const StudioBodyParts* part = StudioHeader_BodyPart(header, group);
 	return part ? BodygroupChoice(part, body) : 0;
 }
 
-const char* StudioHdr_GetBodygroupName(const studiohdr_t* header, int group)
+const char* StudioHdr_GetBodygroupName(const StudioHdr* header, int group)
 {
-	const mstudiobodyparts_t* part = StudioHeader_BodyPart(header, group);
+	const StudioBodyParts* part = StudioHeader_BodyPart(header, group);
 	return part ? StudioBodyPart_Name(part) : "";
 }
 
-int StudioHdr_FindBodygroupByName(const studiohdr_t* header, const char* name)
+int StudioHdr_FindBodygroupByName(const StudioHdr* header, const char* name)
 {
 	for (int i = 0; name && i < StudioHeader_BodyPartCount(header); ++i)
 		if (Q_strcasecmp(StudioBodyPart_Name(StudioHeader_BodyPart(header, i)), name) == 0)
@@ -188,21 +188,21 @@ int StudioHdr_FindBodygroupByName(const studiohdr_t* header, const char* name)
 	return -1;
 }
 
-int StudioHdr_GetBodygroupCount(const studiohdr_t* header, int group)
+int StudioHdr_GetBodygroupCount(const StudioHdr* header, int group)
 {
-	const mstudiobodyparts_t* part = StudioHeader_BodyPart(header, group);
+	const StudioBodyParts* part = StudioHeader_BodyPart(header, group);
 	return part ? StudioBodyPart_Count(part) : 0;
 }
 
-int StudioHdr_GetNumBodyGroups(const studiohdr_t* header) { return StudioHeader_BodyPartCount(header); }
+int StudioHdr_GetNumBodyGroups(const StudioHdr* header) { return StudioHeader_BodyPartCount(header); }
 
-void StudioHdr_GetAttachmentLocalMatrix(const studiohdr_t* header, int attachment, matrix3x4_t& out)
+void StudioHdr_GetAttachmentLocalMatrix(const StudioHdr* header, int attachment, matrix3x4_t& out)
 {
-	if (const mstudioattachment_t* desc = StudioHeader_GetAttachmentDesc(header, attachment))
+	if (const StudioAttachment* desc = StudioHeader_GetAttachmentDesc(header, attachment))
 		StudioAttachment_Local(desc, out);
 }
 
-int StudioHdr_FindHitboxSetByName(const studiohdr_t* header, const char* name)
+int StudioHdr_FindHitboxSetByName(const StudioHdr* header, const char* name)
 {
 	for (int i = 0; name && i < StudioHeader_HitboxSetCount(header); ++i)
 		if (Q_strcasecmp(StudioHitboxSet_Name(StudioHeader_HitboxSet(header, i)), name) == 0)
@@ -210,25 +210,25 @@ int StudioHdr_FindHitboxSetByName(const studiohdr_t* header, const char* name)
 	return -1;
 }
 
-const char* StudioHdr_GetHitboxSetName(const studiohdr_t* header, int set)
+const char* StudioHdr_GetHitboxSetName(const StudioHdr* header, int set)
 {
-	const mstudiohitboxset_t* desc = StudioHeader_HitboxSet(header, set);
+	const StudioHitboxSet* desc = StudioHeader_HitboxSet(header, set);
 	return desc ? StudioHitboxSet_Name(desc) : "";
 }
 
-int StudioHdr_GetHitboxSetCount(const studiohdr_t* header) { return StudioHeader_HitboxSetCount(header); }
+int StudioHdr_GetHitboxSetCount(const StudioHdr* header) { return StudioHeader_HitboxSetCount(header); }
 
-bool StudioHdr_ExtractBbox(const studiohdr_t* header, int sequence, Vector& mins, Vector& maxs)
+bool StudioHdr_ExtractBbox(const StudioHdr* header, int sequence, Vector& mins, Vector& maxs)
 {
 	if (!header || StudioHeader_SequenceCount(header) == 0)
 		return false;
-	const mstudioseqdesc_t* desc = Sequence(header, sequence);
+	const StudioSeqDesc* desc = Sequence(header, sequence);
 	mins = StudioSeq_BBMin(desc);
 	maxs = StudioSeq_BBMax(desc);
 	return true;
 }
 
-void GetEyePosition(const studiohdr_t* header, Vector& out)
+void GetEyePosition(const StudioHdr* header, Vector& out)
 {
 	if (!header)
 	{
@@ -238,7 +238,7 @@ void GetEyePosition(const studiohdr_t* header, Vector& out)
 	out = StudioHeader_EyePosition(header);
 }
 
-void GetSequenceLinearMotion(const studiohdr_t* header, int sequence, const float poseParameters[], Vector* out)
+void GetSequenceLinearMotion(const StudioHdr* header, int sequence, const float poseParameters[], Vector* out)
 {
 	*out = Vector(0, 0, 0);
 	if (!header)
@@ -264,11 +264,11 @@ void GetSequenceLinearMotion(const studiohdr_t* header, int sequence, const floa
 
 // --- activities ---------------------------------------------------------------------------------------
 
-void StudioHdr_IndexSequenceActivity(const studiohdr_t* header, int sequence)
+void StudioHdr_IndexSequenceActivity(const StudioHdr* header, int sequence)
 {
 	if (!ValidSequence(header, sequence))
 		return;
-	const mstudioseqdesc_t* desc = Sequence(header, sequence);
+	const StudioSeqDesc* desc = Sequence(header, sequence);
 	StudioSeq_SetFlags(desc, StudioSeq_Flags(desc) | kSeqActivityIndexed);
 	const char* name = StudioSeq_ActivityName(desc);
 	if (!name[0])
@@ -279,7 +279,7 @@ void StudioHdr_IndexSequenceActivity(const studiohdr_t* header, int sequence)
 	StudioSeq_SetActivity(desc, activity);
 }
 
-void StudioHdr_IndexActivities(const studiohdr_t* header)
+void StudioHdr_IndexActivities(const StudioHdr* header)
 {
 	for (int i = 0; i < StudioHeader_SequenceCount(header); ++i)
 	{
@@ -289,18 +289,18 @@ void StudioHdr_IndexActivities(const studiohdr_t* header)
 	StudioHeader_SetActivityVersion(header, ActivityList_Version());
 }
 
-void StudioHdr_VerifyActivityIndex(const studiohdr_t* header)
+void StudioHdr_VerifyActivityIndex(const StudioHdr* header)
 {
 	if (header && StudioHeader_ActivityVersion(header) != ActivityList_Version())
 		StudioHdr_IndexActivities(header);
 }
 
-void StudioHdr_ResetActivityIndexes(const studiohdr_t* header)
+void StudioHdr_ResetActivityIndexes(const StudioHdr* header)
 {
 	StudioHeader_SetActivityVersion(header, ActivityList_Version() - 1);
 }
 
-int StudioHdr_GetSequenceActivity(const studiohdr_t* header, int sequence, int* weight)
+int StudioHdr_GetSequenceActivity(const StudioHdr* header, int sequence, int* weight)
 {
 	if (weight)
 		*weight = 0;
@@ -308,7 +308,7 @@ int StudioHdr_GetSequenceActivity(const studiohdr_t* header, int sequence, int* 
 		return 0;
 	if (!ValidSequence(header, sequence))
 		return -1;
-	const mstudioseqdesc_t* desc = Sequence(header, sequence);
+	const StudioSeqDesc* desc = Sequence(header, sequence);
 	if (!(StudioSeq_Flags(desc) & kSeqActivityIndexed))
 		StudioHdr_IndexSequenceActivity(header, sequence);
 	if (weight)
@@ -316,20 +316,20 @@ int StudioHdr_GetSequenceActivity(const studiohdr_t* header, int sequence, int* 
 	return StudioSeq_Activity(desc);
 }
 
-int StudioHdr_LookupActivity(const studiohdr_t* header, const char* name)
+int StudioHdr_LookupActivity(const StudioHdr* header, const char* name)
 {
 	if (!header)
 		return 0;
 	for (int i = 0; name && i < StudioHeader_SequenceCount(header); ++i)
 	{
-		const mstudioseqdesc_t* desc = Sequence(header, i);
+		const StudioSeqDesc* desc = Sequence(header, i);
 		if (Q_strcasecmp(StudioSeq_ActivityName(desc), name) == 0)
 			return StudioSeq_Activity(desc);
 	}
 	return -1;
 }
 
-int SelectWeightedSequence(const studiohdr_t* header, int activity, int current)
+int SelectWeightedSequence(const StudioHdr* header, int activity, int current)
 {
 	if (!header)
 		return 0;
@@ -353,7 +353,7 @@ int SelectWeightedSequence(const studiohdr_t* header, int activity, int current)
 	return result;
 }
 
-int StudioHdr_SelectHeaviestSequence(const studiohdr_t* header, int activity)
+int StudioHdr_SelectHeaviestSequence(const StudioHdr* header, int activity)
 {
 	if (!header)
 		return 0;
@@ -373,7 +373,7 @@ int StudioHdr_SelectHeaviestSequence(const studiohdr_t* header, int activity)
 	return best;
 }
 
-int StudioHdr_LookupSequence(const studiohdr_t* header, const char* label)
+int StudioHdr_LookupSequence(const StudioHdr* header, const char* label)
 {
 	if (!header)
 		return 0;
@@ -390,14 +390,14 @@ int StudioHdr_LookupSequence(const studiohdr_t* header, const char* label)
 
 // --- events ------------------------------------------------------------------------------------------
 
-void StudioHdr_IndexSequenceEvents(const mstudioseqdesc_t* sequence)
+void StudioHdr_IndexSequenceEvents(const StudioSeqDesc* sequence)
 {
 	if (!sequence)
 		return;
 	StudioSeq_SetFlags(sequence, StudioSeq_Flags(sequence) | kSeqEventsIndexed);
 	for (int i = 0; i < StudioSeq_EventCount(sequence); ++i)
 	{
-		const mstudioevent_t* event = StudioSeq_Event(sequence, i);
+		const StudioEvent* event = StudioSeq_Event(sequence, i);
 		int type = StudioEvent_Type(event);
 		if (!(type & kEventNamed))
 			continue;
@@ -415,7 +415,7 @@ void StudioHdr_IndexSequenceEvents(const mstudioseqdesc_t* sequence)
 	}
 }
 
-const mstudioevent_t* StudioHdr_GetSequenceEvents(const mstudioseqdesc_t* sequence)
+const StudioEvent* StudioHdr_GetSequenceEvents(const StudioSeqDesc* sequence)
 {
 	if (!sequence)
 		return nullptr;
@@ -424,7 +424,7 @@ const mstudioevent_t* StudioHdr_GetSequenceEvents(const mstudioseqdesc_t* sequen
 	return StudioSeq_Event(sequence, 0);
 }
 
-void StudioHdr_VerifyEventIndex(const studiohdr_t* header)
+void StudioHdr_VerifyEventIndex(const StudioHdr* header)
 {
 	if (!header || StudioHeader_EventVersion(header) == EventList_Version())
 		return;
@@ -433,7 +433,7 @@ void StudioHdr_VerifyEventIndex(const studiohdr_t* header)
 	StudioHeader_SetEventVersion(header, EventList_Version());
 }
 
-void StudioHdr_ResetEventIndexes(const studiohdr_t* header)
+void StudioHdr_ResetEventIndexes(const StudioHdr* header)
 {
 	StudioHeader_SetEventVersion(header, EventList_Version() - 1);
 }

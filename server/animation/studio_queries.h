@@ -8,9 +8,9 @@
 // This file holds no entity types: the client builds the same code.
 #include "platform/engine/studio.h"
 
-struct studiohdr_t;
-struct mstudioseqdesc_t;
-struct mstudioevent_t;
+struct StudioHdr;
+struct StudioSeqDesc;
+struct StudioEvent;
 struct Vector;
 struct matrix3x4_t;
 class CBaseAnimating;
@@ -27,49 +27,49 @@ struct animevent_t
 	CBaseAnimating* pSource = nullptr;
 };
 
-const char* GetSequenceName(const studiohdr_t* header, int sequence);
-const char* GetSequenceActivityName(const studiohdr_t* header, int sequence);
-int StudioHdr_GetSequenceFlags(const studiohdr_t* header, int sequence);
-bool StudioHdr_SequenceHasEvent(const studiohdr_t* header, int sequence, int event);
+const char* GetSequenceName(const StudioHdr* header, int sequence);
+const char* GetSequenceActivityName(const StudioHdr* header, int sequence);
+int StudioHdr_GetSequenceFlags(const StudioHdr* header, int sequence);
+bool StudioHdr_SequenceHasEvent(const StudioHdr* header, int sequence, int event);
 // Fills the first event from position 'index' on inside the window start..end
 // (wrapped for a looping sequence whose end is below its start), stamped with
 // currentTime; answers the position to continue from, 0 when there is none.
-int NextAnimationEvent(const studiohdr_t* header, int sequence, animevent_t* event, float start, float end, int index,
+int NextAnimationEvent(const StudioHdr* header, int sequence, animevent_t* event, float start, float end, int index,
 					   float currentTime);
-int StudioHdr_FindTransitionSequence(const studiohdr_t* header, int current, int goal, int* direction);
+int StudioHdr_FindTransitionSequence(const StudioHdr* header, int current, int goal, int* direction);
 
-void StudioHdr_SetBodygroup(const studiohdr_t* header, int& body, int group, int choice);
-int StudioHdr_GetBodygroup(const studiohdr_t* header, int body, int group);
-const char* StudioHdr_GetBodygroupName(const studiohdr_t* header, int group);
-int StudioHdr_FindBodygroupByName(const studiohdr_t* header, const char* name);
-int StudioHdr_GetBodygroupCount(const studiohdr_t* header, int group);
-int StudioHdr_GetNumBodyGroups(const studiohdr_t* header);
+void StudioHdr_SetBodygroup(const StudioHdr* header, int& body, int group, int choice);
+int StudioHdr_GetBodygroup(const StudioHdr* header, int body, int group);
+const char* StudioHdr_GetBodygroupName(const StudioHdr* header, int group);
+int StudioHdr_FindBodygroupByName(const StudioHdr* header, const char* name);
+int StudioHdr_GetBodygroupCount(const StudioHdr* header, int group);
+int StudioHdr_GetNumBodyGroups(const StudioHdr* header);
 
-void StudioHdr_GetAttachmentLocalMatrix(const studiohdr_t* header, int attachment, matrix3x4_t& out);
-int StudioHdr_FindHitboxSetByName(const studiohdr_t* header, const char* name);
-const char* StudioHdr_GetHitboxSetName(const studiohdr_t* header, int set);
-int StudioHdr_GetHitboxSetCount(const studiohdr_t* header);
-bool StudioHdr_ExtractBbox(const studiohdr_t* header, int sequence, Vector& mins, Vector& maxs);
-void GetEyePosition(const studiohdr_t* header, Vector& out);
+void StudioHdr_GetAttachmentLocalMatrix(const StudioHdr* header, int attachment, matrix3x4_t& out);
+int StudioHdr_FindHitboxSetByName(const StudioHdr* header, const char* name);
+const char* StudioHdr_GetHitboxSetName(const StudioHdr* header, int set);
+int StudioHdr_GetHitboxSetCount(const StudioHdr* header);
+bool StudioHdr_ExtractBbox(const StudioHdr* header, int sequence, Vector& mins, Vector& maxs);
+void GetEyePosition(const StudioHdr* header, Vector& out);
 // The sequence's displacement from cycle 0 to 1 at the given pose-parameter values.
-void GetSequenceLinearMotion(const studiohdr_t* header, int sequence, const float poseParameters[], Vector* out);
+void GetSequenceLinearMotion(const StudioHdr* header, int sequence, const float poseParameters[], Vector* out);
 
-int StudioHdr_GetSequenceActivity(const studiohdr_t* header, int sequence, int* weight = nullptr);
-int StudioHdr_LookupActivity(const studiohdr_t* header, const char* name);
-int SelectWeightedSequence(const studiohdr_t* header, int activity, int current);
-int StudioHdr_SelectHeaviestSequence(const studiohdr_t* header, int activity);
-int StudioHdr_LookupSequence(const studiohdr_t* header, const char* label);
+int StudioHdr_GetSequenceActivity(const StudioHdr* header, int sequence, int* weight = nullptr);
+int StudioHdr_LookupActivity(const StudioHdr* header, const char* name);
+int SelectWeightedSequence(const StudioHdr* header, int activity, int current);
+int StudioHdr_SelectHeaviestSequence(const StudioHdr* header, int activity);
+int StudioHdr_LookupSequence(const StudioHdr* header, const char* label);
 
-void StudioHdr_IndexSequenceActivity(const studiohdr_t* header, int sequence);
-void StudioHdr_IndexActivities(const studiohdr_t* header);
-void StudioHdr_VerifyActivityIndex(const studiohdr_t* header);
-void StudioHdr_ResetActivityIndexes(const studiohdr_t* header);
+void StudioHdr_IndexSequenceActivity(const StudioHdr* header, int sequence);
+void StudioHdr_IndexActivities(const StudioHdr* header);
+void StudioHdr_VerifyActivityIndex(const StudioHdr* header);
+void StudioHdr_ResetActivityIndexes(const StudioHdr* header);
 
-void StudioHdr_IndexSequenceEvents(const mstudioseqdesc_t* sequence);
+void StudioHdr_IndexSequenceEvents(const StudioSeqDesc* sequence);
 // The sequence's first event record, its events resolved (null without events).
-const mstudioevent_t* StudioHdr_GetSequenceEvents(const mstudioseqdesc_t* sequence);
-void StudioHdr_VerifyEventIndex(const studiohdr_t* header);
-void StudioHdr_ResetEventIndexes(const studiohdr_t* header);
+const StudioEvent* StudioHdr_GetSequenceEvents(const StudioSeqDesc* sequence);
+void StudioHdr_VerifyEventIndex(const StudioHdr* header);
+void StudioHdr_ResetEventIndexes(const StudioHdr* header);
 
 // Supplied by each library: whether a player's user command is being run, and
 // a draw from the random stream seeded by that command, the extra seed and the name.

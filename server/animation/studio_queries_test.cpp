@@ -151,7 +151,7 @@ event 0.05 100
 event 1.0 105
 )";
 
-std::string EventsIn(const studiohdr_t* model, int sequence, float start, float end)
+std::string EventsIn(const StudioHdr* model, int sequence, float start, float end)
 {
 	std::string found;
 	animevent_t event;
@@ -207,7 +207,7 @@ TEST(NextAnimationEvent, OptionsFillingTheirFieldStayBounded)
 	model.builder.m_sequences[0].events[0].options = std::string(80, 'x');
 	model.Rebuild();
 	// The builder cuts options to 63; fill the field's last byte as a model may.
-	const mstudioevent_t* record = StudioSeq_Event(StudioHeader_GetSequenceDesc(model, 0), 0);
+	const StudioEvent* record = StudioSeq_Event(StudioHeader_GetSequenceDesc(model, 0), 0);
 	const_cast<char*>(StudioEvent_Options(record))[63] = 'y';
 	animevent_t event;
 	NextAnimationEvent(model, 0, &event, 0.0f, 0.1f, 0, 0.0f);

@@ -73,7 +73,7 @@ void CModelSoundCache::Rebuild(const char* fileName)
 	const model_t* model = modelinfo->GetModel(index);
 	if (!model || modelinfo->GetModelType(model) != kModelTypeStudio)
 		return;
-	if (const studiohdr_t* header = modelinfo->GetStudiomodel(model))
+	if (const StudioHdr* header = modelinfo->GetStudiomodel(model))
 		BuildAnimationEventSoundList(header, sounds);
 }
 
@@ -85,7 +85,7 @@ void CModelSoundCache::PrecacheSoundList() const
 		CBaseEntity::PrecacheScriptSound(soundemitterbase->GetSoundName(index));
 }
 
-void CModelSoundCache::BuildAnimationEventSoundList(const studiohdr_t* header, std::vector<int32_t>& sounds)
+void CModelSoundCache::BuildAnimationEventSoundList(const StudioHdr* header, std::vector<int32_t>& sounds)
 {
 	if (!header)
 		return;
@@ -96,11 +96,11 @@ void CModelSoundCache::BuildAnimationEventSoundList(const studiohdr_t* header, s
 	int sequenceCount = StudioHeader_SequenceCount(header);
 	for (int s = 0; s < sequenceCount; ++s)
 	{
-		const mstudioseqdesc_t* sequence = StudioHeader_GetSequenceDesc(header, s);
+		const StudioSeqDesc* sequence = StudioHeader_GetSequenceDesc(header, s);
 		int eventCount = StudioSeq_EventCount(sequence);
 		for (int e = 0; e < eventCount; ++e)
 		{
-			const mstudioevent_t* event = StudioSeq_Event(sequence, e);
+			const StudioEvent* event = StudioSeq_Event(sequence, e);
 			// The options field need not be terminated inside the model.
 			char options[studio::kEventOptionsLength + 1];
 			memcpy(options, StudioEvent_Options(event), studio::kEventOptionsLength);

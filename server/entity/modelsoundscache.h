@@ -6,7 +6,7 @@
 
 #include "brodel1/containers/utlcachedfiledata.h"
 
-struct studiohdr_t;
+struct StudioHdr;
 
 class CModelSoundCache : public IBaseCacheInfo
 {
@@ -20,7 +20,7 @@ public:
 	void PrecacheSoundList() const;
 
 	// The sound-emitter system's indices of every sound the model's events play, in discovery order.
-	static void BuildAnimationEventSoundList(const studiohdr_t* header, std::vector<int32_t>& sounds);
+	static void BuildAnimationEventSoundList(const StudioHdr* header, std::vector<int32_t>& sounds);
 
 	std::vector<int32_t> sounds;
 };

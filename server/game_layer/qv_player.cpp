@@ -238,7 +238,7 @@ void QVplayer::PlayCustomAnimation(int index)
 
 bool QVplayer::HandTransform(matrix3x4_t& out)
 {
-	const studiohdr_t* header = GetStudioHeader();
+	const StudioHdr* header = GetStudioHeader();
 	if (!header || m_iHandBone < 0 || m_iHandBone >= StudioHeader_BoneCount(header))
 		return false;
 	GetBoneTransform(m_iHandBone, out);

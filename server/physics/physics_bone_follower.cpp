@@ -238,7 +238,7 @@ void CBoneFollowerManager::AddBoneFollower(CBaseEntity* owner, const char* boneN
 bool CBoneFollowerManager::CreatePhysicsFollower(physfollower_t& follow, const char* boneName)
 {
 	CBaseAnimating* owner = m_hOuter.Get();
-	const studiohdr_t* header = owner ? owner->GetStudioHeader() : nullptr;
+	const StudioHdr* header = owner ? owner->GetStudioHeader() : nullptr;
 	if (!header || !boneName)
 		return false;
 	int bone = StudioHdr_FindBone(header, boneName);
@@ -269,10 +269,10 @@ bool CBoneFollowerManager::CreatePhysicsFollower(physfollower_t& follow, const c
 	int setIndex = owner->GetHitboxSet();
 	if (setIndex >= 0 && setIndex < StudioHeader_HitboxSetCount(header))
 	{
-		const mstudiohitboxset_t* set = StudioHeader_HitboxSet(header, setIndex);
+		const StudioHitboxSet* set = StudioHeader_HitboxSet(header, setIndex);
 		for (int i = 0; i < StudioHitboxSet_Count(set); ++i)
 		{
-			const mstudiobbox_t* box = StudioHitboxSet_Hitbox(set, i);
+			const StudioBBox* box = StudioHitboxSet_Hitbox(set, i);
 			int boxBone = StudioHitbox_Bone(box);
 			if (boxBone >= 0 && boxBone < StudioHeader_BoneCount(header) &&
 				StudioBone_PhysicsBone(StudioHeader_Bone(header, boxBone)) == physicsBone)

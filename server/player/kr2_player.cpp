@@ -628,8 +628,8 @@ bool CKR2_Player::TestHitboxes(const Ray& ray, unsigned int contentsMask, TraceR
 	trace.plane.normal = trace.endpos - axisPoint;
 	NormalizeVector(trace.plane.normal);
 
-	const studiohdr_t* header = GetStudioHeader();
-	const mstudiohitboxset_t* set = header ? StudioHeader_HitboxSet(header, m_nHitboxSet) : nullptr;
+	const StudioHdr* header = GetStudioHeader();
+	const StudioHitboxSet* set = header ? StudioHeader_HitboxSet(header, m_nHitboxSet) : nullptr;
 	if (!set || StudioHitboxSet_Count(set) <= 0)
 		return false;
 	SetHitboxSurface(header, set, trace);
