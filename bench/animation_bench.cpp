@@ -71,11 +71,11 @@ void BM_SetupBones64Bones4Corners1Layer(benchmark::State& state)
 {
 	std::vector<unsigned char> image = BodyModel(state.range(0) != 0);
 	const StudioHdr* model = reinterpret_cast<const StudioHdr*>(image.data());
-	const float poses[MAXSTUDIOPOSEPARAM] = {0.4f, 0.6f};
-	const float controllers[MAXSTUDIOBONECTRLS] = {};
-	static Vector pos[MAXSTUDIOBONES];
-	static Quaternion q[MAXSTUDIOBONES];
-	static matrix3x4_t bones[MAXSTUDIOBONES];
+	const float poses[STUDIO_MAX_POSE_PARAMS] = {0.4f, 0.6f};
+	const float controllers[STUDIO_MAX_BONE_CTRLS] = {};
+	static Vector pos[STUDIO_MAX_BONES];
+	static Quaternion q[STUDIO_MAX_BONES];
+	static matrix3x4_t bones[STUDIO_MAX_BONES];
 	float cycle = 0.0f;
 	for (auto _ : state)
 	{
@@ -110,9 +110,9 @@ void BM_RayAgainst20HitboxesFromTheCache(benchmark::State& state)
 	model.m_hitboxSets.push_back(set);
 	std::vector<unsigned char> image = model.Build();
 	const StudioHdr* header = reinterpret_cast<const StudioHdr*>(image.data());
-	Vector pos[MAXSTUDIOBONES];
-	Quaternion q[MAXSTUDIOBONES];
-	matrix3x4_t world[MAXSTUDIOBONES];
+	Vector pos[STUDIO_MAX_BONES];
+	Quaternion q[STUDIO_MAX_BONES];
+	matrix3x4_t world[STUDIO_MAX_BONES];
 	InitBonePose(header, pos, q);
 	BuildBoneToWorld(header, QAngle(0, 0, 0), Vector(0, 0, 0), pos, q, -1, world, BONE_USED_BY_ANYTHING);
 	bonecacheparams_t params;
@@ -125,7 +125,7 @@ void BM_RayAgainst20HitboxesFromTheCache(benchmark::State& state)
 	ray.Init(Vector(60, -50, 1), Vector(60, 50, 1));
 	for (auto _ : state)
 	{
-		matrix3x4_t* bones[MAXSTUDIOBONES];
+		matrix3x4_t* bones[STUDIO_MAX_BONES];
 		CBoneCache* cache = BoneCache_Lookup(handle);
 		cache->ReadCachedBonePointers(bones, 20);
 		TraceResult trace;

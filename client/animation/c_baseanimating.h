@@ -4,8 +4,8 @@
 // with the animation code.
 #include "client/entry/c_baseentity.h"
 
-constexpr int MAXSTUDIOPOSEPARAM = 24;
-constexpr int MAXSTUDIOBONECTRLS = 4;
+constexpr int STUDIO_MAX_POSE_PARAMS = 24;
+constexpr int STUDIO_MAX_BONE_CTRLS = 4;
 
 class C_BaseAnimating : public C_BaseEntity
 {
@@ -19,7 +19,7 @@ public:
 	float GetCycle() const { return m_flCycle; }
 	float GetPoseParameter(int index) const
 	{
-		return index >= 0 && index < MAXSTUDIOPOSEPARAM ? m_flPoseParameter[index] : 0.0f;
+		return index >= 0 && index < STUDIO_MAX_POSE_PARAMS ? m_flPoseParameter[index] : 0.0f;
 	}
 
 protected:
@@ -29,10 +29,10 @@ protected:
 	int m_nBody = 0;
 	int m_nHitboxSet = 0;
 	float m_flModelWidthScale = 1.0f;
-	float m_flPoseParameter[MAXSTUDIOPOSEPARAM] = {};
+	float m_flPoseParameter[STUDIO_MAX_POSE_PARAMS] = {};
 	int m_nSequence = 0;
 	float m_flPlaybackRate = 1.0f;
-	float m_flEncodedController[MAXSTUDIOBONECTRLS] = {};
+	float m_flEncodedController[STUDIO_MAX_BONE_CTRLS] = {};
 	uint8_t m_bClientSideAnimation = 0;
 	uint8_t m_bClientSideFrameReset = 0;
 	int m_nNewSequenceParity = 0;

@@ -518,7 +518,7 @@ namespace
 // The parameter array holds 24 entries, whatever the model claims.
 bool PoseIndexValid(const StudioHdr* header, int index)
 {
-	return index >= 0 && index < StudioHeader_PoseParameterCount(header) && index < MAXSTUDIOPOSEPARAM;
+	return index >= 0 && index < StudioHeader_PoseParameterCount(header) && index < STUDIO_MAX_POSE_PARAMS;
 }
 } // namespace
 
@@ -608,7 +608,7 @@ float CBaseAnimating::EdgeLimitPoseParameter(int index, float value, float base)
 float CBaseAnimating::SetBoneController(int index, float value)
 {
 	const StudioHdr* header = GetStudioHeader();
-	if (!header || index < 0 || index >= MAXSTUDIOBONECTRLS)
+	if (!header || index < 0 || index >= STUDIO_MAX_BONE_CTRLS)
 		return value;
 	float fraction = 0.0f;
 	float applied = EncodeBoneControllerValue(header, index, value, fraction);
@@ -619,7 +619,7 @@ float CBaseAnimating::SetBoneController(int index, float value)
 float CBaseAnimating::GetBoneController(int index)
 {
 	const StudioHdr* header = GetStudioHeader();
-	if (!header || index < 0 || index >= MAXSTUDIOBONECTRLS)
+	if (!header || index < 0 || index >= STUDIO_MAX_BONE_CTRLS)
 		return 0.0f;
 	return DecodeBoneControllerValue(header, index, m_flEncodedController[index]);
 }
@@ -630,9 +630,9 @@ void CBaseAnimating::InitBoneControllers()
 	if (!header)
 		return;
 	int controllers = StudioHeader_BoneControllerCount(header);
-	for (int i = 0; i < controllers && i < MAXSTUDIOBONECTRLS; ++i)
+	for (int i = 0; i < controllers && i < STUDIO_MAX_BONE_CTRLS; ++i)
 		SetBoneController(i, 0.0f);
-	for (int i = 0; i < StudioHeader_PoseParameterCount(header) && i < MAXSTUDIOPOSEPARAM; ++i)
+	for (int i = 0; i < StudioHeader_PoseParameterCount(header) && i < STUDIO_MAX_POSE_PARAMS; ++i)
 	{
 		float fraction = 0.0f;
 		EncodePoseParameterValue(header, i, 0.0f, fraction);

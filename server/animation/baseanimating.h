@@ -228,8 +228,8 @@ public:
 	float m_flDissolveStartTime = 0.0f;
 	float m_flCycle = 0.0f;
 	int m_nSequence = 0;
-	float m_flPoseParameter[MAXSTUDIOPOSEPARAM] = {};
-	float m_flEncodedController[MAXSTUDIOBONECTRLS] = {};
+	float m_flPoseParameter[STUDIO_MAX_POSE_PARAMS] = {};
+	float m_flEncodedController[STUDIO_MAX_BONE_CTRLS] = {};
 	bool m_bClientSideAnimation = false;
 	bool m_bClientSideFrameReset = false;
 	int m_nNewSequenceParity = 0;

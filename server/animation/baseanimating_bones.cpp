@@ -65,8 +65,8 @@ void CBaseAnimating::SetupBones(matrix3x4_t* boneToWorld, int boneMask)
 	Vector origin = GetAbsOrigin();
 	origin.z += m_flEstIkOffset;
 	QAngle angles = GetAbsAngles();
-	Vector pos[MAXSTUDIOBONES];
-	Quaternion q[MAXSTUDIOBONES];
+	Vector pos[STUDIO_MAX_BONES];
+	Quaternion q[STUDIO_MAX_BONES];
 	if (m_pIk)
 	{
 		++m_iIKCounter;
@@ -99,7 +99,7 @@ void CBaseAnimating::MergeBonesFromParent(CBaseAnimating* parent, CBoneCache* pa
 	matrix3x4_t root;
 	AnglesToMatrixWithPosition(angles, origin, root);
 	int boneCount = StudioHeader_BoneCount(header);
-	for (int i = 0; i < boneCount && i < MAXSTUDIOBONES; ++i)
+	for (int i = 0; i < boneCount && i < STUDIO_MAX_BONES; ++i)
 	{
 		const StudioBone* bone = StudioHeader_Bone(header, i);
 		int parentBone = StudioHdr_FindBone(parentHeader, StudioBone_Name(bone));
@@ -149,7 +149,7 @@ CBoneCache* CBaseAnimating::RefreshBoneCache()
 		m_boneCacheHandle = 0;
 		cache = nullptr;
 	}
-	matrix3x4_t bones[MAXSTUDIOBONES];
+	matrix3x4_t bones[STUDIO_MAX_BONES];
 	SetupBones(bones, kBoneCacheMask);
 	if (cache)
 	{
@@ -297,9 +297,9 @@ bool CBaseAnimating::TestHitboxes(const Ray& ray, unsigned int contentsMask, Tra
 	CBoneCache* cache = RefreshBoneCache();
 	if (!cache)
 		return false;
-	matrix3x4_t* bones[MAXSTUDIOBONES];
+	matrix3x4_t* bones[STUDIO_MAX_BONES];
 	int boneCount = StudioHeader_BoneCount(header);
-	cache->ReadCachedBonePointers(bones, boneCount < MAXSTUDIOBONES ? boneCount : MAXSTUDIOBONES);
+	cache->ReadCachedBonePointers(bones, boneCount < STUDIO_MAX_BONES ? boneCount : STUDIO_MAX_BONES);
 	if (!TraceToHitboxes(ray, header, set, bones, contentsMask, trace))
 		return true;
 	SetHitboxSurface(header, set, trace);

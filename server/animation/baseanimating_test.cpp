@@ -336,7 +336,7 @@ TEST_F(AnimatedLevel, AFootGoalLandsOnAStep)
 	ASSERT_NE(stepper, nullptr);
 	ASSERT_NE(stepper->GetIKState(), nullptr);
 	RunTicks(2);
-	matrix3x4_t bones[MAXSTUDIOBONES];
+	matrix3x4_t bones[STUDIO_MAX_BONES];
 	stepper->SetupBones(bones, BONE_USED_BY_ANYTHING);
 	Vector left, right;
 	MatrixGetColumn(bones[stepper->LookupBone("foot_l")], 3, left);
@@ -403,8 +403,8 @@ TEST_F(AnimatedLevel, WhatClientsReceiveOfAnAnimatedEntity)
 	{
 		EXPECT_EQ(table->GetProp(array)->m_pArrayProp, table->GetProp(array - 1));
 	}
-	EXPECT_EQ(table->GetProp(8)->m_nElements, MAXSTUDIOPOSEPARAM);
-	EXPECT_EQ(table->GetProp(12)->m_nElements, MAXSTUDIOBONECTRLS);
+	EXPECT_EQ(table->GetProp(8)->m_nElements, STUDIO_MAX_POSE_PARAMS);
+	EXPECT_EQ(table->GetProp(12)->m_nElements, STUDIO_MAX_BONE_CTRLS);
 
 	// The animation time and the server's cycle go only while the server animates the model.
 	const SendProp* animTimeFirst = table->GetProp(0)->GetDataTable()->GetProp(0);

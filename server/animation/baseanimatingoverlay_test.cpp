@@ -260,8 +260,8 @@ TEST_F(LayerTest, LayerAtClampsIntoTheList)
 TEST_F(LayerTest, LayersAccumulateOverTheMainSequence)
 {
 	int arm = m_entity->LookupBone("arm_r");
-	Vector pos[MAXSTUDIOBONES];
-	Quaternion before[MAXSTUDIOBONES], after[MAXSTUDIOBONES];
+	Vector pos[STUDIO_MAX_BONES];
+	Quaternion before[STUDIO_MAX_BONES], after[STUDIO_MAX_BONES];
 	m_entity->GetSkeleton(pos, before, BONE_USED_BY_ANYTHING);
 	int layer = m_entity->AddLayeredSequence(Sequence("sit"), 0);
 	m_entity->SetLayerCycle(layer, 1.0f);

@@ -23,7 +23,7 @@ QV_SERVER_CLASS_IMPL(CBaseFlex, DT_BaseFlex)
 SEND_TABLE_BEGIN(CBaseFlex, DT_BaseFlex)
 SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseAnimatingOverlay)),
 	SendPropArrayTable("m_flexWeight", static_cast<int>(offsetof(CBaseFlex, m_flexWeight)), sizeof(float),
-					   CBaseFlex::MAXSTUDIOFLEXCTRL, SendPropFloat(nullptr, 0, 4, 12, PROPF_ROUNDDOWN, 0.0f, 1.0f)),
+					   CBaseFlex::STUDIO_MAX_FLEX_CTRLS, SendPropFloat(nullptr, 0, 4, 12, PROPF_ROUNDDOWN, 0.0f, 1.0f)),
 	SendPropInt(SEND_MEMBER(m_blinktoggle), 1, PROPF_UNSIGNED),
 	SendPropVector(SEND_MEMBER(m_viewtarget), -1, PROPF_COORD, 0.0f, HIGH_DEFAULT),
 	SendPropFloat(SEND_MEMBER_VECTOR_ELEM(m_vecViewOffset, 0), 0, PROPF_NOSCALE, 0.0f, HIGH_DEFAULT),
@@ -40,7 +40,7 @@ SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseAnimatingOverlay)
 	// The controller's record, only for an index the weight array holds.
 	const StudioFlexController* Controller(const StudioHdr* header, int index)
 	{
-		if (!header || index < 0 || index >= CBaseFlex::MAXSTUDIOFLEXCTRL ||
+		if (!header || index < 0 || index >= CBaseFlex::STUDIO_MAX_FLEX_CTRLS ||
 			index >= StudioHeader_FlexControllerCount(header))
 			return nullptr;
 		return StudioHeader_FlexController(header, index);

@@ -57,7 +57,7 @@ public:
 
 	enum : int
 	{
-		MAXSTUDIOFLEXCTRL = 64,
+		STUDIO_MAX_FLEX_CTRLS = 64,
 	};
 
 	CBaseFlex();
@@ -117,7 +117,7 @@ public:
 						const CFlexSettingsImage* overrideSettings, bool newExpression);
 
 	// Networked.
-	float m_flexWeight[MAXSTUDIOFLEXCTRL] = {};
+	float m_flexWeight[STUDIO_MAX_FLEX_CTRLS] = {};
 	Vector m_viewtarget;
 	int m_blinktoggle = 0;
 

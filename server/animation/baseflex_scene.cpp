@@ -222,8 +222,8 @@ bool CBaseFlex::CheckSceneEventCompletion(ActorSceneEvent_t* info, float current
 void CBaseFlex::ProcessSceneEvents()
 {
 	int count = GetNumFlexControllers();
-	if (count > MAXSTUDIOFLEXCTRL)
-		count = MAXSTUDIOFLEXCTRL;
+	if (count > STUDIO_MAX_FLEX_CTRLS)
+		count = STUDIO_MAX_FLEX_CTRLS;
 	for (int i = 0; i < count; ++i)
 		SetFlexWeight(i, GetFlexWeight(i) * 0.95f);
 
@@ -374,7 +374,7 @@ void CBaseFlex::EnsureTranslations(const CFlexSettingsImage* settings)
 	{
 		int controller = FindFlexController(settings->ControllerName(i));
 		// The weights hold 64 controllers; a model's others are never driven.
-		mapping->controllers[static_cast<size_t>(i)] = controller < MAXSTUDIOFLEXCTRL ? controller : -1;
+		mapping->controllers[static_cast<size_t>(i)] = controller < STUDIO_MAX_FLEX_CTRLS ? controller : -1;
 	}
 	m_FileMappings.Insert(settings, mapping);
 }

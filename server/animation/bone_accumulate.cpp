@@ -60,8 +60,8 @@ void AccumulateSequencePose(const StudioHdr* header, CIKState* ik, Vector pos[],
 		lockState->RecordSequenceLocks(sequence, pos, q);
 	}
 
-	Vector pos2[MAXSTUDIOBONES];
-	Quaternion q2[MAXSTUDIOBONES];
+	Vector pos2[STUDIO_MAX_BONES];
+	Quaternion q2[STUDIO_MAX_BONES];
 	if (ComputeSequencePose(header, pos2, q2, sequence, cycle, poseParameters, boneMask, time))
 		MergeSequencePose(header, pos, q, sequence, pos2, q2, weight, boneMask);
 	if (ik)
@@ -209,7 +209,7 @@ void ApplyBoneControllers(const StudioHdr* header, Vector pos[], Quaternion q[],
 	{
 		const StudioBoneController* controller = StudioHeader_BoneController(header, i);
 		int bone = StudioController_Bone(controller), slot = StudioController_Input(controller);
-		if (bone < 0 || bone >= boneCount || slot < 0 || slot >= MAXSTUDIOBONECTRLS)
+		if (bone < 0 || bone >= boneCount || slot < 0 || slot >= STUDIO_MAX_BONE_CTRLS)
 			continue;
 		if (!Selected(StudioHeader_Bone(header, bone), boneMask))
 			continue;
@@ -251,19 +251,19 @@ void BuildBoneToWorld(const StudioHdr* header, const QAngle& angles, const Vecto
 		bone = 0;
 	matrix3x4_t root;
 	AnglesToMatrixWithPosition(angles, origin, root);
-	int chain[MAXSTUDIOBONES];
+	int chain[STUDIO_MAX_BONES];
 	int length = 0;
 	if (bone == -1)
 	{
-		for (int i = 0; i < boneCount && i < MAXSTUDIOBONES; ++i)
+		for (int i = 0; i < boneCount && i < STUDIO_MAX_BONES; ++i)
 			chain[length++] = i;
 	}
 	else
 	{
 		// Root first: collect the chain upwards, then build it backwards.
-		int up[MAXSTUDIOBONES];
+		int up[STUDIO_MAX_BONES];
 		int n = 0;
-		for (int b = bone; b >= 0 && n < MAXSTUDIOBONES; b = ParentOf(header, b))
+		for (int b = bone; b >= 0 && n < STUDIO_MAX_BONES; b = ParentOf(header, b))
 			up[n++] = b;
 		while (n > 0)
 			chain[length++] = up[--n];
@@ -283,7 +283,7 @@ void BuildBoneToWorld(const StudioHdr* header, const QAngle& angles, const Vecto
 void BuildBoneChainToWorld(const StudioHdr* header, const matrix3x4_t& rootTransform, const Vector pos[],
 						   const Quaternion q[], int bone, matrix3x4_t boneToWorld[], CBoneBitList& computed)
 {
-	if (bone < 0 || bone >= StudioHeader_BoneCount(header) || bone >= MAXSTUDIOBONES || computed.IsSet(bone))
+	if (bone < 0 || bone >= StudioHeader_BoneCount(header) || bone >= STUDIO_MAX_BONES || computed.IsSet(bone))
 		return;
 	int parent = ParentOf(header, bone);
 	if (parent != -1)

@@ -62,8 +62,8 @@ autolayer branching 0 0 0 0
 
 struct Pose
 {
-	Vector pos[MAXSTUDIOBONES];
-	Quaternion q[MAXSTUDIOBONES];
+	Vector pos[STUDIO_MAX_BONES];
+	Quaternion q[STUDIO_MAX_BONES];
 };
 
 float Yaw(const Quaternion& q)
@@ -76,7 +76,7 @@ float Yaw(const Quaternion& q)
 TEST(AccumulateSequencePose, WeightsAreClamped)
 {
 	CTestModel model(kModel);
-	const float poses[MAXSTUDIOPOSEPARAM] = {};
+	const float poses[STUDIO_MAX_POSE_PARAMS] = {};
 	struct Case
 	{
 		float weight;
@@ -95,7 +95,7 @@ TEST(AccumulateSequencePose, WeightsAreClamped)
 TEST(AccumulateSequencePose, DeltaAddsAShareOfItsMotion)
 {
 	CTestModel model(kModel);
-	const float poses[MAXSTUDIOPOSEPARAM] = {};
+	const float poses[STUDIO_MAX_POSE_PARAMS] = {};
 	Pose p;
 	InitBonePose(model, p.pos, p.q);
 	AccumulateSequencePose(model, nullptr, p.pos, p.q, 2, 0.0f, poses, BONE_USED_BY_ANYTHING, 0.5f, 0.0f);
@@ -106,7 +106,7 @@ TEST(AccumulateSequencePose, DeltaAddsAShareOfItsMotion)
 TEST(AccumulateSequencePose, AutomaticLayers)
 {
 	CTestModel model(kModel);
-	const float poses[MAXSTUDIOPOSEPARAM] = {};
+	const float poses[STUDIO_MAX_POSE_PARAMS] = {};
 	struct Case
 	{
 		const char* what;
@@ -136,7 +136,7 @@ TEST(AccumulateSequencePose, AutomaticLayers)
 TEST(AccumulateSequencePose, SelfNestingLayersStopWithOneWarning)
 {
 	CTestModel model(kModel);
-	const float poses[MAXSTUDIOPOSEPARAM] = {};
+	const float poses[STUDIO_MAX_POSE_PARAMS] = {};
 	Pose p;
 	InitBonePose(model, p.pos, p.q);
 	qv::LogCapture log;
@@ -154,7 +154,7 @@ TEST(AccumulateSequencePose, SelfNestingLayersStopWithOneWarning)
 TEST(AccumulateSequencePose, BranchingSelfLayersPlayABoundedNumberOfLayers)
 {
 	CTestModel model(kModel);
-	const float poses[MAXSTUDIOPOSEPARAM] = {};
+	const float poses[STUDIO_MAX_POSE_PARAMS] = {};
 	Pose p;
 	InitBonePose(model, p.pos, p.q);
 	qv::LogCapture log;
@@ -169,7 +169,7 @@ TEST(AccumulateSequencePose, BranchingSelfLayersPlayABoundedNumberOfLayers)
 TEST(AddAutoplaySequences, RealTimeSequencesFollowTheClock)
 {
 	CTestModel model(kModel);
-	const float poses[MAXSTUDIOPOSEPARAM] = {};
+	const float poses[STUDIO_MAX_POSE_PARAMS] = {};
 	Pose p;
 	InitBonePose(model, p.pos, p.q);
 	// "ramp": 11 frames at 30 per second, 3 cycles a second; at 1.1 s it is at cycle 0.3.
@@ -182,7 +182,7 @@ TEST(ApplyBoneControllers, MoveAndTurn)
 	CTestModel model(kModel);
 	Pose p;
 	InitBonePose(model, p.pos, p.q);
-	const float controllers[MAXSTUDIOBONECTRLS] = {0.75f, 1.5f, 0, 0};
+	const float controllers[STUDIO_MAX_BONE_CTRLS] = {0.75f, 1.5f, 0, 0};
 	ApplyBoneControllers(model, p.pos, p.q, controllers, BONE_USED_BY_ANYTHING);
 	EXPECT_NEAR(p.pos[1].x, 20.0f, 0.001f) << "a move controller adds its value, clamped to its range";
 	EXPECT_NEAR(Yaw(p.q[1]), 45.0f, 0.01f) << "a turn controller turns by its value";
@@ -255,7 +255,7 @@ procquat twin control
 trigger 10 0 90 0  7 0 0  0 45 0
 trigger 10 0 180 0  8 0 0  0 135 0
 )");
-	matrix3x4_t bones[MAXSTUDIOBONES];
+	matrix3x4_t bones[STUDIO_MAX_BONES];
 	MatrixSetIdentity(bones[0]);
 	// The control bone's z axis points along -Z: the -Z pair is taken unchanged.
 	AnglesToMatrix(QAngle(0, 0, 180), bones[1]);
@@ -289,7 +289,7 @@ TEST(BuildBoneToWorld, AllBonesOrOneChain)
 	model.Rebuild();
 	Pose p;
 	InitBonePose(model, p.pos, p.q);
-	matrix3x4_t bones[MAXSTUDIOBONES];
+	matrix3x4_t bones[STUDIO_MAX_BONES];
 	const matrix3x4_t untouched(7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7);
 	for (int i = 0; i < 3; ++i)
 		bones[i] = untouched;

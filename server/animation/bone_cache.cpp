@@ -51,10 +51,10 @@ const matrix3x4_t* CBoneCache::Matrices() const
 CBoneCache* CBoneCache::Create(const bonecacheparams_t& params)
 {
 	int boneCount = StudioHeader_BoneCount(params.pStudioHdr);
-	if (boneCount > MAXSTUDIOBONES)
-		boneCount = MAXSTUDIOBONES;
-	int16_t studioToCached[MAXSTUDIOBONES];
-	uint16_t cachedToStudio[MAXSTUDIOBONES];
+	if (boneCount > STUDIO_MAX_BONES)
+		boneCount = STUDIO_MAX_BONES;
+	int16_t studioToCached[STUDIO_MAX_BONES];
+	uint16_t cachedToStudio[STUDIO_MAX_BONES];
 	int cached = 0;
 	for (int i = 0; i < boneCount; ++i)
 	{

@@ -33,7 +33,7 @@ bonecacheparams_t Params(const StudioHdr* model, const matrix3x4_t* bones, float
 TEST(BoneCache, HoldsTheRootAndTheMaskedBones)
 {
 	CTestModel model(kModel);
-	matrix3x4_t bones[MAXSTUDIOBONES];
+	matrix3x4_t bones[STUDIO_MAX_BONES];
 	for (int i = 0; i < 3; ++i)
 		AnglesToMatrixWithPosition(QAngle(0, 0, 0), Vector(static_cast<float>(i), 0, 0), bones[i]);
 	uint32_t handle = BoneCache_Create(Params(model, bones, 5.0f, BONE_USED_BY_HITBOX));
@@ -66,7 +66,7 @@ TEST(BoneCache, HoldsTheRootAndTheMaskedBones)
 TEST(BoneCache, Freshness)
 {
 	CTestModel model(kModel);
-	matrix3x4_t bones[MAXSTUDIOBONES] = {};
+	matrix3x4_t bones[STUDIO_MAX_BONES] = {};
 	uint32_t handle = BoneCache_Create(Params(model, bones, 5.0f, BONE_USED_BY_HITBOX));
 	CBoneCache* cache = BoneCache_Lookup(handle);
 	EXPECT_TRUE(cache->IsFresh(5.0f, 0.0f));
@@ -102,7 +102,7 @@ TEST(BoneCache, EvictsTheLeastRecentlyUsed)
 		model.builder.m_bones[i].parent = i - 1;
 	}
 	model.Rebuild();
-	matrix3x4_t bones[MAXSTUDIOBONES] = {};
+	matrix3x4_t bones[STUDIO_MAX_BONES] = {};
 	uint32_t a = BoneCache_Create(Params(model, bones, 0.0f, BONE_USED_BY_ANYTHING));
 	uint32_t b = BoneCache_Create(Params(model, bones, 0.0f, BONE_USED_BY_ANYTHING));
 	uint32_t c = BoneCache_Create(Params(model, bones, 0.0f, BONE_USED_BY_ANYTHING));

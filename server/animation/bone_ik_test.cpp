@@ -77,9 +77,9 @@ TEST(SolveTwoBoneKnee, KneePointAndFailures)
 
 struct Leg
 {
-	Vector pos[MAXSTUDIOBONES];
-	Quaternion q[MAXSTUDIOBONES];
-	matrix3x4_t bones[MAXSTUDIOBONES];
+	Vector pos[STUDIO_MAX_BONES];
+	Quaternion q[STUDIO_MAX_BONES];
+	matrix3x4_t bones[STUDIO_MAX_BONES];
 	Leg(const StudioHdr* model)
 	{
 		InitBonePose(model, pos, q);
@@ -128,7 +128,7 @@ TEST(SolveIKChain, ReachLimits)
 // One bone setup with inverse kinematics, as the animated entity runs it.
 void SetupBonesWithIK(const StudioHdr* model, CIKState& ik, int sequence, const Vector& origin, int counter, Leg& leg)
 {
-	const float poses[MAXSTUDIOPOSEPARAM] = {};
+	const float poses[STUDIO_MAX_POSE_PARAMS] = {};
 	ik.Init(model, QAngle(0, 0, 0), origin, 0.0f, counter, BONE_USED_BY_ANYTHING);
 	InitBonePose(model, leg.pos, leg.q);
 	AccumulateSequencePose(model, &ik, leg.pos, leg.q, sequence, 0.5f, poses, BONE_USED_BY_ANYTHING, 1.0f, 0.0f);
@@ -173,7 +173,7 @@ TEST(CIKState, LatchedGoalsOutOfReachFade)
 TEST(CIKState, FullStrengthRulesReplaceTheChainsRules)
 {
 	CTestModel model(kLeg);
-	const float poses[MAXSTUDIOPOSEPARAM] = {};
+	const float poses[STUDIO_MAX_POSE_PARAMS] = {};
 	CIKState ik;
 	ik.Init(model, QAngle(0, 0, 0), Vector(0, 0, 0), 0.0f, 1, BONE_USED_BY_ANYTHING);
 	ik.AddSequenceRules(0, 0.5f, poses, 0.5f);
@@ -191,7 +191,7 @@ TEST(CIKState, RulesNamingSlotsOrChainsOutsideTheModelAreSkipped)
 	model.builder.m_animations[0].ikRules[0].slot = 12;
 	model.builder.m_animations[1].ikRules[0].chain = 5;
 	model.Rebuild();
-	const float poses[MAXSTUDIOPOSEPARAM] = {};
+	const float poses[STUDIO_MAX_POSE_PARAMS] = {};
 	CIKState ik;
 	ik.Init(model, QAngle(0, 0, 0), Vector(0, 0, 0), 0.0f, 1, BONE_USED_BY_ANYTHING);
 	ik.AddSequenceRules(0, 0.5f, poses, 1.0f);

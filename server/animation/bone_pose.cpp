@@ -12,8 +12,8 @@ using namespace studio;
 namespace
 {
 // Second operands of the grid blends; the pose path allocates nothing.
-Vector g_pos2[MAXSTUDIOBONES], g_pos3[MAXSTUDIOBONES];
-Quaternion g_q2[MAXSTUDIOBONES], g_q3[MAXSTUDIOBONES];
+Vector g_pos2[STUDIO_MAX_BONES], g_pos3[STUDIO_MAX_BONES];
+Quaternion g_q2[STUDIO_MAX_BONES], g_q3[STUDIO_MAX_BONES];
 
 const Quaternion kIdentity(0, 0, 0, 1);
 
@@ -251,7 +251,7 @@ void StudioHdr_LocalPoseSetting(const StudioHdr* header, const float poseParamet
 	setting = 0.0f;
 	int parameter = StudioHeader_SequencePoseParameter(header, sequence, axis);
 	const StudioPoseParamDesc* pose = StudioHeader_GetPoseParameterDesc(header, parameter);
-	if (!pose || parameter >= MAXSTUDIOPOSEPARAM)
+	if (!pose || parameter >= STUDIO_MAX_POSE_PARAMS)
 		return;
 	const StudioSeqDesc* desc = StudioHeader_GetSequenceDesc(header, sequence);
 	float start = StudioPoseParam_Start(pose), end = StudioPoseParam_End(pose), loop = StudioPoseParam_Loop(pose);

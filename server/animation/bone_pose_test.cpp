@@ -127,9 +127,9 @@ TEST(ComputeBone, RawValues)
 TEST(ComputeSequencePose, FramesAndCycles)
 {
 	CTestModel model(kTwoBones);
-	const float poses[MAXSTUDIOPOSEPARAM] = {};
-	Vector pos[MAXSTUDIOBONES];
-	Quaternion q[MAXSTUDIOBONES];
+	const float poses[STUDIO_MAX_POSE_PARAMS] = {};
+	Vector pos[STUDIO_MAX_BONES];
+	Quaternion q[STUDIO_MAX_BONES];
 	struct Case
 	{
 		const char* sequence;
@@ -167,9 +167,9 @@ TEST(ComputeSequencePose, BoneMaskAndWeightsSelectBones)
 	model.builder.m_bones[1].flags = 0x100;
 	model.builder.m_sequences[1].boneWeights = {1.0f, 1.0f};
 	model.Rebuild();
-	const float poses[MAXSTUDIOPOSEPARAM] = {};
-	Vector pos[MAXSTUDIOBONES];
-	Quaternion q[MAXSTUDIOBONES];
+	const float poses[STUDIO_MAX_POSE_PARAMS] = {};
+	Vector pos[STUDIO_MAX_BONES];
+	Quaternion q[STUDIO_MAX_BONES];
 	pos[1] = Vector(-1, -1, -1);
 	ComputeSequencePose(model, pos, q, 1, 0.5f, poses, 0x200, 0.0f);
 	EXPECT_EQ(pos[1], Vector(-1, -1, -1)) << "a bone outside the mask is left alone";
@@ -239,7 +239,7 @@ TEST(LocalPoseSetting, ColumnsAndFractions)
 	};
 	for (const Case& c : cases)
 	{
-		float poses[MAXSTUDIOPOSEPARAM] = {};
+		float poses[STUDIO_MAX_POSE_PARAMS] = {};
 		poses[c.parameter] = c.value;
 		int index;
 		float setting;
@@ -252,8 +252,8 @@ TEST(LocalPoseSetting, ColumnsAndFractions)
 TEST(ComputeSequencePose, BlendGrid)
 {
 	CTestModel model(kBlended);
-	Vector pos[MAXSTUDIOBONES];
-	Quaternion q[MAXSTUDIOBONES];
+	Vector pos[STUDIO_MAX_BONES];
+	Quaternion q[STUDIO_MAX_BONES];
 	struct Case
 	{
 		int sequence;
@@ -270,13 +270,13 @@ TEST(ComputeSequencePose, BlendGrid)
 	};
 	for (const Case& c : cases)
 	{
-		float poses[MAXSTUDIOPOSEPARAM] = {c.speed, c.aim};
+		float poses[STUDIO_MAX_POSE_PARAMS] = {c.speed, c.aim};
 		ASSERT_TRUE(ComputeSequencePose(model, pos, q, c.sequence, 0.0f, poses, BONE_USED_BY_ANYTHING, 0.0f));
 		EXPECT_TRUE(Near(pos[1], c.arm, 0.002f)) << "sequence " << c.sequence << " at " << c.speed << ", " << c.aim;
 	}
 	int animations[4];
 	float weights[4];
-	float poses[MAXSTUDIOPOSEPARAM] = {0.25f, 0.5f};
+	float poses[STUDIO_MAX_POSE_PARAMS] = {0.25f, 0.5f};
 	StudioHdr_SequenceBlendCorners(model, 1, poses, animations, weights);
 	EXPECT_FLOAT_EQ(weights[0], 0.375f);
 	EXPECT_FLOAT_EQ(weights[1], 0.125f);
@@ -290,8 +290,8 @@ TEST(ComputeSequencePose, BlendGrid)
 TEST(BlendPoses, WeightsAndIdentity)
 {
 	CTestModel model(kTwoBones);
-	Vector pos1[MAXSTUDIOBONES], pos2[MAXSTUDIOBONES];
-	Quaternion q1[MAXSTUDIOBONES], q2[MAXSTUDIOBONES];
+	Vector pos1[STUDIO_MAX_BONES], pos2[STUDIO_MAX_BONES];
+	Quaternion q1[STUDIO_MAX_BONES], q2[STUDIO_MAX_BONES];
 	for (int i = 0; i < 2; ++i)
 	{
 		pos1[i] = Vector(0, 0, 0);

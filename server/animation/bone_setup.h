@@ -21,9 +21,9 @@ struct Quaternion;
 struct matrix3x4_t;
 class CIKState;
 
-constexpr int MAXSTUDIOBONES = 128;
-constexpr int MAXSTUDIOPOSEPARAM = 24;
-constexpr int MAXSTUDIOBONECTRLS = 4;
+constexpr int STUDIO_MAX_BONES = 128;
+constexpr int STUDIO_MAX_POSE_PARAMS = 24;
+constexpr int STUDIO_MAX_BONE_CTRLS = 4;
 // Automatic layers may start further layers; deeper nesting than this is a model fault.
 constexpr int MAXAUTOLAYERDEPTH = 16;
 
@@ -34,7 +34,7 @@ constexpr int BONE_USED_BY_ANYTHING = 0x0007FF00;
 // One bit per bone: which matrices a partial build has already produced.
 struct CBoneBitList
 {
-	uint32_t bits[MAXSTUDIOBONES / 32] = {};
+	uint32_t bits[STUDIO_MAX_BONES / 32] = {};
 	bool IsSet(int bone) const { return (bits[bone >> 5] >> (bone & 31)) & 1u; }
 	void Set(int bone) { bits[bone >> 5] |= 1u << (bone & 31); }
 	void Clear() { bits[0] = bits[1] = bits[2] = bits[3] = 0; }

@@ -139,7 +139,7 @@ int CFlexCycler::OnTakeDamage(const CTakeDamageInfo&)
 int CFlexCycler::ControllerCount()
 {
 	int count = GetNumFlexControllers();
-	return count < MAXSTUDIOFLEXCTRL ? count : MAXSTUDIOFLEXCTRL;
+	return count < STUDIO_MAX_FLEX_CTRLS ? count : STUDIO_MAX_FLEX_CTRLS;
 }
 
 void CFlexCycler::SetFlexTarget(int controller)

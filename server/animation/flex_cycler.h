@@ -20,7 +20,7 @@ public:
 
 	float m_flextime = 0.0f;
 	int m_flexnum = 0;
-	float m_flextarget[MAXSTUDIOFLEXCTRL] = {};
+	float m_flextarget[STUDIO_MAX_FLEX_CTRLS] = {};
 	float m_blinktime = 0.0f;
 	float m_looktime = 0.0f;
 	Vector m_lookTarget;

@@ -11,7 +11,7 @@ using namespace studio;
 namespace
 {
 // Scratch matrices of the lock steps, which are not reentrant.
-matrix3x4_t g_lockMatrices[MAXSTUDIOBONES];
+matrix3x4_t g_lockMatrices[STUDIO_MAX_BONES];
 
 Vector Translation(const matrix3x4_t& m)
 {

@@ -10,11 +10,11 @@
 
 void WalkModel(const StudioHdr* model)
 {
-	float poses[MAXSTUDIOPOSEPARAM] = {0.3f, 0.7f, 1.0f, 0.0f, 0.5f};
-	const float controllers[MAXSTUDIOBONECTRLS] = {0.5f, 1.0f, 0.0f, 0.25f};
-	Vector pos[MAXSTUDIOBONES];
-	Quaternion q[MAXSTUDIOBONES];
-	matrix3x4_t bones[MAXSTUDIOBONES];
+	float poses[STUDIO_MAX_POSE_PARAMS] = {0.3f, 0.7f, 1.0f, 0.0f, 0.5f};
+	const float controllers[STUDIO_MAX_BONE_CTRLS] = {0.5f, 1.0f, 0.0f, 0.25f};
+	Vector pos[STUDIO_MAX_BONES];
+	Quaternion q[STUDIO_MAX_BONES];
+	matrix3x4_t bones[STUDIO_MAX_BONES];
 	CIKState ik;
 	int sequences = StudioHeader_SequenceCount(model);
 	for (int s = 0; s < sequences && s < 6; ++s)
@@ -52,8 +52,8 @@ void WalkModel(const StudioHdr* model)
 	}
 	for (int b = 0; b < StudioHeader_BoneCount(model); ++b)
 		ComputeProceduralBone(model, b, bones);
-	matrix3x4_t* pointers[MAXSTUDIOBONES];
-	for (int b = 0; b < MAXSTUDIOBONES; ++b)
+	matrix3x4_t* pointers[STUDIO_MAX_BONES];
+	for (int b = 0; b < STUDIO_MAX_BONES; ++b)
 		pointers[b] = &bones[b];
 	for (int set = 0; set < StudioHeader_HitboxSetCount(model); ++set)
 	{
@@ -75,8 +75,8 @@ void WalkModel(const StudioHdr* model)
 	for (int i = 0; i < StudioHeader_AttachmentCount(model); ++i)
 		StudioHeader_AttachmentBone(model, i);
 	float fraction = 0.0f;
-	for (int i = 0; i < MAXSTUDIOBONECTRLS; ++i)
+	for (int i = 0; i < STUDIO_MAX_BONE_CTRLS; ++i)
 		EncodeBoneControllerValue(model, i, 400.0f, fraction);
-	for (int i = 0; i < MAXSTUDIOPOSEPARAM; ++i)
+	for (int i = 0; i < STUDIO_MAX_POSE_PARAMS; ++i)
 		EncodePoseParameterValue(model, i, -400.0f, fraction);
 }

@@ -47,7 +47,7 @@ anim still
 TEST(SequenceTiming, WeightedOverTheCorners)
 {
 	CTestModel model(kModel);
-	float poses[MAXSTUDIOPOSEPARAM] = {0.5f};
+	float poses[STUDIO_MAX_POSE_PARAMS] = {0.5f};
 	EXPECT_NEAR(StudioHdr_SequenceDuration(model, 0, poses), 0.5f * 29 / 30 + 0.5f * 29 / 15, 1e-5f);
 	EXPECT_NEAR(StudioHdr_SequenceFps(model, 0, poses), 22.5f, 1e-5f);
 	EXPECT_NEAR(StudioHdr_SequenceCyclesPerSecond(model, 0, poses), 0.5f * 30 / 29 + 0.5f * 15 / 29, 1e-5f);
@@ -82,7 +82,7 @@ TEST(SequenceMovement, AtCyclesAndBetweenThem)
 	EXPECT_NEAR(turned, 0.0f, 1e-5f);
 	EXPECT_TRUE(Near(delta, Vector(0, -2, 0))) << "2 units along x, seen from a yaw of 90";
 
-	float poses[MAXSTUDIOPOSEPARAM] = {};
+	float poses[STUDIO_MAX_POSE_PARAMS] = {};
 	QAngle angles;
 	EXPECT_TRUE(StudioHdr_SequenceMovement(model, 4, 0.0f, 1.0f, poses, delta, angles));
 	EXPECT_EQ(delta, Vector(0, 0, 0)) << "moves the root without movement records: found, no motion";
@@ -105,7 +105,7 @@ TEST(SequenceMovement, VelocityAndCycleAtDistance)
 	EXPECT_EQ(AnimationCycleAtDistance(walk, 0.0f), 0.0f);
 	EXPECT_EQ(AnimationCycleAtDistance(walk, 100.0f), 1.0f) << "beyond the last record";
 	EXPECT_NEAR(AnimationCycleAtDistance(walk, 7.5f), 0.5f, 1e-4f);
-	float poses[MAXSTUDIOPOSEPARAM] = {0.5f};
+	float poses[STUDIO_MAX_POSE_PARAMS] = {0.5f};
 	EXPECT_NEAR(StudioHdr_SequenceCycleAtDistance(model, 0, poses, 7.5f), 0.5f, 1e-4f);
 	EXPECT_EQ(AnimationCycleAtDistance(StudioHeader_GetAnimDesc(model, 4), 5.0f), 1.0f) << "no records";
 }

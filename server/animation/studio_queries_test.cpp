@@ -115,7 +115,7 @@ TEST(StudioQueries, LookupsAndActivities)
 TEST(GetSequenceLinearMotion, BadSequencesReportNineTimes)
 {
 	CTestModel model(kModel);
-	const float poses[MAXSTUDIOPOSEPARAM] = {};
+	const float poses[STUDIO_MAX_POSE_PARAMS] = {};
 	qv::LogCapture log;
 	Vector motion(1, 1, 1);
 	for (int i = 0; i < 10; ++i)

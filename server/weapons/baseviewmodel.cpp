@@ -38,7 +38,7 @@ SendPropInt("m_nModelIndex", static_cast<int>(offsetof(CBaseViewModel, m_nModelI
 	SendPropInt(SEND_MEMBER(m_nResetEventsParity), 3, PROPF_UNSIGNED),
 	SendPropInt(SEND_MEMBER(m_nMuzzleFlashParity), 2, PROPF_UNSIGNED),
 	SendPropFloat(SEND_MEMBER_ARRAY(m_flPoseParameter), 8, 0, 0.0f, 1.0f),
-	SendPropArray(MAXSTUDIOPOSEPARAM, sizeof(float), "m_flPoseParameter"), SEND_TABLE_END()
+	SendPropArray(STUDIO_MAX_POSE_PARAMS, sizeof(float), "m_flPoseParameter"), SEND_TABLE_END()
 
 		CBaseViewModel::CBaseViewModel()
 {
