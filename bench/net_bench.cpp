@@ -33,7 +33,7 @@ std::vector<CBaseEntity*>& Entities()
 		{
 			CBaseEntity* e = CreateEntityByName("handle_dummy");
 			// Sent by view although it has no model.
-			e->AddEFlags(EFL_FORCE_CHECK_TRANSMIT);
+			e->AddEFlags(EFLAG_FORCE_CHECK_TRANSMIT);
 			e->SetLocalOrigin(Vector(static_cast<float>(i), 0, 0));
 			out.push_back(e);
 		}

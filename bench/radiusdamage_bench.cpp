@@ -32,7 +32,7 @@ CBaseEntity* Target(const Vector& origin)
 	e->SetCollisionBounds(Vector(-8, -8, 0), Vector(8, 8, 32));
 	e->SetAbsOrigin(origin);
 	e->SetTakeDamage(DAMAGE_EVENTS_ONLY);
-	e->AddEFlags(EFL_NO_DAMAGE_FORCES);
+	e->AddEFlags(EFLAG_NO_DAMAGE_FORCES);
 	return e;
 }
 

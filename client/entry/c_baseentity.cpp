@@ -113,7 +113,7 @@ void C_BaseEntity::Clear()
 	m_hEffectEntity.Term();
 	m_hNetworkMoveParent.Term();
 	m_hPreUpdateMoveParent.Term();
-	AddEFlags(EFL_CLEARED);
+	AddEFlags(EFLAG_CLEARED);
 	UpdateVisibility();
 }
 
@@ -196,7 +196,7 @@ void C_BaseEntity::Remove()
 	{
 		m_Collision.m_usSolidFlags |= FSOLID_NOT_SOLID;
 		SetMoveType(0, 0);
-		AddEFlags(EFL_KILLME);
+		AddEFlags(EFLAG_KILLME);
 	}
 	Release();
 }

@@ -34,8 +34,8 @@ enum : int
 enum : int
 {
 	// Set with every position change; the collision property reads it.
-	EFL_DIRTY_CLIENT_SURROUNDING_BOUNDS = 0x10000,
-	EFL_CLEARED = 0x40000,
+	EFLAG_DIRTY_CLIENT_SURROUNDING_BOUNDS = 0x10000,
+	EFLAG_CLEARED = 0x40000,
 };
 
 // What changed, for InvalidatePhysicsRecursive.

@@ -198,15 +198,15 @@ void C_BaseEntity::InvalidatePhysicsRecursive(int changeFlags)
 {
 	int dirty = 0;
 	if (changeFlags & VELOCITY_CHANGED)
-		dirty |= EFL_DIRTY_ABSVELOCITY;
+		dirty |= EFLAG_DIRTY_ABSVELOCITY;
 	if (changeFlags & POSITION_CHANGED)
-		dirty |= EFL_DIRTY_ABSTRANSFORM | EFL_DIRTY_CLIENT_SURROUNDING_BOUNDS;
+		dirty |= EFLAG_DIRTY_ABSTRANSFORM | EFLAG_DIRTY_CLIENT_SURROUNDING_BOUNDS;
 	if (changeFlags & ANGLES_CHANGED)
 	{
 		if (m_hLeafRenderable != INVALID_CLIENT_RENDER_HANDLE)
 			ClientLeafSystem()->MarkRenderableDirty(m_hLeafRenderable);
 		changeFlags |= POSITION_CHANGED | VELOCITY_CHANGED;
-		dirty |= EFL_DIRTY_ABSTRANSFORM;
+		dirty |= EFLAG_DIRTY_ABSTRANSFORM;
 	}
 	m_iEFlags |= dirty;
 
@@ -245,9 +245,9 @@ void C_BaseEntity::GetParentTransform(matrix3x4_t& out) const
 
 void C_BaseEntity::CalcAbsolutePosition()
 {
-	if (!s_bAbsRecomputationEnabled || !(m_iEFlags & EFL_DIRTY_ABSTRANSFORM))
+	if (!s_bAbsRecomputationEnabled || !(m_iEFlags & EFLAG_DIRTY_ABSTRANSFORM))
 		return;
-	m_iEFlags &= ~EFL_DIRTY_ABSTRANSFORM;
+	m_iEFlags &= ~EFLAG_DIRTY_ABSTRANSFORM;
 	C_BaseEntity* parent = GetMoveParent();
 	if (!parent)
 	{
@@ -277,14 +277,14 @@ void C_BaseEntity::CalcAbsolutePosition()
 		MatrixToAngles(m_matCoordinateFrame, m_angAbsRotation);
 	// An attachment of a parent that animates every frame moves without telling us.
 	if (m_iParentAttachment != 0 && (parent->m_fFlags & 0x8))
-		m_iEFlags |= EFL_DIRTY_ABSTRANSFORM;
+		m_iEFlags |= EFLAG_DIRTY_ABSTRANSFORM;
 }
 
 void C_BaseEntity::CalcAbsoluteVelocity()
 {
-	if (!(m_iEFlags & EFL_DIRTY_ABSVELOCITY))
+	if (!(m_iEFlags & EFLAG_DIRTY_ABSVELOCITY))
 		return;
-	m_iEFlags &= ~EFL_DIRTY_ABSVELOCITY;
+	m_iEFlags &= ~EFLAG_DIRTY_ABSVELOCITY;
 	C_BaseEntity* parent = GetMoveParent();
 	if (!parent)
 	{
@@ -361,7 +361,7 @@ void C_BaseEntity::SetAbsOrigin(const Vector& origin)
 	if (m_vecAbsOrigin == origin)
 		return;
 	InvalidatePhysicsRecursive(POSITION_CHANGED);
-	m_iEFlags &= ~EFL_DIRTY_ABSTRANSFORM;
+	m_iEFlags &= ~EFLAG_DIRTY_ABSTRANSFORM;
 	m_vecAbsOrigin = origin;
 	MatrixSetColumn(origin, 3, m_matCoordinateFrame);
 	C_BaseEntity* parent = GetMoveParent();
@@ -381,7 +381,7 @@ void C_BaseEntity::SetAbsAngles(const QAngle& angles)
 	if (m_angAbsRotation == angles)
 		return;
 	InvalidatePhysicsRecursive(ANGLES_CHANGED);
-	m_iEFlags &= ~EFL_DIRTY_ABSTRANSFORM;
+	m_iEFlags &= ~EFLAG_DIRTY_ABSTRANSFORM;
 	m_angAbsRotation = angles;
 	AnglesToMatrixWithPosition(angles, m_vecAbsOrigin, m_matCoordinateFrame);
 	C_BaseEntity* parent = GetMoveParent();
@@ -407,7 +407,7 @@ void C_BaseEntity::SetAbsVelocity(const Vector& velocity)
 	if (m_vecAbsVelocity == velocity)
 		return;
 	InvalidatePhysicsRecursive(VELOCITY_CHANGED);
-	m_iEFlags &= ~EFL_DIRTY_ABSVELOCITY;
+	m_iEFlags &= ~EFLAG_DIRTY_ABSVELOCITY;
 	m_vecAbsVelocity = velocity;
 	C_BaseEntity* parent = GetMoveParent();
 	if (!parent)
@@ -512,7 +512,7 @@ void C_BaseEntity::MarkFollowersDirty()
 	for (int i = 0; i < g_ParentedEntities.Count(); ++i)
 	{
 		if (g_ParentedEntities[i]->IsEffectActive(EF_BONEMERGE))
-			g_ParentedEntities[i]->AddEFlags(EFL_DIRTY_ABSTRANSFORM);
+			g_ParentedEntities[i]->AddEFlags(EFLAG_DIRTY_ABSTRANSFORM);
 	}
 }
 

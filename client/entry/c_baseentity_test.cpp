@@ -19,7 +19,7 @@ class CCounting : public C_BaseEntity
 {
 public:
 	CCounting() { InitializeAsClientEntity(nullptr); }
-	int Dirty() const { return m_iEFlags & (EFL_DIRTY_ABSTRANSFORM | EFL_DIRTY_ABSVELOCITY); }
+	int Dirty() const { return m_iEFlags & (EFLAG_DIRTY_ABSTRANSFORM | EFLAG_DIRTY_ABSVELOCITY); }
 	void Clean()
 	{
 		GetAbsOrigin();
@@ -86,7 +86,7 @@ TEST_F(EntityBase, SetParentKeepsTheWorldPlacementAndZeroAnglesFollowTheParent)
 	// Turning the parent moves the child and invalidates its velocity too.
 	child->Clean();
 	parent->SetLocalAngles(QAngle(0, 0, 0));
-	EXPECT_EQ(child->Dirty(), EFL_DIRTY_ABSTRANSFORM | EFL_DIRTY_ABSVELOCITY);
+	EXPECT_EQ(child->Dirty(), EFLAG_DIRTY_ABSTRANSFORM | EFLAG_DIRTY_ABSVELOCITY);
 }
 
 TEST_F(EntityBase, AnAnimationChangeReachesOnlyAttachedOrFollowingChildren)
@@ -312,7 +312,7 @@ TEST_F(EntityBase, FollowingAttachesWithNoOffsetAndTheVectorsComeFromTheTransfor
 	EXPECT_EQ(follower->CollisionProp()->m_usSolidFlags & FSOLID_NOT_SOLID, 0);
 	EXPECT_TRUE(Near(follower->GetAbsOrigin(), Vector(10, 20, 30))) << "it stays where it was";
 	follower->AddVelocity(Vector(0, 0, 0));
-	EXPECT_EQ(follower->Dirty() & EFL_DIRTY_ABSVELOCITY, 0);
+	EXPECT_EQ(follower->Dirty() & EFLAG_DIRTY_ABSVELOCITY, 0);
 	follower->AddVelocity(Vector(1, 2, 3));
 	EXPECT_EQ(follower->GetAbsVelocity(), Vector(1, 2, 3));
 }

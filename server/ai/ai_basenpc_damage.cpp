@@ -36,7 +36,7 @@ namespace
 float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 constexpr int FL_CLIENT = 0x80;
-constexpr int EFL_IS_BEING_LIFTED_BY_BARNACLE = 0x100000;
+constexpr int EFLAG_IS_BEING_LIFTED_BY_BARNACLE = 0x100000;
 constexpr int DMG_SHOCK = 0x100;
 constexpr int DMG_REMOVENORAGDOLL = 0x400000;
 constexpr int DMG_PHYSGUN = 0x800000;
@@ -421,7 +421,7 @@ void CAI_BaseNPC::OnKilled(const CTakeDamageInfo& info)
 	if (CanBecomeRagdoll() || IsRagdoll())
 		SetState(NPC_STATE_DEAD);
 
-	if ((info.GetDamageType() & DMG_REMOVENORAGDOLL) && !IsEFlagSet(EFL_IS_BEING_LIFTED_BY_BARNACLE))
+	if ((info.GetDamageType() & DMG_REMOVENORAGDOLL) && !IsEFlagSet(EFLAG_IS_BEING_LIFTED_BY_BARNACLE))
 	{
 		AddEffects(EF_NODRAW);
 		AddSolidFlags(FSOLID_NOT_SOLID);

@@ -38,7 +38,7 @@ namespace
 float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
 constexpr unsigned int MASK_NPCSOLID = 0x0202400B;
-constexpr int EFL_FLAGS_AT_START = 0x12000;
+constexpr int EFLAG_FLAGS_AT_START = 0x12000;
 
 // The squad the player leads; named once per process.
 string_t g_PlayerSquadName;
@@ -153,7 +153,7 @@ void CAI_BaseNPC::InitializeNPC()
 	}
 	if (ShouldStartFlying())
 		AddFlag(FL_FLY);
-	AddFlag(EFL_FLAGS_AT_START);
+	AddFlag(EFLAG_FLAGS_AT_START);
 	AddSolidFlags(FSOLID_NOT_STANDABLE);
 	m_flOriginalYaw = GetAbsAngles().y;
 	SetBlocksLineOfSight(false);

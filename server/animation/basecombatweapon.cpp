@@ -188,7 +188,7 @@ void CBaseCombatWeapon::Spawn()
 {
 	Precache();
 	SetSolid(SOLID_BBOX);
-	RemoveEFlags(EFL_USE_PARTITION_WHEN_NOT_SOLID);
+	RemoveEFlags(EFLAG_USE_PARTITION_WHEN_NOT_SOLID);
 	m_flNextEmptySoundTime = 0.0f;
 	m_iState = WEAPON_NOT_CARRIED;
 	m_nViewModelIndex = 0;
@@ -212,7 +212,7 @@ void CBaseCombatWeapon::Spawn()
 	FallInit();
 	SetCollisionGroup(kCollisionGroupWeapon);
 	SetTakeDamage(DAMAGE_EVENTS_ONLY);
-	AddEFlags(EFL_DONTBLOCKLOS);
+	AddEFlags(EFLAG_DONTBLOCKLOS);
 	m_bRemoveable = false;
 	CollisionProp()->UseTriggerBounds(true, 36.0f);
 	AddEffects(kEffectItemBlink);

@@ -192,7 +192,7 @@ CBaseEntity::CBaseEntity(bool serverOnly)
 {
 	m_Collision.Init(this);
 	m_Network.Init(this);
-	m_iEFlags |= EFL_NO_THINK_FUNCTION | EFL_NO_GAME_PHYSICS_SIMULATION;
+	m_iEFlags |= EFLAG_NO_THINK_FUNCTION | EFLAG_NO_GAME_PHYSICS_SIMULATION;
 	m_clrRender = color32{255, 255, 255, 255};
 	m_nLastThinkTick = CurrentTick();
 	m_nSimulationTick = -1;
@@ -207,10 +207,10 @@ CBaseEntity::CBaseEntity(bool serverOnly)
 	SetCollisionBounds(Vector(0, 0, 0), Vector(0, 0, 0));
 	ClearFlags();
 	m_flFriction = 1.0f;
-	m_iEFlags |= EFL_DIRTY_PVS_INFORMATION | EFL_USE_PARTITION_WHEN_NOT_SOLID;
+	m_iEFlags |= EFLAG_DIRTY_PVS_INFORMATION | EFLAG_USE_PARTITION_WHEN_NOT_SOLID;
 	if (serverOnly)
-		m_iEFlags |= EFL_SERVER_ONLY;
-	m_iEFlags &= ~EFL_CHECK_UNTOUCH;
+		m_iEFlags |= EFLAG_SERVER_ONLY;
+	m_iEFlags &= ~EFLAG_CHECK_UNTOUCH;
 }
 
 CBaseEntity::~CBaseEntity()
@@ -234,25 +234,25 @@ void CBaseEntity::PostConstructor(const char* className)
 	if (className)
 		m_iClassname = AllocPooledString(className);
 
-	if (IsEFlagSet(EFL_SERVER_ONLY))
+	if (IsEFlagSet(EFLAG_SERVER_ONLY))
 	{
 		if (!AddToServerOnlySlot())
 			return;
 	}
 	else
 	{
-		if (!IsEFlagSet(EFL_NO_AUTO_EDICT_ATTACH))
+		if (!IsEFlagSet(EFLAG_NO_AUTO_EDICT_ATTACH))
 			m_Network.AttachEdict(ConsumePendingEdict());
 		if (edict())
 		{
 			gEntList.AddNetworkableEntity(this, entindex());
 			edict()->m_pNetworkable = &m_Network;
 		}
-		else if (!IsEFlagSet(EFL_NO_AUTO_EDICT_ATTACH))
+		else if (!IsEFlagSet(EFLAG_NO_AUTO_EDICT_ATTACH))
 		{
 			// Without a slot the entity could never be queued for deletion; keep it server-side.
 			Warning("%s: no free edict, created without one\n", GetClassname());
-			m_iEFlags |= EFL_SERVER_ONLY;
+			m_iEFlags |= EFLAG_SERVER_ONLY;
 			if (!AddToServerOnlySlot())
 				return;
 		}
@@ -339,7 +339,7 @@ CBaseEntity* CBaseEntity::Create(const char* className, const Vector& origin, co
 
 void CBaseEntity::MakeDormant()
 {
-	AddEFlags(EFL_DORMANT);
+	AddEFlags(EFLAG_DORMANT);
 	m_pfnThink = nullptr;
 	if (!edict())
 		return;
@@ -484,7 +484,7 @@ void CBaseEntity::ClearFlags()
 void CBaseEntity::AddEFlags(int flags)
 {
 	m_iEFlags |= flags;
-	if (flags & (EFL_FORCE_CHECK_TRANSMIT | EFL_IN_SKYBOX))
+	if (flags & (EFLAG_FORCE_CHECK_TRANSMIT | EFLAG_IN_SKYBOX))
 		UpdateTransmitState();
 }
 
@@ -571,12 +571,12 @@ bool CBaseEntity::WillSimulateGamePhysics()
 void CBaseEntity::CheckHasGamePhysicsSimulation()
 {
 	bool simulates = WillSimulateGamePhysics();
-	if (simulates == !IsEFlagSet(EFL_NO_GAME_PHYSICS_SIMULATION))
+	if (simulates == !IsEFlagSet(EFLAG_NO_GAME_PHYSICS_SIMULATION))
 		return;
 	if (simulates)
-		RemoveEFlags(EFL_NO_GAME_PHYSICS_SIMULATION);
+		RemoveEFlags(EFLAG_NO_GAME_PHYSICS_SIMULATION);
 	else
-		AddEFlags(EFL_NO_GAME_PHYSICS_SIMULATION);
+		AddEFlags(EFLAG_NO_GAME_PHYSICS_SIMULATION);
 	gEntList.SimThink_EntityChanged(this);
 }
 
@@ -616,13 +616,13 @@ void CBaseEntity::SetCheckUntouch(bool enable)
 {
 	if (!enable)
 	{
-		RemoveEFlags(EFL_CHECK_UNTOUCH);
+		RemoveEFlags(EFLAG_CHECK_UNTOUCH);
 		return;
 	}
 	++touchStamp;
-	if (!IsEFlagSet(EFL_CHECK_UNTOUCH))
+	if (!IsEFlagSet(EFLAG_CHECK_UNTOUCH))
 	{
-		AddEFlags(EFL_CHECK_UNTOUCH);
+		AddEFlags(EFLAG_CHECK_UNTOUCH);
 		gEntList.EntityTouch_Add(this);
 	}
 }
@@ -630,17 +630,17 @@ void CBaseEntity::SetCheckUntouch(bool enable)
 void CBaseEntity::SetBlocksLineOfSight(bool blocks)
 {
 	if (blocks)
-		RemoveEFlags(EFL_DONTBLOCKLOS);
+		RemoveEFlags(EFLAG_DONTBLOCKLOS);
 	else
-		AddEFlags(EFL_DONTBLOCKLOS);
+		AddEFlags(EFLAG_DONTBLOCKLOS);
 }
 
 void CBaseEntity::SetNPCStandable(bool standable)
 {
 	if (standable)
-		RemoveEFlags(EFL_DONTWALKON);
+		RemoveEFlags(EFLAG_DONTWALKON);
 	else
-		AddEFlags(EFL_DONTWALKON);
+		AddEFlags(EFLAG_DONTWALKON);
 }
 
 // --- ownership, team, health ---------------------------------------------------------------
@@ -790,7 +790,7 @@ void CBaseEntity::OnSave(IEntitySaveUtils*)
 void CBaseEntity::OnRestore()
 {
 	gEntList.SimThink_EntityChanged(this);
-	if (IsEFlagSet(EFL_CHECK_UNTOUCH))
+	if (IsEFlagSet(EFLAG_CHECK_UNTOUCH))
 	{
 		++touchStamp;
 		gEntList.EntityTouch_Add(this);

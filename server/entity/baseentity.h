@@ -275,10 +275,10 @@ public:
 	static CBaseEntity* FromEdict(const EdictSlot* edict);
 	static CBaseEntity* FromEdictIndex(int index);
 	void MakeDormant();
-	bool IsDormant() const { return (m_iEFlags & EFL_DORMANT) != 0; }
+	bool IsDormant() const { return (m_iEFlags & EFLAG_DORMANT) != 0; }
 	void ScheduleRemove();
 	void RemoveSelf();
-	bool IsMarkedForDeletion() const { return (m_iEFlags & EFL_KILLME) != 0; }
+	bool IsMarkedForDeletion() const { return (m_iEFlags & EFLAG_KILLME) != 0; }
 
 	// --- names -------------------------------------------------------------------
 	const char* GetClassname() const { return STRING(m_iClassname); }
@@ -347,9 +347,9 @@ public:
 	void SetCollisionBounds(const Vector& mins, const Vector& maxs);
 	void SetCheckUntouch(bool enable);
 	void SetBlocksLineOfSight(bool blocks);
-	bool BlocksLineOfSight() const { return !IsEFlagSet(EFL_DONTBLOCKLOS); }
+	bool BlocksLineOfSight() const { return !IsEFlagSet(EFLAG_DONTBLOCKLOS); }
 	void SetNPCStandable(bool standable);
-	bool IsNPCStandable() const { return !IsEFlagSet(EFL_DONTWALKON); }
+	bool IsNPCStandable() const { return !IsEFlagSet(EFLAG_DONTWALKON); }
 
 	// Navigation ignores the entity for that long from now (FLT_MAX: for good);
 	// the time only ever grows through this call (server/world/logic_global.cpp).

@@ -93,7 +93,7 @@ int CBaseEntity::OnTakeDamage(const CTakeDamageInfo& info)
 	else
 		g_vecAttackDir.Init(1.0f, 0.0f, 0.0f);
 
-	if (!IsEFlagSet(EFL_NO_DAMAGE_FORCES))
+	if (!IsEFlagSet(EFLAG_NO_DAMAGE_FORCES))
 	{
 		if (GetMoveType() == MOVETYPE_VPHYSICS)
 			VPhysicsTakeDamage(info);

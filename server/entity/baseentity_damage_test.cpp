@@ -59,7 +59,7 @@ TEST_F(EntityDamageTest, KillingBlowAndRefusals)
 
 	// No damage forces: health only. Damage scales of both sides multiply.
 	CDamageTarget* heavy = CreateDamageTarget("heavy", Vector(0, 0, 0));
-	heavy->AddEFlags(EFL_NO_DAMAGE_FORCES);
+	heavy->AddEFlags(EFLAG_NO_DAMAGE_FORCES);
 	CDamageModifier outgoing;
 	outgoing.m_flModifier = 2.0f;
 	inflictor->AddDamageModifier(&outgoing);

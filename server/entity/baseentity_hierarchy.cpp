@@ -1,6 +1,6 @@
 // The movement hierarchy and the entity's placement. Local placement is the
 // truth; absolute placement is derived from it and the parent chain on demand,
-// guarded by the dirty bits EFL_DIRTY_ABSTRANSFORM and EFL_DIRTY_ABSVELOCITY.
+// guarded by the dirty bits EFLAG_DIRTY_ABSTRANSFORM and EFLAG_DIRTY_ABSVELOCITY.
 #include <cfloat>
 #include <cmath>
 
@@ -99,7 +99,7 @@ void TransferChildren(CBaseEntity* oldParent, CBaseEntity* newParent)
 		child->m_vecAbsOrigin.Init(FLT_MAX, FLT_MAX, FLT_MAX);
 		child->m_angAbsRotation.Init(FLT_MAX, FLT_MAX, FLT_MAX);
 		child->m_vecAbsVelocity.Init(FLT_MAX, FLT_MAX, FLT_MAX);
-		child->RemoveEFlags(EFL_DIRTY_ABSTRANSFORM | EFL_DIRTY_ABSVELOCITY);
+		child->RemoveEFlags(EFLAG_DIRTY_ABSTRANSFORM | EFLAG_DIRTY_ABSVELOCITY);
 		child->SetAbsOrigin(origin);
 		child->SetAbsAngles(angles);
 		child->SetAbsVelocity(velocity);
@@ -196,7 +196,7 @@ void CBaseEntity::SetParent(CBaseEntity* parent, int attachment)
 	m_rgflCoordinateFrame = world;
 	m_vecAbsOrigin = absOrigin;
 	m_angAbsRotation = absAngles;
-	RemoveEFlags(EFL_DIRTY_ABSTRANSFORM);
+	RemoveEFlags(EFLAG_DIRTY_ABSTRANSFORM);
 }
 
 void CBaseEntity::FollowEntity(CBaseEntity* target, bool boneMerge)
@@ -266,9 +266,9 @@ void CBaseEntity::ParentSpaceToWorld(const Vector& point, Vector* out) const
 
 void CBaseEntity::CalcAbsolutePosition()
 {
-	if (!IsEFlagSet(EFL_DIRTY_ABSTRANSFORM))
+	if (!IsEFlagSet(EFLAG_DIRTY_ABSTRANSFORM))
 		return;
-	RemoveEFlags(EFL_DIRTY_ABSTRANSFORM);
+	RemoveEFlags(EFLAG_DIRTY_ABSTRANSFORM);
 	AnglesToMatrixWithPosition(m_angRotation, m_vecOrigin, m_rgflCoordinateFrame);
 	CBaseEntity* parent = GetMoveParent();
 	if (!parent)
@@ -294,9 +294,9 @@ void CBaseEntity::CalcAbsolutePosition()
 
 void CBaseEntity::CalcAbsoluteVelocity()
 {
-	if (!IsEFlagSet(EFL_DIRTY_ABSVELOCITY))
+	if (!IsEFlagSet(EFLAG_DIRTY_ABSVELOCITY))
 		return;
-	RemoveEFlags(EFL_DIRTY_ABSVELOCITY);
+	RemoveEFlags(EFLAG_DIRTY_ABSVELOCITY);
 	CBaseEntity* parent = GetMoveParent();
 	if (!parent)
 	{
@@ -386,7 +386,7 @@ void CBaseEntity::SetAbsOrigin(const Vector& origin)
 	if (origin == m_vecAbsOrigin)
 		return;
 	InvalidatePhysicsRecursive(0x1);
-	RemoveEFlags(EFL_DIRTY_ABSTRANSFORM);
+	RemoveEFlags(EFLAG_DIRTY_ABSTRANSFORM);
 	m_vecAbsOrigin = origin;
 	MatrixSetColumn(origin, 3, m_rgflCoordinateFrame);
 
@@ -411,7 +411,7 @@ void CBaseEntity::SetAbsAngles(const QAngle& angles)
 	if (angles == m_angAbsRotation)
 		return;
 	InvalidatePhysicsRecursive(0x2);
-	RemoveEFlags(EFL_DIRTY_ABSTRANSFORM);
+	RemoveEFlags(EFLAG_DIRTY_ABSTRANSFORM);
 	m_angAbsRotation = angles;
 	AnglesToMatrixWithPosition(angles, m_vecAbsOrigin, m_rgflCoordinateFrame);
 
@@ -444,7 +444,7 @@ void CBaseEntity::SetAbsVelocity(const Vector& velocity)
 	if (velocity == GetAbsVelocity())
 		return;
 	InvalidatePhysicsRecursive(0x4);
-	RemoveEFlags(EFL_DIRTY_ABSVELOCITY);
+	RemoveEFlags(EFLAG_DIRTY_ABSVELOCITY);
 	m_vecAbsVelocity = velocity;
 	Vector local = velocity;
 	if (CBaseEntity* parent = GetMoveParent())
@@ -504,17 +504,17 @@ void CBaseEntity::SetWaterLevel(int level)
 void CBaseEntity::InvalidatePhysicsRecursive(int changeFlags)
 {
 	if (changeFlags & 0x4)
-		AddEFlags(EFL_DIRTY_ABSVELOCITY);
+		AddEFlags(EFLAG_DIRTY_ABSVELOCITY);
 	if (changeFlags & 0x1)
 	{
 		CollisionProp()->MarkPartitionHandleDirty();
-		AddEFlags(EFL_DIRTY_ABSTRANSFORM | EFL_DIRTY_PVS_INFORMATION);
+		AddEFlags(EFLAG_DIRTY_ABSTRANSFORM | EFLAG_DIRTY_PVS_INFORMATION);
 	}
 	if (changeFlags & 0x2)
 	{
 		if (CollisionProp()->RotationChangesSurroundingBox())
 			CollisionProp()->MarkSurroundingBoundsDirty();
-		AddEFlags(EFL_DIRTY_ABSTRANSFORM);
+		AddEFlags(EFLAG_DIRTY_ABSTRANSFORM);
 	}
 
 	int childFlags = changeFlags;

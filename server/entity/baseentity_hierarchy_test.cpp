@@ -68,7 +68,7 @@ TEST_F(HierarchyTest, ParentingKeepsTheWorldPlacementExactly)
 	ExpectNear(child->GetLocalOrigin(), Vector(5, -10, 3));
 
 	// A later recompute from the local placement lands on the same place.
-	child->AddEFlags(EFL_DIRTY_ABSTRANSFORM);
+	child->AddEFlags(EFLAG_DIRTY_ABSTRANSFORM);
 	ExpectNear(child->GetAbsOrigin(), origin);
 
 	child->SetParent(nullptr);
@@ -93,14 +93,14 @@ TEST_F(HierarchyTest, EveryAbsoluteReadFollowsTheChainThroughAnyDepth)
 	ExpectNear(leaf->GetAbsOrigin(), Vector(30, 0, 0));
 
 	root->SetAbsOrigin(Vector(0, 0, 50));
-	EXPECT_TRUE(leaf->IsEFlagSet(EFL_DIRTY_ABSTRANSFORM));
+	EXPECT_TRUE(leaf->IsEFlagSet(EFLAG_DIRTY_ABSTRANSFORM));
 	ExpectNear(leaf->GetAbsOrigin(), Vector(30, 0, 50));
 
 	// Turning the root swings the whole chain; a child with zero local angles has its parent's exactly.
 	root->SetAbsAngles(QAngle(0, 90, 0));
 	ExpectNear(leaf->GetAbsOrigin(), Vector(0, 30, 50));
 	EXPECT_EQ(leaf->GetAbsAngles(), root->GetAbsAngles());
-	EXPECT_FALSE(leaf->IsEFlagSet(EFL_DIRTY_ABSTRANSFORM));
+	EXPECT_FALSE(leaf->IsEFlagSet(EFLAG_DIRTY_ABSTRANSFORM));
 
 	// Moving a middle link moves only what hangs below it.
 	chain[0]->SetLocalOrigin(Vector(20, 0, 0));
@@ -153,24 +153,24 @@ TEST_F(HierarchyTest, ChangeBitsFollowTheirRules)
 	parent->GetAbsVelocity();
 	child->GetAbsOrigin();
 	child->GetAbsVelocity();
-	parent->RemoveEFlags(EFL_DIRTY_PVS_INFORMATION | EFL_DIRTY_ABSVELOCITY);
-	child->RemoveEFlags(EFL_DIRTY_PVS_INFORMATION | EFL_DIRTY_ABSVELOCITY);
+	parent->RemoveEFlags(EFLAG_DIRTY_PVS_INFORMATION | EFLAG_DIRTY_ABSVELOCITY);
+	child->RemoveEFlags(EFLAG_DIRTY_PVS_INFORMATION | EFLAG_DIRTY_ABSVELOCITY);
 
 	// An angle change alone leaves the entity's own velocity and visibility bits alone; its
 	// children get position and velocity too.
 	parent->SetLocalAngles(QAngle(0, 30, 0));
-	EXPECT_TRUE(parent->IsEFlagSet(EFL_DIRTY_ABSTRANSFORM));
-	EXPECT_FALSE(parent->IsEFlagSet(EFL_DIRTY_ABSVELOCITY | EFL_DIRTY_PVS_INFORMATION));
-	EXPECT_TRUE(child->IsEFlagSet(EFL_DIRTY_ABSTRANSFORM | EFL_DIRTY_ABSVELOCITY));
-	EXPECT_TRUE(child->IsEFlagSet(EFL_DIRTY_PVS_INFORMATION));
+	EXPECT_TRUE(parent->IsEFlagSet(EFLAG_DIRTY_ABSTRANSFORM));
+	EXPECT_FALSE(parent->IsEFlagSet(EFLAG_DIRTY_ABSVELOCITY | EFLAG_DIRTY_PVS_INFORMATION));
+	EXPECT_TRUE(child->IsEFlagSet(EFLAG_DIRTY_ABSTRANSFORM | EFLAG_DIRTY_ABSVELOCITY));
+	EXPECT_TRUE(child->IsEFlagSet(EFLAG_DIRTY_PVS_INFORMATION));
 
 	// Setting the current value marks nothing.
 	const Vector at = child->GetAbsOrigin();
-	child->RemoveEFlags(EFL_DIRTY_PVS_INFORMATION);
+	child->RemoveEFlags(EFLAG_DIRTY_PVS_INFORMATION);
 	float simTime = child->m_flSimulationTime = -5.0f;
 	child->SetAbsOrigin(at);
 	child->SetLocalOrigin(child->GetLocalOrigin());
-	EXPECT_FALSE(child->IsEFlagSet(EFL_DIRTY_ABSTRANSFORM | EFL_DIRTY_PVS_INFORMATION));
+	EXPECT_FALSE(child->IsEFlagSet(EFLAG_DIRTY_ABSTRANSFORM | EFLAG_DIRTY_PVS_INFORMATION));
 	EXPECT_EQ(child->m_flSimulationTime, simTime);
 
 	// Non-finite local values never enter the hierarchy.
@@ -236,7 +236,7 @@ TEST_F(HierarchyTest, TransferChildrenKeepsEveryChildWhereItWas)
 	ExpectNear(c1->GetAbsOrigin(), o1);
 	ExpectNear(c2->GetAbsOrigin(), o2);
 	ExpectNear(Vector(c1->GetAbsAngles().x, c1->GetAbsAngles().y, c1->GetAbsAngles().z), Vector(a1.x, a1.y, a1.z));
-	c1->AddEFlags(EFL_DIRTY_ABSTRANSFORM | EFL_DIRTY_ABSVELOCITY);
+	c1->AddEFlags(EFLAG_DIRTY_ABSTRANSFORM | EFLAG_DIRTY_ABSVELOCITY);
 	ExpectNear(c1->GetAbsOrigin(), o1);
 	ExpectNear(c1->GetAbsVelocity(), Vector(1, 2, 3));
 }

@@ -376,9 +376,9 @@ void CBaseEntity::InputSetDamageFilter(InputData& data)
 		m_hDamageFilter.Term();
 }
 
-void CBaseEntity::InputEnableDamageForces(InputData&) { RemoveEFlags(EFL_NO_DAMAGE_FORCES); }
+void CBaseEntity::InputEnableDamageForces(InputData&) { RemoveEFlags(EFLAG_NO_DAMAGE_FORCES); }
 
-void CBaseEntity::InputDisableDamageForces(InputData&) { AddEFlags(EFL_NO_DAMAGE_FORCES); }
+void CBaseEntity::InputDisableDamageForces(InputData&) { AddEFlags(EFLAG_NO_DAMAGE_FORCES); }
 
 void CBaseEntity::InputDispatchEffect(InputData& data)
 {

@@ -91,7 +91,7 @@ bool CBaseEntity::KeyValue(const char* keyNameIn, const char* value)
 	if (Q_strcasecmp(keyName, "nodamageforces") == 0)
 	{
 		if (atoi(value))
-			AddEFlags(EFL_NO_DAMAGE_FORCES);
+			AddEFlags(EFLAG_NO_DAMAGE_FORCES);
 		return true;
 	}
 	if (Q_strcasecmp(keyName, "angle") == 0)

@@ -289,9 +289,9 @@ int CBaseEntity::UpdateTransmitState()
 	if (IsEffectActive(EF_NODRAW))
 		return SetTransmitState(FL_EDICT_DONTSEND);
 	// A client could not show an entity without a model unless it asks to be checked anyway.
-	if (!IsEFlagSet(EFL_FORCE_CHECK_TRANSMIT) && (!m_nModelIndex || !m_ModelName))
+	if (!IsEFlagSet(EFLAG_FORCE_CHECK_TRANSMIT) && (!m_nModelIndex || !m_ModelName))
 		return SetTransmitState(FL_EDICT_DONTSEND);
-	if (m_nModelIndex == 1 || IsEFlagSet(EFL_IN_SKYBOX))
+	if (m_nModelIndex == 1 || IsEFlagSet(EFLAG_IN_SKYBOX))
 		return SetTransmitState(FL_EDICT_ALWAYS);
 	return SetTransmitState(FL_EDICT_PVSCHECK);
 }
@@ -346,9 +346,9 @@ bool CBaseEntity::DetectInSkyArea()
 {
 	bool inSky = FindSkyCamera() != nullptr;
 	if (inSky)
-		AddEFlags(EFL_IN_SKYBOX);
+		AddEFlags(EFLAG_IN_SKYBOX);
 	else
-		RemoveEFlags(EFL_IN_SKYBOX);
+		RemoveEFlags(EFLAG_IN_SKYBOX);
 	UpdateTransmitState();
 	return inSky;
 }

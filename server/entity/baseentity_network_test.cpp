@@ -71,7 +71,7 @@ TEST_F(EntityNetworkTest, SendRulesFollowEffectsModelsAndFlags)
 {
 	CTestEntity* plain = CreateTestEntity("plain");
 	EXPECT_EQ(plain->UpdateTransmitState(), FL_EDICT_DONTSEND) << "no model, nothing to show";
-	plain->AddEFlags(EFL_FORCE_CHECK_TRANSMIT);
+	plain->AddEFlags(EFLAG_FORCE_CHECK_TRANSMIT);
 	EXPECT_EQ(plain->UpdateTransmitState(), FL_EDICT_PVSCHECK);
 
 	CTestEntity* crate = ModelledEntity("crate");
@@ -80,7 +80,7 @@ TEST_F(EntityNetworkTest, SendRulesFollowEffectsModelsAndFlags)
 	crate->AddEffects(EF_NODRAW);
 	EXPECT_EQ(crate->edict()->m_fStateFlags & FL_EDICT_TRANSMIT_MASK, FL_EDICT_DONTSEND) << "whatever its model";
 	crate->RemoveEffects(EF_NODRAW);
-	crate->AddEFlags(EFL_IN_SKYBOX);
+	crate->AddEFlags(EFLAG_IN_SKYBOX);
 	EXPECT_EQ(crate->edict()->m_fStateFlags & FL_EDICT_TRANSMIT_MASK, FL_EDICT_ALWAYS);
 	EXPECT_FALSE(crate->DetectInSkyArea()) << "no sky camera, no sky box";
 	EXPECT_EQ(crate->edict()->m_fStateFlags & FL_EDICT_TRANSMIT_MASK, FL_EDICT_PVSCHECK);

@@ -96,7 +96,7 @@ int CBaseEntity::Restore(IRestore& restore)
 		m_vecOrigin += offset;
 		NetworkStateChanged();
 	}
-	RemoveEFlags(EFL_DIRTY_SPATIAL_PARTITION);
+	RemoveEFlags(EFLAG_DIRTY_SPATIAL_PARTITION);
 	m_Collision.MarkSurroundingBoundsDirty();
 
 	if (edict() && m_nModelIndex != 0 && m_ModelName && STRING(m_ModelName)[0] && restore.GetPrecacheMode())

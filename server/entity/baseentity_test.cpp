@@ -54,10 +54,10 @@ TEST_F(BaseEntityTest, FactoryFindsClassesIgnoringCaseAndWarnsForUnknownOnes)
 TEST_F(BaseEntityTest, ConstructionSetsTheBaseState)
 {
 	CTestEntity* e = CreateTestEntity("e");
-	const int expected = EFL_NO_THINK_FUNCTION | EFL_NO_GAME_PHYSICS_SIMULATION | EFL_DIRTY_PVS_INFORMATION |
-						 EFL_USE_PARTITION_WHEN_NOT_SOLID;
+	const int expected = EFLAG_NO_THINK_FUNCTION | EFLAG_NO_GAME_PHYSICS_SIMULATION | EFLAG_DIRTY_PVS_INFORMATION |
+						 EFLAG_USE_PARTITION_WHEN_NOT_SOLID;
 	EXPECT_EQ(e->GetEFlags() & expected, expected);
-	EXPECT_FALSE(e->IsEFlagSet(EFL_SERVER_ONLY | EFL_CHECK_UNTOUCH));
+	EXPECT_FALSE(e->IsEFlagSet(EFLAG_SERVER_ONLY | EFLAG_CHECK_UNTOUCH));
 	EXPECT_EQ(e->m_clrRender, (color32{255, 255, 255, 255}));
 	EXPECT_EQ(e->m_nSimulationTick, -1);
 	EXPECT_FLOAT_EQ(e->m_flFriction, 1.0f);
@@ -194,9 +194,9 @@ TEST_F(BaseEntityTest, SmallQueries)
 	named->SetCheckUntouch(true);
 	named->SetCheckUntouch(true);
 	EXPECT_EQ(named->touchStamp, stamp + 2);
-	EXPECT_TRUE(named->IsEFlagSet(EFL_CHECK_UNTOUCH));
+	EXPECT_TRUE(named->IsEFlagSet(EFLAG_CHECK_UNTOUCH));
 	RunTicks(1); // the touch manager's frame step ends the check
-	EXPECT_FALSE(named->IsEFlagSet(EFL_CHECK_UNTOUCH));
+	EXPECT_FALSE(named->IsEFlagSet(EFLAG_CHECK_UNTOUCH));
 }
 
 TEST_F(BaseEntityTest, LogicalEntitiesRefuseBounds)

@@ -165,14 +165,14 @@ bool CBaseEntity::WillThink() const
 
 void CBaseEntity::CheckHasThinkFunction(bool isThinking)
 {
-	if (IsEFlagSet(EFL_NO_THINK_FUNCTION) && isThinking)
+	if (IsEFlagSet(EFLAG_NO_THINK_FUNCTION) && isThinking)
 	{
-		RemoveEFlags(EFL_NO_THINK_FUNCTION);
+		RemoveEFlags(EFLAG_NO_THINK_FUNCTION);
 		gEntList.SimThink_EntityChanged(this);
 	}
-	else if (!isThinking && !IsEFlagSet(EFL_NO_THINK_FUNCTION) && !WillThink())
+	else if (!isThinking && !IsEFlagSet(EFLAG_NO_THINK_FUNCTION) && !WillThink())
 	{
-		AddEFlags(EFL_NO_THINK_FUNCTION);
+		AddEFlags(EFLAG_NO_THINK_FUNCTION);
 		gEntList.SimThink_EntityChanged(this);
 	}
 }

@@ -258,7 +258,7 @@ void CBaseEntity::ApplyLocalAngularVelocityImpulse(const Vector& angularImpulse)
 
 bool CBaseEntity::IsFloating()
 {
-	if (!IsEFlagSet(EFL_TOUCHING_FLUID) || !m_pPhysicsObject || !physprops)
+	if (!IsEFlagSet(EFLAG_TOUCHING_FLUID) || !m_pPhysicsObject || !physprops)
 		return false;
 	float density = 0.0f;
 	physprops->GetPhysicsProperties(m_pPhysicsObject->GetMaterialIndex(), &density, nullptr, nullptr, nullptr);

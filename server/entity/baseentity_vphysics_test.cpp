@@ -179,7 +179,7 @@ TEST_F(VPhysicsBindingTest, VPhysicsUpdateTouchesTriggersAndSettlesTheCollisionG
 	const int stamp = e->touchStamp;
 	e->VPhysicsUpdate(&fake);
 	EXPECT_EQ(e->touchStamp, stamp + 1);
-	EXPECT_TRUE(e->IsEFlagSet(EFL_CHECK_UNTOUCH));
+	EXPECT_TRUE(e->IsEFlagSet(EFLAG_CHECK_UNTOUCH));
 	EXPECT_EQ(e->GetCollisionGroup(), 3);
 	fake.asleep = true;
 	e->VPhysicsUpdate(&fake);
@@ -230,11 +230,11 @@ TEST_F(VPhysicsBindingTest, CreationForms)
 
 	// Entities about to go get nothing.
 	CTestEntity* doomed = BoxEntity("doomed", Vector(0, 0, 0));
-	doomed->AddEFlags(EFL_KILLME);
+	doomed->AddEFlags(EFLAG_KILLME);
 	EXPECT_EQ(doomed->VPhysicsInitShadow(true, true), nullptr);
 	EXPECT_EQ(doomed->VPhysicsInitStatic(), nullptr);
 	EXPECT_FALSE(doomed->VPhysicsInitSetup());
-	doomed->RemoveEFlags(EFL_KILLME);
+	doomed->RemoveEFlags(EFLAG_KILLME);
 
 	qv::LogCapture log;
 	CFakePhysicsObject fake;

@@ -366,9 +366,9 @@ void CCollisionProperty::WorldSpaceTriggerBounds(Vector* worldMins, Vector* worl
 void CCollisionProperty::WorldSpaceSurroundingBounds(Vector* worldMins, Vector* worldMaxs)
 {
 	const Vector origin = GetCollisionOrigin();
-	if (m_pOuter->IsEFlagSet(EFL_DIRTY_SURROUNDING_COLLISION_BOUNDS))
+	if (m_pOuter->IsEFlagSet(EFLAG_DIRTY_SURROUNDING_COLLISION_BOUNDS))
 	{
-		m_pOuter->RemoveEFlags(EFL_DIRTY_SURROUNDING_COLLISION_BOUNDS);
+		m_pOuter->RemoveEFlags(EFLAG_DIRTY_SURROUNDING_COLLISION_BOUNDS);
 		ComputeSurroundingBox(worldMins, worldMaxs);
 		m_vecSurroundingMins = *worldMins - origin;
 		m_vecSurroundingMaxs = *worldMaxs - origin;
@@ -633,7 +633,7 @@ void CCollisionProperty::MarkSurroundingBoundsDirty()
 {
 	if (!m_pOuter)
 		return;
-	m_pOuter->AddEFlags(EFL_DIRTY_SURROUNDING_COLLISION_BOUNDS | EFL_DIRTY_PVS_INFORMATION);
+	m_pOuter->AddEFlags(EFLAG_DIRTY_SURROUNDING_COLLISION_BOUNDS | EFLAG_DIRTY_PVS_INFORMATION);
 	MarkPartitionHandleDirty();
 }
 
@@ -642,9 +642,9 @@ void CCollisionProperty::MarkPartitionHandleDirty()
 	// The world never moves and is never queued.
 	if (!m_pOuter || !m_pOuter->edict() || m_pOuter->entindex() == 0)
 		return;
-	if (m_pOuter->IsEFlagSet(EFL_DIRTY_SPATIAL_PARTITION))
+	if (m_pOuter->IsEFlagSet(EFLAG_DIRTY_SPATIAL_PARTITION))
 		return;
-	m_pOuter->AddEFlags(EFL_DIRTY_SPATIAL_PARTITION);
+	m_pOuter->AddEFlags(EFLAG_DIRTY_SPATIAL_PARTITION);
 	g_DirtyPartitionList.Add(m_pOuter);
 }
 
@@ -671,7 +671,7 @@ void CCollisionProperty::UpdateServerPartitionMask()
 	if (!m_pOuter || !m_pOuter->edict() || m_pOuter->entindex() == 0)
 		return;
 	bool solid = IsSolidForPartition();
-	if (!solid && !m_pOuter->IsEFlagSet(EFL_USE_PARTITION_WHEN_NOT_SOLID))
+	if (!solid && !m_pOuter->IsEFlagSet(EFLAG_USE_PARTITION_WHEN_NOT_SOLID))
 		return;
 	partition->Insert(PARTITION_SERVER_NON_STATIC_EDICTS, m_Partition);
 	if (!solid)
@@ -684,9 +684,9 @@ void CCollisionProperty::UpdateServerPartitionMask()
 
 void CCollisionProperty::UpdatePartition()
 {
-	if (!m_pOuter || !m_pOuter->IsEFlagSet(EFL_DIRTY_SPATIAL_PARTITION))
+	if (!m_pOuter || !m_pOuter->IsEFlagSet(EFLAG_DIRTY_SPATIAL_PARTITION))
 		return;
-	m_pOuter->RemoveEFlags(EFL_DIRTY_SPATIAL_PARTITION);
+	m_pOuter->RemoveEFlags(EFLAG_DIRTY_SPATIAL_PARTITION);
 	if (!m_pOuter->edict() || !partition)
 		return;
 	if (m_Partition == PARTITION_INVALID_HANDLE)
@@ -696,7 +696,7 @@ void CCollisionProperty::UpdatePartition()
 			return;
 		UpdateServerPartitionMask();
 	}
-	if (!IsSolidForPartition() && !m_pOuter->IsEFlagSet(EFL_USE_PARTITION_WHEN_NOT_SOLID))
+	if (!IsSolidForPartition() && !m_pOuter->IsEFlagSet(EFLAG_USE_PARTITION_WHEN_NOT_SOLID))
 		return;
 	if (m_flRadius == 0.0f)
 	{

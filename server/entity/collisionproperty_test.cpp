@@ -83,14 +83,14 @@ TEST_F(CollisionPropertyTest, BoundsRadiusTriggerBoundsAndUnrotatedBoxes)
 	ExpectNear(mins, Vector(98, -10, 0));
 	ExpectNear(maxs, Vector(102, 10, 4));
 	e->SetAbsAngles(QAngle(0, 0, 0));
-	EXPECT_TRUE(e->IsEFlagSet(EFL_DIRTY_SURROUNDING_COLLISION_BOUNDS));
+	EXPECT_TRUE(e->IsEFlagSet(EFLAG_DIRTY_SURROUNDING_COLLISION_BOUNDS));
 	c->WorldSpaceSurroundingBounds(&mins, &maxs);
 	ExpectNear(mins, Vector(90, -2, 0));
 
 	// A specified surrounding box answers at once, relative to the origin.
 	Vector smins(-1, -2, -3), smaxs(4, 5, 6);
 	c->SetSurroundingBoundsType(USE_SPECIFIED_BOUNDS, &smins, &smaxs);
-	e->RemoveEFlags(EFL_DIRTY_SURROUNDING_COLLISION_BOUNDS);
+	e->RemoveEFlags(EFLAG_DIRTY_SURROUNDING_COLLISION_BOUNDS);
 	c->WorldSpaceSurroundingBounds(&mins, &maxs);
 	EXPECT_EQ(mins, Vector(99, -2, -3));
 	EXPECT_EQ(maxs, Vector(104, 5, 6));
@@ -131,16 +131,16 @@ TEST_F(CollisionPropertyTest, UnchangedBoundsMarkNothingAndTheWorldIsNeverQueued
 	e->SetCollisionBounds(kMins, kMaxs);
 	TestHost().RunTicks(1); // the dirty list is emptied by the next partition query at the latest
 	InBox(PARTITION_ALL_LISTS, Vector(-1, -1, -1), Vector(1, 1, 1));
-	e->RemoveEFlags(EFL_DIRTY_SURROUNDING_COLLISION_BOUNDS | EFL_DIRTY_PVS_INFORMATION);
+	e->RemoveEFlags(EFLAG_DIRTY_SURROUNDING_COLLISION_BOUNDS | EFLAG_DIRTY_PVS_INFORMATION);
 	const int queued = DirtyPartitionList_Count();
 	e->SetCollisionBounds(kMins, kMaxs);
-	EXPECT_FALSE(e->IsEFlagSet(EFL_DIRTY_SURROUNDING_COLLISION_BOUNDS | EFL_DIRTY_SPATIAL_PARTITION));
+	EXPECT_FALSE(e->IsEFlagSet(EFLAG_DIRTY_SURROUNDING_COLLISION_BOUNDS | EFLAG_DIRTY_SPATIAL_PARTITION));
 	EXPECT_EQ(DirtyPartitionList_Count(), queued);
 
 	CBaseEntity* world = CBaseEntity::FromEdictIndex(0);
 	ASSERT_NE(world, nullptr);
 	world->CollisionProp()->MarkSurroundingBoundsDirty();
-	EXPECT_FALSE(world->IsEFlagSet(EFL_DIRTY_SPATIAL_PARTITION));
+	EXPECT_FALSE(world->IsEFlagSet(EFLAG_DIRTY_SPATIAL_PARTITION));
 	EXPECT_EQ(DirtyPartitionList_Count(), queued);
 }
 
@@ -150,11 +150,11 @@ TEST_F(CollisionPropertyTest, PartitionListsFollowSolidityAndMoves)
 	e->SetSolid(SOLID_BBOX);
 	e->SetCollisionBounds(Vector(-4, -4, -4), Vector(4, 4, 4));
 	e->SetAbsOrigin(Vector(200, 200, 0));
-	EXPECT_TRUE(e->IsEFlagSet(EFL_DIRTY_SPATIAL_PARTITION));
+	EXPECT_TRUE(e->IsEFlagSet(EFLAG_DIRTY_SPATIAL_PARTITION));
 
 	const Vector big(1000, 1000, 1000);
 	EXPECT_TRUE(Contains(InBox(PARTITION_SERVER_SOLID_EDICTS, -big, big), e));
-	EXPECT_FALSE(e->IsEFlagSet(EFL_DIRTY_SPATIAL_PARTITION));
+	EXPECT_FALSE(e->IsEFlagSet(EFLAG_DIRTY_SPATIAL_PARTITION));
 	uint16_t handle = e->CollisionProp()->GetPartitionHandle();
 	ASSERT_NE(handle, PARTITION_INVALID_HANDLE);
 
@@ -175,9 +175,9 @@ TEST_F(CollisionPropertyTest, PartitionListsFollowSolidityAndMoves)
 	for (const Case& c : cases)
 	{
 		if (c.keepWhenNotSolid)
-			e->AddEFlags(EFL_USE_PARTITION_WHEN_NOT_SOLID);
+			e->AddEFlags(EFLAG_USE_PARTITION_WHEN_NOT_SOLID);
 		else
-			e->RemoveEFlags(EFL_USE_PARTITION_WHEN_NOT_SOLID);
+			e->RemoveEFlags(EFLAG_USE_PARTITION_WHEN_NOT_SOLID);
 		e->SetSolid(c.solid);
 		e->SetSolidFlags(c.flags);
 		e->CollisionProp()->UpdateServerPartitionMask();
@@ -188,7 +188,7 @@ TEST_F(CollisionPropertyTest, PartitionListsFollowSolidityAndMoves)
 	e->SetSolid(SOLID_BBOX);
 	e->SetSolidFlags(0);
 	e->SetAbsOrigin(Vector(-300, 0, 0));
-	EXPECT_TRUE(e->IsEFlagSet(EFL_DIRTY_SPATIAL_PARTITION));
+	EXPECT_TRUE(e->IsEFlagSet(EFLAG_DIRTY_SPATIAL_PARTITION));
 	EXPECT_FALSE(Contains(InBox(PARTITION_SERVER_SOLID_EDICTS, Vector(190, 190, -10), Vector(210, 210, 10)), e));
 	EXPECT_TRUE(Contains(InBox(PARTITION_SERVER_SOLID_EDICTS, Vector(-310, -10, -10), Vector(-290, 10, 10)), e));
 }

@@ -48,7 +48,7 @@ public:
 		if (!entity || entity->IsMarkedForDeletion() || !entity->GetRefHandle().IsValid())
 			return;
 		int slot = entity->GetRefHandle().GetEntryIndex();
-		if (entity->IsEFlagSet(EFL_NO_THINK_FUNCTION) && entity->IsEFlagSet(EFL_NO_GAME_PHYSICS_SIMULATION))
+		if (entity->IsEFlagSet(EFLAG_NO_THINK_FUNCTION) && entity->IsEFlagSet(EFLAG_NO_GAME_PHYSICS_SIMULATION))
 			RemoveSlot(slot);
 		else if (m_entinfoIndex[slot] == kAbsent)
 		{
@@ -123,7 +123,7 @@ public:
 
 	void OnEntityDeleted(CBaseEntity* entity) override
 	{
-		if (!entity->IsEFlagSet(EFL_CHECK_UNTOUCH))
+		if (!entity->IsEFlagSet(EFLAG_CHECK_UNTOUCH))
 			return;
 		int i = m_updateList.Find(entity);
 		if (i >= 0)
@@ -137,7 +137,7 @@ public:
 		m_updateList.RemoveAll();
 		for (int i = 0; i < list.Count(); ++i)
 		{
-			if (list[i]->IsEFlagSet(EFL_CHECK_UNTOUCH))
+			if (list[i]->IsEFlagSet(EFLAG_CHECK_UNTOUCH))
 				list[i]->PhysicsCheckUntouch();
 		}
 	}
@@ -214,7 +214,7 @@ public:
 	{
 		if (!notify || !watched)
 			return;
-		watched->AddEFlags(EFL_NOTIFY);
+		watched->AddEFlags(EFLAG_NOTIFY);
 		m_notifyList.AddToTail(Pair{notify, watched});
 	}
 
@@ -229,7 +229,7 @@ public:
 
 	void ReportNamedEvent(CBaseEntity* entity, const char* eventName) override
 	{
-		if (!entity || !entity->IsEFlagSet(EFL_NOTIFY))
+		if (!entity || !entity->IsEFlagSet(EFLAG_NOTIFY))
 			return;
 		for (int i = 0; i < m_notifyList.Count(); ++i)
 		{
@@ -240,7 +240,7 @@ public:
 
 	void ReportSystemEvent(CBaseEntity* entity, int eventType, const void* params) override
 	{
-		if (!entity || !entity->IsEFlagSet(EFL_NOTIFY))
+		if (!entity || !entity->IsEFlagSet(EFLAG_NOTIFY))
 			return;
 		for (int i = 0; i < m_notifyList.Count(); ++i)
 		{

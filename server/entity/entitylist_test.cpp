@@ -156,7 +156,7 @@ TEST_F(EntityListTest, EdictlessEntitiesTakeUpperSlots)
 	ASSERT_NE(logical, nullptr);
 	EXPECT_EQ(logical->edict(), nullptr);
 	EXPECT_GT(logical->GetRefHandle().GetEntryIndex(), MAX_EDICTS);
-	EXPECT_TRUE(logical->IsEFlagSet(EFL_SERVER_ONLY));
+	EXPECT_TRUE(logical->IsEFlagSet(EFLAG_SERVER_ONLY));
 
 	CTestEntity* networked = CreateTestEntity("n");
 	ASSERT_NE(networked->edict(), nullptr);
@@ -248,7 +248,7 @@ TEST_F(EntityListTest, WatchersHearOfTheWatchedEntitysDeletion)
 	CTestEntity* watcher = CreateTestEntity("watcher");
 	CTestEntity* watched = CreateTestEntity("watched");
 	g_pNotify->AddEntity(watcher, watched);
-	EXPECT_TRUE(watched->IsEFlagSet(EFL_NOTIFY));
+	EXPECT_TRUE(watched->IsEFlagSet(EFLAG_NOTIFY));
 	UTIL_Remove(watched);
 	gEntList.CleanupDeleteList();
 	EXPECT_EQ(EntityEvents(),

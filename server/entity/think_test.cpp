@@ -42,13 +42,13 @@ class ThinkTest : public EntityLevelTest
 TEST_F(ThinkTest, SchedulingKeepsTheNoThinkFlagAndTheThinkListInStep)
 {
 	CTestEntity* e = CreateTestEntity("e");
-	EXPECT_TRUE(e->IsEFlagSet(EFL_NO_THINK_FUNCTION));
+	EXPECT_TRUE(e->IsEFlagSet(EFLAG_NO_THINK_FUNCTION));
 	EXPECT_FALSE(InThinkList(e));
 
 	// A callback without a context leaves the schedule alone.
 	e->SetThink(&CTestEntity::ThinkA, 5.0f);
 	EXPECT_EQ(e->GetNextThinkTick(), -1);
-	EXPECT_TRUE(e->IsEFlagSet(EFL_NO_THINK_FUNCTION));
+	EXPECT_TRUE(e->IsEFlagSet(EFLAG_NO_THINK_FUNCTION));
 
 	// A context with time 0 is registered but not scheduled.
 	e->SetThink(&CTestEntity::ThinkB, 0.0f, "b");
@@ -57,13 +57,13 @@ TEST_F(ThinkTest, SchedulingKeepsTheNoThinkFlagAndTheThinkListInStep)
 	EXPECT_FALSE(e->WillThink());
 
 	e->SetNextThink(Now() + 1.0f, "b");
-	EXPECT_FALSE(e->IsEFlagSet(EFL_NO_THINK_FUNCTION));
+	EXPECT_FALSE(e->IsEFlagSet(EFLAG_NO_THINK_FUNCTION));
 	EXPECT_TRUE(InThinkList(e));
 	EXPECT_FLOAT_EQ(e->GetNextThink("b"), static_cast<float>(TimeToTicks(Now() + 1.0f, Tick())) * Tick());
 
 	e->SetNextThink(-1.0f, "b");
 	EXPECT_EQ(e->GetNextThinkTick("b"), -1);
-	EXPECT_TRUE(e->IsEFlagSet(EFL_NO_THINK_FUNCTION));
+	EXPECT_TRUE(e->IsEFlagSet(EFLAG_NO_THINK_FUNCTION));
 	EXPECT_FALSE(InThinkList(e));
 
 	EXPECT_EQ(e->GetNextThinkTick("unknown"), -1);
@@ -89,7 +89,7 @@ TEST_F(ThinkTest, DefaultThinkThenContextsInOrderEachTick)
 	EXPECT_EQ(e->GetNextThinkTick(), -1); // cleared before the call; nothing rescheduled
 	EXPECT_EQ(e->GetLastThinkTick(), start + 1);
 	EXPECT_EQ(e->GetLastThinkTick("b"), start + 1);
-	EXPECT_TRUE(e->IsEFlagSet(EFL_NO_THINK_FUNCTION));
+	EXPECT_TRUE(e->IsEFlagSet(EFLAG_NO_THINK_FUNCTION));
 
 	// A think scheduled three ticks ahead runs on that tick, not before.
 	EntityEvents().clear();

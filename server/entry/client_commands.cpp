@@ -181,10 +181,10 @@ void CC_Noclip()
 		player->SetParent(nullptr);
 		player->SetMoveType(MOVETYPE_NOCLIP);
 		Print(player, "noclip ON\n");
-		player->AddEFlags(EFL_NOCLIP_ACTIVE);
+		player->AddEFlags(EFLAG_NOCLIP_ACTIVE);
 		return;
 	}
-	player->RemoveEFlags(EFL_NOCLIP_ACTIVE);
+	player->RemoveEFlags(EFLAG_NOCLIP_ACTIVE);
 	player->SetMoveType(MOVETYPE_WALK);
 	Print(player, "noclip OFF\n");
 	Vector spot = player->GetAbsOrigin();

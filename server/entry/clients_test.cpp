@@ -461,7 +461,7 @@ TEST_F(ClientsTest, APredictedEntitysIdGoesOnlyToItsPlayer)
 	ASSERT_NE(Connect(2), nullptr);
 	CBaseEntity* made = CreateEntityByName("handle_dummy");
 	ASSERT_NE(made, nullptr);
-	made->AddEFlags(EFL_FORCE_CHECK_TRANSMIT);                               // sent by view although it has no model
+	made->AddEFlags(EFLAG_FORCE_CHECK_TRANSMIT);                               // sent by view although it has no model
 	made->m_PredictableID.Init(0, 7, "handle_dummy", "clients_test.cpp", 1); // the command of player 1 (slot 0)
 	made->NetworkStateChanged();
 	RunTicks(1);

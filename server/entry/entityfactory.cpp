@@ -69,7 +69,7 @@ void EntityFactory_Release(IServerNetworkable* networkable)
 
 IServerNetworkable* EntityFactory_Made(CBaseEntity* entity)
 {
-	if (entity->IsEFlagSet(EFL_SERVER_ONLY) && !entity->GetRefHandle().IsValid())
+	if (entity->IsEFlagSet(EFLAG_SERVER_ONLY) && !entity->GetRefHandle().IsValid())
 	{
 		entity->NetworkProp()->Release();
 		return nullptr;

@@ -77,9 +77,9 @@ int CServerNetworkProperty::entindex() const { return m_pPev ? m_pPev->m_EdictIn
 
 void CServerNetworkProperty::RecomputePVSInformation()
 {
-	if (!m_pOuter || !(m_pOuter->GetEFlags() & EFL_DIRTY_PVS_INFORMATION))
+	if (!m_pOuter || !(m_pOuter->GetEFlags() & EFLAG_DIRTY_PVS_INFORMATION))
 		return;
-	m_pOuter->RemoveEFlags(EFL_DIRTY_PVS_INFORMATION);
+	m_pOuter->RemoveEFlags(EFLAG_DIRTY_PVS_INFORMATION);
 	if (engine && m_pPev)
 		engine->BuildEntityClusterList(m_pPev, &m_PVSInfo);
 }

@@ -15,9 +15,9 @@ void UTIL_Remove(IServerNetworkable* networkable)
 	if (!networkable)
 		return;
 	CBaseEntity* entity = networkable->GetBaseEntity();
-	if (networkable->GetEFlags() & EFL_KILLME)
+	if (networkable->GetEFlags() & EFLAG_KILLME)
 		return;
-	networkable->AddEFlags(EFL_KILLME);
+	networkable->AddEFlags(EFLAG_KILLME);
 	if (entity)
 	{
 		entity->UpdateOnRemove();
@@ -41,7 +41,7 @@ void UTIL_RemoveImmediate(CBaseEntity* entity)
 		UTIL_Remove(entity);
 		return;
 	}
-	entity->AddEFlags(EFL_KILLME);
+	entity->AddEFlags(EFLAG_KILLME);
 	entity->UpdateOnRemove();
 	CBaseEntity::PhysicsRemoveAllTouchLinks(entity);
 	delete entity;

@@ -566,7 +566,7 @@ void CCollisionEvent::FluidStartTouch(IPhysicsObject* object, IPhysicsFluidContr
 	CBaseEntity* entity = EntityOf(object);
 	if (!entity || !fluid)
 		return;
-	entity->AddEFlags(EFL_TOUCHING_FLUID);
+	entity->AddEFlags(EFLAG_TOUCHING_FLUID);
 	entity->TouchWaterContents(false, fluid->GetContents());
 	if (ShouldSplash(entity))
 		FluidImpact(object, fluid, true);
@@ -580,7 +580,7 @@ void CCollisionEvent::FluidEndTouch(IPhysicsObject* object, IPhysicsFluidControl
 		return;
 	if (ShouldSplash(entity))
 		FluidImpact(object, fluid, false);
-	entity->RemoveEFlags(EFL_TOUCHING_FLUID);
+	entity->RemoveEFlags(EFLAG_TOUCHING_FLUID);
 	entity->TouchWaterContents(true, fluid->GetContents());
 }
 

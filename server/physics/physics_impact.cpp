@@ -92,7 +92,7 @@ float PhysImpactDamage(int index, gamevcollisionevent_t* event, const impactdama
 		event->preVelocity[otherIndex] = velocity;
 		event->preAngularVelocity[otherIndex] = angular;
 	}
-	if ((otherFlags & FVPHYSICS_DMG_DISSOLVE) && !entity->IsEFlagSet(EFL_NO_DISSOLVE))
+	if ((otherFlags & FVPHYSICS_DMG_DISSOLVE) && !entity->IsEFlagSet(EFLAG_NO_DISSOLVE))
 	{
 		damageType |= DMG_DISSOLVE;
 		return 1000.0f;
@@ -135,7 +135,7 @@ float PhysImpactDamage(int index, gamevcollisionevent_t* event, const impactdama
 		if (otherSpeedSqr < table.minSpeedSqr && otherAngSqr < table.minRotSpeedSqr)
 			return 0.0f;
 	}
-	if (entity->IsEFlagSet(EFL_TOUCHING_FLUID) && physprops && other && other->entindex() != 0)
+	if (entity->IsEFlagSet(EFLAG_TOUCHING_FLUID) && physprops && other && other->entindex() != 0)
 	{
 		float density = 0.0f;
 		physprops->GetPhysicsProperties(object->GetMaterialIndex(), &density, nullptr, nullptr, nullptr);

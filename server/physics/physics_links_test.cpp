@@ -68,10 +68,10 @@ TEST_F(PhysicsLinksTest, TriggerAndSolidTouchUntilTheirStampsGoStale)
 	// The trigger moves on and is not refreshed: one EndTouch, both lists gone.
 	EntityEvents().clear();
 	trigger->SetCheckUntouch(true);
-	EXPECT_TRUE(trigger->IsEFlagSet(EFL_CHECK_UNTOUCH));
+	EXPECT_TRUE(trigger->IsEFlagSet(EFLAG_CHECK_UNTOUCH));
 	trigger->PhysicsCheckUntouch();
 	EXPECT_EQ(EntityEvents(), (Events{"trigger:end:solid"}));
-	EXPECT_FALSE(trigger->IsEFlagSet(EFL_CHECK_UNTOUCH));
+	EXPECT_FALSE(trigger->IsEFlagSet(EFLAG_CHECK_UNTOUCH));
 	EXPECT_FALSE(trigger->IsCurrentlyTouching());
 	EXPECT_EQ(TouchLinksInUse(), linksBefore);
 	// The solid's emptied list outlives the trigger's walk and goes at its own check.

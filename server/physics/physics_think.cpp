@@ -168,7 +168,7 @@ void Physics_RunThinkFunctions(bool simulating)
 
 bool CBaseEntity::PhysicsRunThinks(int thinkMethod)
 {
-	if (IsEFlagSet(EFL_NO_THINK_FUNCTION))
+	if (IsEFlagSet(EFLAG_NO_THINK_FUNCTION))
 		return true;
 	bool alive = true;
 	if (thinkMethod != 2)

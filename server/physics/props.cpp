@@ -35,7 +35,7 @@ namespace
 {
 constexpr int SF_PHYSPROP_TOUCH = 0x10;
 constexpr int SF_PHYSPROP_PRESSURE = 0x20;
-constexpr int EFL_NO_PHYSCANNON_INTERACTION = 0x40000000;
+constexpr int EFLAG_NO_PHYSCANNON_INTERACTION = 0x40000000;
 constexpr int kPropDebugBit = 0x10000000;
 
 float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
@@ -138,7 +138,7 @@ void CBaseProp::CalculateBlockLOS()
 	bool small = size.x <= 30.0f || size.y <= 30.0f || size.z <= 30.0f;
 	bool noneLarge = size.x <= 40.0f && size.y <= 40.0f && size.z <= 40.0f;
 	if (small || noneLarge)
-		AddEFlags(EFL_DONTBLOCKLOS);
+		AddEFlags(EFLAG_DONTBLOCKLOS);
 }
 
 // --- CBreakableProp ------------------------------------------------------------------------------------------
@@ -242,18 +242,18 @@ void CBreakableProp::SetBlockLOSFromPropData(bool blocks)
 {
 	m_bBlockLOSSetByPropData = true;
 	if (blocks)
-		RemoveEFlags(EFL_DONTBLOCKLOS);
+		RemoveEFlags(EFLAG_DONTBLOCKLOS);
 	else
-		AddEFlags(EFL_DONTBLOCKLOS);
+		AddEFlags(EFLAG_DONTBLOCKLOS);
 }
 
 void CBreakableProp::SetWalkableFromPropData(bool walkable)
 {
 	m_bIsWalkableSetByPropData = true;
 	if (walkable)
-		RemoveEFlags(EFL_DONTWALKON);
+		RemoveEFlags(EFLAG_DONTWALKON);
 	else
-		AddEFlags(EFL_DONTWALKON);
+		AddEFlags(EFLAG_DONTWALKON);
 }
 
 int CBreakableProp::OnTakeDamage(const CTakeDamageInfo& input) { return BreakableTakeDamage(input); }
@@ -377,7 +377,7 @@ void CBreakableProp::OnPhysGunPickup(CBasePlayer* player, int reason)
 	}
 	SetPhysicsAttacker(player, Now());
 	m_bOriginalBlockLOS = BlocksLineOfSight();
-	AddEFlags(EFL_DONTBLOCKLOS);
+	AddEFlags(EFLAG_DONTBLOCKLOS);
 }
 
 void CBreakableProp::OnPhysGunDrop(CBasePlayer* player, int)
@@ -385,7 +385,7 @@ void CBreakableProp::OnPhysGunDrop(CBasePlayer* player, int)
 	SetThink(&CBreakableProp::RampToDefaultFadeScale, Now() + 2.0f, "FadeScaleThink");
 	SetPhysicsAttacker(player, Now());
 	if (m_bOriginalBlockLOS)
-		RemoveEFlags(EFL_DONTBLOCKLOS);
+		RemoveEFlags(EFLAG_DONTBLOCKLOS);
 }
 
 Vector CBreakableProp::LaunchAngularImpulse()
@@ -545,9 +545,9 @@ void CBreakableProp::InputRemoveHealth(InputData& data)
 
 void CBreakableProp::InputBreak(InputData& data) { Break(data.pActivator, CTakeDamageInfo(this, this, 0.0f, 0)); }
 
-void CBreakableProp::InputEnablePhyscannonPickup(InputData&) { RemoveEFlags(EFL_NO_PHYSCANNON_INTERACTION); }
+void CBreakableProp::InputEnablePhyscannonPickup(InputData&) { RemoveEFlags(EFLAG_NO_PHYSCANNON_INTERACTION); }
 
-void CBreakableProp::InputDisablePhyscannonPickup(InputData&) { AddEFlags(EFL_NO_PHYSCANNON_INTERACTION); }
+void CBreakableProp::InputDisablePhyscannonPickup(InputData&) { AddEFlags(EFLAG_NO_PHYSCANNON_INTERACTION); }
 
 void CBreakableProp::BreakThink() { Break(m_hBreaker.Get(), CTakeDamageInfo(this, this, 0.0f, 0)); }
 

@@ -264,7 +264,7 @@ TEST_F(PropsTest, APropFallingIntoWaterSplashesAndTouchesTheFluid)
 	CBreakableProp* prop = Spawn("prop_physics", "chunk", Vector(0, 0, 100));
 	ASSERT_NE(prop, nullptr);
 	RunTicks(150);
-	EXPECT_TRUE(prop->IsEFlagSet(EFL_TOUCHING_FLUID));
+	EXPECT_TRUE(prop->IsEFlagSet(EFLAG_TOUCHING_FLUID));
 	bool splashed = false;
 	for (const std::string& line : EffectRecords())
 		splashed = splashed || line.find("water") != std::string::npos;

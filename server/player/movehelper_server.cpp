@@ -90,7 +90,7 @@ void CMoveHelperServer::ProcessImpacts()
 		if (!fresh || fresh != entity || fresh == m_pHost)
 			continue;
 		m_pHost->SetAbsVelocity(touch.velocity);
-		if (!fresh->IsEFlagSet(EFL_DONTWALKON) && !m_pHost->IsEFlagSet(EFL_DONTWALKON))
+		if (!fresh->IsEFlagSet(EFLAG_DONTWALKON) && !m_pHost->IsEFlagSet(EFLAG_DONTWALKON))
 			m_pHost->PhysicsReportImpact(fresh, touch.trace);
 	}
 	m_pHost->SetAbsVelocity(saved);

@@ -199,7 +199,7 @@ CBasePlayer::CBasePlayer()
 	// Without a reserved edict the player takes one like any entity.
 	if (s_PlayerEdict)
 	{
-		AddEFlags(EFL_NO_AUTO_EDICT_ATTACH);
+		AddEFlags(EFLAG_NO_AUTO_EDICT_ATTACH);
 		NetworkProp()->AttachEdict(s_PlayerEdict);
 		s_PlayerEdict = nullptr;
 	}

@@ -100,7 +100,7 @@ void CBasePlayer::Spawn()
 	}
 	if (m_ArmorValue != 0)
 		SetArmorValue(0);
-	AddEFlags(EFL_DONTBLOCKLOS);
+	AddEFlags(EFLAG_DONTBLOCKLOS);
 	SetMaxHealth(GetHealth());
 	const bool fake = (GetFlags() & FL_FAKECLIENT) != 0;
 	ClearFlags();

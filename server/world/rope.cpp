@@ -98,7 +98,7 @@ QV_ENTITY_FACTORY(move_rope, CRopeKeyframe);
 CRopeKeyframe::CRopeKeyframe()
 {
 	SetTakeDamage(DAMAGE_YES);
-	AddEFlags(EFL_FORCE_CHECK_TRANSMIT);
+	AddEFlags(EFLAG_FORCE_CHECK_TRANSMIT);
 	UpdateTransmitState();
 }
 

@@ -52,7 +52,7 @@ CWorld::CWorld()
 {
 	AddEFlags(0x400);
 	// The world always owns edict 0.
-	AddEFlags(EFL_NO_AUTO_EDICT_ATTACH);
+	AddEFlags(EFLAG_NO_AUTO_EDICT_ATTACH);
 	if (engine)
 		NetworkProp()->AttachEdict(engine->CreateEdict(0));
 	ActivityList_Init();
