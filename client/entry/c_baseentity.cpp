@@ -194,7 +194,7 @@ void C_BaseEntity::Remove()
 {
 	if (IsClientCreated() || m_bIsPredicted)
 	{
-		m_Collision.m_usSolidFlags |= FSOLID_NOT_SOLID;
+		m_Collision.m_usSolidFlags |= SOLIDF_NOT_SOLID;
 		SetMoveType(0, 0);
 		AddEFlags(EFLAG_KILLME);
 	}

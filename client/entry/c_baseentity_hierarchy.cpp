@@ -430,7 +430,7 @@ void C_BaseEntity::StartFollowing(C_BaseEntity* entity, bool boneMerge)
 	SetMoveType(MOVETYPE_NONE, 0);
 	if (boneMerge)
 		AddEffects(EF_BONEMERGE);
-	m_Collision.m_usSolidFlags |= FSOLID_NOT_SOLID;
+	m_Collision.m_usSolidFlags |= SOLIDF_NOT_SOLID;
 	SetLocalOrigin(Vector(0, 0, 0));
 	SetLocalAngles(QAngle(0, 0, 0));
 }
@@ -439,7 +439,7 @@ void C_BaseEntity::StopFollowing()
 {
 	SetParent(nullptr);
 	RemoveEffects(EF_BONEMERGE);
-	m_Collision.m_usSolidFlags &= static_cast<uint16_t>(~FSOLID_NOT_SOLID);
+	m_Collision.m_usSolidFlags &= static_cast<uint16_t>(~SOLIDF_NOT_SOLID);
 	SetMoveType(MOVETYPE_NONE, 0);
 }
 

@@ -295,7 +295,7 @@ TEST_F(EntityBase, FollowingAttachesWithNoOffsetAndTheVectorsComeFromTheTransfor
 	EXPECT_TRUE(follower->IsFollowingEntity());
 	EXPECT_EQ(follower->GetFollowedEntity(), leader);
 	EXPECT_TRUE(Near(follower->GetAbsOrigin(), Vector(10, 20, 30)));
-	EXPECT_NE(follower->CollisionProp()->m_usSolidFlags & FSOLID_NOT_SOLID, 0);
+	EXPECT_NE(follower->CollisionProp()->m_usSolidFlags & SOLIDF_NOT_SOLID, 0);
 
 	Vector forward, right, up;
 	follower->GetVectors(&forward, &right, &up);
@@ -309,7 +309,7 @@ TEST_F(EntityBase, FollowingAttachesWithNoOffsetAndTheVectorsComeFromTheTransfor
 	follower->StopFollowing();
 	EXPECT_EQ(follower->GetMoveParent(), nullptr);
 	EXPECT_FALSE(follower->IsEffectActive(EF_BONEMERGE));
-	EXPECT_EQ(follower->CollisionProp()->m_usSolidFlags & FSOLID_NOT_SOLID, 0);
+	EXPECT_EQ(follower->CollisionProp()->m_usSolidFlags & SOLIDF_NOT_SOLID, 0);
 	EXPECT_TRUE(Near(follower->GetAbsOrigin(), Vector(10, 20, 30))) << "it stays where it was";
 	follower->AddVelocity(Vector(0, 0, 0));
 	EXPECT_EQ(follower->Dirty() & EFLAG_DIRTY_ABSVELOCITY, 0);

@@ -424,7 +424,7 @@ void CAI_BaseNPC::OnKilled(const CTakeDamageInfo& info)
 	if ((info.GetDamageType() & DMG_REMOVENORAGDOLL) && !IsEFlagSet(EFLAG_IS_BEING_LIFTED_BY_BARNACLE))
 	{
 		AddEffects(EF_NODRAW);
-		AddSolidFlags(FSOLID_NOT_SOLID);
+		AddSolidFlags(SOLIDF_NOT_SOLID);
 		SetThink(&CBaseEntity::SUB_Remove, Now() + kRemoveBodyDelay, "RemoveBody");
 	}
 }
@@ -450,7 +450,7 @@ bool CAI_BaseNPC::CineCleanup()
 		SetMoveType(cine->m_saved_movetype);
 	}
 	else
-		AddSolidFlags(FSOLID_NOT_STANDABLE);
+		AddSolidFlags(SOLIDF_NOT_STANDABLE);
 	m_hCine = nullptr;
 	SetTarget(nullptr);
 	SetGoalEnt(nullptr);
@@ -458,7 +458,7 @@ bool CAI_BaseNPC::CineCleanup()
 	if (GetLifeState() == LIFE_DYING)
 	{
 		SetHealth(0);
-		AddSolidFlags(FSOLID_NOT_SOLID);
+		AddSolidFlags(SOLIDF_NOT_SOLID);
 		SetState(NPC_STATE_DEAD);
 		SetLifeState(LIFE_DEAD);
 		const Vector mins = CollisionProp()->OBBMins();

@@ -371,7 +371,7 @@ TEST_F(NPCDamageTest, ACorpseFadesOnlyWhileTheSinglePlayerLooksAway)
 	RunTicks(1);
 	npc->TakeDamage(CTakeDamageInfo(tally, tally, 500.0f, DMG_BULLET));
 	npc->SUB_StartFadeOut(0.0f, true);
-	EXPECT_TRUE(npc->GetSolidFlags() & FSOLID_NOT_SOLID);
+	EXPECT_TRUE(npc->GetSolidFlags() & SOLIDF_NOT_SOLID);
 	for (int i = 0; i < 20; ++i)
 		RunTicks(1);
 	EXPECT_EQ(npc->m_clrRender.a, 255) << "watched: it waits";
@@ -438,7 +438,7 @@ TEST_F(NPCDamageTest, DyingInAScriptLeavesAFlatBodyThatFadesUnlessTheScriptKeeps
 		EXPECT_EQ(npc->GetLifeState(), LIFE_DEAD);
 		EXPECT_EQ(npc->GetState(), NPC_STATE_DEAD);
 		EXPECT_EQ(npc->GetHealth(), 0);
-		EXPECT_TRUE(npc->GetSolidFlags() & FSOLID_NOT_SOLID);
+		EXPECT_TRUE(npc->GetSolidFlags() & SOLIDF_NOT_SOLID);
 		EXPECT_EQ(npc->CollisionProp()->OBBMins().z, bottom);
 		EXPECT_EQ(npc->CollisionProp()->OBBMaxs().z, bottom + 2.0f) << "a flat box";
 		EXPECT_EQ(npc->GetMoveType(), MOVETYPE_NONE);
@@ -475,7 +475,7 @@ TEST_F(NPCDamageTest, AScriptThatEndsReturnsTheNPCToItsAIOrLetsItDie)
 		}
 		npc->SetHealth(c.health);
 		const Vector origin = npc->GetAbsOrigin();
-		npc->RemoveSolidFlags(FSOLID_NOT_STANDABLE);
+		npc->RemoveSolidFlags(SOLIDF_NOT_STANDABLE);
 
 		EXPECT_TRUE(npc->CineCleanup());
 		EXPECT_EQ(npc->m_IdealNPCState, c.ideal) << "health " << c.health;
@@ -490,7 +490,7 @@ TEST_F(NPCDamageTest, AScriptThatEndsReturnsTheNPCToItsAIOrLetsItDie)
 			EXPECT_LT((npc->GetAbsOrigin() - origin).Length(), 8.0f) << "the root bone stands over the origin";
 		}
 		else
-			EXPECT_TRUE(npc->GetSolidFlags() & FSOLID_NOT_STANDABLE);
+			EXPECT_TRUE(npc->GetSolidFlags() & SOLIDF_NOT_STANDABLE);
 		if (c.health < 1)
 			EXPECT_EQ(npc->GetLifeState(), LIFE_DYING);
 		UTIL_Remove(npc);
@@ -593,5 +593,5 @@ TEST_F(NPCDamageTest, TheRagdollEventTurnsTheBodyIntoARagdollWithoutForce)
 	event.type = 0x400 | AE_TYPE_SERVER;
 	npc->HandleAnimEvent(&event);
 	EXPECT_TRUE(npc->IsRagdoll());
-	EXPECT_TRUE(npc->GetSolidFlags() & FSOLID_NOT_SOLID);
+	EXPECT_TRUE(npc->GetSolidFlags() & SOLIDF_NOT_SOLID);
 }

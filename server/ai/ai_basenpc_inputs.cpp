@@ -88,7 +88,7 @@ CBaseEntity* CAI_BaseNPC::FindNamedEntity(const char* name)
 void CAI_BaseNPC::InputBreak(InputData&)
 {
 	m_takedamage = DAMAGE_NO;
-	AddSolidFlags(FSOLID_NOT_SOLID);
+	AddSolidFlags(SOLIDF_NOT_SOLID);
 	const Vector velocity = GetAbsVelocity();
 	const QAngle spin = GetLocalAngularVelocity();
 	const Vector angularVelocity(spin.x, spin.y, spin.z);

@@ -264,7 +264,7 @@ TEST_F(NPCInputTest, BreakStopsDamageAndRemovesTheNPC)
 {
 	Send("Break", "");
 	EXPECT_EQ(npc->m_takedamage, DAMAGE_NO);
-	EXPECT_TRUE(npc->GetSolidFlags() & FSOLID_NOT_SOLID);
+	EXPECT_TRUE(npc->GetSolidFlags() & SOLIDF_NOT_SOLID);
 	EXPECT_TRUE(npc->IsMarkedForDeletion());
 }
 

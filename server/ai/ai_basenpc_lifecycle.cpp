@@ -154,7 +154,7 @@ void CAI_BaseNPC::InitializeNPC()
 	if (ShouldStartFlying())
 		AddFlag(FL_FLY);
 	AddFlag(EFLAG_FLAGS_AT_START);
-	AddSolidFlags(FSOLID_NOT_STANDABLE);
+	AddSolidFlags(SOLIDF_NOT_STANDABLE);
 	m_flOriginalYaw = GetAbsAngles().y;
 	SetBlocksLineOfSight(false);
 

@@ -82,7 +82,7 @@ public:
 		if (!entity)
 			return ITERATION_CONTINUE;
 		// Solid entities that are not triggers are met by the shot's own trace.
-		if (entity->IsSolid() && !(entity->GetSolidFlags() & FSOLID_TRIGGER))
+		if (entity->IsSolid() && !(entity->GetSolidFlags() & SOLIDF_TRIGGER))
 			return ITERATION_CONTINUE;
 		TraceResult trace;
 		enginetrace->ClipRayToEntity(m_ray, MASK_SHOT, handle, &trace);

@@ -467,7 +467,7 @@ TEST_F(AnimatedLevel, TheRagdollHandOff)
 	EHANDLE handle = walker;
 	ASSERT_TRUE(walker->BecomeRagdollOnClient(Vector(0, 0, 100)));
 	EXPECT_TRUE(walker->IsRagdoll());
-	EXPECT_TRUE(walker->GetSolidFlags() & FSOLID_NOT_SOLID);
+	EXPECT_TRUE(walker->GetSolidFlags() & SOLIDF_NOT_SOLID);
 	EXPECT_EQ(walker->m_vecForce, Vector(0, 0, 100));
 	EXPECT_FALSE(walker->CanBecomeRagdoll()) << "already handed over";
 	RunTicks(120);

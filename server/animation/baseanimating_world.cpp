@@ -224,7 +224,7 @@ bool CBaseAnimating::BecomeRagdollOnClient(const Vector& force)
 	if (!CanBecomeRagdoll())
 		return false;
 	VPhysicsDestroyObject();
-	AddSolidFlags(FSOLID_NOT_SOLID);
+	AddSolidFlags(SOLIDF_NOT_SOLID);
 	NetworkSet(m_nRenderFX, static_cast<int>(kRenderFxRagdoll));
 	Vector applied;
 	ModifyRagdollForce(force, applied);

@@ -279,7 +279,7 @@ bool CBaseCombatCharacter::Event_Gibbed(const CTakeDamageInfo& info)
 	bool forbidden = (HasHumanGibs() && ConVarIsOff("violence_hgibs")) ||
 					 (HasAlienGibs() && ConVarIsOff("violence_agibs"));
 	m_takedamage = DAMAGE_NO;
-	AddSolidFlags(FSOLID_NOT_SOLID);
+	AddSolidFlags(SOLIDF_NOT_SOLID);
 	SetLifeState(LIFE_DEAD);
 	if (forbidden)
 	{

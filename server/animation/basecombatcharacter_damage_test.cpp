@@ -171,7 +171,7 @@ TEST_F(CombatDeathTest, GibsOrAStillCorpse)
 		EXPECT_EQ(body->Event_Gibbed(CTakeDamageInfo(victim, victim, 50.0f, DMG_BLAST)), c.gibbed);
 		EXPECT_EQ(body->GetLifeState(), LIFE_DEAD);
 		EXPECT_EQ(body->GetTakeDamage(), DAMAGE_NO);
-		EXPECT_TRUE(body->GetSolidFlags() & FSOLID_NOT_SOLID);
+		EXPECT_TRUE(body->GetSolidFlags() & SOLIDF_NOT_SOLID);
 		EXPECT_EQ((body->GetEffects() & EF_NODRAW) != 0, c.gibbed) << "a gibbed body is hidden";
 		if (!c.gibbed)
 		{

@@ -450,7 +450,7 @@ TEST_F(CombatCharacterTest, DroppingAll)
 	{
 		EXPECT_EQ(weapon->GetOwner(), nullptr);
 		EXPECT_FALSE(weapon->IsRemoveable());
-		EXPECT_FALSE(weapon->GetSolidFlags() & FSOLID_TRIGGER);
+		EXPECT_FALSE(weapon->GetSolidFlags() & SOLIDF_TRIGGER);
 	}
 	float activeSpeed = carried[1]->GetAbsVelocity().Length();
 	EXPECT_NEAR(activeSpeed, 400.0f, 0.01f) << "the active one goes through the drop, at most 400";

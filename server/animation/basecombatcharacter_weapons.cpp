@@ -425,7 +425,7 @@ void CBaseCombatCharacter::Weapon_DropAll(bool disallowPickup)
 	{
 		if (!disallowPickup)
 			return;
-		weapon->RemoveSolidFlags(FSOLID_TRIGGER);
+		weapon->RemoveSolidFlags(SOLIDF_TRIGGER);
 		if (IPhysicsObject* physics = weapon->VPhysicsGetObject())
 			physics->SetGameFlags(FVPHYSICS_NO_PLAYER_PICKUP);
 	};
@@ -458,7 +458,7 @@ void CBaseCombatCharacter::Weapon_DropAll(bool disallowPickup)
 		Weapon_Drop(active, nullptr, &velocity);
 		active->SetRemoveable(false);
 		if (disallowPickup)
-			active->RemoveSolidFlags(FSOLID_TRIGGER);
+			active->RemoveSolidFlags(SOLIDF_TRIGGER);
 	}
 }
 

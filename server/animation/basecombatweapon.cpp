@@ -225,11 +225,11 @@ void CBaseCombatWeapon::FallInit()
 	if (GetWorldModel()[0])
 		SetModel(GetWorldModel());
 	VPhysicsDestroyObject();
-	if (!VPhysicsInitNormal(SOLID_BBOX, FSOLID_TRIGGER, false))
+	if (!VPhysicsInitNormal(SOLID_BBOX, SOLIDF_TRIGGER, false))
 	{
 		SetMoveType(MOVETYPE_FLYGRAVITY);
 		SetSolid(SOLID_BBOX);
-		AddSolidFlags(FSOLID_TRIGGER);
+		AddSolidFlags(SOLIDF_TRIGGER);
 	}
 	else if ((m_spawnflags & SF_WEAPON_START_CONSTRAINED) && physenv && g_PhysWorldObject)
 	{
@@ -270,7 +270,7 @@ void CBaseCombatWeapon::Materialize()
 		BumpMuzzleFlashParity();
 	}
 	SetSolid(SOLID_BBOX);
-	AddSolidFlags(FSOLID_TRIGGER);
+	AddSolidFlags(SOLIDF_TRIGGER);
 	SetPickupTouch();
 	SetThink(nullptr);
 }
@@ -362,7 +362,7 @@ void CBaseCombatWeapon::OnPickedUp(CBaseCombatCharacter* newOwner)
 void CBaseCombatWeapon::Equip(CBaseCombatCharacter* owner)
 {
 	SetAbsVelocity(vec3_origin);
-	RemoveSolidFlags(FSOLID_TRIGGER);
+	RemoveSolidFlags(SOLIDF_TRIGGER);
 	FollowEntity(owner);
 	SetOwner(owner);
 	SetOwnerEntity(owner);

@@ -187,7 +187,7 @@ void CBaseGrenade::Explode(TraceResult* trace, int damageType)
 {
 	m_ModelName = STRING_NONE;
 	UpdateTransmitState();
-	AddSolidFlags(FSOLID_NOT_SOLID);
+	AddSolidFlags(SOLIDF_NOT_SOLID);
 	m_takedamage = DAMAGE_NO;
 
 	bool hit = trace->fraction != 1.0f;
@@ -273,7 +273,7 @@ void CBaseGrenade::Smoke()
 
 void CBaseGrenade::BounceTouch(CBaseEntity* other)
 {
-	if ((other->GetSolidFlags() & (FSOLID_TRIGGER | FSOLID_VOLUME_CONTENTS)) || other == GetThrower())
+	if ((other->GetSolidFlags() & (SOLIDF_TRIGGER | SOLIDF_VOLUME_CONTENTS)) || other == GetThrower())
 		return;
 
 	float speed = GetAbsVelocity().Length();
@@ -321,7 +321,7 @@ void CBaseGrenade::SlideTouch(CBaseEntity* other)
 
 void CBaseGrenade::ExplodeTouch(CBaseEntity* other)
 {
-	if (!other->IsSolid() || (other->GetSolidFlags() & FSOLID_NOT_SOLID))
+	if (!other->IsSolid() || (other->GetSolidFlags() & SOLIDF_NOT_SOLID))
 		return;
 	ExplodeAlongFlight();
 }

@@ -109,7 +109,7 @@ void CFlexCycler::Spawn()
 	PrecacheModel(model);
 	SetModel(model);
 	SetSolid(SOLID_BBOX);
-	AddSolidFlags(FSOLID_NOT_STANDABLE);
+	AddSolidFlags(SOLIDF_NOT_STANDABLE);
 	SetMoveType(MOVETYPE_NONE);
 	SetTakeDamage(DAMAGE_YES);
 	SetHealth(80000);

@@ -22,5 +22,5 @@ void CEntityBlocker::Spawn()
 {
 	SetSolid(SOLID_BBOX);
 	// Rays go through TestCollision, which never reports a hit.
-	AddSolidFlags(FSOLID_CUSTOMRAYTEST);
+	AddSolidFlags(SOLIDF_CUSTOMRAYTEST);
 }

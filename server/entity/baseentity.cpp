@@ -343,7 +343,7 @@ void CBaseEntity::MakeDormant()
 	m_pfnThink = nullptr;
 	if (!edict())
 		return;
-	AddSolidFlags(FSOLID_NOT_SOLID);
+	AddSolidFlags(SOLIDF_NOT_SOLID);
 	SetMoveType(MOVETYPE_NONE);
 	AddEffects(EF_NODRAW);
 	SetNextThink(-1.0f);
@@ -354,7 +354,7 @@ void CBaseEntity::ScheduleRemove()
 	SetThink(&CBaseEntity::SUB_Remove);
 	SetNextThink((g_engineGlobals ? g_engineGlobals->curtime : 0.0f) + 0.1f);
 	AddEffects(EF_NODRAW);
-	AddSolidFlags(FSOLID_NOT_SOLID);
+	AddSolidFlags(SOLIDF_NOT_SOLID);
 	SetMoveType(MOVETYPE_NONE);
 }
 
@@ -595,11 +595,11 @@ void CBaseEntity::SetCollisionGroup(int group)
 	CollisionRulesChanged();
 }
 
-bool CBaseEntity::IsSolid() const { return GetSolid() != SOLID_NONE && !(GetSolidFlags() & FSOLID_NOT_SOLID); }
+bool CBaseEntity::IsSolid() const { return GetSolid() != SOLID_NONE && !(GetSolidFlags() & SOLIDF_NOT_SOLID); }
 
 bool CBaseEntity::IsStandable() const
 {
-	if (GetSolidFlags() & FSOLID_NOT_STANDABLE)
+	if (GetSolidFlags() & SOLIDF_NOT_STANDABLE)
 		return false;
 	int solid = GetSolid();
 	if (solid == SOLID_BSP || solid == SOLID_VPHYSICS || solid == SOLID_BBOX)

@@ -100,7 +100,7 @@ int CBaseEntity::OnTakeDamage(const CTakeDamageInfo& info)
 		else if (inflictor && (GetMoveType() == MOVETYPE_WALK || GetMoveType() == MOVETYPE_STEP))
 		{
 			CBaseEntity* attacker = info.GetAttacker();
-			if (!attacker || !(attacker->GetSolidFlags() & FSOLID_TRIGGER))
+			if (!attacker || !(attacker->GetSolidFlags() & SOLIDF_TRIGGER))
 			{
 				Vector direction = WorldSpaceCenter() - inflictor->WorldSpaceCenter();
 				NormalizeVector(direction);

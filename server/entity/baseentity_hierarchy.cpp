@@ -159,10 +159,10 @@ void CBaseEntity::SetParent(CBaseEntity* parent, int attachment)
 	}
 
 	m_iParent = resolved->GetEntityName();
-	RemoveSolidFlags(FSOLID_ROOT_PARENT_ALIGNED);
+	RemoveSolidFlags(SOLIDF_ROOT_PARENT_ALIGNED);
 	CBaseEntity* root = GetRootMoveParent(resolved);
 	if (root && root->GetSolid() == SOLID_BSP)
-		AddSolidFlags(FSOLID_ROOT_PARENT_ALIGNED);
+		AddSolidFlags(SOLIDF_ROOT_PARENT_ALIGNED);
 	else if (GetSolid() == SOLID_BSP)
 		SetSolid(SOLID_VPHYSICS);
 	if (!edict())
@@ -210,7 +210,7 @@ void CBaseEntity::FollowEntity(CBaseEntity* target, bool boneMerge)
 	SetMoveType(MOVETYPE_NONE);
 	if (boneMerge)
 		AddEffects(EF_BONEMERGE);
-	AddSolidFlags(FSOLID_NOT_SOLID);
+	AddSolidFlags(SOLIDF_NOT_SOLID);
 	SetLocalOrigin(Vector(0, 0, 0));
 	SetLocalAngles(QAngle(0, 0, 0));
 }
@@ -221,7 +221,7 @@ void CBaseEntity::StopFollowingEntity()
 		return;
 	SetParent(nullptr);
 	RemoveEffects(EF_BONEMERGE);
-	RemoveSolidFlags(FSOLID_NOT_SOLID);
+	RemoveSolidFlags(SOLIDF_NOT_SOLID);
 	SetMoveType(MOVETYPE_NONE);
 	CollisionRulesChanged();
 }
@@ -602,7 +602,7 @@ void CBaseEntity::Teleport(const Vector* newPosition, const QAngle* newAngles, c
 	{
 		CBaseEntity* entity = entities[i];
 		int solidFlags = entity->GetSolidFlags();
-		entity->AddSolidFlags(FSOLID_NOT_SOLID);
+		entity->AddSolidFlags(SOLIDF_NOT_SOLID);
 		if (i == 0)
 		{
 			if (newAngles)
@@ -652,7 +652,7 @@ void UpdateChildrenAfterPhysicsMove(CBaseEntity* entity)
 	float frameTime = g_engineGlobals ? g_engineGlobals->frametime : 0.0f;
 	for (CBaseEntity* child = entity->FirstMoveChild(); child; child = child->NextMovePeer())
 	{
-		if (child->IsSolid() || child->CollisionProp()->IsSolidFlagSet(FSOLID_TRIGGER))
+		if (child->IsSolid() || child->CollisionProp()->IsSolidFlagSet(SOLIDF_TRIGGER))
 			child->TouchTriggersAfterMove(nullptr);
 		if (child->GetMoveType() != MOVETYPE_VPHYSICS)
 			child->UpdatePhysicsShadowToCurrentPosition(frameTime);
@@ -665,8 +665,8 @@ void CBaseEntity::TouchTriggersAfterMove(const Vector* previousAbsOrigin)
 	if (!edict() || entindex() == 0)
 		return;
 	bool solid =
-		GetSolid() != SOLID_NONE && !CollisionProp()->IsSolidFlagSet(FSOLID_NOT_SOLID) && CollisionProp()->IsSolid();
-	bool trigger = CollisionProp()->IsSolidFlagSet(FSOLID_TRIGGER);
+		GetSolid() != SOLID_NONE && !CollisionProp()->IsSolidFlagSet(SOLIDF_NOT_SOLID) && CollisionProp()->IsSolid();
+	bool trigger = CollisionProp()->IsSolidFlagSet(SOLIDF_TRIGGER);
 	if (!solid && !trigger)
 		return;
 	if (GetSolid() == SOLID_BSP && !GetModelIndex() && !(m_ModelName && STRING(m_ModelName)[0]))

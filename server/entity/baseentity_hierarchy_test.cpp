@@ -269,7 +269,7 @@ TEST_F(HierarchyTest, TeleportMovesTheHierarchyAndIgnoresATeleportFromItsOwnCall
 	CTestEntity* root = Placed("root", Vector(0, 0, 0));
 	CTestEntity* child = Placed("child", Vector(10, 0, 0));
 	child->SetParent(root);
-	root->AddSolidFlags(FSOLID_TRIGGER);
+	root->AddSolidFlags(SOLIDF_TRIGGER);
 	CTeleportWatcher* watcher = static_cast<CTeleportWatcher*>(CreateEntityByName("test_teleport_watcher"));
 	g_pNotify->AddEntity(watcher, root);
 
@@ -283,7 +283,7 @@ TEST_F(HierarchyTest, TeleportMovesTheHierarchyAndIgnoresATeleportFromItsOwnCall
 	EXPECT_EQ(root->GetAbsVelocity(), velocity);
 	EXPECT_EQ(root->GetBaseVelocity(), Vector(0, 0, 0));
 	EXPECT_TRUE(root->IsEffectActive(EF_NOINTERP));
-	EXPECT_EQ(root->GetSolidFlags(), FSOLID_TRIGGER); // restored after the move
+	EXPECT_EQ(root->GetSolidFlags(), SOLIDF_TRIGGER); // restored after the move
 	ASSERT_EQ(watcher->m_events, (std::vector<int>{NOTIFY_EVENT_TELEPORT}));
 	ExpectNear(watcher->m_prevOrigins[0], Vector(0, 0, 0));
 

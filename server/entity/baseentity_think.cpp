@@ -220,7 +220,7 @@ void CBaseEntity::SUB_StartFadeOut(float delay, bool notSolid)
 	m_nRenderMode = kRenderNormal;
 	if (notSolid)
 	{
-		AddSolidFlags(FSOLID_NOT_SOLID);
+		AddSolidFlags(SOLIDF_NOT_SOLID);
 		SetLocalAngularVelocity(QAngle(0, 0, 0));
 	}
 }

@@ -224,9 +224,9 @@ TEST_F(VPhysicsBindingTest, CreationForms)
 	// without collision data, after the solid settings were applied.
 	EXPECT_EQ(box->VPhysicsInitNormal(SOLID_NONE, 0, false), nullptr);
 	EXPECT_EQ(box->VPhysicsGetObject(), nullptr);
-	EXPECT_EQ(box->VPhysicsInitNormal(SOLID_VPHYSICS, FSOLID_TRIGGER, false), nullptr);
+	EXPECT_EQ(box->VPhysicsInitNormal(SOLID_VPHYSICS, SOLIDF_TRIGGER, false), nullptr);
 	EXPECT_EQ(box->GetSolid(), SOLID_VPHYSICS);
-	EXPECT_EQ(box->GetSolidFlags(), FSOLID_TRIGGER);
+	EXPECT_EQ(box->GetSolidFlags(), SOLIDF_TRIGGER);
 
 	// Entities about to go get nothing.
 	CTestEntity* doomed = BoxEntity("doomed", Vector(0, 0, 0));

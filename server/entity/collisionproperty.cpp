@@ -158,7 +158,7 @@ int CCollisionProperty::GetCollisionGroup() const { return m_pOuter ? m_pOuter->
 
 bool CCollisionProperty::CanTouchTriggers() const
 {
-	if (IsSolidFlagSet(FSOLID_TRIGGER))
+	if (IsSolidFlagSet(SOLIDF_TRIGGER))
 		return false;
 	return GetCollisionGroup() != 1;
 }
@@ -167,14 +167,14 @@ const Vector& CCollisionProperty::GetCollisionOrigin() const { return m_pOuter->
 
 const QAngle& CCollisionProperty::GetCollisionAngles() const
 {
-	if (IsSolidFlagSet(FSOLID_FORCE_WORLD_ALIGNED) || m_Solid == SOLID_NONE || m_Solid == SOLID_BBOX)
+	if (IsSolidFlagSet(SOLIDF_FORCE_WORLD_ALIGNED) || m_Solid == SOLID_NONE || m_Solid == SOLID_BBOX)
 		return kZeroAngles;
 	return m_pOuter->GetAbsAngles();
 }
 
 const matrix3x4_t& CCollisionProperty::CollisionToWorldTransform() const
 {
-	if (IsSolidFlagSet(FSOLID_FORCE_WORLD_ALIGNED) || m_Solid == SOLID_NONE || m_Solid == SOLID_BBOX)
+	if (IsSolidFlagSet(SOLIDF_FORCE_WORLD_ALIGNED) || m_Solid == SOLID_NONE || m_Solid == SOLID_BBOX)
 	{
 		matrix3x4_t& m = g_TransformRing[g_TransformRingNext];
 		g_TransformRingNext = (g_TransformRingNext + 1) & 3;
@@ -187,7 +187,7 @@ const matrix3x4_t& CCollisionProperty::CollisionToWorldTransform() const
 
 const matrix3x4_t* CCollisionProperty::GetRootParentToWorldTransform() const
 {
-	if (!IsSolidFlagSet(FSOLID_ROOT_PARENT_ALIGNED))
+	if (!IsSolidFlagSet(SOLIDF_ROOT_PARENT_ALIGNED))
 		return nullptr;
 	CBaseEntity* root = GetRootMoveParent(m_pOuter);
 	return root ? &root->CollisionProp()->CollisionToWorldTransform() : nullptr;
@@ -197,7 +197,7 @@ const matrix3x4_t* CCollisionProperty::GetRootParentToWorldTransform() const
 
 bool CCollisionProperty::IsRotated() const
 {
-	return !IsSolidFlagSet(FSOLID_FORCE_WORLD_ALIGNED) && m_Solid != SOLID_NONE && m_Solid != SOLID_BBOX &&
+	return !IsSolidFlagSet(SOLIDF_FORCE_WORLD_ALIGNED) && m_Solid != SOLID_NONE && m_Solid != SOLID_BBOX &&
 		   GetCollisionAngles() != kZeroAngles;
 }
 
@@ -323,7 +323,7 @@ const Vector& CCollisionProperty::WorldSpaceCenter() const
 void CCollisionProperty::ComputeWorldSpaceBounds(const Vector& mins, const Vector& maxs, Vector* worldMins,
 												 Vector* worldMaxs) const
 {
-	if (IsSolidFlagSet(FSOLID_ROOT_PARENT_ALIGNED))
+	if (IsSolidFlagSet(SOLIDF_ROOT_PARENT_ALIGNED))
 	{
 		if (const matrix3x4_t* root = GetRootParentToWorldTransform())
 		{
@@ -333,7 +333,7 @@ void CCollisionProperty::ComputeWorldSpaceBounds(const Vector& mins, const Vecto
 			return;
 		}
 	}
-	if (IsSolidFlagSet(FSOLID_FORCE_WORLD_ALIGNED) || m_Solid == SOLID_BBOX || m_Solid == SOLID_NONE ||
+	if (IsSolidFlagSet(SOLIDF_FORCE_WORLD_ALIGNED) || m_Solid == SOLID_BBOX || m_Solid == SOLID_NONE ||
 		GetCollisionAngles() == kZeroAngles)
 	{
 		const Vector& origin = GetCollisionOrigin();
@@ -352,7 +352,7 @@ void CCollisionProperty::WorldSpaceAABB(Vector* worldMins, Vector* worldMaxs) co
 void CCollisionProperty::WorldSpaceTriggerBounds(Vector* worldMins, Vector* worldMaxs) const
 {
 	WorldSpaceAABB(worldMins, worldMaxs);
-	if (!IsSolidFlagSet(FSOLID_USE_TRIGGER_BOUNDS))
+	if (!IsSolidFlagSet(SOLIDF_USE_TRIGGER_BOUNDS))
 		return;
 	worldMins->x -= m_flTriggerBloat;
 	worldMins->y -= m_flTriggerBloat;
@@ -443,7 +443,7 @@ void CCollisionProperty::ComputeVPhysicsSurroundingBox(Vector* worldMins, Vector
 	{
 		*worldMins = *worldMaxs = origin;
 	}
-	if (IsSolidFlagSet(FSOLID_USE_TRIGGER_BOUNDS))
+	if (IsSolidFlagSet(SOLIDF_USE_TRIGGER_BOUNDS))
 	{
 		Vector triggerMins, triggerMaxs;
 		WorldSpaceTriggerBounds(&triggerMins, &triggerMaxs);
@@ -464,7 +464,7 @@ void CCollisionProperty::ComputeHitboxSurroundingBox(Vector* worldMins, Vector* 
 void CCollisionProperty::ComputeRotationExpandedBounds(Vector* worldMins, Vector* worldMaxs)
 {
 	Vector mins = m_vecMins, maxs = m_vecMaxs;
-	if (!(IsSolidFlagSet(FSOLID_FORCE_WORLD_ALIGNED) || m_Solid == SOLID_NONE || m_Solid == SOLID_BBOX))
+	if (!(IsSolidFlagSet(SOLIDF_FORCE_WORLD_ALIGNED) || m_Solid == SOLID_NONE || m_Solid == SOLID_BBOX))
 	{
 		for (int i = 0; i < 3; ++i)
 		{
@@ -495,14 +495,14 @@ bool CCollisionProperty::SurroundingBoundsFollowPhysics() const
 
 bool CCollisionProperty::RotationChangesSurroundingBox() const
 {
-	if (IsSolidFlagSet(FSOLID_ROOT_PARENT_ALIGNED))
+	if (IsSolidFlagSet(SOLIDF_ROOT_PARENT_ALIGNED))
 		return true;
 	switch (m_nSurroundType)
 	{
 	case USE_OBB_COLLISION_BOUNDS:
 	case USE_BEST_COLLISION_BOUNDS:
 	case USE_COLLISION_BOUNDS_NEVER_VPHYSICS:
-		return !IsSolidFlagSet(FSOLID_FORCE_WORLD_ALIGNED) && m_Solid != SOLID_NONE && m_Solid != SOLID_BBOX;
+		return !IsSolidFlagSet(SOLIDF_FORCE_WORLD_ALIGNED) && m_Solid != SOLID_NONE && m_Solid != SOLID_BBOX;
 	case USE_HITBOXES:
 	case USE_GAME_CODE:
 		return true;
@@ -532,9 +532,9 @@ void CCollisionProperty::UseTriggerBounds(bool enable, float bloat)
 		m_flTriggerBloat = bloat;
 	}
 	if (enable)
-		AddSolidFlags(FSOLID_USE_TRIGGER_BOUNDS);
+		AddSolidFlags(SOLIDF_USE_TRIGGER_BOUNDS);
 	else
-		RemoveSolidFlags(FSOLID_USE_TRIGGER_BOUNDS);
+		RemoveSolidFlags(SOLIDF_USE_TRIGGER_BOUNDS);
 }
 
 void CCollisionProperty::SetSurroundingBoundsType(SurroundingBoundsType_t kind, const Vector* mins, const Vector* maxs)
@@ -572,14 +572,14 @@ void CCollisionProperty::SetSolidFlags(int flags)
 	int changed = old ^ flags;
 	if (!m_pOuter)
 		return;
-	if (changed & (FSOLID_FORCE_WORLD_ALIGNED | FSOLID_USE_TRIGGER_BOUNDS))
+	if (changed & (SOLIDF_FORCE_WORLD_ALIGNED | SOLIDF_USE_TRIGGER_BOUNDS))
 		MarkSurroundingBoundsDirty();
-	if (changed & FSOLID_NOT_SOLID)
+	if (changed & SOLIDF_NOT_SOLID)
 		m_pOuter->CollisionRulesChanged();
-	if (changed & (FSOLID_NOT_SOLID | FSOLID_TRIGGER))
+	if (changed & (SOLIDF_NOT_SOLID | SOLIDF_TRIGGER))
 	{
 		UpdateServerPartitionMask();
-		if (!IsSolid() && !IsSolidFlagSet(FSOLID_TRIGGER))
+		if (!IsSolid() && !IsSolidFlagSet(SOLIDF_TRIGGER))
 			CheckForUntouch();
 	}
 }
@@ -603,7 +603,7 @@ void CCollisionProperty::SetSolid(int solid)
 			CUtlVector<CBaseEntity*> children;
 			GetAllChildren(m_pOuter, children);
 			for (int i = 0; i < children.Count(); ++i)
-				children[i]->AddSolidFlags(FSOLID_ROOT_PARENT_ALIGNED);
+				children[i]->AddSolidFlags(SOLIDF_ROOT_PARENT_ALIGNED);
 		}
 	}
 	if (solid != m_Solid)
@@ -615,13 +615,13 @@ void CCollisionProperty::SetSolid(int solid)
 		return;
 	m_pOuter->CollisionRulesChanged();
 	UpdateServerPartitionMask();
-	if (wasSolid && !IsSolid() && !IsSolidFlagSet(FSOLID_TRIGGER))
+	if (wasSolid && !IsSolid() && !IsSolidFlagSet(SOLIDF_TRIGGER))
 		CheckForUntouch();
 }
 
 void CCollisionProperty::CheckForUntouch()
 {
-	if (!m_pOuter || IsSolid() || IsSolidFlagSet(FSOLID_TRIGGER))
+	if (!m_pOuter || IsSolid() || IsSolidFlagSet(SOLIDF_TRIGGER))
 		return;
 	if (m_pOuter->IsCurrentlyTouching())
 		m_pOuter->SetCheckUntouch(true);
@@ -661,7 +661,7 @@ void CCollisionProperty::DestroyPartitionHandle()
 	m_Partition = PARTITION_INVALID_HANDLE;
 }
 
-bool CCollisionProperty::IsSolidForPartition() const { return IsSolid() || IsSolidFlagSet(FSOLID_TRIGGER); }
+bool CCollisionProperty::IsSolidForPartition() const { return IsSolid() || IsSolidFlagSet(SOLIDF_TRIGGER); }
 
 void CCollisionProperty::UpdateServerPartitionMask()
 {
@@ -676,8 +676,8 @@ void CCollisionProperty::UpdateServerPartitionMask()
 	partition->Insert(PARTITION_SERVER_NON_STATIC_EDICTS, m_Partition);
 	if (!solid)
 		return;
-	int lists = (IsSolidFlagSet(FSOLID_NOT_SOLID) ? 0 : PARTITION_SERVER_SOLID_EDICTS) |
-				(IsSolidFlagSet(FSOLID_TRIGGER) ? PARTITION_SERVER_TRIGGER_EDICTS : 0);
+	int lists = (IsSolidFlagSet(SOLIDF_NOT_SOLID) ? 0 : PARTITION_SERVER_SOLID_EDICTS) |
+				(IsSolidFlagSet(SOLIDF_TRIGGER) ? PARTITION_SERVER_TRIGGER_EDICTS : 0);
 	if (lists)
 		partition->Insert(lists, m_Partition);
 }

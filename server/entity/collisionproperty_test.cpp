@@ -165,11 +165,11 @@ TEST_F(CollisionPropertyTest, PartitionListsFollowSolidityAndMoves)
 		int lists;
 	} cases[] = {
 		{SOLID_BBOX, 0, false, PARTITION_SERVER_NON_STATIC_EDICTS | PARTITION_SERVER_SOLID_EDICTS},
-		{SOLID_BBOX, FSOLID_NOT_SOLID | FSOLID_TRIGGER, false,
+		{SOLID_BBOX, SOLIDF_NOT_SOLID | SOLIDF_TRIGGER, false,
 		 PARTITION_SERVER_NON_STATIC_EDICTS | PARTITION_SERVER_TRIGGER_EDICTS},
-		{SOLID_BBOX, FSOLID_TRIGGER, false,
+		{SOLID_BBOX, SOLIDF_TRIGGER, false,
 		 PARTITION_SERVER_NON_STATIC_EDICTS | PARTITION_SERVER_SOLID_EDICTS | PARTITION_SERVER_TRIGGER_EDICTS},
-		{SOLID_BBOX, FSOLID_NOT_SOLID, true, PARTITION_SERVER_NON_STATIC_EDICTS},
+		{SOLID_BBOX, SOLIDF_NOT_SOLID, true, PARTITION_SERVER_NON_STATIC_EDICTS},
 		{SOLID_NONE, 0, false, 0},
 	};
 	for (const Case& c : cases)
@@ -207,7 +207,7 @@ TEST_F(CollisionPropertyTest, BrushSolidityUnderAHierarchy)
 	part->SetParent(brush);
 	brush->SetSolid(SOLID_BSP);
 	EXPECT_EQ(brush->GetSolid(), SOLID_BSP);
-	EXPECT_TRUE(part->GetSolidFlags() & FSOLID_ROOT_PARENT_ALIGNED);
+	EXPECT_TRUE(part->GetSolidFlags() & SOLIDF_ROOT_PARENT_ALIGNED);
 	EXPECT_NE(part->CollisionProp()->GetRootParentToWorldTransform(), nullptr);
 	EXPECT_EQ(brush->CollisionProp()->GetRootParentToWorldTransform(), nullptr);
 }

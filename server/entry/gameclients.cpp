@@ -99,7 +99,7 @@ public:
 			// The edict stays: its entity must no longer draw aim, touch or be noticed.
 			entity->RemoveFlag(FL_AIMTARGET);
 			entity->AddFlag(kFlagDontTouch | FL_NOTARGET);
-			entity->AddSolidFlags(FSOLID_NOT_SOLID);
+			entity->AddSolidFlags(SOLIDF_NOT_SOLID);
 			if (g_gameRules)
 				g_gameRules->ClientDisconnected(edict);
 		}

@@ -162,7 +162,7 @@ bool CTraceFilterEntityIgnoreOther::ShouldHitEntity(IHandleEntity* handle, int c
 bool CWaterTraceFilter::ShouldHitEntity(IHandleEntity* handle, int)
 {
 	CBaseEntity* entity = UTIL_EntityFromHandle(handle);
-	return entity && (entity->GetSolidFlags() & FSOLID_VOLUME_CONTENTS);
+	return entity && (entity->GetSolidFlags() & SOLIDF_VOLUME_CONTENTS);
 }
 
 bool CTracePassFilter::ShouldHitEntity(IHandleEntity* handle, int contentsMask)

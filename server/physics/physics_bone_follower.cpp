@@ -105,7 +105,7 @@ bool CBoneFollower::Init(CBaseEntity* owner, const char* modelName, solid_t& sol
 	SetMoveType(MOVETYPE_PUSH);
 	SetSolid(SOLID_VPHYSICS);
 	SetCollisionGroup(owner ? owner->GetCollisionGroup() : 0);
-	AddSolidFlags(FSOLID_CUSTOMRAYTEST | FSOLID_CUSTOMBOXTEST);
+	AddSolidFlags(SOLIDF_CUSTOMRAYTEST | SOLIDF_CUSTOMBOXTEST);
 
 	solid.params.pGameData = this;
 	IPhysicsObject* object = VPhysicsInitShadow(false, false, &solid);

@@ -94,7 +94,7 @@ TEST_F(BoneFollowerTest, AFollowerIsMadePerFoundBoneAndATraceThroughItHitsTheOwn
 	CDynamicProp* machine = Machine();
 	ASSERT_NE(machine, nullptr);
 	ASSERT_NE(machine->GetBoneFollowerManager(), nullptr);
-	EXPECT_TRUE(machine->GetSolidFlags() & FSOLID_NOT_SOLID) << "its followers collide instead";
+	EXPECT_TRUE(machine->GetSolidFlags() & SOLIDF_NOT_SOLID) << "its followers collide instead";
 	EXPECT_EQ(machine->GetBoneFollowerManager()->GetNumBoneFollowers(), 3);
 	ASSERT_NE(Follower(machine, 0), nullptr);
 	EXPECT_EQ(Follower(machine, 1), nullptr) << "no bone named nosuch";

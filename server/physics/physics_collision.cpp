@@ -218,13 +218,13 @@ int CCollisionEvent::ShouldCollide(IPhysicsObject* object0, IPhysicsObject* obje
 		return 0;
 	if (entity0->GetSolid() == SOLID_NONE || entity1->GetSolid() == SOLID_NONE)
 		return 0;
-	bool notSolid0 = (entity0->GetSolidFlags() & FSOLID_NOT_SOLID) != 0;
-	bool notSolid1 = (entity1->GetSolidFlags() & FSOLID_NOT_SOLID) != 0;
+	bool notSolid0 = (entity0->GetSolidFlags() & SOLIDF_NOT_SOLID) != 0;
+	bool notSolid1 = (entity1->GetSolidFlags() & SOLIDF_NOT_SOLID) != 0;
 	if (notSolid0 || notSolid1)
 		return ((object0->IsTrigger() && !notSolid1) || (object1->IsTrigger() && !notSolid0)) ? 1 : 0;
 	auto triggerRefuses = [](CBaseEntity* trigger, CBaseEntity* other)
 	{
-		return (trigger->GetSolidFlags() & FSOLID_TRIGGER) && other->GetSolid() != SOLID_VPHYSICS &&
+		return (trigger->GetSolidFlags() & SOLIDF_TRIGGER) && other->GetSolid() != SOLID_VPHYSICS &&
 			   other->GetSolid() != SOLID_BSP && other->GetMoveType() != MOVETYPE_VPHYSICS;
 	};
 	if (triggerRefuses(entity0, entity1) || triggerRefuses(entity1, entity0))
@@ -811,7 +811,7 @@ void CCollisionEvent::UpdateDamageEvents()
 		auto triple = [](CBaseEntity* e)
 		{
 			return (e->GetLifeState() == 0 ? 1 : 0) | (e->IsMarkedForDeletion() ? 2 : 0) |
-				   ((e->GetSolidFlags() & FSOLID_NOT_SOLID) ? 4 : 0);
+				   ((e->GetSolidFlags() & SOLIDF_NOT_SOLID) ? 4 : 0);
 		};
 		int before = triple(victim);
 		victim->TakeDamage(event.info);

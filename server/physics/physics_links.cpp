@@ -55,7 +55,7 @@ template <class Link> void Unlink(Link* link)
 	link->prevLink->nextLink = link->nextLink;
 }
 
-bool IsTriggerEntity(const CBaseEntity* entity) { return (entity->GetSolidFlags() & FSOLID_TRIGGER) != 0; }
+bool IsTriggerEntity(const CBaseEntity* entity) { return (entity->GetSolidFlags() & SOLIDF_TRIGGER) != 0; }
 
 bool EitherMarkedForDeletion(const CBaseEntity* a, const CBaseEntity* b)
 {
@@ -183,7 +183,7 @@ touchlink_t* CBaseEntity::PhysicsAddTouchLink(CBaseEntity* other)
 	link->flags = 0;
 	LinkAfterHead(head, link);
 
-	bool volumeContents = (GetSolidFlags() & FSOLID_VOLUME_CONTENTS) != 0;
+	bool volumeContents = (GetSolidFlags() & SOLIDF_VOLUME_CONTENTS) != 0;
 	if (((IsSolid() && !volumeContents) || IsTriggerEntity(this)) && !IsTriggerEntity(other))
 	{
 		link->flags |= FTOUCHLINK_START_TOUCH;

@@ -47,7 +47,7 @@ QV_ENTITY_FACTORY(test_touch_recorder, CTouchRecorder);
 
 TEST_F(PhysicsLinksTest, TriggerAndSolidTouchUntilTheirStampsGoStale)
 {
-	CTouchRecorder* trigger = Recorder("trigger", SOLID_BBOX, FSOLID_NOT_SOLID | FSOLID_TRIGGER);
+	CTouchRecorder* trigger = Recorder("trigger", SOLID_BBOX, SOLIDF_NOT_SOLID | SOLIDF_TRIGGER);
 	CTouchRecorder* solid = Recorder("solid", SOLID_BBOX, 0);
 	const int linksBefore = TouchLinksInUse();
 
@@ -82,8 +82,8 @@ TEST_F(PhysicsLinksTest, TriggerAndSolidTouchUntilTheirStampsGoStale)
 
 TEST_F(PhysicsLinksTest, PureTriggersNeverLinkAndASurvivorEndsItsTouchWithTheRemoved)
 {
-	CTouchRecorder* a = Recorder("a", SOLID_BBOX, FSOLID_NOT_SOLID | FSOLID_TRIGGER);
-	CTouchRecorder* b = Recorder("b", SOLID_NONE, FSOLID_TRIGGER);
+	CTouchRecorder* a = Recorder("a", SOLID_BBOX, SOLIDF_NOT_SOLID | SOLIDF_TRIGGER);
+	CTouchRecorder* b = Recorder("b", SOLID_NONE, SOLIDF_TRIGGER);
 	a->PhysicsTouchPair(b, TraceResult());
 	EXPECT_FALSE(a->IsCurrentlyTouching());
 	EXPECT_TRUE(EntityEvents().empty());

@@ -22,7 +22,7 @@ void CBaseEntity::PhysicsCheckSweep(const Vector& start, const Vector& delta, Tr
 {
 	unsigned int mask = PhysicsSolidMaskForEntity();
 	Vector end = start + delta;
-	if (!IsSolid() || (GetSolidFlags() & FSOLID_VOLUME_CONTENTS))
+	if (!IsSolid() || (GetSolidFlags() & SOLIDF_VOLUME_CONTENTS))
 	{
 		if (GetMoveParent())
 		{

@@ -41,7 +41,7 @@ bool NeverBlocks(CBaseEntity* entity)
 {
 	const CCollisionProperty* collision = entity->CollisionProp();
 	return collision->BoundingRadius() == 0.0f || !entity->IsSolid() ||
-		   collision->IsSolidFlagSet(FSOLID_VOLUME_CONTENTS);
+		   collision->IsSolidFlagSet(SOLIDF_VOLUME_CONTENTS);
 }
 
 int g_pushStamp = 0;
@@ -77,7 +77,7 @@ public:
 private:
 	bool IsCandidate(CBaseEntity* entity) const
 	{
-		if (entity->GetSolid() == SOLID_NONE || entity->CollisionProp()->IsSolidFlagSet(FSOLID_NOT_SOLID))
+		if (entity->GetSolid() == SOLID_NONE || entity->CollisionProp()->IsSolidFlagSet(SOLIDF_NOT_SOLID))
 			return false;
 		switch (entity->GetMoveType())
 		{
@@ -240,7 +240,7 @@ void CPhysicsPushedEntities::CollectCandidates(const Vector* absPushDelta)
 	{
 		CBaseEntity* pusher = m_Pushers[i].entity;
 		if (pusher->GetSolid() == SOLID_NONE ||
-			pusher->CollisionProp()->IsSolidFlagSet(FSOLID_NOT_SOLID | FSOLID_VOLUME_CONTENTS))
+			pusher->CollisionProp()->IsSolidFlagSet(SOLIDF_NOT_SOLID | SOLIDF_VOLUME_CONTENTS))
 			continue;
 		Vector mins, maxs;
 		pusher->CollisionProp()->WorldSpaceAABB(&mins, &maxs);

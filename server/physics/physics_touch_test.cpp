@@ -54,7 +54,7 @@ protected:
 	// A trigger volume 64 units wide at the origin.
 	CMoverEntity* Trigger(const Vector& origin = Vector(0, 0, 0))
 	{
-		return CreateMover("trigger", origin, FSOLID_TRIGGER | FSOLID_NOT_SOLID, 32.0f);
+		return CreateMover("trigger", origin, SOLIDF_TRIGGER | SOLIDF_NOT_SOLID, 32.0f);
 	}
 	// A solid box flying along +x at 1000 units a second.
 	CMoverEntity* Flyer(const Vector& origin)
@@ -85,7 +85,7 @@ TEST_F(TouchTest, ASolidFlyingThroughATriggerStartsAndEndsOnce)
 TEST_F(TouchTest, AMovingTriggerFindsTheSolidsItPasses)
 {
 	// The trigger rides on a carrier; as a child it is simulated while it has a think scheduled.
-	CMoverEntity* carrier = CreateMover("carrier", Vector(-200, 0, 0), FSOLID_NOT_SOLID);
+	CMoverEntity* carrier = CreateMover("carrier", Vector(-200, 0, 0), SOLIDF_NOT_SOLID);
 	carrier->SetMoveType(MOVETYPE_NOCLIP);
 	carrier->SetAbsVelocity(Vector(1000, 0, 0));
 	CMoverEntity* trigger = Trigger(Vector(-200, 0, 0));
@@ -130,8 +130,8 @@ TEST_F(TouchTest, ATouchEndsOnceWhenEitherSideIsRemovedInside)
 
 TEST_F(TouchTest, PairsThatNeverLinkAndLinksThePhysicsEventsKeep)
 {
-	CMoverEntity* a = CreateMover("a", Vector(0, 0, 0), FSOLID_TRIGGER | FSOLID_NOT_SOLID);
-	CMoverEntity* b = CreateMover("b", Vector(0, 0, 0), FSOLID_TRIGGER | FSOLID_NOT_SOLID);
+	CMoverEntity* a = CreateMover("a", Vector(0, 0, 0), SOLIDF_TRIGGER | SOLIDF_NOT_SOLID);
+	CMoverEntity* b = CreateMover("b", Vector(0, 0, 0), SOLIDF_TRIGGER | SOLIDF_NOT_SOLID);
 	CMoverEntity* solid = CreateMover("solid", Vector(0, 0, 0));
 	CMoverEntity* child = CreateMover("child", Vector(0, 0, 0));
 	CMoverEntity* ghost = CreateMover("ghost", Vector(0, 0, 0));

@@ -413,7 +413,7 @@ void CBreakableProp::BreakWithoutRemoving(CBaseEntity* breaker, const CTakeDamag
 		}
 	SetTakeDamage(DAMAGE_NO);
 	m_OnBreak.FireOutput(breaker, this);
-	AddSolidFlags(FSOLID_NOT_SOLID);
+	AddSolidFlags(SOLIDF_NOT_SOLID);
 
 	Vector velocity, angularVelocity, origin = GetAbsOrigin();
 	QAngle angles = GetAbsAngles();

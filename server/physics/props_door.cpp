@@ -123,7 +123,7 @@ void CBasePropDoor::Spawn()
 
 	SetSolid(SOLID_VPHYSICS);
 	VPhysicsInitShadow(false, false);
-	AddSolidFlags(FSOLID_CUSTOMRAYTEST | FSOLID_CUSTOMBOXTEST);
+	AddSolidFlags(SOLIDF_CUSTOMRAYTEST | SOLIDF_CUSTOMBOXTEST);
 	SetBodygroup(1, m_nHardwareType);
 	if (m_nHardwareType == 0 && !m_bLocked)
 	{

@@ -245,7 +245,7 @@ void CPropDoorRotating::StartOpening(CBaseEntity* openAwayFrom)
 		m_hDoorBlocker = blocker;
 		blocker->SetCollisionGroup(kCollisionGroupDoorBlocker);
 		if (!clear)
-			blocker->AddSolidFlags(FSOLID_NOT_SOLID);
+			blocker->AddSolidFlags(SOLIDF_NOT_SOLID);
 	}
 	float volume = std::max(std::max(std::fabs(mins.x), maxs.x), std::max(std::fabs(mins.y), maxs.y));
 	CSoundEnt::InsertSound(kSoundTypeMoveAway, origin + (mins + maxs) * 0.5f, static_cast<int>(volume),
@@ -257,14 +257,14 @@ void CPropDoorRotating::StartClosing()
 {
 	CBaseEntity* blocker = m_hDoorBlocker.Get();
 	if (blocker && CheckDoorClear(IsOpenToTheBack() ? DOOR_CHECK_BACKWARD : DOOR_CHECK_FORWARD))
-		blocker->RemoveSolidFlags(FSOLID_NOT_SOLID);
+		blocker->RemoveSolidFlags(SOLIDF_NOT_SOLID);
 	MoveToGoal(m_angRotationClosed);
 }
 
 void CPropDoorRotating::OnDoorFullyOpened()
 {
 	if (CBaseEntity* blocker = m_hDoorBlocker.Get())
-		blocker->AddSolidFlags(FSOLID_NOT_SOLID);
+		blocker->AddSolidFlags(SOLIDF_NOT_SOLID);
 }
 
 void CPropDoorRotating::OnDoorFullyClosed() { RemoveDoorBlocker(); }
@@ -274,7 +274,7 @@ void CPropDoorRotating::RemoveDoorBlocker()
 	if (CBaseEntity* blocker = m_hDoorBlocker.Get())
 	{
 		// Gone for this frame's sweeps already, not only at its end.
-		blocker->AddSolidFlags(FSOLID_NOT_SOLID);
+		blocker->AddSolidFlags(SOLIDF_NOT_SOLID);
 		UTIL_Remove(blocker);
 	}
 	m_hDoorBlocker = nullptr;

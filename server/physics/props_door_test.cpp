@@ -203,14 +203,14 @@ TEST_F(PropDoorTest, ADoorOpensAwayFromWhatItIsGivenAndReservesThatRoom)
 	ASSERT_NE(blocker, nullptr);
 	EXPECT_STREQ(blocker->GetClassname(), "entity_blocker");
 	EXPECT_EQ(blocker->GetCollisionGroup(), 14);
-	EXPECT_FALSE(blocker->GetSolidFlags() & FSOLID_NOT_SOLID);
+	EXPECT_FALSE(blocker->GetSolidFlags() & SOLIDF_NOT_SOLID);
 	Vector mins, maxs;
 	door->GetSweptBox(CPropDoorRotating::DOOR_CHECK_BACKWARD, mins, maxs);
 	EXPECT_EQ(blocker->CollisionProp()->OBBMins(), mins);
 	EXPECT_NEAR(mins.x, -48.0f, 0.01f) << "the back side";
 	RunFor(0.6f);
 	EXPECT_FLOAT_EQ(Yaw(door), 90.0f);
-	EXPECT_TRUE(blocker->GetSolidFlags() & FSOLID_NOT_SOLID) << "fully open: nothing left to reserve";
+	EXPECT_TRUE(blocker->GetSolidFlags() & SOLIDF_NOT_SOLID) << "fully open: nothing left to reserve";
 	Fire(door, "Close");
 	RunFor(0.6f);
 	EXPECT_EQ(door->GetDoorBlocker(), nullptr);

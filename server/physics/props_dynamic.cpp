@@ -76,7 +76,7 @@ void CDynamicProp::Spawn()
 	if (!strcmp(GetClassname(), "prop_dynamic") && GetSolid() == SOLID_NONE)
 	{
 		SetSolid(SOLID_BBOX);
-		AddSolidFlags(FSOLID_NOT_SOLID);
+		AddSolidFlags(SOLIDF_NOT_SOLID);
 	}
 	BaseClass::Spawn();
 	if (IsMarkedForDeletion())
@@ -122,7 +122,7 @@ bool CDynamicProp::CreateVPhysics()
 	// The moving bones collide in the prop's place.
 	if (followers)
 	{
-		AddSolidFlags(FSOLID_NOT_SOLID);
+		AddSolidFlags(SOLIDF_NOT_SOLID);
 		if (!m_pBoneFollowerManager)
 			m_pBoneFollowerManager = std::make_unique<CBoneFollowerManager>();
 		for (KeyValues* entry = followers->GetFirstSubKey(); entry; entry = entry->GetNextKey())
@@ -256,7 +256,7 @@ void COrnamentProp::Activate()
 void COrnamentProp::DetachFromOwner()
 {
 	SetOwnerEntity(nullptr);
-	AddSolidFlags(FSOLID_NOT_SOLID);
+	AddSolidFlags(SOLIDF_NOT_SOLID);
 	SetMoveType(MOVETYPE_NONE);
 	AddEffects(EF_NODRAW);
 }

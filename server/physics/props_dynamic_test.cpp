@@ -103,11 +103,11 @@ TEST_F(DynamicPropTest, SpawnDecidesHowThePropCollides)
 	CDynamicProp* loose = Lever({{"solid", "0"}});
 	ASSERT_NE(loose, nullptr);
 	EXPECT_EQ(loose->GetSolid(), SOLID_BBOX);
-	EXPECT_TRUE(loose->CollisionProp()->IsSolidFlagSet(FSOLID_NOT_SOLID));
+	EXPECT_TRUE(loose->CollisionProp()->IsSolidFlagSet(SOLIDF_NOT_SOLID));
 
 	CDynamicProp* solid = Lever({{"solid", "6"}, {"StartDisabled", "1"}, {"spawnflags", "64"}});
 	ASSERT_NE(solid, nullptr);
-	EXPECT_FALSE(solid->CollisionProp()->IsSolidFlagSet(FSOLID_NOT_SOLID));
+	EXPECT_FALSE(solid->CollisionProp()->IsSolidFlagSet(SOLIDF_NOT_SOLID));
 	EXPECT_NE(solid->VPhysicsGetObject(), nullptr);
 	EXPECT_TRUE(solid->IsEffectActive(EF_NODRAW));
 	EXPECT_TRUE(solid->m_bUseHitboxesForRenderBox);
@@ -115,7 +115,7 @@ TEST_F(DynamicPropTest, SpawnDecidesHowThePropCollides)
 	auto* cranked = dynamic_cast<CDynamicProp*>(
 		Make("prop_dynamic", "machine", {{"model", "models/tests/cranked.mdl"}, {"solid", "6"}}));
 	ASSERT_NE(cranked, nullptr);
-	EXPECT_TRUE(cranked->CollisionProp()->IsSolidFlagSet(FSOLID_NOT_SOLID)) << "its bones collide in its place";
+	EXPECT_TRUE(cranked->CollisionProp()->IsSolidFlagSet(SOLIDF_NOT_SOLID)) << "its bones collide in its place";
 	EXPECT_EQ(cranked->VPhysicsGetObject(), nullptr);
 
 	auto* old = Make("dynamic_prop", "old", {{"model", "models/tests/lever.mdl"}});
@@ -129,7 +129,7 @@ TEST_F(DynamicPropTest, AnOrnamentFollowsItsOwnerOrStaysHidden)
 		"prop_dynamic_ornament", "hat", {{"model", "models/tests/lever.mdl"}, {"InitialOwner", "nobody"}}));
 	ASSERT_NE(lost, nullptr);
 	EXPECT_TRUE(lost->IsEffectActive(EF_NODRAW));
-	EXPECT_TRUE(lost->CollisionProp()->IsSolidFlagSet(FSOLID_NOT_SOLID));
+	EXPECT_TRUE(lost->CollisionProp()->IsSolidFlagSet(SOLIDF_NOT_SOLID));
 	EXPECT_EQ(lost->GetMoveParent(), nullptr);
 
 	CBaseEntity* owner = Make("prop_dynamic", "owner", {{"model", "models/tests/lever.mdl"}});

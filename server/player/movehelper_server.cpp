@@ -79,7 +79,7 @@ void CMoveHelperServer::ProcessImpacts()
 	if (!m_pHost)
 		return;
 	m_pHost->TouchTriggersAfterMove(nullptr);
-	if (m_pHost->GetSolidFlags() & FSOLID_NOT_SOLID)
+	if (m_pHost->GetSolidFlags() & SOLIDF_NOT_SOLID)
 		return;
 	const Vector saved = m_pHost->GetAbsVelocity();
 	for (Touch& touch : m_TouchList)

@@ -312,7 +312,7 @@ int CBasePlayer::OnTakeDamage_Alive(const CTakeDamageInfo& info)
 	{
 		Vector direction = inflictor->WorldSpaceCenter() - Vector(0.0f, 0.0f, 10.0f) - WorldSpaceCenter();
 		NormalizeVector(direction);
-		if (GetMoveType() == MOVETYPE_WALK && !(attacker->GetSolidFlags() & FSOLID_TRIGGER))
+		if (GetMoveType() == MOVETYPE_WALK && !(attacker->GetSolidFlags() & SOLIDF_TRIGGER))
 		{
 			Vector size = CollisionProp()->OBBMaxs() - CollisionProp()->OBBMins();
 			float volume = size.x * size.y * size.z;
@@ -618,7 +618,7 @@ void CBasePlayer::OnKilled(const CTakeDamageInfo& info)
 		SetViewOffset(g_gameRules->GetViewVectors()->m_vDeadViewHeight);
 	SetLifeState(LIFE_DYING);
 	SetNetworked(pl.deadflag, true);
-	AddSolidFlags(FSOLID_NOT_SOLID);
+	AddSolidFlags(SOLIDF_NOT_SOLID);
 	SetMoveType(MOVETYPE_FLYGRAVITY);
 	SetGroundEntity(nullptr);
 

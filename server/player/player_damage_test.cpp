@@ -196,7 +196,7 @@ TEST_F(PlayerDamageTest, ASinglePlayerDeathWaitsThenAsksForTheReload)
 	player->OnTakeDamage(CTakeDamageInfo(world, world, 150.0f, DMG_FALL));
 	EXPECT_EQ(player->GetLifeState(), LIFE_DYING);
 	EXPECT_TRUE(player->pl.deadflag);
-	EXPECT_TRUE(player->GetSolidFlags() & FSOLID_NOT_SOLID);
+	EXPECT_TRUE(player->GetSolidFlags() & SOLIDF_NOT_SOLID);
 	EXPECT_EQ(player->m_flDeathTime, g_engineGlobals->curtime);
 
 	player->m_nButtons = BUTTON_ATTACK;

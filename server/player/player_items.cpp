@@ -104,7 +104,7 @@ bool CBasePlayer::BumpWeapon(CBaseCombatWeapon* weapon)
 		return true;
 	}
 	weapon->CheckRespawn();
-	weapon->AddSolidFlags(FSOLID_NOT_SOLID);
+	weapon->AddSolidFlags(SOLIDF_NOT_SOLID);
 	weapon->AddEffects(EF_NODRAW);
 	Weapon_Equip(weapon);
 	if (m_hVehicle.Get())

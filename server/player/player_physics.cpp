@@ -178,7 +178,7 @@ bool CBasePlayer::IsRideable(IPhysicsObject* object) const
 void CBasePlayer::Touch(CBaseEntity* other)
 {
 	if (other && other != GetGroundEntity() && other->GetMoveType() == kMoveTypeVPhysics &&
-		other->GetSolid() == kSolidVPhysics && !(other->GetSolidFlags() & FSOLID_TRIGGER))
+		other->GetSolid() == kSolidVPhysics && !(other->GetSolidFlags() & SOLIDF_TRIGGER))
 	{
 		IPhysicsObject* object = other->VPhysicsGetObject();
 		if (object && object->IsMoveable())

@@ -165,7 +165,7 @@ void CBasePlayer::SharedSpawn()
 {
 	SetMoveType(MOVETYPE_WALK);
 	SetSolid(SOLID_BBOX);
-	AddSolidFlags(FSOLID_NOT_STANDABLE);
+	AddSolidFlags(SOLIDF_NOT_STANDABLE);
 	SetFriction(1.0f);
 	SetNetworked(pl.deadflag, false);
 	SetLifeState(LIFE_ALIVE);

@@ -315,7 +315,7 @@ bool CBasePlayer::StartObserverMode(int mode)
 	m_afPhysicsFlags |= PFLAG_OBSERVER;
 	SetGroundEntity(nullptr);
 	RemoveFlag(FL_DUCKING);
-	AddSolidFlags(FSOLID_NOT_SOLID);
+	AddSolidFlags(SOLIDF_NOT_SOLID);
 	SetObserverMode(mode);
 	ShowViewPortPanel("specgui");
 	SetLocal(m_Local.m_iHideHUD, static_cast<int32_t>(HIDEHUD_HEALTH));

@@ -523,7 +523,7 @@ void CBreakable::Die()
 
 	ResetOnGroundFlags();
 	SetName(STRING_NONE);
-	AddSolidFlags(FSOLID_NOT_SOLID);
+	AddSolidFlags(SOLIDF_NOT_SOLID);
 	m_OnBreak.FireOutput(m_hBreaker.Get(), this);
 	VPhysicsDestroyObject();
 	SetThink(&CBaseEntity::SUB_Remove);

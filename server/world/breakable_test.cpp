@@ -93,7 +93,7 @@ TEST_F(BreakableTest, HealthInputsAndDamageGoThroughUpdateHealth)
 	RunFor(0.05f);
 	// The break clears the name before the queued outputs arrive.
 	EXPECT_EQ(Heard(), (Lines{":0.7", ":0", ":broken"}));
-	EXPECT_TRUE(crate->CollisionProp()->IsSolidFlagSet(FSOLID_NOT_SOLID));
+	EXPECT_TRUE(crate->CollisionProp()->IsSolidFlagSet(SOLIDF_NOT_SOLID));
 	EHANDLE gone(crate);
 	RunFor(0.2f);
 	EXPECT_FALSE(gone.Get());
@@ -114,7 +114,7 @@ TEST_F(BreakableTest, TriggerOnlyGlassAndUnbreakableGlass)
 	Fire(armoured, "Break");
 	armoured->TakeDamage(CTakeDamageInfo(m_probe, m_probe, 50.0f, DMG_BLAST));
 	RunFor(0.2f);
-	EXPECT_FALSE(armoured->CollisionProp()->IsSolidFlagSet(FSOLID_NOT_SOLID));
+	EXPECT_FALSE(armoured->CollisionProp()->IsSolidFlagSet(SOLIDF_NOT_SOLID));
 	EXPECT_EQ(armoured->GetHealth(), 5);
 	EXPECT_TRUE(Heard().empty());
 }

@@ -430,7 +430,7 @@ public:
 		SetMoveType(MOVETYPE_PUSH);
 		SetSolid(SOLID_VPHYSICS);
 		if (m_spawnflags & SF_BUTTON_DONTMOVE)
-			AddSolidFlags(FSOLID_NOT_SOLID);
+			AddSolidFlags(SOLIDF_NOT_SOLID);
 		UseOwnModel(this);
 		if (m_flSpeed == 0.0f)
 			m_flSpeed = 40.0f;
@@ -573,7 +573,7 @@ void CMomentaryRotButton::Spawn()
 	}
 	SetSolid(SOLID_VPHYSICS);
 	if (m_spawnflags & SF_BUTTON_DONTMOVE)
-		AddSolidFlags(FSOLID_NOT_SOLID);
+		AddSolidFlags(SOLIDF_NOT_SOLID);
 	SetMoveType(MOVETYPE_PUSH);
 	UseOwnModel(this);
 	CreateVPhysics();

@@ -233,7 +233,7 @@ void CBaseDoor::Spawn()
 	if (!IsWater())
 	{
 		if (m_spawnflags & SF_DOOR_PASSABLE)
-			AddSolidFlags(FSOLID_NOT_SOLID);
+			AddSolidFlags(SOLIDF_NOT_SOLID);
 		if (m_spawnflags & SF_DOOR_NONSOLID_TO_PLAYER)
 			SetCollisionGroup(15);
 	}
@@ -247,7 +247,7 @@ bool CBaseDoor::CreateVPhysics()
 		VPhysicsInitShadow(false, false);
 		return true;
 	}
-	AddSolidFlags(FSOLID_VOLUME_CONTENTS);
+	AddSolidFlags(SOLIDF_VOLUME_CONTENTS);
 	m_spawnflags |= SF_DOOR_SILENT;
 	// The water's fluid controller waits for the physics world's fluids; until
 	// then the volume carries its water contents and moves as a door.
@@ -587,7 +587,7 @@ void CRotDoor::Spawn()
 
 bool CRotDoor::CreateVPhysics()
 {
-	if (!CollisionProp()->IsSolidFlagSet(FSOLID_NOT_SOLID))
+	if (!CollisionProp()->IsSolidFlagSet(SOLIDF_NOT_SOLID))
 		VPhysicsInitShadow(false, false);
 	return true;
 }

@@ -49,9 +49,9 @@ public:
 		Precache();
 		SetSolid(SOLID_BSP);
 		if (IsWater())
-			AddSolidFlags(FSOLID_VOLUME_CONTENTS);
+			AddSolidFlags(SOLIDF_VOLUME_CONTENTS);
 		else if (m_spawnflags & 0x8)
-			AddSolidFlags(FSOLID_NOT_SOLID);
+			AddSolidFlags(SOLIDF_NOT_SOLID);
 		CreateVPhysics();
 	}
 	void Precache() override
@@ -66,7 +66,7 @@ public:
 	{
 		// The water's fluid controller waits for the physics world's fluids;
 		// until then the volume only carries its water contents.
-		if (IsWater() || !CollisionProp()->IsSolidFlagSet(FSOLID_NOT_SOLID))
+		if (IsWater() || !CollisionProp()->IsSolidFlagSet(SOLIDF_NOT_SOLID))
 			VPhysicsInitShadow(false, false);
 		return true;
 	}
@@ -192,7 +192,7 @@ public:
 		SetMoveType(MOVETYPE_PUSH);
 		SetSolid(SOLID_BSP);
 		if (m_iSolidity == BRUSHSOLID_NEVER)
-			AddSolidFlags(FSOLID_NOT_SOLID);
+			AddSolidFlags(SOLIDF_NOT_SOLID);
 		UseOwnModel(this);
 		if (m_iDisabled && IsOn())
 			TurnOff();
@@ -216,7 +216,7 @@ public:
 		if (!IsOn())
 			return;
 		if (m_iSolidity != BRUSHSOLID_ALWAYS)
-			AddSolidFlags(FSOLID_NOT_SOLID);
+			AddSolidFlags(SOLIDF_NOT_SOLID);
 		AddEffects(EF_NODRAW);
 		m_iDisabled = 1;
 	}
@@ -225,7 +225,7 @@ public:
 		if (IsOn())
 			return;
 		if (m_iSolidity != BRUSHSOLID_NEVER)
-			RemoveSolidFlags(FSOLID_NOT_SOLID);
+			RemoveSolidFlags(SOLIDF_NOT_SOLID);
 		RemoveEffects(EF_NODRAW);
 		UpdateTransmitState();
 	}
@@ -281,7 +281,7 @@ public:
 	void Spawn() override
 	{
 		SetSolid(SOLID_BSP);
-		AddSolidFlags(FSOLID_TRIGGER);
+		AddSolidFlags(SOLIDF_TRIGGER);
 		SetMoveType(MOVETYPE_NONE);
 		UseOwnModel(this);
 		if (!showtriggers.GetInt())

@@ -78,9 +78,9 @@ public:
 			m_vecMoveAng = m_vecMoveAng * -1.0f;
 		SetSolid(SOLID_VPHYSICS);
 		if (m_spawnflags & SF_NOT_SOLID)
-			AddSolidFlags(FSOLID_NOT_SOLID);
+			AddSolidFlags(SOLIDF_NOT_SOLID);
 		else
-			RemoveSolidFlags(FSOLID_NOT_SOLID);
+			RemoveSolidFlags(SOLIDF_NOT_SOLID);
 		SetMoveType(MOVETYPE_PUSH);
 		UseOwnModel(this);
 		SetUse(&CFuncRotating::RotatingUse);
@@ -113,7 +113,7 @@ public:
 	}
 	bool CreateVPhysics() override
 	{
-		if (!CollisionProp()->IsSolidFlagSet(FSOLID_NOT_SOLID))
+		if (!CollisionProp()->IsSolidFlagSet(SOLIDF_NOT_SOLID))
 			VPhysicsInitShadow(false, false);
 		return true;
 	}

@@ -109,19 +109,19 @@ public:
 			TurnOff();
 		SetMoveType(MOVETYPE_PUSH);
 	}
-	bool IsOn() const { return !CollisionProp()->IsSolidFlagSet(FSOLID_NOT_SOLID); }
+	bool IsOn() const { return !CollisionProp()->IsSolidFlagSet(SOLIDF_NOT_SOLID); }
 	void TurnOff()
 	{
 		if (IPhysicsObject* physics = VPhysicsGetObject())
 			physics->EnableCollisions(false);
-		AddSolidFlags(FSOLID_NOT_SOLID);
+		AddSolidFlags(SOLIDF_NOT_SOLID);
 		AddEffects(EF_NODRAW);
 	}
 	void TurnOn()
 	{
 		if (IPhysicsObject* physics = VPhysicsGetObject())
 			physics->EnableCollisions(true);
-		RemoveSolidFlags(FSOLID_NOT_SOLID);
+		RemoveSolidFlags(SOLIDF_NOT_SOLID);
 		RemoveEffects(EF_NODRAW);
 		UpdateTransmitState();
 	}
@@ -162,7 +162,7 @@ public:
 		if (!(m_spawnflags & 0x1))
 			AddFlag(FL_CONVEYOR);
 		if (m_spawnflags & 0x2)
-			AddSolidFlags(FSOLID_NOT_SOLID);
+			AddSolidFlags(SOLIDF_NOT_SOLID);
 		if (m_flSpeed == 0.0f)
 			m_flSpeed = 100.0f;
 		UpdateSpeed(m_flSpeed);
@@ -241,7 +241,7 @@ public:
 	{
 		SetMoveType(MOVETYPE_PUSH);
 		SetSolid(SOLID_VPHYSICS);
-		AddSolidFlags(FSOLID_NOT_SOLID);
+		AddSolidFlags(SOLIDF_NOT_SOLID);
 		UseOwnModel(this);
 		AddEffects(EF_NODRAW);
 		CreateVPhysics();

@@ -279,7 +279,7 @@ void CBreakableSurface::BreakSurface(CBaseEntity* breaker, const Vector& directi
 
 	ResetOnGroundFlags();
 	VPhysicsDestroyObject();
-	AddSolidFlags(FSOLID_TRIGGER | FSOLID_NOT_SOLID);
+	AddSolidFlags(SOLIDF_TRIGGER | SOLIDF_NOT_SOLID);
 	SetTouch(&CBreakableSurface::SurfaceTouch);
 }
 

@@ -143,7 +143,7 @@ TEST_F(PushTest, PointSizedAndNonSolidRidersRideButNeverBlock)
 		float half;
 		int solidFlags;
 	};
-	const Row rows[] = {{"point-sized", 0.0f, 0}, {"volume contents", 8.0f, FSOLID_VOLUME_CONTENTS}};
+	const Row rows[] = {{"point-sized", 0.0f, 0}, {"volume contents", 8.0f, SOLIDF_VOLUME_CONTENTS}};
 	for (const Row& row : rows)
 	{
 		SCOPED_TRACE(row.what);

@@ -110,7 +110,7 @@ public:
 	{
 		m_hPlat = plat;
 		SetSolid(SOLID_BBOX);
-		AddSolidFlags(FSOLID_TRIGGER);
+		AddSolidFlags(SOLIDF_TRIGGER);
 		SetMoveType(MOVETYPE_NONE);
 		SetLocalOrigin(plat->GetLocalOrigin());
 
@@ -458,7 +458,7 @@ void CFuncTrain::Spawn()
 	SetSolid(SOLID_BSP);
 	UseOwnModel(this);
 	if (m_spawnflags & SF_TRAIN_PASSABLE)
-		AddSolidFlags(FSOLID_NOT_SOLID);
+		AddSolidFlags(SOLIDF_NOT_SOLID);
 	m_activated = false;
 	if (m_volume == 0)
 		m_volume = 0.85f;

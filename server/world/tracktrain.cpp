@@ -173,7 +173,7 @@ void CFuncTrackTrain::Spawn()
 	if (m_spawnflags & SF_TRACKTRAIN_UNBLOCKABLE_BY_PLAYER)
 		AddFlag(0x40000000);
 	if (m_spawnflags & SF_TRACKTRAIN_PASSABLE)
-		AddSolidFlags(FSOLID_NOT_SOLID);
+		AddSolidFlags(SOLIDF_NOT_SOLID);
 
 	m_controlMins = CollisionProp()->OBBMins();
 	m_controlMaxs = CollisionProp()->OBBMaxs() + Vector(0, 0, 72);

@@ -205,7 +205,7 @@ public:
 	void Spawn() override
 	{
 		SetSolid(SOLID_BSP);
-		AddSolidFlags(FSOLID_NOT_SOLID);
+		AddSolidFlags(SOLIDF_NOT_SOLID);
 		SetMoveType(MOVETYPE_NONE);
 		UseOwnModel(this);
 		if (!showtriggers.GetInt())
@@ -274,7 +274,7 @@ public:
 		{
 			// A new game begins here: the way back is a wall.
 			VPhysicsInitStatic();
-			RemoveSolidFlags(FSOLID_NOT_SOLID | FSOLID_TRIGGER);
+			RemoveSolidFlags(SOLIDF_NOT_SOLID | SOLIDF_TRIGGER);
 			SetTouch(nullptr);
 			return;
 		}

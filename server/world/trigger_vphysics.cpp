@@ -58,7 +58,7 @@ public:
 	{
 		Precache();
 		SetSolid(SOLID_VPHYSICS);
-		AddSolidFlags(FSOLID_NOT_SOLID);
+		AddSolidFlags(SOLIDF_NOT_SOLID);
 		SetMoveType(MOVETYPE_NONE);
 		UseOwnModel(this);
 		if (!showtriggers.GetInt())

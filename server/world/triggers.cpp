@@ -86,11 +86,11 @@ void CBaseTrigger::Spawn()
 void CBaseTrigger::InitTrigger()
 {
 	SetSolid(GetParent() ? SOLID_VPHYSICS : SOLID_BSP);
-	AddSolidFlags(FSOLID_NOT_SOLID);
+	AddSolidFlags(SOLIDF_NOT_SOLID);
 	if (m_bDisabled)
-		RemoveSolidFlags(FSOLID_TRIGGER);
+		RemoveSolidFlags(SOLIDF_TRIGGER);
 	else
-		AddSolidFlags(FSOLID_TRIGGER);
+		AddSolidFlags(SOLIDF_TRIGGER);
 	SetMoveType(MOVETYPE_NONE);
 	UseOwnModel(this);
 	if (!showtriggers.GetInt())
@@ -117,7 +117,7 @@ void CBaseTrigger::Enable()
 	m_bDisabled = false;
 	if (!IsEnabled())
 	{
-		AddSolidFlags(FSOLID_TRIGGER);
+		AddSolidFlags(SOLIDF_TRIGGER);
 		Relink();
 	}
 }
@@ -127,7 +127,7 @@ void CBaseTrigger::Disable()
 	m_bDisabled = true;
 	if (IsEnabled())
 	{
-		RemoveSolidFlags(FSOLID_TRIGGER);
+		RemoveSolidFlags(SOLIDF_TRIGGER);
 		Relink();
 	}
 }
@@ -135,9 +135,9 @@ void CBaseTrigger::Disable()
 void CBaseTrigger::Toggle()
 {
 	if (IsEnabled())
-		RemoveSolidFlags(FSOLID_TRIGGER);
+		RemoveSolidFlags(SOLIDF_TRIGGER);
 	else
-		AddSolidFlags(FSOLID_TRIGGER);
+		AddSolidFlags(SOLIDF_TRIGGER);
 	Relink();
 }
 

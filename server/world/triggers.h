@@ -41,7 +41,7 @@ public:
 	void InitTrigger();
 	bool IsTouching(CBaseEntity* other) const;
 	CBaseEntity* GetTouchedEntityOfType(const char* className) const;
-	bool IsEnabled() const { return CollisionProp()->IsSolidFlagSet(FSOLID_TRIGGER); }
+	bool IsEnabled() const { return CollisionProp()->IsSolidFlagSet(SOLIDF_TRIGGER); }
 
 	void InputEnable(InputData&) { Enable(); }
 	void InputDisable(InputData&) { Disable(); }

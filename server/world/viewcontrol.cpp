@@ -161,7 +161,7 @@ void CTriggerCamera::Enable()
 	}
 	m_nPlayerButtons = player->m_nButtons;
 	if (m_spawnflags & SF_CAMERA_PLAYER_NOT_SOLID)
-		player->AddSolidFlags(FSOLID_NOT_SOLID);
+		player->AddSolidFlags(SOLIDF_NOT_SOLID);
 
 	m_flReturnTime = Now() + m_flWait;
 	m_flSpeed = m_initialSpeed;
@@ -236,7 +236,7 @@ void CTriggerCamera::Disable()
 	if (player && player->GetLifeState() == LIFE_ALIVE)
 	{
 		if (m_spawnflags & SF_CAMERA_PLAYER_NOT_SOLID)
-			player->RemoveSolidFlags(FSOLID_NOT_SOLID);
+			player->RemoveSolidFlags(SOLIDF_NOT_SOLID);
 		player->SetViewEntity(player);
 		player->EnableControl(true);
 		player->SetCameraZone(-1);

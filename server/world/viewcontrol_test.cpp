@@ -119,7 +119,7 @@ TEST_F(ViewControlTest, ButtonsInterruptAFreezingCameraAndADeadActivatorIsNoPlay
 		m_player->m_nButtons = row.held;
 		Input(camera, "Enable", m_player);
 		EXPECT_TRUE(m_player->GetFlags() & FL_FROZEN);
-		EXPECT_TRUE(m_player->GetSolidFlags() & FSOLID_NOT_SOLID);
+		EXPECT_TRUE(m_player->GetSolidFlags() & SOLIDF_NOT_SOLID);
 		// The camera looks at the buttons as it moves.
 		m_player->m_nButtons = row.now;
 		camera->Move();
@@ -127,7 +127,7 @@ TEST_F(ViewControlTest, ButtonsInterruptAFreezingCameraAndADeadActivatorIsNoPlay
 		if (camera->IsOn())
 			Input(camera, "Disable", m_player);
 		EXPECT_FALSE(m_player->GetFlags() & FL_FROZEN);
-		EXPECT_FALSE(m_player->GetSolidFlags() & FSOLID_NOT_SOLID);
+		EXPECT_FALSE(m_player->GetSolidFlags() & SOLIDF_NOT_SOLID);
 	}
 
 	m_player->m_nButtons = 0;
