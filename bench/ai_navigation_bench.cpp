@@ -64,7 +64,7 @@ void BM_GroundTest200UnitsOver200Boxes(benchmark::State& state)
 	AIMoveTrace_t trace;
 	for (auto _ : state)
 	{
-		npc->GetMoveProbe()->TestMoveByNavType(NAV_GROUND, Vector(0, 0, 0), Vector(200, 0, 0), MASK_NPCSOLID_NAV,
+		npc->GetMoveProbe()->TestMoveByNavType(NAV_GROUND, Vector(0, 0, 0), Vector(200, 0, 0), HITS_NPCSOLID_NAV,
 											   nullptr, 100.0f, 0, &trace);
 		benchmark::DoNotOptimize(trace.status);
 	}

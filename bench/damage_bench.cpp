@@ -46,7 +46,7 @@ void BM_TraceFilterSimpleShouldHitEntity(benchmark::State& state)
 	CBaseEntity* target = Box(Vector(100, 0, 0));
 	CTraceFilterSimple filter(shooter, 0);
 	for (auto _ : state)
-		benchmark::DoNotOptimize(filter.ShouldHitEntity(target, MASK_SHOT));
+		benchmark::DoNotOptimize(filter.ShouldHitEntity(target, HITS_SHOT));
 	UTIL_Remove(shooter);
 	UTIL_Remove(target);
 	gEntList.CleanupDeleteList();

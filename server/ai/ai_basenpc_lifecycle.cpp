@@ -37,7 +37,7 @@ namespace
 {
 float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
-constexpr unsigned int MASK_NPCSOLID = 0x0202400B;
+constexpr unsigned int HITS_NPCSOLID = 0x0202400B;
 constexpr int EFLAG_FLAGS_AT_START = 0x12000;
 
 // The squad the player leads; named once per process.
@@ -259,7 +259,7 @@ void CAI_BaseNPC::StartNPC()
 	{
 		Vector floor;
 		const Vector start = GetLocalOrigin() + Vector(0.0f, 0.0f, 0.1f);
-		if (!m_pMoveProbe->FloorPoint(start, MASK_NPCSOLID, 0.0f, -2048.0f, &floor))
+		if (!m_pMoveProbe->FloorPoint(start, HITS_NPCSOLID, 0.0f, -2048.0f, &floor))
 		{
 			const Vector& at = GetAbsOrigin();
 			Warning("NPC %s stuck in wall--level design error at (%.2f %.2f %.2f)\n", GetClassname(), at.x, at.y,

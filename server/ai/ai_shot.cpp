@@ -85,7 +85,7 @@ public:
 		if (entity->IsSolid() && !(entity->GetSolidFlags() & SOLIDF_TRIGGER))
 			return ITERATION_CONTINUE;
 		TraceResult trace;
-		enginetrace->ClipRayToEntity(m_ray, MASK_SHOT, handle, &trace);
+		enginetrace->ClipRayToEntity(m_ray, HITS_SHOT, handle, &trace);
 		if (trace.fraction < 1.0f)
 		{
 			entity->DispatchTraceAttack(m_info, m_direction, &trace);
@@ -148,7 +148,7 @@ void CBaseEntity::ShootThroughGlass(const BulletFireInfo_t& info, const TraceRes
 	Vector probe = hit.endpos + direction * 16.0f;
 	GlassImpact(hit.endpos, hit.plane.normal);
 	TraceResult exit;
-	UTIL_TraceLine(probe, hit.endpos, MASK_SHOT, filter, &exit);
+	UTIL_TraceLine(probe, hit.endpos, HITS_SHOT, filter, &exit);
 	// A pane thicker than the probe, or nothing behind the entry point, stops the shot.
 	if (exit.startsolid || hit.fraction == 0.0f || exit.fraction == 1.0f)
 		return;

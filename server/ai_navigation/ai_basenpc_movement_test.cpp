@@ -439,20 +439,20 @@ TEST_F(MoveHooksTest, AnAvoidingNPCLetsAnOverlappingPlayerThrough)
 	CHookNPC* npc = SpawnNPC(Vector(0, 0, 0));
 	CBasePlayer* player = ConnectPlayer(Vector(20, 0, 0));
 	const int kPlayerMovement = 8;
-	EXPECT_TRUE(npc->ShouldCollide(kPlayerMovement, MASK_PLAYERSOLID)) << "not avoiding";
+	EXPECT_TRUE(npc->ShouldCollide(kPlayerMovement, HITS_PLAYERSOLID)) << "not avoiding";
 
 	npc->inScene = true;
 	npc->UpdatePerformAvoidance();
 	EXPECT_TRUE(npc->IsPerformingAvoidance());
-	EXPECT_FALSE(npc->ShouldCollide(kPlayerMovement, MASK_PLAYERSOLID)) << "overlapping: through";
-	EXPECT_FALSE(npc->ShouldCollide(5, MASK_PLAYERSOLID));
+	EXPECT_FALSE(npc->ShouldCollide(kPlayerMovement, HITS_PLAYERSOLID)) << "overlapping: through";
+	EXPECT_FALSE(npc->ShouldCollide(5, HITS_PLAYERSOLID));
 	EXPECT_TRUE(npc->ShouldCollide(0, kNPCMask)) << "other groups as any entity";
 
 	npc->inScene = false;
 	npc->UpdatePerformAvoidance();
 	EXPECT_TRUE(npc->IsPerformingAvoidance()) << "still overlapping after the scene";
 	player->SetAbsOrigin(Vector(200, 0, 0));
-	EXPECT_TRUE(npc->ShouldCollide(kPlayerMovement, MASK_PLAYERSOLID)) << "apart: solid again";
+	EXPECT_TRUE(npc->ShouldCollide(kPlayerMovement, HITS_PLAYERSOLID)) << "apart: solid again";
 	npc->UpdatePerformAvoidance();
 	EXPECT_FALSE(npc->IsPerformingAvoidance());
 }

@@ -141,7 +141,7 @@ bool CAI_LocalNavigator::MoveCalcDirect(AILocalMoveGoal_t* goal, bool onlyCurThi
 	if (intervalMove < probeDist)
 	{
 		lastPassed = probe->TestMoveByNavType(goal->navType, origin, origin + goal->vecDir * intervalMove,
-											  MASK_NPCSOLID_NAV, goal->pMoveTarget, 100.0f, probeFlags,
+											  HITS_NPCSOLID_NAV, goal->pMoveTarget, 100.0f, probeFlags,
 											  &goal->directTrace);
 		if (!lastPassed)
 		{
@@ -155,7 +155,7 @@ bool CAI_LocalNavigator::MoveCalcDirect(AILocalMoveGoal_t* goal, bool onlyCurThi
 	{
 		const float pct = std::min(nearProbeDist / probeDist * 100.0f, 100.0f);
 		lastPassed = probe->TestMoveByNavType(goal->navType, origin, origin + goal->vecDir * probeDist,
-											  MASK_NPCSOLID_NAV, goal->pMoveTarget, pct, probeFlags,
+											  HITS_NPCSOLID_NAV, goal->pMoveTarget, pct, probeFlags,
 											  &goal->directTrace);
 		if (intervalMove >= probeDist)
 			goal->thinkTrace = goal->directTrace;

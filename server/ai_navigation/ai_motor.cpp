@@ -388,7 +388,7 @@ AIMotorMoveResult_t CAI_Motor::MoveGroundStep(const Vector& destination, CBaseEn
 	AIMoveTrace_t trace;
 	const unsigned int flags = reachedGoal ? GROUND_TEST_SKIP_STAND_CHECKS
 										   : (GROUND_TEST_SKIP_STAND_CHECKS | GROUND_TEST_2D);
-	npc->GetMoveProbe()->TestGroundMove(npc->GetAbsOrigin(), destination, MASK_NPCSOLID_NAV, 100.0f, flags, &trace);
+	npc->GetMoveProbe()->TestGroundMove(npc->GetAbsOrigin(), destination, HITS_NPCSOLID_NAV, 100.0f, flags, &trace);
 	if (traceOut)
 		*traceOut = trace;
 	const bool hitTarget = target && trace.pObstruction == target;
@@ -434,7 +434,7 @@ AIMotorMoveResult_t CAI_Motor::MoveFlyExecute(AILocalMoveGoal_t& goal, AIMoveTra
 	if (!trace)
 		trace = &local;
 	npc->GetMoveProbe()->TestMoveByNavType(NAV_FLY, npc->GetAbsOrigin(), npc->GetAbsOrigin() + goal.vecDir * distance,
-										   MASK_NPCSOLID_NAV, goal.pMoveTarget, 100.0f, 0, trace);
+										   HITS_NPCSOLID_NAV, goal.pMoveTarget, 100.0f, 0, trace);
 	if (std::fabs(trace->flDistObstructed - distance) < 0.1f && distance > 0.0f)
 		return trace->pObstruction && trace->pObstruction == goal.pMoveTarget ? AIM_PARTIAL_HIT_TARGET : AIM_FAILED;
 	UTIL_SetOrigin(npc, trace->vecEndPosition, true);

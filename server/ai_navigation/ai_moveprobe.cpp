@@ -791,7 +791,7 @@ void CAI_MoveProbe::ClimbMoveLimit(const Vector& start, const Vector& end, CBase
 								   AIMoveTrace_t* trace) const
 {
 	TraceResult hull;
-	TraceHullWithOuterBounds(start, end, MASK_NPCSOLID_NAV, &hull);
+	TraceHullWithOuterBounds(start, end, HITS_NPCSOLID_NAV, &hull);
 	CBaseEntity* hit = HitEntity(hull);
 	if ((hull.fraction == 1.0f && !hull.startsolid) || (target && hit == target))
 		return;

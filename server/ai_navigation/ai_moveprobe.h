@@ -26,7 +26,7 @@ enum AIMoveStatus_t
 inline bool IsMoveBlocked(int status) { return status < MOVE_STATUS_OK; }
 
 // Solid, window, grate, NPC clip, moveable and NPC: what an NPC's own moves are tested against.
-constexpr unsigned int MASK_NPCSOLID_NAV = 0x202400B;
+constexpr unsigned int HITS_NPCSOLID_NAV = 0x202400B;
 
 struct AIMoveTrace_t
 {

@@ -47,7 +47,7 @@ protected:
 	CAI_MoveProbe* Probe() const { return walker->GetMoveProbe(); }
 	bool Ground(const Vector& from, const Vector& to, AIMoveTrace_t* trace, unsigned flags = 0)
 	{
-		return Probe()->TestMoveByNavType(NAV_GROUND, from, to, MASK_NPCSOLID_NAV, nullptr, 100.0f, flags, trace);
+		return Probe()->TestMoveByNavType(NAV_GROUND, from, to, HITS_NPCSOLID_NAV, nullptr, 100.0f, flags, trace);
 	}
 
 	CAI_BaseNPC* walker = nullptr;
@@ -105,7 +105,7 @@ TEST_F(MoveProbeTest, TheEndMustBeWithinReachOfWhereTheWalkEnds)
 	for (const Case& c : cases)
 	{
 		AIMoveTrace_t trace;
-		const bool passed = Probe()->TestGroundMove(at, at + Vector(0, -64, c.endHeight), MASK_NPCSOLID_NAV, 100.0f,
+		const bool passed = Probe()->TestGroundMove(at, at + Vector(0, -64, c.endHeight), HITS_NPCSOLID_NAV, 100.0f,
 													c.flags, &trace);
 		EXPECT_EQ(passed, c.passes) << c.endHeight << " flags " << c.flags;
 		if (!c.passes)
@@ -141,27 +141,27 @@ TEST_F(MoveProbeTest, OtherWaysOfMoving)
 {
 	AIMoveTrace_t trace;
 	EXPECT_FALSE(Probe()->TestMoveByNavType(static_cast<Navigation_t>(5), Vector(), Vector(10, 0, 0),
-											MASK_NPCSOLID_NAV, nullptr, &trace));
+											HITS_NPCSOLID_NAV, nullptr, &trace));
 	EXPECT_EQ(trace.status, MOVE_STATUS_ILLEGAL);
 	EXPECT_EQ(trace.flDistObstructed, 10.0f);
 
 	// Flying through the wall is stopped at it; climbing clear air is fine.
-	EXPECT_FALSE(Probe()->TestMoveByNavType(NAV_FLY, Vector(-150, 0, 10), Vector(-150, 100, 10), MASK_NPCSOLID_NAV,
+	EXPECT_FALSE(Probe()->TestMoveByNavType(NAV_FLY, Vector(-150, 0, 10), Vector(-150, 100, 10), HITS_NPCSOLID_NAV,
 											nullptr, &trace));
 	EXPECT_EQ(trace.status, MOVE_STATUS_BLOCKED_WORLD);
 	EXPECT_NEAR(trace.vecEndPosition.y, 30.0f - walker->CollisionProp()->OBBMaxs().y, 0.1f);
-	EXPECT_TRUE(Probe()->TestMoveByNavType(NAV_CLIMB, Vector(0, -200, 10), Vector(0, -200, 90), MASK_NPCSOLID_NAV,
+	EXPECT_TRUE(Probe()->TestMoveByNavType(NAV_CLIMB, Vector(0, -200, 10), Vector(0, -200, 90), HITS_NPCSOLID_NAV,
 										   nullptr, &trace));
 
 	// A jump onto the ledge finds a launch velocity; without gravity no jump is legal.
-	EXPECT_TRUE(Probe()->TestMoveByNavType(NAV_JUMP, Vector(200, 0, 0), Vector(330, 0, 40), MASK_NPCSOLID_NAV,
+	EXPECT_TRUE(Probe()->TestMoveByNavType(NAV_JUMP, Vector(200, 0, 0), Vector(330, 0, 40), HITS_NPCSOLID_NAV,
 										   nullptr, &trace))
 		<< trace.status;
 	EXPECT_GT(trace.vecJumpVelocity.z, 0.0f);
 	EXPECT_GT(trace.vecJumpVelocity.x, 0.0f);
 	const float gravity = walker->GetGravity();
 	walker->SetGravity(0.0f);
-	EXPECT_FALSE(Probe()->TestMoveByNavType(NAV_JUMP, Vector(200, 0, 0), Vector(330, 0, 40), MASK_NPCSOLID_NAV,
+	EXPECT_FALSE(Probe()->TestMoveByNavType(NAV_JUMP, Vector(200, 0, 0), Vector(330, 0, 40), HITS_NPCSOLID_NAV,
 											nullptr, &trace));
 	EXPECT_EQ(trace.status, MOVE_STATUS_ILLEGAL);
 	walker->SetGravity(gravity);

@@ -713,7 +713,7 @@ bool CAI_Navigator::GetStoppingPath(AI_Waypoint_t** stoppingPath)
 		Vector direction = w->vecLocation - from;
 		NormalizeVector(direction);
 		AIMoveTrace_t trace;
-		if (m_pMoveProbe->TestMoveByNavType(w->NavType(), from, from + direction * needed, MASK_NPCSOLID_NAV, nullptr,
+		if (m_pMoveProbe->TestMoveByNavType(w->NavType(), from, from + direction * needed, HITS_NPCSOLID_NAV, nullptr,
 											100.0f, PROBE_2D, &trace))
 		{
 			AI_Waypoint_t* end = AI_Waypoint_t::New(trace.vecEndPosition, 0.0f, w->NavType(), bits_WP_TO_GOAL);
@@ -881,7 +881,7 @@ bool CAI_Navigator::SimplifyScan(const SimplifyParams& params)
 		}
 		++tests;
 		const unsigned int flags = PROBE_QUICK_REJECT | (it->passedDetour ? 0u : PROBE_IGNORE_TRANSIENTS);
-		if (!m_pMoveProbe->TestMoveByNavType(m_navType, origin, it->point, MASK_NPCSOLID_NAV, m_pPath->GetTarget(),
+		if (!m_pMoveProbe->TestMoveByNavType(m_navType, origin, it->point, HITS_NPCSOLID_NAV, m_pPath->GetTarget(),
 											 100.0f, flags, nullptr))
 			continue;
 		// Cut the route: drop every waypoint before the sample's, and stand a new one at the point.
@@ -919,7 +919,7 @@ bool CAI_Navigator::SimplifyForward(float maxDist)
 	NormalizeVector(toSecond);
 	if (!m_bForcedSimplify && DotProduct(heading, toSecond) <= 0.766f)
 		return false;
-	if (!m_pMoveProbe->TestMoveByNavType(m_navType, origin, second->vecLocation, MASK_NPCSOLID_NAV,
+	if (!m_pMoveProbe->TestMoveByNavType(m_navType, origin, second->vecLocation, HITS_NPCSOLID_NAV,
 										 m_pPath->GetTarget(), 100.0f, PROBE_QUICK_REJECT, nullptr))
 		return false;
 	m_pPath->Advance();
@@ -1022,7 +1022,7 @@ bool CAI_Navigator::FindVectorGoal(Vector* result, const Vector& direction, floa
 {
 	const Vector origin = GetOuter()->GetAbsOrigin();
 	AIMoveTrace_t trace;
-	m_pMoveProbe->TestMoveByNavType(m_navType, origin, origin + direction * distance, MASK_NPCSOLID_NAV, nullptr,
+	m_pMoveProbe->TestMoveByNavType(m_navType, origin, origin + direction * distance, HITS_NPCSOLID_NAV, nullptr,
 									100.0f, 0, &trace);
 	float reached = distance - trace.flDistObstructed;
 	if (IsMoveBlocked(trace.status) && deflect)
@@ -1036,7 +1036,7 @@ bool CAI_Navigator::FindVectorGoal(Vector* result, const Vector& direction, floa
 			Vector along = direction - normal * DotProduct(direction, normal);
 			NormalizeVector(along);
 			const Vector from = trace.vecEndPosition;
-			m_pMoveProbe->TestMoveByNavType(m_navType, from, from + along * (distance - reached), MASK_NPCSOLID_NAV,
+			m_pMoveProbe->TestMoveByNavType(m_navType, from, from + along * (distance - reached), HITS_NPCSOLID_NAV,
 											nullptr, 100.0f, 0, &trace);
 			reached += (distance - reached) - trace.flDistObstructed;
 		}

@@ -64,7 +64,7 @@ struct AI_NavGoal_t
 // What a flying NPC's own movement asks of its route each think.
 struct AI_ProgressFlyPathParams_t
 {
-	unsigned int collisionMask = MASK_NPCSOLID_NAV;
+	unsigned int collisionMask = HITS_NPCSOLID_NAV;
 	// Path corners and kept waypoints count as passed within this distance; beyond it they are not skipped.
 	float simplifyDist = 0.0f;
 	// How much of the move to the next waypoint may be blocked and still count as clear.

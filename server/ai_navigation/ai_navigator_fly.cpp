@@ -69,7 +69,7 @@ AI_NpcPathProgress_t CAI_Navigator::AdvanceFlyRoute(const AI_ProgressFlyPathPara
 	if (distance < passDist && current->GetNext())
 	{
 		TraceResult trace;
-		UTIL_TraceLine(npc->GetAbsOrigin(), current->GetNext()->vecLocation, MASK_NPCSOLID_NAV, npc, 0, &trace);
+		UTIL_TraceLine(npc->GetAbsOrigin(), current->GetNext()->vecLocation, HITS_NPCSOLID_NAV, npc, 0, &trace);
 		if (trace.fraction >= 1.0f)
 		{
 			AdvancePath();

@@ -327,7 +327,7 @@ int CAI_Navigator::MoveJump()
 		if (!onGround)
 			return MOVE_STATUS_OK;
 		AIMoveTrace_t trace;
-		m_pMoveProbe->TestMoveByNavType(NAV_JUMP, npc->GetAbsOrigin(), GetCurWaypointPos(), MASK_NPCSOLID_NAV,
+		m_pMoveProbe->TestMoveByNavType(NAV_JUMP, npc->GetAbsOrigin(), GetCurWaypointPos(), HITS_NPCSOLID_NAV,
 										GetNavTargetEntity(), 100.0f, 0, &trace);
 		if (IsMoveBlocked(trace.status))
 			return trace.status;
@@ -372,7 +372,7 @@ int CAI_Navigator::MoveClimb()
 		AIMoveTrace_t trace;
 		const Vector origin = npc->GetAbsOrigin();
 		m_pMoveProbe->TestMoveByNavType(NAV_CLIMB, origin, origin + direction * std::min(distance - 0.005f, 0.1f),
-										MASK_NPCSOLID_NAV, GetNavTargetEntity(), 100.0f, 0, &trace);
+										HITS_NPCSOLID_NAV, GetNavTargetEntity(), 100.0f, 0, &trace);
 		CBaseEntity* blocker = trace.pObstruction;
 		CAI_BaseNPC* other = blocker && blocker->IsNPC() ? static_cast<CAI_BaseNPC*>(blocker) : nullptr;
 		if (other && other->GetNavigator() && other->GetNavigator()->IsGoalActive() &&
@@ -504,8 +504,8 @@ bool CAI_Navigator::UnstickByTeleport()
 		const Vector location = current->vecLocation;
 		m_pPath->Advance();
 		Vector spot;
-		if (probe->FloorPoint(location, MASK_NPCSOLID_NAV, probe->NPCStepHeight(), -64.0f, &spot) &&
-			CanFitAt(spot, MASK_NPCSOLID_NAV, false) && probe->CheckStandPosition(spot, MASK_NPCSOLID_NAV))
+		if (probe->FloorPoint(location, HITS_NPCSOLID_NAV, probe->NPCStepHeight(), -64.0f, &spot) &&
+			CanFitAt(spot, HITS_NPCSOLID_NAV, false) && probe->CheckStandPosition(spot, HITS_NPCSOLID_NAV))
 		{
 			const Vector previous = npc->GetAbsOrigin();
 			npc->Teleport(&spot, nullptr, nullptr);
@@ -652,7 +652,7 @@ bool CAI_Navigator::OnFailedSteer(AILocalMoveGoal_t* moveGoal, float distClear, 
 		const Vector origin = npc->GetAbsOrigin();
 		if (DotProduct(along, moveGoal->vecDir) > 0.7f &&
 			m_pMoveProbe->TestMoveByNavType(moveGoal->navType, origin, origin + along * moveGoal->flCurExpectedDist,
-											MASK_NPCSOLID_NAV, moveGoal->pMoveTarget, 100.0f, 0, nullptr))
+											HITS_NPCSOLID_NAV, moveGoal->pMoveTarget, 100.0f, 0, nullptr))
 		{
 			moveGoal->vecDir = along;
 			moveGoal->flMaxDist = moveGoal->flCurExpectedDist;
@@ -738,7 +738,7 @@ bool CAI_Navigator::OnInsufficientStopDist(AILocalMoveGoal_t* moveGoal, float di
 			Vector lateral(-along.y * side, along.x * side, 0.0f);
 			AIMoveTrace_t first;
 			if (!m_pMoveProbe->TestMoveByNavType(moveGoal->navType, origin, origin + lateral * sideDistance,
-												 MASK_NPCSOLID_NAV, nullptr, 100.0f, 0, &first))
+												 HITS_NPCSOLID_NAV, nullptr, 100.0f, 0, &first))
 				continue;
 			if (!m_pMoveProbe->TestMoveByNavType(moveGoal->navType, first.vecEndPosition, moveGoal->vecTarget,
 												 0x0002400B, nullptr, 100.0f, 0, nullptr))
@@ -844,7 +844,7 @@ bool CAI_Navigator::PeerMoveWait(CBaseEntity* blocker)
 	{
 		TraceResult trace;
 		const Vector at = blocker->GetAbsOrigin();
-		UTIL_TraceEntity(blocker, at, at + Vector(0, 0, 2), MASK_NPCSOLID_NAV, &trace);
+		UTIL_TraceEntity(blocker, at, at + Vector(0, 0, 2), HITS_NPCSOLID_NAV, &trace);
 		if (!trace.startsolid && trace.fraction == 1.0f)
 			UTIL_SetOrigin(blocker, at + Vector(0, 0, 2), true);
 	}
@@ -865,7 +865,7 @@ bool CAI_Navigator::AvoidanceTriangulation(float distClear)
 		Vector back;
 		CAI_MoveProbe::ComputeMoveDirection(m_navType, start, GetCurWaypointPos(), &back);
 		const Vector point = start - back * hullLength;
-		if (m_pMoveProbe->TestMoveByNavType(m_navType, start, point, MASK_NPCSOLID_NAV, nullptr, 100.0f,
+		if (m_pMoveProbe->TestMoveByNavType(m_navType, start, point, HITS_NPCSOLID_NAV, nullptr, 100.0f,
 											m_navType == NAV_GROUND ? PROBE_2D : 0, nullptr))
 		{
 			backup = AI_Waypoint_t::New(point, 0.0f, m_navType, bits_WP_TO_DETOUR);
@@ -888,7 +888,7 @@ bool CAI_Navigator::AvoidanceTriangulation(float distClear)
 	const float legLength = NormalizeVector(direction);
 	const float test = std::min(legLength, m_pMotor->CalcIntervalMove());
 	if (!m_pMoveProbe->TestMoveByNavType(m_navType, npc->GetAbsOrigin(), npc->GetAbsOrigin() + direction * test,
-										 MASK_NPCSOLID_NAV, nullptr, 100.0f, 0, nullptr))
+										 HITS_NPCSOLID_NAV, nullptr, 100.0f, 0, nullptr))
 	{
 		DeleteAllWaypoints(route);
 		return false;

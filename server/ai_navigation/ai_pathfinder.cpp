@@ -27,7 +27,7 @@ ConVar ai_no_local_paths("ai_no_local_paths", "0");
 constexpr float kMaxLocalGround = 600.0f;
 constexpr float kMaxLocalFly = 9000.0f;
 constexpr float kMaxTriangulation = 384.0f;
-constexpr unsigned int kMaskNPCSolid = MASK_NPCSOLID_NAV;
+constexpr unsigned int kMaskNPCSolid = HITS_NPCSOLID_NAV;
 constexpr unsigned int kMaskNoNPCs = 0x0002400B;
 constexpr int kDispositionLike = 3;
 constexpr int kHintJumpDown = 901;

@@ -123,7 +123,7 @@ bool CAI_SteerSolver::Solve(const AILocalMoveGoal_t& goal, float distClear, Vect
 		const float distance = m_pNPC->GetMotor()->GetMoveInterval() * goal.flSpeed;
 		const Vector origin = m_pNPC->GetAbsOrigin();
 		solved = m_pNPC->GetMoveProbe()->TestMoveByNavType(
-			goal.navType, origin, origin + direction * distance, MASK_NPCSOLID_NAV,
+			goal.navType, origin, origin + direction * distance, HITS_NPCSOLID_NAV,
 			m_pNPC->GetNavigator()->GetNavTargetEntity(), 100.0f, goal.navType == NAV_GROUND ? PROBE_2D : 0, nullptr);
 	}
 	m_bSolved = solved;
@@ -196,7 +196,7 @@ bool CAI_SteerSolver::ProbeDirection(const AILocalMoveGoal_t& goal, float center
 	AIMoveTrace_t trace;
 	if (probeDist > nearDist)
 	{
-		if (!probe->TestMoveByNavType(goal.navType, origin, origin + direction * nearDist, MASK_NPCSOLID_NAV,
+		if (!probe->TestMoveByNavType(goal.navType, origin, origin + direction * nearDist, HITS_NPCSOLID_NAV,
 									  goal.pMoveTarget, 100.0f, flags, &trace))
 		{
 			trace.flDistObstructed += probeDist - nearDist;
@@ -204,7 +204,7 @@ bool CAI_SteerSolver::ProbeDirection(const AILocalMoveGoal_t& goal, float center
 			return true;
 		}
 	}
-	if (!probe->TestMoveByNavType(goal.navType, origin, origin + direction * probeDist, MASK_NPCSOLID_NAV,
+	if (!probe->TestMoveByNavType(goal.navType, origin, origin + direction * probeDist, HITS_NPCSOLID_NAV,
 								  goal.pMoveTarget, 0.0f, flags, &trace))
 	{
 		SuggestFromTrace(goal, trace, probeDist, yaw, step);

@@ -149,7 +149,7 @@ CBaseCombatWeapon* CBaseCombatCharacter::Weapon_FindUsable(const Vector& range)
 			TraceResult trace;
 			const Vector start = weapon->GetAbsOrigin();
 			UTIL_TraceHull(start, start + Vector(0, 0, 1), CollisionProp()->OBBMins(), CollisionProp()->OBBMaxs(),
-						   MASK_SOLID, weapon, 0, &trace);
+						   HITS_SOLID, weapon, 0, &trace);
 			if (trace.startsolid || trace.fraction < 1.0f)
 				continue;
 		}

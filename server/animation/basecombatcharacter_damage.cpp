@@ -396,7 +396,7 @@ int CBaseCombatCharacter::GetDeathActivity()
 		Vector start = WorldSpaceCenter();
 		Vector end = start + forward * (activity == ACT_DIEFORWARD ? 64.0f : -64.0f);
 		TraceResult trace;
-		UTIL_TraceHull(start, end, Vector(-16.0f, -16.0f, -18.0f), Vector(16.0f, 16.0f, 18.0f), MASK_SOLID, this,
+		UTIL_TraceHull(start, end, Vector(-16.0f, -16.0f, -18.0f), Vector(16.0f, 16.0f, 18.0f), HITS_SOLID, this,
 					   COLLISION_GROUP_NONE, &trace);
 		return trace.fraction != 1.0f ? static_cast<int>(ACT_DIESIMPLE) : activity;
 	}

@@ -305,7 +305,7 @@ CBaseEntity* CBaseCombatWeapon::Respawn()
 	copy->SetTouch(nullptr);
 	copy->SetThink(&CBaseCombatWeapon::AttemptToMaterialize);
 	copy->SetNextThink(Now() + g_gameRules->WeaponRespawnTime(this));
-	UTIL_DropToFloor(this, MASK_SOLID);
+	UTIL_DropToFloor(this, HITS_SOLID);
 	return copy;
 }
 

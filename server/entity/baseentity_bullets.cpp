@@ -102,10 +102,10 @@ void CBaseEntity::FireBullets(const BulletFireInfo_t& info)
 
 		TraceResult trace;
 		if (IsPlayer() && multiShot && (shot % 2) == 1)
-			UTIL_TraceHull(info.m_vecSrc, end, Vector(-3, -3, -3), Vector(3, 3, 3), MASK_SHOT, &filter, &trace);
+			UTIL_TraceHull(info.m_vecSrc, end, Vector(-3, -3, -3), Vector(3, 3, 3), HITS_SHOT, &filter, &trace);
 		else
 		{
-			UTIL_TraceLine(info.m_vecSrc, end, MASK_SHOT, &filter, &trace);
+			UTIL_TraceLine(info.m_vecSrc, end, HITS_SHOT, &filter, &trace);
 			if (r_visualizetraces.GetBool())
 				DebugOverlay_RaisedLine(trace.startpos, trace.endpos, 255, 0, 0, false, -1.0f);
 		}
@@ -218,7 +218,7 @@ bool CBaseEntity::HandleShotImpactingWater(const BulletFireInfo_t& info, const V
 										   Vector* result)
 {
 	TraceResult waterTrace;
-	UTIL_TraceLine(info.m_vecSrc, end, MASK_SHOT | CONTENTS_WATER | CONTENTS_SLIME, filter, &waterTrace);
+	UTIL_TraceLine(info.m_vecSrc, end, HITS_SHOT | CONTENTS_WATER | CONTENTS_SLIME, filter, &waterTrace);
 	Vector below = waterTrace.endpos - Vector(0, 0, 0.1f);
 	int contents = enginetrace->GetPointContents(below, nullptr);
 	if (!(contents & (CONTENTS_WATER | CONTENTS_SLIME)))

@@ -173,7 +173,7 @@ TEST_F(BulletTest, GlassLetsAShotThroughWhenThinEnough)
 		AddWorldBox(Vector(0, -64, 0), Vector(thickness, 64, 100), CONTENTS_WINDOW);
 		TraceResult hit;
 		CTraceFilterSimple filter(shooter, 0);
-		UTIL_TraceLine(info.m_vecSrc, info.m_vecSrc + Vector(8192, 0, 0), MASK_SHOT, &filter, &hit);
+		UTIL_TraceLine(info.m_vecSrc, info.m_vecSrc + Vector(8192, 0, 0), HITS_SHOT, &filter, &hit);
 		ASSERT_LT(hit.fraction, 1.0f);
 		shooter->ShootThroughGlass(info, hit, Vector(1, 0, 0), &filter);
 		for (const std::string& impact : EffectLines("effect GlassImpact"))
@@ -203,7 +203,7 @@ TEST_F(BulletTest, GlassLetsAShotThroughWhenThinEnough)
 	AddWorldBox(Vector(0, -64, 0), Vector(4, 64, 100), CONTENTS_WINDOW);
 	TraceResult hit;
 	CTraceFilterSimple filter(shooter, 0);
-	UTIL_TraceLine(info.m_vecSrc, info.m_vecSrc + Vector(8192, 0, 0), MASK_SHOT, &filter, &hit);
+	UTIL_TraceLine(info.m_vecSrc, info.m_vecSrc + Vector(8192, 0, 0), HITS_SHOT, &filter, &hit);
 	hit.fraction = 0.0f;
 	shooter->ShootThroughGlass(info, hit, Vector(1, 0, 0), &filter);
 	EXPECT_EQ(EffectLines("effect GlassImpact").size(), 1u);

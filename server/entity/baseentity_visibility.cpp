@@ -11,7 +11,7 @@
 namespace
 {
 // What blocks sight: opaque contents and characters.
-constexpr int kMaskBlockLOS = MASK_OPAQUE | CONTENTS_MONSTER;
+constexpr int kMaskBlockLOS = HITS_OPAQUE | CONTENTS_MONSTER;
 } // namespace
 
 bool CBaseEntity::FVisiblePoint(const Vector& point, int traceMask, CBaseEntity** blocker)
@@ -39,7 +39,7 @@ bool CBaseEntity::FVisible(CBaseEntity* entity, int traceMask, CBaseEntity** blo
 	QV_PROFILE_BUDGET("CBaseEntity::FVisible", QV_BUDGET_OTHER);
 	if (!entity || (entity->GetFlags() & FL_NOTARGET))
 		return false;
-	if (traceMask == MASK_OPAQUE)
+	if (traceMask == HITS_OPAQUE)
 		traceMask = kMaskBlockLOS;
 
 	const Vector from = EyePosition();

@@ -40,10 +40,10 @@ TEST_F(VisibilityTest, AClearLineSeesTheTargetAndABoxInBetweenBlocksIt)
 
 	CDamageTarget* wall = CreateDamageTarget("wall", Vector(150, 0, 0));
 	CBaseEntity* blocker = nullptr;
-	EXPECT_FALSE(looker->FVisible(target, MASK_OPAQUE, &blocker));
+	EXPECT_FALSE(looker->FVisible(target, HITS_OPAQUE, &blocker));
 	EXPECT_EQ(blocker, wall);
 	blocker = nullptr;
-	EXPECT_FALSE(looker->FVisiblePoint(kInFrontOfTarget, MASK_OPAQUE, &blocker));
+	EXPECT_FALSE(looker->FVisiblePoint(kInFrontOfTarget, HITS_OPAQUE, &blocker));
 	EXPECT_EQ(blocker, wall);
 
 	wall->SetAbsOrigin(Vector(150, 500, 0));
@@ -68,9 +68,9 @@ TEST_F(VisibilityTest, TheModeChoosesBetweenLookingThroughAndPlainTraces)
 	// given mask hits, and only the entity test widens the opaque mask by the
 	// characters' contents.
 	const Case cases[] = {
-		{0, MASK_OPAQUE, true, true},
-		{1, MASK_OPAQUE, false, true},
-		{1, MASK_OPAQUE | CONTENTS_MONSTER, false, false},
+		{0, HITS_OPAQUE, true, true},
+		{1, HITS_OPAQUE, false, true},
+		{1, HITS_OPAQUE | CONTENTS_MONSTER, false, false},
 		{1, 0, true, true},
 	};
 	for (const Case& c : cases)

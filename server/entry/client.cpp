@@ -306,7 +306,7 @@ int PrintGroundLinks(CBaseEntity* entity)
 bool TestEntityStuck(CBaseEntity* entity)
 {
 	TraceResult trace;
-	UTIL_TraceEntity(entity, entity->GetAbsOrigin(), entity->GetAbsOrigin(), MASK_PLAYERSOLID, &trace);
+	UTIL_TraceEntity(entity, entity->GetAbsOrigin(), entity->GetAbsOrigin(), HITS_PLAYERSOLID, &trace);
 	return trace.startsolid;
 }
 

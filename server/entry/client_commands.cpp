@@ -289,9 +289,9 @@ void CastRay(bool hull)
 	Vector end = eye + forward * 16384.0f;
 	TraceResult trace;
 	if (hull)
-		UTIL_TraceHull(eye, end, Vector(-16, -16, -16), Vector(16, 16, 16), MASK_SOLID, player, 0, &trace);
+		UTIL_TraceHull(eye, end, Vector(-16, -16, -16), Vector(16, 16, 16), HITS_SOLID, player, 0, &trace);
 	else
-		UTIL_TraceLine(eye, end, MASK_SOLID, player, 0, &trace);
+		UTIL_TraceLine(eye, end, HITS_SOLID, player, 0, &trace);
 	if (trace.fraction == 1.0f && !trace.startsolid && !trace.allsolid)
 		return;
 	CBaseEntity* hit = TraceHitEntity(trace);
@@ -367,7 +367,7 @@ void CC_TestDispatchEffect()
 	AnglesToForward(player->EyeAngles(), forward);
 	Vector eye = player->EyePosition();
 	TraceResult trace;
-	UTIL_TraceLine(eye, eye + forward * static_cast<float>(distance), MASK_ALL, player, 0, &trace);
+	UTIL_TraceLine(eye, eye + forward * static_cast<float>(distance), HITS_ALL, player, 0, &trace);
 
 	CEffectData data;
 	if (trace.fraction < 1.0f)

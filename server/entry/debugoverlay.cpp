@@ -90,7 +90,7 @@ void AddPersistentDebugLine(const Vector& start, const Vector& end, bool noDepth
 	if (testLineOfSight && enginetrace)
 	{
 		TraceResult trace;
-		UTIL_TraceLine(start, end, MASK_OPAQUE, static_cast<const IHandleEntity*>(nullptr), 0, &trace);
+		UTIL_TraceLine(start, end, HITS_OPAQUE, static_cast<const IHandleEntity*>(nullptr), 0, &trace);
 		if (trace.startsolid || trace.fraction < 1.0f)
 			line.g = line.b = 0;
 	}

@@ -136,14 +136,14 @@ void CC_KDTreeTest()
 			switch (test)
 			{
 			case 0:
-				UTIL_TraceLine(origin, point, MASK_SOLID_BRUSHONLY, player, 0, &trace);
+				UTIL_TraceLine(origin, point, HITS_SOLID_BRUSHONLY, player, 0, &trace);
 				break;
 			case 1:
 			{
 				const ViewVectors* view = g_gameRules ? g_gameRules->GetViewVectors() : nullptr;
 				Vector mins = view ? view->m_vHullMin : Vector(-16, -16, 0);
 				Vector maxs = view ? view->m_vHullMax : Vector(16, 16, 72);
-				UTIL_TraceHull(origin, point, mins, maxs, MASK_SOLID, player, 0, &trace);
+				UTIL_TraceHull(origin, point, mins, maxs, HITS_SOLID, player, 0, &trace);
 				break;
 			}
 			case 2:

@@ -252,7 +252,7 @@ void UTIL_TraceEntityIgnoreOther(CBaseEntity* entity, const Vector& start, const
 void UTIL_TraceAgainstEntity(const Vector& start, const Vector& end, const Vector& mins, const Vector& maxs,
 							 CBaseEntity* entity, int collisionGroup, TraceResult* trace)
 {
-	if (!entity || !entity->ShouldCollide(collisionGroup, static_cast<int>(MASK_ALL)))
+	if (!entity || !entity->ShouldCollide(collisionGroup, static_cast<int>(HITS_ALL)))
 	{
 		*trace = TraceResult();
 		trace->fraction = 1.0f;
@@ -260,7 +260,7 @@ void UTIL_TraceAgainstEntity(const Vector& start, const Vector& end, const Vecto
 	}
 	Ray ray;
 	ray.Init(start, end, mins, maxs);
-	enginetrace->ClipRayToEntity(ray, MASK_ALL, entity, trace);
+	enginetrace->ClipRayToEntity(ray, HITS_ALL, entity, trace);
 }
 
 bool UTIL_IsBoxEmpty(const Vector& mins, const Vector& maxs, const IHandleEntity* ignore)
@@ -268,7 +268,7 @@ bool UTIL_IsBoxEmpty(const Vector& mins, const Vector& maxs, const IHandleEntity
 	Vector halfExtents = (maxs - mins) * 0.5f;
 	Vector centre = mins + halfExtents;
 	TraceResult trace;
-	UTIL_TraceHull(centre, centre, -halfExtents, halfExtents, MASK_SOLID, ignore, 0, &trace);
+	UTIL_TraceHull(centre, centre, -halfExtents, halfExtents, HITS_SOLID, ignore, 0, &trace);
 	return trace.fraction == 1.0f && !trace.allsolid && !trace.startsolid;
 }
 

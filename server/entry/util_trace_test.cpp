@@ -56,17 +56,17 @@ TEST_F(TraceFilterTest, PassEntityRules)
 	EXPECT_TRUE(UTIL_PassEntityFilter(other, player));
 
 	CTraceFilterSimple fromProjectile(projectile, 0);
-	EXPECT_FALSE(fromProjectile.ShouldHitEntity(player, MASK_SHOT));
-	EXPECT_TRUE(fromProjectile.ShouldHitEntity(other, MASK_SHOT));
+	EXPECT_FALSE(fromProjectile.ShouldHitEntity(player, HITS_SHOT));
+	EXPECT_TRUE(fromProjectile.ShouldHitEntity(other, HITS_SHOT));
 	CTraceFilterSimple fromPlayer(player, 0);
-	EXPECT_FALSE(fromPlayer.ShouldHitEntity(projectile, MASK_SHOT));
+	EXPECT_FALSE(fromPlayer.ShouldHitEntity(projectile, HITS_SHOT));
 }
 
 TEST_F(TraceFilterTest, StandardRulesByMaskBit)
 {
 	// Without the non-brush bit only world-like brush entities are hit.
-	EXPECT_FALSE(UTIL_StandardFilterRules(other, MASK_SOLID_BRUSHONLY));
-	EXPECT_TRUE(UTIL_StandardFilterRules(other, MASK_SOLID));
+	EXPECT_FALSE(UTIL_StandardFilterRules(other, HITS_SOLID_BRUSHONLY));
+	EXPECT_TRUE(UTIL_StandardFilterRules(other, HITS_SOLID));
 	CBaseEntity::SetAllowPrecache(true);
 	int brush = CBaseEntity::PrecacheModel("*1");
 	ASSERT_GE(brush, 0);
@@ -79,16 +79,16 @@ TEST_F(TraceFilterTest, StandardRulesByMaskBit)
 	for (const Case& c : cases)
 	{
 		other->SetSolid(c.solid);
-		EXPECT_EQ(UTIL_StandardFilterRules(other, MASK_SOLID_BRUSHONLY), c.hit) << "solid " << c.solid;
+		EXPECT_EQ(UTIL_StandardFilterRules(other, HITS_SOLID_BRUSHONLY), c.hit) << "solid " << c.solid;
 	}
 
 	other->m_nRenderMode = 1;
-	EXPECT_FALSE(UTIL_StandardFilterRules(other, MASK_SOLID & ~CONTENTS_WINDOW));
-	EXPECT_TRUE(UTIL_StandardFilterRules(other, MASK_SOLID));
+	EXPECT_FALSE(UTIL_StandardFilterRules(other, HITS_SOLID & ~CONTENTS_WINDOW));
+	EXPECT_TRUE(UTIL_StandardFilterRules(other, HITS_SOLID));
 	other->m_nRenderMode = 0;
 	other->SetMoveType(MOVETYPE_PUSH);
-	EXPECT_FALSE(UTIL_StandardFilterRules(other, MASK_SOLID & ~CONTENTS_MOVEABLE));
-	EXPECT_TRUE(UTIL_StandardFilterRules(other, MASK_SOLID));
+	EXPECT_FALSE(UTIL_StandardFilterRules(other, HITS_SOLID & ~CONTENTS_MOVEABLE));
+	EXPECT_TRUE(UTIL_StandardFilterRules(other, HITS_SOLID));
 }
 
 TEST_F(TraceFilterTest, StaticPropsAreHandlesWithoutAnEntity)
@@ -102,13 +102,13 @@ TEST_F(TraceFilterTest, StaticPropsAreHandlesWithoutAnEntity)
 	EXPECT_TRUE(UTIL_PassEntityFilter(&prop, player));
 	EXPECT_TRUE(UTIL_StandardFilterRules(&prop, 0));
 	CTraceFilterSimple simple(player, 0);
-	EXPECT_TRUE(simple.ShouldHitEntity(&prop, MASK_SHOT));
+	EXPECT_TRUE(simple.ShouldHitEntity(&prop, HITS_SHOT));
 	CTraceFilterOnlyNPCsAndPlayer onlyNPCs(nullptr, 0);
-	EXPECT_FALSE(onlyNPCs.ShouldHitEntity(&prop, MASK_SHOT));
+	EXPECT_FALSE(onlyNPCs.ShouldHitEntity(&prop, HITS_SHOT));
 	CTraceFilterNoNPCsOrPlayer noNPCs(nullptr, 0);
-	EXPECT_TRUE(noNPCs.ShouldHitEntity(&prop, MASK_SHOT));
+	EXPECT_TRUE(noNPCs.ShouldHitEntity(&prop, HITS_SHOT));
 	CTraceFilterLOS lineOfSight(nullptr, 0);
-	EXPECT_TRUE(lineOfSight.ShouldHitEntity(&prop, MASK_SHOT));
+	EXPECT_TRUE(lineOfSight.ShouldHitEntity(&prop, HITS_SHOT));
 	staticpropmgr = saved;
 }
 
@@ -116,26 +116,26 @@ TEST_F(TraceFilterTest, FamilyTable)
 {
 	other->m_isNPC = true;
 	CTraceFilterSkipTwoEntities skipTwo(player, other, 0);
-	EXPECT_FALSE(skipTwo.ShouldHitEntity(other, MASK_SHOT));
-	EXPECT_FALSE(skipTwo.ShouldHitEntity(projectile, MASK_SHOT)); // owned by the first pass entity
+	EXPECT_FALSE(skipTwo.ShouldHitEntity(other, HITS_SHOT));
+	EXPECT_FALSE(skipTwo.ShouldHitEntity(projectile, HITS_SHOT)); // owned by the first pass entity
 
 	CTraceFilterSimpleList list(0);
 	list.AddEntityToIgnore(projectile);
-	EXPECT_FALSE(list.ShouldHitEntity(projectile, MASK_SHOT));
-	EXPECT_TRUE(list.ShouldHitEntity(player, MASK_SHOT));
+	EXPECT_FALSE(list.ShouldHitEntity(projectile, HITS_SHOT));
+	EXPECT_TRUE(list.ShouldHitEntity(player, HITS_SHOT));
 
 	CTraceFilterOnlyNPCsAndPlayer onlyNPCs(nullptr, 0);
 	EXPECT_EQ(onlyNPCs.GetTraceType(), TRACE_ENTITIES_ONLY);
-	EXPECT_TRUE(onlyNPCs.ShouldHitEntity(other, MASK_SHOT));
-	EXPECT_FALSE(onlyNPCs.ShouldHitEntity(player, MASK_SHOT));
+	EXPECT_TRUE(onlyNPCs.ShouldHitEntity(other, HITS_SHOT));
+	EXPECT_FALSE(onlyNPCs.ShouldHitEntity(player, HITS_SHOT));
 	CTraceFilterNoNPCsOrPlayer noNPCs(nullptr, 0);
-	EXPECT_FALSE(noNPCs.ShouldHitEntity(other, MASK_SHOT));
-	EXPECT_TRUE(noNPCs.ShouldHitEntity(player, MASK_SHOT));
+	EXPECT_FALSE(noNPCs.ShouldHitEntity(other, HITS_SHOT));
+	EXPECT_TRUE(noNPCs.ShouldHitEntity(player, HITS_SHOT));
 
 	CTraceFilterLOS lineOfSight(nullptr, 0);
 	player->SetBlocksLineOfSight(false);
-	EXPECT_FALSE(lineOfSight.ShouldHitEntity(player, MASK_SHOT));
-	EXPECT_TRUE(lineOfSight.ShouldHitEntity(other, MASK_SHOT));
+	EXPECT_FALSE(lineOfSight.ShouldHitEntity(player, HITS_SHOT));
+	EXPECT_TRUE(lineOfSight.ShouldHitEntity(other, HITS_SHOT));
 
 	// An entity sweep skips its own hierarchy and what its hierarchy owns.
 	projectile->SetOwnerEntity(nullptr);
@@ -143,15 +143,15 @@ TEST_F(TraceFilterTest, FamilyTable)
 	CDamageTarget* owned = CreateDamageTarget("owned", Vector(300, 0, 0));
 	owned->SetOwnerEntity(player);
 	CTraceFilterEntity sweep(player, 0);
-	EXPECT_FALSE(sweep.ShouldHitEntity(projectile, MASK_SHOT));
-	EXPECT_FALSE(sweep.ShouldHitEntity(owned, MASK_SHOT));
-	EXPECT_TRUE(sweep.ShouldHitEntity(other, MASK_SHOT));
+	EXPECT_FALSE(sweep.ShouldHitEntity(projectile, HITS_SHOT));
+	EXPECT_FALSE(sweep.ShouldHitEntity(owned, HITS_SHOT));
+	EXPECT_TRUE(sweep.ShouldHitEntity(other, HITS_SHOT));
 	CTraceFilterEntityIgnoreOther sweepIgnore(player, other, 0);
-	EXPECT_FALSE(sweepIgnore.ShouldHitEntity(other, MASK_SHOT));
+	EXPECT_FALSE(sweepIgnore.ShouldHitEntity(other, HITS_SHOT));
 	// Pairs whose collisions the physics layer switched off.
 	PhysDisableEntityCollisions(player, other);
 	CTraceFilterEntity sweepPaired(player, 0);
-	EXPECT_FALSE(sweepPaired.ShouldHitEntity(other, MASK_SHOT));
+	EXPECT_FALSE(sweepPaired.ShouldHitEntity(other, HITS_SHOT));
 	PhysEnableEntityCollisions(player, other);
 }
 
@@ -159,16 +159,16 @@ TEST_F(TraceFilterTest, TracesThroughTheHostAskTheFilter)
 {
 	// A line along x at chest height meets the projectile's box first.
 	TraceResult trace;
-	UTIL_TraceLine(Vector(50, 0, 36), Vector(400, 0, 36), MASK_SHOT, static_cast<const IHandleEntity*>(nullptr), 0,
+	UTIL_TraceLine(Vector(50, 0, 36), Vector(400, 0, 36), HITS_SHOT, static_cast<const IHandleEntity*>(nullptr), 0,
 				   &trace);
 	EXPECT_EQ(TraceHitEntity(trace), projectile);
 	EXPECT_TRUE(DidHitNonWorldEntity(trace));
 	EXPECT_EQ(GetEntityIndex(trace), projectile->entindex());
 	CTraceFilterSkipTwoEntities skip(projectile, nullptr, 0);
-	UTIL_TraceLine(Vector(50, 0, 36), Vector(400, 0, 36), MASK_SHOT, &skip, &trace);
+	UTIL_TraceLine(Vector(50, 0, 36), Vector(400, 0, 36), HITS_SHOT, &skip, &trace);
 	EXPECT_EQ(TraceHitEntity(trace), other);
 	// The world's walls stop a trace at the office's edge.
-	UTIL_TraceLine(Vector(400, 0, 36), Vector(1000, 0, 36), MASK_SHOT, projectile, 0, &trace);
+	UTIL_TraceLine(Vector(400, 0, 36), Vector(1000, 0, 36), HITS_SHOT, projectile, 0, &trace);
 	EXPECT_TRUE(DidHitWorld(trace));
 	EXPECT_FALSE(UTIL_IsBoxEmpty(Vector(-8, -8, 8), Vector(8, 8, 24)));
 	EXPECT_TRUE(UTIL_IsBoxEmpty(Vector(-8, -8, 8), Vector(8, 8, 24), player));

@@ -17,7 +17,7 @@ ConVar r_visualizetraces("r_visualizetraces", "0", 0x4000);
 
 namespace
 {
-bool InWater(const Vector& point) { return (enginetrace->GetPointContents(point, nullptr) & MASK_WATER) != 0; }
+bool InWater(const Vector& point) { return (enginetrace->GetPointContents(point, nullptr) & HITS_WATER) != 0; }
 } // namespace
 
 float UTIL_WaterLevel(const Vector& position, float minZ, float maxZ)
@@ -50,7 +50,7 @@ float UTIL_FindWaterSurface(const Vector& position, float minZ, float maxZ)
 	Vector end(position.x, position.y, minZ);
 	CWaterTraceFilter filter;
 	TraceResult trace;
-	UTIL_TraceLine(start, end, MASK_WATER, &filter, &trace);
+	UTIL_TraceLine(start, end, HITS_WATER, &filter, &trace);
 	return trace.endpos.z;
 }
 
@@ -119,7 +119,7 @@ bool UTIL_CheckBottom(CBaseEntity* entity, ITraceFilter* filter, float stepHeigh
 	bool allSolid = true;
 	for (const auto& corner : corners)
 	{
-		if (!(enginetrace->GetPointContents(Vector(corner[0], corner[1], mins.z - 1.0f), nullptr) & MASK_SOLID))
+		if (!(enginetrace->GetPointContents(Vector(corner[0], corner[1], mins.z - 1.0f), nullptr) & HITS_SOLID))
 		{
 			allSolid = false;
 			break;

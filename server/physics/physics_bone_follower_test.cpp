@@ -107,12 +107,12 @@ TEST_F(BoneFollowerTest, AFollowerIsMadePerFoundBoneAndATraceThroughItHitsTheOwn
 
 	// The arm stands from 32 to 64 above the machine's origin.
 	TraceResult trace;
-	UTIL_TraceLine(Vector(-50, 0, 48), Vector(50, 0, 48), MASK_ALL, nullptr, 0, &trace);
+	UTIL_TraceLine(Vector(-50, 0, 48), Vector(50, 0, 48), HITS_ALL, nullptr, 0, &trace);
 	ASSERT_LT(trace.fraction, 1.0f);
 	EXPECT_EQ(UTIL_EntityFromHandle(trace.m_pEnt), machine);
 	EXPECT_EQ(trace.hitgroup, 3);
 	EXPECT_EQ(trace.physicsbone, 1);
-	UTIL_TraceLine(Vector(-50, 0, 16), Vector(50, 0, 16), MASK_ALL, nullptr, 0, &trace);
+	UTIL_TraceLine(Vector(-50, 0, 16), Vector(50, 0, 16), HITS_ALL, nullptr, 0, &trace);
 	EXPECT_EQ(trace.fraction, 1.0f) << "below the arm the machine itself is not solid";
 
 	UTIL_Remove(machine);

@@ -72,11 +72,11 @@ void CKR2_Player::AutoJump()
 	const Vector check = WorldSpaceCenter() + direction * 34.0f - Vector(0, 0, 16);
 	TraceResult ahead;
 	UTIL_TraceHull(WorldSpaceCenter() - Vector(0, 0, 16), check, AI_HullMins(HULL_TINY_CENTERED),
-				   AI_HullMaxs(HULL_TINY_CENTERED), MASK_PLAYERSOLID, this, kCollisionGroupPlayer, &ahead);
+				   AI_HullMaxs(HULL_TINY_CENTERED), HITS_PLAYERSOLID, this, kCollisionGroupPlayer, &ahead);
 	if (ahead.fraction != 1.0f || ahead.startsolid)
 		return;
 	TraceResult below;
-	UTIL_TraceLine(check, check - Vector(0, 0, 64), MASK_PLAYERSOLID, this, 0, &below);
+	UTIL_TraceLine(check, check - Vector(0, 0, 64), HITS_PLAYERSOLID, this, 0, &below);
 	if (below.fraction != 1.0f || below.startsolid)
 		return;
 	Vector velocity = GetAbsVelocity();

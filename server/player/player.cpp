@@ -400,7 +400,7 @@ CBaseEntity* FindEntityPlayerLooksAt(CBasePlayer* player)
 	player->EyeVectors(&forward);
 	Vector eye = player->EyePosition();
 	TraceResult trace;
-	UTIL_TraceLine(eye, eye + forward * 16384.0f, MASK_SOLID, player, 0, &trace);
+	UTIL_TraceLine(eye, eye + forward * 16384.0f, HITS_SOLID, player, 0, &trace);
 	if (trace.fraction < 1.0f && DidHitNonWorldEntity(trace))
 		return TraceHitEntity(trace);
 	return gEntList.FindEntityNearestFacing(player->WorldSpaceCenter(), forward, 0.95f);

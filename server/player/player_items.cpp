@@ -49,7 +49,7 @@ CBaseEntity* EntityLookedAt(CBasePlayer* player, bool solid)
 	player->EyeVectors(&forward);
 	const Vector eye = player->EyePosition();
 	TraceResult trace;
-	UTIL_TraceLine(eye, eye + forward * 16384.0f, solid ? MASK_SOLID : kMaskShot, player, 0, &trace);
+	UTIL_TraceLine(eye, eye + forward * 16384.0f, solid ? HITS_SOLID : kMaskShot, player, 0, &trace);
 	return trace.fraction < 1.0f && DidHitNonWorldEntity(trace) ? TraceHitEntity(trace) : nullptr;
 }
 
@@ -94,7 +94,7 @@ bool CBasePlayer::BumpWeapon(CBaseCombatWeapon* weapon)
 		return false;
 	}
 	// Not through a window or a wall.
-	if (!(GetFlags() & FL_NOTARGET) && !weapon->FVisible(this, MASK_SOLID))
+	if (!(GetFlags() & FL_NOTARGET) && !weapon->FVisible(this, HITS_SOLID))
 		return false;
 	if (Weapon_OwnsThisType(weapon->GetClassname(), weapon->GetSubType()))
 	{

@@ -73,7 +73,7 @@ IPhysicsObject* GroundObject(CBaseEntity* ground)
 bool Stuck(CBasePlayer* player, const Vector& at)
 {
 	TraceResult trace;
-	UTIL_TraceHull(at, at, player->CollisionProp()->OBBMins(), player->CollisionProp()->OBBMaxs(), MASK_PLAYERSOLID,
+	UTIL_TraceHull(at, at, player->CollisionProp()->OBBMins(), player->CollisionProp()->OBBMaxs(), HITS_PLAYERSOLID,
 				   player, kCollisionGroupPlayerMovement, &trace);
 	return trace.allsolid || trace.startsolid;
 }
@@ -237,7 +237,7 @@ void CBasePlayer::PostThinkVPhysics()
 			object->GetPosition(&at, nullptr);
 			TraceResult trace;
 			UTIL_TraceHull(at, at + Vector(0, 0, move.m_flOutStepHeight), GetPlayerMins(), GetPlayerMaxs(),
-						   MASK_PLAYERSOLID, this, kCollisionGroupPlayerMovement, &trace);
+						   HITS_PLAYERSOLID, this, kCollisionGroupPlayerMovement, &trace);
 			m_pShadowController->StepUp(trace.endpos.z - at.z);
 		}
 		m_pShadowController->Jump();

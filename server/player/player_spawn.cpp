@@ -266,7 +266,7 @@ int CBasePlayer::Restore(IRestore& restore)
 		for (int step = 0; step < 18; ++step)
 		{
 			TraceResult trace;
-			UTIL_TraceHull(origin, origin, vectors->m_vDuckHullMin, vectors->m_vDuckHullMax, MASK_PLAYERSOLID, this,
+			UTIL_TraceHull(origin, origin, vectors->m_vDuckHullMin, vectors->m_vDuckHullMax, HITS_PLAYERSOLID, this,
 						   COLLISION_GROUP_PLAYER_MOVEMENT, &trace);
 			if (!trace.startsolid)
 				break;

@@ -395,7 +395,7 @@ bool CBasePlayer::SetObserverTarget(CBaseEntity* target)
 		TraceResult trace;
 		if (view)
 			UTIL_TraceHull(start, start - forward * 64.0f, view->m_vDuckHullMin, view->m_vDuckHullMax,
-						   MASK_PLAYERSOLID, target, kCollisionGroupPlayerMovement, &trace);
+						   HITS_PLAYERSOLID, target, kCollisionGroupPlayerMovement, &trace);
 		JumptoPosition(view ? trace.endpos : start, target->EyeAngles());
 		return true;
 	}
