@@ -44,11 +44,11 @@ void BM_RadiusDamage100EntitiesOn200Boxes(benchmark::State& state)
 	CHostEngineTrace& trace = host->EngineTrace();
 	trace.ClearWorld();
 	// A floor, then pillars on a grid across and beyond the blast.
-	trace.AddWorldBox(Vector(-2000, -2000, -16), Vector(2000, 2000, 0), CONTENTS_SOLID);
+	trace.AddWorldBox(Vector(-2000, -2000, -16), Vector(2000, 2000, 0), CONTAINS_SOLID);
 	for (int i = 0; i < 199; ++i)
 	{
 		Vector corner(-1000.0f + (i % 15) * 140.0f + 60.0f, -1000.0f + (i / 15) * 150.0f + 70.0f, 0.0f);
-		trace.AddWorldBox(corner, corner + Vector(12, 12, 96), CONTENTS_SOLID);
+		trace.AddWorldBox(corner, corner + Vector(12, 12, 96), CONTAINS_SOLID);
 	}
 	std::vector<CBaseEntity*> targets;
 	for (int i = 0; i < 100; ++i)

@@ -362,7 +362,7 @@ void CGameMovement::Duck()
 
 bool CGameMovement::OnLadder(const TraceResult& trace)
 {
-	if (trace.contents & CONTENTS_LADDER)
+	if (trace.contents & CONTAINS_LADDER)
 		return true;
 	IPhysicsSurfaceProps* props = MoveHelper()->GetSurfaceProps();
 	const surfacedata_t* surface = props ? props->GetSurfaceData(trace.surface.surfaceProps) : nullptr;
@@ -395,7 +395,7 @@ bool CGameMovement::LadderMove()
 	player->m_vecLadderNormal = trace.plane.normal;
 	const Vector below(mv->m_vecAbsOrigin.x, mv->m_vecAbsOrigin.y,
 					   mv->m_vecAbsOrigin.z + GetPlayerMinsCurrent().z - 1.0f);
-	const bool onFloor = enginetrace && enginetrace->GetPointContents(below, nullptr) == CONTENTS_SOLID;
+	const bool onFloor = enginetrace && enginetrace->GetPointContents(below, nullptr) == CONTAINS_SOLID;
 	player->SetGravity(0.0f);
 
 	float forwardSpeed = 0.0f, rightSpeed = 0.0f;

@@ -14,11 +14,11 @@ struct TraceResult;
 // The one contents bit the filter rules read beyond the shared ones.
 enum : int
 {
-	CONTENTS_MONSTERCLIP = 0x20000,
+	CONTAINS_MONSTERCLIP = 0x20000,
 };
 
 // A handle without a client entity (the world's parts, static props) is hit; an
-// entity that is not a solid brush model needs CONTENTS_MONSTER, a pushed one CONTENTS_MOVEABLE.
+// entity that is not a solid brush model needs CONTAINS_MONSTER, a pushed one CONTAINS_MOVEABLE.
 bool UTIL_StandardFilterRules(IHandleEntity* handleEntity, int contentsMask);
 // False for the pass entity itself and between an entity and its owner.
 bool UTIL_PassEntityFilter(IHandleEntity* touched, IHandleEntity* pass);

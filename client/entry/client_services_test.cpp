@@ -144,13 +144,13 @@ TEST(ClientServices, TraceFiltersAndAllocators)
 
 	// A model that is not a solid brush is hit only by traces that ask for monsters.
 	CTraceFilterSimple filter(nullptr, 0);
-	EXPECT_FALSE(filter.ShouldHitEntity(owned, CONTENTS_WINDOW));
-	EXPECT_TRUE(filter.ShouldHitEntity(owned, CONTENTS_MONSTER));
+	EXPECT_FALSE(filter.ShouldHitEntity(owned, CONTAINS_WINDOW));
+	EXPECT_TRUE(filter.ShouldHitEntity(owned, CONTAINS_MONSTER));
 	owned->SetMoveType(MOVETYPE_PUSH);
-	EXPECT_FALSE(filter.ShouldHitEntity(owned, CONTENTS_MONSTER));
+	EXPECT_FALSE(filter.ShouldHitEntity(owned, CONTAINS_MONSTER));
 	CTraceFilterSimpleList list(nullptr, 0);
 	list.AddEntityToIgnore(owner);
-	EXPECT_FALSE(list.ShouldHitEntity(owner, CONTENTS_MONSTER));
+	EXPECT_FALSE(list.ShouldHitEntity(owner, CONTAINS_MONSTER));
 	TraceResult trace;
 	EXPECT_EQ(HitEntityIndex(trace), -1);
 	EXPECT_FALSE(HitWorld(trace));

@@ -127,7 +127,7 @@ TEST_F(CombatDeathTest, TheDeathActivityNeedsRoomToFall)
 		SCOPED_TRACE(c.name);
 		TestHost().EngineTrace().ClearWorld();
 		if (c.wallBehind)
-			TestHost().EngineTrace().AddWorldBox(Vector(-60, -100, 0), Vector(-50, 100, 100), CONTENTS_SOLID);
+			TestHost().EngineTrace().AddWorldBox(Vector(-60, -100, 0), Vector(-50, 100, 100), CONTAINS_SOLID);
 		victim->m_LastHitGroup = c.hitGroup;
 		CBaseEntity::SetLastAttackDirection(c.attackDirection);
 		EXPECT_EQ(victim->GetDeathActivity(), c.expected);

@@ -77,7 +77,7 @@ TEST_F(GrenadeTest, AThrowerlessBlastInOpenAirStillHurts)
 
 TEST_F(GrenadeTest, TheBlastIsLiftedOffTheFloorItHits)
 {
-	TestHost().EngineTrace().AddWorldBox(Vector(-200, -200, -100), Vector(200, 200, 0), CONTENTS_SOLID);
+	TestHost().EngineTrace().AddWorldBox(Vector(-200, -200, -100), Vector(200, 200, 0), CONTAINS_SOLID);
 	CBaseGrenadeTimed* grenade = HandGrenade(Vector(0, 0, 10), 0.0f, nullptr);
 	grenade->Detonate();
 	EXPECT_NEAR(grenade->GetAbsOrigin().z, 0.6f, 0.1f) << "lifted off the floor it hit along its normal";

@@ -52,7 +52,7 @@ void FillHit(const StudioHdr* header, const StudioHitboxSet* set, int hitbox, Tr
 	const StudioBone* bone = StudioHeader_Bone(header, StudioHitbox_Bone(box));
 	trace.hitgroup = StudioHitbox_Group(box);
 	trace.hitbox = hitbox;
-	trace.contents = StudioBone_Contents(bone) | CONTENTS_HITBOX;
+	trace.contents = StudioBone_Contents(bone) | CONTAINS_HITBOX;
 	trace.physicsbone = static_cast<int16_t>(StudioBone_PhysicsBone(bone));
 }
 

@@ -47,7 +47,7 @@ TEST(TraceToHitboxes, RayFindsTheNearestHitbox)
 	EXPECT_EQ(trace.hitbox, 1) << "the nearer box, though listed second";
 	EXPECT_EQ(trace.hitgroup, 1);
 	EXPECT_EQ(trace.physicsbone, 4);
-	EXPECT_EQ(trace.contents, 1 | CONTENTS_HITBOX);
+	EXPECT_EQ(trace.contents, 1 | CONTAINS_HITBOX);
 	EXPECT_NEAR(trace.fraction, 15.0f / 50.0f, 1e-5f);
 	EXPECT_TRUE(Near(trace.endpos, Vector(5, 0, 0)));
 	EXPECT_TRUE(Near(trace.plane.normal, Vector(-1, 0, 0), 1e-5f));

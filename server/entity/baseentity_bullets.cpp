@@ -83,7 +83,7 @@ void CBaseEntity::FireBullets(const BulletFireInfo_t& info)
 	{
 		CBasePlayer* local = UTIL_GetLocalPlayer();
 		if (local && local->m_nWaterLevel == 3)
-			startedInWater = (enginetrace->GetPointContents(info.m_vecSrc, nullptr) & (CONTENTS_WATER | CONTENTS_SLIME)) != 0;
+			startedInWater = (enginetrace->GetPointContents(info.m_vecSrc, nullptr) & (CONTAINS_WATER | CONTAINS_SLIME)) != 0;
 	}
 
 	int seed = IsPlayer() ? (GetPredictionRandomSeed() & 255) : 0;
@@ -139,7 +139,7 @@ void CBaseEntity::FireBullets(const BulletFireInfo_t& info)
 			CSoundEnt::InsertSound(SOUND_BULLET_IMPACT, trace.endpos, 200, 0.5f, this,
 								   (info.m_nFlags & FIRE_BULLETS_TEMPORARY_DANGER_SOUND) ? 5 : 0);
 			if (!startedInWater &&
-				(enginetrace->GetPointContents(trace.endpos, nullptr) & (CONTENTS_WATER | CONTENTS_SLIME)))
+				(enginetrace->GetPointContents(trace.endpos, nullptr) & (CONTAINS_WATER | CONTAINS_SLIME)))
 				hitWater = HandleShotImpactingWater(info, end, &filter, &waterPoint);
 
 			float damage = static_cast<float>(info.m_iDamage);
@@ -218,10 +218,10 @@ bool CBaseEntity::HandleShotImpactingWater(const BulletFireInfo_t& info, const V
 										   Vector* result)
 {
 	TraceResult waterTrace;
-	UTIL_TraceLine(info.m_vecSrc, end, HITS_SHOT | CONTENTS_WATER | CONTENTS_SLIME, filter, &waterTrace);
+	UTIL_TraceLine(info.m_vecSrc, end, HITS_SHOT | CONTAINS_WATER | CONTAINS_SLIME, filter, &waterTrace);
 	Vector below = waterTrace.endpos - Vector(0, 0, 0.1f);
 	int contents = enginetrace->GetPointContents(below, nullptr);
-	if (!(contents & (CONTENTS_WATER | CONTENTS_SLIME)))
+	if (!(contents & (CONTAINS_WATER | CONTAINS_SLIME)))
 		return false;
 	if (ShouldEmitWaterImpacts())
 	{
@@ -230,7 +230,7 @@ bool CBaseEntity::HandleShotImpactingWater(const BulletFireInfo_t& info, const V
 		data.m_vNormal = waterTrace.plane.normal;
 		data.m_flScale = enginerandom->RandomFloat(static_cast<float>(GetAmmoDef()->MinSplashSize(info.m_iAmmoType)),
 												   static_cast<float>(GetAmmoDef()->MaxSplashSize(info.m_iAmmoType)));
-		if (contents & CONTENTS_SLIME)
+		if (contents & CONTAINS_SLIME)
 			data.m_fFlags |= 0x1;
 		DispatchEffect("gunshotsplash", data);
 	}

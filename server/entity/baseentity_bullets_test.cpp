@@ -130,7 +130,7 @@ TEST_F(BulletTest, TheTracerCounterIsSharedByEveryShooter)
 TEST_F(BulletTest, AShotIntoWaterSplashesAndCanStopThere)
 {
 	// A pool in front of the target, its surface at z 20.
-	AddWorldBox(Vector(-100, -64, 0), Vector(400, 64, 20), CONTENTS_WATER);
+	AddWorldBox(Vector(-100, -64, 0), Vector(400, 64, 20), CONTAINS_WATER);
 	info.m_vecSrc = Vector(-250, 0, 100);
 	info.m_vecDirShooting = Vector(450, 0, -90);
 	NormalizeVector(info.m_vecDirShooting);
@@ -151,7 +151,7 @@ TEST_F(BulletTest, AShotIntoWaterSplashesAndCanStopThere)
 
 TEST_F(BulletTest, ShotsUnderWaterLeaveBubbleTrails)
 {
-	AddWorldBox(Vector(-512, -512, 0), Vector(512, 512, 100), CONTENTS_WATER);
+	AddWorldBox(Vector(-512, -512, 0), Vector(512, 512, 100), CONTAINS_WATER);
 	shooter->UnderwaterShotTrail(Vector(0, 0, 50), Vector(200, 0, 50), Vector(1, 0, 0));
 	std::vector<std::string> trails = EffectLines("te BubbleTrail");
 	ASSERT_EQ(trails.size(), 1u);
@@ -170,7 +170,7 @@ TEST_F(BulletTest, GlassLetsAShotThroughWhenThinEnough)
 		SCOPED_TRACE(thickness);
 		ClearEffectRecords();
 		target->m_taken.clear();
-		AddWorldBox(Vector(0, -64, 0), Vector(thickness, 64, 100), CONTENTS_WINDOW);
+		AddWorldBox(Vector(0, -64, 0), Vector(thickness, 64, 100), CONTAINS_WINDOW);
 		TraceResult hit;
 		CTraceFilterSimple filter(shooter, 0);
 		UTIL_TraceLine(info.m_vecSrc, info.m_vecSrc + Vector(8192, 0, 0), HITS_SHOT, &filter, &hit);
@@ -200,7 +200,7 @@ TEST_F(BulletTest, GlassLetsAShotThroughWhenThinEnough)
 	// A shot that met the pane where it started makes one impact and goes no further.
 	ClearEffectRecords();
 	target->m_taken.clear();
-	AddWorldBox(Vector(0, -64, 0), Vector(4, 64, 100), CONTENTS_WINDOW);
+	AddWorldBox(Vector(0, -64, 0), Vector(4, 64, 100), CONTAINS_WINDOW);
 	TraceResult hit;
 	CTraceFilterSimple filter(shooter, 0);
 	UTIL_TraceLine(info.m_vecSrc, info.m_vecSrc + Vector(8192, 0, 0), HITS_SHOT, &filter, &hit);

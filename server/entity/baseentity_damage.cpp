@@ -213,7 +213,7 @@ void CBaseEntity::TraceBleed(float damage, const Vector& direction, TraceResult*
 			spray.z -= enginerandom->RandomFloat(-noise, noise);
 		}
 		TraceResult bleed;
-		UTIL_TraceLine(trace->endpos, trace->endpos + spray * length, CONTENTS_SOLID | CONTENTS_WINDOW | CONTENTS_MOVEABLE,
+		UTIL_TraceLine(trace->endpos, trace->endpos + spray * length, CONTAINS_SOLID | CONTAINS_WINDOW | CONTAINS_MOVEABLE,
 					   this, 0, &bleed);
 		if (bleed.fraction != 1.0f)
 			UTIL_BloodDecal(&bleed, colour);

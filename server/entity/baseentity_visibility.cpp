@@ -11,7 +11,7 @@
 namespace
 {
 // What blocks sight: opaque contents and characters.
-constexpr int kMaskBlockLOS = HITS_OPAQUE | CONTENTS_MONSTER;
+constexpr int kMaskBlockLOS = HITS_OPAQUE | CONTAINS_MONSTER;
 } // namespace
 
 bool CBaseEntity::FVisiblePoint(const Vector& point, int traceMask, CBaseEntity** blocker)

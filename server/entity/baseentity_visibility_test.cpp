@@ -70,7 +70,7 @@ TEST_F(VisibilityTest, TheModeChoosesBetweenLookingThroughAndPlainTraces)
 	const Case cases[] = {
 		{0, HITS_OPAQUE, true, true},
 		{1, HITS_OPAQUE, false, true},
-		{1, HITS_OPAQUE | CONTENTS_MONSTER, false, false},
+		{1, HITS_OPAQUE | CONTAINS_MONSTER, false, false},
 		{1, 0, true, true},
 	};
 	for (const Case& c : cases)

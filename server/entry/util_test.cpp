@@ -332,7 +332,7 @@ TEST_F(UtilLevelTest, TheCheckClientAndNotarget)
 
 TEST_F(UtilLevelTest, WaterLevelsAndBubbles)
 {
-	TestHost().EngineTrace().AddWorldBox(Vector(-100, -100, 0), Vector(100, 100, 40), CONTENTS_WATER);
+	TestHost().EngineTrace().AddWorldBox(Vector(-100, -100, 0), Vector(100, 100, 40), CONTAINS_WATER);
 	EXPECT_EQ(UTIL_WaterLevel(Vector(0, 0, 0), 10.0f, 30.0f), 30.0f);
 	EXPECT_EQ(UTIL_WaterLevel(Vector(0, 0, 0), 50.0f, 80.0f), 50.0f);
 	EXPECT_NEAR(UTIL_WaterLevel(Vector(0, 0, 0), 10.0f, 100.0f), 40.0f, 1.0f);

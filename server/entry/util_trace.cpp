@@ -29,7 +29,7 @@ bool EntityPassesStandardRules(CBaseEntity* entity, unsigned int mask)
 {
 	// Only brush entities that are solid like the world stop a trace that does
 	// not ask for other entities; the model is looked at only then.
-	if (!(mask & CONTENTS_MONSTER))
+	if (!(mask & CONTAINS_MONSTER))
 	{
 		int solid = entity->GetSolid();
 		if (solid != SOLID_BSP && solid != SOLID_VPHYSICS)
@@ -37,9 +37,9 @@ bool EntityPassesStandardRules(CBaseEntity* entity, unsigned int mask)
 		if (!modelinfo || modelinfo->GetModelType(entity->GetModel()) != 1)
 			return false;
 	}
-	if (!(mask & CONTENTS_WINDOW) && entity->m_nRenderMode != 0)
+	if (!(mask & CONTAINS_WINDOW) && entity->m_nRenderMode != 0)
 		return false;
-	if (!(mask & CONTENTS_MOVEABLE) && entity->GetMoveType() == MOVETYPE_PUSH)
+	if (!(mask & CONTAINS_MOVEABLE) && entity->GetMoveType() == MOVETYPE_PUSH)
 		return false;
 	return true;
 }
@@ -288,7 +288,7 @@ void UTIL_ClipTraceToNearbyPlayers(const IHandleEntity* skip1, const IHandleEnti
 		Ray ray;
 		ray.Init(start, end);
 		TraceResult clip;
-		enginetrace->ClipRayToEntity(ray, mask | CONTENTS_HITBOX, player, &clip);
+		enginetrace->ClipRayToEntity(ray, mask | CONTAINS_HITBOX, player, &clip);
 		if (clip.fraction < smallest)
 		{
 			*trace = clip;

@@ -83,11 +83,11 @@ TEST_F(TraceFilterTest, StandardRulesByMaskBit)
 	}
 
 	other->m_nRenderMode = 1;
-	EXPECT_FALSE(UTIL_StandardFilterRules(other, HITS_SOLID & ~CONTENTS_WINDOW));
+	EXPECT_FALSE(UTIL_StandardFilterRules(other, HITS_SOLID & ~CONTAINS_WINDOW));
 	EXPECT_TRUE(UTIL_StandardFilterRules(other, HITS_SOLID));
 	other->m_nRenderMode = 0;
 	other->SetMoveType(MOVETYPE_PUSH);
-	EXPECT_FALSE(UTIL_StandardFilterRules(other, HITS_SOLID & ~CONTENTS_MOVEABLE));
+	EXPECT_FALSE(UTIL_StandardFilterRules(other, HITS_SOLID & ~CONTAINS_MOVEABLE));
 	EXPECT_TRUE(UTIL_StandardFilterRules(other, HITS_SOLID));
 }
 

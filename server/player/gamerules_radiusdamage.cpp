@@ -112,7 +112,7 @@ void CGameRules::RadiusDamage(const CTakeDamageInfo& info, const Vector& source,
 			if (blocker && blocker != entity && blocker != entity->GetOwnerEntity())
 			{
 				TraceResult solid;
-				UTIL_TraceLine(centre, target, CONTENTS_SOLID, inflictor, 0, &solid);
+				UTIL_TraceLine(centre, target, CONTAINS_SOLID, inflictor, 0, &solid);
 				if (solid.fraction != 1.0f)
 					continue;
 				if (IPhysicsObject* physics = blocker->VPhysicsGetObject())

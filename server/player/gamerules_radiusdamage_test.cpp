@@ -142,7 +142,7 @@ TEST_F(RadiusDamageTest, WhatStandsInBetween)
 TEST_F(RadiusDamageTest, WallsBlockButANearNPCIsReachedRoundTheEdge)
 {
 	// A wall ending at y = 20 stands across the line to targets up and to the right.
-	TestHost().EngineTrace().AddWorldBox(Vector(20, -5, -100), Vector(30, 20, 100), CONTENTS_SOLID);
+	TestHost().EngineTrace().AddWorldBox(Vector(20, -5, -100), Vector(30, 20, 100), CONTAINS_SOLID);
 	for (bool isNPC : {true, false})
 	{
 		CTestCharacter* target = Target(Vector(60, 30, 1), isNPC);
@@ -165,7 +165,7 @@ TEST_F(RadiusDamageTest, WallsBlockButANearNPCIsReachedRoundTheEdge)
 
 TEST_F(RadiusDamageTest, UnderWaterTheBlastReachesOnlyTheSameSide)
 {
-	TestHost().EngineTrace().AddWorldBox(Vector(-500, -500, -500), Vector(500, 500, 0), CONTENTS_WATER);
+	TestHost().EngineTrace().AddWorldBox(Vector(-500, -500, -500), Vector(500, 500, 0), CONTAINS_WATER);
 	CTestCharacter* dry = Target(Vector(50, 0, 1));
 	CTestCharacter* wet = Target(Vector(-50, 0, 1));
 	dry->SetWaterLevel(0);

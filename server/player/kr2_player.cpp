@@ -622,7 +622,7 @@ bool CKR2_Player::TestHitboxes(const Ray& ray, unsigned int contentsMask, TraceR
 
 	trace.fraction = hit;
 	trace.endpos = ray.m_vecStart + ray.m_vecDelta * hit;
-	trace.contents = CONTENTS_SOLID;
+	trace.contents = CONTAINS_SOLID;
 	Vector axisPoint = center;
 	axisPoint.z = std::clamp(trace.endpos.z, center.z - halfHeight, center.z + halfHeight);
 	trace.plane.normal = trace.endpos - axisPoint;

@@ -591,7 +591,7 @@ void CBasePlayer::WaterMove()
 	}
 	else if (!(GetFlags() & FL_INWATER))
 	{
-		if (m_nWaterType == CONTENTS_WATER)
+		if (m_nWaterType == CONTAINS_WATER)
 			EmitSound("Player.Wade");
 		AddFlag(FL_INWATER);
 	}
