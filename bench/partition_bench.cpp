@@ -39,7 +39,7 @@ struct Crowd
 				origins[i].x = 0.0f;
 			SpatialPartitionHandle_t h = handles[i];
 			partition.Remove(h);
-			partition.Insert(PARTITION_SERVER_SOLID_EDICTS | PARTITION_SERVER_NON_STATIC_EDICTS, h);
+			partition.Insert(SPATIAL_SERVER_SOLID_EDICTS | SPATIAL_SERVER_NON_STATIC_EDICTS, h);
 			partition.ElementMoved(h, origins[i] + mins, origins[i] + maxs);
 		}
 	}
@@ -85,7 +85,7 @@ void BM_PartitionBoxQueries(benchmark::State& state)
 		for (int i = 0; i < kElements; i += 10)
 		{
 			Vector o = crowd.origins[i];
-			crowd.partition.EnumerateElementsInBox(PARTITION_SERVER_SOLID_EDICTS, o - Vector(128, 128, 128),
+			crowd.partition.EnumerateElementsInBox(SPATIAL_SERVER_SOLID_EDICTS, o - Vector(128, 128, 128),
 												   o + Vector(128, 128, 128), false, &count);
 		}
 	}

@@ -73,14 +73,14 @@ void BM_Move1000AndRefreshPartition(benchmark::State& state)
 	for (int i = 0; i < kEntities; ++i)
 		entities[i] = Box(Vector(float(i % 40) * 32.0f, float(i / 40) * 32.0f, 0));
 	NullEnumerator enumerator;
-	partition->EnumerateElementsAtPoint(PARTITION_SERVER_SOLID_EDICTS, Vector(0, 0, 0), false, &enumerator);
+	partition->EnumerateElementsAtPoint(SPATIAL_SERVER_SOLID_EDICTS, Vector(0, 0, 0), false, &enumerator);
 	float dz = 0.0f;
 	for (auto _ : state)
 	{
 		dz = dz > 100.0f ? 0.0f : dz + 1.0f;
 		for (int i = 0; i < kEntities; ++i)
 			entities[i]->SetAbsOrigin(Vector(float(i % 40) * 32.0f, float(i / 40) * 32.0f, dz));
-		partition->EnumerateElementsAtPoint(PARTITION_SERVER_SOLID_EDICTS, Vector(0, 0, 0), false, &enumerator);
+		partition->EnumerateElementsAtPoint(SPATIAL_SERVER_SOLID_EDICTS, Vector(0, 0, 0), false, &enumerator);
 	}
 	state.counters["us_per_entity"] = benchmark::Counter(static_cast<double>(state.iterations()) * kEntities * 1e-6,
 														 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

@@ -30,7 +30,7 @@ namespace
 constexpr int kRenderModeNone = 10;
 // The client's partition lists an entity can be in.
 constexpr SpatialPartitionListMask_t kEntityLists =
-	PARTITION_CLIENT_SOLID_EDICTS | PARTITION_CLIENT_RESPONSIVE_EDICTS | PARTITION_CLIENT_NON_STATIC_EDICTS;
+	SPATIAL_CLIENT_SOLID_EDICTS | SPATIAL_CLIENT_RESPONSIVE_EDICTS | SPATIAL_CLIENT_NON_STATIC_EDICTS;
 } // namespace
 
 C_BaseEntity* ClientEntityFromHandle(CHandleBase handle) { return g_EntityList.GetBaseEntityFromHandle(handle); }
@@ -74,9 +74,9 @@ void C_BaseEntity::Teardown()
 		g_EntityList.ReleaseEntitySlot(self);
 		m_hSelfRef.Term();
 	}
-	if (partition && m_Collision.m_Partition != PARTITION_INVALID_HANDLE)
+	if (partition && m_Collision.m_Partition != SPATIAL_INVALID_HANDLE)
 		partition->DestroyHandle(m_Collision.m_Partition);
-	m_Collision.m_Partition = PARTITION_INVALID_HANDLE;
+	m_Collision.m_Partition = SPATIAL_INVALID_HANDLE;
 	RemoveFromLeafSystem();
 	RemoveFromParentedList();
 	RemoveDataChangedEvent(m_DataChangeEventRef);
@@ -301,9 +301,9 @@ bool C_BaseEntity::IsInHierarchyVisible()
 
 void C_BaseEntity::UpdatePartitionListEntry()
 {
-	if (!partition || m_Collision.m_Partition == PARTITION_INVALID_HANDLE)
+	if (!partition || m_Collision.m_Partition == SPATIAL_INVALID_HANDLE)
 		return;
-	partition->RemoveAndInsert(kEntityLists, PARTITION_CLIENT_NON_STATIC_EDICTS, m_Collision.m_Partition);
+	partition->RemoveAndInsert(kEntityLists, SPATIAL_CLIENT_NON_STATIC_EDICTS, m_Collision.m_Partition);
 }
 
 void C_BaseEntity::AddVisibleEntities()

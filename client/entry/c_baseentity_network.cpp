@@ -17,7 +17,7 @@ namespace
 {
 // The client's partition lists an entity can be in.
 constexpr SpatialPartitionListMask_t kEntityLists =
-	PARTITION_CLIENT_SOLID_EDICTS | PARTITION_CLIENT_RESPONSIVE_EDICTS | PARTITION_CLIENT_NON_STATIC_EDICTS;
+	SPATIAL_CLIENT_SOLID_EDICTS | SPATIAL_CLIENT_RESPONSIVE_EDICTS | SPATIAL_CLIENT_NON_STATIC_EDICTS;
 
 float LastPacketTime() { return engine ? engine->GetLastTimeStamp() : 0.0f; }
 } // namespace
@@ -208,7 +208,7 @@ void C_BaseEntity::NotifyShouldTransmit(ShouldTransmitState_t state)
 	case SHOULDTRANSMIT_END:
 		UnlinkFromHierarchy();
 		SetDormant(true);
-		if (partition && m_Collision.m_Partition != PARTITION_INVALID_HANDLE)
+		if (partition && m_Collision.m_Partition != SPATIAL_INVALID_HANDLE)
 			partition->Remove(kEntityLists, m_Collision.m_Partition);
 		break;
 	case SHOULDTRANSMIT_START:

@@ -135,7 +135,7 @@ void C_BaseKRPlayer::AvoidNPCs(float, CUserCmd* cmd)
 
 	CPlayerAndObjectEnumerator nearby(radius);
 	if (partition)
-		partition->EnumerateElementsInSphere(PARTITION_CLIENT_SOLID_EDICTS, GetAbsOrigin(), radius, false, &nearby);
+		partition->EnumerateElementsInSphere(SPATIAL_CLIENT_SOLID_EDICTS, GetAbsOrigin(), radius, false, &nearby);
 	if (nearby.GetObjectCount() == 0)
 		return;
 

@@ -76,7 +76,7 @@ protected:
 		entity->CollisionProp()->m_vecMaxs = maxs;
 		entity->m_CollisionGroup = group;
 		const SpatialPartitionHandle_t handle = m_partition.CreateHandle(entity);
-		m_partition.Insert(PARTITION_CLIENT_SOLID_EDICTS, handle);
+		m_partition.Insert(SPATIAL_CLIENT_SOLID_EDICTS, handle);
 		m_partition.ElementMoved(handle, m_origin + offset + mins, m_origin + offset + maxs);
 		m_entities.push_back(entity);
 		return entity;
@@ -174,7 +174,7 @@ TEST_F(KRPlayerTest, TheNearbyQueryKeepsHandlesThatOutliveNothing)
 	C_AI_BaseNPC* npc = Npc(Vector(0, 20, 0), true);
 	Npc(Vector(0, 50, 0), true); // beyond the radius
 	CPlayerAndObjectEnumerator nearby(30.0f);
-	m_partition.EnumerateElementsInSphere(PARTITION_CLIENT_SOLID_EDICTS, m_origin, 60.0f, false, &nearby);
+	m_partition.EnumerateElementsInSphere(SPATIAL_CLIENT_SOLID_EDICTS, m_origin, 60.0f, false, &nearby);
 	ASSERT_EQ(nearby.GetObjectCount(), 1);
 	EXPECT_EQ(nearby.GetObject(0), npc);
 	EXPECT_EQ(nearby.GetObject(1), nullptr);
@@ -261,8 +261,8 @@ TEST_F(KRPlayerTest, OnlyTheFirst512PushAwayPropsCount)
 	for (int i = 0; i < 600; ++i)
 		Place(new TestProp(30.0f), Vector(-10, 0, 0), Vector(-1, -1, 35), Vector(1, 1, 37), COLLISION_GROUP_PUSHAWAY);
 	Place(new TestProp(30.0f), Vector(-10, 0, 0), Vector(-1, -1, 35), Vector(1, 1, 37), 0); // another group
-	EXPECT_EQ(GetPushawayEnts(m_player, found.data(), 600, 0.0f, PARTITION_CLIENT_SOLID_EDICTS), 600);
-	EXPECT_EQ(GetPushawayEnts(m_player, found.data(), 512, 0.0f, PARTITION_CLIENT_SOLID_EDICTS), 512);
+	EXPECT_EQ(GetPushawayEnts(m_player, found.data(), 600, 0.0f, SPATIAL_CLIENT_SOLID_EDICTS), 600);
+	EXPECT_EQ(GetPushawayEnts(m_player, found.data(), 512, 0.0f, SPATIAL_CLIENT_SOLID_EDICTS), 512);
 	CUserCmd cmd;
 	AvoidPushawayProps(m_player, &cmd);
 	// Each prop alone pushes 10000 (capped); 512 of them count.

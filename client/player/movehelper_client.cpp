@@ -153,7 +153,7 @@ void AvoidPushawayProps(C_BasePlayer* player, CUserCmd* command)
 	AnglesToVectors(command->viewAngles, &forward, &right, nullptr);
 	constexpr int kMaxProps = 512;
 	C_BaseEntity* props[kMaxProps];
-	const int count = GetPushawayEnts(player, props, kMaxProps, 0.0f, PARTITION_CLIENT_SOLID_EDICTS);
+	const int count = GetPushawayEnts(player, props, kMaxProps, 0.0f, SPATIAL_CLIENT_SOLID_EDICTS);
 	const Vector playerCentre = WorldSpaceCenter(player);
 	for (int i = 0; i < count; ++i)
 	{

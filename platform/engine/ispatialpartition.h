@@ -11,20 +11,20 @@ struct Vector;
 
 using SpatialPartitionHandle_t = uint16_t;
 using SpatialPartitionListMask_t = int;
-constexpr SpatialPartitionHandle_t PARTITION_INVALID_HANDLE = 0xFFFF;
+constexpr SpatialPartitionHandle_t SPATIAL_INVALID_HANDLE = 0xFFFF;
 
 // List bits. Server lists are the low ones; the client files its entities in 0x80 and up.
 enum : SpatialPartitionListMask_t
 {
-	PARTITION_SERVER_SOLID_EDICTS = 0x1,
-	PARTITION_SERVER_TRIGGER_EDICTS = 0x2,
-	PARTITION_CLIENT_SOLID_EDICTS = 0x4,
-	PARTITION_CLIENT_RESPONSIVE_EDICTS = 0x8,
-	PARTITION_SERVER_NON_STATIC_EDICTS = 0x10,
-	PARTITION_CLIENT_STATIC_PROPS = 0x20,
-	PARTITION_SERVER_STATIC_PROPS = 0x40,
-	PARTITION_CLIENT_NON_STATIC_EDICTS = 0x80,
-	PARTITION_ALL_LISTS = 0xFF,
+	SPATIAL_SERVER_SOLID_EDICTS = 0x1,
+	SPATIAL_SERVER_TRIGGER_EDICTS = 0x2,
+	SPATIAL_CLIENT_SOLID_EDICTS = 0x4,
+	SPATIAL_CLIENT_RESPONSIVE_EDICTS = 0x8,
+	SPATIAL_SERVER_NON_STATIC_EDICTS = 0x10,
+	SPATIAL_CLIENT_STATIC_PROPS = 0x20,
+	SPATIAL_SERVER_STATIC_PROPS = 0x40,
+	SPATIAL_CLIENT_NON_STATIC_EDICTS = 0x80,
+	SPATIAL_ALL_LISTS = 0xFF,
 };
 
 // What an enumerator answers for each element: go on or end the walk.
@@ -57,7 +57,7 @@ protected:
 class ISpatialPartition
 {
 public:
-	// A handle starts in no list, with no extent; PARTITION_INVALID_HANDLE when the partition is full.
+	// A handle starts in no list, with no extent; SPATIAL_INVALID_HANDLE when the partition is full.
 	virtual SpatialPartitionHandle_t CreateHandle(IHandleEntity* handleEntity) = 0;
 	virtual void DestroyHandle(SpatialPartitionHandle_t handle) = 0;
 

@@ -47,7 +47,7 @@ int ForEachOverlap(CHostSpatialPartition& partition, SpatialPartitionListMask_t 
 		Vector elementMins, elementMaxs;
 		EdictSlot* edict = EdictOf(element);
 		if (element == self || !edict ||
-			!ElementBox(element, list == PARTITION_SERVER_TRIGGER_EDICTS, elementMins, elementMaxs) ||
+			!ElementBox(element, list == SPATIAL_SERVER_TRIGGER_EDICTS, elementMins, elementMaxs) ||
 			!BoxesOverlap(mins, maxs, elementMins, elementMaxs))
 			continue;
 		++pairs;
@@ -82,7 +82,7 @@ void CHostEngineServer::SolidMoved(EdictSlot* solid, ICollideable* collideable, 
 		}
 	}
 	m_touchNotices +=
-		ForEachOverlap(*m_partition, PARTITION_SERVER_TRIGGER_EDICTS, mins, maxs, collideable->GetEntityHandle(),
+		ForEachOverlap(*m_partition, SPATIAL_SERVER_TRIGGER_EDICTS, mins, maxs, collideable->GetEntityHandle(),
 					   [&](EdictSlot* trigger) { m_gameEnts->MarkEntitiesAsTouching(trigger, solid); });
 }
 
@@ -94,6 +94,6 @@ void CHostEngineServer::TriggerMoved(EdictSlot* trigger, bool)
 	Vector mins, maxs;
 	if (!ElementBox(self, true, mins, maxs))
 		return;
-	m_touchNotices += ForEachOverlap(*m_partition, PARTITION_SERVER_SOLID_EDICTS, mins, maxs, self,
+	m_touchNotices += ForEachOverlap(*m_partition, SPATIAL_SERVER_SOLID_EDICTS, mins, maxs, self,
 									 [&](EdictSlot* solid) { m_gameEnts->MarkEntitiesAsTouching(trigger, solid); });
 }

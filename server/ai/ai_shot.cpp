@@ -110,7 +110,7 @@ void TraceAttackToTriggers(const CTakeDamageInfo& info, const Vector& start, con
 	Ray ray;
 	ray.Init(start, end);
 	CTriggerTraceEnum triggers(ray, info, direction);
-	partition->EnumerateElementsAlongRay(PARTITION_SERVER_TRIGGER_EDICTS, ray, false, &triggers);
+	partition->EnumerateElementsAlongRay(SPATIAL_SERVER_TRIGGER_EDICTS, ray, false, &triggers);
 }
 
 // --- statistics -------------------------------------------------------------------------------------

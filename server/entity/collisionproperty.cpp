@@ -650,22 +650,22 @@ void CCollisionProperty::MarkPartitionHandleDirty()
 
 void CCollisionProperty::CreatePartitionHandle()
 {
-	if (partition && m_Partition == PARTITION_INVALID_HANDLE)
+	if (partition && m_Partition == SPATIAL_INVALID_HANDLE)
 		m_Partition = partition->CreateHandle(m_pOuter);
 }
 
 void CCollisionProperty::DestroyPartitionHandle()
 {
-	if (m_Partition != PARTITION_INVALID_HANDLE && partition)
+	if (m_Partition != SPATIAL_INVALID_HANDLE && partition)
 		partition->DestroyHandle(m_Partition);
-	m_Partition = PARTITION_INVALID_HANDLE;
+	m_Partition = SPATIAL_INVALID_HANDLE;
 }
 
 bool CCollisionProperty::IsSolidForPartition() const { return IsSolid() || IsSolidFlagSet(SOLIDF_TRIGGER); }
 
 void CCollisionProperty::UpdateServerPartitionMask()
 {
-	if (m_Partition == PARTITION_INVALID_HANDLE || !partition)
+	if (m_Partition == SPATIAL_INVALID_HANDLE || !partition)
 		return;
 	partition->Remove(m_Partition);
 	if (!m_pOuter || !m_pOuter->edict() || m_pOuter->entindex() == 0)
@@ -673,11 +673,11 @@ void CCollisionProperty::UpdateServerPartitionMask()
 	bool solid = IsSolidForPartition();
 	if (!solid && !m_pOuter->IsEFlagSet(EFLAG_USE_PARTITION_WHEN_NOT_SOLID))
 		return;
-	partition->Insert(PARTITION_SERVER_NON_STATIC_EDICTS, m_Partition);
+	partition->Insert(SPATIAL_SERVER_NON_STATIC_EDICTS, m_Partition);
 	if (!solid)
 		return;
-	int lists = (IsSolidFlagSet(SOLIDF_NOT_SOLID) ? 0 : PARTITION_SERVER_SOLID_EDICTS) |
-				(IsSolidFlagSet(SOLIDF_TRIGGER) ? PARTITION_SERVER_TRIGGER_EDICTS : 0);
+	int lists = (IsSolidFlagSet(SOLIDF_NOT_SOLID) ? 0 : SPATIAL_SERVER_SOLID_EDICTS) |
+				(IsSolidFlagSet(SOLIDF_TRIGGER) ? SPATIAL_SERVER_TRIGGER_EDICTS : 0);
 	if (lists)
 		partition->Insert(lists, m_Partition);
 }
@@ -689,10 +689,10 @@ void CCollisionProperty::UpdatePartition()
 	m_pOuter->RemoveEFlags(EFLAG_DIRTY_SPATIAL_PARTITION);
 	if (!m_pOuter->edict() || !partition)
 		return;
-	if (m_Partition == PARTITION_INVALID_HANDLE)
+	if (m_Partition == SPATIAL_INVALID_HANDLE)
 	{
 		CreatePartitionHandle();
-		if (m_Partition == PARTITION_INVALID_HANDLE)
+		if (m_Partition == SPATIAL_INVALID_HANDLE)
 			return;
 		UpdateServerPartitionMask();
 	}

@@ -130,7 +130,7 @@ TEST_F(CollisionPropertyTest, UnchangedBoundsMarkNothingAndTheWorldIsNeverQueued
 	CTestEntity* e = CreateTestEntity("e");
 	e->SetCollisionBounds(kMins, kMaxs);
 	TestHost().RunTicks(1); // the dirty list is emptied by the next partition query at the latest
-	InBox(PARTITION_ALL_LISTS, Vector(-1, -1, -1), Vector(1, 1, 1));
+	InBox(SPATIAL_ALL_LISTS, Vector(-1, -1, -1), Vector(1, 1, 1));
 	e->RemoveEFlags(EFLAG_DIRTY_SURROUNDING_COLLISION_BOUNDS | EFLAG_DIRTY_PVS_INFORMATION);
 	const int queued = DirtyPartitionList_Count();
 	e->SetCollisionBounds(kMins, kMaxs);
@@ -153,10 +153,10 @@ TEST_F(CollisionPropertyTest, PartitionListsFollowSolidityAndMoves)
 	EXPECT_TRUE(e->IsEFlagSet(EFLAG_DIRTY_SPATIAL_PARTITION));
 
 	const Vector big(1000, 1000, 1000);
-	EXPECT_TRUE(Contains(InBox(PARTITION_SERVER_SOLID_EDICTS, -big, big), e));
+	EXPECT_TRUE(Contains(InBox(SPATIAL_SERVER_SOLID_EDICTS, -big, big), e));
 	EXPECT_FALSE(e->IsEFlagSet(EFLAG_DIRTY_SPATIAL_PARTITION));
 	uint16_t handle = e->CollisionProp()->GetPartitionHandle();
-	ASSERT_NE(handle, PARTITION_INVALID_HANDLE);
+	ASSERT_NE(handle, SPATIAL_INVALID_HANDLE);
 
 	struct Case
 	{
@@ -164,12 +164,12 @@ TEST_F(CollisionPropertyTest, PartitionListsFollowSolidityAndMoves)
 		bool keepWhenNotSolid;
 		int lists;
 	} cases[] = {
-		{SOLID_BBOX, 0, false, PARTITION_SERVER_NON_STATIC_EDICTS | PARTITION_SERVER_SOLID_EDICTS},
+		{SOLID_BBOX, 0, false, SPATIAL_SERVER_NON_STATIC_EDICTS | SPATIAL_SERVER_SOLID_EDICTS},
 		{SOLID_BBOX, SOLIDF_NOT_SOLID | SOLIDF_TRIGGER, false,
-		 PARTITION_SERVER_NON_STATIC_EDICTS | PARTITION_SERVER_TRIGGER_EDICTS},
+		 SPATIAL_SERVER_NON_STATIC_EDICTS | SPATIAL_SERVER_TRIGGER_EDICTS},
 		{SOLID_BBOX, SOLIDF_TRIGGER, false,
-		 PARTITION_SERVER_NON_STATIC_EDICTS | PARTITION_SERVER_SOLID_EDICTS | PARTITION_SERVER_TRIGGER_EDICTS},
-		{SOLID_BBOX, SOLIDF_NOT_SOLID, true, PARTITION_SERVER_NON_STATIC_EDICTS},
+		 SPATIAL_SERVER_NON_STATIC_EDICTS | SPATIAL_SERVER_SOLID_EDICTS | SPATIAL_SERVER_TRIGGER_EDICTS},
+		{SOLID_BBOX, SOLIDF_NOT_SOLID, true, SPATIAL_SERVER_NON_STATIC_EDICTS},
 		{SOLID_NONE, 0, false, 0},
 	};
 	for (const Case& c : cases)
@@ -189,8 +189,8 @@ TEST_F(CollisionPropertyTest, PartitionListsFollowSolidityAndMoves)
 	e->SetSolidFlags(0);
 	e->SetAbsOrigin(Vector(-300, 0, 0));
 	EXPECT_TRUE(e->IsEFlagSet(EFLAG_DIRTY_SPATIAL_PARTITION));
-	EXPECT_FALSE(Contains(InBox(PARTITION_SERVER_SOLID_EDICTS, Vector(190, 190, -10), Vector(210, 210, 10)), e));
-	EXPECT_TRUE(Contains(InBox(PARTITION_SERVER_SOLID_EDICTS, Vector(-310, -10, -10), Vector(-290, 10, 10)), e));
+	EXPECT_FALSE(Contains(InBox(SPATIAL_SERVER_SOLID_EDICTS, Vector(190, 190, -10), Vector(210, 210, 10)), e));
+	EXPECT_TRUE(Contains(InBox(SPATIAL_SERVER_SOLID_EDICTS, Vector(-310, -10, -10), Vector(-290, 10, 10)), e));
 }
 
 TEST_F(CollisionPropertyTest, BrushSolidityUnderAHierarchy)

@@ -189,7 +189,7 @@ int UTIL_EntitiesInBox(CBaseEntity** list, int capacity, const Vector& mins, con
 {
 	CFlaggedEntitiesEnum found(list, capacity, flagMask);
 	if (partition)
-		partition->EnumerateElementsInBox(PARTITION_SERVER_NON_STATIC_EDICTS, mins, maxs, false, &found);
+		partition->EnumerateElementsInBox(SPATIAL_SERVER_NON_STATIC_EDICTS, mins, maxs, false, &found);
 	return found.GetCount();
 }
 
@@ -197,7 +197,7 @@ int UTIL_EntitiesInSphere(CBaseEntity** list, int capacity, const Vector& centre
 {
 	CFlaggedEntitiesEnum found(list, capacity, flagMask);
 	if (partition)
-		partition->EnumerateElementsInSphere(PARTITION_SERVER_NON_STATIC_EDICTS, centre, radius, false, &found);
+		partition->EnumerateElementsInSphere(SPATIAL_SERVER_NON_STATIC_EDICTS, centre, radius, false, &found);
 	return found.GetCount();
 }
 
@@ -205,7 +205,7 @@ int UTIL_EntitiesAlongRay(CBaseEntity** list, int capacity, const Ray& ray, int 
 {
 	CFlaggedEntitiesEnum found(list, capacity, flagMask);
 	if (partition)
-		partition->EnumerateElementsAlongRay(PARTITION_SERVER_NON_STATIC_EDICTS, ray, false, &found);
+		partition->EnumerateElementsAlongRay(SPATIAL_SERVER_NON_STATIC_EDICTS, ray, false, &found);
 	return found.GetCount();
 }
 

@@ -256,7 +256,7 @@ void CPhysicsPushedEntities::CollectCandidates(const Vector* absPushDelta)
 			}
 		}
 		if (partition)
-			partition->EnumerateElementsInBox(PARTITION_SERVER_NON_STATIC_EDICTS, mins, maxs, false, &blockers);
+			partition->EnumerateElementsInBox(SPATIAL_SERVER_NON_STATIC_EDICTS, mins, maxs, false, &blockers);
 	}
 }
 

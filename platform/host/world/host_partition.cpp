@@ -57,10 +57,10 @@ SpatialPartitionHandle_t CHostSpatialPartition::CreateHandle(IHandleEntity* hand
 	}
 	else
 	{
-		if (m_elements.size() >= PARTITION_INVALID_HANDLE)
+		if (m_elements.size() >= SPATIAL_INVALID_HANDLE)
 		{
 			Warning("SpatialPartition: out of handles (%d in use)\n", m_liveCount);
-			return PARTITION_INVALID_HANDLE;
+			return SPATIAL_INVALID_HANDLE;
 		}
 		handle = static_cast<SpatialPartitionHandle_t>(m_elements.size());
 		m_elements.emplace_back();

@@ -50,11 +50,11 @@ struct PartitionFixture
 		for (int i = 0; i < 6; ++i)
 			h[i] = p.CreateHandle(Ent(i));
 		Place(0, Vector(0, 0, 0), Vector(10, 10, 10),
-			  PARTITION_SERVER_SOLID_EDICTS | PARTITION_SERVER_NON_STATIC_EDICTS);
-		Place(1, Vector(100, 0, 0), Vector(110, 10, 10), PARTITION_SERVER_TRIGGER_EDICTS);
-		Place(2, Vector(1000, 1000, 0), Vector(1010, 1010, 10), PARTITION_SERVER_NON_STATIC_EDICTS);
-		Place(3, Vector(-5000, -5000, -10), Vector(5000, 5000, 0), PARTITION_SERVER_SOLID_EDICTS);
-		p.Insert(PARTITION_SERVER_SOLID_EDICTS, h[4]);
+			  SPATIAL_SERVER_SOLID_EDICTS | SPATIAL_SERVER_NON_STATIC_EDICTS);
+		Place(1, Vector(100, 0, 0), Vector(110, 10, 10), SPATIAL_SERVER_TRIGGER_EDICTS);
+		Place(2, Vector(1000, 1000, 0), Vector(1010, 1010, 10), SPATIAL_SERVER_NON_STATIC_EDICTS);
+		Place(3, Vector(-5000, -5000, -10), Vector(5000, 5000, 0), SPATIAL_SERVER_SOLID_EDICTS);
+		p.Insert(SPATIAL_SERVER_SOLID_EDICTS, h[4]);
 		Place(5, Vector(0, 0, 0), Vector(1, 1, 1), 0);
 	}
 	void Place(int i, const Vector& mins, const Vector& maxs, int lists)
@@ -74,7 +74,7 @@ struct PartitionFixture
 TEST(HostPartition, EnumeratesByShapeAndList)
 {
 	PartitionFixture f;
-	const int all = PARTITION_ALL_LISTS;
+	const int all = SPATIAL_ALL_LISTS;
 	Ray lineRay, boxRay;
 	lineRay.Init(Vector(-50, 5, 5), Vector(200, 5, 5));
 	boxRay.Init(Vector(-50, 5, 20), Vector(200, 5, 20), Vector(-2, -2, -12), Vector(2, 2, 2));
@@ -89,14 +89,14 @@ TEST(HostPartition, EnumeratesByShapeAndList)
 		const char* expected;
 	} cases[] = {
 		{"box at origin, all lists", 'b', all, Vector(-1, -1, -1), Vector(5, 5, 5), 0, nullptr, "A D"},
-		{"box at origin, triggers only", 'b', PARTITION_SERVER_TRIGGER_EDICTS, Vector(-1, -1, -1), Vector(5, 5, 5), 0,
+		{"box at origin, triggers only", 'b', SPATIAL_SERVER_TRIGGER_EDICTS, Vector(-1, -1, -1), Vector(5, 5, 5), 0,
 		 nullptr, ""},
-		{"box over the trigger", 'b', PARTITION_SERVER_TRIGGER_EDICTS | PARTITION_SERVER_NON_STATIC_EDICTS,
+		{"box over the trigger", 'b', SPATIAL_SERVER_TRIGGER_EDICTS | SPATIAL_SERVER_NON_STATIC_EDICTS,
 		 Vector(90, -5, 1), Vector(120, 5, 5), 0, nullptr, "B"},
 		{"faces touching count", 'b', all, Vector(10, 10, 10), Vector(20, 20, 20), 0, nullptr, "A"},
-		{"sphere far away", 's', PARTITION_SERVER_NON_STATIC_EDICTS, Vector(1005, 1005, 5), Vector(), 3, nullptr, "C"},
-		{"sphere just short of A", 's', PARTITION_SERVER_SOLID_EDICTS, Vector(20, 5, 5), Vector(), 9.9f, nullptr, "D"},
-		{"sphere reaching A", 's', PARTITION_SERVER_SOLID_EDICTS, Vector(20, 5, 5), Vector(), 10.5f, nullptr, "A D"},
+		{"sphere far away", 's', SPATIAL_SERVER_NON_STATIC_EDICTS, Vector(1005, 1005, 5), Vector(), 3, nullptr, "C"},
+		{"sphere just short of A", 's', SPATIAL_SERVER_SOLID_EDICTS, Vector(20, 5, 5), Vector(), 9.9f, nullptr, "D"},
+		{"sphere reaching A", 's', SPATIAL_SERVER_SOLID_EDICTS, Vector(20, 5, 5), Vector(), 10.5f, nullptr, "A D"},
 		{"line along x", 'r', all, Vector(), Vector(), 0, &lineRay, "A B"},
 		{"swept box above, reaching down", 'r', all, Vector(), Vector(), 0, &boxRay, "A B"},
 		{"point inside A", 'p', all, Vector(5, 5, 5), Vector(), 0, nullptr, "A"},
@@ -129,7 +129,7 @@ TEST(HostPartition, EnumeratesByShapeAndList)
 TEST(HostPartition, MovesListChangesAndRemoval)
 {
 	PartitionFixture f;
-	const int all = PARTITION_ALL_LISTS;
+	const int all = SPATIAL_ALL_LISTS;
 	// Across many cells and back.
 	f.p.ElementMoved(f.h[0], Vector(1000, 1000, 0), Vector(1001, 1001, 1));
 	EXPECT_EQ(f.Box(all, Vector(-1, -1, 1), Vector(5, 5, 5)), "");
@@ -142,11 +142,11 @@ TEST(HostPartition, MovesListChangesAndRemoval)
 	f.p.ElementMoved(f.h[0], Vector(0, 0, 0), Vector(10, 10, 10));
 	EXPECT_EQ(f.Box(all, Vector(7000, -7000, 5), Vector(7001, -6999, 6)), "");
 
-	f.p.Remove(PARTITION_SERVER_SOLID_EDICTS, f.h[0]);
-	EXPECT_EQ(f.p.GetLists(f.h[0]), PARTITION_SERVER_NON_STATIC_EDICTS);
-	EXPECT_EQ(f.Box(PARTITION_SERVER_SOLID_EDICTS, Vector(1, 1, 1), Vector(2, 2, 2)), "");
-	f.p.RemoveAndInsert(PARTITION_SERVER_NON_STATIC_EDICTS, PARTITION_SERVER_TRIGGER_EDICTS, f.h[0]);
-	EXPECT_EQ(f.p.GetLists(f.h[0]), PARTITION_SERVER_TRIGGER_EDICTS);
+	f.p.Remove(SPATIAL_SERVER_SOLID_EDICTS, f.h[0]);
+	EXPECT_EQ(f.p.GetLists(f.h[0]), SPATIAL_SERVER_NON_STATIC_EDICTS);
+	EXPECT_EQ(f.Box(SPATIAL_SERVER_SOLID_EDICTS, Vector(1, 1, 1), Vector(2, 2, 2)), "");
+	f.p.RemoveAndInsert(SPATIAL_SERVER_NON_STATIC_EDICTS, SPATIAL_SERVER_TRIGGER_EDICTS, f.h[0]);
+	EXPECT_EQ(f.p.GetLists(f.h[0]), SPATIAL_SERVER_TRIGGER_EDICTS);
 	f.p.Remove(f.h[0]);
 	EXPECT_EQ(f.Box(all, Vector(1, 1, 1), Vector(2, 2, 2)), "");
 
@@ -162,7 +162,7 @@ TEST(HostPartition, MovesListChangesAndRemoval)
 	// Bad handles and bad bounds are refused without harm.
 	qv::LogCapture log;
 	f.p.DestroyHandle(f.h[2] + 100);
-	f.p.Insert(all, PARTITION_INVALID_HANDLE);
+	f.p.Insert(all, SPATIAL_INVALID_HANDLE);
 	f.p.ElementMoved(f.h[1], Vector(NAN, 0, 0), Vector(1, 1, 1));
 	EXPECT_EQ(f.Box(all, Vector(-1e6f, -1e6f, -1e6f), Vector(1e6f, 1e6f, 1e6f)), "D");
 	f.p.ElementMoved(f.h[1], Vector(5, 5, 5), Vector(4, 4, 4)); // minimum above maximum
@@ -172,12 +172,12 @@ TEST(HostPartition, MovesListChangesAndRemoval)
 TEST(HostPartition, SuppressionAndHiding)
 {
 	PartitionFixture f;
-	const int all = PARTITION_ALL_LISTS;
-	f.p.SuppressLists(PARTITION_SERVER_SOLID_EDICTS, true);
-	EXPECT_EQ(f.p.GetSuppressedLists(), PARTITION_SERVER_SOLID_EDICTS);
+	const int all = SPATIAL_ALL_LISTS;
+	f.p.SuppressLists(SPATIAL_SERVER_SOLID_EDICTS, true);
+	EXPECT_EQ(f.p.GetSuppressedLists(), SPATIAL_SERVER_SOLID_EDICTS);
 	// A is also in the non-static list, so it is still found; D is not.
 	EXPECT_EQ(f.Box(all, Vector(-1, -1, -1), Vector(5, 5, 5)), "A");
-	f.p.SuppressLists(PARTITION_SERVER_SOLID_EDICTS, false);
+	f.p.SuppressLists(SPATIAL_SERVER_SOLID_EDICTS, false);
 	EXPECT_EQ(f.p.GetSuppressedLists(), 0);
 	EXPECT_EQ(f.Box(all, Vector(-1, -1, -1), Vector(5, 5, 5)), "A D");
 
@@ -222,7 +222,7 @@ public:
 			if (i != IndexOf(e))
 				partition->ElementMoved(f->h[i], Vector(3000, 3000, 0), Vector(3001, 3001, 1));
 		CCollect inner;
-		partition->EnumerateElementsAtPoint(PARTITION_ALL_LISTS, Vector(3000, 3000, 0), false, &inner);
+		partition->EnumerateElementsAtPoint(SPATIAL_ALL_LISTS, Vector(3000, 3000, 0), false, &inner);
 		innerCount = static_cast<int>(inner.found.size());
 		return ITERATION_CONTINUE;
 	}
@@ -243,22 +243,22 @@ TEST(HostPartition, CallbacksRunBeforeQueriesAndEnumeratorsMayChangeThePartition
 	f.p.InstallQueryCallback(&callback);
 	f.p.InstallQueryCallback(&callback); // installed once only
 	// C was far away; the callback moves it to the origin before the query is answered.
-	EXPECT_EQ(f.Box(PARTITION_SERVER_NON_STATIC_EDICTS, Vector(0, 0, 0), Vector(2, 2, 2)), "A C");
+	EXPECT_EQ(f.Box(SPATIAL_SERVER_NON_STATIC_EDICTS, Vector(0, 0, 0), Vector(2, 2, 2)), "A C");
 	EXPECT_EQ(callback.calls, 1);
 	f.p.RemoveQueryCallback(&callback);
-	f.Box(PARTITION_ALL_LISTS, Vector(0, 0, 0), Vector(2, 2, 2));
+	f.Box(SPATIAL_ALL_LISTS, Vector(0, 0, 0), Vector(2, 2, 2));
 	EXPECT_EQ(callback.calls, 1);
 
 	CCollect first;
 	first.stopAfter = 1;
-	f.p.EnumerateElementsInBox(PARTITION_ALL_LISTS, Vector(-1, -1, -1), Vector(5, 5, 5), false, &first);
+	f.p.EnumerateElementsInBox(SPATIAL_ALL_LISTS, Vector(-1, -1, -1), Vector(5, 5, 5), false, &first);
 	EXPECT_EQ(first.found.size(), 1u);
 
 	// The first element offered moves every other one out of the box: they are not offered afterwards.
 	CMeddler meddler;
 	meddler.partition = &f.p;
 	meddler.f = &f;
-	f.p.EnumerateElementsInBox(PARTITION_ALL_LISTS, Vector(-1, -1, -1), Vector(5, 5, 5), false, &meddler);
+	f.p.EnumerateElementsInBox(SPATIAL_ALL_LISTS, Vector(-1, -1, -1), Vector(5, 5, 5), false, &meddler);
 	EXPECT_EQ(meddler.seen.size(), 1u);
 	EXPECT_GT(meddler.innerCount, 0);
 	EXPECT_GT(f.p.EnumerationCount(true), 0);
@@ -288,7 +288,7 @@ TEST(HostPartition, AgreesWithABruteForceSearch)
 	for (int i = 0; i < count; ++i)
 	{
 		handles.push_back(p.CreateHandle(Ent(i)));
-		p.Insert(PARTITION_SERVER_NON_STATIC_EDICTS, handles[i]);
+		p.Insert(SPATIAL_SERVER_NON_STATIC_EDICTS, handles[i]);
 		place(i);
 	}
 	for (int round = 0; round < 40; ++round)
@@ -303,7 +303,7 @@ TEST(HostPartition, AgreesWithABruteForceSearch)
 			if (BoxesOverlap(mins[i], maxs[i], qmins, qmaxs))
 				expected.insert(i);
 		CCollect c;
-		p.EnumerateElementsInBox(PARTITION_SERVER_NON_STATIC_EDICTS, qmins, qmaxs, false, &c);
+		p.EnumerateElementsInBox(SPATIAL_SERVER_NON_STATIC_EDICTS, qmins, qmaxs, false, &c);
 		std::set<int> found(c.found.begin(), c.found.end());
 		ASSERT_EQ(found.size(), c.found.size()) << "an element was offered twice";
 		ASSERT_EQ(found, expected) << "round " << round;

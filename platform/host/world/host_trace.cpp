@@ -281,7 +281,7 @@ void CHostEngineTrace::TraceAgainstEntities(const Ray& ray, unsigned int content
 	if (!m_partition || !m_clipper)
 		return;
 	CHostCollectEnumerator candidates;
-	m_partition->EnumerateElementsAlongRay(PARTITION_SERVER_SOLID_EDICTS, ray, false, &candidates);
+	m_partition->EnumerateElementsAlongRay(SPATIAL_SERVER_SOLID_EDICTS, ray, false, &candidates);
 	ClipAgainstEntities(ray, contentsMask, filter, trace, candidates.m_found.data(),
 						static_cast<int>(candidates.m_found.size()));
 }
@@ -364,7 +364,7 @@ void CHostEngineTrace::SetupLeafAndEntityListRay(const Ray& ray, CTraceListData*
 		}
 	}
 	if (m_partition)
-		m_partition->EnumerateElementsAlongRay(PARTITION_SERVER_SOLID_EDICTS, ray, false, traceData);
+		m_partition->EnumerateElementsAlongRay(SPATIAL_SERVER_SOLID_EDICTS, ray, false, traceData);
 }
 
 void CHostEngineTrace::TraceRayAgainstLeafAndEntityList(const Ray& ray, CTraceListData* traceData,

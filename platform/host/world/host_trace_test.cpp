@@ -177,7 +177,7 @@ TEST(HostTrace, PointContentsAndCounters)
 	public:
 		IterationRetval_t EnumElement(IHandleEntity*) override { return ITERATION_CONTINUE; }
 	} nothing;
-	partition.EnumerateElementsInBox(PARTITION_ALL_LISTS, Vector(), Vector(1, 1, 1), false, &nothing);
+	partition.EnumerateElementsInBox(SPATIAL_ALL_LISTS, Vector(), Vector(1, 1, 1), false, &nothing);
 	EXPECT_EQ(trace.GetStatByIndex(0, false), 2);
 	EXPECT_EQ(trace.GetStatByIndex(0, true), 2);
 	EXPECT_EQ(trace.GetStatByIndex(0, false), 0);
@@ -244,7 +244,7 @@ TEST(HostTrace, EntitiesThroughThePartitionAndTheFilter)
 	{
 		handles[i] = reinterpret_cast<IHandleEntity*>(&crates[i]);
 		SpatialPartitionHandle_t h = partition.CreateHandle(handles[i]);
-		partition.Insert(PARTITION_SERVER_SOLID_EDICTS, h);
+		partition.Insert(SPATIAL_SERVER_SOLID_EDICTS, h);
 		partition.ElementMoved(h, crates[i].mins, crates[i].maxs);
 	}
 
@@ -353,7 +353,7 @@ TEST(HostTrace, TraceListGathersAlongTheSweepAndTracesOnlyThat)
 	{
 		handles[i] = reinterpret_cast<IHandleEntity*>(&crates[i]);
 		h[i] = partition.CreateHandle(handles[i]);
-		partition.Insert(PARTITION_SERVER_SOLID_EDICTS, h[i]);
+		partition.Insert(SPATIAL_SERVER_SOLID_EDICTS, h[i]);
 		partition.ElementMoved(h[i], crates[i].mins, crates[i].maxs);
 	}
 
