@@ -154,7 +154,7 @@ void CAI_BaseNPC::HandleAnimEvent(animevent_t* event)
 	case SCRIPT_EVENT_DEAD:
 		if (m_NPCState == NPC_STATE_SCRIPT)
 		{
-			SetLifeState(LIFE_DYING);
+			SetLifeState(LIFESTATE_DYING);
 			SetHealth(0);
 		}
 		return;
@@ -186,7 +186,7 @@ void CAI_BaseNPC::HandleAnimEvent(animevent_t* event)
 	case SCRIPT_EVENT_RESPAWN:
 		if (m_NPCState == NPC_STATE_SCRIPT)
 		{
-			SetLifeState(LIFE_ALIVE);
+			SetLifeState(LIFESTATE_ALIVE);
 			SetHealth(GetMaxHealth());
 		}
 		return;

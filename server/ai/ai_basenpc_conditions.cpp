@@ -146,7 +146,7 @@ void CAI_BaseNPC::GatherEnemyConditions(CBaseEntity* enemy)
 		Forget(bits_MEMORY_HAD_ENEMY_LOS);
 	}
 
-	if (enemy->GetLifeState() != LIFE_ALIVE)
+	if (enemy->GetLifeState() != LIFESTATE_ALIVE)
 	{
 		SetCondition(COND_ENEMY_DEAD);
 		ClearCondition(COND_SEE_ENEMY);
@@ -430,7 +430,7 @@ void CAI_BaseNPC::RemoveIgnoredConditions()
 	if (m_NPCState == NPC_STATE_SCRIPT && cine)
 	{
 		CBaseEntity* target = cine->m_hTargetEnt.Get();
-		if (!(cine->CanInterrupt() && target && target->GetLifeState() == LIFE_ALIVE))
+		if (!(cine->CanInterrupt() && target && target->GetLifeState() == LIFESTATE_ALIVE))
 		{
 			if (auto* npc = dynamic_cast<CAI_BaseNPC*>(target))
 			{
@@ -467,7 +467,7 @@ void CAI_BaseNPC::SetState(NPC_STATE state)
 
 bool CAI_BaseNPC::ExitScriptedSequence()
 {
-	if (GetLifeState() == LIFE_DYING)
+	if (GetLifeState() == LIFESTATE_DYING)
 	{
 		m_IdealNPCState = NPC_STATE_DEAD;
 		return false;

@@ -284,7 +284,7 @@ int CAI_BaseNPC::OnTakeDamage_Alive(const CTakeDamageInfo& info)
 			m_OnDamagedByPlayer.FireOutput(attacker, this);
 			m_OnDamagedByPlayerSquad.FireOutput(attacker, this);
 		}
-		else if (attackerNPC && attackerNPC->GetLifeState() == LIFE_ALIVE && attackerNPC->IsInPlayerSquad() && g_engineGlobals->maxClients == 1)
+		else if (attackerNPC && attackerNPC->GetLifeState() == LIFESTATE_ALIVE && attackerNPC->IsInPlayerSquad() && g_engineGlobals->maxClients == 1)
 			m_OnDamagedByPlayerSquad.FireOutput(attacker, this);
 	}
 
@@ -408,7 +408,7 @@ void CAI_BaseNPC::OnKilled(const CTakeDamageInfo& info)
 		return;
 	Wake(false);
 	SelectDeathPose(info);
-	SetLifeState(LIFE_DYING);
+	SetLifeState(LIFESTATE_DYING);
 	CleanupOnDeath(info.GetAttacker(), true);
 	StopLoopingSounds();
 	DeathSound(&info);
@@ -455,12 +455,12 @@ bool CAI_BaseNPC::CineCleanup()
 	SetTarget(nullptr);
 	SetGoalEnt(nullptr);
 
-	if (GetLifeState() == LIFE_DYING)
+	if (GetLifeState() == LIFESTATE_DYING)
 	{
 		SetHealth(0);
 		AddSolidFlags(SOLIDF_NOT_SOLID);
 		SetState(NPC_STATE_DEAD);
-		SetLifeState(LIFE_DEAD);
+		SetLifeState(LIFESTATE_DEAD);
 		const Vector mins = CollisionProp()->OBBMins();
 		Vector maxs = CollisionProp()->OBBMaxs();
 		maxs.z = mins.z + kScriptCorpseHeight;
@@ -518,7 +518,7 @@ bool CAI_BaseNPC::CineCleanup()
 		{
 			m_IdealNPCState = NPC_STATE_DEAD;
 			SetCondition(COND_LIGHT_DAMAGE);
-			SetLifeState(LIFE_DYING);
+			SetLifeState(LIFESTATE_DYING);
 		}
 		m_Activity = ACT_RESET;
 	}

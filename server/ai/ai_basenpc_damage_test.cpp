@@ -342,14 +342,14 @@ TEST_F(NPCDamageTest, TheDyingAndTheDeadLoseHealthOnlyToTheDamageThatWearsBodies
 	CWoundedNPC* npc = Spawn("corpse", Vector(0, 0, 0));
 	RunTicks(1);
 	npc->TakeDamage(CTakeDamageInfo(tally, tally, 150.0f, DMG_BULLET));
-	ASSERT_EQ(npc->GetLifeState(), LIFE_DYING);
+	ASSERT_EQ(npc->GetLifeState(), LIFESTATE_DYING);
 	const int dying = npc->GetHealth();
 	npc->TakeDamage(CTakeDamageInfo(tally, tally, 40.0f, DMG_BULLET));
 	EXPECT_EQ(npc->GetHealth(), dying);
 	npc->TakeDamage(CTakeDamageInfo(tally, tally, 40.0f, DMG_CORPSE));
 	EXPECT_EQ(npc->GetHealth(), dying - 40);
 
-	npc->SetLifeState(LIFE_DEAD);
+	npc->SetLifeState(LIFESTATE_DEAD);
 	npc->TakeDamage(CTakeDamageInfo(tally, tally, 40.0f, DMG_BULLET));
 	EXPECT_EQ(npc->GetHealth(), dying - 40) << "a bullet leaves a corpse as it is";
 	npc->TakeDamage(CTakeDamageInfo(tally, tally, 55.0f, DMG_CLUB));
@@ -429,13 +429,13 @@ TEST_F(NPCDamageTest, DyingInAScriptLeavesAFlatBodyThatFadesUnlessTheScriptKeeps
 		script->m_hTargetEnt = npc;
 		npc->SetCine(script);
 		npc->SetState(NPC_STATE_SCRIPT);
-		npc->SetLifeState(LIFE_DYING);
+		npc->SetLifeState(LIFESTATE_DYING);
 		const float bottom = npc->CollisionProp()->OBBMins().z;
 
 		EXPECT_FALSE(npc->CineCleanup()) << "it died in the script";
 		EXPECT_EQ(script->m_hTargetEnt.Get(), nullptr);
 		EXPECT_EQ(npc->GetCine(), nullptr);
-		EXPECT_EQ(npc->GetLifeState(), LIFE_DEAD);
+		EXPECT_EQ(npc->GetLifeState(), LIFESTATE_DEAD);
 		EXPECT_EQ(npc->GetState(), NPC_STATE_DEAD);
 		EXPECT_EQ(npc->GetHealth(), 0);
 		EXPECT_TRUE(npc->GetSolidFlags() & SOLIDF_NOT_SOLID);
@@ -492,7 +492,7 @@ TEST_F(NPCDamageTest, AScriptThatEndsReturnsTheNPCToItsAIOrLetsItDie)
 		else
 			EXPECT_TRUE(npc->GetSolidFlags() & SOLIDF_NOT_STANDABLE);
 		if (c.health < 1)
-			EXPECT_EQ(npc->GetLifeState(), LIFE_DYING);
+			EXPECT_EQ(npc->GetLifeState(), LIFESTATE_DYING);
 		UTIL_Remove(npc);
 		RunTicks(1);
 	}

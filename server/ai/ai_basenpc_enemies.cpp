@@ -33,7 +33,7 @@ constexpr float kUnreachableSeconds = 3.0f;
 constexpr float kUnreachableTolerance = 120.0f;
 
 const char* Name(const CBaseEntity* entity) { return CBaseEntity::GetDebugName(entity); }
-bool IsAlive(const CBaseEntity* entity) { return entity->GetLifeState() == LIFE_ALIVE; }
+bool IsAlive(const CBaseEntity* entity) { return entity->GetLifeState() == LIFESTATE_ALIVE; }
 } // namespace
 
 // The choice explains itself only for a selected NPC and while enemy debugging is on.

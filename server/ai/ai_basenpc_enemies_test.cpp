@@ -102,7 +102,7 @@ TEST_F(EnemyChoiceTest, BestEnemyPrefersReachableThenPriorityThenNearAndSeen)
 TEST_F(EnemyChoiceTest, BestEnemyPassesOverWhatItMayNotFight)
 {
 	CAI_BaseNPC* dead = Remembered("dead", Vector(100, 0, 0));
-	dead->m_lifeState = LIFE_DEAD;
+	dead->m_lifeState = LIFESTATE_DEAD;
 	CAI_BaseNPC* hidden = Remembered("notarget", Vector(110, 0, 0));
 	hidden->AddFlag(FL_NOTARGET);
 	Remembered("liked", Vector(120, 0, 0), "D_LI");
@@ -128,7 +128,7 @@ TEST_F(EnemyChoiceTest, ADeadEnemyIsKeptForAMomentThenGivenUp)
 	CAI_BaseNPC* enemy = Remembered("victim", Vector(200, 0, 0));
 	ASSERT_TRUE(chooser->ChooseEnemy());
 	ASSERT_EQ(chooser->GetEnemy(), enemy);
-	enemy->m_lifeState = LIFE_DEAD;
+	enemy->m_lifeState = LIFESTATE_DEAD;
 	EXPECT_TRUE(chooser->ChooseEnemy()) << "the first check that finds it dead starts the wait";
 	Later(0.74f);
 	EXPECT_TRUE(chooser->ChooseEnemy());

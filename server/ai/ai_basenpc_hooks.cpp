@@ -43,7 +43,7 @@ int CAI_BaseNPC::CanPlayScriptedSequence(bool disregardState, int interruptLevel
 			return 0;
 		answer = 2;
 	}
-	if (GetLifeState() != LIFE_ALIVE)
+	if (GetLifeState() != LIFESTATE_ALIVE)
 		return 0;
 	if (disregardState)
 		return answer;
@@ -192,7 +192,7 @@ bool CAI_BaseNPC::ProcessDebugOrders()
 	{
 		m_debugOverlays &= ~OVERLAY_NPC_KILL_BIT;
 		TakeDamage(CTakeDamageInfo(this, this, static_cast<float>(GetHealth() + 1), DMG_GENERIC));
-		return GetLifeState() != LIFE_ALIVE;
+		return GetLifeState() != LIFESTATE_ALIVE;
 	}
 	return false;
 }
@@ -211,7 +211,7 @@ bool CAI_BaseNPC::IsInterruptable()
 				return false;
 		}
 	}
-	return GetLifeState() == LIFE_ALIVE;
+	return GetLifeState() == LIFESTATE_ALIVE;
 }
 
 void CAI_BaseNPC::HoldInScene(float seconds) { m_flSceneTime = std::max(m_flSceneTime, Now() + seconds); }

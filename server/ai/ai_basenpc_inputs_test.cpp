@@ -131,14 +131,14 @@ TEST_F(NPCInputTest, SetHealthHealsHurtsOrLeavesAlone)
 	EXPECT_EQ(npc->GetHealth(), 4);
 	EXPECT_EQ(npc->GetLastDamageTime(), g_engineGlobals->curtime);
 	Send("SetHealth", "0");
-	EXPECT_EQ(npc->GetLifeState(), LIFE_DYING) << "set to 0 is a death";
+	EXPECT_EQ(npc->GetLifeState(), LIFESTATE_DYING) << "set to 0 is a death";
 }
 
 TEST_F(NPCInputTest, SetHealthFarBelowTheHealthHurtsRatherThanHeals)
 {
 	Send("SetHealth", "-2147483648");
 	EXPECT_LE(npc->GetHealth(), 0) << "the lowest int is damage, not a gap that wraps into healing";
-	EXPECT_EQ(npc->GetLifeState(), LIFE_DYING);
+	EXPECT_EQ(npc->GetLifeState(), LIFESTATE_DYING);
 }
 
 TEST_F(NPCInputTest, SetHealthFarAboveTheHealthHealsToTheMaximum)
@@ -146,7 +146,7 @@ TEST_F(NPCInputTest, SetHealthFarAboveTheHealthHealsToTheMaximum)
 	Send("SetHealth", "4");
 	Send("SetHealth", "2147483647");
 	EXPECT_EQ(npc->GetHealth(), npc->GetMaxHealth()) << "a heal too large for an int caps, it does not wrap";
-	EXPECT_EQ(npc->GetLifeState(), LIFE_ALIVE);
+	EXPECT_EQ(npc->GetLifeState(), LIFESTATE_ALIVE);
 }
 
 TEST_F(NPCInputTest, ScriptingAndDangerInputsSetTheirStateOnly)
@@ -232,13 +232,13 @@ TEST_F(NPCInputTest, AnimationEventsActOnTheNPCAndUnknownOnesWarn)
 		npc->HandleAnimEvent(&event);
 	};
 	fire(1000);
-	EXPECT_EQ(npc->GetLifeState(), LIFE_ALIVE) << "a script death only inside a script";
+	EXPECT_EQ(npc->GetLifeState(), LIFESTATE_ALIVE) << "a script death only inside a script";
 	npc->SetState(NPC_STATE_SCRIPT);
 	fire(1000);
-	EXPECT_EQ(npc->GetLifeState(), LIFE_DYING);
+	EXPECT_EQ(npc->GetLifeState(), LIFESTATE_DYING);
 	EXPECT_EQ(npc->GetHealth(), 0);
 	fire(1010);
-	EXPECT_EQ(npc->GetLifeState(), LIFE_ALIVE);
+	EXPECT_EQ(npc->GetLifeState(), LIFESTATE_ALIVE);
 	EXPECT_EQ(npc->GetHealth(), npc->GetMaxHealth());
 
 	fire(1100, "GagEnable");

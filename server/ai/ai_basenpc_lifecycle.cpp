@@ -162,7 +162,7 @@ void CAI_BaseNPC::InitializeNPC()
 	SetTakeDamage(DAMAGE_YES);
 	m_pMotor->SetIdealYaw(GetLocalAngles().y);
 	SetMaxHealth(GetHealth());
-	SetLifeState(LIFE_ALIVE);
+	SetLifeState(LIFESTATE_ALIVE);
 
 	m_IdealNPCState = NPC_STATE_IDLE;
 	if (ai_sequence_debug.GetBool() && (m_debugOverlays & OVERLAY_NPC_SEQUENCE_DEBUG_BIT))
@@ -329,7 +329,7 @@ void CAI_BaseNPC::SetDefaultEyeOffset()
 
 bool CAI_BaseNPC::CreateVPhysics()
 {
-	if (GetLifeState() == LIFE_ALIVE && !VPhysicsGetObject())
+	if (GetLifeState() == LIFESTATE_ALIVE && !VPhysicsGetObject())
 		SetupVPhysicsHull();
 	return true;
 }
@@ -468,7 +468,7 @@ void CAI_BaseNPC::Wake(bool fireOutput)
 		int it = 0;
 		for (CAI_BaseNPC* member = m_pSquad->GetFirstMember(&it); member; member = m_pSquad->GetNextMember(&it))
 		{
-			if (member == this || member->GetLifeState() != LIFE_ALIVE)
+			if (member == this || member->GetLifeState() != LIFESTATE_ALIVE)
 				continue;
 			// Cleared first, so the member's own wake does not walk the squad again.
 			member->m_bWakeSquad = false;

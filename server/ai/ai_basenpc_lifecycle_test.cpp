@@ -226,7 +226,7 @@ TEST_F(NPCLifeTest, DeathCleanupRunsOnceAndRemovalOfTheLivingFiresNoDeathOutput)
 	victim->TakeDamage(CTakeDamageInfo(counter, counter, 1000.0f, DMG_GENERIC));
 	EXPECT_EQ(victim->GetSleepState(), AISS_AWAKE) << "woken without its output";
 	EXPECT_EQ(victim->m_IdealNPCState, NPC_STATE_DEAD) << "no ragdoll: the dying schedules bring it to Dead";
-	EXPECT_EQ(victim->GetLifeState(), LIFE_DYING);
+	EXPECT_EQ(victim->GetLifeState(), LIFESTATE_DYING);
 	RunTicks(1);
 	UTIL_Remove(victim);
 	UTIL_Remove(bystander);

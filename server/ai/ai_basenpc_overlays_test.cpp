@@ -240,6 +240,6 @@ TEST_F(NPCOverlayTest, KillBitKillsOnceAndClearsItself)
 	npc->m_debugOverlays = OVERLAY_NPC_KILL_BIT | OVERLAY_NPC_SELECTED_BIT;
 	npc->DrawDebugGeometryOverlays();
 	EXPECT_EQ(npc->m_debugOverlays, OVERLAY_NPC_SELECTED_BIT);
-	EXPECT_NE(npc->GetLifeState(), LIFE_ALIVE);
+	EXPECT_NE(npc->GetLifeState(), LIFESTATE_ALIVE);
 	EXPECT_EQ(Count("box"), 0) << "nothing else drawn in the frame of the kill";
 }

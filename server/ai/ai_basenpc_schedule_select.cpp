@@ -134,7 +134,7 @@ int CAI_BaseNPC::SelectDeadSchedule()
 			CleanupOnDeath(nullptr, true);
 		return SCHED_DIE_RAGDOLL;
 	}
-	if (m_lifeState == LIFE_DEAD)
+	if (m_lifeState == LIFESTATE_DEAD)
 		return SCHED_NONE;
 	if (!m_bDidDeathCleanup)
 		CleanupOnDeath(nullptr, true);

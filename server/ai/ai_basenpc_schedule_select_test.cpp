@@ -126,6 +126,6 @@ TEST_F(ScheduleChoiceTest, TheDeadDieOnceWithoutARagdollAndThenChooseNothing)
 		EXPECT_EQ(Choose(NPC_STATE_DEAD, {}), SCHED_DIE);
 		EXPECT_FALSE(log.Contains("double-death")) << "a death already cleaned up is not cleaned again";
 	}
-	npc->SetLifeState(LIFE_DEAD);
+	npc->SetLifeState(LIFESTATE_DEAD);
 	EXPECT_EQ(Choose(NPC_STATE_DEAD, {}), SCHED_NONE);
 }

@@ -19,7 +19,7 @@ constexpr int kSentencePitch = 100;
 
 int CAI_BaseNPC::PlaySentence(const char* sentence, float, float volume, int soundLevel, CBaseEntity*)
 {
-	if (!sentence || GetLifeState() != LIFE_ALIVE)
+	if (!sentence || GetLifeState() != LIFESTATE_ALIVE)
 		return -1;
 	if (sentence[0] == '!')
 	{

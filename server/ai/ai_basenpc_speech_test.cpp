@@ -68,7 +68,7 @@ TEST_F(SpeechTest, SentencesPlayByNameOnTheVoiceChannelAndNeverFromTheDead)
 	}
 
 	SoundLog().clear();
-	npc->m_lifeState = LIFE_DEAD;
+	npc->m_lifeState = LIFESTATE_DEAD;
 	EXPECT_EQ(npc->PlaySentence("!FACE_1", 0.0f, 1.0f, 80), -1);
 	EXPECT_TRUE(SoundLog().empty());
 }

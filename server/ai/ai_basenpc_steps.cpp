@@ -177,7 +177,7 @@ void CAI_BaseNPC::RunAnimationStep()
 
 void CAI_BaseNPC::PerformMovementStep()
 {
-	if (GetLifeState() != LIFE_ALIVE)
+	if (GetLifeState() != LIFESTATE_ALIVE)
 		return;
 	const double start = Plat_FloatTime();
 	// The navigator moves for the time since the last movement, in whole ticks.

@@ -600,7 +600,7 @@ void CAI_BaseNPC::StartTask(const Task_t* task)
 	case TASK_DIE:
 		m_pNavigator->StopMoving();
 		SetIdealActivity(GetDeathActivity());
-		SetLifeState(LIFE_DYING);
+		SetLifeState(LIFESTATE_DYING);
 		break;
 
 	default:
@@ -873,7 +873,7 @@ void CAI_BaseNPC::RunTask(const Task_t* task)
 	case TASK_DIE:
 		if (IsSequenceFinished() && GetCycle() >= 1.0f)
 		{
-			SetLifeState(LIFE_DEAD);
+			SetLifeState(LIFESTATE_DEAD);
 			SetThink(nullptr);
 			SetNextThink(-1.0f);
 			CleanupOnDeath(nullptr, true);

@@ -96,7 +96,7 @@ TEST_F(NPCCommandTest, DestroyKillAndCreateActOnTheChosenNPCs)
 	Console("npc_kill victim\n");
 	TestHost().RunTicks(30);
 	EXPECT_EQ(gEntList.FindEntityByName(nullptr, "doomed"), nullptr);
-	EXPECT_NE(victim->GetLifeState(), LIFE_ALIVE);
+	EXPECT_NE(victim->GetLifeState(), LIFESTATE_ALIVE);
 
 	const int before = Count("monster_generic");
 	qv::LogCapture log;

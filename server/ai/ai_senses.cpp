@@ -100,7 +100,7 @@ bool CAI_Senses::IsHiddenUntilNoticed(CBaseEntity* entity)
 bool CAI_Senses::IsSightCandidate(CBaseEntity* entity)
 {
 	CAI_BaseNPC* npc = GetOuter();
-	if (entity == npc || entity->GetLifeState() != LIFE_ALIVE)
+	if (entity == npc || entity->GetLifeState() != LIFESTATE_ALIVE)
 		return false;
 	if (entity->IsPlayer() && (entity->GetFlags() & FL_NOTARGET))
 		return false;

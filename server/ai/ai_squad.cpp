@@ -159,7 +159,7 @@ CAI_BaseNPC* CAI_Squad::MemberAt(int index) const { return m_Members[index].Get(
 
 void CAI_Squad::AddMember(CAI_BaseNPC* npc)
 {
-	if (!npc || npc->GetLifeState() != LIFE_ALIVE || npc->GetSquad() == this)
+	if (!npc || npc->GetLifeState() != LIFESTATE_ALIVE || npc->GetSquad() == this)
 		return;
 	if (CAI_Squad* previous = npc->GetSquad())
 		previous->RemoveMember(npc);

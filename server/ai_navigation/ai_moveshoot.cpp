@@ -90,7 +90,7 @@ void CAI_MoveAndShootOverlay::RunShootWhileMove()
 	if (m_bNoShootWhileMove)
 		return;
 	CAI_BaseNPC* npc = GetOuter();
-	if (!npc->GetEnemy() || npc->GetEnemy()->GetLifeState() != LIFE_ALIVE)
+	if (!npc->GetEnemy() || npc->GetEnemy()->GetLifeState() != LIFESTATE_ALIVE)
 	{
 		if (CBaseEntity* best = npc->BestEnemy())
 		{

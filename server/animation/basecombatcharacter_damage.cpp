@@ -78,7 +78,7 @@ int CBaseCombatCharacter::OnTakeDamage(const CTakeDamageInfo& info)
 	}
 	switch (m_lifeState)
 	{
-	case LIFE_ALIVE:
+	case LIFESTATE_ALIVE:
 	{
 		int result = OnTakeDamage_Alive(info);
 		if (m_iHealth <= 0)
@@ -96,7 +96,7 @@ int CBaseCombatCharacter::OnTakeDamage(const CTakeDamageInfo& info)
 		}
 		return result;
 	}
-	case LIFE_DYING:
+	case LIFESTATE_DYING:
 		return OnTakeDamage_Dying(info);
 	default:
 	{
@@ -146,7 +146,7 @@ int CBaseCombatCharacter::OnTakeDamage_Dead(const CTakeDamageInfo& info)
 
 void CBaseCombatCharacter::OnKilled(const CTakeDamageInfo& info)
 {
-	SetLifeState(LIFE_DYING);
+	SetLifeState(LIFESTATE_DYING);
 	Vector forceVector = CalcDeathForceVector(info);
 	FindBestRagdollMagnet(this, &forceVector);
 
@@ -280,7 +280,7 @@ bool CBaseCombatCharacter::Event_Gibbed(const CTakeDamageInfo& info)
 					 (HasAlienGibs() && ConVarIsOff("violence_agibs"));
 	m_takedamage = DAMAGE_NO;
 	AddSolidFlags(SOLIDF_NOT_SOLID);
-	SetLifeState(LIFE_DEAD);
+	SetLifeState(LIFESTATE_DEAD);
 	if (forbidden)
 	{
 		BecomeCorpseStill();
@@ -414,7 +414,7 @@ void CBaseCombatCharacter::VPhysicsShadowCollision(int index, gamevcollisioneven
 	int other = 1 - index;
 	CBaseEntity* hitter = event->pEntities[other];
 	IPhysicsObject* hitterPhysics = event->pObjects[other];
-	if (!hitter || hitter->m_lifeState == LIFE_DYING || hitter->GetMoveType() != MOVETYPE_VPHYSICS ||
+	if (!hitter || hitter->m_lifeState == LIFESTATE_DYING || hitter->GetMoveType() != MOVETYPE_VPHYSICS ||
 		!hitterPhysics || !hitterPhysics->IsMoveable() || hitter == GetGroundEntity())
 		return;
 

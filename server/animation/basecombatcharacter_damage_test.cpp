@@ -169,7 +169,7 @@ TEST_F(CombatDeathTest, GibsOrAStillCorpse)
 		Var(c.violence).SetValueInt(c.gibbed ? 1 : 0);
 		CTestCharacter* body = Character(c.classType, Vector(0, 200, 0));
 		EXPECT_EQ(body->Event_Gibbed(CTakeDamageInfo(victim, victim, 50.0f, DMG_BLAST)), c.gibbed);
-		EXPECT_EQ(body->GetLifeState(), LIFE_DEAD);
+		EXPECT_EQ(body->GetLifeState(), LIFESTATE_DEAD);
 		EXPECT_EQ(body->GetTakeDamage(), DAMAGE_NO);
 		EXPECT_TRUE(body->GetSolidFlags() & SOLIDF_NOT_SOLID);
 		EXPECT_EQ((body->GetEffects() & EF_NODRAW) != 0, c.gibbed) << "a gibbed body is hidden";

@@ -730,7 +730,7 @@ TEST_F(CombatCharacterTest, DamageKeepsTheFractionsOfHitsWhileAlive)
 			target->OnTakeDamage(CTakeDamageInfo(player, player, c.hits[i], DMG_BULLET));
 			EXPECT_EQ(target->GetHealth(), c.healthAfter[i]) << "after hit " << i;
 		}
-		EXPECT_EQ(target->GetLifeState(), LIFE_ALIVE);
+		EXPECT_EQ(target->GetLifeState(), LIFESTATE_ALIVE);
 	}
 }
 
@@ -754,7 +754,7 @@ TEST_F(CombatCharacterTest, DeathDropsTheWeaponAndTellsTheKillerLater)
 	npc->SetHealth(5);
 	npc->SetTakeDamage(2);
 	EXPECT_EQ(npc->OnTakeDamage(CTakeDamageInfo(player, player, 7.5f, DMG_BULLET)), 1);
-	EXPECT_NE(npc->GetLifeState(), LIFE_ALIVE);
+	EXPECT_NE(npc->GetLifeState(), LIFESTATE_ALIVE);
 	EXPECT_EQ(weapon->GetOwner(), nullptr) << "the weapon is dropped";
 
 	EXPECT_EQ(player->m_lastKilled, nullptr);
@@ -769,14 +769,14 @@ TEST_F(CombatCharacterTest, DeathDropsTheWeaponAndTellsTheKillerLater)
 TEST_F(CombatCharacterTest, TheDeadLoseWholePointsWithoutTheCarry)
 {
 	npc->SetHealth(0);
-	npc->SetLifeState(LIFE_DEAD);
+	npc->SetLifeState(LIFESTATE_DEAD);
 	npc->SetTakeDamage(2);
 	npc->m_flDamageAccumulator = 0.9f;
 	EXPECT_EQ(npc->OnTakeDamage(CTakeDamageInfo(player, player, 3.5f, DMG_BULLET)), 1);
 	EXPECT_EQ(npc->GetHealth(), -3);
 	EXPECT_FLOAT_EQ(npc->m_flDamageAccumulator, 0.9f);
 
-	npc->SetLifeState(LIFE_DYING);
+	npc->SetLifeState(LIFESTATE_DYING);
 	EXPECT_EQ(npc->OnTakeDamage(CTakeDamageInfo(player, player, 50.0f, DMG_BULLET)), 1);
 	EXPECT_EQ(npc->GetHealth(), -3) << "the dying take nothing";
 }

@@ -725,7 +725,7 @@ int CBaseEntity::TakeHealth(float health, int)
 void CBaseEntity::OnKilled(const CTakeDamageInfo&)
 {
 	SetTakeDamage(DAMAGE_NO);
-	SetLifeState(LIFE_DEAD);
+	SetLifeState(LIFESTATE_DEAD);
 	UTIL_Remove(this);
 }
 

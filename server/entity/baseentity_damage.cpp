@@ -179,7 +179,7 @@ void CBaseEntity::TraceBleed(float damage, const Vector& direction, TraceResult*
 	if (!(damageType & (DMG_CRUSH | DMG_BULLET | DMG_SLASH | DMG_BLAST | DMG_CLUB | DMG_BUCKSHOT)))
 		return;
 	// A body has only so much blood to leave on the walls.
-	if (m_lifeState != LIFE_ALIVE)
+	if (m_lifeState != LIFESTATE_ALIVE)
 	{
 		if (m_iMaxHealth <= 0)
 			return;

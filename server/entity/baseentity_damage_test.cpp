@@ -54,7 +54,7 @@ TEST_F(EntityDamageTest, KillingBlowAndRefusals)
 	CDamageTarget* target = CreateDamageTarget("target", Vector(0, 0, 0));
 	target->SetHealth(10);
 	EXPECT_EQ(target->TakeDamage(CTakeDamageInfo(inflictor, inflictor, 10.0f, DMG_CLUB)), 0);
-	EXPECT_EQ(target->GetLifeState(), LIFE_DEAD);
+	EXPECT_EQ(target->GetLifeState(), LIFESTATE_DEAD);
 	EXPECT_TRUE(target->IsMarkedForDeletion());
 
 	// No damage forces: health only. Damage scales of both sides multiply.

@@ -146,7 +146,7 @@ TEST_F(BaseEntityTest, HealthAndDeath)
 
 	alignas(16) char info[64] = {}; // the base ignores the damage record
 	e->OnKilled(*reinterpret_cast<const CTakeDamageInfo*>(info));
-	EXPECT_EQ(e->GetLifeState(), LIFE_DEAD);
+	EXPECT_EQ(e->GetLifeState(), LIFESTATE_DEAD);
 	EXPECT_EQ(e->GetTakeDamage(), DAMAGE_NO);
 	EXPECT_TRUE(e->IsMarkedForDeletion());
 }

@@ -124,9 +124,9 @@ enum SolidFlags_t
 
 enum
 {
-	LIFE_ALIVE = 0,
-	LIFE_DYING = 1,
-	LIFE_DEAD = 2,
+	LIFESTATE_ALIVE = 0,
+	LIFESTATE_DYING = 1,
+	LIFESTATE_DEAD = 2,
 };
 
 enum

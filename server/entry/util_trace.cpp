@@ -280,7 +280,7 @@ void UTIL_ClipTraceToNearbyPlayers(const IHandleEntity* skip1, const IHandleEnti
 	for (int i = 1; i <= maxClients; ++i)
 	{
 		CBaseEntity* player = UTIL_PlayerByIndex(i);
-		if (!player || player == skip1 || player == skip2 || player->GetLifeState() != LIFE_ALIVE)
+		if (!player || player == skip1 || player == skip2 || player->GetLifeState() != LIFESTATE_ALIVE)
 			continue;
 		float distance = UTIL_SignedDistanceToSegment(player->WorldSpaceCenter(), start, end);
 		if (distance < 0.0f || distance > 60.0f)

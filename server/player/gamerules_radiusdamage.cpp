@@ -139,7 +139,7 @@ void CGameRules::RadiusDamage(const CTakeDamageInfo& info, const Vector& source,
 		CTakeDamageInfo hit = info;
 		hit.SetDamage(adjusted - adjusted * blocked);
 		CBaseEntity* attacker = info.GetAttacker();
-		if (attacker && attacker->IsPlayer() && attacker->m_lifeState == LIFE_ALIVE && entity->IsNPC())
+		if (attacker && attacker->IsPlayer() && attacker->m_lifeState == LIFESTATE_ALIVE && entity->IsNPC())
 			hit.ApplySkillToInflictedDamage();
 
 		Vector direction = target - centre;

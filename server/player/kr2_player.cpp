@@ -175,7 +175,7 @@ void CKR2_Player::PlayerRunCommand(CUserCmd* command, IMoveHelper* moveHelper)
 		command->forwardMove = command->sideMove = command->upMove = 0.0f;
 		command->buttons &= ~BUTTON_USE;
 	}
-	if (GetLifeState() == LIFE_DEAD)
+	if (GetLifeState() == LIFESTATE_DEAD)
 		command->buttons &= ~BUTTON_USE;
 	const float tick = g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.015f;
 	if (command->forwardMove != 0.0f || command->sideMove != 0.0f || command->upMove != 0.0f)
@@ -214,7 +214,7 @@ void CKR2_Player::PreThink()
 	CommanderUpdate();
 	SuitPower_Update();
 	CheckSuitZoom();
-	if (GetLifeState() != LIFE_ALIVE)
+	if (GetLifeState() != LIFESTATE_ALIVE)
 		return;
 	CheckBarnacleHold();
 	UpdateWeaponPosture();
@@ -225,7 +225,7 @@ void CKR2_Player::PreThink()
 void CKR2_Player::PostThink()
 {
 	BaseClass::PostThink();
-	if (!g_fGameOver && !m_iPlayerLocked && GetLifeState() == LIFE_ALIVE)
+	if (!g_fGameOver && !m_iPlayerLocked && GetLifeState() == LIFESTATE_ALIVE)
 		UpdateAdmireGloves();
 }
 

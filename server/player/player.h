@@ -400,7 +400,7 @@ public:
 	IBotController* GetBotController() { return &m_PlayerInfo; }
 	bool IsConnected() const { return m_iConnectionState != 2; }
 	bool IsDisconnecting() const { return m_iConnectionState == 1; }
-	bool IsDead() const { return GetLifeState() == LIFE_DEAD; }
+	bool IsDead() const { return GetLifeState() == LIFESTATE_DEAD; }
 	bool IsOnLadder() const { return GetMoveType() == MOVETYPE_LADDER; }
 	bool IsObserver() const { return (m_afPhysicsFlags & PFLAG_OBSERVER) != 0; }
 	bool IsSuitEquipped() const { return m_Local.m_bWearingSuit; }

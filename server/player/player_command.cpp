@@ -391,7 +391,7 @@ void CBasePlayer::PlayerRunCommand(CUserCmd* command, IMoveHelper* moveHelper)
 	// Small push-away objects steer a walking player's command away from themselves
 	// (move type 10 is the observer's).
 	int moveType = GetMoveType();
-	if (GetLifeState() == LIFE_ALIVE && !IsObserver() && moveType != MOVETYPE_NONE && moveType != MOVETYPE_NOCLIP &&
+	if (GetLifeState() == LIFESTATE_ALIVE && !IsObserver() && moveType != MOVETYPE_NONE && moveType != MOVETYPE_NOCLIP &&
 		moveType != 10)
 		AvoidPushawayProps(this, command);
 	GetPlayerMove()->RunCommand(this, command, moveHelper);

@@ -62,7 +62,7 @@ constexpr int kArmourIgnores = 0x64020;
 constexpr int kCapNoHitPlayer = 0x10000000;
 constexpr int kOverlayBuddha = 0x2000000;
 constexpr int FL_INWATER = 0x200;
-constexpr int LIFE_RESPAWNABLE = 3;
+constexpr int LIFESTATE_RESPAWNABLE = 3;
 constexpr int kChannelStatic = 6;
 constexpr int kChannelSuit = 4; // the voice channel
 constexpr float kSuitUpdateTime = 3.5f;
@@ -143,7 +143,7 @@ int CBasePlayer::OnTakeDamage(const CTakeDamageInfo& inputInfo)
 	float bonus = player_old_armor.GetBool() ? 0.5f : 1.0f;
 	if ((info.GetDamageType() & DMG_BLAST) && g_gameRules && g_gameRules->IsMultiplayer())
 		bonus *= 2.0f;
-	if (GetLifeState() != LIFE_ALIVE)
+	if (GetLifeState() != LIFESTATE_ALIVE)
 		return 0;
 	if (g_gameRules && !g_gameRules->PlayerCanTakeDamage(this, info.GetAttacker()))
 		return 0;
@@ -616,7 +616,7 @@ void CBasePlayer::OnKilled(const CTakeDamageInfo& info)
 	SetAnimation(PLAYER_DIE);
 	if (g_gameRules)
 		SetViewOffset(g_gameRules->GetViewVectors()->m_vDeadViewHeight);
-	SetLifeState(LIFE_DYING);
+	SetLifeState(LIFESTATE_DYING);
 	SetNetworked(pl.deadflag, true);
 	AddSolidFlags(SOLIDF_NOT_SOLID);
 	SetMoveType(MOVETYPE_FLYGRAVITY);
@@ -669,22 +669,22 @@ void CBasePlayer::PlayerDeathThink()
 		}
 	}
 
-	if (GetModelIndex() && !IsSequenceFinished() && GetLifeState() == LIFE_DYING)
+	if (GetModelIndex() && !IsSequenceFinished() && GetLifeState() == LIFESTATE_DYING)
 	{
 		StudioFrameAdvance();
 		if (++m_iRespawnFrames < 60)
 			return;
 	}
-	if (GetLifeState() == LIFE_DYING)
-		SetLifeState(LIFE_DEAD);
+	if (GetLifeState() == LIFESTATE_DYING)
+		SetLifeState(LIFESTATE_DEAD);
 	SetPlaybackRate(0.0f);
 	AddEffects(EF_NOINTERP);
 
 	bool pressed = (m_nButtons & ~BUTTON_SCORE) != 0;
-	if (GetLifeState() == LIFE_DEAD)
+	if (GetLifeState() == LIFESTATE_DEAD)
 	{
 		if (!pressed && (!g_gameRules || g_gameRules->PlayerCanRespawn(this)))
-			SetLifeState(LIFE_RESPAWNABLE);
+			SetLifeState(LIFESTATE_RESPAWNABLE);
 		return;
 	}
 
@@ -732,7 +732,7 @@ void CBasePlayer::RemoveAllItems(bool removeSuit)
 
 void CBasePlayer::CommitSuicide()
 {
-	if (GetLifeState() != LIFE_ALIVE || Now() < m_flNextSuicideTime)
+	if (GetLifeState() != LIFESTATE_ALIVE || Now() < m_flNextSuicideTime)
 		return;
 	m_flNextSuicideTime = Now() + 5.0f;
 	SetHealth(0);

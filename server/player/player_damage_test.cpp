@@ -104,7 +104,7 @@ TEST_F(PlayerDamageTest, GodAndBuddhaModesAndNothingAtAll)
 	player->m_debugOverlays |= 0x2000000;
 	EXPECT_EQ(player->OnTakeDamage(CTakeDamageInfo(world, world, 50.0f, DMG_BULLET)), 0);
 	EXPECT_EQ(player->GetHealth(), 1) << "buddha leaves one point";
-	EXPECT_EQ(player->GetLifeState(), LIFE_ALIVE);
+	EXPECT_EQ(player->GetLifeState(), LIFESTATE_ALIVE);
 	player->m_debugOverlays &= ~0x2000000;
 
 	EXPECT_EQ(player->OnTakeDamage(CTakeDamageInfo(world, world, 0.0f, DMG_BULLET)), 0);
@@ -194,18 +194,18 @@ TEST_F(PlayerDamageTest, DrowningCostsTenASecondAfterSevenAndComesBack)
 TEST_F(PlayerDamageTest, ASinglePlayerDeathWaitsThenAsksForTheReload)
 {
 	player->OnTakeDamage(CTakeDamageInfo(world, world, 150.0f, DMG_FALL));
-	EXPECT_EQ(player->GetLifeState(), LIFE_DYING);
+	EXPECT_EQ(player->GetLifeState(), LIFESTATE_DYING);
 	EXPECT_TRUE(player->pl.deadflag);
 	EXPECT_TRUE(player->GetSolidFlags() & SOLIDF_NOT_SOLID);
 	EXPECT_EQ(player->m_flDeathTime, g_engineGlobals->curtime);
 
 	player->m_nButtons = BUTTON_ATTACK;
 	// The game's player has a model: the dying waits for its sequence, 60 frames at most.
-	for (int frame = 0; frame < 60 && player->GetLifeState() == LIFE_DYING; ++frame)
+	for (int frame = 0; frame < 60 && player->GetLifeState() == LIFESTATE_DYING; ++frame)
 		player->PlayerDeathThink();
-	EXPECT_EQ(player->GetLifeState(), LIFE_DEAD);
+	EXPECT_EQ(player->GetLifeState(), LIFESTATE_DEAD);
 	player->PlayerDeathThink();
-	EXPECT_EQ(player->GetLifeState(), LIFE_DEAD) << "a held button must be let go first";
+	EXPECT_EQ(player->GetLifeState(), LIFESTATE_DEAD) << "a held button must be let go first";
 	player->m_nButtons = 0;
 	player->PlayerDeathThink();
 	EXPECT_EQ(player->GetLifeState(), 3);
@@ -228,7 +228,7 @@ TEST_F(PlayerDamageTest, SetHealthAndSuicide)
 
 	player->CommitSuicide();
 	EXPECT_EQ(player->GetHealth(), 0);
-	EXPECT_EQ(player->GetLifeState(), LIFE_DYING);
+	EXPECT_EQ(player->GetLifeState(), LIFESTATE_DYING);
 	EXPECT_NEAR(player->m_flNextSuicideTime, g_engineGlobals->curtime + 5.0f, 0.01f);
 }
 
@@ -252,7 +252,7 @@ TEST_F(PlayerDamageTest, AHugeHitCountsAsTheLargestWholeAmountAndANonNumberAsNon
 	for (const auto& c : cases)
 	{
 		SCOPED_TRACE(c.name);
-		player->SetLifeState(LIFE_ALIVE);
+		player->SetLifeState(LIFESTATE_ALIVE);
 		player->SetHealth(100);
 		player->SetArmorValue(0);
 		player->m_lastDamageAmount = 0;
@@ -267,7 +267,7 @@ TEST_F(PlayerDamageTest, AHugeHitCountsAsTheLargestWholeAmountAndANonNumberAsNon
 		{
 			EXPECT_GT(player->m_DmgTake, 2.0e9f) << "shown as a huge hit, not a negative one";
 			EXPECT_LE(player->GetHealth(), 0);
-			EXPECT_NE(player->GetLifeState(), LIFE_ALIVE);
+			EXPECT_NE(player->GetLifeState(), LIFESTATE_ALIVE);
 		}
 		else
 		{

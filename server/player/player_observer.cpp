@@ -93,7 +93,7 @@ bool CBasePlayer::ClientCommand(const char* command)
 	{
 		if (GetTeamNumber() != kTeamSpectator)
 		{
-			if (GetLifeState() != LIFE_DEAD)
+			if (GetLifeState() != LIFESTATE_DEAD)
 			{
 				CommitSuicide();
 				IncrementFragCount(1); // the suicide is not held against a player who only wants to watch

@@ -168,7 +168,7 @@ void CBasePlayer::SharedSpawn()
 	AddSolidFlags(SOLIDF_NOT_STANDABLE);
 	SetFriction(1.0f);
 	SetNetworked(pl.deadflag, false);
-	SetLifeState(LIFE_ALIVE);
+	SetLifeState(LIFESTATE_ALIVE);
 	SetHealth(100);
 	SetCameraZone(-1);
 	SetTakeDamage(DAMAGE_YES);

@@ -22,7 +22,7 @@ constexpr int kSpawnflagNoControl = 0x2;
 constexpr int kFirstGameLayerActivity = 856;
 constexpr unsigned int kTrainBelowMask = 0x1400B;
 
-bool Alive(const CBasePlayer* player) { return player->GetLifeState() == LIFE_ALIVE; }
+bool Alive(const CBasePlayer* player) { return player->GetLifeState() == LIFESTATE_ALIVE; }
 
 struct BodyAnimation
 {
@@ -69,7 +69,7 @@ void CBasePlayer::PreThink()
 	CheckSuitUpdate();
 	if (m_iObserverMode > OBS_MODE_FIXED)
 		CheckObserverSettings();
-	if (GetLifeState() > LIFE_ALIVE)
+	if (GetLifeState() > LIFESTATE_ALIVE)
 		return;
 	TrainControls();
 	if (m_nButtons & BUTTON_JUMP)

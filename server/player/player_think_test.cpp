@@ -399,7 +399,7 @@ TEST_F(DeathmatchSpawnTest, SpotsAtTheOriginAreSkippedAndRefusedSpotsTelefrag)
 	const int playerHealth = player->GetHealth();
 	CBaseEntity* chosen = player->EntSelectSpawnPoint();
 	EXPECT_TRUE(chosen == origin || chosen == away);
-	EXPECT_TRUE(bystander->GetHealth() <= 0 || bystander->GetLifeState() != LIFE_ALIVE) << "300 points of damage";
+	EXPECT_TRUE(bystander->GetHealth() <= 0 || bystander->GetLifeState() != LIFESTATE_ALIVE) << "300 points of damage";
 	EXPECT_EQ(player->GetHealth(), playerHealth) << "the spawning player takes none";
 }
 } // namespace
@@ -414,7 +414,7 @@ TEST_F(PlayerThinkTest, SpectatorCommandsChooseModesAndTargets)
 	watcher->StartObserverMode(OBS_MODE_ROAMING);
 	EXPECT_EQ(watcher->GetObserverMode(), OBS_MODE_ROAMING);
 	EXPECT_TRUE(watcher->IsObserver());
-	EXPECT_EQ(watcher->GetLifeState(), LIFE_DEAD);
+	EXPECT_EQ(watcher->GetLifeState(), LIFESTATE_DEAD);
 
 	Console("cmd spec_mode 7"); // outside 3..5: in eye
 	EXPECT_EQ(watcher->GetObserverMode(), OBS_MODE_IN_EYE);

@@ -93,7 +93,7 @@ void CBasePlayer::SnapEyeAngles(const QAngle& angles)
 void CBasePlayer::SetPunchAngle(const QAngle& angles)
 {
 	SetLocal(m_Local.m_vecPunchAngle, angles);
-	if (GetLifeState() != LIFE_ALIVE)
+	if (GetLifeState() != LIFESTATE_ALIVE)
 		return;
 	const int clients = g_engineGlobals ? g_engineGlobals->maxClients : 0;
 	for (int i = 1; i <= clients; ++i)
@@ -218,7 +218,7 @@ QAngle CBasePlayer::AutoaimDeflection(const Vector& source, float distance, floa
 	for (int i = 0; i < count; ++i)
 	{
 		CBaseEntity* entity = targets[i];
-		if (entity == this || entity->GetLifeState() != LIFE_ALIVE || !entity->edict())
+		if (entity == this || entity->GetLifeState() != LIFESTATE_ALIVE || !entity->edict())
 			continue;
 		if (g_gameRules && !g_gameRules->ShouldAutoAim(this, entity->edict()))
 			continue;
@@ -321,7 +321,7 @@ bool CBasePlayer::StartObserverMode(int mode)
 	SetLocal(m_Local.m_iHideHUD, static_cast<int32_t>(HIDEHUD_HEALTH));
 	SetTakeDamage(DAMAGE_NO);
 	SetHealth(1);
-	SetLifeState(LIFE_DEAD);
+	SetLifeState(LIFESTATE_DEAD);
 	SetNetworked(pl.deadflag, true);
 	return true;
 }
@@ -416,7 +416,7 @@ bool CBasePlayer::IsValidObserverTarget(CBaseEntity* target)
 	if (!player || player == this || player->IsEffectActive(EF_NODRAW))
 		return false;
 	const float now = g_engineGlobals ? g_engineGlobals->curtime : 0.0f;
-	if ((player->GetLifeState() == LIFE_DYING || player->GetLifeState() == LIFE_DEAD) &&
+	if ((player->GetLifeState() == LIFESTATE_DYING || player->GetLifeState() == LIFESTATE_DEAD) &&
 		player->m_flDeathTime + 3.0f < now)
 		return false;
 	if (player->GetLifeState() == kLifeRespawnable)

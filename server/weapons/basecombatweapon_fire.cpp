@@ -204,7 +204,7 @@ bool CBaseCombatWeapon::DefaultDeploy(const char*, const char*, int activity, co
 		return false;
 	if (CBasePlayer* player = GetPlayerOwner())
 	{
-		if (player->GetLifeState() != LIFE_ALIVE)
+		if (player->GetLifeState() != LIFESTATE_ALIVE)
 			return false;
 		player->SetAnimationExtension(animPrefix);
 		SetViewModel();

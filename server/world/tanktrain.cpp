@@ -57,8 +57,8 @@ void CFuncTankTrain::OnKilled(const CTakeDamageInfo& info)
 {
 	if (m_takedamage != DAMAGE_NO)
 		SetTakeDamage(DAMAGE_NO);
-	if (m_lifeState != LIFE_DEAD)
-		SetLifeState(LIFE_DEAD);
+	if (m_lifeState != LIFESTATE_DEAD)
+		SetLifeState(LIFESTATE_DEAD);
 	m_OnDeath.FireOutput(info.GetAttacker(), this);
 }
 
@@ -214,7 +214,7 @@ void CTankTrainAI::InputTargetEntity(InputData& data)
 void CTankTrainAI::DriveThink()
 {
 	CFuncTrackTrain* train = GetTrain();
-	if (!train || train->GetLifeState() != LIFE_ALIVE)
+	if (!train || train->GetLifeState() != LIFESTATE_ALIVE)
 	{
 		SoundShutdown();
 		if (train)

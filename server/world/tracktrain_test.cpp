@@ -276,7 +276,7 @@ TEST_F(TrackTrainTest, OnlyBlastsHurtATankTrainAndItsDeathIsTold)
 	Heard().clear();
 	tank->TakeDamage(CTakeDamageInfo(m_probe, m_probe, 80, DMG_BLAST | DMG_BULLET));
 	RunTicks(1);
-	EXPECT_EQ(tank->GetLifeState(), LIFE_DEAD);
+	EXPECT_EQ(tank->GetLifeState(), LIFESTATE_DEAD);
 	EXPECT_EQ(tank->GetTakeDamage(), DAMAGE_NO);
 	EXPECT_EQ(Heard(), std::vector<std::string>{"train:"}) << "the attacker hears it from the train";
 

@@ -58,7 +58,7 @@ bool UseTypeAllows(USE_TYPE useType, bool on)
 
 bool IsLivePlayer(CBaseEntity* entity)
 {
-	return entity && entity->IsPlayer() && entity->GetLifeState() == LIFE_ALIVE;
+	return entity && entity->IsPlayer() && entity->GetLifeState() == LIFESTATE_ALIVE;
 }
 } // namespace
 
@@ -233,7 +233,7 @@ void CTriggerCamera::Enable()
 void CTriggerCamera::Disable()
 {
 	CBasePlayer* player = GetPlayer();
-	if (player && player->GetLifeState() == LIFE_ALIVE)
+	if (player && player->GetLifeState() == LIFESTATE_ALIVE)
 	{
 		if (m_spawnflags & SF_CAMERA_PLAYER_NOT_SOLID)
 			player->RemoveSolidFlags(SOLIDF_NOT_SOLID);

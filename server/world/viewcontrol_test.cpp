@@ -133,7 +133,7 @@ TEST_F(ViewControlTest, ButtonsInterruptAFreezingCameraAndADeadActivatorIsNoPlay
 	m_player->m_nButtons = 0;
 	CBasePlayer* dead = Connect(2, "Ghost");
 	ASSERT_NE(dead, nullptr);
-	dead->SetLifeState(LIFE_DEAD);
+	dead->SetLifeState(LIFESTATE_DEAD);
 	const int zone = dead->GetCameraZone();
 	// With four client slots there is no local player to fall back on: the
 	// camera is on, without effect.
