@@ -31,7 +31,7 @@ class CUnsavedThing : public CBaseEntity
 {
 public:
 	QV_CLASS(CUnsavedThing, CBaseEntity);
-	int ObjectCaps() override { return BaseClass::ObjectCaps() | FCAP_DONT_SAVE; }
+	int ObjectCaps() override { return BaseClass::ObjectCaps() | CAPS_DONT_SAVE; }
 };
 QV_ENTITY_FACTORY(test_unsaved_thing, CUnsavedThing);
 

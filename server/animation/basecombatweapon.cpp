@@ -344,7 +344,7 @@ int CBaseCombatWeapon::ObjectCaps()
 {
 	int caps = BaseClass::ObjectCaps();
 	if (!IsFollowingEntity())
-		caps |= FCAP_IMPULSE_USE;
+		caps |= CAPS_IMPULSE_USE;
 	return caps;
 }
 

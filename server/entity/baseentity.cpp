@@ -836,12 +836,12 @@ int CBaseEntity::ObjectCaps()
 {
 	CBaseEntity* parent = GetMoveParent();
 	bool brush = IsBSPModel();
-	int caps = brush ? 0 : FCAP_ACROSS_TRANSITION;
+	int caps = brush ? 0 : CAPS_ACROSS_TRANSITION;
 	if (parent)
 	{
 		caps = parent->ObjectCaps() & (brush ? 0xF0 : 0xF2);
 		if (parent->IsPlayer())
-			caps |= FCAP_ACROSS_TRANSITION;
+			caps |= CAPS_ACROSS_TRANSITION;
 	}
 	return caps;
 }

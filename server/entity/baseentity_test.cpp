@@ -209,7 +209,7 @@ TEST_F(BaseEntityTest, LogicalEntitiesRefuseBounds)
 	EXPECT_EQ(log.Warnings(), "Warning! Can't specify mins/maxs for point entities! (test_point_logical)\n");
 	EXPECT_TRUE(e->KeyValue("health", "12"));
 	EXPECT_EQ(e->GetHealth(), 12);
-	EXPECT_EQ(e->ObjectCaps() & FCAP_ACROSS_TRANSITION, 0);
+	EXPECT_EQ(e->ObjectCaps() & CAPS_ACROSS_TRANSITION, 0);
 }
 
 TEST_F(BaseEntityTest, HandleListAndPredictableList)

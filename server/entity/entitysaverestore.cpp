@@ -303,7 +303,7 @@ public:
 			entry.location = save->GetWritePos();
 			entry.size = 0;
 			CBaseEntity* entity = EntityFromHandle(entry.hEnt);
-			if (!entity || (entity->ObjectCaps() & FCAP_DONT_SAVE))
+			if (!entity || (entity->ObjectCaps() & CAPS_DONT_SAVE))
 				continue;
 			data->SetCurrentEntity(entity);
 			entity->Save(*save);
@@ -418,7 +418,7 @@ bool RestoreEntity(CBaseEntity* entity, IRestore* restore)
 	if (handle.Get() == entity)
 	{
 		BreakLinkLoops(entity);
-		if (entity->ObjectCaps() & FCAP_MUST_SPAWN)
+		if (entity->ObjectCaps() & CAPS_MUST_SPAWN)
 			entity->Spawn();
 		else
 			entity->Precache();

@@ -49,7 +49,7 @@ class CDontSave : public CTestEntity
 {
 public:
 	QV_CLASS(CDontSave, CTestEntity);
-	int ObjectCaps() override { return BaseClass::ObjectCaps() | FCAP_DONT_SAVE; }
+	int ObjectCaps() override { return BaseClass::ObjectCaps() | CAPS_DONT_SAVE; }
 };
 
 // Callbacks of every kind, in the default think and in a named context.

@@ -139,17 +139,17 @@ enum
 // Object capabilities.
 enum : int
 {
-	FCAP_MUST_SPAWN = 0x1, // a restore spawns the entity again instead of only precaching it
-	FCAP_ACROSS_TRANSITION = 0x2,
+	CAPS_MUST_SPAWN = 0x1, // a restore spawns the entity again instead of only precaching it
+	CAPS_ACROSS_TRANSITION = 0x2,
 	// How the use key reaches the entity.
-	FCAP_IMPULSE_USE = 0x10,     // once per press
-	FCAP_CONTINUOUS_USE = 0x20,  // every command while held
-	FCAP_ONOFF_USE = 0x40,       // on at the press, off at the release
-	FCAP_DIRECTIONAL_USE = 0x80, // train controls
-	FCAP_USE_ONGROUND = 0x100,   // usable while standing on it
-	FCAP_USE_IN_RADIUS = 0x200,  // usable from anywhere within the use radius
-	FCAP_MASTER = 0x10000000,
-	FCAP_DONT_SAVE = static_cast<int>(0x80000000u),
+	CAPS_IMPULSE_USE = 0x10,     // once per press
+	CAPS_CONTINUOUS_USE = 0x20,  // every command while held
+	CAPS_ONOFF_USE = 0x40,       // on at the press, off at the release
+	CAPS_DIRECTIONAL_USE = 0x80, // train controls
+	CAPS_USE_ONGROUND = 0x100,   // usable while standing on it
+	CAPS_USE_IN_RADIUS = 0x200,  // usable from anywhere within the use radius
+	CAPS_MASTER = 0x10000000,
+	CAPS_DONT_SAVE = static_cast<int>(0x80000000u),
 };
 
 // Tick arithmetic: time / interval + 0.5 truncated.

@@ -10,7 +10,7 @@ public:
 
 	void Spawn() override;
 	bool KeyValue(const char* keyName, const char* value) override;
-	int ObjectCaps() override { return BaseClass::ObjectCaps() & ~FCAP_ACROSS_TRANSITION; }
+	int ObjectCaps() override { return BaseClass::ObjectCaps() & ~CAPS_ACROSS_TRANSITION; }
 };
 
 class CServerOnlyEntity : public CBaseEntity
@@ -19,7 +19,7 @@ public:
 	QV_CLASS(CServerOnlyEntity, CBaseEntity);
 
 	CServerOnlyEntity() : CBaseEntity(true) {}
-	int ObjectCaps() override { return BaseClass::ObjectCaps() & ~FCAP_ACROSS_TRANSITION; }
+	int ObjectCaps() override { return BaseClass::ObjectCaps() & ~CAPS_ACROSS_TRANSITION; }
 };
 
 class CServerOnlyPointEntity : public CServerOnlyEntity

@@ -112,7 +112,7 @@ bool UTIL_IsMasterTriggered(string_t masterName, CBaseEntity* activator)
 	if (!masterName)
 		return true;
 	CBaseEntity* master = gEntList.FindEntityByName(nullptr, masterName);
-	if (master && (master->ObjectCaps() & FCAP_MASTER))
+	if (master && (master->ObjectCaps() & CAPS_MASTER))
 		return master->IsTriggered(activator);
 	Warning("Master was null or not a master!\n");
 	return true;

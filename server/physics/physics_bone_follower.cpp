@@ -149,7 +149,7 @@ int CBoneFollower::UpdateTransmitState()
 int CBoneFollower::ObjectCaps()
 {
 	CBaseEntity* owner = GetOwnerEntity();
-	return (owner ? owner->ObjectCaps() : 0) | BaseClass::ObjectCaps() | FCAP_DONT_SAVE;
+	return (owner ? owner->ObjectCaps() : 0) | BaseClass::ObjectCaps() | CAPS_DONT_SAVE;
 }
 
 void CBoneFollower::TraceAttack(const CTakeDamageInfo& info, const Vector& direction, TraceResult* trace)

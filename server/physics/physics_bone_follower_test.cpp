@@ -103,7 +103,7 @@ TEST_F(BoneFollowerTest, AFollowerIsMadePerFoundBoneAndATraceThroughItHitsTheOwn
 	EXPECT_EQ(machine->GetBoneFollowerManager()->GetBoneFollower(3), nullptr);
 	EXPECT_EQ(machine->GetBreakPhysicsObject(), Follower(machine, 0)->VPhysicsGetObject());
 	EXPECT_EQ(Follower(machine, 0)->GetOwnerEntity(), machine);
-	EXPECT_TRUE(Follower(machine, 0)->ObjectCaps() & FCAP_DONT_SAVE);
+	EXPECT_TRUE(Follower(machine, 0)->ObjectCaps() & CAPS_DONT_SAVE);
 
 	// The arm stands from 32 to 64 above the machine's origin.
 	TraceResult trace;

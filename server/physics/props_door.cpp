@@ -247,7 +247,7 @@ int CBasePropDoor::ObjectCaps()
 {
 	int caps = BaseClass::ObjectCaps();
 	if (!(m_spawnflags & SF_DOOR_IGNORE_USE))
-		caps |= FCAP_IMPULSE_USE;
+		caps |= CAPS_IMPULSE_USE;
 	return caps;
 }
 

@@ -137,7 +137,7 @@ CGameRulesProxy::~CGameRulesProxy()
 		g_pGameRulesProxy = nullptr;
 }
 
-int CGameRulesProxy::ObjectCaps() { return BaseClass::ObjectCaps() & ~FCAP_ACROSS_TRANSITION; }
+int CGameRulesProxy::ObjectCaps() { return BaseClass::ObjectCaps() & ~CAPS_ACROSS_TRANSITION; }
 
 int CGameRulesProxy::UpdateTransmitState() { return SetTransmitState(FL_EDICT_ALWAYS); }
 

@@ -256,7 +256,7 @@ TEST_F(GameRulesTest, TheProxyIsTheLevelsOneNetworkedFaceOfTheRules)
 	ASSERT_NE(proxy, nullptr);
 	DispatchSpawn(proxy);
 	EXPECT_EQ(CGameRulesProxy::Current(), proxy);
-	EXPECT_EQ(proxy->ObjectCaps() & FCAP_ACROSS_TRANSITION, 0);
+	EXPECT_EQ(proxy->ObjectCaps() & CAPS_ACROSS_TRANSITION, 0);
 
 	proxy->edict()->m_fStateFlags &= ~FL_EDICT_CHANGED;
 	NotifyRulesProxyChanged();

@@ -13,7 +13,7 @@ public:
 	QV_SERVER_CLASS();
 
 	// Never saved, never carried across a level transition.
-	int ObjectCaps() override { return FCAP_DONT_SAVE; }
+	int ObjectCaps() override { return CAPS_DONT_SAVE; }
 
 	int32_t m_nReferencePlayer = 0; // the entity index of the player whose body this is
 };

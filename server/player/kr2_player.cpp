@@ -253,14 +253,14 @@ void CKR2_Player::PlayerUse()
 		PlaySound("KR2Player.Use");
 	const int caps = entity->ObjectCaps();
 	variant_t empty;
-	if (((m_nButtons & BUTTON_USE) && (caps & FCAP_CONTINUOUS_USE)) ||
-		(pressed && (caps & (FCAP_IMPULSE_USE | FCAP_ONOFF_USE))))
+	if (((m_nButtons & BUTTON_USE) && (caps & CAPS_CONTINUOUS_USE)) ||
+		(pressed && (caps & (CAPS_IMPULSE_USE | CAPS_ONOFF_USE))))
 	{
-		if (caps & FCAP_CONTINUOUS_USE)
+		if (caps & CAPS_CONTINUOUS_USE)
 			m_afPhysicsFlags |= PFLAG_USING;
 		entity->AcceptInput("Use", this, this, empty, USE_TOGGLE);
 	}
-	else if ((m_afButtonReleased & BUTTON_USE) && (caps & FCAP_ONOFF_USE))
+	else if ((m_afButtonReleased & BUTTON_USE) && (caps & CAPS_ONOFF_USE))
 	{
 		entity->AcceptInput("Use", this, this, empty, USE_TOGGLE);
 	}

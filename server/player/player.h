@@ -132,7 +132,7 @@ public:
 	bool IsPlayer() const override { return true; }
 	bool IsNetClient() const override { return true; }
 	// A player never crosses a level transition as an entity.
-	int ObjectCaps() override { return BaseClass::ObjectCaps() & ~FCAP_ACROSS_TRANSITION; }
+	int ObjectCaps() override { return BaseClass::ObjectCaps() & ~CAPS_ACROSS_TRANSITION; }
 	// A saved player comes back into its own client's edict.
 	int RequiredEdictIndex() override { return entindex(); }
 	int UpdateTransmitState() override;

@@ -253,9 +253,9 @@ TEST_F(PlayerCommandTest, TheUseKeyUsesWhatThePlayerLooksAtOrDenies)
 		int buttons[2]; // two commands' buttons
 		std::vector<int> uses;
 	} cases[] = {
-		{"impulse use on the press", FCAP_IMPULSE_USE, {BUTTON_USE, BUTTON_USE}, {USE_TOGGLE}},
-		{"on/off use: on at the press, off at the release", FCAP_ONOFF_USE, {BUTTON_USE, 0}, {USE_ON, USE_OFF}},
-		{"continuous use every command", FCAP_CONTINUOUS_USE, {BUTTON_USE, BUTTON_USE}, {USE_TOGGLE, USE_TOGGLE}},
+		{"impulse use on the press", CAPS_IMPULSE_USE, {BUTTON_USE, BUTTON_USE}, {USE_TOGGLE}},
+		{"on/off use: on at the press, off at the release", CAPS_ONOFF_USE, {BUTTON_USE, 0}, {USE_ON, USE_OFF}},
+		{"continuous use every command", CAPS_CONTINUOUS_USE, {BUTTON_USE, BUTTON_USE}, {USE_TOGGLE, USE_TOGGLE}},
 	};
 	std::vector<std::string>& sounds = ClientsTestHost().EngineSound().m_log;
 	for (const Case& c : cases)

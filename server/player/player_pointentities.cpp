@@ -41,7 +41,7 @@ public:
 
 	void Spawn() override { PrecacheScriptSound("SprayCan.Paint"); }
 	void Precache() override { PrecacheScriptSound("SprayCan.Paint"); }
-	int ObjectCaps() override { return FCAP_DONT_SAVE; }
+	int ObjectCaps() override { return CAPS_DONT_SAVE; }
 	void Think() override;
 
 	void Start(CBasePlayer* owner)

@@ -95,12 +95,12 @@ void CBasePlayer::TrainControls()
 		return;
 	}
 	CBaseEntity* train = GetGroundEntity();
-	if (train && !(train->ObjectCaps() & FCAP_DIRECTIONAL_USE))
+	if (train && !(train->ObjectCaps() & CAPS_DIRECTIONAL_USE))
 		train = nullptr;
 	if (!train)
 	{
 		CBaseCombatWeapon* weapon = GetActiveWeapon();
-		if (weapon && (weapon->ObjectCaps() & FCAP_DIRECTIONAL_USE))
+		if (weapon && (weapon->ObjectCaps() & CAPS_DIRECTIONAL_USE))
 		{
 			m_iTrain = TRAIN_NEW | ((m_nButtons & BUTTON_FORWARD)
 										? TRAIN_FAST
@@ -112,7 +112,7 @@ void CBasePlayer::TrainControls()
 		UTIL_TraceLine(GetLocalOrigin(), GetLocalOrigin() + Vector(0, 0, -38), kTrainBelowMask, this, 0, &trace);
 		if (trace.fraction < 1.0f)
 			train = TraceHitEntity(trace);
-		if (!train || !(train->ObjectCaps() & FCAP_DIRECTIONAL_USE) || !train->OnControls(this))
+		if (!train || !(train->ObjectCaps() & CAPS_DIRECTIONAL_USE) || !train->OnControls(this))
 		{
 			m_afPhysicsFlags &= ~PFLAG_ONTRAIN;
 			m_iTrain = TRAIN_NEW | TRAIN_OFF;

@@ -30,7 +30,7 @@ class CTestTrain : public CBaseEntity
 {
 public:
 	QV_CLASS(CTestTrain, CBaseEntity);
-	int ObjectCaps() override { return BaseClass::ObjectCaps() | FCAP_DIRECTIONAL_USE; }
+	int ObjectCaps() override { return BaseClass::ObjectCaps() | CAPS_DIRECTIONAL_USE; }
 	bool OnControls(CBaseEntity*) override { return true; }
 	void Use(CBaseEntity*, CBaseEntity*, USE_TYPE type, float value) override
 	{

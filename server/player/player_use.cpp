@@ -30,7 +30,7 @@ bool CBasePlayer::IsUseableEntity(CBaseEntity* entity, unsigned int requiredCaps
 	if (!entity)
 		return false;
 	const unsigned int caps = static_cast<unsigned int>(entity->ObjectCaps());
-	return (caps & (FCAP_IMPULSE_USE | FCAP_CONTINUOUS_USE | FCAP_ONOFF_USE | FCAP_DIRECTIONAL_USE)) != 0 &&
+	return (caps & (CAPS_IMPULSE_USE | CAPS_CONTINUOUS_USE | CAPS_ONOFF_USE | CAPS_DIRECTIONAL_USE)) != 0 &&
 		   (caps & requiredCaps) == requiredCaps;
 }
 
@@ -68,7 +68,7 @@ CBaseEntity* CBasePlayer::FindUseEntity()
 	CBaseEntity* best = nullptr;
 	float bestDot = 0.0f;
 	CBaseEntity* ground = GetGroundEntity();
-	if (ground && IsUseableEntity(ground, FCAP_USE_ONGROUND))
+	if (ground && IsUseableEntity(ground, CAPS_USE_ONGROUND))
 	{
 		best = ground;
 		bestDot = 0.707f;
@@ -76,7 +76,7 @@ CBaseEntity* CBasePlayer::FindUseEntity()
 	for (CEntitySphereQuery sphere(centre, kUseRadius); CBaseEntity* entity = sphere.GetCurrentEntity();
 		 sphere.NextEntity())
 	{
-		if (entity == this || !IsUseableEntity(entity, FCAP_USE_IN_RADIUS))
+		if (entity == this || !IsUseableEntity(entity, CAPS_USE_IN_RADIUS))
 			continue;
 		Vector point;
 		entity->CollisionProp()->CalcNearestPoint(centre, &point);
@@ -112,7 +112,7 @@ bool CBasePlayer::UsePressReleasesOrBoardsTrain(const char* trainSound)
 	}
 	CBaseEntity* train = GetGroundEntity();
 	if (train && !(m_nButtons & BUTTON_JUMP) && (GetFlags() & FL_ONGROUND) &&
-		(train->ObjectCaps() & FCAP_DIRECTIONAL_USE) && train->OnControls(this))
+		(train->ObjectCaps() & CAPS_DIRECTIONAL_USE) && train->OnControls(this))
 	{
 		m_afPhysicsFlags |= PFLAG_ONTRAIN;
 		m_iTrain = TRAIN_NEW | TrainSpeedLevel(train);
@@ -135,15 +135,15 @@ void CBasePlayer::PlayerUse()
 	if (entity)
 	{
 		const int caps = entity->ObjectCaps();
-		if (((m_nButtons & BUTTON_USE) && (caps & FCAP_CONTINUOUS_USE)) ||
-			((m_afButtonPressed & BUTTON_USE) && (caps & (FCAP_IMPULSE_USE | FCAP_ONOFF_USE))))
+		if (((m_nButtons & BUTTON_USE) && (caps & CAPS_CONTINUOUS_USE)) ||
+			((m_afButtonPressed & BUTTON_USE) && (caps & (CAPS_IMPULSE_USE | CAPS_ONOFF_USE))))
 		{
-			if (caps & FCAP_CONTINUOUS_USE)
+			if (caps & CAPS_CONTINUOUS_USE)
 				m_afPhysicsFlags |= PFLAG_USING;
 			variant_t empty;
-			entity->AcceptInput("Use", this, this, empty, (caps & FCAP_ONOFF_USE) ? USE_ON : USE_TOGGLE);
+			entity->AcceptInput("Use", this, this, empty, (caps & CAPS_ONOFF_USE) ? USE_ON : USE_TOGGLE);
 		}
-		else if ((m_afButtonReleased & BUTTON_USE) && (caps & FCAP_ONOFF_USE))
+		else if ((m_afButtonReleased & BUTTON_USE) && (caps & CAPS_ONOFF_USE))
 		{
 			variant_t empty;
 			entity->AcceptInput("Use", this, this, empty, USE_OFF);

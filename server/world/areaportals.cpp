@@ -44,7 +44,7 @@ CFuncAreaPortalBase::~CFuncAreaPortalBase()
 		g_lastPortal = m_previousPortal;
 }
 
-int CFuncAreaPortalBase::ObjectCaps() { return BaseClass::ObjectCaps() & ~FCAP_ACROSS_TRANSITION; }
+int CFuncAreaPortalBase::ObjectCaps() { return BaseClass::ObjectCaps() & ~CAPS_ACROSS_TRANSITION; }
 
 bool CFuncAreaPortalBase::UpdateVisibility(const Vector& origin, float)
 {

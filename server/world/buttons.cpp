@@ -228,9 +228,9 @@ void CBaseButton::Spawn()
 
 int CBaseButton::ObjectCaps()
 {
-	int caps = BaseClass::ObjectCaps() & ~FCAP_ACROSS_TRANSITION;
+	int caps = BaseClass::ObjectCaps() & ~CAPS_ACROSS_TRANSITION;
 	if (m_spawnflags & SF_BUTTON_USE_ACTIVATES)
-		caps |= FCAP_IMPULSE_USE | FCAP_USE_IN_RADIUS;
+		caps |= CAPS_IMPULSE_USE | CAPS_USE_IN_RADIUS;
 	return caps;
 }
 
@@ -465,9 +465,9 @@ public:
 	void Spawn() override;
 	int ObjectCaps() override
 	{
-		int caps = CBaseEntity::ObjectCaps() & ~FCAP_ACROSS_TRANSITION;
+		int caps = CBaseEntity::ObjectCaps() & ~CAPS_ACROSS_TRANSITION;
 		if (m_spawnflags & SF_BUTTON_USE_ACTIVATES)
-			caps |= FCAP_IMPULSE_USE | FCAP_CONTINUOUS_USE | FCAP_USE_IN_RADIUS;
+			caps |= CAPS_IMPULSE_USE | CAPS_CONTINUOUS_USE | CAPS_USE_IN_RADIUS;
 		return caps;
 	}
 	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override;

@@ -259,7 +259,7 @@ int CBaseDoor::ObjectCaps()
 {
 	int caps = BaseClass::ObjectCaps();
 	if (m_spawnflags & SF_DOOR_PUSE)
-		caps |= FCAP_IMPULSE_USE | FCAP_USE_IN_RADIUS;
+		caps |= CAPS_IMPULSE_USE | CAPS_USE_IN_RADIUS;
 	return caps;
 }
 

@@ -105,7 +105,7 @@ public:
 		SF_REGISTERING = 0x1,
 	};
 
-	int ObjectCaps() override { return BaseClass::ObjectCaps() | FCAP_MASTER; }
+	int ObjectCaps() override { return BaseClass::ObjectCaps() | CAPS_MASTER; }
 
 	bool KeyValue(const char* keyName, const char* value) override
 	{

@@ -90,7 +90,7 @@ public:
 	};
 
 	// Each level's own logic_auto fires in its level: it never travels with the player.
-	int ObjectCaps() override { return BaseClass::ObjectCaps() & ~FCAP_ACROSS_TRANSITION; }
+	int ObjectCaps() override { return BaseClass::ObjectCaps() & ~CAPS_ACROSS_TRANSITION; }
 
 	void Activate() override
 	{

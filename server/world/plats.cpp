@@ -104,7 +104,7 @@ class CPlatTrigger : public CBaseEntity
 public:
 	QV_CLASS(CPlatTrigger, CBaseEntity);
 
-	int ObjectCaps() override { return BaseClass::ObjectCaps() | FCAP_DONT_SAVE; }
+	int ObjectCaps() override { return BaseClass::ObjectCaps() | CAPS_DONT_SAVE; }
 
 	void SpawnInsideTrigger(CFuncPlat* plat)
 	{

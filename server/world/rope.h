@@ -45,7 +45,7 @@ public:
 	int ShouldTransmit(const CCheckTransmitInfo* info) override;
 	int UpdateTransmitState() override;
 	void SetTransmit(CCheckTransmitInfo* info, bool always) override;
-	int ObjectCaps() override { return BaseClass::ObjectCaps() & ~FCAP_ACROSS_TRANSITION; }
+	int ObjectCaps() override { return BaseClass::ObjectCaps() & ~CAPS_ACROSS_TRANSITION; }
 	int OnTakeDamage(const CTakeDamageInfo& info) override;
 	void OnWatchedEntityMoved(CBaseEntity* moved) override;
 

@@ -36,8 +36,8 @@ namespace
 constexpr int kNameLength = 32;
 constexpr int kMaxTravellers = 512;
 constexpr int kPvsBytes = 8192;
-constexpr int FCAP_FORCE_TRANSITION = 0x4;
-constexpr int FCAP_NOTIFY_ON_TRANSITION = 0x8;
+constexpr int CAPS_FORCE_TRANSITION = 0x4;
+constexpr int CAPS_NOTIFY_ON_TRANSITION = 0x8;
 constexpr uint32_t FENTTABLE_MOVEABLE = 0x20000000u;
 
 char g_nextMap[kNameLength];
@@ -100,14 +100,14 @@ uint32_t ComputeEntitySaveFlags(CBaseEntity* entity)
 	if (g_debugLevel >= 2)
 		Msg("Trying %s (%s): ", entity->GetClassname() ? entity->GetClassname() : "", DebugName(entity));
 	int caps = entity->ObjectCaps();
-	if (caps & FCAP_DONT_SAVE)
+	if (caps & CAPS_DONT_SAVE)
 	{
 		if (g_debugLevel >= 2)
 			Msg("IGNORED due to being marked \"Don't save\".\n");
 		return 0;
 	}
 	uint32_t flags = 0;
-	if (caps & FCAP_ACROSS_TRANSITION)
+	if (caps & CAPS_ACROSS_TRANSITION)
 		flags |= FENTTABLE_MOVEABLE;
 	if (entity->m_iGlobalname != STRING_NONE && !entity->IsMarkedForDeletion())
 		flags |= FENTTABLE_GLOBAL;
@@ -179,7 +179,7 @@ void NotifyEntitiesOutOfTransition(CBaseEntity* caller)
 {
 	for (CBaseEntity* entity = gEntList.FirstEnt(); entity; entity = gEntList.NextEnt(entity))
 	{
-		if ((entity->ObjectCaps() & FCAP_NOTIFY_ON_TRANSITION) && !IsEntityInTransition(entity))
+		if ((entity->ObjectCaps() & CAPS_NOTIFY_ON_TRANSITION) && !IsEntityInTransition(entity))
 		{
 			variant_t empty;
 			entity->AcceptInput("OutsideTransition", caller, caller, empty, 0);
@@ -216,7 +216,7 @@ QV_ENTITY_FACTORY(trigger_transition, CTriggerVolume);
 
 int InTransitionVolume(CBaseEntity* entity, const char* landmarkName)
 {
-	if (entity->ObjectCaps() & FCAP_FORCE_TRANSITION)
+	if (entity->ObjectCaps() & CAPS_FORCE_TRANSITION)
 		return 2;
 	while (entity->GetMoveParent())
 		entity = entity->GetMoveParent();
