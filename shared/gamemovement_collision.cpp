@@ -401,7 +401,7 @@ void CGameMovement::FullNoClipMove(float factor, float maxAccel)
 void CGameMovement::FullObserverMove()
 {
 	const int mode = player->GetObserverMode();
-	if (mode == OBS_MODE_IN_EYE || mode == OBS_MODE_CHASE)
+	if (mode == OBSERVE_IN_EYE || mode == OBSERVE_CHASE)
 	{
 		CMoveEntity* target = player->GetObserverTarget();
 		if (target)
@@ -412,7 +412,7 @@ void CGameMovement::FullObserverMove()
 		}
 		return;
 	}
-	if (mode != OBS_MODE_ROAMING)
+	if (mode != OBSERVE_ROAMING)
 		return;
 	if (sv_specnoclip.GetInt())
 	{

@@ -23,12 +23,12 @@ enum : int
 // Observer modes (the player's m_iObserverMode).
 enum : int
 {
-	OBS_MODE_NONE = 0,
-	OBS_MODE_DEATHCAM = 1,
-	OBS_MODE_FIXED = 2,
-	OBS_MODE_IN_EYE = 3,
-	OBS_MODE_CHASE = 4,
-	OBS_MODE_ROAMING = 5,
+	OBSERVE_NONE = 0,
+	OBSERVE_DEATHCAM = 1,
+	OBSERVE_FIXED = 2,
+	OBSERVE_IN_EYE = 3,
+	OBSERVE_CHASE = 4,
+	OBSERVE_ROAMING = 5,
 };
 
 // How loud a footstep is on a surface's material: one table for both libraries, so a predicted step

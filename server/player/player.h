@@ -490,7 +490,7 @@ public:
 	int32_t m_bitsDamageType = 0;
 	int32_t m_bitsHUDDamage = 0;
 	float m_flDeathTime = 0.0f;
-	int32_t m_iObserverMode = OBS_MODE_NONE;
+	int32_t m_iObserverMode = OBSERVE_NONE;
 	int32_t m_iObserverLastMode = 0;
 	EHANDLE m_hObserverTarget;
 	bool m_bForcedObserverMode = false;

@@ -68,7 +68,7 @@ void CBasePlayer::ForceObserverMode(int mode)
 {
 	if (m_iObserverMode == mode)
 		return;
-	const int restore = m_bForcedObserverMode ? m_iObserverLastMode : OBS_MODE_ROAMING;
+	const int restore = m_bForcedObserverMode ? m_iObserverLastMode : OBSERVE_ROAMING;
 	const bool wasForced = m_bForcedObserverMode;
 	SetObserverMode(mode);
 	if (wasForced)
@@ -100,7 +100,7 @@ bool CBasePlayer::ClientCommand(const char* command)
 			}
 			RemoveAllItems(true);
 			ChangeTeam(kTeamSpectator);
-			StartObserverMode(OBS_MODE_ROAMING);
+			StartObserverMode(OBSERVE_ROAMING);
 		}
 		return true;
 	}
@@ -110,18 +110,18 @@ bool CBasePlayer::ClientCommand(const char* command)
 		if (argc >= 2)
 		{
 			mode = atoi(CommandArgv(1));
-			if (mode < OBS_MODE_IN_EYE || mode > OBS_MODE_ROAMING)
-				mode = OBS_MODE_IN_EYE;
+			if (mode < OBSERVE_IN_EYE || mode > OBSERVE_ROAMING)
+				mode = OBSERVE_IN_EYE;
 		}
 		else
 		{
 			mode = m_iObserverMode + 1;
-			if (mode > OBS_MODE_ROAMING)
-				mode = OBS_MODE_IN_EYE;
-			else if (mode < OBS_MODE_IN_EYE)
-				mode = OBS_MODE_ROAMING;
+			if (mode > OBSERVE_ROAMING)
+				mode = OBSERVE_IN_EYE;
+			else if (mode < OBSERVE_IN_EYE)
+				mode = OBSERVE_ROAMING;
 		}
-		if (m_iObserverMode < OBS_MODE_FIXED)
+		if (m_iObserverMode < OBSERVE_FIXED)
 		{
 			m_iObserverLastMode = mode;
 			return true;
@@ -141,7 +141,7 @@ bool CBasePlayer::ClientCommand(const char* command)
 	}
 	if (!strcasecmp(command, "spec_next") || !strcasecmp(command, "spec_prev"))
 	{
-		if (m_iObserverMode >= OBS_MODE_IN_EYE)
+		if (m_iObserverMode >= OBSERVE_IN_EYE)
 		{
 			if (CBaseEntity* target = FindNextObserverTarget(!strcasecmp(command, "spec_prev")))
 				SetObserverTarget(target);
@@ -150,7 +150,7 @@ bool CBasePlayer::ClientCommand(const char* command)
 	}
 	if (!strcasecmp(command, "spec_player"))
 	{
-		if (m_iObserverMode > OBS_MODE_FIXED && argc == 2)
+		if (m_iObserverMode > OBSERVE_FIXED && argc == 2)
 		{
 			const char* which = CommandArgv(1);
 			CBasePlayer* target = nullptr;
@@ -176,7 +176,7 @@ bool CBasePlayer::ClientCommand(const char* command)
 	}
 	if (!strcasecmp(command, "spec_goto"))
 	{
-		if ((m_iObserverMode == OBS_MODE_FIXED || m_iObserverMode == OBS_MODE_ROAMING) && argc == 6)
+		if ((m_iObserverMode == OBSERVE_FIXED || m_iObserverMode == OBSERVE_ROAMING) && argc == 6)
 		{
 			const Vector origin(static_cast<float>(atof(CommandArgv(1))), static_cast<float>(atof(CommandArgv(2))),
 								static_cast<float>(atof(CommandArgv(3))));

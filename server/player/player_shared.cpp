@@ -198,10 +198,10 @@ void CBasePlayer::SharedSpawn()
 void CBasePlayer::ResetObserverMode()
 {
 	SetNetworked(m_hObserverTarget, EHANDLE());
-	SetNetworked(m_iObserverMode, static_cast<int32_t>(OBS_MODE_NONE));
+	SetNetworked(m_iObserverMode, static_cast<int32_t>(OBSERVE_NONE));
 	SetNetworked(m_hObserverViewModel[0], EHANDLE());
 	SetNetworked(m_hObserverViewModel[1], EHANDLE());
-	m_iObserverLastMode = OBS_MODE_ROAMING;
+	m_iObserverLastMode = OBSERVE_ROAMING;
 	m_bForcedObserverMode = false;
 	m_bIsCameraman = false;
 	m_afPhysicsFlags &= ~PFLAG_OBSERVER;

@@ -67,7 +67,7 @@ void CBasePlayer::PreThink()
 	UpdateClientData();
 	CheckTimeBasedDamage();
 	CheckSuitUpdate();
-	if (m_iObserverMode > OBS_MODE_FIXED)
+	if (m_iObserverMode > OBSERVE_FIXED)
 		CheckObserverSettings();
 	if (GetLifeState() > LIFESTATE_ALIVE)
 		return;

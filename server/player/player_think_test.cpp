@@ -411,20 +411,20 @@ TEST_F(PlayerThinkTest, SpectatorCommandsChooseModesAndTargets)
 	CBasePlayer* watcher = Connect(1);
 	CBasePlayer* watched = Connect(2, "Watched");
 	ASSERT_TRUE(watcher && watched);
-	watcher->StartObserverMode(OBS_MODE_ROAMING);
-	EXPECT_EQ(watcher->GetObserverMode(), OBS_MODE_ROAMING);
+	watcher->StartObserverMode(OBSERVE_ROAMING);
+	EXPECT_EQ(watcher->GetObserverMode(), OBSERVE_ROAMING);
 	EXPECT_TRUE(watcher->IsObserver());
 	EXPECT_EQ(watcher->GetLifeState(), LIFESTATE_DEAD);
 
 	Console("cmd spec_mode 7"); // outside 3..5: in eye
-	EXPECT_EQ(watcher->GetObserverMode(), OBS_MODE_IN_EYE);
+	EXPECT_EQ(watcher->GetObserverMode(), OBSERVE_IN_EYE);
 	EXPECT_EQ(watcher->GetObserverTarget(), watched) << "the next valid player is taken";
 	Console("cmd spec_next");
 	EXPECT_EQ(watcher->GetObserverTarget(), watched) << "nobody else to watch";
 	Console("cmd spec_mode 5");
-	EXPECT_EQ(watcher->GetObserverMode(), OBS_MODE_ROAMING);
+	EXPECT_EQ(watcher->GetObserverMode(), OBSERVE_ROAMING);
 	Console("cmd spec_mode");
-	EXPECT_EQ(watcher->GetObserverMode(), OBS_MODE_IN_EYE) << "after roaming comes in-eye";
+	EXPECT_EQ(watcher->GetObserverMode(), OBSERVE_IN_EYE) << "after roaming comes in-eye";
 
 	Console("cmd spec_mode 5");
 	const Vector before = watcher->GetAbsOrigin();
@@ -435,9 +435,9 @@ TEST_F(PlayerThinkTest, SpectatorCommandsChooseModesAndTargets)
 	EXPECT_FLOAT_EQ(watcher->pl.v_angle.y, 90.0f);
 
 	watcher->StopObserverMode();
-	EXPECT_EQ(watcher->GetObserverMode(), OBS_MODE_NONE);
+	EXPECT_EQ(watcher->GetObserverMode(), OBSERVE_NONE);
 	Console("cmd spec_mode");
-	EXPECT_EQ(watcher->GetObserverMode(), OBS_MODE_NONE) << "not observing: only remembered";
-	EXPECT_EQ(watcher->m_iObserverLastMode, OBS_MODE_ROAMING);
+	EXPECT_EQ(watcher->GetObserverMode(), OBSERVE_NONE) << "not observing: only remembered";
+	EXPECT_EQ(watcher->m_iObserverLastMode, OBSERVE_ROAMING);
 }
 } // namespace

@@ -99,7 +99,7 @@ void CBasePlayer::SetPunchAngle(const QAngle& angles)
 	for (int i = 1; i <= clients; ++i)
 	{
 		CBasePlayer* other = ToBasePlayer(CBaseEntity::FromEdictIndex(i));
-		if (other && other != this && other->GetObserverMode() == OBS_MODE_IN_EYE &&
+		if (other && other != this && other->GetObserverMode() == OBSERVE_IN_EYE &&
 			other->GetObserverTarget() == this)
 			other->SetLocal(other->m_Local.m_vecPunchAngle, angles);
 	}
@@ -331,11 +331,11 @@ void CBasePlayer::StopObserverMode()
 	m_bForcedObserverMode = false;
 	m_bIsCameraman = false;
 	m_afPhysicsFlags &= ~PFLAG_OBSERVER;
-	if (m_iObserverMode == OBS_MODE_NONE)
+	if (m_iObserverMode == OBSERVE_NONE)
 		return;
-	if (m_iObserverMode > OBS_MODE_DEATHCAM)
+	if (m_iObserverMode > OBSERVE_DEATHCAM)
 		m_iObserverLastMode = m_iObserverMode;
-	SetNetworked(m_iObserverMode, static_cast<int32_t>(OBS_MODE_NONE));
+	SetNetworked(m_iObserverMode, static_cast<int32_t>(OBSERVE_NONE));
 	ShowViewPortPanel("specmenu", false);
 	ShowViewPortPanel("specgui", false);
 	ShowViewPortPanel("overview", false);
@@ -343,26 +343,26 @@ void CBasePlayer::StopObserverMode()
 
 bool CBasePlayer::SetObserverMode(int mode)
 {
-	if (mode < OBS_MODE_NONE || mode > OBS_MODE_ROAMING)
+	if (mode < OBSERVE_NONE || mode > OBSERVE_ROAMING)
 		return false;
-	if (mode > OBS_MODE_FIXED && GetTeamNumber() > kTeamSpectator)
+	if (mode > OBSERVE_FIXED && GetTeamNumber() > kTeamSpectator)
 	{
 		if (ForceCamera() == 1)
-			mode = OBS_MODE_IN_EYE;
+			mode = OBSERVE_IN_EYE;
 		else if (ForceCamera() == 2)
-			mode = OBS_MODE_FIXED;
+			mode = OBSERVE_FIXED;
 	}
-	if (m_iObserverMode > OBS_MODE_DEATHCAM)
+	if (m_iObserverMode > OBSERVE_DEATHCAM)
 		m_iObserverLastMode = m_iObserverMode;
 	SetNetworked(m_iObserverMode, static_cast<int32_t>(mode));
 	switch (mode)
 	{
-	case OBS_MODE_IN_EYE:
-	case OBS_MODE_CHASE:
+	case OBSERVE_IN_EYE:
+	case OBSERVE_CHASE:
 		SetObserverTarget(m_hObserverTarget.Get());
 		SetMoveType(MOVETYPE_OBSERVER);
 		break;
-	case OBS_MODE_ROAMING:
+	case OBSERVE_ROAMING:
 		SetFOV(this, 0, 0.0f);
 		SetObserverTarget(m_hObserverTarget.Get());
 		SetViewOffset(vec3_origin);
@@ -386,7 +386,7 @@ bool CBasePlayer::SetObserverTarget(CBaseEntity* target)
 	handle = target;
 	SetNetworked(m_hObserverTarget, handle);
 	SetFOV(this, 0, 0.0f);
-	if (m_iObserverMode == OBS_MODE_ROAMING)
+	if (m_iObserverMode == OBSERVE_ROAMING)
 	{
 		const ViewVectors* view = g_gameRules ? g_gameRules->GetViewVectors() : nullptr;
 		const Vector start = target->EyePosition();
@@ -400,7 +400,7 @@ bool CBasePlayer::SetObserverTarget(CBaseEntity* target)
 		return true;
 	}
 	CBasePlayer* player = ToBasePlayer(target);
-	if (m_iObserverMode == OBS_MODE_IN_EYE && player)
+	if (m_iObserverMode == OBSERVE_IN_EYE && player)
 	{
 		SetNetworked(m_hObserverViewModel[0], player->m_hViewModel[0]);
 		SetNetworked(m_hObserverViewModel[1], player->m_hViewModel[1]);
@@ -446,9 +446,9 @@ void CBasePlayer::CheckObserverSettings()
 		SetObserverTarget(target);
 		return;
 	}
-	if (m_iObserverLastMode < OBS_MODE_FIXED)
-		m_iObserverLastMode = OBS_MODE_ROAMING;
-	if ((m_iObserverMode == OBS_MODE_IN_EYE || m_iObserverMode == OBS_MODE_CHASE) &&
+	if (m_iObserverLastMode < OBSERVE_FIXED)
+		m_iObserverLastMode = OBSERVE_ROAMING;
+	if ((m_iObserverMode == OBSERVE_IN_EYE || m_iObserverMode == OBSERVE_CHASE) &&
 		!IsValidObserverTarget(m_hObserverTarget.Get()))
 	{
 		if (CBaseEntity* next = FindNextObserverTarget(false))
@@ -457,17 +457,17 @@ void CBasePlayer::CheckObserverSettings()
 		}
 		else if (ForceCamera() != 0)
 		{
-			ForceObserverMode(OBS_MODE_FIXED);
+			ForceObserverMode(OBSERVE_FIXED);
 			SetNetworked(m_hObserverTarget, EHANDLE());
 		}
 		else
 		{
-			ForceObserverMode(OBS_MODE_ROAMING);
+			ForceObserverMode(OBSERVE_ROAMING);
 		}
 		return;
 	}
 	CBasePlayer* target = ToBasePlayer(m_hObserverTarget.Get());
-	if (m_iObserverMode == OBS_MODE_IN_EYE && target)
+	if (m_iObserverMode == OBSERVE_IN_EYE && target)
 	{
 		if (GetFOV() != target->GetFOV())
 			SetFOV(this, target->GetFOV(), 0.0f);

@@ -144,7 +144,7 @@ int CBaseViewModel::ShouldTransmit(const CCheckTransmitInfo* info)
 		return FL_EDICT_DONTSEND;
 	// No broadcast relay client exists in this game: a spectator is an ordinary player.
 	CBasePlayer* viewer = static_cast<CBasePlayer*>(recipient);
-	if (owner && viewer->GetObserverMode() == OBS_MODE_IN_EYE && viewer->GetObserverTarget() == owner)
+	if (owner && viewer->GetObserverMode() == OBSERVE_IN_EYE && viewer->GetObserverTarget() == owner)
 		return FL_EDICT_ALWAYS;
 	return FL_EDICT_DONTSEND;
 }

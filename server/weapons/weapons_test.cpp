@@ -374,9 +374,9 @@ TEST_F(WeaponsTest, HiddenViewModelsReachNobodyAndSpectatorsInEye)
 	toSpectator.m_pClientEnt = spectator->edict();
 	EXPECT_EQ(viewModel->ShouldTransmit(&toOwner), FL_EDICT_ALWAYS);
 	EXPECT_EQ(viewModel->ShouldTransmit(&toSpectator), FL_EDICT_DONTSEND);
-	spectator->StartObserverMode(OBS_MODE_IN_EYE);
+	spectator->StartObserverMode(OBSERVE_IN_EYE);
 	spectator->SetObserverTarget(player);
-	spectator->m_iObserverMode = OBS_MODE_IN_EYE;
+	spectator->m_iObserverMode = OBSERVE_IN_EYE;
 	EXPECT_EQ(viewModel->ShouldTransmit(&toSpectator), FL_EDICT_ALWAYS);
 	viewModel->AddEffects(EF_NODRAW);
 	EXPECT_EQ(viewModel->ShouldTransmit(&toOwner), FL_EDICT_DONTSEND);
