@@ -443,7 +443,7 @@ void CAI_BaseNPC::CheckPhysicsContacts()
 			continue;
 		duration = 4.0f;
 		if (std::fabs(contact.z - top) <= 2.0f)
-			duration = (other->GetGameFlags() & FVPHYSICS_PLAYER_HELD) ? 0.25f : 0.5f;
+			duration = (other->GetGameFlags() & PHYSF_PLAYER_HELD) ? 0.25f : 0.5f;
 		solverPartner = entity;
 		break;
 	}

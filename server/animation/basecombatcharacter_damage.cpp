@@ -450,7 +450,7 @@ void CBaseCombatCharacter::VPhysicsUpdate(IPhysicsObject* physics)
 	float mass = physics->GetMass();
 	if (stress.hasNonStaticStress && mass > 0.0f &&
 		m_impactEnergyScale * stress.receivedStress / mass > phys_stressbodyweights.GetFloat() &&
-		!(physics->GetGameFlags() & FVPHYSICS_PENETRATING))
+		!(physics->GetGameFlags() & PHYSF_PENETRATING))
 	{
 		CBaseEntity* world = GetWorldEntity();
 		Vector force(0.0f, 0.0f, -sv_gravity.GetFloat() * g_engineGlobals->frametime * stress.receivedStress);

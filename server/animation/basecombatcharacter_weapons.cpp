@@ -27,7 +27,7 @@ constexpr int SF_NPC_LONG_RANGE = 0x100;
 // A character with this spawn flag leaves nothing behind when it drops a weapon.
 constexpr int SF_NPC_NO_WEAPON_DROP = 0x2000;
 // Physics game flag that keeps a thrown weapon from being picked up again.
-constexpr unsigned int FVPHYSICS_NO_PLAYER_PICKUP = 128;
+constexpr unsigned int PHYSF_NO_PLAYER_PICKUP = 128;
 constexpr float kDropSpeed = 400.0f;
 // Brushes only: solid, window, grate and moveable contents.
 constexpr unsigned int kMaskSolidBrushOnly = 0x400B;
@@ -427,7 +427,7 @@ void CBaseCombatCharacter::Weapon_DropAll(bool disallowPickup)
 			return;
 		weapon->RemoveSolidFlags(SOLIDF_TRIGGER);
 		if (IPhysicsObject* physics = weapon->VPhysicsGetObject())
-			physics->SetGameFlags(FVPHYSICS_NO_PLAYER_PICKUP);
+			physics->SetGameFlags(PHYSF_NO_PLAYER_PICKUP);
 	};
 
 	CBaseCombatWeapon* active = GetActiveWeapon();

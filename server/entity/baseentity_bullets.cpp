@@ -54,7 +54,7 @@ bool IsPlayerTarget(CBaseEntity* entity) { return entity && entity->IsPlayer(); 
 void DropIfCarried(CBaseEntity* entity)
 {
 	IPhysicsObject* physics = entity ? entity->VPhysicsGetObject() : nullptr;
-	if (!physics || !(physics->GetGameFlags() & FVPHYSICS_PLAYER_HELD))
+	if (!physics || !(physics->GetGameFlags() & PHYSF_PLAYER_HELD))
 		return;
 	if (CBasePlayer* player = UTIL_GetLocalPlayer())
 		player->ForceDropOfCarriedPhysObjects(entity);

@@ -138,7 +138,7 @@ int CBaseEntity::VPhysicsTakeDamage(const CTakeDamageInfo& info)
 		return 1;
 	Vector force = info.GetDamageForce();
 	// A carried object is pushed as hard as the mass the carrier feels.
-	if (physics->GetGameFlags() & FVPHYSICS_PLAYER_HELD)
+	if (physics->GetGameFlags() & PHYSF_PLAYER_HELD)
 	{
 		if (CBasePlayer* player = UTIL_GetLocalPlayer())
 		{

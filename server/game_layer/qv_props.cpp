@@ -135,7 +135,7 @@ bool QVGolfBall::CreateVPhysics()
 	sphere->EnableDrag(false);
 	const float linear = 0.3f, angular = 2.0f;
 	sphere->SetDamping(&linear, &angular);
-	sphere->SetGameFlags(static_cast<uint16_t>(sphere->GetGameFlags() | FVPHYSICS_NO_NPC_IMPACT_DMG));
+	sphere->SetGameFlags(static_cast<uint16_t>(sphere->GetGameFlags() | PHYSF_NO_NPC_IMPACT_DMG));
 	return true;
 }
 

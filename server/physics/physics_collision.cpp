@@ -118,7 +118,7 @@ void CCollisionEvent::PreCollision(vcollisionevent_t* event)
 		Vector velocity, angular;
 		object->GetVelocity(&velocity, &angular);
 		CBaseEntity* other = EntityOf(event->pObjects[!i]);
-		if ((object->GetGameFlags() & FVPHYSICS_PLAYER_HELD) && other && !other->IsPlayer())
+		if ((object->GetGameFlags() & PHYSF_PLAYER_HELD) && other && !other->IsPlayer())
 		{
 			// A held object hits as if it moved, so what it touches reacts.
 			velocity = AtLeast(velocity, 10.0f);
@@ -176,13 +176,13 @@ int CCollisionEvent::ShouldCollide(IPhysicsObject* object0, IPhysicsObject* obje
 
 	if (entity0 == entity1)
 	{
-		if ((object0->GetGameFlags() | object1->GetGameFlags()) & FVPHYSICS_NO_SELF_COLLISIONS)
+		if ((object0->GetGameFlags() | object1->GetGameFlags()) & PHYSF_NO_SELF_COLLISIONS)
 			return 0;
 		IPhysicsCollisionSet* set = physics ? physics->FindCollisionSet(entity0->GetModelIndex()) : nullptr;
 		return set ? set->ShouldCollide(object0->GetGameIndex(), object1->GetGameIndex()) : 1;
 	}
-	if ((object0->GetGameFlags() & FVPHYSICS_CONSTRAINT_STATIC) &&
-		(object1->GetGameFlags() & FVPHYSICS_CONSTRAINT_STATIC))
+	if ((object0->GetGameFlags() & PHYSF_CONSTRAINT_STATIC) &&
+		(object1->GetGameFlags() & PHYSF_CONSTRAINT_STATIC))
 		return 0;
 	auto onlyPushed = [](IPhysicsObject* object, CBaseEntity* otherEntity, IPhysicsObject* otherObject)
 	{
@@ -776,7 +776,7 @@ void CCollisionEvent::RestoreDamageInflictorState(IPhysicsObject* inflictor)
 		return;
 	float blend = 1.0f;
 	float mass = inflictor->GetMass();
-	if (mass < 500.0f && !(inflictor->GetGameFlags() & FVPHYSICS_DMG_SLICE))
+	if (mass < 500.0f && !(inflictor->GetGameFlags() & PHYSF_DMG_SLICE))
 	{
 		float otherMass = m_damageInflictors[index].otherMassMax;
 		float ratio = std::clamp(mass / (otherMass > 0.0f ? otherMass : 1.0f), 0.1f, 10.0f);
@@ -935,7 +935,7 @@ void PhysCollisionScreenShake(gamevcollisionevent_t* event, int index)
 	if (!object || !other)
 		return;
 	float mass = object->GetMass();
-	if (mass < 500.0f || !other->IsStatic() || (object->GetGameFlags() & FVPHYSICS_PENETRATING) ||
+	if (mass < 500.0f || !other->IsStatic() || (object->GetGameFlags() & PHYSF_PENETRATING) ||
 		event->collisionSpeed <= 30.0f || event->deltaCollisionTime <= 0.25f)
 		return;
 	float amplitude = collision_shake_amp.GetFloat() / 15000.0f * event->collisionSpeed * std::min(mass, 2000.0f);

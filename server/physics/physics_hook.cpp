@@ -447,7 +447,7 @@ void PhysSetEntityPenetrationFlag(CBaseEntity* entity, bool on)
 		if (list[i]->IsStatic())
 			continue;
 		uint16_t flags = list[i]->GetGameFlags();
-		list[i]->SetGameFlags(on ? (flags | FVPHYSICS_PENETRATING) : (flags & ~FVPHYSICS_PENETRATING));
+		list[i]->SetGameFlags(on ? (flags | PHYSF_PENETRATING) : (flags & ~PHYSF_PENETRATING));
 	}
 }
 

@@ -121,9 +121,9 @@ TEST_F(PhysicsHookTest, ShouldCollideRulesInOrder)
 	};
 	const Case cases[] = {
 		{"plain pair", [] {}, [] {}, 1},
-		{"both fixed to the world", [&] { pa->SetGameFlags(FVPHYSICS_CONSTRAINT_STATIC), pb->SetGameFlags(FVPHYSICS_CONSTRAINT_STATIC); },
+		{"both fixed to the world", [&] { pa->SetGameFlags(PHYSF_CONSTRAINT_STATIC), pb->SetGameFlags(PHYSF_CONSTRAINT_STATIC); },
 		 [&] { pa->SetGameFlags(0), pb->SetGameFlags(0); }, 0},
-		{"one fixed to the world", [&] { pa->SetGameFlags(FVPHYSICS_CONSTRAINT_STATIC); }, [&] { pa->SetGameFlags(0); }, 1},
+		{"one fixed to the world", [&] { pa->SetGameFlags(PHYSF_CONSTRAINT_STATIC); }, [&] { pa->SetGameFlags(0); }, 1},
 		{"owner", [&] { a->SetOwnerEntity(b); }, [&] { a->SetOwnerEntity(nullptr); }, 0},
 		{"solid none", [&] { b->SetSolid(SOLID_NONE); }, [&] { b->SetSolid(SOLID_VPHYSICS); }, 0},
 		{"not solid", [&] { b->AddSolidFlags(SOLIDF_NOT_SOLID); }, [&] { b->RemoveSolidFlags(SOLIDF_NOT_SOLID); }, 0},
@@ -145,7 +145,7 @@ TEST_F(PhysicsHookTest, ShouldCollideRulesInOrder)
 	}
 	EXPECT_EQ(g_Collisions.ShouldCollide(pa, pb, nullptr, b), 1) << "no game data";
 	// One entity's own objects: the no-self-collision flag.
-	pb->SetGameFlags(FVPHYSICS_NO_SELF_COLLISIONS);
+	pb->SetGameFlags(PHYSF_NO_SELF_COLLISIONS);
 	EXPECT_EQ(g_Collisions.ShouldCollide(pa, pb, a, a), 0);
 	pb->SetGameFlags(0);
 	EXPECT_EQ(g_Collisions.ShouldCollide(pa, pb, a, a), 1);
@@ -328,7 +328,7 @@ TEST_F(PhysicsHookTest, PenetrationRecordsSleepStuckPairsAndForgetThem)
 	};
 	at(0.0f);
 	ASSERT_EQ(g_Collisions.PenetrationRecords(), 1);
-	EXPECT_TRUE(pa->GetGameFlags() & FVPHYSICS_PENETRATING);
+	EXPECT_TRUE(pa->GetGameFlags() & PHYSF_PENETRATING);
 	at(2.0f);
 	g_Collisions.FrameUpdate();
 	EXPECT_FALSE(pa->IsAsleep()) << "not yet 3 s";
@@ -346,7 +346,7 @@ TEST_F(PhysicsHookTest, PenetrationRecordsSleepStuckPairsAndForgetThem)
 	globals.curtime = start + 5.7f;
 	g_Collisions.FrameUpdate();
 	EXPECT_EQ(g_Collisions.PenetrationRecords(), 0);
-	EXPECT_FALSE(pa->GetGameFlags() & FVPHYSICS_PENETRATING);
+	EXPECT_FALSE(pa->GetGameFlags() & PHYSF_PENETRATING);
 	globals.curtime = start;
 }
 

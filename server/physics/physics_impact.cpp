@@ -36,7 +36,7 @@ constexpr int kMaxObjects = 32;
 
 bool HasNoDamageFlags(IPhysicsObject* object)
 {
-	return (object->GetGameFlags() & (FVPHYSICS_NO_IMPACT_DMG | FVPHYSICS_PLAYER_HELD | FVPHYSICS_CONSTRAINT_STATIC)) !=
+	return (object->GetGameFlags() & (PHYSF_NO_IMPACT_DMG | PHYSF_PLAYER_HELD | PHYSF_CONSTRAINT_STATIC)) !=
 		   0;
 }
 
@@ -82,9 +82,9 @@ float PhysImpactDamage(int index, gamevcollisionevent_t* event, const impactdama
 	if (!entity || !object || !otherObject || entity == other)
 		return 0.0f;
 	uint16_t otherFlags = otherObject->GetGameFlags();
-	if ((otherFlags & FVPHYSICS_NO_NPC_IMPACT_DMG) && (entity->IsNPC() || entity->IsPlayer()))
+	if ((otherFlags & PHYSF_NO_NPC_IMPACT_DMG) && (entity->IsNPC() || entity->IsPlayer()))
 		return 0.0f;
-	if ((otherFlags & FVPHYSICS_PART_OF_RAGDOLL) && entity->IsPlayer())
+	if ((otherFlags & PHYSF_PART_OF_RAGDOLL) && entity->IsPlayer())
 	{
 		// A ragdoll's recorded velocity is the bone's; what hit the player is the contact's.
 		Vector velocity, angular;
@@ -92,14 +92,14 @@ float PhysImpactDamage(int index, gamevcollisionevent_t* event, const impactdama
 		event->preVelocity[otherIndex] = velocity;
 		event->preAngularVelocity[otherIndex] = angular;
 	}
-	if ((otherFlags & FVPHYSICS_DMG_DISSOLVE) && !entity->IsEFlagSet(EFLAG_NO_DISSOLVE))
+	if ((otherFlags & PHYSF_DMG_DISSOLVE) && !entity->IsEFlagSet(EFLAG_NO_DISSOLVE))
 	{
 		damageType |= DMG_DISSOLVE;
 		return 1000.0f;
 	}
 	if (energyScale <= 0.0f || HasNoDamageFlags(otherObject))
 		return 0.0f;
-	if (otherFlags & FVPHYSICS_MULTIOBJECT_ENTITY)
+	if (otherFlags & PHYSF_MULTIOBJECT_ENTITY)
 	{
 		IPhysicsObject* list[kMaxObjects];
 		int count = other ? other->VPhysicsGetObjectList(list, kMaxObjects) : 0;
@@ -107,7 +107,7 @@ float PhysImpactDamage(int index, gamevcollisionevent_t* event, const impactdama
 			if (HasNoDamageFlags(list[i]))
 				return 0.0f;
 	}
-	if (object->GetGameFlags() & FVPHYSICS_PLAYER_HELD)
+	if (object->GetGameFlags() & PHYSF_PLAYER_HELD)
 	{
 		if (other && other->IsPlayer())
 			return 0.0f;
@@ -116,12 +116,12 @@ float PhysImpactDamage(int index, gamevcollisionevent_t* event, const impactdama
 
 	float otherSpeedSqr = event->preVelocity[otherIndex].LengthSqr();
 	float otherAngSqr = 0.0f;
-	if (otherFlags & FVPHYSICS_DMG_SLICE)
+	if (otherFlags & PHYSF_DMG_SLICE)
 		otherAngSqr = event->preAngularVelocity[otherIndex].LengthSqr();
 	float otherMass = otherObject->GetMass();
-	if (otherFlags & FVPHYSICS_MULTIOBJECT_ENTITY)
+	if (otherFlags & PHYSF_MULTIOBJECT_ENTITY)
 		otherMass = TotalMass(other);
-	if (otherFlags & FVPHYSICS_HEAVY_OBJECT)
+	if (otherFlags & PHYSF_HEAVY_OBJECT)
 	{
 		otherMass = table.largeMassMin;
 		energyScale = std::max(energyScale, 2.0f);
@@ -226,7 +226,7 @@ float PhysContactStress(IPhysicsObject* object, CBaseEntity* owner, contactstres
 		size_t bucket = 0;
 		if (otherObject && otherObject->IsMoveable())
 		{
-			if (otherObject->GetGameFlags() & FVPHYSICS_PLAYER_HELD)
+			if (otherObject->GetGameFlags() & PHYSF_PLAYER_HELD)
 			{
 				bucket = 1;
 			}
@@ -297,7 +297,7 @@ float PhysContactStress(IPhysicsObject* object, CBaseEntity* owner, contactstres
 
 void PhysWaterSplash(IPhysicsFluidController* fluid, IPhysicsObject* object, CBaseEntity* entity)
 {
-	if (!fluid || !object || !entity || (object->GetGameFlags() & FVPHYSICS_PART_OF_RAGDOLL))
+	if (!fluid || !object || !entity || (object->GetGameFlags() & PHYSF_PART_OF_RAGDOLL))
 		return;
 	Vector normal;
 	float dist = 0.0f;

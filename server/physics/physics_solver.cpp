@@ -217,7 +217,7 @@ bool CPhysicsNPCSolver::CheckTouching()
 	}
 	snapshot->DeleteAllMarkedContacts(true);
 	object->DestroyFrictionSnapshot(snapshot);
-	if (!penetrate && (object->GetGameFlags() & FVPHYSICS_PENETRATING))
+	if (!penetrate && (object->GetGameFlags() & PHYSF_PENETRATING))
 		penetrate = IsIntersecting();
 	if (penetrate)
 	{
@@ -232,7 +232,7 @@ simresult_e CPhysicsNPCSolver::Simulate(IPhysicsMotionController*, IPhysicsObjec
 {
 	if (!IsIntersecting())
 		return SIM_NOTHING;
-	if (object->GetGameFlags() & FVPHYSICS_PLAYER_HELD)
+	if (object->GetGameFlags() & PHYSF_PLAYER_HELD)
 		if (CBasePlayer* player = UTIL_GetLocalPlayer())
 			player->ForceDropOfCarriedPhysObjects(nullptr);
 	ResetCancelTime();

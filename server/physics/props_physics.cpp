@@ -140,13 +140,13 @@ bool CPhysicsProp::CreateVPhysics()
 	}
 	uint16_t flags = physics->GetGameFlags();
 	if (m_damageType == 1)
-		flags |= FVPHYSICS_DMG_SLICE;
+		flags |= PHYSF_DMG_SLICE;
 	if (HasInteraction(PROPINT_LAUNCH_SPIN_Z))
-		flags |= FVPHYSICS_DMG_SLICE;
+		flags |= PHYSF_DMG_SLICE;
 	if (HasInteraction(PROPINT_NO_PHYSGUN_DAMAGE))
-		flags |= FVPHYSICS_NO_IMPACT_DMG;
+		flags |= PHYSF_NO_IMPACT_DMG;
 	if (m_spawnflags & SF_PHYSPROP_PREVENT_PICKUP)
-		flags |= FVPHYSICS_NO_PLAYER_PICKUP;
+		flags |= PHYSF_NO_PLAYER_PICKUP;
 	physics->SetGameFlags(flags);
 	if ((m_spawnflags & SF_PHYSPROP_MOTIONDISABLED) || m_damageToEnableMotion > 0 || m_flForceToEnableMotion > 0.0f)
 		physics->EnableMotion(false);
@@ -235,7 +235,7 @@ void CPhysicsProp::OnPhysGunDrop(CBasePlayer* player, int reason)
 			Vector spin(0, 0, 5000);
 			physics->AddVelocity(nullptr, &spin);
 		}
-		physics->SetGameFlags(physics->GetGameFlags() | FVPHYSICS_WAS_THROWN);
+		physics->SetGameFlags(physics->GetGameFlags() | PHYSF_WAS_THROWN);
 		m_bFirstCollisionAfterLaunch = true;
 	}
 	else if (reason == 1)
@@ -391,7 +391,7 @@ void CPhysicsProp::VPhysicsCollision(int index, gamevcollisionevent_t* event)
 void CPhysicsProp::ClearFlagsThink()
 {
 	if (IPhysicsObject* physics = VPhysicsGetObject())
-		physics->SetGameFlags(physics->GetGameFlags() & ~FVPHYSICS_WAS_THROWN);
+		physics->SetGameFlags(physics->GetGameFlags() & ~PHYSF_WAS_THROWN);
 	SetNextThink(-1.0f, "PROP_CLEARFLAGS");
 }
 

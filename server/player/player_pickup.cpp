@@ -78,7 +78,7 @@ Vector PlayerPickupGetLaunchSpin(CBaseEntity* entity)
 void PlayerPickupForceDropIfHeld(CBaseEntity* entity)
 {
 	IPhysicsObject* physics = entity ? entity->VPhysicsGetObject() : nullptr;
-	if (!physics || !(physics->GetGameFlags() & FVPHYSICS_PLAYER_HELD))
+	if (!physics || !(physics->GetGameFlags() & PHYSF_PLAYER_HELD))
 		return;
 	if (CBasePlayer* player = UTIL_GetLocalPlayer())
 		player->ForceDropOfCarriedPhysObjects(entity);
