@@ -61,15 +61,15 @@ constexpr unsigned kScriptDropMask = 0x202400B;
 // Hit groups of the trace.
 enum
 {
-	HITGROUP_GENERIC = 0,
-	HITGROUP_HEAD = 1,
-	HITGROUP_CHEST = 2,
-	HITGROUP_STOMACH = 3,
-	HITGROUP_LEFTARM = 4,
-	HITGROUP_RIGHTARM = 5,
-	HITGROUP_LEFTLEG = 6,
-	HITGROUP_RIGHTLEG = 7,
-	HITGROUP_GEAR = 10,
+	HITZONE_GENERIC = 0,
+	HITZONE_HEAD = 1,
+	HITZONE_CHEST = 2,
+	HITZONE_STOMACH = 3,
+	HITZONE_LEFTARM = 4,
+	HITZONE_RIGHTARM = 5,
+	HITZONE_LEFTLEG = 6,
+	HITZONE_RIGHTLEG = 7,
+	HITZONE_GEAR = 10,
 };
 } // namespace
 
@@ -79,17 +79,17 @@ float CAI_BaseNPC::GetHitgroupDamageMultiplier(int hitGroup, const CTakeDamageIn
 {
 	switch (hitGroup)
 	{
-	case HITGROUP_HEAD:
+	case HITZONE_HEAD:
 		return sk_npc_head.GetFloat();
-	case HITGROUP_CHEST:
+	case HITZONE_CHEST:
 		return sk_npc_chest.GetFloat();
-	case HITGROUP_STOMACH:
+	case HITZONE_STOMACH:
 		return sk_npc_stomach.GetFloat();
-	case HITGROUP_LEFTARM:
-	case HITGROUP_RIGHTARM:
+	case HITZONE_LEFTARM:
+	case HITZONE_RIGHTARM:
 		return sk_npc_arm.GetFloat();
-	case HITGROUP_LEFTLEG:
-	case HITGROUP_RIGHTLEG:
+	case HITZONE_LEFTLEG:
+	case HITZONE_RIGHTLEG:
 		return sk_npc_leg.GetFloat();
 	default:
 		return 1.0f;
@@ -106,22 +106,22 @@ int CAI_BaseNPC::GetFlinchActivity(bool heavy, bool gesture)
 	int chosen;
 	switch (m_LastHitGroup)
 	{
-	case HITGROUP_HEAD:
+	case HITZONE_HEAD:
 		chosen = gesture ? ACT_GESTURE_FLINCH_HEAD : ACT_FLINCH_HEAD;
 		break;
-	case HITGROUP_STOMACH:
+	case HITZONE_STOMACH:
 		chosen = gesture ? ACT_GESTURE_FLINCH_STOMACH : ACT_FLINCH_STOMACH;
 		break;
-	case HITGROUP_LEFTARM:
+	case HITZONE_LEFTARM:
 		chosen = gesture ? ACT_GESTURE_FLINCH_LEFTARM : ACT_FLINCH_LEFTARM;
 		break;
-	case HITGROUP_RIGHTARM:
+	case HITZONE_RIGHTARM:
 		chosen = gesture ? ACT_GESTURE_FLINCH_RIGHTARM : ACT_FLINCH_RIGHTARM;
 		break;
-	case HITGROUP_LEFTLEG:
+	case HITZONE_LEFTLEG:
 		chosen = gesture ? ACT_GESTURE_FLINCH_LEFTLEG : ACT_FLINCH_LEFTLEG;
 		break;
-	case HITGROUP_RIGHTLEG:
+	case HITZONE_RIGHTLEG:
 		chosen = gesture ? ACT_GESTURE_FLINCH_RIGHTLEG : ACT_FLINCH_RIGHTLEG;
 		break;
 	default:
@@ -199,44 +199,44 @@ void CAI_BaseNPC::TraceAttack(const CTakeDamageInfo& inputInfo, const Vector& di
 	const char* where;
 	switch (trace->hitgroup)
 	{
-	case HITGROUP_GENERIC:
+	case HITZONE_GENERIC:
 		where = "Generic";
 		break;
-	case HITGROUP_HEAD:
+	case HITZONE_HEAD:
 		where = "Head";
 		break;
-	case HITGROUP_CHEST:
+	case HITZONE_CHEST:
 		where = "Chest";
 		break;
-	case HITGROUP_STOMACH:
+	case HITZONE_STOMACH:
 		where = "Stomach";
 		break;
-	case HITGROUP_LEFTARM:
+	case HITZONE_LEFTARM:
 		where = "Left Arm";
 		break;
-	case HITGROUP_RIGHTARM:
+	case HITZONE_RIGHTARM:
 		where = "Right Arm";
 		break;
-	case HITGROUP_LEFTLEG:
+	case HITZONE_LEFTLEG:
 		where = "Left Leg";
 		break;
-	case HITGROUP_RIGHTLEG:
+	case HITZONE_RIGHTLEG:
 		where = "Right Leg";
 		break;
-	case HITGROUP_GEAR:
+	case HITZONE_GEAR:
 		where = "Gear";
 		break;
 	default:
 		where = "UNKNOWN";
 		break;
 	}
-	if (trace->hitgroup == HITGROUP_GEAR)
+	if (trace->hitgroup == HITZONE_GEAR)
 	{
 		// The caller reads a generic hit; the NPC keeps knowing it was its gear.
 		info.SetDamage(0.01f);
-		trace->hitgroup = HITGROUP_GENERIC;
+		trace->hitgroup = HITZONE_GENERIC;
 	}
-	else if (trace->hitgroup >= HITGROUP_GENERIC && trace->hitgroup <= HITGROUP_RIGHTLEG)
+	else if (trace->hitgroup >= HITZONE_GENERIC && trace->hitgroup <= HITZONE_RIGHTLEG)
 		info.ScaleDamage(GetHitgroupDamageMultiplier(trace->hitgroup, info));
 	if (showhitlocation.GetBool())
 		Msg("Hit Location: %s\n", where);
@@ -245,7 +245,7 @@ void CAI_BaseNPC::TraceAttack(const CTakeDamageInfo& inputInfo, const Vector& di
 	{
 		UTIL_BleedEffect(trace->endpos, direction, BloodColor(), static_cast<int>(info.GetDamage()));
 		TraceBleed(info.GetDamage(), direction, trace, info.GetDamageType());
-		if (m_LastHitGroup == HITGROUP_HEAD && m_iHealth - info.GetDamage() > 0)
+		if (m_LastHitGroup == HITZONE_HEAD && m_iHealth - info.GetDamage() > 0)
 			m_fNoDamageDecal = true;
 	}
 

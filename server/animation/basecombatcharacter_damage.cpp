@@ -51,8 +51,8 @@ constexpr float kKilledNotifyDelay = 0.3f;
 constexpr int SF_NPC_DROP_HEALTHKIT = 8;
 constexpr int COLLISION_GROUP_NONE = 0;
 constexpr int COLLISION_GROUP_INTERACTIVE_DEBRIS = 3;
-constexpr int HITGROUP_HEAD = 1;
-constexpr int HITGROUP_STOMACH = 3;
+constexpr int HITZONE_HEAD = 1;
+constexpr int HITZONE_STOMACH = 3;
 // What the sequence choice answers for an activity the model lacks.
 constexpr int ACTIVITY_NOT_AVAILABLE = -1;
 // A physics attacker counts for this long after it last touched the object.
@@ -375,9 +375,9 @@ int CBaseCombatCharacter::GetDeathActivity()
 
 	int activity;
 	bool byHitGroup = true;
-	if (m_LastHitGroup == HITGROUP_HEAD)
+	if (m_LastHitGroup == HITZONE_HEAD)
 		activity = ACT_DIE_HEADSHOT;
-	else if (m_LastHitGroup == HITGROUP_STOMACH)
+	else if (m_LastHitGroup == HITZONE_STOMACH)
 		activity = ACT_DIE_GUTSHOT;
 	else
 	{
