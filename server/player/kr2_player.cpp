@@ -170,7 +170,7 @@ void CKR2_Player::PlaySound(const char* name) { EmitSound(name); }
 
 void CKR2_Player::PlayerRunCommand(CUserCmd* command, IMoveHelper* moveHelper)
 {
-	if (m_afPhysicsFlags & PFLAG_ONBARNACLE)
+	if (m_afPhysicsFlags & PLAYERF_ONBARNACLE)
 	{
 		command->forwardMove = command->sideMove = command->upMove = 0.0f;
 		command->buttons &= ~BUTTON_USE;
@@ -257,7 +257,7 @@ void CKR2_Player::PlayerUse()
 		(pressed && (caps & (CAPS_IMPULSE_USE | CAPS_ONOFF_USE))))
 	{
 		if (caps & CAPS_CONTINUOUS_USE)
-			m_afPhysicsFlags |= PFLAG_USING;
+			m_afPhysicsFlags |= PLAYERF_USING;
 		entity->AcceptInput("Use", this, this, empty, USE_TOGGLE);
 	}
 	else if ((m_afButtonReleased & BUTTON_USE) && (caps & CAPS_ONOFF_USE))

@@ -68,7 +68,7 @@ public:
 	void EquipSuit() override;
 	// A barnacle's grab holds the player (no moves, no use) until it lets go.
 	bool HandleInteraction(int interactionType, void* data, CBaseCombatCharacter* sourceEntity) override;
-	bool IsPulledByPhysics() const override { return (m_afPhysicsFlags & PFLAG_ONBARNACLE) != 0; }
+	bool IsPulledByPhysics() const override { return (m_afPhysicsFlags & PLAYERF_ONBARNACLE) != 0; }
 	void ExitLadder() override;
 	void PlayerUse() override;
 	void OnUseDenied(CBaseEntity*) override { m_bPlayUseDenySound = true; }

@@ -86,7 +86,7 @@ void CKR2_Player::AutoJump()
 
 void CKR2_Player::CheckBarnacleHold()
 {
-	if (!(m_afPhysicsFlags & PFLAG_ONBARNACLE))
+	if (!(m_afPhysicsFlags & PLAYERF_ONBARNACLE))
 		return;
 	for (CBaseEntity* barnacle = gEntList.FindEntityByClassname(nullptr, "npc_barnacle"); barnacle;
 		 barnacle = gEntList.FindEntityByClassname(barnacle, "npc_barnacle"))
@@ -98,7 +98,7 @@ void CKR2_Player::CheckBarnacleHold()
 		}
 	}
 	Warning("Attached to barnacle?\n");
-	m_afPhysicsFlags &= ~PFLAG_ONBARNACLE;
+	m_afPhysicsFlags &= ~PLAYERF_ONBARNACLE;
 }
 
 bool CKR2_Player::HandleInteraction(int interactionType, void* data, CBaseCombatCharacter* sourceEntity)
@@ -108,7 +108,7 @@ bool CKR2_Player::HandleInteraction(int interactionType, void* data, CBaseCombat
 	const int released = CBaseCombatCharacter::g_interactionBarnacleVictimReleased;
 	if (released != 0 && interactionType == released)
 	{
-		m_afPhysicsFlags &= ~PFLAG_ONBARNACLE;
+		m_afPhysicsFlags &= ~PLAYERF_ONBARNACLE;
 		SetMoveType(MOVETYPE_WALK);
 		return true;
 	}

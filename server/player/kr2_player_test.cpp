@@ -507,7 +507,7 @@ TEST_F(KR2PlayerWorldTest, IdleAndMoveTimesCountTicksWithinFourSeconds)
 
 TEST_F(KR2PlayerWorldTest, ABarnacleHoldsThePlayerUntilNoBarnacleHasHim)
 {
-	player->m_afPhysicsFlags |= PFLAG_ONBARNACLE;
+	player->m_afPhysicsFlags |= PLAYERF_ONBARNACLE;
 	EXPECT_TRUE(player->IsPulledByPhysics());
 	CUserCmd pulled;
 	pulled.forwardMove = 200.0f;

@@ -25,12 +25,12 @@ enum : int
 // The player's physics flags (m_afPhysicsFlags).
 enum : int
 {
-	PFLAG_ONTRAIN = 0x1,
-	PFLAG_DUCKING = 0x2,
-	PFLAG_USING = 0x4,
-	PFLAG_OBSERVER = 0x8,
-	PFLAG_VPHYSICS_MOTIONCONTROLLER = 0x10,
-	PFLAG_ONBARNACLE = 0x20,
+	PLAYERF_ONTRAIN = 0x1,
+	PLAYERF_DUCKING = 0x2,
+	PLAYERF_USING = 0x4,
+	PLAYERF_OBSERVER = 0x8,
+	PLAYERF_VPHYSICS_MOTIONCONTROLLER = 0x10,
+	PLAYERF_ONBARNACLE = 0x20,
 };
 
 struct surfacedata_t;
@@ -402,7 +402,7 @@ public:
 	bool IsDisconnecting() const { return m_iConnectionState == 1; }
 	bool IsDead() const { return GetLifeState() == LIFESTATE_DEAD; }
 	bool IsOnLadder() const { return GetMoveType() == MOVETYPE_LADDER; }
-	bool IsObserver() const { return (m_afPhysicsFlags & PFLAG_OBSERVER) != 0; }
+	bool IsObserver() const { return (m_afPhysicsFlags & PLAYERF_OBSERVER) != 0; }
 	bool IsSuitEquipped() const { return m_Local.m_bWearingSuit; }
 	void SetPhysicsFlag(int flags, bool on);
 	int FragCount() const { return m_iFrags; }

@@ -254,7 +254,7 @@ void CBasePlayer::VPhysicsShadowUpdate(IPhysicsObject* physics)
 		return;
 	Vector position;
 	const int updates = m_pShadowController->GetShadowPosition(&position, nullptr);
-	bool touched = m_pShadowController->IsInContact() || (m_afPhysicsFlags & PFLAG_VPHYSICS_MOTIONCONTROLLER) ||
+	bool touched = m_pShadowController->IsInContact() || (m_afPhysicsFlags & PLAYERF_VPHYSICS_MOTIONCONTROLLER) ||
 				   IsPulledByPhysics();
 	// The reduced physics reports no penetration between objects: a touch is what counts.
 	touched = touched || m_bTouchedPhysObject;
@@ -313,13 +313,13 @@ void CBasePlayer::VPhysicsShadowUpdate(IPhysicsObject* physics)
 			float dot = DotProduct(newVelocity, dir);
 			dot = dot > length ? length : (dot < -length ? -length : dot);
 			newVelocity -= dir * dot;
-			if (m_afPhysicsFlags & PFLAG_VPHYSICS_MOTIONCONTROLLER)
+			if (m_afPhysicsFlags & PLAYERF_VPHYSICS_MOTIONCONTROLLER)
 				newVelocity += dir * (0.1f * (dot - length));
 			if (!rideable)
 			{
 				const bool alternate =
 					g_engineGlobals && g_engineGlobals->maxClients == 1 && CvarValue("sv_alternateticks", 0.0f) != 0.0f;
-				if (!(m_afPhysicsFlags & PFLAG_VPHYSICS_MOTIONCONTROLLER) && alternate)
+				if (!(m_afPhysicsFlags & PLAYERF_VPHYSICS_MOTIONCONTROLLER) && alternate)
 					newVelocity *= 0.5f;
 				ApplyAbsVelocityImpulse(newVelocity);
 			}

@@ -204,7 +204,7 @@ void CBasePlayer::ResetObserverMode()
 	m_iObserverLastMode = OBSERVE_ROAMING;
 	m_bForcedObserverMode = false;
 	m_bIsCameraman = false;
-	m_afPhysicsFlags &= ~PFLAG_OBSERVER;
+	m_afPhysicsFlags &= ~PLAYERF_OBSERVER;
 }
 
 float CBasePlayer::CalcRoll(const QAngle& angles, const Vector& velocity, float rollAngle, float rollSpeed)

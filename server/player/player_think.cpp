@@ -74,7 +74,7 @@ void CBasePlayer::PreThink()
 	TrainControls();
 	if (m_nButtons & BUTTON_JUMP)
 		Jump();
-	if ((m_nButtons & BUTTON_DUCK) || (GetFlags() & FL_DUCKING) || (m_afPhysicsFlags & PFLAG_DUCKING))
+	if ((m_nButtons & BUTTON_DUCK) || (GetFlags() & FL_DUCKING) || (m_afPhysicsFlags & PLAYERF_DUCKING))
 		Duck();
 	if (!(GetFlags() & FL_ONGROUND))
 		SetFallVelocity(-GetAbsVelocity().z);
@@ -83,12 +83,12 @@ void CBasePlayer::PreThink()
 
 void CBasePlayer::TrainControls()
 {
-	if (m_afPhysicsFlags & PFLAG_ONTRAIN)
+	if (m_afPhysicsFlags & PLAYERF_ONTRAIN)
 		AddFlag(FL_ATCONTROLS);
 	else
 		RemoveFlag(FL_ATCONTROLS);
 
-	if (!(m_afPhysicsFlags & PFLAG_ONTRAIN))
+	if (!(m_afPhysicsFlags & PLAYERF_ONTRAIN))
 	{
 		if (m_iTrain & TRAIN_ACTIVE)
 			m_iTrain = TRAIN_NEW;
@@ -114,7 +114,7 @@ void CBasePlayer::TrainControls()
 			train = TraceHitEntity(trace);
 		if (!train || !(train->ObjectCaps() & CAPS_DIRECTIONAL_USE) || !train->OnControls(this))
 		{
-			m_afPhysicsFlags &= ~PFLAG_ONTRAIN;
+			m_afPhysicsFlags &= ~PLAYERF_ONTRAIN;
 			m_iTrain = TRAIN_NEW | TRAIN_OFF;
 			return;
 		}
@@ -122,7 +122,7 @@ void CBasePlayer::TrainControls()
 	else if (!(GetFlags() & FL_ONGROUND) || (train->m_spawnflags & kSpawnflagNoControl) ||
 			 (m_nButtons & (BUTTON_MOVELEFT | BUTTON_MOVERIGHT)))
 	{
-		m_afPhysicsFlags &= ~PFLAG_ONTRAIN;
+		m_afPhysicsFlags &= ~PLAYERF_ONTRAIN;
 		m_iTrain = TRAIN_NEW | TRAIN_OFF;
 		return;
 	}

@@ -95,7 +95,7 @@ TEST_F(PlayerThinkTest, TrainControlsFollowTheGroundAndTheButtons)
 	// The use key takes the controls of the train underfoot.
 	player->UpdateButtonState(BUTTON_USE);
 	player->PlayerUse();
-	EXPECT_TRUE(player->m_afPhysicsFlags & PFLAG_ONTRAIN);
+	EXPECT_TRUE(player->m_afPhysicsFlags & PLAYERF_ONTRAIN);
 	EXPECT_EQ(player->m_iTrain & 0xC0, TRAIN_NEW);
 
 	player->UpdateButtonState(BUTTON_FORWARD);
@@ -110,7 +110,7 @@ TEST_F(PlayerThinkTest, TrainControlsFollowTheGroundAndTheButtons)
 	// A strafe lets go of the controls.
 	player->UpdateButtonState(BUTTON_MOVELEFT);
 	player->PreThink();
-	EXPECT_FALSE(player->m_afPhysicsFlags & PFLAG_ONTRAIN);
+	EXPECT_FALSE(player->m_afPhysicsFlags & PLAYERF_ONTRAIN);
 	EXPECT_EQ(player->m_iTrain, TRAIN_NEW | TRAIN_OFF);
 	player->PreThink();
 	EXPECT_FALSE(player->GetFlags() & FL_ATCONTROLS);

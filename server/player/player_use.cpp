@@ -104,9 +104,9 @@ bool CBasePlayer::UsePressReleasesOrBoardsTrain(const char* trainSound)
 		m_hUseEntity = nullptr;
 		return true;
 	}
-	if (m_afPhysicsFlags & PFLAG_ONTRAIN)
+	if (m_afPhysicsFlags & PLAYERF_ONTRAIN)
 	{
-		m_afPhysicsFlags &= ~PFLAG_ONTRAIN;
+		m_afPhysicsFlags &= ~PLAYERF_ONTRAIN;
 		m_iTrain = TRAIN_NEW | TRAIN_OFF;
 		return true;
 	}
@@ -114,7 +114,7 @@ bool CBasePlayer::UsePressReleasesOrBoardsTrain(const char* trainSound)
 	if (train && !(m_nButtons & BUTTON_JUMP) && (GetFlags() & FL_ONGROUND) &&
 		(train->ObjectCaps() & CAPS_DIRECTIONAL_USE) && train->OnControls(this))
 	{
-		m_afPhysicsFlags |= PFLAG_ONTRAIN;
+		m_afPhysicsFlags |= PLAYERF_ONTRAIN;
 		m_iTrain = TRAIN_NEW | TrainSpeedLevel(train);
 		EmitSound(trainSound);
 		return true;
@@ -139,7 +139,7 @@ void CBasePlayer::PlayerUse()
 			((m_afButtonPressed & BUTTON_USE) && (caps & (CAPS_IMPULSE_USE | CAPS_ONOFF_USE))))
 		{
 			if (caps & CAPS_CONTINUOUS_USE)
-				m_afPhysicsFlags |= PFLAG_USING;
+				m_afPhysicsFlags |= PLAYERF_USING;
 			variant_t empty;
 			entity->AcceptInput("Use", this, this, empty, (caps & CAPS_ONOFF_USE) ? USE_ON : USE_TOGGLE);
 		}

@@ -312,7 +312,7 @@ bool CBasePlayer::StartObserverMode(int mode)
 		SetAbsOrigin(EyePosition());
 		SetViewOffset(vec3_origin);
 	}
-	m_afPhysicsFlags |= PFLAG_OBSERVER;
+	m_afPhysicsFlags |= PLAYERF_OBSERVER;
 	SetGroundEntity(nullptr);
 	RemoveFlag(FL_DUCKING);
 	AddSolidFlags(SOLIDF_NOT_SOLID);
@@ -330,7 +330,7 @@ void CBasePlayer::StopObserverMode()
 {
 	m_bForcedObserverMode = false;
 	m_bIsCameraman = false;
-	m_afPhysicsFlags &= ~PFLAG_OBSERVER;
+	m_afPhysicsFlags &= ~PLAYERF_OBSERVER;
 	if (m_iObserverMode == OBSERVE_NONE)
 		return;
 	if (m_iObserverMode > OBSERVE_DEATHCAM)
