@@ -9,7 +9,7 @@
 #include "platform/quenlib/strtools.h"
 
 // The engine's console, as the library that holds this table bound it.
-extern ICvar* cvar;
+extern IConVarRegistry* cvar;
 
 namespace
 {

@@ -7,7 +7,7 @@
 
 namespace qv_test
 {
-class ScopedCountingAlloc final : public IMemAlloc
+class ScopedCountingAlloc final : public IAllocator
 {
 public:
 	ScopedCountingAlloc() : m_inner(g_pMemAlloc) { g_pMemAlloc = this; }
@@ -49,6 +49,6 @@ public:
 	bool failing = false;
 
 private:
-	IMemAlloc* m_inner;
+	IAllocator* m_inner;
 };
 } // namespace qv_test

@@ -1,15 +1,15 @@
 #include "client/entry/cdll_engine.h"
 
-IVEngineClient* engine = nullptr;
-IVModelRender* modelrender = nullptr;
-IVEngineEffects* effects = nullptr;
-ICvar* cvar = nullptr;
+IEngineClient* engine = nullptr;
+IModelRender* modelrender = nullptr;
+IEngineEffects* effects = nullptr;
+IConVarRegistry* cvar = nullptr;
 IEngineTrace* enginetrace = nullptr;
-IVRenderView* render = nullptr;
-IVDebugOverlay* debugoverlay = nullptr;
+IRenderView* render = nullptr;
+IDebugOverlay* debugoverlay = nullptr;
 IMaterialSystem* materials = nullptr;
 IEngineCache* engineCache = nullptr;
-IVModelInfo* modelinfo = nullptr;
+IModelInfo* modelinfo = nullptr;
 IEnginePanex* enginepanex = nullptr;
 INetworkStringTableContainer* networkstringtable = nullptr;
 ISpatialPartition* partition = nullptr;
@@ -19,7 +19,7 @@ IEngineSound* enginesound = nullptr;
 IFileSystem* filesystem = nullptr;
 IUniformRandomStream* enginerandom = nullptr;
 IGameUIFuncs* gameuifuncs = nullptr;
-IGameEventManager2* gameeventmanager = nullptr;
+IGameEventHub* gameeventmanager = nullptr;
 ISoundEmitterSystemBase* soundemitterbase = nullptr;
 void* g_pMaterialSystemStub = nullptr;
 IMaterialSystemHardwareConfig* g_pMaterialSystemHardwareConfig = nullptr;

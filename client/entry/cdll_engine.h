@@ -2,17 +2,17 @@
 // The engine services the client library binds at start-up, held for the
 // library's lifetime. Every other file reaches the engine through these; they
 // stay null until CKRClient::Init binds them.
-class IVEngineClient;
-class IVModelRender;
-class IVEngineEffects;
-class ICvar;
+class IEngineClient;
+class IModelRender;
+class IEngineEffects;
+class IConVarRegistry;
 class IEngineTrace;
-class IVRenderView;
-class IVDebugOverlay;
+class IRenderView;
+class IDebugOverlay;
 class IMaterialSystem;
 class IMaterialSystemHardwareConfig;
 class IEngineCache;
-class IVModelInfo;
+class IModelInfo;
 class IEnginePanex;
 class INetworkStringTableContainer;
 class ISpatialPartition;
@@ -22,20 +22,20 @@ class IEngineSound;
 class IFileSystem;
 class IUniformRandomStream;
 class IGameUIFuncs;
-class IGameEventManager2;
+class IGameEventHub;
 class ISoundEmitterSystemBase;
 struct ClientGlobals;
 
-extern IVEngineClient* engine;
-extern IVModelRender* modelrender;
-extern IVEngineEffects* effects;
-extern ICvar* cvar;
+extern IEngineClient* engine;
+extern IModelRender* modelrender;
+extern IEngineEffects* effects;
+extern IConVarRegistry* cvar;
 extern IEngineTrace* enginetrace;
-extern IVRenderView* render;
-extern IVDebugOverlay* debugoverlay;
+extern IRenderView* render;
+extern IDebugOverlay* debugoverlay;
 extern IMaterialSystem* materials;
 extern IEngineCache* engineCache;
-extern IVModelInfo* modelinfo;
+extern IModelInfo* modelinfo;
 extern IEnginePanex* enginepanex;
 extern INetworkStringTableContainer* networkstringtable;
 extern ISpatialPartition* partition;
@@ -45,7 +45,7 @@ extern IEngineSound* enginesound;
 extern IFileSystem* filesystem;
 extern IUniformRandomStream* enginerandom;
 extern IGameUIFuncs* gameuifuncs;
-extern IGameEventManager2* gameeventmanager;
+extern IGameEventHub* gameeventmanager;
 extern ISoundEmitterSystemBase* soundemitterbase;
 // Optional: null when the engine has no stub material system.
 extern void* g_pMaterialSystemStub;

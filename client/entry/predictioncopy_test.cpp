@@ -326,7 +326,7 @@ datadesc_t* ModelledMap()
 }
 
 // Two models, by path; every other index names none.
-class TwoModels final : public IVModelInfo
+class TwoModels final : public IModelInfo
 {
 public:
 	const model_t* GetModel(int index) override
@@ -353,7 +353,7 @@ private:
 TEST(PredictionCopy, ModelIndicesAreReportedAndWatchedByTheModelsFileName)
 {
 	TwoModels models;
-	IVModelInfo* saved = modelinfo;
+	IModelInfo* saved = modelinfo;
 	modelinfo = &models;
 	struct Case
 	{

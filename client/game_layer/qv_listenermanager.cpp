@@ -13,7 +13,7 @@ const char* YesNo(bool value) { return value ? "true" : "false"; }
 bool QVListenerManager::AddListener(IGameEventListener2* listener, const char* eventName, const char* prefix,
 									bool crossLevel)
 {
-	IGameEventManager2* events = gameeventmanager;
+	IGameEventHub* events = gameeventmanager;
 	const char* name = eventName ? eventName : "";
 	const char* lead = prefix ? prefix : "";
 	if (!listener || (events && events->FindListener(listener, name)))
@@ -31,7 +31,7 @@ bool QVListenerManager::AddListener(IGameEventListener2* listener, const char* e
 void QVListenerManager::ReaddCrossLevelListeners()
 {
 	DevMsg("LMANAGER:  Reinitting all cross level listeners for level start\n");
-	IGameEventManager2* events = gameeventmanager;
+	IGameEventHub* events = gameeventmanager;
 	for (const Record& record : m_Records)
 	{
 		if (!record.m_bCrossLevel)
@@ -47,7 +47,7 @@ void QVListenerManager::ReaddCrossLevelListeners()
 void QVListenerManager::RemoveListenersForLevelEnd()
 {
 	DevMsg("LMANAGER:  Removing all listeners for level end\n");
-	IGameEventManager2* events = gameeventmanager;
+	IGameEventHub* events = gameeventmanager;
 	for (const Record& record : m_Records)
 	{
 		const char* prefix = record.m_Prefix.c_str();
@@ -76,7 +76,7 @@ void QVListenerManager::ForgetListener(IGameEventListener2* listener)
 	if (gone == m_Records.end())
 		return;
 	m_Records.erase(gone, m_Records.end());
-	if (IGameEventManager2* events = gameeventmanager)
+	if (IGameEventHub* events = gameeventmanager)
 		events->RemoveListener(listener);
 }
 

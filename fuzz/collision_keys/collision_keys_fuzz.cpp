@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	const std::string text = qvfuzz::Text(data, size);
 	static CHostPhysics physics;
 	CountingKeys handler;
-	IVPhysicsKeyParser* parser = physics.VPhysicsKeyParserCreate(text.c_str());
+	IPhysicsKeyParser* parser = physics.VPhysicsKeyParserCreate(text.c_str());
 	size_t blocks = 0;
 	while (!parser->Finished())
 	{

@@ -8,7 +8,7 @@ namespace
 {
 // Plain malloc underneath, with no header of our own: memory the game libraries
 // allocate here may be freed by the C++ runtime and the other way round.
-class CMallocAlloc final : public IMemAlloc
+class CMallocAlloc final : public IAllocator
 {
 public:
 	void* Alloc(size_t size) override
@@ -46,7 +46,7 @@ CMallocAlloc g_alloc;
 thread_local std::vector<void*> t_scratch;
 } // namespace
 
-IMemAlloc* g_pMemAlloc = &g_alloc;
+IAllocator* g_pMemAlloc = &g_alloc;
 
 void* MemAllocScratch(size_t size)
 {

@@ -3,7 +3,7 @@
 
 #include "platform/brodel0/brodel0_api.h"
 
-class IMemAlloc
+class IAllocator
 {
 public:
 	virtual void* Alloc(size_t size) = 0;
@@ -14,10 +14,10 @@ public:
 	virtual size_t BytesInUse() const = 0;
 
 protected:
-	~IMemAlloc() = default;
+	~IAllocator() = default;
 };
 
-BRODEL0_API extern IMemAlloc* g_pMemAlloc;
+BRODEL0_API extern IAllocator* g_pMemAlloc;
 
 // Short-lived buffers, released in the reverse order of their allocation.
 BRODEL0_API void* MemAllocScratch(size_t size);

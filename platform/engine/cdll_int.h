@@ -153,7 +153,7 @@ public:
 
 // What the engine tells the client of itself: screen, clocks, console, the
 // local player and the states that decide what the client shows.
-class IVEngineClient
+class IEngineClient
 {
 public:
 	virtual void GetScreenSize(int& wide, int& tall) = 0;
@@ -200,5 +200,5 @@ public:
 	virtual bool GetPlayerInfo(int entityIndex, player_info_t* info) = 0;
 
 protected:
-	~IVEngineClient() = default;
+	~IEngineClient() = default;
 };

@@ -34,7 +34,7 @@ struct EdictSlot
 
 // The engine's server services: console text, edicts, precache tables and
 // saved state. Grows as the game code asks more of it.
-class IVEngineServer
+class IEngineServer
 {
 public:
 	// Appends text to the engine's console command buffer.
@@ -140,5 +140,5 @@ public:
 	virtual void SetView(const EdictSlot* client, const EdictSlot* viewEntity) = 0;
 
 protected:
-	~IVEngineServer() = default;
+	~IEngineServer() = default;
 };

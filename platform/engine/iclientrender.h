@@ -15,22 +15,22 @@
 #define IENGINESOUND_CLIENT_INTERFACE_VERSION "IEngineSoundClient003"
 #define VENGINE_CLIENT_STRINGTABLE_INTERFACE_VERSION "VEngineClientStringTable001"
 
-class IVModelRender
+class IModelRender
 {
 protected:
-	~IVModelRender() = default;
+	~IModelRender() = default;
 };
 
-class IVRenderView
+class IRenderView
 {
 protected:
-	~IVRenderView() = default;
+	~IRenderView() = default;
 };
 
-class IVEngineEffects
+class IEngineEffects
 {
 protected:
-	~IVEngineEffects() = default;
+	~IEngineEffects() = default;
 };
 
 class IShadowMgr

@@ -6,7 +6,7 @@ class ConVar;
 
 #define VENGINE_CVAR_INTERFACE_VERSION "VEngineCvar002"
 
-class ICvar
+class IConVarRegistry
 {
 public:
 	// Adds a variable or command to the console; the console may rewrite the
@@ -22,5 +22,5 @@ public:
 	virtual void ConVarChanged(ConVar* var) = 0;
 
 protected:
-	~ICvar() = default;
+	~IConVarRegistry() = default;
 };

@@ -26,7 +26,7 @@ public:
 	virtual void FireGameEvent(IGameEvent* event) = 0;
 };
 
-class IGameEventManager2
+class IGameEventHub
 {
 public:
 	// Reads event declarations; answers how many events the file declared (0 on failure).
@@ -44,5 +44,5 @@ public:
 	virtual void FreeEvent(IGameEvent* event) = 0;
 
 protected:
-	~IGameEventManager2() = default;
+	~IGameEventHub() = default;
 };

@@ -12,7 +12,7 @@ struct fielddesc_t;
 class ServerClass;
 class CStandardSendProxies;
 
-class IServerGameDLL
+class IServerGameLibrary
 {
 public:
 	virtual bool DLLInit(CreateInterfaceFn engineFactory, CreateInterfaceFn physicsFactory,
@@ -50,5 +50,5 @@ public:
 	virtual CStandardSendProxies* GetStandardSendProxies() = 0;
 
 protected:
-	~IServerGameDLL() = default;
+	~IServerGameLibrary() = default;
 };

@@ -49,10 +49,10 @@ struct CCheckTransmitInfo
 	int32_t m_Areas[kMaxAreas] = {};
 };
 
-class IServerGameEnts
+class IServerGameEntities
 {
 public:
-	virtual ~IServerGameEnts() = default;
+	virtual ~IServerGameEntities() = default;
 	virtual void SetDebugEdictBase(EdictSlot* base) = 0;
 	// The two entities overlap; each refreshes (or makes) its touch link to the other.
 	virtual void MarkEntitiesAsTouching(EdictSlot* edict1, EdictSlot* edict2) = 0;

@@ -2,7 +2,7 @@
 #define VDEBUG_OVERLAY_INTERFACE_VERSION "VDebugOverlay003"
 
 // Debug drawing; the host records the calls for tests to read.
-class IVDebugOverlay
+class IDebugOverlay
 {
 public:
 	virtual void AddLineOverlay(const float* origin, const float* dest, int r, int g, int b, bool noDepthTest,
@@ -17,5 +17,5 @@ public:
 									  const char* text) = 0;
 
 protected:
-	~IVDebugOverlay() = default;
+	~IDebugOverlay() = default;
 };

@@ -6,7 +6,7 @@ struct Vector;
 struct StudioHdr;
 struct vcollide_t;
 
-class IVModelInfo
+class IModelInfo
 {
 public:
 	virtual const model_t* GetModel(int modelIndex) = 0;
@@ -27,5 +27,5 @@ public:
 	virtual int GetModelContents(int modelIndex) = 0;
 
 protected:
-	~IVModelInfo() = default;
+	~IModelInfo() = default;
 };

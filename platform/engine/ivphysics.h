@@ -180,7 +180,7 @@ protected:
 
 // Walks collision key text block by block: the caller looks at the block's
 // name and parses it as the kind it expects, or skips it.
-class IVPhysicsKeyParser
+class IPhysicsKeyParser
 {
 public:
 	// Lower case; "" at the end of the text.
@@ -195,7 +195,7 @@ public:
 	virtual void SkipBlock() = 0;
 
 protected:
-	~IVPhysicsKeyParser() = default;
+	~IPhysicsKeyParser() = default;
 };
 
 // Save and restore of the engine's items: the game hands the engine a stream
@@ -810,8 +810,8 @@ public:
 	virtual void TraceBox(const Ray& ray, const CPhysCollide* collide, const Vector& origin, const QAngle& angles,
 						  TraceResult* trace) = 0;
 	// A parser over collision key text (the text must outlive it).
-	virtual IVPhysicsKeyParser* VPhysicsKeyParserCreate(const char* keyData) = 0;
-	virtual void VPhysicsKeyParserDestroy(IVPhysicsKeyParser* parser) = 0;
+	virtual IPhysicsKeyParser* VPhysicsKeyParserCreate(const char* keyData) = 0;
+	virtual void VPhysicsKeyParserDestroy(IPhysicsKeyParser* parser) = 0;
 
 protected:
 	~IPhysicsCollision() = default;

@@ -17,7 +17,7 @@
 
 class CHostGui;
 
-class CHostEngineClient final : public IVEngineClient
+class CHostEngineClient final : public IEngineClient
 {
 public:
 	explicit CHostEngineClient(CHostGui& gui) : m_gui(gui) {}
@@ -106,13 +106,13 @@ private:
 // The drawing services the client binds but does not call yet.
 struct CHostClientRenderServices
 {
-	struct ModelRender final : IVModelRender
+	struct ModelRender final : IModelRender
 	{
 	} modelRender;
-	struct RenderView final : IVRenderView
+	struct RenderView final : IRenderView
 	{
 	} renderView;
-	struct Effects final : IVEngineEffects
+	struct Effects final : IEngineEffects
 	{
 	} effects;
 	struct ShadowMgr final : IShadowMgr

@@ -236,7 +236,7 @@ CHostClients::CHostClients() : m_messageData(kMaxUserMessageBytes) {}
 
 CHostClients::~CHostClients() = default;
 
-void CHostClients::Attach(IServerGameDLL* server, IServerGameClients* clients, IServerGameEnts* ents,
+void CHostClients::Attach(IServerGameLibrary* server, IServerGameClients* clients, IServerGameEntities* ents,
 						  CHostEngineServer* engine, CHostGameEventManager* events, ServerGlobals* globals)
 {
 	m_server = server;

@@ -19,8 +19,8 @@
 
 class IRecipientFilter;
 class IServerGameClients;
-class IServerGameDLL;
-class IServerGameEnts;
+class IServerGameLibrary;
+class IServerGameEntities;
 class CHostEngineServer;
 class CHostEntityUpdates;
 class CHostGameEventManager;
@@ -47,7 +47,7 @@ public:
 	CHostClients(const CHostClients&) = delete;
 	CHostClients& operator=(const CHostClients&) = delete;
 
-	void Attach(IServerGameDLL* server, IServerGameClients* clients, IServerGameEnts* ents, CHostEngineServer* engine,
+	void Attach(IServerGameLibrary* server, IServerGameClients* clients, IServerGameEntities* ents, CHostEngineServer* engine,
 				CHostGameEventManager* events, ServerGlobals* globals);
 	void Detach();
 	// --net prints messages and changed properties; --show-cmds each command sent.
@@ -132,9 +132,9 @@ private:
 	void SnapshotClient(Client& client, int slot, const std::vector<uint16_t>& indices);
 	void WalkEntity(Client& client, int slot, int entityIndex, EntityRecord& record, bool entering);
 
-	IServerGameDLL* m_server = nullptr;
+	IServerGameLibrary* m_server = nullptr;
 	IServerGameClients* m_gameClients = nullptr;
-	IServerGameEnts* m_gameEnts = nullptr;
+	IServerGameEntities* m_gameEnts = nullptr;
 	CHostEngineServer* m_engine = nullptr;
 	CHostGameEventManager* m_events = nullptr;
 	ServerGlobals* m_globals = nullptr;

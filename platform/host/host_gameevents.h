@@ -13,7 +13,7 @@ class IFileSystem;
 // The game-event manager: events are declared in key-value files
 // ("resource/gameevents.res" and friends), then created, filled and fired to
 // the listeners of both libraries.
-class CHostGameEventManager final : public IGameEventManager2
+class CHostGameEventManager final : public IGameEventHub
 {
 public:
 	void SetFileSystem(IFileSystem* fileSystem) { m_fileSystem = fileSystem; }

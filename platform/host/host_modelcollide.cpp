@@ -140,7 +140,7 @@ CHostModelInfo::Collision* CHostModelInfo::BuildStudioCollision(int modelIndex, 
 	}
 	// A description that lists no solids gets one per piece, with the model's mass and surface.
 	bool hasSolid = false;
-	IVPhysicsKeyParser* parser = m_physics->VPhysicsKeyParserCreate(extras->collisionKeys.c_str());
+	IPhysicsKeyParser* parser = m_physics->VPhysicsKeyParserCreate(extras->collisionKeys.c_str());
 	for (; !parser->Finished() && !hasSolid; parser->SkipBlock())
 		hasSolid = std::string(parser->GetCurrentBlockName()) == "solid";
 	m_physics->VPhysicsKeyParserDestroy(parser);

@@ -25,7 +25,7 @@
 #include "platform/host/world/host_trace.h"
 
 class CHostClients;
-class IServerGameEnts;
+class IServerGameEntities;
 
 class CHostPrecacheTable
 {
@@ -46,7 +46,7 @@ private:
 	std::vector<std::string> m_names;
 };
 
-class CHostEngineServer final : public IVEngineServer
+class CHostEngineServer final : public IEngineServer
 {
 public:
 	CHostEngineServer();
@@ -132,7 +132,7 @@ public:
 
 	void ResetLevel();
 	// Touch notices find overlaps in the partition and report them to the game's entity interface.
-	void SetTouchServices(CHostSpatialPartition* partition, IServerGameEnts* gameEnts)
+	void SetTouchServices(CHostSpatialPartition* partition, IServerGameEntities* gameEnts)
 	{
 		m_partition = partition;
 		m_gameEnts = gameEnts;
@@ -178,7 +178,7 @@ private:
 	int32_t m_maxClients = 1;
 	CHostClients* m_clients = nullptr;
 	CHostSpatialPartition* m_partition = nullptr;
-	IServerGameEnts* m_gameEnts = nullptr;
+	IServerGameEntities* m_gameEnts = nullptr;
 	std::function<bool(const char* mapName, bool createPlayers)> m_loadGameState;
 	std::function<void(const char* oldLevel, const char* landmarkName)> m_loadAdjacentEnts;
 	std::map<int32_t, int32_t> m_areaPortalStates;
@@ -258,7 +258,7 @@ public:
 	int m_lockCount = 0; // how many bracketed calls the game made
 };
 
-class CHostDebugOverlay final : public IVDebugOverlay
+class CHostDebugOverlay final : public IDebugOverlay
 {
 public:
 	void AddLineOverlay(const float* origin, const float* dest, int r, int g, int b, bool noDepthTest,
@@ -318,7 +318,7 @@ public:
 									// "sentence index channel N" per sentence
 };
 
-class CHostModelInfo final : public IVModelInfo
+class CHostModelInfo final : public IModelInfo
 {
 public:
 	explicit CHostModelInfo(CHostEngineServer& engine) : m_engine(engine) {}

@@ -175,21 +175,21 @@ bool CQvHost::Load(const HostOptions& options)
 	s.modelInfo.SetWorld(&s.trace, &s.physics);
 
 	CHostInterfaceTable& e = HostEngineInterfaces();
-	e.Register("VEngineServer021", static_cast<IVEngineServer*>(&s.engine));
+	e.Register("VEngineServer021", static_cast<IEngineServer*>(&s.engine));
 	e.Register("VoiceServer001", static_cast<IVoiceServer*>(&s.voice));
-	e.Register("VEngineCvar002", static_cast<ICvar*>(&HostCvar()));
+	e.Register("VEngineCvar002", static_cast<IConVarRegistry*>(&HostCvar()));
 	e.Register("VEngineServerStringTable001", static_cast<INetworkStringTableContainer*>(&s.stringTables));
 	e.Register("StaticPropMgrServer002", static_cast<IStaticPropMgrServer*>(&s.staticProps));
 	e.Register("VEngineRandom001", static_cast<IUniformRandomStream*>(&s.random));
 	e.Register("IEngineSoundServer003", static_cast<IEngineSound*>(&s.sound));
 	e.Register("SpatialPartition001", static_cast<ISpatialPartition*>(&s.partition));
-	e.Register("VModelInfoServer001", static_cast<IVModelInfo*>(&s.modelInfo));
+	e.Register("VModelInfoServer001", static_cast<IModelInfo*>(&s.modelInfo));
 	e.Register("EngineTraceServer003", static_cast<IEngineTrace*>(&s.trace));
-	e.Register("GAMEEVENTSMANAGER002", static_cast<IGameEventManager2*>(&s.gameEvents));
+	e.Register("GAMEEVENTSMANAGER002", static_cast<IGameEventHub*>(&s.gameEvents));
 	e.Register("VEngineCache001", static_cast<IEngineCache*>(&s.cache));
 	e.Register("VSoundEmitter001", static_cast<ISoundEmitterSystemBase*>(&s.soundEmitter));
 	e.Register("ISERVERPLUGINHELPERS001", static_cast<IServerPluginHelpers*>(&s.pluginHelpers));
-	e.Register("VDebugOverlay003", static_cast<IVDebugOverlay*>(&s.debugOverlay));
+	e.Register("VDebugOverlay003", static_cast<IDebugOverlay*>(&s.debugOverlay));
 	s.gui.SetFileSystem(&fs);
 	s.gui.RegisterInterfaces(e);
 	HostFileSystemInterfaces().Register("VFileSystem012", static_cast<IFileSystem*>(&fs));
@@ -220,13 +220,13 @@ void CQvHost::RegisterClientServices()
 {
 	Services& s = *m_services;
 	CHostInterfaceTable& e = HostEngineInterfaces();
-	e.Register(VENGINE_CLIENT_INTERFACE_VERSION, static_cast<IVEngineClient*>(&s.engineClient));
-	e.Register(VENGINE_HUDMODEL_INTERFACE_VERSION, static_cast<IVModelRender*>(&s.render.modelRender));
-	e.Register(VENGINE_EFFECTS_INTERFACE_VERSION, static_cast<IVEngineEffects*>(&s.render.effects));
+	e.Register(VENGINE_CLIENT_INTERFACE_VERSION, static_cast<IEngineClient*>(&s.engineClient));
+	e.Register(VENGINE_HUDMODEL_INTERFACE_VERSION, static_cast<IModelRender*>(&s.render.modelRender));
+	e.Register(VENGINE_EFFECTS_INTERFACE_VERSION, static_cast<IEngineEffects*>(&s.render.effects));
 	e.Register(INTERFACEVERSION_ENGINETRACE_CLIENT, static_cast<IEngineTrace*>(&s.clientTrace));
-	e.Register(VENGINE_RENDERVIEW_INTERFACE_VERSION, static_cast<IVRenderView*>(&s.render.renderView));
+	e.Register(VENGINE_RENDERVIEW_INTERFACE_VERSION, static_cast<IRenderView*>(&s.render.renderView));
 	e.Register(MATERIAL_SYSTEM_INTERFACE_VERSION, static_cast<IMaterialSystem*>(&s.materials));
-	e.Register(VMODELINFO_CLIENT_INTERFACE_VERSION, static_cast<IVModelInfo*>(&s.modelInfo));
+	e.Register(VMODELINFO_CLIENT_INTERFACE_VERSION, static_cast<IModelInfo*>(&s.modelInfo));
 	e.Register(VENGINE_CLIENT_STRINGTABLE_INTERFACE_VERSION,
 			   static_cast<INetworkStringTableContainer*>(&s.stringTables));
 	e.Register(ENGINE_SHADOWMGR_INTERFACE_VERSION, static_cast<IShadowMgr*>(&s.render.shadowMgr));
@@ -272,10 +272,10 @@ bool CQvHost::LoadClient()
 bool CQvHost::BindServer(void* (*factory)(const char* name, int* returnCode), const std::string& from)
 {
 	const char* missing = nullptr;
-	m_server = factory ? static_cast<IServerGameDLL*>(factory(INTERFACEVERSION_SERVERGAMEDLL, nullptr)) : nullptr;
+	m_server = factory ? static_cast<IServerGameLibrary*>(factory(INTERFACEVERSION_SERVERGAMEDLL, nullptr)) : nullptr;
 	m_gameClients =
 		factory ? static_cast<IServerGameClients*>(factory(INTERFACEVERSION_SERVERGAMECLIENTS, nullptr)) : nullptr;
-	m_gameEnts = factory ? static_cast<IServerGameEnts*>(factory(INTERFACEVERSION_SERVERGAMEENTS, nullptr)) : nullptr;
+	m_gameEnts = factory ? static_cast<IServerGameEntities*>(factory(INTERFACEVERSION_SERVERGAMEENTS, nullptr)) : nullptr;
 	if (!m_server)
 		missing = INTERFACEVERSION_SERVERGAMEDLL;
 	else if (!m_gameClients)

@@ -9,7 +9,7 @@
 #include "platform/engine/saverestoredata.h"
 #include "shared/usercmd.h"
 
-class IServerGameDLL;
+class IServerGameLibrary;
 class IBaseClientDLL;
 class CHostEngineClient;
 class CHostMaterialSystem;
@@ -30,7 +30,7 @@ class CHostInput;
 class IClientEntityList;
 class IPrediction;
 class IServerGameClients;
-class IServerGameEnts;
+class IServerGameEntities;
 struct HostSaveFile;
 struct CSaveRestoreData;
 class IPlayerInfoManager;
@@ -141,7 +141,7 @@ public:
 
 	void RemoveEngineInterface(const char* version);
 
-	IServerGameDLL* Server() const { return m_server; }
+	IServerGameLibrary* Server() const { return m_server; }
 	ServerGlobals& Globals() { return m_globals; }
 	// Null when no client runs.
 	IBaseClientDLL* Client() const { return m_client; }
@@ -190,7 +190,7 @@ public:
 	void KeepCommandLog(bool keep);
 	const std::vector<HostCommandRecord>& CommandLog() const { return m_commandLog; }
 	void ClearCommandLog() { m_commandLog.clear(); }
-	IServerGameEnts* GameEnts() const { return m_gameEnts; }
+	IServerGameEntities* GameEnts() const { return m_gameEnts; }
 	const std::string& LastError() const { return m_lastError; }
 
 private:
@@ -199,9 +199,9 @@ private:
 	ServerGlobals m_globals;
 	HostOptions m_options;
 	void* m_module = nullptr;
-	IServerGameDLL* m_server = nullptr;
+	IServerGameLibrary* m_server = nullptr;
 	IServerGameClients* m_gameClients = nullptr;
-	IServerGameEnts* m_gameEnts = nullptr;
+	IServerGameEntities* m_gameEnts = nullptr;
 	void* m_clientModule = nullptr;
 	IBaseClientDLL* m_client = nullptr;
 	IClientEntityList* m_clientEntityList = nullptr;

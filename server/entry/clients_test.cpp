@@ -476,7 +476,7 @@ TEST_F(ClientsTest, APredictedEntitysIdGoesOnlyToItsPlayer)
 
 TEST_F(ClientsTest, EntityInterfaceConvertsEdictsAndMarksTouching)
 {
-	IServerGameEnts* ents = ClientsTestHost().GameEnts();
+	IServerGameEntities* ents = ClientsTestHost().GameEnts();
 	CBaseEntity* a = CreateEntityByName("handle_dummy");
 	CBaseEntity* b = CreateEntityByName("handle_dummy");
 	ASSERT_TRUE(a && b);

@@ -2,22 +2,22 @@
 
 #include "platform/engine/iengine_cache.h"
 
-IVEngineServer* engine = nullptr;
+IEngineServer* engine = nullptr;
 IVoiceServer* g_pVoiceServer = nullptr;
-ICvar* cvar = nullptr;
+IConVarRegistry* cvar = nullptr;
 INetworkStringTableContainer* networkstringtable = nullptr;
 IStaticPropMgrServer* staticpropmgr = nullptr;
 IUniformRandomStream* enginerandom = nullptr;
 IEngineSound* enginesound = nullptr;
 ISpatialPartition* partition = nullptr;
-IVModelInfo* modelinfo = nullptr;
+IModelInfo* modelinfo = nullptr;
 IEngineTrace* enginetrace = nullptr;
 IFileSystem* filesystem = nullptr;
-IGameEventManager2* gameeventmanager = nullptr;
+IGameEventHub* gameeventmanager = nullptr;
 IEngineCache* engineCache = nullptr;
 ISoundEmitterSystemBase* soundemitterbase = nullptr;
 IServerPluginHelpers* serverpluginhelpers = nullptr;
-IVDebugOverlay* debugoverlay = nullptr;
+IDebugOverlay* debugoverlay = nullptr;
 ServerGlobals* g_engineGlobals = nullptr;
 
 CEngineCacheLock::CEngineCacheLock()

@@ -1,40 +1,40 @@
 #pragma once
 // The engine services the server library binds at start-up. Every other file
 // reaches the engine through these; they stay null until DLLInit binds them.
-class IVEngineServer;
+class IEngineServer;
 class IVoiceServer;
-class ICvar;
+class IConVarRegistry;
 class INetworkStringTableContainer;
 class IStaticPropMgrServer;
 class IUniformRandomStream;
 class IEngineSound;
 class ISpatialPartition;
-class IVModelInfo;
+class IModelInfo;
 class IEngineTrace;
 class IFileSystem;
-class IGameEventManager2;
+class IGameEventHub;
 class IEngineCache;
 class ISoundEmitterSystemBase;
 class IServerPluginHelpers;
-class IVDebugOverlay;
+class IDebugOverlay;
 struct ServerGlobals;
 
-extern IVEngineServer* engine;
+extern IEngineServer* engine;
 extern IVoiceServer* g_pVoiceServer;
-extern ICvar* cvar;
+extern IConVarRegistry* cvar;
 extern INetworkStringTableContainer* networkstringtable;
 extern IStaticPropMgrServer* staticpropmgr;
 extern IUniformRandomStream* enginerandom;
 extern IEngineSound* enginesound;
 extern ISpatialPartition* partition;
-extern IVModelInfo* modelinfo;
+extern IModelInfo* modelinfo;
 extern IEngineTrace* enginetrace;
 extern IFileSystem* filesystem;
-extern IGameEventManager2* gameeventmanager;
+extern IGameEventHub* gameeventmanager;
 extern IEngineCache* engineCache;
 extern ISoundEmitterSystemBase* soundemitterbase;
 extern IServerPluginHelpers* serverpluginhelpers;
-extern IVDebugOverlay* debugoverlay;
+extern IDebugOverlay* debugoverlay;
 extern ServerGlobals* g_engineGlobals;
 
 // Brackets one call into game code that the engine cache must see as a unit.

@@ -2,7 +2,7 @@
 // The server's entity interface to the engine ("ServerGameEnts001").
 #include "platform/engine/iservergameents.h"
 
-class CServerGameEnts final : public IServerGameEnts
+class CServerGameEnts final : public IServerGameEntities
 {
 public:
 	void SetDebugEdictBase(EdictSlot* base) override;

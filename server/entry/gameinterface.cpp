@@ -56,7 +56,7 @@
 #include "server/world/trigger_changelevel.h"
 
 CServerGameDLL g_ServerGameDLL;
-EXPOSE_SINGLE_INTERFACE_GLOBALVAR(CServerGameDLL, IServerGameDLL, INTERFACEVERSION_SERVERGAMEDLL, g_ServerGameDLL);
+EXPOSE_SINGLE_INTERFACE_GLOBALVAR(CServerGameDLL, IServerGameLibrary, INTERFACEVERSION_SERVERGAMEDLL, g_ServerGameDLL);
 
 INetworkStringTable* g_pStringTableEffectDispatch = nullptr;
 INetworkStringTable* g_pStringTablePanexScreen = nullptr;
@@ -225,7 +225,7 @@ bool CServerGameDLL::DLLInit(CreateInterfaceFn engineFactory, CreateInterfaceFn 
 	if (!SceneCacheInit() || !ModelSoundsCacheInit())
 		return false;
 
-	debugoverlay = static_cast<IVDebugOverlay*>(engineFactory("VDebugOverlay003", nullptr));
+	debugoverlay = static_cast<IDebugOverlay*>(engineFactory("VDebugOverlay003", nullptr));
 
 	TheNavMesh = new CNavMesh;
 	return true;

@@ -4,7 +4,7 @@
 class CBaseEntity;
 class INetworkStringTable;
 
-class CServerGameDLL : public IServerGameDLL
+class CServerGameDLL : public IServerGameLibrary
 {
 public:
 	bool DLLInit(CreateInterfaceFn engineFactory, CreateInterfaceFn physicsFactory, CreateInterfaceFn fileSystemFactory,

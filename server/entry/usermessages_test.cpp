@@ -68,7 +68,7 @@ TEST(UserMessageTable, TheTwentyFiveMessagesInTheirWireOrder)
 				{"QVRemoveItemData", -1},
 				{"QVReplaceItemData", -1}};
 	ASSERT_EQ(usermessages->Count(), 25);
-	IServerGameDLL* server = ClientsTestHost().Server();
+	IServerGameLibrary* server = ClientsTestHost().Server();
 	for (int i = 0; i < 25; ++i)
 	{
 		EXPECT_STREQ(usermessages->GetUserMessageName(i), rows[i].name);

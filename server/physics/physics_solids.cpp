@@ -160,7 +160,7 @@ bool PhysModelParseSolidByIndex(solid_t& solid, CBaseEntity* entity, vcollide_t*
 	solid = solid_t();
 	solid.params = g_PhysDefaultObjectParams;
 	bool found = false;
-	IVPhysicsKeyParser* parser = physcollision->VPhysicsKeyParserCreate(collide->pKeyValues);
+	IPhysicsKeyParser* parser = physcollision->VPhysicsKeyParserCreate(collide->pKeyValues);
 	while (!parser->Finished())
 	{
 		if (strcasecmp(parser->GetCurrentBlockName(), "solid") != 0)
@@ -371,7 +371,7 @@ IPhysicsObject* PhysCreateWorld_Shared(CBaseEntity* world, vcollide_t* worldColl
 		return nullptr;
 	worldObject->SetCallbackFlags(worldObject->GetCallbackFlags() | CALLBACK_NEVER_DELETED);
 
-	IVPhysicsKeyParser* parser = physcollision->VPhysicsKeyParserCreate(worldCollide->pKeyValues);
+	IPhysicsKeyParser* parser = physcollision->VPhysicsKeyParserCreate(worldCollide->pKeyValues);
 	while (!parser->Finished())
 	{
 		const char* block = parser->GetCurrentBlockName();
@@ -463,7 +463,7 @@ void PhysSolidOverride(solid_t& solid, const char* overrideText)
 	}
 	text += "}";
 	bool enableCollisions = solid.params.enableCollisions;
-	IVPhysicsKeyParser* parser = physcollision->VPhysicsKeyParserCreate(text.c_str());
+	IPhysicsKeyParser* parser = physcollision->VPhysicsKeyParserCreate(text.c_str());
 	parser->ParseSolid(&solid, &g_SkipKeys);
 	physcollision->VPhysicsKeyParserDestroy(parser);
 	solid.params.enableCollisions = enableCollisions;

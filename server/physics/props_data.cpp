@@ -398,7 +398,7 @@ void BuildBreakPieceList(std::vector<breakpiece_t>& list, int modelIndex, float 
 	if (!collide || !physcollision)
 		return;
 	CBreakParser parser(defaultBurstScale, defaultCollisionGroup);
-	IVPhysicsKeyParser* keys = physcollision->VPhysicsKeyParserCreate(collide->pKeyValues);
+	IPhysicsKeyParser* keys = physcollision->VPhysicsKeyParserCreate(collide->pKeyValues);
 	while (!keys->Finished())
 	{
 		if (!strcasecmp(keys->GetCurrentBlockName(), "break"))

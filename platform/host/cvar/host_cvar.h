@@ -11,7 +11,7 @@
 
 #include "platform/engine/icvar.h"
 
-class CHostCvar : public ICvar
+class CHostCvar : public IConVarRegistry
 {
 public:
 	CHostCvar();

@@ -38,7 +38,7 @@ int ToInt(const char* text)
 
 void CopyText(char* out, size_t size, const char* text) { Q_strncpy(out, text, static_cast<int>(size)); }
 
-class CHostKeyParser final : public IVPhysicsKeyParser
+class CHostKeyParser final : public IPhysicsKeyParser
 {
 public:
 	CHostKeyParser(CHostPhysics& physics, const char* text) : m_physics(physics), m_cursor(text ? text : "")
@@ -269,9 +269,9 @@ private:
 };
 } // namespace
 
-IVPhysicsKeyParser* CHostPhysics::VPhysicsKeyParserCreate(const char* keyData)
+IPhysicsKeyParser* CHostPhysics::VPhysicsKeyParserCreate(const char* keyData)
 {
 	return new CHostKeyParser(*this, keyData);
 }
 
-void CHostPhysics::VPhysicsKeyParserDestroy(IVPhysicsKeyParser* parser) { delete static_cast<CHostKeyParser*>(parser); }
+void CHostPhysics::VPhysicsKeyParserDestroy(IPhysicsKeyParser* parser) { delete static_cast<CHostKeyParser*>(parser); }

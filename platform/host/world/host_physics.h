@@ -506,8 +506,8 @@ public:
 							const Vector& direction) override;
 	void TraceBox(const Ray& ray, const CPhysCollide* collide, const Vector& origin, const QAngle& angles,
 				  TraceResult* trace) override;
-	IVPhysicsKeyParser* VPhysicsKeyParserCreate(const char* keyData) override;
-	void VPhysicsKeyParserDestroy(IVPhysicsKeyParser* parser) override;
+	IPhysicsKeyParser* VPhysicsKeyParserCreate(const char* keyData) override;
+	void VPhysicsKeyParserDestroy(IPhysicsKeyParser* parser) override;
 
 	// IPhysicsSurfaceProps
 	int ParseSurfaceData(const char* fileName, const char* textFile) override;
