@@ -8,7 +8,7 @@
 #include "bench/bench_host.h"
 #include "brodel1/convar/convar.h"
 #include "platform/engine/globalvars.h"
-#include "platform/engine/icvar.h"
+#include "platform/engine/convar_registry.h"
 #include "platform/host/world/host_trace.h"
 #include "server/ai/activities.h"
 #include "server/ai/ai_basenpc.h"

@@ -8,9 +8,9 @@
 
 #include "brodel1/interface/interface.h"
 #include "client/entry/c_baseentity.h"
-#include "client/entry/cdll_engine.h"
+#include "client/entry/engine_interfaces.h"
 #include "client/view/cliententitylist.h"
-#include "platform/engine/cdll_int.h"
+#include "platform/engine/engine_client.h"
 #include "platform/host/host_entityupdates.h"
 
 // The server library defines this; the benchmark's stand-in class is never listed.

@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "bench/bench_host.h"
-#include "client/entry/cdll_engine.h"
+#include "client/entry/engine_interfaces.h"
 #include "client/gameplay/c_basekrplayer.h"
 #include "client/player/c_ai_basenpc.h"
 #include "client/player/movehelper_client.h"
-#include "platform/engine/cdll_int.h"
+#include "platform/engine/engine_client.h"
 #include "platform/host/world/host_partition.h"
 #include "platform/host/world/host_trace.h"
 #include "shared/gamemovement.h"
-#include "shared/playerdefs.h"
+#include "shared/player_consts.h"
 #include "shared/usercmd.h"
 
 namespace

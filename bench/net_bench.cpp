@@ -7,7 +7,7 @@
 
 #include "bench/bench_host.h"
 #include "brodel1/bitbuf/bitbuf.h"
-#include "platform/engine/eiface.h"
+#include "platform/engine/engine_server.h"
 #include "platform/host/host_clients.h"
 #include "server/entity/baseentity.h"
 #include "server/entry/createentity.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bench/bench_host.h"
-#include "platform/engine/ispatialpartition.h"
+#include "platform/engine/spatial_partition.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/createentity.h"

@@ -7,14 +7,14 @@
 
 #include "bench/bench_host.h"
 #include "brodel1/convar/convar.h"
-#include "client/entry/cdll_engine.h"
-#include "client/entry/predictioncopy.h"
+#include "client/entry/engine_interfaces.h"
+#include "client/entry/prediction_fields.h"
 #include "client/player/c_baseplayer.h"
 #include "client/player/prediction.h"
-#include "platform/engine/cdll_int.h"
+#include "platform/engine/engine_client.h"
 #include "platform/host/cvar/host_cvar.h"
 #include "shared/imovehelper.h"
-#include "shared/playerdefs.h"
+#include "shared/player_consts.h"
 #include "shared/usercmd.h"
 
 namespace

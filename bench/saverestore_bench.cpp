@@ -10,7 +10,7 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/host/host_console.h"
 #include "platform/host/host_savefile.h"
-#include "server/entry/gameinterface.h"
+#include "server/entry/server_game.h"
 #include "server/entry/mapentities.h"
 
 namespace

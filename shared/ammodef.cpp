@@ -5,8 +5,8 @@
 
 #include "brodel1/convar/convar.h"
 #include "platform/brodel0/dbg.h"
-#include "platform/engine/icvar.h"
-#include "platform/quenlib/strtools.h"
+#include "platform/engine/convar_registry.h"
+#include "platform/quenlib/qstrings.h"
 
 // The engine's console, as the library that holds this table bound it.
 extern IConVarRegistry* cvar;

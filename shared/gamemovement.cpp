@@ -12,11 +12,11 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/brodel0/profile.h"
 #include "platform/engine/enginetrace.h"
-#include "platform/engine/icvar.h"
+#include "platform/engine/convar_registry.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/ivphysics.h"
 #include "shared/movement_library.h"
-#include "shared/movevars_shared.h"
+#include "shared/movement_vars.h"
 
 ConVar sv_maxspeed("sv_maxspeed", "320", 0x2100);
 ConVar sv_accelerate("sv_accelerate", "10", 0x2100);

@@ -8,10 +8,10 @@
 #include "platform/brodel0/profile.h"
 #include "platform/engine/enginetrace.h"
 #include "platform/engine/globalvars.h"
-#include "platform/engine/icvar.h"
+#include "platform/engine/convar_registry.h"
 #include "shared/gamemovement.h"
 #include "shared/movement_library.h"
-#include "shared/movevars_shared.h"
+#include "shared/movement_vars.h"
 
 extern ConVar sv_maxspeed;
 extern ConVar sv_accelerate;

@@ -11,7 +11,7 @@
 #include "platform/engine/ivphysics.h"
 #include "shared/gamemovement.h"
 #include "shared/movement_library.h"
-#include "shared/movevars_shared.h"
+#include "shared/movement_vars.h"
 
 extern ConVar sv_accelerate;
 

@@ -27,12 +27,12 @@ struct MovementLibraryRules
 #if defined(QV_CLIENT_DLL)
 #include "client/entry/c_gamerules.h"
 #include "client/entry/c_tracefilters.h"
-#include "client/entry/cdll_engine.h"
+#include "client/entry/engine_interfaces.h"
 #include "client/player/c_baseplayer.h"
 #include "client/player/movement_client.h"
-#include "platform/engine/cdll_int.h"
+#include "platform/engine/engine_client.h"
 #include "shared/contents.h"
-#include "shared/playerdefs.h"
+#include "shared/player_consts.h"
 #include "shared/usercmd.h"
 
 using CMoveViewVectors = CViewVectors;

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "brodel1/checksum/checksum_bytes.h"
-#include "platform/quenlib/strtools.h"
+#include "platform/quenlib/qstrings.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 #include "brodel1/buffer/bytebuffer.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/ifilesystem.h"
-#include "platform/quenlib/strtools.h"
+#include "platform/quenlib/qstrings.h"
 
 namespace
 {

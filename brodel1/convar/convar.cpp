@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/quenlib/strtools.h"
+#include "platform/quenlib/qstrings.h"
 
 // Zero-initialised before any static constructor runs, so variables built by
 // static initialisers in any order all land on the list.

@@ -10,7 +10,7 @@
 
 #include "platform/brodel0/dbg.h"
 #include "platform/quenlib/commandline.h"
-#include "platform/quenlib/strtools.h"
+#include "platform/quenlib/qstrings.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #include "client/effects/enginesprite.h"
 
-#include "client/entry/cdll_engine.h"
-#include "platform/engine/imaterialsystem.h"
+#include "client/entry/engine_interfaces.h"
+#include "platform/engine/material_system.h"
 
 bool CEngineSprite::Init(const char* name)
 {

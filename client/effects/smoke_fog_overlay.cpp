@@ -1,8 +1,8 @@
 #include "client/effects/smoke_fog_overlay.h"
 
-#include "client/entry/cdll_engine.h"
+#include "client/entry/engine_interfaces.h"
 #include "client/view/clienteffectprecachesystem.h"
-#include "platform/engine/imaterialsystem.h"
+#include "platform/engine/material_system.h"
 
 CLIENTEFFECT_GROUP(PrecacheSmokeFogOverlay, "particle/screenspace_fog")
 

@@ -8,16 +8,16 @@
 #include <typeinfo>
 
 #include "brodel1/convar/convar.h"
-#include "client/entry/cdll_client_int.h"
-#include "client/entry/cdll_engine.h"
-#include "client/entry/cdll_util.h"
+#include "client/entry/client_game.h"
+#include "client/entry/engine_interfaces.h"
+#include "client/entry/client_util.h"
 #include "client/view/cliententitylist.h"
 #include "client/view/view_systems.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/brodel0/memalloc.h"
-#include "platform/engine/cdll_int.h"
-#include "platform/engine/ispatialpartition.h"
-#include "platform/engine/ivmodelinfo.h"
+#include "platform/engine/engine_client.h"
+#include "platform/engine/spatial_partition.h"
+#include "platform/engine/modelinfo.h"
 #include "platform/engine/random.h"
 #include "server/entity/datadesc.h"
 

@@ -14,7 +14,7 @@
 #include "client/entry/interpolatedvar.h"
 #include "platform/engine/iclientnetworkable.h"
 #include "server/entity/ehandle.h"
-#include "server/entity/entitytypes.h"
+#include "server/entity/entity_consts.h"
 
 class C_BaseAnimating;
 class ConVar;

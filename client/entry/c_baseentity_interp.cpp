@@ -4,10 +4,10 @@
 
 #include "brodel1/convar/convar.h"
 #include "client/entry/c_baseentity.h"
-#include "client/entry/cdll_engine.h"
+#include "client/entry/engine_interfaces.h"
 #include "client/view/cliententitylist.h"
 #include "platform/brodel0/profile.h"
-#include "platform/engine/cdll_int.h"
+#include "platform/engine/engine_client.h"
 
 bool C_BaseEntity::s_bInterpolate = true;
 

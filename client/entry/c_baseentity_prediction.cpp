@@ -7,18 +7,18 @@
 
 #include "brodel1/convar/convar.h"
 #include "client/entry/c_baseentity.h"
-#include "client/entry/cdll_client_int.h"
-#include "client/entry/cdll_engine.h"
+#include "client/entry/client_game.h"
+#include "client/entry/engine_interfaces.h"
 #include "client/entry/predictablelist.h"
 #include "client/entry/predictableid.h"
-#include "client/entry/predictioncopy.h"
+#include "client/entry/prediction_fields.h"
 #include "client/player/c_baseplayer.h"
 #include "client/player/prediction.h"
 #include "client/view/cliententitylist.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/brodel0/profile.h"
-#include "platform/engine/ispatialpartition.h"
-#include "platform/engine/ivmodelinfo.h"
+#include "platform/engine/spatial_partition.h"
+#include "platform/engine/modelinfo.h"
 #include "shared/usercmd.h"
 
 namespace

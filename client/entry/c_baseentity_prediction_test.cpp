@@ -10,7 +10,7 @@
 #include "client/entry/c_baseentity.h"
 #include "client/entry/precacheregistration.h"
 #include "client/entry/predictablelist.h"
-#include "client/entry/predictioncopy.h"
+#include "client/entry/prediction_fields.h"
 #include "client/view/cliententitylist.h"
 #include "platform/testing/qv_testing.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "client/entry/cdll_engine.h"
+#include "client/entry/engine_interfaces.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/networkstringtable.h"
 

@@ -3,10 +3,10 @@
 #include "brodel1/math/collision.h"
 #include "client/entry/c_baseentity.h"
 #include "client/entry/c_gamerules.h"
-#include "client/entry/cdll_engine.h"
+#include "client/entry/engine_interfaces.h"
 #include "client/view/cliententitylist.h"
 #include "platform/brodel0/memalloc.h"
-#include "platform/engine/ivmodelinfo.h"
+#include "platform/engine/modelinfo.h"
 
 namespace
 {

@@ -9,7 +9,7 @@
 #include "client/entry/c_baseentity.h"
 #include "client/entry/c_gamerules.h"
 #include "client/entry/c_tracefilters.h"
-#include "client/entry/cdll_util.h"
+#include "client/entry/client_util.h"
 #include "client/entry/gamesystems.h"
 #include "client/view/cliententitylist.h"
 #include "client/view/particletrailinfo.h"

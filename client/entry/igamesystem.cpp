@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "brodel1/containers/utlvector.h"
-#include "client/entry/cdll_engine.h"
+#include "client/entry/engine_interfaces.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/iengine_cache.h"
 

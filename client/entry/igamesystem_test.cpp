@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "client/entry/cdll_engine.h"
+#include "client/entry/engine_interfaces.h"
 #include "client/entry/igamesystem.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/iengine_cache.h"

@@ -1,6 +1,6 @@
 #include "client/entry/precacheregistration.h"
 
-#include "client/entry/cdll_util.h"
+#include "client/entry/client_util.h"
 
 PrecacheRegistration* PrecacheRegistration::s_pHead = nullptr;
 

@@ -3,7 +3,7 @@
 // client created itself (index -1) last.
 #include <vector>
 
-#include "platform/engine/basehandle.h"
+#include "platform/engine/handle_base.h"
 
 class C_BaseEntity;
 

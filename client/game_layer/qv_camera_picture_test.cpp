@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "brodel1/math/mathlib.h"
-#include "client/entry/cdll_engine.h"
+#include "client/entry/engine_interfaces.h"
 #include "client/game_layer/qv_camerainfo.h"
 #include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/gui/gui_raster.h"

@@ -1,7 +1,7 @@
 // The map's camera file: little-endian, unaligned, one field at a time.
 #include <cstring>
 
-#include "client/entry/cdll_engine.h"
+#include "client/entry/engine_interfaces.h"
 #include "client/game_layer/qv_camerainfo.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/ifilesystem.h"

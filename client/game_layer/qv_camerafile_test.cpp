@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "client/entry/cdll_engine.h"
+#include "client/entry/engine_interfaces.h"
 #include "client/game_layer/qv_camera_test_util.h"
 #include "client/game_layer/qv_camerainfo.h"
 #include "platform/host/filesystem/host_filesystem.h"

@@ -1,11 +1,11 @@
 #include "client/game_layer/qv_clickables.h"
 
-#include "client/entry/cdll_engine.h"
-#include "client/entry/cdll_util.h"
+#include "client/entry/engine_interfaces.h"
+#include "client/entry/client_util.h"
 #include "client/player/c_baseplayer.h"
 #include "client/player/qv_itemlist.h"
-#include "platform/engine/igameevents.h"
-#include "platform/quenlib/strtools.h"
+#include "platform/engine/game_events.h"
+#include "platform/quenlib/qstrings.h"
 
 EXTERN_RECV_TABLE(DT_BaseAnimating);
 EXTERN_RECV_TABLE(DT_BaseEntity);

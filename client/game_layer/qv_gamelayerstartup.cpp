@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "client/entry/cdll_engine.h"
+#include "client/entry/engine_interfaces.h"
 #include "client/game_layer/qv_listenermanager.h"
 #include "client/game_layer/qv_scoresystem.h"
 #include "platform/brodel0/dbg.h"

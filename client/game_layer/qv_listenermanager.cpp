@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "client/entry/cdll_engine.h"
+#include "client/entry/engine_interfaces.h"
 #include "platform/brodel0/dbg.h"
 
 namespace

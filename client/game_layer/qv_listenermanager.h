@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/igameevents.h"
+#include "platform/engine/game_events.h"
 
 class QVListenerManager
 {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "client/entry/cdll_engine.h"
+#include "client/entry/engine_interfaces.h"
 #include "client/game_layer/qv_dialoguecache.h"
 #include "client/game_layer/qv_eventholder.h"
 #include "client/game_layer/qv_gameevents.h"

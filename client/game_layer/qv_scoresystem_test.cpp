@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "client/entry/cdll_engine.h"
+#include "client/entry/engine_interfaces.h"
 #include "client/game_layer/qv_gamelayerstartup.h"
 #include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/host_gameevents.h"

@@ -6,7 +6,7 @@
 
 #include "brodel1/convar/convar.h"
 #include "client/entry/c_baseentity.h"
-#include "client/entry/cdll_engine.h"
+#include "client/entry/engine_interfaces.h"
 #include "client/game_layer/qv_clickables.h"
 #include "client/game_layer/qv_dialogpanel.h"
 #include "client/game_layer/qv_inventorypanel.h"
@@ -16,13 +16,13 @@
 #include "client/view/cliententitylist.h"
 #include "client/view/clientmode.h"
 #include "platform/brodel0/dbg.h"
-#include "platform/engine/cdll_int.h"
-#include "platform/engine/igameevents.h"
+#include "platform/engine/engine_client.h"
+#include "platform/engine/game_events.h"
 #include "platform/engine/panex/iinput.h"
 #include "platform/engine/panex/ilocalize.h"
 #include "platform/engine/panex/ischeme.h"
 #include "platform/engine/panex/isurface.h"
-#include "platform/quenlib/strtools.h"
+#include "platform/quenlib/qstrings.h"
 
 namespace
 {

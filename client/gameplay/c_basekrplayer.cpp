@@ -6,13 +6,13 @@
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
-#include "client/entry/cdll_engine.h"
+#include "client/entry/engine_interfaces.h"
 #include "client/physics/c_playerandobjectenumerator.h"
 #include "client/player/c_ai_basenpc.h"
 #include "client/view/clientthinklist.h"
-#include "platform/engine/cdll_int.h"
-#include "platform/engine/ispatialpartition.h"
-#include "shared/playerdefs.h"
+#include "platform/engine/engine_client.h"
+#include "platform/engine/spatial_partition.h"
+#include "shared/player_consts.h"
 #include "shared/usercmd.h"
 
 extern ConVar default_fov;

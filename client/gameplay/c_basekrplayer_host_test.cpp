@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "brodel1/convar/convar.h"
-#include "client/entry/cdll_engine.h"
+#include "client/entry/engine_interfaces.h"
 #include "client/entry/client_host_test_util.h"
 #include "client/gameplay/c_basekrplayer.h"
 #include "client/physics/c_playerandobjectenumerator.h"
@@ -17,7 +17,7 @@
 #include "platform/host/host_console.h"
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_partition.h"
-#include "shared/playerdefs.h"
+#include "shared/player_consts.h"
 #include "shared/usercmd.h"
 
 namespace

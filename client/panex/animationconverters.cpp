@@ -11,7 +11,7 @@
 #include "client/panex/toolkit.h"
 #include "platform/engine/panex/ischeme.h"
 #include "platform/engine/panex/isurface.h"
-#include "platform/quenlib/strtools.h"
+#include "platform/quenlib/qstrings.h"
 
 namespace panex
 {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "brodel1/keyvalues/kv_test_util.h"
-#include "client/entry/cdll_engine.h"
+#include "client/entry/engine_interfaces.h"
 #include "client/panex/clientpanex.h"
 #include "client/panex/panelanimationvar.h"
 #include "client/view/hudtexturehandleproperty.h"

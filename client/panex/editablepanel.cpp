@@ -12,7 +12,7 @@
 #include "platform/engine/panex/ipanel.h"
 #include "platform/engine/panex/ipanex.h"
 #include "platform/engine/panex/isystem.h"
-#include "platform/quenlib/strtools.h"
+#include "platform/quenlib/qstrings.h"
 
 namespace panex
 {

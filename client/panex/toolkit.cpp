@@ -12,7 +12,7 @@
 #include "platform/engine/panex/ischeme.h"
 #include "platform/engine/panex/isurface.h"
 #include "platform/engine/panex/isystem.h"
-#include "platform/quenlib/strtools.h"
+#include "platform/quenlib/qstrings.h"
 
 // Defined by the foundation's allocation layer; its absence means this library
 // was linked without it.

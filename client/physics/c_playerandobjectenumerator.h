@@ -2,8 +2,8 @@
 // Collects the players and the NPCs that avoid others within a radius of the
 // local player, as the engine's spatial partition reports them.
 #include "brodel1/containers/utlvector.h"
-#include "platform/engine/basehandle.h"
-#include "platform/engine/ispatialpartition.h"
+#include "platform/engine/handle_base.h"
+#include "platform/engine/spatial_partition.h"
 
 class C_BaseEntity;
 class C_BasePlayer;

@@ -3,13 +3,13 @@
 #include <strings.h>
 
 #include "brodel1/bitbuf/bitbuf.h"
-#include "client/entry/cdll_engine.h"
+#include "client/entry/engine_interfaces.h"
 #include "client/entry/usermessages.h"
 #include "client/game_layer/qv_clickables.h"
 #include "client/game_layer/qv_uicontroller.h"
 #include "client/view/cliententitylist.h"
-#include "platform/engine/cdll_int.h"
-#include "platform/engine/igameevents.h"
+#include "platform/engine/engine_client.h"
+#include "platform/engine/game_events.h"
 #include "shared/usercmd.h"
 
 namespace

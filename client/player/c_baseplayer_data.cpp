@@ -4,13 +4,13 @@
 #include <cstddef>
 
 #include "brodel1/convar/convar.h"
-#include "client/entry/cdll_engine.h"
-#include "client/entry/cdll_util.h"
+#include "client/entry/engine_interfaces.h"
+#include "client/entry/client_util.h"
 #include "client/hud/hud.h"
 #include "client/player/c_baseplayer.h"
 #include "client/view/clientthinklist.h"
-#include "platform/engine/cdll_int.h"
-#include "platform/engine/icvar.h"
+#include "platform/engine/engine_client.h"
+#include "platform/engine/convar_registry.h"
 
 ConVar default_fov("default_fov", "75", 0x4000);
 ConVar zoom_sensitivity_ratio("zoom_sensitivity_ratio", "1.0", 0,

@@ -8,20 +8,20 @@
 #include <vector>
 
 #include "brodel1/convar/convar.h"
-#include "client/entry/cdll_engine.h"
+#include "client/entry/engine_interfaces.h"
 #include "client/entry/client_host_test_util.h"
 #include "client/hud/hud.h"
 #include "client/player/c_basecombatweapon.h"
 #include "client/player/c_baseplayer.h"
 #include "client/view/cliententitylist.h"
 #include "platform/engine/dt_recv.h"
-#include "platform/engine/icvar.h"
+#include "platform/engine/convar_registry.h"
 #include "platform/host/host_clients.h"
 #include "platform/host/host_console.h"
 #include "platform/host/qvhost.h"
 #include "server/entity/datadesc.h"
 #include "shared/ammodef.h"
-#include "shared/playerdefs.h"
+#include "shared/player_consts.h"
 
 EXTERN_RECV_TABLE(DT_Local);
 EXTERN_RECV_TABLE(DT_BasePlayer);

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "client/entry/cdll_engine.h"
+#include "client/entry/engine_interfaces.h"
 #include "client/entry/client_host_test_util.h"
 #include "client/player/c_baseplayer.h"
 #include "platform/host/host_console.h"
@@ -19,7 +19,7 @@
 #include "platform/host/world/host_trace.h"
 #include "platform/testing/qv_testing.h"
 #include "shared/gamemovement.h"
-#include "shared/playerdefs.h"
+#include "shared/player_consts.h"
 #include "shared/usercmd.h"
 
 namespace

@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "brodel1/convar/convar.h"
-#include "client/entry/cdll_engine.h"
+#include "client/entry/engine_interfaces.h"
 #include "client/hud/hud.h"
 #include "client/player/input.h"
 #include "platform/brodel0/dbg.h"
-#include "platform/engine/cdll_int.h"
-#include "platform/quenlib/strtools.h"
+#include "platform/engine/engine_client.h"
+#include "platform/quenlib/qstrings.h"
 
 uint8_t in_impulse = 0;
 int in_cancel = 0;

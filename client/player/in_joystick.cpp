@@ -5,10 +5,10 @@
 #include <strings.h>
 
 #include "brodel1/convar/convar.h"
-#include "client/entry/cdll_engine.h"
+#include "client/entry/engine_interfaces.h"
 #include "client/player/input.h"
 #include "platform/brodel0/dbg.h"
-#include "platform/engine/cdll_int.h"
+#include "platform/engine/engine_client.h"
 #include "platform/quenlib/commandline.h"
 #include "platform/windows/windows_input.h"
 

@@ -5,15 +5,15 @@
 #include <cstdio>
 
 #include "brodel1/convar/convar.h"
-#include "client/entry/cdll_engine.h"
-#include "client/entry/cdll_util.h"
+#include "client/entry/engine_interfaces.h"
+#include "client/entry/client_util.h"
 #include "client/game_layer/qv_uicontroller.h"
 #include "client/hud/hud.h"
 #include "client/panex/toolkit.h"
 #include "client/player/input.h"
 #include "client/view/clientmode.h"
 #include "platform/brodel0/dbg.h"
-#include "platform/engine/cdll_int.h"
+#include "platform/engine/engine_client.h"
 #include "platform/engine/panex/iinput.h"
 #include "platform/engine/panex/isurface.h"
 #include "platform/quenlib/commandline.h"

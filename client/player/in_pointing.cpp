@@ -5,13 +5,13 @@
 #include "brodel1/math/collision.h"
 #include "client/entry/c_baseentity.h"
 #include "client/entry/c_tracefilters.h"
-#include "client/entry/cdll_engine.h"
+#include "client/entry/engine_interfaces.h"
 #include "client/game_layer/qv_uicontroller.h"
 #include "client/panex/panel.h"
 #include "client/player/input.h"
 #include "client/view/cliententitylist.h"
 #include "client/view/clientmode.h"
-#include "platform/engine/cdll_int.h"
+#include "platform/engine/engine_client.h"
 #include "platform/engine/enginetrace.h"
 
 namespace

@@ -5,14 +5,14 @@
 #include "brodel1/bitbuf/bitbuf.h"
 #include "brodel1/convar/convar.h"
 #include "client/entry/c_baseentity.h"
-#include "client/entry/cdll_engine.h"
+#include "client/entry/engine_interfaces.h"
 #include "client/game_layer/qv_uicontroller.h"
 #include "client/player/c_baseplayer.h"
 #include "client/player/prediction.h"
 #include "client/view/cliententitylist.h"
 #include "client/view/clientmode.h"
 #include "platform/brodel0/dbg.h"
-#include "platform/engine/cdll_int.h"
+#include "platform/engine/engine_client.h"
 
 namespace
 {

@@ -6,15 +6,15 @@
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/mathlib.h"
-#include "client/entry/cdll_engine.h"
+#include "client/entry/engine_interfaces.h"
 #include "client/physics/physics.h"
 #include "client/player/c_baseplayer.h"
 #include "client/player/prediction.h"
 #include "client/view/cliententitylist.h"
 #include "platform/brodel0/dbg.h"
-#include "platform/engine/cdll_int.h"
+#include "platform/engine/engine_client.h"
 #include "platform/engine/ienginesound.h"
-#include "platform/engine/ispatialpartition.h"
+#include "platform/engine/spatial_partition.h"
 #include "shared/usercmd.h"
 
 ConVar

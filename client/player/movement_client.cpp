@@ -1,8 +1,8 @@
 #include "client/player/movement_client.h"
 
 #include "brodel1/convar/convar.h"
-#include "client/entry/cdll_engine.h"
-#include "platform/engine/ivdebugoverlay.h"
+#include "client/entry/engine_interfaces.h"
+#include "platform/engine/debug_overlay.h"
 
 ConVar r_visualizetraces("r_visualizetraces", "0", 0x4000);
 

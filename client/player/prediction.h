@@ -4,7 +4,7 @@
 // answers at once; what the server sends later is compared and any error in
 // the player's position is smoothed away by the view.
 #include "brodel1/math/vector.h"
-#include "platform/engine/basehandle.h"
+#include "platform/engine/handle_base.h"
 #include "platform/engine/iprediction.h"
 
 class C_BasePlayer;

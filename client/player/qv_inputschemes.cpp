@@ -7,9 +7,9 @@
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/mathlib.h"
 #include "client/entry/c_baseentity.h"
-#include "client/entry/cdll_engine.h"
+#include "client/entry/engine_interfaces.h"
 #include "client/player/input.h"
-#include "platform/engine/cdll_int.h"
+#include "platform/engine/engine_client.h"
 #include "platform/engine/globalvars.h"
 #include "shared/usercmd.h"
 

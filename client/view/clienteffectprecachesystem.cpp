@@ -1,7 +1,7 @@
 #include "client/view/clienteffectprecachesystem.h"
 
-#include "client/entry/cdll_engine.h"
-#include "platform/engine/imaterialsystem.h"
+#include "client/entry/engine_interfaces.h"
+#include "platform/engine/material_system.h"
 
 CClientEffectPrecacheSystem* ClientEffectPrecacheSystem()
 {

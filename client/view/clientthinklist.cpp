@@ -1,9 +1,9 @@
 #include "client/view/clientthinklist.h"
 
 #include "client/entry/c_baseentity.h"
-#include "client/entry/cdll_engine.h"
+#include "client/entry/engine_interfaces.h"
 #include "client/view/cliententitylist.h"
-#include "platform/engine/cdll_int.h"
+#include "platform/engine/engine_client.h"
 
 bool CClientThinkList::Init()
 {

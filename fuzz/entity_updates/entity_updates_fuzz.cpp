@@ -11,7 +11,7 @@
 #include "brodel1/interface/interface.h"
 #include "client/view/cliententitylist.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/engine/cdll_int.h"
+#include "platform/engine/engine_client.h"
 #include "platform/engine/dt_recv.h"
 #include "platform/host/host_entityupdates.h"
 

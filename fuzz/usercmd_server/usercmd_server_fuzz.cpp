@@ -9,7 +9,7 @@
 #include "brodel1/bitbuf/bitbuf.h"
 #include "fuzz/fuzz_host.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/engine/iservergameclients.h"
+#include "platform/engine/server_game_clients.h"
 #include "platform/host/host_clients.h"
 #include "platform/host/qvhost.h"
 #include "server/entity/baseentity.h"

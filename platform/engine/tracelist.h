@@ -3,7 +3,7 @@
 // trace interface so that many short traces in that region test only them.
 #include "brodel1/containers/utlvector.h"
 #include "platform/brodel0/dbg.h"
-#include "platform/engine/ispatialpartition.h"
+#include "platform/engine/spatial_partition.h"
 
 class CTraceListData : public IPartitionEnumerator
 {

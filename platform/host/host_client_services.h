@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "brodel1/math/vector.h"
-#include "platform/engine/cdll_int.h"
+#include "platform/engine/engine_client.h"
 #include "platform/engine/iclientrender.h"
-#include "platform/engine/imaterialsystem.h"
+#include "platform/engine/material_system.h"
 
 class CHostGui;
 

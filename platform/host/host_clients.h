@@ -14,7 +14,7 @@
 
 #include "brodel1/bitbuf/bitbuf.h"
 #include "platform/engine/dt_send.h"
-#include "platform/engine/iservergameents.h"
+#include "platform/engine/server_game_entities.h"
 #include "shared/usercmd.h"
 
 class IRecipientFilter;

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "platform/brodel0/dbg.h"
-#include "platform/engine/cdll_int.h"
+#include "platform/engine/engine_client.h"
 #include "platform/engine/dt_recv.h"
 #include "platform/engine/icliententitylist.h"
 #include "platform/engine/iclientnetworkable.h"

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/engine/igameevents.h"
+#include "platform/engine/game_events.h"
 
 class IFileSystem;
 

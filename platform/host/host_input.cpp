@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "platform/brodel0/dbg.h"
-#include "platform/engine/cdll_int.h"
+#include "platform/engine/engine_client.h"
 #include "platform/engine/panex/keycode.h"
 #include "platform/host/gui/gui_input.h"
 #include "platform/host/gui/gui_surface.h"

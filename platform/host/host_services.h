@@ -7,13 +7,13 @@
 #include <utility>
 #include <vector>
 
-#include "platform/engine/eiface.h"
+#include "platform/engine/engine_server.h"
 #include "platform/engine/iengine_cache.h"
 #include "platform/engine/ienginesound.h"
 #include "platform/engine/iserverplugin.h"
 #include "platform/engine/istaticpropmgr.h"
-#include "platform/engine/ivdebugoverlay.h"
-#include "platform/engine/ivmodelinfo.h"
+#include "platform/engine/debug_overlay.h"
+#include "platform/engine/modelinfo.h"
 #include "platform/engine/ivoiceserver.h"
 #include "platform/engine/networkstringtable.h"
 #include "platform/engine/random.h"

@@ -7,7 +7,7 @@
 #include "brodel1/math/collision.h"
 #include "platform/engine/icollideable.h"
 #include "platform/engine/iserverentity.h"
-#include "platform/engine/iservergameents.h"
+#include "platform/engine/server_game_entities.h"
 #include "platform/engine/iservernetworkable.h"
 #include "platform/host/host_services.h"
 

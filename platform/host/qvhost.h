@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/cdll_int.h"
+#include "platform/engine/engine_client.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/saverestoredata.h"
 #include "shared/usercmd.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/cdll_int.h"
+#include "platform/engine/engine_client.h"
 #include "platform/host/cvar/host_cvar.h"
 #include "platform/host/gui/gui_surface.h"
 #include "platform/host/gui/host_gui.h"

@@ -9,7 +9,7 @@
 #include <strings.h>
 
 #include "platform/brodel0/dbg.h"
-#include "platform/engine/iservergamedll.h"
+#include "platform/engine/server_game_library.h"
 #include "platform/engine/saverestoredata.h"
 #include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/host_savefile.h"

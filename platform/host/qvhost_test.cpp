@@ -9,7 +9,7 @@
 
 #include "brodel1/convar/convar.h"
 #include "platform/brodel0/profile.h"
-#include "platform/engine/iservergamedll.h"
+#include "platform/engine/server_game_library.h"
 #include "platform/host/cvar/host_cvar.h"
 #include "platform/host/gui/host_gui.h"
 #include "platform/host/host_clients.h"

@@ -13,7 +13,7 @@
 #include "platform/quenlib/commandline.h"
 #include "platform/quenlib/keyvaluessystem.h"
 #include "platform/quenlib/random.h"
-#include "platform/quenlib/strtools.h"
+#include "platform/quenlib/qstrings.h"
 
 TEST(QuenlibStrings, BoundedCopiesAlwaysTerminate)
 {

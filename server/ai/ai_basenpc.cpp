@@ -9,7 +9,7 @@
 #include "brodel1/convar/convar.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
-#include "platform/engine/icvar.h"
+#include "platform/engine/convar_registry.h"
 #include "platform/engine/random.h"
 #include "server/ai/activities.h"
 #include "server/ai/activity_saveops.h"

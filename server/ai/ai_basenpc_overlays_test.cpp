@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "brodel1/convar/convar.h"
-#include "platform/engine/icvar.h"
+#include "platform/engine/convar_registry.h"
 #include "platform/engine/globalvars.h"
 #include "platform/host/host_clients.h"
 #include "platform/host/host_services.h"
@@ -19,7 +19,7 @@
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entry/engine_interfaces.h"
-#include "server/entry/gameinterface.h"
+#include "server/entry/server_game.h"
 #include "server/entry/gamestringpool.h"
 
 namespace

@@ -6,7 +6,7 @@
 #include "brodel1/checksum/checksum_crc.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
-#include "platform/quenlib/strtools.h"
+#include "platform/quenlib/qstrings.h"
 #include "server/ai/activities.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_schedule.h"

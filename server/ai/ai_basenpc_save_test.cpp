@@ -18,11 +18,11 @@
 #include "server/ai/ai_test_util.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/entitylist.h"
-#include "server/entity/entitytypes.h"
+#include "server/entity/entity_consts.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
-#include "server/entry/gameinterface.h"
+#include "server/entry/server_game.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 // NPC activity name table.
 #include <memory>
 
-#include "platform/quenlib/strtools.h"
+#include "platform/quenlib/qstrings.h"
 #include "server/ai/activities.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_default_schedules.h"

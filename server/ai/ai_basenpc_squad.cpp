@@ -6,7 +6,7 @@
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
 #include "platform/brodel0/dbg.h"
-#include "platform/quenlib/strtools.h"
+#include "platform/quenlib/qstrings.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_squad.h"
 #include "server/ai_navigation/ai_hint.h"

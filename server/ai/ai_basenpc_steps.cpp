@@ -13,7 +13,7 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/brodel0/platform.h"
 #include "platform/engine/globalvars.h"
-#include "platform/engine/ivdebugoverlay.h"
+#include "platform/engine/debug_overlay.h"
 #include "platform/engine/random.h"
 #include "server/ai/activities.h"
 #include "server/ai/ai_basenpc.h"

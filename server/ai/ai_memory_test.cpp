@@ -12,11 +12,11 @@
 #include "server/ai/ai_memory.h"
 #include "server/ai/ai_test_util.h"
 #include "server/entity/entity_test_util.h"
-#include "server/entity/entitytypes.h"
+#include "server/entity/entity_consts.h"
 #include "server/entry/createentity.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/engine_interfaces.h"
-#include "server/entry/gameinterface.h"
+#include "server/entry/server_game.h"
 #include "server/entry/util.h"
 
 namespace

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/brodel0/dbg.h"
-#include "platform/engine/eiface.h"
-#include "platform/quenlib/strtools.h"
+#include "platform/engine/engine_server.h"
+#include "platform/quenlib/qstrings.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai_navigation/ai_hint.h"
 #include "server/entry/engine_interfaces.h"

@@ -5,7 +5,7 @@
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
-#include "platform/engine/ispatialpartition.h"
+#include "platform/engine/spatial_partition.h"
 #include "platform/engine/random.h"
 #include "shared/ammodef.h"
 #include "server/effects/effect_dispatch.h"

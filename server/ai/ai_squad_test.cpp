@@ -21,7 +21,7 @@
 #include "server/ai_navigation/ai_network.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/entitylist.h"
-#include "server/entity/entitytypes.h"
+#include "server/entity/entity_consts.h"
 #include "server/entity/saverecord_test_util.h"
 #include "server/entity/saverestore.h"
 #include "server/entity/saverestore_blockset.h"
@@ -29,7 +29,7 @@
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
-#include "server/entry/gameinterface.h"
+#include "server/entry/server_game.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/util.h"
 

@@ -8,7 +8,7 @@
 
 #include "brodel1/convar/convar.h"
 #include "platform/brodel0/dbg.h"
-#include "platform/engine/icvar.h"
+#include "platform/engine/convar_registry.h"
 #include "platform/host/host_savefile.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
@@ -16,7 +16,7 @@
 #include "server/entity/entity_test_util.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
-#include "server/entry/gameinterface.h"
+#include "server/entry/server_game.h"
 #include "server/entry/util.h"
 
 // Raises the developer level for one scope, so developer messages reach a log capture.

@@ -10,14 +10,14 @@
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
 #include "platform/brodel0/dbg.h"
-#include "platform/engine/eiface.h"
+#include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/ivphysics.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai_navigation/ai_hull.h"
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/entity/collisionproperty.h"
-#include "server/entity/entitytypes.h"
+#include "server/entity/entity_consts.h"
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/physics/physics_hook.h"
@@ -25,7 +25,7 @@
 #include "server/player/player.h"
 #include "server/world/func_brush.h"
 #include "server/world/world.h"
-#include "shared/movevars_shared.h"
+#include "shared/movement_vars.h"
 
 float g_AIMoveHeightEpsilon = 0.0625f;
 ConVar test_nav_opt("test_nav_opt", "1");

@@ -6,7 +6,7 @@
 
 #include "brodel1/convar/convar.h"
 #include "platform/engine/globalvars.h"
-#include "platform/engine/icvar.h"
+#include "platform/engine/convar_registry.h"
 #include "platform/host/host_console.h"
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_trace.h"

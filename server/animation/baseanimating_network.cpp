@@ -1,7 +1,7 @@
 // What clients receive of animated entities: their animation state, the
 // server's cycle unless the clients animate the model themselves, and the
 // lighting origin with the model.
-#include "platform/engine/iservergameents.h"
+#include "platform/engine/server_game_entities.h"
 #include "server/animation/baseanimating.h"
 #include "server/entity/sendprop.h"
 

@@ -11,11 +11,11 @@
 #include "brodel1/math/collision.h"
 #include "brodel1/studio/studio.h"
 #include "platform/brodel0/dbg.h"
-#include "platform/engine/eiface.h"
+#include "platform/engine/engine_server.h"
 #include "platform/engine/enginetrace.h"
 #include "platform/engine/globalvars.h"
-#include "platform/engine/icvar.h"
-#include "platform/engine/iservergameents.h"
+#include "platform/engine/convar_registry.h"
+#include "platform/engine/server_game_entities.h"
 #include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
@@ -32,7 +32,7 @@
 #include "server/entity/variant.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
-#include "server/entry/gameinterface.h"
+#include "server/entry/server_game.h"
 #include "server/entry/gamestringpool.h"
 
 // An animated entity that plays the sequence its map names, every tick, and

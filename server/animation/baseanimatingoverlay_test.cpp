@@ -22,7 +22,7 @@
 #include "server/entity/sendprop.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
-#include "server/entry/gameinterface.h"
+#include "server/entry/server_game.h"
 
 // A layered entity that keeps the events it is handed; the tests drive its frames.
 class CTestOverlay : public CBaseAnimatingOverlay

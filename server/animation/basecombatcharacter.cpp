@@ -3,7 +3,7 @@
 
 #include "brodel1/convar/convar.h"
 #include "platform/brodel0/dbg.h"
-#include "platform/engine/iservergameents.h"
+#include "platform/engine/server_game_entities.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/entity/variant.h"
 #include "server/entry/entityfactory.h"

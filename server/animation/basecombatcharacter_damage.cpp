@@ -10,7 +10,7 @@
 #include "brodel1/math/mathlib.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
-#include "platform/engine/icvar.h"
+#include "platform/engine/convar_registry.h"
 #include "platform/engine/ivphysics.h"
 #include "platform/engine/random.h"
 #include "server/ai/activities.h"
@@ -31,7 +31,7 @@
 #include "server/world/world.h"
 #include "server/player/gamerules.h"
 #include "server/player/kr2_classes.h"
-#include "shared/movevars_shared.h"
+#include "shared/movement_vars.h"
 #include "server/player/player.h"
 #include "server/weapons/physcannon_state.h"
 

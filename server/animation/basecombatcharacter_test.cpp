@@ -9,7 +9,7 @@
 #include "brodel1/convar/convar.h"
 #include "platform/engine/dt_send.h"
 #include "platform/engine/globalvars.h"
-#include "platform/engine/iservergameents.h"
+#include "platform/engine/server_game_entities.h"
 #include "platform/host/cvar/host_cvar.h"
 #include "platform/host/host_savefile.h"
 #include "platform/host/host_services.h"
@@ -23,7 +23,7 @@
 #include "server/entity/sendprop.h"
 #include "server/entity/variant.h"
 #include "server/entry/engine_interfaces.h"
-#include "server/entry/gameinterface.h"
+#include "server/entry/server_game.h"
 #include "server/entry/util.h"
 #include "server/player/gamerules.h"
 

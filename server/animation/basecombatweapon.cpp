@@ -6,7 +6,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/ivphysics.h"
 #include "server/animation/basecombatcharacter.h"
-#include "server/entity/entitytypes.h"
+#include "server/entity/entity_consts.h"
 #include "server/entity/eventqueue.h"
 #include "server/entity/sendprop.h"
 #include "server/entry/engine_interfaces.h"
@@ -18,7 +18,7 @@
 #include "server/weapons/weapon_list.h"
 #include "shared/ammodef.h"
 #include "shared/contents.h"
-#include "platform/engine/eiface.h"
+#include "platform/engine/engine_server.h"
 
 DATA_BEGIN(CBaseCombatWeapon)
 DATA_FIELD(m_flNextPrimaryAttack, FIELD_TIME)

@@ -3,7 +3,7 @@
 #include "server/animation/baseflex.h"
 
 #include "brodel1/studio/studio.h"
-#include "platform/quenlib/strtools.h"
+#include "platform/quenlib/qstrings.h"
 #include "server/animation/flexscenefile.h"
 #include "server/entity/sendprop.h"
 #include "server/entry/entityfactory.h"

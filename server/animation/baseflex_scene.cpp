@@ -7,7 +7,7 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/random.h"
-#include "platform/quenlib/strtools.h"
+#include "platform/quenlib/qstrings.h"
 #include "server/animation/baseflex.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai_navigation/ai_navigator.h"

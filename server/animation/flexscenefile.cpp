@@ -5,7 +5,7 @@
 
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/ifilesystem.h"
-#include "platform/quenlib/strtools.h"
+#include "platform/quenlib/qstrings.h"
 #include "server/animation/baseflex.h"
 #include "server/entry/engine_interfaces.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/engine/random.h"
-#include "platform/quenlib/strtools.h"
+#include "platform/quenlib/qstrings.h"
 
 namespace
 {

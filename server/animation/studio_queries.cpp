@@ -5,7 +5,7 @@
 #include "brodel1/studio/studio.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/quenlib/random.h"
-#include "platform/quenlib/strtools.h"
+#include "platform/quenlib/qstrings.h"
 #include "server/ai/activitylist.h"
 #include "server/animation/bone_setup.h"
 #include "server/animation/eventlist.h"

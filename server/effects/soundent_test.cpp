@@ -13,7 +13,7 @@
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/gamestringpool.h"
-#include "platform/engine/icvar.h"
+#include "platform/engine/convar_registry.h"
 #include "brodel1/convar/convar.h"
 
 namespace

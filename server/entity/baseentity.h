@@ -13,7 +13,7 @@
 #include "server/entity/datadesc.h"
 #include "server/entity/ehandle.h"
 #include "server/entity/entityoutput.h"
-#include "server/entity/entitytypes.h"
+#include "server/entity/entity_consts.h"
 #include "server/entry/networkproperty.h"
 #include "server/entry/predictableid.h"
 #include "server/entry/string_t.h"

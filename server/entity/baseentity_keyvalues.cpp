@@ -5,7 +5,7 @@
 
 #include "brodel1/convar/convar.h"
 #include "platform/brodel0/dbg.h"
-#include "platform/quenlib/strtools.h"
+#include "platform/quenlib/qstrings.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/entityoutput.h"
 #include "server/entry/gamestringpool.h"

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/engine/eiface.h"
+#include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
-#include "platform/engine/iservergameents.h"
+#include "platform/engine/server_game_entities.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/sendprop.h"

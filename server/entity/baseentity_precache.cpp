@@ -1,7 +1,7 @@
 // Model precache, the precache-allowed switch, and the base entity's models.
 #include "platform/brodel0/dbg.h"
-#include "platform/engine/eiface.h"
-#include "platform/engine/ivmodelinfo.h"
+#include "platform/engine/engine_server.h"
+#include "platform/engine/modelinfo.h"
 #include "server/animation/studio_queries.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/modelsoundscache.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/brodel0/dbg.h"
-#include "platform/engine/eiface.h"
+#include "platform/engine/engine_server.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 #include "server/entity/entity_test_util.h"
@@ -15,7 +15,7 @@
 #include "server/entity/predictablelist.h"
 #include "server/entry/createentity.h"
 #include "server/entry/entityfactory.h"
-#include "server/entry/gameinterface.h"
+#include "server/entry/server_game.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/util.h"
 

@@ -4,7 +4,7 @@
 #include "brodel1/convar/convar.h"
 #include "server/ai/ai_los.h"
 #include "server/entity/baseentity.h"
-#include "server/entity/entitytypes.h"
+#include "server/entity/entity_consts.h"
 #include "server/entry/util_trace.h"
 #include "shared/contents.h"
 

@@ -4,7 +4,7 @@
 #include "brodel1/convar/convar.h"
 #include "server/ai/ai_los.h"
 #include "server/entity/damage_test_util.h"
-#include "server/entity/entitytypes.h"
+#include "server/entity/entity_consts.h"
 #include "shared/contents.h"
 
 namespace

@@ -6,8 +6,8 @@
 #include <cstddef>
 
 #include "brodel1/containers/utlvector.h"
-#include "platform/engine/ispatialpartition.h"
-#include "platform/engine/ivmodelinfo.h"
+#include "platform/engine/spatial_partition.h"
+#include "platform/engine/modelinfo.h"
 #include "platform/engine/ivphysics.h"
 #include "platform/engine/random.h"
 #include "server/entity/baseentity.h"

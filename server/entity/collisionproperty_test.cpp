@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/engine/ispatialpartition.h"
+#include "platform/engine/spatial_partition.h"
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_partition.h"
 #include "server/entity/collisionproperty.h"

@@ -1,7 +1,7 @@
 #include "server/entity/damage_test_util.h"
 
 #include "server/effects/effect_record.h"
-#include "server/effects/tempentsystem.h"
+#include "server/effects/temp_entities.h"
 #include "server/entry/entityfactory.h"
 
 QV_ENTITY_FACTORY(test_damage_target, CDamageTarget);

@@ -5,10 +5,10 @@
 
 #include "brodel1/math/mathlib.h"
 #include "platform/brodel0/dbg.h"
-#include "platform/engine/eiface.h"
-#include "platform/quenlib/strtools.h"
+#include "platform/engine/engine_server.h"
+#include "platform/quenlib/qstrings.h"
 #include "server/entity/ehandle.h"
-#include "server/entity/entitytypes.h"
+#include "server/entity/entity_consts.h"
 #include "server/entity/saverestore_ops.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/util_shared.h"

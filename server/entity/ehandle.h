@@ -2,7 +2,7 @@
 // Typed entity handles of the game's entities, on the engine's handle.
 #include <cstdint>
 
-#include "platform/engine/basehandle.h"
+#include "platform/engine/handle_base.h"
 
 class CBaseEntity;
 class IHandleEntity;

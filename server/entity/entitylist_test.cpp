@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/eiface.h"
+#include "platform/engine/engine_server.h"
 #include "platform/host/host_console.h"
 #include "platform/testing/qv_testing.h"
 #include "server/entity/entity_test_util.h"

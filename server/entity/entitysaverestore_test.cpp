@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/engine/globalvars.h"
-#include "platform/engine/iservergamedll.h"
+#include "platform/engine/server_game_library.h"
 #include "platform/engine/saverestoredata.h"
 #include "platform/host/host_clients.h"
 #include "platform/host/host_savefile.h"
@@ -21,7 +21,7 @@
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
-#include "server/entry/gameinterface.h"
+#include "server/entry/server_game.h"
 #include "server/entry/gamestringpool.h"
 #include "server/player/player.h"
 

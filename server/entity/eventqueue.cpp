@@ -14,7 +14,7 @@
 #include "brodel1/mempool/mempool.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/brodel0/profile.h"
-#include "platform/engine/eiface.h"
+#include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/isaverestore.h"

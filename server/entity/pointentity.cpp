@@ -1,7 +1,7 @@
 #include "server/entity/pointentity.h"
 
 #include "platform/brodel0/dbg.h"
-#include "platform/quenlib/strtools.h"
+#include "platform/quenlib/qstrings.h"
 
 namespace
 {

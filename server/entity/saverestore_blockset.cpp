@@ -7,7 +7,7 @@
 #include "brodel1/containers/utlvector.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/saverestoredata.h"
-#include "platform/quenlib/strtools.h"
+#include "platform/quenlib/qstrings.h"
 #include "server/entity/datadesc.h"
 #include "server/entity/saverestore.h"
 #include "server/entity/saverestore_utlvector.h"

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "platform/brodel0/dbg.h"
-#include "platform/engine/eiface.h"
+#include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/saverestoredata.h"
 #include "server/entity/entitylist.h"

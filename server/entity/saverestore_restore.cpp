@@ -7,9 +7,9 @@
 
 #include "brodel1/math/vmatrix.h"
 #include "platform/brodel0/dbg.h"
-#include "platform/engine/ivmodelinfo.h"
+#include "platform/engine/modelinfo.h"
 #include "platform/engine/saverestoredata.h"
-#include "platform/quenlib/strtools.h"
+#include "platform/quenlib/qstrings.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/entitysaverestore.h"
 #include "server/entity/saverestore.h"
@@ -17,7 +17,7 @@
 #include "server/entity/saverestore_ops.h"
 #include "server/entity/saverestore_utlvector.h"
 #include "server/entry/engine_interfaces.h"
-#include "server/entry/gameinterface.h"
+#include "server/entry/server_game.h"
 #include "server/entry/gamestringpool.h"
 
 namespace

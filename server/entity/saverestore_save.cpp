@@ -6,10 +6,10 @@
 
 #include "brodel1/math/mathlib.h"
 #include "platform/brodel0/dbg.h"
-#include "platform/engine/eiface.h"
+#include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/ifilesystem.h"
-#include "platform/engine/ivmodelinfo.h"
+#include "platform/engine/modelinfo.h"
 #include "platform/engine/saverestoredata.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/entitysaverestore.h"
@@ -17,7 +17,7 @@
 #include "server/entity/saverestore_fields.h"
 #include "server/entity/saverestore_ops.h"
 #include "server/entry/engine_interfaces.h"
-#include "server/entry/gameinterface.h"
+#include "server/entry/server_game.h"
 
 namespace
 {

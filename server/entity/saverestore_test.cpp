@@ -6,7 +6,7 @@
 #include <climits>
 
 #include "brodel1/math/vmatrix.h"
-#include "platform/engine/eiface.h"
+#include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/networkstringtable.h"
 #include "platform/testing/qv_testing.h"
@@ -18,7 +18,7 @@
 #include "server/entity/saverestore_ops.h"
 #include "server/entity/saverestore_utlvector.h"
 #include "server/entry/engine_interfaces.h"
-#include "server/entry/gameinterface.h"
+#include "server/entry/server_game.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/stringtable_saverestore.h"
 

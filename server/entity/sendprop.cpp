@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/brodel0/dbg.h"
-#include "platform/quenlib/strtools.h"
+#include "platform/quenlib/qstrings.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/ehandle.h"
 #include "server/entry/predictableid.h"

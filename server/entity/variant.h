@@ -4,7 +4,7 @@
 
 #include "server/entity/datadesc.h"
 #include "server/entity/ehandle.h"
-#include "server/entity/entitytypes.h"
+#include "server/entity/entity_consts.h"
 #include "server/entry/string_t.h"
 
 struct Vector;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/eiface.h"
+#include "platform/engine/engine_server.h"
 #include "platform/engine/iplayerinfo.h"
 #include "platform/host/host_clients.h"
 #include "platform/host/host_console.h"

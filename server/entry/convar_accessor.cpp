@@ -1,6 +1,6 @@
 #include "server/entry/convar_accessor.h"
 
-#include "platform/engine/icvar.h"
+#include "platform/engine/convar_registry.h"
 
 bool CGameDLL_ConVarAccessor::RegisterConCommandBase(ConCommandBase* base)
 {

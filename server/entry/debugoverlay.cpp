@@ -2,7 +2,7 @@
 
 #include "brodel1/math/collision.h"
 #include "brodel1/math/vector.h"
-#include "platform/engine/ivdebugoverlay.h"
+#include "platform/engine/debug_overlay.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util_trace.h"
 

@@ -4,7 +4,7 @@
 
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/iservernetworkable.h"
-#include "platform/quenlib/strtools.h"
+#include "platform/quenlib/qstrings.h"
 #include "server/entity/baseentity.h"
 
 namespace

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/brodel0/dbg.h"
-#include "platform/engine/eiface.h"
+#include "platform/engine/engine_server.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util.h"
 #include "server/player/player.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/engine/igameevents.h"
+#include "platform/engine/game_events.h"
 #include "server/entry/gamesystem.h"
 
 // Turns player game events into lines of the server log.

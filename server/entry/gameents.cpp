@@ -5,7 +5,7 @@
 
 #include "brodel1/interface/interface.h"
 #include "brodel1/math/collision.h"
-#include "platform/engine/eiface.h"
+#include "platform/engine/engine_server.h"
 #include "server/entity/baseentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util.h"

@@ -1,6 +1,6 @@
 #pragma once
 // The server's entity interface to the engine ("ServerGameEnts001").
-#include "platform/engine/iservergameents.h"
+#include "platform/engine/server_game_entities.h"
 
 class CServerGameEnts final : public IServerGameEntities
 {

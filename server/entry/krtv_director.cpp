@@ -1,6 +1,6 @@
 #include "server/entry/krtv_director.h"
 
-#include "platform/engine/igameevents.h"
+#include "platform/engine/game_events.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/gamesystem.h"
 

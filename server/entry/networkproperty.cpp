@@ -1,8 +1,8 @@
 #include "server/entry/networkproperty.h"
 
-#include "platform/engine/eiface.h"
+#include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
-#include "platform/engine/iservergameents.h"
+#include "platform/engine/server_game_entities.h"
 #include "server/entity/baseentity.h"
 #include "server/entry/engine_interfaces.h"
 

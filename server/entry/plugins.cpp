@@ -2,7 +2,7 @@
 // whether the game answers plug-in messages.
 #include "brodel1/interface/interface.h"
 #include "platform/brodel0/dbg.h"
-#include "platform/engine/eiface.h"
+#include "platform/engine/engine_server.h"
 #include "platform/engine/iplayerinfo.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/player/player.h"

@@ -4,7 +4,7 @@
 // developer's "ent_fire" reach them.
 #include <string>
 
-#include "platform/engine/eiface.h"
+#include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
 #include "server/entity/pointentity.h"
 #include "server/entity/variant.h"

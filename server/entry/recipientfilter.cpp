@@ -1,7 +1,7 @@
 #include "server/entry/recipientfilter.h"
 
 #include "brodel1/math/vector.h"
-#include "platform/engine/eiface.h"
+#include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
 #include "server/effects/soundemittersystem.h"
 #include "server/entity/baseentity.h"

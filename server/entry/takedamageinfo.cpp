@@ -7,7 +7,7 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/random.h"
 #include "shared/ammodef.h"
-#include "server/effects/tempentsystem.h"
+#include "server/effects/temp_entities.h"
 #include "server/entity/baseentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/player/gamerules.h"

@@ -7,7 +7,7 @@
 #include "server/entity/damage_test_util.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
-#include "server/effects/tempentsystem.h"
+#include "server/effects/temp_entities.h"
 
 extern ConVar phys_pushscale;
 

@@ -8,9 +8,9 @@
 
 #include "brodel1/convar/convar.h"
 #include "platform/brodel0/dbg.h"
-#include "platform/engine/eiface.h"
+#include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
-#include "platform/engine/iservergameents.h"
+#include "platform/engine/server_game_entities.h"
 #include "platform/quenlib/random.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/sendprop.h"

@@ -3,7 +3,7 @@
 #include "brodel1/bitbuf/bitbuf.h"
 #include "brodel1/math/vector.h"
 #include "platform/brodel0/dbg.h"
-#include "platform/engine/eiface.h"
+#include "platform/engine/engine_server.h"
 #include "server/entity/baseentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/gameplay/usermessage_table.h"

@@ -8,7 +8,7 @@
 
 #include "brodel1/bitbuf/bitbuf.h"
 #include "brodel1/math/vector.h"
-#include "platform/engine/iservergamedll.h"
+#include "platform/engine/server_game_library.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 #include "server/entry/clients_test_util.h"

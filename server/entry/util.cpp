@@ -4,7 +4,7 @@
 #include "brodel1/math/vector.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/enginetrace.h"
-#include "platform/engine/ivmodelinfo.h"
+#include "platform/engine/modelinfo.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/hierarchy.h"

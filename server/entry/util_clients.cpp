@@ -1,5 +1,5 @@
 // Server utilities that find players and clients, and the console text sent to them.
-#include "platform/engine/eiface.h"
+#include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/recipientfilter.h"

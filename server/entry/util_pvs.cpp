@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "brodel1/convar/convar.h"
-#include "platform/engine/eiface.h"
+#include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/entitylist.h"

@@ -1,4 +1,4 @@
-#include "platform/engine/eiface.h"
+#include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/entitylist.h"

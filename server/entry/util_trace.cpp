@@ -1,10 +1,10 @@
 #include "server/entry/util_trace.h"
 
 #include "brodel1/math/collision.h"
-#include "platform/engine/eiface.h"
+#include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/istaticpropmgr.h"
-#include "platform/engine/ivmodelinfo.h"
+#include "platform/engine/modelinfo.h"
 #include "platform/engine/ivphysics.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/hierarchy.h"

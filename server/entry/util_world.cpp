@@ -4,8 +4,8 @@
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
-#include "platform/engine/eiface.h"
-#include "server/effects/tempentsystem.h"
+#include "platform/engine/engine_server.h"
+#include "server/effects/temp_entities.h"
 #include "server/entity/baseentity.h"
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"

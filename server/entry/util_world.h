@@ -1,7 +1,7 @@
 #pragma once
 // Server utilities about the world: water, floors and solids, bubbles and
 // blood drips, and the entities in a box, a sphere or along a ray.
-#include "platform/engine/ispatialpartition.h"
+#include "platform/engine/spatial_partition.h"
 
 class CBaseEntity;
 class ITraceFilter;

@@ -17,7 +17,7 @@
 #include "server/entity/entitylist.h"
 #include "server/entity/variant.h"
 #include "server/entry/createentity.h"
-#include "server/entry/gameinterface.h"
+#include "server/entry/server_game.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/util.h"
 #include "server/game_layer/qv_gameevents.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/engine/igameevents.h"
+#include "platform/engine/game_events.h"
 
 class variant_t;
 

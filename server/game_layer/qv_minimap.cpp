@@ -1,7 +1,7 @@
 // What the client's minimap is drawn from: volumes that name the picture of
 // their floor and tie two of its points to the world, and labelled markers.
-#include "platform/engine/eiface.h"
-#include "platform/engine/igameevents.h"
+#include "platform/engine/engine_server.h"
+#include "platform/engine/game_events.h"
 #include "server/entity/sendprop.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/engine_interfaces.h"

@@ -6,7 +6,7 @@
 #include "brodel1/math/mathlib.h"
 #include "brodel1/studio/studio.h"
 #include "platform/brodel0/dbg.h"
-#include "platform/engine/eiface.h"
+#include "platform/engine/engine_server.h"
 #include "platform/engine/ivphysics.h"
 #include "platform/quenlib/random.h"
 #include "server/entity/datadesc.h"

@@ -11,7 +11,7 @@
 #include "brodel1/math/mathlib.h"
 #include "platform/engine/ivphysics.h"
 #include "server/entity/entitylist.h"
-#include "server/entity/entitytypes.h"
+#include "server/entity/entity_consts.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/game_layer/gamelayer_test_util.h"
 #include "server/game_layer/qv_player.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "platform/brodel0/dbg.h"
-#include "platform/engine/eiface.h"
+#include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/ivphysics.h"
 #include "server/entity/variant.h"

@@ -11,10 +11,10 @@
 #include "brodel1/math/mathlib.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/brodel0/profile.h"
-#include "platform/engine/eiface.h"
+#include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/ienginesound.h"
-#include "platform/engine/ivmodelinfo.h"
+#include "platform/engine/modelinfo.h"
 #include "platform/engine/ivphysics.h"
 #include "platform/engine/soundemitter.h"
 #include "server/effects/soundemittersystem.h"
@@ -22,11 +22,11 @@
 #include "server/entity/entitylist.h"
 #include "server/entity/variant.h"
 #include "server/entry/engine_interfaces.h"
-#include "server/entry/gameinterface.h"
+#include "server/entry/server_game.h"
 #include "server/entry/gamesystem.h"
 #include "server/physics/physics_collision.h"
 #include "server/physics/physics_solids.h"
-#include "shared/movevars_shared.h"
+#include "shared/movement_vars.h"
 
 IPhysics* physics = nullptr;
 IPhysicsCollision* physcollision = nullptr;

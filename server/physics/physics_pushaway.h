@@ -2,7 +2,7 @@
 // Keeping players and small push-away objects (collision group 17) from
 // sticking in each other: gathering them around an entity, pushing them from a
 // mover, and steering a player's command away from them.
-#include "platform/engine/ispatialpartition.h"
+#include "platform/engine/spatial_partition.h"
 
 class CBaseEntity;
 class CBasePlayer;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/brodel0/dbg.h"
-#include "platform/engine/ivmodelinfo.h"
+#include "platform/engine/modelinfo.h"
 #include "platform/engine/ivphysics.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/datadesc.h"

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "brodel1/convar/convar.h"
-#include "platform/engine/eiface.h"
+#include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
-#include "platform/engine/icvar.h"
+#include "platform/engine/convar_registry.h"
 #include "platform/testing/qv_testing.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/createentity.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "brodel1/math/collision.h"
-#include "platform/engine/ivmodelinfo.h"
+#include "platform/engine/modelinfo.h"
 #include "platform/engine/ivphysics.h"
 #include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/world/host_physics.h"

@@ -11,11 +11,11 @@
 #include "server/entity/baseentity.h"
 #include "server/entity/hierarchy.h"
 #include "server/entry/engine_interfaces.h"
-#include "server/entry/gameinterface.h"
+#include "server/entry/server_game.h"
 #include "server/entry/util_trace.h"
 #include "server/physics/physics_links.h"
 #include "server/physics/physics_think.h"
-#include "shared/movevars_shared.h"
+#include "shared/movement_vars.h"
 
 namespace
 {

@@ -11,7 +11,7 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/brodel0/platform.h"
 #include "platform/brodel0/profile.h"
-#include "platform/engine/eiface.h"
+#include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/entitylist.h"

@@ -9,7 +9,7 @@
 #include "brodel1/interface/interface.h"
 #include "brodel1/math/collision.h"
 #include "platform/engine/globalvars.h"
-#include "platform/engine/iservergameents.h"
+#include "platform/engine/server_game_entities.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "server/entity/entitylist.h"

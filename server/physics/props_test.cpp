@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "brodel1/convar/convar.h"
-#include "platform/engine/icvar.h"
+#include "platform/engine/convar_registry.h"
 #include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 #include "server/entity/entitylist.h"
-#include "server/entity/entitytypes.h"
+#include "server/entity/entity_consts.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/takedamageinfo.h"

@@ -7,7 +7,7 @@
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
-#include "platform/engine/eiface.h"
+#include "platform/engine/engine_server.h"
 #include "platform/engine/networkstringtable.h"
 #include "platform/host/cvar/host_cvar.h"
 #include "platform/host/host_services.h"

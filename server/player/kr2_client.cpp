@@ -1,8 +1,8 @@
 #include "server/player/kr2_client.h"
 
-#include "platform/engine/eiface.h"
+#include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
-#include "server/entity/entitytypes.h"
+#include "server/entity/entity_consts.h"
 #include "server/entity/sendprop.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"

@@ -7,7 +7,7 @@
 
 #include "brodel1/convar/convar.h"
 #include "platform/engine/dt_send.h"
-#include "platform/engine/eiface.h"
+#include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"

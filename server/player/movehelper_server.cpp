@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "platform/brodel0/dbg.h"
-#include "platform/engine/eiface.h"
+#include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/ienginesound.h"
 #include "server/entry/engine_interfaces.h"

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "platform/engine/eiface.h"
+#include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
-#include "platform/engine/iservergameents.h"
-#include "platform/quenlib/strtools.h"
+#include "platform/engine/server_game_entities.h"
+#include "platform/quenlib/qstrings.h"
 #include "server/entity/predictablelist.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"

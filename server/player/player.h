@@ -8,7 +8,7 @@
 #include "server/entity/baseentity.h"
 #include "server/player/playerlocaldata.h"
 #include "server/entity/sendprop.h"
-#include "shared/playerdefs.h"
+#include "shared/player_consts.h"
 #include "shared/usercmd.h"
 
 class CBasePlayer;

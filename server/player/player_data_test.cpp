@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/engine/dt_send.h"
-#include "platform/engine/eiface.h"
+#include "platform/engine/engine_server.h"
 #include "platform/host/host_clients.h"
 #include "platform/host/host_gameevents.h"
 #include "platform/host/host_savefile.h"

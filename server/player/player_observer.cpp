@@ -5,7 +5,7 @@
 #include <strings.h>
 
 #include "brodel1/keyvalues/keyvalues.h"
-#include "platform/engine/eiface.h"
+#include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/recipientfilter.h"

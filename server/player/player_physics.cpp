@@ -5,7 +5,7 @@
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
 #include "platform/engine/globalvars.h"
-#include "platform/engine/icvar.h"
+#include "platform/engine/convar_registry.h"
 #include "platform/engine/ivphysics.h"
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"

@@ -5,7 +5,7 @@
 
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
-#include "platform/engine/eiface.h"
+#include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
 #include "server/entity/pointentity.h"
 #include "server/entity/variant.h"

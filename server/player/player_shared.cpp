@@ -15,7 +15,7 @@
 #include "brodel1/math/mathlib.h"
 #include "platform/brodel0/profile.h"
 #include "platform/quenlib/random.h"
-#include "platform/quenlib/strtools.h"
+#include "platform/quenlib/qstrings.h"
 #include "server/ai/activities.h"
 #include "server/entry/util_shared.h"
 #include "server/animation/basecombatweapon.h"

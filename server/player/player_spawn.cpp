@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "platform/brodel0/dbg.h"
-#include "platform/engine/eiface.h"
+#include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
-#include "platform/engine/igameevents.h"
+#include "platform/engine/game_events.h"
 #include "platform/engine/saverestoredata.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/entity/entitylist.h"

@@ -9,7 +9,7 @@
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/mathlib.h"
 #include "platform/engine/globalvars.h"
-#include "platform/engine/icvar.h"
+#include "platform/engine/convar_registry.h"
 #include "platform/engine/ivphysics.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/clients_test_util.h"

@@ -2,7 +2,7 @@
 
 #include "brodel1/convar/convar.h"
 #include "platform/engine/globalvars.h"
-#include "platform/engine/icvar.h"
+#include "platform/engine/convar_registry.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/player/player.h"
 #include "server/player/voice_gamemgr.h"

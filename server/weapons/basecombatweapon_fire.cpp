@@ -12,7 +12,7 @@
 #include "server/animation/basecombatweapon.h"
 #include "server/effects/soundemittersystem.h"
 #include "server/entity/bulletinfo.h"
-#include "server/entity/entitytypes.h"
+#include "server/entity/entity_consts.h"
 #include "server/entity/eventqueue.h"
 #include "server/entry/util_shared.h"
 #include "server/entry/util_trace.h"

@@ -3,13 +3,13 @@
 #include <cmath>
 
 #include "brodel1/math/mathlib.h"
-#include "platform/engine/eiface.h"
+#include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
-#include "platform/engine/iservergameents.h"
+#include "platform/engine/server_game_entities.h"
 #include "server/animation/basecombatweapon.h"
-#include "server/entity/entitytypes.h"
+#include "server/entity/entity_consts.h"
 #include "server/entity/saverestore_utlvector.h"
 #include "server/entity/sendprop.h"
 #include "server/player/player.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "platform/engine/eiface.h"
-#include "platform/quenlib/strtools.h"
+#include "platform/engine/engine_server.h"
+#include "platform/quenlib/qstrings.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/sendprop.h"
 #include "server/entry/engine_interfaces.h"

@@ -7,7 +7,7 @@
 
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
-#include "platform/quenlib/strtools.h"
+#include "platform/quenlib/qstrings.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/pointentity.h"
 #include "server/entry/engine_interfaces.h"

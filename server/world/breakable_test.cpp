@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "brodel1/convar/convar.h"
-#include "platform/engine/icvar.h"
-#include "platform/engine/igameevents.h"
+#include "platform/engine/convar_registry.h"
+#include "platform/engine/game_events.h"
 #include "platform/host/host_gameevents.h"
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_trace.h"

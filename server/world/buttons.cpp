@@ -8,7 +8,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/ienginesound.h"
 #include "platform/engine/random.h"
-#include "platform/quenlib/strtools.h"
+#include "platform/quenlib/qstrings.h"
 #include "server/effects/effect_dispatch.h"
 #include "server/entity/eventqueue.h"
 #include "server/entity/variant.h"

@@ -6,14 +6,14 @@
 #include <string>
 
 #include "platform/engine/globalvars.h"
-#include "platform/engine/iservergamedll.h"
+#include "platform/engine/server_game_library.h"
 #include "platform/engine/saverestoredata.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/entitysaverestore.h"
 #include "server/entry/engine_interfaces.h"
-#include "server/entry/gameinterface.h"
+#include "server/entry/server_game.h"
 #include "server/entry/util.h"
 #include "server/world/logic_test_util.h"
 #include "server/world/trigger_changelevel.h"

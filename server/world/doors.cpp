@@ -10,7 +10,7 @@
 #include "platform/engine/ienginesound.h"
 #include "platform/engine/ivphysics.h"
 #include "platform/engine/soundemitter.h"
-#include "platform/quenlib/strtools.h"
+#include "platform/quenlib/qstrings.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/sendprop.h"
 #include "server/entry/engine_interfaces.h"

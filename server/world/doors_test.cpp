@@ -13,7 +13,7 @@
 #include "platform/testing/qv_testing.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/engine_interfaces.h"
-#include "server/entry/gameinterface.h"
+#include "server/entry/server_game.h"
 #include "server/entry/util.h"
 #include "server/physics/props_door.h"
 #include "server/world/doors.h"

@@ -3,7 +3,7 @@
 #include "server/world/filters.h"
 
 #include "platform/brodel0/dbg.h"
-#include "platform/quenlib/strtools.h"
+#include "platform/quenlib/qstrings.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/takedamageinfo.h"

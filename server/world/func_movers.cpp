@@ -5,7 +5,7 @@
 #include "brodel1/convar/convar.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/ivphysics.h"
-#include "platform/quenlib/strtools.h"
+#include "platform/quenlib/qstrings.h"
 #include "server/entity/entityoutput.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"

@@ -6,7 +6,7 @@
 
 #include "platform/engine/globalvars.h"
 #include "platform/engine/ienginesound.h"
-#include "platform/quenlib/strtools.h"
+#include "platform/quenlib/qstrings.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/entityoutput.h"
 #include "server/entry/gamestringpool.h"

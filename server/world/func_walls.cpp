@@ -4,8 +4,8 @@
 
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/ivphysics.h"
-#include "platform/engine/ivmodelinfo.h"
-#include "platform/quenlib/strtools.h"
+#include "platform/engine/modelinfo.h"
+#include "platform/quenlib/qstrings.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/entityfactory.h"

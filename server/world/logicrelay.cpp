@@ -3,7 +3,7 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/random.h"
-#include "platform/quenlib/strtools.h"
+#include "platform/quenlib/qstrings.h"
 #include "server/entity/eventqueue.h"
 #include "server/entity/globalstate.h"
 #include "server/entity/pointentity.h"

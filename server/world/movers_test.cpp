@@ -8,7 +8,7 @@
 
 #include "brodel1/convar/convar.h"
 #include "platform/engine/globalvars.h"
-#include "platform/engine/icvar.h"
+#include "platform/engine/convar_registry.h"
 #include "platform/host/world/host_trace.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "platform/engine/dt_send.h"
-#include "platform/engine/eiface.h"
-#include "platform/engine/iservergameents.h"
+#include "platform/engine/engine_server.h"
+#include "platform/engine/server_game_entities.h"
 #include "server/animation/baseanimating.h"
 #include "server/effects/effect_dispatch.h"
 #include "server/entity/entitylist.h"

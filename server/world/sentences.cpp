@@ -1,7 +1,7 @@
 #include "server/world/sentences.h"
 
 #include "platform/brodel0/dbg.h"
-#include "platform/engine/eiface.h"
+#include "platform/engine/engine_server.h"
 #include "platform/engine/ienginesound.h"
 #include "server/entity/baseentity.h"
 #include "server/entry/engine_interfaces.h"

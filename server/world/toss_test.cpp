@@ -15,7 +15,7 @@
 #include "server/entry/util.h"
 #include "server/world/interval.h"
 #include "server/world/toss.h"
-#include "shared/movevars_shared.h"
+#include "shared/movement_vars.h"
 
 namespace
 {

@@ -9,7 +9,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/ivphysics.h"
 #include "platform/engine/random.h"
-#include "platform/quenlib/strtools.h"
+#include "platform/quenlib/qstrings.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"

@@ -8,9 +8,9 @@
 
 #include "brodel1/convar/convar.h"
 #include "platform/brodel0/dbg.h"
-#include "platform/engine/eiface.h"
+#include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
-#include "platform/quenlib/strtools.h"
+#include "platform/quenlib/qstrings.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/engine_interfaces.h"

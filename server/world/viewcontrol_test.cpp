@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/engine/eiface.h"
+#include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"

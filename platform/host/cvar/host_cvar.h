@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/icvar.h"
+#include "platform/engine/convar_registry.h"
 
 class CHostCvar : public IConVarRegistry
 {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "brodel1/math/vector.h"
-#include "platform/engine/ispatialpartition.h"
+#include "platform/engine/spatial_partition.h"
 
 // Collects every element a walk visits.
 class CHostCollectEnumerator final : public IPartitionEnumerator

@@ -11,7 +11,7 @@
 
 #include "platform/brodel0/dbg.h"
 #include "platform/host/world/host_physics.h"
-#include "platform/quenlib/strtools.h"
+#include "platform/quenlib/qstrings.h"
 
 namespace
 {

@@ -8,8 +8,8 @@
 
 #include "brodel1/math/collision.h"
 #include "platform/brodel0/dbg.h"
-#include "platform/engine/basehandle.h"
-#include "platform/engine/eiface.h"
+#include "platform/engine/handle_base.h"
+#include "platform/engine/engine_server.h"
 #include "platform/engine/icliententitylist.h"
 #include "platform/engine/iclientnetworkable.h"
 #include "platform/engine/icollideable.h"

@@ -1,4 +1,4 @@
-#include "client/entry/cdll_util.h"
+#include "client/entry/client_util.h"
 
 #include <strings.h>
 
@@ -8,11 +8,11 @@
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/mathlib.h"
 #include "client/entry/c_baseentity.h"
-#include "client/entry/cdll_engine.h"
+#include "client/entry/engine_interfaces.h"
 #include "client/view/cliententitylist.h"
 #include "platform/brodel0/dbg.h"
-#include "platform/engine/cdll_int.h"
-#include "platform/engine/ispatialpartition.h"
+#include "platform/engine/engine_client.h"
+#include "platform/engine/spatial_partition.h"
 #include "platform/quenlib/random.h"
 #include "shared/shared_random.h"
 

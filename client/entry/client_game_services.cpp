@@ -9,8 +9,8 @@
 #include "client/animation/bone_setup.h"
 #include "client/effects/enginesprite.h"
 #include "client/entry/c_gamerules.h"
-#include "client/entry/cdll_client_int.h"
-#include "client/entry/cdll_engine.h"
+#include "client/entry/client_game.h"
+#include "client/entry/engine_interfaces.h"
 #include "client/entry/saverestore.h"
 #include "client/entry/usermessages.h"
 #include "client/hud/hud.h"
@@ -19,9 +19,9 @@
 #include "client/player/input.h"
 #include "client/view/clientmode.h"
 #include "client/view/iviewrender.h"
-#include "platform/engine/imaterialsystem.h"
+#include "platform/engine/material_system.h"
 #include "platform/engine/networkstringtable.h"
-#include "platform/quenlib/strtools.h"
+#include "platform/quenlib/qstrings.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "platform/quenlib/strtools.h"
+#include "platform/quenlib/qstrings.h"
 
 #include <cctype>
 #include <cstdio>

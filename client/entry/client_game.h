@@ -3,7 +3,7 @@
 // library ("VClient011"), and the entry's services the rest of the library
 // calls: the pending data-changed events, the entities restored from a saved
 // game and the materials named by the "Materials" string table.
-#include "platform/engine/cdll_int.h"
+#include "platform/engine/engine_client.h"
 #include "platform/engine/iclientnetworkable.h"
 
 class C_BaseEntity;

@@ -1,4 +1,4 @@
-#include "server/entry/gameinterface.h"
+#include "server/entry/server_game.h"
 
 #include <cctype>
 #include <cstdio>
@@ -11,17 +11,17 @@
 #include "brodel1/math/mathlib.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/brodel0/profile.h"
-#include "platform/engine/eiface.h"
+#include "platform/engine/engine_server.h"
 #include "platform/engine/enginetrace.h"
 #include "platform/engine/globalvars.h"
-#include "platform/engine/icvar.h"
+#include "platform/engine/convar_registry.h"
 #include "platform/engine/ifilesystem.h"
-#include "platform/engine/igameevents.h"
+#include "platform/engine/game_events.h"
 #include "platform/engine/networkstringtable.h"
 #include "platform/engine/saverestoredata.h"
 #include "platform/engine/soundemitter.h"
 #include "platform/quenlib/commandline.h"
-#include "platform/quenlib/strtools.h"
+#include "platform/quenlib/qstrings.h"
 #include "server/ai/ai_saverestore.h"
 #include "server/ai_behaviors/response_system.h"
 #include "server/ai_navigation/nav_mesh.h"

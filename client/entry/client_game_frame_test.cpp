@@ -7,7 +7,7 @@
 
 #include "brodel1/bitbuf/bitbuf.h"
 #include "client/entry/c_baseentity.h"
-#include "client/entry/cdll_client_int.h"
+#include "client/entry/client_game.h"
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/usermessages.h"
 #include "client/view/cliententitylist.h"

@@ -8,9 +8,9 @@
 #include "client/effects/smoke_fog_overlay.h"
 #include "client/entities/world.h"
 #include "client/entry/c_baseentity.h"
-#include "client/entry/cdll_client_int.h"
-#include "client/entry/cdll_engine.h"
-#include "client/entry/cdll_util.h"
+#include "client/entry/client_game.h"
+#include "client/entry/engine_interfaces.h"
+#include "client/entry/client_util.h"
 #include "client/entry/igamesystem.h"
 #include "client/entry/interpolatedvar.h"
 #include "client/hud/hud.h"
@@ -23,7 +23,7 @@
 #include "client/view/view_systems.h"
 #include "platform/brodel0/profile.h"
 #include "platform/engine/iengine_cache.h"
-#include "platform/engine/ispatialpartition.h"
+#include "platform/engine/spatial_partition.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "client/entry/cdll_engine.h"
+#include "client/entry/engine_interfaces.h"
 
 IEngineClient* engine = nullptr;
 IModelRender* modelrender = nullptr;

@@ -1,4 +1,4 @@
-#include "client/entry/predictioncopy.h"
+#include "client/entry/prediction_fields.h"
 
 #include <cmath>
 #include <cstdio>
@@ -8,10 +8,10 @@
 
 #include "brodel1/math/vector.h"
 #include "client/entry/c_descfield.h"
-#include "client/entry/cdll_engine.h"
+#include "client/entry/engine_interfaces.h"
 #include "platform/brodel0/dbg.h"
-#include "platform/engine/ivmodelinfo.h"
-#include "platform/quenlib/strtools.h"
+#include "platform/engine/modelinfo.h"
+#include "platform/quenlib/qstrings.h"
 #include "server/entity/datadesc.h"
 
 namespace

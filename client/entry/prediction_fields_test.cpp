@@ -9,9 +9,9 @@
 
 #include "brodel1/math/vector.h"
 #include "client/entry/c_descfield.h"
-#include "client/entry/cdll_engine.h"
-#include "client/entry/predictioncopy.h"
-#include "platform/engine/ivmodelinfo.h"
+#include "client/entry/engine_interfaces.h"
+#include "client/entry/prediction_fields.h"
+#include "platform/engine/modelinfo.h"
 #include "platform/testing/qv_testing.h"
 #include "server/entity/datadesc.h"
 

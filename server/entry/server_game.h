@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/engine/iservergamedll.h"
+#include "platform/engine/server_game_library.h"
 
 class CBaseEntity;
 class INetworkStringTable;

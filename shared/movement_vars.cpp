@@ -1,6 +1,6 @@
 // The movement settings the player's movement and the server's movers read;
 // the player's movement registers the rest of its settings beside these.
-#include "shared/movevars_shared.h"
+#include "shared/movement_vars.h"
 
 #include "brodel1/convar/convar.h"
 

@@ -1,4 +1,4 @@
-#include "server/effects/tempentsystem.h"
+#include "server/effects/temp_entities.h"
 
 #include "server/effects/effect_record.h"
 #include "server/entity/baseentity.h"
