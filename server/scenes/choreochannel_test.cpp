@@ -12,7 +12,7 @@ namespace
 TEST(ChoreoActor, ChannelListEditing)
 {
 	CChoreoChannel a("mouth"), b("eyes"), c("body"), stranger("x");
-	CChoreoActor actor("alyx");
+	CChoreoActor actor("mira");
 	for (CChoreoChannel* ch : {&a, &b, &c})
 		actor.AddChannel(ch);
 
@@ -46,8 +46,8 @@ TEST(ChoreoActor, ChannelListEditing)
 TEST(ChoreoActor, CopyCreatesLinkedChannelsAndEvents)
 {
 	CChoreoScene scene(nullptr);
-	CChoreoActor src("alyx");
-	src.SetMienwrightModelName("models/alyx.mdl");
+	CChoreoActor src("mira");
+	src.SetMienwrightModelName("models/mira.mdl");
 	src.SetActive(false);
 	for (int c = 0; c < 2; ++c)
 	{
@@ -67,8 +67,8 @@ TEST(ChoreoActor, CopyCreatesLinkedChannelsAndEvents)
 
 	CChoreoActor copy;
 	copy = src;
-	EXPECT_STREQ("alyx", copy.GetName());
-	EXPECT_STREQ("models/alyx.mdl", copy.GetMienwrightModelName());
+	EXPECT_STREQ("mira", copy.GetName());
+	EXPECT_STREQ("models/mira.mdl", copy.GetMienwrightModelName());
 	EXPECT_FALSE(copy.GetActive());
 	ASSERT_EQ(2, copy.GetNumChannels());
 	int events = 0;
@@ -132,7 +132,7 @@ TEST(ChoreoActor, MarkForSaveAllLeavesGlobalEventsAlone)
 struct ChannelFixture : ::testing::Test
 {
 	CChoreoScene scene{nullptr};
-	CChoreoActor actor{"alyx"};
+	CChoreoActor actor{"mira"};
 	CChoreoChannel channel{"audio"};
 
 	CChoreoEvent* Speak(const char* name, float start, float end, const char* token,

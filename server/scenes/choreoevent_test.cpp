@@ -169,7 +169,7 @@ TEST(ChoreoEvent, ResumeDependentsAreListedOnce)
 
 TEST(ChoreoEvent, Description)
 {
-	CChoreoActor actor("alyx");
+	CChoreoActor actor("mira");
 	CChoreoChannel channel("face");
 	CChoreoEvent global(nullptr, CChoreoEvent::SECTION, "pause here");
 	EXPECT_STREQ("global pause here", global.GetDescription());
@@ -178,13 +178,13 @@ TEST(ChoreoEvent, Description)
 	expr.SetParameters2("happy");
 	expr.SetActor(&actor);
 	expr.SetChannel(&channel);
-	EXPECT_STREQ("alyx : face : smile -- expression \"phonemes\" \"happy\"", expr.GetDescription());
+	EXPECT_STREQ("mira : face : smile -- expression \"phonemes\" \"happy\"", expr.GetDescription());
 
-	CChoreoEvent speak(nullptr, CChoreoEvent::SPEAK, "line", "alyx.hello");
+	CChoreoEvent speak(nullptr, CChoreoEvent::SPEAK, "line", "mira.hello");
 	speak.SetParameters2("ignored");
 	speak.SetActor(&actor);
 	speak.SetChannel(&channel);
-	EXPECT_STREQ("alyx : face : line -- speak \"alyx.hello\"", speak.GetDescription());
+	EXPECT_STREQ("mira : face : line -- speak \"mira.hello\"", speak.GetDescription());
 
 	const std::string longname(127, 'x');
 	expr.SetName(longname.c_str());
@@ -411,10 +411,10 @@ TEST(ChoreoEventTags, RescaleKeepsPlaybackTagsAtTheirSceneTimes)
 
 TEST(ChoreoEventCaptions, PlaybackTokenRules)
 {
-	CChoreoEvent e(nullptr, CChoreoEvent::SPEAK, "line", "alyx.hello");
+	CChoreoEvent e(nullptr, CChoreoEvent::SPEAK, "line", "mira.hello");
 	char token[64];
 	EXPECT_TRUE(e.GetPlaybackCloseCaptionToken(token, sizeof(token)));
-	EXPECT_STREQ("alyx.hello", token);
+	EXPECT_STREQ("mira.hello", token);
 	e.SetCloseCaptionToken("greeting");
 	EXPECT_TRUE(e.GetPlaybackCloseCaptionToken(token, sizeof(token)));
 	EXPECT_STREQ("greeting", token);

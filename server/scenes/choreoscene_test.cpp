@@ -74,7 +74,7 @@ TEST(ChoreoSceneSimulation, DurationEventStartsContinuesAndStops)
 {
 	RecordingCallback cb;
 	auto scene = Parse(R"(
-actor "alyx" { channel "face" { event expression "smile" { time 1.0 3.0 param "happy" } } }
+actor "mira" { channel "face" { event expression "smile" { time 1.0 3.0 param "happy" } } }
 )",
 					   nullptr, &cb);
 	ASSERT_TRUE(scene);
@@ -97,7 +97,7 @@ TEST(ChoreoSceneSimulation, HandOffOrderWithinAStep)
 	RecordingCallback cb;
 	auto scene = Parse(R"(
 event generic "zeta" { time 0.5 1.0 }
-actor "alyx"
+actor "mira"
 {
   channel "first" { event gesture "z_short" { time 1.0 2.0 } }
   channel "second"
@@ -110,7 +110,7 @@ actor "alyx"
 					   nullptr, &cb);
 	ASSERT_TRUE(scene);
 	// Gesture fitting moved "z_short" to 0; put it back for this test.
-	scene->FindActor("alyx")->GetChannel(0)->GetEvent(0)->SetStartTime(1.0f);
+	scene->FindActor("mira")->GetChannel(0)->GetEvent(0)->SetStartTime(1.0f);
 	scene->ResetSimulation();
 	scene->SetTime(0.6f);
 	scene->Think(1.05f);
@@ -140,12 +140,12 @@ TEST(ChoreoSceneSimulation, SpeechWaitsForASectionPauseInItsLatencyWindow)
 	RecordingCallback cb;
 	auto scene = Parse(R"(
 event section "pause" { time 4.95 -1 param "noaction" }
-actor "alyx"
+actor "mira"
 {
   channel "audio"
   {
-    event speak "line" { time 5.0 6.0 param "alyx.hello" }
-    event speak "early" { time 2.0 3.0 param "alyx.early" }
+    event speak "line" { time 5.0 6.0 param "mira.hello" }
+    event speak "early" { time 2.0 3.0 param "mira.early" }
   }
 }
 )",
@@ -182,7 +182,7 @@ TEST(ChoreoSceneSimulation, ResumeConditionsAreCheckedUntilResume)
 {
 	RecordingCallback cb;
 	auto scene = Parse(R"(
-actor "alyx" { channel "body" { event moveto "walk" { time 0.0 1.0 param "!player" resumecondition } } }
+actor "mira" { channel "body" { event moveto "walk" { time 0.0 1.0 param "!player" resumecondition } } }
 )",
 					   nullptr, &cb);
 	ASSERT_TRUE(scene);
@@ -234,9 +234,9 @@ event loop "again" { time 3.0 -1 param "0.5" loopcount "2" }
 TEST(ChoreoSceneSimulation, SpeechAndFlexQueries)
 {
 	auto scene = Parse(R"(
-actor "alyx"
+actor "mira"
 {
-  channel "audio" { event speak "line" { time 2.0 3.0 param "alyx.hello" } }
+  channel "audio" { event speak "line" { time 2.0 3.0 param "mira.hello" } }
   channel "face" { event flexanimation "anim" { time 1.0 2.0 param "" } event flexanimation "pt" { time 4.0 -1 param "" } }
 }
 )");
@@ -327,9 +327,9 @@ TEST(ChoreoScene, DeletingAnEventLeavesNoReferenceBehind)
 	RecordingCallback cb;
 	auto scene = Parse(R"(
 event section "pause" { time 1.0 -1 }
-actor "alyx" { channel "audio" {
-  event speak "line" { time 1.05 2.0 param "alyx.hello" }
-  event speak "other" { time 3.0 4.0 param "alyx.bye" }
+actor "mira" { channel "audio" {
+  event speak "line" { time 1.05 2.0 param "mira.hello" }
+  event speak "other" { time 3.0 4.0 param "mira.bye" }
 } }
 )",
 					   nullptr, &cb);
@@ -341,7 +341,7 @@ actor "alyx" { channel "audio" {
 	CChoreoEvent* pause = scene->GetEvent(0);
 	ASSERT_EQ(1, pause->GetNumResumeDependents());
 
-	CChoreoChannel* audio = scene->FindActor("alyx")->GetChannel(0);
+	CChoreoChannel* audio = scene->FindActor("mira")->GetChannel(0);
 	CChoreoEvent* line = audio->GetEvent(0);
 	scene->DeleteReferencedObjects(line);
 	EXPECT_EQ(2, scene->GetNumEvents());
@@ -364,7 +364,7 @@ actor "alyx" { channel "audio" {
 	scene->Think(3.5f);
 	EXPECT_EQ((Calls{"other"}), cb.Names("start"));
 
-	scene->DeleteReferencedObjects(scene->FindActor("alyx"));
+	scene->DeleteReferencedObjects(scene->FindActor("mira"));
 	EXPECT_EQ(0, scene->GetNumActors());
 	EXPECT_EQ(0, scene->GetNumChannels());
 	EXPECT_EQ(0, scene->GetNumEvents());
@@ -374,7 +374,7 @@ TEST(ChoreoScene, CopyIsDeepAndWritesTheSameText)
 {
 	auto src = Parse(R"(
 event section "pause" { time 1.0 -1 }
-actor "alyx" { channel "audio" { event speak "line" { time 0.5 2.0 param "alyx.hello" cctoken "hi" } } mienwrightmodel "m.mdl" }
+actor "mira" { channel "audio" { event speak "line" { time 0.5 2.0 param "mira.hello" cctoken "hi" } } mienwrightmodel "m.mdl" }
 mapname "office_1"
 scene_ramp { 0.0 1.0 1.0 0.5 }
 scalesettings { "view" "75" }
@@ -402,7 +402,7 @@ TEST(ChoreoScene, MergeReusesActorsAndChannelsButCopiesEvents)
 {
 	const char* text = R"(
 event section "pause" { time 1.0 -1 }
-actor "alyx" { channel "audio" { event speak "line" { time 0.5 2.0 param "alyx.hello" } } }
+actor "mira" { channel "audio" { event speak "line" { time 0.5 2.0 param "mira.hello" } } }
 )";
 	auto a = Parse(text);
 	auto b = Parse(text);
@@ -414,12 +414,12 @@ actor "alyx" { channel "audio" { event speak "line" { time 0.5 2.0 param "alyx.h
 	EXPECT_EQ(1, a->GetNumActors());
 	EXPECT_EQ(2, a->GetActor(0)->GetChannel(0)->GetNumEvents());
 
-	auto other = Parse(R"(actor "barney" { channel "body" { } })");
+	auto other = Parse(R"(actor "tobin" { channel "body" { } })");
 	ASSERT_TRUE(other);
 	log.Clear();
 	EXPECT_TRUE(a->Merge(other.get()));
 	EXPECT_TRUE(log.Contains("Merged in (1) actors, (1) channels, and (0) events\n"));
-	EXPECT_EQ(a->GetChannel(1), a->FindActor("barney")->GetChannel(0));
+	EXPECT_EQ(a->GetChannel(1), a->FindActor("tobin")->GetChannel(0));
 
 	CChoreoScene empty(nullptr);
 	EXPECT_FALSE(a->Merge(&empty));
@@ -429,28 +429,28 @@ TEST(ChoreoScene, RelativeTagsPlaceEventsAtTheirSpeechTag)
 {
 	qv::LogCapture log;
 	auto scene = Parse(R"(
-actor "alyx" { channel "audio" {
-  event speak "line" { time 2.0 4.0 param "vo/alyx.hello" tags { "point" 0.25 } }
+actor "mira" { channel "audio" {
+  event speak "line" { time 2.0 4.0 param "vo/mira.hello" tags { "point" 0.25 } }
 } channel "body" {
   event gesture "g" { time 0.0 1.0 param "wave" }
-  event expression "nod" { time 9.0 10.0 param "yes" relativetag "POINT" "alyx.hello" }
-  event expression "lost" { time 7.0 8.0 param "no" relativetag "nothere" "alyx.hello" }
+  event expression "nod" { time 9.0 10.0 param "yes" relativetag "POINT" "mira.hello" }
+  event expression "lost" { time 7.0 8.0 param "no" relativetag "nothere" "mira.hello" }
 } }
 )");
 	ASSERT_TRUE(scene);
-	CChoreoChannel* body = scene->FindActor("alyx")->FindChannel("body");
+	CChoreoChannel* body = scene->FindActor("mira")->FindChannel("body");
 	CChoreoEvent* nod = body->GetEvent(1);
 	EXPECT_FLOAT_EQ(2.5f, nod->GetStartTime());
 	EXPECT_FLOAT_EQ(3.5f, nod->GetEndTime());
 	EXPECT_TRUE(nod->IsUsingRelativeTag());
-	EXPECT_EQ(nod, scene->FindTargetingEvent("ALYX.HELLO", "point"));
-	EXPECT_EQ(nullptr, scene->FindTagByName("ALYX", "point")); // the sound text match keeps case
+	EXPECT_EQ(nod, scene->FindTargetingEvent("MIRA.HELLO", "point"));
+	EXPECT_EQ(nullptr, scene->FindTagByName("MIRA", "point")); // the sound text match keeps case
 
 	CChoreoEvent* lost = body->GetEvent(2);
 	EXPECT_FLOAT_EQ(7.0f, lost->GetStartTime());
 	EXPECT_FALSE(lost->IsUsingRelativeTag());
 	EXPECT_STREQ("", lost->GetRelativeTagName());
-	EXPECT_TRUE(log.Contains("Event lost was missing tag nothere for wav alyx.hello\n"));
+	EXPECT_TRUE(log.Contains("Event lost was missing tag nothere for wav mira.hello\n"));
 }
 
 std::string g_printed;
@@ -470,14 +470,14 @@ TEST(ChoreoScene, PrintGoesToThePrintFunction)
 	g_printed.clear();
 	auto scene = Parse(R"(
 event section "pause" { time 1.0 -1 }
-actor "alyx" { channel "audio" { event speak "line" { time 0.5 2.0 param "a%sb" param2 "x" } } }
+actor "mira" { channel "audio" { event speak "line" { time 0.5 2.0 param "a%sb" param2 "x" } } }
 )");
 	ASSERT_TRUE(scene);
 	scene->SetPrintFunc(CollectPrint);
 	qv::LogCapture log;
 	scene->Print();
 	const char* expected = "event section \"pause\"\n{\n  time 1.000000 -1.000000\n  param \"\"\n}\n"
-						   "actor \"alyx\"\n{\n  channel \"audio\"\n  {\n    event speak \"line\"\n    {\n"
+						   "actor \"mira\"\n{\n  channel \"audio\"\n  {\n    event speak \"line\"\n    {\n"
 						   "      time 0.500000 2.000000\n      param \"a%sb\"\n      param2 \"x\"\n    }\n  }\n}\n\n";
 	EXPECT_EQ(expected, g_printed);
 	EXPECT_EQ(expected, log.Text());

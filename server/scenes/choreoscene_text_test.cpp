@@ -443,14 +443,14 @@ TEST(SceneText, WriterLayout)
 {
 	auto scene = Parse(R"(
 event section "pause" { time 1 -1 param "noaction" }
-actor "alyx"
+actor "mira"
 {
   channel "audio"
   {
     event speak "line"
     {
       time 0.5 2
-      param "alyx.hi"
+      param "mira.hi"
       tags { "a" 0.5 }
       cctoken "hi"
       cc_noattenuate
@@ -468,7 +468,7 @@ actor "alyx"
       sequenceduration 0.75
       flexanimations samples_use_time { "jaw" disabled combo { 0.5 1 } { } "lip" { } }
     }
-    event expression "nod" { time 0 0.5 param "yes" relativetag "a" "alyx.hi" }
+    event expression "nod" { time 0 0.5 param "yes" relativetag "a" "mira.hi" }
     active 0
   }
 }
@@ -488,14 +488,14 @@ event loop "again"
   param ""
   loopcount "2"
 }
-actor "alyx"
+actor "mira"
 {
   channel "audio"
   {
     event speak "line"
     {
       time 0.500000 2.000000
-      param "alyx.hi"
+      param "mira.hi"
       fixedlength
       tags
       {
@@ -550,7 +550,7 @@ actor "alyx"
     {
       time 1.250000 1.750000
       param "yes"
-      relativetag "a" "alyx.hi"
+      relativetag "a" "mira.hi"
     }
     active "0"
   }
