@@ -408,7 +408,7 @@ const char* CHostClients::NetworkId(const EdictSlot* edict) const
 	for (const auto& c : m_clients)
 	{
 		if (c->connected && c->edict == edict)
-			return c->fake ? "BOT" : "STEAM_ID_LAN";
+			return c->fake ? "BOT" : "QV_LOCAL";
 	}
 	return "";
 }

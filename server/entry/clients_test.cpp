@@ -127,8 +127,8 @@ TEST_F(ClientsTest, TheServerLogWritesOneLinePerPlayerEvent)
 	std::vector<std::string> log = ServerLog();
 	ASSERT_EQ(log.size(), 2u);
 	EXPECT_EQ(log[0],
-			  "\"Bob the builder<" + std::to_string(userid) + "><STEAM_ID_LAN><>\" connected, address \"loopback\"\n");
-	EXPECT_EQ(log[1], "\"Bob the builder<" + std::to_string(userid) + "><STEAM_ID_LAN><>\" entered the game\n");
+			  "\"Bob the builder<" + std::to_string(userid) + "><QV_LOCAL><>\" connected, address \"loopback\"\n");
+	EXPECT_EQ(log[1], "\"Bob the builder<" + std::to_string(userid) + "><QV_LOCAL><>\" entered the game\n");
 
 	CHostGameEventManager& events = ClientsTestHost().GameEvents();
 	auto fire = [&](const char* name, std::vector<std::pair<const char*, int>> ints,
@@ -153,11 +153,11 @@ TEST_F(ClientsTest, TheServerLogWritesOneLinePerPlayerEvent)
 	leaving->SetBool("disconnect", true);
 	events.FireEvent(leaving, false);
 	log = ServerLog();
-	const std::string who = "\"Bob the builder<" + std::to_string(userid) + "><STEAM_ID_LAN><>\"";
+	const std::string who = "\"Bob the builder<" + std::to_string(userid) + "><QV_LOCAL><>\"";
 	ASSERT_EQ(log.size(), 5u);
 	EXPECT_EQ(log[0], who + " committed suicide with \"world\"\n") << "killed by nothing that is a player";
 	EXPECT_EQ(log[1], who + " committed suicide with \"player\"\n");
-	EXPECT_EQ(log[2], "\"Bob  <" + std::to_string(userid) + "><STEAM_ID_LAN><>\" changed name to \"Rob ert\"\n");
+	EXPECT_EQ(log[2], "\"Bob  <" + std::to_string(userid) + "><QV_LOCAL><>\" changed name to \"Rob ert\"\n");
 	EXPECT_EQ(log[3], who + " joined team \"\"\n") << "no teams yet: empty names";
 	for (const std::string& line : log)
 		EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
@@ -363,7 +363,7 @@ TEST_F(ClientsTest, PlugInsReachPlayersAndBotsByVersionString)
 	EXPECT_EQ(infoV1->GetPlayerInfo(human->edict()), carol);
 	EXPECT_STREQ(carol->GetName(), "Carol");
 	EXPECT_EQ(carol->GetUserID(), human->GetUserID());
-	EXPECT_STREQ(carol->GetNetworkIDString(), "STEAM_ID_LAN");
+	EXPECT_STREQ(carol->GetNetworkIDString(), "QV_LOCAL");
 	EXPECT_FALSE(carol->IsFakeClient());
 	EXPECT_TRUE(carol->IsConnected());
 	EXPECT_EQ(carol->GetPlayerMaxs(), Vector(16, 16, 72));
