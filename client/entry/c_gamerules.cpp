@@ -11,7 +11,7 @@
 namespace
 {
 C_GameRules* g_gameRules = nullptr;
-C_GameRulesProxy* g_pGameRulesProxy = nullptr;
+C_GameRulesProxy* g_gameRulesProxy = nullptr;
 CGameRulesRegister* g_pRulesHead = nullptr;
 
 // Collision groups of the shared numbering that the pair test names.
@@ -147,15 +147,15 @@ void InstallGameRulesStringTableCallback(const char* tableName)
 
 // --- the proxy ---------------------------------------------------------------------------
 
-C_GameRulesProxy::C_GameRulesProxy() { g_pGameRulesProxy = this; }
+C_GameRulesProxy::C_GameRulesProxy() { g_gameRulesProxy = this; }
 
 C_GameRulesProxy::~C_GameRulesProxy()
 {
-	if (g_pGameRulesProxy == this)
-		g_pGameRulesProxy = nullptr;
+	if (g_gameRulesProxy == this)
+		g_gameRulesProxy = nullptr;
 }
 
-C_GameRulesProxy* C_GameRulesProxy::Current() { return g_pGameRulesProxy; }
+C_GameRulesProxy* C_GameRulesProxy::Current() { return g_gameRulesProxy; }
 
 QV_CLIENT_CLASS_IMPL(C_GameRulesProxy, DT_GameRulesProxy, CGameRulesProxy);
 RECV_TABLE_BEGIN(C_GameRulesProxy, DT_GameRulesProxy)

@@ -47,7 +47,7 @@ const ViewVectors g_DefaultViewVectors = {
 
 GameRulesFactory* g_pGameRulesFactories = nullptr;
 
-CGameRulesProxy* g_pGameRulesProxy = nullptr;
+CGameRulesProxy* g_gameRulesProxy = nullptr;
 
 int ConVarInt(const char* name)
 {
@@ -118,8 +118,8 @@ void GameStartFrame()
 
 void NotifyRulesProxyChanged()
 {
-	if (g_pGameRulesProxy)
-		g_pGameRulesProxy->NetworkStateChanged();
+	if (g_gameRulesProxy)
+		g_gameRulesProxy->NetworkStateChanged();
 }
 
 void CreateGameRulesStringTable()
@@ -129,12 +129,12 @@ void CreateGameRulesStringTable()
 
 // --- the proxy entity ----------------------------------------------------------------
 
-CGameRulesProxy::CGameRulesProxy() { g_pGameRulesProxy = this; }
+CGameRulesProxy::CGameRulesProxy() { g_gameRulesProxy = this; }
 
 CGameRulesProxy::~CGameRulesProxy()
 {
-	if (g_pGameRulesProxy == this)
-		g_pGameRulesProxy = nullptr;
+	if (g_gameRulesProxy == this)
+		g_gameRulesProxy = nullptr;
 }
 
 int CGameRulesProxy::ObjectCaps() { return BaseClass::ObjectCaps() & ~CAPS_ACROSS_TRANSITION; }
@@ -152,7 +152,7 @@ QV_SERVER_CLASS_IMPL(CGameRulesProxy, DT_GameRulesProxy)
 SEND_TABLE_BEGIN(CGameRulesProxy, DT_GameRulesProxy)
 SEND_TABLE_END()
 
-CGameRulesProxy* CGameRulesProxy::Current() { return g_pGameRulesProxy; }
+CGameRulesProxy* CGameRulesProxy::Current() { return g_gameRulesProxy; }
 
 // --- the rules object ----------------------------------------------------------------
 
