@@ -28,7 +28,7 @@ public:
 CBaseEntity* Box(const Vector& origin)
 {
 	CBaseEntity* e = CreateEntityByName("damage_bench_entity");
-	e->SetSolid(SOLID_BBOX);
+	e->SetSolid(SHAPE_BBOX);
 	e->SetCollisionBounds(Vector(-8, -8, 0), Vector(8, 8, 16));
 	e->SetAbsOrigin(origin);
 	e->SetTakeDamage(DAMAGE_YES);

@@ -28,7 +28,7 @@ CQvHost& Host() { return *BenchHost(); }
 CBaseEntity* Box(const Vector& origin)
 {
 	CBaseEntity* e = CreateEntityByName("heartbeat_bench_entity");
-	e->SetSolid(SOLID_BBOX);
+	e->SetSolid(SHAPE_BBOX);
 	e->SetCollisionBounds(Vector(-4, -4, 0), Vector(4, 4, 8));
 	e->SetAbsOrigin(origin);
 	return e;

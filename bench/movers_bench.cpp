@@ -40,7 +40,7 @@ CQvHost& Host() { return *BenchHost(); }
 CBaseEntity* Box(const char* className, const Vector& origin, const Vector& mins, const Vector& maxs)
 {
 	CBaseEntity* e = CreateEntityByName(className);
-	e->SetSolid(SOLID_BBOX);
+	e->SetSolid(SHAPE_BBOX);
 	e->SetCollisionBounds(mins, maxs);
 	e->SetAbsOrigin(origin);
 	return e;

@@ -30,7 +30,7 @@ CQvHost& Host() { return *BenchHost(); }
 CBaseEntity* Box(const Vector& origin)
 {
 	CBaseEntity* e = CreateEntityByName("placement_bench_entity");
-	e->SetSolid(SOLID_BBOX);
+	e->SetSolid(SHAPE_BBOX);
 	e->SetCollisionBounds(Vector(-8, -8, 0), Vector(8, 8, 16));
 	e->SetAbsOrigin(origin);
 	return e;

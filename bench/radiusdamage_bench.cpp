@@ -28,7 +28,7 @@ public:
 CBaseEntity* Target(const Vector& origin)
 {
 	CBaseEntity* e = CreateEntityByName("radius_bench_entity");
-	e->SetSolid(SOLID_BBOX);
+	e->SetSolid(SHAPE_BBOX);
 	e->SetCollisionBounds(Vector(-8, -8, 0), Vector(8, 8, 32));
 	e->SetAbsOrigin(origin);
 	e->SetTakeDamage(DAMAGE_EVENTS_ONLY);

@@ -161,7 +161,7 @@ void C_BaseEntity::PostDataUpdate(DataUpdateType_t updateType)
 	if (m_nEntityIndex == 0)
 	{
 		m_nModelIndex = 1;
-		m_Collision.m_nSolidType = SOLID_BSP;
+		m_Collision.m_nSolidType = SHAPE_BSP;
 		SetAbsOrigin(Vector(0, 0, 0));
 		SetAbsAngles(QAngle(0, 0, 0));
 	}

@@ -26,7 +26,7 @@ bool UTIL_StandardFilterRules(IHandleEntity* handleEntity, int contentsMask)
 	const int solid = entity->CollisionProp()->m_nSolidType;
 	const model_t* model = modelinfo ? modelinfo->GetModel(entity->GetModelIndex()) : nullptr;
 	const bool brush = model && modelinfo->GetModelType(model) == kBrushModel;
-	if ((!brush || (solid != SOLID_BSP && solid != SOLID_VPHYSICS)) && !(contentsMask & CONTAINS_MONSTER))
+	if ((!brush || (solid != SHAPE_BSP && solid != SHAPE_VPHYSICS)) && !(contentsMask & CONTAINS_MONSTER))
 		return false;
 	// Translucent renderables come with the renderer; none reports itself translucent yet.
 	if (entity->GetMoveType() == MOVETYPE_PUSH && !(contentsMask & CONTAINS_MOVEABLE))

@@ -26,7 +26,7 @@ public:
 		Precache();
 		PrecacheModel("models/npc_sample.mdl");
 		SetModel("models/npc_sample.mdl");
-		SetSolid(SOLID_BBOX);
+		SetSolid(SHAPE_BBOX);
 		SetMoveType(MOVETYPE_STEP);
 		SetHealth(50);
 		InitializeNPC();

@@ -379,12 +379,12 @@ bool CAI_BaseNPC::IsHullInsideHullBounds() const
 	Vector maxs = AI_HullMaxs(m_eHull);
 	const Vector& hullMins = AI_HullMins(m_eHull);
 	const Vector& hullMaxs = AI_HullMaxs(m_eHull);
-	if (GetSolid() == SOLID_BBOX)
+	if (GetSolid() == SHAPE_BBOX)
 	{
 		mins = CollisionProp()->OBBMins();
 		maxs = CollisionProp()->OBBMaxs();
 	}
-	else if (GetSolid() == SOLID_VPHYSICS)
+	else if (GetSolid() == SHAPE_VPHYSICS)
 	{
 		Vector worldMins, worldMaxs;
 		CollisionProp()->WorldSpaceAABB(&worldMins, &worldMaxs);

@@ -51,7 +51,7 @@ public:
 	{
 		Precache();
 		SetModel(STRING(GetModelName()));
-		SetSolid(SOLID_BBOX);
+		SetSolid(SHAPE_BBOX);
 		SetMoveType(MOVETYPE_STEP);
 		InitializeNPC();
 	}

@@ -33,7 +33,7 @@ public:
 	{
 		Precache();
 		SetModel("models/npc_sample.mdl");
-		SetSolid(SOLID_BBOX);
+		SetSolid(SHAPE_BBOX);
 		SetMoveType(MOVETYPE_STEP);
 		InitializeNPC();
 		SetThink(nullptr);

@@ -37,7 +37,7 @@ public:
 			return;
 		PrecacheModel("models/npc_sample.mdl");
 		SetModel("models/npc_sample.mdl");
-		SetSolid(SOLID_BBOX);
+		SetSolid(SHAPE_BBOX);
 		SetMoveType(MOVETYPE_STEP);
 		InitializeNPC();
 	}

@@ -67,7 +67,7 @@ void CAI_BasePhysicsFlyingBot::BindMotionController(IPhysicsObject* object)
 
 bool CAI_BasePhysicsFlyingBot::CreateVPhysics()
 {
-	IPhysicsObject* object = VPhysicsInitNormal(SOLID_BBOX, SOLIDF_NOT_STANDABLE, false);
+	IPhysicsObject* object = VPhysicsInitNormal(SHAPE_BBOX, SOLIDF_NOT_STANDABLE, false);
 	BindMotionController(object);
 	return true;
 }

@@ -33,7 +33,7 @@ public:
 		PrecacheModel("models/tests/flyer.mdl");
 		SetModel("models/tests/flyer.mdl");
 		UTIL_SetSize(this, Vector(-8, -8, -8), Vector(8, 8, 8));
-		SetSolid(SOLID_BBOX);
+		SetSolid(SHAPE_BBOX);
 		SetMoveType(MOVETYPE_STEP);
 		SetHealth(10);
 		AddFlag(FL_FLY);

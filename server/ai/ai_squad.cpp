@@ -284,7 +284,7 @@ bool CAI_Squad::HasMember(CBaseEntity* entity) const
 bool CAI_Squad::IsInactiveMember(const CAI_BaseNPC* npc)
 {
 	auto* member = const_cast<CAI_BaseNPC*>(npc);
-	return !member || (member->GetMoveType() == MOVETYPE_NONE && member->GetSolid() == SOLID_NONE);
+	return !member || (member->GetMoveType() == MOVETYPE_NONE && member->GetSolid() == SHAPE_NONE);
 }
 
 bool CAI_Squad::IsSilentMember(const CAI_BaseNPC* npc)

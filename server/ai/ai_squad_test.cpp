@@ -127,7 +127,7 @@ TEST_F(SquadTest, LeadersNeedTwoActiveMembersAndInactiveOnesNeverLead)
 
 	// Neither moving nor solid: inactive, silent, and no leader.
 	first->SetMoveType(MOVETYPE_NONE);
-	first->SetSolid(SOLID_NONE);
+	first->SetSolid(SHAPE_NONE);
 	EXPECT_TRUE(CAI_Squad::CountsAsSilent(first));
 	EXPECT_EQ(squad->NumMembers(), 2);
 	EXPECT_EQ(squad->NumMembers(true), 1);

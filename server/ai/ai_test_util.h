@@ -53,7 +53,7 @@ inline void GiveSampleBody(CAI_BaseNPC* npc)
 	CBaseEntity::PrecacheModel("models/npc_sample.mdl");
 	npc->SetModel("models/npc_sample.mdl");
 	UTIL_SetSize(npc, Vector(-16, -16, 0), Vector(16, 16, 72));
-	npc->SetSolid(SOLID_BBOX);
+	npc->SetSolid(SHAPE_BBOX);
 	npc->SetMoveType(MOVETYPE_STEP);
 }
 

@@ -32,7 +32,7 @@ void CGenericNPC::Spawn()
 	if (GetModelName() != STRING_NONE)
 		SetModel(STRING(GetModelName()));
 	UTIL_SetSize(this, Vector(-16, -16, 0), Vector(16, 16, 72));
-	SetSolid(SOLID_BBOX);
+	SetSolid(SHAPE_BBOX);
 	SetMoveType(MOVETYPE_STEP);
 	if (GetHealth() <= 0)
 		SetHealth(8);

@@ -655,7 +655,7 @@ TEST_F(MoveHooksTest, WaitsYawsActivitiesAndStandability)
 
 	// Nothing stands on what it is walking to.
 	CBaseEntity* crate = CreateTestEntity("crate");
-	crate->SetSolid(SOLID_BBOX);
+	crate->SetSolid(SHAPE_BBOX);
 	crate->SetAbsOrigin(Vector(200, 0, 0));
 	ASSERT_TRUE(npc->CanStandOn(crate));
 	npc->SetTarget(crate);

@@ -467,7 +467,7 @@ void CAI_Motor::MoveClimbStart(const Vector&, const Vector& climbDir, float, flo
 		npc->SequenceMovement(m_nDismountSequence, 0.0f, 1.0f, m_vecDismount, unused);
 	}
 	npc->AddFlag(FL_FLY);
-	npc->SetSolid(SOLID_BBOX);
+	npc->SetSolid(SHAPE_BBOX);
 	npc->SetGravity(0.0f);
 	npc->SetGroundEntity(nullptr);
 }

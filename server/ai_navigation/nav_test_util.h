@@ -13,7 +13,7 @@ public:
 		Precache();
 		SetModel(STRING(GetModelName()));
 		UTIL_SetSize(this, Vector(-16, -16, 0), Vector(16, 16, 72));
-		SetSolid(SOLID_BBOX);
+		SetSolid(SHAPE_BBOX);
 		SetMoveType(MOVETYPE_STEP);
 		SetHealth(8);
 		SetViewOffset(Vector(0, 0, 64));

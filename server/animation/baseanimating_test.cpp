@@ -56,7 +56,7 @@ public:
 	{
 		Precache();
 		SetModel(STRING(GetModelName()));
-		SetSolid(SOLID_BBOX);
+		SetSolid(SHAPE_BBOX);
 		AddSolidFlags(0x1); // rays test the hitboxes
 		SetCollisionBounds(Vector(-16, -16, 0), Vector(16, 16, 72));
 		if (m_ik)

@@ -57,7 +57,7 @@ protected:
 	static CTestCharacter* Character(int classType, const Vector& origin)
 	{
 		CTestCharacter* character = CreateTestCharacter(classType, origin);
-		character->SetSolid(SOLID_BBOX);
+		character->SetSolid(SHAPE_BBOX);
 		character->SetTakeDamage(DAMAGE_YES);
 		character->SetMaxHealth(100);
 		character->SetHealth(100);
@@ -239,7 +239,7 @@ TEST_F(CombatDeathTest, TheMeleeSweepHitsOnlyWhatTheAttackerHates)
 
 	// A crate in front is damaged and the sweep goes on to the enemy behind it.
 	CTestEntity* crate = CreateTestEntity("crate");
-	crate->SetSolid(SOLID_BBOX);
+	crate->SetSolid(SHAPE_BBOX);
 	UTIL_SetSize(crate, Vector(-8, -8, 0), Vector(8, 8, 32));
 	UTIL_SetOrigin(crate, Vector(30, 0, 0));
 	crate->SetTakeDamage(DAMAGE_YES);

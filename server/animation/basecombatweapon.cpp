@@ -187,7 +187,7 @@ void CBaseCombatWeapon::Precache()
 void CBaseCombatWeapon::Spawn()
 {
 	Precache();
-	SetSolid(SOLID_BBOX);
+	SetSolid(SHAPE_BBOX);
 	RemoveEFlags(EFLAG_USE_PARTITION_WHEN_NOT_SOLID);
 	m_flNextEmptySoundTime = 0.0f;
 	m_iState = WEAPON_NOT_CARRIED;
@@ -225,10 +225,10 @@ void CBaseCombatWeapon::FallInit()
 	if (GetWorldModel()[0])
 		SetModel(GetWorldModel());
 	VPhysicsDestroyObject();
-	if (!VPhysicsInitNormal(SOLID_BBOX, SOLIDF_TRIGGER, false))
+	if (!VPhysicsInitNormal(SHAPE_BBOX, SOLIDF_TRIGGER, false))
 	{
 		SetMoveType(MOVETYPE_FLYGRAVITY);
-		SetSolid(SOLID_BBOX);
+		SetSolid(SHAPE_BBOX);
 		AddSolidFlags(SOLIDF_TRIGGER);
 	}
 	else if ((m_spawnflags & SF_WEAPON_START_CONSTRAINED) && physenv && g_PhysWorldObject)
@@ -269,7 +269,7 @@ void CBaseCombatWeapon::Materialize()
 		UpdateTransmitState();
 		BumpMuzzleFlashParity();
 	}
-	SetSolid(SOLID_BBOX);
+	SetSolid(SHAPE_BBOX);
 	AddSolidFlags(SOLIDF_TRIGGER);
 	SetPickupTouch();
 	SetThink(nullptr);

@@ -61,7 +61,7 @@ float RandomFloat(float low, float high) { return enginerandom ? enginerandom->R
 void SpawnFlying(CBaseGrenade* grenade)
 {
 	grenade->SetMoveType(MOVETYPE_FLYGRAVITY, MOVECOLLIDE_FLY_BOUNCE);
-	grenade->SetSolid(SOLID_BBOX);
+	grenade->SetSolid(SHAPE_BBOX);
 	grenade->SetCollisionGroup(COLLISION_GROUP_PROJECTILE);
 	QAngle angles;
 	VectorToAngles(grenade->GetAbsVelocity(), angles);

@@ -108,7 +108,7 @@ void CFlexCycler::Spawn()
 	const char* model = STRING(GetModelName());
 	PrecacheModel(model);
 	SetModel(model);
-	SetSolid(SOLID_BBOX);
+	SetSolid(SHAPE_BBOX);
 	AddSolidFlags(SOLIDF_NOT_STANDABLE);
 	SetMoveType(MOVETYPE_NONE);
 	SetTakeDamage(DAMAGE_YES);

@@ -20,7 +20,7 @@ CEntityBlocker* CEntityBlocker::CreateBlocker(const Vector& origin, const Vector
 
 void CEntityBlocker::Spawn()
 {
-	SetSolid(SOLID_BBOX);
+	SetSolid(SHAPE_BBOX);
 	// Rays go through TestCollision, which never reports a hit.
 	AddSolidFlags(SOLIDF_CUSTOMRAYTEST);
 }

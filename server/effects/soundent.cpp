@@ -111,7 +111,7 @@ CSoundEnt::CSoundEnt()
 
 void CSoundEnt::Spawn()
 {
-	SetSolid(SOLID_NONE);
+	SetSolid(SHAPE_NONE);
 	InitializeSoundList();
 	SetThink(&CSoundEnt::SoundThink);
 	SetNextThink(Now() + 1.0f);

@@ -197,7 +197,7 @@ CBaseEntity::CBaseEntity(bool serverOnly)
 	m_nLastThinkTick = CurrentTick();
 	m_nSimulationTick = -1;
 	MatrixSetIdentity(m_rgflCoordinateFrame);
-	SetSolid(SOLID_NONE);
+	SetSolid(SHAPE_NONE);
 	SetSolidFlags(0);
 	SetMoveType(MOVETYPE_NONE);
 	SetOwnerEntity(nullptr);
@@ -595,14 +595,14 @@ void CBaseEntity::SetCollisionGroup(int group)
 	CollisionRulesChanged();
 }
 
-bool CBaseEntity::IsSolid() const { return GetSolid() != SOLID_NONE && !(GetSolidFlags() & SOLIDF_NOT_SOLID); }
+bool CBaseEntity::IsSolid() const { return GetSolid() != SHAPE_NONE && !(GetSolidFlags() & SOLIDF_NOT_SOLID); }
 
 bool CBaseEntity::IsStandable() const
 {
 	if (GetSolidFlags() & SOLIDF_NOT_STANDABLE)
 		return false;
 	int solid = GetSolid();
-	if (solid == SOLID_BSP || solid == SOLID_VPHYSICS || solid == SOLID_BBOX)
+	if (solid == SHAPE_BSP || solid == SHAPE_VPHYSICS || solid == SHAPE_BBOX)
 		return true;
 	return IsBSPModel();
 }

@@ -92,7 +92,7 @@ TEST_F(BulletTest, APlayersPelletsAlternateLinesAndBoxes)
 	CBasePlayer* player = ToBasePlayer(CBaseEntity::FromEdictIndex(1));
 	ASSERT_NE(player, nullptr);
 	player->SetAbsOrigin(Vector(-300, 0, 0));
-	player->SetSolid(SOLID_NONE);
+	player->SetSolid(SHAPE_NONE);
 	r_visualizetraces.SetValueInt(1);
 	std::vector<std::string>& overlay = TestHost().DebugOverlay().m_log;
 	overlay.clear();
@@ -101,7 +101,7 @@ TEST_F(BulletTest, APlayersPelletsAlternateLinesAndBoxes)
 	info.m_vecSpread = Vector(0.2f, 0.2f, 0);
 	player->FireBullets(info);
 	r_visualizetraces.SetValueInt(0);
-	player->SetSolid(SOLID_BBOX);
+	player->SetSolid(SHAPE_BBOX);
 	// Pellets 0, 2 and 4 are line traces (drawn); 1, 3 and 5 are boxes.
 	ASSERT_EQ(overlay.size(), 3u);
 	// Pellet 0 flies straight along the aim, raised by 0.1 when drawn.

@@ -161,10 +161,10 @@ void CBaseEntity::SetParent(CBaseEntity* parent, int attachment)
 	m_iParent = resolved->GetEntityName();
 	RemoveSolidFlags(SOLIDF_ROOT_PARENT_ALIGNED);
 	CBaseEntity* root = GetRootMoveParent(resolved);
-	if (root && root->GetSolid() == SOLID_BSP)
+	if (root && root->GetSolid() == SHAPE_BSP)
 		AddSolidFlags(SOLIDF_ROOT_PARENT_ALIGNED);
-	else if (GetSolid() == SOLID_BSP)
-		SetSolid(SOLID_VPHYSICS);
+	else if (GetSolid() == SHAPE_BSP)
+		SetSolid(SHAPE_VPHYSICS);
 	if (!edict())
 		return;
 
@@ -629,7 +629,7 @@ void CBaseEntity::Teleport(const Vector* newPosition, const QAngle* newAngles, c
 		{
 			if (newVelocity)
 				physics->SetVelocity(newVelocity, nullptr);
-			record.physicsRotate = !(entity->IsPlayer() || entity->GetSolid() == SOLID_BBOX);
+			record.physicsRotate = !(entity->IsPlayer() || entity->GetSolid() == SHAPE_BBOX);
 			physics->SetPosition(entity->GetAbsOrigin(),
 								 record.physicsRotate ? entity->GetAbsAngles() : QAngle(0, 0, 0), true);
 		}
@@ -665,11 +665,11 @@ void CBaseEntity::TouchTriggersAfterMove(const Vector* previousAbsOrigin)
 	if (!edict() || entindex() == 0)
 		return;
 	bool solid =
-		GetSolid() != SOLID_NONE && !CollisionProp()->IsSolidFlagSet(SOLIDF_NOT_SOLID) && CollisionProp()->IsSolid();
+		GetSolid() != SHAPE_NONE && !CollisionProp()->IsSolidFlagSet(SOLIDF_NOT_SOLID) && CollisionProp()->IsSolid();
 	bool trigger = CollisionProp()->IsSolidFlagSet(SOLIDF_TRIGGER);
 	if (!solid && !trigger)
 		return;
-	if (GetSolid() == SOLID_BSP && !GetModelIndex() && !(m_ModelName && STRING(m_ModelName)[0]))
+	if (GetSolid() == SHAPE_BSP && !GetModelIndex() && !(m_ModelName && STRING(m_ModelName)[0]))
 	{
 		Warning("Inserted %s with no model\n", GetClassname());
 		return;

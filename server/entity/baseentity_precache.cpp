@@ -60,9 +60,9 @@ void CBaseEntity::SetModel(const char* modelName)
 
 bool CBaseEntity::IsBSPModel() const
 {
-	if (GetSolid() == SOLID_BSP)
+	if (GetSolid() == SHAPE_BSP)
 		return true;
-	if (GetSolid() == SOLID_VPHYSICS && modelinfo)
+	if (GetSolid() == SHAPE_VPHYSICS && modelinfo)
 	{
 		const model_t* model = modelinfo->GetModel(GetModelIndex());
 		return model && modelinfo->GetModelType(model) == kModelTypeBrush;

@@ -182,7 +182,7 @@ TEST_F(BaseEntityTest, SmallQueries)
 		int solid;
 		int flags;
 		bool standable;
-	} cases[] = {{SOLID_BSP, SOLIDF_NOT_STANDABLE, false}, {SOLID_BBOX, 0, true}, {SOLID_NONE, 0, false}};
+	} cases[] = {{SHAPE_BSP, SOLIDF_NOT_STANDABLE, false}, {SHAPE_BBOX, 0, true}, {SHAPE_NONE, 0, false}};
 	for (const auto& c : cases)
 	{
 		named->SetSolid(c.solid);

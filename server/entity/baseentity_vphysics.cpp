@@ -41,7 +41,7 @@ IPhysicsObject* CBaseEntity::VPhysicsInitNormal(int solidType, int solidFlags, b
 	VPhysicsDestroyObject();
 	SetSolid(solidType);
 	SetSolidFlags(solidFlags);
-	if (solidType == SOLID_NONE)
+	if (solidType == SHAPE_NONE)
 		return nullptr;
 	IPhysicsObject* object = PhysModelCreate(this, GetModelIndex(), GetAbsOrigin(), GetAbsAngles(), solid);
 	if (!object)
@@ -59,19 +59,19 @@ IPhysicsObject* CBaseEntity::VPhysicsInitShadow(bool allowPhysicsMovement, bool 
 	if (!edict() || IsMarkedForDeletion())
 		return nullptr;
 	VPhysicsDestroyObject();
-	if (GetSolid() == SOLID_NONE)
+	if (GetSolid() == SHAPE_NONE)
 		return nullptr;
 
 	QAngle angles = GetAbsAngles();
 	IPhysicsObject* object = nullptr;
-	if (GetSolid() == SOLID_BBOX)
+	if (GetSolid() == SHAPE_BBOX)
 	{
 		const Vector shrink(kBoxShrink, kBoxShrink, kBoxShrink);
 		object = PhysModelCreateBox(this, CollisionProp()->OBBMins() + shrink, CollisionProp()->OBBMaxs() - shrink,
 									GetAbsOrigin(), false);
 		angles.Init(0, 0, 0);
 	}
-	else if (GetSolid() == SOLID_OBB)
+	else if (GetSolid() == SHAPE_OBB)
 	{
 		object = PhysModelCreateOBB(this, CollisionProp()->OBBMins(), CollisionProp()->OBBMaxs(), GetAbsOrigin(),
 									angles, false);
@@ -96,14 +96,14 @@ IPhysicsObject* CBaseEntity::VPhysicsInitStatic()
 	if (GetMoveParent())
 	{
 		CBaseEntity* root = GetRootMoveParent(this);
-		if (GetSolid() == SOLID_BSP && root && root->GetSolid() != SOLID_BSP)
-			SetSolid(SOLID_VPHYSICS);
+		if (GetSolid() == SHAPE_BSP && root && root->GetSolid() != SHAPE_BSP)
+			SetSolid(SHAPE_VPHYSICS);
 		return VPhysicsInitShadow(false, false);
 	}
 	IPhysicsObject* object = nullptr;
-	if (GetSolid() == SOLID_NONE)
+	if (GetSolid() == SHAPE_NONE)
 		return nullptr;
-	if (GetSolid() == SOLID_BBOX)
+	if (GetSolid() == SHAPE_BBOX)
 		object = PhysModelCreateBox(this, CollisionProp()->OBBMins(), CollisionProp()->OBBMaxs(), GetAbsOrigin(), true);
 	else
 		object = PhysModelCreateUnmoveable(this, GetModelIndex(), GetAbsOrigin(), GetAbsAngles());
@@ -324,7 +324,7 @@ void CBaseEntity::VPhysicsUpdatePusher(IPhysicsObject* physics)
 	physicspushlist_t* list = static_cast<physicspushlist_t*>(GetDataObject(PHYSICSPUSHLIST));
 	Vector shadowOrigin;
 	QAngle shadowAngles;
-	if (GetSolid() != SOLID_BSP && physics->GetShadowPosition(&shadowOrigin, &shadowAngles))
+	if (GetSolid() != SHAPE_BSP && physics->GetShadowPosition(&shadowOrigin, &shadowAngles))
 	{
 		bool moves = m_vecVelocity != Vector(0, 0, 0);
 		bool rotates = m_vecAngVelocity != QAngle(0, 0, 0);

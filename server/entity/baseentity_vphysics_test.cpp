@@ -115,7 +115,7 @@ void ExpectNear(const Vector& a, const Vector& b, float tolerance = 1e-3f)
 	EXPECT_NEAR(a.z, b.z, tolerance);
 }
 
-CTestEntity* BoxEntity(const char* name, const Vector& origin, int solid = SOLID_BBOX)
+CTestEntity* BoxEntity(const char* name, const Vector& origin, int solid = SHAPE_BBOX)
 {
 	CTestEntity* e = CreateTestEntity(name);
 	e->SetSolid(solid);
@@ -222,10 +222,10 @@ TEST_F(VPhysicsBindingTest, CreationForms)
 
 	// Normal with solid type none drops the old object and answers null; so does a model
 	// without collision data, after the solid settings were applied.
-	EXPECT_EQ(box->VPhysicsInitNormal(SOLID_NONE, 0, false), nullptr);
+	EXPECT_EQ(box->VPhysicsInitNormal(SHAPE_NONE, 0, false), nullptr);
 	EXPECT_EQ(box->VPhysicsGetObject(), nullptr);
-	EXPECT_EQ(box->VPhysicsInitNormal(SOLID_VPHYSICS, SOLIDF_TRIGGER, false), nullptr);
-	EXPECT_EQ(box->GetSolid(), SOLID_VPHYSICS);
+	EXPECT_EQ(box->VPhysicsInitNormal(SHAPE_VPHYSICS, SOLIDF_TRIGGER, false), nullptr);
+	EXPECT_EQ(box->GetSolid(), SHAPE_VPHYSICS);
 	EXPECT_EQ(box->GetSolidFlags(), SOLIDF_TRIGGER);
 
 	// Entities about to go get nothing.
@@ -279,7 +279,7 @@ TEST_F(VPhysicsBindingTest, IntersectsNeedsEdictsAndOverlappingBoxes)
 	EXPECT_TRUE(a->Intersects(b));
 	EXPECT_FALSE(a->Intersects(far));
 	CBaseEntity* logical = CreateEntityByName("test_logical");
-	logical->SetSolid(SOLID_BBOX);
+	logical->SetSolid(SHAPE_BBOX);
 	logical->SetCollisionBounds(Vector(-8, -8, 0), Vector(8, 8, 16));
 	EXPECT_FALSE(a->Intersects(logical));
 	EXPECT_FALSE(logical->Intersects(a));

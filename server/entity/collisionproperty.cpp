@@ -167,14 +167,14 @@ const Vector& CCollisionProperty::GetCollisionOrigin() const { return m_pOuter->
 
 const QAngle& CCollisionProperty::GetCollisionAngles() const
 {
-	if (IsSolidFlagSet(SOLIDF_FORCE_WORLD_ALIGNED) || m_Solid == SOLID_NONE || m_Solid == SOLID_BBOX)
+	if (IsSolidFlagSet(SOLIDF_FORCE_WORLD_ALIGNED) || m_Solid == SHAPE_NONE || m_Solid == SHAPE_BBOX)
 		return kZeroAngles;
 	return m_pOuter->GetAbsAngles();
 }
 
 const matrix3x4_t& CCollisionProperty::CollisionToWorldTransform() const
 {
-	if (IsSolidFlagSet(SOLIDF_FORCE_WORLD_ALIGNED) || m_Solid == SOLID_NONE || m_Solid == SOLID_BBOX)
+	if (IsSolidFlagSet(SOLIDF_FORCE_WORLD_ALIGNED) || m_Solid == SHAPE_NONE || m_Solid == SHAPE_BBOX)
 	{
 		matrix3x4_t& m = g_TransformRing[g_TransformRingNext];
 		g_TransformRingNext = (g_TransformRingNext + 1) & 3;
@@ -197,7 +197,7 @@ const matrix3x4_t* CCollisionProperty::GetRootParentToWorldTransform() const
 
 bool CCollisionProperty::IsRotated() const
 {
-	return !IsSolidFlagSet(SOLIDF_FORCE_WORLD_ALIGNED) && m_Solid != SOLID_NONE && m_Solid != SOLID_BBOX &&
+	return !IsSolidFlagSet(SOLIDF_FORCE_WORLD_ALIGNED) && m_Solid != SHAPE_NONE && m_Solid != SHAPE_BBOX &&
 		   GetCollisionAngles() != kZeroAngles;
 }
 
@@ -333,7 +333,7 @@ void CCollisionProperty::ComputeWorldSpaceBounds(const Vector& mins, const Vecto
 			return;
 		}
 	}
-	if (IsSolidFlagSet(SOLIDF_FORCE_WORLD_ALIGNED) || m_Solid == SOLID_BBOX || m_Solid == SOLID_NONE ||
+	if (IsSolidFlagSet(SOLIDF_FORCE_WORLD_ALIGNED) || m_Solid == SHAPE_BBOX || m_Solid == SHAPE_NONE ||
 		GetCollisionAngles() == kZeroAngles)
 	{
 		const Vector& origin = GetCollisionOrigin();
@@ -380,7 +380,7 @@ void CCollisionProperty::WorldSpaceSurroundingBounds(Vector* worldMins, Vector* 
 
 void CCollisionProperty::ComputeSurroundingBox(Vector* worldMins, Vector* worldMaxs)
 {
-	if (m_Solid == SOLID_CUSTOM && m_nSurroundType != USE_GAME_CODE)
+	if (m_Solid == SHAPE_CUSTOM && m_nSurroundType != USE_GAME_CODE)
 	{
 		*worldMins = *worldMaxs = GetCollisionOrigin();
 		return;
@@ -390,14 +390,14 @@ void CCollisionProperty::ComputeSurroundingBox(Vector* worldMins, Vector* worldM
 	case USE_OBB_COLLISION_BOUNDS:
 	{
 		IPhysicsObject* object = m_pOuter->VPhysicsGetObject();
-		if (m_Solid == SOLID_VPHYSICS && m_pOuter->GetMoveType() == MOVETYPE_VPHYSICS && object && object->IsAsleep())
+		if (m_Solid == SHAPE_VPHYSICS && m_pOuter->GetMoveType() == MOVETYPE_VPHYSICS && object && object->IsAsleep())
 			ComputeVPhysicsSurroundingBox(worldMins, worldMaxs);
 		else
 			WorldSpaceTriggerBounds(worldMins, worldMaxs);
 		break;
 	}
 	case USE_BEST_COLLISION_BOUNDS:
-		if (m_Solid == SOLID_VPHYSICS)
+		if (m_Solid == SHAPE_VPHYSICS)
 			ComputeVPhysicsSurroundingBox(worldMins, worldMaxs);
 		else
 			WorldSpaceTriggerBounds(worldMins, worldMaxs);
@@ -464,7 +464,7 @@ void CCollisionProperty::ComputeHitboxSurroundingBox(Vector* worldMins, Vector* 
 void CCollisionProperty::ComputeRotationExpandedBounds(Vector* worldMins, Vector* worldMaxs)
 {
 	Vector mins = m_vecMins, maxs = m_vecMaxs;
-	if (!(IsSolidFlagSet(SOLIDF_FORCE_WORLD_ALIGNED) || m_Solid == SOLID_NONE || m_Solid == SOLID_BBOX))
+	if (!(IsSolidFlagSet(SOLIDF_FORCE_WORLD_ALIGNED) || m_Solid == SHAPE_NONE || m_Solid == SHAPE_BBOX))
 	{
 		for (int i = 0; i < 3; ++i)
 		{
@@ -486,7 +486,7 @@ bool CCollisionProperty::SurroundingBoundsFollowPhysics() const
 	case USE_GAME_CODE:
 		return true;
 	case USE_OBB_COLLISION_BOUNDS:
-		return m_Solid == SOLID_VPHYSICS && m_pOuter->GetMoveType() == MOVETYPE_VPHYSICS &&
+		return m_Solid == SHAPE_VPHYSICS && m_pOuter->GetMoveType() == MOVETYPE_VPHYSICS &&
 			   m_pOuter->VPhysicsGetObject();
 	default:
 		return false;
@@ -502,7 +502,7 @@ bool CCollisionProperty::RotationChangesSurroundingBox() const
 	case USE_OBB_COLLISION_BOUNDS:
 	case USE_BEST_COLLISION_BOUNDS:
 	case USE_COLLISION_BOUNDS_NEVER_VPHYSICS:
-		return !IsSolidFlagSet(SOLIDF_FORCE_WORLD_ALIGNED) && m_Solid != SOLID_NONE && m_Solid != SOLID_BBOX;
+		return !IsSolidFlagSet(SOLIDF_FORCE_WORLD_ALIGNED) && m_Solid != SHAPE_NONE && m_Solid != SHAPE_BBOX;
 	case USE_HITBOXES:
 	case USE_GAME_CODE:
 		return true;
@@ -590,13 +590,13 @@ void CCollisionProperty::SetSolid(int solid)
 		return;
 	bool wasSolid = IsSolid();
 	MarkSurroundingBoundsDirty();
-	if (solid == SOLID_BSP && m_pOuter)
+	if (solid == SHAPE_BSP && m_pOuter)
 	{
 		if (m_pOuter->GetMoveParent())
 		{
 			CBaseEntity* root = GetRootMoveParent(m_pOuter);
-			if (root && root->GetSolid() != SOLID_BSP)
-				solid = SOLID_VPHYSICS;
+			if (root && root->GetSolid() != SHAPE_BSP)
+				solid = SHAPE_VPHYSICS;
 		}
 		else
 		{

@@ -56,7 +56,7 @@ TEST_F(CollisionPropertyTest, BoundsRadiusTriggerBoundsAndUnrotatedBoxes)
 {
 	CTestEntity* e = CreateTestEntity("e");
 	CCollisionProperty* c = e->CollisionProp();
-	e->SetSolid(SOLID_BBOX);
+	e->SetSolid(SHAPE_BBOX);
 	e->SetCollisionBounds(kMins, kMaxs);
 	EXPECT_NEAR(c->BoundingRadius(), 42.52f, 0.01f);
 
@@ -77,7 +77,7 @@ TEST_F(CollisionPropertyTest, BoundsRadiusTriggerBoundsAndUnrotatedBoxes)
 	EXPECT_EQ(mins, Vector(84, -16, 0));
 
 	// An oriented box turns with it, and so does its surrounding box.
-	e->SetSolid(SOLID_OBB);
+	e->SetSolid(SHAPE_OBB);
 	e->SetCollisionBounds(Vector(-10, -2, 0), Vector(10, 2, 4));
 	c->WorldSpaceSurroundingBounds(&mins, &maxs);
 	ExpectNear(mins, Vector(98, -10, 0));
@@ -100,7 +100,7 @@ TEST_F(CollisionPropertyTest, SpaceConversionsOnARotatedBox)
 {
 	CTestEntity* e = CreateTestEntity("e");
 	CCollisionProperty* c = e->CollisionProp();
-	e->SetSolid(SOLID_OBB);
+	e->SetSolid(SHAPE_OBB);
 	e->SetCollisionBounds(Vector(-10, -2, 0), Vector(10, 2, 4));
 	e->SetAbsOrigin(Vector(0, 0, 100));
 	e->SetAbsAngles(QAngle(0, 90, 0)); // the box's long side lies along world y
@@ -147,7 +147,7 @@ TEST_F(CollisionPropertyTest, UnchangedBoundsMarkNothingAndTheWorldIsNeverQueued
 TEST_F(CollisionPropertyTest, PartitionListsFollowSolidityAndMoves)
 {
 	CTestEntity* e = CreateTestEntity("e");
-	e->SetSolid(SOLID_BBOX);
+	e->SetSolid(SHAPE_BBOX);
 	e->SetCollisionBounds(Vector(-4, -4, -4), Vector(4, 4, 4));
 	e->SetAbsOrigin(Vector(200, 200, 0));
 	EXPECT_TRUE(e->IsEFlagSet(EFLAG_DIRTY_SPATIAL_PARTITION));
@@ -164,13 +164,13 @@ TEST_F(CollisionPropertyTest, PartitionListsFollowSolidityAndMoves)
 		bool keepWhenNotSolid;
 		int lists;
 	} cases[] = {
-		{SOLID_BBOX, 0, false, SPATIAL_SERVER_NON_STATIC_EDICTS | SPATIAL_SERVER_SOLID_EDICTS},
-		{SOLID_BBOX, SOLIDF_NOT_SOLID | SOLIDF_TRIGGER, false,
+		{SHAPE_BBOX, 0, false, SPATIAL_SERVER_NON_STATIC_EDICTS | SPATIAL_SERVER_SOLID_EDICTS},
+		{SHAPE_BBOX, SOLIDF_NOT_SOLID | SOLIDF_TRIGGER, false,
 		 SPATIAL_SERVER_NON_STATIC_EDICTS | SPATIAL_SERVER_TRIGGER_EDICTS},
-		{SOLID_BBOX, SOLIDF_TRIGGER, false,
+		{SHAPE_BBOX, SOLIDF_TRIGGER, false,
 		 SPATIAL_SERVER_NON_STATIC_EDICTS | SPATIAL_SERVER_SOLID_EDICTS | SPATIAL_SERVER_TRIGGER_EDICTS},
-		{SOLID_BBOX, SOLIDF_NOT_SOLID, true, SPATIAL_SERVER_NON_STATIC_EDICTS},
-		{SOLID_NONE, 0, false, 0},
+		{SHAPE_BBOX, SOLIDF_NOT_SOLID, true, SPATIAL_SERVER_NON_STATIC_EDICTS},
+		{SHAPE_NONE, 0, false, 0},
 	};
 	for (const Case& c : cases)
 	{
@@ -185,7 +185,7 @@ TEST_F(CollisionPropertyTest, PartitionListsFollowSolidityAndMoves)
 	}
 
 	// A move only marks the entity; the next query finds it at its new place.
-	e->SetSolid(SOLID_BBOX);
+	e->SetSolid(SHAPE_BBOX);
 	e->SetSolidFlags(0);
 	e->SetAbsOrigin(Vector(-300, 0, 0));
 	EXPECT_TRUE(e->IsEFlagSet(EFLAG_DIRTY_SPATIAL_PARTITION));
@@ -196,17 +196,17 @@ TEST_F(CollisionPropertyTest, PartitionListsFollowSolidityAndMoves)
 TEST_F(CollisionPropertyTest, BrushSolidityUnderAHierarchy)
 {
 	CTestEntity* model = CreateTestEntity("model");
-	model->SetSolid(SOLID_BBOX);
+	model->SetSolid(SHAPE_BBOX);
 	CTestEntity* child = CreateTestEntity("child");
 	child->SetParent(model);
-	child->SetSolid(SOLID_BSP);
-	EXPECT_EQ(child->GetSolid(), SOLID_VPHYSICS);
+	child->SetSolid(SHAPE_BSP);
+	EXPECT_EQ(child->GetSolid(), SHAPE_VPHYSICS);
 
 	CTestEntity* brush = CreateTestEntity("brush");
 	CTestEntity* part = CreateTestEntity("part");
 	part->SetParent(brush);
-	brush->SetSolid(SOLID_BSP);
-	EXPECT_EQ(brush->GetSolid(), SOLID_BSP);
+	brush->SetSolid(SHAPE_BSP);
+	EXPECT_EQ(brush->GetSolid(), SHAPE_BSP);
 	EXPECT_TRUE(part->GetSolidFlags() & SOLIDF_ROOT_PARENT_ALIGNED);
 	EXPECT_NE(part->CollisionProp()->GetRootParentToWorldTransform(), nullptr);
 	EXPECT_EQ(brush->CollisionProp()->GetRootParentToWorldTransform(), nullptr);

@@ -16,7 +16,7 @@ int CDamageTarget::OnTakeDamage(const CTakeDamageInfo& info)
 CDamageTarget* CreateDamageTarget(const char* tag, const Vector& origin, float half, float height)
 {
 	auto* target = static_cast<CDamageTarget*>(CreateTestEntity(tag, "test_damage_target"));
-	target->SetSolid(SOLID_BBOX);
+	target->SetSolid(SHAPE_BBOX);
 	target->SetCollisionBounds(Vector(-half, -half, 0), Vector(half, half, height));
 	target->SetAbsOrigin(origin);
 	target->SetMoveType(MOVETYPE_WALK);

@@ -100,13 +100,13 @@ enum MoveCollide_t
 
 enum SolidType_t
 {
-	SOLID_NONE = 0,
-	SOLID_BSP = 1,
-	SOLID_BBOX = 2,
-	SOLID_OBB = 3,
-	SOLID_OBB_YAW = 4,
-	SOLID_CUSTOM = 5,
-	SOLID_VPHYSICS = 6,
+	SHAPE_NONE = 0,
+	SHAPE_BSP = 1,
+	SHAPE_BBOX = 2,
+	SHAPE_OBB = 3,
+	SHAPE_OBB_YAW = 4,
+	SHAPE_CUSTOM = 5,
+	SHAPE_VPHYSICS = 6,
 };
 
 enum SolidFlags_t

@@ -15,7 +15,7 @@ bool RefusesBounds(const CBaseEntity* entity, const char* keyName)
 }
 } // namespace
 
-void CPointEntity::Spawn() { SetSolid(SOLID_NONE); }
+void CPointEntity::Spawn() { SetSolid(SHAPE_NONE); }
 
 bool CPointEntity::KeyValue(const char* keyName, const char* value)
 {

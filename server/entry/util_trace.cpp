@@ -32,7 +32,7 @@ bool EntityPassesStandardRules(CBaseEntity* entity, unsigned int mask)
 	if (!(mask & CONTAINS_MONSTER))
 	{
 		int solid = entity->GetSolid();
-		if (solid != SOLID_BSP && solid != SOLID_VPHYSICS)
+		if (solid != SHAPE_BSP && solid != SHAPE_VPHYSICS)
 			return false;
 		if (!modelinfo || modelinfo->GetModelType(entity->GetModel()) != 1)
 			return false;

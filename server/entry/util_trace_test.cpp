@@ -75,7 +75,7 @@ TEST_F(TraceFilterTest, StandardRulesByMaskBit)
 	{
 		int solid;
 		bool hit;
-	} cases[] = {{SOLID_BSP, true}, {SOLID_VPHYSICS, true}, {SOLID_BBOX, false}};
+	} cases[] = {{SHAPE_BSP, true}, {SHAPE_VPHYSICS, true}, {SHAPE_BBOX, false}};
 	for (const Case& c : cases)
 	{
 		other->SetSolid(c.solid);

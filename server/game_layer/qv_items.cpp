@@ -68,7 +68,7 @@ public:
 		PrecacheModel(STRING(GetModelName()));
 		Precache();
 		SetModel(STRING(GetModelName()));
-		SetSolid(qvEnabled ? SOLID_BBOX : SOLID_NONE);
+		SetSolid(qvEnabled ? SHAPE_BBOX : SHAPE_NONE);
 		cqvIsOurInv = true;
 		cqvType = QV_TYPE_ITEM;
 	}
@@ -89,12 +89,12 @@ public:
 
 	void EnableQVItem(InputData&)
 	{
-		SetSolid(SOLID_BBOX);
+		SetSolid(SHAPE_BBOX);
 		qvEnabled = true;
 	}
 	void DisableQVItem(InputData&)
 	{
-		SetSolid(SOLID_NONE);
+		SetSolid(SHAPE_NONE);
 		qvEnabled = false;
 	}
 
@@ -105,7 +105,7 @@ public:
 		if (strcasecmp(event->GetName(), "QV_item_delete") != 0 || !SameName(event->GetString("myName", ""), qv_Icons[2]))
 			return;
 		AddItemEffects(EF_NODRAW);
-		SetSolid(SOLID_NONE);
+		SetSolid(SHAPE_NONE);
 		if (!qvFireOutput)
 			return;
 		if (CBaseEntity* logical = FindNamed(logicalEntName))
@@ -162,7 +162,7 @@ public:
 	void Spawn() override
 	{
 		SetTouch(&QVClickableBrush::BrushTouch);
-		SetSolid(SOLID_BBOX);
+		SetSolid(SHAPE_BBOX);
 		SetMoveType(MOVETYPE_NONE);
 		// A brush model ("*N") is set like any model: precached first.
 		if (GetModelName() != STRING_NONE && PrecacheModel(STRING(GetModelName())) >= 0)
@@ -187,7 +187,7 @@ protected:
 			return;
 		output.FireOutput(this, target);
 		if (deleteAfter)
-			SetSolid(SOLID_NONE);
+			SetSolid(SHAPE_NONE);
 	}
 };
 
@@ -289,8 +289,8 @@ public:
 		cqvType = QV_TYPE_CLICKABLE_TRIGGER;
 	}
 
-	void EnableQVTrigger(InputData&) { SetSolid(SOLID_BBOX); }
-	void DisableQVTrigger(InputData&) { SetSolid(SOLID_NONE); }
+	void EnableQVTrigger(InputData&) { SetSolid(SHAPE_BBOX); }
+	void DisableQVTrigger(InputData&) { SetSolid(SHAPE_NONE); }
 
 	void FireGameEvent(IGameEvent* event) override
 	{

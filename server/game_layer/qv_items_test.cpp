@@ -22,7 +22,7 @@ protected:
 		keys.push_back({"model", "models/props/crate.mdl"});
 		return Make("QV_Item", name, keys);
 	}
-	static bool Clickable(CBaseEntity* entity) { return entity->GetSolid() != SOLID_NONE; }
+	static bool Clickable(CBaseEntity* entity) { return entity->GetSolid() != SHAPE_NONE; }
 	static bool Hidden(CBaseEntity* entity) { return entity->IsEffectActive(EF_NODRAW); }
 	std::vector<std::string> HeardSorted()
 	{
@@ -59,7 +59,7 @@ TEST_F(ItemsTest, AnItemIsClickableAsItsStartSaysAndByTheInputs)
 	CBaseEntity* shown = Item("shown", {{"itemName", "Key"}, {"StartEnabled", "1"}});
 	CBaseEntity* later = Item("later", {{"itemName", "Mug"}, {"StartEnabled", "0"}});
 	ASSERT_TRUE(shown && later);
-	EXPECT_EQ(shown->GetSolid(), SOLID_BBOX);
+	EXPECT_EQ(shown->GetSolid(), SHAPE_BBOX);
 	EXPECT_FALSE(Clickable(later));
 	for (CBaseEntity* item : {shown, later})
 	{
@@ -68,7 +68,7 @@ TEST_F(ItemsTest, AnItemIsClickableAsItsStartSaysAndByTheInputs)
 		EXPECT_FALSE(item->cqvIsOurInvTrig);
 	}
 	Fire(later, "MakeQVItemClickable");
-	EXPECT_EQ(later->GetSolid(), SOLID_BBOX);
+	EXPECT_EQ(later->GetSolid(), SHAPE_BBOX);
 	Fire(shown, "MakeQVItem_NON_Clickable");
 	EXPECT_FALSE(Clickable(shown));
 }
@@ -129,7 +129,7 @@ TEST_F(ItemsTest, ItemTriggersFireTheChosenSlotAtTheEntityItNames)
 	{
 		EXPECT_EQ(trigger->cqvType, 2);
 		EXPECT_TRUE(trigger->cqvIsOurInvTrig);
-		EXPECT_EQ(trigger->GetSolid(), SOLID_BBOX);
+		EXPECT_EQ(trigger->GetSolid(), SHAPE_BBOX);
 		EXPECT_EQ(trigger->GetMoveType(), MOVETYPE_NONE);
 	}
 
@@ -177,7 +177,7 @@ TEST_F(ItemsTest, ClickableTriggersFireAtTheirTargetAndFollowTheInputs)
 	Fire(trigger, "MakeQVTrigger_NON_Clickable");
 	EXPECT_FALSE(Clickable(trigger));
 	Fire(trigger, "MakeQVTriggerClickable");
-	EXPECT_EQ(trigger->GetSolid(), SOLID_BBOX);
+	EXPECT_EQ(trigger->GetSolid(), SHAPE_BBOX);
 }
 
 TEST_F(ItemsTest, TheInventoryManagerSendsItsThreeMessagesToTheLocalPlayer)

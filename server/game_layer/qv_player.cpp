@@ -66,7 +66,7 @@ void QVplayer::Spawn()
 	{
 		m_hCompanion = companion;
 		companion->AddEffects(EF_NODRAW);
-		companion->SetSolid(SOLID_NONE);
+		companion->SetSolid(SHAPE_NONE);
 		companion->SetModel(STRING(GetModelName()));
 		companion->m_ModelName = GetModelName();
 		companion->UpdateTransmitState();

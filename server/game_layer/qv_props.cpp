@@ -118,7 +118,7 @@ int QVGolfBall::UpdateTransmitState() { return SetTransmitState(FL_EDICT_ALWAYS)
 
 bool QVGolfBall::CreateVPhysics()
 {
-	SetSolid(SOLID_BBOX);
+	SetSolid(SHAPE_BBOX);
 	SetCollisionBounds(Vector(-3, -3, -3), Vector(3, 3, 3));
 	objectparams_t params = g_PhysDefaultObjectParams;
 	params.pGameData = static_cast<void*>(this);

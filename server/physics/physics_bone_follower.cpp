@@ -103,7 +103,7 @@ bool CBoneFollower::Init(CBaseEntity* owner, const char* modelName, solid_t& sol
 	SetAbsOrigin(position);
 	SetAbsAngles(angles);
 	SetMoveType(MOVETYPE_PUSH);
-	SetSolid(SOLID_VPHYSICS);
+	SetSolid(SHAPE_VPHYSICS);
 	SetCollisionGroup(owner ? owner->GetCollisionGroup() : 0);
 	AddSolidFlags(SOLIDF_CUSTOMRAYTEST | SOLIDF_CUSTOMBOXTEST);
 

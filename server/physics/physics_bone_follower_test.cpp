@@ -79,7 +79,7 @@ protected:
 		crate->m_mass = mass;
 		crate->m_mode = mode;
 		DispatchSpawn(crate);
-		crate->SetSolid(SOLID_BBOX);
+		crate->SetSolid(SHAPE_BBOX);
 		UTIL_SetSize(crate, Vector(-4, -4, -4), Vector(4, 4, 4));
 		crate->SetCollisionGroup(group);
 		UTIL_SetOrigin(crate, origin);

@@ -216,7 +216,7 @@ int CCollisionEvent::ShouldCollide(IPhysicsObject* object0, IPhysicsObject* obje
 	bool mover0 = IsAIMover(entity0), mover1 = IsAIMover(entity1);
 	if ((mover0 && !object1->IsMoveable()) || (mover1 && !object0->IsMoveable()) || (mover0 && mover1))
 		return 0;
-	if (entity0->GetSolid() == SOLID_NONE || entity1->GetSolid() == SOLID_NONE)
+	if (entity0->GetSolid() == SHAPE_NONE || entity1->GetSolid() == SHAPE_NONE)
 		return 0;
 	bool notSolid0 = (entity0->GetSolidFlags() & SOLIDF_NOT_SOLID) != 0;
 	bool notSolid1 = (entity1->GetSolidFlags() & SOLIDF_NOT_SOLID) != 0;
@@ -224,8 +224,8 @@ int CCollisionEvent::ShouldCollide(IPhysicsObject* object0, IPhysicsObject* obje
 		return ((object0->IsTrigger() && !notSolid1) || (object1->IsTrigger() && !notSolid0)) ? 1 : 0;
 	auto triggerRefuses = [](CBaseEntity* trigger, CBaseEntity* other)
 	{
-		return (trigger->GetSolidFlags() & SOLIDF_TRIGGER) && other->GetSolid() != SOLID_VPHYSICS &&
-			   other->GetSolid() != SOLID_BSP && other->GetMoveType() != MOVETYPE_VPHYSICS;
+		return (trigger->GetSolidFlags() & SOLIDF_TRIGGER) && other->GetSolid() != SHAPE_VPHYSICS &&
+			   other->GetSolid() != SHAPE_BSP && other->GetMoveType() != MOVETYPE_VPHYSICS;
 	};
 	if (triggerRefuses(entity0, entity1) || triggerRefuses(entity1, entity0))
 		return 0;

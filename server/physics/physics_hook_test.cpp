@@ -55,7 +55,7 @@ protected:
 	CPhysBox* Box(const char* tag, const Vector& origin, float mass = 10.0f)
 	{
 		auto* box = static_cast<CPhysBox*>(CreateTestEntity(tag, "test_physbox"));
-		box->SetSolid(SOLID_VPHYSICS);
+		box->SetSolid(SHAPE_VPHYSICS);
 		box->SetCollisionBounds(Vector(-8, -8, -8), Vector(8, 8, 8));
 		box->SetAbsOrigin(origin);
 		box->SetTakeDamage(2);
@@ -125,14 +125,14 @@ TEST_F(PhysicsHookTest, ShouldCollideRulesInOrder)
 		 [&] { pa->SetGameFlags(0), pb->SetGameFlags(0); }, 0},
 		{"one fixed to the world", [&] { pa->SetGameFlags(PHYSF_CONSTRAINT_STATIC); }, [&] { pa->SetGameFlags(0); }, 1},
 		{"owner", [&] { a->SetOwnerEntity(b); }, [&] { a->SetOwnerEntity(nullptr); }, 0},
-		{"solid none", [&] { b->SetSolid(SOLID_NONE); }, [&] { b->SetSolid(SOLID_VPHYSICS); }, 0},
+		{"solid none", [&] { b->SetSolid(SHAPE_NONE); }, [&] { b->SetSolid(SHAPE_VPHYSICS); }, 0},
 		{"not solid", [&] { b->AddSolidFlags(SOLIDF_NOT_SOLID); }, [&] { b->RemoveSolidFlags(SOLIDF_NOT_SOLID); }, 0},
 		{"pushers never hit pushers", [&] { a->SetMoveType(MOVETYPE_PUSH), b->SetMoveType(MOVETYPE_PUSH); },
 		 [&] { a->SetMoveType(MOVETYPE_VPHYSICS), b->SetMoveType(MOVETYPE_VPHYSICS); }, 0},
 		{"a trigger and a physics object", [&] { a->AddSolidFlags(SOLIDF_TRIGGER); },
 		 [&] { a->RemoveSolidFlags(SOLIDF_TRIGGER); }, 1},
-		{"a trigger and a box", [&] { a->AddSolidFlags(SOLIDF_TRIGGER), b->SetSolid(SOLID_BBOX), b->SetMoveType(MOVETYPE_NONE); },
-		 [&] { a->RemoveSolidFlags(SOLIDF_TRIGGER), b->SetSolid(SOLID_VPHYSICS), b->SetMoveType(MOVETYPE_VPHYSICS); }, 0},
+		{"a trigger and a box", [&] { a->AddSolidFlags(SOLIDF_TRIGGER), b->SetSolid(SHAPE_BBOX), b->SetMoveType(MOVETYPE_NONE); },
+		 [&] { a->RemoveSolidFlags(SOLIDF_TRIGGER), b->SetSolid(SHAPE_VPHYSICS), b->SetMoveType(MOVETYPE_VPHYSICS); }, 0},
 		{"contents outside the mask", [&] { pa->SetContents(0x100); }, [&] { pa->SetContents(1); }, 0},
 		{"disabled pair", [&] { PhysDisableEntityCollisions(a, b); }, [&] { PhysEnableEntityCollisions(a, b); }, 0},
 		{"disabled object pair", [&] { PhysDisableObjectCollisions(pa, pb); }, [&] { PhysEnableObjectCollisions(pa, pb); }, 0},

@@ -47,8 +47,8 @@ QV_ENTITY_FACTORY(test_touch_recorder, CTouchRecorder);
 
 TEST_F(PhysicsLinksTest, TriggerAndSolidTouchUntilTheirStampsGoStale)
 {
-	CTouchRecorder* trigger = Recorder("trigger", SOLID_BBOX, SOLIDF_NOT_SOLID | SOLIDF_TRIGGER);
-	CTouchRecorder* solid = Recorder("solid", SOLID_BBOX, 0);
+	CTouchRecorder* trigger = Recorder("trigger", SHAPE_BBOX, SOLIDF_NOT_SOLID | SOLIDF_TRIGGER);
+	CTouchRecorder* solid = Recorder("solid", SHAPE_BBOX, 0);
 	const int linksBefore = TouchLinksInUse();
 
 	trigger->PhysicsTouchPair(solid, TraceResult());
@@ -82,14 +82,14 @@ TEST_F(PhysicsLinksTest, TriggerAndSolidTouchUntilTheirStampsGoStale)
 
 TEST_F(PhysicsLinksTest, PureTriggersNeverLinkAndASurvivorEndsItsTouchWithTheRemoved)
 {
-	CTouchRecorder* a = Recorder("a", SOLID_BBOX, SOLIDF_NOT_SOLID | SOLIDF_TRIGGER);
-	CTouchRecorder* b = Recorder("b", SOLID_NONE, SOLIDF_TRIGGER);
+	CTouchRecorder* a = Recorder("a", SHAPE_BBOX, SOLIDF_NOT_SOLID | SOLIDF_TRIGGER);
+	CTouchRecorder* b = Recorder("b", SHAPE_NONE, SOLIDF_TRIGGER);
 	a->PhysicsTouchPair(b, TraceResult());
 	EXPECT_FALSE(a->IsCurrentlyTouching());
 	EXPECT_TRUE(EntityEvents().empty());
 
-	CTouchRecorder* solid = Recorder("solid", SOLID_BBOX, 0);
-	CTouchRecorder* other = Recorder("other", SOLID_BBOX, 0);
+	CTouchRecorder* solid = Recorder("solid", SHAPE_BBOX, 0);
+	CTouchRecorder* other = Recorder("other", SHAPE_BBOX, 0);
 	solid->PhysicsTouchPair(other, TraceResult());
 	EntityEvents().clear();
 	const int links = TouchLinksInUse();
@@ -104,9 +104,9 @@ TEST_F(PhysicsLinksTest, PureTriggersNeverLinkAndASurvivorEndsItsTouchWithTheRem
 
 TEST_F(PhysicsLinksTest, GroundLinks)
 {
-	CTouchRecorder* floor = Recorder("floor", SOLID_BBOX, 0);
-	CTouchRecorder* crate = Recorder("crate", SOLID_BBOX, 0);
-	CTouchRecorder* shelf = Recorder("shelf", SOLID_BBOX, 0);
+	CTouchRecorder* floor = Recorder("floor", SHAPE_BBOX, 0);
+	CTouchRecorder* crate = Recorder("crate", SHAPE_BBOX, 0);
+	CTouchRecorder* shelf = Recorder("shelf", SHAPE_BBOX, 0);
 	const int before = GroundLinksInUse();
 
 	crate->SetGroundEntity(floor);

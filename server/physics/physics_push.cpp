@@ -77,7 +77,7 @@ public:
 private:
 	bool IsCandidate(CBaseEntity* entity) const
 	{
-		if (entity->GetSolid() == SOLID_NONE || entity->CollisionProp()->IsSolidFlagSet(SOLIDF_NOT_SOLID))
+		if (entity->GetSolid() == SHAPE_NONE || entity->CollisionProp()->IsSolidFlagSet(SOLIDF_NOT_SOLID))
 			return false;
 		switch (entity->GetMoveType())
 		{
@@ -239,7 +239,7 @@ void CPhysicsPushedEntities::CollectCandidates(const Vector* absPushDelta)
 	for (int i = m_Pushers.Count() - 1; i >= 0; --i)
 	{
 		CBaseEntity* pusher = m_Pushers[i].entity;
-		if (pusher->GetSolid() == SOLID_NONE ||
+		if (pusher->GetSolid() == SHAPE_NONE ||
 			pusher->CollisionProp()->IsSolidFlagSet(SOLIDF_NOT_SOLID | SOLIDF_VOLUME_CONTENTS))
 			continue;
 		Vector mins, maxs;
@@ -358,7 +358,7 @@ void CPhysicsPushedEntities::ComputeRotationalPushMove(PushedEntityInfo& info, c
 {
 	CBaseEntity* entity = info.entity;
 	Vector start = entity->CollisionProp()->GetCollisionOrigin();
-	if (root->GetSolid() == SOLID_VPHYSICS)
+	if (root->GetSolid() == SHAPE_VPHYSICS)
 	{
 		// A physics pusher turns the corner of the box that leads, not its centre.
 		Vector mins, maxs;
@@ -584,7 +584,7 @@ void CBaseEntity::PerformPush(float moveTime)
 	}
 	if (IPhysicsObject* physics = VPhysicsGetObject())
 	{
-		if (moveTime > 0.0f && !m_pBlocker.Get() && GetSolid() == SOLID_VPHYSICS && pushed.CountMovedEntities() > 0)
+		if (moveTime > 0.0f && !m_pBlocker.Get() && GetSolid() == SHAPE_VPHYSICS && pushed.CountMovedEntities() > 0)
 		{
 			auto* list = static_cast<physicspushlist_t*>(CreateDataObject(PHYSICSPUSHLIST));
 			if (list)

@@ -30,7 +30,7 @@ void CMoverEntity::ThinkJump() { SetAbsOrigin(GetAbsOrigin() + Vector(500, 0, 0)
 CMoverEntity* CreateMover(const char* tag, const Vector& origin, int solidFlags, float halfSize)
 {
 	auto* mover = static_cast<CMoverEntity*>(CreateTestEntity(tag, "test_mover"));
-	mover->SetSolid(SOLID_BBOX);
+	mover->SetSolid(SHAPE_BBOX);
 	mover->SetSolidFlags(solidFlags);
 	mover->SetCollisionBounds(Vector(-halfSize, -halfSize, 0), Vector(halfSize, halfSize, 2 * halfSize));
 	mover->SetAbsOrigin(origin);

@@ -121,7 +121,7 @@ void CBasePropDoor::Spawn()
 		m_flSpeed = 100.0f;
 	RemoveFlag(FL_STATICPROP);
 
-	SetSolid(SOLID_VPHYSICS);
+	SetSolid(SHAPE_VPHYSICS);
 	VPhysicsInitShadow(false, false);
 	AddSolidFlags(SOLIDF_CUSTOMRAYTEST | SOLIDF_CUSTOMBOXTEST);
 	SetBodygroup(1, m_nHardwareType);

@@ -49,7 +49,7 @@ protected:
 	CBaseEntity* Obstacle(const Vector& origin)
 	{
 		CBaseEntity* box = CreateTestEntity();
-		box->SetSolid(SOLID_BBOX);
+		box->SetSolid(SHAPE_BBOX);
 		UTIL_SetSize(box, Vector(-8, -8, 0), Vector(8, 8, 64));
 		UTIL_SetOrigin(box, origin);
 		return box;

@@ -73,9 +73,9 @@ void CDynamicProp::Spawn()
 	if (!strcmp(GetClassname(), "dynamic_prop"))
 		SetClassname("prop_dynamic");
 	// Placed without collision it still has bounds, it just collides with nothing.
-	if (!strcmp(GetClassname(), "prop_dynamic") && GetSolid() == SOLID_NONE)
+	if (!strcmp(GetClassname(), "prop_dynamic") && GetSolid() == SHAPE_NONE)
 	{
-		SetSolid(SOLID_BBOX);
+		SetSolid(SHAPE_BBOX);
 		AddSolidFlags(SOLIDF_NOT_SOLID);
 	}
 	BaseClass::Spawn();
@@ -128,7 +128,7 @@ bool CDynamicProp::CreateVPhysics()
 		for (KeyValues* entry = followers->GetFirstSubKey(); entry; entry = entry->GetNextKey())
 			m_pBoneFollowerManager->AddBoneFollower(this, entry->GetString());
 	}
-	else if (GetSolid() != SOLID_NONE)
+	else if (GetSolid() != SHAPE_NONE)
 	{
 		VPhysicsInitStatic();
 	}

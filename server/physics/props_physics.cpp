@@ -130,10 +130,10 @@ bool CPhysicsProp::CreateVPhysics()
 	PhysCheckMassCenterOverride(this, modelinfo ? modelinfo->GetVCollide(GetModelIndex()) : nullptr, solid);
 	PhysSolidOverride(solid, m_iszOverrideScript == STRING_NONE ? nullptr : STRING(m_iszOverrideScript));
 	IPhysicsObject* physics =
-		VPhysicsInitNormal(SOLID_VPHYSICS, 0, (m_spawnflags & SF_PHYSPROP_START_ASLEEP) != 0, &solid);
+		VPhysicsInitNormal(SHAPE_VPHYSICS, 0, (m_spawnflags & SF_PHYSPROP_START_ASLEEP) != 0, &solid);
 	if (!physics)
 	{
-		SetSolid(SOLID_NONE);
+		SetSolid(SHAPE_NONE);
 		SetMoveType(MOVETYPE_NONE);
 		Warning("ERROR!: Can't create physics object for %s\n", STRING(GetModelName()));
 		return false;
@@ -473,7 +473,7 @@ public:
 	bool OverridesPropData() override { return true; }
 	bool CreateVPhysics() override
 	{
-		SetSolid(SOLID_BBOX);
+		SetSolid(SHAPE_BBOX);
 		SetCollisionBounds(Vector(-12, -12, -12), Vector(12, 12, 12));
 		solid_t solid;
 		solid.params = g_PhysDefaultObjectParams;

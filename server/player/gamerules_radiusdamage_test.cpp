@@ -40,7 +40,7 @@ protected:
 	static CTestCharacter* Target(const Vector& centre, bool npc = true)
 	{
 		CTestCharacter* target = CreateTestCharacter(9, centre - Vector(0, 0, 16));
-		target->SetSolid(SOLID_BBOX);
+		target->SetSolid(SHAPE_BBOX);
 		target->SetTakeDamage(DAMAGE_YES);
 		target->SetMaxHealth(1000);
 		target->SetHealth(1000);
@@ -55,7 +55,7 @@ protected:
 		CTestEntity* blocker = CreateTestEntity("blocker");
 		if (className)
 			blocker->SetClassname(className);
-		blocker->SetSolid(SOLID_BBOX);
+		blocker->SetSolid(SHAPE_BBOX);
 		UTIL_SetSize(blocker, Vector(-4, -40, -40), Vector(4, 40, 40));
 		UTIL_SetOrigin(blocker, centre);
 		blocker->SetMoveType(moveType);

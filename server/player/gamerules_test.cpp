@@ -239,7 +239,7 @@ TEST_F(GameRulesTest, AnNPCMoveSweepsItsBox)
 	// Above the level's floor, clear of its walls and desk.
 	const Vector start(0, -200, 10), end(200, -200, 10);
 	CTestCharacter* npc = CreateTestCharacter(9, start);
-	npc->SetSolid(SOLID_BBOX);
+	npc->SetSolid(SHAPE_BBOX);
 	TestHost().EngineTrace().AddWorldBox(Vector(100, -250, 0), Vector(110, -150, 100), 1);
 	TraceResult trace;
 	EXPECT_EQ(g_gameRules->TraceNPCMove(npc, start, end, 1, &trace), 1.0f);

@@ -225,7 +225,7 @@ public:
 	QV_CLASS(CUseTarget, CBaseEntity);
 	void Spawn() override
 	{
-		SetSolid(SOLID_BBOX);
+		SetSolid(SHAPE_BBOX);
 		SetCollisionBounds(Vector(-8, -8, -8), Vector(8, 8, 8));
 	}
 	int ObjectCaps() override { return (BaseClass::ObjectCaps() & ~0x3F0) | caps; }

@@ -164,7 +164,7 @@ void CBasePlayer::PlayStepSound(const Vector&, const surfacedata_t* surface, flo
 void CBasePlayer::SharedSpawn()
 {
 	SetMoveType(MOVETYPE_WALK);
-	SetSolid(SOLID_BBOX);
+	SetSolid(SHAPE_BBOX);
 	AddSolidFlags(SOLIDF_NOT_STANDABLE);
 	SetFriction(1.0f);
 	SetNetworked(pl.deadflag, false);

@@ -50,7 +50,7 @@ void CBaseViewModel::Spawn()
 {
 	Precache();
 	SetCollisionBounds(Vector(-8, -4, -2), Vector(8, 4, 2));
-	SetSolid(SOLID_NONE);
+	SetSolid(SHAPE_NONE);
 }
 
 CBasePlayer* CBaseViewModel::GetOwnerPlayer() const

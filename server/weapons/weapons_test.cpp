@@ -484,7 +484,7 @@ TEST_F(WeaponsTest, NPCRangeFacingAndLineOfFire)
 	CTestCharacter* between = CreateTestCharacter(0, place + Vector(100, 0, 0));
 	CTestGun* held = Spawn();
 	shooter->Weapon_Equip(held);
-	between->SetSolid(SOLID_BBOX);
+	between->SetSolid(SHAPE_BBOX);
 	between->CollisionProp()->MarkPartitionHandleDirty();
 	UTIL_SetOrigin(between, between->GetAbsOrigin());
 	// The muzzle half-way up the characters' 32-unit boxes.

@@ -246,7 +246,7 @@ void CBreakable::Spawn()
 	else
 		SetTakeDamage(DAMAGE_YES);
 	SetMaxHealth(std::max(m_iHealth, 1));
-	SetSolid(SOLID_BSP);
+	SetSolid(SHAPE_BSP);
 	SetMoveType(MOVETYPE_PUSH);
 	m_angle = GetLocalAngles().y;
 	SetLocalAngles(vec3_angle);
@@ -568,14 +568,14 @@ public:
 			return;
 		}
 		Precache();
-		SetSolid(SOLID_VPHYSICS);
+		SetSolid(SHAPE_VPHYSICS);
 		SetMoveType(MOVETYPE_PUSH);
 		UseOwnModel(this);
 		CreateVPhysics();
 	}
 	bool CreateVPhysics() override
 	{
-		if (IPhysicsObject* physics = VPhysicsInitNormal(SOLID_VPHYSICS, 0, false))
+		if (IPhysicsObject* physics = VPhysicsInitNormal(SHAPE_VPHYSICS, 0, false))
 			physics->SetMass(30.0f);
 		return true;
 	}

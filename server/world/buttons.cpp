@@ -428,7 +428,7 @@ public:
 		if (m_spawnflags & SF_ROTBUTTON_BACKWARDS)
 			m_vecMoveAng = m_vecMoveAng * -1.0f;
 		SetMoveType(MOVETYPE_PUSH);
-		SetSolid(SOLID_VPHYSICS);
+		SetSolid(SHAPE_VPHYSICS);
 		if (m_spawnflags & SF_BUTTON_DONTMOVE)
 			AddSolidFlags(SOLIDF_NOT_SOLID);
 		UseOwnModel(this);
@@ -571,14 +571,14 @@ void CMomentaryRotButton::Spawn()
 		m_lastUsed = 0;
 		UpdateTarget(0.0f, this);
 	}
-	SetSolid(SOLID_VPHYSICS);
+	SetSolid(SHAPE_VPHYSICS);
 	if (m_spawnflags & SF_BUTTON_DONTMOVE)
 		AddSolidFlags(SOLIDF_NOT_SOLID);
 	SetMoveType(MOVETYPE_PUSH);
 	UseOwnModel(this);
 	CreateVPhysics();
 	if (m_bSolidBsp)
-		SetSolid(SOLID_BSP);
+		SetSolid(SHAPE_BSP);
 	SetUse(nullptr);
 	SetTouch(nullptr);
 }

@@ -206,7 +206,7 @@ void CBaseDoor::Spawn()
 	CBaseEntity* root = GetMoveParent();
 	while (root && root->GetMoveParent())
 		root = root->GetMoveParent();
-	SetSolid(root && root->GetSolid() == SOLID_BSP ? SOLID_BSP : SOLID_VPHYSICS);
+	SetSolid(root && root->GetSolid() == SHAPE_BSP ? SHAPE_BSP : SHAPE_VPHYSICS);
 	m_vecMoveDir = AnglesToForward(QAngle(m_vecMoveDir.x, m_vecMoveDir.y, m_vecMoveDir.z));
 	UseOwnModel(this);
 	m_vecPosition1 = GetLocalOrigin();
@@ -582,7 +582,7 @@ void CRotDoor::Spawn()
 	}
 	m_toggle_state = TS_AT_BOTTOM;
 	if (m_bSolidBsp)
-		SetSolid(SOLID_BSP);
+		SetSolid(SHAPE_BSP);
 }
 
 bool CRotDoor::CreateVPhysics()

@@ -47,7 +47,7 @@ public:
 		m_vecFinalDest = GetAbsOrigin();
 		SetTouch(nullptr);
 		Precache();
-		SetSolid(SOLID_BSP);
+		SetSolid(SHAPE_BSP);
 		if (IsWater())
 			AddSolidFlags(SOLIDF_VOLUME_CONTENTS);
 		else if (m_spawnflags & 0x8)
@@ -190,7 +190,7 @@ public:
 	void Spawn() override
 	{
 		SetMoveType(MOVETYPE_PUSH);
-		SetSolid(SOLID_BSP);
+		SetSolid(SHAPE_BSP);
 		if (m_iSolidity == BRUSHSOLID_NEVER)
 			AddSolidFlags(SOLIDF_NOT_SOLID);
 		UseOwnModel(this);
@@ -280,7 +280,7 @@ public:
 
 	void Spawn() override
 	{
-		SetSolid(SOLID_BSP);
+		SetSolid(SHAPE_BSP);
 		AddSolidFlags(SOLIDF_TRIGGER);
 		SetMoveType(MOVETYPE_NONE);
 		UseOwnModel(this);

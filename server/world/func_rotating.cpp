@@ -76,7 +76,7 @@ public:
 			m_vecMoveAng = QAngle(0, 1, 0);
 		if (m_spawnflags & SF_REVERSE)
 			m_vecMoveAng = m_vecMoveAng * -1.0f;
-		SetSolid(SOLID_VPHYSICS);
+		SetSolid(SHAPE_VPHYSICS);
 		if (m_spawnflags & SF_NOT_SOLID)
 			AddSolidFlags(SOLIDF_NOT_SOLID);
 		else
@@ -97,7 +97,7 @@ public:
 		CreateVPhysics();
 		m_angStart = GetLocalAngles();
 		if (m_bSolidBsp)
-			SetSolid(SOLID_BSP);
+			SetSolid(SHAPE_BSP);
 	}
 	void Precache() override
 	{

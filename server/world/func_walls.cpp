@@ -40,7 +40,7 @@ void UseOwnModel(CBaseEntity* entity)
 
 void SetBrushModel(CBaseEntity* entity)
 {
-	entity->SetSolid(SOLID_BSP);
+	entity->SetSolid(SHAPE_BSP);
 	UseOwnModel(entity);
 }
 
@@ -207,7 +207,7 @@ public:
 	{
 		SetLocalAngles(vec3_angle);
 		SetMoveType(MOVETYPE_NONE);
-		SetSolid(SOLID_NONE);
+		SetSolid(SHAPE_NONE);
 		UseOwnModel(this);
 	}
 };
@@ -240,7 +240,7 @@ public:
 	void Spawn() override
 	{
 		SetMoveType(MOVETYPE_PUSH);
-		SetSolid(SOLID_VPHYSICS);
+		SetSolid(SHAPE_VPHYSICS);
 		AddSolidFlags(SOLIDF_NOT_SOLID);
 		UseOwnModel(this);
 		AddEffects(EF_NODRAW);

@@ -66,7 +66,7 @@ public:
 	void Spawn() override
 	{
 		Precache();
-		SetSolid(SOLID_BBOX);
+		SetSolid(SHAPE_BBOX);
 		SetMoveType(MOVETYPE_FLYGRAVITY);
 		SetTakeDamage(DAMAGE_YES);
 		SetCollisionGroup(kGlassGroup);

@@ -124,7 +124,7 @@ void CFuncLadder::SetEndPoints(const Vector& first, const Vector& second)
 
 void CFuncLadder::Spawn()
 {
-	SetSolid(SOLID_NONE);
+	SetSolid(SHAPE_NONE);
 	SetMoveType(MOVETYPE_NONE);
 	SetCollisionGroup(0);
 	m_ModelName = STRING_NONE;

@@ -67,7 +67,7 @@ protected:
 	CTestPusher* Lift(const Vector& centre, float top)
 	{
 		auto* lift = static_cast<CTestPusher*>(CBaseEntity::Create("test_pusher", Vector(centre.x, centre.y, top - 16), vec3_angle));
-		lift->SetSolid(SOLID_BBOX);
+		lift->SetSolid(SHAPE_BBOX);
 		lift->SetCollisionBounds(Vector(-32, -32, 0), Vector(32, 32, 16));
 		lift->SetMoveType(MOVETYPE_PUSH);
 		lift->SetMoveDone(&CTestPusher::Arrived);
@@ -77,7 +77,7 @@ protected:
 	static CBaseEntity* Box(const char* className, const Vector& origin, float half)
 	{
 		CBaseEntity* box = CBaseEntity::Create(className, origin, vec3_angle);
-		box->SetSolid(SOLID_BBOX);
+		box->SetSolid(SHAPE_BBOX);
 		box->SetCollisionBounds(Vector(-half, -half, 0), Vector(half, half, 2 * half));
 		box->SetMoveType(MOVETYPE_FLY);
 		return box;

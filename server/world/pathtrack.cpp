@@ -70,7 +70,7 @@ CPathTrack* CPathTrack::Instance(CBaseEntity* entity)
 
 void CPathTrack::Spawn()
 {
-	SetSolid(SOLID_NONE);
+	SetSolid(SHAPE_NONE);
 	UTIL_SetSize(this, Vector(-8, -8, -8), Vector(8, 8, 8));
 	m_pnext = nullptr;
 	m_pprevious = nullptr;

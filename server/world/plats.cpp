@@ -109,7 +109,7 @@ public:
 	void SpawnInsideTrigger(CFuncPlat* plat)
 	{
 		m_hPlat = plat;
-		SetSolid(SOLID_BBOX);
+		SetSolid(SHAPE_BBOX);
 		AddSolidFlags(SOLIDF_TRIGGER);
 		SetMoveType(MOVETYPE_NONE);
 		SetLocalOrigin(plat->GetLocalOrigin());
@@ -169,7 +169,7 @@ void CFuncPlat::SetupPlat()
 	if (m_flTWidth == 0)
 		m_flTWidth = 10;
 	SetLocalAngles(vec3_angle);
-	SetSolid(SOLID_BSP);
+	SetSolid(SHAPE_BSP);
 	SetMoveType(MOVETYPE_PUSH);
 	UseOwnModel(this);
 
@@ -455,7 +455,7 @@ void CFuncTrain::Spawn()
 	if (m_flBlockDamage == 0)
 		m_flBlockDamage = 2;
 	SetMoveType(MOVETYPE_PUSH);
-	SetSolid(SOLID_BSP);
+	SetSolid(SHAPE_BSP);
 	UseOwnModel(this);
 	if (m_spawnflags & SF_TRAIN_PASSABLE)
 		AddSolidFlags(SOLIDF_NOT_SOLID);
@@ -491,7 +491,7 @@ void CFuncTrain::Activate()
 	m_activated = true;
 	if (CBaseEntity* corner = m_hCurrentTarget.Get())
 		PlaceCentreOn(corner->GetLocalOrigin());
-	if (GetSolid() == SOLID_BSP)
+	if (GetSolid() == SHAPE_BSP)
 		VPhysicsInitShadow(false, false);
 	if (m_iName != STRING_NONE)
 		m_spawnflags |= SF_TRAIN_WAIT_RETRIGGER;

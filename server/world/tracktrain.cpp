@@ -169,7 +169,7 @@ void CFuncTrackTrain::Spawn()
 
 	UseOwnModel(this);
 	SetMoveType(MOVETYPE_PUSH);
-	SetSolid((m_spawnflags & SF_TRACKTRAIN_HL_TRAIN) ? SOLID_BSP : SOLID_VPHYSICS);
+	SetSolid((m_spawnflags & SF_TRACKTRAIN_HL_TRAIN) ? SHAPE_BSP : SHAPE_VPHYSICS);
 	if (m_spawnflags & SF_TRACKTRAIN_UNBLOCKABLE_BY_PLAYER)
 		AddFlag(0x40000000);
 	if (m_spawnflags & SF_TRACKTRAIN_PASSABLE)
@@ -773,7 +773,7 @@ public:
 
 	void Spawn() override
 	{
-		SetSolid(SOLID_NONE);
+		SetSolid(SHAPE_NONE);
 		SetMoveType(MOVETYPE_NONE);
 		UseOwnModel(this);
 		AddEffects(EF_NODRAW);

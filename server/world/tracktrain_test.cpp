@@ -228,7 +228,7 @@ TEST_F(TrackTrainTest, ABlockedUnblockableTrainLetsTheObjectItPushesHardestPass)
 	for (CBaseEntity* crate : {blocker, ahead, behind})
 	{
 		crate->SetAbsOrigin(Vector(0, away -= 100.0f, 0));
-		crate->SetSolid(SOLID_BBOX);
+		crate->SetSolid(SHAPE_BBOX);
 		crate->SetCollisionBounds(Vector(-8, -8, 0), Vector(8, 8, 16));
 		crate->SetMoveType(MOVETYPE_VPHYSICS);
 		crate->SetCollisionGroup(0);

@@ -242,7 +242,7 @@ public:
 	}
 	void Touch(CBaseEntity* other) override
 	{
-		if (other->GetSolid() == SOLID_NONE || other->CollisionProp()->IsSolidFlagSet(SOLIDF_NOT_SOLID))
+		if (other->GetSolid() == SHAPE_NONE || other->CollisionProp()->IsSolidFlagSet(SOLIDF_NOT_SOLID))
 			return;
 		int moveType = other->GetMoveType();
 		if (moveType == MOVETYPE_PUSH || moveType == MOVETYPE_NONE)

@@ -204,7 +204,7 @@ public:
 	QV_CLASS(CTriggerVolume, CPointEntity);
 	void Spawn() override
 	{
-		SetSolid(SOLID_BSP);
+		SetSolid(SHAPE_BSP);
 		AddSolidFlags(SOLIDF_NOT_SOLID);
 		SetMoveType(MOVETYPE_NONE);
 		UseOwnModel(this);

@@ -57,7 +57,7 @@ public:
 	void Spawn() override
 	{
 		Precache();
-		SetSolid(SOLID_VPHYSICS);
+		SetSolid(SHAPE_VPHYSICS);
 		AddSolidFlags(SOLIDF_NOT_SOLID);
 		SetMoveType(MOVETYPE_NONE);
 		UseOwnModel(this);

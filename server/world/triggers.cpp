@@ -85,7 +85,7 @@ void CBaseTrigger::Spawn()
 
 void CBaseTrigger::InitTrigger()
 {
-	SetSolid(GetParent() ? SOLID_VPHYSICS : SOLID_BSP);
+	SetSolid(GetParent() ? SHAPE_VPHYSICS : SHAPE_BSP);
 	AddSolidFlags(SOLIDF_NOT_SOLID);
 	if (m_bDisabled)
 		RemoveSolidFlags(SOLIDF_TRIGGER);

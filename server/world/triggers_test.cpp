@@ -54,7 +54,7 @@ protected:
 	static CBaseEntity* Toucher(const Vector& origin, const Vector& velocity = vec3_origin)
 	{
 		CBaseEntity* toucher = CBaseEntity::Create("test_toucher", origin, vec3_angle);
-		toucher->SetSolid(SOLID_BBOX);
+		toucher->SetSolid(SHAPE_BBOX);
 		toucher->SetCollisionBounds(Vector(-8, -8, 0), Vector(8, 8, 16));
 		toucher->SetMoveType(MOVETYPE_FLY);
 		toucher->SetAbsVelocity(velocity);

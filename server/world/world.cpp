@@ -57,7 +57,7 @@ CWorld::CWorld()
 		NetworkProp()->AttachEdict(engine->CreateEdict(0));
 	ActivityList_Init();
 	EventList_ResetHighestNumber();
-	SetSolid(SOLID_BSP);
+	SetSolid(SHAPE_BSP);
 	SetMoveType(MOVETYPE_NONE);
 }
 
