@@ -105,7 +105,7 @@ void BM_AvoidNPCsAndPushAway(benchmark::State& state)
 		else
 		{
 			entity = new PushProp;
-			entity->m_CollisionGroup = COLLISION_GROUP_PUSHAWAY;
+			entity->m_CollisionGroup = COLGROUP_PUSHAWAY;
 		}
 		const float angle = static_cast<float>(i) * 2.39996f;
 		const float distance = i < 10 ? 20.0f : 60.0f + static_cast<float>(i);

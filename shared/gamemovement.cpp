@@ -412,12 +412,12 @@ void CGameMovement::CategorizePosition()
 	}
 	else
 	{
-		TracePlayerBBox(bumpOrigin, point, PlayerSolidMask(), COLLISION_GROUP_PLAYER_MOVEMENT, trace);
+		TracePlayerBBox(bumpOrigin, point, PlayerSolidMask(), COLGROUP_PLAYER_MOVEMENT, trace);
 		if (trace.startsolid)
-			TracePlayerBBox(mv->m_vecAbsOrigin, point, PlayerSolidMask(), COLLISION_GROUP_PLAYER_MOVEMENT, trace);
+			TracePlayerBBox(mv->m_vecAbsOrigin, point, PlayerSolidMask(), COLGROUP_PLAYER_MOVEMENT, trace);
 		if (trace.plane.normal.z < 0.7f)
 			TracePlayerBBoxForGround(bumpOrigin, point, GetPlayerMinsCurrent(), GetPlayerMaxsCurrent(),
-									 PlayerSolidMask(), COLLISION_GROUP_PLAYER_MOVEMENT, trace);
+									 PlayerSolidMask(), COLGROUP_PLAYER_MOVEMENT, trace);
 		if (trace.plane.normal.z < 0.7f || trace.fraction >= 1.0f)
 		{
 			SetGroundEntity(nullptr);
@@ -447,7 +447,7 @@ void CGameMovement::CategorizeGroundSurface()
 {
 	TraceResult trace;
 	TracePlayerBBox(mv->m_vecAbsOrigin, mv->m_vecAbsOrigin - Vector(0, 0, 64), PLAYER_GROUND_MASK,
-					COLLISION_GROUP_PLAYER_MOVEMENT, trace);
+					COLGROUP_PLAYER_MOVEMENT, trace);
 	IPhysicsSurfaceProps* props = MoveHelper()->GetSurfaceProps();
 	player->m_nSurfaceProps = trace.surface.surfaceProps;
 	player->m_pSurfaceData = props ? props->GetSurfaceData(player->m_nSurfaceProps) : nullptr;
@@ -606,7 +606,7 @@ void CGameMovement::WalkMove()
 	Vector dest(mv->m_vecAbsOrigin.x + mv->m_vecVelocity.x * FrameTime(),
 				mv->m_vecAbsOrigin.y + mv->m_vecVelocity.y * FrameTime(), mv->m_vecAbsOrigin.z);
 	TraceResult trace;
-	TracePlayerBBox(mv->m_vecAbsOrigin, dest, PlayerSolidMask(), COLLISION_GROUP_PLAYER_MOVEMENT, trace);
+	TracePlayerBBox(mv->m_vecAbsOrigin, dest, PlayerSolidMask(), COLGROUP_PLAYER_MOVEMENT, trace);
 	mv->m_vecOutWishVel += wishDir * wishSpeed;
 
 	if (trace.fraction == 1.0f)

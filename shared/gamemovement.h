@@ -12,7 +12,7 @@ struct TraceResult;
 constexpr unsigned int PLAYER_SOLID_MASK = 0x0201400B;
 constexpr unsigned int PLAYER_GROUND_MASK = 0x1400B;
 // The collision group of every movement trace.
-constexpr int COLLISION_GROUP_PLAYER_MOVEMENT = 8;
+constexpr int COLGROUP_PLAYER_MOVEMENT = 8;
 
 class PlayerMoveData
 {

@@ -152,7 +152,7 @@ int CGameMovement::TryPlayerMove(const Vector* firstDest, const TraceResult* fir
 		if (firstDest && firstTrace && end == *firstDest)
 			trace = *firstTrace;
 		else
-			TracePlayerBBox(mv->m_vecAbsOrigin, end, PlayerSolidMask(), COLLISION_GROUP_PLAYER_MOVEMENT, trace);
+			TracePlayerBBox(mv->m_vecAbsOrigin, end, PlayerSolidMask(), COLGROUP_PLAYER_MOVEMENT, trace);
 		allFraction += trace.fraction;
 
 		if (trace.allsolid)
@@ -241,12 +241,12 @@ void CGameMovement::StepMove(const Vector& dest, const TraceResult& firstTrace)
 	const float step = player->m_Local.m_bAllowAutoMovement ? player->m_Local.m_flStepSize : 0.0f;
 	TraceResult trace;
 	TracePlayerBBox(mv->m_vecAbsOrigin, mv->m_vecAbsOrigin + Vector(0, 0, step), PlayerSolidMask(),
-					COLLISION_GROUP_PLAYER_MOVEMENT, trace);
+					COLGROUP_PLAYER_MOVEMENT, trace);
 	if (!trace.startsolid && !trace.allsolid)
 		mv->m_vecAbsOrigin = trace.endpos;
 	TryPlayerMove();
 	TracePlayerBBox(mv->m_vecAbsOrigin, mv->m_vecAbsOrigin - Vector(0, 0, step), PlayerSolidMask(),
-					COLLISION_GROUP_PLAYER_MOVEMENT, trace);
+					COLGROUP_PLAYER_MOVEMENT, trace);
 	if (!trace.startsolid && !trace.allsolid)
 		mv->m_vecAbsOrigin = trace.endpos;
 
@@ -279,7 +279,7 @@ void CGameMovement::StepMove(const Vector& dest, const TraceResult& firstTrace)
 
 void CGameMovement::PushEntity(const Vector& push, TraceResult& trace)
 {
-	TracePlayerBBox(mv->m_vecAbsOrigin, mv->m_vecAbsOrigin + push, PlayerSolidMask(), COLLISION_GROUP_PLAYER_MOVEMENT,
+	TracePlayerBBox(mv->m_vecAbsOrigin, mv->m_vecAbsOrigin + push, PlayerSolidMask(), COLGROUP_PLAYER_MOVEMENT,
 					trace);
 	mv->m_vecAbsOrigin = trace.endpos;
 	if (trace.fraction < 1.0f && !trace.allsolid)
@@ -289,7 +289,7 @@ void CGameMovement::PushEntity(const Vector& push, TraceResult& trace)
 bool CGameMovement::CheckStuck()
 {
 	TraceResult trace;
-	CMoveEntity* hit = TestPlayerPosition(mv->m_vecAbsOrigin, COLLISION_GROUP_PLAYER_MOVEMENT, trace);
+	CMoveEntity* hit = TestPlayerPosition(mv->m_vecAbsOrigin, COLGROUP_PLAYER_MOVEMENT, trace);
 	if (!hit)
 	{
 		player->m_StuckLast = 0;
@@ -307,7 +307,7 @@ bool CGameMovement::CheckStuck()
 		for (player->m_StuckLast = 0; player->m_StuckLast < 54; ++player->m_StuckLast)
 		{
 			const Vector test = base + StuckOffset(player->m_StuckLast);
-			if (!TestPlayerPosition(test, COLLISION_GROUP_PLAYER_MOVEMENT, trace))
+			if (!TestPlayerPosition(test, COLGROUP_PLAYER_MOVEMENT, trace))
 			{
 				player->m_StuckLast = 0;
 				mv->m_vecAbsOrigin = test;
@@ -330,7 +330,7 @@ bool CGameMovement::CheckStuck()
 	if (kMovementRules.stuckWalksTableOnWorld)
 		++player->m_StuckLast;
 	const Vector test = base + StuckOffset(i);
-	if (!TestPlayerPosition(test, COLLISION_GROUP_PLAYER_MOVEMENT, trace))
+	if (!TestPlayerPosition(test, COLGROUP_PLAYER_MOVEMENT, trace))
 	{
 		player->m_StuckLast = 0;
 		if (i >= 27)
@@ -343,13 +343,13 @@ bool CGameMovement::CheckStuck()
 void CGameMovement::FixPlayerCrouchStuck(bool upward)
 {
 	TraceResult trace;
-	if (!TestPlayerPosition(mv->m_vecAbsOrigin, COLLISION_GROUP_PLAYER_MOVEMENT, trace))
+	if (!TestPlayerPosition(mv->m_vecAbsOrigin, COLGROUP_PLAYER_MOVEMENT, trace))
 		return;
 	const Vector start = mv->m_vecAbsOrigin;
 	for (int i = 0; i < 36; ++i)
 	{
 		mv->m_vecAbsOrigin.z += upward ? 1.0f : 0.0f;
-		if (!TestPlayerPosition(mv->m_vecAbsOrigin, COLLISION_GROUP_PLAYER_MOVEMENT, trace))
+		if (!TestPlayerPosition(mv->m_vecAbsOrigin, COLGROUP_PLAYER_MOVEMENT, trace))
 			return;
 	}
 	mv->m_vecAbsOrigin = start;

@@ -179,7 +179,7 @@ bool CGameMovement::CanUnduck()
 	const bool saved = local.m_bDucked;
 	local.m_bDucked = false;
 	TraceResult trace;
-	TracePlayerBBox(mv->m_vecAbsOrigin, newOrigin, PlayerSolidMask(), COLLISION_GROUP_PLAYER_MOVEMENT, trace);
+	TracePlayerBBox(mv->m_vecAbsOrigin, newOrigin, PlayerSolidMask(), COLGROUP_PLAYER_MOVEMENT, trace);
 	local.m_bDucked = saved;
 	return !trace.startsolid && trace.fraction == 1.0f;
 }
@@ -201,7 +201,7 @@ void CGameMovement::FinishUnDuck()
 bool CGameMovement::CanUnDuckJump(TraceResult& trace)
 {
 	const Vector end = mv->m_vecAbsOrigin - Vector(0, 0, 36);
-	TracePlayerBBox(mv->m_vecAbsOrigin, end, PlayerSolidMask(), COLLISION_GROUP_PLAYER_MOVEMENT, trace);
+	TracePlayerBBox(mv->m_vecAbsOrigin, end, PlayerSolidMask(), COLGROUP_PLAYER_MOVEMENT, trace);
 	if (trace.fraction >= 1.0f)
 		return false;
 	Vector at = mv->m_vecAbsOrigin;
@@ -210,7 +210,7 @@ bool CGameMovement::CanUnDuckJump(TraceResult& trace)
 	const bool saved = local.m_bDucked;
 	local.m_bDucked = false;
 	TraceResult test;
-	TracePlayerBBox(at, at, PlayerSolidMask(), COLLISION_GROUP_PLAYER_MOVEMENT, test);
+	TracePlayerBBox(at, at, PlayerSolidMask(), COLGROUP_PLAYER_MOVEMENT, test);
 	local.m_bDucked = saved;
 	return !test.startsolid;
 }
@@ -387,7 +387,7 @@ bool CGameMovement::LadderMove()
 	}
 	TraceResult trace;
 	TracePlayerBBox(mv->m_vecAbsOrigin, mv->m_vecAbsOrigin + wishDir * LadderDistance(), PlayerSolidMask(),
-					COLLISION_GROUP_PLAYER_MOVEMENT, trace);
+					COLGROUP_PLAYER_MOVEMENT, trace);
 	if (trace.fraction == 1.0f || !OnLadder(trace))
 		return false;
 
@@ -460,7 +460,7 @@ void CGameMovement::CheckWaterJump()
 
 	const Vector start = mv->m_vecAbsOrigin + (GetPlayerMinsCurrent() + GetPlayerMaxsCurrent()) * 0.5f;
 	TraceResult trace;
-	TracePlayerBBox(start, start + forward * 24.0f, PlayerSolidMask(), COLLISION_GROUP_PLAYER_MOVEMENT, trace);
+	TracePlayerBBox(start, start + forward * 24.0f, PlayerSolidMask(), COLGROUP_PLAYER_MOVEMENT, trace);
 	if (trace.fraction >= 1.0f)
 		return;
 	if (IsHeldByPlayer(TraceHitEntity(trace)))
@@ -468,11 +468,11 @@ void CGameMovement::CheckWaterJump()
 	Vector high = start;
 	high.z = mv->m_vecAbsOrigin.z + player->GetViewOffset().z + 8.0f;
 	player->m_vecWaterJumpVel = trace.plane.normal * -50.0f;
-	TracePlayerBBox(high, high + forward * 24.0f, PlayerSolidMask(), COLLISION_GROUP_PLAYER_MOVEMENT, trace);
+	TracePlayerBBox(high, high + forward * 24.0f, PlayerSolidMask(), COLGROUP_PLAYER_MOVEMENT, trace);
 	if (trace.fraction != 1.0f)
 		return;
 	const Vector over = trace.endpos;
-	TracePlayerBBox(over, over - Vector(0, 0, 1024), PlayerSolidMask(), COLLISION_GROUP_PLAYER_MOVEMENT, trace);
+	TracePlayerBBox(over, over - Vector(0, 0, 1024), PlayerSolidMask(), COLGROUP_PLAYER_MOVEMENT, trace);
 	if (trace.fraction < 1.0f && trace.plane.normal.z >= 0.7f)
 	{
 		mv->m_vecVelocity.z = 256.0f;
@@ -536,7 +536,7 @@ void CGameMovement::WaterMove()
 	mv->m_vecVelocity += player->GetBaseVelocity();
 	const Vector dest = mv->m_vecAbsOrigin + mv->m_vecVelocity * FrameTime();
 	TraceResult trace;
-	TracePlayerBBox(mv->m_vecAbsOrigin, dest, PlayerSolidMask(), COLLISION_GROUP_PLAYER_MOVEMENT, trace);
+	TracePlayerBBox(mv->m_vecAbsOrigin, dest, PlayerSolidMask(), COLGROUP_PLAYER_MOVEMENT, trace);
 	if (trace.fraction < 1.0f)
 	{
 		if (player->GetGroundEntity())
@@ -549,7 +549,7 @@ void CGameMovement::WaterMove()
 		Vector raised = dest;
 		if (player->m_Local.m_bAllowAutoMovement)
 			raised.z += player->m_Local.m_flStepSize + 1.0f;
-		TracePlayerBBox(raised, dest, PlayerSolidMask(), COLLISION_GROUP_PLAYER_MOVEMENT, trace);
+		TracePlayerBBox(raised, dest, PlayerSolidMask(), COLGROUP_PLAYER_MOVEMENT, trace);
 		if (!trace.startsolid && !trace.allsolid)
 		{
 			mv->m_flOutStepHeight += trace.endpos.z - mv->m_vecAbsOrigin.z;

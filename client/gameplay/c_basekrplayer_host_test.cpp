@@ -201,7 +201,7 @@ TEST_F(KRPlayerTest, PushAwayFromProps)
 	const Vector mins(-4, -4, 32), maxs(4, 4, 40);
 	auto push = [&](TestProp* prop)
 	{
-		Place(prop, Vector(-18, 0, 0), mins, maxs, COLLISION_GROUP_PUSHAWAY);
+		Place(prop, Vector(-18, 0, 0), mins, maxs, COLGROUP_PUSHAWAY);
 		CUserCmd cmd;
 		AvoidPushawayProps(m_player, &cmd);
 		prop->m_CollisionGroup = 0; // out of the next sum
@@ -216,7 +216,7 @@ TEST_F(KRPlayerTest, PushAwayFromProps)
 	EXPECT_FLOAT_EQ(push(other), 0.0f) << "a prop in another physics mode does not push";
 
 	// A prop at the player's centre adds nothing.
-	Place(new TestProp(30.0f), Vector(0, 0, 0), mins, maxs, COLLISION_GROUP_PUSHAWAY);
+	Place(new TestProp(30.0f), Vector(0, 0, 0), mins, maxs, COLGROUP_PUSHAWAY);
 	CUserCmd centred;
 	AvoidPushawayProps(m_player, &centred);
 	EXPECT_FLOAT_EQ(centred.forwardMove, 0.0f);
@@ -227,7 +227,7 @@ TEST_F(KRPlayerTest, PushAwayFromProps)
 TEST_F(KRPlayerTest, EachCommandAWalkingLivePlayerMakesSteersAwayFromProps)
 {
 	HostConsole().ExecuteLine("sv_pushaway_max_player_force 100000");
-	Place(new TestProp(30.0f), Vector(-18, 0, 0), Vector(-4, -4, 32), Vector(4, 4, 40), COLLISION_GROUP_PUSHAWAY);
+	Place(new TestProp(30.0f), Vector(-18, 0, 0), Vector(-4, -4, 32), Vector(4, 4, 40), COLGROUP_PUSHAWAY);
 	struct Case
 	{
 		const char* what;
@@ -259,7 +259,7 @@ TEST_F(KRPlayerTest, OnlyTheFirst512PushAwayPropsCount)
 {
 	std::vector<C_BaseEntity*> found(600);
 	for (int i = 0; i < 600; ++i)
-		Place(new TestProp(30.0f), Vector(-10, 0, 0), Vector(-1, -1, 35), Vector(1, 1, 37), COLLISION_GROUP_PUSHAWAY);
+		Place(new TestProp(30.0f), Vector(-10, 0, 0), Vector(-1, -1, 35), Vector(1, 1, 37), COLGROUP_PUSHAWAY);
 	Place(new TestProp(30.0f), Vector(-10, 0, 0), Vector(-1, -1, 35), Vector(1, 1, 37), 0); // another group
 	EXPECT_EQ(GetPushawayEnts(m_player, found.data(), 600, 0.0f, SPATIAL_CLIENT_SOLID_EDICTS), 600);
 	EXPECT_EQ(GetPushawayEnts(m_player, found.data(), 512, 0.0f, SPATIAL_CLIENT_SOLID_EDICTS), 512);

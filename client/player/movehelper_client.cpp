@@ -51,7 +51,7 @@ public:
 	{
 		C_BaseEntity* entity =
 			handleEntity ? ClientEntityList().GetBaseEntityFromHandle(handleEntity->GetRefHandle()) : nullptr;
-		if (entity && entity->m_CollisionGroup == COLLISION_GROUP_PUSHAWAY && m_count < m_capacity)
+		if (entity && entity->m_CollisionGroup == COLGROUP_PUSHAWAY && m_count < m_capacity)
 			m_entities[m_count++] = entity;
 		return ITERATION_CONTINUE;
 	}

@@ -61,7 +61,7 @@ protected:
 };
 
 // The collision group of props the player is pushed away from.
-constexpr int COLLISION_GROUP_PUSHAWAY = 17;
+constexpr int COLGROUP_PUSHAWAY = 17;
 
 // Fills entities (at most capacity) with the push-away props whose partition
 // entries (of the mask's lists) touch the player's box grown by extra; answers

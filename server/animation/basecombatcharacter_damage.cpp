@@ -49,8 +49,8 @@ constexpr int kGibbingDamage = 0x2E1;
 // How long after a death the killer hears of it.
 constexpr float kKilledNotifyDelay = 0.3f;
 constexpr int SF_NPC_DROP_HEALTHKIT = 8;
-constexpr int COLLISION_GROUP_NONE = 0;
-constexpr int COLLISION_GROUP_INTERACTIVE_DEBRIS = 3;
+constexpr int COLGROUP_NONE = 0;
+constexpr int COLGROUP_INTERACTIVE_DEBRIS = 3;
 constexpr int HITZONE_HEAD = 1;
 constexpr int HITZONE_STOMACH = 3;
 // What the sequence choice answers for an activity the model lacks.
@@ -204,14 +204,14 @@ bool CBaseCombatCharacter::BecomeRagdoll(const CTakeDamageInfo& info, const Vect
 			position.z = floor;
 			hit.SetDamagePosition(position);
 		}
-		CreateServerRagdoll(this, m_nForceBone, hit, COLLISION_GROUP_INTERACTIVE_DEBRIS, true);
+		CreateServerRagdoll(this, m_nForceBone, hit, COLGROUP_INTERACTIVE_DEBRIS, true);
 		ScheduleRemove();
 		return true;
 	}
 	if (IsSuperPhysGunActive() && !IsPlayer())
 	{
 		if (ClassMatches("npc_combine_s"))
-			CreateServerRagdoll(this, m_nForceBone, info, COLLISION_GROUP_INTERACTIVE_DEBRIS, true);
+			CreateServerRagdoll(this, m_nForceBone, info, COLGROUP_INTERACTIVE_DEBRIS, true);
 		ScheduleRemove();
 		return true;
 	}
@@ -397,7 +397,7 @@ int CBaseCombatCharacter::GetDeathActivity()
 		Vector end = start + forward * (activity == ACT_DIEFORWARD ? 64.0f : -64.0f);
 		TraceResult trace;
 		UTIL_TraceHull(start, end, Vector(-16.0f, -16.0f, -18.0f), Vector(16.0f, 16.0f, 18.0f), HITS_SOLID, this,
-					   COLLISION_GROUP_NONE, &trace);
+					   COLGROUP_NONE, &trace);
 		return trace.fraction != 1.0f ? static_cast<int>(ACT_DIESIMPLE) : activity;
 	}
 	if (SelectWeightedSequence(ACT_DIESIMPLE) == ACTIVITY_NOT_AVAILABLE)

@@ -28,7 +28,7 @@
 namespace
 {
 constexpr int kWaterContents = 0x4030;
-constexpr int COLLISION_GROUP_PROJECTILE = 13;
+constexpr int COLGROUP_PROJECTILE = 13;
 constexpr int kRenderFxGlow = 18;
 // Solid, windows, grates, moving things and monsters: what a detonation looks down at.
 constexpr unsigned int kDetonateMask = 0x0600400B;
@@ -62,7 +62,7 @@ void SpawnFlying(CBaseGrenade* grenade)
 {
 	grenade->SetMoveType(MOVETYPE_FLYGRAVITY, MOVECOLLIDE_FLY_BOUNCE);
 	grenade->SetSolid(SHAPE_BBOX);
-	grenade->SetCollisionGroup(COLLISION_GROUP_PROJECTILE);
+	grenade->SetCollisionGroup(COLGROUP_PROJECTILE);
 	QAngle angles;
 	VectorToAngles(grenade->GetAbsVelocity(), angles);
 	grenade->SetLocalAngles(angles);

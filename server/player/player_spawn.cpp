@@ -267,7 +267,7 @@ int CBasePlayer::Restore(IRestore& restore)
 		{
 			TraceResult trace;
 			UTIL_TraceHull(origin, origin, vectors->m_vDuckHullMin, vectors->m_vDuckHullMax, HITS_PLAYERSOLID, this,
-						   COLLISION_GROUP_PLAYER_MOVEMENT, &trace);
+						   COLGROUP_PLAYER_MOVEMENT, &trace);
 			if (!trace.startsolid)
 				break;
 			origin.z += 1.0f;
