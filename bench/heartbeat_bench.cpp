@@ -54,7 +54,7 @@ void BM_TickOf1000BouncingTossers(benchmark::State& state)
 	{
 		CBaseEntity* e =
 			Box(Vector(float(i % 40) * 32.0f - 640.0f, float(i / 40) * 32.0f - 400.0f, 20.0f + (i % 7) * 10.0f));
-		e->SetMoveType(MOVETYPE_FLYGRAVITY, MOVECOLLIDE_FLY_BOUNCE);
+		e->SetMoveType(MOVETYPE_FLYGRAVITY, COLLIDEMODE_FLY_BOUNCE);
 		e->m_flElasticity = 3.6f; // 0.9 with the default surface
 		tossers.push_back(e);
 	}

@@ -166,7 +166,7 @@ void CGameMovement::PlayerMove()
 	if (!player->pl.deadflag && !(player->GetFlags() & FL_ATCONTROLS))
 	{
 		if (!LadderMove() && player->GetMoveType() == MOVETYPE_LADDER)
-			player->SetMoveType(MOVETYPE_WALK, MOVECOLLIDE_DEFAULT);
+			player->SetMoveType(MOVETYPE_WALK, COLLIDEMODE_DEFAULT);
 	}
 
 	switch (player->GetMoveType())

@@ -493,9 +493,9 @@ void CGameMovement::FullTossMove()
 	if (trace.fraction < 1.0f)
 	{
 		const int collide = player->GetMoveCollide();
-		if (collide == MOVECOLLIDE_DEFAULT)
+		if (collide == COLLIDEMODE_DEFAULT)
 			ClipVelocity(mv->m_vecVelocity, trace.plane.normal, mv->m_vecVelocity, 1.0f);
-		else if (collide == MOVECOLLIDE_FLY_BOUNCE)
+		else if (collide == COLLIDEMODE_FLY_BOUNCE)
 			ClipVelocity(mv->m_vecVelocity, trace.plane.normal, mv->m_vecVelocity,
 						 2.0f - player->m_flSurfaceFriction);
 		if (trace.plane.normal.z > 0.7f)
@@ -505,7 +505,7 @@ void CGameMovement::FullTossMove()
 				player->SetGroundEntity(TraceHitEntity(trace));
 				mv->m_vecVelocity.z = 0.0f;
 			}
-			if (mv->m_vecVelocity.LengthSqr() < 900.0f || collide != MOVECOLLIDE_FLY_BOUNCE)
+			if (mv->m_vecVelocity.LengthSqr() < 900.0f || collide != COLLIDEMODE_FLY_BOUNCE)
 			{
 				player->SetGroundEntity(TraceHitEntity(trace));
 				mv->m_vecVelocity.Init();

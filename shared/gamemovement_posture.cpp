@@ -391,7 +391,7 @@ bool CGameMovement::LadderMove()
 	if (trace.fraction == 1.0f || !OnLadder(trace))
 		return false;
 
-	player->SetMoveType(MOVETYPE_LADDER, MOVECOLLIDE_DEFAULT);
+	player->SetMoveType(MOVETYPE_LADDER, COLLIDEMODE_DEFAULT);
 	player->m_vecLadderNormal = trace.plane.normal;
 	const Vector below(mv->m_vecAbsOrigin.x, mv->m_vecAbsOrigin.y,
 					   mv->m_vecAbsOrigin.z + GetPlayerMinsCurrent().z - 1.0f);
@@ -411,7 +411,7 @@ bool CGameMovement::LadderMove()
 	const Vector& normal = trace.plane.normal;
 	if (mv->m_nButtons & BUTTON_JUMP)
 	{
-		player->SetMoveType(MOVETYPE_WALK, MOVECOLLIDE_DEFAULT);
+		player->SetMoveType(MOVETYPE_WALK, COLLIDEMODE_DEFAULT);
 		mv->m_vecVelocity = normal * 270.0f;
 	}
 	else if (forwardSpeed != 0.0f || rightSpeed != 0.0f)

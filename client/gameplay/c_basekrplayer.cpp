@@ -80,7 +80,7 @@ void C_BaseKRPlayer::ExitLadder()
 {
 	if (GetMoveType() != MOVETYPE_LADDER)
 		return;
-	SetMoveType(MOVETYPE_WALK, MOVECOLLIDE_DEFAULT);
+	SetMoveType(MOVETYPE_WALK, COLLIDEMODE_DEFAULT);
 	m_KR2Local.m_hLadder = CHandleBase();
 }
 

@@ -60,7 +60,7 @@ float RandomFloat(float low, float high) { return enginerandom ? enginerandom->R
 
 void SpawnFlying(CBaseGrenade* grenade)
 {
-	grenade->SetMoveType(MOVETYPE_FLYGRAVITY, MOVECOLLIDE_FLY_BOUNCE);
+	grenade->SetMoveType(MOVETYPE_FLYGRAVITY, COLLIDEMODE_FLY_BOUNCE);
 	grenade->SetSolid(SHAPE_BBOX);
 	grenade->SetCollisionGroup(COLGROUP_PROJECTILE);
 	QAngle angles;

@@ -328,7 +328,7 @@ public:
 	bool IsEffectActive(int effects) const { return (m_fEffects & effects) != 0; }
 	int GetMoveType() const { return m_MoveType; }
 	int GetMoveCollide() const { return m_MoveCollide; }
-	void SetMoveType(int moveType, int moveCollide = MOVECOLLIDE_DEFAULT);
+	void SetMoveType(int moveType, int moveCollide = COLLIDEMODE_DEFAULT);
 	void SetMoveCollide(int moveCollide);
 	void CheckHasGamePhysicsSimulation();
 	bool WillSimulateGamePhysics();
@@ -702,7 +702,7 @@ public:
 	CCollisionProperty m_Collision;
 	CServerNetworkProperty m_Network;
 	int m_MoveType = MOVETYPE_NONE;
-	int m_MoveCollide = MOVECOLLIDE_DEFAULT;
+	int m_MoveCollide = COLLIDEMODE_DEFAULT;
 	EHANDLE m_hOwnerEntity;
 	EHANDLE m_hEffectEntity;
 	int m_CollisionGroup = 0;

@@ -111,14 +111,14 @@ void CBaseEntity::ResolveFlyCollision(TraceResult& trace, Vector& move)
 {
 	switch (m_MoveCollide)
 	{
-	case MOVECOLLIDE_DEFAULT:
-	case MOVECOLLIDE_FLY_SLIDE:
+	case COLLIDEMODE_DEFAULT:
+	case COLLIDEMODE_FLY_SLIDE:
 		ResolveFlyCollisionSlide(trace, move);
 		break;
-	case MOVECOLLIDE_FLY_BOUNCE:
+	case COLLIDEMODE_FLY_BOUNCE:
 		ResolveFlyCollisionBounce(trace, move, 0.0f);
 		break;
-	case MOVECOLLIDE_FLY_CUSTOM:
+	case COLLIDEMODE_FLY_CUSTOM:
 		ResolveFlyCollisionCustom(trace, move);
 		break;
 	default:

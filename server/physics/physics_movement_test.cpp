@@ -53,7 +53,7 @@ protected:
 	CMoverEntity* Tosser(const Vector& origin)
 	{
 		CMoverEntity* tosser = CreateMover("tosser", origin, 0, 4.0f);
-		tosser->SetMoveType(MOVETYPE_FLYGRAVITY, MOVECOLLIDE_FLY_BOUNCE);
+		tosser->SetMoveType(MOVETYPE_FLYGRAVITY, COLLIDEMODE_FLY_BOUNCE);
 		tosser->m_flElasticity = 1.8f;
 		return tosser;
 	}

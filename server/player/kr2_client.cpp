@@ -64,7 +64,7 @@ void CopyToBodyQueue(CBaseAnimating* entity)
 	if (!head)
 		return;
 	head->CopyAnimationDataFrom(entity);
-	head->SetMoveType(MOVETYPE_FLYGRAVITY, MOVECOLLIDE_DEFAULT);
+	head->SetMoveType(MOVETYPE_FLYGRAVITY, COLLIDEMODE_DEFAULT);
 	head->SetAbsVelocity(entity->GetAbsVelocity());
 	head->ClearFlags();
 	const int32_t index = entity->entindex();

@@ -120,7 +120,7 @@ void CKR2_Player::ExitLadder()
 	if (GetMoveType() != MOVETYPE_LADDER)
 		return;
 	SetMoveType(MOVETYPE_WALK);
-	SetMoveCollide(MOVECOLLIDE_DEFAULT);
+	SetMoveCollide(COLLIDEMODE_DEFAULT);
 	if (m_KR2Local.m_hLadder.Get())
 	{
 		m_KR2Local.m_hLadder = nullptr;
