@@ -256,7 +256,7 @@ void C_BaseEntity::SetDormant(bool dormant)
 // The model index stands for the engine's model record until models are looked up.
 bool C_BaseEntity::ShouldDraw()
 {
-	return m_nRenderMode != kRenderModeNone && m_nModelIndex != 0 && !IsEffectActive(EF_NODRAW) && m_nEntityIndex != 0;
+	return m_nRenderMode != kRenderModeNone && m_nModelIndex != 0 && !IsEffectActive(EFFECTF_NODRAW) && m_nEntityIndex != 0;
 }
 
 void C_BaseEntity::UpdateVisibility()

@@ -27,9 +27,9 @@ constexpr int ENTCLASS_SAVED_CLIENT_ONLY = 0x400;
 // The client's own effect and engine-side flag bits beside the shared ones.
 enum : int
 {
-	EF_BRIGHTLIGHT = 0x2,
-	EF_DIMLIGHT = 0x4,
-	EF_NORECEIVESHADOW = 0x40,
+	EFFECTF_BRIGHTLIGHT = 0x2,
+	EFFECTF_DIMLIGHT = 0x4,
+	EFFECTF_NORECEIVESHADOW = 0x40,
 };
 enum : int
 {

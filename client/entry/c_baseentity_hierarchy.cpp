@@ -84,7 +84,7 @@ bool C_BaseEntity::IsMoveParentChanged() const
 
 bool C_BaseEntity::IsFollowingEntity() const
 {
-	return IsEffectActive(EF_BONEMERGE) && m_MoveType == MOVETYPE_NONE && GetMoveParent();
+	return IsEffectActive(EFFECTF_BONEMERGE) && m_MoveType == MOVETYPE_NONE && GetMoveParent();
 }
 
 bool C_BaseEntity::GetAttachment(int, Vector& origin, QAngle& angles)
@@ -219,7 +219,7 @@ void C_BaseEntity::InvalidatePhysicsRecursive(int changeFlags)
 	}
 	for (C_BaseEntity* child = FirstMoveChild(); child; child = child->NextMovePeer())
 	{
-		if (onlyAttached && child->m_iParentAttachment == 0 && !child->IsEffectActive(EF_BONEMERGE))
+		if (onlyAttached && child->m_iParentAttachment == 0 && !child->IsEffectActive(EFFECTF_BONEMERGE))
 			continue;
 		child->InvalidatePhysicsRecursive(changeFlags);
 	}
@@ -257,7 +257,7 @@ void C_BaseEntity::CalcAbsolutePosition()
 			m_angAbsRotation[i] = NormalizeOnce(m_angRotation[i]);
 		return;
 	}
-	if (IsEffectActive(EF_BONEMERGE))
+	if (IsEffectActive(EFFECTF_BONEMERGE))
 	{
 		Vector origin;
 		QAngle angles;
@@ -429,7 +429,7 @@ void C_BaseEntity::StartFollowing(C_BaseEntity* entity, bool boneMerge)
 	SetParent(entity);
 	SetMoveType(MOVETYPE_NONE, 0);
 	if (boneMerge)
-		AddEffects(EF_BONEMERGE);
+		AddEffects(EFFECTF_BONEMERGE);
 	m_Collision.m_usSolidFlags |= SOLIDF_NOT_SOLID;
 	SetLocalOrigin(Vector(0, 0, 0));
 	SetLocalAngles(QAngle(0, 0, 0));
@@ -438,7 +438,7 @@ void C_BaseEntity::StartFollowing(C_BaseEntity* entity, bool boneMerge)
 void C_BaseEntity::StopFollowing()
 {
 	SetParent(nullptr);
-	RemoveEffects(EF_BONEMERGE);
+	RemoveEffects(EFFECTF_BONEMERGE);
 	m_Collision.m_usSolidFlags &= static_cast<uint16_t>(~SOLIDF_NOT_SOLID);
 	SetMoveType(MOVETYPE_NONE, 0);
 }
@@ -511,7 +511,7 @@ void C_BaseEntity::MarkFollowersDirty()
 {
 	for (int i = 0; i < g_ParentedEntities.Count(); ++i)
 	{
-		if (g_ParentedEntities[i]->IsEffectActive(EF_BONEMERGE))
+		if (g_ParentedEntities[i]->IsEffectActive(EFFECTF_BONEMERGE))
 			g_ParentedEntities[i]->AddEFlags(EFLAG_DIRTY_ABSTRANSFORM);
 	}
 }
@@ -520,7 +520,7 @@ void C_BaseEntity::CalcFollowerPositions()
 {
 	for (int i = 0; i < g_ParentedEntities.Count(); ++i)
 	{
-		if (g_ParentedEntities[i]->IsEffectActive(EF_BONEMERGE))
+		if (g_ParentedEntities[i]->IsEffectActive(EFFECTF_BONEMERGE))
 			g_ParentedEntities[i]->CalcAbsolutePosition();
 	}
 }

@@ -224,7 +224,7 @@ bool C_BaseEntity::InterpolateCore(float currentTime)
 {
 	if (m_nEntityIndex == 0 || m_nModelIndex == 0)
 		return false;
-	if ((IsEffectActive(EF_BONEMERGE) && GetMoveParent() && m_MoveType == MOVETYPE_NONE) || !s_bInterpolate)
+	if ((IsEffectActive(EFFECTF_BONEMERGE) && GetMoveParent() && m_MoveType == MOVETYPE_NONE) || !s_bInterpolate)
 	{
 		if (m_nRenderFX != kRenderFxRagdoll)
 		{
@@ -259,7 +259,7 @@ void C_BaseEntity::InterpolateEntity(float currentTime)
 {
 	if (!IsInHierarchyVisible())
 		return;
-	if (!IsClientCreated() && (IsMoveParentChanged() || IsEffectActive(EF_NOINTERP)))
+	if (!IsClientCreated() && (IsMoveParentChanged() || IsEffectActive(EFFECTF_NOINTERP)))
 	{
 		SetLocalOrigin(m_vecNetworkOrigin);
 		SetLocalAngles(m_angNetworkAngles);

@@ -98,7 +98,7 @@ TEST_F(EntityBase, AnAnimationChangeReachesOnlyAttachedOrFollowingChildren)
 	loose->SetParent(parent);
 	attached->SetParent(parent, 1);
 	following->SetParent(parent);
-	following->AddEffects(EF_BONEMERGE);
+	following->AddEffects(EFFECTF_BONEMERGE);
 	for (CCounting* c : {loose, attached, following})
 		c->Clean();
 	parent->InvalidatePhysicsRecursive(ANIMATION_CHANGED);
@@ -308,7 +308,7 @@ TEST_F(EntityBase, FollowingAttachesWithNoOffsetAndTheVectorsComeFromTheTransfor
 
 	follower->StopFollowing();
 	EXPECT_EQ(follower->GetMoveParent(), nullptr);
-	EXPECT_FALSE(follower->IsEffectActive(EF_BONEMERGE));
+	EXPECT_FALSE(follower->IsEffectActive(EFFECTF_BONEMERGE));
 	EXPECT_EQ(follower->CollisionProp()->m_usSolidFlags & SOLIDF_NOT_SOLID, 0);
 	EXPECT_TRUE(Near(follower->GetAbsOrigin(), Vector(10, 20, 30))) << "it stays where it was";
 	follower->AddVelocity(Vector(0, 0, 0));

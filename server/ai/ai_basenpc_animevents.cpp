@@ -114,7 +114,7 @@ bool CAI_BaseNPC::HandleNamedAnimEvent(const char* name)
 	if (!std::strcmp(name, "AE_NPC_DRAW"))
 	{
 		if (CBaseCombatWeapon* weapon = GetActiveWeapon())
-			weapon->RemoveEffects(EF_NODRAW);
+			weapon->RemoveEffects(EFFECTF_NODRAW);
 		return true;
 	}
 	if (!std::strcmp(name, "AE_NPC_BODYDROP_HEAVY"))
@@ -209,7 +209,7 @@ void CAI_BaseNPC::HandleAnimEvent(animevent_t* event)
 		SetIdealActivity(ACT_IDLE);
 		Forget(bits_MEMORY_TURNING);
 		SetBoneController(0, GetAbsAngles().y);
-		AddEffects(EF_NOINTERP);
+		AddEffects(EFFECTF_NOINTERP);
 		return;
 	case NPC_EVENT_ITEM_PICKUP:
 		HandleItemPickupEvent(event->options);

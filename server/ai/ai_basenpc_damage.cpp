@@ -423,7 +423,7 @@ void CAI_BaseNPC::OnKilled(const CTakeDamageInfo& info)
 
 	if ((info.GetDamageType() & DMG_REMOVENORAGDOLL) && !IsEFlagSet(EFLAG_IS_BEING_LIFTED_BY_BARNACLE))
 	{
-		AddEffects(EF_NODRAW);
+		AddEffects(EFFECTF_NODRAW);
 		AddSolidFlags(SOLIDF_NOT_SOLID);
 		SetThink(&CBaseEntity::SUB_Remove, Now() + kRemoveBodyDelay, "RemoveBody");
 	}
@@ -475,7 +475,7 @@ bool CAI_BaseNPC::CineCleanup()
 		if (!CanBecomeRagdoll())
 		{
 			SetPlaybackRate(0.0f);
-			AddEffects(EF_NOINTERP);
+			AddEffects(EFFECTF_NOINTERP);
 		}
 		SetMoveType(MOVETYPE_NONE);
 		return false;
@@ -512,7 +512,7 @@ bool CAI_BaseNPC::CineCleanup()
 		if ((placed - oldOrigin).Length() > kScriptRootBoneSlack)
 		{
 			Teleport(&placed, nullptr, nullptr);
-			AddEffects(EF_NOINTERP);
+			AddEffects(EFFECTF_NOINTERP);
 		}
 		if (GetHealth() < 1)
 		{

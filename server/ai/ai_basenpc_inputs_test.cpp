@@ -244,11 +244,11 @@ TEST_F(NPCInputTest, AnimationEventsActOnTheNPCAndUnknownOnesWarn)
 	fire(1100, "GagEnable");
 	EXPECT_TRUE(npc->m_spawnflags & SF_NPC_GAG) << "the input the model names, on the NPC itself";
 	npc->SetAbsAngles(QAngle(0, 30, 0));
-	npc->RemoveEffects(EF_NOINTERP);
+	npc->RemoveEffects(EFFECTF_NOINTERP);
 	fire(2020);
 	EXPECT_EQ(npc->GetIdealActivity(), ACT_IDLE);
 	EXPECT_NEAR(npc->GetBoneController(0), 30.0f, 0.5f) << "the turned body's yaw goes to controller 0";
-	EXPECT_TRUE(npc->GetEffects() & EF_NOINTERP);
+	EXPECT_TRUE(npc->GetEffects() & EFFECTF_NOINTERP);
 
 	qv::LogCapture log;
 	fire(1021);
@@ -353,9 +353,9 @@ TEST_F(NPCInputTest, WeaponEventsPlayOnTheActiveWeaponAndDropIt)
 	Fire(2042, "idle");
 	EXPECT_EQ(gun->GetSequence(), gun->LookupSequence("idle"));
 
-	gun->AddEffects(EF_NODRAW);
+	gun->AddEffects(EFFECTF_NODRAW);
 	FireNamed("AE_NPC_DRAW");
-	EXPECT_FALSE(gun->GetEffects() & EF_NODRAW);
+	EXPECT_FALSE(gun->GetEffects() & EFFECTF_NODRAW);
 	FireNamed("AE_NPC_HOLSTER");
 	EXPECT_EQ(npc->GetActiveWeapon(), nullptr);
 

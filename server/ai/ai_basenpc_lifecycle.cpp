@@ -242,7 +242,7 @@ void CAI_BaseNPC::NPCInitThink()
 	StartNPC();
 	PostInitializeNPC();
 	if (m_SleepState > AISS_AWAKE)
-		AddEffects(EF_NODRAW);
+		AddEffects(EFFECTF_NODRAW);
 	m_flLastRealThinkTime = Now();
 }
 
@@ -459,7 +459,7 @@ void CAI_BaseNPC::Wake(bool fireOutput)
 	if (m_SleepState == AISS_AWAKE)
 		return;
 	m_SleepState = AISS_AWAKE;
-	RemoveEffects(EF_NODRAW);
+	RemoveEffects(EFFECTF_NODRAW);
 	UpdateTransmitState();
 	if (fireOutput)
 		m_OnWake.FireOutput(this, this);

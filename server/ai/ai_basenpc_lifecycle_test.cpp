@@ -176,7 +176,7 @@ TEST_F(NPCLifeTest, EverySleepStateWakesOnlyTheWaysItShould)
 		RunSeconds(0.5f);
 		EXPECT_EQ(npc->GetSleepState() == AISS_AWAKE, c.wakes) << c.what;
 		EXPECT_EQ(counter->m_calls, c.wakes ? std::string(name) + ";" : "") << c.what << ": OnWake once";
-		EXPECT_EQ(npc->IsEffectActive(EF_NODRAW), !c.wakes) << c.what;
+		EXPECT_EQ(npc->IsEffectActive(EFFECTF_NODRAW), !c.wakes) << c.what;
 		if (!c.wakes)
 		{
 			EXPECT_EQ(npc->GetEfficiency(), AIE_DORMANT) << c.what;

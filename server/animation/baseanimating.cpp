@@ -738,7 +738,7 @@ void CBaseAnimating::CopyAnimationDataFrom(CBaseAnimating* source)
 	m_ModelName = source->GetModelName();
 	SetModelIndex(source->GetModelIndex());
 	SetCycle(source->GetCycle());
-	SetEffects(source->GetEffects() | EF_NOINTERP);
+	SetEffects(source->GetEffects() | EFFECTF_NOINTERP);
 	SetSequence(source->GetSequence());
 	NetworkSet(m_flAnimTime, source->m_flAnimTime);
 	SetBody(source->m_nBody);

@@ -100,7 +100,7 @@ void CBaseCombatCharacter::SetTransmit(CCheckTransmitInfo* info, bool always)
 		return;
 	}
 	CBaseCombatWeapon* active = GetActiveWeapon();
-	if (active && !active->IsEffectActive(EF_NODRAW))
+	if (active && !active->IsEffectActive(EFFECTF_NODRAW))
 		active->SetTransmit(info, always);
 }
 

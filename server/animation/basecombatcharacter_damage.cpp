@@ -286,7 +286,7 @@ bool CBaseCombatCharacter::Event_Gibbed(const CTakeDamageInfo& info)
 		BecomeCorpseStill();
 		return false;
 	}
-	AddEffects(EF_NODRAW);
+	AddEffects(EFFECTF_NODRAW);
 	return CorpseGib(info);
 }
 
@@ -345,7 +345,7 @@ void CBaseCombatCharacter::BecomeCorpseStill()
 	SetMoveType(MOVETYPE_NONE);
 	SetLocalAngularVelocity(QAngle(0.0f, 0.0f, 0.0f));
 	m_flAnimTime = g_engineGlobals->curtime;
-	AddEffects(EF_NOINTERP);
+	AddEffects(EFFECTF_NOINTERP);
 	SetThink(&CBaseEntity::SUB_StartFadeOut);
 	SetNextThink(g_engineGlobals->curtime + 10.0f);
 }

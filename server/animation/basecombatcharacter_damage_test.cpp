@@ -172,7 +172,7 @@ TEST_F(CombatDeathTest, GibsOrAStillCorpse)
 		EXPECT_EQ(body->GetLifeState(), LIFESTATE_DEAD);
 		EXPECT_EQ(body->GetTakeDamage(), DAMAGE_NO);
 		EXPECT_TRUE(body->GetSolidFlags() & SOLIDF_NOT_SOLID);
-		EXPECT_EQ((body->GetEffects() & EF_NODRAW) != 0, c.gibbed) << "a gibbed body is hidden";
+		EXPECT_EQ((body->GetEffects() & EFFECTF_NODRAW) != 0, c.gibbed) << "a gibbed body is hidden";
 		if (!c.gibbed)
 		{
 			EXPECT_EQ(body->GetMoveType(), MOVETYPE_NONE) << "the corpse lies still";

@@ -206,12 +206,12 @@ TEST_F(CombatCharacterTest, AnNPCHolstersAndHidesItsOldWeaponOnEquip)
 	CTestWeapon* second = CreateTestWeapon();
 	npc->Weapon_Equip(first);
 	EXPECT_EQ(npc->GetActiveWeapon(), first);
-	EXPECT_FALSE(first->IsEffectActive(EF_NODRAW));
+	EXPECT_FALSE(first->IsEffectActive(EFFECTF_NODRAW));
 	npc->Weapon_Equip(second);
 	EXPECT_EQ(npc->GetActiveWeapon(), second);
 	EXPECT_EQ(first->m_holsters, 1);
-	EXPECT_TRUE(first->IsEffectActive(EF_NODRAW));
-	EXPECT_FALSE(second->IsEffectActive(EF_NODRAW));
+	EXPECT_TRUE(first->IsEffectActive(EFFECTF_NODRAW));
+	EXPECT_FALSE(second->IsEffectActive(EFFECTF_NODRAW));
 	EXPECT_EQ(npc->m_activeChanges, 2);
 	EXPECT_FLOAT_EQ(second->m_fMaxRange1, 1024.0f);
 

@@ -127,10 +127,10 @@ void CBaseCombatCharacter::Weapon_Equip(CBaseCombatWeapon* weapon)
 		if (CBaseCombatWeapon* old = GetActiveWeapon())
 		{
 			old->Holster();
-			old->AddEffects(EF_NODRAW);
+			old->AddEffects(EFFECTF_NODRAW);
 		}
 		SetActiveWeapon(weapon);
-		weapon->RemoveEffects(EF_NODRAW);
+		weapon->RemoveEffects(EFFECTF_NODRAW);
 		weapon->UpdateTransmitState();
 		if (m_spawnflags & SF_NPC_LONG_RANGE)
 		{

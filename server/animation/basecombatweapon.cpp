@@ -262,10 +262,10 @@ void CBaseCombatWeapon::FallThink()
 
 void CBaseCombatWeapon::Materialize()
 {
-	if (IsEffectActive(EF_NODRAW))
+	if (IsEffectActive(EFFECTF_NODRAW))
 	{
 		EmitSound("BaseCombatWeapon.WeaponMaterialize");
-		RemoveEffects(EF_NODRAW);
+		RemoveEffects(EFFECTF_NODRAW);
 		UpdateTransmitState();
 		BumpMuzzleFlashParity();
 	}
@@ -301,7 +301,7 @@ CBaseEntity* CBaseCombatWeapon::Respawn()
 		Warning("Respawn failed to create %s!\n", GetClassname());
 		return nullptr;
 	}
-	copy->AddEffects(EF_NODRAW);
+	copy->AddEffects(EFFECTF_NODRAW);
 	copy->SetTouch(nullptr);
 	copy->SetThink(&CBaseCombatWeapon::AttemptToMaterialize);
 	copy->SetNextThink(Now() + g_gameRules->WeaponRespawnTime(this));
@@ -399,7 +399,7 @@ void CBaseCombatWeapon::Drop(const Vector& velocity)
 	SetMoveType(MOVETYPE_FLYGRAVITY);
 	SetGravity(1.0f);
 	m_iState = WEAPON_NOT_CARRIED;
-	RemoveEffects(EF_NODRAW);
+	RemoveEffects(EFFECTF_NODRAW);
 	UpdateTransmitState();
 	FallInit();
 	SetGroundEntity(nullptr);

@@ -219,7 +219,7 @@ void CBaseGrenade::Explode(TraceResult* trace, int damageType)
 	SetThink(&CBaseEntity::SUB_Remove);
 	SetNextThink(Now());
 	SetTouch(nullptr);
-	AddEffects(EF_NODRAW);
+	AddEffects(EFFECTF_NODRAW);
 	SetAbsVelocity(vec3_origin);
 }
 

@@ -70,7 +70,7 @@ TEST_F(GrenadeTest, AThrowerlessBlastInOpenAirStillHurts)
 	EXPECT_LT(victim->GetHealth(), 500) << "no thrower, still damage";
 	EXPECT_EQ(Recorded("sound type=1 "), "sound type=1 origin=(0.0 0.0 100.0) volume=1024 duration=3.00 owner=-1 "
 										 "channel=0");
-	EXPECT_TRUE(grenade->GetEffects() & EF_NODRAW);
+	EXPECT_TRUE(grenade->GetEffects() & EFFECTF_NODRAW);
 	RunTicks(2);
 	EXPECT_EQ(handle.Get(), nullptr) << "gone the next think";
 }

@@ -300,8 +300,8 @@ void CBaseEntity::UpdateOnRemove()
 	if (m_iGlobalname)
 		GlobalEntity_SetState(m_iGlobalname, GLOBAL_DEAD);
 	VPhysicsDestroyObject();
-	if (IsEffectActive(EF_BONEMERGE))
-		RemoveEffects(EF_BONEMERGE);
+	if (IsEffectActive(EFFECTF_BONEMERGE))
+		RemoveEffects(EFFECTF_BONEMERGE);
 	SetMoveType(MOVETYPE_NONE);
 	UnlinkFromParent(this);
 
@@ -345,7 +345,7 @@ void CBaseEntity::MakeDormant()
 		return;
 	AddSolidFlags(SOLIDF_NOT_SOLID);
 	SetMoveType(MOVETYPE_NONE);
-	AddEffects(EF_NODRAW);
+	AddEffects(EFFECTF_NODRAW);
 	SetNextThink(-1.0f);
 }
 
@@ -353,7 +353,7 @@ void CBaseEntity::ScheduleRemove()
 {
 	SetThink(&CBaseEntity::SUB_Remove);
 	SetNextThink((g_engineGlobals ? g_engineGlobals->curtime : 0.0f) + 0.1f);
-	AddEffects(EF_NODRAW);
+	AddEffects(EFFECTF_NODRAW);
 	AddSolidFlags(SOLIDF_NOT_SOLID);
 	SetMoveType(MOVETYPE_NONE);
 }
@@ -495,9 +495,9 @@ void CBaseEntity::AddEffects(int effects)
 		m_fEffects |= effects;
 		NetworkStateChanged();
 	}
-	if (effects & EF_NOINTERP)
+	if (effects & EFFECTF_NOINTERP)
 		gEntList.AddPostClientMessageEntity(this);
-	if (effects & EF_NODRAW)
+	if (effects & EFFECTF_NODRAW)
 		UpdateTransmitState();
 }
 
@@ -507,7 +507,7 @@ void CBaseEntity::RemoveEffects(int effects)
 		return;
 	m_fEffects &= ~effects;
 	NetworkStateChanged();
-	if (effects & EF_NODRAW)
+	if (effects & EFFECTF_NODRAW)
 		UpdateTransmitState();
 }
 
@@ -517,10 +517,10 @@ void CBaseEntity::SetEffects(int effects)
 {
 	if (effects == m_fEffects)
 		return;
-	bool noDrawChanged = ((effects ^ m_fEffects) & EF_NODRAW) != 0;
+	bool noDrawChanged = ((effects ^ m_fEffects) & EFFECTF_NODRAW) != 0;
 	m_fEffects = effects;
 	NetworkStateChanged();
-	if (effects & EF_NOINTERP)
+	if (effects & EFFECTF_NOINTERP)
 		gEntList.AddPostClientMessageEntity(this);
 	if (noDrawChanged)
 		UpdateTransmitState();
@@ -798,7 +798,7 @@ void CBaseEntity::OnRestore()
 	if (m_fFlags & FL_FROZEN_ON_RESTORE)
 	{
 		m_nRenderFX = 0;
-		AddEffects(EF_NODRAW);
+		AddEffects(EFFECTF_NODRAW);
 		RemoveFlag(FL_ONFIRE | FL_DISSOLVING);
 	}
 }
@@ -821,7 +821,7 @@ bool CBaseEntity::IsMoving() { return GetLocalVelocity() != Vector(0, 0, 0); }
 
 bool CBaseEntity::IsViewable()
 {
-	if (IsEffectActive(EF_NODRAW))
+	if (IsEffectActive(EFFECTF_NODRAW))
 		return false;
 	if (IsBSPModel())
 		return GetMoveType() != MOVETYPE_NONE;

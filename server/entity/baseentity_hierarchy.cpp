@@ -209,7 +209,7 @@ void CBaseEntity::FollowEntity(CBaseEntity* target, bool boneMerge)
 	SetParent(target, -1);
 	SetMoveType(MOVETYPE_NONE);
 	if (boneMerge)
-		AddEffects(EF_BONEMERGE);
+		AddEffects(EFFECTF_BONEMERGE);
 	AddSolidFlags(SOLIDF_NOT_SOLID);
 	SetLocalOrigin(Vector(0, 0, 0));
 	SetLocalAngles(QAngle(0, 0, 0));
@@ -220,7 +220,7 @@ void CBaseEntity::StopFollowingEntity()
 	if (!IsFollowingEntity())
 		return;
 	SetParent(nullptr);
-	RemoveEffects(EF_BONEMERGE);
+	RemoveEffects(EFFECTF_BONEMERGE);
 	RemoveSolidFlags(SOLIDF_NOT_SOLID);
 	SetMoveType(MOVETYPE_NONE);
 	CollisionRulesChanged();
@@ -228,7 +228,7 @@ void CBaseEntity::StopFollowingEntity()
 
 bool CBaseEntity::IsFollowingEntity()
 {
-	return IsEffectActive(EF_BONEMERGE) && GetMoveType() == MOVETYPE_NONE && GetMoveParent();
+	return IsEffectActive(EFFECTF_BONEMERGE) && GetMoveType() == MOVETYPE_NONE && GetMoveParent();
 }
 
 CBaseEntity* CBaseEntity::GetFollowedEntity() { return IsFollowingEntity() ? GetMoveParent() : nullptr; }
@@ -614,7 +614,7 @@ void CBaseEntity::Teleport(const Vector* newPosition, const QAngle* newAngles, c
 			}
 			if (newPosition)
 			{
-				entity->AddEffects(EF_NOINTERP);
+				entity->AddEffects(EFFECTF_NOINTERP);
 				entity->SetLocalOrigin(*newPosition);
 			}
 		}

@@ -282,7 +282,7 @@ TEST_F(HierarchyTest, TeleportMovesTheHierarchyAndIgnoresATeleportFromItsOwnCall
 	ExpectNear(child->GetAbsOrigin(), Vector(110, 0, 0));
 	EXPECT_EQ(root->GetAbsVelocity(), velocity);
 	EXPECT_EQ(root->GetBaseVelocity(), Vector(0, 0, 0));
-	EXPECT_TRUE(root->IsEffectActive(EF_NOINTERP));
+	EXPECT_TRUE(root->IsEffectActive(EFFECTF_NOINTERP));
 	EXPECT_EQ(root->GetSolidFlags(), SOLIDF_TRIGGER); // restored after the move
 	ASSERT_EQ(watcher->m_events, (std::vector<int>{NOTIFY_EVENT_TELEPORT}));
 	ExpectNear(watcher->m_prevOrigins[0], Vector(0, 0, 0));

@@ -402,9 +402,9 @@ void CBaseEntity::InputRemoveContext(InputData& data) { RemoveContext(STRING(dat
 
 void CBaseEntity::InputClearContext(InputData&) { ClearContexts(); }
 
-void CBaseEntity::InputDisableShadow(InputData&) { AddEffects(EF_NOSHADOW); }
+void CBaseEntity::InputDisableShadow(InputData&) { AddEffects(EFFECTF_NOSHADOW); }
 
-void CBaseEntity::InputEnableShadow(InputData&) { RemoveEffects(EF_NOSHADOW); }
+void CBaseEntity::InputEnableShadow(InputData&) { RemoveEffects(EFFECTF_NOSHADOW); }
 
 void CBaseEntity::InputAddOutput(InputData& data)
 {

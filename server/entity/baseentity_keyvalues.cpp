@@ -69,7 +69,7 @@ bool CBaseEntity::KeyValue(const char* keyNameIn, const char* value)
 	if (Q_strcasecmp(keyName, "disableshadows") == 0)
 	{
 		if (atoi(value))
-			AddEffects(EF_NOSHADOW);
+			AddEffects(EFFECTF_NOSHADOW);
 		return true;
 	}
 	if (Q_strcasecmp(keyName, "mins") == 0 || Q_strcasecmp(keyName, "maxs") == 0)

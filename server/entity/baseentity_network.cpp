@@ -286,7 +286,7 @@ int CBaseEntity::SetTransmitState(int state)
 
 int CBaseEntity::UpdateTransmitState()
 {
-	if (IsEffectActive(EF_NODRAW))
+	if (IsEffectActive(EFFECTF_NODRAW))
 		return SetTransmitState(FL_EDICT_DONTSEND);
 	// A client could not show an entity without a model unless it asks to be checked anyway.
 	if (!IsEFlagSet(EFLAG_FORCE_CHECK_TRANSMIT) && (!m_nModelIndex || !m_ModelName))

@@ -77,9 +77,9 @@ TEST_F(EntityNetworkTest, SendRulesFollowEffectsModelsAndFlags)
 	CTestEntity* crate = ModelledEntity("crate");
 	EXPECT_EQ(crate->UpdateTransmitState(), FL_EDICT_PVSCHECK);
 	EXPECT_EQ(crate->edict()->m_fStateFlags & FL_EDICT_TRANSMIT_MASK, FL_EDICT_PVSCHECK);
-	crate->AddEffects(EF_NODRAW);
+	crate->AddEffects(EFFECTF_NODRAW);
 	EXPECT_EQ(crate->edict()->m_fStateFlags & FL_EDICT_TRANSMIT_MASK, FL_EDICT_DONTSEND) << "whatever its model";
-	crate->RemoveEffects(EF_NODRAW);
+	crate->RemoveEffects(EFFECTF_NODRAW);
 	crate->AddEFlags(EFLAG_IN_SKYBOX);
 	EXPECT_EQ(crate->edict()->m_fStateFlags & FL_EDICT_TRANSMIT_MASK, FL_EDICT_ALWAYS);
 	EXPECT_FALSE(crate->DetectInSkyArea()) << "no sky camera, no sky box";

@@ -121,7 +121,7 @@ int CBaseEntity::Restore(IRestore& restore)
 
 	if (CBaseEntity* ground = m_hGroundEntity.Get())
 		ground->AddGroundLink(this);
-	if (IsEffectActive(EF_NOINTERP))
+	if (IsEffectActive(EFFECTF_NOINTERP))
 		gEntList.AddPostClientMessageEntity(this);
 	return status;
 }

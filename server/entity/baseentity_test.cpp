@@ -248,7 +248,7 @@ TEST_F(BaseEntityTest, ActivationSkipsDormantEntitiesAndRestoreCallsBackLastFirs
 	CTestEntity* awake = CreateTestEntity("awake");
 	CTestEntity* asleep = CreateTestEntity("asleep");
 	asleep->MakeDormant();
-	EXPECT_TRUE(asleep->IsEffectActive(EF_NODRAW));
+	EXPECT_TRUE(asleep->IsEffectActive(EFFECTF_NODRAW));
 	TestHost().Server()->ServerActivate(nullptr, 0, 1);
 	EXPECT_EQ(EntityEvents(), (std::vector<std::string>{"awake:activate"}));
 

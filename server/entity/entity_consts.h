@@ -70,10 +70,10 @@ enum : int
 // Effect bits (m_fEffects).
 enum : int
 {
-	EF_BONEMERGE = 0x1,
-	EF_NOINTERP = 0x8,
-	EF_NOSHADOW = 0x10,
-	EF_NODRAW = 0x20,
+	EFFECTF_BONEMERGE = 0x1,
+	EFFECTF_NOINTERP = 0x8,
+	EFFECTF_NOSHADOW = 0x10,
+	EFFECTF_NODRAW = 0x20,
 };
 
 enum MoveType_t

@@ -443,7 +443,7 @@ void CGlobalEntityList::PostClientMessagesSent()
 	{
 		CBaseEntity* entity = EntityInSlot(g_PostClientMessageSlots[i]);
 		if (entity)
-			entity->RemoveEffects(EF_NOINTERP);
+			entity->RemoveEffects(EFFECTF_NOINTERP);
 	}
 	g_PostClientMessageSlots.RemoveAll();
 }

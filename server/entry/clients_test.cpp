@@ -430,7 +430,7 @@ TEST_F(ClientsTest, SnapshotsFollowWhatEachClientSees)
 	EXPECT_EQ(Clients().Value(1, crate->entindex(), "m_clrRender"), std::to_string(0xFF1E140Au));
 	EXPECT_EQ(crate->edict()->m_fStateFlags & FL_EDICT_CHANGED, 0);
 
-	crate->AddEffects(EF_NODRAW);
+	crate->AddEffects(EFFECTF_NODRAW);
 	RunTicks(1);
 	EXPECT_FALSE(Clients().HasEntity(1, crate->entindex()));
 }

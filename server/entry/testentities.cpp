@@ -322,10 +322,10 @@ SendPropInt(SEND_MEMBER(m_clrRender), 32, PROPF_UNSIGNED),
 			CBaseEntity* entity = slot.Get();
 			if (!entity || RandomInt(0, 100) >= percent)
 				continue;
-			if (entity->IsEffectActive(EF_NODRAW))
-				entity->RemoveEffects(EF_NODRAW);
+			if (entity->IsEffectActive(EFFECTF_NODRAW))
+				entity->RemoveEffects(EFFECTF_NODRAW);
 			else
-				entity->AddEffects(EF_NODRAW);
+				entity->AddEffects(EFFECTF_NODRAW);
 		}
 	}
 	ConCommand Test_RandomizeInPVS("Test_RandomizeInPVS", CC_Test_RandomizeInPVS, "", kTestCommandFlags);

@@ -104,7 +104,7 @@ public:
 	{
 		if (strcasecmp(event->GetName(), "QV_item_delete") != 0 || !SameName(event->GetString("myName", ""), qv_Icons[2]))
 			return;
-		AddItemEffects(EF_NODRAW);
+		AddItemEffects(EFFECTF_NODRAW);
 		SetSolid(SHAPE_NONE);
 		if (!qvFireOutput)
 			return;

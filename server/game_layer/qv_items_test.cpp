@@ -23,7 +23,7 @@ protected:
 		return Make("QV_Item", name, keys);
 	}
 	static bool Clickable(CBaseEntity* entity) { return entity->GetSolid() != SHAPE_NONE; }
-	static bool Hidden(CBaseEntity* entity) { return entity->IsEffectActive(EF_NODRAW); }
+	static bool Hidden(CBaseEntity* entity) { return entity->IsEffectActive(EFFECTF_NODRAW); }
 	std::vector<std::string> HeardSorted()
 	{
 		Settle();

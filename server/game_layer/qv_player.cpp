@@ -65,7 +65,7 @@ void QVplayer::Spawn()
 	if (CBaseEntity* companion = g_pPlayerNPC)
 	{
 		m_hCompanion = companion;
-		companion->AddEffects(EF_NODRAW);
+		companion->AddEffects(EFFECTF_NODRAW);
 		companion->SetSolid(SHAPE_NONE);
 		companion->SetModel(STRING(GetModelName()));
 		companion->m_ModelName = GetModelName();

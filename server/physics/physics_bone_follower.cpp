@@ -97,7 +97,7 @@ bool CBoneFollower::Init(CBaseEntity* owner, const char* modelName, solid_t& sol
 {
 	SetOwnerEntity(owner);
 	UTIL_SetModel(this, modelName);
-	AddEffects(EF_NODRAW);
+	AddEffects(EFFECTF_NODRAW);
 	m_modelIndex = GetModelIndex();
 	m_solidIndex = solid.index;
 	SetAbsOrigin(position);

@@ -101,7 +101,7 @@ void CDynamicProp::Spawn()
 	}
 	CreateVPhysics();
 	if (m_bStartDisabled)
-		AddEffects(EF_NODRAW);
+		AddEffects(EFFECTF_NODRAW);
 	if (!m_bBlockLOSSetByPropData)
 		CalculateBlockLOS();
 	m_bUseHitboxesForRenderBox = (m_spawnflags & SF_DYNAMICPROP_USEHITBOX_FOR_RENDERBOX) != 0;
@@ -223,11 +223,11 @@ void CDynamicProp::HandleAnimEvent(animevent_t* event)
 
 void CDynamicProp::InputTurnOn(InputData&)
 {
-	RemoveEffects(EF_NODRAW);
+	RemoveEffects(EFFECTF_NODRAW);
 	UpdateTransmitState();
 }
 
-void CDynamicProp::InputTurnOff(InputData&) { AddEffects(EF_NODRAW); }
+void CDynamicProp::InputTurnOff(InputData&) { AddEffects(EFFECTF_NODRAW); }
 
 // --- COrnamentProp ----------------------------------------------------------------------------------------------
 
@@ -258,7 +258,7 @@ void COrnamentProp::DetachFromOwner()
 	SetOwnerEntity(nullptr);
 	AddSolidFlags(SOLIDF_NOT_SOLID);
 	SetMoveType(MOVETYPE_NONE);
-	AddEffects(EF_NODRAW);
+	AddEffects(EFFECTF_NODRAW);
 }
 
 void COrnamentProp::AttachTo(const char* name, CBaseEntity* activator)
@@ -266,7 +266,7 @@ void COrnamentProp::AttachTo(const char* name, CBaseEntity* activator)
 	CBaseEntity* owner = gEntList.FindEntityByName(nullptr, name, activator);
 	if (!owner)
 		return;
-	RemoveEffects(EF_NODRAW);
+	RemoveEffects(EFFECTF_NODRAW);
 	UpdateTransmitState();
 	FollowEntity(owner, true);
 }

@@ -71,13 +71,13 @@ TEST_F(DynamicPropTest, TheInputEventOfASequenceReachesTheProp)
 	ASSERT_NE(lever, nullptr);
 	Fire(lever, "SetAnimation", "pull");
 	RunFor(0.3f);
-	EXPECT_FALSE(lever->IsEffectActive(EF_NODRAW));
+	EXPECT_FALSE(lever->IsEffectActive(EFFECTF_NODRAW));
 	RunFor(0.5f);
-	EXPECT_TRUE(lever->IsEffectActive(EF_NODRAW)) << "the pull's event turns the lever off half way";
+	EXPECT_TRUE(lever->IsEffectActive(EFFECTF_NODRAW)) << "the pull's event turns the lever off half way";
 	Fire(lever, "Enable");
-	EXPECT_FALSE(lever->IsEffectActive(EF_NODRAW));
+	EXPECT_FALSE(lever->IsEffectActive(EFFECTF_NODRAW));
 	Fire(lever, "Disable");
-	EXPECT_TRUE(lever->IsEffectActive(EF_NODRAW));
+	EXPECT_TRUE(lever->IsEffectActive(EFFECTF_NODRAW));
 }
 
 TEST_F(DynamicPropTest, ARandomAnimatorWaitsItsIntervalBetweenIdles)
@@ -109,7 +109,7 @@ TEST_F(DynamicPropTest, SpawnDecidesHowThePropCollides)
 	ASSERT_NE(solid, nullptr);
 	EXPECT_FALSE(solid->CollisionProp()->IsSolidFlagSet(SOLIDF_NOT_SOLID));
 	EXPECT_NE(solid->VPhysicsGetObject(), nullptr);
-	EXPECT_TRUE(solid->IsEffectActive(EF_NODRAW));
+	EXPECT_TRUE(solid->IsEffectActive(EFFECTF_NODRAW));
 	EXPECT_TRUE(solid->m_bUseHitboxesForRenderBox);
 
 	auto* cranked = dynamic_cast<CDynamicProp*>(
@@ -128,15 +128,15 @@ TEST_F(DynamicPropTest, AnOrnamentFollowsItsOwnerOrStaysHidden)
 	auto* lost = dynamic_cast<COrnamentProp*>(Make(
 		"prop_dynamic_ornament", "hat", {{"model", "models/tests/lever.mdl"}, {"InitialOwner", "nobody"}}));
 	ASSERT_NE(lost, nullptr);
-	EXPECT_TRUE(lost->IsEffectActive(EF_NODRAW));
+	EXPECT_TRUE(lost->IsEffectActive(EFFECTF_NODRAW));
 	EXPECT_TRUE(lost->CollisionProp()->IsSolidFlagSet(SOLIDF_NOT_SOLID));
 	EXPECT_EQ(lost->GetMoveParent(), nullptr);
 
 	CBaseEntity* owner = Make("prop_dynamic", "owner", {{"model", "models/tests/lever.mdl"}});
 	Fire(lost, "SetAttached", "owner");
-	EXPECT_FALSE(lost->IsEffectActive(EF_NODRAW));
+	EXPECT_FALSE(lost->IsEffectActive(EFFECTF_NODRAW));
 	EXPECT_EQ(lost->GetMoveParent(), owner);
 	Fire(lost, "Detach");
-	EXPECT_TRUE(lost->IsEffectActive(EF_NODRAW));
+	EXPECT_TRUE(lost->IsEffectActive(EFFECTF_NODRAW));
 }
 } // namespace

@@ -55,7 +55,7 @@ void InitBodyQueue()
 
 void CopyToBodyQueue(CBaseAnimating* entity)
 {
-	if (!entity || entity->IsEffectActive(EF_NODRAW))
+	if (!entity || entity->IsEffectActive(EFFECTF_NODRAW))
 		return;
 	if (g_bBodyQueueWanted)
 		BuildBodyQueue();

@@ -542,7 +542,7 @@ void CPlayerInfo::SetActiveWeapon(const char*) {}
 void CPlayerInfo::ClearNoInterpolationEffect()
 {
 	if (IsBot())
-		m_pParent->RemoveEffects(EF_NOINTERP);
+		m_pParent->RemoveEffects(EFFECTF_NOINTERP);
 }
 
 bool CPlayerInfo::IsEFlagSet(int mask) { return IsBot() && m_pParent->IsEFlagSet(mask); }

@@ -678,7 +678,7 @@ void CBasePlayer::PlayerDeathThink()
 	if (GetLifeState() == LIFESTATE_DYING)
 		SetLifeState(LIFESTATE_DEAD);
 	SetPlaybackRate(0.0f);
-	AddEffects(EF_NOINTERP);
+	AddEffects(EFFECTF_NOINTERP);
 
 	bool pressed = (m_nButtons & ~BUTTON_SCORE) != 0;
 	if (GetLifeState() == LIFESTATE_DEAD)

@@ -105,7 +105,7 @@ bool CBasePlayer::BumpWeapon(CBaseCombatWeapon* weapon)
 	}
 	weapon->CheckRespawn();
 	weapon->AddSolidFlags(SOLIDF_NOT_SOLID);
-	weapon->AddEffects(EF_NODRAW);
+	weapon->AddEffects(EFFECTF_NODRAW);
 	Weapon_Equip(weapon);
 	if (m_hVehicle.Get())
 	{
@@ -136,7 +136,7 @@ void CBasePlayer::Weapon_Drop(CBaseCombatWeapon* weapon, const Vector* target, c
 	if (wasActive && !GetActiveWeapon())
 	{
 		if (CBaseViewModel* viewModel = GetViewModel(0))
-			viewModel->AddEffects(EF_NODRAW);
+			viewModel->AddEffects(EFFECTF_NODRAW);
 	}
 }
 
@@ -171,7 +171,7 @@ void CBasePlayer::ImpulseCommands()
 		{
 			if (CBaseCombatWeapon* weapon = GetActiveWeapon())
 			{
-				if (weapon->IsEffectActive(EF_NODRAW))
+				if (weapon->IsEffectActive(EFFECTF_NODRAW))
 					weapon->Deploy();
 				else
 					weapon->Holster();

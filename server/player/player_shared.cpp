@@ -352,7 +352,7 @@ bool CBasePlayer::Weapon_Switch(CBaseCombatWeapon* weapon, int viewModelIndex)
 	if (CBaseEntity* viewModel = viewModelIndex >= 0 && viewModelIndex < 2 ? m_hViewModel[viewModelIndex].Get()
 																		   : nullptr)
 	{
-		viewModel->RemoveEffects(EF_NODRAW);
+		viewModel->RemoveEffects(EFFECTF_NODRAW);
 		viewModel->UpdateTransmitState();
 	}
 	ResetAutoaim();

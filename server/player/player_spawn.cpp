@@ -108,7 +108,7 @@ void CBasePlayer::Spawn()
 	const float now = g_engineGlobals ? g_engineGlobals->curtime : 0.0f;
 	m_AirFinished = now + 7.0f;
 	m_nDrownDmgRate = 10;
-	SetEffects(GetEffects() & EF_NOSHADOW);
+	SetEffects(GetEffects() & EFFECTF_NOSHADOW);
 	m_DmgTake = 0.0f;
 	m_DmgSave = 0.0f;
 	m_bitsHUDDamage = -1;

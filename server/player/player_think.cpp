@@ -159,7 +159,7 @@ void CBasePlayer::PostThink()
 		if (CBaseEntity* held = m_hUseEntity.Get())
 		{
 			CBaseCombatWeapon* weapon = GetActiveWeapon();
-			if (held->OnControls(this) && (!weapon || weapon->IsEffectActive(EF_NODRAW)))
+			if (held->OnControls(this) && (!weapon || weapon->IsEffectActive(EFFECTF_NODRAW)))
 				held->Use(this, this, USE_SET, 2.0f);
 			else
 				m_hUseEntity = nullptr; // the held entity's release arrives with the player's items

@@ -170,11 +170,11 @@ TEST_F(PlayerThinkTest, TheCorpseRingReusesItsOldestBody)
 	// An invisible player leaves nothing; a ring broken by a removal is left alone.
 	CCorpse* head = BodyQueueHead();
 	ASSERT_NE(head, nullptr);
-	player->AddEffects(EF_NODRAW);
+	player->AddEffects(EFFECTF_NODRAW);
 	player->SetAbsOrigin(Vector(0, 0, 900));
 	CopyToBodyQueue(player);
 	EXPECT_EQ(BodyQueueHead(), head);
-	player->RemoveEffects(EF_NODRAW);
+	player->RemoveEffects(EFFECTF_NODRAW);
 	UTIL_Remove(head);
 	gEntList.CleanupDeleteList();
 	CopyToBodyQueue(player);

@@ -273,7 +273,7 @@ int CBasePlayer::ShouldTransmit(const CCheckTransmitInfo* info)
 		if (recipient && recipient->pl.relay)
 			return FL_EDICT_ALWAYS;
 	}
-	if (IsEffectActive(EF_NODRAW))
+	if (IsEffectActive(EFFECTF_NODRAW))
 		return FL_EDICT_DONTSEND;
 	if (IsObserver() && g_engineGlobals && g_engineGlobals->curtime - m_flDeathTime > 0.5f)
 		return FL_EDICT_DONTSEND;
@@ -413,7 +413,7 @@ bool CBasePlayer::IsValidObserverTarget(CBaseEntity* target)
 {
 	CBasePlayer* player = ToBasePlayer(target);
 	// An observer never watches itself (its own death time may still look recent).
-	if (!player || player == this || player->IsEffectActive(EF_NODRAW))
+	if (!player || player == this || player->IsEffectActive(EFFECTF_NODRAW))
 		return false;
 	const float now = g_engineGlobals ? g_engineGlobals->curtime : 0.0f;
 	if ((player->GetLifeState() == LIFESTATE_DYING || player->GetLifeState() == LIFESTATE_DEAD) &&

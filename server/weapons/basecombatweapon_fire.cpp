@@ -237,28 +237,28 @@ void CBaseCombatWeapon::SetWeaponVisible(bool visible)
 	CBaseViewModel* viewModel = GetOwnerViewModel();
 	if (visible)
 	{
-		RemoveEffects(EF_NODRAW);
+		RemoveEffects(EFFECTF_NODRAW);
 		if (viewModel)
 		{
-			viewModel->RemoveEffects(EF_NODRAW);
+			viewModel->RemoveEffects(EFFECTF_NODRAW);
 			viewModel->UpdateTransmitState();
 		}
 		UpdateTransmitState();
 	}
 	else
 	{
-		AddEffects(EF_NODRAW);
+		AddEffects(EFFECTF_NODRAW);
 		if (viewModel)
-			viewModel->AddEffects(EF_NODRAW);
+			viewModel->AddEffects(EFFECTF_NODRAW);
 	}
 }
 
 bool CBaseCombatWeapon::IsWeaponVisible()
 {
 	if (CBaseViewModel* viewModel = GetOwnerViewModel())
-		return !viewModel->IsEffectActive(EF_NODRAW);
+		return !viewModel->IsEffectActive(EFFECTF_NODRAW);
 	// In an NPC's hand (or a player's without view models) the weapon's own model is what shows.
-	return GetOwner() && !IsEffectActive(EF_NODRAW);
+	return GetOwner() && !IsEffectActive(EFFECTF_NODRAW);
 }
 
 // --- the item frame ---------------------------------------------------------------------------------------

@@ -126,7 +126,7 @@ void CBaseViewModel::ApplyViewLag(Vector& origin, QAngle& angles, const QAngle& 
 
 int CBaseViewModel::UpdateTransmitState()
 {
-	if (IsEffectActive(EF_NODRAW))
+	if (IsEffectActive(EFFECTF_NODRAW))
 		return SetTransmitState(FL_EDICT_DONTSEND);
 	// Whom it reaches is decided per client.
 	return SetTransmitState(0);
@@ -134,7 +134,7 @@ int CBaseViewModel::UpdateTransmitState()
 
 int CBaseViewModel::ShouldTransmit(const CCheckTransmitInfo* info)
 {
-	if (IsEffectActive(EF_NODRAW))
+	if (IsEffectActive(EFFECTF_NODRAW))
 		return FL_EDICT_DONTSEND;
 	CBasePlayer* owner = GetOwnerPlayer();
 	CBaseEntity* recipient = info ? CBaseEntity::FromEdict(info->m_pClientEnt) : nullptr;

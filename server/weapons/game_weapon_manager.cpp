@@ -70,13 +70,13 @@ void CGameWeaponManager::Think()
 			 e = gEntList.FindEntityByClassname(e, name))
 		{
 			CBaseCombatWeapon* weapon = dynamic_cast<CBaseCombatWeapon*>(e);
-			if (!weapon || weapon->IsEffectActive(EF_NODRAW) || !weapon->IsRemoveable())
+			if (!weapon || weapon->IsEffectActive(EFFECTF_NODRAW) || !weapon->IsRemoveable())
 				continue;
 			if (OutOfSight(weapon))
 				outOfSightSeen = true;
 			else if (!outOfSightSeen)
 				continue;
-			weapon->AddEffects(EF_NODRAW);
+			weapon->AddEffects(EFFECTF_NODRAW);
 			UTIL_Remove(weapon);
 			DevMsg(2, "Surplus %s removed\n", weapon->GetClassname());
 			--surplus;

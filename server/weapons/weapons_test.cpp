@@ -324,7 +324,7 @@ TEST_F(WeaponsTest, HolsterHidesAfterItsSequenceUnlessDrawnAgain)
 			EXPECT_TRUE(gun->Deploy());
 		RunTicks(static_cast<int>(0.55f / g_engineGlobals->interval_per_tick));
 		EXPECT_EQ(gun->IsWeaponVisible(), redeploy) << redeploy;
-		EXPECT_EQ(viewModel->IsEffectActive(EF_NODRAW), !redeploy);
+		EXPECT_EQ(viewModel->IsEffectActive(EFFECTF_NODRAW), !redeploy);
 		gun->Deploy();
 	}
 
@@ -378,7 +378,7 @@ TEST_F(WeaponsTest, HiddenViewModelsReachNobodyAndSpectatorsInEye)
 	spectator->SetObserverTarget(player);
 	spectator->m_iObserverMode = OBSERVE_IN_EYE;
 	EXPECT_EQ(viewModel->ShouldTransmit(&toSpectator), FL_EDICT_ALWAYS);
-	viewModel->AddEffects(EF_NODRAW);
+	viewModel->AddEffects(EFFECTF_NODRAW);
 	EXPECT_EQ(viewModel->ShouldTransmit(&toOwner), FL_EDICT_DONTSEND);
 }
 

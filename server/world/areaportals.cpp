@@ -157,7 +157,7 @@ public:
 			if (CBaseEntity* background = gEntList.FindEntityByName(nullptr, m_iBackgroundBModelName))
 			{
 				m_iBackgroundModelIndex = background->GetModelIndex();
-				background->AddEffects(EF_NODRAW);
+				background->AddEffects(EFFECTF_NODRAW);
 			}
 		}
 		if (m_target != STRING_NONE)
@@ -167,7 +167,7 @@ public:
 				if (window->GetModelName() != STRING_NONE)
 					SetModel(STRING(window->GetModelName()));
 				SetAbsOrigin(window->GetAbsOrigin());
-				window->AddEffects(EF_NODRAW);
+				window->AddEffects(EFFECTF_NODRAW);
 			}
 		}
 	}

@@ -210,14 +210,14 @@ public:
 		int caps = BaseClass::ObjectCaps();
 		return (m_spawnflags & 0x2) ? caps : caps | 0x10;
 	}
-	bool IsOn() const { return !IsEffectActive(EF_NODRAW); }
+	bool IsOn() const { return !IsEffectActive(EFFECTF_NODRAW); }
 	void TurnOff()
 	{
 		if (!IsOn())
 			return;
 		if (m_iSolidity != BRUSHSOLID_ALWAYS)
 			AddSolidFlags(SOLIDF_NOT_SOLID);
-		AddEffects(EF_NODRAW);
+		AddEffects(EFFECTF_NODRAW);
 		m_iDisabled = 1;
 	}
 	void TurnOn()
@@ -226,7 +226,7 @@ public:
 			return;
 		if (m_iSolidity != BRUSHSOLID_NEVER)
 			RemoveSolidFlags(SOLIDF_NOT_SOLID);
-		RemoveEffects(EF_NODRAW);
+		RemoveEffects(EFFECTF_NODRAW);
 		UpdateTransmitState();
 	}
 	void InputEnable(InputData&) { TurnOn(); }
@@ -285,7 +285,7 @@ public:
 		SetMoveType(MOVETYPE_NONE);
 		UseOwnModel(this);
 		if (!showtriggers.GetInt())
-			AddEffects(EF_NODRAW);
+			AddEffects(EFFECTF_NODRAW);
 	}
 	bool PassesInputFilter(CBaseEntity* entity) const
 	{

@@ -115,14 +115,14 @@ public:
 		if (IPhysicsObject* physics = VPhysicsGetObject())
 			physics->EnableCollisions(false);
 		AddSolidFlags(SOLIDF_NOT_SOLID);
-		AddEffects(EF_NODRAW);
+		AddEffects(EFFECTF_NODRAW);
 	}
 	void TurnOn()
 	{
 		if (IPhysicsObject* physics = VPhysicsGetObject())
 			physics->EnableCollisions(true);
 		RemoveSolidFlags(SOLIDF_NOT_SOLID);
-		RemoveEffects(EF_NODRAW);
+		RemoveEffects(EFFECTF_NODRAW);
 		UpdateTransmitState();
 	}
 	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override
@@ -224,7 +224,7 @@ public:
 		SetBrushModel(this);
 		AddFlag(FL_WORLDBRUSH);
 		VPhysicsInitStatic();
-		AddEffects(EF_NODRAW);
+		AddEffects(EFFECTF_NODRAW);
 		SetCollisionGroup(12);
 	}
 };
@@ -243,7 +243,7 @@ public:
 		SetSolid(SHAPE_VPHYSICS);
 		AddSolidFlags(SOLIDF_NOT_SOLID);
 		UseOwnModel(this);
-		AddEffects(EF_NODRAW);
+		AddEffects(EFFECTF_NODRAW);
 		CreateVPhysics();
 	}
 	bool CreateVPhysics() override

@@ -128,7 +128,7 @@ void CFuncLadder::Spawn()
 	SetMoveType(MOVETYPE_NONE);
 	SetCollisionGroup(0);
 	m_ModelName = STRING_NONE;
-	AddEffects(EF_NODRAW);
+	AddEffects(EFFECTF_NODRAW);
 	AddEFlags(0x80);
 	UpdateTransmitState();
 	SetEndPoints(m_vecPlayerMountPositionTop, m_vecPlayerMountPositionBottom);

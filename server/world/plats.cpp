@@ -535,13 +535,13 @@ void CFuncTrain::Next()
 
 	if (target->m_spawnflags & 0x2)
 	{
-		AddEffects(EF_NOINTERP);
+		AddEffects(EFFECTF_NOINTERP);
 		PlaceCentreOn(target->GetLocalOrigin());
 		Wait();
 		return;
 	}
 	StartMovementSound();
-	RemoveEffects(EF_NOINTERP);
+	RemoveEffects(EFFECTF_NOINTERP);
 	SetMoveDone(&CFuncTrain::Wait);
 	LinearMove(target->GetLocalOrigin() - BoxCentre(), m_flSpeed);
 }

@@ -776,7 +776,7 @@ public:
 		SetSolid(SHAPE_NONE);
 		SetMoveType(MOVETYPE_NONE);
 		UseOwnModel(this);
-		AddEffects(EF_NODRAW);
+		AddEffects(EFFECTF_NODRAW);
 		SetThink(&CFuncTrainControls::Find);
 		SetNextThink(ThinkNow());
 	}

@@ -209,7 +209,7 @@ public:
 		SetMoveType(MOVETYPE_NONE);
 		UseOwnModel(this);
 		if (!showtriggers.GetInt())
-			AddEffects(EF_NODRAW);
+			AddEffects(EFFECTF_NODRAW);
 	}
 };
 QV_ENTITY_FACTORY(trigger_transition, CTriggerVolume);

@@ -62,7 +62,7 @@ public:
 		SetMoveType(MOVETYPE_NONE);
 		UseOwnModel(this);
 		if (!showtriggers.GetInt())
-			AddEffects(EF_NODRAW);
+			AddEffects(EFFECTF_NODRAW);
 		CreateVPhysics();
 	}
 	bool CreateVPhysics() override

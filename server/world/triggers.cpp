@@ -94,7 +94,7 @@ void CBaseTrigger::InitTrigger()
 	SetMoveType(MOVETYPE_NONE);
 	UseOwnModel(this);
 	if (!showtriggers.GetInt())
-		AddEffects(EF_NODRAW);
+		AddEffects(EFFECTF_NODRAW);
 	m_hTouchingEntities.Purge();
 }
 
@@ -237,13 +237,13 @@ void CC_ShowTriggersToggle()
 			continue;
 		if (pattern[0] && !TriggerClassMatches(entity->GetClassname(), pattern))
 			continue;
-		if (entity->IsEffectActive(EF_NODRAW))
+		if (entity->IsEffectActive(EFFECTF_NODRAW))
 		{
-			entity->RemoveEffects(EF_NODRAW);
+			entity->RemoveEffects(EFFECTF_NODRAW);
 			entity->UpdateTransmitState();
 		}
 		else
-			entity->AddEffects(EF_NODRAW);
+			entity->AddEffects(EFFECTF_NODRAW);
 	}
 }
 ConCommand showtriggers_toggle("showtriggers_toggle", CC_ShowTriggersToggle, "Toggle show triggers", 0x4000);

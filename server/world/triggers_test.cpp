@@ -326,13 +326,13 @@ TEST_F(TriggerTest, SwitchableBrushesAndConveyorsFollowTheirKeys)
 {
 	CBaseEntity* wall = Make("func_brush", "wall", {{"model", "*4"}, {"Solidity", "2"}});
 	Fire(wall, "Disable");
-	EXPECT_TRUE(wall->IsEffectActive(EF_NODRAW));
+	EXPECT_TRUE(wall->IsEffectActive(EFFECTF_NODRAW));
 	EXPECT_FALSE(wall->GetSolidFlags() & SOLIDF_NOT_SOLID);
 	CBaseEntity* ghost = Make("func_brush", "ghost", {{"model", "*4"}});
 	Fire(ghost, "Disable");
 	EXPECT_TRUE(ghost->GetSolidFlags() & SOLIDF_NOT_SOLID);
 	Fire(ghost, "Toggle");
-	EXPECT_FALSE(ghost->IsEffectActive(EF_NODRAW));
+	EXPECT_FALSE(ghost->IsEffectActive(EFFECTF_NODRAW));
 
 	CBaseEntity* belt = Make("func_conveyor", "belt", {{"model", "*4"}, {"movedir", "0 90 0"}, {"speed", "50"}});
 	Vector velocity;
