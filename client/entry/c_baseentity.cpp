@@ -27,7 +27,7 @@ bool C_BaseEntity::s_bAbsQueriesValid = true;
 namespace
 {
 // Render mode 10: nothing to draw.
-constexpr int kRenderModeNone = 10;
+constexpr int kDrawModeNone = 10;
 // The client's partition lists an entity can be in.
 constexpr SpatialPartitionListMask_t kEntityLists =
 	SPATIAL_CLIENT_SOLID_EDICTS | SPATIAL_CLIENT_RESPONSIVE_EDICTS | SPATIAL_CLIENT_NON_STATIC_EDICTS;
@@ -256,7 +256,7 @@ void C_BaseEntity::SetDormant(bool dormant)
 // The model index stands for the engine's model record until models are looked up.
 bool C_BaseEntity::ShouldDraw()
 {
-	return m_nRenderMode != kRenderModeNone && m_nModelIndex != 0 && !IsEffectActive(EFFECTF_NODRAW) && m_nEntityIndex != 0;
+	return m_nRenderMode != kDrawModeNone && m_nModelIndex != 0 && !IsEffectActive(EFFECTF_NODRAW) && m_nEntityIndex != 0;
 }
 
 void C_BaseEntity::UpdateVisibility()

@@ -48,7 +48,7 @@ enum
 };
 
 // The render effect of an entity shown as a ragdoll: it keeps its own origin after creation.
-constexpr int kRenderFxRagdoll = 23;
+constexpr int kDrawFxRagdoll = 23;
 
 // The entity's list of interpolated variables; a derived class's list runs first.
 struct VarMapEntry_t

@@ -226,7 +226,7 @@ bool C_BaseEntity::InterpolateCore(float currentTime)
 		return false;
 	if ((IsEffectActive(EFFECTF_BONEMERGE) && GetMoveParent() && m_MoveType == MOVETYPE_NONE) || !s_bInterpolate)
 	{
-		if (m_nRenderFX != kRenderFxRagdoll)
+		if (m_nRenderFX != kDrawFxRagdoll)
 		{
 			SetLocalOrigin(m_vecNetworkOrigin);
 			SetLocalAngles(m_angNetworkAngles);

@@ -153,7 +153,7 @@ void C_BaseEntity::PreDataUpdate(DataUpdateType_t updateType)
 void C_BaseEntity::PostDataUpdate(DataUpdateType_t updateType)
 {
 	// A ragdoll keeps the origin it was made with.
-	if (m_nRenderFX != kRenderFxRagdoll || updateType == DATA_UPDATE_CREATED)
+	if (m_nRenderFX != kDrawFxRagdoll || updateType == DATA_UPDATE_CREATED)
 	{
 		SetLocalOrigin(m_vecNetworkOrigin);
 		SetLocalAngles(m_angNetworkAngles);

@@ -132,7 +132,7 @@ TEST_F(EntityBase, RagdollsTakeTheNetworkOriginOnlyWhenCreated)
 {
 	C_BaseEntity* entity = new C_BaseEntity;
 	entity->Init(30, -1);
-	entity->m_nRenderFX = kRenderFxRagdoll;
+	entity->m_nRenderFX = kDrawFxRagdoll;
 	entity->m_vecNetworkOrigin = Vector(1, 2, 3);
 	entity->PostDataUpdate(DATA_UPDATE_CREATED);
 	EXPECT_EQ(entity->GetLocalOrigin(), Vector(1, 2, 3));

@@ -13,5 +13,5 @@ RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseCombatCharacte
 
 		unsigned int C_AI_BaseNPC::PhysicsSolidMaskForEntity() const
 {
-	return GetRenderFX() == kRenderFxRagdoll ? 0x0201400Bu : 0x0203400Bu;
+	return GetRenderFX() == kDrawFxRagdoll ? 0x0201400Bu : 0x0203400Bu;
 }

@@ -203,7 +203,7 @@ public:
 		FL_ONFIRE = 0x8000000,
 		FL_DISSOLVING = 0x10000000,
 		FL_TRANSRAGDOLL = 0x20000000,
-		kRenderFxRagdoll = 23,
+		kDrawFxRagdoll = 23,
 	};
 
 public:

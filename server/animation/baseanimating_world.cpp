@@ -217,7 +217,7 @@ bool CBaseAnimating::CanBecomeRagdoll()
 	return false;
 }
 
-bool CBaseAnimating::IsRagdoll() { return m_nRenderFX == kRenderFxRagdoll; }
+bool CBaseAnimating::IsRagdoll() { return m_nRenderFX == kDrawFxRagdoll; }
 
 bool CBaseAnimating::BecomeRagdollOnClient(const Vector& force)
 {
@@ -225,7 +225,7 @@ bool CBaseAnimating::BecomeRagdollOnClient(const Vector& force)
 		return false;
 	VPhysicsDestroyObject();
 	AddSolidFlags(SOLIDF_NOT_SOLID);
-	NetworkSet(m_nRenderFX, static_cast<int>(kRenderFxRagdoll));
+	NetworkSet(m_nRenderFX, static_cast<int>(kDrawFxRagdoll));
 	Vector applied;
 	ModifyRagdollForce(force, applied);
 	NetworkSet(m_vecForce, applied);

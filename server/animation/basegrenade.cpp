@@ -29,7 +29,7 @@ namespace
 {
 constexpr int kWaterContents = 0x4030;
 constexpr int COLGROUP_PROJECTILE = 13;
-constexpr int kRenderFxGlow = 18;
+constexpr int kDrawFxGlow = 18;
 // Solid, windows, grates, moving things and monsters: what a detonation looks down at.
 constexpr unsigned int kDetonateMask = 0x0600400B;
 // What a touching grenade looks along its flight for.
@@ -390,7 +390,7 @@ void CBaseGrenadeConcussion::Spawn()
 	SetNextThink(AtOnce());
 	SetTouch(&CBaseGrenadeConcussion::ExplodeConcussion);
 	m_flDamage = 80.0f;
-	m_nRenderFX = kRenderFxGlow;
+	m_nRenderFX = kDrawFxGlow;
 	SetRenderColorRGB(200, 200, 20);
 	m_clrRender.a = 255;
 	m_takedamage = DAMAGE_YES;

@@ -201,8 +201,8 @@ constexpr float kVanishNearDistance = 256.0f;
 constexpr float kVanishSeenDistance = 1500.0f;
 // How often a body waiting to vanish looks again for players.
 constexpr float kVanishRetry = 0.1f;
-constexpr int kRenderNormal = 0;
-constexpr int kRenderTransTexture = 2;
+constexpr int kDrawNormal = 0;
+constexpr int kDrawTransTexture = 2;
 // The physics object's held-by-the-player bit, and the entity flag of a body a barnacle lifts.
 constexpr unsigned kPhysicsHeldByPlayer = 0x4;
 constexpr int kEFlagLiftedByBarnacle = 0x100000;
@@ -217,7 +217,7 @@ void CBaseEntity::SUB_StartFadeOut(float delay, bool notSolid)
 	SetThink(&CBaseEntity::SUB_FadeOut);
 	SetNextThink(g_engineGlobals->curtime + delay);
 	m_clrRender.a = 255;
-	m_nRenderMode = kRenderNormal;
+	m_nRenderMode = kDrawNormal;
 	if (notSolid)
 	{
 		AddSolidFlags(SOLIDF_NOT_SOLID);
@@ -245,7 +245,7 @@ void CBaseEntity::SUB_FadeOut()
 			return;
 		}
 	}
-	m_nRenderMode = kRenderTransTexture;
+	m_nRenderMode = kDrawTransTexture;
 	const float step = std::max(1.0f, 256.0f * std::min(g_engineGlobals->frametime, 0.1f));
 	const int alpha = static_cast<int>(m_clrRender.a) - static_cast<int>(step);
 	m_clrRender.a = static_cast<uint8_t>(alpha > 0 ? alpha : 0);
