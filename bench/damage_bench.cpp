@@ -31,7 +31,7 @@ CBaseEntity* Box(const Vector& origin)
 	e->SetSolid(SHAPE_BBOX);
 	e->SetCollisionBounds(Vector(-8, -8, 0), Vector(8, 8, 16));
 	e->SetAbsOrigin(origin);
-	e->SetTakeDamage(DAMAGE_YES);
+	e->SetTakeDamage(DAMAGEABLE_YES);
 	e->SetMaxHealth(1 << 30);
 	e->SetHealth(1 << 30);
 	return e;

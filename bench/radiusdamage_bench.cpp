@@ -31,7 +31,7 @@ CBaseEntity* Target(const Vector& origin)
 	e->SetSolid(SHAPE_BBOX);
 	e->SetCollisionBounds(Vector(-8, -8, 0), Vector(8, 8, 32));
 	e->SetAbsOrigin(origin);
-	e->SetTakeDamage(DAMAGE_EVENTS_ONLY);
+	e->SetTakeDamage(DAMAGEABLE_EVENTS_ONLY);
 	e->AddEFlags(EFLAG_NO_DAMAGE_FORCES);
 	return e;
 }

@@ -275,7 +275,7 @@ Vector CAI_BaseNPC::GetActualShootTrajectory(const Vector& shootOrigin)
 		TraceResult trace;
 		UTIL_TraceLine(shootOrigin, shootOrigin + direction * kShotTraceLength, kShotMask, this, 0, &trace);
 		CBaseEntity* hit = UTIL_EntityFromHandle(trace.m_pEnt);
-		if (!hit || hit->m_takedamage == DAMAGE_NO)
+		if (!hit || hit->m_takedamage == DAMAGEABLE_NO)
 		{
 			if (CBaseEntity* miss = character->FindMissTarget())
 			{

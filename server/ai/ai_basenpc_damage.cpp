@@ -190,7 +190,7 @@ void CAI_BaseNPC::ImpactTrace(TraceResult* trace, int damageType, const char* cu
 void CAI_BaseNPC::TraceAttack(const CTakeDamageInfo& inputInfo, const Vector& direction, TraceResult* trace)
 {
 	m_fNoDamageDecal = false;
-	if (m_takedamage == DAMAGE_NO)
+	if (m_takedamage == DAMAGEABLE_NO)
 		return;
 	CTakeDamageInfo info = inputInfo;
 	m_LastHitGroup = trace->hitgroup;
@@ -372,7 +372,7 @@ void CAI_BaseNPC::OnFriendDamaged(CBaseCombatCharacter*, CBaseEntity* attacker)
 
 int CAI_BaseNPC::OnTakeDamage_Dying(const CTakeDamageInfo& info)
 {
-	if ((info.GetDamageType() & DMG_LASTGENERICFLAG_CORPSE) && m_takedamage != DAMAGE_EVENTS_ONLY)
+	if ((info.GetDamageType() & DMG_LASTGENERICFLAG_CORPSE) && m_takedamage != DAMAGEABLE_EVENTS_ONLY)
 	{
 		SetHealth(m_iHealth - static_cast<int>(info.GetDamage()));
 		if (m_iHealth < kCorpseRemoveHealth)
@@ -389,7 +389,7 @@ int CAI_BaseNPC::OnTakeDamage_Dead(const CTakeDamageInfo& info)
 		NormalizeVector(direction);
 		SetLastAttackDirection(direction);
 	}
-	if (m_takedamage == DAMAGE_EVENTS_ONLY)
+	if (m_takedamage == DAMAGEABLE_EVENTS_ONLY)
 		return 1;
 	if (info.GetDamageType() & kCorpseChippingDamage)
 		SetHealth(m_iHealth - static_cast<int>(0.1f * info.GetDamage()));

@@ -87,7 +87,7 @@ CBaseEntity* CAI_BaseNPC::FindNamedEntity(const char* name)
 
 void CAI_BaseNPC::InputBreak(InputData&)
 {
-	m_takedamage = DAMAGE_NO;
+	m_takedamage = DAMAGEABLE_NO;
 	AddSolidFlags(SOLIDF_NOT_SOLID);
 	const Vector velocity = GetAbsVelocity();
 	const QAngle spin = GetLocalAngularVelocity();

@@ -263,7 +263,7 @@ TEST_F(NPCInputTest, AnimationEventsActOnTheNPCAndUnknownOnesWarn)
 TEST_F(NPCInputTest, BreakStopsDamageAndRemovesTheNPC)
 {
 	Send("Break", "");
-	EXPECT_EQ(npc->m_takedamage, DAMAGE_NO);
+	EXPECT_EQ(npc->m_takedamage, DAMAGEABLE_NO);
 	EXPECT_TRUE(npc->GetSolidFlags() & SOLIDF_NOT_SOLID);
 	EXPECT_TRUE(npc->IsMarkedForDeletion());
 }

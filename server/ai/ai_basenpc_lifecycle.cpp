@@ -159,7 +159,7 @@ void CAI_BaseNPC::InitializeNPC()
 	SetBlocksLineOfSight(false);
 
 	SetGravity(1.0f);
-	SetTakeDamage(DAMAGE_YES);
+	SetTakeDamage(DAMAGEABLE_YES);
 	m_pMotor->SetIdealYaw(GetLocalAngles().y);
 	SetMaxHealth(GetHealth());
 	SetLifeState(LIFESTATE_ALIVE);

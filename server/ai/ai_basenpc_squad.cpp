@@ -120,7 +120,7 @@ bool CAI_BaseNPC::SquadMemberInSpread(const Vector& start, const Vector& end, fl
 	int it = 0;
 	for (CAI_BaseNPC* member = m_pSquad->GetFirstMember(&it); member; member = m_pSquad->GetNextMember(&it))
 	{
-		if (member != this && member->m_takedamage != DAMAGE_NO &&
+		if (member != this && member->m_takedamage != DAMAGEABLE_NO &&
 			PointInSpread(member, start, end, member->GetAbsOrigin(), dotThreshold, distanceThreshold))
 			return true;
 	}

@@ -495,7 +495,7 @@ TEST_F(SquadTest, OnlyMatesThatCanBeHurtCountInTheLineOfFire)
 	EXPECT_FALSE(stranger->SquadMemberInSpread(start, end, 0.9f, 96.0f)) << "no squad";
 	EXPECT_TRUE(shooter->SquadMemberInSpread(start, end, 0.9f, 96.0f));
 	EXPECT_FALSE(shooter->SquadMemberInSpread(start, Vector(0, 400, 0), 0.9f, 96.0f)) << "fired the other way";
-	mate->m_takedamage = DAMAGE_NO;
+	mate->m_takedamage = DAMAGEABLE_NO;
 	EXPECT_FALSE(shooter->SquadMemberInSpread(start, end, 0.9f, 96.0f));
 }
 

@@ -68,7 +68,7 @@ bool ConVarIsOff(const char* name)
 
 int CBaseCombatCharacter::OnTakeDamage(const CTakeDamageInfo& info)
 {
-	if (m_takedamage == DAMAGE_NO)
+	if (m_takedamage == DAMAGEABLE_NO)
 		return 0;
 	if (info.GetDamageType() & DMG_SHOCK)
 	{
@@ -121,7 +121,7 @@ int CBaseCombatCharacter::OnTakeDamage_Alive(const CTakeDamageInfo& info)
 	}
 	SetLastAttackDirection(direction);
 
-	if (m_takedamage == DAMAGE_EVENTS_ONLY)
+	if (m_takedamage == DAMAGEABLE_EVENTS_ONLY)
 		return 1;
 
 	float whole = std::trunc(info.GetDamage());
@@ -139,7 +139,7 @@ int CBaseCombatCharacter::OnTakeDamage_Alive(const CTakeDamageInfo& info)
 
 int CBaseCombatCharacter::OnTakeDamage_Dead(const CTakeDamageInfo& info)
 {
-	if (m_takedamage != DAMAGE_EVENTS_ONLY)
+	if (m_takedamage != DAMAGEABLE_EVENTS_ONLY)
 		SetHealth(m_iHealth - static_cast<int>(info.GetDamage()));
 	return 1;
 }
@@ -278,7 +278,7 @@ bool CBaseCombatCharacter::Event_Gibbed(const CTakeDamageInfo& info)
 {
 	bool forbidden = (HasHumanGibs() && ConVarIsOff("violence_hgibs")) ||
 					 (HasAlienGibs() && ConVarIsOff("violence_agibs"));
-	m_takedamage = DAMAGE_NO;
+	m_takedamage = DAMAGEABLE_NO;
 	AddSolidFlags(SOLIDF_NOT_SOLID);
 	SetLifeState(LIFESTATE_DEAD);
 	if (forbidden)

@@ -58,7 +58,7 @@ protected:
 	{
 		CTestCharacter* character = CreateTestCharacter(classType, origin);
 		character->SetSolid(SHAPE_BBOX);
-		character->SetTakeDamage(DAMAGE_YES);
+		character->SetTakeDamage(DAMAGEABLE_YES);
 		character->SetMaxHealth(100);
 		character->SetHealth(100);
 		return character;
@@ -170,7 +170,7 @@ TEST_F(CombatDeathTest, GibsOrAStillCorpse)
 		CTestCharacter* body = Character(c.classType, Vector(0, 200, 0));
 		EXPECT_EQ(body->Event_Gibbed(CTakeDamageInfo(victim, victim, 50.0f, DMG_BLAST)), c.gibbed);
 		EXPECT_EQ(body->GetLifeState(), LIFESTATE_DEAD);
-		EXPECT_EQ(body->GetTakeDamage(), DAMAGE_NO);
+		EXPECT_EQ(body->GetTakeDamage(), DAMAGEABLE_NO);
 		EXPECT_TRUE(body->GetSolidFlags() & SOLIDF_NOT_SOLID);
 		EXPECT_EQ((body->GetEffects() & EFFECTF_NODRAW) != 0, c.gibbed) << "a gibbed body is hidden";
 		if (!c.gibbed)
@@ -242,7 +242,7 @@ TEST_F(CombatDeathTest, TheMeleeSweepHitsOnlyWhatTheAttackerHates)
 	crate->SetSolid(SHAPE_BBOX);
 	UTIL_SetSize(crate, Vector(-8, -8, 0), Vector(8, 8, 32));
 	UTIL_SetOrigin(crate, Vector(30, 0, 0));
-	crate->SetTakeDamage(DAMAGE_YES);
+	crate->SetTakeDamage(DAMAGEABLE_YES);
 	crate->SetHealth(50);
 	CTestCharacter* enemy = Character(9, Vector(64, 0, 0));
 	victim->AddEntityRelationship(enemy, D_HT, 0);

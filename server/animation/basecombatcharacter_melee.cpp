@@ -43,7 +43,7 @@ bool CTraceFilterMelee::ShouldHitEntity(IHandleEntity* handle, int contentsMask)
 		return false;
 	if (g_gameRules && !g_gameRules->ShouldCollide(m_collisionGroup, entity->GetCollisionGroup()))
 		return false;
-	if (entity->m_takedamage == DAMAGE_NO)
+	if (entity->m_takedamage == DAMAGEABLE_NO)
 		return false;
 
 	CBaseEntity* attacker = m_pDamage->GetAttacker();

@@ -211,7 +211,7 @@ void CBaseCombatWeapon::Spawn()
 		SetModel(GetWorldModel());
 	FallInit();
 	SetCollisionGroup(kCollisionGroupWeapon);
-	SetTakeDamage(DAMAGE_EVENTS_ONLY);
+	SetTakeDamage(DAMAGEABLE_EVENTS_ONLY);
 	AddEFlags(EFLAG_DONTBLOCKLOS);
 	m_bRemoveable = false;
 	CollisionProp()->UseTriggerBounds(true, 36.0f);

@@ -188,7 +188,7 @@ void CBaseGrenade::Explode(TraceResult* trace, int damageType)
 	m_ModelName = STRING_NONE;
 	UpdateTransmitState();
 	AddSolidFlags(SOLIDF_NOT_SOLID);
-	m_takedamage = DAMAGE_NO;
+	m_takedamage = DAMAGEABLE_NO;
 
 	bool hit = trace->fraction != 1.0f;
 	if (hit)
@@ -277,7 +277,7 @@ void CBaseGrenade::BounceTouch(CBaseEntity* other)
 		return;
 
 	float speed = GetAbsVelocity().Length();
-	if (other->m_takedamage != DAMAGE_NO && m_flNextAttack < Now() && speed > 100.0f)
+	if (other->m_takedamage != DAMAGEABLE_NO && m_flNextAttack < Now() && speed > 100.0f)
 	{
 		if (CBaseEntity* thrower = m_hThrower.Get())
 		{
@@ -393,7 +393,7 @@ void CBaseGrenadeConcussion::Spawn()
 	m_nRenderFX = kDrawFxGlow;
 	SetRenderColorRGB(200, 200, 20);
 	m_clrRender.a = 255;
-	m_takedamage = DAMAGE_YES;
+	m_takedamage = DAMAGEABLE_YES;
 	SpawnTumbling(this);
 }
 
@@ -427,7 +427,7 @@ void CBaseGrenadeContact::Spawn()
 	SetTouch(&CBaseGrenade::ExplodeTouch);
 	ConVar* damage = SkillGrenadeDamage();
 	m_flDamage = damage ? damage->GetFloat() : 0.0f;
-	m_takedamage = DAMAGE_YES;
+	m_takedamage = DAMAGEABLE_YES;
 	m_iszBounceSound = STRING_NONE;
 	SpawnTumbling(this);
 }
@@ -457,5 +457,5 @@ void CBaseGrenadeTimed::Spawn()
 	SetGravity(1.0f);
 	SetFriction(0.8f);
 	m_flDamage = 100.0f;
-	m_takedamage = DAMAGE_NO;
+	m_takedamage = DAMAGEABLE_NO;
 }

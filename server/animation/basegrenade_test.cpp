@@ -53,7 +53,7 @@ protected:
 	static CTestCharacter* Victim(const Vector& origin)
 	{
 		CTestCharacter* victim = CreateTestCharacter(9, origin);
-		victim->SetTakeDamage(DAMAGE_YES);
+		victim->SetTakeDamage(DAMAGEABLE_YES);
 		victim->SetMaxHealth(500);
 		victim->SetHealth(500);
 		return victim;
@@ -92,7 +92,7 @@ TEST_F(GrenadeTest, AHandGrenadeOnItsLastTenthStopsAndGoesOffAtOnce)
 	EXPECT_EQ(early->GetAbsVelocity(), Vector(200, 0, 0));
 	EXPECT_NEAR(early->GetNextThink(), g_engineGlobals->curtime + 0.1f, 0.02f);
 	EXPECT_FLOAT_EQ(early->m_flDamage, 100.0f);
-	EXPECT_EQ(early->GetTakeDamage(), DAMAGE_NO);
+	EXPECT_EQ(early->GetTakeDamage(), DAMAGEABLE_NO);
 }
 
 TEST_F(GrenadeTest, ABounceKnocksItsTargetOnceASecondAndNeverItsThrower)

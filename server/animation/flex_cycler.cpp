@@ -111,7 +111,7 @@ void CFlexCycler::Spawn()
 	SetSolid(SHAPE_BBOX);
 	AddSolidFlags(SOLIDF_NOT_STANDABLE);
 	SetMoveType(MOVETYPE_NONE);
-	SetTakeDamage(DAMAGE_YES);
+	SetTakeDamage(DAMAGEABLE_YES);
 	SetHealth(80000);
 	m_flPlaybackRate = 1.0f;
 	SetThink(&CFlexCycler::Think);

@@ -712,7 +712,7 @@ void CBaseEntity::SetCameraZone(int zone)
 
 int CBaseEntity::TakeHealth(float health, int)
 {
-	if (!edict() || m_takedamage < DAMAGE_YES || m_iHealth >= m_iMaxHealth)
+	if (!edict() || m_takedamage < DAMAGEABLE_YES || m_iHealth >= m_iMaxHealth)
 		return 0;
 	if (std::isnan(health))
 		return 0;
@@ -724,7 +724,7 @@ int CBaseEntity::TakeHealth(float health, int)
 
 void CBaseEntity::OnKilled(const CTakeDamageInfo&)
 {
-	SetTakeDamage(DAMAGE_NO);
+	SetTakeDamage(DAMAGEABLE_NO);
 	SetLifeState(LIFESTATE_DEAD);
 	UTIL_Remove(this);
 }

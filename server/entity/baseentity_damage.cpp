@@ -82,7 +82,7 @@ bool CBaseEntity::PassesDamageFilter(const CTakeDamageInfo& info)
 
 int CBaseEntity::OnTakeDamage(const CTakeDamageInfo& info)
 {
-	if (!edict() || m_takedamage == DAMAGE_NO)
+	if (!edict() || m_takedamage == DAMAGEABLE_NO)
 		return 0;
 	CBaseEntity* inflictor = info.GetInflictor();
 	if (inflictor)
@@ -119,7 +119,7 @@ int CBaseEntity::OnTakeDamage(const CTakeDamageInfo& info)
 		}
 	}
 
-	if (m_takedamage == DAMAGE_EVENTS_ONLY)
+	if (m_takedamage == DAMAGEABLE_EVENTS_ONLY)
 		return 1;
 	SetHealth(m_iHealth - static_cast<int>(info.GetDamage()));
 	if (m_iHealth < 1)
@@ -159,7 +159,7 @@ void CBaseEntity::DispatchTraceAttack(const CTakeDamageInfo& info, const Vector&
 
 void CBaseEntity::TraceAttack(const CTakeDamageInfo& info, const Vector& direction, TraceResult* trace)
 {
-	if (m_takedamage == DAMAGE_NO)
+	if (m_takedamage == DAMAGEABLE_NO)
 		return;
 	Vector point = trace->endpos - direction * 4.0f;
 	AddMultiDamage(info, this);

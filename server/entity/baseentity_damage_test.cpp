@@ -28,12 +28,12 @@ TEST_F(EntityDamageTest, PushIsSharedOutOverTheBoxVolume)
 		int takeDamage;
 		int health;
 	} cases[] = {
-		{16, 72, 10, 50, DAMAGE_YES, 90},         // 73728 / (32 x 32 x 72) x 10 x 5
-		{16, 72, 10, 50, DAMAGE_EVENTS_ONLY, 100}, // pushed, health kept
-		{1, 1, 10, 1000, DAMAGE_YES, 90},         // a tiny box takes the cap
-		{0, 0, 10, 1000, DAMAGE_YES, 90},         // no volume: the cap, never a division by zero
-		{16, 72, 0, 0, DAMAGE_YES, 100},          // no damage, no push
-		{16, 72, 0.9f, 4.5f, DAMAGE_YES, 100},    // the health loss is truncated
+		{16, 72, 10, 50, DAMAGEABLE_YES, 90},         // 73728 / (32 x 32 x 72) x 10 x 5
+		{16, 72, 10, 50, DAMAGEABLE_EVENTS_ONLY, 100}, // pushed, health kept
+		{1, 1, 10, 1000, DAMAGEABLE_YES, 90},         // a tiny box takes the cap
+		{0, 0, 10, 1000, DAMAGEABLE_YES, 90},         // no volume: the cap, never a division by zero
+		{16, 72, 0, 0, DAMAGEABLE_YES, 100},          // no damage, no push
+		{16, 72, 0.9f, 4.5f, DAMAGEABLE_YES, 100},    // the health loss is truncated
 	};
 	for (const Case& c : cases)
 	{
@@ -74,7 +74,7 @@ TEST_F(EntityDamageTest, KillingBlowAndRefusals)
 	heavy->RemoveDamageModifier(&incoming);
 
 	CDamageTarget* untouchable = CreateDamageTarget("untouchable", Vector(0, 0, 0));
-	untouchable->SetTakeDamage(DAMAGE_NO);
+	untouchable->SetTakeDamage(DAMAGEABLE_NO);
 	EXPECT_EQ(untouchable->TakeDamage(CTakeDamageInfo(inflictor, inflictor, 10.0f, DMG_CLUB)), 0);
 	EXPECT_EQ(untouchable->GetHealth(), 100);
 }

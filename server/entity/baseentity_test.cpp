@@ -131,23 +131,23 @@ TEST_F(BaseEntityTest, HealthAndDeath)
 	CTestEntity* e = CreateTestEntity("e");
 	e->SetMaxHealth(100);
 	e->SetHealth(50);
-	e->SetTakeDamage(DAMAGE_EVENTS_ONLY);
+	e->SetTakeDamage(DAMAGEABLE_EVENTS_ONLY);
 	EXPECT_FALSE(e->TakeHealth(10.0f, 0));
 	EXPECT_EQ(e->GetHealth(), 50);
-	e->SetTakeDamage(DAMAGE_YES);
+	e->SetTakeDamage(DAMAGEABLE_YES);
 	EXPECT_TRUE(e->TakeHealth(70.9f, 0));
 	EXPECT_EQ(e->GetHealth(), 100);
 	EXPECT_FALSE(e->TakeHealth(1.0f, 0));
 
 	CBaseEntity* logical = CreateEntityByName("test_logical");
 	logical->SetMaxHealth(100);
-	logical->SetTakeDamage(DAMAGE_YES);
+	logical->SetTakeDamage(DAMAGEABLE_YES);
 	EXPECT_FALSE(logical->TakeHealth(10.0f, 0)); // no edict
 
 	alignas(16) char info[64] = {}; // the base ignores the damage record
 	e->OnKilled(*reinterpret_cast<const CTakeDamageInfo*>(info));
 	EXPECT_EQ(e->GetLifeState(), LIFESTATE_DEAD);
-	EXPECT_EQ(e->GetTakeDamage(), DAMAGE_NO);
+	EXPECT_EQ(e->GetTakeDamage(), DAMAGEABLE_NO);
 	EXPECT_TRUE(e->IsMarkedForDeletion());
 }
 

@@ -20,7 +20,7 @@ CDamageTarget* CreateDamageTarget(const char* tag, const Vector& origin, float h
 	target->SetCollisionBounds(Vector(-half, -half, 0), Vector(half, half, height));
 	target->SetAbsOrigin(origin);
 	target->SetMoveType(MOVETYPE_WALK);
-	target->SetTakeDamage(DAMAGE_YES);
+	target->SetTakeDamage(DAMAGEABLE_YES);
 	target->SetMaxHealth(100);
 	target->SetHealth(100);
 	return target;

@@ -131,9 +131,9 @@ enum
 
 enum
 {
-	DAMAGE_NO = 0,
-	DAMAGE_EVENTS_ONLY = 1,
-	DAMAGE_YES = 2,
+	DAMAGEABLE_NO = 0,
+	DAMAGEABLE_EVENTS_ONLY = 1,
+	DAMAGEABLE_YES = 2,
 };
 
 // Object capabilities.

@@ -95,7 +95,7 @@ void CBaseProp::Spawn()
 		}
 	}
 	SetMoveType(MOVETYPE_NONE);
-	SetTakeDamage(DAMAGE_NO);
+	SetTakeDamage(DAMAGEABLE_NO);
 	SetNextThink(-1.0f);
 	m_flAnimTime = Now();
 	SetCycle(0.0f);
@@ -127,7 +127,7 @@ bool CBaseProp::KeyValue(const char* keyName, const char* value)
 void CBaseProp::Activate()
 {
 	BaseClass::Activate();
-	if (GetTakeDamage() == DAMAGE_NO && GetHealth() != 0)
+	if (GetTakeDamage() == DAMAGEABLE_NO && GetHealth() != 0)
 		Warning("%s has a health specified in model '%s'. Use prop_physics or prop_dynamic instead.\n",
 				GetClassname(), STRING(GetModelName()));
 }
@@ -198,7 +198,7 @@ SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseAnimating)),
 	SendPropFloat(SEND_MEMBER(m_flFadeScale), 0, PROPF_NOSCALE),
 SEND_TABLE_END()
 
-CBreakableProp::CBreakableProp() { m_takedamage = DAMAGE_YES; }
+CBreakableProp::CBreakableProp() { m_takedamage = DAMAGEABLE_YES; }
 
 void CBreakableProp::Spawn()
 {
@@ -214,12 +214,12 @@ void CBreakableProp::Spawn()
 					HasInteraction(PROPINT_EXPLOSIVE_RESIST);
 	if (GetHealth() != 0 && (m_iNumBreakableChunks != 0 || breaking))
 	{
-		SetTakeDamage(DAMAGE_YES);
+		SetTakeDamage(DAMAGEABLE_YES);
 	}
 	else
 	{
 		SetHealth(0);
-		SetTakeDamage(DAMAGE_EVENTS_ONLY);
+		SetTakeDamage(DAMAGEABLE_EVENTS_ONLY);
 	}
 	SetMaxHealth(std::max(GetHealth(), 1));
 	m_createTick = g_engineGlobals ? g_engineGlobals->tickcount : 0;
@@ -274,7 +274,7 @@ int CBreakableProp::BreakableTakeDamage(const CTakeDamageInfo& input)
 	{
 		// Damage on the tick of creation moves the prop but never breaks it.
 		int mode = GetTakeDamage();
-		SetTakeDamage(DAMAGE_EVENTS_ONLY);
+		SetTakeDamage(DAMAGEABLE_EVENTS_ONLY);
 		BaseClass::OnTakeDamage(info);
 		SetTakeDamage(mode);
 		return 0;
@@ -411,7 +411,7 @@ void CBreakableProp::BreakWithoutRemoving(CBaseEntity* breaker, const CTakeDamag
 			event->SetInt("entindex", entindex());
 			gameeventmanager->FireEvent(event);
 		}
-	SetTakeDamage(DAMAGE_NO);
+	SetTakeDamage(DAMAGEABLE_NO);
 	m_OnBreak.FireOutput(breaker, this);
 	AddSolidFlags(SOLIDF_NOT_SOLID);
 
@@ -562,7 +562,7 @@ void CBreakableProp::BreakablePropTouch(CBaseEntity* other)
 		float speed = velocity.Length() * 0.01f;
 		if (speed >= static_cast<float>(GetHealth()))
 		{
-			SetTakeDamage(DAMAGE_YES);
+			SetTakeDamage(DAMAGEABLE_YES);
 			BreakableTakeDamage(CTakeDamageInfo(other, other, speed, DMG_CRUSH));
 			Vector direction = other->GetAbsOrigin() - GetAbsOrigin();
 			NormalizeVector(direction);

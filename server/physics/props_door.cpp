@@ -522,7 +522,7 @@ void CBasePropDoor::Blocked(CBaseEntity* other)
 {
 	if (!m_bForceClosed || !other || other->GetMoveType() != MOVETYPE_VPHYSICS)
 		return;
-	if (other->m_takedamage == DAMAGE_NO || other->m_takedamage == DAMAGE_EVENTS_ONLY)
+	if (other->m_takedamage == DAMAGEABLE_NO || other->m_takedamage == DAMAGEABLE_EVENTS_ONLY)
 		CreatePhysicsEntitySolver(this, other, true, kBlockerSolverSeconds);
 	else
 		other->TakeDamage(CTakeDamageInfo(this, this, static_cast<float>(other->GetHealth()), DMG_CRUSH));

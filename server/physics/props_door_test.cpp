@@ -292,14 +292,14 @@ TEST_F(PropDoorTest, AForcedClosedDoorPassesInertPhysicsObjectsAndCrushesTheRest
 	CPropDoorRotating* door = Door("door", {{"forceclosed", "1"}});
 	CBaseEntity* barrel = CreateTestEntity();
 	barrel->SetMoveType(MOVETYPE_VPHYSICS);
-	barrel->SetTakeDamage(DAMAGE_EVENTS_ONLY);
+	barrel->SetTakeDamage(DAMAGEABLE_EVENTS_ONLY);
 	door->Blocked(barrel);
 	EXPECT_EQ(barrel->GetCollisionGroup(), 1) << "debris while an entity solver lets it through";
 	EXPECT_TRUE(gEntList.FindEntityByClassname(nullptr, "physics_entity_solver"));
 
 	CBaseEntity* crate = CreateTestEntity();
 	crate->SetMoveType(MOVETYPE_VPHYSICS);
-	crate->SetTakeDamage(DAMAGE_YES);
+	crate->SetTakeDamage(DAMAGEABLE_YES);
 	crate->SetHealth(30);
 	door->Blocked(crate);
 	EXPECT_LE(crate->GetHealth(), 0) << "crushed by its whole health";
@@ -307,7 +307,7 @@ TEST_F(PropDoorTest, AForcedClosedDoorPassesInertPhysicsObjectsAndCrushesTheRest
 	CPropDoorRotating* gentle = Door("gentle", {{"origin", "300 0 0"}});
 	CBaseEntity* other = CreateTestEntity();
 	other->SetMoveType(MOVETYPE_VPHYSICS);
-	other->SetTakeDamage(DAMAGE_YES);
+	other->SetTakeDamage(DAMAGEABLE_YES);
 	other->SetHealth(30);
 	gentle->Blocked(other);
 	EXPECT_EQ(other->GetHealth(), 30) << "only a forced-closed door pushes through";

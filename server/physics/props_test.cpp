@@ -94,7 +94,7 @@ TEST_F(PropsTest, PropDataAppliesTheInnermostBaseFirst)
 	EXPECT_TRUE(prop->HasInteraction(PROPINT_EXPLODE_FIRE_ON_BREAK));
 	EXPECT_TRUE(prop->HasInteraction(PROPINT_LAUNCH_SPIN_Z)) << "values compare without case";
 	EXPECT_FALSE(prop->HasInteraction(PROPINT_FLAMMABLE));
-	EXPECT_EQ(prop->GetTakeDamage(), DAMAGE_YES);
+	EXPECT_EQ(prop->GetTakeDamage(), DAMAGEABLE_YES);
 	// The map's health stays on an override class.
 	CBreakableProp* kept = Spawn("prop_physics_override", "layered", Vector(40, 0, 300), {{"health", "77"}});
 	ASSERT_NE(kept, nullptr);

@@ -71,7 +71,7 @@ void CGameRules::RadiusDamage(const CTakeDamageInfo& info, const Vector& source,
 	for (CEntitySphereQuery sphere(centre, radius); CBaseEntity* entity = sphere.GetCurrentEntity();
 		 sphere.NextEntity())
 	{
-		if (entity == entityIgnore || entity->m_takedamage == DAMAGE_NO)
+		if (entity == entityIgnore || entity->m_takedamage == DAMAGEABLE_NO)
 			continue;
 		if (classIgnore != 0 && entity->Classify() == classIgnore)
 			continue;

@@ -41,7 +41,7 @@ protected:
 	{
 		CTestCharacter* target = CreateTestCharacter(9, centre - Vector(0, 0, 16));
 		target->SetSolid(SHAPE_BBOX);
-		target->SetTakeDamage(DAMAGE_YES);
+		target->SetTakeDamage(DAMAGEABLE_YES);
 		target->SetMaxHealth(1000);
 		target->SetHealth(1000);
 		target->m_bNPC = npc;

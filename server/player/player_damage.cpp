@@ -98,7 +98,7 @@ const ConVar& HitGroupScale(int hitGroup)
 
 void CBasePlayer::TraceAttack(const CTakeDamageInfo& inputInfo, const Vector& direction, TraceResult* trace)
 {
-	if (m_takedamage == DAMAGE_NO)
+	if (m_takedamage == DAMAGEABLE_NO)
 		return;
 	CBaseEntity* attacker = inputInfo.GetAttacker();
 	if (attacker && attacker->IsNPC())
@@ -376,7 +376,7 @@ void CBasePlayer::OnDamagedByExplosion(const CTakeDamageInfo& info)
 
 int CBasePlayer::TakeHealth(float health, int damageType)
 {
-	if (m_takedamage == DAMAGE_NO)
+	if (m_takedamage == DAMAGEABLE_NO)
 		return 0;
 	m_bitsDamageType &= ~(damageType & ~kTimeBasedMask);
 	return BaseClass::TakeHealth(health, damageType);

@@ -171,7 +171,7 @@ void CBasePlayer::SharedSpawn()
 	SetLifeState(LIFESTATE_ALIVE);
 	SetHealth(100);
 	SetCameraZone(-1);
-	SetTakeDamage(DAMAGE_YES);
+	SetTakeDamage(DAMAGEABLE_YES);
 	SetLocal(m_Local.m_bDrawViewmodel, true);
 	SetLocal(m_Local.m_flStepSize, sv_stepsize.GetFloat());
 	SetLocal(m_Local.m_bAllowAutoMovement, true);

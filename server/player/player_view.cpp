@@ -200,7 +200,7 @@ QAngle CBasePlayer::AutoaimDeflection(const Vector& source, float distance, floa
 	TraceResult trace;
 	UTIL_TraceLine(source, source + forward * distance, kShotMask, this, 0, &trace);
 	CBaseEntity* hit = trace.fraction < 1.0f ? TraceHitEntity(trace) : nullptr;
-	if (hit && hit->GetTakeDamage() != DAMAGE_NO)
+	if (hit && hit->GetTakeDamage() != DAMAGEABLE_NO)
 	{
 		m_hAutoAimTarget = hit;
 		if (!AcrossWater(this, hit))
@@ -319,7 +319,7 @@ bool CBasePlayer::StartObserverMode(int mode)
 	SetObserverMode(mode);
 	ShowViewPortPanel("specgui");
 	SetLocal(m_Local.m_iHideHUD, static_cast<int32_t>(HIDEHUD_HEALTH));
-	SetTakeDamage(DAMAGE_NO);
+	SetTakeDamage(DAMAGEABLE_NO);
 	SetHealth(1);
 	SetLifeState(LIFESTATE_DEAD);
 	SetNetworked(pl.deadflag, true);

@@ -241,10 +241,10 @@ void CBreakable::Spawn()
 	{
 		if (m_Material == matGlass)
 			SetHealth(1);
-		SetTakeDamage(DAMAGE_NO);
+		SetTakeDamage(DAMAGEABLE_NO);
 	}
 	else
-		SetTakeDamage(DAMAGE_YES);
+		SetTakeDamage(DAMAGEABLE_YES);
 	SetMaxHealth(std::max(m_iHealth, 1));
 	SetSolid(SHAPE_BSP);
 	SetMoveType(MOVETYPE_PUSH);
@@ -343,7 +343,7 @@ void CBreakable::TraceAttack(const CTakeDamageInfo& info, const Vector& directio
 int CBreakable::OnTakeDamage(const CTakeDamageInfo& info)
 {
 	CTakeDamageInfo copy = info;
-	if (m_takedamage == DAMAGE_NO || copy.GetDamage() < static_cast<float>(m_iMinHealthDmg))
+	if (m_takedamage == DAMAGEABLE_NO || copy.GetDamage() < static_cast<float>(m_iMinHealthDmg))
 		return 0;
 	if (!PassesDamageFilter(copy))
 	{
@@ -357,7 +357,7 @@ int CBreakable::OnTakeDamage(const CTakeDamageInfo& info)
 	BaseClass::OnTakeDamage(copy);
 	int after = m_iHealth;
 	m_iHealth = before;
-	if (UpdateHealth(after, copy.GetAttacker()) && m_takedamage == DAMAGE_YES && !(copy.GetDamageType() & DMG_BURN))
+	if (UpdateHealth(after, copy.GetAttacker()) && m_takedamage == DAMAGEABLE_YES && !(copy.GetDamageType() & DMG_BURN))
 		DamageSound();
 	return 1;
 }
@@ -376,7 +376,7 @@ bool CBreakable::UpdateHealth(int newHealth, CBaseEntity* activator)
 		Break(activator);
 		return false;
 	}
-	SetTakeDamage((m_spawnflags & SF_BREAK_TRIGGER_ONLY) ? DAMAGE_NO : DAMAGE_YES);
+	SetTakeDamage((m_spawnflags & SF_BREAK_TRIGGER_ONLY) ? DAMAGEABLE_NO : DAMAGEABLE_YES);
 	return true;
 }
 
@@ -390,7 +390,7 @@ void CBreakable::BreakTouch(CBaseEntity* other)
 		float damage = other->GetAbsVelocity().Length() * 0.01f;
 		if (damage >= m_iHealth)
 		{
-			SetTakeDamage(DAMAGE_YES);
+			SetTakeDamage(DAMAGEABLE_YES);
 			SetTouch(nullptr);
 			OnTakeDamage(CTakeDamageInfo(other, other, damage, DMG_CRUSH));
 			CTakeDamageInfo hurt(this, this, damage / 4.0f, DMG_SLASH);

@@ -103,7 +103,7 @@ TEST_F(BreakableTest, TriggerOnlyGlassAndUnbreakableGlass)
 {
 	CBreakable* pane = Breakable({{"model", "*1"}, {"material", "0"}, {"spawnflags", "1"}});
 	EXPECT_EQ(pane->GetHealth(), 1);
-	EXPECT_EQ(pane->GetTakeDamage(), DAMAGE_NO);
+	EXPECT_EQ(pane->GetTakeDamage(), DAMAGEABLE_NO);
 	pane->TakeDamage(CTakeDamageInfo(m_probe, m_probe, 50.0f, DMG_BULLET));
 	EXPECT_EQ(pane->GetHealth(), 1);
 	UTIL_Remove(pane);

@@ -198,7 +198,7 @@ void CBaseButton::Spawn()
 	SetBrushModel(this);
 	if (m_flSpeed == 0.0f)
 		m_flSpeed = 40.0f;
-	SetTakeDamage(DAMAGE_YES);
+	SetTakeDamage(DAMAGEABLE_YES);
 	if (m_flWait == 0.0f)
 		m_flWait = 1.0f;
 	if (m_flLip == 0.0f)
@@ -437,7 +437,7 @@ public:
 		if (m_flWait == 0.0f)
 			m_flWait = 1.0f;
 		if (m_iHealth >= 1)
-			SetTakeDamage(DAMAGE_YES);
+			SetTakeDamage(DAMAGEABLE_YES);
 		m_toggle_state = TS_AT_BOTTOM;
 		m_vecAngle1 = GetLocalAngles();
 		m_vecAngle2 = m_vecAngle1 + m_vecMoveAng * m_flMoveDistance;

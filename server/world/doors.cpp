@@ -477,7 +477,7 @@ void CBaseDoor::Blocked(CBaseEntity* other)
 	if (m_flBlockDamage != 0.0f && other)
 	{
 		if (m_bForceClosed && other->GetMoveType() == MOVETYPE_VPHYSICS &&
-			(other->m_takedamage == DAMAGE_NO || other->m_takedamage == DAMAGE_EVENTS_ONLY))
+			(other->m_takedamage == DAMAGEABLE_NO || other->m_takedamage == DAMAGEABLE_EVENTS_ONLY))
 			CreatePhysicsEntitySolver(this, other, true, 4.0f);
 		else
 			other->TakeDamage(CTakeDamageInfo(this, this, m_flBlockDamage, DMG_CRUSH));

@@ -205,7 +205,7 @@ TEST_F(DoorTest, ABlockedDoorReversesAndItsGroupReversesWithIt)
 	RunFor(0.2f);
 	CBaseEntity* crate = CreateTestEntity();
 	crate->SetHealth(100);
-	crate->SetTakeDamage(DAMAGE_YES);
+	crate->SetTakeDamage(DAMAGEABLE_YES);
 	blocked->StartBlocked(crate);
 	blocked->Blocked(crate);
 	EXPECT_EQ(blocked->m_toggle_state, TS_GOING_DOWN);

@@ -68,7 +68,7 @@ public:
 		Precache();
 		SetSolid(SHAPE_BBOX);
 		SetMoveType(MOVETYPE_FLYGRAVITY);
-		SetTakeDamage(DAMAGE_YES);
+		SetTakeDamage(DAMAGEABLE_YES);
 		SetCollisionGroup(kGlassGroup);
 		SetModel("models/brokenglass_piece.mdl");
 	}

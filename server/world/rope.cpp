@@ -97,7 +97,7 @@ QV_ENTITY_FACTORY(move_rope, CRopeKeyframe);
 
 CRopeKeyframe::CRopeKeyframe()
 {
-	SetTakeDamage(DAMAGE_YES);
+	SetTakeDamage(DAMAGEABLE_YES);
 	AddEFlags(EFLAG_FORCE_CHECK_TRANSMIT);
 	UpdateTransmitState();
 }

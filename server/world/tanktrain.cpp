@@ -40,8 +40,8 @@ QV_ENTITY_FACTORY(func_tanktrain, CFuncTankTrain);
 void CFuncTankTrain::Spawn()
 {
 	// Damageable, so that blasts can kill it.
-	if (m_takedamage != DAMAGE_YES)
-		SetTakeDamage(DAMAGE_YES);
+	if (m_takedamage != DAMAGEABLE_YES)
+		SetTakeDamage(DAMAGEABLE_YES);
 	BaseClass::Spawn();
 }
 
@@ -55,8 +55,8 @@ int CFuncTankTrain::OnTakeDamage(const CTakeDamageInfo& info)
 
 void CFuncTankTrain::OnKilled(const CTakeDamageInfo& info)
 {
-	if (m_takedamage != DAMAGE_NO)
-		SetTakeDamage(DAMAGE_NO);
+	if (m_takedamage != DAMAGEABLE_NO)
+		SetTakeDamage(DAMAGEABLE_NO);
 	if (m_lifeState != LIFESTATE_DEAD)
 		SetLifeState(LIFESTATE_DEAD);
 	m_OnDeath.FireOutput(info.GetAttacker(), this);

@@ -233,7 +233,7 @@ TEST_F(TrackTrainTest, ABlockedUnblockableTrainLetsTheObjectItPushesHardestPass)
 		crate->SetMoveType(MOVETYPE_VPHYSICS);
 		crate->SetCollisionGroup(0);
 		crate->SetHealth(100);
-		crate->SetTakeDamage(DAMAGE_YES);
+		crate->SetTakeDamage(DAMAGEABLE_YES);
 		ASSERT_NE(crate->VPhysicsInitShadow(true, false), nullptr);
 	}
 	trainObject->AddContact({ahead->VPhysicsGetObject(), Vector(40, 0, 0), Vector(1, 0, 0), 50.0f});
@@ -277,13 +277,13 @@ TEST_F(TrackTrainTest, OnlyBlastsHurtATankTrainAndItsDeathIsTold)
 	tank->TakeDamage(CTakeDamageInfo(m_probe, m_probe, 80, DMG_BLAST | DMG_BULLET));
 	RunTicks(1);
 	EXPECT_EQ(tank->GetLifeState(), LIFESTATE_DEAD);
-	EXPECT_EQ(tank->GetTakeDamage(), DAMAGE_NO);
+	EXPECT_EQ(tank->GetTakeDamage(), DAMAGEABLE_NO);
 	EXPECT_EQ(Heard(), std::vector<std::string>{"train:"}) << "the attacker hears it from the train";
 
 	// Blocking neither pushes nor hurts.
 	CBaseEntity* blocker = CreateTestEntity("blocker");
 	blocker->SetHealth(50);
-	blocker->SetTakeDamage(DAMAGE_YES);
+	blocker->SetTakeDamage(DAMAGEABLE_YES);
 	tank->Blocked(blocker);
 	EXPECT_EQ(blocker->GetHealth(), 50);
 	EXPECT_EQ(blocker->GetAbsVelocity(), vec3_origin);
