@@ -99,12 +99,12 @@ void HandleClientCommand(CBasePlayer* player)
 		return;
 	if (strlen(command) > 128)
 	{
-		UTIL_ClientPrint(player, HUD_PRINTCONSOLE, "Console command too long.\n");
+		UTIL_ClientPrint(player, PRINT_TO_CONSOLE, "Console command too long.\n");
 		return;
 	}
 	char text[256];
 	Q_snprintf(text, sizeof(text), "Unknown command: %s\n", command);
-	UTIL_ClientPrint(player, HUD_PRINTCONSOLE, text);
+	UTIL_ClientPrint(player, PRINT_TO_CONSOLE, text);
 }
 
 // --- chat --------------------------------------------------------------------------------------------

@@ -46,7 +46,7 @@ bool CheatsOn() { return sv_cheats && sv_cheats->GetInt() != 0; }
 // The field of the engine's globals record that a match game sets.
 bool InMatchMode() { return g_engineGlobals && g_engineGlobals->deathmatch; }
 
-void Print(CBasePlayer* player, const char* text) { UTIL_ClientPrint(player, HUD_PRINTCONSOLE, text); }
+void Print(CBasePlayer* player, const char* text) { UTIL_ClientPrint(player, PRINT_TO_CONSOLE, text); }
 
 // --- chat and suicide ----------------------------------------------------------------------------
 

@@ -304,7 +304,7 @@ TEST_F(ClientsTest, ClientCommandsTheGameDoesNotKnowAreAnsweredToTheirSender)
 	EXPECT_EQ(answer.recipients, std::vector<int>{1});
 	EXPECT_TRUE(answer.reliable);
 	CBitBufferReader reader(answer.bytes.data(), static_cast<int32_t>(answer.bytes.size()));
-	EXPECT_EQ(reader.ReadByte(), HUD_PRINTCONSOLE);
+	EXPECT_EQ(reader.ReadByte(), PRINT_TO_CONSOLE);
 	char text[64];
 	reader.ReadString(text, sizeof(text));
 	EXPECT_STREQ(text, "Unknown command: frobnicate\n");

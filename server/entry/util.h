@@ -80,10 +80,10 @@ CBaseEntity* UTIL_EntitiesInPVS(CBaseEntity* viewer, CBaseEntity* after);
 // Where a "TextMsg" prints on the client.
 enum
 {
-	HUD_PRINTNOTIFY = 1,
-	HUD_PRINTCONSOLE = 2,
-	HUD_PRINTTALK = 3,
-	HUD_PRINTCENTER = 4,
+	PRINT_TO_NOTIFY = 1,
+	PRINT_TO_CONSOLE = 2,
+	PRINT_TO_TALK = 3,
+	PRINT_TO_CENTER = 4,
 };
 // A "TextMsg": destination, text and four parameters ("" for each one not given).
 void UTIL_ClientPrintFilter(IRecipientFilter& filter, int destination, const char* message,

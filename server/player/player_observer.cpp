@@ -128,7 +128,7 @@ bool CBasePlayer::ClientCommand(const char* command)
 		}
 		if (!SetObserverMode(mode))
 		{
-			UTIL_ClientPrint(this, HUD_PRINTCONSOLE, "#Spectator_Mode_Unkown");
+			UTIL_ClientPrint(this, PRINT_TO_CONSOLE, "#Spectator_Mode_Unkown");
 			return true;
 		}
 		if (engine)
