@@ -75,7 +75,7 @@ void BM_SetupBones64Bones4Corners1Layer(benchmark::State& state)
 	const float controllers[STUDIO_MAX_BONE_CTRLS] = {};
 	static Vector pos[STUDIO_MAX_BONES];
 	static Quaternion q[STUDIO_MAX_BONES];
-	static matrix3x4_t bones[STUDIO_MAX_BONES];
+	static Matrix3x4 bones[STUDIO_MAX_BONES];
 	float cycle = 0.0f;
 	for (auto _ : state)
 	{
@@ -112,7 +112,7 @@ void BM_RayAgainst20HitboxesFromTheCache(benchmark::State& state)
 	const StudioHdr* header = reinterpret_cast<const StudioHdr*>(image.data());
 	Vector pos[STUDIO_MAX_BONES];
 	Quaternion q[STUDIO_MAX_BONES];
-	matrix3x4_t world[STUDIO_MAX_BONES];
+	Matrix3x4 world[STUDIO_MAX_BONES];
 	InitBonePose(header, pos, q);
 	BuildBoneToWorld(header, QAngle(0, 0, 0), Vector(0, 0, 0), pos, q, -1, world, BONE_USED_BY_ANYTHING);
 	bonecacheparams_t params;
@@ -125,7 +125,7 @@ void BM_RayAgainst20HitboxesFromTheCache(benchmark::State& state)
 	ray.Init(Vector(60, -50, 1), Vector(60, 50, 1));
 	for (auto _ : state)
 	{
-		matrix3x4_t* bones[STUDIO_MAX_BONES];
+		Matrix3x4* bones[STUDIO_MAX_BONES];
 		CBoneCache* cache = BoneCache_Lookup(handle);
 		cache->ReadCachedBonePointers(bones, 20);
 		TraceResult trace;

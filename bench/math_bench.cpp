@@ -46,7 +46,7 @@ const Inputs& Data()
 void BM_TransformPoint3x4(benchmark::State& state)
 {
 	const Inputs& d = Data();
-	matrix3x4_t m;
+	Matrix3x4 m;
 	AnglesToMatrixWithPosition(QAngle(10, 20, 30), Vector(1, 2, 3), m);
 	Vector out;
 	for (auto _ : state)

@@ -376,7 +376,7 @@ bool BoxSlabTest(const Vector& start, const Vector& delta, const Vector& mins, c
 	return info.t1 < info.t2 && info.t1 >= 0.0f;
 }
 
-bool BoxSlabTestInFrame(const Vector& start, const Vector& delta, const matrix3x4_t& frame, const Vector& mins,
+bool BoxSlabTestInFrame(const Vector& start, const Vector& delta, const Matrix3x4& frame, const Vector& mins,
 						const Vector& maxs, float tolerance, BoxTraceInfo& info)
 {
 	Vector localStart, localDelta;

@@ -91,33 +91,33 @@ bool IsBoxHitBySegmentInverse(const Vector& boxMin, const Vector& boxMax, const 
 bool IsBoxHitByRay(const Vector& boxMin, const Vector& boxMax, const Ray& ray, float tolerance);
 bool BoxSlabTest(const Vector& start, const Vector& delta, const Vector& mins, const Vector& maxs, float tolerance,
 				 BoxTraceInfo& info);
-bool BoxSlabTestInFrame(const Vector& start, const Vector& delta, const matrix3x4_t& frame, const Vector& mins,
+bool BoxSlabTestInFrame(const Vector& start, const Vector& delta, const Matrix3x4& frame, const Vector& mins,
 						const Vector& maxs, float tolerance, BoxTraceInfo& info);
 void TraceResultInit(TraceResult& trace, const Vector& start, const Vector& delta);
 bool TraceSegmentAgainstBox(const Vector& start, const Vector& delta, const Vector& mins, const Vector& maxs,
 							float tolerance, TraceResult& trace);
 bool TraceRayAgainstBox(const Ray& ray, const Vector& mins, const Vector& maxs, float tolerance, TraceResult& trace);
 bool IsOBBHitByRay(const Ray& ray, const Vector& origin, const QAngle& angles, const Vector& mins, const Vector& maxs);
-bool TraceSegmentAgainstOBB(const Vector& start, const Vector& delta, const matrix3x4_t& boxToWorld, const Vector& mins,
+bool TraceSegmentAgainstOBB(const Vector& start, const Vector& delta, const Matrix3x4& boxToWorld, const Vector& mins,
 							const Vector& maxs, float tolerance, TraceResult& trace);
 bool TraceSegmentAgainstOrientedBox(const Vector& start, const Vector& delta, const Vector& origin,
 									const QAngle& angles, const Vector& mins, const Vector& maxs, float tolerance,
 									TraceResult& trace);
-bool TraceRayAgainstOBB(const Ray& ray, const matrix3x4_t& boxToWorld, const Vector& mins, const Vector& maxs,
+bool TraceRayAgainstOBB(const Ray& ray, const Matrix3x4& boxToWorld, const Vector& mins, const Vector& maxs,
 						float tolerance, TraceResult& trace);
 bool TraceRayAgainstOrientedBox(const Ray& ray, const Vector& origin, const QAngle& angles, const Vector& mins,
 								const Vector& maxs, float tolerance, TraceResult& trace);
-bool FindSeparatingAxis(Vector& normal, const Vector& extentsB, const Vector& extentsA, const matrix3x4_t& worldToA,
-						const matrix3x4_t& bToWorld, float tolerance);
+bool FindSeparatingAxis(Vector& normal, const Vector& extentsB, const Vector& extentsA, const Matrix3x4& worldToA,
+						const Matrix3x4& bToWorld, float tolerance);
 bool FindSeparatingAxisOBB(const Vector& origin1, const QAngle& angles1, const Vector& mins1, const Vector& maxs1,
 						   const Vector& origin2, const QAngle& angles2, const Vector& mins2, const Vector& maxs2,
 						   float tolerance, Vector& normal);
-void WorldToBoxCentre(const Vector& mins, const Vector& maxs, matrix3x4_t& frame, const Vector& origin,
+void WorldToBoxCentre(const Vector& mins, const Vector& maxs, Matrix3x4& frame, const Vector& origin,
 					  const QAngle& angles);
-void BoxCentreToWorld(const Vector& mins, const Vector& maxs, matrix3x4_t& frame, const Vector& origin,
+void BoxCentreToWorld(const Vector& mins, const Vector& maxs, Matrix3x4& frame, const Vector& origin,
 					  const QAngle& angles);
-void MatrixAbs(const matrix3x4_t& in, matrix3x4_t& out);
-void MatrixInverseTransformPlane(const matrix3x4_t& m, const PlaneEquation& plane, PlaneEquation& out);
+void MatrixAbs(const Matrix3x4& in, Matrix3x4& out);
+void MatrixInverseTransformPlane(const Matrix3x4& m, const PlaneEquation& plane, PlaneEquation& out);
 void BoxProjectionInterval(const Vector& normal, const Vector& mins, const Vector& maxs, float out[2]);
 void BoxProjectionIntervalTwoAxes(const Vector& normal, int i, int j, const Vector& mins, const Vector& maxs,
 								  float out[2]);

@@ -7,22 +7,22 @@ namespace
 {
 bool IsZeroAngles(const QAngle& a) { return a.x == 0.0f && a.y == 0.0f && a.z == 0.0f; }
 
-Vector Column(const matrix3x4_t& m, int j) { return Vector(m[0][j], m[1][j], m[2][j]); }
-Vector Row(const matrix3x4_t& m, int i) { return Vector(m[i][0], m[i][1], m[i][2]); }
+Vector Column(const Matrix3x4& m, int j) { return Vector(m[0][j], m[1][j], m[2][j]); }
+Vector Row(const Matrix3x4& m, int i) { return Vector(m[i][0], m[i][1], m[i][2]); }
 
 // Without a floor under the absolute rotation, rounding noise on nearly parallel
 // axes can make their cross products look separating for boxes that overlap.
 const float kParallelEpsilon = 1e-6f;
 } // namespace
 
-void MatrixAbs(const matrix3x4_t& in, matrix3x4_t& out)
+void MatrixAbs(const Matrix3x4& in, Matrix3x4& out)
 {
 	for (int i = 0; i < 3; ++i)
 		for (int j = 0; j < 3; ++j)
 			out[i][j] = std::fabs(in[i][j]);
 }
 
-void MatrixInverseTransformPlane(const matrix3x4_t& m, const PlaneEquation& plane, PlaneEquation& out)
+void MatrixInverseTransformPlane(const Matrix3x4& m, const PlaneEquation& plane, PlaneEquation& out)
 {
 	PlaneEquation src = plane;
 	Vector n, t, localT;
@@ -57,7 +57,7 @@ void BoxProjectionIntervalTwoAxes(const Vector& normal, int i, int j, const Vect
 	}
 }
 
-void WorldToBoxCentre(const Vector& mins, const Vector& maxs, matrix3x4_t& frame, const Vector& origin,
+void WorldToBoxCentre(const Vector& mins, const Vector& maxs, Matrix3x4& frame, const Vector& origin,
 					  const QAngle& angles)
 {
 	AnglesToInverseMatrixWithPosition(angles, origin, frame);
@@ -66,7 +66,7 @@ void WorldToBoxCentre(const Vector& mins, const Vector& maxs, matrix3x4_t& frame
 		frame[i][3] -= centre[i];
 }
 
-void BoxCentreToWorld(const Vector& mins, const Vector& maxs, matrix3x4_t& frame, const Vector& origin,
+void BoxCentreToWorld(const Vector& mins, const Vector& maxs, Matrix3x4& frame, const Vector& origin,
 					  const QAngle& angles)
 {
 	AnglesToMatrix(angles, frame);
@@ -75,10 +75,10 @@ void BoxCentreToWorld(const Vector& mins, const Vector& maxs, matrix3x4_t& frame
 	MatrixSetColumn(centre + origin, 3, frame);
 }
 
-bool FindSeparatingAxis(Vector& normal, const Vector& extentsB, const Vector& extentsA, const matrix3x4_t& worldToA,
-						const matrix3x4_t& bToWorld, float tolerance)
+bool FindSeparatingAxis(Vector& normal, const Vector& extentsB, const Vector& extentsA, const Matrix3x4& worldToA,
+						const Matrix3x4& bToWorld, float tolerance)
 {
-	matrix3x4_t R;
+	Matrix3x4 R;
 	ConcatTransforms(worldToA, bToWorld, R);
 	Vector T = Column(R, 3);
 	float absR[3][3];
@@ -130,7 +130,7 @@ bool FindSeparatingAxisOBB(const Vector& origin1, const QAngle& angles1, const V
 						   const Vector& origin2, const QAngle& angles2, const Vector& mins2, const Vector& maxs2,
 						   float tolerance, Vector& normal)
 {
-	matrix3x4_t worldToA, bToWorld;
+	Matrix3x4 worldToA, bToWorld;
 	WorldToBoxCentre(mins1, maxs1, worldToA, origin1, angles1);
 	BoxCentreToWorld(mins2, maxs2, bToWorld, origin2, angles2);
 	Vector extentsA = (maxs1 - mins1) * 0.5f;
@@ -154,7 +154,7 @@ bool OBBsOverlap(const Vector& origin1, const QAngle& angles1, const Vector& min
 	Vector offset = origin2 - origin1;
 	if (!IsZeroAngles(angles1))
 	{
-		matrix3x4_t rotation;
+		Matrix3x4 rotation;
 		AnglesToMatrix(angles1, rotation);
 		MatrixInverseRotateVector(origin2 - origin1, rotation, offset);
 	}
@@ -170,7 +170,7 @@ bool IsOBBHitByRay(const Ray& ray, const Vector& origin, const QAngle& angles, c
 
 	if (ray.m_bIsRay)
 	{
-		matrix3x4_t worldToBox;
+		Matrix3x4 worldToBox;
 		AnglesToInverseMatrixWithPosition(angles, origin, worldToBox);
 		Ray local;
 		MatrixTransformPoint(ray.m_vecStart, worldToBox, local.m_vecStart);
@@ -197,7 +197,7 @@ bool IsOBBHitByRay(const Ray& ray, const Vector& origin, const QAngle& angles, c
 	if (FindSeparatingAxisOBB(sweepCentre, vec3_angle, -sweepHalf, sweepHalf, origin, angles, mins, maxs, 0.0f, normal))
 		return false;
 
-	matrix3x4_t boxToWorld;
+	Matrix3x4 boxToWorld;
 	AnglesToMatrixWithPosition(angles, origin, boxToWorld);
 	Vector direction = delta;
 	NormalizeVector(direction);
@@ -219,7 +219,7 @@ bool IsOBBHitByRay(const Ray& ray, const Vector& origin, const QAngle& angles, c
 	return true;
 }
 
-bool TraceSegmentAgainstOBB(const Vector& start, const Vector& delta, const matrix3x4_t& boxToWorld, const Vector& mins,
+bool TraceSegmentAgainstOBB(const Vector& start, const Vector& delta, const Matrix3x4& boxToWorld, const Vector& mins,
 							const Vector& maxs, float tolerance, TraceResult& trace)
 {
 	TraceResultInit(trace, start, delta);
@@ -265,12 +265,12 @@ bool TraceSegmentAgainstOrientedBox(const Vector& start, const Vector& delta, co
 {
 	if (IsZeroAngles(angles))
 		return TraceSegmentAgainstBox(start, delta, origin + mins, origin + maxs, tolerance, trace);
-	matrix3x4_t boxToWorld;
+	Matrix3x4 boxToWorld;
 	AnglesToMatrixWithPosition(angles, origin, boxToWorld);
 	return TraceSegmentAgainstOBB(start, delta, boxToWorld, mins, maxs, tolerance, trace);
 }
 
-bool TraceRayAgainstOBB(const Ray& ray, const matrix3x4_t& boxToWorld, const Vector& mins, const Vector& maxs,
+bool TraceRayAgainstOBB(const Ray& ray, const Matrix3x4& boxToWorld, const Vector& mins, const Vector& maxs,
 						float tolerance, TraceResult& trace)
 {
 	if (ray.m_bIsRay)
@@ -407,7 +407,7 @@ bool TraceRayAgainstOrientedBox(const Ray& ray, const Vector& origin, const QAng
 	if (ray.m_bIsRay)
 		return TraceSegmentAgainstOrientedBox(ray.m_vecStart, ray.m_vecDelta, origin, angles, mins, maxs, tolerance,
 											  trace);
-	matrix3x4_t boxToWorld;
+	Matrix3x4 boxToWorld;
 	AnglesToMatrixWithPosition(angles, origin, boxToWorld);
 	return TraceRayAgainstOBB(ray, boxToWorld, mins, maxs, tolerance, trace);
 }

@@ -28,7 +28,7 @@ Box RandomBox(Random& rng, float spread)
 
 void Corners(const Box& b, Vector out[8])
 {
-	matrix3x4_t m;
+	Matrix3x4 m;
 	AnglesToMatrixWithPosition(b.angles, b.origin, m);
 	for (int c = 0; c < 8; ++c)
 	{
@@ -82,11 +82,11 @@ TEST(OrientedBoxes, SeparatingAxesReallySeparate)
 
 		// A box whose centre lies inside the other can never be separated.
 		Box inside = b;
-		matrix3x4_t m;
+		Matrix3x4 m;
 		AnglesToMatrixWithPosition(a.angles, a.origin, m);
 		Vector world;
 		MatrixTransformPoint((a.mins + a.maxs) * 0.5f, m, world);
-		matrix3x4_t mb;
+		Matrix3x4 mb;
 		AnglesToMatrix(b.angles, mb);
 		Vector bCentreOffset;
 		MatrixRotateVector((b.mins + b.maxs) * 0.5f, mb, bCentreOffset);
@@ -128,7 +128,7 @@ TEST(OrientedBoxes, OverlapOfEqualAndDifferentOrientations)
 TEST(OrientedBoxes, FrameHelpers)
 {
 	const Vector mins(-1, -2, -3), maxs(3, 2, 1);
-	matrix3x4_t toCentre, fromCentre, product, identity;
+	Matrix3x4 toCentre, fromCentre, product, identity;
 	WorldToBoxCentre(mins, maxs, toCentre, Vector(5, 6, 7), QAngle(10, 20, 30));
 	BoxCentreToWorld(mins, maxs, fromCentre, Vector(5, 6, 7), QAngle(10, 20, 30));
 	ConcatTransforms(toCentre, fromCentre, product);
@@ -138,7 +138,7 @@ TEST(OrientedBoxes, FrameHelpers)
 	MatrixTransformPoint(Vector(5, 6, 7), toCentre, local);
 	EXPECT_VEC_NEAR(Vector(-1, 0, 1), local, 1e-5); // the origin sits at -centre in the centred frame
 
-	matrix3x4_t m(1, -2, 3, 9, -4, 5, -6, 9, 7, -8, 9, 9), a;
+	Matrix3x4 m(1, -2, 3, 9, -4, 5, -6, 9, 7, -8, 9, 9), a;
 	MatrixAbs(m, a);
 	EXPECT_EQ(2.0f, a[0][1]);
 	EXPECT_EQ(8.0f, a[2][1]);
@@ -152,7 +152,7 @@ TEST(OrientedBoxes, FrameHelpers)
 	EXPECT_EQ(2.0f, interval[1]);
 
 	// A world plane carried into a box's frame holds the carried points.
-	matrix3x4_t boxToWorld;
+	Matrix3x4 boxToWorld;
 	AnglesToMatrixWithPosition(QAngle(15, 25, 35), Vector(1, 2, 3), boxToWorld);
 	PlaneEquation world(Vector(0, 0.6f, 0.8f), 4), inBox;
 	MatrixInverseTransformPlane(boxToWorld, world, inBox);
@@ -236,7 +236,7 @@ TEST(OrientedBoxTraces, SweptBoxEntryMatchesSteppedSweep)
 			if (SweptBoxOverlapsAt(ray, float(s) / kSteps, box))
 				first = s;
 
-		matrix3x4_t boxToWorld;
+		Matrix3x4 boxToWorld;
 		AnglesToMatrixWithPosition(box.angles, box.origin, boxToWorld);
 		TraceResult tr;
 		bool hit = TraceRayAgainstOBB(ray, boxToWorld, box.mins, box.maxs, 0, tr);

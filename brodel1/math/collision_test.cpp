@@ -195,7 +195,7 @@ TEST(BoxTraces, WorkedValues)
 	EXPECT_FLOAT_EQ(0.4f, tr.fraction);
 
 	// In a frame: a box moved to x = 100 and turned 90 degrees about z.
-	matrix3x4_t frame;
+	Matrix3x4 frame;
 	AnglesToMatrixWithPosition(QAngle(0, 90, 0), Vector(100, 0, 0), frame);
 	ASSERT_TRUE(
 		BoxSlabTestInFrame(Vector(90, 0, 0), Vector(20, 0, 0), frame, Vector(-1, -2, -1), Vector(1, 2, 1), 0, info));
@@ -292,7 +292,7 @@ TEST(Quads, CoordinatesOfPoints)
 	// found must lead back to the point. A trapezoid, and one with its parallel
 	// sides the other way (which exchanges the roles of the edges), tilted in 3-D.
 	mtest::Random rng;
-	matrix3x4_t tilt;
+	Matrix3x4 tilt;
 	AnglesToMatrixWithPosition(QAngle(20, 30, 40), Vector(3, -2, 7), tilt);
 	const Vector shapes[2][4] = {
 		{Vector(0, 0, 0), Vector(2, 0, 0), Vector(1.5f, 1, 0), Vector(0.5f, 1, 0)},

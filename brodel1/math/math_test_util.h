@@ -96,14 +96,14 @@ inline Mat3 ReferenceQuaternionMatrix(double x, double y, double z, double w)
 	return ReferenceAxisAngle(x / s, y / s, z / s, angle * 180.0 / kPi);
 }
 
-inline void ExpectRotationNear(const Mat3& ref, const matrix3x4_t& m, double tol)
+inline void ExpectRotationNear(const Mat3& ref, const Matrix3x4& m, double tol)
 {
 	for (int i = 0; i < 3; ++i)
 		for (int j = 0; j < 3; ++j)
 			EXPECT_NEAR(ref.m[i][j], m[i][j], tol) << "element " << i << "," << j;
 }
 
-inline void ExpectMatricesNear(const matrix3x4_t& a, const matrix3x4_t& b, float tol)
+inline void ExpectMatricesNear(const Matrix3x4& a, const Matrix3x4& b, float tol)
 {
 	for (int i = 0; i < 3; ++i)
 		for (int j = 0; j < 4; ++j)

@@ -9,12 +9,12 @@ constexpr float MATH_FLT_EPSILON = 1.1920929e-7f;
 
 // Three rows of four: columns 0..2 are the frame's forward, left and up axes in
 // the parent space, column 3 its origin.
-struct matrix3x4_t
+struct Matrix3x4
 {
 	float m_flMatVal[3][4] = {};
 
-	matrix3x4_t() = default;
-	matrix3x4_t(float m00, float m01, float m02, float m03, float m10, float m11, float m12, float m13, float m20,
+	Matrix3x4() = default;
+	Matrix3x4(float m00, float m01, float m02, float m03, float m10, float m11, float m12, float m13, float m20,
 				float m21, float m22, float m23)
 		: m_flMatVal{{m00, m01, m02, m03}, {m10, m11, m12, m13}, {m20, m21, m22, m23}}
 	{
@@ -24,7 +24,7 @@ struct matrix3x4_t
 	float* Base() { return &m_flMatVal[0][0]; }
 	const float* Base() const { return &m_flMatVal[0][0]; }
 };
-using matrix3x4 = matrix3x4_t;
+using matrix3x4 = Matrix3x4;
 
 // Points p with normal·p = dist lie on the plane. type: 0..2 axial, 3+ any other
 // direction. signbits: bit i set when normal component i is negative.
@@ -135,43 +135,43 @@ void AnglesToVectorsTransposed(const QAngle& angles, Vector* row0, Vector* row1,
 void VectorToAngles(const Vector& forward, QAngle& angles);
 void VectorToAnglesExact(const Vector& forward, QAngle& angles);
 void VectorToBasis(const Vector& forward, Vector& right, Vector& up);
-void VectorToMatrix(const Vector& forward, matrix3x4_t& m);
+void VectorToMatrix(const Vector& forward, Matrix3x4& m);
 
-void MatrixSetIdentity(matrix3x4_t& m);
-void MatrixCopy(const matrix3x4_t& in, matrix3x4_t& out);
-void MatrixGetColumn(const matrix3x4_t& m, int column, Vector& out);
-void MatrixSetColumn(const Vector& v, int column, matrix3x4_t& m);
-void MatrixFromBasis(matrix3x4_t& m, const Vector& origin, const Vector& forward, const Vector& left, const Vector& up);
-void MatrixTransformPoint(const Vector& p, const matrix3x4_t& m, Vector& out);
-void MatrixInverseTransformPoint(const Vector& p, const matrix3x4_t& m, Vector& out);
-void MatrixRotateVector(const Vector& v, const matrix3x4_t& m, Vector& out);
-void MatrixInverseRotateVector(const Vector& v, const matrix3x4_t& m, Vector& out);
-void MatrixTransformPointAndDirection(const Vector& p, const Vector& d, const matrix3x4_t& m, Vector& outPoint,
+void MatrixSetIdentity(Matrix3x4& m);
+void MatrixCopy(const Matrix3x4& in, Matrix3x4& out);
+void MatrixGetColumn(const Matrix3x4& m, int column, Vector& out);
+void MatrixSetColumn(const Vector& v, int column, Matrix3x4& m);
+void MatrixFromBasis(Matrix3x4& m, const Vector& origin, const Vector& forward, const Vector& left, const Vector& up);
+void MatrixTransformPoint(const Vector& p, const Matrix3x4& m, Vector& out);
+void MatrixInverseTransformPoint(const Vector& p, const Matrix3x4& m, Vector& out);
+void MatrixRotateVector(const Vector& v, const Matrix3x4& m, Vector& out);
+void MatrixInverseRotateVector(const Vector& v, const Matrix3x4& m, Vector& out);
+void MatrixTransformPointAndDirection(const Vector& p, const Vector& d, const Matrix3x4& m, Vector& outPoint,
 									  Vector& outDirection);
-void ConcatTransforms(const matrix3x4_t& a, const matrix3x4_t& b, matrix3x4_t& out);
-void MatrixInvertRigid(const matrix3x4_t& in, matrix3x4_t& out);
+void ConcatTransforms(const Matrix3x4& a, const Matrix3x4& b, Matrix3x4& out);
+void MatrixInvertRigid(const Matrix3x4& in, Matrix3x4& out);
 void Matrix3x3Multiply(const float a[9], const float b[9], float out[9]);
 
-void AnglesToMatrix(const QAngle& angles, matrix3x4_t& m);
-void AnglesToMatrixWithPosition(const QAngle& angles, const Vector& origin, matrix3x4_t& m);
-void AnglesToInverseMatrix(const QAngle& angles, matrix3x4_t& m);
-void AnglesToInverseMatrixWithPosition(const QAngle& angles, const Vector& origin, matrix3x4_t& m);
-void MatrixToAngles(const matrix3x4_t& m, QAngle& angles);
-void RadianEulerToMatrix(const RadianEuler& e, matrix3x4_t& m);
-void RadianEulerToMatrixWithPosition(const RadianEuler& e, const Vector& origin, matrix3x4_t& m);
-void RadianEulerToInverseMatrix(const RadianEuler& e, matrix3x4_t& m);
-void MatrixToRadianEuler(const matrix3x4_t& m, RadianEuler& e);
-void MatrixToRadianEulerPosition(const matrix3x4_t& m, RadianEuler& e, Vector& origin);
-void AnglesToLocalSpace(QAngle& out, const QAngle& angles, const matrix3x4_t& frame);
-void AnglesToWorldSpace(QAngle& out, const QAngle& angles, const matrix3x4_t& frame);
+void AnglesToMatrix(const QAngle& angles, Matrix3x4& m);
+void AnglesToMatrixWithPosition(const QAngle& angles, const Vector& origin, Matrix3x4& m);
+void AnglesToInverseMatrix(const QAngle& angles, Matrix3x4& m);
+void AnglesToInverseMatrixWithPosition(const QAngle& angles, const Vector& origin, Matrix3x4& m);
+void MatrixToAngles(const Matrix3x4& m, QAngle& angles);
+void RadianEulerToMatrix(const RadianEuler& e, Matrix3x4& m);
+void RadianEulerToMatrixWithPosition(const RadianEuler& e, const Vector& origin, Matrix3x4& m);
+void RadianEulerToInverseMatrix(const RadianEuler& e, Matrix3x4& m);
+void MatrixToRadianEuler(const Matrix3x4& m, RadianEuler& e);
+void MatrixToRadianEulerPosition(const Matrix3x4& m, RadianEuler& e, Vector& origin);
+void AnglesToLocalSpace(QAngle& out, const QAngle& angles, const Matrix3x4& frame);
+void AnglesToWorldSpace(QAngle& out, const QAngle& angles, const Matrix3x4& frame);
 void AngleChange(const QAngle& from, const QAngle& to, QAngle* out);
 
-void TransformBoundingBox(const matrix3x4_t& m, const Vector& mins, const Vector& maxs, Vector& outMins,
+void TransformBoundingBox(const Matrix3x4& m, const Vector& mins, const Vector& maxs, Vector& outMins,
 						  Vector& outMaxs);
-void InverseTransformBoundingBox(const matrix3x4_t& m, const Vector& mins, const Vector& maxs, Vector& outMins,
+void InverseTransformBoundingBox(const Matrix3x4& m, const Vector& mins, const Vector& maxs, Vector& outMins,
 								 Vector& outMaxs);
-void RotateBoundingBox(const matrix3x4_t& m, const Vector& mins, const Vector& maxs, Vector& outMins, Vector& outMaxs);
-void InverseRotateBoundingBox(const matrix3x4_t& m, const Vector& mins, const Vector& maxs, Vector& outMins,
+void RotateBoundingBox(const Matrix3x4& m, const Vector& mins, const Vector& maxs, Vector& outMins, Vector& outMaxs);
+void InverseRotateBoundingBox(const Matrix3x4& m, const Vector& mins, const Vector& maxs, Vector& outMins,
 							  Vector& outMaxs);
 
 // ---------------------------------------------------------------------------
@@ -189,13 +189,13 @@ void QuaternionBlend(const Quaternion& p, const Quaternion& q, float t, Quaterni
 void QuaternionBlendUnaligned(const Quaternion& p, const Quaternion& q, float t, Quaternion& out);
 void QuaternionBlendTowardIdentity(const Quaternion& p, float t, Quaternion& out);
 float QuaternionAngleBetween(const Quaternion& p, const Quaternion& q);
-void QuaternionToMatrix(const Quaternion& q, matrix3x4_t& m);
-void QuaternionToMatrixWithPosition(const Quaternion& q, const Vector& origin, matrix3x4_t& m);
+void QuaternionToMatrix(const Quaternion& q, Matrix3x4& m);
+void QuaternionToMatrixWithPosition(const Quaternion& q, const Vector& origin, Matrix3x4& m);
 void QuaternionToAngles(const Quaternion& q, QAngle& angles);
 void QuaternionToRadianEuler(const Quaternion& q, RadianEuler& e);
 void RadianEulerToQuaternion(const RadianEuler& e, Quaternion& q);
 void AnglesToQuaternion(const QAngle& angles, Quaternion& q);
-void MatrixToQuaternionPosition(const matrix3x4_t& m, Quaternion& q, Vector& origin);
+void MatrixToQuaternionPosition(const Matrix3x4& m, Quaternion& q, Vector& origin);
 void BasisToQuaternion(const Vector& forward, const Vector& right, const Vector& up, Quaternion& q);
 void QuaternionToAxisAngle(const Quaternion& q, Vector& axis, float& degrees);
 void AxisAngleToQuaternion(const Vector& axis, float degrees, Quaternion& q);

@@ -139,7 +139,7 @@ float QuaternionAngleBetween(const Quaternion& p, const Quaternion& q)
 	return 0.0f;
 }
 
-void QuaternionToMatrix(const Quaternion& q, matrix3x4_t& m)
+void QuaternionToMatrix(const Quaternion& q, Matrix3x4& m)
 {
 	m[0][0] = 1.0f - 2.0f * q.y * q.y - 2.0f * q.z * q.z;
 	m[1][0] = 2.0f * q.x * q.y + 2.0f * q.w * q.z;
@@ -154,7 +154,7 @@ void QuaternionToMatrix(const Quaternion& q, matrix3x4_t& m)
 	m[2][2] = 1.0f - 2.0f * q.x * q.x - 2.0f * q.y * q.y;
 }
 
-void QuaternionToMatrixWithPosition(const Quaternion& q, const Vector& origin, matrix3x4_t& m)
+void QuaternionToMatrixWithPosition(const Quaternion& q, const Vector& origin, Matrix3x4& m)
 {
 	QuaternionToMatrix(q, m);
 	MatrixSetColumn(origin, 3, m);
@@ -162,7 +162,7 @@ void QuaternionToMatrixWithPosition(const Quaternion& q, const Vector& origin, m
 
 void QuaternionToAngles(const Quaternion& q, QAngle& angles)
 {
-	matrix3x4_t m;
+	Matrix3x4 m;
 	QuaternionToMatrix(q, m);
 	MatrixToAngles(m, angles);
 }
@@ -194,7 +194,7 @@ void AnglesToQuaternion(const QAngle& angles, Quaternion& q)
 	RadianEulerToQuaternion(RadianEuler(angles.z * kDegToRad, angles.x * kDegToRad, angles.y * kDegToRad), q);
 }
 
-void MatrixToQuaternionPosition(const matrix3x4_t& m, Quaternion& q, Vector& origin)
+void MatrixToQuaternionPosition(const Matrix3x4& m, Quaternion& q, Vector& origin)
 {
 	RadianEuler e;
 	MatrixToRadianEulerPosition(m, e, origin);
@@ -203,7 +203,7 @@ void MatrixToQuaternionPosition(const matrix3x4_t& m, Quaternion& q, Vector& ori
 
 void BasisToQuaternion(const Vector& forward, const Vector& right, const Vector& up, Quaternion& q)
 {
-	matrix3x4_t m;
+	Matrix3x4 m;
 	MatrixFromBasis(m, vec3_origin, forward, -right, up);
 	QAngle angles;
 	MatrixToAngles(m, angles);

@@ -34,7 +34,7 @@ TEST(Quaternions, MatrixAgreesWithAxisAngleReference)
 	for (int i = 0; i < 300; ++i)
 	{
 		Quaternion q = rng.UnitQuaternion();
-		matrix3x4_t m;
+		Matrix3x4 m;
 		m[2][3] = 9.0f;
 		QuaternionToMatrix(q, m);
 		mtest::ExpectRotationNear(mtest::ReferenceQuaternionMatrix(q.x, q.y, q.z, q.w), m, 1e-5);
@@ -45,7 +45,7 @@ TEST(Quaternions, MatrixAgreesWithAxisAngleReference)
 		Vector origin;
 		MatrixToQuaternionPosition(m, back, origin);
 		EXPECT_EQ(Vector(0, 0, 9), origin);
-		matrix3x4_t again;
+		Matrix3x4 again;
 		QuaternionToMatrix(back, again);
 		mtest::ExpectRotationNear(mtest::ReferenceQuaternionMatrix(q.x, q.y, q.z, q.w), again, 1e-5);
 		EXPECT_NEAR(1.0f, std::fabs(QuaternionDot(q, back)), 1e-5);
@@ -54,7 +54,7 @@ TEST(Quaternions, MatrixAgreesWithAxisAngleReference)
 		QAngle a = rng.Angles(89);
 		Quaternion qa;
 		AnglesToQuaternion(a, qa);
-		matrix3x4_t fromQ, fromA;
+		Matrix3x4 fromQ, fromA;
 		QuaternionToMatrix(qa, fromQ);
 		AnglesToMatrix(a, fromA);
 		mtest::ExpectRotationNear(mtest::ReferenceAnglesMatrix(a), fromQ, 1e-5);
@@ -77,7 +77,7 @@ TEST(Quaternions, AxisAngleAgreesWithRodrigues)
 		float degrees = rng.Uniform(-179.0f, 179.0f);
 		Quaternion q;
 		AxisAngleToQuaternion(axis, degrees, q);
-		matrix3x4_t m;
+		Matrix3x4 m;
 		QuaternionToMatrix(q, m);
 		mtest::ExpectRotationNear(mtest::ReferenceAxisAngle(axis.x, axis.y, axis.z, degrees), m, 1e-5);
 
@@ -174,7 +174,7 @@ TEST(Quaternions, AlignAddMultiplyScale)
 	{
 		Quaternion a = rng.UnitQuaternion(), b = rng.UnitQuaternion(), ab;
 		QuaternionMultiply(a, b, ab);
-		matrix3x4_t ma, mb, mab, product;
+		Matrix3x4 ma, mb, mab, product;
 		QuaternionToMatrix(a, ma);
 		QuaternionToMatrix(b, mb);
 		QuaternionToMatrix(ab, mab);

@@ -71,7 +71,7 @@ void AnglesToForward(const QAngle& angles, Vector& forward) { AnglesToVectors(an
 
 void AnglesToVectorsTransposed(const QAngle& angles, Vector* row0, Vector* row1, Vector* row2)
 {
-	matrix3x4_t m;
+	Matrix3x4 m;
 	AnglesToMatrix(angles, m);
 	if (row0)
 		row0->Init(m[0][0], m[0][1], m[0][2]);
@@ -130,7 +130,7 @@ void VectorToBasis(const Vector& forward, Vector& right, Vector& up)
 	}
 }
 
-void VectorToMatrix(const Vector& forward, matrix3x4_t& m)
+void VectorToMatrix(const Vector& forward, Matrix3x4& m)
 {
 	Vector left, up;
 	if (forward.x != 0.0f || forward.y != 0.0f)
@@ -152,27 +152,27 @@ void VectorToMatrix(const Vector& forward, matrix3x4_t& m)
 
 // ---------------------------------------------------------------------------
 
-void MatrixSetIdentity(matrix3x4_t& m) { m = matrix3x4_t(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0); }
+void MatrixSetIdentity(Matrix3x4& m) { m = Matrix3x4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0); }
 
-void MatrixCopy(const matrix3x4_t& in, matrix3x4_t& out)
+void MatrixCopy(const Matrix3x4& in, Matrix3x4& out)
 {
 	if (&in != &out)
 		std::memcpy(out.Base(), in.Base(), sizeof(float) * 12);
 }
 
-void MatrixGetColumn(const matrix3x4_t& m, int column, Vector& out)
+void MatrixGetColumn(const Matrix3x4& m, int column, Vector& out)
 {
 	out.Init(m[0][column], m[1][column], m[2][column]);
 }
 
-void MatrixSetColumn(const Vector& v, int column, matrix3x4_t& m)
+void MatrixSetColumn(const Vector& v, int column, Matrix3x4& m)
 {
 	m[0][column] = v.x;
 	m[1][column] = v.y;
 	m[2][column] = v.z;
 }
 
-void MatrixFromBasis(matrix3x4_t& m, const Vector& origin, const Vector& forward, const Vector& left, const Vector& up)
+void MatrixFromBasis(Matrix3x4& m, const Vector& origin, const Vector& forward, const Vector& left, const Vector& up)
 {
 	MatrixSetColumn(forward, 0, m);
 	MatrixSetColumn(left, 1, m);
@@ -180,7 +180,7 @@ void MatrixFromBasis(matrix3x4_t& m, const Vector& origin, const Vector& forward
 	MatrixSetColumn(origin, 3, m);
 }
 
-void MatrixTransformPoint(const Vector& p, const matrix3x4_t& m, Vector& out)
+void MatrixTransformPoint(const Vector& p, const Matrix3x4& m, Vector& out)
 {
 	Vector v = p;
 	out.x = m[0][0] * v.x + m[0][1] * v.y + m[0][2] * v.z + m[0][3];
@@ -188,7 +188,7 @@ void MatrixTransformPoint(const Vector& p, const matrix3x4_t& m, Vector& out)
 	out.z = m[2][0] * v.x + m[2][1] * v.y + m[2][2] * v.z + m[2][3];
 }
 
-void MatrixInverseTransformPoint(const Vector& p, const matrix3x4_t& m, Vector& out)
+void MatrixInverseTransformPoint(const Vector& p, const Matrix3x4& m, Vector& out)
 {
 	Vector d(p.x - m[0][3], p.y - m[1][3], p.z - m[2][3]);
 	out.x = m[0][0] * d.x + m[1][0] * d.y + m[2][0] * d.z;
@@ -196,7 +196,7 @@ void MatrixInverseTransformPoint(const Vector& p, const matrix3x4_t& m, Vector& 
 	out.z = m[0][2] * d.x + m[1][2] * d.y + m[2][2] * d.z;
 }
 
-void MatrixRotateVector(const Vector& v, const matrix3x4_t& m, Vector& out)
+void MatrixRotateVector(const Vector& v, const Matrix3x4& m, Vector& out)
 {
 	Vector a = v;
 	out.x = m[0][0] * a.x + m[0][1] * a.y + m[0][2] * a.z;
@@ -204,7 +204,7 @@ void MatrixRotateVector(const Vector& v, const matrix3x4_t& m, Vector& out)
 	out.z = m[2][0] * a.x + m[2][1] * a.y + m[2][2] * a.z;
 }
 
-void MatrixInverseRotateVector(const Vector& v, const matrix3x4_t& m, Vector& out)
+void MatrixInverseRotateVector(const Vector& v, const Matrix3x4& m, Vector& out)
 {
 	Vector a = v;
 	out.x = m[0][0] * a.x + m[1][0] * a.y + m[2][0] * a.z;
@@ -212,7 +212,7 @@ void MatrixInverseRotateVector(const Vector& v, const matrix3x4_t& m, Vector& ou
 	out.z = m[0][2] * a.x + m[1][2] * a.y + m[2][2] * a.z;
 }
 
-void MatrixTransformPointAndDirection(const Vector& p, const Vector& d, const matrix3x4_t& m, Vector& outPoint,
+void MatrixTransformPointAndDirection(const Vector& p, const Vector& d, const Matrix3x4& m, Vector& outPoint,
 									  Vector& outDirection)
 {
 	Vector dir = d;
@@ -220,9 +220,9 @@ void MatrixTransformPointAndDirection(const Vector& p, const Vector& d, const ma
 	MatrixRotateVector(dir, m, outDirection);
 }
 
-void ConcatTransforms(const matrix3x4_t& a, const matrix3x4_t& b, matrix3x4_t& out)
+void ConcatTransforms(const Matrix3x4& a, const Matrix3x4& b, Matrix3x4& out)
 {
-	matrix3x4_t r;
+	Matrix3x4 r;
 	for (int i = 0; i < 3; ++i)
 	{
 		for (int j = 0; j < 4; ++j)
@@ -232,9 +232,9 @@ void ConcatTransforms(const matrix3x4_t& a, const matrix3x4_t& b, matrix3x4_t& o
 	out = r;
 }
 
-void MatrixInvertRigid(const matrix3x4_t& in, matrix3x4_t& out)
+void MatrixInvertRigid(const Matrix3x4& in, Matrix3x4& out)
 {
-	matrix3x4_t src = in;
+	Matrix3x4 src = in;
 	for (int i = 0; i < 3; ++i)
 		for (int j = 0; j < 3; ++j)
 			out[i][j] = src[j][i];
@@ -253,7 +253,7 @@ void Matrix3x3Multiply(const float a[9], const float b[9], float out[9])
 
 // ---------------------------------------------------------------------------
 
-void AnglesToMatrix(const QAngle& angles, matrix3x4_t& m)
+void AnglesToMatrix(const QAngle& angles, Matrix3x4& m)
 {
 	float sp, cp, sy, cy, sr, cr;
 	SinCosDegrees(angles.x, sp, cp);
@@ -276,15 +276,15 @@ void AnglesToMatrix(const QAngle& angles, matrix3x4_t& m)
 	m[0][3] = m[1][3] = m[2][3] = 0.0f;
 }
 
-void AnglesToMatrixWithPosition(const QAngle& angles, const Vector& origin, matrix3x4_t& m)
+void AnglesToMatrixWithPosition(const QAngle& angles, const Vector& origin, Matrix3x4& m)
 {
 	AnglesToMatrix(angles, m);
 	MatrixSetColumn(origin, 3, m);
 }
 
-void AnglesToInverseMatrix(const QAngle& angles, matrix3x4_t& m)
+void AnglesToInverseMatrix(const QAngle& angles, Matrix3x4& m)
 {
-	matrix3x4_t r;
+	Matrix3x4 r;
 	AnglesToMatrix(angles, r);
 	for (int i = 0; i < 3; ++i)
 	{
@@ -294,14 +294,14 @@ void AnglesToInverseMatrix(const QAngle& angles, matrix3x4_t& m)
 	}
 }
 
-void AnglesToInverseMatrixWithPosition(const QAngle& angles, const Vector& origin, matrix3x4_t& m)
+void AnglesToInverseMatrixWithPosition(const QAngle& angles, const Vector& origin, Matrix3x4& m)
 {
 	AnglesToInverseMatrix(angles, m);
 	for (int i = 0; i < 3; ++i)
 		m[i][3] = -(m[i][0] * origin.x + m[i][1] * origin.y + m[i][2] * origin.z);
 }
 
-void MatrixToAngles(const matrix3x4_t& m, QAngle& angles)
+void MatrixToAngles(const Matrix3x4& m, QAngle& angles)
 {
 	float h = std::sqrt(m[0][0] * m[0][0] + m[1][0] * m[1][0]);
 	angles.x = Atan2Degrees(-m[2][0], h);
@@ -322,19 +322,19 @@ static QAngle RadianEulerDegrees(const RadianEuler& e)
 	return QAngle(e.y * kRadToDeg, e.z * kRadToDeg, e.x * kRadToDeg);
 }
 
-void RadianEulerToMatrix(const RadianEuler& e, matrix3x4_t& m) { AnglesToMatrix(RadianEulerDegrees(e), m); }
+void RadianEulerToMatrix(const RadianEuler& e, Matrix3x4& m) { AnglesToMatrix(RadianEulerDegrees(e), m); }
 
-void RadianEulerToMatrixWithPosition(const RadianEuler& e, const Vector& origin, matrix3x4_t& m)
+void RadianEulerToMatrixWithPosition(const RadianEuler& e, const Vector& origin, Matrix3x4& m)
 {
 	AnglesToMatrixWithPosition(RadianEulerDegrees(e), origin, m);
 }
 
-void RadianEulerToInverseMatrix(const RadianEuler& e, matrix3x4_t& m)
+void RadianEulerToInverseMatrix(const RadianEuler& e, Matrix3x4& m)
 {
 	AnglesToInverseMatrix(RadianEulerDegrees(e), m);
 }
 
-void MatrixToRadianEuler(const matrix3x4_t& m, RadianEuler& e)
+void MatrixToRadianEuler(const Matrix3x4& m, RadianEuler& e)
 {
 	QAngle a;
 	MatrixToAngles(m, a);
@@ -343,24 +343,24 @@ void MatrixToRadianEuler(const matrix3x4_t& m, RadianEuler& e)
 	e.z = a.y * kDegToRad;
 }
 
-void MatrixToRadianEulerPosition(const matrix3x4_t& m, RadianEuler& e, Vector& origin)
+void MatrixToRadianEulerPosition(const Matrix3x4& m, RadianEuler& e, Vector& origin)
 {
 	MatrixToRadianEuler(m, e);
 	MatrixGetColumn(m, 3, origin);
 }
 
-void AnglesToLocalSpace(QAngle& out, const QAngle& angles, const matrix3x4_t& frame)
+void AnglesToLocalSpace(QAngle& out, const QAngle& angles, const Matrix3x4& frame)
 {
-	matrix3x4_t inverse, local, rotation;
+	Matrix3x4 inverse, local, rotation;
 	MatrixInvertRigid(frame, inverse);
 	AnglesToMatrix(angles, rotation);
 	ConcatTransforms(inverse, rotation, local);
 	MatrixToAngles(local, out);
 }
 
-void AnglesToWorldSpace(QAngle& out, const QAngle& angles, const matrix3x4_t& frame)
+void AnglesToWorldSpace(QAngle& out, const QAngle& angles, const Matrix3x4& frame)
 {
-	matrix3x4_t rotation, world;
+	Matrix3x4 rotation, world;
 	AnglesToMatrix(angles, rotation);
 	ConcatTransforms(frame, rotation, world);
 	MatrixToAngles(world, out);
@@ -370,7 +370,7 @@ void AngleChange(const QAngle& from, const QAngle& to, QAngle* out)
 {
 	if (!out)
 		return;
-	matrix3x4_t fromMatrix, fromInverse, toMatrix, change;
+	Matrix3x4 fromMatrix, fromInverse, toMatrix, change;
 	AnglesToMatrix(from, fromMatrix);
 	MatrixInvertRigid(fromMatrix, fromInverse);
 	AnglesToMatrix(to, toMatrix);
@@ -390,7 +390,7 @@ enum class BoxMapping
 	InverseRotate
 };
 
-void MapBoundingBox(BoxMapping mapping, const matrix3x4_t& m, const Vector& mins, const Vector& maxs, Vector& outMins,
+void MapBoundingBox(BoxMapping mapping, const Matrix3x4& m, const Vector& mins, const Vector& maxs, Vector& outMins,
 					Vector& outMaxs)
 {
 	Vector centre = (mins + maxs) * 0.5f;
@@ -427,24 +427,24 @@ void MapBoundingBox(BoxMapping mapping, const matrix3x4_t& m, const Vector& mins
 }
 } // namespace
 
-void TransformBoundingBox(const matrix3x4_t& m, const Vector& mins, const Vector& maxs, Vector& outMins,
+void TransformBoundingBox(const Matrix3x4& m, const Vector& mins, const Vector& maxs, Vector& outMins,
 						  Vector& outMaxs)
 {
 	MapBoundingBox(BoxMapping::Transform, m, mins, maxs, outMins, outMaxs);
 }
 
-void InverseTransformBoundingBox(const matrix3x4_t& m, const Vector& mins, const Vector& maxs, Vector& outMins,
+void InverseTransformBoundingBox(const Matrix3x4& m, const Vector& mins, const Vector& maxs, Vector& outMins,
 								 Vector& outMaxs)
 {
 	MapBoundingBox(BoxMapping::InverseTransform, m, mins, maxs, outMins, outMaxs);
 }
 
-void RotateBoundingBox(const matrix3x4_t& m, const Vector& mins, const Vector& maxs, Vector& outMins, Vector& outMaxs)
+void RotateBoundingBox(const Matrix3x4& m, const Vector& mins, const Vector& maxs, Vector& outMins, Vector& outMaxs)
 {
 	MapBoundingBox(BoxMapping::Rotate, m, mins, maxs, outMins, outMaxs);
 }
 
-void InverseRotateBoundingBox(const matrix3x4_t& m, const Vector& mins, const Vector& maxs, Vector& outMins,
+void InverseRotateBoundingBox(const Matrix3x4& m, const Vector& mins, const Vector& maxs, Vector& outMins,
 							  Vector& outMaxs)
 {
 	MapBoundingBox(BoxMapping::InverseRotate, m, mins, maxs, outMins, outMaxs);

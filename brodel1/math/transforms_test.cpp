@@ -15,7 +15,7 @@ TEST(AngleConversions, MatchComposedRotations)
 	{
 		QAngle a = rng.Angles(180.0f);
 		mtest::Mat3 ref = mtest::ReferenceAnglesMatrix(a);
-		matrix3x4_t m;
+		Matrix3x4 m;
 		AnglesToMatrix(a, m);
 		mtest::ExpectRotationNear(ref, m, 1e-5);
 		EXPECT_EQ(0.0f, m[0][3]);
@@ -31,7 +31,7 @@ TEST(AngleConversions, MatchComposedRotations)
 		EXPECT_VEC_NEAR(Vector(ref.m[0][0], ref.m[0][1], ref.m[0][2]), row0, 1e-5);
 		EXPECT_VEC_NEAR(Vector(ref.m[2][0], ref.m[2][1], ref.m[2][2]), row2, 1e-5);
 
-		matrix3x4_t inv;
+		Matrix3x4 inv;
 		AnglesToInverseMatrix(a, inv);
 		for (int r = 0; r < 3; ++r)
 			for (int c = 0; c < 3; ++c)
@@ -98,7 +98,7 @@ TEST(AngleConversions, MatrixToAnglesRoundTripAndGimbal)
 	for (int i = 0; i < 200; ++i)
 	{
 		QAngle a = rng.Angles(89.0f);
-		matrix3x4_t m;
+		Matrix3x4 m;
 		AnglesToMatrix(a, m);
 		QAngle back;
 		MatrixToAngles(m, back);
@@ -111,14 +111,14 @@ TEST(AngleConversions, MatrixToAnglesRoundTripAndGimbal)
 		m[1][3] = 7.0f;
 		MatrixToRadianEulerPosition(m, e, origin);
 		EXPECT_EQ(Vector(0, 7, 0), origin);
-		matrix3x4_t fromEuler;
+		Matrix3x4 fromEuler;
 		RadianEulerToMatrix(e, fromEuler);
 		m[1][3] = 0.0f;
 		mtest::ExpectMatricesNear(m, fromEuler, 1e-5f);
 	}
 
 	// Looking straight down: roll folds into yaw and the rotation is unchanged.
-	matrix3x4_t m, back;
+	Matrix3x4 m, back;
 	AnglesToMatrix(QAngle(90, 30, 20), m);
 	QAngle a;
 	MatrixToAngles(m, a);
@@ -145,7 +145,7 @@ TEST(AngleConversions, BasisFromForward)
 		EXPECT_NEAR(1.0f, up.Length(), 1e-5);
 		EXPECT_VEC_NEAR(f.Cross(up), right, 1e-5); // a right-handed frame forward, right, up
 
-		matrix3x4_t m;
+		Matrix3x4 m;
 		m[0][3] = 5.0f;
 		VectorToMatrix(f, m);
 		EXPECT_EQ(5.0f, m[0][3]); // translation untouched
@@ -155,7 +155,7 @@ TEST(AngleConversions, BasisFromForward)
 	}
 
 	// Zero forward: the vertical fallback, nothing divides by the zero length.
-	matrix3x4_t m;
+	Matrix3x4 m;
 	VectorToMatrix(Vector(0, 0, 0), m);
 	for (int r = 0; r < 3; ++r)
 		for (int c = 0; c < 3; ++c)
@@ -167,7 +167,7 @@ TEST(Transforms, PointsDirectionsAndRigidInverse)
 	Random rng;
 	for (int i = 0; i < 100; ++i)
 	{
-		matrix3x4_t m, inv, product;
+		Matrix3x4 m, inv, product;
 		AnglesToMatrixWithPosition(rng.Angles(), rng.InBox(-100, 100), m);
 		Vector p = rng.InBox(-50, 50), d = rng.InBox(-1, 1);
 
@@ -186,15 +186,15 @@ TEST(Transforms, PointsDirectionsAndRigidInverse)
 
 		MatrixInvertRigid(m, inv);
 		ConcatTransforms(m, inv, product);
-		matrix3x4_t identity;
+		Matrix3x4 identity;
 		MatrixSetIdentity(identity);
 		mtest::ExpectMatricesNear(identity, product, 1e-4f);
 
 		// Alias-safe forms give the same result as separate outputs.
-		matrix3x4_t aliased = m;
+		Matrix3x4 aliased = m;
 		MatrixInvertRigid(aliased, aliased);
 		mtest::ExpectMatricesNear(inv, aliased, 0.0f);
-		matrix3x4_t a = m, b = inv, expected;
+		Matrix3x4 a = m, b = inv, expected;
 		ConcatTransforms(a, b, expected);
 		ConcatTransforms(a, b, a);
 		mtest::ExpectMatricesNear(expected, a, 0.0f);
@@ -202,9 +202,9 @@ TEST(Transforms, PointsDirectionsAndRigidInverse)
 		ConcatTransforms(a, b, b);
 		mtest::ExpectMatricesNear(expected, b, 0.0f);
 
-		matrix3x4_t invWithPos;
+		Matrix3x4 invWithPos;
 		AnglesToInverseMatrixWithPosition(QAngle(10, 20, 30), Vector(1, 2, 3), invWithPos);
-		matrix3x4_t fwd;
+		Matrix3x4 fwd;
 		AnglesToMatrixWithPosition(QAngle(10, 20, 30), Vector(1, 2, 3), fwd);
 		MatrixInvertRigid(fwd, inv);
 		mtest::ExpectMatricesNear(inv, invWithPos, 1e-5f);
@@ -226,7 +226,7 @@ TEST(Transforms, BoundingBoxesEncloseTransformedCorners)
 	Random rng;
 	for (int i = 0; i < 100; ++i)
 	{
-		matrix3x4_t m;
+		Matrix3x4 m;
 		AnglesToMatrixWithPosition(rng.Angles(), rng.InBox(-10, 10), m);
 		Vector mins = rng.InBox(-5, 0), maxs = mins + rng.InBox(0.1f, 5);
 		for (int form = 0; form < 4; ++form)
@@ -279,12 +279,12 @@ TEST(Transforms, SpaceChangesOfAngles)
 	Random rng;
 	for (int i = 0; i < 50; ++i)
 	{
-		matrix3x4_t frame;
+		Matrix3x4 frame;
 		AnglesToMatrixWithPosition(rng.Angles(60), rng.InBox(-10, 10), frame);
 		QAngle a = rng.Angles(60), local, world;
 		AnglesToLocalSpace(local, a, frame);
 		AnglesToWorldSpace(world, local, frame);
-		matrix3x4_t m1, m2;
+		Matrix3x4 m1, m2;
 		AnglesToMatrix(a, m1);
 		AnglesToMatrix(world, m2);
 		mtest::ExpectMatricesNear(m1, m2, 1e-4f);
@@ -292,7 +292,7 @@ TEST(Transforms, SpaceChangesOfAngles)
 		// AngleChange: the rotation that carries from onto to.
 		QAngle from = rng.Angles(60), to = rng.Angles(60), change;
 		AngleChange(from, to, &change);
-		matrix3x4_t mFrom, mTo, mChange, composed;
+		Matrix3x4 mFrom, mTo, mChange, composed;
 		AnglesToMatrix(from, mFrom);
 		AnglesToMatrix(to, mTo);
 		AnglesToMatrix(change, mChange);

@@ -11,7 +11,7 @@ VMatrix::VMatrix(float m00, float m01, float m02, float m03, float m10, float m1
 	Init(m00, m01, m02, m03, m10, m11, m12, m13, m20, m21, m22, m23, m30, m31, m32, m33);
 }
 
-VMatrix::VMatrix(const matrix3x4_t& m3x4)
+VMatrix::VMatrix(const Matrix3x4& m3x4)
 {
 	std::memcpy(m, m3x4.Base(), sizeof(float) * 12);
 	m[3][0] = m[3][1] = m[3][2] = 0.0f;
@@ -77,7 +77,7 @@ void VMatrix::SetBasisVectors(const Vector& forward, const Vector& left, const V
 
 void VMatrix::SetupMatrixOrgAngles(const Vector& origin, const QAngle& angles)
 {
-	matrix3x4_t rotation;
+	Matrix3x4 rotation;
 	AnglesToMatrixWithPosition(angles, origin, rotation);
 	*this = VMatrix(rotation);
 }
@@ -86,12 +86,12 @@ void VMatrix::SetupMatrixAngles(const QAngle& angles) { SetupMatrixOrgAngles(vec
 
 void VMatrix::GetAngles(QAngle& angles) const
 {
-	matrix3x4_t m3x4;
+	Matrix3x4 m3x4;
 	Set3x4(m3x4);
 	MatrixToAngles(m3x4, angles);
 }
 
-void VMatrix::Set3x4(matrix3x4_t& out) const { std::memcpy(out.Base(), m, sizeof(float) * 12); }
+void VMatrix::Set3x4(Matrix3x4& out) const { std::memcpy(out.Base(), m, sizeof(float) * 12); }
 
 Vector VMatrix::ApplyRotation(const Vector& v) const
 {

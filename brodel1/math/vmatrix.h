@@ -12,7 +12,7 @@ public:
 	VMatrix() = default;
 	VMatrix(float m00, float m01, float m02, float m03, float m10, float m11, float m12, float m13, float m20,
 			float m21, float m22, float m23, float m30, float m31, float m32, float m33);
-	explicit VMatrix(const matrix3x4_t& m3x4);
+	explicit VMatrix(const Matrix3x4& m3x4);
 
 	void Init(float m00, float m01, float m02, float m03, float m10, float m11, float m12, float m13, float m20,
 			  float m21, float m22, float m23, float m30, float m31, float m32, float m33);
@@ -44,7 +44,7 @@ public:
 	void SetupMatrixOrgAngles(const Vector& origin, const QAngle& angles);
 	void SetupMatrixAngles(const QAngle& angles);
 	void GetAngles(QAngle& angles) const;
-	void Set3x4(matrix3x4_t& out) const;
+	void Set3x4(Matrix3x4& out) const;
 
 	Vector ApplyRotation(const Vector& v) const;
 	VMatrix Transposed() const;

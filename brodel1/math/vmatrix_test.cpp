@@ -246,7 +246,7 @@ TEST(VMatrixOps, ProductsTransposesAndApplications)
 	ExpectVMatrixNear(product, a * b, 0.0f);
 
 	// The VMatrix and 3x4 routines agree.
-	matrix3x4_t a34, b34, p34;
+	Matrix3x4 a34, b34, p34;
 	a.Set3x4(a34);
 	b.Set3x4(b34);
 	ConcatTransforms(a34, b34, p34);
@@ -290,7 +290,7 @@ TEST(VMatrixOps, SetupAnglesColumnsAndPlanes)
 {
 	QAngle angles(10, 20, 30);
 	VMatrix m = SetupMatrixOrgAngles(Vector(1, 2, 3), angles);
-	matrix3x4_t ref;
+	Matrix3x4 ref;
 	AnglesToMatrixWithPosition(angles, Vector(1, 2, 3), ref);
 	ExpectVMatrixNear(VMatrix(ref), m, 0.0f);
 	QAngle back;

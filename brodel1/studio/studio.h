@@ -118,7 +118,7 @@ inline Quaternion ReadQuaternion(const void* record, int offset)
 	ReadFloats(record, offset, &q.x, 4);
 	return q;
 }
-inline void ReadMatrix(const void* record, int offset, matrix3x4_t& out) { ReadFloats(record, offset, out.Base(), 12); }
+inline void ReadMatrix(const void* record, int offset, Matrix3x4& out) { ReadFloats(record, offset, out.Base(), 12); }
 inline void WriteInt(const void* record, int offset, int32_t value)
 {
 	memcpy(const_cast<unsigned char*>(static_cast<const unsigned char*>(record)) + offset, &value, sizeof(value));
@@ -144,7 +144,7 @@ inline RadianEuler StudioBone_Rotation(const StudioBone* b)
 }
 inline Vector StudioBone_PosScale(const StudioBone* b) { return studio::ReadVector(b, studio::kBonePosScale); }
 inline Vector StudioBone_RotScale(const StudioBone* b) { return studio::ReadVector(b, studio::kBoneRotScale); }
-inline void StudioBone_PoseToBone(const StudioBone* b, matrix3x4_t& out)
+inline void StudioBone_PoseToBone(const StudioBone* b, Matrix3x4& out)
 {
 	studio::ReadMatrix(b, studio::kBonePoseToBone, out);
 }
@@ -319,7 +319,7 @@ inline const char* StudioAttachment_Name(const StudioAttachment* a)
 	return studio::ReadName(a, studio::kAttachmentName);
 }
 inline int StudioAttachment_Flags(const StudioAttachment* a) { return studio::ReadInt(a, studio::kAttachmentFlags); }
-inline void StudioAttachment_Local(const StudioAttachment* a, matrix3x4_t& out)
+inline void StudioAttachment_Local(const StudioAttachment* a, Matrix3x4& out)
 {
 	studio::ReadMatrix(a, studio::kAttachmentLocal, out);
 }

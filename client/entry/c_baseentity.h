@@ -326,8 +326,8 @@ public:
 	void SetAbsOrigin(const Vector& origin);
 	void SetAbsAngles(const QAngle& angles);
 	void SetAbsVelocity(const Vector& velocity);
-	const matrix3x4_t& EntityToWorldTransform() const;
-	void GetParentTransform(matrix3x4_t& out) const;
+	const Matrix3x4& EntityToWorldTransform() const;
+	void GetParentTransform(Matrix3x4& out) const;
 	void InvalidatePhysicsRecursive(int changeFlags);
 	void CalcAbsolutePosition();
 	void CalcAbsoluteVelocity();
@@ -350,7 +350,7 @@ public:
 	C_BaseEntity* GetFollowedEntity() const { return IsFollowingEntity() ? GetMoveParent() : nullptr; }
 	// From the absolute transform: column 0, the negated column 1, column 2 (each optional).
 	void GetVectors(Vector* forward, Vector* right, Vector* up) const;
-	void SetLocalTransform(const matrix3x4_t& local);
+	void SetLocalTransform(const Matrix3x4& local);
 	void ParentSpacePointToWorld(const Vector& point, Vector& out) const;
 	void ParentSpaceVectorToWorld(const Vector& vector, Vector& out) const;
 	// A zero delta does nothing; the local velocity otherwise (physics objects come with client physics).
@@ -463,7 +463,7 @@ protected:
 	CInterpolatedVar<Vector> m_iv_vecOrigin{"m_iv_vecOrigin"};
 	QAngle m_angRotation;
 	CInterpolatedVar<QAngle> m_iv_angRotation{"m_iv_angRotation"};
-	matrix3x4_t m_matCoordinateFrame;
+	Matrix3x4 m_matCoordinateFrame;
 
 private:
 	QV_RECV_TABLE_ACCESS(DT_BaseEntity);

@@ -63,7 +63,7 @@ struct CBaseEntityDescTables
 			FIELD_OF(FIELD_POSITION_VECTOR, m_vecAbsOrigin, FDESC_SAVE),
 			FIELD_OF(FIELD_VECTOR, m_angAbsRotation, FDESC_SAVE),
 			DescField(FIELD_FLOAT, "m_matCoordinateFrame", static_cast<int>(offsetof(C_BaseEntity, m_matCoordinateFrame)),
-				  12, FDESC_SAVE, static_cast<int>(sizeof(matrix3x4_t))),
+				  12, FDESC_SAVE, static_cast<int>(sizeof(Matrix3x4))),
 			FIELD_OF(FIELD_INTEGER, m_fFlags, FDESC_SAVE),
 		};
 		_Pragma("GCC diagnostic pop") static datadesc_t map = {

@@ -225,7 +225,7 @@ void C_BaseEntity::InvalidatePhysicsRecursive(int changeFlags)
 	}
 }
 
-void C_BaseEntity::GetParentTransform(matrix3x4_t& out) const
+void C_BaseEntity::GetParentTransform(Matrix3x4& out) const
 {
 	C_BaseEntity* parent = GetMoveParent();
 	if (!parent)
@@ -266,7 +266,7 @@ void C_BaseEntity::CalcAbsolutePosition()
 		SetAbsAngles(angles);
 		return;
 	}
-	matrix3x4_t local, parentTransform;
+	Matrix3x4 local, parentTransform;
 	AnglesToMatrixWithPosition(m_angRotation, m_vecOrigin, local);
 	GetParentTransform(parentTransform);
 	ConcatTransforms(parentTransform, local, m_matCoordinateFrame);
@@ -315,7 +315,7 @@ const Vector& C_BaseEntity::GetAbsVelocity() const
 	return m_vecAbsVelocity;
 }
 
-const matrix3x4_t& C_BaseEntity::EntityToWorldTransform() const
+const Matrix3x4& C_BaseEntity::EntityToWorldTransform() const
 {
 	const_cast<C_BaseEntity*>(this)->CalcAbsolutePosition();
 	return m_matCoordinateFrame;
@@ -370,7 +370,7 @@ void C_BaseEntity::SetAbsOrigin(const Vector& origin)
 		m_vecOrigin = origin;
 		return;
 	}
-	matrix3x4_t parentTransform;
+	Matrix3x4 parentTransform;
 	GetParentTransform(parentTransform);
 	MatrixInverseTransformPoint(origin, parentTransform, m_vecOrigin);
 }
@@ -395,7 +395,7 @@ void C_BaseEntity::SetAbsAngles(const QAngle& angles)
 		m_angRotation = QAngle(0, 0, 0);
 		return;
 	}
-	matrix3x4_t parentTransform, inverse, local;
+	Matrix3x4 parentTransform, inverse, local;
 	GetParentTransform(parentTransform);
 	MatrixInvertRigid(parentTransform, inverse);
 	ConcatTransforms(inverse, m_matCoordinateFrame, local);
@@ -445,7 +445,7 @@ void C_BaseEntity::StopFollowing()
 
 void C_BaseEntity::GetVectors(Vector* forward, Vector* right, Vector* up) const
 {
-	const matrix3x4_t& frame = EntityToWorldTransform();
+	const Matrix3x4& frame = EntityToWorldTransform();
 	if (forward)
 		MatrixGetColumn(frame, 0, *forward);
 	if (right)
@@ -457,7 +457,7 @@ void C_BaseEntity::GetVectors(Vector* forward, Vector* right, Vector* up) const
 		MatrixGetColumn(frame, 2, *up);
 }
 
-void C_BaseEntity::SetLocalTransform(const matrix3x4_t& local)
+void C_BaseEntity::SetLocalTransform(const Matrix3x4& local)
 {
 	Vector origin;
 	QAngle angles;
@@ -474,7 +474,7 @@ void C_BaseEntity::ParentSpacePointToWorld(const Vector& point, Vector& out) con
 		out = point;
 		return;
 	}
-	matrix3x4_t parent;
+	Matrix3x4 parent;
 	GetParentTransform(parent);
 	MatrixTransformPoint(point, parent, out);
 }
@@ -486,7 +486,7 @@ void C_BaseEntity::ParentSpaceVectorToWorld(const Vector& vector, Vector& out) c
 		out = vector;
 		return;
 	}
-	matrix3x4_t parent;
+	Matrix3x4 parent;
 	GetParentTransform(parent);
 	MatrixRotateVector(vector, parent, out);
 }

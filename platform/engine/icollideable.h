@@ -5,7 +5,7 @@ struct QAngle;
 struct Ray;
 struct TraceResult;
 struct model_t;
-struct matrix3x4_t;
+struct Matrix3x4;
 class IHandleEntity;
 class IClientUnknown;
 
@@ -23,7 +23,7 @@ public:
 	virtual const model_t* GetCollisionModel() = 0;
 	virtual const Vector& GetCollisionOrigin() const = 0;
 	virtual const QAngle& GetCollisionAngles() const = 0;
-	virtual const matrix3x4_t& CollisionToWorldTransform() const = 0;
+	virtual const Matrix3x4& CollisionToWorldTransform() const = 0;
 	virtual int GetSolid() const = 0;
 	virtual int GetSolidFlags() const = 0;
 	virtual IClientUnknown* GetIClientUnknown() = 0;
@@ -31,7 +31,7 @@ public:
 	virtual void WorldSpaceSurroundingBounds(Vector* worldMins, Vector* worldMaxs) = 0;
 	virtual bool CanTouchTriggers() const = 0;
 	// Null unless the shape is aligned with its root move parent.
-	virtual const matrix3x4_t* GetRootParentToWorldTransform() const = 0;
+	virtual const Matrix3x4* GetRootParentToWorldTransform() const = 0;
 
 protected:
 	~ICollideable() = default;

@@ -14,7 +14,7 @@ typedef void* (*CreateInterfaceFn)(const char* name, int* returnCode);
 
 struct Ray;
 struct TraceResult;
-struct matrix3x4_t;
+struct Matrix3x4;
 class CPhysCollide;
 class IPhysicsEnvironment;
 class IPhysicsObject;
@@ -517,9 +517,9 @@ public:
 	virtual const char* GetName() const = 0;
 
 	virtual void SetPosition(const Vector& worldPosition, const QAngle& angles, bool isTeleport) = 0;
-	virtual void SetPositionMatrix(const matrix3x4_t& matrix, bool isTeleport) = 0;
+	virtual void SetPositionMatrix(const Matrix3x4& matrix, bool isTeleport) = 0;
 	virtual void GetPosition(Vector* worldPosition, QAngle* angles) const = 0;
-	virtual void GetPositionMatrix(matrix3x4_t* positionMatrix) const = 0;
+	virtual void GetPositionMatrix(Matrix3x4* positionMatrix) const = 0;
 	// Angular velocity is in degrees per second about the world axes.
 	virtual void SetVelocity(const Vector* velocity, const Vector* angularVelocity) = 0;
 	virtual void AddVelocity(const Vector* velocity, const Vector* angularVelocity) = 0;

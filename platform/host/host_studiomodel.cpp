@@ -50,7 +50,7 @@ public:
 		for (int i = 0; i < 4; ++i)
 			Float(at + 4 * i, q[i]);
 	}
-	void Matrix(size_t at, const matrix3x4_t& m)
+	void Matrix(size_t at, const Matrix3x4& m)
 	{
 		for (int r = 0; r < 3; ++r)
 			for (int c = 0; c < 4; ++c)
@@ -391,7 +391,7 @@ std::vector<unsigned char> CHostStudioModelBuilder::Build() const
 	size_t bones = image.Reserve(kBoneSize, m_bones.size());
 	image.Int(kHdrBoneCount, boneCount);
 	image.Int(kHdrBoneIndex, static_cast<int32_t>(bones));
-	std::vector<matrix3x4_t> rest(m_bones.size());
+	std::vector<Matrix3x4> rest(m_bones.size());
 	for (int i = 0; i < boneCount; ++i)
 	{
 		const Bone& b = m_bones[i];
@@ -406,7 +406,7 @@ std::vector<unsigned char> CHostStudioModelBuilder::Build() const
 		image.Int(at + kBonePhysicsBone, b.physicsBone);
 		image.Int(at + kBoneContents, b.contents);
 		// The reference transform: the inverse of the bone's rest frame in model space.
-		matrix3x4_t local, inverse;
+		Matrix3x4 local, inverse;
 		QuaternionToMatrixWithPosition(b.rotation, b.position, local);
 		if (b.parent >= 0 && b.parent < i)
 			ConcatTransforms(rest[b.parent], local, rest[i]);
@@ -676,7 +676,7 @@ std::vector<unsigned char> CHostStudioModelBuilder::Build() const
 		size_t at = attachments + i * kAttachmentSize;
 		image.Int(at + kAttachmentFlags, m_attachments[i].flags);
 		image.Int(at + kAttachmentBone, m_attachments[i].bone);
-		matrix3x4_t local;
+		Matrix3x4 local;
 		AnglesToMatrixWithPosition(m_attachments[i].angles, m_attachments[i].origin, local);
 		image.Matrix(at + kAttachmentLocal, local);
 		image.Name(at, kAttachmentName, m_attachments[i].name);

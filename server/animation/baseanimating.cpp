@@ -483,7 +483,7 @@ void CBaseAnimating::GetVelocity(Vector* velocity, QAngle* angularVelocity)
 	{
 		Vector motion;
 		SequenceLinearMotion(m_nSequence, &motion);
-		matrix3x4_t rotation;
+		Matrix3x4 rotation;
 		AnglesToMatrix(GetLocalAngles(), rotation);
 		MatrixRotateVector(motion, rotation, *velocity);
 	}

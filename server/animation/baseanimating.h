@@ -52,12 +52,12 @@ public:
 	virtual bool IsRagdoll();
 	virtual bool CanBecomeRagdoll();
 	virtual void GetSkeleton(Vector pos[], Quaternion q[], int boneMask);
-	virtual void GetBoneTransform(int bone, matrix3x4_t& out);
-	virtual void SetupBones(matrix3x4_t* boneToWorld, int boneMask);
+	virtual void GetBoneTransform(int bone, Matrix3x4& out);
+	virtual void SetupBones(Matrix3x4* boneToWorld, int boneMask);
 	virtual void CalculateIKLocks(float currentTime);
 	virtual void DispatchAnimEvents(CBaseAnimating* handler);
 	virtual void HandleAnimEvent(animevent_t* event) {}
-	virtual bool GetAttachmentMatrix(int attachment, matrix3x4_t& out);
+	virtual bool GetAttachmentMatrix(int attachment, Matrix3x4& out);
 	virtual void InitBoneControllers();
 	virtual Vector GetGroundMotionVelocity();
 	virtual void DrawServerHitboxes(float duration = 0.0f, bool singleColour = false);
@@ -172,7 +172,7 @@ public:
 	bool GetAttachmentByName(const char* name, Vector& origin, QAngle& angles);
 	bool GetAttachmentVectors(int attachment, Vector& origin, Vector* forward, Vector* right, Vector* up);
 	bool GetAttachmentVectorsByName(const char* name, Vector& origin, Vector* forward, Vector* right, Vector* up);
-	bool GetAttachmentLocal(int attachment, matrix3x4_t& out);
+	bool GetAttachmentLocal(int attachment, Matrix3x4& out);
 
 	// --- hitboxes --------------------------------------------------------------------------------------
 	int GetHitboxBone(int hitbox);
@@ -255,7 +255,7 @@ protected:
 
 private:
 	void MergeBonesFromParent(CBaseAnimating* parent, CBoneCache* parentCache, const Vector pos[], const Quaternion q[],
-							  const QAngle& angles, const Vector& origin, matrix3x4_t* boneToWorld);
+							  const QAngle& angles, const Vector& origin, Matrix3x4* boneToWorld);
 
 	mutable const StudioHdr* m_pStudioHdr = nullptr;
 	mutable int m_studioHdrModelIndex = -1;

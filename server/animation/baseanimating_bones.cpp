@@ -54,7 +54,7 @@ public:
 
 // --- bone setup --------------------------------------------------------------------------------------------
 
-void CBaseAnimating::SetupBones(matrix3x4_t* boneToWorld, int boneMask)
+void CBaseAnimating::SetupBones(Matrix3x4* boneToWorld, int boneMask)
 {
 	QV_PROFILE_BUDGET("CBaseAnimating::SetupBones", "Server Animation");
 	CEngineCacheLock lock;
@@ -92,23 +92,23 @@ void CBaseAnimating::SetupBones(matrix3x4_t* boneToWorld, int boneMask)
 
 void CBaseAnimating::MergeBonesFromParent(CBaseAnimating* parent, CBoneCache* parentCache, const Vector pos[],
 										  const Quaternion q[], const QAngle& angles, const Vector& origin,
-										  matrix3x4_t* boneToWorld)
+										  Matrix3x4* boneToWorld)
 {
 	const StudioHdr* header = GetStudioHeader();
 	const StudioHdr* parentHeader = parent->GetStudioHeader();
-	matrix3x4_t root;
+	Matrix3x4 root;
 	AnglesToMatrixWithPosition(angles, origin, root);
 	int boneCount = StudioHeader_BoneCount(header);
 	for (int i = 0; i < boneCount && i < STUDIO_MAX_BONES; ++i)
 	{
 		const StudioBone* bone = StudioHeader_Bone(header, i);
 		int parentBone = StudioHdr_FindBone(parentHeader, StudioBone_Name(bone));
-		if (matrix3x4_t* shared = parentBone >= 0 ? parentCache->FindBoneMatrix(parentBone) : nullptr)
+		if (Matrix3x4* shared = parentBone >= 0 ? parentCache->FindBoneMatrix(parentBone) : nullptr)
 		{
 			boneToWorld[i] = *shared;
 			continue;
 		}
-		matrix3x4_t local;
+		Matrix3x4 local;
 		QuaternionToMatrixWithPosition(q[i], pos[i], local);
 		int up = StudioBone_Parent(bone);
 		ConcatTransforms(up >= 0 && up < i ? boneToWorld[up] : root, local, boneToWorld[i]);
@@ -149,7 +149,7 @@ CBoneCache* CBaseAnimating::RefreshBoneCache()
 		m_boneCacheHandle = 0;
 		cache = nullptr;
 	}
-	matrix3x4_t bones[STUDIO_MAX_BONES];
+	Matrix3x4 bones[STUDIO_MAX_BONES];
 	SetupBones(bones, kBoneCacheMask);
 	if (cache)
 	{
@@ -167,13 +167,13 @@ CBoneCache* CBaseAnimating::RefreshBoneCache()
 
 CBoneCache* CBaseAnimating::InvalidateBoneCache() { return BoneCache_Invalidate(m_boneCacheHandle); }
 
-void CBaseAnimating::GetBoneTransform(int bone, matrix3x4_t& out)
+void CBaseAnimating::GetBoneTransform(int bone, Matrix3x4& out)
 {
 	const StudioHdr* header = GetStudioHeader();
 	if (!header || bone < 0 || bone >= StudioHeader_BoneCount(header))
 		return;
 	CBoneCache* cache = RefreshBoneCache();
-	if (matrix3x4_t* cached = cache ? cache->FindBoneMatrix(bone) : nullptr)
+	if (Matrix3x4* cached = cache ? cache->FindBoneMatrix(bone) : nullptr)
 		out = *cached;
 	else
 		out = EntityToWorldTransform();
@@ -184,7 +184,7 @@ void CBaseAnimating::GetBonePosition(int bone, Vector& origin, QAngle& angles)
 	const StudioHdr* header = GetStudioHeader();
 	if (!header || bone < 0 || bone >= StudioHeader_BoneCount(header))
 		return;
-	matrix3x4_t m;
+	Matrix3x4 m;
 	GetBoneTransform(bone, m);
 	MatrixGetColumn(m, 3, origin);
 	MatrixToAngles(m, angles);
@@ -202,13 +202,13 @@ int CBaseAnimating::GetPhysicsBone(int bone)
 
 int CBaseAnimating::LookupAttachment(const char* name) { return StudioHdr_FindAttachment(GetStudioHeader(), name) + 1; }
 
-bool CBaseAnimating::GetAttachmentMatrix(int attachment, matrix3x4_t& out)
+bool CBaseAnimating::GetAttachmentMatrix(int attachment, Matrix3x4& out)
 {
 	const StudioHdr* header = GetStudioHeader();
 	if (!header || attachment <= 0 || attachment > StudioHeader_AttachmentCount(header))
 		return false;
 	const StudioAttachment* desc = StudioHeader_GetAttachmentDesc(header, attachment - 1);
-	matrix3x4_t bone, local;
+	Matrix3x4 bone, local;
 	GetBoneTransform(StudioHeader_AttachmentBone(header, attachment - 1), bone);
 	StudioAttachment_Local(desc, local);
 	if (StudioAttachment_Flags(desc) & studio::kAttachmentWorldAlign)
@@ -226,7 +226,7 @@ bool CBaseAnimating::GetAttachmentMatrix(int attachment, matrix3x4_t& out)
 
 bool CBaseAnimating::GetAttachment(int attachment, Vector& origin, QAngle& angles)
 {
-	matrix3x4_t m;
+	Matrix3x4 m;
 	if (!GetAttachmentMatrix(attachment, m))
 	{
 		origin = GetAbsOrigin();
@@ -245,10 +245,10 @@ bool CBaseAnimating::GetAttachmentByName(const char* name, Vector& origin, QAngl
 
 bool CBaseAnimating::GetAttachmentVectors(int attachment, Vector& origin, Vector* forward, Vector* right, Vector* up)
 {
-	matrix3x4_t m;
+	Matrix3x4 m;
 	bool found = GetAttachmentMatrix(attachment, m);
 	if (!found)
-		m = matrix3x4_t();
+		m = Matrix3x4();
 	MatrixGetColumn(m, 3, origin);
 	if (forward)
 		MatrixGetColumn(m, 0, *forward);
@@ -265,9 +265,9 @@ bool CBaseAnimating::GetAttachmentVectorsByName(const char* name, Vector& origin
 	return GetAttachmentVectors(LookupAttachment(name), origin, forward, right, up);
 }
 
-bool CBaseAnimating::GetAttachmentLocal(int attachment, matrix3x4_t& out)
+bool CBaseAnimating::GetAttachmentLocal(int attachment, Matrix3x4& out)
 {
-	matrix3x4_t world, worldToEntity;
+	Matrix3x4 world, worldToEntity;
 	if (!GetAttachmentMatrix(attachment, world))
 		return false;
 	MatrixInvertRigid(EntityToWorldTransform(), worldToEntity);
@@ -297,7 +297,7 @@ bool CBaseAnimating::TestHitboxes(const Ray& ray, unsigned int contentsMask, Tra
 	CBoneCache* cache = RefreshBoneCache();
 	if (!cache)
 		return false;
-	matrix3x4_t* bones[STUDIO_MAX_BONES];
+	Matrix3x4* bones[STUDIO_MAX_BONES];
 	int boneCount = StudioHeader_BoneCount(header);
 	cache->ReadCachedBonePointers(bones, boneCount < STUDIO_MAX_BONES ? boneCount : STUDIO_MAX_BONES);
 	if (!TraceToHitboxes(ray, header, set, bones, contentsMask, trace))
@@ -351,7 +351,7 @@ int CBaseAnimating::GetHitboxBone(int hitbox)
 namespace
 {
 // Encloses every hitbox whose bone's matrix the cache holds, each placed by 'frame' x the bone's matrix.
-bool HitboxBounds(CBaseAnimating* entity, const matrix3x4_t* frame, Vector* mins, Vector* maxs)
+bool HitboxBounds(CBaseAnimating* entity, const Matrix3x4* frame, Vector* mins, Vector* maxs)
 {
 	const StudioHdr* header = entity->GetStudioHeader();
 	const StudioHitboxSet* set = StudioHeader_HitboxSet(header, entity->GetHitboxSet());
@@ -363,10 +363,10 @@ bool HitboxBounds(CBaseAnimating* entity, const matrix3x4_t* frame, Vector* mins
 	for (int i = 0; cache && i < StudioHitboxSet_Count(set); ++i)
 	{
 		const StudioBBox* box = StudioHitboxSet_Hitbox(set, i);
-		const matrix3x4_t* bone = cache->FindBoneMatrix(StudioHitbox_Bone(box));
+		const Matrix3x4* bone = cache->FindBoneMatrix(StudioHitbox_Bone(box));
 		if (!bone)
 			continue;
-		matrix3x4_t placed;
+		Matrix3x4 placed;
 		if (frame)
 			ConcatTransforms(*frame, *bone, placed);
 		else
@@ -390,7 +390,7 @@ bool CBaseAnimating::ComputeHitboxSurroundingBox(Vector* mins, Vector* maxs)
 
 bool CBaseAnimating::ComputeEntitySpaceHitboxSurroundingBox(Vector* mins, Vector* maxs)
 {
-	matrix3x4_t worldToEntity;
+	Matrix3x4 worldToEntity;
 	MatrixInvertRigid(EntityToWorldTransform(), worldToEntity);
 	return HitboxBounds(this, &worldToEntity, mins, maxs);
 }
@@ -405,7 +405,7 @@ int CBaseAnimating::GetHitboxesInFrontOfPlane(int* list, int capacity, const Vec
 	for (int i = 0; cache && i < StudioHitboxSet_Count(set); ++i)
 	{
 		const StudioBBox* box = StudioHitboxSet_Hitbox(set, i);
-		const matrix3x4_t* bone = cache->FindBoneMatrix(StudioHitbox_Bone(box));
+		const Matrix3x4* bone = cache->FindBoneMatrix(StudioHitbox_Bone(box));
 		if (!bone)
 			continue;
 		Vector centre;

@@ -82,7 +82,7 @@ public:
 			Event{event->event, event->cycle, event->eventtime, event->options, m_flAnimTime, m_flCycle});
 		EXPECT_EQ(event->pSource, this);
 	}
-	void SetupBones(matrix3x4_t* boneToWorld, int boneMask) override
+	void SetupBones(Matrix3x4* boneToWorld, int boneMask) override
 	{
 		++m_setups;
 		BaseClass::SetupBones(boneToWorld, boneMask);
@@ -137,7 +137,7 @@ protected:
 	}
 	Vector BoneOrigin(CBaseAnimating* entity, const char* bone)
 	{
-		matrix3x4_t m;
+		Matrix3x4 m;
 		entity->GetBoneTransform(entity->LookupBone(bone), m);
 		Vector v;
 		MatrixGetColumn(m, 3, v);
@@ -274,7 +274,7 @@ TEST_F(AnimatedLevel, Attachments)
 	QAngle angles;
 	EXPECT_FALSE(walker->GetAttachment(0, origin, angles));
 	EXPECT_EQ(origin, walker->GetAbsOrigin());
-	matrix3x4_t world;
+	Matrix3x4 world;
 	ASSERT_TRUE(walker->GetAttachmentMatrix(walker->LookupAttachment("level"), world));
 	EXPECT_EQ(world[0][0], 1.0f) << "a world-aligned attachment keeps the identity rotation";
 	EXPECT_EQ(world[1][1], 1.0f);
@@ -336,7 +336,7 @@ TEST_F(AnimatedLevel, AFootGoalLandsOnAStep)
 	ASSERT_NE(stepper, nullptr);
 	ASSERT_NE(stepper->GetIKState(), nullptr);
 	RunTicks(2);
-	matrix3x4_t bones[STUDIO_MAX_BONES];
+	Matrix3x4 bones[STUDIO_MAX_BONES];
 	stepper->SetupBones(bones, BONE_USED_BY_ANYTHING);
 	Vector left, right;
 	MatrixGetColumn(bones[stepper->LookupBone("foot_l")], 3, left);

@@ -326,16 +326,16 @@ void CBaseCombatCharacter::PlaceDroppedWeapon(CBaseCombatWeapon* weapon)
 	}
 	if (myBone >= 0 && weaponBone >= 0)
 	{
-		matrix3x4_t handToWorld;
+		Matrix3x4 handToWorld;
 		GetBoneTransform(myBone, handToWorld);
 		weapon->SetAbsOrigin(vec3_origin);
 		weapon->SetAbsAngles(vec3_angle);
 		weapon->InvalidateBoneCache();
-		matrix3x4_t weaponBoneToWorld;
-		matrix3x4_t worldToWeaponBone;
+		Matrix3x4 weaponBoneToWorld;
+		Matrix3x4 worldToWeaponBone;
 		weapon->GetBoneTransform(weaponBone, weaponBoneToWorld);
 		MatrixInvertRigid(weaponBoneToWorld, worldToWeaponBone);
-		matrix3x4_t placement;
+		Matrix3x4 placement;
 		ConcatTransforms(handToWorld, worldToWeaponBone, placement);
 		Vector origin;
 		QAngle angles;

@@ -235,7 +235,7 @@ void CBaseCombatWeapon::FallInit()
 	{
 		constraint_fixedparams_t fixed;
 		// The world sits at the origin: the weapon's own transform is its place relative to it.
-		const matrix3x4_t& toWorld = EntityToWorldTransform();
+		const Matrix3x4& toWorld = EntityToWorldTransform();
 		std::memcpy(fixed.attachedRefXform, &toWorld, sizeof(fixed.attachedRefXform));
 		fixed.constraint.forceLimit = kConstraintLimit;
 		fixed.constraint.torqueLimit = kConstraintLimit;

@@ -130,7 +130,7 @@ TEST_F(GrenadeTest, PickupAnswersWithAndWithoutTheInterface)
 		EXPECT_FALSE(PlayerPickupForcesGrabberOpen(entity, nullptr));
 		EXPECT_FALSE(PlayerPickupUsesLaunchForces(entity));
 		QAngle angles(1, 2, 3);
-		matrix3x4_t frame = {};
+		Matrix3x4 frame = {};
 		EXPECT_FALSE(PlayerPickupGetCarryAngles(entity, nullptr, frame, angles));
 		EXPECT_EQ(angles, QAngle(1, 2, 3));
 		for (int i = 0; i < 20; ++i)

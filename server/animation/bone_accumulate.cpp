@@ -242,14 +242,14 @@ void ApplyBoneControllers(const StudioHdr* header, Vector pos[], Quaternion q[],
 }
 
 void BuildBoneToWorld(const StudioHdr* header, const QAngle& angles, const Vector& origin, const Vector pos[],
-					  const Quaternion q[], int bone, matrix3x4_t boneToWorld[], int boneMask)
+					  const Quaternion q[], int bone, Matrix3x4 boneToWorld[], int boneMask)
 {
 	int boneCount = StudioHeader_BoneCount(header);
 	if (boneCount == 0)
 		return;
 	if (bone < -1 || bone >= boneCount)
 		bone = 0;
-	matrix3x4_t root;
+	Matrix3x4 root;
 	AnglesToMatrixWithPosition(angles, origin, root);
 	int chain[STUDIO_MAX_BONES];
 	int length = 0;
@@ -273,22 +273,22 @@ void BuildBoneToWorld(const StudioHdr* header, const QAngle& angles, const Vecto
 		int i = chain[k];
 		if (!Selected(StudioHeader_Bone(header, i), boneMask))
 			continue;
-		matrix3x4_t local;
+		Matrix3x4 local;
 		QuaternionToMatrixWithPosition(q[i], pos[i], local);
 		int parent = ParentOf(header, i);
 		ConcatTransforms(parent == -1 ? root : boneToWorld[parent], local, boneToWorld[i]);
 	}
 }
 
-void BuildBoneChainToWorld(const StudioHdr* header, const matrix3x4_t& rootTransform, const Vector pos[],
-						   const Quaternion q[], int bone, matrix3x4_t boneToWorld[], CBoneBitList& computed)
+void BuildBoneChainToWorld(const StudioHdr* header, const Matrix3x4& rootTransform, const Vector pos[],
+						   const Quaternion q[], int bone, Matrix3x4 boneToWorld[], CBoneBitList& computed)
 {
 	if (bone < 0 || bone >= StudioHeader_BoneCount(header) || bone >= STUDIO_MAX_BONES || computed.IsSet(bone))
 		return;
 	int parent = ParentOf(header, bone);
 	if (parent != -1)
 		BuildBoneChainToWorld(header, rootTransform, pos, q, parent, boneToWorld, computed);
-	matrix3x4_t local;
+	Matrix3x4 local;
 	QuaternionToMatrixWithPosition(q[bone], pos[bone], local);
 	ConcatTransforms(parent == -1 ? rootTransform : boneToWorld[parent], local, boneToWorld[bone]);
 	computed.Set(bone);

@@ -255,7 +255,7 @@ procquat twin control
 trigger 10 0 90 0  7 0 0  0 45 0
 trigger 10 0 180 0  8 0 0  0 135 0
 )");
-	matrix3x4_t bones[STUDIO_MAX_BONES];
+	Matrix3x4 bones[STUDIO_MAX_BONES];
 	MatrixSetIdentity(bones[0]);
 	// The control bone's z axis points along -Z: the -Z pair is taken unchanged.
 	AnglesToMatrix(QAngle(0, 0, 180), bones[1]);
@@ -289,8 +289,8 @@ TEST(BuildBoneToWorld, AllBonesOrOneChain)
 	model.Rebuild();
 	Pose p;
 	InitBonePose(model, p.pos, p.q);
-	matrix3x4_t bones[STUDIO_MAX_BONES];
-	const matrix3x4_t untouched(7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7);
+	Matrix3x4 bones[STUDIO_MAX_BONES];
+	const Matrix3x4 untouched(7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7);
 	for (int i = 0; i < 3; ++i)
 		bones[i] = untouched;
 	BuildBoneToWorld(model, QAngle(0, 90, 0), Vector(100, 0, 0), p.pos, p.q, -1, bones, 0x400);
@@ -307,7 +307,7 @@ TEST(BuildBoneToWorld, AllBonesOrOneChain)
 	EXPECT_TRUE(Near(origin, Vector(10, 0, 0)));
 
 	CBoneBitList computed;
-	matrix3x4_t root;
+	Matrix3x4 root;
 	MatrixSetIdentity(root);
 	BuildBoneChainToWorld(model, root, p.pos, p.q, 2, bones, computed);
 	EXPECT_TRUE(computed.IsSet(0) && computed.IsSet(1) && computed.IsSet(2));

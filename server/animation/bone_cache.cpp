@@ -38,14 +38,14 @@ const uint16_t* CBoneCache::CachedToStudio() const
 	return reinterpret_cast<const uint16_t*>(reinterpret_cast<const unsigned char*>(this + 1) + m_cachedToStudioOffset);
 }
 
-matrix3x4_t* CBoneCache::Matrices()
+Matrix3x4* CBoneCache::Matrices()
 {
-	return reinterpret_cast<matrix3x4_t*>(reinterpret_cast<unsigned char*>(this + 1) + m_matrixOffset);
+	return reinterpret_cast<Matrix3x4*>(reinterpret_cast<unsigned char*>(this + 1) + m_matrixOffset);
 }
 
-const matrix3x4_t* CBoneCache::Matrices() const
+const Matrix3x4* CBoneCache::Matrices() const
 {
-	return reinterpret_cast<const matrix3x4_t*>(reinterpret_cast<const unsigned char*>(this + 1) + m_matrixOffset);
+	return reinterpret_cast<const Matrix3x4*>(reinterpret_cast<const unsigned char*>(this + 1) + m_matrixOffset);
 }
 
 CBoneCache* CBoneCache::Create(const bonecacheparams_t& params)
@@ -72,7 +72,7 @@ CBoneCache* CBoneCache::Create(const bonecacheparams_t& params)
 	size_t maps = sizeof(int16_t) * boneCount + sizeof(uint16_t) * cached;
 	// Matrices on a 16-byte boundary of the block, which itself is 16-byte aligned.
 	size_t matrixOffset = ((sizeof(CBoneCache) + maps + 15) & ~size_t(15)) - sizeof(CBoneCache);
-	size_t size = sizeof(CBoneCache) + matrixOffset + sizeof(matrix3x4_t) * cached;
+	size_t size = sizeof(CBoneCache) + matrixOffset + sizeof(Matrix3x4) * cached;
 	void* memory = ::operator new(size, kBlockAlignment);
 	CBoneCache* cache = new (memory) CBoneCache;
 	cache->m_boneMask = params.boneMask;
@@ -94,16 +94,16 @@ void CBoneCache::Destroy(CBoneCache* cache)
 	::operator delete(cache, kBlockAlignment);
 }
 
-void CBoneCache::StoreBones(const matrix3x4_t* boneToWorld, float time)
+void CBoneCache::StoreBones(const Matrix3x4* boneToWorld, float time)
 {
 	const uint16_t* toStudio = CachedToStudio();
-	matrix3x4_t* matrices = Matrices();
+	Matrix3x4* matrices = Matrices();
 	for (int i = 0; i < m_cachedBoneCount; ++i)
 		matrices[i] = boneToWorld[toStudio[i]];
 	m_timeValid = time;
 }
 
-matrix3x4_t* CBoneCache::FindBoneMatrix(int bone)
+Matrix3x4* CBoneCache::FindBoneMatrix(int bone)
 {
 	int boneCount = m_cachedToStudioOffset / static_cast<int>(sizeof(int16_t));
 	if (bone < 0 || bone >= boneCount)
@@ -112,18 +112,18 @@ matrix3x4_t* CBoneCache::FindBoneMatrix(int bone)
 	return cached >= 0 ? &Matrices()[cached] : nullptr;
 }
 
-int CBoneCache::CopyOutBones(matrix3x4_t* boneToWorld) const
+int CBoneCache::CopyOutBones(Matrix3x4* boneToWorld) const
 {
 	const uint16_t* toStudio = CachedToStudio();
-	const matrix3x4_t* matrices = Matrices();
+	const Matrix3x4* matrices = Matrices();
 	for (int i = 0; i < m_cachedBoneCount; ++i)
 		boneToWorld[toStudio[i]] = matrices[i];
 	return m_cachedBoneCount;
 }
 
-void CBoneCache::ReadCachedBonePointers(matrix3x4_t** bones, int boneCount)
+void CBoneCache::ReadCachedBonePointers(Matrix3x4** bones, int boneCount)
 {
-	memset(bones, 0, sizeof(matrix3x4_t*) * static_cast<size_t>(boneCount));
+	memset(bones, 0, sizeof(Matrix3x4*) * static_cast<size_t>(boneCount));
 	const uint16_t* toStudio = CachedToStudio();
 	for (int i = 0; i < m_cachedBoneCount; ++i)
 		if (toStudio[i] < boneCount)

@@ -7,12 +7,12 @@
 #include <cstdint>
 
 struct StudioHdr;
-struct matrix3x4_t;
+struct Matrix3x4;
 
 struct bonecacheparams_t
 {
 	const StudioHdr* pStudioHdr = nullptr;
-	const matrix3x4_t* pBoneToWorld = nullptr; // one matrix per model bone
+	const Matrix3x4* pBoneToWorld = nullptr; // one matrix per model bone
 	float curtime = 0.0f;
 	int boneMask = 0;
 };
@@ -24,13 +24,13 @@ class CBoneCache
 {
 public:
 	bool IsFresh(float time, float tolerance) const { return time - m_timeValid <= tolerance; }
-	void StoreBones(const matrix3x4_t* boneToWorld, float time);
+	void StoreBones(const Matrix3x4* boneToWorld, float time);
 	// Null for a bone the block does not hold.
-	matrix3x4_t* FindBoneMatrix(int bone);
+	Matrix3x4* FindBoneMatrix(int bone);
 	// Copies every held matrix to its model bone's place; answers how many.
-	int CopyOutBones(matrix3x4_t* boneToWorld) const;
+	int CopyOutBones(Matrix3x4* boneToWorld) const;
 	// Clears the array, then points each held bone's entry at its matrix.
-	void ReadCachedBonePointers(matrix3x4_t** bones, int boneCount);
+	void ReadCachedBonePointers(Matrix3x4** bones, int boneCount);
 
 	int BoneMask() const { return m_boneMask; }
 	float TimeValid() const { return m_timeValid; }
@@ -47,8 +47,8 @@ private:
 	const int16_t* StudioToCached() const { return reinterpret_cast<const int16_t*>(this + 1); }
 	uint16_t* CachedToStudio();
 	const uint16_t* CachedToStudio() const;
-	matrix3x4_t* Matrices();
-	const matrix3x4_t* Matrices() const;
+	Matrix3x4* Matrices();
+	const Matrix3x4* Matrices() const;
 
 	float m_timeValid;
 	int32_t m_boneMask;

@@ -20,7 +20,7 @@ bone plain root 2 0 0 0 0 0
 hitbox hit 0 -1 -1 -1 1 1 1
 )";
 
-bonecacheparams_t Params(const StudioHdr* model, const matrix3x4_t* bones, float time, int mask)
+bonecacheparams_t Params(const StudioHdr* model, const Matrix3x4* bones, float time, int mask)
 {
 	bonecacheparams_t params;
 	params.pStudioHdr = model;
@@ -33,7 +33,7 @@ bonecacheparams_t Params(const StudioHdr* model, const matrix3x4_t* bones, float
 TEST(BoneCache, HoldsTheRootAndTheMaskedBones)
 {
 	CTestModel model(kModel);
-	matrix3x4_t bones[STUDIO_MAX_BONES];
+	Matrix3x4 bones[STUDIO_MAX_BONES];
 	for (int i = 0; i < 3; ++i)
 		AnglesToMatrixWithPosition(QAngle(0, 0, 0), Vector(static_cast<float>(i), 0, 0), bones[i]);
 	uint32_t handle = BoneCache_Create(Params(model, bones, 5.0f, BONE_USED_BY_HITBOX));
@@ -49,12 +49,12 @@ TEST(BoneCache, HoldsTheRootAndTheMaskedBones)
 	EXPECT_EQ(reinterpret_cast<uintptr_t>(cache->FindBoneMatrix(0)) % 16, 0u);
 	EXPECT_EQ(cache->Size(), 20u + 12u + 48u * 2u);
 
-	matrix3x4_t* pointers[3];
+	Matrix3x4* pointers[3];
 	cache->ReadCachedBonePointers(pointers, 3);
 	EXPECT_EQ(pointers[1], cache->FindBoneMatrix(1));
 	EXPECT_EQ(pointers[2], nullptr);
-	matrix3x4_t out[3];
-	out[2] = matrix3x4_t(9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9);
+	Matrix3x4 out[3];
+	out[2] = Matrix3x4(9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9);
 	EXPECT_EQ(cache->CopyOutBones(out), 2);
 	EXPECT_EQ(out[1][0][3], 1.0f);
 	EXPECT_EQ(out[2][0][0], 9.0f);
@@ -66,7 +66,7 @@ TEST(BoneCache, HoldsTheRootAndTheMaskedBones)
 TEST(BoneCache, Freshness)
 {
 	CTestModel model(kModel);
-	matrix3x4_t bones[STUDIO_MAX_BONES] = {};
+	Matrix3x4 bones[STUDIO_MAX_BONES] = {};
 	uint32_t handle = BoneCache_Create(Params(model, bones, 5.0f, BONE_USED_BY_HITBOX));
 	CBoneCache* cache = BoneCache_Lookup(handle);
 	EXPECT_TRUE(cache->IsFresh(5.0f, 0.0f));
@@ -84,7 +84,7 @@ TEST(BoneCache, Freshness)
 TEST(BoneCache, OneBoneModelsKeepTheirRootForAnyMask)
 {
 	CTestModel model("bone only -1 0 0 0 0 0 0\n");
-	matrix3x4_t bones[1] = {};
+	Matrix3x4 bones[1] = {};
 	uint32_t handle = BoneCache_Create(Params(model, bones, 0.0f, 0));
 	EXPECT_NE(BoneCache_Lookup(handle)->FindBoneMatrix(0), nullptr);
 	BoneCache_Destroy(handle);
@@ -102,7 +102,7 @@ TEST(BoneCache, EvictsTheLeastRecentlyUsed)
 		model.builder.m_bones[i].parent = i - 1;
 	}
 	model.Rebuild();
-	matrix3x4_t bones[STUDIO_MAX_BONES] = {};
+	Matrix3x4 bones[STUDIO_MAX_BONES] = {};
 	uint32_t a = BoneCache_Create(Params(model, bones, 0.0f, BONE_USED_BY_ANYTHING));
 	uint32_t b = BoneCache_Create(Params(model, bones, 0.0f, BONE_USED_BY_ANYTHING));
 	uint32_t c = BoneCache_Create(Params(model, bones, 0.0f, BONE_USED_BY_ANYTHING));

@@ -102,8 +102,8 @@ namespace
 {
 bool ValidBone(const StudioHdr* header, int bone) { return bone >= 0 && bone < StudioHeader_BoneCount(header); }
 
-bool AxisInterpolation(const StudioHdr* header, const unsigned char* record, matrix3x4_t boneToWorld[],
-					   matrix3x4_t& local)
+bool AxisInterpolation(const StudioHdr* header, const unsigned char* record, Matrix3x4 boneToWorld[],
+					   Matrix3x4& local)
 {
 	int control = ReadInt(record, kAxisInterpControl), axis = ReadInt(record, kAxisInterpAxis);
 	if (!ValidBone(header, control) || axis < 0 || axis > 2)
@@ -135,8 +135,8 @@ bool AxisInterpolation(const StudioHdr* header, const unsigned char* record, mat
 	return true;
 }
 
-bool QuaternionInterpolation(const StudioHdr* header, const unsigned char* record, matrix3x4_t boneToWorld[],
-							 matrix3x4_t& local)
+bool QuaternionInterpolation(const StudioHdr* header, const unsigned char* record, Matrix3x4 boneToWorld[],
+							 Matrix3x4& local)
 {
 	int control = ReadInt(record, kQuatInterpControl), count = ReadInt(record, kQuatInterpTriggerCount);
 	if (!ValidBone(header, control) || count <= 0)
@@ -144,11 +144,11 @@ bool QuaternionInterpolation(const StudioHdr* header, const unsigned char* recor
 	const unsigned char* triggers = record + ReadInt(record, kQuatInterpTriggerIndex);
 	auto trigger = [&](int t) { return triggers + t * kTriggerSize; };
 
-	matrix3x4_t controlLocal;
+	Matrix3x4 controlLocal;
 	int controlParent = StudioBone_Parent(StudioHeader_Bone(header, control));
 	if (ValidBone(header, controlParent))
 	{
-		matrix3x4_t parentInverse;
+		Matrix3x4 parentInverse;
 		MatrixInvertRigid(boneToWorld[controlParent], parentInverse);
 		ConcatTransforms(parentInverse, boneToWorld[control], controlLocal);
 	}
@@ -194,7 +194,7 @@ bool QuaternionInterpolation(const StudioHdr* header, const unsigned char* recor
 }
 } // namespace
 
-bool ComputeProceduralBone(const StudioHdr* header, int bone, matrix3x4_t boneToWorld[])
+bool ComputeProceduralBone(const StudioHdr* header, int bone, Matrix3x4 boneToWorld[])
 {
 	const StudioBone* desc = StudioHeader_Bone(header, bone);
 	if (!desc || !(StudioBone_Flags(desc) & kBoneAlwaysProcedural))
@@ -202,7 +202,7 @@ bool ComputeProceduralBone(const StudioHdr* header, int bone, matrix3x4_t boneTo
 	int parent = StudioBone_Parent(desc);
 	if (!ValidBone(header, parent))
 		return false;
-	matrix3x4_t local;
+	Matrix3x4 local;
 	const unsigned char* record = StudioBone_Procedural(desc);
 	bool done = false;
 	switch (StudioBone_ProcType(desc))

@@ -209,7 +209,7 @@ void CIKGoal::SetAngles(const QAngle& angles) { AnglesToQuaternion(angles, ideal
 
 void CIKGoal::SetNormal(const Vector& normal)
 {
-	matrix3x4_t m;
+	Matrix3x4 m;
 	QuaternionToMatrix(idealQ, m);
 	Vector column1;
 	MatrixGetColumn(m, 1, column1);
@@ -312,7 +312,7 @@ void CIKState::AddSequenceRules(int sequence, float cycle, const float poseParam
 	}
 }
 
-void CIKState::UpdateGoals(Vector pos[], Quaternion q[], matrix3x4_t boneToWorld[], CBoneBitList& computed)
+void CIKState::UpdateGoals(Vector pos[], Quaternion q[], Matrix3x4 boneToWorld[], CBoneBitList& computed)
 {
 	for (CIKGoal& goal : m_goals)
 	{
@@ -394,7 +394,7 @@ void CIKState::UpdateGoals(Vector pos[], Quaternion q[], matrix3x4_t boneToWorld
 
 		for (;;)
 		{
-			matrix3x4_t estimate, estimateInverse, offset;
+			Matrix3x4 estimate, estimateInverse, offset;
 			QuaternionToMatrixWithPosition(goal.estimateQ, goal.estimatePos, estimate);
 			MatrixInvertRigid(estimate, estimateInverse);
 			ConcatTransforms(boneToWorld[foot], estimateInverse, offset);

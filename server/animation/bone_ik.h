@@ -86,8 +86,8 @@ public:
 	void Init(const StudioHdr* header, const QAngle& angles, const Vector& origin, float time, int frameCounter,
 			  int boneMask);
 	void AddSequenceRules(int sequence, float cycle, const float poseParameters[], float weight);
-	void UpdateGoals(Vector pos[], Quaternion q[], matrix3x4_t boneToWorld[], CBoneBitList& computed);
-	void SolveChains(Vector pos[], Quaternion q[], matrix3x4_t boneToWorld[], CBoneBitList& computed);
+	void UpdateGoals(Vector pos[], Quaternion q[], Matrix3x4 boneToWorld[], CBoneBitList& computed);
+	void SolveChains(Vector pos[], Quaternion q[], Matrix3x4 boneToWorld[], CBoneBitList& computed);
 	void RecordAutoplayLocks(Vector pos[], Quaternion q[]);
 	void SolveAutoplayLocks(Vector pos[], Quaternion q[]);
 	void RecordSequenceLocks(int sequence, Vector pos[], Quaternion q[]);
@@ -121,7 +121,7 @@ private:
 		bool selected = false;
 	};
 	std::vector<ChainResult> m_results;
-	matrix3x4_t m_rootTransform;
+	Matrix3x4 m_rootTransform;
 	int m_frameCounter = -1;
 	float m_time = -1.0f;
 	int m_boneMask = 0;
@@ -135,12 +135,12 @@ bool StudioHdr_IKRuleAtCycle(const StudioHdr* header, int sequence, int rule, fl
 // The number of rules the sequence's animations carry (those of its first corner).
 int StudioHdr_IKRuleCount(const StudioHdr* header, int sequence);
 
-bool SolveIKChain(const StudioHdr* header, int chain, const Vector& goal, matrix3x4_t boneToWorld[]);
+bool SolveIKChain(const StudioHdr* header, int chain, const Vector& goal, Matrix3x4 boneToWorld[]);
 bool SolveIKChainWithKnee(int hip, int knee, int foot, const Vector& goal, const Vector& kneePos, const Vector& kneeDir,
-						  matrix3x4_t boneToWorld[]);
-bool SolveIKChainFromPose(int hip, int knee, int foot, const Vector& goal, matrix3x4_t boneToWorld[]);
+						  Matrix3x4 boneToWorld[]);
+bool SolveIKChainFromPose(int hip, int knee, int foot, const Vector& goal, Matrix3x4 boneToWorld[]);
 bool SolveTwoBoneKnee(float a, float b, const Vector& footVector, const Vector& kneeHint, Vector& kneeOut);
-void AlignMatrixToDirection(matrix3x4_t& matrix, const Vector& direction);
+void AlignMatrixToDirection(Matrix3x4& matrix, const Vector& direction);
 // The bone's local position and rotation from its world matrix and its parent's.
-void LocalizeBoneFromWorld(const StudioHdr* header, int bone, const matrix3x4_t boneToWorld[],
-						   const matrix3x4_t& rootTransform, Vector& pos, Quaternion& q);
+void LocalizeBoneFromWorld(const StudioHdr* header, int bone, const Matrix3x4 boneToWorld[],
+						   const Matrix3x4& rootTransform, Vector& pos, Quaternion& q);

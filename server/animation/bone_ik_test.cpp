@@ -43,7 +43,7 @@ enum
 	kFoot
 };
 
-Vector Origin(const matrix3x4_t& m)
+Vector Origin(const Matrix3x4& m)
 {
 	Vector v;
 	MatrixGetColumn(m, 3, v);
@@ -79,7 +79,7 @@ struct Leg
 {
 	Vector pos[STUDIO_MAX_BONES];
 	Quaternion q[STUDIO_MAX_BONES];
-	matrix3x4_t bones[STUDIO_MAX_BONES];
+	Matrix3x4 bones[STUDIO_MAX_BONES];
 	Leg(const StudioHdr* model)
 	{
 		InitBonePose(model, pos, q);
@@ -118,7 +118,7 @@ TEST(SolveIKChain, ReachLimits)
 		straight.builder.m_bones[kFoot].rotation = Quaternion(0, 0, 0, 1);
 		straight.Rebuild();
 		Leg leg(straight);
-		matrix3x4_t before = leg.bones[kFoot];
+		Matrix3x4 before = leg.bones[kFoot];
 		EXPECT_FALSE(SolveIKChain(straight, 1, Origin(leg.bones[kThigh]) + Vector(5, 0, -20), leg.bones))
 			<< "a straight leg without a knee direction cannot tell which way to bend";
 		EXPECT_TRUE(Near(Origin(leg.bones[kFoot]), Origin(before), 0.0f));
@@ -228,7 +228,7 @@ TEST(CIKGoal, Setters)
 	goal.SetPositionOnSlope(Vector(0, 0, 10), Vector(0.8f, 0, 0.6f));
 	EXPECT_NEAR(goal.idealPos.z, 8.0f, 1e-5f) << "steep: lowered by the radius";
 	goal.SetNormal(Vector(0, 0, 1));
-	matrix3x4_t m;
+	Matrix3x4 m;
 	QuaternionToMatrix(goal.idealQ, m);
 	Vector up;
 	MatrixGetColumn(m, 2, up);

@@ -466,7 +466,7 @@ void ScalePoseTowardIdentity(const StudioHdr* header, Vector pos[], Quaternion q
 	}
 }
 
-void ComputeSequenceBoneTransform(const StudioHdr* header, int sequence, int frame, int bone, matrix3x4_t& out)
+void ComputeSequenceBoneTransform(const StudioHdr* header, int sequence, int frame, int bone, Matrix3x4& out)
 {
 	const StudioSeqDesc* desc = StudioHeader_GetSequenceDesc(header, sequence);
 	const StudioBone* boneDesc = StudioHeader_Bone(header, bone);

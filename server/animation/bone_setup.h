@@ -18,7 +18,7 @@ struct StudioAnimDesc;
 struct Vector;
 struct QAngle;
 struct Quaternion;
-struct matrix3x4_t;
+struct Matrix3x4;
 class CIKState;
 
 constexpr int STUDIO_MAX_BONES = 128;
@@ -64,7 +64,7 @@ void BlendPoses(const StudioHdr* header, Vector pos1[], Quaternion q1[], int seq
 				const Quaternion q2[], float weight, int boneMask);
 void ScalePoseTowardIdentity(const StudioHdr* header, Vector pos[], Quaternion q[], int sequence, float weight,
 							 int boneMask);
-void ComputeSequenceBoneTransform(const StudioHdr* header, int sequence, int frame, int bone, matrix3x4_t& out);
+void ComputeSequenceBoneTransform(const StudioHdr* header, int sequence, int frame, int bone, Matrix3x4& out);
 // The cycle a sequence is posed at: real-time sequences follow the clock, others
 // wrap (looping) or stop short of 1.
 float StudioHdr_PoseCycle(const StudioHdr* header, int sequence, float cycle, const float poseParameters[],
@@ -85,9 +85,9 @@ void ApplyBoneControllers(const StudioHdr* header, Vector pos[], Quaternion q[],
 						  int boneMask);
 // bone -1 builds every bone, else the chain from the bone up to its root.
 void BuildBoneToWorld(const StudioHdr* header, const QAngle& angles, const Vector& origin, const Vector pos[],
-					  const Quaternion q[], int bone, matrix3x4_t boneToWorld[], int boneMask);
-void BuildBoneChainToWorld(const StudioHdr* header, const matrix3x4_t& rootTransform, const Vector pos[],
-						   const Quaternion q[], int bone, matrix3x4_t boneToWorld[], CBoneBitList& computed);
+					  const Quaternion q[], int bone, Matrix3x4 boneToWorld[], int boneMask);
+void BuildBoneChainToWorld(const StudioHdr* header, const Matrix3x4& rootTransform, const Vector pos[],
+						   const Quaternion q[], int bone, Matrix3x4 boneToWorld[], CBoneBitList& computed);
 
 // --- controllers, pose parameters and procedural bones ------------------------------------------
 
@@ -96,7 +96,7 @@ float EncodeBoneControllerValue(const StudioHdr* header, int inputSlot, float va
 float DecodeBoneControllerValue(const StudioHdr* header, int inputSlot, float fraction);
 float EncodePoseParameterValue(const StudioHdr* header, int index, float value, float& fraction);
 float DecodePoseParameterValue(const StudioHdr* header, int index, float fraction);
-bool ComputeProceduralBone(const StudioHdr* header, int bone, matrix3x4_t boneToWorld[]);
+bool ComputeProceduralBone(const StudioHdr* header, int bone, Matrix3x4 boneToWorld[]);
 
 // --- timing and movement --------------------------------------------------------------------------
 
@@ -123,6 +123,6 @@ const char* StudioHdr_SurfacePropName(const StudioHdr* header);
 float StudioHdr_Mass(const StudioHdr* header);
 // The sequence's key-value text and its size (the model does not terminate it); null for none.
 const char* StudioHdr_SequenceKeyValues(const StudioHdr* header, int sequence, int* size);
-void StudioHdr_BoneRelativeTransform(const StudioHdr* header, int boneA, int boneB, matrix3x4_t& out);
-void ComputeTransformVelocity(const matrix3x4_t& a, const matrix3x4_t& b, float dt, Vector& velocity,
+void StudioHdr_BoneRelativeTransform(const StudioHdr* header, int boneA, int boneB, Matrix3x4& out);
+void ComputeTransformVelocity(const Matrix3x4& a, const Matrix3x4& b, float dt, Vector& velocity,
 							  Vector& angularVelocity);

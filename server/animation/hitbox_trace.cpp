@@ -9,7 +9,7 @@ namespace
 {
 // The ray's half segment h (from its midpoint m) against one oriented box: a
 // cheap separating-axis rejection first, then the exact entry in the box's space.
-bool RayAgainstHitbox(const Ray& ray, float currentFraction, const matrix3x4_t& m, const Vector& mins,
+bool RayAgainstHitbox(const Ray& ray, float currentFraction, const Matrix3x4& m, const Vector& mins,
 					  const Vector& maxs, float& fraction, int& side, bool& startSolid)
 {
 	Vector h = ray.m_vecDelta * (0.5f * currentFraction);
@@ -57,7 +57,7 @@ void FillHit(const StudioHdr* header, const StudioHitboxSet* set, int hitbox, Tr
 }
 
 // The hitbox's bone matrix when its bone is in the model, placed and its contents match.
-const matrix3x4_t* HitboxMatrix(const StudioHdr* header, const StudioBBox* box, matrix3x4_t* const bones[],
+const Matrix3x4* HitboxMatrix(const StudioHdr* header, const StudioBBox* box, Matrix3x4* const bones[],
 								unsigned int contentsMask)
 {
 	int bone = StudioHitbox_Bone(box);
@@ -69,7 +69,7 @@ const matrix3x4_t* HitboxMatrix(const StudioHdr* header, const StudioBBox* box, 
 } // namespace
 
 bool TraceToHitboxes(const Ray& ray, const StudioHdr* header, const StudioHitboxSet* set,
-					 matrix3x4_t* const bones[], unsigned int contentsMask, TraceResult& trace)
+					 Matrix3x4* const bones[], unsigned int contentsMask, TraceResult& trace)
 {
 	trace.fraction = 1.0f;
 	trace.startsolid = false;
@@ -84,7 +84,7 @@ bool TraceToHitboxes(const Ray& ray, const StudioHdr* header, const StudioHitbox
 		for (int i = 0; i < count; ++i)
 		{
 			const StudioBBox* box = StudioHitboxSet_Hitbox(set, i);
-			const matrix3x4_t* m = HitboxMatrix(header, box, bones, contentsMask);
+			const Matrix3x4* m = HitboxMatrix(header, box, bones, contentsMask);
 			float fraction;
 			int side;
 			bool startSolid;
@@ -99,7 +99,7 @@ bool TraceToHitboxes(const Ray& ray, const StudioHdr* header, const StudioHitbox
 		if (hit < 0)
 			return false;
 		trace.endpos = ray.m_vecStart + ray.m_vecDelta * trace.fraction;
-		const matrix3x4_t& m = *bones[StudioHitbox_Bone(StudioHitboxSet_Hitbox(set, hit))];
+		const Matrix3x4& m = *bones[StudioHitbox_Bone(StudioHitboxSet_Hitbox(set, hit))];
 		Vector normal;
 		MatrixGetColumn(m, hitSide % 3, normal);
 		trace.plane.normal = hitSide < 3 ? -normal : normal;
@@ -113,7 +113,7 @@ bool TraceToHitboxes(const Ray& ray, const StudioHdr* header, const StudioHitbox
 	for (int i = 0; i < count; ++i)
 	{
 		const StudioBBox* box = StudioHitboxSet_Hitbox(set, i);
-		const matrix3x4_t* m = HitboxMatrix(header, box, bones, contentsMask);
+		const Matrix3x4* m = HitboxMatrix(header, box, bones, contentsMask);
 		TraceResult local;
 		if (!m || !TraceRayAgainstOBB(working, *m, StudioHitbox_Mins(box), StudioHitbox_Maxs(box), 0.0f, local))
 			continue;

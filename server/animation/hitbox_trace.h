@@ -5,7 +5,7 @@
 // This file holds no entity types: the client builds the same code.
 struct StudioHdr;
 struct StudioHitboxSet;
-struct matrix3x4_t;
+struct Matrix3x4;
 struct Ray;
 struct TraceResult;
 
@@ -14,4 +14,4 @@ struct TraceResult;
 // bones holds a matrix pointer per model bone (null: that bone is not placed);
 // true when a hitbox was hit.
 bool TraceToHitboxes(const Ray& ray, const StudioHdr* header, const StudioHitboxSet* set,
-					 matrix3x4_t* const bones[], unsigned int contentsMask, TraceResult& trace);
+					 Matrix3x4* const bones[], unsigned int contentsMask, TraceResult& trace);

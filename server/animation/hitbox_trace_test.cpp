@@ -23,8 +23,8 @@ hitbox glass 7 -40 -5 -5 -30 5 5
 
 struct Placed
 {
-	matrix3x4_t matrices[4];
-	matrix3x4_t* pointers[4];
+	Matrix3x4 matrices[4];
+	Matrix3x4* pointers[4];
 	Placed()
 	{
 		for (int i = 0; i < 4; ++i)

@@ -11,9 +11,9 @@ using namespace studio;
 namespace
 {
 // Scratch matrices of the lock steps, which are not reentrant.
-matrix3x4_t g_lockMatrices[STUDIO_MAX_BONES];
+Matrix3x4 g_lockMatrices[STUDIO_MAX_BONES];
 
-Vector Translation(const matrix3x4_t& m)
+Vector Translation(const Matrix3x4& m)
 {
 	Vector v;
 	MatrixGetColumn(m, 3, v);
@@ -41,7 +41,7 @@ void MoveToward(Vector& pos, Quaternion& q, const Vector& goalPos, const Quatern
 }
 
 // A matrix from a rotation and position by way of Euler angles.
-void EulerMatrix(const Quaternion& q, const Vector& pos, matrix3x4_t& out)
+void EulerMatrix(const Quaternion& q, const Vector& pos, Matrix3x4& out)
 {
 	RadianEuler angles;
 	QuaternionToRadianEuler(q, angles);
@@ -65,7 +65,7 @@ bool SolveTwoBoneKnee(float a, float b, const Vector& footVector, const Vector& 
 	return p > r - b && a > p;
 }
 
-void AlignMatrixToDirection(matrix3x4_t& matrix, const Vector& direction)
+void AlignMatrixToDirection(Matrix3x4& matrix, const Vector& direction)
 {
 	Vector column0 = direction, column2;
 	NormalizeVector(column0);
@@ -79,7 +79,7 @@ void AlignMatrixToDirection(matrix3x4_t& matrix, const Vector& direction)
 }
 
 bool SolveIKChainWithKnee(int hip, int knee, int foot, const Vector& goal, const Vector& kneePos, const Vector& kneeDir,
-						  matrix3x4_t boneToWorld[])
+						  Matrix3x4 boneToWorld[])
 {
 	Vector hipPos = Translation(boneToWorld[hip]);
 	float l1 = (Translation(boneToWorld[knee]) - hipPos).Length();
@@ -105,7 +105,7 @@ bool SolveIKChainWithKnee(int hip, int knee, int foot, const Vector& goal, const
 	return true;
 }
 
-bool SolveIKChainFromPose(int hip, int knee, int foot, const Vector& goal, matrix3x4_t boneToWorld[])
+bool SolveIKChainFromPose(int hip, int knee, int foot, const Vector& goal, Matrix3x4 boneToWorld[])
 {
 	Vector hipPos = Translation(boneToWorld[hip]), kneePos = Translation(boneToWorld[knee]);
 	Vector footPos = Translation(boneToWorld[foot]);
@@ -118,7 +118,7 @@ bool SolveIKChainFromPose(int hip, int knee, int foot, const Vector& goal, matri
 	return SolveIKChainWithKnee(hip, knee, foot, goal, kneePos, kneeDir, boneToWorld);
 }
 
-bool SolveIKChain(const StudioHdr* header, int chain, const Vector& goal, matrix3x4_t boneToWorld[])
+bool SolveIKChain(const StudioHdr* header, int chain, const Vector& goal, Matrix3x4 boneToWorld[])
 {
 	int hip, knee, foot;
 	if (!ChainBones(header, chain, hip, knee, foot))
@@ -131,17 +131,17 @@ bool SolveIKChain(const StudioHdr* header, int chain, const Vector& goal, matrix
 	return SolveIKChainWithKnee(hip, knee, foot, goal, Translation(boneToWorld[knee]), worldDir, boneToWorld);
 }
 
-void LocalizeBoneFromWorld(const StudioHdr* header, int bone, const matrix3x4_t boneToWorld[],
-						   const matrix3x4_t& rootTransform, Vector& pos, Quaternion& q)
+void LocalizeBoneFromWorld(const StudioHdr* header, int bone, const Matrix3x4 boneToWorld[],
+						   const Matrix3x4& rootTransform, Vector& pos, Quaternion& q)
 {
 	int parent = StudioBone_Parent(StudioHeader_Bone(header, bone));
-	matrix3x4_t parentInverse, local;
+	Matrix3x4 parentInverse, local;
 	MatrixInvertRigid(parent >= 0 && parent < bone ? boneToWorld[parent] : rootTransform, parentInverse);
 	ConcatTransforms(parentInverse, boneToWorld[bone], local);
 	MatrixToQuaternionPosition(local, q, pos);
 }
 
-void CIKState::SolveChains(Vector pos[], Quaternion q[], matrix3x4_t boneToWorld[], CBoneBitList& computed)
+void CIKState::SolveChains(Vector pos[], Quaternion q[], Matrix3x4 boneToWorld[], CBoneBitList& computed)
 {
 	int chainCount = static_cast<int>(m_chainRules.size());
 	m_results.assign(m_chainRules.size(), ChainResult());
@@ -167,7 +167,7 @@ void CIKState::SolveChains(Vector pos[], Quaternion q[], matrix3x4_t boneToWorld
 			float w = rule.weight * rule.ruleWeight;
 			if (rule.type == IK_SELF)
 			{
-				matrix3x4_t frame, ruleMatrix, goal;
+				Matrix3x4 frame, ruleMatrix, goal;
 				if (rule.bone != -1)
 					BuildBoneChainToWorld(m_header, m_rootTransform, pos, q, rule.bone, boneToWorld, computed);
 				QuaternionToMatrixWithPosition(rule.q, rule.pos, ruleMatrix);
@@ -195,7 +195,7 @@ void CIKState::SolveChains(Vector pos[], Quaternion q[], matrix3x4_t boneToWorld
 		CIKGoal& goal = m_goals[i];
 		if (goal.weight > 0.0f && goal.chain >= 0 && goal.chain < chainCount && results[goal.chain].selected)
 		{
-			matrix3x4_t ideal, estimate, frame;
+			Matrix3x4 ideal, estimate, frame;
 			EulerMatrix(goal.idealQ, goal.idealPos, ideal);
 			EulerMatrix(goal.estimateQ, goal.estimatePos, estimate);
 			ConcatTransforms(ideal, estimate, frame);

@@ -14,7 +14,7 @@ void WalkModel(const StudioHdr* model)
 	const float controllers[STUDIO_MAX_BONE_CTRLS] = {0.5f, 1.0f, 0.0f, 0.25f};
 	Vector pos[STUDIO_MAX_BONES];
 	Quaternion q[STUDIO_MAX_BONES];
-	matrix3x4_t bones[STUDIO_MAX_BONES];
+	Matrix3x4 bones[STUDIO_MAX_BONES];
 	CIKState ik;
 	int sequences = StudioHeader_SequenceCount(model);
 	for (int s = 0; s < sequences && s < 6; ++s)
@@ -52,7 +52,7 @@ void WalkModel(const StudioHdr* model)
 	}
 	for (int b = 0; b < StudioHeader_BoneCount(model); ++b)
 		ComputeProceduralBone(model, b, bones);
-	matrix3x4_t* pointers[STUDIO_MAX_BONES];
+	Matrix3x4* pointers[STUDIO_MAX_BONES];
 	for (int b = 0; b < STUDIO_MAX_BONES; ++b)
 		pointers[b] = &bones[b];
 	for (int set = 0; set < StudioHeader_HitboxSetCount(model); ++set)

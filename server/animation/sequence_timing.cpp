@@ -309,7 +309,7 @@ const char* StudioHdr_SequenceKeyValues(const StudioHdr* header, int sequence, i
 	return StudioSeq_KeyValueText(desc);
 }
 
-void StudioHdr_BoneRelativeTransform(const StudioHdr* header, int boneA, int boneB, matrix3x4_t& out)
+void StudioHdr_BoneRelativeTransform(const StudioHdr* header, int boneA, int boneB, Matrix3x4& out)
 {
 	const StudioBone* a = StudioHeader_Bone(header, boneA);
 	const StudioBone* b = StudioHeader_Bone(header, boneB);
@@ -318,14 +318,14 @@ void StudioHdr_BoneRelativeTransform(const StudioHdr* header, int boneA, int bon
 		MatrixSetIdentity(out);
 		return;
 	}
-	matrix3x4_t poseA, poseB, inverseA;
+	Matrix3x4 poseA, poseB, inverseA;
 	StudioBone_PoseToBone(a, poseA);
 	StudioBone_PoseToBone(b, poseB);
 	MatrixInvertRigid(poseA, inverseA);
 	ConcatTransforms(poseB, inverseA, out);
 }
 
-void ComputeTransformVelocity(const matrix3x4_t& a, const matrix3x4_t& b, float dt, Vector& velocity,
+void ComputeTransformVelocity(const Matrix3x4& a, const Matrix3x4& b, float dt, Vector& velocity,
 							  Vector& angularVelocity)
 {
 	float k = dt > 0.0f ? 1.0f / dt : 1.0f;

@@ -130,7 +130,7 @@ TEST(ModelLookups, BonesAttachmentsAndText)
 	EXPECT_EQ(std::string(text, size), "{ \"key\" \"value\" }");
 	EXPECT_EQ(StudioHdr_SequenceKeyValues(model, 1, &size), nullptr);
 
-	matrix3x4_t relative;
+	Matrix3x4 relative;
 	StudioHdr_BoneRelativeTransform(model, 1, 2, relative);
 	Vector origin;
 	MatrixGetColumn(relative, 3, origin);
@@ -139,7 +139,7 @@ TEST(ModelLookups, BonesAttachmentsAndText)
 
 TEST(ComputeTransformVelocity, PerSecondOrRaw)
 {
-	matrix3x4_t a, b;
+	Matrix3x4 a, b;
 	AnglesToMatrixWithPosition(QAngle(0, 0, 0), Vector(0, 0, 0), a);
 	AnglesToMatrixWithPosition(QAngle(0, 10, 0), Vector(2, 0, 0), b);
 	Vector velocity, angular;

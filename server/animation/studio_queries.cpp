@@ -196,7 +196,7 @@ int StudioHdr_GetBodygroupCount(const StudioHdr* header, int group)
 
 int StudioHdr_GetNumBodyGroups(const StudioHdr* header) { return StudioHeader_BodyPartCount(header); }
 
-void StudioHdr_GetAttachmentLocalMatrix(const StudioHdr* header, int attachment, matrix3x4_t& out)
+void StudioHdr_GetAttachmentLocalMatrix(const StudioHdr* header, int attachment, Matrix3x4& out)
 {
 	if (const StudioAttachment* desc = StudioHeader_GetAttachmentDesc(header, attachment))
 		StudioAttachment_Local(desc, out);

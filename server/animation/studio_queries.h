@@ -12,7 +12,7 @@ struct StudioHdr;
 struct StudioSeqDesc;
 struct StudioEvent;
 struct Vector;
-struct matrix3x4_t;
+struct Matrix3x4;
 class CBaseAnimating;
 
 // One animation event as it is handed to an entity's event handler.
@@ -45,7 +45,7 @@ int StudioHdr_FindBodygroupByName(const StudioHdr* header, const char* name);
 int StudioHdr_GetBodygroupCount(const StudioHdr* header, int group);
 int StudioHdr_GetNumBodyGroups(const StudioHdr* header);
 
-void StudioHdr_GetAttachmentLocalMatrix(const StudioHdr* header, int attachment, matrix3x4_t& out);
+void StudioHdr_GetAttachmentLocalMatrix(const StudioHdr* header, int attachment, Matrix3x4& out);
 int StudioHdr_FindHitboxSetByName(const StudioHdr* header, const char* name);
 const char* StudioHdr_GetHitboxSetName(const StudioHdr* header, int set);
 int StudioHdr_GetHitboxSetCount(const StudioHdr* header);

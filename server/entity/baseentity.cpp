@@ -920,7 +920,7 @@ Vector CBaseEntity::EarPosition() { return EyePosition(); }
 
 void CBaseEntity::GetVectors(Vector* forward, Vector* right, Vector* up) const
 {
-	const matrix3x4_t& frame = EntityToWorldTransform();
+	const Matrix3x4& frame = EntityToWorldTransform();
 	if (forward)
 		MatrixGetColumn(frame, 0, *forward);
 	if (right)

@@ -490,7 +490,7 @@ public:
 	const Vector& GetLocalOrigin() const { return m_vecOrigin; }
 	const QAngle& GetLocalAngles() const { return m_angRotation; }
 	const Vector& GetLocalVelocity() const { return m_vecVelocity; }
-	const matrix3x4_t& EntityToWorldTransform() const;
+	const Matrix3x4& EntityToWorldTransform() const;
 	void SetAbsOrigin(const Vector& origin);
 	void SetAbsAngles(const QAngle& angles);
 	void SetLocalOrigin(const Vector& origin);
@@ -500,7 +500,7 @@ public:
 	void CalcAbsolutePosition();
 	void CalcAbsoluteVelocity();
 	void InvalidatePhysicsRecursive(int changeFlags);
-	void SetLocalTransform(const matrix3x4_t& localTransform);
+	void SetLocalTransform(const Matrix3x4& localTransform);
 	void SetBaseVelocity(const Vector& velocity);
 	const Vector& GetBaseVelocity() const { return m_vecBaseVelocity; }
 	void SetLocalAngularVelocity(const QAngle& angularVelocity);
@@ -511,7 +511,7 @@ public:
 	int GetWaterLevel() const { return m_nWaterLevel; }
 	float GetGravity() const { return m_flGravity; }
 	void SetGravity(float gravity) { m_flGravity = gravity; }
-	void GetParentToWorldTransform(matrix3x4_t& out) const;
+	void GetParentToWorldTransform(Matrix3x4& out) const;
 	void ParentSpaceToWorld(const Vector& point, Vector* out) const;
 	bool IsInWorld() const;
 	void FollowEntity(CBaseEntity* target, bool boneMerge = true);
@@ -721,7 +721,7 @@ public:
 	Vector m_vecBaseVelocity;
 	Vector m_vecAbsVelocity;
 	QAngle m_vecAngVelocity;
-	matrix3x4_t m_rgflCoordinateFrame;
+	Matrix3x4 m_rgflCoordinateFrame;
 	int m_nWaterLevel = 0;
 	int m_nWaterType = 0;
 	EHANDLE m_pBlocker;

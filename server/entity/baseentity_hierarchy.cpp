@@ -169,7 +169,7 @@ void CBaseEntity::SetParent(CBaseEntity* parent, int attachment)
 		return;
 
 	// The world frame before linking: once linked, a recompute would read the parent.
-	const matrix3x4_t world = EntityToWorldTransform();
+	const Matrix3x4 world = EntityToWorldTransform();
 	const Vector absOrigin = m_vecAbsOrigin;
 	const QAngle absAngles = m_angAbsRotation;
 
@@ -180,7 +180,7 @@ void CBaseEntity::SetParent(CBaseEntity* parent, int attachment)
 		NetworkStateChanged();
 	}
 
-	matrix3x4_t parentToWorld, worldToParent, local;
+	Matrix3x4 parentToWorld, worldToParent, local;
 	GetParentToWorldTransform(parentToWorld);
 	MatrixInvertRigid(parentToWorld, worldToParent);
 	ConcatTransforms(worldToParent, world, local);
@@ -235,7 +235,7 @@ CBaseEntity* CBaseEntity::GetFollowedEntity() { return IsFollowingEntity() ? Get
 
 // --- transforms --------------------------------------------------------------------------------------
 
-void CBaseEntity::GetParentToWorldTransform(matrix3x4_t& out) const
+void CBaseEntity::GetParentToWorldTransform(Matrix3x4& out) const
 {
 	CBaseEntity* parent = GetMoveParent();
 	if (!parent)
@@ -259,7 +259,7 @@ void CBaseEntity::GetParentToWorldTransform(matrix3x4_t& out) const
 
 void CBaseEntity::ParentSpaceToWorld(const Vector& point, Vector* out) const
 {
-	matrix3x4_t parentToWorld;
+	Matrix3x4 parentToWorld;
 	GetParentToWorldTransform(parentToWorld);
 	MatrixTransformPoint(point, parentToWorld, *out);
 }
@@ -279,9 +279,9 @@ void CBaseEntity::CalcAbsolutePosition()
 			NotifyPositionWatchers(this);
 		return;
 	}
-	matrix3x4_t parentToWorld;
+	Matrix3x4 parentToWorld;
 	GetParentToWorldTransform(parentToWorld);
-	const matrix3x4_t local = m_rgflCoordinateFrame;
+	const Matrix3x4 local = m_rgflCoordinateFrame;
 	ConcatTransforms(parentToWorld, local, m_rgflCoordinateFrame);
 	MatrixGetColumn(m_rgflCoordinateFrame, 3, m_vecAbsOrigin);
 	if (m_angRotation == QAngle(0, 0, 0) && m_iParentAttachment == 0)
@@ -326,7 +326,7 @@ const Vector& CBaseEntity::GetAbsVelocity() const
 	return m_vecAbsVelocity;
 }
 
-const matrix3x4_t& CBaseEntity::EntityToWorldTransform() const
+const Matrix3x4& CBaseEntity::EntityToWorldTransform() const
 {
 	const_cast<CBaseEntity*>(this)->CalcAbsolutePosition();
 	return m_rgflCoordinateFrame;
@@ -359,7 +359,7 @@ void CBaseEntity::SetLocalAngles(const QAngle& angles)
 	m_flSimulationTime = CurrentTime();
 }
 
-void CBaseEntity::SetLocalTransform(const matrix3x4_t& localTransform)
+void CBaseEntity::SetLocalTransform(const Matrix3x4& localTransform)
 {
 	Vector origin;
 	MatrixGetColumn(localTransform, 3, origin);
@@ -393,7 +393,7 @@ void CBaseEntity::SetAbsOrigin(const Vector& origin)
 	Vector local = origin;
 	if (GetMoveParent())
 	{
-		matrix3x4_t parentToWorld;
+		Matrix3x4 parentToWorld;
 		GetParentToWorldTransform(parentToWorld);
 		MatrixInverseTransformPoint(origin, parentToWorld, local);
 	}
@@ -424,7 +424,7 @@ void CBaseEntity::SetAbsAngles(const QAngle& angles)
 		}
 		else
 		{
-			matrix3x4_t parentToWorld, worldToParent, localFrame;
+			Matrix3x4 parentToWorld, worldToParent, localFrame;
 			GetParentToWorldTransform(parentToWorld);
 			MatrixInvertRigid(parentToWorld, worldToParent);
 			ConcatTransforms(worldToParent, m_rgflCoordinateFrame, localFrame);

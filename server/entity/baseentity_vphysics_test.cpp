@@ -75,13 +75,13 @@ public:
 	const CPhysCollide* GetCollide() const override { return nullptr; }
 	const char* GetName() const override { return "fake"; }
 	void SetPosition(const Vector&, const QAngle&, bool) override {}
-	void SetPositionMatrix(const matrix3x4_t&, bool) override {}
+	void SetPositionMatrix(const Matrix3x4&, bool) override {}
 	void GetPosition(Vector* worldPosition, QAngle* outAngles) const override
 	{
 		*worldPosition = position;
 		*outAngles = angles;
 	}
-	void GetPositionMatrix(matrix3x4_t*) const override {}
+	void GetPositionMatrix(Matrix3x4*) const override {}
 	void SetVelocity(const Vector*, const Vector*) override {}
 	void AddVelocity(const Vector*, const Vector*) override {}
 	void GetVelocity(Vector*, Vector*) const override {}

@@ -36,7 +36,7 @@ namespace
 const QAngle kZeroAngles;
 Vector g_CenterRing[128];
 int g_CenterRingNext = 0;
-matrix3x4_t g_TransformRing[4];
+Matrix3x4 g_TransformRing[4];
 int g_TransformRingNext = 0;
 
 Vector& NextCenter()
@@ -172,11 +172,11 @@ const QAngle& CCollisionProperty::GetCollisionAngles() const
 	return m_pOuter->GetAbsAngles();
 }
 
-const matrix3x4_t& CCollisionProperty::CollisionToWorldTransform() const
+const Matrix3x4& CCollisionProperty::CollisionToWorldTransform() const
 {
 	if (IsSolidFlagSet(SOLIDF_FORCE_WORLD_ALIGNED) || m_Solid == SHAPE_NONE || m_Solid == SHAPE_BBOX)
 	{
-		matrix3x4_t& m = g_TransformRing[g_TransformRingNext];
+		Matrix3x4& m = g_TransformRing[g_TransformRingNext];
 		g_TransformRingNext = (g_TransformRingNext + 1) & 3;
 		MatrixSetIdentity(m);
 		MatrixSetColumn(GetCollisionOrigin(), 3, m);
@@ -185,7 +185,7 @@ const matrix3x4_t& CCollisionProperty::CollisionToWorldTransform() const
 	return m_pOuter->EntityToWorldTransform();
 }
 
-const matrix3x4_t* CCollisionProperty::GetRootParentToWorldTransform() const
+const Matrix3x4* CCollisionProperty::GetRootParentToWorldTransform() const
 {
 	if (!IsSolidFlagSet(SOLIDF_ROOT_PARENT_ALIGNED))
 		return nullptr;
@@ -325,9 +325,9 @@ void CCollisionProperty::ComputeWorldSpaceBounds(const Vector& mins, const Vecto
 {
 	if (IsSolidFlagSet(SOLIDF_ROOT_PARENT_ALIGNED))
 	{
-		if (const matrix3x4_t* root = GetRootParentToWorldTransform())
+		if (const Matrix3x4* root = GetRootParentToWorldTransform())
 		{
-			matrix3x4_t frame = *root;
+			Matrix3x4 frame = *root;
 			MatrixSetColumn(GetCollisionOrigin(), 3, frame);
 			TransformBoundingBox(frame, mins, maxs, *worldMins, *worldMaxs);
 			return;

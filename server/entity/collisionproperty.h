@@ -48,14 +48,14 @@ public:
 	const model_t* GetCollisionModel() override;
 	const Vector& GetCollisionOrigin() const override;
 	const QAngle& GetCollisionAngles() const override;
-	const matrix3x4_t& CollisionToWorldTransform() const override;
+	const Matrix3x4& CollisionToWorldTransform() const override;
 	int GetSolid() const override { return m_Solid; }
 	int GetSolidFlags() const override { return m_usSolidFlags; }
 	IClientUnknown* GetIClientUnknown() override { return nullptr; }
 	int GetCollisionGroup() const override;
 	void WorldSpaceSurroundingBounds(Vector* worldMins, Vector* worldMaxs) override;
 	bool CanTouchTriggers() const override;
-	const matrix3x4_t* GetRootParentToWorldTransform() const override;
+	const Matrix3x4* GetRootParentToWorldTransform() const override;
 	virtual void NetworkStateChanged();
 	virtual datadesc_t* GetPredDescMap();
 	virtual datadesc_t* GetDataDescMap();

@@ -63,7 +63,7 @@ int FieldElementSize(fieldtype_t type)
 	case FIELD_VMATRIX_WORLDSPACE:
 		return 16 * sizeof(float);
 	case FIELD_MATRIX3X4_WORLDSPACE:
-		return sizeof(matrix3x4_t);
+		return sizeof(Matrix3x4);
 	case FIELD_INTERVAL:
 		return 2 * sizeof(float);
 	case FIELD_VOID:

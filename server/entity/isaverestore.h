@@ -10,7 +10,7 @@ struct string_t;
 struct datadesc_t;
 struct fielddesc_t;
 struct EdictSlot;
-struct matrix3x4_t;
+struct Matrix3x4;
 class VMatrix;
 class CBaseEntity;
 class CHandleBase;
@@ -115,7 +115,7 @@ public:
 	virtual int ReadEHandle(CHandleBase* handles, int count = 1, int available = 0) = 0;
 	virtual int ReadVMatrix(VMatrix* values, int count = 1, int available = 0) = 0;
 	virtual int ReadVMatrixWorldspace(VMatrix* values, int count = 1, int available = 0) = 0;
-	virtual int ReadMatrix3x4Worldspace(matrix3x4_t* values, int count = 1, int available = 0) = 0;
+	virtual int ReadMatrix3x4Worldspace(Matrix3x4* values, int count = 1, int available = 0) = 0;
 	virtual bool GetPrecacheMode() = 0;
 	virtual CGameSaveRestoreInfo* GetGameSaveRestoreInfo() = 0;
 	virtual ~IRestore() = default;

@@ -137,7 +137,7 @@ public:
 	int ReadEHandle(CHandleBase* handles, int count = 1, int available = 0) override;
 	int ReadVMatrix(VMatrix* values, int count = 1, int available = 0) override;
 	int ReadVMatrixWorldspace(VMatrix* values, int count = 1, int available = 0) override;
-	int ReadMatrix3x4Worldspace(matrix3x4_t* values, int count = 1, int available = 0) override;
+	int ReadMatrix3x4Worldspace(Matrix3x4* values, int count = 1, int available = 0) override;
 	bool GetPrecacheMode() override { return m_bPrecache; }
 	CGameSaveRestoreInfo* GetGameSaveRestoreInfo() override;
 

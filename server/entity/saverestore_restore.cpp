@@ -381,7 +381,7 @@ void CRestore::ReadField(void* object, datadesc_t* map, const fielddesc_t& field
 		ReadVMatrixWorldspace(reinterpret_cast<VMatrix*>(data), count, available);
 		break;
 	case FIELD_MATRIX3X4_WORLDSPACE:
-		ReadMatrix3x4Worldspace(reinterpret_cast<matrix3x4_t*>(data), count, available);
+		ReadMatrix3x4Worldspace(reinterpret_cast<Matrix3x4*>(data), count, available);
 		break;
 	case FIELD_INTERVAL:
 		ReadRaw(data, FieldElementSize(FIELD_INTERVAL), count, available);
@@ -591,7 +591,7 @@ int CRestore::ReadVMatrixWorldspace(VMatrix* values, int count, int available)
 	return read;
 }
 
-int CRestore::ReadMatrix3x4Worldspace(matrix3x4_t* values, int count, int available)
+int CRestore::ReadMatrix3x4Worldspace(Matrix3x4* values, int count, int available)
 {
 	int read = ReadRaw(values, FieldElementSize(FIELD_MATRIX3X4_WORLDSPACE), count, available);
 	Vector offset = SaveLandmarkOffset(m_pData);

@@ -77,7 +77,7 @@ struct CGoldenFields
 	int m_nTick[2] = {};
 	VMatrix m_matrix;
 	VMatrix m_worldMatrix;
-	matrix3x4_t m_worldTransform;
+	Matrix3x4 m_worldTransform;
 	float m_interval[2] = {};
 	int m_nModel = 0;
 	int m_nMaterial = 0;
@@ -529,7 +529,7 @@ TEST_F(SaveRestoreTypes, EachFieldTypeHasItsBytesAndComesBack)
 	saved.m_nTick[1] = -1;
 	saved.m_matrix = VMatrix(1, 0, 0, 11, 0, 1, 0, 2, 0, 0, 1, 3, 0, 0, 0, 1);
 	saved.m_worldMatrix = saved.m_matrix;
-	saved.m_worldTransform = matrix3x4_t(1, 0, 0, 11, 0, 1, 0, 2, 0, 0, 1, 3);
+	saved.m_worldTransform = Matrix3x4(1, 0, 0, 11, 0, 1, 0, 2, 0, 0, 1, 3);
 	saved.m_interval[0] = 0.5f;
 	saved.m_interval[1] = 2.0f;
 	saved.m_nModel = model;

@@ -234,6 +234,6 @@ public:
 	int ReadEdictPtr(EdictSlot**, int, int) override { return 0; }
 	int ReadVMatrix(VMatrix*, int, int) override { return 0; }
 	int ReadVMatrixWorldspace(VMatrix*, int, int) override { return 0; }
-	int ReadMatrix3x4Worldspace(matrix3x4_t*, int, int) override { return 0; }
+	int ReadMatrix3x4Worldspace(Matrix3x4*, int, int) override { return 0; }
 	bool GetPrecacheMode() override { return true; }
 };

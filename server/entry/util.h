@@ -96,7 +96,7 @@ void UTIL_ClientPrint(CBasePlayer* player, int destination, const char* message,
 // The solid contents at the centre of the entity's root; 0 for what a player owns.
 int UTIL_EntityInSolid(CBaseEntity* entity);
 
-struct matrix3x4_t;
+struct Matrix3x4;
 
 // --- more entity set-up ----------------------------------------------------------------------
 // Traces the entity's box 256 units down: -1 started in solid, 0 nothing below, 1 moved onto the floor.
@@ -126,11 +126,11 @@ void UTIL_SnapDirectionToAxis(Vector& direction, float epsilon = 0.002f);
 Vector UTIL_RandomUpwardVector();
 void UTIL_ClampVectorChange(Vector& value, const Vector& base, const Vector& limits);
 float UTIL_FlatDotToTarget(const Vector& from, const Vector& to, const Vector& facing);
-Vector UTIL_InverseRotateScaled(const matrix3x4_t& matrix, const Vector& vector, float scale);
+Vector UTIL_InverseRotateScaled(const Matrix3x4& matrix, const Vector& vector, float scale);
 // A map entity's direction from its angles and its own yaw and pitch keys (yaw -1 up, -2 down).
 void MapEntity_DirectionFromAngles(const QAngle& angles, float yaw, float pitch, Vector& direction);
 // The transform of an entity's attachment (or origin and angles); identity without entity.
-void MatrixInitFromEntity(matrix3x4_t& matrix, CBaseEntity* entity, int attachment = 0);
+void MatrixInitFromEntity(Matrix3x4& matrix, CBaseEntity* entity, int attachment = 0);
 // The value over "sv_gravity"; 0 when gravity is not positive.
 float UTIL_ConvarFloatRatio(float value);
 // Formats into one static buffer of 1024 bytes (the next call overwrites it).

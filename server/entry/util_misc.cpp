@@ -181,7 +181,7 @@ float UTIL_FlatDotToTarget(const Vector& from, const Vector& to, const Vector& f
 	return flat.x * facing.x + flat.y * facing.y;
 }
 
-Vector UTIL_InverseRotateScaled(const matrix3x4_t& matrix, const Vector& vector, float scale)
+Vector UTIL_InverseRotateScaled(const Matrix3x4& matrix, const Vector& vector, float scale)
 {
 	Vector out;
 	MatrixInverseRotateVector(vector * scale, matrix, out);
@@ -206,7 +206,7 @@ void MapEntity_DirectionFromAngles(const QAngle& angles, float yaw, float pitch,
 	direction.y *= cosf(radians);
 }
 
-void MatrixInitFromEntity(matrix3x4_t& matrix, CBaseEntity* entity, int attachment)
+void MatrixInitFromEntity(Matrix3x4& matrix, CBaseEntity* entity, int attachment)
 {
 	if (!entity)
 	{

@@ -94,7 +94,7 @@ float YawOf(float x, float y)
 	return yaw < 0.0f ? yaw + 360.0f : yaw;
 }
 
-Vector Column(const matrix3x4_t& m, int column)
+Vector Column(const Matrix3x4& m, int column)
 {
 	Vector v;
 	MatrixGetColumn(m, column, v);
@@ -111,7 +111,7 @@ float UTIL_VecToPitch(const Vector& vector)
 	return atan2f(-vector.z, vector.Length2D()) * kRadToDeg;
 }
 
-float UTIL_VecToYawInFrame(const matrix3x4_t& frame, const Vector& direction)
+float UTIL_VecToYawInFrame(const Matrix3x4& frame, const Vector& direction)
 {
 	Vector d = direction;
 	NormalizeVector(d);
@@ -121,7 +121,7 @@ float UTIL_VecToYawInFrame(const matrix3x4_t& frame, const Vector& direction)
 	return YawOf(x, -y);
 }
 
-float UTIL_VecToPitchInFrame(const matrix3x4_t& frame, const Vector& direction)
+float UTIL_VecToPitchInFrame(const Matrix3x4& frame, const Vector& direction)
 {
 	Vector d = direction;
 	NormalizeVector(d);

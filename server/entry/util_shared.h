@@ -7,7 +7,7 @@
 struct Vector;
 struct QAngle;
 struct color32;
-struct matrix3x4_t;
+struct Matrix3x4;
 struct TraceResult;
 
 void UTIL_StringToFloatArray(float* values, int count, const char* text);
@@ -18,8 +18,8 @@ void UTIL_StringToColor32(color32* colour, const char* text);
 // Degrees. A vertical vector has yaw 0 and pitch -180 upwards, 180 downwards.
 float UTIL_VecToYaw(const Vector& vector);
 float UTIL_VecToPitch(const Vector& vector);
-float UTIL_VecToYawInFrame(const matrix3x4_t& frame, const Vector& direction);
-float UTIL_VecToPitchInFrame(const matrix3x4_t& frame, const Vector& direction);
+float UTIL_VecToYawInFrame(const Matrix3x4& frame, const Vector& direction);
+float UTIL_VecToPitchInFrame(const Matrix3x4& frame, const Vector& direction);
 Vector UTIL_YawToVector(float yaw);
 // Distance from p to the segment a-b; negative when the nearest point is an end
 // point (its magnitude the distance to that end). Equal ends count as the end point.

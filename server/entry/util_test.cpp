@@ -60,7 +60,7 @@ TEST(SharedUtilities, AngleHelpers)
 	EXPECT_NEAR(yaw90.y, 1.0f, 1e-6f);
 
 	// In the frame of an entity turned 90 degrees left, world +x lies to its right.
-	matrix3x4_t frame;
+	Matrix3x4 frame;
 	AnglesToMatrix(QAngle(0, 90, 0), frame);
 	EXPECT_NEAR(UTIL_VecToYawInFrame(frame, Vector(1, 0, 0)), 90.0f, 1e-3f);
 }

@@ -236,7 +236,7 @@ void QVplayer::PlayCustomAnimation(int index)
 	SetAnimation(index);
 }
 
-bool QVplayer::HandTransform(matrix3x4_t& out)
+bool QVplayer::HandTransform(Matrix3x4& out)
 {
 	const StudioHdr* header = GetStudioHeader();
 	if (!header || m_iHandBone < 0 || m_iHandBone >= StudioHeader_BoneCount(header))
@@ -253,7 +253,7 @@ void QVplayer::StudioFrameAdvance()
 	if (!m_bHammerActive)
 		return;
 	CBaseEntity* hammer = m_pHammer.Get();
-	matrix3x4_t hand;
+	Matrix3x4 hand;
 	if (hammer && HandTransform(hand))
 	{
 		Vector position;

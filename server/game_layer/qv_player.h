@@ -60,7 +60,7 @@ private:
 	void StrikeGolfBall(const Vector& force);
 	void PlayCustomAnimation(int index);
 	// The hand bone's place this frame; false while the model has no hand bone.
-	bool HandTransform(matrix3x4_t& out);
+	bool HandTransform(Matrix3x4& out);
 
 	EHANDLE m_hCompanion;
 	int m_iCompanionState = 0;

@@ -220,7 +220,7 @@ TEST_F(QVPlayerTest, TheHammerFollowsTheHandAndGoesWhenItsAnimationEnds)
 	EXPECT_TRUE(m_player->IsHammerActive());
 	EXPECT_EQ(hammer->GetOwnerEntity(), m_player);
 	RunTicks(5);
-	matrix3x4_t hand;
+	Matrix3x4 hand;
 	m_player->GetBoneTransform(m_player->GetHandBone(), hand);
 	Vector handOrigin;
 	MatrixGetColumn(hand, 3, handOrigin);

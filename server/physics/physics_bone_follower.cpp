@@ -56,7 +56,7 @@ private:
 // Where the owner's bone is now, in the world.
 void BonePlace(CBaseAnimating* owner, int bone, Vector& origin, QAngle& angles)
 {
-	matrix3x4_t boneToWorld;
+	Matrix3x4 boneToWorld;
 	owner->GetBoneTransform(bone, boneToWorld);
 	MatrixGetColumn(boneToWorld, 3, origin);
 	MatrixToAngles(boneToWorld, angles);

@@ -494,7 +494,7 @@ void PhysCheckMassCenterOverride(CBaseEntity* entity, vcollide_t* collide, solid
 	masscenteroverride_t record;
 	if (!entity || !g_PhysicsHook.TakeMassCenterOverride(entity, record))
 		return;
-	const matrix3x4_t& toWorld = entity->EntityToWorldTransform();
+	const Matrix3x4& toWorld = entity->EntityToWorldTransform();
 	Vector offset;
 	if (record.type == masscenteroverride_t::kPoint)
 	{

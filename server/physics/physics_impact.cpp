@@ -302,7 +302,7 @@ void PhysWaterSplash(IPhysicsFluidController* fluid, IPhysicsObject* object, CBa
 	Vector normal;
 	float dist = 0.0f;
 	fluid->GetSurfacePlane(&normal, &dist);
-	const matrix3x4_t& toWorld = entity->EntityToWorldTransform();
+	const Matrix3x4& toWorld = entity->EntityToWorldTransform();
 	int best = 0;
 	float bestDot = -1.0f;
 	for (int axis = 0; axis < 3; ++axis)

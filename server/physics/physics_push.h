@@ -13,8 +13,8 @@ struct physicspushlist_t;
 struct RotatingPushMove
 {
 	Vector origin;
-	matrix3x4_t startLocalToWorld;
-	matrix3x4_t endLocalToWorld;
+	Matrix3x4 startLocalToWorld;
+	Matrix3x4 endLocalToWorld;
 	QAngle amove;
 };
 

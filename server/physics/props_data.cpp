@@ -512,7 +512,7 @@ int PieceModelIndex(const breakpiece_t& piece) { return modelinfo ? modelinfo->G
 // Turns the chunk so its longest axes lie along the breaking entity's.
 void AlignChunk(CBaseEntity* chunk, CBaseEntity* entity)
 {
-	matrix3x4_t rotation;
+	Matrix3x4 rotation;
 	AnglesToMatrix(chunk->GetAbsAngles(), rotation);
 	Vector parent = entity->CollisionProp()->OBBMaxs() - entity->CollisionProp()->OBBMins();
 	Vector size = chunk->CollisionProp()->OBBMaxs() - chunk->CollisionProp()->OBBMins();
@@ -635,7 +635,7 @@ void PropBreakableCreateAll(int modelIndex, IPhysicsObject* physics, const break
 		int attachment = animating->LookupAttachment("placementOrigin");
 		if (attachment > 0)
 		{
-			matrix3x4_t local;
+			Matrix3x4 local;
 			if (animating->GetAttachmentLocal(attachment, local))
 				parentPlacement = Vector(local[0][3], local[1][3], local[2][3]);
 		}
@@ -648,7 +648,7 @@ void PropBreakableCreateAll(int modelIndex, IPhysicsObject* physics, const break
 			continue;
 		if (cap != -1 && static_cast<int>(i) >= cap)
 			break;
-		matrix3x4_t transform;
+		Matrix3x4 transform;
 		AnglesToMatrixWithPosition(params.angles, params.origin, transform);
 		Vector position;
 		QAngle angles = params.angles;

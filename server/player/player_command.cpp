@@ -112,7 +112,7 @@ void CPlayerMove::SetupMove(CBasePlayer* player, CUserCmd* command, IMoveHelper*
 	move->m_angCmdView = command->viewAngles;
 	if (CBaseEntity* parent = player->GetMoveParent())
 	{
-		matrix3x4_t view, combined;
+		Matrix3x4 view, combined;
 		AnglesToMatrix(command->viewAngles, view);
 		ConcatTransforms(parent->EntityToWorldTransform(), view, combined);
 		MatrixToAngles(combined, move->m_angAbsCmdView);

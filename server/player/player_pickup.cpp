@@ -55,13 +55,13 @@ bool PlayerPickupUsesLaunchForces(CBaseEntity* entity)
 	return pickup && pickup->ShouldPuntUseLaunchForces();
 }
 
-bool PlayerPickupGetCarryAngles(CBaseEntity* entity, CBasePlayer* player, const matrix3x4_t& playerFrame,
+bool PlayerPickupGetCarryAngles(CBaseEntity* entity, CBasePlayer* player, const Matrix3x4& playerFrame,
 								QAngle& angles)
 {
 	IPlayerPickupVPhysics* pickup = PickupInterface(entity);
 	if (!pickup || !pickup->HasPreferredCarryAnglesForPlayer(player))
 		return false;
-	matrix3x4_t preferred, world;
+	Matrix3x4 preferred, world;
 	AnglesToMatrix(pickup->PreferredCarryAngles(), preferred);
 	ConcatTransforms(playerFrame, preferred, world);
 	MatrixToAngles(world, angles);

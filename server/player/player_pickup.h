@@ -6,7 +6,7 @@
 
 class CBaseEntity;
 class CBasePlayer;
-struct matrix3x4_t;
+struct Matrix3x4;
 
 bool PlayerPickupCanBePickedUp(CBaseEntity* entity, CBasePlayer* player, int reason);
 void PlayerPickupNotifyPickedUp(CBaseEntity* entity, CBasePlayer* player, int reason);
@@ -15,7 +15,7 @@ bool PlayerPickupForcesGrabberOpen(CBaseEntity* entity, CBasePlayer* player);
 bool PlayerPickupUsesLaunchForces(CBaseEntity* entity);
 // The object's preferred angles relative to the player, turned into world space
 // by the player's frame; false (angles untouched) when it has none.
-bool PlayerPickupGetCarryAngles(CBaseEntity* entity, CBasePlayer* player, const matrix3x4_t& playerFrame,
+bool PlayerPickupGetCarryAngles(CBaseEntity* entity, CBasePlayer* player, const Matrix3x4& playerFrame,
 								QAngle& angles);
 Vector PlayerPickupGetLaunchSpin(CBaseEntity* entity);
 // The local player lets go of the entity when it is carrying it.

@@ -233,7 +233,7 @@ const QAngle& CBasePlayer::EyeAngles()
 		return pl.v_angle;
 	// One record for every parented player, valid until the next call.
 	static QAngle s_angles;
-	matrix3x4_t view, combined;
+	Matrix3x4 view, combined;
 	AnglesToMatrix(pl.v_angle, view);
 	ConcatTransforms(parent->EntityToWorldTransform(), view, combined);
 	MatrixToAngles(combined, s_angles);

@@ -466,14 +466,14 @@ public:
 	void Mirror(CBaseEntity* measureTarget, CBaseEntity* measureReference, CBaseEntity* target,
 				CBaseEntity* targetReference)
 	{
-		matrix3x4_t worldToMeasure;
+		Matrix3x4 worldToMeasure;
 		if (m_nMeasureType == MEASURE_POSITION)
 		{
 			MatrixInvertRigid(measureTarget->EntityToWorldTransform(), worldToMeasure);
 		}
 		else if (m_nMeasureType == MEASURE_EYE_POSITION)
 		{
-			matrix3x4_t eyeToWorld;
+			Matrix3x4 eyeToWorld;
 			AnglesToMatrixWithPosition(measureTarget->EyeAngles(), measureTarget->EyePosition(), eyeToWorld);
 			MatrixInvertRigid(eyeToWorld, worldToMeasure);
 		}
@@ -481,7 +481,7 @@ public:
 		{
 			return;
 		}
-		matrix3x4_t referenceInMeasure;
+		Matrix3x4 referenceInMeasure;
 		ConcatTransforms(worldToMeasure, measureReference->EntityToWorldTransform(), referenceInMeasure);
 		if (m_flScale != 0.0f && m_flScale != 1.0f)
 		{
@@ -489,7 +489,7 @@ public:
 			MatrixGetColumn(referenceInMeasure, 3, offset);
 			MatrixSetColumn(offset * (1.0f / m_flScale), 3, referenceInMeasure);
 		}
-		matrix3x4_t measureInReference, targetToWorld;
+		Matrix3x4 measureInReference, targetToWorld;
 		MatrixInvertRigid(referenceInMeasure, measureInReference);
 		ConcatTransforms(targetReference->EntityToWorldTransform(), measureInReference, targetToWorld);
 		QAngle angles;

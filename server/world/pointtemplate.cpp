@@ -108,7 +108,7 @@ void CPointTemplate::AddTemplate(CBaseEntity* entity, const char* mapData, int l
 		Warning("point_template %s failed to add template.\n", STRING(GetEntityName()));
 		return;
 	}
-	matrix3x4_t templateToWorld, worldToTemplate, entityToWorld;
+	Matrix3x4 templateToWorld, worldToTemplate, entityToWorld;
 	AnglesToMatrixWithPosition(GetAbsAngles(), GetAbsOrigin(), templateToWorld);
 	MatrixInvertRigid(templateToWorld, worldToTemplate);
 	AnglesToMatrixWithPosition(entity->GetAbsAngles(), entity->GetAbsOrigin(), entityToWorld);
@@ -133,7 +133,7 @@ bool CPointTemplate::CreateInstance(const Vector& origin, const QAngle& angles, 
 	}
 	TemplateStore_BeginInstance();
 
-	matrix3x4_t instanceToWorld;
+	Matrix3x4 instanceToWorld;
 	AnglesToMatrixWithPosition(angles, origin, instanceToWorld);
 	CUtlVector<HierarchicalSpawn_t> spawnList;
 	for (int i = 0; i < m_hTemplates.Count(); ++i)
@@ -147,7 +147,7 @@ bool CPointTemplate::CreateInstance(const Vector& origin, const QAngle& angles, 
 			Msg("Failed to initialize templated entity with mapdata: %s\n", mapData ? mapData : "");
 			return false;
 		}
-		matrix3x4_t entityToWorld;
+		Matrix3x4 entityToWorld;
 		ConcatTransforms(instanceToWorld, m_hTemplates[i].matEntityToTemplate, entityToWorld);
 		Vector position;
 		QAngle rotation;

@@ -8,7 +8,7 @@
 struct template_t
 {
 	int iTemplateIndex = -1;
-	matrix3x4_t matEntityToTemplate;
+	Matrix3x4 matEntityToTemplate;
 };
 
 class CPointTemplate : public CLogicalEntity

@@ -256,7 +256,7 @@ bool CFuncTrackTrain::OnControls(CBaseEntity* tested)
 {
 	if (m_spawnflags & SF_TRACKTRAIN_NOCONTROL)
 		return false;
-	matrix3x4_t frame;
+	Matrix3x4 frame;
 	AnglesToMatrix(GetLocalAngles(), frame);
 	Vector local;
 	MatrixInverseRotateVector(tested->GetLocalOrigin() - GetLocalOrigin(), frame, local);

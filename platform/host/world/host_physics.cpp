@@ -235,7 +235,7 @@ void CHostPhysics::CollideGetAABB(Vector* mins, Vector* maxs, const CPhysCollide
 	Vector outMins = origin, outMaxs = origin;
 	if (IsKnownCollide(collide) && IsFiniteAngles(angles))
 	{
-		matrix3x4_t toWorld;
+		Matrix3x4 toWorld;
 		AnglesToMatrixWithPosition(angles, origin, toWorld);
 		TransformBoundingBox(toWorld, collide->mins, collide->maxs, outMins, outMaxs);
 	}
@@ -263,7 +263,7 @@ Vector CHostPhysics::CollideGetExtent(const CPhysCollide* collide, const Vector&
 {
 	if (!IsKnownCollide(collide) || !IsFiniteAngles(angles))
 		return origin;
-	matrix3x4_t toWorld;
+	Matrix3x4 toWorld;
 	AnglesToMatrixWithPosition(angles, origin, toWorld);
 	Vector localDirection;
 	MatrixInverseRotateVector(direction, toWorld, localDirection);
@@ -285,7 +285,7 @@ void CHostPhysics::TraceBox(const Ray& ray, const CPhysCollide* collide, const V
 	trace->endpos = trace->startpos + ray.m_vecDelta;
 	if (!IsKnownCollide(collide) || !IsFiniteAngles(angles) || !IsFiniteVector(origin))
 		return;
-	matrix3x4_t toWorld;
+	Matrix3x4 toWorld;
 	AnglesToMatrixWithPosition(angles, origin, toWorld);
 	TraceRayAgainstOBB(ray, toWorld, collide->mins, collide->maxs, 0.03125f, *trace);
 }

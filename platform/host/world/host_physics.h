@@ -83,9 +83,9 @@ public:
 	const CPhysCollide* GetCollide() const override { return m_collide; }
 	const char* GetName() const override { return m_name.c_str(); }
 	void SetPosition(const Vector& worldPosition, const QAngle& angles, bool isTeleport) override;
-	void SetPositionMatrix(const matrix3x4_t& matrix, bool isTeleport) override;
+	void SetPositionMatrix(const Matrix3x4& matrix, bool isTeleport) override;
 	void GetPosition(Vector* worldPosition, QAngle* angles) const override;
-	void GetPositionMatrix(matrix3x4_t* positionMatrix) const override;
+	void GetPositionMatrix(Matrix3x4* positionMatrix) const override;
 	void SetVelocity(const Vector* velocity, const Vector* angularVelocity) override;
 	void AddVelocity(const Vector* velocity, const Vector* angularVelocity) override;
 	void GetVelocity(Vector* velocity, Vector* angularVelocity) const override;

@@ -113,7 +113,7 @@ void CHostPhysicsEnvironment::CollectBodies(std::vector<Body>& bodies)
 		Body body;
 		body.object = o;
 		body.firstBox = boxes.size();
-		matrix3x4_t toWorld;
+		Matrix3x4 toWorld;
 		AnglesToMatrixWithPosition(o->m_angles, o->m_position, toWorld);
 		if (o->m_collide)
 		{

@@ -206,7 +206,7 @@ void CHostPhysicsObject::SetPosition(const Vector& worldPosition, const QAngle& 
 	m_angles = angles;
 }
 
-void CHostPhysicsObject::SetPositionMatrix(const matrix3x4_t& matrix, bool isTeleport)
+void CHostPhysicsObject::SetPositionMatrix(const Matrix3x4& matrix, bool isTeleport)
 {
 	QAngle angles;
 	MatrixToAngles(matrix, angles);
@@ -221,7 +221,7 @@ void CHostPhysicsObject::GetPosition(Vector* worldPosition, QAngle* angles) cons
 		*angles = m_angles;
 }
 
-void CHostPhysicsObject::GetPositionMatrix(matrix3x4_t* positionMatrix) const
+void CHostPhysicsObject::GetPositionMatrix(Matrix3x4* positionMatrix) const
 {
 	if (positionMatrix)
 		AnglesToMatrixWithPosition(m_angles, m_position, *positionMatrix);
@@ -275,28 +275,28 @@ void CHostPhysicsObject::GetImplicitVelocity(Vector* velocity, Vector* angularVe
 
 void CHostPhysicsObject::LocalToWorld(Vector* worldPosition, const Vector& localPosition) const
 {
-	matrix3x4_t m;
+	Matrix3x4 m;
 	AnglesToMatrixWithPosition(m_angles, m_position, m);
 	MatrixTransformPoint(localPosition, m, *worldPosition);
 }
 
 void CHostPhysicsObject::WorldToLocal(Vector* localPosition, const Vector& worldPosition) const
 {
-	matrix3x4_t m;
+	Matrix3x4 m;
 	AnglesToMatrixWithPosition(m_angles, m_position, m);
 	MatrixInverseTransformPoint(worldPosition, m, *localPosition);
 }
 
 void CHostPhysicsObject::LocalToWorldVector(Vector* worldVector, const Vector& localVector) const
 {
-	matrix3x4_t m;
+	Matrix3x4 m;
 	AnglesToMatrix(m_angles, m);
 	MatrixRotateVector(localVector, m, *worldVector);
 }
 
 void CHostPhysicsObject::WorldToLocalVector(Vector* localVector, const Vector& worldVector) const
 {
-	matrix3x4_t m;
+	Matrix3x4 m;
 	AnglesToMatrix(m_angles, m);
 	MatrixInverseRotateVector(worldVector, m, *localVector);
 }
