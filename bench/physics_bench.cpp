@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "bench/bench_host.h"
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 #include "platform/host/host_services.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/entitylist.h"

@@ -14,7 +14,7 @@
 #include "platform/engine/enginetrace.h"
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/globalvars.h"
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 #include "shared/movement_library.h"
 #include "shared/movement_vars.h"
 

@@ -8,7 +8,7 @@
 #include "brodel1/math/mathlib.h"
 #include "platform/engine/enginetrace.h"
 #include "platform/engine/globalvars.h"
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 #include "shared/gamemovement.h"
 #include "shared/movement_library.h"
 #include "shared/movement_vars.h"

@@ -48,7 +48,7 @@ inline bool IsHeldByPlayer(CMoveEntity*) { return false; }
 
 constexpr MovementLibraryRules kMovementRules = {"client", 0, 1, 350.0f, 580.0f, false, false, true, true};
 #else
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util_trace.h"

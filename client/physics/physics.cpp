@@ -3,7 +3,7 @@
 #include "client/entry/igamesystem.h"
 #include "client/entry/saverestore.h"
 #include "platform/brodel0/profile.h"
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 
 IPhysics* physics = nullptr;
 IPhysicsSurfaceProps* physprops = nullptr;

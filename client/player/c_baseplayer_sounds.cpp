@@ -15,7 +15,7 @@
 #include "platform/engine/engine_client.h"
 #include "platform/engine/ienginesound.h"
 #include "platform/engine/ifilesystem.h"
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 #include "platform/engine/soundemitter.h"
 
 extern ConVar sv_footsteps;

@@ -6,7 +6,7 @@
 
 #include "brodel1/convar/convar.h"
 #include "platform/engine/enginetrace.h"
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 #include "platform/engine/random.h"
 #include "brodel1/math/mathlib.h"
 #include "shared/player_consts.h"

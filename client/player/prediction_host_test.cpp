@@ -29,7 +29,7 @@
 #include "client/player/prediction.h"
 #include "client/player/input.h"
 #include "platform/engine/engine_client.h"
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 #include "client/player/c_basecombatweapon.h"
 #include "platform/host/cvar/host_cvar.h"
 #include "platform/host/world/host_trace.h"

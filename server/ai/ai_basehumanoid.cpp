@@ -7,7 +7,7 @@
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
 #include "platform/engine/globalvars.h"
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 #include "server/ai/activities.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai_navigation/ai_motor.h"

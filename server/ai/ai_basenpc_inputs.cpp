@@ -5,7 +5,7 @@
 
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 #include "platform/engine/random.h"
 #include "platform/quenlib/qstrings.h"
 #include "server/ai/ai_basenpc.h"

@@ -6,7 +6,7 @@
 #include "brodel1/convar/convar.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 #include "platform/engine/studio.h"
 #include "platform/engine/random.h"
 #include "server/ai/activities.h"

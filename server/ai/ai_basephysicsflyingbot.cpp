@@ -5,7 +5,7 @@
 
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 #include "platform/engine/enginetrace.h"
 #include "server/ai/activities.h"
 #include "server/ai/ai_default_ids.h"

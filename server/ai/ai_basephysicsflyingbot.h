@@ -3,7 +3,7 @@
 // wanted velocity, banking and head yaw each think, and a motion controller
 // turns the difference from the actual motion into accelerations every
 // physics step. Derived classes say how they fly toward a point.
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 #include "server/ai/ai_basenpc.h"
 
 class CAI_BasePhysicsFlyingBot : public CAI_BaseNPC, public IMotionEvent

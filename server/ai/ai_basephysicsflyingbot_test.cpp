@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 #include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/host_savefile.h"
 #include "platform/host/qvhost.h"

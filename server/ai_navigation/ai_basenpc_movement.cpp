@@ -9,7 +9,7 @@
 #include "brodel1/math/collision.h"
 #include "brodel1/math/math_util.h"
 #include "platform/engine/globalvars.h"
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_default_ids.h"
 #include "server/ai/activities.h"

@@ -12,7 +12,7 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai_navigation/ai_hull.h"
 #include "server/ai_navigation/ai_navigator.h"

@@ -9,7 +9,7 @@
 #include "platform/brodel0/profile.h"
 #include "platform/engine/enginetrace.h"
 #include "platform/engine/globalvars.h"
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 #include "server/animation/baseanimating.h"
 #include "server/animation/bone_cache.h"
 #include "server/animation/bone_ik.h"

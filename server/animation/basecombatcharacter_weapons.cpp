@@ -8,7 +8,7 @@
 #include "brodel1/studio/studio.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 #include "platform/engine/random.h"
 #include "server/animation/basecombatcharacter.h"
 #include "server/animation/basecombatweapon.h"

@@ -4,7 +4,7 @@
 
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 #include "server/animation/basecombatcharacter.h"
 #include "server/entity/entity_consts.h"
 #include "server/entity/eventqueue.h"

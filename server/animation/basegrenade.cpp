@@ -8,7 +8,7 @@
 #include "brodel1/math/mathlib.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/convar_registry.h"
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 #include "platform/engine/random.h"
 #include "server/animation/combat_damage.h"
 #include "server/effects/soundemittersystem.h"

@@ -13,7 +13,7 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 #include "platform/quenlib/qstrings.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/globalstate.h"

@@ -8,7 +8,7 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/engine_server.h"
 #include "platform/engine/debug_overlay.h"
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 #include "platform/engine/random.h"
 #include "server/effects/effect_dispatch.h"
 #include "server/effects/temp_entities.h"

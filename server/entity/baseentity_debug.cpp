@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "brodel1/math/vector.h"
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/collisionproperty.h"
 #include "server/entry/debugoverlay.h"

@@ -8,7 +8,7 @@
 #include "platform/engine/engine_server.h"
 #include "platform/engine/enginetrace.h"
 #include "platform/engine/globalvars.h"
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 #include "server/animation/baseanimating.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/entitylist.h"

@@ -6,7 +6,7 @@
 #include "platform/engine/globalvars.h"
 #include "server/entity/baseentity.h"
 #include "brodel1/math/mathlib.h"
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 #include "server/animation/basecombatcharacter.h"
 #include "server/entity/entity_consts.h"
 #include "server/player/player.h"

@@ -6,7 +6,7 @@
 #include "brodel1/math/collision.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/hierarchy.h"
 #include "server/entry/engine_interfaces.h"

@@ -4,7 +4,7 @@
 #include <limits>
 #include <string>
 
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 #include "platform/host/world/host_physics.h"
 #include "platform/testing/qv_testing.h"
 #include "server/entity/entity_test_util.h"

@@ -8,7 +8,7 @@
 #include "brodel1/containers/utlvector.h"
 #include "platform/engine/spatial_partition.h"
 #include "platform/engine/modelinfo.h"
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 #include "platform/engine/random.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/hierarchy.h"

@@ -10,7 +10,7 @@
 #include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/modelinfo.h"
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 #include "platform/engine/saverestoredata.h"
 #include "platform/quenlib/qstrings.h"
 #include "server/entity/baseentity.h"

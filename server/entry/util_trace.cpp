@@ -5,7 +5,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/istaticpropmgr.h"
 #include "platform/engine/modelinfo.h"
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/hierarchy.h"
 #include "server/entry/engine_interfaces.h"

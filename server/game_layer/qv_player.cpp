@@ -7,7 +7,7 @@
 #include "brodel1/studio/studio.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/engine_server.h"
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 #include "platform/quenlib/random.h"
 #include "server/entity/datadesc.h"
 #include "server/entry/engine_interfaces.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "brodel1/math/mathlib.h"
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/entity_consts.h"
 #include "server/entry/engine_interfaces.h"

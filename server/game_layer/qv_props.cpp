@@ -5,7 +5,7 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 #include "server/entity/variant.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"

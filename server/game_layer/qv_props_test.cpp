@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/entity_consts.h"
 #include "server/entry/engine_interfaces.h"

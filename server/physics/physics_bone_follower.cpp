@@ -8,7 +8,7 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/engine_server.h"
 #include "platform/engine/modelinfo.h"
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 #include "server/animation/baseanimating.h"
 #include "server/animation/bone_setup.h"
 #include "server/entity/entity_consts.h"

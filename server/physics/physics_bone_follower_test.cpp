@@ -6,7 +6,7 @@
 #include <string>
 
 #include "brodel1/math/collision.h"
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 #include "platform/host/host_clients.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"

@@ -7,7 +7,7 @@
 
 #include "brodel1/containers/utlvector.h"
 #include "brodel1/math/vector.h"
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 #include "server/entity/ehandle.h"
 #include "server/entry/takedamageinfo.h"
 

@@ -15,7 +15,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/ienginesound.h"
 #include "platform/engine/modelinfo.h"
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 #include "platform/engine/soundemitter.h"
 #include "server/effects/soundemittersystem.h"
 #include "server/entity/baseentity.h"

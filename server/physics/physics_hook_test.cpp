@@ -10,7 +10,7 @@
 #include "platform/engine/server_game_library.h"
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/game_events.h"
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 #include "platform/host/host_console.h"
 #include "platform/host/host_gameevents.h"
 #include "platform/host/host_services.h"

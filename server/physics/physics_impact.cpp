@@ -6,7 +6,7 @@
 
 #include "brodel1/math/mathlib.h"
 #include "platform/brodel0/dbg.h"
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 #include "platform/engine/random.h"
 #include "server/effects/effect_dispatch.h"
 #include "server/effects/explosion_shake.h"

@@ -1,5 +1,5 @@
 // Pairs of entities or physics objects that must not collide.
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 #include "server/entity/baseentity.h"
 #include "server/physics/physics_hook.h"
 

@@ -10,7 +10,7 @@
 #include "platform/brodel0/profile.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/spatial_partition.h"
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 #include "server/entity/baseentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/physics/physics_links.h"

@@ -11,7 +11,7 @@
 
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/modelinfo.h"
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/datadesc.h"
 #include "server/entity/entitylist.h"

@@ -9,7 +9,7 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/brodel0/profile.h"
 #include "platform/engine/globalvars.h"
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 #include "server/entity/baseentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/player/player.h"

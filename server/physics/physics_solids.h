@@ -2,7 +2,7 @@
 // Solid setup: surface properties loaded at start-up, the solids of a model's
 // collision key text, the creation of physics objects and of the world's, and
 // small contact utilities.
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 
 class CBaseEntity;
 class IFileSystem;

@@ -7,7 +7,7 @@
 
 #include "brodel1/math/collision.h"
 #include "platform/engine/modelinfo.h"
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 #include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/world/host_physics.h"
 #include "platform/testing/qv_testing.h"

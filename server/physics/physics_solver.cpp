@@ -10,7 +10,7 @@
 #include "brodel1/math/mathlib.h"
 #include "platform/engine/enginetrace.h"
 #include "platform/engine/globalvars.h"
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai_navigation/ai_hull.h"
 #include "server/entity/entitylist.h"

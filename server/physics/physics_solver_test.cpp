@@ -5,7 +5,7 @@
 #include <cfloat>
 
 #include "platform/engine/globalvars.h"
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 #include "platform/host/host_services.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/entity/entitylist.h"

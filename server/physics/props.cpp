@@ -11,7 +11,7 @@
 #include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/game_events.h"
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 #include "platform/engine/random.h"
 #include "server/effects/effect_record.h"
 #include "server/effects/explosion_shake.h"

@@ -10,7 +10,7 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/modelinfo.h"
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 #include "platform/quenlib/qstrings.h"
 #include "server/ai/activitylist.h"
 #include "server/ai/ai_basenpc.h"

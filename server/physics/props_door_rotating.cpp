@@ -7,7 +7,7 @@
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
 #include "platform/engine/globalvars.h"
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 #include "server/ai/activitylist.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/effects/entity_blocker.h"

@@ -14,7 +14,7 @@
 #include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/modelinfo.h"
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 #include "server/entity/entity_consts.h"
 #include "server/entity/sendprop.h"
 #include "server/entry/engine_interfaces.h"

@@ -7,7 +7,7 @@
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
 #include "platform/brodel0/profile.h"
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 #include "server/ai/ai_shot.h"
 #include "server/entity/baseentity.h"
 #include "server/entry/engine_interfaces.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_trace.h"
 #include "server/animation/combat_damage.h"

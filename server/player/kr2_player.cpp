@@ -9,7 +9,7 @@
 #include "brodel1/math/mathlib.h"
 #include "server/ai/ai_squad.h"
 #include "brodel1/studio/studio.h"
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 #include "server/physics/physics_hook.h"
 #include "server/player/gamerules.h"
 #include "shared/contents.h"

@@ -26,7 +26,7 @@
 #include "server/player/gamerules.h"
 #include "server/player/kr2_player.h"
 #include "brodel1/math/collision.h"
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_default_ids.h"
 #include "server/ai/ai_test_util.h"

@@ -9,7 +9,7 @@
 #include "brodel1/math/mathlib.h"
 #include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 #include "platform/engine/random.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/effects/soundemittersystem.h"

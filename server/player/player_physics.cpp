@@ -6,7 +6,7 @@
 #include "brodel1/math/collision.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/convar_registry.h"
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util.h"

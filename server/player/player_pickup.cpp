@@ -1,7 +1,7 @@
 #include "server/player/player_pickup.h"
 
 #include "brodel1/math/mathlib.h"
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 #include "platform/engine/random.h"
 #include "server/animation/player_pickup_vphysics.h"
 #include "server/entity/baseentity.h"

@@ -6,7 +6,7 @@
 #include "platform/engine/enginetrace.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/ienginesound.h"
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/physics/physics_hook.h"
 #include "server/player/gamerules.h"

@@ -10,7 +10,7 @@
 #include "brodel1/math/mathlib.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/convar_registry.h"
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/clients_test_util.h"
 #include "server/entry/createentity.h"

@@ -11,7 +11,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/ienginesound.h"
 #include "platform/engine/game_events.h"
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 #include "platform/engine/random.h"
 #include "platform/engine/soundemitter.h"
 #include "platform/quenlib/qstrings.h"

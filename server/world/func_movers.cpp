@@ -4,7 +4,7 @@
 
 #include "brodel1/convar/convar.h"
 #include "platform/engine/globalvars.h"
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 #include "platform/quenlib/qstrings.h"
 #include "server/entity/entityoutput.h"
 #include "server/entry/engine_interfaces.h"

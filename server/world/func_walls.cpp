@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "platform/brodel0/dbg.h"
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 #include "platform/engine/modelinfo.h"
 #include "platform/quenlib/qstrings.h"
 #include "server/entity/baseentity.h"

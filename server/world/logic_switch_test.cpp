@@ -8,7 +8,7 @@
 #include "brodel1/math/vector.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"

@@ -12,7 +12,7 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/ienginesound.h"
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 #include "platform/quenlib/qstrings.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/variant.h"

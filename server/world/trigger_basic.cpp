@@ -4,7 +4,7 @@
 
 #include "brodel1/math/mathlib.h"
 #include "platform/engine/globalvars.h"
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/engine/globalvars.h"
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_trace.h"
 #include "server/entry/engine_interfaces.h"

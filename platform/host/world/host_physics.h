@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "brodel1/math/vector.h"
-#include "platform/engine/ivphysics.h"
+#include "platform/engine/physics_engine.h"
 
 class CHostPhysics;
 class CHostPhysicsEnvironment;
