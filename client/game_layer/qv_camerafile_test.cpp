@@ -229,9 +229,11 @@ TEST(CameraFile, DamagedFilesKeepTheWholeRecordsBeforeTheDamage)
 		info.ParseFile(c.file, "maps/x_cameraInfo.binary");
 		EXPECT_EQ(info.Cameras().size(), c.kept) << c.what;
 		if (*c.message)
+		{
 			EXPECT_EQ(log.Warnings(),
 					  std::string("CAMERA:  Camera file maps/x_cameraInfo.binary is damaged ") + c.message + "\n")
 				<< c.what;
+		}
 	}
 	// The count says three records but only two follow.
 	QVCameraInfo info;

@@ -293,7 +293,9 @@ TEST_F(UIControllerTest, ReachRulesWaitAndTheCursorFollowWhatLiesUnderIt)
 
 		ui.OnMousePressed(panex::MOUSE_LEFT);
 		if (row.type == 3)
+		{
 			EXPECT_EQ(talks.count - talksBefore, row.refusal ? 0 : 1);
+		}
 		if (row.refusal)
 		{
 			EXPECT_EQ(Narrow(ui.MessageText()), row.refusal);

@@ -373,7 +373,9 @@ TEST_F(InputTest, MutatedStoredCommandsDecodeIntoTheirSlotSafely)
 								ASSERT_LE(reader.GetNumBitsRead(), reader.GetMaxNumBits());
 								CUserCmd* read = input->GetUserCmd(slot);
 								if (read)
+								{
 									ASSERT_LE(read->entityMarks.Count(), MAX_USERCMD_ENTITY_MARKS);
+								}
 							});
 	EXPECT_GE(runs, 2000);
 }

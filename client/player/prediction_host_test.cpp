@@ -322,7 +322,9 @@ TEST(PlayerViewAndSounds, FootstepsFollowSpeedPostureAndWater)
 		{
 			EXPECT_FLOAT_EQ(player->steps[i].volume, c.volume) << c.what;
 			if (i > 0 && std::string(c.what) != "wading")
+			{
 				EXPECT_NEAR(player->steps[i].time - player->steps[i - 1].time, c.interval, 0.016f) << c.what;
+			}
 		}
 		delete player;
 	}

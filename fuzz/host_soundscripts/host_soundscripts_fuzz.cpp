@@ -3,6 +3,7 @@
 // stay inside the game folder.
 #include <strings.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -18,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	{
 		QV_FUZZ_CHECK(!entries[i].name.empty());
 		QV_FUZZ_CHECK(entries[i].soundLevel > 0 && entries[i].soundLevel < 256);
-		QV_FUZZ_CHECK(entries[i].duration >= 0.0f && entries[i].duration < 1e39f);
+		QV_FUZZ_CHECK(entries[i].duration >= 0.0f && std::isfinite(entries[i].duration));
 		for (size_t j = 0; j < i; ++j)
 			QV_FUZZ_CHECK(strcasecmp(entries[i].name.c_str(), entries[j].name.c_str()) != 0);
 	}

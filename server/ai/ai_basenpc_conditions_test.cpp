@@ -242,7 +242,7 @@ TEST_F(ConditionTest, AttackConditionsNeedALineOfFireButAlwaysTellWhereTheEnemyI
 {
 	CAI_BaseNPC* shooter = Spawn("shooter", Vector(0, 0, 0));
 	CAI_BaseNPC* enemy = Spawn("enemy", Vector(300, 0, 0));
-	CAI_BaseNPC* friendly = Spawn("friend", Vector(0, 300, 0));
+	Spawn("friend", Vector(0, 300, 0));
 	TestHost().RunTicks(3);
 	shooter->AddRelationship("enemy D_HT 0 friend D_LI 0", nullptr);
 	shooter->SetEnemy(enemy);

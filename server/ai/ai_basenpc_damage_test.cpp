@@ -492,7 +492,9 @@ TEST_F(NPCDamageTest, AScriptThatEndsReturnsTheNPCToItsAIOrLetsItDie)
 		else
 			EXPECT_TRUE(npc->GetSolidFlags() & SOLIDF_NOT_STANDABLE);
 		if (c.health < 1)
+		{
 			EXPECT_EQ(npc->GetLifeState(), LIFESTATE_DYING);
+		}
 		UTIL_Remove(npc);
 		RunTicks(1);
 	}

@@ -130,7 +130,7 @@ TEST_F(NPCLifeTest, BringUpWiresTheComponentsAndStandsTheNPCOnTheFloor)
 TEST_F(NPCLifeTest, NoFloorWarnsAndATargetThatIsNotThereGivesNoRoute)
 {
 	qv::LogCapture log;
-	CAI_BaseNPC* npc = Spawn("stuck", Vector(5000, 0, 0), {{"target", "nowhere"}});
+	Spawn("stuck", Vector(5000, 0, 0), {{"target", "nowhere"}});
 	RunSeconds(0.05f);
 	EXPECT_TRUE(log.Contains("NPC monster_generic stuck in wall--level design error at (5000.00 0.00 ")) << log.Text();
 	EXPECT_TRUE(log.Contains("ReadyNPC()--monster_generic couldn't find target nowhere\n"));
@@ -166,7 +166,7 @@ TEST_F(NPCLifeTest, EverySleepStateWakesOnlyTheWaysItShould)
 	for (const auto& c : cases)
 	{
 		g_engineGlobals->maxClients = c.maxClients;
-		char name[16], state[8], radius[16];
+		char name[24], state[12], radius[16];
 		snprintf(name, sizeof(name), "sleeper%d", index++);
 		snprintf(state, sizeof(state), "%d", c.state);
 		snprintf(radius, sizeof(radius), "%g", c.radius);

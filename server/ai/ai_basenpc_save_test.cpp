@@ -181,7 +181,9 @@ TEST_F(NPCSaveTest, AScheduleThatCannotResumeIsDiscarded)
 		ASSERT_NE(restored, nullptr) << c.what;
 		EXPECT_EQ(restored->GetCurSchedule() != nullptr, c.resumes) << c.what;
 		if (!c.resumes)
+		{
 			EXPECT_EQ(restored->GetActivity(), ACT_RESET) << c.what;
+		}
 		TestHost().EndLevel();
 		qv::LogCapture quiet;
 		ASSERT_TRUE(TestHost().StartLevel("office1"));

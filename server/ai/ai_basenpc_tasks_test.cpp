@@ -125,7 +125,9 @@ TEST_F(TaskTest, TasksWithNothingToWorkOnFailWithTheirCodes)
 		EXPECT_TRUE(npc->Failed()) << what;
 		EXPECT_EQ(npc->FailCode(), c.code) << what;
 		if (c.text)
+		{
 			EXPECT_EQ(npc->FailText(), c.text) << what;
+		}
 	}
 	EXPECT_TRUE(log.Contains("No route to face!\n"));
 	EXPECT_TRUE(log.Contains("Scripted sequence destroyed while in use\n"));

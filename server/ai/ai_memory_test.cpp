@@ -70,7 +70,9 @@ TEST_F(EnemyMemoryTest, ReportsUpdateTheLastKnownPlaceAndReacquireOnlyWhenFarOrL
 		EXPECT_FALSE(memory.UpdateMemory(enemy, c.position, 0.0f, c.firstHand)) << c.what;
 		EXPECT_EQ(memory.TimeLastReacquired(enemy) == Now(), c.reacquired) << c.what;
 		if (!c.reacquired)
+		{
 			EXPECT_EQ(memory.TimeLastReacquired(enemy), before) << c.what;
+		}
 		EXPECT_EQ(memory.LastKnownPosition(enemy), c.known) << c.what;
 	}
 	EXPECT_EQ(memory.FirstTimeSeen(enemy), created);

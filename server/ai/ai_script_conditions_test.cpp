@@ -223,7 +223,9 @@ TEST_F(ScriptConditionsTest, FiresOrTimesOutByTheTable)
 			EXPECT_LE(seconds, c.seconds + kSlack);
 		}
 		if (c.failedOn)
+		{
 			EXPECT_TRUE(log.Contains(std::string("watch failed on: ") + c.failedOn)) << log.Text();
+		}
 		UTIL_Remove(conditions);
 		RunTicks(1);
 	}

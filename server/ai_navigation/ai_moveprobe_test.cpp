@@ -80,10 +80,14 @@ TEST_F(MoveProbeTest, GroundMovesStepUpAndStopAtWhatIsInTheWay)
 		EXPECT_EQ(Ground(c.from, c.to, &trace), c.status == MOVE_STATUS_OK) << c.what;
 		EXPECT_EQ(trace.status, c.status) << c.what;
 		if (c.obstructed >= 0.0f)
+		{
 			EXPECT_NEAR(trace.flDistObstructed, c.obstructed, 0.1f) << c.what;
+		}
 		EXPECT_NEAR(trace.flStepUpDistance, c.stepUp, 0.2f) << c.what;
 		if (c.status == MOVE_STATUS_OK)
+		{
 			EXPECT_NEAR((trace.vecEndPosition - c.to).Length2D(), 0.0f, 0.01f) << c.what;
+		}
 	}
 }
 

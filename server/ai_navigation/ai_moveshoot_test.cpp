@@ -123,7 +123,9 @@ TEST_F(MoveAndShootTest, OnlyAnArmedNPCWithAimingMovementTakesPart)
 		walker->StartTaskOverlay();
 		EXPECT_EQ(overlay.CanShootWhileMoving(), c.takesPart) << c.what;
 		if (c.takesPart)
+		{
 			EXPECT_FLOAT_EQ(regulator.NextShotTime(), g_engineGlobals->curtime + 0.5f) << c.what << ": the first shot waits";
+		}
 	}
 	// Without the capability to aim on the move the NPC never takes part; shut out, a move's thinks do nothing.
 	walker->SetState(NPC_STATE_IDLE);

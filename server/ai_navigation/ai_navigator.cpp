@@ -880,7 +880,7 @@ bool CAI_Navigator::SimplifyScan(const SimplifyParams& params)
 				continue;
 		}
 		++tests;
-		const unsigned int flags = PROBE_QUICK_REJECT | (it->passedDetour ? 0u : PROBE_IGNORE_TRANSIENTS);
+		const unsigned int flags = PROBE_QUICK_REJECT | (it->passedDetour ? 0u : static_cast<unsigned int>(PROBE_IGNORE_TRANSIENTS));
 		if (!m_pMoveProbe->TestMoveByNavType(m_navType, origin, it->point, HITS_NPCSOLID_NAV, m_pPath->GetTarget(),
 											 100.0f, flags, nullptr))
 			continue;

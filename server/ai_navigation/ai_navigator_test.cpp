@@ -643,7 +643,9 @@ TEST_F(NavigatorTest, AFlierAdvancesItsRouteOnlyWhereTheWayIsClear)
 		later();
 		EXPECT_EQ(navigator->AdvanceFlyRoute(params), c.expected) << c.what;
 		if (c.expected == AINPP_ADVANCED)
+		{
 			EXPECT_EQ(navigator->GetCurWaypointPos(), P(200, 0, 100)) << c.what;
+		}
 		TestHost().EngineTrace().ClearWorld();
 		for (const auto& box : saved)
 			TestHost().EngineTrace().AddWorldBox(box.mins, box.maxs, box.contents);

@@ -191,7 +191,7 @@ bool CAI_SteerSolver::ProbeDirection(const AILocalMoveGoal_t& goal, float center
 	const Vector direction = YawToVector(probeYaw);
 	const Vector origin = m_pNPC->GetAbsOrigin();
 	CAI_MoveProbe* probe = m_pNPC->GetMoveProbe();
-	const unsigned int flags = PROBE_IGNORE_TRANSIENTS | (goal.navType == NAV_GROUND ? PROBE_2D : 0u);
+	const unsigned int flags = PROBE_IGNORE_TRANSIENTS | (goal.navType == NAV_GROUND ? static_cast<unsigned int>(PROBE_2D) : 0u);
 	const float nearDist = m_pNPC->GetMotor()->GetMoveInterval() * goal.flSpeed;
 	AIMoveTrace_t trace;
 	if (probeDist > nearDist)

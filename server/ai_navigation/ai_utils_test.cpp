@@ -96,7 +96,9 @@ TEST_F(FreePassTest, APassIsEarnedOnlyCloseBehindCoverAfterAQuietWhile)
 		pass.Update();
 		EXPECT_EQ(pass.HasPass(), c.granted) << c.what;
 		if (c.granted)
+		{
 			EXPECT_FLOAT_EQ(pass.GetTimeRemaining(), 3.0f) << c.what;
+		}
 		if (wall >= 0)
 			RemoveWorldBox(wall);
 	}

@@ -41,9 +41,13 @@ void ExpectTable(const SendTable* table, const char* name, const std::vector<Pro
 		EXPECT_STREQ(prop->GetName(), want.name);
 		EXPECT_EQ(prop->m_Type, want.type);
 		if (want.type != DPT_DataTable) // a data table's flags are the builder's
+		{
 			EXPECT_EQ(prop->m_Flags, want.flags);
+		}
 		if (want.type == DPT_Int)
+		{
 			EXPECT_EQ(prop->m_nBits, want.bits);
+		}
 		if (want.type == DPT_DataTable)
 		{
 			ASSERT_NE(prop->m_pDataTable, nullptr);

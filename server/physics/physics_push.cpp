@@ -582,7 +582,7 @@ void CBaseEntity::PerformPush(float moveTime)
 		if (IPhysicsObject* physics = VPhysicsGetObject())
 			physics->Wake();
 	}
-	if (IPhysicsObject* physics = VPhysicsGetObject())
+	if (VPhysicsGetObject())
 	{
 		if (moveTime > 0.0f && !m_pBlocker.Get() && GetSolid() == SHAPE_VPHYSICS && pushed.CountMovedEntities() > 0)
 		{

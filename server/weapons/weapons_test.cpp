@@ -321,7 +321,9 @@ TEST_F(WeaponsTest, HolsterHidesAfterItsSequenceUnlessDrawnAgain)
 		ASSERT_TRUE(gun->Holster());
 		EXPECT_TRUE(gun->IsWeaponVisible()) << "still lowering";
 		if (redeploy)
+		{
 			EXPECT_TRUE(gun->Deploy());
+		}
 		RunTicks(static_cast<int>(0.55f / g_engineGlobals->interval_per_tick));
 		EXPECT_EQ(gun->IsWeaponVisible(), redeploy) << redeploy;
 		EXPECT_EQ(viewModel->IsEffectActive(EFFECTF_NODRAW), !redeploy);

@@ -88,8 +88,10 @@ public:
 		if (m_flMaxSpeed == 0.0f)
 			m_flMaxSpeed = 100.0f;
 		if (m_spawnflags & SF_START_ON)
+		{
 			SetThink(&CBaseEntity::SUB_CallUseToggle);
 			SetNextThink(Now() + 0.2f);
+		}
 		if (m_spawnflags & SF_HURT)
 			SetTouch(&CFuncRotating::HurtTouch);
 		m_flSpeed = 0.0f;

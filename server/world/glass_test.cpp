@@ -114,7 +114,9 @@ TEST_F(GlassTest, ABulletBreaksItsPaneAndTheNeighbourNearItsEdge)
 		EXPECT_TRUE(surface->IsBroken(across, 0)) << row.y;
 		for (int a = 0; a < 4; ++a)
 			if (a != across)
+			{
 				EXPECT_EQ(surface->IsBroken(a, 0), a == row.neighbour) << row.y << " pane " << a;
+			}
 		UTIL_Remove(surface);
 		RunTicks(1);
 	}

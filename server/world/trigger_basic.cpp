@@ -161,8 +161,10 @@ public:
 			SetThink(nullptr);
 		}
 		if (m_spawnflags & SF_LOOK_FIRE_ONCE)
+		{
 			SetThink(&CBaseEntity::SUB_Remove);
 			SetNextThink(Now());
+		}
 	}
 	void TimeoutThink() { Trigger(m_hLookActivator.Get(), true); }
 

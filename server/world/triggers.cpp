@@ -22,7 +22,6 @@
 
 namespace
 {
-float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 bool IsClass(const CBaseEntity* entity, const char* className)
 {
 	return std::strcmp(entity->GetClassname(), className) == 0;
