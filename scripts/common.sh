@@ -33,13 +33,39 @@ qv_configure() {
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug "$@" >/dev/null
 }
 
+# Shows a build's progress from ninja's "[N/M]" lines on one line with the time
+# taken (a line every tenth when the output is not a terminal); every line goes to log.
+qv_progress() {
+  local log="$1" start="$2" line done total percent shown=-1 tty=0
+  [ -t 1 ] && tty=1
+  : >"$log"
+  while IFS= read -r line; do
+    printf '%s\n' "$line" >>"$log"
+    [[ "$line" =~ ^\[([0-9]+)/([0-9]+)\] ]] || continue
+    done=${BASH_REMATCH[1]} total=${BASH_REMATCH[2]}
+    percent=$((done * 100 / total))
+    if [ $tty -eq 1 ]; then
+      printf '\r  [%s/%s] %3d%%, %d s' "$done" "$total" "$percent" $((SECONDS - start))
+    elif [ $((percent / 10)) -gt "$shown" ]; then
+      shown=$((percent / 10))
+      printf '  [%s/%s] %d%%, %d s\n' "$done" "$total" "$percent" $((SECONDS - start))
+    fi
+  done
+  if [ $tty -eq 1 ] && [ -n "${total:-}" ]; then printf '\n'; fi
+  return 0
+}
+
 # Builds the given targets (all when none) with the compiler's lines kept in
 # build/build.log; a failed build shows the end of that log.
 qv_build() {
-  local log="$BUILD/build.log" start=$SECONDS targets=()
+  local log="$BUILD/build.log" start=$SECONDS targets=() status
   [ $# -gt 0 ] && targets=(--target "$@")
   echo "Building ${*:-everything} (the full log goes to ${log#"$ROOT"/})"
-  if ! cmake --build "$BUILD" -j "$JOBS" "${targets[@]}" >"$log" 2>&1; then
+  set +e
+  cmake --build "$BUILD" -j "$JOBS" "${targets[@]}" 2>&1 | qv_progress "$log" "$start"
+  status=${PIPESTATUS[0]}
+  set -e
+  if [ "$status" -ne 0 ]; then
     tail -n 40 "$log" >&2
     echo "The build failed; the whole log is $log" >&2
     exit 1
