@@ -11,9 +11,17 @@ namespace
 // program's output can be read or compared without its complaints.
 void DefaultSpew(SpewType_t type, int, const char* text)
 {
-	FILE* out = type == SPEW_MESSAGE ? stdout : stderr;
+	// Some game messages leave their line open; the host's own lines start a new one.
+	static bool s_lineOpen[2];
+	const bool toOut = type == SPEW_MESSAGE;
+	FILE* out = toOut ? stdout : stderr;
+	if (s_lineOpen[toOut] && strncmp(text, "qvhost: ", 8) == 0)
+		fputc('\n', out);
 	fputs(text, out);
 	fflush(out);
+	const size_t length = strlen(text);
+	if (length > 0)
+		s_lineOpen[toOut] = text[length - 1] != '\n';
 }
 
 // Fatal reports are often written without a closing newline; the console still
