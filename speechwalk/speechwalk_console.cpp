@@ -23,7 +23,50 @@ const char* NotAnAnswer(const std::string& word, int& n)
 	n = static_cast<int>(value);
 	return nullptr;
 }
+
+// The length of the UTF-8 character starting at text[i], or 0 when the bytes there are not one.
+size_t Utf8Length(const std::string& text, size_t i)
+{
+	const unsigned char lead = static_cast<unsigned char>(text[i]);
+	size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead <= 0xDF ? 2 : 0;
+	if (length == 0 || i + length > text.size())
+		return 0;
+	for (size_t k = 1; k < length; ++k)
+	{
+		if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+			return 0;
+	}
+	return length;
+}
 } // namespace
+
+std::string SpeechwalkPrintable(const std::string& text)
+{
+	std::string out;
+	out.reserve(text.size());
+	for (size_t i = 0; i < text.size();)
+	{
+		const unsigned char c = static_cast<unsigned char>(text[i]);
+		if ((c >= ' ' && c < 0x7F) || c == '\n' || c == '\t' || c == '\r')
+		{
+			out += static_cast<char>(c);
+			++i;
+			continue;
+		}
+		if (size_t length = c >= 0x80 ? Utf8Length(text, i) : 0)
+		{
+			out.append(text, i, length);
+			i += length;
+			continue;
+		}
+		static const char kHex[] = "0123456789ABCDEF";
+		out += "\\x";
+		out += kHex[c >> 4];
+		out += kHex[c & 15];
+		++i;
+	}
+	return out;
+}
 
 SpeechwalkConsole::SpeechwalkConsole(std::istream& in, std::ostream& out, std::ostream& err, bool interactive)
 	: m_in(in), m_out(out), m_err(err), m_bInteractive(interactive), m_bReadAttempted(false), m_bInputEnded(false)
@@ -34,13 +77,13 @@ bool SpeechwalkConsole::HasPendingLine() const { return m_bReadAttempted && !m_i
 
 void SpeechwalkConsole::Print(const std::string& text)
 {
-	m_out << text;
+	m_out << SpeechwalkPrintable(text);
 	m_out.flush();
 }
 
 void SpeechwalkConsole::Complain(const std::string& text)
 {
-	m_err << "speechwalk: " << text << "\n";
+	m_err << "speechwalk: " << SpeechwalkPrintable(text) << "\n";
 	m_err.flush();
 }
 
@@ -78,7 +121,13 @@ bool SpeechwalkConsole::AskYesNo(const std::string& prompt)
 
 void SpeechwalkConsole::Install(QVDialogueTree& tree)
 {
-	tree.SetErrorCallback([this](const char* text) { Print(std::string(text) + "\n"); });
+	tree.SetErrorCallback(
+		[this](const char* text)
+		{
+			if (m_firstError.empty())
+				m_firstError = text;
+			Print(std::string(text) + "\n");
+		});
 	tree.SetEventCheckCallback(
 		[this](const QVDialogueTag& check) {
 			return AskYesNo("EVENTCHECK:  1 if set event " + std::string(check.text.c_str()) + "true.  0 if false.\n");
@@ -121,8 +170,15 @@ int SpeechwalkConsole::Run(int argc, const char* const* argv)
 		return 2;
 	}
 	Install(tree);
-	if (!tree.Load(argv[1]) && !tree.DidOpenFile())
+	if (!tree.Load(argv[1]))
+	{
+		if (!tree.DidOpenFile())
+			return 1;
+		// Nothing of a file that does not parse is worth walking.
+		std::string why = m_firstError.substr(0, m_firstError.find('\n'));
+		Complain(std::string(argv[1]) + " cannot be parsed as a dialogue file" + (why.empty() ? "" : ": " + why));
 		return 1;
+	}
 	tree.Reset();
 	Print("Speaker: " + std::string(tree.GetSpeaker()) + "\n");
 	Walk(tree);

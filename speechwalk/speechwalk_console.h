@@ -14,7 +14,7 @@ public:
 	SpeechwalkConsole(std::istream& in, std::ostream& out, std::ostream& err, bool interactive);
 
 	// Loads the file named on the command line and walks it. Returns the exit status:
-	// 0 after a walk, 1 when the file cannot be read, 2 when none is named.
+	// 0 after a walk, 1 when the file cannot be read or parsed, 2 when none is named.
 	int Run(int argc, const char* const* argv);
 
 	// Whether a line the author typed is still partly unread (so a pause must skip it).
@@ -37,4 +37,9 @@ private:
 	bool m_bInteractive;
 	bool m_bReadAttempted;
 	bool m_bInputEnded;
+	std::string m_firstError; // the dialogue reader's first complaint
 };
+
+// Text as a console can show it: bytes that are neither printable nor part of a
+// UTF-8 character (tabs, carriage returns and line breaks pass) become \xNN.
+std::string SpeechwalkPrintable(const std::string& text);

@@ -3,6 +3,8 @@
 // is skipped with one developer warning.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -96,11 +98,11 @@ TEST(EntityUpdateCodec, ValuesArriveAtTheirWidthsAndWhatTheClientLacksIsSkippedO
 	EXPECT_EQ(host.ClientEntityList()->NetworkableAtIndex(101), nullptr) << "no client class: skipped";
 	EXPECT_NE(g_EntityList.GetBaseEntity(102), nullptr) << "the records after a skipped one still arrive";
 
-	const std::string& text = log.Text();
-	const std::string unmatched =
-		"CBaseEntity has 1 property without a match in DT_BaseEntity, the first \"m_nothing\"";
-	EXPECT_NE(text.find(unmatched), std::string::npos) << text;
-	EXPECT_EQ(text.find(unmatched), text.rfind(unmatched)) << "one warning a class";
-	EXPECT_NE(text.find("the client has no class for CNoSuchClass"), std::string::npos) << text;
+	std::vector<std::string> unmodelled = updates.Unmodelled();
+	std::sort(unmodelled.begin(), unmodelled.end());
+	const std::vector<std::string> expected = {
+		"1 property of CBaseEntity without a match in DT_BaseEntity (the first \"m_nothing\")",
+		"the client's class for CNoSuchClass"};
+	EXPECT_EQ(unmodelled, expected) << "once a class";
 	updates.Detach();
 }

@@ -363,7 +363,7 @@ const CHostEntityUpdates::ClassMatch* CHostEntityUpdates::MatchFor(int number)
 	}
 	if (!match->clientClass)
 	{
-		DevWarning("qvhost: the client has no class for %s; its entities are skipped\n", name);
+		m_unmodelled.push_back(std::string("the client's class for ") + name);
 		return match.get();
 	}
 	std::map<std::string, RecvLeaf> recvLeaves;
@@ -381,9 +381,9 @@ const CHostEntityUpdates::ClassMatch* CHostEntityUpdates::MatchFor(int number)
 			first = (*leaves.paths)[i];
 	}
 	if (unmatched && !viaBase)
-		DevWarning("qvhost: %s has %d %s without a match in %s, the first \"%s\"; skipped\n", name, unmatched,
-				   unmatched == 1 ? "property" : "properties", match->clientClass->m_pRecvTable->GetName(),
-				   first.c_str());
+		m_unmodelled.push_back(std::to_string(unmatched) + (unmatched == 1 ? " property" : " properties") + " of " +
+							   name + " without a match in " + match->clientClass->m_pRecvTable->GetName() +
+							   " (the first \"" + first + "\")");
 	return match.get();
 }
 

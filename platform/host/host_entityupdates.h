@@ -54,6 +54,9 @@ public:
 	void Clear();
 
 	int PacketBits() const { return m_lastPacketBits; }
+	// What the client does not model yet and its updates skip, each said once a run:
+	// "the client's class for CNAME", "N properties of CNAME without a match in TABLE (...)".
+	const std::vector<std::string>& Unmodelled() const { return m_unmodelled; }
 
 private:
 	struct ClassMatch;
@@ -77,6 +80,7 @@ private:
 		const std::vector<const SendProp*>* props;
 	};
 	std::vector<ClassLeaves> m_classLeaves;
+	std::vector<std::string> m_unmodelled;
 	std::vector<int> m_entityClass; // the class number of what each slot holds, -1 none
 	std::vector<int> m_readClass;   // the same as the client last read it
 	std::vector<int> m_readSerial;

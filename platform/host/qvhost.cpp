@@ -39,6 +39,7 @@
 #include "platform/host/host_factory.h"
 #include "platform/host/host_gameevents.h"
 #include "platform/host/host_input.h"
+#include "platform/host/host_maptext.h"
 #include "platform/host/host_savefile.h"
 #include "platform/host/host_services.h"
 
@@ -464,15 +465,25 @@ bool CQvHost::StartLevelFrom(const std::string& map, const HostSaveFile* save)
 	ObserveEvents(); // events declared since the game started
 	m_pendingLoad = save;
 	const bool transition = m_transition.save != nullptr;
+	// A saved game brings its own entities; otherwise the server reads the map's.
+	// Said before the server reads it, since the server's reader may stop the program.
+	HostMapTextFault fault = save ? HostMapTextFault{} : HostMapText_Check(text.c_str());
+	if (!fault.what.empty())
+	{
+		m_lastError = entPath + " is damaged: " + fault.what + " at line " + std::to_string(fault.line);
+		Warning("qvhost: %s\n", m_lastError.c_str());
+		m_lastErrorSaid = true;
+	}
 	bool started = m_server->LevelInit(m_mapName.c_str(), text.c_str(),
 									   transition ? m_transition.fromMap.c_str() : nullptr,
 									   transition ? m_transition.landmark.c_str() : nullptr,
 									   save != nullptr || transition, false);
 	m_pendingLoad = nullptr;
-	if (!started)
+	if (!started || !fault.what.empty())
 	{
 		EndLevel();
-		m_lastError = "the level failed to start";
+		if (fault.what.empty())
+			m_lastError = "the level failed to start";
 		return false;
 	}
 	m_server->ServerActivate(m_services->engine.m_edicts.data(), m_services->engine.GetEntityCount(),
@@ -821,7 +832,8 @@ void CQvHost::RunTicksWithProgress(int count)
 		if (Clock::now() < nextReport)
 			continue;
 		nextReport += interval;
-		fprintf(stderr, "qvhost: tick %d of %d (%.2f s of game time)\n", done + 1, count, m_globals.curtime);
+		fprintf(stderr, "qvhost: tick %d of %d (%.2f s of game time)\n", done + 1, count,
+				(done + 1) * m_globals.interval_per_tick);
 	}
 }
 
@@ -839,6 +851,18 @@ void CQvHost::ReportGameRules()
 	ConVar* skill = HostCvar().FindVar("skill");
 	Msg("qvhost: game rules %.*s, skill %s\n", static_cast<int>(strnlen(name, static_cast<size_t>(length))), name,
 		skill ? skill->GetString() : "-");
+}
+
+void CQvHost::ReportUnmodelled()
+{
+	// Known gaps, not faults: one line for a developer, nothing for anyone else.
+	const std::vector<std::string>& unmodelled = m_services->entityUpdates.Unmodelled();
+	if (unmodelled.empty())
+		return;
+	std::string text;
+	for (const std::string& gap : unmodelled)
+		text += (text.empty() ? "" : "; ") + gap;
+	DevMsg("qvhost: the client does not model these yet, so their updates are skipped: %s\n", text.c_str());
 }
 
 int CQvHost::Run(const HostOptions& options)
@@ -859,22 +883,32 @@ int CQvHost::Run(const HostOptions& options)
 		auto start = std::chrono::steady_clock::now();
 		RunTicksWithProgress(options.ticks);
 		double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+		// What was run, not the clock: a loaded game's clock starts where the save left it.
 		Msg("qvhost: ran %d tick%s (%.2f s of game time) in %.2f s\n", options.ticks, options.ticks == 1 ? "" : "s",
-			m_globals.curtime, wall);
+			options.ticks * m_globals.interval_per_tick, wall);
+		ReportUnmodelled();
 		if (!options.saveName.empty())
 			ok = SaveGame(options.saveName);
 		if (!options.shotPath.empty())
 		{
 			if (!m_client)
 				Warning("qvhost: --shot: no client runs, so there is no screen to write\n");
-			else if (m_services->gui.WriteScreenshot(options.shotPath.c_str()))
-				Msg("qvhost: wrote the client's screen to %s\n", options.shotPath.c_str());
+			else
+			{
+				// A bare name joins the other pictures beside the program.
+				std::string path = options.shotPath.find('/') == std::string::npos
+									   ? (options.binDir.empty() ? "." : options.binDir) + "/shots/" + options.shotPath
+									   : options.shotPath;
+				if (m_services->gui.WriteScreenshot(path.c_str()))
+					Msg("qvhost: wrote the client's screen to %s\n", path.c_str());
+			}
 		}
 	}
 	Shutdown();
 	if (!ok)
 	{
-		Warning("qvhost: %s\n", m_lastError.c_str());
+		if (!m_lastErrorSaid)
+			Warning("qvhost: %s\n", m_lastError.c_str());
 		return 1;
 	}
 	return 0;

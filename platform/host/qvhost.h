@@ -279,8 +279,10 @@ private:
 	void RunTicksWithProgress(int count);
 	// Prints the rules class the level installed, as the clients are told it.
 	void ReportGameRules();
+	void ReportUnmodelled();
 	bool BindServer(void* (*factory)(const char* name, int* returnCode), const std::string& from);
 	std::string m_mapName;
 	std::string m_lastError;
+	bool m_lastErrorSaid = false; // printed where it happened
 	const HostSaveFile* m_pendingLoad = nullptr; // the save LoadGameState restores while a level starts
 };

@@ -1,5 +1,7 @@
 #include "platform/host/qvhost_options.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -202,13 +204,22 @@ const HostOption kOptions[] = {
 	 }},
 	{"--shot", nullptr, "FILE",
 	 "writes the client's screen after the last tick as a PNG\n"
-	 "picture; FILE is from the working folder (build/bin/shots/\n"
-	 "keeps it out of the source tree)",
+	 "picture: a bare name goes to build/bin/shots/, a path\n"
+	 "(from the working folder) into a folder that exists",
 	 [](HostCommandLine& line, const std::string& value, std::string& error)
 	 {
-		 if (value.empty())
+		 if (value.empty() || value.back() == '/')
 		 {
 			 error = "--shot needs a file name";
+			 return false;
+		 }
+		 // A mistyped folder is said now, not made quietly after the whole run.
+		 size_t slash = value.find_last_of('/');
+		 struct stat info;
+		 std::string folder = slash == 0 ? "/" : value.substr(0, slash);
+		 if (slash != std::string::npos && (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)))
+		 {
+			 error = "--shot: the folder " + Quoted(folder) + " does not exist";
 			 return false;
 		 }
 		 line.options.shotPath = value;
@@ -376,7 +387,7 @@ std::string HostHelpText()
 			"                  NAME hears it. Values arrive as text.\n"
 			"  save NAME       saves the running game as --save does; load NAME loads one.\n"
 			"\n"
-			"Files (the README's usage section describes them): maps/NAME.ent entities and\n"
+			"Files (docs/host-files.md describes them): maps/NAME.ent entities and\n"
 			"maps/NAME.world static boxes of a map, cfg/ and resource/, all in the game\n"
 			"folder. Logs, caches and saves go beside the program, under logs/, mod/ and\n"
 			"saves/.\n"

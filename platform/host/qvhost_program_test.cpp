@@ -57,6 +57,8 @@ TEST(QvhostProgram, UsageErrorsNameTheArgument)
 		{{"+"}, "\"+\" names no console command"},
 		{{"+echo", "say \"hi\""},
 		 "\"+echo\": the word \"say \"hi\"\" holds a double quote or a line break, which a console line cannot carry"},
+		{{"--shot", "/no/such/dir/x.png"}, "--shot: the folder \"/no/such/dir\" does not exist"},
+		{{"--shot", "shots/"}, "--shot needs a file name"},
 	};
 	for (const Case& c : cases)
 	{
@@ -203,10 +205,11 @@ TEST(QvhostProgram, TickRateIsTheGamesAnswer)
 // command and its screen is written.
 TEST(QvhostProgram, TheClientRunsBesideTheServerAndItsScreenIsWritten)
 {
+	// A bare name goes beside the program, into shots/.
 	std::string shot = qv::BinaryDir() + "/bin/shots/qvhost_program_test.png";
 	std::remove(shot.c_str());
 	qv::ProgramResult r =
-		RunHost(OnSampleGame({"--ticks", "100", "+cl_panelanimation", "Panel", "--shot", shot}));
+		RunHost(OnSampleGame({"--ticks", "100", "+cl_panelanimation", "Panel", "--shot", "qvhost_program_test.png"}));
 	EXPECT_EQ(r.status, 0) << r.err;
 	EXPECT_EQ(r.err, "");
 	EXPECT_NE(r.out.find("Panel\n  float alpha\n"), std::string::npos) << r.out;
@@ -223,6 +226,48 @@ TEST(QvhostProgram, TheClientRunsBesideTheServerAndItsScreenIsWritten)
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(r.err, "Unknown command \"cl_panelanimation\"\n"
 					 "qvhost: --shot: no client runs, so there is no screen to write\n");
+}
+
+// Entity text that stops making sense is named with its file and line and stops the
+// run, whether the server's reader gives up or would quietly take what it read.
+TEST(QvhostProgram, DamagedMapTextIsNamed)
+{
+	struct Case
+	{
+		const char* name;
+		std::string text;
+		const char* damage; // after "maps/NAME.ent is damaged: "
+		const char* serverSays;
+	};
+	const std::string world = "{\n\"classname\" \"worldspawn\"\n}\n";
+	const Case cases[] = {
+		{"cut", world + "{\n\"classname\" \"info_target\"\n\"targetname\" \"ab",
+		 "the text ends inside the entity starting at line 4", "EOF without closing brace"},
+		{"cutkey", world + "{\n\"classname\" \"info_target\"\n\"targetname\"\n",
+		 "the text ends inside the entity starting at line 4", "EOF without closing brace"},
+		{"words", world + "// a comment\nfoo bar\n", "found \"foo\" where an entity should start at line 5",
+		 "found foo when expecting {"},
+		// Control bytes and bytes above 0x7F read as blanks, as the server reads them.
+		{"bytes", world + "\x01\xFE\x7F@\n", "found \"\\x7F@\" where an entity should start at line 4",
+		 "when expecting {"},
+		{"novalue", world + "{\n\"classname\" \"info_target\"\n\"origin\"\n}\n",
+		 "the key \"origin\" has no value at line 6", "closing brace without data"},
+		{"noclass", world + "{\n\"targetname\" \"x\"\n}\n", "an entity without a classname at line 4",
+		 "classname missing from entity!"},
+	};
+	qv::ScratchGame game;
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		game.Write(std::string("maps/") + c.name + ".ent", c.text);
+		qv::ProgramResult r = RunHost({"--game", game.Path(), "--map", c.name, "--ticks", "1", "--server-only"});
+		EXPECT_EQ(r.status, 1) << r.out << r.err;
+		EXPECT_NE(r.err.find("qvhost: maps/" + std::string(c.name) + ".ent is damaged: " + c.damage + "\n"),
+				  std::string::npos)
+			<< r.err;
+		EXPECT_NE((r.out + r.err).find(c.serverSays), std::string::npos) << r.out << r.err;
+		EXPECT_EQ(r.out.find("qvhost: ran"), std::string::npos) << r.out;
+	}
 }
 
 TEST(QvhostProgram, NulBytesInMapFilesAreNamed)

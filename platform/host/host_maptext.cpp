@@ -1,0 +1,138 @@
+// The host looks over a map's entity text before the server reads it, so that a
+// damaged file is named with the line where it goes wrong: the server's own
+// reader stops with a bare message, or quietly at the end of the text.
+#include "platform/host/host_maptext.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+// The longest token the server's reader keeps (its buffer less the terminator).
+constexpr size_t kLongestToken = 2047;
+
+bool IsBreak(char c) { return c && strchr("{}()'", c) != nullptr; }
+bool IsWhite(char c) { return static_cast<signed char>(c) <= ' '; }
+
+// One token as the server's map reader splits the text; quoted or not, "{" is "{".
+struct Token
+{
+	std::string text;
+	int line = 0;
+};
+
+class Reader
+{
+public:
+	explicit Reader(const char* text) : m_p(text) {}
+
+	// False at the end of the text.
+	bool Next(Token& token)
+	{
+		for (;;)
+		{
+			while (*m_p && IsWhite(*m_p))
+				Advance();
+			if (m_p[0] == '/' && m_p[1] == '/')
+			{
+				while (*m_p && *m_p != '\n')
+					++m_p;
+				continue;
+			}
+			break;
+		}
+		if (!*m_p)
+			return false;
+		token.line = m_line;
+		token.text.clear();
+		if (*m_p == '"')
+		{
+			++m_p;
+			while (*m_p && *m_p != '"' && token.text.size() < kLongestToken)
+				token.text += Advance();
+			if (*m_p == '"')
+			{
+				++m_p;
+				return true;
+			}
+			// The server cuts an over-long quoted text there and drops the word it is in.
+			while (*m_p && !IsWhite(*m_p) && !IsBreak(*m_p))
+				Advance();
+			return true;
+		}
+		if (IsBreak(*m_p))
+		{
+			token.text = Advance();
+			return true;
+		}
+		while (*m_p && !IsWhite(*m_p) && !IsBreak(*m_p))
+			token.text += Advance();
+		return true;
+	}
+
+	int Line() const { return m_line; }
+
+private:
+	char Advance()
+	{
+		if (*m_p == '\n')
+			++m_line;
+		return *m_p++;
+	}
+
+	const char* m_p;
+	int m_line = 1;
+};
+
+// A token as a person can read it: bytes that are not text as \xNN, and short.
+std::string Shown(const std::string& text)
+{
+	std::string out = "\"";
+	for (unsigned char c : text.substr(0, 32))
+	{
+		if (c >= ' ' && c < 0x7F && c != '"' && c != '\\')
+		{
+			out += static_cast<char>(c);
+			continue;
+		}
+		char escaped[8];
+		snprintf(escaped, sizeof(escaped), "\\x%02X", c);
+		out += escaped;
+	}
+	return out + (text.size() > 32 ? "...\"" : "\"");
+}
+} // namespace
+
+HostMapTextFault HostMapText_Check(const char* text)
+{
+	Reader reader(text ? text : "");
+	Token token;
+	while (reader.Next(token))
+	{
+		if (token.text != "{")
+			return {"found " + Shown(token.text) + " where an entity should start", token.line};
+		const int opened = token.line;
+		bool hasClass = false;
+		for (;;)
+		{
+			Token key, value;
+			if (!reader.Next(key))
+				return {"the text ends inside the entity starting", opened};
+			if (key.text == "}")
+				break;
+			if (!reader.Next(value))
+				return {"the text ends inside the entity starting", opened};
+			if (value.text == "}")
+				return {"the key " + Shown(key.text) + " has no value", key.line};
+			// The server drops a key's trailing blanks and matches it exactly.
+			std::string name = key.text;
+			while (!name.empty() && name.back() == ' ')
+				name.pop_back();
+			if (name == "classname")
+				hasClass = true;
+		}
+		if (!hasClass)
+			return {"an entity without a classname", opened};
+	}
+	return {};
+}
