@@ -1,0 +1,14 @@
+# The samples the README and docs/samples.md show, each a test that runs the
+# documented command and looks for the lines the docs promise (scripts/samples.txt).
+set(QV_SAMPLES_TABLE ${PROJECT_SOURCE_DIR}/scripts/samples.txt)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QV_SAMPLES_TABLE})
+file(STRINGS ${QV_SAMPLES_TABLE} qv_sample_heads REGEX "^\\[.+\\]$")
+foreach(head IN LISTS qv_sample_heads)
+  string(REGEX REPLACE "^\\[(.+)\\]$" "\\1" name "${head}")
+  add_test(NAME sample_${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/sample ${name})
+  set_tests_properties(sample_${name} PROPERTIES ENVIRONMENT QV_BUILD_DIR=${PROJECT_BINARY_DIR}
+    LABELS sample)
+endforeach()
+# A command shown in the docs without its row would go unchecked.
+add_test(NAME samples_cover_docs COMMAND ${PROJECT_SOURCE_DIR}/scripts/sample --docs
+  ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/samples.md)
