@@ -43,6 +43,7 @@ qv_progress() {
     printf '%s\n' "$line" >>"$log"
     [[ "$line" =~ ^\[([0-9]+)/([0-9]+)\] ]] || continue
     done=${BASH_REMATCH[1]} total=${BASH_REMATCH[2]}
+    [ "$done" -gt 0 ] || continue
     percent=$((done * 100 / total))
     if [ $tty -eq 1 ]; then
       printf '\r  [%s/%s] %3d%%, %d s' "$done" "$total" "$percent" $((SECONDS - start))
