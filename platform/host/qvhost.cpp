@@ -441,7 +441,10 @@ bool CQvHost::StartLevelFrom(const std::string& map, const HostSaveFile* save)
 	if (ReadGameText(worldPath, worldText, shownPath))
 	{
 		int boxes = m_services->trace.LoadWorld(shownPath.c_str(), worldText.c_str());
-		DevMsg("qvhost: %s: %d world box%s\n", worldPath.c_str(), boxes, boxes == 1 ? "" : "es");
+		// Brush-model boxes are counted apart: they move with their entities.
+		const size_t brushBoxes = m_services->trace.BrushBoxes().size();
+		DevMsg("qvhost: %s: %d world box%s, %zu brush-model box%s\n", worldPath.c_str(), boxes, boxes == 1 ? "" : "es",
+			   brushBoxes, brushBoxes == 1 ? "" : "es");
 	}
 	else
 	{
