@@ -317,8 +317,8 @@ void C_BaseEntity::AddVisibleEntities()
 
 namespace
 {
-// The entity a debug command names by index, else the one under the crosshair,
-// which needs the local player: until the client has one, none.
+// The entity a debug command names by index, else none.
+// Stand-in: waits for C_BasePlayer::GetLocalPlayer.
 C_BaseEntity* DebugCommandTarget()
 {
 	if (engine && engine->Cmd_Argc() > 1)
@@ -337,7 +337,8 @@ void ToggleDebugOverlay(int bit)
 }
 
 constexpr int kDebugCommandFlags = 0x4000;
-// Decals on models come with the renderer; the command has nothing to remove yet.
+// The command has nothing to remove.
+// Stand-in: waits for C_BaseEntity::RemoveAllDecals.
 ConCommand cl_removedecals(
 	"cl_removedecals", [] {}, "Remove the decals from the entity under the crosshair.", kDebugCommandFlags);
 ConCommand cl_ent_bbox(

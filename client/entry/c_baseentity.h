@@ -225,8 +225,8 @@ public:
 	// Once a frame; the base form simulates.
 	virtual bool FrameSimulate() { return Simulate(); }
 	virtual bool Simulate() { return true; }
-	// Prediction's step for one command. Client physics does not move entities yet: only a
-	// player runs its command here.
+	// Prediction's step for one command: only a player runs its command here.
+	// Stand-in: waits for C_PhysicsProp.
 	virtual void PhysicsSimulate() {}
 	// The tick of the last PhysicsSimulate; prediction sets -1 before each command.
 	int m_nSimulationTick = -1;
@@ -353,7 +353,8 @@ public:
 	void SetLocalTransform(const Matrix3x4& local);
 	void ParentSpacePointToWorld(const Vector& point, Vector& out) const;
 	void ParentSpaceVectorToWorld(const Vector& vector, Vector& out) const;
-	// A zero delta does nothing; the local velocity otherwise (physics objects come with client physics).
+	// A zero delta does nothing; the local velocity otherwise.
+	// Stand-in: waits for C_PhysicsProp.
 	void AddVelocity(const Vector& delta);
 	virtual void OnSave();
 	virtual bool GetAttachment(int number, Vector& origin, QAngle& angles);

@@ -44,7 +44,7 @@ const CViewVectors g_DefaultViewVectors = {
 template <class T> void CreateRules() { new T; }
 
 CGameRulesRegister g_MultiplayRules("CMultiplayRules", CreateRules<C_MultiplayRules>);
-// The base game's rules are the single-player rules until its own land.
+// Stand-in: waits for C_Kestrune2.
 CGameRulesRegister g_Kestrune2Rules("CKestrune2", CreateRules<C_SingleplayRules>);
 } // namespace
 

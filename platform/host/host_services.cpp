@@ -331,7 +331,7 @@ void CHostEngineServer::Message_DetermineMulticastRecipients(bool usePAS, const 
 		memset(clientBits, 0, 8 * sizeof(uint32_t));
 }
 
-// The host keeps no saved games yet: every load falls back to the map text.
+// Loads the saved game the host's save code was given; without one, the map text.
 bool CHostEngineServer::LoadGameState(const char* mapName, bool createPlayers)
 {
 	return m_loadGameState && m_loadGameState(mapName ? mapName : "", createPlayers);

@@ -178,13 +178,13 @@ float CKestrune2::GetAutoAimScale(CBasePlayer*)
 
 bool CKestrune2::ShouldUseRobustRadiusDamage(CBaseEntity* entity)
 {
-	// An NPC may also refuse through its capability bits once the AI core lands.
+	// Stand-in: waits for CAI_BaseNPC::CapabilitiesGet.
 	return sv_robust_explosions.GetInt() != 0 && entity && entity->IsNPC();
 }
 
 bool CKestrune2::ClientCommand(const char* command, CBaseEntity* player)
 {
-	// What the voice manager leaves goes to the player's own commands once players exist.
+	// Stand-in: waits for CVoiceGameMgr::ClientCommand, CBasePlayer::ClientCommand.
 	return BaseClass::ClientCommand(command, player);
 }
 

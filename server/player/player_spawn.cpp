@@ -408,6 +408,6 @@ void CBasePlayer::ForceFullClientUpdate()
 	m_fWeapon = false;
 	m_fInitHUD = true;
 	UpdateClientData();
-	// Playing ambient sounds would start again here for the client that lost them;
-	// no ambient sound entity exists yet.
+	// Playing ambient sounds would start again here for the client that lost them.
+	// Stand-in: waits for RestartAmbientSounds.
 }

@@ -386,7 +386,7 @@ void CBreakable::BreakTouch(CBaseEntity* other)
 		return;
 	if (m_spawnflags & SF_BREAK_TOUCH)
 	{
-		// The player's current speed stands for its smoothed speed until the player keeps one.
+		// Stand-in: waits for CBasePlayer::GetSmoothedVelocity.
 		float damage = other->GetAbsVelocity().Length() * 0.01f;
 		if (damage >= m_iHealth)
 		{

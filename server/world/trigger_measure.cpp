@@ -384,8 +384,9 @@ QV_ENTITY_FACTORY(trigger_proximity, CTriggerProximity);
 
 // --- trigger_playermovement ---------------------------------------------------------------------------------
 
-// Switches the player's automatic movement off inside; the player keeps no such
-// switch yet, so entering and leaving change nothing.
+// Switches the player's automatic movement off inside; entering and leaving
+// change nothing.
+// Stand-in: waits for CPlayerLocalData.
 class CTriggerPlayerMovement : public CBaseTrigger
 {
 public:
