@@ -516,6 +516,8 @@ public:
 	void OnRestore() override;
 	// Forgets the schedule after a restore that cannot resume it.
 	void DiscardScheduleState();
+	// States, efficiencies and activities a save gave out of range become their spawn values.
+	void RestoreStatesInRange();
 
 	// --- components --------------------------------------------------------------------------------
 	bool CreateComponents();
