@@ -287,6 +287,9 @@ public:
 	const QAngle& GetNetworkAngles() const { return m_angNetworkAngles; }
 	CHandleBase GetOwnerEntityHandle() const { return m_hOwnerEntity; }
 	CCollisionProperty* CollisionProp() { return &m_Collision; }
+	// The world-space collision box: the collision box at the entity's place, and, when the box turns
+	// with the entity (neither a plain bounding box nor forced world-aligned), the axis-aligned box around it.
+	void WorldSpaceAABB(Vector* worldMins, Vector* worldMaxs) const;
 
 	// --- interpolation ---
 	VarMapping_t* GetVarMapping();
