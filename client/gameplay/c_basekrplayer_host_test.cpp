@@ -13,6 +13,7 @@
 #include "client/entry/client_host_test_util.h"
 #include "client/gameplay/c_basekrplayer.h"
 #include "client/physics/c_playerandobjectenumerator.h"
+#include "client/view/cliententitylist.h"
 #include "client/player/c_ai_basenpc.h"
 #include "client/player/movehelper_client.h"
 #include "platform/host/host_console.h"
@@ -357,3 +358,18 @@ TEST(PlayerAndObjectEnumerator, WithoutALocalPlayerTheFirstElementStopsTheQuery)
 	EXPECT_EQ(nearby.GetObjectCount(), 0);
 }
 } // namespace
+
+TEST_F(KRPlayerTest, DebugBoxesWithoutAnIndexGoToTheEntityUnderTheCrosshair)
+{
+	C_BasePlayer* local = C_BasePlayer::GetLocalPlayer();
+	ASSERT_NE(local, nullptr);
+	// The local player looks straight down at the floor, which belongs to the world.
+	local->SetEyeAngles(QAngle(89, 0, 0));
+	C_BaseEntity* world = g_EntityList.GetBaseEntity(0);
+	ASSERT_NE(world, nullptr);
+	const uint8_t before = world->m_nDebugOverlayBits;
+	HostConsole().ExecuteLine("cl_ent_absbox");
+	EXPECT_EQ(world->m_nDebugOverlayBits, before ^ 2);
+	HostConsole().ExecuteLine("cl_ent_absbox -1");
+	EXPECT_EQ(world->m_nDebugOverlayBits, before) << "-1 also means the crosshair";
+}

@@ -220,9 +220,8 @@ Vector CAI_BaseNPC::GetActualShootPosition(const Vector& shootOrigin)
 	CBaseEntity* enemy = GetEnemy();
 	if (!enemy)
 		return shootOrigin;
-	// Stand-in: waits for CBaseEntity::GetSmoothedVelocity.
 	return GetEnemyLKP() + (enemy->BodyTarget(shootOrigin, true) - enemy->GetAbsOrigin()) +
-		   enemy->GetAbsVelocity() * ai_lead_time.GetFloat();
+		   enemy->GetSmoothedVelocity() * ai_lead_time.GetFloat();
 }
 
 Vector CAI_BaseNPC::BodyTarget(const Vector&, bool noisy)
@@ -251,8 +250,7 @@ Vector CAI_BaseNPC::GetActualShootTrajectory(const Vector& shootOrigin)
 		AnglesToVectors(enemy->GetAbsAngles(), &forward, nullptr, nullptr);
 		forward.z = 0.0f;
 		NormalizeVector(forward);
-		// Stand-in: waits for CBaseEntity::GetSmoothedVelocity.
-		const Vector velocity = enemy->GetAbsVelocity();
+		const Vector velocity = enemy->GetSmoothedVelocity();
 		Vector heading = velocity;
 		NormalizeVector(heading);
 		const float along = std::max(0.0f, DotProduct(forward, heading));

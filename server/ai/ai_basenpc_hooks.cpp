@@ -75,8 +75,12 @@ int CAI_BaseNPC::GetReloadActivity(CBaseEntity* hint)
 
 void CAI_BaseNPC::OnRangeAttack1()
 {
-	// Stand-in: waits for CAI_ShotRegulator, CAI_BaseNPC::OnUpdateShotRegulator.
 	m_flLastAttackTime = Now();
+	m_ShotRegulator.OnFiredWeapon();
+	// A burst just ended: the next one follows the weapon in hand.
+	if (m_ShotRegulator.IsInRestInterval())
+		OnUpdateShotRegulator();
+	m_flNextAttack = m_ShotRegulator.NextShotTime();
 }
 
 void CAI_BaseNPC::ForceStopMoving()

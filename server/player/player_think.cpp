@@ -212,7 +212,8 @@ void CBasePlayer::PostThink()
 			DispatchAnimEvents(this);
 		}
 		m_flSimulationTime = g_engineGlobals ? g_engineGlobals->curtime : 0.0f;
-		// Stand-in: waits for CBaseCombatWeapon::Operator_FrameUpdate.
+		if (CBaseCombatWeapon* weapon = GetActiveWeapon())
+			weapon->Operator_FrameUpdate(this);
 		UpdatePlayerSound();
 		if (m_bTestPositionActive)
 		{
