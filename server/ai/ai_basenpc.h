@@ -493,9 +493,8 @@ public:
 	void HoldInScene(float seconds);
 	bool HasAnyInterruptBesides(int condition) const;
 	virtual void AddLookTargetEntity(CBaseEntity* target, float importance, float duration) {}
-	// The NPC turns through its ideal yaw.
-	// Stand-in: waits for CAI_Motor::AddFacingTarget.
-	virtual void AddFacingTargetEntity(CBaseEntity* target, float importance, float duration) {}
+	// Hands the motor a facing target, which a moving NPC turns toward.
+	virtual void AddFacingTargetEntity(CBaseEntity* target, float importance, float duration);
 	virtual float CalcIdealYaw(const Vector& point);
 	bool IsMoving() override;
 	float GetTimeToNavGoal();

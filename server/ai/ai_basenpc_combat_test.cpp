@@ -14,6 +14,7 @@
 #include "platform/host/world/host_trace.h"
 #include "platform/testing/qv_testing.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/ai_navigation/ai_motor.h"
 #include "server/ai/ai_test_util.h"
 #include "server/ai/ai_memory.h"
 #include "server/ai/ai_shot.h"
@@ -432,4 +433,16 @@ TEST_F(NPCCombatTest, EachRangeAttackCountsAShotOfTheBurstAndTheLastStartsARest)
 	EXPECT_FLOAT_EQ(regulator.NextShotTime(), now + 5.0f);
 	EXPECT_EQ(regulator.GetBurstShotsRemaining(), 3) << "a new burst is drawn";
 	EXPECT_FLOAT_EQ(npc->m_flNextAttack, now + 5.0f);
+}
+
+TEST_F(NPCCombatTest, AFacingTargetEntityGoesToTheMotor)
+{
+	EXPECT_EQ(npc->GetMotor()->FacingTargetCount(), 0);
+	npc->AddFacingTargetEntity(enemy, 1.0f, 2.0f);
+	ASSERT_EQ(npc->GetMotor()->FacingTargetCount(), 1);
+	Vector direction;
+	EXPECT_GT(npc->GetMotor()->GetFacingDirection(&direction), 0.0f);
+	EXPECT_GT(direction.x, 0.9f) << "toward the enemy along +x";
+	npc->AddFacingTargetEntity(nullptr, 1.0f, 2.0f);
+	EXPECT_EQ(npc->GetMotor()->FacingTargetCount(), 1) << "no entity, no target";
 }

@@ -12,6 +12,7 @@
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_scriptedsequence.h"
 #include "server/ai_navigation/ai_hull.h"
+#include "server/ai_navigation/ai_motor.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai_navigation/ai_motor.h"
 #include "server/ai_navigation/ai_navigator.h"
@@ -71,6 +72,12 @@ int CAI_BaseNPC::GetReloadActivity(CBaseEntity* hint)
 	TraceResult trace;
 	UTIL_TraceLine(GetAbsOrigin() + GetShootOffset(ACT_RELOAD_LOW), GetEnemy()->EyePosition(), 0x4081, this, 0, &trace);
 	return trace.fraction != 1.0f ? ACT_RELOAD_LOW : ACT_RELOAD;
+}
+
+void CAI_BaseNPC::AddFacingTargetEntity(CBaseEntity* target, float importance, float duration)
+{
+	if (m_pMotor && target)
+		m_pMotor->AddFacingTarget(target, importance, duration);
 }
 
 void CAI_BaseNPC::OnRangeAttack1()

@@ -505,12 +505,16 @@ void CAI_BaseNPC::StartMovementTask(const Task_t* task)
 		break;
 	}
 	case TASK_GET_PATH_TO_BESTSOUND:
-		if (!GetBestSound())
+		if (CSound* sound = GetBestSound())
+			routeTo(sound->GetSoundReactOrigin());
+		else
 			TaskFail(FAIL_NO_SOUND);
 		break;
 	case TASK_GET_PATH_TO_BESTSCENT:
-		// Stand-in: waits for GetBestScent.
-		TaskFail(FAIL_NO_SCENT);
+		if (CSound* scent = GetBestScent())
+			routeTo(scent->GetSoundOrigin());
+		else
+			TaskFail(FAIL_NO_SCENT);
 		break;
 
 	case TASK_RUN_PATH:
