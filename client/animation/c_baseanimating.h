@@ -1,7 +1,7 @@
 #pragma once
 // The client's animated entity, as far as the network goes: the fields of
-// "DT_BaseAnimating" arrive and are kept; bones, sequences and drawing come
-// with the animation code.
+// "DT_BaseAnimating" arrive and are kept, without bones, sequences or drawing.
+// Stand-in: waits for C_BaseAnimating::SetupBones, C_BaseAnimating::DrawModel.
 #include "client/entry/c_baseentity.h"
 
 constexpr int STUDIO_MAX_POSE_PARAMS = 24;

@@ -1,7 +1,7 @@
 #pragma once
 // The client's effect services as the client entry drives them through a
-// level and a frame. Until particles, temporary entities, effect primitives and
-// beams land, there is nothing to make, update, draw or clear.
+// level and a frame. There is nothing to make, update, draw or clear.
+// Stand-in: waits for CParticleMgr, C_LocalTempEntity.
 class IMaterialSystem;
 
 class CParticleMgr

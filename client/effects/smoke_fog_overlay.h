@@ -14,5 +14,6 @@ extern SmokeFogOverlayState g_SmokeFogOverlay;
 void InitSmokeFogOverlay();
 // Drops the reference.
 void TermSmokeFogOverlay();
-// Nothing is drawn until the view renderer draws the scene the fog lies over.
+// Nothing is drawn.
+// Stand-in: waits for ViewDrawScene.
 void DrawSmokeFogOverlay();

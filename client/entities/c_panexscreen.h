@@ -1,7 +1,8 @@
 #pragma once
 // In-world panels: screens placed in the world that the player works with the
-// attack buttons by looking at them. None are placed in this game's maps yet,
-// so no ray finds one and there is nothing to forward input to.
+// attack buttons by looking at them. None is placed, so no ray finds one and
+// there is nothing to forward input to.
+// Stand-in: waits for CPanexScreen, CPanexScreenPanel.
 struct Vector;
 
 class C_PanexScreen
@@ -18,4 +19,6 @@ public:
 	static void SetButtonState(int handle, int buttons) {}
 	// The panel found thinks every frame while it is current.
 	static void ThinkEveryFrame(int handle) {}
+	// Frees the cached layout definitions (at shutdown and when the scheme reloads).
+	static void FlushCachedLayouts() {}
 };

@@ -1,7 +1,9 @@
 #pragma once
-// The client's world and the world's services the client entry calls. Until
-// the world's entities land, the world entity precaches nothing, there are no
-// ropes to draw, no soundscapes to play and no in-world panels to lay out.
+// The client's world and the world's services the client entry calls. The
+// world entity precaches nothing, there are no ropes to draw and no
+// soundscapes to play.
+// Stand-in: waits for C_RopeKeyframe, CEnvSoundscape.
+#include "client/entities/c_panexscreen.h"
 #include "client/entry/c_baseentity.h"
 #include "client/entry/igamesystem.h"
 #include "client/entry/precacheregistration.h"
@@ -36,10 +38,3 @@ class C_SoundscapeSystem final : public CBaseGameSystem
 
 C_SoundscapeSystem* ClientSoundscapeSystem();
 
-// The in-world screen panels.
-class C_PanexScreen
-{
-public:
-	// Frees the cached layout definitions (at shutdown and when the scheme reloads).
-	static void FlushCachedLayouts() {}
-};

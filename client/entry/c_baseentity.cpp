@@ -8,9 +8,12 @@
 #include <typeinfo>
 
 #include "brodel1/convar/convar.h"
+#include "brodel1/math/collision.h"
 #include "client/entry/client_game.h"
 #include "client/entry/engine_interfaces.h"
+#include "client/entry/c_tracefilters.h"
 #include "client/entry/client_util.h"
+#include "client/player/c_baseplayer.h"
 #include "client/view/cliententitylist.h"
 #include "client/view/view_systems.h"
 #include "platform/brodel0/dbg.h"
@@ -317,8 +320,7 @@ void C_BaseEntity::AddVisibleEntities()
 
 namespace
 {
-// The entity a debug command names by index, else the one under the crosshair,
-// which needs the local player: until the client has one, none.
+// The entity a debug command names by index, else the one under the local player's crosshair.
 C_BaseEntity* DebugCommandTarget()
 {
 	if (engine && engine->Cmd_Argc() > 1)
@@ -327,7 +329,17 @@ C_BaseEntity* DebugCommandTarget()
 		if (index != -1)
 			return g_EntityList.GetBaseEntity(index);
 	}
-	return nullptr;
+	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
+	if (!player)
+		return nullptr;
+	constexpr float kCrosshairReach = 16384.0f;
+	constexpr unsigned kCrosshairMask = 0x200400B;
+	Vector forward;
+	AnglesToVectors(player->EyeAngles(), &forward, nullptr, nullptr);
+	const Vector eye = player->EyePosition();
+	TraceResult trace;
+	UTIL_TraceHull(eye, eye + forward * kCrosshairReach, vec3_origin, vec3_origin, kCrosshairMask, player, 0, &trace);
+	return trace.fraction < 1.0f ? TraceHitEntity(trace) : nullptr;
 }
 
 void ToggleDebugOverlay(int bit)
@@ -337,7 +349,8 @@ void ToggleDebugOverlay(int bit)
 }
 
 constexpr int kDebugCommandFlags = 0x4000;
-// Decals on models come with the renderer; the command has nothing to remove yet.
+// The command has nothing to remove.
+// Stand-in: waits for C_BaseEntity::RemoveAllDecals.
 ConCommand cl_removedecals(
 	"cl_removedecals", [] {}, "Remove the decals from the entity under the crosshair.", kDebugCommandFlags);
 ConCommand cl_ent_bbox(

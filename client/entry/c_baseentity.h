@@ -225,8 +225,8 @@ public:
 	// Once a frame; the base form simulates.
 	virtual bool FrameSimulate() { return Simulate(); }
 	virtual bool Simulate() { return true; }
-	// Prediction's step for one command. Client physics does not move entities yet: only a
-	// player runs its command here.
+	// Prediction's step for one command: only a player runs its command here.
+	// Stand-in: waits for C_PhysicsProp.
 	virtual void PhysicsSimulate() {}
 	// The tick of the last PhysicsSimulate; prediction sets -1 before each command.
 	int m_nSimulationTick = -1;
@@ -287,6 +287,9 @@ public:
 	const QAngle& GetNetworkAngles() const { return m_angNetworkAngles; }
 	CHandleBase GetOwnerEntityHandle() const { return m_hOwnerEntity; }
 	CCollisionProperty* CollisionProp() { return &m_Collision; }
+	// The world-space collision box: the collision box at the entity's place, and, when the box turns
+	// with the entity (neither a plain bounding box nor forced world-aligned), the axis-aligned box around it.
+	void WorldSpaceAABB(Vector* worldMins, Vector* worldMaxs) const;
 
 	// --- interpolation ---
 	VarMapping_t* GetVarMapping();
@@ -353,7 +356,8 @@ public:
 	void SetLocalTransform(const Matrix3x4& local);
 	void ParentSpacePointToWorld(const Vector& point, Vector& out) const;
 	void ParentSpaceVectorToWorld(const Vector& vector, Vector& out) const;
-	// A zero delta does nothing; the local velocity otherwise (physics objects come with client physics).
+	// A zero delta does nothing; the local velocity otherwise.
+	// Stand-in: waits for C_PhysicsProp.
 	void AddVelocity(const Vector& delta);
 	virtual void OnSave();
 	virtual bool GetAttachment(int number, Vector& origin, QAngle& angles);

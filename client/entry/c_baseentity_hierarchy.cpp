@@ -321,6 +321,22 @@ const Matrix3x4& C_BaseEntity::EntityToWorldTransform() const
 	return m_matCoordinateFrame;
 }
 
+void C_BaseEntity::WorldSpaceAABB(Vector* worldMins, Vector* worldMaxs) const
+{
+	constexpr int kSolidNone = 0, kSolidBBox = 2, kSolidForceWorldAligned = 0x40;
+	const int solid = m_Collision.m_nSolidType;
+	if ((m_Collision.m_usSolidFlags & kSolidForceWorldAligned) || solid == kSolidNone || solid == kSolidBBox ||
+		GetAbsAngles() == QAngle(0, 0, 0))
+	{
+		const Vector& origin = GetAbsOrigin();
+		*worldMins = origin + m_Collision.m_vecMins;
+		*worldMaxs = origin + m_Collision.m_vecMaxs;
+		return;
+	}
+	TransformBoundingBox(EntityToWorldTransform(), m_Collision.m_vecMins, m_Collision.m_vecMaxs, *worldMins,
+						 *worldMaxs);
+}
+
 // --- setters ---------------------------------------------------------------------------------
 
 void C_BaseEntity::SetLocalOrigin(const Vector& origin)

@@ -179,7 +179,7 @@ void C_BaseEntity::ResetLatched()
 
 void C_BaseEntity::EstimateVelocityFromHistory(Vector& velocity)
 {
-	// The local player's own velocity comes with the player.
+	// The local player too is measured by its interpolated origin.
 	PushExtrapolationState(true, ExtrapolationThreshold());
 	m_iv_vecOrigin.GetRateOfChange(CurTime(), &velocity);
 	PopExtrapolationState();

@@ -195,7 +195,8 @@ void C_BaseEntity::OnDataChanged(DataUpdateType_t updateType)
 
 void C_BaseEntity::ReceiveMessage(int, CBitBufferReader& message)
 {
-	// Decals on models come with the renderer: kind 1 has nothing to remove yet.
+	// Kind 1 has nothing to remove.
+	// Stand-in: waits for C_BaseEntity::RemoveAllDecals.
 	static_cast<void>(message.ReadByte());
 }
 

@@ -7,6 +7,7 @@
 #include "client/entry/engine_interfaces.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/networkstringtable.h"
+#include "shared/ammodef.h"
 
 namespace
 {
@@ -44,7 +45,7 @@ const CViewVectors g_DefaultViewVectors = {
 template <class T> void CreateRules() { new T; }
 
 CGameRulesRegister g_MultiplayRules("CMultiplayRules", CreateRules<C_MultiplayRules>);
-// The base game's rules are the single-player rules until its own land.
+// Stand-in: waits for C_Kestrune2.
 CGameRulesRegister g_Kestrune2Rules("CKestrune2", CreateRules<C_SingleplayRules>);
 } // namespace
 
@@ -89,11 +90,12 @@ bool C_GameRules::ShouldCollide(int group0, int group1)
 
 const CViewVectors* C_GameRules::GetViewVectors() const { return &g_DefaultViewVectors; }
 
-float C_GameRules::GetAmmoDamage(C_BaseEntity* attacker, C_BaseEntity*, int)
+float C_GameRules::GetAmmoDamage(C_BaseEntity* attacker, C_BaseEntity*, int ammoIndex)
 {
-	// The ammunition table comes with the client's weapons; until then no ammunition does damage.
-	static_cast<void>(attacker);
-	return 0.0f;
+	CAmmoDef* ammo = GetAmmoDef();
+	if (attacker && attacker->IsPlayer())
+		return static_cast<float>(ammo->PlrDamage(ammoIndex));
+	return static_cast<float>(ammo->NPCDamage(ammoIndex));
 }
 
 // --- the rules by name ------------------------------------------------------------------

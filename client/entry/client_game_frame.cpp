@@ -233,7 +233,8 @@ void CKRClient::HudUpdate(bool active)
 	IGameSystem::UpdateAllSystems(frameTime);
 	AllowBoneAccess(false, false);
 
-	// Until the panel animation controller lands, no panel animates.
+	// No panel animates.
+	// Stand-in: waits for AnimationController.
 	C_BaseTempEntity::CheckDynamicTempEnts();
 }
 

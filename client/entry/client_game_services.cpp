@@ -35,7 +35,8 @@ CUtlVector<IMaterial*> g_PrecachedMaterials;
 // The element by name, when the HUD has it.
 template <class T> T* HudElement(const char* name) { return static_cast<T*>(gHUD.FindElement(name)); }
 
-// Until in-world panels land there are no panel definitions to load ahead of their screens.
+// There are no panel definitions to load ahead of their screens.
+// Stand-in: waits for CPanexScreenPanel.
 void OnPanexScreenTableChanged(void*, INetworkStringTable*, int32_t, const char*, const void*) {}
 
 void OnMaterialTableChanged(void*, INetworkStringTable*, int32_t, const char* newString, const void*)
@@ -180,7 +181,8 @@ void CKRClient::EmitCloseCaption(const char* captionName, float duration)
 
 // --- save and restore -----------------------------------------------------------
 
-// Until the client's save data lands there is none to set up.
+// There is no save data to set up.
+// Stand-in: waits for C_BaseEntity::Save.
 CSaveRestoreData* CKRClient::SaveInit(int size) { return nullptr; }
 
 void CKRClient::SaveWriteFields(CSaveRestoreData* saveData, const char* name, void* base, datadesc_t* map,

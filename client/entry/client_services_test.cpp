@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "brodel1/math/collision.h"
+#include "client/entities/c_panexscreen.h"
+#include "client/entities/world.h"
 #include "client/entry/c_baseentity.h"
 #include "client/entry/c_gamerules.h"
 #include "client/entry/c_tracefilters.h"
@@ -51,6 +53,15 @@ TEST(ClientGameRules, TheCreationStringMakesTheRulesByNameAndAgainOnEachChange)
 					 "OnGameRulesCreationStringChanged: missing gamerules class 'CTeamplayRules' on the client");
 	}
 	EXPECT_EQ(GameRules(), nullptr);
+}
+
+TEST(ClientServices, TheWorldAndThePlayerShareOneInWorldPanelClass)
+{
+	// Both headers in one file: two classes of the one name would not build, and a library holding
+	// two would break the rule of one definition.
+	C_PanexScreen::FlushCachedLayouts();
+	EXPECT_EQ(C_PanexScreen::FindScreenHit(Vector(0, 0, 0), Vector(1, 0, 0), 100.0f, 200.0f, 0), -1)
+		<< "none is placed";
 }
 
 TEST(ClientServices, TheStringPoolKeepsOneCopyWhateverTheCase)

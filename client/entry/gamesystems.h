@@ -23,8 +23,9 @@ private:
 
 CGameStringPool* GameStringSystem();
 
-// The sound scripts on the client. Until the client emits sounds it only
-// starts and stops the engine's sound-script service.
+// The sound scripts on the client. It only starts and stops the engine's
+// sound-script service.
+// Stand-in: waits for C_BaseEntity::EmitSound.
 class CSoundEmitterSystem final : public CBaseGameSystem
 {
 public:

@@ -43,8 +43,9 @@ private:
 };
 CSaveRestoreBlockSet g_BlockSet;
 
-// Until networked entities land, the client's entities keep nothing in a saved
-// game; the game systems still hear of the save and the restore.
+// The client's entities keep nothing in a saved game; the game systems still
+// hear of the save and the restore.
+// Stand-in: waits for C_BaseEntity::Save, C_BaseEntity::Restore.
 class CEntitySaveRestoreBlockHandler final : public CDefSaveRestoreBlockHandler
 {
 public:

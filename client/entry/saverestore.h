@@ -3,8 +3,8 @@
 // that writes its header and body through a CSave and reads them back through
 // a CRestore. The block set "Game" walks its handlers in the order added.
 //
-// Until the client's save data lands, the writer and reader carry no fields and
-// every block is empty.
+// The writer and reader carry no fields and every block is empty.
+// Stand-in: waits for C_BaseEntity::Save.
 struct CSaveRestoreData;
 struct datadesc_t;
 struct fielddesc_t;

@@ -6,8 +6,8 @@
 
 struct QVItemRecord;
 
-// Characters stand on the animated entity until the facial, combat-character
-// and NPC layers of the client exist; their tables then become the base.
+// Characters stand on the animated entity.
+// Stand-in: waits for C_BaseFlex.
 class CQVNpc : public C_BaseAnimating
 {
 public:

@@ -3,8 +3,9 @@
 // shows a panel only when the panel wants to show (IsFrameActive) and its bit
 // is in the current input state's panel mask.
 //
-// The toolkit has no movable frame window yet, so QVFrame stands on
-// EditablePanel; the frame's title bar and sizing come with it.
+// QVFrame stands on EditablePanel, without the title bar and sizing of a
+// movable frame window.
+// Stand-in: waits for panex::Frame.
 #include "client/panex/editablepanel.h"
 
 class QVFrame : public panex::EditablePanel
@@ -20,7 +21,7 @@ protected:
 	void InitGameLayerPanel(int tickMilliseconds);
 };
 
-// A game-layer panel whose screen is not built yet: an empty frame that never
+// A game-layer panel whose screen is not built: an empty frame that never
 // wants to show.
 class CQVStandInPanel : public QVFrame
 {

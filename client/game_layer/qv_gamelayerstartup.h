@@ -1,6 +1,7 @@
 #pragma once
-// The game layer's start in the client until its score panel lands: it owns the
-// one score system and resets it at every level's end. The score panel takes it over.
+// The game layer's start in the client: it owns the one score system and
+// resets it at every level's end. The score panel takes it over.
+// Stand-in: waits for CQVScorePANEX.
 class QVScoreSystem;
 
 class QVGameLayerStartup

@@ -90,6 +90,8 @@ CQV_UIController::CQV_UIController(panex::PanelHandle parent) : QVFrame(nullptr,
 			panel = m_pDialogue = new CQVDialogPANEX(this);
 		else
 		{
+			// Stand-in: waits for CQVLeftHUD, CQVCameraPANEX, CQVComputerPANEX, CQVTaskList, CQVScorePANEX,
+			// CQVMinigameHelp, CQVClickScreen.
 			panel = new CQVStandInPanel(this, entry.name);
 			panel->SetMouseInputEnabled(false);
 		}
@@ -122,7 +124,7 @@ CQV_UIController::CQV_UIController(panex::PanelHandle parent) : QVFrame(nullptr,
 	states->RegisterState("cardinalinput", &m_CardinalInput);
 	states->RegisterState("ScriptedInputState", &m_ScriptedState);
 	states->RegisterState("FrozenInputState", &m_FreezeState);
-	// The minigames register themselves once they exist.
+	// Stand-in: waits for CQVDartMinigame, CQVGolfMinigame, CQVTrashMinigame.
 	states->SetState("rotateinput");
 	states->RegisterState("nouserinput", &m_NoInputState);
 

@@ -148,8 +148,9 @@ void C_BaseKRPlayer::AvoidNPCs(float, CUserCmd* cmd)
 			continue;
 		const Vector toNpc = npc->GetAbsOrigin() - origin;
 		const float distance = std::sqrt(toNpc.x * toNpc.x + toNpc.y * toNpc.y);
-		const CCollisionProperty* box = npc->CollisionProp();
-		const float width = box->m_vecMaxs.x - box->m_vecMins.x, depth = box->m_vecMaxs.y - box->m_vecMins.y;
+		Vector boxMins, boxMaxs;
+		npc->WorldSpaceAABB(&boxMins, &boxMaxs);
+		const float width = boxMaxs.x - boxMins.x, depth = boxMaxs.y - boxMins.y;
 		const float hitboxRadius = std::sqrt(width * width + depth * depth) * 0.5f;
 		if (!npc->m_bIsMoving && distance > hitboxRadius)
 			continue;

@@ -8,15 +8,18 @@
 #include <vector>
 
 #include "brodel1/convar/convar.h"
+#include "client/entry/c_gamerules.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/entry/client_host_test_util.h"
 #include "client/gameplay/c_basekrplayer.h"
 #include "client/physics/c_playerandobjectenumerator.h"
+#include "client/view/cliententitylist.h"
 #include "client/player/c_ai_basenpc.h"
 #include "client/player/movehelper_client.h"
 #include "platform/host/host_console.h"
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_partition.h"
+#include "shared/ammodef.h"
 #include "shared/player_consts.h"
 #include "shared/usercmd.h"
 
@@ -159,6 +162,62 @@ TEST_F(KRPlayerTest, InsideAnNPCsFootprintThePlayerBacksOutAndTheNPCHides)
 	EXPECT_EQ(npc->GetEffects(), 32);
 }
 
+TEST_F(KRPlayerTest, AnNPCsFootprintIsItsWorldSpaceCollisionBox)
+{
+	// A still NPC with an oriented 4 x 56 box 29 units ahead, within the standing radius of 31.7.
+	// Unturned, its footprint radius is sqrt(4^2 + 56^2) / 2 = 28.1 and the player stands outside
+	// it; turned 45 degrees, its world box is 42.4 units square, radius 30, and the player is inside.
+	struct Case
+	{
+		float yaw;
+		int solidType; // 3: an oriented box; 2: a plain bounding box, never turned
+		bool inside;
+	} cases[] = {{0.0f, 3, false}, {45.0f, 3, true}, {45.0f, 2, false}};
+	for (const Case& c : cases)
+	{
+		auto* npc = new C_AI_BaseNPC;
+		npc->InitializeAsClientEntity(nullptr);
+		npc->m_bIsMoving = false;
+		npc->m_bPerformAvoidance = true;
+		npc->CollisionProp()->m_nSolidType = static_cast<uint8_t>(c.solidType);
+		npc->SetAbsAngles(QAngle(0, c.yaw, 0));
+		npc->SetAbsOrigin(m_origin + Vector(29, 0, 0));
+		npc->CollisionProp()->m_vecMins.Init(-2, -28, 0);
+		npc->CollisionProp()->m_vecMaxs.Init(2, 28, 72);
+		Vector mins, maxs;
+		npc->WorldSpaceAABB(&mins, &maxs);
+		// The partition knows the entity by the box it takes up in the world.
+		const SpatialPartitionHandle_t handle = m_partition.CreateHandle(npc);
+		m_partition.Insert(SPATIAL_CLIENT_SOLID_EDICTS, handle);
+		m_partition.ElementMoved(handle, mins, maxs);
+		m_entities.push_back(npc);
+		const float expectedWidth = c.solidType == 3 && c.yaw != 0.0f ? 42.43f : 4.0f;
+		EXPECT_NEAR(maxs.x - mins.x, expectedWidth, 0.01f) << c.yaw << " " << c.solidType;
+		EXPECT_NEAR((mins + maxs).x * 0.5f, (m_origin + Vector(29, 0, 0)).x, 0.01f);
+
+		const CUserCmd cmd = Steer(0, 0);
+		EXPECT_EQ(npc->GetEffects() == 32, c.inside) << c.yaw << " " << c.solidType << ": the NPC hides";
+		EXPECT_EQ(cmd.forwardMove != 0.0f, c.inside) << c.yaw << " " << c.solidType << ": the player backs out";
+		npc->m_bPerformAvoidance = false; // out of the next case's way
+	}
+}
+
+TEST_F(KRPlayerTest, AmmunitionDoesThePlayersDamageWhenAPlayerShootsElseTheNPCs)
+{
+	HostConsole().ExecuteLine("sk_plr_dmg_pistol 8");
+	HostConsole().ExecuteLine("sk_npc_dmg_pistol 3");
+	ASSERT_NE(GameRules(), nullptr);
+	const int pistol = GetAmmoDef()->Index("Pistol");
+	ASSERT_GT(pistol, 0);
+	C_AI_BaseNPC* npc = Npc(Vector(200, 0, 0), false);
+	EXPECT_EQ(GameRules()->GetAmmoDamage(m_player, npc, pistol), 8.0f);
+	EXPECT_EQ(GameRules()->GetAmmoDamage(npc, m_player, pistol), 3.0f);
+	EXPECT_EQ(GameRules()->GetAmmoDamage(nullptr, m_player, pistol), 3.0f) << "no attacker is no player";
+	EXPECT_EQ(GameRules()->GetAmmoDamage(m_player, npc, 0), 0.0f) << "slot 0 is no ammunition";
+	HostConsole().ExecuteLine("sk_plr_dmg_pistol 0");
+	HostConsole().ExecuteLine("sk_npc_dmg_pistol 0");
+}
+
 TEST_F(KRPlayerTest, SteeredMovesAreCutToTheInputSpeeds)
 {
 	HostConsole().ExecuteLine("cl_forwardspeed 320");
@@ -299,3 +358,18 @@ TEST(PlayerAndObjectEnumerator, WithoutALocalPlayerTheFirstElementStopsTheQuery)
 	EXPECT_EQ(nearby.GetObjectCount(), 0);
 }
 } // namespace
+
+TEST_F(KRPlayerTest, DebugBoxesWithoutAnIndexGoToTheEntityUnderTheCrosshair)
+{
+	C_BasePlayer* local = C_BasePlayer::GetLocalPlayer();
+	ASSERT_NE(local, nullptr);
+	// The local player looks straight down at the floor, which belongs to the world.
+	local->SetEyeAngles(QAngle(89, 0, 0));
+	C_BaseEntity* world = g_EntityList.GetBaseEntity(0);
+	ASSERT_NE(world, nullptr);
+	const uint8_t before = world->m_nDebugOverlayBits;
+	HostConsole().ExecuteLine("cl_ent_absbox");
+	EXPECT_EQ(world->m_nDebugOverlayBits, before ^ 2);
+	HostConsole().ExecuteLine("cl_ent_absbox -1");
+	EXPECT_EQ(world->m_nDebugOverlayBits, before) << "-1 also means the crosshair";
+}

@@ -3,8 +3,9 @@
 
 namespace
 {
-// The game's client mode. Until the viewport's panels land, a scheme reload
-// lays the viewport out again and loads nothing.
+// The game's client mode. A scheme reload lays the viewport out again and
+// loads nothing.
+// Stand-in: waits for CBaseViewport.
 class ClientModeKRNormal final : public ClientModeShared
 {
 };

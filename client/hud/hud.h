@@ -1,7 +1,7 @@
 #pragma once
-// The HUD manager. Until the HUD's elements land, none exists: every lookup by
-// name answers none (with a developer warning), and the operations that would
-// reach an element do nothing.
+// The HUD manager. No element exists: every lookup by name answers none (with
+// a developer warning), and the operations that would reach an element do nothing.
+// Stand-in: waits for CHudTextMessage, CHudHistoryResource.
 struct QAngle;
 
 // An icon of the HUD's texture lists, named by its short name.

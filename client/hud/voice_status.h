@@ -1,6 +1,7 @@
 #pragma once
-// Who is talking, and whose voice this player has blocked. Until the speaking
-// icons and the voice ban list land, it keeps only the blocked players.
+// Who is talking, and whose voice this player has blocked. It keeps only the
+// blocked players.
+// Stand-in: waits for CVoiceBanMgr.
 #include "platform/engine/panex/panex_types.h"
 
 class IVoiceStatusHelper

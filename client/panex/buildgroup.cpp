@@ -209,7 +209,8 @@ bool BuildGroup::SaveControlSettings()
 	const bool saved =
 		tree->SaveToFile(GetFileSystem(), m_ResourceName.c_str(), m_PathID.empty() ? nullptr : m_PathID.c_str());
 	tree->deleteThis();
-	// Until the message box lands, the failure is told as a warning with the box's title and text.
+	// The failure is told as a warning with the box's title and text.
+	// Stand-in: waits for MessageBox.
 	if (!saved)
 		Warning("BuildMode - Error saving file: Error: Could not save changes.  File is most likely read only.\n");
 	return saved;

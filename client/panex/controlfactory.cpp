@@ -39,7 +39,8 @@ const ControlFactoryEntry kControls[] = {
 	{"ScrollBar", []() -> Panel* { return new ScrollBar(nullptr, nullptr, false); }},
 	{"TextEntry", []() -> Panel* { return new TextEntry(nullptr, nullptr); }},
 	{"RichText", []() -> Panel* { return new RichText(nullptr, nullptr); }},
-	// Until their controls land, these names make nothing.
+	// These names make nothing.
+	// Stand-in: waits for MessageBox, ProgressBar, ImagePanel.
 	{"MessageBox", nullptr},
 	{"ProgressBar", nullptr},
 	{"ImagePanel", nullptr},

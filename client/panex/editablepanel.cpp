@@ -94,7 +94,8 @@ void EditablePanel::OnSizeChanged(int wide, int tall)
 bool EditablePanel::RequestInfo(KeyValues* data)
 {
 	const char* name = data->GetNameString();
-	// Until the build-mode dialog lands, no dialog is made for build mode.
+	// No dialog is made for build mode.
+	// Stand-in: waits for BuildModeDialog.
 	if (strcasecmp(name, "BuildDialog") == 0)
 		return false;
 	if (strcasecmp(name, "ControlFactory") == 0)

@@ -1,7 +1,8 @@
 #pragma once
 // The client's physics: the engine's physics interfaces, bound at start-up,
-// and the per-frame step. Until client-side props and ragdolls land there is
-// no physics environment, so a frame simulates nothing and a reset resets nothing.
+// and the per-frame step. There is no physics environment, so a frame
+// simulates nothing and a reset resets nothing.
+// Stand-in: waits for C_PhysicsProp, C_ClientRagdoll.
 class IPhysics;
 class IPhysicsSurfaceProps;
 class IPhysicsCollision;

@@ -50,7 +50,7 @@ public:
 	// The field of view over the default one; 1 when they agree or there is no default.
 	float GetFOVRatio() const;
 	int GetDefaultFOV() const { return m_Local.m_iDefaultFOV; }
-	// The game layer's input asks for the player's part of a command; nothing until the player's view comes.
+	// The game layer's input asks for the player's part of a command.
 	// Each command the local player makes: a frozen player's view stays where it froze, and an
 	// in-world panel being looked at takes the attack buttons.
 	virtual void CreateMove(float inputSampleTime, CUserCmd* cmd);
@@ -113,7 +113,8 @@ public:
 	int GetObserverMode() const { return m_iObserverMode; }
 	// None while roaming freely (mode 5).
 	C_BaseEntity* GetObserverTarget() const;
-	// The ragdoll the player's body became; client ragdolls are not made yet.
+	// The ragdoll the player's body became; none is made.
+	// Stand-in: waits for C_ClientRagdoll.
 	virtual C_BaseEntity* GetDeathRagdoll() { return nullptr; }
 	C_BaseEntity* GetGroundEntity() const { return ClientEntityFromHandle(m_hGroundEntity); }
 	void SetGroundEntity(C_BaseEntity* ground);

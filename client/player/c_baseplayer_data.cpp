@@ -209,8 +209,9 @@ void C_BasePlayer::OnPreDataChanged(DataUpdateType_t updateType)
 void C_BasePlayer::OnDataChanged(DataUpdateType_t updateType)
 {
 	C_BaseCombatCharacter::OnDataChanged(updateType);
-	// The pickup history (a HUD element) shows the local player's pickups; until
-	// the HUD exists they are only kept here.
+	// The pickup history (a HUD element) shows the local player's pickups; they
+	// are only kept here.
+	// Stand-in: waits for CHudHistoryResource.
 	m_nLastAmmoPickups = IsLocalPlayer() ? AmmoPickups(m_iOldAmmo, m_iAmmo, m_LastAmmoPickups, MAX_AMMO_TYPES) : 0;
 }
 

@@ -453,7 +453,7 @@ bool C_BasePlayer::Weapon_Switch(C_BaseCombatWeapon* weapon, int viewModelIndex)
 		return false;
 	if (previous && previous != weapon && Weapon_ShouldSetLast(previous, weapon))
 		SetLastWeapon(previous);
-	// View models are not placed yet: nothing to show for the index.
+	// Stand-in: waits for C_BaseViewModel.
 	m_fOnTarget = 0;
 	return true;
 }
@@ -535,7 +535,7 @@ float C_BasePlayer::CalcRoll(const QAngle& angles, const Vector& velocity, float
 
 void C_BasePlayer::ComputeView(Vector& eyeOrigin, QAngle& eyeAngles, float& fov)
 {
-	// No vehicle carries the player yet, so there is no vehicle view.
+	// Stand-in: waits for IClientVehicle.
 	if (GetObserverMode() != 0)
 		CalcObserverView(eyeOrigin, eyeAngles, fov);
 	else

@@ -81,7 +81,8 @@ void KeyUp(kbutton_t* b)
 	b->state |= 4;
 }
 
-// The viewport and the voice status record what the score button asks until their panels land.
+// The viewport and the voice status record what the score button asks.
+// Stand-in: waits for CBaseViewport.
 void ShowScores(bool show)
 {
 	g_ScorePanelRequests.AddToTail(show ? "scores 1" : "scores 0");

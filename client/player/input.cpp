@@ -174,7 +174,7 @@ void CInput::CreateMove(int sequenceNumber, float inputSampleFrameTime, bool act
 		if (C_BaseEntity* weapon = ClientEntityList().GetBaseEntityFromHandle(m_hSelectedWeapon))
 		{
 			cmd->weaponSelect = weapon->entindex();
-			// Weapons have no subtypes until the client's weapons land.
+			// Stand-in: waits for C_BaseCombatWeapon::SetSubType.
 			cmd->weaponSubtype = 0;
 		}
 		m_hSelectedWeapon.Term();

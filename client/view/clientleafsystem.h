@@ -1,8 +1,9 @@
 #pragma once
 // The leaf system's handles: every renderable the client would draw holds one
-// while it is in the system. Until the renderer sorts renderables into leaves,
-// the system only hands out handles, keeps each one's render group and marks,
-// and finds every renderable in the potentially visible set.
+// while it is in the system. The system only hands out handles, keeps each
+// one's render group and marks, and finds every renderable in the potentially
+// visible set.
+// Stand-in: waits for IClientLeafSystemEngine.
 #include "brodel1/containers/utllinkedlist.h"
 #include "client/entry/igamesystem.h"
 

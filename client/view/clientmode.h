@@ -26,15 +26,17 @@ public:
 	// Null before InitViewport and after ShutdownViewportPanels.
 	virtual panex::Panel* GetViewport() = 0;
 	virtual void ShutdownViewportPanels() = 0;
-	// Until the mode's own key, command and mouse handling lands it passes every key
-	// to the engine's bindings and leaves commands and mouse motion as they are.
+	// Passes every key to the engine's bindings and leaves commands and mouse
+	// motion as they are.
+	// Stand-in: waits for ClientModeShared::KeyInput.
 	virtual int KeyInput(int down, int keyNumber, const char* currentBinding) { return 1; }
 	virtual void CreateMove(float inputSampleTime, CUserCmd* cmd) {}
 	virtual void OverrideMouseInput(float* x, float* y) {}
 };
 
-// Until the viewport's own panels land, the viewport is an empty panel over the
-// client's root: it holds no dialogue or score panel, shows nothing and takes no input.
+// The viewport is an empty panel over the client's root: it holds no dialogue
+// or score panel, shows nothing and takes no input.
+// Stand-in: waits for CBaseViewport.
 class ClientModeShared : public IClientMode
 {
 public:
@@ -66,7 +68,8 @@ IClientMode* GetClientModeNormal();
 class CKRModeManager
 {
 public:
-	// Selects the game's mode. Until in-world panels land, no panel definitions are loaded.
+	// Selects the game's mode. No panel definitions are loaded.
+	// Stand-in: waits for CPanexScreenPanel.
 	void Init();
 	void LevelInit(const char* mapName);
 	void LevelShutdown();

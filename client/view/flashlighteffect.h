@@ -1,7 +1,7 @@
 #pragma once
-// The player's flashlight and the underwater "splish" emitter until the
-// renderer's projected lights and particle systems arrive: each keeps what it
-// was last told, so a view or a test can see it.
+// The player's flashlight and the underwater "splish" emitter: each keeps what
+// it was last told, so a view or a test can see it.
+// Stand-in: waits for CClientShadowMgr::CreateFlashlight.
 #include <string>
 #include <vector>
 

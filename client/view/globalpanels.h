@@ -1,9 +1,8 @@
 #pragma once
 // The client's permanent panels, one singleton each behind its interface
 // pointer, made under a root panel at start-up and destroyed at shutdown.
-// Until their own work lands (HUD text messages, the centre print, the loading
-// and paused pictures, message characters, the frame-rate readout, the network
-// graph and the debug overlay text) each is an empty panel that draws nothing.
+// Each is an empty panel that draws nothing.
+// Stand-in: waits for CHudTextMessage, CFPSPanel, CNetGraphPanel::Paint.
 #include "platform/engine/panex/panex_types.h"
 
 class CGlobalPanel

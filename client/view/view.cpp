@@ -5,8 +5,9 @@
 
 namespace
 {
-// Until the scene passes land, a frame draws no world: the view's share is the
-// GUI integration's pre-render step, after which the engine paints the panels.
+// A frame draws no world: the view's share is the GUI integration's pre-render
+// step, after which the engine paints the panels.
+// Stand-in: waits for ViewDrawScene.
 class CViewRender final : public IViewRender
 {
 public:
@@ -21,8 +22,9 @@ public:
 };
 CViewRender g_DefaultViewRender;
 
-// Until the "Shake" and "Fade" messages land, there is nothing to start, draw
-// or save: no shake is ever active, so the combined offset and roll stay zero.
+// There is nothing to start, draw or save: no shake is ever active, so the
+// combined offset and roll stay zero.
+// Stand-in: waits for screenshake_t, FadeCalculate.
 class CViewEffects final : public IViewEffects
 {
 public:

@@ -1,7 +1,8 @@
 #pragma once
-// The view's game systems that the client entry adds at start-up. Until their
-// own work lands (detail props, projected shadows, the visual benchmark) each
-// is a game system with nothing to do.
+// The view's game systems that the client entry adds at start-up. Each is a
+// game system with nothing to do.
+// Stand-in: waits for CDetailObjectSystem::BuildDetailObjectRenderLists,
+// CClientShadowMgr::ComputeShadowTextures.
 #include "client/entry/igamesystem.h"
 #include "client/view/clientleafsystem.h"
 #include "client/view/clientthinklist.h"

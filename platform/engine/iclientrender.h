@@ -1,8 +1,9 @@
 #pragma once
 // Engine services the client library binds at start-up by version string for
 // the drawing it does: models, the render view, engine effects, projected
-// shadows, static props and the game-UI functions. Their operations come with
-// the code that draws (models, the view renderer's passes, shadows, decals).
+// shadows, static props and the game-UI functions. They have only the
+// operations the client calls so far.
+// Stand-in: waits for ViewDrawScene, CClientShadowMgr::ComputeShadowTextures.
 
 #define VENGINE_HUDMODEL_INTERFACE_VERSION "VEngineModel012"
 #define VENGINE_RENDERVIEW_INTERFACE_VERSION "VEngineRenderView011"

@@ -22,8 +22,9 @@ protected:
 	~IMaterial() = default;
 };
 
-// What the graphics hardware can do. The client binds it at start-up; the
-// drawing code that asks it questions has not come yet.
+// What the graphics hardware can do. The client binds it at start-up and asks
+// it nothing so far.
+// Stand-in: waits for ViewDrawScene.
 class IMaterialSystemHardwareConfig
 {
 protected:

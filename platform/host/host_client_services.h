@@ -103,7 +103,8 @@ private:
 	std::set<std::string> m_missing;
 };
 
-// The drawing services the client binds but does not call yet.
+// The drawing services the client binds but does not call.
+// Stand-in: waits for ViewDrawScene.
 struct CHostClientRenderServices
 {
 	struct ModelRender final : IModelRender

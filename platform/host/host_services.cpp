@@ -331,7 +331,8 @@ void CHostEngineServer::Message_DetermineMulticastRecipients(bool usePAS, const 
 		memset(clientBits, 0, 8 * sizeof(uint32_t));
 }
 
-// The host keeps no saved games yet: every load falls back to the map text.
+// Restores the level from the saved game through the host's save code; false when there is none to
+// restore, and the level starts from its map text.
 bool CHostEngineServer::LoadGameState(const char* mapName, bool createPlayers)
 {
 	return m_loadGameState && m_loadGameState(mapName ? mapName : "", createPlayers);

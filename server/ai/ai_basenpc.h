@@ -433,7 +433,7 @@ public:
 	// 0 no, 1 yes, 2 yes by interrupting the script that runs.
 	virtual int CanPlayScriptedSequence(bool disregardState, int interruptLevel);
 	virtual int GetReloadActivity(CBaseEntity* hint);
-	// Prop doors in the way are opened by navigation, which has none to open yet.
+	// Stand-in: waits for CBasePropDoor.
 	virtual bool OnUpcomingPropDoor(AILocalMoveGoal_t* moveGoal, CBasePropDoor* door, float distClear,
 									AIMoveResult_t* result)
 	{
@@ -493,8 +493,8 @@ public:
 	void HoldInScene(float seconds);
 	bool HasAnyInterruptBesides(int condition) const;
 	virtual void AddLookTargetEntity(CBaseEntity* target, float importance, float duration) {}
-	// The motor's facing-target queue comes with navigation; the NPC turns through its ideal yaw meanwhile.
-	virtual void AddFacingTargetEntity(CBaseEntity* target, float importance, float duration) {}
+	// Hands the motor a facing target, which a moving NPC turns toward.
+	virtual void AddFacingTargetEntity(CBaseEntity* target, float importance, float duration);
 	virtual float CalcIdealYaw(const Vector& point);
 	bool IsMoving() override;
 	float GetTimeToNavGoal();
@@ -515,6 +515,8 @@ public:
 	void OnRestore() override;
 	// Forgets the schedule after a restore that cannot resume it.
 	void DiscardScheduleState();
+	// States, efficiencies and activities a save gave out of range become their spawn values.
+	void RestoreStatesInRange();
 
 	// --- components --------------------------------------------------------------------------------
 	bool CreateComponents();
@@ -808,7 +810,7 @@ public:
 	void SetEnemyOccluder(CBaseEntity* occluder) { m_hEnemyOccluder = occluder; }
 	CBaseEntity* GetEnemyOccluder() const { return m_hEnemyOccluder.Get(); }
 	CBaseCombatCharacter* GetEnemyCombatCharacter();
-	// Enemy memory: until it is built the last known position is where the enemy is, seen just now.
+	// From the enemy memory: where the enemy was last known to be, and when it was last seen.
 	virtual Vector GetEnemyLKP() const;
 	virtual float GetEnemyLastTimeSeen() const;
 	float EnemyDistance(CBaseEntity* enemy);
@@ -876,7 +878,8 @@ public:
 protected:
 	// The route, movement and cover tasks.
 	void StartScriptTask(const Task_t* task);
-	// Scenes come with scene entities; until then a scene plays while its time runs.
+	// A scene plays while its time runs.
+	// Stand-in: waits for CSceneEntity.
 	bool IsPlayingScene() const;
 	void StartMovementTask(const Task_t* task);
 	void RunMovementTask(const Task_t* task);

@@ -79,7 +79,7 @@ void CAI_BaseNPC::OnUpdateShotRegulator()
 	m_ShotRegulator.SetBurstShotCountRange(weapon->GetMinBurst(), weapon->GetMaxBurst());
 	m_ShotRegulator.SetRestInterval(weapon->GetMinRestTime(), weapon->GetMaxRestTime());
 	m_ShotRegulator.SetBurstInterval(weapon->GetFireRate(), weapon->GetFireRate());
-	// Behaviors that pace fire their own way come with the behavior set.
+	// Stand-in: waits for CAI_BehaviorBase.
 }
 
 void CAI_BaseNPC::OnChangeActiveWeapon(CBaseCombatWeapon* oldWeapon, CBaseCombatWeapon* newWeapon)
@@ -220,9 +220,8 @@ Vector CAI_BaseNPC::GetActualShootPosition(const Vector& shootOrigin)
 	CBaseEntity* enemy = GetEnemy();
 	if (!enemy)
 		return shootOrigin;
-	// The enemy's own velocity stands for its smoothed one until the entity keeps that.
 	return GetEnemyLKP() + (enemy->BodyTarget(shootOrigin, true) - enemy->GetAbsOrigin()) +
-		   enemy->GetAbsVelocity() * ai_lead_time.GetFloat();
+		   enemy->GetSmoothedVelocity() * ai_lead_time.GetFloat();
 }
 
 Vector CAI_BaseNPC::BodyTarget(const Vector&, bool noisy)
@@ -251,8 +250,7 @@ Vector CAI_BaseNPC::GetActualShootTrajectory(const Vector& shootOrigin)
 		AnglesToVectors(enemy->GetAbsAngles(), &forward, nullptr, nullptr);
 		forward.z = 0.0f;
 		NormalizeVector(forward);
-		// The enemy's own velocity stands for its smoothed one until the entity keeps that.
-		const Vector velocity = enemy->GetAbsVelocity();
+		const Vector velocity = enemy->GetSmoothedVelocity();
 		Vector heading = velocity;
 		NormalizeVector(heading);
 		const float along = std::max(0.0f, DotProduct(forward, heading));

@@ -14,6 +14,7 @@
 #include "platform/host/world/host_trace.h"
 #include "platform/testing/qv_testing.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/ai_navigation/ai_motor.h"
 #include "server/ai/ai_test_util.h"
 #include "server/ai/ai_memory.h"
 #include "server/ai/ai_shot.h"
@@ -314,7 +315,9 @@ TEST_F(NPCCombatTest, ASwimmingPlayerIsShotInTheWaterAheadThreeTimesInFive)
 {
 	ConnectPlayer(Vector(400, 0, 0));
 	player->SetAbsAngles(QAngle(0, 90, 0));
-	player->SetAbsVelocity(Vector(0, 100, 0));
+	// The smoothed velocity leads the shot, not a kick of this tick.
+	player->SetAbsVelocity(Vector(0, 0, -300));
+	player->m_vecSmoothedVelocity = Vector(0, 100, 0);
 	player->SetWaterLevel(3);
 	npc->GetEnemies()->UpdateMemory(player, player->GetAbsOrigin(), 0.0f, true);
 	npc->SetEnemy(player);
@@ -335,6 +338,19 @@ TEST_F(NPCCombatTest, ASwimmingPlayerIsShotInTheWaterAheadThreeTimesInFive)
 		if (DotProduct(npc->GetActualShootTrajectory(origin), splash) > 0.99999f)
 			++splashes;
 	EXPECT_EQ(splashes, 0) << "a shooter under water aims as usual";
+}
+
+TEST_F(NPCCombatTest, TheShotLeadsTheEnemyByItsSmoothedVelocity)
+{
+	ConnectPlayer(Vector(400, 0, 0));
+	player->SetAbsVelocity(Vector(300, 0, 0));
+	player->m_vecSmoothedVelocity = Vector(0, 100, 0);
+	npc->GetEnemies()->UpdateMemory(player, player->GetAbsOrigin(), 0.0f, true);
+	npc->SetEnemy(player);
+	ConVarValue lead("ai_lead_time", "0.5");
+	const Vector aim = npc->GetActualShootPosition(npc->EyePosition());
+	EXPECT_NEAR(aim.x, player->GetAbsOrigin().x, 0.01f) << "this tick's kick is no lead";
+	EXPECT_NEAR(aim.y, player->GetAbsOrigin().y + 50.0f, 0.01f) << "half a second of the smoothed velocity";
 }
 
 TEST_F(NPCCombatTest, ACrouchingNPCShootsFromLowCoverAt24Units)
@@ -393,4 +409,40 @@ TEST_F(NPCCombatTest, ANewWeaponSetsTheBurstsAndAllowsAShotAtOnce)
 	EXPECT_LE(npc->GetShotRegulator().NextShotTime(), g_engineGlobals->curtime);
 	EXPECT_FALSE(npc->GetShotRegulator().IsInRestInterval());
 	EXPECT_EQ(npc->GetShotRegulator().GetBurstShotsRemaining(), gun->GetMinBurst()) << "the test gun fires single shots";
+}
+
+TEST_F(NPCCombatTest, EachRangeAttackCountsAShotOfTheBurstAndTheLastStartsARest)
+{
+	CBaseCombatWeapon* gun = CapableGun();
+	npc->Weapon_Equip(gun);
+	CAI_ShotRegulator& regulator = npc->GetShotRegulator();
+	regulator.SetBurstShotCountRange(3, 3);
+	regulator.SetRestInterval(5.0f, 5.0f);
+	regulator.SetBurstInterval(0.25f, 0.25f);
+	regulator.Reset(true);
+	regulator.SetBurstShotsRemaining(2);
+	const float now = g_engineGlobals->curtime;
+
+	npc->OnRangeAttack1();
+	EXPECT_EQ(regulator.GetBurstShotsRemaining(), 1);
+	EXPECT_FALSE(regulator.IsInRestInterval());
+	EXPECT_FLOAT_EQ(npc->m_flNextAttack, regulator.NextShotTime()) << "the client learns the next shot";
+
+	npc->OnRangeAttack1();
+	EXPECT_TRUE(regulator.IsInRestInterval()) << "the burst's last shot";
+	EXPECT_FLOAT_EQ(regulator.NextShotTime(), now + 5.0f);
+	EXPECT_EQ(regulator.GetBurstShotsRemaining(), 3) << "a new burst is drawn";
+	EXPECT_FLOAT_EQ(npc->m_flNextAttack, now + 5.0f);
+}
+
+TEST_F(NPCCombatTest, AFacingTargetEntityGoesToTheMotor)
+{
+	EXPECT_EQ(npc->GetMotor()->FacingTargetCount(), 0);
+	npc->AddFacingTargetEntity(enemy, 1.0f, 2.0f);
+	ASSERT_EQ(npc->GetMotor()->FacingTargetCount(), 1);
+	Vector direction;
+	EXPECT_GT(npc->GetMotor()->GetFacingDirection(&direction), 0.0f);
+	EXPECT_GT(direction.x, 0.9f) << "toward the enemy along +x";
+	npc->AddFacingTargetEntity(nullptr, 1.0f, 2.0f);
+	EXPECT_EQ(npc->GetMotor()->FacingTargetCount(), 1) << "no entity, no target";
 }

@@ -321,7 +321,8 @@ bool CAI_BaseNPC::InnateWeaponLOSCondition(const Vector& own, const Vector& targ
 	if (trace.fraction == 1.0f)
 		return true;
 	CBaseEntity* hit = TraceHitEntity(trace);
-	// No vehicle carries a player yet, so only the enemy itself stands for the enemy.
+	// Only the enemy itself stands for the enemy, never a vehicle it rides.
+	// Stand-in: waits for IServerVehicle.
 	if (hit && hit == GetEnemy())
 		return true;
 	if (CBaseCombatCharacter* character = hit ? hit->GetCombatCharacter() : nullptr)

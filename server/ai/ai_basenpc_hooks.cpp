@@ -12,6 +12,7 @@
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_scriptedsequence.h"
 #include "server/ai_navigation/ai_hull.h"
+#include "server/ai_navigation/ai_motor.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai_navigation/ai_motor.h"
 #include "server/ai_navigation/ai_navigator.h"
@@ -60,12 +61,12 @@ void CAI_BaseNPC::OnScheduleChange()
 	VacateSquadSlot();
 	m_pNavigator->ClearGoal();
 	UnlockBestSound();
-	// Hint locks are released here once hints exist.
+	// Stand-in: waits for "info_hint".
 }
 
 int CAI_BaseNPC::GetReloadActivity(CBaseEntity* hint)
 {
-	// Low-cover hints come with hint nodes; without one the NPC reloads standing.
+	// Without a low-cover hint the NPC reloads standing.
 	if (!hint || !GetEnemy() || SelectWeightedSequence(ACT_RELOAD_LOW) < 0)
 		return ACT_RELOAD;
 	TraceResult trace;
@@ -73,10 +74,20 @@ int CAI_BaseNPC::GetReloadActivity(CBaseEntity* hint)
 	return trace.fraction != 1.0f ? ACT_RELOAD_LOW : ACT_RELOAD;
 }
 
+void CAI_BaseNPC::AddFacingTargetEntity(CBaseEntity* target, float importance, float duration)
+{
+	if (m_pMotor && target)
+		m_pMotor->AddFacingTarget(target, importance, duration);
+}
+
 void CAI_BaseNPC::OnRangeAttack1()
 {
-	// The shot regulator that paces bursts comes with shooting; the attack is stamped here.
 	m_flLastAttackTime = Now();
+	m_ShotRegulator.OnFiredWeapon();
+	// A burst just ended: the next one follows the weapon in hand.
+	if (m_ShotRegulator.IsInRestInterval())
+		OnUpdateShotRegulator();
+	m_flNextAttack = m_ShotRegulator.NextShotTime();
 }
 
 void CAI_BaseNPC::ForceStopMoving()

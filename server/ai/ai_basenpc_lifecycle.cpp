@@ -449,7 +449,6 @@ void CAI_BaseNPC::UpdateSleepState(bool inPVS)
 				Wake();
 		}
 	}
-	// Until hearing exists no sound is ever heard, so the walk over the danger sounds finds none.
 	if ((GetSoundInterests() & SOUND_DANGER) && !(m_spawnflags & SF_NPC_WAIT_TILL_SEEN) && GetBestSound(SOUND_DANGER))
 		Wake();
 }
@@ -494,7 +493,7 @@ void CAI_BaseNPC::CleanupOnDeath(CBaseEntity* culprit, bool fireDeathOutput)
 		if (CAI_ScriptedSequence* cine = GetCine())
 			cine->CancelScript();
 	}
-	// Hint nodes are locked through the hint manager once the node graph exists; the handle is all there is.
+	// Stand-in: waits for "info_hint".
 	m_pHintNode = nullptr;
 	if (fireDeathOutput)
 		m_OnDeath.FireOutput(culprit, this);
@@ -507,7 +506,7 @@ void CAI_BaseNPC::CleanupOnDeath(CBaseEntity* culprit, bool fireDeathOutput)
 		m_pSquad->RemoveMember(this, true);
 		m_pSquad = nullptr;
 	}
-	// The scenes the NPC plays in come with scene entities.
+	// Stand-in: waits for CSceneEntity.
 }
 
 void CAI_BaseNPC::UpdateOnRemove()

@@ -170,7 +170,7 @@ bool CAI_BaseNPC::FindCoverFromEnemy(bool nodesOnly, float minDistance, float ma
 
 bool CAI_BaseNPC::FindCoverFromSound(CSound*, Vector*)
 {
-	// Sounds have no positions the base can read until hearing exists.
+	// Stand-in: waits for CSound::GetSoundReactOrigin.
 	return false;
 }
 
@@ -187,7 +187,7 @@ bool CAI_BaseNPC::FindCoverFromBestSound(Vector* result)
 
 bool CAI_BaseNPC::IsMovingToHintWithEnemy()
 {
-	// Hint goals come with hint nodes; no goal is ever one yet.
+	// Stand-in: waits for "info_hint".
 	return true;
 }
 
@@ -458,7 +458,6 @@ void CAI_BaseNPC::StartMovementTask(const Task_t* task)
 	case TASK_GET_PATH_TO_TARGET_WEAPON:
 		if (!GetTarget())
 			return TaskFail(FAIL_NO_TARGET);
-		// No node lies near the weapon until the node graph exists.
 		if (m_pPathfinder->NearestNodeToPoint(GetTarget()->GetAbsOrigin()) == -1)
 			return TaskFail(FAIL_NO_ROUTE);
 		break;
@@ -506,12 +505,16 @@ void CAI_BaseNPC::StartMovementTask(const Task_t* task)
 		break;
 	}
 	case TASK_GET_PATH_TO_BESTSOUND:
-		if (!GetBestSound())
+		if (CSound* sound = GetBestSound())
+			routeTo(sound->GetSoundReactOrigin());
+		else
 			TaskFail(FAIL_NO_SOUND);
 		break;
 	case TASK_GET_PATH_TO_BESTSCENT:
-		// Scents are smelled once the senses smell: there is never a best scent yet.
-		TaskFail(FAIL_NO_SCENT);
+		if (CSound* scent = GetBestScent())
+			routeTo(scent->GetSoundOrigin());
+		else
+			TaskFail(FAIL_NO_SCENT);
 		break;
 
 	case TASK_RUN_PATH:
@@ -679,7 +682,7 @@ void CAI_BaseNPC::StartMovementTask(const Task_t* task)
 	case TASK_FIND_HINTNODE:
 	case TASK_FIND_LOCK_HINTNODE:
 	case TASK_LOCK_HINTNODE:
-		// The hint manager finds hints in the node graph; there are none to find or lock yet.
+		// Stand-in: waits for "info_hint", CAI_HintManager::FindHint.
 		if (!m_pHintNode.Get())
 			return TaskFail(FAIL_NO_HINT_NODE);
 		TaskComplete();

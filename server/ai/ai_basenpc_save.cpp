@@ -1,6 +1,7 @@
 // Saving an NPC beyond its field table: its schedule by name with a checksum of
 // its tasks, its condition sets by name, and what restoring does when the
 // schedule, sequence, enemy or target it had is gone.
+#include <algorithm>
 #include <cstring>
 
 #include "brodel1/checksum/checksum_crc.h"
@@ -8,12 +9,14 @@
 #include "platform/engine/globalvars.h"
 #include "platform/quenlib/qstrings.h"
 #include "server/ai/activities.h"
+#include "server/ai/activitylist.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai/ai_scriptedsequence.h"
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/ai_navigation/ai_network.h"
 #include "server/entity/isaverestore.h"
+#include "server/entity/saverestore_range.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/gamestringpool.h"
 
@@ -195,6 +198,7 @@ int CAI_BaseNPC::Restore(IRestore& restore)
 	const int failSchedule = m_failSchedule;
 	if (!BaseClass::Restore(restore))
 		return 0;
+	RestoreStatesInRange();
 	if (header.version > 2)
 	{
 		m_IdealSchedule = idealSchedule;
@@ -242,6 +246,23 @@ int CAI_BaseNPC::Restore(IRestore& restore)
 		m_bRefindPathAfterRestore = (header.flags & AIESH_HAD_NAVGOAL) != 0;
 	}
 	return 1;
+}
+
+void CAI_BaseNPC::RestoreStatesInRange()
+{
+	// Checked before anything reads them: a damaged save must not carry an impossible state into the game.
+	const char* owner = GetDebugName();
+	RestoreInRange(owner, "m_NPCState", m_NPCState, NPC_STATE_NONE, NPC_STATE_DEAD, NPC_STATE_NONE);
+	RestoreInRange(owner, "m_IdealNPCState", m_IdealNPCState, NPC_STATE_NONE, NPC_STATE_DEAD, NPC_STATE_IDLE);
+	RestoreInRange(owner, "m_Efficiency", m_Efficiency, AIE_NORMAL, AIE_DORMANT, int(AIE_NORMAL));
+	RestoreInRange(owner, "m_MoveEfficiency", m_MoveEfficiency, AIME_NORMAL, AIME_EFFICIENT, int(AIME_NORMAL));
+	RestoreInRange(owner, "m_SleepState", m_SleepState, AISS_AWAKE, AISS_WAITING_FOR_INPUT, int(AISS_AWAKE));
+	RestoreInRange(owner, "m_scriptState", m_scriptState, SCRIPT_PLAYING, SCRIPT_CUSTOM_MOVE_TO_MARK,
+				   int(SCRIPT_PLAYING));
+	const int lastActivity = std::max(ActivityList_HighestIndex(), LAST_SHARED_ACTIVITY - 1);
+	RestoreInRange(owner, "m_Activity", m_Activity, ACT_INVALID, lastActivity, 0);
+	RestoreInRange(owner, "m_IdealActivity", m_IdealActivity, ACT_INVALID, lastActivity, 0);
+	RestoreInRange(owner, "m_ScriptArrivalActivity", m_ScriptArrivalActivity, ACT_INVALID, lastActivity, -1);
 }
 
 void CAI_BaseNPC::DiscardScheduleState()

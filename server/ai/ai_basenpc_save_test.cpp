@@ -13,6 +13,7 @@
 #include "server/ai/activities.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_schedule.h"
+#include "server/ai/ai_scriptedsequence.h"
 #include "server/ai/ai_senses.h"
 #include "server/effects/soundent.h"
 #include "server/ai/ai_test_util.h"
@@ -66,6 +67,23 @@ public:
 	bool IsIgnored(int condition) const { return !m_InverseIgnoreConditions.IsBitSet(condition - AI_GLOBAL_BASE); }
 	float NextGroundCheck() const { return m_flCheckOnGroundTime; }
 	void SetNextGroundCheck(float time) { m_flCheckOnGroundTime = time; }
+	// What a damaged save might hold: the value stored as the fields' bytes, never through their types.
+	void SetImpossibleStates(int32_t value)
+	{
+		std::memcpy(&m_NPCState, &value, sizeof(value));
+		std::memcpy(&m_IdealNPCState, &value, sizeof(value));
+		m_Efficiency = m_MoveEfficiency = m_SleepState = m_scriptState = value;
+		m_Activity = m_IdealActivity = value;
+		m_lifeState = m_takedamage = m_MoveType = m_MoveCollide = value;
+	}
+	int32_t RawState() const
+	{
+		int32_t raw;
+		std::memcpy(&raw, &m_NPCState, sizeof(raw));
+		return raw;
+	}
+	int Efficiency() const { return m_Efficiency; }
+	int ScriptState() const { return m_scriptState; }
 };
 } // namespace
 QV_ENTITY_FACTORY(test_save_npc, CSaveNPC);
@@ -241,4 +259,42 @@ TEST_F(NPCSaveTest, WhatBlocksTheEnemyAndTheNextGroundCheckComeBack)
 	ASSERT_NE(pillar, nullptr);
 	EXPECT_EQ(restored->GetEnemyOccluder(), pillar);
 	EXPECT_NEAR(restored->NextGroundCheck(), nextCheck, 0.01f);
+}
+
+TEST_F(NPCSaveTest, StatesADamagedSaveGivesOutOfRangeBecomeTheirSpawnValues)
+{
+	// 1929379843 is what a damaged save once gave an NPC as its state; -5 lies below every range.
+	for (const int32_t impossible : {1929379843, -5})
+	{
+		CSaveNPC* npc = Spawn("damaged");
+		TestHost().RunTicks(3);
+		npc->SetImpossibleStates(impossible);
+		HostSaveFile save = Capture();
+
+		DeveloperLevel developer(1);
+		qv::LogCapture log;
+		ASSERT_TRUE(TestHost().LoadGameFrom(WriteHostSaveFile(save), "test")) << TestHost().LastError();
+		CServerGameDLL::EndRestoreEntities();
+		CSaveNPC* restored = Named("damaged");
+		ASSERT_NE(restored, nullptr);
+		EXPECT_EQ(restored->RawState(), NPC_STATE_NONE) << impossible;
+		EXPECT_EQ(restored->m_IdealNPCState, NPC_STATE_IDLE) << impossible;
+		EXPECT_EQ(restored->Efficiency(), AIE_NORMAL) << impossible;
+		EXPECT_EQ(restored->GetMoveEfficiency(), AIME_NORMAL) << impossible;
+		EXPECT_EQ(restored->GetSleepState(), AISS_AWAKE) << impossible;
+		EXPECT_EQ(restored->ScriptState(), SCRIPT_PLAYING) << impossible;
+		EXPECT_EQ(restored->GetIdealActivity(), 0) << impossible;
+		EXPECT_EQ(restored->GetLifeState(), LIFESTATE_ALIVE) << impossible;
+		EXPECT_EQ(restored->GetTakeDamage(), DAMAGEABLE_NO) << impossible;
+		EXPECT_EQ(restored->GetMoveType(), MOVETYPE_NONE) << impossible;
+		EXPECT_EQ(restored->GetMoveCollide(), COLLIDEMODE_DEFAULT) << impossible;
+		const std::string expected = "damaged: restored m_NPCState " + std::to_string(impossible) +
+									 " is out of range (0..7); it becomes 0";
+		EXPECT_NE(log.Warnings().find(expected), std::string::npos) << log.Warnings();
+		EXPECT_NE(log.Warnings().find("restored m_MoveType"), std::string::npos) << log.Warnings();
+		TestHost().RunTicks(3);
+		TestHost().EndLevel();
+		qv::LogCapture quiet;
+		ASSERT_TRUE(TestHost().StartLevel("office1"));
+	}
 }

@@ -151,7 +151,8 @@ void CAI_BaseNPC::MoveOrder(const Vector& goal, CAI_BaseNPC**, int)
 
 bool CAI_BaseNPC::FindNearestValidGoalPos(const Vector& target, Vector* result)
 {
-	// Routes to the spot come with the orders' movement; here the spot itself, when the hull fits there.
+	// The spot itself, when the hull fits there.
+	// Stand-in: waits for CAI_Pathfinder::BuildRoute.
 	TraceResult trace;
 	UTIL_TraceHull(target, target + Vector(0, 0, 0.01f), AI_HullMins(GetHullType()), AI_HullMaxs(GetHullType()),
 				   kHullFitMask, this, 0, &trace);

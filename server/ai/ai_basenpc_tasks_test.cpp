@@ -7,6 +7,7 @@
 
 #include "platform/engine/globalvars.h"
 #include "platform/host/qvhost.h"
+#include "platform/host/world/host_trace.h"
 #include "platform/testing/qv_testing.h"
 #include "server/ai/activities.h"
 #include "server/ai/ai_basenpc.h"
@@ -21,6 +22,8 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/util_shared.h"
+#include "server/effects/soundent.h"
+#include "server/ai/ai_senses.h"
 
 namespace
 {
@@ -57,6 +60,9 @@ public:
 	std::string FailText() const { return m_ScheduleState.taskFailureText ? m_ScheduleState.taskFailureText : ""; }
 	int InterruptPass() const { return m_ScheduleState.iTaskInterrupt; }
 	int Memory() const { return m_afMemory; }
+	// Hears combat and smells carcasses.
+	int GetSoundInterests() override { return soundInterests; }
+	int soundInterests = 0x2017;
 	Task_t m_task = {0, 0.0f};
 };
 } // namespace
@@ -229,4 +235,31 @@ TEST_F(TaskTest, RouteTasksWithoutARunCompleteOnTheirFirstRun)
 	EXPECT_FALSE(npc->TaskIsComplete());
 	npc->Run();
 	EXPECT_TRUE(npc->TaskIsComplete());
+}
+
+TEST_F(TaskTest, PathsToTheBestSoundAndScentLeadWhereTheyWere)
+{
+	// An NPC on a floor, where routes can be built.
+	TestHost().EngineTrace().AddWorldBox(Vector(-2048, -2048, -16), Vector(2048, 2048, 0), 1);
+	npc->CapabilitiesAdd(0x1); // walks
+	npc->soundInterests = SOUND_COMBAT | SOUND_CARCASS;
+	const Vector noise = npc->GetAbsOrigin() + Vector(120, 0, 0);
+	const Vector carcass = npc->GetAbsOrigin() + Vector(0, 90, 0);
+	struct
+	{
+		int task, type;
+		Vector where;
+	} cases[] = {{TASK_GET_PATH_TO_BESTSOUND, SOUND_COMBAT, noise}, {TASK_GET_PATH_TO_BESTSCENT, SOUND_CARCASS, carcass}};
+	for (const auto& c : cases)
+	{
+		CSoundEnt::InsertSound(c.type, c.where, 500, 5.0f);
+		npc->GetSenses()->Listen();
+		npc->GetNavigator()->ClearGoal();
+		npc->Start(c.task);
+		ASSERT_FALSE(npc->Failed()) << c.task;
+		ASSERT_TRUE(npc->GetNavigator()->IsGoalActive()) << c.task;
+		EXPECT_NEAR(npc->GetNavigator()->GetGoalPos().DistTo(c.where), 0.0f, 1.0f) << c.task;
+		npc->Run();
+		EXPECT_TRUE(npc->TaskIsComplete()) << "complete on the first run";
+	}
 }

@@ -1,7 +1,7 @@
 #pragma once
-// What the NPC asks of a scripted sequence that has taken it. The sequence
-// entity itself comes with scripted sequences; until then this is the face the
+// What the NPC asks of a scripted sequence that has taken it: the face the
 // NPC sees, and a test can play one.
+// Stand-in: waits for "scripted_sequence".
 #include "server/entity/baseentity.h"
 
 // Spawn flag of a sequence that gives its NPC the pre-action idle from the start.

@@ -1,6 +1,6 @@
 #pragma once
-// Hint nodes' search criteria. The hint entities and their manager's searches
-// come with the node graph; the schedule texts already read the flags.
+// Hint nodes' search criteria; the schedule texts already read the flags.
+// Stand-in: waits for "info_hint", CAI_HintManager::FindHint.
 #include "brodel1/math/vector.h"
 #include "server/entry/string_t.h"
 

@@ -525,7 +525,7 @@ bool CAI_Pathfinder::IsLinkUsable(CAI_Link* link, int fromId)
 	CAI_BaseNPC* npc = GetOuter();
 	if (link->m_LinkInfo & bits_LINK_OFF)
 	{
-		// Dynamic links that let named NPCs through come with the dynamic link entities.
+		// Stand-in: waits for CAI_DynamicLink.
 		return false;
 	}
 	const int hull = npc->GetHullType();

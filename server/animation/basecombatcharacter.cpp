@@ -38,7 +38,8 @@ void* SendProxy_SendBaseCombatCharacterLocalDataTable(const SendProp*, const voi
 	const CBaseEntity* character = static_cast<const CBaseEntity*>(structBase);
 	if (character->IsPlayer())
 		recipients->SetRecipient(character->entindex() - 1);
-	// A vehicle's passenger would be added here; no vehicle carries one yet.
+	// A vehicle's passenger would be added here.
+	// Stand-in: waits for IServerVehicle.
 	return const_cast<void*>(data);
 }
 } // namespace

@@ -162,7 +162,8 @@ public:
 
 	void SetBloodColor(int color) { m_bloodColor = color; }
 	int GetCurrentWeaponProficiency() const { return m_CurrentWeaponProficiency; }
-	// The identifier a barnacle sends its victim when it lets go; none until barnacles exist.
+	// The identifier a barnacle sends its victim when it lets go; none so far.
+	// Stand-in: waits for "npc_barnacle".
 	static int g_interactionBarnacleVictimReleased;
 
 	// Fields, in the order of the description.

@@ -171,5 +171,6 @@ bool CBaseCombatCharacter::Weapon_IsOnGround(CBaseCombatWeapon* weapon)
 	return std::fabs(weapon->WorldSpaceCenter().z - GetAbsOrigin().z) < 12.0f;
 }
 
-// Items are not entities of their own kind yet, so there is no health item to find.
+// There is no health item to find.
+// Stand-in: waits for CItem, "item_healthkit".
 CBaseEntity* CBaseCombatCharacter::FindHealthItem(const Vector&, const Vector&) { return nullptr; }

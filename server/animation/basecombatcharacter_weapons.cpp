@@ -194,8 +194,8 @@ CBaseEntity* CBaseCombatCharacter::Weapon_Create(const char* className)
 
 bool CBaseCombatCharacter::Weapon_CanSwitchTo(CBaseCombatWeapon* weapon)
 {
-	// A player in a vehicle that keeps its standard weapons holstered would be refused here;
-	// no vehicle seats a player yet.
+	// A player in a vehicle that keeps its standard weapons holstered would be refused here.
+	// Stand-in: waits for IServerVehicle.
 	if (!weapon->HasAnyAmmo())
 	{
 		int type = weapon->GetPrimaryAmmoType();

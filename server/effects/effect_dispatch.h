@@ -1,7 +1,7 @@
 #pragma once
 // Client effects sent by name with one record, and the server's effects
-// interface. Until the effect dispatch and the effects interface are built,
-// both record each call (effect_record.h) instead of sending it.
+// interface. Both record each call (effect_record.h) instead of sending it.
+// Stand-in: waits for CTEEffectDispatch.
 #include "brodel1/math/vector.h"
 
 class CBaseEntity;

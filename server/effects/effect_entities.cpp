@@ -1,6 +1,7 @@
 // Effect entity classes that exist by name before their behaviour: a bullet
 // under water ("waterbullet") and the temporary-entity tester ("te_tester").
-// Each is made by class name and otherwise does nothing yet.
+// Each is made by class name and otherwise does nothing.
+// Stand-in: waits for CBaseTempEntity.
 #include "server/entry/entityfactory.h"
 #include "server/entity/pointentity.h"
 

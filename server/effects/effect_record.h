@@ -1,7 +1,8 @@
 #pragma once
-// Until the client effects, temporary entities, the effects interface and the
-// sound list NPCs hear are built, what the server asks of them is written down
-// here, one line per call, and printed at developer level 2. Tests read the lines.
+// What the server asks of the client effects and the temporary entities is
+// written down here, one line per call, and printed at developer level 2.
+// Tests read the lines.
+// Stand-in: waits for CBaseTempEntity, CTEEffectDispatch.
 #include <string>
 #include <vector>
 

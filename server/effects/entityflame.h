@@ -1,7 +1,8 @@
 #pragma once
-// The fire and dissolve effect entities an animated entity asks for. Until the
-// effect entities land they cannot be made: Create answers null and the
-// callers carry on without the effect.
+// The fire and dissolve effect entities an animated entity asks for. They
+// cannot be made yet: Create answers null and the callers carry on without
+// the effect.
+// Stand-in: waits for "entityflame", "env_entity_dissolver".
 #include "server/entity/baseentity.h"
 
 class CEntityFlame : public CBaseEntity

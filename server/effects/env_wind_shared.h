@@ -1,7 +1,7 @@
 #pragma once
-// The wind both libraries compute alike from the same seed. Until the wind
-// entity lands nothing makes it blow: the velocity is what the last level start
-// set, calm.
+// The wind both libraries compute alike from the same seed. Nothing makes it
+// blow: the velocity is what the last level start set, calm.
+// Stand-in: waits for CEnvWind.
 struct Vector;
 
 // Every level starts calm.

@@ -13,8 +13,8 @@ void ExplosionCreate(const Vector& centre, const QAngle&, CBaseEntity* owner, in
 				 radius, doDamage ? " damaging" : "", owner ? owner->GetClassname() : "none");
 	if (!doDamage)
 		return;
-	// The blast hurts now; until the explosion entity exists its owner stands
-	// as inflictor and attacker.
+	// The blast hurts now, its owner standing as inflictor and attacker.
+	// Stand-in: waits for CEnvExplosion.
 	float reach = radius > 0 ? static_cast<float>(radius) : static_cast<float>(static_cast<int>(magnitude * 2.5f));
 	CTakeDamageInfo info(owner, owner, static_cast<float>(magnitude), DMG_BLAST);
 	RadiusDamage(info, centre, reach, 0, nullptr);

@@ -1,7 +1,8 @@
 #pragma once
-// Explosions. Until the explosion entity is built, each request is recorded
-// (effect_record.h) in place of its fireball, and a damaging one deals its
-// blast through RadiusDamage. Screen shakes are the server utilities'.
+// Explosions. Each request is recorded (effect_record.h) in place of its
+// fireball, and a damaging one deals its blast through RadiusDamage. Screen
+// shakes are the server utilities'.
+// Stand-in: waits for CEnvExplosion.
 #include "server/entry/util_messages.h"
 
 struct QAngle;

@@ -1,6 +1,7 @@
 #pragma once
-// Ragdoll magnets pull the bodies of characters that die near them. No magnet
-// entity exists yet, so no character is ever pulled.
+// Ragdoll magnets pull the bodies of characters that die near them; none is
+// found, so no character is pulled.
+// Stand-in: waits for CRagdollMagnet.
 struct Vector;
 class CBaseEntity;
 

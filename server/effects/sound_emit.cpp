@@ -1,6 +1,6 @@
-// Entity sounds. Until the sound emitter resolves script entries into waves,
-// volumes and levels, the entry's name goes to the engine as it is, at full
-// volume on the automatic channel with normal attenuation.
+// Entity sounds. The entry's name goes to the engine as it is, at full volume
+// on the automatic channel with normal attenuation.
+// Stand-in: waits for CSoundEmitterSystem::EmitSound.
 #include "platform/engine/ienginesound.h"
 #include "server/entity/baseentity.h"
 #include "server/entry/engine_interfaces.h"

@@ -21,8 +21,9 @@ class CBasePlayer;
 
 class IRecipientFilter;
 
-// A looping sound on an entity's channel. Until sound envelopes land a patch
-// holds what it was last asked for and plays at once, without slides.
+// A looping sound on an entity's channel. A patch holds what it was last asked
+// for and plays at once, without slides.
+// Stand-in: waits for CSoundEnvelope.
 struct CSoundPatch
 {
 	int entityIndex = 0;
@@ -32,7 +33,7 @@ struct CSoundPatch
 	bool playing = false;
 	float volume = 0.0f;
 	float pitch = 0.0f;
-	// Commands queued and not yet run; they run when envelopes land.
+	// Commands queued and not yet run.
 	struct Command
 	{
 		float delay, duration;
@@ -42,9 +43,10 @@ struct CSoundPatch
 	std::vector<Command> commands;
 };
 
-// The one controller of looping sound envelopes. Until sound envelopes land
-// there are no looping sounds to check, every call is recorded
-// (effect_record.h), and a pitch or volume change jumps to its end value.
+// The one controller of looping sound envelopes. There are no looping sounds
+// to check, every call is recorded (effect_record.h), and a pitch or volume
+// change jumps to its end value.
+// Stand-in: waits for CSoundEnvelope.
 class CSoundEnvelopeController
 {
 public:

@@ -1,7 +1,8 @@
 #pragma once
-// The one way the server sends temporary entities. Until the temporary-entity
-// family is built, each operation drops the predicting player from the filter
-// and records the send (effect_record.h) instead of sending it.
+// The one way the server sends temporary entities. Each operation drops the
+// predicting player from the filter and records the send (effect_record.h)
+// instead of sending it.
+// Stand-in: waits for CBaseTempEntity.
 #include "server/entry/predictionsystem.h"
 
 class IRecipientFilter;

@@ -9,6 +9,7 @@
 #include "server/entity/entitylist.h"
 #include "server/entity/isaverestore.h"
 #include "server/entity/saverestore_ops.h"
+#include "server/entity/saverestore_range.h"
 #include "server/entity/saverestore_utlvector.h"
 #include "server/entry/util.h"
 #include "server/physics/physics_links.h"
@@ -76,6 +77,12 @@ CThinkContextsSaveDataOps g_ThinkContextsSaveDataOps;
 
 ISaveRestoreOps* GetThinkContextsSaveDataOps() { return &g_ThinkContextsSaveDataOps; }
 
+void RestoreRangeWarning(const char* owner, const char* fieldName, int value, int first, int last, int now)
+{
+	DevWarning("%s: restored %s %d is out of range (%d..%d); it becomes %d\n", owner, fieldName, value, first, last,
+			   now);
+}
+
 int CBaseEntity::Save(ISave& save) { return save.WriteAll(this, GetDataDescMap()) ? 1 : 0; }
 
 int CBaseEntity::Restore(IRestore& restore)
@@ -84,6 +91,18 @@ int CBaseEntity::Restore(IRestore& restore)
 	int status = restore.ReadAll(this, GetDataDescMap()) ? 1 : 0;
 	// The name came back with the fields, past SetName: the name search's index learns it here.
 	gEntList.EntityNameChanged(this);
+
+	// A damaged save must not leave a kind of life, damage, movement or solidity there is none of.
+	const char* owner = GetDebugName();
+	// One past dead: a player waiting to respawn.
+	RestoreInRange(owner, "m_lifeState", m_lifeState, LIFESTATE_ALIVE, LIFESTATE_DEAD + 1, int(LIFESTATE_ALIVE));
+	RestoreInRange(owner, "m_takedamage", m_takedamage, DAMAGEABLE_NO, DAMAGEABLE_YES, int(DAMAGEABLE_NO));
+	RestoreInRange(owner, "m_MoveType", m_MoveType, MOVETYPE_NONE, MOVETYPE_CUSTOM, int(MOVETYPE_NONE));
+	RestoreInRange(owner, "m_MoveCollide", m_MoveCollide, COLLIDEMODE_DEFAULT, COLLIDEMODE_FLY_SLIDE,
+				   int(COLLIDEMODE_DEFAULT));
+	int solid = m_Collision.GetSolid();
+	if (!RestoreInRange(owner, "m_Solid", solid, SHAPE_NONE, SHAPE_VPHYSICS, int(SHAPE_NONE)))
+		m_Collision.SetSolid(SHAPE_NONE);
 
 	// Positions were saved relative to the landmark; a child's are relative to its parent already.
 	CGameSaveRestoreInfo* info = restore.GetGameSaveRestoreInfo();

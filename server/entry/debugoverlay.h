@@ -13,8 +13,7 @@ void DebugOverlay_BoxAngles(const Vector& origin, const Vector& mins, const Vect
 							int g, int b, int a, float duration);
 void DebugOverlay_Box(const Vector& origin, const Vector& mins, const Vector& maxs, int r, int g, int b, int a,
 					  float duration);
-// A line. Drawn wherever it lies: culling against the viewer comes with the
-// developer tools' overlay work.
+// A line. Drawn wherever it lies, never culled against the viewer.
 void DebugOverlay_Line(const Vector& start, const Vector& end, int r, int g, int b, bool noDepthTest, float duration);
 // A line with both ends raised by 0.1, so that a trace along a surface shows.
 void DebugOverlay_RaisedLine(const Vector& start, const Vector& end, int r, int g, int b, bool noDepthTest,

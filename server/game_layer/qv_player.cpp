@@ -107,7 +107,7 @@ void QVplayer::SetupVisibility(CBaseEntity* viewEntity, unsigned char* pvs, int 
 void QVplayer::PreThink()
 {
 	BaseClass::PreThink();
-	// The double's take-over step comes with the double.
+	// Stand-in: waits for QVplayerNPC.
 }
 
 // --- user commands --------------------------------------------------------------------

@@ -12,8 +12,9 @@
 #include "server/player/kr2_player.h"
 
 // The player's double, an AI actor that takes the player's place in scripted
-// scenes. It comes with the double's own entity; until then there is none, so
-// a spawn links no companion and the pre-think's take-over step does nothing.
+// scenes. There is none, so a spawn links no companion and the pre-think's
+// take-over step does nothing.
+// Stand-in: waits for QVplayerNPC.
 extern CBaseEntity* g_pPlayerNPC;
 
 class QVplayer : public CKR2_Player, public CQVGameEventListener

@@ -1,5 +1,6 @@
-// The attack helicopter. Until it lands only the variables the ammunition
-// table names for its gun exist.
+// The attack helicopter: only the variables the ammunition table names for
+// its gun.
+// Stand-in: waits for CNPC_AttackHelicopter.
 #include "brodel1/convar/convar.h"
 
 namespace

@@ -66,6 +66,7 @@ void PhysAssociateModel(IPhysicsObject* object, int modelIndex);
 void PhysForgetModel(IPhysicsObject* object);
 void PhysForgetAllModels();
 
-// Ragdolls come with the ragdoll props; until then none is made.
+// None is made.
+// Stand-in: waits for CRagdollProp.
 CBaseEntity* SpawnRagdollFromModelName(CBaseEntity* owner, const char* modelName, const Vector& origin,
 									   const QAngle& angles, int collisionGroup);

@@ -56,7 +56,7 @@ public:
 	void SetFadeDistance(float minDistance, float maxDistance);
 	void ForceFadeScaleAlwaysVisible();
 	void CopyFadeFrom(CBreakableProp* other);
-	// The physics gun's side of the prop (the gun comes with the player's weapons).
+	// The physics gun's side of the prop.
 	bool CanPhysGunPickup(CBasePlayer* player, int reason);
 	virtual void OnPhysGunPickup(CBasePlayer* player, int reason);
 	virtual void OnPhysGunDrop(CBasePlayer* player, int reason);

@@ -1,7 +1,7 @@
 #pragma once
-// Bodies and pieces the physics glue makes of a dead character. Server-side
-// ragdolls and gib models are not built yet: no ragdoll is made and no gibs
-// are thrown, so callers fall back to what they do without them.
+// Bodies and pieces the physics glue makes of a dead character. No ragdoll is
+// made and no gibs are thrown, so callers fall back to what they do without them.
+// Stand-in: waits for CRagdollProp, CGib.
 class CBaseAnimating;
 class CBaseEntity;
 class CTakeDamageInfo;

@@ -166,8 +166,9 @@ public:
 };
 
 extern CGameRules* g_gameRules;
-// Set while the multiplayer rules end the game or change the level; until
-// those rules land nothing sets it.
+// Set while the multiplayer rules end the game or change the level; nothing
+// sets it.
+// Stand-in: waits for CMultiplayRules.
 extern bool g_fGameOver;
 
 // The record through which a rules class is made by name; each class has one static instance.

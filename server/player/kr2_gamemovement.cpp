@@ -9,7 +9,8 @@ void CKRPlayerMove::SetupMove(CBasePlayer* player, CUserCmd* command, IMoveHelpe
 {
 	CPlayerMove::SetupMove(player, command, helper, move);
 	move->m_bIsSprinting = player->IsSprinting();
-	// A vehicle would set up its own part of the move here; no player rides one yet.
+	// A vehicle would set up its own part of the move here.
+	// Stand-in: waits for IServerVehicle.
 }
 
 void CKRPlayerMove::FinishMove(CBasePlayer* player, CUserCmd* command, PlayerMoveData* move)

@@ -6,12 +6,14 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/random.h"
 #include "shared/ammodef.h"
+#include "server/ai/ai_basenpc.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/globalstate.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/player/gamerules_proxy.h"
+#include "server/player/player.h"
 #include "server/player/voice_gamemgr.h"
 
 REGISTER_GAMERULES_CLASS(CKestrune2);
@@ -19,6 +21,8 @@ REGISTER_GAMERULES_CLASS(CKestrune2);
 namespace
 {
 ConVar sv_robust_explosions("sv_robust_explosions", "1", 0x2000);
+// The capability bit by which an NPC refuses blasts that look round what shields it.
+constexpr unsigned kCapNoRobustRadiusDamage = 0x80000000u;
 ConVar sk_dmg_inflict_scale1("sk_dmg_inflict_scale1", "1.50", 0x2000);
 ConVar sk_dmg_inflict_scale2("sk_dmg_inflict_scale2", "1.00", 0x2000);
 ConVar sk_dmg_inflict_scale3("sk_dmg_inflict_scale3", "0.75", 0x2000);
@@ -178,14 +182,19 @@ float CKestrune2::GetAutoAimScale(CBasePlayer*)
 
 bool CKestrune2::ShouldUseRobustRadiusDamage(CBaseEntity* entity)
 {
-	// An NPC may also refuse through its capability bits once the AI core lands.
-	return sv_robust_explosions.GetInt() != 0 && entity && entity->IsNPC();
+	if (sv_robust_explosions.GetInt() == 0 || !entity || !entity->IsNPC())
+		return false;
+	// An NPC may refuse the robust blast through its capability bits.
+	const CAI_BaseNPC* npc = dynamic_cast<const CAI_BaseNPC*>(entity);
+	return !npc || (static_cast<unsigned>(npc->CapabilitiesGet()) & kCapNoRobustRadiusDamage) == 0;
 }
 
 bool CKestrune2::ClientCommand(const char* command, CBaseEntity* player)
 {
-	// What the voice manager leaves goes to the player's own commands once players exist.
-	return BaseClass::ClientCommand(command, player);
+	if (BaseClass::ClientCommand(command, player))
+		return true;
+	CBasePlayer* owner = ToBasePlayer(player);
+	return owner && owner->ClientCommand(command);
 }
 
 float CKestrune2::AdjustPlayerDamageInflicted(float damage)

@@ -9,18 +9,24 @@
 #include "platform/engine/dt_send.h"
 #include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
+#include "platform/host/host_clients.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 #include "shared/ammodef.h"
+#include "server/ai/ai_basenpc.h"
+#include "server/ai/ai_test_util.h"
 #include "server/animation/combat_test_util.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/globalstate.h"
 #include "server/entity/sendprop.h"
 #include "server/entry/createentity.h"
+#include "server/entry/entityfactory.h"
+#include "server/entry/util.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/player/kr2_classes.h"
 #include "server/player/kr2_gamerules.h"
+#include "server/player/player.h"
 
 namespace
 {
@@ -296,4 +302,47 @@ TEST_F(KR2RulesTest, TheDefaultRelationshipTableAsTheRulesFillIt)
 	ASSERT_TRUE(TestHost().StartLevel("office1"));
 	EXPECT_EQ(DefaultRelationship(CLASS_PLAYER, CLASS_ANTLION)->disposition, D_HT);
 	EXPECT_EQ(DefaultRelationship(CLASS_PLAYER, CLASS_ANTLION)->priority, 0);
+}
+
+namespace
+{
+// An NPC whose capability bits a test sets.
+class CCapableNPC : public CAI_BaseNPC
+{
+public:
+	QV_CLASS(CCapableNPC, CAI_BaseNPC);
+	int CapabilitiesGet() const override { return caps; }
+	int caps = 0;
+};
+} // namespace
+QV_ENTITY_FACTORY(test_capable_npc, CCapableNPC);
+
+TEST_F(KR2RulesTest, RobustBlastsReachNPCsThatDoNotRefuseThemByTheirCapabilities)
+{
+	auto* npc = static_cast<CCapableNPC*>(CreateEntityByName("test_capable_npc"));
+	ASSERT_NE(npc, nullptr);
+	CBaseEntity* thing = CreateEntityByName("info_target");
+	EXPECT_TRUE(rules->ShouldUseRobustRadiusDamage(npc));
+	npc->caps = static_cast<int>(0x80000000u);
+	EXPECT_FALSE(rules->ShouldUseRobustRadiusDamage(npc)) << "the refusing bit";
+	npc->caps = 0x2000;
+	EXPECT_TRUE(rules->ShouldUseRobustRadiusDamage(npc));
+	EXPECT_FALSE(rules->ShouldUseRobustRadiusDamage(thing)) << "not an NPC";
+	{
+		ConVarValue off("sv_robust_explosions", "0");
+		EXPECT_FALSE(rules->ShouldUseRobustRadiusDamage(npc));
+	}
+	UTIL_Remove(npc);
+	UTIL_Remove(thing);
+}
+
+TEST_F(KR2RulesTest, ACommandTheVoiceManagerLeavesGoesToThePlayersOwn)
+{
+	ASSERT_TRUE(TestHost().Clients().Connect(1, "Speaker"));
+	CBasePlayer* player = ToBasePlayer(CBaseEntity::FromEdictIndex(1));
+	ASSERT_NE(player, nullptr);
+	EXPECT_TRUE(rules->ClientCommand("emit", player)) << "the base game's player plays a sound for it";
+	EXPECT_FALSE(rules->ClientCommand("no_such_command", player));
+	EXPECT_FALSE(rules->ClientCommand("emit", nullptr));
+	TestHost().Clients().Disconnect(1, "done");
 }

@@ -103,8 +103,8 @@ void CKR2_Player::CheckBarnacleHold()
 
 bool CKR2_Player::HandleInteraction(int interactionType, void* data, CBaseCombatCharacter* sourceEntity)
 {
-	// Barnacles are the only ones who speak to the player this way; until they exist the
-	// release has no identifier and nothing grabs.
+	// Barnacles are the only ones who speak to the player this way.
+	// Stand-in: waits for "npc_barnacle".
 	const int released = CBaseCombatCharacter::g_interactionBarnacleVictimReleased;
 	if (released != 0 && interactionType == released)
 	{

@@ -178,7 +178,8 @@ bool CKR2_Player::CommanderFindGoal(CommanderGoal_t* goal)
 	Vector forward;
 	EyeVectors(&forward);
 	const Vector eye = EyePosition();
-	// Carried objects come with the gravity weapon; until then only the player is skipped.
+	// Only the player is skipped, not an object it carries.
+	// Stand-in: waits for CWeaponPhysCannon.
 	CTraceFilterSkipTwoEntities filter(this, nullptr, kGoalTraceCollisionGroup);
 	TraceResult trace;
 	UTIL_TraceLine(eye, eye + forward * kGoalTraceLength, kGoalTraceMask, &filter, &trace);

@@ -129,7 +129,7 @@ int CBasePlayer::OnTakeDamage(const CTakeDamageInfo& inputInfo)
 		info.SetDamage(0.0f);
 	float healthBefore = static_cast<float>(GetHealth());
 
-	// Vehicles carry no damage rules of their own until vehicles exist.
+	// Stand-in: waits for IServerVehicle.
 	if (GetFlags() & FL_GODMODE)
 		return 0;
 	if ((m_debugOverlays & kOverlayBuddha) && GetHealth() - info.GetDamage() <= 0.0f)
@@ -394,7 +394,8 @@ void CBasePlayer::SetSuitUpdate(const char* name, bool group, int suppression)
 			entry = 0;
 		return;
 	}
-	// Sentence groups are not read yet: a group name is never found.
+	// A group name is never found.
+	// Stand-in: waits for PlaySuitSentenceGroup.
 	if (group)
 		return;
 	int index = engine ? engine->SentenceIndexFromName(name[0] == '!' ? name + 1 : name) : -1;
@@ -645,7 +646,8 @@ void CBasePlayer::Event_Dying()
 void CBasePlayer::DeathSound()
 {
 	EmitSound((m_bitsDamageType & DMG_FALL) ? "Player.FallGib" : "Player.Death");
-	// The suit's "VUX_DEAD" is a sentence group, and groups are not read yet.
+	// The suit's "VUX_DEAD" is a sentence group.
+	// Stand-in: waits for PlaySuitSentenceGroup.
 }
 
 void CBasePlayer::PlayerDeathThink()

@@ -64,7 +64,8 @@ void UpdateAllClientData()
 		{
 			Copy(local, local.m_skybox3d.area, 255);
 		}
-		// No fog controller exists yet: the fog stays off with no far clip.
+		// The fog stays off with no far clip.
+		// Stand-in: waits for CFogController.
 		Copy(local, local.m_fog.enable, false);
 		Copy(local, local.m_fog.farz, -1.0f);
 	}

@@ -86,7 +86,8 @@ bool CBasePlayer::ClientCommand(const char* command)
 	const int argc = CommandArgc();
 	if (!strcasecmp(command, "vehicleRole"))
 	{
-		// A seat change needs a vehicle; no player rides one yet.
+		// A seat change needs a vehicle.
+		// Stand-in: waits for IServerVehicle.
 		return argc == 2;
 	}
 	if (!strcasecmp(command, "spectate"))

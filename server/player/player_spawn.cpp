@@ -11,6 +11,7 @@
 #include "server/entity/entitylist.h"
 #include "server/entity/eventqueue.h"
 #include "server/entity/isaverestore.h"
+#include "server/entity/saverestore_range.h"
 #include "server/entity/variant.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
@@ -243,6 +244,10 @@ int CBasePlayer::Restore(IRestore& restore)
 {
 	if (!BaseClass::Restore(restore))
 		return 0;
+	RestoreInRange(GetDebugName(), "m_iObserverMode", m_iObserverMode, OBSERVE_NONE, OBSERVE_ROAMING,
+				   int32_t(OBSERVE_NONE));
+	RestoreInRange(GetDebugName(), "m_iObserverLastMode", m_iObserverLastMode, OBSERVE_NONE, OBSERVE_ROAMING,
+				   int32_t(OBSERVE_NONE));
 	const CGameSaveRestoreInfo* info = restore.GetGameSaveRestoreInfo();
 	if (info && !info->useLandmark)
 	{
@@ -408,6 +413,6 @@ void CBasePlayer::ForceFullClientUpdate()
 	m_fWeapon = false;
 	m_fInitHUD = true;
 	UpdateClientData();
-	// Playing ambient sounds would start again here for the client that lost them;
-	// no ambient sound entity exists yet.
+	// Playing ambient sounds would start again here for the client that lost them.
+	// Stand-in: waits for RestartAmbientSounds.
 }

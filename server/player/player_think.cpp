@@ -78,7 +78,8 @@ void CBasePlayer::PreThink()
 		Duck();
 	if (!(GetFlags() & FL_ONGROUND))
 		SetFallVelocity(-GetAbsVelocity().z);
-	// No navigation mesh exists: the player stands in no area and its place name stays.
+	// The player stands in no area and its place name stays.
+	// Stand-in: waits for CNavArea.
 }
 
 void CBasePlayer::TrainControls()
@@ -162,7 +163,7 @@ void CBasePlayer::PostThink()
 			if (held->OnControls(this) && (!weapon || weapon->IsEffectActive(EFFECTF_NODRAW)))
 				held->Use(this, this, USE_SET, 2.0f);
 			else
-				m_hUseEntity = nullptr; // the held entity's release arrives with the player's items
+				m_hUseEntity = nullptr; // Stand-in: waits for Pickup_ForcePlayerToDropThisObject.
 		}
 		ItemPostFrame();
 		if (GetFlags() & FL_ONGROUND)
@@ -211,7 +212,8 @@ void CBasePlayer::PostThink()
 			DispatchAnimEvents(this);
 		}
 		m_flSimulationTime = g_engineGlobals ? g_engineGlobals->curtime : 0.0f;
-		// The active weapon's per-frame operator arrives with weapons in hand.
+		if (CBaseCombatWeapon* weapon = GetActiveWeapon())
+			weapon->Operator_FrameUpdate(this);
 		UpdatePlayerSound();
 		if (m_bTestPositionActive)
 		{

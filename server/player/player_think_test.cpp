@@ -22,6 +22,8 @@
 #include "server/player/player.h"
 #include "server/player/kr2_gamerules.h"
 #include "server/ai/activities.h"
+#include "server/animation/basecombatweapon.h"
+#include "platform/testing/qv_testing.h"
 
 namespace
 {
@@ -51,6 +53,21 @@ public:
 	int simulated = 0;
 };
 QV_ENTITY_FACTORY(test_player_simulated, CTestSimulated);
+
+// A weapon that counts the per-frame updates its operator gives it.
+class CTestFrameWeapon : public CBaseCombatWeapon
+{
+public:
+	QV_CLASS(CTestFrameWeapon, CBaseCombatWeapon);
+	void Operator_FrameUpdate(CBaseCombatCharacter* operatorCharacter) override
+	{
+		++updates;
+		lastOperator = operatorCharacter;
+	}
+	int updates = 0;
+	CBaseCombatCharacter* lastOperator = nullptr;
+};
+QV_ENTITY_FACTORY(test_frame_weapon, CTestFrameWeapon);
 
 class PlayerThinkTest : public ClientsLevelTest
 {
@@ -441,3 +458,23 @@ TEST_F(PlayerThinkTest, SpectatorCommandsChooseModesAndTargets)
 	EXPECT_EQ(watcher->m_iObserverLastMode, OBSERVE_ROAMING);
 }
 } // namespace
+
+TEST_F(PlayerThinkTest, TheActiveWeaponGetsItsFrameUpdateAfterEachCommand)
+{
+	CBasePlayer* player = Connect(1);
+	ASSERT_NE(player, nullptr);
+	CTestFrameWeapon* weapon = nullptr;
+	{
+		qv::LogCapture noScript;
+		weapon = Make<CTestFrameWeapon>("test_frame_weapon");
+	}
+	ASSERT_NE(weapon, nullptr);
+	player->PostThink();
+	EXPECT_EQ(weapon->updates, 0) << "not carried";
+	player->Weapon_Equip(weapon);
+	player->Weapon_Switch(weapon);
+	ASSERT_EQ(player->GetActiveWeapon(), weapon);
+	player->PostThink();
+	EXPECT_EQ(weapon->updates, 1);
+	EXPECT_EQ(weapon->lastOperator, player);
+}

@@ -64,7 +64,7 @@ bool CBasePlayer::SetFOV(CBaseEntity* requester, int fov, float rate)
 	CBaseEntity* owner = m_hZoomOwner.Get();
 	if (owner && owner != requester)
 	{
-		// No zoom entity exists that lets another requester override its hold.
+		// Stand-in: waits for CEnvZoom.
 		return false;
 	}
 	else

@@ -1,6 +1,7 @@
 #pragma once
 // Teams: entities the game's rules create, each with a name and its players.
-// Until the rules that make teams land, the global list stays empty.
+// The global list stays empty.
+// Stand-in: waits for CTeamplayRules.
 #include "brodel1/containers/utlvector.h"
 #include "server/entity/baseentity.h"
 

@@ -1,7 +1,8 @@
 #pragma once
-// The server's side of voice chat: who may hear whom. Until the multiplayer
-// rules land the manager only keeps what the rules hand it; nobody is muted,
-// no masks are sent and no voice command is handled.
+// The server's side of voice chat: who may hear whom. The manager only keeps
+// what the rules hand it; nobody is muted, no masks are sent and no voice
+// command is handled.
+// Stand-in: waits for CMultiplayRules.
 class CBasePlayer;
 class CBaseEntity;
 

@@ -4,6 +4,7 @@ bool SceneCacheInit();
 void SceneCacheShutdown();
 
 class CBaseEntity;
-// Hands the scene manager a client's player that became active. Until scene
-// entities land there is no scene manager, and nothing happens.
+// Hands the scene manager a client's player that became active; there is no
+// scene manager, and nothing happens.
+// Stand-in: waits for CSceneEntity.
 void SceneManagerClientActive(CBaseEntity* player);

@@ -1,5 +1,5 @@
-// The jeep. Until the vehicles land only the variable the ammunition table
-// names for the jeep's cannon exists.
+// The jeep: only the variable the ammunition table names for the jeep's cannon.
+// Stand-in: waits for CPropJeep.
 #include "brodel1/convar/convar.h"
 
 namespace

@@ -50,7 +50,8 @@ bool CBaseCombatWeapon::WeaponLOSCondition(const Vector& ownerPosition, const Ve
 	if (trace.fraction < 1.0f)
 	{
 		CBaseEntity* hit = TraceHitEntity(trace);
-		// No vehicle carries a player yet, so a hit on the enemy's vehicle never stands for the enemy.
+		// A hit on the enemy's vehicle never stands for the enemy.
+		// Stand-in: waits for IServerVehicle.
 		if (hit != owner->GetEnemy())
 		{
 			CAI_BaseNPC* npc = setConditions ? dynamic_cast<CAI_BaseNPC*>(owner) : nullptr;

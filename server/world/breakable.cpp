@@ -386,8 +386,8 @@ void CBreakable::BreakTouch(CBaseEntity* other)
 		return;
 	if (m_spawnflags & SF_BREAK_TOUCH)
 	{
-		// The player's current speed stands for its smoothed speed until the player keeps one.
-		float damage = other->GetAbsVelocity().Length() * 0.01f;
+		// The smoothed speed: a single fast tick does not shatter what the player merely walks into.
+		float damage = other->GetSmoothedVelocity().Length() * 0.01f;
 		if (damage >= m_iHealth)
 		{
 			SetTakeDamage(DAMAGEABLE_YES);

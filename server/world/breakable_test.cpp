@@ -15,6 +15,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
+#include "server/player/player.h"
 #include "server/world/breakable.h"
 #include "server/world/logic_test_util.h"
 
@@ -156,4 +157,25 @@ TEST_F(BreakableTest, APushableBreaksOnlyWithItsFlag)
 	RunFor(0.05f);
 	ASSERT_FALSE(Heard().empty());
 	EXPECT_EQ(Heard().back().substr(Heard().back().find(':')), ":broken");
+}
+
+TEST_F(BreakableTest, APlayersTouchBreaksByItsSmoothedSpeed)
+{
+	auto* player = static_cast<CBasePlayer*>(CBaseEntity::Create("player", Vector(0, 0, 200), vec3_angle));
+	ASSERT_TRUE(player && player->IsPlayer());
+	struct Row
+	{
+		float speedNow, smoothedSpeed;
+		bool breaks; // damage = smoothed speed x 0.01 against health 5
+	} rows[] = {{2000, 0, false}, {0, 600, true}, {2000, 400, false}};
+	for (const Row& row : rows)
+	{
+		CBreakable* crate = Breakable({{"model", "*1"}, {"health", "5"}, {"spawnflags", "2"}});
+		player->SetAbsVelocity(Vector(row.speedNow, 0, 0));
+		player->m_vecSmoothedVelocity = Vector(0, row.smoothedSpeed, 0);
+		crate->BreakTouch(player);
+		EXPECT_EQ(crate->GetHealth() <= 0, row.breaks) << row.speedNow << " " << row.smoothedSpeed;
+		UTIL_Remove(crate);
+		RunFor(0.05f);
+	}
 }

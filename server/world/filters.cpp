@@ -161,7 +161,7 @@ protected:
 	{
 		if (!entity)
 			return false;
-		// Players in vehicles do not count; until vehicles exist no player is in one.
+		// Players in vehicles do not count.
 		if (Q_strcasecmp(STRING(m_iFilterName), "!player") == 0)
 			return entity->IsPlayer() && !entity->GetServerVehicle();
 		return entity->GetEntityName() == m_iFilterName || entity->NameMatches(STRING(m_iFilterName));

@@ -1,8 +1,9 @@
 #pragma once
 // Sentences are numbered voice lines in the engine's sentence list; groups
 // gather those whose names differ only in their trailing digits ("FACE_0",
-// "FACE_1": the group "FACE_"). Groups played in turn are not kept yet: the
+// "FACE_1": the group "FACE_"). Groups played in turn are not kept: the
 // next sentence of a group always answers -1.
+// Stand-in: waits for PickRandomSentence, PlaySuitSentenceGroup.
 class CBaseEntity;
 
 // The engine's index of a sentence name given with its one prefix character ("!NAME"), -1 when unknown.

@@ -1,7 +1,8 @@
 #pragma once
 // Sky cameras place the 3D sky box; each knows the area its sky box occupies.
-// They form one list. Until the sky-camera entity lands no map can make one,
-// so the list is empty and nothing is in a sky box.
+// They form one list. No map can make one, so the list is empty and nothing
+// is in a sky box.
+// Stand-in: waits for "sky_camera".
 #include <cstdint>
 
 #include "server/entity/baseentity.h"

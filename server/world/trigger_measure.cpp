@@ -384,8 +384,8 @@ QV_ENTITY_FACTORY(trigger_proximity, CTriggerProximity);
 
 // --- trigger_playermovement ---------------------------------------------------------------------------------
 
-// Switches the player's automatic movement off inside; the player keeps no such
-// switch yet, so entering and leaving change nothing.
+// Switches the player's automatic movement (the step up while moving) off
+// inside, when its flag asks to.
 class CTriggerPlayerMovement : public CBaseTrigger
 {
 public:
@@ -402,8 +402,19 @@ public:
 		BaseClass::Spawn();
 		InitTrigger();
 	}
-	void StartTouch(CBaseEntity* other) override {}
-	void EndTouch(CBaseEntity* other) override {}
+	void StartTouch(CBaseEntity* other) override { SetAutoMovement(other, false); }
+	void EndTouch(CBaseEntity* other) override { SetAutoMovement(other, true); }
+
+private:
+	static constexpr int SF_TRIGGER_DISABLE_AUTO_MOVEMENT = 0x80;
+
+	void SetAutoMovement(CBaseEntity* other, bool allow)
+	{
+		if (!(m_spawnflags & SF_TRIGGER_DISABLE_AUTO_MOVEMENT) || !PassesTriggerFilters(other))
+			return;
+		if (CBasePlayer* player = ToBasePlayer(other))
+			player->m_Local.Set(player->m_Local.m_bAllowAutoMovement, allow);
+	}
 };
 QV_ENTITY_FACTORY(trigger_playermovement, CTriggerPlayerMovement);
 

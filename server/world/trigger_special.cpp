@@ -138,7 +138,8 @@ public:
 		CBaseAnimating* animating = other->GetBaseAnimating();
 		if (!animating)
 			return;
-		// The gravity weapon's upgrade comes with the weapons; until then it is only said.
+		// The gravity weapon's upgrade is only said.
+		// Stand-in: waits for CWeaponPhysCannon.
 		if (other->ClassMatches("weapon_physcannon"))
 		{
 			DevMsg("%s: upgrade of %s\n", GetDebugName(), other->GetDebugName());

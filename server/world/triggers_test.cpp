@@ -366,3 +366,23 @@ TEST_F(TriggerTest, ATriggerBrushThatIgnoresTouchesStillAnswersUses)
 	RunFor(0.05f);
 	EXPECT_EQ(Heard(), (Lines{"panel:use"}));
 }
+
+TEST_F(TriggerTest, APlayerMovementVolumeWithItsFlagSwitchesAutomaticMovementOffInside)
+{
+	auto* player = static_cast<CBasePlayer*>(CBaseEntity::Create("player", Vector(0, 500, 0), vec3_angle));
+	ASSERT_TRUE(player && player->IsPlayer());
+	ASSERT_TRUE(player->m_Local.m_bAllowAutoMovement);
+	// 64 admits everything; 128 disables the automatic movement.
+	CBaseTrigger* plain = Trigger("trigger_playermovement", "plain", {{"spawnflags", "64"}, {"model", "*3"}});
+	plain->StartTouch(player);
+	EXPECT_TRUE(player->m_Local.m_bAllowAutoMovement) << "without the flag nothing changes";
+	CBaseTrigger* volume = Trigger("trigger_playermovement", "volume", {{"spawnflags", "192"}, {"model", "*3"}});
+	volume->StartTouch(player);
+	EXPECT_FALSE(player->m_Local.m_bAllowAutoMovement);
+	volume->EndTouch(player);
+	EXPECT_TRUE(player->m_Local.m_bAllowAutoMovement);
+	CBaseTrigger* obsolete = Trigger("trigger_playermovement", "old", {{"spawnflags", "80"}, {"model", "*3"}});
+	EXPECT_EQ(obsolete->m_spawnflags, 0xC0) << "the obsolete 0x10 becomes 0x80";
+	obsolete->StartTouch(player);
+	EXPECT_FALSE(player->m_Local.m_bAllowAutoMovement);
+}

@@ -1,7 +1,8 @@
 #pragma once
 // The drawing surface as the material system sees it, "MatSystemSurface003",
 // asked of the surface itself. It adds what drawing through materials needs
-// (in-world panels), which the client does not do yet.
+// (in-world panels).
+// Stand-in: waits for CPanexScreenPanel.
 #include "platform/engine/panex/isurface.h"
 
 #define MAT_SYSTEM_SURFACE_INTERFACE_VERSION "MatSystemSurface003"
