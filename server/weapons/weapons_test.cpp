@@ -543,6 +543,31 @@ TEST_F(WeaponsTest, SwapCommandsToggleBetweenTheNamedWeaponAndTheLastOne)
 	sv_cheats->SetValueInt(0);
 }
 
+TEST_F(WeaponsTest, APlugInHandsABotAWeapon)
+{
+	IBotController* bot = player->GetBotController();
+	IPlayerInfo* info = player->GetPlayerInfo();
+	EXPECT_EQ(info->GetWeaponName(), nullptr);
+	bot->SetActiveWeapon("weapon_testgun");
+	EXPECT_EQ(player->GetActiveWeapon(), nullptr) << "only a bot is handed weapons";
+
+	player->AddFlag(FL_FAKECLIENT);
+	qv::LogCapture quiet;
+	for (const char* refused : {"no_such_class", "info_target"})
+	{
+		bot->SetActiveWeapon(refused);
+		EXPECT_EQ(player->GetActiveWeapon(), nullptr) << refused;
+		EXPECT_EQ(player->GetWeapon(0), nullptr) << refused;
+	}
+	bot->SetActiveWeapon("weapon_testgun");
+	CBaseCombatWeapon* gun = player->GetActiveWeapon();
+	ASSERT_NE(gun, nullptr);
+	EXPECT_TRUE(gun->ClassMatches("weapon_testgun"));
+	EXPECT_EQ(gun->GetOwner(), player);
+	EXPECT_STREQ(info->GetWeaponName(), "weapon_testgun");
+	player->RemoveFlag(FL_FAKECLIENT);
+}
+
 TEST_F(WeaponsTest, CheatImpulsesNeedCheats)
 {
 	CBaseEntity* target = CreateEntityByName("weapon_testgun");
