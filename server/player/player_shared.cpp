@@ -286,7 +286,7 @@ void CBasePlayer::ItemPostFrame()
 		if (CBaseViewModel* viewModel = GetViewModel(i))
 			viewModel->UpdateViewPosition(this, EyePosition(), EyeAngles());
 	}
-	// No vehicle takes over the player's weapons yet.
+	// Stand-in: waits for IServerVehicle.
 	if (m_hUseEntity.Get())
 	{
 		ImpulseCommands();
@@ -361,7 +361,11 @@ bool CBasePlayer::Weapon_Switch(CBaseCombatWeapon* weapon, int viewModelIndex)
 
 void CBasePlayer::DoMuzzleFlash()
 {
-	// View models flash their own muzzles once they exist.
+	for (int i = 0; i < 2; ++i)
+	{
+		if (CBaseViewModel* viewModel = GetViewModel(i))
+			viewModel->BumpMuzzleFlashParity();
+	}
 	BaseClass::DoMuzzleFlash();
 }
 

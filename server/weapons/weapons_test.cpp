@@ -508,6 +508,19 @@ TEST_F(WeaponsTest, GiveNamedItemCreatesNothingForACarriedClass)
 	EXPECT_EQ(player->GiveNamedItem("weapon_testgun"), nullptr);
 }
 
+TEST_F(WeaponsTest, AShotFlashesTheViewModelsMuzzleAndTheWeapons)
+{
+	CTestGun* gun = Held(0);
+	CBaseViewModel* viewModel = player->GetViewModel(0);
+	ASSERT_NE(viewModel, nullptr);
+	const int viewBefore = viewModel->m_nMuzzleFlashParity;
+	const int gunBefore = gun->m_nMuzzleFlashParity;
+	Frame(gun, BUTTON_ATTACK, true);
+	ASSERT_EQ(gun->m_iClip1, 29);
+	EXPECT_EQ(viewModel->m_nMuzzleFlashParity, (viewBefore + 1) & 3) << "what the player sees";
+	EXPECT_EQ(gun->m_nMuzzleFlashParity, (gunBefore + 1) & 3) << "what the others see";
+}
+
 TEST_F(WeaponsTest, SwapCommandsToggleBetweenTheNamedWeaponAndTheLastOne)
 {
 	std::vector<std::string>& sent = ClientsTestHost().Engine().m_clientCommands;
