@@ -11,9 +11,11 @@
 #include "server/ai/activities.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_schedule.h"
+#include "server/ai/ai_senses.h"
 #include "server/ai/ai_test_util.h"
 #include "server/ai_navigation/ai_motor.h"
 #include "server/ai_navigation/ai_navigator.h"
+#include "server/effects/soundent.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/entity_consts.h"
@@ -57,6 +59,7 @@ public:
 	std::string FailText() const { return m_ScheduleState.taskFailureText ? m_ScheduleState.taskFailureText : ""; }
 	int InterruptPass() const { return m_ScheduleState.iTaskInterrupt; }
 	int Memory() const { return m_afMemory; }
+	Vector& SavePosition() { return m_vSavePosition; }
 	Task_t m_task = {0, 0.0f};
 };
 } // namespace
@@ -207,6 +210,35 @@ TEST_F(TaskTest, StartOnlyTasksSetWhatTheyNameAndComplete)
 		npc->Run();
 	}
 	EXPECT_TRUE(npc->TaskIsComplete()) << "the motor turns at 45 degrees a second";
+}
+
+TEST_F(TaskTest, TheBestSoundIsStoredAsTheSavePosition)
+{
+	CBaseEntity* source = CreateEntityByName("info_target");
+	DispatchSpawn(source);
+	source->SetAbsOrigin(Vector(300, 50, 0));
+	source->SetAbsVelocity(Vector(10, 0, 0));
+	RunTicks(2);
+	// Heard where it lands, made by a source that moves on and is reacted to.
+	CSoundEnt::InsertSound(SOUND_COMBAT | SOUND_CONTEXT_REACT_TO_SOURCE, Vector(100, 0, 0), 500, 5.0f, source);
+	npc->GetSenses()->Listen();
+	ASSERT_NE(npc->GetBestSound(), nullptr);
+	struct
+	{
+		int task;
+		Vector saved;
+	} cases[] = {
+		{TASK_STORE_BESTSOUND_IN_SAVEPOSITION, Vector(120, 0, 0)},		   // where the source will be in two seconds
+		{TASK_STORE_BESTSOUND_REACTORIGIN_IN_SAVEPOSITION, Vector(300, 50, 0)}, // the source itself
+	};
+	for (const auto& c : cases)
+	{
+		npc->SavePosition() = vec3_origin;
+		npc->Start(c.task);
+		EXPECT_TRUE(npc->TaskIsComplete()) << c.task;
+		EXPECT_FALSE(npc->Failed()) << c.task;
+		EXPECT_EQ(npc->SavePosition(), c.saved) << c.task;
+	}
 }
 
 TEST_F(TaskTest, RouteTasksWithoutARunCompleteOnTheirFirstRun)
