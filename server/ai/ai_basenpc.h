@@ -493,8 +493,8 @@ public:
 	void HoldInScene(float seconds);
 	bool HasAnyInterruptBesides(int condition) const;
 	virtual void AddLookTargetEntity(CBaseEntity* target, float importance, float duration) {}
-	// The motor's facing-target queue comes with navigation; the NPC turns through its ideal yaw meanwhile.
-	virtual void AddFacingTargetEntity(CBaseEntity* target, float importance, float duration) {}
+	// Queued on the motor, which turns the body toward the most important target.
+	virtual void AddFacingTargetEntity(CBaseEntity* target, float importance, float duration);
 	virtual float CalcIdealYaw(const Vector& point);
 	bool IsMoving() override;
 	float GetTimeToNavGoal();
@@ -876,7 +876,7 @@ public:
 protected:
 	// The route, movement and cover tasks.
 	void StartScriptTask(const Task_t* task);
-	// Scenes come with scene entities; until then a scene plays while its time runs.
+	// Stand-in: waits for CSceneEntity.
 	bool IsPlayingScene() const;
 	void StartMovementTask(const Task_t* task);
 	void RunMovementTask(const Task_t* task);

@@ -239,6 +239,12 @@ float CAI_BaseNPC::CalcIdealYaw(const Vector& point)
 	return AI_AngleMod(yaw);
 }
 
+void CAI_BaseNPC::AddFacingTargetEntity(CBaseEntity* target, float importance, float duration)
+{
+	if (m_pMotor)
+		m_pMotor->AddFacingTarget(target, importance, duration);
+}
+
 bool CAI_BaseNPC::IsMoving() { return m_pNavigator && m_pNavigator->IsGoalActive(); }
 
 float CAI_BaseNPC::GetTimeToNavGoal()

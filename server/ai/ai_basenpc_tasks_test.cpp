@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <string>
 
 #include "platform/engine/globalvars.h"
 #include "platform/host/qvhost.h"
+#include "platform/host/world/host_trace.h"
 #include "platform/testing/qv_testing.h"
 #include "server/ai/activities.h"
 #include "server/ai/ai_basenpc.h"
@@ -22,7 +25,9 @@
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/util.h"
 #include "server/entry/util_shared.h"
+#include "server/scenes/scenes_test_util.h"
 
 namespace
 {
@@ -238,6 +243,69 @@ TEST_F(TaskTest, TheBestSoundIsStoredAsTheSavePosition)
 		EXPECT_TRUE(npc->TaskIsComplete()) << c.task;
 		EXPECT_FALSE(npc->Failed()) << c.task;
 		EXPECT_EQ(npc->SavePosition(), c.saved) << c.task;
+	}
+}
+
+TEST_F(TaskTest, EndingAMoveToEventStopsTheWalkOnlyWhenCutShortOrStoppingShort)
+{
+	std::unique_ptr<CChoreoScene> scene = scenetest::Parse(R"(actor "tasker"
+{
+  channel "walks"
+  {
+    event moveto "to the mark"
+    {
+      time 0.000000 2.000000
+      param "mark"
+    }
+    event moveto "near the mark"
+    {
+      time 0.000000 2.000000
+      param "mark"
+      distancetotarget 48.00
+    }
+  }
+}
+)");
+	ASSERT_NE(scene, nullptr);
+	// A walker on open ground east of the office.
+	TestHost().EngineTrace().AddWorldBox(Vector(1000, -1000, -16), Vector(3000, 1000, 0), 1);
+	CAI_BaseNPC* walker = SpawnGenericNPC("walker", Vector(2000, 0, 0));
+	RunTicks(2);
+	CBaseEntity* mark = CreateEntityByName("info_target");
+	DispatchSpawn(mark);
+	mark->SetAbsOrigin(walker->GetAbsOrigin() + Vector(200, 0, 0));
+	auto event = [&](const char* name) -> CChoreoEvent*
+	{
+		for (int i = 0; i < scene->GetNumEvents(); ++i)
+			if (strcmp(scene->GetEvent(i)->GetName(), name) == 0)
+				return scene->GetEvent(i);
+		return nullptr;
+	};
+	struct
+	{
+		const char* event;
+		bool canceled; // the whole scene stops; otherwise the event ends in its time
+		bool stops;
+	} cases[] = {
+		{"to the mark", false, false},
+		{"to the mark", true, true},
+		{"near the mark", false, true},
+	};
+	for (const auto& c : cases)
+	{
+		ASSERT_NE(event(c.event), nullptr);
+		walker->AddSceneEvent(scene.get(), event(c.event), mark);
+		ASSERT_EQ(walker->GetSceneEventCount(), 1) << c.event;
+		ASSERT_TRUE(walker->GetNavigator()->SetGoal(
+			AI_NavGoal_t(GOALTYPE_LOCATION, walker->GetAbsOrigin() + Vector(100, 0, 0))));
+		ASSERT_TRUE(walker->IsMoving()) << c.event;
+		if (c.canceled)
+			walker->ClearSceneEvents(scene.get(), true);
+		else
+			walker->RemoveSceneEvent(scene.get(), event(c.event), false);
+		EXPECT_EQ(walker->GetSceneEventCount(), 0) << c.event;
+		EXPECT_EQ(walker->IsMoving(), !c.stops) << c.event << (c.canceled ? ", canceled" : "");
+		walker->GetNavigator()->ClearGoal();
 	}
 }
 
