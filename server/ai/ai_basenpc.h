@@ -345,6 +345,8 @@ public:
 	bool SquadMemberInSpread(const Vector& start, const Vector& end, float dotThreshold, float distanceThreshold);
 	virtual bool IsHintGroupMatch(CAI_Hint* hint);
 	virtual bool IsNodeValidForHintGroup(CAI_Node* node, CAI_Hint* hint);
+	// Whether gameplay may set this NPC on fire; the others burn only when the level designer says so.
+	virtual bool IsSpecialCreature() { return false; }
 	// Orders from the player leading the player's squad; the base NPC takes none.
 	virtual bool IsCommandable() { return false; }
 	virtual bool HasCommandSpawnFlag() { return false; }
