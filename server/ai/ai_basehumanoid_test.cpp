@@ -5,7 +5,10 @@
 
 #include "brodel1/math/collision.h"
 #include "platform/engine/globalvars.h"
+#include "platform/host/host_clients.h"
+#include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
+#include "server/ai/ai_memory.h"
 #include "server/ai/ai_schedule.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/entity/entity_test_util.h"
@@ -102,4 +105,52 @@ TEST_F(HumanoidTest, AClipOfThirtyIsLowAtSevenNotAtEight)
 		EXPECT_EQ(npc->HasCondition(COND_NO_PRIMARY_AMMO), clip == 0) << clip;
 	}
 	npc->ClearActiveWeapon();
+}
+
+namespace
+{
+class HumanoidHeadShotTest : public HumanoidTest
+{
+protected:
+	void SetUp() override
+	{
+		HumanoidTest::SetUp();
+		ASSERT_TRUE(TestHost().Clients().Connect(1, "Shooter"));
+		connected = true;
+		shooter = CBaseEntity::FromEdictIndex(1);
+		ASSERT_TRUE(shooter && shooter->IsPlayer());
+		shooter->SetAbsOrigin(npc->GetAbsOrigin() + Vector(200, 0, 0));
+	}
+	void TearDown() override
+	{
+		if (connected)
+			TestHost().Clients().Disconnect(1, "done");
+		HumanoidTest::TearDown();
+	}
+	// One point of bullet damage in the head.
+	void ShootHead()
+	{
+		TraceResult trace;
+		trace.hitgroup = 1;
+		trace.endpos = npc->EyePosition();
+		ClearMultiDamage();
+		npc->DispatchTraceAttack(CTakeDamageInfo(shooter, shooter, Vector(100, 0, 0), trace.endpos, 1.0f, DMG_BULLET),
+								 Vector(-1, 0, 0), &trace);
+		ApplyMultiDamage();
+	}
+	CBaseEntity* shooter = nullptr;
+	bool connected = false;
+};
+} // namespace
+
+TEST_F(HumanoidHeadShotTest, OnlyAStrangerKillsWithOneShotInTheHead)
+{
+	npc->GetEnemies()->UpdateMemory(shooter, shooter->GetAbsOrigin(), 0.0f, true);
+	ShootHead();
+	EXPECT_GT(npc->GetHealth(), 40) << "a remembered player is no surprise";
+
+	npc->GetEnemies()->ClearMemory(shooter);
+	qv::LogCapture quiet;
+	ShootHead();
+	EXPECT_LE(npc->GetHealth(), 0) << "a stranger's shot kills";
 }
