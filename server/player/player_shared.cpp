@@ -64,6 +64,12 @@ void CBasePlayer::ViewPunch(const QAngle& offset)
 	m_Local.MarkChanged();
 }
 
+void CBasePlayer::VelocityPunch(const Vector& velocity)
+{
+	SetGroundEntity(nullptr);
+	ApplyAbsVelocityImpulse(velocity);
+}
+
 void CBasePlayer::ViewPunchReset(float tolerance)
 {
 	if (tolerance != 0.0f)
