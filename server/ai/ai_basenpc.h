@@ -435,7 +435,7 @@ public:
 	// 0 no, 1 yes, 2 yes by interrupting the script that runs.
 	virtual int CanPlayScriptedSequence(bool disregardState, int interruptLevel);
 	virtual int GetReloadActivity(CBaseEntity* hint);
-	// Prop doors in the way are opened by navigation, which has none to open yet.
+	// Stand-in: waits for CBasePropDoor::GetNPCOpenInfo.
 	virtual bool OnUpcomingPropDoor(AILocalMoveGoal_t* moveGoal, CBasePropDoor* door, float distClear,
 									AIMoveResult_t* result)
 	{
@@ -810,7 +810,7 @@ public:
 	void SetEnemyOccluder(CBaseEntity* occluder) { m_hEnemyOccluder = occluder; }
 	CBaseEntity* GetEnemyOccluder() const { return m_hEnemyOccluder.Get(); }
 	CBaseCombatCharacter* GetEnemyCombatCharacter();
-	// Enemy memory: until it is built the last known position is where the enemy is, seen just now.
+	// The current enemy's record in the enemy memory: where it was last known, when it was last seen.
 	virtual Vector GetEnemyLKP() const;
 	virtual float GetEnemyLastTimeSeen() const;
 	float EnemyDistance(CBaseEntity* enemy);
