@@ -60,12 +60,12 @@ void CAI_BaseNPC::OnScheduleChange()
 	VacateSquadSlot();
 	m_pNavigator->ClearGoal();
 	UnlockBestSound();
-	// Hint locks are released here once hints exist.
+	// Stand-in: waits for CAI_Hint::Unlock.
 }
 
 int CAI_BaseNPC::GetReloadActivity(CBaseEntity* hint)
 {
-	// Low-cover hints come with hint nodes; without one the NPC reloads standing.
+	// Stand-in: waits for CAI_Hint::Lock.
 	if (!hint || !GetEnemy() || SelectWeightedSequence(ACT_RELOAD_LOW) < 0)
 		return ACT_RELOAD;
 	TraceResult trace;
@@ -75,7 +75,7 @@ int CAI_BaseNPC::GetReloadActivity(CBaseEntity* hint)
 
 void CAI_BaseNPC::OnRangeAttack1()
 {
-	// The shot regulator that paces bursts comes with shooting; the attack is stamped here.
+	// Stand-in: waits for CAI_ShotRegulator::OnFiredWeapon.
 	m_flLastAttackTime = Now();
 }
 

@@ -526,7 +526,7 @@ void CAI_BaseNPC::StartTask(const Task_t* task)
 		break;
 	}
 	case TASK_FACE_HINTNODE:
-		// Hint nodes come with the node graph: without one there is no hint yaw to take.
+		// Stand-in: waits for CAI_HintManager::FindHint.
 		m_pMotor->SetIdealYaw(CalcIdealFacingYaw(true));
 		if (FacingIdeal())
 			TaskComplete();

@@ -309,6 +309,18 @@ TEST_F(TaskTest, EndingAMoveToEventStopsTheWalkOnlyWhenCutShortOrStoppingShort)
 	}
 }
 
+TEST_F(TaskTest, AFacingTargetGoesToTheMotorsQueue)
+{
+	CBaseEntity* mark = CreateEntityByName("info_target");
+	DispatchSpawn(mark);
+	mark->SetAbsOrigin(npc->GetAbsOrigin() + Vector(0, 100, 0));
+	Vector direction;
+	EXPECT_EQ(npc->GetMotor()->GetFacingDirection(&direction), 0.0f);
+	npc->AddFacingTargetEntity(mark, 1.0f, 0.5f);
+	EXPECT_GT(npc->GetMotor()->GetFacingDirection(&direction), 0.0f);
+	EXPECT_NEAR(direction.y, 1.0f, 0.01f) << "toward the target";
+}
+
 TEST_F(TaskTest, RouteTasksWithoutARunCompleteOnTheirFirstRun)
 {
 	qv::LogCapture log;
