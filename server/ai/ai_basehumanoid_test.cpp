@@ -42,6 +42,7 @@ public:
 		StartTask(&m_task);
 	}
 	int FailCode() const { return m_ScheduleState.taskFailureCode; }
+	float LastAttack() const { return m_flLastAttackTime; }
 	Task_t m_task = {0, 0.0f};
 };
 
@@ -87,6 +88,22 @@ TEST_F(HumanoidTest, ARestingShooterFailsItsRangeAttackAndAReadyOneShoots)
 	npc->GetShotRegulator().SetNextShotTime(g_engineGlobals->curtime);
 	npc->Start(TASK_RANGE_ATTACK1);
 	EXPECT_EQ(npc->GetIdealActivity(), ACT_RANGE_ATTACK1);
+}
+
+TEST_F(HumanoidTest, EachShotIsCountedAndTheNextAttackWaitsForTheRegulator)
+{
+	CAI_ShotRegulator& regulator = npc->GetShotRegulator();
+	regulator.SetParameters(2, 2, 1.0f, 1.0f); // bursts of two, a second's rest between them
+	regulator.SetBurstInterval(0.1f, 0.1f);
+	regulator.Reset(true);
+	const float now = g_engineGlobals->curtime;
+	npc->OnRangeAttack1();
+	EXPECT_EQ(npc->LastAttack(), now);
+	EXPECT_EQ(regulator.GetBurstShotsRemaining(), 1);
+	EXPECT_NEAR(npc->m_flNextAttack, now + 0.1f, 1e-4f) << "the next shot of the burst";
+	npc->OnRangeAttack1();
+	EXPECT_TRUE(regulator.IsInRestInterval()) << "the burst is done";
+	EXPECT_NEAR(npc->m_flNextAttack, now + 1.0f, 1e-4f);
 }
 
 TEST_F(HumanoidTest, AClipOfThirtyIsLowAtSevenNotAtEight)

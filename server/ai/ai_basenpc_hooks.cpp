@@ -75,8 +75,17 @@ int CAI_BaseNPC::GetReloadActivity(CBaseEntity* hint)
 
 void CAI_BaseNPC::OnRangeAttack1()
 {
-	// Stand-in: waits for CAI_ShotRegulator::OnFiredWeapon.
 	m_flLastAttackTime = Now();
+	const bool lastOfBurst = m_ShotRegulator.GetBurstShotsRemaining() <= 1;
+	m_ShotRegulator.OnFiredWeapon();
+	// A finished burst takes the weapon's pacing afresh for the next one.
+	if (lastOfBurst)
+		OnUpdateShotRegulator();
+	if (m_flNextAttack != m_ShotRegulator.NextShotTime())
+	{
+		m_flNextAttack = m_ShotRegulator.NextShotTime();
+		NetworkStateChanged();
+	}
 }
 
 void CAI_BaseNPC::ForceStopMoving()
