@@ -83,5 +83,6 @@ float CSingleplayRules::PlayerFallDamage(CBasePlayer* player)
 	return speed * 0.25252524f;
 }
 
-Vector CSingleplayRules::WeaponRespawnSpot(CBaseCombatWeapon*) { return vec3_origin; }
+Vector CSingleplayRules::WeaponRespawnSpot(CBaseCombatWeapon* weapon) { return weapon->GetAbsOrigin(); }
+// Stand-in: waits for CItem.
 Vector CSingleplayRules::ItemRespawnSpot(CItem*) { return vec3_origin; }
