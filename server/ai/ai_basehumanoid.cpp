@@ -1,5 +1,7 @@
 #include "server/ai/ai_basehumanoid.h"
 
+#include "server/ai/ai_memory.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <string>
@@ -9,6 +11,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/physics_engine.h"
 #include "server/ai/activities.h"
+#include "server/ai/ai_memory.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai_navigation/ai_motor.h"
 #include "server/ai_navigation/ai_navigator.h"
@@ -143,9 +146,9 @@ void CAI_BaseHumanoid::PickupWeaponHook()
 void CAI_BaseHumanoid::TraceAttack(const CTakeDamageInfo& info, const Vector& direction, TraceResult* trace)
 {
 	CBaseEntity* attacker = info.GetAttacker();
-	// The enemy memory's record of the attacker comes with the senses; until then no attacker is remembered.
+	// Only an attacker the NPC never knew of takes it by surprise.
 	if (trace && trace->hitgroup == 1 && attacker && attacker->IsPlayer() && attacker != GetEnemy() && !m_bInAScript &&
-		(attacker->GetAbsOrigin() - GetAbsOrigin()).Length() <= 360.0f)
+		!(GetEnemies() && GetEnemies()->Find(attacker)) && (attacker->GetAbsOrigin() - GetAbsOrigin()).Length() <= 360.0f)
 	{
 		CTakeDamageInfo lethal = info;
 		lethal.SetDamage(static_cast<float>(GetHealth()));

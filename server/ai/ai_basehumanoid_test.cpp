@@ -5,7 +5,10 @@
 
 #include "brodel1/math/collision.h"
 #include "platform/engine/globalvars.h"
+#include "platform/host/host_clients.h"
+#include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
+#include "server/ai/ai_memory.h"
 #include "server/ai/ai_schedule.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/entity/entity_test_util.h"
@@ -39,6 +42,7 @@ public:
 		StartTask(&m_task);
 	}
 	int FailCode() const { return m_ScheduleState.taskFailureCode; }
+	float LastAttack() const { return m_flLastAttackTime; }
 	Task_t m_task = {0, 0.0f};
 };
 
@@ -86,6 +90,22 @@ TEST_F(HumanoidTest, ARestingShooterFailsItsRangeAttackAndAReadyOneShoots)
 	EXPECT_EQ(npc->GetIdealActivity(), ACT_RANGE_ATTACK1);
 }
 
+TEST_F(HumanoidTest, EachShotIsCountedAndTheNextAttackWaitsForTheRegulator)
+{
+	CAI_ShotRegulator& regulator = npc->GetShotRegulator();
+	regulator.SetParameters(2, 2, 1.0f, 1.0f); // bursts of two, a second's rest between them
+	regulator.SetBurstInterval(0.1f, 0.1f);
+	regulator.Reset(true);
+	const float now = g_engineGlobals->curtime;
+	npc->OnRangeAttack1();
+	EXPECT_EQ(npc->LastAttack(), now);
+	EXPECT_EQ(regulator.GetBurstShotsRemaining(), 1);
+	EXPECT_NEAR(npc->m_flNextAttack, now + 0.1f, 1e-4f) << "the next shot of the burst";
+	npc->OnRangeAttack1();
+	EXPECT_TRUE(regulator.IsInRestInterval()) << "the burst is done";
+	EXPECT_NEAR(npc->m_flNextAttack, now + 1.0f, 1e-4f);
+}
+
 TEST_F(HumanoidTest, AClipOfThirtyIsLowAtSevenNotAtEight)
 {
 	auto* weapon = static_cast<CClipWeapon*>(CreateEntityByName("test_clip_weapon"));
@@ -102,4 +122,52 @@ TEST_F(HumanoidTest, AClipOfThirtyIsLowAtSevenNotAtEight)
 		EXPECT_EQ(npc->HasCondition(COND_NO_PRIMARY_AMMO), clip == 0) << clip;
 	}
 	npc->ClearActiveWeapon();
+}
+
+namespace
+{
+class HumanoidHeadShotTest : public HumanoidTest
+{
+protected:
+	void SetUp() override
+	{
+		HumanoidTest::SetUp();
+		ASSERT_TRUE(TestHost().Clients().Connect(1, "Shooter"));
+		connected = true;
+		shooter = CBaseEntity::FromEdictIndex(1);
+		ASSERT_TRUE(shooter && shooter->IsPlayer());
+		shooter->SetAbsOrigin(npc->GetAbsOrigin() + Vector(200, 0, 0));
+	}
+	void TearDown() override
+	{
+		if (connected)
+			TestHost().Clients().Disconnect(1, "done");
+		HumanoidTest::TearDown();
+	}
+	// One point of bullet damage in the head.
+	void ShootHead()
+	{
+		TraceResult trace;
+		trace.hitgroup = 1;
+		trace.endpos = npc->EyePosition();
+		ClearMultiDamage();
+		npc->DispatchTraceAttack(CTakeDamageInfo(shooter, shooter, Vector(100, 0, 0), trace.endpos, 1.0f, DMG_BULLET),
+								 Vector(-1, 0, 0), &trace);
+		ApplyMultiDamage();
+	}
+	CBaseEntity* shooter = nullptr;
+	bool connected = false;
+};
+} // namespace
+
+TEST_F(HumanoidHeadShotTest, OnlyAStrangerKillsWithOneShotInTheHead)
+{
+	npc->GetEnemies()->UpdateMemory(shooter, shooter->GetAbsOrigin(), 0.0f, true);
+	ShootHead();
+	EXPECT_GT(npc->GetHealth(), 40) << "a remembered player is no surprise";
+
+	npc->GetEnemies()->ClearMemory(shooter);
+	qv::LogCapture quiet;
+	ShootHead();
+	EXPECT_LE(npc->GetHealth(), 0) << "a stranger's shot kills";
 }

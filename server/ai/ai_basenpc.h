@@ -345,6 +345,8 @@ public:
 	bool SquadMemberInSpread(const Vector& start, const Vector& end, float dotThreshold, float distanceThreshold);
 	virtual bool IsHintGroupMatch(CAI_Hint* hint);
 	virtual bool IsNodeValidForHintGroup(CAI_Node* node, CAI_Hint* hint);
+	// Whether gameplay may set this NPC on fire; the others burn only when the level designer says so.
+	virtual bool IsSpecialCreature() { return false; }
 	// Orders from the player leading the player's squad; the base NPC takes none.
 	virtual bool IsCommandable() { return false; }
 	virtual bool HasCommandSpawnFlag() { return false; }
@@ -433,7 +435,7 @@ public:
 	// 0 no, 1 yes, 2 yes by interrupting the script that runs.
 	virtual int CanPlayScriptedSequence(bool disregardState, int interruptLevel);
 	virtual int GetReloadActivity(CBaseEntity* hint);
-	// Stand-in: waits for CBasePropDoor.
+	// Stand-in: waits for CBasePropDoor::GetNPCOpenInfo.
 	virtual bool OnUpcomingPropDoor(AILocalMoveGoal_t* moveGoal, CBasePropDoor* door, float distClear,
 									AIMoveResult_t* result)
 	{
@@ -493,7 +495,7 @@ public:
 	void HoldInScene(float seconds);
 	bool HasAnyInterruptBesides(int condition) const;
 	virtual void AddLookTargetEntity(CBaseEntity* target, float importance, float duration) {}
-	// Hands the motor a facing target, which a moving NPC turns toward.
+	// Queued on the motor, which turns the body toward the most important target.
 	virtual void AddFacingTargetEntity(CBaseEntity* target, float importance, float duration);
 	virtual float CalcIdealYaw(const Vector& point);
 	bool IsMoving() override;

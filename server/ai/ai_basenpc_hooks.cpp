@@ -61,12 +61,12 @@ void CAI_BaseNPC::OnScheduleChange()
 	VacateSquadSlot();
 	m_pNavigator->ClearGoal();
 	UnlockBestSound();
-	// Stand-in: waits for "info_hint".
+	// Stand-in: waits for CAI_Hint::Unlock.
 }
 
 int CAI_BaseNPC::GetReloadActivity(CBaseEntity* hint)
 {
-	// Without a low-cover hint the NPC reloads standing.
+	// Stand-in: waits for CAI_Hint::Lock.
 	if (!hint || !GetEnemy() || SelectWeightedSequence(ACT_RELOAD_LOW) < 0)
 		return ACT_RELOAD;
 	TraceResult trace;
@@ -83,11 +83,16 @@ void CAI_BaseNPC::AddFacingTargetEntity(CBaseEntity* target, float importance, f
 void CAI_BaseNPC::OnRangeAttack1()
 {
 	m_flLastAttackTime = Now();
+	const bool lastOfBurst = m_ShotRegulator.GetBurstShotsRemaining() <= 1;
 	m_ShotRegulator.OnFiredWeapon();
-	// A burst just ended: the next one follows the weapon in hand.
-	if (m_ShotRegulator.IsInRestInterval())
+	// A finished burst takes the weapon's pacing afresh for the next one.
+	if (lastOfBurst)
 		OnUpdateShotRegulator();
-	m_flNextAttack = m_ShotRegulator.NextShotTime();
+	if (m_flNextAttack != m_ShotRegulator.NextShotTime())
+	{
+		m_flNextAttack = m_ShotRegulator.NextShotTime();
+		NetworkStateChanged();
+	}
 }
 
 void CAI_BaseNPC::ForceStopMoving()

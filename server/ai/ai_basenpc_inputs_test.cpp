@@ -122,6 +122,18 @@ protected:
 };
 } // namespace
 
+TEST_F(NPCInputTest, OnlyTheLevelDesignerSetsAPlainNPCOnFire)
+{
+	// The ignite output tells whether the NPC accepted the fire.
+	npc->KeyValue("OnIgnite", "guard,SetHealth,3,0,-1");
+	npc->Ignite(10.0f, false, 0.0f, false);
+	RunTicks(1);
+	EXPECT_EQ(npc->GetHealth(), 8) << "gameplay's fire is refused by a plain NPC";
+	npc->AcceptInput("Ignite", nullptr, nullptr, variant_t(), 0);
+	RunTicks(1);
+	EXPECT_EQ(npc->GetHealth(), 3) << "the map's input always sets it on fire";
+}
+
 TEST_F(NPCInputTest, SetHealthHealsHurtsOrLeavesAlone)
 {
 	Send("SetHealth", "8");

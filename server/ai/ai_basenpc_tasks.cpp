@@ -20,6 +20,7 @@
 #include "server/ai_navigation/ai_motor.h"
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/animation/basecombatweapon.h"
+#include "server/effects/soundent.h"
 #include "server/entity/collisionproperty.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/entity_consts.h"
@@ -296,10 +297,29 @@ void CAI_BaseNPC::StartTask(const Task_t* task)
 		TaskComplete();
 		break;
 	case TASK_STORE_BESTSOUND_IN_SAVEPOSITION:
-	case TASK_STORE_BESTSOUND_REACTORIGIN_IN_SAVEPOSITION:
-		// Sounds are heard once the senses hear; until then there is never a best sound.
-		if (!GetBestSound())
+		if (CSound* sound = GetBestSound())
+		{
+			m_vSavePosition = sound->GetSoundOrigin();
+			// Where a moving source will be by the time the NPC gets there.
+			if (CBaseEntity* owner = sound->GetOwner())
+				m_vSavePosition += owner->GetAbsVelocity() * 2.0f;
+			TaskComplete();
+		}
+		else
+		{
 			TaskFail("No Sound!");
+		}
+		break;
+	case TASK_STORE_BESTSOUND_REACTORIGIN_IN_SAVEPOSITION:
+		if (CSound* sound = GetBestSound())
+		{
+			m_vSavePosition = sound->GetSoundReactOrigin();
+			TaskComplete();
+		}
+		else
+		{
+			TaskFail("No Sound!");
+		}
 		break;
 	case TASK_STORE_ENEMY_POSITION_IN_SAVEPOSITION:
 		if (!GetEnemy())
@@ -506,7 +526,7 @@ void CAI_BaseNPC::StartTask(const Task_t* task)
 		break;
 	}
 	case TASK_FACE_HINTNODE:
-		// Hint nodes come with the node graph: without one there is no hint yaw to take.
+		// Stand-in: waits for CAI_HintManager::FindHint.
 		m_pMotor->SetIdealYaw(CalcIdealFacingYaw(true));
 		if (FacingIdeal())
 			TaskComplete();

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <string>
 
 #include "platform/engine/globalvars.h"
@@ -12,18 +14,22 @@
 #include "server/ai/activities.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_schedule.h"
+#include "server/ai/ai_senses.h"
 #include "server/ai/ai_test_util.h"
 #include "server/ai_navigation/ai_motor.h"
 #include "server/ai_navigation/ai_navigator.h"
+#include "server/effects/soundent.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/entity_consts.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/util.h"
 #include "server/entry/util_shared.h"
 #include "server/effects/soundent.h"
 #include "server/ai/ai_senses.h"
+#include "server/scenes/scenes_test_util.h"
 
 namespace
 {
@@ -63,6 +69,7 @@ public:
 	// Hears combat and smells carcasses.
 	int GetSoundInterests() override { return soundInterests; }
 	int soundInterests = 0x2017;
+	Vector& SavePosition() { return m_vSavePosition; }
 	Task_t m_task = {0, 0.0f};
 };
 } // namespace
@@ -215,6 +222,110 @@ TEST_F(TaskTest, StartOnlyTasksSetWhatTheyNameAndComplete)
 		npc->Run();
 	}
 	EXPECT_TRUE(npc->TaskIsComplete()) << "the motor turns at 45 degrees a second";
+}
+
+TEST_F(TaskTest, TheBestSoundIsStoredAsTheSavePosition)
+{
+	CBaseEntity* source = CreateEntityByName("info_target");
+	DispatchSpawn(source);
+	source->SetAbsOrigin(Vector(300, 50, 0));
+	source->SetAbsVelocity(Vector(10, 0, 0));
+	RunTicks(2);
+	// Heard where it lands, made by a source that moves on and is reacted to.
+	CSoundEnt::InsertSound(SOUND_COMBAT | SOUND_CONTEXT_REACT_TO_SOURCE, Vector(100, 0, 0), 500, 5.0f, source);
+	npc->GetSenses()->Listen();
+	ASSERT_NE(npc->GetBestSound(), nullptr);
+	struct
+	{
+		int task;
+		Vector saved;
+	} cases[] = {
+		{TASK_STORE_BESTSOUND_IN_SAVEPOSITION, Vector(120, 0, 0)},		   // where the source will be in two seconds
+		{TASK_STORE_BESTSOUND_REACTORIGIN_IN_SAVEPOSITION, Vector(300, 50, 0)}, // the source itself
+	};
+	for (const auto& c : cases)
+	{
+		npc->SavePosition() = vec3_origin;
+		npc->Start(c.task);
+		EXPECT_TRUE(npc->TaskIsComplete()) << c.task;
+		EXPECT_FALSE(npc->Failed()) << c.task;
+		EXPECT_EQ(npc->SavePosition(), c.saved) << c.task;
+	}
+}
+
+TEST_F(TaskTest, EndingAMoveToEventStopsTheWalkOnlyWhenCutShortOrStoppingShort)
+{
+	std::unique_ptr<CChoreoScene> scene = scenetest::Parse(R"(actor "tasker"
+{
+  channel "walks"
+  {
+    event moveto "to the mark"
+    {
+      time 0.000000 2.000000
+      param "mark"
+    }
+    event moveto "near the mark"
+    {
+      time 0.000000 2.000000
+      param "mark"
+      distancetotarget 48.00
+    }
+  }
+}
+)");
+	ASSERT_NE(scene, nullptr);
+	// A walker on open ground east of the office.
+	TestHost().EngineTrace().AddWorldBox(Vector(1000, -1000, -16), Vector(3000, 1000, 0), 1);
+	CAI_BaseNPC* walker = SpawnGenericNPC("walker", Vector(2000, 0, 0));
+	RunTicks(2);
+	CBaseEntity* mark = CreateEntityByName("info_target");
+	DispatchSpawn(mark);
+	mark->SetAbsOrigin(walker->GetAbsOrigin() + Vector(200, 0, 0));
+	auto event = [&](const char* name) -> CChoreoEvent*
+	{
+		for (int i = 0; i < scene->GetNumEvents(); ++i)
+			if (strcmp(scene->GetEvent(i)->GetName(), name) == 0)
+				return scene->GetEvent(i);
+		return nullptr;
+	};
+	struct
+	{
+		const char* event;
+		bool canceled; // the whole scene stops; otherwise the event ends in its time
+		bool stops;
+	} cases[] = {
+		{"to the mark", false, false},
+		{"to the mark", true, true},
+		{"near the mark", false, true},
+	};
+	for (const auto& c : cases)
+	{
+		ASSERT_NE(event(c.event), nullptr);
+		walker->AddSceneEvent(scene.get(), event(c.event), mark);
+		ASSERT_EQ(walker->GetSceneEventCount(), 1) << c.event;
+		ASSERT_TRUE(walker->GetNavigator()->SetGoal(
+			AI_NavGoal_t(GOALTYPE_LOCATION, walker->GetAbsOrigin() + Vector(100, 0, 0))));
+		ASSERT_TRUE(walker->IsMoving()) << c.event;
+		if (c.canceled)
+			walker->ClearSceneEvents(scene.get(), true);
+		else
+			walker->RemoveSceneEvent(scene.get(), event(c.event), false);
+		EXPECT_EQ(walker->GetSceneEventCount(), 0) << c.event;
+		EXPECT_EQ(walker->IsMoving(), !c.stops) << c.event << (c.canceled ? ", canceled" : "");
+		walker->GetNavigator()->ClearGoal();
+	}
+}
+
+TEST_F(TaskTest, AFacingTargetGoesToTheMotorsQueue)
+{
+	CBaseEntity* mark = CreateEntityByName("info_target");
+	DispatchSpawn(mark);
+	mark->SetAbsOrigin(npc->GetAbsOrigin() + Vector(0, 100, 0));
+	Vector direction;
+	EXPECT_EQ(npc->GetMotor()->GetFacingDirection(&direction), 0.0f);
+	npc->AddFacingTargetEntity(mark, 1.0f, 0.5f);
+	EXPECT_GT(npc->GetMotor()->GetFacingDirection(&direction), 0.0f);
+	EXPECT_NEAR(direction.y, 1.0f, 0.01f) << "toward the target";
 }
 
 TEST_F(TaskTest, RouteTasksWithoutARunCompleteOnTheirFirstRun)

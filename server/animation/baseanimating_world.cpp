@@ -7,6 +7,7 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
 #include "server/ai/activities.h"
+#include "server/ai/ai_basenpc.h"
 #include "server/animation/baseanimating.h"
 #include "server/animation/bone_ik.h"
 #include "server/effects/entityflame.h"
@@ -160,7 +161,12 @@ void CBaseAnimating::Ignite(float lifetime, bool npcOnly, float size, bool calle
 		return;
 	if (npcOnly && !IsNPC())
 		return;
-	// Whether an NPC refuses to burn is the NPC classes' to answer; none exists yet.
+	if (!calledByLevelDesigner && IsNPC())
+	{
+		CAI_BaseNPC* npc = dynamic_cast<CAI_BaseNPC*>(this);
+		if (npc && !npc->IsSpecialCreature())
+			return;
+	}
 	if (CEntityFlame* flame = CEntityFlame::Create(this, true))
 	{
 		flame->SetLifetime(lifetime);

@@ -3,6 +3,7 @@
 // perception and aiming questions.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -268,8 +269,72 @@ TEST_F(CombatCharacterTest, SwitchingWeapons)
 	Var("sk_max_smg1").SetValueInt(AMMO_UNLIMITED_CARRY);
 	EXPECT_TRUE(player->Weapon_CanSwitchTo(empty));
 
-	// The rules of this game know no better weapon.
-	EXPECT_FALSE(player->SwitchToNextBestWeapon(rifle));
+	// All three weigh the same: the rules take the first slot's, here the pistol.
+	EXPECT_TRUE(player->SwitchToNextBestWeapon(rifle));
+	EXPECT_EQ(player->GetActiveWeapon(), pistol);
+}
+
+TEST_F(CombatCharacterTest, TheRulesPreferTheHeaviestWeaponThatCanFire)
+{
+	const int smg = Ammo("SMG1");
+	CTestWeapon* pistol = CreateTestWeapon();
+	CTestWeapon* rifle = CreateTestWeapon();
+	CTestWeapon* smg1 = CreateTestWeapon(smg);
+	pistol->m_weight = 5;
+	rifle->m_weight = 10;
+	smg1->m_weight = 20;
+	smg1->m_maxClip1 = 10;
+	smg1->m_iClip1 = 0;
+	for (CTestWeapon* weapon : {pistol, rifle, smg1})
+		player->Weapon_Equip(weapon);
+	ASSERT_TRUE(player->Weapon_Switch(rifle));
+
+	EXPECT_EQ(g_gameRules->GetNextBestWeapon(player, rifle), rifle) << "an empty clip without reserve is passed over";
+	EXPECT_FALSE(player->SwitchToNextBestWeapon(rifle)) << "the best is the one in hand";
+	player->SetAmmoCount(5, smg);
+	EXPECT_TRUE(player->SwitchToNextBestWeapon(rifle));
+	EXPECT_EQ(player->GetActiveWeapon(), smg1);
+
+	smg1->m_bAutoSwitchTo = false;
+	EXPECT_EQ(g_gameRules->GetNextBestWeapon(player, rifle), rifle) << "it refuses to be switched to";
+	EXPECT_EQ(g_gameRules->GetNextBestWeapon(player, nullptr), smg1) << "asked without a current weapon, it counts";
+	smg1->m_bAutoSwitchTo = true;
+	pistol->m_weight = 20;
+	EXPECT_EQ(g_gameRules->GetNextBestWeapon(player, rifle), pistol) << "the first of equal weights";
+	rifle->m_bAutoSwitchFrom = false;
+	EXPECT_EQ(g_gameRules->GetNextBestWeapon(player, rifle), nullptr) << "the current weapon will not be left";
+	rifle->m_bAutoSwitchFrom = true;
+
+	// Picking a weapon up: switch to it or keep the one in hand.
+	ASSERT_TRUE(player->Weapon_Switch(rifle));
+	pistol->m_weight = 5;
+	CTestWeapon* dry = CreateTestWeapon(Ammo("Pistol"));
+	dry->m_maxClip1 = 10;
+	dry->m_iClip1 = 0;
+	dry->m_weight = 50;
+	struct
+	{
+		const char* what;
+		CTestWeapon* weapon;
+		std::function<void()> setUp;
+		bool expected;
+	} cases[] = {
+		{"a heavier weapon", smg1, [] {}, true},
+		{"a lighter weapon", pistol, [] {}, false},
+		{"the one in hand", rifle, [] {}, true},
+		{"nothing to fire", dry, [] {}, false},
+		{"the new weapon refuses", smg1, [&] { smg1->m_bAutoSwitchTo = false; }, false},
+		{"the active weapon will not be left", smg1, [&] { rifle->m_bAutoSwitchFrom = false; }, false},
+		{"the active weapon cannot be holstered now", smg1, [&] { rifle->m_bCanHolster = false; }, false},
+	};
+	for (const auto& c : cases)
+	{
+		c.setUp();
+		EXPECT_EQ(g_gameRules->ShouldSwitchWeapon(player, c.weapon), c.expected) << c.what;
+		smg1->m_bAutoSwitchTo = true;
+		rifle->m_bAutoSwitchFrom = true;
+		rifle->m_bCanHolster = true;
+	}
 }
 
 TEST_F(CombatCharacterTest, FindingCarriedWeapons)

@@ -174,7 +174,12 @@ bool CBaseFlex::ClearSceneEvent(ActorSceneEvent_t* info, bool fastKill, bool can
 		}
 		return true;
 	case CChoreoEvent::MOVETO:
-		// Stopping a moving NPC belongs to the AI core; no actor is an NPC yet.
+		// A walk cut short, or one that was to stop short of its target, ends here.
+		if (CAI_BaseNPC* npc = GetNPC())
+		{
+			if (npc->IsMoving() && (canceled || event->GetDistanceToTarget() > 0.0f))
+				npc->GetNavigator()->StopMoving();
+		}
 		return true;
 	case CChoreoEvent::SPEAK:
 		if (canceled)

@@ -9,6 +9,7 @@ QV_ENTITY_FACTORY(test_weapon, CTestWeapon);
 // Weapons whose class names the character's rules single out.
 QV_ENTITY_FACTORY(weapon_smg1, CTestWeapon);
 QV_ENTITY_FACTORY(weapon_physcannon, CTestWeapon);
+QV_ENTITY_FACTORY(weapon_bugbait, CTestWeapon);
 
 void CTestCharacter::OnChangeActiveWeapon(CBaseCombatWeapon*, CBaseCombatWeapon*) { ++m_activeChanges; }
 

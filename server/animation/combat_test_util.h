@@ -38,6 +38,10 @@ public:
 	int GetDefaultClip1() const override { return m_defaultClip1; }
 	int GetDefaultClip2() const override { return m_defaultClip2; }
 	int GetSlot() const override { return m_slot; }
+	int GetWeight() const override { return m_weight; }
+	bool AllowsAutoSwitchTo() const override { return m_bAutoSwitchTo; }
+	bool AllowsAutoSwitchFrom() const override { return m_bAutoSwitchFrom; }
+	bool CanHolster() override { return m_bCanHolster; }
 	const acttable_t* ActivityList() override { return m_acts; }
 	int ActivityListCount() override { return m_actCount; }
 	bool Holster(CBaseCombatWeapon* switchingTo) override;
@@ -48,6 +52,10 @@ public:
 	int m_defaultClip1 = 0;
 	int m_defaultClip2 = 0;
 	int m_slot = 0;
+	int m_weight = 0;
+	bool m_bAutoSwitchTo = true;
+	bool m_bAutoSwitchFrom = true;
+	bool m_bCanHolster = true;
 	acttable_t m_acts[2] = {};
 	int m_actCount = 0;
 	bool m_bRefuseHolster = false;

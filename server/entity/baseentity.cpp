@@ -90,7 +90,6 @@ DATA_FIELD(m_MoveCollide, FIELD_INTEGER)
 DATA_FIELD(m_hOwnerEntity, FIELD_EHANDLE)
 DATA_FIELD(m_hEffectEntity, FIELD_EHANDLE)
 DATA_FIELD(m_CollisionGroup, FIELD_INTEGER)
-// Until the physics save operations land, the physics object is made again by its owner, not saved.
 DATA_FIELD(m_flElasticity, FIELD_FLOAT)
 DATA_KEYFIELD(m_flShadowCastDistance, FIELD_FLOAT, "shadowcastdist")
 DATA_FIELD(m_flDesiredShadowCastDistance, FIELD_FLOAT)

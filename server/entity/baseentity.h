@@ -442,7 +442,12 @@ public:
 	void PhysicsClampVelocity();
 	bool IsPlayerSimulated() const { return m_bIsPlayerSimulated; }
 	CBaseEntity* GetSimulatingPlayer() const { return m_hPlayerSimulationOwner.Get(); }
+	// The player's own frame simulates the entity from now on.
+	void StartPlayerSimulation(CBasePlayer* player);
 	void StopPlayerSimulation();
+	// On a player only: a punch of the view, a push of the body.
+	void NotifyPlayerIfPlayer(const QAngle& angles);
+	void PushPlayerIfPlayer(const Vector& velocity);
 	// Movement primitives (physics_move.cpp).
 	void PhysicsCheckSweep(const Vector& start, const Vector& delta, TraceResult& trace);
 	void PhysicsPushEntity(const Vector& push, TraceResult& trace);

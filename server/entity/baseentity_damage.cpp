@@ -257,6 +257,18 @@ void CBaseEntity::ImpactTrace(TraceResult* trace, int damageType, const char* cu
 	DispatchEffect(customImpactName ? customImpactName : "Impact", data);
 }
 
+void CBaseEntity::NotifyPlayerIfPlayer(const QAngle& angles)
+{
+	if (CBasePlayer* player = ToBasePlayer(this))
+		player->ViewPunch(angles);
+}
+
+void CBaseEntity::PushPlayerIfPlayer(const Vector& velocity)
+{
+	if (CBasePlayer* player = ToBasePlayer(this))
+		player->VelocityPunch(velocity);
+}
+
 void CBaseEntity::EntityText(int line, const char* text, float duration, int r, int g, int b, int a)
 {
 	if (debugoverlay)

@@ -4,12 +4,14 @@
 #include <cstring>
 
 #include "brodel1/convar/convar.h"
+#include "brodel1/math/mathlib.h"
 #include "brodel1/math/vector.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/debug_overlay.h"
 #include "platform/quenlib/qstrings.h"
 #include "server/animation/baseanimating.h"
+#include "server/effects/effect_dispatch.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/entityoutput.h"
@@ -390,8 +392,12 @@ void CBaseEntity::InputDispatchEffect(InputData& data)
 	Vector origin;
 	QAngle angles;
 	GetDispatchEffectPosition(name, &origin, &angles);
-	// The client effect dispatch belongs to the effects system, which is not built yet.
-	DevMsg(2, "DispatchEffect %s from %s\n", name, GetDebugName());
+	CEffectData effect;
+	effect.m_vOrigin = origin;
+	effect.m_vAngles = angles;
+	AnglesToForward(angles, effect.m_vNormal);
+	effect.m_nEntIndex = entindex();
+	DispatchEffect(name, effect);
 }
 
 void CBaseEntity::InputDispatchResponse(InputData& data) { DispatchResponse(STRING(data.value.StringID())); }

@@ -21,6 +21,7 @@
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
+#include "server/effects/effect_record.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/eventqueue.h"
@@ -360,6 +361,28 @@ TEST_F(IoTest, AcceptInputFindsConvertsAndWritesKeyedFields)
 	colour.SetString(AllocPooledString("1 2 3"));
 	probe->AcceptInput("Color", nullptr, nullptr, colour, 0);
 	EXPECT_EQ(probe->m_clrRender, (color32{1, 2, 3, 128}));
+}
+
+TEST_F(IoTest, DispatchEffectSendsTheNamedEffectFromTheEntity)
+{
+	CIoProbe* probe = CreateProbe("probe");
+	ASSERT_TRUE(probe);
+	DispatchSpawn(probe);
+	UTIL_SetOrigin(probe, Vector(10, 20, 30));
+	ClearEffectRecords();
+	const char* values[] = {"2Explosion", "", "42"};
+	for (const char* value : values)
+	{
+		variant_t name;
+		name.SetString(AllocPooledString(value));
+		EXPECT_TRUE(probe->AcceptInput("DispatchEffect", nullptr, nullptr, name, 0)) << value;
+	}
+	// The digits are skipped; nothing is left of the last two.
+	ASSERT_EQ(EffectRecords().size(), 1u);
+	const std::string& line = EffectRecords()[0];
+	EXPECT_EQ(line.rfind("effect Explosion origin=(10.0 20.0 30.0) ", 0), 0u) << line;
+	EXPECT_NE(line.find(" normal=(1.0 0.0 "), std::string::npos) << "along the entity's facing: " << line;
+	EXPECT_NE(line.find(" entity=" + std::to_string(probe->entindex()) + " "), std::string::npos) << line;
 }
 
 TEST_F(IoTest, AddOutputWiresAConnectionAtRunTime)

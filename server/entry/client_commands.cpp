@@ -16,6 +16,7 @@
 #include "platform/engine/modelinfo.h"
 #include "platform/engine/physics_engine.h"
 #include "platform/quenlib/qstrings.h"
+#include "server/animation/basecombatweapon.h"
 #include "server/effects/effect_dispatch.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/entitylist.h"
@@ -164,9 +165,22 @@ void CC_Use()
 }
 ConCommand use("use", CC_Use, "Use a particular weapon\t\nArguments: <weapon_name>");
 
-// Both swaps need an active weapon; a player carries none until weapons land.
-void CC_PhysSwap() {}
-void CC_BugSwap() {}
+// Toggles between the named weapon and the one held before it. The client's
+// weapon menu is closed first, so it does not reopen over the new weapon.
+void SwapWeapon(const char* className)
+{
+	CBasePlayer* player = UTIL_GetCommandClient();
+	CBaseCombatWeapon* active = player ? player->GetActiveWeapon() : nullptr;
+	if (!active)
+		return;
+	engine->ClientCommand(player->edict(), "cancelselect\n");
+	if (active->ClassMatches(className))
+		player->SelectLastItem();
+	else
+		player->SelectItem(className);
+}
+void CC_PhysSwap() { SwapWeapon("weapon_physcannon"); }
+void CC_BugSwap() { SwapWeapon("weapon_bugbait"); }
 ConCommand phys_swap("phys_swap", CC_PhysSwap, "Automatically swaps the current weapon for the physcannon and back again.");
 ConCommand bug_swap("bug_swap", CC_BugSwap, "Automatically swaps the current weapon for the bug bait and back again.",
 					kCheatFlags);

@@ -7,6 +7,7 @@
 #include "server/entity/damage_test_util.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
+#include "server/player/kr2_gamerules.h"
 #include "server/effects/temp_entities.h"
 
 extern ConVar phys_pushscale;
@@ -100,6 +101,42 @@ TEST_F(MultiDamageTest, ApplyingForARemovedTargetKeepsTheSum)
 	EXPECT_EQ(g_MultiDamage.GetDamage(), 10.0f);
 	ClearMultiDamage();
 	EXPECT_EQ(g_MultiDamage.GetDamage(), 0.0f);
+}
+
+TEST_F(MultiDamageTest, ASumLeftAtTheEndOfAFrameIsReportedAndApplied)
+{
+	AddMultiDamage(Hit(10, Vector(1, 0, 0)), a);
+	AddMultiDamage(Hit(15, Vector(1, 0, 0)), a);
+	qv::LogCapture log;
+	RunTicks(1);
+	ASSERT_EQ(a->m_taken.size(), 1u) << "the frame's end delivers what nobody applied";
+	EXPECT_EQ(a->m_taken[0].GetDamage(), 25.0f);
+	EXPECT_EQ(a->GetHealth(), 75);
+	EXPECT_EQ(g_MultiDamage.GetTarget(), nullptr);
+	std::string report = std::string("Unapplied multidamage left in the system:\nTarget: ") + a->GetDebugName() +
+						 "\nInflictor: " + shooter->GetDebugName() + "\nAttacker: " + shooter->GetDebugName() +
+						 "\nDamage: 25.00\n";
+	EXPECT_NE(log.Warnings().find(report), std::string::npos) << log.Text();
+
+	// Nothing pending: a quiet frame.
+	log.Clear();
+	RunTicks(1);
+	EXPECT_FALSE(log.Contains("Unapplied multidamage"));
+	EXPECT_EQ(a->m_taken.size(), 1u);
+}
+
+TEST_F(MultiDamageTest, NewRulesStartWithNothingPending)
+{
+	AddMultiDamage(Hit(10, Vector(1, 0, 0)), a);
+	CGameRules* installed = g_gameRules;
+	g_gameRules = nullptr;
+	CKestrune2* rules = new CKestrune2;
+	EXPECT_EQ(g_MultiDamage.GetTarget(), nullptr);
+	EXPECT_EQ(g_MultiDamage.GetDamage(), 0.0f);
+	delete rules;
+	g_gameRules = installed;
+	RunTicks(1);
+	EXPECT_TRUE(a->m_taken.empty()) << "the sum from before the rules was dropped by them, not applied later";
 }
 
 TEST_F(MultiDamageTest, MissingBulletForceIsReportedNineTimesAtMost)

@@ -194,6 +194,17 @@ void CBaseEntity::PhysicsClampVelocity()
 	SetAbsVelocity(velocity);
 }
 
+void CBaseEntity::StartPlayerSimulation(CBasePlayer* player)
+{
+	if (!m_bIsPlayerSimulated)
+	{
+		m_bIsPlayerSimulated = true;
+		NetworkStateChanged();
+	}
+	player->AddToPlayerSimulationList(this);
+	m_hPlayerSimulationOwner = player;
+}
+
 void CBaseEntity::StopPlayerSimulation()
 {
 	if (CBasePlayer* owner = ToBasePlayer(m_hPlayerSimulationOwner.Get()))

@@ -20,6 +20,7 @@
 #include "server/entity/globalstate.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/takedamageinfo.h"
 #include "server/entry/util_trace.h"
 #include "server/player/gamerules_proxy.h"
 #include "server/player/player.h"
@@ -99,9 +100,7 @@ void InitGameRules(const char* className)
 
 void InstallGameRules()
 {
-	// Every game of this system runs with deathmatch off; the multiplayer rules
-	// classes come with the multiplayer game, and until then asking for them is
-	// the missing-class error.
+	// Stand-in: waits for CMultiplayRules, CTeamplayRules.
 	if (!g_engineGlobals || !g_engineGlobals->deathmatch)
 		InitGameRules("CKestrune2");
 	else if (ConVarInt("mp_teamplay") > 0)
@@ -112,7 +111,7 @@ void InstallGameRules()
 
 void GameStartFrame()
 {
-	// The team-play flag follows "mp_teamplay" once the multiplayer rules and their game-over state exist.
+	// Stand-in: waits for CMultiplayRules.
 	QV_PROFILE_BUDGET("GameStartFrame()", QV_BUDGET_OTHER);
 }
 
@@ -160,7 +159,7 @@ CGameRules::CGameRules()
 {
 	g_gameRules = this;
 	GetVoiceGameMgr()->Init(g_pVoiceGameMgrHelper, g_engineGlobals ? g_engineGlobals->maxClients : 1);
-	// Pending multidamage is cleared here once the damage accumulator exists.
+	ClearMultiDamage();
 }
 
 CGameRules::~CGameRules()
@@ -233,8 +232,18 @@ void CGameRules::RefreshSkillData(bool force)
 	engine->ServerExecute();
 }
 
-// The multidamage of the frame is checked and applied here once the damage accumulator exists.
-void CGameRules::EndGameFrame() {}
+// Damage summed during the frame and never applied would be lost silently;
+// say so, and deliver it.
+void CGameRules::EndGameFrame()
+{
+	CBaseEntity* target = g_MultiDamage.GetTarget();
+	if (!target)
+		return;
+	Warning("Unapplied multidamage left in the system:\nTarget: %s\nInflictor: %s\nAttacker: %s\nDamage: %.2f\n",
+			CBaseEntity::GetDebugName(target), CBaseEntity::GetDebugName(g_MultiDamage.GetInflictor()),
+			CBaseEntity::GetDebugName(g_MultiDamage.GetAttacker()), g_MultiDamage.GetDamage());
+	ApplyMultiDamage();
+}
 
 bool CGameRules::IsSkillLevel(int level) { return GetSkillLevel() == level; }
 int CGameRules::GetSkillLevel() { return g_iSkillLevel; }
@@ -258,7 +267,6 @@ bool CGameRules::ShouldUseRobustRadiusDamage(CBaseEntity*) { return false; }
 
 bool CGameRules::FallDeathFadesScreen(CBasePlayer*) { return true; }
 
-// Until the player lands there is no one to place.
 CBaseEntity* CGameRules::GetPlayerSpawnSpot(CBasePlayer* player)
 {
 	CBaseEntity* spot = player ? player->EntSelectSpawnPoint() : nullptr;
@@ -340,7 +348,7 @@ float CGameRules::TraceNPCMove(CBaseEntity* entity, const Vector& start, const V
 
 void CGameRules::CreateStandardEntities()
 {
-	// The player resource comes with the players; until then the level has none.
+	// Stand-in: waits for player_manager.
 	if (EntityFactoryDictionary()->FindFactory("player_manager"))
 		CBaseEntity::Create("player_manager", vec3_origin, vec3_angle);
 }

@@ -217,6 +217,13 @@ TEST_F(GameRulesTest, AmmunitionDamageAndCapacityByAttacker)
 	EXPECT_FALSE(g_gameRules->CanHaveAmmo(nullptr, "Battery")) << "a carry limit of 0";
 }
 
+TEST_F(GameRulesTest, AWeaponWouldRespawnWhereItLies)
+{
+	CTestWeapon* weapon = CreateTestWeapon(-1, Vector(30, -40, 5));
+	EXPECT_EQ(g_gameRules->WeaponRespawnSpot(weapon), Vector(30, -40, 5));
+	EXPECT_EQ(g_gameRules->WeaponShouldRespawn(weapon), 2) << "though in a single-player game it never does";
+}
+
 TEST_F(GameRulesTest, ASpawnPointIsRefusedWithAnotherPlayerWithin128Units)
 {
 	CTestCharacter* spot = CreateTestCharacter(0, Vector(0, 0, 0));

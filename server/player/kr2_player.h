@@ -188,6 +188,9 @@ public:
 	int32_t m_QueuedCommand = 0;
 	float m_flLastSquadCommandTime = 0.0f; // real time of the last squad key press
 	float m_flNextCommanderUpdate = 0.0f;
+	// Where shots at the player should miss; the first m_nNumMissPositions are used.
+	Vector m_vecMissPositions[16];
+	int32_t m_nNumMissPositions = 0;
 	float m_flTimeIgnoreFallDamage = 0.0f;
 	float m_flSuitPowerLoad = 0.0f;
 	float m_flAdmireGlovesAnimTime = 0.0f;

@@ -12,6 +12,7 @@
 #include "server/animation/basecombatweapon.h"
 #include "shared/ammodef.h"
 #include "platform/host/host_clients.h"
+#include "platform/host/host_savefile.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "server/entity/entity_test_util.h"
@@ -112,6 +113,27 @@ TEST_F(KR2PlayerTest, ASuitlessSpawnWalksAndTheSuitBringsTheNormalSpeed)
 	EXPECT_FALSE(player->IsWalking());
 	EXPECT_FLOAT_EQ(player->MaxSpeed(), kr2_normspeed.GetFloat());
 	EXPECT_EQ(player->m_KR2Local.m_bitsActiveDevices, 0);
+}
+
+TEST_F(KR2PlayerTest, MissPositionsComeBackFromASave)
+{
+	EXPECT_EQ(player->m_nNumMissPositions, 0) << "none at construction";
+	const Vector first(12.5f, -40.0f, 8.0f), last(-300.0f, 2.25f, 64.0f);
+	player->m_vecMissPositions[0] = first;
+	player->m_vecMissPositions[15] = last;
+	player->m_nNumMissPositions = 16;
+	HostSaveFile save;
+	ASSERT_TRUE(ClientsTestHost().CaptureSave(save)) << ClientsTestHost().LastError();
+	{
+		qv::LogCapture quiet;
+		ASSERT_TRUE(ClientsTestHost().LoadGameFrom(WriteHostSaveFile(save), "misses")) << ClientsTestHost().LastError();
+	}
+	auto* back = dynamic_cast<CKR2_Player*>(CBaseEntity::FromEdictIndex(1));
+	ASSERT_NE(back, nullptr);
+	EXPECT_EQ(back->m_nNumMissPositions, 16);
+	EXPECT_EQ(back->m_vecMissPositions[0], first);
+	EXPECT_EQ(back->m_vecMissPositions[15], last);
+	player = back;
 }
 
 TEST_F(KR2PlayerTest, SprintDrainsOnlyWhileMovingAndPowerRechargesAfterAHalfSecond)

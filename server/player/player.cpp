@@ -11,6 +11,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/takedamageinfo.h"
 #include "platform/brodel0/dbg.h"
+#include "server/entry/util.h"
 #include "server/entry/util_trace.h"
 #include "server/entity/entitylist.h"
 #include "brodel1/math/collision.h"
@@ -489,7 +490,11 @@ const QAngle CPlayerInfo::GetAbsAngles() { return m_pParent ? m_pParent->GetAbsA
 const Vector CPlayerInfo::GetPlayerMins() { return m_pParent ? m_pParent->GetPlayerMins() : Vector(); }
 const Vector CPlayerInfo::GetPlayerMaxs() { return m_pParent ? m_pParent->GetPlayerMaxs() : Vector(); }
 
-const char* CPlayerInfo::GetWeaponName() { return nullptr; }
+const char* CPlayerInfo::GetWeaponName()
+{
+	CBaseCombatWeapon* weapon = m_pParent ? m_pParent->GetActiveWeapon() : nullptr;
+	return weapon ? weapon->GetName() : nullptr;
+}
 const char* CPlayerInfo::GetModelName() { return m_pParent ? STRING(m_pParent->GetModelName()) : ""; }
 int CPlayerInfo::GetHealth() { return m_pParent ? m_pParent->GetHealth() : 0; }
 int CPlayerInfo::GetMaxHealth() { return m_pParent ? m_pParent->GetMaxHealth() : 0; }
@@ -536,8 +541,22 @@ void CPlayerInfo::RemoveAllItems(bool removeSuit)
 		m_pParent->RemoveAllItems(removeSuit);
 }
 
-// Until weapons land a bot has nothing to equip.
-void CPlayerInfo::SetActiveWeapon(const char*) {}
+void CPlayerInfo::SetActiveWeapon(const char* className)
+{
+	if (!IsBot())
+		return;
+	CBaseEntity* created = m_pParent->Weapon_Create(className);
+	CBaseCombatWeapon* weapon = dynamic_cast<CBaseCombatWeapon*>(created);
+	if (!weapon)
+	{
+		// A class that is not a weapon is no use to the bot.
+		if (created)
+			UTIL_Remove(created);
+		return;
+	}
+	m_pParent->Weapon_Equip(weapon);
+	m_pParent->Weapon_Switch(weapon);
+}
 
 void CPlayerInfo::ClearNoInterpolationEffect()
 {

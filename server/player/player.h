@@ -349,6 +349,8 @@ public:
 	void EyePositionAndVectors(Vector* position, Vector* forward, Vector* right, Vector* up);
 	void ViewPunch(const QAngle& offset);
 	void ViewPunchReset(float tolerance = 0.0f);
+	// Knocks the player off the ground with the velocity added.
+	void VelocityPunch(const Vector& velocity);
 	int GetDefaultFOV() const;
 	float GetFOVDistanceAdjustFactor() const;
 	void SetAnimationExtension(const char* extension);

@@ -64,6 +64,12 @@ void CBasePlayer::ViewPunch(const QAngle& offset)
 	m_Local.MarkChanged();
 }
 
+void CBasePlayer::VelocityPunch(const Vector& velocity)
+{
+	SetGroundEntity(nullptr);
+	ApplyAbsVelocityImpulse(velocity);
+}
+
 void CBasePlayer::ViewPunchReset(float tolerance)
 {
 	if (tolerance != 0.0f)
@@ -286,7 +292,7 @@ void CBasePlayer::ItemPostFrame()
 		if (CBaseViewModel* viewModel = GetViewModel(i))
 			viewModel->UpdateViewPosition(this, EyePosition(), EyeAngles());
 	}
-	// No vehicle takes over the player's weapons yet.
+	// Stand-in: waits for IServerVehicle.
 	if (m_hUseEntity.Get())
 	{
 		ImpulseCommands();
@@ -361,7 +367,11 @@ bool CBasePlayer::Weapon_Switch(CBaseCombatWeapon* weapon, int viewModelIndex)
 
 void CBasePlayer::DoMuzzleFlash()
 {
-	// View models flash their own muzzles once they exist.
+	for (int i = 0; i < 2; ++i)
+	{
+		if (CBaseViewModel* viewModel = GetViewModel(i))
+			viewModel->BumpMuzzleFlashParity();
+	}
 	BaseClass::DoMuzzleFlash();
 }
 

@@ -158,6 +158,44 @@ TEST_F(PlayerThinkTest, TheSimulationListRunsLiveEntriesAndDropsTheRest)
 	EXPECT_TRUE(player->GetPlayerSimulationList().empty());
 }
 
+TEST_F(PlayerThinkTest, StartedSimulationRunsInThePlayersFrameUntilStopped)
+{
+	CBasePlayer* player = Connect(1);
+	ASSERT_NE(player, nullptr);
+	CTestSimulated* a = Make<CTestSimulated>("test_player_simulated");
+	ASSERT_NE(a, nullptr);
+	a->StartPlayerSimulation(player);
+	EXPECT_TRUE(a->IsPlayerSimulated());
+	EXPECT_EQ(a->GetSimulatingPlayer(), player);
+	ASSERT_EQ(player->GetPlayerSimulationList().size(), 1u);
+	player->SimulatePlayerSimulatedEntities();
+	EXPECT_EQ(a->simulated, 1);
+	a->StopPlayerSimulation();
+	EXPECT_FALSE(a->IsPlayerSimulated());
+	EXPECT_EQ(a->GetSimulatingPlayer(), nullptr);
+	EXPECT_TRUE(player->GetPlayerSimulationList().empty());
+}
+
+TEST_F(PlayerThinkTest, PunchesAndPushesReachOnlyPlayers)
+{
+	CBasePlayer* player = Connect(1);
+	ASSERT_NE(player, nullptr);
+	CBaseEntity* thing = Make<CTestSimulated>("test_player_simulated");
+	ASSERT_NE(thing, nullptr);
+	thing->NotifyPlayerIfPlayer(QAngle(5, 0, 0));
+	thing->PushPlayerIfPlayer(Vector(0, 0, 300));
+	EXPECT_EQ(thing->GetAbsVelocity(), vec3_origin) << "nothing happens to what is not a player";
+
+	player->m_Local.m_vecPunchAngleVel = QAngle(0, 0, 0);
+	player->SetAbsVelocity(Vector(10, 0, 0));
+	player->SetGroundEntity(CBaseEntity::FromEdictIndex(0));
+	player->NotifyPlayerIfPlayer(QAngle(2, -1, 0));
+	EXPECT_EQ(player->m_Local.m_vecPunchAngleVel, QAngle(40, -20, 0)) << "a view punch";
+	player->PushPlayerIfPlayer(Vector(0, 0, 300));
+	EXPECT_EQ(player->GetAbsVelocity(), Vector(10, 0, 300));
+	EXPECT_EQ(player->GetGroundEntity(), nullptr) << "knocked off the ground";
+}
+
 TEST_F(PlayerThinkTest, TheCorpseRingReusesItsOldestBody)
 {
 	CBasePlayer* player = Connect(1);

@@ -3,6 +3,8 @@
 #include "brodel1/convar/convar.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/convar_registry.h"
+#include "server/animation/basecombatcharacter.h"
+#include "server/animation/basecombatweapon.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/player/player.h"
 #include "server/player/voice_gamemgr.h"
@@ -18,14 +20,55 @@ void CSingleplayRules::Think()
 
 float CSingleplayRules::PlayerSpawnTime(CBasePlayer*) { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
-// --- answers that wait for the player, combat characters, weapons and items ----------------
-// Nothing can ask them before those classes exist; each answer below says what
-// a caller would get from an empty world until then.
+// --- automatic weapon choice -------------------------------------------------------------------
+// Heavier weapons are the better ones.
 
-// No weapon to switch to: nobody carries one yet.
-bool CSingleplayRules::SwitchToNextBestWeapon(CBaseCombatCharacter*, CBaseCombatWeapon*) { return false; }
-CBaseCombatWeapon* CSingleplayRules::GetNextBestWeapon(CBaseCombatCharacter*, CBaseCombatWeapon*) { return nullptr; }
-bool CSingleplayRules::ShouldSwitchWeapon(CBaseCombatCharacter*, CBaseCombatWeapon*) { return false; }
+bool CSingleplayRules::SwitchToNextBestWeapon(CBaseCombatCharacter* player, CBaseCombatWeapon* current)
+{
+	CBaseCombatWeapon* next = GetNextBestWeapon(player, current);
+	return next ? player->Weapon_Switch(next) : false;
+}
+
+CBaseCombatWeapon* CSingleplayRules::GetNextBestWeapon(CBaseCombatCharacter* character, CBaseCombatWeapon* current)
+{
+	if (current && !current->AllowsAutoSwitchFrom())
+		return nullptr;
+	CBaseCombatWeapon* best = nullptr;
+	int bestWeight = -1;
+	for (int i = 0; i < CBaseCombatCharacter::WeaponCount(); ++i)
+	{
+		CBaseCombatWeapon* weapon = character->GetWeapon(i);
+		if (!weapon)
+			continue;
+		if (current && !weapon->AllowsAutoSwitchTo())
+			continue;
+		if (!character->Weapon_CanSwitchTo(weapon))
+			continue;
+		// The first of equal weights wins.
+		if (weapon->GetWeight() <= bestWeight)
+			continue;
+		if (weapon->UsesClipsForAmmo1() && weapon->m_iClip1 <= 0 &&
+			character->GetAmmoCount(weapon->m_iPrimaryAmmoType) <= 0)
+			continue;
+		best = weapon;
+		bestWeight = weapon->GetWeight();
+	}
+	return best;
+}
+
+bool CSingleplayRules::ShouldSwitchWeapon(CBaseCombatCharacter* player, CBaseCombatWeapon* weapon)
+{
+	if (!weapon->HasAnyAmmo() && player->GetAmmoCount(weapon->m_iPrimaryAmmoType) <= 0)
+		return false;
+	CBaseCombatWeapon* active = player->GetActiveWeapon();
+	if (!active)
+		return true;
+	if (!weapon->AllowsAutoSwitchTo() || !active->AllowsAutoSwitchFrom() || !active->CanHolster())
+		return false;
+	if (weapon == active)
+		return true;
+	return weapon->GetWeight() > active->GetWeight();
+}
 
 // What is left of the fall speed above the safe 526.5 hurts: 100 points at 922.5.
 float CSingleplayRules::PlayerFallDamage(CBasePlayer* player)
@@ -40,5 +83,6 @@ float CSingleplayRules::PlayerFallDamage(CBasePlayer* player)
 	return speed * 0.25252524f;
 }
 
-Vector CSingleplayRules::WeaponRespawnSpot(CBaseCombatWeapon*) { return vec3_origin; }
+Vector CSingleplayRules::WeaponRespawnSpot(CBaseCombatWeapon* weapon) { return weapon->GetAbsOrigin(); }
+// Stand-in: waits for CItem.
 Vector CSingleplayRules::ItemRespawnSpot(CItem*) { return vec3_origin; }

@@ -11,6 +11,8 @@
 #include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/server_game_entities.h"
+#include "platform/host/host_services.h"
+#include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 #include "server/ai/ai_default_ids.h"
 #include "server/animation/basecombatweapon.h"
@@ -506,6 +508,79 @@ TEST_F(WeaponsTest, GiveNamedItemCreatesNothingForACarriedClass)
 	CTestGun* gun = Held(0);
 	EXPECT_EQ(player->GetWeapon(0), gun);
 	EXPECT_EQ(player->GiveNamedItem("weapon_testgun"), nullptr);
+}
+
+TEST_F(WeaponsTest, AShotFlashesTheViewModelsMuzzleAndTheWeapons)
+{
+	CTestGun* gun = Held(0);
+	CBaseViewModel* viewModel = player->GetViewModel(0);
+	ASSERT_NE(viewModel, nullptr);
+	const int viewBefore = viewModel->m_nMuzzleFlashParity;
+	const int gunBefore = gun->m_nMuzzleFlashParity;
+	Frame(gun, BUTTON_ATTACK, true);
+	ASSERT_EQ(gun->m_iClip1, 29);
+	EXPECT_EQ(viewModel->m_nMuzzleFlashParity, (viewBefore + 1) & 3) << "what the player sees";
+	EXPECT_EQ(gun->m_nMuzzleFlashParity, (gunBefore + 1) & 3) << "what the others see";
+}
+
+TEST_F(WeaponsTest, SwapCommandsToggleBetweenTheNamedWeaponAndTheLastOne)
+{
+	std::vector<std::string>& sent = ClientsTestHost().Engine().m_clientCommands;
+	const std::string cancel = std::to_string(player->entindex()) + ": cancelselect";
+	sent.clear();
+	Clients().RunClientCommand(1, "phys_swap");
+	EXPECT_TRUE(sent.empty()) << "nothing in hand: nothing to swap";
+
+	CTestGun* gun = Held(0);
+	CBaseEntity* cannon = player->GiveNamedItem("weapon_physcannon");
+	ASSERT_NE(cannon, nullptr);
+	ASSERT_TRUE(player->Weapon_Switch(gun));
+	sv_cheats->SetValueInt(1);
+	CBaseEntity* bait = player->GiveNamedItem("weapon_bugbait");
+	ASSERT_NE(bait, nullptr);
+	ASSERT_TRUE(player->Weapon_Switch(gun));
+	struct
+	{
+		const char* command;
+		CBaseEntity* active;
+	} steps[] = {
+		{"phys_swap", cannon}, {"phys_swap", gun}, {"bug_swap", bait}, {"phys_swap", cannon}, {"bug_swap", bait},
+		{"bug_swap", cannon},
+	};
+	for (const auto& step : steps)
+	{
+		sent.clear();
+		Clients().RunClientCommand(1, step.command);
+		EXPECT_EQ(player->GetActiveWeapon(), step.active) << step.command;
+		ASSERT_EQ(sent.size(), 1u) << step.command;
+		EXPECT_EQ(sent[0], cancel);
+	}
+	sv_cheats->SetValueInt(0);
+}
+
+TEST_F(WeaponsTest, APlugInHandsABotAWeapon)
+{
+	IBotController* bot = player->GetBotController();
+	IPlayerInfo* info = player->GetPlayerInfo();
+	EXPECT_EQ(info->GetWeaponName(), nullptr);
+	bot->SetActiveWeapon("weapon_testgun");
+	EXPECT_EQ(player->GetActiveWeapon(), nullptr) << "only a bot is handed weapons";
+
+	player->AddFlag(FL_FAKECLIENT);
+	qv::LogCapture quiet;
+	for (const char* refused : {"no_such_class", "info_target"})
+	{
+		bot->SetActiveWeapon(refused);
+		EXPECT_EQ(player->GetActiveWeapon(), nullptr) << refused;
+		EXPECT_EQ(player->GetWeapon(0), nullptr) << refused;
+	}
+	bot->SetActiveWeapon("weapon_testgun");
+	CBaseCombatWeapon* gun = player->GetActiveWeapon();
+	ASSERT_NE(gun, nullptr);
+	EXPECT_TRUE(gun->ClassMatches("weapon_testgun"));
+	EXPECT_EQ(gun->GetOwner(), player);
+	EXPECT_STREQ(info->GetWeaponName(), "weapon_testgun");
+	player->RemoveFlag(FL_FAKECLIENT);
 }
 
 TEST_F(WeaponsTest, CheatImpulsesNeedCheats)

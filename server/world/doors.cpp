@@ -249,10 +249,17 @@ bool CBaseDoor::CreateVPhysics()
 	}
 	AddSolidFlags(SOLIDF_VOLUME_CONTENTS);
 	m_spawnflags |= SF_DOOR_SILENT;
-	// The water's fluid controller waits for the physics world's fluids; until
-	// then the volume carries its water contents and moves as a door.
 	VPhysicsInitShadow(false, false);
+	if (!m_pFluidController)
+		m_pFluidController = CreateWaterBrushFluid(this);
 	return true;
+}
+
+void CBaseDoor::VPhysicsDestroyObject()
+{
+	// The controller lives on the physics object: it goes first.
+	DestroyWaterBrushFluid(m_pFluidController);
+	BaseClass::VPhysicsDestroyObject();
 }
 
 int CBaseDoor::ObjectCaps()

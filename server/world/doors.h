@@ -7,6 +7,8 @@
 #include "server/entity/sendprop.h"
 #include "server/world/basetoggle.h"
 
+class IPhysicsFluidController;
+
 // Lock and unlock sounds and sentence groups, with the times before which
 // each may not replay.
 struct locksound_t
@@ -65,6 +67,7 @@ public:
 	bool KeyValueFloat(const char* keyName, float value) override { return BaseClass::KeyValueFloat(keyName, value); }
 	int ObjectCaps() override;
 	bool CreateVPhysics() override;
+	void VPhysicsDestroyObject() override;
 	bool ShouldSavePhysics() override { return !IsWater(); }
 	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override;
 	void StartBlocked(CBaseEntity* other) override;
@@ -118,6 +121,8 @@ public:
 	COutputEvent m_OnFullyOpen;
 	COutputEvent m_OnClose;
 	COutputEvent m_OnOpen;
+	// "func_water" only; made again with the physics object, never saved.
+	IPhysicsFluidController* m_pFluidController = nullptr;
 };
 
 class CRotDoor : public CBaseDoor

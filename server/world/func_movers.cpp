@@ -64,11 +64,24 @@ public:
 	}
 	bool CreateVPhysics() override
 	{
-		// The water's fluid controller waits for the physics world's fluids;
-		// until then the volume only carries its water contents.
-		if (IsWater() || !CollisionProp()->IsSolidFlagSet(SOLIDF_NOT_SOLID))
+		if (IsWater())
+		{
+			AddSolidFlags(SOLIDF_VOLUME_CONTENTS);
 			VPhysicsInitShadow(false, false);
+			if (!m_pFluidController)
+				m_pFluidController = CreateWaterBrushFluid(this);
+		}
+		else if (!CollisionProp()->IsSolidFlagSet(SOLIDF_NOT_SOLID))
+		{
+			VPhysicsInitShadow(false, false);
+		}
 		return true;
+	}
+	void VPhysicsDestroyObject() override
+	{
+		// The controller lives on the physics object: it goes first.
+		DestroyWaterBrushFluid(m_pFluidController);
+		BaseClass::VPhysicsDestroyObject();
 	}
 	bool ShouldSavePhysics() override { return !IsWater(); }
 
@@ -87,6 +100,9 @@ public:
 			}
 		}
 		LinearMove(position, speed);
+		// Objects resting in the water would not notice it leave them.
+		if (m_pFluidController)
+			m_pFluidController->WakeAllSleepingObjects();
 		SetThink(nullptr);
 	}
 	void MoveDone() override
@@ -151,6 +167,8 @@ public:
 	float m_flStartPosition = 0.0f;
 	COutputEvent m_OnFullyOpen;
 	COutputEvent m_OnFullyClosed;
+	// "func_water_analog" only; made again with the physics object, never saved.
+	IPhysicsFluidController* m_pFluidController = nullptr;
 };
 DATA_BEGIN(CFuncMoveLinear)
 DATA_KEYFIELD(m_angMoveDir, FIELD_VECTOR, "movedir")

@@ -6,10 +6,13 @@
 #include "platform/engine/physics_engine.h"
 #include "platform/engine/modelinfo.h"
 #include "platform/quenlib/qstrings.h"
+#include "shared/contents.h"
 #include "server/entity/baseentity.h"
+#include "server/entity/collisionproperty.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/physics/physics_hook.h"
 #include "server/world/brushes.h"
 #include "server/world/filters.h"
 
@@ -51,6 +54,31 @@ void CreateBrushPhysics(CBaseEntity* entity, bool asStatic)
 	if (physics && modelinfo && entity->GetModelIndex() &&
 		(modelinfo->GetModelContents(entity->GetModelIndex()) & 0x203400b) == 0)
 		physics->EnableCollisions(false);
+}
+
+IPhysicsFluidController* CreateWaterBrushFluid(CBaseEntity* entity)
+{
+	IPhysicsObject* volume = entity->VPhysicsGetObject();
+	if (!volume || !physenv)
+		return nullptr;
+	const CCollisionProperty* collision = entity->CollisionProp();
+	fluidparams_t params;
+	params.surfacePlane = Vector4D(0.0f, 0.0f, 1.0f, collision->GetCollisionOrigin().z + collision->OBBMaxs().z - 1.0f);
+	params.currentVelocity.Init();
+	params.damping = 0.01f;
+	params.torqueFactor = 0.1f;
+	params.viscosityFactor = 0.01f;
+	params.pGameData = entity;
+	params.contents = CONTAINS_WATER;
+	params.useAerodynamics = false;
+	return physenv->CreateFluidController(volume, &params);
+}
+
+void DestroyWaterBrushFluid(IPhysicsFluidController*& fluid)
+{
+	if (fluid && physenv)
+		physenv->DestroyFluidController(fluid);
+	fluid = nullptr;
 }
 
 bool ShouldToggle(int useType, bool currentlyOn)

@@ -1,14 +1,18 @@
 // The physics-object triggers against the host's physics world: objects enter
 // and leave the trigger object, the wind blows them along its yaw, and the
-// motion trigger limits their speed.
+// motion trigger limits their speed; the water brushes hold objects in water.
 #include <gtest/gtest.h>
 
 #include "platform/engine/globalvars.h"
 #include "platform/engine/physics_engine.h"
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_trace.h"
+#include "shared/contents.h"
+#include "server/entity/baseentity.h"
+#include "server/entity/collisionproperty.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util.h"
+#include "server/world/doors.h"
 #include "server/world/logic_test_util.h"
 
 namespace
@@ -121,4 +125,67 @@ TEST_F(PhysicsTriggerTest, TheWindPushesHeavyObjectsLess)
 	// 300 units of force on 50 of mass for 0.075 s; as an acceleration it would be some 20 units a second.
 	EXPECT_GT(Velocity(heavy).y, 0.0f);
 	EXPECT_LT(Velocity(heavy).y, 1.0f);
+}
+
+// The water brushes: a door or a linear mover that is a water volume.
+TEST_F(PhysicsTriggerTest, WaterBrushesHoldTheirObjectsInWater)
+{
+	struct
+	{
+		const char* className;
+		KeyList keys;
+	} waters[] = {
+		{"func_water", {{"model", "*1"}, {"movedir", "-90 0 0"}, {"speed", "100"}}},
+		{"func_water_analog", {{"model", "*1"}, {"movedir", "-90 0 0"}, {"speed", "100"}, {"MoveDistance", "100"}}},
+	};
+	for (const auto& w : waters)
+	{
+		SCOPED_TRACE(w.className);
+		CBaseEntity* water = Make(w.className, "water", w.keys);
+		ASSERT_NE(water, nullptr);
+		ASSERT_NE(water->VPhysicsGetObject(), nullptr);
+		EXPECT_TRUE(water->VPhysicsGetObject()->IsFluid());
+		EXPECT_TRUE(water->CollisionProp()->IsSolidFlagSet(SOLIDF_VOLUME_CONTENTS));
+		IPhysicsObject* inside = Ball(Vector(0, 0, 100), vec3_origin);
+		IPhysicsObject* outside = Ball(Vector(0, 1500, 100), vec3_origin);
+		RunFor(0.2f);
+		auto* wet = static_cast<CBaseEntity*>(inside->GetGameData());
+		auto* dry = static_cast<CBaseEntity*>(outside->GetGameData());
+		EXPECT_TRUE(wet->IsEFlagSet(EFLAG_TOUCHING_FLUID));
+		EXPECT_FALSE(dry->IsEFlagSet(EFLAG_TOUCHING_FLUID));
+		UTIL_Remove(wet);
+		UTIL_Remove(dry);
+		UTIL_Remove(water);
+		RunFor(0.1f);
+	}
+}
+
+TEST_F(PhysicsTriggerTest, TheWaterDoorsSurfaceLiesJustBelowItsTop)
+{
+	auto* door = static_cast<CBaseDoor*>(Make("func_water", "water", {{"model", "*1"}, {"movedir", "-90 0 0"}}));
+	ASSERT_NE(door, nullptr);
+	IPhysicsFluidController* fluid = door->m_pFluidController;
+	ASSERT_NE(fluid, nullptr);
+	Vector normal;
+	float height = 0.0f;
+	fluid->GetSurfacePlane(&normal, &height);
+	EXPECT_EQ(normal, Vector(0, 0, 1));
+	EXPECT_FLOAT_EQ(height, 399.0f);
+	EXPECT_EQ(fluid->GetContents(), CONTAINS_WATER);
+	EXPECT_EQ(fluid->GetGameData(), door);
+	EXPECT_TRUE(door->IsSilent()) << "water makes no door sounds";
+}
+
+TEST_F(PhysicsTriggerTest, AMovingWaterBrushWakesWhatSleepsInIt)
+{
+	CBaseEntity* water = Make("func_water_analog", "water",
+							  {{"model", "*1"}, {"movedir", "-90 0 0"}, {"speed", "100"}, {"MoveDistance", "100"}});
+	IPhysicsObject* inside = Ball(Vector(0, 0, 100), vec3_origin);
+	IPhysicsObject* outside = Ball(Vector(0, 1500, 100), vec3_origin);
+	RunFor(0.1f);
+	inside->Sleep();
+	outside->Sleep();
+	Fire(water, "Open");
+	EXPECT_FALSE(inside->IsAsleep()) << "the water it rests in moves";
+	EXPECT_TRUE(outside->IsAsleep());
 }

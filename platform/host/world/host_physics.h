@@ -278,8 +278,9 @@ public:
 class CHostFluidController final : public IPhysicsFluidController
 {
 public:
-	CHostFluidController(IPhysicsObject* object, const fluidparams_t& params, float density)
-		: m_object(object), m_params(params), m_density(density)
+	CHostFluidController(CHostPhysicsEnvironment& environment, IPhysicsObject* object, const fluidparams_t& params,
+						 float density)
+		: m_environment(environment), m_object(object), m_params(params), m_density(density)
 	{
 	}
 	void SetGameData(void* gameData) override { m_params.pGameData = gameData; }
@@ -287,8 +288,10 @@ public:
 	void GetSurfacePlane(Vector* normal, float* dist) const override;
 	float GetDensity() const override { return m_density; }
 	int GetContents() const override { return m_params.contents; }
-	void WakeAllSleepingObjects() override {}
+	// Wakes the sleeping objects whose centre lies in the fluid's box.
+	void WakeAllSleepingObjects() override;
 
+	CHostPhysicsEnvironment& m_environment;
 	IPhysicsObject* m_object;
 	fluidparams_t m_params;
 	float m_density;
@@ -369,6 +372,9 @@ public:
 	int ConstraintCount() const { return static_cast<int>(m_constraints.size()); }
 	int PendingDeletions() const;
 	CHostPhysicsObject* Find(IPhysicsObject* object) const;
+	// Whether the point lies in the fluid's volume.
+	bool InFluid(const CHostFluidController& fluid, const Vector& point) const;
+	void WakeObjectsInFluid(const CHostFluidController& fluid);
 	void NotifyWake(CHostPhysicsObject* object);
 	void NotifySleep(CHostPhysicsObject* object);
 	// Internal steps are at most this many per Simulate call.

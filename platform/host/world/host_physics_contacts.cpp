@@ -392,13 +392,7 @@ void CHostPhysicsEnvironment::UpdateFluids()
 		std::vector<IPhysicsFluidController*> now;
 		for (const auto& fluid : m_fluidControllers)
 		{
-			CHostPhysicsObject* volume = Find(fluid->m_object);
-			if (!volume || !volume->m_collide)
-				continue;
-			Vector mins, maxs;
-			m_physics.CollideGetAABB(&mins, &maxs, volume->m_collide, volume->m_position, volume->m_angles);
-			const Vector& c = o->m_position;
-			if (c.x >= mins.x && c.x <= maxs.x && c.y >= mins.y && c.y <= maxs.y && c.z >= mins.z && c.z <= maxs.z)
+			if (InFluid(*fluid, o->m_position))
 				now.push_back(fluid.get());
 		}
 		std::vector<IPhysicsFluidController*> before = o->m_inFluids;
@@ -412,6 +406,28 @@ void CHostPhysicsEnvironment::UpdateFluids()
 		for (IPhysicsFluidController* fluid : now)
 			if (std::find(before.begin(), before.end(), fluid) == before.end() && !o->m_deleted)
 				m_collisionEvents->FluidStartTouch(o, fluid);
+	}
+}
+
+bool CHostPhysicsEnvironment::InFluid(const CHostFluidController& fluid, const Vector& point) const
+{
+	// The fluid fills its volume's box.
+	CHostPhysicsObject* volume = Find(fluid.m_object);
+	if (!volume || !volume->m_collide)
+		return false;
+	Vector mins, maxs;
+	m_physics.CollideGetAABB(&mins, &maxs, volume->m_collide, volume->m_position, volume->m_angles);
+	return point.x >= mins.x && point.x <= maxs.x && point.y >= mins.y && point.y <= maxs.y && point.z >= mins.z &&
+		   point.z <= maxs.z;
+}
+
+void CHostPhysicsEnvironment::WakeObjectsInFluid(const CHostFluidController& fluid)
+{
+	for (size_t i = 0; i < m_objects.size(); ++i)
+	{
+		CHostPhysicsObject* o = m_objects[i].get();
+		if (!o->m_deleted && !o->m_fluid && o->IsAsleep() && o->IsMoveable() && InFluid(fluid, o->m_position))
+			o->Wake();
 	}
 }
 

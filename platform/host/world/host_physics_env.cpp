@@ -563,6 +563,8 @@ void CHostFluidController::GetSurfacePlane(Vector* normal, float* dist) const
 		*dist = m_params.surfacePlane.w;
 }
 
+void CHostFluidController::WakeAllSleepingObjects() { m_environment.WakeObjectsInFluid(*this); }
+
 // ---------------------------------------------------------------------------
 // The environment
 
@@ -947,7 +949,7 @@ IPhysicsFluidController* CHostPhysicsEnvironment::CreateFluidController(IPhysics
 	}
 	object->SetFluid(true);
 	float density = m_physics.GetSurfaceData(object->GetMaterialIndex())->physics.density;
-	m_fluidControllers.push_back(std::make_unique<CHostFluidController>(fluidObject, *params, density));
+	m_fluidControllers.push_back(std::make_unique<CHostFluidController>(*this, fluidObject, *params, density));
 	return m_fluidControllers.back().get();
 }
 
