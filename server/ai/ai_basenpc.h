@@ -435,12 +435,9 @@ public:
 	// 0 no, 1 yes, 2 yes by interrupting the script that runs.
 	virtual int CanPlayScriptedSequence(bool disregardState, int interruptLevel);
 	virtual int GetReloadActivity(CBaseEntity* hint);
-	// Stand-in: waits for CBasePropDoor::GetNPCOpenInfo.
+	// A prop door ahead: the NPC walks to where it opens it first, or waits while it swings open for it.
 	virtual bool OnUpcomingPropDoor(AILocalMoveGoal_t* moveGoal, CBasePropDoor* door, float distClear,
-									AIMoveResult_t* result)
-	{
-		return false;
-	}
+									AIMoveResult_t* result);
 	virtual void OnRangeAttack1();
 	// Shooting on the move: whether the NPC may begin, its hook when that ends, and an enemy its goal faces.
 	virtual bool CanBeUsedAsAFriend() { return true; }
@@ -967,6 +964,8 @@ protected:
 	int m_nIdealSequence = -1;
 	Vector m_vecCommandGoal;
 	float m_flMoveWaitFinished = 0.0f;
+	// The prop door this NPC has gone to open, until it has swung open for it.
+	EHANDLE m_hOpeningDoor;
 	float m_flLastAttackTime = 0.0f;
 	float m_flNextWeaponSearchTime = 0.0f;
 	CAI_ShotRegulator m_ShotRegulator;

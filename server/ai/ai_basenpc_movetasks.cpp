@@ -168,10 +168,16 @@ bool CAI_BaseNPC::FindCoverFromEnemy(bool nodesOnly, float minDistance, float ma
 	return m_pNavigator->SetGoal(AI_NavGoal_t(GOALTYPE_COVER, cover, ACT_RUN, -2.0f));
 }
 
-bool CAI_BaseNPC::FindCoverFromSound(CSound*, Vector*)
+bool CAI_BaseNPC::FindCoverFromSound(CSound* sound, Vector* result)
 {
-	// Stand-in: waits for CSound::GetSoundReactOrigin.
-	return false;
+	if (!sound)
+		return false;
+	// A quiet sound needs less distance put between it and the NPC.
+	const Vector origin = sound->GetSoundReactOrigin();
+	const float volume = static_cast<float>(sound->Volume());
+	if (m_pTacticalServices->FindCoverPos(origin, origin, std::min(volume, 120.0f), CoverRadius(), result))
+		return true;
+	return FindLateralCover(origin, std::min(volume, 60.0f), result);
 }
 
 bool CAI_BaseNPC::FindCoverFromBestSound(Vector* result)

@@ -67,6 +67,8 @@ public:
 	bool IsIgnored(int condition) const { return !m_InverseIgnoreConditions.IsBitSet(condition - AI_GLOBAL_BASE); }
 	float NextGroundCheck() const { return m_flCheckOnGroundTime; }
 	void SetNextGroundCheck(float time) { m_flCheckOnGroundTime = time; }
+	void SetOpeningDoor(CBaseEntity* door) { m_hOpeningDoor = door; }
+	CBaseEntity* OpeningDoor() const { return m_hOpeningDoor.Get(); }
 	// What a damaged save might hold: the value stored as the fields' bytes, never through their types.
 	void SetImpossibleStates(int32_t value)
 	{
@@ -243,12 +245,14 @@ TEST_F(NPCSaveTest, TheEnemyItsUnreachableEntriesAndALockedSoundComeBack)
 	EXPECT_EQ(locked->GetSoundOrigin(), Vector(100, 0, 0));
 }
 
-TEST_F(NPCSaveTest, WhatBlocksTheEnemyAndTheNextGroundCheckComeBack)
+TEST_F(NPCSaveTest, WhatBlocksTheEnemyTheDoorBeingOpenedAndTheNextGroundCheckComeBack)
 {
 	CSaveNPC* npc = Spawn("blocked");
 	Thing("test_saved_thing", "pillar");
+	Thing("test_saved_thing", "door");
 	TestHost().RunTicks(3);
 	npc->SetEnemyOccluder(gEntList.FindEntityByName(nullptr, "pillar"));
+	npc->SetOpeningDoor(gEntList.FindEntityByName(nullptr, "door"));
 	const float nextCheck = g_engineGlobals->curtime + 30.0f;
 	npc->SetNextGroundCheck(nextCheck);
 
@@ -258,6 +262,9 @@ TEST_F(NPCSaveTest, WhatBlocksTheEnemyAndTheNextGroundCheckComeBack)
 	CBaseEntity* pillar = gEntList.FindEntityByName(nullptr, "pillar");
 	ASSERT_NE(pillar, nullptr);
 	EXPECT_EQ(restored->GetEnemyOccluder(), pillar);
+	CBaseEntity* door = gEntList.FindEntityByName(nullptr, "door");
+	ASSERT_NE(door, nullptr);
+	EXPECT_EQ(restored->OpeningDoor(), door);
 	EXPECT_NEAR(restored->NextGroundCheck(), nextCheck, 0.01f);
 }
 

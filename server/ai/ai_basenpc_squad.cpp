@@ -12,6 +12,8 @@
 #include "server/ai_navigation/ai_hint.h"
 #include "server/ai_navigation/ai_hull.h"
 #include "server/ai_navigation/ai_network.h"
+#include "server/ai_navigation/ai_pathfinder.h"
+#include "server/ai_navigation/ai_waypoint.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/entity/variant.h"
 #include "platform/engine/globalvars.h"
@@ -151,13 +153,25 @@ void CAI_BaseNPC::MoveOrder(const Vector& goal, CAI_BaseNPC**, int)
 
 bool CAI_BaseNPC::FindNearestValidGoalPos(const Vector& target, Vector* result)
 {
-	// The spot itself, when the hull fits there.
-	// Stand-in: waits for CAI_Pathfinder::BuildRoute.
+	// The spot itself, when the hull fits there and a way leads to it.
 	TraceResult trace;
 	UTIL_TraceHull(target, target + Vector(0, 0, 0.01f), AI_HullMins(GetHullType()), AI_HullMaxs(GetHullType()),
 				   kHullFitMask, this, 0, &trace);
 	if (trace.startsolid)
 		return false;
+	// Whoever stands in the way now (the commanding player, a squad mate) steps aside, so only the world
+	// and fixed brushes decide whether the spot can be reached.
+	CAI_Pathfinder* pathfinder = GetPathfinder();
+	const Vector& start = GetAbsOrigin();
+	const int flags = pathfinder->GetBuildFlags(start) | bits_BUILD_IGNORE_NPCS | bits_BUILD_TRIANG;
+	AI_Waypoint_t* route = pathfinder->BuildLocalRoute(start, target, nullptr, bits_WP_TO_GOAL, -1, flags, 0.0f);
+	if (!route)
+		route = pathfinder->BuildNodeRoute(start, target, 0.0f);
+	if (!route)
+		return false;
+	// Only asked, never walked: nothing of the route stays held.
+	pathfinder->ReleaseRouteNodes(route);
+	DeleteAllWaypoints(route);
 	*result = target;
 	return true;
 }

@@ -68,8 +68,22 @@ public:
 	int Memory() const { return m_afMemory; }
 	// Hears combat and smells carcasses.
 	int GetSoundInterests() override { return soundInterests; }
+	// Lateral cover where the test puts it, noting what it was asked; else the NPC's own search.
+	bool FindLateralCover(const Vector& threatEyePos, float minDistance, Vector* result) override
+	{
+		lateralAskedFrom = threatEyePos;
+		lateralMinDistance = minDistance;
+		if (!hasLateralCover)
+			return BaseClass::FindLateralCover(threatEyePos, minDistance, result);
+		*result = lateralCover;
+		return true;
+	}
 	int soundInterests = 0x2017;
 	Vector& SavePosition() { return m_vSavePosition; }
+	bool hasLateralCover = false;
+	Vector lateralCover;
+	Vector lateralAskedFrom;
+	float lateralMinDistance = -1.0f;
 	Task_t m_task = {0, 0.0f};
 };
 } // namespace
@@ -373,4 +387,54 @@ TEST_F(TaskTest, PathsToTheBestSoundAndScentLeadWhereTheyWere)
 		npc->Run();
 		EXPECT_TRUE(npc->TaskIsComplete()) << "complete on the first run";
 	}
+}
+
+// Cover from a sound is sought against where the sound draws the NPC (the shooter, for a sound that follows its
+// source), further from loud sounds than from quiet ones; the cover task then runs there.
+TEST_F(TaskTest, CoverFromASoundIsSoughtFromWhereTheSoundDrawsTheNPC)
+{
+	TestHost().EngineTrace().AddWorldBox(Vector(-2048, -2048, -16), Vector(2048, 2048, 0), 1);
+	npc->CapabilitiesAdd(0x1); // walks
+	CBaseEntity* shooter = CreateTestEntity("shooter");
+	shooter->SetAbsOrigin(Vector(0, 400, 0));
+	const Vector noise = npc->GetAbsOrigin() + Vector(300, 0, 0);
+	struct
+	{
+		int type, volume;
+		Vector from;
+		float minDistance;
+	} cases[] = {
+		{SOUND_COMBAT, 40, noise, 40.0f},
+		{SOUND_COMBAT, 500, noise, 60.0f},
+		{SOUND_COMBAT | SOUND_CONTEXT_REACT_TO_SOURCE, 500, Vector(0, 400, 0), 60.0f},
+	};
+	Vector cover;
+	for (const auto& c : cases)
+	{
+		CSound sound;
+		sound.m_iType = c.type;
+		sound.m_iVolume = c.volume;
+		sound.m_vecOrigin = noise;
+		sound.m_hOwner = shooter;
+		npc->hasLateralCover = false;
+		EXPECT_FALSE(npc->FindCoverFromSound(&sound, &cover)) << "no cover anywhere";
+		EXPECT_EQ(npc->lateralAskedFrom, c.from) << c.type;
+		EXPECT_FLOAT_EQ(npc->lateralMinDistance, c.minDistance) << c.volume;
+		npc->hasLateralCover = true;
+		npc->lateralCover = npc->GetAbsOrigin() + Vector(0, -100, 0);
+		ASSERT_TRUE(npc->FindCoverFromSound(&sound, &cover)) << c.type;
+		EXPECT_EQ(cover, npc->lateralCover);
+	}
+
+	npc->soundInterests = SOUND_COMBAT;
+	CSoundEnt::InsertSound(SOUND_COMBAT, noise, 500, 5.0f);
+	npc->GetSenses()->Listen();
+	npc->Start(TASK_FIND_COVER_FROM_BEST_SOUND);
+	npc->Run();
+	ASSERT_FALSE(npc->Failed()) << npc->FailText();
+	EXPECT_EQ(npc->InterruptPass(), 1);
+	npc->Run();
+	ASSERT_TRUE(npc->GetNavigator()->IsGoalActive());
+	EXPECT_NEAR(npc->GetNavigator()->GetGoalPos().DistTo(npc->lateralCover), 0.0f, 1.0f);
+	npc->GetNavigator()->ClearGoal();
 }

@@ -18,6 +18,8 @@
 #include "server/ai_navigation/ai_motor.h"
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/ai_navigation/ai_network.h"
+#include "server/ai_navigation/ai_pathfinder.h"
+#include "server/ai_navigation/ai_waypoint.h"
 #include "server/entity/collisionproperty.h"
 #include "server/entity/entity_consts.h"
 #include "server/entry/engine_interfaces.h"
@@ -68,6 +70,49 @@ bool CAI_BaseNPC::OnCalcBaseMove(AILocalMoveGoal_t* moveGoal, float distClear, A
 	if (auto* door = dynamic_cast<CBasePropDoor*>(moveGoal->directTrace.pObstruction))
 		return OnUpcomingPropDoor(moveGoal, door, distClear, result);
 	return false;
+}
+
+bool CAI_BaseNPC::OnUpcomingPropDoor(AILocalMoveGoal_t* moveGoal, CBasePropDoor* door, float distClear,
+									AIMoveResult_t* result)
+{
+	constexpr int kCapOpenDoors = 0x400, kCapAutoDoors = 0x800;
+	// A door past the goal, or further than this move reaches with a little room, is no concern yet.
+	if ((moveGoal->flags & MOVE_GOAL_TARGET_IS_GOAL) && distClear > moveGoal->flMaxDist)
+		return false;
+	if (distClear > moveGoal->flMaxDist + AI_HullWidth(GetHullType()) * 0.25f)
+		return false;
+
+	if (door == m_hOpeningDoor.Get())
+	{
+		if (door->IsNPCOpening(this))
+		{
+			moveGoal->flMaxDist = distClear;
+			*result = MOVE_STATUS_OK;
+			return true;
+		}
+		m_hOpeningDoor = nullptr;
+	}
+
+	if (!(CapabilitiesGet() & (kCapOpenDoors | kCapAutoDoors)) || door->IsDoorLocked())
+		return false;
+	if (!door->IsDoorClosed() && !door->IsDoorClosing())
+		return false;
+
+	opendata_t openData;
+	door->GetNPCOpenInfo(this, openData);
+	CAI_Pathfinder* pathfinder = GetPathfinder();
+	AI_Waypoint_t* route = pathfinder->BuildLocalRoute(GetAbsOrigin(), openData.vecStandPos, nullptr, bits_WP_TO_DOOR,
+													   -1, pathfinder->GetBuildFlags(GetAbsOrigin()), 0.0f);
+	if (!route)
+		return false;
+	AI_Waypoint_t* last = GetLastWaypoint(route);
+	last->ModifyFlags(bits_WP_TO_DOOR, true);
+	last->m_hData = door;
+	GetNavigator()->GetPath()->PrependWaypoints(route);
+	m_hOpeningDoor = door;
+	moveGoal->flMaxDist = distClear;
+	*result = MOVE_STATUS_CHANGE_TYPE;
+	return true;
 }
 
 bool CAI_BaseNPC::OnObstructionPreSteer(AILocalMoveGoal_t* moveGoal, float distClear, AIMoveResult_t* result)

@@ -258,6 +258,11 @@ bool CBasePropDoor::NPCOpenDoor(CAI_BaseNPC* npc)
 	return true;
 }
 
+bool CBasePropDoor::IsNPCOpening(CAI_BaseNPC* npc) const
+{
+	return npc && IsDoorOpening() && m_hActivator.Get() == npc;
+}
+
 // --- Sounds ------------------------------------------------------------------------------------------------------
 
 void CBasePropDoor::PlayMovingSound() { EmitSound(STRING(m_SoundMoving)); }

@@ -78,6 +78,8 @@ public:
 	bool IsDoorOpening() const { return m_eDoorState == DOOR_STATE_OPENING; }
 	bool IsDoorClosing() const { return m_eDoorState == DOOR_STATE_CLOSING; }
 	bool IsDoorAjar() const { return m_eDoorState == DOOR_STATE_AJAR; }
+	// Swinging open because this NPC used it.
+	bool IsNPCOpening(CAI_BaseNPC* npc) const;
 	bool IsDoorLocked() const { return m_bLocked; }
 	bool IsDoorBlocked() const { return m_hBlocker.Get() != nullptr; }
 	bool DoorAutoReturns() const { return m_flAutoReturnDelay != -1.0f; }

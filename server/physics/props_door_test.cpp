@@ -11,7 +11,14 @@
 #include "brodel1/math/collision.h"
 #include "platform/engine/globalvars.h"
 #include "platform/host/host_services.h"
+#include "platform/host/qvhost.h"
+#include "platform/host/world/host_trace.h"
 #include "platform/testing/qv_testing.h"
+#include "server/ai/ai_basenpc.h"
+#include "server/ai_navigation/ai_localnavigator.h"
+#include "server/ai_navigation/ai_moveprobe.h"
+#include "server/ai_navigation/ai_navigator.h"
+#include "server/ai_navigation/ai_waypoint.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/entity_consts.h"
 #include "server/entry/util.h"
@@ -327,4 +334,81 @@ TEST_F(PropDoorTest, AnNPCInTheSwingBlocksTheDoorWhichThenGoesBack)
 	RunFor(1.0f);
 	EXPECT_TRUE(door->IsDoorClosed());
 	EXPECT_EQ(door->GetDoorBlocker(), nullptr);
+}
+
+// An NPC walking into a closed door steps aside to where it opens it, and waits while it swings open for it.
+TEST_F(PropDoorTest, AnNPCMeetingAClosedDoorGoesToOpenItAndWaitsWhileItSwingsOpen)
+{
+	TestHost().EngineTrace().AddWorldBox(Vector(-1000, -1000, -16), Vector(1000, 1000, 0), 1);
+	CPropDoorRotating* door = Door("door", {{"origin", "0 0 54"}});
+	auto* npc = dynamic_cast<CAI_BaseNPC*>(Make("monster_generic", "npc", {{"origin", "-200 24 0"}}));
+	ASSERT_NE(npc, nullptr);
+	ASSERT_TRUE(door->IsDoorClosed());
+	CAI_Path* path = npc->GetNavigator()->GetPath();
+	path->SetWaypoints(AI_Waypoint_t::New(Vector(200, 24, 0), 0.0f, NAV_GROUND, bits_WP_TO_GOAL), true);
+	AI_Waypoint_t* goalWaypoint = path->GetCurWaypoint();
+
+	struct Ask
+	{
+		bool handled;
+		AIMoveResult_t result;
+		float maxDist;
+	};
+	auto ask = [&](float maxDist, float distClear, unsigned int flags = 0) {
+		AILocalMoveGoal_t goal;
+		goal.flMaxDist = maxDist;
+		goal.flags = flags;
+		goal.directTrace.pObstruction = door;
+		AIMoveResult_t result = 99;
+		const bool handled = npc->OnCalcBaseMove(&goal, distClear, &result);
+		return Ask{handled, result, goal.flMaxDist};
+	};
+
+	// Not yet: the door lies past the goal, or further than this move reaches.
+	EXPECT_FALSE(ask(20, 25, MOVE_GOAL_TARGET_IS_GOAL).handled);
+	EXPECT_FALSE(ask(20, 100).handled);
+	// Not at all: an NPC that opens no doors, a locked door, a door already open.
+	const int caps = npc->CapabilitiesGet();
+	npc->CapabilitiesRemove(0xC00);
+	EXPECT_FALSE(ask(20, 15).handled);
+	npc->CapabilitiesAdd(caps);
+	door->m_bLocked = true;
+	EXPECT_FALSE(ask(20, 15).handled);
+	door->m_bLocked = false;
+	door->m_eDoorState = CBasePropDoor::DOOR_STATE_OPEN;
+	EXPECT_FALSE(ask(20, 15).handled);
+	door->m_eDoorState = CBasePropDoor::DOOR_STATE_CLOSED;
+	EXPECT_EQ(path->GetCurWaypoint(), goalWaypoint) << "the route untouched";
+
+	// A closed door just ahead: a way to where the NPC opens it goes in front of the route.
+	opendata_t open;
+	door->GetNPCOpenInfo(npc, open);
+	Ask first = ask(20, 18);
+	EXPECT_TRUE(first.handled);
+	EXPECT_EQ(first.result, MOVE_STATUS_CHANGE_TYPE);
+	EXPECT_FLOAT_EQ(first.maxDist, 18.0f);
+	AI_Waypoint_t* toDoor = path->GetCurWaypoint();
+	ASSERT_NE(toDoor, goalWaypoint);
+	EXPECT_LT(toDoor->vecLocation.DistTo(open.vecStandPos), 1.0f);
+	EXPECT_TRUE(toDoor->Flags() & bits_WP_TO_DOOR);
+	EXPECT_EQ(toDoor->m_hData.Get(), door);
+	EXPECT_EQ(toDoor->GetNext(), goalWaypoint);
+
+	// Reaching that spot, the NPC uses the door; while it swings open for the NPC, the NPC waits short of it.
+	npc->GetNavigator()->AdvancePath();
+	EXPECT_EQ(path->GetCurWaypoint(), goalWaypoint);
+	npc->GetNavigator()->ClearGoal(); // the NPC stays put while the door swings
+	RunFor(0.4f);
+	ASSERT_TRUE(door->IsNPCOpening(npc));
+	Ask waiting = ask(20, 12);
+	EXPECT_TRUE(waiting.handled);
+	EXPECT_EQ(waiting.result, MOVE_STATUS_OK);
+	EXPECT_FLOAT_EQ(waiting.maxDist, 12.0f);
+	EXPECT_TRUE(path->IsEmpty()) << "no second way to the door";
+
+	// Fully open, the door is no longer the NPC's concern.
+	RunFor(1.0f);
+	ASSERT_TRUE(door->IsDoorOpen());
+	EXPECT_FALSE(ask(20, 12).handled);
+	EXPECT_TRUE(path->IsEmpty());
 }

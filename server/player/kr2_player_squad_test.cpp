@@ -32,6 +32,11 @@ class CTestSquadAlly : public CTestSampleNPC
 {
 public:
 	QV_CLASS(CTestSquadAlly, CTestSampleNPC);
+	void Spawn() override
+	{
+		BaseClass::Spawn();
+		CapabilitiesAdd(0x1); // walks where it is sent
+	}
 	bool IsCommandable() override { return true; }
 	bool HasCommandSpawnFlag() override { return medic; }
 	bool ShouldAutoSummon() override { return summon; }
@@ -172,6 +177,23 @@ TEST_F(KR2SquadCommandTest, OrdersIntoTheSkyOrBeyondReachAreRefused)
 	Press(102.0f);
 	Update(102.3f);
 	EXPECT_EQ(Denied(), denied + 2);
+}
+
+TEST_F(KR2SquadCommandTest, OrdersToASpotNoWayLeadsToAreRefused)
+{
+	CTestSquadAlly* ally = Ally("ally", Vector(-100, 0, 0));
+	// A pen of walls too high to step over round the floor ahead; the look passes over its near wall.
+	const float height = 36.0f;
+	TestHost().EngineTrace().AddWorldBox(Vector(30, -300, 0), Vector(34, 300, height), 1);
+	TestHost().EngineTrace().AddWorldBox(Vector(600, -300, 0), Vector(604, 300, height), 1);
+	TestHost().EngineTrace().AddWorldBox(Vector(30, -304, 0), Vector(604, -300, height), 1);
+	TestHost().EngineTrace().AddWorldBox(Vector(30, 300, 0), Vector(604, 304, height), 1);
+	const int denied = Denied();
+	player->SnapEyeAngles(QAngle(30, 0, 0));
+	Press(101.0f);
+	Update(101.3f);
+	EXPECT_EQ(Denied(), denied + 1) << "the ally could stand there but never get there";
+	EXPECT_EQ(ally->GetCommandGoal(), AI_InvalidCommandGoal());
 }
 
 TEST_F(KR2SquadCommandTest, ASquadSentAwayIsAskedEveryTwoAndAHalfSecondsToComeBack)
