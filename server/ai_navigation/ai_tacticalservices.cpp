@@ -34,6 +34,7 @@ bool CAI_TacticalServices::FindCoverPos(const Vector& threatPos, const Vector& t
 	return FromNode(this, FindCoverNode(threatPos, threatEyePos, minDist, maxDist), result);
 }
 
+// Stand-in: waits for CAI_TacticalServices::FindLateralLos.
 bool CAI_TacticalServices::FindLateralCover(const Vector&, float, Vector*) { return false; }
 
 bool CAI_TacticalServices::FindLos(const Vector& threatPos, const Vector& threatEyePos, float minDist, float maxDist,

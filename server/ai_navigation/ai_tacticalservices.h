@@ -26,6 +26,8 @@ public:
 	Vector* PositionOfNode(Vector* position, int nodeId) const;
 
 private:
+	// The node searches find nothing yet, so the cover, line-of-fire and back-away tasks fail.
+	// Stand-in: waits for CAI_TacticalServices::FindLateralLos.
 	int FindCoverNode(const Vector&, const Vector&, float, float) const { return -1; }
 	int FindLosNode(const Vector&, const Vector&, float, float, float) const { return -1; }
 	int FindBackAwayNode(const Vector&) const { return -1; }
