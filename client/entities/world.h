@@ -3,7 +3,7 @@
 // the world's entities land, the world entity precaches nothing, there are no
 // ropes to draw, no soundscapes to play and no in-world panels to lay out.
 #include "client/entry/c_baseentity.h"
-#include "client/entry/igamesystem.h"
+#include "shared/entry/gamesystem.h"
 #include "client/entry/precacheregistration.h"
 
 class C_World final : public C_BaseEntity

@@ -13,8 +13,8 @@
 #include "client/entry/dt_recv.h"
 #include "client/entry/interpolatedvar.h"
 #include "platform/engine/iclientnetworkable.h"
-#include "server/entity/ehandle.h"
-#include "server/entity/entity_consts.h"
+#include "platform/engine/handle_base.h"
+#include "shared/entity/entity_consts.h"
 
 class C_BaseAnimating;
 class ConVar;

@@ -9,7 +9,7 @@
 
 #include "client/entry/c_baseentity.h"
 #include "client/entry/client_host_test_util.h"
-#include "client/entry/igamesystem.h"
+#include "shared/entry/gamesystem.h"
 #include "client/view/cliententitylist.h"
 #include "platform/host/host_clients.h"
 #include "platform/host/host_console.h"

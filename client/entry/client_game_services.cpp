@@ -197,8 +197,7 @@ void CKRClient::SaveReadFields(CSaveRestoreData* saveData, const char* name, voi
 
 void CKRClient::PreSave(CSaveRestoreData* saveData)
 {
-	CSave save(saveData);
-	g_pGameSaveRestoreBlockSet->PreSave(&save);
+	g_pGameSaveRestoreBlockSet->PreSave(saveData);
 }
 
 void CKRClient::Save(CSaveRestoreData* saveData)

@@ -4,7 +4,10 @@
 // a CRestore. The block set "Game" walks its handlers in the order added.
 //
 // Until the client's save data lands, the writer and reader carry no fields and
-// every block is empty.
+// every block is empty, and the set keeps no directory in which a single block
+// could be found.
+#include "shared/entity/saverestore_blockset.h"
+
 struct CSaveRestoreData;
 struct datadesc_t;
 struct fielddesc_t;
@@ -38,52 +41,6 @@ public:
 private:
 	CSaveRestoreData* m_pData;
 };
-
-class ISaveRestoreBlockHandler
-{
-public:
-	virtual const char* GetBlockName() = 0;
-	virtual void PreSave(CSave* save) = 0;
-	virtual void Save(CSave* save) = 0;
-	virtual void WriteSaveHeaders(CSave* save) = 0;
-	virtual void PostSave() = 0;
-	virtual void PreRestore() = 0;
-	virtual void ReadRestoreHeaders(CRestore* restore) = 0;
-	virtual void Restore(CRestore* restore, bool createPlayers) = 0;
-	virtual void PostRestore() = 0;
-
-protected:
-	~ISaveRestoreBlockHandler() = default;
-};
-
-// A handler whose steps all do nothing; handlers override what they need.
-class CDefSaveRestoreBlockHandler : public ISaveRestoreBlockHandler
-{
-public:
-	void PreSave(CSave*) override {}
-	void Save(CSave*) override {}
-	void WriteSaveHeaders(CSave*) override {}
-	void PostSave() override {}
-	void PreRestore() override {}
-	void ReadRestoreHeaders(CRestore*) override {}
-	void Restore(CRestore*, bool) override {}
-	void PostRestore() override {}
-};
-
-class ISaveRestoreBlockSet : public ISaveRestoreBlockHandler
-{
-public:
-	virtual void AddBlockHandler(ISaveRestoreBlockHandler* handler) = 0;
-	// Without effect for a handler the set does not hold.
-	virtual void RemoveBlockHandler(ISaveRestoreBlockHandler* handler) = 0;
-	virtual int HandlerCount() = 0;
-	virtual ISaveRestoreBlockHandler* HandlerAt(int index) = 0;
-
-protected:
-	~ISaveRestoreBlockSet() = default;
-};
-
-extern ISaveRestoreBlockSet* g_pGameSaveRestoreBlockSet;
 
 // The entities' block, "Entities".
 ISaveRestoreBlockHandler* GetEntitySaveRestoreBlockHandler();

@@ -3,7 +3,7 @@
 #include "brodel1/convar/convar.h"
 #include "client/entry/client_game.h"
 #include "client/entry/engine_interfaces.h"
-#include "client/entry/igamesystem.h"
+#include "shared/entry/gamesystem.h"
 #include "client/game_layer/qv_gamelayerstartup.h"
 #include "client/game_layer/qv_uicontroller.h"
 #include "client/panex/panelanimationvar.h"

@@ -1,6 +1,6 @@
 #include "client/physics/physics.h"
 
-#include "client/entry/igamesystem.h"
+#include "shared/entry/gamesystem.h"
 #include "client/entry/saverestore.h"
 #include "platform/brodel0/profile.h"
 #include "platform/engine/physics_engine.h"

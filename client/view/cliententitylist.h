@@ -12,7 +12,7 @@
 #include "brodel1/containers/utlmap.h"
 #include "platform/engine/icliententitylist.h"
 #include "platform/engine/iclientnetworkable.h"
-#include "server/entity/ehandle.h"
+#include "platform/engine/handle_base.h"
 
 class C_BaseEntity;
 class ICollideable;

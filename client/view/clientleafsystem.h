@@ -4,7 +4,7 @@
 // the system only hands out handles, keeps each one's render group and marks,
 // and finds every renderable in the potentially visible set.
 #include "brodel1/containers/utllinkedlist.h"
-#include "client/entry/igamesystem.h"
+#include "shared/entry/gamesystem.h"
 
 class IClientRenderable;
 

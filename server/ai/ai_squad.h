@@ -8,7 +8,7 @@
 
 #include "brodel1/containers/utlvector.h"
 #include "brodel1/math/vector.h"
-#include "server/entity/datadesc.h"
+#include "shared/entity/datadesc.h"
 #include "server/entity/ehandle.h"
 #include "server/entry/string_t.h"
 

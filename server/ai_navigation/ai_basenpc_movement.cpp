@@ -19,7 +19,7 @@
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/ai_navigation/ai_network.h"
 #include "server/entity/collisionproperty.h"
-#include "server/entity/entity_consts.h"
+#include "shared/entity/entity_consts.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util.h"
 #include "server/entry/util_shared.h"

@@ -6,7 +6,7 @@
 #include "platform/engine/tracelist.h"
 #include "server/ai/ai_component.h"
 #include "server/ai_navigation/ai_navtype.h"
-#include "server/entity/datadesc.h"
+#include "shared/entity/datadesc.h"
 #include "server/entry/util_trace.h"
 
 class CAI_BaseNPC;

@@ -17,7 +17,7 @@
 #include "platform/engine/random.h"
 #include "platform/quenlib/qstrings.h"
 #include "server/animation/flex_cycler.h"
-#include "server/entity/entity_consts.h"
+#include "shared/entity/entity_consts.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/recipientfilter.h"

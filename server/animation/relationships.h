@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "brodel1/containers/utlvector.h"
-#include "server/entity/datadesc.h"
+#include "shared/entity/datadesc.h"
 #include "server/entity/ehandle.h"
 
 class ISaveRestoreOps;

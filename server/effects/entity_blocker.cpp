@@ -1,6 +1,6 @@
 #include "server/effects/entity_blocker.h"
 
-#include "server/entity/entity_consts.h"
+#include "shared/entity/entity_consts.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
 

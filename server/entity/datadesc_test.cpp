@@ -4,7 +4,7 @@
 
 #include "platform/testing/qv_testing.h"
 #include "server/entity/baseentity.h"
-#include "server/entity/datadesc.h"
+#include "shared/entity/datadesc.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/util_shared.h"
 

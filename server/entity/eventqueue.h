@@ -3,7 +3,7 @@
 // time order, until the frame services it.
 #include <map>
 
-#include "server/entity/datadesc.h"
+#include "shared/entity/datadesc.h"
 #include "server/entity/variant.h"
 
 class CBaseEntity;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "brodel1/math/vector.h"
-#include "server/entity/datadesc.h"
+#include "shared/entity/datadesc.h"
 #include "server/entity/ehandle.h"
 #include "server/entity/isaverestore.h"
 #include "server/entity/saverestore_ops.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "platform/brodel0/dbg.h"
-#include "server/entity/datadesc.h"
+#include "shared/entity/datadesc.h"
 #include "server/entity/isaverestore.h"
 #include "server/entity/saverestore_ops.h"
 

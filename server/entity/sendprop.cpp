@@ -12,7 +12,7 @@
 #include "platform/quenlib/qstrings.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/ehandle.h"
-#include "server/entry/predictableid.h"
+#include "shared/entity/predictableid.h"
 #include "server/entry/string_t.h"
 
 namespace

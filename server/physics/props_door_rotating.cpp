@@ -12,7 +12,7 @@
 #include "server/ai/ai_basenpc.h"
 #include "server/effects/entity_blocker.h"
 #include "server/effects/soundemittersystem.h"
-#include "server/entity/entity_consts.h"
+#include "shared/entity/entity_consts.h"
 #include "server/entry/debugoverlay.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"

@@ -13,7 +13,7 @@
 #include "platform/host/host_services.h"
 #include "platform/testing/qv_testing.h"
 #include "server/entity/entitylist.h"
-#include "server/entity/entity_consts.h"
+#include "shared/entity/entity_consts.h"
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
 #include "server/physics/props_door.h"

@@ -11,7 +11,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
-#include "shared/ammodef.h"
+#include "shared/gameplay/ammodef.h"
 #include "server/animation/combat_test_util.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/globalstate.h"

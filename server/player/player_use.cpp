@@ -5,7 +5,7 @@
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
-#include "server/entity/entity_consts.h"
+#include "shared/entity/entity_consts.h"
 #include "server/entry/util_trace.h"
 #include "server/entry/util_world.h"
 #include "server/player/player.h"

@@ -1,4 +1,4 @@
-#include "server/effects/env_wind_shared.h"
+#include "shared/effects/env_wind_shared.h"
 
 #include "brodel1/math/vector.h"
 

@@ -1,4 +1,4 @@
-#include "server/entry/predictableid.h"
+#include "shared/entity/predictableid.h"
 
 #include <cctype>
 #include <cstdio>

@@ -1,6 +1,8 @@
 #pragma once
 // Save blocks: each subsystem that keeps state in a saved game hands the save
 // engine one handler, which writes its header and body under its block name.
+// Both libraries keep their handlers in one such set, "Game"; each library
+// implements the set over its own CSave and CRestore.
 
 class CSave;
 class CRestore;
@@ -43,7 +45,11 @@ class ISaveRestoreBlockSet : public ISaveRestoreBlockHandler
 {
 public:
 	virtual void AddBlockHandler(ISaveRestoreBlockHandler* handler) = 0;
+	// Without effect for a handler the set does not hold.
 	virtual void RemoveBlockHandler(ISaveRestoreBlockHandler* handler) = 0;
+	virtual int HandlerCount() = 0;
+	// Null outside the set.
+	virtual ISaveRestoreBlockHandler* HandlerAt(int index) = 0;
 	// Runs one handler's restore from its body: -1 when the saved game has no such block.
 	virtual int CallBlockHandlerRestore(ISaveRestoreBlockHandler* handler, int basePosition, CRestore* restore,
 										bool createPlayers) = 0;
@@ -53,7 +59,3 @@ protected:
 };
 
 extern ISaveRestoreBlockSet* g_pGameSaveRestoreBlockSet;
-
-// The number of handlers the library's block set holds.
-int SaveRestoreBlockHandlerCount();
-ISaveRestoreBlockHandler* SaveRestoreBlockHandler(int index);

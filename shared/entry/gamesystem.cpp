@@ -1,10 +1,14 @@
-#include "server/entry/gamesystem.h"
+#include "shared/entry/gamesystem.h"
 
 #include <cstring>
 
 #include "brodel1/containers/utlvector.h"
 #include "platform/brodel0/dbg.h"
-#include "server/entry/engine_interfaces.h"
+#include "platform/engine/iengine_cache.h"
+
+// The library's engine cache, bound when it connects to the engine; each
+// library defines its own.
+extern IEngineCache* engineCache;
 
 namespace
 {
@@ -26,12 +30,13 @@ char* g_pMapName = nullptr;
 
 using SystemFn = void (IGameSystem::*)();
 
+// Systems added during a pass are not visited in it.
 void ForwardWalk(SystemFn fn)
 {
 	int count = Systems().Count();
 	for (int i = 0; i < count && i < Systems().Count(); ++i)
 	{
-		CEngineCacheLock lock;
+		CEngineCacheScope lock(engineCache);
 		(Systems()[i]->*fn)();
 	}
 }
@@ -42,7 +47,7 @@ void ReverseWalk(SystemFn fn)
 	{
 		if (i >= Systems().Count())
 			continue;
-		CEngineCacheLock lock;
+		CEngineCacheScope lock(engineCache);
 		(Systems()[i]->*fn)();
 	}
 }
@@ -58,7 +63,7 @@ IGameSystem::~IGameSystem()
 {
 	if (!g_pSystems)
 		return;
-	g_pSystems->FindAndRemove(this);
+	Remove(this);
 	if (g_pSystems->Count() == 0)
 	{
 		delete g_pSystems;
@@ -69,8 +74,11 @@ IGameSystem::~IGameSystem()
 const char* IGameSystem::MapName() { return g_pMapName; }
 
 void IGameSystem::Add(IGameSystem* system) { Systems().AddToTail(system); }
+void IGameSystem::Remove(IGameSystem* system) { Systems().FindAndRemove(system); }
+void IGameSystem::RemoveAll() { Systems().RemoveAll(); }
 
 int IGameSystem::SystemCount() { return Systems().Count(); }
+IGameSystem* IGameSystem::SystemAt(int index) { return Systems().IsValidIndex(index) ? Systems()[index] : nullptr; }
 
 CAutoGameSystem::CAutoGameSystem()
 {
@@ -139,3 +147,14 @@ void IGameSystem::FrameUpdatePostEntityThinkAllSystems()
 }
 
 void IGameSystem::PreClientUpdateAllSystems() { ForwardWalk(&IGameSystem::PreClientUpdate); }
+
+void IGameSystem::FrameUpdateReverseAllSystems() { ReverseWalk(&IGameSystem::FrameUpdateReverse); }
+void IGameSystem::PreRenderAllSystems() { ForwardWalk(&IGameSystem::PreRender); }
+
+void IGameSystem::UpdateAllSystems(float frameTime)
+{
+	FrameUpdateReverseAllSystems();
+	// Not bracketed, and the count is read anew at each step.
+	for (int i = 0; i < Systems().Count(); ++i)
+		Systems()[i]->Update(frameTime);
+}

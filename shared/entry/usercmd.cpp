@@ -1,4 +1,4 @@
-#include "shared/usercmd.h"
+#include "shared/entry/usercmd.h"
 
 #include <cmath>
 

@@ -8,7 +8,7 @@
 
 #include "brodel1/bitbuf/bitbuf.h"
 #include "platform/testing/qv_mutation_fuzz.h"
-#include "shared/usercmd.h"
+#include "shared/entry/usercmd.h"
 
 namespace
 {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "shared/usercmd.h"
+#include "shared/entry/usercmd.h"
 
 struct UserCmdGoldenCase
 {

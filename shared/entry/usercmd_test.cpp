@@ -1,4 +1,4 @@
-#include "shared/usercmd.h"
+#include "shared/entry/usercmd.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "brodel1/bitbuf/bitbuf.h"
 #include "brodel1/checksum/checksum_md5.h"
-#include "shared/usercmd_golden.h"
+#include "shared/entry/usercmd_golden.h"
 
 namespace
 {

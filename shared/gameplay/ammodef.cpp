@@ -1,4 +1,4 @@
-#include "shared/ammodef.h"
+#include "shared/gameplay/ammodef.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,7 +1,7 @@
 // The base game's ammunition types, the same in both libraries: the server
 // fires and counts them, the client counts and predicts them.
 #include "brodel1/convar/convar.h"
-#include "shared/ammodef.h"
+#include "shared/gameplay/ammodef.h"
 
 namespace
 {

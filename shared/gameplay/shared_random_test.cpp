@@ -1,4 +1,4 @@
-#include "shared/shared_random.h"
+#include "shared/gameplay/shared_random.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "server/gameplay/usermessage_table.h"
+#include "shared/gameplay/usermessage_table.h"
 
 void DeclareUserMessageTable()
 {

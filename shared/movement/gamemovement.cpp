@@ -1,7 +1,7 @@
 // The movement core: the per-command order of steps, parameters and timers,
 // where the player stands (ground, water, surface), walking, air control,
 // friction, acceleration and gravity.
-#include "shared/gamemovement.h"
+#include "shared/movement/gamemovement.h"
 
 #include <cmath>
 #include <cstring>
@@ -15,8 +15,8 @@
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/physics_engine.h"
-#include "shared/movement_library.h"
-#include "shared/movement_vars.h"
+#include "shared/movement/movement_library.h"
+#include "shared/movement/movement_vars.h"
 
 ConVar sv_maxspeed("sv_maxspeed", "320", 0x2100);
 ConVar sv_accelerate("sv_accelerate", "10", 0x2100);

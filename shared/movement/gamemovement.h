@@ -4,7 +4,7 @@
 // world's traces. The record PlayerMoveData carries the command in and the
 // result out; the player-move glue fills it from the player and copies it back.
 #include "brodel1/math/vector.h"
-#include "shared/movement_types.h"
+#include "shared/movement/movement_types.h"
 
 struct TraceResult;
 

@@ -9,9 +9,9 @@
 #include "platform/engine/enginetrace.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/physics_engine.h"
-#include "shared/gamemovement.h"
-#include "shared/movement_library.h"
-#include "shared/movement_vars.h"
+#include "shared/movement/gamemovement.h"
+#include "shared/movement/movement_library.h"
+#include "shared/movement/movement_vars.h"
 
 extern ConVar sv_accelerate;
 

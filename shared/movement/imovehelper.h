@@ -4,7 +4,7 @@
 // player's animation and the surface data. Each library has its own helper.
 #include "brodel1/math/collision.h"
 #include "brodel1/math/vector.h"
-#include "server/entity/ehandle.h"
+#include "platform/engine/handle_base.h"
 
 class IPhysicsSurfaceProps;
 

@@ -1,4 +1,4 @@
-#include "shared/kr2_gamemovement.h"
+#include "shared/movement/kr2_gamemovement.h"
 
 int CKR2GameMovement::GetCheckInterval(int type)
 {

@@ -1,7 +1,7 @@
 #pragma once
 // The base game's movement object, the one each library offers as
 // "GameMovement001": the shared movement with the ladder checked every command.
-#include "shared/gamemovement.h"
+#include "shared/movement/gamemovement.h"
 
 class CKR2GameMovement final : public CGameMovement
 {

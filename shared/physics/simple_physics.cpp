@@ -1,4 +1,4 @@
-#include "shared/simple_physics.h"
+#include "shared/physics/simple_physics.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 // two, damping, and the helper's accelerations and constraints.
 #include <gtest/gtest.h>
 
-#include "shared/simple_physics.h"
+#include "shared/physics/simple_physics.h"
 
 namespace
 {
