@@ -63,6 +63,30 @@ function(qv_split_helpers out_sources out_helpers)
   set(${out_helpers} ${helpers} PARENT_SCOPE)
 endfunction()
 
+# Test files whose file-local helpers share a name with another file's in the
+# same program; they compile on their own.
+set(QV_UNITY_LONERS
+  client/game_layer/qv_dialogpanel_host_test.cpp
+  client/game_layer/qv_dialoguetree_fuzz_test.cpp
+  platform/host/qvhost_client_test.cpp
+  server/animation/baseanimatingoverlay_test.cpp
+  server/animation/basecombatcharacter_damage_test.cpp
+  server/animation/baseflex_test.cpp
+  server/animation/bone_cache_test.cpp
+  server/animation/hitbox_trace_test.cpp
+  server/animation/sequence_timing_test.cpp
+  server/animation/studio_queries_test.cpp
+  server/entity/baseentity_vphysics_test.cpp
+  server/entity/collisionproperty_test.cpp
+  server/physics/physics_movement_test.cpp
+  server/scenes/choreoscene_fuzz_test.cpp
+  server/world/breakable_test.cpp
+  server/world/buttons_test.cpp
+  server/world/glass_test.cpp
+  server/world/ladders_test.cpp
+  server/world/trigger_physics_test.cpp
+  server/world/triggers_test.cpp)
+
 # qv_test(name SOURCES a.cpp b.cpp LIBS x y)
 function(qv_test name)
   if(NOT QV_TESTS)
@@ -72,6 +96,16 @@ function(qv_test name)
   qv_split_helpers(sources helpers SOURCES ${T_SOURCES} LIBS ${T_LIBS} qv_testing)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${helpers})
+  # A test program's files compile together in batches: each reads the same
+  # heavy headers, which a batch reads once.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  foreach(src IN LISTS sources)
+    get_filename_component(abs ${src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${abs})
+    if(rel IN_LIST QV_UNITY_LONERS)
+      set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${T_LIBS} qv_testing brodel0 quenlib qvwindows GTest::gtest ${CMAKE_DL_LIBS})
   add_test(NAME ${name} COMMAND ${name})
