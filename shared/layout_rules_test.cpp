@@ -63,10 +63,7 @@ bool IsSource(const fs::path& path)
 	return ext == ".h" || ext == ".cpp" || ext == ".inl" || ext == ".c";
 }
 
-bool IsCMake(const fs::path& path)
-{
-	return path.filename() == "CMakeLists.txt" || path.extension() == ".cmake";
-}
+bool IsCMake(const fs::path& path) { return path.filename() == "CMakeLists.txt" || path.extension() == ".cmake"; }
 
 // Files of the tree under the given top folders, as paths relative to the root.
 std::vector<std::string> TreeFiles(const fs::path& root, const std::vector<std::string>& tops)
@@ -137,10 +134,12 @@ std::vector<Break> SourceBreaks(const fs::path& root)
 // or objects, shared/'s naming either, and the library switches.
 std::vector<Break> CMakeBreaks(const fs::path& root)
 {
-	static const std::regex fileRef(R"(([A-Za-z0-9_./{}$-]*)\b((client|server|shared|platform/host)/[A-Za-z0-9_./-]+))");
+	static const std::regex fileRef(
+		R"(([A-Za-z0-9_./{}$-]*)\b((client|server|shared|platform/host)/[A-Za-z0-9_./-]+))");
 	static const std::regex librarySwitch(R"(\bQV_(CLIENT|SERVER)_DLL\b)");
 	std::vector<Break> breaks;
-	std::vector<std::string> files = TreeFiles(root, {"client", "server", "shared", "bench", "fuzz", "platform", "cmake"});
+	std::vector<std::string> files =
+		TreeFiles(root, {"client", "server", "shared", "bench", "fuzz", "platform", "cmake"});
 	files.push_back("CMakeLists.txt");
 	for (const std::string& path : files)
 	{
@@ -153,7 +152,8 @@ std::vector<Break> CMakeBreaks(const fs::path& root)
 			std::string line = lines[i].substr(0, lines[i].find('#'));
 			std::string where = path + ":" + std::to_string(i + 1);
 			if (line.find("_DLL") != std::string::npos && std::regex_search(line, librarySwitch))
-				breaks.push_back({where, "defines which library is built: shared code finds its binding headers instead"});
+				breaks.push_back(
+					{where, "defines which library is built: shared code finds its binding headers instead"});
 			if (library == "client" && line.find("QV_SERVER_OBJECTS") != std::string::npos)
 				breaks.push_back({where, "links the server's objects into the client"});
 			if (library == "server" && line.find("QV_CLIENT_OBJECTS") != std::string::npos)
@@ -212,10 +212,13 @@ TEST(LayoutRules, ABreakIsReportedByFileAndLine)
 	fs::path root = fs::temp_directory_path() / ("qv_layout_rules_" + std::to_string(getpid()));
 	fs::create_directories(root / "client/entry");
 	fs::create_directories(root / "shared/movement");
-	std::ofstream(root / "client/entry/a.h") << "#pragma once\n#include \"shared/x.h\"\n#include \"server/entity/b.h\"\n";
-	std::ofstream(root / "shared/movement/m.cpp") << "#include \"movement_binding.h\"\n#if defined(QV_" "SERVER_DLL)\n#endif\n";
+	std::ofstream(root / "client/entry/a.h")
+		<< "#pragma once\n#include \"shared/x.h\"\n#include \"server/entity/b.h\"\n";
+	std::ofstream(root / "shared/movement/m.cpp") << "#include \"movement_binding.h\"\n#if defined(QV_"
+													 "SERVER_DLL)\n#endif\n";
 	std::ofstream(root / "client/entry/CMakeLists.txt")
-		<< "# server/entity/comment.cpp is only a comment\nqv_game_objects(x a.cpp\n  ${PROJECT_SOURCE_DIR}/server/entity/b.cpp)\n";
+		<< "# server/entity/comment.cpp is only a comment\nqv_game_objects(x a.cpp\n  "
+		   "${PROJECT_SOURCE_DIR}/server/entity/b.cpp)\n";
 
 	std::vector<Break> sources = SourceBreaks(root);
 	ASSERT_EQ(sources.size(), 2u);

@@ -10,9 +10,9 @@
 #include "client/player/c_baseplayer.h"
 #include "client/player/movement_client.h"
 #include "platform/engine/engine_client.h"
-#include "shared/physics/contents.h"
-#include "shared/movement/player_consts.h"
 #include "shared/entry/usercmd.h"
+#include "shared/movement/player_consts.h"
+#include "shared/physics/contents.h"
 
 using CMoveViewVectors = CViewVectors;
 inline const CMoveViewVectors* GameRulesViewVectors()

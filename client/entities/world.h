@@ -3,8 +3,8 @@
 // the world's entities land, the world entity precaches nothing, there are no
 // ropes to draw, no soundscapes to play and no in-world panels to lay out.
 #include "client/entry/c_baseentity.h"
-#include "shared/entry/gamesystem.h"
 #include "client/entry/precacheregistration.h"
+#include "shared/entry/gamesystem.h"
 
 class C_World final : public C_BaseEntity
 {

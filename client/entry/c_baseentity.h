@@ -12,8 +12,8 @@
 #include "brodel1/math/mathlib.h"
 #include "client/entry/dt_recv.h"
 #include "client/entry/interpolatedvar.h"
-#include "platform/engine/iclientnetworkable.h"
 #include "platform/engine/handle_base.h"
+#include "platform/engine/iclientnetworkable.h"
 #include "shared/entity/entity_consts.h"
 
 class C_BaseAnimating;

@@ -195,10 +195,7 @@ void CKRClient::SaveReadFields(CSaveRestoreData* saveData, const char* name, voi
 	CRestore(saveData).ReadFields(name, base, map, fields, fieldCount);
 }
 
-void CKRClient::PreSave(CSaveRestoreData* saveData)
-{
-	g_pGameSaveRestoreBlockSet->PreSave(saveData);
-}
+void CKRClient::PreSave(CSaveRestoreData* saveData) { g_pGameSaveRestoreBlockSet->PreSave(saveData); }
 
 void CKRClient::Save(CSaveRestoreData* saveData)
 {

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "client/entry/engine_interfaces.h"
-#include "shared/entry/gamesystem.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/iengine_cache.h"
 #include "platform/testing/qv_testing.h"
+#include "shared/entry/gamesystem.h"
 
 namespace
 {

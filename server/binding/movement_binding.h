@@ -12,10 +12,7 @@
 #include "server/player/player.h"
 
 using CMoveViewVectors = ViewVectors;
-inline const CMoveViewVectors* GameRulesViewVectors()
-{
-	return g_gameRules ? g_gameRules->GetViewVectors() : nullptr;
-}
+inline const CMoveViewVectors* GameRulesViewVectors() { return g_gameRules ? g_gameRules->GetViewVectors() : nullptr; }
 inline CHandleBase EntityHandle(const CMoveEntity* entity) { return HandleOfEntity(entity); }
 inline bool IsFloatingGround(CMoveEntity* entity) { return entity && entity->IsFloating(); }
 inline bool IsHeldByPlayer(CMoveEntity* entity)

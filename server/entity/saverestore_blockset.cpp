@@ -8,9 +8,9 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/saverestoredata.h"
 #include "platform/quenlib/qstrings.h"
-#include "shared/entity/datadesc.h"
 #include "server/entity/saverestore.h"
 #include "server/entity/saverestore_utlvector.h"
+#include "shared/entity/datadesc.h"
 
 namespace
 {
