@@ -14,9 +14,9 @@
 #include "platform/engine/engine_client.h"
 #include "platform/host/world/host_partition.h"
 #include "platform/host/world/host_trace.h"
-#include "shared/gamemovement.h"
-#include "shared/player_consts.h"
-#include "shared/usercmd.h"
+#include "shared/entry/usercmd.h"
+#include "shared/movement/gamemovement.h"
+#include "shared/movement/player_consts.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "bench/bench_host.h"
-#include "shared/ammodef.h"
+#include "shared/gameplay/ammodef.h"
 #include "server/effects/effect_record.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/bulletinfo.h"

@@ -17,7 +17,7 @@
 #include "server/game_layer/qv_player.h"
 #include "server/physics/physics_hook.h"
 #include "server/player/movehelper_server.h"
-#include "shared/usercmd.h"
+#include "shared/entry/usercmd.h"
 
 namespace
 {

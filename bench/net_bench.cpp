@@ -11,7 +11,7 @@
 #include "platform/host/host_clients.h"
 #include "server/entity/baseentity.h"
 #include "server/entry/createentity.h"
-#include "shared/usercmd.h"
+#include "shared/entry/usercmd.h"
 
 namespace
 {

@@ -9,7 +9,7 @@
 #include "server/player/movehelper_server.h"
 #include "server/player/player.h"
 #include "server/player/player_move.h"
-#include "shared/gamemovement.h"
+#include "shared/movement/gamemovement.h"
 
 namespace
 {

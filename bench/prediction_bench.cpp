@@ -13,9 +13,9 @@
 #include "client/player/prediction.h"
 #include "platform/engine/engine_client.h"
 #include "platform/host/cvar/host_cvar.h"
-#include "shared/imovehelper.h"
-#include "shared/player_consts.h"
-#include "shared/usercmd.h"
+#include "shared/entry/usercmd.h"
+#include "shared/movement/imovehelper.h"
+#include "shared/movement/player_consts.h"
 
 namespace
 {

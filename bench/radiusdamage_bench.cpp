@@ -14,7 +14,7 @@
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
 #include "server/player/gamerules.h"
-#include "shared/contents.h"
+#include "shared/physics/contents.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "bench/bench_host.h"
-#include "shared/ammodef.h"
+#include "shared/gameplay/ammodef.h"
 #include "server/animation/relationships.h"
 #include "server/entity/baseentity.h"
 #include "server/entry/createentity.h"

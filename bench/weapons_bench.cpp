@@ -10,7 +10,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/player/player.h"
 #include "server/weapons/weapon_list.h"
-#include "shared/usercmd.h"
+#include "shared/entry/usercmd.h"
 
 namespace
 {

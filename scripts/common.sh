@@ -4,6 +4,9 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${QV_BUILD_DIR:-$ROOT/build}"
 JOBS="${QV_JOBS:-$(nproc)}"
+# The compiler cache (the user's, ~/.cache/ccache by default) sees paths relative
+# to the checkout, so another clone on the same machine, CI's among them, reuses it.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$ROOT}"
 
 qv_need_packages() {
   local missing=()
@@ -17,6 +20,8 @@ qv_need_packages() {
   [ -f /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf ] || missing+=(fonts-dejavu-core)
   # ccache only speeds up rebuilds; take it when the package can be had.
   command -v ccache >/dev/null || [ -n "${QV_NO_CCACHE:-}" ] || missing+=(ccache)
+  # LLVM's linker links the libraries and test programs faster than the default one.
+  command -v ld.lld >/dev/null || missing+=(lld)
   [ ${#missing[@]} -eq 0 ] && return 0
   if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
     echo "Installing: ${missing[*]}"

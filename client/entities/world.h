@@ -5,8 +5,8 @@
 // Stand-in: waits for C_RopeKeyframe, CEnvSoundscape.
 #include "client/entities/c_panexscreen.h"
 #include "client/entry/c_baseentity.h"
-#include "client/entry/igamesystem.h"
 #include "client/entry/precacheregistration.h"
+#include "shared/entry/gamesystem.h"
 
 class C_World final : public C_BaseEntity
 {

@@ -22,7 +22,7 @@
 #include "platform/engine/spatial_partition.h"
 #include "platform/engine/modelinfo.h"
 #include "platform/engine/random.h"
-#include "server/entity/datadesc.h"
+#include "shared/entity/datadesc.h"
 
 bool C_BaseEntity::s_bAbsRecomputationEnabled = true;
 bool C_BaseEntity::s_bAbsQueriesValid = true;

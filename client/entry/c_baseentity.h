@@ -12,9 +12,9 @@
 #include "brodel1/math/mathlib.h"
 #include "client/entry/dt_recv.h"
 #include "client/entry/interpolatedvar.h"
+#include "platform/engine/handle_base.h"
 #include "platform/engine/iclientnetworkable.h"
-#include "server/entity/ehandle.h"
-#include "server/entity/entity_consts.h"
+#include "shared/entity/entity_consts.h"
 
 class C_BaseAnimating;
 class ConVar;

@@ -9,13 +9,13 @@
 
 #include "client/entry/c_baseentity.h"
 #include "client/entry/client_host_test_util.h"
-#include "client/entry/igamesystem.h"
 #include "client/view/cliententitylist.h"
 #include "platform/host/host_clients.h"
 #include "platform/host/host_console.h"
 #include "platform/host/host_entityupdates.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
+#include "shared/entry/gamesystem.h"
 
 namespace
 {

@@ -19,7 +19,7 @@
 #include "platform/brodel0/profile.h"
 #include "platform/engine/spatial_partition.h"
 #include "platform/engine/modelinfo.h"
-#include "shared/usercmd.h"
+#include "shared/entry/usercmd.h"
 
 namespace
 {

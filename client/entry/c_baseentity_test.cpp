@@ -10,7 +10,7 @@
 #include "client/view/cliententitylist.h"
 #include "client/view/clientthinklist.h"
 #include "platform/testing/qv_testing.h"
-#include "server/entity/datadesc.h"
+#include "shared/entity/datadesc.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 // what prediction compares).
 #include <cstdint>
 
-#include "server/entity/datadesc.h"
+#include "shared/entity/datadesc.h"
 
 // Prediction's flags: compared with the received value, never reported as an error, a model index.
 constexpr uint16_t FDESC_NETWORKED = 0x100;

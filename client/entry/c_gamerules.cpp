@@ -7,7 +7,7 @@
 #include "client/entry/engine_interfaces.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/networkstringtable.h"
-#include "shared/ammodef.h"
+#include "shared/gameplay/ammodef.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 // heights, ammunition damage, single or multiplayer.
 #include "brodel1/math/vector.h"
 #include "client/entry/c_baseentity.h"
-#include "client/entry/igamesystem.h"
+#include "shared/entry/gamesystem.h"
 
 class C_BasePlayer;
 class C_BaseCombatWeapon;

@@ -5,7 +5,7 @@
 
 #include "brodel1/math/vector.h"
 #include "platform/engine/enginetrace.h"
-#include "shared/contents.h"
+#include "shared/physics/contents.h"
 
 class C_BaseEntity;
 class IHandleEntity;

@@ -14,7 +14,7 @@
 #include "client/entry/client_util.h"
 #include "client/entry/dt_recv.h"
 #include "client/entry/gamesystems.h"
-#include "client/entry/igamesystem.h"
+#include "shared/entry/gamesystem.h"
 #include "client/entry/randomstream.h"
 #include "client/entry/saverestore.h"
 #include "client/game_layer/qv_eventholder.h"
@@ -48,7 +48,7 @@
 #include "platform/engine/random.h"
 #include "platform/engine/soundemitter.h"
 #include "platform/quenlib/commandline.h"
-#include "server/effects/env_wind_shared.h"
+#include "shared/effects/env_wind_shared.h"
 
 namespace
 {

@@ -11,7 +11,7 @@
 #include "client/entry/client_game.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/entry/client_util.h"
-#include "client/entry/igamesystem.h"
+#include "shared/entry/gamesystem.h"
 #include "client/entry/interpolatedvar.h"
 #include "client/hud/hud.h"
 #include "client/hud/voice_status.h"

@@ -197,11 +197,7 @@ void CKRClient::SaveReadFields(CSaveRestoreData* saveData, const char* name, voi
 	CRestore(saveData).ReadFields(name, base, map, fields, fieldCount);
 }
 
-void CKRClient::PreSave(CSaveRestoreData* saveData)
-{
-	CSave save(saveData);
-	g_pGameSaveRestoreBlockSet->PreSave(&save);
-}
+void CKRClient::PreSave(CSaveRestoreData* saveData) { g_pGameSaveRestoreBlockSet->PreSave(saveData); }
 
 void CKRClient::Save(CSaveRestoreData* saveData)
 {

@@ -13,7 +13,7 @@
 #include "client/entry/client_game.h"
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/gamesystems.h"
-#include "client/entry/igamesystem.h"
+#include "shared/entry/gamesystem.h"
 #include "client/entry/saverestore.h"
 #include "client/entry/usermessages.h"
 #include "client/game_layer/qv_uicontroller.h"
@@ -30,7 +30,7 @@
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
-#include "shared/usercmd.h"
+#include "shared/entry/usercmd.h"
 
 TEST(ClientStartUp, SystemsBlocksAndTheWorldInTheirOrder)
 {
@@ -86,11 +86,11 @@ TEST(ClientLevels, PredictionIsOffAloneAndTheGameLayerTakesTheMouse)
 		EXPECT_STREQ(HostCvar().FindVar("cl_predict")->GetString(), "0");
 		EXPECT_TRUE(GetUIController()->HasMouse());
 		EXPECT_TRUE(input->IsThirdPerson());
-		EXPECT_STREQ(IGameSystem::CurrentMapName(), "office1");
+		EXPECT_STREQ(IGameSystem::MapName(), "office1");
 	}
 	EXPECT_STREQ(GetUIController()->CurrentStateName(), "rotateinput");
 	EXPECT_FALSE(GetUIController()->HasMouse());
-	EXPECT_EQ(IGameSystem::CurrentMapName(), nullptr);
+	EXPECT_EQ(IGameSystem::MapName(), nullptr);
 
 	// A level behind a menu leaves the mouse alone.
 	host.EngineClient().m_menuBackground = true;

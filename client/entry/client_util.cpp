@@ -14,7 +14,7 @@
 #include "platform/engine/engine_client.h"
 #include "platform/engine/spatial_partition.h"
 #include "platform/quenlib/random.h"
-#include "shared/shared_random.h"
+#include "shared/gameplay/shared_random.h"
 
 namespace
 {

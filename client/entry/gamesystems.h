@@ -1,7 +1,7 @@
 #pragma once
 // Game systems of the client entry's own subsystem.
 #include "brodel1/containers/utlvector.h"
-#include "client/entry/igamesystem.h"
+#include "shared/entry/gamesystem.h"
 
 typedef void* (*CreateInterfaceFn)(const char* name, int* returnCode);
 

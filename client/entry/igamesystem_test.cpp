@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "client/entry/engine_interfaces.h"
-#include "client/entry/igamesystem.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/iengine_cache.h"
 #include "platform/testing/qv_testing.h"
+#include "shared/entry/gamesystem.h"
 
 namespace
 {
@@ -37,7 +37,7 @@ public:
 		return m_initResult;
 	}
 	void Shutdown() override { Record("shutdown"); }
-	void LevelInitPreEntity() override { Record(std::string("pre:") + IGameSystem::CurrentMapName()); }
+	void LevelInitPreEntity() override { Record(std::string("pre:") + IGameSystem::MapName()); }
 	void LevelShutdownPostEntity() override { Record("post-end"); }
 	void FrameUpdateReverse() override { Record("reverse"); }
 	void Update(float frameTime) override { Record("update:" + std::to_string(static_cast<int>(frameTime * 1000))); }
@@ -150,15 +150,15 @@ TEST_F(GameSystems, DispatchDirectionsBracketsAndTheMapName)
 	IGameSystem::Add(&adder);
 	IGameSystem::Add(&tail);
 
-	EXPECT_EQ(IGameSystem::CurrentMapName(), nullptr);
+	EXPECT_EQ(IGameSystem::MapName(), nullptr);
 	IGameSystem::LevelShutdownPostEntityAllSystems(); // without a level: nothing to free
-	EXPECT_EQ(IGameSystem::CurrentMapName(), nullptr);
+	EXPECT_EQ(IGameSystem::MapName(), nullptr);
 	g_calls.clear();
 
 	IGameSystem::LevelInitPreEntityAllSystems("office1");
 	// "added" joined during the forward walk and is not visited in it.
 	EXPECT_EQ(g_calls, (std::vector<std::string>{"adder.pre:office1 [cache]", "tail.pre:office1 [cache]"}));
-	EXPECT_STREQ(IGameSystem::CurrentMapName(), "office1");
+	EXPECT_STREQ(IGameSystem::MapName(), "office1");
 	EXPECT_EQ(IGameSystem::SystemCount(), 3);
 
 	g_calls.clear();
@@ -174,7 +174,7 @@ TEST_F(GameSystems, DispatchDirectionsBracketsAndTheMapName)
 	IGameSystem::LevelShutdownPostEntityAllSystems();
 	EXPECT_EQ(g_calls, (std::vector<std::string>{"addedInUpdate.post-end [cache]", "added.post-end [cache]",
 												 "tail.post-end [cache]", "adder.post-end [cache]"}));
-	EXPECT_EQ(IGameSystem::CurrentMapName(), nullptr);
+	EXPECT_EQ(IGameSystem::MapName(), nullptr);
 }
 
 TEST_F(GameSystems, RemoveTakesTheFirstOccurrenceAndADeletedSystemLeaves)

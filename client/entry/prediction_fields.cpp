@@ -12,7 +12,7 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/modelinfo.h"
 #include "platform/quenlib/qstrings.h"
-#include "server/entity/datadesc.h"
+#include "shared/entity/datadesc.h"
 
 namespace
 {

@@ -13,7 +13,7 @@
 #include "client/entry/prediction_fields.h"
 #include "platform/engine/modelinfo.h"
 #include "platform/testing/qv_testing.h"
-#include "server/entity/datadesc.h"
+#include "shared/entity/datadesc.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #include "client/entry/saverestore.h"
 
 #include "brodel1/containers/utlvector.h"
-#include "client/entry/igamesystem.h"
+#include "shared/entry/gamesystem.h"
 
 namespace
 {
@@ -9,7 +9,7 @@ class CSaveRestoreBlockSet final : public ISaveRestoreBlockSet
 {
 public:
 	const char* GetBlockName() override { return "Game"; }
-	void PreSave(CSave* save) override { Each(&ISaveRestoreBlockHandler::PreSave, save); }
+	void PreSave(CSaveRestoreData* data) override { Each(&ISaveRestoreBlockHandler::PreSave, data); }
 	void Save(CSave* save) override { Each(&ISaveRestoreBlockHandler::Save, save); }
 	void WriteSaveHeaders(CSave* save) override { Each(&ISaveRestoreBlockHandler::WriteSaveHeaders, save); }
 	void PostSave() override { Each(&ISaveRestoreBlockHandler::PostSave); }
@@ -31,6 +31,8 @@ public:
 	{
 		return m_Handlers.IsValidIndex(index) ? m_Handlers[index] : nullptr;
 	}
+	// Without a directory no block's body can be found.
+	int CallBlockHandlerRestore(ISaveRestoreBlockHandler*, int, CRestore*, bool) override { return -1; }
 
 private:
 	template <class... Params, class... Args> void Each(void (ISaveRestoreBlockHandler::*step)(Params...), Args... args)
@@ -50,7 +52,7 @@ class CEntitySaveRestoreBlockHandler final : public CDefSaveRestoreBlockHandler
 {
 public:
 	const char* GetBlockName() override { return "Entities"; }
-	void PreSave(CSave*) override { IGameSystem::OnSaveAllSystems(); }
+	void PreSave(CSaveRestoreData*) override { IGameSystem::OnSaveAllSystems(); }
 	void PostRestore() override { IGameSystem::OnRestoreAllSystems(); }
 };
 CEntitySaveRestoreBlockHandler g_EntitySaveRestoreBlockHandler;

@@ -5,6 +5,8 @@
 //
 // The writer and reader carry no fields and every block is empty.
 // Stand-in: waits for C_BaseEntity::Save.
+#include "shared/entity/saverestore_blockset.h"
+
 struct CSaveRestoreData;
 struct datadesc_t;
 struct fielddesc_t;
@@ -38,52 +40,6 @@ public:
 private:
 	CSaveRestoreData* m_pData;
 };
-
-class ISaveRestoreBlockHandler
-{
-public:
-	virtual const char* GetBlockName() = 0;
-	virtual void PreSave(CSave* save) = 0;
-	virtual void Save(CSave* save) = 0;
-	virtual void WriteSaveHeaders(CSave* save) = 0;
-	virtual void PostSave() = 0;
-	virtual void PreRestore() = 0;
-	virtual void ReadRestoreHeaders(CRestore* restore) = 0;
-	virtual void Restore(CRestore* restore, bool createPlayers) = 0;
-	virtual void PostRestore() = 0;
-
-protected:
-	~ISaveRestoreBlockHandler() = default;
-};
-
-// A handler whose steps all do nothing; handlers override what they need.
-class CDefSaveRestoreBlockHandler : public ISaveRestoreBlockHandler
-{
-public:
-	void PreSave(CSave*) override {}
-	void Save(CSave*) override {}
-	void WriteSaveHeaders(CSave*) override {}
-	void PostSave() override {}
-	void PreRestore() override {}
-	void ReadRestoreHeaders(CRestore*) override {}
-	void Restore(CRestore*, bool) override {}
-	void PostRestore() override {}
-};
-
-class ISaveRestoreBlockSet : public ISaveRestoreBlockHandler
-{
-public:
-	virtual void AddBlockHandler(ISaveRestoreBlockHandler* handler) = 0;
-	// Without effect for a handler the set does not hold.
-	virtual void RemoveBlockHandler(ISaveRestoreBlockHandler* handler) = 0;
-	virtual int HandlerCount() = 0;
-	virtual ISaveRestoreBlockHandler* HandlerAt(int index) = 0;
-
-protected:
-	~ISaveRestoreBlockSet() = default;
-};
-
-extern ISaveRestoreBlockSet* g_pGameSaveRestoreBlockSet;
 
 // The entities' block, "Entities".
 ISaveRestoreBlockHandler* GetEntitySaveRestoreBlockHandler();

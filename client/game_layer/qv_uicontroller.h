@@ -9,7 +9,7 @@
 #include "client/game_layer/qv_frame.h"
 #include "client/game_layer/qv_listenermanager.h"
 #include "client/player/qv_inputschemes.h"
-#include "server/entity/ehandle.h"
+#include "platform/engine/handle_base.h"
 
 namespace panex
 {

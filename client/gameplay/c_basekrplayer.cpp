@@ -12,8 +12,8 @@
 #include "client/view/clientthinklist.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/spatial_partition.h"
-#include "shared/player_consts.h"
-#include "shared/usercmd.h"
+#include "shared/movement/player_consts.h"
+#include "shared/entry/usercmd.h"
 
 extern ConVar default_fov;
 extern ConVar cl_forwardspeed;

@@ -19,9 +19,9 @@
 #include "platform/host/host_console.h"
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_partition.h"
-#include "shared/ammodef.h"
-#include "shared/player_consts.h"
-#include "shared/usercmd.h"
+#include "shared/gameplay/ammodef.h"
+#include "shared/movement/player_consts.h"
+#include "shared/entry/usercmd.h"
 
 namespace
 {

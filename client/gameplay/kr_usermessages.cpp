@@ -1,7 +1,7 @@
 #include "client/gameplay/kr_usermessages.h"
 
 #include "client/entry/usermessages.h"
-#include "server/gameplay/usermessage_table.h"
+#include "shared/gameplay/usermessage_table.h"
 
 // The shared table registers each entry through this library's registry.
 void RegisterUserMessage(const char* name, int size) { usermessages->Register(name, size); }

@@ -3,7 +3,6 @@
 #include "brodel1/convar/convar.h"
 #include "client/entry/client_game.h"
 #include "client/entry/engine_interfaces.h"
-#include "client/entry/igamesystem.h"
 #include "client/game_layer/qv_gamelayerstartup.h"
 #include "client/game_layer/qv_uicontroller.h"
 #include "client/panex/panelanimationvar.h"
@@ -16,6 +15,7 @@
 #include "platform/engine/ienginepanex.h"
 #include "platform/engine/panex/iinputinternal.h"
 #include "platform/engine/panex/ipanex.h"
+#include "shared/entry/gamesystem.h"
 
 namespace
 {

@@ -1,9 +1,9 @@
 #include "client/physics/physics.h"
 
-#include "client/entry/igamesystem.h"
 #include "client/entry/saverestore.h"
 #include "platform/brodel0/profile.h"
 #include "platform/engine/physics_engine.h"
+#include "shared/entry/gamesystem.h"
 
 IPhysics* physics = nullptr;
 IPhysicsSurfaceProps* physprops = nullptr;

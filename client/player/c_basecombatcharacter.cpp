@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "client/player/c_basecombatweapon.h"
-#include "shared/ammodef.h"
+#include "shared/gameplay/ammodef.h"
 
 EXTERN_RECV_TABLE(DT_BaseAnimating);
 

@@ -10,7 +10,7 @@
 #include "client/view/cliententitylist.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/game_events.h"
-#include "shared/usercmd.h"
+#include "shared/entry/usercmd.h"
 
 namespace
 {

@@ -13,7 +13,7 @@
 #include "client/player/c_playerlocaldata.h"
 #include "client/view/flashlighteffect.h"
 #include "client/player/qv_itemlist.h"
-#include "shared/usercmd.h"
+#include "shared/entry/usercmd.h"
 
 struct surfacedata_t;
 

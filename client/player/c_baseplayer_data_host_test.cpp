@@ -19,9 +19,9 @@
 #include "platform/host/host_clients.h"
 #include "platform/host/host_console.h"
 #include "platform/host/qvhost.h"
-#include "server/entity/datadesc.h"
-#include "shared/ammodef.h"
-#include "shared/player_consts.h"
+#include "shared/entity/datadesc.h"
+#include "shared/gameplay/ammodef.h"
+#include "shared/movement/player_consts.h"
 
 EXTERN_RECV_TABLE(DT_Local);
 EXTERN_RECV_TABLE(DT_BasePlayer);

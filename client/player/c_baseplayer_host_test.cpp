@@ -18,7 +18,7 @@
 #include "platform/host/host_clients.h"
 #include "platform/host/host_gameevents.h"
 #include "platform/host/qvhost.h"
-#include "shared/usercmd.h"
+#include "shared/entry/usercmd.h"
 
 namespace
 {

@@ -9,8 +9,8 @@
 #include "platform/engine/physics_engine.h"
 #include "platform/engine/random.h"
 #include "brodel1/math/mathlib.h"
-#include "shared/player_consts.h"
-#include "shared/usercmd.h"
+#include "shared/movement/player_consts.h"
+#include "shared/entry/usercmd.h"
 #include "client/entry/engine_interfaces.h"
 #include "platform/engine/engine_client.h"
 #include "client/player/c_baseplayer.h"
@@ -26,7 +26,7 @@
 #include "client/view/cliententitylist.h"
 #include "client/view/iviewrender.h"
 #include "client/physics/physics.h"
-#include "shared/gamemovement.h"
+#include "shared/movement/gamemovement.h"
 
 // The movement's own variables, which the view's lean reads too.
 extern ConVar sv_rollangle;

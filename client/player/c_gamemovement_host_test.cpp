@@ -18,9 +18,9 @@
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_trace.h"
 #include "platform/testing/qv_testing.h"
-#include "shared/gamemovement.h"
-#include "shared/player_consts.h"
-#include "shared/usercmd.h"
+#include "shared/movement/gamemovement.h"
+#include "shared/movement/player_consts.h"
+#include "shared/entry/usercmd.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 
 #include "brodel1/math/vector.h"
 #include "client/entry/interpolatedvar.h"
-#include "server/entity/ehandle.h"
+#include "platform/engine/handle_base.h"
 
 // The fog a view is drawn with; farz -1 means no far clip.
 struct fogparams_t

@@ -9,8 +9,8 @@
 #include "brodel1/containers/utlvector.h"
 #include "brodel1/math/vector.h"
 #include "client/game_layer/qv_camerainfo.h"
-#include "server/entity/ehandle.h"
-#include "shared/usercmd.h"
+#include "platform/engine/handle_base.h"
+#include "shared/entry/usercmd.h"
 
 class CBitBufferReader;
 class CBitBufferWriter;

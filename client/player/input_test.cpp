@@ -31,7 +31,7 @@
 #include "platform/testing/qv_program.h"
 #include "platform/testing/qv_testing.h"
 #include "platform/windows/windows_input.h"
-#include "shared/usercmd_golden.h"
+#include "shared/entry/usercmd_golden.h"
 
 namespace
 {

@@ -15,7 +15,7 @@
 #include "platform/engine/engine_client.h"
 #include "platform/engine/ienginesound.h"
 #include "platform/engine/spatial_partition.h"
-#include "shared/usercmd.h"
+#include "shared/entry/usercmd.h"
 
 ConVar
 	sv_pushaway_player_force("sv_pushaway_player_force", "200000", 0x2000,

@@ -6,7 +6,7 @@
 // Beside it, the push-away that steers the local player around light props.
 #include <vector>
 
-#include "shared/imovehelper.h"
+#include "shared/movement/imovehelper.h"
 
 class C_BaseEntity;
 class C_BasePlayer;

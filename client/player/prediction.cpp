@@ -23,9 +23,9 @@
 #include "client/player/input.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/brodel0/profile.h"
-#include "shared/gamemovement.h"
-#include "shared/imovehelper.h"
-#include "shared/usercmd.h"
+#include "shared/movement/gamemovement.h"
+#include "shared/movement/imovehelper.h"
+#include "shared/entry/usercmd.h"
 
 namespace
 {

@@ -40,9 +40,9 @@
 #include "platform/quenlib/commandline.h"
 #include "platform/quenlib/random.h"
 #include "platform/testing/qv_testing.h"
-#include "shared/imovehelper.h"
-#include "shared/shared_random.h"
-#include "shared/usercmd.h"
+#include "shared/movement/imovehelper.h"
+#include "shared/gameplay/shared_random.h"
+#include "shared/entry/usercmd.h"
 
 namespace
 {

@@ -11,7 +11,7 @@
 #include "client/player/input.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/globalvars.h"
-#include "shared/usercmd.h"
+#include "shared/entry/usercmd.h"
 
 extern ConVar cl_forwardspeed;
 extern ConVar cl_backspeed;

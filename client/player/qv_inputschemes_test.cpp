@@ -13,7 +13,7 @@
 #include "brodel1/convar/convar.h"
 #include "client/player/input.h"
 #include "client/player/qv_inputschemes.h"
-#include "shared/usercmd.h"
+#include "shared/entry/usercmd.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 // static registration in a named group:
 //   CLIENTEFFECT_GROUP(PrecacheSmokeFogOverlay, "particle/screenspace_fog")
 #include "brodel1/containers/utlvector.h"
-#include "client/entry/igamesystem.h"
+#include "shared/entry/gamesystem.h"
 
 class IClientEffect
 {

@@ -10,9 +10,9 @@
 
 #include "brodel1/containers/utllinkedlist.h"
 #include "brodel1/containers/utlmap.h"
+#include "platform/engine/handle_base.h"
 #include "platform/engine/icliententitylist.h"
 #include "platform/engine/iclientnetworkable.h"
-#include "server/entity/ehandle.h"
 
 class C_BaseEntity;
 class ICollideable;

@@ -5,7 +5,7 @@
 // visible set.
 // Stand-in: waits for IClientLeafSystemEngine.
 #include "brodel1/containers/utllinkedlist.h"
-#include "client/entry/igamesystem.h"
+#include "shared/entry/gamesystem.h"
 
 class IClientRenderable;
 

@@ -4,8 +4,8 @@
 // children, and changes made while the pass runs apply after it.
 #include "brodel1/containers/utllinkedlist.h"
 #include "brodel1/containers/utlvector.h"
-#include "client/entry/igamesystem.h"
-#include "server/entity/ehandle.h"
+#include "platform/engine/handle_base.h"
+#include "shared/entry/gamesystem.h"
 
 typedef unsigned short ClientThinkHandle_t;
 constexpr ClientThinkHandle_t INVALID_THINK_HANDLE = 0xFFFF;

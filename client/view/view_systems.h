@@ -3,9 +3,9 @@
 // game system with nothing to do.
 // Stand-in: waits for CDetailObjectSystem::BuildDetailObjectRenderLists,
 // CClientShadowMgr::ComputeShadowTextures.
-#include "client/entry/igamesystem.h"
 #include "client/view/clientleafsystem.h"
 #include "client/view/clientthinklist.h"
+#include "shared/entry/gamesystem.h"
 
 class CDetailObjectSystem final : public CBaseGameSystem
 {

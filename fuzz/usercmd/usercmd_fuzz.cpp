@@ -6,7 +6,7 @@
 
 #include "brodel1/bitbuf/bitbuf.h"
 #include "fuzz/fuzz_support.h"
-#include "shared/usercmd.h"
+#include "shared/entry/usercmd.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

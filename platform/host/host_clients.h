@@ -15,7 +15,7 @@
 #include "brodel1/bitbuf/bitbuf.h"
 #include "platform/engine/dt_send.h"
 #include "platform/engine/server_game_entities.h"
-#include "shared/usercmd.h"
+#include "shared/entry/usercmd.h"
 
 class IRecipientFilter;
 class IServerGameClients;

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "platform/brodel0/dbg.h"
-#include "shared/usercmd.h"
+#include "shared/entry/usercmd.h"
 
 namespace
 {

@@ -8,7 +8,7 @@
 
 #include "platform/testing/qv_mutation_fuzz.h"
 #include "platform/testing/qv_testing.h"
-#include "shared/usercmd.h"
+#include "shared/entry/usercmd.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 #include "platform/engine/engine_client.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/saverestoredata.h"
-#include "shared/usercmd.h"
+#include "shared/entry/usercmd.h"
 
 class IServerGameLibrary;
 class IBaseClientDLL;

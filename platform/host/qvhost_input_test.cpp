@@ -15,7 +15,7 @@
 #include "platform/testing/qv_mutation_fuzz.h"
 #include "platform/testing/qv_program.h"
 #include "platform/testing/qv_testing.h"
-#include "shared/usercmd_golden.h"
+#include "shared/entry/usercmd_golden.h"
 
 namespace
 {

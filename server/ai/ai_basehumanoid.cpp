@@ -17,11 +17,11 @@
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/entity/collisionproperty.h"
-#include "server/entity/entity_consts.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
 #include "server/physics/props_door.h"
+#include "shared/entity/entity_consts.h"
 
 int CAI_BaseHumanoid::g_interactionBarnacleVictimDangle = -1;
 int CAI_BaseHumanoid::g_interactionBarnacleVictimReleased = -1;

@@ -12,7 +12,7 @@
 #include "server/ai/ai_schedule.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/entity/entity_test_util.h"
-#include "server/entity/entity_consts.h"
+#include "shared/entity/entity_consts.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"

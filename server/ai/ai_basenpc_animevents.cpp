@@ -16,7 +16,7 @@
 #include "server/animation/eventlist.h"
 #include "server/animation/studio_queries.h"
 #include "server/entity/entitylist.h"
-#include "server/entity/entity_consts.h"
+#include "shared/entity/entity_consts.h"
 #include "server/entity/variant.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/takedamageinfo.h"

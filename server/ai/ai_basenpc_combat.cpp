@@ -14,7 +14,7 @@
 #include "server/ai/ai_memory.h"
 #include "server/ai/ai_shot.h"
 #include "server/animation/basecombatweapon.h"
-#include "server/entity/entity_consts.h"
+#include "shared/entity/entity_consts.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"

@@ -21,7 +21,7 @@
 #include "server/animation/relationships.h"
 #include "server/entity/bulletinfo.h"
 #include "server/entity/entity_test_util.h"
-#include "server/entity/entity_consts.h"
+#include "shared/entity/entity_consts.h"
 #include "server/entity/variant.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
@@ -29,7 +29,7 @@
 #include "server/entry/util.h"
 #include "server/player/player.h"
 #include "server/weapons/weapon_testgun.h"
-#include "shared/ammodef.h"
+#include "shared/gameplay/ammodef.h"
 
 namespace
 {

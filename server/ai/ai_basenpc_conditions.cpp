@@ -23,7 +23,7 @@
 #include "server/animation/basecombatweapon.h"
 #include "server/entity/collisionproperty.h"
 #include "server/physics/physics_solver.h"
-#include "server/entity/entity_consts.h"
+#include "shared/entity/entity_consts.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"

@@ -20,7 +20,7 @@
 #include "server/entity/collisionproperty.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/entitylist.h"
-#include "server/entity/entity_consts.h"
+#include "shared/entity/entity_consts.h"
 #include "server/entity/variant.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"

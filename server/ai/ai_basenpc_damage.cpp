@@ -14,7 +14,7 @@
 #include "server/ai/ai_memory.h"
 #include "server/ai/ai_scriptedsequence.h"
 #include "server/effects/soundent.h"
-#include "server/entity/entity_consts.h"
+#include "shared/entity/entity_consts.h"
 #include "server/entity/variant.h"
 #include "server/entry/deathpose.h"
 #include "server/entry/engine_interfaces.h"

@@ -24,7 +24,7 @@
 #include "server/animation/studio_queries.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/entitylist.h"
-#include "server/entity/entity_consts.h"
+#include "shared/entity/entity_consts.h"
 #include "server/entity/variant.h"
 #include "server/entry/createentity.h"
 #include "server/ai/ai_memory.h"

@@ -13,7 +13,7 @@
 #include "server/ai/ai_senses.h"
 #include "server/animation/relationships.h"
 #include "server/entity/entitylist.h"
-#include "server/entity/entity_consts.h"
+#include "shared/entity/entity_consts.h"
 #include "server/entity/isaverestore.h"
 #include "server/entity/saverestore_ops.h"
 #include "server/entity/saverestore_utlvector.h"

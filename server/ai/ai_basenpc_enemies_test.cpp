@@ -11,7 +11,7 @@
 #include "server/ai/ai_memory.h"
 #include "server/ai/ai_test_util.h"
 #include "server/entity/entity_test_util.h"
-#include "server/entity/entity_consts.h"
+#include "shared/entity/entity_consts.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entity/variant.h"
 #include "server/entry/util.h"

@@ -17,7 +17,7 @@
 #include "server/ai_navigation/ai_motor.h"
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/entry/util_shared.h"
-#include "server/entity/entity_consts.h"
+#include "shared/entity/entity_consts.h"
 #include "platform/engine/debug_overlay.h"
 #include "server/entity/collisionproperty.h"
 #include "server/entry/engine_interfaces.h"

@@ -11,7 +11,7 @@
 #include "server/ai/ai_basenpc.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/entity/entitylist.h"
-#include "server/entity/entity_consts.h"
+#include "shared/entity/entity_consts.h"
 #include "server/physics/props_data.h"
 #include "server/entity/variant.h"
 #include "server/entry/engine_interfaces.h"

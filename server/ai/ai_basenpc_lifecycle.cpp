@@ -22,7 +22,7 @@
 #include "server/ai_navigation/ai_tacticalservices.h"
 #include "server/animation/studio_queries.h"
 #include "server/entity/entitylist.h"
-#include "server/entity/entity_consts.h"
+#include "shared/entity/entity_consts.h"
 #include "server/entity/variant.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/entry/engine_interfaces.h"

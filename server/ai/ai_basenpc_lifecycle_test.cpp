@@ -19,7 +19,7 @@
 #include "server/ai_navigation/ai_tacticalservices.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/entitylist.h"
-#include "server/entity/entity_consts.h"
+#include "shared/entity/entity_consts.h"
 #include "server/entity/variant.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"

@@ -20,7 +20,7 @@
 #include "server/ai_navigation/ai_tacticalservices.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/entity/collisionproperty.h"
-#include "server/entity/entity_consts.h"
+#include "shared/entity/entity_consts.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util_trace.h"
 

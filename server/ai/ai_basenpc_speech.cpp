@@ -5,9 +5,9 @@
 #include "platform/engine/random.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_squad.h"
-#include "server/entity/entity_consts.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/world/sentences.h"
+#include "shared/entity/entity_consts.h"
 
 namespace
 {

@@ -15,7 +15,7 @@
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/entitylist.h"
-#include "server/entity/entity_consts.h"
+#include "shared/entity/entity_consts.h"
 #include "server/entry/createentity.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/server_game.h"

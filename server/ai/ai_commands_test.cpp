@@ -14,7 +14,7 @@
 #include "server/ai/ai_test_util.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/entitylist.h"
-#include "server/entity/entity_consts.h"
+#include "shared/entity/entity_consts.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/player/player.h"

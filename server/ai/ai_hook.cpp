@@ -6,7 +6,7 @@
 #include "server/ai/ai_senses.h"
 #include "server/ai/ai_squad.h"
 #include "server/ai_navigation/ai_network.h"
-#include "server/entry/gamesystem.h"
+#include "shared/entry/gamesystem.h"
 
 ConVar ai_LOS_mode("ai_LOS_mode", "0", FCVAR_REAPPLY_DEFAULT);
 

@@ -7,7 +7,7 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
 #include "server/ai/ai_basenpc.h"
-#include "server/entity/entity_consts.h"
+#include "shared/entity/entity_consts.h"
 #include "server/entity/isaverestore.h"
 #include "server/entity/saverestore_ops.h"
 #include "server/entry/engine_interfaces.h"

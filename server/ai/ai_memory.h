@@ -7,8 +7,8 @@
 #include <map>
 
 #include "brodel1/math/vector.h"
-#include "server/entity/datadesc.h"
 #include "server/entity/ehandle.h"
+#include "shared/entity/datadesc.h"
 
 class CBaseEntity;
 class ISaveRestoreOps;

@@ -9,7 +9,7 @@
 #include "server/ai/ai_squad.h"
 #include "server/ai_navigation/ai_network.h"
 #include "server/entity/saverestore.h"
-#include "server/entity/saverestore_blockset.h"
+#include "shared/entity/saverestore_blockset.h"
 #include "server/entity/saverestore_utlvector.h"
 
 namespace

@@ -5,7 +5,7 @@
 #include "platform/engine/globalvars.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/effects/soundent.h"
-#include "server/entity/entity_consts.h"
+#include "shared/entity/entity_consts.h"
 #include "server/entity/saverestore_utlvector.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util.h"

@@ -7,7 +7,7 @@
 #include "brodel1/math/mathlib.h"
 #include "platform/engine/spatial_partition.h"
 #include "platform/engine/random.h"
-#include "shared/ammodef.h"
+#include "shared/gameplay/ammodef.h"
 #include "server/effects/effect_dispatch.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/bulletinfo.h"

@@ -9,7 +9,7 @@
 #include "platform/quenlib/qstrings.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_memory.h"
-#include "server/entity/entity_consts.h"
+#include "shared/entity/entity_consts.h"
 #include "server/entity/saverestore_ops.h"
 #include "server/entity/saverestore_utlvector.h"
 #include "server/entry/gamestringpool.h"

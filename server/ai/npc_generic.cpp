@@ -3,9 +3,9 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
 #include "server/ai/ai_basenpc.h"
-#include "server/entity/entity_consts.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
+#include "shared/entity/entity_consts.h"
 
 class CGenericNPC : public CAI_BaseNPC
 {

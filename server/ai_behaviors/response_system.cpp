@@ -1,6 +1,6 @@
 #include "server/ai_behaviors/response_system.h"
 
-#include "server/entity/saverestore_blockset.h"
+#include "shared/entity/saverestore_blockset.h"
 
 CAI_TimedSemaphore g_FriendlyTalkSemaphore;
 CAI_TimedSemaphore g_HostileTalkSemaphore;

@@ -21,7 +21,7 @@
 #include "server/ai_navigation/ai_pathfinder.h"
 #include "server/ai_navigation/ai_waypoint.h"
 #include "server/entity/collisionproperty.h"
-#include "server/entity/entity_consts.h"
+#include "shared/entity/entity_consts.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util.h"
 #include "server/entry/util_shared.h"

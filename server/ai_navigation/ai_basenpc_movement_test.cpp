@@ -27,7 +27,7 @@
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/ai_navigation/ai_network.h"
 #include "server/animation/studio_queries.h"
-#include "server/entity/entity_consts.h"
+#include "shared/entity/entity_consts.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/gamestringpool.h"
@@ -40,7 +40,7 @@
 #include "server/world/doors.h"
 #include "server/world/logic_test_util.h"
 #include "server/world/world.h"
-#include "shared/contents.h"
+#include "shared/physics/contents.h"
 
 extern ConVar ai_auto_contact_solver;
 

@@ -7,8 +7,8 @@
 #include "brodel1/math/vector.h"
 #include "server/ai/ai_component.h"
 #include "server/ai_navigation/ai_movesink.h"
-#include "server/entity/datadesc.h"
 #include "server/entity/ehandle.h"
+#include "shared/entity/datadesc.h"
 
 class CAI_MoveProbe;
 class CBaseEntity;

@@ -17,7 +17,7 @@
 #include "server/ai_navigation/ai_hull.h"
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/entity/collisionproperty.h"
-#include "server/entity/entity_consts.h"
+#include "shared/entity/entity_consts.h"
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/physics/physics_hook.h"
@@ -25,7 +25,7 @@
 #include "server/player/player.h"
 #include "server/world/func_brush.h"
 #include "server/world/world.h"
-#include "shared/movement_vars.h"
+#include "shared/movement/movement_vars.h"
 
 float g_AIMoveHeightEpsilon = 0.0625f;
 ConVar test_nav_opt("test_nav_opt", "1");

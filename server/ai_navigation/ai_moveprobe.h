@@ -6,8 +6,8 @@
 #include "platform/engine/tracelist.h"
 #include "server/ai/ai_component.h"
 #include "server/ai_navigation/ai_navtype.h"
-#include "server/entity/datadesc.h"
 #include "server/entry/util_trace.h"
+#include "shared/entity/datadesc.h"
 
 class CAI_BaseNPC;
 class CBaseEntity;

@@ -3,7 +3,7 @@
 // it switches to the aiming variants of its movement activities, fires the
 // bursts its shot regulator allows as gestures, and keeps facing the enemy.
 #include "server/ai/ai_component.h"
-#include "server/entity/datadesc.h"
+#include "shared/entity/datadesc.h"
 
 class CAI_ShotRegulator;
 

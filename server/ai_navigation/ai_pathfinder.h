@@ -10,7 +10,7 @@
 #include "brodel1/math/vector.h"
 #include "server/ai/ai_component.h"
 #include "server/ai_navigation/ai_navtype.h"
-#include "server/entity/datadesc.h"
+#include "shared/entity/datadesc.h"
 
 class CAI_BaseNPC;
 class CAI_Link;

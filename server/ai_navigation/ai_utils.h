@@ -7,7 +7,7 @@
 
 #include "brodel1/math/vector.h"
 #include "server/ai/ai_component.h"
-#include "server/entity/datadesc.h"
+#include "shared/entity/datadesc.h"
 #include "server/entity/ehandle.h"
 
 class CBaseEntity;

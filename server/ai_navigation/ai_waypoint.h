@@ -4,7 +4,7 @@
 // goal (position, tolerances, activities, arrival facing and speed).
 #include "brodel1/math/vector.h"
 #include "server/ai_navigation/ai_navtype.h"
-#include "server/entity/datadesc.h"
+#include "shared/entity/datadesc.h"
 #include "server/entity/ehandle.h"
 
 class CBaseEntity;

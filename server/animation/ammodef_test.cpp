@@ -7,7 +7,7 @@
 
 #include "brodel1/convar/convar.h"
 #include "platform/testing/qv_testing.h"
-#include "shared/ammodef.h"
+#include "shared/gameplay/ammodef.h"
 #include "server/entity/entity_test_util.h"
 
 namespace

@@ -6,7 +6,7 @@
 // is). Its behaviour is split across basecombatcharacter*.cpp by concern.
 #include <cstdint>
 
-#include "shared/ammodef.h"
+#include "shared/gameplay/ammodef.h"
 #include "server/animation/baseflex.h"
 #include "server/animation/relationships.h"
 

@@ -14,7 +14,7 @@
 #include "brodel1/math/collision.h"
 #include "server/entry/util_trace.h"
 #include "server/weapons/weapon_list.h"
-#include "shared/contents.h"
+#include "shared/physics/contents.h"
 
 namespace
 {

@@ -31,7 +31,7 @@
 #include "server/world/world.h"
 #include "server/player/gamerules.h"
 #include "server/player/kr2_classes.h"
-#include "shared/movement_vars.h"
+#include "shared/movement/movement_vars.h"
 #include "server/player/player.h"
 #include "server/weapons/physcannon_state.h"
 

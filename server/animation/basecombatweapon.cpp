@@ -6,7 +6,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/physics_engine.h"
 #include "server/animation/basecombatcharacter.h"
-#include "server/entity/entity_consts.h"
+#include "shared/entity/entity_consts.h"
 #include "server/entity/eventqueue.h"
 #include "server/entity/sendprop.h"
 #include "server/entry/engine_interfaces.h"
@@ -16,8 +16,8 @@
 #include "server/player/gamerules.h"
 #include "server/player/player.h"
 #include "server/weapons/weapon_list.h"
-#include "shared/ammodef.h"
-#include "shared/contents.h"
+#include "shared/gameplay/ammodef.h"
+#include "shared/physics/contents.h"
 #include "platform/engine/engine_server.h"
 
 DATA_BEGIN(CBaseCombatWeapon)

@@ -16,7 +16,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util.h"
 #include "server/player/player_pickup.h"
-#include "shared/contents.h"
+#include "shared/physics/contents.h"
 
 namespace
 {

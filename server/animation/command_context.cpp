@@ -1,7 +1,7 @@
 #include "server/animation/command_context.h"
 
 #include "platform/quenlib/random.h"
-#include "shared/shared_random.h"
+#include "shared/gameplay/shared_random.h"
 
 namespace
 {

@@ -17,11 +17,11 @@
 #include "platform/engine/random.h"
 #include "platform/quenlib/qstrings.h"
 #include "server/animation/flex_cycler.h"
-#include "server/entity/entity_consts.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/recipientfilter.h"
 #include "server/entry/util.h"
+#include "shared/entity/entity_consts.h"
 
 ConVar flex_expression("flex_expression", "-", 0);
 ConVar flex_talk("flex_talk", "0", 0);

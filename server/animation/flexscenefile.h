@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "server/animation/flexsettings.h"
-#include "server/entry/gamesystem.h"
+#include "shared/entry/gamesystem.h"
 
 class CBaseFlex;
 

@@ -9,7 +9,7 @@ struct Matrix3x4;
 struct Ray;
 struct TraceResult;
 
-#include "shared/contents.h"
+#include "shared/physics/contents.h"
 
 // bones holds a matrix pointer per model bone (null: that bone is not placed);
 // true when a hitbox was hit.

@@ -6,7 +6,7 @@
 #include "server/entity/baseentity.h"
 #include "server/entity/isaverestore.h"
 #include "server/entity/saverestore_ops.h"
-#include "server/entry/gamesystem.h"
+#include "shared/entry/gamesystem.h"
 
 DATA_BEGIN_PLAIN(Relationship_t)
 DATA_FIELD(entity, FIELD_EHANDLE)

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "brodel1/containers/utlvector.h"
-#include "server/entity/datadesc.h"
 #include "server/entity/ehandle.h"
+#include "shared/entity/datadesc.h"
 
 class ISaveRestoreOps;
 

@@ -9,8 +9,8 @@
 #include "server/animation/relationships.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/saverestore_test_util.h"
-#include "server/entry/gamesystem.h"
 #include "server/entry/util.h"
+#include "shared/entry/gamesystem.h"
 
 namespace
 {

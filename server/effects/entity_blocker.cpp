@@ -1,8 +1,8 @@
 #include "server/effects/entity_blocker.h"
 
-#include "server/entity/entity_consts.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
+#include "shared/entity/entity_consts.h"
 
 QV_ENTITY_FACTORY(entity_blocker, CEntityBlocker);
 

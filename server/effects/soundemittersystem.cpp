@@ -10,7 +10,7 @@
 #include "server/effects/effect_record.h"
 #include "server/entity/baseentity.h"
 #include "server/entry/engine_interfaces.h"
-#include "server/entry/gamesystem.h"
+#include "shared/entry/gamesystem.h"
 
 namespace
 {

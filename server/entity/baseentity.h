@@ -10,12 +10,12 @@
 #include "brodel1/math/mathlib.h"
 #include "platform/engine/iserverentity.h"
 #include "server/entity/collisionproperty.h"
-#include "server/entity/datadesc.h"
+#include "shared/entity/datadesc.h"
 #include "server/entity/ehandle.h"
 #include "server/entity/entityoutput.h"
-#include "server/entity/entity_consts.h"
+#include "shared/entity/entity_consts.h"
 #include "server/entry/networkproperty.h"
-#include "server/entry/predictableid.h"
+#include "shared/entity/predictableid.h"
 #include "server/entry/string_t.h"
 
 class CBaseEntity;

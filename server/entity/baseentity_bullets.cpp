@@ -9,7 +9,7 @@
 #include "platform/engine/physics_engine.h"
 #include "platform/engine/random.h"
 #include "server/ai/ai_shot.h"
-#include "shared/ammodef.h"
+#include "shared/gameplay/ammodef.h"
 #include "server/effects/effect_dispatch.h"
 #include "server/effects/soundemittersystem.h"
 #include "server/entity/baseentity.h"

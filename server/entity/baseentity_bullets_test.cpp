@@ -12,7 +12,7 @@
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
 #include "server/ai/ai_shot.h"
-#include "shared/ammodef.h"
+#include "shared/gameplay/ammodef.h"
 #include "server/effects/effect_record.h"
 #include "server/entity/bulletinfo.h"
 #include "server/entity/damage_test_util.h"

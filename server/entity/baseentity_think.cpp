@@ -8,7 +8,7 @@
 #include "brodel1/math/mathlib.h"
 #include "platform/engine/physics_engine.h"
 #include "server/animation/basecombatcharacter.h"
-#include "server/entity/entity_consts.h"
+#include "shared/entity/entity_consts.h"
 #include "server/player/player.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/engine_interfaces.h"

@@ -4,9 +4,9 @@
 #include "brodel1/convar/convar.h"
 #include "server/ai/ai_los.h"
 #include "server/entity/baseentity.h"
-#include "server/entity/entity_consts.h"
+#include "shared/entity/entity_consts.h"
 #include "server/entry/util_trace.h"
-#include "shared/contents.h"
+#include "shared/physics/contents.h"
 
 namespace
 {

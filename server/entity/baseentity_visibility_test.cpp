@@ -4,8 +4,8 @@
 #include "brodel1/convar/convar.h"
 #include "server/ai/ai_los.h"
 #include "server/entity/damage_test_util.h"
-#include "server/entity/entity_consts.h"
-#include "shared/contents.h"
+#include "shared/entity/entity_consts.h"
+#include "shared/physics/contents.h"
 
 namespace
 {

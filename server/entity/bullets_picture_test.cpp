@@ -18,7 +18,7 @@
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_trace.h"
 #include "platform/testing/qv_testing.h"
-#include "shared/ammodef.h"
+#include "shared/gameplay/ammodef.h"
 #include "server/entity/bulletinfo.h"
 #include "server/entity/damage_test_util.h"
 

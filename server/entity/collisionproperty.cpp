@@ -14,7 +14,7 @@
 #include "server/entity/hierarchy.h"
 #include "server/entity/sendprop.h"
 #include "server/entry/engine_interfaces.h"
-#include "server/entry/gamesystem.h"
+#include "shared/entry/gamesystem.h"
 #include "server/physics/physics_hook.h"
 
 DATA_BEGIN_PLAIN(CCollisionProperty)

@@ -6,7 +6,7 @@
 
 #include "brodel1/math/vector.h"
 #include "platform/engine/icollideable.h"
-#include "server/entity/datadesc.h"
+#include "shared/entity/datadesc.h"
 
 class CBaseEntity;
 class IPhysicsObject;

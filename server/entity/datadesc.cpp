@@ -1,4 +1,4 @@
-#include "server/entity/datadesc.h"
+#include "shared/entity/datadesc.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -8,10 +8,10 @@
 #include "platform/engine/engine_server.h"
 #include "platform/quenlib/qstrings.h"
 #include "server/entity/ehandle.h"
-#include "server/entity/entity_consts.h"
 #include "server/entity/saverestore_ops.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/util_shared.h"
+#include "shared/entity/entity_consts.h"
 
 namespace
 {

@@ -4,9 +4,9 @@
 
 #include "platform/testing/qv_testing.h"
 #include "server/entity/baseentity.h"
-#include "server/entity/datadesc.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/util_shared.h"
+#include "shared/entity/datadesc.h"
 
 namespace
 {

@@ -10,8 +10,8 @@
 #include "platform/quenlib/qstrings.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/entitylist.h"
-#include "server/entry/gamesystem.h"
 #include "server/physics/physics_links.h"
+#include "shared/entry/gamesystem.h"
 
 namespace
 {

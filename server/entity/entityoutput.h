@@ -3,8 +3,8 @@
 
 // Entity outputs: each output holds the connections (actions) a map or code
 // gave it; firing it queues one event per action on the global event queue.
-#include "server/entity/datadesc.h"
 #include "server/entity/variant.h"
+#include "shared/entity/datadesc.h"
 
 class CBaseEntity;
 class ISave;

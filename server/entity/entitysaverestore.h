@@ -5,9 +5,9 @@
 #include <cstdint>
 
 #include "brodel1/math/vector.h"
-#include "server/entity/datadesc.h"
 #include "server/entity/ehandle.h"
 #include "server/entry/string_t.h"
+#include "shared/entity/datadesc.h"
 
 class CBaseEntity;
 class IRestore;

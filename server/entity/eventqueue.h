@@ -3,8 +3,8 @@
 // time order, until the frame services it.
 #include <map>
 
-#include "server/entity/datadesc.h"
 #include "server/entity/variant.h"
+#include "shared/entity/datadesc.h"
 
 class CBaseEntity;
 class ISave;

@@ -4,12 +4,12 @@
 #include "brodel1/containers/utlvector.h"
 #include "brodel1/convar/convar.h"
 #include "platform/brodel0/dbg.h"
-#include "server/entity/datadesc.h"
 #include "server/entity/saverestore.h"
 #include "server/entity/saverestore_ops.h"
 #include "server/entity/saverestore_utlvector.h"
-#include "server/entry/gamesystem.h"
 #include "server/entry/string_t.h"
+#include "shared/entity/datadesc.h"
+#include "shared/entry/gamesystem.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 #include "server/entity/globalstate.h"
 #include "server/entity/saverecord_test_util.h"
 #include "server/entry/gamestringpool.h"
-#include "server/entry/gamesystem.h"
+#include "shared/entry/gamesystem.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 // The block set: the directory of the library's save blocks and the walk over
 // their header and body parts.
-#include "server/entity/saverestore_blockset.h"
+#include "shared/entity/saverestore_blockset.h"
 
 #include <cstring>
 
@@ -8,9 +8,9 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/saverestoredata.h"
 #include "platform/quenlib/qstrings.h"
-#include "server/entity/datadesc.h"
 #include "server/entity/saverestore.h"
 #include "server/entity/saverestore_utlvector.h"
+#include "shared/entity/datadesc.h"
 
 namespace
 {
@@ -165,6 +165,11 @@ public:
 
 	void AddBlockHandler(ISaveRestoreBlockHandler* handler) override { m_Handlers.AddToTail(handler); }
 	void RemoveBlockHandler(ISaveRestoreBlockHandler* handler) override { m_Handlers.FindAndRemove(handler); }
+	int HandlerCount() override { return m_Handlers.Count(); }
+	ISaveRestoreBlockHandler* HandlerAt(int index) override
+	{
+		return m_Handlers.IsValidIndex(index) ? m_Handlers[index] : nullptr;
+	}
 
 	int CallBlockHandlerRestore(ISaveRestoreBlockHandler* handler, int basePosition, CRestore* restore,
 								bool createPlayers) override
@@ -203,9 +208,3 @@ CSaveRestoreBlockSet g_BlockSet;
 } // namespace
 
 ISaveRestoreBlockSet* g_pGameSaveRestoreBlockSet = &g_BlockSet;
-
-int SaveRestoreBlockHandlerCount() { return g_BlockSet.m_Handlers.Count(); }
-ISaveRestoreBlockHandler* SaveRestoreBlockHandler(int index)
-{
-	return g_BlockSet.m_Handlers.IsValidIndex(index) ? g_BlockSet.m_Handlers[index] : nullptr;
-}

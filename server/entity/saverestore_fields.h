@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "server/entity/datadesc.h"
+#include "shared/entity/datadesc.h"
 
 namespace saverestore
 {

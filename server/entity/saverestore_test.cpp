@@ -14,7 +14,7 @@
 #include "server/entity/entitysaverestore.h"
 #include "server/entity/saverecord_test_util.h"
 #include "server/entity/saverestore.h"
-#include "server/entity/saverestore_blockset.h"
+#include "shared/entity/saverestore_blockset.h"
 #include "server/entity/saverestore_ops.h"
 #include "server/entity/saverestore_utlvector.h"
 #include "server/entry/engine_interfaces.h"
@@ -704,17 +704,17 @@ class CBlockSetSwap
 public:
 	explicit CBlockSetSwap(std::initializer_list<ISaveRestoreBlockHandler*> handlers)
 	{
-		while (SaveRestoreBlockHandlerCount())
+		while (g_pGameSaveRestoreBlockSet->HandlerCount())
 		{
-			m_saved.push_back(SaveRestoreBlockHandler(0));
+			m_saved.push_back(g_pGameSaveRestoreBlockSet->HandlerAt(0));
 			g_pGameSaveRestoreBlockSet->RemoveBlockHandler(m_saved.back());
 		}
 		Use(handlers);
 	}
 	void Use(std::initializer_list<ISaveRestoreBlockHandler*> handlers)
 	{
-		while (SaveRestoreBlockHandlerCount())
-			g_pGameSaveRestoreBlockSet->RemoveBlockHandler(SaveRestoreBlockHandler(0));
+		while (g_pGameSaveRestoreBlockSet->HandlerCount())
+			g_pGameSaveRestoreBlockSet->RemoveBlockHandler(g_pGameSaveRestoreBlockSet->HandlerAt(0));
 		for (ISaveRestoreBlockHandler* handler : handlers)
 			g_pGameSaveRestoreBlockSet->AddBlockHandler(handler);
 	}

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "brodel1/math/vector.h"
-#include "server/entity/datadesc.h"
 #include "server/entity/ehandle.h"
 #include "server/entity/isaverestore.h"
 #include "server/entity/saverestore_ops.h"
 #include "server/entry/gamestringpool.h"
+#include "shared/entity/datadesc.h"
 
 // Records what is written as named values and plays it back in order; enough
 // of a writer and reader for the custom field operations.

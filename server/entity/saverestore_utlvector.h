@@ -5,9 +5,9 @@
 #include <cstdint>
 
 #include "platform/brodel0/dbg.h"
-#include "server/entity/datadesc.h"
 #include "server/entity/isaverestore.h"
 #include "server/entity/saverestore_ops.h"
+#include "shared/entity/datadesc.h"
 
 // Whether count records of at least minBytes each can still be in the data
 // being read; warns, naming what was counted, when they cannot.

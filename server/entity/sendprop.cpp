@@ -12,8 +12,8 @@
 #include "platform/quenlib/qstrings.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/ehandle.h"
-#include "server/entry/predictableid.h"
 #include "server/entry/string_t.h"
+#include "shared/entity/predictableid.h"
 
 namespace
 {

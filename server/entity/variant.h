@@ -2,10 +2,10 @@
 // The typed value that travels with entity inputs and outputs.
 #include <cstdint>
 
-#include "server/entity/datadesc.h"
 #include "server/entity/ehandle.h"
-#include "server/entity/entity_consts.h"
 #include "server/entry/string_t.h"
+#include "shared/entity/datadesc.h"
+#include "shared/entity/entity_consts.h"
 
 struct Vector;
 class ISaveRestoreOps;

@@ -31,7 +31,7 @@
 #include "server/entry/util.h"
 #include "server/physics/physics_links.h"
 #include "server/player/player.h"
-#include "shared/usercmd_golden.h"
+#include "shared/entry/usercmd_golden.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #pragma once
 #include "platform/engine/game_events.h"
-#include "server/entry/gamesystem.h"
+#include "shared/entry/gamesystem.h"
 
 // Turns player game events into lines of the server log.
 class CEventLog : public IGameEventListener2, public CBaseGameSystem

@@ -25,7 +25,7 @@
 #include "server/player/player.h"
 #include "server/scenes/scenecache.h"
 #include "server/world/func_areaportalbase.h"
-#include "shared/usercmd.h"
+#include "shared/entry/usercmd.h"
 
 namespace
 {

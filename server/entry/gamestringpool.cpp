@@ -1,7 +1,7 @@
 #include "server/entry/gamestringpool.h"
 
 #include "brodel1/containers/stringpool.h"
-#include "server/entry/gamesystem.h"
+#include "shared/entry/gamesystem.h"
 
 namespace
 {

@@ -5,7 +5,7 @@
 
 #include "platform/testing/qv_testing.h"
 #include "server/entry/gamestringpool.h"
-#include "server/entry/gamesystem.h"
+#include "shared/entry/gamesystem.h"
 
 namespace
 {

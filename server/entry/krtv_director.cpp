@@ -2,7 +2,7 @@
 
 #include "platform/engine/game_events.h"
 #include "server/entry/engine_interfaces.h"
-#include "server/entry/gamesystem.h"
+#include "shared/entry/gamesystem.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include "brodel1/math/mathlib.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/random.h"
-#include "shared/ammodef.h"
+#include "shared/gameplay/ammodef.h"
 #include "server/effects/temp_entities.h"
 #include "server/entity/baseentity.h"
 #include "server/entry/engine_interfaces.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "brodel1/math/vector.h"
-#include "server/entity/datadesc.h"
+#include "shared/entity/datadesc.h"
 #include "server/entity/ehandle.h"
 
 class CBaseEntity;

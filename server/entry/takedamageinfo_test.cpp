@@ -3,7 +3,7 @@
 
 #include "brodel1/convar/convar.h"
 #include "platform/testing/qv_testing.h"
-#include "shared/ammodef.h"
+#include "shared/gameplay/ammodef.h"
 #include "server/entity/damage_test_util.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"

@@ -6,7 +6,7 @@
 #include "platform/engine/engine_server.h"
 #include "server/entity/baseentity.h"
 #include "server/entry/engine_interfaces.h"
-#include "server/gameplay/usermessage_table.h"
+#include "shared/gameplay/usermessage_table.h"
 
 namespace
 {

@@ -11,8 +11,8 @@
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/gamestringpool.h"
-#include "server/entry/gamesystem.h"
 #include "server/entry/util.h"
+#include "shared/entry/gamesystem.h"
 
 #include <vector>
 

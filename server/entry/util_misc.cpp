@@ -27,7 +27,7 @@
 #include "server/entry/util_shared.h"
 #include "server/entry/util_trace.h"
 #include "server/player/gamerules.h"
-#include "shared/movement_vars.h"
+#include "shared/movement/movement_vars.h"
 #include "server/player/player.h"
 
 ConVar scene_print("scene_print", "0", 0, "When playing back a scene, print timing and event info to console.");

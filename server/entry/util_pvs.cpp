@@ -9,7 +9,7 @@
 #include "server/entity/baseentity.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/engine_interfaces.h"
-#include "server/entry/gamesystem.h"
+#include "shared/entry/gamesystem.h"
 #include "server/entry/util.h"
 
 ConVar sv_strict_notarget("sv_strict_notarget", "0", 0,

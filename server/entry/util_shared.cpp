@@ -17,12 +17,12 @@
 #include "platform/quenlib/qstrings.h"
 #include "server/effects/effect_dispatch.h"
 #include "server/entity/baseentity.h"
-#include "server/entity/entity_consts.h"
+#include "shared/entity/entity_consts.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/icekey.h"
 #include "server/entry/util_trace.h"
 #include "server/player/gamerules.h"
-#include "shared/shared_random.h"
+#include "shared/gameplay/shared_random.h"
 
 ConVar g_Language("g_Language", "0", FCVAR_REAPPLY_DEFAULT);
 

@@ -32,7 +32,7 @@
 #include "server/player/player.h"
 #include "server/entry/util_shared.h"
 #include "server/entry/util_world.h"
-#include "shared/contents.h"
+#include "shared/physics/contents.h"
 #include "server/entity/entitylist.h"
 
 extern ConVar sv_strict_notarget;

@@ -6,7 +6,7 @@
 // never allocate.
 #include "brodel1/containers/utlvector.h"
 #include "platform/engine/enginetrace.h"
-#include "shared/contents.h"
+#include "shared/physics/contents.h"
 
 class CBaseEntity;
 class IHandleEntity;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "server/entity/entitylist.h"
-#include "server/entity/entity_consts.h"
+#include "shared/entity/entity_consts.h"
 #include "server/entry/createentity.h"
 #include "server/game_layer/gamelayer_test_util.h"
 #include "server/game_layer/qv_items.h"

@@ -9,14 +9,14 @@
 #include "platform/engine/engine_server.h"
 #include "platform/engine/physics_engine.h"
 #include "platform/quenlib/random.h"
-#include "server/entity/datadesc.h"
+#include "shared/entity/datadesc.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/util.h"
 #include "server/game_layer/qv_props.h"
 #include "server/player/playerlocaldata.h"
-#include "shared/usercmd.h"
+#include "shared/entry/usercmd.h"
 
 CBaseEntity* g_pPlayerNPC = nullptr;
 

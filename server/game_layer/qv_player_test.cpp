@@ -11,13 +11,13 @@
 #include "brodel1/math/mathlib.h"
 #include "platform/engine/physics_engine.h"
 #include "server/entity/entitylist.h"
-#include "server/entity/entity_consts.h"
+#include "shared/entity/entity_consts.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/game_layer/gamelayer_test_util.h"
 #include "server/game_layer/qv_player.h"
 #include "server/game_layer/qv_props.h"
 #include "server/player/movehelper_server.h"
-#include "shared/usercmd.h"
+#include "shared/entry/usercmd.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 
 #include "platform/engine/physics_engine.h"
 #include "server/entity/entitylist.h"
-#include "server/entity/entity_consts.h"
+#include "shared/entity/entity_consts.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/physics/physics_collision.h"

@@ -11,7 +11,7 @@
 #include "platform/engine/physics_engine.h"
 #include "server/animation/baseanimating.h"
 #include "server/animation/bone_setup.h"
-#include "server/entity/entity_consts.h"
+#include "shared/entity/entity_consts.h"
 #include "server/entity/sendprop.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"

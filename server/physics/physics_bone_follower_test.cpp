@@ -12,7 +12,7 @@
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 #include "server/entity/entitylist.h"
-#include "server/entity/entity_consts.h"
+#include "shared/entity/entity_consts.h"
 #include "server/entry/createentity.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/server_game.h"
@@ -24,7 +24,7 @@
 #include "server/physics/props.h"
 #include "server/player/player.h"
 #include "server/physics/props_test_util.h"
-#include "shared/usercmd.h"
+#include "shared/entry/usercmd.h"
 
 namespace
 {

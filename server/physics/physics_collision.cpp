@@ -21,7 +21,7 @@
 #include "server/effects/explosion_shake.h"
 #include "server/effects/soundemittersystem.h"
 #include "server/entity/baseentity.h"
-#include "server/entity/entity_consts.h"
+#include "shared/entity/entity_consts.h"
 #include "server/entity/hierarchy.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/physics/physics_hook.h"

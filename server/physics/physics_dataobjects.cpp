@@ -7,9 +7,9 @@
 
 #include "brodel1/containers/utlvector.h"
 #include "server/entity/baseentity.h"
-#include "server/entry/gamesystem.h"
 #include "server/physics/physics_links.h"
 #include "server/physics/physics_pushrecord.h"
+#include "shared/entry/gamesystem.h"
 
 namespace
 {

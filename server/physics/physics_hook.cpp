@@ -23,10 +23,10 @@
 #include "server/entity/variant.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/server_game.h"
-#include "server/entry/gamesystem.h"
+#include "shared/entry/gamesystem.h"
 #include "server/physics/physics_collision.h"
 #include "server/physics/physics_solids.h"
-#include "shared/movement_vars.h"
+#include "shared/movement/movement_vars.h"
 
 IPhysics* physics = nullptr;
 IPhysicsCollision* physcollision = nullptr;

@@ -11,7 +11,7 @@
 #include "server/effects/effect_dispatch.h"
 #include "server/effects/explosion_shake.h"
 #include "server/entity/baseentity.h"
-#include "server/entity/entity_consts.h"
+#include "shared/entity/entity_consts.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/physics/physics_collision.h"

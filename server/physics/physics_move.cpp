@@ -8,7 +8,7 @@
 #include "server/entity/baseentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util_trace.h"
-#include "shared/movement_vars.h"
+#include "shared/movement/movement_vars.h"
 
 namespace
 {

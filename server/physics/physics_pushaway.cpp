@@ -12,7 +12,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util_trace.h"
 #include "server/player/player.h"
-#include "shared/usercmd.h"
+#include "shared/entry/usercmd.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #pragma once
 // Physics pointers in data-description tables: a field holding physics items
 // is saved through the block "Physics" instead of as an address.
-#include "server/entity/datadesc.h"
+#include "shared/entity/datadesc.h"
 
 class ISaveRestoreOps;
 

@@ -13,7 +13,7 @@
 #include "server/entity/baseentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/player/player.h"
-#include "shared/movement_vars.h"
+#include "shared/movement/movement_vars.h"
 
 namespace
 {

@@ -21,7 +21,7 @@
 #include "server/entry/util.h"
 #include "server/physics/physics_hook.h"
 #include "server/physics/physics_solids.h"
-#include "shared/movement_vars.h"
+#include "shared/movement/movement_vars.h"
 #include "server/player/player.h"
 
 namespace

@@ -15,7 +15,7 @@
 #include "server/entry/util_trace.h"
 #include "server/physics/physics_links.h"
 #include "server/physics/physics_think.h"
-#include "shared/movement_vars.h"
+#include "shared/movement/movement_vars.h"
 
 namespace
 {

@@ -21,7 +21,7 @@
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/gamestringpool.h"
-#include "server/entry/gamesystem.h"
+#include "shared/entry/gamesystem.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
 #include "server/physics/physics_hook.h"

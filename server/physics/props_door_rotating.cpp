@@ -12,13 +12,13 @@
 #include "server/ai/ai_basenpc.h"
 #include "server/effects/entity_blocker.h"
 #include "server/effects/soundemittersystem.h"
-#include "server/entity/entity_consts.h"
 #include "server/entry/debugoverlay.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
 #include "server/physics/props_door.h"
 #include "server/player/gamerules.h"
+#include "shared/entity/entity_consts.h"
 
 namespace
 {

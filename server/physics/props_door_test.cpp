@@ -20,7 +20,7 @@
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/ai_navigation/ai_waypoint.h"
 #include "server/entity/entitylist.h"
-#include "server/entity/entity_consts.h"
+#include "shared/entity/entity_consts.h"
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
 #include "server/physics/props_door.h"

@@ -10,7 +10,7 @@
 #include "server/ai/activities.h"
 #include "server/animation/studio_queries.h"
 #include "server/entity/entitylist.h"
-#include "server/entity/entity_consts.h"
+#include "shared/entity/entity_consts.h"
 #include "server/entity/sendprop.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"

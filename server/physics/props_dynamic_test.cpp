@@ -7,7 +7,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/host/host_services.h"
 #include "platform/testing/qv_testing.h"
-#include "server/entity/entity_consts.h"
+#include "shared/entity/entity_consts.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/physics/props.h"
 #include "server/physics/props_test_util.h"

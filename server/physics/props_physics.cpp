@@ -15,7 +15,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/modelinfo.h"
 #include "platform/engine/physics_engine.h"
-#include "server/entity/entity_consts.h"
+#include "shared/entity/entity_consts.h"
 #include "server/entity/sendprop.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"

@@ -13,7 +13,7 @@
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/networkstringtable.h"
 #include "platform/quenlib/qstrings.h"
-#include "shared/ammodef.h"
+#include "shared/gameplay/ammodef.h"
 #include "server/animation/basecombatcharacter.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/entitylist.h"

@@ -8,7 +8,7 @@
 // those that need a player's, character's, weapon's or item's own state take
 // that class.
 #include "brodel1/math/vector.h"
-#include "server/entry/gamesystem.h"
+#include "shared/entry/gamesystem.h"
 
 class CBaseEntity;
 class CBasePlayer;

@@ -1,6 +1,6 @@
 // The two tables the base game's characters are written against: the class
 // names and the default relationships between the classes (the ammunition
-// types are shared/kr2_ammodef.cpp).
+// types are shared/gameplay/kr2_ammodef.cpp).
 #include <cctype>
 #include <cstdlib>
 

@@ -2,7 +2,7 @@
 
 #include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
-#include "server/entity/entity_consts.h"
+#include "shared/entity/entity_consts.h"
 #include "server/entity/sendprop.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"

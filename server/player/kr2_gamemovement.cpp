@@ -1,5 +1,5 @@
 // The base game's player-move glue: the sprint flag carried into the movement
-// record. Its movement object is shared/kr2_gamemovement.cpp.
+// record. Its movement object is shared/movement/kr2_gamemovement.cpp.
 #include "server/player/kr2_gamemovement.h"
 
 #include "server/player/player.h"

@@ -1,6 +1,6 @@
 #pragma once
 #include "server/player/player_move.h"
-#include "shared/kr2_gamemovement.h"
+#include "shared/movement/kr2_gamemovement.h"
 
 // The server's one player-move glue.
 class CKRPlayerMove final : public CPlayerMove

@@ -5,7 +5,7 @@
 #include "brodel1/convar/convar.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/random.h"
-#include "shared/ammodef.h"
+#include "shared/gameplay/ammodef.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/globalstate.h"

@@ -12,7 +12,7 @@
 #include "platform/host/host_clients.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
-#include "shared/ammodef.h"
+#include "shared/gameplay/ammodef.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_test_util.h"
 #include "server/animation/combat_test_util.h"

@@ -12,12 +12,12 @@
 #include "platform/engine/physics_engine.h"
 #include "server/physics/physics_hook.h"
 #include "server/player/gamerules.h"
-#include "shared/contents.h"
+#include "shared/physics/contents.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/convar_registry.h"
 #include "server/animation/basecombatweapon.h"
-#include "server/entity/entity_consts.h"
+#include "shared/entity/entity_consts.h"
 #include "server/entity/globalstate.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
@@ -28,7 +28,7 @@
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util_trace.h"
 #include "server/player/playerlocaldata.h"
-#include "shared/usercmd.h"
+#include "shared/entry/usercmd.h"
 
 ConVar kr2_walkspeed("kr2_walkspeed", "150", 0);
 ConVar kr2_normspeed("kr2_normspeed", "190", 0);

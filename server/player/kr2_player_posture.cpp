@@ -17,7 +17,7 @@
 #include "server/entry/util_trace.h"
 #include "server/player/kr2_player.h"
 #include "server/weapons/baseviewmodel.h"
-#include "shared/contents.h"
+#include "shared/physics/contents.h"
 
 ConVar sv_autojump("sv_autojump", "0", 0);
 ConVar player_showpredictedposition("player_showpredictedposition", "0", 0);

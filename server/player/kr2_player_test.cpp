@@ -10,13 +10,13 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/convar_registry.h"
 #include "server/animation/basecombatweapon.h"
-#include "shared/ammodef.h"
+#include "shared/gameplay/ammodef.h"
 #include "platform/host/host_clients.h"
 #include "platform/host/host_savefile.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "server/entity/entity_test_util.h"
-#include "server/entity/entity_consts.h"
+#include "shared/entity/entity_consts.h"
 #include "server/entity/globalstate.h"
 #include "server/entity/variant.h"
 #include "server/entry/takedamageinfo.h"
@@ -40,7 +40,7 @@
 #include "server/player/movehelper_server.h"
 #include "server/weapons/baseviewmodel.h"
 #include "platform/testing/qv_testing.h"
-#include "shared/usercmd.h"
+#include "shared/entry/usercmd.h"
 #include <cmath>
 #include <vector>
 

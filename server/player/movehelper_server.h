@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "server/entity/ehandle.h"
-#include "shared/imovehelper.h"
+#include "shared/movement/imovehelper.h"
 
 class CBaseEntity;
 class CBasePlayer;

@@ -8,8 +8,8 @@
 #include "server/entity/baseentity.h"
 #include "server/player/playerlocaldata.h"
 #include "server/entity/sendprop.h"
-#include "shared/player_consts.h"
-#include "shared/usercmd.h"
+#include "shared/movement/player_consts.h"
+#include "shared/entry/usercmd.h"
 
 class CBasePlayer;
 class IMoveHelper;

@@ -14,14 +14,14 @@
 #include "server/animation/command_context.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/engine_interfaces.h"
-#include "server/entry/predictableid.h"
+#include "shared/entity/predictableid.h"
 #include "server/entry/predictionsystem.h"
 #include "server/physics/physics_pushaway.h"
 #include "server/player/gamerules.h"
 #include "server/player/movehelper_server.h"
 #include "server/player/player.h"
 #include "server/player/player_move.h"
-#include "shared/gamemovement.h"
+#include "shared/movement/gamemovement.h"
 
 extern ConVar* sv_cheats;
 ConVar sv_noclipduringpause("sv_noclipduringpause", "0", 0x4000,

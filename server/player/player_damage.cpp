@@ -30,7 +30,7 @@
 #include "server/player/kr2_client.h"
 #include "server/player/player.h"
 #include "server/world/world.h"
-#include "shared/contents.h"
+#include "shared/physics/contents.h"
 
 ConVar sk_player_head("sk_player_head", "2");
 ConVar sk_player_chest("sk_player_chest", "1");

@@ -8,7 +8,7 @@
 #include "platform/engine/globalvars.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/animation/basecombatweapon.h"
-#include "server/entity/entity_consts.h"
+#include "shared/entity/entity_consts.h"
 #include "brodel1/math/collision.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
@@ -21,7 +21,7 @@
 #include "server/player/player.h"
 #include "server/weapons/baseviewmodel.h"
 #include "server/weapons/physcannon_state.h"
-#include "shared/contents.h"
+#include "shared/physics/contents.h"
 
 // Flags 0x100: a change is announced to the players.
 ConVar decalfrequency("decalfrequency", "10", 0x100);

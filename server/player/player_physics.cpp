@@ -15,7 +15,7 @@
 #include "server/player/gamerules.h"
 #include "server/player/player.h"
 #include "server/player/player_move.h"
-#include "shared/gamemovement.h"
+#include "shared/movement/gamemovement.h"
 
 ConVar physicsshadowupdate_render("physicsshadowupdate_render", "0", 0);
 

@@ -27,7 +27,7 @@
 #include "server/world/world.h"
 #include "brodel1/math/collision.h"
 #include "server/entry/takedamageinfo.h"
-#include "shared/gamemovement.h"
+#include "shared/movement/gamemovement.h"
 #include "server/entry/util_world.h"
 #include "platform/quenlib/random.h"
 

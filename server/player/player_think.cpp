@@ -8,7 +8,7 @@
 #include "server/ai/activities.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/effects/soundemittersystem.h"
-#include "server/entity/entity_consts.h"
+#include "shared/entity/entity_consts.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util_trace.h"
 #include "server/player/gamerules.h"

@@ -5,10 +5,10 @@
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
-#include "server/entity/entity_consts.h"
 #include "server/entry/util_trace.h"
 #include "server/entry/util_world.h"
 #include "server/player/player.h"
+#include "shared/entity/entity_consts.h"
 
 ConVar sv_debug_player_use("sv_debug_player_use", "0", 0x4000,
 						   "Draws the traces the use key makes, green for what it found, red for what it missed.");

@@ -12,14 +12,14 @@
 #include "server/animation/basecombatweapon.h"
 #include "server/effects/soundemittersystem.h"
 #include "server/entity/bulletinfo.h"
-#include "server/entity/entity_consts.h"
+#include "shared/entity/entity_consts.h"
 #include "server/entity/eventqueue.h"
 #include "server/entry/util_shared.h"
 #include "server/entry/util_trace.h"
 #include "server/player/gamerules.h"
 #include "server/player/player.h"
 #include "server/weapons/baseviewmodel.h"
-#include "shared/usercmd.h"
+#include "shared/entry/usercmd.h"
 
 namespace
 {

@@ -9,7 +9,7 @@
 #include "server/entry/entityfactory.h"
 #include "platform/engine/server_game_entities.h"
 #include "server/animation/basecombatweapon.h"
-#include "server/entity/entity_consts.h"
+#include "shared/entity/entity_consts.h"
 #include "server/entity/saverestore_utlvector.h"
 #include "server/entity/sendprop.h"
 #include "server/player/player.h"

@@ -6,7 +6,7 @@
 #include "server/entry/entityfactory.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/entity/entitylist.h"
-#include "server/entity/entity_consts.h"
+#include "shared/entity/entity_consts.h"
 #include "server/entity/pointentity.h"
 #include "server/entity/variant.h"
 #include "server/entry/util.h"

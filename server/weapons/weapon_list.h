@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "brodel1/math/vector.h"
-#include "server/entry/gamesystem.h"
+#include "shared/entry/gamesystem.h"
 
 class CBaseEntity;
 class CBaseCombatWeapon;

@@ -19,7 +19,7 @@
 #include "server/animation/combat_test_util.h"
 #include "server/animation/relationships.h"
 #include "server/entity/entitylist.h"
-#include "server/entity/entity_consts.h"
+#include "shared/entity/entity_consts.h"
 #include "server/entity/sendprop.h"
 #include "server/entry/clients_test_util.h"
 #include "server/entry/createentity.h"
@@ -33,8 +33,8 @@
 #include "server/weapons/weapon_list.h"
 #include "server/weapons/weapon_parse.h"
 #include "server/weapons/weapon_testgun.h"
-#include "shared/ammodef.h"
-#include "shared/usercmd.h"
+#include "shared/gameplay/ammodef.h"
+#include "shared/entry/usercmd.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include "platform/engine/physics_engine.h"
 #include "platform/engine/modelinfo.h"
 #include "platform/quenlib/qstrings.h"
-#include "shared/contents.h"
+#include "shared/physics/contents.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/collisionproperty.h"
 #include "server/entity/entitylist.h"

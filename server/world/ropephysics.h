@@ -2,7 +2,7 @@
 // The server's rope simulation: a chain of point masses joined by springs that
 // only resist stretching, moved by the shared fixed-step integrator; and the
 // hanging rope that finds the slack making a rope sag a wanted distance.
-#include "shared/simple_physics.h"
+#include "shared/physics/simple_physics.h"
 
 class CBaseRopePhysics : public CSimplePhysics::IHelper
 {

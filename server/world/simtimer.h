@@ -2,7 +2,7 @@
 // Timers in game time that entities embed to pace repeated actions: each knows
 // when it next expires; some remember their interval, pick a random one
 // between two bounds, or also know whether they run. Saved with their owner.
-#include "server/entity/datadesc.h"
+#include "shared/entity/datadesc.h"
 
 class CSimpleSimTimer
 {

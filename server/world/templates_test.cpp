@@ -10,10 +10,10 @@
 
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
-#include "server/entity/datadesc.h"
+#include "shared/entity/datadesc.h"
 #include "server/entity/saverecord_test_util.h"
 #include "server/entity/saverestore.h"
-#include "server/entity/saverestore_blockset.h"
+#include "shared/entity/saverestore_blockset.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/mapentities.h"
 #include "server/world/logic_test_util.h"

@@ -11,7 +11,7 @@
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util_trace.h"
-#include "shared/movement_vars.h"
+#include "shared/movement/movement_vars.h"
 
 extern ConVar r_visualizetraces;
 

@@ -15,7 +15,7 @@
 #include "server/entry/util.h"
 #include "server/world/interval.h"
 #include "server/world/toss.h"
-#include "shared/movement_vars.h"
+#include "shared/movement/movement_vars.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 #include "platform/engine/physics_engine.h"
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_trace.h"
-#include "shared/contents.h"
+#include "shared/physics/contents.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/collisionproperty.h"
 #include "server/entry/engine_interfaces.h"

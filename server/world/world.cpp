@@ -22,7 +22,7 @@
 #include "server/entry/entityfactory.h"
 #include "server/entry/server_game.h"
 #include "server/entry/gamestringpool.h"
-#include "server/entry/gamesystem.h"
+#include "shared/entry/gamesystem.h"
 #include "server/player/gamerules.h"
 
 DATA_BEGIN(CWorld)

@@ -1,0 +1,160 @@
+#include "shared/entry/gamesystem.h"
+
+#include <cstring>
+
+#include "brodel1/containers/utlvector.h"
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/iengine_cache.h"
+
+// The library's engine cache, bound when it connects to the engine; each
+// library defines its own.
+extern IEngineCache* engineCache;
+
+namespace
+{
+// Made on first use and freed when the last system leaves it: global systems
+// unregister in their destructors at library unload, which may come after a
+// static list would already have been torn down.
+CUtlVector<IGameSystem*>* g_pSystems = nullptr;
+
+CUtlVector<IGameSystem*>& Systems()
+{
+	if (!g_pSystems)
+		g_pSystems = new CUtlVector<IGameSystem*>();
+	return *g_pSystems;
+}
+
+CAutoGameSystem* g_pPendingHead = nullptr;
+bool g_listInitialised = false;
+char* g_pMapName = nullptr;
+
+using SystemFn = void (IGameSystem::*)();
+
+// Systems added during a pass are not visited in it.
+void ForwardWalk(SystemFn fn)
+{
+	int count = Systems().Count();
+	for (int i = 0; i < count && i < Systems().Count(); ++i)
+	{
+		CEngineCacheScope lock(engineCache);
+		(Systems()[i]->*fn)();
+	}
+}
+
+void ReverseWalk(SystemFn fn)
+{
+	for (int i = Systems().Count() - 1; i >= 0; --i)
+	{
+		if (i >= Systems().Count())
+			continue;
+		CEngineCacheScope lock(engineCache);
+		(Systems()[i]->*fn)();
+	}
+}
+
+void FreeMapName()
+{
+	delete[] g_pMapName;
+	g_pMapName = nullptr;
+}
+} // namespace
+
+IGameSystem::~IGameSystem()
+{
+	if (!g_pSystems)
+		return;
+	Remove(this);
+	if (g_pSystems->Count() == 0)
+	{
+		delete g_pSystems;
+		g_pSystems = nullptr;
+	}
+}
+
+const char* IGameSystem::MapName() { return g_pMapName; }
+
+void IGameSystem::Add(IGameSystem* system) { Systems().AddToTail(system); }
+void IGameSystem::Remove(IGameSystem* system) { Systems().FindAndRemove(system); }
+void IGameSystem::RemoveAll() { Systems().RemoveAll(); }
+
+int IGameSystem::SystemCount() { return Systems().Count(); }
+IGameSystem* IGameSystem::SystemAt(int index) { return Systems().IsValidIndex(index) ? Systems()[index] : nullptr; }
+
+CAutoGameSystem::CAutoGameSystem()
+{
+	if (g_listInitialised)
+	{
+		Add(this);
+		return;
+	}
+	m_pNext = g_pPendingHead;
+	g_pPendingHead = this;
+}
+
+bool IGameSystem::InitAllSystems()
+{
+	for (CAutoGameSystem* system = g_pPendingHead; system; system = system->m_pNext)
+	{
+		if (Systems().HasElement(system))
+		{
+			DevWarning("AutoGameSystem already added to game system list!!!\n");
+			continue;
+		}
+		Add(system);
+	}
+	g_pPendingHead = nullptr;
+	g_listInitialised = true;
+
+	for (int i = 0; i < Systems().Count(); ++i)
+	{
+		if (!Systems()[i]->Init())
+			return false;
+	}
+	return true;
+}
+
+void IGameSystem::ShutdownAllSystems() { ReverseWalk(&IGameSystem::Shutdown); }
+
+void IGameSystem::LevelInitPreEntityAllSystems(const char* mapName)
+{
+	FreeMapName();
+	if (mapName)
+	{
+		size_t len = strlen(mapName);
+		g_pMapName = new char[len + 1];
+		memcpy(g_pMapName, mapName, len + 1);
+	}
+	ForwardWalk(&IGameSystem::LevelInitPreEntity);
+}
+
+void IGameSystem::LevelInitPostEntityAllSystems() { ForwardWalk(&IGameSystem::LevelInitPostEntity); }
+void IGameSystem::LevelShutdownPreEntityAllSystems() { ReverseWalk(&IGameSystem::LevelShutdownPreEntity); }
+
+void IGameSystem::LevelShutdownPostEntityAllSystems()
+{
+	ReverseWalk(&IGameSystem::LevelShutdownPostEntity);
+	FreeMapName();
+}
+
+void IGameSystem::OnSaveAllSystems() { ForwardWalk(&IGameSystem::OnSave); }
+void IGameSystem::OnRestoreAllSystems() { ForwardWalk(&IGameSystem::OnRestore); }
+void IGameSystem::FrameUpdatePreEntityThinkAllSystems() { ForwardWalk(&IGameSystem::FrameUpdatePreEntityThink); }
+
+void IGameSystem::FrameUpdatePostEntityThinkAllSystems()
+{
+	ReverseWalk(&IGameSystem::FrameUpdateReverse);
+	ForwardWalk(&IGameSystem::FrameUpdatePostEntityThink);
+}
+
+void IGameSystem::PreClientUpdateAllSystems() { ForwardWalk(&IGameSystem::PreClientUpdate); }
+
+void IGameSystem::FrameUpdateReverseAllSystems() { ReverseWalk(&IGameSystem::FrameUpdateReverse); }
+void IGameSystem::PreRenderAllSystems() { ForwardWalk(&IGameSystem::PreRender); }
+
+void IGameSystem::UpdateAllSystems(float frameTime)
+{
+	FrameUpdateReverseAllSystems();
+	// Not bracketed, and the count is read anew at each step.
+	for (int i = 0; i < Systems().Count(); ++i)
+		Systems()[i]->Update(frameTime);
+}
