@@ -2,7 +2,7 @@
 // Hint nodes' search criteria; the schedule texts already read the flags.
 // Stand-in: waits for "info_hint", CAI_HintManager::FindHint.
 #include "brodel1/math/vector.h"
-#include "server/entry/string_t.h"
+#include "shared/entity/string_t.h"
 
 enum HintFlags_t
 {

@@ -16,7 +16,7 @@
 #include "shared/entity/entity_consts.h"
 #include "server/entry/networkproperty.h"
 #include "shared/entity/predictableid.h"
-#include "server/entry/string_t.h"
+#include "shared/entity/string_t.h"
 
 class CBaseEntity;
 class CBaseAnimating;

@@ -6,7 +6,7 @@
 
 #include "brodel1/math/vector.h"
 #include "server/entity/ehandle.h"
-#include "server/entry/string_t.h"
+#include "shared/entity/string_t.h"
 #include "shared/entity/datadesc.h"
 
 class CBaseEntity;

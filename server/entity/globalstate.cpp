@@ -7,7 +7,7 @@
 #include "server/entity/saverestore.h"
 #include "server/entity/saverestore_ops.h"
 #include "server/entity/saverestore_utlvector.h"
-#include "server/entry/string_t.h"
+#include "shared/entity/string_t.h"
 #include "shared/entity/datadesc.h"
 #include "shared/entry/gamesystem.h"
 

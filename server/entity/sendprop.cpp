@@ -12,7 +12,7 @@
 #include "platform/quenlib/qstrings.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/ehandle.h"
-#include "server/entry/string_t.h"
+#include "shared/entity/string_t.h"
 #include "shared/entity/predictableid.h"
 
 namespace

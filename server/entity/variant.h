@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "server/entity/ehandle.h"
-#include "server/entry/string_t.h"
+#include "shared/entity/string_t.h"
 #include "shared/entity/datadesc.h"
 #include "shared/entity/entity_consts.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "server/entry/string_t.h"
+#include "shared/entity/string_t.h"
 
 class IGameSystem;
 

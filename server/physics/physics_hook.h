@@ -1,7 +1,7 @@
 #pragma once
 // The server's connection to the physics engine: the bound interfaces, the
 // level's environment and world, and the shared physics operations.
-#include "server/entry/string_t.h"
+#include "shared/entity/string_t.h"
 #include "brodel1/math/vector.h"
 
 class IGameSystem;

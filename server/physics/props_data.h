@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "brodel1/math/vector.h"
-#include "server/entry/string_t.h"
+#include "shared/entity/string_t.h"
 
 class CBaseEntity;
 class CTakeDamageInfo;

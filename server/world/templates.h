@@ -1,7 +1,7 @@
 #pragma once
 // The template store: map text of entities kept for spawning copies later,
 // with the instance markers ("&0000") that keep each copy's names apart.
-#include "server/entry/string_t.h"
+#include "shared/entity/string_t.h"
 
 class CBaseEntity;
 class CPointTemplate;
