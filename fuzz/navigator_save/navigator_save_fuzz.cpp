@@ -11,7 +11,7 @@
 #include "server/ai/ai_basenpc.h"
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/entity/saverecord_test_util.h"
-#include "server/entity/saverestore.h"
+#include "shared/entity/saverestore.h"
 #include "server/entry/createentity.h"
 
 namespace

@@ -1,6 +1,7 @@
 #pragma once
 // The client library's main interface as the engine calls it, by slot, and the
 // engine's client services ("VEngineClient012") the client library calls.
+#include <cstddef>
 #include <cstdint>
 
 #define CLIENT_DLL_INTERFACE_VERSION "VClient011"
@@ -52,6 +53,8 @@ struct ClientGlobals
 	int32_t tickcount = 0;
 	float interval_per_tick = 0.015f;
 	float interpolation_amount = 0.0f;
+	// The client's save record of the save or load under way, set by its SaveInit.
+	CSaveRestoreData* pSaveData = nullptr;
 };
 
 // The stages of one client frame, in the order the engine announces them.
@@ -198,6 +201,10 @@ public:
 	virtual void Con_NXPrintf(const con_nprint_t* info, const char* format, ...) = 0;
 	// What the engine knows of the player at an entity index; false for an empty slot.
 	virtual bool GetPlayerInfo(int entityIndex, player_info_t* info) = 0;
+	// Memory for the client's share of a saved game, zero-filled; the engine frees
+	// it with the save data it belongs to (or SaveFreeMemory does).
+	virtual void* SaveAllocMemory(size_t count, size_t size) = 0;
+	virtual void SaveFreeMemory(void* memory) = 0;
 
 protected:
 	~IEngineClient() = default;

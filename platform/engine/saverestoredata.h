@@ -10,7 +10,6 @@
 
 struct EdictSlot;
 struct entitytable_t;
-class CBaseEntity;
 
 constexpr int MAX_LEVEL_CONNECTIONS = 16;
 constexpr int32_t SAVE_SYMBOL_SLOTS = 4095;
@@ -80,8 +79,9 @@ struct CGameSaveRestoreInfo
 	int32_t EntityCount() const { return tableCount; }
 	entitytable_t* EntityEntry(int32_t index) const;
 	float BaseTime() const { return baseTime; }
-	void SetCurrentEntity(CBaseEntity* entity) { currentEntity = entity; }
-	CBaseEntity* GetCurrentEntity() const { return currentEntity; }
+	// The library's entity (server or client) whose fields are being written or read.
+	void SetCurrentEntity(void* entity) { currentEntity = entity; }
+	void* GetCurrentEntity() const { return currentEntity; }
 
 	int32_t levelCount;
 	levellist_t levelList[MAX_LEVEL_CONNECTIONS];
@@ -94,7 +94,7 @@ struct CGameSaveRestoreInfo
 	Vector modelSpaceOffset;
 	int32_t tableCount;
 	entitytable_t* table;
-	CBaseEntity* currentEntity;
+	void* currentEntity;
 };
 
 struct CSaveRestoreData : public CSaveRestoreBuffer, public CGameSaveRestoreInfo

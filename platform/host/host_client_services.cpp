@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/brodel0/dbg.h"
 #include "platform/host/gui/host_gui.h"
@@ -53,6 +54,13 @@ bool CHostEngineClient::GetPlayerInfo(int entityIndex, player_info_t* info)
 		info->customFiles[0] = m_customSoundChecksum;
 	return true;
 }
+
+// Save memory is the server's kind: zero-filled, never shorter than one byte.
+void* CHostEngineClient::SaveAllocMemory(size_t count, size_t size)
+{
+	return calloc(count ? count : 1, size ? size : 1);
+}
+void CHostEngineClient::SaveFreeMemory(void* memory) { free(memory); }
 
 void CHostEngineClient::Key_Event(int keyCode, bool down)
 {

@@ -50,6 +50,8 @@ public:
 	void Con_NXPrintf(const con_nprint_t* info, const char* format, ...) override;
 	// The host's players have no custom files unless a test gives client 1 some.
 	bool GetPlayerInfo(int entityIndex, player_info_t* info) override;
+	void* SaveAllocMemory(size_t count, size_t size) override;
+	void SaveFreeMemory(void* memory) override;
 
 	float m_time = 0.0f;
 	float m_lastTimeStamp = 0.0f;

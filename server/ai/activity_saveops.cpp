@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "server/ai/activitylist.h"
-#include "server/entity/isaverestore.h"
+#include "shared/entity/isaverestore.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #pragma once
 // Activity fields are saved by name, so a restored game finds the same
 // activity even when private ids were handed out in another order.
-#include "server/entity/saverestore_ops.h"
+#include "shared/entity/saverestore_ops.h"
 
 class CActivityDataOps : public CDefSaveRestoreOps
 {

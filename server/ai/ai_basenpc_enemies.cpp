@@ -14,9 +14,9 @@
 #include "server/animation/relationships.h"
 #include "server/entity/entitylist.h"
 #include "shared/entity/entity_consts.h"
-#include "server/entity/isaverestore.h"
-#include "server/entity/saverestore_ops.h"
-#include "server/entity/saverestore_utlvector.h"
+#include "shared/entity/isaverestore.h"
+#include "shared/entity/saverestore_ops.h"
+#include "shared/entity/saverestore_utlvector.h"
 #include "server/entity/variant.h"
 #include "server/entry/engine_interfaces.h"
 

@@ -8,8 +8,8 @@
 #include "platform/engine/globalvars.h"
 #include "server/ai/ai_basenpc.h"
 #include "shared/entity/entity_consts.h"
-#include "server/entity/isaverestore.h"
-#include "server/entity/saverestore_ops.h"
+#include "shared/entity/isaverestore.h"
+#include "shared/entity/saverestore_ops.h"
 #include "server/entry/engine_interfaces.h"
 
 namespace

@@ -8,9 +8,9 @@
 #include "server/ai/ai_memory.h"
 #include "server/ai/ai_squad.h"
 #include "server/ai_navigation/ai_network.h"
-#include "server/entity/saverestore.h"
+#include "shared/entity/saverestore.h"
 #include "shared/entity/saverestore_blockset.h"
-#include "server/entity/saverestore_utlvector.h"
+#include "shared/entity/saverestore_utlvector.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include "server/ai/ai_basenpc.h"
 #include "server/effects/soundent.h"
 #include "shared/entity/entity_consts.h"
-#include "server/entity/saverestore_utlvector.h"
+#include "shared/entity/saverestore_utlvector.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util.h"
 #include "server/world/toss.h"

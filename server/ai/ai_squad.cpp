@@ -10,8 +10,8 @@
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_memory.h"
 #include "shared/entity/entity_consts.h"
-#include "server/entity/saverestore_ops.h"
-#include "server/entity/saverestore_utlvector.h"
+#include "shared/entity/saverestore_ops.h"
+#include "shared/entity/saverestore_utlvector.h"
 #include "server/entry/gamestringpool.h"
 
 CAI_SquadManager g_AI_SquadManager;

@@ -23,7 +23,7 @@
 #include "server/entity/entitylist.h"
 #include "shared/entity/entity_consts.h"
 #include "server/entity/saverecord_test_util.h"
-#include "server/entity/saverestore.h"
+#include "shared/entity/saverestore.h"
 #include "shared/entity/saverestore_blockset.h"
 #include "server/entity/variant.h"
 #include "server/entry/createentity.h"

@@ -14,7 +14,7 @@
 #include "server/ai_navigation/ai_moveprobe.h"
 #include "server/ai_navigation/ai_navigator.h"
 #include "shared/entity/entity_consts.h"
-#include "server/entity/saverestore_utlvector.h"
+#include "shared/entity/saverestore_utlvector.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util.h"
 #include "server/entry/util_shared.h"

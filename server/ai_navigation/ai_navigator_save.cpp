@@ -9,8 +9,8 @@
 #include "platform/engine/globalvars.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai_navigation/ai_navigator.h"
-#include "server/entity/isaverestore.h"
-#include "server/entity/saverestore_utlvector.h"
+#include "shared/entity/isaverestore.h"
+#include "shared/entity/saverestore_utlvector.h"
 #include "server/entry/engine_interfaces.h"
 
 namespace

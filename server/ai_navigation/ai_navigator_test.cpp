@@ -27,7 +27,7 @@
 #include "server/entity/entity_test_util.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/saverecord_test_util.h"
-#include "server/entity/saverestore.h"
+#include "shared/entity/saverestore.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"

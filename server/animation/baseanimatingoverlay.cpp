@@ -14,7 +14,7 @@
 #include "server/ai/activitylist.h"
 #include "server/animation/bone_ik.h"
 #include "server/animation/studio_queries.h"
-#include "server/entity/saverestore_utlvector.h"
+#include "shared/entity/saverestore_utlvector.h"
 #include "server/entity/sendprop.h"
 #include "server/entry/engine_interfaces.h"
 

@@ -14,7 +14,7 @@
 #include "server/animation/baseanimating.h"
 #include "server/animation/bone_ik.h"
 #include "server/animation/eventlist.h"
-#include "server/entity/isaverestore.h"
+#include "shared/entity/isaverestore.h"
 #include "server/entity/saverestore_test_util.h"
 
 namespace

@@ -4,8 +4,8 @@
 
 #include "platform/brodel0/dbg.h"
 #include "server/entity/baseentity.h"
-#include "server/entity/isaverestore.h"
-#include "server/entity/saverestore_ops.h"
+#include "shared/entity/isaverestore.h"
+#include "shared/entity/saverestore_ops.h"
 #include "shared/entry/gamesystem.h"
 
 DATA_BEGIN_PLAIN(Relationship_t)

@@ -19,7 +19,7 @@
 #include "server/entity/globalstate.h"
 #include "server/entity/hierarchy.h"
 #include "server/entity/predictablelist.h"
-#include "server/entity/saverestore_utlvector.h"
+#include "shared/entity/saverestore_utlvector.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/gamestringpool.h"

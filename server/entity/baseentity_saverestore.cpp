@@ -7,10 +7,10 @@
 #include "platform/engine/saverestoredata.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/entitylist.h"
-#include "server/entity/isaverestore.h"
-#include "server/entity/saverestore_ops.h"
+#include "shared/entity/isaverestore.h"
+#include "shared/entity/saverestore_ops.h"
 #include "server/entity/saverestore_range.h"
-#include "server/entity/saverestore_utlvector.h"
+#include "shared/entity/saverestore_utlvector.h"
 #include "server/entry/util.h"
 #include "server/physics/physics_links.h"
 

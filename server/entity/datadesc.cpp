@@ -8,7 +8,7 @@
 #include "platform/engine/engine_server.h"
 #include "platform/quenlib/qstrings.h"
 #include "server/entity/ehandle.h"
-#include "server/entity/saverestore_ops.h"
+#include "shared/entity/saverestore_ops.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/util_shared.h"
 #include "shared/entity/entity_consts.h"

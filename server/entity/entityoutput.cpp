@@ -7,8 +7,8 @@
 #include "platform/brodel0/dbg.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/eventqueue.h"
-#include "server/entity/isaverestore.h"
-#include "server/entity/saverestore_ops.h"
+#include "shared/entity/isaverestore.h"
+#include "shared/entity/saverestore_ops.h"
 #include "server/entry/gamestringpool.h"
 
 DATA_BEGIN_PLAIN(CEventAction)

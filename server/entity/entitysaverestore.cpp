@@ -16,7 +16,7 @@
 #include "server/entity/baseentity.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/globalstate.h"
-#include "server/entity/saverestore.h"
+#include "shared/entity/saverestore.h"
 #include "shared/entity/saverestore_blockset.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
@@ -25,27 +25,6 @@
 #include "server/entry/util.h"
 #include "server/physics/physics_hook.h"
 #include "server/player/player.h"
-
-DATA_BEGIN_PLAIN(entitytable_t)
-DATA_FIELD(id, FIELD_INTEGER)
-DATA_FIELD(edictindex, FIELD_INTEGER)
-DATA_FIELD(saveentityindex, FIELD_INTEGER)
-DATA_FIELD(location, FIELD_INTEGER)
-DATA_FIELD(size, FIELD_INTEGER)
-DATA_FIELD(flags, FIELD_INTEGER)
-DATA_FIELD(classname, FIELD_STRING)
-DATA_FIELD(globalname, FIELD_STRING)
-DATA_FIELD(landmarkModelSpace, FIELD_VECTOR)
-DATA_FIELD(modelname, FIELD_STRING)
-DATA_END()
-
-void entitytable_t::Clear()
-{
-	id = edictindex = saveentityindex = restoreentityindex = -1;
-	location = size = flags = 0;
-	classname = globalname = modelname = STRING_NONE;
-	landmarkModelSpace.Init();
-}
 
 namespace
 {
@@ -62,17 +41,6 @@ Vector ModelSpaceLandmark(int modelIndex)
 	Vector mins, maxs;
 	modelinfo->GetModelBounds(model, mins, maxs);
 	return mins;
-}
-
-entitytable_t* AllocEntityTable(int count)
-{
-	if (count <= 0 || !engine)
-		return nullptr;
-	auto* table =
-		static_cast<entitytable_t*>(engine->SaveAllocMemory(static_cast<size_t>(count), sizeof(entitytable_t)));
-	for (int i = 0; table && i < count; ++i)
-		new (&table[i]) entitytable_t();
-	return table;
 }
 
 void ReplaceEntityTable(CSaveRestoreData* data, entitytable_t* table, int count)

@@ -4,58 +4,13 @@
 // same table drives level transitions.
 #include <cstdint>
 
-#include "brodel1/math/vector.h"
-#include "server/entity/ehandle.h"
-#include "shared/entity/string_t.h"
-#include "shared/entity/datadesc.h"
+#include "shared/entity/entitytable.h"
 
 class CBaseEntity;
 class IRestore;
 class ISaveRestoreBlockHandler;
 struct CSaveRestoreData;
 struct CGameSaveRestoreInfo;
-
-// Entry flags; the low 16 bits mark entities moving to adjacent level i.
-enum : uint32_t
-{
-	FENTTABLE_PLAYER = 0x80000000u,
-	FENTTABLE_REMOVED = 0x40000000u, // already brought over by a transition
-	FENTTABLE_GLOBAL = 0x10000000u,  // merged into the destination level's copy
-	FENTTABLE_LEVELMASK = 0x0000FFFFu,
-};
-
-struct entitytable_t
-{
-	DATA_DECLARE_PLAIN();
-
-	// A new entry: ids and indices -1, everything else zero; the handle unset.
-	void Clear();
-
-	int32_t id;
-	int32_t edictindex;         // -1 any, 0 the world, 1..maximum clients a player
-	int32_t saveentityindex;    // the edict's index when saved
-	int32_t restoreentityindex; // the restored entity's edict index; not saved
-	EHANDLE hEnt;               // not saved
-	int32_t location;           // where the entity's data starts in the buffer
-	int32_t size;               // 0 when the entity was not saved
-	int32_t flags;
-	string_t classname;
-	string_t globalname;
-	Vector landmarkModelSpace;
-	string_t modelname;
-};
-
-// Which entities must travel together through a level transition.
-class IEntitySaveUtils
-{
-public:
-	virtual void AddLevelTransitionSaveDependency(CBaseEntity* entity1, CBaseEntity* entity2) = 0;
-	virtual int GetEntityDependencyCount(CBaseEntity* entity) = 0;
-	virtual int GetEntityDependencies(CBaseEntity* entity, int maximum, CBaseEntity** entities) = 0;
-
-protected:
-	~IEntitySaveUtils() = default;
-};
 
 ISaveRestoreBlockHandler* GetEntitySaveRestoreBlockHandler();
 IEntitySaveUtils* GetEntitySaveUtils();

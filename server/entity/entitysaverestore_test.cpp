@@ -17,7 +17,7 @@
 #include "server/entity/entitylist.h"
 #include "server/entity/entitysaverestore.h"
 #include "server/entity/globalstate.h"
-#include "server/entity/isaverestore.h"
+#include "shared/entity/isaverestore.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"

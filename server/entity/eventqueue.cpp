@@ -17,7 +17,7 @@
 #include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
 #include "server/entity/entitylist.h"
-#include "server/entity/isaverestore.h"
+#include "shared/entity/isaverestore.h"
 #include "server/entity/pointentity.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"

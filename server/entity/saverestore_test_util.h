@@ -7,8 +7,8 @@
 
 #include "brodel1/math/vector.h"
 #include "server/entity/ehandle.h"
-#include "server/entity/isaverestore.h"
-#include "server/entity/saverestore_ops.h"
+#include "shared/entity/isaverestore.h"
+#include "shared/entity/saverestore_ops.h"
 #include "server/entry/gamestringpool.h"
 #include "shared/entity/datadesc.h"
 

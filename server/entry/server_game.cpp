@@ -34,7 +34,7 @@
 #include "server/entity/eventqueue.h"
 #include "server/entity/globalstate.h"
 #include "server/entity/modelsoundscache.h"
-#include "server/entity/saverestore.h"
+#include "shared/entity/saverestore.h"
 #include "shared/entity/saverestore_blockset.h"
 #include "server/entity/sendprop.h"
 #include "server/entry/convar_accessor.h"

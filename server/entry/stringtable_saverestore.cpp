@@ -5,9 +5,9 @@
 #include <string>
 
 #include "platform/engine/networkstringtable.h"
-#include "server/entity/isaverestore.h"
-#include "server/entity/saverestore_ops.h"
-#include "server/entity/saverestore_utlvector.h"
+#include "shared/entity/isaverestore.h"
+#include "shared/entity/saverestore_ops.h"
+#include "shared/entity/saverestore_utlvector.h"
 
 namespace
 {

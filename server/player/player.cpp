@@ -21,7 +21,7 @@
 #include "server/player/gamerules.h"
 #include "server/player/team.h"
 #include "server/effects/soundemittersystem.h"
-#include "server/entity/saverestore_utlvector.h"
+#include "shared/entity/saverestore_utlvector.h"
 #include "server/entity/variant.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/entity/sendprop.h"

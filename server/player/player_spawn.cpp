@@ -10,7 +10,7 @@
 #include "server/animation/basecombatweapon.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/eventqueue.h"
-#include "server/entity/isaverestore.h"
+#include "shared/entity/isaverestore.h"
 #include "server/entity/saverestore_range.h"
 #include "server/entity/variant.h"
 #include "server/entry/createentity.h"

@@ -10,7 +10,7 @@
 #include "platform/engine/server_game_entities.h"
 #include "server/animation/basecombatweapon.h"
 #include "shared/entity/entity_consts.h"
-#include "server/entity/saverestore_utlvector.h"
+#include "shared/entity/saverestore_utlvector.h"
 #include "server/entity/sendprop.h"
 #include "server/player/player.h"
 

@@ -12,7 +12,7 @@
 #include "server/entity/baseentity.h"
 #include "shared/entity/datadesc.h"
 #include "server/entity/ehandle.h"
-#include "server/entity/saverestore.h"
+#include "shared/entity/saverestore.h"
 #include "shared/entity/saverestore_blockset.h"
 #include "shared/entry/gamesystem.h"
 #include "server/entry/gamestringpool.h"

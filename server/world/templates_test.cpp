@@ -12,7 +12,7 @@
 #include "platform/testing/qv_testing.h"
 #include "shared/entity/datadesc.h"
 #include "server/entity/saverecord_test_util.h"
-#include "server/entity/saverestore.h"
+#include "shared/entity/saverestore.h"
 #include "shared/entity/saverestore_blockset.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/mapentities.h"

@@ -11,7 +11,7 @@
 #include "platform/engine/physics_engine.h"
 #include "platform/engine/random.h"
 #include "server/entity/entitylist.h"
-#include "server/entity/saverestore_utlvector.h"
+#include "shared/entity/saverestore_utlvector.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/takedamageinfo.h"

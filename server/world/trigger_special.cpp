@@ -16,7 +16,7 @@
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
 #include "server/player/gamerules.h"
-#include "server/entity/saverestore_utlvector.h"
+#include "shared/entity/saverestore_utlvector.h"
 #include "server/world/triggers.h"
 
 namespace

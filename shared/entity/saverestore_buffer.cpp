@@ -4,13 +4,10 @@
 #include <new>
 
 #include "platform/brodel0/dbg.h"
-#include "platform/engine/engine_server.h"
-#include "platform/engine/globalvars.h"
 #include "platform/engine/saverestoredata.h"
-#include "server/entity/entitylist.h"
-#include "server/entity/entitysaverestore.h"
-#include "server/entity/saverestore.h"
-#include "server/entry/engine_interfaces.h"
+#include "saverestore_binding.h"
+#include "shared/entity/entitytable.h"
+#include "shared/entity/saverestore.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "saved data is little-endian and copied as it is in memory");
 
@@ -159,19 +156,47 @@ CSaveRestoreData* SaveInit(int size)
 {
 	if (size <= 0)
 		size = SAVE_DEFAULT_BUFFER_SIZE;
-	if (!engine)
-		return nullptr;
-	size_t entities = static_cast<size_t>(gEntList.NumberOfEntities());
+	size_t entities = SaveEntityTableRoom();
 	size_t bytes = sizeof(CSaveRestoreData) + static_cast<size_t>(size) + entities * sizeof(entitytable_t);
-	void* memory = engine->SaveAllocMemory(bytes, 1);
+	void* memory = SaveAllocMemory(bytes, 1);
 	if (!memory)
 		return nullptr;
 	CSaveRestoreData* data = new (memory) CSaveRestoreData();
 	data->AttachBuffer(data->BufferAfterRecord(), size);
-	auto* symbols = static_cast<const char**>(engine->SaveAllocMemory(SAVE_SYMBOL_SLOTS, sizeof(const char*)));
+	auto* symbols = static_cast<const char**>(SaveAllocMemory(SAVE_SYMBOL_SLOTS, sizeof(const char*)));
 	data->AttachSymbolTable(symbols, SAVE_SYMBOL_SLOTS);
-	data->baseTime = g_engineGlobals ? g_engineGlobals->curtime : 0.0f;
-	if (g_engineGlobals)
-		g_engineGlobals->pSaveData = data;
+	data->baseTime = SaveClockTime();
+	SaveSetCurrentData(data);
 	return data;
+}
+
+DATA_BEGIN_PLAIN(entitytable_t)
+DATA_FIELD(id, FIELD_INTEGER)
+DATA_FIELD(edictindex, FIELD_INTEGER)
+DATA_FIELD(saveentityindex, FIELD_INTEGER)
+DATA_FIELD(location, FIELD_INTEGER)
+DATA_FIELD(size, FIELD_INTEGER)
+DATA_FIELD(flags, FIELD_INTEGER)
+DATA_FIELD(classname, FIELD_STRING)
+DATA_FIELD(globalname, FIELD_STRING)
+DATA_FIELD(landmarkModelSpace, FIELD_VECTOR)
+DATA_FIELD(modelname, FIELD_STRING)
+DATA_END()
+
+void entitytable_t::Clear()
+{
+	id = edictindex = saveentityindex = restoreentityindex = -1;
+	location = size = flags = 0;
+	classname = globalname = modelname = STRING_NONE;
+	landmarkModelSpace.Init();
+}
+
+entitytable_t* AllocEntityTable(int count)
+{
+	if (count <= 0)
+		return nullptr;
+	auto* table = static_cast<entitytable_t*>(SaveAllocMemory(static_cast<size_t>(count), sizeof(entitytable_t)));
+	for (int i = 0; table && i < count; ++i)
+		new (&table[i]) entitytable_t();
+	return table;
 }

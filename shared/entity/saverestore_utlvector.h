@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "platform/brodel0/dbg.h"
-#include "server/entity/isaverestore.h"
-#include "server/entity/saverestore_ops.h"
+#include "shared/entity/isaverestore.h"
+#include "shared/entity/saverestore_ops.h"
 #include "shared/entity/datadesc.h"
 
 // Whether count records of at least minBytes each can still be in the data

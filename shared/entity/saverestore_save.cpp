@@ -6,18 +6,12 @@
 
 #include "brodel1/math/mathlib.h"
 #include "platform/brodel0/dbg.h"
-#include "platform/engine/engine_server.h"
-#include "platform/engine/globalvars.h"
-#include "platform/engine/ifilesystem.h"
-#include "platform/engine/modelinfo.h"
 #include "platform/engine/saverestoredata.h"
-#include "server/entity/baseentity.h"
-#include "server/entity/entitysaverestore.h"
-#include "server/entity/saverestore.h"
-#include "server/entity/saverestore_fields.h"
-#include "server/entity/saverestore_ops.h"
-#include "server/entry/engine_interfaces.h"
-#include "server/entry/server_game.h"
+#include "saverestore_binding.h"
+#include "shared/entity/entitytable.h"
+#include "shared/entity/saverestore.h"
+#include "shared/entity/saverestore_fields.h"
+#include "shared/entity/saverestore_ops.h"
 
 namespace
 {
@@ -100,7 +94,6 @@ struct PendingField
 	const char* functionName;
 };
 
-CBaseEntity* EntityOfEdict(EdictSlot* edict) { return edict ? CBaseEntity::FromEdict(edict) : nullptr; }
 } // namespace
 
 CSave::CSave(CSaveRestoreData* data) : m_pData(data) {}
@@ -288,7 +281,7 @@ bool CSave::WriteField(const void* object, const fielddesc_t& field)
 		break;
 	}
 	case FIELD_CLASSPTR:
-		WriteEntityPtr(name, reinterpret_cast<CBaseEntity* const*>(data), count);
+		WriteEntityPtr(name, reinterpret_cast<SaveEntity* const*>(data), count);
 		break;
 	case FIELD_EHANDLE:
 		WriteEHandle(name, reinterpret_cast<const CHandleBase*>(data), count);
@@ -339,7 +332,7 @@ bool CSave::WriteField(const void* object, const fielddesc_t& field)
 	{
 		int index;
 		memcpy(&index, data, sizeof(index));
-		const char* materialName = GetMaterialNameFromIndex(index);
+		const char* materialName = SaveMaterialName(index);
 		WriteString(name, materialName ? materialName : "");
 		break;
 	}
@@ -462,7 +455,7 @@ void CSave::WriteTime(const char* name, const float* values, int count)
 
 int SaveBaseTick(const CSaveRestoreData* data)
 {
-	float interval = g_engineGlobals && g_engineGlobals->interval_per_tick > 0.0f ? g_engineGlobals->interval_per_tick : 0.015f;
+	float interval = SaveTickInterval();
 	float tick = data->baseTime / interval + 0.5f;
 	// A base time no tick can hold (a damaged save) counts from 0.
 	return tick >= static_cast<float>(INT_MIN) && tick < static_cast<float>(INT_MAX) ? static_cast<int>(tick) : 0;
@@ -534,19 +527,19 @@ void CSave::BuildEntityIndex()
 	{
 		const entitytable_t& entry = m_pData->table[i];
 		// Walking backwards leaves the first entry of a slot in place.
-		if (EntityFromHandle(entry.hEnt))
+		if (SaveEntityFromHandle(entry.hEnt))
 			m_EntityIndexBySlot[entry.hEnt.GetEntryIndex()] = i;
 	}
 }
 
-int CSave::EntityIndex(const CBaseEntity* entity)
+int CSave::EntityIndex(const SaveEntity* entity)
 {
 	if (!entity || !m_pData->table)
 		return -1;
 	if (!m_EntityIndexBySlot.Count())
 		BuildEntityIndex();
 	int position = m_EntityIndexBySlot[entity->GetRefHandle().GetEntryIndex()];
-	if (position < 0 || EntityFromHandle(m_pData->table[position].hEnt) != entity)
+	if (position < 0 || SaveEntityFromHandle(m_pData->table[position].hEnt) != entity)
 		return -1;
 	return m_pData->table[position].id;
 }
@@ -576,11 +569,11 @@ int EntityIndices(CSave& save, const T* values, int count, int* out, ToEntity to
 }
 } // namespace
 
-void CSave::WriteEntityPtr(CBaseEntity* const* entities, int count) { WriteEntityPtr(nullptr, entities, count); }
-void CSave::WriteEntityPtr(const char* name, CBaseEntity* const* entities, int count)
+void CSave::WriteEntityPtr(SaveEntity* const* entities, int count) { WriteEntityPtr(nullptr, entities, count); }
+void CSave::WriteEntityPtr(const char* name, SaveEntity* const* entities, int count)
 {
 	int indices[SAVE_MAX_ENTITY_ELEMENTS];
-	count = EntityIndices(*this, entities, count, indices, [](CBaseEntity* entity) { return entity; });
+	count = EntityIndices(*this, entities, count, indices, [](SaveEntity* entity) { return entity; });
 	WriteEntityIndices(name, indices, count);
 }
 
@@ -588,7 +581,7 @@ void CSave::WriteEdictPtr(EdictSlot* const* edicts, int count) { WriteEdictPtr(n
 void CSave::WriteEdictPtr(const char* name, EdictSlot* const* edicts, int count)
 {
 	int indices[SAVE_MAX_ENTITY_ELEMENTS];
-	count = EntityIndices(*this, edicts, count, indices, EntityOfEdict);
+	count = EntityIndices(*this, edicts, count, indices, SaveEntityOfEdict);
 	WriteEntityIndices(name, indices, count);
 }
 
@@ -597,6 +590,6 @@ void CSave::WriteEHandle(const char* name, const CHandleBase* handles, int count
 {
 	int indices[SAVE_MAX_ENTITY_ELEMENTS];
 	count = EntityIndices(*this, handles, count, indices,
-						  [](const CHandleBase& handle) { return EntityFromHandle(handle); });
+						  [](const CHandleBase& handle) { return SaveEntityFromHandle(handle); });
 	WriteEntityIndices(name, indices, count);
 }

@@ -4,6 +4,8 @@
 // operations and block handlers talk to these interfaces only.
 #include <cstdint>
 
+#include "saverestore_types_binding.h"
+
 struct Vector;
 struct Quaternion;
 struct string_t;
@@ -12,7 +14,6 @@ struct fielddesc_t;
 struct EdictSlot;
 struct Matrix3x4;
 class VMatrix;
-class CBaseEntity;
 class CHandleBase;
 struct CGameSaveRestoreInfo;
 
@@ -67,8 +68,8 @@ public:
 	virtual void WritePositionVector(const char* name, const Vector* values, int count) = 0;
 	virtual void WritePositionVector(const char* name, const Vector& value) = 0;
 	virtual void WriteFunction(datadesc_t* map, const char* name, const void* function, int count) = 0;
-	virtual void WriteEntityPtr(CBaseEntity* const* entities, int count = 1) = 0;
-	virtual void WriteEntityPtr(const char* name, CBaseEntity* const* entities, int count = 1) = 0;
+	virtual void WriteEntityPtr(SaveEntity* const* entities, int count = 1) = 0;
+	virtual void WriteEntityPtr(const char* name, SaveEntity* const* entities, int count = 1) = 0;
 	virtual void WriteEdictPtr(EdictSlot* const* edicts, int count = 1) = 0;
 	virtual void WriteEdictPtr(const char* name, EdictSlot* const* edicts, int count = 1) = 0;
 	virtual void WriteEHandle(const CHandleBase* handles, int count = 1) = 0;
@@ -110,7 +111,7 @@ public:
 	virtual int ReadPositionVector(Vector* values, int count = 1, int available = 0) = 0;
 	virtual void ReadPositionVector(Vector* value) = 0;
 	virtual int ReadFunction(datadesc_t* map, void* function, int count = 1, int available = 0) = 0;
-	virtual int ReadEntityPtr(CBaseEntity** entities, int count = 1, int available = 0) = 0;
+	virtual int ReadEntityPtr(SaveEntity** entities, int count = 1, int available = 0) = 0;
 	virtual int ReadEdictPtr(EdictSlot** edicts, int count = 1, int available = 0) = 0;
 	virtual int ReadEHandle(CHandleBase* handles, int count = 1, int available = 0) = 0;
 	virtual int ReadVMatrix(VMatrix* values, int count = 1, int available = 0) = 0;

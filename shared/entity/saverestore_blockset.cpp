@@ -8,8 +8,8 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/saverestoredata.h"
 #include "platform/quenlib/qstrings.h"
-#include "server/entity/saverestore.h"
-#include "server/entity/saverestore_utlvector.h"
+#include "shared/entity/saverestore.h"
+#include "shared/entity/saverestore_utlvector.h"
 #include "shared/entity/datadesc.h"
 
 namespace

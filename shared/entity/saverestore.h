@@ -7,7 +7,7 @@
 
 #include "brodel1/containers/utlvector.h"
 #include "brodel1/math/vector.h"
-#include "server/entity/isaverestore.h"
+#include "shared/entity/isaverestore.h"
 
 struct CSaveRestoreData;
 struct entitytable_t;
@@ -66,8 +66,8 @@ public:
 	void WritePositionVector(const char* name, const Vector* values, int count) override;
 	void WritePositionVector(const char* name, const Vector& value) override;
 	void WriteFunction(datadesc_t* map, const char* name, const void* function, int count) override;
-	void WriteEntityPtr(CBaseEntity* const* entities, int count = 1) override;
-	void WriteEntityPtr(const char* name, CBaseEntity* const* entities, int count = 1) override;
+	void WriteEntityPtr(SaveEntity* const* entities, int count = 1) override;
+	void WriteEntityPtr(const char* name, SaveEntity* const* entities, int count = 1) override;
 	void WriteEdictPtr(EdictSlot* const* edicts, int count = 1) override;
 	void WriteEdictPtr(const char* name, EdictSlot* const* edicts, int count = 1) override;
 	void WriteEHandle(const CHandleBase* handles, int count = 1) override;
@@ -75,7 +75,7 @@ public:
 	CGameSaveRestoreInfo* GetGameSaveRestoreInfo() override;
 
 	// The entity-table index of an entity, -1 for none or one the table lacks.
-	int EntityIndex(const CBaseEntity* entity);
+	int EntityIndex(const SaveEntity* entity);
 	// The field header alone: 16-bit size (warns above 32767), 16-bit symbol.
 	void WriteHeader(const char* name, int size);
 
@@ -132,7 +132,7 @@ public:
 	int ReadPositionVector(Vector* values, int count = 1, int available = 0) override;
 	void ReadPositionVector(Vector* value) override;
 	int ReadFunction(datadesc_t* map, void* function, int count = 1, int available = 0) override;
-	int ReadEntityPtr(CBaseEntity** entities, int count = 1, int available = 0) override;
+	int ReadEntityPtr(SaveEntity** entities, int count = 1, int available = 0) override;
 	int ReadEdictPtr(EdictSlot** edicts, int count = 1, int available = 0) override;
 	int ReadEHandle(CHandleBase* handles, int count = 1, int available = 0) override;
 	int ReadVMatrix(VMatrix* values, int count = 1, int available = 0) override;

@@ -7,18 +7,14 @@
 
 #include "brodel1/math/vmatrix.h"
 #include "platform/brodel0/dbg.h"
-#include "platform/engine/modelinfo.h"
 #include "platform/engine/saverestoredata.h"
 #include "platform/quenlib/qstrings.h"
-#include "server/entity/baseentity.h"
-#include "server/entity/entitysaverestore.h"
-#include "server/entity/saverestore.h"
-#include "server/entity/saverestore_fields.h"
-#include "server/entity/saverestore_ops.h"
-#include "server/entity/saverestore_utlvector.h"
-#include "server/entry/engine_interfaces.h"
-#include "server/entry/server_game.h"
-#include "server/entry/gamestringpool.h"
+#include "saverestore_binding.h"
+#include "shared/entity/entitytable.h"
+#include "shared/entity/saverestore.h"
+#include "shared/entity/saverestore_fields.h"
+#include "shared/entity/saverestore_ops.h"
+#include "shared/entity/saverestore_utlvector.h"
 
 namespace
 {
@@ -328,9 +324,9 @@ void CRestore::ReadField(void* object, datadesc_t* map, const fielddesc_t& field
 			if (!values[i])
 				continue;
 			if (field.fieldType == FIELD_MODELNAME)
-				CBaseEntity::PrecacheModel(STRING(values[i]));
+				SavePrecacheModel(STRING(values[i]));
 			else
-				CBaseEntity::PrecacheScriptSound(STRING(values[i]));
+				SavePrecacheSound(STRING(values[i]));
 		}
 		break;
 	}
@@ -354,7 +350,7 @@ void CRestore::ReadField(void* object, datadesc_t* map, const fielddesc_t& field
 		break;
 	}
 	case FIELD_CLASSPTR:
-		ReadEntityPtr(reinterpret_cast<CBaseEntity**>(data), count, available);
+		ReadEntityPtr(reinterpret_cast<SaveEntity**>(data), count, available);
 		break;
 	case FIELD_EHANDLE:
 		ReadEHandle(reinterpret_cast<CHandleBase*>(data), count, available);
@@ -400,13 +396,13 @@ void CRestore::ReadField(void* object, datadesc_t* map, const fielddesc_t& field
 				index = -1;
 			else
 				index =
-					m_bPrecache ? CBaseEntity::PrecacheModel(name) : (modelinfo ? modelinfo->GetModelIndex(name) : -1);
+					m_bPrecache ? SavePrecacheModel(name) : (modelinfo ? modelinfo->GetModelIndex(name) : -1);
 		}
 		else if (name[0])
 		{
 			if (m_bPrecache)
-				PrecacheMaterial(name);
-			index = GetMaterialIndex(name);
+				SavePrecacheMaterial(name);
+			index = SaveMaterialIndex(name);
 		}
 		memcpy(data, &index, sizeof(index));
 		break;
@@ -504,9 +500,9 @@ int CRestore::ReadString(string_t* values, int count, int available)
 		if (!length)
 			values[read] = STRING_NONE;
 		else if (end)
-			values[read] = AllocPooledString(text);
+			values[read] = SavePooledString(text);
 		else
-			values[read] = AllocPooledString(std::string(text, static_cast<size_t>(length)).c_str());
+			values[read] = SavePooledString(std::string(text, static_cast<size_t>(length)).c_str());
 		++read;
 		offset += length + 1;
 	}
@@ -632,14 +628,14 @@ int CRestore::ReadEntityIndices(int* indices, int count, int available)
 	return ReadRaw(indices, sizeof(int32_t), count, available);
 }
 
-int CRestore::ReadEntityPtr(CBaseEntity** entities, int count, int available)
+int CRestore::ReadEntityPtr(SaveEntity** entities, int count, int available)
 {
 	int indices[SAVE_MAX_ENTITY_ELEMENTS];
 	int read = ReadEntityIndices(indices, count, available);
 	for (int i = 0; i < count; ++i)
 	{
 		entitytable_t* entry = i < read ? EntryById(indices[i]) : nullptr;
-		entities[i] = entry ? EntityFromHandle(entry->hEnt) : nullptr;
+		entities[i] = entry ? SaveEntityFromHandle(entry->hEnt) : nullptr;
 	}
 	return read;
 }
@@ -648,11 +644,13 @@ int CRestore::ReadEdictPtr(EdictSlot** edicts, int count, int available)
 {
 	int indices[SAVE_MAX_ENTITY_ELEMENTS];
 	int read = ReadEntityIndices(indices, count, available);
+	// A library without edicts skips the saved ids and stores nothing.
+	if (!kSaveRestoresEdicts)
+		return 0;
 	for (int i = 0; i < count; ++i)
 	{
 		entitytable_t* entry = i < read ? EntryById(indices[i]) : nullptr;
-		CBaseEntity* entity = entry ? EntityFromHandle(entry->hEnt) : nullptr;
-		edicts[i] = entity ? entity->edict() : nullptr;
+		edicts[i] = SaveEdictOfEntity(entry ? SaveEntityFromHandle(entry->hEnt) : nullptr);
 	}
 	return read;
 }
@@ -664,7 +662,7 @@ int CRestore::ReadEHandle(CHandleBase* handles, int count, int available)
 	for (int i = 0; i < count; ++i)
 	{
 		entitytable_t* entry = i < read ? EntryById(indices[i]) : nullptr;
-		handles[i] = HandleOfEntity(entry ? EntityFromHandle(entry->hEnt) : nullptr);
+		handles[i] = SaveHandleOfEntity(entry ? SaveEntityFromHandle(entry->hEnt) : nullptr);
 	}
 	return read;
 }
