@@ -18,6 +18,8 @@
 
 class C_BaseAnimating;
 class ConVar;
+class IRestore;
+class ISave;
 struct datadesc_t;
 struct model_t;
 
@@ -360,6 +362,10 @@ public:
 	// Stand-in: waits for C_PhysicsProp.
 	void AddVelocity(const Vector& delta);
 	virtual void OnSave();
+	// A saved game: every field of GetDataDescMap; true when all were written or read.
+	virtual bool Save(ISave& save);
+	// Then the coordinate frame again from the restored absolute angles and origin.
+	virtual bool Restore(IRestore& restore);
 	virtual bool GetAttachment(int number, Vector& origin, QAngle& angles);
 	virtual void GetFollowOrigin(C_BaseEntity* followed, Vector& origin, QAngle& angles);
 

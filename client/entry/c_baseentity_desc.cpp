@@ -2,6 +2,7 @@
 // which fields prediction compares (flag 0x100 marks a networked one).
 #include "client/entry/c_baseentity.h"
 #include "client/entry/c_descfield.h"
+#include "shared/entity/isaverestore.h"
 
 namespace
 {
@@ -75,3 +76,21 @@ struct CBaseEntityDescTables
 
 datadesc_t* C_BaseEntity::GetPredictionDescMap() { return CBaseEntityDescTables::Prediction(); }
 datadesc_t* C_BaseEntity::GetDataDescMap() { return CBaseEntityDescTables::Save(); }
+
+bool C_BaseEntity::Save(ISave& save) { return save.WriteAll(this, GetDataDescMap()); }
+
+bool C_BaseEntity::Restore(IRestore& restore)
+{
+	bool read = restore.ReadAll(this, GetDataDescMap());
+	AnglesToMatrixWithPosition(m_angAbsRotation, m_vecAbsOrigin, m_matCoordinateFrame);
+	// Only the absolute place is saved; without a parent it is the local one too, which
+	// OnRestore's recomputation starts from (a client-only entity would otherwise lose it).
+	if (!GetMoveParent())
+	{
+		m_vecOrigin = m_vecAbsOrigin;
+		m_angRotation = m_angAbsRotation;
+	}
+	// Nothing links an entity to the ground it stands on yet, so there is no link to rebuild.
+	// Stand-in: waits for C_BaseEntity::SetGroundEntity.
+	return read;
+}

@@ -181,9 +181,7 @@ void CKRClient::EmitCloseCaption(const char* captionName, float duration)
 
 // --- save and restore -----------------------------------------------------------
 
-// There is no save data to set up.
-// Stand-in: waits for C_BaseEntity::Save.
-CSaveRestoreData* CKRClient::SaveInit(int size) { return nullptr; }
+CSaveRestoreData* CKRClient::SaveInit(int size) { return ::SaveInit(size); }
 
 void CKRClient::SaveWriteFields(CSaveRestoreData* saveData, const char* name, void* base, datadesc_t* map,
 								fielddesc_t* fields, int fieldCount)

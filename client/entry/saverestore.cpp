@@ -1,63 +1,185 @@
+// The client's entity block: a table of the saved entities (its header part)
+// and each entity's fields (its body). Networked entities are found again by
+// index; client-only entities saved with the game are made anew by class name.
 #include "client/entry/saverestore.h"
 
+#include <cstdint>
+
 #include "brodel1/containers/utlvector.h"
+#include "client/animation/bone_setup.h"
+#include "client/entry/c_baseentity.h"
+#include "client/entry/client_game.h"
+#include "client/entry/engine_interfaces.h"
+#include "client/hud/hud.h"
+#include "client/physics/physics.h"
+#include "client/view/cliententitylist.h"
+#include "platform/engine/iengine_cache.h"
+#include "platform/engine/saverestoredata.h"
+#include "saverestore_binding.h"
+#include "shared/entity/entitytable.h"
 #include "shared/entry/gamesystem.h"
 
 namespace
 {
-class CSaveRestoreBlockSet final : public ISaveRestoreBlockSet
+// Class flags: never saved (the sign bit).
+constexpr uint32_t kClassNeverSaved = 0x80000000u;
+
+bool NeverSaved(const C_BaseEntity* entity)
 {
-public:
-	const char* GetBlockName() override { return "Game"; }
-	void PreSave(CSaveRestoreData* data) override { Each(&ISaveRestoreBlockHandler::PreSave, data); }
-	void Save(CSave* save) override { Each(&ISaveRestoreBlockHandler::Save, save); }
-	void WriteSaveHeaders(CSave* save) override { Each(&ISaveRestoreBlockHandler::WriteSaveHeaders, save); }
-	void PostSave() override { Each(&ISaveRestoreBlockHandler::PostSave); }
-	void PreRestore() override { Each(&ISaveRestoreBlockHandler::PreRestore); }
-	void ReadRestoreHeaders(CRestore* restore) override
-	{
-		Each(&ISaveRestoreBlockHandler::ReadRestoreHeaders, restore);
-	}
-	void Restore(CRestore* restore, bool createPlayers) override
-	{
-		Each(&ISaveRestoreBlockHandler::Restore, restore, createPlayers);
-	}
-	void PostRestore() override { Each(&ISaveRestoreBlockHandler::PostRestore); }
+	return static_cast<uint32_t>(entity->GetClassFlags()) & kClassNeverSaved;
+}
 
-	void AddBlockHandler(ISaveRestoreBlockHandler* handler) override { m_Handlers.AddToTail(handler); }
-	void RemoveBlockHandler(ISaveRestoreBlockHandler* handler) override { m_Handlers.FindAndRemove(handler); }
-	int HandlerCount() override { return m_Handlers.Count(); }
-	ISaveRestoreBlockHandler* HandlerAt(int index) override
+CSaveRestoreData* DataOf(ISave* save) { return static_cast<CSaveRestoreData*>(save->GetGameSaveRestoreInfo()); }
+CSaveRestoreData* DataOf(IRestore* restore)
+{
+	return static_cast<CSaveRestoreData*>(restore->GetGameSaveRestoreInfo());
+}
+
+// The entities a save keeps, in table order: networked ones by index, then the
+// client-only ones whose class asks to be saved.
+CUtlVector<C_BaseEntity*> SavedEntities()
+{
+	CUtlVector<C_BaseEntity*> entities;
+	CClientEntityList& list = ClientEntityList();
+	for (int i = 0; i <= list.GetHighestServerIndex(); ++i)
+		if (C_BaseEntity* entity = list.GetBaseEntity(i))
+			entities.AddToTail(entity);
+	const auto& all = list.BaseEntities();
+	for (unsigned short i = all.Head(); i != all.InvalidIndex(); i = all.Next(i))
 	{
-		return m_Handlers.IsValidIndex(index) ? m_Handlers[index] : nullptr;
+		C_BaseEntity* entity = all[i];
+		if (entity->entindex() < 0 && (entity->GetClassFlags() & ENTCLASS_SAVED_CLIENT_ONLY))
+			entities.AddToTail(entity);
 	}
-	// Without a directory no block's body can be found.
-	int CallBlockHandlerRestore(ISaveRestoreBlockHandler*, int, CRestore*, bool) override { return -1; }
+	return entities;
+}
 
-private:
-	template <class... Params, class... Args> void Each(void (ISaveRestoreBlockHandler::*step)(Params...), Args... args)
+// One entity's fields, read inside the engine cache with the entity as the current one.
+bool RestoreEntity(C_BaseEntity* entity, IRestore* restore, CSaveRestoreData* data)
+{
+	CEngineCacheScope lock(engineCache);
+	data->SetCurrentEntity(entity);
+	entity->Restore(*restore);
+	data->SetCurrentEntity(nullptr);
+	return ClientEntityList().GetBaseEntityFromHandle(entity->GetRefHandle()) == entity;
+}
+
+// A client-only entity of the saved class, or null when the class has no factory or no model.
+C_BaseEntity* CreateClientOnly(const entitytable_t& entry)
+{
+	C_BaseEntity* entity = C_BaseEntity::CreateEntityByName(STRING(entry.classname));
+	if (!entity)
+		return nullptr;
+	const char* model = entry.modelname ? STRING(entry.modelname) : nullptr;
+	if (!entity->InitializeAsClientEntity(model))
 	{
-		for (int i = 0; i < m_Handlers.Count(); ++i)
-			(m_Handlers[i]->*step)(args...);
+		entity->Release();
+		return nullptr;
 	}
+	return entity;
+}
 
-	CUtlVector<ISaveRestoreBlockHandler*> m_Handlers;
-};
-CSaveRestoreBlockSet g_BlockSet;
-
-// The client's entities keep nothing in a saved game; the game systems still
-// hear of the save and the restore.
-// Stand-in: waits for C_BaseEntity::Save, C_BaseEntity::Restore.
 class CEntitySaveRestoreBlockHandler final : public CDefSaveRestoreBlockHandler
 {
 public:
 	const char* GetBlockName() override { return "Entities"; }
-	void PreSave(CSaveRestoreData*) override { IGameSystem::OnSaveAllSystems(); }
-	void PostRestore() override { IGameSystem::OnRestoreAllSystems(); }
+
+	void PreSave(CSaveRestoreData* data) override
+	{
+		IGameSystem::OnSaveAllSystems();
+		m_SaveUtils.PreSave(physics);
+		CUtlVector<C_BaseEntity*> entities = SavedEntities();
+		{
+			// Bones are read while entities bring their positions up to date.
+			bool normal = IsBoneAccessAllowed(false);
+			bool view = IsBoneAccessAllowed(true);
+			AllowBoneAccess(true, true);
+			for (int i = 0; i < entities.Count(); ++i)
+				entities[i]->OnSave();
+			AllowBoneAccess(normal, view);
+		}
+		int room = ClientEntityList().CountEntities(true);
+		int count = entities.Count() < room ? entities.Count() : room;
+		entitytable_t* table = AllocEntityTable(count);
+		if (!table)
+			count = 0;
+		for (int i = 0; i < count; ++i)
+		{
+			entitytable_t& entry = table[i];
+			entry.id = i;
+			entry.saveentityindex = entities[i]->entindex();
+			entry.hEnt = entities[i]->GetRefHandle();
+			entry.modelname = SavePooledString(entities[i]->GetModelName());
+		}
+		ReplaceEntityTable(data, table, count);
+	}
+
+	void Save(CSave* save) override
+	{
+		CSaveRestoreData* data = DataOf(save);
+		for (int i = 0; i < data->tableCount; ++i)
+		{
+			entitytable_t& entry = data->table[i];
+			entry.location = save->GetWritePos();
+			entry.size = 0;
+			C_BaseEntity* entity = ClientEntityList().GetBaseEntityFromHandle(entry.hEnt);
+			if (!entity || NeverSaved(entity))
+				continue;
+			data->SetCurrentEntity(entity);
+			entity->Save(*save);
+			data->SetCurrentEntity(nullptr);
+			entry.size = save->GetWritePos() - entry.location;
+			entry.classname = SavePooledString(entity->GetClassname());
+		}
+	}
+
+	void WriteSaveHeaders(CSave* save) override { WriteEntityTable(save); }
+
+	void PostSave() override { m_SaveUtils.PostSave(); }
+
+	void ReadRestoreHeaders(CRestore* restore) override { ReadEntityTable(restore); }
+
+	void Restore(CRestore* restore, bool) override
+	{
+		CSaveRestoreData* data = DataOf(restore);
+		CClientEntityList& list = ClientEntityList();
+		for (int i = 0; !(data->m_nFailed & SAVE_FAILED_DAMAGED) && i < data->tableCount; ++i)
+		{
+			entitytable_t& entry = data->table[i];
+			if (entry.location < 0 || entry.location > data->m_nSize)
+				continue;
+			if (entry.saveentityindex >= 0)
+			{
+				// An index the list cannot hold names no entity of this client.
+				if (entry.saveentityindex >= NUM_ENT_ENTRIES)
+					continue;
+				C_BaseEntity* entity = list.GetBaseEntity(entry.saveentityindex);
+				if (!entity)
+					continue;
+				restore->SetReadPos(entry.location);
+				RestoreEntity(entity, restore, data);
+				RecordRestoredEntity(entity);
+				continue;
+			}
+			// Client-only entities come back only where they were: not across a level transition.
+			if (data->useLandmark || !entry.classname)
+				continue;
+			C_BaseEntity* entity = CreateClientOnly(entry);
+			if (!entity)
+				continue;
+			restore->SetReadPos(entry.location);
+			RestoreEntity(entity, restore, data);
+			entry.hEnt = entity->GetRefHandle();
+			RecordRestoredEntity(entity);
+		}
+		IGameSystem::OnRestoreAllSystems();
+		gHUD.OnRestore();
+	}
+
+private:
+	CEntitySaveUtils m_SaveUtils;
 };
 CEntitySaveRestoreBlockHandler g_EntitySaveRestoreBlockHandler;
 } // namespace
-
-ISaveRestoreBlockSet* g_pGameSaveRestoreBlockSet = &g_BlockSet;
 
 ISaveRestoreBlockHandler* GetEntitySaveRestoreBlockHandler() { return &g_EntitySaveRestoreBlockHandler; }

@@ -21,6 +21,7 @@ enum SaveFailure : int32_t
 	SAVE_FAILED_OVERFLOW = 0x1,        // a write did not fit in the buffer
 	SAVE_FAILED_BLOCK_TOO_LARGE = 0x2, // a block or field held more than 65535 bytes
 	SAVE_FAILED_SYMBOLS_FULL = 0x4,    // the symbol table had no free slot for a name
+	SAVE_FAILED_DAMAGED = 0x8,         // a restore read a count or place that the data cannot hold
 };
 
 // One level reachable through a change-level trigger.
@@ -63,6 +64,12 @@ public:
 	static uint32_t HashName(const char* text);
 
 	void MarkFailed(int32_t why) { m_nFailed |= why; }
+	void MarkDamagedAt(int32_t position)
+	{
+		m_nFailed |= SAVE_FAILED_DAMAGED;
+		if (m_nFailedAt < 0)
+			m_nFailedAt = position;
+	}
 
 	char* m_pBase;
 	char* m_pCurrent;
@@ -70,7 +77,8 @@ public:
 	int32_t m_nSize;
 	int32_t m_nSymbols;
 	const char** m_pSymbols;
-	int32_t m_nFailed; // SaveFailure bits
+	int32_t m_nFailed;   // SaveFailure bits
+	int32_t m_nFailedAt; // where a restore found the data damaged; -1 for nowhere
 };
 
 // The game info: level list, landmark, base time and the entity table.

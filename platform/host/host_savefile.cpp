@@ -1,6 +1,7 @@
 #include "platform/host/host_savefile.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "platform/engine/saverestoredata.h"
 
@@ -146,6 +147,65 @@ bool IsValidMapName(const std::string& map)
 	}
 	return true;
 }
+void WriteSymbols(CWriter& out, const std::vector<std::pair<uint16_t, std::string>>& symbols)
+{
+	out.U32(static_cast<uint32_t>(symbols.size()));
+	for (const auto& symbol : symbols)
+	{
+		out.U16(symbol.first);
+		out.Text(symbol.second);
+	}
+}
+
+bool ReadSymbols(CReader& in, std::vector<std::pair<uint16_t, std::string>>& symbols)
+{
+	uint32_t symbolCount = 0;
+	size_t countAt = in.Position();
+	if (!in.U32(symbolCount, "the symbol count"))
+		return false;
+	// Each symbol takes at least its slot and a terminating zero.
+	if (symbolCount > static_cast<uint32_t>(SAVE_SYMBOL_SLOTS) || symbolCount * 3ull > in.Left())
+		return in.FailAt(countAt, std::to_string(symbolCount) + " symbols do not fit in the file");
+	std::vector<bool> used(SAVE_SYMBOL_SLOTS, false);
+	for (uint32_t i = 0; i < symbolCount; ++i)
+	{
+		uint16_t slot = 0;
+		std::string text;
+		size_t slotAt = in.Position();
+		if (!in.U16(slot, "a symbol's slot"))
+			return false;
+		if (slot >= SAVE_SYMBOL_SLOTS)
+			return in.FailAt(slotAt, "symbol slot " + std::to_string(slot) + " (slots end at " +
+										 std::to_string(SAVE_SYMBOL_SLOTS - 1) + ")");
+		if (used[slot])
+			return in.FailAt(slotAt, "symbol slot " + std::to_string(slot) + " given twice");
+		used[slot] = true;
+		if (!in.Text(text, kMaxSymbolText, "a symbol's text"))
+			return false;
+		symbols.emplace_back(slot, std::move(text));
+	}
+	return true;
+}
+
+// A buffer's length and bytes, every position given lying inside it.
+bool ReadBuffer(CReader& in, std::vector<char>& buffer, size_t offsetsAt, std::initializer_list<int32_t> offsets,
+				const char* whose)
+{
+	uint32_t length = 0;
+	size_t lengthAt = in.Position();
+	if (!in.U32(length, (std::string(whose) + " length").c_str()))
+		return false;
+	if (length > in.Left() || length > static_cast<uint32_t>(INT32_MAX))
+		return in.FailAt(lengthAt, "a buffer of " + CountOfBytes(length) + " does not fit in the " +
+									   CountOfBytes(in.Left()) + " left");
+	for (int32_t offset : offsets)
+	{
+		if (offset < 0 || static_cast<uint32_t>(offset) > length)
+			return in.FailAt(offsetsAt, "position " + std::to_string(offset) + " lies outside the " +
+											std::to_string(length) + "-byte buffer");
+	}
+	return in.Bytes(buffer, length);
+}
 } // namespace
 
 bool IsValidSaveName(const std::string& name)
@@ -170,17 +230,17 @@ std::vector<uint8_t> WriteHostSaveFile(const HostSaveFile& save)
 	out.I32(save.tick);
 	out.Text(save.comment);
 	out.F32(save.baseTime);
-	out.U32(static_cast<uint32_t>(save.symbols.size()));
-	for (const auto& symbol : save.symbols)
-	{
-		out.U16(symbol.first);
-		out.Text(symbol.second);
-	}
+	WriteSymbols(out, save.symbols);
 	out.I32(save.globalStateAt);
 	out.I32(save.bodiesAt);
 	out.I32(save.headersAt);
 	out.U32(static_cast<uint32_t>(save.buffer.size()));
 	out.Bytes(save.buffer.data(), save.buffer.size());
+	WriteSymbols(out, save.client.symbols);
+	out.I32(save.client.bodiesAt);
+	out.I32(save.client.headersAt);
+	out.U32(static_cast<uint32_t>(save.client.buffer.size()));
+	out.Bytes(save.client.buffer.data(), save.client.buffer.size());
 	return std::move(out.Result());
 }
 
@@ -196,7 +256,7 @@ bool ReadHostSaveFile(const std::vector<uint8_t>& bytes, HostSaveFile& save, std
 	size_t versionAt = in.Position();
 	if (!in.U32(version, "the version"))
 		return false;
-	if (version != HOST_SAVE_VERSION)
+	if (version < 1 || version > HOST_SAVE_VERSION)
 		return in.FailAt(versionAt, "version " + std::to_string(version) + " (this host reads version " +
 										std::to_string(HOST_SAVE_VERSION) + ")");
 	size_t mapAt = in.Position();
@@ -208,51 +268,29 @@ bool ReadHostSaveFile(const std::vector<uint8_t>& bytes, HostSaveFile& save, std
 		!in.Text(save.comment, kMaxComment, "the comment") || !in.F32(save.baseTime, "the base time"))
 		return false;
 
-	uint32_t symbolCount = 0;
-	size_t countAt = in.Position();
-	if (!in.U32(symbolCount, "the symbol count"))
+	if (!ReadSymbols(in, save.symbols))
 		return false;
-	// Each symbol takes at least its slot and a terminating zero.
-	if (symbolCount > static_cast<uint32_t>(SAVE_SYMBOL_SLOTS) || symbolCount * 3ull > in.Left())
-		return in.FailAt(countAt, std::to_string(symbolCount) + " symbols do not fit in the file");
-	std::vector<bool> used(SAVE_SYMBOL_SLOTS, false);
-	for (uint32_t i = 0; i < symbolCount; ++i)
-	{
-		uint16_t slot = 0;
-		std::string text;
-		size_t slotAt = in.Position();
-		if (!in.U16(slot, "a symbol's slot"))
-			return false;
-		if (slot >= SAVE_SYMBOL_SLOTS)
-			return in.FailAt(slotAt, "symbol slot " + std::to_string(slot) + " (slots end at " +
-										 std::to_string(SAVE_SYMBOL_SLOTS - 1) + ")");
-		if (used[slot])
-			return in.FailAt(slotAt, "symbol slot " + std::to_string(slot) + " given twice");
-		used[slot] = true;
-		if (!in.Text(text, kMaxSymbolText, "a symbol's text"))
-			return false;
-		save.symbols.emplace_back(slot, std::move(text));
-	}
-
 	size_t offsetsAt = in.Position();
 	if (!in.I32(save.globalStateAt, "the global state's position") ||
 		!in.I32(save.bodiesAt, "the block bodies' position") || !in.I32(save.headersAt, "the block headers' position"))
 		return false;
-	uint32_t length = 0;
-	size_t lengthAt = in.Position();
-	if (!in.U32(length, "the buffer's length"))
+	if (!ReadBuffer(in, save.buffer, offsetsAt, {save.globalStateAt, save.bodiesAt, save.headersAt}, "the buffer's"))
 		return false;
-	if (length > in.Left() || length > static_cast<uint32_t>(INT32_MAX))
-		return in.FailAt(lengthAt, "a buffer of " + CountOfBytes(length) + " does not fit in the " +
-									   CountOfBytes(in.Left()) + " left");
-	if (length < in.Left())
-		return in.FailAt(lengthAt + 4 + length,
-						 "the file goes on for " + CountOfBytes(in.Left() - length) + " after the buffer");
-	for (int32_t offset : {save.globalStateAt, save.bodiesAt, save.headersAt})
+	if (version >= 2)
 	{
-		if (offset < 0 || static_cast<uint32_t>(offset) > length)
-			return in.FailAt(offsetsAt, "position " + std::to_string(offset) + " lies outside the " +
-											std::to_string(length) + "-byte buffer");
+		HostSaveShare& client = save.client;
+		if (!ReadSymbols(in, client.symbols))
+			return false;
+		size_t clientOffsetsAt = in.Position();
+		if (!in.I32(client.bodiesAt, "the client's block bodies' position") ||
+			!in.I32(client.headersAt, "the client's block headers' position"))
+			return false;
+		if (!ReadBuffer(in, client.buffer, clientOffsetsAt, {client.bodiesAt, client.headersAt},
+						"the client buffer's"))
+			return false;
+		client.present = !client.buffer.empty();
 	}
-	return in.Bytes(save.buffer, length);
+	if (in.Left())
+		return in.Fail("the file goes on for " + CountOfBytes(in.Left()) + " after the buffer");
+	return true;
 }

@@ -4,7 +4,10 @@
 //   "QVSV", version (u32), map (text), time (f32), tick (i32), comment (text),
 //   base time (f32), symbol count (u32) then per symbol its slot (u16) and text,
 //   the buffer positions of the global state, the block bodies and the block
-//   headers (i32 each), the buffer's length (u32) and its bytes.
+//   headers (i32 each), the buffer's length (u32) and its bytes; then (version 2)
+//   the client's share: its symbol count (u32) and symbols as above, the
+//   positions of its block bodies and block headers (i32 each), its buffer's
+//   length (u32) and its bytes. A version-1 file has no client share.
 // A text is its bytes and a terminating zero.
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +15,17 @@
 #include <utility>
 #include <vector>
 
-constexpr uint32_t HOST_SAVE_VERSION = 1;
+constexpr uint32_t HOST_SAVE_VERSION = 2;
+
+// The client library's bytes of a save: its own symbols, blocks and buffer.
+struct HostSaveShare
+{
+	bool present = false; // false for a version-1 file, or a save made without the client
+	std::vector<std::pair<uint16_t, std::string>> symbols;
+	int32_t bodiesAt = 0;
+	int32_t headersAt = 0;
+	std::vector<char> buffer;
+};
 
 struct HostSaveFile
 {
@@ -26,6 +39,7 @@ struct HostSaveFile
 	int32_t bodiesAt = 0;
 	int32_t headersAt = 0;
 	std::vector<char> buffer;
+	HostSaveShare client;
 };
 
 std::vector<uint8_t> WriteHostSaveFile(const HostSaveFile& save);

@@ -22,6 +22,11 @@ HostSaveFile Sample()
 	save.bodiesAt = 1;
 	save.headersAt = 2;
 	save.buffer = {'x', 'y', 'z'};
+	save.client.present = true;
+	save.client.symbols = {{7, "id"}};
+	save.client.bodiesAt = 0;
+	save.client.headersAt = 1;
+	save.client.buffer = {'p', 'q'};
 	return save;
 }
 
@@ -41,7 +46,7 @@ TEST(HostSaveFile, FieldsAreWrittenOneByOneLittleEndian)
 {
 	std::vector<uint8_t> bytes = WriteHostSaveFile(Sample());
 	EXPECT_EQ(Hex(bytes), "51565356"   // "QVSV"
-						  "01000000"   // version 1
+						  "02000000"   // version 2
 						  "6d00"       // "m"
 						  "0000c03f"   // time 1.5
 						  "64000000"   // tick 100
@@ -53,7 +58,13 @@ TEST(HostSaveFile, FieldsAreWrittenOneByOneLittleEndian)
 						  "01000000"   // the block bodies at 1
 						  "02000000"   // the block headers at 2
 						  "03000000"   // 3 bytes of buffer
-						  "78797a");
+						  "78797a"
+						  "01000000"   // the client's share: one symbol
+						  "0700696400" // slot 7, "id"
+						  "00000000"   // its block bodies at 0
+						  "01000000"   // its block headers at 1
+						  "02000000"   // 2 bytes of buffer
+						  "7071");
 
 	HostSaveFile read;
 	std::string what;
@@ -66,12 +77,33 @@ TEST(HostSaveFile, FieldsAreWrittenOneByOneLittleEndian)
 	EXPECT_EQ(read.symbols[0].second, "ab");
 	EXPECT_EQ(read.headersAt, 2);
 	EXPECT_EQ(std::string(read.buffer.begin(), read.buffer.end()), "xyz");
+	EXPECT_TRUE(read.client.present);
+	ASSERT_EQ(read.client.symbols.size(), 1u);
+	EXPECT_EQ(read.client.symbols[0].second, "id");
+	EXPECT_EQ(read.client.headersAt, 1);
+	EXPECT_EQ(std::string(read.client.buffer.begin(), read.client.buffer.end()), "pq");
+}
+
+TEST(HostSaveFile, AVersionOneFileLoadsWithoutAClientShare)
+{
+	// A version-1 file ends with the server's buffer.
+	std::vector<uint8_t> bytes = WriteHostSaveFile(Sample());
+	bytes[4] = 1;
+	bytes.resize(52);
+	HostSaveFile read;
+	std::string what;
+	size_t at = 0;
+	ASSERT_TRUE(ReadHostSaveFile(bytes, read, what, at)) << what;
+	EXPECT_EQ(std::string(read.buffer.begin(), read.buffer.end()), "xyz");
+	EXPECT_FALSE(read.client.present);
+	EXPECT_TRUE(read.client.buffer.empty());
 }
 
 TEST(HostSaveFile, DamageIsNamedWithItsByte)
 {
 	// Offsets in the sample: map 8, comment 18, symbol count 24, slot 28, text 30,
-	// positions 33, buffer length 45, buffer 49.
+	// positions 33, buffer length 45, buffer 49; the client's symbols 52, its
+	// positions 61, its buffer length 69, its buffer 73.
 	struct Case
 	{
 		const char* what;
@@ -80,7 +112,7 @@ TEST(HostSaveFile, DamageIsNamedWithItsByte)
 		size_t at;
 	} cases[] = {
 		{"magic", [](std::vector<uint8_t>& b) { b[0] = 'X'; }, "not a saved game (no \"QVSV\" at the start)", 0},
-		{"version", [](std::vector<uint8_t>& b) { b[4] = 2; }, "version 2 (this host reads version 1)", 4},
+		{"version", [](std::vector<uint8_t>& b) { b[4] = 3; }, "version 3 (this host reads version 2)", 4},
 		{"map path", [](std::vector<uint8_t>& b) { b[8] = '/'; }, "the map name \"/\" is not a map of the game folder",
 		 8},
 		{"symbol count", [](std::vector<uint8_t>& b) { b[24] = 200; }, "200 symbols do not fit in the file", 24},
@@ -94,10 +126,15 @@ TEST(HostSaveFile, DamageIsNamedWithItsByte)
 		 },
 		 "a symbol's text has no terminating zero", 30},
 		{"position", [](std::vector<uint8_t>& b) { b[41] = 9; }, "position 9 lies outside the 3-byte buffer", 33},
-		{"buffer length", [](std::vector<uint8_t>& b) { b[45] = 4; },
-		 "a buffer of 4 bytes does not fit in the 3 bytes left", 45},
+		{"buffer length", [](std::vector<uint8_t>& b) { b[45] = 40; },
+		 "a buffer of 40 bytes does not fit in the 26 bytes left", 45},
 		{"trailing bytes", [](std::vector<uint8_t>& b) { b.push_back(0); },
-		 "the file goes on for 1 byte after the buffer", 52},
+		 "the file goes on for 1 byte after the buffer", 75},
+		{"client symbol count", [](std::vector<uint8_t>& b) { b[52] = 200; }, "200 symbols do not fit in the file", 52},
+		{"client position", [](std::vector<uint8_t>& b) { b[65] = 9; }, "position 9 lies outside the 2-byte buffer",
+		 61},
+		{"client buffer length", [](std::vector<uint8_t>& b) { b[69] = 5; },
+		 "a buffer of 5 bytes does not fit in the 2 bytes left", 69},
 		{"cut short", [](std::vector<uint8_t>& b) { b.resize(47); }, "the buffer's length cut short", 45},
 	};
 	for (const Case& c : cases)

@@ -520,6 +520,12 @@ bool CQvHost::StartLevelFrom(const std::string& map, const HostSaveFile* save)
 		if (m_prediction)
 			m_prediction->OnReceivedUncompressedPacket();
 		RunNetworkUpdate();
+		// A saved game's client share comes back once the client holds the level's entities.
+		if (save && !RestoreClientShare(*save))
+		{
+			EndLevel();
+			return false;
+		}
 		m_client->LevelInitPostEntity();
 	}
 	return true;

@@ -125,6 +125,8 @@ public:
 	std::string NewestSaveOf(const std::string& map) const;
 	// The library's save steps into a save held in memory; false (with LastError) when the library's save failed.
 	bool CaptureSave(HostSaveFile& save);
+	// What a failed load found damaged ("WHAT at byte N"), empty otherwise.
+	std::string m_loadDamage;
 	// A save record holding a save's buffer, symbols and base time, as the engine hands one back;
 	// it stays the globals' save data until FreeSaveData.
 	CSaveRestoreData* OpenSavedState(const HostSaveFile& save);
@@ -263,6 +265,11 @@ private:
 	Transition m_transition;            // set while a level change starts the next level
 	std::vector<levellist_t> m_lastLevels; // the adjacent maps of the last save
 	bool RestoreSavedState(const HostSaveFile& save, bool createPlayers);
+	// The client library's save steps into the save's client share; false (with LastError) when they failed.
+	bool CaptureClientShare(HostSaveFile& save);
+	// The client's restore steps over the save's client share, then its restored entities' OnRestore;
+	// false (with LastError naming the damage and its byte) when the share is damaged.
+	bool RestoreClientShare(const HostSaveFile& save);
 	bool RunHostCommand(const std::vector<std::string>& args);
 	// "host_fireevent NAME [KEY VALUE]...": false for any other command. The event
 	// is fired in the next tick, after the server's frame, where the client library

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "platform/engine/server_game_library.h"
 #include "platform/engine/saverestoredata.h"
 #include "platform/host/filesystem/host_filesystem.h"
+#include "platform/host/host_client_services.h"
 #include "platform/host/host_savefile.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
@@ -134,7 +136,179 @@ bool CQvHost::CaptureSave(HostSaveFile& save)
 	}
 	save.buffer.assign(data->m_pBase, data->m_pBase + data->m_nUsed);
 	FreeSaveData();
+	return CaptureClientShare(save);
+}
+
+namespace
+{
+void FreeClientSaveData(IEngineClient& engine, ClientGlobals& globals)
+{
+	CSaveRestoreData* data = globals.pSaveData;
+	if (!data)
+		return;
+	engine.SaveFreeMemory(data->table);
+	engine.SaveFreeMemory(data->m_pSymbols);
+	engine.SaveFreeMemory(data);
+	globals.pSaveData = nullptr;
+}
+
+// The body sizes of the share's blocks, read from its block directory: after the
+// header area's two sizes and the directory's count, each block's szName, locHeader
+// and locBody fields inside their field sets (a field that is zero is not written).
+std::vector<std::pair<std::string, int32_t>> ClientBlockSizes(const HostSaveShare& share)
+{
+	const std::vector<char>& b = share.buffer;
+	size_t at = static_cast<size_t>(share.headersAt);
+	auto i32 = [&](int32_t& value)
+	{
+		if (at + 4 > b.size())
+			return false;
+		memcpy(&value, b.data() + at, 4);
+		at += 4;
+		return true;
+	};
+	auto symbolText = [&](uint32_t slot) -> std::string
+	{
+		for (const auto& symbol : share.symbols)
+			if (symbol.first == slot)
+				return symbol.second;
+		return "";
+	};
+	int32_t headerSize = 0, bodySize = 0, count = 0;
+	if (!i32(headerSize) || !i32(bodySize) || !i32(count) || count < 0 || count > 64)
+		return {};
+	std::vector<std::pair<std::string, int32_t>> blocks;
+	std::vector<int32_t> starts;
+	// The directory ends at the first repeated field of a block, or where the first
+	// block's headers begin; what lies between is left over from the longer
+	// placeholder directory written first.
+	size_t end = b.size();
+	std::vector<std::string> seen;
+	for (;;)
+	{
+		if (at >= end)
+			break;
+		int32_t header = 0;
+		if (!i32(header))
+			break;
+		size_t size = static_cast<uint16_t>(header & 0xFFFF);
+		std::string name = symbolText(static_cast<uint32_t>(header) >> 16);
+		if (name != "szName" && name != "locHeader" && name != "locBody")
+		{
+			// A field set's header is followed by its field count; a block's by its fields.
+			if (name != "elems")
+				at += 4;
+			continue;
+		}
+		if (at + size > b.size() || (name != "szName" && blocks.empty()))
+			return {};
+		if (name != "szName" && std::find(seen.begin(), seen.end(), name) != seen.end())
+			break;
+		seen.push_back(name);
+		if (name == "szName")
+		{
+			if (static_cast<int32_t>(blocks.size()) == count)
+				break;
+			seen.assign(1, name);
+			blocks.emplace_back(std::string(b.data() + at, strnlen(b.data() + at, size)), 0);
+			starts.push_back(0);
+		}
+		else if (name == "locBody" && size == 4)
+			memcpy(&starts.back(), b.data() + at, 4);
+		else if (name == "locHeader" && size == 4 && blocks.size() == 1)
+		{
+			int32_t firstHeaders = 0;
+			memcpy(&firstHeaders, b.data() + at, 4);
+			if (firstHeaders > 0)
+				end = std::min(end, static_cast<size_t>(share.headersAt) + static_cast<size_t>(firstHeaders));
+		}
+		at += size;
+	}
+	for (size_t i = 0; i < blocks.size(); ++i)
+		blocks[i].second = (i + 1 < starts.size() ? starts[i + 1] : bodySize) - starts[i];
+	return blocks;
+}
+
+void SayClientBlocks(const HostSaveShare& share)
+{
+	std::string line;
+	for (const auto& block : ClientBlockSizes(share))
+		line += (line.empty() ? "" : ", ") + block.first + " " + std::to_string(block.second) +
+				(line.empty() ? " bytes" : "");
+	DevMsg(2, "qvhost: client save: %s\n", line.c_str());
+}
+} // namespace
+
+bool CQvHost::CaptureClientShare(HostSaveFile& save)
+{
+	save.client = HostSaveShare{};
+	if (!m_client)
+		return true;
+	IEngineClient& engine = EngineClient();
+	FreeClientSaveData(engine, m_clientGlobals);
+	CSaveRestoreData* data = m_client->SaveInit(0);
+	if (!data)
+	{
+		m_lastError = "the client made no save data";
+		return false;
+	}
+	HostSaveShare& share = save.client;
+	m_client->PreSave(data);
+	share.bodiesAt = data->m_nUsed;
+	m_client->Save(data);
+	share.headersAt = data->m_nUsed;
+	m_client->WriteSaveHeaders(data);
+	if (data->m_nFailed)
+	{
+		m_lastError = "the client's share: " + FailureText(data->m_nFailed);
+		FreeClientSaveData(engine, m_clientGlobals);
+		return false;
+	}
+	for (int32_t slot = 0; slot < data->m_nSymbols; ++slot)
+	{
+		if (data->m_pSymbols[slot])
+			share.symbols.emplace_back(static_cast<uint16_t>(slot), data->m_pSymbols[slot]);
+	}
+	share.buffer.assign(data->m_pBase, data->m_pBase + data->m_nUsed);
+	share.present = true;
+	FreeClientSaveData(engine, m_clientGlobals);
+	SayClientBlocks(share);
 	return true;
+}
+
+bool CQvHost::RestoreClientShare(const HostSaveFile& save)
+{
+	const HostSaveShare& share = save.client;
+	if (!m_client || !share.present)
+		return true;
+	IEngineClient& engine = EngineClient();
+	FreeClientSaveData(engine, m_clientGlobals);
+	int32_t length = static_cast<int32_t>(share.buffer.size());
+	CSaveRestoreData* data = m_client->SaveInit(length);
+	if (!data)
+		return true;
+	for (const auto& symbol : share.symbols)
+		data->m_pSymbols[symbol.first] = symbol.second.c_str();
+	memcpy(data->m_pBase, share.buffer.data(), static_cast<size_t>(length));
+	data->m_nSize = length;
+	data->baseTime = save.baseTime;
+	data->m_nUsed = share.headersAt;
+	data->m_pCurrent = data->m_pBase + share.headersAt;
+	m_client->ReadRestoreHeaders(data);
+	bool damaged = data->m_nFailed & SAVE_FAILED_DAMAGED;
+	int32_t damagedAt = data->m_nFailedAt;
+	if (!damaged)
+	{
+		data->m_nUsed = share.bodiesAt;
+		data->m_pCurrent = data->m_pBase + share.bodiesAt;
+		m_client->Restore(data, true);
+		m_client->DispatchOnRestore();
+		SayClientBlocks(share);
+	}
+	FreeClientSaveData(engine, m_clientGlobals);
+	if (damaged)
+		m_loadDamage = "the client's entity table at byte " + std::to_string(damagedAt);
+	return !damaged;
 }
 
 bool CQvHost::SaveGame(const std::string& name)
@@ -193,7 +367,12 @@ bool CQvHost::LoadGameFrom(const std::vector<uint8_t>& bytes, const std::string&
 		return false;
 	}
 	EndLevel();
-	return StartLevelFrom(save.map, &save);
+	m_loadDamage.clear();
+	if (StartLevelFrom(save.map, &save))
+		return true;
+	if (!m_loadDamage.empty())
+		m_lastError = "save " + name + " is damaged: " + m_loadDamage;
+	return false;
 }
 
 CSaveRestoreData* CQvHost::OpenSavedState(const HostSaveFile& save)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/host_savefile.h"
 #include "platform/testing/qv_program.h"
 #include "platform/testing/qv_testing.h"
 
@@ -48,6 +49,18 @@ private:
 	std::vector<std::string> m_names;
 };
 
+// The file with its client share left out.
+std::vector<uint8_t> ServerPart(const std::string& file)
+{
+	HostSaveFile save;
+	std::string what;
+	size_t at = 0;
+	EXPECT_TRUE(ReadHostSaveFile(std::vector<uint8_t>(file.begin(), file.end()), save, what, at)) << what;
+	EXPECT_TRUE(save.client.present);
+	save.client = HostSaveShare{};
+	return WriteHostSaveFile(save);
+}
+
 void ExpectRun(const qv::ProgramResult& r) { EXPECT_EQ(r.status, 0) << r.err; }
 
 TEST(QvhostSaveGame, ASaveLoadedAndSavedAgainIsTheSameFile)
@@ -60,7 +73,10 @@ TEST(QvhostSaveGame, ASaveLoadedAndSavedAgainIsTheSameFile)
 	EXPECT_NE(loaded.out.find("qvhost: loaded " + a + ": save_demo at tick 60\n"), std::string::npos) << loaded.out;
 	std::string first = ReadFile(SavePath(a));
 	ASSERT_GT(first.size(), 100u);
-	EXPECT_TRUE(first == ReadFile(SavePath(b))) << "the host's header, the symbols and the game's bytes all agree";
+	// The client's share holds where the client drew its entities, between two
+	// snapshots; a load run for no tick shows them where the server has them.
+	EXPECT_TRUE(ServerPart(first) == ServerPart(ReadFile(SavePath(b))))
+		<< "the host's header, the symbols and the server's bytes all agree";
 }
 
 // The entity I/O lines a run prints at developer level 2.

@@ -43,14 +43,6 @@ Vector ModelSpaceLandmark(int modelIndex)
 	return mins;
 }
 
-void ReplaceEntityTable(CSaveRestoreData* data, entitytable_t* table, int count)
-{
-	if (data->table && engine)
-		engine->SaveFreeMemory(data->table);
-	data->table = table;
-	data->tableCount = table ? count : 0;
-}
-
 // An entry whose data lies outside the buffer cannot be read: it is skipped, and said so.
 bool EntryDataInBuffer(const CSaveRestoreData* data, const entitytable_t& entry, int index)
 {
@@ -202,39 +194,6 @@ void RepairChildLists(const CSaveRestoreData* data)
 	}
 }
 
-class CEntitySaveUtils final : public IEntitySaveUtils
-{
-public:
-	void AddLevelTransitionSaveDependency(CBaseEntity* entity1, CBaseEntity* entity2) override
-	{
-		if (m_pHash && entity1 != entity2)
-			m_pHash->AddObjectPair(entity1, entity2);
-	}
-	int GetEntityDependencyCount(CBaseEntity* entity) override
-	{
-		return m_pHash ? m_pHash->GetPairCountForObject(entity) : 0;
-	}
-	int GetEntityDependencies(CBaseEntity* entity, int maximum, CBaseEntity** entities) override
-	{
-		return m_pHash ? m_pHash->GetPairListForObject(entity, maximum, reinterpret_cast<void**>(entities)) : 0;
-	}
-
-	void PreSave()
-	{
-		PostSave();
-		m_pHash = physics ? physics->CreateObjectPairHash() : nullptr;
-	}
-	void PostSave()
-	{
-		if (m_pHash && physics)
-			physics->DestroyObjectPairHash(m_pHash);
-		m_pHash = nullptr;
-	}
-
-private:
-	IPhysicsObjectPairHash* m_pHash = nullptr;
-};
-
 class CEntitySaveRestoreBlockHandler final : public CDefSaveRestoreBlockHandler
 {
 public:
@@ -243,7 +202,7 @@ public:
 	void PreSave(CSaveRestoreData* data) override
 	{
 		IGameSystem::OnSaveAllSystems();
-		m_SaveUtils.PreSave();
+		m_SaveUtils.PreSave(physics);
 		for (CBaseEntity* entity = gEntList.FirstEnt(); entity; entity = gEntList.NextEnt(entity))
 			entity->OnSave(&m_SaveUtils);
 
@@ -285,31 +244,11 @@ public:
 		}
 	}
 
-	void WriteSaveHeaders(CSave* save) override
-	{
-		CSaveRestoreData* data = static_cast<CSaveRestoreData*>(save->GetGameSaveRestoreInfo());
-		int count = data->tableCount;
-		save->WriteInt(&count, 1);
-		for (int i = 0; i < count; ++i)
-			save->WriteFields("ETABLE", &data->table[i], nullptr, entitytable_t::m_DataMap.dataDesc,
-							  entitytable_t::m_DataMap.dataNumFields);
-	}
+	void WriteSaveHeaders(CSave* save) override { WriteEntityTable(save); }
 
 	void PostSave() override { m_SaveUtils.PostSave(); }
 
-	void ReadRestoreHeaders(CRestore* restore) override
-	{
-		CSaveRestoreData* data = static_cast<CSaveRestoreData*>(restore->GetGameSaveRestoreInfo());
-		int count = restore->ReadInt();
-		// Every entry was written as at least a field-set header.
-		if (!restore->CountFits(count, 8, "entity-table entries"))
-			count = 0;
-		entitytable_t* table = AllocEntityTable(count);
-		ReplaceEntityTable(data, table, count);
-		for (int i = 0; i < data->tableCount; ++i)
-			restore->ReadFields("ETABLE", &table[i], nullptr, entitytable_t::m_DataMap.dataDesc,
-								entitytable_t::m_DataMap.dataNumFields);
-	}
+	void ReadRestoreHeaders(CRestore* restore) override { ReadEntityTable(restore); }
 
 	void Restore(CRestore* restore, bool createPlayers) override
 	{

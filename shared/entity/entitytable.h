@@ -39,8 +39,19 @@ struct entitytable_t
 	string_t modelname;
 };
 
+class CSave;
+class CRestore;
+struct CSaveRestoreData;
+
 // A table of count cleared entries from save memory; null for a count below 1 or without memory.
 entitytable_t* AllocEntityTable(int count);
+// The record's table becomes this one; the old one goes back to save memory.
+void ReplaceEntityTable(CSaveRestoreData* data, entitytable_t* table, int count);
+// The table as the "Entities" block writes its headers: the count, then each entry as "ETABLE".
+void WriteEntityTable(CSave* save);
+// The table read back into the record. A count the data cannot hold marks the
+// record damaged and reads nothing: answers false.
+bool ReadEntityTable(CRestore* restore);
 
 // Which entities must travel together through a level transition.
 class IEntitySaveUtils
@@ -52,4 +63,24 @@ public:
 
 protected:
 	~IEntitySaveUtils() = default;
+};
+
+class IPhysics;
+class IPhysicsObjectPairHash;
+
+// The dependencies recorded during one save, kept in a pair record of the engine's physics.
+class CEntitySaveUtils final : public IEntitySaveUtils
+{
+public:
+	void AddLevelTransitionSaveDependency(SaveEntity* entity1, SaveEntity* entity2) override;
+	int GetEntityDependencyCount(SaveEntity* entity) override;
+	int GetEntityDependencies(SaveEntity* entity, int maximum, SaveEntity** entities) override;
+
+	// A fresh pair record for the save; none without physics.
+	void PreSave(IPhysics* physics);
+	void PostSave();
+
+private:
+	IPhysics* m_pPhysics = nullptr;
+	IPhysicsObjectPairHash* m_pHash = nullptr;
 };

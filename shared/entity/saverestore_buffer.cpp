@@ -4,6 +4,7 @@
 #include <new>
 
 #include "platform/brodel0/dbg.h"
+#include "platform/engine/physics_engine.h"
 #include "platform/engine/saverestoredata.h"
 #include "saverestore_binding.h"
 #include "shared/entity/entitytable.h"
@@ -12,7 +13,7 @@
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "saved data is little-endian and copied as it is in memory");
 
 CSaveRestoreBuffer::CSaveRestoreBuffer()
-	: m_pBase(nullptr), m_pCurrent(nullptr), m_nUsed(0), m_nSize(0), m_nSymbols(0), m_pSymbols(nullptr), m_nFailed(0)
+	: m_pBase(nullptr), m_pCurrent(nullptr), m_nUsed(0), m_nSize(0), m_nSymbols(0), m_pSymbols(nullptr), m_nFailed(0), m_nFailedAt(-1)
 {
 }
 
@@ -199,4 +200,72 @@ entitytable_t* AllocEntityTable(int count)
 	for (int i = 0; table && i < count; ++i)
 		new (&table[i]) entitytable_t();
 	return table;
+}
+
+void ReplaceEntityTable(CSaveRestoreData* data, entitytable_t* table, int count)
+{
+	SaveFreeMemory(data->table);
+	data->table = table;
+	data->tableCount = table ? count : 0;
+}
+
+void WriteEntityTable(CSave* save)
+{
+	CSaveRestoreData* data = static_cast<CSaveRestoreData*>(save->GetGameSaveRestoreInfo());
+	int count = data->tableCount;
+	save->WriteInt(&count, 1);
+	for (int i = 0; i < count; ++i)
+		save->WriteFields("ETABLE", &data->table[i], nullptr, entitytable_t::m_DataMap.dataDesc,
+						  entitytable_t::m_DataMap.dataNumFields);
+}
+
+bool ReadEntityTable(CRestore* restore)
+{
+	CSaveRestoreData* data = static_cast<CSaveRestoreData*>(restore->GetGameSaveRestoreInfo());
+	int countAt = restore->GetReadPos();
+	int count = restore->ReadInt();
+	// Every entry was written as at least a field-set header and its field count.
+	bool fits = restore->CountFits(count, 8, "entity-table entries");
+	if (!fits)
+	{
+		data->MarkDamagedAt(countAt);
+		count = 0;
+	}
+	entitytable_t* table = AllocEntityTable(count);
+	ReplaceEntityTable(data, table, count);
+	for (int i = 0; i < data->tableCount; ++i)
+		restore->ReadFields("ETABLE", &table[i], nullptr, entitytable_t::m_DataMap.dataDesc,
+							entitytable_t::m_DataMap.dataNumFields);
+	return fits;
+}
+
+void CEntitySaveUtils::AddLevelTransitionSaveDependency(SaveEntity* entity1, SaveEntity* entity2)
+{
+	if (m_pHash && entity1 != entity2)
+		m_pHash->AddObjectPair(entity1, entity2);
+}
+
+int CEntitySaveUtils::GetEntityDependencyCount(SaveEntity* entity)
+{
+	return m_pHash ? m_pHash->GetPairCountForObject(entity) : 0;
+}
+
+int CEntitySaveUtils::GetEntityDependencies(SaveEntity* entity, int maximum, SaveEntity** entities)
+{
+	return m_pHash ? m_pHash->GetPairListForObject(entity, maximum, reinterpret_cast<void**>(entities)) : 0;
+}
+
+void CEntitySaveUtils::PreSave(IPhysics* physics)
+{
+	PostSave();
+	m_pPhysics = physics;
+	m_pHash = physics ? physics->CreateObjectPairHash() : nullptr;
+}
+
+void CEntitySaveUtils::PostSave()
+{
+	if (m_pHash && m_pPhysics)
+		m_pPhysics->DestroyObjectPairHash(m_pHash);
+	m_pHash = nullptr;
+	m_pPhysics = nullptr;
 }

@@ -95,6 +95,8 @@ bool CRestore::CountFits(int count, int minBytes, const char* what)
 		return true;
 	Warning("Restore: %d %s at byte %d cannot fit in the %d bytes left; not read\n", count, what, GetReadPos(),
 			BytesLeft());
+	// The count was the last thing read.
+	m_pData->MarkDamagedAt(GetReadPos() >= 4 ? GetReadPos() - 4 : 0);
 	return false;
 }
 

@@ -1,0 +1,188 @@
+// The client's share of a saved game under the host: a save and a load give
+// client-only entities back with their fields, and a damaged share is refused.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "client/entry/c_baseentity.h"
+#include "client/entry/c_descfield.h"
+#include "client/entry/client_host_test_util.h"
+#include "client/entry/client_util.h"
+#include "client/view/cliententitylist.h"
+#include "platform/engine/engine_client.h"
+#include "platform/host/host_savefile.h"
+#include "platform/host/qvhost.h"
+#include "platform/testing/qv_testing.h"
+
+namespace
+{
+int g_restored = 0;
+
+// A client-only entity that asks to be saved with the game.
+class CSavedClientOnly : public C_BaseEntity
+{
+public:
+	int GetClassFlags() const override { return ENTCLASS_SAVED_CLIENT_ONLY; }
+	datadesc_t* GetDataDescMap() override
+	{
+		_Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"") static fielddesc_t
+			fields[] = {
+				DESC_FIELD(CSavedClientOnly, FIELD_INTEGER, m_nCount, FDESC_SAVE),
+				DESC_FIELD(CSavedClientOnly, FIELD_TIME, m_flWhen, FDESC_SAVE),
+				DESC_FIELD(CSavedClientOnly, FIELD_INTEGER, m_nZero, FDESC_SAVE),
+			};
+		_Pragma("GCC diagnostic pop") static datadesc_t map = {
+			fields, 3, "CSavedClientOnly", C_BaseEntity::GetDataDescMap(), 0, 0, 0};
+		return &map;
+	}
+	// The class map finds the map class name by this description's class name.
+	datadesc_t* GetPredictionDescMap() override
+	{
+		static datadesc_t map = {nullptr, 0, "CSavedClientOnly", C_BaseEntity::GetPredictionDescMap(), 0, 0, 0};
+		return &map;
+	}
+	void OnRestore() override
+	{
+		C_BaseEntity::OnRestore();
+		++g_restored;
+	}
+
+	int m_nCount = 0;
+	float m_flWhen = 0.0f;
+	int m_nZero = 7; // zero when saved: a load must give it back as zero
+};
+QV_ENTITY_FACTORY(test_saved_clientonly, CSavedClientOnly);
+
+// The same class without the flag is left out of a save.
+class CUnsavedClientOnly final : public CSavedClientOnly
+{
+public:
+	int GetClassFlags() const override { return 0; }
+	datadesc_t* GetPredictionDescMap() override
+	{
+		static datadesc_t map = {nullptr, 0, "CUnsavedClientOnly", CSavedClientOnly::GetPredictionDescMap(), 0, 0, 0};
+		return &map;
+	}
+};
+QV_ENTITY_FACTORY(test_unsaved_clientonly, CUnsavedClientOnly);
+
+std::vector<uint8_t> FileBytes(const std::string& path)
+{
+	std::ifstream file(path, std::ios::binary);
+	return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+std::vector<CSavedClientOnly*> ClientOnlyOf(const char* className)
+{
+	std::vector<CSavedClientOnly*> found;
+	const auto& all = ClientEntityList().BaseEntities();
+	for (unsigned short i = all.Head(); i != all.InvalidIndex(); i = all.Next(i))
+	{
+		C_BaseEntity* entity = all[i];
+		if (entity->entindex() < 0 && std::string(entity->GetClassname()) == className)
+			found.push_back(static_cast<CSavedClientOnly*>(entity));
+	}
+	return found;
+}
+
+CSavedClientOnly* MakeClientOnly(const char* className, int count, float when)
+{
+	auto* entity = static_cast<CSavedClientOnly*>(C_BaseEntity::CreateEntityByName(className));
+	EXPECT_NE(entity, nullptr);
+	if (!entity)
+		return nullptr;
+	EXPECT_TRUE(entity->InitializeAsClientEntity(nullptr));
+	entity->SetAbsOrigin(Vector(10, 20, 30));
+	entity->m_nCount = count;
+	entity->m_flWhen = when;
+	entity->m_nZero = 0;
+	return entity;
+}
+
+class ClientSave : public ::testing::Test
+{
+protected:
+	void SetUp() override { g_restored = 0; }
+	CQvHost& host = ClientTestHost();
+};
+} // namespace
+
+TEST_F(ClientSave, ClientOnlyEntitiesComeBackWithTheirFields)
+{
+	{
+		ClientLevel level("save_demo");
+		ASSERT_TRUE(level.Started());
+		host.RunTicks(5);
+		float now = host.ClientGlobalsRecord().curtime;
+		MakeClientOnly("test_saved_clientonly", 42, now + 2.5f);
+		MakeClientOnly("test_saved_clientonly", 0, 0.0f);
+		MakeClientOnly("test_unsaved_clientonly", 9, now);
+		qv::LogCapture log;
+		ASSERT_TRUE(host.SaveGame("client_share_test")) << host.LastError();
+	}
+	qv::LogCapture log;
+	ASSERT_TRUE(host.LoadGame("client_share_test")) << host.LastError();
+	std::vector<CSavedClientOnly*> back = ClientOnlyOf("test_saved_clientonly");
+	ASSERT_EQ(back.size(), 2u);
+	EXPECT_EQ(back[0]->m_nCount, 42);
+	EXPECT_EQ(back[1]->m_nCount, 0);
+	EXPECT_EQ(back[0]->m_nZero, 0);
+	// Times are saved against the save's base time: 0 stays 0, another keeps its distance.
+	EXPECT_EQ(back[1]->m_flWhen, 0.0f);
+	EXPECT_GT(back[0]->m_flWhen, 2.0f);
+	EXPECT_TRUE((back[0]->GetAbsOrigin() - Vector(10, 20, 30)).Length() < 0.01f);
+	EXPECT_TRUE(ClientOnlyOf("test_unsaved_clientonly").empty());
+	EXPECT_EQ(g_restored, 2);
+	host.EndLevel();
+}
+
+TEST_F(ClientSave, ADamagedEntityTableIsRefusedWithItsByte)
+{
+	{
+		ClientLevel level("save_demo");
+		ASSERT_TRUE(level.Started());
+		MakeClientOnly("test_saved_clientonly", 1, 0.0f);
+		qv::LogCapture log;
+		ASSERT_TRUE(host.SaveGame("client_share_damaged")) << host.LastError();
+	}
+	std::vector<uint8_t> bytes = FileBytes(host.SavePath("client_share_damaged"));
+	HostSaveFile save;
+	std::string what;
+	size_t at = 0;
+	ASSERT_TRUE(ReadHostSaveFile(bytes, save, what, at)) << what;
+	ASSERT_TRUE(save.client.present);
+	// The entity table's count opens the first handler's headers, "Entities", where the
+	// directory's first locHeader field says.
+	const std::vector<char>& buffer = save.client.buffer;
+	uint16_t locHeader = 0xFFFF;
+	for (const auto& symbol : save.client.symbols)
+		if (symbol.second == "locHeader")
+			locHeader = symbol.first;
+	int32_t first = 0;
+	for (size_t i = static_cast<size_t>(save.client.headersAt); !first && i + 8 <= buffer.size(); ++i)
+	{
+		uint16_t size, slot;
+		memcpy(&size, buffer.data() + i, 2);
+		memcpy(&slot, buffer.data() + i + 2, 2);
+		if (size == 4 && slot == locHeader)
+			memcpy(&first, buffer.data() + i + 4, 4);
+	}
+	for (int32_t bad : {-1, 0x7FFFFFFF})
+	{
+		HostSaveFile damaged = save;
+		ASSERT_GT(first, 0);
+		size_t countAt = static_cast<size_t>(damaged.client.headersAt + first);
+		memcpy(damaged.client.buffer.data() + countAt, &bad, 4);
+		qv::LogCapture log;
+		EXPECT_FALSE(host.LoadGameFrom(WriteHostSaveFile(damaged), "client_share_damaged")) << bad;
+		EXPECT_EQ(host.LastError(), "save client_share_damaged is damaged: the client's entity table at byte " +
+										std::to_string(countAt))
+			<< bad;
+	}
+	host.EndLevel();
+}
