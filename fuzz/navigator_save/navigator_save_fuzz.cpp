@@ -10,7 +10,7 @@
 #include "platform/host/qvhost.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai_navigation/ai_navigator.h"
-#include "server/entity/saverecord_test_util.h"
+#include "shared/entity/saverecord_test_util.h"
 #include "shared/entity/saverestore.h"
 #include "server/entry/createentity.h"
 

@@ -22,7 +22,7 @@
 #include "server/entity/entity_test_util.h"
 #include "server/entity/entitylist.h"
 #include "shared/entity/entity_consts.h"
-#include "server/entity/saverecord_test_util.h"
+#include "shared/entity/saverecord_test_util.h"
 #include "shared/entity/saverestore.h"
 #include "shared/entity/saverestore_blockset.h"
 #include "server/entity/variant.h"

@@ -26,7 +26,7 @@
 #include "server/ai_navigation/nav_test_util.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/entitylist.h"
-#include "server/entity/saverecord_test_util.h"
+#include "shared/entity/saverecord_test_util.h"
 #include "shared/entity/saverestore.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"

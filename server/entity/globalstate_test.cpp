@@ -5,7 +5,7 @@
 #include "platform/testing/qv_testing.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/globalstate.h"
-#include "server/entity/saverecord_test_util.h"
+#include "shared/entity/saverecord_test_util.h"
 #include "server/entry/gamestringpool.h"
 #include "shared/entry/gamesystem.h"
 

@@ -12,7 +12,7 @@
 #include "platform/testing/qv_testing.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/entitysaverestore.h"
-#include "server/entity/saverecord_test_util.h"
+#include "shared/entity/saverecord_test_util.h"
 #include "shared/entity/saverestore.h"
 #include "shared/entity/saverestore_blockset.h"
 #include "shared/entity/saverestore_ops.h"

@@ -11,7 +11,7 @@
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 #include "shared/entity/datadesc.h"
-#include "server/entity/saverecord_test_util.h"
+#include "shared/entity/saverecord_test_util.h"
 #include "shared/entity/saverestore.h"
 #include "shared/entity/saverestore_blockset.h"
 #include "server/entry/gamestringpool.h"
