@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -139,6 +140,7 @@ TEST_F(ClientSave, ClientOnlyEntitiesComeBackWithTheirFields)
 	EXPECT_TRUE(ClientOnlyOf("test_unsaved_clientonly").empty());
 	EXPECT_EQ(g_restored, 2);
 	host.EndLevel();
+	std::remove(host.SavePath("client_share_test").c_str());
 }
 
 TEST_F(ClientSave, ADamagedEntityTableIsRefusedWithItsByte)
@@ -180,9 +182,11 @@ TEST_F(ClientSave, ADamagedEntityTableIsRefusedWithItsByte)
 		memcpy(damaged.client.buffer.data() + countAt, &bad, 4);
 		qv::LogCapture log;
 		EXPECT_FALSE(host.LoadGameFrom(WriteHostSaveFile(damaged), "client_share_damaged")) << bad;
-		EXPECT_EQ(host.LastError(), "save client_share_damaged is damaged: the client's entity table at byte " +
+		EXPECT_EQ(host.LastError(), "save client_share_damaged is damaged: a count in the client's share that its bytes "
+										 "cannot hold at byte " +
 										std::to_string(countAt))
 			<< bad;
 	}
 	host.EndLevel();
+	std::remove(host.SavePath("client_share_damaged").c_str());
 }

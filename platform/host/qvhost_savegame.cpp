@@ -307,7 +307,7 @@ bool CQvHost::RestoreClientShare(const HostSaveFile& save)
 	}
 	FreeClientSaveData(engine, m_clientGlobals);
 	if (damaged)
-		m_loadDamage = "the client's entity table at byte " + std::to_string(damagedAt);
+		m_loadDamage = "a count in the client's share that its bytes cannot hold at byte " + std::to_string(damagedAt);
 	return !damaged;
 }
 

@@ -1,0 +1,185 @@
+// The save engine as the client builds it: field types through a change of base
+// time and landmark, empty fields left out, entity references through the
+// client's entity table, the full symbol table and a damaged count.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <string>
+
+#include "client/entry/c_baseentity.h"
+#include "client/entry/c_descfield.h"
+#include "platform/testing/qv_testing.h"
+#include "shared/entity/entitytable.h"
+#include "shared/entity/saverecord_test_util.h"
+#include "shared/entity/saverestore.h"
+#include "shared/entity/string_t.h"
+
+namespace
+{
+struct CSample
+{
+	int m_nInt = 0;
+	float m_flTime = 0.0f;
+	Vector m_vecPos;
+	string_t m_iszName;
+	CHandleBase m_hOther;
+	C_BaseEntity* m_pOther = nullptr;
+
+	static datadesc_t* Map()
+	{
+		static fielddesc_t fields[] = {
+			DESC_FIELD(CSample, FIELD_INTEGER, m_nInt, FDESC_SAVE),
+			DESC_FIELD(CSample, FIELD_TIME, m_flTime, FDESC_SAVE),
+			DESC_FIELD(CSample, FIELD_POSITION_VECTOR, m_vecPos, FDESC_SAVE),
+			DESC_FIELD(CSample, FIELD_STRING, m_iszName, FDESC_SAVE),
+			DESC_FIELD(CSample, FIELD_EHANDLE, m_hOther, FDESC_SAVE),
+			DESC_FIELD(CSample, FIELD_CLASSPTR, m_pOther, FDESC_SAVE),
+		};
+		static datadesc_t map = {fields, 6, "CSample", nullptr, 0, 0, 0};
+		return &map;
+	}
+};
+
+class COther final : public C_BaseEntity
+{
+public:
+	COther() { InitializeAsClientEntity(nullptr); }
+};
+
+const Vector kInvalid(FLT_MAX, FLT_MAX, FLT_MAX);
+} // namespace
+
+TEST(ClientSaveFields, TimesPositionsAndReferencesComeBackByTheirRules)
+{
+	COther other;
+	struct Case
+	{
+		const char* what;
+		bool landmark;
+		float readBase;
+		Vector readOffset;
+	} cases[] = {
+		{"same base, no landmark", false, 4.0f, Vector(0, 0, 0)},
+		{"base moved, no landmark", false, 10.0f, Vector(0, 0, 0)},
+		{"base moved, landmark moved", true, 10.0f, Vector(100, 0, -50)},
+	};
+	struct Value
+	{
+		float time;
+		Vector pos;
+		float expectTime; // relative to the read base: NaN for "exactly this"
+	};
+	for (const Case& c : cases)
+	{
+		for (float time : {0.0f, 4.0f, 6.5f})
+		{
+			for (const Vector& pos : {Vector(1, 2, 3), kInvalid})
+			{
+				CTestSaveRecord written;
+				entitytable_t table[1];
+				table[0].Clear();
+				table[0].id = 0;
+				table[0].hEnt = other.GetRefHandle();
+				written->table = table;
+				written->tableCount = 1;
+				written->baseTime = 4.0f;
+				written->useLandmark = c.landmark;
+				written->landmarkOffset = Vector(10, 10, 10);
+				CSample saved;
+				saved.m_flTime = time;
+				saved.m_vecPos = pos;
+				saved.m_iszName = string_t{"crate"};
+				saved.m_hOther = other.GetRefHandle();
+				saved.m_pOther = &other;
+				ASSERT_TRUE(CSave(written.Get()).WriteAll(&saved, CSample::Map()));
+
+				written.RewindForReading();
+				written->baseTime = c.readBase;
+				written->landmarkOffset = c.readOffset;
+				CSample read;
+				read.m_nInt = 99; // the int was zero and not written: the read empties it
+				ASSERT_TRUE(CRestore(written.Get()).ReadAll(&read, CSample::Map())) << c.what;
+				EXPECT_EQ(read.m_nInt, 0) << c.what;
+				float expect = time == 0.0f ? 0.0f : time == 4.0f ? c.readBase + 0.001f : time - 4.0f + c.readBase;
+				EXPECT_FLOAT_EQ(read.m_flTime, expect) << c.what << " time " << time;
+				Vector expectPos =
+					pos == kInvalid || !c.landmark ? pos : pos - Vector(10, 10, 10) + c.readOffset;
+				EXPECT_EQ(read.m_vecPos, expectPos) << c.what;
+				EXPECT_STREQ(STRING(read.m_iszName), "crate") << c.what;
+				EXPECT_EQ(read.m_hOther, other.GetRefHandle()) << c.what;
+				EXPECT_EQ(read.m_pOther, &other) << c.what;
+			}
+		}
+	}
+}
+
+TEST(ClientSaveFields, EmptyFieldsAreLeftOutAndAnEmptyHandleReadsBackAsNone)
+{
+	CTestSaveRecord written;
+	CSample empty;
+	ASSERT_TRUE(CSave(written.Get()).WriteAll(&empty, CSample::Map()));
+	// The set's header and its field count of 0, nothing else.
+	EXPECT_EQ(written.Written().size(), 8u);
+	written.RewindForReading();
+	CSample read;
+	read.m_hOther = CHandleBase(5);
+	read.m_flTime = 3.0f;
+	ASSERT_TRUE(CRestore(written.Get()).ReadAll(&read, CSample::Map()));
+	EXPECT_FALSE(read.m_hOther.IsValid());
+	EXPECT_EQ(read.m_flTime, 0.0f);
+	EXPECT_EQ(read.m_pOther, nullptr);
+}
+
+TEST(ClientSaveFields, TheSymbolTableFillsAndTheNextNameWarns)
+{
+	CTestSaveRecord record;
+	std::vector<std::string> names;
+	for (int i = 0; i <= SAVE_SYMBOL_SLOTS; ++i)
+		names.push_back("name" + std::to_string(i));
+	qv::LogCapture log;
+	for (int i = 0; i < SAVE_SYMBOL_SLOTS; ++i)
+		record->TokenHash(names[static_cast<size_t>(i)].c_str());
+	EXPECT_EQ(record->m_nFailed, 0);
+	EXPECT_FALSE(log.Contains("COMPLETELY FULL!"));
+	EXPECT_EQ(record->TokenHash(names.back().c_str()), 0);
+	EXPECT_TRUE(log.Contains("CSaveRestoreBuffer::TokenHash() is COMPLETELY FULL!"));
+	EXPECT_NE(record->m_nFailed & SAVE_FAILED_SYMBOLS_FULL, 0);
+}
+
+TEST(ClientSaveFields, AnOverflowFailsTheSaveAndAStringReadStopsAtTheData)
+{
+	qv::LogCapture log;
+	CTestSaveRecord small(12);
+	CSample saved;
+	saved.m_iszName = string_t{"a name longer than the buffer"};
+	CSave(small.Get()).WriteAll(&saved, CSample::Map());
+	EXPECT_NE(small->m_nFailed & SAVE_FAILED_OVERFLOW, 0);
+	EXPECT_EQ(small->m_nUsed, small->m_nSize);
+
+	// A bare string read with nothing said about its length stops at the data's end.
+	CTestSaveRecord record;
+	CSave(record.Get()).WriteData("abcdef", 6);
+	record.RewindForReading();
+	char text[32];
+	memset(text, 'x', sizeof(text));
+	CRestore restore(record.Get());
+	restore.ReadString(text, sizeof(text), 0);
+	EXPECT_EQ(restore.GetReadPos(), 6);
+	EXPECT_EQ(std::string(text, 6), "abcdef");
+}
+
+TEST(ClientSaveFields, AnEntityTableCountThatCannotFitMarksTheDataDamaged)
+{
+	for (int count : {-1, 1000})
+	{
+		CTestSaveRecord record;
+		CSave(record.Get()).WriteInt(&count, 1);
+		record.RewindForReading();
+		qv::LogCapture log;
+		CRestore restore(record.Get());
+		EXPECT_FALSE(ReadEntityTable(&restore)) << count;
+		EXPECT_NE(record->m_nFailed & SAVE_FAILED_DAMAGED, 0) << count;
+		EXPECT_EQ(record->m_nFailedAt, 0) << count;
+		EXPECT_EQ(record->tableCount, 0) << count;
+	}
+}
