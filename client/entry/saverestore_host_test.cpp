@@ -16,7 +16,9 @@
 #include "client/entry/client_util.h"
 #include "client/view/cliententitylist.h"
 #include "platform/engine/engine_client.h"
+#include "platform/host/host_client_services.h"
 #include "platform/host/host_savefile.h"
+#include "shared/entity/entitytable.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 
@@ -71,6 +73,19 @@ public:
 	}
 };
 QV_ENTITY_FACTORY(test_unsaved_clientonly, CUnsavedClientOnly);
+
+// Flagged for saving, yet never saved: the sign bit wins.
+class CNeverSaved final : public CSavedClientOnly
+{
+public:
+	int GetClassFlags() const override { return static_cast<int>(0x80000000u | ENTCLASS_SAVED_CLIENT_ONLY); }
+	datadesc_t* GetPredictionDescMap() override
+	{
+		static datadesc_t map = {nullptr, 0, "CNeverSaved", CSavedClientOnly::GetPredictionDescMap(), 0, 0, 0};
+		return &map;
+	}
+};
+QV_ENTITY_FACTORY(test_never_saved, CNeverSaved);
 
 std::vector<uint8_t> FileBytes(const std::string& path)
 {
@@ -189,4 +204,50 @@ TEST_F(ClientSave, ADamagedEntityTableIsRefusedWithItsByte)
 	}
 	host.EndLevel();
 	std::remove(host.SavePath("client_share_damaged").c_str());
+}
+
+TEST_F(ClientSave, TheEntityBlockKeepsNeverSavedEntriesEmptyAndALandmarkMakesNoClientOnlyEntity)
+{
+	ClientLevel level("save_demo");
+	ASSERT_TRUE(level.Started());
+	CSavedClientOnly* saved = MakeClientOnly("test_saved_clientonly", 5, 0.0f);
+	CSavedClientOnly* never = MakeClientOnly("test_never_saved", 6, 0.0f);
+	ASSERT_TRUE(saved && never);
+	IBaseClientDLL* client = host.Client();
+	qv::LogCapture log;
+	CSaveRestoreData* data = client->SaveInit(0);
+	ASSERT_NE(data, nullptr);
+	client->PreSave(data);
+	int32_t bodiesAt = data->m_nUsed;
+	client->Save(data);
+	int32_t headersAt = data->m_nUsed;
+	// The table as the entity block built it: networked entities first, then the two client-only ones.
+	ASSERT_GE(data->tableCount, 2);
+	const entitytable_t& last = data->table[data->tableCount - 1];
+	const entitytable_t& before = data->table[data->tableCount - 2];
+	EXPECT_EQ(last.saveentityindex, -1);
+	EXPECT_EQ(last.size, 0) << "a never-saved entity keeps its entry, with no data";
+	EXPECT_FALSE(last.classname);
+	EXPECT_GT(before.size, 0);
+	EXPECT_STREQ(STRING(before.classname), "test_saved_clientonly");
+	for (int i = 0; i + 2 < data->tableCount; ++i)
+		EXPECT_GE(data->table[i].saveentityindex, 0) << i;
+	client->WriteSaveHeaders(data);
+	ASSERT_EQ(data->m_nFailed, 0);
+
+	// Through a landmark (a level change) client-only entities stay behind.
+	size_t beforeCount = ClientOnlyOf("test_saved_clientonly").size();
+	data->m_nSize = data->m_nUsed;
+	data->useLandmark = 1;
+	data->MoveTo(headersAt);
+	client->ReadRestoreHeaders(data);
+	data->MoveTo(bodiesAt);
+	client->Restore(data, true);
+	client->DispatchOnRestore();
+	EXPECT_EQ(ClientOnlyOf("test_saved_clientonly").size(), beforeCount);
+	IEngineClient& engineClient = host.EngineClient();
+	engineClient.SaveFreeMemory(data->table);
+	engineClient.SaveFreeMemory(data->m_pSymbols);
+	engineClient.SaveFreeMemory(data);
+	host.ClientGlobalsRecord().pSaveData = nullptr;
 }

@@ -12,6 +12,7 @@
 #include "shared/entity/entitytable.h"
 #include "shared/entity/saverecord_test_util.h"
 #include "shared/entity/saverestore.h"
+#include "shared/entity/saverestore_blockset.h"
 #include "shared/entity/string_t.h"
 
 namespace
@@ -182,4 +183,111 @@ TEST(ClientSaveFields, AnEntityTableCountThatCannotFitMarksTheDataDamaged)
 		EXPECT_EQ(record->m_nFailedAt, 0) << count;
 		EXPECT_EQ(record->tableCount, 0) << count;
 	}
+}
+
+namespace
+{
+// A block whose header part and body part each hold one named integer.
+class CCountingBlock final : public CDefSaveRestoreBlockHandler
+{
+public:
+	CCountingBlock(const char* name, int value) : m_name(name), m_value(value) {}
+	const char* GetBlockName() override { return m_name; }
+	void WriteSaveHeaders(CSave* save) override { save->WriteInt("head", &m_value, 1); }
+	void Save(CSave* save) override { save->WriteInt("body", &m_value, 1); }
+	void ReadRestoreHeaders(CRestore* restore) override
+	{
+		restore->SkipHeader();
+		m_headRead = restore->ReadInt();
+	}
+	void Restore(CRestore* restore, bool) override
+	{
+		restore->SkipHeader();
+		m_bodyRead = restore->ReadInt();
+	}
+
+	const char* m_name;
+	int m_value;
+	int m_headRead = 0;
+	int m_bodyRead = 0;
+};
+
+std::string ShareHex(const std::vector<uint8_t>& bytes)
+{
+	static const char digits[] = "0123456789abcdef";
+	std::string out;
+	for (uint8_t b : bytes)
+	{
+		out += digits[b >> 4];
+		out += digits[b & 15];
+	}
+	return out;
+}
+} // namespace
+
+TEST(ClientSaveBlocks, TheShareIsBodiesThenHeadersAndBlocksAreFoundByTheirExactName)
+{
+	CCountingBlock upper("Alpha", 7), lower("alpha", 9);
+	ISaveRestoreBlockSet* set = g_pGameSaveRestoreBlockSet;
+	set->AddBlockHandler(&upper);
+	set->AddBlockHandler(&lower);
+	CTestSaveRecord written;
+	set->PreSave(written.Get());
+	{
+		CSave save(written.Get());
+		set->Save(&save);
+		set->WriteSaveHeaders(&save);
+	}
+	set->PostSave();
+	set->RemoveBlockHandler(&upper);
+	set->RemoveBlockHandler(&lower);
+	ASSERT_EQ(written->m_nFailed, 0);
+	// Bodies, then the header area: its two sizes, the directory and each block's headers.
+	EXPECT_EQ(ShareHex(written.Written()),
+			  "0400a80207000000"         // "Alpha"'s body: "body" = 7
+			  "0400a80209000000"         // "alpha"'s body: "body" = 9
+			  "ac000000"                 // the header area's size, 172
+			  "10000000"                 // the body area's size, 16
+			  "02000000"                 // two blocks in the directory
+			  "0400c100010000003400780b04000201020000002000eb0a"
+			  "416c706861000000000000000000000000000000000000000000000000000000" // "Alpha"
+			  "0400380d9c000000"         // its headers at 156; its body at 0, not written
+			  "0400c100010000003c00780b04000201030000002000eb0a"
+			  "616c706861000000000000000000000000000000000000000000000000000000" // "alpha"
+			  "0400380da4000000"         // its headers at 164
+			  "0400040108000000"         // its body at 8
+			  "04000401ffffffff"         // left over from the longer placeholder directory
+			  "0400d50807000000"         // "Alpha"'s headers: "head" = 7
+			  "0400d50809000000");       // "alpha"'s headers: "head" = 9
+	std::vector<uint8_t> bytes = written.Written();
+	int32_t bodies = 16, headerSize = 0, bodySize = 0;
+	memcpy(&headerSize, bytes.data() + bodies, 4);
+	memcpy(&bodySize, bytes.data() + bodies + 4, 4);
+	EXPECT_EQ(bodySize, 16);
+	EXPECT_EQ(static_cast<size_t>(bodies + headerSize), bytes.size());
+
+	// Read back with "alpha" and a block the file lacks: "Alpha" is skipped, "Missing" is never called.
+	CCountingBlock readLower("alpha", 0), missing("Missing", 0);
+	set->AddBlockHandler(&readLower);
+	set->AddBlockHandler(&missing);
+	CTestSaveRecord read;
+	read.Load(bytes);
+	read.CopySymbolsFrom(written);
+	{
+		CRestore restore(read.Get());
+		set->PreRestore();
+		read->MoveTo(bodies);
+		set->ReadRestoreHeaders(&restore);
+		EXPECT_EQ(read->m_nUsed, static_cast<int32_t>(bytes.size()));
+		read->MoveTo(0);
+		set->Restore(&restore, true);
+		EXPECT_EQ(read->m_nUsed, bodySize);
+		set->PostRestore();
+	}
+	set->RemoveBlockHandler(&readLower);
+	set->RemoveBlockHandler(&missing);
+	EXPECT_EQ(readLower.m_headRead, 9);
+	EXPECT_EQ(readLower.m_bodyRead, 9);
+	EXPECT_EQ(missing.m_headRead, 0);
+	EXPECT_EQ(missing.m_bodyRead, 0);
 }
