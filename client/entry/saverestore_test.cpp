@@ -212,17 +212,6 @@ public:
 	int m_bodyRead = 0;
 };
 
-std::string ShareHex(const std::vector<uint8_t>& bytes)
-{
-	static const char digits[] = "0123456789abcdef";
-	std::string out;
-	for (uint8_t b : bytes)
-	{
-		out += digits[b >> 4];
-		out += digits[b & 15];
-	}
-	return out;
-}
 } // namespace
 
 TEST(ClientSaveBlocks, TheShareIsBodiesThenHeadersAndBlocksAreFoundByTheirExactName)
@@ -243,7 +232,7 @@ TEST(ClientSaveBlocks, TheShareIsBodiesThenHeadersAndBlocksAreFoundByTheirExactN
 	set->RemoveBlockHandler(&lower);
 	ASSERT_EQ(written->m_nFailed, 0);
 	// Bodies, then the header area: its two sizes, the directory and each block's headers.
-	EXPECT_EQ(ShareHex(written.Written()),
+	EXPECT_EQ(qv::HexBytes(written.Written()),
 			  "0400a80207000000"         // "Alpha"'s body: "body" = 7
 			  "0400a80209000000"         // "alpha"'s body: "body" = 9
 			  "ac000000"                 // the header area's size, 172

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/host/host_savefile.h"
+#include "platform/testing/qv_testing.h"
 #include "platform/testing/qv_mutation_fuzz.h"
 
 namespace
@@ -30,22 +31,10 @@ HostSaveFile Sample()
 	return save;
 }
 
-std::string Hex(const std::vector<uint8_t>& bytes)
-{
-	static const char digits[] = "0123456789abcdef";
-	std::string out;
-	for (uint8_t b : bytes)
-	{
-		out += digits[b >> 4];
-		out += digits[b & 15];
-	}
-	return out;
-}
-
 TEST(HostSaveFile, FieldsAreWrittenOneByOneLittleEndian)
 {
 	std::vector<uint8_t> bytes = WriteHostSaveFile(Sample());
-	EXPECT_EQ(Hex(bytes), "51565356"   // "QVSV"
+	EXPECT_EQ(qv::HexBytes(bytes), "51565356"   // "QVSV"
 						  "02000000"   // version 2
 						  "6d00"       // "m"
 						  "0000c03f"   // time 1.5

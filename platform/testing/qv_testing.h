@@ -1,6 +1,8 @@
 #pragma once
+#include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace qv
 {
@@ -45,4 +47,16 @@ std::string ReadSourceFile(const std::string& relative);
 // Gives a test's game folder the surface-property manifest every game needs
 // (and the one script it lists), creating the folders as needed.
 void WriteSurfaceManifest(const std::string& gameDir);
+// Bytes as lower-case hex digits, two per byte, for golden-bytes comparisons.
+inline std::string HexBytes(const std::vector<uint8_t>& bytes)
+{
+	static const char digits[] = "0123456789abcdef";
+	std::string out;
+	for (uint8_t b : bytes)
+	{
+		out += digits[b >> 4];
+		out += digits[b & 15];
+	}
+	return out;
+}
 } // namespace qv
