@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "brodel1/convar/convar.h"
+#include "brodel1/math/collision.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/convar_registry.h"
@@ -17,11 +18,14 @@
 #include "server/ai/ai_basenpc_timing.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai/ai_scriptedsequence.h"
+#include "server/ai_navigation/ai_hull.h"
 #include "server/ai_navigation/ai_motor.h"
 #include "server/ai_navigation/ai_moveprobe.h"
 #include "server/ai_navigation/ai_navigator.h"
+#include "server/ai_navigation/ai_network.h"
 #include "server/ai_navigation/ai_pathfinder.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_game.h"
 #include "server/entry/util.h"
 #include "server/entry/util_messages.h"
 #include "server/player/player.h"
@@ -58,6 +62,10 @@ ConVar ai_debug_efficiency("ai_debug_efficiency", "0");
 ConVar ai_debug_think_ticks("ai_debug_think_ticks", "0");
 constexpr int kMaxPasses = 10;
 constexpr int kMaxTaskRuns = 8;
+// Processor time one MaintainSchedule may spend before it stops starting further tasks.
+constexpr double kTaskBudgetMS = 8.0;
+// What the full hull must clear before an NPC squeezed onto its small hull takes it back.
+constexpr int kRestoreHullMask = 0x200400B;
 
 const char* const kFailureTexts[NUM_FAIL_CODES] = {
 	"No failure",
@@ -551,17 +559,45 @@ void CAI_BaseNPC::RunAI()
 {
 	const double start = Plat_FloatTime();
 	DrawSquadDebugMarkers();
+	m_bConditionsGathered = false;
+	m_bSkippedChooseEnemy = false;
+	if (g_pDeveloper && g_pDeveloper->GetBool() && HasNoReachableNodes())
+		EntityText(0, "NPC w/no reachable nodes!", 5.0f);
+
 	GatherConditions();
+	// A class's own gathering may not say it gathered; it did.
+	m_bConditionsGathered = true;
 	const double gathered = Plat_FloatTime();
-	m_IdealNPCState = SelectIdealState();
-	const double selected = Plat_FloatTime();
+	TryRestoreHull();
+	const double prescheduleAt = Plat_FloatTime();
+	PrescheduleThink();
+	const double prescheduled = Plat_FloatTime();
 	MaintainSchedule();
 	const double maintained = Plat_FloatTime();
+	UpdateSequenceState();
 	ClearTransientConditions();
 	g_AIPhaseTimes.gather = gathered - start;
-	g_AIPhaseTimes.preSchedule = selected - gathered;
-	g_AIPhaseTimes.maintain = maintained - selected;
+	g_AIPhaseTimes.preSchedule = prescheduled - prescheduleAt;
+	g_AIPhaseTimes.maintain = maintained - prescheduled;
 	g_AIPhaseTimes.runAI = Plat_FloatTime() - start;
+}
+
+bool CAI_BaseNPC::HasNoReachableNodes()
+{
+	// Only a level with nodes can leave an NPC without one it can reach.
+	CAI_Network* network = GetPathfinder() ? GetPathfinder()->GetNetwork() : nullptr;
+	return network && network->NumNodes() > 0 && GetPathfinder()->GetNearestNodeToNPC() < 0;
+}
+
+void CAI_BaseNPC::TryRestoreHull()
+{
+	if (!m_bUsingSmallHull || !m_pSchedule || IsCurSchedule(SCHED_GIVE_WAY, false))
+		return;
+	TraceResult trace;
+	UTIL_TraceHull(GetAbsOrigin(), GetAbsOrigin() + Vector(0, 0, 1.0f), AI_HullMins(m_eHull), AI_HullMaxs(m_eHull),
+				   kRestoreHullMask, this, 0, &trace);
+	if (!trace.startsolid && trace.fraction == 1.0f)
+		SetHullSizeNormal();
 }
 
 // --- conditions ---------------------------------------------------------------------------------
@@ -586,12 +622,56 @@ bool CAI_BaseNPC::HasCondition(int condition) const
 	return m_Conditions.IsBitSet(ConditionBit(const_cast<CAI_BaseNPC*>(this), condition));
 }
 
+bool CAI_BaseNPC::HasCondition(int condition, bool useIgnoreMask) const
+{
+	if (useIgnoreMask)
+		return HasCondition(condition);
+	return m_ConditionsPreIgnore.IsBitSet(ConditionBit(const_cast<CAI_BaseNPC*>(this), condition));
+}
+
+void CAI_BaseNPC::ClearConditions(const int* conditions, int count)
+{
+	for (int i = 0; i < count; ++i)
+		ClearCondition(conditions[i]);
+}
+
+void CAI_BaseNPC::SetIgnoreConditions(const int* conditions, int count)
+{
+	for (int i = 0; i < count; ++i)
+		m_InverseIgnoreConditions.Clear(ConditionBit(this, conditions[i]));
+}
+
+void CAI_BaseNPC::ClearIgnoreConditions(const int* conditions, int count)
+{
+	for (int i = 0; i < count; ++i)
+		m_InverseIgnoreConditions.Set(ConditionBit(this, conditions[i]));
+}
+
 bool CAI_BaseNPC::HasInterruptCondition(int condition) const
 {
 	if (!m_pSchedule)
 		return false;
 	const int bit = ConditionBit(const_cast<CAI_BaseNPC*>(this), condition);
 	return m_Conditions.IsBitSet(bit) && m_pSchedule->InterruptMask().IsBitSet(bit);
+}
+
+bool CAI_BaseNPC::IsInterruptCondition(int condition) const
+{
+	if (!m_pSchedule)
+		return false;
+	return m_pSchedule->InterruptMask().IsBitSet(ConditionBit(const_cast<CAI_BaseNPC*>(this), condition));
+}
+
+bool CAI_BaseNPC::ConditionInterruptsSchedule(int scheduleId, int condition)
+{
+	CAI_Schedule* schedule = GetSchedule(scheduleId);
+	return schedule && schedule->InterruptMask().IsBitSet(ConditionBit(this, condition));
+}
+
+void CAI_BaseNPC::ForceGatherConditions()
+{
+	m_bForceConditionsGather = true;
+	m_Efficiency = AIE_NORMAL;
 }
 
 const char* CAI_BaseNPC::TaskName(int taskId)
@@ -793,9 +873,77 @@ bool IsScheduleValid(CAI_BaseNPC* npc, CAI_Schedule* schedule, const CAI_Schedul
 }
 } // namespace
 
+bool CAI_BaseNPC::ShouldSelectIdealState()
+{
+	if (m_IdealNPCState == NPC_STATE_DEAD)
+		return false;
+	if (m_IdealNPCState == NPC_STATE_SCRIPT && m_NPCState != NPC_STATE_SCRIPT)
+		return false;
+	if (!HasCondition(COND_SCHEDULE_DONE))
+		return true;
+	if (IsInterruptCondition(COND_SCHEDULE_DONE) ||
+		(m_NPCState == NPC_STATE_COMBAT && !GetEnemy()))
+		return true;
+	return (m_NPCState == NPC_STATE_IDLE || m_NPCState == NPC_STATE_ALERT) && GetEnemy();
+}
+
+CAI_Schedule* CAI_BaseNPC::GetNewSchedule()
+{
+	int type;
+	if (HasCondition(COND_NPC_FREEZE))
+	{
+		// A frozen NPC keeps the schedule it was given last.
+		type = SCHED_NPC_FREEZE;
+	}
+	else
+	{
+		if (m_NPCState == NPC_STATE_COMBAT && !GetEnemy())
+		{
+			DevMsg("**ERROR: Combat State with no enemy! slamming to ALERT\n");
+			SetState(NPC_STATE_ALERT);
+		}
+		// Scripts and death are the base class's to run, whatever an NPC class chooses otherwise.
+		if (m_NPCState == NPC_STATE_SCRIPT || m_NPCState == NPC_STATE_DEAD)
+			type = CAI_BaseNPC::SelectSchedule();
+		else
+			type = SelectSchedule();
+		m_IdealSchedule = GetGlobalScheduleId(type);
+	}
+	return GetScheduleOfType(type);
+}
+
+CAI_Schedule* CAI_BaseNPC::GetFailSchedule()
+{
+	const Task_t* task = GetTask();
+	const int type = SelectFailSchedule(m_pSchedule ? GetLocalScheduleId(m_pSchedule->GetId()) : 0,
+										task ? task->iTask : 0, m_ScheduleState.taskFailureCode);
+	return GetScheduleOfType(type);
+}
+
+int64_t CAI_BaseNPC::s_nProcessingBudgetTicks = -1;
+
+bool CAI_BaseNPC::ShouldStopProcessingTasks(int64_t startTicks)
+{
+	if (g_pVCR && g_pVCR->GetMode() != VCR_Disabled)
+		return false;
+	if (s_nProcessingBudgetTicks < 0)
+	{
+		const double scale = Plat_MSPerCPUTick();
+		s_nProcessingBudgetTicks = scale > 0.0 ? static_cast<int64_t>(kTaskBudgetMS / scale) : 0;
+	}
+	if (Plat_CPUTicks() - startTicks <= s_nProcessingBudgetTicks)
+		return false;
+	if ((ai_use_think_optimizations.GetBool() && ai_use_efficiency.GetBool()) || IsMoving())
+		return true;
+	// About to walk or run: let it start now rather than stand a think longer.
+	return m_IdealActivity != ACT_WALK && m_IdealActivity != ACT_RUN;
+}
+
 void CAI_BaseNPC::MaintainSchedule()
 {
 	g_AITaskTimings.clear();
+	const int64_t startTicks = Plat_CPUTicks();
+	const bool optimize = ai_use_think_optimizations.GetBool() && ai_use_efficiency.GetBool();
 	bool stop = false;
 	for (int pass = 0; pass < kMaxPasses && !stop; ++pass)
 	{
@@ -813,21 +961,25 @@ void CAI_BaseNPC::MaintainSchedule()
 			}
 		}
 
+		const double choosingAt = Plat_FloatTime();
 		if (!IsScheduleValid(this, m_pSchedule, m_Conditions) || m_NPCState != m_IdealNPCState)
 		{
 			OnScheduleChange();
-			if (!HasCondition(COND_NPC_FREEZE) && !m_bConditionsGathered)
+			if (!HasCondition(COND_NPC_FREEZE) && (!m_bConditionsGathered || m_bSkippedChooseEnemy))
 				GatherConditions();
+			if (ShouldSelectIdealState())
+			{
+				const NPC_STATE ideal = SelectIdealState();
+				if (ideal != m_IdealNPCState)
+					m_IdealNPCState = ideal;
+			}
 			CAI_Schedule* next = nullptr;
 			if (HasCondition(COND_TASK_FAILED) && m_NPCState == m_IdealNPCState)
 			{
 				TaskText("%s", "      (failed)\n");
-				const Task_t* task = GetTask();
 				const char* failedName = m_pSchedule ? m_pSchedule->GetName() : "GetCurSchedule() == NULL";
 				const int failedTask = m_ScheduleState.iCurTask;
-				const int type = SelectFailSchedule(m_pSchedule ? GetLocalScheduleId(m_pSchedule->GetId()) : 0,
-													task ? task->iTask : 0, m_ScheduleState.taskFailureCode);
-				next = GetScheduleOfType(type);
+				next = GetFailSchedule();
 				if (next)
 					m_IdealSchedule = next->GetId();
 				DevWarning(2, "Schedule (%s) Failed at %d!\n", failedName, failedTask);
@@ -835,18 +987,14 @@ void CAI_BaseNPC::MaintainSchedule()
 			else
 			{
 				SetState(m_IdealNPCState);
-				const int type = HasCondition(COND_NPC_FREEZE) ? SCHED_NPC_FREEZE : SelectSchedule();
-				m_IdealSchedule = GetGlobalScheduleId(type);
-				next = GetScheduleOfType(type);
+				next = GetNewSchedule();
 			}
 			SetSchedule(next);
 		}
 
 		if (!m_pSchedule)
 		{
-			const int type = SelectSchedule();
-			m_IdealSchedule = GetGlobalScheduleId(type);
-			if (CAI_Schedule* schedule = GetScheduleOfType(type))
+			if (CAI_Schedule* schedule = GetNewSchedule())
 				SetSchedule(schedule);
 		}
 		if (!m_pSchedule || m_pSchedule->NumTasks() == 0)
@@ -855,6 +1003,7 @@ void CAI_BaseNPC::MaintainSchedule()
 			SetActivity(ACT_IDLE);
 			return;
 		}
+		const double chosen = Plat_FloatTime() - choosingAt;
 
 		if (m_ScheduleState.fTaskStatus == TASKSTATUS_NEW)
 		{
@@ -871,14 +1020,18 @@ void CAI_BaseNPC::MaintainSchedule()
 			m_ScheduleState.timeCurTaskStarted = Now();
 			const double startedAt = Plat_FloatTime();
 			StartTask(task);
-			g_AITaskTimings.push_back({TaskName(task->iTask), 0.0, Plat_FloatTime() - startedAt, 0.0});
+			g_AITaskTimings.push_back({TaskName(task->iTask), chosen, Plat_FloatTime() - startedAt, 0.0});
 			if (TaskIsRunning() && !HasCondition(COND_TASK_FAILED))
 				StartTaskOverlay();
 		}
 
 		MaintainActivity();
 		if (m_ScheduleState.fTaskStatus == TASKSTATUS_COMPLETE || m_ScheduleState.fTaskStatus == TASKSTATUS_NEW)
+		{
+			if (ShouldStopProcessingTasks(startTicks))
+				stop = true;
 			continue;
+		}
 		if (!TaskIsRunning() || HasCondition(COND_TASK_FAILED))
 		{
 			stop = true;
@@ -896,10 +1049,21 @@ void CAI_BaseNPC::MaintainSchedule()
 			}
 			if (m_ScheduleState.iTaskInterrupt == 0 || TaskIsComplete() || HasCondition(COND_TASK_FAILED))
 				break;
+			if (optimize && ShouldStopProcessingTasks(startTicks))
+			{
+				stop = true;
+				break;
+			}
 		}
 		if (TaskIsRunning() && !HasCondition(COND_TASK_FAILED))
+		{
+			if (IsCurTaskInterruptible())
+				Remember(bits_MEMORY_TASK_EXPENSIVE);
 			RunTaskOverlay();
+		}
 		if (!TaskIsComplete())
+			stop = true;
+		else if (!stop && ShouldStopProcessingTasks(startTicks))
 			stop = true;
 	}
 

@@ -16,6 +16,7 @@
 #include "server/world/simtimer.h"
 
 #include <cfloat>
+#include <cstdint>
 #include <vector>
 
 class CAI_Schedule;
@@ -501,6 +502,7 @@ public:
 
 	// --- developer orders ------------------------------------------------------------------------------
 	void ToggleFreeze();
+	bool IsFrozen() const;
 	void GoToPoint(const Vector& point, bool run);
 	void GoRandom();
 	// Clears the schedule and the navigator's goal.
@@ -632,6 +634,13 @@ public:
 	void CallNPCThink();
 	virtual void NPCThink();
 	virtual void RunAI();
+	// Hooks of each AI step around the schedule; nothing in the base.
+	virtual void PrescheduleThink() {}
+	virtual void UpdateSequenceState() {}
+	// Back from the small hull to the full one once there is room for it.
+	void TryRestoreHull();
+	// The level has nodes but none the NPC can reach.
+	bool HasNoReachableNodes();
 	// False while the AI is switched off, or stepping and this NPC's step is done.
 	bool CanRunAI();
 	// How often the NPC runs its AI: falls with distance from the player, being out of view and idleness.
@@ -689,7 +698,17 @@ public:
 	void SetCondition(int condition);
 	void ClearCondition(int condition);
 	bool HasCondition(int condition) const;
+	// Without the ignore mask: whether the condition held before ignored conditions were masked out.
+	bool HasCondition(int condition, bool useIgnoreMask) const;
+	void ClearConditions(const int* conditions, int count);
+	// Ignored conditions are still gathered but masked out of the current set.
+	void SetIgnoreConditions(const int* conditions, int count);
+	void ClearIgnoreConditions(const int* conditions, int count);
 	bool HasInterruptCondition(int condition) const;
+	bool IsInterruptCondition(int condition) const;
+	bool ConditionInterruptsSchedule(int scheduleId, int condition);
+	// The next AI step gathers conditions whatever the efficiency says.
+	void ForceGatherConditions();
 	// Whether the running schedule would hear of the condition (any condition matters between schedules).
 	bool IsInterestedIn(int condition) const;
 	const CAI_ScheduleBits& AccessConditionBits() const { return m_Conditions; }
@@ -737,7 +756,15 @@ public:
 	const char* TaskName(int taskId);
 	const char* ConditionName(int conditionId);
 	const AIScheduleState_t& ScheduleState() const { return m_ScheduleState; }
-	int GetFailSchedule() const { return m_failSchedule; }
+	int GetFailScheduleId() const { return m_failSchedule; }
+	// Whether a schedule change should first ask for a new ideal state.
+	bool ShouldSelectIdealState();
+	virtual CAI_Schedule* GetNewSchedule();
+	virtual CAI_Schedule* GetFailSchedule();
+	// Over the processing budget of one MaintainSchedule, measured from startTicks.
+	bool ShouldStopProcessingTasks(int64_t startTicks);
+	// The budget in processor ticks, worked out again at the next call (tests change the clock's scale).
+	static void ResetProcessingBudget() { s_nProcessingBudgetTicks = -1; }
 
 	// --- task helpers --------------------------------------------------------------------------------
 	bool FacingIdeal() const;
@@ -873,6 +900,8 @@ public:
 	static float s_flNextDisabledNotice;
 	// The global step count of "ai_step"; each NPC compares its own with it.
 	static int m_nDebugPauseIndex;
+	// -1 until the first MaintainSchedule works it out.
+	static int64_t s_nProcessingBudgetTicks;
 
 protected:
 	// The route, movement and cover tasks.

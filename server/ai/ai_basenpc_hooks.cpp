@@ -149,9 +149,15 @@ void CAI_BaseNPC::NotifyPushedFriends(const Vector& direction, const Vector& poi
 
 // --- developer orders ----------------------------------------------------------------------------------
 
+bool CAI_BaseNPC::IsFrozen() const
+{
+	// The freeze schedule runs without becoming the selected one, so either counts.
+	return IsCurSchedule(SCHED_NPC_FREEZE, true) || IsCurSchedule(SCHED_NPC_FREEZE, false);
+}
+
 void CAI_BaseNPC::ToggleFreeze()
 {
-	if (IsCurSchedule(SCHED_NPC_FREEZE))
+	if (IsFrozen())
 	{
 		SetCondition(COND_NPC_UNFREEZE);
 		m_Activity = ACT_RESET;
