@@ -493,8 +493,18 @@ public:
 	void HoldInScene(float seconds);
 	bool HasAnyInterruptBesides(int condition) const;
 	virtual void AddLookTargetEntity(CBaseEntity* target, float importance, float duration) {}
-	// Queued on the motor, which turns the body toward the most important target.
-	virtual void AddFacingTargetEntity(CBaseEntity* target, float importance, float duration);
+	// Queued on the motor, which turns the body toward the most important target; the ramp eases the
+	// interest in and out over that share of the duration.
+	virtual void AddFacingTargetWithOffset(CBaseEntity* target, const Vector& position, float importance,
+										   float duration, float ramp = 0.0f);
+	virtual void AddFacingTargetPosition(const Vector& position, float importance, float duration, float ramp = 0.0f);
+	virtual void AddFacingTargetEntity(CBaseEntity* target, float importance, float duration, float ramp = 0.0f);
+	// The blended direction of the queued targets and its weight, 0 without any.
+	virtual float GetFacingDirection(Vector* direction);
+	// Each movement step's facing hook; the motor plays turn gestures where it has them.
+	virtual bool MotorFacingHook();
+	// The cover activity a hint asks for: ACT_COVER without one.
+	virtual int GetHintNodeKind(const CAI_Hint* hint);
 	virtual float CalcIdealYaw(const Vector& point);
 	bool IsMoving() override;
 	float GetTimeToNavGoal();

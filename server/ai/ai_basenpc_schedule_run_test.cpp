@@ -4,17 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "platform/brodel0/platform.h"
+#include "platform/engine/globalvars.h"
 #include "platform/host/world/host_trace.h"
 #include "server/ai/activities.h"
 #include "server/ai/ai_default_ids.h"
 #include "server/ai/ai_memory.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai/ai_test_util.h"
+#include "server/ai_navigation/ai_hint.h"
 #include "server/ai_navigation/ai_hull.h"
+#include "server/ai_navigation/ai_motor.h"
 
 namespace
 {
@@ -49,9 +53,26 @@ public:
 	std::vector<std::string> calls;
 	bool ownChoice = false;
 };
+
+// A motor with turn gestures of its own, as a blended motor has.
+class CGesturingMotor : public CAI_Motor
+{
+public:
+	using CAI_Motor::CAI_Motor;
+	void UpdateTurnGesture() override { ++gestureUpdates; }
+	int gestureUpdates = 0;
+};
+
+class CGesturingNPC : public CTestSampleNPC
+{
+public:
+	QV_CLASS(CGesturingNPC, CTestSampleNPC);
+	CAI_Motor* CreateMotor() override { return new CGesturingMotor(this); }
+};
 } // namespace
 
 QV_ENTITY_FACTORY(test_step_recorder, CStepRecorderNPC);
+QV_ENTITY_FACTORY(test_gesturing_npc, CGesturingNPC);
 
 namespace
 {
@@ -334,4 +355,52 @@ TEST_F(ScheduleRunTest, TheFullHullComesBackOnlyWhereItFits)
 	EXPECT_EQ(npc->CollisionProp()->OBBMins().x, fullMins.x);
 	ASSERT_GE(npc->calls.size(), 2u);
 	EXPECT_EQ(npc->calls[1], "preschedule full") << "the hull is back before the schedule hook";
+}
+
+TEST_F(ScheduleRunTest, FacingTargetsQueuedThroughTheNPCRampInAndTurnIt)
+{
+	// A position to the NPC's left, with a ramp over half of its two seconds.
+	const float added = g_engineGlobals->curtime;
+	npc->AddFacingTargetPosition(Vector(0, 200, 0), 1.0f, 2.0f, 1.0f);
+	ASSERT_EQ(npc->GetMotor()->FacingTargetCount(), 1);
+	Vector direction;
+	EXPECT_NEAR(npc->GetFacingDirection(&direction), 0.0f, 1e-4f) << "the ramp starts at nothing";
+	RunTicks(10);
+	// t is the share of the duration gone, the ramp half of it: 1 - 0.2^(t / 0.5).
+	const float t = (g_engineGlobals->curtime - added) / 2.0f;
+	const float early = npc->GetFacingDirection(&direction);
+	EXPECT_GT(early, 0.05f);
+	EXPECT_NEAR(early, 1.0f - std::pow(0.2f, t / 0.5f), 1e-3f);
+	EXPECT_GT(direction.y, 0.99f);
+	RunTicks(40);
+	EXPECT_GT(npc->GetFacingDirection(&direction), early) << "the interest grows over the ramp";
+
+	// The same position again replaces the entry; an entity with an offset is one more.
+	npc->AddFacingTargetPosition(Vector(0, 200, 0), 1.0f, 2.0f);
+	EXPECT_EQ(npc->GetMotor()->FacingTargetCount(), 1);
+	CAI_BaseNPC* other = SpawnGenericNPC("other", Vector(300, 0, 0));
+	npc->AddFacingTargetWithOffset(other, Vector(300, -300, 0), 1.0f, 2.0f);
+	EXPECT_EQ(npc->GetMotor()->FacingTargetCount(), 2);
+	EXPECT_LT(npc->GetFacingDirection(&direction), 1.0f + 1e-4f);
+	EXPECT_LT(direction.y, 0.0f) << "the later target weighs most";
+
+	// The base facing hook answers false and leaves turn gestures to a motor that has them.
+	EXPECT_FALSE(npc->MotorFacingHook());
+	auto* gesturer = static_cast<CAI_BaseNPC*>(SpawnGenericNPC("gesturer", Vector(-300, 0, 0), {}, "test_gesturing_npc"));
+	auto* motor = static_cast<CGesturingMotor*>(gesturer->GetMotor());
+	const int before = motor->gestureUpdates;
+	EXPECT_FALSE(gesturer->MotorFacingHook());
+	EXPECT_EQ(motor->gestureUpdates, before + 1);
+	RunTicks(60);
+	EXPECT_GT(motor->gestureUpdates, before + 1) << "every movement step runs the hook";
+	EXPECT_FALSE(motor->CAI_Motor::AddTurnGesture(45.0f));
+}
+
+TEST_F(ScheduleRunTest, AHintsCoverActivityFollowsItsType)
+{
+	const CAI_Hint medium(100, Vector(0, 0, 0)), low(101, Vector(0, 0, 0)), other(5, Vector(0, 0, 0));
+	EXPECT_EQ(npc->GetHintNodeKind(nullptr), ACT_COVER);
+	EXPECT_EQ(npc->GetHintNodeKind(&medium), ACT_COVER_MED);
+	EXPECT_EQ(npc->GetHintNodeKind(&low), ACT_COVER_LOW);
+	EXPECT_EQ(npc->GetHintNodeKind(&other), ACT_COVER);
 }
