@@ -1072,27 +1072,6 @@ void CAI_BaseNPC::MaintainSchedule()
 		SetPlaybackRate(0.0f);
 }
 
-// --- activities ---------------------------------------------------------------------------------
-
-void CAI_BaseNPC::SetActivity(int activity)
-{
-	const int sequence = SelectWeightedSequence(NPC_TranslateActivity(activity));
-	if (sequence >= 0 && (sequence != GetSequence() || activity != m_Activity))
-	{
-		ResetSequence(sequence);
-		SetCycle(0.0f);
-	}
-	m_nIdealSequence = sequence >= 0 ? sequence : GetSequence();
-	m_Activity = activity;
-	m_IdealActivity = activity;
-}
-
-void CAI_BaseNPC::MaintainActivity()
-{
-	if (m_IdealActivity != m_Activity)
-		SetActivity(m_IdealActivity);
-}
-
 void CAI_BaseNPC::SetWait(float minWait, float maxWait)
 {
 	// Waits are whole tenths of a second, rounded up.

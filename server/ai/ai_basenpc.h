@@ -872,12 +872,29 @@ public:
 	void SetState(NPC_STATE state);
 	NPC_STATE m_IdealNPCState = NPC_STATE_IDLE;
 
-	// --- activities --------------------------------------------------------------------------------
-	void SetActivity(int activity);
-	void SetIdealActivity(int activity) { m_IdealActivity = activity; }
+	// --- activities (ai_basenpc_activity.cpp) ----------------------------------------------------------
+	// Plays the activity now; refused while a transition plays, unless a script or scene holds the NPC.
+	virtual void SetActivity(int activity);
+	// Asked for; MaintainActivity gets there, through transition sequences where the model has them.
+	void SetIdealActivity(int activity);
 	int GetActivity() const { return m_Activity; }
 	int GetIdealActivity() const { return m_IdealActivity; }
+	int GetTranslatedActivity() const { return m_translatedActivity; }
+	int GetIdealTranslatedActivity() const { return m_IdealTranslatedActivity; }
+	int GetIdealWeaponActivity() const { return m_IdealWeaponActivity; }
+	int GetIdealSequence() const { return m_nIdealSequence; }
 	void MaintainActivity();
+	// The activity the model plays for the one asked for, after the NPC's and its weapon's overrides and the
+	// fallbacks; the weapon's own translation of the request goes to weaponActivity.
+	int TranslateActivity(int activity, int* weaponActivity = nullptr);
+	// The sequence for the activity (0 when the model has none), with its translated and weapon activities.
+	int ResolveActivityToSequence(int activity, int* translated, int* weaponActivity);
+	void AdvanceToIdealActivity();
+	void SetActivityAndSequence(int activity, int sequence, int translated, int weaponActivity);
+	void SetSequenceByIndex(int sequence);
+	void SetSequenceByName(const char* name);
+	virtual void OnChangeActivity(int /*newActivity*/) {}
+	bool HaveSequenceForActivity(int activity);
 
 	void Remember(int memory) { m_afMemory |= memory; }
 	void Forget(int memory) { m_afMemory &= ~memory; }
@@ -925,6 +942,10 @@ protected:
 	bool HandlesMovementTask(int task) const;
 	// Prints a schedule or task line while this NPC's task text is switched on.
 	void TaskText(const char* format, const char* text) const;
+	// "ai_sequence_debug" lines show for the selected NPCs only.
+	bool ShowsSequenceDebug() const;
+	// The transition sequence has played through (a looping one: once).
+	bool IsTransitionFinished();
 
 	NPC_STATE m_NPCState = NPC_STATE_NONE;
 	CAI_Schedule* m_pSchedule = nullptr;
@@ -950,6 +971,9 @@ protected:
 	float m_flWaitFinished = 0.0f;
 	int m_Activity = 0;
 	int m_IdealActivity = 0;
+	int m_translatedActivity = 0;
+	int m_IdealTranslatedActivity = 0;
+	int m_IdealWeaponActivity = 0;
 	int m_nDebugCurIndex = 0;
 	int m_Efficiency = AIE_NORMAL;
 	int m_MoveEfficiency = AIME_NORMAL;
