@@ -438,6 +438,14 @@ void CAI_BaseNPC::NPCThink()
 				RunAI();
 				ranAI = true;
 			}
+			else
+			{
+				// Between decisions the running task's animation-driven movement and turning go on.
+				if (m_ScheduleState.bTaskRanAutomovement)
+					AutomaticMovement();
+				if (m_ScheduleState.bTaskUpdatedYaw && m_pMotor)
+					m_pMotor->UpdateYaw(-1.0f);
+			}
 			RunAnimationStep();
 			PerformMovementStep();
 			m_bIsMoving = IsMoving();
@@ -768,6 +776,8 @@ void CAI_BaseNPC::SetSchedule(CAI_Schedule* schedule)
 		SetCondition(COND_IN_PVS);
 	m_bConditionsGathered = false;
 	m_InverseIgnoreConditions.SetAll();
+	// The old schedule's interrupts say nothing of the new one's; its next validity check fills them.
+	m_CustomInterruptConditions.ClearAll();
 	Forget(bits_MEMORY_TURNING);
 	if (schedule)
 		TaskText("Schedule: %s\n", schedule->GetName());
@@ -871,21 +881,34 @@ void CAI_BaseNPC::TaskFail(const char* text)
 	Forget(bits_MEMORY_TURNING);
 }
 
-namespace
+bool CAI_BaseNPC::IsScheduleValid()
 {
-bool IsScheduleValid(CAI_BaseNPC* npc, CAI_Schedule* schedule, const CAI_ScheduleBits& conditions)
-{
-	if (!schedule || schedule->NumTasks() == 0)
+	if (!m_pSchedule || m_pSchedule->NumTasks() == 0)
 		return false;
-	CAI_ScheduleBits interrupts = schedule->InterruptMask();
-	interrupts.Set(npc->GetClassScheduleIdSpace()->ConditionLocalToGlobal(COND_NPC_FREEZE) - AI_GLOBAL_BASE);
+	m_CustomInterruptConditions = m_pSchedule->InterruptMask();
+	if (m_NPCState != NPC_STATE_SCRIPT)
+		AddCustomInterruptConditions();
+	m_CustomInterruptConditions.Set(GetClassScheduleIdSpace()->ConditionLocalToGlobal(COND_NPC_FREEZE) - AI_GLOBAL_BASE);
 	CAI_ScheduleBits hits;
-	interrupts.And(conditions, &hits);
+	m_CustomInterruptConditions.And(m_Conditions, &hits);
 	if (hits.IsAllClear())
-		return !npc->HasCondition(COND_SCHEDULE_DONE) && !npc->HasCondition(COND_TASK_FAILED);
+		return !HasCondition(COND_SCHEDULE_DONE) && !HasCondition(COND_TASK_FAILED);
+
+	if (g_pDeveloper && g_pDeveloper->GetBool())
+	{
+		int lowest = 0;
+		while (lowest < MAX_CONDITIONS && !hits.IsBitSet(lowest))
+			++lowest;
+		const char* name = ConditionName(AI_GLOBAL_BASE + lowest);
+		if (!name)
+		{
+			DevMsg("%s\n", "ERROR: Unknown condition!");
+			name = "ERROR: Unknown condition!";
+		}
+		TaskText("      Break condition -> %s\n", name);
+	}
 	return false;
 }
-} // namespace
 
 bool CAI_BaseNPC::ShouldSelectIdealState()
 {
@@ -976,7 +999,7 @@ void CAI_BaseNPC::MaintainSchedule()
 		}
 
 		const double choosingAt = Plat_FloatTime();
-		if (!IsScheduleValid(this, m_pSchedule, m_Conditions) || m_NPCState != m_IdealNPCState)
+		if (!IsScheduleValid() || m_NPCState != m_IdealNPCState)
 		{
 			OnScheduleChange();
 			if (!HasCondition(COND_NPC_FREEZE) && (!m_bConditionsGathered || m_bSkippedChooseEnemy))

@@ -778,6 +778,9 @@ public:
 	const char* ConditionName(int conditionId);
 	const AIScheduleState_t& ScheduleState() const { return m_ScheduleState; }
 	int GetFailScheduleId() const { return m_failSchedule; }
+	// The schedule runs on while nothing in its interrupts (with the class's own) holds, and it is neither done nor
+	// failed.
+	bool IsScheduleValid();
 	// Whether a schedule change should first ask for a new ideal state.
 	bool ShouldSelectIdealState();
 	virtual CAI_Schedule* GetNewSchedule();
