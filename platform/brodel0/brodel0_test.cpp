@@ -75,6 +75,27 @@ TEST(Brodel0Platform, ClockOverrideAndCpuInfo)
 	EXPECT_EQ(g_pVCR->GetMode(), VCR_Disabled);
 }
 
+TEST(Brodel0Platform, CpuTickCounterScaleAndRecorderCanBeSet)
+{
+	// The real counter runs forward at a positive scale.
+	const int64_t t0 = Plat_CPUTicks();
+	EXPECT_GE(Plat_CPUTicks(), t0);
+	EXPECT_GT(Plat_MSPerCPUTick(), 0.0);
+
+	Plat_SetCPUTicksOverride(true, int64_t(1) << 40); // beyond 32 bits
+	EXPECT_EQ(Plat_CPUTicks(), int64_t(1) << 40);
+	Plat_SetMSPerCPUTick(true, 0.0);
+	EXPECT_EQ(Plat_MSPerCPUTick(), 0.0);
+	Plat_SetMSPerCPUTick(false, 0.0);
+	Plat_SetCPUTicksOverride(false, 0);
+	EXPECT_GT(Plat_MSPerCPUTick(), 0.0);
+
+	Plat_SetVCRMode(VCR_Playback);
+	EXPECT_EQ(g_pVCR->GetMode(), VCR_Playback);
+	Plat_SetVCRMode(VCR_Disabled);
+	EXPECT_EQ(g_pVCR->GetMode(), VCR_Disabled);
+}
+
 namespace
 {
 std::vector<std::string> g_scopes;

@@ -11,10 +11,16 @@ const auto g_start = std::chrono::steady_clock::now();
 bool g_clockOverride = false;
 double g_clockValue = 0.0;
 
+bool g_ticksOverride = false;
+int64_t g_ticksValue = 0;
+bool g_scaleOverride = false;
+double g_msPerTick = 0.0;
+
 class CVCROff final : public IVCR
 {
 public:
-	VCRMode_t GetMode() const override { return VCR_Disabled; }
+	VCRMode_t GetMode() const override { return m_mode; }
+	VCRMode_t m_mode = VCR_Disabled;
 };
 CVCROff g_vcr;
 
@@ -74,6 +80,29 @@ void Plat_SetClockOverride(bool enabled, double seconds)
 	g_clockOverride = enabled;
 	g_clockValue = seconds;
 }
+
+int64_t Plat_CPUTicks()
+{
+	if (g_ticksOverride)
+		return g_ticksValue;
+	return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - g_start).count();
+}
+
+double Plat_MSPerCPUTick() { return g_scaleOverride ? g_msPerTick : 1e-6; }
+
+void Plat_SetCPUTicksOverride(bool enabled, int64_t ticks)
+{
+	g_ticksOverride = enabled;
+	g_ticksValue = ticks;
+}
+
+void Plat_SetMSPerCPUTick(bool enabled, double ms)
+{
+	g_scaleOverride = enabled;
+	g_msPerTick = ms;
+}
+
+void Plat_SetVCRMode(VCRMode_t mode) { g_vcr.m_mode = mode; }
 
 const CPUInformation& GetCPUInformation()
 {

@@ -9,6 +9,14 @@ BRODEL0_API uint32_t Plat_MSTime();
 // Freezes the clock at a given time (tests and the headless host drive time themselves).
 BRODEL0_API void Plat_SetClockOverride(bool enabled, double seconds);
 
+// The processor's tick counter and how many milliseconds one tick lasts. Stands in for the
+// engine's CPU clock: steady-clock nanoseconds unless a test sets the counter or the scale.
+BRODEL0_API int64_t Plat_CPUTicks();
+BRODEL0_API double Plat_MSPerCPUTick();
+BRODEL0_API void Plat_SetCPUTicksOverride(bool enabled, int64_t ticks);
+// Without enabled the real scale comes back; a set scale may be zero or negative.
+BRODEL0_API void Plat_SetMSPerCPUTick(bool enabled, double ms);
+
 struct CPUInformation
 {
 	int32_t m_Size;
@@ -22,7 +30,8 @@ struct CPUInformation
 
 BRODEL0_API const CPUInformation& GetCPUInformation();
 
-// The record-and-playback hook. This build never records, so its mode is always off.
+// The record-and-playback hook. This build never records; tests may set the mode it reports,
+// standing in for the engine's demo recorder.
 enum VCRMode_t
 {
 	VCR_Disabled = 0,
@@ -40,3 +49,4 @@ protected:
 };
 
 BRODEL0_API extern IVCR* g_pVCR;
+BRODEL0_API void Plat_SetVCRMode(VCRMode_t mode);

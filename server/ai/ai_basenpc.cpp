@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "brodel1/convar/convar.h"
+#include "brodel1/math/collision.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/convar_registry.h"
@@ -17,11 +18,14 @@
 #include "server/ai/ai_basenpc_timing.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai/ai_scriptedsequence.h"
+#include "server/ai_navigation/ai_hull.h"
 #include "server/ai_navigation/ai_motor.h"
 #include "server/ai_navigation/ai_moveprobe.h"
 #include "server/ai_navigation/ai_navigator.h"
+#include "server/ai_navigation/ai_network.h"
 #include "server/ai_navigation/ai_pathfinder.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_game.h"
 #include "server/entry/util.h"
 #include "server/entry/util_messages.h"
 #include "server/player/player.h"
@@ -58,6 +62,10 @@ ConVar ai_debug_efficiency("ai_debug_efficiency", "0");
 ConVar ai_debug_think_ticks("ai_debug_think_ticks", "0");
 constexpr int kMaxPasses = 10;
 constexpr int kMaxTaskRuns = 8;
+// Processor time one MaintainSchedule may spend before it stops starting further tasks.
+constexpr double kTaskBudgetMS = 8.0;
+// What the full hull must clear before an NPC squeezed onto its small hull takes it back.
+constexpr int kRestoreHullMask = 0x200400B;
 
 const char* const kFailureTexts[NUM_FAIL_CODES] = {
 	"No failure",
@@ -104,35 +112,37 @@ DATA_FIELD(m_bUsingStandardThinkTime, FIELD_BOOLEAN)
 DATA_FIELD(m_flLastRealThinkTime, FIELD_TIME)
 DATA_FIELD(m_bForceConditionsGather, FIELD_BOOLEAN)
 DATA_FIELD(m_bConditionsGathered, FIELD_BOOLEAN)
+DATA_FIELD(m_bSkippedChooseEnemy, FIELD_BOOLEAN)
 DATA_FIELD(m_NPCState, FIELD_INTEGER)
 DATA_FIELD(m_IdealNPCState, FIELD_INTEGER)
 DATA_FIELD(m_flLastStateChangeTime, FIELD_TIME)
 DATA_FIELD(m_Efficiency, FIELD_INTEGER)
 DATA_FIELD(m_MoveEfficiency, FIELD_INTEGER)
-DATA_EMBEDDED_PTR(m_pSenses)
-DATA_EMBEDDED_PTR(m_pLockedBestSound)
-DATA_FIELD(m_flSoundWaitTime, FIELD_TIME)
-DATA_FIELD(m_nSoundPriority, FIELD_INTEGER)
 DATA_FIELD(m_flNextDecisionTime, FIELD_TIME)
 DATA_KEYFIELD(m_SleepState, FIELD_INTEGER, "sleepstate")
 DATA_KEYFIELD(m_flWakeRadius, FIELD_FLOAT, "wakeradius")
 DATA_KEYFIELD(m_bWakeSquad, FIELD_BOOLEAN, "wakesquad")
 DATA_CUSTOM_FIELD(m_Activity, CActivityDataOps::GetInstance())
+DATA_CUSTOM_FIELD(m_translatedActivity, CActivityDataOps::GetInstance())
 DATA_CUSTOM_FIELD(m_IdealActivity, CActivityDataOps::GetInstance())
+DATA_CUSTOM_FIELD(m_IdealTranslatedActivity, CActivityDataOps::GetInstance())
+DATA_CUSTOM_FIELD(m_IdealWeaponActivity, CActivityDataOps::GetInstance())
 DATA_FIELD(m_nIdealSequence, FIELD_INTEGER)
+DATA_EMBEDDED_PTR(m_pSenses)
+DATA_EMBEDDED_PTR(m_pLockedBestSound)
 DATA_FIELD(m_hEnemy, FIELD_EHANDLE)
-DATA_FIELD(m_hTargetEnt, FIELD_EHANDLE)
-DATA_FIELD(m_EnemiesSerialNumber, FIELD_INTEGER)
 DATA_FIELD(m_flTimeEnemyAcquired, FIELD_TIME)
+DATA_FIELD(m_hTargetEnt, FIELD_EHANDLE)
 DATA_EMBEDDED(m_GiveUpOnDeadEnemyTimer)
 DATA_EMBEDDED(m_FailChooseEnemyTimer)
-DATA_FIELD(m_bSkippedChooseEnemy, FIELD_BOOLEAN)
+DATA_FIELD(m_EnemiesSerialNumber, FIELD_INTEGER)
 DATA_FIELD(m_flAcceptableTimeSeenEnemy, FIELD_TIME)
-DATA_CUSTOM_FIELD(m_UnreachableEnts, CAI_BaseNPC::UnreachableListSaveRestoreOps())
-DATA_FIELD(m_flLastEnemyTime, FIELD_TIME)
+DATA_EMBEDDED(m_UpdateEnemyPosTimer)
 DATA_FIELD(m_vecCommandGoal, FIELD_VECTOR)
+DATA_EMBEDDED(m_CommandMoveMonitor)
+DATA_FIELD(m_flSoundWaitTime, FIELD_TIME)
+DATA_FIELD(m_nSoundPriority, FIELD_INTEGER)
 DATA_FIELD(m_flIgnoreDangerSoundsUntil, FIELD_TIME)
-DATA_FIELD(m_flCheckOnGroundTime, FIELD_TIME)
 DATA_FIELD(m_afCapability, FIELD_INTEGER)
 DATA_FIELD(m_flMoveWaitFinished, FIELD_TIME)
 DATA_FIELD(m_hOpeningDoor, FIELD_EHANDLE)
@@ -140,7 +150,16 @@ DATA_EMBEDDED_PTR(m_pNavigator)
 DATA_EMBEDDED_PTR(m_pPathfinder)
 DATA_EMBEDDED_PTR(m_pMoveProbe)
 DATA_EMBEDDED_PTR(m_pMotor)
+DATA_CUSTOM_FIELD(m_UnreachableEnts, CAI_BaseNPC::UnreachableListSaveRestoreOps())
+DATA_EMBEDDED(m_CheckOnGroundTimer)
 DATA_FIELD(m_vDefaultEyeOffset, FIELD_VECTOR)
+DATA_FIELD(m_flNextEyeLookTime, FIELD_TIME)
+DATA_FIELD(m_flEyeIntegRate, FIELD_FLOAT)
+DATA_FIELD(m_vEyeLookTarget, FIELD_POSITION_VECTOR)
+DATA_FIELD(m_vCurEyeTarget, FIELD_POSITION_VECTOR)
+DATA_FIELD(m_hEyeLookTarget, FIELD_EHANDLE)
+DATA_FIELD(m_flHeadYaw, FIELD_FLOAT)
+DATA_FIELD(m_flHeadPitch, FIELD_FLOAT)
 DATA_FIELD(m_flOriginalYaw, FIELD_FLOAT)
 DATA_FIELD(m_bInAScript, FIELD_BOOLEAN)
 DATA_FIELD(m_scriptState, FIELD_INTEGER)
@@ -151,7 +170,11 @@ DATA_FIELD(m_flSceneTime, FIELD_TIME)
 DATA_FIELD(m_iszSceneCustomMoveSeq, FIELD_STRING)
 DATA_FIELD(m_afMemory, FIELD_INTEGER)
 DATA_FIELD(m_hEnemyOccluder, FIELD_EHANDLE)
+DATA_FIELD(m_flSumDamage, FIELD_FLOAT)
+DATA_FIELD(m_flLastDamageTime, FIELD_TIME)
+DATA_FIELD(m_flLastPlayerDamageTime, FIELD_TIME)
 DATA_FIELD(m_flLastAttackTime, FIELD_TIME)
+DATA_FIELD(m_flLastEnemyTime, FIELD_TIME)
 DATA_FIELD(m_flNextWeaponSearchTime, FIELD_TIME)
 DATA_EMBEDDED(m_ShotRegulator)
 DATA_KEYFIELD(m_SquadName, FIELD_STRING, "squadname")
@@ -165,11 +188,19 @@ DATA_FIELD(m_vecLastPosition, FIELD_POSITION_VECTOR)
 DATA_FIELD(m_vSavePosition, FIELD_POSITION_VECTOR)
 DATA_FIELD(m_vInterruptSavePosition, FIELD_POSITION_VECTOR)
 DATA_FIELD(m_pHintNode, FIELD_EHANDLE)
+DATA_FIELD(m_cAmmoLoaded, FIELD_INTEGER)
 DATA_FIELD(m_flDistTooFar, FIELD_FLOAT)
 DATA_FIELD(m_hGoalEnt, FIELD_EHANDLE)
 DATA_FIELD(m_flTimeLastMovement, FIELD_TIME)
 DATA_KEYFIELD(m_spawnEquipment, FIELD_STRING, "additionalequipment")
+DATA_FIELD(m_fNoDamageDecal, FIELD_BOOLEAN)
+DATA_FIELD(m_hStoredPathTarget, FIELD_EHANDLE)
+DATA_FIELD(m_vecStoredPathGoal, FIELD_POSITION_VECTOR)
+DATA_FIELD(m_nStoredPathType, FIELD_INTEGER)
+DATA_FIELD(m_fStoredPathFlags, FIELD_INTEGER)
 DATA_FIELD(m_bDidDeathCleanup, FIELD_BOOLEAN)
+DATA_FIELD(m_bPerformAvoidance, FIELD_BOOLEAN)
+DATA_FIELD(m_bIsMoving, FIELD_BOOLEAN)
 DATA_FIELD(m_bFadeCorpse, FIELD_BOOLEAN)
 DATA_FIELD(m_iDeathPose, FIELD_INTEGER)
 DATA_FIELD(m_iDeathFrame, FIELD_INTEGER)
@@ -203,20 +234,10 @@ DATA_INPUTFUNC(FIELD_VOID, "Break", InputBreak)
 DATA_INPUTFUNC(FIELD_VOID, "BeginRappel", InputBeginRappel)
 DATA_INPUTFUNC(FIELD_VOID, "GagDisable", InputGagDisable)
 DATA_INPUTFUNC(FIELD_STRING, "ForgetEntity", InputForgetEntity)
-DATA_FIELD(m_flSumDamage, FIELD_FLOAT)
-DATA_FIELD(m_flLastDamageTime, FIELD_TIME)
-DATA_FIELD(m_flLastPlayerDamageTime, FIELD_TIME)
-DATA_FIELD(m_fNoDamageDecal, FIELD_BOOLEAN)
 DATA_USEFUNC(NPCUse)
 DATA_THINKFUNC(CallNPCThink)
 DATA_THINKFUNC(NPCInitThink)
 DATA_THINKFUNC(CorpseFallThink)
-DATA_FIELD(m_flHeadYaw, FIELD_FLOAT)
-DATA_FIELD(m_flHeadPitch, FIELD_FLOAT)
-DATA_FIELD(m_vEyeLookTarget, FIELD_POSITION_VECTOR)
-DATA_FIELD(m_vCurEyeTarget, FIELD_POSITION_VECTOR)
-DATA_FIELD(m_flNextEyeLookTime, FIELD_TIME)
-DATA_FIELD(m_flEyeIntegRate, FIELD_FLOAT)
 DATA_END()
 
 DATA_BEGIN_PLAIN(AIScheduleState_t)
@@ -417,8 +438,17 @@ void CAI_BaseNPC::NPCThink()
 				RunAI();
 				ranAI = true;
 			}
+			else
+			{
+				// Between decisions the running task's animation-driven movement and turning go on.
+				if (m_ScheduleState.bTaskRanAutomovement)
+					AutomaticMovement();
+				if (m_ScheduleState.bTaskUpdatedYaw && m_pMotor)
+					m_pMotor->UpdateYaw(-1.0f);
+			}
 			RunAnimationStep();
 			PerformMovementStep();
+			m_bIsMoving = IsMoving();
 			PostMovement();
 			m_flSimulationTime = Now();
 		}
@@ -551,17 +581,45 @@ void CAI_BaseNPC::RunAI()
 {
 	const double start = Plat_FloatTime();
 	DrawSquadDebugMarkers();
+	m_bConditionsGathered = false;
+	m_bSkippedChooseEnemy = false;
+	if (g_pDeveloper && g_pDeveloper->GetBool() && HasNoReachableNodes())
+		EntityText(0, "NPC w/no reachable nodes!", 5.0f);
+
 	GatherConditions();
+	// A class's own gathering may not say it gathered; it did.
+	m_bConditionsGathered = true;
 	const double gathered = Plat_FloatTime();
-	m_IdealNPCState = SelectIdealState();
-	const double selected = Plat_FloatTime();
+	TryRestoreHull();
+	const double prescheduleAt = Plat_FloatTime();
+	PrescheduleThink();
+	const double prescheduled = Plat_FloatTime();
 	MaintainSchedule();
 	const double maintained = Plat_FloatTime();
+	UpdateSequenceState();
 	ClearTransientConditions();
 	g_AIPhaseTimes.gather = gathered - start;
-	g_AIPhaseTimes.preSchedule = selected - gathered;
-	g_AIPhaseTimes.maintain = maintained - selected;
+	g_AIPhaseTimes.preSchedule = prescheduled - prescheduleAt;
+	g_AIPhaseTimes.maintain = maintained - prescheduled;
 	g_AIPhaseTimes.runAI = Plat_FloatTime() - start;
+}
+
+bool CAI_BaseNPC::HasNoReachableNodes()
+{
+	// Only a level with nodes can leave an NPC without one it can reach.
+	CAI_Network* network = GetPathfinder() ? GetPathfinder()->GetNetwork() : nullptr;
+	return network && network->NumNodes() > 0 && GetPathfinder()->GetNearestNodeToNPC() < 0;
+}
+
+void CAI_BaseNPC::TryRestoreHull()
+{
+	if (!m_bUsingSmallHull || !m_pSchedule || IsCurSchedule(SCHED_GIVE_WAY, false))
+		return;
+	TraceResult trace;
+	UTIL_TraceHull(GetAbsOrigin(), GetAbsOrigin() + Vector(0, 0, 1.0f), AI_HullMins(m_eHull), AI_HullMaxs(m_eHull),
+				   kRestoreHullMask, this, 0, &trace);
+	if (!trace.startsolid && trace.fraction == 1.0f)
+		SetHullSizeNormal();
 }
 
 // --- conditions ---------------------------------------------------------------------------------
@@ -586,12 +644,56 @@ bool CAI_BaseNPC::HasCondition(int condition) const
 	return m_Conditions.IsBitSet(ConditionBit(const_cast<CAI_BaseNPC*>(this), condition));
 }
 
+bool CAI_BaseNPC::HasCondition(int condition, bool useIgnoreMask) const
+{
+	if (useIgnoreMask)
+		return HasCondition(condition);
+	return m_ConditionsPreIgnore.IsBitSet(ConditionBit(const_cast<CAI_BaseNPC*>(this), condition));
+}
+
+void CAI_BaseNPC::ClearConditions(const int* conditions, int count)
+{
+	for (int i = 0; i < count; ++i)
+		ClearCondition(conditions[i]);
+}
+
+void CAI_BaseNPC::SetIgnoreConditions(const int* conditions, int count)
+{
+	for (int i = 0; i < count; ++i)
+		m_InverseIgnoreConditions.Clear(ConditionBit(this, conditions[i]));
+}
+
+void CAI_BaseNPC::ClearIgnoreConditions(const int* conditions, int count)
+{
+	for (int i = 0; i < count; ++i)
+		m_InverseIgnoreConditions.Set(ConditionBit(this, conditions[i]));
+}
+
 bool CAI_BaseNPC::HasInterruptCondition(int condition) const
 {
 	if (!m_pSchedule)
 		return false;
 	const int bit = ConditionBit(const_cast<CAI_BaseNPC*>(this), condition);
 	return m_Conditions.IsBitSet(bit) && m_pSchedule->InterruptMask().IsBitSet(bit);
+}
+
+bool CAI_BaseNPC::IsInterruptCondition(int condition) const
+{
+	if (!m_pSchedule)
+		return false;
+	return m_pSchedule->InterruptMask().IsBitSet(ConditionBit(const_cast<CAI_BaseNPC*>(this), condition));
+}
+
+bool CAI_BaseNPC::ConditionInterruptsSchedule(int scheduleId, int condition)
+{
+	CAI_Schedule* schedule = GetSchedule(scheduleId);
+	return schedule && schedule->InterruptMask().IsBitSet(ConditionBit(this, condition));
+}
+
+void CAI_BaseNPC::ForceGatherConditions()
+{
+	m_bForceConditionsGather = true;
+	m_Efficiency = AIE_NORMAL;
 }
 
 const char* CAI_BaseNPC::TaskName(int taskId)
@@ -674,6 +776,8 @@ void CAI_BaseNPC::SetSchedule(CAI_Schedule* schedule)
 		SetCondition(COND_IN_PVS);
 	m_bConditionsGathered = false;
 	m_InverseIgnoreConditions.SetAll();
+	// The old schedule's interrupts say nothing of the new one's; its next validity check fills them.
+	m_CustomInterruptConditions.ClearAll();
 	Forget(bits_MEMORY_TURNING);
 	if (schedule)
 		TaskText("Schedule: %s\n", schedule->GetName());
@@ -777,25 +881,106 @@ void CAI_BaseNPC::TaskFail(const char* text)
 	Forget(bits_MEMORY_TURNING);
 }
 
-namespace
+bool CAI_BaseNPC::IsScheduleValid()
 {
-bool IsScheduleValid(CAI_BaseNPC* npc, CAI_Schedule* schedule, const CAI_ScheduleBits& conditions)
-{
-	if (!schedule || schedule->NumTasks() == 0)
+	if (!m_pSchedule || m_pSchedule->NumTasks() == 0)
 		return false;
-	CAI_ScheduleBits interrupts = schedule->InterruptMask();
-	interrupts.Set(npc->GetClassScheduleIdSpace()->ConditionLocalToGlobal(COND_NPC_FREEZE) - AI_GLOBAL_BASE);
+	m_CustomInterruptConditions = m_pSchedule->InterruptMask();
+	if (m_NPCState != NPC_STATE_SCRIPT)
+		AddCustomInterruptConditions();
+	m_CustomInterruptConditions.Set(GetClassScheduleIdSpace()->ConditionLocalToGlobal(COND_NPC_FREEZE) - AI_GLOBAL_BASE);
 	CAI_ScheduleBits hits;
-	interrupts.And(conditions, &hits);
+	m_CustomInterruptConditions.And(m_Conditions, &hits);
 	if (hits.IsAllClear())
-		return !npc->HasCondition(COND_SCHEDULE_DONE) && !npc->HasCondition(COND_TASK_FAILED);
+		return !HasCondition(COND_SCHEDULE_DONE) && !HasCondition(COND_TASK_FAILED);
+
+	if (g_pDeveloper && g_pDeveloper->GetBool())
+	{
+		int lowest = 0;
+		while (lowest < MAX_CONDITIONS && !hits.IsBitSet(lowest))
+			++lowest;
+		const char* name = ConditionName(AI_GLOBAL_BASE + lowest);
+		if (!name)
+		{
+			DevMsg("%s\n", "ERROR: Unknown condition!");
+			name = "ERROR: Unknown condition!";
+		}
+		TaskText("      Break condition -> %s\n", name);
+	}
 	return false;
 }
-} // namespace
+
+bool CAI_BaseNPC::ShouldSelectIdealState()
+{
+	if (m_IdealNPCState == NPC_STATE_DEAD)
+		return false;
+	if (m_IdealNPCState == NPC_STATE_SCRIPT && m_NPCState != NPC_STATE_SCRIPT)
+		return false;
+	if (!HasCondition(COND_SCHEDULE_DONE))
+		return true;
+	if (IsInterruptCondition(COND_SCHEDULE_DONE) ||
+		(m_NPCState == NPC_STATE_COMBAT && !GetEnemy()))
+		return true;
+	return (m_NPCState == NPC_STATE_IDLE || m_NPCState == NPC_STATE_ALERT) && GetEnemy();
+}
+
+CAI_Schedule* CAI_BaseNPC::GetNewSchedule()
+{
+	int type;
+	if (HasCondition(COND_NPC_FREEZE))
+	{
+		// A frozen NPC keeps the schedule it was given last.
+		type = SCHED_NPC_FREEZE;
+	}
+	else
+	{
+		if (m_NPCState == NPC_STATE_COMBAT && !GetEnemy())
+		{
+			DevMsg("**ERROR: Combat State with no enemy! slamming to ALERT\n");
+			SetState(NPC_STATE_ALERT);
+		}
+		// Scripts and death are the base class's to run, whatever an NPC class chooses otherwise.
+		if (m_NPCState == NPC_STATE_SCRIPT || m_NPCState == NPC_STATE_DEAD)
+			type = CAI_BaseNPC::SelectSchedule();
+		else
+			type = SelectSchedule();
+		m_IdealSchedule = GetGlobalScheduleId(type);
+	}
+	return GetScheduleOfType(type);
+}
+
+CAI_Schedule* CAI_BaseNPC::GetFailSchedule()
+{
+	const Task_t* task = GetTask();
+	const int type = SelectFailSchedule(m_pSchedule ? GetLocalScheduleId(m_pSchedule->GetId()) : 0,
+										task ? task->iTask : 0, m_ScheduleState.taskFailureCode);
+	return GetScheduleOfType(type);
+}
+
+int64_t CAI_BaseNPC::s_nProcessingBudgetTicks = -1;
+
+bool CAI_BaseNPC::ShouldStopProcessingTasks(int64_t startTicks)
+{
+	if (g_pVCR && g_pVCR->GetMode() != VCR_Disabled)
+		return false;
+	if (s_nProcessingBudgetTicks < 0)
+	{
+		const double scale = Plat_MSPerCPUTick();
+		s_nProcessingBudgetTicks = scale > 0.0 ? static_cast<int64_t>(kTaskBudgetMS / scale) : 0;
+	}
+	if (Plat_CPUTicks() - startTicks <= s_nProcessingBudgetTicks)
+		return false;
+	if ((ai_use_think_optimizations.GetBool() && ai_use_efficiency.GetBool()) || IsMoving())
+		return true;
+	// About to walk or run: let it start now rather than stand a think longer.
+	return m_IdealActivity != ACT_WALK && m_IdealActivity != ACT_RUN;
+}
 
 void CAI_BaseNPC::MaintainSchedule()
 {
 	g_AITaskTimings.clear();
+	const int64_t startTicks = Plat_CPUTicks();
+	const bool optimize = ai_use_think_optimizations.GetBool() && ai_use_efficiency.GetBool();
 	bool stop = false;
 	for (int pass = 0; pass < kMaxPasses && !stop; ++pass)
 	{
@@ -813,21 +998,25 @@ void CAI_BaseNPC::MaintainSchedule()
 			}
 		}
 
-		if (!IsScheduleValid(this, m_pSchedule, m_Conditions) || m_NPCState != m_IdealNPCState)
+		const double choosingAt = Plat_FloatTime();
+		if (!IsScheduleValid() || m_NPCState != m_IdealNPCState)
 		{
 			OnScheduleChange();
-			if (!HasCondition(COND_NPC_FREEZE) && !m_bConditionsGathered)
+			if (!HasCondition(COND_NPC_FREEZE) && (!m_bConditionsGathered || m_bSkippedChooseEnemy))
 				GatherConditions();
+			if (ShouldSelectIdealState())
+			{
+				const NPC_STATE ideal = SelectIdealState();
+				if (ideal != m_IdealNPCState)
+					m_IdealNPCState = ideal;
+			}
 			CAI_Schedule* next = nullptr;
 			if (HasCondition(COND_TASK_FAILED) && m_NPCState == m_IdealNPCState)
 			{
 				TaskText("%s", "      (failed)\n");
-				const Task_t* task = GetTask();
 				const char* failedName = m_pSchedule ? m_pSchedule->GetName() : "GetCurSchedule() == NULL";
 				const int failedTask = m_ScheduleState.iCurTask;
-				const int type = SelectFailSchedule(m_pSchedule ? GetLocalScheduleId(m_pSchedule->GetId()) : 0,
-													task ? task->iTask : 0, m_ScheduleState.taskFailureCode);
-				next = GetScheduleOfType(type);
+				next = GetFailSchedule();
 				if (next)
 					m_IdealSchedule = next->GetId();
 				DevWarning(2, "Schedule (%s) Failed at %d!\n", failedName, failedTask);
@@ -835,18 +1024,14 @@ void CAI_BaseNPC::MaintainSchedule()
 			else
 			{
 				SetState(m_IdealNPCState);
-				const int type = HasCondition(COND_NPC_FREEZE) ? SCHED_NPC_FREEZE : SelectSchedule();
-				m_IdealSchedule = GetGlobalScheduleId(type);
-				next = GetScheduleOfType(type);
+				next = GetNewSchedule();
 			}
 			SetSchedule(next);
 		}
 
 		if (!m_pSchedule)
 		{
-			const int type = SelectSchedule();
-			m_IdealSchedule = GetGlobalScheduleId(type);
-			if (CAI_Schedule* schedule = GetScheduleOfType(type))
+			if (CAI_Schedule* schedule = GetNewSchedule())
 				SetSchedule(schedule);
 		}
 		if (!m_pSchedule || m_pSchedule->NumTasks() == 0)
@@ -855,6 +1040,7 @@ void CAI_BaseNPC::MaintainSchedule()
 			SetActivity(ACT_IDLE);
 			return;
 		}
+		const double chosen = Plat_FloatTime() - choosingAt;
 
 		if (m_ScheduleState.fTaskStatus == TASKSTATUS_NEW)
 		{
@@ -871,14 +1057,18 @@ void CAI_BaseNPC::MaintainSchedule()
 			m_ScheduleState.timeCurTaskStarted = Now();
 			const double startedAt = Plat_FloatTime();
 			StartTask(task);
-			g_AITaskTimings.push_back({TaskName(task->iTask), 0.0, Plat_FloatTime() - startedAt, 0.0});
+			g_AITaskTimings.push_back({TaskName(task->iTask), chosen, Plat_FloatTime() - startedAt, 0.0});
 			if (TaskIsRunning() && !HasCondition(COND_TASK_FAILED))
 				StartTaskOverlay();
 		}
 
 		MaintainActivity();
 		if (m_ScheduleState.fTaskStatus == TASKSTATUS_COMPLETE || m_ScheduleState.fTaskStatus == TASKSTATUS_NEW)
+		{
+			if (ShouldStopProcessingTasks(startTicks))
+				stop = true;
 			continue;
+		}
 		if (!TaskIsRunning() || HasCondition(COND_TASK_FAILED))
 		{
 			stop = true;
@@ -896,37 +1086,27 @@ void CAI_BaseNPC::MaintainSchedule()
 			}
 			if (m_ScheduleState.iTaskInterrupt == 0 || TaskIsComplete() || HasCondition(COND_TASK_FAILED))
 				break;
+			if (optimize && ShouldStopProcessingTasks(startTicks))
+			{
+				stop = true;
+				break;
+			}
 		}
 		if (TaskIsRunning() && !HasCondition(COND_TASK_FAILED))
+		{
+			if (IsCurTaskInterruptible())
+				Remember(bits_MEMORY_TASK_EXPENSIVE);
 			RunTaskOverlay();
+		}
 		if (!TaskIsComplete())
+			stop = true;
+		else if (!stop && ShouldStopProcessingTasks(startTicks))
 			stop = true;
 	}
 
 	MaintainActivity();
 	if ((m_nDebugBits & bits_debugStepAI) && m_nDebugCurIndex >= m_nDebugPauseIndex && GetPlaybackRate() != 0.0f)
 		SetPlaybackRate(0.0f);
-}
-
-// --- activities ---------------------------------------------------------------------------------
-
-void CAI_BaseNPC::SetActivity(int activity)
-{
-	const int sequence = SelectWeightedSequence(NPC_TranslateActivity(activity));
-	if (sequence >= 0 && (sequence != GetSequence() || activity != m_Activity))
-	{
-		ResetSequence(sequence);
-		SetCycle(0.0f);
-	}
-	m_nIdealSequence = sequence >= 0 ? sequence : GetSequence();
-	m_Activity = activity;
-	m_IdealActivity = activity;
-}
-
-void CAI_BaseNPC::MaintainActivity()
-{
-	if (m_IdealActivity != m_Activity)
-		SetActivity(m_IdealActivity);
 }
 
 void CAI_BaseNPC::SetWait(float minWait, float maxWait)

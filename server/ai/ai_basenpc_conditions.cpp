@@ -370,9 +370,9 @@ void CAI_BaseNPC::CheckOnGround()
 	if (!HasCondition(COND_FLOATING_OFF_GROUND))
 	{
 		if (GetMoveParent() || m_pNavigator->GetNavType() != NAV_GROUND || GetMoveType() == MOVETYPE_NONE ||
-			GetMoveType() == MOVETYPE_VPHYSICS || Now() - m_flCheckOnGroundTime <= -0.001f)
+			GetMoveType() == MOVETYPE_VPHYSICS || !m_CheckOnGroundTimer.Expired())
 			return;
-		m_flCheckOnGroundTime = Now() + 0.5f;
+		m_CheckOnGroundTimer.Set(0.5f);
 		const Vector& mins = CollisionProp()->OBBMins();
 		Vector maxs = CollisionProp()->OBBMaxs();
 		if (mins == maxs)
@@ -392,7 +392,7 @@ void CAI_BaseNPC::CheckOnGround()
 			hit->VPhysicsGetObject()->GetMass() < 500.0f)
 		{
 			// Standing in a light physics object: let the two pass apart, and look again soon.
-			m_flCheckOnGroundTime = Now() + 0.1f;
+			m_CheckOnGroundTimer.Set(0.1f);
 			CreatePhysicsNPCSolver(this, hit, true, 0.25f);
 		}
 		if (hit && hit != GetGroundEntity())

@@ -404,7 +404,7 @@ int CAI_BaseNPC::OnTakeDamage_Dead(const CTakeDamageInfo& info)
 
 void CAI_BaseNPC::OnKilled(const CTakeDamageInfo& info)
 {
-	if (m_IdealSchedule == GetGlobalScheduleId(SCHED_NPC_FREEZE))
+	if (IsFrozen())
 		return;
 	Wake(false);
 	SelectDeathPose(info);

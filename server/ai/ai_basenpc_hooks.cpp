@@ -11,6 +11,7 @@
 #include "server/ai/activities.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_scriptedsequence.h"
+#include "server/ai_navigation/ai_hint.h"
 #include "server/ai_navigation/ai_hull.h"
 #include "server/ai_navigation/ai_motor.h"
 #include "server/ai/ai_schedule.h"
@@ -31,6 +32,9 @@ namespace
 float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 constexpr int kMoveButtons = 0x618; // forward, back, move left, move right
 constexpr int kDispositionLike = 3;
+// Hint types whose cover is shot over from a crouch, or from lower still.
+constexpr int kHintCoverMedium = 100;
+constexpr int kHintCoverLow = 101;
 } // namespace
 
 extern ConVar ai_debug_nav;
@@ -74,10 +78,52 @@ int CAI_BaseNPC::GetReloadActivity(CBaseEntity* hint)
 	return trace.fraction != 1.0f ? ACT_RELOAD_LOW : ACT_RELOAD;
 }
 
-void CAI_BaseNPC::AddFacingTargetEntity(CBaseEntity* target, float importance, float duration)
+void CAI_BaseNPC::AddFacingTargetWithOffset(CBaseEntity* target, const Vector& position, float importance,
+											 float duration, float ramp)
 {
 	if (m_pMotor && target)
-		m_pMotor->AddFacingTarget(target, importance, duration);
+		m_pMotor->AddFacingTarget(target, position, importance, duration, ramp);
+}
+
+void CAI_BaseNPC::AddFacingTargetPosition(const Vector& position, float importance, float duration, float ramp)
+{
+	if (m_pMotor)
+		m_pMotor->AddFacingTarget(position, importance, duration, ramp);
+}
+
+void CAI_BaseNPC::AddFacingTargetEntity(CBaseEntity* target, float importance, float duration, float ramp)
+{
+	if (m_pMotor && target)
+		m_pMotor->AddFacingTarget(target, importance, duration, ramp);
+}
+
+float CAI_BaseNPC::GetFacingDirection(Vector* direction)
+{
+	if (!m_pMotor)
+	{
+		direction->Init();
+		return 0.0f;
+	}
+	return m_pMotor->GetFacingDirection(direction);
+}
+
+bool CAI_BaseNPC::MotorFacingHook()
+{
+	if (m_pMotor)
+		m_pMotor->UpdateTurnGesture();
+	return false;
+}
+
+int CAI_BaseNPC::GetHintNodeKind(const CAI_Hint* hint)
+{
+	if (!hint)
+		return ACT_COVER;
+	switch (hint->HintType())
+	{
+	case kHintCoverMedium: return ACT_COVER_MED;
+	case kHintCoverLow: return ACT_COVER_LOW;
+	default: return ACT_COVER;
+	}
 }
 
 void CAI_BaseNPC::OnRangeAttack1()
@@ -149,9 +195,15 @@ void CAI_BaseNPC::NotifyPushedFriends(const Vector& direction, const Vector& poi
 
 // --- developer orders ----------------------------------------------------------------------------------
 
+bool CAI_BaseNPC::IsFrozen() const
+{
+	// The freeze schedule runs without becoming the selected one, so either counts.
+	return IsCurSchedule(SCHED_NPC_FREEZE, true) || IsCurSchedule(SCHED_NPC_FREEZE, false);
+}
+
 void CAI_BaseNPC::ToggleFreeze()
 {
-	if (IsCurSchedule(SCHED_NPC_FREEZE))
+	if (IsFrozen())
 	{
 		SetCondition(COND_NPC_UNFREEZE);
 		m_Activity = ACT_RESET;

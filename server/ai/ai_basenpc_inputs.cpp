@@ -141,7 +141,7 @@ void CAI_BaseNPC::SetCommandGoal(const Vector& goal)
 {
 	m_vecCommandGoal = goal;
 	// The move toward the old goal is no measure for the new one.
-	m_flCommandMoveTolerance = -1.0f;
+	m_CommandMoveMonitor.ClearMark();
 }
 
 void CAI_BaseNPC::ClearCommandGoal() { SetCommandGoal(AI_InvalidCommandGoal()); }

@@ -47,8 +47,6 @@ bool HasEquipment(string_t equipment)
 {
 	return equipment != STRING_NONE && std::strcmp(STRING(equipment), "0") != 0;
 }
-
-ConVar ai_sequence_debug("ai_sequence_debug", "0");
 } // namespace
 
 // --- construction and components -----------------------------------------------------------------
@@ -165,9 +163,7 @@ void CAI_BaseNPC::InitializeNPC()
 	SetLifeState(LIFESTATE_ALIVE);
 
 	m_IdealNPCState = NPC_STATE_IDLE;
-	if (ai_sequence_debug.GetBool() && (m_debugOverlays & OVERLAY_NPC_SEQUENCE_DEBUG_BIT))
-		DevMsg("SetIdealActivity : %s: %s -> %s\n", GetClassname(), GetActivityName(m_Activity),
-			   GetActivityName(ACT_IDLE));
+	SetIdealActivity(ACT_IDLE);
 	SetActivity(ACT_IDLE);
 
 	ClearCommandGoal();

@@ -65,9 +65,31 @@ public:
 	void SetIdealSchedule(int id) { m_IdealSchedule = id; }
 	void SetIgnored(int condition) { m_InverseIgnoreConditions.Clear(condition - AI_GLOBAL_BASE); }
 	bool IsIgnored(int condition) const { return !m_InverseIgnoreConditions.IsBitSet(condition - AI_GLOBAL_BASE); }
-	float NextGroundCheck() const { return m_flCheckOnGroundTime; }
-	void SetNextGroundCheck(float time) { m_flCheckOnGroundTime = time; }
+	float NextGroundCheck() const { return m_CheckOnGroundTimer.GetNext(); }
+	void SetNextGroundCheck(float time) { m_CheckOnGroundTimer.m_next = time; }
 	void SetOpeningDoor(CBaseEntity* door) { m_hOpeningDoor = door; }
+	void SetLaterFields(CBaseEntity* pathTarget)
+	{
+		m_translatedActivity = ACT_WALK;
+		m_IdealTranslatedActivity = ACT_RUN;
+		m_IdealWeaponActivity = ACT_RANGE_ATTACK_SMG1;
+		m_vecStoredPathGoal = Vector(10, 20, 30);
+		m_nStoredPathType = 4;
+		m_hStoredPathTarget = pathTarget;
+		m_fStoredPathFlags = 0x7fffffff;
+		m_cAmmoLoaded = -12;
+		m_CommandMoveMonitor.SetMark(this, 48.0f);
+		m_UpdateEnemyPosTimer.Set(20.0f);
+	}
+	bool LaterFieldsAre(CBaseEntity* pathTarget, float timerNext) const
+	{
+		return m_translatedActivity == ACT_WALK && m_IdealTranslatedActivity == ACT_RUN &&
+			   m_IdealWeaponActivity == ACT_RANGE_ATTACK_SMG1 && m_vecStoredPathGoal == Vector(10, 20, 30) &&
+			   m_nStoredPathType == 4 && m_hStoredPathTarget.Get() == pathTarget && m_fStoredPathFlags == 0x7fffffff &&
+			   m_cAmmoLoaded == -12 && m_CommandMoveMonitor.IsMarkSet() &&
+			   std::fabs(m_UpdateEnemyPosTimer.GetNext() - timerNext) < 0.01f;
+	}
+	float EnemyPosTimerNext() const { return m_UpdateEnemyPosTimer.GetNext(); }
 	CBaseEntity* OpeningDoor() const { return m_hOpeningDoor.Get(); }
 	// What a damaged save might hold: the value stored as the fields' bytes, never through their types.
 	void SetImpossibleStates(int32_t value)
@@ -304,4 +326,20 @@ TEST_F(NPCSaveTest, StatesADamagedSaveGivesOutOfRangeBecomeTheirSpawnValues)
 		qv::LogCapture quiet;
 		ASSERT_TRUE(TestHost().StartLevel("office1"));
 	}
+}
+
+TEST_F(NPCSaveTest, TheActivityStoredPathAmmoAndMonitorFieldsComeBack)
+{
+	CSaveNPC* npc = Spawn("keeper");
+	Thing("test_saved_thing", "path_target");
+	TestHost().RunTicks(3);
+	CBaseEntity* target = gEntList.FindEntityByName(nullptr, "path_target");
+	npc->SetLaterFields(target);
+	const float timerNext = npc->EnemyPosTimerNext();
+	ASSERT_TRUE(npc->LaterFieldsAre(target, timerNext));
+
+	Reload(Capture());
+	CSaveNPC* restored = Named("keeper");
+	ASSERT_NE(restored, nullptr);
+	EXPECT_TRUE(restored->LaterFieldsAre(gEntList.FindEntityByName(nullptr, "path_target"), timerNext));
 }

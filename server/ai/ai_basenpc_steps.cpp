@@ -195,6 +195,7 @@ void CAI_BaseNPC::PostMovement()
 		SetAim();
 	if (CapabilitiesGet() & bits_CAP_TURN_HEAD)
 		UpdateHeadControl(std::min(0.2f, std::max(0.0f, Now() - m_flAnimTime)));
+	MotorFacingHook();
 }
 
 // --- reports ------------------------------------------------------------------------------------------------

@@ -331,8 +331,7 @@ void CAI_BaseNPC::StartTask(const Task_t* task)
 		}
 		break;
 	case TASK_MARK_COMMAND_GOAL_POS:
-		m_vCommandMoveMark = GetAbsOrigin();
-		m_flCommandMoveTolerance = 48.0f;
+		m_CommandMoveMonitor.SetMark(this, 48.0f);
 		TaskComplete();
 		break;
 	case TASK_CLEAR_COMMAND_GOAL:

@@ -11,6 +11,7 @@
 #include "platform/host/world/host_trace.h"
 #include "platform/testing/qv_testing.h"
 #include "server/ai/ai_basephysicsflyingbot.h"
+#include "server/ai/ai_test_util.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/entity/entity_test_util.h"
@@ -57,13 +58,7 @@ class FlyingBotTest : public EntityLevelTest
 protected:
 	void SetUp() override
 	{
-		static bool added = false;
-		if (!added)
-		{
-			TestHost();
-			HostFileSystem().AddSearchPath((qv::SourceDir() + "/server/ai/testdata/game").c_str(), "GAME", true);
-			added = true;
-		}
+		AddAITestGameFolder();
 		EntityLevelTest::SetUp();
 		TestHost().EngineTrace().AddWorldBox(Vector(-1024, -1024, -16), Vector(1024, 1024, 0), 1);
 		bot = static_cast<CTestFlyingBot*>(CreateEntityByName("test_flying_bot"));

@@ -81,7 +81,7 @@ TEST_F(NPCCommandTest, SelectedNPCsGoWhereThePlayerLooksAndFreezeInPlace)
 	EXPECT_EQ(walker->GetMoveType(), MOVETYPE_NONE);
 	EXPECT_EQ(stayer->GetMoveType(), MOVETYPE_STEP);
 	TestHost().RunTicks(20);
-	EXPECT_TRUE(walker->IsCurSchedule(SCHED_NPC_FREEZE));
+	EXPECT_TRUE(walker->IsCurSchedule(SCHED_NPC_FREEZE, false));
 	Console("npc_freeze\n");
 	EXPECT_TRUE(walker->HasCondition(COND_NPC_UNFREEZE));
 	EXPECT_EQ(walker->GetMoveType(), MOVETYPE_STEP);

@@ -9,6 +9,7 @@
 #include "brodel1/convar/convar.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/convar_registry.h"
+#include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/host_savefile.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
@@ -89,6 +90,17 @@ inline CAI_BaseNPC* SpawnGenericNPC(const char* name, const Vector& origin, NPCK
 	qv::LogCapture lateModelPrecache;
 	DispatchSpawn(npc);
 	return npc;
+}
+
+// Puts the AI tests' own game folder (test models under models/tests) on the search path, once.
+inline void AddAITestGameFolder()
+{
+	static bool added = false;
+	if (added)
+		return;
+	TestHost();
+	HostFileSystem().AddSearchPath((qv::SourceDir() + "/server/ai/testdata/game").c_str(), "GAME", true);
+	added = true;
 }
 
 // Saves the running level and loads the save back, as "save" and "load" would; wrap in ASSERT_NO_FATAL_FAILURE.

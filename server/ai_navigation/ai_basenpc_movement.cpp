@@ -524,7 +524,7 @@ CBaseEntity* CAI_BaseNPC::GetNavTargetEntity()
 
 bool CAI_BaseNPC::IsActivityInMoveRange(int activity) { return activity >= ACT_WALK && activity <= ACT_RUN_PROTECTED; }
 
-void CAI_BaseNPC::ResetCheckOnGroundTimer() { m_flCheckOnGroundTime = Now() + 0.5f; }
+void CAI_BaseNPC::ResetCheckOnGroundTimer() { m_CheckOnGroundTimer.Set(0.5f); }
 
 bool CAI_BaseNPC::IsInScriptedMoveSchedule() const
 {

@@ -99,6 +99,9 @@ public:
 	virtual void UpdateYaw(float speed = -1.0f);
 	virtual void RecalculateYawSpeed();
 	virtual float OverrideMaxYawSpeed() { return -1.0f; }
+	// Turn gestures are the blended motor's; the plain motor plays none.
+	virtual void UpdateTurnGesture() {}
+	virtual bool AddTurnGesture(float /*yawChange*/) { return false; }
 
 	// --- facing targets ----------------------------------------------------------------------------
 	virtual void AddFacingTarget(CBaseEntity* target, const Vector& position, float interest, float duration,

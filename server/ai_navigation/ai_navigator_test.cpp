@@ -714,6 +714,9 @@ TEST_F(NavigatorTest, ABlockingPeerIsWaitedForAQuarterSecondThenTheRouteFails)
 	TestHost().EngineTrace().AddWorldBox(P(60, 20), P(400, 60, 100), 1);
 	TestHost().EngineTrace().AddWorldBox(P(60, -60), P(400, -20, 100), 1);
 	CAI_BaseNPC* walker = Spawn("walker", P(0, 0), "test_impatient_walker");
+	// Off the small hull, so its first AI step keeps the 32-unit box this corridor was measured for.
+	walker->SetHullSizeNormal(true);
+	UTIL_SetSize(walker, Vector(-16, -16, 0), Vector(16, 16, 72));
 	WaitForMovement(walker);
 	CAI_Navigator* navigator = walker->GetNavigator();
 	ASSERT_TRUE(navigator->SetGoal(AI_NavGoal_t(GOALTYPE_LOCATION, P(350, 0), ACT_WALK, 0.1f), AIN_NO_PATH_TASK_FAIL));
