@@ -250,6 +250,7 @@ void CHostClients::Attach(IServerGameLibrary* server, IServerGameClients* client
 		m_clients.emplace_back(new Client);
 	m_plans.clear();
 	m_tablePlans.clear();
+	m_tempEntityClasses.clear();
 	m_messages.clear();
 	m_tempEntities.clear();
 }
@@ -259,6 +260,8 @@ void CHostClients::Detach()
 	m_clients.clear();
 	m_plans.clear();
 	m_tablePlans.clear();
+	m_tempEntityClasses.clear();
+	m_tempEntities.clear();
 	m_gameClients = nullptr;
 	m_gameEnts = nullptr;
 	m_server = nullptr;
@@ -963,15 +966,23 @@ namespace
 // The engine keeps a few thousand events for a test to read; a long run drops the oldest half.
 constexpr size_t kMaxTempEntities = 4096;
 // No temporary entity comes near this; a larger one is cut where it overflows.
-constexpr int kMaxTempEntityBytes = 4096;
+constexpr int kMaxTempEntityBytes = 1024;
 } // namespace
+
+std::vector<std::pair<std::string, std::string>> HostTempEntity::Fields() const
+{
+	std::vector<std::pair<std::string, std::string>> fields;
+	for (const Value& v : values)
+		fields.emplace_back(*v.path, ValueText(*v.prop, v.words, v.text));
+	return fields;
+}
 
 std::string HostTempEntity::Field(const std::string& path) const
 {
-	for (const auto& field : fields)
+	for (const Value& v : values)
 	{
-		if (field.first == path)
-			return field.second;
+		if (*v.path == path)
+			return ValueText(*v.prop, v.words, v.text);
 	}
 	return "";
 }
@@ -993,23 +1004,30 @@ void CHostClients::PlaybackTempEntity(IRecipientFilter& filter, float delay, con
 	HostTempEntity event;
 	event.tick = m_globals ? m_globals->tickcount : 0;
 	event.delay = delay;
-	event.className = "?";
-	for (const ServerClass* c = m_server ? m_server->GetAllServerClasses() : nullptr; c; c = c->m_pNext)
+	auto known = m_tempEntityClasses.find(table);
+	if (known == m_tempEntityClasses.end() || known->second.first != classID)
 	{
-		if (c->m_ClassID == classID && c->m_pTable == table)
+		const char* name = "?";
+		for (const ServerClass* c = m_server ? m_server->GetAllServerClasses() : nullptr; c; c = c->m_pNext)
 		{
-			event.className = c->m_pNetworkName;
-			break;
+			if (c->m_ClassID == classID && c->m_pTable == table)
+			{
+				name = c->m_pNetworkName;
+				break;
+			}
 		}
+		known = m_tempEntityClasses.insert_or_assign(table, std::make_pair(classID, name)).first;
 	}
+	event.className = known->second.second;
 	for (int i = 0; i < filter.GetRecipientCount(); ++i)
 		event.recipients.push_back(filter.GetRecipientIndex(i));
 
 	// The values are taken now, as the engine takes them: the sender refills the same object next.
 	const ClassPlan& plan = PlanForTable(table);
-	m_tempEntityData.assign(kMaxTempEntityBytes, 0);
+	m_tempEntityData.resize(kMaxTempEntityBytes);
 	CBitBufferWriter writer("temp entity", m_tempEntityData.data(), kMaxTempEntityBytes);
-	std::vector<int> sent;
+	std::vector<int>& sent = m_tempEntityLeaves;
+	sent.clear();
 	ReadLeaves(
 		plan, sender, 0, -1,
 		[&](int leaf, const SendProp& prop, const DVariant& v)
@@ -1023,6 +1041,7 @@ void CHostClients::PlaybackTempEntity(IRecipientFilter& filter, float delay, con
 		[](int, int) {});
 
 	CBitBufferReader reader("temp entity", m_tempEntityData.data(), writer.GetNumBytesWritten());
+	event.values.reserve(sent.size());
 	for (int leaf : sent)
 	{
 		const SendProp& prop = *plan.leafProps[leaf];
@@ -1031,21 +1050,20 @@ void CHostClients::PlaybackTempEntity(IRecipientFilter& filter, float delay, con
 		DecodePropertyValue(reader, prop, value, text);
 		if (reader.IsOverflowed())
 			break;
-		uint32_t words[3] = {0, 0, 0};
-		std::string received;
-		Update(words, &received, false, prop, value);
-		event.fields.emplace_back(plan.leafPaths[leaf], ValueText(prop, words, received));
+		event.values.push_back(HostTempEntity::Value{&prop, &plan.leafPaths[leaf], {0, 0, 0}, std::string()});
+		HostTempEntity::Value& received = event.values.back();
+		Update(received.words, &received.text, false, prop, value);
 	}
 
 	if (m_printNet)
 	{
-		std::string line = "te " + event.className + " to=";
+		std::string line = std::string("te ") + event.className + " to=";
 		for (size_t i = 0; i < event.recipients.size(); ++i)
 			line += (i ? "," : "") + std::to_string(event.recipients[i]);
 		char delayText[32];
 		snprintf(delayText, sizeof(delayText), " delay=%g", static_cast<double>(delay));
 		line += delayText;
-		for (const auto& field : event.fields)
+		for (const auto& field : event.Fields())
 			line += " " + field.first + "=" + field.second;
 		Msg("%s\n", line.c_str());
 	}

@@ -40,15 +40,25 @@ struct HostUserMessage
 };
 
 // One temporary entity as the engine delivered it: each property's value as
-// the client decodes it, by path in table order.
+// the client decodes it, in table order. The values are kept as decoded and
+// turned into text only when asked (a busy tick sends thousands).
 struct HostTempEntity
 {
+	struct Value
+	{
+		const SendProp* prop;
+		const std::string* path; // the table plan's, kept while the library is attached
+		uint32_t words[3];
+		std::string text; // a string property's
+	};
 	int tick = 0;
-	std::string className; // the network class, "?" when the library has none with that id
+	const char* className = "?"; // the network class (the library's text), "?" when unknown
 	float delay = 0.0f;
 	std::vector<int> recipients;
-	std::vector<std::pair<std::string, std::string>> fields;
+	std::vector<Value> values;
 
+	// (path, value as text) for each property.
+	std::vector<std::pair<std::string, std::string>> Fields() const;
 	// "" when the event has no such property.
 	std::string Field(const std::string& path) const;
 };
@@ -177,6 +187,8 @@ private:
 	std::vector<HostTempEntity> m_tempEntities;
 	std::map<const SendTable*, std::unique_ptr<ClassPlan>> m_tablePlans;
 	std::vector<uint8_t> m_tempEntityData;
+	std::vector<int> m_tempEntityLeaves;
+	std::map<const SendTable*, std::pair<int, const char*>> m_tempEntityClasses; // network class id and name
 	HostUserMessage m_current;
 	bool m_messageOpen = false;
 	std::vector<uint8_t> m_messageData;

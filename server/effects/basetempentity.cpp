@@ -136,7 +136,9 @@ void CTempEntTester::Spawn()
 	if (m_pTested)
 	{
 		SetThink(&CTempEntTester::TestThink);
-		SetNextThink(CurrentTime());
+		// A think at time 0 never comes: a tester made in a level's first tick plays in its second.
+		const float now = CurrentTime();
+		SetNextThink(now > 0.0f ? now : (g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.015f));
 		return;
 	}
 	DevMsg("Couldn't find temp entity '%s'\n", m_szSearchName);

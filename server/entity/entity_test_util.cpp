@@ -164,7 +164,8 @@ std::vector<std::string> TempEntLines(const char* prefix, CQvHost* host)
 	for (const HostTempEntity& te : (host ? *host : TestHost()).Clients().TempEntities())
 	{
 		std::string line;
-		if (te.className == "CTEEffectDispatch")
+		const std::string className = te.className;
+		if (className == "CTEEffectDispatch")
 		{
 			const std::string index = te.Field("m_EffectData.m_iEffectName");
 			const char* name = g_pStringTableEffectDispatch && !index.empty()
@@ -173,11 +174,11 @@ std::vector<std::string> TempEntLines(const char* prefix, CQvHost* host)
 			line = std::string("effect ") + (name ? name : "?");
 		}
 		else
-			line = "te " + (te.className.compare(0, 3, "CTE") == 0 ? te.className.substr(3) : te.className);
+			line = "te " + (className.compare(0, 3, "CTE") == 0 ? className.substr(3) : className);
 		line += " to=";
 		for (size_t i = 0; i < te.recipients.size(); ++i)
 			line += (i ? "," : "") + std::to_string(te.recipients[i]);
-		for (const auto& field : te.fields)
+		for (const auto& field : te.Fields())
 			line += " " + field.first + "=" + field.second;
 		if (line.compare(0, wanted.size(), wanted) == 0)
 			lines.push_back(line);
