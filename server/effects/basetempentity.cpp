@@ -102,7 +102,9 @@ CTempEntTester* CTempEntTester::Create(const Vector& origin, const QAngle& angle
 		Msg("Usage:  te <lifetime> <entname>\n");
 		return nullptr;
 	}
-	float life = static_cast<float>(atoi(lifetime));
+	// Whole seconds as atoi reads them, without its overflow: a huge number is just long.
+	const long seconds = strtol(lifetime, nullptr, 10);
+	float life = static_cast<float>(seconds);
 	life = life < 1.0f ? 1.0f : (life > 1000.0f ? 1000.0f : life);
 	const float endTime = CurrentTime() + life;
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,9 +14,11 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/networkstringtable.h"
 #include "platform/host/host_clients.h"
+#include "platform/host/host_entityupdates.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 #include "server/effects/effect_dispatch.h"
+#include "server/entity/sendprop.h"
 #include "server/effects/temp_entities.h"
 #include "server/effects/tempent_tester.h"
 #include "server/entity/entity_test_util.h"
@@ -465,3 +468,68 @@ TEST_F(TempEntsTest, TheTeCommandNeedsCheatsAndTheHostAndCutsLongText)
 	cheats->SetValueInt(0);
 }
 } // namespace
+
+EXTERN_SEND_TABLE(DT_EffectData);
+
+namespace
+{
+// One record through the record's table, property by property, as the engine encodes it.
+std::string EncodedRecordHex(const CEffectData& data)
+{
+	std::vector<uint8_t> bytes(128, 0);
+	CBitBufferWriter writer("record", bytes.data(), static_cast<int32_t>(bytes.size()));
+	const SendTable& table = REFERENCE_SEND_TABLE(DT_EffectData);
+	for (int i = 0; i < table.GetNumProps(); ++i)
+	{
+		const SendProp& prop = *table.GetProp(i);
+		DVariant value;
+		value.m_Type = prop.m_Type;
+		prop.m_ProxyFn(&prop, &data, reinterpret_cast<const char*>(&data) + prop.m_Offset, &value, 0, 0);
+		uint32_t words[3] = {0, 0, 0};
+		memcpy(words, prop.m_Type == DPT_Int ? static_cast<const void*>(&value.m_Int) : value.m_Vector,
+			   prop.m_Type == DPT_Vector ? sizeof(words) : sizeof(words[0]));
+		EncodePropertyValue(writer, prop, words, std::string());
+	}
+	std::string hex = std::to_string(writer.GetNumBitsWritten()) + ":";
+	char digits[3];
+	for (int i = 0; i < writer.GetNumBytesWritten(); ++i)
+	{
+		snprintf(digits, sizeof(digits), "%02x", bytes[i]);
+		hex += digits;
+	}
+	return hex;
+}
+} // namespace
+
+TEST(EffectDataTable, OneRecordEncodesToItsGoldenBits)
+{
+	const SendTable& table = REFERENCE_SEND_TABLE(DT_EffectData);
+	ASSERT_EQ(table.GetNumProps(), 20);
+	const char* names[] = {"m_vOrigin[0]", "m_vOrigin[1]", "m_vOrigin[2]", "m_vStart[0]", "m_vStart[1]",
+						   "m_vStart[2]", "m_vAngles", "m_vNormal", "m_fFlags", "m_flMagnitude", "m_flScale",
+						   "m_nAttachmentIndex", "m_nSurfaceProp", "m_iEffectName", "m_nMaterial", "m_nDamageType",
+						   "m_nHitBox", "m_nEntIndex", "m_nColor", "m_flRadius"};
+	for (int i = 0; i < 20; ++i)
+		EXPECT_STREQ(table.GetProp(i)->m_pVarName, names[i]) << i;
+
+	CEffectData data;
+	data.m_vOrigin = Vector(100, -200, 32);
+	data.m_vStart = Vector(-8, 16, 0);
+	data.m_vAngles = QAngle(0, 90, 0);
+	data.m_vNormal = Vector(0, 0, 1);
+	data.m_fFlags = 3;
+	data.m_flMagnitude = 50;
+	data.m_nAttachmentIndex = 2;
+	data.m_nSurfaceProp = -1;
+	data.m_iEffectName = 7;
+	data.m_nMaterial = 300;
+	data.m_nDamageType = 0x80000002;
+	data.m_nHitBox = 4;
+	data.m_nEntIndex = 12;
+	data.m_nColor = 247;
+	data.m_flRadius = 64;
+	// 322 bits: the table's declared widths (six 17-bit coordinates, three 7-bit angles, a
+	// 36-bit normal, then 8+12+32+5+8+10+16+32+11+11+8+10); origin x 100 is 65935 (0x1018f).
+	EXPECT_EQ(EncodedRecordHex(data),
+			  "322:8f01c1f9fd0104fff7031000200004000000f0ff0164000000fc110007b00408000000128001f74000");
+}
