@@ -11,12 +11,14 @@
 #include "brodel1/convar/convar.h"
 #include "brodel1/interface/interface.h"
 #include "platform/engine/convar_registry.h"
+#include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/networkstringtable.h"
 #include "platform/host/host_clients.h"
 #include "platform/host/host_entityupdates.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
+#include "server/effects/basetempentity.h"
 #include "server/effects/effect_dispatch.h"
 #include "server/entity/sendprop.h"
 #include "server/effects/temp_entities.h"
@@ -441,6 +443,30 @@ TEST_F(TempEntsTest, TheTesterPlaysOncePerSecondForItsLifetime)
 	EXPECT_TRUE(log.Contains("Couldn't find temp entity 'nosuchkind'\n")) << log.Text();
 	developer->SetValueInt(0);
 	EXPECT_EQ(Testers(), 0);
+}
+
+TEST_F(TempEntsTest, EveryKindIsListedAndPrecachedAtLevelStart)
+{
+	// Lives as long as the program: the list never lets go of an instance.
+	static CBaseTempEntity unnamed(nullptr);
+	EXPECT_STREQ(unnamed.GetName(), "Unnamed");
+	int kinds = 0;
+	bool listed = false;
+	for (CBaseTempEntity* te = CBaseTempEntity::GetList(); te; te = te->GetNext())
+	{
+		++kinds;
+		listed |= te == &unnamed;
+	}
+	EXPECT_TRUE(listed);
+	EXPECT_GE(kinds, 40);
+	qv::LogCapture quiet;
+	ASSERT_NE(CTempEntTester::Create(Vector(0, 0, 64), QAngle(0, 0, 0), "1", "unnamed"), nullptr);
+	Host().RunTicks(1);
+	EXPECT_EQ(Lines("te CBaseTempEntity ").size(), 1u) << "the base test sends the bare instance";
+	EXPECT_TRUE(quiet.Contains("Unnamed\n"));
+	// The sprite and the fizz precache their own sprites with every level.
+	EXPECT_TRUE(engine->IsModelPrecached("sprites/gunsmoke.vmt"));
+	EXPECT_TRUE(engine->IsModelPrecached("sprites/bubble.vmt"));
 }
 
 TEST_F(TempEntsTest, TheTeCommandNeedsCheatsAndTheHostAndCutsLongText)
