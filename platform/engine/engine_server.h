@@ -8,6 +8,7 @@ class CBitBufferWriter;
 class IRecipientFilter;
 class IServerNetworkable;
 class ICollideable;
+class SendTable;
 class ServerClass;
 struct PVSInfo_t;
 struct Vector;
@@ -99,6 +100,11 @@ public:
 	virtual CBitBufferWriter* UserMessageBegin(IRecipientFilter* filter, int32_t messageType) = 0;
 	virtual CBitBufferWriter* EntityMessageBegin(int32_t entityIndex, ServerClass* entityClass, bool reliable) = 0;
 	virtual void MessageEnd() = 0;
+	// A temporary entity: the engine reads the fields of sender through the send
+	// table during the call and delivers them once to the filter's players after
+	// delay seconds; it keeps nothing of sender.
+	virtual void PlaybackTempEntity(IRecipientFilter& filter, float delay, const void* sender, const SendTable* table,
+									int32_t classID) = 0;
 
 	// Clients: a bot in a free client slot (null when none is free), and a
 	// client's own console values (null for an unknown client or name).

@@ -249,13 +249,19 @@ void CHostClients::Attach(IServerGameLibrary* server, IServerGameClients* client
 	for (int i = 0; i < (globals ? globals->maxClients : 0); ++i)
 		m_clients.emplace_back(new Client);
 	m_plans.clear();
+	m_tablePlans.clear();
+	m_tempEntityClasses.clear();
 	m_messages.clear();
+	m_tempEntities.clear();
 }
 
 void CHostClients::Detach()
 {
 	m_clients.clear();
 	m_plans.clear();
+	m_tablePlans.clear();
+	m_tempEntityClasses.clear();
+	m_tempEntities.clear();
 	m_gameClients = nullptr;
 	m_gameEnts = nullptr;
 	m_server = nullptr;
@@ -809,6 +815,73 @@ bool Update(uint32_t* words, std::string* text, bool known, const SendProp& prop
 }
 } // namespace
 
+template <class Store, class Forget>
+void CHostClients::ReadLeaves(const ClassPlan& plan, const void* root, int objectID, int slot, Store store,
+							  Forget forget)
+{
+	// Each range of the plan is read from the object its table's proxy answered.
+	std::vector<WalkFrame>& stack = m_walkStack;
+	stack.clear();
+	stack.push_back(WalkFrame{0, static_cast<int>(plan.nodes.size()), root});
+	while (!stack.empty())
+	{
+		WalkFrame& frame = stack.back();
+		if (frame.next >= frame.end || !frame.base)
+		{
+			stack.pop_back();
+			continue;
+		}
+		const ClassPlan::Node& node = plan.nodes[frame.next];
+		const SendProp& prop = *node.prop;
+		const void* base = frame.base;
+		const char* data = static_cast<const char*>(base) + prop.m_Offset;
+		switch (node.kind)
+		{
+		case ClassPlan::Table:
+		{
+			frame.next = node.subtreeEnd;
+			CSendProxyRecipients recipients;
+			recipients.SetAllRecipients();
+			void* inner = prop.m_DataTableProxyFn ? prop.m_DataTableProxyFn(&prop, base, data, &recipients, objectID)
+												  : const_cast<char*>(data);
+			if (inner && (slot < 0 || recipients.IsSet(slot)))
+				stack.push_back(WalkFrame{static_cast<int>(&node - plan.nodes.data()) + 1, node.subtreeEnd, inner});
+			else
+				forget(node.firstLeaf, node.leafEnd);
+			break;
+		}
+		case ClassPlan::Array:
+		{
+			++frame.next;
+			const SendProp* element = prop.m_pArrayProp;
+			int count = prop.m_ArrayLengthProxy ? prop.m_ArrayLengthProxy(base, objectID) : prop.m_nElements;
+			count = count < 0 ? 0 : (count > prop.m_nElements ? prop.m_nElements : count);
+			for (int e = 0; element && e < count; ++e)
+			{
+				DVariant v;
+				v.m_Type = element->m_Type;
+				element->m_ProxyFn(element, base,
+								   static_cast<const char*>(base) + element->m_Offset + e * prop.m_ElementStride, &v, e,
+								   objectID);
+				store(node.firstLeaf + e, *element, v);
+			}
+			forget(node.firstLeaf + count, node.leafEnd);
+			break;
+		}
+		case ClassPlan::Leaf:
+		{
+			++frame.next;
+			DVariant v;
+			v.m_Type = prop.m_Type;
+			if (prop.m_ProxyFn)
+				prop.m_ProxyFn(&prop, base, data, &v, 0, objectID);
+			store(node.firstLeaf, prop, v);
+			break;
+		}
+		}
+	}
+}
+
 void CHostClients::WalkEntity(Client& client, int slot, int entityIndex, EntityRecord& record, bool entering)
 {
 	const EdictSlot* edict = m_engine->PEntityOfEntIndex(entityIndex);
@@ -852,68 +925,8 @@ void CHostClients::WalkEntity(Client& client, int slot, int entityIndex, EntityR
 			record.known[leaf] = 0;
 	};
 
-	// Each range of the plan is read from the object its table's proxy answered.
-	std::vector<WalkFrame>& stack = m_walkStack;
-	stack.clear();
-	stack.push_back(WalkFrame{0, static_cast<int>(plan.nodes.size()),
-							  networkable ? static_cast<const void*>(networkable->GetBaseEntity()) : nullptr});
-	while (!stack.empty())
-	{
-		WalkFrame& frame = stack.back();
-		if (frame.next >= frame.end || !frame.base)
-		{
-			stack.pop_back();
-			continue;
-		}
-		const ClassPlan::Node& node = plan.nodes[frame.next];
-		const SendProp& prop = *node.prop;
-		const void* base = frame.base;
-		const char* data = static_cast<const char*>(base) + prop.m_Offset;
-		switch (node.kind)
-		{
-		case ClassPlan::Table:
-		{
-			frame.next = node.subtreeEnd;
-			CSendProxyRecipients recipients;
-			recipients.SetAllRecipients();
-			void* inner = prop.m_DataTableProxyFn ? prop.m_DataTableProxyFn(&prop, base, data, &recipients, entityIndex)
-												  : const_cast<char*>(data);
-			if (inner && recipients.IsSet(slot))
-				stack.push_back(WalkFrame{static_cast<int>(&node - plan.nodes.data()) + 1, node.subtreeEnd, inner});
-			else
-				forget(node.firstLeaf, node.leafEnd);
-			break;
-		}
-		case ClassPlan::Array:
-		{
-			++frame.next;
-			const SendProp* element = prop.m_pArrayProp;
-			int count = prop.m_ArrayLengthProxy ? prop.m_ArrayLengthProxy(base, entityIndex) : prop.m_nElements;
-			count = count < 0 ? 0 : (count > prop.m_nElements ? prop.m_nElements : count);
-			for (int e = 0; element && e < count; ++e)
-			{
-				DVariant v;
-				v.m_Type = element->m_Type;
-				element->m_ProxyFn(element, base,
-								   static_cast<const char*>(base) + element->m_Offset + e * prop.m_ElementStride, &v, e,
-								   entityIndex);
-				store(node.firstLeaf + e, *element, v);
-			}
-			forget(node.firstLeaf + count, node.leafEnd);
-			break;
-		}
-		case ClassPlan::Leaf:
-		{
-			++frame.next;
-			DVariant v;
-			v.m_Type = prop.m_Type;
-			if (prop.m_ProxyFn)
-				prop.m_ProxyFn(&prop, base, data, &v, 0, entityIndex);
-			store(node.firstLeaf, prop, v);
-			break;
-		}
-		}
-	}
+	ReadLeaves(plan, networkable ? static_cast<const void*>(networkable->GetBaseEntity()) : nullptr, entityIndex, slot,
+			   store, forget);
 }
 
 bool CHostClients::HasEntity(int client, int entityIndex) const
@@ -944,4 +957,117 @@ std::vector<std::string> CHostClients::PropertyPaths(int client, int entityIndex
 		return {};
 	auto it = m_plans.find(ClientOf(client)->entities[entityIndex].serverClass);
 	return it == m_plans.end() ? std::vector<std::string>() : it->second->leafPaths;
+}
+
+// --- temporary entities -------------------------------------------------------------------
+
+namespace
+{
+// The engine keeps a few thousand events for a test to read; a long run drops the oldest half.
+constexpr size_t kMaxTempEntities = 4096;
+// No temporary entity comes near this; a larger one is cut where it overflows.
+constexpr int kMaxTempEntityBytes = 1024;
+} // namespace
+
+std::vector<std::pair<std::string, std::string>> HostTempEntity::Fields() const
+{
+	std::vector<std::pair<std::string, std::string>> fields;
+	for (const Value& v : values)
+		fields.emplace_back(*v.path, ValueText(*v.prop, v.words, v.text));
+	return fields;
+}
+
+std::string HostTempEntity::Field(const std::string& path) const
+{
+	for (const Value& v : values)
+	{
+		if (*v.path == path)
+			return ValueText(*v.prop, v.words, v.text);
+	}
+	return "";
+}
+
+const CHostClients::ClassPlan& CHostClients::PlanForTable(const SendTable* table)
+{
+	std::unique_ptr<ClassPlan>& plan = m_tablePlans[table];
+	if (!plan)
+	{
+		plan.reset(new ClassPlan);
+		plan->Build(table);
+	}
+	return *plan;
+}
+
+void CHostClients::PlaybackTempEntity(IRecipientFilter& filter, float delay, const void* sender,
+									  const SendTable* table, int classID)
+{
+	HostTempEntity event;
+	event.tick = m_globals ? m_globals->tickcount : 0;
+	event.delay = delay;
+	auto known = m_tempEntityClasses.find(table);
+	if (known == m_tempEntityClasses.end() || known->second.first != classID)
+	{
+		const char* name = "?";
+		for (const ServerClass* c = m_server ? m_server->GetAllServerClasses() : nullptr; c; c = c->m_pNext)
+		{
+			if (c->m_ClassID == classID && c->m_pTable == table)
+			{
+				name = c->m_pNetworkName;
+				break;
+			}
+		}
+		known = m_tempEntityClasses.insert_or_assign(table, std::make_pair(classID, name)).first;
+	}
+	event.className = known->second.second;
+	for (int i = 0; i < filter.GetRecipientCount(); ++i)
+		event.recipients.push_back(filter.GetRecipientIndex(i));
+
+	// The values are taken now, as the engine takes them: the sender refills the same object next.
+	const ClassPlan& plan = PlanForTable(table);
+	m_tempEntityData.resize(kMaxTempEntityBytes);
+	CBitBufferWriter writer("temp entity", m_tempEntityData.data(), kMaxTempEntityBytes);
+	std::vector<int>& sent = m_tempEntityLeaves;
+	sent.clear();
+	ReadLeaves(
+		plan, sender, 0, -1,
+		[&](int leaf, const SendProp& prop, const DVariant& v)
+		{
+			uint32_t words[3] = {0, 0, 0};
+			std::string text;
+			Update(words, &text, false, prop, v);
+			EncodePropertyValue(writer, prop, words, text);
+			sent.push_back(leaf);
+		},
+		[](int, int) {});
+
+	CBitBufferReader reader("temp entity", m_tempEntityData.data(), writer.GetNumBytesWritten());
+	event.values.reserve(sent.size());
+	for (int leaf : sent)
+	{
+		const SendProp& prop = *plan.leafProps[leaf];
+		DVariant value;
+		std::string text;
+		DecodePropertyValue(reader, prop, value, text);
+		if (reader.IsOverflowed())
+			break;
+		event.values.push_back(HostTempEntity::Value{&prop, &plan.leafPaths[leaf], {0, 0, 0}, std::string()});
+		HostTempEntity::Value& received = event.values.back();
+		Update(received.words, &received.text, false, prop, value);
+	}
+
+	if (m_printNet)
+	{
+		std::string line = std::string("te ") + event.className + " to=";
+		for (size_t i = 0; i < event.recipients.size(); ++i)
+			line += (i ? "," : "") + std::to_string(event.recipients[i]);
+		char delayText[32];
+		snprintf(delayText, sizeof(delayText), " delay=%g", static_cast<double>(delay));
+		line += delayText;
+		for (const auto& field : event.Fields())
+			line += " " + field.first + "=" + field.second;
+		Msg("%s\n", line.c_str());
+	}
+	if (m_tempEntities.size() >= kMaxTempEntities)
+		m_tempEntities.erase(m_tempEntities.begin(), m_tempEntities.begin() + kMaxTempEntities / 2);
+	m_tempEntities.push_back(std::move(event));
 }

@@ -39,6 +39,30 @@ struct HostUserMessage
 	std::vector<uint8_t> bytes;
 };
 
+// One temporary entity as the engine delivered it: each property's value as
+// the client decodes it, in table order. The values are kept as decoded and
+// turned into text only when asked (a busy tick sends thousands).
+struct HostTempEntity
+{
+	struct Value
+	{
+		const SendProp* prop;
+		const std::string* path; // the table plan's, kept while the library is attached
+		uint32_t words[3];
+		std::string text; // a string property's
+	};
+	int tick = 0;
+	const char* className = "?"; // the network class (the library's text), "?" when unknown
+	float delay = 0.0f;
+	std::vector<int> recipients;
+	std::vector<Value> values;
+
+	// (path, value as text) for each property.
+	std::vector<std::pair<std::string, std::string>> Fields() const;
+	// "" when the event has no such property.
+	std::string Field(const std::string& path) const;
+};
+
 class CHostClients
 {
 public:
@@ -102,11 +126,18 @@ public:
 
 	// The messages sent so far; a test may clear them.
 	std::vector<HostUserMessage>& Messages() { return m_messages; }
+	// The temporary entities played back so far, oldest first (the newest few
+	// thousand); a test may clear them.
+	std::vector<HostTempEntity>& TempEntities() { return m_tempEntities; }
 
 	// The engine's side of these services.
 	CBitBufferWriter* BeginMessage(IRecipientFilter* filter, int type);
 	CBitBufferWriter* BeginEntityMessage(int entityIndex, bool reliable);
 	void EndMessage();
+	// Encodes the fields of sender by the table's declared bits, decodes them as
+	// the client would and logs them (--net prints "te CLASS to=1,2 delay=D name=value ...").
+	void PlaybackTempEntity(IRecipientFilter& filter, float delay, const void* sender, const SendTable* table,
+							int classID);
 	void ResetPVS(uint8_t* pvs, int size);
 	void AddOriginToPVS(const Vector& origin);
 	// The origins the game added to the visible set built last (for the last client set up).
@@ -131,6 +162,12 @@ private:
 	void DeliverPacket(Client& client, const uint8_t* data, int bytes, int bits, int total);
 	void SnapshotClient(Client& client, int slot, const std::vector<uint16_t>& indices);
 	void WalkEntity(Client& client, int slot, int entityIndex, EntityRecord& record, bool entering);
+	// Reads each leaf of the plan from base through the tables' proxies: store(leaf,
+	// prop, value) for a value, forget(from, to) for leaves a table withheld from
+	// the client in slot (-1: no client's narrowing applies).
+	template <class Store, class Forget>
+	void ReadLeaves(const ClassPlan& plan, const void* base, int objectID, int slot, Store store, Forget forget);
+	const ClassPlan& PlanForTable(const SendTable* table);
 
 	IServerGameLibrary* m_server = nullptr;
 	IServerGameClients* m_gameClients = nullptr;
@@ -147,6 +184,11 @@ private:
 	std::map<const ServerClass*, std::unique_ptr<ClassPlan>> m_plans;
 
 	std::vector<HostUserMessage> m_messages;
+	std::vector<HostTempEntity> m_tempEntities;
+	std::map<const SendTable*, std::unique_ptr<ClassPlan>> m_tablePlans;
+	std::vector<uint8_t> m_tempEntityData;
+	std::vector<int> m_tempEntityLeaves;
+	std::map<const SendTable*, std::pair<int, const char*>> m_tempEntityClasses; // network class id and name
 	HostUserMessage m_current;
 	bool m_messageOpen = false;
 	std::vector<uint8_t> m_messageData;

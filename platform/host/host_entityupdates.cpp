@@ -138,6 +138,16 @@ void ReadValue(CBitBufferReader& in, const SendProp& prop, DVariant& value, std:
 }
 } // namespace
 
+void EncodePropertyValue(CBitBufferWriter& out, const SendProp& prop, const uint32_t* words, const std::string& text)
+{
+	WriteValue(out, prop, words, text);
+}
+
+void DecodePropertyValue(CBitBufferReader& in, const SendProp& prop, DVariant& value, std::string& text)
+{
+	ReadValue(in, prop, value, text);
+}
+
 // --- matching a server class with the client's -------------------------------------------------
 
 namespace

@@ -250,6 +250,13 @@ void CHostEngineServer::MessageEnd()
 		m_clients->EndMessage();
 }
 
+void CHostEngineServer::PlaybackTempEntity(IRecipientFilter& filter, float delay, const void* sender,
+										   const SendTable* table, int32_t classID)
+{
+	if (m_clients)
+		m_clients->PlaybackTempEntity(filter, delay, sender, table, classID);
+}
+
 EdictSlot* CHostEngineServer::CreateFakeClient(const char* name)
 {
 	return m_clients ? m_clients->CreateFakeClient(name) : nullptr;

@@ -89,6 +89,8 @@ public:
 	CBitBufferWriter* UserMessageBegin(IRecipientFilter* filter, int32_t messageType) override;
 	CBitBufferWriter* EntityMessageBegin(int32_t entityIndex, ServerClass* entityClass, bool reliable) override;
 	void MessageEnd() override;
+	void PlaybackTempEntity(IRecipientFilter& filter, float delay, const void* sender, const SendTable* table,
+							int32_t classID) override;
 	EdictSlot* CreateFakeClient(const char* name) override;
 	const char* GetClientConVarValue(int32_t clientIndex, const char* name) override;
 	void ResetPVS(uint8_t* pvs, int32_t pvsSize) override;

@@ -72,7 +72,7 @@ int CBaseCombatCharacter::OnTakeDamage(const CTakeDamageInfo& info)
 		return 0;
 	if (info.GetDamageType() & DMG_SHOCK)
 	{
-		g_pEffects->Sparks(info.GetDamagePosition(), 2, 2, nullptr);
+		g_pEffectsInterface->Sparks(info.GetDamagePosition(), 2, 2, nullptr);
 		int scale = enginerandom ? enginerandom->RandomInt(10, 15) : 10;
 		UTIL_Smoke(info.GetDamagePosition(), static_cast<float>(scale), 10.0f);
 	}

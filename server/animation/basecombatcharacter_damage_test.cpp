@@ -15,7 +15,6 @@
 #include "server/animation/animation_test_util.h"
 #include "server/animation/combat_damage.h"
 #include "server/animation/combat_test_util.h"
-#include "server/effects/effect_record.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/globalstate.h"
 #include "server/entry/takedamageinfo.h"
@@ -35,7 +34,7 @@ ConVar& Var(const char* name)
 
 bool Recorded(const std::string& text)
 {
-	for (const std::string& line : EffectRecords())
+	for (const std::string& line : TempEntLines())
 		if (line.find(text) != std::string::npos)
 			return true;
 	return false;
@@ -50,7 +49,7 @@ protected:
 		EntityLevelTest::SetUp();
 		TestHost().EngineTrace().ClearWorld();
 		victim = Character(9, Vector(0, 0, 0));
-		ClearEffectRecords();
+		ClearEffectLines();
 	}
 
 	// Solid, hurtable, facing east.
@@ -191,8 +190,9 @@ TEST_F(CombatDeathTest, DissolvingShockAndNoRagdollDeaths)
 	victim->TakeDamage(
 		CTakeDamageInfo(nullptr, nullptr, Vector(0, 0, 1), Vector(5, 6, 7), 200.0f, DMG_DISSOLVE | 0x100));
 	EXPECT_FALSE(victim->IsRagdoll()) << "a dissolving body is not handed to the client";
-	EXPECT_TRUE(Recorded("effects Sparks origin=(5.0 6.0 7.0) magnitude=2 trail=2")) << "shock throws sparks";
-	EXPECT_TRUE(Recorded("effects Smoke origin=(5.0 6.0 7.0)"));
+	EXPECT_TRUE(Recorded("m_vecOrigin[0]=5 m_vecOrigin[1]=6 m_vecOrigin[2]=7 m_nMagnitude=2 m_nTrailLength=2 "))
+		<< "shock throws sparks";
+	EXPECT_TRUE(Recorded("m_vecOrigin=5 6 7 m_nModelIndex="));
 
 	CTestCharacter* other = Character(9, Vector(0, 200, 0));
 	other->SetModel("models/tests/dying.mdl");

@@ -36,7 +36,7 @@ protected:
 		EntityLevelTest::SetUp();
 		TestHost().EngineTrace().ClearWorld();
 		RunTicks(1); // a clock past zero
-		ClearEffectRecords();
+		ClearEffectLines();
 	}
 
 	static CBaseGrenadeTimed* HandGrenade(const Vector& origin, float fuse, CBaseCombatCharacter* thrower)

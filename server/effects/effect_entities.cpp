@@ -1,9 +1,8 @@
 // Effect entity classes that exist by name before their behaviour: a bullet
-// under water ("waterbullet") and the temporary-entity tester ("te_tester").
-// Each is made by class name and otherwise does nothing.
-// Stand-in: waits for CBaseTempEntity.
+// under water ("waterbullet"), made by class name and otherwise doing nothing.
+// Stand-in: waits for CWaterBullet::BulletThink.
 #include "server/entry/entityfactory.h"
-#include "server/entity/pointentity.h"
+#include "server/entity/baseentity.h"
 
 namespace
 {
@@ -12,13 +11,6 @@ class CWaterBullet : public CBaseEntity
 public:
 	QV_CLASS(CWaterBullet, CBaseEntity);
 };
-
-class CTempEntTester : public CPointEntity
-{
-public:
-	QV_CLASS(CTempEntTester, CPointEntity);
-};
 } // namespace
 
 QV_ENTITY_FACTORY(waterbullet, CWaterBullet);
-QV_ENTITY_FACTORY(te_tester, CTempEntTester);

@@ -1,8 +1,9 @@
 #pragma once
-// What the server asks of the client effects and the temporary entities is
-// written down here, one line per call, and printed at developer level 2.
-// Tests read the lines.
-// Stand-in: waits for CBaseTempEntity, CTEEffectDispatch.
+// What the server does that no client or host service receives yet (sounds the
+// NPCs hear, looping sounds, the sound processor, explosions, dust) is written
+// down here, one line per call, and printed at developer level 2. Tests read
+// the lines.
+// Stand-in: waits for CTEDust, CEnvExplosion.
 #include <string>
 #include <vector>
 

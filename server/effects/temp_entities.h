@@ -1,37 +1,211 @@
 #pragma once
-// The one way the server sends temporary entities. Each operation drops the
-// predicting player from the filter and records the send (effect_record.h)
-// instead of sending it.
-// Stand-in: waits for CBaseTempEntity.
-#include "server/entry/predictionsystem.h"
+// The one way the server sends temporary entities: one operation per kind.
+// Each drops the predicting player from the filter (that player's client has
+// shown the effect already), copies its arguments into the kind's instance
+// and sends it; fields an operation does not name keep the previous send's
+// values.
+#include "brodel1/math/vector.h"
+#include "shared/effects/predictionsystem.h"
 
+class CBaseEntity;
+class CEffectData;
 class IRecipientFilter;
-struct Vector;
 
-class CTempEntsSystem : public IPredictionSystem
+class ITempEntsSystem : public IPredictionSystem
 {
 public:
-	void Decal(IRecipientFilter& filter, float delay, const Vector* origin, const Vector* start, int entityIndex,
-			   int hitbox, int decalIndex);
-	void Bubbles(IRecipientFilter& filter, float delay, const Vector* mins, const Vector* maxs, float height,
-				 int modelIndex, int count, float speed);
-	void BubbleTrail(IRecipientFilter& filter, float delay, const Vector* mins, const Vector* maxs, float height,
-					 int modelIndex, int count, float speed);
+	~ITempEntsSystem() override = default;
+
+	virtual void ArmorRicochet(IRecipientFilter& filter, float delay, const Vector* pos, const Vector* dir) = 0;
+	virtual void BeamEntPoint(IRecipientFilter& filter, float delay, int startEntity, const Vector* start,
+							  int endEntity, const Vector* end, int modelIndex, int haloIndex, int startFrame,
+							  int frameRate, float life, float width, float endWidth, int fadeLength, float amplitude,
+							  int r, int g, int b, int a, int speed) = 0;
+	virtual void BeamEnts(IRecipientFilter& filter, float delay, int startEntity, int endEntity, int modelIndex,
+						  int haloIndex, int startFrame, int frameRate, float life, float width, float endWidth,
+						  int fadeLength, float amplitude, int r, int g, int b, int a, int speed) = 0;
+	virtual void BeamFollow(IRecipientFilter& filter, float delay, int entity, int modelIndex, int haloIndex,
+							float life, float width, float endWidth, float fadeLength, float r, float g, float b,
+							float a) = 0;
+	virtual void BeamPoints(IRecipientFilter& filter, float delay, const Vector* start, const Vector* end,
+							int modelIndex, int haloIndex, int startFrame, int frameRate, float life, float width,
+							float endWidth, int fadeLength, float amplitude, int r, int g, int b, int a, int speed) = 0;
+	virtual void BeamLaser(IRecipientFilter& filter, float delay, int startEntity, int endEntity, int modelIndex,
+						   int haloIndex, int startFrame, int frameRate, float life, float width, float endWidth,
+						   int fadeLength, float amplitude, int r, int g, int b, int a, int speed) = 0;
+	virtual void BeamRing(IRecipientFilter& filter, float delay, int startEntity, int endEntity, int modelIndex,
+						  int haloIndex, int startFrame, int frameRate, float life, float width, float spread,
+						  float amplitude, int r, int g, int b, int a, int speed, int flags = 0) = 0;
+	virtual void BeamRingPoint(IRecipientFilter& filter, float delay, const Vector& center, float startRadius,
+							   float endRadius, int modelIndex, int haloIndex, int startFrame, int frameRate,
+							   float life, float width, float spread, float amplitude, int r, int g, int b, int a,
+							   int speed, int flags = 0) = 0;
+	// At most 16 points travel: a larger count sends the first 16, a negative one none.
+	virtual void BeamSpline(IRecipientFilter& filter, float delay, int points, const Vector* pointList) = 0;
+	virtual void BloodStream(IRecipientFilter& filter, float delay, const Vector* origin, const Vector* direction,
+							 int r, int g, int b, int a, int amount) = 0;
+	virtual void BloodSprite(IRecipientFilter& filter, float delay, const Vector* origin, const Vector* direction,
+							 int r, int g, int b, int a, int size) = 0;
+	virtual void BreakModel(IRecipientFilter& filter, float delay, const Vector& origin, const QAngle& angles,
+							const Vector& size, const Vector& velocity, int modelIndex, int randomization, int count,
+							float time, int flags) = 0;
+	virtual void BSPDecal(IRecipientFilter& filter, float delay, const Vector* origin, int entityIndex,
+						  int decalIndex) = 0;
+	virtual void ProjectDecal(IRecipientFilter& filter, float delay, const Vector* origin, const QAngle* angles,
+							  float distance, int decalIndex) = 0;
+	virtual void Bubbles(IRecipientFilter& filter, float delay, const Vector* mins, const Vector* maxs, float height,
+						 int modelIndex, int count, float speed) = 0;
+	// A count above 254 travels as 255.
+	virtual void BubbleTrail(IRecipientFilter& filter, float delay, const Vector* mins, const Vector* maxs,
+							 float waterZ, int modelIndex, int count, float speed) = 0;
+	virtual void Decal(IRecipientFilter& filter, float delay, const Vector* origin, const Vector* start,
+					   int entityIndex, int hitbox, int decalIndex) = 0;
+	virtual void DynamicLight(IRecipientFilter& filter, float delay, const Vector* origin, int r, int g, int b,
+							  int exponent, float radius, float time, float decay) = 0;
+	// Without a normal the client faces the explosion up.
+	virtual void Explosion(IRecipientFilter& filter, float delay, const Vector* origin, int modelIndex, float scale,
+						   int frameRate, int flags, int radius, int magnitude, const Vector* normal = nullptr,
+						   unsigned char materialType = 'C') = 0;
+	virtual void ShatterSurface(IRecipientFilter& filter, float delay, const Vector* origin, const QAngle* angles,
+								const Vector* force, const Vector* forcePos, float width, float height,
+								float shardSize, int surfaceType, unsigned char frontR, unsigned char frontG,
+								unsigned char frontB, unsigned char backR, unsigned char backG,
+								unsigned char backB) = 0;
+	virtual void GlowSprite(IRecipientFilter& filter, float delay, const Vector* origin, int modelIndex, float life,
+							float size, int brightness) = 0;
+	virtual void FootprintDecal(IRecipientFilter& filter, float delay, const Vector* origin, const Vector* direction,
+								int entityIndex, int decalIndex, unsigned char materialType) = 0;
+	virtual void Fizz(IRecipientFilter& filter, float delay, const CBaseEntity* entity, int modelIndex, int density,
+					  int current) = 0;
+	virtual void KillPlayerAttachments(IRecipientFilter& filter, float delay, int player) = 0;
+	virtual void LargeFunnel(IRecipientFilter& filter, float delay, const Vector* origin, int modelIndex,
+							 int reversed) = 0;
+	virtual void MetalSparks(IRecipientFilter& filter, float delay, const Vector* pos, const Vector* dir) = 0;
+	virtual void EnergySplash(IRecipientFilter& filter, float delay, const Vector* pos, const Vector* dir,
+							  bool explosive) = 0;
+	virtual void PlayerDecal(IRecipientFilter& filter, float delay, const Vector* origin, int player,
+							 int entityIndex) = 0;
+	virtual void ShowLine(IRecipientFilter& filter, float delay, const Vector* start, const Vector* end) = 0;
+	virtual void Smoke(IRecipientFilter& filter, float delay, const Vector* origin, int modelIndex, float scale,
+					   int frameRate) = 0;
+	// A null direction travels as (0, 0, 0).
+	virtual void Sparks(IRecipientFilter& filter, float delay, const Vector* origin, int magnitude, int trailLength,
+						const Vector* direction) = 0;
+	virtual void Sprite(IRecipientFilter& filter, float delay, const Vector* origin, int modelIndex, float size,
+						int brightness) = 0;
+	virtual void SpriteSpray(IRecipientFilter& filter, float delay, const Vector* origin, const Vector* direction,
+							 int modelIndex, int speed, float noise, int count) = 0;
+	virtual void WorldDecal(IRecipientFilter& filter, float delay, const Vector* origin, int decalIndex) = 0;
+	virtual void MuzzleFlash(IRecipientFilter& filter, float delay, const Vector& origin, const QAngle& angles,
+							 float scale, int type) = 0;
+	virtual void Dust(IRecipientFilter& filter, float delay, const Vector& pos, const Vector& dir, float size,
+					  float speed) = 0;
+	virtual void GaussExplosion(IRecipientFilter& filter, float delay, const Vector& origin, const Vector& direction,
+								int type) = 0;
+	// Never delayed, whatever delay is given; the origin is the record's.
+	virtual void DispatchEffect(IRecipientFilter& filter, float delay, const Vector& origin, const char* name,
+								const CEffectData& data) = 0;
+	virtual void PhysicsProp(IRecipientFilter& filter, float delay, int modelIndex, const Vector& origin,
+							 const QAngle& angles, const Vector& velocity, int flags) = 0;
+};
+
+class CTempEntsSystem : public ITempEntsSystem
+{
+public:
+	void ArmorRicochet(IRecipientFilter& filter, float delay, const Vector* pos, const Vector* dir) override;
+	void BeamEntPoint(IRecipientFilter& filter, float delay, int startEntity, const Vector* start, int endEntity,
+					  const Vector* end, int modelIndex, int haloIndex, int startFrame, int frameRate, float life,
+					  float width, float endWidth, int fadeLength, float amplitude, int r, int g, int b, int a,
+					  int speed) override;
+	void BeamEnts(IRecipientFilter& filter, float delay, int startEntity, int endEntity, int modelIndex, int haloIndex,
+				  int startFrame, int frameRate, float life, float width, float endWidth, int fadeLength,
+				  float amplitude, int r, int g, int b, int a, int speed) override;
+	void BeamFollow(IRecipientFilter& filter, float delay, int entity, int modelIndex, int haloIndex, float life,
+					float width, float endWidth, float fadeLength, float r, float g, float b, float a) override;
+	void BeamPoints(IRecipientFilter& filter, float delay, const Vector* start, const Vector* end, int modelIndex,
+					int haloIndex, int startFrame, int frameRate, float life, float width, float endWidth,
+					int fadeLength, float amplitude, int r, int g, int b, int a, int speed) override;
+	void BeamLaser(IRecipientFilter& filter, float delay, int startEntity, int endEntity, int modelIndex, int haloIndex,
+				   int startFrame, int frameRate, float life, float width, float endWidth, int fadeLength,
+				   float amplitude, int r, int g, int b, int a, int speed) override;
+	void BeamRing(IRecipientFilter& filter, float delay, int startEntity, int endEntity, int modelIndex, int haloIndex,
+				  int startFrame, int frameRate, float life, float width, float spread, float amplitude, int r, int g,
+				  int b, int a, int speed, int flags = 0) override;
+	void BeamRingPoint(IRecipientFilter& filter, float delay, const Vector& center, float startRadius,
+					   float endRadius, int modelIndex, int haloIndex, int startFrame, int frameRate, float life,
+					   float width, float spread, float amplitude, int r, int g, int b, int a, int speed,
+					   int flags = 0) override;
+	void BeamSpline(IRecipientFilter& filter, float delay, int points, const Vector* pointList) override;
+	void BloodStream(IRecipientFilter& filter, float delay, const Vector* origin, const Vector* direction, int r, int g,
+					 int b, int a, int amount) override;
 	void BloodSprite(IRecipientFilter& filter, float delay, const Vector* origin, const Vector* direction, int r, int g,
-					 int b, int a, int size);
-	void PlayerDecal(IRecipientFilter& filter, float delay, const Vector* origin, int player, int entityIndex);
-	// A fireball sprite with its sound and light; without a normal the client faces it up.
+					 int b, int a, int size) override;
+	void BreakModel(IRecipientFilter& filter, float delay, const Vector& origin, const QAngle& angles,
+					const Vector& size, const Vector& velocity, int modelIndex, int randomization, int count,
+					float time, int flags) override;
+	void BSPDecal(IRecipientFilter& filter, float delay, const Vector* origin, int entityIndex,
+				  int decalIndex) override;
+	void ProjectDecal(IRecipientFilter& filter, float delay, const Vector* origin, const QAngle* angles,
+					  float distance, int decalIndex) override;
+	void Bubbles(IRecipientFilter& filter, float delay, const Vector* mins, const Vector* maxs, float height,
+				 int modelIndex, int count, float speed) override;
+	void BubbleTrail(IRecipientFilter& filter, float delay, const Vector* mins, const Vector* maxs, float waterZ,
+					 int modelIndex, int count, float speed) override;
+	void Decal(IRecipientFilter& filter, float delay, const Vector* origin, const Vector* start, int entityIndex,
+			   int hitbox, int decalIndex) override;
+	void DynamicLight(IRecipientFilter& filter, float delay, const Vector* origin, int r, int g, int b, int exponent,
+					  float radius, float time, float decay) override;
 	void Explosion(IRecipientFilter& filter, float delay, const Vector* origin, int modelIndex, float scale,
 				   int frameRate, int flags, int radius, int magnitude, const Vector* normal = nullptr,
-				   unsigned char materialType = 'C');
+				   unsigned char materialType = 'C') override;
+	void ShatterSurface(IRecipientFilter& filter, float delay, const Vector* origin, const QAngle* angles,
+						const Vector* force, const Vector* forcePos, float width, float height, float shardSize,
+						int surfaceType, unsigned char frontR, unsigned char frontG, unsigned char frontB,
+						unsigned char backR, unsigned char backG, unsigned char backB) override;
+	void GlowSprite(IRecipientFilter& filter, float delay, const Vector* origin, int modelIndex, float life,
+					float size, int brightness) override;
+	void FootprintDecal(IRecipientFilter& filter, float delay, const Vector* origin, const Vector* direction,
+						int entityIndex, int decalIndex, unsigned char materialType) override;
+	void Fizz(IRecipientFilter& filter, float delay, const CBaseEntity* entity, int modelIndex, int density,
+			  int current) override;
+	void KillPlayerAttachments(IRecipientFilter& filter, float delay, int player) override;
+	void LargeFunnel(IRecipientFilter& filter, float delay, const Vector* origin, int modelIndex,
+					 int reversed) override;
+	void MetalSparks(IRecipientFilter& filter, float delay, const Vector* pos, const Vector* dir) override;
+	void EnergySplash(IRecipientFilter& filter, float delay, const Vector* pos, const Vector* dir,
+					  bool explosive) override;
+	void PlayerDecal(IRecipientFilter& filter, float delay, const Vector* origin, int player,
+					 int entityIndex) override;
+	void ShowLine(IRecipientFilter& filter, float delay, const Vector* start, const Vector* end) override;
 	void Smoke(IRecipientFilter& filter, float delay, const Vector* origin, int modelIndex, float scale,
-			   int frameRate);
-	void Sprite(IRecipientFilter& filter, float delay, const Vector* origin, int modelIndex, float scale,
-				int brightness);
+			   int frameRate) override;
+	void Sparks(IRecipientFilter& filter, float delay, const Vector* origin, int magnitude, int trailLength,
+				const Vector* direction) override;
+	void Sprite(IRecipientFilter& filter, float delay, const Vector* origin, int modelIndex, float size,
+				int brightness) override;
+	void SpriteSpray(IRecipientFilter& filter, float delay, const Vector* origin, const Vector* direction,
+					 int modelIndex, int speed, float noise, int count) override;
+	void WorldDecal(IRecipientFilter& filter, float delay, const Vector* origin, int decalIndex) override;
+	void MuzzleFlash(IRecipientFilter& filter, float delay, const Vector& origin, const QAngle& angles, float scale,
+					 int type) override;
+	void Dust(IRecipientFilter& filter, float delay, const Vector& pos, const Vector& dir, float size,
+			  float speed) override;
+	void GaussExplosion(IRecipientFilter& filter, float delay, const Vector& origin, const Vector& direction,
+						int type) override;
+	void DispatchEffect(IRecipientFilter& filter, float delay, const Vector& origin, const char* name,
+						const CEffectData& data) override;
+	void PhysicsProp(IRecipientFilter& filter, float delay, int modelIndex, const Vector& origin, const QAngle& angles,
+					 const Vector& velocity, int flags) override;
 
-private:
-	// False when nobody is left to send to.
+	// False when nobody is left to send to: the host is dropped unless the filter keeps it.
 	bool FilterOutPredictingPlayer(IRecipientFilter& filter);
 };
 
 extern CTempEntsSystem* g_pTempEntsSystem;
+
+// The prediction rule every sender shares: drops host (when set) from the filter
+// unless the filter keeps the predicting player; false when nobody is left.
+bool FilterOutPredictingHost(IRecipientFilter& filter, CBaseEntity* host);
+
+// Entity index in the low 12 bits with 1 above, as the beams carry an entity.
+inline int EncodedTempEntEntity(int entity) { return (entity & 0xFFF) | 0x1000; }

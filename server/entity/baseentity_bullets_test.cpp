@@ -37,7 +37,7 @@ protected:
 	void SetUp() override
 	{
 		EntityLevelTest::SetUp();
-		ClearEffectRecords();
+		ClearEffectLines();
 		shooter = CreateDamageTarget("shooter", Vector(-300, 0, 0));
 		target = CreateDamageTarget("target", Vector(200, 0, 0));
 		info.m_vecSrc = Vector(-250, 0, 36);
@@ -124,7 +124,7 @@ TEST_F(BulletTest, TheTracerCounterIsSharedByEveryShooter)
 	ASSERT_EQ(tracers.size(), 3u);
 	// Every second bullet fired in the world: always the same shooter here.
 	for (const std::string& line : tracers)
-		EXPECT_NE(line.find("start=(-250.0"), std::string::npos) << line;
+		EXPECT_NEAR(TempEntValue(line, "m_EffectData.m_vStart[0]"), -250.0f, 0.25f) << line;
 }
 
 TEST_F(BulletTest, AShotIntoWaterSplashesAndCanStopThere)
@@ -137,11 +137,11 @@ TEST_F(BulletTest, AShotIntoWaterSplashesAndCanStopThere)
 	info.m_nFlags = FIRE_BULLETS_DONT_HIT_UNDERWATER;
 	shooter->FireBullets(info);
 	ASSERT_EQ(EffectLines("effect gunshotsplash").size(), 1u);
-	EXPECT_NE(EffectLines("effect gunshotsplash")[0].find(" 20.0)"), std::string::npos);
+	EXPECT_NEAR(TempEntValue(EffectLines("effect gunshotsplash")[0], "m_EffectData.m_vOrigin[2]"), 20.0f, 0.25f);
 	EXPECT_TRUE(target->m_taken.empty());
 	EXPECT_TRUE(EffectLines("effect Impact").empty());
 
-	ClearEffectRecords();
+	ClearEffectLines();
 	info.m_nFlags = 0;
 	shooter->FireBullets(info);
 	EXPECT_EQ(target->m_taken.size(), 1u);
@@ -155,12 +155,13 @@ TEST_F(BulletTest, ShotsUnderWaterLeaveBubbleTrails)
 	shooter->UnderwaterShotTrail(Vector(0, 0, 50), Vector(200, 0, 50), Vector(1, 0, 0));
 	std::vector<std::string> trails = EffectLines("te BubbleTrail");
 	ASSERT_EQ(trails.size(), 1u);
-	EXPECT_NE(trails[0].find("count=9 "), std::string::npos) << trails[0];
+	EXPECT_EQ(TempEntValue(trails[0], "m_nCount"), 9.0f) << trails[0];
 	shooter->UnderwaterShotTrail(Vector(0, 0, 50), Vector(450, 0, 50), Vector(1, 0, 0));
 	trails = EffectLines("te BubbleTrail");
 	ASSERT_EQ(trails.size(), 2u);
-	EXPECT_NE(trails[1].find("maxs=(400.0 0.0 50.0) "), std::string::npos) << trails[1];
-	EXPECT_NE(trails[1].find("count=20 "), std::string::npos) << trails[1];
+	EXPECT_EQ(TempEntValue(trails[1], "m_vecMaxs", 0), 400.0f) << trails[1];
+	EXPECT_EQ(TempEntValue(trails[1], "m_vecMaxs", 2), 50.0f) << trails[1];
+	EXPECT_EQ(TempEntValue(trails[1], "m_nCount"), 20.0f) << trails[1];
 }
 
 TEST_F(BulletTest, GlassLetsAShotThroughWhenThinEnough)
@@ -168,7 +169,7 @@ TEST_F(BulletTest, GlassLetsAShotThroughWhenThinEnough)
 	for (float thickness : {4.0f, 32.0f})
 	{
 		SCOPED_TRACE(thickness);
-		ClearEffectRecords();
+		ClearEffectLines();
 		target->m_taken.clear();
 		AddWorldBox(Vector(0, -64, 0), Vector(thickness, 64, 100), CONTAINS_WINDOW);
 		TraceResult hit;
@@ -178,10 +179,12 @@ TEST_F(BulletTest, GlassLetsAShotThroughWhenThinEnough)
 		shooter->ShootThroughGlass(info, hit, Vector(1, 0, 0), &filter);
 		for (const std::string& impact : EffectLines("effect GlassImpact"))
 		{
-			EXPECT_NE(impact.find("start=(0.0 0.0 0.0) "), std::string::npos) << impact;
-			EXPECT_NE(impact.find("flags=0 entity=0 scale=1.00 magnitude=0.00 attachment=0 damagetype=0 hitbox=0 "
-								  "surfaceprop=0 colour=0"),
-					  std::string::npos)
+			for (const char* zero : {"m_EffectData.m_vStart[0]", "m_EffectData.m_vStart[1]", "m_EffectData.m_vStart[2]",
+									 "m_EffectData.m_fFlags", "m_EffectData.m_nEntIndex", "m_EffectData.m_flMagnitude",
+									 "m_EffectData.m_nAttachmentIndex", "m_EffectData.m_nDamageType",
+									 "m_EffectData.m_nHitBox", "m_EffectData.m_nColor"})
+				EXPECT_NEAR(TempEntValue(impact, zero), 0.0f, 0.25f) << zero << ": " << impact;
+			EXPECT_EQ(TempEntValue(impact, "m_EffectData.m_flScale"), 1.0f)
 				<< "only the place, the surface and the scale are set: " << impact;
 		}
 		if (thickness < 16.0f)
@@ -198,7 +201,7 @@ TEST_F(BulletTest, GlassLetsAShotThroughWhenThinEnough)
 	}
 
 	// A shot that met the pane where it started makes one impact and goes no further.
-	ClearEffectRecords();
+	ClearEffectLines();
 	target->m_taken.clear();
 	AddWorldBox(Vector(0, -64, 0), Vector(4, 64, 100), CONTAINS_WINDOW);
 	TraceResult hit;
@@ -242,5 +245,5 @@ TEST_F(BulletTest, ABleedingTargetSpraysTheWallBehindIt)
 	EXPECT_GE(decals.size(), 1u);
 	EXPECT_LE(decals.size(), 4u);
 	for (const std::string& decal : decals)
-		EXPECT_NE(decal.find("entity=0 "), std::string::npos) << decal;
+		EXPECT_EQ(TempEntValue(decal, "m_nEntity"), 0.0f) << decal;
 }

@@ -28,7 +28,7 @@ CDamageTarget* CreateDamageTarget(const char* tag, const Vector& origin, float h
 
 std::vector<std::string> EffectLines(const char* prefix)
 {
-	std::vector<std::string> lines;
+	std::vector<std::string> lines = TempEntLines(prefix);
 	for (const std::string& line : EffectRecords())
 		if (line.compare(0, strlen(prefix), prefix) == 0)
 			lines.push_back(line);

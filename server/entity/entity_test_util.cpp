@@ -1,11 +1,17 @@
 #include "server/entity/entity_test_util.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 
 #include "brodel1/interface/interface.h"
 #include "platform/engine/globalvars.h"
 #include "platform/host/filesystem/host_filesystem.h"
+#include "platform/engine/networkstringtable.h"
+#include "platform/host/host_clients.h"
 #include "platform/host/qvhost.h"
+#include "server/effects/effect_record.h"
+#include "server/entry/server_game.h"
 #include "platform/testing/qv_testing.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
@@ -149,4 +155,56 @@ CTestEntity* CreateTestEntity(const char* name, const char* className)
 		entity->m_tag = name;
 	}
 	return entity;
+}
+
+std::vector<std::string> TempEntLines(const char* prefix, CQvHost* host)
+{
+	std::vector<std::string> lines;
+	const std::string wanted = prefix ? prefix : "";
+	for (const HostTempEntity& te : (host ? *host : TestHost()).Clients().TempEntities())
+	{
+		std::string line;
+		const std::string className = te.className;
+		if (className == "CTEEffectDispatch")
+		{
+			const std::string index = te.Field("m_EffectData.m_iEffectName");
+			const char* name = g_pStringTableEffectDispatch && !index.empty()
+								   ? g_pStringTableEffectDispatch->GetString(atoi(index.c_str()))
+								   : nullptr;
+			line = std::string("effect ") + (name ? name : "?");
+		}
+		else
+			line = "te " + (className.compare(0, 3, "CTE") == 0 ? className.substr(3) : className);
+		line += " to=";
+		for (size_t i = 0; i < te.recipients.size(); ++i)
+			line += (i ? "," : "") + std::to_string(te.recipients[i]);
+		for (const auto& field : te.Fields())
+			line += " " + field.first + "=" + field.second;
+		if (line.compare(0, wanted.size(), wanted) == 0)
+			lines.push_back(line);
+	}
+	return lines;
+}
+
+void ClearEffectLines(CQvHost* host)
+{
+	(host ? *host : TestHost()).Clients().TempEntities().clear();
+	ClearEffectRecords();
+}
+
+float TempEntValue(const std::string& line, const std::string& path, int component)
+{
+	const std::string key = " " + path + "=";
+	const size_t at = line.find(key);
+	if (at == std::string::npos)
+		return std::nanf("");
+	const char* text = line.c_str() + at + key.size();
+	char* end = nullptr;
+	float value = strtof(text, &end);
+	for (int i = 0; i < component && end != text; ++i)
+	{
+		text = end;
+		value = strtof(text, &end);
+	}
+	return end == text ? std::nanf("") : value;
 }

@@ -25,6 +25,16 @@ protected:
 	void RunTicks(int count);
 };
 
+// The temporary entities the host delivered since the last clear that start
+// with prefix, one line each: "effect NAME to=1 path=value ..." for a client
+// effect sent by name, "te KIND to=1 path=value ..." for the others (KIND the
+// network class without "CTE"), values as the client decodes them. Null host: TestHost().
+std::vector<std::string> TempEntLines(const char* prefix = "", CQvHost* host = nullptr);
+// The number (or the first of a vector's) after " path=" in such a line; NaN when absent.
+float TempEntValue(const std::string& line, const std::string& path, int component = 0);
+// Those and the effect record's lines (sounds the NPCs hear) start anew.
+void ClearEffectLines(CQvHost* host = nullptr);
+
 // What the test entities did, in order ("class:event").
 std::vector<std::string>& EntityEvents();
 

@@ -21,7 +21,6 @@
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
-#include "server/effects/effect_record.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/eventqueue.h"
@@ -369,7 +368,7 @@ TEST_F(IoTest, DispatchEffectSendsTheNamedEffectFromTheEntity)
 	ASSERT_TRUE(probe);
 	DispatchSpawn(probe);
 	UTIL_SetOrigin(probe, Vector(10, 20, 30));
-	ClearEffectRecords();
+	ClearEffectLines();
 	const char* values[] = {"2Explosion", "", "42"};
 	for (const char* value : values)
 	{
@@ -378,11 +377,16 @@ TEST_F(IoTest, DispatchEffectSendsTheNamedEffectFromTheEntity)
 		EXPECT_TRUE(probe->AcceptInput("DispatchEffect", nullptr, nullptr, name, 0)) << value;
 	}
 	// The digits are skipped; nothing is left of the last two.
-	ASSERT_EQ(EffectRecords().size(), 1u);
-	const std::string& line = EffectRecords()[0];
-	EXPECT_EQ(line.rfind("effect Explosion origin=(10.0 20.0 30.0) ", 0), 0u) << line;
-	EXPECT_NE(line.find(" normal=(1.0 0.0 "), std::string::npos) << "along the entity's facing: " << line;
-	EXPECT_NE(line.find(" entity=" + std::to_string(probe->entindex()) + " "), std::string::npos) << line;
+	const std::vector<std::string> lines = TempEntLines();
+	ASSERT_EQ(lines.size(), 1u);
+	const std::string& line = lines[0];
+	EXPECT_EQ(line.rfind("effect Explosion ", 0), 0u) << line;
+	EXPECT_NEAR(TempEntValue(line, "m_EffectData.m_vOrigin[0]"), 10.0f, 0.25f) << line;
+	EXPECT_NEAR(TempEntValue(line, "m_EffectData.m_vOrigin[1]"), 20.0f, 0.25f) << line;
+	EXPECT_NEAR(TempEntValue(line, "m_EffectData.m_vOrigin[2]"), 30.0f, 0.25f) << line;
+	EXPECT_NEAR(TempEntValue(line, "m_EffectData.m_vNormal", 0), 1.0f, 0.01f) << "along the entity's facing: " << line;
+	EXPECT_NE(line.find(" m_EffectData.m_nEntIndex=" + std::to_string(probe->entindex()) + " "), std::string::npos)
+		<< line;
 }
 
 TEST_F(IoTest, AddOutputWiresAConnectionAtRunTime)

@@ -14,6 +14,7 @@
 #include "platform/engine/game_events.h"
 #include "platform/quenlib/qstrings.h"
 #include "server/effects/temp_entities.h"
+#include "server/effects/tempent_tester.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/engine_interfaces.h"
@@ -85,12 +86,7 @@ void HandleClientCommand(CBasePlayer* player)
 				UTIL_Remove(tester);
 			return;
 		}
-		if (!Argv(1)[0] || !Argv(2)[0])
-		{
-			Msg("Usage:  te <lifetime> <entname>\n");
-			return;
-		}
-		CBaseEntity::Create("te_tester", player->WorldSpaceCenter(), player->EyeAngles(), player);
+		CTempEntTester::Create(player->WorldSpaceCenter(), player->EyeAngles(), Argv(1), Argv(2));
 		return;
 	}
 	if (player->ClientCommand(command))

@@ -6,7 +6,7 @@
 #include "server/effects/soundemittersystem.h"
 #include "server/entity/baseentity.h"
 #include "server/entry/engine_interfaces.h"
-#include "server/entry/predictionsystem.h"
+#include "shared/effects/predictionsystem.h"
 #include "server/entry/util.h"
 #include "server/player/player.h"
 #include "server/player/team.h"

@@ -7,7 +7,7 @@
 #include "server/effects/soundemittersystem.h"
 #include "server/entry/clients_test_util.h"
 #include "server/entry/engine_interfaces.h"
-#include "server/entry/predictionsystem.h"
+#include "shared/effects/predictionsystem.h"
 #include "server/player/player.h"
 
 namespace

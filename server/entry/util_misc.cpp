@@ -325,5 +325,5 @@ void UTIL_ParticleEffect(const Vector&, const Vector&, unsigned long, unsigned l
 
 void UTIL_Smoke(const Vector& origin, float scale, float frameRate)
 {
-	g_pEffects->Smoke(origin, g_sModelIndexSmoke, scale, frameRate);
+	g_pEffectsInterface->Smoke(origin, g_sModelIndexSmoke, scale, frameRate);
 }

@@ -306,9 +306,9 @@ void UTIL_BleedEffect(const Vector& origin, const Vector& direction, int colour,
 		amount = 255;
 	if (colour == BLOOD_COLOR_MECH)
 	{
-		g_pEffects->Sparks(origin, 1, 1, nullptr);
+		g_pEffectsInterface->Sparks(origin, 1, 1, nullptr);
 		if (enginerandom && enginerandom->RandomFloat(0.0f, 2.0f) >= 1.0f)
-			g_pEffects->Smoke(origin, g_sModelIndexSmoke, static_cast<float>(enginerandom->RandomInt(10, 15)), 10.0f);
+			g_pEffectsInterface->Smoke(origin, g_sModelIndexSmoke, static_cast<float>(enginerandom->RandomInt(10, 15)), 10.0f);
 		return;
 	}
 	UTIL_BloodImpact(origin, direction, colour, amount);

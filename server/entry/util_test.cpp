@@ -254,7 +254,7 @@ protected:
 	void SetUp() override
 	{
 		EntityLevelTest::SetUp();
-		ClearEffectRecords();
+		ClearEffectLines();
 		ASSERT_TRUE(TestHost().Clients().Connect(1, "Tester"));
 		player = CBaseEntity::FromEdictIndex(1);
 		ASSERT_NE(player, nullptr);
@@ -340,7 +340,7 @@ TEST_F(UtilLevelTest, WaterLevelsAndBubbles)
 	UTIL_BubbleTrail(Vector(0, 0, 0), Vector(0, 0, 80), 10);
 	std::vector<std::string> trails = EffectLines("te BubbleTrail");
 	ASSERT_EQ(trails.size(), 1u);
-	EXPECT_NE(trails[0].find("count=5 "), std::string::npos) << trails[0];
+	EXPECT_EQ(TempEntValue(trails[0], "m_nCount"), 5.0f) << trails[0];
 	UTIL_BubbleTrail(Vector(0, 0, 60), Vector(0, 0, 80), 10);
 	EXPECT_EQ(EffectLines("te BubbleTrail").size(), 1u);
 }
@@ -471,18 +471,21 @@ TEST_F(UtilLevelTest, TracersAndBlood)
 	UTIL_Tracer(Vector(0, 0, 0), Vector(100, 0, 0), 5, -1, 2000.0f, true, "AR2Tracer");
 	std::vector<std::string> tracers = EffectLines("effect Tracer");
 	ASSERT_EQ(tracers.size(), 1u);
-	EXPECT_NE(tracers[0].find("flags=2 entity=5"), std::string::npos) << tracers[0];
-	EXPECT_NE(tracers[0].find("attachment=1 "), std::string::npos) << tracers[0];
+	EXPECT_EQ(TempEntValue(tracers[0], "m_EffectData.m_fFlags"), 2.0f) << tracers[0];
+	EXPECT_EQ(TempEntValue(tracers[0], "m_EffectData.m_nEntIndex"), 5.0f) << tracers[0];
+	EXPECT_EQ(TempEntValue(tracers[0], "m_EffectData.m_nAttachmentIndex"), 1.0f) << tracers[0];
 	std::vector<std::string> custom = EffectLines("effect AR2Tracer");
 	ASSERT_EQ(custom.size(), 1u);
-	EXPECT_NE(custom[0].find("flags=1 entity=5 scale=2000.00"), std::string::npos) << custom[0];
+	EXPECT_EQ(TempEntValue(custom[0], "m_EffectData.m_fFlags"), 1.0f) << custom[0];
+	EXPECT_EQ(TempEntValue(custom[0], "m_EffectData.m_nEntIndex"), 5.0f) << custom[0];
+	EXPECT_EQ(TempEntValue(custom[0], "m_EffectData.m_flScale"), 2000.0f) << custom[0];
 
 	// Blood follows the engine's gore settings; machines spark instead.
 	UTIL_BleedEffect(Vector(0, 0, 0), Vector(0, 0, 1), BLOOD_COLOR_RED, 100);
 	std::vector<std::string> blood = EffectLines("effect bloodimpact");
 	ASSERT_EQ(blood.size(), 1u);
-	EXPECT_NE(blood[0].find("scale=100.00"), std::string::npos) << blood[0];
-	EXPECT_NE(blood[0].find("colour=247"), std::string::npos) << blood[0];
+	EXPECT_EQ(TempEntValue(blood[0], "m_EffectData.m_flScale"), 100.0f) << blood[0];
+	EXPECT_EQ(TempEntValue(blood[0], "m_EffectData.m_nColor"), 247.0f) << blood[0];
 	ConVar* redBlood = cvar->FindVar("violence_hblood");
 	ASSERT_NE(redBlood, nullptr);
 	redBlood->SetValueInt(0);
@@ -492,6 +495,6 @@ TEST_F(UtilLevelTest, TracersAndBlood)
 	redBlood->SetValueInt(1);
 	EXPECT_FALSE(UTIL_IsViolenceReduced());
 	UTIL_BleedEffect(Vector(0, 0, 0), Vector(0, 0, 1), BLOOD_COLOR_MECH, 100);
-	EXPECT_EQ(EffectLines("effects Sparks").size(), 1u);
+	EXPECT_EQ(EffectLines("te Sparks ").size(), 1u);
 	EXPECT_FALSE(UTIL_BloodAllowed(DONT_BLEED));
 }

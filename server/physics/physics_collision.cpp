@@ -969,7 +969,7 @@ void PhysCollisionDust(gamevcollisionevent_t* event, const surfacedata_t* hitSur
 	NormalizeVector(direction);
 	Vector point;
 	event->GetContactPoint(point);
-	g_pEffects->Dust(point, direction, 8.0f, event->collisionSpeed);
+	g_pEffectsInterface->Dust(point, direction, 8.0f, event->collisionSpeed);
 }
 
 void PhysFrictionSound(CBaseEntity* entity, IPhysicsObject* object, const char* soundName, float volume)

@@ -555,10 +555,10 @@ void PhysFrictionEffect(const Vector& contactPoint, const Vector& velocity, floa
 	if (!surface || !hit)
 		return;
 	if ((hit->game.material == 'C' && energy >= 7840.0f) || (hit->game.material == 'D' && energy >= 2250.0f))
-		g_pEffects->Dust(contactPoint, direction, 1.0f, 16.0f);
+		g_pEffectsInterface->Dust(contactPoint, direction, 1.0f, 16.0f);
 	if (energy > 25000.0f && (surface->game.material == 'M' || surface->game.material == 'G') &&
 		(hit->game.material == 'C' || hit->game.material == 'M'))
-		g_pEffects->Sparks(contactPoint, 1, 1, &direction);
+		g_pEffectsInterface->Sparks(contactPoint, 1, 1, &direction);
 }
 
 CBaseEntity* SpawnRagdollFromModelName(CBaseEntity*, const char*, const Vector&, const QAngle&, int) { return nullptr; }

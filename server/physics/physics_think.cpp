@@ -16,7 +16,7 @@
 #include "server/entity/baseentity.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/engine_interfaces.h"
-#include "server/entry/predictionsystem.h"
+#include "shared/effects/predictionsystem.h"
 #include "server/entry/util.h"
 #include "server/physics/physics_hook.h"
 #include "server/player/player_frame.h"

@@ -13,7 +13,8 @@
 #include "platform/engine/game_events.h"
 #include "platform/engine/physics_engine.h"
 #include "platform/engine/random.h"
-#include "server/effects/effect_record.h"
+#include "server/effects/temp_entities.h"
+#include "server/entry/recipientfilter.h"
 #include "server/effects/explosion_shake.h"
 #include "server/effects/soundemittersystem.h"
 #include "server/entity/entitylist.h"
@@ -458,8 +459,8 @@ void CBreakableProp::BreakWithoutRemoving(CBaseEntity* breaker, const CTakeDamag
 		Vector sent;
 		if (physics)
 			physics->GetVelocity(&sent, nullptr);
-		EffectRecord("te PhysicsProp model=%d origin=%s velocity=%s flags=1", GetModelIndex(),
-					 EffectVector(GetAbsOrigin()).c_str(), EffectVector(sent).c_str());
+		CPASFilter filter(GetAbsOrigin());
+		g_pTempEntsSystem->PhysicsProp(filter, 0.0f, GetModelIndex(), GetAbsOrigin(), GetAbsAngles(), sent, 1);
 	}
 	else if (!(m_PerformanceMode == 1 && !breakable_disable_gib_limit.GetBool()))
 	{

@@ -20,7 +20,6 @@
 #include "server/physics/physics_hook.h"
 #include "server/physics/props.h"
 #include "server/physics/props_data.h"
-#include "server/effects/effect_record.h"
 #include "server/entity/entity_test_util.h"
 
 namespace
@@ -260,13 +259,13 @@ TEST_F(PropsTest, APropFallingIntoWaterSplashesAndTouchesTheFluid)
 		TestHost().EndLevel();
 		ASSERT_TRUE(TestHost().StartLevel("tests/pool")) << TestHost().LastError();
 	}
-	ClearEffectRecords();
+	ClearEffectLines();
 	CBreakableProp* prop = Spawn("prop_physics", "chunk", Vector(0, 0, 100));
 	ASSERT_NE(prop, nullptr);
 	RunTicks(150);
 	EXPECT_TRUE(prop->IsEFlagSet(EFLAG_TOUCHING_FLUID));
 	bool splashed = false;
-	for (const std::string& line : EffectRecords())
+	for (const std::string& line : TempEntLines("effect "))
 		splashed = splashed || line.find("water") != std::string::npos;
 	EXPECT_TRUE(splashed);
 	EXPECT_NEAR(prop->GetAbsOrigin().z, -64.0f, 0.5f) << "no buoyancy: it sinks to the pool's floor";

@@ -33,7 +33,7 @@ protected:
 		EntityLevelTest::SetUp();
 		TestHost().EngineTrace().ClearWorld();
 		bomber = CreateTestCharacter(9, Vector(0, -1000, 0));
-		ClearEffectRecords();
+		ClearEffectLines();
 	}
 
 	// A 32-unit box whose centre is at the blast's height; an NPC unless asked otherwise.
@@ -102,7 +102,7 @@ TEST_F(RadiusDamageTest, DamageFallsOffToNothingAtTheRadius)
 	EXPECT_EQ(Lost(beyond), 0);
 	EXPECT_EQ(SoundRecords(), std::vector<std::string>{"sound type=33554433 origin=(0.0 0.0 0.0) volume=300 "
 														"duration=1.00 owner=2 channel=0"});
-	ClearEffectRecords();
+	ClearEffectLines();
 	Blast(Vector(0, 0, 0), DMG_BULLET);
 	EXPECT_TRUE(SoundRecords().empty()) << "only blasts are heard as explosions";
 }

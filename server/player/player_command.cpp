@@ -15,7 +15,7 @@
 #include "server/entity/entitylist.h"
 #include "server/entry/engine_interfaces.h"
 #include "shared/entity/predictableid.h"
-#include "server/entry/predictionsystem.h"
+#include "shared/effects/predictionsystem.h"
 #include "server/physics/physics_pushaway.h"
 #include "server/player/gamerules.h"
 #include "server/player/movehelper_server.h"

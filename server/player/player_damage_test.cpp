@@ -14,7 +14,7 @@
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_trace.h"
 #include "server/animation/basegrenade.h"
-#include "server/effects/effect_record.h"
+#include "server/entity/entity_test_util.h"
 #include "server/entry/clients_test_util.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
@@ -329,14 +329,18 @@ TEST_F(PlayerDamageTest, AGrenadeSendsItsBlastToWhoCanHearItWithTheWaterSpriteUn
 		grenade->SetAbsOrigin(spot);
 		grenade->m_flDetonateTime = g_engineGlobals->curtime + 5.0f;
 		DispatchSpawn(grenade);
-		ClearEffectRecords();
+		ClearEffectLines(&ClientsTestHost());
 		grenade->Detonate();
 		std::string sprite = underWater ? "sprites/WXplo1.vmt" : "sprites/zerogxplode.vmt";
-		std::string expected = "te Explosion origin=" + EffectVector(spot) +
-							   " model=" + std::to_string(CBaseEntity::PrecacheModel(sprite.c_str())) + " scale=3.00";
-		bool found = false;
-		for (const std::string& line : EffectRecords())
-			found |= line.rfind(expected, 0) == 0 && line.find("normal=none material=C") != std::string::npos;
-		EXPECT_TRUE(found) << expected;
+		char origin[128];
+		snprintf(origin, sizeof(origin), " m_vecOrigin[0]=%g m_vecOrigin[1]=%g m_vecOrigin[2]=%g ", spot.x, spot.y, spot.z);
+		const std::string model = " m_nModelIndex=" + std::to_string(CBaseEntity::PrecacheModel(sprite.c_str())) + " ";
+		std::vector<std::string> blasts = TempEntLines("te Explosion to=1 ", &ClientsTestHost());
+		ASSERT_EQ(blasts.size(), 1u);
+		EXPECT_NE(blasts[0].find(origin), std::string::npos) << blasts[0];
+		EXPECT_NE(blasts[0].find(model), std::string::npos) << blasts[0];
+		EXPECT_NE(blasts[0].find(" m_fScale=3"), std::string::npos) << blasts[0];
+		EXPECT_NE(blasts[0].find(" m_vecNormal=0 0 1 m_chMaterialType=67 "), std::string::npos)
+			<< "no normal: facing up; material 'C': " << blasts[0];
 	}
 }

@@ -16,7 +16,9 @@
 #include "platform/engine/soundemitter.h"
 #include "platform/quenlib/qstrings.h"
 #include "server/effects/effect_dispatch.h"
-#include "server/effects/effect_record.h"
+#include "platform/engine/modelinfo.h"
+#include "server/effects/temp_entities.h"
+#include "server/entry/recipientfilter.h"
 #include "server/effects/explosion_shake.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/engine_interfaces.h"
@@ -118,11 +120,10 @@ void PlayFrom(int entityIndex, const char* sound, float volume, int pitch)
 void TE_BreakModel(float delay, const Vector& centre, const QAngle& angles, const Vector& size,
 				   const Vector& velocity, string_t model, int randomization, int count, float life, int flags)
 {
-	EffectRecord("te BreakModel origin=%s size=%s velocity=%s model=%s random=%d count=%d life=%.1f flags=%d",
-				 EffectVector(centre).c_str(), EffectVector(size).c_str(), EffectVector(velocity).c_str(),
-				 model != STRING_NONE ? STRING(model) : "-", randomization, count, life, flags);
-	(void)delay;
-	(void)angles;
+	const int modelIndex = model != STRING_NONE && modelinfo ? modelinfo->GetModelIndex(STRING(model)) : 0;
+	CPVSFilter filter(centre);
+	g_pTempEntsSystem->BreakModel(filter, delay, centre, angles, size, velocity, modelIndex, randomization, count,
+								  life, flags);
 }
 } // namespace
 
@@ -329,13 +330,12 @@ void CBreakable::TraceAttack(const CTakeDamageInfo& info, const Vector& directio
 	{
 		if (m_Material == matComputer)
 		{
-			if (g_pEffects)
-				g_pEffects->Sparks(trace->endpos, 1, 1, nullptr);
+			if (g_pEffectsInterface)
+				g_pEffectsInterface->Sparks(trace->endpos, 1, 1, nullptr);
 			PlayFrom(entindex(), "Breakable.Computer", 1.0f, 100);
 		}
 		else if (m_Material == matUnbreakableGlass)
-			EffectRecord("effect Ricochet origin=%s direction=%s", EffectVector(trace->endpos).c_str(),
-						 EffectVector(direction * -1.0f).c_str());
+			g_pEffectsInterface->Ricochet(trace->endpos, direction * -1.0f);
 	}
 	BaseClass::TraceAttack(info, direction, trace);
 }

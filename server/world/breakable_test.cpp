@@ -11,7 +11,6 @@
 #include "platform/host/host_gameevents.h"
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_trace.h"
-#include "server/effects/effect_record.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
@@ -34,7 +33,7 @@ protected:
 	{
 		LogicTest::SetUp();
 		TestHost().EngineTrace().LoadWorld("maps/breakables.world", kWorld);
-		ClearEffectRecords();
+		ClearEffectLines();
 	}
 	CBreakable* Breakable(KeyList keys, const char* className = "func_breakable")
 	{
@@ -44,10 +43,7 @@ protected:
 	}
 	static int BreakPieces()
 	{
-		int count = 0;
-		for (const std::string& line : EffectRecords())
-			count += line.rfind("te BreakModel", 0) == 0 ? 1 : 0;
-		return count;
+		return static_cast<int>(TempEntLines("te BreakModel ").size());
 	}
 };
 } // namespace
@@ -77,7 +73,7 @@ TEST_F(BreakableTest, PieceCountsFollowTheBoxFacesAndTheCap)
 	CBreakable* crate = Breakable({{"model", "*1"}, {"health", "10"}, {"material", "1"}});
 	Fire(crate, "Break");
 	EXPECT_EQ(BreakPieces(), 15);
-	ClearEffectRecords();
+	ClearEffectLines();
 	CBreakable* tile = Breakable({{"model", "*2"}, {"health", "10"}, {"material", "5"}});
 	Fire(tile, "Break");
 	EXPECT_EQ(BreakPieces(), 0);

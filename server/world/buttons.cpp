@@ -408,8 +408,8 @@ void CBaseButton::ButtonSpark()
 {
 	float delay = 0.1f + (enginerandom ? enginerandom->RandomFloat(0.0f, 1.5f) : 0.0f);
 	ThinkAt(&CBaseButton::ButtonSpark, Now() + delay);
-	if (g_pEffects)
-		g_pEffects->Sparks(WorldSpaceCenter(), 1, 1, nullptr);
+	if (g_pEffectsInterface)
+		g_pEffectsInterface->Sparks(WorldSpaceCenter(), 1, 1, nullptr);
 	EmitSound("DoSpark");
 }
 

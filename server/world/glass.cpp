@@ -9,7 +9,8 @@
 #include "platform/engine/random.h"
 #include "server/animation/baseanimating.h"
 #include "server/effects/effect_dispatch.h"
-#include "server/effects/effect_record.h"
+#include "server/effects/temp_entities.h"
+#include "server/entry/recipientfilter.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/takedamageinfo.h"
@@ -47,10 +48,12 @@ void RightAndUp(const QAngle& angles, Vector* right, Vector* up)
 	*up = Vector(sp * cy, sp * sy, cp);
 }
 
-void TE_ShatterSurface(const Vector& position, const Vector& push, float width, float height, int surfaceType)
+void TE_ShatterSurface(const Vector& position, const QAngle& angles, const Vector& push, float width, float height,
+					   int surfaceType)
 {
-	EffectRecord("te ShatterSurface origin=%s push=%s size=%.1fx%.1f shard=%.1f type=%d", EffectVector(position).c_str(),
-				 EffectVector(push).c_str(), width, height, kShardSize, surfaceType);
+	CPASFilter filter(position);
+	g_pTempEntsSystem->ShatterSurface(filter, 0.0f, &position, &angles, &push, &position, width, height, kShardSize,
+									  surfaceType, 255, 255, 255, 255, 255, 255);
 }
 } // namespace
 
@@ -79,7 +82,7 @@ public:
 	}
 	void Die()
 	{
-		TE_ShatterSurface(GetAbsOrigin(), GetAbsVelocity(), 12.0f, 12.0f, 0);
+		TE_ShatterSurface(GetAbsOrigin(), GetAbsAngles(), GetAbsVelocity(), 12.0f, 12.0f, 0);
 		UTIL_Remove(this);
 	}
 };
@@ -328,9 +331,9 @@ void CBreakableSurface::CreateShards(const Vector& position, const Vector& push,
 									 float height)
 {
 	if (m_nSurfaceType == kSurfaceTile)
-		TE_ShatterSurface(position - m_vNormal * 8.0f, push * -0.75f, width, height, m_nSurfaceType);
+		TE_ShatterSurface(position - m_vNormal * 8.0f, GetAbsAngles(), push * -0.75f, width, height, m_nSurfaceType);
 	else
-		TE_ShatterSurface(position, push, width, height, m_nSurfaceType);
+		TE_ShatterSurface(position, GetAbsAngles(), push, width, height, m_nSurfaceType);
 }
 
 void CBreakableSurface::BreakThink()

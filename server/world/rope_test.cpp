@@ -16,7 +16,6 @@
 #include "platform/testing/qv_testing.h"
 #include "platform/engine/engine_server.h"
 #include "platform/engine/server_game_entities.h"
-#include "server/effects/effect_record.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/variant.h"
 #include "server/entry/entityfactory.h"
@@ -232,10 +231,9 @@ TEST_F(RopeTest, ARopeIsAlwaysSentWithBothEndsAndItsSmallerInputsWork)
 	a->EnableWind(true);
 	EXPECT_FALSE(a->m_RopeFlags & ROPE_NO_WIND);
 
-	ClearEffectRecords();
+	ClearEffectLines();
 	CRopeKeyframe::ShakeRopes(Vector(1, 2, 3), 200, 5);
-	ASSERT_FALSE(EffectRecords().empty());
-	EXPECT_NE(EffectRecords().back().find("ShakeRopes"), std::string::npos) << EffectRecords().back();
+	EXPECT_EQ(TempEntLines("effect ShakeRopes ").size(), 1u);
 }
 
 TEST(RopePhysicsTest, SpringsPullButNeverPushAndOneNodeHasNone)

@@ -334,7 +334,7 @@ TEST_F(TrackTrainTest, TheTankControllerDrivesToItsTargetAndCleansUpAfterTheTank
 	RunFor(1.0f);
 	EXPECT_EQ(tank->m_flSpeed, 0.0f) << "no target: it stays";
 
-	ClearEffectRecords();
+	ClearEffectLines();
 	changer->Use(m_probe, m_probe, USE_ON, 0);
 	RunTicks(2);
 	EXPECT_FLOAT_EQ(tank->m_flSpeed, 200.0f) << "c is nearer going forward: top speed ahead";

@@ -16,6 +16,7 @@
 #include "server/ai/ai_schedule.h"
 #include "server/animation/eventlist.h"
 #include "server/effects/soundent.h"
+#include "server/effects/basetempentity.h"
 #include "server/entity/eventqueue.h"
 #include "server/entry/client.h"
 #include "server/entry/engine_interfaces.h"
@@ -123,6 +124,7 @@ void CWorld::Precache()
 		g_gameRules->Precache();
 	}
 	PrecacheCommonWeaponEffects();
+	PrecacheAllTempEntities();
 	g_AI_SchedulesManager.LoadAllSchedules();
 	if (g_gameRules)
 		g_gameRules->InitDefaultAIRelationships();

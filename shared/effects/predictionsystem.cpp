@@ -1,4 +1,4 @@
-#include "server/entry/predictionsystem.h"
+#include "shared/effects/predictionsystem.h"
 
 IPredictionSystem* IPredictionSystem::s_pFirstSystem = nullptr;
 
@@ -20,7 +20,7 @@ IPredictionSystem::~IPredictionSystem()
 	}
 }
 
-void IPredictionSystem::SuppressHostEvents(CBaseEntity* player)
+void IPredictionSystem::SuppressHostEvents(CPredictionHost* player)
 {
 	for (IPredictionSystem* system = s_pFirstSystem; system; system = system->m_pNextSystem)
 		system->m_pSuppressHost = player;
