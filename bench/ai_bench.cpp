@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "bench/bench_target.h"
 #include "bench/bench_host.h"
 #include "platform/engine/globalvars.h"
 #include "platform/host/world/host_trace.h"
@@ -18,6 +19,7 @@ namespace
 {
 void BM_CallNPCThinkOver100IdleNPCs(benchmark::State& state)
 {
+	BenchTarget(state, "time < 1 ms");
 	CQvHost& host = *BenchHost();
 	host.EngineTrace().LoadWorld("maps/ai_bench.world", "-2048 -2048 -16  2048 2048 0  1\n");
 	std::vector<CAI_BaseNPC*> npcs;
@@ -48,6 +50,7 @@ BENCHMARK(BM_CallNPCThinkOver100IdleNPCs)->Unit(benchmark::kMicrosecond);
 
 void BM_CompileTheBaseScheduleTexts(benchmark::State& state)
 {
+	BenchTarget(state, "time < 2 ms");
 	BenchHost();
 	for (auto _ : state)
 	{
