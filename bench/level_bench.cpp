@@ -34,6 +34,8 @@ const int kSizes[] = {250, 500, 1000, 2000, 4000};
 constexpr int kCellEntities = 20;
 constexpr float kCell = 512.0f;
 constexpr int kWarmTicks = 20;
+constexpr int kTicks = 300; // measured after the warm ones: 4.5 s of game time
+constexpr int kLoads = 5;
 
 // The host's edicts (its limit is the engine's); each entity here but the four
 // logic entities of a cell takes one, as do the world, the player and its view model.
@@ -401,7 +403,9 @@ void RegisterAll()
 		benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark(name, function);
 		for (int size : kSizes)
 			b->Arg(size);
-		b->UseManualTime()->Unit(benchmark::kMillisecond);
+		// Every size runs the same stretch of the level's life (the drops land in
+		// its first second), so that the sizes compare like with like.
+		b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(function == BM_LevelLoad ? kLoads : kTicks);
 	}
 	benchmark::RegisterBenchmark("BM_Growth", BM_Growth)->Iterations(1);
 }
