@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "bench/bench_target.h"
 #include "bench/bench_host.h"
 #include "platform/engine/globalvars.h"
 #include "platform/host/world/host_trace.h"
@@ -86,6 +87,7 @@ void RemoveAll(const std::vector<CAI_BaseNPC*>& npcs)
 
 void BM_CallNPCThinkOver100IdleNPCs(benchmark::State& state)
 {
+	BenchTarget(state, "time < 1 ms");
 	CQvHost& host = *BenchHost();
 	const std::vector<CAI_BaseNPC*> npcs = SpawnIdleNPCs(host, 100);
 	// Each round is a new frame 0.1 s later, so every NPC's decision is due and its frame budget starts afresh.
@@ -105,6 +107,7 @@ BENCHMARK(BM_CallNPCThinkOver100IdleNPCs)->Unit(benchmark::kMicrosecond);
 // The schedule step alone, as one tick runs it for 100 NPCs standing idle (the target: within 1 ms).
 void BM_MaintainScheduleOver100IdleNPCs(benchmark::State& state)
 {
+	BenchTarget(state, "time < 1 ms");
 	CQvHost& host = *BenchHost();
 	const std::vector<CAI_BaseNPC*> npcs = SpawnIdleNPCs(host, 100);
 	for (auto _ : state)
@@ -121,6 +124,7 @@ BENCHMARK(BM_MaintainScheduleOver100IdleNPCs)->Unit(benchmark::kMicrosecond);
 // One translation through all five passes with an armed NPC (the target: under 1 us).
 void BM_TranslateActivityWithAWeaponInFivePasses(benchmark::State& state)
 {
+	BenchTarget(state, "time < 1 us");
 	CQvHost& host = *BenchHost();
 	host.EngineTrace().LoadWorld("maps/ai_bench.world", "-2048 -2048 -16  2048 2048 0  1\n");
 	auto* npc = static_cast<CAI_BaseNPC*>(CreateEntityByName("bench_chasing_npc"));
@@ -138,6 +142,7 @@ BENCHMARK(BM_TranslateActivityWithAWeaponInFivePasses)->Unit(benchmark::kNanosec
 
 void BM_CompileTheBaseScheduleTexts(benchmark::State& state)
 {
+	BenchTarget(state, "time < 2 ms");
 	BenchHost();
 	for (auto _ : state)
 	{

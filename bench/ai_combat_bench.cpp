@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "bench/bench_target.h"
 #include "bench/bench_host.h"
 #include "platform/engine/globalvars.h"
 #include "platform/host/world/host_trace.h"
@@ -38,6 +39,7 @@ void RemoveAll(const std::vector<CBaseEntity*>& entities)
 
 void BM_GetActualShootTrajectoryWithSpreadAndBias(benchmark::State& state)
 {
+	BenchTarget(state, "time < 1 us");
 	CQvHost& host = *BenchHost();
 	host.EngineTrace().LoadWorld("maps/ai_combat_bench.world", "-2048 -2048 -16  2048 2048 0  1\n");
 	CAI_BaseNPC* shooter = SpawnNPC(Vector(0, 0, 0));
@@ -63,6 +65,7 @@ BENCHMARK(BM_GetActualShootTrajectoryWithSpreadAndBias)->Unit(benchmark::kNanose
 
 void BM_OnTakeDamageAliveInASquadOf8Among100(benchmark::State& state)
 {
+	BenchTarget(state, "time < 5 us");
 	CQvHost& host = *BenchHost();
 	host.EngineTrace().LoadWorld("maps/ai_combat_bench.world", "-2048 -2048 -16  2048 2048 0  1\n");
 	std::vector<CAI_BaseNPC*> npcs;

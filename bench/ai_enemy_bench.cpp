@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_target.h"
 #include "bench/bench_host.h"
 #include "platform/brodel0/dbg.h"
 #include "server/ai/ai_basenpc.h"
@@ -35,6 +36,7 @@ void RemoveAll(std::vector<CAI_BaseNPC*>& npcs)
 
 void BM_BestEnemyOver50Records(benchmark::State& state)
 {
+	BenchTarget(state, "time < 5 us");
 	CQvHost* host = BenchHost();
 	if (!host)
 	{

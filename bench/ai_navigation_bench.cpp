@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_target.h"
 #include "bench/bench_host.h"
 #include "brodel1/convar/convar.h"
 #include "platform/engine/globalvars.h"
@@ -56,6 +57,7 @@ void Cleanup(const std::vector<CAI_BaseNPC*>& npcs)
 // Argument: 0 has the host's traces scan every world box instead of looking them up in its grid.
 void BM_GroundTest200UnitsOver200Boxes(benchmark::State& state)
 {
+	BenchTarget(state, "time < 50 us");
 	CQvHost& host = *BenchHost();
 	host.EngineTrace().LoadWorld("maps/nav_bench.world", PillarWorld().c_str());
 	host.EngineTrace().SetWorldGridEnabled(state.range(0) != 0);
@@ -75,6 +77,7 @@ BENCHMARK(BM_GroundTest200UnitsOver200Boxes)->Arg(1)->Arg(0)->Unit(benchmark::kM
 
 void BM_FindBestPathAcross1500NodeGrid(benchmark::State& state)
 {
+	BenchTarget(state, "time < 2 ms");
 	CQvHost& host = *BenchHost();
 	host.EngineTrace().LoadWorld("maps/nav_bench.world", "-8192 -8192 -16  8192 8192 0  1\n");
 	CAI_BaseNPC* npc = MakeNPC(Vector(0, 0, 0));
@@ -115,6 +118,7 @@ BENCHMARK(BM_FindBestPathAcross1500NodeGrid)->Unit(benchmark::kMicrosecond);
 // waiting for or failing on the NPC ahead; the counters say how many goals were set and failed a tick.
 void BM_OneTickOf50WalkingNPCs(benchmark::State& state)
 {
+	BenchTarget(state, "time < 1 ms");
 	CQvHost& host = *BenchHost();
 	ConVar* useList = cvar->FindVar("ai_moveprobe_usetracelist");
 	useList->SetValueString(state.range(0) ? "1" : "0");

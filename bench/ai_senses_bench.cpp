@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "bench/bench_target.h"
 #include "bench/bench_host.h"
 #include "platform/engine/globalvars.h"
 #include "platform/host/world/host_trace.h"
@@ -37,6 +38,7 @@ CAI_BaseNPC* SpawnNPC(const Vector& origin, float yaw)
 
 void BM_SenseWith30NPCsAndThePlayerInRange(benchmark::State& state)
 {
+	BenchTarget(state, "time < 30 us");
 	CQvHost& host = *SensesHost();
 	host.EngineTrace().LoadWorld("maps/ai_senses_bench.world", "-4096 -4096 -16  4096 4096 0  1\n");
 	// The looker faces +x; the others stand in a 6 x 5 block ahead of it, the player beside them.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_target.h"
 #include "brodel1/math/collision.h"
 #include "brodel1/studio/studio.h"
 #include "platform/host/host_studiomodel.h"
@@ -69,6 +70,7 @@ std::vector<unsigned char> BodyModel(bool everyChannel)
 
 void BM_SetupBones64Bones4Corners1Layer(benchmark::State& state)
 {
+	BenchTarget(state, "time < 20 us");
 	std::vector<unsigned char> image = BodyModel(state.range(0) != 0);
 	const StudioHdr* model = reinterpret_cast<const StudioHdr*>(image.data());
 	const float poses[STUDIO_MAX_POSE_PARAMS] = {0.4f, 0.6f};
@@ -96,6 +98,7 @@ BENCHMARK(BM_SetupBones64Bones4Corners1Layer)->Arg(0)->Arg(1);
 // 20 bones in a row, a hitbox on each; a ray crossing the set near its middle.
 void BM_RayAgainst20HitboxesFromTheCache(benchmark::State& state)
 {
+	BenchTarget(state, "time < 1 us");
 	Model model("models/hitboxes.mdl");
 	Model::HitboxSet set{"default", {}};
 	for (int i = 0; i < 20; ++i)

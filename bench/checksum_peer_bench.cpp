@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_target.h"
 #include "brodel1/checksum/checksum_crc.h"
 #include "brodel1/checksum/checksum_md5.h"
 
@@ -39,6 +40,7 @@ void Finish(benchmark::State& state)
 
 void BM_Crc32_Ours(benchmark::State& state)
 {
+	BenchTarget(state, "ratio >= 1", "BM_Crc32_Zlib/" + std::to_string(state.range(0)));
 	const unsigned char* data = Data().data();
 	const int length = static_cast<int>(state.range(0));
 	for (auto _ : state)
@@ -54,6 +56,7 @@ void BM_Crc32_Ours(benchmark::State& state)
 
 void BM_Crc32_Zlib(benchmark::State& state)
 {
+	BenchNoTarget(state);
 	const unsigned char* data = Data().data();
 	const uInt length = static_cast<uInt>(state.range(0));
 	for (auto _ : state)
@@ -66,6 +69,7 @@ void BM_Crc32_Zlib(benchmark::State& state)
 
 void BM_Md5_Ours(benchmark::State& state)
 {
+	BenchTarget(state, "ratio >= 1", "BM_Md5_OpenSSL/" + std::to_string(state.range(0)));
 	const unsigned char* data = Data().data();
 	const unsigned int length = static_cast<unsigned int>(state.range(0));
 	for (auto _ : state)
@@ -82,6 +86,7 @@ void BM_Md5_Ours(benchmark::State& state)
 
 void BM_Md5_OpenSSL(benchmark::State& state)
 {
+	BenchNoTarget(state);
 	const unsigned char* data = Data().data();
 	const size_t length = static_cast<size_t>(state.range(0));
 	for (auto _ : state)

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/bench_target.h"
 #include "brodel1/bitbuf/bitbuf.h"
 #include "client/entry/usermessages.h"
 
@@ -18,6 +19,7 @@ void ReadByteAndShort(CBitBufferReader& message)
 
 void BM_DispatchToTwoHooks(benchmark::State& state)
 {
+	BenchTarget(state, "time < 200 ns");
 	CUserMessages registry;
 	int index = registry.Register("BenchMessage", 3);
 	registry.HookMessage("BenchMessage", ReadByteAndShort);

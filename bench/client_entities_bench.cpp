@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_target.h"
 #include "brodel1/interface/interface.h"
 #include "client/entry/c_baseentity.h"
 #include "client/entry/engine_interfaces.h"
@@ -39,6 +40,7 @@ void MakeEntities()
 
 void BM_InterpolateServerEntities(benchmark::State& state)
 {
+	BenchTarget(state, "time < 150 us");
 	MakeEntities();
 	const CUtlLinkedList<C_BaseEntity*, unsigned short>& list = g_EntityList.BaseEntities();
 	// Three samples each, one tick apart, moving along x.
@@ -64,6 +66,7 @@ BENCHMARK(BM_InterpolateServerEntities)->Unit(benchmark::kMicrosecond);
 
 void BM_UpdateOfMovedEntities(benchmark::State& state)
 {
+	BenchTarget(state, "time < 1 ms");
 	g_engineGlobals = &g_globals;
 	CHostEntityUpdates updates;
 	updates.Attach(static_cast<IBaseClientDLL*>(CreateInterface(CLIENT_DLL_INTERFACE_VERSION, nullptr)),

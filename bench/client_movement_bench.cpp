@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bench/bench_target.h"
 #include "bench/bench_host.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/gameplay/c_basekrplayer.h"
@@ -24,6 +25,7 @@ constexpr float kTick = 0.015f;
 
 void BM_ClientProcessMovement(benchmark::State& state)
 {
+	BenchTarget(state, "time < 15 us");
 	CQvHost* host = ClientBenchHost();
 	if (!host)
 	{
@@ -73,6 +75,7 @@ public:
 
 void BM_AvoidNPCsAndPushAway(benchmark::State& state)
 {
+	BenchTarget(state, "time < 30 us");
 	CQvHost* host = ClientBenchHost();
 	if (!host || !C_BasePlayer::GetLocalPlayer())
 	{

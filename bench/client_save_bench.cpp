@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "bench/bench_target.h"
 #include "client/entry/c_baseentity.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/entry/saverestore.h"
@@ -85,6 +86,7 @@ private:
 
 void BM_SaveClientShare(benchmark::State& state)
 {
+	BenchTarget(state, "time < 5 ms");
 	CEntitiesOnTheClient entities;
 	size_t bytes = 0;
 	for (auto _ : state)
@@ -96,6 +98,7 @@ BENCHMARK(BM_SaveClientShare)->Unit(benchmark::kMillisecond);
 
 void BM_RestoreClientShare(benchmark::State& state)
 {
+	BenchTarget(state, "time < 5 ms");
 	CEntitiesOnTheClient entities;
 	SavedShare share = SaveShare();
 	ISaveRestoreBlockHandler* block = GetEntitySaveRestoreBlockHandler();

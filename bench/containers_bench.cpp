@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_target.h"
 #include "brodel1/containers/utlmap.h"
 #include "brodel1/containers/utlsymbol.h"
 #include "brodel1/containers/utlvector.h"
@@ -14,6 +15,7 @@ bool IntLess(const int& a, const int& b) { return a < b; }
 
 void BM_VectorAddToTail(benchmark::State& state)
 {
+	BenchNoTarget(state);
 	const int n = int(state.range(0));
 	for (auto _ : state)
 	{
@@ -37,6 +39,7 @@ std::vector<int> ScrambledKeys(int n)
 
 void BM_MapInsert(benchmark::State& state)
 {
+	BenchNoTarget(state);
 	const std::vector<int> keys = ScrambledKeys(int(state.range(0)));
 	for (auto _ : state)
 	{
@@ -51,6 +54,7 @@ BENCHMARK(BM_MapInsert)->Arg(1000)->Arg(60000);
 
 void BM_MapFind(benchmark::State& state)
 {
+	BenchNoTarget(state);
 	const std::vector<int> keys = ScrambledKeys(int(state.range(0)));
 	CUtlMap<int, int> m(IntLess);
 	for (int k : keys)
@@ -66,6 +70,7 @@ BENCHMARK(BM_MapFind)->Arg(1000)->Arg(60000);
 
 void BM_SymbolFind(benchmark::State& state)
 {
+	BenchNoTarget(state);
 	const int n = int(state.range(0));
 	CUtlSymbolTable table(0, 32, true);
 	std::vector<std::string> names;

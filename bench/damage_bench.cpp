@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "bench/bench_target.h"
 #include "bench/bench_host.h"
 #include "shared/gameplay/ammodef.h"
 #include "server/effects/effect_record.h"
@@ -41,6 +42,7 @@ CBaseEntity* Box(const Vector& origin)
 // entity's ownership pair, the entity's own test and the rules' groups.
 void BM_TraceFilterSimpleShouldHitEntity(benchmark::State& state)
 {
+	BenchTarget(state, "time < 20 ns");
 	BenchHost();
 	CBaseEntity* shooter = Box(Vector(0, 0, 0));
 	CBaseEntity* target = Box(Vector(100, 0, 0));
@@ -56,6 +58,7 @@ BENCHMARK(BM_TraceFilterSimpleShouldHitEntity);
 // Six pellets from one shooter into a field of 1,000 boxes, their damage summed per target.
 void BM_SixPelletShotAmong1000Entities(benchmark::State& state)
 {
+	BenchNoTarget(state);
 	BenchHost();
 	CAmmoDef* ammo = GetAmmoDef();
 	if (ammo->Index("bench_buckshot") < 0)

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/bench_target.h"
 #include "bench/bench_host.h"
 #include "client/game_layer/qv_dialogpanel.h"
 #include "client/game_layer/qv_uicontroller.h"
@@ -26,6 +27,7 @@ struct Quiet final : IGameEventListener2
 
 void BM_OpenCachedConversation(benchmark::State& state)
 {
+	BenchNoTarget(state);
 	CQvHost* host = ClientBenchHost();
 	CQV_UIController* ui = GetUIController()->Get();
 	if (!host || !ui)
@@ -77,6 +79,7 @@ std::string ThousandResponses()
 
 void BM_LoadThousandResponseFile(benchmark::State& state)
 {
+	BenchNoTarget(state);
 	CQvHost* host = ClientBenchHost();
 	CQV_UIController* ui = GetUIController()->Get();
 	if (!host || !ui)

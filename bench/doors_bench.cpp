@@ -3,6 +3,7 @@
 // clearance sweep of both sides with loose objects in its room.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_target.h"
 #include "bench/bench_host.h"
 #include "platform/host/world/host_trace.h"
 #include "server/entity/entitylist.h"
@@ -19,6 +20,7 @@ namespace
 // lets nothing give way, so every pass does the same work.
 void BM_BreakThinkOverAFull16By16Grid(benchmark::State& state)
 {
+	BenchTarget(state, "time < 20 us");
 	CQvHost& host = *BenchHost();
 	host.EngineTrace().LoadWorld("maps/doors_bench.world", "*1 -1 -96 0  1 96 192  1\n");
 	CBaseEntity* entity = CreateEntityByName("func_breakable_surf");
@@ -57,6 +59,7 @@ CBaseEntity* Spawned(const char* className, std::initializer_list<std::pair<cons
 // filter lets them pass) and a wall beside it: the sweep finds and tests them all.
 void BM_PropDoorClearanceSweep(benchmark::State& state)
 {
+	BenchTarget(state, "time < 20 us");
 	CQvHost& host = *BenchHost();
 	host.EngineTrace().LoadWorld("maps/doors_bench.world", "-512 -512 -16   512 512 0   1\n60 -64 0  68 64 128  1\n");
 	auto* door = static_cast<CPropDoorRotating*>(

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_target.h"
 #include "bench/bench_host.h"
 #include "platform/engine/globalvars.h"
 #include "server/entity/baseentity.h"
@@ -35,6 +36,7 @@ void ReportPerEntity(benchmark::State& state)
 
 void BM_CreateAndRemove1000(benchmark::State& state)
 {
+	BenchNoTarget(state);
 	Host();
 	std::vector<CBaseEntity*> entities(kEntities);
 	for (auto _ : state)
@@ -51,6 +53,7 @@ BENCHMARK(BM_CreateAndRemove1000)->Unit(benchmark::kMicrosecond);
 
 void BM_ThinkTick1000(benchmark::State& state)
 {
+	BenchNoTarget(state);
 	CQvHost& host = Host();
 	std::vector<CBaseEntity*> entities(kEntities);
 	for (int i = 0; i < kEntities; ++i)

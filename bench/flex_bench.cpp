@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/bench_target.h"
 #include "bench/bench_host.h"
 #include "platform/engine/globalvars.h"
 #include "platform/host/filesystem/host_filesystem.h"
@@ -52,6 +53,7 @@ std::string SceneText()
 
 void BM_ProcessSceneEvents4Events20Tracks(benchmark::State& state)
 {
+	BenchTarget(state, "time < 10 us");
 	if (!FlexHost())
 	{
 		state.SkipWithError("the host did not start");
@@ -80,6 +82,7 @@ BENCHMARK(BM_ProcessSceneEvents4Events20Tracks);
 
 void BM_FindSceneFileCached(benchmark::State& state)
 {
+	BenchNoTarget(state);
 	if (!FlexHost())
 	{
 		state.SkipWithError("the host did not start");

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/bench_target.h"
 #include "brodel1/bitbuf/bitbuf.h"
 #include "brodel1/checksum/checksum_crc.h"
 #include "brodel1/checksum/checksum_md5.h"
@@ -25,6 +26,7 @@ std::vector<unsigned char> Data(size_t n)
 
 void BM_Crc32(benchmark::State& state)
 {
+	BenchTarget(state, "rate >= 1000 MB/s");
 	std::vector<unsigned char> data = Data(static_cast<size_t>(state.range(0)));
 	for (auto _ : state)
 	{
@@ -40,6 +42,7 @@ BENCHMARK(BM_Crc32)->Arg(64)->Arg(1 << 20);
 
 void BM_Md5(benchmark::State& state)
 {
+	BenchTarget(state, "rate >= 300 MB/s");
 	std::vector<unsigned char> data = Data(static_cast<size_t>(state.range(0)));
 	for (auto _ : state)
 	{
@@ -73,6 +76,7 @@ void WriteMixed(CBitBufferWriter& w, int i)
 
 void BM_BitBufferWriteMixed(benchmark::State& state)
 {
+	BenchNoTarget(state);
 	std::vector<unsigned char> area(8192);
 	for (auto _ : state)
 	{
@@ -87,6 +91,7 @@ BENCHMARK(BM_BitBufferWriteMixed);
 
 void BM_BitBufferReadMixed(benchmark::State& state)
 {
+	BenchNoTarget(state);
 	std::vector<unsigned char> area(8192);
 	CBitBufferWriter w(area.data(), static_cast<int32_t>(area.size()));
 	for (int i = 0; i < kRecords; ++i)

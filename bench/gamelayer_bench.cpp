@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "bench/bench_target.h"
 #include "bench/bench_host.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/host/host_clients.h"
@@ -25,6 +26,7 @@ constexpr int kTriggers = 200;
 
 void BM_EndMinigameTo200Triggers(benchmark::State& state)
 {
+	BenchNoTarget(state);
 	CQvHost* host = BenchHost();
 	if (!host)
 	{
@@ -57,6 +59,7 @@ BENCHMARK(BM_EndMinigameTo200Triggers)->Unit(benchmark::kMicrosecond);
 
 void BM_DartThrowWith21Props(benchmark::State& state)
 {
+	BenchNoTarget(state);
 	CQvHost* host = BenchHost();
 	if (!host)
 	{

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "bench/bench_target.h"
 #include "brodel1/math/mathlib.h"
 #include "client/game_layer/qv_camera_test_util.h"
 #include "client/game_layer/qv_camerainfo.h"
@@ -14,6 +15,7 @@ namespace
 // A rail camera with 64 rail and 64 track points, the player walking its track.
 void BM_RailCameraUpdate(benchmark::State& state)
 {
+	BenchTarget(state, "time < 5 us");
 	qvcam::RailCam rail;
 	rail.id = 0;
 	for (int i = 0; i < 64; ++i)
@@ -36,6 +38,7 @@ BENCHMARK(BM_RailCameraUpdate);
 
 void BM_ScoreFileOf1000Entries(benchmark::State& state)
 {
+	BenchNoTarget(state);
 	std::string text = "<Stealth>:500:50\n<LevelTimes>\n";
 	for (int i = 0; i < 250; ++i)
 		text += " -" + std::to_string(i) + ":30:" + std::to_string(1000 - i) + "\n";

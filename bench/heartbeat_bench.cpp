@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "bench/bench_target.h"
 #include "bench/bench_host.h"
 #include "brodel1/math/collision.h"
 #include "platform/host/host_services.h"
@@ -46,6 +47,7 @@ void RemoveAll(std::vector<CBaseEntity*>& entities)
 // ones that came to rest are thrown up again between the measured ticks.
 void BM_TickOf1000BouncingTossers(benchmark::State& state)
 {
+	BenchTarget(state, "time < 2 ms");
 	CQvHost& host = Host();
 	host.EngineTrace().ClearWorld();
 	host.EngineTrace().AddWorldBox(Vector(-1024, -1024, -16), Vector(1024, 1024, 0), 1);
@@ -77,6 +79,7 @@ BENCHMARK(BM_TickOf1000BouncingTossers)->Unit(benchmark::kMicrosecond);
 // 250 touching pairs: 500 links, all current, checked as after a frame's thinking.
 void BM_UntouchCheckOver500Links(benchmark::State& state)
 {
+	BenchTarget(state, "time < 50 us");
 	Host();
 	std::vector<CBaseEntity*> entities;
 	for (int i = 0; i < 250; ++i)

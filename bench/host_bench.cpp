@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "bench/bench_target.h"
 #include "platform/host/qvhost.h"
 
 namespace
@@ -31,9 +32,17 @@ void RunTicks(benchmark::State& state, bool withClient)
 	state.SetItemsProcessed(state.iterations());
 }
 
-void BM_GameFrame(benchmark::State& state) { RunTicks(state, false); }
+void BM_GameFrame(benchmark::State& state)
+{
+	BenchNoTarget(state);
+	RunTicks(state, false);
+}
 BENCHMARK(BM_GameFrame)->Unit(benchmark::kMicrosecond);
 
-void BM_HostTickWithClient(benchmark::State& state) { RunTicks(state, true); }
+void BM_HostTickWithClient(benchmark::State& state)
+{
+	BenchTarget(state, "time < 20 us");
+	RunTicks(state, true);
+}
 BENCHMARK(BM_HostTickWithClient)->Unit(benchmark::kMicrosecond);
 } // namespace

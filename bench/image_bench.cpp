@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bench/bench_target.h"
 #include "brodel1/buffer/bytebuffer.h"
 #include "client/image/imageformat.h"
 #include "client/image/resample.h"
@@ -37,6 +38,7 @@ Bytes TestImage(int w, int h)
 
 void CompressBench(benchmark::State& state, ImageFormat format)
 {
+	BenchNoTarget(state);
 	const int size = 1024;
 	const Bytes rgba = TestImage(size, size);
 	Bytes out(size_t(ImageByteSize(size, size, format)));
@@ -54,6 +56,7 @@ void BM_Dxt5Compress1024(benchmark::State& state) { CompressBench(state, IMAGE_F
 
 void BM_LanczosResample1024To512(benchmark::State& state)
 {
+	BenchNoTarget(state);
 	const Bytes src = TestImage(1024, 1024);
 	Bytes dst(512 * 512 * 4);
 	ResampleInfo info;
@@ -101,6 +104,7 @@ Bytes RleTga(int w, int h)
 
 void BM_TgaReadRle2048(benchmark::State& state)
 {
+	BenchNoTarget(state);
 	Bytes file = RleTga(2048, 2048);
 	Bytes pixels;
 	for (auto _ : state)

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "bench/bench_target.h"
 #include "brodel1/bitbuf/bitbuf.h"
 #include "client/player/input.h"
 #include "platform/windows/windows_input.h"
@@ -12,6 +13,7 @@ namespace
 {
 void BM_CreateMoveAndItsPacket(benchmark::State& state)
 {
+	BenchTarget(state, "time < 5 us");
 	WinStandInPlugJoystick(8, true);
 	input->Init_All();
 	int sequence = 0;
@@ -37,6 +39,7 @@ BENCHMARK(BM_CreateMoveAndItsPacket);
 
 void BM_Write28CommandPacket(benchmark::State& state)
 {
+	BenchTarget(state, "time < 10 us");
 	input->Init_All();
 	for (int number = 1; number <= 28; ++number)
 	{

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench/bench_target.h"
 #include "brodel1/buffer/bytebuffer.h"
 #include "brodel1/keyvalues/keyvalues.h"
 
@@ -38,6 +39,7 @@ const std::string& Script()
 
 void BM_KeyValuesParse(benchmark::State& state)
 {
+	BenchTarget(state, "rate >= 300 MB/s", "BM_MemchrLineScan");
 	const std::string& script = Script();
 	for (auto _ : state)
 	{
@@ -55,6 +57,7 @@ BENCHMARK(BM_KeyValuesParse)->Unit(benchmark::kMillisecond);
 // The bandwidth bound for the parse above: finding every line of the same text with memchr.
 void BM_MemchrLineScan(benchmark::State& state)
 {
+	BenchNoTarget(state);
 	const std::string& script = Script();
 	for (auto _ : state)
 	{
@@ -70,6 +73,7 @@ BENCHMARK(BM_MemchrLineScan)->Unit(benchmark::kMillisecond);
 
 void BM_KeyValuesWrite(benchmark::State& state)
 {
+	BenchNoTarget(state);
 	KeyValues* kv = new KeyValues("bench");
 	kv->LoadFromBuffer("bench.txt", Script().c_str());
 	int64_t bytes = 0;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_target.h"
 #include "bench/bench_host.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
@@ -51,6 +52,7 @@ void RemoveAll()
 
 void BM_ParseAndSpawnMap(benchmark::State& state)
 {
+	BenchTarget(state, "time < 20 ms");
 	Host();
 	std::string text = MapText();
 	SetDeveloperLevel(0);
@@ -68,6 +70,7 @@ BENCHMARK(BM_ParseAndSpawnMap)->Unit(benchmark::kMillisecond);
 
 void BM_Fire100000QueuedEvents(benchmark::State& state)
 {
+	BenchNoTarget(state);
 	Host();
 	CBaseEntity* sink = CreateEntityByName("handle_dummy");
 	sink->KeyValue("targetname", "sink");
@@ -106,6 +109,7 @@ void RunFrames(benchmark::State& state, const std::string& entities, const char*
 // delivery looks its target up by name.
 void BM_TwoThousandEntityChainFrame(benchmark::State& state)
 {
+	BenchTarget(state, "time < 10 ms");
 	std::string text;
 	for (int i = 0; i < 2000; ++i)
 	{
@@ -120,6 +124,7 @@ BENCHMARK(BM_TwoThousandEntityChainFrame)->Unit(benchmark::kMillisecond);
 // the first half second every frame delivers the cap plus the events now due.
 void BM_SelfFiringRelayFrame(benchmark::State& state)
 {
+	BenchNoTarget(state);
 	const std::string relay = "{\n\"classname\" \"handle_dummy\"\n\"targetname\" \"relay\"\n"
 							  "\"OnUser1\" \"relay,FireUser1,,0,-1\"\n\"OnUser1#2\" \"relay,FireUser2,,0.5,-1\"\n}\n";
 	int halfSecond = static_cast<int>(0.5f / Host().Globals().interval_per_tick) + 2;

@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/bench_target.h"
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
 
@@ -45,6 +46,7 @@ const Inputs& Data()
 
 void BM_TransformPoint3x4(benchmark::State& state)
 {
+	BenchNoTarget(state);
 	const Inputs& d = Data();
 	Matrix3x4 m;
 	AnglesToMatrixWithPosition(QAngle(10, 20, 30), Vector(1, 2, 3), m);
@@ -63,6 +65,7 @@ BENCHMARK(BM_TransformPoint3x4);
 
 void BM_QuaternionSlerp(benchmark::State& state)
 {
+	BenchNoTarget(state);
 	const Inputs& d = Data();
 	Quaternion out;
 	for (auto _ : state)
@@ -79,6 +82,7 @@ BENCHMARK(BM_QuaternionSlerp);
 
 void BM_RayBox(benchmark::State& state)
 {
+	BenchNoTarget(state);
 	const Inputs& d = Data();
 	int hits = 0;
 	for (auto _ : state)
@@ -93,6 +97,7 @@ BENCHMARK(BM_RayBox);
 
 void BM_TraceSegmentAgainstBox(benchmark::State& state)
 {
+	BenchNoTarget(state);
 	const Inputs& d = Data();
 	TraceResult tr;
 	for (auto _ : state)
@@ -109,6 +114,7 @@ BENCHMARK(BM_TraceSegmentAgainstBox);
 
 void BM_BoxBoxAxisAligned(benchmark::State& state)
 {
+	BenchNoTarget(state);
 	const Inputs& d = Data();
 	int hits = 0;
 	for (auto _ : state)
@@ -126,6 +132,7 @@ BENCHMARK(BM_BoxBoxAxisAligned);
 
 void BM_BoxBoxOriented(benchmark::State& state)
 {
+	BenchNoTarget(state);
 	const Inputs& d = Data();
 	int hits = 0;
 	for (auto _ : state)

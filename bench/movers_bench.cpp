@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_target.h"
 #include "bench/bench_host.h"
 #include "platform/engine/globalvars.h"
 #include "platform/host/world/host_trace.h"
@@ -57,6 +58,7 @@ void RemoveAll(std::vector<CBaseEntity*>& entities)
 // A 256 x 128 lift with 32 riders on an 8 x 4 grid, pushed up and down by turns.
 void BM_PerformPushOfALiftWith32Riders(benchmark::State& state)
 {
+	BenchTarget(state, "time < 100 us");
 	Host();
 	std::vector<CBaseEntity*> all;
 	CBaseEntity* lift = Box("movers_bench_lift", Vector(0, 0, 0), Vector(-128, -64, 0), Vector(128, 64, 16));
@@ -85,6 +87,7 @@ BENCHMARK(BM_PerformPushOfALiftWith32Riders)->Unit(benchmark::kMicrosecond);
 // 20 trigger volumes in a row, 200 boxes flying through them; one whole tick.
 void BM_TickOf200MoversCrossing20Triggers(benchmark::State& state)
 {
+	BenchTarget(state, "time < 200 us");
 	CQvHost& host = Host();
 	std::string world;
 	for (int i = 0; i < 20; ++i)

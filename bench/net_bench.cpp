@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "bench/bench_target.h"
 #include "bench/bench_host.h"
 #include "brodel1/bitbuf/bitbuf.h"
 #include "platform/engine/engine_server.h"
@@ -45,6 +46,7 @@ std::vector<CBaseEntity*>& Entities()
 // Entities whose state did not change since the last snapshot: the steady state.
 void BM_Snapshot1000Unchanged(benchmark::State& state)
 {
+	BenchTarget(state, "time < 100 us");
 	CQvHost* host = NetHost();
 	if (!host)
 	{
@@ -61,6 +63,7 @@ BENCHMARK(BM_Snapshot1000Unchanged)->Unit(benchmark::kMicrosecond);
 // Every entity changed: each one's table is walked again.
 void BM_Snapshot1000AllChanged(benchmark::State& state)
 {
+	BenchTarget(state, "time < 100 us");
 	CQvHost* host = NetHost();
 	if (!host)
 	{
@@ -83,6 +86,7 @@ BENCHMARK(BM_Snapshot1000AllChanged)->Unit(benchmark::kMicrosecond);
 
 void BM_Read28CommandPacket(benchmark::State& state)
 {
+	BenchTarget(state, "time < 10 us");
 	std::vector<uint8_t> bytes(4096);
 	CBitBufferWriter writer(bytes.data(), static_cast<int32_t>(bytes.size()));
 	CUserCmd previous;

@@ -4,6 +4,7 @@
 // and appending to a rich text held to a character limit.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_target.h"
 #include "brodel1/keyvalues/keyvalues.h"
 #include <string>
 
@@ -64,6 +65,7 @@ public:
 
 void BM_CommandThroughThreeLevels(benchmark::State& state)
 {
+	BenchTarget(state, "time < 100 ns");
 	CPanexTestEnv env;
 	ThirdLevel panel;
 	KeyValues* command = new KeyValues("Command", "command", "open");
@@ -76,6 +78,7 @@ BENCHMARK(BM_CommandThroughThreeLevels);
 
 void BM_ThinkAndPaint500Panels(benchmark::State& state)
 {
+	BenchTarget(state, "time < 500 us");
 	CPanexTestEnv env;
 	// 20 windows of 24 children each, and the windows themselves: 500 panels.
 	Panel* screen = new Panel(nullptr, "screen");
@@ -103,6 +106,7 @@ BENCHMARK(BM_ThinkAndPaint500Panels)->Unit(benchmark::kMicrosecond);
 // previous load are deleted and made again each time.
 void BM_Load200ControlLayout(benchmark::State& state)
 {
+	BenchTarget(state, "time < 5 ms");
 	CPanexTestEnv env;
 	std::string layout = "\"resource/ui/big.res\"\n{\n";
 	for (int i = 0; i < 200; ++i)
@@ -129,6 +133,7 @@ BENCHMARK(BM_Load200ControlLayout)->Unit(benchmark::kMillisecond);
 // A 2,000-character label wrapped to its width, wrapped again and drawn each frame.
 void BM_PaintWrapped2000CharLabel(benchmark::State& state)
 {
+	BenchTarget(state, "time < 200 us");
 	CPanexTestEnv env;
 	Label* label = new Label(nullptr, "long", "");
 	label->SetParent(env.Root());
@@ -170,6 +175,7 @@ TextEntry* MakeWrappedEntry(CPanexTestEnv& env)
 // with the text, since only the caret's line is broken again.
 void BM_TypeIntoWrappedEntry(benchmark::State& state)
 {
+	BenchTarget(state, "time < 20 us");
 	CPanexTestEnv env;
 	TextEntry* entry = MakeWrappedEntry(env);
 	const int start = static_cast<int>(state.range(0));
@@ -204,6 +210,7 @@ BENCHMARK(BM_TypeIntoWrappedEntry)->Arg(100)->Arg(10000)->Unit(benchmark::kMicro
 // 10,000 characters typed one by one into an empty wrapped entry, each followed by its layout.
 void BM_Type10000CharsIntoWrappedEntry(benchmark::State& state)
 {
+	BenchNoTarget(state);
 	CPanexTestEnv env;
 	TextEntry* entry = MakeWrappedEntry(env);
 	env.Frame();
@@ -225,6 +232,7 @@ BENCHMARK(BM_Type10000CharsIntoWrappedEntry)->Unit(benchmark::kMillisecond);
 // limited to 65,536, which drops its older half whenever it passes the limit.
 void BM_Append100000CharsToLimitedRichText(benchmark::State& state)
 {
+	BenchTarget(state, "time < 50 ms");
 	CPanexTestEnv env;
 	RichText* view = new RichText(nullptr, "log");
 	view->SetParent(env.Root());

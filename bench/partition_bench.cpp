@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "bench/bench_target.h"
 #include "platform/host/world/host_partition.h"
 
 namespace
@@ -48,6 +49,7 @@ struct Crowd
 // Walking speed: most entities stay in the cells they held.
 void BM_PartitionMoveWalking(benchmark::State& state)
 {
+	BenchNoTarget(state);
 	Crowd crowd;
 	for (auto _ : state)
 		crowd.MoveAll(4.0f);
@@ -59,6 +61,7 @@ BENCHMARK(BM_PartitionMoveWalking)->Unit(benchmark::kMicrosecond);
 // Fast movers: every element changes cells every tick.
 void BM_PartitionMoveJumping(benchmark::State& state)
 {
+	BenchNoTarget(state);
 	Crowd crowd;
 	for (auto _ : state)
 		crowd.MoveAll(300.0f);
@@ -69,6 +72,7 @@ BENCHMARK(BM_PartitionMoveJumping)->Unit(benchmark::kMicrosecond);
 // A tick's queries after the moves: a 256-unit box around each of 100 entities.
 void BM_PartitionBoxQueries(benchmark::State& state)
 {
+	BenchNoTarget(state);
 	Crowd crowd;
 	crowd.MoveAll(0.0f);
 	struct Count final : IPartitionEnumerator

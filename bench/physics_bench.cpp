@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "bench/bench_target.h"
 #include "bench/bench_host.h"
 #include "platform/engine/physics_engine.h"
 #include "platform/host/host_services.h"
@@ -83,6 +84,7 @@ template <typename Step> void StepThePile(benchmark::State& state, Step step)
 void BM_StepOf200SettlingCrates(benchmark::State& state)
 {
 	StepThePile(state, [] { PhysFrame(0.015f); });
+	BenchTarget(state, "per_active_object < 1 us");
 }
 BENCHMARK(BM_StepOf200SettlingCrates)->Unit(benchmark::kMicrosecond);
 
@@ -91,11 +93,13 @@ BENCHMARK(BM_StepOf200SettlingCrates)->Unit(benchmark::kMicrosecond);
 void BM_EngineStepOf200SettlingCrates(benchmark::State& state)
 {
 	StepThePile(state, [] { physenv->Simulate(0.015f); });
+	BenchNoTarget(state);
 }
 BENCHMARK(BM_EngineStepOf200SettlingCrates)->Unit(benchmark::kMicrosecond);
 
 void BM_Spawn500PhysicsProps(benchmark::State& state)
 {
+	BenchNoTarget(state);
 	Host();
 	std::vector<CBaseEntity*> crates;
 	for (auto _ : state)

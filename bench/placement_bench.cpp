@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_target.h"
 #include "bench/bench_host.h"
 #include "platform/engine/spatial_partition.h"
 #include "server/entity/baseentity.h"
@@ -44,6 +45,7 @@ struct NullEnumerator : IPartitionEnumerator
 // Move the root of a 4-deep chain, then read the leaf's absolute origin.
 void BM_LeafAbsOriginAfterRootMove(benchmark::State& state)
 {
+	BenchNoTarget(state);
 	Host();
 	CBaseEntity* chain[4];
 	for (int i = 0; i < 4; ++i)
@@ -68,6 +70,7 @@ BENCHMARK(BM_LeafAbsOriginAfterRootMove);
 // Move 1,000 solid entities, then one partition query refreshes all their entries.
 void BM_Move1000AndRefreshPartition(benchmark::State& state)
 {
+	BenchNoTarget(state);
 	Host();
 	std::vector<CBaseEntity*> entities(kEntities);
 	for (int i = 0; i < kEntities; ++i)

@@ -2,6 +2,7 @@
 // one server tick with 32 connected players.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_target.h"
 #include "bench/bench_host.h"
 #include "platform/host/host_clients.h"
 #include "platform/host/world/host_trace.h"
@@ -57,7 +58,7 @@ void BM_ProcessMovementWalk(benchmark::State& state)
 		GameMovement()->ProcessMovement(player, &move);
 		benchmark::DoNotOptimize(move.m_vecAbsOrigin);
 	}
-	state.SetLabel("world boxes: " + std::to_string(host->EngineTrace().World().size()));
+	BenchTarget(state, "time < 15 us", {}, "world boxes: " + std::to_string(host->EngineTrace().World().size()));
 }
 BENCHMARK(BM_ProcessMovementWalk);
 
@@ -68,7 +69,7 @@ void BM_TickWith32Players(benchmark::State& state)
 		return state.SkipWithError("host");
 	for (auto _ : state)
 		host->RunTicks(1);
-	state.SetLabel("players: " + std::to_string(host->Clients().ConnectedCount()));
+	BenchNoTarget(state, "players: " + std::to_string(host->Clients().ConnectedCount()));
 }
 BENCHMARK(BM_TickWith32Players);
 } // namespace

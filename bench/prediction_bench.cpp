@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "bench/bench_target.h"
 #include "bench/bench_host.h"
 #include "brodel1/convar/convar.h"
 #include "client/entry/engine_interfaces.h"
@@ -41,6 +42,7 @@ C_BasePlayer* PredictedPlayer(CQvHost* host)
 
 void BM_RestoreAndRepredictTenCommands(benchmark::State& state)
 {
+	BenchTarget(state, "time < 250 us");
 	CQvHost* host = ClientBenchHost();
 	C_BasePlayer* player = host ? PredictedPlayer(host) : nullptr;
 	if (!player)
@@ -68,6 +70,7 @@ BENCHMARK(BM_RestoreAndRepredictTenCommands)->Unit(benchmark::kMicrosecond);
 
 void BM_SavePlayerPrediction(benchmark::State& state)
 {
+	BenchTarget(state, "time < 2 us");
 	CQvHost* host = ClientBenchHost();
 	C_BasePlayer* player = host ? PredictedPlayer(host) : nullptr;
 	if (!player)
@@ -83,6 +86,7 @@ BENCHMARK(BM_SavePlayerPrediction)->Unit(benchmark::kMicrosecond);
 
 void BM_ComparePlayerPrediction(benchmark::State& state)
 {
+	BenchTarget(state, "time < 2 us");
 	CQvHost* host = ClientBenchHost();
 	C_BasePlayer* player = host ? PredictedPlayer(host) : nullptr;
 	if (!player)

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "bench/bench_target.h"
 #include "bench/bench_host.h"
 #include "platform/host/world/host_trace.h"
 #include "server/effects/effect_record.h"
@@ -38,6 +39,7 @@ CBaseEntity* Target(const Vector& origin)
 
 void BM_RadiusDamage100EntitiesOn200Boxes(benchmark::State& state)
 {
+	BenchTarget(state, "time < 200 us");
 	CQvHost* host = BenchHost();
 	if (!host || !g_gameRules)
 		return state.SkipWithError("host");

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "bench/bench_target.h"
 #include "bench/bench_host.h"
 #include "shared/gameplay/ammodef.h"
 #include "server/animation/relationships.h"
@@ -34,6 +35,7 @@ CBenchClassified* Create(int classType)
 // no override either, so both walks run to the end before the default table.
 void BM_DispositionWith20Overrides(benchmark::State& state)
 {
+	BenchTarget(state, "time < 200 ns");
 	if (!BenchHost())
 		return state.SkipWithError("host");
 	CRelationshipList list;
@@ -48,6 +50,7 @@ BENCHMARK(BM_DispositionWith20Overrides);
 // Every pair of the first 32 groups, per iteration.
 void BM_ShouldCollideAllPairs(benchmark::State& state)
 {
+	BenchNoTarget(state);
 	if (!BenchHost() || !g_gameRules)
 		return state.SkipWithError("host");
 	for (auto _ : state)
@@ -73,7 +76,7 @@ void BM_AmmoIndexByName(benchmark::State& state)
 	CAmmoDef* ammo = GetAmmoDef();
 	for (auto _ : state)
 		benchmark::DoNotOptimize(ammo->Index(name));
-	state.SetLabel(name);
+	BenchNoTarget(state, name);
 }
 BENCHMARK(BM_AmmoIndexByName)->DenseRange(0, 4);
 } // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_target.h"
 #include "bench/bench_host.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/host/host_console.h"
@@ -51,6 +52,7 @@ HostSaveFile& Saved()
 
 void BM_Save1000Entities(benchmark::State& state)
 {
+	BenchTarget(state, "time < 5 ms");
 	CQvHost& host = *BenchHost();
 	size_t bytes = Saved().buffer.size();
 	for (auto _ : state)
@@ -65,6 +67,7 @@ BENCHMARK(BM_Save1000Entities)->Unit(benchmark::kMillisecond);
 
 void BM_Load1000Entities(benchmark::State& state)
 {
+	BenchTarget(state, "time < 15 ms");
 	CQvHost& host = *BenchHost();
 	std::vector<uint8_t> bytes = WriteHostSaveFile(Saved());
 	for (auto _ : state)

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/bench_target.h"
 #include "server/scenes/choreoactor.h"
 #include "server/scenes/choreochannel.h"
 #include "server/scenes/choreoevent.h"
@@ -83,6 +84,7 @@ const std::string& SceneText()
 
 void BM_ParseScene1000Events(benchmark::State& state)
 {
+	BenchNoTarget(state);
 	const std::string& text = SceneText();
 	for (auto _ : state)
 	{
@@ -96,6 +98,7 @@ BENCHMARK(BM_ParseScene1000Events)->Unit(benchmark::kMillisecond);
 
 void BM_WriteScene1000Events(benchmark::State& state)
 {
+	BenchNoTarget(state);
 	const std::string& text = SceneText();
 	CSceneTokenProcessor tokenizer(text.data(), text.size());
 	std::unique_ptr<CChoreoScene> scene(ChoreoLoadScene("scenes/bench.vcd", nullptr, &tokenizer, nullptr));
@@ -112,6 +115,7 @@ BENCHMARK(BM_WriteScene1000Events)->Unit(benchmark::kMillisecond);
 // 100,000 evaluations of a combo track of 16 samples per iteration.
 void BM_FlexTrackSamples100k(benchmark::State& state)
 {
+	BenchNoTarget(state);
 	CChoreoEvent event(nullptr, CChoreoEvent::FLEXANIMATION, "flex");
 	event.SetStartTime(0.0f);
 	event.SetEndTime(4.0f);

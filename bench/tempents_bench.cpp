@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_host.h"
+#include "bench/bench_target.h"
 #include "platform/host/host_clients.h"
 #include "server/effects/effect_dispatch.h"
 #include "server/effects/temp_entities.h"
@@ -19,6 +20,7 @@ CQvHost* TempEntsHost()
 
 void BM_DispatchEffectToOnePlayer(benchmark::State& state)
 {
+	BenchTarget(state, "time < 2 us");
 	CQvHost* host = TempEntsHost();
 	if (!host)
 	{
@@ -41,6 +43,7 @@ BENCHMARK(BM_DispatchEffectToOnePlayer);
 
 void BM_ThousandBeamPointsInOneTick(benchmark::State& state)
 {
+	BenchTarget(state, "time < 1 ms");
 	CQvHost* host = TempEntsHost();
 	if (!host)
 	{

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_target.h"
 #include "bench/bench_host.h"
 #include "platform/engine/globalvars.h"
 #include "server/entity/entitylist.h"
@@ -49,6 +50,7 @@ void MakeLoop(std::vector<CBaseEntity*>& made)
 
 void BM_TrackTrainNextOnA100TrackLoop(benchmark::State& state)
 {
+	BenchTarget(state, "time < 5 us");
 	Host();
 	std::vector<CBaseEntity*> made;
 	MakeLoop(made);
@@ -76,6 +78,7 @@ BENCHMARK(BM_TrackTrainNextOnA100TrackLoop);
 
 void BM_ForceSpawnOfAFourEntityGroup(benchmark::State& state)
 {
+	BenchTarget(state, "time < 300 us");
 	Host();
 	// A relay that fires two targets and a timer, as a map would give them.
 	const char* texts[] = {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_target.h"
 #include "bench/bench_host.h"
 #include "client/entry/c_baseentity.h"
 #include "client/game_layer/qv_clickables.h"
@@ -21,6 +22,7 @@ namespace
 {
 void BM_ControllerPaintAmong1000Entities(benchmark::State& state)
 {
+	BenchTarget(state, "time < 50 us");
 	CQvHost* host = ClientBenchHost();
 	CQV_UIController* ui = GetUIController()->Get();
 	if (!host || !ui)

@@ -2,6 +2,7 @@
 // query over 1,000 weapons lying about.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_target.h"
 #include "bench/bench_host.h"
 #include "platform/engine/globalvars.h"
 #include "server/animation/basecombatweapon.h"
@@ -52,10 +53,18 @@ void HeldAttack(benchmark::State& state, bool due)
 	}
 }
 
-void BM_ItemPostFrameHeldWaiting(benchmark::State& state) { HeldAttack(state, false); }
+void BM_ItemPostFrameHeldWaiting(benchmark::State& state)
+{
+	BenchTarget(state, "time < 2 us");
+	HeldAttack(state, false);
+}
 BENCHMARK(BM_ItemPostFrameHeldWaiting);
 
-void BM_ItemPostFrameHeldFiring(benchmark::State& state) { HeldAttack(state, true); }
+void BM_ItemPostFrameHeldFiring(benchmark::State& state)
+{
+	BenchNoTarget(state);
+	HeldAttack(state, true);
+}
 BENCHMARK(BM_ItemPostFrameHeldFiring);
 
 void BM_WeaponsInBox1000(benchmark::State& state)
@@ -78,7 +87,7 @@ void BM_WeaponsInBox1000(benchmark::State& state)
 	for (auto _ : state)
 		benchmark::DoNotOptimize(
 			g_WeaponList.WeaponsInBox(found, 64, Vector(-100, 400, -100), Vector(100, 600, 100)));
-	state.SetLabel("weapons listed: " + std::to_string(g_WeaponList.Count()));
+	BenchTarget(state, "time < 20 us", {}, "weapons listed: " + std::to_string(g_WeaponList.Count()));
 }
 BENCHMARK(BM_WeaponsInBox1000);
 } // namespace

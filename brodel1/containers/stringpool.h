@@ -1,7 +1,8 @@
 #pragma once
-// An ordered set of privately owned strings compared without regard to case:
-// strings that differ only in case share one copy, spelled as first added.
-#include "brodel1/containers/utlsortedtree.h"
+// A set of privately owned strings compared without regard to case: strings
+// that differ only in case share one copy, spelled as first added.
+#include <cstddef>
+#include <vector>
 
 // The C library's case-insensitive comparison, below zero.
 bool CaselessStringLess(const char* const& a, const char* const& b);
@@ -9,7 +10,7 @@ bool CaselessStringLess(const char* const& a, const char* const& b);
 class CStringPool
 {
 public:
-	CStringPool();
+	CStringPool() = default;
 	~CStringPool();
 
 	CStringPool(const CStringPool&) = delete;
@@ -24,5 +25,16 @@ public:
 	void ReleaseAll();
 
 private:
-	CUtlSortedTree<const char*, unsigned short> m_Strings;
+	size_t Slot(const char* pszValue) const;
+	void Rehash(size_t slots);
+	char* Copy(const char* pszValue, size_t size);
+
+	// The strings by a case-folded hash (open addressing, at most half full), so
+	// that a lookup costs a comparison or two.
+	std::vector<const char*> m_Index;
+	unsigned int m_Count = 0;
+	// The copies live in blocks that are freed together.
+	std::vector<char*> m_Blocks;
+	char* m_Free = nullptr;
+	size_t m_Left = 0;
 };

@@ -144,13 +144,72 @@ public:
 private:
 	static void Report(const char* message) { kv::ErrorStack().ReportError(message); }
 	static void SetTypedValue(KeyValues* node, const KvToken& value);
+	static bool SetPlainNumber(KeyValues* node, const char* p, const char* end);
 	bool ReadQuotedTokenSlowly(const unsigned char* p, KvToken& token);
 	size_t Limit(size_t length);
 
+public:
+	HKeySymbol Symbol(const KvToken& name);
+
+private:
+	// A text repeats the same few key names block after block: the symbols of
+	// names of up to 16 bytes are kept by their exact bytes, so a repeat costs
+	// two comparisons instead of a case-folded hash and lookup in the table.
+	struct CachedName
+	{
+		uint64_t head = 0, tail = 0;
+		size_t length = 0; // 0: empty (key names are never empty)
+		HKeySymbol symbol = INVALID_KEY_SYMBOL;
+	};
+	static constexpr int kCachedNames = 256;
+
 	const char* m_cursor;
 	bool m_escapes;
+	CachedName m_names[kCachedNames];
 	char m_token[kv::kMaxTokenLength + 1];
 };
+
+// The first and last eight of a name's bytes, zero-padded when it is shorter,
+// read without touching any byte past it.
+static void NameWords(const char* p, size_t n, uint64_t& head, uint64_t& tail)
+{
+	head = tail = 0;
+	if (n >= 8)
+	{
+		memcpy(&head, p, 8);
+		memcpy(&tail, p + n - 8, 8);
+	}
+	else if (n >= 4)
+	{
+		uint32_t a, b;
+		memcpy(&a, p, 4);
+		memcpy(&b, p + n - 4, 4);
+		head = a | static_cast<uint64_t>(b) << (8 * (n - 4));
+	}
+	else
+	{
+		for (size_t i = 0; i < n; ++i)
+			head |= static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+	}
+}
+
+HKeySymbol CKeyValuesReader::Symbol(const KvToken& name)
+{
+	if (name.length > 16)
+		return KeyValuesSystem()->GetSymbolForString(name.text, name.length);
+	uint64_t head, tail;
+	NameWords(name.text, name.length, head, tail);
+	uint64_t mix = (head ^ name.length) * 0x9e3779b97f4a7c15ull;
+	mix = (mix ^ (mix >> 29) ^ tail) * 0xff51afd7ed558ccdull;
+	CachedName& cached = m_names[mix >> 56];
+	if (cached.length == name.length && cached.head == head && cached.tail == tail)
+		return cached.symbol;
+	cached.head = head;
+	cached.tail = tail;
+	cached.length = name.length;
+	cached.symbol = KeyValuesSystem()->GetSymbolForString(name.text, name.length);
+	return cached.symbol;
+}
 
 // A token longer than the limit keeps its first bytes; reported once per token,
 // so a huge token does not flood the log.
@@ -311,12 +370,59 @@ void CKeyValuesReader::SkipBlock()
 	}
 }
 
+// The common shapes of a number, "12", "-3", "0.250": a sign, at most 15 digits
+// with at most one point, and nothing else, read in one pass. The value is the
+// one DecimalToInt or DecimalToDouble gives: 15 digits fit a double exactly and
+// are divided by an exact power of ten. False for any other text, which the
+// general readers take.
+bool CKeyValuesReader::SetPlainNumber(KeyValues* node, const char* p, const char* end)
+{
+	static const double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+										  1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+	bool negative = false;
+	if (p < end && (*p == '+' || *p == '-'))
+		negative = *p++ == '-';
+	uint64_t mantissa = 0;
+	int digits = 0;
+	int fractionDigits = 0;
+	bool point = false;
+	for (; p < end; ++p)
+	{
+		const unsigned digit = static_cast<unsigned>(*p - '0');
+		if (digit < 10)
+		{
+			mantissa = mantissa * 10 + digit;
+			++digits;
+			fractionDigits += point;
+		}
+		else if (*p == '.' && !point)
+			point = true;
+		else
+			return false;
+	}
+	if (digits == 0 || digits > 15)
+		return false;
+	if (!point)
+	{
+		const int64_t number = negative ? -static_cast<int64_t>(mantissa) : static_cast<int64_t>(mantissa);
+		node->m_iValue = number > INT32_MAX ? INT32_MAX : number < INT32_MIN ? INT32_MIN : static_cast<int32_t>(number);
+		node->m_iDataType = KeyValues::TYPE_INT;
+		return true;
+	}
+	double number = mantissa ? static_cast<double>(mantissa) / kPowersOfTen[fractionDigits] : 0.0;
+	node->m_flValue = static_cast<float>(negative ? -number : number);
+	node->m_iDataType = KeyValues::TYPE_FLOAT;
+	return true;
+}
+
 // A value is an int when it is all decimal integer, a float when it is all
 // decimal number with a point or exponent, and otherwise a string.
 void CKeyValuesReader::SetTypedValue(KeyValues* node, const KvToken& value)
 {
 	const char* text = value.text;
 	const char* end = text + value.length;
+	if (SetPlainNumber(node, text, end))
+		return;
 	bool isInt = false;
 	if (value.length && kv::ScanDecimal(text, end, &isInt) == end)
 	{
@@ -343,7 +449,6 @@ void CKeyValuesReader::RecursiveLoadFromBuffer(KeyValues* block, int depth)
 {
 	kv::KeyErrorScope blockScope(block->m_iKeyName);
 	kv::KeyErrorScope keyScope(INVALID_KEY_SYMBOL);
-	IKeyValuesSystem* symbols = KeyValuesSystem();
 
 	KeyValues* last = block->LastChild();
 	KvToken key, value;
@@ -371,7 +476,7 @@ void CKeyValuesReader::RecursiveLoadFromBuffer(KeyValues* block, int depth)
 			m_cursor = nullptr;
 			return;
 		}
-		child->m_iKeyName = symbols->GetSymbolForString(key.text, key.length);
+		child->m_iKeyName = Symbol(key);
 		child->m_bEscapes = block->m_bEscapes;
 		if (last)
 			last->m_pPeer = child;
@@ -459,7 +564,7 @@ bool KeyValues::LoadFromBuffer(const char* resourceName, const char* buffer, IFi
 			continue;
 		}
 
-		HKeySymbol name = KeyValuesSystem()->GetSymbolForString(token.text, token.length);
+		HKeySymbol name = reader.Symbol(token);
 		KeyValues* block;
 		if (!previous)
 		{

@@ -424,6 +424,7 @@ bool CQvHost::StartLevel(const std::string& map) { return StartLevelFrom(map, nu
 
 bool CQvHost::StartLevelFrom(const std::string& map, const HostSaveFile* save)
 {
+	m_tickTimes = {};
 	std::string entPath = "maps/" + map + ".ent";
 	std::string text;
 	std::string shownPath;
@@ -541,12 +542,19 @@ void CQvHost::RunTicks(int count)
 		m_globals.curtime = static_cast<float>(m_globals.tickcount) * m_globals.interval_per_tick;
 		m_globals.realtime = m_globals.curtime;
 		Plat_SetClockOverride(true, m_globals.curtime);
+		using Clock = std::chrono::steady_clock;
+		const Clock::time_point serverStart = Clock::now();
 		RunCommandScript(LevelTick());
 		m_services->clients.SendCommands();
 		m_server->GameFrame(true);
 		m_server->PreClientUpdate(true);
 		m_services->debugOverlay.EndFrame(m_globals.tickcount);
+		const Clock::time_point snapshotStart = Clock::now();
 		m_services->clients.Snapshot();
+		const Clock::time_point snapshotEnd = Clock::now();
+		m_tickTimes.server += std::chrono::duration<double>(snapshotStart - serverStart).count();
+		m_tickTimes.snapshot += std::chrono::duration<double>(snapshotEnd - snapshotStart).count();
+		++m_tickTimes.ticks;
 		LogCommands();
 		ReportPlayers(LevelTick());
 		m_gameClients->PostClient();
@@ -565,6 +573,7 @@ void CQvHost::RunTicks(int count)
 			QueueServerMessages();
 			// The client's clock runs from the last tick to this one in even steps.
 			const int frames = m_options.clientFrames > 0 ? m_options.clientFrames : 1;
+			const Clock::time_point clientStart = Clock::now();
 			for (int frame = 1; frame <= frames && m_levelRunning; ++frame)
 			{
 				const float step = m_globals.interval_per_tick / static_cast<float>(frames);
@@ -572,6 +581,7 @@ void CQvHost::RunTicks(int count)
 							   frame == 1);
 				HostConsole().Execute();
 			}
+			m_tickTimes.client += std::chrono::duration<double>(Clock::now() - clientStart).count();
 		}
 	}
 	Plat_SetClockOverride(false, 0.0);

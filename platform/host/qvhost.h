@@ -52,6 +52,16 @@ struct HostCommandRecord
 	HostPlayerReading after;
 };
 
+// Wall time, in seconds, of each part of the ticks run since the level started: the
+// server's frame (with the commands it runs), the snapshots, and the client's frames.
+struct HostTickTimes
+{
+	double server = 0.0;
+	double snapshot = 0.0;
+	double client = 0.0;
+	int ticks = 0;
+};
+
 struct HostOptions
 {
 	std::string binDir;           // where server.so lives
@@ -194,6 +204,7 @@ public:
 	void ClearCommandLog() { m_commandLog.clear(); }
 	IServerGameEntities* GameEnts() const { return m_gameEnts; }
 	const std::string& LastError() const { return m_lastError; }
+	const HostTickTimes& TickTimes() const { return m_tickTimes; }
 
 private:
 	struct Services;
@@ -290,6 +301,7 @@ private:
 	bool BindServer(void* (*factory)(const char* name, int* returnCode), const std::string& from);
 	std::string m_mapName;
 	std::string m_lastError;
+	HostTickTimes m_tickTimes;
 	bool m_lastErrorSaid = false; // printed where it happened
 	const HostSaveFile* m_pendingLoad = nullptr; // the save LoadGameState restores while a level starts
 };

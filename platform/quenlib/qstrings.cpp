@@ -10,10 +10,9 @@ void Q_strncpy(char* dest, const char* src, int destSize)
 {
 	if (destSize <= 0)
 		return;
-	int i = 0;
-	for (; i < destSize - 1 && src[i]; ++i)
-		dest[i] = src[i];
-	dest[i] = 0;
+	const size_t length = strnlen(src, static_cast<size_t>(destSize - 1));
+	memmove(dest, src, length);
+	dest[length] = 0;
 }
 
 int Q_vsnprintf(char* dest, int destSize, const char* fmt, va_list args)

@@ -13,6 +13,15 @@ QUENLIB_API int Q_vsnprintf(char* dest, int destSize, const char* fmt, va_list a
 QUENLIB_API char* Q_strncat(char* dest, const char* src, size_t destSize, int maxCharsToCopy = -1);
 QUENLIB_API int Q_strncmp(const char* a, const char* b, int count);
 QUENLIB_API int Q_strcasecmp(const char* a, const char* b);
+// Q_strcasecmp(a, b) == 0, with strings whose first bytes differ in more than
+// case told apart inline: key-name walks compare against many names that way.
+inline bool Q_StrCaseEqual(const char* a, const char* b)
+{
+	const unsigned char ca = static_cast<unsigned char>(*a), cb = static_cast<unsigned char>(*b);
+	if (ca < 0x80 && cb < 0x80 && ((ca ^ cb) & ~0x20u))
+		return false;
+	return Q_strcasecmp(a, b) == 0;
+}
 QUENLIB_API int Q_strncasecmp(const char* a, const char* b, int count);
 QUENLIB_API int Q_strnicmp(const char* a, const char* b, int count);
 QUENLIB_API const char* Q_stristr(const char* haystack, const char* needle);

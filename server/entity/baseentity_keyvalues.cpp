@@ -53,48 +53,48 @@ bool CBaseEntity::KeyValue(const char* keyNameIn, const char* value)
 	if (char* hash = strchr(keyName, '#'))
 		*hash = 0;
 
-	if (Q_strcasecmp(keyName, "rendercolor") == 0 || Q_strcasecmp(keyName, "rendercolor32") == 0)
+	if (Q_StrCaseEqual(keyName, "rendercolor") || Q_StrCaseEqual(keyName, "rendercolor32"))
 	{
 		color32 colour;
 		UTIL_StringToColor32(&colour, value);
 		SetRenderColorRGB(colour.r, colour.g, colour.b);
 		return true;
 	}
-	if (Q_strcasecmp(keyName, "renderamt") == 0)
+	if (Q_StrCaseEqual(keyName, "renderamt"))
 	{
 		m_clrRender.a = static_cast<uint8_t>(atoi(value) & 0xFF);
 		NetworkStateChanged();
 		return true;
 	}
-	if (Q_strcasecmp(keyName, "disableshadows") == 0)
+	if (Q_StrCaseEqual(keyName, "disableshadows"))
 	{
 		if (atoi(value))
 			AddEffects(EFFECTF_NOSHADOW);
 		return true;
 	}
-	if (Q_strcasecmp(keyName, "mins") == 0 || Q_strcasecmp(keyName, "maxs") == 0)
+	if (Q_StrCaseEqual(keyName, "mins") || Q_StrCaseEqual(keyName, "maxs"))
 	{
 		Vector bound;
 		UTIL_StringToVector(&bound.x, value);
-		if (Q_strcasecmp(keyName, "mins") == 0)
+		if (Q_StrCaseEqual(keyName, "mins"))
 			SetCollisionBounds(bound, CollisionProp()->OBBMaxs());
 		else
 			SetCollisionBounds(CollisionProp()->OBBMins(), bound);
 		return true;
 	}
-	if (Q_strcasecmp(keyName, "disablereceiveshadows") == 0)
+	if (Q_StrCaseEqual(keyName, "disablereceiveshadows"))
 	{
 		if (atoi(value))
 			AddEffects(kEffectNoReceiveShadow);
 		return true;
 	}
-	if (Q_strcasecmp(keyName, "nodamageforces") == 0)
+	if (Q_StrCaseEqual(keyName, "nodamageforces"))
 	{
 		if (atoi(value))
 			AddEFlags(EFLAG_NO_DAMAGE_FORCES);
 		return true;
 	}
-	if (Q_strcasecmp(keyName, "angle") == 0)
+	if (Q_StrCaseEqual(keyName, "angle"))
 	{
 		static char text[64];
 		float yaw = static_cast<float>(atof(value));
@@ -113,21 +113,21 @@ bool CBaseEntity::KeyValue(const char* keyNameIn, const char* value)
 		}
 		return KeyValue("angles", text);
 	}
-	if (Q_strcasecmp(keyName, "angles") == 0)
+	if (Q_StrCaseEqual(keyName, "angles"))
 	{
 		QAngle angles;
 		UTIL_StringToVector(&angles.x, value);
 		SetAbsAngles(angles);
 		return true;
 	}
-	if (Q_strcasecmp(keyName, "origin") == 0)
+	if (Q_StrCaseEqual(keyName, "origin"))
 	{
 		Vector origin;
 		UTIL_StringToVector(&origin.x, value);
 		SetAbsOrigin(origin);
 		return true;
 	}
-	if (Q_strcasecmp(keyName, "targetname") == 0)
+	if (Q_StrCaseEqual(keyName, "targetname"))
 	{
 		SetName(value[0] ? AllocPooledString(value) : STRING_NONE);
 		return true;

@@ -37,7 +37,7 @@ bool ParseKeyvalue(void* object, fielddesc_t* fields, int fieldCount, const char
 			}
 		}
 
-		if (!(field.flags & FDESC_KEY) || !field.externalName || Q_strcasecmp(field.externalName, key) != 0)
+		if (!(field.flags & FDESC_KEY) || !field.externalName || !Q_StrCaseEqual(field.externalName, key))
 			continue;
 
 		void* dest = base + field.fieldOffset;

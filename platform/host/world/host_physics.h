@@ -448,6 +448,8 @@ private:
 	std::vector<Body> m_bodies;            // kept between steps for their memory
 	std::vector<CPhysCollide::Box> m_boxes; // world boxes of the bodies
 	std::vector<std::pair<size_t, size_t>> m_candidates; // body pairs in contact this step
+	std::vector<size_t> m_sweepOrder;                      // bodies by the low x of their bounds
+	std::vector<std::pair<size_t, size_t>> m_overlapping;  // body pairs whose bounds overlap
 	bool m_anyInFluid = false;
 	std::vector<physrecreatedobject_t> m_remap; // of the restore in progress
 	float m_stepTime = 0.0f;    // the clock of the steps, for the time between two collisions

@@ -296,25 +296,46 @@ void CHostPhysicsEnvironment::SolveContacts(float dt)
 	for (auto& entry : m_pairs)
 		entry.second.contact = false;
 
-	std::vector<std::pair<size_t, size_t>>& candidates = m_candidates;
-	candidates.clear();
+	// The pairs whose bounds overlap, found by a sweep along x and taken in the
+	// order of a walk over every pair (i, then each j above it): a wake in one
+	// pair decides whether a later pair of still bodies is looked at.
+	std::vector<size_t>& order = m_sweepOrder;
+	order.clear();
 	for (size_t i = 0; i < m_bodies.size(); ++i)
 	{
-		for (size_t j = i + 1; j < m_bodies.size(); ++j)
+		if (!std::isnan(m_bodies[i].mins.x) && !std::isnan(m_bodies[i].maxs.x)) // such bounds overlap nothing
+			order.push_back(i);
+	}
+	std::sort(order.begin(), order.end(),
+			  [this](size_t a, size_t b) { return m_bodies[a].mins.x < m_bodies[b].mins.x; });
+	std::vector<std::pair<size_t, size_t>>& overlapping = m_overlapping;
+	overlapping.clear();
+	for (size_t p = 0; p < order.size(); ++p)
+	{
+		const Body& a = m_bodies[order[p]];
+		for (size_t q = p + 1; q < order.size() && m_bodies[order[q]].mins.x <= a.maxs.x + kTouchSkin; ++q)
 		{
-			Body& a = m_bodies[i];
-			Body& b = m_bodies[j];
-			if (!a.active && !b.active)
-				continue;
-			if (!Overlaps(a.mins, a.maxs, b.mins, b.maxs, kTouchSkin))
-				continue;
-			// The moving one first, so normals point from it.
-			if (a.active)
-				ResolvePair(a, b, dt, true);
-			else
-				ResolvePair(b, a, dt, true);
-			candidates.emplace_back(a.active ? i : j, a.active ? j : i);
+			const Body& b = m_bodies[order[q]];
+			if (Overlaps(a.mins, a.maxs, b.mins, b.maxs, kTouchSkin))
+				overlapping.emplace_back(std::min(order[p], order[q]), std::max(order[p], order[q]));
 		}
+	}
+	std::sort(overlapping.begin(), overlapping.end());
+
+	std::vector<std::pair<size_t, size_t>>& candidates = m_candidates;
+	candidates.clear();
+	for (const auto& [i, j] : overlapping)
+	{
+		Body& a = m_bodies[i];
+		Body& b = m_bodies[j];
+		if (!a.active && !b.active)
+			continue;
+		// The moving one first, so normals point from it.
+		if (a.active)
+			ResolvePair(a, b, dt, true);
+		else
+			ResolvePair(b, a, dt, true);
+		candidates.emplace_back(a.active ? i : j, a.active ? j : i);
 	}
 	for (int pass = 1; pass < kVelocityPasses; ++pass)
 		for (const auto& c : candidates)
