@@ -9,7 +9,7 @@
 #include "server/ai/activities.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/animation/baseanimating.h"
-#include "server/animation/bone_ik.h"
+#include "shared/animation/bone_ik.h"
 #include "server/effects/entityflame.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/isaverestore.h"

@@ -12,7 +12,7 @@
 #include "platform/engine/globalvars.h"
 #include "server/ai/activity_saveops.h"
 #include "server/ai/activitylist.h"
-#include "server/animation/bone_ik.h"
+#include "shared/animation/bone_ik.h"
 #include "server/animation/studio_queries.h"
 #include "server/entity/saverestore_utlvector.h"
 #include "server/entity/sendprop.h"

@@ -12,7 +12,7 @@
 #include "server/ai/activitylist.h"
 #include "server/animation/animation_test_util.h"
 #include "server/animation/baseanimating.h"
-#include "server/animation/bone_ik.h"
+#include "shared/animation/bone_ik.h"
 #include "server/animation/eventlist.h"
 #include "server/entity/isaverestore.h"
 #include "server/entity/saverestore_test_util.h"

@@ -7,7 +7,7 @@
 #include "platform/quenlib/random.h"
 #include "platform/quenlib/qstrings.h"
 #include "server/ai/activitylist.h"
-#include "server/animation/bone_setup.h"
+#include "shared/animation/bone_setup.h"
 #include "server/animation/eventlist.h"
 
 using namespace studio;

@@ -12,7 +12,7 @@
 #include "server/ai/activities.h"
 #include "server/ai/activitylist.h"
 #include "server/animation/animation_test_util.h"
-#include "server/animation/bone_setup.h"
+#include "shared/animation/bone_setup.h"
 #include "server/animation/command_context.h"
 #include "server/animation/eventlist.h"
 #include "server/animation/studio_queries.h"

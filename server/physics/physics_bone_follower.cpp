@@ -10,7 +10,7 @@
 #include "platform/engine/modelinfo.h"
 #include "platform/engine/physics_engine.h"
 #include "server/animation/baseanimating.h"
-#include "server/animation/bone_setup.h"
+#include "shared/animation/bone_setup.h"
 #include "shared/entity/entity_consts.h"
 #include "server/entity/sendprop.h"
 #include "server/entry/createentity.h"

@@ -1,4 +1,4 @@
-#include "server/animation/hitbox_trace.h"
+#include "shared/animation/hitbox_trace.h"
 
 #include <cmath>
 

@@ -7,7 +7,7 @@
 #include "brodel1/studio/studio.h"
 #include "platform/quenlib/random.h"
 #include "platform/quenlib/qstrings.h"
-#include "server/animation/bone_setup.h"
+#include "shared/animation/bone_setup.h"
 
 using namespace studio;
 
