@@ -10,7 +10,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/convar_registry.h"
 #include "platform/host/world/host_trace.h"
-#include "server/ai/activities.h"
+#include "shared/animation/activities.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai_navigation/ai_moveprobe.h"
 #include "server/ai_navigation/ai_navigator.h"

@@ -10,7 +10,7 @@
 #include "brodel1/math/collision.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/physics_engine.h"
-#include "server/ai/activities.h"
+#include "shared/animation/activities.h"
 #include "server/ai/ai_memory.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai_navigation/ai_motor.h"

@@ -11,7 +11,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/random.h"
-#include "server/ai/activities.h"
+#include "shared/animation/activities.h"
 #include "server/ai/activity_saveops.h"
 #include "server/entity/variant.h"
 #include "server/ai/ai_basenpc_timing.h"

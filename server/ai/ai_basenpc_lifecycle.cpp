@@ -9,7 +9,7 @@
 #include "platform/engine/physics_engine.h"
 #include "platform/engine/studio.h"
 #include "platform/engine/random.h"
-#include "server/ai/activities.h"
+#include "shared/animation/activities.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_scriptedsequence.h"
 #include "server/ai/ai_memory.h"

@@ -13,7 +13,7 @@
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_trace.h"
 #include "server/ai/ai_basenpc.h"
-#include "server/ai/activities.h"
+#include "shared/animation/activities.h"
 #include "server/ai/ai_squad.h"
 #include "server/ai/ai_test_util.h"
 #include "server/ai_navigation/ai_navigator.h"

@@ -10,7 +10,7 @@
 #include "platform/host/host_savefile.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
-#include "server/ai/activities.h"
+#include "shared/animation/activities.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai/ai_scriptedsequence.h"

@@ -4,7 +4,7 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
 #include "server/entry/engine_interfaces.h"
-#include "server/ai/activities.h"
+#include "shared/animation/activities.h"
 #include "server/ai/ai_memory.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai/ai_scriptedsequence.h"

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "platform/quenlib/qstrings.h"
-#include "server/ai/activities.h"
+#include "shared/animation/activities.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_default_schedules.h"
 #include "server/ai/ai_schedule.h"

@@ -15,7 +15,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/debug_overlay.h"
 #include "platform/engine/random.h"
-#include "server/ai/activities.h"
+#include "shared/animation/activities.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_basenpc_timing.h"
 #include "server/ai/ai_schedule.h"

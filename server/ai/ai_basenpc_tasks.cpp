@@ -13,7 +13,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/random.h"
 #include "platform/quenlib/qstrings.h"
-#include "server/ai/activities.h"
+#include "shared/animation/activities.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai/ai_scriptedsequence.h"

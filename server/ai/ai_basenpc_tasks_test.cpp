@@ -11,7 +11,7 @@
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_trace.h"
 #include "platform/testing/qv_testing.h"
-#include "server/ai/activities.h"
+#include "shared/animation/activities.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai/ai_senses.h"

@@ -14,7 +14,7 @@
 #include "platform/host/host_console.h"
 #include "platform/testing/qv_testing.h"
 #include "server/ai/ai_test_util.h"
-#include "server/ai/activities.h"
+#include "shared/animation/activities.h"
 #include "server/ai/ai_class_schedules.h"
 #include "server/ai/ai_schedule.h"
 #include "server/entity/entity_test_util.h"

@@ -7,7 +7,7 @@
 #include "brodel1/math/mathlib.h"
 #include "platform/engine/physics_engine.h"
 #include "platform/engine/enginetrace.h"
-#include "server/ai/activities.h"
+#include "shared/animation/activities.h"
 #include "server/ai/ai_default_ids.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai_navigation/ai_navigator.h"

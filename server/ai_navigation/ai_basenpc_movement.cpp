@@ -12,7 +12,7 @@
 #include "platform/engine/physics_engine.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_default_ids.h"
-#include "server/ai/activities.h"
+#include "shared/animation/activities.h"
 #include "server/ai_navigation/ai_hint.h"
 #include "server/ai_navigation/ai_hull.h"
 #include "server/ai_navigation/ai_motor.h"

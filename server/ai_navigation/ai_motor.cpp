@@ -7,7 +7,7 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/random.h"
-#include "server/ai/activities.h"
+#include "shared/animation/activities.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai_navigation/ai_hull.h"
 #include "server/ai_navigation/ai_localnavigator.h"

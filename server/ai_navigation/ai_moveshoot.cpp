@@ -1,7 +1,7 @@
 #include "server/ai_navigation/ai_moveshoot.h"
 
 #include "platform/engine/globalvars.h"
-#include "server/ai/activities.h"
+#include "shared/animation/activities.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_default_ids.h"
 #include "server/ai_navigation/ai_motor.h"

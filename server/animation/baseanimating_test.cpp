@@ -20,7 +20,7 @@
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
-#include "server/ai/activities.h"
+#include "shared/animation/activities.h"
 #include "server/animation/animation_test_util.h"
 #include "server/animation/baseanimating.h"
 #include "shared/animation/bone_cache.h"

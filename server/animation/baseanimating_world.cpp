@@ -6,7 +6,7 @@
 #include "brodel1/studio/studio.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
-#include "server/ai/activities.h"
+#include "shared/animation/activities.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/animation/baseanimating.h"
 #include "shared/animation/bone_ik.h"

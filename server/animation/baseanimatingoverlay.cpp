@@ -11,7 +11,7 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
 #include "server/ai/activity_saveops.h"
-#include "server/ai/activitylist.h"
+#include "shared/animation/activitylist.h"
 #include "shared/animation/bone_ik.h"
 #include "server/animation/studio_queries.h"
 #include "server/entity/saverestore_utlvector.h"

@@ -13,7 +13,7 @@
 #include "platform/host/host_savefile.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
-#include "server/ai/activities.h"
+#include "shared/animation/activities.h"
 #include "server/animation/animation_test_util.h"
 #include "server/animation/baseanimatingoverlay.h"
 #include "server/animation/studio_queries.h"

@@ -13,7 +13,7 @@
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/physics_engine.h"
 #include "platform/engine/random.h"
-#include "server/ai/activities.h"
+#include "shared/animation/activities.h"
 #include "server/animation/basecombatcharacter.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/effects/effect_dispatch.h"

@@ -11,7 +11,7 @@
 #include "platform/host/world/host_trace.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
-#include "server/ai/activities.h"
+#include "shared/animation/activities.h"
 #include "server/animation/animation_test_util.h"
 #include "server/animation/combat_damage.h"
 #include "server/animation/combat_test_util.h"

@@ -6,9 +6,9 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/quenlib/random.h"
 #include "platform/quenlib/qstrings.h"
-#include "server/ai/activitylist.h"
+#include "shared/animation/activitylist.h"
 #include "shared/animation/bone_setup.h"
-#include "server/animation/eventlist.h"
+#include "shared/animation/eventlist.h"
 
 using namespace studio;
 

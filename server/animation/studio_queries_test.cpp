@@ -9,12 +9,12 @@
 #include "brodel1/studio/studio.h"
 #include "platform/quenlib/random.h"
 #include "platform/testing/qv_testing.h"
-#include "server/ai/activities.h"
-#include "server/ai/activitylist.h"
+#include "shared/animation/activities.h"
+#include "shared/animation/activitylist.h"
 #include "server/animation/animation_test_util.h"
 #include "shared/animation/bone_setup.h"
 #include "server/animation/command_context.h"
-#include "server/animation/eventlist.h"
+#include "shared/animation/eventlist.h"
 #include "server/animation/studio_queries.h"
 
 namespace

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "brodel1/math/mathlib.h"
-#include "server/ai/activities.h"
+#include "shared/animation/activities.h"
 #include "server/animation/baseanimating.h"
 
 int DeathPoseFromForce(CBaseEntity* entity, const Vector& force)

@@ -12,7 +12,7 @@
 #include "platform/engine/modelinfo.h"
 #include "platform/engine/physics_engine.h"
 #include "platform/quenlib/qstrings.h"
-#include "server/ai/activitylist.h"
+#include "shared/animation/activitylist.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/animation/studio_queries.h"
 #include "server/effects/soundemittersystem.h"

@@ -8,7 +8,7 @@
 #include "brodel1/math/mathlib.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/physics_engine.h"
-#include "server/ai/activitylist.h"
+#include "shared/animation/activitylist.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/effects/entity_blocker.h"
 #include "server/effects/soundemittersystem.h"

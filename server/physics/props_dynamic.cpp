@@ -7,7 +7,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/modelinfo.h"
 #include "platform/engine/random.h"
-#include "server/ai/activities.h"
+#include "shared/animation/activities.h"
 #include "server/animation/studio_queries.h"
 #include "server/entity/entitylist.h"
 #include "shared/entity/entity_consts.h"

@@ -16,7 +16,7 @@
 #include "platform/brodel0/profile.h"
 #include "platform/quenlib/random.h"
 #include "platform/quenlib/qstrings.h"
-#include "server/ai/activities.h"
+#include "shared/animation/activities.h"
 #include "server/entry/util_shared.h"
 #include "server/animation/basecombatweapon.h"
 

@@ -5,7 +5,7 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
 #include "platform/quenlib/random.h"
-#include "server/ai/activities.h"
+#include "shared/animation/activities.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/effects/soundemittersystem.h"
 #include "shared/entity/entity_consts.h"

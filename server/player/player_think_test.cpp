@@ -21,7 +21,7 @@
 #include "server/physics/physics_hook.h"
 #include "server/player/player.h"
 #include "server/player/kr2_gamerules.h"
-#include "server/ai/activities.h"
+#include "shared/animation/activities.h"
 #include "server/animation/basecombatweapon.h"
 #include "platform/testing/qv_testing.h"
 
