@@ -14,7 +14,7 @@
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/animation/basecombatweapon.h"
 #include "shared/animation/eventlist.h"
-#include "server/animation/studio_queries.h"
+#include "shared/animation/studio_queries.h"
 #include "server/entity/entitylist.h"
 #include "shared/entity/entity_consts.h"
 #include "server/entity/variant.h"

@@ -21,7 +21,7 @@
 #include "server/ai/ai_test_util.h"
 #include "shared/animation/eventlist.h"
 #include "server/animation/relationships.h"
-#include "server/animation/studio_queries.h"
+#include "shared/animation/studio_queries.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/entitylist.h"
 #include "shared/entity/entity_consts.h"

@@ -17,7 +17,7 @@
 #include "shared/animation/activities.h"
 #include "server/animation/basecombatweapon.h"
 #include "shared/animation/eventlist.h"
-#include "server/animation/studio_queries.h"
+#include "shared/animation/studio_queries.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/variant.h"
 #include "server/entry/createentity.h"

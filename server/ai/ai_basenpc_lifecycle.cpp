@@ -20,7 +20,7 @@
 #include "server/ai_navigation/ai_hull.h"
 #include "server/ai_navigation/ai_network.h"
 #include "server/ai_navigation/ai_tacticalservices.h"
-#include "server/animation/studio_queries.h"
+#include "shared/animation/studio_queries.h"
 #include "server/entity/entitylist.h"
 #include "shared/entity/entity_consts.h"
 #include "server/entity/variant.h"

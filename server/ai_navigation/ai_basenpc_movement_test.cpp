@@ -26,7 +26,7 @@
 #include "server/ai_navigation/ai_moveprobe.h"
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/ai_navigation/ai_network.h"
-#include "server/animation/studio_queries.h"
+#include "shared/animation/studio_queries.h"
 #include "shared/entity/entity_consts.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"

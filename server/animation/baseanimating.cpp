@@ -16,7 +16,7 @@
 #include "platform/quenlib/qstrings.h"
 #include "shared/animation/bone_cache.h"
 #include "shared/animation/bone_ik.h"
-#include "server/animation/studio_queries.h"
+#include "shared/animation/studio_queries.h"
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util.h"

@@ -3,7 +3,7 @@
 #include "brodel1/studio/studio.h"
 #include "platform/engine/globalvars.h"
 #include "server/animation/baseanimating.h"
-#include "server/animation/studio_queries.h"
+#include "shared/animation/studio_queries.h"
 #include "server/entry/engine_interfaces.h"
 
 namespace

@@ -25,7 +25,7 @@
 #include "server/animation/baseanimating.h"
 #include "shared/animation/bone_cache.h"
 #include "shared/animation/bone_ik.h"
-#include "server/animation/studio_queries.h"
+#include "shared/animation/studio_queries.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/sendprop.h"

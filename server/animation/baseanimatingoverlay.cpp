@@ -13,7 +13,7 @@
 #include "server/ai/activity_saveops.h"
 #include "shared/animation/activitylist.h"
 #include "shared/animation/bone_ik.h"
-#include "server/animation/studio_queries.h"
+#include "shared/animation/studio_queries.h"
 #include "server/entity/saverestore_utlvector.h"
 #include "server/entity/sendprop.h"
 #include "server/entry/engine_interfaces.h"

@@ -16,7 +16,7 @@
 #include "shared/animation/activities.h"
 #include "server/animation/animation_test_util.h"
 #include "server/animation/baseanimatingoverlay.h"
-#include "server/animation/studio_queries.h"
+#include "shared/animation/studio_queries.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/sendprop.h"

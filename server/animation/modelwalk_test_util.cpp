@@ -6,7 +6,7 @@
 #include "shared/animation/bone_ik.h"
 #include "shared/animation/bone_setup.h"
 #include "shared/animation/hitbox_trace.h"
-#include "server/animation/studio_queries.h"
+#include "shared/animation/studio_queries.h"
 
 void WalkModel(const StudioHdr* model)
 {

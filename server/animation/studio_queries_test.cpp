@@ -15,7 +15,7 @@
 #include "shared/animation/bone_setup.h"
 #include "server/animation/command_context.h"
 #include "shared/animation/eventlist.h"
-#include "server/animation/studio_queries.h"
+#include "shared/animation/studio_queries.h"
 
 namespace
 {

@@ -14,7 +14,7 @@
 #include "platform/quenlib/qstrings.h"
 #include "shared/animation/activitylist.h"
 #include "server/ai/ai_basenpc.h"
-#include "server/animation/studio_queries.h"
+#include "shared/animation/studio_queries.h"
 #include "server/effects/soundemittersystem.h"
 #include "server/entity/entitylist.h"
 #include "shared/entity/entity_consts.h"

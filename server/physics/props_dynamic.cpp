@@ -8,7 +8,7 @@
 #include "platform/engine/modelinfo.h"
 #include "platform/engine/random.h"
 #include "shared/animation/activities.h"
-#include "server/animation/studio_queries.h"
+#include "shared/animation/studio_queries.h"
 #include "server/entity/entitylist.h"
 #include "shared/entity/entity_consts.h"
 #include "server/entity/sendprop.h"

@@ -10,7 +10,7 @@
 #include "server/animation/basecombatcharacter.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/animation/relationships.h"
-#include "server/animation/studio_queries.h"
+#include "shared/animation/studio_queries.h"
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util_trace.h"

@@ -1,4 +1,4 @@
-#include "server/animation/studio_queries.h"
+#include "shared/animation/studio_queries.h"
 
 #include <cstring>
 
