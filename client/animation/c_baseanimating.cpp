@@ -1,5 +1,12 @@
 #include "client/animation/c_baseanimating.h"
 
+#include <algorithm>
+
+#include "brodel1/studio/studio.h"
+#include "client/entry/engine_interfaces.h"
+#include "platform/engine/modelinfo.h"
+#include "shared/animation/bone_ik.h"
+
 EXTERN_RECV_TABLE(DT_BaseEntity);
 
 RECV_TABLE_BEGIN(C_BaseAnimating, DT_ServerAnimationData)
@@ -18,3 +25,66 @@ RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)), Recv
 	RecvPropInt(RECV_MEMBER(m_nNewSequenceParity)), RecvPropInt(RECV_MEMBER(m_nResetEventsParity)),
 	RecvPropInt(RECV_MEMBER(m_nMuzzleFlashParity)), RecvPropEHandle(RECV_MEMBER(m_hLightingOrigin), RecvProxy_IntToEHandle),
 	RecvPropDataTable("serveranimdata", 0, 0, &REFERENCE_RECV_TABLE(DT_ServerAnimationData)), RECV_TABLE_END()
+
+C_BaseAnimating::C_BaseAnimating() = default;
+C_BaseAnimating::~C_BaseAnimating() = default;
+
+const StudioHdr* C_BaseAnimating::GetModelPtr() const
+{
+	const model_t* model = GetModel();
+	return model && modelinfo ? modelinfo->GetStudiomodel(model) : nullptr;
+}
+
+void C_BaseAnimating::OnNewModel()
+{
+	C_BaseEntity::OnNewModel();
+	const StudioHdr* header = GetModelPtr();
+	if (!header)
+		return;
+	InvalidateBoneCache();
+	int boneCount = std::clamp(StudioHeader_BoneCount(header), 0, STUDIO_MAX_BONES);
+	if (boneCount != static_cast<int>(m_CachedBones.size()))
+	{
+		Matrix3x4 identity;
+		MatrixSetIdentity(identity);
+		m_CachedBones.assign(static_cast<size_t>(boneCount), identity);
+	}
+	m_BoneAccess.owner = this;
+	m_BoneAccess.bones = m_CachedBones.empty() ? nullptr : m_CachedBones.data();
+	m_BoneAccess.readableBones = m_BoneAccess.writableBones = 0;
+	m_Attachments.assign(static_cast<size_t>(std::max(StudioHeader_AttachmentCount(header), 0)), Attachment{});
+	m_SequenceTransitions.clear();
+	m_nEyesAttachment = StudioHdr_FindAttachment(header, "eyes") + 1;
+}
+
+void C_BaseAnimating::SetSequence(int sequence)
+{
+	if (sequence == m_nSequence)
+		return;
+	m_nSequence = sequence;
+	InvalidatePhysicsRecursive(ANIMATION_CHANGED);
+}
+
+void C_BaseAnimating::SetCycle(float cycle)
+{
+	if (cycle == m_flCycle)
+		return;
+	m_flCycle = cycle;
+	InvalidatePhysicsRecursive(ANIMATION_CHANGED);
+}
+
+void C_BaseAnimating::GetBoneControllers(float controllers[STUDIO_MAX_BONE_CTRLS])
+{
+	if (GetModelPtr())
+		std::copy(m_flEncodedController, m_flEncodedController + STUDIO_MAX_BONE_CTRLS, controllers);
+}
+
+int C_BaseAnimating::GetPoseParameters(float poseParameters[STUDIO_MAX_POSE_PARAMS])
+{
+	const StudioHdr* header = GetModelPtr();
+	if (!header)
+		return 0;
+	int count = std::clamp(StudioHeader_PoseParameterCount(header), 0, STUDIO_MAX_POSE_PARAMS);
+	std::copy(m_flPoseParameter, m_flPoseParameter + count, poseParameters);
+	return count;
+}

@@ -1,11 +1,51 @@
 #pragma once
-// The client's animated entity, as far as the network goes: the fields of
-// "DT_BaseAnimating" arrive and are kept, without bones, sequences or drawing.
-// Stand-in: waits for C_BaseAnimating::SetupBones, C_BaseAnimating::DrawModel.
-#include "client/entry/c_baseentity.h"
+// The client's animated entity: the fields of "DT_BaseAnimating" arrive and are
+// kept; bones are set up on demand (only the masks asked for, at most once per
+// frame each), sequences fading out are blended under the current one, and
+// attachments follow the bones.
+// Stand-in: waits for C_BaseAnimating::DrawModel.
+#include <cstdint>
+#include <memory>
+#include <vector>
 
-constexpr int STUDIO_MAX_POSE_PARAMS = 24;
-constexpr int STUDIO_MAX_BONE_CTRLS = 4;
+#include "client/entry/c_baseentity.h"
+#include "shared/animation/bone_setup.h"
+
+struct StudioHdr;
+struct CBoneBitList;
+class CIKState;
+class C_BaseAnimating;
+
+// The pose a ragdoll left, each bone relative to its parent; the animation
+// blends back from it over a short time.
+struct RagdollInfo_t
+{
+	bool m_bActive = false;
+	float m_flSaveTime = 0.0f;
+	int m_nNumBones = 0;
+	Vector m_rgBonePos[STUDIO_MAX_BONES];
+	Quaternion m_rgBoneQuaternion[STUDIO_MAX_BONES];
+};
+
+// Which of the entity's cached bones may be read and written this frame.
+struct CBoneAccess
+{
+	C_BaseAnimating* owner = nullptr;
+	Matrix3x4* bones = nullptr;
+	uint32_t readableBones = 0;
+	uint32_t writableBones = 0;
+};
+
+// One sequence of the blend list; the list's last entry is the current sequence.
+struct CSequenceTransition
+{
+	int m_nSequence = 0;
+	float m_flWeight = 0.0f;
+	float m_flPlaybackRate = 0.0f;
+	float m_flCycle = 0.0f;
+	float m_flAnimationTime = 0.0f;
+	float m_flFadeOutTime = 0.0f;
+};
 
 class C_BaseAnimating : public C_BaseEntity
 {
@@ -14,13 +54,61 @@ public:
 	QV_RECV_TABLE_ACCESS(DT_BaseAnimating);
 	QV_RECV_TABLE_ACCESS(DT_ServerAnimationData);
 
+	C_BaseAnimating();
+	~C_BaseAnimating() override;
+
 	C_BaseAnimating* GetBaseAnimating() override { return this; }
+	// The studio header of the entity's model; null without a model or header.
+	const StudioHdr* GetModelPtr() const;
+	void OnNewModel() override;
+
 	int GetSequence() const { return m_nSequence; }
+	void SetSequence(int sequence);
 	float GetCycle() const { return m_flCycle; }
+	void SetCycle(float cycle);
+	float GetPlaybackRate() const { return m_flPlaybackRate; }
+	void SetPlaybackRate(float rate) { m_flPlaybackRate = rate; }
 	float GetPoseParameter(int index) const
 	{
 		return index >= 0 && index < STUDIO_MAX_POSE_PARAMS ? m_flPoseParameter[index] : 0.0f;
 	}
+	void GetBoneControllers(float controllers[STUDIO_MAX_BONE_CTRLS]);
+	int GetPoseParameters(float poseParameters[STUDIO_MAX_POSE_PARAMS]);
+	void SetModelWidthScale(float scale) { m_flModelWidthScale = scale; }
+	virtual bool IsViewModel() const { return false; }
+
+	// --- bones ---
+	// Bones for the mask at the current time; copied into the array when one is
+	// given and it holds every bone. False without a model or sequence.
+	bool SetupBones(Matrix3x4* boneToWorld, int maxBones, int boneMask, float currentTime);
+	bool SetupBonesAtTime(Matrix3x4* boneToWorld, float time);
+	// The entity's own cache counts as stale until bones are set up again.
+	void InvalidateBoneCache();
+	const CBoneAccess& BoneAccess() const { return m_BoneAccess; }
+	const Matrix3x4* CachedBones() const { return m_CachedBones.empty() ? nullptr : m_CachedBones.data(); }
+	int FrameBoneMask() const { return m_nFrameBoneMask; }
+
+	virtual void StandardBlendingRules(const StudioHdr* header, Vector pos[], Quaternion q[], float currentTime,
+									   int boneMask);
+	virtual void AccumulateLayers(const StudioHdr* /*header*/, Vector* /*pos*/, Quaternion* /*q*/,
+								  const float* /*poseParameters*/, float /*currentTime*/, int /*boneMask*/)
+	{
+	}
+	virtual void BuildTransformations(const StudioHdr* header, Vector pos[], Quaternion q[],
+									  const Matrix3x4& rootTransform, int boneMask, CBoneBitList& computed);
+	virtual void ApplyBoneMatrixTransform(Matrix3x4& transform);
+	const std::vector<CSequenceTransition>& SequenceTransitions() const { return m_SequenceTransitions; }
+
+	// The pose a ragdoll left, which the animation blends back from; null for none.
+	RagdollInfo_t* SavedRagdollPose() { return m_pSavedRagdollPose.get(); }
+	void SetSavedRagdollPose(const RagdollInfo_t& pose);
+
+	// --- attachments, numbered from 1 ---
+	bool CalcAttachments();
+	bool GetAttachment(int number, Vector& origin, QAngle& angles) override;
+	bool GetAttachmentMatrix(int number, Matrix3x4& matrix);
+	virtual void OnAttachmentComputed(int /*attachment*/, const Vector& /*origin*/, const QAngle& /*angles*/) {}
+	int GetEyesAttachment() const { return m_nEyesAttachment; }
 
 protected:
 	int m_nForceBone = 0;
@@ -40,4 +128,33 @@ protected:
 	int m_nMuzzleFlashParity = 0;
 	CHandleBase m_hLightingOrigin;
 	float m_flCycle = 0.0f;
+
+	int m_nLastNewSequenceParity = -1;
+
+private:
+	struct Attachment
+	{
+		Vector origin;
+		QAngle angles;
+	};
+	void ReportBoneAccess();
+	void ComputeBones(const StudioHdr* header, int bonesToCompute, const Matrix3x4& rootTransform,
+					  float currentTime);
+	void UpdateSequenceTransitions(const StudioHdr* header, float currentTime);
+	void MaintainSequenceTransitions(const StudioHdr* header, const float poseParameters[], Vector pos[],
+									 Quaternion q[], int boneMask, float currentTime);
+	void BlendFromRagdollPose(const StudioHdr* header, Vector pos[], Quaternion q[], float currentTime);
+	void SetupAttachments(const StudioHdr* header);
+
+	std::vector<Matrix3x4> m_CachedBones;
+	CBoneAccess m_BoneAccess;
+	int m_nBoneCacheFrame = -1;
+	uint32_t m_nPrevFrameBoneMask = 0;
+	uint32_t m_nFrameBoneMask = 0;
+	std::unique_ptr<CIKState> m_pIk;
+	std::vector<Attachment> m_Attachments;
+	std::vector<CSequenceTransition> m_SequenceTransitions;
+	std::unique_ptr<RagdollInfo_t> m_pSavedRagdollPose;
+	int m_nEyesAttachment = 0;
+	float m_flLastBoneAccessReport = -1.0f;
 };

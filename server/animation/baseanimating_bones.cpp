@@ -207,20 +207,9 @@ bool CBaseAnimating::GetAttachmentMatrix(int attachment, Matrix3x4& out)
 	const StudioHdr* header = GetStudioHeader();
 	if (!header || attachment <= 0 || attachment > StudioHeader_AttachmentCount(header))
 		return false;
-	const StudioAttachment* desc = StudioHeader_GetAttachmentDesc(header, attachment - 1);
-	Matrix3x4 bone, local;
+	Matrix3x4 bone;
 	GetBoneTransform(StudioHeader_AttachmentBone(header, attachment - 1), bone);
-	StudioAttachment_Local(desc, local);
-	if (StudioAttachment_Flags(desc) & studio::kAttachmentWorldAlign)
-	{
-		Vector localOrigin, worldOrigin;
-		MatrixGetColumn(local, 3, localOrigin);
-		MatrixTransformPoint(localOrigin, bone, worldOrigin);
-		MatrixSetIdentity(out);
-		MatrixSetColumn(worldOrigin, 3, out);
-		return true;
-	}
-	ConcatTransforms(bone, local, out);
+	StudioHdr_AttachmentToWorld(header, attachment - 1, bone, out);
 	return true;
 }
 
