@@ -42,6 +42,3 @@ bool IsBoneAccessAllowed(bool viewModel) { return viewModel ? g_bAllowViewModels
 
 void InvalidateAllBoneCaches() { ++g_nModelBoneFrame; }
 int ModelBoneFrame() { return g_nModelBoneFrame; }
-
-// Stand-in: waits for C_BaseAnimating::UpdateClientSideAnimation.
-void UpdateClientSideAnimations() {}

@@ -26,8 +26,13 @@ RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)), Recv
 	RecvPropInt(RECV_MEMBER(m_nMuzzleFlashParity)), RecvPropEHandle(RECV_MEMBER(m_hLightingOrigin), RecvProxy_IntToEHandle),
 	RecvPropDataTable("serveranimdata", 0, 0, &REFERENCE_RECV_TABLE(DT_ServerAnimationData)), RECV_TABLE_END()
 
-C_BaseAnimating::C_BaseAnimating() = default;
-C_BaseAnimating::~C_BaseAnimating() = default;
+C_BaseAnimating::C_BaseAnimating()
+{
+	// Only Interpolate blends the cycle, with the sequence's looping known.
+	AddVar(&m_flCycle, &m_iv_flCycle, LATCH_ANIMATION_VAR | EXCLUDE_AUTO_INTERPOLATE);
+}
+
+C_BaseAnimating::~C_BaseAnimating() { RemoveFromClientSideAnimationList(); }
 
 const StudioHdr* C_BaseAnimating::GetModelPtr() const
 {
@@ -55,6 +60,38 @@ void C_BaseAnimating::OnNewModel()
 	m_Attachments.assign(static_cast<size_t>(std::max(StudioHeader_AttachmentCount(header), 0)), Attachment{});
 	m_SequenceTransitions.clear();
 	m_nEyesAttachment = StudioHdr_FindAttachment(header, "eyes") + 1;
+
+	int poseCount = std::clamp(StudioHeader_PoseParameterCount(header), 0, STUDIO_MAX_POSE_PARAMS);
+	for (int i = 0; i < poseCount; ++i)
+		SetPoseParameter(i, 0.0f);
+	// Only four controllers are networked and blended; a model's further ones stay at rest.
+	int controllerCount = std::clamp(StudioHeader_BoneControllerCount(header), 0, STUDIO_MAX_BONE_CTRLS);
+	for (int i = 0; i < controllerCount; ++i)
+		SetBoneController(i, 0.0f);
+}
+
+float C_BaseAnimating::SetPoseParameter(int index, float value)
+{
+	const StudioHdr* header = GetModelPtr();
+	if (!header || index < 0)
+		return value;
+	if (index >= std::min(StudioHeader_PoseParameterCount(header), STUDIO_MAX_POSE_PARAMS))
+		return 0.0f;
+	float fraction = 0.0f;
+	float set = EncodePoseParameterValue(header, index, value, fraction);
+	m_flPoseParameter[index] = fraction;
+	return set;
+}
+
+float C_BaseAnimating::SetBoneController(int index, float value)
+{
+	const StudioHdr* header = GetModelPtr();
+	if (!header || index < 0 || index >= STUDIO_MAX_BONE_CTRLS)
+		return value;
+	float fraction = 0.0f;
+	float set = EncodeBoneControllerValue(header, index, value, fraction);
+	m_flEncodedController[index] = fraction;
+	return set;
 }
 
 void C_BaseAnimating::SetSequence(int sequence)
@@ -63,6 +100,8 @@ void C_BaseAnimating::SetSequence(int sequence)
 		return;
 	m_nSequence = sequence;
 	InvalidatePhysicsRecursive(ANIMATION_CHANGED);
+	if (m_bClientSideAnimation)
+		UpdateRelevantClientSideAnimationFlags();
 }
 
 void C_BaseAnimating::SetCycle(float cycle)

@@ -2,7 +2,8 @@
 // The client's animated entity: the fields of "DT_BaseAnimating" arrive and are
 // kept; bones are set up on demand (only the masks asked for, at most once per
 // frame each), sequences fading out are blended under the current one, and
-// attachments follow the bones.
+// attachments follow the bones. The server may hand the cycle to the client,
+// which then advances it each frame itself.
 // Stand-in: waits for C_BaseAnimating::DrawModel.
 #include <cstdint>
 #include <memory>
@@ -58,6 +59,12 @@ public:
 	~C_BaseAnimating() override;
 
 	C_BaseAnimating* GetBaseAnimating() override { return this; }
+	bool ShouldInterpolate() override;
+	bool Interpolate(float currentTime) override;
+	void PreDataUpdate(DataUpdateType_t updateType) override;
+	void OnPreDataChanged(DataUpdateType_t updateType) override;
+	void PostDataUpdate(DataUpdateType_t updateType) override;
+	void OnDataChanged(DataUpdateType_t updateType) override;
 	// The studio header of the entity's model; null without a model or header.
 	const StudioHdr* GetModelPtr() const;
 	void OnNewModel() override;
@@ -75,6 +82,34 @@ public:
 	void GetBoneControllers(float controllers[STUDIO_MAX_BONE_CTRLS]);
 	int GetPoseParameters(float poseParameters[STUDIO_MAX_POSE_PARAMS]);
 	void SetModelWidthScale(float scale) { m_flModelWidthScale = scale; }
+	float SetPoseParameter(int index, float value);
+	float SetBoneController(int index, float value);
+	float GetEncodedController(int index) const
+	{
+		return index >= 0 && index < STUDIO_MAX_BONE_CTRLS ? m_flEncodedController[index] : 0.0f;
+	}
+
+	// --- sequences and frames ---
+	bool IsSequenceLooping(int sequence) const;
+	float SequenceDuration(int sequence) const;
+	float GetSequenceCycleRate(int sequence) const;
+	float GetSequenceGroundSpeed(int sequence) const;
+	// The sequence again from its start, as a new sequence.
+	void ResetSequenceInfo();
+	// Moves the cycle on by the interval (0: the time since the last advance); answers the interval used.
+	virtual float FrameAdvance(float interval);
+	// The advance of an entity the server animates, capped at a fifth of a second.
+	virtual void StudioFrameAdvance();
+	virtual bool IsSequenceFinished() const { return m_bSequenceEnded != 0; }
+
+	// --- client-side animation ---
+	virtual void UpdateClientSideAnimation();
+	virtual unsigned int ComputeClientSideAnimationFlags() { return 1; }
+	bool IsClientSideAnimated() const { return m_bClientSideAnimation != 0; }
+	void UseClientSideAnimation();
+	void AddToClientSideAnimationList();
+	void RemoveFromClientSideAnimationList();
+	int ClientSideAnimationListIndex() const { return m_nClientAnimListIndex; }
 	virtual bool IsViewModel() const { return false; }
 
 	// --- bones ---
@@ -130,6 +165,15 @@ protected:
 	float m_flCycle = 0.0f;
 
 	int m_nLastNewSequenceParity = -1;
+	int m_nLastResetEventsParity = -1;
+	int m_nPrevSequence = -1;
+	float m_flCycleBeforeUpdate = 0.0f;
+	int m_nSequenceBeforeUpdate = 0;
+	uint8_t m_bLastFrameResetState = 0;
+	float m_flSequenceGroundSpeed = 0.0f;
+	uint8_t m_bSequenceEnded = 0;
+	float m_flLastEventCheckTime = 0.0f;
+	CInterpolatedVar<float> m_iv_flCycle{"C_BaseAnimating::m_iv_flCycle"};
 
 private:
 	struct Attachment
@@ -145,6 +189,7 @@ private:
 									 Quaternion q[], int boneMask, float currentTime);
 	void BlendFromRagdollPose(const StudioHdr* header, Vector pos[], Quaternion q[], float currentTime);
 	void SetupAttachments(const StudioHdr* header);
+	void UpdateRelevantClientSideAnimationFlags();
 
 	std::vector<Matrix3x4> m_CachedBones;
 	CBoneAccess m_BoneAccess;
@@ -157,4 +202,5 @@ private:
 	std::unique_ptr<RagdollInfo_t> m_pSavedRagdollPose;
 	int m_nEyesAttachment = 0;
 	float m_flLastBoneAccessReport = -1.0f;
+	int m_nClientAnimListIndex = -1;
 };

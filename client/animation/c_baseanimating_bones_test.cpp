@@ -10,14 +10,9 @@
 
 #include "brodel1/studio/studio.h"
 #include "client/animation/bone_setup.h"
+#include "client/animation/c_animation_test_util.h"
 #include "client/animation/c_baseanimating.h"
-#include "client/entry/engine_interfaces.h"
-#include "client/view/cliententitylist.h"
 #include "platform/brodel0/dbg.h"
-#include "platform/engine/engine_client.h"
-#include "platform/engine/modelinfo.h"
-#include "platform/host/host_modeldesc.h"
-#include "platform/host/host_studiomodel.h"
 #include "platform/testing/qv_testing.h"
 
 namespace
@@ -43,31 +38,6 @@ sequence reach fadein 0.3
 anim swing
 )";
 
-// The model-info service as far as the entities ask it: one model, by pointer.
-class CFakeModelInfo final : public IModelInfo
-{
-public:
-	const model_t* GetModel(int) override { return nullptr; }
-	int GetModelIndex(const char*) const override { return -1; }
-	const char* GetModelName(const model_t*) const override { return "models/tests/arm.mdl"; }
-	int GetModelType(const model_t*) const override { return 3; }
-	const StudioHdr* GetStudiomodel(const model_t* model) override
-	{
-		return model == Model() && !image.empty() ? reinterpret_cast<const StudioHdr*>(image.data()) : nullptr;
-	}
-	void GetModelBounds(const model_t*, Vector& mins, Vector& maxs) const override { mins = maxs = Vector(); }
-	vcollide_t* GetVCollide(int) override { return nullptr; }
-	const char* GetModelKeyValueText(const model_t*) override { return ""; }
-	int GetModelContents(int) override { return 0; }
-
-	static const model_t* Model()
-	{
-		static char token;
-		return reinterpret_cast<const model_t*>(&token);
-	}
-	std::vector<unsigned char> image;
-};
-
 // Counts the blends its bone setups run and the masks they were asked for.
 class CCountingAnimating final : public C_BaseAnimating
 {
@@ -84,55 +54,21 @@ public:
 	std::vector<int> masks;
 };
 
-class ClientBones : public ::testing::Test
+class ClientBones : public ClientModelTest
 {
 protected:
 	void SetUp() override
 	{
-		m_savedModelInfo = modelinfo;
-		m_savedGlobals = g_engineGlobals;
-		modelinfo = &m_modelInfo;
-		g_engineGlobals = &m_globals;
+		ClientModelTest::SetUp();
 		UseModel(kArm);
-		AllowBoneAccess(true, false);
 	}
-	void TearDown() override
-	{
-		g_EntityList.ReleaseAllEntities();
-		AllowBoneAccess(false, false);
-		modelinfo = m_savedModelInfo;
-		g_engineGlobals = m_savedGlobals;
-	}
-	void UseModel(const char* description)
-	{
-		qv::LogCapture log;
-		ASSERT_TRUE(HostModelDesc_Parse("arm.mdesc", description, builder)) << log.Text();
-		Rebuild();
-	}
-	void Rebuild() { m_modelInfo.image = builder.Build(); }
-	const StudioHdr* Header() { return m_modelInfo.GetStudiomodel(CFakeModelInfo::Model()); }
 	CCountingAnimating* Spawn(const Vector& origin = Vector(), int sequence = 0)
 	{
 		auto* entity = new CCountingAnimating;
-		entity->SetAbsOrigin(origin);
-		entity->SetModelPointer(CFakeModelInfo::Model());
+		PlaceModel(entity, origin);
 		entity->ForceSequence(sequence);
 		return entity;
 	}
-	// One rendered frame later.
-	void NextFrame(float time)
-	{
-		InvalidateAllBoneCaches();
-		m_globals.curtime = time;
-	}
-
-	CHostStudioModelBuilder builder{"models/tests/arm.mdl"};
-	ClientGlobals m_globals;
-
-private:
-	CFakeModelInfo m_modelInfo;
-	IModelInfo* m_savedModelInfo = nullptr;
-	ClientGlobals* m_savedGlobals = nullptr;
 };
 
 Vector Origin(const Matrix3x4& m) { return Vector(m[0][3], m[1][3], m[2][3]); }

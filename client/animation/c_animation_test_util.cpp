@@ -1,0 +1,83 @@
+#include "client/animation/c_animation_test_util.h"
+
+#include "client/animation/bone_setup.h"
+#include "client/animation/c_baseanimating.h"
+#include "client/entry/engine_interfaces.h"
+#include "client/view/cliententitylist.h"
+#include "platform/engine/modelinfo.h"
+#include "platform/host/host_modeldesc.h"
+#include "platform/testing/qv_testing.h"
+
+namespace
+{
+// The model-info service as far as the entities ask it: one model, by pointer.
+class CFakeModelInfo final : public IModelInfo
+{
+public:
+	// The test's model is number 1.
+	const model_t* GetModel(int index) override { return index == 1 ? Model() : nullptr; }
+	int GetModelIndex(const char*) const override { return 1; }
+	const char* GetModelName(const model_t*) const override { return "models/tests/anim.mdl"; }
+	int GetModelType(const model_t*) const override { return 3; }
+	const StudioHdr* GetStudiomodel(const model_t* model) override
+	{
+		return model == Model() && image && !image->empty() ? reinterpret_cast<const StudioHdr*>(image->data())
+															 : nullptr;
+	}
+	void GetModelBounds(const model_t*, Vector& mins, Vector& maxs) const override { mins = maxs = Vector(); }
+	vcollide_t* GetVCollide(int) override { return nullptr; }
+	const char* GetModelKeyValueText(const model_t*) override { return ""; }
+	int GetModelContents(int) override { return 0; }
+
+	static const model_t* Model()
+	{
+		static char token;
+		return reinterpret_cast<const model_t*>(&token);
+	}
+	const std::vector<unsigned char>* image = nullptr;
+};
+
+CFakeModelInfo g_fakeModelInfo;
+} // namespace
+
+void ClientModelTest::SetUp()
+{
+	m_savedModelInfo = modelinfo;
+	m_savedGlobals = g_engineGlobals;
+	g_fakeModelInfo.image = &m_image;
+	modelinfo = &g_fakeModelInfo;
+	g_engineGlobals = &m_globals;
+	AllowBoneAccess(true, false);
+}
+
+void ClientModelTest::TearDown()
+{
+	g_EntityList.ReleaseAllEntities();
+	AllowBoneAccess(false, false);
+	g_fakeModelInfo.image = nullptr;
+	modelinfo = m_savedModelInfo;
+	g_engineGlobals = m_savedGlobals;
+}
+
+void ClientModelTest::UseModel(const char* description)
+{
+	qv::LogCapture log;
+	ASSERT_TRUE(HostModelDesc_Parse("anim.mdesc", description, builder)) << log.Text();
+	Rebuild();
+}
+
+void ClientModelTest::Rebuild() { m_image = builder.Build(); }
+
+const StudioHdr* ClientModelTest::Header() { return g_fakeModelInfo.GetStudiomodel(CFakeModelInfo::Model()); }
+
+void ClientModelTest::PlaceModel(C_BaseAnimating* entity, const Vector& origin)
+{
+	entity->SetAbsOrigin(origin);
+	entity->SetModelIndex(1);
+}
+
+void ClientModelTest::NextFrame(float time)
+{
+	InvalidateAllBoneCaches();
+	m_globals.curtime = time;
+}
