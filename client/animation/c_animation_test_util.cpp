@@ -81,3 +81,11 @@ void ClientModelTest::NextFrame(float time)
 	InvalidateAllBoneCaches();
 	m_globals.curtime = time;
 }
+
+::testing::AssertionResult Near(const Vector& a, const Vector& b, float tolerance)
+{
+	if ((a - b).Length() <= tolerance)
+		return ::testing::AssertionSuccess();
+	return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", "
+										 << b.y << ", " << b.z << ")";
+}

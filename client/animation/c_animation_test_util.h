@@ -14,6 +14,9 @@ struct model_t;
 class IModelInfo;
 class C_BaseAnimating;
 
+// Within a small distance of each other.
+::testing::AssertionResult Near(const Vector& a, const Vector& b, float tolerance = 0.01f);
+
 class ClientModelTest : public ::testing::Test
 {
 protected:

@@ -5,6 +5,7 @@
 #include "brodel1/studio/studio.h"
 #include "client/entry/engine_interfaces.h"
 #include "platform/engine/modelinfo.h"
+#include "shared/animation/bone_cache.h"
 #include "shared/animation/bone_ik.h"
 
 EXTERN_RECV_TABLE(DT_BaseEntity);
@@ -32,7 +33,11 @@ C_BaseAnimating::C_BaseAnimating()
 	AddVar(&m_flCycle, &m_iv_flCycle, LATCH_ANIMATION_VAR | EXCLUDE_AUTO_INTERPOLATE);
 }
 
-C_BaseAnimating::~C_BaseAnimating() { RemoveFromClientSideAnimationList(); }
+C_BaseAnimating::~C_BaseAnimating()
+{
+	RemoveFromClientSideAnimationList();
+	BoneCache_Destroy(m_hBoneCacheEntry);
+}
 
 const StudioHdr* C_BaseAnimating::GetModelPtr() const
 {
@@ -47,6 +52,8 @@ void C_BaseAnimating::OnNewModel()
 	if (!header)
 		return;
 	InvalidateBoneCache();
+	BoneCache_Destroy(m_hBoneCacheEntry);
+	m_hBoneCacheEntry = 0;
 	int boneCount = std::clamp(StudioHeader_BoneCount(header), 0, STUDIO_MAX_BONES);
 	if (boneCount != static_cast<int>(m_CachedBones.size()))
 	{

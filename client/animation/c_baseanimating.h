@@ -13,8 +13,12 @@
 #include "shared/animation/bone_setup.h"
 
 struct StudioHdr;
+struct StudioHitboxSet;
 struct CBoneBitList;
+struct Ray;
+struct TraceResult;
 class CIKState;
+class CBoneCache;
 class C_BaseAnimating;
 
 // The pose a ragdoll left, each bone relative to its parent; the animation
@@ -138,6 +142,17 @@ public:
 	RagdollInfo_t* SavedRagdollPose() { return m_pSavedRagdollPose.get(); }
 	void SetSavedRagdollPose(const RagdollInfo_t& pose);
 
+	// --- hitboxes, of the set "m_nHitboxSet" names ---
+	// Rays against the hitboxes when the solid flags ask for a custom test; true when it answered.
+	virtual bool TestHitboxes(const Ray& ray, unsigned int contentsMask, TraceResult& trace);
+	// Traces a ray against the hitboxes; false for a swept box or a model without hitboxes.
+	virtual bool TestCollision(const Ray& ray, unsigned int contentsMask, TraceResult& trace);
+	bool GetHitboxWorldBounds(Vector& mins, Vector& maxs);
+	bool GetHitboxLocalBounds(Vector& mins, Vector& maxs);
+	void DrawHitboxOverlays(float duration, bool singleColour);
+	// The bone's matrix of a recent frame (the entity's own transform when it is not held).
+	bool GetCachedBoneMatrix(int bone, Matrix3x4& out);
+
 	// --- attachments, numbered from 1 ---
 	bool CalcAttachments();
 	bool GetAttachment(int number, Vector& origin, QAngle& angles) override;
@@ -190,6 +205,10 @@ private:
 	void BlendFromRagdollPose(const StudioHdr* header, Vector pos[], Quaternion q[], float currentTime);
 	void SetupAttachments(const StudioHdr* header);
 	void UpdateRelevantClientSideAnimationFlags();
+	const StudioHitboxSet* CurrentHitboxSet() const;
+	// The hitbox bones of a recent frame, set up again when too old.
+	CBoneCache* GetBoneCache();
+	bool HitboxBounds(bool worldSpace, Vector& mins, Vector& maxs);
 
 	std::vector<Matrix3x4> m_CachedBones;
 	CBoneAccess m_BoneAccess;
@@ -203,4 +222,5 @@ private:
 	int m_nEyesAttachment = 0;
 	float m_flLastBoneAccessReport = -1.0f;
 	int m_nClientAnimListIndex = -1;
+	uint32_t m_hBoneCacheEntry = 0;
 };

@@ -73,13 +73,6 @@ protected:
 
 Vector Origin(const Matrix3x4& m) { return Vector(m[0][3], m[1][3], m[2][3]); }
 
-::testing::AssertionResult Near(const Vector& a, const Vector& b, float tolerance = 0.01f)
-{
-	if ((a - b).Length() <= tolerance)
-		return ::testing::AssertionSuccess();
-	return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", "
-										 << b.y << ", " << b.z << ")";
-}
 } // namespace
 
 TEST_F(ClientBones, EachMaskIsComputedOnceAFrameAndLastFramesMasksUpFront)
