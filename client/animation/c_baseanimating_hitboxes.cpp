@@ -21,10 +21,6 @@ const int kSolidCustomRayTest = 0x1;
 const int kSolidCustomBoxTest = 0x2;
 const int kSurfaceHitbox = 0x8000;
 
-// Debug colours by hit group; the group's low three bits pick one, so a negative group stays inside.
-const unsigned char kHitgroupColours[8][3] = {{255, 255, 255}, {255, 127, 127}, {127, 255, 127}, {255, 255, 127},
-											  {127, 127, 255}, {255, 127, 255}, {127, 255, 255}, {255, 255, 255}};
-
 float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 } // namespace
 
@@ -161,7 +157,7 @@ void C_BaseAnimating::DrawHitboxOverlays(float duration, bool singleColour)
 		MatrixGetColumn(bone, 3, origin);
 		MatrixToAngles(bone, angles);
 		const unsigned char red[3] = {255, 0, 0};
-		const unsigned char* colour = singleColour ? red : kHitgroupColours[StudioHitbox_Group(box) & 7];
+		const unsigned char* colour = singleColour ? red : HitgroupDebugColour(StudioHitbox_Group(box));
 		Vector mins = StudioHitbox_Mins(box), maxs = StudioHitbox_Maxs(box);
 		debugoverlay->AddBoxOverlay(&origin.x, &mins.x, &maxs.x, &angles.x, colour[0], colour[1], colour[2], 0,
 									duration);

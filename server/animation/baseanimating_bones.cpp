@@ -33,10 +33,6 @@ const unsigned int kMaskSolid = 0x200400B;
 
 float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 
-// Hit-group debug colours, by group mod 8.
-const unsigned char kHitgroupColours[8][3] = {{255, 255, 255}, {255, 127, 127}, {127, 255, 127}, {255, 255, 127},
-											  {127, 127, 255}, {255, 127, 255}, {127, 255, 255}, {255, 255, 255}};
-
 // The simple filter that also lets nothing through that is an NPC.
 class CTraceFilterSkipNPCs final : public CTraceFilterSimple
 {
@@ -320,7 +316,7 @@ void CBaseAnimating::DrawServerHitboxes(float duration, bool singleColour)
 		int r = 0, g = 0, b = 255;
 		if (!singleColour)
 		{
-			const unsigned char* colour = kHitgroupColours[((StudioHitbox_Group(box) % 8) + 8) % 8];
+			const unsigned char* colour = HitgroupDebugColour(StudioHitbox_Group(box));
 			r = colour[0];
 			g = colour[1];
 			b = colour[2];

@@ -134,3 +134,10 @@ bool TraceToHitboxes(const Ray& ray, const StudioHdr* header, const StudioHitbox
 	FillHit(header, set, hit, trace);
 	return true;
 }
+
+const unsigned char* HitgroupDebugColour(int group)
+{
+	static const unsigned char kColours[8][3] = {{255, 255, 255}, {255, 127, 127}, {127, 255, 127}, {255, 255, 127},
+												 {127, 127, 255}, {255, 127, 255}, {127, 255, 255}, {255, 255, 255}};
+	return kColours[group & 7];
+}
