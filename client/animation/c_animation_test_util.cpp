@@ -1,5 +1,7 @@
 #include "client/animation/c_animation_test_util.h"
 
+#include <string>
+
 #include "client/animation/bone_setup.h"
 #include "client/animation/c_baseanimating.h"
 #include "client/entry/engine_interfaces.h"
@@ -14,27 +16,28 @@ namespace
 class CFakeModelInfo final : public IModelInfo
 {
 public:
-	// The test's model is number 1.
-	const model_t* GetModel(int index) override { return index == 1 ? Model() : nullptr; }
+	const model_t* GetModel(int index) override
+	{
+		return index >= 1 && index < kModels ? reinterpret_cast<const model_t*>(&tokens[index]) : nullptr;
+	}
 	int GetModelIndex(const char*) const override { return 1; }
 	const char* GetModelName(const model_t*) const override { return "models/tests/anim.mdl"; }
 	int GetModelType(const model_t*) const override { return 3; }
 	const StudioHdr* GetStudiomodel(const model_t* model) override
 	{
-		return model == Model() && image && !image->empty() ? reinterpret_cast<const StudioHdr*>(image->data())
-															 : nullptr;
+		for (int i = 1; i < kModels; ++i)
+			if (model == GetModel(i) && images && !images[i].empty())
+				return reinterpret_cast<const StudioHdr*>(images[i].data());
+		return nullptr;
 	}
 	void GetModelBounds(const model_t*, Vector& mins, Vector& maxs) const override { mins = maxs = Vector(); }
 	vcollide_t* GetVCollide(int) override { return nullptr; }
 	const char* GetModelKeyValueText(const model_t*) override { return ""; }
 	int GetModelContents(int) override { return 0; }
 
-	static const model_t* Model()
-	{
-		static char token;
-		return reinterpret_cast<const model_t*>(&token);
-	}
-	const std::vector<unsigned char>* image = nullptr;
+	static constexpr int kModels = ClientModelTest::kModels;
+	char tokens[kModels] = {};
+	const std::vector<unsigned char>* images = nullptr;
 };
 
 CFakeModelInfo g_fakeModelInfo;
@@ -44,7 +47,7 @@ void ClientModelTest::SetUp()
 {
 	m_savedModelInfo = modelinfo;
 	m_savedGlobals = g_engineGlobals;
-	g_fakeModelInfo.image = &m_image;
+	g_fakeModelInfo.images = m_images;
 	modelinfo = &g_fakeModelInfo;
 	g_engineGlobals = &m_globals;
 	AllowBoneAccess(true, false);
@@ -54,7 +57,7 @@ void ClientModelTest::TearDown()
 {
 	g_EntityList.ReleaseAllEntities();
 	AllowBoneAccess(false, false);
-	g_fakeModelInfo.image = nullptr;
+	g_fakeModelInfo.images = nullptr;
 	modelinfo = m_savedModelInfo;
 	g_engineGlobals = m_savedGlobals;
 }
@@ -66,14 +69,22 @@ void ClientModelTest::UseModel(const char* description)
 	Rebuild();
 }
 
-void ClientModelTest::Rebuild() { m_image = builder.Build(); }
+void ClientModelTest::UseModel(int index, const char* description)
+{
+	CHostStudioModelBuilder other(("models/tests/anim" + std::to_string(index) + ".mdl").c_str());
+	qv::LogCapture log;
+	ASSERT_TRUE(HostModelDesc_Parse("anim.mdesc", description, other)) << log.Text();
+	m_images[index] = other.Build();
+}
 
-const StudioHdr* ClientModelTest::Header() { return g_fakeModelInfo.GetStudiomodel(CFakeModelInfo::Model()); }
+void ClientModelTest::Rebuild() { m_images[1] = builder.Build(); }
 
-void ClientModelTest::PlaceModel(C_BaseAnimating* entity, const Vector& origin)
+const StudioHdr* ClientModelTest::Header() { return g_fakeModelInfo.GetStudiomodel(g_fakeModelInfo.GetModel(1)); }
+
+void ClientModelTest::PlaceModel(C_BaseAnimating* entity, const Vector& origin, int model)
 {
 	entity->SetAbsOrigin(origin);
-	entity->SetModelIndex(1);
+	entity->SetModelIndex(model);
 }
 
 void ClientModelTest::NextFrame(float time)

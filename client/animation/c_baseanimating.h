@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "client/animation/bonemergecache.h"
 #include "client/entry/c_baseentity.h"
 #include "shared/animation/bone_setup.h"
 
@@ -153,6 +154,11 @@ public:
 	// The bone's matrix of a recent frame (the entity's own transform when it is not held).
 	bool GetCachedBoneMatrix(int bone, Matrix3x4& out);
 
+	// --- following another animated entity ---
+	// Where a following entity stands: on the shared bones of the followed model when it has them.
+	void GetFollowOrigin(C_BaseEntity* followed, Vector& origin, QAngle& angles) override;
+	CMergedBoneCache& BoneMerge() { return m_BoneMerge; }
+
 	// --- attachments, numbered from 1 ---
 	bool CalcAttachments();
 	bool GetAttachment(int number, Vector& origin, QAngle& angles) override;
@@ -191,6 +197,7 @@ protected:
 	CInterpolatedVar<float> m_iv_flCycle{"C_BaseAnimating::m_iv_flCycle"};
 
 private:
+	friend class CMergedBoneCache;
 	struct Attachment
 	{
 		Vector origin;
@@ -223,4 +230,5 @@ private:
 	float m_flLastBoneAccessReport = -1.0f;
 	int m_nClientAnimListIndex = -1;
 	uint32_t m_hBoneCacheEntry = 0;
+	CMergedBoneCache m_BoneMerge{this};
 };

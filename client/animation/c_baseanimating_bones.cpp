@@ -26,6 +26,7 @@ const int kFlagSettingUpBones = 0x8;
 const int kStaticModel = 0x10;
 const int kSequenceSnap = 0x2;
 const int kEffectNoInterp = 0x8;
+const int kEffectBoneMergeFastCull = 0x80;
 const int kRenderFxDistort = 15;
 const int kRenderFxHologram = 16;
 const int kRenderFxExplode = 17;
@@ -280,10 +281,12 @@ void C_BaseAnimating::BuildTransformations(const StudioHdr* header, Vector pos[]
 	int boneCount = std::min({StudioHeader_BoneCount(header), static_cast<int>(m_CachedBones.size()),
 							  STUDIO_MAX_BONES});
 	Matrix3x4* bones = m_CachedBones.data();
+	m_BoneMerge.MergeMatchingBones(boneMask);
 	for (int i = 0; i < boneCount; ++i)
 	{
 		const StudioBone* bone = StudioHeader_Bone(header, i);
-		if (!(StudioBone_Flags(bone) & boneMask))
+		// Bones shared with a followed model come from it, never from this model's animation.
+		if (!(StudioBone_Flags(bone) & boneMask) || m_BoneMerge.IsBoneMerged(i))
 			continue;
 		if (ComputeProceduralBone(header, i, bones))
 			continue;
@@ -333,6 +336,24 @@ void C_BaseAnimating::ApplyBoneMatrixTransform(Matrix3x4& transform)
 		for (int row = 0; row < 2; ++row)
 			for (int column = 0; column < 3; ++column)
 				transform[row][column] *= m_flModelWidthScale;
+}
+
+// --- following -------------------------------------------------------------------------------------
+
+void C_BaseAnimating::GetFollowOrigin(C_BaseEntity* followed, Vector& origin, QAngle& angles)
+{
+	C_BaseEntity* parent = GetMoveParent();
+	if (IsEffectActive(kEffectBoneMergeFastCull) && parent)
+	{
+		// Placed at the middle of the followed entity's box.
+		const CCollisionProperty* box = parent->CollisionProp();
+		origin = parent->GetAbsOrigin() + (box->m_vecMins + box->m_vecMaxs) * 0.5f;
+		angles = parent->GetRenderAngles();
+		return;
+	}
+	if (m_BoneMerge.GetRootBoneFromParent(origin, angles))
+		return;
+	C_BaseEntity::GetFollowOrigin(followed, origin, angles);
 }
 
 // --- attachments ----------------------------------------------------------------------------------

@@ -71,7 +71,6 @@ protected:
 	}
 };
 
-Vector Origin(const Matrix3x4& m) { return Vector(m[0][3], m[1][3], m[2][3]); }
 
 } // namespace
 
