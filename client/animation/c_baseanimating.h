@@ -122,6 +122,8 @@ public:
 	// given and it holds every bone. False without a model or sequence.
 	bool SetupBones(Matrix3x4* boneToWorld, int maxBones, int boneMask, float currentTime);
 	bool SetupBonesAtTime(Matrix3x4* boneToWorld, float time);
+	// As SetupBonesAtTime, computed afresh, and left in the cache for that time.
+	bool SetupBonesAtTimeFresh(Matrix3x4* boneToWorld, float time);
 	// The entity's own cache counts as stale until bones are set up again.
 	void InvalidateBoneCache();
 	const CBoneAccess& BoneAccess() const { return m_BoneAccess; }
@@ -163,6 +165,9 @@ public:
 	bool CalcAttachments();
 	bool GetAttachment(int number, Vector& origin, QAngle& angles) override;
 	bool GetAttachmentMatrix(int number, Matrix3x4& matrix);
+	// The attachment in the entity's own frame.
+	bool GetAttachmentInEntitySpace(int number, Matrix3x4& matrix);
+	bool GetAttachmentInEntitySpace(int number, Vector& origin, QAngle& angles);
 	virtual void OnAttachmentComputed(int /*attachment*/, const Vector& /*origin*/, const QAngle& /*angles*/) {}
 	int GetEyesAttachment() const { return m_nEyesAttachment; }
 

@@ -139,6 +139,16 @@ bool C_BaseAnimating::SetupBonesAtTime(Matrix3x4* boneToWorld, float time)
 	return SetupBones(boneToWorld, STUDIO_MAX_BONES, BONE_USED_BY_ANYTHING, time);
 }
 
+bool C_BaseAnimating::SetupBonesAtTimeFresh(Matrix3x4* boneToWorld, float time)
+{
+	InvalidateBoneCache();
+	Interpolate(time);
+	bool result = SetupBones(boneToWorld, STUDIO_MAX_BONES, BONE_USED_BY_ANYTHING, time);
+	InvalidateBoneCache();
+	SetupBones(nullptr, -1, BONE_USED_BY_ANYTHING, time);
+	return result;
+}
+
 // --- the blend ---------------------------------------------------------------------------------
 
 void C_BaseAnimating::StandardBlendingRules(const StudioHdr* header, Vector pos[], Quaternion q[], float currentTime,
@@ -388,6 +398,27 @@ bool C_BaseAnimating::GetAttachmentMatrix(int number, Matrix3x4& matrix)
 		return false;
 	const Attachment& attachment = m_Attachments[number - 1];
 	AnglesToMatrixWithPosition(attachment.angles, attachment.origin, matrix);
+	return true;
+}
+
+bool C_BaseAnimating::GetAttachmentInEntitySpace(int number, Matrix3x4& matrix)
+{
+	Matrix3x4 world;
+	if (!GetAttachmentMatrix(number, world))
+		return false;
+	Matrix3x4 worldToEntity;
+	MatrixInvertRigid(EntityToWorldTransform(), worldToEntity);
+	ConcatTransforms(worldToEntity, world, matrix);
+	return true;
+}
+
+bool C_BaseAnimating::GetAttachmentInEntitySpace(int number, Vector& origin, QAngle& angles)
+{
+	Matrix3x4 matrix;
+	if (!GetAttachmentInEntitySpace(number, matrix))
+		return false;
+	MatrixGetColumn(matrix, 3, origin);
+	MatrixToAngles(matrix, angles);
 	return true;
 }
 

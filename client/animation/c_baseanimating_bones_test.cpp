@@ -159,6 +159,15 @@ TEST_F(ClientBones, AttachmentsFollowTheBonesAndTheWidthScale)
 	ASSERT_TRUE(entity->GetAttachment(1, origin, angles));
 	EXPECT_TRUE(Near(origin, Vector(150, 0, 0)));
 
+	// In the entity's own frame the tip is where the model puts it, whatever the width scale did.
+	entity->SetModelWidthScale(1.0f);
+	entity->SetAbsAngles(QAngle(0, 90, 0));
+	NextFrame(3.0f);
+	ASSERT_TRUE(entity->GetAttachmentInEntitySpace(1, origin, angles));
+	EXPECT_TRUE(Near(origin, Vector(25, 0, 0)));
+	ASSERT_TRUE(entity->GetAttachment(1, origin, angles));
+	EXPECT_TRUE(Near(origin, Vector(100, 25, 0)));
+
 	// Without a model there is nothing to hang on.
 	auto* bare = new CCountingAnimating;
 	bare->SetAbsOrigin(Vector(1, 2, 3));
@@ -238,6 +247,20 @@ TEST_F(ClientBones, ANetworkedSequenceOutsideTheModelPlaysTheFirst)
 	CCountingAnimating* none = Spawn(Vector(), -1);
 	EXPECT_FALSE(none->SetupBones(nullptr, -1, BONE_USED_BY_ANYTHING, 1.0f));
 	EXPECT_TRUE(none->masks.empty());
+}
+
+TEST_F(ClientBones, AFreshSetupRecomputesAndKeepsTheBones)
+{
+	CCountingAnimating* entity = Spawn(Vector(0, 0, 0));
+	Matrix3x4 bones[128];
+	ASSERT_TRUE(entity->SetupBones(nullptr, -1, BONE_USED_BY_ANYTHING, 1.0f));
+	entity->SetAbsOrigin(Vector(0, 10, 0));
+	ASSERT_TRUE(entity->SetupBonesAtTimeFresh(bones, 1.0f));
+	EXPECT_EQ(entity->masks.size(), 3u) << "computed again, twice, in the same frame";
+	EXPECT_TRUE(Near(Origin(bones[2]), Vector(20, 10, 0)));
+	EXPECT_TRUE(Near(Origin(entity->CachedBones()[2]), Vector(20, 10, 0)));
+	EXPECT_TRUE(entity->SetupBones(nullptr, -1, BONE_USED_BY_ANYTHING, 1.0f));
+	EXPECT_EQ(entity->masks.size(), 3u) << "and valid after";
 }
 
 TEST_F(ClientBones, TheRagdollPoseBlendsBackOverAFifthOfASecond)
