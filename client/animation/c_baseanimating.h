@@ -94,6 +94,31 @@ public:
 		return index >= 0 && index < STUDIO_MAX_BONE_CTRLS ? m_flEncodedController[index] : 0.0f;
 	}
 
+	// --- questions about the model (attachments numbered from 1) ---
+	int LookupAttachment(const char* name) const;
+	int PickAttachmentContaining(const char* text) const;
+	int LookupPoseParameter(const char* name) const;
+	float SetPoseParameter(const char* name, float value);
+	int LookupSequence(const char* label) const;
+	int LookupActivity(const char* name) const;
+	int SelectWeightedSequence(int activity) const;
+	int FindTransitionSequence(int current, int goal, int* direction) const;
+	const char* GetSequenceName(int sequence) const;
+	const char* GetSequenceActivityName(int sequence) const;
+	int GetSequenceActivity(int sequence) const;
+	int GetSequenceFlags(int sequence) const;
+	void SetBodygroup(int group, int choice);
+	int GetBodygroup(int group) const;
+	const char* GetBodygroupName(int group) const;
+	int FindBodygroupByName(const char* name) const;
+	int GetBodygroupCount() const;
+	int GetBodygroupChoiceCount(int group) const;
+	void SetHitboxSetByName(const char* name);
+	const char* GetHitboxSetName() const;
+	int GetHitboxSetCount() const;
+	int GetBody() const { return m_nBody; }
+	void DoMuzzleFlash();
+
 	// --- sequences and frames ---
 	bool IsSequenceLooping(int sequence) const;
 	float SequenceDuration(int sequence) const;
