@@ -3,7 +3,6 @@
 // every one answers its neutral value.
 #include "brodel1/studio/studio.h"
 #include "client/animation/c_baseanimating.h"
-#include "platform/quenlib/qstrings.h"
 #include "shared/animation/studio_queries.h"
 
 int C_BaseAnimating::LookupAttachment(const char* name) const
@@ -20,13 +19,7 @@ int C_BaseAnimating::PickAttachmentContaining(const char* text) const
 
 int C_BaseAnimating::LookupPoseParameter(const char* name) const
 {
-	const StudioHdr* header = GetModelPtr();
-	if (!header)
-		return 0;
-	for (int i = 0; name && i < StudioHeader_PoseParameterCount(header); ++i)
-		if (Q_strcasecmp(StudioPoseParam_Name(StudioHeader_GetPoseParameterDesc(header, i)), name) == 0)
-			return i;
-	return -1;
+	return StudioHdr_LookupPoseParameter(GetModelPtr(), name);
 }
 
 float C_BaseAnimating::SetPoseParameter(const char* name, float value)

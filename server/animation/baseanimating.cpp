@@ -524,13 +524,7 @@ bool PoseIndexValid(const StudioHdr* header, int index)
 
 int CBaseAnimating::LookupPoseParameter(const char* name)
 {
-	const StudioHdr* header = GetStudioHeader();
-	if (!header)
-		return 0;
-	for (int i = 0; name && i < StudioHeader_PoseParameterCount(header); ++i)
-		if (Q_strcasecmp(StudioPoseParam_Name(StudioHeader_GetPoseParameterDesc(header, i)), name) == 0)
-			return i;
-	return -1;
+	return StudioHdr_LookupPoseParameter(GetStudioHeader(), name);
 }
 
 float CBaseAnimating::SetPoseParameter(int index, float value)

@@ -373,6 +373,16 @@ int StudioHdr_SelectHeaviestSequence(const StudioHdr* header, int activity)
 	return best;
 }
 
+int StudioHdr_LookupPoseParameter(const StudioHdr* header, const char* name)
+{
+	if (!header)
+		return 0;
+	for (int i = 0; name && i < StudioHeader_PoseParameterCount(header); ++i)
+		if (Q_strcasecmp(StudioPoseParam_Name(StudioHeader_GetPoseParameterDesc(header, i)), name) == 0)
+			return i;
+	return -1;
+}
+
 int StudioHdr_LookupSequence(const StudioHdr* header, const char* label)
 {
 	if (!header)

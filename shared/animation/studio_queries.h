@@ -60,6 +60,8 @@ int StudioHdr_LookupActivity(const StudioHdr* header, const char* name);
 int SelectWeightedSequence(const StudioHdr* header, int activity, int current);
 int StudioHdr_SelectHeaviestSequence(const StudioHdr* header, int activity);
 int StudioHdr_LookupSequence(const StudioHdr* header, const char* label);
+// The pose parameter of that name, ignoring case; -1 when none, 0 without a header.
+int StudioHdr_LookupPoseParameter(const StudioHdr* header, const char* name);
 
 void StudioHdr_IndexSequenceActivity(const StudioHdr* header, int sequence);
 void StudioHdr_IndexActivities(const StudioHdr* header);
