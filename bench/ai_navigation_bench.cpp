@@ -7,10 +7,9 @@
 
 #include "bench/bench_host.h"
 #include "brodel1/convar/convar.h"
-#include "platform/engine/globalvars.h"
 #include "platform/engine/convar_registry.h"
+#include "platform/engine/globalvars.h"
 #include "platform/host/world/host_trace.h"
-#include "shared/animation/activities.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai_navigation/ai_moveprobe.h"
 #include "server/ai_navigation/ai_navigator.h"
@@ -20,6 +19,7 @@
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util.h"
+#include "shared/animation/activities.h"
 
 namespace
 {

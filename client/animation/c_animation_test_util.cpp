@@ -97,6 +97,6 @@ void ClientModelTest::NextFrame(float time)
 {
 	if ((a - b).Length() <= tolerance)
 		return ::testing::AssertionSuccess();
-	return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", "
-										 << b.y << ", " << b.z << ")";
+	return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", " << b.y
+										 << ", " << b.z << ")";
 }

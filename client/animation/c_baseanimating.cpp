@@ -13,7 +13,7 @@ EXTERN_RECV_TABLE(DT_BaseEntity);
 RECV_TABLE_BEGIN(C_BaseAnimating, DT_ServerAnimationData)
 RecvPropFloat(RECV_MEMBER(m_flCycle)), RECV_TABLE_END()
 
-										QV_CLIENT_CLASS_IMPL(C_BaseAnimating, DT_BaseAnimating, CBaseAnimating);
+										   QV_CLIENT_CLASS_IMPL(C_BaseAnimating, DT_BaseAnimating, CBaseAnimating);
 RECV_TABLE_BEGIN(C_BaseAnimating, DT_BaseAnimating)
 RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)), RecvPropInt(RECV_MEMBER(m_nForceBone)),
 	RecvPropVector(RECV_MEMBER(m_vecForce)), RecvPropInt(RECV_MEMBER(m_nSkin)), RecvPropInt(RECV_MEMBER(m_nBody)),
@@ -24,10 +24,12 @@ RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)), Recv
 	RecvPropArray(STUDIO_MAX_BONE_CTRLS, sizeof(float), "m_flEncodedController"),
 	RecvPropInt(RECV_MEMBER(m_bClientSideAnimation)), RecvPropInt(RECV_MEMBER(m_bClientSideFrameReset)),
 	RecvPropInt(RECV_MEMBER(m_nNewSequenceParity)), RecvPropInt(RECV_MEMBER(m_nResetEventsParity)),
-	RecvPropInt(RECV_MEMBER(m_nMuzzleFlashParity)), RecvPropEHandle(RECV_MEMBER(m_hLightingOrigin), RecvProxy_IntToEHandle),
-	RecvPropDataTable("serveranimdata", 0, 0, &REFERENCE_RECV_TABLE(DT_ServerAnimationData)), RECV_TABLE_END()
+	RecvPropInt(RECV_MEMBER(m_nMuzzleFlashParity)),
+	RecvPropEHandle(RECV_MEMBER(m_hLightingOrigin), RecvProxy_IntToEHandle),
+	RecvPropDataTable("serveranimdata", 0, 0, &REFERENCE_RECV_TABLE(DT_ServerAnimationData)),
+	RECV_TABLE_END()
 
-C_BaseAnimating::C_BaseAnimating()
+		C_BaseAnimating::C_BaseAnimating()
 {
 	// Only Interpolate blends the cycle, with the sequence's looping known.
 	AddVar(&m_flCycle, &m_iv_flCycle, LATCH_ANIMATION_VAR | EXCLUDE_AUTO_INTERPOLATE);

@@ -234,8 +234,7 @@ private:
 		QAngle angles;
 	};
 	void ReportBoneAccess();
-	void ComputeBones(const StudioHdr* header, int bonesToCompute, const Matrix3x4& rootTransform,
-					  float currentTime);
+	void ComputeBones(const StudioHdr* header, int bonesToCompute, const Matrix3x4& rootTransform, float currentTime);
 	void UpdateSequenceTransitions(const StudioHdr* header, float currentTime);
 	void MaintainSequenceTransitions(const StudioHdr* header, const float poseParameters[], Vector pos[],
 									 Quaternion q[], int boneMask, float currentTime);

@@ -201,8 +201,8 @@ void C_BaseAnimating::UpdateSequenceTransitions(const StudioHdr* header, float c
 		else
 		{
 			const StudioSeqDesc* previous = StudioHeader_GetSequenceDesc(header, current->m_nSequence);
-			current->m_flFadeOutTime = std::min(StudioSeq_FadeOutTime(previous),
-												studio::ReadFloat(next, studio::kSeqFadeInTime));
+			current->m_flFadeOutTime =
+				std::min(StudioSeq_FadeOutTime(previous), studio::ReadFloat(next, studio::kSeqFadeInTime));
 		}
 		m_SequenceTransitions.emplace_back();
 		current = &m_SequenceTransitions.back();
@@ -215,9 +215,8 @@ void C_BaseAnimating::UpdateSequenceTransitions(const StudioHdr* header, float c
 	for (size_t i = m_SequenceTransitions.size() - 1; i-- > 0;)
 	{
 		CSequenceTransition& entry = m_SequenceTransitions[i];
-		float t = entry.m_flFadeOutTime > 0.0f
-					  ? 1.0f - (currentTime - entry.m_flAnimationTime) / entry.m_flFadeOutTime
-					  : 0.0f;
+		float t = entry.m_flFadeOutTime > 0.0f ? 1.0f - (currentTime - entry.m_flAnimationTime) / entry.m_flFadeOutTime
+											   : 0.0f;
 		if (t <= 0.0f)
 		{
 			m_SequenceTransitions.erase(m_SequenceTransitions.begin() + static_cast<long>(i));
@@ -228,8 +227,8 @@ void C_BaseAnimating::UpdateSequenceTransitions(const StudioHdr* header, float c
 	}
 }
 
-void C_BaseAnimating::MaintainSequenceTransitions(const StudioHdr* header, const float poseParameters[],
-												  Vector pos[], Quaternion q[], int boneMask, float currentTime)
+void C_BaseAnimating::MaintainSequenceTransitions(const StudioHdr* header, const float poseParameters[], Vector pos[],
+												  Quaternion q[], int boneMask, float currentTime)
 {
 	QV_PROFILE("C_BaseAnimating::MaintainSequenceTransitions");
 	UpdateSequenceTransitions(header, currentTime);
@@ -288,8 +287,8 @@ void C_BaseAnimating::BuildTransformations(const StudioHdr* header, Vector pos[]
 	QV_PROFILE_BUDGET("C_BaseAnimating::BuildTransformations", "Client Animation");
 	if (!header)
 		return;
-	int boneCount = std::min({StudioHeader_BoneCount(header), static_cast<int>(m_CachedBones.size()),
-							  STUDIO_MAX_BONES});
+	int boneCount =
+		std::min({StudioHeader_BoneCount(header), static_cast<int>(m_CachedBones.size()), STUDIO_MAX_BONES});
 	Matrix3x4* bones = m_CachedBones.data();
 	m_BoneMerge.MergeMatchingBones(boneMask);
 	for (int i = 0; i < boneCount; ++i)

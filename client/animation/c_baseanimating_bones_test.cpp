@@ -71,7 +71,6 @@ protected:
 	}
 };
 
-
 } // namespace
 
 TEST_F(ClientBones, EachMaskIsComputedOnceAFrameAndLastFramesMasksUpFront)

@@ -69,9 +69,15 @@ int C_BaseAnimating::GetSequenceFlags(int sequence) const
 	return StudioHdr_GetSequenceFlags(GetModelPtr(), sequence);
 }
 
-void C_BaseAnimating::SetBodygroup(int group, int choice) { StudioHdr_SetBodygroup(GetModelPtr(), m_nBody, group, choice); }
+void C_BaseAnimating::SetBodygroup(int group, int choice)
+{
+	StudioHdr_SetBodygroup(GetModelPtr(), m_nBody, group, choice);
+}
 int C_BaseAnimating::GetBodygroup(int group) const { return StudioHdr_GetBodygroup(GetModelPtr(), m_nBody, group); }
-const char* C_BaseAnimating::GetBodygroupName(int group) const { return StudioHdr_GetBodygroupName(GetModelPtr(), group); }
+const char* C_BaseAnimating::GetBodygroupName(int group) const
+{
+	return StudioHdr_GetBodygroupName(GetModelPtr(), group);
+}
 
 int C_BaseAnimating::FindBodygroupByName(const char* name) const
 {

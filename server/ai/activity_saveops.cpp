@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "shared/animation/activitylist.h"
 #include "server/entity/isaverestore.h"
+#include "shared/animation/activitylist.h"
 
 namespace
 {

@@ -8,12 +8,11 @@
 
 #include "brodel1/convar/convar.h"
 #include "platform/brodel0/dbg.h"
-#include "platform/engine/globalvars.h"
+#include "platform/brodel0/platform.h"
 #include "platform/engine/convar_registry.h"
+#include "platform/engine/globalvars.h"
 #include "platform/engine/random.h"
-#include "shared/animation/activities.h"
 #include "server/ai/activity_saveops.h"
-#include "server/entity/variant.h"
 #include "server/ai/ai_basenpc_timing.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai/ai_scriptedsequence.h"
@@ -21,11 +20,12 @@
 #include "server/ai_navigation/ai_moveprobe.h"
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/ai_navigation/ai_pathfinder.h"
+#include "server/entity/variant.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util.h"
 #include "server/entry/util_messages.h"
 #include "server/player/player.h"
-#include "platform/brodel0/platform.h"
+#include "shared/animation/activities.h"
 
 int CAI_BaseNPC::m_nDebugPauseIndex = 0;
 

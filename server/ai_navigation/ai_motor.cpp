@@ -7,17 +7,17 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/random.h"
-#include "shared/animation/activities.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai_navigation/ai_hull.h"
 #include "server/ai_navigation/ai_localnavigator.h"
 #include "server/ai_navigation/ai_moveprobe.h"
 #include "server/ai_navigation/ai_navigator.h"
-#include "shared/entity/entity_consts.h"
 #include "server/entity/saverestore_utlvector.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util.h"
 #include "server/entry/util_shared.h"
+#include "shared/animation/activities.h"
+#include "shared/entity/entity_consts.h"
 
 namespace
 {

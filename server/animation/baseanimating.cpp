@@ -14,13 +14,13 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/modelinfo.h"
 #include "platform/quenlib/qstrings.h"
-#include "shared/animation/bone_cache.h"
-#include "shared/animation/bone_ik.h"
-#include "shared/animation/studio_queries.h"
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util.h"
 #include "server/physics/physics_links.h"
+#include "shared/animation/bone_cache.h"
+#include "shared/animation/bone_ik.h"
+#include "shared/animation/studio_queries.h"
 
 ConVar ai_sequence_debug("ai_sequence_debug", "0");
 

@@ -11,13 +11,13 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/physics_engine.h"
 #include "server/animation/baseanimating.h"
-#include "shared/animation/bone_cache.h"
-#include "shared/animation/bone_ik.h"
-#include "shared/animation/hitbox_trace.h"
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util_trace.h"
 #include "server/physics/physics_hook.h"
+#include "shared/animation/bone_cache.h"
+#include "shared/animation/bone_ik.h"
+#include "shared/animation/hitbox_trace.h"
 
 ConVar npc_height_adjust("npc_height_adjust", "1", 0x80, "Enable test mode for ik height adjustment");
 

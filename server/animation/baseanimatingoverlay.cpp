@@ -11,12 +11,12 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
 #include "server/ai/activity_saveops.h"
-#include "shared/animation/activitylist.h"
-#include "shared/animation/bone_ik.h"
-#include "shared/animation/studio_queries.h"
 #include "server/entity/saverestore_utlvector.h"
 #include "server/entity/sendprop.h"
 #include "server/entry/engine_interfaces.h"
+#include "shared/animation/activitylist.h"
+#include "shared/animation/bone_ik.h"
+#include "shared/animation/studio_queries.h"
 
 extern ConVar ai_sequence_debug;
 

@@ -7,23 +7,23 @@
 
 #include "brodel1/convar/convar.h"
 #include "platform/brodel0/dbg.h"
+#include "platform/engine/convar_registry.h"
 #include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
-#include "platform/engine/convar_registry.h"
 #include "platform/engine/modelinfo.h"
 #include "platform/quenlib/qstrings.h"
-#include "shared/animation/activitylist.h"
 #include "server/ai/ai_schedule.h"
-#include "shared/animation/eventlist.h"
 #include "server/effects/soundent.h"
 #include "server/entity/eventqueue.h"
 #include "server/entry/client.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
-#include "server/entry/server_game.h"
 #include "server/entry/gamestringpool.h"
-#include "shared/entry/gamesystem.h"
+#include "server/entry/server_game.h"
 #include "server/player/gamerules.h"
+#include "shared/animation/activitylist.h"
+#include "shared/animation/eventlist.h"
+#include "shared/entry/gamesystem.h"
 
 DATA_BEGIN(CWorld)
 DATA_FIELD(m_flWaveHeight, FIELD_FLOAT)

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "brodel1/studio/studio.h"
-#include "platform/quenlib/random.h"
 #include "platform/quenlib/qstrings.h"
+#include "platform/quenlib/random.h"
 #include "shared/animation/bone_setup.h"
 
 using namespace studio;

@@ -4,8 +4,8 @@
 
 #include "brodel1/studio/studio.h"
 #include "platform/brodel0/dbg.h"
-#include "platform/quenlib/random.h"
 #include "platform/quenlib/qstrings.h"
+#include "platform/quenlib/random.h"
 #include "shared/animation/activitylist.h"
 #include "shared/animation/bone_setup.h"
 #include "shared/animation/eventlist.h"
