@@ -8,10 +8,9 @@
 #include "bench/bench_target.h"
 #include "bench/bench_host.h"
 #include "brodel1/convar/convar.h"
-#include "platform/engine/globalvars.h"
 #include "platform/engine/convar_registry.h"
+#include "platform/engine/globalvars.h"
 #include "platform/host/world/host_trace.h"
-#include "server/ai/activities.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai_navigation/ai_moveprobe.h"
 #include "server/ai_navigation/ai_navigator.h"
@@ -21,6 +20,7 @@
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util.h"
+#include "shared/animation/activities.h"
 
 namespace
 {

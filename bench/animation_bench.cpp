@@ -9,9 +9,9 @@
 #include "brodel1/math/collision.h"
 #include "brodel1/studio/studio.h"
 #include "platform/host/host_studiomodel.h"
-#include "server/animation/bone_cache.h"
-#include "server/animation/bone_setup.h"
-#include "server/animation/hitbox_trace.h"
+#include "shared/animation/bone_cache.h"
+#include "shared/animation/bone_setup.h"
+#include "shared/animation/hitbox_trace.h"
 
 namespace
 {

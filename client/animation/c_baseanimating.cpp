@@ -1,11 +1,19 @@
 #include "client/animation/c_baseanimating.h"
 
+#include <algorithm>
+
+#include "brodel1/studio/studio.h"
+#include "client/entry/engine_interfaces.h"
+#include "platform/engine/modelinfo.h"
+#include "shared/animation/bone_cache.h"
+#include "shared/animation/bone_ik.h"
+
 EXTERN_RECV_TABLE(DT_BaseEntity);
 
 RECV_TABLE_BEGIN(C_BaseAnimating, DT_ServerAnimationData)
 RecvPropFloat(RECV_MEMBER(m_flCycle)), RECV_TABLE_END()
 
-										QV_CLIENT_CLASS_IMPL(C_BaseAnimating, DT_BaseAnimating, CBaseAnimating);
+										   QV_CLIENT_CLASS_IMPL(C_BaseAnimating, DT_BaseAnimating, CBaseAnimating);
 RECV_TABLE_BEGIN(C_BaseAnimating, DT_BaseAnimating)
 RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)), RecvPropInt(RECV_MEMBER(m_nForceBone)),
 	RecvPropVector(RECV_MEMBER(m_vecForce)), RecvPropInt(RECV_MEMBER(m_nSkin)), RecvPropInt(RECV_MEMBER(m_nBody)),
@@ -16,5 +24,115 @@ RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)), Recv
 	RecvPropArray(STUDIO_MAX_BONE_CTRLS, sizeof(float), "m_flEncodedController"),
 	RecvPropInt(RECV_MEMBER(m_bClientSideAnimation)), RecvPropInt(RECV_MEMBER(m_bClientSideFrameReset)),
 	RecvPropInt(RECV_MEMBER(m_nNewSequenceParity)), RecvPropInt(RECV_MEMBER(m_nResetEventsParity)),
-	RecvPropInt(RECV_MEMBER(m_nMuzzleFlashParity)), RecvPropEHandle(RECV_MEMBER(m_hLightingOrigin), RecvProxy_IntToEHandle),
-	RecvPropDataTable("serveranimdata", 0, 0, &REFERENCE_RECV_TABLE(DT_ServerAnimationData)), RECV_TABLE_END()
+	RecvPropInt(RECV_MEMBER(m_nMuzzleFlashParity)),
+	RecvPropEHandle(RECV_MEMBER(m_hLightingOrigin), RecvProxy_IntToEHandle),
+	RecvPropDataTable("serveranimdata", 0, 0, &REFERENCE_RECV_TABLE(DT_ServerAnimationData)),
+	RECV_TABLE_END()
+
+		C_BaseAnimating::C_BaseAnimating()
+{
+	// Only Interpolate blends the cycle, with the sequence's looping known.
+	AddVar(&m_flCycle, &m_iv_flCycle, LATCH_ANIMATION_VAR | EXCLUDE_AUTO_INTERPOLATE);
+}
+
+C_BaseAnimating::~C_BaseAnimating()
+{
+	RemoveFromClientSideAnimationList();
+	BoneCache_Destroy(m_hBoneCacheEntry);
+}
+
+const StudioHdr* C_BaseAnimating::GetModelPtr() const
+{
+	const model_t* model = GetModel();
+	return model && modelinfo ? modelinfo->GetStudiomodel(model) : nullptr;
+}
+
+void C_BaseAnimating::OnNewModel()
+{
+	C_BaseEntity::OnNewModel();
+	const StudioHdr* header = GetModelPtr();
+	if (!header)
+		return;
+	InvalidateBoneCache();
+	BoneCache_Destroy(m_hBoneCacheEntry);
+	m_hBoneCacheEntry = 0;
+	int boneCount = std::clamp(StudioHeader_BoneCount(header), 0, STUDIO_MAX_BONES);
+	if (boneCount != static_cast<int>(m_CachedBones.size()))
+	{
+		Matrix3x4 identity;
+		MatrixSetIdentity(identity);
+		m_CachedBones.assign(static_cast<size_t>(boneCount), identity);
+	}
+	m_BoneAccess.owner = this;
+	m_BoneAccess.bones = m_CachedBones.empty() ? nullptr : m_CachedBones.data();
+	m_BoneAccess.readableBones = m_BoneAccess.writableBones = 0;
+	m_Attachments.assign(static_cast<size_t>(std::max(StudioHeader_AttachmentCount(header), 0)), Attachment{});
+	m_SequenceTransitions.clear();
+	m_nEyesAttachment = StudioHdr_FindAttachment(header, "eyes") + 1;
+
+	int poseCount = std::clamp(StudioHeader_PoseParameterCount(header), 0, STUDIO_MAX_POSE_PARAMS);
+	for (int i = 0; i < poseCount; ++i)
+		SetPoseParameter(i, 0.0f);
+	// Only four controllers are networked and blended; a model's further ones stay at rest.
+	int controllerCount = std::clamp(StudioHeader_BoneControllerCount(header), 0, STUDIO_MAX_BONE_CTRLS);
+	for (int i = 0; i < controllerCount; ++i)
+		SetBoneController(i, 0.0f);
+}
+
+float C_BaseAnimating::SetPoseParameter(int index, float value)
+{
+	const StudioHdr* header = GetModelPtr();
+	if (!header || index < 0)
+		return value;
+	if (index >= std::min(StudioHeader_PoseParameterCount(header), STUDIO_MAX_POSE_PARAMS))
+		return 0.0f;
+	float fraction = 0.0f;
+	float set = EncodePoseParameterValue(header, index, value, fraction);
+	m_flPoseParameter[index] = fraction;
+	return set;
+}
+
+float C_BaseAnimating::SetBoneController(int index, float value)
+{
+	const StudioHdr* header = GetModelPtr();
+	if (!header || index < 0 || index >= STUDIO_MAX_BONE_CTRLS)
+		return value;
+	float fraction = 0.0f;
+	float set = EncodeBoneControllerValue(header, index, value, fraction);
+	m_flEncodedController[index] = fraction;
+	return set;
+}
+
+void C_BaseAnimating::SetSequence(int sequence)
+{
+	if (sequence == m_nSequence)
+		return;
+	m_nSequence = sequence;
+	InvalidatePhysicsRecursive(ANIMATION_CHANGED);
+	if (m_bClientSideAnimation)
+		UpdateRelevantClientSideAnimationFlags();
+}
+
+void C_BaseAnimating::SetCycle(float cycle)
+{
+	if (cycle == m_flCycle)
+		return;
+	m_flCycle = cycle;
+	InvalidatePhysicsRecursive(ANIMATION_CHANGED);
+}
+
+void C_BaseAnimating::GetBoneControllers(float controllers[STUDIO_MAX_BONE_CTRLS])
+{
+	if (GetModelPtr())
+		std::copy(m_flEncodedController, m_flEncodedController + STUDIO_MAX_BONE_CTRLS, controllers);
+}
+
+int C_BaseAnimating::GetPoseParameters(float poseParameters[STUDIO_MAX_POSE_PARAMS])
+{
+	const StudioHdr* header = GetModelPtr();
+	if (!header)
+		return 0;
+	int count = std::clamp(StudioHeader_PoseParameterCount(header), 0, STUDIO_MAX_POSE_PARAMS);
+	std::copy(m_flPoseParameter, m_flPoseParameter + count, poseParameters);
+	return count;
+}

@@ -1,11 +1,57 @@
 #pragma once
-// The client's animated entity, as far as the network goes: the fields of
-// "DT_BaseAnimating" arrive and are kept, without bones, sequences or drawing.
-// Stand-in: waits for C_BaseAnimating::SetupBones, C_BaseAnimating::DrawModel.
-#include "client/entry/c_baseentity.h"
+// The client's animated entity: the fields of "DT_BaseAnimating" arrive and are
+// kept; bones are set up on demand (only the masks asked for, at most once per
+// frame each), sequences fading out are blended under the current one, and
+// attachments follow the bones. The server may hand the cycle to the client,
+// which then advances it each frame itself.
+// Stand-in: waits for C_BaseAnimating::DrawModel.
+#include <cstdint>
+#include <memory>
+#include <vector>
 
-constexpr int STUDIO_MAX_POSE_PARAMS = 24;
-constexpr int STUDIO_MAX_BONE_CTRLS = 4;
+#include "client/animation/bonemergecache.h"
+#include "client/entry/c_baseentity.h"
+#include "shared/animation/bone_setup.h"
+
+struct StudioHdr;
+struct StudioHitboxSet;
+struct CBoneBitList;
+struct Ray;
+struct TraceResult;
+class CIKState;
+class CBoneCache;
+class C_BaseAnimating;
+
+// The pose a ragdoll left, each bone relative to its parent; the animation
+// blends back from it over a short time.
+struct RagdollInfo_t
+{
+	bool m_bActive = false;
+	float m_flSaveTime = 0.0f;
+	int m_nNumBones = 0;
+	Vector m_rgBonePos[STUDIO_MAX_BONES];
+	Quaternion m_rgBoneQuaternion[STUDIO_MAX_BONES];
+};
+
+// Which of the entity's cached bones may be read and written this frame.
+struct CBoneAccess
+{
+	C_BaseAnimating* owner = nullptr;
+	Matrix3x4* bones = nullptr;
+	uint32_t readableBones = 0;
+	uint32_t writableBones = 0;
+};
+
+// One sequence of the blend list; the list's last entry is the current sequence.
+struct CSequenceTransition
+{
+	int m_nSequence = 0;
+	float m_flWeight = 0.0f;
+	float m_flPlaybackRate = 0.0f;
+	float m_flCycle = 0.0f;
+	float m_flAnimationTime = 0.0f;
+	float m_flFadeOutTime = 0.0f;
+};
 
 class C_BaseAnimating : public C_BaseEntity
 {
@@ -14,13 +60,141 @@ public:
 	QV_RECV_TABLE_ACCESS(DT_BaseAnimating);
 	QV_RECV_TABLE_ACCESS(DT_ServerAnimationData);
 
+	C_BaseAnimating();
+	~C_BaseAnimating() override;
+
 	C_BaseAnimating* GetBaseAnimating() override { return this; }
+	bool ShouldInterpolate() override;
+	bool Interpolate(float currentTime) override;
+	void PreDataUpdate(DataUpdateType_t updateType) override;
+	void OnPreDataChanged(DataUpdateType_t updateType) override;
+	void PostDataUpdate(DataUpdateType_t updateType) override;
+	void OnDataChanged(DataUpdateType_t updateType) override;
+	// The studio header of the entity's model; null without a model or header.
+	const StudioHdr* GetModelPtr() const;
+	void OnNewModel() override;
+
 	int GetSequence() const { return m_nSequence; }
+	void SetSequence(int sequence);
 	float GetCycle() const { return m_flCycle; }
+	void SetCycle(float cycle);
+	float GetPlaybackRate() const { return m_flPlaybackRate; }
+	void SetPlaybackRate(float rate) { m_flPlaybackRate = rate; }
 	float GetPoseParameter(int index) const
 	{
 		return index >= 0 && index < STUDIO_MAX_POSE_PARAMS ? m_flPoseParameter[index] : 0.0f;
 	}
+	void GetBoneControllers(float controllers[STUDIO_MAX_BONE_CTRLS]);
+	int GetPoseParameters(float poseParameters[STUDIO_MAX_POSE_PARAMS]);
+	void SetModelWidthScale(float scale) { m_flModelWidthScale = scale; }
+	float SetPoseParameter(int index, float value);
+	float SetBoneController(int index, float value);
+	float GetEncodedController(int index) const
+	{
+		return index >= 0 && index < STUDIO_MAX_BONE_CTRLS ? m_flEncodedController[index] : 0.0f;
+	}
+
+	// --- questions about the model (attachments numbered from 1) ---
+	int LookupAttachment(const char* name) const;
+	int PickAttachmentContaining(const char* text) const;
+	int LookupPoseParameter(const char* name) const;
+	float SetPoseParameter(const char* name, float value);
+	int LookupSequence(const char* label) const;
+	int LookupActivity(const char* name) const;
+	int SelectWeightedSequence(int activity) const;
+	int FindTransitionSequence(int current, int goal, int* direction) const;
+	const char* GetSequenceName(int sequence) const;
+	const char* GetSequenceActivityName(int sequence) const;
+	int GetSequenceActivity(int sequence) const;
+	int GetSequenceFlags(int sequence) const;
+	void SetBodygroup(int group, int choice);
+	int GetBodygroup(int group) const;
+	const char* GetBodygroupName(int group) const;
+	int FindBodygroupByName(const char* name) const;
+	int GetBodygroupCount() const;
+	int GetBodygroupChoiceCount(int group) const;
+	void SetHitboxSetByName(const char* name);
+	const char* GetHitboxSetName() const;
+	int GetHitboxSetCount() const;
+	int GetBody() const { return m_nBody; }
+	void DoMuzzleFlash();
+
+	// --- sequences and frames ---
+	bool IsSequenceLooping(int sequence) const;
+	float SequenceDuration(int sequence) const;
+	float GetSequenceCycleRate(int sequence) const;
+	float GetSequenceGroundSpeed(int sequence) const;
+	// The sequence again from its start, as a new sequence.
+	void ResetSequenceInfo();
+	// Moves the cycle on by the interval (0: the time since the last advance); answers the interval used.
+	virtual float FrameAdvance(float interval);
+	// The advance of an entity the server animates, capped at a fifth of a second.
+	virtual void StudioFrameAdvance();
+	virtual bool IsSequenceFinished() const { return m_bSequenceEnded != 0; }
+
+	// --- client-side animation ---
+	virtual void UpdateClientSideAnimation();
+	virtual unsigned int ComputeClientSideAnimationFlags() { return 1; }
+	bool IsClientSideAnimated() const { return m_bClientSideAnimation != 0; }
+	void UseClientSideAnimation();
+	void AddToClientSideAnimationList();
+	void RemoveFromClientSideAnimationList();
+	int ClientSideAnimationListIndex() const { return m_nClientAnimListIndex; }
+	virtual bool IsViewModel() const { return false; }
+
+	// --- bones ---
+	// Bones for the mask at the current time; copied into the array when one is
+	// given and it holds every bone. False without a model or sequence.
+	bool SetupBones(Matrix3x4* boneToWorld, int maxBones, int boneMask, float currentTime);
+	bool SetupBonesAtTime(Matrix3x4* boneToWorld, float time);
+	// As SetupBonesAtTime, computed afresh, and left in the cache for that time.
+	bool SetupBonesAtTimeFresh(Matrix3x4* boneToWorld, float time);
+	// The entity's own cache counts as stale until bones are set up again.
+	void InvalidateBoneCache();
+	const CBoneAccess& BoneAccess() const { return m_BoneAccess; }
+	const Matrix3x4* CachedBones() const { return m_CachedBones.empty() ? nullptr : m_CachedBones.data(); }
+	int FrameBoneMask() const { return m_nFrameBoneMask; }
+
+	virtual void StandardBlendingRules(const StudioHdr* header, Vector pos[], Quaternion q[], float currentTime,
+									   int boneMask);
+	virtual void AccumulateLayers(const StudioHdr* /*header*/, Vector* /*pos*/, Quaternion* /*q*/,
+								  const float* /*poseParameters*/, float /*currentTime*/, int /*boneMask*/)
+	{
+	}
+	virtual void BuildTransformations(const StudioHdr* header, Vector pos[], Quaternion q[],
+									  const Matrix3x4& rootTransform, int boneMask, CBoneBitList& computed);
+	virtual void ApplyBoneMatrixTransform(Matrix3x4& transform);
+	const std::vector<CSequenceTransition>& SequenceTransitions() const { return m_SequenceTransitions; }
+
+	// The pose a ragdoll left, which the animation blends back from; null for none.
+	RagdollInfo_t* SavedRagdollPose() { return m_pSavedRagdollPose.get(); }
+	void SetSavedRagdollPose(const RagdollInfo_t& pose);
+
+	// --- hitboxes, of the set "m_nHitboxSet" names ---
+	// Rays against the hitboxes when the solid flags ask for a custom test; true when it answered.
+	virtual bool TestHitboxes(const Ray& ray, unsigned int contentsMask, TraceResult& trace);
+	// Traces a ray against the hitboxes; false for a swept box or a model without hitboxes.
+	virtual bool TestCollision(const Ray& ray, unsigned int contentsMask, TraceResult& trace);
+	bool GetHitboxWorldBounds(Vector& mins, Vector& maxs);
+	bool GetHitboxLocalBounds(Vector& mins, Vector& maxs);
+	void DrawHitboxOverlays(float duration, bool singleColour);
+	// The bone's matrix of a recent frame (the entity's own transform when it is not held).
+	bool GetCachedBoneMatrix(int bone, Matrix3x4& out);
+
+	// --- following another animated entity ---
+	// Where a following entity stands: on the shared bones of the followed model when it has them.
+	void GetFollowOrigin(C_BaseEntity* followed, Vector& origin, QAngle& angles) override;
+	CMergedBoneCache& BoneMerge() { return m_BoneMerge; }
+
+	// --- attachments, numbered from 1 ---
+	bool CalcAttachments();
+	bool GetAttachment(int number, Vector& origin, QAngle& angles) override;
+	bool GetAttachmentMatrix(int number, Matrix3x4& matrix);
+	// The attachment in the entity's own frame.
+	bool GetAttachmentInEntitySpace(int number, Matrix3x4& matrix);
+	bool GetAttachmentInEntitySpace(int number, Vector& origin, QAngle& angles);
+	virtual void OnAttachmentComputed(int /*attachment*/, const Vector& /*origin*/, const QAngle& /*angles*/) {}
+	int GetEyesAttachment() const { return m_nEyesAttachment; }
 
 protected:
 	int m_nForceBone = 0;
@@ -40,4 +214,50 @@ protected:
 	int m_nMuzzleFlashParity = 0;
 	CHandleBase m_hLightingOrigin;
 	float m_flCycle = 0.0f;
+
+	int m_nLastNewSequenceParity = -1;
+	int m_nLastResetEventsParity = -1;
+	int m_nPrevSequence = -1;
+	float m_flCycleBeforeUpdate = 0.0f;
+	int m_nSequenceBeforeUpdate = 0;
+	uint8_t m_bLastFrameResetState = 0;
+	float m_flSequenceGroundSpeed = 0.0f;
+	uint8_t m_bSequenceEnded = 0;
+	float m_flLastEventCheckTime = 0.0f;
+	CInterpolatedVar<float> m_iv_flCycle{"C_BaseAnimating::m_iv_flCycle"};
+
+private:
+	friend class CMergedBoneCache;
+	struct Attachment
+	{
+		Vector origin;
+		QAngle angles;
+	};
+	void ReportBoneAccess();
+	void ComputeBones(const StudioHdr* header, int bonesToCompute, const Matrix3x4& rootTransform, float currentTime);
+	void UpdateSequenceTransitions(const StudioHdr* header, float currentTime);
+	void MaintainSequenceTransitions(const StudioHdr* header, const float poseParameters[], Vector pos[],
+									 Quaternion q[], int boneMask, float currentTime);
+	void BlendFromRagdollPose(const StudioHdr* header, Vector pos[], Quaternion q[], float currentTime);
+	void SetupAttachments(const StudioHdr* header);
+	void UpdateRelevantClientSideAnimationFlags();
+	const StudioHitboxSet* CurrentHitboxSet() const;
+	// The hitbox bones of a recent frame, set up again when too old.
+	CBoneCache* GetBoneCache();
+	bool HitboxBounds(bool worldSpace, Vector& mins, Vector& maxs);
+
+	std::vector<Matrix3x4> m_CachedBones;
+	CBoneAccess m_BoneAccess;
+	int m_nBoneCacheFrame = -1;
+	uint32_t m_nPrevFrameBoneMask = 0;
+	uint32_t m_nFrameBoneMask = 0;
+	std::unique_ptr<CIKState> m_pIk;
+	std::vector<Attachment> m_Attachments;
+	std::vector<CSequenceTransition> m_SequenceTransitions;
+	std::unique_ptr<RagdollInfo_t> m_pSavedRagdollPose;
+	int m_nEyesAttachment = 0;
+	float m_flLastBoneAccessReport = -1.0f;
+	int m_nClientAnimListIndex = -1;
+	uint32_t m_hBoneCacheEntry = 0;
+	CMergedBoneCache m_BoneMerge{this};
 };

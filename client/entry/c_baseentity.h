@@ -475,6 +475,10 @@ protected:
 	CInterpolatedVar<QAngle> m_iv_angRotation{"m_iv_angRotation"};
 	Matrix3x4 m_matCoordinateFrame;
 
+	// Origin, angles and the automatically interpolated variables; false when nothing was interpolated.
+	bool InterpolateCore(float currentTime);
+	void SetAnimTime(float time) { m_flAnimTime = time; }
+
 private:
 	QV_RECV_TABLE_ACCESS(DT_BaseEntity);
 	friend class CHierarchyAccess;
@@ -482,7 +486,6 @@ private:
 
 	void Teardown();
 	void ReleasePredictionState();
-	bool InterpolateCore(float currentTime);
 	void InterpolateEntity(float currentTime);
 	void LinkChild(C_BaseEntity* child);
 	void UnlinkChild(C_BaseEntity* child);

@@ -8,9 +8,9 @@
 #include "fuzz/fuzz_support.h"
 #include "platform/host/host_modeldesc.h"
 #include "platform/host/host_studiomodel.h"
-#include "server/ai/activitylist.h"
-#include "server/animation/eventlist.h"
 #include "server/animation/modelwalk_test_util.h"
+#include "shared/animation/activitylist.h"
+#include "shared/animation/eventlist.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

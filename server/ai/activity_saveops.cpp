@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "server/ai/activitylist.h"
+#include "shared/animation/activitylist.h"
 #include "shared/entity/isaverestore.h"
 
 namespace

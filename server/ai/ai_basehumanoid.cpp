@@ -10,7 +10,6 @@
 #include "brodel1/math/collision.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/physics_engine.h"
-#include "server/ai/activities.h"
 #include "server/ai/ai_memory.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai_navigation/ai_motor.h"
@@ -21,6 +20,7 @@
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
 #include "server/physics/props_door.h"
+#include "shared/animation/activities.h"
 #include "shared/entity/entity_consts.h"
 
 int CAI_BaseHumanoid::g_interactionBarnacleVictimDangle = -1;

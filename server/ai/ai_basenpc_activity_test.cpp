@@ -8,7 +8,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/world/host_trace.h"
-#include "server/ai/activities.h"
+#include "shared/animation/activities.h"
 #include "server/ai/ai_test_util.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/weapons/weapon_testgun.h"

@@ -9,17 +9,17 @@
 #include "brodel1/math/mathlib.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/random.h"
-#include "server/ai/activities.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_memory.h"
 #include "server/ai/ai_shot.h"
+#include "server/ai_navigation/ai_hull.h"
 #include "server/animation/basecombatweapon.h"
-#include "shared/entity/entity_consts.h"
+#include "server/animation/relationships.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
-#include "server/ai_navigation/ai_hull.h"
-#include "server/animation/relationships.h"
+#include "shared/animation/activities.h"
+#include "shared/entity/entity_consts.h"
 
 ConVar ai_lead_time("ai_lead_time", "0.0");
 ConVar ai_shot_bias("ai_shot_bias", "1.0");

@@ -9,12 +9,10 @@
 #include "brodel1/math/mathlib.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
-#include "server/ai/activities.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_memory.h"
 #include "server/ai/ai_scriptedsequence.h"
 #include "server/effects/soundent.h"
-#include "shared/entity/entity_consts.h"
 #include "server/entity/variant.h"
 #include "server/entry/deathpose.h"
 #include "server/entry/engine_interfaces.h"
@@ -23,6 +21,8 @@
 #include "server/entry/util_shared.h"
 #include "server/entry/util_trace.h"
 #include "server/player/gamerules.h"
+#include "shared/animation/activities.h"
+#include "shared/entity/entity_consts.h"
 
 ConVar showhitlocation("showhitlocation", "0");
 ConVar sk_npc_head("sk_npc_head", "2");

@@ -14,10 +14,7 @@
 #include "server/ai/ai_default_ids.h"
 #include "server/ai/ai_scriptedsequence.h"
 #include "server/ai/ai_test_util.h"
-#include "server/ai/activities.h"
 #include "server/animation/basecombatweapon.h"
-#include "server/animation/eventlist.h"
-#include "server/animation/studio_queries.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/variant.h"
 #include "server/entry/createentity.h"
@@ -27,6 +24,9 @@
 #include "server/entry/util.h"
 #include "server/player/player.h"
 #include "server/weapons/weapon_testgun.h"
+#include "shared/animation/activities.h"
+#include "shared/animation/eventlist.h"
+#include "shared/animation/studio_queries.h"
 
 namespace
 {

@@ -9,7 +9,6 @@
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_trace.h"
 #include "platform/testing/qv_testing.h"
-#include "server/ai/activities.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai/ai_senses.h"
@@ -19,7 +18,6 @@
 #include "server/ai_navigation/ai_tacticalservices.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/entitylist.h"
-#include "shared/entity/entity_consts.h"
 #include "server/entity/variant.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
@@ -27,6 +25,8 @@
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
 #include "server/player/player.h"
+#include "shared/animation/activities.h"
+#include "shared/entity/entity_consts.h"
 
 namespace
 {

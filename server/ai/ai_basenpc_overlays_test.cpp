@@ -13,14 +13,14 @@
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_trace.h"
 #include "server/ai/ai_basenpc.h"
-#include "server/ai/activities.h"
 #include "server/ai/ai_squad.h"
 #include "server/ai/ai_test_util.h"
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entry/engine_interfaces.h"
-#include "server/entry/server_game.h"
 #include "server/entry/gamestringpool.h"
+#include "server/entry/server_game.h"
+#include "shared/animation/activities.h"
 
 namespace
 {

@@ -8,8 +8,6 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
 #include "platform/quenlib/qstrings.h"
-#include "server/ai/activities.h"
-#include "server/ai/activitylist.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai/ai_scriptedsequence.h"
@@ -19,6 +17,8 @@
 #include "server/entity/saverestore_range.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/gamestringpool.h"
+#include "shared/animation/activities.h"
+#include "shared/animation/activitylist.h"
 
 namespace
 {

@@ -10,20 +10,20 @@
 #include "platform/host/host_savefile.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
-#include "server/ai/activities.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai/ai_scriptedsequence.h"
 #include "server/ai/ai_senses.h"
-#include "server/effects/soundent.h"
 #include "server/ai/ai_test_util.h"
+#include "server/effects/soundent.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/entitylist.h"
-#include "shared/entity/entity_consts.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/server_game.h"
+#include "shared/animation/activities.h"
+#include "shared/entity/entity_consts.h"
 
 namespace
 {

@@ -11,7 +11,7 @@
 #include "platform/brodel0/platform.h"
 #include "platform/engine/globalvars.h"
 #include "platform/host/world/host_trace.h"
-#include "server/ai/activities.h"
+#include "shared/animation/activities.h"
 #include "server/ai/ai_default_ids.h"
 #include "server/ai/ai_memory.h"
 #include "server/ai/ai_schedule.h"

@@ -3,8 +3,6 @@
 
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
-#include "server/entry/engine_interfaces.h"
-#include "server/ai/activities.h"
 #include "server/ai/ai_memory.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai/ai_scriptedsequence.h"
@@ -12,6 +10,8 @@
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/animation/relationships.h"
+#include "server/entry/engine_interfaces.h"
+#include "shared/animation/activities.h"
 
 namespace
 {

@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "platform/quenlib/qstrings.h"
-#include "server/ai/activities.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_default_schedules.h"
 #include "server/ai/ai_schedule.h"
+#include "shared/animation/activities.h"
 
 CAI_GlobalScheduleNamespace CAI_BaseNPC::gm_SchedulingSymbols;
 CAI_ClassScheduleIdSpace CAI_BaseNPC::gm_ClassScheduleIdSpace(true);

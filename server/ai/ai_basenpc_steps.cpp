@@ -12,10 +12,9 @@
 #include "brodel1/math/mathlib.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/brodel0/platform.h"
-#include "platform/engine/globalvars.h"
 #include "platform/engine/debug_overlay.h"
+#include "platform/engine/globalvars.h"
 #include "platform/engine/random.h"
-#include "server/ai/activities.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_basenpc_timing.h"
 #include "server/ai/ai_schedule.h"
@@ -26,6 +25,7 @@
 #include "server/entity/entitylist.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util_shared.h"
+#include "shared/animation/activities.h"
 
 AI_PhaseTimes g_AIPhaseTimes;
 std::vector<AI_TaskTiming> g_AITaskTimings;

@@ -13,7 +13,6 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/random.h"
 #include "platform/quenlib/qstrings.h"
-#include "server/ai/activities.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai/ai_scriptedsequence.h"
@@ -23,11 +22,12 @@
 #include "server/effects/soundent.h"
 #include "server/entity/collisionproperty.h"
 #include "server/entity/entitylist.h"
-#include "shared/entity/entity_consts.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
 #include "server/player/player.h"
+#include "shared/animation/activities.h"
+#include "shared/entity/entity_consts.h"
 
 namespace
 {

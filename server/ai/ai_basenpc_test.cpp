@@ -13,15 +13,15 @@
 #include "platform/engine/globalvars.h"
 #include "platform/host/host_console.h"
 #include "platform/testing/qv_testing.h"
-#include "server/ai/ai_test_util.h"
-#include "server/ai/activities.h"
 #include "server/ai/ai_class_schedules.h"
 #include "server/ai/ai_schedule.h"
+#include "server/ai/ai_test_util.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "shared/animation/activities.h"
 
 namespace
 {

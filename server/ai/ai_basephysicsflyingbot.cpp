@@ -5,9 +5,8 @@
 
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
-#include "platform/engine/physics_engine.h"
 #include "platform/engine/enginetrace.h"
-#include "server/ai/activities.h"
+#include "platform/engine/physics_engine.h"
 #include "server/ai/ai_default_ids.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai_navigation/ai_navigator.h"
@@ -17,6 +16,7 @@
 #include "server/entry/util_trace.h"
 #include "server/physics/physics_hook.h"
 #include "server/physics/physics_saverestore.h"
+#include "shared/animation/activities.h"
 
 DATA_BEGIN(CAI_BasePhysicsFlyingBot)
 DATA_FIELD(m_vCurrentVelocity, FIELD_VECTOR)

@@ -6,10 +6,10 @@
 
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
-#include "server/ai/ai_test_util.h"
-#include "server/ai/activities.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/ai/ai_test_util.h"
 #include "server/entity/entity_test_util.h"
+#include "shared/animation/activities.h"
 
 namespace
 {

@@ -12,7 +12,6 @@
 #include "platform/engine/physics_engine.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_default_ids.h"
-#include "server/ai/activities.h"
 #include "server/ai_navigation/ai_hint.h"
 #include "server/ai_navigation/ai_hull.h"
 #include "server/ai_navigation/ai_motor.h"
@@ -21,7 +20,6 @@
 #include "server/ai_navigation/ai_pathfinder.h"
 #include "server/ai_navigation/ai_waypoint.h"
 #include "server/entity/collisionproperty.h"
-#include "shared/entity/entity_consts.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util.h"
 #include "server/entry/util_shared.h"
@@ -32,6 +30,8 @@
 #include "server/physics/props_door.h"
 #include "server/player/player.h"
 #include "server/world/doors.h"
+#include "shared/animation/activities.h"
+#include "shared/entity/entity_consts.h"
 
 extern ConVar sv_stepsize;
 extern ConVar ai_LOS_mode;

@@ -8,7 +8,6 @@
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_trace.h"
 #include "platform/testing/qv_testing.h"
-#include "server/ai/activities.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_test_util.h"
 #include "server/ai_navigation/ai_hull.h"
@@ -20,6 +19,7 @@
 #include "server/entity/entity_test_util.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
+#include "shared/animation/activities.h"
 
 TEST(MoveSolverTest, SlotsPickTheBestYaw)
 {

@@ -1,15 +1,15 @@
 #include "server/ai_navigation/ai_moveshoot.h"
 
 #include "platform/engine/globalvars.h"
-#include "server/ai/activities.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_default_ids.h"
 #include "server/ai_navigation/ai_motor.h"
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/ai_navigation/ai_utils.h"
-#include "shared/entity/entity_consts.h"
-#include "server/entry/engine_interfaces.h"
 #include "server/animation/basecombatweapon.h"
+#include "server/entry/engine_interfaces.h"
+#include "shared/animation/activities.h"
+#include "shared/entity/entity_consts.h"
 
 namespace
 {

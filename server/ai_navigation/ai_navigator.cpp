@@ -14,7 +14,6 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/random.h"
-#include "server/ai/activities.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_default_ids.h"
 #include "server/ai_navigation/ai_hint.h"
@@ -24,6 +23,7 @@
 #include "server/ai_navigation/ai_network.h"
 #include "server/ai_navigation/ai_pathfinder.h"
 #include "server/entry/engine_interfaces.h"
+#include "shared/animation/activities.h"
 
 namespace
 {

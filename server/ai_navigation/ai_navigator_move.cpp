@@ -13,7 +13,6 @@
 #include "brodel1/math/mathlib.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
-#include "server/ai/activities.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_default_ids.h"
 #include "server/ai_navigation/ai_hull.h"
@@ -26,6 +25,7 @@
 #include "server/physics/physics_solver.h"
 #include "server/physics/props.h"
 #include "server/world/world.h"
+#include "shared/animation/activities.h"
 
 namespace
 {

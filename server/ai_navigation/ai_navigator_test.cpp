@@ -15,7 +15,6 @@
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_trace.h"
 #include "platform/testing/qv_testing.h"
-#include "server/ai/activities.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_default_ids.h"
 #include "server/ai/ai_test_util.h"
@@ -34,6 +33,7 @@
 #include "server/entry/server_game.h"
 #include "server/entry/util.h"
 #include "server/physics/physics_solver.h"
+#include "shared/animation/activities.h"
 
 namespace
 {

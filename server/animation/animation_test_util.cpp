@@ -5,9 +5,9 @@
 #include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/host_modeldesc.h"
 #include "platform/testing/qv_testing.h"
-#include "server/ai/activitylist.h"
-#include "server/animation/eventlist.h"
 #include "server/entity/entity_test_util.h"
+#include "shared/animation/activitylist.h"
+#include "shared/animation/eventlist.h"
 
 CTestModel::CTestModel(const std::string& description)
 {

@@ -14,13 +14,13 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/modelinfo.h"
 #include "platform/quenlib/qstrings.h"
-#include "server/animation/bone_cache.h"
-#include "server/animation/bone_ik.h"
-#include "server/animation/studio_queries.h"
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util.h"
 #include "server/physics/physics_links.h"
+#include "shared/animation/bone_cache.h"
+#include "shared/animation/bone_ik.h"
+#include "shared/animation/studio_queries.h"
 
 ConVar ai_sequence_debug("ai_sequence_debug", "0");
 
@@ -524,13 +524,7 @@ bool PoseIndexValid(const StudioHdr* header, int index)
 
 int CBaseAnimating::LookupPoseParameter(const char* name)
 {
-	const StudioHdr* header = GetStudioHeader();
-	if (!header)
-		return 0;
-	for (int i = 0; name && i < StudioHeader_PoseParameterCount(header); ++i)
-		if (Q_strcasecmp(StudioPoseParam_Name(StudioHeader_GetPoseParameterDesc(header, i)), name) == 0)
-			return i;
-	return -1;
+	return StudioHdr_LookupPoseParameter(GetStudioHeader(), name);
 }
 
 float CBaseAnimating::SetPoseParameter(int index, float value)

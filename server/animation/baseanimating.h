@@ -5,9 +5,9 @@
 // kinematics and a shared bone cache), answers attachment and hitbox queries,
 // fires the animation events it passes and hands a dying body to the client.
 // Its behaviour is split across baseanimating*.cpp by concern.
-#include "server/animation/bone_setup.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/sendprop.h"
+#include "shared/animation/bone_setup.h"
 
 struct StudioHdr;
 struct StudioHitboxSet;

@@ -11,13 +11,13 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/physics_engine.h"
 #include "server/animation/baseanimating.h"
-#include "server/animation/bone_cache.h"
-#include "server/animation/bone_ik.h"
-#include "server/animation/hitbox_trace.h"
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util_trace.h"
 #include "server/physics/physics_hook.h"
+#include "shared/animation/bone_cache.h"
+#include "shared/animation/bone_ik.h"
+#include "shared/animation/hitbox_trace.h"
 
 ConVar npc_height_adjust("npc_height_adjust", "1", 0x80, "Enable test mode for ik height adjustment");
 
@@ -32,10 +32,6 @@ const int kSurfaceHitbox = 0x8000;
 const unsigned int kMaskSolid = 0x200400B;
 
 float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-
-// Hit-group debug colours, by group mod 8.
-const unsigned char kHitgroupColours[8][3] = {{255, 255, 255}, {255, 127, 127}, {127, 255, 127}, {255, 255, 127},
-											  {127, 127, 255}, {255, 127, 255}, {127, 255, 255}, {255, 255, 255}};
 
 // The simple filter that also lets nothing through that is an NPC.
 class CTraceFilterSkipNPCs final : public CTraceFilterSimple
@@ -207,20 +203,9 @@ bool CBaseAnimating::GetAttachmentMatrix(int attachment, Matrix3x4& out)
 	const StudioHdr* header = GetStudioHeader();
 	if (!header || attachment <= 0 || attachment > StudioHeader_AttachmentCount(header))
 		return false;
-	const StudioAttachment* desc = StudioHeader_GetAttachmentDesc(header, attachment - 1);
-	Matrix3x4 bone, local;
+	Matrix3x4 bone;
 	GetBoneTransform(StudioHeader_AttachmentBone(header, attachment - 1), bone);
-	StudioAttachment_Local(desc, local);
-	if (StudioAttachment_Flags(desc) & studio::kAttachmentWorldAlign)
-	{
-		Vector localOrigin, worldOrigin;
-		MatrixGetColumn(local, 3, localOrigin);
-		MatrixTransformPoint(localOrigin, bone, worldOrigin);
-		MatrixSetIdentity(out);
-		MatrixSetColumn(worldOrigin, 3, out);
-		return true;
-	}
-	ConcatTransforms(bone, local, out);
+	StudioHdr_AttachmentToWorld(header, attachment - 1, bone, out);
 	return true;
 }
 
@@ -331,7 +316,7 @@ void CBaseAnimating::DrawServerHitboxes(float duration, bool singleColour)
 		int r = 0, g = 0, b = 255;
 		if (!singleColour)
 		{
-			const unsigned char* colour = kHitgroupColours[((StudioHitbox_Group(box) % 8) + 8) % 8];
+			const unsigned char* colour = HitgroupDebugColour(StudioHitbox_Group(box));
 			r = colour[0];
 			g = colour[1];
 			b = colour[2];

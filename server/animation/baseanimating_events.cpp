@@ -3,8 +3,8 @@
 #include "brodel1/studio/studio.h"
 #include "platform/engine/globalvars.h"
 #include "server/animation/baseanimating.h"
-#include "server/animation/studio_queries.h"
 #include "server/entry/engine_interfaces.h"
+#include "shared/animation/studio_queries.h"
 
 namespace
 {

@@ -6,10 +6,8 @@
 #include "brodel1/studio/studio.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
-#include "server/ai/activities.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/animation/baseanimating.h"
-#include "server/animation/bone_ik.h"
 #include "server/effects/entityflame.h"
 #include "server/entity/entitylist.h"
 #include "shared/entity/isaverestore.h"
@@ -17,6 +15,8 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
+#include "shared/animation/activities.h"
+#include "shared/animation/bone_ik.h"
 
 DATA_BEGIN(CInfoLightingRelative)
 DATA_KEYFIELD(m_strLightingLandmark, FIELD_STRING, "LightingLandmark")

@@ -13,16 +13,16 @@
 #include "platform/host/host_savefile.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
-#include "server/ai/activities.h"
 #include "server/animation/animation_test_util.h"
 #include "server/animation/baseanimatingoverlay.h"
-#include "server/animation/studio_queries.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/sendprop.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/server_game.h"
+#include "shared/animation/activities.h"
+#include "shared/animation/studio_queries.h"
 
 // A layered entity that keeps the events it is handed; the tests drive its frames.
 class CTestOverlay : public CBaseAnimatingOverlay

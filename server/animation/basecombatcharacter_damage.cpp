@@ -9,11 +9,10 @@
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
 #include "platform/brodel0/dbg.h"
-#include "platform/engine/globalvars.h"
 #include "platform/engine/convar_registry.h"
+#include "platform/engine/globalvars.h"
 #include "platform/engine/physics_engine.h"
 #include "platform/engine/random.h"
-#include "server/ai/activities.h"
 #include "server/animation/basecombatcharacter.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/effects/effect_dispatch.h"
@@ -28,12 +27,13 @@
 #include "server/physics/physics_hook.h"
 #include "server/physics/physics_impact.h"
 #include "server/physics/ragdoll_gibs.h"
-#include "server/world/world.h"
 #include "server/player/gamerules.h"
 #include "server/player/kr2_classes.h"
-#include "shared/movement/movement_vars.h"
 #include "server/player/player.h"
 #include "server/weapons/physcannon_state.h"
+#include "server/world/world.h"
+#include "shared/animation/activities.h"
+#include "shared/movement/movement_vars.h"
 
 ConVar phys_stressbodyweights("phys_stressbodyweights", "5.0");
 ConVar phys_impactforcescale("phys_impactforcescale", "1.0");

@@ -8,20 +8,20 @@
 #include "brodel1/convar/convar.h"
 #include "platform/engine/globalvars.h"
 #include "platform/host/cvar/host_cvar.h"
-#include "platform/host/world/host_trace.h"
 #include "platform/host/qvhost.h"
+#include "platform/host/world/host_trace.h"
 #include "platform/testing/qv_testing.h"
-#include "server/ai/activities.h"
 #include "server/animation/animation_test_util.h"
 #include "server/animation/combat_damage.h"
 #include "server/animation/combat_test_util.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/globalstate.h"
-#include "server/entry/takedamageinfo.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
 #include "server/physics/physics_collision.h"
 #include "server/physics/physics_hook.h"
+#include "shared/animation/activities.h"
 
 namespace
 {

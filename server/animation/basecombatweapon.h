@@ -5,10 +5,10 @@
 // per-weapon numbers come from the class's weapon script, looked up at precache.
 // World life, equipping and the script accessors are in basecombatweapon.cpp;
 // firing, reloading and animation in server/weapons/basecombatweapon_fire.cpp.
-#include "server/ai/activities.h"
 #include "server/animation/baseanimating.h"
 #include "server/entity/entityoutput.h"
 #include "server/weapons/weapon_parse.h"
+#include "shared/animation/activities.h"
 
 class CBaseCombatCharacter;
 class CBasePlayer;

@@ -9,7 +9,7 @@
 #include "brodel1/studio/studio.h"
 #include "platform/testing/qv_testing.h"
 #include "server/animation/animation_test_util.h"
-#include "server/animation/bone_setup.h"
+#include "shared/animation/bone_setup.h"
 
 namespace
 {

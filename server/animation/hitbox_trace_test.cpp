@@ -4,8 +4,8 @@
 #include "brodel1/math/collision.h"
 #include "brodel1/studio/studio.h"
 #include "server/animation/animation_test_util.h"
-#include "server/animation/bone_setup.h"
-#include "server/animation/hitbox_trace.h"
+#include "shared/animation/bone_setup.h"
+#include "shared/animation/hitbox_trace.h"
 
 namespace
 {

@@ -2,11 +2,11 @@
 
 #include "brodel1/math/collision.h"
 #include "brodel1/studio/studio.h"
-#include "server/animation/bone_cache.h"
-#include "server/animation/bone_ik.h"
-#include "server/animation/bone_setup.h"
-#include "server/animation/hitbox_trace.h"
-#include "server/animation/studio_queries.h"
+#include "shared/animation/bone_cache.h"
+#include "shared/animation/bone_ik.h"
+#include "shared/animation/bone_setup.h"
+#include "shared/animation/hitbox_trace.h"
+#include "shared/animation/studio_queries.h"
 
 void WalkModel(const StudioHdr* model)
 {

@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "platform/testing/qv_testing.h"
-#include "server/ai/activities.h"
 #include "server/ai/activity_saveops.h"
-#include "server/ai/activitylist.h"
 #include "server/animation/animation_test_util.h"
 #include "server/animation/baseanimating.h"
-#include "server/animation/bone_ik.h"
-#include "server/animation/eventlist.h"
+#include "shared/animation/bone_ik.h"
+#include "shared/animation/eventlist.h"
 #include "shared/entity/isaverestore.h"
 #include "server/entity/saverestore_test_util.h"
+#include "shared/animation/activities.h"
+#include "shared/animation/activitylist.h"
 
 namespace
 {

@@ -9,13 +9,14 @@
 #include "brodel1/studio/studio.h"
 #include "platform/quenlib/random.h"
 #include "platform/testing/qv_testing.h"
-#include "server/ai/activities.h"
-#include "server/ai/activitylist.h"
 #include "server/animation/animation_test_util.h"
-#include "server/animation/bone_setup.h"
 #include "server/animation/command_context.h"
-#include "server/animation/eventlist.h"
-#include "server/animation/studio_queries.h"
+#include "shared/animation/activities.h"
+#include "shared/animation/activitylist.h"
+#include "shared/animation/bone_setup.h"
+#include "shared/animation/eventlist.h"
+#include "shared/animation/sequence_choice_golden.h"
+#include "shared/animation/studio_queries.h"
 
 namespace
 {
@@ -86,6 +87,8 @@ TEST(StudioQueries, LookupsAndActivities)
 	ResetAnimationRegistries();
 	CTestModel model(kModel);
 	StudioHdr_VerifyActivityIndex(model); // as precaching the model does
+	// The weighted pick below draws from the engine's stream: start it where this test expects.
+	RandomSeed(1234);
 	EXPECT_EQ(StudioHdr_LookupSequence(model, "HEAVY"), 2) << "labels ignore case";
 	EXPECT_EQ(StudioHdr_LookupSequence(model, "ACT_RUN"), 4) << "an activity name picks by weight";
 	EXPECT_EQ(StudioHdr_LookupSequence(model, "nothing_at_all"), -1);
@@ -290,3 +293,18 @@ bodygroup broken 2 base 0
 	EXPECT_EQ(StudioHdr_GetBodygroupCount(model, 0), 3);
 }
 } // namespace
+
+TEST(SelectWeightedSequence, PredictedDrawsMatchTheClientsTable)
+{
+	ResetAnimationRegistries();
+	CTestModel model(sequence_choice_golden::kModel);
+	for (const auto& c : sequence_choice_golden::kCases)
+	{
+		SetCurrentCommand(nullptr, c.seed);
+		RandomSeed(c.seed * 31 + 7);
+		EXPECT_EQ(SelectWeightedSequence(model, ACT_IDLE, -1), c.pick) << c.seed;
+		// The playing sequence of negative weight stays, whatever the seed.
+		EXPECT_EQ(SelectWeightedSequence(model, ACT_IDLE, 3), 3) << c.seed;
+		ClearCurrentCommand();
+	}
+}

@@ -2,11 +2,11 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/engine_server.h"
 #include "platform/engine/modelinfo.h"
-#include "server/animation/studio_queries.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/modelsoundscache.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util.h"
+#include "shared/animation/studio_queries.h"
 
 namespace
 {

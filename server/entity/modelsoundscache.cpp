@@ -12,9 +12,9 @@
 #include "platform/engine/soundemitter.h"
 #include "platform/engine/studio.h"
 #include "platform/quenlib/qstrings.h"
-#include "server/animation/studio_queries.h"
 #include "server/entity/baseentity.h"
 #include "server/entry/engine_interfaces.h"
+#include "shared/animation/studio_queries.h"
 
 namespace
 {

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "brodel1/math/mathlib.h"
-#include "server/ai/activities.h"
 #include "server/animation/baseanimating.h"
+#include "shared/animation/activities.h"
 
 int DeathPoseFromForce(CBaseEntity* entity, const Vector& force)
 {

@@ -10,8 +10,6 @@
 #include "platform/engine/modelinfo.h"
 #include "platform/engine/physics_engine.h"
 #include "server/animation/baseanimating.h"
-#include "server/animation/bone_setup.h"
-#include "shared/entity/entity_consts.h"
 #include "server/entity/sendprop.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
@@ -21,6 +19,8 @@
 #include "server/physics/physics_collision.h"
 #include "server/physics/physics_hook.h"
 #include "server/physics/physics_solids.h"
+#include "shared/animation/bone_setup.h"
+#include "shared/entity/entity_consts.h"
 
 namespace
 {

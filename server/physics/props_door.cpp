@@ -12,12 +12,9 @@
 #include "platform/engine/modelinfo.h"
 #include "platform/engine/physics_engine.h"
 #include "platform/quenlib/qstrings.h"
-#include "server/ai/activitylist.h"
 #include "server/ai/ai_basenpc.h"
-#include "server/animation/studio_queries.h"
 #include "server/effects/soundemittersystem.h"
 #include "server/entity/entitylist.h"
-#include "shared/entity/entity_consts.h"
 #include "server/entity/sendprop.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/gamestringpool.h"
@@ -25,6 +22,9 @@
 #include "server/entry/util.h"
 #include "server/physics/physics_hook.h"
 #include "server/physics/physics_solver.h"
+#include "shared/animation/activitylist.h"
+#include "shared/animation/studio_queries.h"
+#include "shared/entity/entity_consts.h"
 
 namespace
 {

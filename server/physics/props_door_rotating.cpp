@@ -8,7 +8,6 @@
 #include "brodel1/math/mathlib.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/physics_engine.h"
-#include "server/ai/activitylist.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/effects/entity_blocker.h"
 #include "server/effects/soundemittersystem.h"
@@ -18,6 +17,7 @@
 #include "server/entry/util_trace.h"
 #include "server/physics/props_door.h"
 #include "server/player/gamerules.h"
+#include "shared/animation/activitylist.h"
 #include "shared/entity/entity_consts.h"
 
 namespace

@@ -7,10 +7,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/modelinfo.h"
 #include "platform/engine/random.h"
-#include "server/ai/activities.h"
-#include "server/animation/studio_queries.h"
 #include "server/entity/entitylist.h"
-#include "shared/entity/entity_consts.h"
 #include "server/entity/sendprop.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
@@ -18,6 +15,9 @@
 #include "server/physics/physics_bone_follower.h"
 #include "server/physics/props.h"
 #include "server/player/gamerules.h"
+#include "shared/animation/activities.h"
+#include "shared/animation/studio_queries.h"
+#include "shared/entity/entity_consts.h"
 
 namespace
 {

@@ -8,7 +8,6 @@
 #include "brodel1/math/mathlib.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
-#include "server/ai/activities.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai_navigation/ai_hull.h"
 #include "server/entity/entitylist.h"
@@ -17,6 +16,7 @@
 #include "server/entry/util_trace.h"
 #include "server/player/kr2_player.h"
 #include "server/weapons/baseviewmodel.h"
+#include "shared/animation/activities.h"
 #include "shared/physics/contents.h"
 
 ConVar sv_autojump("sv_autojump", "0", 0);

@@ -3,22 +3,22 @@
 #include <cmath>
 
 #include "brodel1/convar/convar.h"
+#include "brodel1/math/mathlib.h"
+#include "platform/brodel0/profile.h"
 #include "platform/engine/enginetrace.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/ienginesound.h"
 #include "platform/engine/physics_engine.h"
+#include "platform/quenlib/qstrings.h"
+#include "platform/quenlib/random.h"
+#include "server/animation/basecombatweapon.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/util_shared.h"
 #include "server/physics/physics_hook.h"
 #include "server/player/gamerules.h"
 #include "server/player/player.h"
 #include "server/weapons/baseviewmodel.h"
-#include "brodel1/math/mathlib.h"
-#include "platform/brodel0/profile.h"
-#include "platform/quenlib/random.h"
-#include "platform/quenlib/qstrings.h"
-#include "server/ai/activities.h"
-#include "server/entry/util_shared.h"
-#include "server/animation/basecombatweapon.h"
+#include "shared/animation/activities.h"
 
 extern ConVar sv_footsteps;
 extern ConVar sv_stepsize;

@@ -5,15 +5,15 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
 #include "platform/quenlib/random.h"
-#include "server/ai/activities.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/effects/soundemittersystem.h"
-#include "shared/entity/entity_consts.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util_trace.h"
 #include "server/player/gamerules.h"
 #include "server/player/player.h"
 #include "server/world/tracktrain.h"
+#include "shared/animation/activities.h"
+#include "shared/entity/entity_consts.h"
 
 namespace
 {

@@ -8,22 +8,22 @@
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/mathlib.h"
-#include "platform/engine/globalvars.h"
 #include "platform/engine/convar_registry.h"
+#include "platform/engine/globalvars.h"
 #include "platform/engine/physics_engine.h"
+#include "platform/testing/qv_testing.h"
+#include "server/animation/basecombatweapon.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/clients_test_util.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
-#include "server/player/kr2_client.h"
 #include "server/physics/physics_hook.h"
-#include "server/player/player.h"
+#include "server/player/kr2_client.h"
 #include "server/player/kr2_gamerules.h"
-#include "server/ai/activities.h"
-#include "server/animation/basecombatweapon.h"
-#include "platform/testing/qv_testing.h"
+#include "server/player/player.h"
+#include "shared/animation/activities.h"
 
 namespace
 {

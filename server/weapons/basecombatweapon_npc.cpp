@@ -10,12 +10,12 @@
 #include "server/animation/basecombatcharacter.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/animation/relationships.h"
-#include "server/animation/studio_queries.h"
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util_trace.h"
 #include "server/player/player.h"
 #include "server/weapons/baseviewmodel.h"
+#include "shared/animation/studio_queries.h"
 
 extern ConVar ai_debug_shoot_positions;
 

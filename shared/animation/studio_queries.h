@@ -5,7 +5,9 @@
 // Every function takes a header that may be null. The model caches each
 // sequence's activity number and each named event's number, resolved lazily
 // through the registries, and re-resolves when a registry's version changes.
-// This file holds no entity types: the client builds the same code.
+// Each library builds it once, naming its own animated entity through its
+// binding header.
+#include "animation_binding.h"
 #include "platform/engine/studio.h"
 
 struct StudioHdr;
@@ -13,7 +15,6 @@ struct StudioSeqDesc;
 struct StudioEvent;
 struct Vector;
 struct Matrix3x4;
-class CBaseAnimating;
 
 // One animation event as it is handed to an entity's event handler.
 struct animevent_t
@@ -24,7 +25,7 @@ struct animevent_t
 	float cycle = 0.0f;
 	float eventtime = 0.0f;
 	int type = 0;
-	CBaseAnimating* pSource = nullptr;
+	CAnimEventSource* pSource = nullptr;
 };
 
 const char* GetSequenceName(const StudioHdr* header, int sequence);
@@ -59,6 +60,8 @@ int StudioHdr_LookupActivity(const StudioHdr* header, const char* name);
 int SelectWeightedSequence(const StudioHdr* header, int activity, int current);
 int StudioHdr_SelectHeaviestSequence(const StudioHdr* header, int activity);
 int StudioHdr_LookupSequence(const StudioHdr* header, const char* label);
+// The pose parameter of that name, ignoring case; -1 when none, 0 without a header.
+int StudioHdr_LookupPoseParameter(const StudioHdr* header, const char* name);
 
 void StudioHdr_IndexSequenceActivity(const StudioHdr* header, int sequence);
 void StudioHdr_IndexActivities(const StudioHdr* header);

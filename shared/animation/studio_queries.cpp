@@ -1,14 +1,14 @@
-#include "server/animation/studio_queries.h"
+#include "shared/animation/studio_queries.h"
 
 #include <cstring>
 
 #include "brodel1/studio/studio.h"
 #include "platform/brodel0/dbg.h"
-#include "platform/quenlib/random.h"
 #include "platform/quenlib/qstrings.h"
-#include "server/ai/activitylist.h"
-#include "server/animation/bone_setup.h"
-#include "server/animation/eventlist.h"
+#include "platform/quenlib/random.h"
+#include "shared/animation/activitylist.h"
+#include "shared/animation/bone_setup.h"
+#include "shared/animation/eventlist.h"
 
 using namespace studio;
 
@@ -371,6 +371,16 @@ int StudioHdr_SelectHeaviestSequence(const StudioHdr* header, int activity)
 		}
 	}
 	return best;
+}
+
+int StudioHdr_LookupPoseParameter(const StudioHdr* header, const char* name)
+{
+	if (!header)
+		return 0;
+	for (int i = 0; name && i < StudioHeader_PoseParameterCount(header); ++i)
+		if (Q_strcasecmp(StudioPoseParam_Name(StudioHeader_GetPoseParameterDesc(header, i)), name) == 0)
+			return i;
+	return -1;
 }
 
 int StudioHdr_LookupSequence(const StudioHdr* header, const char* label)

@@ -1,8 +1,8 @@
-#include "server/ai/activitylist.h"
+#include "shared/animation/activitylist.h"
 
 #include "platform/brodel0/dbg.h"
-#include "server/ai/activities.h"
-#include "server/animation/name_registry.h"
+#include "shared/animation/activities.h"
+#include "shared/animation/name_registry.h"
 
 namespace
 {

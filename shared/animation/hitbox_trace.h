@@ -15,3 +15,7 @@ struct TraceResult;
 // true when a hitbox was hit.
 bool TraceToHitboxes(const Ray& ray, const StudioHdr* header, const StudioHitboxSet* set,
 					 Matrix3x4* const bones[], unsigned int contentsMask, TraceResult& trace);
+
+// The debug colour (red, green, blue) of a hit group; the group's low three bits
+// pick it, so any group, negative ones too, has one.
+const unsigned char* HitgroupDebugColour(int group);

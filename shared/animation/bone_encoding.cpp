@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "brodel1/studio/studio.h"
-#include "server/animation/bone_setup.h"
+#include "shared/animation/bone_setup.h"
 
 using namespace studio;
 

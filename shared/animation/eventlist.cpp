@@ -1,7 +1,7 @@
-#include "server/animation/eventlist.h"
+#include "shared/animation/eventlist.h"
 
 #include "platform/brodel0/dbg.h"
-#include "server/animation/name_registry.h"
+#include "shared/animation/name_registry.h"
 
 namespace
 {

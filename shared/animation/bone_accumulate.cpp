@@ -5,8 +5,8 @@
 
 #include "brodel1/studio/studio.h"
 #include "platform/brodel0/dbg.h"
-#include "server/animation/bone_ik.h"
-#include "server/animation/bone_setup.h"
+#include "shared/animation/bone_ik.h"
+#include "shared/animation/bone_setup.h"
 
 using namespace studio;
 

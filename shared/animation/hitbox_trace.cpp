@@ -1,4 +1,4 @@
-#include "server/animation/hitbox_trace.h"
+#include "shared/animation/hitbox_trace.h"
 
 #include <cmath>
 
@@ -133,4 +133,11 @@ bool TraceToHitboxes(const Ray& ray, const StudioHdr* header, const StudioHitbox
 		return false;
 	FillHit(header, set, hit, trace);
 	return true;
+}
+
+const unsigned char* HitgroupDebugColour(int group)
+{
+	static const unsigned char kColours[8][3] = {{255, 255, 255}, {255, 127, 127}, {127, 255, 127}, {255, 255, 127},
+												 {127, 127, 255}, {255, 127, 255}, {127, 255, 255}, {255, 255, 255}};
+	return kColours[group & 7];
 }

@@ -118,6 +118,8 @@ float AnimationCycleAtDistance(const StudioAnimDesc* anim, float distance);
 
 int StudioHdr_FindBone(const StudioHdr* header, const char* name);
 int StudioHdr_FindAttachment(const StudioHdr* header, const char* name);
+// The attachment's matrix on its bone's: a world-aligned attachment keeps only the point.
+void StudioHdr_AttachmentToWorld(const StudioHdr* header, int attachment, const Matrix3x4& bone, Matrix3x4& out);
 int StudioHdr_PickAttachmentContaining(const StudioHdr* header, const char* text);
 const char* StudioHdr_SurfacePropName(const StudioHdr* header);
 float StudioHdr_Mass(const StudioHdr* header);

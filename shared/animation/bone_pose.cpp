@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "brodel1/studio/studio.h"
-#include "server/animation/bone_setup.h"
+#include "shared/animation/bone_setup.h"
 
 using namespace studio;
 

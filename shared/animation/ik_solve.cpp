@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "brodel1/studio/studio.h"
-#include "server/animation/bone_ik.h"
-#include "server/animation/bone_setup.h"
+#include "shared/animation/bone_ik.h"
+#include "shared/animation/bone_setup.h"
 
 using namespace studio;
 

@@ -1,11 +1,11 @@
-#include "server/animation/bone_cache.h"
+#include "shared/animation/bone_cache.h"
 
 #include <cstring>
 #include <new>
 
 #include "brodel1/lru/resourcelru.h"
 #include "brodel1/studio/studio.h"
-#include "server/animation/bone_setup.h"
+#include "shared/animation/bone_setup.h"
 
 static_assert(sizeof(CBoneCache) == 20, "the bone cache block starts with a 20-byte header");
 

@@ -1,13 +1,13 @@
 // How long a sequence lasts, how fast it plays, how far and where it moves its
 // root: the answers of its blend-grid corners weighted by the corner weights.
-// Also the model's small lookups by name.
+// Also the model's small lookups by name and an attachment's place on its bone.
 #include <cmath>
 #include <cstring>
 
 #include "brodel1/studio/studio.h"
-#include "platform/quenlib/random.h"
 #include "platform/quenlib/qstrings.h"
-#include "server/animation/bone_setup.h"
+#include "platform/quenlib/random.h"
+#include "shared/animation/bone_setup.h"
 
 using namespace studio;
 
@@ -271,6 +271,23 @@ int StudioHdr_FindBone(const StudioHdr* header, const char* name)
 			low = mid + 1;
 	}
 	return -1;
+}
+
+void StudioHdr_AttachmentToWorld(const StudioHdr* header, int attachment, const Matrix3x4& bone, Matrix3x4& out)
+{
+	const StudioAttachment* desc = StudioHeader_GetAttachmentDesc(header, attachment);
+	Matrix3x4 local;
+	StudioAttachment_Local(desc, local);
+	if (StudioAttachment_Flags(desc) & studio::kAttachmentWorldAlign)
+	{
+		Vector localOrigin, worldOrigin;
+		MatrixGetColumn(local, 3, localOrigin);
+		MatrixTransformPoint(localOrigin, bone, worldOrigin);
+		MatrixSetIdentity(out);
+		MatrixSetColumn(worldOrigin, 3, out);
+		return;
+	}
+	ConcatTransforms(bone, local, out);
 }
 
 int StudioHdr_FindAttachment(const StudioHdr* header, const char* name)

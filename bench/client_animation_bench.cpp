@@ -1,0 +1,150 @@
+// Animated models on the client: every bone of a 64-bone model set up while two
+// older sequences fade out under the current one, and one frame's client-side
+// animation and interpolation of 500 animated entities.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "bench/bench_target.h"
+#include "client/animation/bone_setup.h"
+#include "client/animation/c_baseanimating.h"
+#include "client/entry/engine_interfaces.h"
+#include "platform/engine/engine_client.h"
+#include "platform/engine/modelinfo.h"
+#include "platform/host/host_studiomodel.h"
+
+namespace
+{
+constexpr int kBones = 64;
+constexpr int kEntities = 500;
+ClientGlobals g_globals;
+
+// A chain of 64 bones; each of three looping sequences turns every bone.
+std::vector<unsigned char> BuildModel()
+{
+	CHostStudioModelBuilder model("models/bench/chain.mdl");
+	for (int i = 0; i < kBones; ++i)
+	{
+		CHostStudioModelBuilder::Bone bone;
+		bone.name = "bone" + std::to_string(i);
+		bone.parent = i - 1;
+		bone.position = Vector(i ? 2.0f : 0.0f, 0, 0);
+		model.m_bones.push_back(bone);
+	}
+	for (int a = 0; a < 3; ++a)
+	{
+		CHostStudioModelBuilder::Animation anim;
+		anim.name = "turn" + std::to_string(a);
+		anim.frames = 31;
+		for (int i = 0; i < kBones; ++i)
+		{
+			CHostStudioModelBuilder::Track track;
+			track.bone = i;
+			for (int f = 0; f < anim.frames; ++f)
+				track.rotations.push_back(RadianEuler(0.01f * f * (a + 1), 0.02f * i, 0.0f));
+			anim.tracks.push_back(track);
+		}
+		model.m_animations.push_back(anim);
+		int sequence = model.AddSequence(("seq" + std::to_string(a)).c_str(), 0x1);
+		model.m_sequences[static_cast<size_t>(sequence)].blend = {a};
+	}
+	return model.Build();
+}
+
+class CBenchModelInfo final : public IModelInfo
+{
+public:
+	const model_t* GetModel(int index) override { return index == 1 ? Model() : nullptr; }
+	int GetModelIndex(const char*) const override { return 1; }
+	const char* GetModelName(const model_t*) const override { return "models/bench/chain.mdl"; }
+	int GetModelType(const model_t*) const override { return 3; }
+	const StudioHdr* GetStudiomodel(const model_t* model) override
+	{
+		return model == Model() ? reinterpret_cast<const StudioHdr*>(image.data()) : nullptr;
+	}
+	void GetModelBounds(const model_t*, Vector& mins, Vector& maxs) const override { mins = maxs = Vector(); }
+	vcollide_t* GetVCollide(int) override { return nullptr; }
+	const char* GetModelKeyValueText(const model_t*) override { return ""; }
+	int GetModelContents(int) override { return 0; }
+	static const model_t* Model()
+	{
+		static char token;
+		return reinterpret_cast<const model_t*>(&token);
+	}
+	std::vector<unsigned char> image = BuildModel();
+};
+
+class CBenchAnimating final : public C_BaseAnimating
+{
+public:
+	explicit CBenchAnimating(int sequence)
+	{
+		InitializeAsClientEntity(nullptr);
+		SetModelIndex(1);
+		m_nSequence = sequence;
+	}
+	void Play(int sequence) { SetSequence(sequence); }
+	void ClientSide(float animTime)
+	{
+		SetAnimTime(animTime);
+		UseClientSideAnimation();
+	}
+};
+
+CBenchModelInfo& ModelInfo()
+{
+	static CBenchModelInfo info;
+	modelinfo = &info;
+	g_engineGlobals = &g_globals;
+	AllowBoneAccess(true, false);
+	return info;
+}
+
+void BM_SetupBonesTwoFading(benchmark::State& state)
+{
+	BenchTarget(state, "time < 25 us");
+	ModelInfo();
+	CBenchAnimating entity(0);
+	Matrix3x4 bones[128];
+	// Two changes 10 ms apart: both older sequences are still fading at 30 ms.
+	for (int step = 0; step < 3; ++step)
+	{
+		entity.Play(step);
+		InvalidateAllBoneCaches();
+		entity.SetupBones(bones, 128, BONE_USED_BY_ANYTHING, 1.0f + 0.01f * static_cast<float>(step));
+	}
+	if (entity.SequenceTransitions().size() != 3)
+		state.SkipWithError("the transitions did not build up");
+	for (auto _ : state)
+	{
+		InvalidateAllBoneCaches();
+		benchmark::DoNotOptimize(entity.SetupBones(bones, 128, BONE_USED_BY_ANYTHING, 1.03f));
+	}
+}
+BENCHMARK(BM_SetupBonesTwoFading)->Unit(benchmark::kMicrosecond);
+
+void BM_ClientSideAnimationFrame(benchmark::State& state)
+{
+	BenchTarget(state, "time < 1 ms");
+	ModelInfo();
+	std::vector<CBenchAnimating*> entities;
+	for (int i = 0; i < kEntities; ++i)
+	{
+		entities.push_back(new CBenchAnimating(i % 3));
+		entities.back()->ClientSide(1.0f);
+	}
+	g_globals.curtime = 1.0f;
+	g_globals.frametime = 0.015f;
+	for (auto _ : state)
+	{
+		g_globals.curtime += g_globals.frametime;
+		UpdateClientSideAnimations();
+		for (CBenchAnimating* entity : entities)
+			entity->Interpolate(g_globals.curtime);
+	}
+	for (CBenchAnimating* entity : entities)
+		entity->Release();
+}
+BENCHMARK(BM_ClientSideAnimationFrame)->Unit(benchmark::kMillisecond);
+} // namespace

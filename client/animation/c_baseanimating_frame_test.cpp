@@ -1,0 +1,194 @@
+// The client's frames: advancing the cycle (wrapping, stopping, the shortest and
+// longest steps), the list of entities that animate themselves, and what a
+// network update does to a cycle the client keeps.
+#include <gtest/gtest.h>
+
+#include "brodel1/studio/studio.h"
+#include "client/animation/bone_setup.h"
+#include "client/animation/c_animation_test_util.h"
+#include "client/animation/c_baseanimating.h"
+#include "platform/engine/iclientnetworkable.h"
+
+namespace
+{
+// Ten frames at ten a second: one cycle a second.
+const char* const kClock = R"(
+bone root -1 0 0 0 0 0 0
+bone hand root 10 0 0 0 0 0
+poseparam turn -90 90
+animation tick frames 11 fps 10
+key hand 0 10 0 0 0 0 0
+key hand 10 10 0 0 0 90 0
+sequence spin loop
+anim tick
+sequence once
+anim tick
+sequence slow loop
+anim tick
+)";
+
+class CAnimated final : public C_BaseAnimating
+{
+public:
+	void Set(int sequence, float cycle, float animTime)
+	{
+		m_nSequence = sequence;
+		m_flCycle = cycle;
+		SetAnimTime(animTime);
+	}
+	void SetClientSide(bool on) { m_bClientSideAnimation = on ? 1 : 0; }
+	// What the server's packet writes into the networked fields.
+	void Receive(float cycle, int sequence, bool frameReset)
+	{
+		PreDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
+		OnPreDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+		m_flCycle = cycle;
+		m_nSequence = sequence;
+		if (frameReset)
+			m_bClientSideFrameReset ^= 1;
+		PostDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
+		OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	}
+};
+
+class ClientFrames : public ClientModelTest
+{
+protected:
+	void SetUp() override
+	{
+		ClientModelTest::SetUp();
+		UseModel(kClock);
+	}
+	CAnimated* Spawn(int sequence, float cycle, float animTime)
+	{
+		auto* entity = new CAnimated;
+		entity->InitializeAsClientEntity(nullptr);
+		PlaceModel(entity, Vector());
+		entity->Set(sequence, cycle, animTime);
+		return entity;
+	}
+};
+} // namespace
+
+TEST_F(ClientFrames, FrameAdvanceWrapsLoopsAndStopsTheRest)
+{
+	// sequence, cycle, last advance, now; the cycle and the interval used after.
+	const struct
+	{
+		int sequence;
+		float cycle, animTime, now;
+		float expectCycle, expectInterval;
+	} kCases[] = {
+		{0, 0.5f, 10.0f, 10.25f, 0.75f, 0.25f}, // plain step
+		{0, 0.9f, 10.0f, 10.3f, 0.2f, 0.3f},    // a loop keeps the fraction
+		{0, 0.9f, 10.0f, 12.35f, 0.25f, 2.35f}, // however far past
+		{1, 0.9f, 10.0f, 10.3f, 1.0f, 0.3f},    // one that does not loop stops at the end
+		{0, 0.5f, 10.0f, 10.0005f, 0.5f, 0.0f}, // too short: only the time is stamped
+		{0, 0.5f, 0.0f, 10.0f, 0.5f, 0.0f},     // never advanced: no step
+	};
+	for (const auto& c : kCases)
+	{
+		CAnimated* entity = Spawn(c.sequence, c.cycle, c.animTime);
+		m_globals.curtime = c.now;
+		EXPECT_NEAR(entity->FrameAdvance(0.0f), c.expectInterval, 1e-4f) << c.now;
+		EXPECT_NEAR(entity->GetCycle(), c.expectCycle, 1e-4f) << c.now;
+		EXPECT_EQ(entity->GetAnimTime(), c.now) << "the time is stamped in every case";
+	}
+}
+
+TEST_F(ClientFrames, StudioFrameAdvanceCapsTheStepAndReportsTheEnd)
+{
+	CAnimated* entity = Spawn(0, 0.0f, 10.0f);
+	m_globals.curtime = 11.0f;
+	entity->StudioFrameAdvance();
+	EXPECT_NEAR(entity->GetCycle(), 0.2f, 1e-4f) << "a second's gap moves a fifth of a second";
+	EXPECT_FALSE(entity->IsSequenceFinished());
+
+	CAnimated* once = Spawn(1, 0.9f, 10.0f);
+	m_globals.curtime = 10.15f;
+	once->StudioFrameAdvance();
+	EXPECT_EQ(once->GetCycle(), 1.0f);
+	EXPECT_TRUE(once->IsSequenceFinished());
+
+	CAnimated* early = Spawn(0, 0.5f, 10.0f);
+	m_globals.curtime = 10.0005f;
+	early->StudioFrameAdvance();
+	EXPECT_EQ(early->GetCycle(), 0.5f);
+	EXPECT_EQ(early->GetAnimTime(), 10.0f) << "a step this short does nothing at all";
+
+	// The client's own animation is not the server's to advance.
+	CAnimated* own = Spawn(0, 0.5f, 10.0f);
+	own->SetClientSide(true);
+	m_globals.curtime = 10.1f;
+	own->StudioFrameAdvance();
+	EXPECT_EQ(own->GetCycle(), 0.5f);
+}
+
+TEST_F(ClientFrames, AClientSideCycleIsKeptUntilTheServerRestartsIt)
+{
+	CAnimated* entity = Spawn(0, 0.0f, 10.0f);
+	entity->SetClientSide(true);
+	entity->Receive(0.0f, 0, false);
+	ASSERT_NE(entity->ClientSideAnimationListIndex(), -1) << "it joins the list";
+	entity->Set(0, 0.0f, 10.0f); // the packet's time, which this test has no packet for
+
+	m_globals.curtime = 10.3f;
+	m_globals.frametime = 0.3f;
+	UpdateClientSideAnimations();
+	EXPECT_NEAR(entity->GetCycle(), 0.3f, 1e-4f);
+
+	entity->Receive(0.9f, 0, false);
+	EXPECT_NEAR(entity->GetCycle(), 0.3f, 1e-4f) << "the server's cycle is not taken";
+	entity->Receive(0.9f, 0, true);
+	EXPECT_EQ(entity->GetCycle(), 0.0f) << "a toggled frame reset restarts at 0";
+
+	entity->SetClientSide(false);
+	entity->Receive(0.6f, 0, false);
+	EXPECT_EQ(entity->ClientSideAnimationListIndex(), -1) << "it leaves the list";
+	EXPECT_NEAR(entity->GetCycle(), 0.6f, 1e-4f) << "the server's cycle again";
+}
+
+TEST_F(ClientFrames, TheListSwapsTheLastEntryIntoAFreedPlace)
+{
+	CAnimated* a = Spawn(0, 0.0f, 1.0f);
+	CAnimated* b = Spawn(0, 0.0f, 1.0f);
+	CAnimated* c = Spawn(0, 0.0f, 1.0f);
+	for (CAnimated* e : {a, b, c})
+		e->UseClientSideAnimation();
+	EXPECT_EQ(c->ClientSideAnimationListIndex(), 2);
+	a->RemoveFromClientSideAnimationList();
+	EXPECT_EQ(a->ClientSideAnimationListIndex(), -1);
+	EXPECT_EQ(c->ClientSideAnimationListIndex(), 0);
+	EXPECT_EQ(b->ClientSideAnimationListIndex(), 1);
+	c->RemoveFromClientSideAnimationList();
+	EXPECT_EQ(b->ClientSideAnimationListIndex(), 0);
+
+	// Only listed entities move; a released entity leaves the list itself.
+	m_globals.curtime = 1.5f;
+	m_globals.frametime = 0.5f;
+	UpdateClientSideAnimations();
+	EXPECT_NEAR(b->GetCycle(), 0.5f, 1e-4f);
+	EXPECT_EQ(a->GetCycle(), 0.0f);
+	b->Release();
+	UpdateClientSideAnimations();
+}
+
+TEST_F(ClientFrames, OnlyFourControllersAreKept)
+{
+	// Six rotation controllers, 0..90 degrees each (more than a description may give).
+	for (int i = 0; i < 6; ++i)
+		builder.m_controllers.push_back({i % 2, 0x20, 0.0f, 90.0f, i});
+	Rebuild();
+	ASSERT_EQ(StudioHeader_BoneControllerCount(Header()), 6);
+	CAnimated* entity = Spawn(0, 0.0f, 1.0f);
+	// Controller 0 ranges 0..90 degrees: 45 is half way.
+	EXPECT_NEAR(entity->SetBoneController(0, 45.0f), 45.0f, 1e-3f);
+	EXPECT_NEAR(entity->GetEncodedController(0), 0.5f, 1e-4f);
+	EXPECT_EQ(entity->SetBoneController(4, 45.0f), 45.0f) << "a fifth controller is not stored";
+	EXPECT_EQ(entity->GetEncodedController(4), 0.0f);
+
+	// The pose parameter "turn" ranges -90..90: a new model starts it at 0, the middle.
+	EXPECT_NEAR(entity->GetPoseParameter(0), 0.5f, 1e-4f);
+	EXPECT_EQ(entity->SetPoseParameter(1, 10.0f), 0.0f) << "beyond the model's parameters";
+	EXPECT_EQ(entity->SetPoseParameter(-1, 10.0f), 10.0f);
+}
