@@ -18,6 +18,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
+#include "server/ai_navigation/ai_hint.h"
 #include "server/ai_navigation/ai_hull.h"
 #include "server/animation/relationships.h"
 
@@ -57,6 +58,20 @@ Vector CAI_BaseNPC::GetShootOffset(int activity)
 	if ((CapabilitiesGet() & bits_CAP_DUCK) && (activity == ACT_COVER_LOW || activity == ACT_RELOAD_LOW))
 		return Vector(0.0f, 0.0f, kLowCoverShootHeight);
 	return m_vDefaultEyeOffset;
+}
+
+int CAI_BaseNPC::GetHintNodeKind(CAI_Hint* hint)
+{
+	if (hint && hint->HintType() == 100)
+		return ACT_COVER_MED;
+	if (hint && hint->HintType() == 101)
+		return ACT_COVER_LOW;
+	return ACT_COVER;
+}
+
+bool CAI_BaseNPC::FindShootPosition(const Vector& position, const Vector& target)
+{
+	return WeaponLOSCondition(position, target, false);
 }
 
 bool CAI_BaseNPC::ShouldLookForBetterWeapon()
