@@ -15,6 +15,7 @@
 #include "server/ai/ai_scriptedsequence.h"
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/ai_navigation/ai_network.h"
+#include "server/ai_navigation/ai_networkmanager.h"
 #include "server/entity/isaverestore.h"
 #include "server/entity/saverestore_range.h"
 #include "server/entry/engine_interfaces.h"

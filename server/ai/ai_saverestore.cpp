@@ -8,6 +8,7 @@
 #include "server/ai/ai_memory.h"
 #include "server/ai/ai_squad.h"
 #include "server/ai_navigation/ai_network.h"
+#include "server/ai_navigation/ai_networkmanager.h"
 #include "server/entity/saverestore.h"
 #include "shared/entity/saverestore_blockset.h"
 #include "server/entity/saverestore_utlvector.h"

@@ -16,6 +16,7 @@
 #include "server/ai_navigation/ai_moveprobe.h"
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/ai_navigation/ai_network.h"
+#include "server/ai_navigation/ai_networkmanager.h"
 #include "server/ai_navigation/ai_pathfinder.h"
 #include "server/entry/util_trace.h"
 

@@ -14,6 +14,7 @@
 #include "platform/quenlib/qstrings.h"
 #include "server/ai/activitylist.h"
 #include "server/ai/ai_schedule.h"
+#include "server/ai_navigation/ai_networkmanager.h"
 #include "server/animation/eventlist.h"
 #include "server/effects/soundent.h"
 #include "server/entity/eventqueue.h"
@@ -89,6 +90,8 @@ void CWorld::Spawn()
 	}
 	UpdateTransmitState();
 	AddFlag(kFlagWorldBrush);
+	// Before the event queue's proxy, as a restored level makes it, so both keep one entity order.
+	CAI_NetworkManager::InitializeAINetworks();
 	g_EventQueue.Reset();
 	Precache();
 }

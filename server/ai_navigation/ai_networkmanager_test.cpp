@@ -1,0 +1,137 @@
+// The node sample's level under the host, twice: the first start finds no graph file, builds the graph from
+// the map's node entities and writes it; the second loads that file and builds nothing. The walker then goes
+// round the dividing wall over the nodes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/engine/ifilesystem.h"
+#include "platform/host/qvhost.h"
+#include "platform/testing/qv_testing.h"
+#include "server/ai/ai_test_util.h"
+#include "server/ai_navigation/ai_network.h"
+#include "server/ai_navigation/ai_network_file.h"
+#include "server/ai_navigation/ai_networkmanager.h"
+#include "server/entity/entitylist.h"
+#include "server/entry/engine_interfaces.h"
+
+extern ConVar ai_norebuildgraph;
+
+namespace
+{
+constexpr const char* kGraphFile = "maps/graphs/nodes_demo.ain";
+constexpr int kPlacedNodes = 37;
+
+class NodeGraphLevelTest : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		TestHost();
+		filesystem->RemoveFile(kGraphFile, "MOD");
+	}
+	void TearDown() override
+	{
+		qv::LogCapture quiet;
+		TestHost().EndLevel();
+		filesystem->RemoveFile(kGraphFile, "MOD");
+		ai_norebuildgraph.SetValueInt(0);
+	}
+	// Starts the level and runs it past the manager's delayed start; the graph's text as a file would hold it.
+	std::string RunLevel()
+	{
+		EXPECT_TRUE(TestHost().StartLevel("nodes_demo")) << TestHost().LastError();
+		TestHost().RunTicks(100);
+		std::string text;
+		if (g_pBigAINet)
+			AI_WriteNodeGraph(*g_pBigAINet, {}, &text);
+		return text;
+	}
+	static int CountLinks()
+	{
+		int links = 0;
+		for (int i = 0; i < g_pBigAINet->NumNodes(); ++i)
+			links += g_pBigAINet->GetNode(i)->NumLinks();
+		return links / 2;
+	}
+};
+} // namespace
+
+TEST_F(NodeGraphLevelTest, TheFirstRunBuildsAndWritesTheSecondLoads)
+{
+	std::string built;
+	{
+		qv::LogCapture log;
+		built = RunLevel();
+		EXPECT_TRUE(log.Contains("Node Graph out of Date. Rebuilding...\n")) << log.Text();
+		EXPECT_TRUE(log.Contains("Building AI node graph...\n")) << log.Text();
+	}
+	ASSERT_NE(g_pBigAINet, nullptr);
+	EXPECT_EQ(g_pBigAINet->NumNodes(), kPlacedNodes);
+	EXPECT_GT(CountLinks(), kPlacedNodes);
+	EXPECT_TRUE(filesystem->FileExists(kGraphFile, "MOD"));
+	// Both sides of the wall are one zone: the gap at its north end joins them.
+	const int westSouth = g_pBigAINet->NearestNodeToPoint(Vector(-100, -400, 0), false);
+	const int eastSouth = g_pBigAINet->NearestNodeToPoint(Vector(100, -400, 0), false);
+	ASSERT_NE(westSouth, -1);
+	EXPECT_EQ(g_pBigAINet->GetNode(westSouth)->GetZone(), g_pBigAINet->GetNode(eastSouth)->GetZone());
+	EXPECT_EQ(g_pBigAINet->GetNode(westSouth)->FindLink(eastSouth), nullptr) << "never through the wall";
+	{
+		qv::LogCapture quiet;
+		TestHost().EndLevel();
+	}
+
+	qv::LogCapture log;
+	DeveloperLevel developer(2);
+	const std::string loaded = RunLevel();
+	EXPECT_FALSE(log.Contains("Rebuilding")) << log.Text();
+	EXPECT_FALSE(log.Contains("Building AI node graph")) << log.Text();
+	EXPECT_EQ(loaded, built) << "the same nodes, heights, zones and links";
+	EXPECT_TRUE(CAI_NetworkManager::IsGraphFromFile());
+
+	for (int tick = 0; tick < 4000 && !log.Contains("(walker_arrived,Trigger)"); ++tick)
+		TestHost().RunTicks(1);
+	CBaseEntity* walker = gEntList.FindEntityByName(nullptr, "walker");
+	ASSERT_NE(walker, nullptr);
+	EXPECT_TRUE(log.Contains("(walker_arrived,Trigger)"))
+		<< "round the wall to the corner behind it; the walker stands at " << walker->GetAbsOrigin().x << " "
+		<< walker->GetAbsOrigin().y;
+}
+
+TEST_F(NodeGraphLevelTest, NoRebuildKeepsTheNodesUnlinkedAndWritesNothing)
+{
+	ai_norebuildgraph.SetValueInt(1);
+	qv::LogCapture log;
+	RunLevel();
+	EXPECT_FALSE(log.Contains("Rebuilding")) << log.Text();
+	ASSERT_NE(g_pBigAINet, nullptr);
+	EXPECT_EQ(g_pBigAINet->NumNodes(), kPlacedNodes);
+	EXPECT_EQ(CountLinks(), 0);
+	EXPECT_FALSE(filesystem->FileExists(kGraphFile, "MOD"));
+}
+
+TEST_F(NodeGraphLevelTest, ADamagedOrOldFileIsBuiltAgain)
+{
+	const char* damaged[] = {"Version\t27\nNumNodes:         1501\n", "Version\t26\nNumNodes:         0\n",
+							 "Version\t27\nNumNodes:         2\n1,2,3 0 x"};
+	const char* messages[] = {"AI node graph maps/graphs/nodes_demo.ain is corrupt\n",
+							  "AI node graph maps/graphs/nodes_demo.ain is out of date\n",
+							  "AI node graph maps/graphs/nodes_demo.ain is corrupt\n"};
+	for (int i = 0; i < 3; ++i)
+	{
+		filesystem->CreateDirHierarchy("maps/graphs", "MOD");
+		FileHandle_t file = filesystem->Open(kGraphFile, "wb", "MOD");
+		ASSERT_NE(file, FILESYSTEM_INVALID_HANDLE);
+		filesystem->Write(damaged[i], static_cast<int>(strlen(damaged[i])), file);
+		filesystem->Close(file);
+		qv::LogCapture log;
+		RunLevel();
+		EXPECT_TRUE(log.Contains(messages[i])) << log.Text();
+		EXPECT_TRUE(log.Contains("Building AI node graph...\n")) << log.Text();
+		EXPECT_EQ(g_pBigAINet->NumNodes(), kPlacedNodes) << i;
+		qv::LogCapture quiet;
+		TestHost().EndLevel();
+	}
+}
