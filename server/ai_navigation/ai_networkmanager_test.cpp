@@ -14,7 +14,9 @@
 #include "server/ai_navigation/ai_network.h"
 #include "server/ai_navigation/ai_network_file.h"
 #include "server/ai_navigation/ai_networkmanager.h"
+#include "server/ai_navigation/ai_hull.h"
 #include "server/entity/entitylist.h"
+#include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 
 extern ConVar ai_norebuildgraph;
@@ -134,4 +136,95 @@ TEST_F(NodeGraphLevelTest, ADamagedOrOldFileIsBuiltAgain)
 		qv::LogCapture quiet;
 		TestHost().EndLevel();
 	}
+}
+
+TEST_F(NodeGraphLevelTest, NodeEntitiesAddTheirNodesOrPairWithLoadedOnes)
+{
+	ASSERT_TRUE(TestHost().StartLevel("nodes_demo")) << TestHost().LastError();
+	struct
+	{
+		const char* className;
+		const char* spawnflags;
+		NodeType_e type;
+		int info;
+	} placed[] = {
+		{"info_node", "3", NODE_GROUND, 0x60},		  // hulls 0 and 1 fit without a test
+		{"info_node", "512", NODE_GROUND, 0x4000},	  // heights kept at 0
+		{"info_node_air", "0", NODE_AIR, 0},
+		{"info_node_air_hint", "0", NODE_AIR, 0},
+		{"info_node_hint", "0", NODE_GROUND, 0}, // no hint type, group or name: a plain node
+	};
+	float x = -450.0f;
+	for (const auto& p : placed)
+	{
+		CBaseEntity* entity = CreateEntityByName(p.className);
+		ASSERT_NE(entity, nullptr) << p.className;
+		entity->KeyValue("origin", (std::to_string(x += 20.0f) + " -450 40").c_str());
+		entity->KeyValue("spawnflags", p.spawnflags);
+		DispatchSpawn(entity);
+	}
+	{
+		qv::LogCapture quiet;
+		TestHost().RunTicks(100);
+	}
+	ASSERT_EQ(g_pBigAINet->NumNodes(), kPlacedNodes + 5);
+	for (int i = 0; i < 5; ++i)
+	{
+		const CAI_Node* node = g_pBigAINet->GetNode(kPlacedNodes + i);
+		EXPECT_EQ(node->GetType(), placed[i].type) << i;
+		EXPECT_EQ(node->GetInfo() & 0x7fe0, placed[i].info) << i;
+	}
+	for (int hull = 0; hull < NUM_HULLS; ++hull)
+		EXPECT_EQ(g_pBigAINet->GetNode(kPlacedNodes + 1)->GetHeightOffset(hull), 0.0f) << hull;
+	EXPECT_LT(g_pBigAINet->GetNode(kPlacedNodes)->GetHeightOffset(HULL_HUMAN), -30.0f) << "settled to the floor";
+	{
+		qv::LogCapture quiet;
+		TestHost().EndLevel();
+	}
+
+	// The written file has the 42 nodes: the map's 37 node entities and five more pair with them, a sixth finds
+	// none.
+	ASSERT_TRUE(TestHost().StartLevel("nodes_demo")) << TestHost().LastError();
+	ASSERT_EQ(g_pBigAINet->NumNodes(), kPlacedNodes + 5);
+	qv::LogCapture log;
+	for (int i = 0; i < 6; ++i)
+	{
+		CBaseEntity* extra = CreateEntityByName("info_node");
+		extra->KeyValue("origin", "0 0 0");
+		DispatchSpawn(extra);
+		EXPECT_EQ(log.Contains("AI node graph corrupt\n"), i == 5) << i;
+	}
+	EXPECT_EQ(g_pBigAINet->NumNodes(), kPlacedNodes + 5) << "the stored nodes keep their data";
+}
+
+TEST_F(NodeGraphLevelTest, DuplicateEditorIdsAreNamedOnLoad)
+{
+	{
+		qv::LogCapture quiet;
+		RunLevel();
+		TestHost().EndLevel();
+	}
+	// The built file again, with editor ids 7, 7, 7 and 3, 3 at its start.
+	FileHandle_t file = filesystem->Open(kGraphFile, "rb", "MOD");
+	ASSERT_NE(file, FILESYSTEM_INVALID_HANDLE);
+	std::string text(filesystem->Size(file), '\0');
+	filesystem->Read(&text[0], static_cast<int>(text.size()), file);
+	filesystem->Close(file);
+	// The editor ids are the last tokens, one a node, each followed by a space.
+	size_t ids = text.size() - 1;
+	for (int i = 0; i < kPlacedNodes; ++i)
+		ids = text.rfind(' ', ids - 1);
+	std::string edited = text.substr(0, ids + 1) + "7 7 3 7 3 ";
+	for (int i = 5; i < kPlacedNodes; ++i)
+		edited += std::to_string(100 + i) + " ";
+	file = filesystem->Open(kGraphFile, "wb", "MOD");
+	filesystem->Write(edited.data(), static_cast<int>(edited.size()), file);
+	filesystem->Close(file);
+
+	qv::LogCapture log;
+	RunLevel();
+	EXPECT_TRUE(log.Contains("** Duplicate Anvelle Node IDs: 7, 3, \n** Should run \"Check For Problems\" on the ZDX "
+							 "then verify dynamic links\n"))
+		<< log.Text();
+	EXPECT_FALSE(log.Contains("Rebuilding")) << log.Text();
 }
