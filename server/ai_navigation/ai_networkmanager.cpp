@@ -12,6 +12,7 @@
 #include "platform/engine/ifilesystem.h"
 #include "platform/quenlib/qstrings.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/ai_navigation/ai_dynamiclink.h"
 #include "server/ai_navigation/ai_network.h"
 #include "server/ai_navigation/ai_network_file.h"
 #include "server/ai_navigation/ai_networkbuild.h"
@@ -166,6 +167,7 @@ void CAI_NetworkManager::ShutdownAINetworks()
 	s_pCurrent = nullptr;
 	g_pBigAINet = nullptr;
 	s_bGraphFileCurrent = false;
+	CAI_DynamicLink::ResetInitialized();
 }
 
 bool CAI_NetworkManager::NetworksLoaded() { return g_pBigAINet != nullptr; }
@@ -247,6 +249,7 @@ void CAI_NetworkManager::LoadGraphFile(const char* mapName)
 	}
 	m_pEditorData->ReplaceIdTable(std::move(ids));
 	s_bGraphFileCurrent = true;
+	CAI_DynamicLink::ResetInitialized();
 }
 
 void CAI_NetworkManager::SaveGraphFile(const char* mapName)
@@ -288,6 +291,7 @@ void CAI_NetworkManager::DelayedInit()
 		if (m_bNeedGraphRebuild)
 		{
 			m_bNeedGraphRebuild = false;
+			CAI_DynamicLink::ResetInitialized();
 			BuildGraph();
 			if (InEditMode() && engine)
 				engine->ServerCommand("exec map_edit.cfg\n");
@@ -302,6 +306,8 @@ void CAI_NetworkManager::DelayedInit()
 		}
 	}
 	SetThink(nullptr);
+	if (!ai_norebuildgraph.GetBool())
+		CAI_DynamicLink::InitDynamicLinks();
 	if (!InEditMode())
 		m_pEditorData->FreeIdTable();
 	m_fInitalized = true;
