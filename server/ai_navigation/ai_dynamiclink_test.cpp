@@ -69,6 +69,8 @@ TEST_F(DynamicLinkTest, LinksSwitchTheirGraphLinksByState)
 	Link("plain_on", 7, 8, "initialstate", "1");
 	Link("through_wall", 3, 4, "spawnflags", "3");
 	Link("unknown", 999, 1);
+	// Nodes 1 and 3 lie in line with node 2 between them: only the dynamic link makes them neighbours.
+	Link("forced", 1, 3, "initialstate", "1");
 	qv::LogCapture log;
 	TestHost().RunTicks(100);
 	EXPECT_TRUE(log.Contains("ERROR: Dynamic link source ED node 999 not found\n")) << log.Text();
@@ -77,12 +79,17 @@ TEST_F(DynamicLinkTest, LinksSwitchTheirGraphLinksByState)
 	EXPECT_TRUE(IsOff(0, 1)) << "no initialstate means off";
 	EXPECT_FALSE(IsOff(1, 2));
 	EXPECT_FALSE(IsOff(6, 7));
-	// Hull flags 3 made a walkable link for hulls 0 and 1 only.
+	ASSERT_NE(GraphLink(0, 2), nullptr) << "the builder kept the dynamic link's ends as neighbours";
+	EXPECT_EQ(GraphLink(0, 2)->m_pDynamicLink, gEntList.FindEntityByName(nullptr, "forced"));
+	EXPECT_EQ(GraphLink(1, 3), nullptr) << "nor does pruning stop elsewhere";
+	// Hull flags 3 made the link through the wall walkable for hulls 0 and 1 only (the others keep what the
+	// builder's tests of the forced neighbours found: a jump over the wall at most).
 	CAI_Link* made = GraphLink(2, 3);
 	ASSERT_NE(made, nullptr);
 	EXPECT_EQ(made->m_iAcceptedMoveTypes[0], bits_CAP_MOVE_GROUND_BIT);
 	EXPECT_EQ(made->m_iAcceptedMoveTypes[1], bits_CAP_MOVE_GROUND_BIT);
-	EXPECT_EQ(made->m_iAcceptedMoveTypes[2], 0);
+	for (int hull = 2; hull < NUM_HULLS; ++hull)
+		EXPECT_FALSE(made->m_iAcceptedMoveTypes[hull] & bits_CAP_MOVE_GROUND_BIT) << hull;
 
 	// Off: only the NPC the link allows routes over it.
 	auto* walker = static_cast<CAI_BaseNPC*>(gEntList.FindEntityByName(nullptr, "walker"));

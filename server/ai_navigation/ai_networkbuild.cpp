@@ -6,11 +6,13 @@
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
 #include "platform/brodel0/dbg.h"
+#include "server/ai_navigation/ai_dynamiclink.h"
 #include "server/ai_navigation/ai_hint.h"
 #include "server/ai_navigation/ai_hull.h"
 #include "server/ai_navigation/ai_moveprobe.h"
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/ai_navigation/ai_network.h"
+#include "server/ai_navigation/ai_networkmanager.h"
 #include "server/entry/createentity.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
@@ -309,6 +311,34 @@ void CAI_NodeGraphBuilder::InitNeighbors(CAI_Network* network, CAI_Node* node)
 	m_neighborsDone[static_cast<size_t>(n)] = true;
 }
 
+void CAI_NodeGraphBuilder::ForceDynamicLinkNeighbors(CAI_Network* network)
+{
+	// Editor ids name the nodes of the level's own graph only.
+	CAI_NetworkManager* manager = CAI_NetworkManager::Current();
+	if (!manager || manager->GetNetwork() != network)
+		return;
+	CAI_NodeEditorData* editor = manager->GetEditorData();
+	if (!editor->HasIdTable())
+	{
+		Msg("ERROR: Trying initialize links with no ED ID table!\n");
+		return;
+	}
+	const int count = network->NumNodes();
+	for (CAI_DynamicLink* link = CAI_DynamicLink::First(); link; link = link->Next())
+	{
+		const int source = editor->NodeIdFromEditorId(link->m_nSrcEditID);
+		if (source == -1)
+			Msg("ERROR: Dynamic link source ED node %d not found\n", link->m_nSrcEditID);
+		const int dest = editor->NodeIdFromEditorId(link->m_nDestEditID);
+		if (dest == -1)
+			Msg("ERROR: Dynamic link dest ED node %d not found\n", link->m_nDestEditID);
+		if (source < 0 || dest < 0 || source >= count || dest >= count || source == dest)
+			continue;
+		SetNeighbor(source, dest, true);
+		SetNeighbor(dest, source, true);
+	}
+}
+
 // --- links -------------------------------------------------------------------------------------------
 
 int CAI_NodeGraphBuilder::ComputeConnection(CAI_Network* network, CAI_Node* a, CAI_Node* b, int hull)
@@ -442,6 +472,11 @@ void CAI_NodeGraphBuilder::Build(CAI_Network* network)
 	for (int i = 0; i < network->NumNodes(); ++i)
 		InitNeighbors(network, network->GetNode(i));
 	Msg("...done initializing node neighbors. %f seconds\n", step.Seconds());
+
+	Msg("Forcing dynamic link neighbors...\n");
+	step = Stopwatch();
+	ForceDynamicLinkNeighbors(network);
+	Msg("...done forcing dynamic link neighbors. %f seconds\n", step.Seconds());
 
 	Msg("Determining links...\n");
 	step = Stopwatch();

@@ -39,6 +39,8 @@ public:
 	void Build(CAI_Network* network);
 	void InitNodePosition(CAI_Network* network, CAI_Node* node);
 	static void InitZones(CAI_Network* network);
+	// The two ends of every dynamic link become each other's neighbours, whatever lies between them.
+	void ForceDynamicLinkNeighbors(CAI_Network* network);
 
 	// The floor up to 384 units below the point, and how far above it the point is.
 	static float GetFloorZ(const Vector& point);
