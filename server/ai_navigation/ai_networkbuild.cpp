@@ -12,6 +12,7 @@
 #include "server/ai_navigation/ai_moveprobe.h"
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/ai_navigation/ai_network.h"
+#include "server/ai_navigation/ai_networkdisplay.h"
 #include "server/ai_navigation/ai_networkmanager.h"
 #include "server/entry/createentity.h"
 #include "server/entry/entityfactory.h"
@@ -417,11 +418,29 @@ void CAI_NodeGraphBuilder::InitLinks(CAI_Network* network, CAI_Node* node)
 	const int n = node->GetId();
 	for (int m = 0; m < network->NumNodes(); ++m)
 	{
-		if (m == n || node->FindLink(m) || !IsNeighbor(n, m))
+		if (m == n)
 			continue;
+		// The trace of one pair, chosen with "ai_debug_node_connect".
+		const bool trace = CAI_NodeDisplay::IsDebugPair(n, m);
+		if (trace)
+			Msg("Testing connection between %d and %d:\n", n, m);
+		if (node->FindLink(m))
+		{
+			if (trace)
+				Msg("   Nodes already connected\n");
+			continue;
+		}
+		if (!IsNeighbor(n, m))
+		{
+			if (trace)
+				Msg("   NO LINK (not neighbors)\n");
+			continue;
+		}
 		CAI_Node* other = network->GetNode(m);
 		if ((node->GetInfo() & bits_NODE_FALLEN) || (other->GetInfo() & bits_NODE_FALLEN))
 		{
+			if (trace)
+				Msg("   No connection: one or both are fallen nodes\n   NO LINK\n");
 			SetNeighbor(n, m, false);
 			continue;
 		}
@@ -429,17 +448,25 @@ void CAI_NodeGraphBuilder::InitLinks(CAI_Network* network, CAI_Node* node)
 		bool any = false;
 		for (int hull = 0; hull < NUM_HULLS; ++hull)
 		{
+			if (trace)
+				Msg("   Testing for hull %s\n", AI_HullName(hull));
 			moves[hull] = ComputeConnection(network, node, other, hull);
 			any = any || moves[hull] != 0;
 		}
 		if (!any)
 		{
+			if (trace)
+				Msg("   NO LINK\n");
 			SetNeighbor(n, m, false);
 			continue;
 		}
 		if (CAI_Link* link = network->CreateLink(n, m))
+		{
 			for (int hull = 0; hull < NUM_HULLS; ++hull)
 				link->m_iAcceptedMoveTypes[hull] = moves[hull];
+			if (trace)
+				Msg("   Added link\n");
+		}
 	}
 }
 

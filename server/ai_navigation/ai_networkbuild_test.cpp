@@ -11,6 +11,7 @@
 #include "server/ai_navigation/ai_hull.h"
 #include "server/ai_navigation/ai_network.h"
 #include "server/ai_navigation/ai_networkbuild.h"
+#include "server/ai_navigation/ai_networkdisplay.h"
 #include "server/entity/entity_test_util.h"
 
 namespace
@@ -90,4 +91,14 @@ TEST_F(GraphBuildTest, KeptHeightsAndAirNodes)
 	EXPECT_TRUE(Linked(1, 2)) << "air nodes reach 1440";
 	EXPECT_EQ(network.GetNode(1)->FindLink(2)->m_iAcceptedMoveTypes[HULL_HUMAN], bits_CAP_MOVE_FLY_BIT);
 	EXPECT_FALSE(Linked(0, 1)) << "air and ground never link";
+}
+
+TEST_F(GraphBuildTest, TheChosenPairIsTracedAndNoOtherOne)
+{
+	CAI_NodeDisplay::SetDebugPair(1, 0);
+	Build({P(0, 0, 0), P(200, 0, 0), P(0, 200, 0)});
+	CAI_NodeDisplay::SetDebugPair(-1, -1);
+	EXPECT_NE(log.find("Testing connection between 0 and 1:\n   Testing for hull"), std::string::npos) << log;
+	EXPECT_NE(log.find("   Added link\n"), std::string::npos) << log;
+	EXPECT_EQ(log.find("Testing connection between 0 and 2"), std::string::npos) << log;
 }

@@ -13,7 +13,11 @@
 #include "server/ai/ai_test_util.h"
 #include "server/ai_navigation/ai_network.h"
 #include "server/ai_navigation/ai_network_file.h"
+#include "server/ai_navigation/ai_networkdisplay.h"
 #include "server/ai_navigation/ai_networkmanager.h"
+#include "brodel1/containers/stringindexmap.h"
+#include "platform/host/host_console.h"
+#include "server/ai_navigation/ai_eventnames.h"
 #include "server/ai_navigation/ai_hull.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/createentity.h"
@@ -227,4 +231,57 @@ TEST_F(NodeGraphLevelTest, DuplicateEditorIdsAreNamedOnLoad)
 							 "then verify dynamic links\n"))
 		<< log.Text();
 	EXPECT_FALSE(log.Contains("Rebuilding")) << log.Text();
+}
+
+TEST_F(NodeGraphLevelTest, TheDisplayCyclesItsOverlaysAndDrawsTwentyNodesAFrame)
+{
+	{
+		qv::LogCapture quiet;
+		RunLevel();
+	}
+	CAI_NodeEditorData* editor = CAI_NetworkManager::Current()->GetEditorData();
+	const int expectedBits[] = {0x1, 0x3, 0x0};
+	for (int expected : expectedBits)
+	{
+		HostConsole().AddText("ai_nodes\n");
+		HostConsole().Execute();
+		EXPECT_EQ(editor->m_overlayBits, expected);
+	}
+	HostConsole().AddText("ai_show_connect\n");
+	HostConsole().Execute();
+	EXPECT_EQ(editor->m_overlayBits, 0x8);
+
+	// 37 nodes: 0-19, then 20-36, then 0-19 again.
+	std::vector<int> starts;
+	for (int frame = 0; frame < 4; ++frame)
+	{
+		starts.push_back(CAI_NodeDisplay::BatchStart());
+		TestHost().RunTicks(1);
+	}
+	EXPECT_TRUE(starts == (std::vector<int>{0, 20, 0, 20}) || starts == (std::vector<int>{20, 0, 20, 0}));
+	EXPECT_FLOAT_EQ(CAI_NodeDisplay::OverlayDuration(45), 0.22f);
+	EXPECT_FLOAT_EQ(CAI_NodeDisplay::OverlayDuration(1), 0.1f);
+
+	const int hull = CAI_NodeDisplay::SelectedHull();
+	for (int i = 0; i < NUM_HULLS; ++i)
+	{
+		HostConsole().AddText("ai_next_hull\n");
+		HostConsole().Execute();
+	}
+	EXPECT_EQ(CAI_NodeDisplay::SelectedHull(), hull) << "after the last hull comes the first";
+
+	qv::LogCapture log;
+	HostConsole().AddText("ai_debug_node_connect 3 4\n");
+	HostConsole().Execute();
+	EXPECT_TRUE(log.Contains("ai_debug_node_connect: debugging enbabled for 3 <--> 4\n")) << log.Text();
+	EXPECT_TRUE(CAI_NodeDisplay::IsDebugPair(4, 3));
+	CAI_NodeDisplay::SetDebugPair(-1, -1);
+}
+
+TEST(AIEventNames, ANameRegisteredTwiceIsHeldTwice)
+{
+	const int before = AI_EventNames().Count();
+	EventList_RegisterPrivateEvent("AE_TEST_TWICE", 5);
+	EventList_RegisterPrivateEvent("AE_TEST_TWICE", 6);
+	EXPECT_EQ(AI_EventNames().Count(), before + 2);
 }
