@@ -3,7 +3,9 @@
 // round the dividing wall over the nodes.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -284,4 +286,39 @@ TEST(AIEventNames, ANameRegisteredTwiceIsHeldTwice)
 	EventList_RegisterPrivateEvent("AE_TEST_TWICE", 5);
 	EventList_RegisterPrivateEvent("AE_TEST_TWICE", 6);
 	EXPECT_EQ(AI_EventNames().Count(), before + 2);
+}
+
+TEST_F(NodeGraphLevelTest, AFileOlderThanTheMapIsBuiltAgainUnlessTheUserSaysNo)
+{
+	{
+		qv::LogCapture quiet;
+		RunLevel();
+		TestHost().EndLevel();
+	}
+	// Make the written file a day older than the map's entity text.
+	const std::filesystem::path graph = qv::BinaryDir() + "/bin/mod/" + kGraphFile;
+	const std::filesystem::path map = qv::SourceDir() + "/game/maps/nodes_demo.ent";
+	ASSERT_TRUE(std::filesystem::exists(graph));
+	auto age = [&] {
+		std::filesystem::last_write_time(graph, std::filesystem::last_write_time(map) - std::chrono::hours(24));
+	};
+	age();
+	{
+		DeveloperLevel developer(2);
+		qv::LogCapture log;
+		RunLevel();
+		EXPECT_TRUE(log.Contains(".AIN File will be updated\n")) << log.Text();
+		EXPECT_TRUE(log.Contains("Building AI node graph...\n")) << log.Text();
+		TestHost().EndLevel();
+	}
+	age();
+	ai_norebuildgraph.SetValueInt(1);
+	DeveloperLevel developer(2);
+	qv::LogCapture log;
+	RunLevel();
+	EXPECT_TRUE(log.Contains(".AIN File will *NOT* be updated. User Override.\n")) << log.Text();
+	EXPECT_TRUE(log.Contains("\n*****Node Graph Rebuild OVERRIDDEN by user*****\n")) << log.Text();
+	EXPECT_FALSE(log.Contains("Building AI node graph")) << log.Text();
+	EXPECT_TRUE(CAI_NetworkManager::IsGraphFromFile());
+	EXPECT_GT(CountLinks(), kPlacedNodes) << "the old file's links are loaded";
 }
