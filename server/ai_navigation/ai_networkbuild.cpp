@@ -139,9 +139,12 @@ void CAI_TestHull::ReturnTestHull()
 
 // --- heights -----------------------------------------------------------------------------------------
 
-float CAI_NodeGraphBuilder::GetFloorZ(const Vector& point)
+namespace
 {
-	const Vector below = point - Vector(0, 0, kFloorSearch);
+// The floor under the point within depth: the world's, or a static prop standing on it.
+float FloorBelow(const Vector& point, float depth)
+{
+	const Vector below = point - Vector(0, 0, depth);
 	TraceResult world, withNPCs;
 	UTIL_TraceLine(point, below, kFloorMask, static_cast<const IHandleEntity*>(nullptr), 0, &world);
 	UTIL_TraceLine(point, below, kFloorWithNPCsMask, static_cast<const IHandleEntity*>(nullptr), 0, &withNPCs);
@@ -150,6 +153,11 @@ float CAI_NodeGraphBuilder::GetFloorZ(const Vector& point)
 		return withNPCs.endpos.z;
 	return world.endpos.z;
 }
+} // namespace
+
+float CAI_NodeGraphBuilder::GetFloorZ(const Vector& point) { return FloorBelow(point, kFloorSearch); }
+
+float FindFloorBelow(const Vector& point) { return FloorBelow(point, 2048.0f); }
 
 void CAI_NodeGraphBuilder::InitGroundPosition(CAI_Network*, CAI_Node* node)
 {

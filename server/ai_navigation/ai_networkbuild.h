@@ -63,3 +63,6 @@ private:
 };
 
 extern CAI_NodeGraphBuilder g_AINetworkBuilder;
+
+// The height of the floor up to 2048 units below the point (a static prop standing there counts).
+float FindFloorBelow(const Vector& point);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/host_console.h"
+#include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_trace.h"
 #include "platform/testing/qv_testing.h"
@@ -13,6 +15,7 @@
 #include "server/ai_navigation/ai_networkbuild.h"
 #include "server/ai_navigation/ai_networkdisplay.h"
 #include "server/entity/entity_test_util.h"
+#include "server/entry/debugoverlay.h"
 
 namespace
 {
@@ -101,4 +104,27 @@ TEST_F(GraphBuildTest, TheChosenPairIsTracedAndNoOtherOne)
 	EXPECT_NE(log.find("Testing connection between 0 and 1:\n   Testing for hull"), std::string::npos) << log;
 	EXPECT_NE(log.find("   Added link\n"), std::string::npos) << log;
 	EXPECT_EQ(log.find("Testing connection between 0 and 2"), std::string::npos) << log;
+}
+
+TEST_F(GraphBuildTest, FloorsBelowAndClearingTheOverlays)
+{
+	Wall(P(0, 0, 0), P(40, 40, 30));
+	EXPECT_NEAR(FindFloorBelow(P(100, 100, 1500)), 0.0f, 0.1f);
+	EXPECT_NEAR(FindFloorBelow(P(20, 20, 500)), 30.0f, 0.1f) << "the crate's top";
+	EXPECT_NEAR(FindFloorBelow(P(100, 100, 3000)), 3000.0f - 2048.0f, 0.1f) << "nothing within 2048 units";
+
+	CBaseEntity* world = CBaseEntity::FromEdictIndex(0);
+	ASSERT_NE(world, nullptr);
+	world->m_debugOverlays = 0x7;
+	AddPersistentDebugLine(P(0, 0, 10), P(0, 100, 10), true, false);
+	std::vector<std::string>& log = TestHost().DebugOverlay().m_log;
+	log.clear();
+	HostConsole().AddText("clear_debug_overlays\n");
+	HostConsole().Execute();
+	EXPECT_EQ(world->m_debugOverlays, 0);
+	ASSERT_FALSE(log.empty());
+	EXPECT_EQ(log.front(), "clear");
+	log.clear();
+	DrawPersistentDebugLines();
+	EXPECT_FALSE(log.empty()) << "the persistent lines stay";
 }
