@@ -1,5 +1,6 @@
 // NPC navigation with the server linked in-process: one 200-unit ground test over a world of 200 boxes, the best
-// path across a 1,500-node grid, and one tick of 50 walking NPCs' moves.
+// path across a 1,500-node grid, a cover search over that grid, building a 400-node graph, and one tick of 50
+// walking NPCs' moves.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -15,7 +16,9 @@
 #include "server/ai_navigation/ai_moveprobe.h"
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/ai_navigation/ai_network.h"
+#include "server/ai_navigation/ai_networkbuild.h"
 #include "server/ai_navigation/ai_pathfinder.h"
+#include "server/ai_navigation/ai_tacticalservices.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
@@ -54,6 +57,25 @@ void Cleanup(const std::vector<CAI_BaseNPC*>& npcs)
 	gEntList.CleanupDeleteList();
 }
 
+constexpr int kWide = 50, kTall = 30;
+
+// kWide x kTall nodes 64 units apart from the origin, each linked for walking to its right and upper neighbours.
+void LinkedGrid(CAI_Network* network)
+{
+	for (int y = 0; y < kTall; ++y)
+		for (int x = 0; x < kWide; ++x)
+			network->AddNode(Vector(static_cast<float>(x) * 64.0f, static_cast<float>(y) * 64.0f, 0.0f), 0.0f);
+	for (int y = 0; y < kTall; ++y)
+		for (int x = 0; x < kWide; ++x)
+		{
+			const int id = y * kWide + x;
+			if (x + 1 < kWide)
+				network->CreateLink(id, id + 1)->m_iAcceptedMoveTypes[HULL_HUMAN] = bits_CAP_MOVE_GROUND_BIT;
+			if (y + 1 < kTall)
+				network->CreateLink(id, id + kWide)->m_iAcceptedMoveTypes[HULL_HUMAN] = bits_CAP_MOVE_GROUND_BIT;
+		}
+}
+
 // Argument: 0 has the host's traces scan every world box instead of looking them up in its grid.
 void BM_GroundTest200UnitsOver200Boxes(benchmark::State& state)
 {
@@ -83,19 +105,7 @@ void BM_FindBestPathAcross1500NodeGrid(benchmark::State& state)
 	CAI_BaseNPC* npc = MakeNPC(Vector(0, 0, 0));
 	host.RunTicks(2);
 	CAI_Network network;
-	constexpr int kWide = 50, kTall = 30;
-	for (int y = 0; y < kTall; ++y)
-		for (int x = 0; x < kWide; ++x)
-			network.AddNode(Vector(static_cast<float>(x) * 64.0f, static_cast<float>(y) * 64.0f, 0.0f), 0.0f);
-	for (int y = 0; y < kTall; ++y)
-		for (int x = 0; x < kWide; ++x)
-		{
-			const int id = y * kWide + x;
-			if (x + 1 < kWide)
-				network.CreateLink(id, id + 1)->m_iAcceptedMoveTypes[HULL_HUMAN] = bits_CAP_MOVE_GROUND_BIT;
-			if (y + 1 < kTall)
-				network.CreateLink(id, id + kWide)->m_iAcceptedMoveTypes[HULL_HUMAN] = bits_CAP_MOVE_GROUND_BIT;
-		}
+	LinkedGrid(&network);
 	AI_InitNetworkZones(&network);
 	npc->GetPathfinder()->Init(&network);
 	npc->GetNavigator()->Init(&network);
@@ -111,6 +121,64 @@ void BM_FindBestPathAcross1500NodeGrid(benchmark::State& state)
 	Cleanup({npc});
 }
 BENCHMARK(BM_FindBestPathAcross1500NodeGrid)->Unit(benchmark::kMicrosecond);
+
+// The threat stands west of the grid and only a wall near its far east end hides anything, so the search
+// walks most of the 1,500 nodes and traces every one inside its window before it finds cover.
+void BM_FindCoverNodeOver1500Nodes(benchmark::State& state)
+{
+	CQvHost& host = *BenchHost();
+	host.EngineTrace().LoadWorld("maps/nav_bench.world",
+								 "-8192 -8192 -16  8192 8192 0  1\n2900 -100 0  2910 2100 300  1\n");
+	CAI_BaseNPC* npc = MakeNPC(Vector(0, 0, 0));
+	host.RunTicks(2);
+	CAI_Network network;
+	LinkedGrid(&network);
+	npc->GetPathfinder()->Init(&network);
+	npc->GetNavigator()->Init(&network);
+	npc->GetTacticalServices()->AttachNetwork(&network);
+	const Vector threat(-400, 960, 0), threatEyes(-400, 960, 64);
+	double found = 0.0;
+	for (auto _ : state)
+	{
+		// The node found last time is locked for a second: let it go.
+		g_engineGlobals->curtime += 2.0f;
+		const int node = npc->GetTacticalServices()->FindCoverNode(threat, threatEyes, 0.0f, 4000.0f);
+		found += node >= 0 ? 1.0 : 0.0;
+		benchmark::DoNotOptimize(node);
+	}
+	state.counters["nodes"] = network.NumNodes();
+	state.counters["found"] = benchmark::Counter(found, benchmark::Counter::kAvgIterations);
+	npc->GetPathfinder()->Init(g_pBigAINet);
+	npc->GetNavigator()->Init(g_pBigAINet);
+	npc->GetTacticalServices()->AttachNetwork(g_pBigAINet);
+	Cleanup({npc});
+}
+BENCHMARK(BM_FindCoverNodeOver1500Nodes)->Unit(benchmark::kMicrosecond);
+
+// A 20 x 20 grid of nodes 128 units apart round the pillars of the pillar world: heights for nine hulls,
+// neighbours, pruning, the nine-hull connection tests and zones.
+void BM_Build400NodeGrid(benchmark::State& state)
+{
+	CQvHost& host = *BenchHost();
+	host.EngineTrace().LoadWorld("maps/nav_bench.world", PillarWorld().c_str());
+	double links = 0.0;
+	for (auto _ : state)
+	{
+		CAI_Network network;
+		for (int y = 0; y < 20; ++y)
+			for (int x = 0; x < 20; ++x)
+				network.AddNode(Vector(-1960.0f + static_cast<float>(x) * 128.0f, 50.0f + static_cast<float>(y) * 128.0f,
+									   0.0f),
+								0.0f);
+		g_AINetworkBuilder.Build(&network);
+		links = 0.0;
+		for (int i = 0; i < network.NumNodes(); ++i)
+			links += network.GetNode(i)->NumLinks();
+	}
+	state.counters["nodes"] = 400;
+	state.counters["links"] = links / 2.0;
+}
+BENCHMARK(BM_Build400NodeGrid)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Arguments: 1 runs the probe's ground steps against the trace list ("ai_moveprobe_usetracelist");
 // then 0 has the host's traces scan every world box instead of looking them up in its grid.

@@ -12,3 +12,7 @@ endforeach()
 # A command shown in the docs without its row would go unchecked.
 add_test(NAME samples_cover_docs COMMAND ${PROJECT_SOURCE_DIR}/scripts/sample --docs
   ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/samples.md)
+# The node sample and the node-graph tests write the same graph file.
+if(TEST sample_nodes_demo)
+  set_tests_properties(sample_nodes_demo PROPERTIES RESOURCE_LOCK nodes_demo_graph)
+endif()

@@ -581,6 +581,12 @@ void CHostDebugOverlay::AddTriangleOverlay(const float* p1, const float* p2, con
 	m_log.push_back("triangle " + Vec(p1) + " " + Vec(p2) + " " + Vec(p3) + text);
 }
 
+void CHostDebugOverlay::ClearAllOverlays()
+{
+	m_log.push_back("clear");
+	m_drawn.clear();
+}
+
 void CHostDebugOverlay::AddTextOverlay(const float* origin, float duration, const char* text)
 {
 	m_log.push_back("text " + Vec(origin) + " " + (text ? text : ""));

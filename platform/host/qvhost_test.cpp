@@ -157,6 +157,8 @@ TEST(QvHost, FrameRunsItsStepsInOrder)
 	ASSERT_TRUE(host.Load(ServerOnlyOptions()));
 	ASSERT_TRUE(host.StartGame());
 	ASSERT_TRUE(host.StartLevel("office1"));
+	// The first tick also runs the node-graph manager's delayed start: a frame with no entity thinking follows.
+	host.RunTicks(1);
 	g_scopes.clear();
 	ProfileSetListener(RecordScope);
 	host.RunTicks(1);

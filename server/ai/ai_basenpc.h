@@ -819,6 +819,8 @@ public:
 	virtual bool CanSeeFrom(const Vector& from, const Vector& to);
 	// Low in cover a crouching NPC shoots from 24 units up; otherwise from its eyes.
 	virtual Vector GetShootOffset(int activity);
+	// Whether the NPC would have a line of fire from the position to the target; sets no conditions.
+	virtual bool FindShootPosition(const Vector& position, const Vector& target);
 	virtual int GetHintActivity(int hintType, int activity);
 	virtual float GetHintDelay(int) { return 0.0f; }
 	virtual CBaseEntity* FindNamedEntity(const char* name);

@@ -59,6 +59,11 @@ Vector CAI_BaseNPC::GetShootOffset(int activity)
 	return m_vDefaultEyeOffset;
 }
 
+bool CAI_BaseNPC::FindShootPosition(const Vector& position, const Vector& target)
+{
+	return WeaponLOSCondition(position, target, false);
+}
+
 bool CAI_BaseNPC::ShouldLookForBetterWeapon()
 {
 	if (m_flNextWeaponSearchTime > Now() || !(CapabilitiesGet() & bits_CAP_USE_WEAPONS))

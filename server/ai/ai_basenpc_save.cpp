@@ -14,6 +14,7 @@
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/ai_navigation/ai_network.h"
 #include "shared/entity/isaverestore.h"
+#include "server/ai_navigation/ai_networkmanager.h"
 #include "server/entity/saverestore_range.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/gamestringpool.h"

@@ -74,13 +74,15 @@ public:
 		lateralAskedFrom = threatEyePos;
 		lateralMinDistance = minDistance;
 		if (!hasLateralCover)
-			return BaseClass::FindLateralCover(threatEyePos, minDistance, result);
+			return !refuseLateralCover && BaseClass::FindLateralCover(threatEyePos, minDistance, result);
 		*result = lateralCover;
 		return true;
 	}
 	int soundInterests = 0x2017;
 	Vector& SavePosition() { return m_vSavePosition; }
 	bool hasLateralCover = false;
+	// The office's own walls hide some spots: a test that wants no cover at all says so.
+	bool refuseLateralCover = false;
 	Vector lateralCover;
 	Vector lateralAskedFrom;
 	float lateralMinDistance = -1.0f;
@@ -417,6 +419,7 @@ TEST_F(TaskTest, CoverFromASoundIsSoughtFromWhereTheSoundDrawsTheNPC)
 		sound.m_vecOrigin = noise;
 		sound.m_hOwner = shooter;
 		npc->hasLateralCover = false;
+		npc->refuseLateralCover = true;
 		EXPECT_FALSE(npc->FindCoverFromSound(&sound, &cover)) << "no cover anywhere";
 		EXPECT_EQ(npc->lateralAskedFrom, c.from) << c.type;
 		EXPECT_FLOAT_EQ(npc->lateralMinDistance, c.minDistance) << c.volume;

@@ -6,6 +6,7 @@
 #include "server/ai/ai_senses.h"
 #include "server/ai/ai_squad.h"
 #include "server/ai_navigation/ai_network.h"
+#include "server/ai_navigation/ai_networkmanager.h"
 #include "shared/entry/gamesystem.h"
 
 ConVar ai_LOS_mode("ai_LOS_mode", "0", FCVAR_REAPPLY_DEFAULT);
@@ -19,7 +20,9 @@ public:
 	{
 		CAI_BaseNPC::s_flNextDisabledNotice = 0.0f;
 		g_AI_SchedulesManager.CreateStringRegistries();
-		CAI_NetworkManager::InitializeAINetworks();
+		// A restored level's world is not spawned again: its manager starts here.
+		if (!CAI_NetworkManager::Current())
+			CAI_NetworkManager::InitializeAINetworks();
 		g_AI_SensedObjectsManager.Init();
 	}
 	void LevelShutdownPostEntity() override

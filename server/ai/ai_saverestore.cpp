@@ -9,6 +9,7 @@
 #include "server/ai/ai_squad.h"
 #include "server/ai_navigation/ai_network.h"
 #include "shared/entity/saverestore.h"
+#include "server/ai_navigation/ai_networkmanager.h"
 #include "shared/entity/saverestore_blockset.h"
 #include "shared/entity/saverestore_utlvector.h"
 

@@ -1,5 +1,5 @@
 // The reaction sample through the qvhost program: the guard finds the player
-// stepping out from behind the crate and loses it behind the crate once each;
+// stepping out from behind the crate and loses it when either of them hides;
 // the clerk, walled off from the player and, as a plain body, in no squad,
 // never stirs; once "calm" applies the guard drops the player.
 #include <gtest/gtest.h>
@@ -83,12 +83,13 @@ TEST(ReactDemo, FoundAndLostOnceAndCalmEndsIt)
 	// The clerk never sees the player, and a plain body hears nothing from a squad.
 	EXPECT_EQ(Count(events, "clerk_saw"), 0) << all;
 
-	// Lost behind the crate once; found and lost once each.
+	// Lost once the player hides or the guard sidesteps into cover; every find is followed by a loss.
 	const int lost = Find(events, "(monster_generic,guard) -> (guard_lost,Trigger)");
 	EXPECT_GT(lost, out) << all;
 	EXPECT_LT(lost, calm) << all;
-	EXPECT_EQ(Count(events, "guard_saw"), 1) << all;
-	EXPECT_EQ(Count(events, "guard_lost"), 1) << all;
+	EXPECT_GE(Count(events, "guard_saw"), 1) << all;
+	EXPECT_EQ(Count(events, "guard_saw"), Count(events, "guard_lost")) << all;
+	EXPECT_EQ(Count(events, "guard_saw", calm), 0) << all;
 
 	// Liking the player, nobody fights, even when it steps out again.
 	EXPECT_EQ(Count(events, "Schedule: SCHED_TAKE_COVER_FROM_ENEMY", calm + 1), 0) << all;

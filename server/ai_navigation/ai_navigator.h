@@ -248,6 +248,10 @@ public:
 	// Moves a stuck NPC ahead along its route to the first waypoint it fits and stands at; false when none
 	// before the goal does.
 	bool UnstickByTeleport();
+	// A point up to distance along the direction (sliding along what blocks it when deflecting), at least
+	// minDistance away.
+	bool FindVectorGoal(Vector* result, const Vector& direction, float distance, float minDistance, bool deflect);
+
 protected:
 	virtual void OnClearPath() {}
 	virtual int MoveGround();
@@ -270,7 +274,6 @@ private:
 	bool MarkFailedLink();
 	bool PeerMoveWait(CBaseEntity* blocker);
 	bool AvoidanceTriangulation(float distClear);
-	bool FindVectorGoal(Vector* result, const Vector& direction, float distance, float minDistance, bool deflect);
 	void SetBigStepGroundEntIfObstruction(CBaseEntity* obstruction, float distance);
 	bool SimplifyForward(float maxDist);
 	bool SimplifyBacktrack();

@@ -451,19 +451,3 @@ void AI_InitNetworkZones(CAI_Network* network)
 		++zone;
 	}
 }
-
-// --- manager -----------------------------------------------------------------------------------
-
-void CAI_NetworkManager::InitializeAINetworks()
-{
-	if (!g_pBigAINet)
-		g_pBigAINet = new CAI_Network;
-}
-
-void CAI_NetworkManager::ShutdownAINetworks()
-{
-	delete g_pBigAINet;
-	g_pBigAINet = nullptr;
-}
-
-bool CAI_NetworkManager::NetworksLoaded() { return g_pBigAINet != nullptr; }

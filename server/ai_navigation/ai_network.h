@@ -223,14 +223,5 @@ private:
 // Numbers the connected components: solo nodes 1, the others from 4 up in id order.
 void AI_InitNetworkZones(CAI_Network* network);
 
-class CAI_NetworkManager
-{
-public:
-	// Called from the world's precache ("ai_network"): makes "BigNet".
-	static void InitializeAINetworks();
-	static void ShutdownAINetworks();
-	static bool NetworksLoaded();
-};
-
-// "BigNet", the network every NPC uses; none outside a level.
+// "BigNet", the network every NPC uses, owned by the level's network manager; none outside a level.
 extern CAI_Network* g_pBigAINet;

@@ -11,6 +11,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/random.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/ai_navigation/ai_dynamiclink.h"
 #include "server/ai_navigation/ai_hint.h"
 #include "server/ai_navigation/ai_moveprobe.h"
 #include "server/ai_navigation/ai_navigator.h"
@@ -523,11 +524,8 @@ AI_Waypoint_t* CAI_Pathfinder::FindBestPath(int startId, int endId)
 bool CAI_Pathfinder::IsLinkUsable(CAI_Link* link, int fromId)
 {
 	CAI_BaseNPC* npc = GetOuter();
-	if (link->m_LinkInfo & bits_LINK_OFF)
-	{
-		// Stand-in: waits for CAI_DynamicLink.
+	if ((link->m_LinkInfo & bits_LINK_OFF) && !(link->m_pDynamicLink && link->m_pDynamicLink->AllowsUseBy(npc)))
 		return false;
-	}
 	const int hull = npc->GetHullType();
 	const int accepted = link->m_iAcceptedMoveTypes[hull];
 	int kinds = accepted & npc->CapabilitiesGet();

@@ -171,7 +171,7 @@ TEST_F(EntityListTest, NameSearchesWithWildcardsAndSpecialNames)
 {
 	qv::LogCapture log;
 	CTestEntity* door = CreateTestEntity("door");
-	CreateTestEntity("window");
+	CTestEntity* window = CreateTestEntity("window");
 	CTestEntity* door1 = CreateTestEntity("door1");
 	CTestEntity* door2 = CreateTestEntity("DOOR2");
 
@@ -180,7 +180,7 @@ TEST_F(EntityListTest, NameSearchesWithWildcardsAndSpecialNames)
 		found.push_back(e);
 	EXPECT_EQ(Names(found), (std::vector<std::string>{"door", "door1", "DOOR2"}));
 	EXPECT_EQ(gEntList.FindEntityByName(door, "door"), nullptr); // no partial match without '*'
-	EXPECT_EQ(gEntList.FindEntityByName(nullptr, "*"), door);
+	EXPECT_EQ(gEntList.FindEntityByName(door, "*"), window) << "any name";
 	EXPECT_EQ(gEntList.FindEntityByName(nullptr, ""), nullptr);
 	EXPECT_EQ(gEntList.FindEntityByNameWithin(door, "door*", Vector(), 0.0f), door1);
 
@@ -262,12 +262,12 @@ TEST_F(EntityListTest, WatchersHearOfTheWatchedEntitysDeletion)
 
 TEST_F(EntityListTest, ReportEntitiesGroupsClassesIgnoringCase)
 {
-	CreateEntityByName("test_entity_b")->SetClassname("b");
-	CreateEntityByName("test_entity_b")->SetClassname("a");
-	CreateEntityByName("test_entity_b")->SetClassname("B");
+	CreateEntityByName("test_entity_b")->SetClassname("zz_b");
+	CreateEntityByName("test_entity_b")->SetClassname("zz_a");
+	CreateEntityByName("test_entity_b")->SetClassname("ZZ_B");
 	qv::LogCapture log;
 	HostConsole().ExecuteLine("report_entities");
 	// Other entities of the level may sort around these lines.
-	EXPECT_TRUE(log.Contains("Class: a (1)\nClass: b (2)\n")) << log.Text();
+	EXPECT_TRUE(log.Contains("Class: zz_a (1)\nClass: zz_b (2)\n")) << log.Text();
 	EXPECT_TRUE(log.Contains("Total ")) << log.Text();
 }

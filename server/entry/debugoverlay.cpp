@@ -1,8 +1,11 @@
 #include "server/entry/debugoverlay.h"
 
+#include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
 #include "brodel1/math/vector.h"
 #include "platform/engine/debug_overlay.h"
+#include "server/entity/baseentity.h"
+#include "server/entity/entitylist.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util_trace.h"
 
@@ -104,3 +107,15 @@ void DrawPersistentDebugLines()
 		if (line.active)
 			DebugOverlay_Line(line.start, line.end, line.r, line.g, line.b, line.noDepthTest, 0.0f);
 }
+
+namespace
+{
+void CC_ClearDebugOverlays()
+{
+	for (CBaseEntity* entity = gEntList.FirstEnt(); entity; entity = gEntList.NextEnt(entity))
+		entity->m_debugOverlays = 0;
+	if (debugoverlay)
+		debugoverlay->ClearAllOverlays();
+}
+ConCommand clear_debug_overlays("clear_debug_overlays", CC_ClearDebugOverlays, "clears debug overlays", 0);
+} // namespace

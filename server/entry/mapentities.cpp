@@ -13,6 +13,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/quenlib/qstrings.h"
 #include "server/entity/baseentity.h"
+#include "server/ai_navigation/ai_networkmanager.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
@@ -532,6 +533,13 @@ void MapEntity_ParseAllEntities(const char* mapData, IMapEntityFilter* filter, b
 				QV_PROFILE_BUDGET("MapEntity_ParseAllEntities_SpawnWorld", QV_BUDGET_OTHER);
 				world->m_iParent = STRING_NONE;
 				DispatchSpawn(world);
+			}
+			else if (CNodeEnt* nodeEntity = dynamic_cast<CNodeEnt*>(entity))
+			{
+				// Nodes pair with a loaded graph by their order in the map: they spawn as they are read.
+				QV_PROFILE_BUDGET("MapEntity_ParseAllEntities_SpawnTransients", QV_BUDGET_OTHER);
+				if (DispatchSpawn(nodeEntity) < 0)
+					gEntList.CleanupDeleteList();
 			}
 			else if (CPointTemplate* pointTemplate = dynamic_cast<CPointTemplate*>(entity))
 			{

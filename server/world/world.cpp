@@ -13,6 +13,8 @@
 #include "platform/engine/modelinfo.h"
 #include "platform/quenlib/qstrings.h"
 #include "server/ai/ai_schedule.h"
+#include "server/ai_navigation/ai_networkmanager.h"
+#include "shared/animation/eventlist.h"
 #include "server/effects/soundent.h"
 #include "server/effects/basetempentity.h"
 #include "server/entity/eventqueue.h"
@@ -23,7 +25,6 @@
 #include "server/entry/server_game.h"
 #include "server/player/gamerules.h"
 #include "shared/animation/activitylist.h"
-#include "shared/animation/eventlist.h"
 #include "shared/entry/gamesystem.h"
 
 DATA_BEGIN(CWorld)
@@ -90,6 +91,8 @@ void CWorld::Spawn()
 	}
 	UpdateTransmitState();
 	AddFlag(kFlagWorldBrush);
+	// Before the event queue's proxy, as a restored level makes it, so both keep one entity order.
+	CAI_NetworkManager::InitializeAINetworks();
 	g_EventQueue.Reset();
 	Precache();
 }

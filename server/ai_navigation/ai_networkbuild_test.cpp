@@ -1,0 +1,130 @@
+// Building the node graph under the host: heights per hull, fallen and duplicate nodes, the neighbour distance,
+// redundant neighbours, walls, zones and the nodes a designer keeps at floor height.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/host/host_console.h"
+#include "platform/host/host_services.h"
+#include "platform/host/qvhost.h"
+#include "platform/host/world/host_trace.h"
+#include "platform/testing/qv_testing.h"
+#include "server/ai_navigation/ai_hull.h"
+#include "server/ai_navigation/ai_network.h"
+#include "server/ai_navigation/ai_networkbuild.h"
+#include "server/ai_navigation/ai_networkdisplay.h"
+#include "server/entity/entity_test_util.h"
+#include "server/entry/debugoverlay.h"
+
+namespace
+{
+class GraphBuildTest : public EntityLevelTest
+{
+protected:
+	void SetUp() override
+	{
+		EntityLevelTest::SetUp();
+		TestHost().EngineTrace().AddWorldBox(Vector(-4096, -4096, -16), Vector(4096, 4096, 0), 1);
+	}
+	// Away from the office the level brings: a point of the tests' own open ground.
+	static Vector P(float x, float y, float z) { return Vector(x + 2000.0f, y, z); }
+	static void Wall(const Vector& mins, const Vector& maxs) { TestHost().EngineTrace().AddWorldBox(mins, maxs, 1); }
+	void Build(const std::vector<Vector>& positions)
+	{
+		for (const Vector& p : positions)
+			network.AddNode(p, 0.0f);
+		qv::LogCapture messages;
+		g_AINetworkBuilder.Build(&network);
+		log = messages.Text();
+	}
+	bool Linked(int a, int b) const { return network.GetNode(a)->FindLink(b) != nullptr; }
+
+	CAI_Network network;
+	std::string log;
+};
+} // namespace
+
+TEST_F(GraphBuildTest, NeighboursWithinReachLinkForEveryHullThatWalks)
+{
+	// 0-1 exactly 720 apart, 1-2 a hair over; 3 and 4 in line beyond 0, 4 hidden behind 3 in the same direction.
+	Build({P(0, 0, 0), P(720, 0, 0), P(1440.01f, 0, 0), P(0, 300, 0), P(0, 600, 0)});
+	EXPECT_NE(log.find("Building AI node graph...\n"), std::string::npos) << log;
+	EXPECT_NE(log.find("...done building AI node graph, "), std::string::npos) << log;
+	EXPECT_TRUE(Linked(0, 1)) << "exactly 720 apart";
+	EXPECT_FALSE(Linked(1, 2)) << "over 720 apart";
+	EXPECT_TRUE(Linked(0, 3));
+	EXPECT_TRUE(Linked(3, 4));
+	EXPECT_FALSE(Linked(0, 4)) << "the nearer node 3 lies the same way";
+	const CAI_Link* link = network.GetNode(0)->FindLink(1);
+	ASSERT_NE(link, nullptr);
+	EXPECT_EQ(link->m_iSrcID, 0);
+	EXPECT_EQ(link->m_iAcceptedMoveTypes[HULL_HUMAN], bits_CAP_MOVE_GROUND_BIT);
+	// Zones: the linked nodes share zone 4, the node out of reach is alone.
+	EXPECT_EQ(network.GetNode(0)->GetZone(), AI_NODE_FIRST_ZONE);
+	EXPECT_EQ(network.GetNode(4)->GetZone(), AI_NODE_FIRST_ZONE);
+	EXPECT_EQ(network.GetNode(2)->GetZone(), AI_NODE_ZONE_SOLO);
+	// Standing on the floor: every hull's box bottom is just above it.
+	for (int hull = 0; hull < NUM_HULLS; ++hull)
+		EXPECT_NEAR(network.GetNode(0)->GetPosition(hull).z + AI_HullMins(hull).z, 0.1f, 0.1f) << hull;
+}
+
+TEST_F(GraphBuildTest, WallsFallenAndDuplicateNodesGetNoLinks)
+{
+	Wall(P(100, -200, 0), P(110, 200, 300));
+	Build({P(0, 0, 0), P(200, 0, 0), P(0, 0, 0), P(0, 300, 150), P(0, -300, 0)});
+	EXPECT_FALSE(Linked(0, 1)) << "a wall between";
+	EXPECT_EQ(network.GetNode(2)->GetType(), NODE_DELETED) << "the later of two nodes at one spot";
+	EXPECT_EQ(network.GetNode(2)->NumLinks(), 0);
+	EXPECT_TRUE(network.GetNode(3)->GetInfo() & bits_NODE_FALLEN) << "floating 150 units up";
+	EXPECT_EQ(network.GetNode(3)->NumLinks(), 0);
+	EXPECT_NE(log.find("is either too low (fell through floor) or too high"), std::string::npos) << log;
+	EXPECT_TRUE(Linked(0, 4));
+	EXPECT_EQ(network.GetNode(1)->GetZone(), AI_NODE_ZONE_SOLO);
+}
+
+TEST_F(GraphBuildTest, KeptHeightsAndAirNodes)
+{
+	network.AddNode(P(0, 0, 40), 0.0f)->SetInfo(0x4000);
+	network.AddNode(P(0, 0, 500), 0.0f)->SetType(NODE_AIR);
+	network.AddNode(P(0, 1200, 500), 0.0f)->SetType(NODE_AIR);
+	Build({});
+	for (int hull = 0; hull < NUM_HULLS; ++hull)
+		EXPECT_EQ(network.GetNode(0)->GetHeightOffset(hull), 0.0f) << hull;
+	EXPECT_TRUE(Linked(1, 2)) << "air nodes reach 1440";
+	EXPECT_EQ(network.GetNode(1)->FindLink(2)->m_iAcceptedMoveTypes[HULL_HUMAN], bits_CAP_MOVE_FLY_BIT);
+	EXPECT_FALSE(Linked(0, 1)) << "air and ground never link";
+}
+
+TEST_F(GraphBuildTest, TheChosenPairIsTracedAndNoOtherOne)
+{
+	CAI_NodeDisplay::SetDebugPair(1, 0);
+	Build({P(0, 0, 0), P(200, 0, 0), P(0, 200, 0)});
+	CAI_NodeDisplay::SetDebugPair(-1, -1);
+	EXPECT_NE(log.find("Testing connection between 0 and 1:\n   Testing for hull"), std::string::npos) << log;
+	EXPECT_NE(log.find("   Added link\n"), std::string::npos) << log;
+	EXPECT_EQ(log.find("Testing connection between 0 and 2"), std::string::npos) << log;
+}
+
+TEST_F(GraphBuildTest, FloorsBelowAndClearingTheOverlays)
+{
+	Wall(P(0, 0, 0), P(40, 40, 30));
+	EXPECT_NEAR(FindFloorBelow(P(100, 100, 1500)), 0.0f, 0.1f);
+	EXPECT_NEAR(FindFloorBelow(P(20, 20, 500)), 30.0f, 0.1f) << "the crate's top";
+	EXPECT_NEAR(FindFloorBelow(P(100, 100, 3000)), 3000.0f - 2048.0f, 0.1f) << "nothing within 2048 units";
+
+	CBaseEntity* world = CBaseEntity::FromEdictIndex(0);
+	ASSERT_NE(world, nullptr);
+	world->m_debugOverlays = 0x7;
+	AddPersistentDebugLine(P(0, 0, 10), P(0, 100, 10), true, false);
+	std::vector<std::string>& log = TestHost().DebugOverlay().m_log;
+	log.clear();
+	HostConsole().AddText("clear_debug_overlays\n");
+	HostConsole().Execute();
+	EXPECT_EQ(world->m_debugOverlays, 0);
+	ASSERT_FALSE(log.empty());
+	EXPECT_EQ(log.front(), "clear");
+	log.clear();
+	DrawPersistentDebugLines();
+	EXPECT_FALSE(log.empty()) << "the persistent lines stay";
+}

@@ -1,0 +1,100 @@
+#pragma once
+// The entity that owns the level's node graph ("ai_network", named "BigNet"):
+// it loads the map's node-graph file when it is current, or has the graph
+// built from the node entities once they have all spawned and writes the file,
+// and it keeps the level editor's id of every node while the level starts.
+#include <cstdint>
+#include <vector>
+
+#include "server/entity/pointentity.h"
+
+class CAI_Network;
+class CAI_NetworkManager;
+
+class CAI_NodeEditorData
+{
+public:
+	explicit CAI_NodeEditorData(CAI_Network* network);
+
+	// -1 for an id no node has, or when the table is gone.
+	int32_t NodeIdFromEditorId(int32_t editorId) const;
+	int32_t EditorIdFromNodeId(int32_t nodeId) const;
+	bool HasIdTable() const { return m_hasIdTable; }
+	// Entry i is node i's editor id.
+	std::vector<int32_t>& IdTable() { return m_editorIds; }
+	void ReplaceIdTable(std::vector<int32_t> ids);
+	void FreeIdTable();
+
+	int32_t m_nextEditorId = 0;
+	int m_overlayBits = 0;
+
+private:
+	std::vector<int32_t> m_editorIds;
+	bool m_hasIdTable = true;
+	CAI_Network* m_pNetwork;
+};
+
+// Stands apart from the networked entities: the level's entity indices stay what the map gives them.
+class CAI_NetworkManager : public CServerOnlyPointEntity
+{
+public:
+	QV_CLASS(CAI_NetworkManager, CServerOnlyPointEntity);
+	DATA_DECLARE();
+
+	CAI_NetworkManager();
+	~CAI_NetworkManager() override;
+
+	void Spawn() override;
+	void Activate() override;
+	int ObjectCaps() override { return (BaseClass::ObjectCaps() | CAPS_DONT_SAVE) & ~CAPS_ACROSS_TRANSITION; }
+
+	// At the world's spawn, before any node entity: creates the level's manager and loads a current graph file.
+	static void InitializeAINetworks();
+	// At level end: the level's graph is gone and no file is current.
+	static void ShutdownAINetworks();
+	// The graph was loaded or built, so searches over it mean something.
+	static bool NetworksLoaded();
+	static CAI_NetworkManager* Current() { return s_pCurrent; }
+	// True once the graph came from a current file or was written after a build.
+	static bool IsGraphFromFile() { return s_bGraphFileCurrent; }
+	// The spawn-order index of the next node entity, counted from the manager's start.
+	static int TakeNodeEntityIndex() { return s_nodeEntityCount++; }
+	static bool IsGraphFileCurrent(const char* mapName);
+
+	void DelayedInit();
+	void BuildGraph();
+	void LoadGraphFile(const char* mapName);
+	void SaveGraphFile(const char* mapName);
+
+	CAI_Network* GetNetwork() const { return m_pNetwork; }
+	CAI_NodeEditorData* GetEditorData() const { return m_pEditorData; }
+
+	bool m_bNeedGraphRebuild = false;
+	bool m_fInitalized = false;
+
+private:
+	void DiscardGraph();
+
+	CAI_NodeEditorData* m_pEditorData;
+	CAI_Network* m_pNetwork;
+
+	static CAI_NetworkManager* s_pCurrent;
+	static bool s_bGraphFileCurrent;
+	static int s_nodeEntityCount;
+};
+
+// The node placement entities: "info_node", "info_node_air", "info_node_climb", "info_node_hint",
+// "info_node_air_hint". Each adds its node to the graph (or, with a loaded graph, finds the stored node it
+// stands for by spawn order) and deletes itself.
+class CNodeEnt : public CServerOnlyPointEntity
+{
+public:
+	QV_CLASS(CNodeEnt, CServerOnlyPointEntity);
+	DATA_DECLARE();
+
+	bool KeyValue(const char* keyName, const char* value) override;
+	void Spawn() override;
+
+	int m_hintType = 0;
+	int32_t m_editorId = -1;
+};

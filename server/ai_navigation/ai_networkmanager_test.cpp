@@ -1,0 +1,324 @@
+// The node sample's level under the host, twice: the first start finds no graph file, builds the graph from
+// the map's node entities and writes it; the second loads that file and builds nothing. The walker then goes
+// round the dividing wall over the nodes.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/engine/ifilesystem.h"
+#include "platform/host/qvhost.h"
+#include "platform/testing/qv_testing.h"
+#include "server/ai/ai_test_util.h"
+#include "server/ai_navigation/ai_network.h"
+#include "server/ai_navigation/ai_network_file.h"
+#include "server/ai_navigation/ai_networkdisplay.h"
+#include "server/ai_navigation/ai_networkmanager.h"
+#include "brodel1/containers/stringindexmap.h"
+#include "platform/host/host_console.h"
+#include "server/ai_navigation/ai_eventnames.h"
+#include "server/ai_navigation/ai_hull.h"
+#include "server/entity/entitylist.h"
+#include "server/entry/createentity.h"
+#include "server/entry/engine_interfaces.h"
+
+extern ConVar ai_norebuildgraph;
+
+namespace
+{
+constexpr const char* kGraphFile = "maps/graphs/nodes_demo.ain";
+constexpr int kPlacedNodes = 37;
+
+class NodeGraphLevelTest : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		TestHost();
+		filesystem->RemoveFile(kGraphFile, "MOD");
+	}
+	void TearDown() override
+	{
+		qv::LogCapture quiet;
+		TestHost().EndLevel();
+		filesystem->RemoveFile(kGraphFile, "MOD");
+		ai_norebuildgraph.SetValueInt(0);
+	}
+	// Starts the level and runs it past the manager's delayed start; the graph's text as a file would hold it.
+	std::string RunLevel()
+	{
+		EXPECT_TRUE(TestHost().StartLevel("nodes_demo")) << TestHost().LastError();
+		TestHost().RunTicks(100);
+		std::string text;
+		if (g_pBigAINet)
+			AI_WriteNodeGraph(*g_pBigAINet, {}, &text);
+		return text;
+	}
+	static int CountLinks()
+	{
+		int links = 0;
+		for (int i = 0; i < g_pBigAINet->NumNodes(); ++i)
+			links += g_pBigAINet->GetNode(i)->NumLinks();
+		return links / 2;
+	}
+};
+} // namespace
+
+TEST_F(NodeGraphLevelTest, TheFirstRunBuildsAndWritesTheSecondLoads)
+{
+	std::string built;
+	{
+		qv::LogCapture log;
+		built = RunLevel();
+		EXPECT_TRUE(log.Contains("Node Graph out of Date. Rebuilding...\n")) << log.Text();
+		EXPECT_TRUE(log.Contains("Building AI node graph...\n")) << log.Text();
+	}
+	ASSERT_NE(g_pBigAINet, nullptr);
+	EXPECT_EQ(g_pBigAINet->NumNodes(), kPlacedNodes);
+	EXPECT_GT(CountLinks(), kPlacedNodes);
+	EXPECT_TRUE(filesystem->FileExists(kGraphFile, "MOD"));
+	// Both sides of the wall are one zone: the gap at its north end joins them.
+	const int westSouth = g_pBigAINet->NearestNodeToPoint(Vector(-100, -400, 0), false);
+	const int eastSouth = g_pBigAINet->NearestNodeToPoint(Vector(100, -400, 0), false);
+	ASSERT_NE(westSouth, -1);
+	EXPECT_EQ(g_pBigAINet->GetNode(westSouth)->GetZone(), g_pBigAINet->GetNode(eastSouth)->GetZone());
+	EXPECT_EQ(g_pBigAINet->GetNode(westSouth)->FindLink(eastSouth), nullptr) << "never through the wall";
+	{
+		qv::LogCapture quiet;
+		TestHost().EndLevel();
+	}
+
+	qv::LogCapture log;
+	DeveloperLevel developer(2);
+	const std::string loaded = RunLevel();
+	EXPECT_FALSE(log.Contains("Rebuilding")) << log.Text();
+	EXPECT_FALSE(log.Contains("Building AI node graph")) << log.Text();
+	EXPECT_EQ(loaded, built) << "the same nodes, heights, zones and links";
+	EXPECT_TRUE(CAI_NetworkManager::IsGraphFromFile());
+
+	for (int tick = 0; tick < 4000 && !log.Contains("(walker_arrived,Trigger)"); ++tick)
+		TestHost().RunTicks(1);
+	CBaseEntity* walker = gEntList.FindEntityByName(nullptr, "walker");
+	ASSERT_NE(walker, nullptr);
+	EXPECT_TRUE(log.Contains("(walker_arrived,Trigger)"))
+		<< "round the wall to the corner behind it; the walker stands at " << walker->GetAbsOrigin().x << " "
+		<< walker->GetAbsOrigin().y;
+}
+
+TEST_F(NodeGraphLevelTest, NoRebuildKeepsTheNodesUnlinkedAndWritesNothing)
+{
+	ai_norebuildgraph.SetValueInt(1);
+	qv::LogCapture log;
+	RunLevel();
+	EXPECT_FALSE(log.Contains("Rebuilding")) << log.Text();
+	ASSERT_NE(g_pBigAINet, nullptr);
+	EXPECT_EQ(g_pBigAINet->NumNodes(), kPlacedNodes);
+	EXPECT_EQ(CountLinks(), 0);
+	EXPECT_FALSE(filesystem->FileExists(kGraphFile, "MOD"));
+}
+
+TEST_F(NodeGraphLevelTest, ADamagedOrOldFileIsBuiltAgain)
+{
+	const char* damaged[] = {"Version\t27\nNumNodes:         1501\n", "Version\t26\nNumNodes:         0\n",
+							 "Version\t27\nNumNodes:         2\n1,2,3 0 x"};
+	const char* messages[] = {"AI node graph maps/graphs/nodes_demo.ain is corrupt\n",
+							  "AI node graph maps/graphs/nodes_demo.ain is out of date\n",
+							  "AI node graph maps/graphs/nodes_demo.ain is corrupt\n"};
+	for (int i = 0; i < 3; ++i)
+	{
+		filesystem->CreateDirHierarchy("maps/graphs", "MOD");
+		FileHandle_t file = filesystem->Open(kGraphFile, "wb", "MOD");
+		ASSERT_NE(file, FILESYSTEM_INVALID_HANDLE);
+		filesystem->Write(damaged[i], static_cast<int>(strlen(damaged[i])), file);
+		filesystem->Close(file);
+		qv::LogCapture log;
+		RunLevel();
+		EXPECT_TRUE(log.Contains(messages[i])) << log.Text();
+		EXPECT_TRUE(log.Contains("Building AI node graph...\n")) << log.Text();
+		EXPECT_EQ(g_pBigAINet->NumNodes(), kPlacedNodes) << i;
+		qv::LogCapture quiet;
+		TestHost().EndLevel();
+	}
+}
+
+TEST_F(NodeGraphLevelTest, NodeEntitiesAddTheirNodesOrPairWithLoadedOnes)
+{
+	ASSERT_TRUE(TestHost().StartLevel("nodes_demo")) << TestHost().LastError();
+	struct
+	{
+		const char* className;
+		const char* spawnflags;
+		NodeType_e type;
+		int info;
+	} placed[] = {
+		{"info_node", "3", NODE_GROUND, 0x60},		  // hulls 0 and 1 fit without a test
+		{"info_node", "512", NODE_GROUND, 0x4000},	  // heights kept at 0
+		{"info_node_air", "0", NODE_AIR, 0},
+		{"info_node_air_hint", "0", NODE_AIR, 0},
+		{"info_node_hint", "0", NODE_GROUND, 0}, // no hint type, group or name: a plain node
+	};
+	float x = -450.0f;
+	for (const auto& p : placed)
+	{
+		CBaseEntity* entity = CreateEntityByName(p.className);
+		ASSERT_NE(entity, nullptr) << p.className;
+		entity->KeyValue("origin", (std::to_string(x += 20.0f) + " -450 40").c_str());
+		entity->KeyValue("spawnflags", p.spawnflags);
+		DispatchSpawn(entity);
+	}
+	{
+		qv::LogCapture quiet;
+		TestHost().RunTicks(100);
+	}
+	ASSERT_EQ(g_pBigAINet->NumNodes(), kPlacedNodes + 5);
+	for (int i = 0; i < 5; ++i)
+	{
+		const CAI_Node* node = g_pBigAINet->GetNode(kPlacedNodes + i);
+		EXPECT_EQ(node->GetType(), placed[i].type) << i;
+		EXPECT_EQ(node->GetInfo() & 0x7fe0, placed[i].info) << i;
+	}
+	for (int hull = 0; hull < NUM_HULLS; ++hull)
+		EXPECT_EQ(g_pBigAINet->GetNode(kPlacedNodes + 1)->GetHeightOffset(hull), 0.0f) << hull;
+	EXPECT_LT(g_pBigAINet->GetNode(kPlacedNodes)->GetHeightOffset(HULL_HUMAN), -30.0f) << "settled to the floor";
+	{
+		qv::LogCapture quiet;
+		TestHost().EndLevel();
+	}
+
+	// The written file has the 42 nodes: the map's 37 node entities and five more pair with them, a sixth finds
+	// none.
+	ASSERT_TRUE(TestHost().StartLevel("nodes_demo")) << TestHost().LastError();
+	ASSERT_EQ(g_pBigAINet->NumNodes(), kPlacedNodes + 5);
+	qv::LogCapture log;
+	for (int i = 0; i < 6; ++i)
+	{
+		CBaseEntity* extra = CreateEntityByName("info_node");
+		extra->KeyValue("origin", "0 0 0");
+		DispatchSpawn(extra);
+		EXPECT_EQ(log.Contains("AI node graph corrupt\n"), i == 5) << i;
+	}
+	EXPECT_EQ(g_pBigAINet->NumNodes(), kPlacedNodes + 5) << "the stored nodes keep their data";
+}
+
+TEST_F(NodeGraphLevelTest, DuplicateEditorIdsAreNamedOnLoad)
+{
+	{
+		qv::LogCapture quiet;
+		RunLevel();
+		TestHost().EndLevel();
+	}
+	// The built file again, with editor ids 7, 7, 7 and 3, 3 at its start.
+	FileHandle_t file = filesystem->Open(kGraphFile, "rb", "MOD");
+	ASSERT_NE(file, FILESYSTEM_INVALID_HANDLE);
+	std::string text(filesystem->Size(file), '\0');
+	filesystem->Read(&text[0], static_cast<int>(text.size()), file);
+	filesystem->Close(file);
+	// The editor ids are the last tokens, one a node, each followed by a space.
+	size_t ids = text.size() - 1;
+	for (int i = 0; i < kPlacedNodes; ++i)
+		ids = text.rfind(' ', ids - 1);
+	std::string edited = text.substr(0, ids + 1) + "7 7 3 7 3 ";
+	for (int i = 5; i < kPlacedNodes; ++i)
+		edited += std::to_string(100 + i) + " ";
+	file = filesystem->Open(kGraphFile, "wb", "MOD");
+	filesystem->Write(edited.data(), static_cast<int>(edited.size()), file);
+	filesystem->Close(file);
+
+	qv::LogCapture log;
+	RunLevel();
+	EXPECT_TRUE(log.Contains("** Duplicate Anvelle Node IDs: 7, 3, \n** Should run \"Check For Problems\" on the ZDX "
+							 "then verify dynamic links\n"))
+		<< log.Text();
+	EXPECT_FALSE(log.Contains("Rebuilding")) << log.Text();
+}
+
+TEST_F(NodeGraphLevelTest, TheDisplayCyclesItsOverlaysAndDrawsTwentyNodesAFrame)
+{
+	{
+		qv::LogCapture quiet;
+		RunLevel();
+	}
+	CAI_NodeEditorData* editor = CAI_NetworkManager::Current()->GetEditorData();
+	const int expectedBits[] = {0x1, 0x3, 0x0};
+	for (int expected : expectedBits)
+	{
+		HostConsole().AddText("ai_nodes\n");
+		HostConsole().Execute();
+		EXPECT_EQ(editor->m_overlayBits, expected);
+	}
+	HostConsole().AddText("ai_show_connect\n");
+	HostConsole().Execute();
+	EXPECT_EQ(editor->m_overlayBits, 0x8);
+
+	// 37 nodes: 0-19, then 20-36, then 0-19 again.
+	std::vector<int> starts;
+	for (int frame = 0; frame < 4; ++frame)
+	{
+		starts.push_back(CAI_NodeDisplay::BatchStart());
+		TestHost().RunTicks(1);
+	}
+	EXPECT_TRUE(starts == (std::vector<int>{0, 20, 0, 20}) || starts == (std::vector<int>{20, 0, 20, 0}));
+	EXPECT_FLOAT_EQ(CAI_NodeDisplay::OverlayDuration(45), 0.22f);
+	EXPECT_FLOAT_EQ(CAI_NodeDisplay::OverlayDuration(1), 0.1f);
+
+	const int hull = CAI_NodeDisplay::SelectedHull();
+	for (int i = 0; i < NUM_HULLS; ++i)
+	{
+		HostConsole().AddText("ai_next_hull\n");
+		HostConsole().Execute();
+	}
+	EXPECT_EQ(CAI_NodeDisplay::SelectedHull(), hull) << "after the last hull comes the first";
+
+	qv::LogCapture log;
+	HostConsole().AddText("ai_debug_node_connect 3 4\n");
+	HostConsole().Execute();
+	EXPECT_TRUE(log.Contains("ai_debug_node_connect: debugging enbabled for 3 <--> 4\n")) << log.Text();
+	EXPECT_TRUE(CAI_NodeDisplay::IsDebugPair(4, 3));
+	CAI_NodeDisplay::SetDebugPair(-1, -1);
+}
+
+TEST(AIEventNames, ANameRegisteredTwiceIsHeldTwice)
+{
+	const int before = AI_EventNames().Count();
+	EventList_RegisterPrivateEvent("AE_TEST_TWICE", 5);
+	EventList_RegisterPrivateEvent("AE_TEST_TWICE", 6);
+	EXPECT_EQ(AI_EventNames().Count(), before + 2);
+}
+
+TEST_F(NodeGraphLevelTest, AFileOlderThanTheMapIsBuiltAgainUnlessTheUserSaysNo)
+{
+	{
+		qv::LogCapture quiet;
+		RunLevel();
+		TestHost().EndLevel();
+	}
+	// Make the written file a day older than the map's entity text.
+	const std::filesystem::path graph = qv::BinaryDir() + "/bin/mod/" + kGraphFile;
+	const std::filesystem::path map = qv::SourceDir() + "/game/maps/nodes_demo.ent";
+	ASSERT_TRUE(std::filesystem::exists(graph));
+	auto age = [&] {
+		std::filesystem::last_write_time(graph, std::filesystem::last_write_time(map) - std::chrono::hours(24));
+	};
+	age();
+	{
+		DeveloperLevel developer(2);
+		qv::LogCapture log;
+		RunLevel();
+		EXPECT_TRUE(log.Contains(".AIN File will be updated\n")) << log.Text();
+		EXPECT_TRUE(log.Contains("Building AI node graph...\n")) << log.Text();
+		TestHost().EndLevel();
+	}
+	age();
+	ai_norebuildgraph.SetValueInt(1);
+	DeveloperLevel developer(2);
+	qv::LogCapture log;
+	RunLevel();
+	EXPECT_TRUE(log.Contains(".AIN File will *NOT* be updated. User Override.\n")) << log.Text();
+	EXPECT_TRUE(log.Contains("\n*****Node Graph Rebuild OVERRIDDEN by user*****\n")) << log.Text();
+	EXPECT_FALSE(log.Contains("Building AI node graph")) << log.Text();
+	EXPECT_TRUE(CAI_NetworkManager::IsGraphFromFile());
+	EXPECT_GT(CountLinks(), kPlacedNodes) << "the old file's links are loaded";
+}
