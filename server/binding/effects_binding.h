@@ -2,7 +2,7 @@
 // The server's entity class under the name the shared effect code uses, and
 // what a server prediction system holds: the player whose own commands are
 // running, whose client has already shown their effects. A push lifts that
-// suppression (damage applied for the world, not the player) until its pop.
+// suppression until its pop.
 class CBaseEntity;
 using CPredictionHost = CBaseEntity;
 
