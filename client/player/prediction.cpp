@@ -13,6 +13,7 @@
 #include "client/entry/predictablelist.h"
 #include "client/entry/predictableid.h"
 #include "client/entry/prediction_fields.h"
+#include "shared/effects/predictionsystem.h"
 #include "client/view/cliententitylist.h"
 #include <cstring>
 #include <string>
@@ -478,6 +479,9 @@ bool CPrediction::PerformPrediction(bool newWorldUpdate, C_BasePlayer* player, i
 			m_nLastFirstCommandRun = number;
 		++m_nLastCommandsRun;
 		const float now = player->GetTickBase() * g_engineGlobals->interval_per_tick;
+		// A command run again has shown its effects already.
+		IPredictionSystem::ForEachSystem(
+			[this](IPredictionSystem& system) { system.SetSuppressEvent(!m_bFirstTimePredicted); });
 		RunSimulation(number, now, cmd, player);
 		if (newWorldUpdate)
 			m_nCommandsRunAtLastUpdate = m_nLastCommandsRun;
@@ -489,6 +493,7 @@ bool CPrediction::PerformPrediction(bool newWorldUpdate, C_BasePlayer* player, i
 	}
 	m_bInPrediction = false;
 	m_bFirstTimePredicted = false;
+	IPredictionSystem::ForEachSystem([](IPredictionSystem& system) { system.SetSuppressEvent(false); });
 	// A kept command still counts as predicted.
 	if (m_nCommandsPredicted < kept)
 		m_nCommandsPredicted = kept;

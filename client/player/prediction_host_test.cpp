@@ -27,6 +27,7 @@
 #include "client/entry/predictablelist.h"
 #include "client/player/c_baseplayer.h"
 #include "client/player/prediction.h"
+#include "shared/effects/ieffects.h"
 #include "client/player/input.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/physics_engine.h"
@@ -1147,6 +1148,53 @@ TEST(PredictionThroughTheHost, ACommandRunsWithItsOwnRandomSeedAndClearsItAfter)
 	RandomSeed(SharedRandomSeed(first.randomSeed, "spread", 7));
 	EXPECT_EQ(player->draws[0], RandomInt(0, 1 << 30));
 	delete player;
+}
+
+namespace
+{
+// Notes, each time the local player's command runs it, whether the run is the
+// command's first and whether the effects interface holds effects back.
+class CSuppressionNotingEntity : public C_BaseEntity
+{
+public:
+	CSuppressionNotingEntity() { InitializeAsClientEntity(nullptr); }
+	void PhysicsSimulate() override
+	{
+		int rc = 0;
+		auto* effects = static_cast<IEffects*>(CreateInterface(IEFFECTS_INTERFACE_VERSION, &rc));
+		runs.push_back({prediction->IsFirstTimePredicted(), effects && !effects->CanPredict()});
+	}
+	std::vector<std::pair<bool, bool>> runs; // first time, held back
+};
+} // namespace
+
+TEST(PredictionThroughTheHost, EffectsOfACommandRunAgainAreHeldBack)
+{
+	PredictionLevel level(3);
+	ASSERT_TRUE(level.Started());
+	g_host->RunTicks(20);
+	SetVar("cl_predict", "1");
+	SetVar("cl_pred_optimize", "0"); // every frame predicts every held command again
+	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
+	ASSERT_NE(player, nullptr);
+	auto* noting = new CSuppressionNotingEntity;
+	noting->m_bIsPlayerSimulated = 1;
+	player->AddToPlayerSimulationList(noting);
+	g_host->RunTicks(40);
+	player->RemoveFromPlayerSimulationList(noting);
+	int firstRuns = 0, reruns = 0;
+	for (const std::pair<bool, bool>& run : noting->runs)
+	{
+		(run.first ? firstRuns : reruns) += 1;
+		EXPECT_NE(run.first, run.second) << "held back exactly when the command runs again";
+	}
+	EXPECT_GT(firstRuns, 0);
+	EXPECT_GT(reruns, 0);
+	int rc = 0;
+	auto* effects = static_cast<IEffects*>(CreateInterface(IEFFECTS_INTERFACE_VERSION, &rc));
+	ASSERT_NE(effects, nullptr);
+	EXPECT_TRUE(effects->CanPredict()) << "nothing held back between frames";
+	noting->Release();
 }
 
 TEST(PlayerViewAndSounds, EntitiesThePlayerSimulatesRunAfterItsThinkWhileTheyAreMarked)

@@ -1,12 +1,12 @@
 #pragma once
 // The systems that send or show effects (temporary entities, effects, the
-// recipient filters). While a player's own commands, or an entity that a
-// player's client predicts, are run, they hold back what that player's client
-// has already shown itself. Each library names its entity class in
-// effects_binding.h.
+// recipient filters), linked in one list per library. While a player's own
+// commands run, or a command is run again, they hold back what has already
+// been shown. What each system holds, and what a push means, is the library's
+// own: effects_binding.h supplies CPredictionSystemState.
 #include "effects_binding.h"
 
-class IPredictionSystem
+class IPredictionSystem : public CPredictionSystemState
 {
 public:
 	IPredictionSystem();
@@ -14,21 +14,21 @@ public:
 	IPredictionSystem(const IPredictionSystem&) = delete;
 	IPredictionSystem& operator=(const IPredictionSystem&) = delete;
 
-	// None while suppression is disabled.
-	CPredictionHost* GetSuppressHost() const { return m_nStatusPushed > 0 ? nullptr : m_pSuppressHost; }
-	// This system alone, whatever the suppression depth: for code that lifts the
-	// suppression around one call and puts it back.
-	CPredictionHost* GetRawSuppressHost() const { return m_pSuppressHost; }
-	void SetSuppressHost(CPredictionHost* player) { m_pSuppressHost = player; }
 	// Every system holds back events for the player (null: for nobody).
 	static void SuppressHostEvents(CPredictionHost* player);
-	// On every system: suppression off until the matching pop.
+	// On every system, until the matching pop.
 	static void Push();
 	static void Pop();
 
+	// Walks every system of this library, newest first.
+	template <typename F>
+	static void ForEachSystem(F&& visit)
+	{
+		for (IPredictionSystem* system = s_pFirstSystem; system; system = system->m_pNextSystem)
+			visit(*system);
+	}
+
 private:
 	IPredictionSystem* m_pNextSystem = nullptr;
-	CPredictionHost* m_pSuppressHost = nullptr;
-	int m_nStatusPushed = 0;
 	static IPredictionSystem* s_pFirstSystem;
 };

@@ -1,0 +1,220 @@
+// The client's effects interface under the host: what it shows with a local
+// player, and what prediction holds back.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "brodel1/interface/interface.h"
+#include "client/effects/fx_standins.h"
+#include "client/entry/client_host_test_util.h"
+#include "client/entry/engine_interfaces.h"
+#include "client/player/c_baseplayer.h"
+#include "platform/engine/engine_client.h"
+#include "platform/testing/qv_testing.h"
+#include "shared/effects/ieffects.h"
+
+namespace
+{
+IEffects* ClientEffects()
+{
+	int rc = 0;
+	return static_cast<IEffects*>(CreateInterface(IEFFECTS_INTERFACE_VERSION, &rc));
+}
+
+std::vector<std::string> Shown()
+{
+	std::vector<std::string> shown = FxStandInLog();
+	FxStandInLog().clear();
+	return shown;
+}
+
+class EmptyFilter final : public IRecipientFilter
+{
+public:
+	explicit EmptyFilter(int count) : m_count(count) {}
+	bool IsReliable() const override { return false; }
+	bool IsInitMessage() const override { return false; }
+	int GetRecipientCount() const override { return m_count; }
+	int GetRecipientIndex(int slot) const override { return slot == 0 && m_count ? 1 : -1; }
+
+private:
+	int m_count;
+};
+
+class ClientEffectsTest : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		ClientTestHost();
+		m_level.reset(new ClientLevel("gamelayer_bridges"));
+		ASSERT_NE(C_BasePlayer::GetLocalPlayer(), nullptr);
+		m_effects = ClientEffects();
+		ASSERT_NE(m_effects, nullptr);
+		FxStandInLog().clear();
+	}
+	void TearDown() override
+	{
+		m_effects->SetSuppressEvent(false);
+		m_level.reset();
+		FxStandInLog().clear();
+	}
+	std::unique_ptr<ClientLevel> m_level;
+	IEffects* m_effects = nullptr;
+};
+
+TEST_F(ClientEffectsTest, AnswersAsTheClient)
+{
+	EXPECT_FALSE(m_effects->IsServer());
+	EXPECT_EQ(m_effects->Time(), g_engineGlobals->curtime);
+	EXPECT_EQ(ClientEffects(), m_effects) << "one object";
+}
+
+TEST_F(ClientEffectsTest, EachOperationShowsItsEffectWithTheValuesGiven)
+{
+	const Vector at(10.0f, 20.0f, 30.0f);
+	const Vector dir(0.0f, 0.0f, 1.0f);
+	m_effects->Sparks(at, 3, 5, &dir);
+	m_effects->Sparks(at);
+	m_effects->Dust(at, dir, 2.5f, 40.0f);
+	m_effects->MetalSparks(at, dir);
+	m_effects->EnergySplash(at, dir, true);
+	m_effects->Ricochet(at, dir);
+	EXPECT_EQ(Shown(), (std::vector<std::string>{
+						   "FX_ElectricSpark (10 20 30) magnitude=3 trail=5 dir=(0 0 1)",
+						   "FX_ElectricSpark (10 20 30) magnitude=1 trail=1 dir=none",
+						   "FX_Dust (10 20 30) dir=(0 0 1) size=2.5 speed=40",
+						   "FX_MetalSpark (10 20 30) dir=(0 0 1) normal=(0 0 1) speed=1",
+						   "FX_EnergySplash (10 20 30) normal=(0 0 1) explosive=1",
+						   "FX_MetalSpark (10 20 30) dir=(0 0 1) normal=(0 0 1) speed=1",
+						   "FX_RicochetSound (10 20 30)",
+					   }));
+}
+
+TEST_F(ClientEffectsTest, SmokeIsFourGreyPuffsAtATenthOfTheScale)
+{
+	for (int i = 0; i < 20; ++i)
+		m_effects->Smoke(Vector(1.0f, 2.0f, 3.0f), 7, 25.0f, 11.9f);
+	const std::vector<std::string> shown = Shown();
+	ASSERT_EQ(shown.size(), 20u);
+	for (const std::string& line : shown)
+	{
+		int grey[4] = {};
+		int alpha = 0;
+		const std::string::size_type at = line.find(" color=");
+		ASSERT_EQ(line.substr(0, at), "FX_Smoke (1 2 3) angles=(-90 0 0) scale=2.5 count=4");
+		ASSERT_EQ(std::sscanf(line.c_str() + at, " color=%d,%d,%d,%d alpha=%d", &grey[0], &grey[1], &grey[2], &grey[3],
+							  &alpha),
+				  5)
+			<< line;
+		EXPECT_GE(grey[0], 20);
+		EXPECT_LE(grey[0], 35);
+		EXPECT_TRUE(grey[1] == grey[0] && grey[2] == grey[0] && grey[3] == grey[0]) << line;
+		EXPECT_EQ(alpha, 255);
+	}
+}
+
+TEST_F(ClientEffectsTest, MuzzleFlashTypes)
+{
+	struct Row
+	{
+		int type;
+		const char* shown; // null: the message instead
+	};
+	const Row rows[] = {
+		{1, "FX_MuzzleEffect"}, {2, "FX_GunshipMuzzleEffect"}, {4, "FX_BlueSparkMuzzleEffect"}, {0, nullptr},
+		{3, nullptr},			{5, nullptr},
+	};
+	for (const Row& row : rows)
+	{
+		qv::LogCapture log;
+		m_effects->MuzzleFlash(Vector(0.0f, 0.0f, 0.0f), QAngle(0.0f, 90.0f, 0.0f), 1.5f, row.type);
+		const std::vector<std::string> shown = Shown();
+		if (row.shown)
+		{
+			ASSERT_EQ(shown.size(), 1u) << row.type;
+			EXPECT_EQ(shown[0].rfind(row.shown + std::string(" "), 0), 0u) << shown[0];
+			EXPECT_FALSE(log.Contains("No case")) << row.type;
+		}
+		else
+		{
+			EXPECT_TRUE(shown.empty()) << row.type;
+			EXPECT_TRUE(log.Contains("No case for Muzzleflash type: " + std::to_string(row.type) + "\n")) << log.Text();
+		}
+	}
+}
+
+TEST_F(ClientEffectsTest, BeamShowsNothing)
+{
+	m_effects->Beam(Vector(0, 0, 0), Vector(100, 0, 0), 1, 2, 0, 10, 1.0f, 3, 3, 0, 0, 255, 255, 255, 255, 0);
+	EXPECT_TRUE(Shown().empty());
+}
+
+// On the client a push holds effects back (on the server it lets them out).
+TEST_F(ClientEffectsTest, PushedSuppressionOrARerunCommandHoldsEffectsBack)
+{
+	const Vector at(5.0f, 5.0f, 5.0f);
+	EXPECT_TRUE(m_effects->CanPredict());
+	IPredictionSystem::Push();
+	EXPECT_FALSE(m_effects->CanPredict());
+	m_effects->Sparks(at);
+	m_effects->Ricochet(at, at);
+	EXPECT_TRUE(Shown().empty());
+	IPredictionSystem::Pop();
+	m_effects->Sparks(at);
+	EXPECT_EQ(Shown().size(), 1u) << "shown once popped";
+
+	m_effects->SetSuppressEvent(true);
+	EXPECT_FALSE(m_effects->CanPredict());
+	m_effects->Sparks(at);
+	m_effects->MuzzleFlash(at, QAngle(0, 0, 0), 1.0f, 9);
+	EXPECT_TRUE(Shown().empty());
+	m_effects->SetSuppressEvent(false);
+}
+
+TEST_F(ClientEffectsTest, SuppressTempEntRules)
+{
+	struct Row
+	{
+		bool pushed;
+		bool suppressEvent;
+		int recipients;
+		bool suppressed;
+	};
+	const Row rows[] = {
+		{false, false, 1, false}, {false, false, 0, true}, {true, false, 1, true},
+		{false, true, 1, true},	  {true, true, 0, true},
+	};
+	for (const Row& row : rows)
+	{
+		if (row.pushed)
+			IPredictionSystem::Push();
+		m_effects->SetSuppressEvent(row.suppressEvent);
+		EXPECT_EQ(m_effects->SuppressTempEnt(EmptyFilter(row.recipients)), row.suppressed)
+			<< row.pushed << row.suppressEvent << row.recipients;
+		m_effects->SetSuppressEvent(false);
+		if (row.pushed)
+			IPredictionSystem::Pop();
+	}
+}
+
+TEST(ClientEffectsNoLevelTest, WithoutALocalPlayerNothingShows)
+{
+	ClientTestHost();
+	ASSERT_EQ(C_BasePlayer::GetLocalPlayer(), nullptr) << "no level runs";
+	IEffects* effects = ClientEffects();
+	ASSERT_NE(effects, nullptr);
+	FxStandInLog().clear();
+	const Vector at(1.0f, 1.0f, 1.0f);
+	qv::LogCapture log;
+	effects->Sparks(at);
+	effects->Smoke(at, 0, 10.0f, 1.0f);
+	effects->MuzzleFlash(at, QAngle(0, 0, 0), 1.0f, 9);
+	effects->Ricochet(at, at);
+	EXPECT_TRUE(Shown().empty());
+	EXPECT_FALSE(log.Contains("No case"));
+	EXPECT_FALSE(effects->IsServer());
+}
+} // namespace

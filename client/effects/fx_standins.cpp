@@ -1,0 +1,71 @@
+#include "client/effects/fx_standins.h"
+
+#include <cstdio>
+
+namespace
+{
+std::string Fmt(const Vector& v)
+{
+	char text[96];
+	std::snprintf(text, sizeof(text), "(%g %g %g)", v.x, v.y, v.z);
+	return text;
+}
+
+void Record(const std::string& line) { FxStandInLog().push_back(line); }
+} // namespace
+
+std::vector<std::string>& FxStandInLog()
+{
+	static std::vector<std::string> log;
+	return log;
+}
+
+void FxPending_Smoke(const Vector& origin, const QAngle& angles, float scale, int numParticles, const unsigned char* color,
+			  int alpha)
+{
+	char text[128];
+	std::snprintf(text, sizeof(text), " scale=%g count=%d color=%d,%d,%d,%d alpha=%d", scale, numParticles, color[0],
+				  color[1], color[2], color[3], alpha);
+	Record("FX_Smoke " + Fmt(origin) + " angles=" + Fmt(Vector(angles.x, angles.y, angles.z)) + text);
+}
+
+void FxPending_ElectricSpark(const Vector& position, int magnitude, int trailLength, const Vector* direction)
+{
+	Record("FX_ElectricSpark " + Fmt(position) + " magnitude=" + std::to_string(magnitude) +
+		   " trail=" + std::to_string(trailLength) + " dir=" + (direction ? Fmt(*direction) : std::string("none")));
+}
+
+void FxPending_Dust(const Vector& origin, const Vector& direction, float size, float speed)
+{
+	char text[64];
+	std::snprintf(text, sizeof(text), " size=%g speed=%g", size, speed);
+	Record("FX_Dust " + Fmt(origin) + " dir=" + Fmt(direction) + text);
+}
+
+void FxPending_MuzzleEffect(const Vector& origin, const QAngle&, float scale, int, const unsigned char*, bool)
+{
+	Record("FX_MuzzleEffect " + Fmt(origin) + " scale=" + std::to_string(scale));
+}
+
+void FxPending_GunshipMuzzleEffect(const Vector& origin, const QAngle&, float scale, int, const unsigned char*)
+{
+	Record("FX_GunshipMuzzleEffect " + Fmt(origin) + " scale=" + std::to_string(scale));
+}
+
+void FxPending_BlueSparkMuzzleEffect(const Vector& origin, const QAngle&, float scale, int, const unsigned char*)
+{
+	Record("FX_BlueSparkMuzzleEffect " + Fmt(origin) + " scale=" + std::to_string(scale));
+}
+
+void FxPending_MetalSpark(const Vector& position, const Vector& direction, const Vector& surfaceNormal, int speed)
+{
+	Record("FX_MetalSpark " + Fmt(position) + " dir=" + Fmt(direction) + " normal=" + Fmt(surfaceNormal) +
+		   " speed=" + std::to_string(speed));
+}
+
+void FxPending_EnergySplash(const Vector& position, const Vector& normal, bool explosive)
+{
+	Record("FX_EnergySplash " + Fmt(position) + " normal=" + Fmt(normal) + " explosive=" + (explosive ? "1" : "0"));
+}
+
+void FxPending_RicochetSound(const Vector& position) { Record("FX_RicochetSound " + Fmt(position)); }
