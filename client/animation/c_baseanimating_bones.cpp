@@ -27,9 +27,9 @@ const int kStaticModel = 0x10;
 const int kSequenceSnap = 0x2;
 const int kEffectNoInterp = 0x8;
 const int kEffectBoneMergeFastCull = 0x80;
-const int kRenderFxDistort = 15;
-const int kRenderFxHologram = 16;
-const int kRenderFxExplode = 17;
+const int kDrawFxDistort = 15;
+const int kDrawFxHologram = 16;
+const int kDrawFxExplode = 17;
 // The blend back from a ragdoll's pose is over after this long.
 const float kRagdollBlendTime = 0.2f;
 
@@ -315,8 +315,8 @@ void C_BaseAnimating::ApplyBoneMatrixTransform(Matrix3x4& transform)
 {
 	switch (GetRenderFX())
 	{
-	case kRenderFxDistort:
-	case kRenderFxHologram:
+	case kDrawFxDistort:
+	case kDrawFxHologram:
 		if (RandomInt(0, 49) == 0)
 		{
 			int row = RandomInt(0, 1) == 1 ? 2 : 0;
@@ -329,7 +329,7 @@ void C_BaseAnimating::ApplyBoneMatrixTransform(Matrix3x4& transform)
 			transform[RandomInt(0, 2)][3] += RandomFloat(-10.0f, 10.0f);
 		}
 		break;
-	case kRenderFxExplode:
+	case kDrawFxExplode:
 	{
 		ClientGlobals* globals = Globals();
 		float now = globals ? globals->curtime : 0.0f;
