@@ -46,7 +46,7 @@ const ViewVectors g_DefaultViewVectors = {
 	Vector(0, 0, 28), Vector(-10, -10, -10), Vector(10, 10, 10), Vector(0, 0, 14),
 };
 
-GameRulesFactory* g_pGameRulesFactories = nullptr;
+GameRulesFactory* g_gameRulesFactories = nullptr;
 
 CGameRulesProxy* g_gameRulesProxy = nullptr;
 
@@ -60,14 +60,14 @@ int ConVarInt(const char* name)
 // --- registry and installation -------------------------------------------------------
 
 GameRulesFactory::GameRulesFactory(const char* className, CreateGameRulesFn fn)
-	: m_pClassName(className), m_pFn(fn), m_pNext(g_pGameRulesFactories)
+	: m_pClassName(className), m_pFn(fn), m_pNext(g_gameRulesFactories)
 {
-	g_pGameRulesFactories = this;
+	g_gameRulesFactories = this;
 }
 
 GameRulesFactory* GameRulesFactory::FindByName(const char* name)
 {
-	for (GameRulesFactory* factory = g_pGameRulesFactories; factory; factory = factory->m_pNext)
+	for (GameRulesFactory* factory = g_gameRulesFactories; factory; factory = factory->m_pNext)
 	{
 		if (name && Q_strcasecmp(factory->m_pClassName, name) == 0)
 			return factory;
