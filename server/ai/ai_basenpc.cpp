@@ -18,11 +18,13 @@
 #include "server/ai/ai_schedule.h"
 #include "server/ai/ai_scriptedsequence.h"
 #include "server/ai_navigation/ai_hull.h"
+#include "server/ai_navigation/ai_localnavigator.h"
 #include "server/ai_navigation/ai_motor.h"
 #include "server/ai_navigation/ai_moveprobe.h"
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/ai_navigation/ai_network.h"
 #include "server/ai_navigation/ai_pathfinder.h"
+#include "server/ai_navigation/ai_tacticalservices.h"
 #include "server/entity/variant.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/server_game.h"
@@ -147,6 +149,7 @@ DATA_FIELD(m_afCapability, FIELD_INTEGER)
 DATA_FIELD(m_flMoveWaitFinished, FIELD_TIME)
 DATA_FIELD(m_hOpeningDoor, FIELD_EHANDLE)
 DATA_EMBEDDED_PTR(m_pNavigator)
+DATA_EMBEDDED_PTR(m_pLocalNavigator)
 DATA_EMBEDDED_PTR(m_pPathfinder)
 DATA_EMBEDDED_PTR(m_pMoveProbe)
 DATA_EMBEDDED_PTR(m_pMotor)
@@ -181,6 +184,7 @@ DATA_KEYFIELD(m_SquadName, FIELD_STRING, "squadname")
 DATA_FIELD(m_iMySquadSlot, FIELD_INTEGER)
 DATA_KEYFIELD(m_strHintGroup, FIELD_STRING, "hintgroup")
 DATA_KEYFIELD(m_bHintGroupNavLimiting, FIELD_BOOLEAN, "hintlimiting")
+DATA_EMBEDDED_PTR(m_pTacticalServices)
 DATA_FIELD(m_flWaitFinished, FIELD_TIME)
 DATA_FIELD(m_flNextFlinchTime, FIELD_TIME)
 DATA_EMBEDDED(m_MoveAndShootOverlay)
