@@ -255,6 +255,16 @@ DATA_FIELD(bTaskRanAutomovement, FIELD_BOOLEAN)
 DATA_FIELD(bTaskUpdatedYaw, FIELD_BOOLEAN)
 DATA_END()
 
+EXTERN_SEND_TABLE(DT_BaseCombatCharacter);
+
+// What a client needs to draw an NPC: whether it is alive, moving or avoiding, and how its corpse lies and fades.
+QV_SERVER_CLASS_IMPL(CAI_BaseNPC, DT_AI_BaseNPC)
+SEND_TABLE_BEGIN(CAI_BaseNPC, DT_AI_BaseNPC)
+SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseCombatCharacter)),
+	SendPropInt(SEND_MEMBER(m_lifeState), 3, PROPF_UNSIGNED), SendPropInt(SEND_MEMBER(m_bPerformAvoidance), 1, PROPF_UNSIGNED),
+	SendPropInt(SEND_MEMBER(m_bIsMoving), 1, PROPF_UNSIGNED), SendPropInt(SEND_MEMBER(m_bFadeCorpse), 1, PROPF_UNSIGNED),
+	SendPropInt(SEND_MEMBER(m_iDeathPose), 10), SendPropInt(SEND_MEMBER(m_iDeathFrame), 5), SEND_TABLE_END()
+
 CAI_BaseNPC::CAI_BaseNPC() : m_pLockedBestSound(new CSound)
 {
 	AllNPCRecords().push_back(this);
@@ -452,7 +462,12 @@ void CAI_BaseNPC::NPCThink()
 			}
 			RunAnimationStep();
 			PerformMovementStep();
-			m_bIsMoving = IsMoving();
+			const bool moving = IsMoving();
+			if (moving != m_bIsMoving)
+			{
+				m_bIsMoving = moving;
+				NetworkStateChanged();
+			}
 			PostMovement();
 			m_flSimulationTime = Now();
 		}
