@@ -18,11 +18,13 @@
 #include "server/ai/ai_schedule.h"
 #include "server/ai/ai_scriptedsequence.h"
 #include "server/ai_navigation/ai_hull.h"
+#include "server/ai_navigation/ai_localnavigator.h"
 #include "server/ai_navigation/ai_motor.h"
 #include "server/ai_navigation/ai_moveprobe.h"
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/ai_navigation/ai_network.h"
 #include "server/ai_navigation/ai_pathfinder.h"
+#include "server/ai_navigation/ai_tacticalservices.h"
 #include "server/entity/variant.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/server_game.h"
@@ -147,6 +149,7 @@ DATA_FIELD(m_afCapability, FIELD_INTEGER)
 DATA_FIELD(m_flMoveWaitFinished, FIELD_TIME)
 DATA_FIELD(m_hOpeningDoor, FIELD_EHANDLE)
 DATA_EMBEDDED_PTR(m_pNavigator)
+DATA_EMBEDDED_PTR(m_pLocalNavigator)
 DATA_EMBEDDED_PTR(m_pPathfinder)
 DATA_EMBEDDED_PTR(m_pMoveProbe)
 DATA_EMBEDDED_PTR(m_pMotor)
@@ -181,6 +184,7 @@ DATA_KEYFIELD(m_SquadName, FIELD_STRING, "squadname")
 DATA_FIELD(m_iMySquadSlot, FIELD_INTEGER)
 DATA_KEYFIELD(m_strHintGroup, FIELD_STRING, "hintgroup")
 DATA_KEYFIELD(m_bHintGroupNavLimiting, FIELD_BOOLEAN, "hintlimiting")
+DATA_EMBEDDED_PTR(m_pTacticalServices)
 DATA_FIELD(m_flWaitFinished, FIELD_TIME)
 DATA_FIELD(m_flNextFlinchTime, FIELD_TIME)
 DATA_EMBEDDED(m_MoveAndShootOverlay)
@@ -250,6 +254,16 @@ DATA_FIELD(iTaskInterrupt, FIELD_INTEGER)
 DATA_FIELD(bTaskRanAutomovement, FIELD_BOOLEAN)
 DATA_FIELD(bTaskUpdatedYaw, FIELD_BOOLEAN)
 DATA_END()
+
+EXTERN_SEND_TABLE(DT_BaseCombatCharacter);
+
+// What a client needs to draw an NPC: whether it is alive, moving or avoiding, and how its corpse lies and fades.
+QV_SERVER_CLASS_IMPL(CAI_BaseNPC, DT_AI_BaseNPC)
+SEND_TABLE_BEGIN(CAI_BaseNPC, DT_AI_BaseNPC)
+SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseCombatCharacter)),
+	SendPropInt(SEND_MEMBER(m_lifeState), 3, PROPF_UNSIGNED), SendPropInt(SEND_MEMBER(m_bPerformAvoidance), 1, PROPF_UNSIGNED),
+	SendPropInt(SEND_MEMBER(m_bIsMoving), 1, PROPF_UNSIGNED), SendPropInt(SEND_MEMBER(m_bFadeCorpse), 1, PROPF_UNSIGNED),
+	SendPropInt(SEND_MEMBER(m_iDeathPose), 10), SendPropInt(SEND_MEMBER(m_iDeathFrame), 5), SEND_TABLE_END()
 
 CAI_BaseNPC::CAI_BaseNPC() : m_pLockedBestSound(new CSound)
 {
@@ -448,7 +462,12 @@ void CAI_BaseNPC::NPCThink()
 			}
 			RunAnimationStep();
 			PerformMovementStep();
-			m_bIsMoving = IsMoving();
+			const bool moving = IsMoving();
+			if (moving != m_bIsMoving)
+			{
+				m_bIsMoving = moving;
+				NetworkStateChanged();
+			}
 			PostMovement();
 			m_flSimulationTime = Now();
 		}

@@ -232,6 +232,8 @@ class CAI_BaseNPC : public CBaseCombatCharacter, public CAI_DefMovementSink, pub
 public:
 	QV_CLASS(CAI_BaseNPC, CBaseCombatCharacter);
 	DATA_DECLARE();
+	QV_SERVER_CLASS();
+	QV_SEND_TABLE_ACCESS(DT_AI_BaseNPC);
 
 	CAI_BaseNPC();
 	~CAI_BaseNPC() override;

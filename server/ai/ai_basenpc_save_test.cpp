@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
 
 #include "platform/engine/globalvars.h"
 #include "platform/host/host_savefile.h"
@@ -90,6 +93,27 @@ public:
 			   std::fabs(m_UpdateEnemyPosTimer.GetNext() - timerNext) < 0.01f;
 	}
 	float EnemyPosTimerNext() const { return m_UpdateEnemyPosTimer.GetNext(); }
+	// The later fields that differ from what construction gives them, by name; empty when none does.
+	std::string LaterFieldsOffConstruction() const
+	{
+		std::string off;
+		auto note = [&off](bool same, const char* name) {
+			if (!same)
+				off += std::string(name) + " ";
+		};
+		note(m_translatedActivity == 0, "m_translatedActivity");
+		note(m_IdealTranslatedActivity == 0, "m_IdealTranslatedActivity");
+		note(m_IdealWeaponActivity == 0, "m_IdealWeaponActivity");
+		note(m_vecStoredPathGoal == Vector(0, 0, 0), "m_vecStoredPathGoal");
+		note(m_nStoredPathType == 0, "m_nStoredPathType");
+		note(m_hStoredPathTarget.Get() == nullptr, "m_hStoredPathTarget");
+		note(m_fStoredPathFlags == 0, "m_fStoredPathFlags");
+		note(m_cAmmoLoaded == 0, "m_cAmmoLoaded");
+		note(m_hOpeningDoor.Get() == nullptr, "m_hOpeningDoor");
+		note(m_CheckOnGroundTimer.Expired(), "m_CheckOnGroundTimer");
+		note(m_UpdateEnemyPosTimer.Expired(), "m_UpdateEnemyPosTimer");
+		return off;
+	}
 	CBaseEntity* OpeningDoor() const { return m_hOpeningDoor.Get(); }
 	// What a damaged save might hold: the value stored as the fields' bytes, never through their types.
 	void SetImpossibleStates(int32_t value)
@@ -113,6 +137,40 @@ public:
 QV_ENTITY_FACTORY(test_save_npc, CSaveNPC);
 namespace
 {
+
+// Narrows a table to what a save made before the dropped fields existed holds, for as long as it lives.
+class CTableWithout
+{
+public:
+	CTableWithout(datadesc_t* map, std::initializer_list<const char*> dropped)
+		: m_map(map), m_fields(map->dataDesc), m_count(map->dataNumFields)
+	{
+		for (int i = 0; i < m_count; ++i)
+		{
+			const char* name = m_fields[i].fieldName;
+			const bool drop = name && std::any_of(dropped.begin(), dropped.end(),
+												  [name](const char* d) { return std::strcmp(d, name) == 0; });
+			if (!drop)
+				m_kept.push_back(m_fields[i]);
+		}
+		m_map->dataDesc = m_kept.data();
+		m_map->dataNumFields = static_cast<int32_t>(m_kept.size());
+	}
+	~CTableWithout()
+	{
+		m_map->dataDesc = m_fields;
+		m_map->dataNumFields = m_count;
+	}
+	CTableWithout(const CTableWithout&) = delete;
+	CTableWithout& operator=(const CTableWithout&) = delete;
+	int Dropped() const { return m_count - static_cast<int>(m_kept.size()); }
+
+private:
+	datadesc_t* m_map;
+	fielddesc_t* m_fields;
+	int32_t m_count;
+	std::vector<fielddesc_t> m_kept;
+};
 
 class NPCSaveTest : public EntityLevelTest
 {
@@ -342,4 +400,35 @@ TEST_F(NPCSaveTest, TheActivityStoredPathAmmoAndMonitorFieldsComeBack)
 	CSaveNPC* restored = Named("keeper");
 	ASSERT_NE(restored, nullptr);
 	EXPECT_TRUE(restored->LaterFieldsAre(gEntList.FindEntityByName(nullptr, "path_target"), timerNext));
+}
+
+TEST_F(NPCSaveTest, ASaveMadeBeforeTheLaterFieldsKeepsTheirConstructionValues)
+{
+	CSaveNPC* npc = Spawn("elder");
+	Thing("test_saved_thing", "path_target");
+	Thing("test_saved_thing", "door");
+	Thing("test_saved_thing", "pillar");
+	TestHost().RunTicks(3);
+	npc->SetLaterFields(gEntList.FindEntityByName(nullptr, "path_target"));
+	npc->SetOpeningDoor(gEntList.FindEntityByName(nullptr, "door"));
+	npc->SetNextGroundCheck(g_engineGlobals->curtime + 30.0f);
+	npc->SetEnemyOccluder(gEntList.FindEntityByName(nullptr, "pillar"));
+	ASSERT_NE(npc->LaterFieldsOffConstruction(), "");
+
+	HostSaveFile save;
+	{
+		CTableWithout older(npc->GetDataDescMap(),
+							{"m_translatedActivity", "m_IdealTranslatedActivity", "m_IdealWeaponActivity",
+							 "m_UpdateEnemyPosTimer", "m_hOpeningDoor", "m_CheckOnGroundTimer", "m_cAmmoLoaded",
+							 "m_hStoredPathTarget", "m_vecStoredPathGoal", "m_nStoredPathType", "m_fStoredPathFlags"});
+		ASSERT_EQ(older.Dropped(), 11) << "a field was renamed";
+		save = Capture();
+	}
+	Reload(save);
+	CSaveNPC* restored = Named("elder");
+	ASSERT_NE(restored, nullptr);
+	EXPECT_EQ(restored->LaterFieldsOffConstruction(), "");
+	EXPECT_EQ(restored->GetEnemyOccluder(), gEntList.FindEntityByName(nullptr, "pillar"))
+		<< "the fields the older save holds still come back";
+	EXPECT_NE(restored->GetCurSchedule(), nullptr) << "and its schedule resumes";
 }

@@ -10,6 +10,7 @@
 #include <vector>
 #include <string>
 
+#include "platform/engine/dt_send.h"
 #include "platform/engine/globalvars.h"
 #include "platform/host/host_console.h"
 #include "platform/testing/qv_testing.h"
@@ -17,6 +18,7 @@
 #include "server/ai/ai_schedule.h"
 #include "server/ai/ai_test_util.h"
 #include "server/entity/entity_test_util.h"
+#include "server/entity/sendprop.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
@@ -319,4 +321,40 @@ TEST_F(NPCTest, NPCsStartedTogetherThinkOnDifferentTicksAndTheirAIRunsByEfficien
 	Console("ai_efficiency_override 0\n");
 	RunSeconds(0.5f);
 	EXPECT_EQ(npc->GetEfficiency(), AIE_NORMAL) << "no player: the floor";
+}
+
+TEST_F(NPCTest, AnNPCIsSentWithItsLifeMovementAndCorpseFields)
+{
+	CTestNPC* npc = Spawn("sent");
+	ServerClass* serverClass = npc->GetServerClass();
+	ASSERT_NE(serverClass, nullptr);
+	EXPECT_STREQ(npc->GetNetworkClassName(), "CAI_BaseNPC") << "the client draws every NPC class as the base NPC";
+	EXPECT_EQ(serverClass, FindServerClass("CAI_BaseNPC"));
+	SendTable* table = serverClass->m_pTable;
+	EXPECT_STREQ(table->GetName(), "DT_AI_BaseNPC");
+	const struct
+	{
+		const char* name;
+		int bits;
+		bool isUnsigned;
+	} props[] = {
+		{"m_lifeState", 3, true},  {"m_bPerformAvoidance", 1, true}, {"m_bIsMoving", 1, true},
+		{"m_bFadeCorpse", 1, true}, {"m_iDeathPose", 10, false},	   {"m_iDeathFrame", 5, false},
+	};
+	ASSERT_EQ(table->GetNumProps(), 7);
+	EXPECT_STREQ(table->GetProp(0)->GetName(), "baseclass");
+	EXPECT_STREQ(table->GetProp(0)->GetDataTable()->GetName(), "DT_BaseCombatCharacter");
+	for (int i = 0; i < 6; ++i)
+	{
+		const SendProp* prop = table->GetProp(i + 1);
+		EXPECT_STREQ(prop->GetName(), props[i].name);
+		EXPECT_EQ(prop->m_nBits, props[i].bits) << props[i].name;
+		EXPECT_EQ((prop->m_Flags & PROPF_UNSIGNED) != 0, props[i].isUnsigned) << props[i].name;
+	}
+	// The offsets reach the live fields.
+	npc->SetLifeState(LIFESTATE_DYING);
+	const char* base = reinterpret_cast<const char*>(npc);
+	EXPECT_EQ(*reinterpret_cast<const int*>(base + table->GetProp(1)->m_Offset), LIFESTATE_DYING);
+	EXPECT_EQ(*reinterpret_cast<const bool*>(base + table->GetProp(2)->m_Offset), npc->IsPerformingAvoidance());
+	npc->SetLifeState(LIFESTATE_ALIVE);
 }

@@ -24,6 +24,9 @@ constexpr int SF_NPC_NO_STEER = 0x10;
 float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 } // namespace
 
+DATA_BEGIN_PLAIN(CAI_LocalNavigator)
+DATA_END()
+
 CAI_LocalNavigator::CAI_LocalNavigator(CAI_BaseNPC* outer)
 	: CAI_Component(outer), m_pPlaneSolver(new CAI_SteerSolver(outer))
 {

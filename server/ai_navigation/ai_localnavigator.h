@@ -7,6 +7,7 @@
 #include "server/ai_navigation/ai_moveprobe.h"
 #include "server/ai_navigation/ai_movesink.h"
 #include "server/ai_navigation/ai_navtype.h"
+#include "shared/entity/datadesc.h"
 
 class CAI_Path;
 class CAI_SteerSolver;
@@ -41,6 +42,8 @@ struct AILocalMoveGoal_t
 class CAI_LocalNavigator : public CAI_Component, public CAI_ProxyMovementSink
 {
 public:
+	// Saves nothing: what it holds is worked out again on the next think.
+	DATA_DECLARE_PLAIN();
 	explicit CAI_LocalNavigator(CAI_BaseNPC* outer);
 	~CAI_LocalNavigator() override;
 	CAI_LocalNavigator(const CAI_LocalNavigator&) = delete;

@@ -68,6 +68,9 @@ bool FromNode(const CAI_TacticalServices* services, int node, Vector* result)
 bool IsCoverHint(const CAI_Hint* hint) { return hint && (hint->HintType() == 100 || hint->HintType() == 101); }
 } // namespace
 
+DATA_BEGIN_PLAIN(CAI_TacticalServices)
+DATA_END()
+
 void CAI_TacticalServices::AttachNetwork(CAI_Network* network)
 {
 	m_pNetwork = network;

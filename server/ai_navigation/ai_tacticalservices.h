@@ -5,6 +5,7 @@
 // sidestep searches, by a move test. Nothing here moves the NPC.
 #include "brodel1/math/vector.h"
 #include "server/ai/ai_component.h"
+#include "shared/entity/datadesc.h"
 
 class CAI_Network;
 class CAI_Node;
@@ -13,6 +14,8 @@ class CAI_Pathfinder;
 class CAI_TacticalServices : public CAI_Component
 {
 public:
+	// Saves nothing: the network and pathfinder are bound again when the NPC is created.
+	DATA_DECLARE_PLAIN();
 	using CAI_Component::CAI_Component;
 
 	// Binds the network and keeps the NPC's pathfinder as it is now.
