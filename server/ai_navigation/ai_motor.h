@@ -142,9 +142,11 @@ public:
 	// 0 for an acceleration of 0 or less.
 	static float CalcDistanceToChangeSpeed(float startSpeed, float endSpeed, float acceleration);
 
-private:
+protected:
 	AIMotorMoveResult_t MoveGroundExecuteStep(AILocalMoveGoal_t& goal, float speed, float distance,
 											  AIMoveTrace_t* trace);
+
+private:
 
 	CAI_MoveProbe* m_pMoveProbe = nullptr;
 	float m_flMoveInterval = 0.0f;

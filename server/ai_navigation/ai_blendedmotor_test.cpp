@@ -1,0 +1,212 @@
+// The blended motor's plans: speeds along the route within the acceleration, pauses, the distance and yaw
+// reached in a think, turns at the turn rate, and the layer cross-fade weights.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <initializer_list>
+
+#include "server/ai_navigation/ai_blendedmotor.h"
+
+namespace
+{
+struct Point
+{
+	float x, y, speed;
+};
+
+AI_MoveScript MakeMoveScript(std::initializer_list<Point> points)
+{
+	AI_MoveScript script;
+	for (const Point& p : points)
+	{
+		AI_MoveScript_t entry;
+		entry.vecLocation = Vector(p.x, p.y, 0.0f);
+		entry.flMaxVelocity = p.speed;
+		script.AddToTail(entry);
+	}
+	for (int i = 0; i + 1 < script.Count(); ++i)
+		script[i].flDist = (script[i + 1].vecLocation - script[i].vecLocation).Length();
+	return script;
+}
+
+void Plan(AI_MoveScript& script, float idealSpeed, float accel)
+{
+	CAI_BlendedMotor::LimitMoveScriptSpeeds(script, accel);
+	CAI_BlendedMotor::InsertCruiseEntries(script, idealSpeed, accel);
+	CAI_BlendedMotor::FinishMoveScriptTimes(script);
+}
+} // namespace
+
+TEST(BlendedMotorTest, StraightRouteAcceleratesCruisesAndStops)
+{
+	// 400 units from rest to rest at 200 u/s with 400 u/s²: 50 units to speed up, 50 to slow down.
+	AI_MoveScript script = MakeMoveScript({{0, 0, 0}, {400, 0, 0}});
+	Plan(script, 200.0f, 400.0f);
+	ASSERT_EQ(script.Count(), 4);
+	const float xs[] = {0, 50, 350, 400}, speeds[] = {0, 200, 200, 0}, elapsed[] = {0, 0.5f, 2.0f, 2.5f};
+	for (int i = 0; i < 4; ++i)
+	{
+		EXPECT_NEAR(script[i].vecLocation.x, xs[i], 0.01f) << i;
+		EXPECT_NEAR(script[i].flMaxVelocity, speeds[i], 0.01f) << i;
+		EXPECT_NEAR(script[i].flElapsedTime, elapsed[i], 0.001f) << i;
+		EXPECT_EQ(script[i].pWaypoint, nullptr);
+	}
+
+	// Too short to reach the cruising speed: one peak entry halfway.
+	AI_MoveScript shortRoute = MakeMoveScript({{0, 0, 0}, {40, 0, 0}});
+	Plan(shortRoute, 200.0f, 400.0f);
+	ASSERT_EQ(shortRoute.Count(), 3);
+	EXPECT_NEAR(shortRoute[1].vecLocation.x, 20.0f, 0.01f);
+	EXPECT_NEAR(shortRoute[1].flMaxVelocity, std::sqrt(400.0f * 40.0f), 0.05f);
+}
+
+TEST(BlendedMotorTest, TurnsSlowTheWaypoint)
+{
+	struct Case
+	{
+		Vector out;
+		float expected;
+	} cases[] = {
+		{Vector(1, 0, 0), 100.0f},                                  // straight on
+		{Vector(0, 1, 0), 20.0f},                                   // right angle: 0.2 of the speed
+		{Vector(-1, 0, 0), 0.0f},                                   // reversal
+		{Vector(std::sqrt(0.5f), std::sqrt(0.5f), 0), 90.7107f},    // 45 degrees
+	};
+	for (const Case& c : cases)
+		EXPECT_NEAR(CAI_BlendedMotor::TurnSpeed(100.0f, Vector(1, 0, 0), c.out), c.expected, 0.01f) << c.out.y;
+}
+
+TEST(BlendedMotorTest, SpeedsStayWithinTheAcceleration)
+{
+	// Reaching 300 from rest in 50 units at 400 u/s² is not possible: 200 is.
+	AI_MoveScript up = MakeMoveScript({{0, 0, 0}, {50, 0, 300}});
+	CAI_BlendedMotor::LimitMoveScriptSpeeds(up, 400.0f);
+	EXPECT_NEAR(up[1].flMaxVelocity, 200.0f, 0.01f);
+	// Nor is stopping from 300 in 50 units; the deceleration pass runs back from the goal.
+	AI_MoveScript down = MakeMoveScript({{0, 0, 300}, {50, 0, 300}, {100, 0, 0}});
+	CAI_BlendedMotor::LimitMoveScriptSpeeds(down, 400.0f);
+	EXPECT_NEAR(down[1].flMaxVelocity, 200.0f, 0.01f);
+	EXPECT_NEAR(down[0].flMaxVelocity, std::sqrt(200.0f * 200.0f + 2.0f * 400.0f * 50.0f), 0.05f);
+}
+
+TEST(BlendedMotorTest, PauseSplitsTheSegmentItFallsIn)
+{
+	AI_MoveScript script = MakeMoveScript({{0, 0, 200}, {100, 0, 200}, {100, 0, 200}, {200, 0, 200}});
+	CAI_BlendedMotor::InsertMoveScriptPause(script, 150.0f);
+	// The zero-length segment is passed over; the pause lands 50 units into the last one.
+	ASSERT_EQ(script.Count(), 5);
+	EXPECT_NEAR(script[3].vecLocation.x, 150.0f, 0.01f);
+	EXPECT_EQ(script[3].flMaxVelocity, 1.0f);
+	EXPECT_NEAR(script[2].flDist, 50.0f, 0.01f);
+	EXPECT_NEAR(script[3].flDist, 50.0f, 0.01f);
+	// The speeds before it fall off within the acceleration, and cannot jump across the zero-length segment.
+	CAI_BlendedMotor::LimitMoveScriptSpeeds(script, 100.0f);
+	const float atPause = std::sqrt(1.0f + 2.0f * 100.0f * 50.0f);
+	EXPECT_NEAR(script[2].flMaxVelocity, atPause, 0.01f);
+	EXPECT_NEAR(script[1].flMaxVelocity, atPause, 0.01f);
+	EXPECT_NEAR(script[0].flMaxVelocity, std::sqrt(atPause * atPause + 2.0f * 100.0f * 100.0f), 0.05f);
+
+	for (float distance : {0.0f, -5.0f, 250.0f})
+	{
+		AI_MoveScript untouched = MakeMoveScript({{0, 0, 200}, {200, 0, 200}});
+		CAI_BlendedMotor::InsertMoveScriptPause(untouched, distance);
+		EXPECT_EQ(untouched.Count(), 2) << distance;
+	}
+}
+
+TEST(BlendedMotorTest, NoAccelerationOrZeroLengthKeepsThePlannedSpeeds)
+{
+	for (float accel : {0.0f, -50.0f})
+	{
+		AI_MoveScript script = MakeMoveScript({{0, 0, 0}, {100, 0, 300}, {200, 0, 0}});
+		Plan(script, 200.0f, accel);
+		ASSERT_EQ(script.Count(), 3) << accel;
+		EXPECT_EQ(script[1].flMaxVelocity, 300.0f);
+	}
+	AI_MoveScript stacked = MakeMoveScript({{0, 0, 50}, {0, 0, 300}, {100, 0, 0}});
+	Plan(stacked, 200.0f, 400.0f);
+	for (int i = 0; i < stacked.Count(); ++i)
+	{
+		EXPECT_TRUE(std::isfinite(stacked[i].flMaxVelocity)) << i;
+		EXPECT_TRUE(std::isfinite(stacked[i].flElapsedTime)) << i;
+	}
+}
+
+TEST(BlendedMotorTest, DistanceAndSpeedWithinAnInterval)
+{
+	// 0 to 100 u/s over 50 units takes one second.
+	AI_MoveScript script = MakeMoveScript({{0, 0, 0}, {50, 0, 100}, {150, 0, 100}});
+	CAI_BlendedMotor::FinishMoveScriptTimes(script);
+	struct Case
+	{
+		float interval, distance, speed;
+	} cases[] = {{0.5f, 12.5f, 50.0f}, {1.0f, 50.0f, 100.0f}, {1.5f, 100.0f, 100.0f}, {5.0f, 150.0f, 100.0f}};
+	for (const Case& c : cases)
+	{
+		float speed = -1.0f;
+		EXPECT_NEAR(CAI_BlendedMotor::GetMoveScriptDist(script, c.interval, &speed), c.distance, 0.01f) << c.interval;
+		EXPECT_NEAR(speed, c.speed, 0.01f) << c.interval;
+	}
+	AI_MoveScript single = MakeMoveScript({{0, 0, 100}});
+	float speed = -1.0f;
+	EXPECT_EQ(CAI_BlendedMotor::GetMoveScriptDist(single, 1.0f, &speed), 0.0f);
+	EXPECT_EQ(speed, 0.0f);
+}
+
+TEST(BlendedMotorTest, TurnScriptTurnsAtTheTurnRate)
+{
+	// Facing 90 while the route runs along 0: the turn takes 90/150 s at the start, then the direction holds.
+	AI_MoveScript script;
+	AI_MoveScript_t a, b;
+	a.flYaw = 90.0f;
+	a.flTime = 2.0f;
+	b.vecLocation = Vector(300, 0, 0);
+	b.flElapsedTime = 2.0f;
+	script.AddToTail(a);
+	script.AddToTail(b);
+	CAI_BlendedMotor::ShapeTurnScript(script);
+	ASSERT_EQ(script.Count(), 3);
+	EXPECT_NEAR(script[1].flElapsedTime, 0.6f, 0.001f);
+	EXPECT_NEAR(script[1].vecLocation.x, 90.0f, 0.1f);
+	EXPECT_NEAR(script[1].flYaw, 0.0f, 0.01f);
+	EXPECT_NEAR(CAI_BlendedMotor::GetMoveScriptYaw(script, 0.3f, -1.0f), 45.0f, 0.01f);
+	EXPECT_EQ(CAI_BlendedMotor::GetMoveScriptYaw(script, 3.0f, 17.0f), 17.0f);
+
+	// A corner 0.1 s before a 90-degree yaw can only be 15 degrees short of it.
+	AI_MoveScript corner;
+	AI_MoveScript_t p0, p1, p2;
+	p0.flTime = 1.0f;
+	p1.vecLocation = Vector(100, 0, 0);
+	p1.flElapsedTime = 1.0f;
+	p1.flTime = 0.1f;
+	p2.vecLocation = Vector(100, 100, 0);
+	p2.flElapsedTime = 1.1f;
+	p2.flYaw = 90.0f;
+	corner.AddToTail(p0);
+	corner.AddToTail(p1);
+	corner.AddToTail(p2);
+	CAI_BlendedMotor::ShapeTurnScript(corner);
+	ASSERT_EQ(corner.Count(), 4);
+	EXPECT_NEAR(corner[1].flElapsedTime, 0.5f, 0.001f); // the turn towards 75 starts 75/150 s early
+	EXPECT_NEAR(corner[2].flYaw, 75.0f, 0.01f);
+	EXPECT_EQ(CAI_BlendedMotor::SplitTurnScript(corner, 0, 5.0f), -1);
+}
+
+TEST(BlendedMotorTest, LayerWeights)
+{
+	struct Case
+	{
+		float a, w, before, primary, secondary;
+	} cases[] = {
+		{1.0f, -1.0f, 0.0f, 0.5f, 0.0f},                     // no secondary: primary eases towards a
+		{0.5f, 0.3f, 0.0f, 0.35f / 0.85f, 0.15f},            // cross-fading
+		{0.5f, 1.0f, 0.3f, 0.0f, 0.5f},                      // fully blended in
+	};
+	for (const Case& c : cases)
+	{
+		float primary = -1.0f, secondary = -1.0f;
+		CAI_BlendedMotor::BlendLayerWeights(c.a, c.w, c.before, &primary, &secondary);
+		EXPECT_NEAR(primary, c.primary, 0.0001f) << c.w;
+		EXPECT_NEAR(secondary, c.secondary, 0.0001f) << c.w;
+	}
+}
