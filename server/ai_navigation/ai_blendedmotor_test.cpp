@@ -3,21 +3,33 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <initializer_list>
+#include <vector>
 
+#include "platform/engine/globalvars.h"
+#include "platform/host/qvhost.h"
+#include "platform/host/world/host_trace.h"
+#include "server/ai/ai_default_ids.h"
+#include "server/ai/ai_test_util.h"
 #include "server/ai_navigation/ai_blendedmotor.h"
+#include "server/ai_navigation/ai_navigator.h"
+#include "server/ai_navigation/nav_test_util.h"
+#include "server/entity/entity_test_util.h"
+#include "server/entry/entityfactory.h"
+#include "shared/animation/activities.h"
 
 namespace
 {
-struct Point
+struct MovePoint
 {
 	float x, y, speed;
 };
 
-AI_MoveScript MakeMoveScript(std::initializer_list<Point> points)
+AI_MoveScript MakeMoveScript(std::initializer_list<MovePoint> points)
 {
 	AI_MoveScript script;
-	for (const Point& p : points)
+	for (const MovePoint& p : points)
 	{
 		AI_MoveScript_t entry;
 		entry.vecLocation = Vector(p.x, p.y, 0.0f);
@@ -29,7 +41,7 @@ AI_MoveScript MakeMoveScript(std::initializer_list<Point> points)
 	return script;
 }
 
-void Plan(AI_MoveScript& script, float idealSpeed, float accel)
+void PlanSpeeds(AI_MoveScript& script, float idealSpeed, float accel)
 {
 	CAI_BlendedMotor::LimitMoveScriptSpeeds(script, accel);
 	CAI_BlendedMotor::InsertCruiseEntries(script, idealSpeed, accel);
@@ -41,7 +53,7 @@ TEST(BlendedMotorTest, StraightRouteAcceleratesCruisesAndStops)
 {
 	// 400 units from rest to rest at 200 u/s with 400 u/s²: 50 units to speed up, 50 to slow down.
 	AI_MoveScript script = MakeMoveScript({{0, 0, 0}, {400, 0, 0}});
-	Plan(script, 200.0f, 400.0f);
+	PlanSpeeds(script, 200.0f, 400.0f);
 	ASSERT_EQ(script.Count(), 4);
 	const float xs[] = {0, 50, 350, 400}, speeds[] = {0, 200, 200, 0}, elapsed[] = {0, 0.5f, 2.0f, 2.5f};
 	for (int i = 0; i < 4; ++i)
@@ -54,7 +66,7 @@ TEST(BlendedMotorTest, StraightRouteAcceleratesCruisesAndStops)
 
 	// Too short to reach the cruising speed: one peak entry halfway.
 	AI_MoveScript shortRoute = MakeMoveScript({{0, 0, 0}, {40, 0, 0}});
-	Plan(shortRoute, 200.0f, 400.0f);
+	PlanSpeeds(shortRoute, 200.0f, 400.0f);
 	ASSERT_EQ(shortRoute.Count(), 3);
 	EXPECT_NEAR(shortRoute[1].vecLocation.x, 20.0f, 0.01f);
 	EXPECT_NEAR(shortRoute[1].flMaxVelocity, std::sqrt(400.0f * 40.0f), 0.05f);
@@ -119,12 +131,12 @@ TEST(BlendedMotorTest, NoAccelerationOrZeroLengthKeepsThePlannedSpeeds)
 	for (float accel : {0.0f, -50.0f})
 	{
 		AI_MoveScript script = MakeMoveScript({{0, 0, 0}, {100, 0, 300}, {200, 0, 0}});
-		Plan(script, 200.0f, accel);
+		PlanSpeeds(script, 200.0f, accel);
 		ASSERT_EQ(script.Count(), 3) << accel;
 		EXPECT_EQ(script[1].flMaxVelocity, 300.0f);
 	}
 	AI_MoveScript stacked = MakeMoveScript({{0, 0, 50}, {0, 0, 300}, {100, 0, 0}});
-	Plan(stacked, 200.0f, 400.0f);
+	PlanSpeeds(stacked, 200.0f, 400.0f);
 	for (int i = 0; i < stacked.Count(); ++i)
 	{
 		EXPECT_TRUE(std::isfinite(stacked[i].flMaxVelocity)) << i;
@@ -209,4 +221,62 @@ TEST(BlendedMotorTest, LayerWeights)
 		EXPECT_NEAR(primary, c.primary, 0.0001f) << c.w;
 		EXPECT_NEAR(secondary, c.secondary, 0.0001f) << c.w;
 	}
+}
+
+namespace
+{
+class CBlendedWalker : public CNavTestNPC
+{
+public:
+	QV_CLASS(CBlendedWalker, CNavTestNPC);
+	CAI_Motor* CreateMotor() override { return new CAI_BlendedMotor(this); }
+};
+} // namespace
+QV_ENTITY_FACTORY(test_blended_walker, CBlendedWalker);
+
+namespace
+{
+class BlendedWalkerTest : public EntityLevelTest
+{
+protected:
+	void SetUp() override
+	{
+		EntityLevelTest::SetUp();
+		TestHost().EngineTrace().AddWorldBox(Vector(1000, -1000, -16), Vector(3000, 1000, 0), 1);
+	}
+	static Vector At(float x, float y) { return Vector(x + 2000.0f, y, 0.0f); }
+};
+} // namespace
+
+TEST_F(BlendedWalkerTest, WalksItsRouteSpeedingUpAndSlowingDown)
+{
+	CAI_BaseNPC* walker = SpawnGenericNPC("walker", At(0, 0), {}, "test_blended_walker");
+	RunTicks(2);
+	walker->SetSchedule(SCHED_IDLE_WALK);
+	ASSERT_TRUE(walker->GetNavigator()->SetGoal(AI_NavGoal_t(GOALTYPE_LOCATION, At(300, 0), ACT_WALK, 0.1f)));
+	auto* motor = dynamic_cast<CAI_BlendedMotor*>(walker->GetMotor());
+	ASSERT_NE(motor, nullptr);
+
+	std::vector<float> steps;
+	bool planned = false;
+	Vector last = walker->GetAbsOrigin();
+	const int ticks = static_cast<int>(15.0f / g_engineGlobals->interval_per_tick);
+	for (int i = 0; i < ticks && walker->GetNavigator()->IsGoalActive(); ++i)
+	{
+		RunTicks(1);
+		const float step = (walker->GetAbsOrigin() - last).Length2D();
+		if (step > 0.0f)
+			steps.push_back(step);
+		last = walker->GetAbsOrigin();
+		planned |= motor->MoveScript().Count() >= 2;
+		for (int j = 0; j + 1 < motor->MoveScript().Count(); ++j)
+			ASSERT_LE(motor->MoveScript()[j].flElapsedTime, motor->MoveScript()[j + 1].flElapsedTime);
+	}
+	EXPECT_FALSE(walker->GetNavigator()->IsGoalActive());
+	EXPECT_LT((walker->GetAbsOrigin() - At(300, 0)).Length2D(), 2.0f);
+	EXPECT_TRUE(planned);
+	ASSERT_GT(steps.size(), 4u);
+	// From rest: the first steps are shorter than the cruising ones.
+	const float longest = *std::max_element(steps.begin(), steps.end());
+	EXPECT_LT(steps.front(), longest);
 }
