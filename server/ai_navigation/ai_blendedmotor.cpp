@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "brodel1/keyvalues/keyvalues.h"
 #include "brodel1/math/mathlib.h"
 #include "brodel1/convar/convar.h"
 #include "server/ai/ai_basenpc.h"
@@ -13,6 +14,7 @@
 #include "server/entry/util.h"
 #include "server/entry/util_shared.h"
 #include "shared/animation/activities.h"
+#include "shared/animation/activitylist.h"
 #include "shared/movement/movement_vars.h"
 
 namespace
@@ -503,32 +505,202 @@ float CAI_BlendedMotor::GetMoveScriptStoppingTime() const
 
 // --- moving ------------------------------------------------------------------------------------
 
-AIMotorMoveResult_t CAI_BlendedMotor::MoveGroundExecute(AILocalMoveGoal_t& goal, AIMoveTrace_t* trace)
+float CAI_BlendedMotor::PlanThink(const AILocalMoveGoal_t& goal, float* speed)
 {
-	if (goal.flCurExpectedDist < 0.001f)
-		return CAI_Motor::MoveGroundExecute(goal, trace);
 	BuildScripts(goal);
-	float speed = 0.0f;
-	const float distance = GetMoveScriptDist(&speed);
+	const float distance = GetMoveScriptDist(speed);
 	AILocalMoveGoal_t facing = goal;
 	facing.vecFacing = UTIL_YawToVector(GetMoveScriptYaw());
 	MoveFacing(facing);
 	CAI_BaseNPC* npc = GetOuter();
 	npc->m_flGroundSpeed = npc->SequenceGroundSpeed(npc->GetSequence());
+	UpdateLayers(*speed);
+	return distance;
+}
+
+AIMotorMoveResult_t CAI_BlendedMotor::MoveGroundExecute(AILocalMoveGoal_t& goal, AIMoveTrace_t* trace)
+{
+	if (goal.flCurExpectedDist < 0.001f)
+	{
+		const AIMotorMoveResult_t result = CAI_Motor::MoveGroundExecute(goal, trace);
+		UpdateLayers(0.0f);
+		return result;
+	}
+	float speed = 0.0f;
+	const float distance = PlanThink(goal, &speed);
 	return MoveGroundExecuteStep(goal, speed, distance, trace);
+}
+
+AIMotorMoveResult_t CAI_BlendedMotor::MoveFlyExecute(AILocalMoveGoal_t& goal, AIMoveTrace_t* trace)
+{
+	if (goal.flCurExpectedDist < 0.001f)
+		return CAI_Motor::MoveFlyExecute(goal, trace);
+	float speed = 0.0f;
+	float distance = PlanThink(goal, &speed);
+
+	if (distance > goal.flMaxDist)
+	{
+		SetMoveInterval((goal.flags & MOVE_GOAL_CONSUME_INTERVAL) ? 0.0f
+																	: (1.0f - goal.flMaxDist / distance) * GetMoveInterval());
+		distance = goal.flMaxDist;
+	}
+	else
+	{
+		SetMoveInterval(0.0f);
+	}
+	SetMoveVel(goal.vecDir * speed);
+	return MoveFlyStep(goal, distance, trace);
 }
 
 void CAI_BlendedMotor::ResetMoveCalculations()
 {
-	m_vecPrevOrigin = m_vecPrevOrigin2 = GetOuter()->GetAbsOrigin();
+	CAI_BaseNPC* npc = GetOuter();
+	if (m_nPrimarySequence == -1)
+	{
+		m_nPrimarySequence = npc->GetSequence();
+		m_iPrimaryLayer = npc->AddLayeredSequence(m_nPrimarySequence, 0);
+		npc->SetLayerWeight(m_iPrimaryLayer, 0.0f);
+		npc->SetLayerPlaybackRate(m_iPrimaryLayer, 0.0f);
+		npc->SetLayerLooping(m_iPrimaryLayer, true);
+		npc->SetLayerCycle(m_iPrimaryLayer, npc->GetCycle());
+		m_flPrimaryCycle = npc->GetCycle();
+	}
+	if (m_nGoalSequence == -1)
+		m_nGoalSequence = GetInteriorSequence(npc->GetSequence());
+	m_vecPrevOrigin = m_vecPrevOrigin2 = npc->GetAbsOrigin();
 	m_bCannotStopInTime = false;
 }
 
 void CAI_BlendedMotor::MoveStop()
 {
 	CAI_Motor::MoveStop();
+	CAI_BaseNPC* npc = GetOuter();
+	if (m_iPrimaryLayer != -1)
+		npc->FadeOutLayer(m_iPrimaryLayer, 0.2f, 0.1f);
+	if (m_iSecondaryLayer != -1)
+		npc->FadeOutLayer(m_iSecondaryLayer, 0.2f, 0.1f);
+	m_iPrimaryLayer = m_iSecondaryLayer = -1;
 	m_nPrimarySequence = m_nSecondarySequence = m_nGoalSequence = -1;
 	m_nInteriorForSequence = m_nInteriorSequence = -1;
+	m_flSecondaryWeight = 0.0f;
+}
+
+void CAI_BlendedMotor::ZeroLayerWeights()
+{
+	GetOuter()->SetLayerWeight(m_iPrimaryLayer, 0.0f);
+	GetOuter()->SetLayerWeight(m_iSecondaryLayer, 0.0f);
+}
+
+void CAI_BlendedMotor::MoveClimbStart(const Vector& climbEnd, const Vector& climbDir, float climbDist, float yaw)
+{
+	ZeroLayerWeights();
+	CAI_Motor::MoveClimbStart(climbEnd, climbDir, climbDist, yaw);
+}
+
+void CAI_BlendedMotor::MoveJumpStart(const Vector& velocity)
+{
+	ZeroLayerWeights();
+	CAI_Motor::MoveJumpStart(velocity);
+}
+
+int CAI_BlendedMotor::GetInteriorSequence(int currentSequence)
+{
+	CAI_BaseNPC* npc = GetOuter();
+	const int movement = npc->GetNavigator()->GetMovementSequence();
+	if (m_nInteriorSequence != -1 && movement == m_nInteriorForSequence)
+		return m_nInteriorSequence;
+	m_nInteriorForSequence = movement;
+	if (KeyValues* keys = npc->GetSequenceKeyValues(movement))
+	{
+		if (KeyValues* interior = keys->FindKey("interior"))
+		{
+			const char* name = interior->GetString();
+			int activity = CAI_BaseNPC::GetActivityID(name);
+			if (activity < 0)
+				activity = ActivityList_IndexForName(name);
+			m_nInteriorSequence = activity >= 0
+									  ? npc->SelectWeightedSequenceFrom(npc->TranslateActivity(activity), currentSequence)
+									  : npc->LookupSequence(name);
+		}
+		keys->deleteThis();
+	}
+	if (m_nInteriorSequence == -1)
+	{
+		const int moving = npc->GetNavigator()->GetMovementActivity();
+		const int standing = (moving == ACT_WALK_AIM || moving == ACT_RUN_AIM) ? ACT_IDLE_ANGRY : ACT_IDLE;
+		m_nInteriorSequence = npc->SelectWeightedSequenceFrom(npc->TranslateActivity(standing), currentSequence);
+	}
+	return m_nInteriorSequence;
+}
+
+void CAI_BlendedMotor::UpdateLayers(float speed)
+{
+	CAI_BaseNPC* npc = GetOuter();
+	if (npc->GetLifeState() != LIFESTATE_ALIVE)
+		return;
+	const float ideal = npc->GetIdealSpeed();
+	const float a = ideal != 0.0f ? 1.0f - speed / ideal : 0.0f;
+
+	const int arrival = npc->GetNavigator()->GetArrivalActivity();
+	const int translated = npc->TranslateActivity(arrival);
+	if (arrival != m_nGoalActivity || translated != m_nGoalTranslatedActivity)
+	{
+		m_nGoalActivity = arrival;
+		m_nGoalTranslatedActivity = translated;
+		m_nInteriorSequence = -1;
+	}
+	m_nGoalSequence = m_bCannotStopInTime ? npc->GetNavigator()->GetArrivalSequence(npc->GetSequence())
+										  : GetInteriorSequence(npc->GetSequence());
+
+	if (m_nSecondarySequence != -1 &&
+		(m_flSecondaryWeight >= 1.0f || m_nSecondarySequence == m_nPrimarySequence))
+	{
+		npc->FastRemoveLayer(m_iPrimaryLayer);
+		m_iPrimaryLayer = m_iSecondaryLayer;
+		m_nPrimarySequence = m_nSecondarySequence;
+		m_iSecondaryLayer = m_nSecondarySequence = -1;
+		m_flSecondaryWeight = 0.0f;
+	}
+	if (m_nSecondarySequence == -1 && m_nGoalSequence != -1)
+	{
+		const int transition = npc->FindTransitionSequence(m_nPrimarySequence, m_nGoalSequence);
+		const int next = transition != -1 ? transition : m_nGoalSequence;
+		// Blending into the sequence already playing would only swap the layers each think.
+		if (next != m_nPrimarySequence)
+			m_nSecondarySequence = next;
+	}
+
+	float primary = 0.0f;
+	float secondary = 0.0f;
+	if (m_nSecondarySequence == -1)
+	{
+		if (!npc->IsValidLayer(m_iPrimaryLayer))
+		{
+			m_nPrimarySequence = GetInteriorSequence(npc->GetSequence());
+			m_iPrimaryLayer = npc->AddLayeredSequence(m_nPrimarySequence, 0);
+			npc->SetLayerWeight(m_iPrimaryLayer, 0.0f);
+			npc->SetLayerPlaybackRate(m_iPrimaryLayer, 0.0f);
+			npc->SetLayerLooping(m_iPrimaryLayer, true);
+			npc->SetLayerCycle(m_iPrimaryLayer, npc->GetCycle());
+		}
+		if (m_iSecondaryLayer != -1)
+			npc->FastRemoveLayer(m_iSecondaryLayer);
+		m_iSecondaryLayer = -1;
+		BlendLayerWeights(a, -1.0f, npc->GetLayerWeight(m_iPrimaryLayer), &primary, &secondary);
+		npc->SetLayerWeight(m_iPrimaryLayer, primary);
+		return;
+	}
+	if (!npc->IsValidLayer(m_iSecondaryLayer))
+	{
+		m_iSecondaryLayer = npc->AddLayeredSequence(m_nSecondarySequence, 0);
+		npc->SetLayerWeight(m_iSecondaryLayer, 0.0f);
+		npc->SetLayerLooping(m_iSecondaryLayer, true);
+		npc->SetLayerPlaybackRate(m_iSecondaryLayer, m_nSecondarySequence == m_nGoalSequence ? 0.0f : 1.0f);
+	}
+	m_flSecondaryWeight = std::min(1.0f, m_flSecondaryWeight + 0.3f);
+	BlendLayerWeights(a, m_flSecondaryWeight, 0.0f, &primary, &secondary);
+	npc->SetLayerWeight(m_iPrimaryLayer, primary);
+	npc->SetLayerWeight(m_iSecondaryLayer, secondary);
 }
 
 float CAI_BlendedMotor::OverrideMaxYawSpeed()

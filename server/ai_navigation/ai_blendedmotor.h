@@ -29,8 +29,12 @@ public:
 	using CAI_Motor::CAI_Motor;
 
 	AIMotorMoveResult_t MoveGroundExecute(AILocalMoveGoal_t& goal, AIMoveTrace_t* trace) override;
+	AIMotorMoveResult_t MoveFlyExecute(AILocalMoveGoal_t& goal, AIMoveTrace_t* trace) override;
 	void ResetMoveCalculations() override;
 	void MoveStop() override;
+	void MovePaused() override { UpdateLayers(0.0f); }
+	void MoveClimbStart(const Vector& climbEnd, const Vector& climbDir, float climbDist, float yaw) override;
+	void MoveJumpStart(const Vector& velocity) override;
 	float OverrideMaxYawSpeed() override;
 
 	void BuildScripts(const AILocalMoveGoal_t& goal);
@@ -38,6 +42,8 @@ public:
 	float GetMoveScriptYaw() const;
 	// The elapsed time of the entry where the route's stopping distance begins; -1 without a plan.
 	float GetMoveScriptStoppingTime() const;
+	int PrimaryLayer() const { return m_iPrimaryLayer; }
+	int SecondaryLayer() const { return m_iSecondaryLayer; }
 	const AI_MoveScript& MoveScript() const { return m_moveScript; }
 	const AI_MoveScript& TurnScript() const { return m_turnScript; }
 	bool CannotStopInTime() const { return m_bCannotStopInTime; }
@@ -71,8 +77,14 @@ public:
 	static constexpr float kTurnRate = 150.0f; // degrees per second
 
 private:
+	// Plans, faces and blends for this think; the distance to move and its speed.
+	float PlanThink(const AILocalMoveGoal_t& goal, float* speed);
 	void BuildMoveScript(const AILocalMoveGoal_t& goal);
 	void BuildTurnScript(const AILocalMoveGoal_t& goal);
+	// Cross-fades from the movement sequence towards the one the NPC will stand in, by how slow it goes.
+	void UpdateLayers(float speed);
+	int GetInteriorSequence(int currentSequence);
+	void ZeroLayerWeights();
 	float EntrySpeed(const AI_MoveScript_t& entry, const AI_Waypoint_t* following, const Vector& dirIn,
 					 float idealSpeed) const;
 

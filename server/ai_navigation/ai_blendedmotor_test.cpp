@@ -259,6 +259,7 @@ TEST_F(BlendedWalkerTest, WalksItsRouteSpeedingUpAndSlowingDown)
 
 	std::vector<float> steps;
 	bool planned = false;
+	bool layered = false;
 	Vector last = walker->GetAbsOrigin();
 	const int ticks = static_cast<int>(15.0f / g_engineGlobals->interval_per_tick);
 	for (int i = 0; i < ticks && walker->GetNavigator()->IsGoalActive(); ++i)
@@ -269,14 +270,32 @@ TEST_F(BlendedWalkerTest, WalksItsRouteSpeedingUpAndSlowingDown)
 			steps.push_back(step);
 		last = walker->GetAbsOrigin();
 		planned |= motor->MoveScript().Count() >= 2;
+		layered |= walker->IsValidLayer(motor->PrimaryLayer());
 		for (int j = 0; j + 1 < motor->MoveScript().Count(); ++j)
 			ASSERT_LE(motor->MoveScript()[j].flElapsedTime, motor->MoveScript()[j + 1].flElapsedTime);
 	}
 	EXPECT_FALSE(walker->GetNavigator()->IsGoalActive());
 	EXPECT_LT((walker->GetAbsOrigin() - At(300, 0)).Length2D(), 2.0f);
 	EXPECT_TRUE(planned);
+	EXPECT_TRUE(layered) << "the movement plays over a standing layer";
 	ASSERT_GT(steps.size(), 4u);
 	// From rest: the first steps are shorter than the cruising ones.
 	const float longest = *std::max_element(steps.begin(), steps.end());
 	EXPECT_LT(steps.front(), longest);
+}
+
+TEST_F(BlendedWalkerTest, ADeadNPCLeavesItsLayersAlone)
+{
+	CAI_BaseNPC* npc = SpawnGenericNPC("corpse", At(0, 0), {}, "test_blended_walker");
+	RunTicks(2);
+	npc->SetLifeState(LIFESTATE_DEAD);
+	const int layers = npc->GetNumAnimOverlays();
+	npc->GetMotor()->MovePaused();
+	EXPECT_EQ(npc->GetNumAnimOverlays(), layers);
+	EXPECT_EQ(static_cast<CAI_BlendedMotor*>(npc->GetMotor())->PrimaryLayer(), -1);
+	// Alive, it starts blending towards the sequence it stands in.
+	npc->SetLifeState(LIFESTATE_ALIVE);
+	npc->GetMotor()->MovePaused();
+	const auto* motor = static_cast<CAI_BlendedMotor*>(npc->GetMotor());
+	EXPECT_TRUE(npc->IsValidLayer(motor->PrimaryLayer()) || npc->IsValidLayer(motor->SecondaryLayer()));
 }

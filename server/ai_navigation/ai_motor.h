@@ -145,6 +145,8 @@ public:
 protected:
 	AIMotorMoveResult_t MoveGroundExecuteStep(AILocalMoveGoal_t& goal, float speed, float distance,
 											  AIMoveTrace_t* trace);
+	// Flies the distance along the goal's direction as far as the way is clear.
+	AIMotorMoveResult_t MoveFlyStep(const AILocalMoveGoal_t& goal, float distance, AIMoveTrace_t* trace);
 
 private:
 
