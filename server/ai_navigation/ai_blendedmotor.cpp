@@ -5,12 +5,16 @@
 
 #include "brodel1/keyvalues/keyvalues.h"
 #include "brodel1/math/mathlib.h"
+#include "platform/engine/globalvars.h"
+#include "platform/engine/random.h"
 #include "brodel1/convar/convar.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/ai/ai_default_ids.h"
 #include "server/ai_navigation/ai_localnavigator.h"
 #include "server/ai_navigation/ai_moveprobe.h"
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/ai_navigation/ai_waypoint.h"
+#include "server/entry/engine_interfaces.h"
 #include "server/entry/util.h"
 #include "server/entry/util_shared.h"
 #include "shared/animation/activities.h"
@@ -23,6 +27,11 @@ ConVar ai_path_adjust_speed_on_immediate_turns("ai_path_adjust_speed_on_immediat
 ConVar ai_path_insert_pause_at_obstruction("ai_path_insert_pause_at_obstruction", "1");
 ConVar ai_path_insert_pause_at_est_end("ai_path_insert_pause_at_est_end", "1");
 ConVar npc_height_adjust("npc_height_adjust", "1", 0, "Enable test mode for ik height adjustment");
+ConVar scene_flatturn("scene_flatturn", "1");
+
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
+
+float Random(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
 
 Vector Flat(const Vector& v) { return Vector(v.x, v.y, 0.0f); }
 
@@ -710,4 +719,111 @@ float CAI_BlendedMotor::OverrideMaxYawSpeed()
 	if (npc->IsMoving() && activity != ACT_TURN_LEFT && activity != ACT_TURN_RIGHT)
 		return 15.0f;
 	return 45.0f;
+}
+
+// --- turning -----------------------------------------------------------------------------------
+
+void CAI_BlendedMotor::UpdateYaw(float speed)
+{
+	AddTurnGesture(DeltaIdealYaw());
+	CAI_Motor::UpdateYaw(speed);
+}
+
+void CAI_BlendedMotor::RecalculateYawSpeed()
+{
+	// A turn gesture sets the speed that matches its animation.
+	if (GetOuter()->HasMemory(bits_MEMORY_TURNING))
+		return;
+	CAI_Motor::RecalculateYawSpeed();
+}
+
+int CAI_BlendedMotor::TurnGestureFor(float x, float* weight, float* share)
+{
+	if (x < -45.0f)
+	{
+		*weight = -x / 90.0f;
+		*share = 0.36f;
+		return ACT_GESTURE_TURN_RIGHT90;
+	}
+	if (x < 0.0f)
+	{
+		*weight = -x / 45.0f;
+		*share = 0.4f;
+		return ACT_GESTURE_TURN_RIGHT45;
+	}
+	if (x <= 45.0f)
+	{
+		*weight = x / 45.0f;
+		*share = 0.4f;
+		return ACT_GESTURE_TURN_LEFT45;
+	}
+	*weight = x / 90.0f;
+	*share = 0.36f;
+	return ACT_GESTURE_TURN_LEFT90;
+}
+
+bool CAI_BlendedMotor::AddTurnGesture(float x)
+{
+	CAI_BaseNPC* npc = GetOuter();
+	if (Now() < m_flNextTurnGestureTime || npc->IsMoving() || std::fabs(x) < 15.0f)
+		return false;
+	float weight = 0.0f;
+	float share = 0.0f;
+	int activity = TurnGestureFor(x, &weight, &share);
+	if (scene_flatturn.GetBool() && npc->IsCurSchedule(SCHED_SCENE_GENERIC, false))
+	{
+		// Each flat variant sits four places after its gesture.
+		const int flat = activity + (ACT_GESTURE_TURN_LEFT45_FLAT - ACT_GESTURE_TURN_LEFT45);
+		if (npc->SelectWeightedSequence(flat) != -1)
+			activity = flat;
+	}
+	const int layer = npc->AddGesture(activity);
+	if (layer < 0)
+		return false;
+	npc->SetLayerPriority(layer, 100);
+	npc->SetLayerPlaybackRate(layer, 1.0f);
+	const float turn = std::fabs(x);
+	const float length = npc->GetLayerDuration(layer) / Random(0.5f, 1.1f) * share;
+	float yawSpeed = length > 0.0f ? std::clamp(turn / length * 0.1f, 15.0f, 35.0f) : 35.0f;
+	yawSpeed = std::min(yawSpeed, turn);
+	const float duration = turn / (share * yawSpeed) * 0.1f;
+	npc->SetLayerDuration(layer, duration);
+	npc->SetLayerWeight(layer, weight);
+	SetYawSpeed(yawSpeed);
+	npc->Remember(bits_MEMORY_TURNING);
+	m_flNextTurnGestureTime = Now() + std::max(share * duration, 0.3f);
+	return true;
+}
+
+void CAI_BlendedMotor::UpdateTurnGesture()
+{
+	CAI_BaseNPC* npc = GetOuter();
+	const float yaw = npc->GetAbsAngles().y;
+	if (Now() < m_flNextTurnActTime || npc->IsMoving())
+	{
+		m_flTurnTotal = m_flTurnLeft = m_flTurnRight = 0.0f;
+		m_flLastYaw = yaw;
+		return;
+	}
+	const float change = AngleDifference(yaw, m_flLastYaw);
+	m_flLastYaw = yaw;
+	if (change > 0.0f)
+		m_flTurnLeft += change;
+	else
+		m_flTurnRight -= change;
+	m_flTurnTotal += m_flTurnLeft + m_flTurnRight + Random(0.4f, 0.6f);
+	if (m_flTurnTotal <= 15.0f)
+		return;
+	const int layer = npc->AddGesture(m_flTurnLeft > m_flTurnRight ? ACT_GESTURE_TURN_LEFT : ACT_GESTURE_TURN_RIGHT);
+	if (layer >= 0)
+	{
+		npc->SetLayerPriority(layer, 100);
+		npc->SetLayerPlaybackRate(layer, Random(0.8f, 1.2f) * (m_flTurnTotal > 90.0f ? 1.5f : 1.0f));
+		m_flNextTurnActTime = Now() + npc->GetLayerDuration(layer);
+	}
+	else
+	{
+		m_flNextTurnActTime = Now() + 0.3f;
+	}
+	m_flTurnTotal = m_flTurnLeft = m_flTurnRight = 0.0f;
 }

@@ -36,6 +36,12 @@ public:
 	void MoveClimbStart(const Vector& climbEnd, const Vector& climbDir, float climbDist, float yaw) override;
 	void MoveJumpStart(const Vector& velocity) override;
 	float OverrideMaxYawSpeed() override;
+	void UpdateYaw(float speed = -1.0f) override;
+	void RecalculateYawSpeed() override;
+	void UpdateTurnGesture() override;
+	bool AddTurnGesture(float yawChange) override;
+	// The standing turn gesture for a yaw change, its layer weight and its share of the gesture's length.
+	static int TurnGestureFor(float yawChange, float* weight, float* share);
 
 	void BuildScripts(const AILocalMoveGoal_t& goal);
 	float GetMoveScriptDist(float* speed) const { return GetMoveScriptDist(m_moveScript, GetMoveInterval(), speed); }

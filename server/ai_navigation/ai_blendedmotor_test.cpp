@@ -299,3 +299,34 @@ TEST_F(BlendedWalkerTest, ADeadNPCLeavesItsLayersAlone)
 	const auto* motor = static_cast<CAI_BlendedMotor*>(npc->GetMotor());
 	EXPECT_TRUE(npc->IsValidLayer(motor->PrimaryLayer()) || npc->IsValidLayer(motor->SecondaryLayer()));
 }
+
+TEST(BlendedMotorTest, TurnGestureByYawChange)
+{
+	struct Case
+	{
+		float x;
+		int activity;
+		float weight, share;
+	} cases[] = {
+		{-90.0f, ACT_GESTURE_TURN_RIGHT90, 1.0f, 0.36f}, {-30.0f, ACT_GESTURE_TURN_RIGHT45, 30.0f / 45.0f, 0.4f},
+		{45.0f, ACT_GESTURE_TURN_LEFT45, 1.0f, 0.4f},    {60.0f, ACT_GESTURE_TURN_LEFT90, 60.0f / 90.0f, 0.36f},
+	};
+	for (const Case& c : cases)
+	{
+		float weight = 0.0f, share = 0.0f;
+		EXPECT_EQ(CAI_BlendedMotor::TurnGestureFor(c.x, &weight, &share), c.activity) << c.x;
+		EXPECT_NEAR(weight, c.weight, 0.0001f) << c.x;
+		EXPECT_EQ(share, c.share) << c.x;
+	}
+}
+
+TEST_F(BlendedWalkerTest, SmallTurnsAndMovingNPCsPlayNoTurnGesture)
+{
+	CAI_BaseNPC* npc = SpawnGenericNPC("turner", At(0, 0), {}, "test_blended_walker");
+	RunTicks(2);
+	const int layers = npc->GetNumAnimOverlays();
+	EXPECT_FALSE(npc->GetMotor()->AddTurnGesture(10.0f));
+	EXPECT_FALSE(npc->GetMotor()->AddTurnGesture(-14.9f));
+	EXPECT_EQ(npc->GetNumAnimOverlays(), layers);
+	EXPECT_FALSE(npc->HasMemory(bits_MEMORY_TURNING));
+}
