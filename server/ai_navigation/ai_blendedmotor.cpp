@@ -63,7 +63,7 @@ AI_MoveScript_t Between(const AI_MoveScript_t& from, const AI_MoveScript_t& to, 
 }
 } // namespace
 
-DATA_BEGIN_PLAIN(CAI_BlendedMotor)
+DATA_BEGIN_PLAIN_DERIVED(CAI_BlendedMotor, CAI_Motor)
 DATA_END()
 
 // --- planning steps ----------------------------------------------------------------------------
