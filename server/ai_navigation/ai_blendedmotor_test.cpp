@@ -5,6 +5,7 @@
 #include <cmath>
 #include <algorithm>
 #include <initializer_list>
+#include <random>
 #include <vector>
 
 #include "platform/engine/globalvars.h"
@@ -141,6 +142,44 @@ TEST(BlendedMotorTest, NoAccelerationOrZeroLengthKeepsThePlannedSpeeds)
 	{
 		EXPECT_TRUE(std::isfinite(stacked[i].flMaxVelocity)) << i;
 		EXPECT_TRUE(std::isfinite(stacked[i].flElapsedTime)) << i;
+	}
+}
+
+TEST(BlendedMotorTest, AnyRouteGivesAFiniteScriptInTimeOrder)
+{
+	std::mt19937 rng(62);
+	std::uniform_real_distribution<float> coord(-200.0f, 200.0f), speed(-50.0f, 300.0f), pick(0.0f, 1.0f);
+	const float accels[] = {-1.0f, 0.0f, 50.0f, 400.0f};
+	for (int round = 0; round < 400; ++round)
+	{
+		AI_MoveScript script;
+		const int count = 1 + round % 6;
+		for (int i = 0; i < count; ++i)
+		{
+			AI_MoveScript_t entry;
+			// Some entries repeat the one before: zero-length segments.
+			entry.vecLocation = i > 0 && pick(rng) < 0.3f ? script.Tail().vecLocation
+														   : Vector(coord(rng), coord(rng), coord(rng) * 0.1f);
+			entry.flMaxVelocity = speed(rng);
+			script.AddToTail(entry);
+		}
+		for (int i = 0; i + 1 < script.Count(); ++i)
+			script[i].flDist = (script[i + 1].vecLocation - script[i].vecLocation).Length2D();
+		CAI_BlendedMotor::InsertMoveScriptPause(script, coord(rng) + 200.0f);
+		PlanSpeeds(script, 200.0f, accels[round % 4]);
+		for (int i = 0; i < script.Count(); ++i)
+		{
+			ASSERT_TRUE(std::isfinite(script[i].flMaxVelocity) && std::isfinite(script[i].flElapsedTime)) << round;
+			ASSERT_GE(script[i].flMaxVelocity, 0.0f) << round;
+			if (i > 0)
+			{
+				ASSERT_GE(script[i].flElapsedTime, script[i - 1].flElapsedTime) << round;
+			}
+		}
+		float reached = 0.0f;
+		const float distance = CAI_BlendedMotor::GetMoveScriptDist(script, 0.1f, &reached);
+		ASSERT_TRUE(std::isfinite(distance) && std::isfinite(reached)) << round;
+		ASSERT_GE(distance, 0.0f) << round;
 	}
 }
 
