@@ -430,6 +430,12 @@ AIMotorMoveResult_t CAI_Motor::MoveFlyExecute(AILocalMoveGoal_t& goal, AIMoveTra
 	{
 		m_flMoveInterval = 0.0f;
 	}
+	return MoveFlyStep(goal, distance, trace);
+}
+
+AIMotorMoveResult_t CAI_Motor::MoveFlyStep(const AILocalMoveGoal_t& goal, float distance, AIMoveTrace_t* trace)
+{
+	CAI_BaseNPC* npc = GetOuter();
 	AIMoveTrace_t local;
 	if (!trace)
 		trace = &local;

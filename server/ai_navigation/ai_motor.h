@@ -142,9 +142,13 @@ public:
 	// 0 for an acceleration of 0 or less.
 	static float CalcDistanceToChangeSpeed(float startSpeed, float endSpeed, float acceleration);
 
-private:
+protected:
 	AIMotorMoveResult_t MoveGroundExecuteStep(AILocalMoveGoal_t& goal, float speed, float distance,
 											  AIMoveTrace_t* trace);
+	// Flies the distance along the goal's direction as far as the way is clear.
+	AIMotorMoveResult_t MoveFlyStep(const AILocalMoveGoal_t& goal, float distance, AIMoveTrace_t* trace);
+
+private:
 
 	CAI_MoveProbe* m_pMoveProbe = nullptr;
 	float m_flMoveInterval = 0.0f;
