@@ -147,7 +147,9 @@ function(qv_test name)
   endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} qv_testing brodel0 quenlib qvwindows GTest::gtest ${CMAKE_DL_LIBS})
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES TIMEOUT 300
+  # A sample that runs this program takes the same lock (cmake/QvSamples.cmake), so the
+  # two never write the program's pictures into build/bin/shots at the same time.
+  set_tests_properties(${name} PROPERTIES TIMEOUT 300 RESOURCE_LOCK ${name}
     ENVIRONMENT "QV_SOURCE_DIR=${PROJECT_SOURCE_DIR};QV_BINARY_DIR=${PROJECT_BINARY_DIR}")
 endfunction()
 

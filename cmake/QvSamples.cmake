@@ -2,17 +2,22 @@
 # documented command and looks for the lines the docs promise (scripts/samples.txt).
 set(QV_SAMPLES_TABLE ${PROJECT_SOURCE_DIR}/scripts/samples.txt)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QV_SAMPLES_TABLE})
-file(STRINGS ${QV_SAMPLES_TABLE} qv_sample_heads REGEX "^\\[.+\\]$")
-foreach(head IN LISTS qv_sample_heads)
-  string(REGEX REPLACE "^\\[(.+)\\]$" "\\1" name "${head}")
-  add_test(NAME sample_${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/sample ${name})
-  set_tests_properties(sample_${name} PROPERTIES ENVIRONMENT QV_BUILD_DIR=${PROJECT_BINARY_DIR}
-    LABELS sample)
+file(STRINGS ${QV_SAMPLES_TABLE} qv_sample_lines REGEX "^(\\[.+\\]|run .*)$")
+foreach(line IN LISTS qv_sample_lines)
+  if(line MATCHES "^\\[(.+)\\]$")
+    set(name ${CMAKE_MATCH_1})
+    add_test(NAME sample_${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/sample ${name})
+    set_tests_properties(sample_${name} PROPERTIES ENVIRONMENT QV_BUILD_DIR=${PROJECT_BINARY_DIR}
+      LABELS sample)
+  elseif(line MATCHES "build/bin/([A-Za-z0-9_]+_test)")
+    # A sample that runs a test program waits for that program's own test (qv_test).
+    set_property(TEST sample_${name} APPEND PROPERTY RESOURCE_LOCK ${CMAKE_MATCH_1})
+  endif()
 endforeach()
 # A command shown in the docs without its row would go unchecked.
 add_test(NAME samples_cover_docs COMMAND ${PROJECT_SOURCE_DIR}/scripts/sample --docs
   ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/samples.md)
 # The node sample and the node-graph tests write the same graph file.
 if(TEST sample_nodes_demo)
-  set_tests_properties(sample_nodes_demo PROPERTIES RESOURCE_LOCK nodes_demo_graph)
+  set_property(TEST sample_nodes_demo APPEND PROPERTY RESOURCE_LOCK nodes_demo_graph)
 endif()
