@@ -4,7 +4,6 @@
 // frame each), sequences fading out are blended under the current one, and
 // attachments follow the bones. The server may hand the cycle to the client,
 // which then advances it each frame itself.
-// Stand-in: waits for C_BaseAnimating::DrawModel.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -142,10 +141,17 @@ public:
 	int ClientSideAnimationListIndex() const { return m_nClientAnimListIndex; }
 	virtual bool IsViewModel() const { return false; }
 
+	// --- drawing ---
+	// Only an entity interpolated this frame is drawn; one that follows another
+	// with bone merge is drawn only when the followed entity drew something.
+	int DrawModel(int flags) override;
+	// Hands the model to the model renderer; what it returned.
+	virtual int InternalDrawModel(int flags);
+
 	// --- bones ---
 	// Bones for the mask at the current time; copied into the array when one is
 	// given and it holds every bone. False without a model or sequence.
-	bool SetupBones(Matrix3x4* boneToWorld, int maxBones, int boneMask, float currentTime);
+	bool SetupBones(Matrix3x4* boneToWorld, int maxBones, int boneMask, float currentTime) override;
 	bool SetupBonesAtTime(Matrix3x4* boneToWorld, float time);
 	// As SetupBonesAtTime, computed afresh, and left in the cache for that time.
 	bool SetupBonesAtTimeFresh(Matrix3x4* boneToWorld, float time);

@@ -126,6 +126,10 @@ public:
 	bool ShouldDraw() override;
 	IPVSNotifier* GetPVSNotifier() override { return nullptr; }
 	unsigned short& RenderHandle() override { return m_hLeafRenderable; }
+	// Stand-in: waits for C_BaseEntity::DrawBrushModel.
+	int DrawModel(int) override { return 0; }
+	// A plain entity has no bones.
+	bool SetupBones(Matrix3x4*, int, int, float) override { return false; }
 
 	// Thinkable.
 	void ClientThink() override {}

@@ -10,6 +10,7 @@ class ClientClass;
 class CBitBufferReader;
 class ICollideable;
 class IClientEntity;
+struct Matrix3x4;
 class IClientNetworkable;
 class IClientRenderable;
 class IClientThinkable;
@@ -84,6 +85,10 @@ public:
 	virtual IPVSNotifier* GetPVSNotifier() = 0;
 	// The leaf system's handle of this renderable.
 	virtual unsigned short& RenderHandle() = 0;
+	// Hands the renderable to the model renderer; what that returned, 0 when nothing was drawn.
+	virtual int DrawModel(int flags) = 0;
+	// Bone-to-world matrices of the bones the mask asks for; false when there are none to give.
+	virtual bool SetupBones(Matrix3x4* boneToWorld, int maxBones, int boneMask, float currentTime) = 0;
 
 protected:
 	~IClientRenderable() = default;

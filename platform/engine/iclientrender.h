@@ -16,8 +16,35 @@
 #define IENGINESOUND_CLIENT_INTERFACE_VERSION "IEngineSoundClient003"
 #define VENGINE_CLIENT_STRINGTABLE_INTERFACE_VERSION "VEngineClientStringTable001"
 
+struct model_t;
+struct Matrix3x4;
+class IClientRenderable;
+struct Vector;
+struct QAngle;
+
+// What the model renderer is given to draw one model.
+struct ModelRenderInfo_t
+{
+	int flags = 0;
+	IClientRenderable* renderable = nullptr;
+	unsigned short instance = 0xFFFF;
+	int entityIndex = 0;
+	const model_t* model = nullptr;
+	const Vector* origin = nullptr;
+	const QAngle* angles = nullptr;
+	int skin = 0;
+	int body = 0;
+	int hitboxSet = 0;
+	const Matrix3x4* modelToWorld = nullptr;
+	const Matrix3x4* lightingOffset = nullptr;
+};
+
 class IModelRender
 {
+public:
+	// Non-zero when something was drawn.
+	virtual int DrawModel(const ModelRenderInfo_t& info) = 0;
+
 protected:
 	~IModelRender() = default;
 };

@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "brodel1/math/mathlib.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/host/gui/host_gui.h"
 #include "platform/host/host_console.h"
+#include "platform/engine/iclientnetworkable.h"
 
 void CHostEngineClient::GetScreenSize(int& wide, int& tall) { m_gui.GetScreenSize(wide, tall); }
 
@@ -131,4 +133,32 @@ int CHostMaterialSystem::ReferenceCount(const char* name) const
 {
 	auto it = m_materials.find(Lower(name));
 	return it == m_materials.end() ? -1 : it->second->References();
+}
+
+int CHostModelRender::DrawModel(const ModelRenderInfo_t& info)
+{
+	if (!info.model)
+		return 0;
+	CHostModelDraw draw;
+	draw.entityIndex = info.entityIndex;
+	draw.model = info.model;
+	draw.flags = info.flags;
+	if (info.origin)
+		draw.origin = *info.origin;
+	if (info.angles)
+		draw.angles = *info.angles;
+	draw.skin = info.skin;
+	draw.body = info.body;
+	draw.hitboxSet = info.hitboxSet;
+	draw.lightingOffset = info.lightingOffset != nullptr;
+	if (info.renderable)
+	{
+		// Every bone any consumer uses, as many as a model may have.
+		constexpr int kMaxBones = 128;
+		constexpr int kAllBones = 0x0007FF00;
+		std::vector<Matrix3x4> bones(kMaxBones);
+		draw.bones = info.renderable->SetupBones(bones.data(), kMaxBones, kAllBones, m_time);
+	}
+	m_draws.push_back(draw);
+	return 1;
 }

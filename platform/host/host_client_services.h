@@ -105,13 +105,37 @@ private:
 	std::set<std::string> m_missing;
 };
 
+// The model renderer keeps a record of each model drawn, asking the renderable
+// for its bones as a renderer that skins them would; tests read the record.
+struct CHostModelDraw
+{
+	int entityIndex = 0;
+	const model_t* model = nullptr;
+	int flags = 0;
+	Vector origin;
+	QAngle angles;
+	int skin = 0;
+	int body = 0;
+	int hitboxSet = 0;
+	bool lightingOffset = false;
+	bool bones = false; // the renderable gave its bones
+};
+
+class CHostModelRender final : public IModelRender
+{
+public:
+	int DrawModel(const ModelRenderInfo_t& info) override;
+
+	// The current time handed to the renderable when asking for bones.
+	float m_time = 0.0f;
+	std::vector<CHostModelDraw> m_draws;
+};
+
 // The drawing services the client binds but does not call.
 // Stand-in: waits for ViewDrawScene.
 struct CHostClientRenderServices
 {
-	struct ModelRender final : IModelRender
-	{
-	} modelRender;
+	CHostModelRender modelRender;
 	struct RenderView final : IRenderView
 	{
 	} renderView;

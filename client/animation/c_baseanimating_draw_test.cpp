@@ -1,0 +1,121 @@
+// Animated entities handed to the host's model renderer: what is drawn, with
+// what, and when nothing is.
+#include <gtest/gtest.h>
+
+#include "brodel1/convar/convar.h"
+#include "client/animation/c_animation_test_util.h"
+#include "client/animation/c_baseanimating.h"
+#include "client/entry/engine_interfaces.h"
+#include "platform/host/host_client_services.h"
+
+namespace
+{
+const char* const kDrawnFigure = R"(
+bone root -1 0 0 0 0 0 0
+bone hand root 10 0 0 0 0 0
+animation still frames 1
+sequence idle loop
+anim still
+)";
+
+class CDrawnAnimating final : public C_BaseAnimating
+{
+public:
+	CDrawnAnimating() { InitializeAsClientEntity(nullptr); }
+	void MarkInterpolated(bool interpolated) { m_bReadyToDraw = interpolated; }
+	void SetLooks(int skin, int body, int hitboxSet)
+	{
+		m_nSkin = skin;
+		m_nBody = body;
+		m_nHitboxSet = hitboxSet;
+	}
+};
+
+class ClientModelDrawing : public ClientModelTest
+{
+protected:
+	void SetUp() override
+	{
+		ClientModelTest::SetUp();
+		UseModel(kDrawnFigure);
+		m_savedRender = modelrender;
+		modelrender = &m_render;
+	}
+	void TearDown() override
+	{
+		modelrender = m_savedRender;
+		Var()->SetValueInt(1);
+		ClientModelTest::TearDown();
+	}
+	static ConVar* Var() { return static_cast<ConVar*>(ConCommandBase::FindByName("r_drawothermodels")); }
+	CDrawnAnimating* Spawn(const Vector& origin, bool interpolated = true)
+	{
+		auto* entity = new CDrawnAnimating;
+		PlaceModel(entity, origin);
+		entity->MarkInterpolated(interpolated);
+		return entity;
+	}
+
+	CHostModelRender m_render;
+	IModelRender* m_savedRender = nullptr;
+};
+
+} // namespace
+
+TEST_F(ClientModelDrawing, AnInterpolatedModelIsDrawnWithItsLooksAndGivesItsBones)
+{
+	m_render.m_time = 1.0f;
+	CDrawnAnimating* entity = Spawn(Vector(30, 0, 0));
+	entity->SetLooks(2, 5, 0);
+	EXPECT_EQ(entity->DrawModel(4), 1);
+	ASSERT_EQ(m_render.m_draws.size(), 1u);
+	const CHostModelDraw& draw = m_render.m_draws[0];
+	EXPECT_EQ(draw.entityIndex, entity->entindex());
+	EXPECT_EQ(draw.model, entity->GetModel());
+	EXPECT_EQ(draw.flags, 4);
+	EXPECT_TRUE(Near(draw.origin, Vector(30, 0, 0)));
+	EXPECT_EQ(draw.skin, 2);
+	EXPECT_EQ(draw.body, 5);
+	EXPECT_EQ(draw.hitboxSet, 0);
+	EXPECT_TRUE(draw.bones) << "the renderer asks the entity for its bones";
+
+	// Not interpolated this frame: not drawn.
+	entity->MarkInterpolated(false);
+	EXPECT_EQ(entity->DrawModel(0), 0);
+	EXPECT_EQ(m_render.m_draws.size(), 1u);
+}
+
+TEST_F(ClientModelDrawing, OtherModelsOffDrawsNothing)
+{
+	CDrawnAnimating* entity = Spawn(Vector());
+	Var()->SetValueInt(0);
+	EXPECT_EQ(entity->DrawModel(0), 0);
+	EXPECT_TRUE(m_render.m_draws.empty());
+}
+
+TEST_F(ClientModelDrawing, AFollowerIsDrawnOnlyAfterTheEntityItFollowsDrew)
+{
+	struct Case
+	{
+		bool parentInterpolated;
+		size_t draws;
+	};
+	for (const Case& c : {Case{false, 0u}, Case{true, 2u}})
+	{
+		m_render.m_draws.clear();
+		CDrawnAnimating* parent = Spawn(Vector(100, 0, 0), c.parentInterpolated);
+		CDrawnAnimating* item = Spawn(Vector());
+		item->SetParent(parent);
+		item->AddEffects(EFFECTF_BONEMERGE);
+		SCOPED_TRACE(c.parentInterpolated ? "parent drawn" : "parent not drawn");
+		EXPECT_EQ(item->DrawModel(8), c.draws ? 1 : 0);
+		ASSERT_EQ(m_render.m_draws.size(), c.draws);
+		if (c.draws)
+		{
+			EXPECT_EQ(m_render.m_draws[0].entityIndex, parent->entindex());
+			EXPECT_EQ(m_render.m_draws[0].flags, 0);
+			EXPECT_EQ(m_render.m_draws[1].entityIndex, item->entindex());
+			EXPECT_EQ(m_render.m_draws[1].flags, 1) << "a follower is drawn with flags 1";
+		}
+	}
+}
