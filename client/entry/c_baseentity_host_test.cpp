@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "brodel1/convar/convar.h"
 #include "client/entry/c_baseentity.h"
 #include "client/entry/client_host_test_util.h"
+#include "client/entry/engine_interfaces.h"
 #include "client/view/cliententitylist.h"
+#include "platform/host/host_client_services.h"
 #include "platform/host/host_clients.h"
 #include "platform/host/host_console.h"
 #include "platform/host/host_entityupdates.h"
@@ -198,4 +201,30 @@ TEST(ClientEntities, MutatedEntityUpdatesNeverCrashTheClient)
 	updates.QueuePacket(full);
 	host.RunTicks(1);
 	EXPECT_NE(host.ClientEntityList()->NetworkableAtIndex(kRoot), nullptr);
+}
+
+TEST(ClientEntities, EachFrameHandsTheAnimatedModelsToTheModelRenderer)
+{
+	CQvHost& host = ClientTestHost();
+	ClientLevel level("activity_demo");
+	ASSERT_TRUE(level.Started());
+	host.RunTicks(4);
+	const std::vector<CHostModelDraw>& draws = host.ModelRender().m_draws;
+	const CHostModelDraw* npc = nullptr;
+	for (const CHostModelDraw& draw : draws)
+		if (std::string(host.ModelInfo().GetModelName(draw.model)) == "models/npc_transitions.mdl")
+			npc = &draw;
+	ASSERT_NE(npc, nullptr) << "the demo's NPC is drawn in the last frame";
+	EXPECT_TRUE(npc->bones) << "and gave the renderer its bones";
+	C_BaseEntity* entity = g_EntityList.GetBaseEntity(npc->entityIndex);
+	ASSERT_NE(entity, nullptr);
+	EXPECT_TRUE(Near(npc->origin, entity->GetRenderOrigin())) << Text(npc->origin);
+
+	// With other models off a frame draws none.
+	ConVar* var = cvar ? cvar->FindVar("r_drawothermodels") : nullptr;
+	ASSERT_NE(var, nullptr);
+	var->SetValueInt(0);
+	host.RunTicks(1);
+	var->SetValueInt(1);
+	EXPECT_TRUE(host.ModelRender().m_draws.empty());
 }

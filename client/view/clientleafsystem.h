@@ -30,6 +30,11 @@ public:
 	int Count() const { return m_renderables.Count(); }
 	RenderGroup_t Group(ClientRenderHandle_t handle) const { return m_renderables[handle].group; }
 	bool IsDirty(ClientRenderHandle_t handle) const { return m_renderables[handle].dirty; }
+	template <typename F> void ForEachRenderable(F&& f) const
+	{
+		for (ClientRenderHandle_t i = m_renderables.Head(); m_renderables.IsValidIndex(i); i = m_renderables.Next(i))
+			f(m_renderables[i].renderable);
+	}
 
 private:
 	struct Renderable

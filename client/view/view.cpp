@@ -2,11 +2,17 @@
 
 #include "client/entry/saverestore.h"
 #include "client/panex/clientpanex.h"
+#include "client/view/clientleafsystem.h"
+#include "platform/engine/iclientnetworkable.h"
 
 namespace
 {
-// A frame draws no world: the view's share is the GUI integration's pre-render
-// step, after which the engine paints the panels.
+// The model renderer's flag for a plain draw.
+constexpr int kDrawNormal = 1;
+
+// A frame draws no world: one pass hands every renderable of the leaf system
+// to its drawing, then the GUI integration's pre-render step runs, after which
+// the engine paints the panels.
 // Stand-in: waits for ViewDrawScene.
 class CViewRender final : public IViewRender
 {
@@ -16,7 +22,16 @@ public:
 	void LevelShutdown() override {}
 	void Shutdown() override {}
 	void OnRenderStart() override {}
-	void Render(vrect_t*) override { Panex_PreRender(); }
+	void Render(vrect_t*) override
+	{
+		ClientLeafSystem()->ForEachRenderable(
+			[](IClientRenderable* renderable)
+			{
+				if (renderable->ShouldDraw())
+					renderable->DrawModel(kDrawNormal);
+			});
+		Panex_PreRender();
+	}
 	void RenderView(const CViewSetup&, int, bool) override {}
 	void WriteSaveGameScreenshot(const char*) override {}
 };

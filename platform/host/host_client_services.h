@@ -125,10 +125,16 @@ class CHostModelRender final : public IModelRender
 {
 public:
 	int DrawModel(const ModelRenderInfo_t& info) override;
+	// A new frame's record; bones are asked for at the frame's time.
+	void BeginFrame(float time)
+	{
+		m_time = time;
+		m_draws.clear();
+	}
 
 	// The current time handed to the renderable when asking for bones.
 	float m_time = 0.0f;
-	std::vector<CHostModelDraw> m_draws;
+	std::vector<CHostModelDraw> m_draws; // the last frame's
 };
 
 // The drawing services the client binds but does not call.

@@ -107,6 +107,7 @@ CHostEngineTrace& CQvHost::EngineTrace() { return m_services->trace; }
 CHostSpatialPartition& CQvHost::Partition() { return m_services->partition; }
 CHostEngineSound& CQvHost::EngineSound() { return m_services->sound; }
 CHostModelInfo& CQvHost::ModelInfo() { return m_services->modelInfo; }
+CHostModelRender& CQvHost::ModelRender() { return m_services->render.modelRender; }
 CHostGui& CQvHost::Gui() { return m_services->gui; }
 CHostClients& CQvHost::Clients() { return m_services->clients; }
 CHostInput& CQvHost::Input() { return m_services->input; }
@@ -659,6 +660,7 @@ void CQvHost::RunClientFrame(float clientTime, float frameTime, bool packetArriv
 	m_client->FrameStageNotify(FRAME_RENDER_START);
 	vrect_t screen;
 	m_services->gui.GetScreenSize(screen.width, screen.height);
+	m_services->render.modelRender.BeginFrame(clientTime);
 	m_client->View_Render(&screen);
 	m_services->gui.SetTime(clientTime);
 	m_services->gui.RunFrame();

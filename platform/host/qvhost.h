@@ -12,6 +12,7 @@
 class IServerGameLibrary;
 class IBaseClientDLL;
 class CHostEngineClient;
+class CHostModelRender;
 class CHostMaterialSystem;
 class CHostEngineServer;
 class CHostStringTables;
@@ -181,6 +182,7 @@ public:
 	CHostSpatialPartition& Partition();
 	CHostEngineSound& EngineSound();
 	CHostModelInfo& ModelInfo();
+	CHostModelRender& ModelRender();
 	// The GUI library, offered to the libraries through the engine factory.
 	CHostGui& Gui();
 	CHostClients& Clients();
