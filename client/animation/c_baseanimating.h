@@ -147,6 +147,9 @@ public:
 	int DrawModel(int flags) override;
 	// Hands the model to the model renderer; what it returned.
 	virtual int InternalDrawModel(int flags);
+	// A texture that follows the animation unless the model cannot move its
+	// bones (no sequences, pose parameters, bone controllers or IK chains).
+	ShadowType_t GetShadowCastType() override;
 
 	// --- bones ---
 	// Bones for the mask at the current time; copied into the array when one is

@@ -1,5 +1,6 @@
 // Handing animated models to the engine's model renderer.
 #include "brodel1/convar/convar.h"
+#include "brodel1/studio/studio.h"
 #include "client/animation/c_baseanimating.h"
 #include "client/entry/engine_interfaces.h"
 #include "platform/brodel0/dbg.h"
@@ -79,4 +80,18 @@ int C_BaseAnimating::InternalDrawModel(int flags)
 	info.hitboxSet = m_nHitboxSet;
 	// Stand-in: waits for C_InfoLightingRelative, C_BaseEntity::CreateModelInstance.
 	return modelrender->DrawModel(info);
+}
+
+ShadowType_t C_BaseAnimating::GetShadowCastType()
+{
+	const StudioHdr* header = GetModel() ? GetModelPtr() : nullptr;
+	if (!header || IsEffectActive(EFFECTF_NODRAW | EFFECTF_NOSHADOW))
+		return SHADOW_CAST_NONE;
+	// Stand-in: waits for C_ClientRagdoll.
+	if (StudioHeader_SequenceCount(header) == 0)
+		return SHADOW_CAST_RENDER_TO_TEXTURE;
+	if (StudioHeader_PoseParameterCount(header) == 0 && StudioHeader_BoneControllerCount(header) == 0 &&
+		StudioHeader_IKChainCount(header) == 0)
+		return SHADOW_CAST_RENDER_TO_TEXTURE;
+	return SHADOW_CAST_RENDER_TO_TEXTURE_DYNAMIC;
 }

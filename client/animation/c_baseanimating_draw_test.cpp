@@ -18,6 +18,16 @@ sequence idle loop
 anim still
 )";
 
+// The figure with a pose parameter: a character whose bones follow more than its sequence.
+const char* const kPosedFigure = R"(
+bone root -1 0 0 0 0 0 0
+bone hand root 10 0 0 0 0 0
+poseparam aim -90 90
+animation still frames 1
+sequence idle loop
+anim still
+)";
+
 class CDrawnAnimating final : public C_BaseAnimating
 {
 public:
@@ -38,6 +48,7 @@ protected:
 	{
 		ClientModelTest::SetUp();
 		UseModel(kDrawnFigure);
+		UseModel(2, kPosedFigure);
 		m_savedRender = modelrender;
 		modelrender = &m_render;
 	}
@@ -118,4 +129,29 @@ TEST_F(ClientModelDrawing, AFollowerIsDrawnOnlyAfterTheEntityItFollowsDrew)
 			EXPECT_EQ(m_render.m_draws[1].flags, 1) << "a follower is drawn with flags 1";
 		}
 	}
+}
+
+TEST_F(ClientModelDrawing, APlainPropCastsATextureShadowAndACharacterADynamicOne)
+{
+	struct Case
+	{
+		int model;
+		int effects;
+		ShadowType_t expected;
+	};
+	const Case cases[] = {
+		{1, 0, SHADOW_CAST_RENDER_TO_TEXTURE},
+		{2, 0, SHADOW_CAST_RENDER_TO_TEXTURE_DYNAMIC},
+		{2, EFFECTF_NOSHADOW, SHADOW_CAST_NONE},
+		{1, EFFECTF_NODRAW, SHADOW_CAST_NONE},
+	};
+	for (const Case& c : cases)
+	{
+		auto* entity = new CDrawnAnimating;
+		PlaceModel(entity, Vector(), c.model);
+		entity->AddEffects(c.effects);
+		EXPECT_EQ(entity->GetShadowCastType(), c.expected) << "model " << c.model << " effects " << c.effects;
+	}
+	CDrawnAnimating empty;
+	EXPECT_EQ(empty.GetShadowCastType(), SHADOW_CAST_NONE) << "no model";
 }

@@ -262,6 +262,16 @@ bool C_BaseEntity::ShouldDraw()
 	return m_nRenderMode != kDrawModeNone && m_nModelIndex != 0 && !IsEffectActive(EFFECTF_NODRAW) && m_nEntityIndex != 0;
 }
 
+ShadowType_t C_BaseEntity::GetShadowCastType()
+{
+	if (IsEffectActive(EFFECTF_NODRAW | EFFECTF_NOSHADOW))
+		return SHADOW_CAST_NONE;
+	constexpr int kStudioModelType = 3;
+	if (m_pRenderModel && modelinfo && modelinfo->GetModelType(m_pRenderModel) == kStudioModelType)
+		return SHADOW_CAST_RENDER_TO_TEXTURE;
+	return SHADOW_CAST_NONE;
+}
+
 void C_BaseEntity::UpdateVisibility()
 {
 	if (ShouldDraw() && !IsDormant())

@@ -82,6 +82,15 @@ public:
 	unsigned short m_Partition = 0xFFFF;
 };
 
+// How a renderable's shadow is cast.
+enum ShadowType_t
+{
+	SHADOW_CAST_NONE = 0,
+	SHADOW_CAST_BLOBBY = 1,
+	SHADOW_CAST_RENDER_TO_TEXTURE = 2,
+	SHADOW_CAST_RENDER_TO_TEXTURE_DYNAMIC = 3,
+};
+
 class C_BaseEntity : public IClientEntity
 {
 public:
@@ -380,6 +389,9 @@ public:
 	bool IsInLeafSystem() const { return m_hLeafRenderable != 0xFFFF; }
 	// The entity or one of its move descendants is in the leaf system.
 	bool IsInHierarchyVisible();
+	// How the shadow manager is to cast the entity's shadow: none when hidden or
+	// asked for none, a texture for a studio model, else none.
+	virtual ShadowType_t GetShadowCastType();
 
 	// The frame's entity passes.
 	static void InterpolateServerEntities();
