@@ -3,7 +3,6 @@
 // activity, the NPC states they apply in, a field of view). NPCs ask the hint
 // manager for one fitting their criteria, lock it while they use it and
 // release it afterwards.
-// Stand-in: waits for "info_hint".
 #include <cstdint>
 #include <vector>
 
