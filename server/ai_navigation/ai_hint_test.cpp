@@ -8,6 +8,8 @@
 #include "platform/engine/globalvars.h"
 #include "platform/testing/qv_testing.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/ai/ai_default_ids.h"
+#include "server/ai/ai_schedule.h"
 #include "server/ai/ai_test_util.h"
 #include "server/ai_navigation/ai_hint.h"
 #include "server/entity/entity_test_util.h"
@@ -200,5 +202,38 @@ TEST_F(HintTest, DisabledHintsComeBackAndTheDumpListsEveryHint)
 	qv::LogCapture log;
 	CAI_HintManager::DumpHints();
 	EXPECT_TRUE(log.Contains("(1.0, 2.0, 3.0) -- Node ID: -1; ED id 7; type 13\n")) << log.Text();
+}
+TEST_F(HintTest, HintTasksFindLockAndReleaseHints)
+{
+	CAI_BaseNPC* npc = User("npc");
+	CAI_BaseNPC* other = User("other");
+	CAI_Hint* hint = Hint(5, Vector(100, 0, 0));
+	auto start = [](CAI_BaseNPC* who, int taskId) {
+		Task_t task;
+		task.iTask = taskId;
+		task.flTaskData = 0.0f;
+		who->ClearCondition(COND_TASK_FAILED);
+		who->StartTask(&task);
+	};
+	start(npc, TASK_LOCK_HINTNODE);
+	EXPECT_EQ(npc->ScheduleState().taskFailureCode, FAIL_NO_HINT_NODE) << "nothing held to lock";
+
+	start(npc, TASK_FIND_LOCK_HINTNODE);
+	ASSERT_TRUE(npc->TaskIsComplete());
+	EXPECT_EQ(npc->GetHintNode(), hint);
+	EXPECT_TRUE(hint->IsLockedBy(npc));
+
+	other->SetHintNode(hint);
+	start(other, TASK_LOCK_HINTNODE);
+	EXPECT_EQ(other->ScheduleState().taskFailureCode, FAIL_ALREADY_LOCKED);
+	EXPECT_EQ(other->GetHintNode(), nullptr) << "a hint it cannot lock is dropped";
+
+	// A new schedule gives the locked hint up.
+	npc->OnScheduleChange();
+	EXPECT_EQ(npc->GetHintNode(), nullptr);
+	EXPECT_FALSE(hint->IsLocked());
+	start(other, TASK_FIND_HINTNODE);
+	EXPECT_EQ(other->GetHintNode(), hint);
+	EXPECT_FALSE(hint->IsLocked()) << "finding alone does not lock";
 }
 } // namespace
