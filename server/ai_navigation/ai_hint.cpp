@@ -509,6 +509,42 @@ void CAI_HintManager::DumpHints()
 	}
 }
 
+void CAI_HintManager::DrawHintOverlays(float duration, int hull)
+{
+	for (CAI_Hint* hint = s_pFirst; hint; hint = hint->m_pNextHint)
+	{
+		const Vector position = hint->GetPosition(hull);
+		char text[64];
+		if (hint->GetNode())
+			std::snprintf(text, sizeof(text), "(%d), (%d)", hint->HintType(), hint->GetNodeId());
+		else
+			std::snprintf(text, sizeof(text), "(%d)", hint->HintType());
+		DebugOverlay_Text(position + Vector(0, 6, 8), text, duration);
+
+		int r = 0, g = 0, b = 255;
+		CBaseEntity* owner = hint->User();
+		if (hint->IsDisabled())
+			r = g = b = 100;
+		else if (owner)
+		{
+			r = 255;
+			g = b = 0;
+			DebugOverlay_Text(position + Vector(6, 6, 6), owner->GetDebugName(), duration);
+			DebugOverlay_Line(position, owner->WorldSpaceCenter(), r, g, b, false, duration);
+		}
+		else if (Now() < hint->m_flNextUseTime)
+		{
+			r = 200;
+			g = 150;
+			b = 10;
+		}
+		DebugOverlay_Box(position, Vector(-3, -3, -3), Vector(3, 3, 3), r, g, b, 0, duration);
+		const float yaw = hint->Yaw() * kDegreesToRadians;
+		DebugOverlay_Line(position, position + Vector(12.0f * std::cos(yaw), 12.0f * std::sin(yaw), 0.0f), r, g, b,
+						  false, duration);
+	}
+}
+
 namespace
 {
 void CC_AI_DumpHints() { CAI_HintManager::DumpHints(); }

@@ -167,6 +167,8 @@ public:
 	// or any part of one); never refuses a text.
 	static int GetFlags(const char* text);
 	static void DumpHints();
+	// The "ai_show_hints" display: each hint's type (and node), a box coloured by its state and its facing.
+	static void DrawHintOverlays(float duration, int hull);
 
 	static CAI_Hint* First() { return s_pFirst; }
 	static CAI_Hint* Cursor() { return s_pCursor; }

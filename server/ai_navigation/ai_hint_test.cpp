@@ -2,10 +2,13 @@
 // equals, locks and their owners, the hint's field of view and the dump.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 #include <string>
 
 #include "platform/engine/globalvars.h"
+#include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_default_ids.h"
@@ -235,5 +238,27 @@ TEST_F(HintTest, HintTasksFindLockAndReleaseHints)
 	start(other, TASK_FIND_HINTNODE);
 	EXPECT_EQ(other->GetHintNode(), hint);
 	EXPECT_FALSE(hint->IsLocked()) << "finding alone does not lock";
+}
+TEST_F(HintTest, TheDisplayColoursEachHintByItsState)
+{
+	CAI_BaseNPC* npc = User("npc", Vector(0, 100, 0));
+	Hint(5, Vector(10, 0, 0));
+	CAI_Hint* owned = Hint(6, Vector(20, 0, 0));
+	CAI_Hint* waiting = Hint(7, Vector(30, 0, 0));
+	CAI_Hint* disabled = Hint(8, Vector(40, 0, 0));
+	owned->Lock(npc);
+	waiting->Unlock(5.0f);
+	disabled->m_NodeData.iDisabled = 1;
+	std::vector<std::string>& log = TestHost().DebugOverlay().m_log;
+	log.clear();
+	CAI_HintManager::DrawHintOverlays(0.5f, 0);
+	auto has = [&log](const std::string& line) { return std::find(log.begin(), log.end(), line) != log.end(); };
+	EXPECT_TRUE(has("text (10 6 8) (5)"));
+	EXPECT_TRUE(has("box (10 0 0) (-3 -3 -3) (3 3 3) (0 0 0) rgba 0 0 255 0 0.5"));
+	EXPECT_TRUE(has("line (10 0 0) (22 0 0) rgb 0 0 255 depth 0.5")) << "twelve units along its yaw";
+	EXPECT_TRUE(has("box (20 0 0) (-3 -3 -3) (3 3 3) (0 0 0) rgba 255 0 0 0 0.5"));
+	EXPECT_TRUE(has("box (30 0 0) (-3 -3 -3) (3 3 3) (0 0 0) rgba 200 150 10 0 0.5"));
+	EXPECT_TRUE(has("box (40 0 0) (-3 -3 -3) (3 3 3) (0 0 0) rgba 100 100 100 0 0.5"));
+	EXPECT_TRUE(has(std::string("text (26 6 6) ") + npc->GetDebugName())) << "the owner's name beside it";
 }
 } // namespace
