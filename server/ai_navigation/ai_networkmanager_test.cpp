@@ -375,3 +375,34 @@ TEST_F(NodeGraphLevelTest, HintEntitiesMakeHintsOnTheirNodesBuiltOrLoaded)
 	EXPECT_EQ(made->GetAbsOrigin(), Vector(10, 20, 0));
 	EXPECT_EQ(made->NextHint(), mapHint()) << "the untyped one made none";
 }
+
+TEST_F(NodeGraphLevelTest, ASavedHintKeepsItsStateAndComesBackOnItsNode)
+{
+	{
+		qv::LogCapture quiet;
+		RunLevel();
+	}
+	auto mapHint = []() -> CAI_Hint* {
+		for (CAI_Hint* hint = CAI_HintManager::First(); hint; hint = hint->NextHint())
+			if (hint->HintType() == 100)
+				return hint;
+		return nullptr;
+	};
+	CAI_Hint* hint = mapHint();
+	ASSERT_NE(hint, nullptr);
+	const int nodeId = hint->GetNodeId();
+	hint->m_NodeData.iDisabled = 1;
+	hint->m_flNextUseTime = g_engineGlobals->curtime + 50.0f;
+	const float nextUse = hint->m_flNextUseTime;
+	qv::LogCapture log;
+	ASSERT_NO_FATAL_FAILURE(SaveAndReloadLevel());
+	CAI_Hint* restored = mapHint();
+	ASSERT_NE(restored, nullptr);
+	EXPECT_EQ(restored->m_NodeData.iDisabled, 1);
+	EXPECT_FLOAT_EQ(restored->m_flNextUseTime, nextUse);
+	EXPECT_EQ(restored->m_NodeData.nEDNodeID, 12);
+	EXPECT_EQ(restored->GetNodeId(), nodeId);
+	ASSERT_NE(restored->GetNode(), nullptr);
+	EXPECT_EQ(restored->GetNode()->GetHint(), restored);
+	EXPECT_FALSE(log.Contains("Warning: AI hint has incorrect or no AI node")) << log.Text();
+}
