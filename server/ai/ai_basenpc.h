@@ -140,6 +140,7 @@ enum
 	bits_MEMORY_SUSPICIOUS = 0x4,
 	bits_MEMORY_PATH_FAILED = 0x20,
 	bits_MEMORY_FLINCHED = 0x40,
+	bits_MEMORY_LOCKED_HINT = 0x400,
 	bits_MEMORY_TURNING = 0x2000,
 	bits_MEMORY_TASK_EXPENSIVE = 0x40000,
 };
@@ -825,6 +826,12 @@ public:
 	virtual bool FindShootPosition(const Vector& position, const Vector& target);
 	virtual int GetHintActivity(int hintType, int activity);
 	virtual float GetHintDelay(int) { return 0.0f; }
+	virtual bool IsValidHintType(CAI_Hint*) { return false; }
+	CAI_Hint* GetHintNode() const;
+	void SetHintNode(CAI_Hint* hint);
+	// Releases the held hint for reuse after the delay; then none is held.
+	void ClearHintNode(float delay = 0.0f);
+	string_t GetHintGroup() const { return m_strHintGroup; }
 	virtual CBaseEntity* FindNamedEntity(const char* name);
 	virtual void AdjustTowardEntity(CBaseEntity* entity, Vector* position) {}
 	virtual void OnMoveToCommandGoalFailed() {}

@@ -65,13 +65,30 @@ void CAI_BaseNPC::OnScheduleChange()
 	VacateSquadSlot();
 	m_pNavigator->ClearGoal();
 	UnlockBestSound();
-	// Stand-in: waits for CAI_Hint::Unlock.
+	CAI_Hint* hint = GetHintNode();
+	if (HasMemory(bits_MEMORY_LOCKED_HINT) && hint)
+	{
+		hint->Unlock(GetHintDelay(hint->HintType()));
+		m_pHintNode = nullptr;
+	}
+}
+
+CAI_Hint* CAI_BaseNPC::GetHintNode() const { return dynamic_cast<CAI_Hint*>(m_pHintNode.Get()); }
+
+void CAI_BaseNPC::SetHintNode(CAI_Hint* hint) { m_pHintNode = hint; }
+
+void CAI_BaseNPC::ClearHintNode(float delay)
+{
+	if (CAI_Hint* hint = GetHintNode())
+		hint->Unlock(delay);
+	m_pHintNode = nullptr;
 }
 
 int CAI_BaseNPC::GetReloadActivity(CBaseEntity* hint)
 {
-	// Stand-in: waits for CAI_Hint::Lock.
-	if (!hint || !GetEnemy() || SelectWeightedSequence(ACT_RELOAD_LOW) < 0)
+	auto* cover = dynamic_cast<CAI_Hint*>(hint);
+	if (!cover || !GetEnemy() || (cover->HintType() != 100 && cover->HintType() != 101) ||
+		SelectWeightedSequence(ACT_RELOAD_LOW) < 0)
 		return ACT_RELOAD;
 	TraceResult trace;
 	UTIL_TraceLine(GetAbsOrigin() + GetShootOffset(ACT_RELOAD_LOW), GetEnemy()->EyePosition(), 0x4081, this, 0, &trace);

@@ -489,8 +489,7 @@ void CAI_BaseNPC::CleanupOnDeath(CBaseEntity* culprit, bool fireDeathOutput)
 		if (CAI_ScriptedSequence* cine = GetCine())
 			cine->CancelScript();
 	}
-	// Stand-in: waits for "info_hint".
-	m_pHintNode = nullptr;
+	ClearHintNode(0.0f);
 	if (fireDeathOutput)
 		m_OnDeath.FireOutput(culprit, this);
 	VacateSquadSlot();

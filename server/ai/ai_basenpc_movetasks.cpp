@@ -13,7 +13,9 @@
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai/ai_scriptedsequence.h"
+#include "server/ai_navigation/ai_hint.h"
 #include "server/ai_navigation/ai_motor.h"
+#include "server/ai_navigation/ai_moveprobe.h"
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/ai_navigation/ai_network.h"
 #include "server/ai_navigation/ai_tacticalservices.h"
@@ -193,8 +195,17 @@ bool CAI_BaseNPC::FindCoverFromBestSound(Vector* result)
 
 bool CAI_BaseNPC::IsMovingToHintWithEnemy()
 {
-	// Stand-in: waits for "info_hint".
-	return true;
+	CBaseEntity* enemy = GetEnemy();
+	if (m_pNavigator->GetGoalType() != GOALTYPE_COVER || !enemy)
+		return true;
+	Vector destination = m_pNavigator->GetGoalPos();
+	Vector floor;
+	if (m_pMoveProbe && m_pMoveProbe->FloorPointAtStepHeight(destination, HITS_NPCSOLID_NAV, &floor))
+		destination = floor;
+	if (CanSeeFrom(destination + GetShootOffset(GetHintNodeKind(GetHintNode())), enemy->EyePosition()))
+		return true;
+	TaskFail(FAIL_BAD_PATH_GOAL);
+	return false;
 }
 
 int CAI_BaseNPC::GetScriptCustomMoveActivity()
@@ -688,11 +699,24 @@ void CAI_BaseNPC::StartMovementTask(const Task_t* task)
 	case TASK_FIND_HINTNODE:
 	case TASK_FIND_LOCK_HINTNODE:
 	case TASK_LOCK_HINTNODE:
-		// Stand-in: waits for "info_hint", CAI_HintManager::FindHint.
-		if (!m_pHintNode.Get())
+	{
+		if (task->iTask != TASK_LOCK_HINTNODE && !GetHintNode())
+			SetHintNode(CAI_HintManager::FindHint(this, -1, static_cast<int>(argument), 2000.0f));
+		CAI_Hint* hint = GetHintNode();
+		if (!hint)
 			return TaskFail(FAIL_NO_HINT_NODE);
+		if (task->iTask != TASK_FIND_HINTNODE)
+		{
+			if (!hint->Lock(this))
+			{
+				m_pHintNode = nullptr;
+				return TaskFail(FAIL_ALREADY_LOCKED);
+			}
+			Remember(bits_MEMORY_LOCKED_HINT);
+		}
 		TaskComplete();
 		break;
+	}
 	case TASK_CLEAR_HINTNODE:
 		m_pHintNode = nullptr;
 		TaskComplete();

@@ -16,6 +16,7 @@
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai/ai_scriptedsequence.h"
+#include "server/ai_navigation/ai_hint.h"
 #include "server/ai_navigation/ai_motor.h"
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/animation/basecombatweapon.h"
@@ -525,7 +526,8 @@ void CAI_BaseNPC::StartTask(const Task_t* task)
 		break;
 	}
 	case TASK_FACE_HINTNODE:
-		// Stand-in: waits for CAI_HintManager::FindHint.
+		if (CAI_Hint* hint = GetHintNode())
+			m_pMotor->SetIdealYaw(hint->Yaw());
 		m_pMotor->SetIdealYaw(CalcIdealFacingYaw(true));
 		if (FacingIdeal())
 			TaskComplete();

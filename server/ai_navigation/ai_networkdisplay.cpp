@@ -7,6 +7,7 @@
 
 #include "brodel1/convar/convar.h"
 #include "platform/brodel0/dbg.h"
+#include "server/ai_navigation/ai_hint.h"
 #include "server/ai_navigation/ai_hull.h"
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/ai_navigation/ai_network.h"
@@ -206,10 +207,12 @@ void CAI_NodeDisplay::DrawOverlays(CAI_NodeEditorData* editor, CAI_Network* netw
 	s_batchStart = last >= count ? 0 : last;
 
 	const int bits = editor->m_overlayBits;
-	if (!(bits & (bits_OVERLAY_NODES | bits_OVERLAY_CONNECTIONS)))
-		return;
 	const float duration = OverlayDuration(count);
 	const int hull = s_selectedHull;
+	if (bits & bits_OVERLAY_HINTS)
+		CAI_HintManager::DrawHintOverlays(duration, hull);
+	if (!(bits & (bits_OVERLAY_NODES | bits_OVERLAY_CONNECTIONS)))
+		return;
 	const bool rebuildPending = (bits & bits_OVERLAY_NEEDS_REBUILD) != 0;
 	for (int i = first; i < last; ++i)
 	{

@@ -20,6 +20,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
+#include "server/entry/mapentities.h"
 #include "server/entry/util.h"
 
 ConVar ai_norebuildgraph("ai_norebuildgraph", "0");
@@ -307,7 +308,11 @@ void CAI_NetworkManager::DelayedInit()
 	}
 	SetThink(nullptr);
 	if (!ai_norebuildgraph.GetBool())
+	{
 		CAI_DynamicLink::InitDynamicLinks();
+		for (CAI_Hint* hint = CAI_HintManager::First(); hint; hint = hint->NextHint())
+			hint->FixupTargetNode();
+	}
 	if (!InEditMode())
 		m_pEditorData->FreeIdTable();
 	m_fInitalized = true;
@@ -318,6 +323,7 @@ void CAI_NetworkManager::DelayedInit()
 // --- node entities -----------------------------------------------------------------------------------
 
 DATA_BEGIN(CNodeEnt)
+DATA_EMBEDDED(m_NodeData)
 DATA_END()
 
 QV_ENTITY_FACTORY(info_node, CNodeEnt);
@@ -325,20 +331,75 @@ QV_ENTITY_FACTORY(info_node_air, CNodeEnt);
 QV_ENTITY_FACTORY(info_node_climb, CNodeEnt);
 QV_ENTITY_FACTORY(info_node_hint, CNodeEnt);
 QV_ENTITY_FACTORY(info_node_air_hint, CNodeEnt);
+QV_ENTITY_FACTORY(info_hint, CNodeEnt);
 
 bool CNodeEnt::KeyValue(const char* keyName, const char* value)
 {
 	if (Q_strcasecmp(keyName, "hinttype") == 0)
-		m_hintType = std::atoi(value);
+		m_NodeData.nHintType = static_cast<int16_t>(std::atoi(value));
 	else if (Q_strcasecmp(keyName, "nodeid") == 0)
-		m_editorId = std::atoi(value);
+		m_NodeData.nEDNodeID = std::atoi(value);
+	else if (Q_strcasecmp(keyName, "Group") == 0)
+		m_NodeData.strGroup = AllocPooledString(value);
+	else if (Q_strcasecmp(keyName, "StartHintDisabled") == 0)
+		m_NodeData.iDisabled = std::atoi(value);
+	else if (Q_strcasecmp(keyName, "hintactivity") == 0)
+		m_NodeData.iszActivityName = AllocPooledString(value);
+	else if (Q_strcasecmp(keyName, "TargetNode") == 0)
+		m_NodeData.nTargetEDNodeID = std::atoi(value);
+	else if (Q_strcasecmp(keyName, "IgnoreFacing") == 0)
+		m_NodeData.fIgnoreFacing = std::atoi(value);
+	else if (Q_strcasecmp(keyName, "MinimumState") == 0)
+		m_NodeData.minState = std::atoi(value);
+	else if (Q_strcasecmp(keyName, "MaximumState") == 0)
+		m_NodeData.maxState = std::atoi(value);
 	else
 		return BaseClass::KeyValue(keyName, value);
 	return true;
 }
 
+void CNodeEnt::ParseMapData(CEntityMapData* mapData)
+{
+	char keyName[MAPKEY_MAXLENGTH];
+	char value[MAPKEY_MAXLENGTH];
+	m_mapText.clear();
+	for (bool more = mapData->GetFirstKey(keyName, value); more; more = mapData->GetNextKey(keyName, value))
+	{
+		KeyValue(keyName, value);
+		m_mapText.append("\"").append(keyName).append("\" \"").append(value).append("\"\n");
+	}
+	m_mapText.append("}");
+}
+
+CAI_Hint* CNodeEnt::MakeHint()
+{
+	if (m_mapText.empty())
+		return CAI_HintManager::CreateHint(&m_NodeData);
+	CEntityMapData keys(m_mapText.c_str());
+	return CAI_HintManager::CreateHint(&m_NodeData, &keys);
+}
+
 void CNodeEnt::Spawn()
 {
+	m_NodeData.strEntityName = GetEntityName();
+	m_NodeData.vecPosition = GetAbsOrigin();
+	m_NodeData.nNodeID = -1;
+	if (m_NodeData.minState == 0)
+		m_NodeData.minState = 1;
+	if (m_NodeData.maxState == 0)
+		m_NodeData.maxState = 3;
+
+	const char* className = GetClassname();
+	if (Q_strcasecmp(className, "info_hint") == 0)
+	{
+		if (m_NodeData.nHintType)
+			MakeHint();
+		else
+			Msg("WARNING: Hint node (AnvelleID: %d) with no hint type!\n", m_NodeData.nEDNodeID);
+		UTIL_Remove(this);
+		return;
+	}
+
 	CAI_NetworkManager* manager = CAI_NetworkManager::Current();
 	CAI_Network* network = manager ? manager->GetNetwork() : nullptr;
 	if (!network)
@@ -347,16 +408,26 @@ void CNodeEnt::Spawn()
 		return;
 	}
 	const int index = CAI_NetworkManager::TakeNodeEntityIndex();
+	CAI_Hint* hint = nullptr;
+	if ((Q_strcasecmp(className, "info_node_hint") == 0 || Q_strcasecmp(className, "info_node_air_hint") == 0) &&
+		(m_NodeData.nHintType || m_NodeData.strGroup != STRING_NONE || m_NodeData.strEntityName != STRING_NONE))
+	{
+		m_NodeData.nNodeID = index;
+		hint = MakeHint();
+	}
 	if (CAI_NetworkManager::IsGraphFromFile() && !InEditMode())
 	{
 		// The stored node keeps its data; only the pairing by spawn order is checked.
-		if (!network->GetNode(index))
+		CAI_Node* stored = network->GetNode(index);
+		if (!stored)
 			Msg("AI node graph corrupt\n");
+		else if (hint)
+			stored->SetHint(hint);
 		UTIL_Remove(this);
 		return;
 	}
 	CAI_Node* node = network->AddNode(GetAbsOrigin(), GetAbsAngles().y);
-	const char* className = GetClassname();
+	node->SetHint(hint);
 	if (Q_strcasecmp(className, "info_node_air") == 0 || Q_strcasecmp(className, "info_node_air_hint") == 0)
 		node->SetType(NODE_AIR);
 	else if (Q_strcasecmp(className, "info_node_climb") == 0)
@@ -365,9 +436,10 @@ void CNodeEnt::Spawn()
 		node->SetType(NODE_GROUND);
 	node->SetInfo(m_spawnflags << 5);
 	CAI_NodeEditorData* editor = manager->GetEditorData();
+	const int32_t editorId = m_NodeData.nEDNodeID;
 	if (editor->HasIdTable() && node->GetId() < static_cast<int>(editor->IdTable().size()))
-		editor->IdTable()[static_cast<size_t>(node->GetId())] = m_editorId;
-	if (m_editorId + 1 > editor->m_nextEditorId)
-		editor->m_nextEditorId = m_editorId + 1;
+		editor->IdTable()[static_cast<size_t>(node->GetId())] = editorId;
+	if (editorId + 1 > editor->m_nextEditorId)
+		editor->m_nextEditorId = editorId + 1;
 	UTIL_Remove(this);
 }

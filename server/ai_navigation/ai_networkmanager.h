@@ -4,8 +4,10 @@
 // built from the node entities once they have all spawned and writes the file,
 // and it keeps the level editor's id of every node while the level starts.
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "server/ai_navigation/ai_hint.h"
 #include "server/entity/pointentity.h"
 
 class CAI_Network;
@@ -84,8 +86,8 @@ private:
 };
 
 // The node placement entities: "info_node", "info_node_air", "info_node_climb", "info_node_hint",
-// "info_node_air_hint". Each adds its node to the graph (or, with a loaded graph, finds the stored node it
-// stands for by spawn order) and deletes itself.
+// "info_node_air_hint" and the node-less "info_hint". Each adds its node to the graph (or, with a loaded
+// graph, finds the stored node it stands for by spawn order), makes its hint and deletes itself.
 class CNodeEnt : public CServerOnlyPointEntity
 {
 public:
@@ -93,8 +95,13 @@ public:
 	DATA_DECLARE();
 
 	bool KeyValue(const char* keyName, const char* value) override;
+	void ParseMapData(CEntityMapData* mapData) override;
 	void Spawn() override;
 
-	int m_hintType = 0;
-	int32_t m_editorId = -1;
+	HintNodeData m_NodeData;
+
+private:
+	CAI_Hint* MakeHint();
+	// The entity's own keys, kept so that its hint reads them too (its field of view among them).
+	std::string m_mapText;
 };

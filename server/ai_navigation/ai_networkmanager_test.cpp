@@ -13,6 +13,7 @@
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 #include "server/ai/ai_test_util.h"
+#include "server/ai_navigation/ai_hint.h"
 #include "server/ai_navigation/ai_network.h"
 #include "server/ai_navigation/ai_network_file.h"
 #include "server/ai_navigation/ai_networkdisplay.h"
@@ -321,4 +322,87 @@ TEST_F(NodeGraphLevelTest, AFileOlderThanTheMapIsBuiltAgainUnlessTheUserSaysNo)
 	EXPECT_FALSE(log.Contains("Building AI node graph")) << log.Text();
 	EXPECT_TRUE(CAI_NetworkManager::IsGraphFromFile());
 	EXPECT_GT(CountLinks(), kPlacedNodes) << "the old file's links are loaded";
+}
+
+TEST_F(NodeGraphLevelTest, HintEntitiesMakeHintsOnTheirNodesBuiltOrLoaded)
+{
+	auto mapHint = []() -> CAI_Hint* {
+		for (CAI_Hint* hint = CAI_HintManager::First(); hint; hint = hint->NextHint())
+			if (hint->HintType() == 100)
+				return hint;
+		return nullptr;
+	};
+	for (int run = 0; run < 2; ++run)
+	{
+		{
+			qv::LogCapture quiet;
+			RunLevel();
+		}
+		CAI_Hint* hint = mapHint();
+		ASSERT_NE(hint, nullptr) << run;
+		const CAI_Node* node = hint->GetNode();
+		ASSERT_NE(node, nullptr) << run;
+		EXPECT_EQ(node->GetHint(), hint) << run;
+		EXPECT_EQ(hint->m_NodeData.nEDNodeID, 12) << run;
+		EXPECT_FLOAT_EQ(node->GetOrigin().x, 400.0f) << run;
+		qv::LogCapture log;
+		CAI_HintManager::DumpHints();
+		EXPECT_TRUE(log.Contains("-- Node ID: " + std::to_string(node->GetId()) + "; ED id 12; type 100\n"))
+			<< log.Text();
+		if (run == 0)
+		{
+			qv::LogCapture quiet;
+			TestHost().EndLevel();
+		}
+	}
+
+	// A stand-alone hint has no node; without a hint type it makes nothing.
+	qv::LogCapture log;
+	CBaseEntity* typed = CreateEntityByName("info_hint");
+	typed->KeyValue("origin", "10 20 0");
+	typed->KeyValue("hinttype", "7");
+	typed->KeyValue("MaximumState", "0");
+	DispatchSpawn(typed);
+	CBaseEntity* untyped = CreateEntityByName("info_hint");
+	untyped->KeyValue("nodeid", "44");
+	DispatchSpawn(untyped);
+	EXPECT_TRUE(log.Contains("WARNING: Hint node (AnvelleID: 44) with no hint type!\n")) << log.Text();
+	CAI_Hint* made = CAI_HintManager::First();
+	ASSERT_NE(made, nullptr);
+	EXPECT_EQ(made->HintType(), 7);
+	EXPECT_EQ(made->GetNode(), nullptr);
+	EXPECT_EQ(made->m_NodeData.maxState, 3);
+	EXPECT_EQ(made->GetAbsOrigin(), Vector(10, 20, 0));
+	EXPECT_EQ(made->NextHint(), mapHint()) << "the untyped one made none";
+}
+
+TEST_F(NodeGraphLevelTest, ASavedHintKeepsItsStateAndComesBackOnItsNode)
+{
+	{
+		qv::LogCapture quiet;
+		RunLevel();
+	}
+	auto mapHint = []() -> CAI_Hint* {
+		for (CAI_Hint* hint = CAI_HintManager::First(); hint; hint = hint->NextHint())
+			if (hint->HintType() == 100)
+				return hint;
+		return nullptr;
+	};
+	CAI_Hint* hint = mapHint();
+	ASSERT_NE(hint, nullptr);
+	const int nodeId = hint->GetNodeId();
+	hint->m_NodeData.iDisabled = 1;
+	hint->m_flNextUseTime = g_engineGlobals->curtime + 50.0f;
+	const float nextUse = hint->m_flNextUseTime;
+	qv::LogCapture log;
+	ASSERT_NO_FATAL_FAILURE(SaveAndReloadLevel());
+	CAI_Hint* restored = mapHint();
+	ASSERT_NE(restored, nullptr);
+	EXPECT_EQ(restored->m_NodeData.iDisabled, 1);
+	EXPECT_FLOAT_EQ(restored->m_flNextUseTime, nextUse);
+	EXPECT_EQ(restored->m_NodeData.nEDNodeID, 12);
+	EXPECT_EQ(restored->GetNodeId(), nodeId);
+	ASSERT_NE(restored->GetNode(), nullptr);
+	EXPECT_EQ(restored->GetNode()->GetHint(), restored);
+	EXPECT_FALSE(log.Contains("Warning: AI hint has incorrect or no AI node")) << log.Text();
 }

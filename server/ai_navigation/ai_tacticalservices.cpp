@@ -157,7 +157,9 @@ int CAI_TacticalServices::FindCoverNode(const Vector& searchCenter, const Vector
 				node->Lock(kCoverLockTime);
 				if (IsCoverHint(hint))
 				{
-					// Stand-in: waits for CAI_Hint::Lock.
+					if (CAI_Hint* held = npc->GetHintNode())
+						npc->ClearHintNode(npc->GetHintDelay(held->HintType()));
+					npc->SetHintNode(hint);
 				}
 				s_iLastCoverNode = node->GetId();
 				return node->GetId();
