@@ -22,7 +22,7 @@ const char* const kLayout = R"("resource/ui/test.res"
 	"Title"		{ "ypos" "20" "labelText" "second" }
 	"Orphan"	{ "xpos" "3" }
 	"Unknown"	{ "ControlName" "NoSuchControl" }
-	"Later"		{ "ControlName" "ProgressBar" }
+	"Later"		{ "ControlName" "MessageBox" }
 	"Value"		"plain"
 	"Code"		{ "xpos" "77" }
 	"Inner"

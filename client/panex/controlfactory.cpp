@@ -4,8 +4,10 @@
 #include "client/panex/button.h"
 #include "client/panex/combobox.h"
 #include "client/panex/editablepanel.h"
+#include "client/panex/imagepanel.h"
 #include "client/panex/label.h"
 #include "client/panex/menu.h"
+#include "client/panex/progressbar.h"
 #include "client/panex/richtext.h"
 #include "client/panex/scrollbar.h"
 #include "client/panex/textentry.h"
@@ -39,14 +41,14 @@ const ControlFactoryEntry kControls[] = {
 	{"ScrollBar", []() -> Panel* { return new ScrollBar(nullptr, nullptr, false); }},
 	{"TextEntry", []() -> Panel* { return new TextEntry(nullptr, nullptr); }},
 	{"RichText", []() -> Panel* { return new RichText(nullptr, nullptr); }},
-	// These names make nothing.
-	// Stand-in: waits for MessageBox, ProgressBar, ImagePanel.
+	{"ProgressBar", []() -> Panel* { return new ProgressBar(nullptr, nullptr); }},
+	{"ImagePanel", []() -> Panel* { return new ImagePanel(nullptr, "ResourceImagePanel"); }},
+	{"AnimatingImagePanel", []() -> Panel* { return new AnimatingImagePanel(nullptr, nullptr); }},
+	{"Divider", []() -> Panel* { return new Divider(nullptr, "Divider"); }},
+	{"BitmapImagePanel", []() -> Panel* { return new CBitmapImagePanel(nullptr, "BitmapImagePanel", nullptr); }},
+	// This name makes nothing.
+	// Stand-in: waits for MessageBox.
 	{"MessageBox", nullptr},
-	{"ProgressBar", nullptr},
-	{"ImagePanel", nullptr},
-	{"AnimatingImagePanel", nullptr},
-	{"Divider", nullptr},
-	{"BitmapImagePanel", nullptr},
 };
 } // namespace
 

@@ -185,4 +185,33 @@ protected:
 };
 
 inline std::string Narrow(const std::u16string& text) { return GuiUtf16ToUtf8(text); }
+
+// Applies settings text ("key" "value" pairs) to a control, as a layout would.
+inline void ApplySettingsText(panex::Panel* panel, const char* settings)
+{
+	KeyValues* block = new KeyValues("settings");
+	EXPECT_TRUE(block->LoadFromBuffer("settings", (std::string("settings { ") + settings + " }").c_str()));
+	panel->ApplySettings(block);
+	block->deleteThis();
+}
+
+// One key of what a control's GetSettings writes; "(none)" when absent.
+inline std::string SettingOf(panex::Panel* panel, const char* key)
+{
+	KeyValues* block = new KeyValues("out");
+	panel->GetSettings(block);
+	std::string value = block->GetString(key, "(none)");
+	block->deleteThis();
+	return value;
+}
+
+// The filled rectangles a frame drew for one panel, in drawing order.
+inline std::vector<CGuiDrawCommand> FillsOf(CGuiSurface& surface, panex::Panel* panel)
+{
+	std::vector<CGuiDrawCommand> fills;
+	for (const CGuiDrawCommand& command : surface.DrawLog())
+		if (command.kind == CGuiDrawCommand::kFilledRect && command.panel == panel->GetPanelHandle())
+			fills.push_back(command);
+	return fills;
+}
 } // namespace panex_test

@@ -55,7 +55,7 @@ public:
 	virtual HScheme GetScheme(const char* tag) = 0;
 	// Null for a handle that names no scheme.
 	virtual ISchemeData* GetSchemeData(HScheme scheme) = 0;
-	// An image the scheme describes (or an 8 x 8 texture of that name); owned by the scheme.
+	// An image a scheme describes, owned by the scheme; null for a name none describes.
 	virtual IImage* GetImage(const char* imageName, bool hardwareFiltered) = 0;
 	// Layouts are made for a 480-pixel-tall screen: value x screen tall / 480, and back.
 	virtual int ScaleProportional(int normalizedValue) = 0;

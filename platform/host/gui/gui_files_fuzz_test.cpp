@@ -43,7 +43,8 @@ TEST(GuiFilesFuzz, MutatedSchemesAreReadOrRefused)
 									  if (panex::IBorder* border = scheme->GetBorder(name))
 										  border->Paint(40, 30);
 								  for (const char* name : {"i", "panex/hud/800corner1"})
-									  gui.Schemes().GetImage(name, false)->Paint();
+									  if (panex::IImage* image = gui.Schemes().GetImage(name, false))
+										  image->Paint();
 							  });
 	EXPECT_GT(inputs, qvfuzz::Iterations(3000));
 }

@@ -129,7 +129,10 @@ TEST_F(GuiSchemeTest, ColoursSettingsFontsAndBorders)
 	image->GetContentSize(wide, tall);
 	EXPECT_EQ(4, wide);
 	EXPECT_EQ(6, tall);
-	gui.Schemes().GetImage("pics/undescribed", false)->GetSize(wide, tall);
+	EXPECT_EQ(nullptr, gui.Schemes().GetImage("pics/undescribed", false)) << "no image the scheme does not describe";
+	const int texture = surface.CreateTextureId();
+	surface.BindTextureFile(texture, "pics/undescribed", 0, false);
+	surface.GetTextureSize(texture, wide, tall);
 	EXPECT_EQ(8, wide) << "textures are 8 x 8 unless the scheme says otherwise";
 }
 

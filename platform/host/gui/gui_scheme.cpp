@@ -482,7 +482,8 @@ panex::ISchemeData* CGuiSchemeManager::GetSchemeData(panex::HScheme scheme)
 
 panex::IImage* CGuiSchemeManager::GetImage(const char* imageName, bool hardwareFiltered)
 {
-	if (!imageName || !*imageName)
+	// Only what a scheme's Images describe exists: the toolkit must see a missing picture.
+	if (!imageName || !*imageName || !m_gui.Surface().IsTextureDescribed(imageName))
 		return nullptr;
 	std::unique_ptr<CGuiImage>& image = m_images[imageName];
 	if (!image)

@@ -261,6 +261,11 @@ void CGuiSurface::DescribeTexture(const char* fileName, const CGuiTextureDesc& d
 	m_textureDescs[gui::Lower(fileName)] = desc;
 }
 
+bool CGuiSurface::IsTextureDescribed(const char* fileName) const
+{
+	return fileName && m_textureDescs.count(gui::Lower(fileName)) != 0;
+}
+
 CGuiTextureDesc CGuiSurface::TextureDesc(int id) const
 {
 	auto it = m_textureDescs.find(gui::Lower(TextureFile(id)));

@@ -98,6 +98,7 @@ public:
 	// Texture descriptions come from the schemes; undescribed textures are 8 x 8 quads.
 	void DescribeTexture(const char* fileName, const CGuiTextureDesc& desc);
 	CGuiTextureDesc TextureDesc(int id) const;
+	bool IsTextureDescribed(const char* fileName) const;
 	const char* TextureFile(int id) const;
 
 	// ISurface
