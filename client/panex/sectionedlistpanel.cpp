@@ -9,6 +9,7 @@
 #include "brodel1/keyvalues/keyvalues.h"
 #include "client/panex/image.h"
 #include "client/panex/imagelist.h"
+#include "client/panex/listutil.h"
 #include "client/panex/scrollbar.h"
 #include "client/panex/toolkit.h"
 #include "platform/engine/panex/iinput.h"
@@ -37,6 +38,14 @@ Panel* PanelOf(HPanel handle)
 
 HPanel HandleOf(Panel* panel) { return panel ? GetCore()->PanelToHPanel(panel->GetPanelHandle()) : kInvalidHPanel; }
 } // namespace
+
+bool IsFocusInList(PanelHandle row, PanelHandle list)
+{
+	PanelHandle focus = GetInput()->GetFocus();
+	if (!focus)
+		return false;
+	return focus == row || focus == list || GetPanelInterface()->HasParent(focus, list);
+}
 
 // ---- the header row
 
@@ -229,14 +238,7 @@ void CItemButton::ApplySchemeSettings(ISchemeData* scheme)
 	DeleteCells();
 }
 
-bool CItemButton::IsFocusedInList()
-{
-	PanelHandle focus = GetInput()->GetFocus();
-	if (!focus)
-		return false;
-	return focus == GetPanelHandle() || focus == m_pListPanel->GetPanelHandle() ||
-		   GetPanelInterface()->HasParent(focus, m_pListPanel->GetPanelHandle());
-}
+bool CItemButton::IsFocusedInList() { return IsFocusInList(GetPanelHandle(), m_pListPanel->GetPanelHandle()); }
 
 void CItemButton::PerformLayout()
 {
@@ -642,9 +644,7 @@ void SectionedListPanel::RefreshItem(int itemID)
 
 bool SectionedListPanel::IsItemIDValid(int itemID)
 {
-	// The list's indices are 16-bit: a larger ID must not wrap onto a live one.
-	return itemID >= 0 && itemID < static_cast<int>(m_Items.MaxElementIndex()) &&
-		   m_Items.IsValidIndex(static_cast<unsigned short>(itemID));
+	return IsLiveItemID(m_Items, itemID);
 }
 
 int SectionedListPanel::GetItemIDLimit() { return m_Items.MaxElementIndex(); }
