@@ -4,6 +4,8 @@
 // roots; no path id means every root in the order they were added. Names may
 // use "\" or "/" and are matched without regard to case.
 
+#include <cstdio>
+
 #define FILESYSTEM_INTERFACE_VERSION "VFileSystem012"
 
 typedef void* FileHandle_t;
@@ -44,6 +46,16 @@ public:
 	{
 		if (buffer && bufferSize > 0)
 			buffer[0] = 0;
+		return false;
+	}
+
+	// The full local path of an existing file, always terminated; false (and the name as
+	// given) when the file system has no such file on disk.
+	virtual bool GetLocalPath(const char* fileName, char* localPath, int localPathBufferSize)
+	{
+		if (!localPath || localPathBufferSize <= 0)
+			return false;
+		snprintf(localPath, static_cast<size_t>(localPathBufferSize), "%s", fileName ? fileName : "");
 		return false;
 	}
 

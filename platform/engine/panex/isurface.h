@@ -8,6 +8,16 @@
 
 namespace panex
 {
+class IHTMLEvents;
+class IHTMLWindow;
+
+// Features a surface may have (SupportsFeature).
+enum SurfaceFeature
+{
+	// The surface paints HTML windows itself: panels neither repaint nor draw them, nor set their cursor.
+	SURFACE_FEATURE_DIRECT_HTML = 7,
+};
+
 class ISurface
 {
 public:
@@ -81,6 +91,13 @@ public:
 	virtual void PlaySound(const char* fileName) = 0;
 	// A per-panel switch the surface keeps for panels drawn in a special way.
 	virtual void SetPanelSurfaceSwitch(PanelHandle panel, bool state) = 0;
+
+	// HTML windows belong to the surface: made for a panel and its events, deleted on request.
+	virtual IHTMLWindow* CreateHTMLWindow(IHTMLEvents* events, PanelHandle context) = 0;
+	virtual void DeleteHTMLWindow(IHTMLWindow* window) = 0;
+	// Renders the window's page into its bitmap.
+	virtual void PaintHTMLWindow(IHTMLWindow* window) = 0;
+	virtual bool SupportsFeature(SurfaceFeature feature) = 0;
 
 	// A further interface of the surface by version ("MatSystemSurface003"), or null.
 	virtual void* QueryInterface(const char* version) = 0;

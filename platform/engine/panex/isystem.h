@@ -31,6 +31,12 @@ public:
 	// Asks the shell to act on a file or address; the GUI library only records it.
 	virtual void ShellExecute(const char* command, const char* file) = 0;
 
+	// A whole number from the user's registry by its full key path ("HKEY_CURRENT_USER\\...\\Name");
+	// false when there is none.
+	virtual bool GetRegistryInteger(const char* key, int& value) = 0;
+	// The value of an environment variable, always terminated; false (and "") when it is not set.
+	virtual bool GetEnvVariable(const char* name, char* value, int valueSize) = 0;
+
 protected:
 	~ISystem() = default;
 };

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/host/host_factory.h"
@@ -166,6 +167,23 @@ std::string CHostFileSystem::ResolveExisting(const char* fileName, const char* p
 			return path;
 	}
 	return std::string();
+}
+
+bool CHostFileSystem::GetLocalPath(const char* fileName, char* localPath, int localPathBufferSize)
+{
+	if (!localPath || localPathBufferSize <= 0)
+		return false;
+	std::string path = ResolveExisting(fileName);
+	if (path.empty())
+	{
+		snprintf(localPath, static_cast<size_t>(localPathBufferSize), "%s", fileName ? fileName : "");
+		return false;
+	}
+	char absolute[PATH_MAX];
+	if (realpath(path.c_str(), absolute))
+		path = absolute;
+	snprintf(localPath, static_cast<size_t>(localPathBufferSize), "%s", path.c_str());
+	return true;
 }
 
 FileHandle_t CHostFileSystem::Open(const char* fileName, const char* options, const char* pathID)

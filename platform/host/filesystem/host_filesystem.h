@@ -37,6 +37,7 @@ public:
 	// Names are interned with "\" read as "/" and without regard to case.
 	FileNameHandle_t FindOrAddFileName(const char* fileName) override;
 	bool String(const FileNameHandle_t& handle, char* buffer, int bufferSize) override;
+	bool GetLocalPath(const char* fileName, char* localPath, int localPathBufferSize) override;
 
 	// The disk path an existing file resolves to, or "" (for tests and the host's own reports).
 	std::string ResolveExisting(const char* fileName, const char* pathID = nullptr) const;

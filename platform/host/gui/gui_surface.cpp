@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "platform/brodel0/dbg.h"
+#include "platform/host/gui/gui_html.h"
 #include "platform/host/gui/gui_tree.h"
 #include "platform/host/gui/gui_util.h"
 #include "platform/host/gui/host_gui.h"
@@ -64,6 +65,42 @@ void CGuiSurface::BeginFrame()
 	m_points.clear();
 	m_targets.clear();
 	m_alpha = 1.0f;
+}
+
+CGuiSurface::~CGuiSurface() = default;
+
+panex::IHTMLWindow* CGuiSurface::CreateHTMLWindow(panex::IHTMLEvents* events, PanelHandle context)
+{
+	if (!events)
+		return nullptr;
+	m_htmlWindows.emplace_back(new CGuiHTMLWindow(events, context));
+	return m_htmlWindows.back().get();
+}
+
+void CGuiSurface::DeleteHTMLWindow(panex::IHTMLWindow* window)
+{
+	m_htmlWindows.erase(std::remove_if(m_htmlWindows.begin(), m_htmlWindows.end(),
+									   [window](const std::unique_ptr<CGuiHTMLWindow>& owned)
+									   { return owned.get() == window; }),
+						m_htmlWindows.end());
+}
+
+void CGuiSurface::PaintHTMLWindow(panex::IHTMLWindow* window)
+{
+	for (const std::unique_ptr<CGuiHTMLWindow>& owned : m_htmlWindows)
+		if (owned.get() == window)
+			owned->CountPaint();
+}
+
+// The host paints no page itself: the panels draw their windows.
+bool CGuiSurface::SupportsFeature(panex::SurfaceFeature feature) { return false; }
+
+CGuiHTMLWindow* CGuiSurface::HTMLWindowFor(PanelHandle context) const
+{
+	for (const std::unique_ptr<CGuiHTMLWindow>& owned : m_htmlWindows)
+		if (owned->Context() == context)
+			return owned.get();
+	return nullptr;
 }
 
 void CGuiSurface::OnPanelFreed(PanelHandle panel)

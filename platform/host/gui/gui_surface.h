@@ -2,6 +2,7 @@
 // The GUI library's surface: it draws nothing itself but records each draw
 // call in screen coordinates with its clip rectangle and alpha, so tests can
 // read a frame and CGuiRaster can turn it into a picture.
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "platform/engine/panex/imatsystemsurface.h"
 
 class CHostGui;
+class CGuiHTMLWindow;
 
 struct CGuiDrawCommand
 {
@@ -69,6 +71,7 @@ class CGuiSurface final : public panex::IMatSystemSurface
 {
 public:
 	explicit CGuiSurface(CHostGui& gui);
+	~CGuiSurface();
 
 	void SetScreenSize(int wide, int tall);
 	// The workspace is the whole screen unless set; a size below 1 returns to that.
@@ -152,8 +155,14 @@ public:
 	void PlaySound(const char* fileName) override;
 	void SetPanelSurfaceSwitch(panex::PanelHandle panel, bool state) override;
 	void* QueryInterface(const char* version) override;
+	panex::IHTMLWindow* CreateHTMLWindow(panex::IHTMLEvents* events, panex::PanelHandle context) override;
+	void DeleteHTMLWindow(panex::IHTMLWindow* window) override;
+	void PaintHTMLWindow(panex::IHTMLWindow* window) override;
+	bool SupportsFeature(panex::SurfaceFeature feature) override;
 	// Lets tests take "MatSystemSurface003" away.
 	bool m_offerMatSystemSurface = true;
+	// The HTML window made for a panel, or null.
+	CGuiHTMLWindow* HTMLWindowFor(panex::PanelHandle context) const;
 
 private:
 	struct Target
@@ -197,6 +206,7 @@ private:
 	panex::HCursor m_cursor = 0;
 	bool m_cursorShown = true;
 	std::vector<std::string> m_sounds;
+	std::vector<std::unique_ptr<CGuiHTMLWindow>> m_htmlWindows;
 
 	std::vector<Font> m_fonts;                         // HFont n is m_fonts[n - 1]
 	std::vector<Texture> m_textures;                   // id n is m_textures[n - 1]

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "brodel1/keyvalues/keyvalues.h"
 #include "platform/host/gui/gui_localize.h"
@@ -67,6 +69,40 @@ int CGuiSystem::GetClipboardText(int offset, char16_t* buffer, int bufferSizeInB
 	part.copy(buffer, n);
 	buffer[n] = 0;
 	return static_cast<int>(n);
+}
+
+bool CGuiSystem::GetRegistryInteger(const char* key, int& value)
+{
+	auto found = key ? m_registry.find(key) : m_registry.end();
+	if (found == m_registry.end())
+		return false;
+	value = found->second;
+	return true;
+}
+
+void CGuiSystem::SetEnvVariable(const char* name, const char* value)
+{
+	if (name)
+		m_environment[name] = {value != nullptr, value ? value : ""};
+}
+
+bool CGuiSystem::GetEnvVariable(const char* name, char* value, int valueSize)
+{
+	if (!value || valueSize <= 0)
+		return false;
+	value[0] = 0;
+	if (!name)
+		return false;
+	const char* found = nullptr;
+	auto set = m_environment.find(name);
+	if (set != m_environment.end())
+		found = set->second.first ? set->second.second.c_str() : nullptr;
+	else
+		found = getenv(name);
+	if (!found)
+		return false;
+	snprintf(value, static_cast<size_t>(valueSize), "%s", found);
+	return true;
 }
 
 void CGuiSystem::ShellExecute(const char* command, const char* file)
