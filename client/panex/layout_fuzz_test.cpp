@@ -20,6 +20,8 @@ TEST(LayoutFuzz, MutatedLayoutsLoadIntoADialogWithoutHarm)
 {
 	std::vector<std::string> seeds = {
 		qv::ReadSourceFile("game/resource/ui/SampleDialog.res"),
+		qv::ReadSourceFile("game/resource/ui/ScoreList.res"),
+		qv::ReadSourceFile("fuzz/layout/seeds/lists.res"),
 		"l { Dialog { wide 200 tall 100 } A { ControlName Label labelText \"&A %x%\" associate B wrap 1 }\n"
 		" B { ControlName Button command \"url https://x\" default 1 tabPosition 1 }\n"
 		" R { ControlName RadioButton tabPosition 2 SubTabPosition 1 } C { ControlName CheckButton }\n"
@@ -39,7 +41,10 @@ TEST(LayoutFuzz, MutatedLayoutsLoadIntoADialogWithoutHarm)
 								"tabPosition", "SubTabPosition", "PinCorner", "AutoResize",       "textAlignment",
 								"font",        "wrap",           "default",   "command",          "fieldName",
 								"{ }",         "TextEntry",      "ComboBox",  "RichText",         "ScrollBar",
-								"Menu",        "MenuItem",       "maxchars",  "textfile",         "unicode"}));
+								"Menu",        "MenuItem",       "maxchars",  "textfile",         "unicode",
+								"ProgressBar", "Divider",        "ImagePanel", "BitmapImagePanel", "AnimatingImagePanel",
+								"progress",    "variable",       "image",     "fillcolor",        "scaleImage",
+								"imagecolor",  "imageAlignment", "frames",    "\"2000000000\"",  "\"nan\""}));
 	int inputs = campaign.Run(qvfuzz::Iterations(1200),
 							  [&](const std::string& input, qvfuzz::Rng& rng)
 							  {

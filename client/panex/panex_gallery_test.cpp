@@ -5,7 +5,8 @@
 // drawn to build/bin/shots/sample_dialog.png, and the form
 // game/resource/ui/EditDialog.res, typed and clicked into, drawn twice side by
 // side to build/bin/shots/edit_dialog.png (its drop-down list open, then its
-// cascading menu and a tooltip).
+// cascading menu and a tooltip), and the score list game/resource/ui/ScoreList.res,
+// filled with players by a sort function, drawn to build/bin/shots/lists.png.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -15,13 +16,17 @@
 #include "client/panex/button.h"
 #include "client/panex/combobox.h"
 #include "client/panex/editablepanel.h"
+#include "client/panex/imagelist.h"
+#include "client/panex/imagepanel.h"
 #include "client/panex/label.h"
 #include "client/panex/menu.h"
 #include "client/panex/menubutton.h"
 #include "client/panex/panel.h"
 #include "client/panex/panex_test_env.h"
+#include "client/panex/progressbar.h"
 #include "client/panex/richtext.h"
 #include "client/panex/scrollbar.h"
+#include "client/panex/sectionedlistpanel.h"
 #include "client/panex/textentry.h"
 #include "client/panex/togglebutton.h"
 #include "client/panex/tooltip.h"
@@ -350,6 +355,87 @@ TEST(PanexGallery, EditDialogIsTypedIntoAndDrawnWithItsListAndMenusOpen)
 	picture.Paste(menuOpen, wide, 0);
 	const std::string path = qv::BinaryDir() + "/bin/shots/edit_dialog.png";
 	ASSERT_TRUE(picture.WritePng(path.c_str()));
+	ExpectPicture(path);
+	delete dialog;
+}
+// The scoreboard's order: more frags first, then fewer deaths.
+bool ByFrags(SectionedListPanel* list, int itemID1, int itemID2)
+{
+	KeyValues* a = list->GetItemData(itemID1);
+	KeyValues* b = list->GetItemData(itemID2);
+	if (a->GetInt("frags") != b->GetInt("frags"))
+		return a->GetInt("frags") > b->GetInt("frags");
+	return a->GetInt("deaths") < b->GetInt("deaths");
+}
+
+TEST(PanexGallery, ScoreListIsDrawnSortedWithItsBarRuleAndBadge)
+{
+	CPanexTestEnv env(480, 340);
+	LoadSampleFiles(env, "resource/ui/ScoreList.res");
+	EditablePanel* dialog = new EditablePanel(nullptr, "ScoreList");
+	dialog->SetParent(env.Root());
+	dialog->SetBorder(
+		GetSchemeManager()->GetSchemeData(GetSchemeManager()->GetDefaultScheme())->GetBorder("FrameBorder"));
+	SectionedListPanel* players = new SectionedListPanel(dialog, "Players");
+	ImageList images(false);
+	const int ally = images.AddImage(GetSchemeManager()->GetImage("panex/icons/ally", false));
+	const int away = images.AddImage(GetSchemeManager()->GetImage("panex/icons/away", false));
+	players->SetImageList(&images, false);
+	for (int section : {0, 1})
+	{
+		players->AddSection(section, section == 0 ? "Staff" : "Visitors", ByFrags);
+		players->AddSectionColumn(section, "status", "", COLUMN_IMAGE | COLUMN_HIDDEN_TITLE, 18);
+		players->AddSectionColumn(section, "name", section == 0 ? "Staff" : "Visitors", 0, 170);
+		players->AddSectionColumn(section, "frags", "Frags", COLUMN_RIGHT, 60);
+		players->AddSectionColumn(section, "deaths", "Deaths", COLUMN_RIGHT, 60);
+		players->AddSectionColumn(section, "ping", "Ping", COLUMN_RIGHT, 60);
+	}
+	players->SetSectionAlwaysVisible(0, true);
+	{
+		qv::LogCapture log;
+		dialog->LoadControlSettings("resource/ui/ScoreList.res");
+		EXPECT_EQ("", log.Warnings());
+	}
+	struct Player
+	{
+		int section;
+		const char* name;
+		int frags, deaths, ping, status;
+	} roster[] = {
+		{0, "Morgan Reyes", 12, 3, 40, ally}, {0, "Dana Whit", 7, 5, 65, 0},     {1, "Courier", 2, 9, 180, away},
+		{0, "Priya Nand", 12, 1, 35, ally},   {0, "Sam Okafor", 7, 5, 90, away}, {1, "Auditor", 4, 4, 120, 0},
+	};
+	for (const Player& p : roster)
+	{
+		KeyValues* data = new KeyValues("player", "name", p.name);
+		data->SetInt("frags", p.frags);
+		data->SetInt("deaths", p.deaths);
+		data->SetInt("ping", p.ping);
+		data->SetInt("status", p.status);
+		players->AddItem(p.section, data);
+		data->deleteThis();
+	}
+	env.Frame();
+	std::string order;
+	for (int row = 0; row < players->GetItemCount(); ++row)
+		order += std::string(order.empty() ? "" : ", ") + players->GetItemData(players->GetItemIDAt(row))->GetString("name");
+	EXPECT_EQ("Priya Nand, Morgan Reyes, Dana Whit, Sam Okafor, Auditor, Courier", order)
+		<< "sections in their order, frags then deaths, ties in the order added";
+	players->SetSelectedItem(players->GetItemIDAt(1));
+	players->RequestFocus();
+
+	ProgressBar* loading = dynamic_cast<ProgressBar*>(dialog->FindChildByName("Loading"));
+	ASSERT_NE(nullptr, loading);
+	EXPECT_FLOAT_EQ(0.55f, loading->GetProgress());
+	ImagePanel* badge = dynamic_cast<ImagePanel*>(dialog->FindChildByName("Badge"));
+	ASSERT_NE(nullptr, badge);
+	EXPECT_EQ(Color(255, 0, 0, 255), badge->GetFillColor());
+	EXPECT_NE(nullptr, dynamic_cast<Divider*>(dialog->FindChildByName("Rule")));
+	env.Frame();
+	env.Frame();
+	EXPECT_EQ(22, players->GetLineSpacing());
+	const std::string path = qv::BinaryDir() + "/bin/shots/lists.png";
+	ASSERT_TRUE(env.gui.WriteScreenshot(path.c_str()));
 	ExpectPicture(path);
 	delete dialog;
 }

@@ -23,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		if (panex::IBorder* border = scheme->GetBorder(name))
 			border->Paint(40, 30);
 	for (const char* name : {"i", "panex/hud/800corner1"})
-		gui.Schemes().GetImage(name, false)->Paint();
+		if (panex::IImage* image = gui.Schemes().GetImage(name, false))
+			image->Paint();
 	return 0;
 }
