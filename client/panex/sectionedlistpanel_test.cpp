@@ -305,6 +305,64 @@ TEST_F(SectionedListTest, ColumnsAreFoundBySectionAndNameAndImageCellsComeFromTh
 	list = nullptr;
 }
 
+TEST_F(SectionedListTest, CellsAndTitlesArePlacedByTheirColumnFlags)
+{
+	// Rows start at x 5; "Default" letters are 8 wide, the header's "DefaultVerySmall" 5.
+	list->AddSection(0, "S");
+	list->AddSectionColumn(0, "name", "Name", 0, 100);
+	list->AddSectionColumn(0, "score", "Score", COLUMN_RIGHT, 50);
+	list->AddSectionColumn(0, "mid", "M", COLUMN_CENTER | COLUMN_HIDDEN_TITLE, 40);
+	list->AddSectionColumn(0, "rest", "Rest", 0, -1);
+	KeyValues* data = new KeyValues("data", "name", "ann");
+	data->SetString("score", "42");
+	data->SetString("mid", "x");
+	data->SetString("rest", "end");
+	list->AddItem(0, data);
+	data->deleteThis();
+	env.Frame();
+	env.Frame();
+	struct Case
+	{
+		const char* text;
+		int x;
+	} cases[] = {
+		{"ann", 5 + 6},            // the first column keeps 6 pixels from the edge
+		{"42", 5 + 150 - 16},      // against the right edge
+		{"x", 5 + 150 + 4},        // half its width in
+		{"end", 5 + 190},          // a negative width is the content's
+		{"Name", 5},               // titles
+		{"Score", 5 + 150 - 25},   // a right-aligned title
+		{"Rest", 5 + 190},
+	};
+	// Letters are drawn one by one: runs of touching letters on one line make the words.
+	std::vector<panex_test::TextDraw> words;
+	int runEnd = -1;
+	const CGuiSurface& surface = env.gui.Surface();
+	for (const CGuiDrawCommand& command : surface.DrawLog())
+	{
+		if (command.kind != CGuiDrawCommand::kText)
+			continue;
+		if (!words.empty() && command.x0 == runEnd && command.y0 == words.back().y)
+			words.back().text += surface.TextOf(command);
+		else
+			words.push_back({surface.TextOf(command), command.x0, command.y0, command.color});
+		runEnd = command.x1;
+	}
+	for (const Case& c : cases)
+	{
+		int drawn = 0;
+		for (const panex_test::TextDraw& word : words)
+			if (panex_test::Narrow(word.text) == c.text)
+			{
+				EXPECT_EQ(c.x, word.x) << c.text;
+				++drawn;
+			}
+		EXPECT_EQ(1, drawn) << c.text;
+	}
+	for (const panex_test::TextDraw& word : words)
+		EXPECT_NE("M", panex_test::Narrow(word.text)) << "a hidden title is not drawn";
+}
+
 TEST_F(SectionedListTest, AnEditedCellTakesTheWheelAndKeysToTheParent)
 {
 	OneSection(3);
