@@ -38,10 +38,7 @@ void CopyCut(char* out, size_t size, const char* text)
 }
 } // namespace
 
-void HTML::DeclareMessages(PanelMessageMapBuilder<HTML>& map)
-{
-	map.Add<&HTML::OnSliderMoved>("ScrollBarSliderMoved");
-}
+void HTML::DeclareMessages(PanelMessageMapBuilder<HTML>& map) { map.Add<&HTML::OnSliderMoved>("ScrollBarSliderMoved"); }
 
 HTML::HTML(Panel* parent, const char* name)
 	: Panel(parent, name), m_pHTMLWindow(nullptr), m_pHorizScrollBar(nullptr), m_pVertScrollBar(nullptr),

@@ -109,10 +109,8 @@ TEST_F(HTMLTest, TheBarsFollowThePageSizeAndTheWheelMovesTwentyFive)
 		bool vertical, horizontal;
 	} cases[] = {
 		{200, 100, false, false}, // exactly the panel
-		{200, 101, true, false},
-		{201, 100, false, true},
-		{500, 900, true, true},
-		{-1, 900, false, false}, // not known yet
+		{200, 101, true, false},  {201, 100, false, true},
+		{500, 900, true, true},   {-1, 900, false, false}, // not known yet
 	};
 	for (const Case& c : cases)
 	{

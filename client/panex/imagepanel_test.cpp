@@ -111,7 +111,7 @@ TEST_F(ImagePanelTest, FillColourIsSpelledOutOrNamedAndTheImageSizesThePanel)
 		ImagePanel* panel = new ImagePanel(dialog, "Picture");
 		ApplySettingsText(panel, (std::string("\"xpos\" \"5\" \"wide\" \"40\" \"tall\" \"40\" \"image\" \"ui/icon\" "
 											  "\"fillcolor\" \"") +
-									  c.fill + "\"")
+								  c.fill + "\"")
 									 .c_str());
 		env.Frame();
 		EXPECT_EQ(c.expected, panel->GetFillColor()) << c.fill;
@@ -161,9 +161,10 @@ TEST_F(ImagePanelTest, AFittedBitmapKeepsItsAspectAndFollowsItsAlignment)
 	for (const Case& c : cases)
 	{
 		CBitmapImagePanel* panel = new CBitmapImagePanel(dialog, "Bitmap");
-		ApplySettingsText(panel, (std::string("\"image\" \"ui/wide\" \"preserveAspectRatio\" \"1\" \"imageAlignment\" \"") +
-								  c.alignment + "\"")
-									 .c_str());
+		ApplySettingsText(panel,
+						  (std::string("\"image\" \"ui/wide\" \"preserveAspectRatio\" \"1\" \"imageAlignment\" \"") +
+						   c.alignment + "\"")
+							  .c_str());
 		int x, y, wide, tall;
 		panel->ComputeImagePosition(x, y, wide, tall);
 		EXPECT_EQ(100, wide) << c.alignment;
@@ -379,19 +380,19 @@ TEST_F(ProgressBarTest, TimeRemainingPicksItsTokenByMinutesAndSeconds)
 		bool built;
 		const char* text;
 	} cases[] = {
-		{0, 0.25f, 30, false, true, "M 1 S 30"},      // 90 s
-		{0, 0.5f, 30, false, true, "Ss 30"},          // 30 s
-		{0, 1.0f / 3, 30, false, true, "M 1 S 0"},    // 60 s
-		{0, 0.5f, 30, true, true, "Ss 30 left"},      // the suffix joins the token's name
-		{0, 0.2f, 30, false, true, "Ms 2 Ss 0"},      // 120 s
-		{0, 0.99999f, 30, false, true, "S 1"},        // under a second counts as one
-		{0, 1.0f, 30, false, false, ""},              // done
-		{0, 0.0f, 30, false, false, ""},              // no progress yet
-		{0, -0.5f, 30, false, false, ""},             //
-		{30, 0.5f, 30, false, false, ""},             // no time elapsed
-		{40, 0.5f, 30, false, false, ""},             //
-		{0, nan, 30, false, false, ""},               //
-		{0, 0.5f, inf, false, false, ""},             //
+		{0, 0.25f, 30, false, true, "M 1 S 30"},             // 90 s
+		{0, 0.5f, 30, false, true, "Ss 30"},                 // 30 s
+		{0, 1.0f / 3, 30, false, true, "M 1 S 0"},           // 60 s
+		{0, 0.5f, 30, true, true, "Ss 30 left"},             // the suffix joins the token's name
+		{0, 0.2f, 30, false, true, "Ms 2 Ss 0"},             // 120 s
+		{0, 0.99999f, 30, false, true, "S 1"},               // under a second counts as one
+		{0, 1.0f, 30, false, false, ""},                     // done
+		{0, 0.0f, 30, false, false, ""},                     // no progress yet
+		{0, -0.5f, 30, false, false, ""},                    //
+		{30, 0.5f, 30, false, false, ""},                    // no time elapsed
+		{40, 0.5f, 30, false, false, ""},                    //
+		{0, nan, 30, false, false, ""},                      //
+		{0, 0.5f, inf, false, false, ""},                    //
 		{0, 1e-30f, 3e38f, false, true, "Ms 35791394 Ss 7"}, // capped at the int range
 	};
 	for (const Case& c : cases)
@@ -413,11 +414,8 @@ TEST_F(ProgressBarTest, ADividerIs128By2AndTheFactoryMakesTheNewControls)
 		const char* className;
 		const char* panelName;
 	} cases[] = {
-		{"ProgressBar", ""},
-		{"ImagePanel", "ResourceImagePanel"},
-		{"AnimatingImagePanel", ""},
-		{"Divider", "Divider"},
-		{"BitmapImagePanel", "BitmapImagePanel"},
+		{"ProgressBar", ""},    {"ImagePanel", "ResourceImagePanel"},     {"AnimatingImagePanel", ""},
+		{"Divider", "Divider"}, {"BitmapImagePanel", "BitmapImagePanel"},
 	};
 	for (const Case& c : cases)
 	{

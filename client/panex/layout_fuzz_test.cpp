@@ -35,16 +35,17 @@ TEST(LayoutFuzz, MutatedLayoutsLoadIntoADialogWithoutHarm)
 	env.files.Add("resource/PanexScheme.res", qv::ReadSourceFile("game/resource/PanexScheme.res"));
 	env.gui.LoadStandardFiles();
 	qvfuzz::Campaign campaign(
-		seeds, qvfuzz::Mutator({"ControlName", "EditablePanel",  "Label",     "Button",           "RadioButton",
-								"CheckButton", "URLLabel",       "labelText", "\"%playername%\"", "\"%\"",
-								"\"&\"",       "associate",      "xpos",      "\"r-5\"",          "wide",
-								"tabPosition", "SubTabPosition", "PinCorner", "AutoResize",       "textAlignment",
-								"font",        "wrap",           "default",   "command",          "fieldName",
-								"{ }",         "TextEntry",      "ComboBox",  "RichText",         "ScrollBar",
-								"Menu",        "MenuItem",       "maxchars",  "textfile",         "unicode",
-								"ProgressBar", "Divider",        "ImagePanel", "BitmapImagePanel", "AnimatingImagePanel",
-								"progress",    "variable",       "image",     "fillcolor",        "scaleImage",
-								"imagecolor",  "imageAlignment", "frames",    "\"2000000000\"",  "\"nan\""}));
+		seeds,
+		qvfuzz::Mutator({"ControlName", "EditablePanel",  "Label",      "Button",           "RadioButton",
+						 "CheckButton", "URLLabel",       "labelText",  "\"%playername%\"", "\"%\"",
+						 "\"&\"",       "associate",      "xpos",       "\"r-5\"",          "wide",
+						 "tabPosition", "SubTabPosition", "PinCorner",  "AutoResize",       "textAlignment",
+						 "font",        "wrap",           "default",    "command",          "fieldName",
+						 "{ }",         "TextEntry",      "ComboBox",   "RichText",         "ScrollBar",
+						 "Menu",        "MenuItem",       "maxchars",   "textfile",         "unicode",
+						 "ProgressBar", "Divider",        "ImagePanel", "BitmapImagePanel", "AnimatingImagePanel",
+						 "progress",    "variable",       "image",      "fillcolor",        "scaleImage",
+						 "imagecolor",  "imageAlignment", "frames",     "\"2000000000\"",   "\"nan\""}));
 	int inputs = campaign.Run(qvfuzz::Iterations(1200),
 							  [&](const std::string& input, qvfuzz::Rng& rng)
 							  {

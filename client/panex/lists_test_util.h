@@ -18,8 +18,8 @@ public:
 	// Only the lists' and the HTML view's own messages are written down.
 	void OnMessage(KeyValues* params, panex::PanelHandle fromPanel) override
 	{
-		static const char* const kNoted[] = {"Item",          "KeyCodeTyped",        "MouseWheeled",
-											 "OpenContextMenu", "ListViewItemSelected", "CustomURL"};
+		static const char* const kNoted[] = {
+			"Item", "KeyCodeTyped", "MouseWheeled", "OpenContextMenu", "ListViewItemSelected", "CustomURL"};
 		std::string line = params->GetNameString();
 		bool noted = false;
 		for (const char* prefix : kNoted)

@@ -136,8 +136,8 @@ void ListViewPanel::DeclareMessages(PanelMessageMapBuilder<ListViewPanel>& map)
 
 ListViewPanel::ListViewPanel(Panel* parent, const char* panelName)
 	: Panel(parent, panelName), m_pScrollBar(nullptr), m_pSortFunc(&CompareText), m_iRowHeight(kDefaultRowHeight),
-	  m_hFont(kInvalidFont), m_iCurrentItemID(-1), m_iRangeAnchorID(-1), m_bSortNeeded(false),
-	  m_bOwnsImageList(false), m_pImageList(nullptr)
+	  m_hFont(kInvalidFont), m_iCurrentItemID(-1), m_iRangeAnchorID(-1), m_bSortNeeded(false), m_bOwnsImageList(false),
+	  m_pImageList(nullptr)
 {
 	RegisterPanelClass<ListViewPanel>();
 	m_pScrollBar = new ScrollBar(this, "HorizScrollBar", false);
@@ -157,10 +157,7 @@ ListViewPanel::~ListViewPanel()
 
 // ---- items
 
-bool ListViewPanel::IsItemIDValid(int itemID)
-{
-	return IsLiveItemID(m_Items, itemID);
-}
+bool ListViewPanel::IsItemIDValid(int itemID) { return IsLiveItemID(m_Items, itemID); }
 
 int ListViewPanel::AddItem(KeyValues* data, bool scrollToItem, bool sortAfterAdding)
 {
@@ -182,7 +179,10 @@ int ListViewPanel::AddItem(KeyValues* data, bool scrollToItem, bool sortAfterAdd
 
 int ListViewPanel::GetItemCount() { return m_Items.Count(); }
 
-KeyValues* ListViewPanel::GetItemData(int itemID) { return IsItemIDValid(itemID) ? m_Items[itemID]->GetData() : nullptr; }
+KeyValues* ListViewPanel::GetItemData(int itemID)
+{
+	return IsItemIDValid(itemID) ? m_Items[itemID]->GetData() : nullptr;
+}
 
 void ListViewPanel::RefreshItem(int itemID)
 {

@@ -135,7 +135,8 @@ TEST_F(ListViewTest, ItemsFillColumnsTopToBottomAndScrollByWholeColumns)
 TEST_F(ListViewTest, ShiftSelectsARangeInDisplayOrderAndControlToggles)
 {
 	Add(8);
-	list->SetSortFunc([](KeyValues* a, KeyValues* b) { return strcmp(a->GetString("text"), b->GetString("text")) > 0; });
+	list->SetSortFunc([](KeyValues* a, KeyValues* b)
+					  { return strcmp(a->GetString("text"), b->GetString("text")) > 0; });
 	Layout();
 	EXPECT_EQ(7, list->GetItemIDAt(0)) << "sorted by text, descending";
 	ClickItem(1);
@@ -203,7 +204,7 @@ TEST_F(ListViewTest, KeysMoveFromTheCurrentItemAndALetterFindsTheNextMatchWrappi
 		KeyCode key;
 		int from, to;
 	} cases[] = {
-		{KEY_DOWN, 0, 1}, {KEY_UP, 0, 0},  {KEY_RIGHT, 0, 5}, {KEY_LEFT, 5, 0}, {KEY_END, 1, 5},
+		{KEY_DOWN, 0, 1}, {KEY_UP, 0, 0},   {KEY_RIGHT, 0, 5},    {KEY_LEFT, 5, 0},   {KEY_END, 1, 5},
 		{KEY_HOME, 4, 0}, {KEY_DOWN, 5, 5}, {KEY_PAGEDOWN, 0, 5}, {KEY_PAGEUP, 5, 0},
 	};
 	for (const Case& c : cases)

@@ -418,7 +418,8 @@ TEST(PanexGallery, ScoreListIsDrawnSortedWithItsBarRuleAndBadge)
 	env.Frame();
 	std::string order;
 	for (int row = 0; row < players->GetItemCount(); ++row)
-		order += std::string(order.empty() ? "" : ", ") + players->GetItemData(players->GetItemIDAt(row))->GetString("name");
+		order +=
+			std::string(order.empty() ? "" : ", ") + players->GetItemData(players->GetItemIDAt(row))->GetString("name");
 	EXPECT_EQ("Priya Nand, Morgan Reyes, Dana Whit, Sam Okafor, Auditor, Courier", order)
 		<< "sections in their order, frags then deaths, ties in the order added";
 	players->SetSelectedItem(players->GetItemIDAt(1));

@@ -115,8 +115,7 @@ void ProgressBar::PaintBackground()
 	for (int i = 0; i < segments; ++i)
 	{
 		x += m_iSegmentGap;
-		surface->FillRect(static_cast<int>(x), m_iBarInset, static_cast<int>(x + m_iSegmentWidth),
-						  tall - m_iBarInset);
+		surface->FillRect(static_cast<int>(x), m_iBarInset, static_cast<int>(x + m_iSegmentWidth), tall - m_iBarInset);
 		x += m_iSegmentWidth;
 	}
 }

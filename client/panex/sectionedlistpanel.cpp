@@ -177,8 +177,8 @@ void CSectionHeader::Paint()
 CItemButton::CItemButton(SectionedListPanel* parent, int itemID)
 	: Label(parent, nullptr, "< item >"), m_pListPanel(parent), m_iID(itemID), m_iSectionID(-1), m_pData(nullptr),
 	  m_TextColor(0, 0, 0, 0), m_BrightTextColor(0, 0, 0, 0), m_SelectedTextColor(0, 0, 0, 0),
-	  m_OutOfFocusSelectedTextColor(0, 0, 0, 0), m_SelectedBgColor(0, 0, 0, 0),
-	  m_OutOfFocusSelectedBgColor(0, 0, 0, 0), m_bSelected(false), m_bOverrideColors(false)
+	  m_OutOfFocusSelectedTextColor(0, 0, 0, 0), m_SelectedBgColor(0, 0, 0, 0), m_OutOfFocusSelectedBgColor(0, 0, 0, 0),
+	  m_bSelected(false), m_bOverrideColors(false)
 {
 	RegisterPanelClass<CItemButton>();
 	SetTextImageIndex(-1);
@@ -463,8 +463,8 @@ SectionedListPanel::ListColumn_t* SectionedListPanel::FindColumn(int sectionID, 
 	return &section->m_Columns[column];
 }
 
-bool SectionedListPanel::AddSectionColumn(int sectionID, const char* columnName, const char16_t* columnText,
-										  int flags, int width)
+bool SectionedListPanel::AddSectionColumn(int sectionID, const char* columnName, const char16_t* columnText, int flags,
+										  int width)
 {
 	ListSection_t* section = FindSection(sectionID);
 	if (!section)
@@ -642,10 +642,7 @@ void SectionedListPanel::RefreshItem(int itemID)
 	m_Items[itemID]->Repaint();
 }
 
-bool SectionedListPanel::IsItemIDValid(int itemID)
-{
-	return IsLiveItemID(m_Items, itemID);
-}
+bool SectionedListPanel::IsItemIDValid(int itemID) { return IsLiveItemID(m_Items, itemID); }
 
 int SectionedListPanel::GetItemIDLimit() { return m_Items.MaxElementIndex(); }
 
@@ -892,10 +889,7 @@ void SectionedListPanel::ApplySettings(KeyValues* inResourceData)
 
 // ---- selection and scrolling
 
-CItemButton* SectionedListPanel::SelectedButton()
-{
-	return dynamic_cast<CItemButton*>(PanelOf(m_hSelectedItem));
-}
+CItemButton* SectionedListPanel::SelectedButton() { return dynamic_cast<CItemButton*>(PanelOf(m_hSelectedItem)); }
 
 int SectionedListPanel::SortedPosition(CItemButton* item)
 {
@@ -987,7 +981,8 @@ void SectionedListPanel::OnMouseWheeled(int delta)
 		SendToParent(new KeyValues("MouseWheeled", "delta", delta));
 		return;
 	}
-	const long long value = static_cast<long long>(m_pScrollBar->GetValue()) - static_cast<long long>(delta) * kWheelPixels;
+	const long long value =
+		static_cast<long long>(m_pScrollBar->GetValue()) - static_cast<long long>(delta) * kWheelPixels;
 	m_pScrollBar->SetValue(value < INT32_MIN ? INT32_MIN : value > INT32_MAX ? INT32_MAX : static_cast<int>(value));
 }
 

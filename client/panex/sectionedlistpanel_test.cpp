@@ -58,7 +58,8 @@ protected:
 	{
 		std::string names;
 		for (int row = 0; row < list->GetItemCount(); ++row)
-			names += std::string(names.empty() ? "" : " ") + list->GetItemData(list->GetItemIDAt(row))->GetString("name");
+			names +=
+				std::string(names.empty() ? "" : " ") + list->GetItemData(list->GetItemIDAt(row))->GetString("name");
 		return names;
 	}
 	// One section with a name column, then rows laid out.
@@ -326,12 +327,12 @@ TEST_F(SectionedListTest, CellsAndTitlesArePlacedByTheirColumnFlags)
 		const char* text;
 		int x;
 	} cases[] = {
-		{"ann", 5 + 6},            // the first column keeps 6 pixels from the edge
-		{"42", 5 + 150 - 16},      // against the right edge
-		{"x", 5 + 150 + 4},        // half its width in
-		{"end", 5 + 190},          // a negative width is the content's
-		{"Name", 5},               // titles
-		{"Score", 5 + 150 - 25},   // a right-aligned title
+		{"ann", 5 + 6},          // the first column keeps 6 pixels from the edge
+		{"42", 5 + 150 - 16},    // against the right edge
+		{"x", 5 + 150 + 4},      // half its width in
+		{"end", 5 + 190},        // a negative width is the content's
+		{"Name", 5},             // titles
+		{"Score", 5 + 150 - 25}, // a right-aligned title
 		{"Rest", 5 + 190},
 	};
 	// Letters are drawn one by one: runs of touching letters on one line make the words.
