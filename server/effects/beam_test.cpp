@@ -11,7 +11,10 @@
 #include "server/effects/effect_entities_test_util.h"
 #include "server/effects/sprite.h"
 #include "server/entity/damage_test_util.h"
+#include "server/entity/entitylist.h"
 #include "server/entry/createentity.h"
+#include "server/entry/gamestringpool.h"
+#include "server/entry/server_game.h"
 #include "server/entry/util.h"
 
 namespace
@@ -293,5 +296,51 @@ TEST_F(BeamTest, FixedPointsAreUnparentedMarks)
 	EXPECT_FALSE(IsFixedPointEntity(modelled));
 	EXPECT_FALSE(IsFixedPointEntity(carried));
 	EXPECT_FALSE(IsFixedPointEntity(nullptr));
+}
+} // namespace
+
+namespace
+{
+TEST_F(BeamTest, SavedBeamsAndSpritesKeepTheirEntitiesAndTemporaryOnesAreLeftOut)
+{
+	CBaseEntity* marks[3];
+	for (int i = 0; i < 3; ++i)
+	{
+		marks[i] = CreateTestEntity(i == 0 ? "first" : (i == 1 ? "second" : "third"));
+		marks[i]->SetAbsOrigin(Vector(10.0f * i, 0, 0));
+	}
+	CBeam* spline = Beam();
+	spline->SetName(AllocPooledString("spline"));
+	spline->SplineInit(3, marks, nullptr);
+	CBeam* temporary = Beam();
+	temporary->SetName(AllocPooledString("fleeting"));
+	temporary->m_spawnflags |= SF_BEAM_TEMPORARY;
+	CBaseEntity* carrier = MakeVisible("carrier", Vector(0, 0, 0));
+	CSprite* sprite = CSprite::SpriteCreate("sprites/tenframes.vmt", Vector(0, 0, 0), true);
+	sprite->SetName(AllocPooledString("lamp"));
+	sprite->SetAttachment(carrier, 2);
+	{
+		qv::LogCapture quiet;
+		ASSERT_TRUE(TestHost().SaveGame("beams_roundtrip")) << TestHost().LastError();
+		ASSERT_TRUE(TestHost().LoadGame("beams_roundtrip")) << TestHost().LastError();
+		CServerGameDLL::EndRestoreEntities();
+	}
+	auto* restored = dynamic_cast<CBeam*>(gEntList.FindEntityByName(nullptr, "spline"));
+	ASSERT_NE(restored, nullptr);
+	EXPECT_EQ(restored->GetType(), BEAM_TYPE_SPLINE);
+	EXPECT_EQ(restored->m_nNumBeamEnts, 3);
+	const char* names[] = {"first", "second", "third"};
+	for (int i = 0; i < 3; ++i)
+	{
+		ASSERT_NE(restored->m_hAttachEntity[i].Get(), nullptr) << i;
+		EXPECT_STREQ(STRING(restored->m_hAttachEntity[i]->GetEntityName()), names[i]);
+	}
+	EXPECT_EQ(gEntList.FindEntityByName(nullptr, "fleeting"), nullptr) << "a temporary beam is not saved";
+	auto* lamp = dynamic_cast<CSprite*>(gEntList.FindEntityByName(nullptr, "lamp"));
+	ASSERT_NE(lamp, nullptr);
+	ASSERT_NE(lamp->m_hAttachedToEntity.Get(), nullptr);
+	EXPECT_STREQ(STRING(lamp->m_hAttachedToEntity->GetEntityName()), "carrier");
+	EXPECT_EQ(lamp->m_nAttachment, 2);
+	EXPECT_FLOAT_EQ(lamp->MaxFrame(), 9.0f);
 }
 } // namespace

@@ -5,6 +5,9 @@
 
 #include <string>
 
+#include "brodel1/convar/convar.h"
+#include "platform/host/host_services.h"
+#include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 #include "server/effects/effect_entities_test_util.h"
 #include "server/effects/env_beam.h"
@@ -14,6 +17,8 @@
 #include "server/entry/gamestringpool.h"
 #include "server/entry/util.h"
 #include "server/player/player.h"
+
+extern ConVar r_visualizetraces;
 
 namespace
 {
@@ -270,5 +275,40 @@ TEST_F(EnvBeamTest, AStartNameThatMatchesNothingIsReported)
 	beam->StrikeThink();
 	EXPECT_TRUE(log.Contains("env_beam: unknown entity \"ghost\"\n")) << log.Text();
 	EXPECT_GT(beam->GetNextThinkTick(), 0) << "the schedule goes on";
+}
+} // namespace
+
+namespace
+{
+TEST_F(EnvBeamTest, RandomStrikesFindSurfacesAndShowTheirTraces)
+{
+	// A floor of boxes the strikes can land on, around a source just above it.
+	for (int i = 0; i < 9; ++i)
+	{
+		CDamageTarget* slab =
+			CreateDamageTarget("slab", Vector(-96.0f + 96.0f * (i % 3), -96.0f + 96.0f * (i / 3), -8), 48.0f, 8.0f);
+		slab->SetMoveType(MOVETYPE_NONE);
+	}
+	Make("info_target", "spark_source", {{"origin", "0 0 20"}});
+	CEnvBeam* fromPoint = MapBeam(nullptr, {{"LightningStart", "spark_source"}, {"life", "1"}, {"Radius", "100"}});
+	r_visualizetraces.SetValueInt(1);
+	std::vector<std::string>& overlay = TestHost().DebugOverlay().m_log;
+	overlay.clear();
+	ClearEffectLines();
+	fromPoint->StrikeThink();
+	r_visualizetraces.SetValueInt(0);
+	std::vector<std::string> bolts = Lines("te BeamPoints");
+	ASSERT_EQ(bolts.size(), 1u);
+	EXPECT_NEAR(TempEntValue(bolts[0], "m_vecStartPoint", 2), 20.0f, 0.2f) << bolts[0];
+	EXPECT_LE(TempEntValue(bolts[0], "m_vecEndPoint", 2), 0.2f) << "on the floor: " << bolts[0];
+	ASSERT_FALSE(overlay.empty());
+	EXPECT_NE(overlay.back().find("rgb 255 0 0"), std::string::npos) << overlay.back();
+
+	// With no ends named the strike joins two surfaces around the beam.
+	CEnvBeam* area = MapBeam(nullptr, {{"life", "1"}, {"Radius", "100"}, {"origin", "0 0 20"}});
+	ClearEffectLines();
+	for (int i = 0; i < 5 && Lines("te BeamPoints").empty(); ++i)
+		area->StrikeThink();
+	EXPECT_EQ(Lines("te BeamPoints").size(), 1u);
 }
 } // namespace
