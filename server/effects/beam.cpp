@@ -73,10 +73,31 @@ DATA_INPUTFUNC(FIELD_FLOAT, "Noise", InputNoise)
 DATA_INPUT(m_fSpeed, FIELD_FLOAT, "ScrollSpeed")
 DATA_END()
 
-// A beam carries all its client needs in its own table, without the entity base's.
-QV_SERVER_CLASS_IMPL(CBeam, DT_Beam)
-SEND_TABLE_BEGIN(CBeam, DT_Beam)
-SendPropInt(SEND_MEMBER(m_nBeamType), 3, PROPF_UNSIGNED), SendPropInt(SEND_MEMBER(m_nBeamFlags), 16, PROPF_UNSIGNED),
+namespace
+{
+// The id of a beam a player's command made goes to that player only, and only
+// while the player owns the beam.
+void* SendProxy_SendBeamPredictableId(const SendProp*, const void* structBase, const void* data,
+									  CSendProxyRecipients* recipients, int)
+{
+	const CBeam* beam = static_cast<const CBeam*>(structBase);
+	CBaseEntity* owner = beam->GetOwnerEntity();
+	if (!beam->m_PredictableID.IsActive() || !owner || !owner->IsPlayer() ||
+		beam->m_PredictableID.GetPlayer() != owner->entindex() - 1)
+		return nullptr;
+	recipients->SetOnly(owner->entindex() - 1);
+	return const_cast<void*>(data);
+}
+} // namespace
+
+SEND_TABLE_BEGIN(CBeam, DT_BeamPredictableId)
+SendPropPredictableId(SEND_MEMBER(m_PredictableID)), SendPropInt(SEND_MEMBER(m_bIsPlayerSimulated), 1, PROPF_UNSIGNED),
+	SEND_TABLE_END()
+
+	// A beam carries all its client needs in its own table, without the entity base's.
+	QV_SERVER_CLASS_IMPL(CBeam, DT_Beam) SEND_TABLE_BEGIN(CBeam, DT_Beam)
+		SendPropInt(SEND_MEMBER(m_nBeamType), 3, PROPF_UNSIGNED),
+	SendPropInt(SEND_MEMBER(m_nBeamFlags), 16, PROPF_UNSIGNED),
 	SendPropInt(SEND_MEMBER(m_nNumBeamEnts), 5, PROPF_UNSIGNED), SendPropEHandle(SEND_MEMBER_ARRAY(m_hAttachEntity)),
 	SendPropArray(kMaxBeamEnts, static_cast<int>(sizeof(EHANDLE)), "m_hAttachEntity"),
 	SendPropInt(SEND_MEMBER_ARRAY(m_nAttachIndex), 5, PROPF_UNSIGNED),
@@ -97,6 +118,8 @@ SendPropInt(SEND_MEMBER(m_nBeamType), 3, PROPF_UNSIGNED), SendPropInt(SEND_MEMBE
 	SendPropVector(SEND_MEMBER(m_vecOrigin), 19, 0, -16384.0f, 16384.0f),
 	SendPropEHandle("moveparent", static_cast<int>(offsetof(CBeam, m_hMoveParent)), 0,
 					static_cast<int>(sizeof(EHANDLE))),
+	SendPropDataTable("beampredictable_id", 0, &REFERENCE_SEND_TABLE(DT_BeamPredictableId),
+					  SendProxy_SendBeamPredictableId),
 	SEND_TABLE_END()
 
 		QV_ENTITY_FACTORY(beam, CBeam);

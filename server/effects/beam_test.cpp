@@ -344,3 +344,42 @@ TEST_F(BeamTest, SavedBeamsAndSpritesKeepTheirEntitiesAndTemporaryOnesAreLeftOut
 	EXPECT_FLOAT_EQ(lamp->MaxFrame(), 9.0f);
 }
 } // namespace
+
+namespace
+{
+TEST_F(BeamTest, APlayersPredictedBeamIdGoesToThatPlayerOnly)
+{
+	ConnectViewers();
+	Clients().SetSeesWorld(2, true);
+	CBaseEntity* one = CBaseEntity::FromEdictIndex(1);
+	CBaseEntity* two = CBaseEntity::FromEdictIndex(2);
+	ASSERT_TRUE(one && two);
+	auto idSent = [&](int client, CBeam* beam)
+	{
+		return Clients().Value(client, beam->entindex(), "beampredictable_id.m_PredictableID") ==
+			   std::to_string(beam->m_PredictableID.GetRaw());
+	};
+	struct Row
+	{
+		const char* what;
+		CBaseEntity* owner;
+		int idPlayer;
+		bool toOne, toTwo;
+	} rows[] = {
+		{"player 1's beam", one, 0, true, false},
+		{"an id for another player", one, 1, false, false},
+		{"owned by no player", nullptr, 0, false, false},
+	};
+	for (const Row& row : rows)
+	{
+		CBeam* beam = Beam();
+		beam->PointsInit(one->GetAbsOrigin(), one->GetAbsOrigin() + Vector(10, 0, 0));
+		beam->m_PredictableID.Init(row.idPlayer, 7, "beam", "beam_test.cpp", 1);
+		beam->SetOwnerEntity(row.owner);
+		RunTicks(1);
+		ASSERT_TRUE(Sent(1, beam) && Sent(2, beam)) << row.what;
+		EXPECT_EQ(idSent(1, beam), row.toOne) << row.what;
+		EXPECT_EQ(idSent(2, beam), row.toTwo) << row.what;
+	}
+}
+} // namespace
