@@ -252,3 +252,20 @@ TEST_F(SpriteTest, TheRibbonKeepsItsSizesInSkyBoxSpace)
 	}
 }
 } // namespace
+
+namespace
+{
+TEST_F(SpriteTest, TheSpotlightEndIsSentWithoutAModelAndNeverSaved)
+{
+	ConnectViewers();
+	CBaseEntity* end = Make("spotlight_end", nullptr, {{"origin", "0 0 32"}});
+	ASSERT_NE(end, nullptr);
+	EXPECT_FLOAT_EQ(static_cast<CSpotlightEnd*>(end)->m_flLightScale, 100.0f);
+	EXPECT_TRUE(end->ObjectCaps() & CAPS_DONT_SAVE);
+	EXPECT_EQ(end->GetMoveType(), MOVETYPE_FLY);
+	RunTicks(1);
+	EXPECT_TRUE(Sent(1, end)) << "no model, still sent by view";
+	EXPECT_FALSE(Sent(2, end));
+	EXPECT_EQ(Clients().Value(1, end->entindex(), "m_flLightScale"), "100");
+}
+} // namespace
