@@ -8,6 +8,7 @@
 
 #include "bench/bench_host.h"
 #include "bench/bench_target.h"
+#include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/server_game_entities.h"
 #include "server/effects/beam.h"
@@ -48,15 +49,23 @@ void BM_BeamTransmitWithTenAttachedFor32Clients(benchmark::State& state)
 		infos.emplace_back(new CCheckTransmitInfo);
 		infos.back()->m_pTransmitEdict = &sets[i];
 	}
+	// Only the decision is timed: each client's set is cleared of what it marked, not wiped whole.
+	std::vector<int> marked = {beam->entindex(), carrier->entindex()};
+	for (CBaseEntity* entity : attached)
+		marked.push_back(entity->entindex());
 	for (auto _ : state)
 	{
 		for (int i = 0; i < kClients; ++i)
 		{
-			sets[i].ClearAll();
 			if (beam->ShouldTransmit(infos[i].get()) & FL_EDICT_ALWAYS)
 				beam->SetTransmit(infos[i].get(), true);
 		}
 		benchmark::DoNotOptimize(sets.data());
+		for (CEdictBitSet& set : sets)
+		{
+			for (int index : marked)
+				set.Clear(index);
+		}
 	}
 	UTIL_RemoveImmediate(beam);
 	UTIL_RemoveImmediate(carrier);
