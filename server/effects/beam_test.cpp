@@ -6,6 +6,8 @@
 #include <string>
 
 #include "brodel1/math/collision.h"
+#include "platform/host/host_services.h"
+#include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 #include "server/effects/beam.h"
 #include "server/effects/effect_entities_test_util.h"
@@ -381,5 +383,26 @@ TEST_F(BeamTest, APlayersPredictedBeamIdGoesToThatPlayerOnly)
 		EXPECT_EQ(idSent(1, beam), row.toOne) << row.what;
 		EXPECT_EQ(idSent(2, beam), row.toTwo) << row.what;
 	}
+}
+} // namespace
+
+namespace
+{
+TEST_F(BeamTest, TheTextOverlayShowsBothEnds)
+{
+	CBeam* beam = Beam();
+	beam->PointsInit(Vector(1, 2, 3), Vector(4.5f, 5, 6));
+	std::vector<std::string>& overlay = TestHost().DebugOverlay().m_log;
+	overlay.clear();
+	beam->m_debugOverlays = 0;
+	EXPECT_EQ(beam->DrawDebugTextOverlays(), 1);
+	EXPECT_TRUE(overlay.empty());
+	beam->m_debugOverlays = 0x1;
+	EXPECT_EQ(beam->DrawDebugTextOverlays(), 5) << "two lines after the entity's own";
+	std::string all;
+	for (const std::string& line : overlay)
+		all += line + "\n";
+	EXPECT_NE(all.find("start: (1.00,2.00,3.00)"), std::string::npos) << all;
+	EXPECT_NE(all.find("end  : (4.50,5.00,6.00)"), std::string::npos) << all;
 }
 } // namespace

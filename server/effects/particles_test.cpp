@@ -229,6 +229,7 @@ struct Burst
 	Vector source;
 	int sourceIndex = 0;
 	float radius = 0.0f;
+	int colour[4] = {};
 	int beams = 0;
 	float thickness = 0.0f;
 	float lifetime = 0.0f;
@@ -256,8 +257,8 @@ protected:
 			reader.ReadBitVec3Coord(burst.source);
 			burst.sourceIndex = reader.ReadShort();
 			burst.radius = reader.ReadFloat();
-			for (int i = 0; i < 4; ++i)
-				reader.ReadChar();
+			for (int& byte : burst.colour)
+				byte = reader.ReadByte();
 			burst.beams = reader.ReadChar();
 			burst.thickness = reader.ReadFloat();
 			burst.lifetime = reader.ReadFloat();
@@ -313,14 +314,19 @@ TEST_F(TeslaTest, SourcesAndTheArcCountsThatTravelInAByte)
 	for (const Row& row : rows)
 	{
 		SCOPED_TRACE(row.source);
-		CBaseEntity* tesla =
-			Make("point_tesla", "zap",
-				 {{"m_SourceEntityName", row.source}, {"beamcount_min", row.low}, {"beamcount_max", row.high}});
+		CBaseEntity* tesla = Make("point_tesla", "zap",
+								  {{"m_SourceEntityName", row.source},
+								   {"beamcount_min", row.low},
+								   {"beamcount_max", row.high},
+								   {"m_Color", "200 100 50 255"}});
 		Clients().Messages().clear();
 		Fire(tesla, "DoSpark");
 		std::vector<Burst> bursts = Bursts(tesla);
 		ASSERT_EQ(bursts.size(), 1u);
 		EXPECT_EQ(bursts[0].beams, row.beams);
+		EXPECT_EQ(bursts[0].colour[0], 200);
+		EXPECT_EQ(bursts[0].colour[2], 50);
+		EXPECT_EQ(bursts[0].colour[3], 255);
 		EXPECT_EQ(bursts[0].sourceIndex, (row.from ? row.from : tesla)->entindex());
 		// Off: the one burst asked for, and nothing scheduled after it.
 		EXPECT_EQ(tesla->GetNextThinkTick(), -1);

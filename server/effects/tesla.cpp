@@ -149,10 +149,11 @@ void CTesla::DoSpark()
 	WriteVec3Coord(source->GetAbsOrigin());
 	WRITE_SHORT(source->entindex());
 	WriteFloat(m_flRadius);
-	WRITE_CHAR(m_Color.r);
-	WRITE_CHAR(m_Color.g);
-	WRITE_CHAR(m_Color.b);
-	WRITE_CHAR(m_Color.a);
+	// Colour bytes go as their eight bits: a signed byte would lose the top bit of 128..255.
+	WRITE_BYTE(m_Color.r);
+	WRITE_BYTE(m_Color.g);
+	WRITE_BYTE(m_Color.b);
+	WRITE_BYTE(m_Color.a);
 	WRITE_CHAR(beams);
 	WriteFloat(RandomFloat(m_flThickness[0], m_flThickness[1]));
 	WriteFloat(RandomFloat(m_flTimeVisible[0], m_flTimeVisible[1]));
