@@ -34,6 +34,7 @@ public:
 	vcollide_t* GetVCollide(int) override { return nullptr; }
 	const char* GetModelKeyValueText(const model_t*) override { return ""; }
 	int GetModelContents(int) override { return 0; }
+	int GetModelFrameCount(const model_t*) const override { return 1; }
 
 	static constexpr int kModels = ClientModelTest::kModels;
 	char tokens[kModels] = {};

@@ -25,6 +25,8 @@ public:
 	virtual const char* GetModelKeyValueText(const model_t* model) = 0;
 	// A brush model's contents; 0 for other models.
 	virtual int GetModelContents(int modelIndex) = 0;
+	// The number of frames of a sprite model; 1 for other models, 0 for none.
+	virtual int GetModelFrameCount(const model_t* model) const = 0;
 
 protected:
 	~IModelInfo() = default;

@@ -209,6 +209,14 @@ void CHostModelInfo::GetModelBounds(const model_t* model, Vector& mins, Vector& 
 		}
 		return;
 	}
+	if (GetModelType(model) == 2)
+	{
+		// A sprite stands as a box as wide as it is on both flat axes.
+		const HostSpriteDesc& sprite = SpriteDescription(model);
+		maxs.Init(sprite.width * 0.5f, sprite.width * 0.5f, sprite.height * 0.5f);
+		mins = -maxs;
+		return;
+	}
 	int number = model && m_trace ? BrushNumber(GetModelName(model)) : 0;
 	bool first = true;
 	for (const CHostEngineTrace::BrushBox& brush : number ? m_trace->BrushBoxes() : std::vector<CHostEngineTrace::BrushBox>())

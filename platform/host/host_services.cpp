@@ -836,6 +836,39 @@ void CHostModelInfo::SetStudioModel(const char* name, std::vector<unsigned char>
 		m_studioModels.emplace_back(std::move(key), std::move(data));
 }
 
+const HostSpriteDesc& CHostModelInfo::SpriteDescription(const model_t* model) const
+{
+	std::string name = NormaliseName(GetModelName(model));
+	auto found = m_sprites.find(name);
+	if (found != m_sprites.end())
+		return found->second;
+	HostSpriteDesc& description = m_sprites[name];
+	const size_t dot = name.find_last_of('.');
+	const size_t slash = name.find_last_of('/');
+	std::string path = "materials/" + (dot != std::string::npos && (slash == std::string::npos || dot > slash)
+										   ? name.substr(0, dot)
+										   : name) +
+					   ".sdesc";
+	CHostFileSystem& fs = HostFileSystem();
+	FileHandle_t file = fs.Open(path.c_str(), "rb", "GAME");
+	if (!file)
+		return description;
+	std::string text(fs.Size(file), '\0');
+	int got = fs.Read(text.data(), static_cast<int>(text.size()), file);
+	fs.Close(file);
+	text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+	HostSpriteDesc_Parse(path.c_str(), text.c_str(), description);
+	return description;
+}
+
+int CHostModelInfo::GetModelFrameCount(const model_t* model) const
+{
+	const int type = GetModelType(model);
+	if (type == 0)
+		return 0;
+	return type == 2 ? SpriteDescription(model).frames : 1;
+}
+
 bool CHostVoiceServer::GetClientListening(int receiver, int sender)
 {
 	return receiver >= 0 && receiver < 64 && sender >= 0 && sender < 64 && m_listen[receiver][sender];

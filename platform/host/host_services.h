@@ -11,6 +11,7 @@
 #include "platform/engine/iengine_cache.h"
 #include "platform/engine/ienginesound.h"
 #include "platform/engine/iserverplugin.h"
+#include "platform/host/host_spritedesc.h"
 #include "platform/engine/istaticpropmgr.h"
 #include "platform/engine/debug_overlay.h"
 #include "platform/engine/modelinfo.h"
@@ -337,6 +338,8 @@ public:
 	vcollide_t* GetVCollide(int modelIndex) override;
 	const char* GetModelKeyValueText(const model_t* model) override;
 	int GetModelContents(int modelIndex) override;
+	// Sprites: from their description (platform/host/host_spritedesc.h), else 1.
+	int GetModelFrameCount(const model_t* model) const override;
 	// Where world and brush-model collision is built from.
 	void SetWorld(CHostEngineTrace* trace, CHostPhysics* physics)
 	{
@@ -380,6 +383,9 @@ private:
 	CHostPhysics* m_physics = nullptr;
 	std::map<std::string, Collision> m_collisions; // by model name
 	std::vector<std::pair<std::string, std::vector<unsigned char>>> m_studioModels;
+	// A sprite's description, read when first asked for (the default when it has none).
+	const HostSpriteDesc& SpriteDescription(const model_t* model) const;
+	mutable std::map<std::string, HostSpriteDesc> m_sprites; // by normalised sprite name
 	std::vector<std::string> m_describedModels; // names built from descriptions (or found missing)
 };
 

@@ -243,15 +243,6 @@ public:
 protected:
 	// Names the surface a hitbox trace met: the studio surface, flagged as a hitbox, with its bone's material.
 	static void SetHitboxSurface(const StudioHdr* header, const StudioHitboxSet* set, TraceResult& trace);
-	// Stores a networked field and marks the network state only when it changes.
-	template <class T> void NetworkSet(T& field, const T& value)
-	{
-		if (field != value)
-		{
-			field = value;
-			NetworkStateChanged();
-		}
-	}
 
 private:
 	void MergeBonesFromParent(CBaseAnimating* parent, CBoneCache* parentCache, const Vector pos[], const Quaternion q[],

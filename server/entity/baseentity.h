@@ -657,6 +657,16 @@ public:
 	static void SetAllowPrecache(bool allow);
 	const model_t* GetModel();
 
+	// Stores a networked field and marks the network state only when it changes.
+	template <class T> void NetworkSet(T& field, const T& value)
+	{
+		if (field != value)
+		{
+			field = value;
+			NetworkStateChanged();
+		}
+	}
+
 public:
 	// Fields, in the order the entity's description gives them.
 	BASEPTR m_pfnMoveDone = nullptr;

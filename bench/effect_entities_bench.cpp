@@ -1,0 +1,102 @@
+// Effect entities with the server linked in-process: whom a spline beam with
+// ten attached entities goes to, asked for 32 clients, and one tick's
+// animation step of 500 sprites.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "bench/bench_host.h"
+#include "bench/bench_target.h"
+#include "platform/engine/engine_server.h"
+#include "platform/engine/globalvars.h"
+#include "platform/engine/server_game_entities.h"
+#include "server/effects/beam.h"
+#include "server/effects/sprite.h"
+#include "server/entry/createentity.h"
+#include "server/entry/util.h"
+
+namespace
+{
+CQvHost& Host() { return *BenchHost(); }
+
+constexpr int kClients = 32;
+
+void BM_BeamTransmitWithTenAttachedFor32Clients(benchmark::State& state)
+{
+	BenchTarget(state, "time < 5 us");
+	Host();
+	std::vector<CBaseEntity*> attached;
+	CBaseEntity::PrecacheModel("models/crate.mdl");
+	for (int i = 0; i < kMaxBeamEnts; ++i)
+	{
+		CBaseEntity* entity = CreateEntityByName("info_target");
+		DispatchSpawn(entity);
+		UTIL_SetModel(entity, "models/crate.mdl");
+		entity->SetAbsOrigin(Vector(10.0f * i, 0, 0));
+		attached.push_back(entity);
+	}
+	CBeam* beam = CBeam::BeamCreate("sprites/laserbeam.vmt", 4.0f);
+	beam->SplineInit(kMaxBeamEnts, attached.data(), nullptr);
+	// On a sprite: decided per client, and every client gets it with what it is attached to.
+	CSprite* carrier = CSprite::SpriteCreate("sprites/blink.vmt", Vector(0, 0, 0), true);
+	beam->SetParent(carrier);
+
+	std::vector<std::unique_ptr<CCheckTransmitInfo>> infos;
+	std::vector<CEdictBitSet> sets(kClients);
+	for (int i = 0; i < kClients; ++i)
+	{
+		infos.emplace_back(new CCheckTransmitInfo);
+		infos.back()->m_pTransmitEdict = &sets[i];
+	}
+	// Only the decision is timed: each client's set is cleared of what it marked, not wiped whole.
+	std::vector<int> marked = {beam->entindex(), carrier->entindex()};
+	for (CBaseEntity* entity : attached)
+		marked.push_back(entity->entindex());
+	for (auto _ : state)
+	{
+		for (int i = 0; i < kClients; ++i)
+		{
+			if (beam->ShouldTransmit(infos[i].get()) & FL_EDICT_ALWAYS)
+				beam->SetTransmit(infos[i].get(), true);
+		}
+		benchmark::DoNotOptimize(sets.data());
+		for (CEdictBitSet& set : sets)
+		{
+			for (int index : marked)
+				set.Clear(index);
+		}
+	}
+	UTIL_RemoveImmediate(beam);
+	UTIL_RemoveImmediate(carrier);
+	for (CBaseEntity* entity : attached)
+		UTIL_RemoveImmediate(entity);
+}
+BENCHMARK(BM_BeamTransmitWithTenAttachedFor32Clients)->Unit(benchmark::kMicrosecond);
+
+void BM_AnimateThinkOf500Sprites(benchmark::State& state)
+{
+	BenchTarget(state, "time < 100 us");
+	Host();
+	std::vector<CSprite*> sprites;
+	for (int i = 0; i < 500; ++i)
+	{
+		CSprite* sprite = CSprite::SpriteCreate("sprites/blink.vmt", Vector(static_cast<float>(i), 0, 0), false);
+		sprite->SetFrameRate(10.0f);
+		sprite->TurnOn();
+		sprites.push_back(sprite);
+	}
+	for (auto _ : state)
+	{
+		// One tick later for every sprite.
+		for (CSprite* sprite : sprites)
+		{
+			sprite->m_flLastTime -= 0.015f;
+			sprite->AnimateThink();
+		}
+	}
+	for (CSprite* sprite : sprites)
+		UTIL_RemoveImmediate(sprite);
+}
+BENCHMARK(BM_AnimateThinkOf500Sprites)->Unit(benchmark::kMicrosecond);
+} // namespace

@@ -1,0 +1,21 @@
+#pragma once
+// The visible bullet that travels on under water after a shot enters it, and
+// makes its impact where it first touches something.
+#include "server/animation/baseanimating.h"
+
+class CWaterBullet : public CBaseAnimating
+{
+public:
+	QV_CLASS(CWaterBullet, CBaseAnimating);
+	DATA_DECLARE();
+	QV_SERVER_CLASS();
+
+	static constexpr float kSpeed = 1500.0f;
+
+	void Precache() override;
+	// Made by class name: flies from where it stands along its angles.
+	void Spawn() override;
+	void Spawn(const Vector& position, const Vector& direction);
+	void BulletThink();
+	void BulletTouch(CBaseEntity* other);
+};
