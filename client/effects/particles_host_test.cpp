@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "client/effects/c_entityparticletrail.h"
 #include "client/effects/c_recipientfilter.h"
 #include "client/effects/c_smoketrail.h"
 #include "client/entry/client_host_test_util.h"
@@ -170,6 +171,48 @@ TEST_F(ParticleTrailsTest, TheViewDrawsTrailParticlesAndTheHostRecordsThem)
 		printed = printed || line.find("mesh particle/particle_") != std::string::npos;
 	EXPECT_TRUE(printed);
 	trail->Release();
+}
+
+TEST_F(ParticleTrailsTest, AnEntityTrailSprinklesItsParentsBoxAtOneHundredFiftyASecond)
+{
+	C_BaseEntity* parent = new C_BaseEntity;
+	ASSERT_TRUE(parent->InitializeAsClientEntity(nullptr));
+	parent->SetAbsOrigin(Vector(100, 200, 50));
+	parent->CollisionProp()->m_vecMins = Vector(-8, -8, 0);
+	parent->CollisionProp()->m_vecMaxs = Vector(8, 8, 32);
+	C_EntityParticleTrail* trail = new C_EntityParticleTrail;
+	ASSERT_TRUE(trail->InitializeAsClientEntity(nullptr));
+	trail->m_iMaterialName = 9999; // names nothing: the default material
+	trail->OnDataChanged(DATA_UPDATE_CREATED);
+	CParticleEffectBinding& binding = trail->ParticleBinding();
+	trail->Update(0.05f);
+	EXPECT_EQ(binding.GetNumActiveParticles(), 0) << "nothing without a parent";
+
+	trail->SetParent(parent);
+	trail->Update(0.02f); // at once, then every 1/150 s
+	const int first = binding.GetNumActiveParticles();
+	EXPECT_EQ(first, 3);
+	trail->Update(0.02f);
+	EXPECT_EQ(binding.GetNumActiveParticles() - first, 3);
+	Particle* all[16];
+	const int count = binding.GetParticles(16, all);
+	for (int i = 0; i < count; ++i)
+	{
+		const SimpleParticle* p = static_cast<const SimpleParticle*>(all[i]);
+		EXPECT_TRUE(p->m_Pos.x >= 92 && p->m_Pos.x <= 108 && p->m_Pos.z >= 50 && p->m_Pos.z <= 82) << i;
+		EXPECT_EQ(p->m_pSubTexture, &g_ParticleMgr.m_DefaultMaterial);
+		EXPECT_EQ(p->m_flDieTime, trail->m_Info.m_flLifetime);
+		EXPECT_LE(p->m_flLifetime, 0.02f) << "older the earlier in the frame";
+	}
+	// Half a second of frames of any length makes 75.
+	const int before = binding.GetNumActiveParticles();
+	for (int i = 0; i < 30; ++i)
+		trail->Update(i % 2 ? 0.02f : 0.0133333f);
+	const int made = binding.GetNumActiveParticles() - before;
+	EXPECT_GE(made, 74);
+	EXPECT_LE(made, 76);
+	trail->Release();
+	parent->Release();
 }
 
 // --- recipient filters -------------------------------------------------------------------

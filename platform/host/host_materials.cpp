@@ -198,9 +198,14 @@ public:
 	{
 		vertexCount = vertexCount < 0 ? 0 : (vertexCount > kMaxVertices ? kMaxVertices : vertexCount);
 		indexCount = indexCount < 0 ? 0 : (indexCount > kMaxIndices ? kMaxIndices : indexCount);
-		m_vertices.assign(static_cast<size_t>(vertexCount > 0 ? vertexCount : 1), Vertex{});
-		m_indices.assign(static_cast<size_t>(indexCount > 0 ? indexCount : 1), 0);
+		// The buffers only grow: a lock rewrites what it uses.
+		if (m_vertices.size() < static_cast<size_t>(vertexCount) || m_vertices.empty())
+			m_vertices.resize(static_cast<size_t>(vertexCount > 0 ? vertexCount : 1));
+		if (m_indices.size() < static_cast<size_t>(indexCount) || m_indices.empty())
+			m_indices.resize(static_cast<size_t>(indexCount > 0 ? indexCount : 1));
 		m_vertexCount = m_indexCount = 0;
+		m_lockedVertices = vertexCount;
+		m_lockedIndices = indexCount;
 		Vertex* v = m_vertices.data();
 		desc = MeshDesc_t();
 		desc.position = v->position;
@@ -225,8 +230,8 @@ public:
 	}
 	void UnlockMesh(int vertexCount, int indexCount, MeshDesc_t&) override
 	{
-		m_vertexCount = vertexCount < 0 ? 0 : (vertexCount > static_cast<int>(m_vertices.size()) ? 0 : vertexCount);
-		m_indexCount = indexCount < 0 ? 0 : (indexCount > static_cast<int>(m_indices.size()) ? 0 : indexCount);
+		m_vertexCount = vertexCount < 0 || vertexCount > m_lockedVertices ? 0 : vertexCount;
+		m_indexCount = indexCount < 0 || indexCount > m_lockedIndices ? 0 : indexCount;
 	}
 	void Draw() override { m_owner.RecordDraw(*this, m_material); }
 
@@ -237,6 +242,8 @@ public:
 	std::vector<uint16_t> m_indices;
 	int m_vertexCount = 0;
 	int m_indexCount = 0;
+	int m_lockedVertices = 0;
+	int m_lockedIndices = 0;
 };
 
 CHostMaterialSystem::CHostMaterialSystem()
