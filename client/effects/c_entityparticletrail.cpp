@@ -146,15 +146,7 @@ bool C_EntityParticleTrail::AddParticle(float lifetime, const Vector& mins, cons
 
 void C_EntityParticleTrail::SimulateParticles(CParticleSimulateIterator* iterator)
 {
-	const float dt = iterator->GetTimeDelta();
-	for (Particle* particle = iterator->GetFirst(); particle; particle = iterator->GetNext())
-	{
-		SimpleParticle* p = static_cast<SimpleParticle*>(particle);
-		p->m_Pos += p->m_vecVelocity * dt;
-		p->m_flLifetime += dt;
-		if (p->m_flLifetime >= p->m_flDieTime)
-			iterator->RemoveParticle(p);
-	}
+	MoveAndAgeParticles(iterator);
 }
 
 void C_EntityParticleTrail::RenderParticles(CParticleRenderIterator* iterator)

@@ -413,15 +413,7 @@ void C_SporeTrail::SimulateParticles(CParticleSimulateIterator* iterator)
 {
 	if (!m_bEmit)
 		return;
-	const float dt = iterator->GetTimeDelta();
-	for (Particle* particle = iterator->GetFirst(); particle; particle = iterator->GetNext())
-	{
-		SimpleParticle* p = static_cast<SimpleParticle*>(particle);
-		p->m_Pos += p->m_vecVelocity * dt;
-		p->m_flLifetime += dt;
-		if (p->m_flLifetime >= p->m_flDieTime)
-			iterator->RemoveParticle(p);
-	}
+	MoveAndAgeParticles(iterator);
 }
 
 void C_SporeTrail::RenderParticles(CParticleRenderIterator* iterator)

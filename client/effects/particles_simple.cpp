@@ -17,6 +17,19 @@ float Helper_RandomFloat(float minVal, float maxVal)
 }
 int Helper_RandomInt(int minVal, int maxVal) { return enginerandom ? enginerandom->RandomInt(minVal, maxVal) : minVal; }
 
+void MoveAndAgeParticles(CParticleSimulateIterator* iterator)
+{
+	const float dt = iterator->GetTimeDelta();
+	for (Particle* particle = iterator->GetFirst(); particle; particle = iterator->GetNext())
+	{
+		SimpleParticle* p = static_cast<SimpleParticle*>(particle);
+		p->m_Pos += p->m_vecVelocity * dt;
+		p->m_flLifetime += dt;
+		if (p->m_flLifetime >= p->m_flDieTime)
+			iterator->RemoveParticle(p);
+	}
+}
+
 // --- the base ----------------------------------------------------------------------------
 
 CParticleEffect::CParticleEffect(const char* debugName) : m_pDebugName(debugName)

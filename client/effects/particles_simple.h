@@ -147,6 +147,10 @@ public:
 	static void LevelShutdownPreEntity();
 };
 
+// Moves each simple particle by its velocity, ages it and removes it at its
+// die time: the simulation of effects with no rules of their own.
+void MoveAndAgeParticles(CParticleSimulateIterator* iterator);
+
 // The engine's clock and random stream for effect code.
 float Helper_GetTime();
 float Helper_GetFrameTime();
