@@ -195,3 +195,23 @@ TEST_F(HostMaterialsTest, ALockNeverGivesMoreThanItHolds)
 	mesh->Draw();
 	EXPECT_TRUE(m_materials.Draws().empty()) << "an unlock past the lock writes nothing";
 }
+
+TEST_F(HostMaterialsTest, QueriesAndScreenWidthAnswerAsTheCallersExpect)
+{
+	const uint16_t a = m_materials.NewOcclusionQuery(), b = m_materials.NewOcclusionQuery();
+	EXPECT_NE(a, b);
+	EXPECT_NE(a, 0xFFFF);
+	m_materials.m_countedPixels = 40;
+	m_materials.StartCountingPixels(a);
+	m_materials.StopCountingPixels(a);
+	EXPECT_EQ(m_materials.CountedPixels(a), 40);
+	m_materials.FreeOcclusionQuery(a);
+	EXPECT_LT(m_materials.CountedPixels(a), 0) << "a freed query has no answer";
+
+	// The identity view looks down -z: a sphere of radius 10 at 100 covers a tenth of 640 pixels.
+	const float ahead[3] = {0.0f, 0.0f, -100.0f}, inside[3] = {0.0f, 0.0f, -5.0f};
+	EXPECT_FLOAT_EQ(m_materials.SphereScreenWidth(ahead, 10.0f), 64.0f);
+	EXPECT_FLOAT_EQ(m_materials.SphereScreenWidth(inside, 10.0f), 640.0f);
+	m_materials.SetDepthRange(0.0f, 0.01f);
+	EXPECT_FLOAT_EQ(m_materials.m_depthRange[1], 0.01f);
+}
