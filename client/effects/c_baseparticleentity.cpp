@@ -16,11 +16,7 @@ C_BaseParticleEntity::~C_BaseParticleEntity()
 
 // --- the trail base --------------------------------------------------------------------
 
-C_ParticleTrail::~C_ParticleTrail()
-{
-	if (m_pParticleMgr)
-		m_pParticleMgr->RemoveEffect(&m_ParticleEffect);
-}
+C_ParticleTrail::~C_ParticleTrail() = default;
 
 void C_ParticleTrail::OnDataChanged(DataUpdateType_t updateType)
 {

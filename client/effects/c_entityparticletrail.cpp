@@ -54,11 +54,7 @@ bool InsideEntity(const Vector& point, C_BaseEntity* constraint)
 
 C_EntityParticleTrail::C_EntityParticleTrail() { m_hConstraintEntity.Term(); }
 
-C_EntityParticleTrail::~C_EntityParticleTrail()
-{
-	if (m_pParticleMgr)
-		m_pParticleMgr->RemoveEffect(&m_ParticleEffect);
-}
+C_EntityParticleTrail::~C_EntityParticleTrail() = default;
 
 void C_EntityParticleTrail::OnDataChanged(DataUpdateType_t updateType)
 {

@@ -101,11 +101,7 @@ RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseParticleEntity
 	RecvPropInt(RECV_MEMBER(m_bEmit)), RecvPropInt(RECV_MEMBER(m_nAttachment)), RecvPropFloat(RECV_MEMBER(m_Opacity)),
 RECV_TABLE_END()
 
-C_SmokeTrail::~C_SmokeTrail()
-{
-	if (m_pParticleMgr)
-		m_pParticleMgr->RemoveEffect(&m_ParticleEffect);
-}
+C_SmokeTrail::~C_SmokeTrail() = default;
 
 void C_SmokeTrail::OnDataChanged(DataUpdateType_t updateType)
 {
@@ -199,11 +195,7 @@ RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseParticleEntity
 	RecvPropInt(RECV_MEMBER(m_bDamaged)), RecvPropFloat(RECV_MEMBER(m_flFlareScale)),
 RECV_TABLE_END()
 
-C_RocketTrail::~C_RocketTrail()
-{
-	if (m_pParticleMgr)
-		m_pParticleMgr->RemoveEffect(&m_ParticleEffect);
-}
+C_RocketTrail::~C_RocketTrail() = default;
 
 void C_RocketTrail::OnDataChanged(DataUpdateType_t updateType)
 {
@@ -347,11 +339,7 @@ RECV_TABLE_END()
 
 C_SporeTrail::C_SporeTrail() { m_AttachmentTransform.Identity(); }
 
-C_SporeTrail::~C_SporeTrail()
-{
-	if (m_pParticleMgr)
-		m_pParticleMgr->RemoveEffect(&m_ParticleEffect);
-}
+C_SporeTrail::~C_SporeTrail() = default;
 
 void C_SporeTrail::OnDataChanged(DataUpdateType_t updateType)
 {
@@ -440,11 +428,7 @@ RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseParticleEntity
 	RecvPropFloat(RECV_MEMBER(m_flSpawnRadius)),
 RECV_TABLE_END()
 
-C_SporeExplosion::~C_SporeExplosion()
-{
-	if (m_pParticleMgr)
-		m_pParticleMgr->RemoveEffect(&m_ParticleEffect);
-}
+C_SporeExplosion::~C_SporeExplosion() = default;
 
 void C_SporeExplosion::OnDataChanged(DataUpdateType_t updateType)
 {
