@@ -23,6 +23,7 @@
 extern ConVar r_drawparticles;
 extern ConVar particle_simulateoverflow;
 extern ConVar cl_particleeffect_aabb_buffer;
+extern ConVar mat_wireframe;
 
 namespace
 {
@@ -668,4 +669,26 @@ TEST_F(ParticlesTest, TeslaForksOnceAndTheForkDoesNotForkAgain)
 						  row.startWidth, row.endWidth, 0, 0, 0, row.segments, 0, kWhite, 0);
 		EXPECT_EQ(m_materials->Draws().size(), row.strips) << row.startWidth << "/" << row.endWidth;
 	}
+}
+
+TEST_F(ParticlesTest, SplineBeamsRunThroughEveryPointAndWireframeTakesOver)
+{
+	const Vector points[3] = {Vector(0, 0, -50), Vector(50, 20, -50), Vector(100, 0, -50)};
+	DrawSplineSegments(128, g_Noise, SpriteModels::Sprite(), nullptr, 0, 0, 0, 3, points, 2.0f, 2.0f, 0, 0, 0, 5, 0,
+					   kWhite, 0);
+	ASSERT_EQ(m_materials->Draws().size(), 1u);
+	const std::vector<HostDrawVertex>& v = m_materials->Draws()[0].vertices;
+	ASSERT_EQ(v.size(), 16u) << "two spans of four segments, a vertex pair each";
+	const Vector last = (v[14].position + v[15].position) * 0.5f;
+	EXPECT_LT((last - points[2]).Length(), 1e-3f) << "the last span ends on the last point";
+	const Vector middle = (v[6].position + v[7].position) * 0.5f;
+	EXPECT_LT((middle - points[1]).Length(), 1e-3f);
+
+	mat_wireframe.SetValueInt(1);
+	m_materials->BeginFrame(++m_frame);
+	DrawSegments(128, g_Noise, SpriteModels::Sprite(), 0, 0, Vector(0, 0, -50), Vector(100, 0, 0), 2, 2, 0, 0, 0, 2,
+				 0, kWhite, 0);
+	mat_wireframe.SetValueInt(0);
+	ASSERT_EQ(m_materials->Draws().size(), 1u);
+	EXPECT_EQ(m_materials->Draws()[0].material, "shadertest/wireframevertexcolor");
 }
