@@ -97,12 +97,9 @@ void C_EntityParticleTrail::Update(float timeDelta)
 		}
 	}
 	RunEmissionTimer(timeDelta, m_flTimeToNextParticle, m_flEmitInterval,
-					 [&](float remaining)
-					 {
-						 AddParticle(remaining, mins, maxs, frame);
-						 // A point outside the constraint is skipped; the clock goes on.
-						 return true;
-					 });
+					 // A point outside the constraint is skipped and the clock goes on;
+					 // a full pool ends the frame's emission.
+					 [&](float remaining) { return AddParticle(remaining, mins, maxs, frame); });
 }
 
 bool C_EntityParticleTrail::AddParticle(float lifetime, const Vector& mins, const Vector& maxs,
@@ -133,8 +130,8 @@ bool C_EntityParticleTrail::AddParticle(float lifetime, const Vector& mins, cons
 	p->m_uchColor[2] = 225;
 	p->m_uchStartAlpha = 64;
 	p->m_uchEndAlpha = 0;
-	p->m_uchStartSize = static_cast<unsigned char>(static_cast<int>(m_Info.m_flStartSize));
-	p->m_uchEndSize = static_cast<unsigned char>(static_cast<int>(m_Info.m_flEndSize));
+	p->m_uchStartSize = ParticleByte(m_Info.m_flStartSize);
+	p->m_uchEndSize = ParticleByte(m_Info.m_flEndSize);
 	p->m_iFlags = 0;
 	p->m_vecVelocity = Vector(0.0f, 0.0f, 0.0f);
 	return true;
@@ -160,6 +157,6 @@ void C_EntityParticleTrail::RenderParticles(CParticleRenderIterator* iterator)
 		const float alpha =
 			p->m_uchStartAlpha / 255.0f + f * (p->m_uchEndAlpha / 255.0f - p->m_uchStartAlpha / 255.0f);
 		RenderParticle_ColorSize(iterator->GetParticleDraw(), view, color, alpha, size);
-		particle = iterator->GetNext(view.z);
+		particle = iterator->GetNext(ParticleSortKey(view.z, false));
 	}
 }

@@ -132,6 +132,6 @@ void C_EnvParticleScript::RenderParticles(CParticleRenderIterator* iterator)
 		Vector view;
 		TransformParticle(modelView, p->m_Pos, view);
 		RenderParticle_ColorSize(iterator->GetParticleDraw(), view, Vector(1.0f, 1.0f, 1.0f), 1.0f, p->m_flSize);
-		particle = iterator->GetNext(view.z);
+		particle = iterator->GetNext(ParticleSortKey(view.z, false));
 	}
 }

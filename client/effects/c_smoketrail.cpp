@@ -13,7 +13,6 @@ namespace
 constexpr float kPi = 3.14159265358979f;
 
 float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
-unsigned char Byte(float v) { return static_cast<unsigned char>(static_cast<int>(v)); }
 
 // The C library's stream, scaled 0..1.
 float Rand01() { return static_cast<float>(std::rand() % 32768) / 32767.0f; }
@@ -169,11 +168,11 @@ void C_SmokeTrail::Update(float timeDelta)
 						 for (int i = 0; i < 3; ++i)
 						 {
 							 const float c = m_StartColor[i] + (maxColor > 0.0f ? m_StartColor[i] / maxColor : 0.0f) * k;
-							 p->m_uchColor[i] = Byte(Clamp01(c) * 255.0f);
+							 p->m_uchColor[i] = ParticleByte(Clamp01(c) * 255.0f);
 						 }
-						 p->m_uchStartSize = Byte(m_StartSize);
-						 p->m_uchEndSize = Byte(m_EndSize);
-						 p->m_uchStartAlpha = Byte(Clamp01(Helper_RandomFloat(0.75f, 1.25f) * m_Opacity) * 255.0f);
+						 p->m_uchStartSize = ParticleByte(m_StartSize);
+						 p->m_uchEndSize = ParticleByte(m_EndSize);
+						 p->m_uchStartAlpha = ParticleByte(Clamp01(Helper_RandomFloat(0.75f, 1.25f) * m_Opacity) * 255.0f);
 						 p->m_uchEndAlpha = 0;
 						 p->m_flRoll = static_cast<float>(Helper_RandomInt(0, 360));
 						 p->m_flRollDelta = Helper_RandomFloat(-1.0f, 1.0f);
@@ -259,7 +258,7 @@ void C_RocketTrail::Update(float timeDelta)
 			p->m_uchStartAlpha = 255;
 			p->m_uchEndAlpha = 128;
 			const float size = Helper_RandomFloat(5.0f, 6.0f) * (12.0f - i) / 9.0f * s;
-			p->m_uchStartSize = p->m_uchEndSize = Byte(size);
+			p->m_uchStartSize = p->m_uchEndSize = ParticleByte(size);
 			p->m_flRoll = static_cast<float>(Helper_RandomInt(0, 360));
 			p->m_flRollDelta = 0.0f;
 		}
@@ -269,9 +268,9 @@ void C_RocketTrail::Update(float timeDelta)
 	{
 		const Vector d = origin - m_vecPrevOrigin;
 		const float length = d.Length();
-		int count = m_StartSize > 0.0f ? static_cast<int>(length / (m_StartSize * 0.5f)) : 0;
-		if (count > 50)
-			count = 50;
+		// At most 50: also what a huge or broken distance or size comes to.
+		const float puffs = m_StartSize > 0.0f ? length / (m_StartSize * 0.5f) : 0.0f;
+		const int count = puffs >= 50.0f ? 50 : (puffs > 0.0f ? static_cast<int>(puffs) : 0);
 		const Vector direction = Normalized(d);
 		const float step = count > 0 ? length / static_cast<float>(count) : 0.0f;
 		m_pPuffEmitter->SetSortOrigin(origin);
@@ -287,10 +286,10 @@ void C_RocketTrail::Update(float timeDelta)
 			p->m_vecVelocity = RandomVector(-1.0f, 1.0f) * Helper_RandomFloat(m_MinSpeed, m_MaxSpeed);
 			const float shade = Helper_RandomFloat(0.75f, 1.25f);
 			for (int c = 0; c < 3; ++c)
-				p->m_uchColor[c] = Byte(Clamp01(m_StartColor[c] * shade) * 255.0f);
-			p->m_uchStartSize = Byte(Helper_RandomFloat(0.75f, 1.25f) * m_StartSize);
-			p->m_uchEndSize = Byte(Helper_RandomFloat(1.0f, 1.25f) * m_EndSize);
-			p->m_uchStartAlpha = Byte(Clamp01(Helper_RandomFloat(0.75f, 1.25f) * m_Opacity) * 255.0f);
+				p->m_uchColor[c] = ParticleByte(Clamp01(m_StartColor[c] * shade) * 255.0f);
+			p->m_uchStartSize = ParticleByte(Helper_RandomFloat(0.75f, 1.25f) * m_StartSize);
+			p->m_uchEndSize = ParticleByte(Helper_RandomFloat(1.0f, 1.25f) * m_EndSize);
+			p->m_uchStartAlpha = ParticleByte(Clamp01(Helper_RandomFloat(0.75f, 1.25f) * m_Opacity) * 255.0f);
 			p->m_uchEndAlpha = 0;
 			p->m_flRoll = static_cast<float>(Helper_RandomInt(0, 360));
 			p->m_flRollDelta = Helper_RandomFloat(-8.0f, 8.0f);
@@ -314,7 +313,7 @@ void C_RocketTrail::Update(float timeDelta)
 							   Helper_RandomFloat(32.0f, 128.0f);
 			const float shade = Helper_RandomFloat(0.75f, 1.25f);
 			for (int c = 0; c < 3; ++c)
-				p->m_uchColor[c] = Byte(Clamp01(m_StartColor[c] * shade) * 255.0f);
+				p->m_uchColor[c] = ParticleByte(Clamp01(m_StartColor[c] * shade) * 255.0f);
 			p->m_uchStartSize = 8;
 			p->m_uchEndSize = 32;
 			p->m_uchStartAlpha = 255;
@@ -414,7 +413,7 @@ void C_SporeTrail::RenderParticles(CParticleRenderIterator* iterator)
 		Vector view;
 		TransformParticle(modelView, p->m_Pos, view);
 		RenderParticle_ColorSize(iterator->GetParticleDraw(), view, Vector(1.0f, 1.0f, 1.0f), 1.0f, 4.0f);
-		p = iterator->GetNext(view.z);
+		p = iterator->GetNext(ParticleSortKey(view.z, false));
 	}
 }
 
@@ -495,8 +494,8 @@ bool C_SporeExplosion::EmitBurst()
 	p->m_uchColor[2] = 64;
 	p->m_uchStartAlpha = static_cast<unsigned char>(Helper_RandomInt(32, 64));
 	p->m_uchEndAlpha = 0;
-	p->m_uchStartSize = Byte(m_flStartSize);
-	p->m_uchEndSize = Byte(m_flEndSize);
+	p->m_uchStartSize = ParticleByte(m_flStartSize);
+	p->m_uchEndSize = ParticleByte(m_flEndSize);
 	p->m_vecVelocity = forward * Helper_RandomFloat(64.0f, 128.0f);
 	return true;
 }
@@ -553,8 +552,8 @@ void C_FireTrail::Update(float)
 	const Vector origin = GetAbsOrigin();
 	const Vector d = origin - m_vecPrevOrigin;
 	const float length = d.Length();
-	int count = static_cast<int>(length * 0.25f);
-	count = count < 1 ? 1 : (count > 32 ? 32 : count);
+	const float flames = length * 0.25f;
+	const int count = flames >= 32.0f ? 32 : (flames >= 1.0f ? static_cast<int>(flames) : 1);
 	const float step = length / static_cast<float>(count);
 	const Vector direction = Normalized(d);
 	m_pTrailEmitter->SetSortOrigin(origin);
@@ -585,9 +584,9 @@ void C_FireTrail::Update(float)
 		p->m_uchColor[0] = 127;
 		p->m_uchColor[1] = 122;
 		p->m_uchColor[2] = 102;
-		const float size = static_cast<float>(static_cast<int>(Helper_RandomFloat(0.75f, 1.25f) * 16.0f));
-		p->m_uchStartSize = Byte(size);
-		p->m_uchEndSize = Byte(size * 2.5f);
+		const float size = std::trunc(Helper_RandomFloat(0.75f, 1.25f) * 16.0f);
+		p->m_uchStartSize = ParticleByte(size);
+		p->m_uchEndSize = ParticleByte(size * 2.5f);
 		p->m_uchStartAlpha = 64;
 		p->m_uchEndAlpha = 0;
 		p->m_flRoll = static_cast<float>(Helper_RandomInt(0, 360));

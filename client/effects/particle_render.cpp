@@ -31,6 +31,15 @@ void TransformParticle(const VMatrix& m, const Vector& in, Vector& out)
 	out.z = m.m[2][0] * in.x + m.m[2][1] * in.y + m.m[2][2] * in.z + m.m[2][3];
 }
 
+float ParticleSortKey(float viewZ, bool whole)
+{
+	if (!std::isfinite(viewZ))
+		return 0.0f;
+	const float limit = 1e9f;
+	const float key = viewZ < -limit ? -limit : (viewZ > limit ? limit : viewZ);
+	return whole ? std::trunc(key) : key;
+}
+
 float GetAlphaDistanceFade(const Vector& viewPos, float nearDistance, float farDistance)
 {
 	const float depth = -viewPos.z;
@@ -223,8 +232,9 @@ void SortParticles(CEffectMaterial* material, const float* keys, int keyCount, f
 		p->m_pPrev->m_pNext = p->m_pNext;
 		p->m_pNext->m_pPrev = p->m_pPrev;
 		int bucket = 31;
-		if (range > 0.0f)
-			bucket = 31 - static_cast<int>(31.9999f * (keys[taken] - minKey) / range);
+		const float share = range > 0.0f ? (keys[taken] - minKey) / range : 0.0f;
+		if (share > 0.0f && share <= 1.0f)
+			bucket = 31 - static_cast<int>(31.9999f * share);
 		bucket = bucket < 0 ? 0 : (bucket > 31 ? 31 : bucket);
 		Particle* b = &buckets[bucket];
 		p->m_pNext = b->m_pNext;

@@ -287,6 +287,10 @@ private:
 	int m_nBatchedParticles = 0;
 };
 
+// The sort key of a view-space depth (truncated to a whole number unless
+// asked otherwise), and 0 for what is no number at all (bad data's position).
+float ParticleSortKey(float viewZ, bool whole = true);
+
 // Orders a list by the keys recorded for its first keyCount particles: the
 // smallest (farthest) first, in 32 buckets.
 void SortParticles(CEffectMaterial* material, const float* keys, int keyCount, float minKey, float maxKey);

@@ -2,6 +2,7 @@
 // their emission, and the host records what the view drew.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "client/effects/c_entityparticletrail.h"
@@ -262,4 +263,34 @@ TEST(RecipientFiltersWithoutALevel, AreEmptyWithoutALocalPlayer)
 	EXPECT_EQ(local.GetRecipientCount(), 0);
 	EXPECT_EQ(pvs.GetRecipientCount(), 0);
 	EXPECT_EQ(all.GetRecipientCount(), 0);
+}
+
+TEST_F(ParticleTrailsTest, BrokenSettingsMakeSmallParticlesNotCrashes)
+{
+	const float nan = std::nanf("");
+	C_RocketTrail* rocket = StartTrail<C_RocketTrail>(Vector(0, 0, 64));
+	rocket->m_StartSize = 1e-30f; // 1000 units would be puffs beyond counting
+	rocket->m_EndSize = nan;
+	rocket->m_Opacity = 1e30f;
+	rocket->SetAbsOrigin(Vector(1000, 0, 64));
+	rocket->Update(0.05f);
+	CParticleEffectBinding& puffs = rocket->PuffEmitter()->GetBinding();
+	ASSERT_EQ(puffs.GetNumActiveParticles(), 50);
+	Particle* first = nullptr;
+	puffs.GetParticles(1, &first);
+	const SimpleParticle* p = static_cast<const SimpleParticle*>(first);
+	EXPECT_EQ(p->m_uchEndSize, 0);
+	EXPECT_EQ(p->m_uchStartAlpha, 255);
+	rocket->Release();
+
+	C_SmokeTrail* smoke = StartTrail<C_SmokeTrail>(Vector(0, 0, 64));
+	smoke->m_StartSize = 1e9f;
+	smoke->m_StartColor = Vector(nan, 2.0f, -1.0f);
+	smoke->Update(0.05f);
+	Particle* puff = nullptr;
+	ASSERT_EQ(smoke->TrailEmitter()->GetBinding().GetParticles(1, &puff), 1);
+	const SimpleParticle* s = static_cast<const SimpleParticle*>(puff);
+	EXPECT_EQ(s->m_uchStartSize, 255);
+	EXPECT_EQ(s->m_uchColor[2], 0);
+	smoke->Release();
 }

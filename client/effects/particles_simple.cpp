@@ -17,6 +17,13 @@ float Helper_RandomFloat(float minVal, float maxVal)
 }
 int Helper_RandomInt(int minVal, int maxVal) { return enginerandom ? enginerandom->RandomInt(minVal, maxVal) : minVal; }
 
+unsigned char ParticleByte(float value)
+{
+	if (!(value > 0.0f))
+		return 0;
+	return value >= 255.0f ? 255 : static_cast<unsigned char>(static_cast<int>(value));
+}
+
 void MoveAndAgeParticles(CParticleSimulateIterator* iterator)
 {
 	const float dt = iterator->GetTimeDelta();
@@ -182,7 +189,7 @@ void CSimpleEmitter::RenderParticles(CParticleRenderIterator* iterator)
 		const SimpleParticle* p = static_cast<const SimpleParticle*>(particle);
 		Vector view;
 		TransformParticle(modelView, p->m_Pos, view);
-		const float sortKey = static_cast<float>(static_cast<int>(view.z));
+		const float sortKey = ParticleSortKey(view.z);
 		const float fade = GetAlphaDistanceFade(view, m_flNearClipMin, m_flNearClipMax);
 		RenderParticle_ColorSizeAngle(iterator->GetParticleDraw(), view, UpdateColor(p), UpdateAlpha(p) * fade,
 									  UpdateScale(p), p->m_flRoll);

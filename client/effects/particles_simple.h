@@ -147,6 +147,10 @@ public:
 	static void LevelShutdownPreEntity();
 };
 
+// A size or alpha from settings that may come from the network: truncated to a
+// byte, out-of-range values held at 0 or 255.
+unsigned char ParticleByte(float value);
+
 // Moves each simple particle by its velocity, ages it and removes it at its
 // die time: the simulation of effects with no rules of their own.
 void MoveAndAgeParticles(CParticleSimulateIterator* iterator);

@@ -3,6 +3,7 @@
 // full-sort and full-rebuild frames come when a test asks for them.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <deque>
 #include <fstream>
@@ -691,4 +692,18 @@ TEST_F(ParticlesTest, SplineBeamsRunThroughEveryPointAndWireframeTakesOver)
 	mat_wireframe.SetValueInt(0);
 	ASSERT_EQ(m_materials->Draws().size(), 1u);
 	EXPECT_EQ(m_materials->Draws()[0].material, "shadertest/wireframevertexcolor");
+}
+
+TEST_F(ParticlesTest, AParticleThatIsNoNumberStillSorts)
+{
+	KeyedEffect effect;
+	effect.Add(std::nanf(""));
+	effect.Add(-5.0f);
+	effect.Add(1e30f);
+	m_random.m_ints.push_back(0);
+	Draw(effect.m_Binding);
+	EXPECT_EQ(effect.Keys().size(), 3u);
+	EXPECT_EQ(ParticleSortKey(std::nanf("")), 0.0f);
+	EXPECT_EQ(ParticleSortKey(-7.9f), -7.0f);
+	EXPECT_EQ(ParticleSortKey(-7.9f, false), -7.9f);
 }
