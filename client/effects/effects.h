@@ -1,25 +1,10 @@
 #pragma once
 // The client's effect services as the client entry drives them through a
-// level and a frame. There is nothing to make, update, draw or clear.
-// Stand-in: waits for CParticleMgr, C_LocalTempEntity.
-class IMaterialSystem;
+// level and a frame: the particle manager, and temporary entities, effects
+// and beams that have nothing to make, update, draw or clear.
+#include "client/effects/particlemgr.h"
 
-class CParticleMgr
-{
-public:
-	// False when the particle budget cannot be had.
-	bool Init(int maxParticles, IMaterialSystem* materialSystem);
-	void Term() {}
-	void LevelShutdown() {}
-	void Update(float frameTime) {}
-	int MaxParticles() const { return m_maxParticles; }
-
-private:
-	int m_maxParticles = 0;
-};
-
-extern CParticleMgr* g_pParticleMgr;
-
+// Stand-in: waits for C_LocalTempEntity.
 class CTempEnts
 {
 public:

@@ -2,6 +2,7 @@
 // client shows it at once, unless prediction holds it back (a command run
 // again, or anything pushed) or the local player would not get it.
 #include "brodel1/interface/interface.h"
+#include "client/effects/c_recipientfilter.h"
 #include "client/effects/fx_standins.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/player/c_baseplayer.h"
@@ -13,26 +14,6 @@
 
 namespace
 {
-// Every player the client knows of is the local one, wherever the effect is.
-// Stand-in: waits for C_RecipientFilter, CLocalPlayerFilter.
-class CEffectPositionFilter final : public IRecipientFilter
-{
-public:
-	explicit CEffectPositionFilter(const Vector&) : m_localIndex(LocalIndex()) {}
-	bool IsReliable() const override { return false; }
-	bool IsInitMessage() const override { return false; }
-	int GetRecipientCount() const override { return m_localIndex > 0 ? 1 : 0; }
-	int GetRecipientIndex(int slot) const override { return slot == 0 && m_localIndex > 0 ? m_localIndex : -1; }
-
-private:
-	static int LocalIndex()
-	{
-		C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
-		return player ? player->entindex() : 0;
-	}
-	int m_localIndex;
-};
-
 class CEffectsClient final : public IEffects
 {
 public:
@@ -111,7 +92,7 @@ public:
 private:
 	bool SuppressEffectAt(const Vector& position) const
 	{
-		CEffectPositionFilter filter(position);
+		CPVSFilter filter(position);
 		return SuppressTempEnt(filter);
 	}
 };

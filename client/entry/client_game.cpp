@@ -179,7 +179,7 @@ bool CKRClient::Init(CreateInterfaceFn engineFactory, CreateInterfaceFn physicsF
 	static CDLL_ConVarAccessor accessor;
 	ConCommandBase::LinkToConsole(&accessor);
 
-	if (!g_pParticleMgr->Init(2048, materials))
+	if (!g_ParticleMgr.Init(2048, materials))
 		return false;
 	if (!Panex_Startup(engineFactory))
 		return false;
@@ -249,6 +249,8 @@ void CKRClient::Shutdown()
 		view->Shutdown();
 	ReleasePrecachedMaterials();
 	IGameSystem::ShutdownAllSystems();
+	// The engine's material system goes with the engine: nothing may reach it later.
+	g_ParticleMgr.Term();
 	DestroyGameRules();
 	ReleaseInterpolationPools();
 	gHUD.Shutdown();
@@ -322,7 +324,7 @@ void CKRClient::LevelShutdown()
 	IGameSystem::LevelShutdownPostEntityAllSystems();
 	tempents->LevelShutdown();
 	beams->ClearBeams();
-	g_pParticleMgr->LevelShutdown();
+	g_ParticleMgr.RemoveAllEffects();
 	gHUD.LevelShutdown();
 	internalCenterPrint->Clear();
 	messagechars->Clear();

@@ -185,7 +185,7 @@ void CKRClient::OnRenderStart()
 	beams->UpdateTempEntBeams();
 	{
 		QV_PROFILE_BUDGET("g_ParticleMgr.Update", "Particle/Effect Rendering");
-		g_pParticleMgr->Update(g_engineGlobals ? g_engineGlobals->frametime : 0.0f);
+		g_ParticleMgr.Simulate(g_engineGlobals ? g_engineGlobals->frametime : 0.0f);
 	}
 	C_BaseEntity::CalcFollowerPositions();
 	C_BaseEntity::AddVisibleEntities();

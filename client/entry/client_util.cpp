@@ -82,11 +82,21 @@ void UTIL_MakeSafeDisplayString(const char* text, char* out, int length)
 namespace
 {
 Vector g_MainViewOrigin;
+Vector g_MainViewForward(1.0f, 0.0f, 0.0f);
+Vector g_MainViewRight(0.0f, -1.0f, 0.0f);
+Vector g_MainViewUp(0.0f, 0.0f, 1.0f);
 ConVar cl_leveloverview("cl_leveloverview", "0", 0x4000);
 } // namespace
 
 const Vector& MainViewOrigin() { return g_MainViewOrigin; }
 void SetMainViewOrigin(const Vector& origin) { g_MainViewOrigin = origin; }
+const Vector& MainViewForward() { return g_MainViewForward; }
+const Vector& MainViewRight() { return g_MainViewRight; }
+const Vector& MainViewUp() { return g_MainViewUp; }
+void SetMainViewAngles(const QAngle& angles)
+{
+	AnglesToVectors(angles, &g_MainViewForward, &g_MainViewRight, &g_MainViewUp);
+}
 
 int DistanceFadeAlpha(float minDistance, float maxDistance, float distanceSquared)
 {

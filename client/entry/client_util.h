@@ -27,6 +27,11 @@ int ComputeFadeAlpha(C_BaseEntity* entity, float minDistance, float maxDistance,
 // Where the main view is; the view renderer sets it each frame.
 const Vector& MainViewOrigin();
 void SetMainViewOrigin(const Vector& origin);
+// The main view's axes, set with its angles.
+const Vector& MainViewForward();
+const Vector& MainViewRight();
+const Vector& MainViewUp();
+void SetMainViewAngles(const QAngle& angles);
 
 // The entities the partition finds in a sphere, at most 256, whose game flags
 // share a bit with flagMask (0: any), handed out one by one.

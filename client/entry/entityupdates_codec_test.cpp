@@ -5,10 +5,13 @@
 
 #include <algorithm>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "brodel1/bitbuf/bitbuf.h"
+#include "client/effects/c_effect_data.h"
 #include "client/entry/c_baseentity.h"
 #include "client/entry/client_host_test_util.h"
 #include "client/view/cliententitylist.h"
@@ -35,6 +38,15 @@ SendProp Prop(SendPropType type, int bits, int flags, float low = 0.0f, float hi
 	prop.m_fHighValue = high;
 	prop.m_fHighLowMul = bits > 0 && bits < 32 ? static_cast<float>((1u << bits) - 1u) / (high - low) : 0.0f;
 	return prop;
+}
+
+// Bytes from their hexadecimal digits, two a byte.
+std::vector<uint8_t> FromHex(const std::string& hex)
+{
+	std::vector<uint8_t> bytes;
+	for (size_t i = 0; i + 1 < hex.size(); i += 2)
+		bytes.push_back(static_cast<uint8_t>(std::strtoul(hex.substr(i, 2).c_str(), nullptr, 16)));
+	return bytes;
 }
 
 struct Value
@@ -105,4 +117,70 @@ TEST(EntityUpdateCodec, ValuesArriveAtTheirWidthsAndWhatTheClientLacksIsSkippedO
 		"the client's class for CNoSuchClass"};
 	EXPECT_EQ(unmodelled, expected) << "once a class";
 	updates.Detach();
+}
+
+// The effect record as the server encodes it (the golden bits of its own test),
+// decoded at the widths its table declares and received through the client's
+// table: every field lands, the surface property one below.
+TEST(EffectDataRecvTable, TheServersGoldenRecordDecodesIntoEveryField)
+{
+	// The server's widths, in its table's order (which the client's follows).
+	const float step = 1023.0f / 4096.0f; // a 12 and a 10 bit float rounded down
+	const SendProp coordinate = Prop(DPT_Float, 17, 0, -16384.0f, 16384.0f);
+	const SendProp props[] = {
+		coordinate,
+		coordinate,
+		coordinate,
+		coordinate,
+		coordinate,
+		coordinate,
+		Prop(DPT_Vector, 7, 0, 0.0f, 360.0f),
+		Prop(DPT_Vector, 0, PROPF_NORMAL),
+		Prop(DPT_Int, 8, PROPF_UNSIGNED),
+		Prop(DPT_Float, 12, PROPF_ROUNDDOWN, 0.0f, 1023.0f - step),
+		Prop(DPT_Float, 0, PROPF_NOSCALE),
+		Prop(DPT_Int, 5, PROPF_UNSIGNED),
+		Prop(DPT_Int, 8, PROPF_UNSIGNED),
+		Prop(DPT_Int, 10, PROPF_UNSIGNED),
+		Prop(DPT_Int, 16, PROPF_UNSIGNED),
+		Prop(DPT_Int, 32, PROPF_UNSIGNED),
+		Prop(DPT_Int, 11, PROPF_UNSIGNED),
+		Prop(DPT_Int, 11, PROPF_UNSIGNED),
+		Prop(DPT_Int, 8, PROPF_UNSIGNED),
+		Prop(DPT_Float, 10, PROPF_ROUNDDOWN, 0.0f, 1023.0f - 1023.0f / 1024.0f),
+	};
+	std::vector<uint8_t> bytes =
+		FromHex("8f01c1f9fd0104fff7031000200004000000f0ff0164000000fc110007b00408000000128001f74000");
+	CBitBufferReader reader("golden record", bytes.data(), static_cast<int32_t>(bytes.size()));
+	const RecvTable& table = REFERENCE_RECV_TABLE(DT_EffectData);
+	ASSERT_EQ(table.m_nProps, static_cast<int>(sizeof(props) / sizeof(props[0])));
+	CEffectData record;
+	for (int i = 0; i < table.m_nProps; ++i)
+	{
+		CRecvProxyData data;
+		data.m_pRecvProp = &table.m_pProps[i];
+		std::string text;
+		DecodePropertyValue(reader, props[i], data.m_Value, text);
+		data.m_pRecvProp->m_ProxyFn(&data, &record, reinterpret_cast<char*>(&record) + data.m_pRecvProp->m_Offset);
+	}
+	EXPECT_EQ(reader.GetNumBitsRead(), 322) << "the server's 322 bits, no more, no fewer";
+	EXPECT_NEAR(record.m_vOrigin.x, 100.0f, 0.3f);
+	EXPECT_NEAR(record.m_vOrigin.y, -200.0f, 0.3f);
+	EXPECT_NEAR(record.m_vOrigin.z, 32.0f, 0.3f);
+	EXPECT_NEAR(record.m_vStart.x, -8.0f, 0.3f);
+	EXPECT_NEAR(record.m_vStart.y, 16.0f, 0.3f);
+	EXPECT_NEAR(record.m_vAngles.y, 90.0f, 3.0f);
+	EXPECT_NEAR(record.m_vNormal.z, 1.0f, 0.01f);
+	EXPECT_EQ(record.m_fFlags, 3);
+	EXPECT_NEAR(record.m_flMagnitude, 50.0f, 0.3f);
+	EXPECT_EQ(record.m_flScale, 1.0f);
+	EXPECT_EQ(record.m_nAttachmentIndex, 2);
+	EXPECT_EQ(record.m_nSurfaceProp, -1) << "sent as 0";
+	EXPECT_EQ(record.m_iEffectName, 7);
+	EXPECT_EQ(record.m_nMaterial, 300);
+	EXPECT_EQ(static_cast<uint32_t>(record.m_nDamageType), 0x80000002u);
+	EXPECT_EQ(record.m_nHitBox, 4);
+	EXPECT_EQ(record.m_nEntIndex, 12);
+	EXPECT_EQ(record.m_nColor, 247);
+	EXPECT_NEAR(record.m_flRadius, 64.0f, 1.0f);
 }

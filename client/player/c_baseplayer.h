@@ -11,6 +11,7 @@
 #include "client/entry/playerstate.h"
 #include "client/player/c_basecombatcharacter.h"
 #include "client/player/c_playerlocaldata.h"
+#include "client/effects/particles_simple.h"
 #include "client/view/flashlighteffect.h"
 #include "client/player/qv_itemlist.h"
 #include "shared/entry/usercmd.h"
@@ -215,9 +216,9 @@ public:
 	void UpdateFlashlight();
 	void UpdateUnderWaterParticles(float frameTime);
 	CFlashlightEffect* GetFlashlight() const { return m_pFlashlight.get(); }
-	CSimpleEmitter* GetUnderWaterEmitter() const { return m_pUnderWaterEmitter.get(); }
+	CSimpleEmitter* GetUnderWaterEmitter() const { return m_pUnderWaterEmitter.Get(); }
 	std::unique_ptr<CFlashlightEffect> m_pFlashlight;
-	std::unique_ptr<CSimpleEmitter> m_pUnderWaterEmitter;
+	CSmartPtr<CSimpleEmitter> m_pUnderWaterEmitter;
 	float m_flWaterSurfaceZ = 0.0f;
 	bool m_bResampleWaterSurface = true;
 	float m_flParticleTimer = 0.0f;

@@ -408,17 +408,30 @@ void C_BasePlayer::UpdateUnderWaterParticles(float frameTime)
 		m_bResampleWaterSurface = false;
 	}
 	if (!m_pUnderWaterEmitter)
-		m_pUnderWaterEmitter.reset(new CSimpleEmitter("splish"));
+		m_pUnderWaterEmitter = CSimpleEmitter::Create("splish");
 	m_pUnderWaterEmitter->SetSortOrigin(eye);
 	Vector forward;
 	AnglesToVectors(m_angEyeAngles, &forward, nullptr, nullptr);
-	auto random = [](float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; };
+	const PMaterialHandle cement[2] = {m_pUnderWaterEmitter->GetPMaterial("effects/fleck_cement1"),
+									   m_pUnderWaterEmitter->GetPMaterial("effects/fleck_cement2")};
 	for (m_flParticleTimer += frameTime; m_flParticleTimer >= kInterval; m_flParticleTimer -= kInterval)
 	{
-		Vector position = eye + forward * 128.0f + Vector(random(-128, 128), random(-128, 128), random(-128, 128));
+		Vector position = eye + forward * 128.0f +
+						  Vector(Helper_RandomFloat(-128, 128), Helper_RandomFloat(-128, 128), Helper_RandomFloat(-128, 128));
 		position.z = std::min(position.z, m_flWaterSurfaceZ - 8.0f);
-		m_pUnderWaterEmitter->AddParticle(position,
-										  random(0, 1) < 0.5f ? "effects/fleck_cement1" : "effects/fleck_cement2");
+		SimpleParticle* p = m_pUnderWaterEmitter->AddSimpleParticle(cement[Helper_RandomInt(0, 1)], position);
+		if (!p)
+			continue;
+		p->m_flLifetime = 0.0f;
+		p->m_flDieTime = Helper_RandomFloat(2.0f, 4.0f);
+		p->m_vecVelocity = Vector(Helper_RandomFloat(-2, 2), Helper_RandomFloat(-2, 2), Helper_RandomFloat(-2, 2));
+		const unsigned char grey = static_cast<unsigned char>(Helper_RandomInt(32, 128));
+		p->m_uchColor[0] = p->m_uchColor[1] = p->m_uchColor[2] = grey;
+		p->m_uchStartAlpha = 255;
+		p->m_uchEndAlpha = 0;
+		p->m_uchStartSize = p->m_uchEndSize = 1;
+		p->m_flRoll = static_cast<float>(Helper_RandomInt(0, 360));
+		p->m_flRollDelta = Helper_RandomFloat(-0.5f, 0.5f);
 	}
 }
 

@@ -14,6 +14,7 @@
 #include "brodel1/interface/interface.h"
 #include "brodel1/bitbuf/bitbuf.h"
 #include "brodel1/math/mathlib.h"
+#include "client/effects/c_recipientfilter.h"
 #include "client/entry/dt_recv.h"
 #include "client/physics/physics.h"
 #include "client/view/iviewrender.h"
@@ -426,19 +427,29 @@ TEST(PlayerViewAndSounds, FrozenViewFlashlightAndUnderwaterParticles)
 	EXPECT_EQ(player->GetFlashlight(), nullptr);
 
 	// Under water (level 3) one "splish" emitter is made and fed 32 particles a second.
-	const int created = CSimpleEmitter::Created();
 	player->UpdateUnderWaterParticles(0.5f);
 	EXPECT_EQ(player->GetUnderWaterEmitter(), nullptr) << "not under water";
 	player->SetLocalOrigin(Vector(1300, 0, 50));
 	player->SetViewOffset(Vector(0, 0, 64));
 	player->m_nWaterLevel = 3;
 	player->UpdateUnderWaterParticles(0.5f);
+	CSimpleEmitter* emitter = player->GetUnderWaterEmitter();
 	player->UpdateUnderWaterParticles(0.5f);
-	ASSERT_NE(player->GetUnderWaterEmitter(), nullptr);
-	EXPECT_EQ(CSimpleEmitter::Created(), created + 1);
-	EXPECT_EQ(player->GetUnderWaterEmitter()->Name(), "splish");
-	EXPECT_EQ(player->GetUnderWaterEmitter()->Particles(), 32);
-	EXPECT_LE(player->GetUnderWaterEmitter()->LastParticle().z, 300.0f - 8.0f) << "kept below the pool's surface";
+	ASSERT_NE(emitter, nullptr);
+	EXPECT_EQ(player->GetUnderWaterEmitter(), emitter) << "made once and kept";
+	EXPECT_STREQ(emitter->GetDebugName(), "splish");
+	ASSERT_EQ(emitter->GetBinding().GetNumActiveParticles(), 32);
+	Particle* particles[32];
+	ASSERT_EQ(emitter->GetBinding().GetParticles(32, particles), 32);
+	for (Particle* particle : particles)
+	{
+		const SimpleParticle* p = static_cast<const SimpleParticle*>(particle);
+		EXPECT_LE(p->m_Pos.z, 300.0f - 8.0f) << "kept below the pool's surface";
+		EXPECT_GE(p->m_flDieTime, 2.0f);
+		EXPECT_LE(p->m_flDieTime, 4.0f);
+		EXPECT_EQ(p->m_uchStartAlpha, 255);
+		EXPECT_EQ(p->m_uchEndAlpha, 0);
+	}
 	delete player;
 }
 
@@ -1194,6 +1205,51 @@ TEST(PredictionThroughTheHost, EffectsOfACommandRunAgainAreHeldBack)
 	auto* effects = static_cast<IEffects*>(CreateInterface(IEFFECTS_INTERFACE_VERSION, &rc));
 	ASSERT_NE(effects, nullptr);
 	EXPECT_TRUE(effects->CanPredict()) << "nothing held back between frames";
+	noting->Release();
+}
+
+namespace
+{
+// Notes, each time a command runs it, how many a filter with the prediction rules holds.
+class CFilterNotingEntity : public C_BaseEntity
+{
+public:
+	CFilterNotingEntity() { InitializeAsClientEntity(nullptr); }
+	void PhysicsSimulate() override
+	{
+		CPASFilter filter(GetAbsOrigin());
+		filter.UsePredictionRules();
+		runs.push_back({prediction->IsFirstTimePredicted(), filter.GetRecipientCount()});
+	}
+	std::vector<std::pair<bool, int>> runs; // first time, recipients
+};
+} // namespace
+
+TEST(PredictionThroughTheHost, AFilterWithPredictionRulesHoldsNobodyWhileACommandRunsAgain)
+{
+	PredictionLevel level(3);
+	ASSERT_TRUE(level.Started());
+	g_host->RunTicks(20);
+	SetVar("cl_predict", "1");
+	SetVar("cl_pred_optimize", "0");
+	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
+	ASSERT_NE(player, nullptr);
+	auto* noting = new CFilterNotingEntity;
+	noting->m_bIsPlayerSimulated = 1;
+	player->AddToPlayerSimulationList(noting);
+	g_host->RunTicks(40);
+	player->RemoveFromPlayerSimulationList(noting);
+	int reruns = 0;
+	for (const std::pair<bool, int>& run : noting->runs)
+	{
+		EXPECT_EQ(run.second, run.first ? 1 : 0);
+		reruns += !run.first;
+	}
+	EXPECT_GT(reruns, 0);
+	CPASFilter outside(Vector(0, 0, 0));
+	outside.UsePredictionRules();
+	EXPECT_FALSE(outside.IsUsingPredictionRules()) << "no prediction runs between frames";
+	EXPECT_EQ(outside.GetRecipientCount(), 1);
 	noting->Release();
 }
 

@@ -21,6 +21,11 @@ enum RenderGroup_t
 class CClientLeafSystem final : public CBaseGameSystem
 {
 public:
+	CClientLeafSystem() = default;
+	// Entities and effects that outlive the system at library unload find nothing left to leave.
+	~CClientLeafSystem() override { s_bDestroyed = true; }
+	CClientLeafSystem(const CClientLeafSystem&) = delete;
+	CClientLeafSystem& operator=(const CClientLeafSystem&) = delete;
 	// Writes the new handle into the renderable's RenderHandle.
 	void CreateRenderable(IClientRenderable* renderable, RenderGroup_t group);
 	void DestroyRenderable(ClientRenderHandle_t handle);
@@ -44,6 +49,7 @@ private:
 		bool dirty;
 	};
 	CUtlLinkedList<Renderable, ClientRenderHandle_t> m_renderables;
+	static inline bool s_bDestroyed = false;
 };
 
 CClientLeafSystem* ClientLeafSystem();

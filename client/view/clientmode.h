@@ -32,6 +32,8 @@ public:
 	virtual int KeyInput(int down, int keyNumber, const char* currentBinding) { return 1; }
 	virtual void CreateMove(float inputSampleTime, CUserCmd* cmd) {}
 	virtual void OverrideMouseInput(float* x, float* y) {}
+	// False keeps every particle effect undrawn (they still simulate).
+	virtual bool ShouldDrawParticles() { return true; }
 };
 
 // The viewport is an empty panel over the client's root: it holds no dialogue

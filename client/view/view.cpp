@@ -1,6 +1,12 @@
 #include "client/view/iviewrender.h"
 
+#include "brodel1/math/mathlib.h"
+#include "client/effects/particles_simple.h"
+#include "client/entry/client_util.h"
+#include "client/entry/engine_interfaces.h"
 #include "client/entry/saverestore.h"
+#include "client/player/c_baseplayer.h"
+#include "platform/engine/material_system.h"
 #include "client/panex/clientpanex.h"
 #include "client/view/clientleafsystem.h"
 #include "platform/engine/iclientnetworkable.h"
@@ -10,9 +16,26 @@ namespace
 // The model renderer's flag for a plain draw.
 constexpr int kDrawNormal = 1;
 
-// A frame draws no world: one pass hands every renderable of the leaf system
-// to its drawing, then the GUI integration's pre-render step runs, after which
-// the engine paints the panels.
+// World to view space for the particle code: x right, y up, z back from the
+// view (so what lies ahead has negative z).
+void LoadViewMatrix(const Vector& origin, const QAngle& angles)
+{
+	Vector forward, right, up;
+	AnglesToVectors(angles, &forward, &right, &up);
+	const float m[16] = {right.x,	right.y,	right.z,	-DotProduct(right, origin),
+						 up.x,		up.y,		up.z,		-DotProduct(up, origin),
+						 -forward.x, -forward.y, -forward.z, DotProduct(forward, origin),
+						 0.0f,		0.0f,		0.0f,		1.0f};
+	materials->MatrixMode(MATERIAL_VIEW);
+	materials->LoadMatrix(m);
+}
+
+// A frame draws no world. One least pass a frame: the view is placed at the
+// local player's eyes, the particle frame code advances, every renderable of
+// the leaf system draws, then the effects drawn after the world and the
+// shared emitters, and undrawn effects are marked for simulation; then the
+// GUI integration's pre-render step runs, after which the engine paints the
+// panels.
 // Stand-in: waits for ViewDrawScene.
 class CViewRender final : public IViewRender
 {
@@ -24,12 +47,27 @@ public:
 	void OnRenderStart() override {}
 	void Render(vrect_t*) override
 	{
+		if (C_BasePlayer* player = C_BasePlayer::GetLocalPlayer())
+		{
+			Vector origin;
+			QAngle angles;
+			float fov = 90.0f;
+			player->ComputeView(origin, angles, fov);
+			SetMainViewOrigin(origin);
+			SetMainViewAngles(angles);
+			if (materials)
+				LoadViewMatrix(origin, angles);
+		}
+		g_ParticleMgr.IncrementFrameCode();
 		ClientLeafSystem()->ForEachRenderable(
 			[](IClientRenderable* renderable)
 			{
 				if (renderable->ShouldDraw())
 					renderable->DrawModel(kDrawNormal);
 			});
+		g_ParticleMgr.DrawAfterWorldEffects();
+		CEZParticleInit::DrawSingletons(false);
+		g_ParticleMgr.SimulateUndrawnEffects();
 		Panex_PreRender();
 	}
 	void RenderView(const CViewSetup&, int, bool) override {}

@@ -20,6 +20,7 @@ struct datadesc_t;
 struct fielddesc_t;
 struct ScreenFade_t;
 struct QAngle;
+struct Vector;
 
 // One line of the engine's notify area.
 struct con_nprint_t
@@ -205,6 +206,8 @@ public:
 	// it with the save data it belongs to (or SaveFreeMemory does).
 	virtual void* SaveAllocMemory(size_t count, size_t size) = 0;
 	virtual void SaveFreeMemory(void* memory) = 0;
+	// The light's colour at a point, each channel 0..1 when clamped.
+	virtual void GetLightForPoint(const Vector& position, bool clamp, float* rgb) = 0;
 
 protected:
 	~IEngineClient() = default;

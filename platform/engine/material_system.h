@@ -1,13 +1,50 @@
 #pragma once
 // The engine's material system, "VMaterialSystem076", as the client library
-// calls it: materials found by name and kept alive by reference counts.
+// calls it: materials found by name and kept alive by reference counts, bound
+// for drawing, and the dynamic mesh the client fills with what it draws.
+#include <cstdint>
 
 #define MATERIAL_SYSTEM_INTERFACE_VERSION "VMaterialSystem076"
 #define MATERIALSYSTEM_HARDWARECONFIG_INTERFACE_VERSION "MaterialSystemHardwareConfig012"
 #define MATERIAL_SYSTEM_STUB_INTERFACE_VERSION "VMaterialSystemStub001"
 
 #define TEXTURE_GROUP_CLIENT_EFFECTS "ClientEffect textures"
+#define TEXTURE_GROUP_PARTICLE "Particle textures"
+#define TEXTURE_GROUP_OTHER "Other textures"
 #define TEXTURE_GROUP_PRECACHED "Precached"
+
+enum MaterialVarType_t
+{
+	MATERIAL_VAR_TYPE_FLOAT = 0,
+	MATERIAL_VAR_TYPE_VECTOR = 2,
+	MATERIAL_VAR_TYPE_TEXTURE = 3,
+	MATERIAL_VAR_TYPE_INT = 4,
+	MATERIAL_VAR_TYPE_UNDEFINED = 6,
+	MATERIAL_VAR_TYPE_MATRIX = 7,
+};
+
+// One named value of a material ("$spritesize", "$basetexture" ...).
+class IMaterialVar
+{
+public:
+	virtual MaterialVarType_t GetType() const = 0;
+	virtual float GetFloatValue() const = 0;
+	virtual void SetFloatValue(float value) = 0;
+	virtual int GetIntValue() const = 0;
+	virtual void SetIntValue(int value) = 0;
+	// The text is read as the variable's value: a number, "[x y z]" or a name.
+	virtual void SetStringValue(const char* text) = 0;
+	virtual const char* GetStringValue() const = 0;
+	// Up to four components; the count says how many are written.
+	virtual void GetVecValue(float* values, int count) const = 0;
+	virtual void SetVecValue(const float* values, int count) = 0;
+	virtual int VectorSize() const = 0;
+	// Sixteen floats, row after row.
+	virtual void SetMatrixValue(const float* matrix) = 0;
+
+protected:
+	~IMaterialVar() = default;
+};
 
 class IMaterial
 {
@@ -17,9 +54,81 @@ public:
 	virtual bool IsErrorMaterial() const = 0;
 	virtual void IncrementReferenceCount() = 0;
 	virtual void DecrementReferenceCount() = 0;
+	// The size of its base texture in texels.
+	virtual int GetMappingWidth() const = 0;
+	virtual int GetMappingHeight() const = 0;
+	virtual int GetNumAnimationFrames() const = 0;
+	// Materials packed into one page share its texture; offset and scale are
+	// fractions of the page (two floats each).
+	virtual bool InMaterialPage() const = 0;
+	virtual IMaterial* GetMaterialPage() = 0;
+	virtual void GetMaterialOffset(float* offset) const = 0;
+	virtual void GetMaterialScale(float* scale) const = 0;
+	virtual bool NeedsFrameBufferTexture() const = 0;
+	// Null when the material has no such variable, and then found is false.
+	virtual IMaterialVar* FindVar(const char* name, bool* found, bool complain = true) = 0;
 
 protected:
 	~IMaterial() = default;
+};
+
+enum MaterialPrimitiveType_t
+{
+	MATERIAL_POINTS = 0,
+	MATERIAL_LINES = 1,
+	MATERIAL_TRIANGLES = 2,
+	MATERIAL_TRIANGLE_STRIP = 3,
+	MATERIAL_LINE_STRIP = 4,
+	MATERIAL_LINE_LOOP = 5,
+	MATERIAL_POLYGON = 6,
+	MATERIAL_QUADS = 7,
+};
+
+enum MaterialMatrixMode_t
+{
+	MATERIAL_VIEW = 0,
+	MATERIAL_PROJECTION = 1,
+	MATERIAL_MODEL = 10,
+};
+
+// Where a locked mesh takes its vertices and indices: one pointer per vertex
+// element with its stride in bytes (a null pointer: the mesh keeps no such
+// element). Colours are four bytes in memory order blue, green, red, alpha.
+struct MeshDesc_t
+{
+	float* position = nullptr;
+	int positionStride = 0;
+	float* normal = nullptr;
+	int normalStride = 0;
+	unsigned char* color = nullptr;
+	int colorStride = 0;
+	float* texCoord[4] = {nullptr, nullptr, nullptr, nullptr};
+	int texCoordStride[4] = {0, 0, 0, 0};
+	float* tangentS = nullptr;
+	int tangentSStride = 0;
+	float* tangentT = nullptr;
+	int tangentTStride = 0;
+	uint16_t* indices = nullptr;
+	// The index the first vertex of this lock has in the mesh's vertex buffer.
+	int firstVertex = 0;
+	// What the lock holds room for.
+	int maxVertices = 0;
+	int maxIndices = 0;
+};
+
+class IMesh
+{
+public:
+	virtual void SetPrimitiveType(MaterialPrimitiveType_t type) = 0;
+	// Room for the counts; the mesh may give less (maxVertices, maxIndices say how much).
+	virtual void LockMesh(int vertexCount, int indexCount, MeshDesc_t& desc) = 0;
+	// What was written of the lock.
+	virtual void UnlockMesh(int vertexCount, int indexCount, MeshDesc_t& desc) = 0;
+	// Draws the vertices and indices of the last unlock with the bound material.
+	virtual void Draw() = 0;
+
+protected:
+	~IMesh() = default;
 };
 
 // What the graphics hardware can do. The client binds it at start-up and asks
@@ -41,6 +150,38 @@ public:
 	virtual IMaterial* FindMaterial(const char* name, const char* textureGroup, bool complain = true) = 0;
 	// Loads every material in use now, so that none loads in the middle of play.
 	virtual void CacheUsedMaterials() = 0;
+
+	// The material the next draws use; proxy data reaches its proxies.
+	virtual void Bind(IMaterial* material, void* proxyData = nullptr) = 0;
+	// The mesh for one draw at a time, drawn with the material given (null: the bound one).
+	virtual IMesh* DynamicMeshFor(bool buffered, IMesh* vertexOverride = nullptr, IMesh* indexOverride = nullptr,
+								  IMaterial* material = nullptr) = 0;
+	// Proxy data handed to Bind is no longer valid (null: any).
+	virtual void ReleaseProxyData(void* proxyData) = 0;
+
+	// The matrix stack; matrices are sixteen floats row after row.
+	virtual void MatrixMode(MaterialMatrixMode_t mode) = 0;
+	virtual void PushMatrix() = 0;
+	virtual void PopMatrix() = 0;
+	virtual void LoadIdentity() = 0;
+	virtual void LoadMatrix(const float* matrix) = 0;
+	virtual void GetMatrix(MaterialMatrixMode_t mode, float* matrix) = 0;
+	virtual void Ortho(double left, double top, double right, double bottom, double zNear, double zFar) = 0;
+	// While on, geometry drawn in view space is placed by this view matrix
+	// rather than by the view matrix of the stack.
+	virtual void EnableViewOverride(bool enable) = 0;
+	virtual void SetViewOverrideMatrix(const float* matrix) = 0;
+	virtual void SetDepthRange(float zNear, float zFar) = 0;
+
+	// The width in pixels a sphere covers on the screen.
+	virtual float SphereScreenWidth(const float* centre, float radius) = 0;
+	// Pixel counting: a handle (0xFFFF when there is none), counts of the pixels
+	// drawn between start and stop, negative while the answer is unknown.
+	virtual uint16_t NewOcclusionQuery() = 0;
+	virtual void FreeOcclusionQuery(uint16_t query) = 0;
+	virtual void StartCountingPixels(uint16_t query) = 0;
+	virtual void StopCountingPixels(uint16_t query) = 0;
+	virtual int CountedPixels(uint16_t query) = 0;
 
 protected:
 	~IMaterialSystem() = default;

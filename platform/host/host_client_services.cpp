@@ -74,67 +74,6 @@ void CHostEngineClient::Key_Event(int keyCode, bool down)
 int CHostEngineClient::Cmd_Argc() { return HostConsole().Argc(); }
 const char* CHostEngineClient::Cmd_Argv(int index) { return HostConsole().Argv(index); }
 
-class CHostMaterialSystem::CMaterial final : public IMaterial
-{
-public:
-	CMaterial(std::string name, bool error) : m_name(std::move(name)), m_error(error) {}
-	const char* GetName() const override { return m_name.c_str(); }
-	bool IsErrorMaterial() const override { return m_error; }
-	void IncrementReferenceCount() override { ++m_references; }
-	void DecrementReferenceCount() override { --m_references; }
-	int References() const { return m_references; }
-
-private:
-	std::string m_name;
-	bool m_error;
-	int m_references = 0;
-};
-
-CHostMaterialSystem::CHostMaterialSystem() : m_error(new CMaterial("__error", true)) {}
-CHostMaterialSystem::~CHostMaterialSystem() = default;
-
-void* CHostMaterialSystem::QueryInterface(const char* version)
-{
-	if (m_offerHardwareConfig && version && std::string(version) == MATERIALSYSTEM_HARDWARECONFIG_INTERFACE_VERSION)
-		return static_cast<IMaterialSystemHardwareConfig*>(this);
-	return nullptr;
-}
-
-namespace
-{
-std::string Lower(const char* text)
-{
-	std::string s = text ? text : "";
-	for (char& c : s)
-		c = c == '\\' ? '/' : static_cast<char>(tolower(static_cast<unsigned char>(c)));
-	return s;
-}
-} // namespace
-
-IMaterial* CHostMaterialSystem::FindMaterial(const char* name, const char* textureGroup, bool complain)
-{
-	std::string key = Lower(name);
-	m_lookups.push_back(std::string(textureGroup ? textureGroup : "") + ":" + key);
-	if (key.empty() || m_missing.count(key))
-	{
-		if (complain)
-			DevWarning("qvhost: material \"%s\" not found\n", name ? name : "");
-		return m_error.get();
-	}
-	std::unique_ptr<CMaterial>& material = m_materials[key];
-	if (!material)
-		material.reset(new CMaterial(key, false));
-	return material.get();
-}
-
-void CHostMaterialSystem::SetMissing(const char* name) { m_missing.insert(Lower(name)); }
-
-int CHostMaterialSystem::ReferenceCount(const char* name) const
-{
-	auto it = m_materials.find(Lower(name));
-	return it == m_materials.end() ? -1 : it->second->References();
-}
-
 int CHostModelRender::DrawModel(const ModelRenderInfo_t& info)
 {
 	if (!info.model)

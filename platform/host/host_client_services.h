@@ -14,6 +14,7 @@
 #include "platform/engine/engine_client.h"
 #include "platform/engine/iclientrender.h"
 #include "platform/engine/material_system.h"
+#include "platform/host/host_materials.h"
 
 class CHostGui;
 
@@ -52,6 +53,13 @@ public:
 	bool GetPlayerInfo(int entityIndex, player_info_t* info) override;
 	void* SaveAllocMemory(size_t count, size_t size) override;
 	void SaveFreeMemory(void* memory) override;
+	// One light everywhere: the host has no lighting.
+	// Stand-in: waits for LightingAtPoint.
+	void GetLightForPoint(const Vector&, bool clamp, float* rgb) override
+	{
+		for (int i = 0; i < 3; ++i)
+			rgb[i] = clamp && m_light > 1.0f ? 1.0f : m_light;
+	}
 
 	float m_time = 0.0f;
 	float m_lastTimeStamp = 0.0f;
@@ -69,40 +77,11 @@ public:
 	std::function<void(int keyCode, bool down)> m_keyEventHandler;
 	std::vector<std::pair<int, bool>> m_keyEvents; // every Key_Event, in order
 	std::vector<std::string> m_commands; // every ClientCmd, in order
-	uint32_t m_customSoundChecksum = 0;  // client 1's custom sound file, none by default
+	uint32_t m_customSoundChecksum = 0;
+	float m_light = 0.75f; // every channel of the light at any point  // client 1's custom sound file, none by default
 
 private:
 	CHostGui& m_gui;
-};
-
-// Materials are found by any name and counted; names a test marks missing
-// answer the error material. Nothing is drawn.
-class CHostMaterialSystem final : public IMaterialSystem, public IMaterialSystemHardwareConfig
-{
-public:
-	CHostMaterialSystem();
-	~CHostMaterialSystem();
-	CHostMaterialSystem(const CHostMaterialSystem&) = delete;
-	CHostMaterialSystem& operator=(const CHostMaterialSystem&) = delete;
-
-	void* QueryInterface(const char* version) override;
-	IMaterial* FindMaterial(const char* name, const char* textureGroup, bool complain = true) override;
-	void CacheUsedMaterials() override { ++m_cacheCalls; }
-
-	// References a material holds now; -1 for one never found.
-	int ReferenceCount(const char* name) const;
-	// Lookups of the name answer the error material from now on.
-	void SetMissing(const char* name);
-
-	bool m_offerHardwareConfig = true;
-	int m_cacheCalls = 0;
-	std::vector<std::string> m_lookups; // "group:name" of every lookup
-
-private:
-	class CMaterial;
-	std::map<std::string, std::unique_ptr<CMaterial>> m_materials; // lower-case name
-	std::unique_ptr<CMaterial> m_error;
-	std::set<std::string> m_missing;
 };
 
 // The model renderer keeps a record of each model drawn, asking the renderable

@@ -1,5 +1,7 @@
 #include "platform/host/host_soundscripts.h"
 
+#include "platform/host/host_texttokens.h"
+
 #include <strings.h>
 
 #include <cctype>
@@ -8,55 +10,6 @@
 
 namespace
 {
-// Words of the key-value text: quoted strings, bare words and single braces.
-class CTokenizer
-{
-public:
-	explicit CTokenizer(const char* text) : m_p(text ? text : "") {}
-
-	// False at the end of the text.
-	bool Next(std::string& token, bool& brace)
-	{
-		token.clear();
-		brace = false;
-		for (;;)
-		{
-			while (*m_p && isspace(static_cast<unsigned char>(*m_p)))
-				++m_p;
-			if (m_p[0] == '/' && m_p[1] == '/')
-			{
-				while (*m_p && *m_p != '\n')
-					++m_p;
-				continue;
-			}
-			break;
-		}
-		if (!*m_p)
-			return false;
-		if (*m_p == '{' || *m_p == '}')
-		{
-			token = *m_p++;
-			brace = true;
-			return true;
-		}
-		if (*m_p == '"')
-		{
-			++m_p;
-			while (*m_p && *m_p != '"')
-				token += *m_p++;
-			if (*m_p == '"')
-				++m_p;
-			return true;
-		}
-		while (*m_p && !isspace(static_cast<unsigned char>(*m_p)) && *m_p != '{' && *m_p != '}' && *m_p != '"')
-			token += *m_p++;
-		return true;
-	}
-
-private:
-	const char* m_p;
-};
-
 struct Block
 {
 	std::string name;
@@ -68,7 +21,7 @@ struct Block
 std::vector<Block> ParseBlocks(const char* text)
 {
 	std::vector<Block> blocks;
-	CTokenizer tokens(text);
+	CHostTextTokens tokens(text);
 	std::string token;
 	bool brace;
 	while (tokens.Next(token, brace))

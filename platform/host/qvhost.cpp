@@ -661,7 +661,12 @@ void CQvHost::RunClientFrame(float clientTime, float frameTime, bool packetArriv
 	vrect_t screen;
 	m_services->gui.GetScreenSize(screen.width, screen.height);
 	m_services->render.modelRender.BeginFrame(clientTime);
+	m_services->materials.BeginFrame(g.framecount);
+	m_services->materials.m_screenWide = screen.width;
 	m_client->View_Render(&screen);
+	if (m_options.printDraws)
+		for (const std::string& line : m_services->materials.DrawLines())
+			Msg("%s\n", line.c_str());
 	m_services->gui.SetTime(clientTime);
 	m_services->gui.RunFrame();
 	// Developer 2 watches the screen: what the client showed, drew and hid this frame.
@@ -920,7 +925,9 @@ int CQvHost::Run(const HostOptions& options)
 				std::string path = options.shotPath.find('/') == std::string::npos
 									   ? (options.binDir.empty() ? "." : options.binDir) + "/shots/" + options.shotPath
 									   : options.shotPath;
-				if (m_services->gui.WriteScreenshot(path.c_str()))
+				CHostMaterialSystem& materials = m_services->materials;
+				auto paintDraws = [&materials](CGuiRaster& raster) { HostPaintDraws(raster, materials); };
+				if (m_services->gui.WriteScreenshot(path.c_str(), paintDraws))
 					Msg("qvhost: wrote the client's screen to %s\n", path.c_str());
 			}
 		}

@@ -80,6 +80,8 @@ struct HostOptions
 	bool observeEvents = false;
 	// The debug-overlay texts drawn each tick, printed when they appear or change.
 	bool printOverlays = false;
+	// What the client drew, printed after each client frame ("draw: frame F KIND ...").
+	bool printDraws = false;
 	// A bare save name: saved after the ticks (saveName), or loaded instead of the map (loadName).
 	std::string saveName;
 	std::string loadName;

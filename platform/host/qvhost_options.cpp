@@ -147,6 +147,14 @@ const HostOption kOptions[] = {
 		 line.options.printOverlays = true;
 		 return true;
 	 }},
+	{"--draws", nullptr, nullptr,
+	 "after each client frame print what the client drew, one\n"
+	 "line a draw (draw: frame F KIND ...)",
+	 [](HostCommandLine& line, const std::string&, std::string&)
+	 {
+		 line.options.printDraws = true;
+		 return true;
+	 }},
 	{"--client-frames", nullptr, "N",
 	 "client frames a tick, the client's clock advancing\na tick / N each frame (default: 1)",
 	 [](HostCommandLine& line, const std::string& value, std::string& error)
@@ -204,7 +212,8 @@ const HostOption kOptions[] = {
 	 }},
 	{"--shot", nullptr, "FILE",
 	 "writes the client's screen after the last tick as a PNG\n"
-	 "picture: a bare name goes to build/bin/shots/, a path\n"
+	 "picture, the last frame's draws under the panels: a bare\n"
+	 "name goes to build/bin/shots/, a path\n"
 	 "(from the working folder) into a folder that exists",
 	 [](HostCommandLine& line, const std::string& value, std::string& error)
 	 {

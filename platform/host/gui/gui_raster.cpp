@@ -114,6 +114,17 @@ void CGuiRaster::Fill(int x0, int y0, int x1, int y1, const Clip& clip, Color co
 			Blend(x, y, color, alpha);
 }
 
+void CGuiRaster::Dot(int x, int y, int radius, Color color, int alpha)
+{
+	const Clip all{0, 0, m_wide, m_tall};
+	Fill(x - radius, y - radius, x + radius + 1, y + radius + 1, all, color, alpha);
+}
+
+void CGuiRaster::DrawLine(int x0, int y0, int x1, int y1, Color color, int alpha)
+{
+	Line(x0, y0, x1, y1, Clip{0, 0, m_wide, m_tall}, color, alpha);
+}
+
 void CGuiRaster::Line(int x0, int y0, int x1, int y1, const Clip& clip, Color color, int alpha)
 {
 	// The ends may lie far off the picture: the segment is cut to the clip first

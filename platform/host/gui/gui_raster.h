@@ -23,6 +23,10 @@ public:
 	void Replay(const CGuiSurface& surface);
 	// Copies another picture in with its top left at (x, y); what falls outside is cut.
 	void Paste(const CGuiRaster& picture, int x, int y);
+	// A square dot of side 2 radius + 1 and a line, cut to the picture; for
+	// pictures the host paints under the panels.
+	void Dot(int x, int y, int radius, Color color, int alpha);
+	void DrawLine(int x0, int y0, int x1, int y1, Color color, int alpha);
 	// Outside the picture: all zero.
 	Color Pixel(int x, int y) const;
 	int Wide() const { return m_wide; }

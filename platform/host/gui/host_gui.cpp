@@ -246,11 +246,13 @@ std::vector<std::string> CHostGui::ReportChanges()
 	return lines;
 }
 
-bool CHostGui::WriteScreenshot(const char* path)
+bool CHostGui::WriteScreenshot(const char* path, const std::function<void(CGuiRaster&)>& underPanels)
 {
 	int wide, tall;
 	GetScreenSize(wide, tall);
 	CGuiRaster raster(wide, tall);
+	if (underPanels)
+		underPanels(raster);
 	raster.Replay(*m_surface);
 	return raster.WritePng(path);
 }

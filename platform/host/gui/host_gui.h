@@ -4,6 +4,7 @@
 // schemes, localised tokens, the clipboard and a surface that records every
 // draw call; a frame's record can be replayed into a picture.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -13,6 +14,7 @@
 #include "platform/engine/panex/panex_types.h"
 
 class IFileSystem;
+class CGuiRaster;
 class CHostInterfaceTable;
 class CGuiPanelTree;
 class CGuiCore;
@@ -79,7 +81,8 @@ public:
 	std::vector<std::string> ReportChanges();
 
 	// Replays the last frame's draw log into a PNG picture; false with a warning when it cannot.
-	bool WriteScreenshot(const char* path);
+	// What underPanels paints comes first, the panels over it.
+	bool WriteScreenshot(const char* path, const std::function<void(CGuiRaster&)>& underPanels = nullptr);
 
 	CGuiPanelTree& Tree() { return *m_tree; }
 	CGuiCore& Core() { return *m_core; }

@@ -1,0 +1,215 @@
+#include "client/effects/meshbuilder.h"
+
+#include <cmath>
+
+namespace
+{
+unsigned char ToByte(float c) { return static_cast<unsigned char>(static_cast<int>(std::lround(c * 255.0f))); }
+
+MaterialPrimitiveType_t MeshType(MaterialPrimitiveType_t type)
+{
+	switch (type)
+	{
+	case MATERIAL_LINE_STRIP:
+	case MATERIAL_LINE_LOOP:
+		return MATERIAL_LINES;
+	case MATERIAL_POLYGON:
+	case MATERIAL_QUADS:
+		return MATERIAL_TRIANGLES;
+	default:
+		return type;
+	}
+}
+} // namespace
+
+void CMeshBuilder::Begin(IMesh* mesh, MaterialPrimitiveType_t type, int count)
+{
+	m_pMesh = mesh;
+	m_Type = type;
+	count = count < 0 ? 0 : count;
+	int vertices = count, indices = count;
+	switch (type)
+	{
+	case MATERIAL_LINES:
+		vertices = indices = 2 * count;
+		break;
+	case MATERIAL_TRIANGLES:
+		vertices = indices = 3 * count;
+		break;
+	case MATERIAL_TRIANGLE_STRIP:
+		vertices = indices = count + 2;
+		break;
+	case MATERIAL_LINE_STRIP:
+		vertices = count + 1;
+		indices = 2 * count;
+		break;
+	case MATERIAL_LINE_LOOP:
+		indices = 2 * count;
+		break;
+	case MATERIAL_POLYGON:
+		indices = count >= 3 ? 3 * count - 6 : 0;
+		break;
+	case MATERIAL_QUADS:
+		vertices = 4 * count;
+		indices = 6 * count;
+		break;
+	default:
+		break;
+	}
+	mesh->SetPrimitiveType(MeshType(type));
+	mesh->LockMesh(vertices, indices, m_Desc);
+	m_nMaxVertices = m_Desc.maxVertices;
+	m_nMaxIndices = m_Desc.maxIndices;
+	m_nVertexCount = m_nIndexCount = m_nCurrent = 0;
+}
+
+void CMeshBuilder::End(bool, bool draw)
+{
+	if (!m_pMesh)
+		return;
+	GenerateIndices();
+	m_pMesh->UnlockMesh(m_nVertexCount, m_nIndexCount, m_Desc);
+	if (draw)
+		m_pMesh->Draw();
+	m_pMesh = nullptr;
+}
+
+// Line strips, loops, polygons and quads get their indices here; the other
+// types are drawn in vertex order unless the caller wrote indices of its own.
+void CMeshBuilder::GenerateIndices()
+{
+	const int v = m_nVertexCount;
+	const uint16_t base = static_cast<uint16_t>(m_Desc.firstVertex);
+	auto put = [this, base](int index)
+	{
+		if (m_nIndexCount < m_nMaxIndices)
+			m_Desc.indices[m_nIndexCount++] = static_cast<uint16_t>(base + index);
+	};
+	switch (m_Type)
+	{
+	case MATERIAL_LINE_STRIP:
+		m_nIndexCount = 0;
+		for (int i = 0; i + 1 < v; ++i)
+		{
+			put(i);
+			put(i + 1);
+		}
+		break;
+	case MATERIAL_LINE_LOOP:
+		m_nIndexCount = 0;
+		for (int i = 0; i < v && v > 1; ++i)
+		{
+			put(i);
+			put((i + 1) % v);
+		}
+		break;
+	case MATERIAL_POLYGON:
+		m_nIndexCount = 0;
+		for (int i = 1; i + 1 < v; ++i)
+		{
+			put(0);
+			put(i);
+			put(i + 1);
+		}
+		break;
+	case MATERIAL_QUADS:
+		m_nIndexCount = 0;
+		for (int q = 0; q + 4 <= v; q += 4)
+		{
+			put(q);
+			put(q + 1);
+			put(q + 2);
+			put(q);
+			put(q + 2);
+			put(q + 3);
+		}
+		break;
+	default:
+		if (m_nIndexCount == 0)
+			for (int i = 0; i < v; ++i)
+				put(i);
+		break;
+	}
+}
+
+void CMeshBuilder::Position3f(float x, float y, float z)
+{
+	if (!m_Desc.position)
+		return;
+	float* p = At(m_Desc.position, m_Desc.positionStride);
+	p[0] = x;
+	p[1] = y;
+	p[2] = z;
+}
+
+void CMeshBuilder::Normal3fv(const float* v)
+{
+	if (!m_Desc.normal)
+		return;
+	float* p = At(m_Desc.normal, m_Desc.normalStride);
+	p[0] = v[0];
+	p[1] = v[1];
+	p[2] = v[2];
+}
+
+void CMeshBuilder::Color4f(float r, float g, float b, float a) { Color4ub(ToByte(r), ToByte(g), ToByte(b), ToByte(a)); }
+
+void CMeshBuilder::Color4ub(unsigned char r, unsigned char g, unsigned char b, unsigned char a)
+{
+	if (!m_Desc.color)
+		return;
+	unsigned char* p = m_Desc.color + m_nCurrent * m_Desc.colorStride;
+	p[0] = b;
+	p[1] = g;
+	p[2] = r;
+	p[3] = a;
+}
+
+void CMeshBuilder::Color4Packed(uint32_t argb)
+{
+	Color4ub(static_cast<unsigned char>(argb >> 16), static_cast<unsigned char>(argb >> 8),
+			 static_cast<unsigned char>(argb), static_cast<unsigned char>(argb >> 24));
+}
+
+void CMeshBuilder::TexCoord2f(int stage, float s, float t)
+{
+	if (stage < 0 || stage > 3 || !m_Desc.texCoord[stage])
+		return;
+	float* p = At(m_Desc.texCoord[stage], m_Desc.texCoordStride[stage]);
+	p[0] = s;
+	p[1] = t;
+}
+
+void CMeshBuilder::TangentS3fv(const float* v)
+{
+	if (!m_Desc.tangentS)
+		return;
+	float* p = At(m_Desc.tangentS, m_Desc.tangentSStride);
+	p[0] = v[0];
+	p[1] = v[1];
+	p[2] = v[2];
+}
+
+void CMeshBuilder::TangentT3fv(const float* v)
+{
+	if (!m_Desc.tangentT)
+		return;
+	float* p = At(m_Desc.tangentT, m_Desc.tangentTStride);
+	p[0] = v[0];
+	p[1] = v[1];
+	p[2] = v[2];
+}
+
+// A full lock keeps overwriting its last vertex rather than writing past it.
+void CMeshBuilder::AdvanceVertex()
+{
+	if (m_nVertexCount < m_nMaxVertices)
+		++m_nVertexCount;
+	m_nCurrent = m_nVertexCount < m_nMaxVertices ? m_nVertexCount : (m_nMaxVertices > 0 ? m_nMaxVertices - 1 : 0);
+}
+
+void CMeshBuilder::FastIndex(uint16_t index)
+{
+	if (m_nIndexCount < m_nMaxIndices)
+		m_Desc.indices[m_nIndexCount++] = static_cast<uint16_t>(index + m_Desc.firstVertex);
+}

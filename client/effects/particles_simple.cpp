@@ -1,0 +1,198 @@
+#include "client/effects/particles_simple.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "client/entry/engine_interfaces.h"
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/engine_client.h"
+#include "platform/engine/random.h"
+#include "shared/effects/env_wind_shared.h"
+
+float Helper_GetTime() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
+float Helper_GetFrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
+float Helper_RandomFloat(float minVal, float maxVal)
+{
+	return enginerandom ? enginerandom->RandomFloat(minVal, maxVal) : minVal;
+}
+int Helper_RandomInt(int minVal, int maxVal) { return enginerandom ? enginerandom->RandomInt(minVal, maxVal) : minVal; }
+
+unsigned char ParticleByte(float value)
+{
+	if (!(value > 0.0f))
+		return 0;
+	return value >= 255.0f ? 255 : static_cast<unsigned char>(static_cast<int>(value));
+}
+
+void MoveAndAgeParticles(CParticleSimulateIterator* iterator)
+{
+	const float dt = iterator->GetTimeDelta();
+	for (Particle* particle = iterator->GetFirst(); particle; particle = iterator->GetNext())
+	{
+		SimpleParticle* p = static_cast<SimpleParticle*>(particle);
+		p->m_Pos += p->m_vecVelocity * dt;
+		p->m_flLifetime += dt;
+		if (p->m_flLifetime >= p->m_flDieTime)
+			iterator->RemoveParticle(p);
+	}
+}
+
+// --- the base ----------------------------------------------------------------------------
+
+CParticleEffect::CParticleEffect(const char* debugName) : m_pDebugName(debugName)
+{
+	g_ParticleMgr.AddEffect(&m_ParticleEffect, this);
+}
+
+// Whoever destroys an effect directly takes it out of the manager first; it is
+// no longer one the manager may delete.
+CParticleEffect::~CParticleEffect()
+{
+	m_Flags &= ~FLAG_DYNAMICALLY_ALLOCATED;
+	if (CParticleMgr* mgr = m_ParticleEffect.GetParticleMgr())
+		mgr->RemoveEffect(&m_ParticleEffect);
+}
+
+void CParticleEffect::Release()
+{
+	--m_RefCount;
+	if (m_RefCount == 0 && IsDynamicallyAllocated() && m_ParticleEffect.GetNumActiveParticles() == 0)
+		m_ParticleEffect.SetFlag(EFFECT_REMOVE_PENDING, true);
+}
+
+void CParticleEffect::SetDynamicallyAllocated(bool on)
+{
+	if (on)
+		m_Flags |= FLAG_DYNAMICALLY_ALLOCATED;
+	else
+		m_Flags &= ~FLAG_DYNAMICALLY_ALLOCATED;
+}
+
+void CParticleEffect::SetSortOrigin(const Vector& origin)
+{
+	if (m_ParticleEffect.HasFlag(EFFECT_AUTO_BOUNDS))
+	{
+		if (m_ParticleEffect.EnlargeBBoxToContain(origin))
+			m_vSortOrigin = origin;
+	}
+	else
+		m_vSortOrigin = origin;
+}
+
+void CParticleEffect::NotifyRemove()
+{
+	if (IsDynamicallyAllocated())
+		delete this;
+}
+
+void CParticleEffect::NotifyDestroyParticle(Particle*)
+{
+	if (m_ParticleEffect.GetNumActiveParticles() == 0 && m_RefCount == 0 && IsDynamicallyAllocated())
+		m_ParticleEffect.SetFlag(EFFECT_REMOVE_PENDING, true);
+}
+
+// --- the simple emitter ------------------------------------------------------------------
+
+CSmartPtr<CSimpleEmitter> CSimpleEmitter::Create(const char* debugName)
+{
+	CSimpleEmitter* emitter = new CSimpleEmitter(debugName);
+	emitter->SetDynamicallyAllocated(true);
+	return emitter;
+}
+
+Particle* CSimpleEmitter::AddParticle(int sizeInBytes, PMaterialHandle material, const Vector& origin)
+{
+	Particle* particle = m_ParticleEffect.AddParticle(sizeInBytes, material);
+	if (particle)
+		particle->m_Pos = origin;
+	return particle;
+}
+
+SimpleParticle* CSimpleEmitter::AddSimpleParticle(PMaterialHandle material, const Vector& origin, float dieTime,
+												   unsigned char size)
+{
+	SimpleParticle* p = static_cast<SimpleParticle*>(AddParticle(sizeof(SimpleParticle), material, origin));
+	if (!p)
+		return nullptr;
+	p->m_vecVelocity = Vector(0.0f, 0.0f, 0.0f);
+	p->m_flRoll = 0.0f;
+	p->m_flRollDelta = 0.0f;
+	p->m_flDieTime = dieTime;
+	p->m_flLifetime = 0.0f;
+	p->m_uchColor[0] = p->m_uchColor[1] = p->m_uchColor[2] = 0;
+	p->m_uchStartAlpha = p->m_uchEndAlpha = 255;
+	p->m_uchStartSize = p->m_uchEndSize = size;
+	p->m_iFlags = 0;
+	return p;
+}
+
+float CSimpleEmitter::UpdateAlpha(const SimpleParticle* p)
+{
+	const float start = p->m_uchStartAlpha / 255.0f, end = p->m_uchEndAlpha / 255.0f;
+	return start + (p->m_flLifetime / p->m_flDieTime) * (end - start);
+}
+
+float CSimpleEmitter::UpdateScale(const SimpleParticle* p)
+{
+	return p->m_uchStartSize + (p->m_flLifetime / p->m_flDieTime) * (p->m_uchEndSize - p->m_uchStartSize);
+}
+
+float CSimpleEmitter::UpdateRoll(SimpleParticle* p, float timeDelta)
+{
+	p->m_flRoll += timeDelta * p->m_flRollDelta;
+	return p->m_flRoll;
+}
+
+void CSimpleEmitter::UpdateVelocity(SimpleParticle* p, float timeDelta)
+{
+	if (!(p->m_iFlags & SIMPLE_PARTICLE_FLAG_WINDBLOWN))
+		return;
+	Vector wind;
+	GetWindspeedAtTime(Helper_GetTime(), wind);
+	const float step = timeDelta * 50.0f;
+	for (int axis = 0; axis < 2; ++axis)
+	{
+		float& v = p->m_vecVelocity[axis];
+		// Towards the wind, never past it.
+		if (v < wind[axis])
+			v = v + step > wind[axis] ? wind[axis] : v + step;
+		else if (v > wind[axis])
+			v = v - step < wind[axis] ? wind[axis] : v - step;
+	}
+}
+
+Vector CSimpleEmitter::UpdateColor(const SimpleParticle* p)
+{
+	return Vector(p->m_uchColor[0] / 255.0f, p->m_uchColor[1] / 255.0f, p->m_uchColor[2] / 255.0f);
+}
+
+void CSimpleEmitter::SimulateParticles(CParticleSimulateIterator* iterator)
+{
+	const float dt = iterator->GetTimeDelta();
+	for (Particle* particle = iterator->GetFirst(); particle; particle = iterator->GetNext())
+	{
+		SimpleParticle* p = static_cast<SimpleParticle*>(particle);
+		UpdateVelocity(p, dt);
+		p->m_Pos += p->m_vecVelocity * dt;
+		p->m_flLifetime += dt;
+		UpdateRoll(p, dt);
+		if (p->m_flLifetime >= p->m_flDieTime)
+			iterator->RemoveParticle(p);
+	}
+}
+
+void CSimpleEmitter::RenderParticles(CParticleRenderIterator* iterator)
+{
+	const VMatrix& modelView = g_ParticleMgr.m_mModelView;
+	for (const Particle* particle = iterator->GetFirst(); particle;)
+	{
+		const SimpleParticle* p = static_cast<const SimpleParticle*>(particle);
+		Vector view;
+		TransformParticle(modelView, p->m_Pos, view);
+		const float sortKey = ParticleSortKey(view.z);
+		const float fade = GetAlphaDistanceFade(view, m_flNearClipMin, m_flNearClipMax);
+		RenderParticle_ColorSizeAngle(iterator->GetParticleDraw(), view, UpdateColor(p), UpdateAlpha(p) * fade,
+									  UpdateScale(p), p->m_flRoll);
+		particle = iterator->GetNext(sortKey);
+	}
+}

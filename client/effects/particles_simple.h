@@ -1,0 +1,162 @@
+#pragma once
+// Effects: the reference-counted base every particle effect derives from, and
+// the simple emitter whose five small rules (alpha, size, roll, velocity,
+// colour) almost every effect overrides one of.
+#include "client/effects/particlemgr.h"
+
+// Holds a reference to an effect; assigning takes the new one before letting
+// go of the old.
+template <class T> class CSmartPtr
+{
+public:
+	CSmartPtr() = default;
+	CSmartPtr(T* object) { Assign(object); }
+	CSmartPtr(const CSmartPtr& other) { Assign(other.m_pObject); }
+	~CSmartPtr() { Assign(nullptr); }
+	CSmartPtr& operator=(T* object)
+	{
+		Assign(object);
+		return *this;
+	}
+	CSmartPtr& operator=(const CSmartPtr& other)
+	{
+		Assign(other.m_pObject);
+		return *this;
+	}
+	T* operator->() const { return m_pObject; }
+	T* Get() const { return m_pObject; }
+	operator T*() const { return m_pObject; }
+	bool IsValid() const { return m_pObject != nullptr; }
+
+private:
+	void Assign(T* object)
+	{
+		if (object == m_pObject)
+			return;
+		if (object)
+			object->AddRef();
+		T* old = m_pObject;
+		m_pObject = object;
+		if (old)
+			old->Release();
+	}
+	T* m_pObject = nullptr;
+};
+
+class CParticleEffect : public IParticleEffect
+{
+public:
+	enum
+	{
+		FLAG_DYNAMICALLY_ALLOCATED = 0x2,
+	};
+
+	explicit CParticleEffect(const char* debugName);
+	~CParticleEffect() override;
+	CParticleEffect(const CParticleEffect&) = delete;
+	CParticleEffect& operator=(const CParticleEffect&) = delete;
+
+	void AddRef() { ++m_RefCount; }
+	// The last reference of an effect without particles marks it for removal.
+	void Release();
+	int RefCount() const { return m_RefCount; }
+	void SetDynamicallyAllocated(bool on);
+	bool IsDynamicallyAllocated() const { return (m_Flags & FLAG_DYNAMICALLY_ALLOCATED) != 0; }
+	void SetSortOrigin(const Vector& origin);
+	void SetDrawAfterWorld(bool on) { m_ParticleEffect.SetDrawAfterWorld(on); }
+	CParticleEffectBinding& GetBinding() { return m_ParticleEffect; }
+	const char* GetDebugName() const { return m_pDebugName; }
+
+	void NotifyRemove() override;
+	void NotifyDestroyParticle(Particle* particle) override;
+	const Vector& GetSortOrigin() override { return m_vSortOrigin; }
+	virtual void SetBloat(float bloat) { m_ParticleEffect.SetBloat(bloat); }
+
+protected:
+	const char* m_pDebugName;
+	CParticleEffectBinding m_ParticleEffect;
+	Vector m_vSortOrigin{0.0f, 0.0f, 0.0f};
+	int m_Flags = FLAG_DYNAMICALLY_ALLOCATED;
+	int m_RefCount = 0;
+};
+
+constexpr unsigned char SIMPLE_PARTICLE_FLAG_WINDBLOWN = 0x1;
+
+struct SimpleParticle : public Particle
+{
+	Vector m_vecVelocity;
+	float m_flRoll;
+	float m_flDieTime;
+	float m_flLifetime;
+	unsigned char m_uchColor[3];
+	unsigned char m_uchStartAlpha;
+	unsigned char m_uchEndAlpha;
+	unsigned char m_uchStartSize;
+	unsigned char m_uchEndSize;
+	unsigned char m_iFlags;
+	float m_flRollDelta;
+};
+static_assert(sizeof(SimpleParticle) <= MAX_PARTICLE_SIZE, "a particle fits one 96-byte block on every build");
+
+class CSimpleEmitter : public CParticleEffect
+{
+public:
+	explicit CSimpleEmitter(const char* debugName = nullptr) : CParticleEffect(debugName) {}
+	static CSmartPtr<CSimpleEmitter> Create(const char* debugName);
+
+	void SetNearClip(float nearClipMin, float nearClipMax)
+	{
+		m_flNearClipMin = nearClipMin;
+		m_flNearClipMax = nearClipMax;
+	}
+	PMaterialHandle GetPMaterial(const char* name) { return m_ParticleEffect.FindOrAddMaterial(name); }
+	Particle* AddParticle(int sizeInBytes, PMaterialHandle material, const Vector& origin);
+	SimpleParticle* AddSimpleParticle(PMaterialHandle material, const Vector& origin, float dieTime = 3.0f,
+									  unsigned char size = 10);
+
+	void SimulateParticles(CParticleSimulateIterator* iterator) override;
+	void RenderParticles(CParticleRenderIterator* iterator) override;
+
+	virtual float UpdateAlpha(const SimpleParticle* particle);
+	virtual float UpdateScale(const SimpleParticle* particle);
+	virtual float UpdateRoll(SimpleParticle* particle, float timeDelta);
+	virtual void UpdateVelocity(SimpleParticle* particle, float timeDelta);
+	virtual Vector UpdateColor(const SimpleParticle* particle);
+
+protected:
+	float m_flNearClipMin = 16.0f;
+	float m_flNearClipMax = 64.0f;
+};
+
+// Eight shared emitters (four kinds, each also for the 3D sky) so code can add
+// a lone particle without an effect of its own; they exist while a level runs.
+class CEZParticleInit
+{
+public:
+	static SimpleParticle* AddSimpleParticle(const SimpleParticle* particle, PMaterialHandle material,
+											 bool inSkybox = false);
+	static SimpleParticle* AddEmberParticle(const SimpleParticle* particle, PMaterialHandle material,
+											bool inSkybox = false);
+	static SimpleParticle* AddFireSmokeParticle(const SimpleParticle* particle, PMaterialHandle material,
+												bool inSkybox = false);
+	static SimpleParticle* AddFireParticle(const SimpleParticle* particle, PMaterialHandle material,
+										   bool inSkybox = false);
+	static void DrawSingletons(bool inSkybox);
+	// Made before a level's entities, released at its end.
+	static void LevelInitPreEntity();
+	static void LevelShutdownPreEntity();
+};
+
+// A size or alpha from settings that may come from the network: truncated to a
+// byte, out-of-range values held at 0 or 255.
+unsigned char ParticleByte(float value);
+
+// Moves each simple particle by its velocity, ages it and removes it at its
+// die time: the simulation of effects with no rules of their own.
+void MoveAndAgeParticles(CParticleSimulateIterator* iterator);
+
+// The engine's clock and random stream for effect code.
+float Helper_GetTime();
+float Helper_GetFrameTime();
+float Helper_RandomFloat(float minVal, float maxVal);
+int Helper_RandomInt(int minVal, int maxVal);

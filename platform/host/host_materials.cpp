@@ -1,0 +1,551 @@
+#include "platform/host/host_materials.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/brodel0/dbg.h"
+#include "platform/host/filesystem/host_filesystem.h"
+#include "platform/host/gui/gui_raster.h"
+
+namespace
+{
+std::string Lower(const char* text)
+{
+	std::string s = text ? text : "";
+	for (char& c : s)
+		c = c == '\\' ? '/' : static_cast<char>(tolower(static_cast<unsigned char>(c)));
+	return s;
+}
+
+std::array<float, 16> Identity()
+{
+	std::array<float, 16> m{};
+	m[0] = m[5] = m[10] = m[15] = 1.0f;
+	return m;
+}
+
+std::array<float, 16> Multiply(const std::array<float, 16>& a, const std::array<float, 16>& b)
+{
+	std::array<float, 16> out{};
+	for (int r = 0; r < 4; ++r)
+		for (int c = 0; c < 4; ++c)
+			for (int k = 0; k < 4; ++k)
+				out[r * 4 + c] += a[r * 4 + k] * b[k * 4 + c];
+	return out;
+}
+
+// A view matrix is a rotation and a translation: its inverse is the transposed
+// rotation and the translation turned back through it.
+std::array<float, 16> InvertRigid(const std::array<float, 16>& m)
+{
+	std::array<float, 16> out = Identity();
+	for (int r = 0; r < 3; ++r)
+		for (int c = 0; c < 3; ++c)
+			out[r * 4 + c] = m[c * 4 + r];
+	for (int r = 0; r < 3; ++r)
+		out[r * 4 + 3] = -(out[r * 4 + 0] * m[3] + out[r * 4 + 1] * m[7] + out[r * 4 + 2] * m[11]);
+	return out;
+}
+
+Vector Transform(const std::array<float, 16>& m, const float* p)
+{
+	return Vector(m[0] * p[0] + m[1] * p[1] + m[2] * p[2] + m[3], m[4] * p[0] + m[5] * p[1] + m[6] * p[2] + m[7],
+				  m[8] * p[0] + m[9] * p[1] + m[10] * p[2] + m[11]);
+}
+} // namespace
+
+// --- variables and materials --------------------------------------------------------
+
+class CHostMaterialSystem::CMaterialVar final : public IMaterialVar
+{
+public:
+	explicit CMaterialVar(const std::string& text) { SetStringValue(text.c_str()); }
+	MaterialVarType_t GetType() const override { return m_type; }
+	float GetFloatValue() const override { return m_values[0]; }
+	void SetFloatValue(float value) override
+	{
+		m_type = MATERIAL_VAR_TYPE_FLOAT;
+		m_values[0] = value;
+		m_count = 1;
+	}
+	int GetIntValue() const override { return static_cast<int>(m_values[0]); }
+	void SetIntValue(int value) override
+	{
+		m_type = MATERIAL_VAR_TYPE_INT;
+		m_values[0] = static_cast<float>(value);
+		m_count = 1;
+	}
+	void SetStringValue(const char* text) override
+	{
+		m_text = text ? text : "";
+		int number = 0;
+		float values[4];
+		if (HostMaterial_ParseInt(m_text, number))
+			SetIntValue(number);
+		else if (m_text.find('[') == std::string::npos && HostMaterial_ParseFloats(m_text, values, 1))
+			SetFloatValue(values[0]);
+		else if (m_text.find('[') != std::string::npos)
+		{
+			m_type = MATERIAL_VAR_TYPE_VECTOR;
+			m_count = 0;
+			while (m_count < 4 && HostMaterial_ParseFloats(m_text, values, m_count + 1))
+				++m_count;
+			for (int i = 0; i < m_count; ++i)
+				m_values[i] = values[i];
+		}
+		else
+			m_type = MATERIAL_VAR_TYPE_TEXTURE;
+	}
+	const char* GetStringValue() const override { return m_text.c_str(); }
+	void GetVecValue(float* values, int count) const override
+	{
+		for (int i = 0; i < count && i < 4; ++i)
+			values[i] = i < m_count ? m_values[i] : 0.0f;
+	}
+	void SetVecValue(const float* values, int count) override
+	{
+		m_type = MATERIAL_VAR_TYPE_VECTOR;
+		m_count = count < 0 ? 0 : (count > 4 ? 4 : count);
+		for (int i = 0; i < m_count; ++i)
+			m_values[i] = values[i];
+	}
+	int VectorSize() const override { return m_count; }
+	void SetMatrixValue(const float* matrix) override
+	{
+		m_type = MATERIAL_VAR_TYPE_MATRIX;
+		for (int i = 0; i < 16; ++i)
+			m_matrix[i] = matrix[i];
+	}
+
+private:
+	MaterialVarType_t m_type = MATERIAL_VAR_TYPE_UNDEFINED;
+	float m_values[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+	int m_count = 0;
+	float m_matrix[16] = {};
+	std::string m_text;
+};
+
+class CHostMaterialSystem::CMaterial final : public IMaterial
+{
+public:
+	CMaterial(std::string name, bool error, const HostMaterialRecord& record, IMaterial* page)
+		: m_name(std::move(name)), m_error(error), m_record(record), m_page(page)
+	{
+		for (const auto& variable : record.variables)
+			m_vars[variable.first].reset(new CMaterialVar(variable.second));
+	}
+	const char* GetName() const override { return m_name.c_str(); }
+	bool IsErrorMaterial() const override { return m_error; }
+	void IncrementReferenceCount() override { ++m_references; }
+	void DecrementReferenceCount() override { --m_references; }
+	int GetMappingWidth() const override { return m_record.width; }
+	int GetMappingHeight() const override { return m_record.height; }
+	int GetNumAnimationFrames() const override { return m_record.frames; }
+	bool InMaterialPage() const override { return m_page != nullptr; }
+	IMaterial* GetMaterialPage() override { return m_page; }
+	void GetMaterialOffset(float* offset) const override
+	{
+		offset[0] = m_record.pageOffset[0];
+		offset[1] = m_record.pageOffset[1];
+	}
+	void GetMaterialScale(float* scale) const override
+	{
+		scale[0] = m_record.pageScale[0];
+		scale[1] = m_record.pageScale[1];
+	}
+	bool NeedsFrameBufferTexture() const override { return m_record.needsFrameBuffer; }
+	IMaterialVar* FindVar(const char* name, bool* found, bool) override
+	{
+		auto it = m_vars.find(Lower(name));
+		if (found)
+			*found = it != m_vars.end();
+		return it == m_vars.end() ? nullptr : it->second.get();
+	}
+	int References() const { return m_references; }
+
+private:
+	std::string m_name;
+	bool m_error;
+	HostMaterialRecord m_record;
+	IMaterial* m_page;
+	std::map<std::string, std::unique_ptr<CMaterialVar>> m_vars;
+	int m_references = 0;
+};
+
+// One lock at a time, kept until the next; Draw records what the last unlock held.
+class CHostMaterialSystem::CDynamicMesh final : public IMesh
+{
+public:
+	struct Vertex
+	{
+		float position[3];
+		float normal[3];
+		unsigned char color[4]; // blue, green, red, alpha
+		float texCoord[4][2];
+		float tangentS[3];
+		float tangentT[3];
+	};
+	static constexpr int kMaxVertices = 32768;
+	static constexpr int kMaxIndices = 32768 * 3;
+
+	explicit CDynamicMesh(CHostMaterialSystem& owner) : m_owner(owner) {}
+	void SetPrimitiveType(MaterialPrimitiveType_t type) override { m_primitive = type; }
+	void LockMesh(int vertexCount, int indexCount, MeshDesc_t& desc) override
+	{
+		vertexCount = vertexCount < 0 ? 0 : (vertexCount > kMaxVertices ? kMaxVertices : vertexCount);
+		indexCount = indexCount < 0 ? 0 : (indexCount > kMaxIndices ? kMaxIndices : indexCount);
+		// The buffers only grow: a lock rewrites what it uses.
+		if (m_vertices.size() < static_cast<size_t>(vertexCount) || m_vertices.empty())
+			m_vertices.resize(static_cast<size_t>(vertexCount > 0 ? vertexCount : 1));
+		if (m_indices.size() < static_cast<size_t>(indexCount) || m_indices.empty())
+			m_indices.resize(static_cast<size_t>(indexCount > 0 ? indexCount : 1));
+		m_vertexCount = m_indexCount = 0;
+		m_lockedVertices = vertexCount;
+		m_lockedIndices = indexCount;
+		Vertex* v = m_vertices.data();
+		desc = MeshDesc_t();
+		desc.position = v->position;
+		desc.positionStride = sizeof(Vertex);
+		desc.normal = v->normal;
+		desc.normalStride = sizeof(Vertex);
+		desc.color = v->color;
+		desc.colorStride = sizeof(Vertex);
+		for (int stage = 0; stage < 4; ++stage)
+		{
+			desc.texCoord[stage] = v->texCoord[stage];
+			desc.texCoordStride[stage] = sizeof(Vertex);
+		}
+		desc.tangentS = v->tangentS;
+		desc.tangentSStride = sizeof(Vertex);
+		desc.tangentT = v->tangentT;
+		desc.tangentTStride = sizeof(Vertex);
+		desc.indices = m_indices.data();
+		desc.firstVertex = 0;
+		desc.maxVertices = vertexCount;
+		desc.maxIndices = indexCount;
+	}
+	void UnlockMesh(int vertexCount, int indexCount, MeshDesc_t&) override
+	{
+		m_vertexCount = vertexCount < 0 || vertexCount > m_lockedVertices ? 0 : vertexCount;
+		m_indexCount = indexCount < 0 || indexCount > m_lockedIndices ? 0 : indexCount;
+	}
+	void Draw() override { m_owner.RecordDraw(*this, m_material); }
+
+	CHostMaterialSystem& m_owner;
+	IMaterial* m_material = nullptr;
+	MaterialPrimitiveType_t m_primitive = MATERIAL_TRIANGLES;
+	std::vector<Vertex> m_vertices;
+	std::vector<uint16_t> m_indices;
+	int m_vertexCount = 0;
+	int m_indexCount = 0;
+	int m_lockedVertices = 0;
+	int m_lockedIndices = 0;
+};
+
+CHostMaterialSystem::CHostMaterialSystem()
+	: m_error(new CMaterial("__error", true, HostMaterialRecord(), nullptr)), m_mesh(new CDynamicMesh(*this))
+{
+	for (auto& stack : m_stacks)
+		stack.push_back(Identity());
+	m_overrideView = Identity();
+}
+
+CHostMaterialSystem::~CHostMaterialSystem() = default;
+
+void* CHostMaterialSystem::QueryInterface(const char* version)
+{
+	if (m_offerHardwareConfig && version && std::string(version) == MATERIALSYSTEM_HARDWARECONFIG_INTERFACE_VERSION)
+		return static_cast<IMaterialSystemHardwareConfig*>(this);
+	return nullptr;
+}
+
+IMaterial* CHostMaterialSystem::FindMaterial(const char* name, const char* textureGroup, bool complain)
+{
+	std::string key = Lower(name);
+	m_lookups.push_back(std::string(textureGroup ? textureGroup : "") + ":" + key);
+	if (HostMaterial_IsUnsafeName(key) || m_missing.count(key))
+	{
+		if (complain)
+			DevWarning("qvhost: material \"%s\" not found\n", name ? name : "");
+		return m_error.get();
+	}
+	auto found = m_materials.find(key);
+	if (found != m_materials.end())
+		return found->second.get();
+	// The slot is taken while the file is read: pages that name each other in a
+	// ring find the material being made (none yet) rather than recursing.
+	m_materials[key];
+	HostMaterialRecord record;
+	const std::string path = "materials/" + key + ".vmt";
+	CHostFileSystem& fs = HostFileSystem();
+	if (FileHandle_t file = fs.Open(path.c_str(), "rb", "GAME"))
+	{
+		std::string text(fs.Size(file), '\0');
+		const int got = fs.Read(text.data(), static_cast<int>(text.size()), file);
+		fs.Close(file);
+		text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+		if (!HostMaterial_Parse(text.c_str(), path.c_str(), record))
+		{
+			m_materials.erase(key);
+			return m_error.get();
+		}
+	}
+	IMaterial* page = nullptr;
+	if (!record.page.empty() && record.page != key)
+	{
+		page = FindMaterial(record.page.c_str(), textureGroup, complain);
+		if (page == m_error.get() || !page)
+			page = nullptr;
+	}
+	std::unique_ptr<CMaterial>& slot = m_materials[key];
+	slot.reset(new CMaterial(key, false, record, page));
+	return slot.get();
+}
+
+IMaterial* CHostMaterialSystem::Peek(const char* name) const
+{
+	auto it = m_materials.find(Lower(name));
+	return it == m_materials.end() ? nullptr : it->second.get();
+}
+
+void CHostMaterialSystem::SetMissing(const char* name) { m_missing.insert(Lower(name)); }
+
+int CHostMaterialSystem::ReferenceCount(const char* name) const
+{
+	auto it = m_materials.find(Lower(name));
+	return it == m_materials.end() ? -1 : it->second->References();
+}
+
+void CHostMaterialSystem::Bind(IMaterial* material, void* proxyData)
+{
+	m_bound = material;
+	m_boundProxy = proxyData;
+	++m_binds;
+}
+
+IMesh* CHostMaterialSystem::DynamicMeshFor(bool, IMesh*, IMesh*, IMaterial* material)
+{
+	m_mesh->m_material = material ? material : m_bound;
+	return m_mesh.get();
+}
+
+void CHostMaterialSystem::ReleaseProxyData(void* proxyData)
+{
+	m_releasedProxyData.push_back(proxyData);
+	if (!proxyData || proxyData == m_boundProxy)
+		m_boundProxy = nullptr;
+}
+
+void CHostMaterialSystem::MatrixMode(MaterialMatrixMode_t mode)
+{
+	m_mode = mode == MATERIAL_VIEW ? 0 : (mode == MATERIAL_PROJECTION ? 1 : 2);
+}
+
+void CHostMaterialSystem::PushMatrix() { m_stacks[m_mode].push_back(Top()); }
+
+void CHostMaterialSystem::PopMatrix()
+{
+	if (m_stacks[m_mode].size() > 1)
+		m_stacks[m_mode].pop_back();
+}
+
+void CHostMaterialSystem::LoadIdentity() { Top() = Identity(); }
+
+void CHostMaterialSystem::LoadMatrix(const float* matrix)
+{
+	for (int i = 0; i < 16; ++i)
+		Top()[i] = matrix[i];
+}
+
+void CHostMaterialSystem::GetMatrix(MaterialMatrixMode_t mode, float* matrix)
+{
+	const int index = mode == MATERIAL_VIEW ? 0 : (mode == MATERIAL_PROJECTION ? 1 : 2);
+	const std::array<float, 16>& m = m_stacks[index].back();
+	for (int i = 0; i < 16; ++i)
+		matrix[i] = m[i];
+}
+
+void CHostMaterialSystem::Ortho(double left, double top, double right, double bottom, double zNear, double zFar)
+{
+	std::array<float, 16> m = Identity();
+	if (right != left && top != bottom && zFar != zNear)
+	{
+		m[0] = static_cast<float>(2.0 / (right - left));
+		m[3] = static_cast<float>(-(right + left) / (right - left));
+		m[5] = static_cast<float>(2.0 / (top - bottom));
+		m[7] = static_cast<float>(-(top + bottom) / (top - bottom));
+		m[10] = static_cast<float>(-2.0 / (zFar - zNear));
+		m[11] = static_cast<float>(-(zFar + zNear) / (zFar - zNear));
+	}
+	Top() = Multiply(Top(), m);
+}
+
+void CHostMaterialSystem::SetViewOverrideMatrix(const float* matrix)
+{
+	for (int i = 0; i < 16; ++i)
+		m_overrideView[i] = matrix[i];
+}
+
+// As a view of 90 degrees across the screen sees it.
+float CHostMaterialSystem::SphereScreenWidth(const float* centre, float radius)
+{
+	const Vector inView = Transform(m_stacks[0].back(), centre);
+	const float depth = -inView.z;
+	if (depth <= radius)
+		return static_cast<float>(m_screenWide);
+	return radius / depth * static_cast<float>(m_screenWide);
+}
+
+uint16_t CHostMaterialSystem::NewOcclusionQuery()
+{
+	if (m_queries.size() >= 0xFFFE)
+		return 0xFFFF;
+	while (m_nextQuery == 0xFFFF || m_queries.count(m_nextQuery))
+		++m_nextQuery;
+	m_queries.insert(m_nextQuery);
+	return m_nextQuery++;
+}
+
+void CHostMaterialSystem::FreeOcclusionQuery(uint16_t query) { m_queries.erase(query); }
+void CHostMaterialSystem::StartCountingPixels(uint16_t) {}
+void CHostMaterialSystem::StopCountingPixels(uint16_t) {}
+int CHostMaterialSystem::CountedPixels(uint16_t query) { return m_queries.count(query) ? m_countedPixels : -1; }
+
+void CHostMaterialSystem::BeginFrame(int frame)
+{
+	m_frame = frame;
+	m_draws.clear();
+}
+
+void CHostMaterialSystem::RecordDraw(const CDynamicMesh& mesh, IMaterial* material)
+{
+	if (mesh.m_vertexCount <= 0)
+		return;
+	// Geometry in view space goes back to the world through the view it was made for.
+	const std::array<float, 16> toWorld =
+		m_viewOverride ? Multiply(InvertRigid(m_overrideView), m_stacks[2].back()) : m_stacks[2].back();
+	HostMeshDraw draw;
+	draw.material = material ? material->GetName() : "";
+	draw.primitive = mesh.m_primitive;
+	Vector sum(0.0f, 0.0f, 0.0f);
+	for (int i = 0; i < mesh.m_vertexCount; ++i)
+	{
+		const CDynamicMesh::Vertex& in = mesh.m_vertices[static_cast<size_t>(i)];
+		HostDrawVertex out;
+		out.position = Transform(toWorld, in.position);
+		out.color[0] = in.color[2];
+		out.color[1] = in.color[1];
+		out.color[2] = in.color[0];
+		out.color[3] = in.color[3];
+		out.u = in.texCoord[0][0];
+		out.v = in.texCoord[0][1];
+		sum += out.position;
+		draw.vertices.push_back(out);
+	}
+	draw.indices.assign(mesh.m_indices.begin(), mesh.m_indices.begin() + mesh.m_indexCount);
+	const float count = static_cast<float>(mesh.m_vertexCount);
+	draw.centre = Vector(sum.x / count, sum.y / count, sum.z / count);
+	m_draws.push_back(std::move(draw));
+}
+
+std::vector<std::string> CHostMaterialSystem::DrawLines() const
+{
+	static const char* const kPrimitives[] = {"points",	   "lines",		"triangles", "strip",
+											  "linestrip", "lineloop", "polygon",	  "quads"};
+	std::vector<std::string> lines;
+	for (const HostMeshDraw& draw : m_draws)
+	{
+		const int primitive = static_cast<int>(draw.primitive);
+		char line[512];
+		std::snprintf(line, sizeof(line), "draw: frame %d mesh %s %s count=%d centre %.1f %.1f %.1f", m_frame,
+					  draw.material.empty() ? "none" : draw.material.c_str(),
+					  primitive >= 0 && primitive < 8 ? kPrimitives[primitive] : "unknown",
+					  static_cast<int>(draw.vertices.size()), draw.centre.x, draw.centre.y, draw.centre.z);
+		lines.push_back(line);
+	}
+	return lines;
+}
+
+// --- the picture ------------------------------------------------------------------------
+
+namespace
+{
+struct ScreenPoint
+{
+	bool visible = false;
+	int x = 0, y = 0;
+	float depth = 0.0f;
+};
+
+ScreenPoint Project(const std::array<float, 16>& view, const Vector& world, int wide, int tall)
+{
+	const float p[3] = {world.x, world.y, world.z};
+	const Vector v = Transform(view, p);
+	ScreenPoint out;
+	out.depth = -v.z;
+	if (out.depth < 1.0f)
+		return out;
+	const float half = wide * 0.5f;
+	out.x = static_cast<int>(std::lround(half + v.x / out.depth * half));
+	out.y = static_cast<int>(std::lround(tall * 0.5f - v.y / out.depth * half));
+	out.visible = true;
+	return out;
+}
+
+Color VertexColor(const HostDrawVertex& v) { return Color(v.color[0], v.color[1], v.color[2], 255); }
+} // namespace
+
+void HostPaintDraws(CGuiRaster& raster, const CHostMaterialSystem& materials)
+{
+	const std::array<float, 16> view = materials.ViewMatrix();
+	const int wide = raster.Wide(), tall = raster.Tall();
+	for (const HostMeshDraw& draw : materials.Draws())
+	{
+		const std::vector<HostDrawVertex>& v = draw.vertices;
+		const size_t n = v.size();
+		auto line = [&](const Vector& a, const Vector& b, const HostDrawVertex& colour)
+		{
+			const ScreenPoint pa = Project(view, a, wide, tall), pb = Project(view, b, wide, tall);
+			if (pa.visible && pb.visible)
+				raster.DrawLine(pa.x, pa.y, pb.x, pb.y, VertexColor(colour), std::max<int>(colour.color[3], 64));
+		};
+		switch (draw.primitive)
+		{
+		case MATERIAL_TRIANGLE_STRIP:
+			// The strip's middle line: from one vertex pair's centre to the next.
+			for (size_t i = 2; i + 1 < n; i += 2)
+				line((v[i - 2].position + v[i - 1].position) * 0.5f, (v[i].position + v[i + 1].position) * 0.5f, v[i]);
+			break;
+		case MATERIAL_LINES:
+		case MATERIAL_LINE_STRIP:
+		case MATERIAL_LINE_LOOP:
+			for (size_t i = 0; i + 1 < draw.indices.size(); i += 2)
+				if (draw.indices[i] < n && draw.indices[i + 1] < n)
+					line(v[draw.indices[i]].position, v[draw.indices[i + 1]].position, v[draw.indices[i]]);
+			break;
+		default:
+		{
+			// Quads (four vertices each) and other shapes as dots at their centres.
+			const size_t step = draw.primitive == MATERIAL_TRIANGLES && n % 4 == 0 ? 4 : (n >= 3 ? 3 : 1);
+			for (size_t i = 0; i + step <= n; i += step)
+			{
+				Vector centre(0.0f, 0.0f, 0.0f);
+				for (size_t k = 0; k < step; ++k)
+					centre += v[i + k].position;
+				centre *= 1.0f / static_cast<float>(step);
+				const ScreenPoint p = Project(view, centre, wide, tall);
+				if (!p.visible || v[i].color[3] == 0)
+					continue;
+				const float size = (v[i].position - centre).Length();
+				const int radius = std::max(1, std::min(4, static_cast<int>(size / p.depth * wide * 0.5f * 0.5f)));
+				raster.Dot(p.x, p.y, radius, VertexColor(v[i]), v[i].color[3]);
+			}
+			break;
+		}
+		}
+	}
+}

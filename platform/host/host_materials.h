@@ -1,0 +1,138 @@
+#pragma once
+// The host's material system. A material is read from the game folder's
+// "materials/NAME.vmt", a key-value text:
+//   "Sprite"                         // the shader: any one word
+//   {
+//       "$basetexture"  "particle/smoke"
+//       "$width" "64"  "$height" "64" // mapping size in texels (32 each without them)
+//       "$frames" "4"                 // animation frames (1 without)
+//       "$page" "particle/page1"      // the material page it lives in, with
+//       "$pageoffset" "[0 0.5]"       //   its offset and scale in the page
+//       "$pagescale" "[0.5 0.5]"
+//       "$needsframebuffer" "1"
+//   }
+// Every other "$" key is a material variable whose type its value gives: an
+// integer, a float, "[x y z]" a vector, any other word a texture name. A name
+// without a file is a material with those defaults; a malformed file gets a
+// warning with its line and answers the placeholder, as does a name that is
+// absolute or has a ".." part (names come from maps and the network).
+//
+// Drawing is recorded: each draw of the dynamic mesh keeps its material,
+// primitive and vertices placed in the world, for the host to print
+// (--draws) and paint under the panels (--shot). Nothing reaches a screen.
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "brodel1/math/vector.h"
+#include "platform/engine/material_system.h"
+#include "platform/host/host_materialfile.h"
+
+struct HostDrawVertex
+{
+	Vector position; // in the world
+	unsigned char color[4] = {0, 0, 0, 0}; // red, green, blue, alpha
+	float u = 0.0f, v = 0.0f;
+};
+
+struct HostMeshDraw
+{
+	std::string material; // the bound material's name, "" when none
+	MaterialPrimitiveType_t primitive = MATERIAL_TRIANGLES;
+	std::vector<HostDrawVertex> vertices;
+	std::vector<uint16_t> indices;
+	Vector centre;
+};
+
+class CHostMaterialSystem final : public IMaterialSystem, public IMaterialSystemHardwareConfig
+{
+public:
+	CHostMaterialSystem();
+	~CHostMaterialSystem();
+	CHostMaterialSystem(const CHostMaterialSystem&) = delete;
+	CHostMaterialSystem& operator=(const CHostMaterialSystem&) = delete;
+
+	void* QueryInterface(const char* version) override;
+	IMaterial* FindMaterial(const char* name, const char* textureGroup, bool complain = true) override;
+	void CacheUsedMaterials() override { ++m_cacheCalls; }
+	void Bind(IMaterial* material, void* proxyData) override;
+	IMesh* DynamicMeshFor(bool buffered, IMesh* vertexOverride, IMesh* indexOverride, IMaterial* material) override;
+	void ReleaseProxyData(void* proxyData) override;
+	void MatrixMode(MaterialMatrixMode_t mode) override;
+	void PushMatrix() override;
+	void PopMatrix() override;
+	void LoadIdentity() override;
+	void LoadMatrix(const float* matrix) override;
+	void GetMatrix(MaterialMatrixMode_t mode, float* matrix) override;
+	void Ortho(double left, double top, double right, double bottom, double zNear, double zFar) override;
+	void EnableViewOverride(bool enable) override { m_viewOverride = enable; }
+	void SetViewOverrideMatrix(const float* matrix) override;
+	void SetDepthRange(float zNear, float zFar) override
+	{
+		m_depthRange[0] = zNear;
+		m_depthRange[1] = zFar;
+	}
+	float SphereScreenWidth(const float* centre, float radius) override;
+	uint16_t NewOcclusionQuery() override;
+	void FreeOcclusionQuery(uint16_t query) override;
+	void StartCountingPixels(uint16_t query) override;
+	void StopCountingPixels(uint16_t query) override;
+	int CountedPixels(uint16_t query) override;
+
+	// References a material holds now; -1 for one never found.
+	int ReferenceCount(const char* name) const;
+	// Lookups of the name answer the error material from now on.
+	void SetMissing(const char* name);
+	// A new frame's record of draws.
+	void BeginFrame(int frame);
+	int Frame() const { return m_frame; }
+	const std::vector<HostMeshDraw>& Draws() const { return m_draws; }
+	// "draw: frame F mesh MATERIAL PRIMITIVE count=N centre X Y Z", one per draw.
+	std::vector<std::string> DrawLines() const;
+	// The view matrix of the stack (world to view space: x right, y up, z back).
+	std::array<float, 16> ViewMatrix() const { return m_stacks[0].back(); }
+	IMaterial* BoundMaterial() const { return m_bound; }
+	void* BoundProxyData() const { return m_boundProxy; }
+	// The material of a name as found last, or null.
+	IMaterial* Peek(const char* name) const;
+
+	bool m_offerHardwareConfig = true;
+	int m_cacheCalls = 0;
+	int m_binds = 0;
+	int m_screenWide = 640;
+	float m_depthRange[2] = {0.0f, 1.0f};
+	bool m_viewOverride = false;
+	std::vector<std::string> m_lookups; // "group:name" of every lookup
+	std::vector<void*> m_releasedProxyData;
+	// What every occlusion query counts.
+	int m_countedPixels = 0;
+
+private:
+	class CMaterial;
+	class CMaterialVar;
+	class CDynamicMesh;
+	void RecordDraw(const CDynamicMesh& mesh, IMaterial* material);
+	std::array<float, 16>& Top() { return m_stacks[m_mode].back(); }
+	std::map<std::string, std::unique_ptr<CMaterial>> m_materials; // lower-case name
+	std::unique_ptr<CMaterial> m_error;
+	std::set<std::string> m_missing;
+	std::unique_ptr<CDynamicMesh> m_mesh;
+	IMaterial* m_bound = nullptr;
+	void* m_boundProxy = nullptr;
+	int m_mode = 0; // stack index: 0 view, 1 projection, 2 model
+	std::vector<std::array<float, 16>> m_stacks[3];
+	std::array<float, 16> m_overrideView{};
+	int m_frame = 0;
+	std::vector<HostMeshDraw> m_draws;
+	uint16_t m_nextQuery = 0;
+	std::set<uint16_t> m_queries;
+};
+
+class CGuiRaster;
+// Paints the last frame's draws as the view of the stack sees them (90 degrees
+// across): quads as dots in their colour, strips and lines as lines.
+void HostPaintDraws(CGuiRaster& raster, const CHostMaterialSystem& materials);
