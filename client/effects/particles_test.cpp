@@ -59,6 +59,7 @@ public:
 	vcollide_t* GetVCollide(int) override { return nullptr; }
 	const char* GetModelKeyValueText(const model_t*) override { return ""; }
 	int GetModelContents(int) override { return 0; }
+	int GetModelFrameCount(const model_t*) const override { return 1; }
 	static const model_t* Sprite()
 	{
 		static char storage;
