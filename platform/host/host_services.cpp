@@ -1,4 +1,5 @@
 #include "platform/host/host_services.h"
+#include "platform/host/host_materialfile.h"
 
 #include "platform/host/host_sentences.h"
 #include "platform/host/host_soundscripts.h"
@@ -845,10 +846,11 @@ const HostSpriteDesc& CHostModelInfo::SpriteDescription(const model_t* model) co
 	HostSpriteDesc& description = m_sprites[name];
 	const size_t dot = name.find_last_of('.');
 	const size_t slash = name.find_last_of('/');
-	std::string path = "materials/" + (dot != std::string::npos && (slash == std::string::npos || dot > slash)
-										   ? name.substr(0, dot)
-										   : name) +
-					   ".sdesc";
+	const std::string material =
+		dot != std::string::npos && (slash == std::string::npos || dot > slash) ? name.substr(0, dot) : name;
+	if (HostMaterial_IsUnsafeName(material))
+		return description;
+	const std::string path = "materials/" + material + ".vmt";
 	CHostFileSystem& fs = HostFileSystem();
 	FileHandle_t file = fs.Open(path.c_str(), "rb", "GAME");
 	if (!file)
@@ -857,7 +859,14 @@ const HostSpriteDesc& CHostModelInfo::SpriteDescription(const model_t* model) co
 	int got = fs.Read(text.data(), static_cast<int>(text.size()), file);
 	fs.Close(file);
 	text.resize(got > 0 ? static_cast<size_t>(got) : 0);
-	HostSpriteDesc_Parse(path.c_str(), text.c_str(), description);
+	// A malformed file is reported by the parser; the sprite keeps one frame and no size.
+	HostMaterialRecord record;
+	if (HostMaterial_Parse(text.c_str(), path.c_str(), record))
+	{
+		description.frames = record.frames;
+		description.width = static_cast<float>(record.width);
+		description.height = static_cast<float>(record.height);
+	}
 	return description;
 }
 

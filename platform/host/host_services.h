@@ -338,7 +338,7 @@ public:
 	vcollide_t* GetVCollide(int modelIndex) override;
 	const char* GetModelKeyValueText(const model_t* model) override;
 	int GetModelContents(int modelIndex) override;
-	// Sprites: from their description (platform/host/host_spritedesc.h), else 1.
+	// Sprites: from their material file (platform/host/host_spritedesc.h), else 1.
 	int GetModelFrameCount(const model_t* model) const override;
 	// Where world and brush-model collision is built from.
 	void SetWorld(CHostEngineTrace* trace, CHostPhysics* physics)
