@@ -286,6 +286,39 @@ void NavDrawEditMode(CNavMesh* mesh)
 		}
 }
 
+// Cuts an area into disconnected pieces at most one grid step on a side.
+bool ChopIntoCells(CNavArea* area)
+{
+	const Vector lo = area->Lo();
+	bool alongX;
+	float edge;
+	if (area->Width() <= 25.0f)
+	{
+		if (area->Depth() <= 25.0f)
+			return false;
+		alongX = true;
+		edge = SnapToGrid(lo.y);
+		if (lo.y + 2.0f > edge)
+			edge += 25.0f;
+	}
+	else
+	{
+		alongX = false;
+		edge = SnapToGrid(lo.x);
+		if (lo.x + 2.0f > edge)
+			edge += 25.0f;
+	}
+	CNavArea* first = nullptr;
+	CNavArea* second = nullptr;
+	if (!area->SplitAlongLine(alongX, edge, &first, &second))
+		return false;
+	first->RemoveConnection(second);
+	second->RemoveConnection(first);
+	ChopIntoCells(first);
+	ChopIntoCells(second);
+	return true;
+}
+
 // --- commands -----------------------------------------------------------------------------------
 
 namespace
@@ -405,38 +438,6 @@ void EditSplit()
 			Play("EDIT_SPLIT.NoMarkedArea");
 	}
 	AfterTopologyEdit();
-}
-
-bool ChopIntoCells(CNavArea* area)
-{
-	const Vector lo = area->Lo();
-	bool alongX;
-	float edge;
-	if (area->Width() <= 25.0f)
-	{
-		if (area->Depth() <= 25.0f)
-			return false;
-		alongX = true;
-		edge = SnapToGrid(lo.y);
-		if (lo.y + 2.0f > edge)
-			edge += 25.0f;
-	}
-	else
-	{
-		alongX = false;
-		edge = SnapToGrid(lo.x);
-		if (lo.x + 2.0f > edge)
-			edge += 25.0f;
-	}
-	CNavArea* first = nullptr;
-	CNavArea* second = nullptr;
-	if (!area->SplitAlongLine(alongX, edge, &first, &second))
-		return false;
-	first->RemoveConnection(second);
-	second->RemoveConnection(first);
-	ChopIntoCells(first);
-	ChopIntoCells(second);
-	return true;
 }
 
 void EditMakeSniperSpots()

@@ -165,7 +165,8 @@ uint32_t FileSizeOf(const char* path)
 {
 	if (!filesystem)
 		return 0;
-	FileHandle_t file = filesystem->Open(path, "rb", kNavPathId);
+	// The map may lie in any search root, the game folder's or a test's.
+	FileHandle_t file = filesystem->Open(path, "rb");
 	if (file == FILESYSTEM_INVALID_HANDLE)
 		return 0;
 	const uint32_t size = filesystem->Size(file);
@@ -618,7 +619,7 @@ NavResult CNavMesh::LoadFromBytes(const uint8_t* data, size_t size, const char* 
 	if (version >= 6)
 	{
 		const uint32_t ladderCount = in.U32();
-		if (!in.CountFits(ladderCount, 4 * 15 + 4))
+		if (!in.CountFits(ladderCount, 60))
 			return corrupt("the ladder count is larger than the file");
 		for (uint32_t i = 0; i < ladderCount; ++i)
 		{
@@ -682,7 +683,7 @@ bool CNavMesh::Save()
 	const std::string mapPath = MapFilePath();
 	if (mapPath.empty())
 		return false;
-	filesystem->CreateDirHierarchy("maps", kNavPathId);
+	filesystem->CreateDirHierarchy(path.substr(0, path.find_last_of('/')).c_str(), kNavPathId);
 	FileHandle_t file = filesystem->Open(path.c_str(), "wb", kNavPathId);
 	if (file == FILESYSTEM_INVALID_HANDLE)
 		return false;

@@ -168,6 +168,8 @@ extern CNavMesh* NavMeshInstance;
 // the first area found below each step, with the ground point there.
 CNavArea* FindAreaAlongDirection(const Vector& start, int direction, float range, float limitBelow,
 								 CBaseEntity* ignore, Vector* groundPoint);
+// Cuts an area into disconnected pieces at most 25 units on a side; false when it is that small already.
+bool ChopIntoCells(CNavArea* area);
 bool IsWalkThroughEntity(CBaseEntity* entity, unsigned int flags);
 bool TraceThroughWalkableEntities(const Vector& from, const Vector& to, unsigned int flags);
 void ShowGenerationProgress(const char* message, int total, int current, bool showPercent);
