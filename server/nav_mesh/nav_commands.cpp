@@ -77,12 +77,18 @@ void CNavMesh::LoadPlaceNames()
 	const int read = text.empty() ? 0 : filesystem->Read(&text[0], static_cast<int>(text.size()), file);
 	filesystem->Close(file);
 	text.resize(static_cast<size_t>(std::max(read, 0)));
+	SetPlaceNamesFromText(text.data(), text.size());
+}
+
+void CNavMesh::SetPlaceNamesFromText(const char* data, size_t size)
+{
+	m_placeNameTable.clear();
+	const std::string text(data, size);
 	size_t start = 0;
 	while (start < text.size())
 	{
 		size_t end = text.find('\n', start);
-		const bool lastLine = end == std::string::npos;
-		if (lastLine)
+		if (end == std::string::npos)
 			end = text.size();
 		std::string line = text.substr(start, end - start);
 		if (!line.empty() && line.back() == '\r')

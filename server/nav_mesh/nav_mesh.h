@@ -91,6 +91,8 @@ public:
 	void LoadPlaceNames();
 	// Replaces the place table (for the tests and tools that bring their own).
 	void SetPlaceNames(const std::vector<std::string>& names);
+	// One name a line, each ending in a line feed or a carriage return and line feed.
+	void SetPlaceNamesFromText(const char* text, size_t size);
 	const char* GetPlaceName(uint32_t place) const;
 	uint32_t FindPlace(const char* name) const;
 	uint32_t FindPlaceByPrefix(const char* prefix) const;
