@@ -31,6 +31,10 @@ std::vector<CNavArea*> NavTestMesh(const std::vector<NavTestRect>& rects, bool r
 void StartNavTestLevel(const std::string& map)
 {
 	static bool searchPathAdded = false;
+	// A player per level, as in a game: the editor works for it, and a level reached by a level change
+	// finishes its start when the player becomes active.
+	static const bool playerSet = (TestHostOptions().connectClients = true, true);
+	(void)playerSet;
 	TestHost();
 	if (!searchPathAdded)
 	{
