@@ -634,10 +634,7 @@ NavResult CNavMesh::LoadFromBytes(const uint8_t* data, size_t size, const char* 
 
 	for (const PendingArea& area : pending)
 		PostLoad(this, area);
-	for (CNavArea* area : AllNavAreas())
-		for (CNavArea* other : AllNavAreas())
-			if (other != area && area->OverlapsArea(other))
-				area->m_overlappingAreas.push_back(other);
+	FillOverlapLists();
 	for (HidingSpot* spot : AllHidingSpots())
 		spot->m_spotArea = GetAreaAt(spot->m_spotPos + Vector(0, 0, kNavHalfHumanHeight), 120.0f);
 	if (version < 8)

@@ -467,6 +467,7 @@ void CNavMesh::BuildAreasFromSamples()
 		ForgetLadderEverywhere(ladder);
 		ConnectLadder(ladder);
 	}
+	FillOverlapLists();
 }
 
 void CNavMesh::ConnectBuiltAreas()

@@ -352,3 +352,25 @@ void CNavMesh::ForgetLadderEverywhere(CNavLadderSpan* ladder)
 	for (CNavArea* area : AllNavAreas())
 		area->ForgetDeleted(ladder);
 }
+
+void CNavMesh::FillOverlapLists()
+{
+	// Overlapping areas share a grid cell, so only the cells' areas are compared.
+	for (CNavArea* area : AllNavAreas())
+	{
+		area->m_overlappingAreas.clear();
+		if (!HasGrid())
+			continue;
+		int x0, y0, x1, y1;
+		CellRange(area, &x0, &y0, &x1, &y1);
+		for (int y = y0; y <= y1; ++y)
+			for (int x = x0; x <= x1; ++x)
+				for (CNavArea* other : m_cells[static_cast<size_t>(x + y * m_cellCountX)])
+				{
+					auto& list = area->m_overlappingAreas;
+					if (other != area && area->OverlapsArea(other) &&
+						std::find(list.begin(), list.end(), other) == list.end())
+						list.push_back(other);
+				}
+	}
+}

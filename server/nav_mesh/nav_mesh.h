@@ -69,6 +69,8 @@ public:
 	void StripAllAreas();
 	void ResetPlayerCounts();
 	void ForgetLadderEverywhere(CNavLadderSpan* ladder);
+	// Gives every area the list of the other areas its rectangle overlaps.
+	void FillOverlapLists();
 	bool HasGrid() const { return m_cellCountX > 0 && m_cellCountY > 0; }
 	int IndexedAreaCount() const { return m_indexedAreaCount; }
 	bool IsLoaded() const { return m_loaded; }
