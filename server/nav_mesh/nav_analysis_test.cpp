@@ -18,6 +18,9 @@
 #include "server/nav_mesh/nav_area.h"
 #include "server/nav_mesh/nav_mesh.h"
 #include "server/nav_mesh/nav_test_util.h"
+#include "server/player/player.h"
+
+CNavArea* NavMarkedArea();
 
 namespace
 {
@@ -332,5 +335,81 @@ TEST_F(NavEditTest, LaddersFaceAwayFromTheirWallAndLinkTheirEnds)
 	EXPECT_EQ(west->m_aheadTopArea, west->m_leftTopArea);
 	EXPECT_TRUE(west->m_aheadTopArea == first || west->m_aheadTopArea == second);
 	EXPECT_TRUE(west->m_aheadTopArea->ContainsPoint2D(Vector(-455, 250, 0)));
+}
+} // namespace
+
+namespace
+{
+// The host player stands at the middle of a 3 x 3 block of areas and looks straight down at the middle one.
+class NavEditorTest : public NavEditTest
+{
+protected:
+	void SetUp() override
+	{
+		NavEditTest::SetUp();
+		player = UTIL_GetListenServerHost();
+		ASSERT_NE(player, nullptr);
+		areas = NavTestMesh({{-150, -150, -50, -50, 0}, {-50, -150, 50, -50, 0}, {50, -150, 150, -50, 0},
+							 {-150, -50, -50, 50, 0},	{-50, -50, 50, 50, 0},	 {50, -50, 150, 50, 0},
+							 {-150, 50, -50, 150, 0},	{-50, 50, 50, 150, 0},	 {50, 50, 150, 150, 0}});
+		for (int d = 0; d < NAV_DIRECTIONS; ++d)
+			areas[4]->AddConnection(areas[d == NAV_NORTH ? 1 : d == NAV_EAST ? 5 : d == NAV_SOUTH ? 7 : 3], d);
+		areas[4]->RemoveConnection(areas[7]);
+		const Vector origin(10, 10, 0);
+		player->Teleport(&origin, nullptr, nullptr);
+		player->SnapEyeAngles(QAngle(89, 0, 0));
+	}
+	CBasePlayer* player = nullptr;
+	std::vector<CNavArea*> areas;
+};
+
+TEST_F(NavEditorTest, MarkingCornersAndAttributesFollowTheAreaUnderTheCursor)
+{
+	EXPECT_EQ(Run("nav_end_area"), "");
+	EXPECT_EQ(AllNavAreas().size(), 9u);
+	EXPECT_EQ(Run("nav_mark"), "Marked Area is connected to 3 other Areas\n");
+	EXPECT_EQ(NavMarkedArea(), areas[4]);
+	const float before = areas[4]->Lo().z;
+	for (int corner = 0; corner < 4; ++corner)
+		Run("nav_corner_select");
+	Run("nav_corner_raise"); // corner 3, the south-west
+	EXPECT_FLOAT_EQ(areas[4]->m_southWestZ, 1);
+	EXPECT_FLOAT_EQ(areas[4]->Lo().z, before);
+	Run("nav_corner_select"); // none: all four
+	Run("nav_corner_lower");
+	EXPECT_FLOAT_EQ(areas[4]->Lo().z, before - 1);
+	EXPECT_FLOAT_EQ(areas[4]->m_southWestZ, 0);
+	Run("nav_crouch");
+	EXPECT_EQ(areas[4]->m_attributeBits, NAV_ATTR_CROUCH);
+	EXPECT_EQ(NavMarkedArea(), nullptr); // toggling unmarks
+	Run("nav_crouch");
+	EXPECT_EQ(areas[4]->m_attributeBits, 0);
+
+	// Drawing the editor's view each frame leaves the mesh as it was.
+	Run("nav_edit 1");
+	TestHost().RunTicks(3);
+	Run("nav_edit 0");
+	EXPECT_EQ(AllNavAreas().size(), 9u);
+}
+
+TEST_F(NavEditorTest, TheEditorSplitsDeletesAndCreatesAreas)
+{
+	player->SnapEyeAngles(QAngle(89, 0, 0)); // looking along x: the split line runs along x
+	Run("nav_split");
+	EXPECT_EQ(AllNavAreas().size(), 10u);
+	EXPECT_EQ(Mesh().GetAreaAt(Vector(10, 10, 0))->Lo().y, 0);
+	Run("nav_delete");
+	EXPECT_EQ(AllNavAreas().size(), 9u);
+	EXPECT_EQ(Mesh().GetAreaAt(Vector(10, 10, 0)), nullptr);
+	Run("nav_begin_area");
+	const Vector corner(60, 60, 0);
+	player->Teleport(&corner, nullptr, nullptr);
+	TestHost().RunTicks(1);
+	Run("nav_edit 1");
+	TestHost().RunTicks(1); // the editor's drawing renews the cursor
+	Run("nav_end_area");
+	Run("nav_edit 0");
+	ASSERT_EQ(AllNavAreas().size(), 10u);
+	EXPECT_TRUE(AllNavAreas().back()->ContainsPoint2D(Vector(30, 30, 0)));
 }
 } // namespace

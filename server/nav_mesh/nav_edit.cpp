@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
@@ -206,45 +207,248 @@ void EditDrawLine(const Vector& from, const Vector& to, int colour)
 	DebugOverlay_Line(a, b, c[0], c[1], c[2], false, 0.15f);
 }
 
+ConVar nav_show_approach_points("nav_show_approach_points", "0", 0x4 | 0x4000,
+								"Show Approach Points in the Navigation Mesh.");
+
 namespace
 {
-void DrawAreaOutline(const CNavArea* area, int colour)
+void EditDrawDashedLine(const Vector& from, const Vector& to, int colour)
 {
+	Vector direction = to - from;
+	const float length = direction.Length();
+	if (length <= 0.0f)
+		return;
+	direction = direction / length;
+	for (float t = 0.0f; t < length; t += 10.0f)
+		EditDrawLine(from + direction * t, from + direction * std::min(t + 7.0f, length), colour);
+}
+
+// The overlay has no arrows: a shaft and two barbs.
+void EditDrawArrow(const Vector& from, const Vector& to, float width, int colour)
+{
+	EditDrawLine(from, to, colour);
+	Vector back = from - to;
+	const float length = back.Length2D();
+	if (length <= 0.0f)
+		return;
+	back = back / length;
+	const Vector side(-back.y, back.x, 0.0f);
+	EditDrawLine(to, to + back * width + side * width, colour);
+	EditDrawLine(to, to + back * width - side * width, colour);
+}
+
+bool ReadColour(int rgba[4])
+{
+	if (sscanf(nav_area_bgcolor.GetString(), "%d %d %d %d", &rgba[0], &rgba[1], &rgba[2], &rgba[3]) != 4)
+		return false;
+	for (int i = 0; i < 4; ++i)
+		rgba[i] = std::min(255, std::max(0, rgba[i]));
+	return rgba[3] > 0;
+}
+
+void DrawEditView(const CNavArea* area)
+{
+	static bool s_blink = false;
+	static float s_blinkRestart = -1.0f;
+	int colour;
+	bool glyphColours = true;
+	if (g_edit.placeMode)
+	{
+		colour = area->m_placeIndex == 0 ? 4 : (area->m_placeIndex == NavMeshInstance->GetEditPlace() ? 2 : 3);
+		glyphColours = false;
+	}
+	else if (area == g_edit.markArea)
+	{
+		colour = 6;
+		glyphColours = false;
+	}
+	else if (area == g_edit.hoverArea)
+		colour = 5;
+	else
+		colour = area->m_blocked ? 9 : 7;
+	if (area->IsDegenerate())
+	{
+		if (s_blinkRestart < 0.0f || Now() - s_blinkRestart > 1.0f)
+		{
+			s_blinkRestart = Now();
+			s_blink = !s_blink;
+		}
+		colour = s_blink ? 0 : 1;
+		glyphColours = false;
+	}
+	int rgba[4];
+	if (ReadColour(rgba))
+	{
+		const Vector down(0, 0, -1);
+		DebugOverlay_Triangle(area->CornerPosition(NAV_CORNER_NW) + down, area->CornerPosition(NAV_CORNER_SE) + down,
+							  area->CornerPosition(NAV_CORNER_NE) + down, rgba[0], rgba[1], rgba[2], rgba[3], true, 0.15f);
+		DebugOverlay_Triangle(area->CornerPosition(NAV_CORNER_NW) + down, area->CornerPosition(NAV_CORNER_SW) + down,
+							  area->CornerPosition(NAV_CORNER_SE) + down, rgba[0], rgba[1], rgba[2], rgba[3], true, 0.15f);
+	}
 	const Vector nw = area->CornerPosition(NAV_CORNER_NW) + Vector(2, 2, 0);
 	const Vector ne = area->CornerPosition(NAV_CORNER_NE) + Vector(-2, 2, 0);
 	const Vector se = area->CornerPosition(NAV_CORNER_SE) + Vector(-2, -2, 0);
 	const Vector sw = area->CornerPosition(NAV_CORNER_SW) + Vector(2, -2, 0);
-	EditDrawLine(nw, ne, colour);
-	EditDrawLine(ne, se, colour);
-	EditDrawLine(se, sw, colour);
-	EditDrawLine(sw, nw, colour);
+	auto line = (area->m_attributeBits & NAV_ATTR_TRANSIENT) ? EditDrawDashedLine : EditDrawLine;
+	line(nw, ne, colour);
+	line(ne, se, colour);
+	line(se, sw, colour);
+	line(sw, nw, colour);
+
+	const Vector& c = area->m_midpoint;
+	auto glyph = [&](int own) { return glyphColours ? own : colour; };
+	const uint16_t bits = area->m_attributeBits;
+	if (bits & NAV_ATTR_CROUCH)
+		EditDrawLine(nw, se, glyph(20));
+	if (bits & NAV_ATTR_JUMP)
+	{
+		if (!(bits & NAV_ATTR_CROUCH))
+			EditDrawLine(nw, se, glyph(21));
+		EditDrawLine(ne, sw, glyph(21));
+	}
+	if (bits & NAV_ATTR_PRECISE)
+	{
+		EditDrawLine(Vector(c.x, c.y - 8, c.z), Vector(c.x, c.y + 8, c.z), glyph(22));
+		EditDrawLine(Vector(c.x - 8, c.y, c.z), Vector(c.x + 8, c.y, c.z), glyph(22));
+	}
+	if (bits & NAV_ATTR_NO_JUMP)
+	{
+		const Vector p[4] = {Vector(c.x, c.y - 8, c.z), Vector(c.x + 8, c.y, c.z), Vector(c.x, c.y + 8, c.z),
+							 Vector(c.x - 8, c.y, c.z)};
+		for (int i = 0; i < 4; ++i)
+			EditDrawLine(p[i], p[(i + 1) % 4], glyph(23));
+	}
+	if (bits & NAV_ATTR_STOP)
+	{
+		const Vector p[8] = {Vector(c.x + 8, c.y - 3.2f, c.z), Vector(c.x + 8, c.y + 3.2f, c.z),
+							 Vector(c.x + 3.2f, c.y + 8, c.z), Vector(c.x - 3.2f, c.y + 8, c.z),
+							 Vector(c.x - 8, c.y + 3.2f, c.z), Vector(c.x - 8, c.y - 3.2f, c.z),
+							 Vector(c.x - 3.2f, c.y - 8, c.z), Vector(c.x + 3.2f, c.y - 8, c.z)};
+		for (int i = 0; i < 8; ++i)
+			EditDrawLine(p[i], p[(i + 1) % 8], glyph(24));
+	}
+	if (bits & NAV_ATTR_RUN)
+	{
+		EditDrawArrow(Vector(c.x - 8, c.y + 4, c.z), Vector(c.x + 8, c.y + 4, c.z), 4, glyph(25));
+		EditDrawArrow(Vector(c.x - 8, c.y - 4, c.z), Vector(c.x + 8, c.y - 4, c.z), 4, glyph(25));
+	}
+	if (bits & NAV_ATTR_WALK)
+		EditDrawArrow(Vector(c.x - 8, c.y, c.z), Vector(c.x + 8, c.y, c.z), 4, glyph(26));
+	if (bits & NAV_ATTR_AVOID)
+	{
+		const Vector a[3] = {c, Vector(c.x - 3, c.y + 8, c.z), Vector(c.x + 3, c.y + 8, c.z)};
+		const Vector b[3] = {Vector(c.x, c.y - 3, c.z), Vector(c.x - 2, c.y - 6, c.z), Vector(c.x + 2, c.y - 6, c.z)};
+		for (int i = 0; i < 3; ++i)
+		{
+			EditDrawLine(a[i], a[(i + 1) % 3], glyph(27));
+			EditDrawLine(b[i], b[(i + 1) % 3], glyph(27));
+		}
+	}
 }
 
-int AreaColour(const CNavArea* area)
+void DrawSpotMarks(const CNavArea* area)
 {
-	if (g_edit.placeMode)
+	for (const HidingSpot* spot : area->m_spotsInArea)
 	{
-		if (area->m_placeIndex == 0)
-			return 4;
-		return area->m_placeIndex == NavMeshInstance->GetEditPlace() ? 2 : 3;
+		int colour = 13;
+		if (spot->m_spotFlags & HidingSpot::SPOT_IDEAL_SNIPING)
+			colour = 10;
+		else if (spot->m_spotFlags & HidingSpot::SPOT_GOOD_SNIPING)
+			colour = 11;
+		else if (spot->m_spotFlags & HidingSpot::SPOT_COVERED)
+			colour = 12;
+		EditDrawLine(spot->m_spotPos, spot->m_spotPos + Vector(0, 0, 50), colour);
 	}
-	if (area == g_edit.markArea)
-		return 6;
-	if (area == g_edit.hoverArea)
-		return 5;
-	return area->m_blocked ? 9 : 7;
+}
+
+void DrawWithNeighbours(const CNavArea* area)
+{
+	DrawEditView(area);
+	if (!g_edit.placeMode)
+		DrawSpotMarks(area);
+	for (const CNavLadderSpan* ladder : area->LadderSpans(NAV_LADDER_UP))
+		if (ladder->m_footArea != area)
+			EditDrawLine(area->m_midpoint, ladder->m_bottomPoint + Vector(0, 0, 25), 16);
+	for (const CNavLadderSpan* ladder : area->LadderSpans(NAV_LADDER_DOWN))
+		if (!ladder->IsConnectedTo(area, NAV_LADDER_UP))
+			EditDrawLine(area->m_midpoint, ladder->m_topPoint, 16);
+	for (int d = 0; d < NAV_DIRECTIONS; ++d)
+		for (const CNavArea* other : area->m_adjacent[d])
+		{
+			DrawEditView(other);
+			if (!g_edit.placeMode)
+				DrawSpotMarks(other);
+			Vector edge;
+			area->SharedEdge(other, d, &edge, nullptr);
+			Vector from = edge, beyond = edge;
+			MovePointInDirection(ReverseDirection(d), 5.0f, &from);
+			MovePointInDirection(d, 5.0f, &beyond);
+			from.z = area->HeightAt(from);
+			EditDrawLine(from, other->ClosestPointTo(beyond),
+						 other->HasConnectionTo(area, ReverseDirection(d)) ? 15 : 16);
+		}
+}
+
+void DrawLadder(const CNavLadderSpan* ladder)
+{
+	const bool marked = !g_edit.placeMode && ladder == g_edit.markLadder;
+	const bool selected = !g_edit.placeMode && ladder == g_edit.hoverLadder;
+	const int colour = marked ? 6 : (selected ? 5 : 2);
+	const Vector right(ladder->m_facingNormal.y, -ladder->m_facingNormal.x, 0.0f);
+	const Vector half = right * (ladder->m_spanWidth / 2.0f);
+	EditDrawLine(ladder->m_bottomPoint - half, ladder->m_topPoint - half, colour);
+	EditDrawLine(ladder->m_bottomPoint + half, ladder->m_topPoint + half, colour);
+	for (float z = ladder->m_bottomPoint.z; z < ladder->m_topPoint.z; z += 12.5f)
+	{
+		const Vector rung(ladder->m_bottomPoint.x, ladder->m_bottomPoint.y, z);
+		EditDrawLine(rung - half, rung + half, colour);
+	}
+	if (!g_edit.placeMode)
+		EditDrawLine(ladder->m_topPoint, ladder->m_bottomPoint, 15);
 }
 } // namespace
 
 void NavDrawEditMode(CNavMesh* mesh)
 {
 	QV_PROFILE("CNavMesh::DrawEditMode");
-	if (!Host() || !GetActiveNavArea())
+	if (!Host())
+		return;
+	if (nav_show_approach_points.GetBool() && g_edit.markArea)
+	{
+		const CNavArea* area = g_edit.markArea;
+		for (int i = 0; i < area->ApproachRecordCount(); ++i)
+		{
+			const ApproachRecord& record = area->ApproachRecordAt(i);
+			if (!record.area)
+				continue;
+			Vector point = record.area->m_midpoint;
+			if (record.toHow < NAV_DIRECTIONS && record.toArea)
+			{
+				record.area->SharedEdge(record.toArea, record.toHow, &point, nullptr);
+				point.z = record.toArea->HeightAt(point);
+			}
+			const Vector top = point + Vector(0, 0, 50);
+			EditDrawLine(top, point + Vector(10, 0, 0), 14);
+			EditDrawLine(top, point + Vector(-10, 0, 0), 14);
+			EditDrawLine(top, point + Vector(0, 10, 0), 14);
+			EditDrawLine(top, point + Vector(0, -10, 0), 14);
+		}
+	}
+	if (!GetActiveNavArea())
 		return;
 	const Vector& c = g_edit.cursor;
-	EditDrawLine(c + Vector(0, 0, 10), c, 17);
-	EditDrawLine(c + Vector(10, 0, 0), c - Vector(10, 0, 0), 17);
-	EditDrawLine(c + Vector(0, 10, 0), c - Vector(0, 10, 0), 17);
+	if (g_edit.cursorOnClimbable)
+	{
+		DebugOverlay_Line(c - Vector(10, 0, 0), c + Vector(10, 0, 0), 0, 255, 0, true, 0.1f);
+		DebugOverlay_Line(c - Vector(0, 10, 0), c + Vector(0, 10, 0), 0, 255, 0, true, 0.1f);
+		DebugOverlay_Line(c - Vector(0, 0, 10), c + Vector(0, 0, 10), 0, 255, 0, true, 0.1f);
+	}
+	else
+	{
+		EditDrawLine(c + Vector(0, 0, 10), c, 17);
+		EditDrawLine(c + Vector(10, 0, 0), c - Vector(10, 0, 0), 17);
+		EditDrawLine(c + Vector(0, 10, 0), c - Vector(0, 10, 0), 17);
+	}
 	if (g_edit.drawingArea)
 	{
 		const float z = g_edit.areaStart.z + 2.0f;
@@ -255,11 +459,35 @@ void NavDrawEditMode(CNavMesh* mesh)
 		EditDrawLine(d, e, 19);
 		EditDrawLine(e, a, 19);
 	}
-	if (!g_edit.placeMode && g_edit.markArea)
+	else if (g_edit.drawingLadder)
 	{
-		DrawAreaOutline(g_edit.markArea, AreaColour(g_edit.markArea));
-		if (g_edit.markCorner != NAV_CORNERS)
-			g_edit.markArea->DrawDirectionMarker(g_edit.markCorner);
+		const Vector& s = g_edit.ladderStart;
+		EditDrawLine(c, Vector(c.x, c.y, s.z), 19);
+		EditDrawLine(Vector(c.x, c.y, s.z), s, 19);
+		EditDrawLine(s, Vector(s.x, s.y, c.z), 19);
+		EditDrawLine(Vector(s.x, s.y, c.z), c, 19);
+	}
+	if (g_edit.hoverLadder)
+	{
+		g_edit.shownInfoArea = nullptr;
+		char text[32];
+		snprintf(text, sizeof(text), "Ladder #%u\n", g_edit.hoverLadder->m_ladderId);
+		DebugOverlay_Text(g_edit.hoverLadder->m_topPoint, text, nav_show_area_info.GetInt() ? 0.1f : 0.5f);
+		DrawLadder(g_edit.hoverLadder);
+		for (int i = 0; i < 5; ++i)
+			if (const CNavArea* linked = g_edit.hoverLadder->GetConnection(i))
+				DrawEditView(linked);
+	}
+	if (!g_edit.placeMode)
+	{
+		if (g_edit.markLadder)
+			DrawLadder(g_edit.markLadder);
+		if (g_edit.markArea)
+		{
+			DrawEditView(g_edit.markArea);
+			if (g_edit.markCorner != NAV_CORNERS)
+				g_edit.markArea->DrawDirectionMarker(g_edit.markCorner);
+		}
 	}
 	CNavArea* selected = g_edit.hoverArea;
 	if (!selected)
@@ -269,21 +497,50 @@ void NavDrawEditMode(CNavMesh* mesh)
 		g_edit.infoEnd = Now() + nav_show_area_info.GetFloat();
 		g_edit.shownInfoArea = selected;
 	}
-	if (Now() < g_edit.infoEnd && g_edit.placePainting && selected->m_placeIndex != mesh->GetEditPlace())
+	if (Now() < g_edit.infoEnd)
 	{
-		selected->m_placeIndex = mesh->GetEditPlace();
-		Play("Bot.EditSwitchOn");
-	}
-	DrawAreaOutline(selected, AreaColour(selected));
-	for (int d = 0; d < NAV_DIRECTIONS; ++d)
-		for (CNavArea* other : selected->m_adjacent[d])
+		std::string attributes;
+		if (!g_edit.placeMode)
 		{
-			DrawAreaOutline(other, AreaColour(other));
-			Vector from;
-			selected->SharedEdge(other, d, &from, nullptr);
-			from.z = selected->HeightAt(from);
-			EditDrawLine(from, other->m_midpoint, other->HasConnectionTo(selected, ReverseDirection(d)) ? 15 : 16);
+			static const char* const kLabels[11] = {"CROUCH ", "JUMP ", "PRECISE ", "NO_JUMP ", "STOP ", "RUN ",
+													"WALK ", "AVOID ", "TRANSIENT ", "DONT_HIDE ", "STAND "};
+			for (int bit = 0; bit < 11; ++bit)
+				if (selected->m_attributeBits & (1 << bit))
+					attributes += kLabels[bit];
+			if (selected->m_blocked)
+				attributes += "BLOCKED ";
 		}
+		const char* place = selected->m_placeIndex == 0 ? "" : mesh->GetPlaceName(selected->m_placeIndex);
+		char text[81];
+		snprintf(text, sizeof(text), "Area #%u %s %s\n", selected->m_areaId, place ? place : "ERROR",
+				 attributes.c_str());
+		DebugOverlay_Text(selected->m_midpoint + Vector(0, 0, 20), text, 0.1f);
+		if (g_edit.placePainting && selected->m_placeIndex != mesh->GetEditPlace())
+		{
+			selected->m_placeIndex = mesh->GetEditPlace();
+			Play("Bot.EditSwitchOn");
+		}
+	}
+	if (!g_edit.placeMode)
+	{
+		const Vector& lo = selected->Lo();
+		const Vector& hi = selected->Hi();
+		Vector from, to;
+		if (g_edit.splitAlongX)
+		{
+			from = Vector(lo.x, g_edit.splitCoord, 0);
+			to = Vector(hi.x, g_edit.splitCoord, 0);
+		}
+		else
+		{
+			from = Vector(g_edit.splitCoord, lo.y, 0);
+			to = Vector(g_edit.splitCoord, hi.y, 0);
+		}
+		from.z = selected->HeightAt(from);
+		to.z = selected->HeightAt(to);
+		EditDrawLine(from, to, 18);
+	}
+	DrawWithNeighbours(selected);
 }
 
 // Cuts an area into disconnected pieces at most one grid step on a side.
