@@ -412,4 +412,18 @@ TEST_F(NavEditorTest, TheEditorSplitsDeletesAndCreatesAreas)
 	ASSERT_EQ(AllNavAreas().size(), 10u);
 	EXPECT_TRUE(AllNavAreas().back()->ContainsPoint2D(Vector(30, 30, 0)));
 }
+
+TEST_F(NavEditorTest, WalkableMarksAreSnappedToTheGridAndPutOnTheGround)
+{
+	const Vector spot(37, -61, 20);
+	player->Teleport(&spot, nullptr, nullptr);
+	TestHost().RunTicks(1);
+	EXPECT_EQ(Run("nav_mark_walkable"), "Walkable position marked.\n");
+	ASSERT_EQ(Mesh().WalkableMarks().size(), 1u);
+	EXPECT_FLOAT_EQ(Mesh().WalkableMarks()[0].position.x, 25);
+	EXPECT_FLOAT_EQ(Mesh().WalkableMarks()[0].position.y, -50);
+	EXPECT_NEAR(Mesh().WalkableMarks()[0].position.z, 0, 0.1);
+	Run("nav_clear_walkable_marks");
+	EXPECT_TRUE(Mesh().WalkableMarks().empty());
+}
 } // namespace
