@@ -318,6 +318,7 @@ void BM_NavGenerateSampleFloor(benchmark::State& state)
 {
 	BenchNoTarget(state, "the sample office floor, every phase, ending with the save");
 	CQvHost& host = *BenchHost();
+	host.EndLevel();
 	host.StartLevel("nav_demo");
 	CNavMesh& mesh = *NavMeshInstance;
 	for (auto _ : state)
@@ -329,6 +330,7 @@ void BM_NavGenerateSampleFloor(benchmark::State& state)
 	}
 	state.counters["areas"] = static_cast<double>(AllNavAreas().size());
 	mesh.Reset();
+	host.EndLevel();
 	host.StartLevel("office1");
 }
 BENCHMARK(BM_NavGenerateSampleFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
