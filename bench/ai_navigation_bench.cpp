@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/bench_target.h"
 #include "bench/bench_host.h"
+#include "bench/bench_target.h"
 #include "brodel1/convar/convar.h"
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/globalvars.h"
@@ -170,9 +170,9 @@ void BM_Build400NodeGrid(benchmark::State& state)
 		CAI_Network network;
 		for (int y = 0; y < 20; ++y)
 			for (int x = 0; x < 20; ++x)
-				network.AddNode(Vector(-1960.0f + static_cast<float>(x) * 128.0f, 50.0f + static_cast<float>(y) * 128.0f,
-									   0.0f),
-								0.0f);
+				network.AddNode(
+					Vector(-1960.0f + static_cast<float>(x) * 128.0f, 50.0f + static_cast<float>(y) * 128.0f, 0.0f),
+					0.0f);
 		g_AINetworkBuilder.Build(&network);
 		links = 0.0;
 		for (int i = 0; i < network.NumNodes(); ++i)

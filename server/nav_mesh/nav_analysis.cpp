@@ -134,9 +134,9 @@ void CNavArea::TestFloorBelow(void* ignoreEntity)
 {
 	if (m_blocked)
 		return;
-	m_blocked = !SweepStartsSolid(m_midpoint - Vector(0, 0, 58.0f), Vector(-12.5f, -12.5f, 0.0f),
-								  Vector(12.5f, 12.5f, 68.0f), kPlayerSolidBrushMask,
-								  static_cast<CBaseEntity*>(ignoreEntity));
+	m_blocked =
+		!SweepStartsSolid(m_midpoint - Vector(0, 0, 58.0f), Vector(-12.5f, -12.5f, 0.0f), Vector(12.5f, 12.5f, 68.0f),
+						  kPlayerSolidBrushMask, static_cast<CBaseEntity*>(ignoreEntity));
 	if (m_blocked)
 		FireBlocked(this, true);
 }
@@ -196,7 +196,8 @@ void CNavArea::PlaceHidingSpots()
 		}
 	}
 	int open[4] = {};
-	auto edgeEnds = [&](int d, int lowCorner, int highCorner) {
+	auto edgeEnds = [&](int d, int lowCorner, int highCorner)
+	{
 		const int axis = (d == NAV_NORTH || d == NAV_SOUTH) ? 0 : 1;
 		if (lowest[d] - m_bounds[0][axis] >= 20.0f)
 			++open[lowCorner];
@@ -385,7 +386,8 @@ bool NavAreaSearch(CNavArea* start, CNavArea* goal)
 			continue;
 		if (area == goal)
 			return true;
-		auto offer = [&](CNavArea* next, int how, const CNavLadderSpan* ladder) {
+		auto offer = [&](CNavArea* next, int how, const CNavLadderSpan* ladder)
+		{
 			if (!next || next == area || next->m_blocked)
 				return;
 			const float cost = ApproachCost(next, area, ladder);
@@ -424,7 +426,8 @@ bool NavAreaSearch(CNavArea* start, CNavArea* goal)
 bool CNavArea::IsVisibleFrom(const Vector& eye, Vector* visiblePoint) const
 {
 	CTraceFilterNoNPCsOrPlayer filter(nullptr, 0);
-	auto clear = [&](const Vector& point) {
+	auto clear = [&](const Vector& point)
+	{
 		TraceResult trace;
 		UTIL_TraceLine(eye, point, kVisibilityMask, &filter, &trace);
 		DrawTrace(eye, point);

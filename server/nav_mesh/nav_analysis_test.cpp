@@ -65,7 +65,7 @@ TEST_F(NavEditTest, PlacePrefixLookupsPreferAnExactNameAndRefuseAmbiguity)
 	}
 	// Sorted, three a line, the current place pointed out.
 	EXPECT_EQ(Run("nav_use_place"), "Alley" + std::string(25, ' ') + "Alleyway" + std::string(22, ' ') + "--> Bridge" +
-										 std::string(20, ' ') + "\n\n");
+										std::string(20, ' ') + "\n\n");
 	std::vector<std::string> completions;
 	EXPECT_EQ(Mesh().CompletePlaceName("nav_use_place al", &completions), 2);
 	EXPECT_EQ(completions[1], "nav_use_place Alleyway");
@@ -269,8 +269,8 @@ TEST_F(NavEditTest, BlockingIsReportedOnlyWhenItChanges)
 	a[2]->TestFloorBelow(nullptr);
 	a[0]->TestFloorBelow(nullptr);
 	TestHost().GameEvents().RemoveListener(&listener);
-	EXPECT_EQ(listener.heard, (std::vector<std::string>{std::to_string(a[1]->m_areaId) + ":1",
-														 std::to_string(a[2]->m_areaId) + ":1"}));
+	EXPECT_EQ(listener.heard,
+			  (std::vector<std::string>{std::to_string(a[1]->m_areaId) + ":1", std::to_string(a[2]->m_areaId) + ":1"}));
 	EXPECT_TRUE(a[2]->m_blocked);
 	EXPECT_FALSE(a[0]->m_blocked);
 }
@@ -285,7 +285,8 @@ TEST_F(NavEditTest, ApproachRecordsNameTheLastVisibleAreaOnEachRoute)
 		{-400, 300, -300, 320, 0}, // 2: a doorway beside the wall's east end
 		{-600, 320, -300, 600, 0}, // 3: the big room behind the wall
 	});
-	auto link = [](CNavArea* x, CNavArea* y, int d) {
+	auto link = [](CNavArea* x, CNavArea* y, int d)
+	{
 		x->AddConnection(y, d);
 		y->AddConnection(x, ReverseDirection(d));
 	};
@@ -349,9 +350,15 @@ protected:
 		NavEditTest::SetUp();
 		player = UTIL_GetListenServerHost();
 		ASSERT_NE(player, nullptr);
-		areas = NavTestMesh({{-150, -150, -50, -50, 0}, {-50, -150, 50, -50, 0}, {50, -150, 150, -50, 0},
-							 {-150, -50, -50, 50, 0},	{-50, -50, 50, 50, 0},	 {50, -50, 150, 50, 0},
-							 {-150, 50, -50, 150, 0},	{-50, 50, 50, 150, 0},	 {50, 50, 150, 150, 0}});
+		areas = NavTestMesh({{-150, -150, -50, -50, 0},
+							 {-50, -150, 50, -50, 0},
+							 {50, -150, 150, -50, 0},
+							 {-150, -50, -50, 50, 0},
+							 {-50, -50, 50, 50, 0},
+							 {50, -50, 150, 50, 0},
+							 {-150, 50, -50, 150, 0},
+							 {-50, 50, 50, 150, 0},
+							 {50, 50, 150, 150, 0}});
 		for (int d = 0; d < NAV_DIRECTIONS; ++d)
 			areas[4]->AddConnection(areas[d == NAV_NORTH ? 1 : d == NAV_EAST ? 5 : d == NAV_SOUTH ? 7 : 3], d);
 		areas[4]->RemoveConnection(areas[7]);

@@ -5,9 +5,9 @@
 
 #include "brodel1/math/mathlib.h"
 #include "platform/engine/globalvars.h"
+#include "platform/quenlib/random.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/nav_mesh/nav_mesh.h"
-#include "platform/quenlib/random.h"
 
 uint32_t CNavArea::s_nextAreaId = 1;
 uint32_t CNavArea::s_masterMarker = 1;
@@ -379,8 +379,8 @@ Vector CNavArea::CornerHotspot(int corner) const
 	const Vector c = CornerPosition(corner);
 	const float halfWidth = Width() / 2.0f;
 	const float halfLength = Depth() / 2.0f;
-	const float offsets[5][2] = {{12.5f, 12.5f}, {12.5f, halfLength}, {halfWidth, 12.5f}, {halfWidth, halfLength},
-								 {1.0f, 1.0f}};
+	const float offsets[5][2] = {
+		{12.5f, 12.5f}, {12.5f, halfLength}, {halfWidth, 12.5f}, {halfWidth, halfLength}, {1.0f, 1.0f}};
 	for (const auto& offset : offsets)
 	{
 		const Vector candidate(c.x + sx * offset[0], c.y + sy * offset[1], c.z);

@@ -56,7 +56,8 @@ bool CNavArea::SplitAlongLine(bool alongX, float edge, CNavArea** first, CNavAre
 	{
 		for (CNavLadderSpan* ladder : m_ladderSpans[dir])
 		{
-			CNavArea* nearer = a->DistanceSquaredTo(ladder->m_topPoint) < b->DistanceSquaredTo(ladder->m_topPoint) ? a : b;
+			CNavArea* nearer =
+				a->DistanceSquaredTo(ladder->m_topPoint) < b->DistanceSquaredTo(ladder->m_topPoint) ? a : b;
 			(dir == NAV_LADDER_UP ? nearer->m_ladderSpans[NAV_LADDER_UP] : nearer->m_ladderSpans[NAV_LADDER_DOWN])
 				.push_back(ladder);
 		}
@@ -84,7 +85,8 @@ void CNavArea::CompleteSplitHalf(CNavArea* half, int ignoreEdge)
 			continue;
 		for (CNavArea* other : m_adjacent[d])
 		{
-			const bool overlaps = (d == NAV_EAST || d == NAV_WEST) ? half->OverlapsInY(other) : half->OverlapsInX(other);
+			const bool overlaps =
+				(d == NAV_EAST || d == NAV_WEST) ? half->OverlapsInY(other) : half->OverlapsInX(other);
 			if (!overlaps)
 				continue;
 			half->AddConnection(other, d);
@@ -99,10 +101,10 @@ bool CNavArea::AbsorbNeighbour(CNavArea* adj)
 {
 	if (!adj || adj == this || !NavMeshInstance)
 		return false;
-	const bool sameX = std::fabs(m_bounds[0].x - adj->m_bounds[0].x) < 1.0f &&
-					   std::fabs(m_bounds[1].x - adj->m_bounds[1].x) < 1.0f;
-	const bool sameY = std::fabs(m_bounds[0].y - adj->m_bounds[0].y) < 1.0f &&
-					   std::fabs(m_bounds[1].y - adj->m_bounds[1].y) < 1.0f;
+	const bool sameX =
+		std::fabs(m_bounds[0].x - adj->m_bounds[0].x) < 1.0f && std::fabs(m_bounds[1].x - adj->m_bounds[1].x) < 1.0f;
+	const bool sameY =
+		std::fabs(m_bounds[0].y - adj->m_bounds[0].y) < 1.0f && std::fabs(m_bounds[1].y - adj->m_bounds[1].y) < 1.0f;
 	if (!sameX && !sameY)
 		return false;
 	const Vector oldLo = m_bounds[0];

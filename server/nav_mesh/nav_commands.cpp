@@ -189,7 +189,6 @@ void CNavMesh::ListPlaces() const
 
 void CNavMesh::Update()
 {
-	QV_PROFILE("CNavMesh::Update");
 	if (m_generating)
 	{
 		AdvanceGeneration(0.005);
@@ -352,10 +351,11 @@ void CC_NavUsePlace()
 	Msg("Current place set to '%s'\n", Mesh()->GetPlaceName(place));
 	Mesh()->SetEditPlace(place);
 }
-ConCommand nav_use_place("nav_use_place", CC_NavUsePlace,
-						 "If used without arguments, all available Places will be listed. If a Place argument is given, "
-						 "the current Place is set.",
-						 kFlagsCommand, CompleteUsePlace);
+ConCommand
+	nav_use_place("nav_use_place", CC_NavUsePlace,
+				  "If used without arguments, all available Places will be listed. If a Place argument is given, "
+				  "the current Place is set.",
+				  kFlagsCommand, CompleteUsePlace);
 
 void CC_NavPlaceReplace()
 {
@@ -465,7 +465,7 @@ void CC_NavClearWalkableMarks()
 	Mesh()->ClearWalkableMarks();
 }
 ConCommand nav_clear_walkable_marks("nav_clear_walkable_marks", CC_NavClearWalkableMarks,
-								   "Erase any previously placed walkable positions.", kFlagsCommand);
+									"Erase any previously placed walkable positions.", kFlagsCommand);
 
 void CC_NavCompressId()
 {
@@ -476,8 +476,8 @@ void CC_NavCompressId()
 	for (CNavLadderSpan* ladder : Mesh()->Ladders())
 		ladder->m_ladderId = CNavLadderSpan::s_nextLadderId++;
 }
-ConCommand nav_compress_id("nav_compress_id", CC_NavCompressId, "Re-orders area and ladder ID's so they are continuous.",
-						   kFlagsCommand);
+ConCommand nav_compress_id("nav_compress_id", CC_NavCompressId,
+						   "Re-orders area and ladder ID's so they are continuous.", kFlagsCommand);
 
 void CC_NavCheckFileConsistency()
 {
@@ -520,7 +520,8 @@ void RunBlockingCheck(bool floor, const char* label)
 	if (!FromOperator() || !Mesh())
 		return;
 	const double start = Plat_FloatTime();
-	auto check = [floor](CNavArea* area) {
+	auto check = [floor](CNavArea* area)
+	{
 		if (floor)
 			area->TestFloorBelow(nullptr);
 		else

@@ -37,10 +37,10 @@ constexpr unsigned int kPlayerSolidBrushMask = 0x1400B;
 
 // The edit palette.
 const unsigned char kPalette[28][3] = {
-	{255, 255, 255}, {255, 0, 255}, {0, 255, 0},	 {0, 0, 255},	  {255, 0, 0},	 {255, 255, 0}, {0, 255, 255},
-	{255, 0, 0},	 {0, 0, 255},	{0, 0, 255},	 {255, 0, 0},	  {255, 0, 255}, {0, 255, 0},	{255, 0, 255},
-	{255, 100, 0},	 {0, 255, 255}, {0, 0, 255},	 {255, 255, 255}, {255, 255, 255}, {0, 255, 255}, {0, 0, 255},
-	{0, 255, 0},	 {0, 255, 0},	{255, 0, 0},	 {255, 0, 0},	  {0, 0, 255},	 {0, 255, 0},	{255, 0, 0},
+	{255, 255, 255}, {255, 0, 255}, {0, 255, 0}, {0, 0, 255},     {255, 0, 0},     {255, 255, 0}, {0, 255, 255},
+	{255, 0, 0},     {0, 0, 255},   {0, 0, 255}, {255, 0, 0},     {255, 0, 255},   {0, 255, 0},   {255, 0, 255},
+	{255, 100, 0},   {0, 255, 255}, {0, 0, 255}, {255, 255, 255}, {255, 255, 255}, {0, 255, 255}, {0, 0, 255},
+	{0, 255, 0},     {0, 255, 0},   {255, 0, 0}, {255, 0, 0},     {0, 0, 255},     {0, 255, 0},   {255, 0, 0},
 };
 
 struct EditState
@@ -83,10 +83,7 @@ void Unmark()
 	g_edit.markCorner = NAV_CORNERS;
 }
 
-bool StandardConditions()
-{
-	return Host() && !g_edit.drawingArea && !g_edit.drawingLadder && !g_edit.placeMode;
-}
+bool StandardConditions() { return Host() && !g_edit.drawingArea && !g_edit.drawingLadder && !g_edit.placeMode; }
 
 bool GetActiveNavArea()
 {
@@ -122,8 +119,8 @@ bool GetActiveNavArea()
 			const Vector n = ladder->m_facingNormal;
 			const Vector right(n.y, -n.x, 0.0f);
 			const Vector side = right * (ladder->m_spanWidth / 2.0f);
-			const Vector lo(ladder->m_bottomPoint.x - std::fabs(side.x) - 5, ladder->m_bottomPoint.y - std::fabs(side.y) - 5,
-							ladder->m_bottomPoint.z - 5);
+			const Vector lo(ladder->m_bottomPoint.x - std::fabs(side.x) - 5,
+							ladder->m_bottomPoint.y - std::fabs(side.y) - 5, ladder->m_bottomPoint.z - 5);
 			const Vector hi(ladder->m_topPoint.x + std::fabs(side.x) + 5, ladder->m_topPoint.y + std::fabs(side.y) + 5,
 							ladder->m_topPoint.z + 5);
 			if (IsPointInBox(trace.endpos, lo, hi))
@@ -281,9 +278,11 @@ void DrawEditView(const CNavArea* area)
 	{
 		const Vector down(0, 0, -1);
 		DebugOverlay_Triangle(area->CornerPosition(NAV_CORNER_NW) + down, area->CornerPosition(NAV_CORNER_SE) + down,
-							  area->CornerPosition(NAV_CORNER_NE) + down, rgba[0], rgba[1], rgba[2], rgba[3], true, 0.15f);
+							  area->CornerPosition(NAV_CORNER_NE) + down, rgba[0], rgba[1], rgba[2], rgba[3], true,
+							  0.15f);
 		DebugOverlay_Triangle(area->CornerPosition(NAV_CORNER_NW) + down, area->CornerPosition(NAV_CORNER_SW) + down,
-							  area->CornerPosition(NAV_CORNER_SE) + down, rgba[0], rgba[1], rgba[2], rgba[3], true, 0.15f);
+							  area->CornerPosition(NAV_CORNER_SE) + down, rgba[0], rgba[1], rgba[2], rgba[3], true,
+							  0.15f);
 	}
 	const Vector nw = area->CornerPosition(NAV_CORNER_NW) + Vector(2, 2, 0);
 	const Vector ne = area->CornerPosition(NAV_CORNER_NE) + Vector(-2, 2, 0);
@@ -502,8 +501,8 @@ void NavDrawEditMode(CNavMesh* mesh)
 		std::string attributes;
 		if (!g_edit.placeMode)
 		{
-			static const char* const kLabels[11] = {"CROUCH ", "JUMP ", "PRECISE ", "NO_JUMP ", "STOP ", "RUN ",
-													"WALK ", "AVOID ", "TRANSIENT ", "DONT_HIDE ", "STAND "};
+			static const char* const kLabels[11] = {"CROUCH ", "JUMP ",  "PRECISE ",   "NO_JUMP ",   "STOP ", "RUN ",
+													"WALK ",   "AVOID ", "TRANSIENT ", "DONT_HIDE ", "STAND "};
 			for (int bit = 0; bit < 11; ++bit)
 				if (selected->m_attributeBits & (1 << bit))
 					attributes += kLabels[bit];
@@ -993,7 +992,8 @@ void EditPlaceFloodFill()
 	start->SetSearchTotalCost(0.0f);
 	start->SetSearchParent(nullptr, 7);
 	start->OpenListInsert();
-	auto offer = [](CNavArea* area, CNavArea* parent) {
+	auto offer = [](CNavArea* area, CNavArea* parent)
+	{
 		if (!area || area->IsVisited())
 			return;
 		area->MarkVisited();
@@ -1063,9 +1063,10 @@ void EditMarkUnnamed()
 NAV_EDIT_COMMAND(nav_mark, EditMark(),
 				 "Marks the Area or Ladder under the cursor for manipulation by subsequent editing commands.");
 NAV_EDIT_COMMAND(nav_unmark, EditUnmark(), "Clears the marked Area or Ladder.");
-NAV_EDIT_COMMAND(nav_begin_area, EditBeginArea(),
-				 "Defines a corner of a new Area or Ladder. To complete the Area or Ladder, drag the opposite corner to "
-				 "the desired location and issue a 'nav_end_area' command.");
+NAV_EDIT_COMMAND(
+	nav_begin_area, EditBeginArea(),
+	"Defines a corner of a new Area or Ladder. To complete the Area or Ladder, drag the opposite corner to "
+	"the desired location and issue a 'nav_end_area' command.");
 NAV_EDIT_COMMAND(nav_end_area, EditEndArea(), "Defines the second corner of a new Area or Ladder and creates it.");
 NAV_EDIT_COMMAND(nav_split, EditSplit(),
 				 "To split an Area into two, align the split line using your cursor and invoke the split command.");

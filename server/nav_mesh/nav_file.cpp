@@ -551,7 +551,8 @@ NavResult CNavMesh::LoadFromBytes(const uint8_t* data, size_t size, const char* 
 		return NAV_BAD_FILE_VERSION;
 	}
 	// A damaged file ends the load with nothing of it kept.
-	auto corrupt = [this, path](const char* what) {
+	auto corrupt = [this, path](const char* what)
+	{
 		Reset();
 		Warning("Damaged navigation file '%s': %s.\n", path, what);
 		return NAV_CORRUPT_DATA;
@@ -582,7 +583,8 @@ NavResult CNavMesh::LoadFromBytes(const uint8_t* data, size_t size, const char* 
 			in.Bytes(name, kept);
 			in.Skip(length - kept);
 			const uint32_t place = FindPlace(name);
-			if (place != 0 && std::find(m_placeDirectory.begin(), m_placeDirectory.end(), place) == m_placeDirectory.end())
+			if (place != 0 &&
+				std::find(m_placeDirectory.begin(), m_placeDirectory.end(), place) == m_placeDirectory.end())
 				m_placeDirectory.push_back(place);
 		}
 	}

@@ -339,7 +339,8 @@ TEST_F(NavFileTest, CountsLargerThanTheFileAndCoordinatesOutOfTheWorldAreDamage)
 {
 	const float nan = std::numeric_limits<float>::quiet_NaN();
 	const float inf = std::numeric_limits<float>::infinity();
-	auto area = [](NavBytes& b, float loX, float hiZ, uint32_t eastCount, uint8_t spots, uint32_t encounters) {
+	auto area = [](NavBytes& b, float loX, float hiZ, uint32_t eastCount, uint8_t spots, uint32_t encounters)
+	{
 		b.U32(1).U16(0).Vec(loX, 0, 0).Vec(100, 100, hiZ).F32(0).F32(0);
 		b.U32(0).U32(eastCount).U32(0).U32(0);
 		b.U8(spots).U8(0).U32(encounters).U16(0).U32(0).U32(0).F32(0).F32(0);
@@ -418,7 +419,7 @@ TEST_F(NavFileTest, DanglingIdsLeaveTheirLinksEmptyAndSay)
 	b.U32(1).U32(1).U32(1).U32(99).U32(0).U32(0); // to itself (dropped), then to 99 (missing)
 	b.U8(0).U8(0);
 	b.U32(1).U32(1).U8(0).U32(77).U8(2).U8(1).U32(55).U8(10); // encounter to 77, sighting of spot 55
-	b.U16(0).U32(1).U32(42).U32(0).F32(0).F32(0);			  // up ladder 42
+	b.U16(0).U32(1).U32(42).U32(0).F32(0).F32(0);             // up ladder 42
 	b.U32(0);
 	qv::LogCapture log;
 	ASSERT_EQ(Read(b.Bytes()), NAV_OK);
@@ -468,8 +469,13 @@ TEST_F(NavFileTest, ApproachRecordsPastSixteenAndLongPlaceNamesAreDropped)
 	NavBytes b;
 	b.U32(0xFEEDFACE).U32(9).U32(MapSize());
 	// Unknown names are dropped, so "Stairwell" moves up to the first entry.
-	b.U16(3).U16(static_cast<uint16_t>(longName.size() + 1)).Text(longName).U16(8).Text("Nowhere").U16(10).Text(
-		"Stairwell");
+	b.U16(3)
+		.U16(static_cast<uint16_t>(longName.size() + 1))
+		.Text(longName)
+		.U16(8)
+		.Text("Nowhere")
+		.U16(10)
+		.Text("Stairwell");
 	b.U32(1);
 	b.U32(1).U16(0).Vec(0, 0, 0).Vec(100, 100, 0).F32(0).F32(0).U32(0).U32(0).U32(0).U32(0).U8(0);
 	b.U8(20);

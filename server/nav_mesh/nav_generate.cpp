@@ -15,8 +15,8 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util_trace.h"
 #include "server/nav_mesh/nav_area.h"
-#include "server/world/func_brush.h"
 #include "server/nav_mesh/nav_mesh.h"
+#include "server/world/func_brush.h"
 
 float NavSlopeLimit();
 

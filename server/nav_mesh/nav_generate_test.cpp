@@ -54,9 +54,9 @@ TEST_F(NavGenerateTest, TheSampleFloorIsSampledAnalysedSavedAndLoadedAfterTheRes
 	for (const char* line :
 		 {"Creating navigation areas from sampled data...\n", "Connecting navigation areas...\n",
 		  "Merging navigation areas...\n", "Finding hiding spots...DONE\n", "Finding approach areas...DONE\n",
-		  "Finding encounter spots...DONE\n", "Finding sniper spots...DONE\n",
-		  "Finding earliest occupy times...DONE\n", "Generation complete!\n",
-		  "Navigation map 'maps/nav_demo.nav' saved.\n", "qvhost: changelevel nav_demo -> nav_demo"})
+		  "Finding encounter spots...DONE\n", "Finding sniper spots...DONE\n", "Finding earliest occupy times...DONE\n",
+		  "Generation complete!\n", "Navigation map 'maps/nav_demo.nav' saved.\n",
+		  "qvhost: changelevel nav_demo -> nav_demo"})
 		at = Find(log, line, at);
 	EXPECT_EQ(log.find("Damaged navigation file"), std::string::npos);
 
@@ -105,8 +105,9 @@ TEST_F(NavGenerateTest, TheSampleFloorIsSampledAnalysedSavedAndLoadedAfterTheRes
 	EXPECT_EQ(ladder->m_facing, NAV_WEST);
 	ASSERT_NE(ladder->m_footArea, nullptr);
 	EXPECT_LT(ladder->m_footArea->m_midpoint.z, 10);
-	const CNavArea* top = ladder->m_aheadTopArea ? ladder->m_aheadTopArea
-											   : (ladder->m_leftTopArea ? ladder->m_leftTopArea : ladder->m_rightTopArea);
+	const CNavArea* top = ladder->m_aheadTopArea
+							  ? ladder->m_aheadTopArea
+							  : (ladder->m_leftTopArea ? ladder->m_leftTopArea : ladder->m_rightTopArea);
 	ASSERT_NE(top, nullptr);
 	EXPECT_GT(top->m_midpoint.z, 90);
 

@@ -131,8 +131,8 @@ void CNavLadderSpan::OnAreaDestroyed(CNavArea* area) { ReplaceArea(area, nullptr
 bool CNavLadderSpan::IsConnectedTo(const CNavArea* area, int which) const
 {
 	const bool down = m_footArea == area;
-	const bool up = m_aheadTopArea == area || m_leftTopArea == area || m_rightTopArea == area ||
-					m_behindTopArea == area;
+	const bool up =
+		m_aheadTopArea == area || m_leftTopArea == area || m_rightTopArea == area || m_behindTopArea == area;
 	if (which == NAV_LADDER_DOWN)
 		return down;
 	if (which == NAV_LADDER_UP)
@@ -183,13 +183,13 @@ CNavLadderSpan* CNavMesh::CreateLadderFromBounds(const Vector& m, const Vector& 
 	if (M.x - m.x > M.y - m.y)
 	{
 		facing = ClearTrace(Vector(cx, cy + 25.0f, m.z + 12.5f), Vector(cx, cy + 25.0f, M.z - 12.5f)) ? NAV_SOUTH
-																									 : NAV_NORTH;
+																									  : NAV_NORTH;
 		ladder->m_spanWidth = M.x - m.x;
 	}
 	else
 	{
-		facing = ClearTrace(Vector(cx + 25.0f, cy, m.z + 12.5f), Vector(cx + 25.0f, cy, M.z - 12.5f)) ? NAV_EAST
-																									 : NAV_WEST;
+		facing =
+			ClearTrace(Vector(cx + 25.0f, cy, m.z + 12.5f), Vector(cx + 25.0f, cy, M.z - 12.5f)) ? NAV_EAST : NAV_WEST;
 		ladder->m_spanWidth = M.y - m.y;
 	}
 	ladder->SetDirection(facing);
@@ -284,8 +284,8 @@ void CNavMesh::ConnectLadder(CNavLadderSpan* ladder)
 	}
 }
 
-CNavArea* FindAreaAlongDirection(const Vector& start, int direction, float range, float limitBelow,
-								 CBaseEntity* ignore, Vector* groundPoint)
+CNavArea* FindAreaAlongDirection(const Vector& start, int direction, float range, float limitBelow, CBaseEntity* ignore,
+								 Vector* groundPoint)
 {
 	if (!NavMeshInstance)
 		return nullptr;

@@ -170,8 +170,8 @@ extern CNavMesh* NavMeshInstance;
 
 // Steps into an area along a direction from start, every 25 units up to range;
 // the first area found below each step, with the ground point there.
-CNavArea* FindAreaAlongDirection(const Vector& start, int direction, float range, float limitBelow,
-								 CBaseEntity* ignore, Vector* groundPoint);
+CNavArea* FindAreaAlongDirection(const Vector& start, int direction, float range, float limitBelow, CBaseEntity* ignore,
+								 Vector* groundPoint);
 // Cuts an area into disconnected pieces at most 25 units on a side; false when it is that small already.
 bool ChopIntoCells(CNavArea* area);
 bool IsWalkThroughEntity(CBaseEntity* entity, unsigned int flags);

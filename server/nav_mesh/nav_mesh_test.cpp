@@ -30,8 +30,8 @@ TEST(NavAreaGeometry, HeightAtInterpolatesTheFourCornersAndFlatAreasAnswerTheNor
 	{
 		float x, y, z;
 	};
-	const Case cases[] = {{0, 0, 0}, {100, 0, 10}, {100, 100, 30}, {0, 100, 20}, {50, 50, 15}, {-50, -50, 0},
-						  {200, 200, 30}};
+	const Case cases[] = {{0, 0, 0},    {100, 0, 10},  {100, 100, 30}, {0, 100, 20},
+						  {50, 50, 15}, {-50, -50, 0}, {200, 200, 30}};
 	for (const Case& c : cases)
 		EXPECT_FLOAT_EQ(slope->HeightAt(c.x, c.y), c.z) << c.x << "," << c.y;
 
@@ -51,13 +51,13 @@ TEST(NavAreaGeometry, DistanceSquaredBySideCornerAndHeightOverTheArea)
 		float expected;
 	};
 	const Case cases[] = {
-		{Vector(130, 50, 500), 900},	  // east, within y: only x counts
-		{Vector(-20, 50, -99), 400},	  // west
-		{Vector(50, -10, 10), 100},		  // north
-		{Vector(50, 103, 10), 9},		  // south
-		{Vector(50, 50, 14), 16},		  // over: height difference
-		{Vector(-3, -4, 10), 25},		  // beyond the north-west corner, in 3-D
-		{Vector(103, 104, 10), 25},		  // beyond the south-east corner
+		{Vector(130, 50, 500), 900},         // east, within y: only x counts
+		{Vector(-20, 50, -99), 400},         // west
+		{Vector(50, -10, 10), 100},          // north
+		{Vector(50, 103, 10), 9},            // south
+		{Vector(50, 50, 14), 16},            // over: height difference
+		{Vector(-3, -4, 10), 25},            // beyond the north-west corner, in 3-D
+		{Vector(103, 104, 10), 25},          // beyond the south-east corner
 		{Vector(-3, 104, 22), 9 + 16 + 144}, // beyond the south-west corner
 	};
 	for (const Case& c : cases)
@@ -73,8 +73,8 @@ TEST(NavAreaGeometry, SideOfPointDirectionsAndSquarishShape)
 		float x, y;
 		int side;
 	};
-	const Case cases[] = {{50, -10, NAV_NORTH}, {50, 110, NAV_SOUTH}, {-10, 50, NAV_WEST}, {110, 50, NAV_EAST},
-						  {200, -150, NAV_NORTH},  {200, -50, NAV_EAST},	{-150, 120, NAV_WEST}};
+	const Case cases[] = {{50, -10, NAV_NORTH},   {50, 110, NAV_SOUTH}, {-10, 50, NAV_WEST},  {110, 50, NAV_EAST},
+						  {200, -150, NAV_NORTH}, {200, -50, NAV_EAST}, {-150, 120, NAV_WEST}};
 	for (const Case& c : cases)
 		EXPECT_EQ(area->SideOfPoint(Vector(c.x, c.y, 0)), c.side) << c.x << "," << c.y;
 
@@ -246,14 +246,14 @@ TEST_F(NavMeshLevelTest, GetAreaAtLooksFiveUpAndTheLimitDownAndClampsIntoTheGrid
 		int area; // index, -1 none
 	};
 	const Case cases[] = {
-		{Vector(50, 50, -4), 0},	  // 4 units below the surface: the test point is raised by 5
-		{Vector(50, 50, -6), -1},	  // 6 below: not
-		{Vector(50, 50, 10), 0},	  // the upper floor is more than 5 above
-		{Vector(50, 50, 110), 1},	  // over the upper floor
-		{Vector(50, 50, 300), -1},	  // more than 120 above both
-		{Vector(2050, 2050, 1), 2},	  // a far area in its own cell
-		{Vector(-5000, 50, 1), -1},	  // outside the grid: clamped into a border cell, holding no area there
-		{Vector(100, 100, 0), 0},	  // bounds count
+		{Vector(50, 50, -4), 0},    // 4 units below the surface: the test point is raised by 5
+		{Vector(50, 50, -6), -1},   // 6 below: not
+		{Vector(50, 50, 10), 0},    // the upper floor is more than 5 above
+		{Vector(50, 50, 110), 1},   // over the upper floor
+		{Vector(50, 50, 300), -1},  // more than 120 above both
+		{Vector(2050, 2050, 1), 2}, // a far area in its own cell
+		{Vector(-5000, 50, 1), -1}, // outside the grid: clamped into a border cell, holding no area there
+		{Vector(100, 100, 0), 0},   // bounds count
 	};
 	for (const Case& c : cases)
 	{
