@@ -79,6 +79,7 @@ void CNavMesh::DeleteAllLadders()
 	for (CNavLadderSpan* ladder : m_allLadders)
 	{
 		ForgetLadderEverywhere(ladder);
+		NavEditForget(ladder);
 		delete ladder;
 	}
 	m_allLadders.clear();
