@@ -10,6 +10,7 @@
 #include "platform/engine/ifilesystem.h"
 #include "platform/host/host_console.h"
 #include "platform/host/host_gameevents.h"
+#include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 #include "server/entity/entity_test_util.h"
@@ -372,9 +373,15 @@ protected:
 
 TEST_F(NavEditorTest, MarkingCornersAndAttributesFollowTheAreaUnderTheCursor)
 {
+	TestHost().EngineSound().m_log.clear();
 	EXPECT_EQ(Run("nav_end_area"), "");
 	EXPECT_EQ(AllNavAreas().size(), 9u);
 	EXPECT_EQ(Run("nav_mark"), "Marked Area is connected to 3 other Areas\n");
+	// Each answer is heard on the host player.
+	const std::vector<std::string>& heard = TestHost().EngineSound().m_log;
+	ASSERT_EQ(heard.size(), 2u);
+	EXPECT_EQ(heard[0], std::to_string(player->entindex()) + " 0 EDIT_END_AREA.NotCreating");
+	EXPECT_EQ(heard[1], std::to_string(player->entindex()) + " 0 EDIT_MARK.Disable");
 	EXPECT_EQ(NavMarkedArea(), areas[4]);
 	const float before = areas[4]->Lo().z;
 	for (int corner = 0; corner < 4; ++corner)
