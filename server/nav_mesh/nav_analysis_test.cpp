@@ -278,35 +278,38 @@ TEST_F(NavEditTest, BlockingIsReportedOnlyWhenItChanges)
 
 TEST_F(NavEditTest, ApproachRecordsNameTheLastVisibleAreaOnEachRoute)
 {
-	// A corridor turning behind the wall at x -510..-400, y 300..310 (100 high): from the
-	// west area the far area behind the wall is out of sight.
+	// The 80-unit box at 600..700 hides the far area east of it from the watcher west of it; the way round
+	// runs north of the box, through an area the watcher sees.
 	std::vector<CNavArea*> a = NavTestMesh({
-		{-600, 100, -400, 300, 0}, // 0: where the watcher stands, south of it the wall
-		{-400, 100, -200, 300, 0}, // 1: east of it, seen
-		{-400, 300, -300, 320, 0}, // 2: a doorway beside the wall's east end
-		{-600, 320, -300, 600, 0}, // 3: the big room behind the wall
+		{400, 600, 580, 700, 0}, // 0: the watcher's area
+		{400, 500, 920, 600, 0}, // 1: the way round, seen, too shallow to be a far area itself
+		{720, 550, 920, 750, 0}, // 2: the far area, 200 x 200, behind the box
 	});
-	auto link = [](CNavArea* x, CNavArea* y, int d)
-	{
-		x->AddConnection(y, d);
-		y->AddConnection(x, ReverseDirection(d));
-	};
-	link(a[0], a[1], NAV_EAST);
-	link(a[1], a[2], NAV_SOUTH);
-	link(a[2], a[3], NAV_SOUTH);
+	a[0]->AddConnection(a[1], NAV_NORTH);
+	a[1]->AddConnection(a[0], NAV_SOUTH);
+	a[1]->AddConnection(a[2], NAV_SOUTH);
+	a[2]->AddConnection(a[1], NAV_NORTH);
+	const Vector eye(490, 650, 64.8f);
+	EXPECT_TRUE(a[1]->IsVisibleFrom(eye));
+	EXPECT_FALSE(a[2]->IsVisibleFrom(eye));
+
 	a[0]->FindApproachAreas();
-	for (int i = 0; i < a[0]->ApproachRecordCount(); ++i)
-	{
-		const ApproachRecord& record = a[0]->ApproachRecordAt(i);
-		EXPECT_NE(record.toArea, nullptr);
-		EXPECT_FALSE(record.toArea == a[0]);
-	}
-	// From the big room itself every large area is in view: nothing to record.
-	a[3]->FindApproachAreas();
-	EXPECT_EQ(a[3]->ApproachRecordCount(), 0);
-	// An area narrower than 200 is never a far area.
-	a[1]->FindApproachAreas();
-	EXPECT_LE(a[1]->ApproachRecordCount(), 2);
+	// The far area is the first one out of sight: the record's next is the area before it, and its here the
+	// watcher's own area, with nothing before; the second pass finds the same here and adds nothing.
+	ASSERT_EQ(a[0]->ApproachRecordCount(), 1);
+	const ApproachRecord& record = a[0]->ApproachRecordAt(0);
+	EXPECT_EQ(record.area, a[0]);
+	EXPECT_EQ(record.fromArea, nullptr);
+	EXPECT_EQ(record.toArea, a[1]);
+	EXPECT_EQ(record.toHow, NAV_NORTH);
+
+	// From the far area itself nothing large is out of sight; with the quick save nothing is computed at all.
+	a[2]->FindApproachAreas();
+	EXPECT_EQ(a[2]->ApproachRecordCount(), 0);
+	Run("nav_quicksave 1");
+	a[0]->FindApproachAreas();
+	EXPECT_EQ(a[0]->ApproachRecordCount(), 0);
+	Run("nav_quicksave 0");
 }
 
 TEST_F(NavEditTest, LaddersFaceAwayFromTheirWallAndLinkTheirEnds)
