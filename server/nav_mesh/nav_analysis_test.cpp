@@ -443,4 +443,25 @@ TEST_F(NavEditorTest, WalkableMarksAreSnappedToTheGridAndPutOnTheGround)
 	Run("nav_clear_walkable_marks");
 	EXPECT_TRUE(Mesh().WalkableMarks().empty());
 }
+
+TEST_F(NavEditorTest, WalkableSeedsAreDrawnEveryFrameButNotWhileGenerating)
+{
+	auto magentaLines = []()
+	{
+		int count = 0;
+		for (const std::string& line : TestHost().DebugOverlay().m_log)
+			count += line.rfind("line ", 0) == 0 && line.find(" rgb 255 0 255 nodepth 0.1") != std::string::npos;
+		return count;
+	};
+	Mesh().AddWalkableMark(Vector(0, 0, 0), Vector(0, 0, 1));
+	Mesh().AddWalkableMark(Vector(100, 0, 0), Vector(0, 0, 1));
+	TestHost().DebugOverlay().m_log.clear();
+	TestHost().RunTicks(2);
+	EXPECT_EQ(magentaLines(), 2 * 2 * 5);
+	Mesh().StartAnalysis();
+	TestHost().DebugOverlay().m_log.clear();
+	Mesh().Update();
+	EXPECT_EQ(magentaLines(), 0);
+	Mesh().Reset();
+}
 } // namespace
