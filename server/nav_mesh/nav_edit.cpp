@@ -390,20 +390,59 @@ void DrawWithNeighbours(const CNavArea* area)
 
 void DrawLadder(const CNavLadderSpan* ladder)
 {
+	CBasePlayer* host = Host();
+	if (!host)
+		return;
+	Vector toViewer = host->EyePosition() - ladder->m_bottomPoint;
+	toViewer.z = 0.0f;
+	const float distance = toViewer.Length();
+	if (distance > 0.0f)
+		toViewer = toViewer / distance;
+	const Vector facingFlat(ladder->m_facingNormal.x, ladder->m_facingNormal.y, 0.0f);
+	const bool facing = g_edit.placeMode || toViewer.Dot(facingFlat) > 0.0f;
 	const bool marked = !g_edit.placeMode && ladder == g_edit.markLadder;
 	const bool selected = !g_edit.placeMode && ladder == g_edit.hoverLadder;
-	const int colour = marked ? 6 : (selected ? 5 : 2);
+	const int colour = marked ? 6 : (selected ? 5 : (facing ? 2 : 7));
+
 	const Vector right(ladder->m_facingNormal.y, -ladder->m_facingNormal.x, 0.0f);
 	const Vector half = right * (ladder->m_spanWidth / 2.0f);
-	EditDrawLine(ladder->m_bottomPoint - half, ladder->m_topPoint - half, colour);
-	EditDrawLine(ladder->m_bottomPoint + half, ladder->m_topPoint + half, colour);
+	const Vector bottomLeft = ladder->m_bottomPoint - half, bottomRight = ladder->m_bottomPoint + half;
+	const Vector topLeft = ladder->m_topPoint - half, topRight = ladder->m_topPoint + half;
+	int rgba[4];
+	if (ReadColour(rgba))
+	{
+		const Vector back = DirectionVector(ReverseDirection(ladder->m_facing));
+		DebugOverlay_Triangle(topLeft + back, bottomRight + back, bottomLeft + back, rgba[0], rgba[1], rgba[2], rgba[3],
+							  true, 0.15f);
+		DebugOverlay_Triangle(topLeft + back, topRight + back, bottomRight + back, rgba[0], rgba[1], rgba[2], rgba[3],
+							  true, 0.15f);
+	}
+	EditDrawLine(bottomLeft, topLeft, colour);
+	EditDrawLine(bottomRight, topRight, colour);
 	for (float z = ladder->m_bottomPoint.z; z < ladder->m_topPoint.z; z += 12.5f)
 	{
 		const Vector rung(ladder->m_bottomPoint.x, ladder->m_bottomPoint.y, z);
 		EditDrawLine(rung - half, rung + half, colour);
 	}
-	if (!g_edit.placeMode)
-		EditDrawLine(ladder->m_topPoint, ladder->m_bottomPoint, 15);
+	if (g_edit.placeMode)
+		return;
+	EditDrawLine(ladder->m_topPoint, ladder->m_bottomPoint, 15);
+	if (const CNavArea* foot = ladder->m_footArea)
+	{
+		Vector from = ladder->m_bottomPoint;
+		const float height = ladder->m_topPoint.z - ladder->m_bottomPoint.z;
+		if (!(height < 37.5f || ladder->m_bottomPoint.z > foot->m_midpoint.z + 37.5f))
+			from.z += 25.0f;
+		const auto& up = foot->LadderSpans(NAV_LADDER_UP);
+		EditDrawLine(from, foot->m_midpoint, std::find(up.begin(), up.end(), ladder) != up.end() ? 15 : 16);
+	}
+	for (int i = 0; i < 4; ++i)
+		if (const CNavArea* top = ladder->GetConnection(i))
+		{
+			const auto& down = top->LadderSpans(NAV_LADDER_DOWN);
+			EditDrawLine(ladder->m_topPoint, top->m_midpoint,
+						 std::find(down.begin(), down.end(), ladder) != down.end() ? 15 : 16);
+		}
 }
 } // namespace
 
@@ -475,7 +514,11 @@ void NavDrawEditMode(CNavMesh* mesh)
 		DrawLadder(g_edit.hoverLadder);
 		for (int i = 0; i < 5; ++i)
 			if (const CNavArea* linked = g_edit.hoverLadder->GetConnection(i))
+			{
 				DrawEditView(linked);
+				if (!g_edit.placeMode)
+					DrawSpotMarks(linked);
+			}
 	}
 	if (!g_edit.placeMode)
 	{
