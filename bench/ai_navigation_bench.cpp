@@ -1,13 +1,14 @@
 // NPC navigation with the server linked in-process: one 200-unit ground test over a world of 200 boxes, the best
-// path across a 1,500-node grid, a cover search over that grid, building a 400-node graph, and one tick of 50
-// walking NPCs' moves.
+// path across a 1,500-node grid, a cover search over that grid, building a 400-node graph, one tick of 50
+// walking NPCs' moves; and the navigation mesh: finding the area under a point among 2,000, loading a
+// 2,000-area file, and generating the sample office floor's mesh.
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
-#include "bench/bench_target.h"
 #include "bench/bench_host.h"
+#include "bench/bench_target.h"
 #include "brodel1/convar/convar.h"
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/globalvars.h"
@@ -23,6 +24,8 @@
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util.h"
+#include "server/nav_mesh/nav_area.h"
+#include "server/nav_mesh/nav_mesh.h"
 #include "shared/animation/activities.h"
 
 namespace
@@ -167,9 +170,9 @@ void BM_Build400NodeGrid(benchmark::State& state)
 		CAI_Network network;
 		for (int y = 0; y < 20; ++y)
 			for (int x = 0; x < 20; ++x)
-				network.AddNode(Vector(-1960.0f + static_cast<float>(x) * 128.0f, 50.0f + static_cast<float>(y) * 128.0f,
-									   0.0f),
-								0.0f);
+				network.AddNode(
+					Vector(-1960.0f + static_cast<float>(x) * 128.0f, 50.0f + static_cast<float>(y) * 128.0f, 0.0f),
+					0.0f);
 		g_AINetworkBuilder.Build(&network);
 		links = 0.0;
 		for (int i = 0; i < network.NumNodes(); ++i)
@@ -242,4 +245,93 @@ BENCHMARK(BM_OneTickOf50WalkingNPCs)
 	->Args({0, 0})
 	->Args({1, 0})
 	->Unit(benchmark::kMicrosecond);
+
+// 2,000 areas of 50 x 50 units in a 50 x 40 block, each linked to its east and south neighbours both ways.
+void BuildAreaBlock(CNavMesh& mesh)
+{
+	mesh.Reset();
+	constexpr int kColumns = 50, kRows = 40;
+	mesh.CreateGrid(0, kColumns * 50.0f, 0, kRows * 50.0f);
+	std::vector<CNavArea*> areas;
+	for (int row = 0; row < kRows; ++row)
+		for (int column = 0; column < kColumns; ++column)
+		{
+			const float x = column * 50.0f, y = row * 50.0f;
+			CNavArea* area = new CNavArea(Vector(x, y, 0), Vector(x + 50, y + 50, 0));
+			mesh.AddArea(area);
+			areas.push_back(area);
+		}
+	for (int row = 0; row < kRows; ++row)
+		for (int column = 0; column < kColumns; ++column)
+		{
+			CNavArea* area = areas[static_cast<size_t>(row * kColumns + column)];
+			if (column + 1 < kColumns)
+			{
+				area->AddConnection(areas[static_cast<size_t>(row * kColumns + column + 1)], NAV_EAST);
+				areas[static_cast<size_t>(row * kColumns + column + 1)]->AddConnection(area, NAV_WEST);
+			}
+			if (row + 1 < kRows)
+			{
+				area->AddConnection(areas[static_cast<size_t>((row + 1) * kColumns + column)], NAV_SOUTH);
+				areas[static_cast<size_t>((row + 1) * kColumns + column)]->AddConnection(area, NAV_NORTH);
+			}
+		}
+}
+
+void BM_NavGetAreaAtAmong2000Areas(benchmark::State& state)
+{
+	BenchTarget(state, "time < 1 us");
+	BenchHost();
+	CNavMesh& mesh = *NavMeshInstance;
+	BuildAreaBlock(mesh);
+	std::vector<Vector> points;
+	for (int i = 0; i < 1024; ++i)
+		points.emplace_back(static_cast<float>((i * 397) % 2500), static_cast<float>((i * 211) % 2000), 10.0f);
+	size_t next = 0;
+	for (auto _ : state)
+	{
+		benchmark::DoNotOptimize(mesh.GetAreaAt(points[next]));
+		next = (next + 1) & 1023;
+	}
+	state.counters["areas"] = static_cast<double>(AllNavAreas().size());
+	mesh.Reset();
+}
+BENCHMARK(BM_NavGetAreaAtAmong2000Areas)->Unit(benchmark::kNanosecond);
+
+void BM_NavLoad2000AreaFile(benchmark::State& state)
+{
+	BenchTarget(state, "time < 20 ms");
+	BenchHost();
+	CNavMesh& mesh = *NavMeshInstance;
+	BuildAreaBlock(mesh);
+	std::vector<uint8_t> bytes;
+	mesh.SaveToBytes(0, &bytes);
+	for (auto _ : state)
+		benchmark::DoNotOptimize(mesh.LoadFromBytes(bytes.data(), bytes.size(), "maps/bench.nav"));
+	state.counters["bytes"] = static_cast<double>(bytes.size());
+	state.counters["areas"] = static_cast<double>(AllNavAreas().size());
+	mesh.Reset();
+}
+BENCHMARK(BM_NavLoad2000AreaFile)->Unit(benchmark::kMillisecond);
+
+void BM_NavGenerateSampleFloor(benchmark::State& state)
+{
+	BenchNoTarget(state, "the sample office floor, every phase, ending with the save");
+	CQvHost& host = *BenchHost();
+	host.EndLevel();
+	host.StartLevel("nav_demo");
+	CNavMesh& mesh = *NavMeshInstance;
+	for (auto _ : state)
+	{
+		mesh.StartGeneration();
+		while (mesh.AdvanceGeneration(1.0e9))
+		{
+		}
+	}
+	state.counters["areas"] = static_cast<double>(AllNavAreas().size());
+	mesh.Reset();
+	host.EndLevel();
+	host.StartLevel("office1");
+}
+BENCHMARK(BM_NavGenerateSampleFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
 } // namespace

@@ -21,3 +21,7 @@ add_test(NAME samples_cover_docs COMMAND ${PROJECT_SOURCE_DIR}/scripts/sample --
 if(TEST sample_nodes_demo)
   set_property(TEST sample_nodes_demo APPEND PROPERTY RESOURCE_LOCK nodes_demo_graph)
 endif()
+# The navigation sample and the mesh tests write the same mesh file.
+if(TEST sample_nav_demo)
+  set_property(TEST sample_nav_demo APPEND PROPERTY RESOURCE_LOCK nav_demo_mesh)
+endif()

@@ -39,6 +39,17 @@ public:
 	virtual void CreateDirHierarchy(const char* path, const char* pathID = nullptr) {}
 	virtual bool IsFileWritable(const char* fileName, const char* pathID = nullptr) { return false; }
 	virtual bool SetFileWritable(const char* fileName, bool writable, const char* pathID = nullptr) { return false; }
+	// A walk over the files one folder holds whose names match a wildcard
+	// ("maps/*.ent": "*" matches any run of characters): the first name (without
+	// its folder) or null; FindNext gives the next or null; FindClose ends the walk.
+	virtual const char* FindFirst(const char* wildcard, int* handle, const char* pathID = nullptr)
+	{
+		if (handle)
+			*handle = 0;
+		return nullptr;
+	}
+	virtual const char* FindNext(int handle) { return nullptr; }
+	virtual void FindClose(int handle) {}
 	// Null for no name.
 	virtual FileNameHandle_t FindOrAddFileName(const char* fileName) { return nullptr; }
 	// The name behind a handle; false (and empty text) for an unknown handle.

@@ -24,7 +24,7 @@
 #include "platform/quenlib/qstrings.h"
 #include "server/ai/ai_saverestore.h"
 #include "server/ai_behaviors/response_system.h"
-#include "server/ai_navigation/nav_mesh.h"
+#include "server/nav_mesh/nav_mesh.h"
 #include "server/animation/baseanimating.h"
 #include "shared/effects/env_wind_shared.h"
 #include "server/effects/soundemittersystem.h"
@@ -227,7 +227,7 @@ bool CServerGameDLL::DLLInit(CreateInterfaceFn engineFactory, CreateInterfaceFn 
 
 	debugoverlay = static_cast<IDebugOverlay*>(engineFactory("VDebugOverlay003", nullptr));
 
-	TheNavMesh = new CNavMesh;
+	NavMeshInstance = new CNavMesh;
 	return true;
 }
 
@@ -246,8 +246,8 @@ void CServerGameDLL::DLLShutdown()
 
 	IGameSystem::ShutdownAllSystems();
 
-	delete TheNavMesh;
-	TheNavMesh = nullptr;
+	delete NavMeshInstance;
+	NavMeshInstance = nullptr;
 }
 
 bool CServerGameDLL::GameInit()
@@ -354,7 +354,7 @@ void CServerGameDLL::ServerActivate(EdictSlot*, int, int)
 		if (ConVar* thinkLimit = cvar->FindVar("think_limit"))
 			thinkLimit->SetValueInt(0);
 	}
-	TheNavMesh->Load();
+	NavMeshInstance->Load();
 }
 
 void CServerGameDLL::LevelShutdown()
@@ -397,7 +397,7 @@ void CServerGameDLL::GameFrame(bool simulating)
 	GameStartFrame();
 	{
 		QV_PROFILE_BUDGET("CNavMesh::Update", QV_BUDGET_OTHER);
-		TheNavMesh->Update();
+		NavMeshInstance->Update();
 	}
 	Physics_RunThinkFunctions(simulating);
 	IGameSystem::FrameUpdatePostEntityThinkAllSystems();

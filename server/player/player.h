@@ -571,6 +571,8 @@ public:
 	Vector m_vNewVPhysicsPosition;
 	Vector m_vNewVPhysicsVelocity;
 	char m_szLastPlaceName[18] = {};
+	// The id of the mesh area the player last stood in (0 none).
+	uint32_t m_lastNavAreaId = 0;
 	char m_szNetworkIDString[64] = {};
 	CPlayerInfo m_PlayerInfo;
 	// Read and written only by the movement code.
@@ -590,6 +592,8 @@ private:
 	// Re-anchors the tick base before a simulation of that many ticks.
 	void AdjustPlayerTimeBase(int simulationTicks);
 	void TrainControls();
+	// Follows the mesh area under the player: its occupant counts and the player's place name.
+	void UpdateLastKnownArea();
 	// Collision state of the physics shadow: 0 standing, 1 crouching, 2 none.
 	void SetVCollisionState(int state);
 	void PostThinkVPhysics();

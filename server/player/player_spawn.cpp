@@ -22,6 +22,7 @@
 #include "server/entry/util_messages.h"
 #include "server/entry/util_trace.h"
 #include "server/player/gamerules.h"
+#include "server/nav_mesh/nav_mesh.h"
 #include "server/player/player.h"
 #include "server/weapons/baseviewmodel.h"
 #include "server/world/world.h"
@@ -94,6 +95,9 @@ void CBasePlayer::Spawn()
 {
 	SetClassname("player");
 	SharedSpawn();
+	if (NavMeshInstance)
+		NavMeshInstance->ResetPlayerCounts();
+	m_lastNavAreaId = 0;
 	if (!m_bSimulatedEveryTick || !m_bAnimatedEveryTick)
 	{
 		m_bSimulatedEveryTick = m_bAnimatedEveryTick = true;

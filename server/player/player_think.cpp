@@ -1,5 +1,7 @@
 // The thinks around each command's movement, the train controls, the body
 // animation, the player lock of scripted sequences and the player's AI sound.
+#include <cstdio>
+
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
 #include "platform/brodel0/dbg.h"
@@ -10,6 +12,8 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util_trace.h"
 #include "server/player/gamerules.h"
+#include "server/nav_mesh/nav_area.h"
+#include "server/nav_mesh/nav_mesh.h"
 #include "server/player/player.h"
 #include "server/world/tracktrain.h"
 #include "shared/animation/activities.h"
@@ -78,8 +82,25 @@ void CBasePlayer::PreThink()
 		Duck();
 	if (!(GetFlags() & FL_ONGROUND))
 		SetFallVelocity(-GetAbsVelocity().z);
-	// The player stands in no area and its place name stays.
-	// Stand-in: waits for CNavArea.
+	UpdateLastKnownArea();
+}
+
+void CBasePlayer::UpdateLastKnownArea()
+{
+	CNavArea* area = NavMeshInstance ? NavMeshInstance->GetAreaAt(GetAbsOrigin(), 120.0f) : nullptr;
+	if (!area || area->m_areaId == m_lastNavAreaId)
+		return;
+	const int team = GetTeamNumber() % 2;
+	// By id: a reloaded or edited mesh may have freed the area the player last stood in.
+	CNavArea* last = NavMeshInstance->FindAreaById(m_lastNavAreaId);
+	if (last && last->m_occupantCount[team] > 0)
+		--last->m_occupantCount[team];
+	if (area->m_occupantCount[team] < 255)
+		++area->m_occupantCount[team];
+	m_lastNavAreaId = area->m_areaId;
+	const char* place = NavMeshInstance->GetPlaceName(area->m_placeIndex);
+	snprintf(m_szLastPlaceName, sizeof(m_szLastPlaceName), "%s", place ? place : "");
+	NetworkStateChanged();
 }
 
 void CBasePlayer::TrainControls()

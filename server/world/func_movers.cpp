@@ -279,6 +279,12 @@ const char* FuncBrushExcludedNPCClass(CBaseEntity* entity)
 	return brush && brush->m_iszExcludedClass != STRING_NONE ? STRING(brush->m_iszExcludedClass) : nullptr;
 }
 
+int FuncBrushSolidity(CBaseEntity* entity)
+{
+	auto* brush = dynamic_cast<CFuncBrush*>(entity);
+	return brush ? brush->m_iSolidity : -1;
+}
+
 // --- trigger_brush ------------------------------------------------------------------------------
 
 class CTriggerBrush : public CBaseEntity

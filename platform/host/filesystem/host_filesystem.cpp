@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdio>
@@ -111,7 +112,79 @@ bool Resolve(const std::string& root, const std::vector<std::string>& parts, boo
 	out = std::move(path);
 	return true;
 }
+// "*" matches any run of characters; the rest match one character each, without regard to case.
+bool WildcardMatch(const char* pattern, const char* name)
+{
+	if (*pattern == '\0')
+		return *name == '\0';
+	if (*pattern == '*')
+		return WildcardMatch(pattern + 1, name) || (*name && WildcardMatch(pattern, name + 1));
+	return *name && tolower(static_cast<unsigned char>(*pattern)) == tolower(static_cast<unsigned char>(*name)) &&
+		   WildcardMatch(pattern + 1, name + 1);
+}
 } // namespace
+
+const char* CHostFileSystem::FindFirst(const char* wildcard, int* handle, const char* pathID)
+{
+	if (handle)
+		*handle = 0;
+	if (!wildcard || !handle)
+		return nullptr;
+	std::string folder(wildcard);
+	std::string pattern = folder;
+	for (char& c : folder)
+		if (c == '\\')
+			c = '/';
+	const size_t slash = folder.find_last_of('/');
+	if (slash == std::string::npos)
+		folder.clear();
+	else
+	{
+		pattern = folder.substr(slash + 1);
+		folder.erase(slash);
+	}
+	std::vector<std::string> parts;
+	if (!folder.empty() && !SplitRelative(folder.c_str(), parts))
+		return nullptr;
+	FindWalk walk;
+	for (const SearchPath* sp : RootsFor(pathID, false))
+	{
+		std::string path = sp->root.empty() ? "." : sp->root;
+		if (!parts.empty() && !Resolve(sp->root, parts, false, path))
+			continue;
+		DIR* dir = opendir(path.c_str());
+		if (!dir)
+			continue;
+		while (const dirent* entry = readdir(dir))
+		{
+			if (!WildcardMatch(pattern.c_str(), entry->d_name) || !IsRegularFile(path + "/" + entry->d_name))
+				continue;
+			bool seen = false;
+			for (const std::string& name : walk.names)
+				seen = seen || strcasecmp(name.c_str(), entry->d_name) == 0;
+			if (!seen)
+				walk.names.push_back(entry->d_name);
+		}
+		closedir(dir);
+	}
+	if (walk.names.empty())
+		return nullptr;
+	std::sort(walk.names.begin(), walk.names.end());
+	*handle = m_nextFind++;
+	FindWalk& stored = m_finds[*handle] = std::move(walk);
+	stored.next = 1;
+	return stored.names[0].c_str();
+}
+
+const char* CHostFileSystem::FindNext(int handle)
+{
+	auto found = m_finds.find(handle);
+	if (found == m_finds.end() || found->second.next >= found->second.names.size())
+		return nullptr;
+	return found->second.names[found->second.next++].c_str();
+}
+
+void CHostFileSystem::FindClose(int handle) { m_finds.erase(handle); }
 
 CHostFileSystem::~CHostFileSystem()
 {

@@ -34,6 +34,9 @@ public:
 	void CreateDirHierarchy(const char* path, const char* pathID = nullptr) override;
 	bool IsFileWritable(const char* fileName, const char* pathID = nullptr) override;
 	bool SetFileWritable(const char* fileName, bool writable, const char* pathID = nullptr) override;
+	const char* FindFirst(const char* wildcard, int* handle, const char* pathID = nullptr) override;
+	const char* FindNext(int handle) override;
+	void FindClose(int handle) override;
 	// Names are interned with "\" read as "/" and without regard to case.
 	FileNameHandle_t FindOrAddFileName(const char* fileName) override;
 	bool String(const FileNameHandle_t& handle, char* buffer, int bufferSize) override;
@@ -55,6 +58,13 @@ private:
 
 	std::vector<SearchPath> m_paths;
 	std::unordered_set<OpenFile*> m_open;
+	struct FindWalk
+	{
+		std::vector<std::string> names;
+		size_t next = 0;
+	};
+	std::unordered_map<int, FindWalk> m_finds;
+	int m_nextFind = 1;
 	std::vector<std::string> m_fileNames; // handle n names m_fileNames[n - 1]
 	std::unordered_map<std::string, size_t> m_fileNameIndex;
 };
