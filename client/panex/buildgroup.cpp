@@ -5,6 +5,7 @@
 
 #include "brodel1/keyvalues/keyvalues.h"
 #include "client/panex/editablepanel.h"
+#include "client/panex/messagebox.h"
 #include "client/panex/toolkit.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/ifilesystem.h"
@@ -209,10 +210,12 @@ bool BuildGroup::SaveControlSettings()
 	const bool saved =
 		tree->SaveToFile(GetFileSystem(), m_ResourceName.c_str(), m_PathID.empty() ? nullptr : m_PathID.c_str());
 	tree->deleteThis();
-	// The failure is told as a warning with the box's title and text.
-	// Stand-in: waits for MessageBox.
 	if (!saved)
-		Warning("BuildMode - Error saving file: Error: Could not save changes.  File is most likely read only.\n");
+	{
+		MessageBox* box =
+			new MessageBox("BuildMode - Error saving file", "Error: Could not save changes.  File is most likely read only.");
+		box->DoModal();
+	}
 	return saved;
 }
 

@@ -7,7 +7,10 @@
 #include "client/panex/button.h"
 #include "client/panex/controls_test_util.h"
 #include "client/panex/label.h"
+#include "client/panex/messagebox.h"
 #include "client/panex/toolkit.h"
+#include "platform/engine/panex/iinput.h"
+#include "platform/engine/panex/ipanel.h"
 #include "platform/host/gui/gui_tree.h"
 #include "platform/testing/qv_testing.h"
 
@@ -22,7 +25,7 @@ const char* const kLayout = R"("resource/ui/test.res"
 	"Title"		{ "ypos" "20" "labelText" "second" }
 	"Orphan"	{ "xpos" "3" }
 	"Unknown"	{ "ControlName" "NoSuchControl" }
-	"Later"		{ "ControlName" "MessageBox" }
+	"Later"		{ "ControlName" "Frame" }
 	"Value"		"plain"
 	"Code"		{ "xpos" "77" }
 	"Inner"
@@ -152,11 +155,17 @@ TEST_F(BuildGroupTest, ASearchPathGivenOnceStaysForLaterLoadsAndSaves)
 TEST_F(BuildGroupTest, ASaveThatCannotBeWrittenSaysSoAndAnswersFalse)
 {
 	LoadLayout(dialog, "readonly/test.res", kLayout);
-	qv::LogCapture log;
 	EXPECT_FALSE(dialog->GetBuildGroup()->SaveControlSettings());
-	EXPECT_NE(std::string::npos,
-			  log.Warnings().find("BuildMode - Error saving file: Error: Could not save changes.  File is most likely "
-								  "read only."));
+	// A modal message box says so.
+	Panel* box = GetPanelInterface()->GetPanel(GetInput()->GetAppModalSurface(), GetControlsModuleName());
+	ASSERT_NE(nullptr, box);
+	EXPECT_STREQ("MessageBox", box->GetClassName());
+	EXPECT_TRUE(box->IsVisible());
+	EXPECT_EQ(u"BuildMode - Error saving file", env.gui.Surface().WindowOf(box->GetPanelHandle()).title);
+	char text[80];
+	static_cast<MessageBox*>(box)->GetMessageLabel()->GetText(text, sizeof(text));
+	EXPECT_STREQ("Error: Could not save changes.  File is most likely read only.", text);
+	delete box;
 	EXPECT_EQ("Code Title Inner OK", Children(dialog)) << "the layout in memory is unchanged";
 }
 

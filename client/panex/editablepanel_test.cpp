@@ -274,7 +274,7 @@ TEST_F(EditablePanelTest, TheFactoryKnowsItsClassesInAnyCase)
 		{"MenuItem", "MenuItem"},
 		{"ScrollBar", "ScrollBar"},
 		{"RichText", "RichText"},
-		{"MessageBox", nullptr},
+		{"MessageBox", "MessageBox"},
 		{"Frame", nullptr},
 		{"", nullptr},
 	};

@@ -426,6 +426,9 @@ TEST_F(ProgressBarTest, ADividerIs128By2AndTheFactoryMakesTheNewControls)
 		EXPECT_STREQ(c.panelName, made->GetName()) << c.className;
 		delete made;
 	}
-	EXPECT_EQ(nullptr, dialog->CreateControlByName("MessageBox"));
+	Panel* box = dialog->CreateControlByName("MessageBox");
+	ASSERT_NE(nullptr, box);
+	EXPECT_STREQ("MessageBox", box->GetClassName());
+	delete box;
 }
 } // namespace
