@@ -72,9 +72,12 @@ KeyValues* BuildGroup::GetDialogVariables() { return m_pParentPanel ? m_pParentP
 void BuildGroup::DeleteLayoutControls(bool skipFirst)
 {
 	// Handles, not pointers: deleting one control may take others with it.
+	// The group's own panel is in its list too: one an outer layout made stays
+	// while it loads a layout of its own.
 	CUtlVector<HPanel> doomed;
 	for (int i = skipFirst ? 1 : 0; i < m_PanelList.Count(); ++i)
-		if (Panel* panel = Resolve(m_PanelList[i]); panel && (panel->GetAlignmentFlags() & Panel::kDeletableByLayout))
+		if (Panel* panel = Resolve(m_PanelList[i]); panel && (panel->GetAlignmentFlags() & Panel::kDeletableByLayout) &&
+													panel != m_pParentPanel && panel != m_pContextPanel)
 			doomed.AddToTail(m_PanelList[i]);
 	for (int i = 0; i < doomed.Count(); ++i)
 		if (Panel* panel = Resolve(doomed[i]))

@@ -152,6 +152,22 @@ TEST_F(BuildGroupTest, ASearchPathGivenOnceStaysForLaterLoadsAndSaves)
 	EXPECT_EQ("wb", opened.back().options);
 }
 
+TEST_F(BuildGroupTest, APanelALayoutMadeLoadsALayoutOfItsOwnWithoutDeletingItself)
+{
+	LoadLayout(dialog, "resource/ui/test.res", kLayout);
+	EditablePanel* inner = dynamic_cast<EditablePanel*>(dialog->FindChildByName("Inner"));
+	ASSERT_NE(nullptr, inner);
+	const HPanel handle = GetCore()->PanelToHPanel(inner->GetPanelHandle());
+	LoadLayout(inner, "resource/ui/inner.res",
+			   R"("resource/ui/inner.res" { "Inner" { "wide" "120" } "Fresh" { "ControlName" "Label" } })");
+	ASSERT_NE(kNoPanel, GetCore()->HPanelToPanel(handle));
+	EXPECT_EQ(120, inner->GetWide());
+	EXPECT_EQ("Fresh", Children(inner)) << "the controls an earlier layout made are replaced";
+	// Loading the outer layout again still replaces the inner panel.
+	LoadLayout(dialog, "resource/ui/test.res", kLayout);
+	EXPECT_EQ(kNoPanel, GetCore()->HPanelToPanel(handle));
+}
+
 TEST_F(BuildGroupTest, ASaveThatCannotBeWrittenSaysSoAndAnswersFalse)
 {
 	LoadLayout(dialog, "readonly/test.res", kLayout);
