@@ -54,10 +54,7 @@ int ToInt(float value)
 }
 
 // A decimal integer at the start of text (none gives 0), held in int range.
-int ReadInt(const char* text)
-{
-	return Saturate(strtoll(text, nullptr, 10));
-}
+int ReadInt(const char* text) { return Saturate(strtoll(text, nullptr, 10)); }
 
 unsigned char ColorByte(float value) { return static_cast<unsigned char>(ToInt(value)); }
 
@@ -66,9 +63,9 @@ struct CornerName
 	const char* longName;
 	const char* shortName;
 };
-const CornerName kCorners[] = {{"northwest", "nw"}, {"north", "n"},   {"northeast", "ne"},
-							   {"west", "w"},       {"center", "c"},  {"east", "e"},
-							   {"southwest", "sw"}, {"south", "s"},   {"southeast", "se"}};
+const CornerName kCorners[] = {{"northwest", "nw"}, {"north", "n"},  {"northeast", "ne"},
+							   {"west", "w"},       {"center", "c"}, {"east", "e"},
+							   {"southwest", "sw"}, {"south", "s"},  {"southeast", "se"}};
 
 int CornerFromName(const char* name)
 {
@@ -213,7 +210,8 @@ bool AnimationController::ParseCommand(const char*& text, AnimationEvent& event,
 	text = ParseScriptToken(text, token, sizeof(token));
 	ScriptCommand& command = event.commands[event.commands.AddToTail()];
 	memset(&command, 0, sizeof(command));
-	auto next = [&]() -> const char* {
+	auto next = [&]() -> const char*
+	{
 		text = ParseScriptToken(text, token, sizeof(token));
 		return token;
 	};
@@ -614,8 +612,7 @@ void AnimationController::GetAlignmentOffset(const Alignment& align, int& x, int
 	y = SatAdd(ry, row == 0 ? 0 : row == 1 ? rh / 2 : rh);
 }
 
-AnimationController::Value AnimationController::ReadVariable(Panel* panel, UtlSymId_t variable,
-															  const Alignment& align)
+AnimationController::Value AnimationController::ReadVariable(Panel* panel, UtlSymId_t variable, const Alignment& align)
 {
 	int x, y, wide, tall;
 	panel->GetBounds(x, y, wide, tall);
@@ -658,8 +655,7 @@ AnimationController::Value AnimationController::ReadVariable(Panel* panel, UtlSy
 	return value;
 }
 
-void AnimationController::WriteVariable(Panel* panel, UtlSymId_t variable, const Value& value,
-										const Alignment& align)
+void AnimationController::WriteVariable(Panel* panel, UtlSymId_t variable, const Value& value, const Alignment& align)
 {
 	int x, y, wide, tall;
 	panel->GetBounds(x, y, wide, tall);
@@ -734,16 +730,16 @@ void AnimationController::StartAnimation(Panel* panel, const char* variable, con
 	m_Running.AddToTail(animation);
 }
 
-void AnimationController::AnimateVariable(Panel* panel, const char* variable, float target, float delay,
-										  float duration, int interpolator)
+void AnimationController::AnimateVariable(Panel* panel, const char* variable, float target, float delay, float duration,
+										  int interpolator)
 {
 	StartAnimation(panel, variable, {target, 0, 0, 0}, delay, duration, interpolator);
 }
 
-void AnimationController::AnimateVariable(Panel* panel, const char* variable, Color target, float delay,
-										  float duration, int interpolator)
+void AnimationController::AnimateVariable(Panel* panel, const char* variable, Color target, float delay, float duration,
+										  int interpolator)
 {
-	StartAnimation(panel, variable, {float(target.r()), float(target.g()), float(target.b()), float(target.a())},
-				   delay, duration, interpolator);
+	StartAnimation(panel, variable, {float(target.r()), float(target.g()), float(target.b()), float(target.a())}, delay,
+				   duration, interpolator);
 }
 } // namespace panex

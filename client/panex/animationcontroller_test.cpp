@@ -113,12 +113,9 @@ TEST_F(AnimationTest, CurvesAtAQuarterOfTheWay)
 		const char* curve;
 		float expected;
 	} cases[] = {
-		{"Linear", 25.0f},
-		{"Accel", 6.25f},
-		{"Deaccel", 50.0f},
-		{"Spline", 15.625f},
-		{"Pulse 1", 50.0f},  // cos(pi/2): half way
-		{"Pulse 2", 0.0f},   // cos(pi): back at the start
+		{"Linear", 25.0f},         {"Accel", 6.25f},   {"Deaccel", 50.0f},
+		{"Spline", 15.625f},       {"Pulse 1", 50.0f}, // cos(pi/2): half way
+		{"Pulse 2", 0.0f},                             // cos(pi): back at the start
 		{"Pulse 0.5", 85.355339f},
 	};
 	for (const Case& c : cases)
@@ -186,8 +183,7 @@ TEST_F(AnimationTest, RunEventChains)
 		int expectedQueued;
 	} cases[] = {
 		// Two runevents of one event in one update run it once.
-		{"event Twice { runevent Count 0 runevent Count 0 } event Count { animate Gauge level 1 Linear 0 0 }", 0, 1,
-		 0},
+		{"event Twice { runevent Count 0 runevent Count 0 } event Count { animate Gauge level 1 Linear 0 0 }", 0, 1, 0},
 		// Itself at 0: restarted once at the next update, which drops the
 		// first run's animation and queues a runevent that is dropped in the
 		// same update, so the chain ends.
@@ -409,8 +405,8 @@ TEST_F(AnimationTest, ScriptErrorsKeepWhatWasReadBefore)
 		{"event A { } event B x", "Couldn't parse script sequence 'B': expected '{', found 'x'\n", 2},
 		{"event A { animate Box xpos 1 Linear 0 1 dance }",
 		 "Couldn't parse script sequence 'A': expected <anim command>, found 'dance'\n", 1},
-		{"event A { animate Box xpos 1 Linear 0 1", "Couldn't parse script sequence 'A': expected <anim command>, found ''\n",
-		 1},
+		{"event A { animate Box xpos 1 Linear 0 1",
+		 "Couldn't parse script sequence 'A': expected <anim command>, found ''\n", 1},
 	};
 	for (const Case& c : cases)
 	{

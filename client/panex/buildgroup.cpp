@@ -215,8 +215,8 @@ bool BuildGroup::SaveControlSettings()
 	tree->deleteThis();
 	if (!saved)
 	{
-		MessageBox* box =
-			new MessageBox("BuildMode - Error saving file", "Error: Could not save changes.  File is most likely read only.");
+		MessageBox* box = new MessageBox("BuildMode - Error saving file",
+										 "Error: Could not save changes.  File is most likely read only.");
 		box->DoModal();
 	}
 	return saved;

@@ -28,9 +28,9 @@ namespace
 {
 const char* const kNothingSelected = "[nothing currently selected]";
 
-const char* const kNewControlClasses[] = {"None",       "Button",      "CheckButton", "ComboBox", "Divider",
-										  "ImagePanel", "Label",       "URLLabel",    "ProgressBar",
-										  "RadioButton", "TextEntry",  "ToggleButton"};
+const char* const kNewControlClasses[] = {"None",        "Button",      "CheckButton", "ComboBox",
+										  "Divider",     "ImagePanel",  "Label",       "URLLabel",
+										  "ProgressBar", "RadioButton", "TextEntry",   "ToggleButton"};
 
 struct ComboType
 {

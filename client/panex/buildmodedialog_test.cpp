@@ -29,8 +29,7 @@ protected:
 
 	BuildModeDialogTest()
 	{
-		LoadLayout(sample, "resource/ui/SampleDialog.res",
-				   qv::ReadSourceFile("game/resource/ui/SampleDialog.res"));
+		LoadLayout(sample, "resource/ui/SampleDialog.res", qv::ReadSourceFile("game/resource/ui/SampleDialog.res"));
 		group = sample->GetBuildGroup();
 	}
 	~BuildModeDialogTest() override

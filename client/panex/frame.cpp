@@ -36,8 +36,9 @@ void ReadResourceInt(ISchemeData* scheme, const char* name, int& value)
 // ---- grips
 
 GripPanel::GripPanel(Frame* frame, const char* name, int xDirection, int yDirection)
-	: Panel(frame, name), m_pFrame(frame), m_iXDir(xDirection), m_iYDir(yDirection), m_bDragging(false),
-	  m_iStartFrame{0, 0, 0, 0}, m_iStartCursor{0, 0}, m_iSnapRange(10), m_hMarlettFont(kInvalidFont)
+	: Panel(frame, name), m_pFrame(frame), m_iXDir(xDirection), m_iYDir(yDirection),
+	  m_bDragging(false), m_iStartFrame{0, 0, 0, 0}, m_iStartCursor{0, 0}, m_iSnapRange(10),
+	  m_hMarlettFont(kInvalidFont)
 {
 	RegisterPanelClass<GripPanel>();
 	SetPaintEnabled(false);
@@ -195,10 +196,10 @@ bool CaptionGripPanel::SnapToPopup(PanelHandle popup, int& x, int& y, int wide, 
 	const long long left = x, right = static_cast<long long>(x) + wide;
 	const long long pTop = py, pBottom = static_cast<long long>(py) + ph;
 	const long long pLeft = px, pRight = static_cast<long long>(px) + pw;
-	const bool overlapsVertically = (top > pTop && top < pBottom) || (bottom > pTop && bottom < pBottom) ||
-									(top <= pTop && bottom >= pBottom);
-	const bool overlapsHorizontally = (left > pLeft && left < pRight) || (right > pLeft && right < pRight) ||
-									  (left <= pLeft && right >= pRight);
+	const bool overlapsVertically =
+		(top > pTop && top < pBottom) || (bottom > pTop && bottom < pBottom) || (top <= pTop && bottom >= pBottom);
+	const bool overlapsHorizontally =
+		(left > pLeft && left < pRight) || (right > pLeft && right < pRight) || (left <= pLeft && right >= pRight);
 	if (!overlapsVertically && !overlapsHorizontally)
 		return false;
 	bool snapped = false;
@@ -382,9 +383,9 @@ Frame::Frame(Panel* parent, const char* panelName, bool showTaskbarIcon)
 	{
 		const char* name;
 		int x, y;
-	} kGrips[kGripCount] = {{"frame_topGrip", 0, -1},    {"frame_bottomGrip", 0, 1},   {"frame_leftGrip", -1, 0},
-							{"frame_rightGrip", 1, 0},   {"frame_tlGrip", -1, -1},     {"frame_trGrip", 1, -1},
-							{"frame_blGrip", -1, 1},     {"frame_brGrip", 1, 1}};
+	} kGrips[kGripCount] = {{"frame_topGrip", 0, -1},  {"frame_bottomGrip", 0, 1}, {"frame_leftGrip", -1, 0},
+							{"frame_rightGrip", 1, 0}, {"frame_tlGrip", -1, -1},   {"frame_trGrip", 1, -1},
+							{"frame_blGrip", -1, 1},   {"frame_brGrip", 1, 1}};
 	for (int i = 0; i < kGripCount; ++i)
 		m_pGrips[i] = new GripPanel(this, kGrips[i].name, kGrips[i].x, kGrips[i].y);
 	m_pCaptionGrip = new CaptionGripPanel(this, "frame_caption");
@@ -881,7 +882,8 @@ void Frame::PaintBackground()
 	if (m_pTitle)
 	{
 		m_pTitle->SetPos(m_iTitleTextInsetX, 9);
-		m_pTitle->SetSize(std::max(0, wide - 72), m_hTitleFont != kInvalidFont ? surface->GetFontTall(m_hTitleFont) : 0);
+		m_pTitle->SetSize(std::max(0, wide - 72),
+						  m_hTitleFont != kInvalidFont ? surface->GetFontTall(m_hTitleFont) : 0);
 		m_pTitle->Paint();
 	}
 }
@@ -895,10 +897,14 @@ void Frame::PerformLayout()
 		Panel* panel;
 		int x, y, wide, tall;
 	} places[] = {
-		{m_pGrips[0], 8, 0, wide - 16, 5},         {m_pGrips[2], 0, 8, 5, tall - 16},
-		{m_pGrips[4], 0, 0, 8, 8},                 {m_pGrips[5], wide - 8, 0, 8, 8},
-		{m_pGrips[6], 0, tall - 8, 8, 8},          {m_pGrips[1], 8, tall - 5, wide - 26, 5},
-		{m_pGrips[3], wide - 5, 8, 5, tall - 26},  {m_pGrips[7], wide - 18, tall - 18, 18, 18},
+		{m_pGrips[0], 8, 0, wide - 16, 5},
+		{m_pGrips[2], 0, 8, 5, tall - 16},
+		{m_pGrips[4], 0, 0, 8, 8},
+		{m_pGrips[5], wide - 8, 0, 8, 8},
+		{m_pGrips[6], 0, tall - 8, 8, 8},
+		{m_pGrips[1], 8, tall - 5, wide - 26, 5},
+		{m_pGrips[3], wide - 5, 8, 5, tall - 26},
+		{m_pGrips[7], wide - 18, tall - 18, 18, 18},
 	};
 	for (const Place& place : places)
 		place.panel->SetBounds(place.x, place.y, place.wide, place.tall);

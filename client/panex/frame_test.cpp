@@ -169,10 +169,10 @@ TEST_F(FrameTest, TheCaptionSnapsToTheWorkspaceAndToOtherWindows)
 		int toX;
 		int expectedX;
 	} cases[] = {
-		{9, 0},     // within 9 of the workspace edge
-		{10, 10},   // 10 away: not snapped
-		{90, 100},  // right edge 10 from the other window's left: inclusive
-		{89, 89},   // 11 away
+		{9, 0},    // within 9 of the workspace edge
+		{10, 10},  // 10 away: not snapped
+		{90, 100}, // right edge 10 from the other window's left: inclusive
+		{89, 89},  // 11 away
 	};
 	for (const Case& c : cases)
 	{
@@ -199,10 +199,11 @@ TEST_F(FrameTest, ClosingHidesAtOnceOrFadesOut)
 	frame->Close();
 	EXPECT_FALSE(frame->IsVisible());
 
-	env.gui.Schemes().LoadSchemeFromText("fade.res", std::string(kFrameScheme).insert(
-															  std::string(kFrameScheme).find("\"Frame.BgColor\""),
-															  "\"Frame.TransitionEffectTime\" \"0.5\"\n"),
-										 "Fade");
+	env.gui.Schemes().LoadSchemeFromText(
+		"fade.res",
+		std::string(kFrameScheme)
+			.insert(std::string(kFrameScheme).find("\"Frame.BgColor\""), "\"Frame.TransitionEffectTime\" \"0.5\"\n"),
+		"Fade");
 	frame->SetScheme("Fade");
 	frame->InvalidateLayout(true, true);
 	frame->Activate();

@@ -58,7 +58,10 @@ int PanelListPanel::AddItem(Panel* labelPanel, Panel* panel)
 
 int PanelListPanel::GetItemCount() { return m_SortedItems.Count(); }
 
-Panel* PanelListPanel::GetItemLabelPanel(int itemID) { return IsValidItem(itemID) ? m_Items[itemID].labelPanel : nullptr; }
+Panel* PanelListPanel::GetItemLabelPanel(int itemID)
+{
+	return IsValidItem(itemID) ? m_Items[itemID].labelPanel : nullptr;
+}
 
 Panel* PanelListPanel::GetItemPanel(int itemID) { return IsValidItem(itemID) ? m_Items[itemID].panel : nullptr; }
 

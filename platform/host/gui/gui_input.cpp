@@ -80,10 +80,7 @@ void CGuiInput::SetMouseCapture(PanelHandle panel)
 
 void CGuiInput::SetModalPanel(PanelHandle panel) { m_modal = m_gui.Tree().IsAlive(panel) ? panel : kNoPanel; }
 
-void CGuiInput::SetAppModalSurface(PanelHandle panel)
-{
-	m_appModal = m_gui.Tree().IsAlive(panel) ? panel : kNoPanel;
-}
+void CGuiInput::SetAppModalSurface(PanelHandle panel) { m_appModal = m_gui.Tree().IsAlive(panel) ? panel : kNoPanel; }
 
 bool CGuiInput::InsideModal(PanelHandle panel)
 {
