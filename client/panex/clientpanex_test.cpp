@@ -13,11 +13,11 @@
 #include "client/panex/panel.h"
 #include "client/view/globalpanels.h"
 #include "platform/engine/ienginepanex.h"
+#include "platform/host/cvar/host_cvar.h"
 #include "platform/host/gui/gui_input.h"
 #include "platform/host/gui/gui_tree.h"
 #include "platform/host/gui/host_gui.h"
 #include "platform/host/host_client_services.h"
-#include "platform/host/cvar/host_cvar.h"
 #include "platform/host/host_console.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
@@ -40,7 +40,8 @@ TEST(ClientGui, PermanentPanelsLiveUnderTheirRootsInOrder)
 	EXPECT_EQ(ChildNames(gui, PANEX_ROOT_CLIENT),
 			  (std::vector<std::string>{"Viewport", "TextMessage", "CenterPrint", "LoadingDisc", "MessageChars"}));
 	EXPECT_EQ(ChildNames(gui, PANEX_ROOT_TOOLS), (std::vector<std::string>{"FPS", "NetGraph", "DebugOverlayPanel"}));
-	EXPECT_EQ(ChildNames(gui, PANEX_ROOT_GAMELAYER), std::vector<std::string>{}) << "the game layer lives under the viewport";
+	EXPECT_EQ(ChildNames(gui, PANEX_ROOT_GAMELAYER), std::vector<std::string>{})
+		<< "the game layer lives under the viewport";
 	EXPECT_EQ(GetClientRootPanel(), gui.GetRootPanel(PANEX_ROOT_CLIENT));
 	EXPECT_NE(GetInputInternal(), nullptr);
 }

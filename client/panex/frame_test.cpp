@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "client/panex/animationcontroller.h"
+#include "client/panex/buildgroup.h"
 #include "client/panex/controls_test_util.h"
 #include "client/panex/frame.h"
 #include "client/panex/image.h"
 #include "client/panex/label.h"
+#include "client/panex/menu.h"
 #include "client/panex/messagebox.h"
 #include "platform/engine/panex/iinput.h"
 #include "platform/engine/panex/isurface.h"
@@ -334,6 +336,65 @@ TEST_F(FrameTest, FlashingRepeatsUntilTheFrameGainsTheFocus)
 	EXPECT_FALSE(env.gui.Surface().WindowOf(frame->GetPanelHandle()).flashing);
 	Step(2.0);
 	EXPECT_EQ(env.gui.Surface().WindowOf(frame->GetPanelHandle()).flashes, 2);
+}
+
+TEST_F(FrameTest, TheSystemMenuFollowsTheButtonsAndTheClientAreaTheTitleBar)
+{
+	frame = Make();
+	frame->Activate();
+	env.Frame();
+	Menu* menu = frame->GetSysMenu();
+	ASSERT_EQ(3, menu->GetItemCount());
+	// Minimize, Maximize and Close, enabled as their buttons show.
+	EXPECT_FALSE(menu->GetMenuItem(0)->IsEnabled());
+	EXPECT_FALSE(menu->GetMenuItem(1)->IsEnabled());
+	EXPECT_TRUE(menu->GetMenuItem(2)->IsEnabled());
+	frame->SetCloseButtonVisible(false);
+	EXPECT_FALSE(frame->GetSysMenu()->GetMenuItem(2)->IsEnabled());
+	frame->OnCommand("Maximize");
+	EXPECT_TRUE(frame->IsVisible()) << "the frame ignores Maximize";
+
+	// Title font 16 tall: the client area starts 16 + 5 + 8 down.
+	int x = 0, y = -1, wide = 0, tall = 0;
+	frame->GetClientArea(x, y, wide, tall);
+	EXPECT_EQ((std::array<int, 4>{5, 29, 290, 166}), (std::array<int, 4>{x, y, wide, tall}));
+	frame->SetTitleBarVisible(false);
+	y = -1;
+	frame->GetClientArea(x, y, wide, tall);
+	EXPECT_EQ((std::array<int, 4>{5, -1, 290, 200}), (std::array<int, 4>{x, y, wide, tall}));
+}
+
+TEST_F(FrameTest, ControlShiftAltKeysEnterBuildModeAndReloadTheSchemes)
+{
+	frame = Make();
+	frame->Activate();
+	env.Frame();
+	for (KeyCode held : {KEY_LCONTROL, KEY_LSHIFT, KEY_LALT})
+		Input().InjectKeyPressed(held);
+	frame->OnKeyCodeTyped(KEY_R);
+	EXPECT_EQ(1, env.gui.Schemes().ReloadCount());
+	frame->OnKeyCodeTyped(KEY_B);
+	EXPECT_TRUE(frame->GetBuildGroup()->IsEnabled());
+	for (KeyCode held : {KEY_LCONTROL, KEY_LSHIFT, KEY_LALT})
+		Input().InjectKeyReleased(held);
+	frame->GetBuildGroup()->SetEnabled(false);
+	env.Frame();
+}
+
+TEST_F(FrameTest, ActivatingMinimizedFlashesAndAScreenChangeKeepsTheFrameOnIt)
+{
+	frame = Make();
+	frame->ActivateMinimized();
+	EXPECT_TRUE(frame->IsVisible());
+	EXPECT_TRUE(frame->IsMinimized());
+	EXPECT_TRUE(frame->IsFlashing());
+	frame->Activate();
+	EXPECT_FALSE(frame->IsMinimized());
+
+	frame->SetPos(900, 700);
+	env.gui.SetScreenSize(800, 600);
+	frame->OnScreenSizeChanged(1024, 768);
+	EXPECT_EQ((std::array<int, 4>{500, 400, 300, 200}), Bounds(frame));
 }
 
 // ---- message boxes
