@@ -233,8 +233,7 @@ void CKRClient::HudUpdate(bool active)
 	IGameSystem::UpdateAllSystems(frameTime);
 	AllowBoneAccess(false, false);
 
-	// No panel animates.
-	// Stand-in: waits for AnimationController.
+	// The global panel animations advance to the engine's time in Panex_PreRender, once a frame.
 	C_BaseTempEntity::CheckDynamicTempEnts();
 }
 

@@ -4,8 +4,12 @@
 #include "platform/engine/panex/ipanex.h"
 #include "platform/engine/panex/ischeme.h"
 
-QVFrame::QVFrame(panex::Panel* parent, const char* name) : panex::EditablePanel(parent, name)
+QVFrame::QVFrame(panex::Panel* parent, const char* name) : panex::Frame(parent, name, false)
 {
+	panex::RegisterPanelClass<QVFrame>();
+	// Laid out by the game, never sized by hand: no window's minimum size.
+	SetMinimumSize(0, 0);
+	SetTitleBarVisible(false);
 	SetPaintBackgroundEnabled(false);
 }
 

@@ -1,15 +1,14 @@
 #pragma once
 // The game layer's frame base of every game-layer panel. The UI controller
 // shows a panel only when the panel wants to show (IsFrameActive) and its bit
-// is in the current input state's panel mask.
-//
-// QVFrame stands on EditablePanel, without the title bar and sizing of a
-// movable frame window.
-// Stand-in: waits for panex::Frame.
-#include "client/panex/editablepanel.h"
+// is in the current input state's panel mask. Game-layer windows draw their
+// own look: the frame's title bar and its buttons stay hidden.
+#include "client/panex/frame.h"
 
-class QVFrame : public panex::EditablePanel
+class QVFrame : public panex::Frame
 {
+	PANEX_DECLARE_CLASS(QVFrame, panex::Frame);
+
 public:
 	QVFrame(panex::Panel* parent, const char* name);
 	// Whether the panel has something to show now.

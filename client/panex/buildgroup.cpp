@@ -5,6 +5,7 @@
 
 #include "brodel1/keyvalues/keyvalues.h"
 #include "client/panex/editablepanel.h"
+#include "client/panex/messagebox.h"
 #include "client/panex/toolkit.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/ifilesystem.h"
@@ -71,9 +72,12 @@ KeyValues* BuildGroup::GetDialogVariables() { return m_pParentPanel ? m_pParentP
 void BuildGroup::DeleteLayoutControls(bool skipFirst)
 {
 	// Handles, not pointers: deleting one control may take others with it.
+	// The group's own panel is in its list too: one an outer layout made stays
+	// while it loads a layout of its own.
 	CUtlVector<HPanel> doomed;
 	for (int i = skipFirst ? 1 : 0; i < m_PanelList.Count(); ++i)
-		if (Panel* panel = Resolve(m_PanelList[i]); panel && (panel->GetAlignmentFlags() & Panel::kDeletableByLayout))
+		if (Panel* panel = Resolve(m_PanelList[i]); panel && (panel->GetAlignmentFlags() & Panel::kDeletableByLayout) &&
+													panel != m_pParentPanel && panel != m_pContextPanel)
 			doomed.AddToTail(m_PanelList[i]);
 	for (int i = 0; i < doomed.Count(); ++i)
 		if (Panel* panel = Resolve(doomed[i]))
@@ -209,10 +213,12 @@ bool BuildGroup::SaveControlSettings()
 	const bool saved =
 		tree->SaveToFile(GetFileSystem(), m_ResourceName.c_str(), m_PathID.empty() ? nullptr : m_PathID.c_str());
 	tree->deleteThis();
-	// The failure is told as a warning with the box's title and text.
-	// Stand-in: waits for MessageBox.
 	if (!saved)
-		Warning("BuildMode - Error saving file: Error: Could not save changes.  File is most likely read only.\n");
+	{
+		MessageBox* box = new MessageBox("BuildMode - Error saving file",
+										 "Error: Could not save changes.  File is most likely read only.");
+		box->DoModal();
+	}
 	return saved;
 }
 

@@ -7,7 +7,10 @@
 #include "client/panex/button.h"
 #include "client/panex/controls_test_util.h"
 #include "client/panex/label.h"
+#include "client/panex/messagebox.h"
 #include "client/panex/toolkit.h"
+#include "platform/engine/panex/iinput.h"
+#include "platform/engine/panex/ipanel.h"
 #include "platform/host/gui/gui_tree.h"
 #include "platform/testing/qv_testing.h"
 
@@ -22,7 +25,7 @@ const char* const kLayout = R"("resource/ui/test.res"
 	"Title"		{ "ypos" "20" "labelText" "second" }
 	"Orphan"	{ "xpos" "3" }
 	"Unknown"	{ "ControlName" "NoSuchControl" }
-	"Later"		{ "ControlName" "MessageBox" }
+	"Later"		{ "ControlName" "Frame" }
 	"Value"		"plain"
 	"Code"		{ "xpos" "77" }
 	"Inner"
@@ -149,14 +152,36 @@ TEST_F(BuildGroupTest, ASearchPathGivenOnceStaysForLaterLoadsAndSaves)
 	EXPECT_EQ("wb", opened.back().options);
 }
 
+TEST_F(BuildGroupTest, APanelALayoutMadeLoadsALayoutOfItsOwnWithoutDeletingItself)
+{
+	LoadLayout(dialog, "resource/ui/test.res", kLayout);
+	EditablePanel* inner = dynamic_cast<EditablePanel*>(dialog->FindChildByName("Inner"));
+	ASSERT_NE(nullptr, inner);
+	const HPanel handle = GetCore()->PanelToHPanel(inner->GetPanelHandle());
+	LoadLayout(inner, "resource/ui/inner.res",
+			   R"("resource/ui/inner.res" { "Inner" { "wide" "120" } "Fresh" { "ControlName" "Label" } })");
+	ASSERT_NE(kNoPanel, GetCore()->HPanelToPanel(handle));
+	EXPECT_EQ(120, inner->GetWide());
+	EXPECT_EQ("Fresh", Children(inner)) << "the controls an earlier layout made are replaced";
+	// Loading the outer layout again still replaces the inner panel.
+	LoadLayout(dialog, "resource/ui/test.res", kLayout);
+	EXPECT_EQ(kNoPanel, GetCore()->HPanelToPanel(handle));
+}
+
 TEST_F(BuildGroupTest, ASaveThatCannotBeWrittenSaysSoAndAnswersFalse)
 {
 	LoadLayout(dialog, "readonly/test.res", kLayout);
-	qv::LogCapture log;
 	EXPECT_FALSE(dialog->GetBuildGroup()->SaveControlSettings());
-	EXPECT_NE(std::string::npos,
-			  log.Warnings().find("BuildMode - Error saving file: Error: Could not save changes.  File is most likely "
-								  "read only."));
+	// A modal message box says so.
+	Panel* box = GetPanelInterface()->GetPanel(GetInput()->GetAppModalSurface(), GetControlsModuleName());
+	ASSERT_NE(nullptr, box);
+	EXPECT_STREQ("MessageBox", box->GetClassName());
+	EXPECT_TRUE(box->IsVisible());
+	EXPECT_EQ(u"BuildMode - Error saving file", env.gui.Surface().WindowOf(box->GetPanelHandle()).title);
+	char text[80];
+	static_cast<MessageBox*>(box)->GetMessageLabel()->GetText(text, sizeof(text));
+	EXPECT_STREQ("Error: Could not save changes.  File is most likely read only.", text);
+	delete box;
 	EXPECT_EQ("Code Title Inner OK", Children(dialog)) << "the layout in memory is unchanged";
 }
 

@@ -5,6 +5,7 @@
 #include "client/entry/engine_interfaces.h"
 #include "client/game_layer/qv_gamelayerstartup.h"
 #include "client/game_layer/qv_uicontroller.h"
+#include "client/panex/animationcontroller.h"
 #include "client/panex/panelanimationvar.h"
 #include "client/panex/toolkit.h"
 #include "client/view/clientmode.h"
@@ -43,6 +44,10 @@ void PrintPanelAnimationVariables()
 ConCommand cl_panelanimation("cl_panelanimation", PrintPanelAnimationVariables,
 							 "Shows panel animation variables: <panelname | blanak for all panels>.");
 } // namespace
+
+// The viewport reads it each frame into its controller.
+ConVar hud_autoreloadscript("hud_autoreloadscript", "0", 0,
+							"Automatically reloads the animation script each time one is ran");
 
 bool Panex_Startup(CreateInterfaceFn appSystemFactory)
 {
@@ -93,7 +98,10 @@ void Panex_Shutdown()
 	if (g_pClientMode)
 		g_pClientMode->ShutdownViewportPanels();
 	if (panex::GetCore())
+	{
+		delete panex::GetGlobalAnimationController();
 		panex::GetCore()->Shutdown();
+	}
 }
 
 void Panex_PreRender()
@@ -101,6 +109,9 @@ void Panex_PreRender()
 	QV_PROFILE_BUDGET("Panex_PreRender", QV_BUDGET_OTHER);
 	if (!engine)
 		return;
+	panex::AnimationController* animations = panex::GetGlobalAnimationController();
+	animations->SetRandomStream(enginerandom);
+	animations->Advance(engine->Time());
 	bool demo = engine->IsPlayingDemo();
 	loadingdisc->SetLoadingVisible(engine->IsDrawingLoadingImage() && !demo);
 	loadingdisc->SetPausedVisible(engine->IsPaused() && !engine->IsTakingScreenshot() && !demo);

@@ -1,16 +1,19 @@
 // The toolkit in the client's life, with the client linked into the test
 // under the host: the permanent panels, the loading indicator, the cursor and
-// "cl_panelanimation".
+// "cl_panelanimation", and the global animations each frame.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "brodel1/convar/convar.h"
 #include "client/entry/client_host_test_util.h"
+#include "client/panex/animationcontroller.h"
 #include "client/panex/clientpanex.h"
 #include "client/panex/panel.h"
 #include "client/view/globalpanels.h"
 #include "platform/engine/ienginepanex.h"
+#include "platform/host/cvar/host_cvar.h"
 #include "platform/host/gui/gui_input.h"
 #include "platform/host/gui/gui_tree.h"
 #include "platform/host/gui/host_gui.h"
@@ -37,7 +40,8 @@ TEST(ClientGui, PermanentPanelsLiveUnderTheirRootsInOrder)
 	EXPECT_EQ(ChildNames(gui, PANEX_ROOT_CLIENT),
 			  (std::vector<std::string>{"Viewport", "TextMessage", "CenterPrint", "LoadingDisc", "MessageChars"}));
 	EXPECT_EQ(ChildNames(gui, PANEX_ROOT_TOOLS), (std::vector<std::string>{"FPS", "NetGraph", "DebugOverlayPanel"}));
-	EXPECT_EQ(ChildNames(gui, PANEX_ROOT_GAMELAYER), std::vector<std::string>{}) << "the game layer lives under the viewport";
+	EXPECT_EQ(ChildNames(gui, PANEX_ROOT_GAMELAYER), std::vector<std::string>{})
+		<< "the game layer lives under the viewport";
 	EXPECT_EQ(GetClientRootPanel(), gui.GetRootPanel(PANEX_ROOT_CLIENT));
 	EXPECT_NE(GetInputInternal(), nullptr);
 }
@@ -102,4 +106,32 @@ TEST(ClientGui, PanelAnimationVariablesOfOneClassOrOfAll)
 	HostConsole().ExecuteLine("cl_panelanimation Panel Label");
 	EXPECT_EQ(log.Text(), all);
 	EXPECT_NE(one, "");
+}
+
+TEST(ClientGui, ThePreRenderStepAdvancesTheGlobalAnimationsToTheEnginesTime)
+{
+	CQvHost& host = ClientTestHost();
+	CHostEngineClient& engine = host.EngineClient();
+	panex::Panel* panel = new panex::Panel(nullptr, "Fading");
+	panel->SetParent(host.Gui().GetRootPanel(PANEX_ROOT_CLIENT));
+	panex::AnimationController* animations = panex::GetGlobalAnimationController();
+	const float start = engine.m_time;
+	animations->Advance(start);
+	panel->SetAlpha(0);
+	animations->AnimateVariable(panel, "alpha", 200.0f, 0.0f, 2.0f);
+	Panex_PreRender();
+	engine.m_time = start + 1.0f;
+	Panex_PreRender();
+	EXPECT_EQ(panel->GetAlpha(), 100);
+	engine.m_time = start + 2.0f;
+	Panex_PreRender();
+	EXPECT_EQ(panel->GetAlpha(), 200);
+	EXPECT_EQ(animations->CountRunningAnimations(), 0);
+	delete panel;
+
+	// The viewport's controller reads this switch each frame.
+	ConVar* reload = HostCvar().FindVar("hud_autoreloadscript");
+	ASSERT_NE(reload, nullptr);
+	EXPECT_STREQ(reload->GetString(), "0");
+	EXPECT_STREQ(reload->GetHelpText(), "Automatically reloads the animation script each time one is ran");
 }

@@ -7,6 +7,7 @@
 #include "client/panex/imagepanel.h"
 #include "client/panex/label.h"
 #include "client/panex/menu.h"
+#include "client/panex/messagebox.h"
 #include "client/panex/progressbar.h"
 #include "client/panex/richtext.h"
 #include "client/panex/scrollbar.h"
@@ -46,9 +47,7 @@ const ControlFactoryEntry kControls[] = {
 	{"AnimatingImagePanel", []() -> Panel* { return new AnimatingImagePanel(nullptr, nullptr); }},
 	{"Divider", []() -> Panel* { return new Divider(nullptr, "Divider"); }},
 	{"BitmapImagePanel", []() -> Panel* { return new CBitmapImagePanel(nullptr, "BitmapImagePanel", nullptr); }},
-	// This name makes nothing.
-	// Stand-in: waits for MessageBox.
-	{"MessageBox", nullptr},
+	{"MessageBox", []() -> Panel* { return new MessageBox("", ""); }},
 };
 } // namespace
 

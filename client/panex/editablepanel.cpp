@@ -6,6 +6,7 @@
 
 #include "brodel1/keyvalues/keyvalues.h"
 #include "client/panex/buildgroup.h"
+#include "client/panex/buildmodedialog.h"
 #include "client/panex/saturate.h"
 #include "client/panex/toolkit.h"
 #include "platform/engine/panex/ilocalize.h"
@@ -94,10 +95,14 @@ void EditablePanel::OnSizeChanged(int wide, int tall)
 bool EditablePanel::RequestInfo(KeyValues* data)
 {
 	const char* name = data->GetNameString();
-	// No dialog is made for build mode.
-	// Stand-in: waits for BuildModeDialog.
 	if (strcasecmp(name, "BuildDialog") == 0)
-		return false;
+	{
+		BuildGroup* group = static_cast<BuildGroup*>(data->GetPtr("BuildGroupPtr"));
+		if (!group)
+			return false;
+		data->SetPtr("PanelPtr", new BuildModeDialog(group));
+		return true;
+	}
 	if (strcasecmp(name, "ControlFactory") == 0)
 		if (Panel* control = CreateControlByName(data->GetString("ControlName", "")))
 		{

@@ -274,7 +274,7 @@ TEST_F(EditablePanelTest, TheFactoryKnowsItsClassesInAnyCase)
 		{"MenuItem", "MenuItem"},
 		{"ScrollBar", "ScrollBar"},
 		{"RichText", "RichText"},
-		{"MessageBox", nullptr},
+		{"MessageBox", "MessageBox"},
 		{"Frame", nullptr},
 		{"", nullptr},
 	};
@@ -295,9 +295,15 @@ TEST_F(EditablePanelTest, TheFactoryKnowsItsClassesInAnyCase)
 	EXPECT_STREQ("Label", text);
 	delete label;
 
-	// "BuildDialog" has no answer until the build-mode dialog exists.
+	// "BuildDialog" makes the editor's window for the build group that asks, and nothing without one.
 	KeyValues* request = new KeyValues("BuildDialog");
 	EXPECT_FALSE(dialog->RequestInfo(request));
+	request->SetPtr("BuildGroupPtr", dialog->GetBuildGroup());
+	ASSERT_TRUE(dialog->RequestInfo(request));
+	Panel* editor = static_cast<Panel*>(request->GetPtr("PanelPtr"));
+	ASSERT_NE(nullptr, editor);
+	EXPECT_STREQ("BuildModeDialog", editor->GetClassName());
+	delete editor;
 	request->deleteThis();
 }
 

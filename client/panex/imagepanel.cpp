@@ -234,6 +234,8 @@ void CBitmapImagePanel::ApplySettings(KeyValues* inResourceData)
 void CBitmapImagePanel::GetSettings(KeyValues* outResourceData)
 {
 	Panel::GetSettings(outResourceData);
+	// The factory's name for the class, so that a saved layout makes it again.
+	outResourceData->SetString("ControlName", "BitmapImagePanel");
 	outResourceData->SetString("image", m_ImageName.c_str());
 	outResourceData->SetString("imagecolor", m_ColorName.c_str());
 	const bool known = m_nImageAlignment >= 0 && m_nImageAlignment <= 8;

@@ -198,6 +198,11 @@ TEST_F(ImagePanelTest, ABitmapAlignmentSavesByNameAndReloads)
 	KeyValues* saved = new KeyValues("saved");
 	first->GetSettings(saved);
 	EXPECT_STREQ("west", saved->GetString("imageAlignment"));
+	// Saved under the factory's name, so a saved layout makes the control again.
+	EXPECT_STREQ("BitmapImagePanel", saved->GetString("ControlName"));
+	Panel* made = dialog->CreateControlByName(saved->GetString("ControlName"));
+	ASSERT_NE(nullptr, made);
+	delete made;
 	CBitmapImagePanel* second = new CBitmapImagePanel(dialog, "Again");
 	second->ApplySettings(saved);
 	saved->deleteThis();
@@ -426,6 +431,9 @@ TEST_F(ProgressBarTest, ADividerIs128By2AndTheFactoryMakesTheNewControls)
 		EXPECT_STREQ(c.panelName, made->GetName()) << c.className;
 		delete made;
 	}
-	EXPECT_EQ(nullptr, dialog->CreateControlByName("MessageBox"));
+	Panel* box = dialog->CreateControlByName("MessageBox");
+	ASSERT_NE(nullptr, box);
+	EXPECT_STREQ("MessageBox", box->GetClassName());
+	delete box;
 }
 } // namespace

@@ -1,10 +1,13 @@
 // A layout file ("resource/ui/NAME.res") loaded into a dialog as the toolkit
 // does: loaded, sized (the size from the input's hash), drawn, tabbed through,
-// reloaded, saved and deleted, with the sample scheme in force.
+// reloaded, saved, read back to the same settings and deleted, with the sample
+// scheme in force.
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "brodel1/buffer/bytebuffer.h"
+#include "brodel1/keyvalues/keyvalues.h"
 #include "client/panex/buildgroup.h"
 #include "client/panex/editablepanel.h"
 #include "client/panex/panex_test_env.h"
@@ -12,6 +15,19 @@
 #include "platform/host/gui/gui_input.h"
 
 using namespace panex;
+
+namespace
+{
+std::string SettingsText(EditablePanel* dialog)
+{
+	KeyValues* tree = new KeyValues("settings");
+	dialog->GetBuildGroup()->GetSettings(tree);
+	CByteBuffer buffer(0, 0, true);
+	tree->SaveToBuffer(buffer);
+	tree->deleteThis();
+	return std::string(reinterpret_cast<const char*>(buffer.Base()), buffer.TellPut());
+}
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -40,7 +56,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	env->gui.Input().InjectKeyPressed(KEY_TAB);
 	env->gui.Input().InjectKeyPressed(KEY_ENTER);
 	dialog->LoadControlSettings("resource/ui/fuzz.res");
-	dialog->GetBuildGroup()->SaveControlSettings();
+	// What the editor saves reads back to the same settings.
+	if (dialog->GetBuildGroup()->SaveControlSettings())
+	{
+		const std::string before = SettingsText(dialog);
+		EditablePanel* copy = new EditablePanel(nullptr, "Dialog");
+		copy->SetParent(env->Root());
+		copy->LoadControlSettings("resource/ui/fuzz.res");
+		QV_FUZZ_CHECK(SettingsText(copy) == before);
+		delete copy;
+	}
 	env->Frame();
 	delete dialog;
 	env->Frame();

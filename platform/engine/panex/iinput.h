@@ -55,6 +55,10 @@ public:
 	virtual void SetModalPanel(PanelHandle panel) = 0;
 	virtual void ReleaseModalPanel() = 0;
 	virtual PanelHandle GetModalPanel() = 0;
+	// A window the application waits on: while set, only its subtree takes input.
+	virtual void SetAppModalSurface(PanelHandle panel) = 0;
+	virtual PanelHandle GetAppModalSurface() = 0;
+	virtual void ReleaseAppModalSurface() = 0;
 
 	// A cursor shown over every panel while non-zero.
 	virtual void SetCursorOverride(HCursor cursor) = 0;

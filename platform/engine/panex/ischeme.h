@@ -59,6 +59,8 @@ public:
 	virtual IImage* GetImage(const char* imageName, bool hardwareFiltered) = 0;
 	// Layouts are made for a 480-pixel-tall screen: value x screen tall / 480, and back.
 	virtual int ScaleProportional(int normalizedValue) = 0;
+	// Reads every scheme again from its file.
+	virtual void ReloadSchemes() = 0;
 	virtual int NormalizeProportional(int scaledValue) = 0;
 
 protected:

@@ -14,6 +14,10 @@ class IHTMLWindow;
 // Features a surface may have (SupportsFeature).
 enum SurfaceFeature
 {
+	// Escape in a frame asks it to cancel.
+	SURFACE_FEATURE_ESCAPE_CANCELS = 3,
+	// Top-level frames may be minimised and maximised.
+	SURFACE_FEATURE_FRAME_MINIMIZE_MAXIMIZE = 5,
 	// The surface paints HTML windows itself: panels neither repaint nor draw them, nor set their cursor.
 	SURFACE_FEATURE_DIRECT_HTML = 7,
 };
@@ -80,6 +84,11 @@ public:
 	virtual void MovePopupToBack(PanelHandle panel) = 0;
 	virtual int GetPopupCount() = 0;
 	virtual PanelHandle GetPopup(int index) = 0;
+	// A popup's window: its title, minimised state and a flash that asks for attention.
+	virtual void SetTitle(PanelHandle panel, const char16_t* title) = 0;
+	virtual void SetMinimized(PanelHandle panel, bool state) = 0;
+	virtual bool IsMinimized(PanelHandle panel) = 0;
+	virtual void FlashWindow(PanelHandle panel, bool state) = 0;
 
 	// Fonts of the scheme and their metrics: a character's advance is a + b + c of its ABC widths.
 	virtual int GetFontTall(HFont font) = 0;

@@ -80,9 +80,12 @@ void CGuiInput::SetMouseCapture(PanelHandle panel)
 
 void CGuiInput::SetModalPanel(PanelHandle panel) { m_modal = m_gui.Tree().IsAlive(panel) ? panel : kNoPanel; }
 
+void CGuiInput::SetAppModalSurface(PanelHandle panel) { m_appModal = m_gui.Tree().IsAlive(panel) ? panel : kNoPanel; }
+
 bool CGuiInput::InsideModal(PanelHandle panel)
 {
-	return !m_modal || panel == m_modal || m_gui.Tree().HasParent(panel, m_modal);
+	const PanelHandle gate = Gate();
+	return !gate || panel == gate || m_gui.Tree().HasParent(panel, gate);
 }
 
 PanelHandle CGuiInput::HitTest()
@@ -121,8 +124,8 @@ PanelHandle CGuiInput::MouseTarget()
 PanelHandle CGuiInput::KeyTarget()
 {
 	// Keys meant for a panel outside the modal panel go to the modal panel.
-	if (m_modal && !InsideModal(m_focus))
-		return m_modal;
+	if (Gate() && !InsideModal(m_focus))
+		return Gate();
 	return m_focus;
 }
 
@@ -223,4 +226,6 @@ void CGuiInput::OnPanelFreed(PanelHandle panel)
 		m_capture = kNoPanel;
 	if (m_modal == panel)
 		m_modal = kNoPanel;
+	if (m_appModal == panel)
+		m_appModal = kNoPanel;
 }

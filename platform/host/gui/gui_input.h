@@ -29,6 +29,9 @@ public:
 	void SetModalPanel(panex::PanelHandle panel) override;
 	void ReleaseModalPanel() override { m_modal = panex::kNoPanel; }
 	panex::PanelHandle GetModalPanel() override { return m_modal; }
+	void SetAppModalSurface(panex::PanelHandle panel) override;
+	panex::PanelHandle GetAppModalSurface() override { return m_appModal; }
+	void ReleaseAppModalSurface() override { m_appModal = panex::kNoPanel; }
 	void SetCursorOverride(panex::HCursor cursor) override { m_cursorOverride = cursor; }
 	panex::HCursor GetCursorOverride() override { return m_cursorOverride; }
 	panex::ImeHandle GetCurrentIMEHandle() override { return m_ime.CurrentHandle(); }
@@ -99,6 +102,9 @@ private:
 	panex::PanelHandle m_mouseOver = panex::kNoPanel;
 	panex::PanelHandle m_capture = panex::kNoPanel;
 	panex::PanelHandle m_modal = panex::kNoPanel;
+	panex::PanelHandle m_appModal = panex::kNoPanel;
+	// The panel whose subtree alone takes input: the modal panel, else the application-modal one.
+	panex::PanelHandle Gate() const { return m_modal ? m_modal : m_appModal; }
 	panex::HCursor m_cursorOverride = 0;
 	int m_cursorX = 0;
 	int m_cursorY = 0;

@@ -313,6 +313,18 @@ bool SymbolCovers(char16_t ch, float u, float v)
 		return d <= r && d > r - line && du + dv > 0;
 	case u'h': // dot
 		return d <= r * 0.45f;
+	// The frames' title-bar buttons and sizing corner.
+	case u'0': // minimise: a bar along the bottom
+		return u >= 0.25f && u < 0.75f && v >= 0.62f && v < 0.75f;
+	case u'1': // maximise: a window outline with a thick top
+		return u >= 0.2f && u < 0.8f && v >= 0.2f && v < 0.8f && (u < 0.28f || u >= 0.72f || v < 0.34f || v >= 0.72f);
+	case u'r': // close: a cross
+		return u >= 0.22f && u < 0.78f && v >= 0.22f && v < 0.78f &&
+			   (std::fabs(u - v) < 0.07f || std::fabs(u + v - 1) < 0.07f);
+	case u'o': // the sizing corner's face, below the diagonal
+		return u + v >= 1.0f;
+	case u'p': // its grooves
+		return u + v >= 1.0f && std::fmod((u + v) * 4.0f, 1.0f) < 0.35f;
 	default: // a letter without a shape: the cell's outline
 		return !(u >= line && u < 1 - line && v >= line && v < 1 - line);
 	}

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/brodel0/dbg.h"
+#include "platform/engine/ifilesystem.h"
 #include "platform/host/gui/gui_kvtext.h"
 #include "platform/host/gui/gui_surface.h"
 #include "platform/host/gui/gui_tree.h"
@@ -446,6 +447,21 @@ panex::HScheme CGuiSchemeManager::LoadSchemeFromFile(const char* fileName, const
 	CGuiKvNode root;
 	ReadGuiKvFile(m_gui.FileSystem(), fileName, root);
 	return Install(fileName, root, tag);
+}
+
+void CGuiSchemeManager::ReloadSchemes()
+{
+	++m_reloads;
+	IFileSystem* files = m_gui.FileSystem();
+	for (std::unique_ptr<CGuiScheme>& scheme : m_schemes)
+	{
+		const std::string fileName = scheme->FileName();
+		if (fileName.empty() || !files || !files->FileExists(fileName.c_str()))
+			continue;
+		CGuiKvNode root;
+		ReadGuiKvFile(files, fileName.c_str(), root);
+		scheme->Load(fileName.c_str(), root);
+	}
 }
 
 panex::HScheme CGuiSchemeManager::LoadSchemeFromText(const char* fileName, const std::string& text, const char* tag)

@@ -131,6 +131,9 @@ public:
 	panex::IImage* GetImage(const char* imageName, bool hardwareFiltered) override;
 	int ScaleProportional(int normalizedValue) override;
 	int NormalizeProportional(int scaledValue) override;
+	// Schemes read from text keep what they have; the others read their files again.
+	void ReloadSchemes() override;
+	int ReloadCount() const { return m_reloads; }
 
 private:
 	panex::HScheme Install(const char* fileName, const CGuiKvNode& root, const char* tag);
@@ -138,4 +141,5 @@ private:
 	CHostGui& m_gui;
 	std::vector<std::unique_ptr<CGuiScheme>> m_schemes; // handle n is m_schemes[n - 1]
 	std::map<std::string, std::unique_ptr<CGuiImage>, CGuiLessNoCase> m_images;
+	int m_reloads = 0;
 };

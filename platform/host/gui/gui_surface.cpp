@@ -93,7 +93,50 @@ void CGuiSurface::PaintHTMLWindow(panex::IHTMLWindow* window)
 }
 
 // The host paints no page itself: the panels draw their windows.
-bool CGuiSurface::SupportsFeature(panex::SurfaceFeature feature) { return false; }
+bool CGuiSurface::SupportsFeature(panex::SurfaceFeature feature)
+{
+	return std::find(m_features.begin(), m_features.end(), feature) != m_features.end();
+}
+
+void CGuiSurface::SetFeature(panex::SurfaceFeature feature, bool state)
+{
+	m_features.erase(std::remove(m_features.begin(), m_features.end(), feature), m_features.end());
+	if (state && feature != panex::SURFACE_FEATURE_DIRECT_HTML)
+		m_features.push_back(feature);
+}
+
+void CGuiSurface::SetTitle(PanelHandle panel, const char16_t* title)
+{
+	if (panel)
+		m_windows[panel].title = title ? title : u"";
+}
+
+void CGuiSurface::SetMinimized(PanelHandle panel, bool state)
+{
+	if (panel)
+		m_windows[panel].minimised = state;
+}
+
+bool CGuiSurface::IsMinimized(PanelHandle panel)
+{
+	auto found = m_windows.find(panel);
+	return found != m_windows.end() && found->second.minimised;
+}
+
+void CGuiSurface::FlashWindow(PanelHandle panel, bool state)
+{
+	if (!panel)
+		return;
+	PopupWindow& window = m_windows[panel];
+	window.flashing = state;
+	window.flashes += state ? 1 : 0;
+}
+
+CGuiSurface::PopupWindow CGuiSurface::WindowOf(PanelHandle panel) const
+{
+	auto found = m_windows.find(panel);
+	return found != m_windows.end() ? found->second : PopupWindow();
+}
 
 CGuiHTMLWindow* CGuiSurface::HTMLWindowFor(PanelHandle context) const
 {
@@ -107,6 +150,7 @@ void CGuiSurface::OnPanelFreed(PanelHandle panel)
 {
 	m_popups.erase(std::remove(m_popups.begin(), m_popups.end(), panel), m_popups.end());
 	m_switched.erase(std::remove(m_switched.begin(), m_switched.end(), panel), m_switched.end());
+	m_windows.erase(panel);
 }
 
 void CGuiSurface::PushDrawTarget(PanelHandle panel, bool useInsets)

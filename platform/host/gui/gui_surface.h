@@ -148,6 +148,21 @@ public:
 	void MovePopupToBack(panex::PanelHandle panel) override;
 	int GetPopupCount() override { return static_cast<int>(m_popups.size()); }
 	panex::PanelHandle GetPopup(int index) override;
+	void SetTitle(panex::PanelHandle panel, const char16_t* title) override;
+	void SetMinimized(panex::PanelHandle panel, bool state) override;
+	bool IsMinimized(panex::PanelHandle panel) override;
+	void FlashWindow(panex::PanelHandle panel, bool state) override;
+	// What the host's window manager would show of a popup.
+	struct PopupWindow
+	{
+		std::u16string title;
+		bool minimised = false;
+		bool flashing = false;
+		int flashes = 0; // flash requests so far
+	};
+	PopupWindow WindowOf(panex::PanelHandle panel) const;
+	// Features are off unless switched on.
+	void SetFeature(panex::SurfaceFeature feature, bool state);
 	int GetFontTall(panex::HFont font) override;
 	int GetCharacterWidth(panex::HFont font, int ch) override;
 	void GetCharABCWidths(panex::HFont font, int ch, int& a, int& b, int& c) override;
@@ -193,6 +208,8 @@ private:
 	std::vector<Target> m_targets;
 	std::vector<panex::PanelHandle> m_popups; // back to front
 	std::vector<panex::PanelHandle> m_switched;
+	std::unordered_map<panex::PanelHandle, PopupWindow> m_windows;
+	std::vector<panex::SurfaceFeature> m_features;
 
 	std::vector<CGuiDrawCommand> m_log;
 	std::u16string m_text;
