@@ -80,6 +80,8 @@ struct HostOptions
 	bool observeEvents = false;
 	// The debug-overlay texts drawn each tick, printed when they appear or change.
 	bool printOverlays = false;
+	// Each sound the server plays or stops ("sound TICK ent=N chan=C WAVE (ENTRY) ... to=1,2").
+	bool printSounds = false;
 	// A bare save name: saved after the ticks (saveName), or loaded instead of the map (loadName).
 	std::string saveName;
 	std::string loadName;

@@ -14,7 +14,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/server_game_clients.h"
 #include "platform/quenlib/qstrings.h"
-#include "server/effects/soundemittersystem.h"
+#include "server/sound/soundemittersystem.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/client.h"
 #include "server/entry/engine_interfaces.h"

@@ -3,7 +3,7 @@
 #include "brodel1/math/vector.h"
 #include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
-#include "server/effects/soundemittersystem.h"
+#include "server/sound/soundemittersystem.h"
 #include "server/entity/baseentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "shared/effects/predictionsystem.h"

@@ -19,7 +19,7 @@
 #include "platform/engine/soundemitter.h"
 #include "server/effects/effect_dispatch.h"
 #include "server/effects/explosion_shake.h"
-#include "server/effects/soundemittersystem.h"
+#include "server/sound/soundemittersystem.h"
 #include "server/entity/baseentity.h"
 #include "shared/entity/entity_consts.h"
 #include "server/entity/hierarchy.h"

@@ -12,7 +12,7 @@
 #include "platform/engine/physics_engine.h"
 #include "platform/engine/random.h"
 #include "server/ai/ai_basenpc.h"
-#include "server/effects/soundemittersystem.h"
+#include "server/sound/soundemittersystem.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/recipientfilter.h"

@@ -7,7 +7,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/ienginesound.h"
 #include "platform/engine/random.h"
-#include "server/effects/soundemittersystem.h"
+#include "server/sound/soundemittersystem.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"

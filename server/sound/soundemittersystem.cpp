@@ -1,4 +1,4 @@
-#include "server/effects/soundemittersystem.h"
+#include "server/sound/soundemittersystem.h"
 
 #include <strings.h>
 
