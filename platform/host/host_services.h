@@ -326,6 +326,8 @@ public:
 	void GenderExpandString(const char* actorModel, const char* in, char* out, int32_t outSize) override;
 	uint32_t GetScriptsChecksum() override { return m_checksum; }
 
+	// Adds an entry after the scripts' own (a test's sound); a name already known is left alone.
+	void AddScriptEntry(const HostSoundEntry& entry, const char* sourceFile = "test");
 	// The entry whose play last chose this wave ("" when none did): names it in the printed sounds.
 	const char* EntryOfWave(const char* wave) const;
 	// The "duration" of the entry that plays the wave; 0 when not known.
@@ -380,8 +382,9 @@ public:
 	// Prints a play or stop line at the current tick.
 	void Print(const std::string& line);
 	CHostPrecacheTable m_sounds{"sounds", 8192};
-	std::vector<std::string> m_log; // "index channel sample" per sound played, "stop index channel sample" per stop,
-									// "sentence index channel N" per sentence
+	// "index channel sample" per sound played ("index channel WAVE ENTRY" for a script sound's wave),
+	// "stop index channel sample" per stop, "sentence index channel N" per sentence
+	std::vector<std::string> m_log;
 	std::vector<Play> m_plays;
 	std::vector<std::string> m_prefetched;
 	bool m_print = false;

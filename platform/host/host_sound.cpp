@@ -61,7 +61,15 @@ struct CHostSoundEmitter::Scripts
 		std::string sourceFile;
 		float duration = 0.0f;
 	};
-	std::vector<Entry> entries; // beside m_names, as far as the scripts go
+	std::map<std::string, Entry> entries; // by lower-case name: a name a test lists without one has none
+
+	Entry* Find(const std::vector<std::string>& names, int32_t index)
+	{
+		if (index < 0 || index >= static_cast<int32_t>(names.size()))
+			return nullptr;
+		auto found = entries.find(Lower(names[index].c_str()));
+		return found != entries.end() ? &found->second : nullptr;
+	}
 	std::vector<std::string> waveNames;
 	std::map<std::string, uint16_t> waveSymbols; // by lower-case name
 	std::map<std::string, std::string> entryOfWave;
@@ -110,32 +118,37 @@ bool CHostSoundEmitter::LoadScripts()
 		m_checksum = Fnv(m_checksum, text);
 		for (HostSoundEntry& parsed : HostSoundScripts_Parse(text.c_str()))
 		{
-			if (GetSoundIndex(parsed.name.c_str()) >= 0)
-				continue;
-			Scripts::Entry entry;
-			static_cast<SoundScriptEntry&>(entry.info) = parsed.params;
-			entry.info.precache = true; // every script the manifest names is precached at level start
-			for (const std::string& wave : parsed.waves)
-				entry.info.waves.push_back({m_scripts->Symbol(wave), 0, 0});
-			for (const std::string& wave : parsed.maleWaves)
-				entry.maleWaves.push_back(m_scripts->Symbol(wave));
-			for (const std::string& wave : parsed.femaleWaves)
-				entry.femaleWaves.push_back(m_scripts->Symbol(wave));
-			entry.sourceFile = script;
-			entry.duration = parsed.duration;
-			for (const auto* list : {&parsed.waves, &parsed.maleWaves, &parsed.femaleWaves})
-			{
-				for (const std::string& wave : *list)
-				{
-					m_scripts->durationOfWave.emplace(Lower(wave.c_str()), parsed.duration);
-					m_scripts->entryOfWave.emplace(Lower(wave.c_str()), parsed.name);
-				}
-			}
-			m_names.push_back(parsed.name);
-			m_scripts->entries.push_back(std::move(entry));
+			AddScriptEntry(parsed, script.c_str());
 		}
 	}
 	return true;
+}
+
+void CHostSoundEmitter::AddScriptEntry(const HostSoundEntry& parsed, const char* sourceFile)
+{
+	if (GetSoundIndex(parsed.name.c_str()) >= 0)
+		return;
+	Scripts::Entry entry;
+	static_cast<SoundScriptEntry&>(entry.info) = parsed.params;
+	entry.info.precache = true; // every script the manifest names is precached at level start
+	for (const std::string& wave : parsed.waves)
+		entry.info.waves.push_back({m_scripts->Symbol(wave), 0, 0});
+	for (const std::string& wave : parsed.maleWaves)
+		entry.maleWaves.push_back(m_scripts->Symbol(wave));
+	for (const std::string& wave : parsed.femaleWaves)
+		entry.femaleWaves.push_back(m_scripts->Symbol(wave));
+	entry.sourceFile = sourceFile ? sourceFile : "";
+	entry.duration = parsed.duration;
+	for (const auto* list : {&parsed.waves, &parsed.maleWaves, &parsed.femaleWaves})
+	{
+		for (const std::string& wave : *list)
+		{
+			m_scripts->durationOfWave.emplace(Lower(wave.c_str()), parsed.duration);
+			m_scripts->entryOfWave.emplace(Lower(wave.c_str()), parsed.name);
+		}
+	}
+	m_names.push_back(parsed.name);
+	m_scripts->entries[Lower(parsed.name.c_str())] = std::move(entry);
 }
 
 void CHostSoundEmitter::UnloadScripts()
@@ -159,26 +172,27 @@ const char* CHostSoundEmitter::GetSoundName(int32_t index) { return IsValidIndex
 
 const SoundScriptEntryInfo* CHostSoundEmitter::GetEntry(int32_t index)
 {
-	return index >= 0 && index < static_cast<int32_t>(m_scripts->entries.size()) ? &m_scripts->entries[index].info
-																				   : nullptr;
+	Scripts::Entry* entry = m_scripts->Find(m_names, index);
+	return entry ? &entry->info : nullptr;
 }
 
 bool CHostSoundEmitter::GetParametersForSound(const char* name, SoundScriptParameters& params, int32_t gender, bool)
 {
 	int32_t index = GetSoundIndex(name);
-	const SoundScriptEntryInfo* info = GetEntry(index);
-	if (!info)
+	Scripts::Entry* found = m_scripts->Find(m_names, index);
+	if (!found)
 		return false;
-	const Scripts::Entry& entry = m_scripts->entries[index];
+	const Scripts::Entry& entry = *found;
+	const SoundScriptEntryInfo* info = &entry.info;
 	IUniformRandomStream* random = m_random;
 	auto draw = [random](const SoundInterval& interval)
 	{ return interval.range == 0.0f || !random ? interval.start : interval.start + random->RandomFloat(0, interval.range); };
 	params.channel = info->channel;
 	params.volume = draw(info->volume);
-	params.pitch = static_cast<int>(draw(info->pitch));
-	params.pitchlow = static_cast<int>(info->pitch.start);
-	params.pitchhigh = static_cast<int>(info->pitch.start + info->pitch.range);
-	params.soundlevel = static_cast<int>(draw(info->soundlevel));
+	params.pitch = SoundValueToInt(draw(info->pitch));
+	params.pitchlow = SoundValueToInt(info->pitch.start);
+	params.pitchhigh = SoundValueToInt(info->pitch.start + info->pitch.range);
+	params.soundlevel = SoundValueToInt(draw(info->soundlevel));
 	params.play_to_owner_only = info->playToOwnerOnly;
 	params.delay_msec = info->delayMsec;
 
@@ -210,7 +224,7 @@ const char* CHostSoundEmitter::GetWaveName(const SoundWaveEntry& wave)
 int32_t CHostSoundEmitter::LookupSoundLevel(const char* name)
 {
 	const SoundScriptEntryInfo* info = GetEntry(GetSoundIndex(name));
-	return info ? static_cast<int32_t>(info->soundlevel.start) : 75;
+	return info ? SoundValueToInt(info->soundlevel.start) : 75;
 }
 
 const char* CHostSoundEmitter::GetWavFileForSound(const char* name, int32_t gender)
@@ -244,9 +258,8 @@ int32_t CHostSoundEmitter::CheckSoundFiles(bool verbose)
 
 const char* CHostSoundEmitter::GetSourceFileForSound(int32_t index)
 {
-	return index >= 0 && index < static_cast<int32_t>(m_scripts->entries.size())
-			   ? m_scripts->entries[index].sourceFile.c_str()
-			   : "";
+	Scripts::Entry* entry = m_scripts->Find(m_names, index);
+	return entry ? entry->sourceFile.c_str() : "";
 }
 
 int32_t CHostSoundEmitter::GetActorGender(const char* actorModel)
@@ -324,7 +337,9 @@ void CHostEngineSound::EmitSound(IRecipientFilter& filter, int entityIndex, int 
 								 const Vector*, SoundOrigins* origins, bool, float soundTime, int speakerEntity)
 {
 	const char* wave = sample ? sample : "";
-	m_log.push_back(std::to_string(entityIndex) + " " + std::to_string(channel) + " " + wave);
+	const char* entry = m_emitter ? m_emitter->EntryOfWave(wave) : "";
+	m_log.push_back(std::to_string(entityIndex) + " " + std::to_string(channel) + " " + wave +
+					(entry[0] ? std::string(" ") + entry : std::string()));
 	Play play{m_tick ? *m_tick : 0, entityIndex, channel, wave, volume, soundLevel, flags, pitch, soundTime,
 			  speakerEntity, {}};
 	std::string to;

@@ -170,6 +170,9 @@ TEST(QvHost, FrameRunsItsStepsInOrder)
 							"CEntityTouchManager::FrameUpdatePostEntityThink", "CGameRules::FrameUpdatePostEntityThink",
 							"ServiceEventQueue()", "CGlobalEntityList::CleanupDeleteList", "UpdateAllClientData",
 							"CTimedEventMgr::FireEvents",
+							// Before the snapshots the looping sounds slide.
+							"CSoundControllerImp::SystemUpdate", "CSoundControllerImp::SystemUpdate:processcommandlist",
+							"CSoundControllerImp::SystemUpdate:removesounds",
 							// After the frame the host sends the snapshots, then tells the server they went.
 							"CServerGameClients::PostClient"}));
 }

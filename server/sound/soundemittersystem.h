@@ -1,10 +1,13 @@
 #pragma once
-#include <string>
-#include <vector>
-
+// The server's sound emitter: every sound server code precaches, plays or
+// stops goes through it. A name decides the road: a script sound resolves
+// through the sound scripts, a name holding ".wav" or ".mp3" plays as it is,
+// and a name starting "!" is a sentence.
 #include "server/effects/soundent.h"
+#include "shared/sound/emitsound.h"
 
 class IGameSystem;
+class IRecipientFilter;
 typedef void* (*CreateInterfaceFn)(const char* name, int* returnCode);
 
 // Connects the engine's sound scripts; false when they cannot be loaded.
@@ -17,51 +20,15 @@ int GetSoundLevelForSound(const char* soundName);
 // 20 / (level - 50) above level 50; 4 at and below it.
 float SoundLevelToAttenuation(int soundLevel);
 
-class CBasePlayer;
+// A raw wave or sentence name (".wav"/".mp3" in any case, or a leading "!").
+bool IsRawSoundName(const char* name);
 
-class IRecipientFilter;
+// Plays at a fixed point for every player; "!NAME" plays sentence NAME by index.
+void UTIL_EmitAmbientSound(int entityIndex, const Vector& origin, const char* name, float volume, int soundLevel,
+						   int flags, int pitch, float soundTime = 0.0f, float* duration = nullptr);
+// The wave a sound name plays for an actor's model: a raw name unchanged.
+const char* UTIL_TranslateSoundName(const char* name, const char* actorModel);
 
-// A looping sound on an entity's channel. A patch holds what it was last asked
-// for and plays at once, without slides.
-// Stand-in: waits for CSoundEnvelope.
-struct CSoundPatch
-{
-	int entityIndex = 0;
-	int channel = 0;
-	std::string name;
-	float attenuation = 0.0f;
-	bool playing = false;
-	float volume = 0.0f;
-	float pitch = 0.0f;
-	// Commands queued and not yet run.
-	struct Command
-	{
-		float delay, duration;
-		int command; // 1 changes the pitch
-		float value;
-	};
-	std::vector<Command> commands;
-};
-
-// The one controller of looping sound envelopes. There are no looping sounds
-// to check, every call is recorded (effect_record.h), and a pitch or volume
-// change jumps to its end value.
-// Stand-in: waits for CSoundEnvelope.
-class CSoundEnvelopeController
-{
-public:
-	static CSoundEnvelopeController& GetController();
-	void CheckLoopingSoundsForPlayer(CBasePlayer* player) {}
-
-	// The caller owns the patch until DestroyPatch.
-	CSoundPatch* CreatePatch(IRecipientFilter& filter, int entityIndex, int channel, const char* name,
-							 float attenuation);
-	// Volume at most 1.
-	void PlayPatch(CSoundPatch* patch, float volume, float pitch);
-	void QueueCommand(CSoundPatch* patch, float delay, int command, float duration, float value);
-	void ClearCommands(CSoundPatch* patch);
-	void StopPatch(CSoundPatch* patch);
-	void DestroyPatch(CSoundPatch* patch);
-	void ChangePatchPitch(CSoundPatch* patch, float pitch, float duration);
-	void FadeOutPatch(CSoundPatch* patch, float duration, bool destroyWhenFaded);
-};
+// Sends the "CloseCaption" message of a played sound (single-player only).
+void EmitCloseCaptionMessage(IRecipientFilter& filter, int entityIndex, bool fromPlayer, const char* name,
+							 const CUtlVector<Vector>& origins, float duration, bool warnIfMissing);

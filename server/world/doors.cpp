@@ -48,7 +48,7 @@ void EmitOn(CBaseEntity* entity, int channel, string_t sound, float volume)
 // script's length, one second when that is not known.
 float MoveSoundDuration(string_t sound)
 {
-	float seconds = soundemitterbase && sound != STRING_NONE ? soundemitterbase->GetSoundDuration(STRING(sound)) : 0.0f;
+	float seconds = sound != STRING_NONE ? CBaseEntity::GetSoundDuration(STRING(sound), nullptr) : 0.0f;
 	return seconds > 0.0f ? seconds : 1.0f;
 }
 } // namespace

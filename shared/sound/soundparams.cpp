@@ -38,6 +38,23 @@ const NamedValue<int> kSoundLevels[] = {
 
 constexpr int kDefaultSoundLevel = 75;
 
+} // namespace
+
+int SoundValueToInt(float value)
+{
+	if (!(value == value))
+		return 0;
+	if (value >= 2147483520.0f)
+		return 2147483520;
+	if (value <= -2147483520.0f)
+		return -2147483520;
+	return static_cast<int>(value);
+}
+
+namespace
+{
+int ToInt(float value) { return SoundValueToInt(value); }
+
 void CopyText(char (&dest)[kSoundParamTextSize], const char* text)
 {
 	snprintf(dest, sizeof(dest), "%s", text ? text : "");
@@ -184,19 +201,18 @@ const char* SoundScriptEntry::GetVolumeText() const
 const char* SoundScriptEntry::GetSoundLevelText() const
 {
 	if (soundlevel.range == 0.0f)
-		return SoundLevelToText(static_cast<int>(soundlevel.start));
+		return SoundLevelToText(ToInt(soundlevel.start));
 	static char text[64];
-	snprintf(text, sizeof(text), "%i, %i", static_cast<int>(soundlevel.start),
-			 static_cast<int>(soundlevel.start + soundlevel.range));
+	snprintf(text, sizeof(text), "%i, %i", ToInt(soundlevel.start), ToInt(soundlevel.start + soundlevel.range));
 	return text;
 }
 
 const char* SoundScriptEntry::GetPitchText() const
 {
 	if (pitch.range == 0.0f)
-		return PitchToText(static_cast<float>(static_cast<int>(pitch.start)));
+		return PitchToText(static_cast<float>(ToInt(pitch.start)));
 	static char text[64];
-	snprintf(text, sizeof(text), "%i, %i", static_cast<int>(pitch.start), static_cast<int>(pitch.start + pitch.range));
+	snprintf(text, sizeof(text), "%i, %i", ToInt(pitch.start), ToInt(pitch.start + pitch.range));
 	return text;
 }
 

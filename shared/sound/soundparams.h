@@ -106,3 +106,5 @@ const char* SoundLevelToText(int soundlevel);
 const char* VolumeToText(float volume);
 // A pitch name for its value, else "%.3f".
 const char* PitchToText(float pitch);
+// Truncated toward zero; a value no int holds saturates, and not-a-number gives 0.
+int SoundValueToInt(float value);
