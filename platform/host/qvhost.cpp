@@ -138,6 +138,7 @@ bool CQvHost::Load(const HostOptions& options)
 	fs.AddSearchPath(options.gameDir.c_str(), "GAME");
 	fs.AddSearchPath(modWriteDir.c_str(), "MOD");
 	fs.AddSearchPath(options.gameDir.c_str(), "MOD");
+	fs.AddSearchPath(modWriteDir.c_str(), "DEFAULT_WRITE_PATH");
 	std::string logDir = binDir + "/logs";
 	mkdir(logDir.c_str(), 0755);
 	fs.AddSearchPath(logDir.c_str(), "LOGDIR");

@@ -712,13 +712,13 @@ private:
 		return info.pTypeDesc && info.pTypeDesc->fieldSize > 0 ? info.pTypeDesc->fieldSize : 1;
 	}
 
-	// A count the block cannot hold (each command needs at least its record's
-	// header after the count's own record) is a damaged save: the patch keeps
+	// A count the block cannot hold (each command needs at least its block's
+	// header after the count) is a damaged save: the patch keeps
 	// playing without its queued changes.
 	static void RestoreCommands(IRestore* restore, CSoundPatch* patch, int blockSize)
 	{
 		constexpr int kRecordHeaderBytes = static_cast<int>(sizeof(SaveRestoreRecordHeader_t));
-		constexpr int kCountRecordBytes = kRecordHeaderBytes + static_cast<int>(sizeof(int32_t));
+		constexpr int kCountRecordBytes = static_cast<int>(sizeof(int32_t));
 		int count = restore->ReadInt();
 		int room = (blockSize - kCountRecordBytes) / kRecordHeaderBytes;
 		if (count < 0 || count > room)
