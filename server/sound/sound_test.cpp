@@ -3,6 +3,8 @@
 // soundscapes taking two players, and microphones.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -30,6 +32,7 @@
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/recipientfilter.h"
+#include "server/entry/util.h"
 #include "server/player/player.h"
 #include "server/sound/env_microphone.h"
 #include "server/sound/soundemittersystem.h"
@@ -38,6 +41,7 @@
 #include "shared/entity/saverestore.h"
 #include "shared/entity/saverestore_ops.h"
 #include "shared/sound/soundenvelope.h"
+#include "shared/sound/soundscape_reader.h"
 
 // An entity holding two looping sounds through a saved game.
 class CSoundPatchHolder : public CPointEntity
@@ -556,4 +560,307 @@ TEST_F(SoundPatchTest, ACommandCountTheSavedBlockCannotHoldRestoresThePatchWitho
 		Controller().DestroyPatch(back);
 	}
 	Controller().DestroyPatch(patch);
+}
+
+// --- soundscapes ------------------------------------------------------------------------------
+
+namespace
+{
+class SoundscapeTest : public SoundTest
+{
+protected:
+	void SetUp() override
+	{
+		SoundTest::SetUp();
+		m_second = Connect(2, "Second");
+		ASSERT_NE(m_second, nullptr);
+		m_player->SetAbsOrigin(Vector(0, 0, 0));
+		m_second->SetAbsOrigin(Vector(0, 2000, 0));
+		ASSERT_EQ(SoundscapeIndexOf("Office.Lobby"), 0);
+		ASSERT_EQ(SoundscapeIndexOf("office.archive"), 1);
+	}
+	CEnvSoundscape* Make(const char* className, const char* soundscape, float radius, const Vector& at)
+	{
+		auto* entity = static_cast<CEnvSoundscape*>(CreateEntityByName(className));
+		entity->KeyValue("soundscape", soundscape);
+		entity->KeyValue("radius", std::to_string(radius).c_str());
+		DispatchSpawn(entity);
+		entity->SetAbsOrigin(at);
+		return entity;
+	}
+	// One soundscape's turn, its visible set due now.
+	void Update(CEnvSoundscape* soundscape)
+	{
+		soundscape->m_flNextUpdatePlayersInPVS = 0.0f;
+		soundscape->Update();
+	}
+	static CBaseEntity* Current(CBasePlayer* player) { return player->m_Local.m_audio.ent.Get(); }
+	static int Index(CBasePlayer* player) { return player->m_Local.m_audio.soundscapeIndex; }
+	CBasePlayer* m_second = nullptr;
+};
+} // namespace
+
+TEST_F(SoundscapeTest, TwoSoundscapesAreUpdatedAFrameInTurn)
+{
+	std::vector<CEnvSoundscape*> all;
+	for (int i = 0; i < 3; ++i)
+		all.push_back(Make("env_soundscape", "Office.Lobby", 10.0f, Vector(5000.0f * float(i + 1), 0, 0)));
+	auto updated = [&]()
+	{
+		std::vector<int> which;
+		for (int i = 0; i < 3; ++i)
+		{
+			if (all[i]->m_flNextUpdatePlayersInPVS > 0.0f)
+				which.push_back(i);
+			all[i]->m_flNextUpdatePlayersInPVS = 0.0f;
+		}
+		return which;
+	};
+	RunTicks(1);
+	EXPECT_EQ(updated(), (std::vector<int>{1, 2}));
+	RunTicks(1);
+	EXPECT_EQ(updated(), (std::vector<int>{0, 1}));
+	RunTicks(1);
+	EXPECT_EQ(updated(), (std::vector<int>{0, 2}));
+}
+
+TEST_F(SoundscapeTest, PlayersAreTakenInRangeAndTheNearerOneWinsButATieKeepsTheCurrent)
+{
+	const Vector ear = m_player->EarPosition();
+	// Radius -1 reaches both players; a radius is a strict limit.
+	CEnvSoundscape* anywhere = Make("env_soundscape", "Office.Archive", -1.0f, ear + Vector(0, 1000, 0));
+	Update(anywhere);
+	EXPECT_EQ(Current(m_player), anywhere);
+	EXPECT_EQ(Current(m_second), anywhere);
+	EXPECT_EQ(Index(m_second), 1);
+
+	CEnvSoundscape* edge = Make("env_soundscape", "Office.Lobby", 500.0f, ear + Vector(500, 0, 0));
+	Update(edge);
+	EXPECT_EQ(Current(m_player), anywhere) << "500 units is not within 500";
+	edge->SetAbsOrigin(ear + Vector(499, 0, 0));
+	Update(edge);
+	EXPECT_EQ(Current(m_player), edge) << "nearer than the current one";
+	EXPECT_EQ(Index(m_player), 0);
+	EXPECT_EQ(Current(m_second), anywhere) << "out of the edge's range";
+
+	CEnvSoundscape* twin = Make("env_soundscape", "Office.Archive", 500.0f, ear - Vector(499, 0, 0));
+	Update(twin);
+	EXPECT_EQ(Current(m_player), edge) << "a tie keeps the current soundscape";
+
+	// A disabled current soundscape lets the next one in range take the player.
+	variant_t none;
+	edge->AcceptInput("Disable", nullptr, nullptr, none, 0);
+	Update(twin);
+	EXPECT_EQ(Current(m_player), twin);
+	EXPECT_EQ(Index(m_player), 1);
+	Update(edge);
+	EXPECT_EQ(Current(m_player), twin) << "a disabled soundscape takes nobody";
+}
+
+TEST_F(SoundscapeTest, PositionsThatNameNothingLeaveTheirBitsAndPlacesAlone)
+{
+	CBaseEntity* speaker = CreateEntityByName("info_target");
+	speaker->SetName(AllocPooledString("lobby_speaker"));
+	DispatchSpawn(speaker);
+	speaker->SetAbsOrigin(Vector(10, 20, 30));
+	m_player->m_Local.m_audio.localSound[1] = Vector(7, 7, 7);
+	CEnvSoundscape* soundscape = Make("env_soundscape", "Office.Lobby", -1.0f, Vector(0, 100, 64));
+	soundscape->KeyValue("position0", "lobby_speaker");
+	soundscape->KeyValue("position1", "nobody_here");
+	soundscape->WriteAudioParamsTo(m_player);
+	EXPECT_EQ(m_player->m_Local.m_audio.localBits, 1);
+	EXPECT_EQ(m_player->m_Local.m_audio.localSound[0], Vector(10, 20, 30));
+	EXPECT_EQ(m_player->m_Local.m_audio.localSound[1], Vector(7, 7, 7));
+}
+
+TEST_F(SoundscapeTest, LeavingTheLastTriggerFallsBackToTheOtherAndLeavingBothForgetsTheSoundscape)
+{
+	auto* lobby = static_cast<CEnvSoundscapeTriggerable*>(
+		Make("env_soundscape_triggerable", "Office.Lobby", 0.0f, Vector(0, 0, 0)));
+	auto* archive = static_cast<CEnvSoundscapeTriggerable*>(
+		Make("env_soundscape_triggerable", "Office.Archive", 0.0f, Vector(0, 0, 0)));
+	lobby->DelegateStartTouch(m_player);
+	archive->DelegateStartTouch(m_player);
+	EXPECT_EQ(Current(m_player), archive);
+	archive->DelegateEndTouch(m_player);
+	EXPECT_EQ(Current(m_player), lobby);
+	EXPECT_EQ(Index(m_player), 0);
+	lobby->DelegateEndTouch(m_player);
+	EXPECT_EQ(Current(m_player), nullptr);
+	EXPECT_EQ(Index(m_player), 0) << "the client keeps hearing the last one";
+	archive->DelegateStartTouch(m_source);
+	EXPECT_EQ(Current(m_player), nullptr) << "only players";
+}
+
+TEST_F(SoundscapeTest, TheMapsOwnFileComesLastAndOnlyWhenItExists)
+{
+	const std::string scripts = qv::BinaryDir() + "/bin/mod/scripts";
+	mkdir(scripts.c_str(), 0755);
+	const std::string mapFile = scripts + "/soundscapes_net_demo.txt";
+	std::ofstream(mapFile) << "\"Demo.Extra\"\n{\n\t\"dsp\"\t\"2\"\n}\n\"Bare\" \"value\"\n";
+	{
+		qv::LogCapture quiet;
+		RunConsole("soundscape_flush");
+	}
+	EXPECT_EQ(SoundscapeIndexOf("Demo.Extra"), 2);
+	EXPECT_EQ(SoundscapeIndexOf("Bare"), -1) << "a key without a block is no soundscape";
+	std::remove(mapFile.c_str());
+	qv::LogCapture log;
+	RunConsole("soundscape_flush");
+	RunConsole("sv_soundscape_printdebuginfo");
+	EXPECT_EQ(SoundscapeIndexOf("Demo.Extra"), -1);
+	EXPECT_TRUE(log.Contains("------- SERVER SOUNDSCAPES -------\n- 0: Office.Lobby\n- 1: Office.Archive\n")) << log.Text();
+}
+
+TEST(SoundscapeReader, ManifestKeysOtherThanFileWarnAndBracesInNamesAreReported)
+{
+	std::vector<std::string> files;
+	{
+		qv::LogCapture log;
+		EXPECT_TRUE(SoundscapeManifestFiles("m.txt", "\"m\"\n{\n\"file\" \"a.txt\"\n\"image\" \"b.txt\"\n\"FILE\" \"c.txt\"\n}\n",
+											files));
+		EXPECT_EQ(log.Text(), "CSoundscapeSystem::Init:  Manifest 'm.txt' with bogus file type 'image', expecting 'file'\n");
+	}
+	EXPECT_EQ(files, (std::vector<std::string>{"a.txt", "c.txt"}));
+	std::vector<std::string> names;
+	qv::LogCapture log;
+	SoundscapeFileNames("s.txt", "\"One\"\n{\n\"dsp\" \"1\"\n}\n\"Two{\"\n{\n\"dsp\" \"1\"\n}\n", true, names);
+	EXPECT_EQ(names, (std::vector<std::string>{"One", "Two{"}));
+	EXPECT_EQ(log.Text(), "Error parsing soundscape file s.txt after One\n");
+}
+
+// --- microphones ------------------------------------------------------------------------------
+
+namespace
+{
+class MicrophoneTest : public SoundTest
+{
+protected:
+	CEnvMicrophone* Make(const char* name, const Vector& at, std::vector<std::pair<const char*, const char*>> keys)
+	{
+		auto* microphone = static_cast<CEnvMicrophone*>(CreateEntityByName("env_microphone"));
+		microphone->SetName(AllocPooledString(name));
+		for (const auto& key : keys)
+			microphone->KeyValue(key.first, key.second);
+		DispatchSpawn(microphone);
+		microphone->SetAbsOrigin(at);
+		microphone->Activate();
+		return microphone;
+	}
+	CBaseEntity* Speaker(const char* name, const Vector& at)
+	{
+		CBaseEntity* speaker = CreateEntityByName("info_target");
+		speaker->SetName(AllocPooledString(name));
+		DispatchSpawn(speaker);
+		speaker->SetAbsOrigin(at);
+		return speaker;
+	}
+};
+} // namespace
+
+TEST_F(MicrophoneTest, ReachIsTheSoundsVolumeTimesTheClampedSensitivityUpToTheMaximumRange)
+{
+	struct Case
+	{
+		const char* sensitivity;
+		const char* maxRange;
+		int soundVolume;
+		float distance;
+		bool heard;
+		float volume;
+	};
+	const Case cases[] = {
+		{"2", "0", 500, 500.0f, true, 0.5f},   {"2", "0", 500, 1000.0f, true, 0.0f}, {"2", "0", 500, 1001.0f, false, 0.0f},
+		{"0", "0", 500, 250.0f, true, 0.5f},   {"25", "0", 100, 500.0f, true, 0.5f}, {"2", "300", 500, 400.0f, false, -1.0f},
+		{"2", "0", 10, 0.0f, true, 1.0f},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(std::string(c.sensitivity) + " at " + std::to_string(c.distance));
+		CEnvMicrophone* microphone =
+			Make("mic", Vector(0, 0, 0), {{"Sensitivity", c.sensitivity}, {"MaxRange", c.maxRange}});
+		CSound sound;
+		sound.m_iVolume = c.soundVolume;
+		sound.m_vecOrigin = Vector(c.distance, 0, 0);
+		float volume = -1.0f;
+		EXPECT_EQ(microphone->HearsAISound(&sound, volume), c.heard);
+		EXPECT_NEAR(volume, c.volume, 1e-5f);
+		UTIL_Remove(microphone);
+	}
+}
+
+TEST_F(MicrophoneTest, TheLevelRisesWithAHeardSoundAndSettlesAtExactlyZero)
+{
+	CEnvMicrophone* microphone =
+		Make("mic", Vector(0, 0, 0), {{"SmoothFactor", "1.5"}, {"SoundMask", "1"}, {"Sensitivity", "1"}});
+	CSoundEnt::InsertSound(1, Vector(100, 0, 0), 400, 0.2f);
+	for (int i = 0; i < 10 && microphone->SoundLevel() == 0.0f; ++i)
+		RunTicks(1);
+	// Heard at 1 - 100 / 400; a smoothing of 1.5 acts as 0.9, keeping nine tenths of the old 0.
+	EXPECT_NEAR(microphone->SoundLevel(), 0.75f * 0.1f, 1e-4f);
+	RunTicks(40);
+	// The sound falls silent.
+	for (int i = CSoundEnt::ActiveList(); i != SOUNDLIST_EMPTY; i = CSoundEnt::SoundPointerForIndex(i)->m_iNext)
+	{
+		CSound* sound = CSoundEnt::SoundPointerForIndex(i);
+		if (sound->GetSoundOrigin() == Vector(100, 0, 0))
+			sound->m_iVolume = 0;
+	}
+	float last = microphone->SoundLevel();
+	for (int i = 0; i < 600 && microphone->SoundLevel() != 0.0f; ++i)
+	{
+		RunTicks(1);
+		EXPECT_LE(microphone->SoundLevel(), last);
+		last = microphone->SoundLevel();
+	}
+	EXPECT_EQ(microphone->SoundLevel(), 0.0f);
+}
+
+TEST_F(MicrophoneTest, ARoutedSoundIsReplayedOnceByTheSpeakerAndNeverRoutedAgain)
+{
+	// Two microphones, each replaying what it hears through a speaker beside the other.
+	Speaker("speaker_a", Vector(0, 0, 0));
+	Speaker("speaker_b", Vector(3000, 0, 0));
+	Make("mic_a", Vector(0, 0, 0), {{"SpeakerName", "speaker_b"}});
+	Make("mic_b", Vector(3000, 0, 0), {{"SpeakerName", "speaker_a"}});
+	struct Case
+	{
+		int spawnFlags;
+		size_t plays;
+	};
+	for (const Case& c : {Case{0, 2}, Case{0x10, 1}})
+	{
+		SCOPED_TRACE(c.spawnFlags);
+		auto* a = static_cast<CEnvMicrophone*>(gEntList.FindEntityByName(nullptr, "mic_a"));
+		a->m_spawnflags = c.spawnFlags;
+		Engine().m_plays.clear();
+		EmitSoundParams params;
+		params.m_pSoundName = "Test.Script";
+		Vector at(10, 0, 0);
+		params.m_pOrigin = &at;
+		CReliableBroadcastRecipientFilter everyone;
+		CBaseEntity::EmitSound(everyone, m_source->entindex(), params);
+		ASSERT_EQ(Engine().m_plays.size(), c.plays);
+		const CHostEngineSound::Play& replay = Engine().m_plays[0];
+		EXPECT_EQ(replay.channel, 6);
+		EXPECT_EQ(replay.flags & 0x40, 0x40);
+		EXPECT_EQ(replay.speaker, m_source->entindex());
+		EXPECT_EQ(replay.entity, gEntList.FindEntityByName(nullptr, "speaker_b")->entindex());
+		if (c.plays == 2)
+			EXPECT_EQ(Engine().m_plays[1].flags & 0x40, 0) << "the source plays too";
+	}
+}
+
+TEST_F(MicrophoneTest, ASpeakerNameThatNamesNothingWarnsOnceAndLeavesTheList)
+{
+	Make("lonely", Vector(0, 0, 0), {{"SpeakerName", "nobody"}});
+	EmitSoundParams params;
+	params.m_pSoundName = "Test.Script";
+	Vector at(10, 0, 0);
+	params.m_pOrigin = &at;
+	CReliableBroadcastRecipientFilter everyone;
+	qv::LogCapture log;
+	CBaseEntity::EmitSound(everyone, m_source->entindex(), params);
+	CBaseEntity::EmitSound(everyone, m_source->entindex(), params);
+	EXPECT_EQ(log.Text(), "EnvMicrophone lonely specifies a non-existent speaker name: nobody\n");
 }
