@@ -1,7 +1,7 @@
 // Sounds through the host: one script sound with its close caption to one
 // player (the script lookup, the wave chosen, the filter, the caption's CRC and
 // message), and a frame of the looping-sound controller with 200 patches sliding
-// their volume and pitch.
+// their volume and pitch (the host keeping no record of the plays).
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -12,6 +12,7 @@
 #include "platform/host/host_clients.h"
 #include "platform/host/host_services.h"
 #include "server/entity/baseentity.h"
+#include "server/entry/engine_interfaces.h"
 #include "server/entry/recipientfilter.h"
 #include "server/entry/util.h"
 #include "shared/sound/emitsound.h"
@@ -74,6 +75,8 @@ void BM_SystemUpdateWith200SlidingPatches(benchmark::State& state)
 		controller.Play(patch, 0.0f, 100.0f);
 		patches.push_back(patch);
 	}
+	// The host keeps no record of the plays here: the frame is the controller's and the emitter's work.
+	host->EngineSound().m_record = false;
 	float direction = 1.0f;
 	int frames = 0;
 	for (auto _ : state)
@@ -96,6 +99,7 @@ void BM_SystemUpdateWith200SlidingPatches(benchmark::State& state)
 			host->EngineSound().m_log.clear();
 		}
 	}
+	host->EngineSound().m_record = true;
 	for (CSoundPatch* patch : patches)
 		controller.DestroyPatch(patch);
 	host->EngineSound().m_plays.clear();

@@ -388,6 +388,8 @@ public:
 	std::vector<Play> m_plays;
 	std::vector<std::string> m_prefetched;
 	bool m_print = false;
+	// Off, no play is kept (a benchmark times the game's side and the engine call alone).
+	bool m_record = true;
 	const int* m_tick = nullptr;
 	CHostSoundEmitter* m_emitter = nullptr;
 	CHostEngineServer* m_engine = nullptr;

@@ -2,9 +2,11 @@
 // chooses, and the plays themselves, kept in a log and printed with --sounds.
 #include <strings.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <utility>
 
 #include "brodel1/containers/utlvector.h"
 #include "brodel1/math/vector.h"
@@ -61,18 +63,19 @@ struct CHostSoundEmitter::Scripts
 		std::string sourceFile;
 		float duration = 0.0f;
 	};
-	std::map<std::string, Entry> entries; // by lower-case name: a name a test lists without one has none
+	std::map<std::string, Entry> entries; // by name as listed: a name a test lists without one has none
 
 	Entry* Find(const std::vector<std::string>& names, int32_t index)
 	{
 		if (index < 0 || index >= static_cast<int32_t>(names.size()))
 			return nullptr;
-		auto found = entries.find(Lower(names[index].c_str()));
+		auto found = entries.find(names[index]);
 		return found != entries.end() ? &found->second : nullptr;
 	}
 	std::vector<std::string> waveNames;
+	std::vector<std::string> lowerWaveNames; // beside waveNames
 	std::map<std::string, uint16_t> waveSymbols; // by lower-case name
-	std::map<std::string, std::string> entryOfWave;
+	std::map<std::string, std::string> entryOfWave; // by lower-case wave
 	std::map<std::string, float> durationOfWave;
 	std::string chosen; // the last wave handed out by name
 
@@ -86,6 +89,7 @@ struct CHostSoundEmitter::Scripts
 			return 0;
 		uint16_t symbol = static_cast<uint16_t>(waveNames.size());
 		waveNames.push_back(wave);
+		lowerWaveNames.push_back(key);
 		waveSymbols[key] = symbol;
 		return symbol;
 	}
@@ -148,7 +152,7 @@ void CHostSoundEmitter::AddScriptEntry(const HostSoundEntry& parsed, const char*
 		}
 	}
 	m_names.push_back(parsed.name);
-	m_scripts->entries[Lower(parsed.name.c_str())] = std::move(entry);
+	m_scripts->entries[parsed.name] = std::move(entry);
 }
 
 void CHostSoundEmitter::UnloadScripts()
@@ -211,7 +215,9 @@ bool CHostSoundEmitter::GetParametersForSound(const char* name, SoundScriptParam
 		size_t pick = waves.size() > 1 && random ? static_cast<size_t>(random->RandomInt(0, int(waves.size()) - 1)) : 0;
 		const std::string& wave = m_scripts->waveNames[waves[pick]];
 		snprintf(params.soundname, sizeof(params.soundname), "%s", wave.c_str());
-		m_scripts->entryOfWave[Lower(wave.c_str())] = m_names[index];
+		std::string& chosenBy = m_scripts->entryOfWave[m_scripts->lowerWaveNames[waves[pick]]];
+		if (chosenBy != m_names[index])
+			chosenBy = m_names[index];
 	}
 	return true;
 }
@@ -264,10 +270,11 @@ const char* CHostSoundEmitter::GetSourceFileForSound(int32_t index)
 
 int32_t CHostSoundEmitter::GetActorGender(const char* actorModel)
 {
-	std::string model = Lower(actorModel);
-	if (model.find("female") != std::string::npos)
+	if (!actorModel)
+		return 0;
+	if (strcasestr(actorModel, "female"))
 		return 2;
-	return model.find("male") != std::string::npos ? 1 : 0;
+	return strcasestr(actorModel, "male") ? 1 : 0;
 }
 
 void CHostSoundEmitter::GenderExpandString(const char* actorModel, const char* in, char* out, int32_t outSize)
@@ -283,9 +290,25 @@ void CHostSoundEmitter::GenderExpandString(const char* actorModel, const char* i
 	snprintf(out, static_cast<size_t>(outSize), "%s", text.c_str());
 }
 
+namespace
+{
+bool HasUpperCase(const char* text)
+{
+	for (; text && *text; ++text)
+	{
+		if (isupper(static_cast<unsigned char>(*text)))
+			return true;
+	}
+	return false;
+}
+} // namespace
+
 const char* CHostSoundEmitter::EntryOfWave(const char* wave) const
 {
-	auto found = m_scripts->entryOfWave.find(Lower(wave));
+	if (!wave)
+		return "";
+	// Most waves are written in lower case: no copy is needed to look them up.
+	auto found = HasUpperCase(wave) ? m_scripts->entryOfWave.find(Lower(wave)) : m_scripts->entryOfWave.find(wave);
 	return found != m_scripts->entryOfWave.end() ? found->second.c_str() : "";
 }
 
@@ -337,6 +360,20 @@ void CHostEngineSound::EmitSound(IRecipientFilter& filter, int entityIndex, int 
 								 const Vector*, SoundOrigins* origins, bool, float soundTime, int speakerEntity)
 {
 	const char* wave = sample ? sample : "";
+	if (origins && origin)
+		origins->AddToTail(*origin);
+	if (origins && !origin)
+	{
+		if (EdictSlot* edict = m_engine ? m_engine->PEntityOfEntIndex(entityIndex) : nullptr)
+		{
+			auto* unknown = static_cast<IServerUnknown*>(edict->m_pUnk);
+			ICollideable* collideable = unknown ? unknown->GetCollideable() : nullptr;
+			if (collideable)
+				origins->AddToTail(collideable->GetCollisionOrigin());
+		}
+	}
+	if (!m_record && !m_print)
+		return;
 	const char* entry = m_emitter ? m_emitter->EntryOfWave(wave) : "";
 	m_log.push_back(std::to_string(entityIndex) + " " + std::to_string(channel) + " " + wave +
 					(entry[0] ? std::string(" ") + entry : std::string()));
@@ -346,23 +383,14 @@ void CHostEngineSound::EmitSound(IRecipientFilter& filter, int entityIndex, int 
 	for (int i = 0; i < filter.GetRecipientCount(); ++i)
 	{
 		play.recipients.push_back(filter.GetRecipientIndex(i));
-		to += (i ? "," : "") + std::to_string(filter.GetRecipientIndex(i));
+		if (m_print)
+			to += (i ? "," : "") + std::to_string(filter.GetRecipientIndex(i));
 	}
-	m_plays.push_back(play);
-	if (origins)
-	{
-		if (origin)
-			origins->AddToTail(*origin);
-		else if (EdictSlot* edict = m_engine ? m_engine->PEntityOfEntIndex(entityIndex) : nullptr)
-		{
-			auto* unknown = static_cast<IServerUnknown*>(edict->m_pUnk);
-			ICollideable* collideable = unknown ? unknown->GetCollideable() : nullptr;
-			if (collideable)
-				origins->AddToTail(collideable->GetCollisionOrigin());
-		}
-	}
-	Print(Describe(m_emitter, entityIndex, std::to_string(channel).c_str(), wave, volume, soundLevel, pitch, flags) +
-		  " to=" + to);
+	m_plays.push_back(std::move(play));
+	if (m_print)
+		Print(Describe(m_emitter, entityIndex, std::to_string(channel).c_str(), wave, volume, soundLevel, pitch,
+					   flags) +
+			  " to=" + to);
 }
 
 void CHostEngineSound::EmitSound(int entityIndex, int channel, const char* sample, float volume, float attenuation,
@@ -370,8 +398,9 @@ void CHostEngineSound::EmitSound(int entityIndex, int channel, const char* sampl
 {
 	m_log.push_back(std::to_string(entityIndex) + " " + std::to_string(channel) + " " + (sample ? sample : ""));
 	int level = attenuation > 0.0f ? static_cast<int>(20.0f / attenuation + 50.0f) : 0;
-	Print(Describe(m_emitter, entityIndex, std::to_string(channel).c_str(), sample, volume, level, pitch, flags) +
-		  " to=" + AllClients(m_maxClients));
+	if (m_print)
+		Print(Describe(m_emitter, entityIndex, std::to_string(channel).c_str(), sample, volume, level, pitch, flags) +
+			  " to=" + AllClients(m_maxClients));
 }
 
 void CHostEngineSound::StopSound(int entityIndex, int channel, const char* sample)

@@ -204,6 +204,52 @@ TEST_F(SoundTest, EachNameTakesItsRoadAndOnlyPitchAndVolumeComeFromTheCaller)
 	SetDeveloperLevel(0);
 }
 
+TEST_F(SoundTest, StopsAndAmbientSoundsTakeTheSameRoadsBySentenceIndexAndScript)
+{
+	const std::string source = std::to_string(m_source->entindex());
+	struct StopCase
+	{
+		int channel;
+		const char* name;
+		const char* stopped; // null: nothing
+	};
+	for (const StopCase& c : {StopCase{1, "qvsfx/Raw.WAV", " 1 qvsfx/Raw.WAV"},
+							  StopCase{5, "music/Theme.MP3", " 5 music/Theme.MP3"},
+							  StopCase{2, "!DOOR_SENTENCE", " 2 !DOOR_SENTENCE"},
+							  StopCase{6, "Test.Script", " 3 qvsfx/test/script.wav"}, StopCase{6, "Test.Nobody", nullptr},
+							  StopCase{6, nullptr, nullptr}})
+	{
+		SCOPED_TRACE(c.name ? c.name : "(none)");
+		Engine().m_log.clear();
+		CBaseEntity::StopSoundOnEntity(m_source->entindex(), c.channel, c.name);
+		if (c.stopped)
+			EXPECT_EQ(Engine().m_log, std::vector<std::string>{"stop " + source + c.stopped});
+		else
+			EXPECT_TRUE(Engine().m_log.empty());
+	}
+
+	ASSERT_EQ(engine->SentenceIndexFromName("VUX_DET0"), 12);
+	struct AmbientCase
+	{
+		const char* name;
+		int flags;
+		const char* played; // null: nothing
+	};
+	for (const AmbientCase& c : {AmbientCase{"!VUX_DET0", 0, "ambient 0 !12"}, AmbientCase{"!NO_SUCH_LINE", 0, nullptr},
+								 AmbientCase{"qvsfx/Wind.Wav", 0, "ambient 0 qvsfx/Wind.Wav"},
+								 AmbientCase{"Test.Script", 0, "ambient 0 qvsfx/test/script.wav"},
+								 AmbientCase{"Test.Nobody", 0, nullptr}})
+	{
+		SCOPED_TRACE(c.name);
+		Engine().m_log.clear();
+		UTIL_EmitAmbientSound(0, Vector(0, 0, 0), c.name, 1.0f, 75, c.flags, 100);
+		if (c.played)
+			EXPECT_EQ(Engine().m_log, std::vector<std::string>{c.played});
+		else
+			EXPECT_TRUE(Engine().m_log.empty());
+	}
+}
+
 TEST_F(SoundTest, CaptionsCarryTheirLengthAndReachOnlyPlayersNearTheSound)
 {
 	g_engineGlobals->maxClients = 1;
@@ -847,7 +893,9 @@ TEST_F(MicrophoneTest, ARoutedSoundIsReplayedOnceByTheSpeakerAndNeverRoutedAgain
 		EXPECT_EQ(replay.speaker, m_source->entindex());
 		EXPECT_EQ(replay.entity, gEntList.FindEntityByName(nullptr, "speaker_b")->entindex());
 		if (c.plays == 2)
+		{
 			EXPECT_EQ(Engine().m_plays[1].flags & 0x40, 0) << "the source plays too";
+		}
 	}
 }
 
