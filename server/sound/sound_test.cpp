@@ -250,6 +250,40 @@ TEST_F(SoundTest, StopsAndAmbientSoundsTakeTheSameRoadsBySentenceIndexAndScript)
 	}
 }
 
+TEST_F(SoundTest, TheConsoleFindsWavesCountsMissingFilesAndTracesEmissions)
+{
+	SetDeveloperLevel(1);
+	struct Case
+	{
+		const char* command;
+		const char* printed; // a line the output holds
+	};
+	for (const Case& c : {Case{"sv_findsoundname DENYSELECT",
+							   "Referenced by 'scripts/game_sounds_suit.txt:KR2Player.UseDeny' -- qvsfx/common/denyselect.wav\n"},
+						  Case{"sv_findsoundname test/script.wav", "Referenced by 'test:Test.Script' -- qvsfx/test/script.wav\n"},
+						  Case{"sv_soundemitter_filecheck", "---------------------------\nTotal missing files "}})
+	{
+		SCOPED_TRACE(c.command);
+		qv::LogCapture log;
+		RunConsole(c.command);
+		EXPECT_TRUE(log.Contains(c.printed)) << log.Text();
+	}
+	{
+		qv::LogCapture log;
+		RunConsole("sv_findsoundname");
+		EXPECT_EQ(log.Text(), "") << "one argument only";
+	}
+	RunConsole("sv_soundemitter_trace 1");
+	qv::LogCapture log;
+	m_source->EmitSound("Test.Script");
+	CBaseEntity::StopSoundOnEntity(m_source->entindex(), 0, "qvsfx/Raw.wav");
+	RunConsole("sv_soundemitter_trace 0");
+	const std::string source = std::to_string(m_source->entindex());
+	EXPECT_TRUE(log.Contains("(sv) EmitSound:  'Test.Script' emitted as 'qvsfx/test/script.wav' (ent " + source + ")\n"));
+	EXPECT_TRUE(log.Contains("(sv) StopSound:  Raw wave stopped 'qvsfx/Raw.wav' (ent " + source + ")\n"));
+	SetDeveloperLevel(0);
+}
+
 TEST_F(SoundTest, CaptionsCarryTheirLengthAndReachOnlyPlayersNearTheSound)
 {
 	g_engineGlobals->maxClients = 1;
@@ -527,6 +561,21 @@ TEST_F(SoundPatchTest, AnEnvelopeQueuesItsPointsAfterEachOtherAndAnswersItsLengt
 	EXPECT_EQ(Controller().PlayEnvelope(patch, SOUNDCTRL_CHANGE_VOLUME, bad, 1), 0.0f);
 	EXPECT_EQ(log.Text(), "Invalid starting amplitude value in envelope!  (Cannot be -1)\n"
 						  "Invalid starting duration value in envelope! (Cannot be -1)\n");
+	Controller().DestroyPatch(patch);
+}
+
+TEST_F(SoundPatchTest, APlayerWhoJoinsHearsThePlayingPatchesOnce)
+{
+	CRecipientFilter nobody;
+	CSoundPatch* patch = Controller().CreatePatch(nobody, m_source->entindex(), 6, "qvsfx/test/join.wav", 0.8f);
+	Controller().Play(patch, 0.5f, 100.0f);
+	Engine().m_plays.clear();
+	Controller().AddPlayerToPatches(m_player);
+	Controller().AddPlayerToPatches(m_player);
+	std::vector<CHostEngineSound::Play> plays = PlaysOf("qvsfx/test/join.wav");
+	ASSERT_EQ(plays.size(), 1u) << "a player already hearing it is not sent it again";
+	EXPECT_EQ(plays[0].recipients, std::vector<int>{1});
+	EXPECT_EQ(plays[0].flags, 1);
 	Controller().DestroyPatch(patch);
 }
 
