@@ -144,7 +144,7 @@ TEST(QvHost, StartUpFailsWithoutSoundScriptsOrPhysicsOrRelayEvents)
 		// A game folder without the relay's event declarations.
 		HostOptions o = SampleOptions();
 		o.gameDir = qv::BinaryDir() + "/empty_game";
-		qv::WriteSurfaceManifest(o.gameDir);
+		qv::WriteGameManifests(o.gameDir);
 		CQvHost host;
 		ASSERT_TRUE(host.Load(o));
 		EXPECT_FALSE(host.StartGame());

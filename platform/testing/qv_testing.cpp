@@ -61,7 +61,7 @@ std::string ReadSourceFile(const std::string& relative)
 	return text.str();
 }
 
-void WriteSurfaceManifest(const std::string& gameDir)
+void WriteGameManifests(const std::string& gameDir)
 {
 	std::string scripts = gameDir + "/scripts";
 	mkdir(gameDir.c_str(), 0755);

@@ -46,7 +46,7 @@ std::string BinaryDir();
 std::string ReadSourceFile(const std::string& relative);
 // Gives a test's game folder the surface-property and soundscape manifests
 // every game needs (and the one script each lists), creating the folders as needed.
-void WriteSurfaceManifest(const std::string& gameDir);
+void WriteGameManifests(const std::string& gameDir);
 // Bytes as lower-case hex digits, two per byte, for golden-bytes comparisons.
 inline std::string HexBytes(const std::vector<uint8_t>& bytes)
 {
