@@ -371,7 +371,7 @@ void CCollisionEvent::AddFrictionSound(CBaseEntity* entity, IPhysicsObject*, con
 		slot->patch = soundName;
 		slot->volume = volume * paramVolume;
 		if (enginesound)
-			enginesound->EmitSound(entity->entindex(), 4, soundName, slot->volume,
+			EmitEntitySound(entity->entindex(), 4, soundName, slot->volume,
 								   SoundLevelToAttenuation(GetSoundLevelForSound(soundName)), 0, 100);
 	}
 	slot->flLastUpdateTime = Now();
@@ -990,5 +990,5 @@ void PhysBreakSound(CBaseEntity*, IPhysicsObject* object, const Vector& position
 	if (!SoundKnown(name) || !enginesound)
 		return;
 	(void)position;
-	enginesound->EmitSound(0, 6, name, 1.0f, SoundLevelToAttenuation(GetSoundLevelForSound(name)), 0, 100);
+	EmitEntitySound(0, 6, name, 1.0f, SoundLevelToAttenuation(GetSoundLevelForSound(name)), 0, 100);
 }

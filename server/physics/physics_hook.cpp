@@ -346,7 +346,7 @@ private:
 		float volume = sound.volume > 1.0f ? 1.0f : sound.volume;
 		int soundLevel = GetSoundLevelForSound(soundName);
 		if (enginesound)
-			enginesound->EmitSound(0, sound.soundChannel, soundName, volume, SoundLevelToAttenuation(soundLevel), 0,
+			EmitEntitySound(0, sound.soundChannel, soundName, volume, SoundLevelToAttenuation(soundLevel), 0,
 								   100);
 	}
 

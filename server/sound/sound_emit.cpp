@@ -9,6 +9,7 @@
 #include "server/entity/baseentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/recipientfilter.h"
+#include "server/entry/util.h"
 #include "server/sound/soundemittersystem.h"
 
 void CBaseEntity::EmitSound(const char* soundName, float soundTime, float* duration)
@@ -66,4 +67,21 @@ void CBaseEntity::GenderExpandString(const char* in, char* out, int outSize)
 		soundemitterbase->GenderExpandString(model != STRING_NONE ? STRING(model) : "", in, out, outSize);
 	else if (out && outSize > 0)
 		snprintf(out, static_cast<size_t>(outSize), "%s", in ? in : "");
+}
+
+void EmitEntitySound(int entityIndex, int channel, const char* name, float volume, float attenuation, int flags,
+					 int pitch)
+{
+	if (!name || !name[0])
+		return;
+	CBaseEntity* entity = UTIL_EntityByIndex(entityIndex);
+	CPASAttenuationFilter filter(entity ? entity->GetSoundEmissionOrigin() : Vector(0, 0, 0), attenuation);
+	EmitSoundParams params;
+	params.m_nChannel = channel;
+	params.m_pSoundName = name;
+	params.m_flVolume = volume;
+	params.m_SoundLevel = attenuation > 0.0f ? static_cast<int>(20.0f / attenuation + 50.0f) : 0;
+	params.m_nFlags = flags;
+	params.m_nPitch = pitch;
+	CBaseEntity::EmitSound(filter, entityIndex, params);
 }

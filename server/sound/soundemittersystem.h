@@ -29,6 +29,12 @@ void UTIL_EmitAmbientSound(int entityIndex, const Vector& origin, const char* na
 // The wave a sound name plays for an actor's model: a raw name unchanged.
 const char* UTIL_TranslateSoundName(const char* name, const char* actorModel);
 
+// An entity's sound as a map entity names it: by name (script sound or raw wave),
+// with a channel that counts for a raw wave, a volume and an attenuation (the
+// level 20 / attenuation + 50), to the players who hear the entity.
+void EmitEntitySound(int entityIndex, int channel, const char* name, float volume, float attenuation, int flags = 0,
+					 int pitch = 100);
+
 // Sends the "CloseCaption" message of a played sound (single-player only).
 void EmitCloseCaptionMessage(IRecipientFilter& filter, int entityIndex, bool fromPlayer, const char* name,
 							 const CUtlVector<Vector>& origins, float duration, bool warnIfMissing);

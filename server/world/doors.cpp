@@ -1,4 +1,5 @@
 // Brush doors and the lock sounds they share with buttons.
+#include "server/sound/soundemittersystem.h"
 #include "server/world/doors.h"
 
 #include <cmath>
@@ -41,7 +42,7 @@ bool NoSound(string_t name)
 void EmitOn(CBaseEntity* entity, int channel, string_t sound, float volume)
 {
 	if (enginesound && !NoSound(sound))
-		enginesound->EmitSound(entity->entindex(), channel, STRING(sound), volume, kAttenuation, 0, 100);
+		EmitEntitySound(entity->entindex(), channel, STRING(sound), volume, kAttenuation, 0, 100);
 }
 
 // How long a looping move sound plays before it is started again: its sound
@@ -460,7 +461,7 @@ void CBaseDoor::StopMovingSound()
 {
 	SetThink(nullptr, -1.0f, "MovingSound");
 	if (enginesound && !NoSound(m_NoiseMoving))
-		enginesound->StopSound(entindex(), kChannelStatic, STRING(m_NoiseMoving));
+		CBaseEntity::StopSoundOnEntity(entindex(), kChannelStatic, STRING(m_NoiseMoving));
 }
 
 void CBaseDoor::StartBlocked(CBaseEntity* other)

@@ -265,7 +265,7 @@ void CTankTrainAI::SoundEngineStart()
 		return;
 	SoundEngineStop();
 	if (m_startSoundName != STRING_NONE && enginesound)
-		enginesound->EmitSound(train->entindex(), kChannelItem, STRING(m_startSoundName), 1.0f, 0.8f, 0, 100);
+		EmitEntitySound(train->entindex(), kChannelItem, STRING(m_startSoundName), 1.0f, 0.8f, 0, 100);
 	CSoundEnvelopeController& controller = CSoundEnvelopeController::GetController();
 	controller.Play(m_soundTreads, 1.0f, 100);
 	if (m_soundEngine)
