@@ -768,6 +768,32 @@ TEST_F(SoundscapeTest, PositionsThatNameNothingLeaveTheirBitsAndPlacesAlone)
 	EXPECT_EQ(m_player->m_Local.m_audio.localSound[1], Vector(7, 7, 7));
 }
 
+TEST_F(SoundscapeTest, AProxyPlaysItsMainSoundscapeFromItsOwnPlaceOrWarnsWithoutOne)
+{
+	CEnvSoundscape* main = Make("env_soundscape", "Office.Archive", 10.0f, Vector(9000, 0, 0));
+	main->SetName(AllocPooledString("archive_main"));
+	main->KeyValue("position2", "archive_fan");
+	auto* proxy = static_cast<CEnvSoundscapeProxy*>(CreateEntityByName("env_soundscape_proxy"));
+	proxy->KeyValue("MainSoundscapeName", "archive_main");
+	proxy->KeyValue("radius", "-1");
+	DispatchSpawn(proxy);
+	proxy->SetAbsOrigin(m_player->EarPosition() + Vector(0, 50, 0));
+	proxy->Activate();
+	EXPECT_EQ(proxy->SoundscapeIndex(), 1);
+	EXPECT_EQ(proxy->m_positionNames[2], main->m_positionNames[2]);
+	Update(proxy);
+	EXPECT_EQ(Current(m_player), proxy) << "its own place and radius";
+	EXPECT_EQ(Index(m_player), 1);
+
+	auto* lost = static_cast<CEnvSoundscapeProxy*>(CreateEntityByName("env_soundscape_proxy"));
+	lost->KeyValue("MainSoundscapeName", "nowhere");
+	DispatchSpawn(lost);
+	qv::LogCapture log;
+	lost->Activate();
+	EXPECT_EQ(log.Text(), "env_soundscape_proxy can't find target soundscape: 'nowhere'\n");
+	EXPECT_EQ(lost->SoundscapeIndex(), -1);
+}
+
 TEST_F(SoundscapeTest, LeavingTheLastTriggerFallsBackToTheOtherAndLeavingBothForgetsTheSoundscape)
 {
 	auto* lobby = static_cast<CEnvSoundscapeTriggerable*>(
