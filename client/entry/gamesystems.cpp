@@ -50,11 +50,11 @@ CSoundEmitterSystem* SoundEmitterSystem() { return &g_SoundEmitterSystem; }
 
 bool SoundEmitterSystem_Init(CreateInterfaceFn engineFactory)
 {
-	return soundemitterbase && soundemitterbase->Connect(engineFactory) && soundemitterbase->ModInit();
+	return soundemitterbase && soundemitterbase->Connect(engineFactory) && soundemitterbase->LoadScripts();
 }
 
 void CSoundEmitterSystem::Shutdown()
 {
 	if (soundemitterbase)
-		soundemitterbase->ModShutdown();
+		soundemitterbase->UnloadScripts();
 }

@@ -65,7 +65,7 @@ void C_BasePlayer::PlayStepSound(const Vector&, const surfacedata_t* surface, fl
 		return;
 	if (enginesound && !IsRepeatedPrediction())
 		enginesound->EmitSound(entindex(), kChanBody, sound, volume,
-							   SoundLevelAttenuation(soundemitterbase->GetSoundLevel(sound)), 0, 100);
+							   SoundLevelAttenuation(soundemitterbase->LookupSoundLevel(sound)), 0, 100);
 }
 
 void C_BasePlayer::PlayCustomSound()

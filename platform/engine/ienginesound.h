@@ -1,13 +1,30 @@
 #pragma once
+
 #define IENGINESOUND_SERVER_INTERFACE_VERSION "IEngineSoundServer003"
 
 class IRecipientFilter;
+struct Vector;
+template <class T>
+class CUtlMemory;
+template <class T, class A>
+class CUtlVector;
+using SoundOrigins = CUtlVector<Vector, CUtlMemory<Vector>>;
 
 class IEngineSound
 {
 public:
 	virtual bool PrecacheSound(const char* sample, bool preload = false) = 0;
 	virtual bool IsSoundPrecached(const char* sample) = 0;
+	virtual void PrefetchSound(const char* sample) = 0;
+	// Seconds one play of a wave (or of "!N", sentence N) lasts; 0 when not known.
+	virtual float GetSoundDuration(const char* sample) = 0;
+	// Plays a wave from an entity to the filter's players, and adds where it
+	// played from to origins. Flag 1 or 2 changes the volume or pitch of the
+	// wave already playing on that entity's channel.
+	virtual void EmitSound(IRecipientFilter& filter, int entityIndex, int channel, const char* sample, float volume,
+						   int soundLevel, int flags, int pitch, const Vector* origin, const Vector* direction,
+						   SoundOrigins* origins, bool updatePositions, float soundTime,
+						   int speakerEntity) = 0;
 	// Plays a sample on an entity's channel to every client.
 	virtual void EmitSound(int entityIndex, int channel, const char* sample, float volume, float attenuation, int flags,
 						   int pitch) = 0;
@@ -16,6 +33,8 @@ public:
 	// Plays a sentence of the engine's sentence list from an entity to the filter's players.
 	virtual void EmitSentenceByIndex(IRecipientFilter& filter, int entityIndex, int channel, int sentenceIndex,
 									 float volume, int soundLevel, int flags, int pitch) = 0;
+	// How much of a sound of this level is left at a distance: 1 near, 0 out of hearing.
+	virtual float GetDistGainFromSoundLevel(int soundLevel, float distance) = 0;
 
 protected:
 	~IEngineSound() = default;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -71,6 +72,10 @@ public:
 	int32_t SentenceGroupIndexFromName(const char* name) override;
 	// Picks from the host's own deterministic sequence.
 	int32_t SentenceGroupPick(int32_t groupIndex, char* name, int32_t nameLength) override;
+	// Played through the engine sound's log and printing, to every player.
+	void EmitAmbientSound(int32_t entityIndex, const Vector& origin, const char* sample, float volume,
+						  int32_t soundLevel, int32_t flags, int32_t pitch, float soundTime) override;
+	class CHostEngineSound* m_sound = nullptr;
 	int32_t PrecacheDecal(const char* name, bool preload) override;
 	int32_t PrecacheGeneric(const char* name, bool preload) override;
 	bool IsModelPrecached(const char* name) const override;
@@ -286,40 +291,110 @@ private:
 	std::map<std::string, std::string> m_shown; // the last tick's
 };
 
+struct HostSoundEntry;
+struct SoundScriptEntryInfo;
+
+// The sound scripts of the game folder (host_soundscripts.h): entries by name
+// and index, a wave chosen per play with the host's random stream, genders by
+// the actor model's name ("female" in it is 2, else "male" is 1, else 0).
 class CHostSoundEmitter final : public ISoundEmitterSystemBase
 {
 public:
+	CHostSoundEmitter();
+	~CHostSoundEmitter();
 	bool Connect(CreateInterfaceFn factory) override { return factory != nullptr; }
-	bool ModInit() override;
-	void ModShutdown() override { m_initialised = false; }
+	bool LoadScripts() override;
+	void UnloadScripts() override;
 	int32_t GetSoundIndex(const char* name) const override;
-	const char* GetSoundName(int32_t index) override;
+	bool IsValidIndex(int32_t index) const override { return index >= 0 && index < static_cast<int32_t>(m_names.size()); }
 	int32_t GetSoundCount() override { return static_cast<int32_t>(m_names.size()); }
-	uint32_t GetManifestFileChecksum() override { return m_checksum; }
-	int32_t GetSoundLevel(const char* name) override;
-	float GetSoundDuration(const char* name) override;
+	const char* GetSoundName(int32_t index) override;
+	bool GetParametersForSound(const char* name, SoundScriptParameters& params, int32_t gender,
+							   bool isEmission) override;
+	const char* GetWaveName(const SoundWaveEntry& wave) override;
+	int32_t LookupSoundLevel(const char* name) override;
+	const char* GetWavFileForSound(const char* name, int32_t gender) override;
+	const char* GetWavFileForSound(const char* name, const char* actorModel) override;
+	// Each missing "sound/WAVE" of the game folder, once, and with verbose a line naming it.
+	int32_t CheckSoundFiles(bool verbose) override;
+	const char* GetSourceFileForSound(int32_t index) override;
+	int32_t First() const override { return m_names.empty() ? -1 : 0; }
+	int32_t Next(int32_t index) const override { return IsValidIndex(index + 1) ? index + 1 : -1; }
+	int32_t InvalidIndex() const override { return -1; }
+	const SoundScriptEntryInfo* GetEntry(int32_t index) override;
+	int32_t GetActorGender(const char* actorModel) override;
+	// "$gender" becomes "male" or "female" (nothing for no gender).
+	void GenderExpandString(const char* actorModel, const char* in, char* out, int32_t outSize) override;
+	uint32_t GetScriptsChecksum() override { return m_checksum; }
+
+	// Adds an entry after the scripts' own (a test's sound); a name already known is left alone.
+	void AddScriptEntry(const HostSoundEntry& entry, const char* sourceFile = "test");
+	// The entry whose play last chose this wave ("" when none did): names it in the printed sounds.
+	const char* EntryOfWave(const char* wave) const;
+	// The "duration" of the entry that plays the wave; 0 when not known.
+	float DurationOfWave(const char* wave) const;
 
 	bool m_failInit = false; // lets tests make the sound scripts fail to load
 	bool m_initialised = false;
-	std::vector<std::string> m_names;
-	std::vector<int32_t> m_soundLevels; // beside m_names; missing entries play at 75
-	std::vector<float> m_durations;     // beside m_names; 0 when not known
+	std::vector<std::string> m_names; // a test may add names without entries: they resolve to nothing
 	uint32_t m_checksum = 0;
+	IUniformRandomStream* m_random = nullptr;
+
+private:
+	struct Scripts;
+	std::unique_ptr<Scripts> m_scripts;
 };
 
+// Plays nothing: keeps a log a test reads and, with m_print, prints each play
+// and stop ("sound TICK ent=N chan=C WAVE (ENTRY) vol=V level=L pitch=P flags=F to=1,2").
 class CHostEngineSound final : public IEngineSound
 {
 public:
 	bool PrecacheSound(const char* sample, bool preload) override;
 	bool IsSoundPrecached(const char* sample) override;
+	void PrefetchSound(const char* sample) override { m_prefetched.emplace_back(sample ? sample : ""); }
+	float GetSoundDuration(const char* sample) override;
+	void EmitSound(IRecipientFilter& filter, int entityIndex, int channel, const char* sample, float volume,
+				   int soundLevel, int flags, int pitch, const Vector* origin, const Vector* direction,
+				   SoundOrigins* origins, bool updatePositions, float soundTime, int speakerEntity) override;
 	void EmitSound(int entityIndex, int channel, const char* sample, float volume, float attenuation, int flags,
 				   int pitch) override;
 	void StopSound(int entityIndex, int channel, const char* sample) override;
 	void EmitSentenceByIndex(IRecipientFilter& filter, int entityIndex, int channel, int sentenceIndex, float volume,
 							 int soundLevel, int flags, int pitch) override;
+	// Full up to 36 units, falling off straight to nothing at 40000 / (level - 50) units; level 0 carries everywhere.
+	float GetDistGainFromSoundLevel(int soundLevel, float distance) override;
+
+	// One play through the filter form, as a test reads it.
+	struct Play
+	{
+		int tick;
+		int entity;
+		int channel;
+		std::string wave;
+		float volume;
+		int soundLevel;
+		int flags;
+		int pitch;
+		float soundTime;
+		int speaker;
+		std::vector<int> recipients;
+	};
+	// Prints a play or stop line at the current tick.
+	void Print(const std::string& line);
 	CHostPrecacheTable m_sounds{"sounds", 8192};
-	std::vector<std::string> m_log; // "index channel sample" per sound played, "stop index channel sample" per stop,
-									// "sentence index channel N" per sentence
+	// "index channel sample" per sound played ("index channel WAVE ENTRY" for a script sound's wave),
+	// "stop index channel sample" per stop, "sentence index channel N" per sentence
+	std::vector<std::string> m_log;
+	std::vector<Play> m_plays;
+	std::vector<std::string> m_prefetched;
+	bool m_print = false;
+	// Off, no play is kept (a benchmark times the game's side and the engine call alone).
+	bool m_record = true;
+	const int* m_tick = nullptr;
+	CHostSoundEmitter* m_emitter = nullptr;
+	CHostEngineServer* m_engine = nullptr;
+	int m_maxClients = 1;
 };
 
 class CHostModelInfo final : public IModelInfo

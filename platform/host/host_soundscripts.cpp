@@ -14,6 +14,8 @@ struct Block
 {
 	std::string name;
 	std::vector<std::pair<std::string, std::string>> values; // the block's own key-value pairs
+	// The pairs one block deeper, their keys as "outer/inner".
+	std::vector<std::pair<std::string, std::string>> nested;
 };
 
 // The top-level blocks; nested blocks are skipped. Stops at the first block
@@ -35,11 +37,14 @@ std::vector<Block> ParseBlocks(const char* text)
 		int depth = 1;
 		bool complete = false;
 		std::string key;
+		std::string outer;
 		bool haveKey = false;
 		while (tokens.Next(token, brace))
 		{
 			if (brace && token == "{")
 			{
+				if (depth == 1)
+					outer = haveKey ? key : std::string();
 				++depth;
 				haveKey = false;
 				continue;
@@ -51,9 +56,10 @@ std::vector<Block> ParseBlocks(const char* text)
 					complete = true;
 					break;
 				}
+				haveKey = false;
 				continue;
 			}
-			if (depth != 1)
+			if (depth > 2 || (depth == 2 && outer.empty()))
 				continue;
 			if (!haveKey)
 			{
@@ -62,7 +68,10 @@ std::vector<Block> ParseBlocks(const char* text)
 			}
 			else
 			{
-				block.values.emplace_back(key, token);
+				if (depth == 1)
+					block.values.emplace_back(key, token);
+				else
+					block.nested.emplace_back(outer + "/" + key, token);
 				haveKey = false;
 			}
 		}
@@ -73,25 +82,24 @@ std::vector<Block> ParseBlocks(const char* text)
 	return blocks;
 }
 
-int SoundLevelOf(const std::string& value)
-{
-	for (size_t i = 0; i < value.size(); ++i)
-	{
-		if (isdigit(static_cast<unsigned char>(value[i])))
-		{
-			long level = strtol(value.c_str() + i, nullptr, 10);
-			return level > 0 && level < 256 ? static_cast<int>(level) : 75;
-		}
-	}
-	return 75;
-}
-
 // Seconds; anything but a positive finite number is no duration.
 float DurationOf(const std::string& text)
 {
 	char* end = nullptr;
 	float seconds = std::strtof(text.c_str(), &end);
 	return end != text.c_str() && std::isfinite(seconds) && seconds > 0.0f ? seconds : 0.0f;
+}
+// A wave under its key, "wave" or a gender's; other keys are not the host's.
+void AddWave(HostSoundEntry& entry, const char* key, const std::string& wave)
+{
+	if (wave.empty())
+		return;
+	if (!strcasecmp(key, "wave"))
+		entry.waves.push_back(wave);
+	else if (!strcasecmp(key, "wave_male"))
+		entry.maleWaves.push_back(wave);
+	else if (!strcasecmp(key, "wave_female"))
+		entry.femaleWaves.push_back(wave);
 }
 } // namespace
 
@@ -111,10 +119,27 @@ std::vector<HostSoundEntry> HostSoundScripts_Parse(const char* text)
 		entry.name = block.name;
 		for (const auto& value : block.values)
 		{
-			if (!strcasecmp(value.first.c_str(), "soundlevel"))
-				entry.soundLevel = SoundLevelOf(value.second);
-			else if (!strcasecmp(value.first.c_str(), "duration"))
+			const char* key = value.first.c_str();
+			const char* text = value.second.c_str();
+			if (!strcasecmp(key, "channel"))
+				entry.params.SetChannel(text);
+			else if (!strcasecmp(key, "volume"))
+				entry.params.SetVolume(text);
+			else if (!strcasecmp(key, "pitch"))
+				entry.params.SetPitch(text);
+			else if (!strcasecmp(key, "soundlevel"))
+				entry.params.SetSoundLevel(text);
+			else if (!strcasecmp(key, "delay_msec"))
+				entry.params.delayMsec = atoi(text);
+			else if (!strcasecmp(key, "duration"))
 				entry.duration = DurationOf(value.second);
+			else
+				AddWave(entry, key, value.second);
+		}
+		for (const auto& value : block.nested)
+		{
+			if (!strncasecmp(value.first.c_str(), "rndwave/", 8))
+				AddWave(entry, value.first.c_str() + 8, value.second);
 		}
 		entries.push_back(entry);
 	}

@@ -138,6 +138,7 @@ bool CQvHost::Load(const HostOptions& options)
 	fs.AddSearchPath(options.gameDir.c_str(), "GAME");
 	fs.AddSearchPath(modWriteDir.c_str(), "MOD");
 	fs.AddSearchPath(options.gameDir.c_str(), "MOD");
+	fs.AddSearchPath(modWriteDir.c_str(), "DEFAULT_WRITE_PATH");
 	std::string logDir = binDir + "/logs";
 	mkdir(logDir.c_str(), 0755);
 	fs.AddSearchPath(logDir.c_str(), "LOGDIR");
@@ -204,6 +205,13 @@ bool CQvHost::Load(const HostOptions& options)
 	s.engine.SetMaxClients(options.maxClients);
 	s.clients.SetPrinting(options.printNet, options.printCommands);
 	s.debugOverlay.m_printTexts = options.printOverlays;
+	s.sound.m_print = options.printSounds;
+	s.sound.m_tick = &m_globals.tickcount;
+	s.sound.m_emitter = &s.soundEmitter;
+	s.sound.m_engine = &s.engine;
+	s.sound.m_maxClients = options.maxClients;
+	s.engine.m_sound = &s.sound;
+	s.soundEmitter.m_random = &s.random;
 	RegisterClientServices();
 	s.engineClient.m_keyEventHandler = [&s](int code, bool down) { s.input.EngineKeyEvent(code, down); };
 	s.input = CHostInput();

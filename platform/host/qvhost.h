@@ -82,6 +82,8 @@ struct HostOptions
 	bool printOverlays = false;
 	// What the client drew, printed after each client frame ("draw: frame F KIND ...").
 	bool printDraws = false;
+	// Each sound the server plays or stops ("sound TICK ent=N chan=C WAVE (ENTRY) ... to=1,2").
+	bool printSounds = false;
 	// A bare save name: saved after the ticks (saveName), or loaded instead of the map (loadName).
 	std::string saveName;
 	std::string loadName;

@@ -155,6 +155,15 @@ const HostOption kOptions[] = {
 		 line.options.printDraws = true;
 		 return true;
 	 }},
+	{"--sounds", nullptr, nullptr,
+	 "print each sound the server plays or stops: sound TICK\n"
+	 "ent=N chan=C WAVE (ENTRY) vol=V level=L pitch=P flags=F\n"
+	 "to=1,2 (ENTRY the script sound, raw for a wave played\nby name); sound TICK stop ent=N chan=C WAVE",
+	 [](HostCommandLine& line, const std::string&, std::string&)
+	 {
+		 line.options.printSounds = true;
+		 return true;
+	 }},
 	{"--client-frames", nullptr, "N",
 	 "client frames a tick, the client's clock advancing\na tick / N each frame (default: 1)",
 	 [](HostCommandLine& line, const std::string& value, std::string& error)

@@ -144,7 +144,7 @@ TEST(QvHost, StartUpFailsWithoutSoundScriptsOrPhysicsOrRelayEvents)
 		// A game folder without the relay's event declarations.
 		HostOptions o = SampleOptions();
 		o.gameDir = qv::BinaryDir() + "/empty_game";
-		qv::WriteSurfaceManifest(o.gameDir);
+		qv::WriteGameManifests(o.gameDir);
 		CQvHost host;
 		ASSERT_TRUE(host.Load(o));
 		EXPECT_FALSE(host.StartGame());
@@ -170,6 +170,9 @@ TEST(QvHost, FrameRunsItsStepsInOrder)
 							"CEntityTouchManager::FrameUpdatePostEntityThink", "CGameRules::FrameUpdatePostEntityThink",
 							"ServiceEventQueue()", "CGlobalEntityList::CleanupDeleteList", "UpdateAllClientData",
 							"CTimedEventMgr::FireEvents",
+							// Before the snapshots the looping sounds slide.
+							"CSoundControllerImp::SystemUpdate", "CSoundControllerImp::SystemUpdate:processcommandlist",
+							"CSoundControllerImp::SystemUpdate:removesounds",
 							// After the frame the host sends the snapshots, then tells the server they went.
 							"CServerGameClients::PostClient"}));
 }

@@ -61,7 +61,7 @@ std::string ReadSourceFile(const std::string& relative)
 	return text.str();
 }
 
-void WriteSurfaceManifest(const std::string& gameDir)
+void WriteGameManifests(const std::string& gameDir)
 {
 	std::string scripts = gameDir + "/scripts";
 	mkdir(gameDir.c_str(), 0755);
@@ -69,6 +69,9 @@ void WriteSurfaceManifest(const std::string& gameDir)
 	std::ofstream(scripts + "/surfaceproperties_manifest.txt")
 		<< "\"surfaceproperties_manifest\"\n{\n\t\"file\"\t\"scripts/surfaceproperties_test.txt\"\n}\n";
 	std::ofstream(scripts + "/surfaceproperties_test.txt") << "metal\n{\n\tdensity 2700\n\tgamematerial M\n}\n";
+	std::ofstream(scripts + "/soundscapes_manifest.txt")
+		<< "\"soundscapes_manifest\"\n{\n\t\"file\"\t\"scripts/soundscapes_test.txt\"\n}\n";
+	std::ofstream(scripts + "/soundscapes_test.txt") << "\"Test.Room\"\n{\n\t\"dsp\"\t\"1\"\n}\n";
 }
 } // namespace qv
 

@@ -44,9 +44,9 @@ std::string SourceDir();
 std::string BinaryDir();
 // The bytes of a file of the source tree, by its path there; "" when it cannot be read.
 std::string ReadSourceFile(const std::string& relative);
-// Gives a test's game folder the surface-property manifest every game needs
-// (and the one script it lists), creating the folders as needed.
-void WriteSurfaceManifest(const std::string& gameDir);
+// Gives a test's game folder the surface-property and soundscape manifests
+// every game needs (and the one script each lists), creating the folders as needed.
+void WriteGameManifests(const std::string& gameDir);
 // Bytes as lower-case hex digits, two per byte, for golden-bytes comparisons.
 inline std::string HexBytes(const std::vector<uint8_t>& bytes)
 {

@@ -5,7 +5,7 @@
 #include "brodel1/math/mathlib.h"
 #include "server/animation/basecombatcharacter.h"
 #include "server/animation/combat_damage.h"
-#include "server/effects/soundemittersystem.h"
+#include "server/sound/soundemittersystem.h"
 #include "server/entry/debugoverlay.h"
 #include "server/player/gamerules.h"
 #include "server/player/player_pickup.h"

@@ -21,6 +21,7 @@
 #include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/host_savefile.h"
 #include "platform/host/host_services.h"
+#include "platform/host/host_soundscripts.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 #include "server/animation/animation_test_util.h"
@@ -428,6 +429,11 @@ TEST_F(FlexTest, FilesAreCachedAndDamagedOnesRefusedOnce)
 
 TEST_F(FlexTest, ACanceledSpeakEventStopsItsSound)
 {
+	HostSoundEntry hello;
+	hello.name = "Dana.Hello";
+	hello.params.SetChannel("CHAN_VOICE");
+	hello.waves = {"vo/dana/hello.wav"};
+	Host().SoundEmitter().AddScriptEntry(hello);
 	std::vector<std::string>& sounds = Host().EngineSound().m_log;
 	sounds.clear();
 	m_actor->AddSceneEvent(m_scene.get(), Event("hello"));
@@ -437,7 +443,7 @@ TEST_F(FlexTest, ACanceledSpeakEventStopsItsSound)
 	m_actor->AddSceneEvent(m_scene.get(), Event("hello"));
 	m_actor->AddSceneEvent(m_scene.get(), Event("smile"));
 	m_actor->ClearSceneEvents(m_scene.get(), true);
-	EXPECT_EQ(sounds, std::vector<std::string>{"stop " + std::to_string(m_actor->entindex()) + " 0 Dana.Hello"});
+	EXPECT_EQ(sounds, std::vector<std::string>{"stop " + std::to_string(m_actor->entindex()) + " 2 vo/dana/hello.wav"});
 	EXPECT_EQ(m_actor->GetSceneEventCount(), 0);
 	EXPECT_TRUE(m_actor->CheckSceneEvent(0.0f, m_scene.get(), Event("hello"))) << "nothing holds a scene back";
 }

@@ -11,7 +11,7 @@
 #include "platform/engine/physics_engine.h"
 #include "platform/engine/random.h"
 #include "server/animation/combat_damage.h"
-#include "server/effects/soundemittersystem.h"
+#include "server/sound/soundemittersystem.h"
 #include "server/effects/temp_entities.h"
 #include "server/entity/sendprop.h"
 #include "server/entry/engine_interfaces.h"

@@ -25,7 +25,8 @@ std::string Recorded(const char* prefix)
 	for (const std::string& line : EffectRecords())
 		if (line.compare(0, strlen(prefix), prefix) == 0)
 			return line;
-	return "";
+	std::vector<std::string> heard = AISoundLines(prefix);
+	return heard.empty() ? "" : heard.back();
 }
 
 class GrenadeTest : public EntityLevelTest

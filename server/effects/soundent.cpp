@@ -2,11 +2,11 @@
 
 #include <climits>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "brodel1/convar/convar.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
-#include "server/effects/effect_record.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/variant.h"
 #include "server/entry/debugoverlay.h"
@@ -260,8 +260,6 @@ void CSoundEnt::ShutdownSoundEnt() { g_pSoundEnt = nullptr; }
 
 void CSoundEnt::InsertSound(int type, const Vector& origin, int volume, float duration)
 {
-	EffectRecord("sound type=%d origin=%s volume=%d duration=%.2f owner=-1 channel=0", type,
-				 EffectVector(origin).c_str(), volume, duration);
 	if (!g_pSoundEnt)
 		return;
 	const int index = g_pSoundEnt->AllocSound();
@@ -278,8 +276,6 @@ void CSoundEnt::InsertSound(int type, const Vector& origin, int volume, float du
 void CSoundEnt::InsertSound(int type, const Vector& origin, int volume, float duration, CBaseEntity* owner,
 							int channel)
 {
-	EffectRecord("sound type=%d origin=%s volume=%d duration=%.2f owner=%d channel=%d", type,
-				 EffectVector(origin).c_str(), volume, duration, owner ? owner->entindex() : -1, channel);
 	if (!g_pSoundEnt)
 		return;
 	int index = SOUNDLIST_EMPTY;

@@ -45,6 +45,9 @@ struct EdictSlot;
 struct TimedOverlay_t;
 struct touchlink_t;
 struct groundlink_t;
+struct EmitSoundParams;
+struct SoundScriptParameters;
+class IRecipientFilter;
 struct CCheckTransmitInfo;
 struct StepSimulationData;
 struct BulletFireInfo_t;
@@ -645,9 +648,26 @@ public:
 	void InputFireUser3(InputData& data);
 	void InputFireUser4(InputData& data);
 
-	// --- sounds (server/effects) ------------------------------------------------------------
-	void EmitSound(const char* soundName);
+	// --- sounds (server/sound) --------------------------------------------------------------
+	// Plays to the players who hear this entity, at soundTime (0: now).
+	void EmitSound(const char* soundName, float soundTime = 0.0f, float* duration = nullptr);
+	static void EmitSound(IRecipientFilter& filter, int entityIndex, const char* soundName,
+						  const Vector* origin = nullptr, float soundTime = 0.0f, float* duration = nullptr);
+	static void EmitSound(IRecipientFilter& filter, int entityIndex, const EmitSoundParams& params);
+	// Volume and pitch count only with the change flags; the script's level always.
+	static void EmitAmbientSound(int entityIndex, const Vector& origin, const char* soundName, int flags = 0,
+								 float soundTime = 0.0f, float* duration = nullptr);
 	void StopSound(const char* soundName);
+	static void StopSound(int entityIndex, const char* soundName);
+	static void StopSoundOnEntity(int entityIndex, int channel, const char* soundName);
+	static void PrefetchScriptSound(const char* soundName);
+	static bool GetParametersForSound(const char* soundName, SoundScriptParameters& params, const char* actorModel);
+	static int LookupSoundLevel(const char* soundName);
+	static float GetSoundDuration(const char* soundName, const char* actorModel);
+	void GenderExpandString(const char* in, char* out, int outSize);
+	// The caption of a looping sound (single-player only).
+	static void EmitCloseCaption(IRecipientFilter& filter, int entityIndex, const char* token,
+								 CUtlVector<Vector>& origins, float duration, bool warnIfMissing = false);
 
 	// --- precache and models (baseentity_precache.cpp) -----------------------------------
 	static int PrecacheModel(const char* name);

@@ -11,7 +11,7 @@
 #include "server/ai/ai_shot.h"
 #include "shared/gameplay/ammodef.h"
 #include "server/effects/effect_dispatch.h"
-#include "server/effects/soundemittersystem.h"
+#include "server/sound/soundemittersystem.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/bulletinfo.h"
 #include "server/entry/debugoverlay.h"

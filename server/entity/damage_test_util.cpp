@@ -32,5 +32,7 @@ std::vector<std::string> EffectLines(const char* prefix)
 	for (const std::string& line : EffectRecords())
 		if (line.compare(0, strlen(prefix), prefix) == 0)
 			lines.push_back(line);
+	for (const std::string& line : AISoundLines(prefix))
+		lines.push_back(line);
 	return lines;
 }

@@ -1,8 +1,12 @@
 #include "server/entity/entity_test_util.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <set>
+#include <utility>
 
 #include "brodel1/interface/interface.h"
 #include "platform/engine/globalvars.h"
@@ -11,6 +15,7 @@
 #include "platform/host/host_clients.h"
 #include "platform/host/qvhost.h"
 #include "server/effects/effect_record.h"
+#include "server/effects/soundent.h"
 #include "server/entry/server_game.h"
 #include "platform/testing/qv_testing.h"
 #include "server/entry/createentity.h"
@@ -186,10 +191,43 @@ std::vector<std::string> TempEntLines(const char* prefix, CQvHost* host)
 	return lines;
 }
 
+namespace
+{
+// The AI sounds there were at the last clear, by slot and end time.
+std::set<std::pair<int, float>>& ClearedAISounds()
+{
+	static std::set<std::pair<int, float>> cleared;
+	return cleared;
+}
+} // namespace
+
 void ClearEffectLines(CQvHost* host)
 {
 	(host ? *host : TestHost()).Clients().TempEntities().clear();
 	ClearEffectRecords();
+	ClearedAISounds().clear();
+	for (int i = CSoundEnt::ActiveList(); i != SOUNDLIST_EMPTY; i = CSoundEnt::SoundPointerForIndex(i)->NextSound())
+		ClearedAISounds().insert({i, CSoundEnt::SoundPointerForIndex(i)->m_flExpireTime});
+}
+
+std::vector<std::string> AISoundLines(const char* prefix)
+{
+	std::vector<std::string> lines;
+	const float now = g_engineGlobals ? g_engineGlobals->curtime : 0.0f;
+	for (int i = CSoundEnt::ActiveList(); i != SOUNDLIST_EMPTY; i = CSoundEnt::SoundPointerForIndex(i)->NextSound())
+	{
+		const CSound* sound = CSoundEnt::SoundPointerForIndex(i);
+		if (sound->m_bNoExpirationTime || ClearedAISounds().count({i, sound->m_flExpireTime}))
+			continue;
+		char text[256];
+		snprintf(text, sizeof(text), "sound type=%d origin=%s volume=%d duration=%.2f owner=%d channel=%d",
+				 sound->m_iType, EffectVector(sound->m_vecOrigin).c_str(), sound->m_iVolume,
+				 sound->m_flExpireTime - now, sound->GetOwner() ? sound->GetOwner()->entindex() : -1,
+				 sound->m_ownerChannelIndex);
+		if (strncmp(text, prefix, strlen(prefix)) == 0)
+			lines.push_back(text);
+	}
+	return lines;
 }
 
 float TempEntValue(const std::string& line, const std::string& path, int component)

@@ -32,8 +32,13 @@ protected:
 std::vector<std::string> TempEntLines(const char* prefix = "", CQvHost* host = nullptr);
 // The number (or the first of a vector's) after " path=" in such a line; NaN when absent.
 float TempEntValue(const std::string& line, const std::string& path, int component = 0);
-// Those and the effect record's lines (sounds the NPCs hear) start anew.
+// Those and the effect record's lines start anew, and the sounds NPCs hear
+// until now are left out of AISoundLines.
 void ClearEffectLines(CQvHost* host = nullptr);
+// The sounds NPCs hear made since the last clear that start with prefix, newest
+// first: "sound type=T origin=(X Y Z) volume=V duration=D owner=N channel=C", the
+// duration what is left of it now, owner -1 for none.
+std::vector<std::string> AISoundLines(const char* prefix = "sound ");
 
 // What the test entities did, in order ("class:event").
 std::vector<std::string>& EntityEvents();

@@ -21,7 +21,7 @@ namespace
 const int kModelTypeStudio = 3;
 const int kMaxSoundsSaved = 0xFFFF;
 
-unsigned int ComputeSoundScriptChecksum() { return soundemitterbase ? soundemitterbase->GetManifestFileChecksum() : 0; }
+unsigned int ComputeSoundScriptChecksum() { return soundemitterbase ? soundemitterbase->GetScriptsChecksum() : 0; }
 
 void AddSound(std::vector<int32_t>& sounds, const char* name)
 {

@@ -51,7 +51,7 @@ TEST(ModelSoundCacheFuzz, MutatedRepositoriesAreUsedOrDiscardedAndRewrittenWhole
 		ASSERT_EQ(
 			system(("ln -s '" + qv::SourceDir() + "/game/" + entry + "' '" + root + "/game/" + entry + "'").c_str()),
 			0);
-	qv::WriteSurfaceManifest(root + "/game");
+	qv::WriteGameManifests(root + "/game");
 
 	const std::vector<std::string> sounds = {"Door.Open", "Door.Close", "Gun.Fire", "NPC_CombineS.FootstepLeft"};
 	const uint32_t checksum = 0xC0FFEE;

@@ -47,7 +47,7 @@ protected:
 		Shell("rm -rf '" + m_root + "' && mkdir -p '" + m_root + "/game/models' '" + m_root + "/bin'");
 		for (const char* entry : {"cfg", "maps", "resource", "motd.txt"})
 			Shell("ln -s '" + qv::SourceDir() + "/game/" + entry + "' '" + m_root + "/game/" + entry + "'");
-		qv::WriteSurfaceManifest(m_root + "/game");
+		qv::WriteGameManifests(m_root + "/game");
 		for (const char* sound : kSounds)
 			m_sounds.push_back(sound);
 	}

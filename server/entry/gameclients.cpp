@@ -14,7 +14,8 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/server_game_clients.h"
 #include "platform/quenlib/qstrings.h"
-#include "server/effects/soundemittersystem.h"
+#include "server/sound/soundemittersystem.h"
+#include "shared/sound/soundenvelope.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/client.h"
 #include "server/entry/engine_interfaces.h"
@@ -81,7 +82,7 @@ public:
 		CServerGameDLL::EndRestoreEntities();
 		gEntList.SimThink_ListSort();
 		CBaseEntity* entity = CBaseEntity::FromEdict(edict);
-		CSoundEnvelopeController::GetController().CheckLoopingSoundsForPlayer(ToBasePlayer(entity));
+		CSoundEnvelopeController::GetController().AddPlayerToPatches(ToBasePlayer(entity));
 		SceneManagerClientActive(entity);
 	}
 

@@ -1,9 +1,11 @@
 #include "server/entry/recipientfilter.h"
 
+#include <cstdlib>
+
 #include "brodel1/math/vector.h"
 #include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
-#include "server/effects/soundemittersystem.h"
+#include "server/sound/soundemittersystem.h"
 #include "server/entity/baseentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "shared/effects/predictionsystem.h"
@@ -76,6 +78,28 @@ void CRecipientFilter::CopyFrom(const CRecipientFilter& other)
 	m_bIgnorePredictionCull = other.IgnorePredictionCull();
 	for (int i = 0; i < other.GetRecipientCount(); ++i)
 		m_Recipients.AddToTail(other.GetRecipientIndex(i));
+}
+
+void CRecipientFilter::CopyFrom(const IRecipientFilter& other)
+{
+	m_bReliable = other.IsReliable();
+	m_bInitMessage = other.IsInitMessage();
+	for (int i = 0; i < other.GetRecipientCount(); ++i)
+		m_Recipients.AddToTail(other.GetRecipientIndex(i));
+}
+
+void RemoveRecipientsNotWantingCaptions(CRecipientFilter& filter)
+{
+	for (int i = filter.GetRecipientCount() - 1; i >= 0; --i)
+	{
+		int index = filter.GetRecipientIndex(i);
+		CBaseEntity* player = UTIL_EntityByIndex(index);
+		if (!player || !engine)
+			continue;
+		const char* setting = engine->GetClientConVarValue(index, "closecaption");
+		if (setting && setting[0] && atoi(setting) == 0)
+			filter.RemoveRecipient(player);
+	}
 }
 
 void CRecipientFilter::UsePredictionRules()

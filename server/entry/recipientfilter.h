@@ -35,6 +35,8 @@ public:
 	bool IgnorePredictionCull() const { return m_bIgnorePredictionCull; }
 	// Takes over the other's flags and appends its recipients as they are.
 	void CopyFrom(const CRecipientFilter& other);
+	// Any filter's flags and recipients.
+	void CopyFrom(const IRecipientFilter& other);
 
 	void AddRecipient(CBaseEntity* player);
 	void RemoveRecipient(CBaseEntity* player);
@@ -106,3 +108,7 @@ public:
 
 	void FilterByAttenuation(const Vector& origin, float attenuation);
 };
+
+// Drops each recipient whose client's "closecaption" setting is set and reads 0
+// (an empty setting keeps the recipient).
+void RemoveRecipientsNotWantingCaptions(CRecipientFilter& filter);

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/engine/globalvars.h"
-#include "server/effects/soundemittersystem.h"
+#include "server/sound/soundemittersystem.h"
 #include "server/entry/clients_test_util.h"
 #include "server/entry/engine_interfaces.h"
 #include "shared/effects/predictionsystem.h"

@@ -27,7 +27,7 @@
 #include "server/nav_mesh/nav_mesh.h"
 #include "server/animation/baseanimating.h"
 #include "shared/effects/env_wind_shared.h"
-#include "server/effects/soundemittersystem.h"
+#include "server/sound/soundemittersystem.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/entitysaverestore.h"

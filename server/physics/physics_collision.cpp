@@ -19,7 +19,7 @@
 #include "platform/engine/soundemitter.h"
 #include "server/effects/effect_dispatch.h"
 #include "server/effects/explosion_shake.h"
-#include "server/effects/soundemittersystem.h"
+#include "server/sound/soundemittersystem.h"
 #include "server/entity/baseentity.h"
 #include "shared/entity/entity_consts.h"
 #include "server/entity/hierarchy.h"
@@ -371,7 +371,7 @@ void CCollisionEvent::AddFrictionSound(CBaseEntity* entity, IPhysicsObject*, con
 		slot->patch = soundName;
 		slot->volume = volume * paramVolume;
 		if (enginesound)
-			enginesound->EmitSound(entity->entindex(), 4, soundName, slot->volume,
+			EmitEntitySound(entity->entindex(), 4, soundName, slot->volume,
 								   SoundLevelToAttenuation(GetSoundLevelForSound(soundName)), 0, 100);
 	}
 	slot->flLastUpdateTime = Now();
@@ -990,5 +990,5 @@ void PhysBreakSound(CBaseEntity*, IPhysicsObject* object, const Vector& position
 	if (!SoundKnown(name) || !enginesound)
 		return;
 	(void)position;
-	enginesound->EmitSound(0, 6, name, 1.0f, SoundLevelToAttenuation(GetSoundLevelForSound(name)), 0, 100);
+	EmitEntitySound(0, 6, name, 1.0f, SoundLevelToAttenuation(GetSoundLevelForSound(name)), 0, 100);
 }

@@ -17,7 +17,7 @@
 #include "platform/engine/modelinfo.h"
 #include "platform/engine/physics_engine.h"
 #include "platform/engine/soundemitter.h"
-#include "server/effects/soundemittersystem.h"
+#include "server/sound/soundemittersystem.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/variant.h"
@@ -346,7 +346,7 @@ private:
 		float volume = sound.volume > 1.0f ? 1.0f : sound.volume;
 		int soundLevel = GetSoundLevelForSound(soundName);
 		if (enginesound)
-			enginesound->EmitSound(0, sound.soundChannel, soundName, volume, SoundLevelToAttenuation(soundLevel), 0,
+			EmitEntitySound(0, sound.soundChannel, soundName, volume, SoundLevelToAttenuation(soundLevel), 0,
 								   100);
 	}
 

@@ -14,6 +14,7 @@
 #include "platform/host/host_console.h"
 #include "platform/host/host_gameevents.h"
 #include "platform/host/host_services.h"
+#include "platform/host/host_soundscripts.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 #include "shared/entity/entity_consts.h"
@@ -204,7 +205,14 @@ TEST_F(PhysicsHookTest, AVictimRemovedByAnEarlierRecordIsSkipped)
 TEST_F(PhysicsHookTest, ImpactSoundsMergePerSurfaceAndAnUnknownOneSkipsOnlyItself)
 {
 	const std::vector<std::string> scripted = TestHost().SoundEmitter().m_names;
-	TestHost().SoundEmitter().m_names = {"Test.Clank", "Test.Thud"};
+	for (const char* name : {"Test.Clank", "Test.Thud"})
+	{
+		HostSoundEntry entry;
+		entry.name = name;
+		entry.params.SetChannel("CHAN_STATIC");
+		entry.waves = {std::string("qvsfx/test/") + name + ".wav"};
+		TestHost().SoundEmitter().AddScriptEntry(entry);
+	}
 	physprops->ParseSurfaceData("test", "clank { impacthard Test.Clank }\n"
 										"thud { impacthard Test.Thud }\n"
 										"mystery { impacthard Test.Nowhere }\n");
@@ -220,7 +228,8 @@ TEST_F(PhysicsHookTest, ImpactSoundsMergePerSurfaceAndAnUnknownOneSkipsOnlyItsel
 	PhysicsImpactSound(box, object, 6, mystery, mystery, 0.5f, 100.0f);
 	TestHost().Server()->PreClientUpdate(true);
 	// Played last to first; the unknown one is skipped and the rest still play.
-	EXPECT_EQ(TestHost().EngineSound().m_log, (std::vector<std::string>{"0 6 Test.Thud", "0 6 Test.Clank"}));
+	EXPECT_EQ(TestHost().EngineSound().m_log, (std::vector<std::string>{"0 6 qvsfx/test/Test.Thud.wav Test.Thud",
+																		 "0 6 qvsfx/test/Test.Clank.wav Test.Clank"}));
 	TestHost().EngineSound().m_log.clear();
 	TestHost().Server()->PreClientUpdate(true);
 	EXPECT_TRUE(TestHost().EngineSound().m_log.empty()) << "the queue is emptied";
@@ -356,7 +365,10 @@ TEST_F(PhysicsHookTest, CollisionCheckBudgetAndFrictionSlots)
 	EXPECT_EQ(g_Collisions.AdditionalCollisionChecksThisTick(1200), 0);
 
 	const std::vector<std::string> scripted = TestHost().SoundEmitter().m_names;
-	TestHost().SoundEmitter().m_names.push_back("Test.Scrape");
+	HostSoundEntry scrape;
+	scrape.name = "Test.Scrape";
+	scrape.waves = {"qvsfx/test/scrape.wav"};
+	TestHost().SoundEmitter().AddScriptEntry(scrape);
 	TestHost().EngineSound().m_log.clear();
 	std::vector<CPhysBox*> boxes;
 	for (int i = 0; i < 9; ++i)

@@ -16,7 +16,7 @@
 #include "server/effects/temp_entities.h"
 #include "server/entry/recipientfilter.h"
 #include "server/effects/explosion_shake.h"
-#include "server/effects/soundemittersystem.h"
+#include "server/sound/soundemittersystem.h"
 #include "server/entity/entitylist.h"
 #include "shared/entity/entity_consts.h"
 #include "server/entity/sendprop.h"

@@ -13,7 +13,7 @@
 #include "platform/engine/physics_engine.h"
 #include "platform/quenlib/qstrings.h"
 #include "server/ai/ai_basenpc.h"
-#include "server/effects/soundemittersystem.h"
+#include "server/sound/soundemittersystem.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/sendprop.h"
 #include "server/entry/engine_interfaces.h"

@@ -10,7 +10,7 @@
 #include "platform/engine/physics_engine.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/effects/entity_blocker.h"
-#include "server/effects/soundemittersystem.h"
+#include "server/sound/soundemittersystem.h"
 #include "server/entry/debugoverlay.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"

@@ -79,11 +79,7 @@ protected:
 	// The sounds NPCs hear.
 	static std::vector<std::string> SoundRecords()
 	{
-		std::vector<std::string> sounds;
-		for (const std::string& line : EffectRecords())
-			if (line.compare(0, 6, "sound ") == 0)
-				sounds.push_back(line);
-		return sounds;
+		return AISoundLines("sound ");
 	}
 
 	CTestCharacter* bomber = nullptr;

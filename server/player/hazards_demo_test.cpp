@@ -38,7 +38,7 @@ DemoRun RunDemo()
 {
 	qv::ProgramResult r = qv::RunProgram(
 		qv::BuiltProgram("qvhost"), {"--game", qv::SourceDir() + "/game", "--map", "hazards_demo", "--ticks", "1760",
-									 "--events", "--net", "+sv_cheats", "1", "+developer", "2"});
+									 "--events", "--net", "+sv_cheats", "1", "+developer", "2", "+displaysoundlist", "1"});
 	EXPECT_EQ(r.status, 0) << r.err;
 	DemoRun run{r.out, {}};
 	for (const std::string& line : Lines(r.out, ""))
@@ -77,6 +77,6 @@ TEST(HazardsDemo, GrenadeFallsDrowningAndTheReload)
 	for (const std::string& line : Lines(run.out, "te CTEExplosion to=1 "))
 		blasts += line.find(" m_vecOrigin[0]=48 ") != std::string::npos ? 1 : 0;
 	EXPECT_EQ(blasts, 2) << "once per level start";
-	EXPECT_EQ(Lines(run.out, "sound type=1 origin=(48.0 0.0 0.6) volume=1024 duration=3.00").size(), 2u)
+	EXPECT_EQ(Lines(run.out, "  Added Sound! Type:1  Duration:3.000000").size(), 2u)
 		<< "the blast is heard by NPCs";
 }

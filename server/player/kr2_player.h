@@ -10,7 +10,7 @@
 #include "server/entity/ehandle.h"
 #include "server/player/player.h"
 
-struct CSoundPatch;
+class CSoundPatch;
 
 // What only the player's own client receives of the base game's player.
 struct CKR2PlayerLocalData

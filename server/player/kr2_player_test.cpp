@@ -14,6 +14,7 @@
 #include "platform/host/host_clients.h"
 #include "platform/host/host_savefile.h"
 #include "platform/host/host_services.h"
+#include "platform/host/host_soundscripts.h"
 #include "platform/host/qvhost.h"
 #include "server/entity/entity_test_util.h"
 #include "shared/entity/entity_consts.h"
@@ -903,6 +904,10 @@ TEST_F(KR2PlayerWorldTest, VehicleCheatsMakeNothingWithoutTheirClassesAndEmitPla
 	EXPECT_EQ(gEntList.NumberOfEntities(), before);
 	EXPECT_EQ(gEntList.FindEntityByClassname(nullptr, "prop_vehicle_jeep"), nullptr);
 
+	HostSoundEntry testSound;
+	testSound.name = "Test.Sound";
+	testSound.waves = {"qvsfx/test/sound.wav"};
+	TestHost().SoundEmitter().AddScriptEntry(testSound);
 	const int test = Played("Test.Sound");
 	Clients().RunClientCommand(1, "emit");
 	EXPECT_EQ(Played("Test.Sound"), test + 1);

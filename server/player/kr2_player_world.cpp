@@ -12,7 +12,8 @@
 #include "platform/engine/physics_engine.h"
 #include "platform/engine/random.h"
 #include "server/ai/ai_basenpc.h"
-#include "server/effects/soundemittersystem.h"
+#include "server/sound/soundemittersystem.h"
+#include "shared/sound/soundenvelope.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/recipientfilter.h"
@@ -57,7 +58,7 @@ void StartLoop(CKR2_Player* player, CSoundPatch*& patch, const char* name)
 		CPASAttenuationFilter filter(player, kPlayerSoundAttenuation);
 		patch = controller.CreatePatch(filter, player->entindex(), kChannelStatic, name, kPlayerSoundAttenuation);
 	}
-	controller.PlayPatch(patch, 1.0f, 100.0f);
+	controller.Play(patch, 1.0f, 100.0f);
 }
 } // namespace
 
@@ -128,7 +129,7 @@ void CKR2_Player::StopWaterDeathSounds()
 	for (CSoundPatch** patch : {&m_sndLeeches, &m_sndWaterSplashes})
 	{
 		if (*patch)
-			controller.FadeOutPatch(*patch, 0.5f, true);
+			controller.FadeOut(*patch, 0.5f, true);
 		*patch = nullptr;
 	}
 }

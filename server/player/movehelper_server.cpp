@@ -1,3 +1,4 @@
+#include "server/sound/soundemittersystem.h"
 #include "server/player/movehelper_server.h"
 
 #include <cstdarg>
@@ -111,14 +112,14 @@ void CMoveHelperServer::PrintOnConsoleLine(int line, const char* format, ...)
 void CMoveHelperServer::StartSound(const Vector&, const char* soundName)
 {
 	if (m_pHost && enginesound && soundName && soundName[0])
-		enginesound->EmitSound(m_pHost->entindex(), 0, soundName, 1.0f, 0.8f, 0, 100);
+		EmitEntitySound(m_pHost->entindex(), 0, soundName, 1.0f, 0.8f, 0, 100);
 }
 
 void CMoveHelperServer::StartSound(const Vector&, int channel, const char* sample, float volume, int soundLevel,
 								   int flags, int pitch)
 {
 	if (m_pHost && enginesound && sample && sample[0])
-		enginesound->EmitSound(m_pHost->entindex(), channel, sample, volume, Attenuation(soundLevel), flags, pitch);
+		EmitEntitySound(m_pHost->entindex(), channel, sample, volume, Attenuation(soundLevel), flags, pitch);
 }
 
 bool CMoveHelperServer::PlayerFallingDamage()

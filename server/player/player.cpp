@@ -20,7 +20,7 @@
 #include "server/entry/gamestringpool.h"
 #include "server/player/gamerules.h"
 #include "server/player/team.h"
-#include "server/effects/soundemittersystem.h"
+#include "server/sound/soundemittersystem.h"
 #include "shared/entity/saverestore_utlvector.h"
 #include "server/entity/variant.h"
 #include "server/animation/basecombatweapon.h"

@@ -17,7 +17,7 @@
 #include "server/ai/ai_basenpc.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/effects/effect_record.h"
-#include "server/effects/soundemittersystem.h"
+#include "server/sound/soundemittersystem.h"
 #include "server/entity/variant.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/recipientfilter.h"

@@ -7,12 +7,13 @@
 #include "platform/brodel0/profile.h"
 #include "platform/engine/enginetrace.h"
 #include "platform/engine/globalvars.h"
-#include "platform/engine/ienginesound.h"
 #include "platform/engine/physics_engine.h"
 #include "platform/quenlib/qstrings.h"
 #include "platform/quenlib/random.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/recipientfilter.h"
+#include "shared/sound/emitsound.h"
 #include "server/entry/util_shared.h"
 #include "server/physics/physics_hook.h"
 #include "server/player/gamerules.h"
@@ -163,8 +164,16 @@ void CBasePlayer::PlayStepSound(const Vector&, const surfacedata_t* surface, flo
 	if (name == 0 || !physprops)
 		return;
 	const char* sound = physprops->GetString(name);
-	if (enginesound && sound && sound[0])
-		enginesound->EmitSound(entindex(), CHAN_BODY, sound, volume, 0.8f, 0, 100);
+	if (!sound || !sound[0])
+		return;
+	// The surface's step names a script sound; the step's own loudness replaces the script's.
+	CPASAttenuationFilter filter(this, sound);
+	EmitSoundParams params;
+	params.m_nChannel = CHAN_BODY;
+	params.m_pSoundName = sound;
+	params.m_flVolume = volume;
+	params.m_nFlags = SND_CHANGE_VOL;
+	EmitSound(filter, entindex(), params);
 }
 
 void CBasePlayer::SharedSpawn()

@@ -8,7 +8,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/quenlib/random.h"
 #include "server/animation/basecombatweapon.h"
-#include "server/effects/soundemittersystem.h"
+#include "server/sound/soundemittersystem.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util_trace.h"
 #include "server/player/gamerules.h"

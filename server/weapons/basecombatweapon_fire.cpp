@@ -10,7 +10,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/animation/basecombatcharacter.h"
 #include "server/animation/basecombatweapon.h"
-#include "server/effects/soundemittersystem.h"
+#include "server/sound/soundemittersystem.h"
 #include "server/entity/bulletinfo.h"
 #include "shared/entity/entity_consts.h"
 #include "server/entity/eventqueue.h"

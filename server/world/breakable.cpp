@@ -1,4 +1,5 @@
 // Breakable brushes and pushables.
+#include "server/sound/soundemittersystem.h"
 #include "server/world/breakable.h"
 
 #include <algorithm>
@@ -113,7 +114,7 @@ bool KnownSound(const char* name)
 void PlayFrom(int entityIndex, const char* sound, float volume, int pitch)
 {
 	if (enginesound && KnownSound(sound))
-		enginesound->EmitSound(entityIndex, 0, sound, volume, 0.8f, 0, pitch);
+		EmitEntitySound(entityIndex, 0, sound, volume, 0.8f, 0, pitch);
 }
 
 // The break-model temporary entity: pieces of a model thrown from a box.

@@ -9,6 +9,7 @@
 #include "platform/engine/ienginesound.h"
 #include "platform/engine/random.h"
 #include "platform/quenlib/qstrings.h"
+#include "server/sound/soundemittersystem.h"
 #include "server/effects/effect_dispatch.h"
 #include "server/entity/eventqueue.h"
 #include "server/entity/variant.h"
@@ -87,7 +88,7 @@ public:
 	void EmitVoice(string_t sound)
 	{
 		if (enginesound && sound != STRING_NONE)
-			enginesound->EmitSound(entindex(), kChannelVoice, STRING(sound), 1.0f, 0.8f, 0, 100);
+			EmitEntitySound(entindex(), kChannelVoice, STRING(sound), 1.0f, 0.8f, 0, 100);
 	}
 	void Press(CBaseEntity* activator, ButtonResponse response);
 

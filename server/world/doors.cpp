@@ -1,4 +1,5 @@
 // Brush doors and the lock sounds they share with buttons.
+#include "server/sound/soundemittersystem.h"
 #include "server/world/doors.h"
 
 #include <cmath>
@@ -41,14 +42,14 @@ bool NoSound(string_t name)
 void EmitOn(CBaseEntity* entity, int channel, string_t sound, float volume)
 {
 	if (enginesound && !NoSound(sound))
-		enginesound->EmitSound(entity->entindex(), channel, STRING(sound), volume, kAttenuation, 0, 100);
+		EmitEntitySound(entity->entindex(), channel, STRING(sound), volume, kAttenuation, 0, 100);
 }
 
 // How long a looping move sound plays before it is started again: its sound
 // script's length, one second when that is not known.
 float MoveSoundDuration(string_t sound)
 {
-	float seconds = soundemitterbase && sound != STRING_NONE ? soundemitterbase->GetSoundDuration(STRING(sound)) : 0.0f;
+	float seconds = sound != STRING_NONE ? CBaseEntity::GetSoundDuration(STRING(sound), nullptr) : 0.0f;
 	return seconds > 0.0f ? seconds : 1.0f;
 }
 } // namespace
@@ -460,7 +461,7 @@ void CBaseDoor::StopMovingSound()
 {
 	SetThink(nullptr, -1.0f, "MovingSound");
 	if (enginesound && !NoSound(m_NoiseMoving))
-		enginesound->StopSound(entindex(), kChannelStatic, STRING(m_NoiseMoving));
+		CBaseEntity::StopSoundOnEntity(entindex(), kChannelStatic, STRING(m_NoiseMoving));
 }
 
 void CBaseDoor::StartBlocked(CBaseEntity* other)

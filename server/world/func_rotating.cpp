@@ -7,6 +7,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/ienginesound.h"
 #include "platform/quenlib/qstrings.h"
+#include "server/sound/soundemittersystem.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/entityoutput.h"
 #include "server/entry/gamestringpool.h"
@@ -145,7 +146,7 @@ public:
 		if (pitch == 100)
 			pitch = 99;
 		if (enginesound)
-			enginesound->EmitSound(entindex(), kChannelStatic, STRING(m_NoiseRunning), volume, m_flAttenuation,
+			EmitEntitySound(entindex(), kChannelStatic, STRING(m_NoiseRunning), volume, m_flAttenuation,
 								   kChangeVolumeAndPitch, pitch);
 	}
 
@@ -174,14 +175,14 @@ public:
 		if (old == 0.0f && m_flSpeed != 0.0f)
 		{
 			if (enginesound)
-				enginesound->EmitSound(entindex(), kChannelStatic, STRING(m_NoiseRunning), 0.01f, m_flAttenuation, 0,
+				EmitEntitySound(entindex(), kChannelStatic, STRING(m_NoiseRunning), 0.01f, m_flAttenuation, 0,
 									   30);
 			RampPitchVol();
 		}
 		else if (old != 0.0f && m_flSpeed == 0.0f)
 		{
 			if (enginesound)
-				enginesound->StopSound(entindex(), kChannelStatic, STRING(m_NoiseRunning));
+				CBaseEntity::StopSoundOnEntity(entindex(), kChannelStatic, STRING(m_NoiseRunning));
 		}
 		else
 			RampPitchVol();

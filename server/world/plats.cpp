@@ -1,5 +1,6 @@
 // Lifts and corner trains. Every move goes through the toggle base's timed
 // moves; these entities never think, their move-done callbacks drive them.
+#include "server/sound/soundemittersystem.h"
 #include "server/world/plats.h"
 
 #include <cmath>
@@ -77,7 +78,7 @@ void CBasePlatTrain::StartMovementSound()
 	if (m_NoiseMoving == STRING_NONE || !enginesound)
 		return;
 	m_playingMovementSound = m_NoiseMoving;
-	enginesound->EmitSound(entindex(), kChannelStatic, STRING(m_NoiseMoving), m_volume, kSoundAttenuation, 0, 100);
+	EmitEntitySound(entindex(), kChannelStatic, STRING(m_NoiseMoving), m_volume, kSoundAttenuation, 0, 100);
 }
 
 void CBasePlatTrain::StopMovementSound()
@@ -85,14 +86,14 @@ void CBasePlatTrain::StopMovementSound()
 	if (m_playingMovementSound == STRING_NONE)
 		return;
 	if (enginesound)
-		enginesound->StopSound(entindex(), kChannelStatic, STRING(m_playingMovementSound));
+		CBaseEntity::StopSoundOnEntity(entindex(), kChannelStatic, STRING(m_playingMovementSound));
 	m_playingMovementSound = STRING_NONE;
 }
 
 void CBasePlatTrain::PlayArrivalSound(int channel)
 {
 	if (m_NoiseArrived != STRING_NONE && enginesound)
-		enginesound->EmitSound(entindex(), channel, STRING(m_NoiseArrived), m_volume, kSoundAttenuation, 0, 100);
+		EmitEntitySound(entindex(), channel, STRING(m_NoiseArrived), m_volume, kSoundAttenuation, 0, 100);
 }
 
 // --- the plat's touch volume ------------------------------------------------------------------
@@ -310,7 +311,7 @@ void CFuncPlat::Blocked(CBaseEntity* other)
 	DevMsg(2, "%s Blocked by %s\n", GetClassname(), other->GetClassname());
 	other->TakeDamage(CTakeDamageInfo(this, this, 1, DMG_CRUSH));
 	if (m_sNoise != STRING_NONE && enginesound)
-		enginesound->StopSound(entindex(), kChannelStatic, STRING(m_sNoise));
+		CBaseEntity::StopSoundOnEntity(entindex(), kChannelStatic, STRING(m_sNoise));
 	if (m_toggle_state == TS_GOING_UP)
 		GoDown();
 	else if (m_toggle_state == TS_GOING_DOWN)

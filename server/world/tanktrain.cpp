@@ -7,7 +7,8 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/ienginesound.h"
 #include "platform/engine/random.h"
-#include "server/effects/soundemittersystem.h"
+#include "server/sound/soundemittersystem.h"
+#include "shared/sound/soundenvelope.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
@@ -20,7 +21,6 @@ namespace
 {
 constexpr int kChannelItem = 3;
 constexpr int kChannelStatic = 6;
-constexpr int kChangePitch = 1; // the sound controller's pitch command
 constexpr int kMaxPathSteps = 9999;
 constexpr int kMaxStepsBack = 256;
 
@@ -265,15 +265,15 @@ void CTankTrainAI::SoundEngineStart()
 		return;
 	SoundEngineStop();
 	if (m_startSoundName != STRING_NONE && enginesound)
-		enginesound->EmitSound(train->entindex(), kChannelItem, STRING(m_startSoundName), 1.0f, 0.8f, 0, 100);
+		EmitEntitySound(train->entindex(), kChannelItem, STRING(m_startSoundName), 1.0f, 0.8f, 0, 100);
 	CSoundEnvelopeController& controller = CSoundEnvelopeController::GetController();
-	controller.PlayPatch(m_soundTreads, 1.0f, 100);
+	controller.Play(m_soundTreads, 1.0f, 100);
 	if (m_soundEngine)
 	{
-		controller.PlayPatch(m_soundEngine, 0.5f, 90);
+		controller.Play(m_soundEngine, 0.5f, 90);
 		controller.ClearCommands(m_soundEngine);
-		controller.QueueCommand(m_soundEngine, 0.0f, kChangePitch, 1.5f, static_cast<float>(RandomInt(130, 145)));
-		controller.QueueCommand(m_soundEngine, 1.5f, kChangePitch, 2.0f, static_cast<float>(RandomInt(105, 115)));
+		controller.QueueCommand(m_soundEngine, 0.0f, SOUNDCTRL_CHANGE_PITCH, 1.5f, static_cast<float>(RandomInt(130, 145)));
+		controller.QueueCommand(m_soundEngine, 1.5f, SOUNDCTRL_CHANGE_PITCH, 2.0f, static_cast<float>(RandomInt(105, 115)));
 	}
 	m_soundPlaying = 1;
 }
@@ -283,9 +283,9 @@ void CTankTrainAI::SoundEngineStop()
 	if (!m_soundPlaying)
 		return;
 	CSoundEnvelopeController& controller = CSoundEnvelopeController::GetController();
-	controller.FadeOutPatch(m_soundTreads, 0.25f, false);
+	controller.FadeOut(m_soundTreads, 0.25f, false);
 	controller.ClearCommands(m_soundEngine);
-	controller.ChangePatchPitch(m_soundEngine, 70, 3.0f);
+	controller.ChangePitch(m_soundEngine, 70, 3.0f);
 	m_soundPlaying = 0;
 }
 

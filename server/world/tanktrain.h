@@ -7,7 +7,7 @@
 #include "server/entity/variant.h"
 #include "server/world/tracktrain.h"
 
-struct CSoundPatch;
+class CSoundPatch;
 
 class CFuncTankTrain : public CFuncTrackTrain
 {

@@ -1,6 +1,7 @@
 // The track train: speed inputs and the player's notches, the per-tick walk
 // along the chain, the speed blend between tracks, turning and banking, the
 // engine sound, the dead end and the search for a track after a restore.
+#include "server/sound/soundemittersystem.h"
 #include "server/world/tracktrain.h"
 
 #include <cmath>
@@ -356,17 +357,17 @@ void CFuncTrackTrain::SoundUpdate()
 	if (!m_bSoundPlaying)
 	{
 		if (m_iszSoundStart != STRING_NONE)
-			enginesound->EmitSound(entindex(), kChannelItem, STRING(m_iszSoundStart), m_flVolume, kSoundAttenuation, 0,
+			EmitEntitySound(entindex(), kChannelItem, STRING(m_iszSoundStart), m_flVolume, kSoundAttenuation, 0,
 								   100);
 		if (m_iszSoundMove != STRING_NONE)
-			enginesound->EmitSound(entindex(), kChannelStatic, STRING(m_iszSoundMove), m_flVolume, kSoundAttenuation, 0,
+			EmitEntitySound(entindex(), kChannelStatic, STRING(m_iszSoundMove), m_flVolume, kSoundAttenuation, 0,
 								   pitch);
 		m_bSoundPlaying = true;
 		m_flNextMoveSoundTime = Now() + pingDelay;
 		return;
 	}
 	if (m_iszSoundMove != STRING_NONE)
-		enginesound->EmitSound(entindex(), kChannelStatic, STRING(m_iszSoundMove), m_flVolume, kSoundAttenuation,
+		EmitEntitySound(entindex(), kChannelStatic, STRING(m_iszSoundMove), m_flVolume, kSoundAttenuation,
 							   kChangePitch, pitch);
 	if (m_iszSoundMovePing != STRING_NONE && Now() > m_flNextMoveSoundTime)
 	{
@@ -382,9 +383,9 @@ void CFuncTrackTrain::SoundStop()
 	if (enginesound)
 	{
 		if (m_iszSoundMove != STRING_NONE)
-			enginesound->StopSound(entindex(), kChannelStatic, STRING(m_iszSoundMove));
+			CBaseEntity::StopSoundOnEntity(entindex(), kChannelStatic, STRING(m_iszSoundMove));
 		if (m_iszSoundStop != STRING_NONE)
-			enginesound->EmitSound(entindex(), kChannelItem, STRING(m_iszSoundStop), m_flVolume, kSoundAttenuation, 0,
+			EmitEntitySound(entindex(), kChannelItem, STRING(m_iszSoundStop), m_flVolume, kSoundAttenuation, 0,
 								   100);
 	}
 	m_bSoundPlaying = false;

@@ -10,6 +10,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/host/qvhost.h"
 #include "platform/host/host_services.h"
+#include "platform/host/host_soundscripts.h"
 #include "platform/host/world/host_physics.h"
 #include "platform/host/world/host_trace.h"
 #include "platform/testing/qv_testing.h"
@@ -335,13 +336,21 @@ TEST_F(TrackTrainTest, TheTankControllerDrivesToItsTargetAndCleansUpAfterTheTank
 	EXPECT_EQ(tank->m_flSpeed, 0.0f) << "no target: it stays";
 
 	ClearEffectLines();
+	for (const char* name : {"tank.treads", "tank.engine"})
+	{
+		HostSoundEntry loop;
+		loop.name = name;
+		loop.waves = {std::string("qvsfx/vehicles/") + name + ".wav"};
+		TestHost().SoundEmitter().AddScriptEntry(loop);
+	}
+	TestHost().EngineSound().m_log.clear();
 	changer->Use(m_probe, m_probe, USE_ON, 0);
 	RunTicks(2);
 	EXPECT_FLOAT_EQ(tank->m_flSpeed, 200.0f) << "c is nearer going forward: top speed ahead";
 	EXPECT_TRUE(ai->SoundPlaying());
 	bool treads = false;
-	for (const std::string& line : EffectRecords())
-		treads |= line.find("soundpatch play tank.treads") != std::string::npos;
+	for (const std::string& line : TestHost().EngineSound().m_log)
+		treads |= line.find("tank.treads") != std::string::npos;
 	EXPECT_TRUE(treads);
 
 	RunFor(6.0f);

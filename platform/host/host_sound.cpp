@@ -1,0 +1,440 @@
+// The host's sound services: the sound scripts by entry, the wave each play
+// chooses, and the plays themselves, kept in a log and printed with --sounds.
+#include <strings.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <utility>
+
+#include "brodel1/containers/utlvector.h"
+#include "brodel1/math/vector.h"
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/icollideable.h"
+#include "platform/engine/irecipientfilter.h"
+#include "platform/engine/iserverentity.h"
+#include "platform/host/filesystem/host_filesystem.h"
+#include "platform/host/host_services.h"
+#include "platform/host/host_soundscripts.h"
+#include "shared/sound/soundparams.h"
+
+namespace
+{
+const char kManifest[] = "scripts/game_sounds_manifest.txt";
+
+std::string ReadGameFile(const char* path, bool* found)
+{
+	CHostFileSystem& fs = HostFileSystem();
+	FileHandle_t file = fs.Open(path, "rb", "GAME");
+	*found = file != nullptr;
+	if (!file)
+		return std::string();
+	std::string text(fs.Size(file), '\0');
+	int got = fs.Read(text.data(), static_cast<int>(text.size()), file);
+	fs.Close(file);
+	text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+	return text;
+}
+
+std::string Lower(const char* text)
+{
+	std::string lower(text ? text : "");
+	for (char& c : lower)
+		c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+	return lower;
+}
+
+uint32_t Fnv(uint32_t hash, const std::string& text)
+{
+	for (unsigned char c : text)
+		hash = (hash ^ c) * 16777619u;
+	return hash;
+}
+} // namespace
+
+struct CHostSoundEmitter::Scripts
+{
+	struct Entry
+	{
+		SoundScriptEntryInfo info; // its waves point into waveNames
+		std::vector<uint16_t> maleWaves;
+		std::vector<uint16_t> femaleWaves;
+		std::string sourceFile;
+		float duration = 0.0f;
+	};
+	std::map<std::string, Entry> entries; // by name as listed: a name a test lists without one has none
+
+	Entry* Find(const std::vector<std::string>& names, int32_t index)
+	{
+		if (index < 0 || index >= static_cast<int32_t>(names.size()))
+			return nullptr;
+		auto found = entries.find(names[index]);
+		return found != entries.end() ? &found->second : nullptr;
+	}
+	std::vector<std::string> waveNames;
+	std::vector<std::string> lowerWaveNames; // beside waveNames
+	std::map<std::string, uint16_t> waveSymbols; // by lower-case name
+	std::map<std::string, std::string> entryOfWave; // by lower-case wave
+	std::map<std::string, float> durationOfWave;
+	std::string chosen; // the last wave handed out by name
+
+	uint16_t Symbol(const std::string& wave)
+	{
+		std::string key = Lower(wave.c_str());
+		auto found = waveSymbols.find(key);
+		if (found != waveSymbols.end())
+			return found->second;
+		if (waveNames.size() >= 0xFFFF)
+			return 0;
+		uint16_t symbol = static_cast<uint16_t>(waveNames.size());
+		waveNames.push_back(wave);
+		lowerWaveNames.push_back(key);
+		waveSymbols[key] = symbol;
+		return symbol;
+	}
+};
+
+CHostSoundEmitter::CHostSoundEmitter() : m_scripts(new Scripts) {}
+CHostSoundEmitter::~CHostSoundEmitter() = default;
+
+bool CHostSoundEmitter::LoadScripts()
+{
+	if (m_failInit)
+		return false;
+	m_initialised = true;
+	// The game's sound scripts, when it has a manifest: each entry once, in order.
+	bool found = false;
+	std::string manifest = ReadGameFile(kManifest, &found);
+	if (!found)
+		return true;
+	m_names.clear();
+	*m_scripts = Scripts();
+	m_checksum = Fnv(2166136261u, manifest);
+	for (const std::string& script : HostSoundScripts_ParseManifest(manifest.c_str()))
+	{
+		std::string text = ReadGameFile(script.c_str(), &found);
+		if (!found)
+		{
+			Warning("%s: no sound script %s\n", kManifest, script.c_str());
+			continue;
+		}
+		m_checksum = Fnv(m_checksum, text);
+		for (HostSoundEntry& parsed : HostSoundScripts_Parse(text.c_str()))
+		{
+			AddScriptEntry(parsed, script.c_str());
+		}
+	}
+	return true;
+}
+
+void CHostSoundEmitter::AddScriptEntry(const HostSoundEntry& parsed, const char* sourceFile)
+{
+	if (GetSoundIndex(parsed.name.c_str()) >= 0)
+		return;
+	Scripts::Entry entry;
+	static_cast<SoundScriptEntry&>(entry.info) = parsed.params;
+	entry.info.precache = true; // every script the manifest names is precached at level start
+	for (const std::string& wave : parsed.waves)
+		entry.info.waves.push_back({m_scripts->Symbol(wave), 0, 0});
+	for (const std::string& wave : parsed.maleWaves)
+		entry.maleWaves.push_back(m_scripts->Symbol(wave));
+	for (const std::string& wave : parsed.femaleWaves)
+		entry.femaleWaves.push_back(m_scripts->Symbol(wave));
+	entry.sourceFile = sourceFile ? sourceFile : "";
+	entry.duration = parsed.duration;
+	for (const auto* list : {&parsed.waves, &parsed.maleWaves, &parsed.femaleWaves})
+	{
+		for (const std::string& wave : *list)
+		{
+			m_scripts->durationOfWave.emplace(Lower(wave.c_str()), parsed.duration);
+			m_scripts->entryOfWave.emplace(Lower(wave.c_str()), parsed.name);
+		}
+	}
+	m_names.push_back(parsed.name);
+	m_scripts->entries[parsed.name] = std::move(entry);
+}
+
+void CHostSoundEmitter::UnloadScripts()
+{
+	m_initialised = false;
+	m_names.clear();
+	*m_scripts = Scripts();
+}
+
+int32_t CHostSoundEmitter::GetSoundIndex(const char* name) const
+{
+	for (size_t i = 0; name && i < m_names.size(); ++i)
+	{
+		if (strcasecmp(m_names[i].c_str(), name) == 0)
+			return static_cast<int32_t>(i);
+	}
+	return -1;
+}
+
+const char* CHostSoundEmitter::GetSoundName(int32_t index) { return IsValidIndex(index) ? m_names[index].c_str() : ""; }
+
+const SoundScriptEntryInfo* CHostSoundEmitter::GetEntry(int32_t index)
+{
+	Scripts::Entry* entry = m_scripts->Find(m_names, index);
+	return entry ? &entry->info : nullptr;
+}
+
+bool CHostSoundEmitter::GetParametersForSound(const char* name, SoundScriptParameters& params, int32_t gender, bool)
+{
+	int32_t index = GetSoundIndex(name);
+	Scripts::Entry* found = m_scripts->Find(m_names, index);
+	if (!found)
+		return false;
+	const Scripts::Entry& entry = *found;
+	const SoundScriptEntryInfo* info = &entry.info;
+	IUniformRandomStream* random = m_random;
+	auto draw = [random](const SoundInterval& interval)
+	{ return interval.range == 0.0f || !random ? interval.start : interval.start + random->RandomFloat(0, interval.range); };
+	params.channel = info->channel;
+	params.volume = draw(info->volume);
+	params.pitch = SoundValueToInt(draw(info->pitch));
+	params.pitchlow = SoundValueToInt(info->pitch.start);
+	params.pitchhigh = SoundValueToInt(info->pitch.start + info->pitch.range);
+	params.soundlevel = SoundValueToInt(draw(info->soundlevel));
+	params.play_to_owner_only = info->playToOwnerOnly;
+	params.delay_msec = info->delayMsec;
+
+	std::vector<uint16_t> waves;
+	if (gender == 1 && !entry.maleWaves.empty())
+		waves = entry.maleWaves;
+	else if (gender == 2 && !entry.femaleWaves.empty())
+		waves = entry.femaleWaves;
+	else
+		for (const SoundWaveEntry& wave : info->waves)
+			waves.push_back(wave.symbol);
+	params.count = static_cast<int>(waves.size());
+	params.soundname[0] = '\0';
+	if (!waves.empty())
+	{
+		size_t pick = waves.size() > 1 && random ? static_cast<size_t>(random->RandomInt(0, int(waves.size()) - 1)) : 0;
+		const std::string& wave = m_scripts->waveNames[waves[pick]];
+		snprintf(params.soundname, sizeof(params.soundname), "%s", wave.c_str());
+		std::string& chosenBy = m_scripts->entryOfWave[m_scripts->lowerWaveNames[waves[pick]]];
+		if (chosenBy != m_names[index])
+			chosenBy = m_names[index];
+	}
+	return true;
+}
+
+const char* CHostSoundEmitter::GetWaveName(const SoundWaveEntry& wave)
+{
+	return wave.symbol < m_scripts->waveNames.size() ? m_scripts->waveNames[wave.symbol].c_str() : "";
+}
+
+int32_t CHostSoundEmitter::LookupSoundLevel(const char* name)
+{
+	const SoundScriptEntryInfo* info = GetEntry(GetSoundIndex(name));
+	return info ? SoundValueToInt(info->soundlevel.start) : 75;
+}
+
+const char* CHostSoundEmitter::GetWavFileForSound(const char* name, int32_t gender)
+{
+	SoundScriptParameters params;
+	if (!GetParametersForSound(name, params, gender, false))
+		return nullptr;
+	m_scripts->chosen = params.soundname;
+	return m_scripts->chosen.c_str();
+}
+
+const char* CHostSoundEmitter::GetWavFileForSound(const char* name, const char* actorModel)
+{
+	return GetWavFileForSound(name, GetActorGender(actorModel));
+}
+
+int32_t CHostSoundEmitter::CheckSoundFiles(bool verbose)
+{
+	int32_t missing = 0;
+	for (const std::string& wave : m_scripts->waveNames)
+	{
+		std::string path = "sound/" + wave;
+		if (HostFileSystem().FileExists(path.c_str(), "GAME"))
+			continue;
+		++missing;
+		if (verbose)
+			Msg("Missing %s\n", path.c_str());
+	}
+	return missing;
+}
+
+const char* CHostSoundEmitter::GetSourceFileForSound(int32_t index)
+{
+	Scripts::Entry* entry = m_scripts->Find(m_names, index);
+	return entry ? entry->sourceFile.c_str() : "";
+}
+
+int32_t CHostSoundEmitter::GetActorGender(const char* actorModel)
+{
+	if (!actorModel)
+		return 0;
+	if (strcasestr(actorModel, "female"))
+		return 2;
+	return strcasestr(actorModel, "male") ? 1 : 0;
+}
+
+void CHostSoundEmitter::GenderExpandString(const char* actorModel, const char* in, char* out, int32_t outSize)
+{
+	if (!out || outSize <= 0)
+		return;
+	std::string text(in ? in : "");
+	int32_t gender = GetActorGender(actorModel);
+	const char* word = gender == 2 ? "female" : gender == 1 ? "male" : "";
+	size_t at = text.find("$gender");
+	if (at != std::string::npos)
+		text.replace(at, 7, word);
+	snprintf(out, static_cast<size_t>(outSize), "%s", text.c_str());
+}
+
+namespace
+{
+bool HasUpperCase(const char* text)
+{
+	for (; text && *text; ++text)
+	{
+		if (isupper(static_cast<unsigned char>(*text)))
+			return true;
+	}
+	return false;
+}
+} // namespace
+
+const char* CHostSoundEmitter::EntryOfWave(const char* wave) const
+{
+	if (!wave)
+		return "";
+	// Most waves are written in lower case: no copy is needed to look them up.
+	auto found = HasUpperCase(wave) ? m_scripts->entryOfWave.find(Lower(wave)) : m_scripts->entryOfWave.find(wave);
+	return found != m_scripts->entryOfWave.end() ? found->second.c_str() : "";
+}
+
+float CHostSoundEmitter::DurationOfWave(const char* wave) const
+{
+	auto found = m_scripts->durationOfWave.find(Lower(wave));
+	return found != m_scripts->durationOfWave.end() ? found->second : 0.0f;
+}
+
+// ---------------------------------------------------------------------------
+
+bool CHostEngineSound::PrecacheSound(const char* sample, bool) { return m_sounds.Add(sample) >= 0; }
+bool CHostEngineSound::IsSoundPrecached(const char* sample) { return m_sounds.Find(sample) >= 0; }
+
+float CHostEngineSound::GetSoundDuration(const char* sample)
+{
+	return m_emitter && sample ? m_emitter->DurationOfWave(sample) : 0.0f;
+}
+
+void CHostEngineSound::Print(const std::string& line)
+{
+	if (m_print)
+		Msg("sound %d %s\n", m_tick ? *m_tick : 0, line.c_str());
+}
+
+namespace
+{
+std::string Describe(CHostSoundEmitter* emitter, int entity, const char* channel, const char* wave, float volume,
+					 int level, int pitch, int flags)
+{
+	const char* entry = emitter ? emitter->EntryOfWave(wave) : "";
+	char text[512];
+	snprintf(text, sizeof(text), "ent=%d chan=%s %s (%s) vol=%.2f level=%d pitch=%d flags=%d", entity, channel,
+			 wave ? wave : "", entry[0] ? entry : "raw", volume, level, pitch, flags);
+	return text;
+}
+
+std::string AllClients(int maxClients)
+{
+	std::string to;
+	for (int i = 1; i <= maxClients; ++i)
+		to += (to.empty() ? "" : ",") + std::to_string(i);
+	return to;
+}
+} // namespace
+
+void CHostEngineSound::EmitSound(IRecipientFilter& filter, int entityIndex, int channel, const char* sample,
+								 float volume, int soundLevel, int flags, int pitch, const Vector* origin,
+								 const Vector*, SoundOrigins* origins, bool, float soundTime, int speakerEntity)
+{
+	const char* wave = sample ? sample : "";
+	if (origins && origin)
+		origins->AddToTail(*origin);
+	if (origins && !origin)
+	{
+		if (EdictSlot* edict = m_engine ? m_engine->PEntityOfEntIndex(entityIndex) : nullptr)
+		{
+			auto* unknown = static_cast<IServerUnknown*>(edict->m_pUnk);
+			ICollideable* collideable = unknown ? unknown->GetCollideable() : nullptr;
+			if (collideable)
+				origins->AddToTail(collideable->GetCollisionOrigin());
+		}
+	}
+	if (!m_record && !m_print)
+		return;
+	const char* entry = m_emitter ? m_emitter->EntryOfWave(wave) : "";
+	m_log.push_back(std::to_string(entityIndex) + " " + std::to_string(channel) + " " + wave +
+					(entry[0] ? std::string(" ") + entry : std::string()));
+	Play play{m_tick ? *m_tick : 0, entityIndex, channel, wave, volume, soundLevel, flags, pitch, soundTime,
+			  speakerEntity, {}};
+	std::string to;
+	for (int i = 0; i < filter.GetRecipientCount(); ++i)
+	{
+		play.recipients.push_back(filter.GetRecipientIndex(i));
+		if (m_print)
+			to += (i ? "," : "") + std::to_string(filter.GetRecipientIndex(i));
+	}
+	m_plays.push_back(std::move(play));
+	if (m_print)
+		Print(Describe(m_emitter, entityIndex, std::to_string(channel).c_str(), wave, volume, soundLevel, pitch,
+					   flags) +
+			  " to=" + to);
+}
+
+void CHostEngineSound::EmitSound(int entityIndex, int channel, const char* sample, float volume, float attenuation,
+								 int flags, int pitch)
+{
+	m_log.push_back(std::to_string(entityIndex) + " " + std::to_string(channel) + " " + (sample ? sample : ""));
+	int level = attenuation > 0.0f ? static_cast<int>(20.0f / attenuation + 50.0f) : 0;
+	if (m_print)
+		Print(Describe(m_emitter, entityIndex, std::to_string(channel).c_str(), sample, volume, level, pitch, flags) +
+			  " to=" + AllClients(m_maxClients));
+}
+
+void CHostEngineSound::StopSound(int entityIndex, int channel, const char* sample)
+{
+	m_log.push_back("stop " + std::to_string(entityIndex) + " " + std::to_string(channel) + " " +
+					(sample ? sample : ""));
+	Print("stop ent=" + std::to_string(entityIndex) + " chan=" + std::to_string(channel) + " " +
+		  (sample ? sample : ""));
+}
+
+void CHostEngineSound::EmitSentenceByIndex(IRecipientFilter&, int entityIndex, int channel, int sentenceIndex, float,
+										   int, int, int)
+{
+	m_log.push_back("sentence " + std::to_string(entityIndex) + " " + std::to_string(channel) + " " +
+					std::to_string(sentenceIndex));
+}
+
+float CHostEngineSound::GetDistGainFromSoundLevel(int soundLevel, float distance)
+{
+	if (soundLevel <= 0 || distance <= 36.0f)
+		return 1.0f;
+	if (soundLevel <= 50)
+		return 0.0f;
+	float silent = 40000.0f / static_cast<float>(soundLevel - 50);
+	float gain = 1.0f - (distance - 36.0f) / (silent - 36.0f);
+	return gain > 0.0f ? gain : 0.0f;
+}
+
+void CHostEngineServer::EmitAmbientSound(int32_t entityIndex, const Vector&, const char* sample, float volume,
+										 int32_t soundLevel, int32_t flags, int32_t pitch, float)
+{
+	if (!m_sound)
+		return;
+	m_sound->m_log.push_back("ambient " + std::to_string(entityIndex) + " " + (sample ? sample : ""));
+	m_sound->Print(Describe(m_sound->m_emitter, entityIndex, "ambient", sample, volume, soundLevel, pitch, flags) +
+				   " to=" + AllClients(m_sound->m_maxClients));
+}

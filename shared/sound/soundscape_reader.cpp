@@ -1,0 +1,99 @@
+#include "shared/sound/soundscape_reader.h"
+
+#include <strings.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "brodel1/keyvalues/keyvalues.h"
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/ifilesystem.h"
+
+namespace
+{
+// Frees the tree when the reader leaves.
+struct KeyValuesTree
+{
+	explicit KeyValuesTree(const char* name) : root(new KeyValues(name)) {}
+	~KeyValuesTree()
+	{
+		if (root)
+			root->deleteThis();
+	}
+	KeyValues* root;
+};
+
+bool ReadText(IFileSystem* fileSystem, const char* path, const char* pathID, std::string& text)
+{
+	FileHandle_t file = fileSystem ? fileSystem->Open(path, "rb", pathID) : nullptr;
+	if (!file)
+		return false;
+	text.assign(fileSystem->Size(file), '\0');
+	int got = fileSystem->Read(text.data(), static_cast<int>(text.size()), file);
+	fileSystem->Close(file);
+	text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+	return true;
+}
+} // namespace
+
+bool SoundscapeManifestFiles(const char* manifestPath, const char* text, std::vector<std::string>& files)
+{
+	KeyValuesTree manifest("SoundscapeManifest");
+	if (!manifest.root || !manifest.root->LoadFromBuffer(manifestPath, text ? text : ""))
+		return false;
+	for (KeyValues* key = manifest.root->GetFirstSubKey(); key; key = key->GetNextKey())
+	{
+		if (strcasecmp(key->GetNameString(), "file") != 0)
+		{
+			Warning("CSoundscapeSystem::Init:  Manifest '%s' with bogus file type '%s', expecting 'file'\n",
+					manifestPath, key->GetNameString());
+			continue;
+		}
+		files.emplace_back(key->GetString());
+	}
+	return true;
+}
+
+void SoundscapeFileNames(const char* path, const char* text, bool developer, std::vector<std::string>& names)
+{
+	KeyValuesTree file("SoundscapeFile");
+	if (!file.root || !file.root->LoadFromBuffer(path, text ? text : ""))
+		return;
+	// The reader takes the first block as the root and the rest as its peers.
+	for (KeyValues* script = file.root; script; script = script->GetNextKey())
+	{
+		if (!script->GetFirstSubKey())
+			continue;
+		const char* name = script->GetNameString();
+		if (developer && strchr(name, '{'))
+			Msg("Error parsing soundscape file %s after %s\n", path, names.empty() ? "FIRST" : names.back().c_str());
+		names.emplace_back(name);
+	}
+}
+
+bool ReadSoundscapes(IFileSystem* fileSystem, const char* mapName, bool developer, std::vector<std::string>& names)
+{
+	std::string mapFile;
+	if (mapName && mapName[0])
+	{
+		char path[260];
+		snprintf(path, sizeof(path), "scripts/soundscapes_%s.txt", mapName);
+		mapFile = path;
+	}
+	std::string text;
+	std::vector<std::string> files;
+	if (!ReadText(fileSystem, kSoundscapeManifest, "GAME", text) ||
+		!SoundscapeManifestFiles(kSoundscapeManifest, text.c_str(), files))
+		return false;
+	bool mapFilePending = !mapFile.empty();
+	for (const std::string& path : files)
+	{
+		if (ReadText(fileSystem, path.c_str(), nullptr, text))
+			SoundscapeFileNames(path.c_str(), text.c_str(), developer, names);
+		if (mapFilePending && !strcasecmp(path.c_str(), mapFile.c_str()))
+			mapFilePending = false;
+	}
+	if (mapFilePending && fileSystem->FileExists(mapFile.c_str()) && ReadText(fileSystem, mapFile.c_str(), nullptr, text))
+		SoundscapeFileNames(mapFile.c_str(), text.c_str(), developer, names);
+	return true;
+}

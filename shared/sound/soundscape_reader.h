@@ -1,0 +1,23 @@
+#pragma once
+// The soundscape files: "scripts/soundscapes_manifest.txt" names them, one
+// "file" key each, and each file's top-level blocks are the soundscapes by
+// name. Both libraries number the soundscapes by the same rule from the same
+// files, so an index names the same soundscape on either side.
+#include <string>
+#include <vector>
+
+class IFileSystem;
+
+constexpr char kSoundscapeManifest[] = "scripts/soundscapes_manifest.txt";
+
+// The files the manifest text names, in order; a key not named "file" warns
+// and is skipped.
+bool SoundscapeManifestFiles(const char* manifestPath, const char* text, std::vector<std::string>& files);
+// Appends the soundscapes of one file's text (its top-level keys that have
+// sub-keys), in order; with developer on, a name holding "{" is reported with
+// the name before it.
+void SoundscapeFileNames(const char* path, const char* text, bool developer, std::vector<std::string>& names);
+// Every soundscape of the manifest's files and then of the map's own file
+// ("scripts/soundscapes_MAP.txt", read last and only when the manifest does not
+// list it and it exists). False, with nothing read, when the manifest cannot be read.
+bool ReadSoundscapes(IFileSystem* fileSystem, const char* mapName, bool developer, std::vector<std::string>& names);
