@@ -383,8 +383,9 @@ TEST_F(NavEditorTest, MarkingCornersAndAttributesFollowTheAreaUnderTheCursor)
 	// Each answer is heard on the host player.
 	const std::vector<std::string>& heard = TestHost().EngineSound().m_log;
 	ASSERT_EQ(heard.size(), 2u);
-	EXPECT_EQ(heard[0], std::to_string(player->entindex()) + " 0 EDIT_END_AREA.NotCreating");
-	EXPECT_EQ(heard[1], std::to_string(player->entindex()) + " 0 EDIT_MARK.Disable");
+	EXPECT_EQ(heard[0], std::to_string(player->entindex()) +
+							" 3 qvsfx/nav_edit/edit_end_area_notcreating.wav EDIT_END_AREA.NotCreating");
+	EXPECT_EQ(heard[1], std::to_string(player->entindex()) + " 3 qvsfx/nav_edit/edit_mark_disable.wav EDIT_MARK.Disable");
 	EXPECT_EQ(NavMarkedArea(), areas[4]);
 	const float before = areas[4]->Lo().z;
 	for (int corner = 0; corner < 4; ++corner)
