@@ -35,6 +35,12 @@ namespace
 {
 float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
+// Now, for a think; at the level's very start the first tick, as a think due at tick 0 never runs.
+float AtOnce()
+{
+	const float tick = g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.015f;
+	return Now() > tick ? Now() : tick;
+}
 
 constexpr unsigned int kFireTraceMask = 0x4003;
 constexpr unsigned int kFireSolidMask = 0x200400B;
@@ -602,7 +608,7 @@ public:
 	void TurnOn()
 	{
 		m_bEnabled = true;
-		SetNextThink(Now());
+		SetNextThink(AtOnce());
 	}
 	void TurnOff()
 	{
@@ -673,7 +679,7 @@ public:
 	void TurnOn()
 	{
 		m_bEnabled = true;
-		SetNextThink(Now());
+		SetNextThink(AtOnce());
 		m_bHeatAtLevel = false;
 		m_levelTime = 0.0f;
 	}
