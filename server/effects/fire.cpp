@@ -3,6 +3,7 @@
 #include "server/effects/fire.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
@@ -11,6 +12,7 @@
 #include "platform/engine/spatial_partition.h"
 #include "server/entity/variant.h"
 #include "server/entry/createentity.h"
+#include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/takedamageinfo.h"
@@ -473,6 +475,31 @@ bool CFire::GetFireBox(Vector& mins, Vector& maxs) const
 	mins.Init(-radius, -radius, 0);
 	maxs.Init(radius, radius, scale * m_flFireSize);
 	return true;
+}
+
+void CFire::DrawDebugGeometryOverlays()
+{
+	constexpr int kOverlayBox = 0x4;
+	if (m_debugOverlays & kOverlayBox)
+	{
+		const Vector& mins = CollisionProp()->OBBMins();
+		const Vector& maxs = CollisionProp()->OBBMaxs();
+		if (m_lastDamage > Now() && m_flHeatAbsorb > 0.0f)
+		{
+			DebugOverlay_Box(GetAbsOrigin(), mins, maxs, 88, 255, 128, 0, 0.0f);
+			char text[64];
+			snprintf(text, sizeof(text), "Heat: %.1f", m_flHeatAbsorb);
+			EntityText(1, text, 0.0f);
+		}
+		else if (!IsBurning())
+		{
+			DebugOverlay_Box(GetAbsOrigin(), mins, maxs, 88, 88, 128, 0, 0.0f);
+		}
+		Vector fireMins, fireMaxs;
+		if (IsBurning() && GetFireBox(fireMins, fireMaxs))
+			DebugOverlay_Box(GetAbsOrigin(), fireMins, fireMaxs, 128, 0, 0, 10, 0.0f);
+	}
+	BaseClass::DrawDebugGeometryOverlays();
 }
 
 void CFire::BurnThink()

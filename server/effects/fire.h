@@ -92,6 +92,7 @@ public:
 	void Spawn() override;
 	void Precache() override;
 	void Activate() override;
+	void DrawDebugGeometryOverlays() override;
 	int OnTakeDamage(const class CTakeDamageInfo&) override { return 0; }
 	void UpdateOnRemove() override;
 	virtual void Update(float simTime);

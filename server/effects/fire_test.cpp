@@ -141,6 +141,22 @@ TEST_F(FireTest, DamageEveryIntervalAtLeastTheBase)
 	EXPECT_TRUE(touching->m_taken.empty()) << "only players are hurt outside the halved box";
 }
 
+TEST_F(FireTest, APlayerInTheTouchBoxIsHurt)
+{
+	ConnectViewers();
+	CBaseEntity* player = UTIL_PlayerByIndex(1);
+	ASSERT_NE(player, nullptr);
+	CFire* fire = MakeFire("hearth", kHearth, {{"spawnflags", "20"}, {"damagescale", "10"}});
+	fire->m_flAttackTime = 1e6f;
+	// Full heat: the fire box reaches 64 units, the halved box 32; the player stands at 50.
+	player->SetAbsOrigin(kHearth + Vector(50, 0, 0));
+	player->SetAbsVelocity(Vector(0, 0, 0));
+	const int before = player->GetHealth();
+	fire->m_flDamageTime = 0.0f;
+	fire->Update(0.1f);
+	EXPECT_LT(player->GetHealth(), before) << "players are hurt anywhere in the fire box";
+}
+
 TEST_F(FireTest, FuelFlagsAndGoingOut)
 {
 	// Infinite: health does not become fuel, until "Extinguish" clears the flag.
