@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/testing/qv_testing.h"
 #include "server/ai/ai_basenpc.h"
@@ -12,6 +13,8 @@
 #include "server/effects/fire.h"
 #include "server/entity/damage_test_util.h"
 #include "server/entity/entitylist.h"
+#include "server/entry/createentity.h"
+#include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
 
 namespace
@@ -132,7 +135,47 @@ TEST_F(BurnTest, TheIgniterBurnsPropsForItsLifetimeAndNPCsOnlyByTheirRules)
 	EXPECT_FALSE(npc->IsOnFire());
 }
 
+// What the dissolving test target took, kept past its removal: "attacker inflictor type damage".
+std::vector<std::string> g_blows;
+
+class CDissolveTarget : public CBaseAnimating
+{
+public:
+	QV_CLASS(CDissolveTarget, CBaseAnimating);
+	int OnTakeDamage(const CTakeDamageInfo& info) override
+	{
+		auto name = [](CBaseEntity* entity) { return std::string(entity ? entity->GetClassname() : "none"); };
+		char rest[64];
+		snprintf(rest, sizeof(rest), " %#x %g", info.GetDamageType(), info.GetDamage());
+		g_blows.push_back(name(info.GetAttacker()) + " " + name(info.GetInflictor()) + rest);
+		return BaseClass::OnTakeDamage(info);
+	}
+};
+QV_ENTITY_FACTORY(test_dissolve_target, CDissolveTarget);
+
 using DissolveTest = EffectEntityTest;
+
+TEST_F(DissolveTest, TheFinalBlowNamesTheFirstPlayerOrElseTheDissolver)
+{
+	for (bool withPlayer : {false, true})
+	{
+		SCOPED_TRACE(withPlayer ? "player 1 present" : "no player 1");
+		if (withPlayer)
+			ConnectViewers();
+		auto* target = static_cast<CDissolveTarget*>(CreateEntityByName("test_dissolve_target"));
+		ASSERT_NE(target, nullptr);
+		target->SetAbsOrigin(kPlace);
+		DispatchSpawn(target);
+		target->SetTakeDamage(DAMAGEABLE_YES);
+		target->SetHealth(50);
+		g_blows.clear();
+		const EHANDLE dissolver = CEntityDissolve::Create(target, nullptr, Now(), 0, nullptr);
+		ASSERT_NE(dissolver.Get(), nullptr);
+		RunFor(2.05f);
+		const std::string by = withPlayer ? UTIL_PlayerByIndex(1)->GetClassname() : "env_entity_dissolver";
+		EXPECT_EQ(g_blows, std::vector<std::string>{by + " " + by + " 0x1ffc829 10000"});
+	}
+}
 
 TEST_F(DissolveTest, APlayerDiesAtOnceWithoutADissolver)
 {
@@ -169,7 +212,7 @@ TEST_F(DissolveTest, TheTargetGoesTwoSecondsAfterTheStart)
 	}
 }
 
-TEST_F(DissolveTest, TheFinalBlowNamesTheDissolverWithoutAPlayer)
+TEST_F(DissolveTest, APastStartEndsTheTargetDuringSpawn)
 {
 	CAI_BaseNPC* npc = SpawnGenericNPC("struck", kPlace);
 	// A start long past: the first think runs inside Spawn and ends the target there.

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "brodel1/convar/convar.h"
 #include "platform/host/qvhost.h"
@@ -120,6 +121,23 @@ TEST_F(FireTest, TwoFiresHeatEachOther)
 	RunFor(0.5f);
 	EXPECT_GT(first->m_flHeatLevel, 1.0f + 0.5f * 32.0f / 1000.0f) << "the second fire heats the first back";
 	EXPECT_GE(second->m_flHeatLevel, level);
+}
+
+TEST_F(FireTest, AtMostSixteenNeighboursAreHeated)
+{
+	CFire* fire = MakeFire("centre", kHearth, {{"spawnflags", "20"}});
+	std::vector<CFire*> around;
+	for (int i = 0; i < 20; ++i)
+	{
+		const std::string name = "cold" + std::to_string(i);
+		around.push_back(MakeFire(name.c_str(), kHearth + Vector(2.0f * static_cast<float>(i), 10, 0),
+								  {{"ignitionpoint", "1000"}}));
+	}
+	fire->Update(0.1f);
+	int heated = 0;
+	for (CFire* cold : around)
+		heated += cold->m_flHeatAbsorb < 50.0f ? 1 : 0;
+	EXPECT_EQ(heated, 16);
 }
 
 TEST_F(FireTest, DamageEveryIntervalAtLeastTheBase)
