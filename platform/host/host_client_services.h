@@ -15,6 +15,8 @@
 #include "platform/engine/iclientrender.h"
 #include "platform/engine/material_system.h"
 
+class CHostEngineServer;
+
 class CHostGui;
 
 class CHostEngineClient final : public IEngineClient
@@ -145,8 +147,11 @@ struct CHostClientRenderServices
 	struct RenderView final : IRenderView
 	{
 	} renderView;
+	// Decal indices come from the engine server's table, which the host's client shares.
 	struct Effects final : IEngineEffects
 	{
+		int32_t DecalIndexFromName(const char* name) override;
+		CHostEngineServer* engine = nullptr;
 	} effects;
 	struct ShadowMgr final : IShadowMgr
 	{
