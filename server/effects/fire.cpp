@@ -296,8 +296,15 @@ void CFire::Setup(const Vector& position, float fireSize, float attackTime, floa
 	m_flFuel = (flags & SF_FIRE_INFINITE) ? 0.0f : fuel;
 	if (m_flFuel != 0.0f)
 		NetworkSet(m_spawnflags, m_spawnflags | SF_FIRE_DIE_PERMANENT);
-	// The position is in the world; a parented fire keeps it in its parent's frame.
-	UTIL_SetOrigin(this, position);
+	// The position is in the world; a parented fire holds it in its parent's frame.
+	Vector local = position;
+	if (GetMoveParent())
+	{
+		Matrix3x4 parentToWorld;
+		GetParentToWorldTransform(parentToWorld);
+		MatrixInverseTransformPoint(position, parentToWorld, local);
+	}
+	UTIL_SetOrigin(this, local);
 	SetSolid(SHAPE_NONE);
 	m_flFireSize = fireSize;
 	m_flShownHeatLevel = 0.0f;

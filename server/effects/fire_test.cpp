@@ -123,6 +123,18 @@ TEST_F(FireTest, TwoFiresHeatEachOther)
 	EXPECT_GE(second->m_flHeatLevel, level);
 }
 
+TEST_F(FireTest, AParentedFireIsPlacedWhereTheWorldPositionSays)
+{
+	CBaseEntity* cart = CreateTestEntity("cart");
+	cart->SetAbsOrigin(kHearth + Vector(100, 0, 0));
+	cart->SetAbsAngles(QAngle(0, 90, 0));
+	CFire* fire = MakeFire("riding", kHearth);
+	fire->SetParent(cart);
+	const Vector spot = kHearth + Vector(110, 20, 0);
+	fire->Setup(spot, 64.0f, 1.0f, 0.0f, SF_FIRE_DONT_DROP, FIRE_NATURAL);
+	EXPECT_LT((fire->GetAbsOrigin() - spot).Length(), 0.01f);
+}
+
 TEST_F(FireTest, AtMostSixteenNeighboursAreHeated)
 {
 	CFire* fire = MakeFire("centre", kHearth, {{"spawnflags", "20"}});
