@@ -8,6 +8,7 @@
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
+#include "platform/brodel0/profile.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/spatial_partition.h"
 #include "server/entity/variant.h"
@@ -517,6 +518,7 @@ void CFire::BurnThink()
 
 void CFire::Update(float simTime)
 {
+	QV_PROFILE("CFire::Update");
 	if (m_flFuel != 0.0f)
 	{
 		m_flFuel -= simTime;
@@ -774,6 +776,7 @@ bool FireSystem_NoBurningFireNear(const Vector& position, float radius)
 bool FireSystem_StartFire(const Vector& position, float fireHeight, float attack, float fuel, int flags,
 						  CBaseEntity* owner, int fireType)
 {
+	QV_PROFILE("FireSystem_StartFire1");
 	Vector spot = position;
 	if (!PickFirePosition(spot, kNewFireTestRadius, fireType, flags))
 	{
@@ -797,11 +800,13 @@ bool FireSystem_StartFire(const Vector& position, float fireHeight, float attack
 bool FireSystem_StartFire(CBaseEntity* entity, float fireHeight, float attack, float fuel, int flags,
 						  CBaseEntity* owner, int fireType)
 {
+	QV_PROFILE("FireSystem_StartFire2");
 	return entity && FireSystem_StartFire(entity->GetAbsOrigin(), fireHeight, attack, fuel, flags, owner, fireType);
 }
 
 void FireSystem_AddHeatInRadius(const Vector& origin, float radius, float heat)
 {
+	QV_PROFILE("FireSystem_AddHeatInRadius");
 	CFire* fires[kMaxFiresHeated];
 	const int count = FireSystem_FindFires(fires, kMaxFiresHeated, false, origin, radius);
 	for (int i = 0; i < count; ++i)
