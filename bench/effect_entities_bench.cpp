@@ -1,9 +1,11 @@
 // Effect entities with the server linked in-process: whom a spline beam with
-// ten attached entities goes to, asked for 32 clients, and one tick's
-// animation step of 500 sprites.
+// ten attached entities goes to, asked for 32 clients, one tick's animation
+// step of 500 sprites, one fire's burn step among 50 neighbours, and a decal
+// chosen by weight from a group of 16.
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "bench/bench_host.h"
@@ -12,9 +14,11 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/server_game_entities.h"
 #include "server/effects/beam.h"
+#include "server/effects/fire.h"
 #include "server/effects/sprite.h"
 #include "server/entry/createentity.h"
 #include "server/entry/util.h"
+#include "shared/effects/decal_emitter.h"
 
 namespace
 {
@@ -99,4 +103,47 @@ void BM_AnimateThinkOf500Sprites(benchmark::State& state)
 		UTIL_RemoveImmediate(sprite);
 }
 BENCHMARK(BM_AnimateThinkOf500Sprites)->Unit(benchmark::kMicrosecond);
+
+void BM_BurnThinkAmong50NeighbouringFires(benchmark::State& state)
+{
+	BenchTarget(state, "time < 20 us");
+	Host();
+	std::vector<CFire*> fires;
+	for (int i = 0; i < 50; ++i)
+	{
+		auto* fire = static_cast<CFire*>(CreateEntityByName("env_fire"));
+		fire->KeyValue("firesize", "128");
+		fire->KeyValue("spawnflags", "20"); // lit at once, where it is put
+		fire->SetAbsOrigin(Vector(5000.0f + 8.0f * static_cast<float>(i % 7), 5000.0f + 8.0f * static_cast<float>(i / 7), 0));
+		DispatchSpawn(fire);
+		fire->Activate();
+		fires.push_back(fire);
+	}
+	size_t next = 0;
+	for (auto _ : state)
+	{
+		fires[next]->BurnThink();
+		next = (next + 1) % fires.size();
+	}
+	for (CFire* fire : fires)
+		UTIL_RemoveImmediate(fire);
+}
+BENCHMARK(BM_BurnThinkAmong50NeighbouringFires)->Unit(benchmark::kMicrosecond);
+
+void BM_DecalIndexFromAGroupOf16(benchmark::State& state)
+{
+	BenchTarget(state, "time < 200 ns");
+	Host();
+	std::string script = "\"Impact.Bench\" {";
+	for (int i = 0; i < 16; ++i)
+		script += " \"decals/bench" + std::to_string(i) + "\" \"" + std::to_string(1 + i % 3) + "\"";
+	script += " }\n\"TranslationData\" { \"W\" \"Impact.Bench\" }\n";
+	CDecalEmitterSystem system;
+	system.Shutdown();
+	system.LoadDecalsFromText("bench", script.c_str());
+	system.LevelInitPreEntity();
+	for (auto _ : state)
+		benchmark::DoNotOptimize(system.GetDecalIndexForGroup("impact.bench"));
+}
+BENCHMARK(BM_DecalIndexFromAGroupOf16)->Unit(benchmark::kNanosecond);
 } // namespace

@@ -13,6 +13,7 @@
 #include "client/player/c_baseplayer.h"
 #include "platform/engine/engine_client.h"
 #include "platform/testing/qv_testing.h"
+#include "shared/effects/decal_emitter.h"
 #include "shared/effects/ieffects.h"
 
 namespace
@@ -216,5 +217,14 @@ TEST(ClientEffectsNoLevelTest, WithoutALocalPlayerNothingShows)
 	EXPECT_TRUE(Shown().empty());
 	EXPECT_FALSE(log.Contains("No case"));
 	EXPECT_FALSE(effects->IsServer());
+}
+// The client's decal groups come from the same script and resolve to the engine's indices.
+TEST_F(ClientEffectsTest, DecalGroupsResolveOnTheClient)
+{
+	ASSERT_NE(g_pDecalEmitterSystem, nullptr);
+	const int scorch = g_pDecalEmitterSystem->GetDecalIndexForName("scorch");
+	EXPECT_GE(scorch, 0);
+	EXPECT_EQ(g_pDecalEmitterSystem->GetDecalIndexForName("Impact.Glass"), -1);
+	EXPECT_STREQ(g_pDecalEmitterSystem->TranslateDecalForGameMaterial("impact.concrete", 'W'), "Impact.Wood");
 }
 } // namespace

@@ -4,6 +4,7 @@
 // shadows, static props and the game-UI functions. They have only the
 // operations the client calls so far.
 // Stand-in: waits for ViewDrawScene, CClientShadowMgr::ComputeShadowTextures.
+#include <cstdint>
 
 #define VENGINE_HUDMODEL_INTERFACE_VERSION "VEngineModel012"
 #define VENGINE_RENDERVIEW_INTERFACE_VERSION "VEngineRenderView011"
@@ -57,6 +58,10 @@ protected:
 
 class IEngineEffects
 {
+public:
+	// The engine's index of a decal texture, the same the server's precache answers; -1 for none.
+	virtual int32_t DecalIndexFromName(const char* name) = 0;
+
 protected:
 	~IEngineEffects() = default;
 };

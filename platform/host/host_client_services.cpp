@@ -9,6 +9,7 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/host/gui/host_gui.h"
 #include "platform/host/host_console.h"
+#include "platform/host/host_services.h"
 #include "platform/engine/iclientnetworkable.h"
 
 void CHostEngineClient::GetScreenSize(int& wide, int& tall) { m_gui.GetScreenSize(wide, tall); }
@@ -100,4 +101,9 @@ int CHostModelRender::DrawModel(const ModelRenderInfo_t& info)
 	}
 	m_draws.push_back(draw);
 	return 1;
+}
+
+int32_t CHostClientRenderServices::Effects::DecalIndexFromName(const char* name)
+{
+	return engine ? engine->PrecacheDecal(name, false) : -1;
 }

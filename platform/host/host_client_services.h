@@ -16,6 +16,8 @@
 #include "platform/engine/material_system.h"
 #include "platform/host/host_materials.h"
 
+class CHostEngineServer;
+
 class CHostGui;
 
 class CHostEngineClient final : public IEngineClient
@@ -124,8 +126,11 @@ struct CHostClientRenderServices
 	struct RenderView final : IRenderView
 	{
 	} renderView;
+	// Decal indices come from the engine server's table, which the host's client shares.
 	struct Effects final : IEngineEffects
 	{
+		int32_t DecalIndexFromName(const char* name) override;
+		CHostEngineServer* engine = nullptr;
 	} effects;
 	struct ShadowMgr final : IShadowMgr
 	{

@@ -219,7 +219,14 @@ int32_t CHostEngineServer::SentenceGroupPick(int32_t groupIndex, char* name, int
 	return index;
 }
 
-int32_t CHostEngineServer::PrecacheDecal(const char* name, bool) { return m_decals.Add(name); }
+int32_t CHostEngineServer::PrecacheDecal(const char* name, bool)
+{
+	const int32_t count = m_decals.Count();
+	const int32_t index = m_decals.Add(name);
+	if (index >= count)
+		DevMsg(2, "precache decal %d %s\n", index, m_decals.Get(index));
+	return index;
+}
 int32_t CHostEngineServer::PrecacheGeneric(const char* name, bool) { return m_generic.Add(name); }
 bool CHostEngineServer::IsModelPrecached(const char* name) const { return m_models.Find(name) >= 0; }
 bool CHostEngineServer::IsGenericPrecached(const char* name) const { return m_generic.Find(name) >= 0; }

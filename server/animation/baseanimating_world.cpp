@@ -173,7 +173,7 @@ void CBaseAnimating::Ignite(float lifetime, bool npcOnly, float size, bool calle
 		AddFlag(FL_ONFIRE);
 		SetEffectEntity(flame);
 		if (size > 0.0f)
-			flame->m_flSize = size;
+			flame->SetSize(size);
 	}
 	m_OnIgnite.FireOutput(this, this);
 }

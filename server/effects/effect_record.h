@@ -1,9 +1,9 @@
 #pragma once
 // What the server does that no client or host service receives yet (sounds the
-// NPCs hear, looping sounds, the sound processor, explosions, dust) is written
+// NPCs hear, looping sounds, the sound processor, dust) is written
 // down here, one line per call, and printed at developer level 2. Tests read
 // the lines.
-// Stand-in: waits for CTEDust, CEnvExplosion.
+// Stand-in: waits for CTEDust.
 #include <string>
 #include <vector>
 

@@ -441,7 +441,7 @@ void CBreakableProp::BreakWithoutRemoving(CBaseEntity* breaker, const CTakeDamag
 	bool exploded = false;
 	if (m_explodeDamage > 0.0f || m_explodeRadius > 0.0f)
 	{
-		ExplosionCreate(WorldSpaceCenter(), angles, owner, static_cast<int>(m_explodeDamage),
+		ExplosionCreateByOptions(WorldSpaceCenter(), angles, owner, static_cast<int>(m_explodeDamage),
 						static_cast<int>(m_explodeRadius), true);
 		if (HasInteraction(PROPINT_EXPLODE_FIRE_ON_BREAK))
 			EmitSound("PropaneTank.Burst");
@@ -467,7 +467,7 @@ void CBreakableProp::BreakWithoutRemoving(CBaseEntity* breaker, const CTakeDamag
 		PropBreakableCreateAll(GetModelIndex(), physics, params, this, -1, m_PerformanceMode == 2);
 	}
 	if (HasInteraction(PROPINT_EXPLODE_FIRE_ON_BREAK) && !exploded)
-		ExplosionCreate(origin, angles, owner, 1, static_cast<int>(m_explodeRadius), true);
+		ExplosionCreateByOptions(origin, angles, owner, 1, static_cast<int>(m_explodeRadius), true);
 }
 
 CBasePlayer* CBreakableProp::HasPhysicsAttacker(float seconds)

@@ -206,8 +206,8 @@ TEST_F(RadiusDamageTest, SparedClassesAndEntities)
 TEST_F(RadiusDamageTest, ACreatedExplosionDealsItsBlastOnlyWhenAskedTo)
 {
 	CTestCharacter* target = Target(Vector(60, 0, 1));
-	ExplosionCreate(Vector(0, 0, 0), QAngle(0, 0, 0), bomber, 100, 0, false);
+	ExplosionCreateByOptions(Vector(0, 0, 0), QAngle(0, 0, 0), bomber, 100, 0, false);
 	EXPECT_EQ(Lost(target), 0);
-	ExplosionCreate(Vector(0, 0, 0), QAngle(0, 0, 0), bomber, 100, 0, true);
+	ExplosionCreateByOptions(Vector(0, 0, 0), QAngle(0, 0, 0), bomber, 100, 0, true);
 	EXPECT_NEAR(Lost(target), 100 - 44 * 100.0f / 250.0f, 1.0f) << "no radius: 2.5 x the magnitude";
 }

@@ -533,7 +533,7 @@ void CBreakable::Die()
 	if (m_iszSpawnObject != STRING_NONE)
 		CBaseEntity::Create(STRING(m_iszSpawnObject), centre, GetAbsAngles(), this);
 	if (GetExplosiveRadius() > 0.0f)
-		ExplosionCreate(centre, GetAbsAngles(), this, static_cast<int>(GetExplosiveDamage()),
+		ExplosionCreateByOptions(centre, GetAbsAngles(), this, static_cast<int>(GetExplosiveDamage()),
 						static_cast<int>(GetExplosiveRadius()), true);
 }
 
