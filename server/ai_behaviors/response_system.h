@@ -1,8 +1,6 @@
 #pragma once
-class ISaveRestoreBlockHandler;
 class CBaseEntity;
 
-ISaveRestoreBlockHandler* GetDefaultResponseSystemSaveRestoreBlockHandler();
 
 // Who may speak next among the allies: one record for friendly talk, one for hostile.
 struct CAI_TimedSemaphore
