@@ -381,7 +381,7 @@ public:
 	void InputSetRelationship(InputData& data);
 	// A null player is the local one, and no ally at all in a multi-player game.
 	bool IsPlayerAlly(CBasePlayer* player = nullptr);
-	bool IsValidEnemy(CBaseEntity* entity);
+	virtual bool IsValidEnemy(CBaseEntity* entity);
 	// The NPC stops taking damage and breaks into its model's pieces, then is gone.
 	void InputBreak(InputData& data);
 	void InputBeginRappel(InputData& data);
@@ -505,6 +505,12 @@ public:
 	virtual CAI_BehaviorBase* GetRunningBehavior() { return nullptr; }
 	virtual CAI_BehaviorBase** AccessBehaviors() { return nullptr; }
 	virtual int NumBehaviors() { return 0; }
+	// A behavior's willingness changed; true when its host dropped it as the running one.
+	virtual bool OnBehaviorChangeStatus(CAI_BehaviorBase* behavior, bool canFinishSchedule) { return false; }
+	// The scripted sequence the NPC plays, if any.
+	CBaseEntity* GetScriptedSequence() const { return m_hCine.Get(); }
+	// When the NPC last had an enemy; 0 when it never had one.
+	float GetLastEnemyTime() const { return m_flLastEnemyTime; }
 	bool HasAnyInterruptBesides(int condition) const;
 	virtual void AddLookTargetEntity(CBaseEntity* target, float importance, float duration) {}
 	// Queued on the motor, which turns the body toward the most important target; the ramp eases the
@@ -544,7 +550,7 @@ public:
 	void RestoreStatesInRange();
 
 	// --- components --------------------------------------------------------------------------------
-	bool CreateComponents();
+	virtual bool CreateComponents();
 	virtual CAI_Senses* CreateSenses();
 	virtual CAI_MoveProbe* CreateMoveProbe();
 	virtual CAI_Motor* CreateMotor();
