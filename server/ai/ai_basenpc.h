@@ -512,7 +512,11 @@ public:
 	// When the NPC last had an enemy; 0 when it never had one.
 	float GetLastEnemyTime() const { return m_flLastEnemyTime; }
 	bool HasAnyInterruptBesides(int condition) const;
-	virtual void AddLookTargetEntity(CBaseEntity* target, float importance, float duration) {}
+	// Actors queue what they find worth looking at; the base NPC looks where its head control takes it.
+	virtual void AddLookTargetEntity(CBaseEntity* target, float importance, float duration, float ramp = 0.0f) {}
+	virtual void AddLookTargetPosition(const Vector& position, float importance, float duration, float ramp = 0.0f)
+	{
+	}
 	// Queued on the motor, which turns the body toward the most important target; the ramp eases the
 	// interest in and out over that share of the duration.
 	virtual void AddFacingTargetWithOffset(CBaseEntity* target, const Vector& position, float importance,

@@ -23,7 +23,7 @@
 #include "platform/quenlib/commandline.h"
 #include "platform/quenlib/qstrings.h"
 #include "server/ai/ai_saverestore.h"
-#include "server/ai_behaviors/response_system.h"
+#include "server/ai_behaviors/ai_speech.h"
 #include "server/ai_behaviors/ai_responsesystem.h"
 #include "server/ai_navigation/nav_mesh.h"
 #include "server/animation/baseanimating.h"
