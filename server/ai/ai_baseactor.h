@@ -9,6 +9,7 @@ class CAI_BaseActor : public CAI_ExpresserHost<CAI_BaseHumanoid>
 {
 public:
 	QV_CLASS(CAI_BaseActor, CAI_ExpresserHost<CAI_BaseHumanoid>);
+	DATA_DECLARE();
 
 	CAI_BaseActor();
 	~CAI_BaseActor() override;
@@ -23,6 +24,20 @@ public:
 
 	int Save(ISave& save) override;
 	int Restore(IRestore& restore) override;
+
+	// --- expressions (ai_baseactor_expression.cpp) ---------------------------------------------
+	void Precache() override;
+	void OnStateChange(NPC_STATE oldState, NPC_STATE newState) override;
+	virtual void PlayExpressionForState(NPC_STATE state);
+	// Derived classes offer random expressions; the actor has none.
+	virtual const char* SelectRandomExpressionForState(NPC_STATE state) { return nullptr; }
+	// The expression scene's duration; 0 when it keeps playing or none started.
+	float PlayExpression(const char* sceneFile);
+	void ClearExpression();
+	void InputSetExpressionOverride(InputData& data);
+	// The expression each state wears; derived classes set them.
+	void SetStateExpressions(const char* idle, const char* alert, const char* combat, const char* death);
+	const char* GetExpressionOverride() const;
 
 	// --- head, eyes and body (ai_baseactor_look.cpp) ---------------------------------------------
 	void SetModel(const char* modelName) override;
@@ -107,6 +122,15 @@ private:
 	CAI_InterestTarget m_syntheticLookQueue;
 	CAI_InterestTarget m_randomLookQueue;
 	float m_flNextRandomLookTime = 0.0f;
+
+	string_t m_iszExpressionScene;
+	EHANDLE m_hExpressionSceneEnt;
+	float m_flNextRandomExpressionTime = 0.0f;
+	string_t m_iszIdleExpression;
+	string_t m_iszAlertExpression;
+	string_t m_iszCombatExpression;
+	string_t m_iszDeathExpression;
+	string_t m_iszExpressionOverride;
 
 	int m_ParameterBodyYaw = -1;
 	int m_ParameterSpineYaw = -1;

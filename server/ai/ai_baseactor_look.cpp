@@ -206,12 +206,20 @@ float CAI_BaseActor::GetHeadTargetWeight(const Vector& point)
 
 void CAI_BaseActor::UpdateHeadControl(float interval)
 {
-	// Stand-in: waits for CSceneManager.
+	// An expression whose scene ended starts again.
+	if (m_iszExpressionScene != STRING_NONE && !m_hExpressionSceneEnt.Get())
+	{
+		const string_t scene = m_iszExpressionScene;
+		m_iszExpressionScene = STRING_NONE;
+		PlayExpression(STRING(scene));
+	}
 	m_goalSpineYaw *= 0.8f;
 	m_goalBodyYaw *= 0.8f;
 	m_goalHeadCorrection *= 0.8f;
 
 	ApplyAccumulatedYaw();
+	// The face: every weight relaxes a little, then the scene events running on the actor set theirs.
+	ProcessSceneEvents();
 	MotorFacingHook();
 
 	const Vector eye = EyePosition();
@@ -242,6 +250,12 @@ void CAI_BaseActor::UpdateHeadControl(float interval)
 	{
 		const float duration = AddRandomLookTarget(m_randomLookQueue, false, 1.5f, 2.5f);
 		m_flNextRandomLookTime = Now() + duration - 0.4f;
+	}
+
+	if (m_flNextRandomExpressionTime != 0.0f && m_flNextRandomExpressionTime < Now())
+	{
+		ClearExpression();
+		PlayExpressionForState(GetState());
 	}
 
 	CAI_InterestTarget* queues[] = {&m_randomLookQueue, &m_lookQueue, &m_syntheticLookQueue};

@@ -4,7 +4,7 @@
 #include "platform/engine/globalvars.h"
 #include <strings.h>
 
-#include "server/ai/ai_baseactor.h"
+#include "server/ai/npc_generic.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai_navigation/ai_hull.h"
 #include "server/entry/util_shared.h"
@@ -47,22 +47,6 @@ void CGenericNPC::Spawn()
 	InitializeNPC();
 }
 
-// "generic_actor": an actor with a face, a voice and head look, for scenes and
-// scripted speech; it has no AI of its own.
-class CGenericActor : public CAI_BaseActor
-{
-public:
-	QV_CLASS(CGenericActor, CAI_BaseActor);
-	DATA_DECLARE();
-
-	void Spawn() override;
-	void Precache() override;
-	int Classify() override { return 0; }
-	float MaxYawSpeed() override { return 90.0f; }
-	int GetSoundInterests() override { return 0; }
-
-	string_t m_strHullName;
-};
 QV_ENTITY_FACTORY(generic_actor, CGenericActor);
 
 DATA_BEGIN(CGenericActor)

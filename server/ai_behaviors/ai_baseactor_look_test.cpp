@@ -13,6 +13,8 @@
 #include "server/ai_navigation/ai_motor.h"
 #include "server/entry/entityfactory.h"
 #include "server/player/player.h"
+#include "server/entry/gamestringpool.h"
+#include "server/entity/variant.h"
 
 namespace
 {
@@ -206,5 +208,56 @@ TEST_F(ActorLookTest, HeadAndEyesFollowAWalkingPlayer)
 		EXPECT_GT(DotProduct(actor->GoalHeadDirection(), toPlayer), 0.95f) << "step " << step;
 		EXPECT_EQ(actor->GetLookTarget(), player) << "step " << step;
 		EXPECT_LT((actor->GetViewtarget() - player->EyePosition()).Length(), 0.01f) << "step " << step;
+	}
+}
+
+TEST_F(ActorLookTest, TheExpressionOverrideHoldsThroughEveryLivingState)
+{
+	ConVarValue debug("ai_debug_expressions", "1");
+	actor->SetStateExpressions("scenes/idle.vcd", "scenes/alert.vcd", "scenes/combat.vcd", "scenes/dead.vcd");
+	auto expressionFor = [&](NPC_STATE state) {
+		qv::LogCapture log;
+		actor->PlayExpressionForState(state);
+		const std::string& text = log.Text();
+		const size_t at = text.find("set expression to: ");
+		return at == std::string::npos ? std::string() : text.substr(at + 19, text.find('\n', at) - at - 19);
+	};
+	struct Case
+	{
+		NPC_STATE state;
+		const char* plain;
+		const char* overridden;
+	};
+	const Case cases[] = {
+		{NPC_STATE_IDLE, "scenes/idle.vcd", "scenes/grin.vcd"},
+		{NPC_STATE_ALERT, "scenes/alert.vcd", "scenes/grin.vcd"},
+		{NPC_STATE_COMBAT, "scenes/combat.vcd", "scenes/grin.vcd"},
+		{NPC_STATE_PLAYDEAD, "scenes/dead.vcd", "scenes/grin.vcd"},
+		{NPC_STATE_DEAD, "scenes/dead.vcd", "scenes/dead.vcd"},
+		{NPC_STATE_SCRIPT, "", "scenes/grin.vcd"},
+	};
+	for (const Case& c : cases)
+		EXPECT_EQ(expressionFor(c.state), c.plain) << c.state;
+
+	variant_t value;
+	value.SetString(AllocPooledString("scenes/grin.vcd"));
+	{
+		qv::LogCapture log;
+		actor->AcceptInput("SetExpressionOverride", nullptr, nullptr, value, 0);
+		EXPECT_TRUE(log.Contains("set expression to: scenes/grin.vcd"));
+	}
+	EXPECT_STREQ(actor->GetExpressionOverride(), "scenes/grin.vcd");
+	for (const Case& c : cases)
+		EXPECT_EQ(expressionFor(c.state), c.overridden) << c.state;
+
+	{
+		qv::LogCapture quiet;
+		actor->SetState(NPC_STATE_ALERT);
+	}
+	value.SetString(AllocPooledString(""));
+	{
+		qv::LogCapture log;
+		actor->AcceptInput("SetExpressionOverride", nullptr, nullptr, value, 0);
+		EXPECT_TRUE(log.Contains("set expression to: scenes/alert.vcd")) << "clearing it gives the state's back";
 	}
 }
