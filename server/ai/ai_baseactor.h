@@ -25,6 +25,16 @@ public:
 	int Save(ISave& save) override;
 	int Restore(IRestore& restore) override;
 
+	// --- scene events (ai_baseactor_scene.cpp) ------------------------------------------------------
+	bool StartSceneEvent(ActorSceneEvent_t* info, CChoreoScene* scene, CChoreoEvent* event, CChoreoActor* actor,
+						 CBaseEntity* target) override;
+	bool ProcessSceneEvent(ActorSceneEvent_t* info, CChoreoScene* scene, CChoreoEvent* event) override;
+	bool CheckSceneEventCompletion(ActorSceneEvent_t* info, float currentTime, CChoreoScene* scene,
+								   CChoreoEvent* event) override;
+	// Random flex settings of the event's file (or "random") move the face; false when there are none.
+	bool RandomFaceFlex(ActorSceneEvent_t* info, CChoreoScene* scene, CChoreoEvent* event);
+	float FlexTarget(int index) const { return index >= 0 && index < 64 ? m_flextarget[index] : 0.0f; }
+
 	// --- expressions (ai_baseactor_expression.cpp) ---------------------------------------------
 	void Precache() override;
 	void OnStateChange(NPC_STATE oldState, NPC_STATE newState) override;
@@ -122,6 +132,8 @@ private:
 	CAI_InterestTarget m_syntheticLookQueue;
 	CAI_InterestTarget m_randomLookQueue;
 	float m_flNextRandomLookTime = 0.0f;
+	bool ProcessFaceEvent(ActorSceneEvent_t* info, CChoreoScene* scene, CChoreoEvent* event);
+	float m_flextarget[64] = {};
 
 	string_t m_iszExpressionScene;
 	EHANDLE m_hExpressionSceneEnt;

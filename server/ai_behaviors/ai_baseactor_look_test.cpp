@@ -13,6 +13,10 @@
 #include "server/ai_navigation/ai_motor.h"
 #include "server/entry/entityfactory.h"
 #include "server/player/player.h"
+#include "server/animation/baseflex.h"
+#include "server/scenes/choreoevent.h"
+#include "server/scenes/choreoscene.h"
+#include "server/scenes/scenes_test_util.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entity/variant.h"
 
@@ -260,4 +264,72 @@ TEST_F(ActorLookTest, TheExpressionOverrideHoldsThroughEveryLivingState)
 		actor->AcceptInput("SetExpressionOverride", nullptr, nullptr, value, 0);
 		EXPECT_TRUE(log.Contains("set expression to: scenes/alert.vcd")) << "clearing it gives the state's back";
 	}
+}
+
+namespace
+{
+const char* const kGenericScene = R"(// Choreo version 1
+actor "Looker"
+{
+  channel "ai"
+  {
+    event generic "blink"
+    {
+      time 0.000000 3.000000
+      param "AI_BLINK"
+    }
+    event generic "holster"
+    {
+      time 0.000000 2.000000
+      param "AI_HOLSTER"
+    }
+    event generic "flex"
+    {
+      time 0.000000 2.000000
+      param "AI_RANDOMFACEFLEX"
+      param2 "no_such_settings"
+    }
+    event generic "other"
+    {
+      time 0.000000 2.000000
+      param "SOMETHING_ELSE"
+    }
+  }
+}
+)";
+
+CChoreoEvent* SceneEvent(CChoreoScene& scene, const char* name)
+{
+	for (int i = 0; i < scene.GetNumEvents(); ++i)
+		if (strcmp(scene.GetEvent(i)->GetName(), name) == 0)
+			return scene.GetEvent(i);
+	return nullptr;
+}
+} // namespace
+
+TEST_F(ActorLookTest, GenericSceneEventsBlinkHolsterAndFlexTheFace)
+{
+	std::unique_ptr<CChoreoScene> scene = scenetest::Parse(kGenericScene);
+	ASSERT_NE(scene, nullptr);
+	scene->SetTime(0.0f);
+
+	ActorSceneEvent_t blink;
+	ASSERT_TRUE(actor->StartSceneEvent(&blink, scene.get(), SceneEvent(*scene, "blink"), nullptr, nullptr));
+	actor->ProcessSceneEvent(&blink, scene.get(), SceneEvent(*scene, "blink"));
+	EXPECT_GE(actor->GetBlinkTime(), g_engineGlobals->curtime + 3.0f - 1e-3f) << "no blink of its own before the end";
+
+	ActorSceneEvent_t holster;
+	ASSERT_TRUE(actor->StartSceneEvent(&holster, scene.get(), SceneEvent(*scene, "holster"), nullptr, nullptr));
+	EXPECT_EQ(holster.m_iLayer, -1) << "nothing to holster";
+	EXPECT_TRUE(actor->CheckSceneEventCompletion(&holster, 0.0f, scene.get(), SceneEvent(*scene, "holster")))
+		<< "an unarmed actor is done at once";
+
+	ActorSceneEvent_t flex;
+	ASSERT_TRUE(actor->StartSceneEvent(&flex, scene.get(), SceneEvent(*scene, "flex"), nullptr, nullptr));
+	EXPECT_FALSE(actor->ProcessSceneEvent(&flex, scene.get(), SceneEvent(*scene, "flex")))
+		<< "without the settings named or \"random\" the event is not handled";
+
+	ActorSceneEvent_t other;
+	actor->StartSceneEvent(&other, scene.get(), SceneEvent(*scene, "other"), nullptr, nullptr);
+	EXPECT_EQ(other.m_nSpareKind, 0) << "an unknown action goes to the flex base";
 }

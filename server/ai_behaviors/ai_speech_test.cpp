@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "platform/host/host_console.h"
 #include "platform/host/world/host_trace.h"
 #include "server/ai/ai_baseactor.h"
 #include "server/ai/ai_test_util.h"
@@ -282,4 +283,50 @@ TEST_F(SpeechTest, TheHistoryAndTimersSurviveASavedGame)
 	EXPECT_NEAR(expresser.TimeConceptSpoken("TLK_ONCE"), spokenAt, 0.002f);
 	EXPECT_FALSE(expresser.CanSpeakConceptAgain("TLK_ONCE")) << "the response came back with its speak-once";
 	EXPECT_FALSE(expresser.CanSpeakNow());
+}
+
+TEST_F(SpeechTest, TheGameRulesLoadReloadAndKeepTheirUseStateInASavedGame)
+{
+	CResponseSystem* rules = DefaultResponseSystem();
+	ASSERT_EQ(rules->NumRules(), 2) << "scripts/talker/response_rules.txt and the office file it includes";
+	{
+		qv::LogCapture quiet;
+		HostConsole().AddText("ai_reloadresponsesystems\n");
+		HostConsole().Execute();
+	}
+	EXPECT_EQ(rules->NumRules(), 2) << "read again, not added twice";
+
+	DeveloperLevel developer(1);
+	actor->m_bOwnRules = false;
+	{
+		qv::LogCapture quiet;
+		ASSERT_TRUE(actor->Speak("TLK_HELLO"));
+	}
+	// The calm rule outscores the plain one even for another speaker: its greetings answered.
+	const int hello = rules->FindGroup("ClerkHello");
+	ASSERT_GE(hello, 0);
+	auto usedLines = [&]() {
+		std::string used;
+		for (const auto& line : rules->GroupAt(hello).m_Responses)
+			if (line.depletioncount == rules->GroupAt(hello).m_nDepletionCount)
+				used += line.value;
+		return used;
+	};
+	const std::string spoken = usedLines();
+	EXPECT_TRUE(spoken == "Good morning." || spoken == "Coffee's fresh.") << spoken;
+
+	ASSERT_NO_FATAL_FAILURE(SaveAndReloadLevel());
+	EXPECT_EQ(usedLines(), spoken) << "the saved game keeps the line used";
+}
+
+TEST_F(SpeechTest, InstancedSystemsOpenOnlyRelativeScriptsInsideTheGame)
+{
+	EXPECT_EQ(GetInstancedResponseSystem("../outside.txt"), nullptr);
+	EXPECT_EQ(GetInstancedResponseSystem("/etc/passwd"), nullptr);
+	qv::LogCapture quiet;
+	CResponseSystem* system = GetInstancedResponseSystem("scripts/talker/office.txt");
+	ASSERT_NE(system, nullptr);
+	EXPECT_EQ(system->NumRules(), 0) << "the office file alone names criteria it does not define";
+	EXPECT_EQ(system->NumGroups(), 2);
+	EXPECT_EQ(GetInstancedResponseSystem("SCRIPTS/talker/office.txt"), system) << "one system per file, by any case";
 }
