@@ -6,6 +6,7 @@
 // id space of its own, whose parent is the base NPC's.
 #include "server/ai/ai_component.h"
 #include "server/ai/ai_namespaces.h"
+#include "server/ai/ai_schedule.h"
 #include "shared/entity/datadesc.h"
 #include "shared/entity/string_t.h"
 
@@ -19,7 +20,6 @@ class CSound;
 class CTakeDamageInfo;
 class ISave;
 class IRestore;
-struct Task_t;
 
 // The NPC's own operations beneath its behavior host, so a behavior's default can ask the NPC for its answer
 // without being routed back to itself.
@@ -147,8 +147,23 @@ public:
 			scheduleId = GetClassScheduleIdSpace()->ScheduleLocalToGlobal(scheduleId);
 		return GetOuter()->IsCurSchedule(scheduleId, compareSelected);
 	}
+	// A task run as part of another: through the NPC's routed operation, so this behavior sees it first and
+	// the NPC handles what it declines; the outer call's override flag is kept.
+	void ChainStartTask(int task, float data = 0.0f) { ChainTask(task, data, true); }
+	void ChainRunTask(int task, float data = 0.0f) { ChainTask(task, data, false); }
+	bool HaveSequenceForActivity(int activity) { return GetOuter()->HaveSequenceForActivity(activity); }
 
 private:
+	void ChainTask(int task, float data, bool start)
+	{
+		const Task_t record = {task, data};
+		const bool saved = m_fOverride;
+		if (start)
+			GetOuter()->StartTask(&record);
+		else
+			GetOuter()->RunTask(&record);
+		m_fOverride = saved;
+	}
 	int GlobalCondition(int condition) const
 	{
 		if (!IsBehaviorLocalId(condition))

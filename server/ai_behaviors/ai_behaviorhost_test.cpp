@@ -58,12 +58,21 @@ public:
 			return;
 		}
 		++m_tasksStarted;
+		if (m_chainWait)
+		{
+			// The chained base task goes to the NPC; this call still counts as handled.
+			ChainStartTask(TASK_WAIT, 5.0f);
+			m_chainedOverride = m_fOverride;
+			return;
+		}
 		GetOuter()->TaskComplete();
 	}
 	void OnChangeHintGroup(string_t, string_t) override { g_events.push_back(std::string(m_name) + ":hintgroup"); }
 
 	const char* m_name;
 	bool m_willing = true;
+	bool m_chainWait = false;
+	bool m_chainedOverride = false;
 	int m_tasksStarted = 0;
 	int m_kept = 0;
 };
@@ -194,6 +203,16 @@ TEST_F(BehaviorHostTest, TheFirstWillingBehaviorRunsItsOwnScheduleAndTasks)
 	EXPECT_TRUE(npc->m_second.NotifyChangeBehaviorStatus(false));
 	EXPECT_EQ(npc->GetRunningBehavior(), nullptr);
 	EXPECT_EQ(g_events, (std::vector<std::string>{"second:end", "change:second>none"}));
+}
+
+TEST_F(BehaviorHostTest, AChainedTaskReachesTheNPCAndKeepsTheOuterCallHandled)
+{
+	npc->m_first.m_chainWait = true;
+	RunTicks(5);
+	ASSERT_EQ(npc->GetRunningBehavior(), &npc->m_first);
+	EXPECT_GE(npc->m_first.m_tasksStarted, 1);
+	EXPECT_TRUE(npc->m_first.m_chainedOverride) << "the declined inner task did not clear the outer call's flag";
+	EXPECT_GT(npc->GetWaitFinished(), g_engineGlobals->curtime) << "the NPC's own TASK_WAIT ran, chained";
 }
 
 TEST_F(BehaviorHostTest, AnNPCChoosingWithoutTheHostDropsTheRunningBehavior)
