@@ -333,3 +333,44 @@ TEST_F(ActorLookTest, GenericSceneEventsBlinkHolsterAndFlexTheFace)
 	actor->StartSceneEvent(&other, scene.get(), SceneEvent(*scene, "other"), nullptr, nullptr);
 	EXPECT_EQ(other.m_nSpareKind, 0) << "an unknown action goes to the flex base";
 }
+
+TEST_F(ActorLookTest, RandomGlancesGoToTheEnemyThePlayerFirstOrAPointAhead)
+{
+	CAI_BaseActor::LookTargetRequest request;
+	request.queue = &actor->RandomLookQueue();
+	EXPECT_FALSE(actor->PickEnemyLookTarget(request)) << "no enemy";
+
+	CAI_BaseNPC* enemy = SpawnGenericNPC("foe", Vector(200, 0, 0));
+	actor->SetEnemy(enemy, false);
+	EXPECT_TRUE(actor->PickEnemyLookTarget(request));
+	EXPECT_EQ(request.entity.Get(), enemy);
+	EXPECT_GE(request.influence, 0.7f);
+	EXPECT_EQ(request.ramp, 0.0f);
+	actor->SetEnemy(nullptr, false);
+
+	ASSERT_TRUE(TestHost().Clients().Connect(1, "Walker"));
+	connected = true;
+	CBasePlayer* player = ToBasePlayer(CBaseEntity::FromEdictIndex(1));
+	ASSERT_NE(player, nullptr);
+	player->SetAbsOrigin(Vector(150, 40, 0));
+	player->SetAbsVelocity(Vector(0, 100, 0));
+	for (int i = 0; i < 3; ++i)
+		SpawnGenericNPC(nullptr, Vector(120.0f, -80.0f + i * 40.0f, 0));
+	int player1 = 0, others = 0;
+	for (int i = 0; i < 300; ++i)
+	{
+		CAI_BaseActor::LookTargetRequest glance;
+		glance.queue = &actor->RandomLookQueue();
+		if (!actor->PickLookTarget(glance))
+			continue;
+		(glance.entity.Get() == player ? player1 : others)++;
+	}
+	EXPECT_GT(player1, 0);
+	EXPECT_EQ(others, 0) << "a moving player in view is always the first choice";
+
+	CAI_BaseActor::LookTargetRequest point;
+	actor->MakeRandomLookTarget(point, 1.5f, 2.5f);
+	EXPECT_EQ(point.entity.Get(), nullptr);
+	EXPECT_FLOAT_EQ(point.influence, 0.01f);
+	EXPECT_GT(point.point.x - actor->EyePosition().x, 100.0f) << "in front of the actor";
+}
