@@ -537,8 +537,8 @@ public:
 	// --- developer orders ------------------------------------------------------------------------------
 	void ToggleFreeze();
 	bool IsFrozen() const;
-	void GoToPoint(const Vector& point, bool run);
-	void GoRandom();
+	virtual void GoToPoint(const Vector& point, bool run);
+	virtual void GoRandom();
 	// Clears the schedule and the navigator's goal.
 	void ClearAllSchedules();
 	// Carries out npc_destroy and npc_kill; true when the NPC is gone.

@@ -22,8 +22,18 @@ public:
 	virtual void OnChangeRunningBehavior(CAI_BehaviorBase* oldBehavior, CAI_BehaviorBase* newBehavior) {}
 	// An NPC class may veto a behavior that wants to run.
 	virtual bool ShouldBehaviorsRun(CAI_BehaviorBase* behavior) { return true; }
-	// The debug "go" operations drop the running behavior first.
-	virtual void ForceScheduleWithoutBehavior() { DropRunningBehavior(); }
+	// The debug "go" operations ("npc_go", "npc_go_random") drop the running behavior first.
+	void GoToPoint(const Vector& point, bool run) override
+	{
+		DropRunningBehavior();
+		BaseClass::GoToPoint(point, run);
+	}
+	virtual void ForceScheduleWithoutBehavior()
+	{
+		DropRunningBehavior();
+		BaseClass::GoRandom();
+	}
+	void GoRandom() override { ForceScheduleWithoutBehavior(); }
 
 	void AddBehavior(CAI_BehaviorBase* behavior);
 	// Called first by an NPC class's own SelectSchedule: true when a behavior runs.

@@ -227,6 +227,16 @@ TEST_F(BehaviorHostTest, AnNPCChoosingWithoutTheHostDropsTheRunningBehavior)
 	EXPECT_STRNE(npc->GetCurSchedule()->GetName(), "SCHED_BEHAVIOR_TEST");
 }
 
+TEST_F(BehaviorHostTest, TheDebugGoOperationsDropTheRunningBehavior)
+{
+	RunTicks(5);
+	ASSERT_EQ(npc->GetRunningBehavior(), &npc->m_first);
+	g_events.clear();
+	npc->GoToPoint(Vector(200, 0, 0), false);
+	EXPECT_EQ(npc->GetRunningBehavior(), nullptr);
+	EXPECT_EQ(g_events, (std::vector<std::string>{"first:end", "change:first>none"}));
+}
+
 TEST_F(BehaviorHostTest, HintGroupChangesReachEveryBehavior)
 {
 	npc->OnChangeHintGroup(STRING_NONE, STRING_NONE);
