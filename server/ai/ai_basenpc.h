@@ -787,7 +787,7 @@ public:
 	void TaskFail(const char* text);
 	bool TaskIsRunning() const;
 	bool TaskIsComplete() const { return m_ScheduleState.fTaskStatus == TASKSTATUS_COMPLETE; }
-	const char* TaskName(int taskId);
+	virtual const char* TaskName(int taskId);
 	const char* ConditionName(int conditionId);
 	const AIScheduleState_t& ScheduleState() const { return m_ScheduleState; }
 	int GetFailScheduleId() const { return m_failSchedule; }

@@ -65,6 +65,8 @@ public:
 	int TranslateSchedule(int scheduleType) override;
 	void OnStartSchedule(int scheduleType) override;
 	CAI_Schedule* GetSchedule(int scheduleId) override;
+	// A running behavior's own tasks are named through its id space.
+	const char* TaskName(int taskId) override;
 	void StartTask(const Task_t* task) override;
 	void RunTask(const Task_t* task) override;
 	void SetAim() override;

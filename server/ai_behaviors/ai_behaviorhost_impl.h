@@ -213,6 +213,14 @@ template <class BASE_NPC> CAI_Schedule* CAI_BehaviorHost<BASE_NPC>::GetSchedule(
 	return BaseClass::GetSchedule(scheduleId);
 }
 
+template <class BASE_NPC> const char* CAI_BehaviorHost<BASE_NPC>::TaskName(int taskId)
+{
+	if (!m_pCurBehavior || !AI_IdIsLocal(taskId) || taskId == -1)
+		return BaseClass::TaskName(taskId);
+	const int global = m_pCurBehavior->GetClassScheduleIdSpace()->TaskLocalToGlobal(taskId);
+	return CAI_BaseNPC::GetSchedulingSymbols()->TaskIdToSymbol(global);
+}
+
 // --- the override protocol: the behavior's answer counts only when it did not decline -------------------------
 
 template <class BASE_NPC> void CAI_BehaviorHost<BASE_NPC>::StartTask(const Task_t* task)

@@ -189,6 +189,9 @@ TEST_F(BehaviorHostTest, TheFirstWillingBehaviorRunsItsOwnScheduleAndTasks)
 	ASSERT_NE(npc->GetTask(), nullptr);
 	EXPECT_EQ(npc->GetTask()->iTask, TASK_WAIT);
 
+	EXPECT_STREQ(npc->TaskName(TASK_BEHAVIOR_TEST), "TASK_BEHAVIOR_TEST") << "named through the behavior's space";
+	EXPECT_STREQ(npc->TaskName(TASK_WAIT), "TASK_WAIT");
+
 	g_events.clear();
 	npc->ChangeBehaviorTo(&npc->m_first);
 	EXPECT_TRUE(g_events.empty()) << "changing to the running behavior does nothing";
