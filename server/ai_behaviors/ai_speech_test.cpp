@@ -253,7 +253,9 @@ TEST_F(SpeechTest, CriteriaWeighTheConceptAndModifiersOverTheNPCsOwnFacts)
 		EXPECT_STREQ(set.ValueAt(index), c.value) << c.name;
 		EXPECT_EQ(set.WeightAt(index), c.weight) << c.name;
 	}
-	EXPECT_EQ(set.IndexOfCriterion("volume"), -1) << "a piece without a colon ends the modifiers";
+	// A piece without a colon runs into the next pair's key, as the pairs are cut at the first colon.
+	EXPECT_EQ(set.IndexOfCriterion("volume"), -1);
+	EXPECT_STREQ(set.ValueAt(set.IndexOfCriterion("broken,volume")), "loud");
 }
 
 TEST_F(SpeechTest, DispatchResponseSpeaksThroughTheExpresser)
