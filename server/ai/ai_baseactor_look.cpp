@@ -611,8 +611,6 @@ void CAI_BaseActor::SaveLook(ISave& save)
 	SaveQueue(save, m_lookQueue);
 	SaveQueue(save, m_syntheticLookQueue);
 	SaveQueue(save, m_randomLookQueue);
-	save.WriteTime(&m_flNextRandomLookTime);
-	save.WriteTime(&m_flBlinktime);
 }
 
 void CAI_BaseActor::RestoreLook(IRestore& restore)
@@ -620,6 +618,4 @@ void CAI_BaseActor::RestoreLook(IRestore& restore)
 	RestoreQueue(restore, m_lookQueue);
 	RestoreQueue(restore, m_syntheticLookQueue);
 	RestoreQueue(restore, m_randomLookQueue);
-	restore.ReadTime(&m_flNextRandomLookTime);
-	restore.ReadTime(&m_flBlinktime);
 }

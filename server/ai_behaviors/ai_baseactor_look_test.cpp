@@ -11,6 +11,7 @@
 #include "server/ai/ai_test_util.h"
 #include "brodel1/math/mathlib.h"
 #include "server/ai_navigation/ai_motor.h"
+#include "server/entity/entitylist.h"
 #include "server/entry/entityfactory.h"
 #include "server/player/player.h"
 #include "server/animation/baseflex.h"
@@ -373,4 +374,21 @@ TEST_F(ActorLookTest, RandomGlancesGoToTheEnemyThePlayerFirstOrAPointAhead)
 	EXPECT_EQ(point.entity.Get(), nullptr);
 	EXPECT_FLOAT_EQ(point.influence, 0.01f);
 	EXPECT_GT(point.point.x - actor->EyePosition().x, 100.0f) << "in front of the actor";
+}
+
+TEST_F(ActorLookTest, LookTargetsAndTheFaceSurviveASavedGame)
+{
+	CBaseEntity* other = SpawnGenericNPC("watched", Vector(200, 0, 0));
+	actor->AddLookTargetEntity(other, 0.6f, 30.0f, 0.5f);
+	actor->UpdateHeadControl(0.1f);
+	ASSERT_EQ(actor->GetLookTarget(), other);
+	const float influence = actor->GoalHeadInfluence();
+	ASSERT_NO_FATAL_FAILURE(SaveAndReloadLevel());
+	auto* restored = static_cast<CLookTestActor*>(gEntList.FindEntityByName(nullptr, "looker"));
+	ASSERT_NE(restored, nullptr);
+	ASSERT_EQ(restored->LookQueue().Count(), 1);
+	EXPECT_EQ(restored->LookQueue()[0].m_hTarget.Get(), gEntList.FindEntityByName(nullptr, "watched"));
+	EXPECT_FLOAT_EQ(restored->LookQueue()[0].m_flInterest, 0.6f);
+	EXPECT_EQ(restored->GetLookTarget(), gEntList.FindEntityByName(nullptr, "watched"));
+	EXPECT_FLOAT_EQ(restored->GoalHeadInfluence(), influence);
 }
