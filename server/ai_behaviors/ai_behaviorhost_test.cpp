@@ -272,15 +272,23 @@ TEST_F(BehaviorHostTest, TheSaveBlockRestoresStateAndTheRunningIndexWithoutBegin
 	EXPECT_EQ(npc->m_first.m_kept, 9);
 	EXPECT_EQ(twin.m_kept, 9);
 
-	CTestSaveRecord other;
-	CSave otherSave(other.Get());
-	otherSave.StartBlock("SomethingElse");
-	otherSave.EndBlock();
-	CTestSaveRecord otherRecord;
-	otherRecord.Load(other.Written());
-	otherRecord.CopySymbolsFrom(other);
-	CRestore otherRestore(otherRecord.Get());
-	EXPECT_EQ(CAI_BehaviorBase::RestoreBehaviors(otherRestore, behaviors, 3), -1);
+	// Another block, or this block in another version, restores nothing.
+	const int otherVersion = 3;
+	for (const char* name : {"SomethingElse", "AI_Behaviors"})
+	{
+		CTestSaveRecord other;
+		CSave otherSave(other.Get());
+		otherSave.StartBlock(name);
+		otherSave.WriteInt(&otherVersion);
+		otherSave.EndBlock();
+		CTestSaveRecord otherRecord;
+		otherRecord.Load(other.Written());
+		otherRecord.CopySymbolsFrom(other);
+		CRestore otherRestore(otherRecord.Get());
+		npc->m_first.m_kept = 1;
+		EXPECT_EQ(CAI_BehaviorBase::RestoreBehaviors(otherRestore, behaviors, 3), -1) << name;
+		EXPECT_EQ(npc->m_first.m_kept, 1) << name;
+	}
 }
 
 TEST_F(BehaviorHostTest, ASavedGameBringsBackTheRunningBehavior)
