@@ -3,11 +3,13 @@
 // conditions, the surprise head shot, barnacle reactions and pushing small
 // physics props out of the way.
 #include "server/ai/ai_basenpc.h"
+#include "server/ai_behaviors/ai_behaviorhost.h"
+#include "server/ai_behaviors/ai_blendinghost.h"
 
-class CAI_BaseHumanoid : public CAI_BaseNPC
+class CAI_BaseHumanoid : public CAI_BlendingHost<CAI_BehaviorHost<CAI_BaseNPC>>
 {
 public:
-	QV_CLASS(CAI_BaseHumanoid, CAI_BaseNPC);
+	QV_CLASS(CAI_BaseHumanoid, CAI_BlendingHost<CAI_BehaviorHost<CAI_BaseNPC>>);
 
 	// The barnacle creature's interaction numbers: first clears the schedule, second removes the NPC.
 	static int g_interactionBarnacleVictimDangle;

@@ -381,7 +381,7 @@ public:
 	void InputSetRelationship(InputData& data);
 	// A null player is the local one, and no ally at all in a multi-player game.
 	bool IsPlayerAlly(CBasePlayer* player = nullptr);
-	bool IsValidEnemy(CBaseEntity* entity);
+	virtual bool IsValidEnemy(CBaseEntity* entity);
 	// The NPC stops taking damage and breaks into its model's pieces, then is gone.
 	void InputBreak(InputData& data);
 	void InputBeginRappel(InputData& data);
@@ -505,8 +505,18 @@ public:
 	virtual CAI_BehaviorBase* GetRunningBehavior() { return nullptr; }
 	virtual CAI_BehaviorBase** AccessBehaviors() { return nullptr; }
 	virtual int NumBehaviors() { return 0; }
+	// A behavior's willingness changed; true when its host dropped it as the running one.
+	virtual bool OnBehaviorChangeStatus(CAI_BehaviorBase* behavior, bool canFinishSchedule) { return false; }
+	// The scripted sequence the NPC plays, if any.
+	CBaseEntity* GetScriptedSequence() const { return m_hCine.Get(); }
+	// When the NPC last had an enemy; 0 when it never had one.
+	float GetLastEnemyTime() const { return m_flLastEnemyTime; }
 	bool HasAnyInterruptBesides(int condition) const;
-	virtual void AddLookTargetEntity(CBaseEntity* target, float importance, float duration) {}
+	// Actors queue what they find worth looking at; the base NPC looks where its head control takes it.
+	virtual void AddLookTargetEntity(CBaseEntity* target, float importance, float duration, float ramp = 0.0f) {}
+	virtual void AddLookTargetPosition(const Vector& position, float importance, float duration, float ramp = 0.0f)
+	{
+	}
 	// Queued on the motor, which turns the body toward the most important target; the ramp eases the
 	// interest in and out over that share of the duration.
 	virtual void AddFacingTargetWithOffset(CBaseEntity* target, const Vector& position, float importance,
@@ -527,8 +537,8 @@ public:
 	// --- developer orders ------------------------------------------------------------------------------
 	void ToggleFreeze();
 	bool IsFrozen() const;
-	void GoToPoint(const Vector& point, bool run);
-	void GoRandom();
+	virtual void GoToPoint(const Vector& point, bool run);
+	virtual void GoRandom();
 	// Clears the schedule and the navigator's goal.
 	void ClearAllSchedules();
 	// Carries out npc_destroy and npc_kill; true when the NPC is gone.
@@ -544,7 +554,7 @@ public:
 	void RestoreStatesInRange();
 
 	// --- components --------------------------------------------------------------------------------
-	bool CreateComponents();
+	virtual bool CreateComponents();
 	virtual CAI_Senses* CreateSenses();
 	virtual CAI_MoveProbe* CreateMoveProbe();
 	virtual CAI_Motor* CreateMotor();
@@ -777,7 +787,7 @@ public:
 	void TaskFail(const char* text);
 	bool TaskIsRunning() const;
 	bool TaskIsComplete() const { return m_ScheduleState.fTaskStatus == TASKSTATUS_COMPLETE; }
-	const char* TaskName(int taskId);
+	virtual const char* TaskName(int taskId);
 	const char* ConditionName(int conditionId);
 	const AIScheduleState_t& ScheduleState() const { return m_ScheduleState; }
 	int GetFailScheduleId() const { return m_failSchedule; }

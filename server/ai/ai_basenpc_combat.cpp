@@ -10,6 +10,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/random.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/ai_behaviors/ai_behavior.h"
 #include "server/ai/ai_memory.h"
 #include "server/ai/ai_shot.h"
 #include "server/ai_navigation/ai_hull.h"
@@ -84,7 +85,9 @@ void CAI_BaseNPC::OnUpdateShotRegulator()
 	m_ShotRegulator.SetBurstShotCountRange(weapon->GetMinBurst(), weapon->GetMaxBurst());
 	m_ShotRegulator.SetRestInterval(weapon->GetMinRestTime(), weapon->GetMaxRestTime());
 	m_ShotRegulator.SetBurstInterval(weapon->GetFireRate(), weapon->GetFireRate());
-	// Stand-in: waits for CAI_BehaviorBase.
+	// The running behavior may pace the shots its own way.
+	if (CAI_BehaviorBase* behavior = GetRunningBehavior())
+		behavior->OnUpdateShotRegulator();
 }
 
 void CAI_BaseNPC::OnChangeActiveWeapon(CBaseCombatWeapon* oldWeapon, CBaseCombatWeapon* newWeapon)

@@ -251,6 +251,8 @@ public:
 	// A point up to distance along the direction (sliding along what blocks it when deflecting), at least
 	// minDistance away.
 	bool FindVectorGoal(Vector* result, const Vector& direction, float distance, float minDistance, bool deflect);
+	// Blended movement moves at whatever speed its motor sets, not the activity's own.
+	void SetValidateActivitySpeed(bool validate) { m_bValidateActivitySpeed = validate; }
 
 protected:
 	virtual void OnClearPath() {}

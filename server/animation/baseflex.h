@@ -40,6 +40,9 @@ struct ActorSceneEvent_t
 	// event's kind and a timer here.
 	int32_t m_nSpareKind;
 	float m_flSpareTimer;
+	// A face event on an actor: the yaw it turns toward and the body yaw the motor should reach.
+	float m_flTargetYaw;
+	float m_flFacingYaw;
 
 	ActorSceneEvent_t();
 	// A weight moved by a fixed step and kept in 0..1.

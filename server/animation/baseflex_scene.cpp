@@ -31,7 +31,7 @@ float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 ActorSceneEvent_t::ActorSceneEvent_t()
 	: m_pEvent(nullptr), m_pScene(nullptr), m_pActor(nullptr), m_bStarted(false), m_iLayer(0), m_iPriority(0),
 	  m_nSequence(0), m_bIsPosture(false), m_flWeight(0.0f), m_bIsMoving(false), m_bHasArrived(false),
-	  m_flInitialYaw(0.0f), m_nSpareKind(0), m_flSpareTimer(0.0f)
+	  m_flInitialYaw(0.0f), m_nSpareKind(0), m_flSpareTimer(0.0f), m_flTargetYaw(0.0f), m_flFacingYaw(0.0f)
 {
 }
 

@@ -34,13 +34,7 @@ int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt
 const int kChannelVoice = 2;
 const int kCapImpulseUse = 0x10;
 
-// The expression presets, "+0" to "+6": targets per controller name.
-struct Preset
-{
-	const char* controller;
-	float row[7];
-};
-const Preset kPresets[] = {
+const FlexPreset kPresets[] = {
 	{"right_lid_raiser", {0.7f, 0.45f, 0.2f, 0, 0.45f, 0, 0}},
 	{"left_lid_raiser", {0.56f, 0.45f, 0.2f, 0, 0.45f, 0, 0}},
 	{"right_lid_tightener", {0.65f, 0.45f, 0.5f, 0, 0, 0.35f, 0.65f}},
@@ -73,6 +67,12 @@ const Preset kPresets[] = {
 	{"left_mouth_drop", {0, 0.05f, 0, 0, 0, 0, 0}},
 };
 } // namespace
+
+const FlexPreset* FlexPresets(int* count)
+{
+	*count = static_cast<int>(sizeof(kPresets) / sizeof(kPresets[0]));
+	return kPresets;
+}
 
 QV_ENTITY_FACTORY(cycler_flex, CGenericFlexCycler);
 
@@ -170,7 +170,7 @@ void CFlexCycler::ReadExpression()
 		// Seven presets; another number shows none.
 		if (preset < 0 || preset >= 7)
 			return;
-		for (const Preset& row : kPresets)
+		for (const FlexPreset& row : kPresets)
 		{
 			int controller = FindFlexController(row.controller);
 			if (controller < 0 || controller >= count)

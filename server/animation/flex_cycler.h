@@ -2,6 +2,19 @@
 // The flex cycler: a flex actor that drives its own face (see flex_cycler.cpp).
 #include "server/animation/baseflex.h"
 
+class ConVar;
+// What faces on a bench show: "flex_expression" and "flex_talk".
+extern ConVar flex_expression;
+extern ConVar flex_talk;
+
+// The expression presets "+0" to "+6": a controller's name and its target in each.
+struct FlexPreset
+{
+	const char* controller;
+	float row[7];
+};
+const FlexPreset* FlexPresets(int* count);
+
 class CFlexCycler : public CBaseFlex
 {
 public:

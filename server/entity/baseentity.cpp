@@ -1021,7 +1021,3 @@ const char* CBaseEntity::GetContextValue(int index) const
 	return m_ResponseContexts.IsValidIndex(index) ? STRING(m_ResponseContexts[index].m_iszValue) : "";
 }
 
-void CBaseEntity::DispatchResponse(const char*)
-{
-	// Nothing without a response system; the base entity has none.
-}

@@ -27,6 +27,7 @@ class CRestore;
 class IEntitySaveUtils;
 class IPhysicsObject;
 class IResponseSystem;
+class AI_CriteriaSet;
 class IServerVehicle;
 class CTakeDamageInfo;
 class ITraceFilter;
@@ -156,7 +157,10 @@ public:
 	virtual void NotifyNetworkStateChange() {}
 	virtual CBaseAnimating* GetBaseAnimating() { return nullptr; }
 	virtual IResponseSystem* GetResponseSystem() { return nullptr; }
+	// Says what the response system finds for the concept (baseentity_response.cpp).
 	virtual void DispatchResponse(const char* conceptName);
+	// The entity's facts for the response system: map, class, name, health, global states and contexts.
+	virtual void AppendResponseCriteria(AI_CriteriaSet& set);
 	virtual int Classify() { return 0; }
 	virtual void DeathNotice(CBaseEntity* victim) {}
 	// Damage (baseentity_damage.cpp): the entity's damage filter decides, else every hit passes.
@@ -611,6 +615,8 @@ public:
 	int FindContextByName(const char* name) const;
 	const char* GetContextName(int index) const;
 	const char* GetContextValue(int index) const;
+	// Each context as a criterion, its name after the prefix.
+	void AppendContextToCriteria(AI_CriteriaSet& set, const char* prefix = "");
 
 	// --- inputs, outputs and I/O debugging (baseentity_io.cpp) -----------------------------
 	static bool IoProcessingAllowed();

@@ -1,7 +1,10 @@
 // Bone followers and the manager an animated entity keeps them with.
 #include "server/physics/physics_bone_follower.h"
 
+#include <strings.h>
+
 #include "brodel1/convar/convar.h"
+#include "brodel1/keyvalues/keyvalues.h"
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
 #include "brodel1/studio/studio.h"
@@ -322,4 +325,25 @@ physfollower_t* CBoneFollowerManager::GetBoneFollower(int index)
 	if (index < 0 || index >= m_iNumBones || index >= static_cast<int>(m_physBones.size()))
 		return nullptr;
 	return &m_physBones[static_cast<size_t>(index)];
+}
+
+bool AddModelBoneFollowers(CBaseAnimating* owner, std::unique_ptr<CBoneFollowerManager>& manager)
+{
+	const model_t* model = modelinfo ? modelinfo->GetModel(owner->GetModelIndex()) : nullptr;
+	const char* text = model ? modelinfo->GetModelKeyValueText(model) : nullptr;
+	KeyValues* followers = nullptr;
+	KeyValues* tree = new KeyValues("");
+	if (text && text[0] && tree->LoadFromBuffer(STRING(owner->GetModelName()), text))
+		for (KeyValues* section = tree; section && !followers; section = section->GetNextKey())
+			if (!strcasecmp(section->GetNameString(), "bone_followers"))
+				followers = section;
+	if (followers)
+	{
+		if (!manager)
+			manager = std::make_unique<CBoneFollowerManager>();
+		for (KeyValues* entry = followers->GetFirstSubKey(); entry; entry = entry->GetNextKey())
+			manager->AddBoneFollower(owner, entry->GetString());
+	}
+	tree->deleteThis();
+	return followers != nullptr;
 }

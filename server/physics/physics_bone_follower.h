@@ -2,6 +2,7 @@
 // Bone followers: invisible physics bodies that follow chosen bones of an
 // animated entity, so that objects and players collide with its moving parts
 // and traces hit them. Each forwards what happens to it to its owner.
+#include <memory>
 #include <vector>
 
 #include "server/entity/baseentity.h"
@@ -71,3 +72,7 @@ private:
 	int m_iNumBones = 0;
 	std::vector<physfollower_t> m_physBones;
 };
+
+// Gives the owner one follower for each bone its model's "bone_followers" section names (making the manager when
+// needed); false when the model has no such section.
+bool AddModelBoneFollowers(CBaseAnimating* owner, std::unique_ptr<CBoneFollowerManager>& manager);

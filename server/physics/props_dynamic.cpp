@@ -111,28 +111,11 @@ bool CDynamicProp::OverridesPropData() { return !strcmp(GetClassname(), "prop_dy
 
 bool CDynamicProp::CreateVPhysics()
 {
-	const model_t* model = modelinfo ? modelinfo->GetModel(GetModelIndex()) : nullptr;
-	const char* text = model ? modelinfo->GetModelKeyValueText(model) : nullptr;
-	KeyValues* followers = nullptr;
-	KeyValues* tree = new KeyValues("");
-	if (text && text[0] && tree->LoadFromBuffer(STRING(GetModelName()), text))
-		for (KeyValues* section = tree; section && !followers; section = section->GetNextKey())
-			if (!strcasecmp(section->GetNameString(), "bone_followers"))
-				followers = section;
 	// The moving bones collide in the prop's place.
-	if (followers)
-	{
+	if (AddModelBoneFollowers(this, m_pBoneFollowerManager))
 		AddSolidFlags(SOLIDF_NOT_SOLID);
-		if (!m_pBoneFollowerManager)
-			m_pBoneFollowerManager = std::make_unique<CBoneFollowerManager>();
-		for (KeyValues* entry = followers->GetFirstSubKey(); entry; entry = entry->GetNextKey())
-			m_pBoneFollowerManager->AddBoneFollower(this, entry->GetString());
-	}
 	else if (GetSolid() != SHAPE_NONE)
-	{
 		VPhysicsInitStatic();
-	}
-	tree->deleteThis();
 	return true;
 }
 

@@ -64,6 +64,7 @@ public:
 	void PreThink() override;
 	void PostThink() override;
 	void PlayerRunCommand(CUserCmd* command, IMoveHelper* moveHelper) override;
+	void ModifyOrAppendPlayerCriteria(AI_CriteriaSet& set) override;
 	// The suit comes with a look at its gloves: the empty hands' idle plays once.
 	void EquipSuit() override;
 	// A barnacle's grab holds the player (no moves, no use) until it lets go.

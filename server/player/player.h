@@ -12,6 +12,7 @@
 #include "shared/entry/usercmd.h"
 
 class CBasePlayer;
+class AI_CriteriaSet;
 class IMoveHelper;
 
 // HUD parts the player's local data hides (m_iHideHUD).
@@ -145,6 +146,8 @@ public:
 	void OnRestore() override;
 	bool ShouldSavePhysics() override { return false; }
 	int Classify() override { return 1; }
+	// The player's facts for what the characters around it say (player_criteria.cpp).
+	virtual void ModifyOrAppendPlayerCriteria(AI_CriteriaSet& set);
 	void UpdateOnRemove() override;
 	unsigned int PhysicsSolidMaskForEntity() const override { return 0x0201400B; }
 	Vector EyePosition() override;

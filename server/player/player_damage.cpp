@@ -29,6 +29,7 @@
 #include "server/player/gamerules.h"
 #include "server/player/kr2_client.h"
 #include "server/player/player.h"
+#include "server/world/sentences.h"
 #include "server/world/world.h"
 #include "shared/physics/contents.h"
 
@@ -394,13 +395,22 @@ void CBasePlayer::SetSuitUpdate(const char* name, bool group, int suppression)
 			entry = 0;
 		return;
 	}
-	// A group name is never found.
-	// Stand-in: waits for PlaySuitSentenceGroup.
+	// A group is kept as minus one more than its group index (so group 0 is not the empty entry), a
+	// sentence as its index; an unknown name queues nothing.
+	int index;
 	if (group)
-		return;
-	int index = engine ? engine->SentenceIndexFromName(name[0] == '!' ? name + 1 : name) : -1;
-	if (index < 0)
-		return;
+	{
+		const int groupIndex = SentenceGroupIdFromName(name);
+		if (groupIndex < 0)
+			return;
+		index = -(groupIndex + 1);
+	}
+	else
+	{
+		index = engine ? engine->SentenceIndexFromName(name[0] == '!' ? name + 1 : name) : -1;
+		if (index < 0)
+			return;
+	}
 
 	int chosen = -1;
 	int empty = -1;
@@ -448,7 +458,9 @@ void CBasePlayer::CheckSuitUpdate()
 		if (entry == 0)
 			continue;
 		m_rgSuitPlayList[slot] = 0;
-		if (entry > 0 && enginesound)
+		if (entry < 0)
+			PlaySuitSentenceGroup(this, -entry - 1);
+		else if (enginesound)
 		{
 			CSingleUserRecipientFilter filter(this);
 			enginesound->EmitSentenceByIndex(filter, entindex(), kChannelSuit, entry, 1.0f, 75, 0, 100);
@@ -646,8 +658,8 @@ void CBasePlayer::Event_Dying()
 void CBasePlayer::DeathSound()
 {
 	EmitSound((m_bitsDamageType & DMG_FALL) ? "Player.FallGib" : "Player.Death");
-	// The suit's "VUX_DEAD" is a sentence group.
-	// Stand-in: waits for PlaySuitSentenceGroup.
+	if (IsSuitEquipped())
+		PlaySuitSentenceGroupByName(this, "VUX_DEAD");
 }
 
 void CBasePlayer::PlayerDeathThink()

@@ -22,6 +22,9 @@
 #include "server/entry/util.h"
 #include "server/player/player.h"
 #include "server/world/world.h"
+#include "server/world/sentences.h"
+#include "server/ai_behaviors/ai_speech.h"
+#include "brodel1/convar/convar.h"
 
 namespace
 {
@@ -148,6 +151,56 @@ TEST_F(PlayerDamageTest, SuitSentencesAreQueuedOnceWithinTheirSuppression)
 	AdvanceTo(now + 32.0f);
 	player->CheckSuitUpdate();
 	EXPECT_EQ(SentencesSaid(), 2) << "the queue was cleared";
+}
+
+TEST_F(PlayerDamageTest, SuitGroupsPlayDuckedUnderOtherSpeakersAndTheSuitAnnouncesDeath)
+{
+	player->EquipSuit();
+	const float now = g_engineGlobals->curtime;
+	auto said = [](const char* name) {
+		const std::string wanted = " " + std::to_string(engine->SentenceIndexFromName(name));
+		int count = 0;
+		for (const std::string& line : ClientsTestHost().EngineSound().m_log)
+			count += line.rfind("sentence ", 0) == 0 && line.size() >= wanted.size() &&
+					 line.compare(line.size() - wanted.size(), wanted.size(), wanted) == 0;
+		return count;
+	};
+	ClientsTestHost().EngineSound().m_log.clear();
+	player->SetSuitUpdate("VUX_NO_SUCH_GROUP", true, 0);
+	EXPECT_EQ(player->m_flSuitUpdate, 0.0f) << "an unknown group queues nothing";
+	player->SetSuitUpdate("VUX_DEAD", true, 0);
+	AdvanceTo(now + 0.1f);
+	player->CheckSuitUpdate();
+	EXPECT_EQ(said("VUX_DEAD0") + said("VUX_DEAD1"), 1) << "a queued group plays one of its sentences";
+
+	ClientsTestHost().EngineSound().m_log.clear();
+	player->DeathSound();
+	EXPECT_EQ(said("VUX_DEAD0") + said("VUX_DEAD1"), 1) << "the suit announces the player's death";
+
+	// Another speaker has the floor: suit speech at 0.1 falls to 0.03, too quiet to play.
+	CBaseEntity* other = world;
+	g_FriendlyTalkSemaphore.Acquire(5.0f, other);
+	ConVar* volume = HostCvar().FindVar("suitvolume");
+	volume->SetValueString("0.1");
+	EXPECT_EQ(SuitSpeechVolume(player), 0.0f);
+	ClientsTestHost().EngineSound().m_log.clear();
+	player->DeathSound();
+	EXPECT_EQ(SentencesSaid(), 0);
+	g_FriendlyTalkSemaphore.Acquire(5.0f, player);
+	EXPECT_FLOAT_EQ(SuitSpeechVolume(player), 0.1f) << "the speaker's own floor does not duck it";
+	volume->SetValueString("0.25");
+	g_FriendlyTalkSemaphore.Release();
+	EXPECT_FLOAT_EQ(SuitSpeechVolume(player), 0.25f);
+}
+
+TEST(SoundPrefix, AtMostTwoPrefixCharactersAreSkipped)
+{
+	const std::pair<const char*, const char*> cases[] = {
+		{"!!!NAME", "!NAME"}, {"!NAME", "NAME"}, {"NAME", "NAME"}, {")*wave.wav", "wave.wav"},
+		{"#@x", "x"},		   {"^", ""},		  {"", ""},			{"}}}", "}"},
+	};
+	for (const auto& c : cases)
+		EXPECT_STREQ(SkipSoundPrefix(c.first), c.second) << c.first;
 }
 
 TEST_F(PlayerDamageTest, DrowningCostsTenASecondAfterSevenAndComesBack)

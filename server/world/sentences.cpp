@@ -1,15 +1,105 @@
 #include "server/world/sentences.h"
 
+#include <cstdio>
+#include <cstring>
+
+#include "brodel1/convar/convar.h"
 #include "platform/brodel0/dbg.h"
+#include "platform/engine/globalvars.h"
+#include "platform/engine/random.h"
+#include "server/ai_behaviors/ai_speech.h"
 #include "platform/engine/engine_server.h"
 #include "platform/engine/ienginesound.h"
 #include "server/entity/baseentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/recipientfilter.h"
 
+ConVar suitvolume("suitvolume", "0.25", 0x80);
+
 namespace
 {
 constexpr int kChannelVoice = 2;
+constexpr int kChannelStatic = 6;
+bool g_bSentencesLoaded = false;
+
+int RandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
+} // namespace
+
+void LoadSentenceList()
+{
+	if (g_bSentencesLoaded || !engine)
+		return;
+	engine->PrecacheSentenceFile("scripts/sentences.txt");
+	g_bSentencesLoaded = true;
+}
+
+bool IsSentenceListLoaded() { return g_bSentencesLoaded; }
+
+int SentenceGroupIdFromName(const char* name) { return name && engine ? engine->SentenceGroupIndexFromName(name) : -1; }
+
+int PlayRandomSentenceOfGroup(CBaseEntity* entity, int groupIndex, float volume, int soundLevel, int flags, int pitch)
+{
+	if (!g_bSentencesLoaded || !engine)
+		return -1;
+	char name[64];
+	const int index = engine->SentenceGroupPick(groupIndex, name, sizeof(name));
+	if (index < 0)
+		return -1;
+	PlaySentenceById(entity, index, volume, soundLevel, flags, pitch);
+	return index;
+}
+
+float SuitSpeechVolume(CBaseEntity* speaker)
+{
+	float volume = suitvolume.GetFloat();
+	// Someone else talking has the floor: the suit speaks under them.
+	if (Now() <= g_FriendlyTalkSemaphore.m_flReleaseTime && g_FriendlyTalkSemaphore.m_hOwner.Get() != speaker)
+		volume *= 0.3f;
+	return volume > 0.05f ? volume : 0.0f;
+}
+
+namespace
+{
+int SuitPitch() { return RandomInt(0, 1) ? RandomInt(98, 104) : 100; }
+} // namespace
+
+int PlaySuitSentenceGroup(CBaseEntity* entity, int groupIndex)
+{
+	const int pitch = SuitPitch();
+	const float volume = SuitSpeechVolume(entity);
+	if (volume <= 0.0f)
+		return -1;
+	return PlayRandomSentenceOfGroup(entity, groupIndex, volume, 75, 0, pitch);
+}
+
+int PlaySuitSentenceGroupByName(CBaseEntity* entity, const char* group)
+{
+	const int pitch = SuitPitch();
+	const float volume = SuitSpeechVolume(entity);
+	if (volume <= 0.0f)
+		return -1;
+	return PlayRandomSentenceByGroupName(entity, group, volume, 75, 0, pitch);
+}
+
+void PlaySuitSound(CBaseEntity* entity, const char* soundName)
+{
+	const int pitch = SuitPitch();
+	const float volume = SuitSpeechVolume(entity);
+	if (volume <= 0.0f || !entity || !soundName)
+		return;
+	// The engine's sound interface here reaches every player within the attenuation.
+	if (enginesound)
+		enginesound->EmitSound(entity->entindex(), kChannelStatic, soundName, volume, 0.8f, 0, pitch);
+}
+
+const char* SkipSoundPrefix(const char* text)
+{
+	if (!text)
+		return text;
+	for (int skipped = 0; skipped < 2 && *text && strchr("!#)*<>?@^}", *text); ++skipped)
+		++text;
+	return text;
 }
 
 int SentenceIdFromName(const char* name)
@@ -29,7 +119,7 @@ void PlaySentenceById(CBaseEntity* entity, int index, float volume, int soundLev
 
 int PickRandomSentence(const char* group)
 {
-	if (!group || !engine)
+	if (!g_bSentencesLoaded || !group || !engine)
 		return -1;
 	const int groupIndex = engine->SentenceGroupIndexFromName(group);
 	if (groupIndex < 0)
@@ -49,4 +139,24 @@ int PlayRandomSentenceByGroupName(CBaseEntity* entity, const char* group, float 
 	return index;
 }
 
-int PlayNextSentenceOfGroup(CBaseEntity*, const char*, float, int, int, int, int, bool) { return -1; }
+int PlayNextSentenceOfGroup(CBaseEntity* entity, const char* group, float volume, int soundLevel, int flags, int pitch,
+							int previous, bool reset)
+{
+	if (!g_bSentencesLoaded || !group || !engine || engine->SentenceGroupIndexFromName(group) < 0)
+		return -1;
+	// A group's sentences are its name and a number: the next number, or the first again.
+	char name[80];
+	int index = -1;
+	if (!reset && previous >= 0)
+	{
+		snprintf(name, sizeof(name), "%s%d", group, previous + 1);
+		index = engine->SentenceIndexFromName(name);
+	}
+	if (index < 0)
+	{
+		snprintf(name, sizeof(name), "%s0", group);
+		index = engine->SentenceIndexFromName(name);
+	}
+	PlaySentenceById(entity, index, volume, soundLevel, flags, pitch);
+	return index;
+}

@@ -1,10 +1,25 @@
 #pragma once
 // Sentences are numbered voice lines in the engine's sentence list; groups
 // gather those whose names differ only in their trailing digits ("FACE_0",
-// "FACE_1": the group "FACE_"). Groups played in turn are not kept: the
-// next sentence of a group always answers -1.
-// Stand-in: waits for PickRandomSentence, PlaySuitSentenceGroup.
+// "FACE_1": the group "FACE_"). Nothing plays before the list is loaded.
+// Suit speech plays at "suitvolume", ducked while another speaker holds the floor.
 class CBaseEntity;
+
+// Asks the engine for "scripts/sentences.txt", once per process.
+void LoadSentenceList();
+bool IsSentenceListLoaded();
+// The engine's group index of a group name, -1 when unknown.
+int SentenceGroupIdFromName(const char* name);
+// Plays a random sentence of the group by index; -1 when nothing played.
+int PlayRandomSentenceOfGroup(CBaseEntity* entity, int groupIndex, float volume, int soundLevel, int flags, int pitch);
+// Suit speech: -1 when too quiet to be heard (or nothing played).
+int PlaySuitSentenceGroup(CBaseEntity* entity, int groupIndex);
+int PlaySuitSentenceGroupByName(CBaseEntity* entity, const char* group);
+void PlaySuitSound(CBaseEntity* entity, const char* soundName);
+// The volume suit speech would play at now for the speaker; 0 when it would not play.
+float SuitSpeechVolume(CBaseEntity* speaker);
+// Past at most two leading sound-prefix characters.
+const char* SkipSoundPrefix(const char* text);
 
 // The engine's index of a sentence name given with its one prefix character ("!NAME"), -1 when unknown.
 int SentenceIdFromName(const char* name);
@@ -16,7 +31,7 @@ int PickRandomSentence(const char* group);
 // Plays a random sentence of the group and answers its index, -1 when nothing played.
 int PlayRandomSentenceByGroupName(CBaseEntity* entity, const char* group, float volume, int soundLevel, int flags,
 								  int pitch);
-// Plays the sentence after index previous of the group (the first with reset)
-// and answers its index, -1 when nothing played.
+// Plays the sentence numbered after the pick number in the group (the first with reset, or when the
+// group has no later one) and answers its index, -1 when nothing played.
 int PlayNextSentenceOfGroup(CBaseEntity* entity, const char* group, float volume, int soundLevel, int flags,
 							int pitch, int previous, bool reset);

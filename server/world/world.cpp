@@ -1,4 +1,5 @@
 #include "server/world/world.h"
+#include "server/world/sentences.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/player/kr2_client.h"
 
@@ -100,6 +101,7 @@ void CWorld::Spawn()
 void CWorld::Precache()
 {
 	g_WorldEntity = this;
+	LoadSentenceList();
 	if (cvar)
 	{
 		if (ConVar* stepSize = cvar->FindVar("sv_stepsize"))

@@ -1,0 +1,138 @@
+#include "server/ai_behaviors/ai_sentence.h"
+
+#include "brodel1/convar/convar.h"
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/engine_server.h"
+#include "platform/engine/globalvars.h"
+#include "server/ai/ai_basenpc.h"
+#include "server/ai/ai_squad.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/world/sentences.h"
+
+ConVar npc_sentences("npc_sentences", "0");
+
+DATA_BEGIN_PLAIN(CAI_SentenceBase)
+DATA_FIELD(m_voicePitch, FIELD_INTEGER)
+DATA_FIELD(m_nQueuedSentenceIndex, FIELD_INTEGER)
+DATA_FIELD(m_flQueueTimeout, FIELD_TIME)
+DATA_FIELD(m_nQueueSoundPriority, FIELD_INTEGER)
+DATA_END()
+
+namespace
+{
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
+
+// Squad members that speak: silent ones are not counted.
+int SpeakingSquadMembers(CAI_BaseNPC* npc)
+{
+	CAI_Squad* squad = npc->GetSquad();
+	if (!squad)
+		return 0;
+	int count = 0;
+	int it = 0;
+	for (CAI_BaseNPC* member = squad->GetFirstMember(&it, true); member; member = squad->GetNextMember(&it, true))
+		++count;
+	return count;
+}
+} // namespace
+
+void CAI_SentenceBase::SentenceMessage(const char* status, const char* name)
+{
+	const int mode = npc_sentences.GetInt();
+	if (mode != 1 && mode != 2)
+		return;
+	// Both show as developer messages: the NPC's debug message is one too, for the selected NPC.
+	DevMsg("SENTENCE [%d %.2f] %s: %s\n", GetOuter()->entindex(), Now(), status, name);
+}
+
+bool CAI_SentenceBase::MatchesCondition(int condition)
+{
+	CAI_BaseNPC* npc = GetOuter();
+	const bool ungagged = npc->GetState() == NPC_STATE_COMBAT || !(npc->m_spawnflags & SF_NPC_GAG);
+	switch (condition)
+	{
+	case SENTENCE_ALWAYS:
+		return true;
+	case SENTENCE_NOT_GAGGED:
+		return ungagged;
+	case SENTENCE_IN_SQUAD:
+		return ungagged && SpeakingSquadMembers(npc) > 1;
+	case SENTENCE_SQUAD_LEADER:
+		return ungagged && SpeakingSquadMembers(npc) > 1 && npc->GetSquad()->IsLeader(npc);
+	default:
+		return true;
+	}
+}
+
+int CAI_SentenceBase::PlayGroupSentence(const char* group)
+{
+	const int index = PlayRandomSentenceByGroupName(GetOuter(), group, GetVolume(), GetSoundLevel(), 0, m_voicePitch);
+	if (index < 0)
+	{
+		SentenceMessage("BOGUS", group);
+		return -1;
+	}
+	SentenceMessage("Speaking", group);
+	return index;
+}
+
+void CAI_SentenceBase::ClearQueue()
+{
+	m_nQueuedSentenceIndex = -1;
+	m_queuedName.clear();
+}
+
+int CAI_SentenceBase::Speak(const char* group, int priority, int condition)
+{
+	if (!MatchesCondition(condition))
+		return -1;
+	ClearQueue();
+	if (priority == SENTENCE_PRIORITY_NONE)
+		return PlayGroupSentence(group);
+	CAI_BaseNPC* npc = GetOuter();
+	if (!npc->IsOkToMakeSound(priority))
+	{
+		SentenceMessage("CULL", group);
+		return -1;
+	}
+	const int index = PlayGroupSentence(group);
+	npc->NoteSoundMade(priority, 2.0f);
+	return index;
+}
+
+int CAI_SentenceBase::SpeakQueued(const char* group, int priority, int condition)
+{
+	if (!MatchesCondition(condition))
+		return -1;
+	ClearQueue();
+	const int spoken = Speak(group, priority, condition);
+	if (spoken >= 0)
+		return spoken;
+	const int index = PickRandomSentence(group);
+	if (index < 0)
+		return -1;
+	m_nQueueSoundPriority = priority;
+	m_nQueuedSentenceIndex = index;
+	m_queuedName = group;
+	const int members = SpeakingSquadMembers(GetOuter());
+	m_flQueueTimeout = Now() + 2.0f * static_cast<float>(members > 0 ? members : 1);
+	return -1;
+}
+
+void CAI_SentenceBase::UpdateSentenceQueue()
+{
+	if (m_nQueuedSentenceIndex < 0)
+		return;
+	if (Now() > m_flQueueTimeout)
+	{
+		ClearQueue();
+		return;
+	}
+	CAI_BaseNPC* npc = GetOuter();
+	if (!npc->IsOkToMakeSound(m_nQueueSoundPriority))
+		return;
+	PlaySentenceById(npc, m_nQueuedSentenceIndex, GetVolume(), GetSoundLevel(), 0, m_voicePitch);
+	SentenceMessage("Speaking [from QUEUE]", m_queuedName.c_str());
+	npc->NoteSoundMade(m_nQueueSoundPriority, 0.0f);
+	ClearQueue();
+}
