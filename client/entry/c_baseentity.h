@@ -14,10 +14,14 @@
 #include "client/entry/interpolatedvar.h"
 #include "platform/engine/handle_base.h"
 #include "platform/engine/iclientnetworkable.h"
+#include "physics_types_binding.h"
 #include "shared/entity/entity_consts.h"
 
 class C_BaseAnimating;
 class ConVar;
+struct TraceResult;
+struct groundlink_t;
+struct touchlink_t;
 class IRestore;
 class ISave;
 struct datadesc_t;
@@ -249,6 +253,56 @@ public:
 	virtual Vector EyePosition() { return GetAbsOrigin() + m_vecViewOffset; }
 	virtual const QAngle& EyeAngles() { return GetAbsAngles(); }
 	void SetNextClientThink(float time);
+
+	// --- touches, ground and data objects (shared/physics/entity_links.cpp,
+	// shared/physics/entity_dataobjects.cpp, client/entry/c_baseentity_links.cpp) ---
+	typedef void (C_BaseEntity::*ENTITYFUNCPTR)(C_BaseEntity* other);
+	template <class T> void SetTouch(void (T::*touch)(C_BaseEntity*)) { m_pfnTouch = static_cast<ENTITYFUNCPTR>(touch); }
+	void SetTouch(std::nullptr_t) { m_pfnTouch = nullptr; }
+	virtual void StartTouch(C_BaseEntity*) {}
+	// Runs the touch function when one is set.
+	virtual void Touch(C_BaseEntity* other);
+	virtual void EndTouch(C_BaseEntity*) {}
+	virtual void NotifyGroundEntityChange() {}
+	bool IsMarkedForDeletion() const { return (m_iEFlags & EFLAG_KILLME) != 0; }
+	int GetSolid() const { return m_Collision.m_nSolidType; }
+	int GetSolidFlags() const { return m_Collision.m_usSolidFlags; }
+	bool IsSolid() const;
+	// Nothing stands on a not-standable solid; boxes, brushes and physics shapes hold, other shapes
+	// only with brush collision.
+	bool AllowsStanding() const;
+	bool IsStandable() const { return AllowsStanding(); }
+	bool HasBrushCollision() const;
+	// The client sends nothing: a networked change needs no mark.
+	void NetworkStateChanged() {}
+	// On: the touch stamp moves on and the untouch check is due; off: it is done.
+	void SetCheckUntouch(bool enable);
+	bool NeedsUntouchCheck() const { return IsEFlagSet(EFLAG_CHECK_UNTOUCH); }
+	C_BaseEntity* GetGroundEntity() const { return m_hGroundEntity.Get(); }
+	void SetGroundEntity(C_BaseEntity* ground);
+	groundlink_t* AddGroundLink(C_BaseEntity* stander);
+	static void RemoveGroundLink(C_BaseEntity* owner, groundlink_t* link);
+	static void PhysicsRemoveAllGroundLinks(C_BaseEntity* entity);
+	bool HasNPCStandingOn() const;
+	// A swept move hit other: both touch, unless either is being removed.
+	void PhysicsReportImpact(C_BaseEntity* other, const TraceResult& trace);
+	void PhysicsTouchPair(C_BaseEntity* other, const TraceResult& trace);
+	// A touch the physics events keep (stamp -1) until they report its end.
+	void PhysicsTouchPairEventDriven(C_BaseEntity* other, const TraceResult& trace);
+	touchlink_t* PhysicsAddTouchLink(C_BaseEntity* other);
+	void PhysicsCheckUntouch();
+	static void PhysicsRemoveTouchLink(C_BaseEntity* owner, touchlink_t* link);
+	static void PhysicsRemoveAllTouchLinks(C_BaseEntity* entity);
+	static const TraceResult& GetTouchTrace();
+	bool IsCurrentlyTouching() const;
+	void* GetDataObject(int type) const;
+	bool HasDataObjectType(int type) const { return type >= 0 && type < 32 && (m_nDataObjectMask & (1u << type)) != 0; }
+	void* CreateDataObject(int type);
+	void DestroyDataObject(int type);
+	void DestroyAllDataObjects();
+	int touchStamp = 0;
+	CSharedHandle m_hGroundEntity;
+	uint32_t m_nDataObjectMask = 0;
 
 	// --- the model ---
 	int GetModelIndex() const { return m_nModelIndex; }
@@ -511,6 +565,7 @@ private:
 
 	CHandleBase m_hSelfRef;
 	BASEPTR m_pfnThink = nullptr;
+	ENTITYFUNCPTR m_pfnTouch = nullptr;
 	unsigned short m_hThink = 0xFFFF;
 	CHandleBase m_hMoveParent;
 	CHandleBase m_hMoveChild;

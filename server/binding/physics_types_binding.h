@@ -3,5 +3,5 @@
 #include "server/entity/ehandle.h"
 
 class CBaseEntity;
-using CLinkEntity = CBaseEntity;
-using CLinkHandle = EHANDLE;
+using CSharedEntity = CBaseEntity;
+using CSharedHandle = EHANDLE;

@@ -1,10 +1,6 @@
 // One tick of one entity: its movement by move type, then (inside each
 // mover) its thinks. The trivial move types live here; step, fly and custom
-// movement have files of their own.
-#include <cmath>
-#include <cstdint>
-#include <cstring>
-
+// movement have files of their own (fly and custom in shared code).
 #include "brodel1/convar/convar.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/brodel0/profile.h"
@@ -18,14 +14,6 @@
 namespace
 {
 float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
-
-// A NaN or an infinity: the exponent bits are all ones.
-bool IsBadFloat(float value)
-{
-	uint32_t bits;
-	std::memcpy(&bits, &value, sizeof(bits));
-	return (bits & 0x7F800000u) == 0x7F800000u;
-}
 } // namespace
 
 void CBaseEntity::PhysicsSimulate()
@@ -155,43 +143,6 @@ void CBaseEntity::PhysicsNoclip()
 	float frameTime = FrameTime();
 	SimulateAngles(frameTime);
 	SetLocalOrigin(m_vecOrigin + m_vecVelocity * frameTime);
-}
-
-void CBaseEntity::PhysicsClampVelocity()
-{
-	Vector origin = GetAbsOrigin();
-	Vector velocity = GetAbsVelocity();
-	float limit = sv_maxvelocity.GetFloat();
-	bool changed = false;
-	for (int i = 0; i < 3; ++i)
-	{
-		if (IsBadFloat(velocity[i]))
-		{
-			Msg("Got a NaN velocity on %s\n", GetClassname());
-			velocity[i] = 0.0f;
-			changed = true;
-		}
-		if (IsBadFloat(origin[i]))
-		{
-			Msg("Got a NaN origin on %s\n", GetClassname());
-			origin[i] = 0.0f;
-			changed = true;
-		}
-		if (velocity[i] > limit)
-		{
-			velocity[i] = limit;
-			changed = true;
-		}
-		else if (velocity[i] < -limit)
-		{
-			velocity[i] = -limit;
-			changed = true;
-		}
-	}
-	if (!changed)
-		return;
-	SetAbsOrigin(origin);
-	SetAbsVelocity(velocity);
 }
 
 void CBaseEntity::StartPlayerSimulation(CBasePlayer* player)

@@ -17,7 +17,7 @@ struct CPositionWatcherList
 {
 	struct Entry
 	{
-		CLinkHandle watcher;
+		CSharedHandle watcher;
 		IPositionWatcher* callback;
 	};
 	CUtlVector<Entry> m_entries;
@@ -27,9 +27,9 @@ class IEntityDataInstantiator
 {
 public:
 	virtual ~IEntityDataInstantiator() = default;
-	virtual void* GetDataObject(const CLinkEntity* entity) = 0;
-	virtual void* CreateDataObject(const CLinkEntity* entity) = 0;
-	virtual void DestroyDataObject(const CLinkEntity* entity) = 0;
+	virtual void* GetDataObject(const CSharedEntity* entity) = 0;
+	virtual void* CreateDataObject(const CSharedEntity* entity) = 0;
+	virtual void DestroyDataObject(const CSharedEntity* entity) = 0;
 };
 
 // 64 buckets of {entity, object} pairs in insertion order. Entities are
@@ -48,14 +48,14 @@ public:
 		}
 	}
 
-	void* GetDataObject(const CLinkEntity* entity) override
+	void* GetDataObject(const CSharedEntity* entity) override
 	{
 		CUtlVector<Pair>& bucket = Bucket(entity);
 		int i = Find(bucket, entity);
 		return i >= 0 ? bucket[i].object : nullptr;
 	}
 
-	void* CreateDataObject(const CLinkEntity* entity) override
+	void* CreateDataObject(const CSharedEntity* entity) override
 	{
 		CUtlVector<Pair>& bucket = Bucket(entity);
 		int i = Find(bucket, entity);
@@ -68,7 +68,7 @@ public:
 		return object;
 	}
 
-	void DestroyDataObject(const CLinkEntity* entity) override
+	void DestroyDataObject(const CSharedEntity* entity) override
 	{
 		CUtlVector<Pair>& bucket = Bucket(entity);
 		int i = Find(bucket, entity);
@@ -81,17 +81,17 @@ public:
 private:
 	struct Pair
 	{
-		const CLinkEntity* key;
+		const CSharedEntity* key;
 		T* object;
 	};
 
-	CUtlVector<Pair>& Bucket(const CLinkEntity* entity)
+	CUtlVector<Pair>& Bucket(const CSharedEntity* entity)
 	{
 		uint64_t key = reinterpret_cast<uintptr_t>(entity);
 		return m_buckets[(key * 0x9E3779B97F4A7C15ull) >> 58];
 	}
 
-	static int Find(const CUtlVector<Pair>& bucket, const CLinkEntity* entity)
+	static int Find(const CUtlVector<Pair>& bucket, const CSharedEntity* entity)
 	{
 		for (int i = 0; i < bucket.Count(); ++i)
 		{
@@ -143,12 +143,12 @@ private:
 };
 CDataObjectAccessSystem g_DataObjectAccessSystem;
 
-CPositionWatcherList* WatcherList(CLinkEntity* moving)
+CPositionWatcherList* WatcherList(CSharedEntity* moving)
 {
 	return static_cast<CPositionWatcherList*>(moving->GetDataObject(POSITIONWATCHER));
 }
 
-int FindWatcher(const CPositionWatcherList& list, const CLinkEntity* watcher)
+int FindWatcher(const CPositionWatcherList& list, const CSharedEntity* watcher)
 {
 	for (int i = 0; i < list.m_entries.Count(); ++i)
 	{
@@ -159,7 +159,7 @@ int FindWatcher(const CPositionWatcherList& list, const CLinkEntity* watcher)
 }
 } // namespace
 
-void* CLinkEntity::GetDataObject(int type) const
+void* CSharedEntity::GetDataObject(int type) const
 {
 	if (!HasDataObjectType(type))
 		return nullptr;
@@ -167,7 +167,7 @@ void* CLinkEntity::GetDataObject(int type) const
 	return instantiator ? instantiator->GetDataObject(this) : nullptr;
 }
 
-void* CLinkEntity::CreateDataObject(int type)
+void* CSharedEntity::CreateDataObject(int type)
 {
 	IEntityDataInstantiator* instantiator = g_DataObjectAccessSystem.Get(type);
 	if (!instantiator)
@@ -176,7 +176,7 @@ void* CLinkEntity::CreateDataObject(int type)
 	return instantiator->CreateDataObject(this);
 }
 
-void CLinkEntity::DestroyDataObject(int type)
+void CSharedEntity::DestroyDataObject(int type)
 {
 	if (!HasDataObjectType(type))
 		return;
@@ -185,7 +185,7 @@ void CLinkEntity::DestroyDataObject(int type)
 	m_nDataObjectMask &= ~(1u << type);
 }
 
-void CLinkEntity::DestroyAllDataObjects()
+void CSharedEntity::DestroyAllDataObjects()
 {
 	for (int type = GROUNDLINK; type <= PHYSICSPUSHLIST; ++type)
 		DestroyDataObject(type);
@@ -193,7 +193,7 @@ void CLinkEntity::DestroyAllDataObjects()
 
 // --- position watchers ---------------------------------------------------------------
 
-void WatchPosition(CLinkEntity* watcher, CLinkEntity* moving)
+void WatchPosition(CSharedEntity* watcher, CSharedEntity* moving)
 {
 	if (!watcher || !moving)
 		return;
@@ -201,10 +201,10 @@ void WatchPosition(CLinkEntity* watcher, CLinkEntity* moving)
 	if (!list || FindWatcher(*list, watcher) >= 0)
 		return;
 	if (IPositionWatcher* callback = dynamic_cast<IPositionWatcher*>(watcher))
-		list->m_entries.AddToTail(CPositionWatcherList::Entry{CLinkHandle(watcher), callback});
+		list->m_entries.AddToTail(CPositionWatcherList::Entry{CSharedHandle(watcher), callback});
 }
 
-void StopWatchingPosition(CLinkEntity* watcher, CLinkEntity* moving)
+void StopWatchingPosition(CSharedEntity* watcher, CSharedEntity* moving)
 {
 	CPositionWatcherList* list = moving ? WatcherList(moving) : nullptr;
 	int i = list ? FindWatcher(*list, watcher) : -1;
@@ -212,7 +212,7 @@ void StopWatchingPosition(CLinkEntity* watcher, CLinkEntity* moving)
 		list->m_entries.Remove(i);
 }
 
-void NotifyPositionWatchers(CLinkEntity* moving)
+void NotifyPositionWatchers(CSharedEntity* moving)
 {
 	CPositionWatcherList* list = moving ? WatcherList(moving) : nullptr;
 	if (!list)

@@ -21,19 +21,19 @@ bool g_bCleanupDatObject = true;
 bool g_bTouchCallbacks = true;
 TraceResult g_TouchTrace;
 
-touchlink_t* TouchListHead(const CLinkEntity* entity)
+touchlink_t* TouchListHead(const CSharedEntity* entity)
 {
 	return static_cast<touchlink_t*>(entity->GetDataObject(TOUCHLINK));
 }
 
-groundlink_t* GroundListHead(const CLinkEntity* entity)
+groundlink_t* GroundListHead(const CSharedEntity* entity)
 {
 	return static_cast<groundlink_t*>(entity->GetDataObject(GROUNDLINK));
 }
 
 // Touch and ground lists are the same ring of links behind a head that lives
 // in the entity's data object; these three serve both kinds.
-template <class Link> Link* CreateRing(CLinkEntity* entity, int dataObjectType)
+template <class Link> Link* CreateRing(CSharedEntity* entity, int dataObjectType)
 {
 	Link* head = static_cast<Link*>(entity->CreateDataObject(dataObjectType));
 	if (head)
@@ -55,9 +55,9 @@ template <class Link> void Unlink(Link* link)
 	link->prevLink->nextLink = link->nextLink;
 }
 
-bool IsTriggerEntity(const CLinkEntity* entity) { return (entity->GetSolidFlags() & SOLIDF_TRIGGER) != 0; }
+bool IsTriggerEntity(const CSharedEntity* entity) { return (entity->GetSolidFlags() & SOLIDF_TRIGGER) != 0; }
 
-bool EitherMarkedForDeletion(const CLinkEntity* a, const CLinkEntity* b)
+bool EitherMarkedForDeletion(const CSharedEntity* a, const CSharedEntity* b)
 {
 	return a->IsMarkedForDeletion() || b->IsMarkedForDeletion();
 }
@@ -114,16 +114,16 @@ CTouchCallbackSuppressor::~CTouchCallbackSuppressor() { g_bTouchCallbacks = m_sa
 
 // --- touches ------------------------------------------------------------------------------
 
-const TraceResult& CLinkEntity::GetTouchTrace() { return g_TouchTrace; }
+const TraceResult& CSharedEntity::GetTouchTrace() { return g_TouchTrace; }
 
-void CLinkEntity::PhysicsReportImpact(CLinkEntity* other, const TraceResult& trace)
+void CSharedEntity::PhysicsReportImpact(CSharedEntity* other, const TraceResult& trace)
 {
 	if (!other || (m_fFlags & FL_KILLME) || (other->m_fFlags & FL_KILLME))
 		return;
 	PhysicsTouchPair(other, trace);
 }
 
-void CLinkEntity::PhysicsTouchPair(CLinkEntity* other, const TraceResult& trace)
+void CSharedEntity::PhysicsTouchPair(CSharedEntity* other, const TraceResult& trace)
 {
 	g_TouchTrace = trace;
 	PhysicsAddTouchLink(other);
@@ -131,7 +131,7 @@ void CLinkEntity::PhysicsTouchPair(CLinkEntity* other, const TraceResult& trace)
 		other->PhysicsAddTouchLink(this);
 }
 
-void CLinkEntity::PhysicsTouchPairEventDriven(CLinkEntity* other, const TraceResult& trace)
+void CSharedEntity::PhysicsTouchPairEventDriven(CSharedEntity* other, const TraceResult& trace)
 {
 	g_TouchTrace = trace;
 	if (touchlink_t* link = PhysicsAddTouchLink(other))
@@ -142,7 +142,7 @@ void CLinkEntity::PhysicsTouchPairEventDriven(CLinkEntity* other, const TraceRes
 		link->touchStamp = -1;
 }
 
-touchlink_t* CLinkEntity::PhysicsAddTouchLink(CLinkEntity* other)
+touchlink_t* CSharedEntity::PhysicsAddTouchLink(CSharedEntity* other)
 {
 	if (!other || other == this)
 		return nullptr;
@@ -196,16 +196,16 @@ touchlink_t* CLinkEntity::PhysicsAddTouchLink(CLinkEntity* other)
 	return link;
 }
 
-void CLinkEntity::PhysicsRemoveTouchLink(CLinkEntity* owner, touchlink_t* link)
+void CSharedEntity::PhysicsRemoveTouchLink(CSharedEntity* owner, touchlink_t* link)
 {
-	CLinkEntity* touched = link->entityTouched.Get();
+	CSharedEntity* touched = link->entityTouched.Get();
 	if ((link->flags & FTOUCHLINK_START_TOUCH) && touched && owner && g_bTouchCallbacks)
 		owner->EndTouch(touched);
 	Unlink(link);
 	FreeTouchLink(link);
 }
 
-void PhysicsNotifyUntouch(CLinkEntity* entity, CLinkEntity* other)
+void PhysicsNotifyUntouch(CSharedEntity* entity, CSharedEntity* other)
 {
 	touchlink_t* head = other ? TouchListHead(other) : nullptr;
 	if (!head)
@@ -214,7 +214,7 @@ void PhysicsNotifyUntouch(CLinkEntity* entity, CLinkEntity* other)
 	{
 		if (link->entityTouched.Get() == entity)
 		{
-			CLinkEntity::PhysicsRemoveTouchLink(other, link);
+			CSharedEntity::PhysicsRemoveTouchLink(other, link);
 			break;
 		}
 	}
@@ -222,7 +222,7 @@ void PhysicsNotifyUntouch(CLinkEntity* entity, CLinkEntity* other)
 		other->DestroyDataObject(TOUCHLINK);
 }
 
-void CLinkEntity::PhysicsCheckUntouch()
+void CSharedEntity::PhysicsCheckUntouch()
 {
 	if (touchlink_t* head = TouchListHead(this))
 	{
@@ -231,7 +231,7 @@ void CLinkEntity::PhysicsCheckUntouch()
 		for (touchlink_t* link = head->nextLink; link != head;)
 		{
 			touchlink_t* next = link->nextLink;
-			CLinkEntity* touched = link->entityTouched.Get();
+			CSharedEntity* touched = link->entityTouched.Get();
 			if (link->touchStamp == -1)
 			{
 				if (touched && !EitherMarkedForDeletion(this, touched))
@@ -251,7 +251,7 @@ void CLinkEntity::PhysicsCheckUntouch()
 	SetCheckUntouch(false);
 }
 
-void CLinkEntity::PhysicsRemoveAllTouchLinks(CLinkEntity* entity)
+void CSharedEntity::PhysicsRemoveAllTouchLinks(CSharedEntity* entity)
 {
 	if (!entity)
 		return;
@@ -272,9 +272,9 @@ void CLinkEntity::PhysicsRemoveAllTouchLinks(CLinkEntity* entity)
 	entity->touchStamp = 0;
 }
 
-bool CLinkEntity::IsCurrentlyTouching() const { return HasDataObjectType(TOUCHLINK); }
+bool CSharedEntity::IsCurrentlyTouching() const { return HasDataObjectType(TOUCHLINK); }
 
-void PhysicsForEachTouchLink(CLinkEntity* entity, void (*fn)(CLinkEntity*, void*), void* context)
+void PhysicsForEachTouchLink(CSharedEntity* entity, void (*fn)(CSharedEntity*, void*), void* context)
 {
 	touchlink_t* head = entity ? TouchListHead(entity) : nullptr;
 	if (!head || !fn)
@@ -289,9 +289,9 @@ void PhysicsForEachTouchLink(CLinkEntity* entity, void (*fn)(CLinkEntity*, void*
 
 // --- ground ---------------------------------------------------------------------------------
 
-void CLinkEntity::SetGroundEntity(CLinkEntity* ground)
+void CSharedEntity::SetGroundEntity(CSharedEntity* ground)
 {
-	CLinkEntity* old = m_hGroundEntity.Get();
+	CSharedEntity* old = m_hGroundEntity.Get();
 	if (old == ground)
 		return;
 	m_hGroundEntity = ground;
@@ -308,7 +308,7 @@ void CLinkEntity::SetGroundEntity(CLinkEntity* ground)
 	AddFlag(FL_ONGROUND);
 }
 
-groundlink_t* CLinkEntity::AddGroundLink(CLinkEntity* stander)
+groundlink_t* CSharedEntity::AddGroundLink(CSharedEntity* stander)
 {
 	if (!stander || stander == this)
 		return nullptr;
@@ -338,15 +338,15 @@ groundlink_t* CLinkEntity::AddGroundLink(CLinkEntity* stander)
 }
 
 // The owner is the list's entity: only the stander's flag changes.
-void CLinkEntity::RemoveGroundLink(CLinkEntity*, groundlink_t* link)
+void CSharedEntity::RemoveGroundLink(CSharedEntity*, groundlink_t* link)
 {
-	if (CLinkEntity* stander = link->entity.Get())
+	if (CSharedEntity* stander = link->entity.Get())
 		stander->RemoveFlag(FL_ONGROUND);
 	Unlink(link);
 	FreeGroundLink(link);
 }
 
-void PhysicsNotifyGroundRemoval(CLinkEntity* entity, CLinkEntity* other)
+void PhysicsNotifyGroundRemoval(CSharedEntity* entity, CSharedEntity* other)
 {
 	groundlink_t* head = other ? GroundListHead(other) : nullptr;
 	if (!head)
@@ -355,7 +355,7 @@ void PhysicsNotifyGroundRemoval(CLinkEntity* entity, CLinkEntity* other)
 	{
 		if (link->entity.Get() == entity)
 		{
-			CLinkEntity::RemoveGroundLink(other, link);
+			CSharedEntity::RemoveGroundLink(other, link);
 			break;
 		}
 	}
@@ -363,7 +363,7 @@ void PhysicsNotifyGroundRemoval(CLinkEntity* entity, CLinkEntity* other)
 		other->DestroyDataObject(GROUNDLINK);
 }
 
-void CLinkEntity::PhysicsRemoveAllGroundLinks(CLinkEntity* entity)
+void CSharedEntity::PhysicsRemoveAllGroundLinks(CSharedEntity* entity)
 {
 	groundlink_t* head = entity ? GroundListHead(entity) : nullptr;
 	if (!head)
@@ -378,14 +378,14 @@ void CLinkEntity::PhysicsRemoveAllGroundLinks(CLinkEntity* entity)
 	entity->DestroyDataObject(GROUNDLINK);
 }
 
-bool CLinkEntity::HasNPCStandingOn() const
+bool CSharedEntity::HasNPCStandingOn() const
 {
 	groundlink_t* head = GroundListHead(this);
 	if (!head)
 		return false;
 	for (groundlink_t* link = head->nextLink; link != head; link = link->nextLink)
 	{
-		CLinkEntity* stander = link->entity.Get();
+		CSharedEntity* stander = link->entity.Get();
 		if (stander && stander->IsNPC())
 			return true;
 	}

@@ -19,7 +19,7 @@ enum
 // One touch link; a touch list is circular through a head of the same type.
 struct touchlink_t
 {
-	CLinkHandle entityTouched;
+	CSharedHandle entityTouched;
 	int touchStamp;
 	touchlink_t* nextLink;
 	touchlink_t* prevLink;
@@ -34,7 +34,7 @@ enum
 // One entity standing on the list's owner; circular through a head.
 struct groundlink_t
 {
-	CLinkHandle entity;
+	CSharedHandle entity;
 	groundlink_t* nextLink;
 	groundlink_t* prevLink;
 };
@@ -78,7 +78,7 @@ struct physicspushlist_t
 	Vector localOrigin;
 	QAngle localAngles;
 	int pushedCount;
-	CLinkHandle pushedEnts[32];
+	CSharedHandle pushedEnts[32];
 	Vector pushVec[32];
 };
 
@@ -86,16 +86,16 @@ struct physicspushlist_t
 class IPositionWatcher
 {
 public:
-	virtual void OnWatchedEntityMoved(CLinkEntity* moved) = 0;
+	virtual void OnWatchedEntityMoved(CSharedEntity* moved) = 0;
 
 protected:
 	~IPositionWatcher() = default;
 };
 
 // The watcher must implement IPositionWatcher; others are not added.
-void WatchPosition(CLinkEntity* watcher, CLinkEntity* moving);
-void StopWatchingPosition(CLinkEntity* watcher, CLinkEntity* moving);
-void NotifyPositionWatchers(CLinkEntity* moving);
+void WatchPosition(CSharedEntity* watcher, CSharedEntity* moving);
+void StopWatchingPosition(CSharedEntity* watcher, CSharedEntity* moving);
+void NotifyPositionWatchers(CSharedEntity* moving);
 
 // Link records come from two fixed pools and are counted for the reports.
 touchlink_t* AllocTouchLink();
@@ -106,12 +106,12 @@ int TouchLinksInUse();
 int GroundLinksInUse();
 
 // entity's touch link to other is dropped (other ends its touch with entity).
-void PhysicsNotifyUntouch(CLinkEntity* entity, CLinkEntity* other);
+void PhysicsNotifyUntouch(CSharedEntity* entity, CSharedEntity* other);
 // entity stops standing on other.
-void PhysicsNotifyGroundRemoval(CLinkEntity* entity, CLinkEntity* other);
+void PhysicsNotifyGroundRemoval(CSharedEntity* entity, CSharedEntity* other);
 
 // Calls fn for the entity each touch link names (null for a link whose entity is gone).
-void PhysicsForEachTouchLink(CLinkEntity* entity, void (*fn)(CLinkEntity* linked, void* context), void* context);
+void PhysicsForEachTouchLink(CSharedEntity* entity, void (*fn)(CSharedEntity* linked, void* context), void* context);
 // While one lives, dropping links makes no touch callbacks (a half-destroyed entity).
 class CTouchCallbackSuppressor
 {
