@@ -244,9 +244,64 @@ public:
 	// Once a frame; the base form simulates.
 	virtual bool FrameSimulate() { return Simulate(); }
 	virtual bool Simulate() { return true; }
-	// Prediction's step for one command: only a player runs its command here.
-	// Stand-in: waits for C_PhysicsProp.
-	virtual void PhysicsSimulate() {}
+	// One simulation step for the engine's current tick, at most once a tick: the move by move type
+	// with the thinks that are due (client/physics/c_physics_simulate.cpp).
+	virtual void PhysicsSimulate();
+	// mode: 0 the main think and every context, 1 the main think only, 2 the contexts only.
+	// False when a think removed the entity.
+	bool RunThinkFunctions(int mode = 0);
+	bool PhysicsRunThinks(int mode = 0) { return RunThinkFunctions(mode); }
+	// One due think of a context (-1 the main think); false when it removed the entity.
+	bool RunOneThink(int context, BASEPTR think);
+	void PhysicsRigidChild();
+	// Toss (fly and fly with gravity) and custom moves (shared/physics/entity_fly.cpp).
+	void PhysicsFlyMove();
+	void PhysicsCustom();
+	void PhysicsClampVelocity();
+	void PhysicsCheckSweep(const Vector& start, const Vector& delta, TraceResult& trace);
+	void PhysicsPushEntity(const Vector& push, TraceResult& trace);
+	static int PhysicsClipVelocity(const Vector& in, const Vector& normal, Vector& out, float overbounce);
+	void SimulateAngles(float time);
+	void PhysicsAddHalfGravity(float step);
+	void PhysicsAddGravityMove(Vector& move);
+	// "sv_gravity", scaled by the gravity scale unless that is 0.
+	float GetActualGravity() const;
+	// Currents push the base velocity; true when the entity is deeper than its feet.
+	bool PhysicsCheckWater();
+	// Entering liquid halves the fall with "BaseEntity.EnterWater"; leaving plays "BaseEntity.ExitWater".
+	void PhysicsCheckWaterTransition();
+	void ResolveFlyCollision(TraceResult& trace, Vector& move);
+	void ResolveFlyCollisionSlide(TraceResult& trace, Vector& move);
+	void ResolveFlyCollisionBounce(TraceResult& trace, Vector& move, float minElasticity = 0.0f);
+	virtual void ResolveFlyCollisionCustom(TraceResult& trace, Vector& move);
+	// The custom move's own physics: origin, velocity, angles and spin, in and out.
+	virtual void SimulateCustomMove(Vector&, Vector&, QAngle&, QAngle&) {}
+	virtual unsigned int PhysicsSolidMaskForEntity() const { return 0x0200400B; }
+	// The water level and type from the contents at the feet, the centre and the eyes.
+	void UpdateWaterState();
+	void SetLocalAngularVelocity(const QAngle& angularVelocity) { m_vecAngVelocity = angularVelocity; }
+	const QAngle& GetLocalAngularVelocity() const { return m_vecAngVelocity; }
+
+	// --- think contexts (client/entry/c_baseentity_think.cpp) ---
+	// The context's index, registered with no function and no next think when new.
+	int AddThinkContext(const char* name);
+	int FindThinkContext(const char* name) const;
+	// Without a name the main think; with one the context's, and its next think unless time is 0.
+	BASEPTR SetThinkFunction(BASEPTR think, float time = 0.0f, const char* context = nullptr);
+	// -1 never; other times to the nearest tick.
+	void SetNextThink(float time, const char* context = nullptr);
+	void SetNextThink(int contextIndex, float time);
+	void SetLastThinkTick(int contextIndex, float time);
+	float GetNextThink(const char* context = nullptr) const;
+	float GetLastThink(const char* context = nullptr) const;
+	int GetNextThinkTick(const char* context = nullptr) const;
+	int GetLastThinkTick(const char* context = nullptr) const;
+	int GetNextThinkTick(int contextIndex) const;
+	int GetLastThinkTick(int contextIndex) const;
+	bool HasScheduledThink() const;
+	// Keeps the no-think bit: cleared when thinking, set when nothing is scheduled. True when it will think.
+	bool UpdateThinkFlag(bool isThinking);
+	int ThinkContextCount() const { return m_aThinkContexts.Count(); }
 	// The tick of the last PhysicsSimulate; prediction sets -1 before each command.
 	int m_nSimulationTick = -1;
 	// Where the entity sees from, and along.
@@ -519,7 +574,7 @@ public:
 	int cqvType = 0;
 	// Kept for the player, prediction and physics code that reads them.
 	Vector m_vecViewOffset;
-	Vector m_vecAngVelocity;
+	QAngle m_vecAngVelocity;
 	Vector m_vecBaseVelocity;
 	float m_flFriction = 0.0f;
 	float m_flGravity = 0.0f;
@@ -565,6 +620,16 @@ private:
 
 	CHandleBase m_hSelfRef;
 	BASEPTR m_pfnThink = nullptr;
+	int m_nNextThinkTick = -1;
+	int m_nLastThinkTick = 0;
+	struct ThinkContext
+	{
+		BASEPTR m_pfnThink;
+		char m_szName[33];
+		int m_nNextThinkTick;
+		int m_nLastThinkTick;
+	};
+	CUtlVector<ThinkContext> m_aThinkContexts;
 	ENTITYFUNCPTR m_pfnTouch = nullptr;
 	unsigned short m_hThink = 0xFFFF;
 	CHandleBase m_hMoveParent;

@@ -131,6 +131,21 @@ void UTIL_TraceHull(const Vector& start, const Vector& end, const Vector& mins, 
 	enginetrace->TraceRay(ray, mask, &filter, trace);
 }
 
+void UTIL_TraceEntity(C_BaseEntity* entity, const Vector& start, const Vector& end, unsigned int mask,
+					  TraceResult* trace)
+{
+	const CCollisionProperty* collision = entity->CollisionProp();
+	UTIL_TraceHull(start, end, collision->m_vecMins, collision->m_vecMaxs, mask, entity, entity->m_CollisionGroup,
+				   trace);
+}
+
+void UTIL_ClearTrace(TraceResult& trace)
+{
+	trace = TraceResult();
+	trace.fraction = 1.0f;
+	trace.surface.name = "";
+}
+
 void* VStdAllocator::Alloc(size_t size) { return size ? g_pMemAlloc->Alloc(size) : nullptr; }
 
 void VStdAllocator::Free(void* memory)

@@ -5,10 +5,10 @@
 #include "platform/engine/physics_engine.h"
 #include "shared/entry/gamesystem.h"
 
-IPhysics* physics = nullptr;
-IPhysicsSurfaceProps* physprops = nullptr;
-IPhysicsCollision* physcollision = nullptr;
-IPhysicsEnvironment* physenv = nullptr;
+IPhysics* g_PhysicsEngine = nullptr;
+IPhysicsSurfaceProps* g_SurfaceProps = nullptr;
+IPhysicsCollision* g_PhysicsCollision = nullptr;
+IPhysicsEnvironment* g_PhysicsEnvironment = nullptr;
 CRagdollLRURetirement s_RagdollLRU;
 
 namespace
@@ -33,11 +33,11 @@ public:
 CPhysSaveRestoreBlockHandler g_PhysSaveRestoreBlockHandler;
 } // namespace
 
-bool InitClientPhysics(CreateInterfaceFn physicsFactory)
+bool BindPhysicsInterfaces(CreateInterfaceFn physicsFactory)
 {
-	bool bound = Bind(physics, physicsFactory, VPHYSICS_INTERFACE_VERSION);
-	bound = Bind(physprops, physicsFactory, VPHYSICS_SURFACEPROPS_INTERFACE_VERSION) && bound;
-	return Bind(physcollision, physicsFactory, VPHYSICS_COLLISION_INTERFACE_VERSION) && bound;
+	bool bound = Bind(g_PhysicsEngine, physicsFactory, VPHYSICS_INTERFACE_VERSION);
+	bound = Bind(g_SurfaceProps, physicsFactory, VPHYSICS_SURFACEPROPS_INTERFACE_VERSION) && bound;
+	return Bind(g_PhysicsCollision, physicsFactory, VPHYSICS_COLLISION_INTERFACE_VERSION) && bound;
 }
 
 void PhysicsSimulate() { QV_PROFILE_BUDGET("CPhysicsSystem::PhysicsSimulate", QV_BUDGET_OTHER); }

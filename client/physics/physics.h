@@ -11,13 +11,13 @@ class ISaveRestoreBlockHandler;
 
 typedef void* (*CreateInterfaceFn)(const char* name, int* returnCode);
 
-extern IPhysics* physics;
-extern IPhysicsSurfaceProps* physprops;
-extern IPhysicsCollision* physcollision;
-extern IPhysicsEnvironment* physenv;
+extern IPhysics* g_PhysicsEngine;
+extern IPhysicsSurfaceProps* g_SurfaceProps;
+extern IPhysicsCollision* g_PhysicsCollision;
+extern IPhysicsEnvironment* g_PhysicsEnvironment;
 
 // Binds "VPhysics030", "VPhysicsSurfaceProps001" and "VPhysicsCollision007"; false when any is missing.
-bool InitClientPhysics(CreateInterfaceFn physicsFactory);
+bool BindPhysicsInterfaces(CreateInterfaceFn physicsFactory);
 
 // Simulates the physics environment over the frame's time.
 void PhysicsSimulate();

@@ -174,8 +174,8 @@ int PointContents(const Vector& point)
 // A surface of the game's list by name; null when the game has none of that name.
 const surfacedata_t* NamedSurface(const char* name)
 {
-	const int index = physprops ? physprops->GetSurfaceIndex(name) : -1;
-	return index >= 0 ? physprops->GetSurfaceData(index) : nullptr;
+	const int index = g_SurfaceProps ? g_SurfaceProps->GetSurfaceIndex(name) : -1;
+	return index >= 0 ? g_SurfaceProps->GetSurfaceData(index) : nullptr;
 }
 } // namespace
 

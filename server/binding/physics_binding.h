@@ -24,3 +24,5 @@ inline void SharedFollowFlyMove(CBaseEntity* entity, float frameTime)
 }
 // An entity that lost its edict or is being removed moves no further.
 inline bool SharedEntityGone(const CBaseEntity* entity) { return !entity->edict() || entity->IsMarkedForDeletion(); }
+// A sound of the sound scripts from the entity.
+inline void SharedEmitSound(CBaseEntity* entity, const char* soundName) { entity->EmitSound(soundName); }

@@ -155,7 +155,7 @@ void CSharedEntity::PhysicsCheckWaterTransition()
 	{
 		if (oldType == 0)
 		{
-			EmitSound("BaseEntity.EnterWater");
+			SharedEmitSound(this, "BaseEntity.EnterWater");
 			// The splash takes half of the fall.
 			Vector velocity = GetAbsVelocity();
 			velocity.z *= 0.5f;
@@ -164,7 +164,7 @@ void CSharedEntity::PhysicsCheckWaterTransition()
 	}
 	else if (oldType != 0)
 	{
-		EmitSound("BaseEntity.ExitWater");
+		SharedEmitSound(this, "BaseEntity.ExitWater");
 	}
 }
 
