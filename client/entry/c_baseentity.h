@@ -245,8 +245,15 @@ public:
 	virtual bool FrameSimulate() { return Simulate(); }
 	virtual bool Simulate() { return true; }
 	// One simulation step for the engine's current tick, at most once a tick: the move by move type
-	// with the thinks that are due (client/physics/c_physics_simulate.cpp).
+	// with the thinks that are due (shared/physics/entity_simulate.cpp).
 	virtual void PhysicsSimulate();
+	// The movers of the move-type table that only think (client/physics/c_physics_simulate.cpp).
+	void PhysicsNone();
+	void PhysicsStepMove();
+	void PhysicsPusher();
+	void PhysicsNoclip();
+	// No conveyor carries a client entity.
+	void UpdateGroundBaseVelocity() {}
 	// mode: 0 the main think and every context, 1 the main think only, 2 the contexts only.
 	// False when a think removed the entity.
 	bool RunThinkFunctions(int mode = 0);

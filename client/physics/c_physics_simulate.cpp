@@ -1,7 +1,7 @@
-// One simulation step of a client entity: the entities the client moves
-// itself (predicted ones, client-side props) think and fly here, once a tick.
-// The fly, custom and sweep moves are the shared ones; what differs is the
-// table of move types: the client steps, pushes and noclips nothing itself.
+// What a client entity's simulation step does that the server's does not: the
+// movers of the move-type table that only think, thinks with the client's
+// think-time report, and the water level from the client's point contents.
+// The step itself and the fly, custom and sweep moves are shared.
 #include <cstring>
 
 #include "brodel1/convar/convar.h"
@@ -21,94 +21,29 @@ namespace
 {
 int CurrentTick() { return g_engineGlobals ? g_engineGlobals->tickcount : 0; }
 float CurrentTime() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
-float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
 
 constexpr int kContentsLiquid = 0x4030; // water, slime, moveable water
 
 int PointContents(const Vector& point) { return enginetrace ? enginetrace->GetPointContents(point, nullptr) : 0; }
 } // namespace
 
-void C_BaseEntity::PhysicsSimulate()
+// The client's movers of the shared dispatch: it steps, pushes and noclips
+// nothing itself, so those only think; no conveyor carries a client entity.
+void C_BaseEntity::PhysicsNone()
 {
-	QV_PROFILE("CBaseEntity::PhysicsSimulate");
-	int tick = CurrentTick();
-	// A child already ran its parent this tick; nobody moves twice.
-	if (m_nSimulationTick == tick)
-		return;
-	m_nSimulationTick = tick;
-
-	C_BaseEntity* moveParent = GetMoveParent();
-	if ((m_MoveType == MOVETYPE_NONE && !moveParent) || m_MoveType == MOVETYPE_VPHYSICS)
-	{
-		RunThinkFunctions(0);
-		return;
-	}
-	if (!GetGroundEntity())
-		RemoveFlag(FL_ONGROUND);
-
-	if (moveParent)
-	{
-		QV_PROFILE("CBaseEntity::PhysicsSimulate-MoveParent");
-		moveParent->PhysicsSimulate();
-	}
-	else
-	{
-		QV_PROFILE("CBaseEntity::PhysicsSimulate-BaseVelocity");
-		if (!(m_fFlags & FL_BASEVELOCITY) && m_vecBaseVelocity != Vector(0, 0, 0))
-		{
-			// The base velocity is taken over once, with half a frame's worth extra.
-			SetAbsVelocity(GetAbsVelocity() + m_vecBaseVelocity * (1.0f + FrameTime() * 0.5f));
-			SetBaseVelocity(Vector(0, 0, 0));
-		}
-		RemoveFlag(FL_BASEVELOCITY);
-	}
-
-	switch (m_MoveType)
-	{
-	case MOVETYPE_NONE:
-	{
-		QV_PROFILE("CBaseEntity::PhysicsSimulate-MOVETYPE_NONE");
-		PhysicsRigidChild();
-		break;
-	}
-	case MOVETYPE_STEP:
-	{
-		// The client does not step entities: their contexts think, then the main think.
-		QV_PROFILE("CBaseEntity::PhysicsSimulate-MOVETYPE_STEP");
-		if (RunThinkFunctions(2))
-			RunThinkFunctions(1);
-		break;
-	}
-	case MOVETYPE_FLY:
-	case MOVETYPE_FLYGRAVITY:
-	{
-		QV_PROFILE("CBaseEntity::PhysicsSimulate-MOVETYPE_FLY");
-		PhysicsFlyMove();
-		break;
-	}
-	case MOVETYPE_PUSH:
-	{
-		QV_PROFILE("CBaseEntity::PhysicsSimulate-MOVETYPE_PUSH");
-		RunThinkFunctions(0);
-		break;
-	}
-	case MOVETYPE_NOCLIP:
-	{
-		QV_PROFILE("CBaseEntity::PhysicsSimulate-MOVETYPE_NOCLIP");
-		RunThinkFunctions(0);
-		break;
-	}
-	case MOVETYPE_CUSTOM:
-	{
-		QV_PROFILE("CBaseEntity::PhysicsSimulate-MOVETYPE_CUSTOM");
-		PhysicsCustom();
-		break;
-	}
-	default:
-		Warning("PhysicsSimulate: %s bad movetype %d", GetClassname(), m_MoveType);
-		break;
-	}
+	QV_PROFILE("CBaseEntity::PhysicsNone");
+	RunThinkFunctions(0);
 }
+
+void C_BaseEntity::PhysicsStepMove()
+{
+	if (RunThinkFunctions(2))
+		RunThinkFunctions(1);
+}
+
+void C_BaseEntity::PhysicsPusher() { RunThinkFunctions(0); }
+
+void C_BaseEntity::PhysicsNoclip() { RunThinkFunctions(0); }
 
 void C_BaseEntity::PhysicsRigidChild()
 {

@@ -62,7 +62,8 @@ public:
 private:
 	void Record(const char* what, C_BaseEntity* other)
 	{
-		Events().push_back(m_tag + ":" + what + ":" + static_cast<CSimBox*>(other)->m_tag);
+		CSimBox* box = dynamic_cast<CSimBox*>(other);
+		Events().push_back(m_tag + ":" + what + ":" + (box ? box->m_tag : other->entindex() == 0 ? "world" : "?"));
 	}
 };
 
@@ -206,6 +207,7 @@ TEST_F(ClientSimulation, ASlowBounceOnTheFloorLandsAndAFastOneRisesAgain)
 	} cases[] = {{20.0f, true}, {300.0f, false}};
 	for (const auto& c : cases)
 	{
+		Events().clear();
 		CSimBox* box = Box("ball", Vector(0, -200, 0.2f), MOVETYPE_FLYGRAVITY, COLLIDEMODE_FLY_BOUNCE);
 		box->m_flElasticity = 0.5f;
 		box->SetAbsVelocity(Vector(0, 0, -c.downward));
@@ -214,6 +216,8 @@ TEST_F(ClientSimulation, ASlowBounceOnTheFloorLandsAndAFastOneRisesAgain)
 		{
 			EXPECT_EQ(box->GetAbsVelocity(), Vector(0, 0, 0)) << c.downward;
 			EXPECT_EQ(box->GetLocalAngularVelocity(), QAngle(0, 0, 0));
+			EXPECT_TRUE(box->GetFlags() & FL_ONGROUND) << "on the world";
+			EXPECT_EQ(Events(), (Strings{"ball:start:world", "ball:touch:world"}));
 		}
 		else
 		{
