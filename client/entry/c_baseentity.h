@@ -19,6 +19,7 @@
 
 class C_BaseAnimating;
 class ConVar;
+class IPhysicsObject;
 struct TraceResult;
 struct groundlink_t;
 struct touchlink_t;
@@ -93,6 +94,19 @@ enum ShadowType_t
 	SHADOW_CAST_BLOBBY = 1,
 	SHADOW_CAST_RENDER_TO_TEXTURE = 2,
 	SHADOW_CAST_RENDER_TO_TEXTURE_DYNAMIC = 3,
+};
+
+// The key/value pairs of one entity block of the map's entity text.
+constexpr int kMapKeyLength = 256;
+class IEntityMapKeys
+{
+public:
+	// Each fills key and value (kMapKeyLength characters each); false after the last pair.
+	virtual bool GetFirstKey(char* key, char* value) = 0;
+	virtual bool GetNextKey(char* key, char* value) = 0;
+
+protected:
+	~IEntityMapKeys() = default;
 };
 
 class C_BaseEntity : public IClientEntity
@@ -365,6 +379,38 @@ public:
 	int touchStamp = 0;
 	CSharedHandle m_hGroundEntity;
 	uint32_t m_nDataObjectMask = 0;
+
+	// --- key-values and setters (client/entry/c_baseentity_ops.cpp) ---
+	// Every pair of the block through KeyValue.
+	void ParseMapData(IEntityMapKeys& reader);
+	// True for a key the entity handled; the key is read up to its first '#'.
+	virtual bool KeyValue(const char* key, const char* value);
+	bool KeyValueFloat(const char* key, float number);
+	bool KeyValueVector(const char* key, const Vector& vector);
+	void SetRenderColor(uint8_t r, uint8_t g, uint8_t b);
+	void SetRenderColor(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+	void SetRenderAlpha(uint8_t a);
+	const color32& GetRenderColor() const { return m_clrRender; }
+	int GetCollisionGroup() const { return m_CollisionGroup; }
+	void SetCollisionGroup(int group);
+	// The physics object rechecks whom it collides with.
+	void CollisionRulesChanged();
+	// Debris (group 1) collides only with a mask that asks for debris.
+	virtual bool ShouldCollide(int collisionGroup, int contentsMask) const;
+	void SetBlocksLOS(bool blocks);
+	bool BlocksLOS() const { return !IsEFlagSet(EFLAG_DONTBLOCKLOS); }
+	void SetAIWalkable(bool walkable);
+	bool IsAIWalkable() const { return !IsEFlagSet(EFLAG_DONTWALKON); }
+	bool IsMovingOrPlayer();
+	// Keeps the static bit set exactly when the entity neither moves nor is a player.
+	void UpdateStaticBit();
+	void ClearEffects();
+	IPhysicsObject* VPhysicsGetObject() const { return m_pPhysicsObject; }
+	void VPhysicsSetObject(IPhysicsObject* object);
+	int VPhysicsGetObjectList(IPhysicsObject** list, int size);
+	// A physics-moved entity takes the object's place; a resting debris object stops colliding as debris.
+	virtual void VPhysicsUpdate(IPhysicsObject* object);
+	IPhysicsObject* m_pPhysicsObject = nullptr;
 
 	// --- the model ---
 	int GetModelIndex() const { return m_nModelIndex; }

@@ -76,7 +76,10 @@ bool CTraceFilterSkipTwoEntities::ShouldHitEntity(IHandleEntity* handleEntity, i
 
 bool CTraceFilterLOS::ShouldHitEntity(IHandleEntity* handleEntity, int contentsMask)
 {
-	// Every client entity blocks line of sight until entities can say otherwise.
+	// Only what blocks sight stops a line-of-sight trace.
+	C_BaseEntity* entity = EntityOf(handleEntity);
+	if (entity && !entity->BlocksLOS())
+		return false;
 	return CTraceFilterSkipTwoEntities::ShouldHitEntity(handleEntity, contentsMask);
 }
 
