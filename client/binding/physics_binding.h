@@ -18,3 +18,10 @@ inline void SharedFollowFlyMove(C_BaseEntity*, float) {}
 inline bool SharedEntityGone(const C_BaseEntity* entity) { return entity->IsMarkedForDeletion(); }
 // A sound of the sound scripts from the entity (client/physics/c_physics_simulate.cpp).
 void SharedEmitSound(C_BaseEntity* entity, const char* soundName);
+// The physics the shared setup creates objects in and parses collision key text with.
+inline IPhysicsEnvironment* SharedPhysicsEnvironment() { return g_PhysicsEnvironment; }
+inline IPhysicsCollision* SharedPhysicsCollision() { return g_PhysicsCollision; }
+inline const char* SharedModelName(const C_BaseEntity* entity)
+{
+	return entity && entity->GetModelName() ? entity->GetModelName() : "";
+}

@@ -24,23 +24,6 @@ namespace
 {
 const char kManifest[] = "scripts/surfaceproperties_manifest.txt";
 
-objectparams_t MakeDefaultParams()
-{
-	objectparams_t params;
-	params.massCenterOverride = nullptr;
-	params.mass = 1.0f;
-	params.inertia = 1.0f;
-	params.damping = 0.1f;
-	params.rotdamping = 0.1f;
-	params.rotInertiaLimit = 0.05f;
-	params.pName = "DEFAULT";
-	params.pGameData = nullptr;
-	params.volume = 0.0f;
-	params.dragCoefficient = 1.0f;
-	params.enableCollisions = true;
-	return params;
-}
-
 // Keys the override text may set that the parser reads itself; nothing else.
 class CSkipKeys final : public IVPhysicsKeyHandler
 {
@@ -61,18 +44,6 @@ int ModelType(int modelIndex)
 	return modelinfo ? modelinfo->GetModelType(modelinfo->GetModel(modelIndex)) : 0;
 }
 
-// Reads the whole file as text; false when it cannot be opened.
-bool ReadText(IFileSystem* fileSystem, const char* path, std::string& text)
-{
-	FileHandle_t file = fileSystem ? fileSystem->Open(path, "rb", "GAME") : nullptr;
-	if (!file)
-		return false;
-	text.assign(fileSystem->Size(file), '\0');
-	int got = fileSystem->Read(text.data(), static_cast<int>(text.size()), file);
-	fileSystem->Close(file);
-	text.resize(got > 0 ? static_cast<size_t>(got) : 0);
-	return true;
-}
 } // namespace
 
 namespace
@@ -106,103 +77,6 @@ CPhysicsGameTrace g_PhysGameTrace;
 } // namespace
 
 IPhysicsGameTrace* PhysGetGameTrace() { return &g_PhysGameTrace; }
-
-const objectparams_t g_PhysDefaultObjectParams = MakeDefaultParams();
-CSolidSetDefaults g_SolidSetDefaults;
-
-void CSolidSetDefaults::ParseKeyValue(void*, const char* key, const char* value)
-{
-	if (key && !strcasecmp(key, "contents"))
-		m_contentsMask = static_cast<unsigned int>(strtoul(value, nullptr, 0));
-}
-
-void CSolidSetDefaults::SetDefaults(void* data)
-{
-	static_cast<solid_t*>(data)->params = g_PhysDefaultObjectParams;
-	m_contentsMask = 1;
-}
-
-void surfaceprops::Init(IPhysicsSurfaceProps* props, IFileSystem* fileSystem)
-{
-	KeyValues* manifest = new KeyValues(kManifest);
-	if (!manifest || !manifest->LoadFromFile(fileSystem, kManifest, "GAME"))
-	{
-		if (manifest)
-			manifest->deleteThis();
-		Error("Unable to load manifest file '%s'\n", kManifest);
-		return;
-	}
-	for (KeyValues* key = manifest->GetFirstSubKey(); key; key = key->GetNextKey())
-	{
-		if (strcasecmp(key->GetNameString(), "file") != 0)
-		{
-			Warning("surfaceprops::Init:  Manifest '%s' with bogus file type '%s', expecting 'file'\n", kManifest,
-					key->GetNameString());
-			continue;
-		}
-		const std::string path = key->GetString();
-		std::string text;
-		if (!ReadText(fileSystem, path.c_str(), text))
-		{
-			manifest->deleteThis();
-			Error("Unable to load surface prop file '%s' (referenced by manifest file '%s')\n", path.c_str(), kManifest);
-			return;
-		}
-		props->ParseSurfaceData(path.c_str(), text.c_str());
-	}
-	manifest->deleteThis();
-}
-
-bool PhysModelParseSolidByIndex(solid_t& solid, CBaseEntity* entity, vcollide_t* collide, int solidIndex)
-{
-	if (!collide || !physcollision)
-		return false;
-	solid = solid_t();
-	solid.params = g_PhysDefaultObjectParams;
-	bool found = false;
-	IPhysicsKeyParser* parser = physcollision->VPhysicsKeyParserCreate(collide->pKeyValues);
-	while (!parser->Finished())
-	{
-		if (strcasecmp(parser->GetCurrentBlockName(), "solid") != 0)
-		{
-			parser->SkipBlock();
-			continue;
-		}
-		solid_t block;
-		block.params = g_PhysDefaultObjectParams;
-		parser->ParseSolid(&block, &g_SolidSetDefaults);
-		if (solidIndex < 0 || block.index == solidIndex)
-		{
-			solid = block;
-			found = true;
-			break;
-		}
-	}
-	physcollision->VPhysicsKeyParserDestroy(parser);
-	solid.params.enableCollisions = true;
-	solid.params.pGameData = entity;
-	solid.params.pName = ModelName(entity);
-	return found;
-}
-
-bool PhysModelParseSolidByIndex(solid_t& solid, CBaseEntity* entity, int modelIndex, int solidIndex)
-{
-	return PhysModelParseSolidByIndex(solid, entity, ModelCollide(modelIndex), solidIndex);
-}
-
-bool PhysModelParseSolid(solid_t& solid, CBaseEntity* entity, int modelIndex)
-{
-	return PhysModelParseSolidByIndex(solid, entity, modelIndex, -1);
-}
-
-void PhysGetDefaultSolid(solid_t& solid)
-{
-	solid = solid_t();
-	solid.params = g_PhysDefaultObjectParams;
-	solid.params.mass = 85.0f;
-	solid.params.inertia = 1.0e24f;
-	Q_strncpy(solid.surfaceprop, "default", sizeof(solid.surfaceprop));
-}
 
 IPhysicsObject* PhysModelCreate(CBaseEntity* entity, int modelIndex, const Vector& origin, const QAngle& angles,
 								solid_t* solid)
@@ -354,84 +228,6 @@ void PhysDestroyObject(IPhysicsObject* object, CBaseEntity* entity)
 	}
 	if (physenv)
 		physenv->DestroyObject(object);
-}
-
-IPhysicsObject* PhysCreateWorld_Shared(CBaseEntity* world, vcollide_t* worldCollide,
-									   const objectparams_t& defaultParams)
-{
-	if (!physenv || !worldCollide || worldCollide->solidCount < 1)
-		return nullptr;
-	int surface = SurfaceIndex("default");
-	objectparams_t params = defaultParams;
-	params.pGameData = world;
-	params.pName = "world";
-	IPhysicsObject* worldObject =
-		physenv->CreatePolyObjectStatic(worldCollide->solids[0], surface, Vector(), QAngle(), &params);
-	if (!worldObject)
-		return nullptr;
-	worldObject->SetCallbackFlags(worldObject->GetCallbackFlags() | CALLBACK_NEVER_DELETED);
-
-	IPhysicsKeyParser* parser = physcollision->VPhysicsKeyParserCreate(worldCollide->pKeyValues);
-	while (!parser->Finished())
-	{
-		const char* block = parser->GetCurrentBlockName();
-		if (!strcasecmp(block, "solid") || !strcasecmp(block, "staticsolid"))
-		{
-			solid_t solid;
-			parser->ParseSolid(&solid, &g_SolidSetDefaults);
-			solid.params = defaultParams;
-			solid.params.enableCollisions = true;
-			solid.params.pGameData = world;
-			solid.params.pName = "world";
-			// Piece 0 is the world object itself.
-			if (solid.index > 0 && solid.index < worldCollide->solidCount)
-			{
-				IPhysicsObject* object = physenv->CreatePolyObjectStatic(worldCollide->solids[solid.index], surface,
-																		 Vector(), QAngle(), &solid.params);
-				if (object)
-				{
-					object->SetCallbackFlags(object->GetCallbackFlags() | CALLBACK_NEVER_DELETED);
-					object->SetContents(g_SolidSetDefaults.GetContentsMask());
-				}
-			}
-			else if (solid.index == 0)
-			{
-				worldObject->SetContents(g_SolidSetDefaults.GetContentsMask());
-			}
-		}
-		else if (!strcasecmp(block, "fluid"))
-		{
-			fluid_t fluid;
-			parser->ParseFluid(&fluid, nullptr);
-			if (fluid.index > 0 && fluid.index < worldCollide->solidCount)
-			{
-				objectparams_t fluidParams = defaultParams;
-				fluidParams.enableCollisions = true;
-				fluidParams.pName = "fluid";
-				fluidParams.pGameData = world;
-				fluid.params.pGameData = world;
-				IPhysicsObject* water = physenv->CreatePolyObjectStatic(
-					worldCollide->solids[fluid.index], SurfaceIndex(fluid.surfaceprop), Vector(), QAngle(), &fluidParams);
-				if (water)
-				{
-					water->SetCallbackFlags(water->GetCallbackFlags() | CALLBACK_NEVER_DELETED);
-					physenv->CreateFluidController(water, &fluid.params);
-				}
-			}
-		}
-		else if (!strcasecmp(block, "materialtable"))
-		{
-			int table[128] = {};
-			parser->ParseSurfaceTable(table, nullptr);
-			physprops->SetWorldMaterialIndexTable(table, 128);
-		}
-		else
-		{
-			parser->SkipBlock();
-		}
-	}
-	physcollision->VPhysicsKeyParserDestroy(parser);
-	return worldObject;
 }
 
 void PhysSolidOverride(solid_t& solid, const char* overrideText)

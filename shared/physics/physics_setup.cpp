@@ -1,0 +1,235 @@
+// Physics setup both libraries share: the default object parameters, the
+// surface properties a manifest lists, the solids of a model's collision key
+// text, and the world's static objects and water.
+#include "shared/physics/physics_setup.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <strings.h>
+
+#include "brodel1/keyvalues/keyvalues.h"
+#include "brodel1/math/collision.h"
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/ifilesystem.h"
+#include "platform/engine/modelinfo.h"
+#include "platform/quenlib/qstrings.h"
+#include "physics_binding.h"
+#include "shared/physics/physics_flags.h"
+
+namespace
+{
+const char kManifest[] = "scripts/surfaceproperties_manifest.txt";
+
+int SurfaceIndex(const char* name)
+{
+	return name && name[0] && SharedSurfaceProps() ? SharedSurfaceProps()->GetSurfaceIndex(name) : -1;
+}
+
+vcollide_t* ModelCollide(int modelIndex) { return modelinfo ? modelinfo->GetVCollide(modelIndex) : nullptr; }
+
+objectparams_t MakeDefaultParams()
+{
+	objectparams_t params;
+	params.massCenterOverride = nullptr;
+	params.mass = 1.0f;
+	params.inertia = 1.0f;
+	params.damping = 0.1f;
+	params.rotdamping = 0.1f;
+	params.rotInertiaLimit = 0.05f;
+	params.pName = "DEFAULT";
+	params.pGameData = nullptr;
+	params.volume = 0.0f;
+	params.dragCoefficient = 1.0f;
+	params.enableCollisions = true;
+	return params;
+}
+
+// Reads the whole file as text; false when it cannot be opened.
+bool ReadText(IFileSystem* fileSystem, const char* path, std::string& text)
+{
+	FileHandle_t file = fileSystem ? fileSystem->Open(path, "rb", "GAME") : nullptr;
+	if (!file)
+		return false;
+	text.assign(fileSystem->Size(file), '\0');
+	int got = fileSystem->Read(text.data(), static_cast<int>(text.size()), file);
+	fileSystem->Close(file);
+	text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+	return true;
+}
+} // namespace
+
+const objectparams_t g_PhysDefaultObjectParams = MakeDefaultParams();
+CSolidSetDefaults g_SolidSetDefaults;
+
+void CSolidSetDefaults::ParseKeyValue(void*, const char* key, const char* value)
+{
+	if (key && !strcasecmp(key, "contents"))
+		m_contentsMask = static_cast<unsigned int>(strtoul(value, nullptr, 0));
+}
+
+void CSolidSetDefaults::SetDefaults(void* data)
+{
+	static_cast<solid_t*>(data)->params = g_PhysDefaultObjectParams;
+	m_contentsMask = 1;
+}
+
+void surfaceprops::Init(IPhysicsSurfaceProps* props, IFileSystem* fileSystem)
+{
+	KeyValues* manifest = new KeyValues(kManifest);
+	if (!manifest || !manifest->LoadFromFile(fileSystem, kManifest, "GAME"))
+	{
+		if (manifest)
+			manifest->deleteThis();
+		Error("Unable to load manifest file '%s'\n", kManifest);
+		return;
+	}
+	for (KeyValues* key = manifest->GetFirstSubKey(); key; key = key->GetNextKey())
+	{
+		if (strcasecmp(key->GetNameString(), "file") != 0)
+		{
+			Warning("surfaceprops::Init:  Manifest '%s' with bogus file type '%s', expecting 'file'\n", kManifest,
+					key->GetNameString());
+			continue;
+		}
+		const std::string path = key->GetString();
+		std::string text;
+		if (!ReadText(fileSystem, path.c_str(), text))
+		{
+			manifest->deleteThis();
+			Error("Unable to load surface prop file '%s' (referenced by manifest file '%s')\n", path.c_str(), kManifest);
+			return;
+		}
+		props->ParseSurfaceData(path.c_str(), text.c_str());
+	}
+	manifest->deleteThis();
+}
+
+bool PhysModelParseSolidByIndex(solid_t& solid, CSharedEntity* entity, vcollide_t* collide, int solidIndex)
+{
+	if (!collide || !SharedPhysicsCollision())
+		return false;
+	solid = solid_t();
+	solid.params = g_PhysDefaultObjectParams;
+	bool found = false;
+	IPhysicsKeyParser* parser = SharedPhysicsCollision()->VPhysicsKeyParserCreate(collide->pKeyValues);
+	while (!parser->Finished())
+	{
+		if (strcasecmp(parser->GetCurrentBlockName(), "solid") != 0)
+		{
+			parser->SkipBlock();
+			continue;
+		}
+		solid_t block;
+		block.params = g_PhysDefaultObjectParams;
+		parser->ParseSolid(&block, &g_SolidSetDefaults);
+		if (solidIndex < 0 || block.index == solidIndex)
+		{
+			solid = block;
+			found = true;
+			break;
+		}
+	}
+	SharedPhysicsCollision()->VPhysicsKeyParserDestroy(parser);
+	solid.params.enableCollisions = true;
+	solid.params.pGameData = entity;
+	solid.params.pName = SharedModelName(entity);
+	return found;
+}
+
+bool PhysModelParseSolidByIndex(solid_t& solid, CSharedEntity* entity, int modelIndex, int solidIndex)
+{
+	return PhysModelParseSolidByIndex(solid, entity, ModelCollide(modelIndex), solidIndex);
+}
+
+bool PhysModelParseSolid(solid_t& solid, CSharedEntity* entity, int modelIndex)
+{
+	return PhysModelParseSolidByIndex(solid, entity, modelIndex, -1);
+}
+
+void PhysGetDefaultSolid(solid_t& solid)
+{
+	solid = solid_t();
+	solid.params = g_PhysDefaultObjectParams;
+	solid.params.mass = 85.0f;
+	solid.params.inertia = 1.0e24f;
+	Q_strncpy(solid.surfaceprop, "default", sizeof(solid.surfaceprop));
+}
+
+IPhysicsObject* PhysCreateWorld_Shared(CSharedEntity* world, vcollide_t* worldCollide,
+									   const objectparams_t& defaultParams)
+{
+	if (!SharedPhysicsEnvironment() || !worldCollide || worldCollide->solidCount < 1)
+		return nullptr;
+	int surface = SurfaceIndex("default");
+	objectparams_t params = defaultParams;
+	params.pGameData = world;
+	params.pName = "world";
+	IPhysicsObject* worldObject =
+		SharedPhysicsEnvironment()->CreatePolyObjectStatic(worldCollide->solids[0], surface, Vector(), QAngle(), &params);
+	if (!worldObject)
+		return nullptr;
+	worldObject->SetCallbackFlags(worldObject->GetCallbackFlags() | CALLBACK_NEVER_DELETED);
+
+	IPhysicsKeyParser* parser = SharedPhysicsCollision()->VPhysicsKeyParserCreate(worldCollide->pKeyValues);
+	while (!parser->Finished())
+	{
+		const char* block = parser->GetCurrentBlockName();
+		if (!strcasecmp(block, "solid") || !strcasecmp(block, "staticsolid"))
+		{
+			solid_t solid;
+			parser->ParseSolid(&solid, &g_SolidSetDefaults);
+			solid.params = defaultParams;
+			solid.params.enableCollisions = true;
+			solid.params.pGameData = world;
+			solid.params.pName = "world";
+			// Piece 0 is the world object itself.
+			if (solid.index > 0 && solid.index < worldCollide->solidCount)
+			{
+				IPhysicsObject* object = SharedPhysicsEnvironment()->CreatePolyObjectStatic(worldCollide->solids[solid.index], surface,
+																		 Vector(), QAngle(), &solid.params);
+				if (object)
+				{
+					object->SetCallbackFlags(object->GetCallbackFlags() | CALLBACK_NEVER_DELETED);
+					object->SetContents(g_SolidSetDefaults.GetContentsMask());
+				}
+			}
+			else if (solid.index == 0)
+			{
+				worldObject->SetContents(g_SolidSetDefaults.GetContentsMask());
+			}
+		}
+		else if (!strcasecmp(block, "fluid"))
+		{
+			fluid_t fluid;
+			parser->ParseFluid(&fluid, nullptr);
+			if (fluid.index > 0 && fluid.index < worldCollide->solidCount)
+			{
+				objectparams_t fluidParams = defaultParams;
+				fluidParams.enableCollisions = true;
+				fluidParams.pName = "fluid";
+				fluidParams.pGameData = world;
+				fluid.params.pGameData = world;
+				IPhysicsObject* water = SharedPhysicsEnvironment()->CreatePolyObjectStatic(
+					worldCollide->solids[fluid.index], SurfaceIndex(fluid.surfaceprop), Vector(), QAngle(), &fluidParams);
+				if (water)
+				{
+					water->SetCallbackFlags(water->GetCallbackFlags() | CALLBACK_NEVER_DELETED);
+					SharedPhysicsEnvironment()->CreateFluidController(water, &fluid.params);
+				}
+			}
+		}
+		else if (!strcasecmp(block, "materialtable"))
+		{
+			int table[128] = {};
+			parser->ParseSurfaceTable(table, nullptr);
+			SharedSurfaceProps()->SetWorldMaterialIndexTable(table, 128);
+		}
+		else
+		{
+			parser->SkipBlock();
+		}
+	}
+	SharedPhysicsCollision()->VPhysicsKeyParserDestroy(parser);
+	return worldObject;
+}
