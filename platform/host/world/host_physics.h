@@ -315,6 +315,8 @@ public:
 	float GetSimulationTime() const override { return m_time; }
 	void ResetSimulationClock() override { m_time = 0.0f; }
 	int GetActiveObjectCount() const override;
+	// The host's own count, for its developer lines.
+	int StaticObjectCount() const;
 	void GetActiveObjects(IPhysicsObject** outputObjectList) const override;
 	void SetCollisionSolver(IPhysicsCollisionSolver* solver) override { m_solver = solver; }
 	void SetCollisionEventHandler(IPhysicsCollisionEvent* handler) override { m_collisionEvents = handler; }

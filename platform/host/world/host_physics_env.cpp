@@ -967,3 +967,14 @@ void CHostPhysicsEnvironment::DestroyFluidController(IPhysicsFluidController* co
 		object->SetFluid(false);
 	m_fluidControllers.erase(it);
 }
+
+int CHostPhysicsEnvironment::StaticObjectCount() const
+{
+	int count = 0;
+	for (const auto& object : m_objects)
+	{
+		if (object->IsStatic())
+			++count;
+	}
+	return count;
+}
