@@ -14,6 +14,7 @@
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/physics_engine.h"
+#include "platform/host/world/host_physics.h"
 #include "platform/testing/qv_testing.h"
 #include "shared/physics/physics_flags.h"
 #include "shared/physics/physics_setup.h"
@@ -276,4 +277,61 @@ TEST_F(ClientPhysicsWorld, TimescaleZeroStillCopiesAwakeObjectsIntoTheirEntities
 	EXPECT_EQ(box->GetAbsOrigin(), Vector(5, -200, 100));
 	EXPECT_NEAR(box->GetAbsAngles().y, 30.0f, 1e-3f);
 	box->VPhysicsSetObject(nullptr);
+}
+
+TEST_F(ClientPhysicsWorld, SolidsComeFromCollisionKeyTextByIndex)
+{
+	char text[] = "solid { \"index\" \"0\" \"mass\" \"5\" } solid { \"index\" \"1\" \"mass\" \"7\" \"surfaceprop\" \"metal\" }";
+	vcollide_t collide{};
+	collide.solidCount = 2;
+	collide.pKeyValues = text;
+	CPhysBox* owner = Box();
+	owner->SetModelName("models/tests/pair.mdl");
+	const struct
+	{
+		int index;
+		bool found;
+		float mass;
+	} cases[] = {{-1, true, 5.0f}, {0, true, 5.0f}, {1, true, 7.0f}, {5, false, 1.0f}};
+	for (const auto& c : cases)
+	{
+		solid_t solid;
+		EXPECT_EQ(PhysModelParseSolidByIndex(solid, owner, &collide, c.index), c.found) << c.index;
+		EXPECT_FLOAT_EQ(solid.params.mass, c.mass) << c.index;
+		EXPECT_TRUE(solid.params.enableCollisions);
+		EXPECT_EQ(solid.params.pGameData, owner);
+		EXPECT_STREQ(solid.params.pName, "models/tests/pair.mdl");
+	}
+}
+
+TEST_F(ClientPhysicsWorld, WorldBlocksTakeTheirOwnContentsAndIndicesOutsideTheSetMakeNothing)
+{
+	// Three boxes; the key text's second solid asks for contents 2, the third says nothing,
+	// a fourth names a model the set does not have, and a fluid of index 0 makes nothing.
+	std::vector<CPhysCollide*> boxes;
+	for (int i = 0; i < 3; ++i)
+		boxes.push_back(g_PhysicsCollision->BBoxToCollide(Vector(0, 0, 0), Vector(8, 8, 8)));
+	char text[] = "solid { \"index\" \"0\" } solid { \"index\" \"1\" \"contents\" \"2\" } solid { \"index\" \"2\" } "
+				  "solid { \"index\" \"9\" } fluid { \"index\" \"0\" \"surfaceprop\" \"water\" }";
+	vcollide_t collide{};
+	collide.solidCount = 3;
+	collide.solids = boxes.data();
+	collide.pKeyValues = text;
+	auto* environment = dynamic_cast<CHostPhysicsEnvironment*>(g_PhysicsEnvironment);
+	ASSERT_NE(environment, nullptr);
+	const size_t before = environment->Objects().size();
+	SetWorldVar("developer", "1");
+	qv::LogCapture log;
+	IPhysicsObject* world = PhysCreateWorld_Shared(nullptr, &collide, g_PhysDefaultObjectParams);
+	SetWorldVar("developer", "0");
+	ASSERT_NE(world, nullptr);
+	std::vector<IPhysicsObject*> made = environment->Objects();
+	ASSERT_EQ(made.size(), before + 3) << "the world and solids 1 and 2; nothing for 9 or the fluid";
+	EXPECT_EQ(made[before + 1]->GetContents(), 2u);
+	EXPECT_EQ(made[before + 2]->GetContents(), 1u) << "the contents do not carry to the next block";
+	EXPECT_TRUE(log.Contains("solid 9 is outside the 3 collision models of the world")) << log.Text();
+	for (size_t i = before; i < made.size(); ++i)
+		g_PhysicsEnvironment->DestroyObject(made[i]);
+	for (CPhysCollide* box : boxes)
+		g_PhysicsCollision->DestroyCollide(box);
 }

@@ -39,6 +39,13 @@ const char* ModelName(CBaseEntity* entity) { return entity ? STRING(entity->GetM
 
 vcollide_t* ModelCollide(int modelIndex) { return modelinfo ? modelinfo->GetVCollide(modelIndex) : nullptr; }
 
+// A solid index from collision key text that the model's set has no model for.
+void ReportOutsideModels(int index, int count, int modelIndex)
+{
+	const char* name = modelinfo ? modelinfo->GetModelName(modelinfo->GetModel(modelIndex)) : nullptr;
+	DevMsg("solid %d is outside the %d collision models of %s\n", index, count, name ? name : "(no model)");
+}
+
 int ModelType(int modelIndex)
 {
 	return modelinfo ? modelinfo->GetModelType(modelinfo->GetModel(modelIndex)) : 0;
@@ -92,7 +99,10 @@ IPhysicsObject* PhysModelCreate(CBaseEntity* entity, int modelIndex, const Vecto
 		solid = &parsed;
 	}
 	if (solid->index < 0 || solid->index >= collide->solidCount)
+	{
+		ReportOutsideModels(solid->index, collide->solidCount, modelIndex);
 		return nullptr;
+	}
 	int surface = SurfaceIndex(solid->surfaceprop);
 	IPhysicsObject* object =
 		physenv->CreatePolyObject(collide->solids[solid->index], surface, origin, angles, &solid->params);
@@ -122,7 +132,10 @@ IPhysicsObject* PhysModelCreateUnmoveable(CBaseEntity* entity, int modelIndex, c
 	solid_t solid;
 	PhysModelParseSolidByIndex(solid, entity, collide, -1);
 	if (solid.index < 0 || solid.index >= collide->solidCount)
+	{
+		ReportOutsideModels(solid.index, collide->solidCount, modelIndex);
 		return nullptr;
+	}
 	IPhysicsObject* object = physenv->CreatePolyObjectStatic(collide->solids[solid.index],
 															 SurfaceIndex(solid.surfaceprop), origin, angles,
 															 &solid.params);

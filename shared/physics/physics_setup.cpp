@@ -26,6 +26,13 @@ int SurfaceIndex(const char* name)
 	return name && name[0] && SharedSurfaceProps() ? SharedSurfaceProps()->GetSurfaceIndex(name) : -1;
 }
 
+// An index the collision key text gives that the set has no model for: nothing is made.
+void OutsideCollisionModels(const char* block, int index, int count, const CSharedEntity* owner)
+{
+	const char* name = SharedModelName(owner);
+	DevMsg("%s %d is outside the %d collision models of %s\n", block, index, count, name[0] ? name : "the world");
+}
+
 vcollide_t* ModelCollide(int modelIndex) { return modelinfo ? modelinfo->GetVCollide(modelIndex) : nullptr; }
 
 objectparams_t MakeDefaultParams()
@@ -183,6 +190,8 @@ IPhysicsObject* PhysCreateWorld_Shared(CSharedEntity* world, vcollide_t* worldCo
 			solid.params.enableCollisions = true;
 			solid.params.pGameData = world;
 			solid.params.pName = "world";
+			if (solid.index < 0 || solid.index >= worldCollide->solidCount)
+				OutsideCollisionModels("solid", solid.index, worldCollide->solidCount, world);
 			// Piece 0 is the world object itself.
 			if (solid.index > 0 && solid.index < worldCollide->solidCount)
 			{
@@ -203,6 +212,8 @@ IPhysicsObject* PhysCreateWorld_Shared(CSharedEntity* world, vcollide_t* worldCo
 		{
 			fluid_t fluid;
 			parser->ParseFluid(&fluid, nullptr);
+			if (fluid.index < 0 || fluid.index >= worldCollide->solidCount)
+				OutsideCollisionModels("fluid", fluid.index, worldCollide->solidCount, world);
 			if (fluid.index > 0 && fluid.index < worldCollide->solidCount)
 			{
 				objectparams_t fluidParams = defaultParams;

@@ -978,3 +978,11 @@ int CHostPhysicsEnvironment::StaticObjectCount() const
 	}
 	return count;
 }
+
+std::vector<IPhysicsObject*> CHostPhysicsEnvironment::Objects() const
+{
+	std::vector<IPhysicsObject*> objects;
+	for (const auto& object : m_objects)
+		objects.push_back(object.get());
+	return objects;
+}
