@@ -21,6 +21,7 @@ class C_BaseAnimating;
 class ConVar;
 class IPhysicsObject;
 struct TraceResult;
+struct BulletFireInfo_t;
 struct groundlink_t;
 struct touchlink_t;
 class IRestore;
@@ -411,6 +412,32 @@ public:
 	// A physics-moved entity takes the object's place; a resting debris object stops colliding as debris.
 	virtual void VPhysicsUpdate(IPhysicsObject* object);
 	IPhysicsObject* m_pPhysicsObject = nullptr;
+
+	// --- shooting and bleeding (client/entry/c_baseentity_bullets.cpp) ---
+	// The client's own shots: traces, impacts, splashes, tracers and blood, no damage dealt.
+	void FireBullets(const BulletFireInfo_t& info);
+	// A shot that ends in water splashes there; false when the end is not in water.
+	bool HandleShotImpactingWater(const BulletFireInfo_t& info, const Vector& end, Vector* waterEnd);
+	void DispatchTraceAttack(float damage, int damageType, const Vector& direction, const TraceResult& trace)
+	{
+		TraceAttack(damage, damageType, direction, trace);
+	}
+	virtual void TraceAttack(float damage, int damageType, const Vector& direction, const TraceResult& trace);
+	void TraceBloodSpray(float damage, int damageType, const Vector& direction, const TraceResult& trace);
+	virtual void DoImpactEffect(const TraceResult& trace, int damageType);
+	// The effect "Impact" (or the name given) at the trace's end.
+	virtual void ImpactTrace(const TraceResult& trace, int damageType, const char* effectName);
+	virtual void MakeTracer(const Vector& start, const TraceResult& trace, int tracerType);
+	void GetTracerStart(const Vector& shotSource, Vector* start);
+	virtual const char* GetTracerType() { return nullptr; }
+	const char* GetDamageDecal(int damageType, int gameMaterial);
+	virtual int BloodColor() const { return -1; }
+	virtual bool TestsShotStartInWater() { return false; }
+	virtual bool ShouldEmitWaterImpacts() { return true; }
+	// The class-wide count of shots that tracers are spaced by; never reset.
+	static int TracerShotCount();
+	// 0: the entity's trace attacks do nothing.
+	int m_nTakeDamage = 0;
 
 	// --- the model ---
 	int GetModelIndex() const { return m_nModelIndex; }

@@ -11,6 +11,7 @@
 #include "brodel1/math/collision.h"
 #include "client/entry/c_baseentity.h"
 #include "client/entry/c_gamerules.h"
+#include "client/entry/c_shot_effects.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/entry/saverestore.h"
 #include "client/view/cliententitylist.h"
@@ -56,13 +57,10 @@ C_BaseEntity* EntityOf(IPhysicsObject* object)
 void PendingLine(const char* format, ...) QV_PRINTF(1, 2);
 void PendingLine(const char* format, ...)
 {
-	char line[256];
 	va_list args;
 	va_start(args, format);
-	vsnprintf(line, sizeof(line), format, args);
+	AppendPendingLine(PhysicsPendingLog(), "CLIENT: physics: ", format, args);
 	va_end(args);
-	PhysicsPendingLog().push_back(line);
-	DevMsg(2, "CLIENT: physics: %s\n", line);
 }
 
 // The callbacks of the client's environments: the filter of colliding pairs,
