@@ -8,6 +8,9 @@
 
 #include "client/entry/c_baseentity.h"
 #include "client/entry/c_tracefilters.h"
+#include "client/entry/client_util.h"
+#include "client/entry/engine_interfaces.h"
+#include "platform/engine/iclientrender.h"
 #include "client/view/cliententitylist.h"
 
 namespace
@@ -116,4 +119,46 @@ TEST_F(EntityOps, InvertedSettingsStaticBitAndDebris)
 	entity->SetBlocksLOS(true);
 	CTraceFilterSimple simple(nullptr, 0);
 	EXPECT_EQ(los.ShouldHitEntity(entity, 0x2000000), simple.ShouldHitEntity(entity, 0x2000000));
+}
+
+namespace
+{
+// The engine's own fades at fixed values.
+class CFadingRender final : public IModelRender
+{
+public:
+	int DrawModel(const ModelRenderInfo_t&) override { return 0; }
+	unsigned char ComputeViewScreenFade(const Vector&, float, float scale) override
+	{
+		lastScale = scale;
+		return view;
+	}
+	unsigned char ComputeLevelScreenFade(const Vector&, float, float) override { return level; }
+	unsigned char view = 255, level = 255;
+	float lastScale = 0.0f;
+};
+} // namespace
+
+TEST_F(EntityOps, TheFadeIsTheLeastOfTheDistanceAndTheEngineFades)
+{
+	CKeyed* entity = new CKeyed;
+	entity->SetAbsOrigin(Vector(800, 0, 0));
+	SetMainViewOrigin(Vector(0, 0, 0));
+	const int distance = DistanceFadeAlpha(-1, 1000, 800.0f * 800.0f);
+	CFadingRender fading;
+	IModelRender* saved = modelrender;
+	modelrender = &fading;
+	const struct
+	{
+		unsigned char view, level;
+		int alpha;
+	} cases[] = {{255, 255, distance}, {40, 255, 40}, {255, 30, 30}, {20, 10, 10}};
+	for (const auto& c : cases)
+	{
+		fading.view = c.view;
+		fading.level = c.level;
+		EXPECT_EQ(ComputeFadeAlpha(entity, -1, 1000, 0.5f), c.alpha) << int(c.view) << " " << int(c.level);
+	}
+	EXPECT_FLOAT_EQ(fading.lastScale, 0.5f) << "the fade scale reaches the engine";
+	modelrender = saved;
 }

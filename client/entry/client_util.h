@@ -23,6 +23,9 @@ void UTIL_MakeSafeDisplayString(const char* text, char* out, int length);
 int DistanceFadeAlpha(float minDistance, float maxDistance, float distanceSquared);
 // The entity's fade: 255 while "cl_leveloverview" is on, else its distance fade from
 // the main view. The engine's screen-size and level fades are not modelled here.
+struct client_textmessage_t;
+// The engine's text message of that name, null when it has none.
+const client_textmessage_t* GetEngineTextMessage(const char* name);
 int ComputeFadeAlpha(C_BaseEntity* entity, float minDistance, float maxDistance, float fadeScale);
 // Where the main view is; the view renderer sets it each frame.
 const Vector& MainViewOrigin();
