@@ -342,3 +342,28 @@ TEST(ClientThinkContexts, NextThinksRoundToTicksAndKeepTheNoThinkBit)
 	entity.SetNextThink(-1.0f, "blink");
 	EXPECT_TRUE(entity.IsEFlagSet(EFLAG_NO_THINK_FUNCTION));
 }
+
+TEST_F(ClientSimulation, DataObjectsAreMadeOnceZeroFilledAndOnlyForKnownKinds)
+{
+	CSimBox* box = Box("owner", Vector(0, -200, 50), MOVETYPE_NONE);
+	void* first = box->CreateDataObject(STEPSIMULATION);
+	ASSERT_NE(first, nullptr);
+	EXPECT_EQ(box->CreateDataObject(STEPSIMULATION), first) << "made once";
+	const auto* bytes = static_cast<const unsigned char*>(first);
+	bool zero = true;
+	for (size_t i = 0; i < sizeof(StepSimulationData); ++i)
+		zero = zero && bytes[i] == 0;
+	EXPECT_TRUE(zero);
+	EXPECT_TRUE(box->HasDataObjectType(STEPSIMULATION));
+	// Destroying a kind the entity does not have changes nothing.
+	box->DestroyDataObject(MODELWIDTHSCALE);
+	EXPECT_EQ(box->GetDataObject(STEPSIMULATION), first);
+	for (int kind : {-1, 32, 31})
+	{
+		EXPECT_EQ(box->CreateDataObject(kind), nullptr) << kind;
+		EXPECT_FALSE(box->HasDataObjectType(kind)) << kind;
+	}
+	box->DestroyDataObject(STEPSIMULATION);
+	EXPECT_FALSE(box->HasDataObjectType(STEPSIMULATION));
+	EXPECT_EQ(box->GetDataObject(STEPSIMULATION), nullptr);
+}

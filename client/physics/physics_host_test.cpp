@@ -335,3 +335,45 @@ TEST_F(ClientPhysicsWorld, WorldBlocksTakeTheirOwnContentsAndIndicesOutsideTheSe
 	for (CPhysCollide* box : boxes)
 		g_PhysicsCollision->DestroyCollide(box);
 }
+
+namespace
+{
+// Notes whether a touch reached it while the environment was still stepping.
+class CTouchedBox final : public C_BaseEntity
+{
+public:
+	CTouchedBox()
+	{
+		InitializeAsClientEntity(nullptr);
+		m_Collision.m_nSolidType = SHAPE_VPHYSICS;
+	}
+	void StartTouch(C_BaseEntity*) override
+	{
+		++starts;
+		duringStep = duringStep || g_PhysicsEnvironment->IsInSimulation();
+	}
+	int starts = 0;
+	bool duringStep = false;
+};
+} // namespace
+
+TEST_F(ClientPhysicsWorld, TouchesReportedDuringTheStepReachTheEntitiesAfterIt)
+{
+	CTouchedBox* a = new CTouchedBox;
+	CTouchedBox* b = new CTouchedBox;
+	IPhysicsObject* lower = Sphere(a, Vector(0, -200, 50));
+	IPhysicsObject* upper = Sphere(b, Vector(0, -200, 55));
+	lower->Wake();
+	upper->Wake();
+	g_engineGlobals->frametime = 0.015f;
+	g_PhysicsSystem.PhysicsSimulate();
+	EXPECT_EQ(a->starts, 1);
+	EXPECT_EQ(b->starts, 1);
+	EXPECT_FALSE(a->duringStep || b->duringStep);
+	// A touch the physics keeps (stamp -1) survives the untouch check.
+	a->SetCheckUntouch(true);
+	a->PhysicsCheckUntouch();
+	EXPECT_TRUE(a->IsCurrentlyTouching());
+	a->Release();
+	b->Release();
+}
