@@ -411,6 +411,9 @@ public:
 	int VPhysicsGetObjectList(IPhysicsObject** list, int size);
 	// A physics-moved entity takes the object's place; a resting debris object stops colliding as debris.
 	virtual void VPhysicsUpdate(IPhysicsObject* object);
+	// A physics-moved entity's object takes the change; any other entity's own velocity does.
+	void AddVelocityImpulse(const Vector& impulse);
+	void AddAngularImpulse(const QAngle& impulse);
 	IPhysicsObject* m_pPhysicsObject = nullptr;
 
 	// --- shooting and bleeding (client/entry/c_baseentity_bullets.cpp) ---

@@ -217,3 +217,32 @@ void C_BaseEntity::VPhysicsUpdate(IPhysicsObject* object)
 	if (object->IsAsleep() && m_CollisionGroup == 3)
 		SetCollisionGroup(1);
 }
+
+void C_BaseEntity::AddVelocityImpulse(const Vector& impulse)
+{
+	if (impulse == Vector(0, 0, 0))
+		return;
+	if (m_MoveType == MOVETYPE_VPHYSICS)
+	{
+		if (m_pPhysicsObject)
+			m_pPhysicsObject->AddVelocity(&impulse, nullptr);
+		return;
+	}
+	SetAbsVelocity(GetAbsVelocity() + impulse);
+}
+
+void C_BaseEntity::AddAngularImpulse(const QAngle& impulse)
+{
+	if (impulse == QAngle(0, 0, 0))
+		return;
+	if (m_MoveType == MOVETYPE_VPHYSICS)
+	{
+		if (m_pPhysicsObject)
+		{
+			const Vector spin(impulse.x, impulse.y, impulse.z);
+			m_pPhysicsObject->AddVelocity(nullptr, &spin);
+		}
+		return;
+	}
+	m_vecAngVelocity = m_vecAngVelocity + impulse;
+}

@@ -377,3 +377,27 @@ TEST_F(ClientPhysicsWorld, TouchesReportedDuringTheStepReachTheEntitiesAfterIt)
 	a->Release();
 	b->Release();
 }
+
+TEST_F(ClientPhysicsWorld, ImpulsesGoToThePhysicsObjectOfAPhysicsMovedEntityElseToItsVelocity)
+{
+	CPhysBox* moved = Box();
+	moved->SetMoveType(MOVETYPE_VPHYSICS);
+	IPhysicsObject* object = Sphere(moved, Vector(0, -200, 100));
+	moved->VPhysicsSetObject(object);
+	moved->AddVelocityImpulse(Vector(0, 0, 50));
+	moved->AddAngularImpulse(QAngle(0, 0, 30));
+	Vector velocity, spin;
+	object->GetVelocity(&velocity, &spin);
+	EXPECT_EQ(velocity, Vector(0, 0, 50));
+	EXPECT_EQ(spin, Vector(0, 0, 30));
+	EXPECT_EQ(moved->GetAbsVelocity(), Vector(0, 0, 0));
+	moved->VPhysicsSetObject(nullptr);
+
+	CPhysBox* flying = Box();
+	flying->SetMoveType(MOVETYPE_FLY);
+	flying->SetAbsVelocity(Vector(1, 0, 0));
+	flying->AddVelocityImpulse(Vector(0, 2, 0));
+	flying->AddAngularImpulse(QAngle(0, 5, 0));
+	EXPECT_EQ(flying->GetAbsVelocity(), Vector(1, 2, 0));
+	EXPECT_EQ(flying->GetLocalAngularVelocity(), QAngle(0, 5, 0));
+}
