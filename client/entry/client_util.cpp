@@ -9,6 +9,8 @@
 #include "brodel1/math/mathlib.h"
 #include "client/entry/c_baseentity.h"
 #include "client/entry/engine_interfaces.h"
+#include "client/panex/toolkit.h"
+#include "platform/engine/panex/isurface.h"
 #include "client/view/cliententitylist.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/engine_client.h"
@@ -77,6 +79,15 @@ void UTIL_MakeSafeDisplayString(const char* text, char* out, int length)
 			out[written++] = c;
 	}
 	out[written] = 0;
+}
+
+int UTIL_TextWidth(int32_t font, const char16_t* text)
+{
+	panex::ISurface* surface = panex::GetSurface();
+	int width = 0;
+	for (int i = 0; surface && text && text[i]; ++i)
+		width += surface->GetCharacterWidth(font, text[i]);
+	return width;
 }
 
 const client_textmessage_t* GetEngineTextMessage(const char* name)

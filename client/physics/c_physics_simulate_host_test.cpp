@@ -12,6 +12,10 @@
 #include "brodel1/math/collision.h"
 #include "client/entry/c_baseentity.h"
 #include "client/entry/client_host_test_util.h"
+#include "client/entry/client_util.h"
+#include "client/panex/toolkit.h"
+#include "platform/engine/panex/ischeme.h"
+#include "platform/engine/panex/isurface.h"
 #include "client/entry/engine_interfaces.h"
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/engine_client.h"
@@ -366,4 +370,19 @@ TEST_F(ClientSimulation, DataObjectsAreMadeOnceZeroFilledAndOnlyForKnownKinds)
 	box->DestroyDataObject(STEPSIMULATION);
 	EXPECT_FALSE(box->HasDataObjectType(STEPSIMULATION));
 	EXPECT_EQ(box->GetDataObject(STEPSIMULATION), nullptr);
+}
+
+TEST(ClientUtilities, TextWidthSumsTheSurfacesCharacterWidthsAndTheEngineHasNoTextMessages)
+{
+	ClientTestHost();
+	panex::IScheme* scheme = panex::GetSchemeManager();
+	const panex::HFont font = scheme->GetSchemeData(scheme->GetDefaultScheme())->GetFont("Default");
+	const int one = UTIL_TextWidth(font, u"m");
+	EXPECT_GT(one, 0);
+	EXPECT_EQ(UTIL_TextWidth(font, u"mmm"), 3 * one);
+	int wide = 0, tall = 0;
+	panex::GetSurface()->GetTextSize(font, u"mix", wide, tall);
+	EXPECT_EQ(UTIL_TextWidth(font, u"mix"), wide);
+	EXPECT_EQ(UTIL_TextWidth(font, nullptr), 0);
+	EXPECT_EQ(GetEngineTextMessage("GAMETITLE"), nullptr);
 }
