@@ -18,6 +18,7 @@
 #include "shared/entity/entity_consts.h"
 
 class C_BaseAnimating;
+class C_BasePlayer;
 class ConVar;
 class IPhysicsObject;
 struct TraceResult;
@@ -413,6 +414,11 @@ public:
 	virtual void VPhysicsUpdate(IPhysicsObject* object);
 	// A physics-moved entity's object takes the change; any other entity's own velocity does.
 	void AddVelocityImpulse(const Vector& impulse);
+	// The player's prediction simulates the entity from now on (client/player/c_baseplayer_view.cpp);
+	// clearing takes it off the owner's list.
+	void MarkPlayerSimulated(C_BasePlayer* player);
+	void ClearPlayerSimulated();
+	CHandleBase m_hPlayerSimulationOwner;
 	void AddAngularImpulse(const QAngle& impulse);
 	IPhysicsObject* m_pPhysicsObject = nullptr;
 

@@ -14,6 +14,7 @@
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/client_util.h"
 #include "client/panex/toolkit.h"
+#include "client/player/c_baseplayer.h"
 #include "platform/engine/panex/ischeme.h"
 #include "platform/engine/panex/isurface.h"
 #include "client/entry/engine_interfaces.h"
@@ -385,4 +386,21 @@ TEST(ClientUtilities, TextWidthSumsTheSurfacesCharacterWidthsAndTheEngineHasNoTe
 	EXPECT_EQ(UTIL_TextWidth(font, u"mix"), wide);
 	EXPECT_EQ(UTIL_TextWidth(font, nullptr), 0);
 	EXPECT_EQ(GetEngineTextMessage("GAMETITLE"), nullptr);
+}
+
+TEST_F(ClientSimulation, APlayerSimulatedEntityIsOnItsOwnersListUntilCleared)
+{
+	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
+	ASSERT_NE(player, nullptr);
+	CSimBox* box = Box("carried", Vector(0, -200, 50), MOVETYPE_NONE);
+	const int before = player->NumPlayerSimulatedEntities();
+	box->MarkPlayerSimulated(player);
+	box->MarkPlayerSimulated(player);
+	EXPECT_TRUE(box->m_bIsPlayerSimulated);
+	EXPECT_EQ(player->NumPlayerSimulatedEntities(), before + 1);
+	box->ClearPlayerSimulated();
+	EXPECT_FALSE(box->m_bIsPlayerSimulated);
+	EXPECT_EQ(player->NumPlayerSimulatedEntities(), before);
+	box->ClearPlayerSimulated();
+	EXPECT_EQ(player->NumPlayerSimulatedEntities(), before);
 }

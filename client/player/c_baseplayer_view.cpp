@@ -93,6 +93,23 @@ void C_BasePlayer::PostThink()
 	SimulatePlayerSimulatedEntities();
 }
 
+void C_BaseEntity::MarkPlayerSimulated(C_BasePlayer* player)
+{
+	if (!player)
+		return;
+	m_bIsPlayerSimulated = 1;
+	player->AddToPlayerSimulationList(this);
+	m_hPlayerSimulationOwner = player->GetRefEHandle();
+}
+
+void C_BaseEntity::ClearPlayerSimulated()
+{
+	if (auto* owner = dynamic_cast<C_BasePlayer*>(ClientEntityFromHandle(m_hPlayerSimulationOwner)))
+		owner->RemoveFromPlayerSimulationList(this);
+	m_hPlayerSimulationOwner.Term();
+	m_bIsPlayerSimulated = 0;
+}
+
 void C_BasePlayer::AddToPlayerSimulationList(C_BaseEntity* entity)
 {
 	if (!entity)
