@@ -25,3 +25,9 @@ inline const char* SharedModelName(const C_BaseEntity* entity)
 {
 	return entity && entity->GetModelName() ? entity->GetModelName() : "";
 }
+// The client saves no physics yet: nothing to remember of the models behind objects.
+inline void SharedAssociateModel(IPhysicsObject*, int) {}
+inline void SharedAssociateCollide(IPhysicsObject*, CPhysCollide*) {}
+inline void SharedNoteBox(const Vector&, const Vector&, CPhysCollide*) {}
+inline void SharedForgetModel(IPhysicsObject*) {}
+inline IPhysicsObjectPairHash* SharedPairHash() { return g_PhysicsPairHash; }

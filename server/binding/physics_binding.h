@@ -8,6 +8,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util_trace.h"
 #include "server/physics/physics_hook.h"
+#include "server/physics/physics_solids.h"
 
 // Where fly moves read a surface's friction and elasticity.
 inline IPhysicsSurfaceProps* SharedSurfaceProps() { return physprops; }
@@ -30,3 +31,13 @@ inline void SharedEmitSound(CBaseEntity* entity, const char* soundName) { entity
 inline IPhysicsEnvironment* SharedPhysicsEnvironment() { return physenv; }
 inline IPhysicsCollision* SharedPhysicsCollision() { return physcollision; }
 inline const char* SharedModelName(const CBaseEntity* entity) { return entity ? STRING(entity->GetModelName()) : ""; }
+// What save/restore must know of the models and boxes objects are made from, and the set of
+// pairs that never collide.
+inline void SharedAssociateModel(IPhysicsObject* object, int modelIndex) { PhysAssociateModel(object, modelIndex); }
+inline void SharedAssociateCollide(IPhysicsObject* object, CPhysCollide* collide) { PhysAssociateModel(object, collide); }
+inline void SharedNoteBox(const Vector& mins, const Vector& maxs, CPhysCollide* collide)
+{
+	PhysNoteBBox(mins, maxs, collide);
+}
+inline void SharedForgetModel(IPhysicsObject* object) { PhysForgetModel(object); }
+inline IPhysicsObjectPairHash* SharedPairHash() { return g_EntityCollisionHash; }

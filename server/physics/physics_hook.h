@@ -4,6 +4,7 @@
 #include "shared/entity/string_t.h"
 #include "brodel1/math/vector.h"
 #include "shared/physics/physics_flags.h"
+#include "shared/physics/physics_setup.h"
 
 class IGameSystem;
 class ISaveRestoreBlockHandler;
@@ -70,16 +71,6 @@ void PhysFrame(float dt);
 // The active objects, in a list kept by the hook until the next call.
 int PhysGetActiveObjects(IPhysicsObject**& list);
 
-// Physics objects for entities. Each answers the new object or null.
-IPhysicsObject* PhysModelCreate(CBaseEntity* entity, int modelIndex, const Vector& origin, const QAngle& angles,
-								solid_t* solid = nullptr);
-IPhysicsObject* PhysModelCreateUnmoveable(CBaseEntity* entity, int modelIndex, const Vector& origin,
-										  const QAngle& angles);
-IPhysicsObject* PhysModelCreateBox(CBaseEntity* entity, const Vector& mins, const Vector& maxs, const Vector& origin,
-								   bool isStatic);
-IPhysicsObject* PhysModelCreateOBB(CBaseEntity* entity, const Vector& mins, const Vector& maxs, const Vector& origin,
-								   const QAngle& angles, bool isStatic);
-void PhysDestroyObject(IPhysicsObject* object, CBaseEntity* entity = nullptr);
 // Shadow-driven entities get VPhysicsShadowUpdate each step.
 void PhysAddShadow(CBaseEntity* entity);
 void PhysRemoveShadow(CBaseEntity* entity);

@@ -1,24 +1,13 @@
 #pragma once
-// Solid setup: surface properties loaded at start-up, the solids of a model's
-// collision key text, the creation of physics objects and of the world's, and
-// small contact utilities.
+// The server's side of solid setup: its scrape sound and effect, the traces its
+// vehicle controllers are given, and what save/restore remembers of the models
+// behind objects. The setup both libraries share is shared/physics/physics_setup.h.
 #include "platform/engine/physics_engine.h"
 #include "shared/physics/physics_setup.h"
 
 class CBaseEntity;
 class IFileSystem;
 
-IPhysicsObject* PhysModelCreateCustom(CBaseEntity* entity, const CPhysCollide* collide, const Vector& origin,
-									  const QAngle& angles, const char* name, bool isStatic, solid_t* solid = nullptr);
-IPhysicsObject* PhysSphereCreate(CBaseEntity* entity, float radius, const Vector& origin, solid_t& solid);
-CPhysCollide* PhysCreateBbox(const Vector& mins, const Vector& maxs);
-// Applies "key,value,key,value" text (up to the first empty token) to the solid.
-void PhysSolidOverride(solid_t& solid, const char* overrideText);
-
-void PhysComputeSlideDirection(IPhysicsObject* object, const Vector& velocity, const Vector& angularVelocity,
-							   Vector* outVelocity, Vector* outAngularVelocity, float minMass);
-bool PhysHasContactWithOtherInDirection(IPhysicsObject* object, const Vector& direction);
-void PhysForceClearVelocity(IPhysicsObject* object);
 // The base entity's scraping sound and the scrape effect.
 void PhysFrictionSound(CBaseEntity* entity, IPhysicsObject* object, float energy, int surfaceProps,
 					   int surfacePropsHit);

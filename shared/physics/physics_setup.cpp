@@ -1,6 +1,7 @@
 // Physics setup both libraries share: the default object parameters, the
 // surface properties a manifest lists, the solids of a model's collision key
-// text, and the world's static objects and water.
+// text, the objects made from models, boxes and spheres, the world's static
+// objects and water, and the contact helpers.
 #include "shared/physics/physics_setup.h"
 
 #include <cstdlib>
@@ -64,6 +65,27 @@ bool ReadText(IFileSystem* fileSystem, const char* path, std::string& text)
 	text.resize(got > 0 ? static_cast<size_t>(got) : 0);
 	return true;
 }
+// Keys the override text may set that the parser reads itself; nothing else.
+class CSkipKeys final : public IVPhysicsKeyHandler
+{
+public:
+	void ParseKeyValue(void*, const char*, const char*) override {}
+	void SetDefaults(void*) override {}
+};
+CSkipKeys g_SkipKeys;
+
+// A solid index from collision key text that the model's set has no model for.
+void ReportOutsideModels(int index, int count, int modelIndex)
+{
+	const char* name = modelinfo ? modelinfo->GetModelName(modelinfo->GetModel(modelIndex)) : nullptr;
+	DevMsg("solid %d is outside the %d collision models of %s\n", index, count, name ? name : "(no model)");
+}
+
+int ModelType(int modelIndex)
+{
+	return modelinfo ? modelinfo->GetModelType(modelinfo->GetModel(modelIndex)) : 0;
+}
+
 } // namespace
 
 const objectparams_t g_PhysDefaultObjectParams = MakeDefaultParams();
@@ -243,4 +265,255 @@ IPhysicsObject* PhysCreateWorld_Shared(CSharedEntity* world, vcollide_t* worldCo
 	}
 	SharedPhysicsCollision()->VPhysicsKeyParserDestroy(parser);
 	return worldObject;
+}
+
+IPhysicsObject* PhysModelCreate(CSharedEntity* entity, int modelIndex, const Vector& origin, const QAngle& angles,
+								solid_t* solid)
+{
+	vcollide_t* collide = ModelCollide(modelIndex);
+	if (!SharedPhysicsEnvironment() || !collide || collide->solidCount < 1)
+		return nullptr;
+	solid_t parsed;
+	if (!solid)
+	{
+		if (!PhysModelParseSolidByIndex(parsed, entity, collide, -1))
+			return nullptr;
+		solid = &parsed;
+	}
+	if (solid->index < 0 || solid->index >= collide->solidCount)
+	{
+		ReportOutsideModels(solid->index, collide->solidCount, modelIndex);
+		return nullptr;
+	}
+	int surface = SurfaceIndex(solid->surfaceprop);
+	IPhysicsObject* object =
+		SharedPhysicsEnvironment()->CreatePolyObject(collide->solids[solid->index], surface, origin, angles, &solid->params);
+	if (!object)
+		return nullptr;
+	if (ModelType(modelIndex) == 1 && modelinfo)
+	{
+		unsigned int contents = static_cast<unsigned int>(modelinfo->GetModelContents(modelIndex));
+		if (contents & 0x4030)
+			contents |= 1;
+		if (contents && contents != object->GetContents())
+		{
+			object->SetContents(contents);
+			object->RecheckCollisionFilter();
+		}
+	}
+	SharedAssociateModel(object, modelIndex);
+	return object;
+}
+
+IPhysicsObject* PhysModelCreateUnmoveable(CSharedEntity* entity, int modelIndex, const Vector& origin,
+										  const QAngle& angles)
+{
+	vcollide_t* collide = ModelCollide(modelIndex);
+	if (!SharedPhysicsEnvironment() || !collide || collide->solidCount < 1)
+		return nullptr;
+	solid_t solid;
+	PhysModelParseSolidByIndex(solid, entity, collide, -1);
+	if (solid.index < 0 || solid.index >= collide->solidCount)
+	{
+		ReportOutsideModels(solid.index, collide->solidCount, modelIndex);
+		return nullptr;
+	}
+	IPhysicsObject* object = SharedPhysicsEnvironment()->CreatePolyObjectStatic(collide->solids[solid.index],
+															 SurfaceIndex(solid.surfaceprop), origin, angles,
+															 &solid.params);
+	if (!object)
+		return nullptr;
+	if (ModelType(modelIndex) == 1 && modelinfo)
+	{
+		unsigned int contents = static_cast<unsigned int>(modelinfo->GetModelContents(modelIndex));
+		if (contents && contents != object->GetContents())
+			object->SetContents(contents);
+	}
+	SharedAssociateModel(object, modelIndex);
+	return object;
+}
+
+IPhysicsObject* PhysModelCreateCustom(CSharedEntity* entity, const CPhysCollide* collide, const Vector& origin,
+									  const QAngle& angles, const char* name, bool isStatic, solid_t* solid)
+{
+	if (!SharedPhysicsEnvironment() || !collide)
+		return nullptr;
+	solid_t defaults;
+	if (!solid)
+	{
+		PhysGetDefaultSolid(defaults);
+		solid = &defaults;
+	}
+	solid->params.pGameData = entity;
+	solid->params.pName = name;
+	int surface = SurfaceIndex(solid->surfaceprop);
+	IPhysicsObject* object = isStatic ? SharedPhysicsEnvironment()->CreatePolyObjectStatic(collide, surface, origin, angles, &solid->params)
+									  : SharedPhysicsEnvironment()->CreatePolyObject(collide, surface, origin, angles, &solid->params);
+	if (object)
+		SharedAssociateCollide(object, const_cast<CPhysCollide*>(collide));
+	return object;
+}
+
+namespace
+{
+IPhysicsObject* CreateBoxObject(CSharedEntity* entity, const Vector& mins, const Vector& maxs, const Vector& origin,
+								const QAngle& angles, bool isStatic)
+{
+	solid_t solid;
+	PhysGetDefaultSolid(solid);
+	const model_t* model = entity && modelinfo ? modelinfo->GetModel(entity->GetModelIndex()) : nullptr;
+	const char* surface = "flesh";
+	if (model && modelinfo->GetModelType(model) == 3)
+	{
+		solid_t parsed;
+		if (PhysModelParseSolid(parsed, entity, entity->GetModelIndex()) && parsed.surfaceprop[0])
+			surface = nullptr, Q_strncpy(solid.surfaceprop, parsed.surfaceprop, sizeof(solid.surfaceprop));
+	}
+	if (surface)
+		Q_strncpy(solid.surfaceprop, surface, sizeof(solid.surfaceprop));
+	Vector size = maxs - mins;
+	solid.params.volume = size.x * size.y * size.z;
+	CPhysCollide* collide = PhysCreateBbox(mins, maxs);
+	if (!collide)
+		return nullptr;
+	return PhysModelCreateCustom(entity, collide, origin, angles, SharedModelName(entity), isStatic, &solid);
+}
+} // namespace
+
+IPhysicsObject* PhysModelCreateBox(CSharedEntity* entity, const Vector& mins, const Vector& maxs, const Vector& origin,
+								   bool isStatic)
+{
+	return CreateBoxObject(entity, mins, maxs, origin, QAngle(0, 0, 0), isStatic);
+}
+
+IPhysicsObject* PhysModelCreateOBB(CSharedEntity* entity, const Vector& mins, const Vector& maxs, const Vector& origin,
+								   const QAngle& angles, bool isStatic)
+{
+	return CreateBoxObject(entity, mins, maxs, origin, angles, isStatic);
+}
+
+IPhysicsObject* PhysSphereCreate(CSharedEntity* entity, float radius, const Vector& origin, solid_t& solid)
+{
+	if (!SharedPhysicsEnvironment())
+		return nullptr;
+	solid.params.pGameData = entity;
+	return SharedPhysicsEnvironment()->CreateSphereObject(radius, SurfaceIndex(solid.surfaceprop), origin, QAngle(0, 0, 0),
+									   &solid.params, false);
+}
+
+CPhysCollide* PhysCreateBbox(const Vector& mins, const Vector& maxs)
+{
+	CPhysCollide* collide = SharedPhysicsCollision() ? SharedPhysicsCollision()->BBoxToCollide(mins, maxs) : nullptr;
+	SharedNoteBox(mins, maxs, collide);
+	return collide;
+}
+
+void PhysDestroyObject(IPhysicsObject* object, CSharedEntity* entity)
+{
+	if (!object)
+		return;
+	SharedForgetModel(object);
+	object->SetGameData(nullptr);
+	// The pair hash must not keep pointers to what is going away.
+	if (SharedPairHash())
+	{
+		SharedPairHash()->RemoveAllPairsForObject(object);
+		if (entity && entity->IsMarkedForDeletion())
+			SharedPairHash()->RemoveAllPairsForObject(entity);
+	}
+	if (SharedPhysicsEnvironment())
+		SharedPhysicsEnvironment()->DestroyObject(object);
+}
+
+void PhysSolidOverride(solid_t& solid, const char* overrideText)
+{
+	if (!overrideText || !SharedPhysicsCollision())
+		return;
+	constexpr size_t kMaxText = 4095;
+	constexpr size_t kMaxToken = 255;
+	std::string text = "solid { ";
+	const char* cursor = overrideText;
+	while (*cursor)
+	{
+		const char* comma = std::strchr(cursor, ',');
+		size_t length = comma ? static_cast<size_t>(comma - cursor) : std::strlen(cursor);
+		if (length == 0)
+			break;
+		std::string token(cursor, length < kMaxToken ? length : kMaxToken);
+		// A quote would end the token early: the parser's text has no escapes.
+		for (char& c : token)
+			if (c == '"')
+				c = '\'';
+		std::string piece = "\"" + token + "\" ";
+		if (text.size() + piece.size() + 1 > kMaxText)
+			break;
+		text += piece;
+		if (!comma)
+			break;
+		cursor = comma + 1;
+	}
+	text += "}";
+	bool enableCollisions = solid.params.enableCollisions;
+	IPhysicsKeyParser* parser = SharedPhysicsCollision()->VPhysicsKeyParserCreate(text.c_str());
+	parser->ParseSolid(&solid, &g_SkipKeys);
+	SharedPhysicsCollision()->VPhysicsKeyParserDestroy(parser);
+	solid.params.enableCollisions = enableCollisions;
+}
+
+void PhysComputeSlideDirection(IPhysicsObject* object, const Vector& velocity, const Vector& angularVelocity,
+							   Vector* outVelocity, Vector* outAngularVelocity, float minMass)
+{
+	Vector v = velocity, w = angularVelocity;
+	IPhysicsFrictionSnapshot* snapshot = object ? object->CreateFrictionSnapshot() : nullptr;
+	for (; snapshot && snapshot->IsValid(); snapshot->NextFrictionData())
+	{
+		IPhysicsObject* other = snapshot->GetObject(1);
+		if (other && other->IsMoveable() && other->GetMass() <= minMass)
+			continue;
+		Vector normal;
+		snapshot->GetSurfaceNormal(normal);
+		if (outAngularVelocity)
+			w = normal * DotProduct(w, normal);
+		float into = DotProduct(v, normal);
+		if (into > 0.0f)
+			v -= normal * into;
+	}
+	if (snapshot)
+		object->DestroyFrictionSnapshot(snapshot);
+	if (outVelocity)
+		*outVelocity = v;
+	if (outAngularVelocity)
+		*outAngularVelocity = w;
+}
+
+bool PhysHasContactWithOtherInDirection(IPhysicsObject* object, const Vector& direction)
+{
+	bool found = false;
+	IPhysicsFrictionSnapshot* snapshot = object ? object->CreateFrictionSnapshot() : nullptr;
+	for (; snapshot && snapshot->IsValid() && !found; snapshot->NextFrictionData())
+	{
+		IPhysicsObject* other = snapshot->GetObject(1);
+		Vector normal;
+		snapshot->GetSurfaceNormal(normal);
+		found = other && other->GetGameData() != object->GetGameData() && DotProduct(normal, direction) > 0.0f;
+	}
+	if (snapshot)
+		object->DestroyFrictionSnapshot(snapshot);
+	return found;
+}
+
+void PhysForceClearVelocity(IPhysicsObject* object)
+{
+	if (!object)
+		return;
+	Vector zero;
+	object->SetVelocity(&zero, &zero);
+	IPhysicsFrictionSnapshot* snapshot = object->CreateFrictionSnapshot();
+	for (; snapshot && snapshot->IsValid(); snapshot->NextFrictionData())
+	{
+		snapshot->ClearFrictionForce();
+		snapshot->RecomputeFriction();
+	}
+	if (snapshot)
+		object->DestroyFrictionSnapshot(snapshot);
 }
