@@ -187,6 +187,7 @@ void C_BaseEntity::Release()
 	SetGroundEntity(nullptr);
 	PhysicsRemoveAllGroundLinks(this);
 	DestroyAllDataObjects();
+	VPhysicsDestroyObject();
 	Teardown();
 	delete this;
 }

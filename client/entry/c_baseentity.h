@@ -21,6 +21,7 @@ class C_BaseAnimating;
 class C_BasePlayer;
 class ConVar;
 class IPhysicsObject;
+struct solid_t;
 struct TraceResult;
 struct BulletFireInfo_t;
 struct groundlink_t;
@@ -409,6 +410,14 @@ public:
 	void ClearEffects();
 	IPhysicsObject* VPhysicsGetObject() const { return m_pPhysicsObject; }
 	void VPhysicsSetObject(IPhysicsObject* object);
+	// The object goes with this entity as its owner.
+	void VPhysicsDestroyObject();
+	// A static object: a box for a box solid, else the model's; none without a solid.
+	IPhysicsObject* VPhysicsInitStatic();
+	// A moving object from the model; the entity becomes physics-moved and wakes unless asked not to.
+	IPhysicsObject* VPhysicsInitNormal(int solidType, int solidFlags, bool createAsleep, solid_t* solid = nullptr);
+	// An object that follows the entity, as fast as it likes.
+	IPhysicsObject* VPhysicsInitShadow(bool allowMovement, bool allowRotation, solid_t* solid = nullptr);
 	int VPhysicsGetObjectList(IPhysicsObject** list, int size);
 	// A physics-moved entity takes the object's place; a resting debris object stops colliding as debris.
 	virtual void VPhysicsUpdate(IPhysicsObject* object);

@@ -10,6 +10,7 @@
 #include "client/entry/c_baseentity.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/physics_engine.h"
+#include "shared/physics/physics_setup.h"
 #include "platform/quenlib/qstrings.h"
 #include "shared/entity/text_values.h"
 
@@ -183,6 +184,60 @@ void C_BaseEntity::VPhysicsSetObject(IPhysicsObject* object)
 	if (m_pPhysicsObject && object)
 		Warning("Overwriting physics object for %s\n", GetClassname());
 	m_pPhysicsObject = object;
+}
+
+void C_BaseEntity::VPhysicsDestroyObject()
+{
+	if (!m_pPhysicsObject)
+		return;
+	PhysDestroyObject(m_pPhysicsObject, this);
+	m_pPhysicsObject = nullptr;
+}
+
+IPhysicsObject* C_BaseEntity::VPhysicsInitStatic()
+{
+	VPhysicsDestroyObject();
+	IPhysicsObject* object = nullptr;
+	if (GetSolid() == SHAPE_BBOX)
+		object = PhysModelCreateBox(this, m_Collision.m_vecMins, m_Collision.m_vecMaxs, GetAbsOrigin(), true);
+	else if (GetSolid() != SHAPE_NONE)
+		object = PhysModelCreateUnmoveable(this, GetModelIndex(), GetAbsOrigin(), GetAbsAngles());
+	VPhysicsSetObject(object);
+	return object;
+}
+
+IPhysicsObject* C_BaseEntity::VPhysicsInitNormal(int solidType, int solidFlags, bool createAsleep, solid_t* solid)
+{
+	VPhysicsDestroyObject();
+	m_Collision.m_nSolidType = static_cast<uint8_t>(solidType);
+	m_Collision.m_usSolidFlags = static_cast<uint16_t>(solidFlags);
+	if (solidType == SHAPE_NONE)
+		return nullptr;
+	IPhysicsObject* object = PhysModelCreate(this, GetModelIndex(), GetAbsOrigin(), GetAbsAngles(), solid);
+	VPhysicsSetObject(object);
+	SetMoveType(MOVETYPE_VPHYSICS);
+	if (object && !createAsleep)
+		object->Wake();
+	return object;
+}
+
+IPhysicsObject* C_BaseEntity::VPhysicsInitShadow(bool allowMovement, bool allowRotation, solid_t* solid)
+{
+	VPhysicsDestroyObject();
+	IPhysicsObject* object = nullptr;
+	if (GetSolid() == SHAPE_BBOX)
+		object = PhysModelCreateBox(this, m_Collision.m_vecMins, m_Collision.m_vecMaxs, GetAbsOrigin(), false);
+	else if (GetSolid() == SHAPE_OBB)
+		object = PhysModelCreateOBB(this, m_Collision.m_vecMins, m_Collision.m_vecMaxs, GetAbsOrigin(),
+									GetAbsAngles(), false);
+	else if (GetSolid() != SHAPE_NONE)
+		object = PhysModelCreate(this, GetModelIndex(), GetAbsOrigin(), GetAbsAngles(), solid);
+	if (!object)
+		return nullptr;
+	VPhysicsSetObject(object);
+	object->SetShadow(10000.0f, 10000.0f, allowMovement, allowRotation);
+	object->UpdateShadow(GetAbsOrigin(), GetAbsAngles(), false, 0.0f);
+	return object;
 }
 
 void C_BaseEntity::CollisionRulesChanged()

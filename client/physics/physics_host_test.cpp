@@ -401,3 +401,29 @@ TEST_F(ClientPhysicsWorld, ImpulsesGoToThePhysicsObjectOfAPhysicsMovedEntityElse
 	EXPECT_EQ(flying->GetAbsVelocity(), Vector(1, 2, 0));
 	EXPECT_EQ(flying->GetLocalAngularVelocity(), QAngle(0, 5, 0));
 }
+
+TEST_F(ClientPhysicsWorld, EntitiesMakeStaticShadowAndNoObjectsByTheirSolid)
+{
+	CPhysBox* box = Box();
+	box->SetAbsOrigin(Vector(0, -200, 40));
+	box->CollisionProp()->m_vecMins = Vector(-8, -8, 0);
+	box->CollisionProp()->m_vecMaxs = Vector(8, 8, 16);
+	EXPECT_EQ(box->VPhysicsInitStatic(), nullptr) << "no solid, no object";
+	box->CollisionProp()->m_nSolidType = SHAPE_BBOX;
+	IPhysicsObject* still = box->VPhysicsInitStatic();
+	ASSERT_NE(still, nullptr);
+	EXPECT_TRUE(still->IsStatic());
+	EXPECT_EQ(still->GetGameData(), box);
+	EXPECT_EQ(box->VPhysicsGetObject(), still);
+
+	// A shadow replaces it and follows the entity.
+	IPhysicsObject* shadow = box->VPhysicsInitShadow(false, false);
+	ASSERT_NE(shadow, nullptr);
+	EXPECT_FALSE(shadow->IsStatic());
+	EXPECT_EQ(box->VPhysicsGetObject(), shadow);
+
+	// A normal object of no solid: none, and the solid is taken as given.
+	EXPECT_EQ(box->VPhysicsInitNormal(SHAPE_NONE, SOLIDF_NOT_SOLID, false), nullptr);
+	EXPECT_EQ(box->VPhysicsGetObject(), nullptr);
+	EXPECT_EQ(box->GetSolidFlags(), SOLIDF_NOT_SOLID);
+}
