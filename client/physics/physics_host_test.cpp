@@ -427,3 +427,47 @@ TEST_F(ClientPhysicsWorld, EntitiesMakeStaticShadowAndNoObjectsByTheirSolid)
 	EXPECT_EQ(box->VPhysicsGetObject(), nullptr);
 	EXPECT_EQ(box->GetSolidFlags(), SOLIDF_NOT_SOLID);
 }
+
+TEST_F(ClientPhysicsWorld, EightScrapingEntitiesHoldTheFrictionSlotsAndANinthWaits)
+{
+	IPhysicsCollisionEvent* events = ClientCollisionEvents();
+	const int metal = g_SurfaceProps->GetSurfaceIndex("metal");
+	const int concrete = g_SurfaceProps->GetSurfaceIndex("concrete");
+	std::vector<CPhysBox*> scrapers;
+	for (int i = 0; i < 9; ++i)
+	{
+		CPhysBox* box = Box();
+		IPhysicsObject* object = Sphere(box, Vector(16.0f * i, -200, 100), 0, "metal");
+		events->Friction(object, 15500.0f, metal, concrete, nullptr);
+		scrapers.push_back(box);
+	}
+	for (int i = 0; i < 8; ++i)
+		EXPECT_FLOAT_EQ(FrictionSoundVolume(scrapers[i]), 1.0f) << i;
+	EXPECT_FLOAT_EQ(FrictionSoundVolume(scrapers[8]), -1.0f) << "no slot for a ninth";
+	// Too little energy to scrape is not even looked at; a freed slot takes the next scraper.
+	events->Friction(nullptr, 0.01f, metal, concrete, nullptr);
+	StopFrictionSound(scrapers[0]);
+	PhysPlayScrapeSound(scrapers[8], nullptr, 7750.0f, metal, concrete);
+	EXPECT_FLOAT_EQ(FrictionSoundVolume(scrapers[8]), 0.25f);
+	for (CPhysBox* box : scrapers)
+		StopFrictionSound(box);
+}
+
+TEST_F(ClientPhysicsWorld, ASurfaceWithoutAHardImpactSoundNeverSounds)
+{
+	g_SurfaceProps->ParseSurfaceData("test", "softonly\n{\n\timpactsoft Soft.Only\n}\n");
+	const int soft = g_SurfaceProps->GetSurfaceIndex("softonly");
+	ASSERT_GE(soft, 0);
+	CPhysBox* box = Box();
+	vcollisionevent_t event;
+	event.pObjects[0] = Sphere(box, Vector(0, -200, 100), 0, "softonly");
+	event.surfaceProps[0] = soft;
+	event.surfaceProps[1] = g_SurfaceProps->GetSurfaceIndex("wood");
+	event.collisionSpeed = 300.0f;
+	event.deltaCollisionTime = 1.0f;
+	ClientCollisionEvents()->PostCollision(&event);
+	EXPECT_EQ(g_PhysicsSystem.ImpactSounds().Count(), 1);
+	g_PhysicsSystem.PhysicsSimulate();
+	EXPECT_TRUE(PhysicsPendingLog().empty());
+	EXPECT_EQ(g_PhysicsSystem.ImpactSounds().Count(), 0);
+}
