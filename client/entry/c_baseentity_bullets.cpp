@@ -22,6 +22,7 @@
 #include "shared/entity/bulletinfo.h"
 #include "shared/gameplay/ammodef.h"
 #include "shared/gameplay/shot_spread.h"
+#include "shared/physics/water_level.h"
 
 extern ConVar r_visualizetraces;
 ConVar g_Language("g_Language", "0", FCVAR_REAPPLY_DEFAULT);
@@ -106,6 +107,17 @@ void SendSmokeEffect(const Vector& origin, float scale, float frameRate)
 	ShotEffect("smoke at %.1f %.1f %.1f scale %.1f rate %d", static_cast<double>(origin.x),
 			   static_cast<double>(origin.y), static_cast<double>(origin.z), static_cast<double>(scale),
 			   static_cast<int>(frameRate));
+}
+
+void SendBubbleEffect(const Vector& start, const Vector& end, int count)
+{
+	// The bubbles rise from the start to the water's surface above the middle of the trail.
+	const Vector middle = (start + end) * 0.5f;
+	const float height = UTIL_WaterLevel(middle, middle.z, middle.z + 1024.0f) - start.z;
+	ShotEffect("bubbletrail %.1f %.1f %.1f to %.1f %.1f %.1f height %.1f count %d speed 8 sprites/bubble.vmt",
+			   static_cast<double>(start.x), static_cast<double>(start.y), static_cast<double>(start.z),
+			   static_cast<double>(end.x), static_cast<double>(end.y), static_cast<double>(end.z),
+			   static_cast<double>(height), count);
 }
 
 void UTIL_ImpactTrace(const TraceResult& trace, int damageType, const char* effectName)

@@ -251,3 +251,16 @@ TEST_F(ClientShots, ClientShotsPicture)
 	EXPECT_TRUE(picture.WritePng((qv::BinaryDir() + "/bin/shots/client_shots.png").c_str()));
 	EXPECT_EQ(Lines("tracer").size(), 6u) << "every other pellet of twelve";
 }
+
+TEST_F(ClientShots, BubblesRiseToTheSurfaceAboveTheMiddleOfTheirTrail)
+{
+	SendBubbleEffect(Vector(0, 300, 10), Vector(0, 300, 20), 12);
+	ASSERT_EQ(Lines("bubbletrail").size(), 1u);
+	float height = 0.0f;
+	int count = 0;
+	ASSERT_EQ(sscanf(Lines("bubbletrail")[0].c_str(), "bubbletrail %*f %*f %*f to %*f %*f %*f height %f count %d",
+					 &height, &count),
+			  2);
+	EXPECT_NEAR(height, 38.0f, 1.0f) << "the pool's surface at 48";
+	EXPECT_EQ(count, 12);
+}

@@ -17,6 +17,8 @@ void UTIL_BloodImpact(const TraceResult& trace, int colour);
 // Blood from a wound; colour 20 makes sparks and sometimes smoke instead; "g_Language" 1 turns red blood to 0.
 void SpawnBloodDrips(const Vector& origin, const Vector& direction, int colour, int amount);
 void SendSmokeEffect(const Vector& origin, float scale, float frameRate);
+// A trail of count bubbles from start to end, rising to the water's surface above its middle.
+void SendBubbleEffect(const Vector& start, const Vector& end, int count);
 // The hit entity's impact effect, unless the trace hit sky, missed or began in solid.
 void UTIL_ImpactTrace(const TraceResult& trace, int damageType, const char* effectName);
 
