@@ -10,7 +10,7 @@
 #include "shared/gameplay/ammodef.h"
 #include "server/effects/effect_record.h"
 #include "server/entity/baseentity.h"
-#include "server/entity/bulletinfo.h"
+#include "shared/entity/bulletinfo.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/createentity.h"
 #include "server/entry/entityfactory.h"

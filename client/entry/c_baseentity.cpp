@@ -180,6 +180,14 @@ void C_BaseEntity::Release()
 {
 	UnlinkFromHierarchy();
 	UpdateOnRemove();
+	// While the handle still resolves: every other entity's touch of this one ends,
+	// and nothing stands on it or is stood on by it any more.
+	AddEFlags(EFLAG_KILLME);
+	PhysicsRemoveAllTouchLinks(this);
+	SetGroundEntity(nullptr);
+	PhysicsRemoveAllGroundLinks(this);
+	DestroyAllDataObjects();
+	VPhysicsDestroyObject();
 	Teardown();
 	delete this;
 }
@@ -188,6 +196,10 @@ void C_BaseEntity::UpdateOnRemove() { UnlinkFromHierarchy(); }
 
 void C_BaseEntity::OnRestore()
 {
+	// The saved handle came back without its link in the ground's list.
+	C_BaseEntity* ground = m_hGroundEntity.Get();
+	m_hGroundEntity.Term();
+	SetGroundEntity(ground);
 	InvalidatePhysicsRecursive(POSITION_CHANGED | ANGLES_CHANGED | VELOCITY_CHANGED);
 	UpdatePartitionListEntry();
 	UpdateVisibility();

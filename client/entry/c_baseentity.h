@@ -14,10 +14,18 @@
 #include "client/entry/interpolatedvar.h"
 #include "platform/engine/handle_base.h"
 #include "platform/engine/iclientnetworkable.h"
+#include "physics_types_binding.h"
 #include "shared/entity/entity_consts.h"
 
 class C_BaseAnimating;
+class C_BasePlayer;
 class ConVar;
+class IPhysicsObject;
+struct solid_t;
+struct TraceResult;
+struct BulletFireInfo_t;
+struct groundlink_t;
+struct touchlink_t;
 class IRestore;
 class ISave;
 struct datadesc_t;
@@ -89,6 +97,19 @@ enum ShadowType_t
 	SHADOW_CAST_BLOBBY = 1,
 	SHADOW_CAST_RENDER_TO_TEXTURE = 2,
 	SHADOW_CAST_RENDER_TO_TEXTURE_DYNAMIC = 3,
+};
+
+// The key/value pairs of one entity block of the map's entity text.
+constexpr int kMapKeyLength = 256;
+class IEntityMapKeys
+{
+public:
+	// Each fills key and value (kMapKeyLength characters each); false after the last pair.
+	virtual bool GetFirstKey(char* key, char* value) = 0;
+	virtual bool GetNextKey(char* key, char* value) = 0;
+
+protected:
+	~IEntityMapKeys() = default;
 };
 
 class C_BaseEntity : public IClientEntity
@@ -240,15 +261,201 @@ public:
 	// Once a frame; the base form simulates.
 	virtual bool FrameSimulate() { return Simulate(); }
 	virtual bool Simulate() { return true; }
-	// Prediction's step for one command: only a player runs its command here.
-	// Stand-in: waits for C_PhysicsProp.
-	virtual void PhysicsSimulate() {}
+	// One simulation step for the engine's current tick, at most once a tick: the move by move type
+	// with the thinks that are due (shared/physics/entity_simulate.cpp).
+	virtual void PhysicsSimulate();
+	// The movers of the move-type table that only think (client/physics/c_physics_simulate.cpp).
+	void PhysicsNone();
+	void PhysicsStepMove();
+	void PhysicsPusher();
+	void PhysicsNoclip();
+	// No conveyor carries a client entity.
+	void UpdateGroundBaseVelocity() {}
+	// mode: 0 the main think and every context, 1 the main think only, 2 the contexts only.
+	// False when a think removed the entity.
+	bool RunThinkFunctions(int mode = 0);
+	bool PhysicsRunThinks(int mode = 0) { return RunThinkFunctions(mode); }
+	// One due think of a context (-1 the main think); false when it removed the entity.
+	bool RunOneThink(int context, BASEPTR think);
+	void PhysicsRigidChild();
+	// Toss (fly and fly with gravity) and custom moves (shared/physics/entity_fly.cpp).
+	void PhysicsFlyMove();
+	void PhysicsCustom();
+	void PhysicsClampVelocity();
+	void PhysicsCheckSweep(const Vector& start, const Vector& delta, TraceResult& trace);
+	void PhysicsPushEntity(const Vector& push, TraceResult& trace);
+	static int PhysicsClipVelocity(const Vector& in, const Vector& normal, Vector& out, float overbounce);
+	void SimulateAngles(float time);
+	void PhysicsAddHalfGravity(float step);
+	void PhysicsAddGravityMove(Vector& move);
+	// "sv_gravity", scaled by the gravity scale unless that is 0.
+	float GetActualGravity() const;
+	// Currents push the base velocity; true when the entity is deeper than its feet.
+	bool PhysicsCheckWater();
+	// Entering liquid halves the fall with "BaseEntity.EnterWater"; leaving plays "BaseEntity.ExitWater".
+	void PhysicsCheckWaterTransition();
+	void ResolveFlyCollision(TraceResult& trace, Vector& move);
+	void ResolveFlyCollisionSlide(TraceResult& trace, Vector& move);
+	void ResolveFlyCollisionBounce(TraceResult& trace, Vector& move, float minElasticity = 0.0f);
+	virtual void ResolveFlyCollisionCustom(TraceResult& trace, Vector& move);
+	// The custom move's own physics: origin, velocity, angles and spin, in and out.
+	virtual void SimulateCustomMove(Vector&, Vector&, QAngle&, QAngle&) {}
+	virtual unsigned int PhysicsSolidMaskForEntity() const { return 0x0200400B; }
+	// The water level and type from the contents at the feet, the centre and the eyes.
+	void UpdateWaterState();
+	void SetLocalAngularVelocity(const QAngle& angularVelocity) { m_vecAngVelocity = angularVelocity; }
+	const QAngle& GetLocalAngularVelocity() const { return m_vecAngVelocity; }
+
+	// --- think contexts (client/entry/c_baseentity_think.cpp) ---
+	// The context's index, registered with no function and no next think when new.
+	int AddThinkContext(const char* name);
+	int FindThinkContext(const char* name) const;
+	// Without a name the main think; with one the context's, and its next think unless time is 0.
+	BASEPTR SetThinkFunction(BASEPTR think, float time = 0.0f, const char* context = nullptr);
+	// -1 never; other times to the nearest tick.
+	void SetNextThink(float time, const char* context = nullptr);
+	void SetNextThink(int contextIndex, float time);
+	void SetLastThinkTick(int contextIndex, float time);
+	float GetNextThink(const char* context = nullptr) const;
+	float GetLastThink(const char* context = nullptr) const;
+	int GetNextThinkTick(const char* context = nullptr) const;
+	int GetLastThinkTick(const char* context = nullptr) const;
+	int GetNextThinkTick(int contextIndex) const;
+	int GetLastThinkTick(int contextIndex) const;
+	bool HasScheduledThink() const;
+	// Keeps the no-think bit: cleared when thinking, set when nothing is scheduled. True when it will think.
+	bool UpdateThinkFlag(bool isThinking);
+	int ThinkContextCount() const { return m_aThinkContexts.Count(); }
 	// The tick of the last PhysicsSimulate; prediction sets -1 before each command.
 	int m_nSimulationTick = -1;
 	// Where the entity sees from, and along.
 	virtual Vector EyePosition() { return GetAbsOrigin() + m_vecViewOffset; }
 	virtual const QAngle& EyeAngles() { return GetAbsAngles(); }
 	void SetNextClientThink(float time);
+
+	// --- touches, ground and data objects (shared/physics/entity_links.cpp,
+	// shared/physics/entity_dataobjects.cpp, client/entry/c_baseentity_links.cpp) ---
+	typedef void (C_BaseEntity::*ENTITYFUNCPTR)(C_BaseEntity* other);
+	template <class T> void SetTouch(void (T::*touch)(C_BaseEntity*)) { m_pfnTouch = static_cast<ENTITYFUNCPTR>(touch); }
+	void SetTouch(std::nullptr_t) { m_pfnTouch = nullptr; }
+	virtual void StartTouch(C_BaseEntity*) {}
+	// Runs the touch function when one is set.
+	virtual void Touch(C_BaseEntity* other);
+	virtual void EndTouch(C_BaseEntity*) {}
+	virtual void NotifyGroundEntityChange() {}
+	bool IsMarkedForDeletion() const { return (m_iEFlags & EFLAG_KILLME) != 0; }
+	int GetSolid() const { return m_Collision.m_nSolidType; }
+	int GetSolidFlags() const { return m_Collision.m_usSolidFlags; }
+	bool IsSolid() const;
+	// Nothing stands on a not-standable solid; boxes, brushes and physics shapes hold, other shapes
+	// only with brush collision.
+	bool AllowsStanding() const;
+	bool IsStandable() const { return AllowsStanding(); }
+	bool HasBrushCollision() const;
+	// The client sends nothing: a networked change needs no mark.
+	void NetworkStateChanged() {}
+	// On: the touch stamp moves on and the untouch check is due; off: it is done.
+	void SetCheckUntouch(bool enable);
+	bool NeedsUntouchCheck() const { return IsEFlagSet(EFLAG_CHECK_UNTOUCH); }
+	C_BaseEntity* GetGroundEntity() const { return m_hGroundEntity.Get(); }
+	void SetGroundEntity(C_BaseEntity* ground);
+	groundlink_t* AddGroundLink(C_BaseEntity* stander);
+	static void RemoveGroundLink(C_BaseEntity* owner, groundlink_t* link);
+	static void PhysicsRemoveAllGroundLinks(C_BaseEntity* entity);
+	bool HasNPCStandingOn() const;
+	// A swept move hit other: both touch, unless either is being removed.
+	void PhysicsReportImpact(C_BaseEntity* other, const TraceResult& trace);
+	void PhysicsTouchPair(C_BaseEntity* other, const TraceResult& trace);
+	// A touch the physics events keep (stamp -1) until they report its end.
+	void PhysicsTouchPairEventDriven(C_BaseEntity* other, const TraceResult& trace);
+	touchlink_t* PhysicsAddTouchLink(C_BaseEntity* other);
+	void PhysicsCheckUntouch();
+	static void PhysicsRemoveTouchLink(C_BaseEntity* owner, touchlink_t* link);
+	static void PhysicsRemoveAllTouchLinks(C_BaseEntity* entity);
+	static const TraceResult& GetTouchTrace();
+	bool IsCurrentlyTouching() const;
+	void* GetDataObject(int type) const;
+	bool HasDataObjectType(int type) const { return type >= 0 && type < 32 && (m_nDataObjectMask & (1u << type)) != 0; }
+	void* CreateDataObject(int type);
+	void DestroyDataObject(int type);
+	void DestroyAllDataObjects();
+	int touchStamp = 0;
+	CSharedHandle m_hGroundEntity;
+	uint32_t m_nDataObjectMask = 0;
+
+	// --- key-values and setters (client/entry/c_baseentity_ops.cpp) ---
+	// Every pair of the block through KeyValue.
+	void ParseMapData(IEntityMapKeys& reader);
+	// True for a key the entity handled; the key is read up to its first '#'.
+	virtual bool KeyValue(const char* key, const char* value);
+	bool KeyValueFloat(const char* key, float number);
+	bool KeyValueVector(const char* key, const Vector& vector);
+	void SetRenderColor(uint8_t r, uint8_t g, uint8_t b);
+	void SetRenderColor(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+	void SetRenderAlpha(uint8_t a);
+	const color32& GetRenderColor() const { return m_clrRender; }
+	int GetCollisionGroup() const { return m_CollisionGroup; }
+	void SetCollisionGroup(int group);
+	// The physics object rechecks whom it collides with.
+	void CollisionRulesChanged();
+	// Debris (group 1) collides only with a mask that asks for debris.
+	virtual bool ShouldCollide(int collisionGroup, int contentsMask) const;
+	void SetBlocksLOS(bool blocks);
+	bool BlocksLOS() const { return !IsEFlagSet(EFLAG_DONTBLOCKLOS); }
+	void SetAIWalkable(bool walkable);
+	bool IsAIWalkable() const { return !IsEFlagSet(EFLAG_DONTWALKON); }
+	bool IsMovingOrPlayer();
+	// Keeps the static bit set exactly when the entity neither moves nor is a player.
+	void UpdateStaticBit();
+	void ClearEffects();
+	IPhysicsObject* VPhysicsGetObject() const { return m_pPhysicsObject; }
+	void VPhysicsSetObject(IPhysicsObject* object);
+	// The object goes with this entity as its owner.
+	void VPhysicsDestroyObject();
+	// A static object: a box for a box solid, else the model's; none without a solid.
+	IPhysicsObject* VPhysicsInitStatic();
+	// A moving object from the model; the entity becomes physics-moved and wakes unless asked not to.
+	IPhysicsObject* VPhysicsInitNormal(int solidType, int solidFlags, bool createAsleep, solid_t* solid = nullptr);
+	// An object that follows the entity, as fast as it likes.
+	IPhysicsObject* VPhysicsInitShadow(bool allowMovement, bool allowRotation, solid_t* solid = nullptr);
+	int VPhysicsGetObjectList(IPhysicsObject** list, int size);
+	// A physics-moved entity takes the object's place; a resting debris object stops colliding as debris.
+	virtual void VPhysicsUpdate(IPhysicsObject* object);
+	// A physics-moved entity's object takes the change; any other entity's own velocity does.
+	void AddVelocityImpulse(const Vector& impulse);
+	// The player's prediction simulates the entity from now on (client/player/c_baseplayer_view.cpp);
+	// clearing takes it off the owner's list.
+	void MarkPlayerSimulated(C_BasePlayer* player);
+	void ClearPlayerSimulated();
+	CHandleBase m_hPlayerSimulationOwner;
+	void AddAngularImpulse(const QAngle& impulse);
+	IPhysicsObject* m_pPhysicsObject = nullptr;
+
+	// --- shooting and bleeding (client/entry/c_baseentity_bullets.cpp) ---
+	// The client's own shots: traces, impacts, splashes, tracers and blood, no damage dealt.
+	void FireBullets(const BulletFireInfo_t& info);
+	// A shot that ends in water splashes there; false when the end is not in water.
+	bool HandleShotImpactingWater(const BulletFireInfo_t& info, const Vector& end, Vector* waterEnd);
+	void DispatchTraceAttack(float damage, int damageType, const Vector& direction, const TraceResult& trace)
+	{
+		TraceAttack(damage, damageType, direction, trace);
+	}
+	virtual void TraceAttack(float damage, int damageType, const Vector& direction, const TraceResult& trace);
+	void TraceBloodSpray(float damage, int damageType, const Vector& direction, const TraceResult& trace);
+	virtual void DoImpactEffect(const TraceResult& trace, int damageType);
+	// The effect "Impact" (or the name given) at the trace's end.
+	virtual void ImpactTrace(const TraceResult& trace, int damageType, const char* effectName);
+	virtual void MakeTracer(const Vector& start, const TraceResult& trace, int tracerType);
+	void GetTracerStart(const Vector& shotSource, Vector* start);
+	virtual const char* GetTracerType() { return nullptr; }
+	const char* GetDamageDecal(int damageType, int gameMaterial);
+	virtual int BloodColor() const { return -1; }
+	virtual bool TestsShotStartInWater() { return false; }
+	virtual bool ShouldEmitWaterImpacts() { return true; }
+	// The class-wide count of shots that tracers are spaced by; never reset.
+	static int TracerShotCount();
+	// 0: the entity's trace attacks do nothing.
+	int m_nTakeDamage = 0;
 
 	// --- the model ---
 	int GetModelIndex() const { return m_nModelIndex; }
@@ -465,7 +672,7 @@ public:
 	int cqvType = 0;
 	// Kept for the player, prediction and physics code that reads them.
 	Vector m_vecViewOffset;
-	Vector m_vecAngVelocity;
+	QAngle m_vecAngVelocity;
 	Vector m_vecBaseVelocity;
 	float m_flFriction = 0.0f;
 	float m_flGravity = 0.0f;
@@ -511,6 +718,17 @@ private:
 
 	CHandleBase m_hSelfRef;
 	BASEPTR m_pfnThink = nullptr;
+	int m_nNextThinkTick = -1;
+	int m_nLastThinkTick = 0;
+	struct ThinkContext
+	{
+		BASEPTR m_pfnThink;
+		char m_szName[33];
+		int m_nNextThinkTick;
+		int m_nLastThinkTick;
+	};
+	CUtlVector<ThinkContext> m_aThinkContexts;
+	ENTITYFUNCPTR m_pfnTouch = nullptr;
 	unsigned short m_hThink = 0xFFFF;
 	CHandleBase m_hMoveParent;
 	CHandleBase m_hMoveChild;

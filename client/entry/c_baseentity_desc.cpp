@@ -90,7 +90,6 @@ bool C_BaseEntity::Restore(IRestore& restore)
 		m_vecOrigin = m_vecAbsOrigin;
 		m_angRotation = m_angAbsRotation;
 	}
-	// Nothing links an entity to the ground it stands on yet, so there is no link to rebuild.
-	// Stand-in: waits for C_BaseEntity::SetGroundEntity.
+	// A ground handle that a derived class restores is linked again by OnRestore.
 	return read;
 }

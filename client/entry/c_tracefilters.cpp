@@ -76,7 +76,10 @@ bool CTraceFilterSkipTwoEntities::ShouldHitEntity(IHandleEntity* handleEntity, i
 
 bool CTraceFilterLOS::ShouldHitEntity(IHandleEntity* handleEntity, int contentsMask)
 {
-	// Every client entity blocks line of sight until entities can say otherwise.
+	// Only what blocks sight stops a line-of-sight trace.
+	C_BaseEntity* entity = EntityOf(handleEntity);
+	if (entity && !entity->BlocksLOS())
+		return false;
 	return CTraceFilterSkipTwoEntities::ShouldHitEntity(handleEntity, contentsMask);
 }
 
@@ -129,6 +132,21 @@ void UTIL_TraceHull(const Vector& start, const Vector& end, const Vector& mins, 
 	ray.Init(start, end, mins, maxs);
 	CTraceFilterSimple filter(ignore, collisionGroup);
 	enginetrace->TraceRay(ray, mask, &filter, trace);
+}
+
+void UTIL_TraceEntity(C_BaseEntity* entity, const Vector& start, const Vector& end, unsigned int mask,
+					  TraceResult* trace)
+{
+	const CCollisionProperty* collision = entity->CollisionProp();
+	UTIL_TraceHull(start, end, collision->m_vecMins, collision->m_vecMaxs, mask, entity, entity->m_CollisionGroup,
+				   trace);
+}
+
+void UTIL_ClearTrace(TraceResult& trace)
+{
+	trace = TraceResult();
+	trace.fraction = 1.0f;
+	trace.surface.name = "";
 }
 
 void* VStdAllocator::Alloc(size_t size) { return size ? g_pMemAlloc->Alloc(size) : nullptr; }

@@ -91,6 +91,12 @@ inline bool DidHitWorld(const TraceResult& trace) { return HitWorld(trace); }
 void UTIL_TraceHull(const Vector& start, const Vector& end, const Vector& mins, const Vector& maxs, unsigned int mask,
 					const IHandleEntity* ignore, int collisionGroup, TraceResult* trace);
 
+// The entity's collision box swept from start to end, ignoring the entity, in its collision group.
+void UTIL_TraceEntity(C_BaseEntity* entity, const Vector& start, const Vector& end, unsigned int mask,
+					  TraceResult* trace);
+// Nothing hit: fraction 1 and an empty surface name.
+void UTIL_ClearTrace(TraceResult& trace);
+
 class VAllocator
 {
 public:

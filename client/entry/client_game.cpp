@@ -219,7 +219,7 @@ bool CKRClient::Init(CreateInterfaceFn engineFactory, CreateInterfaceFn physicsF
 	GetVoiceStatus();
 	ImageLoaderInit(engineFactory);
 	GetVoiceStatus()->Init(&g_VoiceStatusHelper, enginepanex->GetPanel(PANEX_ROOT_CLIENT));
-	if (!InitClientPhysics(physicsFactory))
+	if (!BindPhysicsInterfaces(physicsFactory))
 		return false;
 
 	ISaveRestoreBlockHandler* const* handlers = BlockHandlers();

@@ -179,7 +179,7 @@ void CKRClient::OnRenderStart()
 	input->CAM_Think();
 	ClientThinkList()->PerformThinkFunctions();
 	SimulateEntities();
-	PhysicsSimulate();
+	PhysicsSimulateFrame();
 	engine->RunFrameEvents();
 	tempents->Update();
 	beams->UpdateTempEntBeams();

@@ -9,9 +9,13 @@
 #include "brodel1/math/mathlib.h"
 #include "client/entry/c_baseentity.h"
 #include "client/entry/engine_interfaces.h"
+#include "client/panex/toolkit.h"
+#include "platform/engine/panex/isurface.h"
 #include "client/view/cliententitylist.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/engine_client.h"
+#include "platform/engine/iclientrender.h"
+#include "platform/engine/modelinfo.h"
 #include "platform/engine/spatial_partition.h"
 #include "platform/quenlib/random.h"
 #include "shared/gameplay/shared_random.h"
@@ -77,6 +81,31 @@ void UTIL_MakeSafeDisplayString(const char* text, char* out, int length)
 	out[written] = 0;
 }
 
+int UTIL_TextWidth(int32_t font, const char16_t* text)
+{
+	panex::ISurface* surface = panex::GetSurface();
+	int width = 0;
+	for (int i = 0; surface && text && text[i]; ++i)
+		width += surface->GetCharacterWidth(font, text[i]);
+	return width;
+}
+
+const client_textmessage_t* GetEngineTextMessage(const char* name)
+{
+	return engine && name ? engine->TextMessageGet(name) : nullptr;
+}
+
+namespace
+{
+// The new flashlight needs graphics of level 70 or above; older hardware keeps the old one.
+void NewFlashlightChanged(ConVar* var, const char*)
+{
+	if (var->GetInt() != 0 && engine && engine->GetDXSupportLevel() < 70)
+		var->SetValueInt(0);
+}
+ConVar r_newflashlight("r_newflashlight", "1", 0, "", NewFlashlightChanged);
+} // namespace
+
 // --- fading ------------------------------------------------------------------------------
 
 namespace
@@ -115,12 +144,31 @@ int DistanceFadeAlpha(float minDistance, float maxDistance, float distanceSquare
 	return alpha < 0.0f ? 0 : (alpha > 255.0f ? 255 : static_cast<int>(alpha));
 }
 
-int ComputeFadeAlpha(C_BaseEntity* entity, float minDistance, float maxDistance, float)
+int ComputeFadeAlpha(C_BaseEntity* entity, float minDistance, float maxDistance, float fadeScale)
 {
 	if (cl_leveloverview.GetFloat() > 0.0f || !entity)
 		return 255;
 	const Vector delta = entity->GetAbsOrigin() - MainViewOrigin();
-	return DistanceFadeAlpha(minDistance, maxDistance, delta.x * delta.x + delta.y * delta.y + delta.z * delta.z);
+	int alpha = DistanceFadeAlpha(minDistance, maxDistance, delta.x * delta.x + delta.y * delta.y + delta.z * delta.z);
+	if (!modelrender)
+		return alpha;
+	// The engine's fades for the model's size on screen and the level's distances.
+	Vector mins(0, 0, 0), maxs(0, 0, 0);
+	if (modelinfo && entity->GetModel())
+		modelinfo->GetModelBounds(entity->GetModel(), mins, maxs);
+	const bool brush = modelinfo && entity->GetModel() && modelinfo->GetModelType(entity->GetModel()) == 1;
+	const Vector centre = brush ? entity->GetAbsOrigin() + (mins + maxs) * 0.5f : entity->GetRenderOrigin();
+	const float radius = (maxs - mins).Length() * 0.5f;
+	const int screen = modelrender->ComputeViewScreenFade(centre, radius, fadeScale);
+	if (screen < alpha)
+		alpha = screen;
+	if (!(engine && engine->IsLevelMenuBackground()))
+	{
+		const int level = modelrender->ComputeLevelScreenFade(centre, radius, fadeScale);
+		if (level < alpha)
+			alpha = level;
+	}
+	return alpha;
 }
 
 // --- entities in a sphere ---------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #pragma once
 // Small services used across the client.
+#include <cstdint>
+
 #include "brodel1/containers/utlvector.h"
 #include "brodel1/math/vector.h"
 
@@ -23,6 +25,11 @@ void UTIL_MakeSafeDisplayString(const char* text, char* out, int length);
 int DistanceFadeAlpha(float minDistance, float maxDistance, float distanceSquared);
 // The entity's fade: 255 while "cl_leveloverview" is on, else its distance fade from
 // the main view. The engine's screen-size and level fades are not modelled here.
+struct client_textmessage_t;
+// The sum of the drawing surface's widths of the text's characters in the font; 0 without a surface.
+int UTIL_TextWidth(int32_t font, const char16_t* text);
+// The engine's text message of that name, null when it has none.
+const client_textmessage_t* GetEngineTextMessage(const char* name);
 int ComputeFadeAlpha(C_BaseEntity* entity, float minDistance, float maxDistance, float fadeScale);
 // Where the main view is; the view renderer sets it each frame.
 const Vector& MainViewOrigin();

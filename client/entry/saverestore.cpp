@@ -87,7 +87,7 @@ public:
 	void PreSave(CSaveRestoreData* data) override
 	{
 		IGameSystem::OnSaveAllSystems();
-		m_SaveUtils.PreSave(physics);
+		m_SaveUtils.PreSave(g_PhysicsEngine);
 		CUtlVector<C_BaseEntity*> entities = SavedEntities();
 		{
 			// Bones are read while entities bring their positions up to date.

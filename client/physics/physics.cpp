@@ -1,15 +1,43 @@
+// The client's physics world: one environment per level for the objects only
+// the client has, stepped once per rendered frame, and the collision events it
+// answers. The client deals no impact damage: it only sounds impacts and
+// scrapes, splashes water and keeps touch links, after the step.
 #include "client/physics/physics.h"
 
-#include "client/entry/saverestore.h"
-#include "platform/brodel0/profile.h"
-#include "platform/engine/physics_engine.h"
-#include "shared/entry/gamesystem.h"
+#include <cstdarg>
+#include <cstdio>
 
-IPhysics* physics = nullptr;
-IPhysicsSurfaceProps* physprops = nullptr;
-IPhysicsCollision* physcollision = nullptr;
-IPhysicsEnvironment* physenv = nullptr;
+#include "brodel1/convar/convar.h"
+#include "brodel1/math/collision.h"
+#include "client/entry/c_baseentity.h"
+#include "client/entry/c_gamerules.h"
+#include "client/entry/c_shot_effects.h"
+#include "client/entry/engine_interfaces.h"
+#include "client/entry/saverestore.h"
+#include "client/view/cliententitylist.h"
+#include "platform/brodel0/dbg.h"
+#include "platform/brodel0/profile.h"
+#include "platform/engine/engine_client.h"
+#include "platform/engine/enginetrace.h"
+#include "platform/engine/modelinfo.h"
+#include "platform/engine/physics_engine.h"
+#include "shared/movement/movement_vars.h"
+#include "shared/physics/entity_links.h"
+#include "shared/physics/physics_flags.h"
+#include "shared/physics/physics_setup.h"
+
+IPhysics* g_PhysicsEngine = nullptr;
+IPhysicsSurfaceProps* g_SurfaceProps = nullptr;
+IPhysicsCollision* g_PhysicsCollision = nullptr;
+IPhysicsEnvironment* g_PhysicsEnvironment = nullptr;
+IPhysicsObjectPairHash* g_PhysicsPairHash = nullptr;
+IPhysicsObject* g_PhysicsWorldObject = nullptr;
 CRagdollLRURetirement s_RagdollLRU;
+CPhysicsSystem g_PhysicsSystem;
+
+ConVar cl_phys_timescale("cl_phys_timescale", "1", 0x4000,
+						 "Sets the scale of time for client-side physics (ragdolls)");
+ConVar cl_ragdoll_collide("cl_ragdoll_collide", "0", 0);
 
 namespace
 {
@@ -19,11 +47,322 @@ template <class T> bool Bind(T*& out, CreateInterfaceFn factory, const char* ver
 	return out != nullptr;
 }
 
-// The client's physics as a game system: it joins the list by itself.
-class CPhysicsSystem final : public CAutoGameSystem
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
+
+C_BaseEntity* EntityOf(IPhysicsObject* object)
 {
+	return object ? static_cast<C_BaseEntity*>(object->GetGameData()) : nullptr;
+}
+
+void PendingLine(const char* format, ...) QV_PRINTF(1, 2);
+void PendingLine(const char* format, ...)
+{
+	va_list args;
+	va_start(args, format);
+	AppendPendingLine(PhysicsPendingLog(), "CLIENT: physics: ", format, args);
+	va_end(args);
+}
+
+// The callbacks of the client's environments: the filter of colliding pairs,
+// impacts, scrapes, touches and splashes.
+class CCollisionEvent final : public IPhysicsCollisionEvent, public IPhysicsCollisionSolver
+{
+public:
+	// --- solver ---
+	int ShouldCollide(IPhysicsObject* object0, IPhysicsObject* object1, void* gameData0, void* gameData1) override;
+	int ShouldSolvePenetration(IPhysicsObject*, IPhysicsObject*, void*, void*, float) override { return 1; }
+	bool ShouldFreezeObject(IPhysicsObject*) override { return true; }
+	int AdditionalCollisionChecksThisTick(int) override { return 0; }
+
+	// --- events ---
+	void PreCollision(vcollisionevent_t*) override {}
+	void PostCollision(vcollisionevent_t* event) override;
+	void Friction(IPhysicsObject* object, float energy, int surfaceProps, int surfacePropsHit,
+				  IPhysicsCollisionData* data) override;
+	void StartTouch(IPhysicsObject* object1, IPhysicsObject* object2, IPhysicsCollisionData*) override
+	{
+		Touch(object1, object2, 0);
+	}
+	void EndTouch(IPhysicsObject* object1, IPhysicsObject* object2, IPhysicsCollisionData*) override
+	{
+		Touch(object1, object2, 1);
+	}
+	void FluidStartTouch(IPhysicsObject* object, IPhysicsFluidController* fluid) override;
+	void FluidEndTouch(IPhysicsObject*, IPhysicsFluidController*) override {}
+	void PostSimulationFrame() override {}
+
+	void BufferTouchEvents(bool buffer) { m_bBufferTouchEvents = buffer; }
+	void DeliverQueuedTouches();
+	void StopStaleFrictionSounds();
+	void ExpireSplashTimes();
+	void UpdateFrictionSound(C_BaseEntity* entity, const char* soundName, float volume);
+	void StopFrictionSound(C_BaseEntity* entity);
+	float FrictionVolume(const C_BaseEntity* entity) const;
+
+private:
+	struct FrictionSound
+	{
+		bool playing; // the looping patch
+		float volume;
+		C_BaseEntity* entity;
+		float lastUpdateTime;
+		float lastChangeTime;
+	};
+	struct SplashTime
+	{
+		C_BaseEntity* entity;
+		float time;
+	};
+	struct TouchEvent
+	{
+		C_BaseEntity* entity;
+		C_BaseEntity* other;
+		int kind; // 0 start, 1 end
+	};
+
+	void Touch(IPhysicsObject* object1, IPhysicsObject* object2, int kind);
+	static void DeliverTouch(C_BaseEntity* entity, C_BaseEntity* other, int kind);
+	FrictionSound* FindSlot(const C_BaseEntity* entity);
+
+	FrictionSound m_friction[8] = {};
+	CUtlVector<SplashTime> m_splashTimes;
+	CUtlVector<TouchEvent> m_touches;
+	bool m_bBufferTouchEvents = false;
 };
-CPhysicsSystem g_PhysicsSystem;
+
+CCollisionEvent g_PhysicsCollisionEvents;
+
+int CCollisionEvent::ShouldCollide(IPhysicsObject* object0, IPhysicsObject* object1, void* gameData0, void* gameData1)
+{
+	auto* entity0 = static_cast<C_BaseEntity*>(gameData0);
+	auto* entity1 = static_cast<C_BaseEntity*>(gameData1);
+	if (!entity0 || !entity1)
+		return 1;
+	if (entity0 == entity1)
+	{
+		// The parts of one entity collide as its model's collision set says.
+		if ((object0->GetGameFlags() | object1->GetGameFlags()) & PHYSF_NO_SELF_COLLISIONS)
+			return 0;
+		IPhysicsCollisionSet* set =
+			g_PhysicsEngine ? g_PhysicsEngine->FindCollisionSet(static_cast<unsigned int>(entity0->GetModelIndex()))
+							: nullptr;
+		return set ? set->ShouldCollide(object0->GetGameIndex(), object1->GetGameIndex()) : 1;
+	}
+	if (GameRules() && !GameRules()->ShouldCollide(entity0->GetCollisionGroup(), entity1->GetCollisionGroup()))
+		return 0;
+	if ((object0->GetGameFlags() & PHYSF_PART_OF_RAGDOLL) && (object1->GetGameFlags() & PHYSF_PART_OF_RAGDOLL) &&
+		!cl_ragdoll_collide.GetBool())
+		return 0;
+	if (!(object0->GetContents() & entity1->PhysicsSolidMaskForEntity()) ||
+		!(object1->GetContents() & entity0->PhysicsSolidMaskForEntity()))
+		return 0;
+	if (g_PhysicsPairHash &&
+		(g_PhysicsPairHash->IsObjectPairInHash(gameData0, gameData1) ||
+		 g_PhysicsPairHash->IsObjectPairInHash(object0, object1)))
+		return 0;
+	return 1;
+}
+
+void CCollisionEvent::PostCollision(vcollisionevent_t* event)
+{
+	if (event->deltaCollisionTime <= 0.1f || event->collisionSpeed <= 70.0f)
+		return;
+	const float speedSquared = event->collisionSpeed * event->collisionSpeed;
+	float volume = speedSquared * 9.765625e-06f;
+	if (volume > 1.0f)
+		volume = 1.0f;
+	for (int i = 0; i < 2; ++i)
+	{
+		IPhysicsObject* object = event->pObjects[i];
+		C_BaseEntity* entity = EntityOf(object);
+		if (!object || object->IsStatic() || !entity || event->surfaceProps[i] < 0)
+			continue;
+		g_PhysicsSystem.AddImpactSound(entity, object, event->surfaceProps[i], event->surfaceProps[!i], volume,
+									   speedSquared);
+	}
+}
+
+void CCollisionEvent::Friction(IPhysicsObject* object, float energy, int surfaceProps, int surfacePropsHit,
+							   IPhysicsCollisionData* data)
+{
+	if (energy < 0.05f || surfaceProps < 0 || !object)
+		return;
+	Vector point;
+	if (data)
+		data->GetContactPoint(point);
+	if (C_BaseEntity* entity = EntityOf(object))
+	{
+		FrictionSound* slot = FindSlot(entity);
+		const int maxClients = g_engineGlobals ? g_engineGlobals->maxClients : 1;
+		// In a game of many players a scrape's sound changes at most twice a second.
+		if (maxClients > 1 && slot && slot->entity == entity && slot->lastChangeTime + 0.5f > Now())
+		{
+			slot->lastUpdateTime = Now();
+			return;
+		}
+		PhysPlayScrapeSound(entity, object, energy, surfaceProps, surfacePropsHit);
+	}
+	Vector velocity;
+	object->GetVelocityAtPoint(point, &velocity);
+	PhysScrapeEffect(point, velocity, energy, surfaceProps, surfacePropsHit);
+}
+
+CCollisionEvent::FrictionSound* CCollisionEvent::FindSlot(const C_BaseEntity* entity)
+{
+	for (FrictionSound& slot : m_friction)
+	{
+		if (slot.entity == entity)
+			return &slot;
+	}
+	for (FrictionSound& slot : m_friction)
+	{
+		if (!slot.entity)
+			return &slot;
+	}
+	return nullptr;
+}
+
+void CCollisionEvent::UpdateFrictionSound(C_BaseEntity* entity, const char* soundName, float volume)
+{
+	if (!entity)
+		return;
+	if (volume > 1.0f)
+		volume = 1.0f;
+	if (volume <= 0.0078125f)
+		return;
+	FrictionSound* slot = FindSlot(entity);
+	if (!slot)
+		return;
+	if (slot->playing)
+	{
+		slot->volume = volume;
+		PendingLine("friction %s vol=%.3f", soundName, static_cast<double>(volume));
+	}
+	else
+	{
+		if (volume <= 0.1f)
+			return;
+		slot->entity = entity;
+		slot->playing = true;
+		slot->volume = volume;
+		PendingLine("friction %s vol=%.3f start", soundName, static_cast<double>(volume));
+	}
+	slot->lastUpdateTime = Now();
+	slot->lastChangeTime = Now();
+}
+
+void CCollisionEvent::StopFrictionSound(C_BaseEntity* entity)
+{
+	FrictionSound* slot = FindSlot(entity);
+	if (slot && slot->entity == entity && slot->playing)
+		*slot = FrictionSound{};
+}
+
+float CCollisionEvent::FrictionVolume(const C_BaseEntity* entity) const
+{
+	for (const FrictionSound& slot : m_friction)
+	{
+		if (slot.entity == entity && slot.playing)
+			return slot.volume;
+	}
+	return -1.0f;
+}
+
+void CCollisionEvent::StopStaleFrictionSounds()
+{
+	for (FrictionSound& slot : m_friction)
+	{
+		if (slot.playing && Now() - slot.lastUpdateTime > 0.1f)
+			slot = FrictionSound{};
+	}
+}
+
+void CCollisionEvent::Touch(IPhysicsObject* object1, IPhysicsObject* object2, int kind)
+{
+	C_BaseEntity* entity = EntityOf(object1);
+	C_BaseEntity* other = EntityOf(object2);
+	if (!entity || !other)
+		return;
+	// Touch handlers may make or break physics objects: never inside the step.
+	if (m_bBufferTouchEvents)
+		m_touches.AddToTail(TouchEvent{entity, other, kind});
+	else
+		DeliverTouch(entity, other, kind);
+}
+
+void CCollisionEvent::DeliverTouch(C_BaseEntity* entity, C_BaseEntity* other, int kind)
+{
+	if (kind == 0)
+	{
+		entity->PhysicsTouchPairEventDriven(other, C_BaseEntity::GetTouchTrace());
+		return;
+	}
+	PhysicsNotifyUntouch(other, entity);
+	PhysicsNotifyUntouch(entity, other);
+}
+
+void CCollisionEvent::DeliverQueuedTouches()
+{
+	for (int i = 0; i < m_touches.Count(); ++i)
+		DeliverTouch(m_touches[i].entity, m_touches[i].other, m_touches[i].kind);
+	m_touches.RemoveAll();
+}
+
+void CCollisionEvent::ExpireSplashTimes()
+{
+	for (int i = m_splashTimes.Count() - 1; i >= 0; --i)
+	{
+		if (Now() - m_splashTimes[i].time > 2.0f)
+			m_splashTimes.Remove(i);
+	}
+}
+
+void CCollisionEvent::FluidStartTouch(IPhysicsObject* object, IPhysicsFluidController* fluid)
+{
+	C_BaseEntity* entity = EntityOf(object);
+	if (!object || !fluid || !entity)
+		return;
+	float elapsed = 2.0f;
+	int i = m_splashTimes.Count() - 1;
+	for (; i >= 0 && m_splashTimes[i].entity != entity; --i)
+	{
+	}
+	if (i >= 0)
+		elapsed = Now() - m_splashTimes[i].time;
+	else
+		m_splashTimes.AddToTail(SplashTime{entity, Now()});
+	if (elapsed < 0.5f || !(object->GetGameFlags() & PHYSF_PART_OF_RAGDOLL))
+		return;
+	Vector velocity;
+	object->GetVelocity(&velocity, nullptr);
+	const float speed = velocity.Length();
+	if (speed < 25.0f)
+		return;
+
+	Vector normal;
+	float distance;
+	fluid->GetSurfacePlane(&normal, &distance);
+	// The splash's centre: the object's place on the surface.
+	const Vector centre = normal * distance + (entity->GetAbsOrigin() - normal * normal.Dot(entity->GetAbsOrigin()));
+	const int contents =
+		enginetrace ? enginetrace->GetPointContents(centre - Vector(0, 0, 2), nullptr) : 0;
+	const bool slime = (contents & 0x10) != 0;
+	if (speed > 150.0f)
+	{
+		for (int splash = 0; splash < 5; ++splash)
+			PendingLine("%s at %.1f %.1f %.1f", slime ? "slimesplash" : "splash", static_cast<double>(centre.x),
+						static_cast<double>(centre.y), static_cast<double>(centre.z));
+	}
+	else if (!slime)
+	{
+		for (int ripple = 0; ripple < 5; ++ripple)
+			PendingLine("ripple at %.1f %.1f %.1f", static_cast<double>(centre.x), static_cast<double>(centre.y),
+						static_cast<double>(centre.z));
+	}
+}
+
+// Material letters of the surface scripts.
+constexpr int kConcrete = 'C', kDirt = 'D', kMetal = 'M', kGrate = 'G', kNoEffects = 'X';
 
 class CPhysSaveRestoreBlockHandler final : public CDefSaveRestoreBlockHandler
 {
@@ -33,15 +372,195 @@ public:
 CPhysSaveRestoreBlockHandler g_PhysSaveRestoreBlockHandler;
 } // namespace
 
-bool InitClientPhysics(CreateInterfaceFn physicsFactory)
+void PhysPlayScrapeSound(C_BaseEntity* entity, IPhysicsObject* object, float energy, int surfaceIndex,
+						 int otherSurfaceIndex)
 {
-	bool bound = Bind(physics, physicsFactory, VPHYSICS_INTERFACE_VERSION);
-	bound = Bind(physprops, physicsFactory, VPHYSICS_SURFACEPROPS_INTERFACE_VERSION) && bound;
-	return Bind(physcollision, physicsFactory, VPHYSICS_COLLISION_INTERFACE_VERSION) && bound;
+	if (!entity || energy < 75.0f || surfaceIndex < 0 || !g_SurfaceProps)
+		return;
+	const surfacedata_t* surface = g_SurfaceProps->GetSurfaceData(surfaceIndex);
+	const surfacedata_t* other = g_SurfaceProps->GetSurfaceData(otherSurfaceIndex);
+	if (!surface || !other || surface->game.material == kNoEffects || other->game.material == kNoEffects)
+		return;
+	const float volume = (energy / 15500.0f) * (energy / 15500.0f);
+	uint16_t sound = surface->sounds.scrapeRough;
+	if (surface->sounds.scrapeSmooth && other->audio.roughnessFactor < surface->audio.roughThreshold)
+		sound = surface->sounds.scrapeSmooth;
+	const char* name = g_SurfaceProps->GetString(sound);
+	UpdateFrictionSound(entity, object, name ? name : "", volume);
 }
 
-void PhysicsSimulate() { QV_PROFILE_BUDGET("CPhysicsSystem::PhysicsSimulate", QV_BUDGET_OTHER); }
+void PhysScrapeEffect(const Vector& position, const Vector& velocity, float energy, int surfaceIndex,
+					  int otherSurfaceIndex)
+{
+	const surfacedata_t* surface = g_SurfaceProps ? g_SurfaceProps->GetSurfaceData(surfaceIndex) : nullptr;
+	const surfacedata_t* other = g_SurfaceProps ? g_SurfaceProps->GetSurfaceData(otherSurfaceIndex) : nullptr;
+	if (!surface || !other)
+		return;
+	Vector direction = -velocity;
+	NormalizeVector(direction);
+	const int hit = other->game.material;
+	if ((hit == kConcrete && energy >= 7840.0f) || (hit == kDirt && energy >= 2250.0f))
+		PendingLine("dust at %.1f %.1f %.1f", static_cast<double>(position.x), static_cast<double>(position.y),
+					static_cast<double>(position.z));
+	const int own = surface->game.material;
+	if (energy > 25000.0f && (own == kMetal || own == kGrate) && (hit == kConcrete || hit == kMetal))
+		PendingLine("sparks at %.1f %.1f %.1f", static_cast<double>(position.x), static_cast<double>(position.y),
+					static_cast<double>(position.z));
+}
+
+std::vector<std::string>& PhysicsPendingLog()
+{
+	static std::vector<std::string> log;
+	return log;
+}
+
+bool BindPhysicsInterfaces(CreateInterfaceFn physicsFactory)
+{
+	if (!Bind(g_PhysicsEngine, physicsFactory, VPHYSICS_INTERFACE_VERSION) ||
+		!Bind(g_SurfaceProps, physicsFactory, VPHYSICS_SURFACEPROPS_INTERFACE_VERSION) ||
+		!Bind(g_PhysicsCollision, physicsFactory, VPHYSICS_COLLISION_INTERFACE_VERSION))
+		return false;
+	surfaceprops::Init(g_SurfaceProps, filesystem);
+	return true;
+}
+
+void CPhysicsSystem::LevelInitPostEntity()
+{
+	if (!g_PhysicsEngine)
+		return;
+	g_PhysicsEnvironment = g_PhysicsEngine->CreateEnvironment();
+	g_PhysicsPairHash = g_PhysicsEngine->CreateObjectPairHash();
+	g_PhysicsEnvironment->SetGravity(Vector(0, 0, -sv_gravity.GetFloat()));
+	g_PhysicsEnvironment->SetSimulationTimestep(0.015f);
+	g_PhysicsEnvironment->SetCollisionEventHandler(&g_PhysicsCollisionEvents);
+	g_PhysicsEnvironment->SetCollisionSolver(&g_PhysicsCollisionEvents);
+	// The engine keeps no static props of its own here: the world's boxes are all there is.
+	g_PhysicsWorldObject = PhysCreateWorld_Shared(g_EntityList.GetBaseEntity(0),
+												  modelinfo ? modelinfo->GetVCollide(1) : nullptr,
+												  g_PhysDefaultObjectParams);
+}
+
+void CPhysicsSystem::LevelShutdownPreEntity()
+{
+	// The entities' objects go with them without the environment rechecking anything.
+	if (g_PhysicsEnvironment)
+		g_PhysicsEnvironment->SetQuickDelete(true);
+}
+
+void CPhysicsSystem::LevelShutdownPostEntity()
+{
+	if (g_PhysicsEngine)
+	{
+		if (g_PhysicsEnvironment)
+			g_PhysicsEngine->DestroyEnvironment(g_PhysicsEnvironment);
+		if (g_PhysicsPairHash)
+			g_PhysicsEngine->DestroyObjectPairHash(g_PhysicsPairHash);
+		g_PhysicsEngine->DestroyAllCollisionSets();
+	}
+	g_PhysicsPairHash = nullptr;
+	g_PhysicsEnvironment = nullptr;
+	g_PhysicsWorldObject = nullptr;
+}
+
+void CPhysicsSystem::PhysicsSimulate()
+{
+	QV_PROFILE_BUDGET("CPhysicsSystem::PhysicsSimulate", "Physics");
+	if (g_PhysicsEnvironment)
+	{
+		g_PhysicsCollisionEvents.BufferTouchEvents(true);
+		const float frameTime = g_engineGlobals ? g_engineGlobals->frametime : 0.0f;
+		g_PhysicsEnvironment->Simulate(frameTime * cl_phys_timescale.GetFloat());
+		const int active = g_PhysicsEnvironment->GetActiveObjectCount();
+		if (active > 0)
+		{
+			CUtlVector<IPhysicsObject*> objects;
+			objects.SetCount(active);
+			g_PhysicsEnvironment->GetActiveObjects(objects.Base());
+			for (int i = 0; i < active; ++i)
+			{
+				if (C_BaseEntity* entity = EntityOf(objects[i]))
+				{
+					entity->AddEFlags(EFLAG_DIRTY_CLIENT_SURROUNDING_BOUNDS);
+					entity->VPhysicsUpdate(objects[i]);
+				}
+			}
+		}
+		g_PhysicsCollisionEvents.BufferTouchEvents(false);
+		g_PhysicsCollisionEvents.StopStaleFrictionSounds();
+		g_PhysicsCollisionEvents.DeliverQueuedTouches();
+		g_PhysicsCollisionEvents.ExpireSplashTimes();
+	}
+	PlayImpactSounds();
+}
+
+void CPhysicsSystem::AddImpactSound(C_BaseEntity* entity, IPhysicsObject* object, int surface, int hitSurface,
+									float volume, float speedSquared)
+{
+	Vector position;
+	object->GetPosition(&position, nullptr);
+	for (int i = m_impactSounds.Count() - 1; i >= 0; --i)
+	{
+		ImpactSoundRecord& record = m_impactSounds[i];
+		if (record.surface != surface)
+			continue;
+		// The louder impact gives the sound its place.
+		if (volume > record.volume)
+		{
+			record.entity = entity;
+			record.source = 0;
+			record.channel = 6;
+			record.position = position;
+			record.hitSurface = static_cast<uint16_t>(hitSurface);
+		}
+		record.volume += volume;
+		if (speedSquared + 0.0001f > record.speedSquared)
+			record.speedSquared = speedSquared + 0.0001f;
+		return;
+	}
+	m_impactSounds.AddToTail(ImpactSoundRecord{entity, 0, 6, volume, speedSquared + 0.0001f,
+											   static_cast<uint16_t>(surface), static_cast<uint16_t>(hitSurface),
+											   position});
+}
+
+void CPhysicsSystem::PlayImpactSounds()
+{
+	for (int i = m_impactSounds.Count() - 1; i >= 0; --i)
+	{
+		const ImpactSoundRecord& record = m_impactSounds[i];
+		const surfacedata_t* surface = g_SurfaceProps ? g_SurfaceProps->GetSurfaceData(record.surface) : nullptr;
+		if (!surface || !surface->sounds.impactHard)
+			continue;
+		uint16_t sound = surface->sounds.impactHard;
+		const surfacedata_t* hit = g_SurfaceProps->GetSurfaceData(record.hitSurface);
+		if (surface->sounds.impactSoft && hit &&
+			(hit->audio.hardnessFactor < surface->audio.hardThreshold ||
+			 (surface->audio.hardVelocityThreshold > 0.0f &&
+			  surface->audio.hardVelocityThreshold > record.speedSquared)))
+			sound = surface->sounds.impactSoft;
+		const char* name = g_SurfaceProps->GetString(sound);
+		PendingLine("impact %s vol=%.3f at %.1f %.1f %.1f", name ? name : "", static_cast<double>(record.volume > 1.0f ? 1.0f : record.volume),
+					static_cast<double>(record.position.x), static_cast<double>(record.position.y),
+					static_cast<double>(record.position.z));
+	}
+	m_impactSounds.RemoveAll();
+}
+
+IPhysicsCollisionSolver* ClientCollisionSolver() { return &g_PhysicsCollisionEvents; }
+IPhysicsCollisionEvent* ClientCollisionEvents() { return &g_PhysicsCollisionEvents; }
+
+void PhysicsSimulateFrame() { g_PhysicsSystem.PhysicsSimulate(); }
 
 void PhysicsReset() {}
+
+IPhysicsObject* GetPhysicsWorldObject() { return g_PhysicsWorldObject; }
+
+void UpdateFrictionSound(C_BaseEntity* entity, IPhysicsObject*, const char* soundName, float volume)
+{
+	g_PhysicsCollisionEvents.UpdateFrictionSound(entity, soundName, volume);
+}
+
+void StopFrictionSound(C_BaseEntity* entity) { g_PhysicsCollisionEvents.StopFrictionSound(entity); }
+
+float FrictionSoundVolume(const C_BaseEntity* entity) { return g_PhysicsCollisionEvents.FrictionVolume(entity); }
 
 ISaveRestoreBlockHandler* GetPhysSaveRestoreBlockHandler() { return &g_PhysSaveRestoreBlockHandler; }

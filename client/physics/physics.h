@@ -1,33 +1,108 @@
 #pragma once
-// The client's physics: the engine's physics interfaces, bound at start-up,
-// and the per-frame step. There is no physics environment, so a frame
-// simulates nothing and a reset resets nothing.
-// Stand-in: waits for C_PhysicsProp, C_ClientRagdoll.
+// The client's physics: the engine's physics interfaces, bound at start-up, a
+// physics environment per level for the objects only the client has, its step
+// once per rendered frame, and the collision events the client answers with
+// sounds, splashes and touches.
+#include <string>
+#include <vector>
+
+#include "brodel1/containers/utlvector.h"
+#include "brodel1/math/vector.h"
+#include "shared/entry/gamesystem.h"
+
+class C_BaseEntity;
 class IPhysics;
 class IPhysicsSurfaceProps;
 class IPhysicsCollision;
 class IPhysicsEnvironment;
+class IPhysicsObject;
+class IPhysicsObjectPairHash;
 class ISaveRestoreBlockHandler;
 
 typedef void* (*CreateInterfaceFn)(const char* name, int* returnCode);
 
-extern IPhysics* physics;
-extern IPhysicsSurfaceProps* physprops;
-extern IPhysicsCollision* physcollision;
-extern IPhysicsEnvironment* physenv;
+extern IPhysics* g_PhysicsEngine;
+extern IPhysicsSurfaceProps* g_SurfaceProps;
+extern IPhysicsCollision* g_PhysicsCollision;
+extern IPhysicsEnvironment* g_PhysicsEnvironment;
+extern IPhysicsObjectPairHash* g_PhysicsPairHash;
+extern IPhysicsObject* g_PhysicsWorldObject;
 
-// Binds "VPhysics030", "VPhysicsSurfaceProps001" and "VPhysicsCollision007"; false when any is missing.
-bool InitClientPhysics(CreateInterfaceFn physicsFactory);
+// Binds "VPhysics030", "VPhysicsSurfaceProps001" and "VPhysicsCollision007" (false at the first
+// missing one), then loads the surface-property manifest, which every game must have.
+bool BindPhysicsInterfaces(CreateInterfaceFn physicsFactory);
 
-// Simulates the physics environment over the frame's time.
-void PhysicsSimulate();
+// One impact sound of the frame: impacts on one surface merge into one record.
+struct ImpactSoundRecord
+{
+	C_BaseEntity* entity;
+	int source;
+	int channel;
+	float volume;
+	float speedSquared;
+	uint16_t surface;
+	uint16_t hitSurface;
+	Vector position;
+};
+
+// The physics game system: the environment from level start to level end and its frame step.
+class CPhysicsSystem final : public CAutoGameSystem
+{
+public:
+	bool Init() override { return true; }
+	void LevelInitPreEntity() override { m_impactSounds.RemoveAll(); }
+	void LevelInitPostEntity() override;
+	void LevelShutdownPreEntity() override;
+	void LevelShutdownPostEntity() override;
+
+	// Advances the environment by the frame's time (scaled by "cl_phys_timescale"), copies its awake
+	// objects into their entities, then delivers what the step collected.
+	void PhysicsSimulate();
+	// Merges an impact into the frame's queue: the louder impact on a surface gives the place.
+	void AddImpactSound(C_BaseEntity* entity, IPhysicsObject* object, int surface, int hitSurface, float volume,
+						float speedSquared);
+	const CUtlVector<ImpactSoundRecord>& ImpactSounds() const { return m_impactSounds; }
+
+private:
+	void PlayImpactSounds();
+	CUtlVector<ImpactSoundRecord> m_impactSounds;
+};
+extern CPhysicsSystem g_PhysicsSystem;
+
+// The one callback object every client environment is given, as its solver and event handler.
+class IPhysicsCollisionSolver;
+class IPhysicsCollisionEvent;
+IPhysicsCollisionSolver* ClientCollisionSolver();
+IPhysicsCollisionEvent* ClientCollisionEvents();
+
+// The render-start step's call: one physics step a frame.
+void PhysicsSimulateFrame();
 // The physics environment's reset (after the HUD's reset); nothing without one.
 void PhysicsReset();
+IPhysicsObject* GetPhysicsWorldObject();
+// A scraping entity's looping sound (eight slots); it dies 0.1 seconds after its last update.
+void UpdateFrictionSound(C_BaseEntity* entity, IPhysicsObject* object, const char* soundName, float volume);
+void StopFrictionSound(C_BaseEntity* entity);
+// A sliding contact's scrape: silent below energy 75 and on 'X' surfaces, full volume at 15500.
+void PhysPlayScrapeSound(C_BaseEntity* entity, IPhysicsObject* object, float energy, int surfaceIndex,
+						 int otherSurfaceIndex);
+// Dust on concrete (energy 7840) or dirt (2250); metal sparks above 25000.
+void PhysScrapeEffect(const Vector& position, const Vector& velocity, float energy, int surfaceIndex,
+					  int otherSurfaceIndex);
+// The entity holding a friction slot and the volume it plays at, for the tests; -1 for none.
+float FrictionSoundVolume(const C_BaseEntity* entity);
+
+// What the client's physics sounded and splashed, in order, until client sounds and effects
+// play: "impact SOUND vol=V at X Y Z", "friction SOUND vol=V", "splash ...", "ripple ...".
+// Stand-in: waits for CSoundEnvelopeController, FX_GunshotSplash, FX_WaterRipple.
+std::vector<std::string>& PhysicsPendingLog();
 
 // The physics block of a saved game, "Physics".
 ISaveRestoreBlockHandler* GetPhysSaveRestoreBlockHandler();
 
-// The client-side props made from the map's entity text.
+// The client-side props made from the map's entity text, and the ragdolls that fade when there
+// are too many: none are made yet.
+// Stand-in: waits for C_PhysicsProp, C_ClientRagdoll.
 class C_PhysPropClientside
 {
 public:
@@ -35,11 +110,10 @@ public:
 	static void DestroyAll() {}
 };
 
-// The ragdolls that fade when there are too many.
 class CRagdollLRURetirement
 {
 public:
-	void LevelInitPreEntity(const char* mapName) {}
+	void LevelInitPreEntity(const char*) {}
 };
 
 extern CRagdollLRURetirement s_RagdollLRU;

@@ -25,7 +25,7 @@ public:
 	datadesc_t* GetPredictionDescMap() override;
 	bool IsBaseCombatCharacter() const { return true; }
 	C_BaseCombatCharacter* MyCombatCharacterPointer() { return this; }
-	int BloodColor() const { return m_bloodColor; }
+	int BloodColor() const override { return m_bloodColor; }
 
 	virtual bool Weapon_Switch(C_BaseCombatWeapon* weapon, int viewModelIndex = 0);
 	virtual bool Weapon_CanSwitchTo(C_BaseCombatWeapon* weapon);

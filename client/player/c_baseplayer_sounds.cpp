@@ -60,7 +60,7 @@ void C_BasePlayer::PlayStepSound(const Vector&, const surfacedata_t* surface, fl
 		return;
 	const uint16_t name = m_Local.m_nStepside ? surface->sounds.stepleft : surface->sounds.stepright;
 	m_Local.m_nStepside = m_Local.m_nStepside ? 0 : 1;
-	const char* sound = name && physprops ? physprops->GetString(name) : nullptr;
+	const char* sound = name && g_SurfaceProps ? g_SurfaceProps->GetString(name) : nullptr;
 	if (!sound || !sound[0] || !soundemitterbase || soundemitterbase->GetSoundIndex(sound) < 0)
 		return;
 	if (enginesound && !IsRepeatedPrediction())
@@ -111,7 +111,7 @@ void C_BasePlayer::ClientThink()
 		TraceResult trace;
 		UTIL_TraceHull(origin, origin - Vector(0, 0, 64), GetPlayerMins(), GetPlayerMaxs(), kMaskSolidBrushOnly, this, 0, &trace);
 		const surfacedata_t* surface =
-			trace.fraction < 1.0f && physprops ? physprops->GetSurfaceData(trace.surface.surfaceProps) : nullptr;
+			trace.fraction < 1.0f && g_SurfaceProps ? g_SurfaceProps->GetSurfaceData(trace.surface.surfaceProps) : nullptr;
 		UpdateStepSound(surface, origin, GetAbsVelocity());
 	}
 	else

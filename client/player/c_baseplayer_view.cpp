@@ -93,6 +93,23 @@ void C_BasePlayer::PostThink()
 	SimulatePlayerSimulatedEntities();
 }
 
+void C_BaseEntity::MarkPlayerSimulated(C_BasePlayer* player)
+{
+	if (!player)
+		return;
+	m_bIsPlayerSimulated = 1;
+	player->AddToPlayerSimulationList(this);
+	m_hPlayerSimulationOwner = player->GetRefEHandle();
+}
+
+void C_BaseEntity::ClearPlayerSimulated()
+{
+	if (auto* owner = dynamic_cast<C_BasePlayer*>(ClientEntityFromHandle(m_hPlayerSimulationOwner)))
+		owner->RemoveFromPlayerSimulationList(this);
+	m_hPlayerSimulationOwner.Term();
+	m_bIsPlayerSimulated = 0;
+}
+
 void C_BasePlayer::AddToPlayerSimulationList(C_BaseEntity* entity)
 {
 	if (!entity)
@@ -174,8 +191,8 @@ int PointContents(const Vector& point)
 // A surface of the game's list by name; null when the game has none of that name.
 const surfacedata_t* NamedSurface(const char* name)
 {
-	const int index = physprops ? physprops->GetSurfaceIndex(name) : -1;
-	return index >= 0 ? physprops->GetSurfaceData(index) : nullptr;
+	const int index = g_SurfaceProps ? g_SurfaceProps->GetSurfaceIndex(name) : -1;
+	return index >= 0 ? g_SurfaceProps->GetSurfaceData(index) : nullptr;
 }
 } // namespace
 

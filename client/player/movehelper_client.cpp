@@ -124,7 +124,7 @@ void CMoveHelperClient::StartSound(const Vector& origin, int channel, const char
 		enginesound->EmitSound(-1, channel, sample, volume, SoundLevelAttenuation(soundLevel), 0, pitch);
 }
 
-IPhysicsSurfaceProps* CMoveHelperClient::GetSurfaceProps() { return physprops; }
+IPhysicsSurfaceProps* CMoveHelperClient::GetSurfaceProps() { return g_SurfaceProps; }
 
 bool CMoveHelperClient::IsWorldEntity(const CHandleBase& handle)
 {

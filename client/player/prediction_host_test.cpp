@@ -757,7 +757,7 @@ namespace
 // A surface whose steps are the wood's impact sounds (left hard, right soft).
 surfacedata_t SteppingSurface(const char* material, bool withRightStep = true)
 {
-	surfacedata_t surface = *physprops->GetSurfaceData(physprops->GetSurfaceIndex(material));
+	surfacedata_t surface = *g_SurfaceProps->GetSurfaceData(g_SurfaceProps->GetSurfaceIndex(material));
 	surface.sounds.stepleft = surface.sounds.impactHard;
 	surface.sounds.stepright = withRightStep ? surface.sounds.impactSoft : 0;
 	return surface;
@@ -881,10 +881,10 @@ TEST(PlayerViewAndSounds, TheCustomSoundPlaysOnlyWhenEnabledAndPresent)
 TEST(PredictionThroughTheHost, ARePredictedCommandsStepsAreHeardOnce)
 {
 	// The floor's surface steps with the wood's impact sounds, for the server's player and the client's.
-	surfacedata_t* floor = physprops->GetSurfaceData(0);
+	surfacedata_t* floor = g_SurfaceProps->GetSurfaceData(0);
 	ASSERT_NE(floor, nullptr);
 	const surfacesoundnames_t kept = floor->sounds;
-	const surfacedata_t* wood = physprops->GetSurfaceData(physprops->GetSurfaceIndex("wood"));
+	const surfacedata_t* wood = g_SurfaceProps->GetSurfaceData(g_SurfaceProps->GetSurfaceIndex("wood"));
 	floor->sounds.stepleft = wood->sounds.impactHard;
 	floor->sounds.stepright = wood->sounds.impactSoft;
 	auto stepsHeard = [](const char* predict) {

@@ -157,6 +157,23 @@ public:
 
 // What the engine tells the client of itself: screen, clocks, console, the
 // local player and the states that decide what the client shows.
+// One message of the engine's titles file: how it is drawn and its text.
+struct client_textmessage_t
+{
+	int32_t effect;
+	uint8_t r1, g1, b1, a1;
+	uint8_t r2, g2, b2, a2;
+	float x, y;
+	float fadein, fadeout, holdtime, fxtime;
+	const char* pVGuiSchemeFontName;
+	const char* pName;
+	const char* pMessage;
+	bool bRoundedRectBackdropBox;
+	float flBoxSize;
+	uint8_t boxcolor[4];
+	const char* pClearMessage;
+};
+
 class IEngineClient
 {
 public:
@@ -185,6 +202,10 @@ public:
 	virtual bool IsBroadcastRelay() = 0;
 	// Whether the running level is the backdrop of a menu rather than a level to play.
 	virtual bool IsLevelMenuBackground() = 0;
+	// The engine's text message of that name (as "GAMETITLE"), null when it has none.
+	virtual const client_textmessage_t* TextMessageGet(const char* name) = 0;
+	// The graphics hardware's support level (70 and above for the newer effects).
+	virtual int GetDXSupportLevel() = 0;
 	// The engine's own per-frame work that the client runs inside its render start.
 	virtual void RunFrameEvents() = 0;
 

@@ -45,6 +45,10 @@ class IModelRender
 public:
 	// Non-zero when something was drawn.
 	virtual int DrawModel(const ModelRenderInfo_t& info) = 0;
+	// 0..255: how far a model of that radius at origin has faded for its size on screen, and for
+	// the level's own fade distances, each scaled by fadeScale.
+	virtual unsigned char ComputeViewScreenFade(const Vector& origin, float radius, float fadeScale) = 0;
+	virtual unsigned char ComputeLevelScreenFade(const Vector& origin, float radius, float fadeScale) = 0;
 
 protected:
 	~IModelRender() = default;

@@ -41,6 +41,9 @@ public:
 	bool IsPlayingDemo() override { return m_playingDemo; }
 	bool IsBroadcastRelay() override { return m_broadcastRelay; }
 	bool IsLevelMenuBackground() override { return m_menuBackground; }
+	// The host has no titles file, and says its graphics are of the newer kind.
+	const client_textmessage_t* TextMessageGet(const char*) override { return nullptr; }
+	int GetDXSupportLevel() override { return 90; }
 	void RunFrameEvents() override { ++m_frameEvents; }
 	void GetViewAngles(QAngle& angles) override { angles = m_viewAngles; }
 	void SetViewAngles(const QAngle& angles) override { m_viewAngles = angles; }
@@ -106,6 +109,9 @@ class CHostModelRender final : public IModelRender
 {
 public:
 	int DrawModel(const ModelRenderInfo_t& info) override;
+	// Nothing fades for its size or the level's distances here.
+	unsigned char ComputeViewScreenFade(const Vector&, float, float) override { return 255; }
+	unsigned char ComputeLevelScreenFade(const Vector&, float, float) override { return 255; }
 	// A new frame's record; bones are asked for at the frame's time.
 	void BeginFrame(float time)
 	{

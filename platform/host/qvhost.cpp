@@ -538,6 +538,10 @@ bool CQvHost::StartLevelFrom(const std::string& map, const HostSaveFile* save)
 			return false;
 		}
 		m_client->LevelInitPostEntity();
+		// The server's environment comes first; a second one is the client's own world.
+		if (CHostPhysicsEnvironment* clientWorld = m_services->physics.Environment(1))
+			DevMsg(2, "qvhost: client physics: environment created, %d static objects\n",
+				   clientWorld->StaticObjectCount());
 	}
 	return true;
 }
@@ -788,7 +792,12 @@ void CQvHost::EndLevel()
 		return;
 	m_levelRunning = false;
 	if (m_client)
+	{
+		const int environments = m_services->physics.GetActiveEnvironmentCount();
 		m_client->LevelShutdown();
+		if (environments > 1 && m_services->physics.GetActiveEnvironmentCount() < environments)
+			DevMsg(2, "qvhost: client physics: environment destroyed\n");
+	}
 	m_services->entityUpdates.Clear();
 	m_services->clients.DisconnectAll("Server shutting down");
 	m_server->LevelShutdown();

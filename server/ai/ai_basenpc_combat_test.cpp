@@ -19,7 +19,7 @@
 #include "server/ai/ai_memory.h"
 #include "server/ai/ai_shot.h"
 #include "server/animation/relationships.h"
-#include "server/entity/bulletinfo.h"
+#include "shared/entity/bulletinfo.h"
 #include "server/entity/entity_test_util.h"
 #include "shared/entity/entity_consts.h"
 #include "server/entity/variant.h"

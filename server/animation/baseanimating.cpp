@@ -17,7 +17,7 @@
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util.h"
-#include "server/physics/physics_links.h"
+#include "shared/physics/entity_links.h"
 #include "shared/animation/bone_cache.h"
 #include "shared/animation/bone_ik.h"
 #include "shared/animation/studio_queries.h"

@@ -24,7 +24,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/util.h"
-#include "server/physics/physics_links.h"
+#include "shared/physics/entity_links.h"
 #include "server/physics/physics_think.h"
 
 DATA_BEGIN_PLAIN(thinkfunc_t)

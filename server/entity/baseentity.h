@@ -576,7 +576,7 @@ public:
 	void ApplyAbsVelocityImpulse(const Vector& impulse);
 	void ApplyLocalAngularVelocityImpulse(const Vector& angularImpulse);
 
-	// --- ground and touch links (server/physics/physics_links.cpp) -------------------------
+	// --- ground and touch links (shared/physics/entity_links.cpp) -------------------------
 	CBaseEntity* GetGroundEntity() const { return m_hGroundEntity.Get(); }
 	void SetGroundEntity(CBaseEntity* ground);
 	void SetGroundChangeTime(float time) { m_flGroundChangeTime = time; }
@@ -600,7 +600,7 @@ public:
 	// The trace of the touch being reported, for touch callbacks.
 	static const TraceResult& GetTouchTrace();
 	bool IsCurrentlyTouching() const;
-	// Optional per-entity records by type (physics_dataobjects.cpp).
+	// Optional per-entity records by type (shared/physics/entity_dataobjects.cpp).
 	void* GetDataObject(int type) const;
 	bool HasDataObjectType(int type) const { return type >= 0 && type < 32 && (m_nDataObjectMask & (1u << type)) != 0; }
 	void* CreateDataObject(int type);

@@ -13,7 +13,7 @@
 #include "server/effects/effect_dispatch.h"
 #include "server/sound/soundemittersystem.h"
 #include "server/entity/baseentity.h"
-#include "server/entity/bulletinfo.h"
+#include "shared/entity/bulletinfo.h"
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/takedamageinfo.h"

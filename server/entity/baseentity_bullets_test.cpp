@@ -14,7 +14,7 @@
 #include "server/ai/ai_shot.h"
 #include "shared/gameplay/ammodef.h"
 #include "server/effects/effect_record.h"
-#include "server/entity/bulletinfo.h"
+#include "shared/entity/bulletinfo.h"
 #include "server/entity/damage_test_util.h"
 #include "server/entry/util_trace.h"
 #include "server/player/player.h"

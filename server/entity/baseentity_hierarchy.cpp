@@ -14,7 +14,7 @@
 #include "server/entity/entitylist.h"
 #include "server/entity/hierarchy.h"
 #include "server/entry/engine_interfaces.h"
-#include "server/physics/physics_links.h"
+#include "shared/physics/entity_links.h"
 
 namespace
 {

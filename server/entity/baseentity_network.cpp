@@ -11,7 +11,7 @@
 #include "server/entity/baseentity.h"
 #include "server/entity/sendprop.h"
 #include "server/entry/engine_interfaces.h"
-#include "server/physics/physics_links.h"
+#include "shared/physics/entity_links.h"
 #include "server/physics/physics_think.h"
 #include "server/player/player.h"
 #include "server/player/team.h"

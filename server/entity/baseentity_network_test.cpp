@@ -14,7 +14,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/util.h"
-#include "server/physics/physics_links.h"
+#include "shared/physics/entity_links.h"
 
 EXTERN_SEND_TABLE(DT_BaseEntity);
 EXTERN_SEND_TABLE(DT_AnimTimeMustBeFirst);

@@ -12,7 +12,7 @@
 #include "server/entity/saverestore_range.h"
 #include "shared/entity/saverestore_utlvector.h"
 #include "server/entry/util.h"
-#include "server/physics/physics_links.h"
+#include "shared/physics/entity_links.h"
 
 namespace
 {

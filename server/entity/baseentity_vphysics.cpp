@@ -13,7 +13,7 @@
 #include "server/physics/physics_collision.h"
 #include "server/physics/physics_hook.h"
 #include "server/physics/physics_solids.h"
-#include "server/physics/physics_links.h"
+#include "shared/physics/entity_links.h"
 #include "server/physics/physics_pushrecord.h"
 
 namespace

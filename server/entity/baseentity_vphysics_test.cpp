@@ -11,7 +11,7 @@
 #include "server/entity/hierarchy.h"
 #include "server/entry/createentity.h"
 #include "server/physics/physics_hook.h"
-#include "server/physics/physics_links.h"
+#include "shared/physics/entity_links.h"
 #include "server/physics/physics_pushrecord.h"
 
 namespace

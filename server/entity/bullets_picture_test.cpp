@@ -19,7 +19,7 @@
 #include "platform/host/world/host_trace.h"
 #include "platform/testing/qv_testing.h"
 #include "shared/gameplay/ammodef.h"
-#include "server/entity/bulletinfo.h"
+#include "shared/entity/bulletinfo.h"
 #include "server/entity/damage_test_util.h"
 
 extern ConVar r_visualizetraces;

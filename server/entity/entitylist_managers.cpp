@@ -10,7 +10,7 @@
 #include "platform/quenlib/qstrings.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/entitylist.h"
-#include "server/physics/physics_links.h"
+#include "shared/physics/entity_links.h"
 #include "shared/entry/gamesystem.h"
 
 namespace

@@ -24,7 +24,7 @@
 #include "server/entry/util.h"
 #include "server/entry/util_messages.h"
 #include "server/entry/util_trace.h"
-#include "server/physics/physics_links.h"
+#include "shared/physics/entity_links.h"
 #include "server/player/gamerules.h"
 #include "server/player/player.h"
 #include "server/player/team.h"

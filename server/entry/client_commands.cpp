@@ -29,7 +29,7 @@
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
 #include "server/physics/physics_hook.h"
-#include "server/physics/physics_links.h"
+#include "shared/physics/entity_links.h"
 #include "server/player/gamerules.h"
 #include "server/player/player.h"
 

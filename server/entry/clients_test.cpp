@@ -29,7 +29,7 @@
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/util.h"
-#include "server/physics/physics_links.h"
+#include "shared/physics/entity_links.h"
 #include "server/player/player.h"
 #include "shared/entry/usercmd_golden.h"
 

@@ -21,7 +21,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/server_game.h"
 #include "server/entry/util.h"
-#include "server/physics/physics_links.h"
+#include "shared/physics/entity_links.h"
 #include "server/player/gamerules.h"
 #include "server/player/player.h"
 #include "server/scenes/scenecache.h"

@@ -29,56 +29,6 @@ ConVar g_Language("g_Language", "0", FCVAR_REAPPLY_DEFAULT);
 int g_sModelIndexSmoke = 0;
 int g_sModelIndexBubbles = 0;
 
-void UTIL_StringToFloatArray(float* values, int count, const char* text)
-{
-	char buffer[128];
-	Q_strncpy(buffer, text ? text : "", sizeof(buffer));
-	const char* p = buffer;
-	int i = 0;
-	for (; i < count && *p; ++i)
-	{
-		values[i] = static_cast<float>(atof(p));
-		while (*p && static_cast<unsigned char>(*p) < 33)
-			++p;
-		while (*p && static_cast<unsigned char>(*p) >= 33)
-			++p;
-		if (*p)
-			++p;
-	}
-	for (; i < count; ++i)
-		values[i] = 0.0f;
-}
-
-void UTIL_StringToVector(float* base, const char* text) { UTIL_StringToFloatArray(base, 3, text); }
-
-void UTIL_StringToIntArray(int* values, int count, const char* text)
-{
-	char buffer[128];
-	Q_strncpy(buffer, text ? text : "", sizeof(buffer));
-	const char* p = buffer;
-	int i = 0;
-	for (; i < count && *p; ++i)
-	{
-		values[i] = atoi(p);
-		while (*p && *p != ' ')
-			++p;
-		if (*p)
-			++p;
-	}
-	for (; i < count; ++i)
-		values[i] = 0;
-}
-
-void UTIL_StringToColor32(color32* colour, const char* text)
-{
-	int values[4];
-	UTIL_StringToIntArray(values, 4, text);
-	colour->r = static_cast<uint8_t>(values[0]);
-	colour->g = static_cast<uint8_t>(values[1]);
-	colour->b = static_cast<uint8_t>(values[2]);
-	colour->a = static_cast<uint8_t>(values[3]);
-}
-
 // --- angles and distances ---------------------------------------------------------------------------
 
 namespace

@@ -4,16 +4,14 @@
 // tracer, blood and decal helpers and the in-place decryption of scripts.
 #include <cstddef>
 
+#include "shared/entity/text_values.h"
+
 struct Vector;
 struct QAngle;
 struct color32;
 struct Matrix3x4;
 struct TraceResult;
 
-void UTIL_StringToFloatArray(float* values, int count, const char* text);
-void UTIL_StringToVector(float* base, const char* text);
-void UTIL_StringToIntArray(int* values, int count, const char* text);
-void UTIL_StringToColor32(color32* colour, const char* text);
 
 // Degrees. A vertical vector has yaw 0 and pitch -180 upwards, 180 downwards.
 float UTIL_VecToYaw(const Vector& vector);

@@ -15,35 +15,6 @@
 
 ConVar r_visualizetraces("r_visualizetraces", "0", 0x4000);
 
-namespace
-{
-bool InWater(const Vector& point) { return (enginetrace->GetPointContents(point, nullptr) & HITS_WATER) != 0; }
-} // namespace
-
-float UTIL_WaterLevel(const Vector& position, float minZ, float maxZ)
-{
-	Vector point = position;
-	point.z = minZ;
-	if (!InWater(point))
-		return minZ;
-	point.z = maxZ;
-	if (InWater(point))
-		return maxZ;
-	float low = minZ;
-	float high = maxZ;
-	float probe = minZ;
-	while (high - low > 1.0f)
-	{
-		probe = low + (high - low) * 0.5f;
-		point.z = probe;
-		if (InWater(point))
-			low = probe;
-		else
-			high = probe;
-	}
-	return probe;
-}
-
 float UTIL_FindWaterSurface(const Vector& position, float minZ, float maxZ)
 {
 	Vector start(position.x, position.y, maxZ);

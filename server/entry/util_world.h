@@ -2,6 +2,7 @@
 // Server utilities about the world: water, floors and solids, bubbles and
 // blood drips, and the entities in a box, a sphere or along a ray.
 #include "platform/engine/spatial_partition.h"
+#include "shared/physics/water_level.h"
 
 class CBaseEntity;
 class ITraceFilter;
@@ -9,9 +10,6 @@ struct Ray;
 struct TraceResult;
 struct Vector;
 
-// The height of the water surface between min z and max z above position
-// (min z when the bottom is dry, max z when the top is wet).
-float UTIL_WaterLevel(const Vector& position, float minZ, float maxZ);
 // A vertical trace down from max z to min z that stops at water surfaces.
 float UTIL_FindWaterSurface(const Vector& position, float minZ, float maxZ);
 void UTIL_Bubbles(const Vector& mins, const Vector& maxs, int count);

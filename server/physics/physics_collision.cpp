@@ -26,7 +26,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/physics/physics_hook.h"
 #include "server/physics/physics_impact.h"
-#include "server/physics/physics_links.h"
+#include "shared/physics/entity_links.h"
 #include "server/physics/physics_solids.h"
 #include "server/physics/physics_solver.h"
 #include "server/player/gamerules.h"

@@ -3,6 +3,8 @@
 // level's environment and world, and the shared physics operations.
 #include "shared/entity/string_t.h"
 #include "brodel1/math/vector.h"
+#include "shared/physics/physics_flags.h"
+#include "shared/physics/physics_setup.h"
 
 class IGameSystem;
 class ISaveRestoreBlockHandler;
@@ -31,34 +33,6 @@ extern IPhysicsObject* g_PhysWorldObject;
 extern bool g_PhysicsRunFlag;
 // Running average of the wall-clock cost of one step, in seconds ("phys_speeds").
 extern float g_PhysAverageSimTime;
-
-// Game flags of a physics object.
-enum
-{
-	PHYSF_DMG_SLICE = 0x1,
-	PHYSF_CONSTRAINT_STATIC = 0x2,
-	PHYSF_PLAYER_HELD = 0x4,
-	PHYSF_PART_OF_RAGDOLL = 0x8,
-	PHYSF_MULTIOBJECT_ENTITY = 0x10,
-	PHYSF_HEAVY_OBJECT = 0x20,
-	PHYSF_PENETRATING = 0x40,
-	PHYSF_NO_PLAYER_PICKUP = 0x80,
-	PHYSF_WAS_THROWN = 0x100,
-	PHYSF_DMG_DISSOLVE = 0x200,
-	PHYSF_NO_IMPACT_DMG = 0x400,
-	PHYSF_NO_NPC_IMPACT_DMG = 0x800,
-	PHYSF_NO_SELF_COLLISIONS = 0x8000,
-};
-
-// Callback flags of a physics object (the engine's) that the game sets or reads.
-enum
-{
-	CALLBACK_SHADOW_COLLISION = 0x10,
-	CALLBACK_ONLY_COLLIDE_PUSHED = 0x40,
-	CALLBACK_NEVER_DELETED = 0x200,
-	CALLBACK_DO_FLUID_SIMULATION = 0x1000,
-	CALLBACK_MARKED_FOR_TEST = 0x8000,
-};
 
 // Moves an entity's mass centre when its physics is created (see PhysCheckMassCenterOverride).
 struct masscenteroverride_t
@@ -97,16 +71,6 @@ void PhysFrame(float dt);
 // The active objects, in a list kept by the hook until the next call.
 int PhysGetActiveObjects(IPhysicsObject**& list);
 
-// Physics objects for entities. Each answers the new object or null.
-IPhysicsObject* PhysModelCreate(CBaseEntity* entity, int modelIndex, const Vector& origin, const QAngle& angles,
-								solid_t* solid = nullptr);
-IPhysicsObject* PhysModelCreateUnmoveable(CBaseEntity* entity, int modelIndex, const Vector& origin,
-										  const QAngle& angles);
-IPhysicsObject* PhysModelCreateBox(CBaseEntity* entity, const Vector& mins, const Vector& maxs, const Vector& origin,
-								   bool isStatic);
-IPhysicsObject* PhysModelCreateOBB(CBaseEntity* entity, const Vector& mins, const Vector& maxs, const Vector& origin,
-								   const QAngle& angles, bool isStatic);
-void PhysDestroyObject(IPhysicsObject* object, CBaseEntity* entity = nullptr);
 // Shadow-driven entities get VPhysicsShadowUpdate each step.
 void PhysAddShadow(CBaseEntity* entity);
 void PhysRemoveShadow(CBaseEntity* entity);

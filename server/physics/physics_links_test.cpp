@@ -9,7 +9,7 @@
 #include "server/entry/createentity.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
-#include "server/physics/physics_links.h"
+#include "shared/physics/entity_links.h"
 
 namespace
 {

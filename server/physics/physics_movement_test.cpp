@@ -13,7 +13,7 @@
 #include "server/entity/entitylist.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util.h"
-#include "server/physics/physics_links.h"
+#include "shared/physics/entity_links.h"
 #include "server/physics/physics_test_util.h"
 
 namespace

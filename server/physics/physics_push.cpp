@@ -13,7 +13,7 @@
 #include "platform/engine/physics_engine.h"
 #include "server/entity/baseentity.h"
 #include "server/entry/engine_interfaces.h"
-#include "server/physics/physics_links.h"
+#include "shared/physics/entity_links.h"
 #include "server/physics/physics_pushrecord.h"
 #include "server/player/gamerules.h"
 #include "server/player/player.h"

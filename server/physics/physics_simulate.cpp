@@ -1,10 +1,6 @@
-// One tick of one entity: its movement by move type, then (inside each
-// mover) its thinks. The trivial move types live here; step, fly and custom
-// movement have files of their own.
-#include <cmath>
-#include <cstdint>
-#include <cstring>
-
+// The server's trivial move types and what it does around a move: conveyors
+// under the entity, rigid children, noclip, and player simulation. The tick's
+// dispatch by move type is shared (shared/physics/entity_simulate.cpp).
 #include "brodel1/convar/convar.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/brodel0/profile.h"
@@ -18,101 +14,7 @@
 namespace
 {
 float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
-
-// A NaN or an infinity: the exponent bits are all ones.
-bool IsBadFloat(float value)
-{
-	uint32_t bits;
-	std::memcpy(&bits, &value, sizeof(bits));
-	return (bits & 0x7F800000u) == 0x7F800000u;
-}
 } // namespace
-
-void CBaseEntity::PhysicsSimulate()
-{
-	QV_PROFILE("CBaseEntity::PhysicsSimulate");
-	int tick = g_engineGlobals ? g_engineGlobals->tickcount : 0;
-	// A child already ran its parent this tick; nobody moves twice.
-	if (m_nSimulationTick == tick)
-		return;
-	m_nSimulationTick = tick;
-
-	CBaseEntity* moveParent = GetMoveParent();
-	if ((m_MoveType == MOVETYPE_NONE && !moveParent) || m_MoveType == MOVETYPE_VPHYSICS)
-	{
-		PhysicsNone();
-		return;
-	}
-
-	if ((m_fFlags & FL_ONGROUND) && !GetGroundEntity())
-		RemoveFlag(FL_ONGROUND);
-
-	if (moveParent)
-	{
-		QV_PROFILE("CBaseEntity::PhysicsSimulate-MoveParent");
-		moveParent->PhysicsSimulate();
-	}
-	else
-	{
-		QV_PROFILE("CBaseEntity::PhysicsSimulate-BaseVelocity");
-		UpdateGroundBaseVelocity();
-		if (!(m_fFlags & FL_BASEVELOCITY))
-		{
-			if (m_vecBaseVelocity != Vector(0, 0, 0))
-			{
-				// The base velocity is taken over once, with half a frame's worth extra.
-				SetAbsVelocity(GetAbsVelocity() + m_vecBaseVelocity * (1.0f + 0.5f * FrameTime()));
-				SetBaseVelocity(Vector(0, 0, 0));
-			}
-		}
-		if (m_fFlags & FL_BASEVELOCITY)
-			RemoveFlag(FL_BASEVELOCITY);
-	}
-
-	switch (m_MoveType)
-	{
-	case MOVETYPE_NONE:
-	{
-		QV_PROFILE("CBaseEntity::PhysicsSimulate-MOVETYPE_NONE");
-		PhysicsRigidChild();
-		break;
-	}
-	case MOVETYPE_STEP:
-	{
-		QV_PROFILE("CBaseEntity::PhysicsSimulate-MOVETYPE_STEP");
-		PhysicsStepMove();
-		break;
-	}
-	case MOVETYPE_FLY:
-	case MOVETYPE_FLYGRAVITY:
-	{
-		QV_PROFILE("CBaseEntity::PhysicsSimulate-MOVETYPE_FLY");
-		PhysicsFlyMove();
-		break;
-	}
-	case MOVETYPE_PUSH:
-	{
-		QV_PROFILE("CBaseEntity::PhysicsSimulate-MOVETYPE_PUSH");
-		PhysicsPusher();
-		break;
-	}
-	case MOVETYPE_NOCLIP:
-	{
-		QV_PROFILE("CBaseEntity::PhysicsSimulate-MOVETYPE_NOCLIP");
-		PhysicsNoclip();
-		break;
-	}
-	case MOVETYPE_CUSTOM:
-	{
-		QV_PROFILE("CBaseEntity::PhysicsSimulate-MOVETYPE_CUSTOM");
-		PhysicsCustom();
-		break;
-	}
-	default:
-		Warning("PhysicsSimulate: %s bad movetype %d", GetClassname(), m_MoveType);
-		break;
-	}
-}
 
 void CBaseEntity::UpdateGroundBaseVelocity()
 {
@@ -155,43 +57,6 @@ void CBaseEntity::PhysicsNoclip()
 	float frameTime = FrameTime();
 	SimulateAngles(frameTime);
 	SetLocalOrigin(m_vecOrigin + m_vecVelocity * frameTime);
-}
-
-void CBaseEntity::PhysicsClampVelocity()
-{
-	Vector origin = GetAbsOrigin();
-	Vector velocity = GetAbsVelocity();
-	float limit = sv_maxvelocity.GetFloat();
-	bool changed = false;
-	for (int i = 0; i < 3; ++i)
-	{
-		if (IsBadFloat(velocity[i]))
-		{
-			Msg("Got a NaN velocity on %s\n", GetClassname());
-			velocity[i] = 0.0f;
-			changed = true;
-		}
-		if (IsBadFloat(origin[i]))
-		{
-			Msg("Got a NaN origin on %s\n", GetClassname());
-			origin[i] = 0.0f;
-			changed = true;
-		}
-		if (velocity[i] > limit)
-		{
-			velocity[i] = limit;
-			changed = true;
-		}
-		else if (velocity[i] < -limit)
-		{
-			velocity[i] = -limit;
-			changed = true;
-		}
-	}
-	if (!changed)
-		return;
-	SetAbsOrigin(origin);
-	SetAbsVelocity(velocity);
 }
 
 void CBaseEntity::StartPlayerSimulation(CBasePlayer* player)

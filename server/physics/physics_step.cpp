@@ -13,7 +13,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/server_game.h"
 #include "server/entry/util_trace.h"
-#include "server/physics/physics_links.h"
+#include "shared/physics/entity_links.h"
 #include "server/physics/physics_think.h"
 #include "shared/movement/movement_vars.h"
 

@@ -14,7 +14,7 @@
 #include "platform/host/qvhost.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/util.h"
-#include "server/physics/physics_links.h"
+#include "shared/physics/entity_links.h"
 #include "server/physics/physics_test_util.h"
 
 namespace

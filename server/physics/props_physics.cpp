@@ -25,7 +25,7 @@
 #include "server/physics/physics_collision.h"
 #include "server/physics/physics_hook.h"
 #include "server/physics/physics_impact.h"
-#include "server/physics/physics_links.h"
+#include "shared/physics/entity_links.h"
 #include "server/physics/physics_solids.h"
 #include "server/physics/props.h"
 #include "server/player/player.h"

@@ -11,7 +11,7 @@
 #include "server/animation/basecombatcharacter.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/sound/soundemittersystem.h"
-#include "server/entity/bulletinfo.h"
+#include "shared/entity/bulletinfo.h"
 #include "shared/entity/entity_consts.h"
 #include "server/entity/eventqueue.h"
 #include "server/entry/util_shared.h"

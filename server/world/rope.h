@@ -6,7 +6,7 @@
 // draws the segment from itself to the point its "NextKey" names.
 #include "server/entity/baseentity.h"
 #include "server/entity/sendprop.h"
-#include "server/physics/physics_links.h"
+#include "shared/physics/entity_links.h"
 
 enum
 {

@@ -16,7 +16,7 @@
 #include "server/entry/entityfactory.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
-#include "server/physics/physics_links.h"
+#include "shared/physics/entity_links.h"
 #include "server/player/gamerules.h"
 #include "server/player/player.h"
 #include "server/world/brushes.h"

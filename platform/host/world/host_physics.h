@@ -315,6 +315,9 @@ public:
 	float GetSimulationTime() const override { return m_time; }
 	void ResetSimulationClock() override { m_time = 0.0f; }
 	int GetActiveObjectCount() const override;
+	// The host's own views, for its developer lines and the tests.
+	int StaticObjectCount() const;
+	std::vector<IPhysicsObject*> Objects() const;
 	void GetActiveObjects(IPhysicsObject** outputObjectList) const override;
 	void SetCollisionSolver(IPhysicsCollisionSolver* solver) override { m_solver = solver; }
 	void SetCollisionEventHandler(IPhysicsCollisionEvent* handler) override { m_collisionEvents = handler; }

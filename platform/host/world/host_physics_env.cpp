@@ -967,3 +967,22 @@ void CHostPhysicsEnvironment::DestroyFluidController(IPhysicsFluidController* co
 		object->SetFluid(false);
 	m_fluidControllers.erase(it);
 }
+
+int CHostPhysicsEnvironment::StaticObjectCount() const
+{
+	int count = 0;
+	for (const auto& object : m_objects)
+	{
+		if (object->IsStatic())
+			++count;
+	}
+	return count;
+}
+
+std::vector<IPhysicsObject*> CHostPhysicsEnvironment::Objects() const
+{
+	std::vector<IPhysicsObject*> objects;
+	for (const auto& object : m_objects)
+		objects.push_back(object.get());
+	return objects;
+}

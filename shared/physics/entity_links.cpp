@@ -7,8 +7,8 @@
 #include "brodel1/math/collision.h"
 #include "brodel1/mempool/mempool.h"
 #include "platform/brodel0/dbg.h"
-#include "server/entity/baseentity.h"
-#include "server/physics/physics_links.h"
+#include "physics_binding.h"
+#include "shared/physics/entity_links.h"
 
 namespace
 {
@@ -21,19 +21,19 @@ bool g_bCleanupDatObject = true;
 bool g_bTouchCallbacks = true;
 TraceResult g_TouchTrace;
 
-touchlink_t* TouchListHead(const CBaseEntity* entity)
+touchlink_t* TouchListHead(const CSharedEntity* entity)
 {
 	return static_cast<touchlink_t*>(entity->GetDataObject(TOUCHLINK));
 }
 
-groundlink_t* GroundListHead(const CBaseEntity* entity)
+groundlink_t* GroundListHead(const CSharedEntity* entity)
 {
 	return static_cast<groundlink_t*>(entity->GetDataObject(GROUNDLINK));
 }
 
 // Touch and ground lists are the same ring of links behind a head that lives
 // in the entity's data object; these three serve both kinds.
-template <class Link> Link* CreateRing(CBaseEntity* entity, int dataObjectType)
+template <class Link> Link* CreateRing(CSharedEntity* entity, int dataObjectType)
 {
 	Link* head = static_cast<Link*>(entity->CreateDataObject(dataObjectType));
 	if (head)
@@ -55,9 +55,9 @@ template <class Link> void Unlink(Link* link)
 	link->prevLink->nextLink = link->nextLink;
 }
 
-bool IsTriggerEntity(const CBaseEntity* entity) { return (entity->GetSolidFlags() & SOLIDF_TRIGGER) != 0; }
+bool IsTriggerEntity(const CSharedEntity* entity) { return (entity->GetSolidFlags() & SOLIDF_TRIGGER) != 0; }
 
-bool EitherMarkedForDeletion(const CBaseEntity* a, const CBaseEntity* b)
+bool EitherMarkedForDeletion(const CSharedEntity* a, const CSharedEntity* b)
 {
 	return a->IsMarkedForDeletion() || b->IsMarkedForDeletion();
 }
@@ -114,16 +114,16 @@ CTouchCallbackSuppressor::~CTouchCallbackSuppressor() { g_bTouchCallbacks = m_sa
 
 // --- touches ------------------------------------------------------------------------------
 
-const TraceResult& CBaseEntity::GetTouchTrace() { return g_TouchTrace; }
+const TraceResult& CSharedEntity::GetTouchTrace() { return g_TouchTrace; }
 
-void CBaseEntity::PhysicsReportImpact(CBaseEntity* other, const TraceResult& trace)
+void CSharedEntity::PhysicsReportImpact(CSharedEntity* other, const TraceResult& trace)
 {
 	if (!other || (m_fFlags & FL_KILLME) || (other->m_fFlags & FL_KILLME))
 		return;
 	PhysicsTouchPair(other, trace);
 }
 
-void CBaseEntity::PhysicsTouchPair(CBaseEntity* other, const TraceResult& trace)
+void CSharedEntity::PhysicsTouchPair(CSharedEntity* other, const TraceResult& trace)
 {
 	g_TouchTrace = trace;
 	PhysicsAddTouchLink(other);
@@ -131,7 +131,7 @@ void CBaseEntity::PhysicsTouchPair(CBaseEntity* other, const TraceResult& trace)
 		other->PhysicsAddTouchLink(this);
 }
 
-void CBaseEntity::PhysicsTouchPairEventDriven(CBaseEntity* other, const TraceResult& trace)
+void CSharedEntity::PhysicsTouchPairEventDriven(CSharedEntity* other, const TraceResult& trace)
 {
 	g_TouchTrace = trace;
 	if (touchlink_t* link = PhysicsAddTouchLink(other))
@@ -142,7 +142,7 @@ void CBaseEntity::PhysicsTouchPairEventDriven(CBaseEntity* other, const TraceRes
 		link->touchStamp = -1;
 }
 
-touchlink_t* CBaseEntity::PhysicsAddTouchLink(CBaseEntity* other)
+touchlink_t* CSharedEntity::PhysicsAddTouchLink(CSharedEntity* other)
 {
 	if (!other || other == this)
 		return nullptr;
@@ -196,16 +196,16 @@ touchlink_t* CBaseEntity::PhysicsAddTouchLink(CBaseEntity* other)
 	return link;
 }
 
-void CBaseEntity::PhysicsRemoveTouchLink(CBaseEntity* owner, touchlink_t* link)
+void CSharedEntity::PhysicsRemoveTouchLink(CSharedEntity* owner, touchlink_t* link)
 {
-	CBaseEntity* touched = link->entityTouched.Get();
+	CSharedEntity* touched = link->entityTouched.Get();
 	if ((link->flags & FTOUCHLINK_START_TOUCH) && touched && owner && g_bTouchCallbacks)
 		owner->EndTouch(touched);
 	Unlink(link);
 	FreeTouchLink(link);
 }
 
-void PhysicsNotifyUntouch(CBaseEntity* entity, CBaseEntity* other)
+void PhysicsNotifyUntouch(CSharedEntity* entity, CSharedEntity* other)
 {
 	touchlink_t* head = other ? TouchListHead(other) : nullptr;
 	if (!head)
@@ -214,7 +214,7 @@ void PhysicsNotifyUntouch(CBaseEntity* entity, CBaseEntity* other)
 	{
 		if (link->entityTouched.Get() == entity)
 		{
-			CBaseEntity::PhysicsRemoveTouchLink(other, link);
+			CSharedEntity::PhysicsRemoveTouchLink(other, link);
 			break;
 		}
 	}
@@ -222,7 +222,7 @@ void PhysicsNotifyUntouch(CBaseEntity* entity, CBaseEntity* other)
 		other->DestroyDataObject(TOUCHLINK);
 }
 
-void CBaseEntity::PhysicsCheckUntouch()
+void CSharedEntity::PhysicsCheckUntouch()
 {
 	if (touchlink_t* head = TouchListHead(this))
 	{
@@ -231,7 +231,7 @@ void CBaseEntity::PhysicsCheckUntouch()
 		for (touchlink_t* link = head->nextLink; link != head;)
 		{
 			touchlink_t* next = link->nextLink;
-			CBaseEntity* touched = link->entityTouched.Get();
+			CSharedEntity* touched = link->entityTouched.Get();
 			if (link->touchStamp == -1)
 			{
 				if (touched && !EitherMarkedForDeletion(this, touched))
@@ -251,7 +251,7 @@ void CBaseEntity::PhysicsCheckUntouch()
 	SetCheckUntouch(false);
 }
 
-void CBaseEntity::PhysicsRemoveAllTouchLinks(CBaseEntity* entity)
+void CSharedEntity::PhysicsRemoveAllTouchLinks(CSharedEntity* entity)
 {
 	if (!entity)
 		return;
@@ -272,9 +272,9 @@ void CBaseEntity::PhysicsRemoveAllTouchLinks(CBaseEntity* entity)
 	entity->touchStamp = 0;
 }
 
-bool CBaseEntity::IsCurrentlyTouching() const { return HasDataObjectType(TOUCHLINK); }
+bool CSharedEntity::IsCurrentlyTouching() const { return HasDataObjectType(TOUCHLINK); }
 
-void PhysicsForEachTouchLink(CBaseEntity* entity, void (*fn)(CBaseEntity*, void*), void* context)
+void PhysicsForEachTouchLink(CSharedEntity* entity, void (*fn)(CSharedEntity*, void*), void* context)
 {
 	touchlink_t* head = entity ? TouchListHead(entity) : nullptr;
 	if (!head || !fn)
@@ -289,9 +289,9 @@ void PhysicsForEachTouchLink(CBaseEntity* entity, void (*fn)(CBaseEntity*, void*
 
 // --- ground ---------------------------------------------------------------------------------
 
-void CBaseEntity::SetGroundEntity(CBaseEntity* ground)
+void CSharedEntity::SetGroundEntity(CSharedEntity* ground)
 {
-	CBaseEntity* old = m_hGroundEntity.Get();
+	CSharedEntity* old = m_hGroundEntity.Get();
 	if (old == ground)
 		return;
 	m_hGroundEntity = ground;
@@ -308,7 +308,7 @@ void CBaseEntity::SetGroundEntity(CBaseEntity* ground)
 	AddFlag(FL_ONGROUND);
 }
 
-groundlink_t* CBaseEntity::AddGroundLink(CBaseEntity* stander)
+groundlink_t* CSharedEntity::AddGroundLink(CSharedEntity* stander)
 {
 	if (!stander || stander == this)
 		return nullptr;
@@ -338,15 +338,15 @@ groundlink_t* CBaseEntity::AddGroundLink(CBaseEntity* stander)
 }
 
 // The owner is the list's entity: only the stander's flag changes.
-void CBaseEntity::RemoveGroundLink(CBaseEntity*, groundlink_t* link)
+void CSharedEntity::RemoveGroundLink(CSharedEntity*, groundlink_t* link)
 {
-	if (CBaseEntity* stander = link->entity.Get())
+	if (CSharedEntity* stander = link->entity.Get())
 		stander->RemoveFlag(FL_ONGROUND);
 	Unlink(link);
 	FreeGroundLink(link);
 }
 
-void PhysicsNotifyGroundRemoval(CBaseEntity* entity, CBaseEntity* other)
+void PhysicsNotifyGroundRemoval(CSharedEntity* entity, CSharedEntity* other)
 {
 	groundlink_t* head = other ? GroundListHead(other) : nullptr;
 	if (!head)
@@ -355,7 +355,7 @@ void PhysicsNotifyGroundRemoval(CBaseEntity* entity, CBaseEntity* other)
 	{
 		if (link->entity.Get() == entity)
 		{
-			CBaseEntity::RemoveGroundLink(other, link);
+			CSharedEntity::RemoveGroundLink(other, link);
 			break;
 		}
 	}
@@ -363,7 +363,7 @@ void PhysicsNotifyGroundRemoval(CBaseEntity* entity, CBaseEntity* other)
 		other->DestroyDataObject(GROUNDLINK);
 }
 
-void CBaseEntity::PhysicsRemoveAllGroundLinks(CBaseEntity* entity)
+void CSharedEntity::PhysicsRemoveAllGroundLinks(CSharedEntity* entity)
 {
 	groundlink_t* head = entity ? GroundListHead(entity) : nullptr;
 	if (!head)
@@ -378,14 +378,14 @@ void CBaseEntity::PhysicsRemoveAllGroundLinks(CBaseEntity* entity)
 	entity->DestroyDataObject(GROUNDLINK);
 }
 
-bool CBaseEntity::HasNPCStandingOn() const
+bool CSharedEntity::HasNPCStandingOn() const
 {
 	groundlink_t* head = GroundListHead(this);
 	if (!head)
 		return false;
 	for (groundlink_t* link = head->nextLink; link != head; link = link->nextLink)
 	{
-		CBaseEntity* stander = link->entity.Get();
+		CSharedEntity* stander = link->entity.Get();
 		if (stander && stander->IsNPC())
 			return true;
 	}

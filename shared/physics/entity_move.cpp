@@ -1,13 +1,13 @@
 // The movement primitives the step, fly and custom movers share: the swept
 // move with its impact, velocity clipping, turning, gravity and water.
+#include <cstdint>
+#include <cstring>
+
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/brodel0/profile.h"
-#include "platform/engine/globalvars.h"
-#include "server/entity/baseentity.h"
-#include "server/entry/engine_interfaces.h"
-#include "server/entry/util_trace.h"
+#include "physics_binding.h"
 #include "shared/movement/movement_vars.h"
 
 namespace
@@ -16,9 +16,17 @@ constexpr int kContentsWaterMask = 0x4030; // water, slime, moveable water
 constexpr unsigned int kContentsMonster = 0x02000000;
 
 float FrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
+
+// A NaN or an infinity: the exponent bits are all ones.
+bool IsBadFloat(float value)
+{
+	uint32_t bits;
+	std::memcpy(&bits, &value, sizeof(bits));
+	return (bits & 0x7F800000u) == 0x7F800000u;
+}
 } // namespace
 
-void CBaseEntity::PhysicsCheckSweep(const Vector& start, const Vector& delta, TraceResult& trace)
+void CSharedEntity::PhysicsCheckSweep(const Vector& start, const Vector& delta, TraceResult& trace)
 {
 	unsigned int mask = PhysicsSolidMaskForEntity();
 	Vector end = start + delta;
@@ -38,21 +46,21 @@ void CBaseEntity::PhysicsCheckSweep(const Vector& start, const Vector& delta, Tr
 	UTIL_TraceEntity(this, start, end, mask, &trace);
 }
 
-void CBaseEntity::PhysicsPushEntity(const Vector& push, TraceResult& trace)
+void CSharedEntity::PhysicsPushEntity(const Vector& push, TraceResult& trace)
 {
-	QV_PROFILE("CBaseEntity::PhysicsPushEntity");
+	QV_PROFILE("CSharedEntity::PhysicsPushEntity");
 	if (GetMoveParent())
 		Warning("pushing entity (%s) that has m_pMoveParent!\n", GetClassname());
 	Vector previousOrigin = GetAbsOrigin();
 	PhysicsCheckSweep(previousOrigin, push, trace);
 	if (trace.fraction != 0.0f)
 		SetAbsOrigin(trace.endpos);
-	TouchTriggersAfterMove(&previousOrigin);
-	if (CBaseEntity* hit = TraceHitEntity(trace))
+	SharedTouchTriggersAfterMove(this, previousOrigin);
+	if (CSharedEntity* hit = TraceHitEntity(trace))
 		PhysicsReportImpact(hit, trace);
 }
 
-int CBaseEntity::PhysicsClipVelocity(const Vector& in, const Vector& normal, Vector& out, float overbounce)
+int CSharedEntity::PhysicsClipVelocity(const Vector& in, const Vector& normal, Vector& out, float overbounce)
 {
 	int blocked = 0;
 	if (normal.z > 0.0f)
@@ -69,17 +77,17 @@ int CBaseEntity::PhysicsClipVelocity(const Vector& in, const Vector& normal, Vec
 	return blocked;
 }
 
-void CBaseEntity::SimulateAngles(float time) { SetLocalAngles(m_angRotation + m_vecAngVelocity * time); }
+void CSharedEntity::SimulateAngles(float time) { SetLocalAngles(m_angRotation + m_vecAngVelocity * time); }
 
-float CBaseEntity::GetActualGravity() const
+float CSharedEntity::GetActualGravity() const
 {
 	float gravity = sv_gravity.GetFloat();
 	return m_flGravity != 0.0f ? gravity * m_flGravity : gravity;
 }
 
-void CBaseEntity::PhysicsAddHalfGravity(float step)
+void CSharedEntity::PhysicsAddHalfGravity(float step)
 {
-	QV_PROFILE("CBaseEntity::PhysicsAddHalfGravity");
+	QV_PROFILE("CSharedEntity::PhysicsAddHalfGravity");
 	Vector velocity = GetAbsVelocity();
 	velocity.z -= GetActualGravity() * step * 0.5f;
 	velocity.z += m_vecBaseVelocity.z * FrameTime();
@@ -88,7 +96,7 @@ void CBaseEntity::PhysicsAddHalfGravity(float step)
 	PhysicsClampVelocity();
 }
 
-void CBaseEntity::PhysicsAddGravityMove(Vector& move)
+void CSharedEntity::PhysicsAddGravityMove(Vector& move)
 {
 	Vector velocity = GetAbsVelocity();
 	const Vector& base = m_vecBaseVelocity;
@@ -109,7 +117,7 @@ void CBaseEntity::PhysicsAddGravityMove(Vector& move)
 	PhysicsClampVelocity();
 }
 
-bool CBaseEntity::PhysicsCheckWater()
+bool CSharedEntity::PhysicsCheckWater()
 {
 	if (!GetMoveParent() && (m_nWaterType & kContentsWaterMask))
 	{
@@ -137,7 +145,7 @@ bool CBaseEntity::PhysicsCheckWater()
 	return m_nWaterLevel > 1;
 }
 
-void CBaseEntity::PhysicsCheckWaterTransition()
+void CSharedEntity::PhysicsCheckWaterTransition()
 {
 	int oldType = m_nWaterType;
 	UpdateWaterState();
@@ -147,7 +155,7 @@ void CBaseEntity::PhysicsCheckWaterTransition()
 	{
 		if (oldType == 0)
 		{
-			EmitSound("BaseEntity.EnterWater");
+			SharedEmitSound(this, "BaseEntity.EnterWater");
 			// The splash takes half of the fall.
 			Vector velocity = GetAbsVelocity();
 			velocity.z *= 0.5f;
@@ -156,6 +164,43 @@ void CBaseEntity::PhysicsCheckWaterTransition()
 	}
 	else if (oldType != 0)
 	{
-		EmitSound("BaseEntity.ExitWater");
+		SharedEmitSound(this, "BaseEntity.ExitWater");
 	}
+}
+
+void CSharedEntity::PhysicsClampVelocity()
+{
+	Vector origin = GetAbsOrigin();
+	Vector velocity = GetAbsVelocity();
+	float limit = sv_maxvelocity.GetFloat();
+	bool changed = false;
+	for (int i = 0; i < 3; ++i)
+	{
+		if (IsBadFloat(velocity[i]))
+		{
+			Msg("Got a NaN velocity on %s\n", GetClassname());
+			velocity[i] = 0.0f;
+			changed = true;
+		}
+		if (IsBadFloat(origin[i]))
+		{
+			Msg("Got a NaN origin on %s\n", GetClassname());
+			origin[i] = 0.0f;
+			changed = true;
+		}
+		if (velocity[i] > limit)
+		{
+			velocity[i] = limit;
+			changed = true;
+		}
+		else if (velocity[i] < -limit)
+		{
+			velocity[i] = -limit;
+			changed = true;
+		}
+	}
+	if (!changed)
+		return;
+	SetAbsOrigin(origin);
+	SetAbsVelocity(velocity);
 }

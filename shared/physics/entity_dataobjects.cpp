@@ -6,9 +6,8 @@
 #include <new>
 
 #include "brodel1/containers/utlvector.h"
-#include "server/entity/baseentity.h"
-#include "server/physics/physics_links.h"
-#include "server/physics/physics_pushrecord.h"
+#include "physics_binding.h"
+#include "shared/physics/entity_links.h"
 #include "shared/entry/gamesystem.h"
 
 namespace
@@ -18,7 +17,7 @@ struct CPositionWatcherList
 {
 	struct Entry
 	{
-		EHANDLE watcher;
+		CSharedHandle watcher;
 		IPositionWatcher* callback;
 	};
 	CUtlVector<Entry> m_entries;
@@ -28,9 +27,9 @@ class IEntityDataInstantiator
 {
 public:
 	virtual ~IEntityDataInstantiator() = default;
-	virtual void* GetDataObject(const CBaseEntity* entity) = 0;
-	virtual void* CreateDataObject(const CBaseEntity* entity) = 0;
-	virtual void DestroyDataObject(const CBaseEntity* entity) = 0;
+	virtual void* GetDataObject(const CSharedEntity* entity) = 0;
+	virtual void* CreateDataObject(const CSharedEntity* entity) = 0;
+	virtual void DestroyDataObject(const CSharedEntity* entity) = 0;
 };
 
 // 64 buckets of {entity, object} pairs in insertion order. Entities are
@@ -49,14 +48,14 @@ public:
 		}
 	}
 
-	void* GetDataObject(const CBaseEntity* entity) override
+	void* GetDataObject(const CSharedEntity* entity) override
 	{
 		CUtlVector<Pair>& bucket = Bucket(entity);
 		int i = Find(bucket, entity);
 		return i >= 0 ? bucket[i].object : nullptr;
 	}
 
-	void* CreateDataObject(const CBaseEntity* entity) override
+	void* CreateDataObject(const CSharedEntity* entity) override
 	{
 		CUtlVector<Pair>& bucket = Bucket(entity);
 		int i = Find(bucket, entity);
@@ -69,7 +68,7 @@ public:
 		return object;
 	}
 
-	void DestroyDataObject(const CBaseEntity* entity) override
+	void DestroyDataObject(const CSharedEntity* entity) override
 	{
 		CUtlVector<Pair>& bucket = Bucket(entity);
 		int i = Find(bucket, entity);
@@ -82,17 +81,17 @@ public:
 private:
 	struct Pair
 	{
-		const CBaseEntity* key;
+		const CSharedEntity* key;
 		T* object;
 	};
 
-	CUtlVector<Pair>& Bucket(const CBaseEntity* entity)
+	CUtlVector<Pair>& Bucket(const CSharedEntity* entity)
 	{
 		uint64_t key = reinterpret_cast<uintptr_t>(entity);
 		return m_buckets[(key * 0x9E3779B97F4A7C15ull) >> 58];
 	}
 
-	static int Find(const CUtlVector<Pair>& bucket, const CBaseEntity* entity)
+	static int Find(const CUtlVector<Pair>& bucket, const CSharedEntity* entity)
 	{
 		for (int i = 0; i < bucket.Count(); ++i)
 		{
@@ -144,12 +143,12 @@ private:
 };
 CDataObjectAccessSystem g_DataObjectAccessSystem;
 
-CPositionWatcherList* WatcherList(CBaseEntity* moving)
+CPositionWatcherList* WatcherList(CSharedEntity* moving)
 {
 	return static_cast<CPositionWatcherList*>(moving->GetDataObject(POSITIONWATCHER));
 }
 
-int FindWatcher(const CPositionWatcherList& list, const CBaseEntity* watcher)
+int FindWatcher(const CPositionWatcherList& list, const CSharedEntity* watcher)
 {
 	for (int i = 0; i < list.m_entries.Count(); ++i)
 	{
@@ -160,7 +159,7 @@ int FindWatcher(const CPositionWatcherList& list, const CBaseEntity* watcher)
 }
 } // namespace
 
-void* CBaseEntity::GetDataObject(int type) const
+void* CSharedEntity::GetDataObject(int type) const
 {
 	if (!HasDataObjectType(type))
 		return nullptr;
@@ -168,7 +167,7 @@ void* CBaseEntity::GetDataObject(int type) const
 	return instantiator ? instantiator->GetDataObject(this) : nullptr;
 }
 
-void* CBaseEntity::CreateDataObject(int type)
+void* CSharedEntity::CreateDataObject(int type)
 {
 	IEntityDataInstantiator* instantiator = g_DataObjectAccessSystem.Get(type);
 	if (!instantiator)
@@ -177,7 +176,7 @@ void* CBaseEntity::CreateDataObject(int type)
 	return instantiator->CreateDataObject(this);
 }
 
-void CBaseEntity::DestroyDataObject(int type)
+void CSharedEntity::DestroyDataObject(int type)
 {
 	if (!HasDataObjectType(type))
 		return;
@@ -186,7 +185,7 @@ void CBaseEntity::DestroyDataObject(int type)
 	m_nDataObjectMask &= ~(1u << type);
 }
 
-void CBaseEntity::DestroyAllDataObjects()
+void CSharedEntity::DestroyAllDataObjects()
 {
 	for (int type = GROUNDLINK; type <= PHYSICSPUSHLIST; ++type)
 		DestroyDataObject(type);
@@ -194,7 +193,7 @@ void CBaseEntity::DestroyAllDataObjects()
 
 // --- position watchers ---------------------------------------------------------------
 
-void WatchPosition(CBaseEntity* watcher, CBaseEntity* moving)
+void WatchPosition(CSharedEntity* watcher, CSharedEntity* moving)
 {
 	if (!watcher || !moving)
 		return;
@@ -202,10 +201,10 @@ void WatchPosition(CBaseEntity* watcher, CBaseEntity* moving)
 	if (!list || FindWatcher(*list, watcher) >= 0)
 		return;
 	if (IPositionWatcher* callback = dynamic_cast<IPositionWatcher*>(watcher))
-		list->m_entries.AddToTail(CPositionWatcherList::Entry{EHANDLE(watcher), callback});
+		list->m_entries.AddToTail(CPositionWatcherList::Entry{CSharedHandle(watcher), callback});
 }
 
-void StopWatchingPosition(CBaseEntity* watcher, CBaseEntity* moving)
+void StopWatchingPosition(CSharedEntity* watcher, CSharedEntity* moving)
 {
 	CPositionWatcherList* list = moving ? WatcherList(moving) : nullptr;
 	int i = list ? FindWatcher(*list, watcher) : -1;
@@ -213,7 +212,7 @@ void StopWatchingPosition(CBaseEntity* watcher, CBaseEntity* moving)
 		list->m_entries.Remove(i);
 }
 
-void NotifyPositionWatchers(CBaseEntity* moving)
+void NotifyPositionWatchers(CSharedEntity* moving)
 {
 	CPositionWatcherList* list = moving ? WatcherList(moving) : nullptr;
 	if (!list)

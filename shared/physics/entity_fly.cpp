@@ -4,12 +4,7 @@
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
 #include "platform/brodel0/profile.h"
-#include "platform/engine/globalvars.h"
-#include "platform/engine/physics_engine.h"
-#include "server/entity/baseentity.h"
-#include "server/entry/engine_interfaces.h"
-#include "server/entry/util_trace.h"
-#include "server/physics/physics_hook.h"
+#include "physics_binding.h"
 
 namespace
 {
@@ -24,39 +19,39 @@ void SurfaceProperties(const TraceResult& trace, float* friction, float* elastic
 		*friction = 1.0f;
 	if (elasticity)
 		*elasticity = 1.0f;
-	if (physprops)
-		physprops->GetPhysicsProperties(trace.surface.surfaceProps, nullptr, nullptr, friction, elasticity);
+	if (IPhysicsSurfaceProps* surfaces = SharedSurfaceProps())
+		surfaces->GetPhysicsProperties(trace.surface.surfaceProps, nullptr, nullptr, friction, elasticity);
 }
 
 // The surface hit, when it is something to rest on.
-CBaseEntity* StandableHit(const TraceResult& trace)
+CSharedEntity* StandableHit(const TraceResult& trace)
 {
-	CBaseEntity* hit = TraceHitEntity(trace);
+	CSharedEntity* hit = TraceHitEntity(trace);
 	return hit && hit->IsStandable() ? hit : nullptr;
 }
 
 // Velocity and spin become zero.
-void Halt(CBaseEntity* entity)
+void Halt(CSharedEntity* entity)
 {
 	entity->SetAbsVelocity(Vector(0, 0, 0));
 	entity->SetLocalAngularVelocity(QAngle(0, 0, 0));
 }
 
 // After a push: stuck in a solid (then halted), or removed by the impact. Either way the move is over.
-bool PushEnded(CBaseEntity* entity, const TraceResult& trace)
+bool PushEnded(CSharedEntity* entity, const TraceResult& trace)
 {
 	if (trace.allsolid)
 	{
 		Halt(entity);
 		return true;
 	}
-	return !entity->edict() || entity->IsMarkedForDeletion();
+	return SharedEntityGone(entity);
 }
 
 // Ground that has gone, is moving away or cannot be stood on holds nothing up.
-void ReleaseLostGround(CBaseEntity* entity, float upwardSpeed)
+void ReleaseLostGround(CSharedEntity* entity, float upwardSpeed)
 {
-	CBaseEntity* ground = entity->GetGroundEntity();
+	CSharedEntity* ground = entity->GetGroundEntity();
 	if (upwardSpeed > 0.0f || !ground || !ground->IsStandable())
 	{
 		entity->SetGroundEntity(nullptr);
@@ -66,7 +61,7 @@ void ReleaseLostGround(CBaseEntity* entity, float upwardSpeed)
 }
 } // namespace
 
-void CBaseEntity::PhysicsFlyMove()
+void CSharedEntity::PhysicsFlyMove()
 {
 	PhysicsCheckWater();
 	if (!PhysicsRunThinks(0))
@@ -97,8 +92,7 @@ void CBaseEntity::PhysicsFlyMove()
 	SimulateAngles(frameTime);
 	TraceResult trace;
 	PhysicsPushEntity(move, trace);
-	if (IPhysicsObject* physics = VPhysicsGetObject())
-		physics->UpdateShadow(GetAbsOrigin(), QAngle(0, 0, 0), true, frameTime);
+	SharedFollowFlyMove(this, frameTime);
 	PhysicsClampVelocity();
 	if (PushEnded(this, trace))
 		return;
@@ -107,7 +101,7 @@ void CBaseEntity::PhysicsFlyMove()
 	PhysicsCheckWaterTransition();
 }
 
-void CBaseEntity::ResolveFlyCollision(TraceResult& trace, Vector& move)
+void CSharedEntity::ResolveFlyCollision(TraceResult& trace, Vector& move)
 {
 	switch (m_MoveCollide)
 	{
@@ -126,7 +120,7 @@ void CBaseEntity::ResolveFlyCollision(TraceResult& trace, Vector& move)
 	}
 }
 
-void CBaseEntity::ResolveFlyCollisionSlide(TraceResult& trace, Vector& move)
+void CSharedEntity::ResolveFlyCollisionSlide(TraceResult& trace, Vector& move)
 {
 	float friction;
 	SurfaceProperties(trace, &friction, nullptr);
@@ -147,7 +141,7 @@ void CBaseEntity::ResolveFlyCollisionSlide(TraceResult& trace, Vector& move)
 	SetAbsVelocity(velocity);
 	if (total.LengthSqr() < kRestSpeedSqr)
 	{
-		if (CBaseEntity* ground = StandableHit(trace))
+		if (CSharedEntity* ground = StandableHit(trace))
 			SetGroundEntity(ground);
 		Halt(this);
 		return;
@@ -157,7 +151,7 @@ void CBaseEntity::ResolveFlyCollisionSlide(TraceResult& trace, Vector& move)
 	PhysicsPushEntity(move, trace);
 }
 
-void CBaseEntity::ResolveFlyCollisionBounce(TraceResult& trace, Vector& move, float minElasticity)
+void CSharedEntity::ResolveFlyCollisionBounce(TraceResult& trace, Vector& move, float minElasticity)
 {
 	float surfaceElasticity;
 	SurfaceProperties(trace, nullptr, &surfaceElasticity);
@@ -196,7 +190,7 @@ void CBaseEntity::ResolveFlyCollisionBounce(TraceResult& trace, Vector& move, fl
 	SetAbsVelocity(velocity);
 	if (speedSqr < kRestSpeedSqr)
 	{
-		if (CBaseEntity* ground = StandableHit(trace))
+		if (CSharedEntity* ground = StandableHit(trace))
 			SetGroundEntity(ground);
 		Halt(this);
 		return;
@@ -210,7 +204,7 @@ void CBaseEntity::ResolveFlyCollisionBounce(TraceResult& trace, Vector& move, fl
 	PhysicsPushEntity(move, trace);
 }
 
-void CBaseEntity::ResolveFlyCollisionCustom(TraceResult& trace, Vector& move)
+void CSharedEntity::ResolveFlyCollisionCustom(TraceResult& trace, Vector& move)
 {
 	if (trace.plane.normal.z <= 0.7f)
 		return;
@@ -220,17 +214,17 @@ void CBaseEntity::ResolveFlyCollisionCustom(TraceResult& trace, Vector& move)
 		velocity.z = 0.0f;
 		SetAbsVelocity(velocity);
 	}
-	if (CBaseEntity* ground = StandableHit(trace))
+	if (CSharedEntity* ground = StandableHit(trace))
 		SetGroundEntity(ground);
 }
 
-void CBaseEntity::PhysicsCustom()
+void CSharedEntity::PhysicsCustom()
 {
-	QV_PROFILE("CBaseEntity::PhysicsCustom");
+	QV_PROFILE("CSharedEntity::PhysicsCustom");
 	PhysicsCheckWater();
 	if (!PhysicsRunThinks(0))
 		return;
-	CBaseEntity* ground = GetGroundEntity();
+	CSharedEntity* ground = GetGroundEntity();
 	if (m_vecVelocity.z > 0.0f || !ground || !ground->IsStandable())
 		SetGroundEntity(nullptr);
 

@@ -3,9 +3,7 @@
 // objects that hold them. An entity carries only a 32-bit mask of the data
 // object types it has; the objects themselves live in the access system.
 #include "brodel1/math/vector.h"
-#include "server/entity/ehandle.h"
-
-class CBaseEntity;
+#include "physics_types_binding.h"
 
 enum
 {
@@ -21,7 +19,7 @@ enum
 // One touch link; a touch list is circular through a head of the same type.
 struct touchlink_t
 {
-	EHANDLE entityTouched;
+	CSharedHandle entityTouched;
 	int touchStamp;
 	touchlink_t* nextLink;
 	touchlink_t* prevLink;
@@ -36,7 +34,7 @@ enum
 // One entity standing on the list's owner; circular through a head.
 struct groundlink_t
 {
-	EHANDLE entity;
+	CSharedHandle entity;
 	groundlink_t* nextLink;
 	groundlink_t* prevLink;
 };
@@ -72,20 +70,32 @@ struct ModelWidthScale
 	float m_flModelWidthScaleStartTime;
 };
 
+// The push record a pusher keeps while it moves: where it started and whom it
+// pushed how far.
+struct physicspushlist_t
+{
+	float localMoveTime;
+	Vector localOrigin;
+	QAngle localAngles;
+	int pushedCount;
+	CSharedHandle pushedEnts[32];
+	Vector pushVec[32];
+};
+
 // Told whenever a watched entity's absolute position is recomputed.
 class IPositionWatcher
 {
 public:
-	virtual void OnWatchedEntityMoved(CBaseEntity* moved) = 0;
+	virtual void OnWatchedEntityMoved(CSharedEntity* moved) = 0;
 
 protected:
 	~IPositionWatcher() = default;
 };
 
 // The watcher must implement IPositionWatcher; others are not added.
-void WatchPosition(CBaseEntity* watcher, CBaseEntity* moving);
-void StopWatchingPosition(CBaseEntity* watcher, CBaseEntity* moving);
-void NotifyPositionWatchers(CBaseEntity* moving);
+void WatchPosition(CSharedEntity* watcher, CSharedEntity* moving);
+void StopWatchingPosition(CSharedEntity* watcher, CSharedEntity* moving);
+void NotifyPositionWatchers(CSharedEntity* moving);
 
 // Link records come from two fixed pools and are counted for the reports.
 touchlink_t* AllocTouchLink();
@@ -96,12 +106,12 @@ int TouchLinksInUse();
 int GroundLinksInUse();
 
 // entity's touch link to other is dropped (other ends its touch with entity).
-void PhysicsNotifyUntouch(CBaseEntity* entity, CBaseEntity* other);
+void PhysicsNotifyUntouch(CSharedEntity* entity, CSharedEntity* other);
 // entity stops standing on other.
-void PhysicsNotifyGroundRemoval(CBaseEntity* entity, CBaseEntity* other);
+void PhysicsNotifyGroundRemoval(CSharedEntity* entity, CSharedEntity* other);
 
 // Calls fn for the entity each touch link names (null for a link whose entity is gone).
-void PhysicsForEachTouchLink(CBaseEntity* entity, void (*fn)(CBaseEntity* linked, void* context), void* context);
+void PhysicsForEachTouchLink(CSharedEntity* entity, void (*fn)(CSharedEntity* linked, void* context), void* context);
 // While one lives, dropping links makes no touch callbacks (a half-destroyed entity).
 class CTouchCallbackSuppressor
 {

@@ -1,8 +1,7 @@
 #pragma once
-// One trigger pull: what CBaseEntity::FireBullets is asked to fire.
+// One trigger pull: what an entity's FireBullets is asked to fire.
 #include "brodel1/math/vector.h"
-
-class CBaseEntity;
+#include "physics_types_binding.h"
 
 enum : int
 {
@@ -34,7 +33,7 @@ struct BulletFireInfo_t
 	int m_nFlags = 0;
 	float m_flDamageForceScale = 1.0f;
 	// Credited with the hits; null: the shooter.
-	CBaseEntity* m_pAttacker = nullptr;
+	CSharedEntity* m_pAttacker = nullptr;
 	// Ignored by the traces besides the shooter.
-	CBaseEntity* m_pAdditionalIgnoreEnt = nullptr;
+	CSharedEntity* m_pAdditionalIgnoreEnt = nullptr;
 };

@@ -1,0 +1,33 @@
+#pragma once
+// The client's side of the shared entity-link and movement code: its entity
+// class in full, its traces, and what its moves do besides the shared steps.
+#include "physics_types_binding.h"
+#include "client/entry/c_baseentity.h"
+#include "client/entry/c_tracefilters.h"
+#include "client/entry/engine_interfaces.h"
+#include "client/physics/physics.h"
+#include "platform/engine/engine_client.h"
+#include "platform/engine/physics_engine.h"
+
+// Where fly moves read a surface's friction and elasticity.
+inline IPhysicsSurfaceProps* SharedSurfaceProps() { return g_SurfaceProps; }
+// The client keeps no trigger volumes of its own to cross.
+inline void SharedTouchTriggersAfterMove(C_BaseEntity*, const Vector&) {}
+// Client entities have no physics shadow to carry along.
+inline void SharedFollowFlyMove(C_BaseEntity*, float) {}
+inline bool SharedEntityGone(const C_BaseEntity* entity) { return entity->IsMarkedForDeletion(); }
+// A sound of the sound scripts from the entity (client/physics/c_physics_simulate.cpp).
+void SharedEmitSound(C_BaseEntity* entity, const char* soundName);
+// The physics the shared setup creates objects in and parses collision key text with.
+inline IPhysicsEnvironment* SharedPhysicsEnvironment() { return g_PhysicsEnvironment; }
+inline IPhysicsCollision* SharedPhysicsCollision() { return g_PhysicsCollision; }
+inline const char* SharedModelName(const C_BaseEntity* entity)
+{
+	return entity && entity->GetModelName() ? entity->GetModelName() : "";
+}
+// The client saves no physics yet: nothing to remember of the models behind objects.
+inline void SharedAssociateModel(IPhysicsObject*, int) {}
+inline void SharedAssociateCollide(IPhysicsObject*, CPhysCollide*) {}
+inline void SharedNoteBox(const Vector&, const Vector&, CPhysCollide*) {}
+inline void SharedForgetModel(IPhysicsObject*) {}
+inline IPhysicsObjectPairHash* SharedPairHash() { return g_PhysicsPairHash; }

@@ -1,0 +1,327 @@
+// The client's own shots: what predicted weapons and client-side effects fire.
+// The traces run through the client's world; hits make impacts, splashes,
+// tracers and blood, and deal no damage (the server's shot does that).
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "brodel1/convar/convar.h"
+#include "brodel1/math/collision.h"
+#include "brodel1/math/mathlib.h"
+#include "client/entry/c_baseentity.h"
+#include "client/entry/c_gamerules.h"
+#include "client/entry/c_shot_effects.h"
+#include "client/entry/c_tracefilters.h"
+#include "client/entry/engine_interfaces.h"
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/convar_registry.h"
+#include "platform/engine/debug_overlay.h"
+#include "platform/engine/enginetrace.h"
+#include "platform/engine/random.h"
+#include "shared/entity/bulletinfo.h"
+#include "shared/gameplay/ammodef.h"
+#include "shared/gameplay/shot_spread.h"
+#include "shared/physics/water_level.h"
+
+extern ConVar r_visualizetraces;
+ConVar g_Language("g_Language", "0", FCVAR_REAPPLY_DEFAULT);
+
+namespace
+{
+constexpr unsigned int kShotMask = 0x46004003;
+constexpr int kContentsWater = 0x30; // water and slime
+constexpr int kBloodRed = 247;
+constexpr int kBloodMechanical = 20;
+int s_nTracerShots = 0;
+
+int PointContents(const Vector& point) { return enginetrace ? enginetrace->GetPointContents(point, nullptr) : 0; }
+
+void TraceShot(const Vector& start, const Vector& end, const Vector& halfSize, ITraceFilter& filter,
+			   TraceResult* trace)
+{
+	*trace = TraceResult();
+	trace->startpos = start;
+	trace->endpos = end;
+	if (!enginetrace)
+		return;
+	Ray ray;
+	ray.Init(start, end, -halfSize, halfSize);
+	enginetrace->TraceRay(ray, kShotMask, &filter, trace);
+}
+
+// An engine console variable's integer value; false when the engine has none.
+bool EngineVarValue(const char* name, int* value)
+{
+	ConVar* var = cvar ? cvar->FindVar(name) : nullptr;
+	if (!var)
+		return false;
+	*value = var->GetInt();
+	return true;
+}
+} // namespace
+
+int C_BaseEntity::TracerShotCount() { return s_nTracerShots; }
+
+bool UTIL_BloodAllowed(int colour)
+{
+	int value;
+	return colour != -1 && EngineVarValue(colour == kBloodRed ? "violence_hblood" : "violence_ablood", &value) &&
+		   value != 0;
+}
+
+void UTIL_BloodImpact(const TraceResult& trace, int colour)
+{
+	if (!UTIL_BloodAllowed(colour) || trace.fraction >= 1.0f)
+		return;
+	ShotEffect("%s at %.1f %.1f %.1f", colour == kBloodRed ? "Blood" : "YellowBlood",
+			   static_cast<double>(trace.endpos.x), static_cast<double>(trace.endpos.y),
+			   static_cast<double>(trace.endpos.z));
+}
+
+void SpawnBloodDrips(const Vector& origin, const Vector& direction, int colour, int amount)
+{
+	if (!UTIL_BloodAllowed(colour) || amount == 0)
+		return;
+	if (g_Language.GetInt() == 1 && colour == kBloodRed)
+		colour = 0;
+	if (GameRules() && GameRules()->IsMultiplayer())
+		amount *= 5;
+	if (amount > 255)
+		amount = 255;
+	if (colour == kBloodMechanical)
+	{
+		ShotEffect("sparks at %.1f %.1f %.1f magnitude 1 trail 1", static_cast<double>(origin.x),
+				   static_cast<double>(origin.y), static_cast<double>(origin.z));
+		if (enginerandom && enginerandom->RandomInt(0, 1))
+			SendSmokeEffect(origin, enginerandom->RandomFloat(10.0f, 15.0f), 10.0f);
+		return;
+	}
+	ShotEffect("bloodstream colour %d amount %d at %.1f %.1f %.1f dir %.2f %.2f %.2f", colour, amount,
+			   static_cast<double>(origin.x), static_cast<double>(origin.y), static_cast<double>(origin.z),
+			   static_cast<double>(direction.x), static_cast<double>(direction.y), static_cast<double>(direction.z));
+}
+
+void SendSmokeEffect(const Vector& origin, float scale, float frameRate)
+{
+	ShotEffect("smoke at %.1f %.1f %.1f scale %.1f rate %d", static_cast<double>(origin.x),
+			   static_cast<double>(origin.y), static_cast<double>(origin.z), static_cast<double>(scale),
+			   static_cast<int>(frameRate));
+}
+
+void SendBubbleEffect(const Vector& start, const Vector& end, int count)
+{
+	// The bubbles rise from the start to the water's surface above the middle of the trail.
+	const Vector middle = (start + end) * 0.5f;
+	const float height = UTIL_WaterLevel(middle, middle.z, middle.z + 1024.0f) - start.z;
+	ShotEffect("bubbletrail %.1f %.1f %.1f to %.1f %.1f %.1f height %.1f count %d speed 8 sprites/bubble.vmt",
+			   static_cast<double>(start.x), static_cast<double>(start.y), static_cast<double>(start.z),
+			   static_cast<double>(end.x), static_cast<double>(end.y), static_cast<double>(end.z),
+			   static_cast<double>(height), count);
+}
+
+void UTIL_ImpactTrace(const TraceResult& trace, int damageType, const char* effectName)
+{
+	// Sky, a miss and a trace that began inside something leave no impact.
+	if ((trace.surface.flags & 0x4) || trace.fraction >= 1.0f || trace.startsolid)
+		return;
+	if (C_BaseEntity* hit = TraceHitEntity(trace))
+		hit->ImpactTrace(trace, damageType, effectName);
+}
+
+void C_BaseEntity::FireBullets(const BulletFireInfo_t& info)
+{
+	CAmmoDef* ammo = GetAmmoDef();
+	// Checked before anything is read for it: a type outside the table fires nothing.
+	if (info.m_iAmmoType < 1 || info.m_iAmmoType >= ammo->NumAmmoTypes())
+	{
+		DevMsg("ERROR: Undefined ammo type!\n");
+		return;
+	}
+	const int ammoType = info.m_iAmmoType;
+	const int ammoDamageType = ammo->DamageType(ammoType);
+	int playerDamage = info.m_iPlayerDamage;
+	if (playerDamage == 0 && (ammo->Flags(ammoType) & 0x2))
+		playerDamage = ammo->PlrDamage(ammoType);
+	C_BaseEntity* attacker = info.m_pAttacker ? info.m_pAttacker : this;
+
+	CTraceFilterSkipTwoEntities filter(this, info.m_pAdditionalIgnoreEnt, 0);
+	const bool startInWater = TestsShotStartInWater() && (PointContents(info.m_vecSrc) & kContentsWater);
+	CShotSpread spread(info.m_vecDirShooting);
+	for (int shot = 0; shot < info.m_iShots; ++shot)
+	{
+		Vector direction = shot == 0 && info.m_iShots > 1 && (info.m_nFlags & FIRE_BULLETS_FIRST_SHOT_ACCURATE)
+							   ? info.m_vecDirShooting
+							   : spread.ApplySpread(info.m_vecSpread, 1.0f);
+		const Vector end = info.m_vecSrc + direction * info.m_flDistance;
+		// A player's shotgun alternates lines with small boxes.
+		const bool box = IsPlayer() && info.m_iShots > 1 && (shot % 2) == 1;
+		TraceResult trace;
+		TraceShot(info.m_vecSrc, end, box ? Vector(3, 3, 3) : Vector(0, 0, 0), filter, &trace);
+		if (r_visualizetraces.GetBool() && debugoverlay)
+			debugoverlay->AddLineOverlay(&trace.startpos.x, &trace.endpos.x, 255, 0, 0, true, -1.0f);
+
+		if (trace.fraction < 1.0f)
+		{
+			bool hitWater = false;
+			if (!startInWater && (PointContents(trace.endpos) & kContentsWater))
+			{
+				Vector waterEnd;
+				hitWater = HandleShotImpactingWater(info, end, &waterEnd);
+			}
+			C_BaseEntity* hit = TraceHitEntity(trace);
+			float damage = static_cast<float>(info.m_iDamage);
+			if (hit && hit->IsPlayer() && playerDamage)
+				damage = static_cast<float>(playerDamage);
+			int damageType = ammoDamageType | (damage > 16.0f ? 0x2000 : 0x1000);
+			if (damage == 0.0f && GameRules())
+				damage = GameRules()->GetAmmoDamage(attacker, hit, ammoType);
+			if (!hitWater || !(info.m_nFlags & FIRE_BULLETS_DONT_HIT_UNDERWATER))
+			{
+				if (hit)
+					hit->DispatchTraceAttack(damage, damageType, direction, trace);
+				if (startInWater || !hitWater || (info.m_nFlags & FIRE_BULLETS_ALLOW_WATER_SURFACE_IMPACTS))
+					DoImpactEffect(trace, damageType);
+				else
+					ShotEffect("RagdollImpact at %.1f %.1f %.1f", static_cast<double>(trace.endpos.x),
+							   static_cast<double>(trace.endpos.y), static_cast<double>(trace.endpos.z));
+			}
+		}
+		if (info.m_iTracerFreq > 0 && (s_nTracerShots++ % info.m_iTracerFreq) == 0)
+		{
+			Vector start;
+			GetTracerStart(info.m_vecSrc, &start);
+			MakeTracer(start, trace, ammo->TracerType(ammoType));
+		}
+	}
+}
+
+bool C_BaseEntity::HandleShotImpactingWater(const BulletFireInfo_t& info, const Vector& end, Vector* waterEnd)
+{
+	CTraceFilterSkipTwoEntities filter(this, info.m_pAdditionalIgnoreEnt, 0);
+	TraceResult trace;
+	trace.endpos = end;
+	if (enginetrace)
+	{
+		Ray ray;
+		ray.Init(info.m_vecSrc, end);
+		enginetrace->TraceRay(ray, 0x46004033, &filter, &trace);
+	}
+	if (!(PointContents(trace.endpos - Vector(0, 0, 0.1f)) & kContentsWater))
+		return false;
+	if (ShouldEmitWaterImpacts())
+	{
+		CAmmoDef* ammo = GetAmmoDef();
+		const float scale = enginerandom ? enginerandom->RandomFloat(static_cast<float>(ammo->MinSplashSize(info.m_iAmmoType)),
+																	 static_cast<float>(ammo->MaxSplashSize(info.m_iAmmoType)))
+										 : static_cast<float>(ammo->MinSplashSize(info.m_iAmmoType));
+		const bool slime = (PointContents(trace.endpos - Vector(0, 0, 0.1f)) & 0x10) != 0;
+		ShotEffect("gunshotsplash at %.1f %.1f %.1f scale %.1f flags %d", static_cast<double>(trace.endpos.x),
+				   static_cast<double>(trace.endpos.y), static_cast<double>(trace.endpos.z),
+				   static_cast<double>(scale), slime ? 1 : 0);
+	}
+	*waterEnd = trace.endpos;
+	return true;
+}
+
+void C_BaseEntity::TraceAttack(float damage, int damageType, const Vector& direction, const TraceResult& trace)
+{
+	const Vector point = trace.endpos - direction * 4.0f;
+	if (m_nTakeDamage == 0)
+		return;
+	if (BloodColor() != -1)
+	{
+		SpawnBloodDrips(point, -direction, BloodColor(), static_cast<int>(damage));
+		TraceBloodSpray(damage, damageType, direction, trace);
+	}
+}
+
+void C_BaseEntity::TraceBloodSpray(float damage, int damageType, const Vector& direction, const TraceResult& trace)
+{
+	if (BloodColor() == -1 || BloodColor() == kBloodMechanical || damage == 0.0f || !(damageType & 0x20000C7))
+		return;
+	float noise = 0.3f;
+	int traces = 4;
+	if (damage < 10.0f)
+	{
+		noise = 0.1f;
+		traces = 1;
+	}
+	else if (damage < 25.0f)
+	{
+		noise = 0.2f;
+		traces = 2;
+	}
+	const float distance = (damageType & 0x2000000) ? 384.0f : 172.0f;
+	for (int i = 0; i < traces; ++i)
+	{
+		Vector spray = direction;
+		for (int axis = 0; axis < 3 && enginerandom; ++axis)
+			spray[axis] += enginerandom->RandomFloat(-noise, noise);
+		TraceResult blood;
+		CTraceFilterSimple filter(this, 0);
+		blood.startpos = trace.endpos;
+		if (enginetrace)
+		{
+			Ray ray;
+			ray.Init(trace.endpos, trace.endpos + spray * distance);
+			enginetrace->TraceRay(ray, 0x4003, &filter, &blood);
+		}
+		if (blood.fraction < 1.0f)
+			UTIL_BloodImpact(blood, BloodColor());
+	}
+}
+
+void C_BaseEntity::DoImpactEffect(const TraceResult& trace, int damageType)
+{
+	UTIL_ImpactTrace(trace, damageType, nullptr);
+}
+
+void C_BaseEntity::ImpactTrace(const TraceResult& trace, int damageType, const char* effectName)
+{
+	ShotEffect("%s at %.1f %.1f %.1f from %.1f %.1f %.1f surface %d type %d hitbox %d entity %d",
+			   effectName ? effectName : "Impact", static_cast<double>(trace.endpos.x),
+			   static_cast<double>(trace.endpos.y), static_cast<double>(trace.endpos.z),
+			   static_cast<double>(trace.startpos.x), static_cast<double>(trace.startpos.y),
+			   static_cast<double>(trace.startpos.z), trace.surface.surfaceProps, damageType, trace.hitbox,
+			   HitEntityIndex(trace));
+}
+
+void C_BaseEntity::MakeTracer(const Vector& start, const TraceResult& trace, int tracerType)
+{
+	if (tracerType != 1 && tracerType != 4)
+		return;
+	const char* name = GetTracerType();
+	ShotEffect("tracer %.1f %.1f %.1f to %.1f %.1f %.1f entity %d attachment -1%s%s%s", static_cast<double>(start.x),
+			   static_cast<double>(start.y), static_cast<double>(start.z), static_cast<double>(trace.endpos.x),
+			   static_cast<double>(trace.endpos.y), static_cast<double>(trace.endpos.z), entindex(),
+			   tracerType == 4 ? " whiz" : "", name ? " " : "", name ? name : "");
+}
+
+void C_BaseEntity::GetTracerStart(const Vector& shotSource, Vector* start)
+{
+	if (GameRules() && GameRules()->IsMultiplayer())
+	{
+		*start = Vector(999, 999, 999);
+		return;
+	}
+	if (!IsPlayer())
+	{
+		*start = shotSource;
+		return;
+	}
+	Vector forward, right;
+	AnglesToVectors(EyeAngles(), &forward, &right, nullptr);
+	*start = EyePosition() + forward * 16.0f + right * 2.0f + Vector(0, 0, -4);
+}
+
+const char* C_BaseEntity::GetDamageDecal(int damageType, int gameMaterial)
+{
+	if (m_nRenderMode == 4)
+		return "";
+	if (m_nRenderMode != 0 && gameMaterial == 71)
+		return "BulletProof";
+	if (damageType == 4)
+		return "ManhackCut";
+	return "Impact.Concrete";
+}

@@ -1,0 +1,266 @@
+// The client's own shots in the damage-demo room (walls, a crate, a pool):
+// the ammunition check, tracers by the class-wide count, water splashes,
+// blood, and a picture of a twelve-pellet shot from above.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "brodel1/convar/convar.h"
+#include "brodel1/math/collision.h"
+#include "brodel1/math/mathlib.h"
+#include "client/entry/c_baseentity.h"
+#include "client/entry/c_shot_effects.h"
+#include "client/entry/client_host_test_util.h"
+#include "client/entry/engine_interfaces.h"
+#include "platform/engine/convar_registry.h"
+#include "platform/host/gui/gui_raster.h"
+#include "platform/host/gui/gui_surface.h"
+#include "platform/host/gui/host_gui.h"
+#include "platform/host/host_services.h"
+#include "platform/host/qvhost.h"
+#include "platform/host/world/host_trace.h"
+#include "platform/testing/qv_testing.h"
+#include "shared/entity/bulletinfo.h"
+#include "shared/gameplay/ammodef.h"
+
+namespace
+{
+class CShooter : public C_BaseEntity
+{
+public:
+	CShooter() { InitializeAsClientEntity(nullptr); }
+};
+
+void SetShotVar(const char* name, const char* value) { cvar->FindVar(name)->SetValueString(value); }
+
+// A tracer on every kind: type 1 draws tracers; splashes 4 to 8.
+int TracerAmmo()
+{
+	CAmmoDef* ammo = GetAmmoDef();
+	if (ammo->Index("client_test_tracer") < 0)
+		ammo->AddAmmoTypeByValue("client_test_tracer", 0x2, 1, 0, 0, 100, 100.0f, 0);
+	return ammo->Index("client_test_tracer");
+}
+
+std::vector<std::string> Lines(const char* prefix)
+{
+	std::vector<std::string> lines;
+	for (const std::string& line : ShotEffectsLog())
+	{
+		if (line.rfind(prefix, 0) == 0)
+			lines.push_back(line);
+	}
+	return lines;
+}
+
+class ClientShots : public ::testing::Test
+{
+protected:
+	void SetUp() override { ShotEffectsLog().clear(); }
+	void TearDown() override
+	{
+		m_shooter->Release();
+		SetShotVar("developer", "0");
+		SetShotVar("g_Language", "0");
+	}
+	BulletFireInfo_t Shot(const Vector& direction, int shots = 1)
+	{
+		BulletFireInfo_t info;
+		info.m_iShots = shots;
+		// Beside client 1's player, which stands at the middle of the room.
+		info.m_vecSrc = Vector(-380, -100, 36);
+		info.m_vecDirShooting = direction;
+		info.m_iAmmoType = TracerAmmo();
+		info.m_iDamage = 4;
+		info.m_iTracerFreq = 0;
+		return info;
+	}
+
+	ClientLevel m_level{"damage_demo"};
+	CShooter* m_shooter = new CShooter;
+};
+} // namespace
+
+TEST_F(ClientShots, AnAmmunitionTypeOutsideTheTableFiresNothing)
+{
+	SetShotVar("developer", "1");
+	TracerAmmo();
+	for (int type : {-1, 0, GetAmmoDef()->NumAmmoTypes(), 9999})
+	{
+		ShotEffectsLog().clear();
+		BulletFireInfo_t info = Shot(Vector(1, 0, 0));
+		info.m_iAmmoType = type;
+		info.m_iTracerFreq = 1;
+		const int count = C_BaseEntity::TracerShotCount();
+		qv::LogCapture log;
+		m_shooter->FireBullets(info);
+		EXPECT_TRUE(log.Contains("ERROR: Undefined ammo type!")) << type;
+		EXPECT_TRUE(ShotEffectsLog().empty()) << type;
+		EXPECT_EQ(C_BaseEntity::TracerShotCount(), count) << type;
+	}
+}
+
+TEST_F(ClientShots, TracersFollowTheClassWideShotCount)
+{
+	// Line the class-wide count up on a multiple of three first.
+	BulletFireInfo_t info = Shot(Vector(1, 0, 0));
+	info.m_iTracerFreq = 1;
+	while (C_BaseEntity::TracerShotCount() % 3 != 0)
+		m_shooter->FireBullets(info);
+	ShotEffectsLog().clear();
+	info.m_iTracerFreq = 3;
+	std::vector<size_t> traced;
+	for (size_t shot = 1; shot <= 7; ++shot)
+	{
+		const size_t before = Lines("tracer").size();
+		m_shooter->FireBullets(info);
+		if (Lines("tracer").size() > before)
+			traced.push_back(shot);
+	}
+	EXPECT_EQ(traced, (std::vector<size_t>{1, 4, 7}));
+	ASSERT_FALSE(Lines("tracer").empty());
+	EXPECT_EQ(Lines("tracer")[0].rfind("tracer -380.0 -100.0 36.0 to 496.0 -100.0 36.0", 0), 0u) << Lines("tracer")[0];
+}
+
+TEST_F(ClientShots, AShotIntoThePoolSplashesAndUnderwaterFlagsDecideTheImpact)
+{
+	// From above the pool (water to z 48 over x -128..128, y 200..400) down to its floor.
+	const Vector source(-200, 100, 100);
+	Vector down = Vector(0, 350, 0) - source;
+	NormalizeVector(down);
+	const struct
+	{
+		int flags;
+		size_t impacts, ragdollImpacts;
+	} cases[] = {{0, 0, 1}, {FIRE_BULLETS_ALLOW_WATER_SURFACE_IMPACTS, 1, 0}, {FIRE_BULLETS_DONT_HIT_UNDERWATER, 0, 0}};
+	for (const auto& c : cases)
+	{
+		ShotEffectsLog().clear();
+		BulletFireInfo_t info = Shot(down);
+		info.m_vecSrc = source;
+		info.m_nFlags = c.flags;
+		m_shooter->FireBullets(info);
+		ASSERT_EQ(Lines("gunshotsplash").size(), 1u) << c.flags;
+		float x, y, z, scale;
+		int flags;
+		ASSERT_EQ(sscanf(Lines("gunshotsplash")[0].c_str(), "gunshotsplash at %f %f %f scale %f flags %d", &x, &y,
+						 &z, &scale, &flags),
+				  5);
+		EXPECT_NEAR(z, 48.0f, 0.5f) << "at the surface";
+		EXPECT_GE(scale, 4.0f);
+		EXPECT_LE(scale, 8.0f);
+		EXPECT_EQ(flags, 0) << "water, not slime";
+		EXPECT_EQ(Lines("Impact").size(), c.impacts) << c.flags;
+		EXPECT_EQ(Lines("RagdollImpact").size(), c.ragdollImpacts) << c.flags;
+	}
+}
+
+TEST_F(ClientShots, BloodByColourLanguageAndViolenceSettings)
+{
+	const struct
+	{
+		int colour;
+		const char* language;
+		const char* first; // prefix of the first effect, "" none
+		const char* never;
+	} cases[] = {
+		{247, "0", "bloodstream colour 247", "sparks"},
+		{247, "1", "bloodstream colour 0", "sparks"},
+		{20, "0", "sparks", "bloodstream"},
+		{-1, "0", "", "bloodstream"},
+	};
+	for (const auto& c : cases)
+	{
+		ShotEffectsLog().clear();
+		SetShotVar("g_Language", c.language);
+		SpawnBloodDrips(Vector(1, 2, 3), Vector(0, 0, 1), c.colour, 10);
+		if (c.first[0])
+		{
+			ASSERT_FALSE(ShotEffectsLog().empty()) << c.colour;
+			EXPECT_EQ(ShotEffectsLog()[0].rfind(c.first, 0), 0u) << ShotEffectsLog()[0];
+		}
+		else
+		{
+			EXPECT_TRUE(ShotEffectsLog().empty()) << c.colour;
+		}
+		EXPECT_TRUE(Lines(c.never).empty()) << c.colour;
+	}
+	// Violence settings off: no blood of that colour.
+	SetShotVar("violence_ablood", "0");
+	EXPECT_FALSE(UTIL_BloodAllowed(20));
+	SetShotVar("violence_ablood", "1");
+	EXPECT_TRUE(UTIL_BloodAllowed(20));
+	ShotEffectsLog().clear();
+	SpawnBloodDrips(Vector(1, 2, 3), Vector(0, 0, 1), 247, 0);
+	EXPECT_TRUE(ShotEffectsLog().empty()) << "no amount, no blood";
+}
+
+TEST_F(ClientShots, ClientShotsPicture)
+{
+	constexpr int kSize = 512;
+	auto px = [](float x) { return static_cast<int>(std::lround((x + 512.0f) * 0.5f)); };
+	auto py = [](float y) { return static_cast<int>(std::lround((512.0f - y) * 0.5f)); };
+	BulletFireInfo_t info = Shot(Vector(1, 0, 0), 12);
+	info.m_vecSpread = Vector(0.2f, 0.05f, 0);
+	info.m_iTracerFreq = 2;
+	m_shooter->FireBullets(info);
+	const std::vector<std::string> impacts = Lines("Impact");
+	ASSERT_EQ(impacts.size(), 12u) << "every pellet stops at a wall or the crate";
+
+	CHostGui gui;
+	gui.SetScreenSize(kSize, kSize);
+	CGuiSurface& surface = gui.Surface();
+	surface.BeginFrame();
+	for (const CHostEngineTrace::WorldBox& box : ClientTestHost().EngineTrace().World())
+	{
+		if (box.maxs.z <= 0.0f)
+			continue;
+		if (box.contents & 0x20)
+			surface.SetDrawColor(40, 90, 160, 255);
+		else
+			surface.SetDrawColor(150, 150, 160, 255);
+		surface.FillRect(px(box.mins.x), py(box.maxs.y), px(box.maxs.x), py(box.mins.y));
+	}
+	float x0, y0, z0, x1, y1, z1;
+	surface.SetDrawColor(250, 230, 80, 255);
+	for (const std::string& line : impacts)
+	{
+		ASSERT_EQ(sscanf(line.c_str(), "Impact at %f %f %f from %f %f %f", &x1, &y1, &z1, &x0, &y0, &z0), 6) << line;
+		surface.DrawLine(px(x0), py(y0), px(x1), py(y1));
+	}
+	surface.SetDrawColor(255, 255, 255, 255);
+	for (const std::string& line : Lines("tracer"))
+	{
+		ASSERT_EQ(sscanf(line.c_str(), "tracer %f %f %f to %f %f %f", &x0, &y0, &z0, &x1, &y1, &z1), 6) << line;
+		surface.DrawLine(px(x0), py(y0) + 1, px(x1), py(y1) + 1);
+	}
+	surface.SetDrawColor(230, 40, 40, 255);
+	for (const std::string& line : ShotEffectsLog())
+	{
+		if (sscanf(line.c_str(), "Blood at %f %f %f", &x1, &y1, &z1) == 3)
+			surface.FillRect(px(x1) - 2, py(y1) - 2, px(x1) + 2, py(y1) + 2);
+	}
+	// The shooter, white.
+	surface.SetDrawColor(255, 255, 255, 255);
+	surface.FillRect(px(-392), py(-92), px(-368), py(-108));
+	CGuiRaster picture(kSize, kSize);
+	picture.Replay(surface);
+	EXPECT_TRUE(picture.WritePng((qv::BinaryDir() + "/bin/shots/client_shots.png").c_str()));
+	EXPECT_EQ(Lines("tracer").size(), 6u) << "every other pellet of twelve";
+}
+
+TEST_F(ClientShots, BubblesRiseToTheSurfaceAboveTheMiddleOfTheirTrail)
+{
+	SendBubbleEffect(Vector(0, 300, 10), Vector(0, 300, 20), 12);
+	ASSERT_EQ(Lines("bubbletrail").size(), 1u);
+	float height = 0.0f;
+	int count = 0;
+	ASSERT_EQ(sscanf(Lines("bubbletrail")[0].c_str(), "bubbletrail %*f %*f %*f to %*f %*f %*f height %f count %d",
+					 &height, &count),
+			  2);
+	EXPECT_NEAR(height, 38.0f, 1.0f) << "the pool's surface at 48";
+	EXPECT_EQ(count, 12);
+}

@@ -1,0 +1,164 @@
+// Key-values of the client's own map entities and the flags behind the setters.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "client/entry/c_baseentity.h"
+#include "client/entry/c_tracefilters.h"
+#include "client/entry/client_util.h"
+#include "client/entry/engine_interfaces.h"
+#include "platform/engine/iclientrender.h"
+#include "client/view/cliententitylist.h"
+
+namespace
+{
+class CKeyed : public C_BaseEntity
+{
+public:
+	CKeyed() { InitializeAsClientEntity(nullptr); }
+};
+
+// Pairs handed out in order, as the map's entity block would.
+class CPairs final : public IEntityMapKeys
+{
+public:
+	explicit CPairs(std::vector<std::pair<std::string, std::string>> pairs) : m_pairs(std::move(pairs)) {}
+	bool GetFirstKey(char* key, char* value) override
+	{
+		m_next = 0;
+		return GetNextKey(key, value);
+	}
+	bool GetNextKey(char* key, char* value) override
+	{
+		if (m_next >= m_pairs.size())
+			return false;
+		std::strcpy(key, m_pairs[m_next].first.c_str());
+		std::strcpy(value, m_pairs[m_next].second.c_str());
+		++m_next;
+		return true;
+	}
+
+private:
+	std::vector<std::pair<std::string, std::string>> m_pairs;
+	size_t m_next = 0;
+};
+
+class EntityOps : public ::testing::Test
+{
+protected:
+	void TearDown() override { g_EntityList.ReleaseAllEntities(); }
+};
+} // namespace
+
+TEST_F(EntityOps, AYawAloneKeepsPitchAndRollAndNegativeYawsLookUpOrDown)
+{
+	const struct
+	{
+		const char* value;
+		QAngle angles;
+	} cases[] = {{"90", QAngle(10, 90, 0)}, {"0", QAngle(10, 0, 0)}, {"-1", QAngle(-90, 0, 0)}, {"-2", QAngle(90, 0, 0)}};
+	for (const auto& c : cases)
+	{
+		CKeyed* entity = new CKeyed;
+		entity->SetLocalAngles(QAngle(10, 0, 0));
+		EXPECT_TRUE(entity->KeyValue("angle", c.value));
+		EXPECT_EQ(entity->GetAbsAngles(), c.angles) << c.value;
+	}
+}
+
+TEST_F(EntityOps, MapKeysSetColourBoundsEffectsAndPlaceAndAHashEndsTheKey)
+{
+	CKeyed* entity = new CKeyed;
+	entity->SetRenderColor(9, 9, 9, 200);
+	CPairs pairs({{"rendercolor", "1 2 3"}, {"renderamt#2", "128"}, {"mins", "-1 -2 -3"}, {"maxs", "4 5 6"},
+				  {"disableshadows", "1"}, {"disablereceiveshadows", "0"}, {"nodamageforces", "1"},
+				  {"origin", "10 20 30"}, {"angles", "0 45 0"}, {"targetname", "ignored"}});
+	entity->ParseMapData(pairs);
+	EXPECT_EQ(entity->GetRenderColor(), (color32{1, 2, 3, 128}));
+	EXPECT_EQ(entity->CollisionProp()->m_vecMins, Vector(-1, -2, -3));
+	EXPECT_EQ(entity->CollisionProp()->m_vecMaxs, Vector(4, 5, 6));
+	EXPECT_EQ(entity->GetEffects(), EFFECTF_NOSHADOW);
+	EXPECT_TRUE(entity->IsEFlagSet(EFLAG_NO_DAMAGE_FORCES));
+	EXPECT_EQ(entity->GetAbsOrigin(), Vector(10, 20, 30));
+	EXPECT_EQ(entity->GetAbsAngles(), QAngle(0, 45, 0));
+	EXPECT_FALSE(entity->KeyValue("targetname", "x")) << "not the client's to handle";
+	EXPECT_TRUE(entity->KeyValueFloat("renderamt", 7.0f));
+	EXPECT_EQ(entity->GetRenderColor().a, 7);
+}
+
+TEST_F(EntityOps, InvertedSettingsStaticBitAndDebris)
+{
+	CKeyed* entity = new CKeyed;
+	EXPECT_TRUE(entity->BlocksLOS());
+	entity->SetBlocksLOS(false);
+	EXPECT_TRUE(entity->IsEFlagSet(EFLAG_DONTBLOCKLOS));
+	EXPECT_FALSE(entity->BlocksLOS());
+	entity->SetAIWalkable(false);
+	EXPECT_TRUE(entity->IsEFlagSet(EFLAG_DONTWALKON));
+	entity->SetAIWalkable(true);
+	EXPECT_TRUE(entity->IsAIWalkable());
+
+	entity->SetMoveType(MOVETYPE_VPHYSICS);
+	entity->UpdateStaticBit();
+	EXPECT_TRUE(entity->IsEFlagSet(EFLAG_NO_GAME_PHYSICS_SIMULATION));
+	entity->SetMoveType(MOVETYPE_FLY);
+	entity->UpdateStaticBit();
+	EXPECT_FALSE(entity->IsEFlagSet(EFLAG_NO_GAME_PHYSICS_SIMULATION));
+
+	EXPECT_FALSE(entity->ShouldCollide(1, 0x2000000)) << "debris against a mask without debris";
+	EXPECT_TRUE(entity->ShouldCollide(1, 0x4000000));
+	EXPECT_TRUE(entity->ShouldCollide(0, 0));
+
+	// A line-of-sight trace passes what does not block sight; a plain trace does not.
+	entity->CollisionProp()->m_nSolidType = SHAPE_BBOX;
+	CTraceFilterLOS los(nullptr, nullptr, 0);
+	EXPECT_FALSE(los.ShouldHitEntity(entity, 0x2000000));
+	entity->SetBlocksLOS(true);
+	CTraceFilterSimple simple(nullptr, 0);
+	EXPECT_EQ(los.ShouldHitEntity(entity, 0x2000000), simple.ShouldHitEntity(entity, 0x2000000));
+}
+
+namespace
+{
+// The engine's own fades at fixed values.
+class CFadingRender final : public IModelRender
+{
+public:
+	int DrawModel(const ModelRenderInfo_t&) override { return 0; }
+	unsigned char ComputeViewScreenFade(const Vector&, float, float scale) override
+	{
+		lastScale = scale;
+		return view;
+	}
+	unsigned char ComputeLevelScreenFade(const Vector&, float, float) override { return level; }
+	unsigned char view = 255, level = 255;
+	float lastScale = 0.0f;
+};
+} // namespace
+
+TEST_F(EntityOps, TheFadeIsTheLeastOfTheDistanceAndTheEngineFades)
+{
+	CKeyed* entity = new CKeyed;
+	entity->SetAbsOrigin(Vector(800, 0, 0));
+	SetMainViewOrigin(Vector(0, 0, 0));
+	const int distance = DistanceFadeAlpha(-1, 1000, 800.0f * 800.0f);
+	CFadingRender fading;
+	IModelRender* saved = modelrender;
+	modelrender = &fading;
+	const struct
+	{
+		unsigned char view, level;
+		int alpha;
+	} cases[] = {{255, 255, distance}, {40, 255, 40}, {255, 30, 30}, {20, 10, 10}};
+	for (const auto& c : cases)
+	{
+		fading.view = c.view;
+		fading.level = c.level;
+		EXPECT_EQ(ComputeFadeAlpha(entity, -1, 1000, 0.5f), c.alpha) << int(c.view) << " " << int(c.level);
+	}
+	EXPECT_FLOAT_EQ(fading.lastScale, 0.5f) << "the fade scale reaches the engine";
+	modelrender = saved;
+}

@@ -1,0 +1,473 @@
+// The client's own physics world under the host: its environment per level,
+// the pairs it lets collide, the impacts, scrapes and splashes it sounds.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "brodel1/convar/convar.h"
+#include "brodel1/math/collision.h"
+#include "client/entry/c_baseentity.h"
+#include "client/entry/client_host_test_util.h"
+#include "client/entry/engine_interfaces.h"
+#include "client/physics/physics.h"
+#include "platform/engine/convar_registry.h"
+#include "platform/engine/engine_client.h"
+#include "platform/engine/physics_engine.h"
+#include "platform/host/world/host_physics.h"
+#include "platform/testing/qv_testing.h"
+#include "shared/physics/physics_flags.h"
+#include "shared/physics/physics_setup.h"
+
+namespace
+{
+class CPhysBox : public C_BaseEntity
+{
+public:
+	CPhysBox() { InitializeAsClientEntity(nullptr); }
+};
+
+void SetWorldVar(const char* name, const char* value) { cvar->FindVar(name)->SetValueString(value); }
+
+// A pool surface at a given height, as a water volume's controller reports it.
+class CFakeFluid final : public IPhysicsFluidController
+{
+public:
+	explicit CFakeFluid(float height) : m_height(height) {}
+	void SetGameData(void*) override {}
+	void* GetGameData() const override { return nullptr; }
+	void GetSurfacePlane(Vector* normal, float* dist) const override
+	{
+		*normal = Vector(0, 0, 1);
+		*dist = m_height;
+	}
+	float GetDensity() const override { return 1000.0f; }
+	int GetContents() const override { return 0x20; }
+	void WakeAllSleepingObjects() override {}
+
+private:
+	float m_height;
+};
+
+class ClientPhysicsWorld : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		m_saved = *g_engineGlobals;
+		PhysicsPendingLog().clear();
+	}
+	void TearDown() override
+	{
+		for (IPhysicsObject* object : m_objects)
+			g_PhysicsEnvironment->DestroyObject(object);
+		for (CPhysBox* box : m_boxes)
+			box->Release();
+		*g_engineGlobals = m_saved;
+		SetWorldVar("cl_ragdoll_collide", "0");
+		SetWorldVar("cl_phys_timescale", "1");
+	}
+	CPhysBox* Box()
+	{
+		m_boxes.push_back(new CPhysBox);
+		return m_boxes.back();
+	}
+	IPhysicsObject* Sphere(C_BaseEntity* owner, const Vector& origin, int flags = 0, const char* surface = "default")
+	{
+		objectparams_t params = g_PhysDefaultObjectParams;
+		params.pGameData = owner;
+		IPhysicsObject* object = g_PhysicsEnvironment->CreateSphereObject(
+			4.0f, g_SurfaceProps->GetSurfaceIndex(surface), origin, QAngle(0, 0, 0), &params, false);
+		object->SetGameFlags(static_cast<uint16_t>(flags));
+		m_objects.push_back(object);
+		return object;
+	}
+
+	ClientLevel m_level{"damage_demo"};
+	std::vector<CPhysBox*> m_boxes;
+	std::vector<IPhysicsObject*> m_objects;
+	ClientGlobals m_saved;
+};
+} // namespace
+
+TEST_F(ClientPhysicsWorld, EachLevelHasItsOwnEnvironmentWithTheWorldInIt)
+{
+	ASSERT_NE(g_PhysicsEnvironment, nullptr);
+	ASSERT_NE(GetPhysicsWorldObject(), nullptr);
+	EXPECT_TRUE(GetPhysicsWorldObject()->IsStatic());
+	Vector gravity;
+	g_PhysicsEnvironment->GetGravity(&gravity);
+	EXPECT_EQ(gravity, Vector(0, 0, -cvar->FindVar("sv_gravity")->GetFloat())) << "the one shared sv_gravity";
+	EXPECT_FLOAT_EQ(g_PhysicsEnvironment->GetSimulationTimestep(), 0.015f);
+}
+
+TEST_F(ClientPhysicsWorld, WhichPairsCollide)
+{
+	IPhysicsCollisionSolver* solver = ClientCollisionSolver();
+	CPhysBox* a = Box();
+	CPhysBox* b = Box();
+	IPhysicsObject* limbA = Sphere(a, Vector(0, -200, 100), PHYSF_PART_OF_RAGDOLL);
+	IPhysicsObject* limbB = Sphere(b, Vector(0, -200, 120), PHYSF_PART_OF_RAGDOLL);
+	IPhysicsObject* plainA = Sphere(a, Vector(0, -200, 140));
+	IPhysicsObject* selfish = Sphere(a, Vector(0, -200, 160), PHYSF_NO_SELF_COLLISIONS);
+
+	// Ragdoll parts of different entities pass through each other unless asked otherwise.
+	EXPECT_EQ(solver->ShouldCollide(limbA, limbB, a, b), 0);
+	SetWorldVar("cl_ragdoll_collide", "1");
+	EXPECT_EQ(solver->ShouldCollide(limbA, limbB, a, b), 1);
+	// One entity's parts: no model set, so they collide, unless one refuses its own.
+	EXPECT_EQ(solver->ShouldCollide(limbA, plainA, a, a), 1);
+	EXPECT_EQ(solver->ShouldCollide(selfish, plainA, a, a), 0);
+	// Without an entity on a side: always.
+	EXPECT_EQ(solver->ShouldCollide(limbA, limbB, a, nullptr), 1);
+	// A pair in the pair set never collides.
+	g_PhysicsPairHash->AddObjectPair(a, b);
+	EXPECT_EQ(solver->ShouldCollide(limbA, limbB, a, b), 0);
+	g_PhysicsPairHash->RemoveObjectPair(a, b);
+	// Debris against debris is the game rules' no.
+	b->SetCollisionGroup(1);
+	a->SetCollisionGroup(1);
+	EXPECT_EQ(solver->ShouldCollide(limbA, limbB, a, b), 0);
+}
+
+TEST_F(ClientPhysicsWorld, ImpactsOnOneSurfaceMakeOneSoundAtTheLouderPlace)
+{
+	IPhysicsCollisionEvent* events = ClientCollisionEvents();
+	CPhysBox* a = Box();
+	CPhysBox* b = Box();
+	const int wood = g_SurfaceProps->GetSurfaceIndex("wood");
+	IPhysicsObject* quiet = Sphere(a, Vector(10, -200, 100), 0, "wood");
+	IPhysicsObject* loud = Sphere(b, Vector(20, -200, 100), 0, "wood");
+	const struct
+	{
+		float speed, sinceLast;
+		int records;
+	} gates[] = {{70.0f, 1.0f, 0}, {71.0f, 0.1f, 0}, {71.0f, 0.11f, 1}};
+	for (const auto& g : gates)
+	{
+		vcollisionevent_t event;
+		event.pObjects[0] = quiet;
+		event.surfaceProps[0] = wood;
+		event.surfaceProps[1] = -1;
+		event.collisionSpeed = g.speed;
+		event.deltaCollisionTime = g.sinceLast;
+		events->PostCollision(&event);
+		EXPECT_EQ(g_PhysicsSystem.ImpactSounds().Count(), g.records) << g.speed << " " << g.sinceLast;
+		g_PhysicsSystem.LevelInitPreEntity(); // empties the queue
+	}
+
+	vcollisionevent_t first;
+	first.pObjects[0] = quiet;
+	first.surfaceProps[0] = wood;
+	first.collisionSpeed = 160.0f; // volume 0.25
+	first.deltaCollisionTime = 1.0f;
+	vcollisionevent_t second = first;
+	second.pObjects[0] = loud;
+	second.collisionSpeed = 240.0f; // volume 0.5625
+	events->PostCollision(&first);
+	events->PostCollision(&second);
+	ASSERT_EQ(g_PhysicsSystem.ImpactSounds().Count(), 1);
+	const ImpactSoundRecord& record = g_PhysicsSystem.ImpactSounds()[0];
+	EXPECT_EQ(record.entity, b);
+	EXPECT_NEAR(record.position.x, 20.0f, 1e-3f);
+	EXPECT_NEAR(record.volume, 0.8125f, 1e-4f);
+	EXPECT_NEAR(record.speedSquared, 240.0f * 240.0f + 0.0001f, 1e-2f);
+	events->PostCollision(&second);
+	g_PhysicsSystem.PhysicsSimulate();
+	// Played once, at the louder place, the summed volume clamped to 1; the queue is empty after.
+	ASSERT_EQ(PhysicsPendingLog().size(), 1u);
+	EXPECT_EQ(PhysicsPendingLog()[0], "impact Wood.ImpactHard vol=1.000 at 20.0 -200.0 100.0");
+	EXPECT_EQ(g_PhysicsSystem.ImpactSounds().Count(), 0);
+}
+
+TEST_F(ClientPhysicsWorld, ScrapesAreSilentBelow75AndFullAt15500AndDieAfterATenthOfASecond)
+{
+	const int metal = g_SurfaceProps->GetSurfaceIndex("metal");
+	const int concrete = g_SurfaceProps->GetSurfaceIndex("concrete");
+	const struct
+	{
+		float energy;
+		float volume; // -1 silent
+	} cases[] = {{74.9f, -1.0f}, {4000.0f, -1.0f}, {7750.0f, 0.25f}, {15500.0f, 1.0f}, {40000.0f, 1.0f}};
+	for (const auto& c : cases)
+	{
+		CPhysBox* box = Box();
+		PhysPlayScrapeSound(box, nullptr, c.energy, metal, concrete);
+		EXPECT_NEAR(FrictionSoundVolume(box), c.volume, 1e-4f) << c.energy;
+		StopFrictionSound(box);
+	}
+
+	// Dust on concrete from 7840, sparks off metal only above 25000.
+	const struct
+	{
+		float energy;
+		std::vector<std::string> effects;
+	} effects[] = {{7839.0f, {}},
+				   {7840.0f, {"dust at 0.0 0.0 0.0"}},
+				   {25000.0f, {"dust at 0.0 0.0 0.0"}},
+				   {25001.0f, {"dust at 0.0 0.0 0.0", "sparks at 0.0 0.0 0.0"}}};
+	for (const auto& e : effects)
+	{
+		PhysicsPendingLog().clear();
+		PhysScrapeEffect(Vector(0, 0, 0), Vector(10, 0, 0), e.energy, metal, concrete);
+		EXPECT_EQ(PhysicsPendingLog(), e.effects) << e.energy;
+	}
+
+	// A friction sound whose updates stop dies 0.1 seconds after the last one.
+	CPhysBox* scraper = Box();
+	UpdateFrictionSound(scraper, nullptr, "Metal.Scrape", 0.5f);
+	EXPECT_FLOAT_EQ(FrictionSoundVolume(scraper), 0.5f);
+	g_engineGlobals->frametime = 0.0f;
+	g_engineGlobals->curtime += 0.1f;
+	g_PhysicsSystem.PhysicsSimulate();
+	EXPECT_FLOAT_EQ(FrictionSoundVolume(scraper), 0.5f) << "0.1 s is not yet stale";
+	g_engineGlobals->curtime += 0.01f;
+	g_PhysicsSystem.PhysicsSimulate();
+	EXPECT_FLOAT_EQ(FrictionSoundVolume(scraper), -1.0f);
+}
+
+TEST_F(ClientPhysicsWorld, RagdollPartsSplashOnlyFastEnoughAndOncePerHalfSecond)
+{
+	IPhysicsCollisionEvent* events = ClientCollisionEvents();
+	CFakeFluid pool(48.0f);
+	const struct
+	{
+		float speed;
+		int flags;
+		size_t lines;
+		const char* first;
+	} cases[] = {{24.0f, PHYSF_PART_OF_RAGDOLL, 0, ""},
+				 {200.0f, 0, 0, ""},
+				 {200.0f, PHYSF_PART_OF_RAGDOLL, 5, "splash at 0.0 300.0 48.0"},
+				 {100.0f, PHYSF_PART_OF_RAGDOLL, 5, "ripple at 0.0 300.0 48.0"}};
+	for (const auto& c : cases)
+	{
+		PhysicsPendingLog().clear();
+		CPhysBox* body = Box();
+		body->SetAbsOrigin(Vector(0, 300, 40));
+		IPhysicsObject* part = Sphere(body, Vector(0, 300, 40), c.flags);
+		Vector velocity(0, 0, -c.speed);
+		part->SetVelocity(&velocity, nullptr);
+		events->FluidStartTouch(part, &pool);
+		ASSERT_EQ(PhysicsPendingLog().size(), c.lines) << c.speed;
+		if (c.lines)
+		{
+			EXPECT_EQ(PhysicsPendingLog()[0], c.first);
+		}
+		// Again at once: the gate holds for half a second.
+		PhysicsPendingLog().clear();
+		events->FluidStartTouch(part, &pool);
+		EXPECT_TRUE(PhysicsPendingLog().empty()) << c.speed;
+	}
+}
+
+TEST_F(ClientPhysicsWorld, TimescaleZeroStillCopiesAwakeObjectsIntoTheirEntities)
+{
+	SetWorldVar("cl_phys_timescale", "0");
+	CPhysBox* box = Box();
+	box->SetMoveType(MOVETYPE_VPHYSICS);
+	IPhysicsObject* object = Sphere(box, Vector(0, -200, 100));
+	box->VPhysicsSetObject(object);
+	object->Wake();
+	object->SetPosition(Vector(5, -200, 100), QAngle(0, 30, 0), true);
+	g_engineGlobals->frametime = 0.015f;
+	const float before = g_PhysicsEnvironment->GetSimulationTime();
+	g_PhysicsSystem.PhysicsSimulate();
+	EXPECT_FLOAT_EQ(g_PhysicsEnvironment->GetSimulationTime(), before);
+	EXPECT_EQ(box->GetAbsOrigin(), Vector(5, -200, 100));
+	EXPECT_NEAR(box->GetAbsAngles().y, 30.0f, 1e-3f);
+	box->VPhysicsSetObject(nullptr);
+}
+
+TEST_F(ClientPhysicsWorld, SolidsComeFromCollisionKeyTextByIndex)
+{
+	char text[] = "solid { \"index\" \"0\" \"mass\" \"5\" } solid { \"index\" \"1\" \"mass\" \"7\" \"surfaceprop\" \"metal\" }";
+	vcollide_t collide{};
+	collide.solidCount = 2;
+	collide.pKeyValues = text;
+	CPhysBox* owner = Box();
+	owner->SetModelName("models/tests/pair.mdl");
+	const struct
+	{
+		int index;
+		bool found;
+		float mass;
+	} cases[] = {{-1, true, 5.0f}, {0, true, 5.0f}, {1, true, 7.0f}, {5, false, 1.0f}};
+	for (const auto& c : cases)
+	{
+		solid_t solid;
+		EXPECT_EQ(PhysModelParseSolidByIndex(solid, owner, &collide, c.index), c.found) << c.index;
+		EXPECT_FLOAT_EQ(solid.params.mass, c.mass) << c.index;
+		EXPECT_TRUE(solid.params.enableCollisions);
+		EXPECT_EQ(solid.params.pGameData, owner);
+		EXPECT_STREQ(solid.params.pName, "models/tests/pair.mdl");
+	}
+}
+
+TEST_F(ClientPhysicsWorld, WorldBlocksTakeTheirOwnContentsAndIndicesOutsideTheSetMakeNothing)
+{
+	// Three boxes; the key text's second solid asks for contents 2, the third says nothing,
+	// a fourth names a model the set does not have, and a fluid of index 0 makes nothing.
+	std::vector<CPhysCollide*> boxes;
+	for (int i = 0; i < 3; ++i)
+		boxes.push_back(g_PhysicsCollision->BBoxToCollide(Vector(0, 0, 0), Vector(8, 8, 8)));
+	char text[] = "solid { \"index\" \"0\" } solid { \"index\" \"1\" \"contents\" \"2\" } solid { \"index\" \"2\" } "
+				  "solid { \"index\" \"9\" } fluid { \"index\" \"0\" \"surfaceprop\" \"water\" }";
+	vcollide_t collide{};
+	collide.solidCount = 3;
+	collide.solids = boxes.data();
+	collide.pKeyValues = text;
+	auto* environment = dynamic_cast<CHostPhysicsEnvironment*>(g_PhysicsEnvironment);
+	ASSERT_NE(environment, nullptr);
+	const size_t before = environment->Objects().size();
+	SetWorldVar("developer", "1");
+	qv::LogCapture log;
+	IPhysicsObject* world = PhysCreateWorld_Shared(nullptr, &collide, g_PhysDefaultObjectParams);
+	SetWorldVar("developer", "0");
+	ASSERT_NE(world, nullptr);
+	std::vector<IPhysicsObject*> made = environment->Objects();
+	ASSERT_EQ(made.size(), before + 3) << "the world and solids 1 and 2; nothing for 9 or the fluid";
+	EXPECT_EQ(made[before + 1]->GetContents(), 2u);
+	EXPECT_EQ(made[before + 2]->GetContents(), 1u) << "the contents do not carry to the next block";
+	EXPECT_TRUE(log.Contains("solid 9 is outside the 3 collision models of the world")) << log.Text();
+	for (size_t i = before; i < made.size(); ++i)
+		g_PhysicsEnvironment->DestroyObject(made[i]);
+	for (CPhysCollide* box : boxes)
+		g_PhysicsCollision->DestroyCollide(box);
+}
+
+namespace
+{
+// Notes whether a touch reached it while the environment was still stepping.
+class CTouchedBox final : public C_BaseEntity
+{
+public:
+	CTouchedBox()
+	{
+		InitializeAsClientEntity(nullptr);
+		m_Collision.m_nSolidType = SHAPE_VPHYSICS;
+	}
+	void StartTouch(C_BaseEntity*) override
+	{
+		++starts;
+		duringStep = duringStep || g_PhysicsEnvironment->IsInSimulation();
+	}
+	int starts = 0;
+	bool duringStep = false;
+};
+} // namespace
+
+TEST_F(ClientPhysicsWorld, TouchesReportedDuringTheStepReachTheEntitiesAfterIt)
+{
+	CTouchedBox* a = new CTouchedBox;
+	CTouchedBox* b = new CTouchedBox;
+	IPhysicsObject* lower = Sphere(a, Vector(0, -200, 50));
+	IPhysicsObject* upper = Sphere(b, Vector(0, -200, 55));
+	lower->Wake();
+	upper->Wake();
+	g_engineGlobals->frametime = 0.015f;
+	g_PhysicsSystem.PhysicsSimulate();
+	EXPECT_EQ(a->starts, 1);
+	EXPECT_EQ(b->starts, 1);
+	EXPECT_FALSE(a->duringStep || b->duringStep);
+	// A touch the physics keeps (stamp -1) survives the untouch check.
+	a->SetCheckUntouch(true);
+	a->PhysicsCheckUntouch();
+	EXPECT_TRUE(a->IsCurrentlyTouching());
+	a->Release();
+	b->Release();
+}
+
+TEST_F(ClientPhysicsWorld, ImpulsesGoToThePhysicsObjectOfAPhysicsMovedEntityElseToItsVelocity)
+{
+	CPhysBox* moved = Box();
+	moved->SetMoveType(MOVETYPE_VPHYSICS);
+	IPhysicsObject* object = Sphere(moved, Vector(0, -200, 100));
+	moved->VPhysicsSetObject(object);
+	moved->AddVelocityImpulse(Vector(0, 0, 50));
+	moved->AddAngularImpulse(QAngle(0, 0, 30));
+	Vector velocity, spin;
+	object->GetVelocity(&velocity, &spin);
+	EXPECT_EQ(velocity, Vector(0, 0, 50));
+	EXPECT_EQ(spin, Vector(0, 0, 30));
+	EXPECT_EQ(moved->GetAbsVelocity(), Vector(0, 0, 0));
+	moved->VPhysicsSetObject(nullptr);
+
+	CPhysBox* flying = Box();
+	flying->SetMoveType(MOVETYPE_FLY);
+	flying->SetAbsVelocity(Vector(1, 0, 0));
+	flying->AddVelocityImpulse(Vector(0, 2, 0));
+	flying->AddAngularImpulse(QAngle(0, 5, 0));
+	EXPECT_EQ(flying->GetAbsVelocity(), Vector(1, 2, 0));
+	EXPECT_EQ(flying->GetLocalAngularVelocity(), QAngle(0, 5, 0));
+}
+
+TEST_F(ClientPhysicsWorld, EntitiesMakeStaticShadowAndNoObjectsByTheirSolid)
+{
+	CPhysBox* box = Box();
+	box->SetAbsOrigin(Vector(0, -200, 40));
+	box->CollisionProp()->m_vecMins = Vector(-8, -8, 0);
+	box->CollisionProp()->m_vecMaxs = Vector(8, 8, 16);
+	EXPECT_EQ(box->VPhysicsInitStatic(), nullptr) << "no solid, no object";
+	box->CollisionProp()->m_nSolidType = SHAPE_BBOX;
+	IPhysicsObject* still = box->VPhysicsInitStatic();
+	ASSERT_NE(still, nullptr);
+	EXPECT_TRUE(still->IsStatic());
+	EXPECT_EQ(still->GetGameData(), box);
+	EXPECT_EQ(box->VPhysicsGetObject(), still);
+
+	// A shadow replaces it and follows the entity.
+	IPhysicsObject* shadow = box->VPhysicsInitShadow(false, false);
+	ASSERT_NE(shadow, nullptr);
+	EXPECT_FALSE(shadow->IsStatic());
+	EXPECT_EQ(box->VPhysicsGetObject(), shadow);
+
+	// A normal object of no solid: none, and the solid is taken as given.
+	EXPECT_EQ(box->VPhysicsInitNormal(SHAPE_NONE, SOLIDF_NOT_SOLID, false), nullptr);
+	EXPECT_EQ(box->VPhysicsGetObject(), nullptr);
+	EXPECT_EQ(box->GetSolidFlags(), SOLIDF_NOT_SOLID);
+}
+
+TEST_F(ClientPhysicsWorld, EightScrapingEntitiesHoldTheFrictionSlotsAndANinthWaits)
+{
+	IPhysicsCollisionEvent* events = ClientCollisionEvents();
+	const int metal = g_SurfaceProps->GetSurfaceIndex("metal");
+	const int concrete = g_SurfaceProps->GetSurfaceIndex("concrete");
+	std::vector<CPhysBox*> scrapers;
+	for (int i = 0; i < 9; ++i)
+	{
+		CPhysBox* box = Box();
+		IPhysicsObject* object = Sphere(box, Vector(16.0f * i, -200, 100), 0, "metal");
+		events->Friction(object, 15500.0f, metal, concrete, nullptr);
+		scrapers.push_back(box);
+	}
+	for (int i = 0; i < 8; ++i)
+		EXPECT_FLOAT_EQ(FrictionSoundVolume(scrapers[i]), 1.0f) << i;
+	EXPECT_FLOAT_EQ(FrictionSoundVolume(scrapers[8]), -1.0f) << "no slot for a ninth";
+	// Too little energy to scrape is not even looked at; a freed slot takes the next scraper.
+	events->Friction(nullptr, 0.01f, metal, concrete, nullptr);
+	StopFrictionSound(scrapers[0]);
+	PhysPlayScrapeSound(scrapers[8], nullptr, 7750.0f, metal, concrete);
+	EXPECT_FLOAT_EQ(FrictionSoundVolume(scrapers[8]), 0.25f);
+	for (CPhysBox* box : scrapers)
+		StopFrictionSound(box);
+}
+
+TEST_F(ClientPhysicsWorld, ASurfaceWithoutAHardImpactSoundNeverSounds)
+{
+	g_SurfaceProps->ParseSurfaceData("test", "softonly\n{\n\timpactsoft Soft.Only\n}\n");
+	const int soft = g_SurfaceProps->GetSurfaceIndex("softonly");
+	ASSERT_GE(soft, 0);
+	CPhysBox* box = Box();
+	vcollisionevent_t event;
+	event.pObjects[0] = Sphere(box, Vector(0, -200, 100), 0, "softonly");
+	event.surfaceProps[0] = soft;
+	event.surfaceProps[1] = g_SurfaceProps->GetSurfaceIndex("wood");
+	event.collisionSpeed = 300.0f;
+	event.deltaCollisionTime = 1.0f;
+	ClientCollisionEvents()->PostCollision(&event);
+	EXPECT_EQ(g_PhysicsSystem.ImpactSounds().Count(), 1);
+	g_PhysicsSystem.PhysicsSimulate();
+	EXPECT_TRUE(PhysicsPendingLog().empty());
+	EXPECT_EQ(g_PhysicsSystem.ImpactSounds().Count(), 0);
+}

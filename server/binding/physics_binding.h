@@ -1,0 +1,43 @@
+#pragma once
+// The server's side of the shared entity-link and movement code: its entity
+// class in full, its traces, and what its moves do besides the shared steps.
+#include "physics_types_binding.h"
+#include "platform/engine/globalvars.h"
+#include "platform/engine/physics_engine.h"
+#include "server/entity/baseentity.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/util_trace.h"
+#include "server/physics/physics_hook.h"
+#include "server/physics/physics_solids.h"
+
+// Where fly moves read a surface's friction and elasticity.
+inline IPhysicsSurfaceProps* SharedSurfaceProps() { return physprops; }
+// After a swept move: the triggers the entity passed through are touched.
+inline void SharedTouchTriggersAfterMove(CBaseEntity* entity, const Vector& previousOrigin)
+{
+	entity->TouchTriggersAfterMove(&previousOrigin);
+}
+// After a fly move: a physics shadow follows the entity.
+inline void SharedFollowFlyMove(CBaseEntity* entity, float frameTime)
+{
+	if (IPhysicsObject* physics = entity->VPhysicsGetObject())
+		physics->UpdateShadow(entity->GetAbsOrigin(), QAngle(0, 0, 0), true, frameTime);
+}
+// An entity that lost its edict or is being removed moves no further.
+inline bool SharedEntityGone(const CBaseEntity* entity) { return !entity->edict() || entity->IsMarkedForDeletion(); }
+// A sound of the sound scripts from the entity.
+inline void SharedEmitSound(CBaseEntity* entity, const char* soundName) { entity->EmitSound(soundName); }
+// The physics the shared setup creates objects in and parses collision key text with.
+inline IPhysicsEnvironment* SharedPhysicsEnvironment() { return physenv; }
+inline IPhysicsCollision* SharedPhysicsCollision() { return physcollision; }
+inline const char* SharedModelName(const CBaseEntity* entity) { return entity ? STRING(entity->GetModelName()) : ""; }
+// What save/restore must know of the models and boxes objects are made from, and the set of
+// pairs that never collide.
+inline void SharedAssociateModel(IPhysicsObject* object, int modelIndex) { PhysAssociateModel(object, modelIndex); }
+inline void SharedAssociateCollide(IPhysicsObject* object, CPhysCollide* collide) { PhysAssociateModel(object, collide); }
+inline void SharedNoteBox(const Vector& mins, const Vector& maxs, CPhysCollide* collide)
+{
+	PhysNoteBBox(mins, maxs, collide);
+}
+inline void SharedForgetModel(IPhysicsObject* object) { PhysForgetModel(object); }
+inline IPhysicsObjectPairHash* SharedPairHash() { return g_EntityCollisionHash; }
