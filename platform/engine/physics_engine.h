@@ -192,6 +192,9 @@ public:
 	virtual void ParseSurfaceTable(int* table, IVPhysicsKeyHandler* handler) = 0;
 	// Every key of the block goes to the handler.
 	virtual void ParseCustom(void* data, IVPhysicsKeyHandler* handler) = 0;
+	// A ragdoll joint: "parent" and "child" piece indices (-1 when absent) and,
+	// per axis x, y and z, "Xmin", "Xmax" and "Xfriction".
+	virtual void ParseRagdollConstraint(constraint_ragdollparams_t* constraint, IVPhysicsKeyHandler* handler) = 0;
 	virtual void SkipBlock() = 0;
 
 protected:
@@ -582,6 +585,9 @@ public:
 	virtual bool IsActive() const = 0;
 	virtual void GetErrorParams(constraint_groupparams_t* params) const = 0;
 	virtual void SetErrorParams(const constraint_groupparams_t& params) = 0;
+	// Set once the group's joints have been out of tolerance for its error ticks.
+	virtual bool IsInErrorState() const = 0;
+	virtual void ClearErrorState() = 0;
 
 protected:
 	~IPhysicsConstraintGroup() = default;

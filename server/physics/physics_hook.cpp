@@ -358,14 +358,9 @@ private:
 	int m_lastActiveCount = 0;
 };
 CPhysicsHook g_PhysicsHook;
-
-int g_maxRagdolls = -1;
 } // namespace
 
 IGameSystem* PhysicsGameSystem() { return &g_PhysicsHook; }
-
-void CRagdollManager::LevelInit(const char*) { g_maxRagdolls = -1; }
-int CRagdollManager::MaxRagdollCount() { return g_maxRagdolls; }
 
 bool PhysShouldSimulate() { return g_PhysicsHook.ShouldSimulate(); }
 bool PhysIsFinalTick() { return g_PhysicsHook.IsFinalTick(); }

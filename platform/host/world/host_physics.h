@@ -217,9 +217,12 @@ public:
 	bool IsActive() const override { return m_active; }
 	void GetErrorParams(constraint_groupparams_t* params) const override;
 	void SetErrorParams(const constraint_groupparams_t& params) override { m_params = params; }
+	bool IsInErrorState() const override { return m_errorState; }
+	void ClearErrorState() override { m_errorState = false; }
 
 	constraint_groupparams_t m_params;
 	bool m_active = false;
+	bool m_errorState = false; // host-side: set by a test, as a solver would
 };
 
 class CHostMotionController final : public IPhysicsMotionController

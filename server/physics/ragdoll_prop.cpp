@@ -1,0 +1,424 @@
+// Ragdoll props: building the pieces from the model at a pose, following them
+// each tick, posing the bones from them, fading out and going away.
+#include "server/physics/ragdoll_prop.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "brodel1/math/mathlib.h"
+#include "brodel1/studio/studio.h"
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/globalvars.h"
+#include "platform/engine/modelinfo.h"
+#include "platform/engine/physics_engine.h"
+#include "platform/quenlib/qstrings.h"
+#include "server/entity/collisionproperty.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/entityfactory.h"
+#include "server/entry/gamestringpool.h"
+#include "server/entry/takedamageinfo.h"
+#include "server/entry/util.h"
+#include "server/physics/physics_hook.h"
+#include "server/physics/physics_solids.h"
+#include "shared/animation/bone_setup.h"
+#include "shared/entity/entity_consts.h"
+
+namespace
+{
+enum
+{
+	SF_RAGDOLLPROP_DEBRIS = 0x4,
+	SF_RAGDOLLPROP_USE_LRU_RETIREMENT = 0x1000,
+	SF_RAGDOLLPROP_ALLOW_DISSOLVE = 0x2000,
+};
+constexpr int kColGroupDebris = 1;
+constexpr int kColGroupInteractiveDebris = 3;
+constexpr int kBoneUsedByAnything = 0x7FF00;
+constexpr int kActDieRagdoll = 24;
+constexpr int kNoDissolveFlag = 0x08000000;
+
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
+int Tick() { return g_engineGlobals ? g_engineGlobals->tickcount : 0; }
+} // namespace
+
+DATA_BEGIN(CRagdollProp)
+DATA_KEYFIELD(m_anglesOverrideString, FIELD_STRING, "angleOverride")
+DATA_FIELD(m_hKiller, FIELD_EHANDLE)
+DATA_FIELD(m_strSourceClassName, FIELD_STRING)
+DATA_FIELD(m_allAsleep, FIELD_BOOLEAN)
+DATA_FIELD(m_flFadeOutStartTime, FIELD_TIME)
+DATA_FIELD(m_flFadeTime, FIELD_FLOAT)
+DATA_THINKFUNC(FadeOutThink)
+DATA_THINKFUNC(SetDebrisThink)
+DATA_END()
+
+QV_ENTITY_FACTORY(prop_ragdoll, CRagdollProp);
+
+CRagdollProp::~CRagdollProp() { ReleasePieces(); }
+
+void CRagdollProp::Precache()
+{
+	if (m_ModelName != STRING_NONE)
+		PrecacheModel(STRING(m_ModelName));
+	BaseClass::Precache();
+}
+
+void CRagdollProp::Spawn()
+{
+	Precache();
+	SetModel(STRING(m_ModelName));
+	Matrix3x4 bones[STUDIO_MAX_BONES];
+	SetupBones(bones, kBoneUsedByAnything);
+	SetAbsAngles(vec3_angle);
+	BuildRagdoll(vec3_origin, 0, vec3_origin, bones, bones, 0.0f,
+				 (m_spawnflags & SF_RAGDOLLPROP_DEBRIS) ? kColGroupDebris : 0, true);
+	m_lastUpdateTickCount = -1;
+	if (!(m_spawnflags & SF_RAGDOLLPROP_ALLOW_DISSOLVE))
+		AddEFlags(kNoDissolveFlag);
+}
+
+void CRagdollProp::BuildRagdoll(const Vector& forceVector, int forceBone, const Vector& forcePosition,
+								const Matrix3x4* prevBones, const Matrix3x4* currentBones, float boneDt,
+								int collisionGroup, bool activate)
+{
+	SetCollisionGroup(collisionGroup);
+	if (collisionGroup == kColGroupInteractiveDebris)
+		SetThink(&CRagdollProp::SetDebrisThink, Now() + 5.0f, "DebrisContext");
+	SetMoveType(MOVETYPE_VPHYSICS);
+	SetSolid(SHAPE_VPHYSICS);
+	AddSolidFlags(SOLIDF_CUSTOMRAYTEST | SOLIDF_CUSTOMBOXTEST);
+	SetTakeDamage(1);
+
+	ragdollbuildparams_t params;
+	params.pGameData = static_cast<CBaseEntity*>(this);
+	params.modelIndex = GetModelIndex();
+	params.pCollide = modelinfo ? modelinfo->GetVCollide(params.modelIndex) : nullptr;
+	params.pStudioHdr = GetStudioHeader();
+	params.forceVector = forceVector;
+	params.forceBoneIndex = forceBone;
+	params.forcePosition = forcePosition;
+	params.pPrevBones = prevBones;
+	params.pCurrentBones = currentBones;
+	params.boneDt = boneDt;
+	params.jointFrictionScale = 1.0f;
+	ReleasePieces();
+	Ragdoll_Build(m_ragdoll, params, physenv);
+	ApplyAnglesOverride();
+	if (activate)
+		Ragdoll_Enable(m_ragdoll, params.pCollide, params.modelIndex, true);
+
+	for (int i = 0; i < m_ragdoll.listCount; ++i)
+	{
+		IPhysicsObject* object = m_ragdoll.list[i].pObject;
+		object->GetPosition(&m_ragPos[i], &m_ragAngles[i]);
+		PhysAssociateModel(object, params.modelIndex);
+		if (physcollision)
+			physcollision->CollideGetAABB(&m_ragdollMins[i], &m_ragdollMaxs[i], object->GetCollide(), vec3_origin,
+										  vec3_angle);
+	}
+	if (m_ragdoll.listCount > 0)
+	{
+		SetAbsOrigin(m_ragPos[0]);
+		VPhysicsSetObject(m_ragdoll.list[0].pObject);
+		CollisionProp()->SetSurroundingBoundsType(USE_BEST_COLLISION_BOUNDS);
+		RemoveSolidFlags(SOLIDF_FORCE_WORLD_ALIGNED);
+	}
+}
+
+void CRagdollProp::ApplyAnglesOverride()
+{
+	const char* text = m_anglesOverrideString != STRING_NONE ? STRING(m_anglesOverrideString) : "";
+	if (!*text || m_ragdoll.listCount == 0)
+		return;
+	const StudioHdr* header = GetStudioHeader();
+	Matrix3x4 bones[STUDIO_MAX_BONES];
+	const int boneCount = header ? StudioHeader_BoneCount(header) : 0;
+	for (int i = 0; i < m_ragdoll.listCount; ++i)
+	{
+		if (m_ragdoll.boneIndex[i] >= 0 && m_ragdoll.boneIndex[i] < boneCount)
+			m_ragdoll.list[i].pObject->GetPositionMatrix(&bones[m_ragdoll.boneIndex[i]]);
+	}
+	std::string rest = text;
+	while (!rest.empty())
+	{
+		size_t comma = rest.find(',');
+		std::string indexText = rest.substr(0, comma);
+		rest = comma == std::string::npos ? std::string() : rest.substr(comma + 1);
+		comma = rest.find(',');
+		std::string anglesText = rest.substr(0, comma);
+		rest = comma == std::string::npos ? std::string() : rest.substr(comma + 1);
+		if (indexText.size() > 256 || anglesText.size() > 256)
+			continue;
+		const int piece = atoi(indexText.c_str());
+		// Pieces the model no longer has (negative ones too) are refused, never written.
+		if (piece < 0 || piece >= m_ragdoll.listCount)
+		{
+			const Vector& origin = GetAbsOrigin();
+			Warning("Bad ragdoll pose in entity %s, model (%s) at (%f, %f, %f), model changed?\n", GetDebugName(),
+					STRING(m_ModelName), origin.x, origin.y, origin.z);
+			continue;
+		}
+		QAngle angles;
+		if (sscanf(anglesText.c_str(), "%f %f %f", &angles.x, &angles.y, &angles.z) != 3)
+			continue;
+		const int bone = m_ragdoll.boneIndex[piece];
+		Matrix3x4& matrix = bones[bone];
+		AnglesToMatrix(angles, matrix);
+		const int parent = m_ragdoll.list[piece].parentIndex;
+		Vector position = GetAbsOrigin();
+		if (parent >= 0)
+			MatrixTransformPoint(m_ragdoll.list[piece].originParentSpace, bones[m_ragdoll.boneIndex[parent]],
+								 position);
+		MatrixSetColumn(position, 3, matrix);
+		m_ragdoll.list[piece].pObject->SetPositionMatrix(matrix, true);
+	}
+}
+
+void CRagdollProp::VPhysicsUpdate(IPhysicsObject*)
+{
+	if (m_lastUpdateTickCount == Tick())
+		return;
+	m_lastUpdateTickCount = Tick();
+	++m_updates;
+	if (m_ragdoll.pGroup && m_ragdoll.pGroup->IsInErrorState())
+		Ragdoll_FixSeparatedPieces(m_ragdoll, this);
+
+	const StudioHdr* header = GetStudioHeader();
+	Matrix3x4 bones[STUDIO_MAX_BONES];
+	const int boneCount = header ? StudioHeader_BoneCount(header) : 0;
+	for (int i = 0; i < m_ragdoll.listCount; ++i)
+	{
+		const int bone = m_ragdoll.boneIndex[i];
+		if (bone < 0 || bone >= boneCount)
+			continue;
+		const int parent = m_ragdoll.list[i].parentIndex;
+		// A parent later in the list has not been posed yet this pass.
+		if (parent > i)
+			Ragdoll_PieceBoneMatrix(m_ragdoll, bones, parent);
+		if (Ragdoll_PieceBoneMatrix(m_ragdoll, bones, i))
+		{
+			MatrixGetColumn(bones[bone], 3, m_ragPos[i]);
+			MatrixToAngles(bones[bone], m_ragAngles[i]);
+		}
+	}
+	m_allAsleep = Ragdoll_AllAsleep(m_ragdoll);
+	if (m_allAsleep)
+	{
+		m_strSourceClassName = STRING_NONE;
+		if (GetCollisionGroup() == kColGroupInteractiveDebris)
+		{
+			SetDebrisThink();
+			SetThink(nullptr, 0.0f, "DebrisContext");
+		}
+	}
+	if (m_ragdoll.listCount == 0)
+		return;
+	Vector mins = m_ragPos[0], maxs = m_ragPos[0];
+	for (int i = 0; i < m_ragdoll.listCount; ++i)
+	{
+		Matrix3x4 placement;
+		m_ragdoll.list[i].pObject->GetPositionMatrix(&placement);
+		Vector boxMins, boxMaxs;
+		TransformBoundingBox(placement, m_ragdollMins[i], m_ragdollMaxs[i], boxMins, boxMaxs);
+		for (int axis = 0; axis < 3; ++axis)
+		{
+			mins[axis] = std::min(mins[axis], boxMins[axis]);
+			maxs[axis] = std::max(maxs[axis], boxMaxs[axis]);
+		}
+	}
+	SetAbsOrigin(m_ragPos[0]);
+	SetAbsAngles(vec3_angle);
+	AddSolidFlags(SOLIDF_FORCE_WORLD_ALIGNED);
+	const Vector relMins = mins - m_ragPos[0], relMaxs = maxs - m_ragPos[0];
+	CollisionProp()->SetSurroundingBoundsType(USE_COLLISION_BOUNDS_NEVER_VPHYSICS);
+	SetCollisionBounds(relMins, relMaxs);
+	TouchTriggersAfterMove();
+}
+
+int CRagdollProp::VPhysicsGetObjectList(IPhysicsObject** list, int listMax)
+{
+	for (int i = 0; i < m_ragdoll.listCount && i < listMax; ++i)
+		list[i] = m_ragdoll.list[i].pObject;
+	return m_ragdoll.listCount;
+}
+
+void CRagdollProp::SetupBones(Matrix3x4* boneToWorld, int boneMask)
+{
+	const StudioHdr* header = GetStudioHeader();
+	if (m_ragdoll.listCount == 0 || !header)
+	{
+		BaseClass::SetupBones(boneToWorld, boneMask);
+		return;
+	}
+	const int boneCount = StudioHeader_BoneCount(header);
+	bool posed[STUDIO_MAX_BONES] = {};
+	for (int i = 0; i < m_ragdoll.listCount; ++i)
+	{
+		const int bone = m_ragdoll.boneIndex[i];
+		if (bone >= 0 && bone < boneCount && Ragdoll_PieceBoneMatrix(m_ragdoll, boneToWorld, i))
+			posed[bone] = true;
+	}
+	for (int bone = 0; bone < boneCount; ++bone)
+	{
+		if (posed[bone])
+			continue;
+		const int parent = StudioBone_Parent(StudioHeader_Bone(header, bone));
+		if (parent >= 0 && parent < bone)
+			boneToWorld[bone] = boneToWorld[parent];
+		else
+			AnglesToMatrixWithPosition(GetAbsAngles(), GetAbsOrigin(), boneToWorld[bone]);
+	}
+}
+
+void CRagdollProp::ReleasePieces()
+{
+	for (int i = 0; i < m_ragdoll.listCount; ++i)
+	{
+		if (m_ragdoll.list[i].pObject)
+			PhysForgetModel(m_ragdoll.list[i].pObject);
+	}
+	if (m_ragdoll.listCount > 0 || m_ragdoll.pGroup)
+	{
+		VPhysicsSwapObject(nullptr);
+		Ragdoll_Release(m_ragdoll);
+	}
+}
+
+void CRagdollProp::UpdateOnRemove()
+{
+	ReleasePieces();
+	BaseClass::UpdateOnRemove();
+}
+
+void CRagdollProp::StartFade(float delay, float fadeTime)
+{
+	if (FadePending())
+		return;
+	m_flFadeTime = fadeTime == -1.0f ? 0.5f : fadeTime;
+	m_flFadeOutStartTime = Now() + delay;
+	SetThink(&CRagdollProp::FadeOutThink, Now() + delay + 0.01f, "RagdollFadeOutContext");
+}
+
+bool CRagdollProp::FadePending() const
+{
+	const float next = GetNextThink("RagdollFadeOutContext");
+	return next > 0.0f && next >= Now();
+}
+
+void CRagdollProp::FadeOutThink()
+{
+	const float elapsed = Now() - m_flFadeOutStartTime;
+	if (elapsed < 0.0f)
+	{
+		SetNextThink(Now() + 0.1f, "RagdollFadeOutContext");
+		return;
+	}
+	if (elapsed >= m_flFadeTime)
+	{
+		UTIL_Remove(this);
+		return;
+	}
+	m_nRenderMode = 2;
+	m_clrRender.a = static_cast<uint8_t>((1.0f - elapsed / m_flFadeTime) * 255.0f);
+	SetNextThink(Now() + (g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.015f), "RagdollFadeOutContext");
+}
+
+void CRagdollProp::SetDebrisThink()
+{
+	SetCollisionGroup(kColGroupDebris);
+	for (int i = 0; i < m_ragdoll.listCount; ++i)
+		m_ragdoll.list[i].pObject->RecheckCollisionFilter();
+}
+
+int CRagdollProp::WritePoseText(char* buffer, int size) const
+{
+	if (!buffer || size <= 0)
+		return 0;
+	buffer[0] = 0;
+	int used = 0;
+	for (int i = 0; i < m_ragdoll.listCount; ++i)
+	{
+		char entry[96];
+		int length = snprintf(entry, sizeof(entry), "%s%d,%.2f %.2f %.2f", i ? "," : "", i, m_ragAngles[i].x,
+							  m_ragAngles[i].y, m_ragAngles[i].z);
+		if (length < 0 || used + length >= size)
+			break;
+		std::memcpy(buffer + used, entry, static_cast<size_t>(length) + 1);
+		used += length;
+	}
+	return used;
+}
+
+CRagdollProp* CreateServerRagdoll(CBaseAnimating* character, int forceBone, const CTakeDamageInfo& info,
+								  int collisionGroup, bool useLRURetirement)
+{
+	if (!character)
+		return nullptr;
+	if (IPhysicsObject* object = character->VPhysicsGetObject())
+	{
+		Vector shadow;
+		QAngle angles;
+		if (object->GetShadowPosition(&shadow, &angles))
+			character->SetAbsOrigin(shadow);
+	}
+	auto* ragdoll = dynamic_cast<CRagdollProp*>(
+		CBaseEntity::CreateNoSpawn("prop_ragdoll", character->GetAbsOrigin(), vec3_angle, nullptr));
+	if (!ragdoll)
+		return nullptr;
+	ragdoll->CopyAnimationDataFrom(character);
+	ragdoll->m_flAnimTime = Now();
+	ragdoll->SetPlaybackRate(0.0f);
+	ragdoll->SetCycle(0.0f);
+	int sequence = ragdoll->SelectWeightedSequence(kActDieRagdoll);
+	ragdoll->ResetSequence(sequence < 0 ? 0 : sequence);
+	if (character->GetEFlags() & kNoDissolveFlag)
+		ragdoll->AddEFlags(kNoDissolveFlag);
+	ragdoll->m_hKiller = info.GetInflictor();
+	const char* className = character->GetClassname();
+	ragdoll->m_strSourceClassName = className && *className ? AllocPooledString(className) : STRING_NONE;
+
+	static Matrix3x4 previous[STUDIO_MAX_BONES], current[STUDIO_MAX_BONES];
+	character->SetupBones(previous, kBoneUsedByAnything);
+	const StudioHdr* header = character->GetStudioHeader();
+	const int boneCount = header ? StudioHeader_BoneCount(header) : 0;
+	const Vector velocity = character->GetAbsVelocity();
+	for (int bone = 0; bone < boneCount; ++bone)
+	{
+		current[bone] = previous[bone];
+		if (velocity != vec3_origin)
+		{
+			Vector origin;
+			MatrixGetColumn(current[bone], 3, origin);
+			MatrixSetColumn(origin + velocity * 0.1f, 3, current[bone]);
+		}
+	}
+	ragdoll->BuildRagdoll(info.GetDamageForce(), forceBone, info.GetDamagePosition(), previous, current, 0.1f,
+						  collisionGroup, true);
+	if (useLRURetirement)
+	{
+		ragdoll->m_spawnflags |= SF_RAGDOLLPROP_USE_LRU_RETIREMENT;
+		s_RagdollLRU.MarkRecent(ragdoll);
+	}
+	ragdoll->SetCollisionBounds(character->CollisionProp()->OBBMins(), character->CollisionProp()->OBBMaxs());
+	return ragdoll;
+}
+
+CBaseEntity* SpawnRagdollFromModelName(CBaseEntity* owner, const char* modelName, const Vector& origin,
+									   const QAngle& angles, int collisionGroup)
+{
+	if (!modelName || !*modelName)
+		return nullptr;
+	auto* ragdoll = dynamic_cast<CRagdollProp*>(CBaseEntity::CreateNoSpawn("prop_ragdoll", origin, angles, owner));
+	if (!ragdoll)
+		return nullptr;
+	ragdoll->m_ModelName = AllocPooledString(modelName);
+	ragdoll->Precache();
+	ragdoll->SetModel(modelName);
+	ragdoll->ResetSequence(0);
+	static Matrix3x4 bones[STUDIO_MAX_BONES];
+	ragdoll->SetupBones(bones, kBoneUsedByAnything);
+	ragdoll->BuildRagdoll(vec3_origin, -1, vec3_origin, bones, bones, 0.1f, collisionGroup, true);
+	return ragdoll;
+}

@@ -1,0 +1,103 @@
+#pragma once
+// The entity that owns a ragdoll: a dead character's body, a ragdoll placed in
+// the map ("prop_ragdoll") or a break piece. It follows its pieces each tick and
+// poses its bones from them.
+#include "server/animation/baseanimating.h"
+#include "shared/physics/ragdoll_shared.h"
+
+class CTakeDamageInfo;
+
+class CRagdollProp : public CBaseAnimating
+{
+public:
+	QV_CLASS(CRagdollProp, CBaseAnimating);
+	DATA_DECLARE();
+	~CRagdollProp() override;
+
+	void Spawn() override;
+	void Precache() override;
+	void UpdateOnRemove() override;
+	void VPhysicsUpdate(IPhysicsObject* physics) override;
+	int VPhysicsGetObjectList(IPhysicsObject** list, int listMax) override;
+	void SetupBones(Matrix3x4* boneToWorld, int boneMask) override;
+	bool IsRagdoll() override { return true; }
+
+	void BuildRagdoll(const Vector& forceVector, int forceBone, const Vector& forcePosition,
+					  const Matrix3x4* prevBones, const Matrix3x4* currentBones, float boneDt, int collisionGroup,
+					  bool activate);
+	void StartFade(float delay, float fadeTime);
+	bool FadePending() const;
+	// The pose as "angleOverride" text: "piece,pitch yaw roll" entries joined by ",";
+	// cut at a whole entry when the buffer is too small. Answers the length written.
+	int WritePoseText(char* buffer, int size) const;
+
+	const ragdollbody_t& Ragdoll() const { return m_ragdoll; }
+	const Vector& PiecePosition(int piece) const { return m_ragPos[piece]; }
+	int UpdateCount() const { return m_updates; }
+
+	void FadeOutThink();
+	void SetDebrisThink();
+
+	string_t m_anglesOverrideString = STRING_NONE;
+	EHANDLE m_hKiller;
+	string_t m_strSourceClassName = STRING_NONE;
+
+protected:
+	ragdollbody_t m_ragdoll;
+	Vector m_ragPos[RAGDOLL_MAX_ELEMENTS];
+	QAngle m_ragAngles[RAGDOLL_MAX_ELEMENTS];
+	Vector m_ragdollMins[RAGDOLL_MAX_ELEMENTS];
+	Vector m_ragdollMaxs[RAGDOLL_MAX_ELEMENTS];
+	int m_lastUpdateTickCount = -1;
+	bool m_allAsleep = false;
+	float m_flFadeOutStartTime = 0.0f;
+	float m_flFadeTime = 0.0f;
+	int m_updates = 0;
+
+private:
+	void ApplyAnglesOverride();
+	void ReleasePieces();
+};
+
+// A "prop_ragdoll" posed like the character, moving as it moved, pushed by the
+// damage; joins the ragdoll limit when asked.
+CRagdollProp* CreateServerRagdoll(CBaseAnimating* character, int forceBone, const CTakeDamageInfo& info,
+								  int collisionGroup, bool useLRURetirement);
+// A ragdoll of the named model at the owner's pose (a break piece).
+CBaseEntity* SpawnRagdollFromModelName(CBaseEntity* owner, const char* modelName, const Vector& origin,
+									   const QAngle& angles, int collisionGroup);
+
+// The ragdolls that count towards the limit, least recently used first.
+class CRagdollLRURetirement
+{
+public:
+	void MarkRecent(CBaseEntity* ragdoll);
+	// Retires beyond the maximum, one unseen ragdoll a frame, else the oldest.
+	void Update();
+	void LevelInitPreEntity() { m_nLevelMaxRagdolls = -1; }
+	void SetLevelMaxRagdolls(int count) { m_nLevelMaxRagdolls = count; }
+	int Count() const;
+	void Clear();
+
+private:
+	int m_nLevelMaxRagdolls = -1;
+};
+extern CRagdollLRURetirement s_RagdollLRU;
+
+bool Ragdoll_MayRetire(CBaseEntity* ragdoll);
+// Set at level start: the violence settings forbid blood or gibs.
+extern bool g_RagdollLowViolence;
+
+// "game_ragdoll_manager": the level's own ragdoll limit. Its static LevelInit
+// runs at every level start and sets the low-violence flag.
+class CRagdollManager : public CBaseEntity
+{
+public:
+	QV_CLASS(CRagdollManager, CBaseEntity);
+	DATA_DECLARE();
+	void Activate() override;
+	void InputSetMaxRagdollCount(InputData& data);
+	static void LevelInit(const char* mapName);
+
+	int m_iMaxRagdollCount = -1;
+};
