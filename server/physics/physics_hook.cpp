@@ -58,7 +58,7 @@ namespace
 {
 // A broken constraint tells the entity that owns it: through its own handler
 // when it has one, else by the input "ConstraintBroken".
-class CConstraintEvents final : public IPhysicsConstraintEvent
+class CPhysConstraintEvents final : public IPhysicsConstraintEvent
 {
 public:
 	void ConstraintBroken(IPhysicsConstraint* constraint) override
@@ -72,7 +72,7 @@ public:
 			entity->AcceptInput("ConstraintBroken", nullptr, nullptr, variant_t(), 0);
 	}
 };
-CConstraintEvents g_ConstraintEvents;
+CPhysConstraintEvents g_ConstraintEvents;
 
 struct impactsound_t
 {
