@@ -94,7 +94,8 @@ void CGib::Spawn(const char* modelName)
 		PrecacheModel(modelName);
 		SetModel(modelName);
 	}
-	SetThink(&CGib::WaitTillLand, Now() + 4.0f);
+	SetThink(&CGib::WaitTillLand);
+	SetNextThink(Now() + 4.0f);
 	m_flLifetime = 25.0f;
 	SetTouch(&CGib::BounceGibTouch);
 	m_nMaterial = 10;
