@@ -1,0 +1,221 @@
+// Physics brushes, springs, magnets and radial pushes under the host.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "brodel1/convar/convar.h"
+#include "platform/engine/convar_registry.h"
+#include "platform/engine/physics_engine.h"
+#include "platform/testing/qv_testing.h"
+#include "server/entry/createentity.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/takedamageinfo.h"
+#include "server/entry/util.h"
+#include "server/physics/physbox.h"
+#include "server/physics/physics_collision.h"
+#include "server/physics/physics_hook.h"
+#include "server/physics/props_test_util.h"
+#include "shared/entity/entity_consts.h"
+
+namespace
+{
+// An animated thing the physics moves, of any model.
+class CMagnetTarget : public CBaseAnimating
+{
+public:
+	QV_CLASS(CMagnetTarget, CBaseAnimating);
+};
+
+// A contact that is only a point.
+class CPointContact final : public IPhysicsCollisionData
+{
+public:
+	void GetSurfaceNormal(Vector& out) override { out = Vector(0, 0, 1); }
+	void GetContactPoint(Vector& out) override { out = point; }
+	void GetContactSpeed(Vector& out) override { out = vec3_origin; }
+	Vector point;
+};
+} // namespace
+
+QV_ENTITY_FACTORY(test_magnet_target, CMagnetTarget);
+
+namespace
+{
+class PhysBoxTest : public PropLogicTest
+{
+protected:
+	void SetUp() override
+	{
+		PropLogicTest::SetUp();
+		RunTicks(2);
+	}
+	CBaseEntity* Thing(const char* name, const char* model, const Vector& origin)
+	{
+		auto* thing = static_cast<CMagnetTarget*>(CreateEntityByName("test_magnet_target"));
+		thing->KeyValue("targetname", name);
+		DispatchSpawn(thing);
+		CBaseEntity::PrecacheModel(model);
+		thing->SetModel(model);
+		thing->SetAbsOrigin(origin);
+		thing->SetSolid(SHAPE_VPHYSICS);
+		IPhysicsObject* object = thing->VPhysicsInitNormal(SHAPE_VPHYSICS, 0, false);
+		thing->SetMoveType(MOVETYPE_VPHYSICS);
+		object->EnableGravity(false);
+		object->Wake();
+		return thing;
+	}
+	// The magnet touched by other on a surface of that name.
+	void Touch(CPhysMagnet* magnet, CBaseEntity* other, const char* surface)
+	{
+		gamevcollisionevent_t event;
+		event.pObjects[0] = magnet->VPhysicsGetObject();
+		event.pObjects[1] = other->VPhysicsGetObject();
+		event.pEntities[0] = magnet;
+		event.pEntities[1] = other;
+		event.surfaceProps[0] = physprops->GetSurfaceIndex("metal");
+		event.surfaceProps[1] = physprops->GetSurfaceIndex(surface);
+		event.isCollision = true;
+		contact.point = other->GetAbsOrigin();
+		event.pInternalData = &contact;
+		magnet->VPhysicsCollision(0, &event);
+	}
+	CPointContact contact;
+};
+} // namespace
+
+TEST_F(PhysBoxTest, ASpringMeetsTheNearerObjectAtEachEnd)
+{
+	CBaseEntity* left = Thing("left", "models/tests/metalbox.mdl", Vector(0, 0, 200));
+	CBaseEntity* right = Thing("right", "models/tests/metalbox.mdl", Vector(200, 0, 200));
+	(void)left;
+	// Placed backwards: its origin by the second object, its axis point by the first.
+	auto* spring = static_cast<CPhysicsSpring*>(Make(
+		"phys_spring", "spring", {{"attach1", "left"}, {"attach2", "right"}, {"origin", "190 0 200"}, {"springaxis", "10 0 200"}}));
+	ASSERT_NE(spring, nullptr);
+	ASSERT_NE(spring->GetSpring(), nullptr);
+	EXPECT_NEAR(spring->m_tempLength, 180.0f, 0.01f) << "its length measured at spawn";
+	Vector start, end;
+	spring->GetSpring()->GetEndpoints(&start, &end);
+	EXPECT_NEAR(start.x, 10.0f, 0.01f) << "the start went to the first object's side";
+	EXPECT_NEAR(end.x, 190.0f, 0.01f);
+	// Stretched, it pulls the two together.
+	right->VPhysicsGetObject()->SetPosition(Vector(300, 0, 200), vec3_angle, true);
+	RunFor(0.2f);
+	Vector velocity;
+	right->VPhysicsGetObject()->GetVelocity(&velocity, nullptr);
+	EXPECT_LT(velocity.x, 0.0f);
+
+	cvar->FindVar("developer")->SetValueInt(1);
+	qv::LogCapture log;
+	EHANDLE lonely = Make("phys_spring", "lonely", {{"attach1", "nosuch"}, {"attach2", "nothing"}});
+	RunTicks(1);
+	EXPECT_EQ(lonely.Get(), nullptr);
+	EXPECT_TRUE(log.Contains("ERROR: Can't init spring lonely from \"nosuch\" to \"nothing\"\n")) << log.Text();
+	cvar->FindVar("developer")->SetValueInt(0);
+}
+
+TEST_F(PhysBoxTest, AMagnetTakesOnlyMetalUpToItsLimit)
+{
+	auto* magnet = static_cast<CPhysMagnet*>(Make(
+		"phys_magnet", "magnet",
+		{{"model", "models/tests/magnet.mdl"}, {"maxobjects", "2"}, {"origin", "0 0 300"}, {"spawnflags", "2"},
+		 {"OnAttach", "probe,Hear,attached,0,-1"}}));
+	ASSERT_NE(magnet, nullptr);
+	ASSERT_NE(magnet->VPhysicsGetObject(), nullptr);
+	struct Case
+	{
+		const char* name;
+		const char* model;
+		const char* surface;
+		int attachedAfter;
+	};
+	const Case cases[] = {
+		{"wood on wood", "models/tests/physbrush.mdl", "wood", 0},
+		{"touched on metal", "models/tests/physbrush.mdl", "metal", 1},
+		{"a metal model on wood", "models/tests/metalbox.mdl", "wood", 2},
+		{"a third metal object", "models/tests/metalbox.mdl", "metal", 2},
+	};
+	int index = 0;
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		char name[32];
+		snprintf(name, sizeof(name), "thing%d", index);
+		CBaseEntity* thing = Thing(name, c.model, Vector(static_cast<float>(100 * index++), 0, 280));
+		Touch(magnet, thing, c.surface);
+		EXPECT_EQ(magnet->GetAttachedObjectCount(), c.attachedAfter);
+	}
+	EXPECT_NEAR(magnet->GetTotalMassAttachedObjects(), 30.0f, 0.01f);
+	// Off lets go of everything; on again catches only what touches it anew.
+	Fire(magnet, "TurnOff");
+	EXPECT_EQ(magnet->GetAttachedObjectCount(), 0);
+	EXPECT_EQ(magnet->GetTotalMassAttachedObjects(), 0.0f);
+	Fire(magnet, "TurnOn");
+	EXPECT_EQ(magnet->GetAttachedObjectCount(), 0);
+}
+
+TEST_F(PhysBoxTest, ADestroyingMagnetRemovesWhatCannotBeHurt)
+{
+	auto* magnet = static_cast<CPhysMagnet*>(Make(
+		"phys_magnet", "magnet", {{"model", "models/tests/magnet.mdl"}, {"origin", "0 0 300"}, {"spawnflags", "18"}}));
+	CBaseEntity* thing = Thing("thing", "models/tests/metalbox.mdl", Vector(0, 0, 280));
+	thing->SetTakeDamage(0);
+	EHANDLE handle = thing;
+	Touch(magnet, thing, "metal");
+	RunTicks(1);
+	EXPECT_EQ(handle.Get(), nullptr);
+	EXPECT_EQ(magnet->GetAttachedObjectCount(), 0);
+}
+
+TEST_F(PhysBoxTest, ABrushStartsMovingWhenItsHealthFallsBelowTheMark)
+{
+	auto* box = static_cast<CPhysBox*>(Make("func_physbox", "box",
+											{{"model", "models/tests/physbrush.mdl"},
+											 {"health", "100"},
+											 {"damagetoenablemotion", "20"},
+											 {"origin", "0 0 200"},
+											 {"OnMotionEnabled", "probe,Hear,moving,0,-1"}}));
+	ASSERT_NE(box, nullptr);
+	IPhysicsObject* physics = box->VPhysicsGetObject();
+	ASSERT_NE(physics, nullptr);
+	EXPECT_FALSE(physics->IsMotionEnabled());
+	box->TakeDamage(CTakeDamageInfo(m_probe, m_probe, 70.0f, 0));
+	EXPECT_FALSE(physics->IsMotionEnabled()) << "health 30 is not below 20";
+	box->TakeDamage(CTakeDamageInfo(m_probe, m_probe, 15.0f, 0));
+	EXPECT_TRUE(physics->IsMotionEnabled());
+	EXPECT_EQ(box->m_damageToEnableMotion, 0) << "it happens once";
+	RunTicks(1);
+	int moving = 0;
+	for (const std::string& h : Heard())
+		moving += h == "box:moving" ? 1 : 0;
+	EXPECT_EQ(moving, 1);
+
+	auto* still = static_cast<CPhysBox*>(
+		Make("func_physbox", "still", {{"model", "models/tests/physbrush.mdl"}, {"health", "0"}, {"origin", "0 200 200"}}));
+	EXPECT_EQ(still->GetTakeDamage(), 1) << "no health: damage events only";
+	EXPECT_TRUE(still->m_spawnflags & 0x400);
+}
+
+TEST_F(PhysBoxTest, ARadialPushFallsOffWithDistance)
+{
+	struct Case
+	{
+		float x;
+		int health;
+	};
+	// Magnitude 100, no radius: 250 units reach; 100 units away takes 60.
+	const Case cases[] = {{100.0f, 40}, {200.0f, 80}, {300.0f, 100}};
+	auto* blast = Make("env_physexplosion", "blast", {{"magnitude", "100"}, {"origin", "0 0 200"}});
+	std::vector<CBaseEntity*> things;
+	for (const Case& c : cases)
+	{
+		CBaseEntity* thing = Thing("pushed", "models/tests/metalbox.mdl", Vector(c.x, 0, 200));
+		thing->SetTakeDamage(2);
+		thing->SetHealth(100);
+		things.push_back(thing);
+	}
+	Fire(blast, "Explode");
+	for (size_t i = 0; i < things.size(); ++i)
+		EXPECT_EQ(things[i]->GetHealth(), cases[i].health) << cases[i].x;
+}
