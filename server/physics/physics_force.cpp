@@ -2,6 +2,7 @@
 // motion controller whose callback answers the push for every step.
 #include "server/physics/physics_force.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "brodel1/math/mathlib.h"
@@ -32,6 +33,8 @@ enum
 
 float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 float TickInterval() { return g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.015f; }
+// The next frame's think time: a think due at the level's first instant (tick 0) would never run.
+float NextFrame() { return std::max(Now(), TickInterval()); }
 
 Vector SnappedAxis(const Vector& point, const Vector& origin)
 {
@@ -408,7 +411,7 @@ void CPhysMotor::Think()
 	m_motor.m_speed = ApproachValue(m_flSpeed, m_motor.m_speed, (Now() - m_lastTime) * m_angularAcceleration);
 	m_lastTime = Now();
 	if (m_motor.m_speed != m_flSpeed)
-		SetNextThink(Now());
+		SetNextThink(NextFrame());
 }
 
 void CPhysMotor::InputSetTargetSpeed(InputData& data)
@@ -417,7 +420,7 @@ void CPhysMotor::InputSetTargetSpeed(InputData& data)
 	if (speed == m_flSpeed)
 		return;
 	m_flSpeed = speed;
-	SetNextThink(Now());
+	SetNextThink(NextFrame());
 	m_lastTime = Now();
 	if (m_pController)
 		m_pController->WakeObjects();

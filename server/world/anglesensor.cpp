@@ -1,6 +1,7 @@
 // Sensors of another entity's orientation: one fires when a target has faced a
 // look-at entity for a while, the other compares the target's angular speed
 // with a threshold and fires when the comparison changes and stays changed.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,9 @@
 namespace
 {
 float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
+float TickInterval() { return g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.015f; }
+// The next frame's think time: a think due at the level's first instant (tick 0) would never run.
+float NextFrame() { return std::max(Now(), TickInterval()); }
 } // namespace
 
 class CPointAngleSensor : public CPointEntity
@@ -99,7 +103,7 @@ void CPointAngleSensor::Activate()
 				   STRING(m_nLookAtName));
 	}
 	if (!m_bDisabled && m_hTargetEntity.Get())
-		SetNextThink(Now());
+		SetNextThink(NextFrame());
 }
 
 bool CPointAngleSensor::IsFacingWithinTolerance(CBaseEntity* entity, CBaseEntity* lookAt, float tolerance,
@@ -148,14 +152,14 @@ void CPointAngleSensor::Think()
 			m_flFacingTime = 0.0f;
 		}
 	}
-	SetNextThink(Now() + (g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.015f));
+	SetNextThink(Now() + TickInterval());
 }
 
 void CPointAngleSensor::InputEnable(InputData&)
 {
 	m_bDisabled = false;
 	if (m_hTargetEntity.Get())
-		SetNextThink(Now());
+		SetNextThink(NextFrame());
 }
 
 void CPointAngleSensor::InputDisable(InputData&)
@@ -193,7 +197,7 @@ void CPointAngleSensor::InputSetTargetEntity(InputData& data)
 	m_target = AllocPooledString(name);
 	m_hTargetEntity = gEntList.FindEntityByName(nullptr, m_target, data.pActivator);
 	if (!m_bDisabled && m_hTargetEntity.Get())
-		SetNextThink(Now());
+		SetNextThink(NextFrame());
 }
 
 int CPointAngleSensor::DrawDebugTextOverlays()
@@ -275,7 +279,7 @@ void CPointAngularVelocitySensor::Activate()
 	if (m_target != STRING_NONE)
 		m_hTargetEntity = gEntList.FindEntityByName(nullptr, m_target);
 	if (m_hTargetEntity.Get())
-		SetNextThink(Now());
+		SetNextThink(NextFrame());
 }
 
 float CPointAngularVelocitySensor::SampleAngularVelocity(CBaseEntity* target)
@@ -354,7 +358,7 @@ void CPointAngularVelocitySensor::Think()
 			m_nLastCompareResult = result;
 		}
 	}
-	SetNextThink(Now() + (g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.015f));
+	SetNextThink(Now() + TickInterval());
 }
 
 void CPointAngularVelocitySensor::InputTest(InputData& data)
