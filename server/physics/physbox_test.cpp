@@ -13,6 +13,7 @@
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
 #include "server/physics/physbox.h"
+#include "server/physics/physics_cannister.h"
 #include "server/physics/physics_collision.h"
 #include "server/physics/physics_hook.h"
 #include "server/physics/props_test_util.h"
@@ -218,4 +219,85 @@ TEST_F(PhysBoxTest, ARadialPushFallsOffWithDistance)
 	Fire(blast, "Explode");
 	for (size_t i = 0; i < things.size(); ++i)
 		EXPECT_EQ(things[i]->GetHealth(), cases[i].health) << cases[i].x;
+}
+
+TEST_F(PhysBoxTest, ACannisterThrustsOnceWhileItHasFuel)
+{
+	auto make = [this](const char* name, const char* fuel)
+	{
+		return static_cast<CPhysicsCannister*>(Make("physics_cannister", name,
+													{{"model", "models/tests/metalbox.mdl"},
+													 {"fuel", fuel},
+													 {"thrust", "1000"},
+													 {"origin", "0 0 300"},
+													 {"OnActivate", "probe,Hear,on,0,-1"}}));
+	};
+	CPhysicsCannister* empty = make("empty", "0");
+	ASSERT_NE(empty, nullptr);
+	EXPECT_EQ(empty->GetHealth(), 25) << "no health in the map becomes 25";
+	Fire(empty, "Activate");
+	EXPECT_FALSE(empty->IsActive());
+
+	CPhysicsCannister* full = make("full", "2");
+	Fire(full, "Activate");
+	EXPECT_TRUE(full->IsActive());
+	Fire(full, "Activate");
+	RunTicks(1);
+	int on = 0;
+	for (const std::string& h : Heard())
+		on += h.find(":on") != std::string::npos ? 1 : 0;
+	EXPECT_EQ(on, 1) << "the empty one and the second activation fire nothing";
+
+	// Bullets within a tenth of a second of opening do nothing; later they burst it.
+	EHANDLE handle = full;
+	full->TakeDamage(CTakeDamageInfo(m_probe, m_probe, 5.0f, 0x2));
+	EXPECT_NE(handle.Get(), nullptr);
+	EXPECT_TRUE(full->IsActive());
+	RunFor(0.2f);
+	full->TakeDamage(CTakeDamageInfo(m_probe, m_probe, 5.0f, 0x2));
+	RunTicks(1);
+	EXPECT_EQ(handle.Get(), nullptr);
+
+	// The fuel runs out: the nozzle closes for good.
+	CPhysicsCannister* brief = make("brief", "0.5");
+	Fire(brief, "Activate");
+	RunFor(0.7f);
+	EXPECT_FALSE(brief->IsActive());
+	Fire(brief, "Activate");
+	EXPECT_FALSE(brief->IsActive());
+}
+
+TEST_F(PhysBoxTest, OnlyAFiredCannisterBurstsOnAHardHit)
+{
+	struct Case
+	{
+		bool fired;
+		bool bursts;
+	};
+	for (const Case& c : {Case{false, false}, Case{true, true}})
+	{
+		SCOPED_TRACE(c.fired);
+		auto* cannister = static_cast<CPhysicsCannister*>(Make(
+			"physics_cannister", "can", {{"model", "models/tests/metalbox.mdl"}, {"fuel", "5"}, {"origin", "0 0 300"}}));
+		if (c.fired)
+			cannister->LaunchFired(m_probe);
+		else
+			Fire(cannister, "Activate");
+		CBaseEntity* wall = Thing("wall", "models/tests/metalbox.mdl", Vector(0, 0, 400));
+		gamevcollisionevent_t event;
+		event.pObjects[0] = cannister->VPhysicsGetObject();
+		event.pObjects[1] = wall->VPhysicsGetObject();
+		event.pEntities[0] = cannister;
+		event.pEntities[1] = wall;
+		event.collisionSpeed = 1200.0f;
+		contact.point = cannister->GetAbsOrigin();
+		event.pInternalData = &contact;
+		EHANDLE handle = cannister;
+		cannister->VPhysicsCollision(0, &event);
+		RunTicks(1);
+		EXPECT_EQ(handle.Get() == nullptr, c.bursts);
+		if (handle.Get())
+			UTIL_RemoveImmediate(handle.Get());
+		UTIL_RemoveImmediate(wall);
+	}
 }

@@ -434,6 +434,8 @@ QV_ENTITY_FACTORY(phys_hinge, CPhysHinge);
 
 void CPhysHinge::Spawn()
 {
+	// Its break sound is precached like every other constraint's.
+	Precache();
 	m_hinge.worldPosition = GetLocalOrigin();
 	m_hinge.worldAxisDirection -= m_hinge.worldPosition;
 	NormalizeVector(m_hinge.worldAxisDirection);

@@ -101,3 +101,38 @@ public:
 
 	int m_iMaxRagdollCount = -1;
 };
+
+// A ragdoll with one piece pinned to another entity's physics object (its
+// carrier) until asked to let go; it follows the carrier's entity meanwhile.
+class CRagdollPropAttached : public CRagdollProp
+{
+public:
+	QV_CLASS(CRagdollPropAttached, CRagdollProp);
+	DATA_DECLARE();
+	~CRagdollPropAttached() override;
+
+	void UpdateOnRemove() override;
+	void VPhysicsUpdate(IPhysicsObject* physics) override;
+	void Attach(const Vector& forceVector, int forceBone, int collisionGroup, IPhysicsObject* carrier,
+				CBaseEntity* follow, int rootBone, const Vector& boneLocalAttach, int carrierBone,
+				const Vector& worldAttach, const Matrix3x4* bones);
+	void DetachOnNextUpdate() { m_bShouldDetach = true; }
+	bool IsAttached() const { return m_pAttachConstraint != nullptr; }
+
+	int m_boneIndexAttached = 0;
+	int m_ragdollAttachedObjectIndex = 0;
+	Vector m_attachmentPointBoneSpace;
+	Vector m_attachmentPointRagdollSpace;
+	bool m_bShouldDetach = false;
+	IPhysicsConstraint* m_pAttachConstraint = nullptr;
+
+private:
+	void Detach();
+};
+
+CRagdollPropAttached* CreateAttachedRagdoll(CBaseAnimating* character, const Vector& forceVector, int forceBone,
+											int collisionGroup, IPhysicsObject* carrier, CBaseEntity* follow,
+											int rootBone, const Vector& boneLocalAttach, int carrierBone,
+											const Vector& worldAttach);
+void RequestRagdollDetach(CBaseEntity* entity);
+void RequestChildRagdollsDetach(CBaseEntity* entity);

@@ -26,7 +26,9 @@
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
 #include "server/physics/physics_hook.h"
+#include "server/physics/props.h"
 #include "server/physics/props_test_util.h"
+#include "server/physics/ragdoll_boogie.h"
 #include "server/physics/ragdoll_gibs.h"
 #include "server/physics/ragdoll_prop.h"
 #include "shared/animation/bone_setup.h"
@@ -462,4 +464,98 @@ TEST_F(RagdollTest, RandomPiecesComeFromTheVictimsSet)
 		}
 		EXPECT_EQ(count, 4);
 	}
+}
+
+TEST_F(RagdollTest, ABoogieShakesItsRagdollForItsLength)
+{
+	RunTicks(2);
+	CRagdollProp* ragdoll = Placed(kFourPieces);
+	EXPECT_EQ(CRagdollBoogie::StartOn(Body(Vector(0, 300, 0)), 100.0f, 0.0f, 1.0f), nullptr)
+		<< "only ragdoll props boogie";
+
+	// Held, then replaced: the newer one keeps the hold and the older goes.
+	EHANDLE first = CRagdollBoogie::StartOn(ragdoll, 100.0f, g_engineGlobals->curtime, 1.0f);
+	CRagdollBoogie::HoldAll(ragdoll);
+	CRagdollBoogie* second = CRagdollBoogie::StartOn(ragdoll, 100.0f, g_engineGlobals->curtime + 1.0f, 1.0f);
+	EHANDLE secondHandle = second;
+	RunTicks(1);
+	EXPECT_EQ(first.Get(), nullptr);
+	EXPECT_EQ(second->m_nHoldCount, 1);
+	CRagdollBoogie::ReleaseAll(ragdoll);
+	EXPECT_EQ(second->m_nHoldCount, 0);
+	RunFor(0.9f);
+	EXPECT_EQ(second->m_pushes, 0) << "its start is a second ahead";
+	RunFor(0.5f);
+	EXPECT_GT(second->m_pushes, 0);
+	RunFor(1.0f);
+	EXPECT_EQ(secondHandle.Get(), nullptr) << "its second is over";
+
+	// Held through its whole length it waits, and goes when let go.
+	CRagdollBoogie* held = CRagdollBoogie::StartOn(ragdoll, 100.0f, g_engineGlobals->curtime, 0.5f);
+	EHANDLE heldHandle = held;
+	CRagdollBoogie::HoldAll(ragdoll);
+	RunFor(1.0f);
+	ASSERT_NE(heldHandle.Get(), nullptr);
+	EXPECT_EQ(held->m_pushes, 0);
+	CRagdollBoogie::ReleaseAll(ragdoll);
+	RunTicks(1);
+	EXPECT_EQ(heldHandle.Get(), nullptr);
+
+	// Endless, electrical: it arcs over the hitboxes and never stops by itself.
+	CRagdollBoogie* endless =
+		CRagdollBoogie::StartOn(ragdoll, 100.0f, g_engineGlobals->curtime, 0.0f, SF_RAGDOLL_BOOGIE_ELECTRICAL);
+	EHANDLE endlessHandle = endless;
+	CRagdollBoogie::HoldAll(ragdoll);
+	CRagdollBoogie::ReleaseAll(ragdoll);
+	RunFor(3.0f);
+	ASSERT_NE(endlessHandle.Get(), nullptr);
+	EXPECT_GT(endless->m_zaps, 0);
+
+	// A model without hitboxes gets no arcs.
+	CRagdollProp* plain = Placed("models/tests/ragdoll_bad.mdl", "0 600 100");
+	CRagdollBoogie* dull =
+		CRagdollBoogie::StartOn(plain, 100.0f, g_engineGlobals->curtime, 0.0f, SF_RAGDOLL_BOOGIE_ELECTRICAL);
+	RunFor(1.0f);
+	EXPECT_EQ(dull->m_zaps, 0);
+	EXPECT_GT(dull->m_pushes, 0);
+}
+
+TEST_F(RagdollTest, AnAttachedRagdollLetsGoAtItsNextUpdate)
+{
+	CRagdollBody* body = Body(Vector(0, 0, 100));
+	CBaseEntity* carrier = CreateEntityByName("test_ragdoll_body");
+	carrier->SetAbsOrigin(Vector(0, 0, 200));
+	IPhysicsObject* carrierObject = PhysModelCreateBox(carrier, Vector(-8, -8, -8), Vector(8, 8, 8), Vector(0, 0, 200), false);
+	carrier->VPhysicsSetObject(carrierObject);
+	CRagdollPropAttached* ragdoll = CreateAttachedRagdoll(body, vec3_origin, 0, 0, carrierObject, carrier, 0,
+														  Vector(0, 0, -8), 0, Vector(0, 0, 192));
+	ASSERT_NE(ragdoll, nullptr);
+	ASSERT_EQ(ragdoll->Ragdoll().listCount, 4);
+	EXPECT_TRUE(ragdoll->IsAttached());
+	EXPECT_EQ(ragdoll->m_ragdollAttachedObjectIndex, 0) << "root bone 0 pins piece 0";
+	EXPECT_EQ(ragdoll->GetMoveParent(), carrier);
+	float speed = 0.0f, rot = 0.0f;
+	IPhysicsObject* piece = ragdoll->Ragdoll().list[1].pObject;
+	piece->GetDamping(&speed, &rot);
+	const float attachedDamping = speed;
+
+	RequestChildRagdollsDetach(carrier);
+	EXPECT_TRUE(ragdoll->IsAttached()) << "not at once";
+	RunTicks(1);
+	ragdoll->VPhysicsUpdate(ragdoll->VPhysicsGetObject());
+	EXPECT_FALSE(ragdoll->IsAttached());
+	EXPECT_EQ(ragdoll->GetMoveParent(), nullptr);
+	EXPECT_EQ(ragdoll->GetCollisionGroup(), 1);
+	piece->GetDamping(&speed, &rot);
+	EXPECT_NEAR(speed * 50.0f, attachedDamping, 1e-3f) << "back to the damping before it was attached";
+}
+
+TEST_F(RagdollTest, APhysicsPropAnswersItsMassAndMassCentre)
+{
+	auto* prop = dynamic_cast<CPhysicsProp*>(Make("prop_physics", "cube", {{"model", "models/tests/cube20.mdl"}, {"origin", "10 20 30"}}));
+	ASSERT_NE(prop, nullptr);
+	EXPECT_FLOAT_EQ(prop->GetPhysicsMass(), 5.0f);
+	Vector centre;
+	prop->GetMassCenterWorld(centre);
+	ExpectNear(centre, Vector(10, 20, 40), 0.01f, "the cube's centre, 10 units above its origin");
 }
