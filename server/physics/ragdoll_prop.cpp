@@ -14,7 +14,9 @@
 #include "platform/engine/modelinfo.h"
 #include "platform/engine/physics_engine.h"
 #include "platform/quenlib/qstrings.h"
+#include "brodel1/math/collision.h"
 #include "server/entity/collisionproperty.h"
+#include "server/entity/sendprop.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
@@ -45,6 +47,14 @@ int Tick() { return g_engineGlobals ? g_engineGlobals->tickcount : 0; }
 
 DATA_BEGIN(CRagdollProp)
 DATA_KEYFIELD(m_anglesOverrideString, FIELD_STRING, "angleOverride")
+DATA_FIELD(m_hUnragdoll, FIELD_EHANDLE)
+DATA_FIELD(m_hDamageEntity, FIELD_EHANDLE)
+DATA_FIELD(m_flBlendWeight, FIELD_FLOAT)
+DATA_FIELD(m_nOverlaySequence, FIELD_INTEGER)
+DATA_KEYFIELD(m_fadeMinDist, FIELD_FLOAT, "fademindist")
+DATA_KEYFIELD(m_fadeMaxDist, FIELD_FLOAT, "fademaxdist")
+DATA_FIELD(m_flFadeScale, FIELD_FLOAT)
+DATA_KEYFIELD(m_flDefaultFadeScale, FIELD_FLOAT, "fadescale")
 DATA_FIELD(m_hKiller, FIELD_EHANDLE)
 DATA_FIELD(m_strSourceClassName, FIELD_STRING)
 DATA_FIELD(m_allAsleep, FIELD_BOOLEAN)
@@ -53,6 +63,22 @@ DATA_FIELD(m_flFadeTime, FIELD_FLOAT)
 DATA_THINKFUNC(FadeOutThink)
 DATA_THINKFUNC(SetDebrisThink)
 DATA_END()
+
+EXTERN_SEND_TABLE(DT_BaseAnimating);
+
+QV_SERVER_CLASS_IMPL(CRagdollProp, DT_Ragdoll)
+SEND_TABLE_BEGIN(CRagdollProp, DT_Ragdoll)
+SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseAnimating)),
+	SendPropQAngles(SEND_MEMBER_ARRAY(m_ragAngles), 13, 0),
+	SendPropArray(RAGDOLL_MAX_ELEMENTS, static_cast<int>(sizeof(QAngle)), "m_ragAngles"),
+	SendPropVector(SEND_MEMBER_ARRAY(m_ragPos), -1, PROPF_COORD),
+	SendPropArray(RAGDOLL_MAX_ELEMENTS, static_cast<int>(sizeof(Vector)), "m_ragPos"),
+	SendPropEHandle(SEND_MEMBER(m_hUnragdoll)),
+	SendPropFloat(SEND_MEMBER(m_flBlendWeight), 8, PROPF_ROUNDDOWN, 0.0f, 1.0f),
+	SendPropInt(SEND_MEMBER(m_nOverlaySequence), 11), SendPropFloat(SEND_MEMBER(m_fadeMinDist), 0, PROPF_NOSCALE),
+	SendPropFloat(SEND_MEMBER(m_fadeMaxDist), 0, PROPF_NOSCALE),
+	SendPropFloat(SEND_MEMBER(m_flFadeScale), 0, PROPF_NOSCALE),
+SEND_TABLE_END()
 
 QV_ENTITY_FACTORY(prop_ragdoll, CRagdollProp);
 
@@ -69,12 +95,15 @@ void CRagdollProp::Spawn()
 {
 	Precache();
 	SetModel(STRING(m_ModelName));
+	m_flFadeScale = m_flDefaultFadeScale;
 	Matrix3x4 bones[STUDIO_MAX_BONES];
 	SetupBones(bones, kBoneUsedByAnything);
 	SetAbsAngles(vec3_angle);
 	BuildRagdoll(vec3_origin, 0, vec3_origin, bones, bones, 0.0f,
 				 (m_spawnflags & SF_RAGDOLLPROP_DEBRIS) ? kColGroupDebris : 0, true);
 	m_lastUpdateTickCount = -1;
+	m_flBlendWeight = 0.0f;
+	m_nOverlaySequence = -1;
 	if (!(m_spawnflags & SF_RAGDOLLPROP_ALLOW_DISSOLVE))
 		AddEFlags(kNoDissolveFlag);
 }
@@ -228,6 +257,7 @@ void CRagdollProp::VPhysicsUpdate(IPhysicsObject*)
 			maxs[axis] = std::max(maxs[axis], boxMaxs[axis]);
 		}
 	}
+	NetworkStateChanged();
 	SetAbsOrigin(m_ragPos[0]);
 	SetAbsAngles(vec3_angle);
 	AddSolidFlags(SOLIDF_FORCE_WORLD_ALIGNED);
@@ -270,6 +300,62 @@ void CRagdollProp::SetupBones(Matrix3x4* boneToWorld, int boneMask)
 		else
 			AnglesToMatrixWithPosition(GetAbsAngles(), GetAbsOrigin(), boneToWorld[bone]);
 	}
+}
+
+bool CRagdollProp::TestCollision(const Ray& ray, unsigned int, TraceResult& trace)
+{
+	if (!physcollision)
+		return false;
+	TraceResult best;
+	best.fraction = 1.0f;
+	for (int i = 0; i < m_ragdoll.listCount; ++i)
+	{
+		IPhysicsObject* object = m_ragdoll.list[i].pObject;
+		if (!object)
+		{
+			DevWarning("Bogus object in Ragdoll Prop's ragdoll list!\n");
+			continue;
+		}
+		Vector position;
+		QAngle angles;
+		object->GetPosition(&position, &angles);
+		TraceResult hit;
+		physcollision->TraceBox(ray, object->GetCollide(), position, angles, &hit);
+		if (hit.fraction < best.fraction)
+		{
+			best = hit;
+			best.physicsbone = static_cast<int16_t>(i);
+			best.surface.surfaceProps = static_cast<int16_t>(object->GetMaterialIndex());
+		}
+	}
+	if (best.fraction >= 1.0f)
+		return false;
+	trace = best;
+	return true;
+}
+
+void CRagdollProp::TraceAttack(const CTakeDamageInfo& info, const Vector& direction, TraceResult* trace)
+{
+	if (trace && trace->physicsbone >= 0 && trace->physicsbone < m_ragdoll.listCount)
+		VPhysicsSwapObject(m_ragdoll.list[trace->physicsbone].pObject);
+	BaseClass::TraceAttack(info, direction, trace);
+}
+
+int CRagdollProp::OnTakeDamage(const CTakeDamageInfo& info)
+{
+	if (CBaseEntity* target = m_hDamageEntity.Get())
+	{
+		CTakeDamageInfo forwarded = info;
+		forwarded.SetDamageType(info.GetDamageType() | 0x400000);
+		return target->OnTakeDamage(forwarded);
+	}
+	return BaseClass::OnTakeDamage(info);
+}
+
+void CRagdollProp::SetDamageTarget(CBaseEntity* target)
+{
+	m_hDamageEntity = target;
+	SetTakeDamage(target ? target->GetTakeDamage() : 1);
 }
 
 void CRagdollProp::ReleasePieces()

@@ -12,7 +12,15 @@ class CRagdollProp : public CBaseAnimating
 public:
 	QV_CLASS(CRagdollProp, CBaseAnimating);
 	DATA_DECLARE();
+	QV_SERVER_CLASS();
 	~CRagdollProp() override;
+
+	// Traces meet the pieces, and the piece a trace hit takes the damage's push.
+	bool TestCollision(const Ray& ray, unsigned int contentsMask, TraceResult& trace) override;
+	void TraceAttack(const CTakeDamageInfo& info, const Vector& direction, TraceResult* trace) override;
+	// With a damage target set, the damage goes there, marked as coming from a ragdoll.
+	int OnTakeDamage(const CTakeDamageInfo& info) override;
+	void SetDamageTarget(CBaseEntity* target);
 
 	void Spawn() override;
 	void Precache() override;
@@ -42,10 +50,21 @@ public:
 	EHANDLE m_hKiller;
 	string_t m_strSourceClassName = STRING_NONE;
 
-protected:
-	ragdollbody_t m_ragdoll;
+	EHANDLE m_hUnragdoll;
+	EHANDLE m_hDamageEntity;
+	float m_flBlendWeight = 0.0f;
+	int m_nOverlaySequence = -1;
+	float m_fadeMinDist = 0.0f;
+	float m_fadeMaxDist = 0.0f;
+	float m_flFadeScale = 1.0f;
+	float m_flDefaultFadeScale = 1.0f;
+
+	// Networked: each piece's place, for the client's copy.
 	Vector m_ragPos[RAGDOLL_MAX_ELEMENTS];
 	QAngle m_ragAngles[RAGDOLL_MAX_ELEMENTS];
+
+protected:
+	ragdollbody_t m_ragdoll;
 	Vector m_ragdollMins[RAGDOLL_MAX_ELEMENTS];
 	Vector m_ragdollMaxs[RAGDOLL_MAX_ELEMENTS];
 	int m_lastUpdateTickCount = -1;

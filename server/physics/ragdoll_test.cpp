@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "brodel1/convar/convar.h"
+#include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/globalvars.h"
@@ -558,4 +559,34 @@ TEST_F(RagdollTest, APhysicsPropAnswersItsMassAndMassCentre)
 	Vector centre;
 	prop->GetMassCenterWorld(centre);
 	ExpectNear(centre, Vector(10, 20, 40), 0.01f, "the cube's centre, 10 units above its origin");
+}
+
+TEST_F(RagdollTest, TracesMeetThePiecesAndDamageGoesToTheTarget)
+{
+	CRagdollProp* ragdoll = Placed(kFourPieces);
+	Ray ray;
+	ray.Init(Vector(-100, 0, 136), Vector(100, 0, 136)); // through the head, 4 above its bone
+	TraceResult trace;
+	ASSERT_TRUE(ragdoll->TestCollision(ray, 0xFFFFFFFF, trace));
+	EXPECT_EQ(trace.physicsbone, 2);
+	EXPECT_NEAR(trace.fraction, 96.0f / 200.0f, 0.01f);
+	ray.Init(Vector(-100, 0, 300), Vector(100, 0, 300));
+	EXPECT_FALSE(ragdoll->TestCollision(ray, 0xFFFFFFFF, trace)) << "above the body";
+
+	struct Case
+	{
+		bool target;
+	};
+	for (const Case& c : {Case{true}, Case{false}})
+	{
+		SCOPED_TRACE(c.target);
+		CRagdollBody* owner = Body(Vector(0, 300, 0));
+		owner->SetTakeDamage(2);
+		owner->SetHealth(100);
+		ragdoll->SetDamageTarget(c.target ? owner : nullptr);
+		EXPECT_EQ(ragdoll->GetTakeDamage(), c.target ? 2 : 1);
+		ragdoll->OnTakeDamage(CTakeDamageInfo(m_probe, m_probe, 30.0f, 0x2));
+		EXPECT_EQ(owner->GetHealth(), c.target ? 70 : 100) << "a ragdoll's damage reaches its target";
+		UTIL_RemoveImmediate(owner);
+	}
 }
