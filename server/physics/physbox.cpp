@@ -15,6 +15,9 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/modelinfo.h"
 #include "server/entity/entitylist.h"
+#include "server/entry/createentity.h"
+#include "server/entry/debugoverlay.h"
+#include "server/physics/props.h"
 #include "server/entity/hierarchy.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
@@ -680,4 +683,192 @@ void CInfoMassCenter::Spawn()
 	record.entityName = m_target;
 	PhysAddMassCenterOverride(record);
 	UTIL_Remove(this);
+}
+
+// --- line push ---------------------------------------------------------------------------------
+
+ConVar debug_physimpact("debug_physimpact", "0", 0, "Draws the traces of env_physimpact");
+
+DATA_BEGIN(CPhysImpact)
+DATA_KEYFIELD(m_damage, FIELD_FLOAT, "magnitude")
+DATA_KEYFIELD(m_distance, FIELD_FLOAT, "distance")
+DATA_KEYFIELD(m_directionEntityName, FIELD_STRING, "directionentityname")
+DATA_INPUTFUNC(FIELD_VOID, "Impact", InputImpact)
+DATA_END()
+
+QV_ENTITY_FACTORY(env_physimpact, CPhysImpact);
+
+void CPhysImpact::Spawn()
+{
+	SetMoveType(MOVETYPE_NONE);
+	SetSolid(SHAPE_NONE);
+	if (m_distance == 0.0f)
+		m_distance = 256.0f;
+}
+
+void CPhysImpact::Impact()
+{
+	enum
+	{
+		SF_NO_FALLOFF = 0x1,
+		SF_INFINITE_LENGTH = 0x2,
+		SF_IGNORE_MASS = 0x4,
+	};
+	if (m_directionEntityName != STRING_NONE && *STRING(m_directionEntityName))
+		UTIL_PointAtNamedEntity(this, m_directionEntityName);
+	const QAngle angles(GetAbsAngles().x, GetAbsAngles().y, 0.0f);
+	Vector direction;
+	AnglesToForward(angles, direction);
+	const float length = (m_spawnflags & SF_INFINITE_LENGTH) ? 56755.84f : m_distance;
+	const Vector start = GetAbsOrigin();
+	const Vector end = start + direction * length;
+	TraceResult trace;
+	UTIL_TraceLine(start, end, kMaskSolid, this, 0, &trace);
+	if (debug_physimpact.GetBool())
+	{
+		DebugOverlay_Line(start - Vector(12, 0, 0), start + Vector(12, 0, 0), 255, 255, 255, true, 30.0f);
+		DebugOverlay_Line(start - Vector(0, 12, 0), start + Vector(0, 12, 0), 255, 255, 255, true, 30.0f);
+		DebugOverlay_Line(start, end, 0, 255, 0, true, 30.0f);
+	}
+	if (trace.fraction == 1.0f)
+		return;
+	if (trace.startsolid)
+		trace.plane.normal = -direction;
+	auto* hit = static_cast<CBaseEntity*>(trace.m_pEnt);
+	if (!hit)
+		return;
+	CTakeDamageInfo info(this, this, 0.0f, 0);
+	ClearMultiDamage();
+	hit->DispatchTraceAttack(info, direction, &trace);
+	ApplyMultiDamage();
+	IPhysicsObject* physics = hit->VPhysicsGetObject();
+	if (!physics)
+		return;
+	float push = (m_spawnflags & (SF_NO_FALLOFF | SF_INFINITE_LENGTH)) ? m_damage : (1.0f - trace.fraction) * m_damage;
+	if (m_spawnflags & SF_IGNORE_MASS)
+		push *= physics->GetMass();
+	if (debug_physimpact.GetBool())
+		DebugOverlay_Line(trace.endpos, trace.endpos + trace.plane.normal * 128.0f, 255, 0, 0, true, 30.0f);
+	const Vector force = trace.plane.normal * (-push * ConVarFloat("phys_pushscale", 1.0f));
+	physics->ApplyForceOffset(force, trace.endpos);
+}
+
+// --- conversion --------------------------------------------------------------------------------
+
+class CSimplePhysicsBrush : public CBaseEntity
+{
+public:
+	QV_CLASS(CSimplePhysicsBrush, CBaseEntity);
+	void Spawn() override
+	{
+		if (m_ModelName != STRING_NONE)
+			SetModel(STRING(m_ModelName));
+		SetMoveType(MOVETYPE_VPHYSICS);
+		SetSolid(SHAPE_VPHYSICS);
+		SetTakeDamage(1);
+	}
+	void VPhysicsUpdate(IPhysicsObject* physics) override
+	{
+		NetworkStateChanged();
+		BaseClass::VPhysicsUpdate(physics);
+	}
+};
+QV_ENTITY_FACTORY(simple_physics_brush, CSimplePhysicsBrush);
+
+class CSimplePhysicsProp : public CBaseProp
+{
+public:
+	QV_CLASS(CSimplePhysicsProp, CBaseProp);
+	void Spawn() override
+	{
+		BaseClass::Spawn();
+		SetMoveType(MOVETYPE_VPHYSICS);
+		SetSolid(SHAPE_VPHYSICS);
+		SetTakeDamage(1);
+	}
+	void VPhysicsUpdate(IPhysicsObject* physics) override
+	{
+		NetworkStateChanged();
+		BaseClass::VPhysicsUpdate(physics);
+	}
+};
+QV_ENTITY_FACTORY(simple_physics_prop, CSimplePhysicsProp);
+
+bool TransferPhysicsObject(CBaseEntity* from, CBaseEntity* to, bool wakeUp)
+{
+	IPhysicsObject* physics = from ? from->VPhysicsGetObject() : nullptr;
+	if (!physics || physics->IsStatic() || !to)
+		return false;
+	from->VPhysicsSwapObject(nullptr);
+	PhysRemoveShadow(from);
+	to->VPhysicsSetObject(physics);
+	physics->SetGameData(static_cast<void*>(to));
+	to->VPhysicsUpdate(physics);
+	physics->EnableMotion(true);
+	physics->EnableGravity(true);
+	physics->RecheckCollisionFilter();
+	if (wakeUp)
+		physics->Wake();
+	return true;
+}
+
+CBaseEntity* ConvertToPhysics(bool dontWake, CBaseEntity* entity)
+{
+	const model_t* model = modelinfo ? modelinfo->GetModel(entity->GetModelIndex()) : nullptr;
+	const bool brush = model && modelinfo->GetModelType(model) == 1;
+	CBaseEntity* converted = CreateEntityByName(brush ? "simple_physics_brush" : "simple_physics_prop");
+	if (!converted)
+		return nullptr;
+	converted->KeyValue("model", entity->GetModelName() != STRING_NONE ? STRING(entity->GetModelName()) : "");
+	converted->SetAbsOrigin(entity->GetAbsOrigin());
+	converted->SetAbsAngles(entity->GetAbsAngles());
+	DispatchSpawn(converted);
+	if (!TransferPhysicsObject(entity, converted, !dontWake))
+		converted->VPhysicsInitNormal(SHAPE_VPHYSICS, 0, dontWake);
+	converted->SetName(entity->GetEntityName());
+	TransferChildren(entity, converted);
+	entity->AddSolidFlags(SOLIDF_NOT_SOLID);
+	entity->AddEffects(EFFECTF_NODRAW);
+	UTIL_Remove(entity);
+	return converted;
+}
+
+DATA_BEGIN(CPhysConvert)
+DATA_OUTPUT(m_OnConvert, "OnConvert")
+DATA_KEYFIELD(m_swapModel, FIELD_STRING, "swapmodel")
+DATA_INPUTFUNC(FIELD_VOID, "ConvertTarget", InputConvertTarget)
+DATA_END()
+
+QV_ENTITY_FACTORY(phys_convert, CPhysConvert);
+
+void CPhysConvert::ConvertTarget(CBaseEntity* activator)
+{
+	m_OnConvert.FireOutput(activator, this, 0.0f);
+	CBaseEntity* swap = m_swapModel != STRING_NONE && *STRING(m_swapModel)
+							? gEntList.FindEntityByName(nullptr, m_swapModel, activator)
+							: nullptr;
+	std::vector<CBaseEntity*> targets;
+	if (m_target != STRING_NONE)
+	{
+		for (CBaseEntity* e = gEntList.FindEntityByName(nullptr, m_target, activator); e && targets.size() < 512;
+			 e = gEntList.FindEntityByName(e, m_target, activator))
+			targets.push_back(e);
+	}
+	if (swap && targets.size() > 1)
+		targets.resize(1);
+	for (CBaseEntity* entity : targets)
+	{
+		if (entity->GetMoveType() == MOVETYPE_VPHYSICS)
+		{
+			Msg("ERROR phys_convert %s ! Already MOVETYPE_VPHYSICS\n", entity->GetClassname());
+			continue;
+		}
+		UnlinkFromParent(entity);
+		if (swap)
+		{
+			entity->VPhysicsDestroyObject();
+			entity->SetModel(STRING(swap->GetModelName()));
+		}
+		ConvertToPhysics((m_spawnflags & 0x1) != 0, entity);
+	}
 }

@@ -146,3 +146,34 @@ public:
 	QV_CLASS(CInfoMassCenter, CPointEntity);
 	void Spawn() override;
 };
+
+class CPhysImpact : public CPointEntity
+{
+public:
+	QV_CLASS(CPhysImpact, CPointEntity);
+	DATA_DECLARE();
+	void Spawn() override;
+	void Impact();
+	void InputImpact(InputData&) { Impact(); }
+
+	float m_damage = 0.0f;
+	float m_distance = 0.0f;
+	string_t m_directionEntityName = STRING_NONE;
+};
+
+class CPhysConvert : public CLogicalEntity
+{
+public:
+	QV_CLASS(CPhysConvert, CLogicalEntity);
+	DATA_DECLARE();
+	void ConvertTarget(CBaseEntity* activator);
+	void InputConvertTarget(InputData& data) { ConvertTarget(data.pActivator); }
+
+	COutputEvent m_OnConvert;
+	string_t m_swapModel = STRING_NONE;
+};
+
+// Hands from's physics object over to to; false when from has none, or a static one.
+bool TransferPhysicsObject(CBaseEntity* from, CBaseEntity* to, bool wakeUp);
+// A plain physics entity of the entity's model in its place; the entity goes.
+CBaseEntity* ConvertToPhysics(bool dontWake, CBaseEntity* entity);

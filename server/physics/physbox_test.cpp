@@ -8,6 +8,7 @@
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/physics_engine.h"
 #include "platform/testing/qv_testing.h"
+#include "server/entity/entitylist.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/takedamageinfo.h"
@@ -300,4 +301,64 @@ TEST_F(PhysBoxTest, OnlyAFiredCannisterBurstsOnAHardHit)
 			UTIL_RemoveImmediate(handle.Get());
 		UTIL_RemoveImmediate(wall);
 	}
+}
+
+TEST_F(PhysBoxTest, ALinePushReachesAlongItsDistance)
+{
+	struct Case
+	{
+		const char* spawnflags;
+		float x;
+		bool pushed;
+		float speed; // of the 10 kg box, from a magnitude of 1000
+	};
+	// Distance 0 means 256: a box 200 along is hit 3/4 of the way, one 300 along is not reached.
+	const Case cases[] = {{"0", 200.0f, true, 1000.0f * (1.0f - 192.0f / 256.0f) / 10.0f},
+						  {"0", 300.0f, false, 0.0f},
+						  {"2", 300.0f, true, 100.0f}};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.x);
+		CBaseEntity* target = Thing("target", "models/tests/metalbox.mdl", Vector(c.x, 0, 200));
+		CBaseEntity* impact = Make("env_physimpact", "impact",
+								   {{"magnitude", "1000"}, {"origin", "0 0 200"}, {"spawnflags", c.spawnflags}});
+		Fire(impact, "Impact");
+		Vector velocity;
+		target->VPhysicsGetObject()->GetVelocity(&velocity, nullptr);
+		EXPECT_EQ(velocity.x > 0.0f, c.pushed);
+		if (c.pushed)
+		{
+			EXPECT_NEAR(velocity.x, c.speed, 1.0f);
+		}
+		UTIL_RemoveImmediate(impact);
+		UTIL_RemoveImmediate(target);
+	}
+}
+
+TEST_F(PhysBoxTest, ConversionHandsAnEntityToThePhysics)
+{
+	auto* statue = static_cast<CMagnetTarget*>(CreateEntityByName("test_magnet_target"));
+	statue->KeyValue("targetname", "statue");
+	DispatchSpawn(statue);
+	CBaseEntity::PrecacheModel("models/tests/metalbox.mdl");
+	statue->SetModel("models/tests/metalbox.mdl");
+	statue->SetAbsOrigin(Vector(0, 0, 300));
+	EHANDLE old = statue;
+	CBaseEntity* moving = Thing("moving", "models/tests/metalbox.mdl", Vector(100, 0, 300));
+	CBaseEntity* convert = Make("phys_convert", "convert", {{"target", "statue"}, {"OnConvert", "probe,Hear,converted,0,-1"}});
+	Fire(convert, "ConvertTarget");
+	RunTicks(1);
+	EXPECT_EQ(old.Get(), nullptr);
+	CBaseEntity* converted = gEntList.FindEntityByName(nullptr, "statue");
+	ASSERT_NE(converted, nullptr);
+	EXPECT_STREQ(converted->GetClassname(), "simple_physics_prop");
+	EXPECT_EQ(converted->GetMoveType(), MOVETYPE_VPHYSICS);
+	ASSERT_NE(converted->VPhysicsGetObject(), nullptr);
+	EXPECT_NEAR(converted->GetAbsOrigin().z, 300.0f, 1.0f);
+
+	qv::LogCapture log;
+	CBaseEntity* again = Make("phys_convert", "again", {{"target", "moving"}});
+	Fire(again, "ConvertTarget");
+	EXPECT_TRUE(log.Contains("ERROR phys_convert test_magnet_target ! Already MOVETYPE_VPHYSICS\n")) << log.Text();
+	EXPECT_EQ(gEntList.FindEntityByName(nullptr, "moving"), moving);
 }
