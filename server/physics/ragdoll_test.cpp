@@ -16,6 +16,7 @@
 #include "platform/engine/modelinfo.h"
 #include "platform/engine/physics_engine.h"
 #include "platform/host/host_clients.h"
+#include "platform/host/world/host_physics.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 #include "server/animation/basecombatcharacter.h"
@@ -588,5 +589,51 @@ TEST_F(RagdollTest, TracesMeetThePiecesAndDamageGoesToTheTarget)
 		ragdoll->OnTakeDamage(CTakeDamageInfo(m_probe, m_probe, 30.0f, 0x2));
 		EXPECT_EQ(owner->GetHealth(), c.target ? 70 : 100) << "a ragdoll's damage reaches its target";
 		UTIL_RemoveImmediate(owner);
+	}
+}
+
+TEST_F(RagdollTest, APiecePulledThroughTheWorldIsPutBackByItsParent)
+{
+	DeveloperLevel developer(2);
+	struct Case
+	{
+		const char* name;
+		Vector pulledTo;
+		bool moved;
+		const char* flags;
+	};
+	// The arm belongs 8 forward and 12 up of the spine: (8, 0, 48) with the pelvis at 20.
+	const Case cases[] = {
+		{"under the floor: put back", Vector(8, 0, -60), true, "Ragdoll separation flags: 000f"},
+		{"beside it in the open: left", Vector(60, 0, 48), false, "Ragdoll separation flags: 0007"},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		RunTicks(1);
+		CRagdollProp* ragdoll = Placed(kFourPieces, "0 0 20");
+		const ragdollbody_t& body = ragdoll->Ragdoll();
+		IPhysicsObject* arm = body.list[3].pObject;
+		arm->SetPosition(c.pulledTo, QAngle(0, 0, 0), true);
+		// The world touches the arm on the side towards where it belongs.
+		CHostPhysicsObject::Contact contact;
+		contact.other = g_PhysWorldObject;
+		contact.point = c.pulledTo;
+		const Vector towards = Vector(8, 0, 48) - c.pulledTo;
+		contact.normal = towards * (1.0f / towards.Length());
+		static_cast<CHostPhysicsObject*>(arm)->AddContact(contact);
+		auto* group = static_cast<CHostConstraintGroup*>(body.pGroup);
+		group->m_errorState = true;
+		qv::LogCapture log;
+		ragdoll->VPhysicsUpdate(ragdoll->VPhysicsGetObject());
+		EXPECT_TRUE(log.Contains(c.flags)) << log.Text();
+		Vector position;
+		arm->GetPosition(&position, nullptr);
+		if (c.moved)
+		{
+			EXPECT_NEAR(position.z, 48.0f, 2.0f) << "teleported back beside its parent";
+		}
+		EXPECT_EQ(group->IsInErrorState(), c.moved) << "the error stands while a piece had to be moved";
+		UTIL_RemoveImmediate(ragdoll);
 	}
 }

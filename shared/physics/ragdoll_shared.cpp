@@ -354,11 +354,6 @@ void Ragdoll_FixSeparatedPieces(ragdollbody_t& ragdoll, const IHandleEntity* own
 		if ((target - child).LengthSqr() <= 1.0f)
 			continue;
 		// Pulled off through something that belongs to another entity?
-		IPhysicsObject* other = nullptr;
-		Vector contact;
-		if (!piece.pObject->GetContactPoint(&contact, &other) || !other ||
-			other->GetGameData() == piece.pObject->GetGameData())
-			continue;
 		IPhysicsFrictionSnapshot* snapshot = piece.pObject->CreateFrictionSnapshot();
 		bool pulled = false;
 		for (; snapshot && snapshot->IsValid(); snapshot->NextFrictionData())
