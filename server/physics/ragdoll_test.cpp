@@ -22,6 +22,7 @@
 #include "server/animation/basecombatcharacter.h"
 #include "server/entity/collisionproperty.h"
 #include "server/entity/entitylist.h"
+#include "server/entity/globalstate.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
@@ -636,4 +637,30 @@ TEST_F(RagdollTest, APiecePulledThroughTheWorldIsPutBackByItsParent)
 		EXPECT_EQ(group->IsInErrorState(), c.moved) << "the error stands while a piece had to be moved";
 		UTIL_RemoveImmediate(ragdoll);
 	}
+}
+
+TEST_F(RagdollTest, WhileTheChargedGravityGunIsOnASoldierLeavesARagdoll)
+{
+	const int state = GlobalEntity_Add("super_phys_gun", "office1", GLOBAL_ON);
+	struct Case
+	{
+		const char* className;
+		int ragdolls;
+	};
+	const Case cases[] = {{"npc_combine_s", 1}, {"test_ragdoll_body", 0}};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.className);
+		s_RagdollLRU.Clear();
+		CRagdollBody* body = Body(Vector(0, 0, 0));
+		body->SetClassname(c.className);
+		body->SetHealth(10);
+		body->SetTakeDamage(2);
+		EHANDLE handle = body;
+		body->TakeDamage(CTakeDamageInfo(nullptr, nullptr, Vector(0, 0, 1), Vector(0, 0, 1), 200.0f, 0x2));
+		EXPECT_EQ(s_RagdollLRU.Count(), c.ragdolls) << "the ragdoll joins the limit";
+		RunTicks(10);
+		EXPECT_EQ(handle.Get(), nullptr) << "the body goes either way";
+	}
+	GlobalEntity_SetState(state, GLOBAL_OFF);
 }
