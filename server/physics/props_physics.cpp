@@ -88,11 +88,7 @@ void CPhysicsProp::GetMassCenterWorld(Vector& out)
 	MatrixTransformPoint(local, EntityToWorldTransform(), out);
 }
 
-float CPhysicsProp::GetPhysicsMass()
-{
-	IPhysicsObject* physics = VPhysicsGetObject();
-	return physics ? physics->GetMass() : 1.0f;
-}
+float CPhysicsProp::GetPhysicsMass() { return GetMass(); }
 
 QV_SERVER_CLASS_IMPL(CPhysicsProp, DT_PhysicsProp)
 SEND_TABLE_BEGIN(CPhysicsProp, DT_PhysicsProp)

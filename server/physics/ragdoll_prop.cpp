@@ -17,6 +17,10 @@
 #include "brodel1/math/collision.h"
 #include "server/entity/collisionproperty.h"
 #include "server/entity/sendprop.h"
+#include "brodel1/keyvalues/keyvalues.h"
+#include "server/physics/ragdoll_boogie.h"
+#include "server/player/player.h"
+#include <strings.h>
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
@@ -32,6 +36,7 @@ namespace
 enum
 {
 	SF_RAGDOLLPROP_DEBRIS = 0x4,
+	SF_RAGDOLLPROP_MOTIONDISABLED = 0x40,
 	SF_RAGDOLLPROP_USE_LRU_RETIREMENT = 0x1000,
 	SF_RAGDOLLPROP_ALLOW_DISSOLVE = 0x2000,
 };
@@ -356,6 +361,98 @@ void CRagdollProp::SetDamageTarget(CBaseEntity* target)
 {
 	m_hDamageEntity = target;
 	SetTakeDamage(target ? target->GetTakeDamage() : 1);
+}
+
+bool ModelPhysgunInteractionIs(CBaseEntity* entity, const char* key, const char* value)
+{
+	const model_t* model = entity && modelinfo ? modelinfo->GetModel(entity->GetModelIndex()) : nullptr;
+	const char* text = model ? modelinfo->GetModelKeyValueText(model) : nullptr;
+	if (!text || !text[0])
+		return false;
+	KeyValues* tree = new KeyValues("");
+	bool found = false;
+	if (tree->LoadFromBuffer(STRING(entity->GetModelName()), text))
+	{
+		for (KeyValues* section = tree; section && !found; section = section->GetNextKey())
+		{
+			if (!strcasecmp(section->GetNameString(), "physgun_interactions"))
+				found = !strcasecmp(section->GetString(key, ""), value);
+		}
+	}
+	tree->deleteThis();
+	return found;
+}
+
+void CRagdollProp::OnPhysGunPickup(CBasePlayer* player, int reason)
+{
+	m_hPhysicsAttacker = player;
+	m_flLastPhysicsInfluenceTime = Now();
+	if (m_bHasBeenPhysgunned)
+		m_strSourceClassName = STRING_NONE; // a second pickup: no longer anyone's body
+	m_bHasBeenPhysgunned = true;
+	if (ModelPhysgunInteractionIs(this, "onpickup", "boogie"))
+	{
+		if (reason == 1)
+			CRagdollBoogie::StartOn(this, 150.0f, Now(), 3.0f, SF_RAGDOLL_BOOGIE_ELECTRICAL);
+		else
+			CRagdollBoogie::StartOn(this, 150.0f, Now(), 2.0f, 0);
+	}
+	if (m_spawnflags & SF_RAGDOLLPROP_USE_LRU_RETIREMENT)
+		s_RagdollLRU.MarkRecent(this);
+	if (m_spawnflags & SF_RAGDOLLPROP_MOTIONDISABLED)
+	{
+		for (int i = 0; i < m_ragdoll.listCount; ++i)
+		{
+			m_ragdoll.list[i].pObject->Wake();
+			m_ragdoll.list[i].pObject->EnableMotion(true);
+		}
+	}
+}
+
+void CRagdollProp::OnPhysGunDrop(CBasePlayer* player, int reason)
+{
+	m_hPhysicsAttacker = player;
+	m_flLastPhysicsInfluenceTime = Now();
+	if (ModelPhysgunInteractionIs(this, "onpickup", "boogie"))
+		CRagdollBoogie::StartOn(this, 150.0f, Now(), 3.0f, SF_RAGDOLL_BOOGIE_ELECTRICAL);
+	if (m_spawnflags & SF_RAGDOLLPROP_USE_LRU_RETIREMENT)
+		s_RagdollLRU.MarkRecent(this);
+	if (GetCollisionGroup() == kColGroupInteractiveDebris)
+		SetThink(&CRagdollProp::SetDebrisThink, Now() + 5.0f, "DebrisContext");
+	if (reason != 3) // launched
+		return;
+	if (ModelPhysgunInteractionIs(this, "onlaunch", "spin_zaxis"))
+	{
+		Vector mean;
+		for (int i = 0; i < m_ragdoll.listCount; ++i)
+			mean += m_ragPos[i];
+		if (m_ragdoll.listCount > 0)
+			mean *= 1.0f / static_cast<float>(m_ragdoll.listCount);
+		for (int i = 0; i < m_ragdoll.listCount; ++i)
+		{
+			Vector position;
+			m_ragdoll.list[i].pObject->GetPosition(&position, nullptr);
+			const Vector spin = CrossProduct(Vector(0, 0, 1), position - mean) * 100.0f;
+			m_ragdoll.list[i].pObject->SetVelocity(&spin, nullptr);
+		}
+	}
+	if (IPhysicsObject* physics = VPhysicsGetObject())
+		physics->SetGameFlags(physics->GetGameFlags() | PHYSF_WAS_THROWN);
+	m_bFirstCollisionAfterLaunch = true;
+}
+
+Vector CRagdollProp::PhysGunLaunchAngularImpulse()
+{
+	if (ModelPhysgunInteractionIs(this, "onlaunch", "spin_zaxis"))
+		return vec3_origin;
+	return CDefaultPlayerPickupVPhysics::PhysGunLaunchAngularImpulse();
+}
+
+CBasePlayer* CRagdollProp::HasPhysicsAttacker(float interval)
+{
+	if (Now() - m_flLastPhysicsInfluenceTime <= interval)
+		return static_cast<CBasePlayer*>(m_hPhysicsAttacker.Get());
+	return nullptr;
 }
 
 void CRagdollProp::ReleasePieces()

@@ -3,11 +3,12 @@
 // the map ("prop_ragdoll") or a break piece. It follows its pieces each tick and
 // poses its bones from them.
 #include "server/animation/baseanimating.h"
+#include "server/animation/player_pickup_vphysics.h"
 #include "shared/physics/ragdoll_shared.h"
 
 class CTakeDamageInfo;
 
-class CRagdollProp : public CBaseAnimating
+class CRagdollProp : public CBaseAnimating, public CDefaultPlayerPickupVPhysics
 {
 public:
 	QV_CLASS(CRagdollProp, CBaseAnimating);
@@ -21,6 +22,12 @@ public:
 	// With a damage target set, the damage goes there, marked as coming from a ragdoll.
 	int OnTakeDamage(const CTakeDamageInfo& info) override;
 	void SetDamageTarget(CBaseEntity* target);
+
+	// Carried by the player's physics pickup: the model's "physgun_interactions" say what follows.
+	void OnPhysGunPickup(CBasePlayer* player, int reason) override;
+	void OnPhysGunDrop(CBasePlayer* player, int reason) override;
+	Vector PhysGunLaunchAngularImpulse() override;
+	CBasePlayer* HasPhysicsAttacker(float interval) override;
 
 	void Spawn() override;
 	void Precache() override;
@@ -58,6 +65,10 @@ public:
 	float m_fadeMaxDist = 0.0f;
 	float m_flFadeScale = 1.0f;
 	float m_flDefaultFadeScale = 1.0f;
+	EHANDLE m_hPhysicsAttacker;
+	float m_flLastPhysicsInfluenceTime = 0.0f;
+	bool m_bHasBeenPhysgunned = false;
+	bool m_bFirstCollisionAfterLaunch = false;
 
 	// Networked: each piece's place, for the client's copy.
 	Vector m_ragPos[RAGDOLL_MAX_ELEMENTS];
@@ -104,6 +115,8 @@ private:
 extern CRagdollLRURetirement s_RagdollLRU;
 
 bool Ragdoll_MayRetire(CBaseEntity* ragdoll);
+// Whether the model's "physgun_interactions" section gives key that value (any case).
+bool ModelPhysgunInteractionIs(CBaseEntity* entity, const char* key, const char* value);
 // Set at level start: the violence settings forbid blood or gibs.
 extern bool g_RagdollLowViolence;
 

@@ -25,6 +25,7 @@
 #include "server/entity/globalstate.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/gamestringpool.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
@@ -663,4 +664,38 @@ TEST_F(RagdollTest, WhileTheChargedGravityGunIsOnASoldierLeavesARagdoll)
 		EXPECT_EQ(handle.Get(), nullptr) << "the body goes either way";
 	}
 	GlobalEntity_SetState(state, GLOBAL_OFF);
+}
+
+TEST_F(RagdollTest, ThePickupDoesWhatTheModelAsks)
+{
+	RunTicks(2);
+	CRagdollProp* dancer = Placed("models/tests/ragdoll_dancer.mdl", "0 0 100", {{"spawnflags", "4096"}});
+	CRagdollProp* plain = Placed(kFourPieces, "0 200 100");
+	dancer->m_strSourceClassName = AllocPooledString("npc_someone");
+	auto boogieOf = [](CBaseEntity* ragdoll) -> CRagdollBoogie*
+	{
+		for (CBaseEntity* child = ragdoll->FirstMoveChild(); child; child = child->NextMovePeer())
+			if (auto* boogie = dynamic_cast<CRagdollBoogie*>(child))
+				return boogie;
+		return nullptr;
+	};
+	dancer->OnPhysGunPickup(nullptr, 1);
+	plain->OnPhysGunPickup(nullptr, 1);
+	CRagdollBoogie* boogie = boogieOf(dancer);
+	ASSERT_NE(boogie, nullptr);
+	EXPECT_FLOAT_EQ(boogie->m_flBoogieLength, 3.0f) << "picked up by the charged gun: three electric seconds";
+	EXPECT_TRUE(boogie->m_spawnflags & SF_RAGDOLL_BOOGIE_ELECTRICAL);
+	EXPECT_EQ(boogieOf(plain), nullptr);
+	EXPECT_EQ(s_RagdollLRU.Count(), 1) << "only the one in the limit is refreshed";
+	EXPECT_STREQ(STRING(dancer->m_strSourceClassName), "npc_someone");
+	dancer->OnPhysGunPickup(nullptr, 0);
+	EXPECT_EQ(dancer->m_strSourceClassName, STRING_NONE) << "a second pickup forgets whose body it was";
+
+	dancer->OnPhysGunDrop(nullptr, 3);
+	EXPECT_TRUE(dancer->VPhysicsGetObject()->GetGameFlags() & PHYSF_WAS_THROWN);
+	EXPECT_EQ(dancer->PhysGunLaunchAngularImpulse(), vec3_origin) << "it spins about the vertical instead";
+	Vector velocity;
+	dancer->Ragdoll().list[2].pObject->GetVelocity(&velocity, nullptr);
+	EXPECT_NEAR(velocity.z, 0.0f, 1e-3f);
+	EXPECT_GT(velocity.Length(), 0.0f);
 }
