@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <strings.h>
 
@@ -368,6 +369,38 @@ void CPhysicsSpring::NotifySystemEvent(CBaseEntity* notifier, int eventType, con
 	const auto* teleport = static_cast<const TeleportSystemEvent_t*>(params);
 	PhysTeleportConstrainedEntity(notifier, m_pSpring->GetStartObject(), m_pSpring->GetEndObject(),
 								  teleport->prevOrigin, teleport->prevAngles, teleport->physicsRotate);
+}
+
+void CPhysicsSpring::DrawDebugGeometryOverlays()
+{
+	if ((m_debugOverlays & 0x4) && m_pSpring)
+	{
+		// Blue as long as the spring is at rest, red beyond.
+		Vector start, end;
+		m_pSpring->GetEndpoints(&start, &end);
+		Vector direction = end - start;
+		NormalizeVector(direction);
+		const Vector rest = start + direction * m_tempLength;
+		DebugOverlay_Line(start, rest, 0, 0, 255, false, 0.0f);
+		DebugOverlay_Line(rest, end, 255, 0, 0, false, 0.0f);
+	}
+	BaseClass::DrawDebugGeometryOverlays();
+}
+
+int CPhysicsSpring::DrawDebugTextOverlays()
+{
+	int line = BaseClass::DrawDebugTextOverlays();
+	if (m_debugOverlays & 0x1)
+	{
+		char text[64];
+		snprintf(text, sizeof(text), "Constant: %3.2f", m_tempConstant);
+		EntityText(line++, text, 0.0f);
+		snprintf(text, sizeof(text), "Length: %3.2f", m_tempLength);
+		EntityText(line++, text, 0.0f);
+		snprintf(text, sizeof(text), "Damping: %3.2f", m_tempDamping);
+		EntityText(line++, text, 0.0f);
+	}
+	return line;
 }
 
 void CPhysicsSpring::InputSetSpringConstant(InputData& data)

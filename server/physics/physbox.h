@@ -63,6 +63,8 @@ public:
 	void Spawn() override;
 	void Activate() override;
 	void NotifySystemEvent(CBaseEntity* notifier, int eventType, const void* params) override;
+	void DrawDebugGeometryOverlays() override;
+	int DrawDebugTextOverlays() override;
 	void InputSetSpringConstant(InputData& data);
 	void InputSetSpringLength(InputData& data);
 	void InputSetSpringDamping(InputData& data);

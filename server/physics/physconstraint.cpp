@@ -15,6 +15,7 @@
 #include "server/effects/soundemittersystem.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/hierarchy.h"
+#include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
@@ -493,6 +494,53 @@ IPhysicsConstraint* CPhysHinge::CreateConstraint(IPhysicsConstraintGroup* group,
 }
 
 void CPhysHinge::Deactivate() { BaseClass::Deactivate(); }
+
+namespace
+{
+// Any of the entity's bounding-box, absolute-box or pivot overlays shows the constraint.
+bool ShowsConstraint(const CBaseEntity* entity) { return (entity->m_debugOverlays & (0x04 | 0x08 | 0x20)) != 0; }
+
+void GreenLine(const Vector& a, const Vector& b) { DebugOverlay_Line(a, b, 0, 255, 0, false, 0.0f); }
+
+// The world point of an attachment, or the entity's origin without the object.
+Vector AttachmentPoint(IPhysicsConstraint* constraint, bool attached, const Vector& local, const Vector& fallback)
+{
+	IPhysicsObject* object = !constraint ? nullptr
+										 : (attached ? constraint->GetAttachedObject() : constraint->GetReferenceObject());
+	Vector world = fallback;
+	if (object)
+		object->LocalToWorld(&world, local);
+	return world;
+}
+} // namespace
+
+void CPhysHinge::DrawDebugGeometryOverlays()
+{
+	if (ShowsConstraint(this))
+		GreenLine(m_hinge.worldPosition, m_hinge.worldPosition + m_hinge.worldAxisDirection * 48.0f);
+	BaseClass::DrawDebugGeometryOverlays();
+}
+
+void CPhysPulley::DrawDebugGeometryOverlays()
+{
+	if (ShowsConstraint(this))
+	{
+		const Vector first = AttachmentPoint(m_pConstraint, false, m_offset[0], GetAbsOrigin());
+		const Vector second = AttachmentPoint(m_pConstraint, true, m_offset[1], GetAbsOrigin());
+		GreenLine(first, GetAbsOrigin());
+		GreenLine(GetAbsOrigin(), m_position2);
+		GreenLine(m_position2, second);
+	}
+	BaseClass::DrawDebugGeometryOverlays();
+}
+
+void CPhysLength::DrawDebugGeometryOverlays()
+{
+	if (ShowsConstraint(this))
+		GreenLine(AttachmentPoint(m_pConstraint, false, m_offset[0], GetAbsOrigin()),
+				  AttachmentPoint(m_pConstraint, true, m_offset[1], GetAbsOrigin()));
+	BaseClass::DrawDebugGeometryOverlays();
+}
 
 void CPhysHinge::InputSetAngularVelocity(InputData& data)
 {

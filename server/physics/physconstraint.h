@@ -78,6 +78,7 @@ public:
 	DATA_DECLARE();
 	void Spawn() override;
 	void Deactivate() override;
+	void DrawDebugGeometryOverlays() override;
 	IPhysicsConstraint* CreateConstraint(IPhysicsConstraintGroup* group, const constraint_info_t& info) override;
 	void InputSetAngularVelocity(InputData& data);
 
@@ -118,6 +119,7 @@ class CPhysPulley : public CPhysConstraint
 public:
 	QV_CLASS(CPhysPulley, CPhysConstraint);
 	DATA_DECLARE();
+	void DrawDebugGeometryOverlays() override;
 	IPhysicsConstraint* CreateConstraint(IPhysicsConstraintGroup* group, const constraint_info_t& info) override;
 
 	Vector m_position2;
@@ -131,6 +133,7 @@ class CPhysLength : public CPhysConstraint
 public:
 	QV_CLASS(CPhysLength, CPhysConstraint);
 	DATA_DECLARE();
+	void DrawDebugGeometryOverlays() override;
 	IPhysicsConstraint* CreateConstraint(IPhysicsConstraintGroup* group, const constraint_info_t& info) override;
 
 	Vector m_offset[2];

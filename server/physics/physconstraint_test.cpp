@@ -6,8 +6,11 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/engine/physics_engine.h"
+#include "platform/host/host_services.h"
+#include "platform/host/qvhost.h"
 #include "platform/host/world/host_physics.h"
 #include "platform/testing/qv_testing.h"
 #include "server/entity/entitylist.h"
@@ -270,4 +273,27 @@ TEST_F(ConstraintTest, TeleportingOneEndCarriesTheOther)
 	const QAngle turned(0, 90, 0);
 	a->Teleport(nullptr, &turned, nullptr);
 	EXPECT_NEAR(b->GetAbsOrigin().x, 200.0f - 100.0f, 0.05f) << b->GetAbsOrigin().x;
+}
+
+TEST_F(ConstraintTest, OverlaysDrawTheHingeAxisAndTheRope)
+{
+	Crate("door", Vector(0, 0, 200));
+	auto* hinge = static_cast<CPhysConstraint*>(
+		Make("phys_hinge", "hinge", {{"attach1", "door"}, {"origin", "0 0 200"}, {"hingeaxis", "0 0 300"}}));
+	auto* rope = static_cast<CPhysConstraint*>(Make(
+		"phys_lengthconstraint", "rope", {{"attach1", "door"}, {"origin", "0 0 208"}, {"attachpoint", "0 0 300"}}));
+	std::vector<std::string>& log = TestHost().DebugOverlay().m_log;
+	log.clear();
+	hinge->DrawDebugGeometryOverlays();
+	rope->DrawDebugGeometryOverlays();
+	EXPECT_TRUE(log.empty()) << "nothing without an overlay bit";
+	hinge->m_debugOverlays |= 0x4;
+	rope->m_debugOverlays |= 0x8;
+	hinge->DrawDebugGeometryOverlays();
+	rope->DrawDebugGeometryOverlays();
+	std::string all;
+	for (const std::string& line : log)
+		all += line + "\n";
+	EXPECT_NE(all.find("line (0 0 200) (0 0 248) rgb 0 255 0 depth 0"), std::string::npos) << all;
+	EXPECT_NE(all.find("line (0 0 300) (0 0 208) rgb 0 255 0 depth 0"), std::string::npos) << all;
 }
