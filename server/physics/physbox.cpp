@@ -16,6 +16,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/modelinfo.h"
 #include "server/entity/entitylist.h"
+#include "server/entity/sendprop.h"
 #include "server/entry/createentity.h"
 #include "server/entry/debugoverlay.h"
 #include "server/physics/props.h"
@@ -91,6 +92,25 @@ DATA_OUTPUT(m_OnPhysGunPickup, "OnPhysGunPickup")
 DATA_OUTPUT(m_OnPhysGunDrop, "OnPhysGunDrop")
 DATA_OUTPUT(m_OnPlayerUse, "OnPlayerUse")
 DATA_END()
+
+EXTERN_SEND_TABLE(DT_BaseEntity);
+EXTERN_SEND_TABLE(DT_BaseAnimating);
+
+QV_SERVER_CLASS_IMPL(CPhysBox, DT_PhysBox)
+SEND_TABLE_BEGIN(CPhysBox, DT_PhysBox)
+SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseEntity)),
+SEND_TABLE_END()
+
+QV_SERVER_CLASS_IMPL(CPhysBoxMultiplayer, DT_PhysBoxMultiplayer)
+SEND_TABLE_BEGIN(CPhysBoxMultiplayer, DT_PhysBoxMultiplayer)
+SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_PhysBox)),
+	SendPropInt(SEND_MEMBER(m_iPhysicsMode), 1, PROPF_UNSIGNED), SendPropFloat(SEND_MEMBER(m_fMass), 0, PROPF_NOSCALE),
+SEND_TABLE_END()
+
+QV_SERVER_CLASS_IMPL(CPhysMagnet, DT_PhysMagnet)
+SEND_TABLE_BEGIN(CPhysMagnet, DT_PhysMagnet)
+SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseAnimating)),
+SEND_TABLE_END()
 
 QV_ENTITY_FACTORY(func_physbox, CPhysBox);
 QV_ENTITY_FACTORY(func_physbox_multiplayer, CPhysBoxMultiplayer);

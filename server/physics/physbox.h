@@ -14,6 +14,7 @@ class CPhysBox : public CBreakable
 public:
 	QV_CLASS(CPhysBox, CBreakable);
 	DATA_DECLARE();
+	QV_SERVER_CLASS();
 
 	void Spawn() override;
 	bool CreateVPhysics() override;
@@ -45,6 +46,7 @@ class CPhysBoxMultiplayer : public CPhysBox, public IMultiplayerPhysics
 {
 public:
 	QV_CLASS(CPhysBoxMultiplayer, CPhysBox);
+	QV_SERVER_CLASS();
 	void Activate() override;
 	int GetNetworkPhysicsMode() override { return m_iPhysicsMode; }
 	float GetNetworkMass() override { return m_fMass; }
@@ -108,6 +110,7 @@ class CPhysMagnet : public CBaseAnimating, public IPhysicsConstraintEvent
 public:
 	QV_CLASS(CPhysMagnet, CBaseAnimating);
 	DATA_DECLARE();
+	QV_SERVER_CLASS();
 	~CPhysMagnet() override;
 
 	void Spawn() override;

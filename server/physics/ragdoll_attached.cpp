@@ -4,6 +4,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/modelinfo.h"
 #include "platform/engine/physics_engine.h"
+#include "server/entity/sendprop.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/physics/physics_hook.h"
@@ -43,6 +44,17 @@ DATA_FIELD(m_attachmentPointBoneSpace, FIELD_VECTOR)
 DATA_FIELD(m_attachmentPointRagdollSpace, FIELD_VECTOR)
 DATA_FIELD(m_bShouldDetach, FIELD_BOOLEAN)
 DATA_END()
+
+EXTERN_SEND_TABLE(DT_Ragdoll);
+
+QV_SERVER_CLASS_IMPL(CRagdollPropAttached, DT_Ragdoll_Attached)
+SEND_TABLE_BEGIN(CRagdollPropAttached, DT_Ragdoll_Attached)
+SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_Ragdoll)),
+	SendPropInt(SEND_MEMBER(m_boneIndexAttached), 7, PROPF_UNSIGNED),
+	SendPropInt(SEND_MEMBER(m_ragdollAttachedObjectIndex), 5, PROPF_UNSIGNED),
+	SendPropVector(SEND_MEMBER(m_attachmentPointBoneSpace), -1, PROPF_COORD),
+	SendPropVector(SEND_MEMBER(m_attachmentPointRagdollSpace), -1, PROPF_COORD),
+SEND_TABLE_END()
 
 QV_ENTITY_FACTORY(prop_ragdoll_attached, CRagdollPropAttached);
 
@@ -112,6 +124,7 @@ void CRagdollPropAttached::Attach(const Vector& forceVector, int forceBone, int 
 	m_ragdollAttachedObjectIndex = piece;
 	m_attachmentPointBoneSpace = boneLocalAttach;
 	m_attachmentPointRagdollSpace = ragdollSpace;
+	NetworkStateChanged();
 }
 
 void CRagdollPropAttached::Detach()

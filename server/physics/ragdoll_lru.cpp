@@ -8,6 +8,7 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/brodel0/profile.h"
 #include "server/entity/ehandle.h"
+#include "platform/engine/engine_server.h"
 #include "server/entity/sendprop.h"
 #include "server/entry/debugoverlay.h"
 #include "platform/engine/convar_registry.h"
@@ -129,7 +130,18 @@ DATA_KEYFIELD(m_iMaxRagdollCount, FIELD_INTEGER, "MaxRagdollCount")
 DATA_INPUTFUNC(FIELD_INTEGER, "SetMaxRagdollCount", InputSetMaxRagdollCount)
 DATA_END()
 
+EXTERN_SEND_TABLE(DT_BaseEntity);
+
+QV_SERVER_CLASS_IMPL(CRagdollManager, DT_RagdollManager)
+SEND_TABLE_BEGIN(CRagdollManager, DT_RagdollManager)
+SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseEntity)),
+	SendPropInt(SEND_MEMBER(m_iMaxRagdollCount), 6),
+SEND_TABLE_END()
+
 QV_ENTITY_FACTORY(game_ragdoll_manager, CRagdollManager);
+
+// Every client learns the level's limit.
+int CRagdollManager::UpdateTransmitState() { return SetTransmitState(FL_EDICT_ALWAYS); }
 
 void CRagdollManager::Activate()
 {
@@ -140,6 +152,7 @@ void CRagdollManager::Activate()
 void CRagdollManager::InputSetMaxRagdollCount(InputData& data)
 {
 	m_iMaxRagdollCount = data.value.Int();
+	NetworkStateChanged();
 	s_RagdollLRU.SetLevelMaxRagdolls(m_iMaxRagdollCount);
 }
 

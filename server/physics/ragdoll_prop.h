@@ -127,7 +127,9 @@ class CRagdollManager : public CBaseEntity
 public:
 	QV_CLASS(CRagdollManager, CBaseEntity);
 	DATA_DECLARE();
+	QV_SERVER_CLASS();
 	void Activate() override;
+	int UpdateTransmitState() override;
 	void InputSetMaxRagdollCount(InputData& data);
 	static void LevelInit(const char* mapName);
 
@@ -141,6 +143,7 @@ class CRagdollPropAttached : public CRagdollProp
 public:
 	QV_CLASS(CRagdollPropAttached, CRagdollProp);
 	DATA_DECLARE();
+	QV_SERVER_CLASS();
 	~CRagdollPropAttached() override;
 
 	void UpdateOnRemove() override;

@@ -22,6 +22,7 @@
 #include "server/animation/basecombatcharacter.h"
 #include "server/entity/collisionproperty.h"
 #include "server/entity/entitylist.h"
+#include "server/entity/sendprop.h"
 #include "server/entity/globalstate.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
@@ -698,4 +699,41 @@ TEST_F(RagdollTest, ThePickupDoesWhatTheModelAsks)
 	dancer->Ragdoll().list[2].pObject->GetVelocity(&velocity, nullptr);
 	EXPECT_NEAR(velocity.z, 0.0f, 1e-3f);
 	EXPECT_GT(velocity.Length(), 0.0f);
+}
+
+TEST_F(RagdollTest, ClientsReceiveTheseUnderTheirTables)
+{
+	struct Case
+	{
+		const char* className;
+		const char* serverClass;
+		const char* table;
+		const char* firstOwnProp; // after "baseclass"; null for none
+	};
+	const Case cases[] = {
+		{"prop_ragdoll", "CRagdollProp", "DT_Ragdoll", "m_ragAngles"},
+		{"prop_ragdoll_attached", "CRagdollPropAttached", "DT_Ragdoll_Attached", "m_boneIndexAttached"},
+		{"game_ragdoll_manager", "CRagdollManager", "DT_RagdollManager", "m_iMaxRagdollCount"},
+		{"func_physbox", "CPhysBox", "DT_PhysBox", nullptr},
+		{"func_physbox_multiplayer", "CPhysBoxMultiplayer", "DT_PhysBoxMultiplayer", "m_iPhysicsMode"},
+		{"phys_magnet", "CPhysMagnet", "DT_PhysMagnet", nullptr},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.className);
+		CBaseEntity* entity = CreateEntityByName(c.className);
+		ASSERT_NE(entity, nullptr);
+		ServerClass* serverClass = entity->GetServerClass();
+		ASSERT_NE(serverClass, nullptr);
+		EXPECT_STREQ(serverClass->GetName(), c.serverClass);
+		const SendTable* table = serverClass->m_pTable;
+		EXPECT_STREQ(table->GetName(), c.table);
+		ASSERT_GE(table->GetNumProps(), c.firstOwnProp ? 2 : 1);
+		EXPECT_STREQ(table->GetProp(0)->GetName(), "baseclass");
+		if (c.firstOwnProp)
+		{
+			EXPECT_STREQ(table->GetProp(1)->GetName(), c.firstOwnProp);
+		}
+		UTIL_RemoveImmediate(entity);
+	}
 }
