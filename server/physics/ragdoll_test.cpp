@@ -737,3 +737,30 @@ TEST_F(RagdollTest, ClientsReceiveTheseUnderTheirTables)
 		UTIL_RemoveImmediate(entity);
 	}
 }
+
+TEST_F(RagdollTest, AFadeRunsOnceAndRemovesTheRagdoll)
+{
+	RunTicks(2);
+	CRagdollProp* ragdoll = Placed(kFourPieces);
+	EHANDLE handle = ragdoll;
+	ragdoll->StartFade(0.5f, -1.0f);
+	EXPECT_TRUE(ragdoll->FadePending());
+	ragdoll->StartFade(0.0f, 5.0f); // ignored: a fade is due
+	RunFor(0.7f);
+	ASSERT_NE(handle.Get(), nullptr);
+	EXPECT_LT(ragdoll->m_clrRender.a, 255) << "fading";
+	RunFor(0.5f);
+	EXPECT_EQ(handle.Get(), nullptr) << "half a second after it began (-1 means 0.5 s)";
+}
+
+TEST_F(RagdollTest, ARagdollGibGoesToTheClientAndFades)
+{
+	RunTicks(2);
+	CBaseEntity* gib = CreateRagGib(kFourPieces, Vector(0, 0, 50), QAngle(0, 90, 0), Vector(0, 0, 100), 1.0f);
+	ASSERT_NE(gib, nullptr);
+	EXPECT_STREQ(gib->GetClassname(), "raggib");
+	EXPECT_EQ(gib->GetAbsOrigin(), Vector(0, 0, 50));
+	EHANDLE handle = gib;
+	RunFor(3.0f);
+	EXPECT_EQ(handle.Get(), nullptr) << "faded out after its second";
+}
