@@ -26,7 +26,9 @@
 #include "server/entry/gamestringpool.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
+#include "server/physics/physics_collision.h"
 #include "server/physics/physics_hook.h"
+#include "server/physics/physics_impact.h"
 #include "server/physics/physics_solids.h"
 #include "shared/animation/bone_setup.h"
 #include "shared/entity/entity_consts.h"
@@ -66,6 +68,7 @@ DATA_FIELD(m_allAsleep, FIELD_BOOLEAN)
 DATA_FIELD(m_flFadeOutStartTime, FIELD_TIME)
 DATA_FIELD(m_flFadeTime, FIELD_FLOAT)
 DATA_THINKFUNC(FadeOutThink)
+DATA_THINKFUNC(ClearFlagsThink)
 DATA_THINKFUNC(SetDebrisThink)
 DATA_END()
 
@@ -446,6 +449,63 @@ Vector CRagdollProp::PhysGunLaunchAngularImpulse()
 	if (ModelPhysgunInteractionIs(this, "onlaunch", "spin_zaxis"))
 		return vec3_origin;
 	return CDefaultPlayerPickupVPhysics::PhysGunLaunchAngularImpulse();
+}
+
+void CRagdollProp::VPhysicsCollision(int index, gamevcollisionevent_t* event)
+{
+	BaseClass::VPhysicsCollision(index, event);
+	CBaseEntity* other = event->pEntities[1 - index];
+	if (other == this)
+		return;
+	CBaseEntity* attacker = m_hPhysicsAttacker.Get();
+	IPhysicsObject* own = VPhysicsGetObject();
+	if (attacker && other == attacker &&
+		((own && (own->GetGameFlags() & PHYSF_PLAYER_HELD)) || Now() - m_flLastPhysicsInfluenceTime <= 0.5f))
+		return;
+	const bool launched = m_bFirstCollisionAfterLaunch;
+	if (launched)
+	{
+		Vector position, velocity;
+		event->pObjects[index]->GetPosition(&position, nullptr);
+		velocity = event->preVelocity[index];
+		if (ModelPhysgunInteractionIs(this, "onfirstimpact", "break"))
+		{
+			CTakeDamageInfo info(this, this, static_cast<float>(GetHealth()), 0);
+			info.SetDamageForce(velocity);
+			info.SetDamagePosition(position);
+			PhysCallbackDamage(this, info);
+		}
+	}
+	if (GetTakeDamage() != 0)
+	{
+		int damageType = 0;
+		float damage = PhysImpactDamageByName(index, event, 1.0f, true, damageType, nullptr);
+		if (damage > 0.0f)
+		{
+			IPhysicsObject* self = event->pObjects[index];
+			IPhysicsObject* hitter = event->pObjects[1 - index];
+			Vector force = event->preVelocity[index] * (self ? self->GetMass() : 1.0f);
+			if (force == vec3_origin && hitter)
+				force = event->preVelocity[1 - index] * hitter->GetMass();
+			Vector contact;
+			event->pInternalData->GetContactPoint(contact);
+			CBaseEntity* source = other ? other : CBaseEntity::FromEdictIndex(0);
+			if (launched)
+				damage *= 10.0f;
+			CTakeDamageInfo info(source, source, force, contact, damage, damageType);
+			PhysCallbackDamage(this, info);
+		}
+	}
+	if (launched)
+		SetThink(&CRagdollProp::ClearFlagsThink, Now(), "ClearFlagsContext");
+}
+
+void CRagdollProp::ClearFlagsThink()
+{
+	if (IPhysicsObject* physics = VPhysicsGetObject())
+		physics->SetGameFlags(physics->GetGameFlags() & ~PHYSF_WAS_THROWN);
+	m_bFirstCollisionAfterLaunch = false;
+	SetThink(nullptr, 0.0f, "ClearFlagsContext");
 }
 
 CBasePlayer* CRagdollProp::HasPhysicsAttacker(float interval)

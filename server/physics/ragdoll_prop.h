@@ -28,6 +28,10 @@ public:
 	void OnPhysGunDrop(CBasePlayer* player, int reason) override;
 	Vector PhysGunLaunchAngularImpulse() override;
 	CBasePlayer* HasPhysicsAttacker(float interval) override;
+	// Hits hurt it by the impact rules (ten times after a launch); a launched one
+	// does what its model asks of its first impact.
+	void VPhysicsCollision(int index, gamevcollisionevent_t* event) override;
+	void ClearFlagsThink();
 
 	void Spawn() override;
 	void Precache() override;

@@ -30,6 +30,7 @@
 #include "server/entry/entityfactory.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
+#include "server/physics/physics_collision.h"
 #include "server/physics/physics_hook.h"
 #include "server/physics/props.h"
 #include "server/physics/props_test_util.h"
@@ -763,4 +764,49 @@ TEST_F(RagdollTest, ARagdollGibGoesToTheClientAndFades)
 	EHANDLE handle = gib;
 	RunFor(3.0f);
 	EXPECT_EQ(handle.Get(), nullptr) << "faded out after its second";
+}
+
+TEST_F(RagdollTest, ALaunchedRagdollHitsTenTimesHarderOnce)
+{
+	RunTicks(2);
+	CRagdollBody* owner = Body(Vector(0, 500, 0));
+	owner->SetTakeDamage(2);
+	CRagdollBody* hammer = Body(Vector(0, -500, 0));
+	IPhysicsObject* hammerObject = PhysModelCreateBox(hammer, Vector(-8, -8, -8), Vector(8, 8, 8), Vector(0, -500, 0), false);
+	hammerObject->SetMass(50.0f);
+	hammer->VPhysicsSetObject(hammerObject);
+	struct Contact final : IPhysicsCollisionData
+	{
+		void GetSurfaceNormal(Vector& out) override { out = Vector(1, 0, 0); }
+		void GetContactPoint(Vector& out) override { out = Vector(0, 0, 100); }
+		void GetContactSpeed(Vector& out) override { out = Vector(600, 0, 0); }
+	} contact;
+	int losses[2] = {0, 0};
+	for (int launched = 0; launched < 2; ++launched)
+	{
+		CRagdollProp* ragdoll = Placed(kFourPieces);
+		ragdoll->SetDamageTarget(owner);
+		owner->SetHealth(100000);
+		if (launched)
+			ragdoll->OnPhysGunDrop(nullptr, 3);
+		gamevcollisionevent_t event;
+		event.pObjects[0] = ragdoll->VPhysicsGetObject();
+		event.pObjects[1] = hammerObject;
+		event.pEntities[0] = ragdoll;
+		event.pEntities[1] = hammer;
+		event.preVelocity[1] = Vector(600, 0, 0);
+		event.collisionSpeed = 600.0f;
+		event.isCollision = true;
+		event.pInternalData = &contact;
+		ragdoll->VPhysicsCollision(0, &event);
+		RunTicks(1);
+		losses[launched] = 100000 - owner->GetHealth();
+		if (launched)
+		{
+			EXPECT_FALSE(ragdoll->VPhysicsGetObject()->GetGameFlags() & PHYSF_WAS_THROWN) << "once";
+		}
+		UTIL_RemoveImmediate(ragdoll);
+	}
+	ASSERT_GT(losses[0], 0) << "a hard hit hurts";
+	EXPECT_NEAR(losses[1], losses[0] * 10, 10);
 }
