@@ -362,3 +362,28 @@ TEST_F(PhysBoxTest, ConversionHandsAnEntityToThePhysics)
 	EXPECT_TRUE(log.Contains("ERROR phys_convert test_magnet_target ! Already MOVETYPE_VPHYSICS\n")) << log.Text();
 	EXPECT_EQ(gEntList.FindEntityByName(nullptr, "moving"), moving);
 }
+
+TEST_F(PhysBoxTest, ABrushStartedAsleepAnnouncesOnlyItsFirstWake)
+{
+	auto* box = static_cast<CPhysBox*>(Make("func_physbox", "sleeper",
+											{{"model", "models/tests/physbrush.mdl"},
+											 {"health", "50"},
+											 {"origin", "0 0 300"},
+											 {"spawnflags", "4096"},
+											 {"OnAwakened", "probe,Hear,awake,0,-1"}}));
+	ASSERT_NE(box, nullptr);
+	IPhysicsObject* physics = box->VPhysicsGetObject();
+	EXPECT_TRUE(physics->IsAsleep());
+	RunFor(0.5f);
+	EXPECT_TRUE(Heard().empty());
+	Fire(box, "Wake");
+	RunFor(0.2f);
+	Fire(box, "Sleep");
+	Fire(box, "Wake");
+	RunFor(0.2f);
+	int awake = 0;
+	for (const std::string& h : Heard())
+		awake += h == "sleeper:awake" ? 1 : 0;
+	EXPECT_EQ(awake, 1);
+	EXPECT_FALSE(box->m_spawnflags & 0x1000);
+}

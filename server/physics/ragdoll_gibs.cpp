@@ -2,9 +2,11 @@
 // becomes a ragdoll on the client.
 #include "server/physics/ragdoll_gibs.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "brodel1/convar/convar.h"
+#include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
@@ -16,6 +18,9 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
+#include "server/entry/util_shared.h"
+#include "server/entry/util_trace.h"
+#include "server/world/breakable.h"
 #include "shared/entity/entity_consts.h"
 
 
@@ -274,6 +279,23 @@ void CGib::BounceGibTouch(CBaseEntity*)
 		angles.z = 0.0f;
 		SetLocalAngles(angles);
 		SetLocalAngularVelocity(vec3_angle);
+		return;
+	}
+	if (Language() != 1 && m_nBloodDecalsLeft > 0 && m_bloodColor != DONT_BLEED)
+	{
+		const Vector start = GetAbsOrigin() + Vector(0, 0, 8);
+		TraceResult trace;
+		UTIL_TraceLine(start, start - Vector(0, 0, 24), 0x400B, this, 0, &trace);
+		if (trace.fraction < 1.0f)
+		{
+			UTIL_BloodDecal(&trace, m_bloodColor);
+			--m_nBloodDecalsLeft;
+		}
+	}
+	if (m_nMaterial != matNone && RandomInt(0, 2) == 0)
+	{
+		const float volume = std::min(std::fabs(GetAbsVelocity().z) / 450.0f, 1.0f) * 0.8f;
+		CBreakable::MaterialSoundRandom(entindex(), m_nMaterial, volume);
 	}
 }
 

@@ -810,3 +810,28 @@ TEST_F(RagdollTest, ALaunchedRagdollHitsTenTimesHarderOnce)
 	ASSERT_GT(losses[0], 0) << "a hard hit hurts";
 	EXPECT_NEAR(losses[1], losses[0] * 10, 10);
 }
+
+TEST_F(RagdollTest, ABouncingGibBleedsUnlessTheReducedSetIsOn)
+{
+	struct Case
+	{
+		int language;
+		int decalsLeft;
+	};
+	ConVar* language = cvar->FindVar("g_Language");
+	ASSERT_NE(language, nullptr);
+	for (const Case& c : {Case{0, 4}, Case{1, 5}})
+	{
+		SCOPED_TRACE(c.language);
+		language->SetValueInt(c.language);
+		auto* gib = static_cast<CGib*>(CreateEntityByName("gib"));
+		gib->Spawn(nullptr);
+		gib->SetBloodColor(247);
+		gib->SetAbsOrigin(Vector(0, 0, 10)); // just above the floor, in the air
+		gib->RemoveFlag(FL_ONGROUND);
+		gib->BounceGibTouch(nullptr);
+		EXPECT_EQ(gib->m_nBloodDecalsLeft, c.decalsLeft);
+		UTIL_RemoveImmediate(gib);
+	}
+	language->SetValueInt(0);
+}
