@@ -30,6 +30,7 @@
 #include "server/physics/physics_hook.h"
 #include "server/physics/physics_impact.h"
 #include "server/physics/physics_solids.h"
+#include "server/physics/props_data.h"
 #include "shared/animation/bone_setup.h"
 #include "shared/entity/entity_consts.h"
 
@@ -513,6 +514,31 @@ CBasePlayer* CRagdollProp::HasPhysicsAttacker(float interval)
 	if (Now() - m_flLastPhysicsInfluenceTime <= interval)
 		return static_cast<CBasePlayer*>(m_hPhysicsAttacker.Get());
 	return nullptr;
+}
+
+int CRagdollProp::DrawDebugTextOverlays()
+{
+	int line = BaseClass::DrawDebugTextOverlays();
+	if (m_debugOverlays & 0x1)
+	{
+		float mass = 0.0f;
+		for (int i = 0; i < m_ragdoll.listCount; ++i)
+			mass += m_ragdoll.list[i].pObject->GetMass();
+		char text[128];
+		snprintf(text, sizeof(text), "Mass: %.2f kg / %.2f lb (%s)", mass, mass * 2.2f, MassName(mass));
+		EntityText(line++, text, 0.0f);
+	}
+	return line;
+}
+
+void CRagdollProp::SetOverlayActivity(int activity)
+{
+	const int sequence = SelectWeightedSequence(activity);
+	if (sequence != m_nOverlaySequence)
+	{
+		m_nOverlaySequence = sequence < 0 ? -1 : sequence;
+		NetworkStateChanged();
+	}
 }
 
 void CRagdollProp::ReleasePieces()

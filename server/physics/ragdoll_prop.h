@@ -40,6 +40,12 @@ public:
 	int VPhysicsGetObjectList(IPhysicsObject** list, int listMax) override;
 	void SetupBones(Matrix3x4* boneToWorld, int boneMask) override;
 	bool IsRagdoll() override { return true; }
+	// The map-editor link may write its place and pose back.
+	int ObjectCaps() override { return BaseClass::ObjectCaps() | 0x40000000; }
+	int DrawDebugTextOverlays() override;
+	// An overlay of a sequence of the activity (none: -1) the client blends in by m_flBlendWeight.
+	void SetOverlayActivity(int activity);
+	void TurnOffDistanceFade() { m_flFadeScale = m_flDefaultFadeScale = 0.0f; }
 
 	void BuildRagdoll(const Vector& forceVector, int forceBone, const Vector& forcePosition,
 					  const Matrix3x4* prevBones, const Matrix3x4* currentBones, float boneDt, int collisionGroup,

@@ -163,6 +163,10 @@ TEST_F(RagdollTest, FourPiecesStartAtTheirBonesJoinedToTheirParents)
 	Vector arm;
 	MatrixGetColumn(bones[3], 3, arm);
 	ExpectNear(arm, Vector(8, 0, 128), 0.01f, "the arm bone");
+
+	ragdoll->SetOverlayActivity(1);
+	EXPECT_EQ(ragdoll->m_nOverlaySequence, -1) << "the model has no sequence of that activity";
+	EXPECT_TRUE(ragdoll->ObjectCaps() & 0x40000000);
 }
 
 TEST_F(RagdollTest, SelfCollisionRulesAreSetOncePerModel)
