@@ -839,3 +839,38 @@ TEST_F(RagdollTest, ABouncingGibBleedsUnlessTheReducedSetIsOn)
 	}
 	language->SetValueInt(0);
 }
+
+TEST_F(RagdollTest, AnInteractiveDebrisRagdollBecomesDebris)
+{
+	struct Case
+	{
+		const char* name;
+		bool dropped;
+	};
+	for (const Case& c : {Case{"asleep", false}, Case{"dropped by the player", true}})
+	{
+		SCOPED_TRACE(c.name);
+		CRagdollBody* body = Body(Vector(0, 0, 0));
+		CRagdollProp* ragdoll = CreateServerRagdoll(body, -1, CTakeDamageInfo(body, body, 1.0f, 0), 3, false);
+		ASSERT_EQ(ragdoll->GetCollisionGroup(), 3);
+		if (c.dropped)
+		{
+			for (int i = 0; i < ragdoll->Ragdoll().listCount; ++i)
+				ragdoll->Ragdoll().list[i].pObject->Wake();
+			ragdoll->OnPhysGunDrop(nullptr, 0);
+			RunFor(4.0f);
+			EXPECT_EQ(ragdoll->GetCollisionGroup(), 3) << "not before five seconds";
+			RunFor(1.5f);
+		}
+		else
+		{
+			for (int i = 0; i < ragdoll->Ragdoll().listCount; ++i)
+				ragdoll->Ragdoll().list[i].pObject->Sleep();
+			RunTicks(1);
+			ragdoll->VPhysicsUpdate(ragdoll->VPhysicsGetObject());
+		}
+		EXPECT_EQ(ragdoll->GetCollisionGroup(), 1);
+		UTIL_RemoveImmediate(ragdoll);
+		UTIL_RemoveImmediate(body);
+	}
+}
