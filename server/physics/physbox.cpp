@@ -31,6 +31,7 @@
 #include "server/physics/physics_collision.h"
 #include "server/physics/physics_hook.h"
 #include "server/physics/physics_solids.h"
+#include "server/physics/props_data.h"
 #include "server/player/player.h"
 #include "server/world/basetoggle.h"
 #include "shared/animation/bone_setup.h"
@@ -85,6 +86,7 @@ DATA_INPUTFUNC(FIELD_VOID, "Sleep", InputSleep)
 DATA_INPUTFUNC(FIELD_VOID, "EnableMotion", InputEnableMotion)
 DATA_INPUTFUNC(FIELD_VOID, "DisableMotion", InputDisableMotion)
 DATA_INPUTFUNC(FIELD_VOID, "DisableFloating", InputDisableFloating)
+DATA_INPUTFUNC(FIELD_VOID, "ForceDrop", InputForceDrop)
 DATA_OUTPUT(m_OnDamaged, "OnDamaged")
 DATA_OUTPUT(m_OnAwakened, "OnAwakened")
 DATA_OUTPUT(m_OnMotionEnabled, "OnMotionEnabled")
@@ -196,8 +198,12 @@ int CPhysBox::ObjectCaps()
 		caps |= 0x10;
 	else if (!(m_spawnflags & SF_PHYSBOX_IGNOREUSE))
 	{
+		// What the player can lift: moving, at most 35 kg and 128 units across.
+		// Stand-in: waits for CBasePlayer::CanPickupObject.
 		IPhysicsObject* physics = VPhysicsGetObject();
-		if (physics && physics->IsMoveable() && physics->GetMass() <= 35.0f)
+		const Vector size = CollisionProp()->OBBMaxs() - CollisionProp()->OBBMins();
+		if (physics && physics->IsMoveable() && physics->GetMass() <= 35.0f && size.x <= 128.0f &&
+			size.y <= 128.0f && size.z <= 128.0f)
 			caps |= 0x10;
 	}
 	return caps;
@@ -256,6 +262,48 @@ void CPhysBox::VPhysicsUpdate(IPhysicsObject* physics)
 		FireTargetsByName(m_target != STRING_NONE ? STRING(m_target) : nullptr, this, this, USE_TOGGLE, 0.0f);
 		m_spawnflags &= ~SF_PHYSBOX_ASLEEP;
 	}
+}
+
+void CPhysBox::InputForceDrop(InputData&)
+{
+	if (auto* player = dynamic_cast<CBasePlayer*>(m_hCarryingPlayer.Get()))
+		player->ForceDropOfCarriedPhysObjects(nullptr);
+}
+
+void CPhysBox::OnPhysGunPickup(CBasePlayer* player, int reason)
+{
+	IPhysicsObject* physics = VPhysicsGetObject();
+	if (physics && !physics->IsMoveable())
+	{
+		if (!(m_spawnflags & SF_PHYSBOX_ENABLE_ON_PHYSCANNON))
+			return;
+		EnableMotion();
+	}
+	if (reason == 1)
+		return;
+	m_hCarryingPlayer = player;
+	m_OnPhysGunPickup.FireOutput(player, this, 0.0f);
+}
+
+void CPhysBox::OnPhysGunDrop(CBasePlayer* player, int reason)
+{
+	BaseClass::OnPhysGunDrop(player, reason);
+	m_hCarryingPlayer = nullptr;
+	m_OnPhysGunDrop.FireOutput(player, this, 0.0f);
+}
+
+int CPhysBox::DrawDebugTextOverlays()
+{
+	int line = BaseClass::DrawDebugTextOverlays();
+	IPhysicsObject* physics = VPhysicsGetObject();
+	if ((m_debugOverlays & 0x1) && physics)
+	{
+		char text[128];
+		const float mass = physics->GetMass();
+		snprintf(text, sizeof(text), "Mass: %.2f kg / %.2f lb (%s)", mass, mass * 2.2f, MassName(mass));
+		EntityText(line++, text, 0.0f);
+	}
+	return line;
 }
 
 void CPhysBox::InputWake(InputData&)

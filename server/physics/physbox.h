@@ -24,7 +24,12 @@ public:
 	void VPhysicsCollision(int index, gamevcollisionevent_t* event) override;
 	void Use(CBaseEntity* activator, CBaseEntity* caller, USE_TYPE useType, float value) override;
 
+	int DrawDebugTextOverlays() override;
 	void EnableMotion();
+	// Carried by the player's physics pickup (a motion-disabled box may start moving then).
+	void OnPhysGunPickup(CBasePlayer* player, int reason);
+	void OnPhysGunDrop(CBasePlayer* player, int reason);
+	void InputForceDrop(InputData& data);
 	void InputWake(InputData& data);
 	void InputSleep(InputData& data);
 	void InputEnableMotion(InputData& data);
