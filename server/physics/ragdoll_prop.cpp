@@ -2,6 +2,7 @@
 // each tick, posing the bones from them, fading out and going away.
 #include "server/physics/ragdoll_prop.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -620,6 +621,43 @@ int CRagdollProp::WritePoseText(char* buffer, int size) const
 	return used;
 }
 
+namespace
+{
+constexpr int kDamageVehicle = 0x10;
+constexpr int kMaxHitboxesPushed = 128;
+
+void PushPiecesBelow(CRagdollProp* ragdoll, CBaseAnimating* character, const CTakeDamageInfo& info,
+					 const Matrix3x4* bones)
+{
+	const StudioHdr* header = character->GetStudioHeader();
+	if (!header || StudioHeader_HitboxSetCount(header) == 0)
+		return;
+	const StudioHitboxSet* set = StudioHeader_HitboxSet(header, character->GetHitboxSet());
+	const int count = std::min(StudioHitboxSet_Count(set), kMaxHitboxesPushed);
+	const float modelMass = std::max(1.0f, std::min(StudioHdr_Mass(header), 10000.0f));
+	const ragdollbody_t& body = ragdoll->Ragdoll();
+	const int boneCount = StudioHeader_BoneCount(header);
+	for (int i = 0; i < count; ++i)
+	{
+		const StudioBBox* hitbox = StudioHitboxSet_Hitbox(set, i);
+		const int bone = StudioHitbox_Bone(hitbox);
+		if (bone < 0 || bone >= boneCount)
+			continue;
+		Vector centre;
+		MatrixTransformPoint((StudioHitbox_Mins(hitbox) + StudioHitbox_Maxs(hitbox)) * 0.5f, bones[bone], centre);
+		if (centre.z >= info.GetDamagePosition().z)
+			continue;
+		for (int piece = 0; piece < body.listCount; ++piece)
+		{
+			if (body.boneIndex[piece] != bone)
+				continue;
+			IPhysicsObject* object = body.list[piece].pObject;
+			object->ApplyForceCenter(info.GetDamageForce() * (object->GetMass() / modelMass));
+		}
+	}
+}
+} // namespace
+
 CRagdollProp* CreateServerRagdoll(CBaseAnimating* character, int forceBone, const CTakeDamageInfo& info,
 								  int collisionGroup, bool useLRURetirement)
 {
@@ -663,8 +701,15 @@ CRagdollProp* CreateServerRagdoll(CBaseAnimating* character, int forceBone, cons
 			MatrixSetColumn(origin + velocity * 0.1f, 3, current[bone]);
 		}
 	}
-	ragdoll->BuildRagdoll(info.GetDamageForce(), forceBone, info.GetDamagePosition(), previous, current, 0.1f,
-						  collisionGroup, true);
+	if ((info.GetDamageType() & kDamageVehicle) && character->IsNPC())
+	{
+		// Run over: the push reaches the pieces whose hitboxes lie below where the vehicle struck.
+		ragdoll->BuildRagdoll(vec3_origin, -1, vec3_origin, previous, current, 0.1f, collisionGroup, true);
+		PushPiecesBelow(ragdoll, character, info, current);
+	}
+	else
+		ragdoll->BuildRagdoll(info.GetDamageForce(), forceBone, info.GetDamagePosition(), previous, current, 0.1f,
+							  collisionGroup, true);
 	if (useLRURetirement)
 	{
 		ragdoll->m_spawnflags |= SF_RAGDOLLPROP_USE_LRU_RETIREMENT;

@@ -48,6 +48,8 @@ class CRagdollBody : public CBaseCombatCharacter
 public:
 	QV_CLASS(CRagdollBody, CBaseCombatCharacter);
 	int BloodColor() override { return 247; }
+	bool IsNPC() const override { return m_npc; }
+	bool m_npc = false;
 };
 
 constexpr const char* kFourPieces = "models/tests/ragdoll4.mdl";
@@ -873,4 +875,17 @@ TEST_F(RagdollTest, AnInteractiveDebrisRagdollBecomesDebris)
 		UTIL_RemoveImmediate(ragdoll);
 		UTIL_RemoveImmediate(body);
 	}
+}
+
+TEST_F(RagdollTest, ARunOverNPCIsPushedBelowWhereItWasStruck)
+{
+	CRagdollBody* body = Body(Vector(0, 0, 100));
+	body->m_npc = true;
+	// Struck at height 120 from the side: the pelvis (hitbox at 100) below, the head (136) above.
+	CTakeDamageInfo info(body, body, Vector(0, 4000, 0), Vector(0, 0, 120), 50.0f, 0x10);
+	CRagdollProp* ragdoll = CreateServerRagdoll(body, 1, info, 0, false);
+	ASSERT_EQ(ragdoll->Ragdoll().listCount, 4);
+	EXPECT_GT(PieceVelocity(ragdoll, 0).y, 1.0f) << "the pelvis";
+	EXPECT_NEAR(PieceVelocity(ragdoll, 2).y, 0.0f, 1e-3f) << "the head";
+	EXPECT_NEAR(PieceVelocity(ragdoll, 1).y, 0.0f, 1e-3f) << "the spine has no hitbox";
 }
