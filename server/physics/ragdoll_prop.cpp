@@ -710,7 +710,13 @@ CRagdollProp* CreateServerRagdoll(CBaseAnimating* character, int forceBone, cons
 	else
 		ragdoll->BuildRagdoll(info.GetDamageForce(), forceBone, info.GetDamagePosition(), previous, current, 0.1f,
 							  collisionGroup, true);
-	if (useLRURetirement)
+	if (character->GetFlags() & FL_DISSOLVING)
+	{
+		// The ragdoll dissolves in the character's place, with its effect.
+		ragdoll->AddFlag(FL_DISSOLVING);
+		ragdoll->SetEffectEntity(character->GetEffectEntity());
+	}
+	else if (useLRURetirement)
 	{
 		ragdoll->m_spawnflags |= SF_RAGDOLLPROP_USE_LRU_RETIREMENT;
 		s_RagdollLRU.MarkRecent(ragdoll);

@@ -889,3 +889,15 @@ TEST_F(RagdollTest, ARunOverNPCIsPushedBelowWhereItWasStruck)
 	EXPECT_NEAR(PieceVelocity(ragdoll, 2).y, 0.0f, 1e-3f) << "the head";
 	EXPECT_NEAR(PieceVelocity(ragdoll, 1).y, 0.0f, 1e-3f) << "the spine has no hitbox";
 }
+
+TEST_F(RagdollTest, ADissolvingCharactersRagdollDissolvesOutsideTheLimit)
+{
+	CRagdollBody* body = Body(Vector(0, 0, 100));
+	CRagdollBody* effect = Body(Vector(0, 200, 100));
+	body->AddFlag(FL_DISSOLVING);
+	body->SetEffectEntity(effect);
+	CRagdollProp* ragdoll = CreateServerRagdoll(body, -1, CTakeDamageInfo(body, body, 1.0f, 0), 0, true);
+	EXPECT_TRUE(ragdoll->GetFlags() & FL_DISSOLVING);
+	EXPECT_EQ(ragdoll->GetEffectEntity(), effect);
+	EXPECT_EQ(s_RagdollLRU.Count(), 0);
+}
