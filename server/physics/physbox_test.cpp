@@ -387,3 +387,27 @@ TEST_F(PhysBoxTest, ABrushStartedAsleepAnnouncesOnlyItsFirstWake)
 	EXPECT_EQ(awake, 1);
 	EXPECT_FALSE(box->m_spawnflags & 0x1000);
 }
+
+TEST_F(PhysBoxTest, APullingMagnetDrawsNearbyObjectsUpOnceInTwoSeconds)
+{
+	auto* magnet = static_cast<CPhysMagnet*>(Make(
+		"phys_magnet", "magnet", {{"model", "models/tests/magnet.mdl"}, {"origin", "0 0 300"}, {"spawnflags", "6"}}));
+	CBaseEntity* near = Thing("near", "models/tests/metalbox.mdl", Vector(40, 0, 204));
+	CBaseEntity* far = Thing("far", "models/tests/metalbox.mdl", Vector(400, 0, 204));
+	CBaseEntity* toucher = Thing("toucher", "models/tests/metalbox.mdl", Vector(0, 100, 280));
+	Touch(magnet, toucher, "wood");
+	Vector nearVelocity, farVelocity;
+	near->VPhysicsGetObject()->GetVelocity(&nearVelocity, nullptr);
+	far->VPhysicsGetObject()->GetVelocity(&farVelocity, nullptr);
+	EXPECT_GT(nearVelocity.z, 0.0f) << "pulled up towards the point 64 below the magnet";
+	EXPECT_LT(nearVelocity.x, 0.0f);
+	EXPECT_EQ(farVelocity, vec3_origin) << "outside the sphere";
+	Vector toucherVelocity;
+	toucher->VPhysicsGetObject()->GetVelocity(&toucherVelocity, nullptr);
+	EXPECT_EQ(toucherVelocity, vec3_origin) << "the object that touched is not pulled";
+	// Again at once: nothing more until two seconds have passed.
+	Touch(magnet, toucher, "wood");
+	Vector again;
+	near->VPhysicsGetObject()->GetVelocity(&again, nullptr);
+	EXPECT_EQ(again, nearVelocity);
+}
