@@ -556,6 +556,13 @@ void CRagdollProp::ReleasePieces()
 	}
 }
 
+void CRagdollProp::OnSave(IEntitySaveUtils* utils)
+{
+	if (m_ragdoll.listCount > 0 && m_ragdoll.list[0].pObject)
+		VPhysicsSwapObject(m_ragdoll.list[0].pObject);
+	BaseClass::OnSave(utils);
+}
+
 void CRagdollProp::UpdateOnRemove()
 {
 	ReleasePieces();

@@ -36,6 +36,8 @@ public:
 	void Spawn() override;
 	void Precache() override;
 	void UpdateOnRemove() override;
+	// Piece 0 is the entity's object in a saved game, whichever piece a trace last struck.
+	void OnSave(IEntitySaveUtils* utils) override;
 	void VPhysicsUpdate(IPhysicsObject* physics) override;
 	int VPhysicsGetObjectList(IPhysicsObject** list, int listMax) override;
 	void SetupBones(Matrix3x4* boneToWorld, int boneMask) override;

@@ -583,6 +583,12 @@ TEST_F(RagdollTest, TracesMeetThePiecesAndDamageGoesToTheTarget)
 	EXPECT_NEAR(trace.fraction, 96.0f / 200.0f, 0.01f);
 	ray.Init(Vector(-100, 0, 300), Vector(100, 0, 300));
 	EXPECT_FALSE(ragdoll->TestCollision(ray, 0xFFFFFFFF, trace)) << "above the body";
+	// The piece a trace struck takes the push; a save puts piece 0 back.
+	trace.physicsbone = 2;
+	ragdoll->TraceAttack(CTakeDamageInfo(m_probe, m_probe, 1.0f, 0x2), Vector(1, 0, 0), &trace);
+	EXPECT_EQ(ragdoll->VPhysicsGetObject(), ragdoll->Ragdoll().list[2].pObject);
+	ragdoll->OnSave(nullptr);
+	EXPECT_EQ(ragdoll->VPhysicsGetObject(), ragdoll->Ragdoll().list[0].pObject);
 
 	struct Case
 	{
