@@ -69,6 +69,11 @@ DATA_FIELD(m_strSourceClassName, FIELD_STRING)
 DATA_FIELD(m_allAsleep, FIELD_BOOLEAN)
 DATA_FIELD(m_flFadeOutStartTime, FIELD_TIME)
 DATA_FIELD(m_flFadeTime, FIELD_FLOAT)
+DATA_FIELD(m_savedPieceCount, FIELD_INTEGER)
+DATA_ARRAY(m_savedBones, FIELD_INTEGER, RAGDOLL_MAX_ELEMENTS)
+DATA_ARRAY(m_ragPos, FIELD_POSITION_VECTOR, RAGDOLL_MAX_ELEMENTS)
+DATA_ARRAY(m_ragAngles, FIELD_VECTOR, RAGDOLL_MAX_ELEMENTS)
+DATA_FIELD(m_lastUpdateTickCount, FIELD_INTEGER)
 DATA_THINKFUNC(FadeOutThink)
 DATA_THINKFUNC(ClearFlagsThink)
 DATA_THINKFUNC(SetDebrisThink)
@@ -560,7 +565,36 @@ void CRagdollProp::OnSave(IEntitySaveUtils* utils)
 {
 	if (m_ragdoll.listCount > 0 && m_ragdoll.list[0].pObject)
 		VPhysicsSwapObject(m_ragdoll.list[0].pObject);
+	m_savedPieceCount = m_ragdoll.listCount;
+	for (int i = 0; i < m_ragdoll.listCount; ++i)
+		m_savedBones[i] = m_ragdoll.boneIndex[i];
 	BaseClass::OnSave(utils);
+}
+
+void CRagdollProp::OnRestore()
+{
+	BaseClass::OnRestore();
+	const StudioHdr* header = GetStudioHeader();
+	if (m_savedPieceCount <= 0 || m_ragdoll.listCount > 0 || !header)
+		return;
+	// The animated pose, with every saved piece's bone where the piece was.
+	Matrix3x4 bones[STUDIO_MAX_BONES];
+	BaseClass::SetupBones(bones, kBoneUsedByAnything);
+	const int boneCount = StudioHeader_BoneCount(header);
+	for (int i = 0; i < m_savedPieceCount && i < RAGDOLL_MAX_ELEMENTS; ++i)
+	{
+		const int bone = m_savedBones[i];
+		if (bone >= 0 && bone < boneCount)
+			AnglesToMatrixWithPosition(m_ragAngles[i], m_ragPos[i], bones[bone]);
+	}
+	VPhysicsDestroyObject();
+	const int group = GetCollisionGroup();
+	const string_t overrideText = m_anglesOverrideString;
+	m_anglesOverrideString = STRING_NONE; // the saved pose wins over the map's
+	BuildRagdoll(vec3_origin, -1, vec3_origin, bones, bones, 0.0f, group, true);
+	m_anglesOverrideString = overrideText;
+	m_lastUpdateTickCount = -1;
+	VPhysicsUpdate(VPhysicsGetObject());
 }
 
 void CRagdollProp::UpdateOnRemove()

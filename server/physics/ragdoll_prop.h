@@ -38,6 +38,9 @@ public:
 	void UpdateOnRemove() override;
 	// Piece 0 is the entity's object in a saved game, whichever piece a trace last struck.
 	void OnSave(IEntitySaveUtils* utils) override;
+	// The engine keeps no joints across a save: the ragdoll is built anew from its
+	// model with each piece where it was saved.
+	void OnRestore() override;
 	void VPhysicsUpdate(IPhysicsObject* physics) override;
 	int VPhysicsGetObjectList(IPhysicsObject** list, int listMax) override;
 	void SetupBones(Matrix3x4* boneToWorld, int boneMask) override;
@@ -88,6 +91,8 @@ public:
 
 protected:
 	ragdollbody_t m_ragdoll;
+	int m_savedPieceCount = 0; // of the saved game: the pieces and their bones
+	int m_savedBones[RAGDOLL_MAX_ELEMENTS] = {};
 	Vector m_ragdollMins[RAGDOLL_MAX_ELEMENTS];
 	Vector m_ragdollMaxs[RAGDOLL_MAX_ELEMENTS];
 	int m_lastUpdateTickCount = -1;

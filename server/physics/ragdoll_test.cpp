@@ -28,6 +28,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_game.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
 #include "server/physics/physics_collision.h"
@@ -906,4 +907,25 @@ TEST_F(RagdollTest, ADissolvingCharactersRagdollDissolvesOutsideTheLimit)
 	EXPECT_TRUE(ragdoll->GetFlags() & FL_DISSOLVING);
 	EXPECT_EQ(ragdoll->GetEffectEntity(), effect);
 	EXPECT_EQ(s_RagdollLRU.Count(), 0);
+}
+
+TEST_F(RagdollTest, ARestoredRagdollHasItsPiecesWhereTheyWereSaved)
+{
+	CRagdollProp* saved = Placed(kFourPieces, "0 0 100", {{"angleOverride", "1,0 90 0"}});
+	ASSERT_EQ(saved->Ragdoll().listCount, 4);
+	saved->VPhysicsUpdate(saved->VPhysicsGetObject());
+	const Vector armBefore = saved->PiecePosition(3);
+	{
+		qv::LogCapture quiet;
+		ASSERT_TRUE(TestHost().SaveGame("ragdoll_roundtrip")) << TestHost().LastError();
+		ASSERT_TRUE(TestHost().LoadGame("ragdoll_roundtrip")) << TestHost().LastError();
+		CServerGameDLL::EndRestoreEntities();
+	}
+	auto* restored = dynamic_cast<CRagdollProp*>(gEntList.FindEntityByName(nullptr, "body"));
+	ASSERT_NE(restored, nullptr);
+	ASSERT_EQ(restored->Ragdoll().listCount, 4);
+	for (int i = 0; i < 4; ++i)
+		EXPECT_NE(restored->Ragdoll().list[i].pObject, nullptr);
+	ExpectNear(PiecePosition(restored, 3), armBefore, 0.05f, "the arm where it was, turned with the spine");
+	EXPECT_EQ(restored->VPhysicsGetObject(), restored->Ragdoll().list[0].pObject);
 }
