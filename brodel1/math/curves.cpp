@@ -15,6 +15,14 @@ float ApproachValue(float target, float value, float speed)
 	return target;
 }
 
+float SplineRemapValue(float value, float a, float b, float c, float d)
+{
+	if (a == b)
+		return value >= b ? d : c;
+	const float f = (value - a) / (b - a);
+	return c + (3.0f * f * f - 2.0f * f * f * f) * (d - c);
+}
+
 // Reduces an angle to one of 65536 steps per turn.
 static float AngleToSteps(float a)
 {

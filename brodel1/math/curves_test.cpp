@@ -314,3 +314,18 @@ TEST(Integers, DivisionLogsPowers)
 	EXPECT_FALSE(IsDenormalFloat(1e-30f));
 	EXPECT_FALSE(IsDenormalFloat(std::numeric_limits<float>::infinity()));
 }
+
+TEST(SplineRemapValue, SmoothStepBetweenTheEnds)
+{
+	struct Case
+	{
+		float value, expected;
+	};
+	// [0, 10] onto [100, 200]: the ends, the middle, a quarter (3/16 - 2/64 = 0.15625) and beyond the range.
+	const Case cases[] = {{0, 100}, {10, 200}, {5, 150}, {2.5f, 115.625f}, {20, 100 + (12 - 16) * 100.0f}};
+	for (const Case& c : cases)
+		EXPECT_NEAR(SplineRemapValue(c.value, 0, 10, 100, 200), c.expected, 1e-3f) << c.value;
+	// An empty range has nothing to divide by: below it the start, from it on the end.
+	EXPECT_EQ(SplineRemapValue(4, 5, 5, 1, 2), 1.0f);
+	EXPECT_EQ(SplineRemapValue(5, 5, 5, 1, 2), 2.0f);
+}

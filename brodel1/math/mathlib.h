@@ -205,6 +205,8 @@ void AngleChangeAxisAngle(const QAngle& from, const QAngle& to, Vector& axis, fl
 // Scalar curves, splines, angle arithmetic
 
 float ApproachValue(float target, float value, float speed);
+// value from [a, b] onto [c, d] along the smooth step 3f^2 - 2f^3 (f = (value - a) / (b - a)).
+float SplineRemapValue(float value, float a, float b, float c, float d);
 float ApproachAngle(float target, float value, float speed);
 float AngleDifference(float a, float b);
 float AngleDelta(float a, float b);

@@ -1,8 +1,11 @@
 #pragma once
 // The client's side of the shared entity-link and movement code: its entity
 // class in full, its traces, and what its moves do besides the shared steps.
+// It also gives the shared ragdoll code the bound physics interfaces and
+// environment, the solid defaults, its traces and clock.
 #include "physics_types_binding.h"
 #include "client/entry/c_baseentity.h"
+#include "brodel1/math/collision.h"
 #include "client/entry/c_tracefilters.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/physics/physics.h"
@@ -31,3 +34,22 @@ inline void SharedAssociateCollide(IPhysicsObject*, CPhysCollide*) {}
 inline void SharedNoteBox(const Vector&, const Vector&, CPhysCollide*) {}
 inline void SharedForgetModel(IPhysicsObject*) {}
 inline IPhysicsObjectPairHash* SharedPairHash() { return g_PhysicsPairHash; }
+
+// The client's solids keep the engine's own defaults.
+// Stand-in: waits for C_ClientRagdoll.
+inline IVPhysicsKeyHandler* RagdollSolidDefaults() { return nullptr; }
+
+// Whether something other than owner lies on the line (the movement mask of an entity).
+inline bool RagdollRayBlocked(const Vector& start, const Vector& end, const IHandleEntity* owner)
+{
+	if (!enginetrace)
+		return false;
+	Ray ray;
+	ray.Init(start, end);
+	CTraceFilterSimple filter(owner, 0);
+	TraceResult trace;
+	enginetrace->TraceRay(ray, 0x0200400B, &filter, &trace);
+	return trace.fraction < 1.0f || trace.startsolid || trace.allsolid;
+}
+
+inline int RagdollTickCount() { return g_engineGlobals ? g_engineGlobals->tickcount : 0; }

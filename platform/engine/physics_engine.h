@@ -23,6 +23,7 @@ class IPhysicsFluidController;
 class IPhysicsMotionController;
 class IPhysicsPlayerController;
 class IPhysicsConstraint;
+class IPhysicsSpring;
 
 // ---------------------------------------------------------------------------
 // Parameter records the game fills and passes by address.
@@ -139,6 +140,20 @@ struct constraint_groupparams_t
 	float errorTolerance = 3.0f;
 };
 
+// A spring between two objects (or an object and a fixed point): Hooke's law
+// with damping along the line between its two end points.
+struct springparams_t
+{
+	float constant = 0.0f;
+	float naturalLength = 0.0f;
+	float damping = 0.0f;
+	float relativeDamping = 0.0f; // a share of the two ends' velocity difference, per second
+	Vector startPosition;         // world points unless useLocalPositions
+	Vector endPosition;
+	bool useLocalPositions = false;
+	bool onlyStretch = false; // pulls when longer than its length, never pushes
+};
+
 // A solid as a model's collision key text describes it: which piece of the
 // collision model, its names, and the parameters its object is made with.
 struct solid_t
@@ -192,6 +207,9 @@ public:
 	virtual void ParseSurfaceTable(int* table, IVPhysicsKeyHandler* handler) = 0;
 	// Every key of the block goes to the handler.
 	virtual void ParseCustom(void* data, IVPhysicsKeyHandler* handler) = 0;
+	// A ragdoll joint: "parent" and "child" piece indices (-1 when absent) and,
+	// per axis x, y and z, "Xmin", "Xmax" and "Xfriction".
+	virtual void ParseRagdollConstraint(constraint_ragdollparams_t* constraint, IVPhysicsKeyHandler* handler) = 0;
 	virtual void SkipBlock() = 0;
 
 protected:
@@ -575,6 +593,20 @@ protected:
 	~IPhysicsConstraint() = default;
 };
 
+class IPhysicsSpring
+{
+public:
+	virtual void GetEndpoints(Vector* start, Vector* end) const = 0;
+	virtual void SetSpringConstant(float constant) = 0;
+	virtual void SetSpringDamping(float damping) = 0;
+	virtual void SetSpringLength(float length) = 0;
+	virtual IPhysicsObject* GetStartObject() const = 0;
+	virtual IPhysicsObject* GetEndObject() const = 0;
+
+protected:
+	~IPhysicsSpring() = default;
+};
+
 class IPhysicsConstraintGroup
 {
 public:
@@ -582,6 +614,9 @@ public:
 	virtual bool IsActive() const = 0;
 	virtual void GetErrorParams(constraint_groupparams_t* params) const = 0;
 	virtual void SetErrorParams(const constraint_groupparams_t& params) = 0;
+	// Set once the group's joints have been out of tolerance for its error ticks.
+	virtual bool IsInErrorState() const = 0;
+	virtual void ClearErrorState() = 0;
 
 protected:
 	~IPhysicsConstraintGroup() = default;
@@ -725,6 +760,9 @@ public:
 													   const constraint_lengthparams_t& params) = 0;
 	virtual void DestroyConstraint(IPhysicsConstraint* constraint) = 0;
 	virtual IPhysicsConstraintGroup* CreateConstraintGroup(const constraint_groupparams_t& params) = 0;
+	// A null start or end object holds that end at its point in the world.
+	virtual IPhysicsSpring* CreateSpring(IPhysicsObject* start, IPhysicsObject* end, const springparams_t& params) = 0;
+	virtual void DestroySpring(IPhysicsSpring* spring) = 0;
 	virtual void DestroyConstraintGroup(IPhysicsConstraintGroup* group) = 0;
 
 	virtual IPhysicsMotionController* CreateMotionController(IMotionEvent* handler) = 0;

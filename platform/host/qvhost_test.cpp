@@ -166,7 +166,7 @@ TEST(QvHost, FrameRunsItsStepsInOrder)
 	EXPECT_EQ(g_scopes, (std::vector<std::string>{
 							"CServerGameDLL::GameFrame", "CGlobalEntityList::CleanupDeleteList", "GameStartFrame()",
 							"CNavMesh::Update", "Physics_RunThinkFunctions", "CGlobalEntityList::CleanupDeleteList",
-							"CPhysicsHook::FrameUpdatePostEntityThink",
+							"CPhysicsHook::FrameUpdatePostEntityThink", "CRagdollLRURetirement::Update",
 							"CEntityTouchManager::FrameUpdatePostEntityThink", "CGameRules::FrameUpdatePostEntityThink",
 							"ServiceEventQueue()", "CGlobalEntityList::CleanupDeleteList", "UpdateAllClientData",
 							"CTimedEventMgr::FireEvents",

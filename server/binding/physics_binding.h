@@ -1,10 +1,13 @@
 #pragma once
 // The server's side of the shared entity-link and movement code: its entity
 // class in full, its traces, and what its moves do besides the shared steps.
+// It also gives the shared ragdoll code the bound physics interfaces and
+// environment, the solid defaults, its traces and clock.
 #include "physics_types_binding.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/physics_engine.h"
 #include "server/entity/baseentity.h"
+#include "brodel1/math/collision.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util_trace.h"
 #include "server/physics/physics_hook.h"
@@ -41,3 +44,15 @@ inline void SharedNoteBox(const Vector& mins, const Vector& maxs, CPhysCollide* 
 }
 inline void SharedForgetModel(IPhysicsObject* object) { PhysForgetModel(object); }
 inline IPhysicsObjectPairHash* SharedPairHash() { return g_EntityCollisionHash; }
+
+inline IVPhysicsKeyHandler* RagdollSolidDefaults() { return &g_SolidSetDefaults; }
+
+// Whether something other than owner lies on the line (the movement mask of an entity).
+inline bool RagdollRayBlocked(const Vector& start, const Vector& end, const IHandleEntity* owner)
+{
+	TraceResult trace;
+	UTIL_TraceLine(start, end, 0x0200400B, owner, 0, &trace);
+	return trace.fraction < 1.0f || trace.startsolid || trace.allsolid;
+}
+
+inline int RagdollTickCount() { return g_engineGlobals ? g_engineGlobals->tickcount : 0; }

@@ -50,6 +50,7 @@
 #include "server/entry/usermessages.h"
 #include "server/entry/util.h"
 #include "server/physics/physics_hook.h"
+#include "server/physics/ragdoll_prop.h"
 #include "server/player/gamerules.h"
 #include "server/player/player_frame.h"
 #include "server/scenes/scenecache.h"

@@ -58,7 +58,7 @@ namespace
 {
 // A broken constraint tells the entity that owns it: through its own handler
 // when it has one, else by the input "ConstraintBroken".
-class CConstraintEvents final : public IPhysicsConstraintEvent
+class CPhysConstraintEvents final : public IPhysicsConstraintEvent
 {
 public:
 	void ConstraintBroken(IPhysicsConstraint* constraint) override
@@ -72,7 +72,7 @@ public:
 			entity->AcceptInput("ConstraintBroken", nullptr, nullptr, variant_t(), 0);
 	}
 };
-CConstraintEvents g_ConstraintEvents;
+CPhysConstraintEvents g_ConstraintEvents;
 
 struct impactsound_t
 {
@@ -358,14 +358,9 @@ private:
 	int m_lastActiveCount = 0;
 };
 CPhysicsHook g_PhysicsHook;
-
-int g_maxRagdolls = -1;
 } // namespace
 
 IGameSystem* PhysicsGameSystem() { return &g_PhysicsHook; }
-
-void CRagdollManager::LevelInit(const char*) { g_maxRagdolls = -1; }
-int CRagdollManager::MaxRagdollCount() { return g_maxRagdolls; }
 
 bool PhysShouldSimulate() { return g_PhysicsHook.ShouldSimulate(); }
 bool PhysIsFinalTick() { return g_PhysicsHook.IsFinalTick(); }

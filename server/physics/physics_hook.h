@@ -105,10 +105,3 @@ void PhysEnableEntityCollisions(IPhysicsObject* object0, IPhysicsObject* object1
 void PhysDisableObjectCollisions(IPhysicsObject* object0, IPhysicsObject* object1);
 void PhysEnableObjectCollisions(IPhysicsObject* object0, IPhysicsObject* object1);
 
-// Sets the level's ragdoll limit at level start.
-class CRagdollManager
-{
-public:
-	static void LevelInit(const char* mapName);
-	static int MaxRagdollCount();
-};

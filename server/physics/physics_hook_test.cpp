@@ -33,10 +33,10 @@
 namespace
 {
 // A box that falls under physics and dies from the first damage it takes.
-class CPhysBox : public CMoverEntity
+class CTestPhysBox : public CMoverEntity
 {
 public:
-	QV_CLASS(CPhysBox, CMoverEntity);
+	QV_CLASS(CTestPhysBox, CMoverEntity);
 	int OnTakeDamage(const CTakeDamageInfo& info) override
 	{
 		EntityEvents().push_back(m_tag + ":damage:" + std::to_string(static_cast<int>(info.GetDamage())));
@@ -47,15 +47,15 @@ public:
 	}
 	CBaseEntity* m_removeOther = nullptr;
 };
-QV_ENTITY_FACTORY(test_physbox, CPhysBox);
+QV_ENTITY_FACTORY(test_physbox, CTestPhysBox);
 
 class PhysicsHookTest : public EntityLevelTest
 {
 protected:
 	// A box entity with a moving physics object of the given mass, awake.
-	CPhysBox* Box(const char* tag, const Vector& origin, float mass = 10.0f)
+	CTestPhysBox* Box(const char* tag, const Vector& origin, float mass = 10.0f)
 	{
-		auto* box = static_cast<CPhysBox*>(CreateTestEntity(tag, "test_physbox"));
+		auto* box = static_cast<CTestPhysBox*>(CreateTestEntity(tag, "test_physbox"));
 		box->SetSolid(SHAPE_VPHYSICS);
 		box->SetCollisionBounds(Vector(-8, -8, -8), Vector(8, 8, 8));
 		box->SetAbsOrigin(origin);
@@ -94,8 +94,8 @@ TEST_F(PhysicsHookTest, StepsAreCutResetAndScaled)
 
 TEST_F(PhysicsHookTest, CratesFallOntoTheWorldAndTheEntitiesFollow)
 {
-	CPhysBox* crate = Box("crate", Vector(0, 300, 60));
-	CPhysBox* desk = Box("ondesk", Vector(0, 144, 100));
+	CTestPhysBox* crate = Box("crate", Vector(0, 300, 60));
+	CTestPhysBox* desk = Box("ondesk", Vector(0, 144, 100));
 	RunTicks(200);
 	// The office floor's top is z 0, the desk's 40; the boxes reach 8 below their origin.
 	EXPECT_NEAR(crate->GetAbsOrigin().z, 8.0f, 0.5f);
@@ -110,8 +110,8 @@ TEST_F(PhysicsHookTest, CratesFallOntoTheWorldAndTheEntitiesFollow)
 
 TEST_F(PhysicsHookTest, ShouldCollideRulesInOrder)
 {
-	CPhysBox* a = Box("a", Vector(0, 0, 200));
-	CPhysBox* b = Box("b", Vector(100, 0, 200));
+	CTestPhysBox* a = Box("a", Vector(0, 0, 200));
+	CTestPhysBox* b = Box("b", Vector(100, 0, 200));
 	IPhysicsObject* pa = a->VPhysicsGetObject();
 	IPhysicsObject* pb = b->VPhysicsGetObject();
 	struct Case
@@ -162,8 +162,8 @@ TEST_F(PhysicsHookTest, DamageWaitsForTheStepAndGivesTheInflictorItsVelocityBack
 	// The victim weighs 10: ten times as heavy comes back whole, a tenth not at all, equal by half.
 	for (const Case& c : {Case{100.0f, 100.0f}, Case{1.0f, 0.0f}, Case{10.0f, 50.0f}})
 	{
-		CPhysBox* victim = Box("victim", Vector(0, 0, 300), 10.0f);
-		CPhysBox* inflictor = Box("inflictor", Vector(50, 0, 300), c.inflictorMass);
+		CTestPhysBox* victim = Box("victim", Vector(0, 0, 300), 10.0f);
+		CTestPhysBox* inflictor = Box("inflictor", Vector(50, 0, 300), c.inflictorMass);
 		inflictor->VPhysicsGetObject()->EnableGravity(false);
 		gamevcollisionevent_t event;
 		event.pObjects[0] = victim->VPhysicsGetObject();
@@ -185,8 +185,8 @@ TEST_F(PhysicsHookTest, DamageWaitsForTheStepAndGivesTheInflictorItsVelocityBack
 
 TEST_F(PhysicsHookTest, AVictimRemovedByAnEarlierRecordIsSkipped)
 {
-	CPhysBox* first = Box("first", Vector(0, 0, 300));
-	CPhysBox* second = Box("second", Vector(40, 0, 300));
+	CTestPhysBox* first = Box("first", Vector(0, 0, 300));
+	CTestPhysBox* second = Box("second", Vector(40, 0, 300));
 	first->m_removeOther = second;
 	gamevcollisionevent_t event;
 	event.pObjects[0] = first->VPhysicsGetObject();
@@ -219,7 +219,7 @@ TEST_F(PhysicsHookTest, ImpactSoundsMergePerSurfaceAndAnUnknownOneSkipsOnlyItsel
 	int clank = physprops->GetSurfaceIndex("clank");
 	int thud = physprops->GetSurfaceIndex("thud");
 	int mystery = physprops->GetSurfaceIndex("mystery");
-	CPhysBox* box = Box("box", Vector(0, 0, 300));
+	CTestPhysBox* box = Box("box", Vector(0, 0, 300));
 	IPhysicsObject* object = box->VPhysicsGetObject();
 	TestHost().EngineSound().m_log.clear();
 	PhysicsImpactSound(box, object, 6, clank, clank, 0.5f, 100.0f);
@@ -324,8 +324,8 @@ TEST_F(PhysicsHookTest, PhysicsObjectsSurviveASave)
 
 TEST_F(PhysicsHookTest, PenetrationRecordsSleepStuckPairsAndForgetThem)
 {
-	CPhysBox* a = Box("a", Vector(0, 0, 300));
-	CPhysBox* b = Box("b", Vector(4, 0, 300));
+	CTestPhysBox* a = Box("a", Vector(0, 0, 300));
+	CTestPhysBox* b = Box("b", Vector(4, 0, 300));
 	IPhysicsObject* pa = a->VPhysicsGetObject();
 	IPhysicsObject* pb = b->VPhysicsGetObject();
 	ServerGlobals& globals = TestHost().Globals();
@@ -370,13 +370,13 @@ TEST_F(PhysicsHookTest, CollisionCheckBudgetAndFrictionSlots)
 	scrape.waves = {"qvsfx/test/scrape.wav"};
 	TestHost().SoundEmitter().AddScriptEntry(scrape);
 	TestHost().EngineSound().m_log.clear();
-	std::vector<CPhysBox*> boxes;
+	std::vector<CTestPhysBox*> boxes;
 	for (int i = 0; i < 9; ++i)
 		boxes.push_back(Box("scraper", Vector(float(i) * 40.0f, 0, 300)));
 	// Quiet scrapes start nothing; eight slots, the ninth scrape finds none.
 	PhysFrictionSound(boxes[0], boxes[0]->VPhysicsGetObject(), "Test.Scrape", 0.05f);
 	EXPECT_TRUE(TestHost().EngineSound().m_log.empty());
-	for (CPhysBox* box : boxes)
+	for (CTestPhysBox* box : boxes)
 		PhysFrictionSound(box, box->VPhysicsGetObject(), "Test.Scrape", 0.5f);
 	EXPECT_EQ(TestHost().EngineSound().m_log.size(), 8u);
 	// A slot not refreshed for 0.1 s is freed.
@@ -392,7 +392,7 @@ TEST_F(PhysicsHookTest, CollisionCheckBudgetAndFrictionSlots)
 
 TEST_F(PhysicsHookTest, TheDebuggingCommandsReportTheWorld)
 {
-	CPhysBox* crate = Box("reported", Vector(0, 0, 300));
+	CTestPhysBox* crate = Box("reported", Vector(0, 0, 300));
 	crate->SetName(AllocPooledString("reported"));
 	qv::LogCapture log;
 	HostConsole().ExecuteLine("physics_report_active");

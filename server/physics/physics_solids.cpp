@@ -86,4 +86,3 @@ void PhysFrictionEffect(const Vector& contactPoint, const Vector& velocity, floa
 		g_pEffectsInterface->Sparks(contactPoint, 1, 1, &direction);
 }
 
-CBaseEntity* SpawnRagdollFromModelName(CBaseEntity*, const char*, const Vector&, const QAngle&, int) { return nullptr; }

@@ -23,8 +23,3 @@ void PhysAssociateModel(IPhysicsObject* object, CPhysCollide* collide);
 void PhysAssociateModel(IPhysicsObject* object, int modelIndex);
 void PhysForgetModel(IPhysicsObject* object);
 void PhysForgetAllModels();
-
-// None is made.
-// Stand-in: waits for CRagdollProp.
-CBaseEntity* SpawnRagdollFromModelName(CBaseEntity* owner, const char* modelName, const Vector& origin,
-									   const QAngle& angles, int collisionGroup);

@@ -148,6 +148,10 @@ public:
 	DATA_DECLARE();
 	QV_SERVER_CLASS();
 
+	// The physics object's mass centre in the world (zero without one), and its mass (1 without one).
+	void GetMassCenterWorld(Vector& out);
+	float GetPhysicsMass();
+
 	void Spawn() override;
 	void Precache() override;
 	bool CreateVPhysics() override;

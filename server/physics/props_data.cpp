@@ -26,6 +26,7 @@
 #include "server/entry/util.h"
 #include "server/physics/physics_hook.h"
 #include "server/physics/physics_solids.h"
+#include "server/physics/ragdoll_prop.h"
 #include "server/physics/props.h"
 
 ConVar props_break_max_pieces("props_break_max_pieces", "-1", 0,

@@ -76,6 +76,20 @@ DATA_END()
 
 EXTERN_SEND_TABLE(DT_BreakableProp);
 
+void CPhysicsProp::GetMassCenterWorld(Vector& out)
+{
+	out = vec3_origin;
+	IPhysicsObject* physics = VPhysicsGetObject();
+	if (!physics)
+		return;
+	Vector local;
+	if (physcollision && physics->GetCollide())
+		physcollision->CollideGetMassCenter(physics->GetCollide(), &local);
+	MatrixTransformPoint(local, EntityToWorldTransform(), out);
+}
+
+float CPhysicsProp::GetPhysicsMass() { return GetMass(); }
+
 QV_SERVER_CLASS_IMPL(CPhysicsProp, DT_PhysicsProp)
 SEND_TABLE_BEGIN(CPhysicsProp, DT_PhysicsProp)
 SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BreakableProp)),

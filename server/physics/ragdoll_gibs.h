@@ -1,10 +1,8 @@
 #pragma once
-// Bodies and pieces the physics glue makes of a dead character. No ragdoll is
-// made and no gibs are thrown, so callers fall back to what they do without them.
-// Stand-in: waits for CRagdollProp, CGib.
-class CBaseAnimating;
-class CBaseEntity;
-class CTakeDamageInfo;
+// Bodies and pieces the physics glue makes of a dead character: ragdolls and
+// the gibs thrown when a body is blown apart.
+#include "server/animation/baseanimating.h"
+#include "server/physics/ragdoll_prop.h"
 
 enum GibType_e
 {
@@ -12,11 +10,49 @@ enum GibType_e
 	GIB_ALIEN = 1,
 };
 
-// A "prop_ragdoll" posed like the character; null while there are none.
-inline CBaseEntity* CreateServerRagdoll(CBaseAnimating*, int /*forceBone*/, const CTakeDamageInfo&,
-										int /*collisionGroup*/, bool /*replaceCharacter*/)
+// A small model piece that flies off a body, bounces, settles and fades.
+class CGib : public CBaseAnimating
 {
-	return nullptr;
+public:
+	QV_CLASS(CGib, CBaseAnimating);
+	DATA_DECLARE();
+
+	void Spawn(const char* modelName);
+	void LaunchFrom(CBaseEntity* victim, float minSpeed, float maxSpeed);
+	void ClampSpeed();
+	void SetBloodColor(int color) { m_bloodColor = color; }
+	int BloodColor() override { return m_bloodColor; }
+
+	static void ThrowHead(CBaseEntity* victim);
+	// Gib types other than GIB_ALIEN throw human pieces.
+	static void ThrowRandomPieces(CBaseEntity* victim, int count, int gibType);
+	static void ThrowModelPieces(CBaseEntity* victim, int count, float minSpeed, float maxSpeed,
+								 const char* modelName, float lifetime);
+
+	void WaitTillLand();
+	void BounceGibTouch(CBaseEntity* other);
+	void DieThink();
+
+	// The gib's velocity, whether its physics object or the entity carries it.
+	Vector LaunchVelocity() const;
+
+	int m_nBloodDecalsLeft = 0;
+	int m_nMaterial = 10;
+	float m_flLifetime = 0.0f;
+	int m_bloodColor = -1;
+};
+
+// A gib that becomes a ragdoll on the client at once and only fades here.
+class CRagGib : public CBaseAnimating
+{
+public:
+	QV_CLASS(CRagGib, CBaseAnimating);
+};
+CBaseEntity* CreateRagGib(const char* modelName, const Vector& origin, const QAngle& angles, const Vector& force,
+						  float fadeTime);
+
+inline void ThrowRandomGibs(CBaseEntity* victim, int count, GibType_e type)
+{
+	CGib::ThrowRandomPieces(victim, count, type);
 }
-inline void ThrowRandomGibs(CBaseEntity* /*victim*/, int /*count*/, GibType_e) {}
-inline void SpawnHeadGib(CBaseEntity* /*victim*/) {}
+inline void SpawnHeadGib(CBaseEntity* victim) { CGib::ThrowHead(victim); }

@@ -1,6 +1,7 @@
 // Collision key text: named blocks of quoted or bare key-value pairs,
 //   solid { "index" "0" "mass" "50" "surfaceprop" "wood" }
 //   fluid { "index" "1" "surfaceprop" "water" "surfaceplane" "0 0 1 64" }
+//   ragdollconstraint { "parent" "0" "child" "1" "xmin" "-30" "xmax" "30" "xfriction" "5" }
 // "//" starts a comment. A block nested in a block is skipped whole; a block
 // that does not close ends the text (the keys read so far count).
 #include <cctype>
@@ -142,6 +143,42 @@ public:
 			{
 				if (handler)
 					handler->ParseKeyValue(data, key.c_str(), value.c_str());
+			});
+	}
+
+	void ParseRagdollConstraint(constraint_ragdollparams_t* constraint, IVPhysicsKeyHandler* handler) override
+	{
+		if (constraint)
+		{
+			*constraint = constraint_ragdollparams_t();
+			if (handler)
+				handler->SetDefaults(constraint);
+		}
+		ReadPairs(
+			[&](const std::string& key, const std::string& value)
+			{
+				if (!constraint)
+					return;
+				const char* v = value.c_str();
+				if (key == "parent")
+					constraint->parentIndex = ToInt(v);
+				else if (key == "child")
+					constraint->childIndex = ToInt(v);
+				else if (key.size() > 1 && key[0] >= 'x' && key[0] <= 'z')
+				{
+					constraint_axislimit_t& axis = constraint->axes[key[0] - 'x'];
+					const std::string rest = key.substr(1);
+					if (rest == "min")
+						axis.minRotation = ToFloat(v);
+					else if (rest == "max")
+						axis.maxRotation = ToFloat(v);
+					else if (rest == "friction")
+						axis.torque = ToFloat(v);
+					else if (handler)
+						handler->ParseKeyValue(constraint, key.c_str(), v);
+				}
+				else if (handler)
+					handler->ParseKeyValue(constraint, key.c_str(), v);
 			});
 	}
 

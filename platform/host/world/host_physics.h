@@ -4,14 +4,18 @@
 // shadows pulled towards their targets, motion controllers asked every step).
 // Collision models are boxes; moving objects collide as the world bounds of
 // their rotated boxes, pushed apart along the axis of least penetration, and
-// never turn from a contact. Constraints and groups are kept as records; fluid
-// controllers report objects whose centre enters their box, with no buoyancy.
+// never turn from a contact. Joints hold their anchor points together by moving
+// the objects back each step (host_physics_joints.cpp), angular limits, pulleys
+// and motors stay records, and groups never report an error; springs pull with
+// Hooke's law; fluid controllers report objects whose centre enters their box,
+// with no buoyancy.
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "brodel1/math/mathlib.h"
 #include "brodel1/math/vector.h"
 #include "platform/engine/physics_engine.h"
 
@@ -130,6 +134,7 @@ public:
 
 private:
 	friend class CHostPhysicsEnvironment;
+	friend class CHostSpring;
 
 	void StepShadow(float dt);
 	bool Reject(const char* what, const Vector& v) const;
@@ -190,7 +195,8 @@ public:
 	CHostPhysicsConstraint(Kind kind, IPhysicsObject* reference, IPhysicsObject* attached,
 						   IPhysicsConstraintGroup* group, const void* params, size_t size, bool active);
 	void Activate() override { m_active = true; }
-	void Deactivate() override { m_active = false; }
+	// What the joint held is woken: it may fall now.
+	void Deactivate() override;
 	bool IsActive() const override { return m_active; }
 	void SetGameData(void* gameData) override { m_gameData = gameData; }
 	void* GetGameData() const override { return m_gameData; }
@@ -198,6 +204,9 @@ public:
 	IPhysicsObject* GetAttachedObject() const override { return m_attached; }
 	void SetLinearMotor(float speed, float maxLinearImpulse) override;
 	void SetAngularMotor(float rotSpeed, float maxAngularImpulse) override;
+
+	// Reads the record into the solver's form, once, at the joint's first step.
+	void Prepare();
 
 	Kind m_kind;
 	IPhysicsObject* m_reference;
@@ -207,6 +216,39 @@ public:
 	bool m_active;
 	void* m_gameData = nullptr;
 	float m_motorSpeed = 0.0f, m_motorLimit = 0.0f;
+
+	// The solver's form: the anchor in each object's frame, the attached object's
+	// placement in the reference's (fixed, sliding), the slide axis and the limits
+	// (sliding: along the axis; length: minimum and maximum).
+	bool m_prepared = false;
+	bool m_solved = false;     // pulleys are records alone
+	bool m_lostObject = false; // one of its objects was destroyed: it holds nothing
+	constraint_breakableparams_t m_breakable;
+	Vector m_anchor[2];
+	Matrix3x4 m_frame;
+	Vector m_axis;
+	float m_limits[2] = {0.0f, 0.0f};
+};
+
+class CHostSpring final : public IPhysicsSpring
+{
+public:
+	CHostSpring(CHostPhysicsEnvironment& environment, IPhysicsObject* start, IPhysicsObject* end,
+				const springparams_t& params);
+	void GetEndpoints(Vector* start, Vector* end) const override;
+	void SetSpringConstant(float constant) override { m_params.constant = constant; }
+	void SetSpringDamping(float damping) override { m_params.damping = damping; }
+	void SetSpringLength(float length) override { m_params.naturalLength = length; }
+	IPhysicsObject* GetStartObject() const override { return m_start; }
+	IPhysicsObject* GetEndObject() const override { return m_end; }
+	void Step(float dt);
+
+	CHostPhysicsEnvironment& m_environment;
+	IPhysicsObject* m_start;
+	IPhysicsObject* m_end;
+	springparams_t m_params;
+	Vector m_local[2]; // the end points in their objects' frames (the world's for none)
+	bool m_lostObject = false;
 };
 
 class CHostConstraintGroup final : public IPhysicsConstraintGroup
@@ -217,9 +259,12 @@ public:
 	bool IsActive() const override { return m_active; }
 	void GetErrorParams(constraint_groupparams_t* params) const override;
 	void SetErrorParams(const constraint_groupparams_t& params) override { m_params = params; }
+	bool IsInErrorState() const override { return m_errorState; }
+	void ClearErrorState() override { m_errorState = false; }
 
 	constraint_groupparams_t m_params;
 	bool m_active = false;
+	bool m_errorState = false; // host-side: set by a test, as a solver would
 };
 
 class CHostMotionController final : public IPhysicsMotionController
@@ -357,6 +402,9 @@ public:
 	void DestroyConstraint(IPhysicsConstraint* constraint) override;
 	IPhysicsConstraintGroup* CreateConstraintGroup(const constraint_groupparams_t& params) override;
 	void DestroyConstraintGroup(IPhysicsConstraintGroup* group) override;
+	IPhysicsSpring* CreateSpring(IPhysicsObject* start, IPhysicsObject* end, const springparams_t& params) override;
+	void DestroySpring(IPhysicsSpring* spring) override;
+	int SpringCount() const { return static_cast<int>(m_springs.size()); }
 	IPhysicsMotionController* CreateMotionController(IMotionEvent* handler) override;
 	void DestroyMotionController(IPhysicsMotionController* controller) override;
 	IPhysicsFluidController* CreateFluidController(IPhysicsObject* fluidObject, fluidparams_t* params) override;
@@ -414,6 +462,10 @@ private:
 		float force = 0.0f;
 	};
 	void SolveContacts(float dt);
+	// host_physics_joints.cpp
+	void SolveJoints(float dt);
+	float JointInverseMass(CHostPhysicsObject* object, float massScale) const;
+	float PullTogether(CHostPhysicsConstraint& joint, const Vector& error, float dt);
 	void CollectBodies(std::vector<Body>& bodies);
 	bool ShouldCollidePair(CHostPhysicsObject* a, CHostPhysicsObject* b);
 	void ResolvePair(Body& a, Body& b, float dt, bool firstPass);
@@ -443,6 +495,7 @@ private:
 	std::vector<std::unique_ptr<CHostPhysicsObject>> m_objects;
 	std::vector<std::unique_ptr<CHostPhysicsConstraint>> m_constraints;
 	std::vector<std::unique_ptr<CHostConstraintGroup>> m_groups;
+	std::vector<std::unique_ptr<CHostSpring>> m_springs;
 	std::vector<std::unique_ptr<CHostMotionController>> m_motionControllers;
 	std::vector<std::unique_ptr<CHostFluidController>> m_fluidControllers;
 	std::vector<std::unique_ptr<CHostPlayerController>> m_playerControllers;

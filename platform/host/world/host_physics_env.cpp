@@ -573,6 +573,7 @@ CHostPhysicsEnvironment::~CHostPhysicsEnvironment()
 	// Objects go last: everything else may still point at them.
 	m_fluidControllers.clear();
 	m_motionControllers.clear();
+	m_springs.clear();
 	m_constraints.clear();
 	m_groups.clear();
 	m_objects.clear();
@@ -651,9 +652,15 @@ void CHostPhysicsEnvironment::Step(float dt)
 				hostObject->ApplySimulationResult(kind, linear, angular, dt);
 		}
 	}
+	for (auto& spring : m_springs)
+	{
+		if (!spring->m_lostObject)
+			spring->Step(dt);
+	}
 	for (size_t i = 0; i < m_objects.size(); ++i)
 		m_objects[i]->Step(dt, m_gravity);
 	m_stepTime += dt;
+	SolveJoints(dt);
 	SolveContacts(dt);
 	for (auto& controller : m_playerControllers)
 		controller->CountStep();
@@ -761,9 +768,16 @@ void CHostPhysicsEnvironment::Forget(CHostPhysicsObject* object)
 	for (auto& constraint : m_constraints)
 	{
 		if (constraint->m_reference == object)
-			constraint->m_reference = nullptr;
+			constraint->m_reference = nullptr, constraint->m_lostObject = true;
 		if (constraint->m_attached == object)
-			constraint->m_attached = nullptr;
+			constraint->m_attached = nullptr, constraint->m_lostObject = true;
+	}
+	for (auto& spring : m_springs)
+	{
+		if (spring->m_start == object)
+			spring->m_start = nullptr, spring->m_lostObject = true;
+		if (spring->m_end == object)
+			spring->m_end = nullptr, spring->m_lostObject = true;
 	}
 	for (auto& controller : m_motionControllers)
 		controller->DetachObject(object);
@@ -886,9 +900,33 @@ void CHostPhysicsEnvironment::DestroyConstraint(IPhysicsConstraint* constraint)
 	auto it = std::find_if(m_constraints.begin(), m_constraints.end(),
 						   [constraint](const auto& c) { return c.get() == constraint; });
 	if (it != m_constraints.end())
+	{
+		(*it)->Deactivate();
 		m_constraints.erase(it);
+	}
 	else if (constraint)
 		Warning("DestroyConstraint: not a constraint of this environment\n");
+}
+
+IPhysicsSpring* CHostPhysicsEnvironment::CreateSpring(IPhysicsObject* start, IPhysicsObject* end,
+													  const springparams_t& params)
+{
+	if ((start && !Find(start)) || (end && !Find(end)) || (!start && !end))
+	{
+		Warning("physics environment: a spring needs live objects of this environment\n");
+		return nullptr;
+	}
+	m_springs.push_back(std::make_unique<CHostSpring>(*this, start, end, params));
+	return m_springs.back().get();
+}
+
+void CHostPhysicsEnvironment::DestroySpring(IPhysicsSpring* spring)
+{
+	auto it = std::find_if(m_springs.begin(), m_springs.end(), [spring](const auto& s) { return s.get() == spring; });
+	if (it != m_springs.end())
+		m_springs.erase(it);
+	else if (spring)
+		Warning("DestroySpring: not a spring of this environment\n");
 }
 
 IPhysicsConstraintGroup* CHostPhysicsEnvironment::CreateConstraintGroup(const constraint_groupparams_t& params)

@@ -1,0 +1,264 @@
+// The gas cannister: once its nozzle opens it thrusts along the nozzle until its
+// fuel is spent, a vapour jet and a looping gas sound with it; enough damage,
+// a violent impact after a launch or "Explode" blow it apart.
+#include "server/physics/physics_cannister.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "brodel1/math/mathlib.h"
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/globalvars.h"
+#include "platform/engine/modelinfo.h"
+#include "platform/quenlib/random.h"
+#include "server/effects/explosion_shake.h"
+#include "server/entity/eventqueue.h"
+#include "server/entry/createentity.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/entry/entityfactory.h"
+#include "server/entry/takedamageinfo.h"
+#include "server/entry/util.h"
+#include "server/physics/physics_collision.h"
+#include "server/physics/physics_hook.h"
+#include "server/physics/props_data.h"
+#include "shared/entity/entity_consts.h"
+
+namespace
+{
+float Now() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
+} // namespace
+
+simresult_e CThrustController::Simulate(IPhysicsMotionController*, IPhysicsObject*, float, Vector& linear,
+										Vector& angular)
+{
+	linear = m_thrustVector;
+	angular = m_torqueVector;
+	return SIM_LOCAL_ACCELERATION;
+}
+
+DATA_BEGIN(CPhysicsCannister)
+DATA_OUTPUT(m_onActivate, "OnActivate")
+DATA_FIELD(m_thrustOrigin, FIELD_VECTOR)
+DATA_FIELD(m_thruster.m_thrustVector, FIELD_VECTOR)
+DATA_FIELD(m_thruster.m_torqueVector, FIELD_VECTOR)
+DATA_KEYFIELD(m_thruster.m_thrust, FIELD_FLOAT, "thrust")
+DATA_FIELD(m_active, FIELD_BOOLEAN)
+DATA_KEYFIELD(m_thrustTime, FIELD_FLOAT, "fuel")
+DATA_KEYFIELD(m_damage, FIELD_FLOAT, "expdamage")
+DATA_KEYFIELD(m_damageRadius, FIELD_FLOAT, "expradius")
+DATA_FIELD(m_activateTime, FIELD_TIME)
+DATA_KEYFIELD(m_gasSound, FIELD_SOUNDNAME, "gassound")
+DATA_FIELD(m_bFired, FIELD_BOOLEAN)
+DATA_FIELD(m_hLauncher, FIELD_EHANDLE)
+DATA_INPUTFUNC(FIELD_VOID, "Activate", InputActivate)
+DATA_INPUTFUNC(FIELD_VOID, "Deactivate", InputDeactivate)
+DATA_INPUTFUNC(FIELD_VOID, "Explode", InputExplode)
+DATA_INPUTFUNC(FIELD_VOID, "Wake", InputWake)
+DATA_THINKFUNC(BeginShutdownThink)
+DATA_FUNCTION_RAW(ExplodeTouch, void (CBaseEntity::*)(CBaseEntity*))
+DATA_END()
+
+QV_ENTITY_FACTORY(physics_cannister, CPhysicsCannister);
+
+CPhysicsCannister::~CPhysicsCannister()
+{
+	if (m_pController && physenv)
+		physenv->DestroyMotionController(m_pController);
+}
+
+void CPhysicsCannister::Precache()
+{
+	if (m_ModelName != STRING_NONE)
+	{
+		PrecacheModel(STRING(m_ModelName));
+		PrecacheBreakPieces(STRING(m_ModelName));
+	}
+	if (m_gasSound != STRING_NONE && *STRING(m_gasSound))
+		PrecacheScriptSound(STRING(m_gasSound));
+}
+
+void CPhysicsCannister::Spawn()
+{
+	Precache();
+	if (m_ModelName != STRING_NONE)
+		SetModel(STRING(m_ModelName));
+	AddSolidFlags(SOLIDF_CUSTOMRAYTEST);
+	SetTakeDamage(2);
+	SetThink(nullptr);
+	if (GetHealth() < 1)
+		SetHealth(25);
+	m_flAnimTime = Now();
+	SetPlaybackRate(0.0f);
+	SetCycle(0.0f);
+	m_bFired = false;
+	m_active = false;
+	CreateVPhysics();
+}
+
+bool CPhysicsCannister::CreateVPhysics()
+{
+	SetSolid(SHAPE_VPHYSICS);
+	if (VPhysicsInitNormal(SHAPE_VPHYSICS, 0, (m_spawnflags & 0x1) != 0))
+		SetMoveType(MOVETYPE_VPHYSICS);
+	return true;
+}
+
+void CPhysicsCannister::OpenNozzle(CBaseEntity* activator, const Vector& thrustOffset)
+{
+	IPhysicsObject* physics = VPhysicsGetObject();
+	if (m_active || m_thrustTime == 0.0f || !physics || !physenv)
+		return;
+	m_hLauncher = activator;
+	Matrix3x4 nozzle;
+	const int attachment = LookupAttachment("nozzle");
+	if (attachment < 0 || !GetAttachmentMatrix(attachment, nozzle))
+		nozzle = EntityToWorldTransform();
+	MatrixGetColumn(nozzle, 3, m_thrustOrigin);
+	Vector up;
+	MatrixGetColumn(nozzle, 2, up);
+	Vector direction = up * -5.0f + thrustOffset;
+	NormalizeVector(direction);
+	m_onActivate.FireOutput(activator, this, 0.0f);
+
+	// The thrust at the nozzle, turned into a push on the centre and a turn, in the object's frame.
+	const Vector force = direction * (m_thruster.m_thrust * physics->GetMass());
+	Vector centre;
+	physics->GetPosition(&centre, nullptr);
+	const Vector torque = CrossProduct(m_thrustOrigin - centre, force);
+	physics->WorldToLocalVector(&m_thruster.m_thrustVector, force);
+	physics->WorldToLocalVector(&m_thruster.m_torqueVector, torque);
+	m_pController = physenv->CreateMotionController(&m_thruster);
+	m_pController->AttachObject(physics, true);
+	physics->Wake();
+
+	m_active = true;
+	m_activateTime = Now();
+	SetThink(&CPhysicsCannister::BeginShutdownThink);
+	SetNextThink(Now() + m_thrustTime);
+
+	// The vapour jet, when the game has one.
+	if (CBaseEntity* jet = CreateEntityByName("env_steam"))
+	{
+		QAngle angles;
+		VectorToAngles(-direction, angles);
+		jet->SetAbsOrigin(m_thrustOrigin);
+		jet->SetAbsAngles(angles);
+		jet->SetOwnerEntity(this);
+		jet->SetParent(this);
+		DispatchSpawn(jet);
+		jet->AcceptInput("TurnOn", this, this, variant_t(), 0);
+		m_hJet = jet;
+	}
+	if (m_gasSound != STRING_NONE && *STRING(m_gasSound))
+		EmitSound(STRING(m_gasSound));
+}
+
+void CPhysicsCannister::CloseNozzle()
+{
+	if (m_pController)
+	{
+		if (IPhysicsObject* physics = VPhysicsGetObject())
+			m_pController->DetachObject(physics);
+		physenv->DestroyMotionController(m_pController);
+		m_pController = nullptr;
+		SetThink(nullptr);
+		m_thrustTime = 0.0f;
+		m_active = false;
+	}
+	if (CBaseEntity* jet = m_hJet.Get())
+	{
+		g_EventQueue.AddEventForEntity(jet, "kill", 5.0f, this, this);
+		jet->AcceptInput("TurnOff", this, this, variant_t(), 0);
+		m_hJet = nullptr;
+	}
+	if (m_gasSound != STRING_NONE && *STRING(m_gasSound))
+		StopSound(STRING(m_gasSound));
+}
+
+void CPhysicsCannister::LaunchFired(CBaseEntity* activator)
+{
+	m_bFired = true;
+	m_thruster.m_thrust *= 4.0f;
+	m_thrustTime = 10.0f;
+	SetTouch(&CPhysicsCannister::ExplodeTouch);
+	OpenNozzle(activator, vec3_origin);
+}
+
+void CPhysicsCannister::BlowUp(CBaseEntity* attacker)
+{
+	if (GetTakeDamage() == 0)
+		return;
+	SetTakeDamage(0);
+	CloseNozzle();
+	if (IPhysicsObject* physics = VPhysicsGetObject())
+	{
+		Vector velocity, angular;
+		physics->GetVelocity(&velocity, &angular);
+		breakablepropparams_t params(GetAbsOrigin(), GetAbsAngles(), velocity, angular);
+		params.impactEnergyScale = 1.0f;
+		params.defaultBurstScale = 20.0f;
+		params.defaultCollisionGroup = 1;
+		PropBreakableCreateAll(GetModelIndex(), physics, params, this, -1, false);
+	}
+	ExplosionCreate(GetAbsOrigin(), GetAbsAngles(), attacker, static_cast<int>(m_damage), 0, true);
+	UTIL_Remove(this);
+}
+
+void CPhysicsCannister::BeginShutdownThink() { CloseNozzle(); }
+
+void CPhysicsCannister::ExplodeTouch(CBaseEntity* other)
+{
+	if (other && other->GetTakeDamage() != 0)
+		BlowUp(m_hLauncher.Get());
+}
+
+void CPhysicsCannister::VPhysicsCollision(int index, gamevcollisionevent_t* event)
+{
+	if (m_bFired && m_active)
+	{
+		// A second hit on the same thing within half a second is the same hit.
+		if (Now() - m_lastCollisionTime < 0.5f && event->pEntities[1 - index] == m_lastCollider)
+			return;
+		m_lastCollisionTime = Now();
+		m_lastCollider = event->pEntities[1 - index];
+		if (event->collisionSpeed > 1000.0f)
+		{
+			BlowUp(m_hLauncher.Get());
+			return;
+		}
+	}
+	BaseClass::VPhysicsCollision(index, event);
+}
+
+int CPhysicsCannister::OnTakeDamage(const CTakeDamageInfo& info)
+{
+	if (GetTakeDamage() == 0)
+		return 0;
+	if (m_active)
+	{
+		if (Now() - m_activateTime > 0.1f && (info.GetDamageType() & 0x2000004A))
+			BlowUp(info.GetAttacker());
+		return 0;
+	}
+	SetHealth(GetHealth() - static_cast<int>(info.GetDamage()));
+	if (GetHealth() < 0)
+	{
+		BlowUp(info.GetAttacker());
+		return 1;
+	}
+	if (info.GetDamageType() & 0x40)
+		OpenNozzle(info.GetAttacker(), GetLastAttackDirection());
+	else if ((info.GetDamageType() & 0x85) && RandomInt(1, 100) < 50)
+		OpenNozzle(info.GetAttacker(), GetLastAttackDirection());
+	return 1;
+}
+
+void CPhysicsCannister::InputActivate(InputData& data) { OpenNozzle(data.pActivator, Vector(0, 0.1f, -0.25f)); }
+void CPhysicsCannister::InputDeactivate(InputData&) { CloseNozzle(); }
+void CPhysicsCannister::InputExplode(InputData& data) { BlowUp(data.pActivator); }
+
+void CPhysicsCannister::InputWake(InputData&)
+{
+	if (IPhysicsObject* physics = VPhysicsGetObject())
+		physics->Wake();
+}

@@ -1,0 +1,60 @@
+#pragma once
+// "physics_cannister": a gas cannister that thrusts along its nozzle once opened.
+#include "platform/engine/physics_engine.h"
+#include "server/animation/basecombatcharacter.h"
+
+// The constant thrust of an open nozzle, in the object's own frame.
+class CThrustController : public IMotionEvent
+{
+public:
+	simresult_e Simulate(IPhysicsMotionController* controller, IPhysicsObject* object, float deltaTime,
+						 Vector& linear, Vector& angular) override;
+
+	Vector m_thrustVector;
+	Vector m_torqueVector;
+	float m_thrust = 0.0f;
+};
+
+class CPhysicsCannister : public CBaseCombatCharacter
+{
+public:
+	QV_CLASS(CPhysicsCannister, CBaseCombatCharacter);
+	DATA_DECLARE();
+	~CPhysicsCannister() override;
+
+	void Spawn() override;
+	void Precache() override;
+	bool CreateVPhysics() override;
+	int OnTakeDamage(const CTakeDamageInfo& info) override;
+	void VPhysicsCollision(int index, gamevcollisionevent_t* event) override;
+
+	void OpenNozzle(CBaseEntity* activator, const Vector& thrustOffset);
+	void CloseNozzle();
+	// Fired from a launcher: four times the thrust for ten seconds, and it bursts on what it hits.
+	void LaunchFired(CBaseEntity* activator);
+	void BlowUp(CBaseEntity* attacker);
+	void BeginShutdownThink();
+	void ExplodeTouch(CBaseEntity* other);
+	bool IsActive() const { return m_active; }
+
+	void InputActivate(InputData& data);
+	void InputDeactivate(InputData& data);
+	void InputExplode(InputData& data);
+	void InputWake(InputData& data);
+
+	COutputEvent m_onActivate;
+	Vector m_thrustOrigin;
+	CThrustController m_thruster;
+	IPhysicsMotionController* m_pController = nullptr;
+	EHANDLE m_hJet;
+	bool m_active = false;
+	float m_thrustTime = 0.0f;
+	float m_damage = 0.0f;
+	float m_damageRadius = 0.0f;
+	float m_activateTime = 0.0f;
+	string_t m_gasSound = STRING_NONE;
+	bool m_bFired = false;
+	EHANDLE m_hLauncher;
+	float m_lastCollisionTime = -1.0f;
+	CBaseEntity* m_lastCollider = nullptr;
+};

@@ -1,0 +1,409 @@
+#include "shared/physics/ragdoll_shared.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "brodel1/math/collision.h"
+#include "brodel1/math/mathlib.h"
+#include "brodel1/studio/studio.h"
+#include "physics_binding.h"
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/physics_engine.h"
+#include "platform/quenlib/qstrings.h"
+#include "shared/animation/bone_setup.h"
+
+namespace
+{
+// Self-collision rules of one model: "selfcollisions" turns them all off, each
+// "collisionpair" "a,b" lets two pieces collide.
+class CRagdollCollisionRules final : public IVPhysicsKeyHandler
+{
+public:
+	CRagdollCollisionRules(IPhysicsCollisionSet* set, int pieceCount) : m_set(set), m_pieceCount(pieceCount) {}
+	void ParseKeyValue(void*, const char* key, const char* value) override
+	{
+		if (!Q_strcasecmp(key, "selfcollisions"))
+		{
+			m_bSelfCollisions = false;
+			return;
+		}
+		if (Q_strcasecmp(key, "collisionpair") || !m_bSelfCollisions || !m_set)
+			return;
+		char token[256];
+		Q_strncpy(token, value, sizeof(token));
+		char* comma = std::strchr(token, ',');
+		if (!comma)
+			return;
+		*comma = 0;
+		int a = atoi(token);
+		int b = atoi(comma + 1);
+		// A pair naming a piece outside the set would mark someone else's memory.
+		if (a < 0 || b < 0 || a >= m_pieceCount || b >= m_pieceCount)
+		{
+			DevWarning("ragdoll collision pair %d,%d names a piece outside 0..%d\n", a, b, m_pieceCount - 1);
+			return;
+		}
+		m_set->EnableCollisions(a, b);
+	}
+	void SetDefaults(void*) override {}
+
+	IPhysicsCollisionSet* m_set;
+	int m_pieceCount;
+	bool m_bSelfCollisions = true;
+};
+
+class CRagdollAnimatedFriction final : public IVPhysicsKeyHandler
+{
+public:
+	explicit CRagdollAnimatedFriction(ragdollbody_t* ragdoll) : m_ragdoll(ragdoll) {}
+	void ParseKeyValue(void*, const char* key, const char* value) override
+	{
+		if (!Q_strcasecmp(key, "animfrictionmin"))
+			m_ragdoll->animfriction_min = atoi(value);
+		else if (!Q_strcasecmp(key, "animfrictionmax"))
+			m_ragdoll->animfriction_max = atoi(value);
+		else if (!Q_strcasecmp(key, "animfrictiontimein"))
+			m_ragdoll->animfriction_timeIn = static_cast<float>(atof(value));
+		else if (!Q_strcasecmp(key, "animfrictiontimeout"))
+			m_ragdoll->animfriction_timeOut = static_cast<float>(atof(value));
+		else if (!Q_strcasecmp(key, "animfrictiontimehold"))
+			m_ragdoll->animfriction_timeHold = static_cast<float>(atof(value));
+	}
+	void SetDefaults(void*) override {}
+
+	ragdollbody_t* m_ragdoll;
+};
+
+const char* ModelName(const StudioHdr* header)
+{
+	const char* name = header ? StudioHeader_ModelName(header) : nullptr;
+	return name ? name : "";
+}
+
+void MatrixFromObject(const IPhysicsObject* object, Matrix3x4& out) { object->GetPositionMatrix(&out); }
+
+void ParseConstraint(IPhysicsKeyParser* parser, ragdollbody_t& ragdoll, const ragdollbuildparams_t& params,
+					 IPhysicsEnvironment* environment)
+{
+	constraint_ragdollparams_t constraint;
+	parser->ParseRagdollConstraint(&constraint, nullptr);
+	const int parent = constraint.parentIndex, child = constraint.childIndex;
+	// Indices are into the pieces built so far: anything else would join objects
+	// that do not exist or write past the list.
+	if (parent == child || parent >= ragdoll.listCount || child >= ragdoll.listCount)
+	{
+		DevMsg(1, "Bogus constraint on ragdoll %s\n", ModelName(params.pStudioHdr));
+		return;
+	}
+	if (parent < 0 || child < 0)
+		return;
+	ragdollpiece_t& piece = ragdoll.list[child];
+	piece.parentIndex = parent;
+	if (params.jointFrictionScale > 0.0f)
+	{
+		for (constraint_axislimit_t& axis : constraint.axes)
+			axis.torque *= params.jointFrictionScale;
+	}
+	Matrix3x4 childToParent;
+	StudioHdr_BoneRelativeTransform(params.pStudioHdr, ragdoll.boneIndex[child], ragdoll.boneIndex[parent],
+									childToParent);
+	MatrixGetColumn(childToParent, 3, piece.originParentSpace);
+	// The joint's frame in each piece: the parent's reference pose of the child, and the child itself.
+	Matrix3x4 identity;
+	MatrixSetIdentity(identity);
+	std::memcpy(constraint.constraintToReference, childToParent.m_flMatVal, sizeof(constraint.constraintToReference));
+	std::memcpy(constraint.constraintToAttached, identity.m_flMatVal, sizeof(constraint.constraintToAttached));
+	piece.pConstraint = environment->CreateRagdollConstraint(ragdoll.list[parent].pObject, piece.pObject,
+															 ragdoll.pGroup, constraint);
+}
+
+void ParseSolidPiece(IPhysicsKeyParser* parser, ragdollbody_t& ragdoll, const ragdollbuildparams_t& params,
+					 IPhysicsEnvironment* environment)
+{
+	solid_t solid;
+	parser->ParseSolid(&solid, RagdollSolidDefaults());
+	const vcollide_t* collide = params.pCollide;
+	// More blocks than the list holds (the solid count is checked, not the blocks) stop here.
+	if (solid.index < 0 || solid.index >= collide->solidCount || ragdoll.listCount >= RAGDOLL_MAX_ELEMENTS)
+		return;
+	const int piece = ragdoll.listCount;
+	const int bone = StudioHdr_FindBone(params.pStudioHdr, solid.name);
+	ragdoll.boneIndex[piece] = bone;
+	if (bone < 0)
+	{
+		Msg("CRagdollProp::CreateObjects:  Couldn't Lookup Bone %s\n", solid.name);
+		return;
+	}
+	solid.params.pGameData = params.pGameData;
+	solid.params.pName = ModelName(params.pStudioHdr);
+	solid.params.rotInertiaLimit = 0.1f;
+	int surface = physprops ? physprops->GetSurfaceIndex(solid.surfaceprop) : -1;
+	if (surface < 0 && physprops)
+		surface = physprops->GetSurfaceIndex("default");
+	IPhysicsObject* object = environment->CreatePolyObject(collide->solids[solid.index], surface, vec3_origin,
+														   vec3_angle, &solid.params);
+	if (!object)
+		return;
+	if (params.pCurrentBones)
+		object->SetPositionMatrix(params.pCurrentBones[bone], true);
+	ragdollpiece_t& entry = ragdoll.list[piece];
+	entry.pObject = object;
+	entry.parentIndex = -1;
+	object->SetGameIndex(static_cast<uint16_t>(piece));
+	++ragdoll.listCount;
+}
+} // namespace
+
+void Ragdoll_CreateObjects(IPhysicsEnvironment* environment, ragdollbody_t& ragdoll,
+						   const ragdollbuildparams_t& params)
+{
+	ragdoll = ragdollbody_t();
+	vcollide_t* collide = params.pCollide;
+	if (!environment || !collide || collide->solidCount > RAGDOLL_MAX_ELEMENTS || !physcollision)
+		return;
+	IPhysicsKeyParser* parser = physcollision->VPhysicsKeyParserCreate(collide->pKeyValues);
+	constraint_groupparams_t group;
+	group.additionalIterations = 0;
+	group.minErrorTicks = 15;
+	group.errorTolerance = 3.0f;
+	ragdoll.pGroup = environment->CreateConstraintGroup(group);
+	while (!parser->Finished())
+	{
+		const char* block = parser->GetCurrentBlockName();
+		if (!std::strcmp(block, "solid"))
+			ParseSolidPiece(parser, ragdoll, params, environment);
+		else if (!std::strcmp(block, "ragdollconstraint"))
+			ParseConstraint(parser, ragdoll, params, environment);
+		else if (!std::strcmp(block, "collisionrules"))
+		{
+			IPhysicsCollisionSet* set =
+				physics ? physics->FindOrCreateCollisionSet(static_cast<unsigned int>(params.modelIndex),
+															ragdoll.listCount)
+						: nullptr;
+			CRagdollCollisionRules rules(set, ragdoll.listCount);
+			parser->ParseCustom(nullptr, &rules);
+		}
+		else if (!std::strcmp(block, "animatedfriction"))
+		{
+			CRagdollAnimatedFriction friction(&ragdoll);
+			parser->ParseCustom(&ragdoll, &friction);
+		}
+		else
+			parser->SkipBlock();
+	}
+	physcollision->VPhysicsKeyParserDestroy(parser);
+}
+
+bool Ragdoll_Build(ragdollbody_t& ragdoll, const ragdollbuildparams_t& params, IPhysicsEnvironment* environment)
+{
+	Ragdoll_CreateObjects(environment, ragdoll, params);
+	if (ragdoll.listCount == 0)
+		return false;
+	float totalMass = 0.0f;
+	for (int i = 0; i < ragdoll.listCount; ++i)
+		totalMass += ragdoll.list[i].pObject->GetMass();
+	if (totalMass < 1.0f)
+		totalMass = 1.0f;
+	Vector forcePosition = params.forcePosition;
+	const int forceBone = params.forceBoneIndex;
+	if (forceBone >= 0 && forceBone < ragdoll.listCount)
+	{
+		IPhysicsObject* object = ragdoll.list[forceBone].pObject;
+		object->ApplyForceCenter(params.forceVector);
+		object->GetPosition(&forcePosition, nullptr);
+	}
+	if (forcePosition != vec3_origin)
+	{
+		for (int i = 0; i < ragdoll.listCount; ++i)
+		{
+			IPhysicsObject* object = ragdoll.list[i].pObject;
+			object->SetGameFlags(object->GetGameFlags() | 0x08);
+			if (i == forceBone)
+				continue;
+			object->ApplyForceOffset(params.forceVector * (object->GetMass() / totalMass), forcePosition);
+		}
+	}
+	if (params.pPrevBones && params.pCurrentBones)
+		Ragdoll_AddAnimationMotion(ragdoll, params.pPrevBones, params.pCurrentBones, params.boneDt);
+	return true;
+}
+
+void Ragdoll_AddAnimationMotion(ragdollbody_t& ragdoll, const Matrix3x4* prevBones, const Matrix3x4* currentBones,
+								float dt)
+{
+	for (int i = 0; i < ragdoll.listCount; ++i)
+	{
+		const int bone = ragdoll.boneIndex[i];
+		IPhysicsObject* object = ragdoll.list[i].pObject;
+		if (bone < 0 || !object)
+			continue;
+		Vector velocity, angular;
+		ComputeTransformVelocity(prevBones[bone], currentBones[bone], dt, velocity, angular);
+		// Into the bone's frame, then out through the object's own, which the bone pose placed.
+		Vector localVelocity, localAngular;
+		MatrixInverseRotateVector(velocity, currentBones[bone], localVelocity);
+		MatrixInverseRotateVector(angular, currentBones[bone], localAngular);
+		object->LocalToWorldVector(&velocity, localVelocity);
+		object->LocalToWorldVector(&angular, localAngular);
+		object->AddVelocity(&velocity, &angular);
+	}
+}
+
+void Ragdoll_SetupSelfCollisions(ragdollbody_t& ragdoll, vcollide_t* collide, int modelIndex)
+{
+	if (!collide || !physics || !physcollision)
+		return;
+	if (physics->FindCollisionSet(static_cast<unsigned int>(modelIndex)))
+		return;
+	IPhysicsCollisionSet* set = physics->FindOrCreateCollisionSet(static_cast<unsigned int>(modelIndex),
+																  ragdoll.listCount);
+	if (!set)
+		return;
+	bool anyRules = false;
+	IPhysicsKeyParser* parser = physcollision->VPhysicsKeyParserCreate(collide->pKeyValues);
+	while (!parser->Finished())
+	{
+		if (!std::strcmp(parser->GetCurrentBlockName(), "collisionrules"))
+		{
+			anyRules = true;
+			CRagdollCollisionRules rules(set, ragdoll.listCount);
+			parser->ParseCustom(nullptr, &rules);
+		}
+		else
+			parser->SkipBlock();
+	}
+	physcollision->VPhysicsKeyParserDestroy(parser);
+	if (anyRules)
+		return;
+	for (int i = 0; i < ragdoll.listCount; ++i)
+	{
+		for (int j = i + 1; j < ragdoll.listCount; ++j)
+			set->EnableCollisions(i, j);
+	}
+	for (int i = 0; i < ragdoll.listCount; ++i)
+	{
+		if (ragdoll.list[i].parentIndex >= 0)
+			set->DisableCollisions(i, ragdoll.list[i].parentIndex);
+	}
+}
+
+void Ragdoll_Enable(ragdollbody_t& ragdoll, vcollide_t* collide, int modelIndex, bool forceWake)
+{
+	Ragdoll_SetupSelfCollisions(ragdoll, collide, modelIndex);
+	for (int i = 0; i < ragdoll.listCount; ++i)
+	{
+		IPhysicsObject* object = ragdoll.list[i].pObject;
+		object->SetGameIndex(static_cast<uint16_t>(i));
+		object->SetGameFlags(object->GetGameFlags() | 0x10);
+		object->EnableCollisions(true);
+		if (forceWake)
+			object->Wake();
+	}
+	if (ragdoll.pGroup)
+	{
+		ragdoll.pGroup->Activate();
+		for (int i = 0; i < ragdoll.listCount; ++i)
+			ragdoll.list[i].pObject->Wake();
+	}
+}
+
+bool Ragdoll_PieceBoneMatrix(const ragdollbody_t& ragdoll, Matrix3x4* bones, int piece)
+{
+	if (piece < 0 || piece >= ragdoll.listCount)
+		return false;
+	const int bone = ragdoll.boneIndex[piece];
+	const ragdollpiece_t& entry = ragdoll.list[piece];
+	if (bone < 0 || !entry.pObject)
+		return false;
+	MatrixFromObject(entry.pObject, bones[bone]);
+	if (entry.parentIndex >= 0)
+	{
+		const int parentBone = ragdoll.boneIndex[entry.parentIndex];
+		Vector position;
+		MatrixTransformPoint(entry.originParentSpace, bones[parentBone], position);
+		MatrixSetColumn(position, 3, bones[bone]);
+	}
+	return true;
+}
+
+bool Ragdoll_AllAsleep(const ragdollbody_t& ragdoll)
+{
+	for (int i = 0; i < ragdoll.listCount; ++i)
+	{
+		if (ragdoll.list[i].pObject && !ragdoll.list[i].pObject->IsAsleep())
+			return false;
+	}
+	return true;
+}
+
+void Ragdoll_FixSeparatedPieces(ragdollbody_t& ragdoll, const IHandleEntity* owner)
+{
+	long flags = 1;
+	bool moved = false;
+	for (int i = 0; i < ragdoll.listCount; ++i)
+	{
+		ragdollpiece_t& piece = ragdoll.list[i];
+		if (!piece.pConstraint || piece.parentIndex < 0 || !piece.pObject)
+			continue;
+		IPhysicsObject* parent = ragdoll.list[piece.parentIndex].pObject;
+		Vector child, target;
+		piece.pObject->GetPosition(&child, nullptr);
+		parent->LocalToWorld(&target, piece.originParentSpace);
+		flags |= 2;
+		if ((target - child).LengthSqr() <= 1.0f)
+			continue;
+		// Pulled off through something that belongs to another entity?
+		IPhysicsFrictionSnapshot* snapshot = piece.pObject->CreateFrictionSnapshot();
+		bool pulled = false;
+		for (; snapshot && snapshot->IsValid(); snapshot->NextFrictionData())
+		{
+			IPhysicsObject* touched = snapshot->GetObject(1);
+			if (!touched || touched->GetGameData() == piece.pObject->GetGameData())
+				continue;
+			Vector normal;
+			snapshot->GetSurfaceNormal(normal);
+			if (DotProduct(normal, target - child) > 0.0f)
+				pulled = true;
+		}
+		if (snapshot)
+			piece.pObject->DestroyFrictionSnapshot(snapshot);
+		if (!pulled)
+			continue;
+		if (RagdollRayBlocked(target, child, owner))
+		{
+			Matrix3x4 placement;
+			piece.pObject->GetPositionMatrix(&placement);
+			MatrixSetColumn(target, 3, placement);
+			piece.pObject->SetPositionMatrix(placement, true);
+			flags |= 0x0E;
+			moved = true;
+		}
+		else
+			flags |= 6;
+	}
+	if ((!moved || ragdoll.listCount == 0) && ragdoll.pGroup)
+		ragdoll.pGroup->ClearErrorState();
+	DevMsg(2, "Ragdoll separation flags: %04lx (%d)\n", flags, RagdollTickCount());
+}
+
+void Ragdoll_Release(ragdollbody_t& ragdoll)
+{
+	IPhysicsEnvironment* environment = physenv;
+	for (int i = 0; i < ragdoll.listCount; ++i)
+	{
+		if (ragdoll.list[i].pConstraint && environment)
+			environment->DestroyConstraint(ragdoll.list[i].pConstraint);
+		ragdoll.list[i].pConstraint = nullptr;
+	}
+	for (int i = 0; i < ragdoll.listCount; ++i)
+	{
+		if (ragdoll.list[i].pObject && environment)
+			environment->DestroyObject(ragdoll.list[i].pObject);
+		ragdoll.list[i].pObject = nullptr;
+	}
+	if (ragdoll.pGroup && environment)
+		environment->DestroyConstraintGroup(ragdoll.pGroup);
+	ragdoll.pGroup = nullptr;
+	ragdoll.listCount = 0;
+}

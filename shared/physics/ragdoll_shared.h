@@ -1,0 +1,70 @@
+#pragma once
+// A ragdoll: one physics object per simulated bone of a model, joined to its
+// parent piece by a ragdoll joint, all joints in one constraint group. Built
+// from the model's collision key text ("solid", "ragdollconstraint",
+// "collisionrules", "animatedfriction" blocks), posed at the bones it is given.
+#include "brodel1/math/vector.h"
+
+class IHandleEntity;
+class IPhysicsConstraint;
+class IPhysicsConstraintGroup;
+class IPhysicsEnvironment;
+class IPhysicsObject;
+struct Matrix3x4;
+struct StudioHdr;
+struct vcollide_t;
+
+constexpr int RAGDOLL_MAX_ELEMENTS = 24;
+
+struct ragdollpiece_t
+{
+	Vector originParentSpace; // from the reference pose
+	IPhysicsObject* pObject = nullptr;
+	IPhysicsConstraint* pConstraint = nullptr;
+	int parentIndex = -1;
+};
+
+struct ragdollbody_t
+{
+	int listCount = 0;
+	IPhysicsConstraintGroup* pGroup = nullptr;
+	ragdollpiece_t list[RAGDOLL_MAX_ELEMENTS];
+	int boneIndex[RAGDOLL_MAX_ELEMENTS] = {};
+	// From "animatedfriction"; read by the client alone.
+	float animfriction_timeIn = 0.0f;
+	float animfriction_timeOut = 0.0f;
+	float animfriction_timeHold = 0.0f;
+	int animfriction_min = 0;
+	int animfriction_max = 0;
+};
+
+struct ragdollbuildparams_t
+{
+	void* pGameData = nullptr; // the entity that owns the objects
+	vcollide_t* pCollide = nullptr;
+	const StudioHdr* pStudioHdr = nullptr;
+	int modelIndex = 0;
+	Vector forcePosition;
+	Vector forceVector;
+	int forceBoneIndex = -1; // a piece index
+	const Matrix3x4* pPrevBones = nullptr;
+	const Matrix3x4* pCurrentBones = nullptr;
+	float boneDt = 0.0f;
+	float jointFrictionScale = 1.0f;
+};
+
+// Objects and joints only: nothing pushed, nothing moving, nothing switched on.
+void Ragdoll_CreateObjects(IPhysicsEnvironment* environment, ragdollbody_t& ragdoll,
+						   const ragdollbuildparams_t& params);
+// Objects and joints, the push and the animation's motion; false when no piece was built.
+bool Ragdoll_Build(ragdollbody_t& ragdoll, const ragdollbuildparams_t& params, IPhysicsEnvironment* environment);
+void Ragdoll_Enable(ragdollbody_t& ragdoll, vcollide_t* collide, int modelIndex, bool forceWake);
+void Ragdoll_SetupSelfCollisions(ragdollbody_t& ragdoll, vcollide_t* collide, int modelIndex);
+void Ragdoll_AddAnimationMotion(ragdollbody_t& ragdoll, const Matrix3x4* prevBones, const Matrix3x4* currentBones,
+								float dt);
+// Writes the bone matrix of the piece's bone into bones; false for a piece without a bone.
+bool Ragdoll_PieceBoneMatrix(const ragdollbody_t& ragdoll, Matrix3x4* bones, int piece);
+bool Ragdoll_AllAsleep(const ragdollbody_t& ragdoll);
+// Puts back pieces pulled off their parents through another entity's object.
+void Ragdoll_FixSeparatedPieces(ragdollbody_t& ragdoll, const IHandleEntity* owner);
+void Ragdoll_Release(ragdollbody_t& ragdoll);
