@@ -22,6 +22,7 @@ inline bool SharedEntityGone(const C_BaseEntity* entity) { return entity->IsMark
 // A sound of the sound scripts from the entity (client/physics/c_physics_simulate.cpp).
 void SharedEmitSound(C_BaseEntity* entity, const char* soundName);
 // The physics the shared setup creates objects in and parses collision key text with.
+inline IPhysics* SharedPhysicsEngine() { return g_PhysicsEngine; }
 inline IPhysicsEnvironment* SharedPhysicsEnvironment() { return g_PhysicsEnvironment; }
 inline IPhysicsCollision* SharedPhysicsCollision() { return g_PhysicsCollision; }
 inline const char* SharedModelName(const C_BaseEntity* entity)

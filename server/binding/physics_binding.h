@@ -31,6 +31,7 @@ inline bool SharedEntityGone(const CBaseEntity* entity) { return !entity->edict(
 // A sound of the sound scripts from the entity.
 inline void SharedEmitSound(CBaseEntity* entity, const char* soundName) { entity->EmitSound(soundName); }
 // The physics the shared setup creates objects in and parses collision key text with.
+inline IPhysics* SharedPhysicsEngine() { return physics; }
 inline IPhysicsEnvironment* SharedPhysicsEnvironment() { return physenv; }
 inline IPhysicsCollision* SharedPhysicsCollision() { return physcollision; }
 inline const char* SharedModelName(const CBaseEntity* entity) { return entity ? STRING(entity->GetModelName()) : ""; }

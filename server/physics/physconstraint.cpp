@@ -12,7 +12,7 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/ienginesound.h"
-#include "server/effects/soundemittersystem.h"
+#include "server/sound/soundemittersystem.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/hierarchy.h"
 #include "server/entry/debugoverlay.h"

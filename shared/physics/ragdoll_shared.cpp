@@ -114,8 +114,8 @@ void ParseConstraint(IPhysicsKeyParser* parser, ragdollbody_t& ragdoll, const ra
 	MatrixSetIdentity(identity);
 	std::memcpy(constraint.constraintToReference, childToParent.m_flMatVal, sizeof(constraint.constraintToReference));
 	std::memcpy(constraint.constraintToAttached, identity.m_flMatVal, sizeof(constraint.constraintToAttached));
-	piece.pConstraint = environment->CreateRagdollConstraint(ragdoll.list[parent].pObject, piece.pObject,
-															 ragdoll.pGroup, constraint);
+	piece.pConstraint =
+		environment->CreateRagdollConstraint(ragdoll.list[parent].pObject, piece.pObject, ragdoll.pGroup, constraint);
 }
 
 void ParseSolidPiece(IPhysicsKeyParser* parser, ragdollbody_t& ragdoll, const ragdollbuildparams_t& params,
@@ -138,11 +138,12 @@ void ParseSolidPiece(IPhysicsKeyParser* parser, ragdollbody_t& ragdoll, const ra
 	solid.params.pGameData = params.pGameData;
 	solid.params.pName = ModelName(params.pStudioHdr);
 	solid.params.rotInertiaLimit = 0.1f;
-	int surface = physprops ? physprops->GetSurfaceIndex(solid.surfaceprop) : -1;
-	if (surface < 0 && physprops)
-		surface = physprops->GetSurfaceIndex("default");
-	IPhysicsObject* object = environment->CreatePolyObject(collide->solids[solid.index], surface, vec3_origin,
-														   vec3_angle, &solid.params);
+	IPhysicsSurfaceProps* surfaces = SharedSurfaceProps();
+	int surface = surfaces ? surfaces->GetSurfaceIndex(solid.surfaceprop) : -1;
+	if (surface < 0 && surfaces)
+		surface = surfaces->GetSurfaceIndex("default");
+	IPhysicsObject* object =
+		environment->CreatePolyObject(collide->solids[solid.index], surface, vec3_origin, vec3_angle, &solid.params);
 	if (!object)
 		return;
 	if (params.pCurrentBones)
@@ -155,14 +156,13 @@ void ParseSolidPiece(IPhysicsKeyParser* parser, ragdollbody_t& ragdoll, const ra
 }
 } // namespace
 
-void Ragdoll_CreateObjects(IPhysicsEnvironment* environment, ragdollbody_t& ragdoll,
-						   const ragdollbuildparams_t& params)
+void Ragdoll_CreateObjects(IPhysicsEnvironment* environment, ragdollbody_t& ragdoll, const ragdollbuildparams_t& params)
 {
 	ragdoll = ragdollbody_t();
 	vcollide_t* collide = params.pCollide;
-	if (!environment || !collide || collide->solidCount > RAGDOLL_MAX_ELEMENTS || !physcollision)
+	if (!environment || !collide || collide->solidCount > RAGDOLL_MAX_ELEMENTS || !SharedPhysicsCollision())
 		return;
-	IPhysicsKeyParser* parser = physcollision->VPhysicsKeyParserCreate(collide->pKeyValues);
+	IPhysicsKeyParser* parser = SharedPhysicsCollision()->VPhysicsKeyParserCreate(collide->pKeyValues);
 	constraint_groupparams_t group;
 	group.additionalIterations = 0;
 	group.minErrorTicks = 15;
@@ -177,10 +177,11 @@ void Ragdoll_CreateObjects(IPhysicsEnvironment* environment, ragdollbody_t& ragd
 			ParseConstraint(parser, ragdoll, params, environment);
 		else if (!std::strcmp(block, "collisionrules"))
 		{
+			IPhysics* engine = SharedPhysicsEngine();
 			IPhysicsCollisionSet* set =
-				physics ? physics->FindOrCreateCollisionSet(static_cast<unsigned int>(params.modelIndex),
-															ragdoll.listCount)
-						: nullptr;
+				engine
+					? engine->FindOrCreateCollisionSet(static_cast<unsigned int>(params.modelIndex), ragdoll.listCount)
+					: nullptr;
 			CRagdollCollisionRules rules(set, ragdoll.listCount);
 			parser->ParseCustom(nullptr, &rules);
 		}
@@ -192,7 +193,7 @@ void Ragdoll_CreateObjects(IPhysicsEnvironment* environment, ragdollbody_t& ragd
 		else
 			parser->SkipBlock();
 	}
-	physcollision->VPhysicsKeyParserDestroy(parser);
+	SharedPhysicsCollision()->VPhysicsKeyParserDestroy(parser);
 }
 
 bool Ragdoll_Build(ragdollbody_t& ragdoll, const ragdollbuildparams_t& params, IPhysicsEnvironment* environment)
@@ -252,16 +253,16 @@ void Ragdoll_AddAnimationMotion(ragdollbody_t& ragdoll, const Matrix3x4* prevBon
 
 void Ragdoll_SetupSelfCollisions(ragdollbody_t& ragdoll, vcollide_t* collide, int modelIndex)
 {
-	if (!collide || !physics || !physcollision)
+	if (!collide || !SharedPhysicsEngine() || !SharedPhysicsCollision())
 		return;
-	if (physics->FindCollisionSet(static_cast<unsigned int>(modelIndex)))
+	if (SharedPhysicsEngine()->FindCollisionSet(static_cast<unsigned int>(modelIndex)))
 		return;
-	IPhysicsCollisionSet* set = physics->FindOrCreateCollisionSet(static_cast<unsigned int>(modelIndex),
-																  ragdoll.listCount);
+	IPhysicsCollisionSet* set =
+		SharedPhysicsEngine()->FindOrCreateCollisionSet(static_cast<unsigned int>(modelIndex), ragdoll.listCount);
 	if (!set)
 		return;
 	bool anyRules = false;
-	IPhysicsKeyParser* parser = physcollision->VPhysicsKeyParserCreate(collide->pKeyValues);
+	IPhysicsKeyParser* parser = SharedPhysicsCollision()->VPhysicsKeyParserCreate(collide->pKeyValues);
 	while (!parser->Finished())
 	{
 		if (!std::strcmp(parser->GetCurrentBlockName(), "collisionrules"))
@@ -273,7 +274,7 @@ void Ragdoll_SetupSelfCollisions(ragdollbody_t& ragdoll, vcollide_t* collide, in
 		else
 			parser->SkipBlock();
 	}
-	physcollision->VPhysicsKeyParserDestroy(parser);
+	SharedPhysicsCollision()->VPhysicsKeyParserDestroy(parser);
 	if (anyRules)
 		return;
 	for (int i = 0; i < ragdoll.listCount; ++i)
@@ -389,7 +390,7 @@ void Ragdoll_FixSeparatedPieces(ragdollbody_t& ragdoll, const IHandleEntity* own
 
 void Ragdoll_Release(ragdollbody_t& ragdoll)
 {
-	IPhysicsEnvironment* environment = physenv;
+	IPhysicsEnvironment* environment = SharedPhysicsEnvironment();
 	for (int i = 0; i < ragdoll.listCount; ++i)
 	{
 		if (ragdoll.list[i].pConstraint && environment)
