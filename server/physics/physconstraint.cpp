@@ -19,6 +19,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
+#include "server/entry/recipientfilter.h"
 #include "server/entry/util.h"
 #include "server/physics/physics_hook.h"
 #include "shared/entry/gamesystem.h"
@@ -333,13 +334,14 @@ Vector CPhysConstraint::BreakSoundPosition() const
 void CPhysConstraint::HandleBreak()
 {
 	Deactivate();
-	if (m_breakSound != STRING_NONE && *STRING(m_breakSound) && enginesound)
+	if (m_breakSound != STRING_NONE && *STRING(m_breakSound))
 	{
-		// Stand-in: waits for CSoundEmitterSystem::EmitSound.
+		// Heard where the joint was: between what it held.
 		const Vector where = BreakSoundPosition();
 		DevMsg(2, "%s breaks at (%.1f %.1f %.1f): %s\n", GetDebugName(), where.x, where.y, where.z,
 			   STRING(m_breakSound));
-		enginesound->EmitSound(0, 6, STRING(m_breakSound), 1.0f, SoundLevelToAttenuation(66), 0, 100);
+		CPASAttenuationFilter filter(where, SoundLevelToAttenuation(66));
+		EmitSound(filter, 0, STRING(m_breakSound), &where);
 	}
 	m_OnBreak.FireOutput(this, this, 0.0f);
 	UTIL_Remove(this);

@@ -193,17 +193,22 @@ TEST_F(ConstraintTest, ARopeHoldsItsCrateUntilItBreaks)
 													{{"attach1", "crate"},
 													 {"origin", "0 0 200"},
 													 {"attachpoint", "0 0 300"},
+													 {"breaksound", "qvsfx/physics/rope_snap.wav"},
 													 {"OnBreak", "probe,Hear,snapped,0,-1"}}));
 	ASSERT_NE(rope->GetConstraint(), nullptr);
 	EXPECT_EQ(rope->GetConstraint()->GetReferenceObject(), g_PhysWorldObject);
 	RunFor(1.0f);
 	EXPECT_NEAR(crate->GetAbsOrigin().z, 200.0f, 1.0f) << "the rope holds the crate 100 units below its point";
 	EHANDLE handle = rope;
+	TestHost().EngineSound().m_log.clear();
 	Fire(rope, "Break");
 	RunTicks(1);
 	EXPECT_EQ(handle.Get(), nullptr);
 	ASSERT_EQ(Heard().size(), 1u);
 	EXPECT_EQ(Heard()[0].substr(Heard()[0].find(':')), ":snapped");
+	// The snap plays from the world (entity 0).
+	ASSERT_EQ(TestHost().EngineSound().m_log.size(), 1u);
+	EXPECT_EQ(TestHost().EngineSound().m_log[0], "0 0 qvsfx/physics/rope_snap.wav");
 	RunFor(1.0f);
 	EXPECT_LT(crate->GetAbsOrigin().z, 150.0f) << "then it falls";
 }
