@@ -3,6 +3,7 @@
 // retired by the ragdoll limit; and the gibs thrown off a body.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -20,6 +21,7 @@
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 #include "server/animation/basecombatcharacter.h"
+#include "server/effects/entityflame.h"
 #include "server/entity/collisionproperty.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/sendprop.h"
@@ -907,6 +909,30 @@ TEST_F(RagdollTest, ADissolvingCharactersRagdollDissolvesOutsideTheLimit)
 	EXPECT_TRUE(ragdoll->GetFlags() & FL_DISSOLVING);
 	EXPECT_EQ(ragdoll->GetEffectEntity(), effect);
 	EXPECT_EQ(s_RagdollLRU.Count(), 0);
+}
+
+TEST_F(RagdollTest, AnElectricalDissolveHandsTheCharacterToAShakingRagdoll)
+{
+	CRagdollBody* body = Body(Vector(0, 0, 100));
+	body->m_npc = true;
+	const EHANDLE character = body;
+	bool ragdolled = false;
+	CEntityDissolve* dissolver = CEntityDissolve::Create(body, nullptr, g_engineGlobals->curtime, 1, &ragdolled);
+	ASSERT_NE(dissolver, nullptr);
+	EXPECT_TRUE(ragdolled);
+	auto* ragdoll = dynamic_cast<CRagdollProp*>(dissolver->GetMoveParent());
+	ASSERT_NE(ragdoll, nullptr) << "the dissolver rides the ragdoll, not the character";
+	ASSERT_EQ(ragdoll->Ragdoll().listCount, 4);
+	const EHANDLE ragdollHandle = ragdoll;
+	RunFor(0.3f);
+	EXPECT_EQ(character.Get(), nullptr) << "the character gave way to its ragdoll";
+	// Gravity alone moves the pieces only downwards; the shocks push them every way.
+	float sideways = 0.0f;
+	for (int piece = 0; piece < 4; ++piece)
+		sideways = std::max(sideways, PieceVelocity(ragdoll, piece).Length2D());
+	EXPECT_GT(sideways, 1.0f);
+	RunFor(2.0f);
+	EXPECT_EQ(ragdollHandle.Get(), nullptr) << "then the ragdoll dissolves away";
 }
 
 TEST_F(RagdollTest, ARestoredRagdollHasItsPiecesWhereTheyWereSaved)
