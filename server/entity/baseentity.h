@@ -226,6 +226,8 @@ public:
 	virtual Vector EarPosition();
 	// The point to aim at from posSrc: the world-space centre in the base.
 	virtual Vector BodyTarget(const Vector& posSrc, bool noisy = true) { return WorldSpaceCenter(); }
+	// The point to aim at for the head from posSrc: the eyes in the base.
+	virtual Vector HeadTarget(const Vector& posSrc) { return EyePosition(); }
 	virtual void GetVectors(Vector* forward, Vector* right, Vector* up) const;
 	virtual const Vector& GetViewOffset() const { return m_vecViewOffset; }
 	// How fast the entity moves, evened out over recent frames where it keeps a record; its velocity otherwise.
