@@ -241,7 +241,7 @@ public:
 	virtual bool FrameSimulate() { return Simulate(); }
 	virtual bool Simulate() { return true; }
 	// Prediction's step for one command: only a player runs its command here.
-	// Stand-in: waits for C_PhysicsProp.
+	// Stand-in: waits for C_BaseEntity::VPhysicsGetObject.
 	virtual void PhysicsSimulate() {}
 	// The tick of the last PhysicsSimulate; prediction sets -1 before each command.
 	int m_nSimulationTick = -1;
@@ -372,7 +372,7 @@ public:
 	void ParentSpacePointToWorld(const Vector& point, Vector& out) const;
 	void ParentSpaceVectorToWorld(const Vector& vector, Vector& out) const;
 	// A zero delta does nothing; the local velocity otherwise.
-	// Stand-in: waits for C_PhysicsProp.
+	// Stand-in: waits for C_BaseEntity::VPhysicsGetObject.
 	void AddVelocity(const Vector& delta);
 	virtual void OnSave();
 	// A saved game: every field of GetDataDescMap; true when all were written or read.

@@ -56,6 +56,14 @@ void CQVMinigameHelp::SetFooterText(const char* text)
 	SetText(m_pFooterText, text);
 }
 
+void CQVMinigameHelp::Begin(const char* helpText, const char* footerText, bool scoreBoxShown)
+{
+	SetHelpText(helpText);
+	SetFooterText(footerText);
+	m_bScoreBoxShown = scoreBoxShown;
+	m_bHelpShown = true;
+}
+
 void CQVMinigameHelp::ApplySchemeSettings(panex::ISchemeData* scheme)
 {
 	QVFrame::ApplySchemeSettings(scheme);

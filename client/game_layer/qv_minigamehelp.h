@@ -26,6 +26,8 @@ public:
 	bool IsFooterShown() const { return m_bFooterShown; }
 	void SetScoreBoxShown(bool shown) { m_bScoreBoxShown = shown; }
 	bool IsScoreBoxShown() const { return m_bScoreBoxShown; }
+	// A game's start: its instructions shown, its controls line, the score box shown or not.
+	void Begin(const char* helpText, const char* footerText, bool scoreBoxShown);
 	// Draws the score box, the score text, and the help and footer when shown.
 	void DrawHelp();
 

@@ -10,6 +10,7 @@
 #include "client/game_layer/qv_inputstate.h"
 #include "platform/engine/handle_base.h"
 
+class CQVGolfBall;
 class CQVMinigameHelp;
 class CUserCmd;
 struct kbutton_t;
@@ -133,9 +134,81 @@ private:
 	float m_flLastTimerUpdate = 0.0f;
 };
 
+// Registered as "golf_minigame".
+class CQVGolfMinigame final : public CQVInputState, public CQVGameLayerListener
+{
+public:
+	CQVGolfMinigame();
+	void Enter() override;
+	void Exit() override;
+	void OnMousePressed(int code) override;
+	void OnMouseReleased(int code) override;
+	// The wheel zooms the camera and is kept.
+	bool IsModal(int wheelDelta) override;
+	void SetInputContext(float x, float y) override;
+	void AddMoveFromKeys(CUserCmd* cmd, QAngle& viewAngles) override;
+	void AdjustView(float) override {}
+	void OnPaint() override;
+	void FireGameEvent(IGameEvent* event) override;
+
+	// The console's "qv_golf" starts a game without a trigger.
+	void ClearStartedByEvent() { m_bStartedByEvent = false; }
+	// The ball, null while it is unknown or gone.
+	CQVGolfBall* Ball() const;
+	bool BallAtRest() const;
+	float CameraHeight() const { return m_flCameraHeight; }
+	const Vector& Camera() const { return m_vecCamera; }
+	const QAngle& View() const { return m_angView; }
+	int StrokeLimit() const { return m_iStrokeLimit; }
+	int Strokes() const { return m_iStrokes; }
+	int PlayerTotal() const { return m_iPlayerTotal; }
+	int OpponentTotal() const { return m_iOpponentTotal; }
+	bool IsHelpShown() const { return m_bHelpShown; }
+	bool IsAiming() const { return m_bAiming; }
+	bool IsLooking() const { return m_bLooking; }
+	const std::string& TriggerName() const { return m_TriggerName; }
+	// The screen direction of the flag marker (x right, y down), as last drawn.
+	const Vector& FlagDirection() const { return m_vecFlagDirection; }
+	// The stroke for the cursor at (x, y) in 640 x 480 units, turned by the saved yaw.
+	static Vector StrokeFor(float x, float y, float savedYaw);
+
+private:
+	bool m_bStartedByEvent = false;
+	Vector m_vecOrigin;
+	Vector m_vecFlag;
+	Vector m_vecCamera;
+	float m_flCameraHeight = 125.0f;
+	QAngle m_angView;
+	float m_flSavedYaw = 0.0f;
+	float m_flFOV = 90.0f;
+	int m_iStrokeLimit = 0;
+	int m_iStrokes = 0;
+	int m_iPlayerTotal = 0;
+	int m_iOpponentTotal = 0;
+	std::string m_TriggerName;
+	// A handle: the server may remove the ball between frames.
+	CHandleBase m_hBall;
+	bool m_bFindBall = false;
+	bool m_bPlaceBall = false;
+	bool m_bAiming = false;
+	bool m_bLooking = false;
+	bool m_bStrokePending = false;
+	Vector m_vecStroke;
+	bool m_bOutOfStrokes = false;
+	bool m_bHelpShown = false;
+	bool m_bRunning = false;
+	Vector m_vecFlagDirection;
+	CQVMinigameHelp* m_pHelp = nullptr;
+	kbutton_t* m_pSpaceBar = nullptr;
+	int m_iFlagTexture = -1;
+	int m_iArrowTexture = -1;
+	int m_iTitleTexture = -1;
+};
+
 // The minigames' help panel under the client mode's viewport, null when missing.
 CQVMinigameHelp* FindMinigameHelp();
 
 // The singletons, made on first use and kept for the library's lifetime.
 CQVDartMinigame& DartMinigame();
 CQVTrashMinigame& TrashMinigame();
+CQVGolfMinigame& GolfMinigame();

@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "client/entry/client_host_test_util.h"
+#include "client/game_layer/qv_golfball.h"
 #include "client/game_layer/qv_minigamehelp.h"
 #include "client/game_layer/qv_minigames.h"
 #include "client/game_layer/qv_uicontroller.h"
 #include "client/panex/image.h"
 #include "client/player/input.h"
 #include "client/player/qv_inputschemes.h"
+#include "platform/host/gui/gui_input.h"
 #include "platform/host/gui/gui_surface.h"
 #include "platform/host/gui/host_gui.h"
 #include "platform/host/host_client_services.h"
@@ -376,4 +378,163 @@ TEST(TrashballClock, ScoreTextReadsMinutesAndSeconds)
 	};
 	for (const auto& row : rows)
 		EXPECT_EQ(CQVTrashMinigame::ScoreText(1, 2, row.time), row.expect) << row.time;
+}
+
+namespace
+{
+// A golf ball the client holds as if the server had sent it.
+CQVGolfBall* MakeBall(const Vector& origin, bool asleep)
+{
+	CQVGolfBall* ball = new CQVGolfBall;
+	EXPECT_TRUE(ball->InitializeAsClientEntity(nullptr));
+	ball->SetAbsOrigin(origin);
+	ball->m_ballIsAsleep = asleep;
+	return ball;
+}
+
+// The cursor at (x, y) in 640 x 480 units.
+void CursorAt(float x, float y)
+{
+	int wide, tall;
+	ClientTestHost().Gui().GetScreenSize(wide, tall);
+	ClientTestHost().Gui().Input().SetCursorPos(static_cast<int>(x * wide / 640.0f),
+												static_cast<int>(y * tall / 480.0f));
+}
+} // namespace
+
+TEST_F(MinigameTest, GolfPlacesTheBallAimsStrokesAndEndsAtTheLimit)
+{
+	EXPECT_EQ(GetInputStateManager()->FindState("golf_minigame"), &GolfMinigame());
+	FromServer("QV_GolfResetScore");
+	FromServer("QV_GolfMiniGameEvent TriggerName hole OriginX 100 OriginY 0 OriginZ 0 FlagX 100 FlagY 200 FlagZ 0 "
+			   "GoalScoreMin 2 GoalScoreMax 2");
+	ASSERT_STREQ(GetUIController()->CurrentStateName(), "golf_minigame");
+	CQVGolfMinigame& golf = GolfMinigame();
+	EXPECT_EQ(golf.StrokeLimit(), 2);
+	EXPECT_EQ(golf.OpponentTotal(), 2);
+	EXPECT_TRUE(Help().IsHelpShown());
+	EXPECT_FALSE(Help().IsScoreBoxShown()) << "hidden until the ball rests";
+	EXPECT_FALSE(golf.MouseSteersView());
+
+	// The first release dismisses the help and places the ball at the tee, 40 up.
+	Press();
+	EXPECT_FALSE(golf.IsAiming()) << "no aim while the help shows";
+	Release();
+	EXPECT_FALSE(Help().IsHelpShown());
+	CUserCmd cmd = Command();
+	EXPECT_EQ(cmd.buttons & (BUTTON_GOLF_SWING | BUTTON_GOLF_STROKE), BUTTON_GOLF_SWING);
+	EXPECT_EQ(cmd.throwStrength, 0.0f);
+	EXPECT_EQ(cmd.throwOrigin.x, 100.0f);
+	EXPECT_EQ(cmd.throwOrigin.z, 40.0f);
+	EXPECT_EQ(Command().buttons & BUTTON_GOLF_SWING, 0);
+
+	// The ball arrives at rest: the camera sits above it looking down, the flag marker points at the flag.
+	CQVGolfBall* ball = MakeBall(Vector(100, 0, 0), true);
+	Paint();
+	ASSERT_EQ(golf.Ball(), ball);
+	EXPECT_TRUE(Help().IsScoreBoxShown());
+	EXPECT_EQ(golf.Camera().z, 125.0f);
+	EXPECT_NEAR(golf.View().x, 90.0f, 1e-3f) << "straight down";
+	EXPECT_NEAR(golf.FlagDirection().x, -1.0f, 1e-4f) << "the flag lies along +y: left of a view facing +x";
+	EXPECT_NEAR(golf.FlagDirection().y, 0.0f, 1e-4f);
+	EXPECT_NE(TextOf(Help().ScoreText()).find("Strokes Left: 2"), std::string::npos);
+	Shot("minigame_golf.png");
+	const std::vector<std::string> images = ImagesDrawn();
+	EXPECT_TRUE(Drew(images, "UI/officegolf/flag.vtf"));
+	EXPECT_TRUE(Drew(images, "UI/officegolf/arrow.vtf"));
+	EXPECT_TRUE(Drew(images, "UI/officegolf/title.vtf"));
+
+	// The wheel zooms 30..300 in steps of 10 and keeps the wheel.
+	const struct
+	{
+		int delta;
+		float height;
+	} zooms[] = {{3, 95.0f}, {-100, 300.0f}, {100, 30.0f}, {-2, 50.0f}};
+	for (const auto& zoom : zooms)
+	{
+		UI().OnMouseWheeled(zoom.delta);
+		EXPECT_EQ(golf.CameraHeight(), zoom.height) << zoom.delta;
+	}
+
+	// Aiming: the cursor 100 units above the centre strokes along the saved yaw + 90.
+	Press();
+	ASSERT_TRUE(golf.IsAiming());
+	CursorAt(320, 140);
+	Paint();
+	Release();
+	cmd = Command();
+	EXPECT_EQ(cmd.buttons & (BUTTON_GOLF_SWING | BUTTON_GOLF_STROKE), BUTTON_GOLF_STROKE);
+	int wide, tall;
+	ClientTestHost().Gui().GetScreenSize(wide, tall);
+	EXPECT_NEAR(cmd.strikeVector.x, -100.0f * tall / 480.0f, 1.0f);
+	EXPECT_NEAR(cmd.strikeVector.y, 0.0f, 1e-3f);
+	EXPECT_EQ(golf.Strokes(), 1);
+	EXPECT_EQ(golf.PlayerTotal(), 1);
+
+	// While the ball rolls, no aim and no look; a longer drag makes a longer stroke.
+	ball->m_ballIsAsleep = false;
+	Paint();
+	EXPECT_FALSE(Help().IsScoreBoxShown());
+	Press();
+	EXPECT_FALSE(golf.IsAiming());
+	UI().OnMousePressed(panex::MOUSE_RIGHT);
+	EXPECT_FALSE(golf.IsLooking());
+	EXPECT_GT(CQVGolfMinigame::StrokeFor(320, 40, 0).Length(), CQVGolfMinigame::StrokeFor(320, 140, 0).Length());
+
+	// The server removes the ball and makes another: the handle lets go and the new one is found.
+	ball->Release();
+	CQVGolfBall* second = MakeBall(Vector(150, 0, 0), true);
+	Paint();
+	EXPECT_EQ(golf.Ball(), second);
+
+	// The last stroke; the hole ends once the ball rests.
+	Press();
+	Release();
+	Command();
+	EXPECT_EQ(golf.Strokes(), 2);
+	second->m_ballIsAsleep = false;
+	Command();
+	EXPECT_TRUE(m_fired.empty()) << "not while the ball rolls";
+	second->m_ballIsAsleep = true;
+	Command();
+	EXPECT_EQ(m_fired, (std::vector<std::string>{"QV_EndMinigame TriggerName=hole ExitCode=3",
+												  "QV_EndMinigame TriggerName=hole"}));
+	EXPECT_STREQ(GetUIController()->CurrentStateName(), "rotateinput");
+	second->Release();
+}
+
+TEST_F(MinigameTest, GolfWithoutALimitEndsAfterTheFirstStrokeAndTotalsAddUntilReset)
+{
+	FromServer("QV_GolfResetScore");
+	CQVGolfBall* ball = MakeBall(Vector(0, 0, 0), true);
+	for (int hole = 1; hole <= 2; ++hole)
+	{
+		SCOPED_TRACE(hole);
+		m_fired.clear();
+		// No "GoalScoreMin": a limit of 0, which ends at the first stroke instead of never.
+		FromServer("QV_GolfMiniGameEvent TriggerName hole FlagX 10");
+		ASSERT_STREQ(GetUIController()->CurrentStateName(), "golf_minigame");
+		Release();
+		Command();
+		Paint();
+		Press();
+		Release();
+		Command();
+		Command();
+		ASSERT_EQ(m_fired.size(), 2u);
+		EXPECT_EQ(GolfMinigame().PlayerTotal(), hole) << "totals add over holes";
+	}
+	FromServer("QV_GolfResetScore");
+	EXPECT_EQ(GolfMinigame().PlayerTotal(), 0);
+
+	// The console's game: ten strokes, the flag at the world's origin, no trigger and no end event.
+	m_fired.clear();
+	ConsoleLine("sv_cheats 1");
+	ConsoleLine("qv_golf");
+	ASSERT_STREQ(GetUIController()->CurrentStateName(), "golf_minigame");
+	EXPECT_EQ(GolfMinigame().StrokeLimit(), 10);
+	EXPECT_TRUE(GolfMinigame().TriggerName().empty());
+	GetUIController()->ResetInputState();
+	EXPECT_TRUE(m_fired.empty());
+	ball->Release();
 }

@@ -124,12 +124,7 @@ void CQVThrowMinigame::BeginGame(const char* helpText)
 	m_pSpaceBar = CQVSchemeServices::Get().FindKey("in_spacebar");
 	m_pHelp = FindMinigameHelp();
 	if (m_pHelp)
-	{
-		m_pHelp->SetHelpText(helpText);
-		m_pHelp->SetFooterText(kFooter);
-		m_pHelp->SetScoreBoxShown(true);
-		m_pHelp->SetHelpShown(true);
-	}
+		m_pHelp->Begin(helpText, kFooter, true);
 	m_bHelpShown = true;
 	m_bRunning = true;
 	m_flEndTime = 0.0f;

@@ -121,7 +121,7 @@ CQV_UIController::CQV_UIController(panex::PanelHandle parent) : QVFrame(nullptr,
 	states->RegisterState("FrozenInputState", &m_FreezeState);
 	states->RegisterState("trash_minigame", &TrashMinigame());
 	states->RegisterState("dart_minigame", &DartMinigame());
-	// Stand-in: waits for CQVGolfMinigame.
+	states->RegisterState("golf_minigame", &GolfMinigame());
 	states->SetState("rotateinput");
 	states->RegisterState("nouserinput", &m_NoInputState);
 
@@ -148,7 +148,7 @@ CQV_UIController::~CQV_UIController()
 	QVInputStateManager* states = GetInputStateManager();
 	for (CQVInputState* state : std::initializer_list<CQVInputState*>{
 			 &m_NormalInput, &m_RotateInput, &m_MouseClickInput, &m_AnalogInput, &m_CardinalInput, &m_ScriptedState,
-			 &m_FreezeState, &m_NoInputState, &TrashMinigame(), &DartMinigame()})
+			 &m_FreezeState, &m_NoInputState, &TrashMinigame(), &DartMinigame(), &GolfMinigame()})
 		states->UnregisterState(state);
 	delete m_pTextImage;
 }
@@ -747,7 +747,14 @@ ConCommand qv_print(
 	"", kCheat);
 ConCommand qv_ui("qv_ui", [] { GetUIController()->ToggleUI(); }, "Toggle clickable UI", kCheat);
 ConCommand qv_darts("qv_darts", [] { SwitchTo("dart_minigame"); }, "Minigame", kCheat);
-ConCommand qv_golf("qv_golf", [] { SwitchTo("golf_minigame"); }, "Minigame", kCheat);
+ConCommand qv_golf(
+	"qv_golf",
+	[]
+	{
+		GolfMinigame().ClearStartedByEvent();
+		SwitchTo("golf_minigame");
+	},
+	"Minigame", kCheat);
 ConCommand qv_trash("qv_trash", [] { SwitchTo("trash_minigame"); }, "Minigame", kCheat);
 } // namespace
 
