@@ -167,6 +167,9 @@ TEST_F(MinigameTest, DartsFromTheServerThrowScoreAndEnd)
 	EXPECT_EQ(input->GetCameraOrigin().z, 500.0f) << "the introductory view";
 	EXPECT_NE(TextOf(Help().HelpText()).find("Throw darts"), std::string::npos);
 	EXPECT_EQ(TextOf(Help().FooterText()), "Press the spacebar to forfeit.");
+	Paint();
+	Shot("minigame_darts_help.png");
+	EXPECT_FALSE(Drew(ImagesDrawn(), "UI/CrossHair")) << "no cross-hair while the help shows";
 
 	// The aim stays within 30 degrees of the start.
 	for (int i = 0; i < 100; ++i)
