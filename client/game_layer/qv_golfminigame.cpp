@@ -29,6 +29,7 @@ extern ConVar m_pitch;
 namespace
 {
 const char* const kListenerPrefix = "MINIGAME: ";
+constexpr float kStrokeSettleSeconds = 1.0f;
 constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;
 
 int Prop(int value)
@@ -232,6 +233,8 @@ void CQVGolfMinigame::AddMoveFromKeys(CUserCmd* cmd, QAngle& viewAngles)
 		m_bStrokePending = false;
 		++m_iPlayerTotal;
 		++m_iStrokes;
+		m_bRolledSinceStroke = false;
+		m_flLastStrokeTime = engine ? engine->Time() : 0.0f;
 		if (panex::ISurface* surface = panex::GetSurface())
 			surface->PlaySound("officesfx/golf_stroke.wav");
 		// At or past the limit: a limit of 0 (no minimum given, or a reset during
@@ -250,7 +253,12 @@ void CQVGolfMinigame::AddMoveFromKeys(CUserCmd* cmd, QAngle& viewAngles)
 		GetUIController()->ResetInputState();
 		return;
 	}
-	if (m_bOutOfStrokes && BallAtRest() && m_bRunning)
+	CQVGolfBall* ball = Ball();
+	if (ball && !ball->IsAsleep())
+		m_bRolledSinceStroke = true;
+	const bool strokeSettled =
+		m_bRolledSinceStroke || (engine ? engine->Time() : 0.0f) >= m_flLastStrokeTime + kStrokeSettleSeconds;
+	if (m_bOutOfStrokes && BallAtRest() && strokeSettled && m_bRunning)
 	{
 		if (!m_TriggerName.empty())
 			QVFireEndMinigame(m_TriggerName, 3);
@@ -297,6 +305,8 @@ void CQVGolfMinigame::OnPaint()
 	if (ball)
 	{
 		m_bFindBall = false;
+		if (!ball->IsAsleep())
+			m_bRolledSinceStroke = true;
 		const Vector origin = ball->GetAbsOrigin();
 		if (ball->IsAsleep())
 		{

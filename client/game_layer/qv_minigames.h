@@ -195,6 +195,11 @@ private:
 	bool m_bStrokePending = false;
 	Vector m_vecStroke;
 	bool m_bOutOfStrokes = false;
+	// The ball the client holds may still read "at rest" from before the last
+	// stroke reached the server: the hole is judged once the ball was seen
+	// rolling since, or a second after the stroke (a stroke too weak to wake it).
+	bool m_bRolledSinceStroke = false;
+	float m_flLastStrokeTime = 0.0f;
 	bool m_bHelpShown = false;
 	bool m_bRunning = false;
 	Vector m_vecFlagDirection;

@@ -495,6 +495,8 @@ TEST_F(MinigameTest, GolfPlacesTheBallAimsStrokesAndEndsAtTheLimit)
 	Release();
 	Command();
 	EXPECT_EQ(golf.Strokes(), 2);
+	Command();
+	EXPECT_TRUE(m_fired.empty()) << "the ball still reads at rest from before the stroke reached the server";
 	second->m_ballIsAsleep = false;
 	Command();
 	EXPECT_TRUE(m_fired.empty()) << "not while the ball rolls";
@@ -523,6 +525,10 @@ TEST_F(MinigameTest, GolfWithoutALimitEndsAfterTheFirstStrokeAndTotalsAddUntilRe
 		Press();
 		Release();
 		Command();
+		Command();
+		EXPECT_TRUE(m_fired.empty()) << "not before the stroke could have moved the ball";
+		// A stroke that never wakes the ball: a second later the hole is judged.
+		Advance(1.1f);
 		Command();
 		ASSERT_EQ(m_fired.size(), 2u);
 		EXPECT_EQ(GolfMinigame().PlayerTotal(), hole) << "totals add over holes";
