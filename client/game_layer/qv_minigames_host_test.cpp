@@ -547,3 +547,64 @@ TEST_F(MinigameTest, GolfWithoutALimitEndsAfterTheFirstStrokeAndTotalsAddUntilRe
 	EXPECT_TRUE(m_fired.empty());
 	ball->Release();
 }
+
+TEST_F(MinigameTest, TheHelpPanelDrawsItsScoreBoxAndOnlyTheTextsShown)
+{
+	CQVMinigameHelp& help = Help();
+	ASSERT_TRUE(GetUIController()->SwitchState("trash_minigame"));
+	CGuiSurface& surface = ClientTestHost().Gui().Surface();
+	const struct
+	{
+		bool helpShown;
+		const char* footer;
+		bool helpDrawn, footerDrawn;
+	} rows[] = {
+		{true, "Footer line", true, true},
+		{false, "Footer line", false, true},
+		{true, "", true, false},
+		{false, "", false, false},
+	};
+	for (const auto& row : rows)
+	{
+		SCOPED_TRACE(std::string(row.helpShown ? "help" : "no help") + ", footer \"" + row.footer + "\"");
+		help.SetScoreText("Score line");
+		help.SetHelpText("Help line");
+		help.SetFooterText(row.footer);
+		help.SetHelpShown(row.helpShown);
+		EXPECT_EQ(help.IsFooterShown(), *row.footer != 0);
+		surface.BeginFrame();
+		help.DrawHelp();
+		std::string texts;
+		bool box = false;
+		for (const CGuiDrawCommand& command : surface.DrawLog())
+		{
+			if (command.kind == CGuiDrawCommand::kText)
+				texts += Narrow(surface.TextOf(command).c_str());
+			if (command.kind == CGuiDrawCommand::kTexturedRect &&
+				std::string(surface.TextureFile(command.texture)) == "UI/trashball/score_box.vtf")
+			{
+				box = true;
+				EXPECT_EQ(command.tex[0], 0.0f);
+				EXPECT_EQ(command.tex[1], 0.0f);
+				EXPECT_EQ(command.tex[2], 0.9921875f);
+				EXPECT_EQ(command.tex[3], 0.65234375f);
+			}
+		}
+		auto has = [&texts](const char* text)
+		{
+			std::string spaced(text), compact;
+			for (char c : spaced)
+				if (c != ' ')
+					compact += c;
+			std::string all;
+			for (char c : texts)
+				if (c != ' ')
+					all += c;
+			return all.find(compact) != std::string::npos;
+		};
+		EXPECT_TRUE(box);
+		EXPECT_TRUE(has("Score line"));
+		EXPECT_EQ(has("Help line"), row.helpDrawn);
+		EXPECT_EQ(has("Footer line"), row.footerDrawn);
+	}
+}
