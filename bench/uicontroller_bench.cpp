@@ -1,6 +1,7 @@
 // The UI controller's paint of one frame: the pick through the cursor among
 // 1,000 clickable client entities and the cursor's choice and drawing. It runs
-// every frame beside every other panel.
+// every frame beside every other panel. And a minigame's own paint step, which
+// runs every frame of play.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -10,6 +11,7 @@
 #include "bench/bench_host.h"
 #include "client/entry/c_baseentity.h"
 #include "client/game_layer/qv_clickables.h"
+#include "client/game_layer/qv_minigames.h"
 #include "client/game_layer/qv_uicontroller.h"
 #include "client/player/input.h"
 #include "client/view/cliententitylist.h"
@@ -72,5 +74,35 @@ void BM_ControllerPaintAmong1000Entities(benchmark::State& state)
 	state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ControllerPaintAmong1000Entities);
+
+// One paint step of the darts game with its help shown and a throw charging:
+// the score text rebuilt and laid out, the help panel, cross-hair, meter and title drawn.
+void BM_MinigamePaintStep(benchmark::State& state)
+{
+	BenchTarget(state, "time < 100 us");
+	CQvHost* host = ClientBenchHost();
+	if (!host || !GetUIController()->Get())
+	{
+		state.SkipWithError("no client under the host");
+		return;
+	}
+	if (!GetUIController()->SwitchState("dart_minigame"))
+	{
+		state.SkipWithError("no darts game");
+		return;
+	}
+	CQVDartMinigame& darts = DartMinigame();
+	darts.OnMouseReleased(0); // the help goes: the cross-hair is drawn too
+	darts.OnMousePressed(0);
+	for (auto _ : state)
+	{
+		host->Gui().Surface().BeginFrame();
+		darts.OnPaint();
+		benchmark::DoNotOptimize(darts.Meter().charge);
+	}
+	GetUIController()->ResetInputState();
+	state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_MinigamePaintStep)->Unit(benchmark::kMicrosecond);
 } // namespace
 

@@ -579,7 +579,7 @@ public:
 	void ParentSpacePointToWorld(const Vector& point, Vector& out) const;
 	void ParentSpaceVectorToWorld(const Vector& vector, Vector& out) const;
 	// A zero delta does nothing; the local velocity otherwise.
-	// Stand-in: waits for C_PhysicsProp.
+	// Stand-in: waits for C_BaseEntity::VPhysicsGetObject.
 	void AddVelocity(const Vector& delta);
 	virtual void OnSave();
 	// A saved game: every field of GetDataDescMap; true when all were written or read.

@@ -248,10 +248,17 @@ TEST_F(DialogPanelTest, TagsGiveCheckTakeStartAMinigameAndFireOutputs)
 
 	// The minigame: the file's yaw and pitch cross, keys it lacks stay unset.
 	Open("OfficeManager.txt");
+	const std::string before = GetUIController()->CurrentStateName();
 	Choose(1);
 	EXPECT_EQ(Take("QV_TrashMiniGameEvent"),
 			  (std::vector<std::string>{"QV_TrashMiniGameEvent OriginX=96 OriginY=32 OriginZ=48 AnglesY=12 "
 										"AnglesP=180 RangeY=15 RangeP=40 TriggerName=paper_bins"}));
+	// The trash game takes the input and the screen; the conversation is brought back to go on here.
+	EXPECT_STREQ(GetUIController()->CurrentStateName(), "trash_minigame");
+	EXPECT_FALSE(Panel().IsVisible());
+	GetUIController()->SwitchState(before.c_str());
+	Panel().SetVisible(true);
+	Take("QV_EndMinigame");
 	Choose(0);
 	Choose(0);
 

@@ -20,6 +20,12 @@ protected:
 	void InitGameLayerPanel(int tickMilliseconds);
 };
 
+// A new texture id bound to the image file; -1 without a surface.
+int QVBindTexture(const char* file);
+// The text as wide characters, cut to fit and always terminated; map text is
+// shown as it stands, never as a format.
+void QVTextToWide(const char* text, char16_t* buffer, int bufferBytes);
+
 // A game-layer panel whose screen is not built: an empty frame that never
 // wants to show.
 class CQVStandInPanel : public QVFrame

@@ -10,6 +10,8 @@
 #include "client/game_layer/qv_clickables.h"
 #include "client/game_layer/qv_dialogpanel.h"
 #include "client/game_layer/qv_inventorypanel.h"
+#include "client/game_layer/qv_minigamehelp.h"
+#include "client/game_layer/qv_minigames.h"
 #include "client/panex/image.h"
 #include "client/panex/toolkit.h"
 #include "client/player/input.h"
@@ -33,15 +35,6 @@ const char* const kListenerPrefix = "UIC: ";
 
 QVUIControllerHandle g_UIController;
 
-int BindTexture(const char* file)
-{
-	panex::ISurface* surface = panex::GetSurface();
-	if (!surface)
-		return -1;
-	int id = surface->CreateTextureId();
-	surface->BindTextureFile(id, file, 1, false);
-	return id;
-}
 
 void TextureSize(int id, int& wide, int& tall)
 {
@@ -88,10 +81,12 @@ CQV_UIController::CQV_UIController(panex::PanelHandle parent) : QVFrame(nullptr,
 			panel = m_pInventory = new CQVInventoryPANEX(this);
 		else if (entry.bit == kQVPanelDialogue)
 			panel = m_pDialogue = new CQVDialogPANEX(this);
+		else if (entry.bit == kQVPanelMinigameHelp)
+			panel = new CQVMinigameHelp(this);
 		else
 		{
 			// Stand-in: waits for CQVLeftHUD, CQVCameraPANEX, CQVComputerPANEX, CQVTaskList, CQVScorePANEX,
-			// CQVMinigameHelp, CQVClickScreen.
+			// CQVClickScreen.
 			panel = new CQVStandInPanel(this, entry.name);
 			panel->SetMouseInputEnabled(false);
 		}
@@ -106,11 +101,11 @@ CQV_UIController::CQV_UIController(panex::PanelHandle parent) : QVFrame(nullptr,
 	m_pMinigameHelp = m_Panels[7].first;
 	m_pClickScreen = m_Panels[8].first;
 
-	m_iCursorTexture = BindTexture("UI/pointer");
-	TextureSize(BindTexture("UI/pointer"), m_iCursorWide, m_iCursorTall);
-	m_iLogoTexture = BindTexture("logo");
+	m_iCursorTexture = QVBindTexture("UI/pointer");
+	TextureSize(QVBindTexture("UI/pointer"), m_iCursorWide, m_iCursorTall);
+	m_iLogoTexture = QVBindTexture("logo");
 	TextureSize(m_iLogoTexture, m_iLogoWide, m_iLogoTall);
-	m_iCornerTexture = BindTexture("tarnhouse");
+	m_iCornerTexture = QVBindTexture("tarnhouse");
 	TextureSize(m_iCornerTexture, m_iCornerWide, m_iCornerTall);
 
 	m_bCursorPending = false;
@@ -124,7 +119,9 @@ CQV_UIController::CQV_UIController(panex::PanelHandle parent) : QVFrame(nullptr,
 	states->RegisterState("cardinalinput", &m_CardinalInput);
 	states->RegisterState("ScriptedInputState", &m_ScriptedState);
 	states->RegisterState("FrozenInputState", &m_FreezeState);
-	// Stand-in: waits for CQVDartMinigame, CQVGolfMinigame, CQVTrashMinigame.
+	states->RegisterState("trash_minigame", &TrashMinigame());
+	states->RegisterState("dart_minigame", &DartMinigame());
+	states->RegisterState("golf_minigame", &GolfMinigame());
 	states->SetState("rotateinput");
 	states->RegisterState("nouserinput", &m_NoInputState);
 
@@ -151,7 +148,7 @@ CQV_UIController::~CQV_UIController()
 	QVInputStateManager* states = GetInputStateManager();
 	for (CQVInputState* state : std::initializer_list<CQVInputState*>{
 			 &m_NormalInput, &m_RotateInput, &m_MouseClickInput, &m_AnalogInput, &m_CardinalInput, &m_ScriptedState,
-			 &m_FreezeState, &m_NoInputState})
+			 &m_FreezeState, &m_NoInputState, &TrashMinigame(), &DartMinigame(), &GolfMinigame()})
 		states->UnregisterState(state);
 	delete m_pTextImage;
 }
@@ -268,16 +265,7 @@ void CQV_UIController::FireGameEvent(IGameEvent* event)
 void CQV_UIController::ShowMessage(QVMessageArea area, const char* text, float seconds)
 {
 	// The text is shown as it stands; map text is never a format.
-	m_TextBuffer[0] = 0;
-	if (panex::ILocalize* localize = panex::GetLocalize())
-		localize->ConvertNarrowToWide(text ? text : "", m_TextBuffer, sizeof(m_TextBuffer));
-	else
-	{
-		size_t i = 0;
-		for (; text && text[i] && i + 1 < sizeof(m_TextBuffer) / sizeof(m_TextBuffer[0]); ++i)
-			m_TextBuffer[i] = static_cast<unsigned char>(text[i]);
-		m_TextBuffer[i] = 0;
-	}
+	QVTextToWide(text, m_TextBuffer, sizeof(m_TextBuffer));
 	m_flTextStart = Now();
 	m_flTextLifeSpan = seconds;
 	int rect[4];
@@ -758,9 +746,15 @@ ConCommand qv_print(
 	},
 	"", kCheat);
 ConCommand qv_ui("qv_ui", [] { GetUIController()->ToggleUI(); }, "Toggle clickable UI", kCheat);
-// The minigames register these states when they exist.
 ConCommand qv_darts("qv_darts", [] { SwitchTo("dart_minigame"); }, "Minigame", kCheat);
-ConCommand qv_golf("qv_golf", [] { SwitchTo("golf_minigame"); }, "Minigame", kCheat);
+ConCommand qv_golf(
+	"qv_golf",
+	[]
+	{
+		GolfMinigame().ClearStartedByEvent();
+		SwitchTo("golf_minigame");
+	},
+	"Minigame", kCheat);
 ConCommand qv_trash("qv_trash", [] { SwitchTo("trash_minigame"); }, "Minigame", kCheat);
 } // namespace
 

@@ -169,7 +169,9 @@ TEST_F(UIControllerTest, TheServersEventsHideShowFreezeAndMessage)
 	// The sample's chain: the HUD trigger hides the HUD, the text trigger shows its message full screen.
 	Console("ent_fire start FireUser1");
 	ClientTestHost().RunTicks(2);
-	EXPECT_STREQ(GetUIController()->CurrentStateName(), "ScriptedInputState");
+	// The chain ends by starting the darts game; the scripted scene is what came before it.
+	EXPECT_STREQ(GetUIController()->CurrentStateName(), "dart_minigame");
+	GetUIController()->SwitchState("ScriptedInputState");
 	EXPECT_EQ(Narrow(ui.MessageText()), "The copier is jammed again.");
 	// The chain also opens the receptionist's conversation, and messages wait behind it.
 	ASSERT_TRUE(ui.Dialogue()->IsOpen());
@@ -223,7 +225,7 @@ TEST_F(UIControllerTest, ARegisteredNameStaysAndAnUnknownOneChangesNothing)
 {
 	CQVNoInputState other;
 	EXPECT_FALSE(GetUIController()->RegisterState("rotateinput", &other));
-	EXPECT_FALSE(GetUIController()->SwitchState("dart_minigame")) << "no minigame exists yet";
+	EXPECT_FALSE(GetUIController()->SwitchState("no_such_state"));
 	EXPECT_STREQ(GetUIController()->CurrentStateName(), "rotateinput");
 	Console("qv_keycardinal");
 	EXPECT_STREQ(GetUIController()->CurrentStateName(), "cardinalinput");

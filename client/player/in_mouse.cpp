@@ -21,12 +21,14 @@
 
 extern ConVar cl_mouselook;
 
+// The minigames aim with the same factors.
+ConVar m_yaw("m_yaw", "0.022", 0, "Mouse yaw factor.");
+ConVar m_pitch("m_pitch", "0.022", 0, "Mouse pitch factor.");
+
 namespace
 {
 ConVar sensitivity("sensitivity", "3", 0, "Mouse sensitivity.", true, 0.0001f, false, 0.0f);
 ConVar m_filter("m_filter", "0", 0, "Mouse filtering (set this to 1 to average the mouse over 2 frames).");
-ConVar m_yaw("m_yaw", "0.022", 0, "Mouse yaw factor.");
-ConVar m_pitch("m_pitch", "0.022", 0, "Mouse pitch factor.");
 ConVar m_side("m_side", "0.8", 0, "Mouse side factor.");
 ConVar m_forward("m_forward", "1", 0, "Mouse forward factor.");
 ConVar m_customaccel("m_customaccel", "0", 0,

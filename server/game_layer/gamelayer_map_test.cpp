@@ -177,5 +177,8 @@ TEST(BridgesSample, PrintsTheBridgesEventsThenTheWinOutput)
 	expected.insert(expected.begin() + 1, 2, "QV_SpeakDialog speaker=Receptionist chorFile=receptionist_greet.vcd");
 	expected.push_back("QV_EndMinigame TriggerName=darts_trigger ExitCode=2");
 	expected.push_back("output: (QV_MinigameTrigger,darts_trigger) -> (darts_won,FireUser1)");
+	// The client's darts game, started by the chain, is left when the server ends it and says so.
+	expected.push_back("QV_EndMinigame TriggerName=darts_trigger");
+	expected.push_back("output: (QV_MinigameTrigger,darts_trigger) -> (darts_left,FireUser1)");
 	EXPECT_EQ(order, expected);
 }

@@ -1,0 +1,385 @@
+// Office golf: a top-down camera above the resting ball, a stroke aimed by
+// dragging the cursor away from the screen's centre, and a marker towards the
+// flag. The server simulates the ball; the client places it and sends strokes.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "brodel1/convar/convar.h"
+#include "client/entry/engine_interfaces.h"
+#include "client/game_layer/qv_golfball.h"
+#include "client/game_layer/qv_minigamehelp.h"
+#include "client/game_layer/qv_minigames.h"
+#include "client/game_layer/qv_uicontroller.h"
+#include "client/panex/toolkit.h"
+#include "client/player/input.h"
+#include "client/player/qv_inputschemes.h"
+#include "client/view/cliententitylist.h"
+#include "platform/engine/engine_client.h"
+#include "platform/engine/game_events.h"
+#include "platform/engine/panex/iinput.h"
+#include "platform/engine/panex/ischeme.h"
+#include "platform/engine/panex/isurface.h"
+#include "shared/entry/usercmd.h"
+
+extern ConVar m_yaw;
+extern ConVar m_pitch;
+
+namespace
+{
+const char* const kListenerPrefix = "MINIGAME: ";
+constexpr float kStrokeSettleSeconds = 1.0f;
+constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;
+
+int Prop(int value)
+{
+	panex::IScheme* schemes = panex::GetSchemeManager();
+	return schemes ? schemes->ScaleProportional(value) : value;
+}
+
+// Rotates (x, y) about the vertical axis by the angle in degrees.
+Vector Turn(const Vector& v, float degrees)
+{
+	const float r = degrees * kDegreesToRadians;
+	const float c = std::cos(r), s = std::sin(r);
+	return Vector(v.x * c - v.y * s, v.x * s + v.y * c, v.z);
+}
+
+float WrapYaw(float yaw)
+{
+	yaw = std::fmod(yaw, 360.0f);
+	if (yaw < 0.0f)
+		yaw += 360.0f;
+	return yaw >= 360.0f ? 0.0f : yaw;
+}
+
+const char* const kHelp =
+	"To Play:\nHold down the left mouse button to aim your stroke.\nRelease the button to putt.\n"
+	"The ball will be hit in the direction of the arrow.\n"
+	"While putting, you can click and hold the right mouse button to look around.\n"
+	"The mouse wheel will zoom in and out.\n%yPress the mouse button to begin.";
+const char* const kFooter =
+	"Hold down the left mouse button to aim your stroke.\nRelease the button to putt.\n"
+	"The ball will be hit in the direction of the arrow.\nHold the right mouse button to look around with the mouse.\n"
+	"The mouse wheel will zoom in and out.\nPress the spacebar to forfeit.";
+} // namespace
+
+CQVGolfMinigame::CQVGolfMinigame()
+{
+	m_iPanelMask = kQVPanelMinigameHelp;
+	m_bPressesFirst = false;
+	m_bMouseSteersView = false;
+	for (const char* event : {"QV_GolfMiniGameEvent", "QV_GolfAddScore", "QV_GolfSubtractScore", "QV_GolfResetScore"})
+		GetListenerManager()->AddListener(this, event, kListenerPrefix, true);
+}
+
+CQVGolfBall* CQVGolfMinigame::Ball() const
+{
+	return dynamic_cast<CQVGolfBall*>(ClientEntityList().GetBaseEntityFromHandle(m_hBall));
+}
+
+bool CQVGolfMinigame::BallAtRest() const
+{
+	CQVGolfBall* ball = Ball();
+	return ball && ball->IsAsleep();
+}
+
+void CQVGolfMinigame::FireGameEvent(IGameEvent* event)
+{
+	const char* name = event->GetName();
+	if (!strcmp(name, "QV_GolfAddScore"))
+		++m_iPlayerTotal;
+	else if (!strcmp(name, "QV_GolfSubtractScore"))
+		m_iPlayerTotal = std::max(0, m_iPlayerTotal - 1);
+	else if (!strcmp(name, "QV_GolfResetScore"))
+		m_iPlayerTotal = m_iOpponentTotal = m_iStrokeLimit = m_iStrokes = 0;
+	else if (!strcmp(name, "QV_GolfMiniGameEvent"))
+	{
+		m_bStartedByEvent = true;
+		m_vecOrigin = Vector(event->GetFloat("OriginX"), event->GetFloat("OriginY"), event->GetFloat("OriginZ"));
+		m_flFOV = event->GetFloat("FOV", 90.0f);
+		if (m_flFOV == 0.0f)
+			m_flFOV = 90.0f;
+		m_TriggerName = event->GetString("TriggerName", "");
+		m_iStrokeLimit = QVOpponentScore(event->GetInt("GoalScoreMin"), event->GetInt("GoalScoreMax"));
+		m_iOpponentTotal += m_iStrokeLimit;
+		m_vecFlag = Vector(event->GetFloat("FlagX"), event->GetFloat("FlagY"), event->GetFloat("FlagZ"));
+		GetUIController()->SwitchState("golf_minigame");
+	}
+}
+
+void CQVGolfMinigame::Enter()
+{
+	if (!m_bStartedByEvent)
+	{
+		Vector origin;
+		if (!CQVSchemeServices::Get().GetLocalPlayerOrigin(origin))
+			origin = Vector(0, 0, 0);
+		m_vecOrigin = origin;
+		m_flFOV = 90.0f;
+		m_iStrokeLimit = 10;
+		m_vecFlag = Vector(0, 0, 0);
+		m_TriggerName.clear();
+	}
+	m_flCameraHeight = 125.0f;
+	m_vecOrigin.z += 40.0f;
+	m_vecCamera = m_vecOrigin;
+	m_hBall.Term();
+	m_bFindBall = m_bAiming = m_bLooking = m_bStrokePending = m_bPlaceBall = m_bOutOfStrokes = false;
+	m_bMouseSteersView = false;
+	m_iStrokes = 0;
+	m_pSpaceBar = CQVSchemeServices::Get().FindKey("in_spacebar");
+	m_pHelp = FindMinigameHelp();
+	if (m_pHelp)
+		m_pHelp->Begin(kHelp, kFooter, false); // the score box waits for the ball to rest
+	m_bHelpShown = true;
+	m_bRunning = true;
+}
+
+void CQVGolfMinigame::Exit()
+{
+	m_bStartedByEvent = false;
+	input->ClearCameraOverride();
+	if (!m_TriggerName.empty())
+		QVFireEndMinigame(m_TriggerName, -1);
+	input->SetThirdPerson(true);
+	m_bRunning = false;
+	m_bMouseSteersView = false;
+	if (m_pHelp)
+		m_pHelp->SetScoreBoxShown(true);
+}
+
+void CQVGolfMinigame::OnMousePressed(int code)
+{
+	if (code == 0)
+	{
+		if (!m_bHelpShown && BallAtRest() && !m_bLooking)
+			m_bAiming = true;
+	}
+	else if (code == 1 && BallAtRest() && !m_bAiming)
+	{
+		m_bLooking = true;
+		m_bMouseSteersView = true;
+	}
+}
+
+Vector CQVGolfMinigame::StrokeFor(float x, float y, float savedYaw)
+{
+	return Turn(Vector(x - 320.0f, 240.0f - y, 0.0f), savedYaw + 90.0f);
+}
+
+void CQVGolfMinigame::OnMouseReleased(int code)
+{
+	if (code == 0)
+	{
+		if (m_bHelpShown)
+		{
+			m_bHelpShown = false;
+			if (m_pHelp)
+				m_pHelp->SetHelpShown(false);
+			m_bPlaceBall = true;
+			input->SetThirdPerson(false);
+		}
+		else if (m_bAiming)
+		{
+			int x = 0, y = 0, sw = 640, sh = 480;
+			if (panex::GetInput())
+				panex::GetInput()->GetCursorPos(x, y);
+			if (panex::ISurface* surface = panex::GetSurface())
+				surface->GetScreenSize(sw, sh);
+			// The cursor in screen pixels against the centre, y upward.
+			const Vector offset(x - sw / 2.0f, sh / 2.0f - y, 0.0f);
+			m_vecStroke = Turn(offset, m_flSavedYaw + 90.0f);
+			m_bStrokePending = true;
+		}
+		m_bAiming = false;
+	}
+	else if (code == 1 && BallAtRest())
+	{
+		m_bLooking = false;
+		m_bMouseSteersView = false;
+	}
+}
+
+bool CQVGolfMinigame::IsModal(int wheelDelta)
+{
+	m_flCameraHeight = std::clamp(m_flCameraHeight - 10.0f * wheelDelta, 30.0f, 300.0f);
+	return true;
+}
+
+void CQVGolfMinigame::SetInputContext(float x, float y)
+{
+	CQVInputState::SetInputContext(x, y);
+	m_angView.y = WrapYaw(m_angView.y - x * m_yaw.GetFloat());
+	m_angView.x = std::clamp(m_angView.x + y * m_pitch.GetFloat(), -90.0f, 90.0f);
+}
+
+void CQVGolfMinigame::AddMoveFromKeys(CUserCmd* cmd, QAngle& viewAngles)
+{
+	viewAngles = m_angView;
+	if (m_bPlaceBall)
+	{
+		cmd->throwStrength = 0.0f;
+		cmd->buttons |= BUTTON_GOLF_SWING;
+		cmd->throwOrigin = m_vecOrigin;
+		m_bPlaceBall = false;
+		m_bFindBall = true;
+	}
+	if (m_bStrokePending)
+	{
+		cmd->buttons |= BUTTON_GOLF_STROKE;
+		cmd->strikeVector = m_vecStroke;
+		m_bStrokePending = false;
+		++m_iPlayerTotal;
+		++m_iStrokes;
+		m_bRolledSinceStroke = false;
+		m_flLastStrokeTime = engine ? engine->Time() : 0.0f;
+		if (panex::ISurface* surface = panex::GetSurface())
+			surface->PlaySound("officesfx/golf_stroke.wav");
+		// At or past the limit: a limit of 0 (no minimum given, or a reset during
+		// play) would otherwise never end the hole.
+		if (m_iStrokes >= m_iStrokeLimit)
+			m_bOutOfStrokes = true;
+		return;
+	}
+	if (m_pSpaceBar && static_cast<int>(CQVSchemeServices::Get().KeyState(m_pSpaceBar)) != 0)
+	{
+		if (!m_TriggerName.empty())
+		{
+			QVFireEndMinigame(m_TriggerName, 3);
+			m_iPlayerTotal = m_iOpponentTotal = m_iStrokeLimit = m_iStrokes = 0;
+		}
+		GetUIController()->ResetInputState();
+		return;
+	}
+	CQVGolfBall* ball = Ball();
+	if (ball && !ball->IsAsleep())
+		m_bRolledSinceStroke = true;
+	const bool strokeSettled =
+		m_bRolledSinceStroke || (engine ? engine->Time() : 0.0f) >= m_flLastStrokeTime + kStrokeSettleSeconds;
+	if (m_bOutOfStrokes && BallAtRest() && strokeSettled && m_bRunning)
+	{
+		if (!m_TriggerName.empty())
+			QVFireEndMinigame(m_TriggerName, 3);
+		m_bRunning = false;
+		GetUIController()->ResetInputState();
+	}
+}
+
+void CQVGolfMinigame::OnPaint()
+{
+	if (m_pHelp)
+	{
+		char text[256];
+		snprintf(text, sizeof(text), "Strokes Left: %d\nTotal: %d\nOrmund's Score: %d\nTotal: %d",
+				 m_iStrokeLimit - m_iStrokes, m_iPlayerTotal, m_iStrokeLimit, m_iOpponentTotal);
+		m_pHelp->SetScoreText(text);
+		m_pHelp->DrawHelp();
+	}
+	CQVGolfBall* ball = Ball();
+	// A ball just placed, or one we knew that the server has since removed, is looked for.
+	if (!ball && (m_bFindBall || m_hBall.IsValid()))
+	{
+		m_hBall.Term();
+		const auto& entities = ClientEntityList().BaseEntities();
+		for (auto i = entities.Head(); i != entities.InvalidIndex(); i = entities.Next(i))
+			if ((ball = dynamic_cast<CQVGolfBall*>(entities[i])) != nullptr)
+			{
+				m_hBall = ball->GetRefEHandle();
+				break;
+			}
+	}
+	panex::ISurface* surface = panex::GetSurface();
+	int sw = 640, sh = 480;
+	if (surface)
+		surface->GetScreenSize(sw, sh);
+	auto x = [sw](float units) { return static_cast<int>(units * sw / 640.0f); };
+	auto y = [sh](float units) { return static_cast<int>(units * sh / 480.0f); };
+	if (surface && m_iTitleTexture < 0)
+	{
+		m_iFlagTexture = QVBindTexture("UI/officegolf/flag.vtf");
+		m_iArrowTexture = QVBindTexture("UI/officegolf/arrow.vtf");
+		m_iTitleTexture = QVBindTexture("UI/officegolf/title.vtf");
+	}
+	if (ball)
+	{
+		m_bFindBall = false;
+		if (!ball->IsAsleep())
+			m_bRolledSinceStroke = true;
+		const Vector origin = ball->GetAbsOrigin();
+		if (ball->IsAsleep())
+		{
+			if (m_pHelp)
+				m_pHelp->SetScoreBoxShown(true);
+			m_vecCamera = origin + Vector(0, 0, m_flCameraHeight);
+			Vector toFlag = m_vecFlag - m_vecCamera;
+			toFlag.z = m_flCameraHeight;
+			toFlag = Turn(toFlag, 90.0f - m_angView.y);
+			Vector f(toFlag.x, -toFlag.y, 0.0f);
+			const float length = std::sqrt(f.x * f.x + f.y * f.y);
+			if (length > 0.0f)
+				f = Vector(f.x / length, f.y / length, 0.0f);
+			m_vecFlagDirection = f;
+			if (surface)
+			{
+				surface->SetDrawColor(255, 255, 255, 255);
+				const int half = x(40) / 2, cx = x(320) + static_cast<int>(y(200) * f.x),
+						  cy = y(240) + static_cast<int>(y(200) * f.y);
+				surface->SetTexture(m_iFlagTexture);
+				surface->DrawTexturedRect(cx - half, cy - half, cx + half, cy + half);
+				// Stand-in: waits for DrawTexturedPolygon.
+				const int arrowHalf = x(20) / 2, ax = x(320) + static_cast<int>(y(230) * f.x),
+						  ay = y(240) + static_cast<int>(y(230) * f.y);
+				surface->SetTexture(m_iArrowTexture);
+				surface->DrawTexturedRect(ax - arrowHalf, ay - arrowHalf, ax + arrowHalf, ay + arrowHalf);
+			}
+		}
+		else if (m_pHelp)
+			m_pHelp->SetScoreBoxShown(false);
+		if (!m_bLooking)
+		{
+			Vector down = origin - m_vecCamera;
+			QAngle angles;
+			VectorToAngles(down, angles);
+			m_angView.x = angles.x;
+			if (!ball->IsAsleep())
+				m_angView.y = angles.y;
+		}
+		if (!ball->IsAsleep() || m_bLooking)
+			m_flSavedYaw = m_angView.y;
+		else
+			m_angView.y = m_flSavedYaw;
+		input->SetCameraOverride(m_vecCamera.x, m_vecCamera.y, m_vecCamera.z, m_angView.x, m_angView.y, m_angView.z,
+								 m_flFOV);
+	}
+	if (!surface)
+		return;
+	surface->SetDrawColor(255, 255, 255, 255);
+	surface->SetTexture(m_iTitleTexture);
+	surface->DrawTexturedRect(0, 0, Prop(320), Prop(320));
+	if (m_bAiming)
+	{
+		int cursorX = 0, cursorY = 0;
+		if (panex::GetInput())
+			panex::GetInput()->GetCursorPos(cursorX, cursorY);
+		const int cx = x(320), cy = y(240);
+		surface->DrawLine(cx, cy, cursorX, cursorY);
+		float dx = static_cast<float>(cx - cursorX), dy = static_cast<float>(cy - cursorY);
+		const float length = std::sqrt(dx * dx + dy * dy);
+		if (length > 0.0f)
+		{
+			dx /= length;
+			dy /= length;
+		}
+		const int half = Prop(20) / 2, ax = cx + static_cast<int>(y(40) * dx), ay = cy + static_cast<int>(y(40) * dy);
+		surface->SetTexture(m_iArrowTexture);
+		surface->DrawTexturedRect(ax - half, ay - half, ax + half, ay + half);
+	}
+}
+
+CQVGolfMinigame& GolfMinigame()
+{
+	static CQVGolfMinigame s_Game;
+	return s_Game;
+}
