@@ -578,8 +578,7 @@ public:
 	void SetLocalTransform(const Matrix3x4& local);
 	void ParentSpacePointToWorld(const Vector& point, Vector& out) const;
 	void ParentSpaceVectorToWorld(const Vector& vector, Vector& out) const;
-	// A zero delta does nothing; the local velocity otherwise.
-	// Stand-in: waits for C_BaseEntity::VPhysicsGetObject.
+	// A zero delta does nothing; a physics-driven entity's object takes it; the local velocity otherwise.
 	void AddVelocity(const Vector& delta);
 	virtual void OnSave();
 	// A saved game: every field of GetDataDescMap; true when all were written or read.

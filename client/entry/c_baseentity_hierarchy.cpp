@@ -8,6 +8,7 @@
 #include "client/view/cliententitylist.h"
 #include "client/view/clientleafsystem.h"
 #include "platform/brodel0/dbg.h"
+#include "platform/engine/physics_engine.h"
 
 namespace
 {
@@ -511,6 +512,13 @@ void C_BaseEntity::AddVelocity(const Vector& delta)
 {
 	if (delta == Vector(0, 0, 0))
 		return;
+	if (GetMoveType() == MOVETYPE_VPHYSICS)
+	{
+		// A physics-driven entity's velocity lives in its object.
+		if (IPhysicsObject* physics = VPhysicsGetObject())
+			physics->AddVelocity(&delta, nullptr);
+		return;
+	}
 	InvalidatePhysicsRecursive(VELOCITY_CHANGED);
 	m_vecVelocity = m_vecVelocity + delta;
 }

@@ -279,6 +279,23 @@ TEST_F(ClientPhysicsWorld, TimescaleZeroStillCopiesAwakeObjectsIntoTheirEntities
 	box->VPhysicsSetObject(nullptr);
 }
 
+TEST_F(ClientPhysicsWorld, AddedVelocityGoesToAPhysicsDrivenEntitysObject)
+{
+	CPhysBox* box = Box();
+	IPhysicsObject* object = Sphere(box, Vector(0, -200, 100));
+	box->VPhysicsSetObject(object);
+	object->Wake();
+	box->AddVelocity(Vector(0, 0, 50));
+	EXPECT_EQ(box->GetLocalVelocity(), Vector(0, 0, 50)) << "not physics-driven: its own velocity";
+	box->SetMoveType(MOVETYPE_VPHYSICS);
+	box->AddVelocity(Vector(30, 0, 0));
+	Vector velocity;
+	object->GetVelocity(&velocity, nullptr);
+	EXPECT_NEAR(velocity.x, 30.0f, 1e-3f) << "the object takes the change";
+	EXPECT_EQ(box->GetLocalVelocity(), Vector(0, 0, 50)) << "the entity's own velocity stays";
+	box->VPhysicsSetObject(nullptr);
+}
+
 TEST_F(ClientPhysicsWorld, SolidsComeFromCollisionKeyTextByIndex)
 {
 	char text[] = "solid { \"index\" \"0\" \"mass\" \"5\" } solid { \"index\" \"1\" \"mass\" \"7\" \"surfaceprop\" \"metal\" }";
