@@ -10,6 +10,7 @@
 #include "client/game_layer/qv_clickables.h"
 #include "client/game_layer/qv_dialogpanel.h"
 #include "client/game_layer/qv_inventorypanel.h"
+#include "client/game_layer/qv_tasklist.h"
 #include "client/panex/image.h"
 #include "client/panex/toolkit.h"
 #include "client/player/input.h"
@@ -88,9 +89,11 @@ CQV_UIController::CQV_UIController(panex::PanelHandle parent) : QVFrame(nullptr,
 			panel = m_pInventory = new CQVInventoryPANEX(this);
 		else if (entry.bit == kQVPanelDialogue)
 			panel = m_pDialogue = new CQVDialogPANEX(this);
+		else if (entry.bit == kQVPanelTaskList)
+			panel = m_pTaskList = new CQVTaskList(this);
 		else
 		{
-			// Stand-in: waits for CQVLeftHUD, CQVCameraPANEX, CQVComputerPANEX, CQVTaskList, CQVScorePANEX,
+			// Stand-in: waits for CQVLeftHUD, CQVCameraPANEX, CQVComputerPANEX, CQVScorePANEX,
 			// CQVMinigameHelp, CQVClickScreen.
 			panel = new CQVStandInPanel(this, entry.name);
 			panel->SetMouseInputEnabled(false);
@@ -101,7 +104,6 @@ CQV_UIController::CQV_UIController(panex::PanelHandle parent) : QVFrame(nullptr,
 	m_pLeftHUD = m_Panels[0].first;
 	m_pCameraPanel = m_Panels[1].first;
 	m_pComputer = m_Panels[4].first;
-	m_pTaskList = m_Panels[5].first;
 	m_pScorePanel = m_Panels[6].first;
 	m_pMinigameHelp = m_Panels[7].first;
 	m_pClickScreen = m_Panels[8].first;
