@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,13 +13,19 @@
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "platform/engine/engine_client.h"
+#include "client/game_layer/qv_clickables.h"
 #include "client/game_layer/qv_invbutton.h"
+#include "client/game_layer/qv_lefthud.h"
+#include "client/game_layer/qv_minimap.h"
 #include "client/game_layer/qv_tasklist.h"
 #include "client/game_layer/qv_uicontroller.h"
 #include "client/panex/label.h"
+#include "client/player/c_baseplayer.h"
 #include "platform/host/gui/gui_input.h"
 #include "platform/host/gui/gui_surface.h"
 #include "platform/host/gui/host_gui.h"
+#include "platform/engine/dt_recv.h"
+#include "platform/host/host_client_services.h"
 #include "platform/host/host_console.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
@@ -83,6 +91,66 @@ void ClickOn(panex::Panel* panel)
 	OfficeGui().Input().InjectMousePressed(panex::MOUSE_LEFT);
 	OfficeGui().Input().InjectMouseReleased(panex::MOUSE_LEFT);
 	RunOffice(2);
+}
+
+// Writes a received field of a client entity, as an update from the server would.
+template <class V> void Receive(C_BaseEntity* entity, const char* field, V value)
+{
+	RecvTable* table = entity->GetClientClass()->m_pRecvTable;
+	for (int i = 0; i < table->GetNumProps(); ++i)
+		if (strcmp(table->GetProp(i)->GetName(), field) == 0)
+		{
+			memcpy(reinterpret_cast<char*>(entity) + table->GetProp(i)->m_Offset, &value, sizeof(value));
+			return;
+		}
+	ADD_FAILURE() << "no field " << field;
+}
+
+template <class T> T* PlaceNear(float dx, float dy)
+{
+	T* entity = new T;
+	EXPECT_TRUE(entity->InitializeAsClientEntity(nullptr));
+	const Vector& player = C_BasePlayer::GetLocalPlayer()->GetAbsOrigin();
+	entity->SetAbsOrigin(Vector(player.x + dx, player.y + dy, player.z));
+	return entity;
+}
+
+// What the last GUI frame drew into the minimap: textures by file, texts and poly-lines' colours.
+struct MinimapDrawing
+{
+	std::vector<std::string> textures, texts;
+	std::vector<Color> outlines;
+	size_t count = 0;
+};
+
+MinimapDrawing DrawnIntoMinimap()
+{
+	CGuiSurface& surface = OfficeGui().Surface();
+	CQVMinimap* minimap = static_cast<CQVLeftHUD*>(Office().LeftHUD())->Minimap();
+	MinimapDrawing out;
+	for (const CGuiDrawCommand& command : surface.DrawLog())
+	{
+		if (command.panel != minimap->GetPanelHandle())
+			continue;
+		++out.count;
+		if (command.kind == CGuiDrawCommand::kTexturedRect)
+			out.textures.push_back(surface.TextureFile(command.texture) ? surface.TextureFile(command.texture) : "");
+		else if (command.kind == CGuiDrawCommand::kText)
+		{
+			std::string text;
+			for (char16_t c : surface.TextOf(command))
+				text += static_cast<char>(c);
+			out.texts.push_back(text);
+		}
+		else if (command.kind == CGuiDrawCommand::kPolyLine)
+			out.outlines.push_back(command.color);
+	}
+	return out;
+}
+
+size_t CountOf(const std::vector<std::string>& list, const std::string& item)
+{
+	return static_cast<size_t>(std::count(list.begin(), list.end(), item));
 }
 
 class OfficeScreensTest : public ::testing::Test
@@ -155,4 +223,122 @@ TEST_F(OfficeScreensTest, AnAddWhileThePlayerHasTheNoteOpenStartsNoTimer)
 	Office().ResetLevelPanels();
 	EXPECT_EQ(LabelText(note.TextLabel()), "Nothing to do");
 }
+TEST_F(OfficeScreensTest, TheLeftHUDsButtonsToggleTheNoteAndOpenTheMenuAndOnlyTheyTakeTheMouse)
+{
+	CQVLeftHUD& hud = *static_cast<CQVLeftHUD*>(Office().LeftHUD());
+	ASSERT_TRUE(hud.IsVisible());
+	EXPECT_STREQ(hud.GetName(), "qv_uilefthud");
+	ClickOn(hud.TaskButton());
+	EXPECT_TRUE(Office().IsTaskListShown());
+	ClickOn(hud.TaskButton());
+	EXPECT_FALSE(Office().IsTaskListShown());
+
+	CHostEngineClient& client = ClientTestHost().EngineClient();
+	const size_t before = client.m_commands.size();
+	ClickOn(hud.MenuButton());
+	ASSERT_EQ(client.m_commands.size(), before + 1);
+	EXPECT_EQ(client.m_commands.back(), "gameui_activate");
+
+	// The frame's top strip holds no child: the panel does not take it.
+	int x = 0, y = 0;
+	hud.LocalToScreen(x, y);
+	EXPECT_FALSE(hud.IsWithin(x + 4, y + 4));
+	int bx = 0, by = 0, wide, tall;
+	hud.TaskButton()->LocalToScreen(bx, by);
+	hud.TaskButton()->GetSize(wide, tall);
+	EXPECT_TRUE(hud.IsWithin(bx + wide / 2, by + tall / 2));
+}
+
+TEST_F(OfficeScreensTest, TheMinimapDrawsNothingUntilConfiguredThenCharactersConesAndItems)
+{
+	CQVMinimap& minimap = *static_cast<CQVLeftHUD*>(Office().LeftHUD())->Minimap();
+	RunOffice(1);
+	if (!minimap.Transform().IsConfigured())
+	{
+		EXPECT_EQ(DrawnIntoMinimap().count, 0u) << "nothing before the first event";
+	}
+
+	CGuiTextureDesc picture;
+	picture.wide = picture.tall = 512;
+	OfficeGui().Surface().DescribeTexture("minimap/office_floor", picture);
+	OfficeConsole("host_fireevent minimap_trigger imagepath minimap/office_floor mapA_x 0 mapA_y 512 mapB_x 256 "
+				  "mapB_y 512 worldA_x 0 worldA_y 0 worldB_x 1000 worldB_y 0");
+	RunOffice(1);
+	ASSERT_TRUE(minimap.Transform().IsConfigured());
+	EXPECT_FLOAT_EQ(minimap.Transform().Scale(), 0.256f);
+	// Coincident points are refused and the picture and scale stay.
+	OfficeConsole("host_fireevent minimap_trigger imagepath minimap/other mapA_x 0 mapA_y 0 mapB_x 9 mapB_y 9 "
+				  "worldA_x 7 worldA_y 7 worldB_x 7 worldB_y 7");
+	RunOffice(1);
+	EXPECT_FLOAT_EQ(minimap.Transform().Scale(), 0.256f);
+
+	CQVNpc* named = PlaceNear<CQVNpc>(40, 0);
+	named->SetDialogue("Receptionist.txt", "Pemb");
+	PlaceNear<CQVNpc>(-40, 0)->SetDialogue("Receptionist.txt", "Unnamed NPC");
+	PlaceNear<CQVNpc>(0, 40)->SetDialogue("Receptionist.txt", ".");
+	CQVGuard* guard = PlaceNear<CQVGuard>(0, -40);
+	guard->SetDialogue("Guard.txt", "Dorn");
+	Receive(guard, "m_flFieldOfView", 90.0f);
+	Receive(guard, "m_ViewDistance", 5000.0f);
+	Receive(guard, "m_LookDirection", Vector(1, 0, 0));
+	CQVItem* item = PlaceNear<CQVItem>(30, 30);
+	item->SetIcon(2, "stapler");
+	Receive(item, "qvShowInMinimap", 1);
+	Receive(item, "qvEnabled", 1);
+	CQVItem* hidden = PlaceNear<CQVItem>(-30, 30);
+	hidden->SetIcon(2, "hidden_item");
+	Receive(hidden, "qvShowInMinimap", 1);
+	PlaceNear<CQVNpc>(100000, 0)->SetDialogue("Receptionist.txt", "Far_away");
+
+	RunOffice(1);
+	MinimapDrawing drawn = DrawnIntoMinimap();
+	EXPECT_EQ(CountOf(drawn.textures, "ui/blip"), 3u) << "Pemb, the guard and the shown item";
+	EXPECT_EQ(CountOf(drawn.textures, "minimap/office_floor"), 1u);
+	EXPECT_EQ(CountOf(drawn.texts, "Pemb"), 1u);
+	EXPECT_EQ(CountOf(drawn.texts, "stapler"), 1u);
+	for (const char* absent : {"Unnamed NPC", ".", "Dorn", "hidden_item", "Far_away"})
+		EXPECT_EQ(CountOf(drawn.texts, absent), 0u) << absent;
+	ASSERT_EQ(drawn.outlines.size(), 2u) << "the cone and the arrow";
+	EXPECT_EQ(drawn.outlines[0].g(), 255) << "green while the guard does not see the player";
+
+	Receive(guard, "m_bSeesPlayer", 1);
+	RunOffice(1);
+	drawn = DrawnIntoMinimap();
+	ASSERT_EQ(drawn.outlines.size(), 2u);
+	EXPECT_EQ(drawn.outlines[0].r(), 255);
+	EXPECT_EQ(drawn.outlines[0].g(), 0);
+
+	// The cone's far ends lie far outside; they are clipped to the minimap.
+	CGuiSurface& surface = OfficeGui().Surface();
+	for (const CGuiDrawCommand& command : surface.DrawLog())
+		if (command.kind == CGuiDrawCommand::kPolyLine && command.panel == minimap.GetPanelHandle())
+		{
+			int x0 = 0, y0 = 0;
+			minimap.LocalToScreen(x0, y0);
+			const QVMapRect& rect = minimap.DrawRect();
+			for (size_t i = 0; i < command.dataLength; i += 2)
+			{
+				EXPECT_GE(surface.Points()[command.dataStart + i], x0 + rect.left);
+				EXPECT_LE(surface.Points()[command.dataStart + i], x0 + rect.right);
+			}
+			break;
+		}
+}
 } // namespace
+
+TEST(QVMinimapArrowTest, FacingYaw90DrawsTheArrowUnrotated)
+{
+	const struct
+	{
+		float yaw, x0, y0;
+	} rows[] = {{90.0f, 38.0f, 38.0f}, {450.0f, 38.0f, 38.0f}, {0.0f, 62.0f, 38.0f}, {180.0f, 38.0f, 62.0f}};
+	for (const auto& row : rows)
+	{
+		QVMapPoint corners[4];
+		CQVMinimap::ArrowCorners(50.0f, 50.0f, row.yaw, corners);
+		EXPECT_NEAR(corners[0].x, row.x0, 1e-3) << row.yaw;
+		EXPECT_NEAR(corners[0].y, row.y0, 1e-3) << row.yaw;
+		// Always a 24-pixel square about the centre.
+		EXPECT_NEAR(std::hypot(corners[2].x - corners[0].x, corners[2].y - corners[0].y), 24.0f * std::sqrt(2.0f), 1e-3);
+	}
+}

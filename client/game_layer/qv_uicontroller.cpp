@@ -10,6 +10,7 @@
 #include "client/game_layer/qv_clickables.h"
 #include "client/game_layer/qv_dialogpanel.h"
 #include "client/game_layer/qv_inventorypanel.h"
+#include "client/game_layer/qv_lefthud.h"
 #include "client/game_layer/qv_tasklist.h"
 #include "client/panex/image.h"
 #include "client/panex/toolkit.h"
@@ -89,11 +90,13 @@ CQV_UIController::CQV_UIController(panex::PanelHandle parent) : QVFrame(nullptr,
 			panel = m_pInventory = new CQVInventoryPANEX(this);
 		else if (entry.bit == kQVPanelDialogue)
 			panel = m_pDialogue = new CQVDialogPANEX(this);
+		else if (entry.bit == kQVPanelLeftHUD)
+			panel = new CQVLeftHUD(this);
 		else if (entry.bit == kQVPanelTaskList)
 			panel = m_pTaskList = new CQVTaskList(this);
 		else
 		{
-			// Stand-in: waits for CQVLeftHUD, CQVCameraPANEX, CQVComputerPANEX, CQVScorePANEX,
+			// Stand-in: waits for CQVCameraPANEX, CQVComputerPANEX, CQVScorePANEX,
 			// CQVMinigameHelp, CQVClickScreen.
 			panel = new CQVStandInPanel(this, entry.name);
 			panel->SetMouseInputEnabled(false);
