@@ -3,6 +3,7 @@
 #include "client/panex/toolkit.h"
 #include "platform/engine/panex/ipanex.h"
 #include "platform/engine/panex/ischeme.h"
+#include "platform/engine/panex/isurface.h"
 
 QVFrame::QVFrame(panex::Panel* parent, const char* name) : panex::Frame(parent, name, false)
 {
@@ -22,4 +23,30 @@ void QVFrame::InitGameLayerPanel(int tickMilliseconds)
 		SetScheme(schemes->LoadSchemeFromFile("resource/MirefoldScheme.res", "MirefoldScheme"));
 	if (panex::IPanex* core = panex::GetCore())
 		core->AddTickSignal(GetPanelHandle(), tickMilliseconds);
+}
+
+int QVFrame::Scaled(int value)
+{
+	panex::IScheme* schemes = panex::GetSchemeManager();
+	return schemes ? schemes->ScaleProportional(value) : value;
+}
+
+void QVFrame::ScreenSize(int& wide, int& tall)
+{
+	wide = 640;
+	tall = 480;
+	if (panex::ISurface* surface = panex::GetSurface())
+		surface->GetScreenSize(wide, tall);
+}
+
+void QVFrame::PaintTexture(int texture, Color color, float s0, float t0, float s1, float t1)
+{
+	panex::ISurface* surface = panex::GetSurface();
+	if (!surface || texture < 0)
+		return;
+	int wide, tall;
+	GetSize(wide, tall);
+	surface->SetDrawColor(color);
+	surface->SetTexture(texture);
+	surface->DrawTexturedSubRect(0, 0, wide, tall, s0, t0, s1, t1);
 }

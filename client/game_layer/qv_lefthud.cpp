@@ -14,12 +14,6 @@
 
 namespace
 {
-int Scaled(int value)
-{
-	panex::IScheme* schemes = panex::GetSchemeManager();
-	return schemes ? schemes->ScaleProportional(value) : value;
-}
-
 bool UnderCursor(panex::Panel* child, int x, int y) { return child && child->IsVisible() && child->IsWithin(x, y); }
 } // namespace
 
@@ -75,9 +69,8 @@ CQVLeftHUD::CQVLeftHUD(panex::Panel* parent) : QVFrame(nullptr, "qv_uilefthud")
 void CQVLeftHUD::ApplySchemeSettings(panex::ISchemeData* scheme)
 {
 	QVFrame::ApplySchemeSettings(scheme);
-	int screenWide = 640, screenTall = 480;
-	if (panex::ISurface* surface = panex::GetSurface())
-		surface->GetScreenSize(screenWide, screenTall);
+	int screenWide, screenTall;
+	ScreenSize(screenWide, screenTall);
 	SetBounds(Scaled(0), static_cast<int>(screenTall / 480.0 * 475.0 - Scaled(125)), Scaled(193), Scaled(125));
 	m_Picture[0] = Scaled(0);
 	m_Picture[1] = Scaled(30);

@@ -20,12 +20,6 @@ namespace
 {
 constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;
 
-int Scaled(int value)
-{
-	panex::IScheme* schemes = panex::GetSchemeManager();
-	return schemes ? schemes->ScaleProportional(value) : value;
-}
-
 int LoadTexture(const char* file, bool filtered, int* wide = nullptr, int* tall = nullptr)
 {
 	panex::ISurface* surface = panex::GetSurface();
@@ -84,9 +78,8 @@ void CQVMinimap::ApplySchemeSettings(panex::ISchemeData* scheme)
 	QVFrame::ApplySchemeSettings(scheme);
 	if (scheme)
 		m_hFont = scheme->GetFont("DefaultSmall", false);
-	int screenWide = 640, screenTall = 480;
-	if (panex::ISurface* surface = panex::GetSurface())
-		surface->GetScreenSize(screenWide, screenTall);
+	int screenWide, screenTall;
+	ScreenSize(screenWide, screenTall);
 	const int wide = Scaled(132), tall = Scaled(128);
 	const int x = Scaled(18);
 	const int y = static_cast<int>(screenTall / 480.0 * 480.0 - Scaled(132));

@@ -16,7 +16,9 @@
 #include "client/game_layer/qv_clickables.h"
 #include "client/game_layer/qv_invbutton.h"
 #include "client/game_layer/qv_lefthud.h"
+#include "client/game_layer/qv_gamelayerstartup.h"
 #include "client/game_layer/qv_minimap.h"
+#include "client/game_layer/qv_scorepanel.h"
 #include "client/game_layer/qv_tasklist.h"
 #include "client/game_layer/qv_uicontroller.h"
 #include "client/panex/label.h"
@@ -323,6 +325,65 @@ TEST_F(OfficeScreensTest, TheMinimapDrawsNothingUntilConfiguredThenCharactersCon
 			}
 			break;
 		}
+}
+CQVScorePANEX& ScoreStrip() { return *static_cast<CQVScorePANEX*>(Office().FindChildByName("scorePanel")); }
+
+std::string ButtonText()
+{
+	char text[64];
+	ScoreStrip().TotalButton()->GetText(text, sizeof(text));
+	return text;
+}
+
+TEST_F(OfficeScreensTest, TheScoreButtonShowsTheTotalAndTogglesTheReport)
+{
+	CQVScorePANEX& strip = ScoreStrip();
+	ASSERT_EQ(QVGameLayerStartup::ScoreSystem(), strip.GetScoreSystem()) << "the level end finds it by name";
+	QVScoreSystem& scores = *strip.GetScoreSystem();
+	scores.Reset();
+	RunOffice(1);
+	strip.RefreshScore();
+	EXPECT_EQ(ButtonText(), "0");
+
+	// The total follows within a 500 ms tick, negative values too.
+	const struct
+	{
+		int total, penalty;
+		const char* shown;
+	} rows[] = {{250, 0, "250"}, {-40, 0, "-40"}, {7, 0, "7"}};
+	for (const auto& row : rows)
+	{
+		scores.SetStealth(row.total, row.penalty);
+		RunSeconds(0.6f);
+		EXPECT_EQ(ButtonText(), row.shown);
+	}
+
+	CQVScoreDisplay& details = *strip.Details();
+	ASSERT_FALSE(details.IsVisible());
+	strip.OnCommand("SomethingElse");
+	EXPECT_FALSE(details.IsVisible()) << "only ScoreDetails toggles";
+	ClickOn(strip.TotalButton());
+	ASSERT_TRUE(details.IsVisible());
+	char report[256];
+	details.Report()->GetText(report, sizeof(report));
+	EXPECT_STREQ(report, "Score:\n\n") << "setting the stealth total does not mark the report for rebuilding";
+	scores.SetStealth(12, 5);
+	scores.ApplyStealthPenalty();
+	RunSeconds(0.6f);
+	details.Report()->GetText(report, sizeof(report));
+	EXPECT_STREQ(report, "Score:\n\nStealth:\n  7/12\n\n") << "refreshed while visible";
+	EXPECT_EQ(ButtonText(), "7");
+
+	ClickOn(&details);
+	EXPECT_FALSE(details.IsVisible()) << "a click on the open report closes it";
+	strip.OnCommand("scoredetails");
+	EXPECT_TRUE(details.IsVisible());
+	ClickOn(strip.TotalButton());
+	EXPECT_FALSE(details.IsVisible());
+
+	scores.Reset();
+	RunSeconds(0.6f);
+	EXPECT_EQ(ButtonText(), "0");
 }
 } // namespace
 

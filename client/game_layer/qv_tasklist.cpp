@@ -22,12 +22,6 @@ void PlayNoteSound(const char* file)
 		surface->PlaySound(file);
 }
 
-int Scaled(int value)
-{
-	panex::IScheme* schemes = panex::GetSchemeManager();
-	return schemes ? schemes->ScaleProportional(value) : value;
-}
-
 float Now() { return engine ? engine->Time() : 0.0f; }
 } // namespace
 
@@ -99,14 +93,7 @@ void CQVTaskList::ApplySchemeSettings(panex::ISchemeData* scheme)
 
 void CQVTaskList::PaintBackground()
 {
-	panex::ISurface* surface = panex::GetSurface();
-	if (!surface || m_iTexture < 0)
-		return;
-	int wide, tall;
-	GetSize(wide, tall);
-	surface->SetDrawColor(255, 255, 255, 100);
-	surface->SetTexture(m_iTexture);
-	surface->DrawTexturedSubRect(0, 0, wide, tall, 0.0f, 0.0f, 0.91796875f, 0.97265625f);
+	PaintTexture(m_iTexture, Color(255, 255, 255, 100), 0.0f, 0.0f, 0.91796875f, 0.97265625f);
 }
 
 void CQVTaskList::PopUp()

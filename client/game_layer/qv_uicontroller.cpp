@@ -11,6 +11,7 @@
 #include "client/game_layer/qv_dialogpanel.h"
 #include "client/game_layer/qv_inventorypanel.h"
 #include "client/game_layer/qv_lefthud.h"
+#include "client/game_layer/qv_scorepanel.h"
 #include "client/game_layer/qv_tasklist.h"
 #include "client/panex/image.h"
 #include "client/panex/toolkit.h"
@@ -92,11 +93,13 @@ CQV_UIController::CQV_UIController(panex::PanelHandle parent) : QVFrame(nullptr,
 			panel = m_pDialogue = new CQVDialogPANEX(this);
 		else if (entry.bit == kQVPanelLeftHUD)
 			panel = new CQVLeftHUD(this);
+		else if (entry.bit == kQVPanelScore)
+			panel = new CQVScorePANEX(this);
 		else if (entry.bit == kQVPanelTaskList)
 			panel = m_pTaskList = new CQVTaskList(this);
 		else
 		{
-			// Stand-in: waits for CQVCameraPANEX, CQVComputerPANEX, CQVScorePANEX,
+			// Stand-in: waits for CQVCameraPANEX, CQVComputerPANEX,
 			// CQVMinigameHelp, CQVClickScreen.
 			panel = new CQVStandInPanel(this, entry.name);
 			panel->SetMouseInputEnabled(false);
