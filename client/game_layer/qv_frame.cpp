@@ -50,3 +50,13 @@ void QVFrame::PaintTexture(int texture, Color color, float s0, float t0, float s
 	surface->SetTexture(texture);
 	surface->DrawTexturedSubRect(0, 0, wide, tall, s0, t0, s1, t1);
 }
+
+int QVFrame::LoadPanelTexture(const char* file)
+{
+	panex::ISurface* surface = panex::GetSurface();
+	if (!surface)
+		return -1;
+	const int id = surface->CreateTextureId();
+	surface->BindTextureFile(id, file, 1, false);
+	return id;
+}

@@ -22,6 +22,8 @@ protected:
 	static int Scaled(int value);
 	// The screen's size, 640 x 480 without a surface.
 	static void ScreenSize(int& wide, int& tall);
+	// A new texture id with the file bound (filtered), -1 without a surface.
+	static int LoadPanelTexture(const char* file);
 	// The part (s0, t0)-(s1, t1) of a texture over the whole panel in the colour; nothing for no texture.
 	void PaintTexture(int texture, Color color, float s0, float t0, float s1, float t1);
 };

@@ -14,6 +14,8 @@
 #include "client/entry/engine_interfaces.h"
 #include "platform/engine/engine_client.h"
 #include "client/game_layer/qv_clickables.h"
+#include "client/game_layer/qv_computer.h"
+#include "client/game_layer/qv_emailframe.h"
 #include "client/game_layer/qv_invbutton.h"
 #include "client/game_layer/qv_lefthud.h"
 #include "client/game_layer/qv_gamelayerstartup.h"
@@ -22,6 +24,7 @@
 #include "client/game_layer/qv_tasklist.h"
 #include "client/game_layer/qv_uicontroller.h"
 #include "client/panex/label.h"
+#include "client/panex/progressbar.h"
 #include "client/player/c_baseplayer.h"
 #include "platform/host/gui/gui_input.h"
 #include "platform/host/gui/gui_surface.h"
@@ -29,6 +32,7 @@
 #include "platform/engine/dt_recv.h"
 #include "platform/host/host_client_services.h"
 #include "platform/host/host_console.h"
+#include "platform/host/host_gameevents.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 
@@ -384,6 +388,132 @@ TEST_F(OfficeScreensTest, TheScoreButtonShowsTheTotalAndTogglesTheReport)
 	scores.Reset();
 	RunSeconds(0.6f);
 	EXPECT_EQ(ButtonText(), "0");
+}
+CQVComputerPANEX& Computer() { return *static_cast<CQVComputerPANEX*>(Office().Computer()); }
+
+// Counts the events the client sends to the server.
+struct SentEvents final : IGameEventListener2
+{
+	std::vector<std::string> names;
+	void FireGameEvent(IGameEvent* event) override { names.push_back(event->GetName()); }
+};
+
+// The player's click on a list row, as the list records it.
+void SelectRow(CQVEmailFrame& mail, int row)
+{
+	mail.List()->SetSelectedItem(mail.RowItem(row));
+	RunOffice(8);
+}
+
+TEST_F(OfficeScreensTest, TheComputerBootsOpensTheMailAndLogsOff)
+{
+	CQVComputerPANEX& computer = Computer();
+	CQVEmailFrame& mail = *computer.Email();
+	mail.ResetEmails();
+	ASSERT_FALSE(computer.IsVisible());
+	OfficeConsole("host_fireevent QV_ComputerBootUpEvent");
+	RunOffice(1);
+	OfficeConsole("host_fireevent QV_ComputerBootUpEvent");
+	RunOffice(1);
+	EXPECT_STREQ(GetUIController()->CurrentStateName(), "computerPanel");
+	EXPECT_TRUE(computer.IsVisible());
+	EXPECT_TRUE(computer.IsOpen());
+	EXPECT_EQ(CountOf(NewSounds(), "officesfx/computer_logon.wav"), 2u);
+
+	computer.OnCommand("RunInternet");
+	RunOffice(2);
+	EXPECT_FALSE(mail.IsVisible());
+	EXPECT_TRUE(computer.IsVisible());
+
+	ClickOn(computer.EmailButton());
+	RunOffice(8);
+	EXPECT_TRUE(mail.IsVisible());
+	EXPECT_TRUE(mail.HasOpenRequest());
+	EXPECT_EQ(mail.List()->GetItemCount(), 2);
+
+	ClickOn(computer.ShutdownButton());
+	EXPECT_STREQ(GetUIController()->CurrentStateName(), "rotateinput");
+	EXPECT_FALSE(computer.IsVisible());
+	EXPECT_TRUE(mail.HasOpenRequest()) << "the mail window keeps its own request until closed";
+	EXPECT_EQ(CountOf(NewSounds(), "officesfx/computer_logout.wav"), 1u);
+	mail.OnCommand("CloseEmailWindow");
+	EXPECT_FALSE(mail.HasOpenRequest());
+}
+
+TEST_F(OfficeScreensTest, TheMailsAreReadCheckedAndDecryptedOnceAndStartOverAtALevel)
+{
+	CQVComputerPANEX& computer = Computer();
+	CQVEmailFrame& mail = *computer.Email();
+	Office().ResetLevelPanels();
+	SentEvents sent;
+	CHostGameEventManager& events = ClientTestHost().GameEvents();
+	ASSERT_TRUE(events.AddListener(&sent, "QV_CheckEmail", true));
+	ASSERT_TRUE(events.AddListener(&sent, "QV_DecryptEmail", true));
+
+	OfficeConsole("host_fireevent QV_ComputerBootUpEvent");
+	RunOffice(1);
+	computer.OnCommand("OpenEmail");
+	RunOffice(8);
+	ASSERT_TRUE(mail.IsVisible());
+	EXPECT_EQ(mail.List()->GetItemCount(), 2);
+
+	// The program arrives before the encrypted mail: its row is the third and it starts the decryption.
+	OfficeConsole("host_fireevent QV_ComputeAbleToDecrypt");
+	OfficeConsole("host_fireevent QV_ComputeAbleToDecrypt");
+	RunOffice(1);
+	ASSERT_EQ(mail.List()->GetItemCount(), 3);
+	SelectRow(mail, 2);
+	EXPECT_EQ(LabelText(mail.Title()), "Pemb              Decrypt Program");
+	EXPECT_TRUE(mail.Progress()->IsVisible());
+	EXPECT_TRUE(mail.Story().IsDecrypting());
+
+	OfficeConsole("host_fireevent QV_ComputerAddEncryptEmail");
+	RunOffice(1);
+	ASSERT_EQ(mail.List()->GetItemCount(), 4);
+	SelectRow(mail, 2);
+	SelectRow(mail, 2);
+	EXPECT_EQ(LabelText(mail.Title()), "Admin           Regarding Downstairs!");
+	EXPECT_EQ(sent.names, (std::vector<std::string>{"QV_CheckEmail"})) << "once per reset";
+	SelectRow(mail, 3);
+	EXPECT_TRUE(mail.Story().IsDecrypting()) << "the running decryption is not restarted";
+
+	RunSeconds(5.5f);
+	EXPECT_FALSE(mail.Progress()->IsVisible());
+	EXPECT_TRUE(mail.Story().IsDecrypted());
+	EXPECT_FALSE(mail.Story().IsRead(2));
+	EXPECT_EQ(sent.names, (std::vector<std::string>{"QV_CheckEmail", "QV_DecryptEmail"}));
+	SelectRow(mail, 2);
+	EXPECT_EQ(LabelText(mail.Body()).rfind("ENCRYPTED: I received your file", 0), 0u);
+
+	// A new level: two unread rows, and the story can be played again.
+	Office().ResetLevelPanels();
+	EXPECT_EQ(mail.List()->GetItemCount(), 2);
+	OfficeConsole("host_fireevent QV_ComputerAddEncryptEmail");
+	RunOffice(1);
+	SelectRow(mail, 2);
+	EXPECT_EQ(sent.names.size(), 3u);
+	events.RemoveListener(&sent);
+	computer.OnCommand("ShutDownComputer");
+	mail.OnCommand("CloseEmailWindow");
+}
+
+TEST_F(OfficeScreensTest, OnlyClickWindowOpensTheHowToPlayScreenAndAnyPressClosesIt)
+{
+	auto& screen = *static_cast<CQVClickScreen*>(Office().FindChildByName("clickScreenPanel"));
+	for (const char* other : {"clickwindow", "ClickWindow2", "Lobby"})
+	{
+		OfficeConsole(std::string("host_fireevent QV_BoolEvent eventName ") + other);
+		RunOffice(1);
+		EXPECT_FALSE(screen.IsOpen()) << other;
+	}
+	OfficeConsole("host_fireevent QV_BoolEvent eventName ClickWindow");
+	RunOffice(1);
+	EXPECT_TRUE(screen.IsOpen());
+	EXPECT_TRUE(screen.IsVisible());
+	EXPECT_STREQ(GetUIController()->CurrentStateName(), "clickScreenPanel");
+	ClickOn(&screen);
+	EXPECT_FALSE(screen.IsOpen());
+	EXPECT_STREQ(GetUIController()->CurrentStateName(), "rotateinput");
 }
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "client/entry/c_baseentity.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/game_layer/qv_clickables.h"
+#include "client/game_layer/qv_computer.h"
 #include "client/game_layer/qv_dialogpanel.h"
 #include "client/game_layer/qv_inventorypanel.h"
 #include "client/game_layer/qv_lefthud.h"
@@ -93,14 +94,17 @@ CQV_UIController::CQV_UIController(panex::PanelHandle parent) : QVFrame(nullptr,
 			panel = m_pDialogue = new CQVDialogPANEX(this);
 		else if (entry.bit == kQVPanelLeftHUD)
 			panel = new CQVLeftHUD(this);
+		else if (entry.bit == kQVPanelComputer)
+			panel = new CQVComputerPANEX(this);
+		else if (entry.bit == kQVPanelClickScreen)
+			panel = new CQVClickScreen(this);
 		else if (entry.bit == kQVPanelScore)
 			panel = new CQVScorePANEX(this);
 		else if (entry.bit == kQVPanelTaskList)
 			panel = m_pTaskList = new CQVTaskList(this);
 		else
 		{
-			// Stand-in: waits for CQVCameraPANEX, CQVComputerPANEX,
-			// CQVMinigameHelp, CQVClickScreen.
+			// Stand-in: waits for CQVCameraPANEX, CQVMinigameHelp.
 			panel = new CQVStandInPanel(this, entry.name);
 			panel->SetMouseInputEnabled(false);
 		}

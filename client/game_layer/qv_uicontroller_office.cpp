@@ -1,5 +1,7 @@
 // The UI controller's calls into the office screens: the task note and the
-// per-level resets.
+// per-level resets of the note and the computer's mail.
+#include "client/game_layer/qv_computer.h"
+#include "client/game_layer/qv_emailframe.h"
 #include "client/game_layer/qv_tasklist.h"
 #include "client/game_layer/qv_uicontroller.h"
 
@@ -7,6 +9,8 @@ void CQV_UIController::ResetLevelPanels()
 {
 	if (m_pTaskList)
 		m_pTaskList->ClearTasks();
+	if (auto* computer = dynamic_cast<CQVComputerPANEX*>(m_pComputer))
+		computer->Email()->ResetEmails();
 }
 
 bool CQV_UIController::IsTaskListShown() { return m_pTaskList && m_pTaskList->IsFrameActive(); }
