@@ -39,6 +39,7 @@ void InitScreen(QVFrame* frame)
 	frame->SetSizeable(false);
 	frame->SetMoveable(false);
 	frame->SetVisible(false);
+	frame->SetPaintBackgroundEnabled(true);
 	if (panex::IScheme* schemes = panex::GetSchemeManager())
 		frame->SetScheme(schemes->LoadSchemeFromFile("resource/MirefoldScheme.res", "MirefoldScheme"));
 }

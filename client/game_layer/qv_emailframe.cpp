@@ -61,6 +61,7 @@ CQVEmailFrame::CQVEmailFrame(panex::Panel* parent) : QVFrame(nullptr, nullptr)
 	SetMouseInputEnabled(true);
 	SetProportional(true);
 	SetVisible(true);
+	SetPaintBackgroundEnabled(true);
 	m_iTexture = LoadPanelTexture("UI/hud_email_window");
 	if (panex::IPanex* core = panex::GetCore())
 		core->AddTickSignal(GetPanelHandle(), 100);
@@ -112,6 +113,13 @@ void CQVEmailFrame::ApplySchemeSettings(panex::ISchemeData* scheme)
 	m_pList->SetFont(font);
 	m_pBody->SetFont(font);
 	m_pTitle->SetFont(font);
+	// The window's picture is the page the mail is written on.
+	m_pList->SetPaintBackgroundEnabled(false);
+	for (panex::Label* label : {m_pBody, m_pTitle})
+	{
+		label->SetPaintBackgroundEnabled(false);
+		label->SetFgColor(Color(24, 24, 32, 255));
+	}
 }
 
 void CQVEmailFrame::PaintBackground()
@@ -234,6 +242,7 @@ CQVWebFrame::CQVWebFrame(panex::Panel* parent) : QVFrame(nullptr, nullptr)
 	SetMouseInputEnabled(true);
 	SetProportional(true);
 	SetVisible(true);
+	SetPaintBackgroundEnabled(true);
 	m_iTexture = LoadPanelTexture("UI/hud_internet_window");
 	m_pView = new panex::HTML(this, "myExplorer");
 	m_pView->SetEnabled(true);

@@ -1,11 +1,14 @@
 // The office screens in the client under the host: the task note, the left HUD
-// with its minimap, the score strip. Events come from the console as the server
-// would send them; clicks go through the GUI's own input.
+// with its minimap, the score strip, the computer with its mail and the
+// how-to-play screen. Events come from the console as the server would send
+// them; clicks go through the GUI's own input. Pictures of each screen go to
+// build/bin/shots/office_*.png.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +16,7 @@
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "platform/engine/engine_client.h"
+#include "platform/engine/ifilesystem.h"
 #include "client/game_layer/qv_clickables.h"
 #include "client/game_layer/qv_computer.h"
 #include "client/game_layer/qv_emailframe.h"
@@ -56,6 +60,15 @@ void RunOffice(int ticks)
 		OfficeGui().AdvanceTime(0.015);
 		OfficeGui().RunFrame();
 	}
+}
+
+// A picture of the screen for build/bin/shots/.
+void OfficeShot(const char* name)
+{
+	const std::string dir = qv::BinaryDir() + "/bin/shots";
+	std::filesystem::create_directories(dir);
+	RunOffice(1);
+	EXPECT_TRUE(OfficeGui().WriteScreenshot((dir + "/" + name).c_str()));
 }
 
 float ClientNow() { return engine->Time(); }
@@ -192,6 +205,7 @@ TEST_F(OfficeScreensTest, TasksArriveSortedPopTheNoteUpAndLeaveIt)
 	RunOffice(1);
 	EXPECT_EQ(LabelText(note.TextLabel()), "Buy_apples\n\nFeed_the_zebra\n\n");
 	EXPECT_EQ(NewSounds(), (std::vector<std::string>{"TaskCompleted.wav"}));
+	OfficeShot("office_tasklist.png");
 
 	// About four seconds after the first pop-up it hides, with the click.
 	RunSeconds(3.7f);
@@ -266,6 +280,7 @@ TEST_F(OfficeScreensTest, TheMinimapDrawsNothingUntilConfiguredThenCharactersCon
 
 	CGuiTextureDesc picture;
 	picture.wide = picture.tall = 512;
+	picture.color = Color(120, 134, 118, 255);
 	OfficeGui().Surface().DescribeTexture("minimap/office_floor", picture);
 	OfficeConsole("host_fireevent minimap_trigger imagepath minimap/office_floor mapA_x 0 mapA_y 512 mapB_x 256 "
 				  "mapB_y 512 worldA_x 0 worldA_y 0 worldB_x 1000 worldB_y 0");
@@ -278,26 +293,27 @@ TEST_F(OfficeScreensTest, TheMinimapDrawsNothingUntilConfiguredThenCharactersCon
 	RunOffice(1);
 	EXPECT_FLOAT_EQ(minimap.Transform().Scale(), 0.256f);
 
-	CQVNpc* named = PlaceNear<CQVNpc>(40, 0);
+	CQVNpc* named = PlaceNear<CQVNpc>(220, 40);
 	named->SetDialogue("Receptionist.txt", "Pemb");
-	PlaceNear<CQVNpc>(-40, 0)->SetDialogue("Receptionist.txt", "Unnamed NPC");
-	PlaceNear<CQVNpc>(0, 40)->SetDialogue("Receptionist.txt", ".");
-	CQVGuard* guard = PlaceNear<CQVGuard>(0, -40);
+	PlaceNear<CQVNpc>(-220, 0)->SetDialogue("Receptionist.txt", "Unnamed NPC");
+	PlaceNear<CQVNpc>(0, 220)->SetDialogue("Receptionist.txt", ".");
+	CQVGuard* guard = PlaceNear<CQVGuard>(-120, -200);
 	guard->SetDialogue("Guard.txt", "Dorn");
 	Receive(guard, "m_flFieldOfView", 90.0f);
 	Receive(guard, "m_ViewDistance", 5000.0f);
 	Receive(guard, "m_LookDirection", Vector(1, 0, 0));
-	CQVItem* item = PlaceNear<CQVItem>(30, 30);
+	CQVItem* item = PlaceNear<CQVItem>(150, 170);
 	item->SetIcon(2, "stapler");
 	Receive(item, "qvShowInMinimap", 1);
 	Receive(item, "qvEnabled", 1);
-	CQVItem* hidden = PlaceNear<CQVItem>(-30, 30);
+	CQVItem* hidden = PlaceNear<CQVItem>(-150, 170);
 	hidden->SetIcon(2, "hidden_item");
 	Receive(hidden, "qvShowInMinimap", 1);
 	PlaceNear<CQVNpc>(100000, 0)->SetDialogue("Receptionist.txt", "Far_away");
 
 	RunOffice(1);
 	MinimapDrawing drawn = DrawnIntoMinimap();
+	OfficeShot("office_lefthud.png");
 	EXPECT_EQ(CountOf(drawn.textures, "ui/blip"), 3u) << "Pemb, the guard and the shown item";
 	EXPECT_EQ(CountOf(drawn.textures, "minimap/office_floor"), 1u);
 	EXPECT_EQ(CountOf(drawn.texts, "Pemb"), 1u);
@@ -377,6 +393,7 @@ TEST_F(OfficeScreensTest, TheScoreButtonShowsTheTotalAndTogglesTheReport)
 	details.Report()->GetText(report, sizeof(report));
 	EXPECT_STREQ(report, "Score:\n\nStealth:\n  7/12\n\n") << "refreshed while visible";
 	EXPECT_EQ(ButtonText(), "7");
+	OfficeShot("office_score.png");
 
 	ClickOn(&details);
 	EXPECT_FALSE(details.IsVisible()) << "a click on the open report closes it";
@@ -411,6 +428,7 @@ TEST_F(OfficeScreensTest, TheComputerBootsOpensTheMailAndLogsOff)
 	CQVEmailFrame& mail = *computer.Email();
 	mail.ResetEmails();
 	ASSERT_FALSE(computer.IsVisible());
+	EXPECT_TRUE(filesystem->FileExists("resource/UI/QVComputerPANEX.res", nullptr)) << "the desktop's settings";
 	OfficeConsole("host_fireevent QV_ComputerBootUpEvent");
 	RunOffice(1);
 	OfficeConsole("host_fireevent QV_ComputerBootUpEvent");
@@ -424,6 +442,7 @@ TEST_F(OfficeScreensTest, TheComputerBootsOpensTheMailAndLogsOff)
 	RunOffice(2);
 	EXPECT_FALSE(mail.IsVisible());
 	EXPECT_TRUE(computer.IsVisible());
+	OfficeShot("office_computer.png");
 
 	ClickOn(computer.EmailButton());
 	RunOffice(8);
@@ -484,6 +503,7 @@ TEST_F(OfficeScreensTest, TheMailsAreReadCheckedAndDecryptedOnceAndStartOverAtAL
 	EXPECT_EQ(sent.names, (std::vector<std::string>{"QV_CheckEmail", "QV_DecryptEmail"}));
 	SelectRow(mail, 2);
 	EXPECT_EQ(LabelText(mail.Body()).rfind("ENCRYPTED: I received your file", 0), 0u);
+	OfficeShot("office_email.png");
 
 	// A new level: two unread rows, and the story can be played again.
 	Office().ResetLevelPanels();
