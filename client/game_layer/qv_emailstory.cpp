@@ -18,7 +18,7 @@ void QVEmailStory::Reset()
 		{"Orvo               Make Money Fast!", "Act NOW!  Email back with your credit card and drivers license "
 												"numbers for information on how to earn money fast!"},
 		{"Admin           Regarding Downstairs!",
-		 "ENCRYPTED: Q7#XK2!ZP9$WM4&RT8*VB3@LN6%HC1^JD5(FG0)YS7+EU2=OA9<IQ4>KW8?MZ3[TX6]PB1{NR5}VC0|LD7~HG2:JS9;FE4"},
+		 "ENCRYPTED: Q7#XK2!ZP9$WM4-RT8*VB3@LN6/HC1^JD5(FG0)YS7+EU2=OA9<IQ4>KW8?MZ3[TX6]PB1{NR5}VC0|LD7~HG2:JS9;FE4"},
 		{"Pemb              Decrypt Program", "Hey Pelko, here is the decrypt program you requested.  If you are "
 											  "reading this email, then you are running my program!"},
 	};
