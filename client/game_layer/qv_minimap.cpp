@@ -16,6 +16,21 @@
 #include "platform/engine/panex/ischeme.h"
 #include "platform/engine/panex/isurface.h"
 
+EXTERN_RECV_TABLE(DT_BaseEntity);
+
+QV_CLIENT_CLASS_IMPL(CQVminimapInfo, DT_MinimapInfo, QVMinimapInfo);
+RECV_TABLE_BEGIN(CQVminimapInfo, DT_MinimapInfo)
+RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)),
+	RecvPropString(RECV_MEMBER_TABLE(m_ImagePath), 260), RecvPropInt(RECV_MEMBER(m_MapA_x)),
+	RecvPropInt(RECV_MEMBER(m_MapA_y)), RecvPropInt(RECV_MEMBER(m_MapB_x)), RecvPropInt(RECV_MEMBER(m_MapB_y)),
+	RecvPropInt(RECV_MEMBER(m_WorldA_x)), RecvPropInt(RECV_MEMBER(m_WorldA_y)), RecvPropInt(RECV_MEMBER(m_WorldB_x)),
+	RecvPropInt(RECV_MEMBER(m_WorldB_y)), RecvPropFloat(RECV_MEMBER(m_Zoom)), RECV_TABLE_END()
+
+QV_CLIENT_CLASS_IMPL(CQVminimapMarker, DT_MinimapMarker, QVMinimapMarker);
+RECV_TABLE_BEGIN(CQVminimapMarker, DT_MinimapMarker)
+RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)),
+	RecvPropString(RECV_MEMBER_TABLE(m_text), 260), RECV_TABLE_END()
+
 namespace
 {
 constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;

@@ -10,6 +10,36 @@
 
 class CQVGuard;
 
+// The server's minimap volume as received. The minimap takes its picture from
+// the volume's event, so nothing on the client reads these fields; the strings
+// get buffers of their own.
+class CQVminimapInfo : public C_BaseEntity
+{
+public:
+	QV_CLIENT_CLASS();
+	QV_RECV_TABLE_ACCESS(DT_MinimapInfo);
+	static const char* ClassName() { return "CQVminimapInfo"; }
+	const char* GetImagePath() const { return m_ImagePath; }
+
+private:
+	char m_ImagePath[260] = {};
+	int m_MapA_x = 0, m_MapA_y = 0, m_MapB_x = 0, m_MapB_y = 0;
+	int m_WorldA_x = 0, m_WorldA_y = 0, m_WorldB_x = 0, m_WorldB_y = 0;
+	float m_Zoom = 0.0f;
+};
+
+class CQVminimapMarker : public C_BaseEntity
+{
+public:
+	QV_CLIENT_CLASS();
+	QV_RECV_TABLE_ACCESS(DT_MinimapMarker);
+	static const char* ClassName() { return "CQVminimapMarker"; }
+	const char* GetText() const { return m_text; }
+
+private:
+	char m_text[260] = {};
+};
+
 class CQVMinimap : public QVFrame, public IGameEventListener2
 {
 public:

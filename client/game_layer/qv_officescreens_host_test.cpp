@@ -28,8 +28,12 @@
 #include "client/game_layer/qv_tasklist.h"
 #include "client/game_layer/qv_uicontroller.h"
 #include "client/panex/label.h"
+#include "client/panex/html.h"
 #include "client/panex/progressbar.h"
+#include "client/panex/textentry.h"
 #include "client/player/c_baseplayer.h"
+#include "client/view/cliententitylist.h"
+#include "platform/host/gui/gui_html.h"
 #include "platform/host/gui/gui_input.h"
 #include "platform/host/gui/gui_surface.h"
 #include "platform/host/gui/host_gui.h"
@@ -287,10 +291,14 @@ TEST_F(OfficeScreensTest, TheMinimapDrawsNothingUntilConfiguredThenCharactersCon
 	RunOffice(1);
 	ASSERT_TRUE(minimap.Transform().IsConfigured());
 	EXPECT_FLOAT_EQ(minimap.Transform().Scale(), 0.256f);
-	// Coincident points are refused and the picture and scale stay.
-	OfficeConsole("host_fireevent minimap_trigger imagepath minimap/other mapA_x 0 mapA_y 0 mapB_x 9 mapB_y 9 "
-				  "worldA_x 7 worldA_y 7 worldB_x 7 worldB_y 7");
-	RunOffice(1);
+	// Coincident points are refused, with a warning naming them, and the picture and scale stay.
+	{
+		qv::LogCapture log;
+		OfficeConsole("host_fireevent minimap_trigger imagepath minimap/other mapA_x 0 mapA_y 0 mapB_x 9 mapB_y 9 "
+					  "worldA_x 7 worldA_y 7 worldB_x 7 worldB_y 7");
+		RunOffice(1);
+		EXPECT_TRUE(log.Contains("world points (7, 7) and (7, 7) give no scale"));
+	}
 	EXPECT_FLOAT_EQ(minimap.Transform().Scale(), 0.256f);
 
 	CQVNpc* named = PlaceNear<CQVNpc>(220, 40);
@@ -316,6 +324,7 @@ TEST_F(OfficeScreensTest, TheMinimapDrawsNothingUntilConfiguredThenCharactersCon
 	OfficeShot("office_lefthud.png");
 	EXPECT_EQ(CountOf(drawn.textures, "ui/blip"), 3u) << "Pemb, the guard and the shown item";
 	EXPECT_EQ(CountOf(drawn.textures, "minimap/office_floor"), 1u);
+	EXPECT_EQ(CountOf(drawn.textures, "minimap/other"), 0u);
 	EXPECT_EQ(CountOf(drawn.texts, "Pemb"), 1u);
 	EXPECT_EQ(CountOf(drawn.texts, "stapler"), 1u);
 	for (const char* absent : {"Unnamed NPC", ".", "Dorn", "hidden_item", "Far_away"})
@@ -534,6 +543,47 @@ TEST_F(OfficeScreensTest, OnlyClickWindowOpensTheHowToPlayScreenAndAnyPressClose
 	ClickOn(&screen);
 	EXPECT_FALSE(screen.IsOpen());
 	EXPECT_STREQ(GetUIController()->CurrentStateName(), "rotateinput");
+}
+TEST(OfficeScreensMap, TheMinimapVolumeArrivesWithItsWholePicturePath)
+{
+	ClientTestHost();
+	ClientLevel level("office_screens");
+	ASSERT_TRUE(level.Started());
+	ClientTestHost().RunTicks(2);
+	CQVminimapInfo* info = nullptr;
+	const auto& list = ClientEntityList().BaseEntities();
+	for (unsigned short i = list.Head(); i != list.InvalidIndex(); i = list.Next(i))
+		if (auto* found = dynamic_cast<CQVminimapInfo*>(list[i]))
+			info = found;
+	ASSERT_NE(info, nullptr);
+	EXPECT_STREQ(info->GetImagePath(), "minimap/office_floor") << "a buffer of its own, not a pointer's slot";
+}
+TEST_F(OfficeScreensTest, TheBrowserStartsBlankAndOpensWhatThePlayerTypedCutAt99Characters)
+{
+	// Nothing in the game opens the browser; it is made here as the computer's would be.
+	auto* web = new CQVWebFrame(&Computer());
+	RunOffice(1);
+	CGuiHTMLWindow* window = OfficeGui().Surface().HTMLWindowFor(web->View()->GetPanelHandle());
+	ASSERT_NE(window, nullptr);
+	web->SetOpen(true);
+	EXPECT_EQ(window->CurrentURL(), "about:blank");
+	const struct
+	{
+		std::string typed, opened;
+	} rows[] = {
+		{"file:///office/memo.html", "file:///office/memo.html"},
+		{"file:///" + std::string(120, 'a'), "file:///" + std::string(91, 'a')},
+	};
+	for (const auto& row : rows)
+	{
+		web->Address()->SetText(row.typed.c_str());
+		web->OnCommand("LaunchURL");
+		EXPECT_EQ(window->CurrentURL(), row.opened);
+	}
+	web->OnCommand("CloseWebWindow");
+	EXPECT_FALSE(web->IsVisible());
+	EXPECT_FALSE(web->IsFrameActive());
+	web->DeletePanel();
 }
 } // namespace
 
