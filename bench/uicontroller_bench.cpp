@@ -1,9 +1,10 @@
 // The UI controller's paint of one frame: the pick through the cursor among
 // 1,000 clickable client entities and the cursor's choice and drawing. It runs
-// every frame beside every other panel. And a minigame's own paint step, which
-// runs every frame of play.
+// every frame beside every other panel. A minigame's own paint step runs every
+// frame of play, and the minimap's paint walks every client entity each frame.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -12,12 +13,16 @@
 #include "client/entry/c_baseentity.h"
 #include "client/game_layer/qv_clickables.h"
 #include "client/game_layer/qv_minigames.h"
+#include "client/game_layer/qv_lefthud.h"
+#include "client/game_layer/qv_minimap.h"
 #include "client/game_layer/qv_uicontroller.h"
+#include "client/player/c_baseplayer.h"
 #include "client/player/input.h"
 #include "client/view/cliententitylist.h"
 #include "platform/host/gui/gui_input.h"
 #include "platform/host/gui/gui_surface.h"
 #include "platform/host/gui/host_gui.h"
+#include "platform/host/host_console.h"
 #include "platform/host/qvhost.h"
 
 namespace
@@ -104,5 +109,68 @@ void BM_MinigamePaintStep(benchmark::State& state)
 	state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_MinigamePaintStep)->Unit(benchmark::kMicrosecond);
+
+void BM_MinimapDrawAmong500Entities(benchmark::State& state)
+{
+	BenchTarget(state, "time < 100 us");
+	CQvHost* host = ClientBenchHost();
+	CQV_UIController* ui = GetUIController()->Get();
+	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
+	if (!host || !ui || !player)
+	{
+		state.SkipWithError("no client with a local player under the host");
+		return;
+	}
+	CQVMinimap* minimap = static_cast<CQVLeftHUD*>(ui->LeftHUD())->Minimap();
+	HostConsole().AddText("host_fireevent minimap_trigger imagepath minimap/bench mapA_x 0 mapA_y 512 mapB_x 256 "
+						  "mapB_y 512 worldA_x -1000 worldA_y 0 worldB_x 1000 worldB_y 0\n");
+	HostConsole().Execute();
+	host->RunTicks(1);
+	if (!minimap->Transform().IsConfigured())
+	{
+		state.SkipWithError("the minimap was not configured");
+		return;
+	}
+	// Characters, guards and shown items around the player, a fifth of them outside the window.
+	const Vector& at = player->GetAbsOrigin();
+	std::vector<C_BaseEntity*> entities;
+	for (int i = 0; i < 500; ++i)
+	{
+		C_BaseEntity* entity;
+		if (i % 3 == 0)
+		{
+			CQVNpc* npc = new CQVNpc;
+			npc->SetDialogue("Receptionist.txt", i % 2 ? "Pemb" : "Unnamed NPC");
+			entity = npc;
+		}
+		else if (i % 3 == 1)
+		{
+			entity = new CQVGuard;
+		}
+		else
+		{
+			CQVItem* item = new CQVItem;
+			item->SetIcon(2, "stapler");
+			entity = item;
+		}
+		entity->InitializeAsClientEntity(nullptr);
+		const float reach = i % 5 == 0 ? 5000.0f : 700.0f;
+		entity->SetAbsOrigin(Vector(at.x + reach * std::cos(i * 0.37f), at.y + reach * std::sin(i * 0.37f), at.z));
+		entities.push_back(entity);
+	}
+	panex::PanelHandle target = minimap->GetPanelHandle();
+	for (auto _ : state)
+	{
+		host->Gui().Surface().BeginFrame();
+		host->Gui().Surface().PushDrawTarget(target, false);
+		minimap->DrawMap();
+		host->Gui().Surface().PopDrawTarget(target);
+		benchmark::DoNotOptimize(host->Gui().Surface().DrawLog().size());
+	}
+	for (C_BaseEntity* entity : entities)
+		entity->Release();
+	state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_MinimapDrawAmong500Entities);
 } // namespace
 

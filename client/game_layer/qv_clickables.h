@@ -63,6 +63,8 @@ public:
 	const char* GetIcon(int i) const { return i >= 0 && i < 4 ? qv_Icons[i] : ""; }
 	void SetIcon(int i, const char* text);
 	int GetPickupAnimation() const { return qvAnimItemPickup; }
+	// Marked to be shown and enabled.
+	bool ShowsInMinimap() const { return qvShowInMinimap && qvEnabled; }
 	// The fields the player's item list keeps, copied.
 	QVItemRecord ToRecord() const;
 

@@ -33,14 +33,6 @@ int Prop(int value)
 	panex::IScheme* schemes = panex::GetSchemeManager();
 	return schemes ? schemes->ScaleProportional(value) : value;
 }
-
-void ScreenSize(int& wide, int& tall)
-{
-	wide = 640;
-	tall = 480;
-	if (panex::ISurface* surface = panex::GetSurface())
-		surface->GetScreenSize(wide, tall);
-}
 } // namespace
 
 // --- answer buttons ---------------------------------------------------------------------------------

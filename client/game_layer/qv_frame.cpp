@@ -26,6 +26,32 @@ void QVFrame::InitGameLayerPanel(int tickMilliseconds)
 		core->AddTickSignal(GetPanelHandle(), tickMilliseconds);
 }
 
+int QVFrame::Scaled(int value)
+{
+	panex::IScheme* schemes = panex::GetSchemeManager();
+	return schemes ? schemes->ScaleProportional(value) : value;
+}
+
+void QVFrame::ScreenSize(int& wide, int& tall)
+{
+	wide = 640;
+	tall = 480;
+	if (panex::ISurface* surface = panex::GetSurface())
+		surface->GetScreenSize(wide, tall);
+}
+
+void QVFrame::PaintTexture(int texture, Color color, float s0, float t0, float s1, float t1)
+{
+	panex::ISurface* surface = panex::GetSurface();
+	if (!surface || texture < 0)
+		return;
+	int wide, tall;
+	GetSize(wide, tall);
+	surface->SetDrawColor(color);
+	surface->SetTexture(texture);
+	surface->DrawTexturedSubRect(0, 0, wide, tall, s0, t0, s1, t1);
+}
+
 int QVBindTexture(const char* file)
 {
 	panex::ISurface* surface = panex::GetSurface();

@@ -18,6 +18,12 @@ protected:
 	// What every game-layer panel starts with: the mouse but not the keyboard,
 	// sizes in 640 x 480 units, the game layer's scheme, and a tick this often.
 	void InitGameLayerPanel(int tickMilliseconds);
+	// n scaled by the scheme's proportional scaling (n itself without a scheme manager).
+	static int Scaled(int value);
+	// The screen's size, 640 x 480 without a surface.
+	static void ScreenSize(int& wide, int& tall);
+	// The part (s0, t0)-(s1, t1) of a texture over the whole panel in the colour; nothing for no texture.
+	void PaintTexture(int texture, Color color, float s0, float t0, float s1, float t1);
 };
 
 // A new texture id bound to the image file; -1 without a surface.

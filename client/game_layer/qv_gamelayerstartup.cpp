@@ -10,10 +10,6 @@
 
 namespace
 {
-std::unique_ptr<QVScoreSystem> g_pScoreSystem;
-
-void WarningOutput(const char* text) { Warning("%s", text); }
-
 // The engine's file system opens regular files only; the size is checked before
 // anything is read and again while reading, whatever the file claims.
 QVTextFileParser::ReadResult ReadGameFile(const char* path, size_t limit, std::string& out)
@@ -41,25 +37,10 @@ QVTextFileParser::ReadResult ReadGameFile(const char* path, size_t limit, std::s
 
 void QVGameLayerStartup::Init() { QVTextFileParser::SetFileReader(&ReadGameFile); }
 
-void QVGameLayerStartup::Create()
-{
-	if (g_pScoreSystem)
-		return;
-	g_pScoreSystem = std::make_unique<QVScoreSystem>();
-	g_pScoreSystem->SetLogOutput(&WarningOutput);
-}
-
-void QVGameLayerStartup::LevelShutdown()
-{
-	if (g_pScoreSystem)
-		g_pScoreSystem->Reset();
-}
+void QVGameLayerStartup::Create() {}
 
 void QVGameLayerStartup::Destroy()
 {
 	GetListenerManager()->Shutdown();
-	g_pScoreSystem.reset();
 	QVTextFileParser::SetFileReader(nullptr);
 }
-
-QVScoreSystem* QVGameLayerStartup::ScoreSystem() { return g_pScoreSystem.get(); }

@@ -1,7 +1,7 @@
 #pragma once
-// The game layer's start in the client: it owns the one score system and
-// resets it at every level's end. The score panel takes it over.
-// Stand-in: waits for CQVScorePANEX.
+// The game layer's start in the client: it reads the game layer's files
+// through the engine and resets the score strip's score system at every
+// level's end (ScoreSystem and LevelShutdown live with the strip).
 class QVScoreSystem;
 
 class QVGameLayerStartup
@@ -10,13 +10,13 @@ public:
 	// At the client's start: the game layer's text files (dialogue, minigame and
 	// score files) are read through the engine's file system, under "GAME".
 	static void Init();
-	// At the creation of the client's global panels.
+	// At the creation of the client's global panels; the panels make their own parts.
 	static void Create();
 	// At every level's end: the score system is reset.
 	static void LevelShutdown();
 	// At the client's shutdown: every game-layer listener leaves the engine.
 	static void Destroy();
 
-	// Null before Create and after Destroy.
+	// The score strip's, found by its name "scorePanel"; null while there is no UI controller.
 	static QVScoreSystem* ScoreSystem();
 };

@@ -19,12 +19,6 @@ void PlayInventorySound(const char* file)
 	if (panex::GetSurface())
 		panex::GetSurface()->PlaySound(file);
 }
-
-int Scaled(int value)
-{
-	panex::IScheme* schemes = panex::GetSchemeManager();
-	return schemes ? schemes->ScaleProportional(value) : value;
-}
 } // namespace
 
 // --- the background picture -----------------------------------------------------------------

@@ -8,10 +8,14 @@
 #include "client/entry/c_baseentity.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/game_layer/qv_clickables.h"
+#include "client/game_layer/qv_computer.h"
 #include "client/game_layer/qv_dialogpanel.h"
 #include "client/game_layer/qv_inventorypanel.h"
+#include "client/game_layer/qv_lefthud.h"
 #include "client/game_layer/qv_minigamehelp.h"
 #include "client/game_layer/qv_minigames.h"
+#include "client/game_layer/qv_scorepanel.h"
+#include "client/game_layer/qv_tasklist.h"
 #include "client/panex/image.h"
 #include "client/panex/toolkit.h"
 #include "client/player/input.h"
@@ -83,10 +87,19 @@ CQV_UIController::CQV_UIController(panex::PanelHandle parent) : QVFrame(nullptr,
 			panel = m_pDialogue = new CQVDialogPANEX(this);
 		else if (entry.bit == kQVPanelMinigameHelp)
 			panel = new CQVMinigameHelp(this);
+		else if (entry.bit == kQVPanelLeftHUD)
+			panel = new CQVLeftHUD(this);
+		else if (entry.bit == kQVPanelComputer)
+			panel = new CQVComputerPANEX(this);
+		else if (entry.bit == kQVPanelClickScreen)
+			panel = new CQVClickScreen(this);
+		else if (entry.bit == kQVPanelScore)
+			panel = new CQVScorePANEX(this);
+		else if (entry.bit == kQVPanelTaskList)
+			panel = m_pTaskList = new CQVTaskList(this);
 		else
 		{
-			// Stand-in: waits for CQVLeftHUD, CQVCameraPANEX, CQVComputerPANEX, CQVTaskList, CQVScorePANEX,
-			// CQVClickScreen.
+			// Stand-in: waits for CQVCameraPANEX.
 			panel = new CQVStandInPanel(this, entry.name);
 			panel->SetMouseInputEnabled(false);
 		}
@@ -96,7 +109,6 @@ CQV_UIController::CQV_UIController(panex::PanelHandle parent) : QVFrame(nullptr,
 	m_pLeftHUD = m_Panels[0].first;
 	m_pCameraPanel = m_Panels[1].first;
 	m_pComputer = m_Panels[4].first;
-	m_pTaskList = m_Panels[5].first;
 	m_pScorePanel = m_Panels[6].first;
 	m_pMinigameHelp = m_Panels[7].first;
 	m_pClickScreen = m_Panels[8].first;

@@ -18,6 +18,7 @@ class TextImage;
 class C_BaseEntity;
 class CQVDialogPANEX;
 class CQVInventoryPANEX;
+class CQVTaskList;
 
 // Panel bits of the nine game-layer panels.
 enum QVPanelBit
@@ -84,7 +85,10 @@ public:
 	const char* LastCursorImage() const { return m_pLastCursorImage; }
 	int HoverKind() const { return m_iHoverKind; }
 
-	void ResetLevelPanels() {}
+	// Level start: the panels' per-level state starts over.
+	void ResetLevelPanels();
+	bool IsTaskListShown();
+	void ShowTaskList(bool show);
 
 	// --- the input system's calls ---
 	void AddMoveFromKeys(CUserCmd* cmd, QAngle& viewAngles);
@@ -99,6 +103,7 @@ public:
 	CQVInventoryPANEX* Inventory() const { return m_pInventory; }
 	CQVDialogPANEX* Dialogue() const { return m_pDialogue; }
 	QVFrame* Computer() const { return m_pComputer; }
+	CQVTaskList* TaskList() const { return m_pTaskList; }
 	const std::vector<std::pair<QVFrame*, int>>& Panels() const { return m_Panels; }
 
 	// The click waiting for its action, null when none or when its entity is gone.
@@ -134,7 +139,7 @@ private:
 	CQVInventoryPANEX* m_pInventory = nullptr;
 	CQVDialogPANEX* m_pDialogue = nullptr;
 	QVFrame* m_pComputer = nullptr;
-	QVFrame* m_pTaskList = nullptr;
+	CQVTaskList* m_pTaskList = nullptr;
 	QVFrame* m_pScorePanel = nullptr;
 	QVFrame* m_pMinigameHelp = nullptr;
 	QVFrame* m_pClickScreen = nullptr;

@@ -169,8 +169,9 @@ TEST_F(UIControllerTest, TheServersEventsHideShowFreezeAndMessage)
 	// The sample's chain: the HUD trigger hides the HUD, the text trigger shows its message full screen.
 	Console("ent_fire start FireUser1");
 	ClientTestHost().RunTicks(2);
-	// The chain ends by starting the darts game; the scripted scene is what came before it.
-	EXPECT_STREQ(GetUIController()->CurrentStateName(), "dart_minigame");
+	// The chain starts the darts game, then the computer's boot, its last event but the warp: the
+	// desktop takes the input over. The scripted scene is what came before both.
+	EXPECT_STREQ(GetUIController()->CurrentStateName(), "computerPanel");
 	GetUIController()->SwitchState("ScriptedInputState");
 	EXPECT_EQ(Narrow(ui.MessageText()), "The copier is jammed again.");
 	// The chain also opens the receptionist's conversation, and messages wait behind it.
