@@ -166,9 +166,7 @@ public:
 };
 
 extern CGameRules* g_gameRules;
-// Set while the multiplayer rules end the game or change the level; nothing
-// sets it.
-// Stand-in: waits for CMultiplayRules.
+// Set once the multiplayer rules end the game or change the level.
 extern bool g_fGameOver;
 
 // The record through which a rules class is made by name; each class has one static instance.

@@ -1,0 +1,344 @@
+// Deathmatch and team play through the host with connected clients: kill
+// scoring, the game's end and the next map, teams, the scoreboard resource and
+// the voice relay.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "brodel1/convar/convar.h"
+#include "platform/engine/game_events.h"
+#include "platform/host/cvar/host_cvar.h"
+#include "platform/host/host_console.h"
+#include "platform/host/host_gameevents.h"
+#include "platform/host/host_services.h"
+#include "platform/host/qvhost.h"
+#include "platform/testing/qv_testing.h"
+#include "server/entity/entitylist.h"
+#include "server/entry/clients_test_util.h"
+#include "server/entry/createentity.h"
+#include "server/entry/takedamageinfo.h"
+#include "server/player/mapcycle.h"
+#include "server/player/multiplay_gamerules.h"
+#include "server/player/player.h"
+#include "server/player/player_resource.h"
+#include "server/player/team.h"
+#include "server/player/teamplay_gamerules.h"
+#include "server/player/voice_gamemgr.h"
+
+namespace
+{
+void SetVar(const char* name, const char* value)
+{
+	// Before the server library's first load its variables take the console's start-up values.
+	if (ConVar* var = HostCvar().FindVar(name))
+		var->SetValueString(value);
+	else
+		HostCvar().SetStartupValue(name, value);
+}
+
+// Records every "player_death" with the keys the rules give it.
+struct DeathListener : IGameEventListener2
+{
+	void FireGameEvent(IGameEvent* event) override
+	{
+		deaths.push_back({event->GetInt("userid"), event->GetInt("attacker"), event->GetInt("killer"),
+						  event->GetInt("victim"), event->GetInt("priority")});
+	}
+	struct Death
+	{
+		int userid, attacker, killer, victim, priority;
+	};
+	std::vector<Death> deaths;
+};
+
+// A level started with the console's "deathmatch" on (and "mp_teamplay" as the test asks).
+class DeathmatchTest : public ClientsLevelTest
+{
+protected:
+	void StartWith(const char* teamplay)
+	{
+		SetVar("deathmatch", "1");
+		SetVar("mp_teamplay", teamplay);
+		ClientsLevelTest::SetUp();
+		SetVar("deathmatch", "0");
+		SetVar("mp_teamplay", "0");
+		ClientsTestHost().GameEvents().AddListener(&m_deaths, "player_death", true);
+	}
+	void SetUp() override { StartWith("0"); }
+	void TearDown() override
+	{
+		ClientsTestHost().GameEvents().RemoveListener(&m_deaths);
+		for (const char* name : {"mp_timelimit", "mp_fraglimit", "mp_friendlyfire", "sv_alltalk"})
+			SetVar(name, "0");
+		ClientsLevelTest::TearDown();
+	}
+	CMultiplayRules* Rules() { return dynamic_cast<CMultiplayRules*>(g_gameRules); }
+	ServerGlobals& Globals() { return ClientsTestHost().Globals(); }
+
+	DeathListener m_deaths;
+};
+
+TEST_F(DeathmatchTest, KillsAreCreditedToThePlayerWhoKilledAndCostTheVictimOtherwise)
+{
+	ASSERT_NE(Rules(), nullptr) << "deathmatch installs the multiplayer rules";
+	CBasePlayer* victim = Connect(1, "Victim");
+	CBasePlayer* killer = Connect(2, "Killer");
+	ASSERT_TRUE(victim && killer);
+	CBaseEntity* world = CBaseEntity::FromEdictIndex(0);
+	struct
+	{
+		const char* what;
+		CBaseEntity* attacker;
+		int victimFrags, killerFrags, attackerId;
+	} cases[] = {
+		{"another player", killer, 0, 1, killer->GetUserID()},
+		{"the world", world, -1, 0, 0},
+		{"his own hand", victim, -1, 0, 0},
+		{"nobody", nullptr, -1, 0, 0},
+	};
+	int deaths = 0;
+	for (const auto& c : cases)
+	{
+		victim->ResetFragCount();
+		killer->ResetFragCount();
+		m_deaths.deaths.clear();
+		Rules()->PlayerKilled(victim, CTakeDamageInfo(c.attacker, c.attacker, 200.0f, DMG_BULLET));
+		++deaths;
+		EXPECT_EQ(victim->FragCount(), c.victimFrags) << c.what;
+		EXPECT_EQ(killer->FragCount(), c.killerFrags) << c.what;
+		EXPECT_EQ(victim->DeathCount(), deaths) << c.what;
+		ASSERT_EQ(m_deaths.deaths.size(), 1u) << c.what;
+		EXPECT_EQ(m_deaths.deaths[0].userid, victim->GetUserID()) << c.what;
+		EXPECT_EQ(m_deaths.deaths[0].priority, 7) << c.what;
+		// A suicide names the victim as its own attacker: the event says so, the score does not reward it.
+		const int attackerId = c.attacker == victim ? victim->GetUserID() : c.attackerId;
+		EXPECT_EQ(m_deaths.deaths[0].attacker, attackerId) << c.what;
+	}
+	EXPECT_EQ(Rules()->GetDeathScorer(killer, world), killer);
+	EXPECT_EQ(Rules()->GetDeathScorer(world, killer), nullptr) << "only what the killer or inflictor names counts";
+	EXPECT_EQ(Rules()->GetDeathScorer(nullptr, killer), nullptr);
+}
+
+TEST_F(DeathmatchTest, ATimeLimitEndsTheGameAndTheNextFrameChangesToTheNextMapOfTheCycle)
+{
+	CBasePlayer* player = Connect(1);
+	ASSERT_NE(player, nullptr);
+	SetVar("mp_timelimit", "20");
+	Globals().curtime = 1199.9f;
+	Rules()->Think();
+	EXPECT_FALSE(g_fGameOver);
+	Globals().curtime = 1200.0f;
+	Clients().Messages().clear();
+	Rules()->Think();
+	EXPECT_TRUE(g_fGameOver);
+	EXPECT_FLOAT_EQ(Rules()->IntermissionEndTime(), 1210.0f) << "mp_chattime 10";
+	bool scores = false;
+	for (const HostUserMessage& m : Clients().Messages())
+		scores = scores || m.name == "PANEXMenu";
+	EXPECT_TRUE(scores) << "the scores panel is shown";
+	EXPECT_TRUE(ClientsTestHost().Engine().m_levelChange.map.empty()) << "the level goes on for this frame";
+
+	// Buttons are held still while the game is over.
+	player->m_nButtons = 1;
+	Rules()->PlayerThink(player);
+	EXPECT_EQ(player->m_nButtons, 0);
+
+	qv::LogCapture log;
+	Rules()->Think();
+	// net_demo is not in the cycle: its first valid map comes next.
+	EXPECT_NE(log.Text().find("CHANGE LEVEL: dm_demo\n"), std::string::npos) << log.Text();
+	EXPECT_EQ(ClientsTestHost().Engine().m_levelChange.map, "dm_demo");
+	EXPECT_EQ(ClientsTestHost().Engine().m_levelChange.landmark, "");
+	ClientsTestHost().Engine().m_levelChange = {};
+}
+
+TEST_F(DeathmatchTest, TheFirstPlayerToReachTheFragLimitEndsTheGame)
+{
+	CBasePlayer* first = Connect(1);
+	CBasePlayer* second = Connect(2);
+	ASSERT_TRUE(first && second);
+	SetVar("mp_fraglimit", "10");
+	first->IncrementFragCount(9);
+	second->IncrementFragCount(-3);
+	Rules()->Think();
+	EXPECT_FALSE(g_fGameOver);
+	first->IncrementFragCount(1);
+	Rules()->Think();
+	EXPECT_TRUE(g_fGameOver);
+	qv::LogCapture quiet;
+	Rules()->Think();
+	ClientsTestHost().Engine().m_levelChange = {};
+}
+
+bool ValidIn(const char* name)
+{
+	for (const char* valid : {"alpha", "beta", "gamma", "exactly_thirty_one_letters_long"})
+		if (strcmp(name, valid) == 0)
+			return true;
+	return false;
+}
+
+TEST(MapCycle, TheNextValidMapAfterTheCurrentOneWrapsToTheFirstElseStays)
+{
+	struct
+	{
+		const char* cycle;
+		const char* current;
+		const char* next;
+	} cases[] = {
+		{"alpha beta gamma", "alpha", "beta"},
+		{"alpha\nbeta\r\ngamma\n", "BETA", "gamma"},
+		{"alpha beta gamma", "gamma", "alpha"},     // the last wraps to the first
+		{"nothere beta gamma", "gamma", "gamma"},   // an invalid first map: the current one again
+		{"alpha beta", "elsewhere", "alpha"},       // the current map is not in the cycle
+		{"alpha missing beta", "alpha", "beta"},    // invalid names are passed over
+		{"alpha beta \x01 gamma", "beta", "alpha"}, // a control character ends the cycle
+		{"", "beta", "beta"},
+		{nullptr, "beta", "beta"},
+		{"alpha exactly_thirty_one_letters_long_and_more", "alpha", "exactly_thirty_one_letters_long"},
+	};
+	for (const auto& c : cases)
+	{
+		char next[32];
+		MapCycle_NextLevel(c.cycle, c.current, ValidIn, next, sizeof(next));
+		EXPECT_STREQ(next, c.next) << (c.cycle ? c.cycle : "(none)") << " after " << c.current;
+	}
+	char small[4];
+	MapCycle_NextLevel("alpha beta", "alpha", ValidIn, small, sizeof(small));
+	EXPECT_STREQ(small, "bet") << "the answer fits the buffer it is given";
+}
+
+// --- the scoreboard resource -----------------------------------------------------------
+
+TEST_F(DeathmatchTest, TheResourceGathersEachSlotAndKeepsALeaversLastFigures)
+{
+	CBasePlayer* player = Connect(1);
+	ASSERT_NE(player, nullptr);
+	auto* resource = dynamic_cast<CPlayerResource*>(gEntList.FindEntityByClassname(nullptr, "player_manager"));
+	ASSERT_NE(resource, nullptr) << "the rules make it at level start";
+	player->IncrementFragCount(3);
+	player->SetHealth(-20);
+	player->SetCameraZone(-4);
+	resource->UpdatePlayerData();
+	EXPECT_EQ(resource->m_iScore[1], 3);
+	EXPECT_EQ(resource->m_bConnected[1], 1);
+	EXPECT_EQ(resource->m_iHealth[1], 0) << "negative health is sent as 0";
+	EXPECT_EQ(resource->m_intCameraZone[1], 0);
+	EXPECT_EQ(resource->m_iScore[0], 0) << "slot 0 is never written";
+
+	// The ping is sampled every 20th refresh: 0.8 of the old value and 0.2 of the measured one.
+	ClientsTestHost().Engine().SetClientNetInfo(1, 100, 0.0f);
+	resource->m_nUpdateCounter = 20;
+	resource->UpdatePlayerData();
+	EXPECT_EQ(resource->m_iPing[1], 20);
+	resource->m_nUpdateCounter = 21;
+	resource->UpdatePlayerData();
+	EXPECT_EQ(resource->m_iPing[1], 20) << "no sample between";
+	resource->m_nUpdateCounter = 40;
+	resource->UpdatePlayerData();
+	EXPECT_EQ(resource->m_iPing[1], 36);
+	ClientsTestHost().Engine().SetClientNetInfo(1, 0, 0.0f);
+
+	{
+		qv::LogCapture quiet;
+		Clients().Disconnect(1, "gone");
+	}
+	resource->UpdatePlayerData();
+	EXPECT_EQ(resource->m_bConnected[1], 0);
+	EXPECT_EQ(resource->m_iScore[1], 3) << "a leaver's score stays on the board";
+
+	// An engine that claims more clients than the arrays hold is walked only to 32.
+	const int clients = Globals().maxClients;
+	Globals().maxClients = 64;
+	resource->UpdatePlayerData();
+	Globals().maxClients = clients;
+}
+
+// --- the voice relay ---------------------------------------------------------------------
+
+class VoiceTest : public DeathmatchTest
+{
+protected:
+	int VoiceMasksSent(int client)
+	{
+		int count = 0;
+		for (const HostUserMessage& m : Clients().Messages())
+			count += m.name == "VoiceMask" && m.recipients == std::vector<int>{client};
+		return count;
+	}
+	bool Hears(int receiver, int sender) { return ClientsTestHost().Voice().GetClientListening(receiver, sender); }
+};
+
+TEST_F(VoiceTest, BansAndVoiceStateDecideWhoHearsWhomAndMasksAreSentOnlyOnChange)
+{
+	CBasePlayer* first = Connect(1);
+	CBasePlayer* second = Connect(2);
+	ASSERT_TRUE(first && second);
+	CVoiceGameMgr* voice = GetVoiceGameMgr();
+	Clients().RunClientCommand(1, "VModEnable 1");
+	Clients().RunClientCommand(2, "VModEnable 1");
+	Clients().RunClientCommand(1, "vban 0");
+	Clients().RunClientCommand(2, "vban 0");
+	voice->UpdateMasks();
+	EXPECT_TRUE(Hears(1, 2));
+	EXPECT_TRUE(Hears(2, 1));
+	EXPECT_TRUE(Hears(1, 1)) << "the receiver's own bit follows the same rule";
+
+	// Client 1 mutes player 2 (bit 1); the extra value is reported and ignored.
+	Clients().Messages().clear();
+	{
+		qv::LogCapture quiet;
+		Clients().RunClientCommand(1, "vban 2 ff");
+	}
+	EXPECT_EQ(voice->BanMask(0), 0x2u);
+	voice->UpdateMasks();
+	EXPECT_FALSE(Hears(1, 2));
+	EXPECT_TRUE(Hears(2, 1));
+	EXPECT_EQ(VoiceMasksSent(1), 1);
+	EXPECT_EQ(VoiceMasksSent(2), 0) << "nothing changed for client 2";
+	voice->UpdateMasks();
+	EXPECT_EQ(VoiceMasksSent(1), 1) << "an unchanged mask is not sent again";
+
+	// Voice off: client 2 hears nobody, and still learns of its ban mask's change.
+	Clients().RunClientCommand(2, "VModEnable 0");
+	Clients().RunClientCommand(2, "vban 1");
+	voice->UpdateMasks();
+	EXPECT_FALSE(Hears(2, 1));
+	EXPECT_FALSE(voice->VoiceEnabled(1));
+	EXPECT_EQ(VoiceMasksSent(2), 1);
+
+	// A top bit of the 32-bit word is held as such.
+	Clients().RunClientCommand(1, "vban 80000001");
+	EXPECT_EQ(voice->BanMask(0), 0x80000001u);
+
+	// Every 0.3 s the table is refreshed for every pair.
+	Clients().RunClientCommand(2, "VModEnable 1");
+	Clients().RunClientCommand(2, "vban 0");
+	voice->Update(0.2);
+	EXPECT_FALSE(Hears(2, 1)) << "not yet";
+	voice->Update(0.1);
+	EXPECT_TRUE(Hears(2, 1));
+}
+
+TEST_F(VoiceTest, CommandsWithoutAValueAreLeftToOthers)
+{
+	CBasePlayer* player = Connect(1);
+	ASSERT_NE(player, nullptr);
+	struct
+	{
+		const char* words;
+		bool handled;
+	} cases[] = {
+		{"vban", false}, {"VModEnable", false}, {"vban 3", true}, {"vmodenable 1", true}, {"say hello", false}};
+	for (const auto& c : cases)
+	{
+		std::string name(c.words, strcspn(c.words, " "));
+		bool handled = false;
+		HostConsole().RunWithArguments(c.words,
+									   [&] { handled = GetVoiceGameMgr()->ClientCommand(player, name.c_str()); });
+		EXPECT_EQ(handled, c.handled) << c.words;
+	}
+}
+} // namespace
