@@ -9,6 +9,7 @@
 
 #include "brodel1/convar/convar.h"
 #include "platform/engine/game_events.h"
+#include "platform/engine/random.h"
 #include "platform/host/cvar/host_cvar.h"
 #include "platform/host/host_console.h"
 #include "platform/host/host_gameevents.h"
@@ -18,6 +19,7 @@
 #include "server/entity/entitylist.h"
 #include "server/entry/clients_test_util.h"
 #include "server/entry/createentity.h"
+#include "server/entry/engine_interfaces.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/player/mapcycle.h"
 #include "server/player/multiplay_gamerules.h"
@@ -208,6 +210,142 @@ TEST(MapCycle, TheNextValidMapAfterTheCurrentOneWrapsToTheFirstElseStays)
 	char small[4];
 	MapCycle_NextLevel("alpha beta", "alpha", ValidIn, small, sizeof(small));
 	EXPECT_STREQ(small, "bet") << "the answer fits the buffer it is given";
+}
+
+// --- team play ---------------------------------------------------------------------------
+
+class TeamplayTest : public DeathmatchTest
+{
+protected:
+	void SetUp() override { StartWith("1"); }
+	CTeamplayRules* Teamplay() { return dynamic_cast<CTeamplayRules*>(g_gameRules); }
+	// A player of the team its client names, joined as its HUD starts.
+	CBasePlayer* Join(int client, const char* team)
+	{
+		CBasePlayer* player = Connect(client, team);
+		if (player)
+		{
+			Clients().SetConVar(client, "cl_team", team);
+			g_gameRules->InitHUD(player);
+		}
+		return player;
+	}
+	CTeam* TeamNamed(const char* name)
+	{
+		for (int i = 0; i < GetNumberOfTeams(); ++i)
+			if (strcmp(GetGlobalTeam(i)->GetName(), name) == 0)
+				return GetGlobalTeam(i);
+		return nullptr;
+	}
+};
+
+TEST_F(TeamplayTest, TeammatesSpareEachOtherUnlessFriendlyFireAndATeamKillCostsAFrag)
+{
+	ASSERT_NE(Teamplay(), nullptr);
+	CBasePlayer* red1 = Join(1, "red");
+	CBasePlayer* red2 = Join(2, "RED");
+	CBasePlayer* blue = Join(3, "blue");
+	ASSERT_TRUE(red1 && red2 && blue);
+	EXPECT_STREQ(red2->GetTeamName(), "red") << "team names ignore letter case";
+	EXPECT_EQ(red1->GetTeamNumber(), red2->GetTeamNumber());
+	EXPECT_NE(blue->GetTeamNumber(), red1->GetTeamNumber());
+	EXPECT_EQ(Teamplay()->GetTeamIndex("BLUE"), 1);
+
+	struct
+	{
+		const char* what;
+		CBasePlayer* victim;
+		CBasePlayer* attacker;
+		const char* friendlyFire;
+		bool hurt;
+	} cases[] = {
+		{"a teammate", red2, red1, "0", false},
+		{"a teammate, friendly fire on", red2, red1, "1", true},
+		{"an enemy", blue, red1, "0", true},
+		{"oneself", red1, red1, "0", true},
+	};
+	for (const auto& c : cases)
+	{
+		SetVar("mp_friendlyfire", c.friendlyFire);
+		c.victim->SetHealth(100);
+		c.victim->TakeDamage(CTakeDamageInfo(c.attacker, c.attacker, 10.0f, DMG_BULLET));
+		EXPECT_EQ(c.victim->GetHealth() < 100, c.hurt) << c.what;
+	}
+	SetVar("mp_friendlyfire", "0");
+
+	m_deaths.deaths.clear();
+	Teamplay()->PlayerKilled(red2, CTakeDamageInfo(red1, red1, 200.0f, DMG_BULLET));
+	EXPECT_EQ(red1->FragCount(), -1);
+	ASSERT_EQ(m_deaths.deaths.size(), 1u);
+	EXPECT_EQ(m_deaths.deaths[0].killer, red1->GetUserID());
+	EXPECT_EQ(m_deaths.deaths[0].victim, red2->GetUserID());
+	EXPECT_EQ(m_deaths.deaths[0].priority, 7);
+
+	Teamplay()->PlayerKilled(red2, CTakeDamageInfo(blue, blue, 200.0f, DMG_BULLET));
+	blue->IncrementFragCount(2);
+	Teamplay()->RecountTeams();
+	// The clients read the team scores from the teams' entities: the sums of their players' frags.
+	ASSERT_TRUE(TeamNamed("red") && TeamNamed("blue"));
+	EXPECT_EQ(TeamNamed("red")->GetScore(), red1->FragCount() + red2->FragCount());
+	EXPECT_EQ(TeamNamed("blue")->GetScore(), 3);
+	EXPECT_EQ(TeamNamed("blue")->GetNumPlayers(), 1);
+
+	// Entity-level scoring reaches a player and its team, and nobody else.
+	blue->AddTeamScoreIfPlayer(5, false);
+	EXPECT_EQ(TeamNamed("blue")->GetScore(), 8);
+	CBaseEntity::FromEdictIndex(0)->AddTeamScoreIfPlayer(5, false);
+	blue->AddScoreIfPlayer(-10, false);
+	EXPECT_EQ(blue->FragCount(), 0) << "without permission a score stops at 0";
+}
+
+TEST_F(TeamplayTest, MenuselectIsSwallowedAndANewClTeamMovesThePlayer)
+{
+	CBasePlayer* player = Join(1, "red");
+	ASSERT_NE(player, nullptr);
+	EXPECT_TRUE(g_gameRules->ClientCommand("menuselect", player));
+	EXPECT_FALSE(g_gameRules->ClientCommand("say", player));
+	Clients().SetConVar(1, "cl_team", "green");
+	EXPECT_STREQ(player->GetTeamName(), "green");
+	EXPECT_EQ(TeamNamed("red")->GetNumPlayers(), 0);
+}
+
+TEST_F(TeamplayTest, SpawnPlayerWalksFromAfterTheLastPointAndWrapsIntoAnUntestedOne)
+{
+	CBasePlayer* player = Join(1, "red");
+	CBasePlayer* blocker = Connect(2, "Blocker");
+	ASSERT_TRUE(player && blocker);
+	CTeam* team = TeamNamed("red");
+	ASSERT_NE(team, nullptr);
+	std::vector<CTeamSpawnPoint*> points;
+	for (int i = 0; i < 3; ++i)
+	{
+		auto* point = static_cast<CTeamSpawnPoint*>(CreateEntityByName("info_player_teamspawn"));
+		ASSERT_NE(point, nullptr);
+		point->SetAbsOrigin(Vector(1000.0f + 40.0f * i, 0, 0));
+		team->AddSpawnpoint(point);
+		points.push_back(point);
+	}
+	blocker->SetAbsOrigin(Vector(1040, 0, 0)); // within 128 of every point
+	player->SetAbsOrigin(Vector(-1000, 0, 0));
+	// The walk starts 1 to 3 points after the one used last; the expected answers follow that draw.
+	for (int last = 0; last < 9; ++last)
+	{
+		enginerandom->SetSeed(last + 7);
+		const int start = [&]
+		{
+			int s = enginerandom->RandomInt(1, 3) + last;
+			return s >= 3 ? s - 3 : s;
+		}();
+		enginerandom->SetSeed(last + 7);
+		team->m_iLastSpawn = last;
+		CTeamSpawnPoint* taken = team->SpawnPlayer(player);
+		// From 1 to the count the walk meets its start again; 0, or past the end, wraps four times.
+		CTeamSpawnPoint* expected = (start >= 1 && start <= 3) ? nullptr : points[0];
+		EXPECT_EQ(taken, expected) << "last " << last << " start " << start;
+	}
+	blocker->SetAbsOrigin(Vector(-2000, 0, 0));
+	team->m_iLastSpawn = 0;
+	EXPECT_NE(team->SpawnPlayer(player), nullptr) << "a free point is taken";
 }
 
 // --- the scoreboard resource -----------------------------------------------------------
