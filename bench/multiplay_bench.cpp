@@ -5,6 +5,7 @@
 
 #include "bench/bench_host.h"
 #include "bench/bench_target.h"
+#include "platform/host/host_clients.h"
 #include "server/entry/util.h"
 #include "server/player/lagcompensation.h"
 #include "server/player/player.h"

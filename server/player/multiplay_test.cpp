@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "brodel1/convar/convar.h"
+#include "brodel1/interface/interface.h"
 #include "platform/engine/game_events.h"
+#include "platform/engine/iplayerinfo.h"
 #include "platform/engine/random.h"
 #include "platform/host/cvar/host_cvar.h"
 #include "platform/host/host_console.h"
@@ -16,6 +18,7 @@
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
+#include "server/animation/basecombatweapon.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/clients_test_util.h"
 #include "server/entry/createentity.h"
@@ -210,6 +213,40 @@ TEST(MapCycle, TheNextValidMapAfterTheCurrentOneWrapsToTheFirstElseStays)
 	char small[4];
 	MapCycle_NextLevel("alpha beta", "alpha", ValidIn, small, sizeof(small));
 	EXPECT_STREQ(small, "bet") << "the answer fits the buffer it is given";
+}
+
+TEST_F(DeathmatchTest, APlugInsBotMovesByItsCommandsAndIsHandedWeapons)
+{
+	auto* bots = static_cast<IBotManager*>(CreateInterface("BotManager001", nullptr));
+	ASSERT_NE(bots, nullptr);
+	EdictSlot* edict = bots->CreateBot("Bot01");
+	ASSERT_NE(edict, nullptr);
+	CBasePlayer* bot = ToBasePlayer(CBaseEntity::FromEdict(edict));
+	IBotController* controller = bots->GetBotController(edict);
+	ASSERT_TRUE(bot && controller);
+	EXPECT_TRUE(Rules()->IsDeathmatch());
+
+	controller->SetActiveWeapon("weapon_testgun");
+	ASSERT_NE(bot->GetActiveWeapon(), nullptr);
+	EXPECT_TRUE(bot->GetActiveWeapon()->ClassMatches("weapon_testgun"));
+
+	bot->SetAbsOrigin(Vector(0, 0, 100));
+	const Vector start = bot->GetAbsOrigin();
+	CBotCmd command;
+	command.viewAngles = QAngle(0, 90, 0);
+	command.forwardMove = 320.0f;
+	// Nobody moves in the first 3 s of a new game; each command then runs with the bot's next think.
+	RunTicks(210);
+	bot->SetAbsOrigin(Vector(0, 0, 100));
+	for (int i = 1; i <= 20; ++i)
+	{
+		command.commandNumber = i;
+		command.tickCount = Globals().tickcount;
+		controller->RunPlayerMove(&command);
+		RunTicks(1);
+	}
+	EXPECT_GT(bot->GetAbsOrigin().y - start.y, 5.0f) << "the bot walks where it looks";
+	EXPECT_NEAR(bot->GetAbsOrigin().x, start.x, 1.0f);
 }
 
 // --- team play ---------------------------------------------------------------------------
