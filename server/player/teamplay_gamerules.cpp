@@ -130,8 +130,8 @@ void CTeamplayRules::InitHUD(CBasePlayer* player)
 void CTeamplayRules::ClientSettingsChanged(CBasePlayer* player)
 {
 	BaseClass::ClientSettingsChanged(player);
-	// A new "cl_team" moves the player at once; a player who has not joined yet joins at his HUD's start.
-	if (player->GetTeamNumber() >= kFirstPlayingTeam)
+	// A new "cl_team" moves the player at once; a spectator stays one.
+	if (player->GetTeamNumber() != 1)
 	{
 		JoinTeamByName(player, SetDefaultPlayerTeam(player));
 		RecountTeams();
