@@ -425,10 +425,13 @@ TEST_F(DeathmatchTest, TheResourceGathersEachSlotAndKeepsALeaversLastFigures)
 	EXPECT_EQ(resource->m_iScore[1], 3) << "a leaver's score stays on the board";
 
 	// An engine that claims more clients than the arrays hold is walked only to 32.
+	// (Past its 33 entries m_bConnected would run into m_iTeam, whose entry 0 nobody writes.)
 	const int clients = Globals().maxClients;
+	resource->m_iTeam[0] = 7;
 	Globals().maxClients = 64;
 	resource->UpdatePlayerData();
 	Globals().maxClients = clients;
+	EXPECT_EQ(resource->m_iTeam[0], 7);
 }
 
 // --- the voice relay ---------------------------------------------------------------------
@@ -473,6 +476,14 @@ TEST_F(VoiceTest, BansAndVoiceStateDecideWhoHearsWhomAndMasksAreSentOnlyOnChange
 	EXPECT_TRUE(Hears(2, 1));
 	EXPECT_EQ(VoiceMasksSent(1), 1);
 	EXPECT_EQ(VoiceMasksSent(2), 0) << "nothing changed for client 2";
+	for (const HostUserMessage& m : Clients().Messages())
+	{
+		// The rules let client 1 hear slots 0 and 1; it mutes slot 1; its voice is on.
+		if (m.name == "VoiceMask")
+		{
+			EXPECT_EQ(m.bytes, (std::vector<uint8_t>{3, 0, 0, 0, 2, 0, 0, 0, 1}));
+		}
+	}
 	voice->UpdateMasks();
 	EXPECT_EQ(VoiceMasksSent(1), 1) << "an unchanged mask is not sent again";
 
