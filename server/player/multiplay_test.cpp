@@ -9,6 +9,7 @@
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/interface/interface.h"
+#include "platform/brodel0/dbg.h"
 #include "platform/engine/game_events.h"
 #include "platform/engine/iplayerinfo.h"
 #include "platform/engine/random.h"
@@ -383,6 +384,44 @@ TEST_F(TeamplayTest, SpawnPlayerWalksFromAfterTheLastPointAndWrapsIntoAnUntested
 	blocker->SetAbsOrigin(Vector(-2000, 0, 0));
 	team->m_iLastSpawn = 0;
 	EXPECT_NE(team->SpawnPlayer(player), nullptr) << "a free point is taken";
+}
+
+TEST_F(TeamplayTest, SpawnPointsJoinTheirTeamAndOnesOfNoTeamAreDropped)
+{
+	ASSERT_NE(Join(1, "red"), nullptr);
+	CTeam* red = TeamNamed("red");
+	ASSERT_NE(red, nullptr);
+	struct
+	{
+		const char* className;
+		const char* teamNumber;
+		bool removed, registered;
+		const char* message;
+	} cases[] = {
+		{"info_player_teamspawn", "0", true, false, "info_player_teamspawn with invalid team number: 0\n"},
+		{"info_vehicle_groundspawn", "33", true, false, "info_vehicle_groundspawn with invalid team number: 33\n"},
+		// A team the game has not made: the point is left out, never handed to another team.
+		{"info_player_teamspawn", "9", false, false, "which does not exist"},
+		{"info_player_teamspawn", nullptr, false, true, nullptr}, // red's own number
+	};
+	for (const auto& c : cases)
+	{
+		CBaseEntity* point = CreateEntityByName(c.className);
+		ASSERT_NE(point, nullptr) << c.className;
+		const std::string number = c.teamNumber ? c.teamNumber : std::to_string(red->GetTeamNumber());
+		point->KeyValue("TeamNum", number.c_str());
+		qv::LogCapture log;
+		SetDeveloperLevel(1);
+		DispatchSpawn(point);
+		point->Activate();
+		SetDeveloperLevel(0);
+		EXPECT_EQ(point->IsMarkedForDeletion(), c.removed) << c.className << " " << number;
+		EXPECT_EQ(red->m_aSpawnPoints.Find(static_cast<CTeamSpawnPoint*>(point)) >= 0, c.registered) << number;
+		if (c.message)
+		{
+			EXPECT_TRUE(log.Contains(c.message)) << log.Text();
+		}
+	}
 }
 
 // --- the scoreboard resource -----------------------------------------------------------

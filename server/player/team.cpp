@@ -183,8 +183,13 @@ void CTeamSpawnPoint::Activate()
 void CTeamVehicleSpawnPoint::Activate()
 {
 	BaseClass::Activate();
-	if (!IsMarkedForDeletion())
-		RegisterWithTeam("info_vehicle_groundspawn with invalid team number: %d\n");
+	const int number = GetTeamNumber();
+	if (number <= 0 || number > kMaxTeams)
+	{
+		Warning("info_vehicle_groundspawn with invalid team number: %d\n", number);
+		if (!IsMarkedForDeletion())
+			UTIL_Remove(this);
+	}
 }
 
 bool CTeamSpawnPoint::IsValid(CBasePlayer* player)
