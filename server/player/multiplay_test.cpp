@@ -216,6 +216,25 @@ TEST(MapCycle, TheNextValidMapAfterTheCurrentOneWrapsToTheFirstElseStays)
 	EXPECT_STREQ(small, "bet") << "the answer fits the buffer it is given";
 }
 
+TEST_F(DeathmatchTest, FallDamageGoesBySpeedOnlyWithMpFalldamage1)
+{
+	CBasePlayer* player = Connect(1);
+	ASSERT_NE(player, nullptr);
+	struct
+	{
+		const char* setting;
+		float damage;
+	} cases[] = {
+		{"1", (922.5f - 526.5f) * 0.25252524f}, {"0", 10.0f}, {"2", 10.0f}, {"1.7", (922.5f - 526.5f) * 0.25252524f}};
+	for (const auto& c : cases)
+	{
+		SetVar("mp_falldamage", c.setting);
+		player->m_Local.m_flFallVelocity = 922.5f;
+		EXPECT_NEAR(Rules()->PlayerFallDamage(player), c.damage, 1e-3f) << c.setting;
+	}
+	SetVar("mp_falldamage", "0");
+}
+
 TEST_F(DeathmatchTest, APlugInsBotMovesByItsCommandsAndIsHandedWeapons)
 {
 	auto* bots = static_cast<IBotManager*>(CreateInterface("BotManager001", nullptr));
