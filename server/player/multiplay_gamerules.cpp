@@ -17,6 +17,7 @@
 #include "server/player/kr2_classes.h"
 #include "server/player/mapcycle.h"
 #include "server/player/player.h"
+#include "server/player/singleplay_gamerules.h"
 #include "server/player/voice_gamemgr.h"
 #include "server/world/basetoggle.h"
 
@@ -230,14 +231,7 @@ float CMultiplayRules::PlayerFallDamage(CBasePlayer* player)
 {
 	if (static_cast<int>(mp_falldamage.GetFloat()) != 1)
 		return 10.0f;
-	CPlayerLocalData& local = player->m_Local;
-	const float speed = local.m_flFallVelocity - 526.5f;
-	if (speed != local.m_flFallVelocity)
-	{
-		local.m_flFallVelocity = speed;
-		local.MarkChanged();
-	}
-	return speed * 0.25252524f;
+	return FallDamageBySpeed(player);
 }
 
 void CMultiplayRules::PlayerSpawn(CBasePlayer* player)
