@@ -3,6 +3,7 @@
 #include "server/player/gamerules.h"
 
 #include <cstring>
+#include <string>
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
@@ -10,6 +11,7 @@
 #include "platform/brodel0/profile.h"
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/engine_server.h"
+#include "platform/engine/game_events.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/networkstringtable.h"
 #include "platform/quenlib/qstrings.h"
@@ -20,6 +22,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/takedamageinfo.h"
+#include "server/entry/util.h"
 #include "server/entry/util_trace.h"
 #include "server/player/gamerules_proxy.h"
 #include "server/player/player.h"
@@ -308,8 +311,29 @@ bool CGameRules::ClientCommand(const char* command, CBaseEntity* player)
 	return false;
 }
 
-// A player's name change is announced once players carry names.
-void CGameRules::ClientSettingsChanged(CBasePlayer*) {}
+void CGameRules::ClientSettingsChanged(CBasePlayer* player) { ChangePlayerName(player, true); }
+
+// Names reach the chat line only as its parameters: a name is never read as a format.
+void CGameRules::ChangePlayerName(CBasePlayer* player, bool announceInChat)
+{
+	if (!player || !engine)
+		return;
+	const char* wanted = engine->GetClientConVarValue(player->entindex(), "name");
+	const char* current = player->GetPlayerName();
+	if (!wanted || !current || !current[0] || strcmp(wanted, current) == 0)
+		return;
+	const std::string oldName = current;
+	if (announceInChat)
+		UTIL_ClientPrintAll(PRINT_TO_TALK, "%s1 changed name to %s2\n", oldName.c_str(), wanted);
+	if (IGameEvent* event = gameeventmanager ? gameeventmanager->CreateEvent("player_changename") : nullptr)
+	{
+		event->SetInt("userid", player->GetUserID());
+		event->SetString("oldname", oldName.c_str());
+		event->SetString("newname", wanted);
+		gameeventmanager->FireEvent(event);
+	}
+	player->SetPlayerName(wanted);
+}
 
 const char* CGameRules::GetCustomKillText(const CTakeDamageInfo&) { return nullptr; }
 float CGameRules::AdjustPlayerDamageInflicted(float damage) { return damage; }

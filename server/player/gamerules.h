@@ -163,6 +163,10 @@ public:
 	virtual const char* GetChatPrefix(bool teamOnly, CBasePlayer* player);
 	virtual const char* GetChatLocation(bool teamOnly, CBasePlayer* player);
 	virtual const char* GetChatFormat(bool teamOnly, CBasePlayer* player);
+
+protected:
+	// Takes the client's new "name", announcing the change in every chat area when asked.
+	void ChangePlayerName(CBasePlayer* player, bool announceInChat);
 };
 
 extern CGameRules* g_gameRules;

@@ -235,6 +235,39 @@ TEST_F(DeathmatchTest, FallDamageGoesBySpeedOnlyWithMpFalldamage1)
 	SetVar("mp_falldamage", "0");
 }
 
+// Records every "player_changename".
+struct NameListener : IGameEventListener2
+{
+	void FireGameEvent(IGameEvent* event) override
+	{
+		changes.push_back(std::string(event->GetString("oldname")) + " -> " + event->GetString("newname"));
+	}
+	std::vector<std::string> changes;
+};
+
+int TextMessages(CHostClients& clients)
+{
+	int count = 0;
+	for (const HostUserMessage& m : clients.Messages())
+		count += m.name == "TextMsg";
+	return count;
+}
+
+TEST_F(DeathmatchTest, ANameChangeIsAnnouncedWithTheNamesAsTextOnly)
+{
+	CBasePlayer* player = Connect(1, "Alice");
+	ASSERT_NE(player, nullptr);
+	NameListener names;
+	ClientsTestHost().GameEvents().AddListener(&names, "player_changename", true);
+	Clients().Messages().clear();
+	Clients().SetConVar(1, "name", "%s%n Bob");
+	Clients().SetConVar(1, "name", "%s%n Bob"); // the same again: nothing
+	ClientsTestHost().GameEvents().RemoveListener(&names);
+	EXPECT_EQ(names.changes, std::vector<std::string>{"Alice -> %s%n Bob"});
+	EXPECT_STREQ(player->GetPlayerName(), "%s%n Bob");
+	EXPECT_EQ(TextMessages(Clients()), 1) << "the chat line";
+}
+
 TEST_F(DeathmatchTest, APlugInsBotMovesByItsCommandsAndIsHandedWeapons)
 {
 	auto* bots = static_cast<IBotManager*>(CreateInterface("BotManager001", nullptr));
@@ -359,6 +392,10 @@ TEST_F(TeamplayTest, MenuselectIsSwallowedAndANewClTeamMovesThePlayer)
 {
 	CBasePlayer* player = Join(1, "red");
 	ASSERT_NE(player, nullptr);
+	Clients().Messages().clear();
+	Clients().SetConVar(1, "name", "Carol");
+	EXPECT_STREQ(player->GetPlayerName(), "Carol");
+	EXPECT_EQ(TextMessages(Clients()), 0) << "team play changes names without a chat line";
 	EXPECT_TRUE(g_gameRules->ClientCommand("menuselect", player));
 	EXPECT_FALSE(g_gameRules->ClientCommand("say", player));
 	Clients().SetConVar(1, "cl_team", "green");

@@ -129,7 +129,7 @@ void CTeamplayRules::InitHUD(CBasePlayer* player)
 
 void CTeamplayRules::ClientSettingsChanged(CBasePlayer* player)
 {
-	BaseClass::ClientSettingsChanged(player);
+	ChangePlayerName(player, false);
 	// A new "cl_team" moves the player at once; a spectator stays one.
 	if (player->GetTeamNumber() != 1)
 	{
