@@ -442,6 +442,22 @@ TEST_F(TeamplayTest, SpawnPlayerWalksFromAfterTheLastPointAndWrapsIntoAnUntested
 	EXPECT_NE(team->SpawnPlayer(player), nullptr) << "a free point is taken";
 }
 
+TEST_F(TeamplayTest, EachFrameTellsTheEngineOfTeamPlayUntilTheGameIsOver)
+{
+	SetVar("mp_teamplay", "1");
+	Globals().teamplay = false;
+	GameStartFrame();
+	EXPECT_TRUE(Globals().teamplay);
+	// An ended game keeps the mode it was played in.
+	g_fGameOver = true;
+	SetVar("mp_teamplay", "0");
+	GameStartFrame();
+	EXPECT_TRUE(Globals().teamplay);
+	g_fGameOver = false;
+	GameStartFrame();
+	EXPECT_FALSE(Globals().teamplay);
+}
+
 TEST_F(TeamplayTest, SpawnPointsJoinTheirTeamAndOnesOfNoTeamAreDropped)
 {
 	ASSERT_NE(Join(1, "red"), nullptr);
