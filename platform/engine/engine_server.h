@@ -148,6 +148,15 @@ public:
 	// The client sees the world from that edict from now on (its own edict: normal view).
 	virtual void SetView(const EdictSlot* client, const EdictSlot* viewEntity) = 0;
 
+	// Whether a level of that name can be started.
+	virtual bool IsMapValid(const char* mapName) = 0;
+	virtual bool IsDedicatedServer() = 0;
+	// A client's measured ping in milliseconds and its packet loss in percent
+	// (both 0 for a client without a connection); false for an unknown client.
+	virtual bool GetPlayerPing(int32_t clientIndex, int32_t* ping, int32_t* packetLoss) = 0;
+	// How late a client's outgoing flow arrives, in seconds (0 for an unknown client).
+	virtual float GetClientLatency(int32_t clientIndex) = 0;
+
 protected:
 	~IEngineServer() = default;
 };

@@ -24,12 +24,23 @@ struct ButtonName
 	int32_t bit;
 };
 const ButtonName kButtons[] = {
-	{"attack", BUTTON_ATTACK},   {"jump", BUTTON_JUMP},        {"duck", BUTTON_DUCK},
-	{"forward", BUTTON_FORWARD}, {"back", BUTTON_BACK},        {"use", BUTTON_USE},
-	{"moveleft", BUTTON_MOVELEFT}, {"moveright", BUTTON_MOVERIGHT}, {"speed", BUTTON_SPEED},
-	{"walk", 0x40000},           {"reload", 0x2000},           {"attack2", BUTTON_ATTACK2},
-	{"trash", BUTTON_TRASH_THROW}, {"dart", BUTTON_DART_THROW}, {"golfplace", BUTTON_GOLF_SWING},
-	{"golfstrike", BUTTON_GOLF_STROKE}, {"camera", BUTTON_CAMERA},
+	{"attack", BUTTON_ATTACK},
+	{"jump", BUTTON_JUMP},
+	{"duck", BUTTON_DUCK},
+	{"forward", BUTTON_FORWARD},
+	{"back", BUTTON_BACK},
+	{"use", BUTTON_USE},
+	{"moveleft", BUTTON_MOVELEFT},
+	{"moveright", BUTTON_MOVERIGHT},
+	{"speed", BUTTON_SPEED},
+	{"walk", 0x40000},
+	{"reload", 0x2000},
+	{"attack2", BUTTON_ATTACK2},
+	{"trash", BUTTON_TRASH_THROW},
+	{"dart", BUTTON_DART_THROW},
+	{"golfplace", BUTTON_GOLF_SWING},
+	{"golfstrike", BUTTON_GOLF_STROKE},
+	{"camera", BUTTON_CAMERA},
 };
 
 std::vector<std::string> Tokens(const std::string& line)
@@ -240,23 +251,48 @@ int ParseHostCmdScript(const std::string& text, const std::string& fileName, int
 			++skipped;
 			continue;
 		}
-		if (tokens.size() >= 2 && tokens[1] == "cmd")
+		// "N [player P] cmd TEXT" and "N [player P] setinfo NAME VALUE".
+		size_t keyword = 1;
+		std::string problem;
+		if (tokens.size() >= 4 && tokens[1] == "player" && (tokens[3] == "cmd" || tokens[3] == "setinfo"))
 		{
+			problem = ReadPair(tokens[1], tokens[2], maxClients, line);
+			keyword = 3;
+		}
+		if (tokens.size() > keyword && (tokens[keyword] == "cmd" || tokens[keyword] == "setinfo"))
+		{
+			const bool setinfo = tokens[keyword] == "setinfo";
 			// The rest of the line as written, spaces and all.
-			size_t at = raw.find("cmd", raw.find(tokens[0]) + tokens[0].size()) + 3;
+			size_t at = 0;
+			for (size_t i = 0; i <= keyword; ++i)
+				at = raw.find(tokens[i], at) + tokens[i].size();
 			size_t from = raw.find_first_not_of(" \t\r", at);
 			size_t to = raw.find_last_not_of(" \t\r");
-			if (from == std::string::npos || line.first != line.last)
+			if (problem.empty() && (from == std::string::npos || line.first != line.last))
+				problem = setinfo ? "expected \"N setinfo NAME VALUE\" on a single tick"
+								  : "expected \"N cmd TEXT\" on a single tick";
+			if (problem.empty() && setinfo && tokens.size() < keyword + 3)
+				problem = "expected \"N setinfo NAME VALUE\"";
+			if (!problem.empty())
 			{
-				Warning("%s(%d): expected \"N cmd TEXT\" on a single tick; line skipped\n", file, lineNumber);
+				Warning("%s(%d): %s; line skipped\n", file, lineNumber, problem.c_str());
 				++skipped;
 				continue;
 			}
-			line.command = raw.substr(from, to - from + 1);
+			if (setinfo)
+			{
+				line.setinfoName = tokens[keyword + 1];
+				size_t valueAt = raw.find(tokens[keyword + 1], from) + tokens[keyword + 1].size();
+				valueAt = raw.find_first_not_of(" \t\r", valueAt);
+				line.command = raw.substr(valueAt, to - valueAt + 1);
+			}
+			else
+			{
+				line.command = raw.substr(from, to - from + 1);
+			}
 			script.lines.push_back(line);
 			continue;
 		}
-		std::string problem;
 		if (tokens.size() % 2 == 0)
 			problem = "\"" + tokens.back() + "\" has no value";
 		for (size_t i = 1; i + 1 < tokens.size() && problem.empty(); i += 2)

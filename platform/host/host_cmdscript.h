@@ -6,7 +6,9 @@
 // Lines (# starts a comment):
 //   N KEY VALUE ...       on tick N
 //   N-M KEY VALUE ...     on every tick from N to M
-//   N cmd TEXT            client 1's console command to the server on tick N
+//   N cmd TEXT            a client's console command to the server on tick N
+//   N setinfo NAME VALUE  sets a client's console value ("cl_team", "name"...) on tick N
+//   (both go to client 1 unless "player P" comes before cmd or setinfo)
 //   report N              after tick N, one "report" line per player
 // Keys: player (client number, default 1), forward, side, up (move speeds),
 // pitch, yaw, roll (view angles, kept until changed), buttons (comma-separated
@@ -43,7 +45,8 @@ struct HostCmdLine
 	int impulse = 0;
 	float throwStrength = 0.0f;
 	float throwOrigin[3] = {}, strikeVector[3] = {}, cameraOrigin[3] = {};
-	std::string command; // non-empty: a console command, and nothing else
+	std::string command;     // non-empty: a console command (or the value of setinfo), and nothing else
+	std::string setinfoName; // non-empty: command is the value of this console value
 };
 
 struct HostCmdScript

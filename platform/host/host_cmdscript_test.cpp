@@ -19,7 +19,9 @@ const char* kScript = "# walk north, then jump\n"
 					  "report 10\n"
 					  "report 66\n"
 					  "5-6 player 2 side -100.5 pitch -10 impulse 101\n"
-					  "70 cmd say hello there\n";
+					  "70 cmd say hello there\n"
+					  "71 player 2 setinfo cl_team red  team \n"
+					  "72 player 2 cmd kill\n";
 
 TEST(HostCmdScript, ReadsRangesKeysReportsAndCommands)
 {
@@ -27,7 +29,7 @@ TEST(HostCmdScript, ReadsRangesKeysReportsAndCommands)
 	HostCmdScript script;
 	ASSERT_EQ(ParseHostCmdScript(kScript, "maps/walk.cmds", 2, script), 0) << log.Text();
 	EXPECT_TRUE(log.Warnings().empty()) << log.Warnings();
-	ASSERT_EQ(script.lines.size(), 4u);
+	ASSERT_EQ(script.lines.size(), 6u);
 	EXPECT_EQ(script.reports, (std::vector<int>{10, 66}));
 	EXPECT_EQ(script.highestPlayer, 2);
 
@@ -47,6 +49,14 @@ TEST(HostCmdScript, ReadsRangesKeysReportsAndCommands)
 	EXPECT_EQ(second.angles[0], -10.0f);
 	EXPECT_EQ(second.impulse, 101);
 	EXPECT_EQ(script.lines[3].command, "say hello there");
+	EXPECT_EQ(script.lines[3].player, 1);
+	// setinfo's value is the rest of the line, inner spaces kept.
+	EXPECT_EQ(script.lines[4].setinfoName, "cl_team");
+	EXPECT_EQ(script.lines[4].command, "red  team");
+	EXPECT_EQ(script.lines[4].player, 2);
+	EXPECT_EQ(script.lines[5].command, "kill");
+	EXPECT_EQ(script.lines[5].setinfoName, "");
+	EXPECT_EQ(script.lines[5].player, 2);
 
 	for (const char* name : {"attack", "jump", "duck", "forward", "back", "use", "moveleft", "moveright", "speed", "walk",
 							 "reload", "attack2"})
@@ -78,6 +88,9 @@ TEST(HostCmdScript, BadLinesAreWarnedWithFileAndLineAndSkipped)
 		{"1 player 3", "player 3 is above the 2 client slots (--maxclients)"},
 		{"1-2 cmd say hi", "expected \"N cmd TEXT\" on a single tick"},
 		{"1 cmd", "expected \"N cmd TEXT\" on a single tick"},
+		{"1 player 3 cmd kill", "player 3 is above the 2 client slots (--maxclients)"},
+		{"1 setinfo cl_team", "expected \"N setinfo NAME VALUE\""},
+		{"1-2 player 2 setinfo cl_team red", "expected \"N setinfo NAME VALUE\" on a single tick"},
 		{"report", "expected \"report N\""},
 		{"report 0", "expected \"report N\""},
 		{"report 5 6", "expected \"report N\""},

@@ -1,9 +1,9 @@
 #include "platform/host/host_services.h"
 #include "platform/host/host_materialfile.h"
 
+#include "platform/brodel0/dbg.h"
 #include "platform/host/host_sentences.h"
 #include "platform/host/host_soundscripts.h"
-#include "platform/brodel0/dbg.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -372,8 +372,7 @@ void CHostEngineServer::ChangeLevel(const char* mapName, const char* landmarkNam
 		m_levelChange.landmark.c_str());
 }
 
-bool CHostEngineServer::GetAreaPortalPlane(const Vector& viewOrigin, int32_t portalKey, Vector* normal,
-										   float* distance)
+bool CHostEngineServer::GetAreaPortalPlane(const Vector& viewOrigin, int32_t portalKey, Vector* normal, float* distance)
 {
 	auto found = m_areaPortalPlanes.find(portalKey);
 	if (found != m_areaPortalPlanes.end())
@@ -787,6 +786,41 @@ int CHostModelInfo::GetModelFrameCount(const model_t* model) const
 	return type == 2 ? SpriteDescription(model).frames : 1;
 }
 
+bool IsHostLevelName(const std::string& name)
+{
+	if (name.empty() || name.size() > 31)
+		return false;
+	for (char c : name)
+	{
+		if (!isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-')
+			return false;
+	}
+	return true;
+}
+
+bool CHostEngineServer::IsMapValid(const char* mapName)
+{
+	if (!mapName || !IsHostLevelName(mapName))
+		return false;
+	return HostFileSystem().FileExists((std::string("maps/") + mapName + ".ent").c_str(), "GAME");
+}
+
+bool CHostEngineServer::GetPlayerPing(int32_t clientIndex, int32_t* ping, int32_t* packetLoss)
+{
+	if (clientIndex < 1 || !PEntityOfEntIndex(clientIndex))
+		return false;
+	auto found = m_clientNetInfo.find(clientIndex);
+	*ping = found == m_clientNetInfo.end() ? 0 : found->second.first;
+	*packetLoss = 0;
+	return true;
+}
+
+float CHostEngineServer::GetClientLatency(int32_t clientIndex)
+{
+	auto found = m_clientNetInfo.find(clientIndex);
+	return found == m_clientNetInfo.end() ? 0.0f : found->second.second;
+}
+
 bool CHostVoiceServer::GetClientListening(int receiver, int sender)
 {
 	return receiver >= 0 && receiver < 64 && sender >= 0 && sender < 64 && m_listen[receiver][sender];
@@ -833,7 +867,8 @@ const char* CHostEngineServer::ParseFile(const char* data, char* token, int32_t 
 		return nullptr;
 
 	int32_t length = 0;
-	auto put = [&](char c) {
+	auto put = [&](char c)
+	{
 		if (length < maxLen - 1)
 			token[length++] = c;
 	};

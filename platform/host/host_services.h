@@ -8,19 +8,19 @@
 #include <utility>
 #include <vector>
 
+#include "platform/engine/debug_overlay.h"
 #include "platform/engine/engine_server.h"
 #include "platform/engine/iengine_cache.h"
 #include "platform/engine/ienginesound.h"
 #include "platform/engine/iserverplugin.h"
-#include "platform/host/host_spritedesc.h"
 #include "platform/engine/istaticpropmgr.h"
-#include "platform/engine/debug_overlay.h"
-#include "platform/engine/modelinfo.h"
 #include "platform/engine/ivoiceserver.h"
+#include "platform/engine/modelinfo.h"
 #include "platform/engine/networkstringtable.h"
 #include "platform/engine/random.h"
 #include "platform/engine/soundemitter.h"
 #include "platform/host/host_sentences.h"
+#include "platform/host/host_spritedesc.h"
 #include "platform/host/world/host_areaportals.h"
 #include "platform/host/world/host_partition.h"
 #include "platform/host/world/host_physics.h"
@@ -115,7 +115,10 @@ public:
 	bool CheckBoxInPVS(const Vector& mins, const Vector& maxs, const uint8_t* pvs, int32_t pvsSize) override;
 	// Area portals: the state is recorded per portal; a portal's plane is the one
 	// a test set, else the one of the brush the map gave the portal, else none.
-	void SetAreaPortalState(int32_t portalNumber, int32_t isOpen) override { m_areaPortalStates[portalNumber] = isOpen; }
+	void SetAreaPortalState(int32_t portalNumber, int32_t isOpen) override
+	{
+		m_areaPortalStates[portalNumber] = isOpen;
+	}
 	bool GetAreaPortalPlane(const Vector& viewOrigin, int32_t portalKey, Vector* normal, float* distance) override;
 	void SetAreaPortalPlane(int32_t portalKey, const Vector& normal, float distance)
 	{
@@ -130,6 +133,16 @@ public:
 	}
 	const char* ParseFile(const char* data, char* token, int32_t maxLen) override;
 	void SetView(const EdictSlot* client, const EdictSlot* viewEntity) override;
+	// A level name the host accepts whose maps/NAME.ent exists.
+	bool IsMapValid(const char* mapName) override;
+	bool IsDedicatedServer() override { return false; }
+	// The host's clients answer the ping and latency a test set (none by default).
+	bool GetPlayerPing(int32_t clientIndex, int32_t* ping, int32_t* packetLoss) override;
+	float GetClientLatency(int32_t clientIndex) override;
+	void SetClientNetInfo(int32_t clientIndex, int32_t ping, float latency)
+	{
+		m_clientNetInfo[clientIndex] = {ping, latency};
+	}
 	// The edict the client views from; its own when none was set.
 	EdictSlot* ViewOf(const EdictSlot* client);
 
@@ -166,6 +179,7 @@ public:
 	};
 	// The change the game asked for during the frame; empty map: none.
 	LevelChange m_levelChange;
+	std::map<int32_t, std::pair<int32_t, float>> m_clientNetInfo; // by client index: ping, latency
 
 	static constexpr int32_t kMaxEdicts = 2048;
 	std::vector<EdictSlot> m_edicts;
@@ -461,8 +475,11 @@ private:
 	// A sprite's description, read when first asked for (the default when it has none).
 	const HostSpriteDesc& SpriteDescription(const model_t* model) const;
 	mutable std::map<std::string, HostSpriteDesc> m_sprites; // by normalised sprite name
-	std::vector<std::string> m_describedModels; // names built from descriptions (or found missing)
+	std::vector<std::string> m_describedModels;              // names built from descriptions (or found missing)
 };
+
+// A level name: 1 to 31 letters, digits, '_' or '-'; nothing that could leave the maps folder.
+bool IsHostLevelName(const std::string& name);
 
 class CHostVoiceServer final : public IVoiceServer
 {

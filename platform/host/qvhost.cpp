@@ -21,13 +21,13 @@
 #include "platform/brodel0/platform.h"
 #include "platform/engine/dt_recv.h"
 #include "platform/engine/icliententitylist.h"
-#include "platform/engine/iplayerinfo.h"
 #include "platform/engine/iclientnetworkable.h"
-#include "platform/engine/server_game_clients.h"
-#include "platform/engine/server_game_library.h"
-#include "platform/engine/server_game_entities.h"
+#include "platform/engine/iplayerinfo.h"
 #include "platform/engine/iserverentity.h"
 #include "platform/engine/networkstringtable.h"
+#include "platform/engine/server_game_clients.h"
+#include "platform/engine/server_game_entities.h"
+#include "platform/engine/server_game_library.h"
 #include "platform/host/cvar/host_cvar.h"
 #include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/gui/host_gui.h"
@@ -98,6 +98,7 @@ CQvHost::CQvHost() : m_services(new Services), m_commandScript(new HostCmdRun) {
 CQvHost::~CQvHost() { Shutdown(); }
 
 CHostEngineServer& CQvHost::Engine() { return m_services->engine; }
+CHostVoiceServer& CQvHost::Voice() { return m_services->voice; }
 CHostStringTables& CQvHost::StringTables() { return m_services->stringTables; }
 CHostGameEventManager& CQvHost::GameEvents() { return m_services->gameEvents; }
 CHostEngineCache& CQvHost::EngineCache() { return m_services->cache; }
@@ -163,8 +164,8 @@ bool CQvHost::Load(const HostOptions& options)
 				s.clients.RunClientCommand(1, HostConsole().Args());
 				return true;
 			}
-			return RunHostCommand(args) || RunEventCommand(args) || RunPhysicsCommand(args) || s.input.RunCommand(args) ||
-				   HostCvar().ExecuteCommand(args);
+			return RunHostCommand(args) || RunEventCommand(args) || RunPhysicsCommand(args) ||
+				   s.input.RunCommand(args) || HostCvar().ExecuteCommand(args);
 		});
 	s.engine.SetLoadGameState(
 		[this](const char* mapName, bool createPlayers)
@@ -286,7 +287,8 @@ bool CQvHost::BindServer(void* (*factory)(const char* name, int* returnCode), co
 	m_server = factory ? static_cast<IServerGameLibrary*>(factory(INTERFACEVERSION_SERVERGAMEDLL, nullptr)) : nullptr;
 	m_gameClients =
 		factory ? static_cast<IServerGameClients*>(factory(INTERFACEVERSION_SERVERGAMECLIENTS, nullptr)) : nullptr;
-	m_gameEnts = factory ? static_cast<IServerGameEntities*>(factory(INTERFACEVERSION_SERVERGAMEENTS, nullptr)) : nullptr;
+	m_gameEnts =
+		factory ? static_cast<IServerGameEntities*>(factory(INTERFACEVERSION_SERVERGAMEENTS, nullptr)) : nullptr;
 	if (!m_server)
 		missing = INTERFACEVERSION_SERVERGAMEDLL;
 	else if (!m_gameClients)
@@ -464,6 +466,9 @@ bool CQvHost::StartLevelFrom(const std::string& map, const HostSaveFile* save)
 
 	m_mapName = map;
 	m_globals.mapname = m_mapName.c_str();
+	// The game mode is the console's at each level start ("+deathmatch 1").
+	m_globals.deathmatch = HostCvar().Deathmatch();
+	m_globals.coop = HostCvar().Coop();
 	// A loaded level goes on from the saved clock.
 	m_globals.curtime = save ? save->time : 0.0f;
 	m_globals.tickcount = save ? save->tick : 0;
@@ -488,10 +493,9 @@ bool CQvHost::StartLevelFrom(const std::string& map, const HostSaveFile* save)
 		Warning("qvhost: %s\n", m_lastError.c_str());
 		m_lastErrorSaid = true;
 	}
-	bool started = m_server->LevelInit(m_mapName.c_str(), text.c_str(),
-									   transition ? m_transition.fromMap.c_str() : nullptr,
-									   transition ? m_transition.landmark.c_str() : nullptr,
-									   save != nullptr || transition, false);
+	bool started =
+		m_server->LevelInit(m_mapName.c_str(), text.c_str(), transition ? m_transition.fromMap.c_str() : nullptr,
+							transition ? m_transition.landmark.c_str() : nullptr, save != nullptr || transition, false);
 	m_pendingLoad = nullptr;
 	if (!started || !fault.what.empty())
 	{
@@ -981,8 +985,7 @@ void CQvHost::LoadCommandScript()
 	}
 	SetCommandScript(text, shownPath);
 	DevMsg("qvhost: %s: %d command line%s, %d report%s\n", shownPath.c_str(),
-		   static_cast<int>(m_commandScript->script.lines.size()),
-		   m_commandScript->script.lines.size() == 1 ? "" : "s",
+		   static_cast<int>(m_commandScript->script.lines.size()), m_commandScript->script.lines.size() == 1 ? "" : "s",
 		   static_cast<int>(m_commandScript->script.reports.size()),
 		   m_commandScript->script.reports.size() == 1 ? "" : "s");
 }
@@ -1007,8 +1010,14 @@ void CQvHost::RunCommandScript(int tick)
 	HostCmdRun& run = *m_commandScript;
 	CHostClients& clients = m_services->clients;
 	for (const HostCmdLine& line : run.script.lines)
-		if (!line.command.empty() && line.first == tick)
-			clients.RunClientCommand(1, line.command);
+	{
+		if (line.command.empty() || line.first != tick || !clients.IsConnected(line.player))
+			continue;
+		if (!line.setinfoName.empty())
+			clients.SetConVar(line.player, line.setinfoName.c_str(), line.command.c_str());
+		else
+			clients.RunClientCommand(line.player, line.command);
+	}
 	for (int player = 1; player <= run.script.highestPlayer && player <= m_globals.maxClients; ++player)
 	{
 		// A client the client library drives (--input) sends its own commands.
@@ -1062,7 +1071,8 @@ bool CQvHost::ReadPlayer(int client, HostPlayerReading& out)
 	{
 		out.origin[i] = origin[i];
 		// The velocity as the player's own client last received it.
-		std::string text = m_services->clients.Value(client, client, "localdata.m_vecVelocity[" + std::to_string(i) + "]");
+		std::string text =
+			m_services->clients.Value(client, client, "localdata.m_vecVelocity[" + std::to_string(i) + "]");
 		out.velocity[i] = text.empty() ? 0.0f : std::strtof(text.c_str(), nullptr);
 	}
 	out.hull = maxs.z - mins.z;

@@ -15,6 +15,7 @@ class CHostEngineClient;
 class CHostModelRender;
 class CHostMaterialSystem;
 class CHostEngineServer;
+class CHostVoiceServer;
 class CHostStringTables;
 class CHostGameEventManager;
 class CHostEngineCache;
@@ -177,6 +178,8 @@ public:
 	CHostEntityUpdates& EntityUpdates();
 	IClientEntityList* ClientEntityList() const { return m_clientEntityList; }
 	CHostEngineServer& Engine();
+	// The listening table the server's voice relay keeps up to date.
+	CHostVoiceServer& Voice();
 	CHostStringTables& StringTables();
 	CHostGameEventManager& GameEvents();
 	CHostEngineCache& EngineCache();
@@ -279,7 +282,7 @@ private:
 		std::string landmark;
 		std::vector<levellist_t> levels; // the old level's adjacent maps
 	};
-	Transition m_transition;            // set while a level change starts the next level
+	Transition m_transition;               // set while a level change starts the next level
 	std::vector<levellist_t> m_lastLevels; // the adjacent maps of the last save
 	bool RestoreSavedState(const HostSaveFile& save, bool createPlayers);
 	// The client library's save steps into the save's client share; false (with LastError) when they failed.
@@ -308,6 +311,6 @@ private:
 	std::string m_mapName;
 	std::string m_lastError;
 	HostTickTimes m_tickTimes;
-	bool m_lastErrorSaid = false; // printed where it happened
+	bool m_lastErrorSaid = false;                // printed where it happened
 	const HostSaveFile* m_pendingLoad = nullptr; // the save LoadGameState restores while a level starts
 };

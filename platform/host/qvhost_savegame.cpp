@@ -10,8 +10,8 @@
 #include <strings.h>
 
 #include "platform/brodel0/dbg.h"
-#include "platform/engine/server_game_library.h"
 #include "platform/engine/saverestoredata.h"
+#include "platform/engine/server_game_library.h"
 #include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/host_client_services.h"
 #include "platform/host/host_savefile.h"
@@ -109,7 +109,9 @@ bool CQvHost::CaptureSave(HostSaveFile& save)
 	m_server->PreSave(data);
 	// After the pre-save step, which builds the entity table the list marks travellers in.
 	m_server->BuildAdjacentMapList();
-	int32_t levels = data->levelCount < 0 ? 0 : (data->levelCount > MAX_LEVEL_CONNECTIONS ? MAX_LEVEL_CONNECTIONS : data->levelCount);
+	int32_t levels = data->levelCount < 0
+						 ? 0
+						 : (data->levelCount > MAX_LEVEL_CONNECTIONS ? MAX_LEVEL_CONNECTIONS : data->levelCount);
 	m_lastLevels.assign(data->levelList, data->levelList + levels);
 	save.bodiesAt = data->m_nUsed;
 	m_server->Save(data);
@@ -415,25 +417,9 @@ bool CQvHost::RestoreSavedState(const HostSaveFile& save, bool createPlayers)
 	return true;
 }
 
-namespace
-{
-// A map name from map text names a file in the maps folder and nothing else.
-bool IsValidMapName(const std::string& name)
-{
-	if (name.empty() || name.size() > 31)
-		return false;
-	for (char c : name)
-	{
-		if (!isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-')
-			return false;
-	}
-	return true;
-}
-} // namespace
-
 bool CQvHost::ChangeLevel(const std::string& map, const std::string& landmark)
 {
-	if (!IsValidMapName(map))
+	if (!IsHostLevelName(map))
 	{
 		m_lastError = "changelevel: \"" + map + "\" is not a map name; the level goes on";
 		return false;

@@ -167,7 +167,9 @@ TEST(QvHost, FrameRunsItsStepsInOrder)
 							"CServerGameDLL::GameFrame", "CGlobalEntityList::CleanupDeleteList", "GameStartFrame()",
 							"CNavMesh::Update", "Physics_RunThinkFunctions", "CGlobalEntityList::CleanupDeleteList",
 							"CPhysicsHook::FrameUpdatePostEntityThink", "CRagdollLRURetirement::Update",
-							"CEntityTouchManager::FrameUpdatePostEntityThink", "CGameRules::FrameUpdatePostEntityThink",
+							// Lag compensation's history of the players (kept only with more than one slot).
+							"FrameUpdatePostEntityThink", "CEntityTouchManager::FrameUpdatePostEntityThink",
+							"CGameRules::FrameUpdatePostEntityThink",
 							"ServiceEventQueue()", "CGlobalEntityList::CleanupDeleteList", "UpdateAllClientData",
 							"CTimedEventMgr::FireEvents",
 							// Before the snapshots the looping sounds slide.

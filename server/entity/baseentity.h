@@ -371,6 +371,11 @@ public:
 	int GetTeamNumber() const { return m_iTeamNum; }
 	// The team of the entity's team number, null when the list has none.
 	CTeam* GetTeam() const;
+	// The name of that team, "" without one.
+	const char* GetTeamName() const;
+	// Score for a player (its own, and its team's); nothing for any other entity.
+	void AddScoreIfPlayer(int amount, bool allowNegative);
+	void AddTeamScoreIfPlayer(int amount, bool allowNegative);
 	int GetHealth() const { return m_iHealth; }
 	void SetHealth(int health);
 	// Sets red, green and blue (alpha stays); each byte that changes marks the network state.

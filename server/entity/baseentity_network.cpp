@@ -273,6 +273,24 @@ void CBaseEntity::SetModelIndex(int index)
 
 CTeam* CBaseEntity::GetTeam() const { return GetGlobalTeam(m_iTeamNum); }
 
+const char* CBaseEntity::GetTeamName() const
+{
+	CTeam* team = GetTeam();
+	return team ? team->GetName() : "";
+}
+
+void CBaseEntity::AddScoreIfPlayer(int amount, bool allowNegative)
+{
+	if (CBasePlayer* player = IsPlayer() ? static_cast<CBasePlayer*>(this) : nullptr)
+		player->AddPoints(amount, allowNegative);
+}
+
+void CBaseEntity::AddTeamScoreIfPlayer(int amount, bool allowNegative)
+{
+	if (CBasePlayer* player = IsPlayer() ? static_cast<CBasePlayer*>(this) : nullptr)
+		player->AddPointsToTeam(amount, allowNegative);
+}
+
 // --- send rules -----------------------------------------------------------------------------
 
 int CBaseEntity::SetTransmitState(int state)

@@ -3,17 +3,18 @@
 #include "server/player/gamerules.h"
 
 #include <cstring>
+#include <string>
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/brodel0/profile.h"
-#include "platform/engine/engine_server.h"
-#include "platform/engine/globalvars.h"
 #include "platform/engine/convar_registry.h"
+#include "platform/engine/engine_server.h"
+#include "platform/engine/game_events.h"
+#include "platform/engine/globalvars.h"
 #include "platform/engine/networkstringtable.h"
 #include "platform/quenlib/qstrings.h"
-#include "shared/gameplay/ammodef.h"
 #include "server/animation/basecombatcharacter.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/entitylist.h"
@@ -21,10 +22,12 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/takedamageinfo.h"
+#include "server/entry/util.h"
 #include "server/entry/util_trace.h"
 #include "server/player/gamerules_proxy.h"
 #include "server/player/player.h"
 #include "server/player/voice_gamemgr.h"
+#include "shared/gameplay/ammodef.h"
 
 CGameRules* g_gameRules = nullptr;
 bool g_fGameOver = false;
@@ -100,7 +103,6 @@ void InitGameRules(const char* className)
 
 void InstallGameRules()
 {
-	// Stand-in: waits for CMultiplayRules, CTeamplayRules.
 	if (!g_engineGlobals || !g_engineGlobals->deathmatch)
 		InitGameRules("CKestrune2");
 	else if (ConVarInt("mp_teamplay") > 0)
@@ -111,8 +113,10 @@ void InstallGameRules()
 
 void GameStartFrame()
 {
-	// Stand-in: waits for CMultiplayRules.
 	QV_PROFILE_BUDGET("GameStartFrame()", QV_BUDGET_OTHER);
+	// After the game ended the flag keeps the value the game was played with.
+	if (!g_fGameOver && g_engineGlobals)
+		g_engineGlobals->teamplay = ConVarInt("mp_teamplay") != 0;
 }
 
 void NotifyRulesProxyChanged()
@@ -158,6 +162,8 @@ CGameRulesProxy* CGameRulesProxy::Current() { return g_gameRulesProxy; }
 CGameRules::CGameRules()
 {
 	g_gameRules = this;
+	// A game that ended on the last level must not end the new one at its first frame.
+	g_fGameOver = false;
 	GetVoiceGameMgr()->Init(g_pVoiceGameMgrHelper, g_engineGlobals ? g_engineGlobals->maxClients : 1);
 	ClearMultiDamage();
 }
@@ -223,7 +229,8 @@ void CGameRules::RefreshSkillData(bool force)
 {
 	if (!force && GlobalEntity_GetIndex("skill.cfg") >= 0)
 		return;
-	GlobalEntity_Add("skill.cfg", g_engineGlobals && g_engineGlobals->mapname ? g_engineGlobals->mapname : "", GLOBAL_ON);
+	GlobalEntity_Add("skill.cfg", g_engineGlobals && g_engineGlobals->mapname ? g_engineGlobals->mapname : "",
+					 GLOBAL_ON);
 
 	ConVar* level = cvar ? cvar->FindVar("skill") : nullptr;
 	SetSkillLevel(level ? level->GetInt() : 1);
@@ -304,8 +311,29 @@ bool CGameRules::ClientCommand(const char* command, CBaseEntity* player)
 	return false;
 }
 
-// A player's name change is announced once players carry names.
-void CGameRules::ClientSettingsChanged(CBasePlayer*) {}
+void CGameRules::ClientSettingsChanged(CBasePlayer* player) { ChangePlayerName(player, true); }
+
+// Names reach the chat line only as its parameters: a name is never read as a format.
+void CGameRules::ChangePlayerName(CBasePlayer* player, bool announceInChat)
+{
+	if (!player || !engine)
+		return;
+	const char* wanted = engine->GetClientConVarValue(player->entindex(), "name");
+	const char* current = player->GetPlayerName();
+	if (!wanted || !current || !current[0] || strcmp(wanted, current) == 0)
+		return;
+	const std::string oldName = current;
+	if (announceInChat)
+		UTIL_ClientPrintAll(PRINT_TO_TALK, "%s1 changed name to %s2\n", oldName.c_str(), wanted);
+	if (IGameEvent* event = gameeventmanager ? gameeventmanager->CreateEvent("player_changename") : nullptr)
+	{
+		event->SetInt("userid", player->GetUserID());
+		event->SetString("oldname", oldName.c_str());
+		event->SetString("newname", wanted);
+		gameeventmanager->FireEvent(event);
+	}
+	player->SetPlayerName(wanted);
+}
 
 const char* CGameRules::GetCustomKillText(const CTakeDamageInfo&) { return nullptr; }
 float CGameRules::AdjustPlayerDamageInflicted(float damage) { return damage; }
@@ -348,8 +376,10 @@ float CGameRules::TraceNPCMove(CBaseEntity* entity, const Vector& start, const V
 
 void CGameRules::CreateStandardEntities()
 {
-	// Stand-in: waits for player_manager.
-	if (EntityFactoryDictionary()->FindFactory("player_manager"))
+	// The scoreboard's figures serve games of several players only; a single-player
+	// level has no scoreboard and keeps its entity layout (and its saves) as they were.
+	// A restored world precaches again: the level keeps the resource it has.
+	if (IsMultiplayer() && !gEntList.FindEntityByClassname(nullptr, "player_manager"))
 		CBaseEntity::Create("player_manager", vec3_origin, vec3_angle);
 }
 

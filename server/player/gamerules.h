@@ -163,12 +163,14 @@ public:
 	virtual const char* GetChatPrefix(bool teamOnly, CBasePlayer* player);
 	virtual const char* GetChatLocation(bool teamOnly, CBasePlayer* player);
 	virtual const char* GetChatFormat(bool teamOnly, CBasePlayer* player);
+
+protected:
+	// Takes the client's new "name", announcing the change in every chat area when asked.
+	void ChangePlayerName(CBasePlayer* player, bool announceInChat);
 };
 
 extern CGameRules* g_gameRules;
-// Set while the multiplayer rules end the game or change the level; nothing
-// sets it.
-// Stand-in: waits for CMultiplayRules.
+// Set once the multiplayer rules end the game or change the level.
 extern bool g_fGameOver;
 
 // The record through which a rules class is made by name; each class has one static instance.

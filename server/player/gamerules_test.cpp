@@ -14,16 +14,16 @@
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_trace.h"
 #include "platform/testing/qv_testing.h"
-#include "shared/gameplay/ammodef.h"
 #include "server/animation/combat_test_util.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/globalstate.h"
 #include "server/entry/createentity.h"
-#include "shared/entry/gamesystem.h"
 #include "server/entry/util.h"
 #include "server/player/gamerules.h"
 #include "server/player/gamerules_proxy.h"
 #include "server/player/kr2_gamerules.h"
+#include "shared/entry/gamesystem.h"
+#include "shared/gameplay/ammodef.h"
 
 namespace
 {
@@ -90,22 +90,27 @@ TEST(GameRulesInstall, EveryLevelMakesOneBaseGameRulesObjectAndRunsSkillCfg)
 	}
 }
 
-TEST(GameRulesInstall, ARulesClassWithoutARecordIsFatal)
+TEST(GameRulesInstall, TheGameModeChoosesTheRulesAndAClassWithoutARecordIsFatal)
 {
 	CQvHost& host = TestHost();
 	struct
 	{
-		bool deathmatch;
-		const char* name; // null: what the level start asks for
+		int deathmatch;
+		int teamplay;
+		const char* name;      // null: what the level start asks for
+		const char* installed; // the description of the rules made, when no fatal error is expected
 		const char* message;
 	} cases[] = {
-		{true, nullptr, "InitGameRules: missing gamerules class 'CMultiplayRules' on the server"},
-		{false, "CSingleplayRules", "InitGameRules: missing gamerules class 'CSingleplayRules' on the server"},
-		{false, "ckestrune2", nullptr},
+		{1, 0, nullptr, "Kestrune 2", nullptr},
+		{1, 1, nullptr, "Teamplay", nullptr},
+		{0, 1, nullptr, "Kestrune 2", nullptr},
+		{0, 0, "CSingleplayRules", nullptr, "InitGameRules: missing gamerules class 'CSingleplayRules' on the server"},
+		{0, 0, "ckestrune2", "Kestrune 2", nullptr},
 	};
 	for (const auto& c : cases)
 	{
-		host.Globals().deathmatch = c.deathmatch;
+		HostCvar().FindVar("deathmatch")->SetValueInt(c.deathmatch);
+		HostCvar().FindVar("mp_teamplay")->SetValueInt(c.teamplay);
 		std::string fatal;
 		{
 			qv::LogCapture quiet;
@@ -119,7 +124,8 @@ TEST(GameRulesInstall, ARulesClassWithoutARecordIsFatal)
 				fatal = error.what();
 			}
 		}
-		host.Globals().deathmatch = false;
+		HostCvar().FindVar("deathmatch")->SetValueInt(0);
+		HostCvar().FindVar("mp_teamplay")->SetValueInt(0);
 		if (c.message)
 		{
 			EXPECT_NE(fatal.find(c.message), std::string::npos) << fatal;
@@ -128,7 +134,10 @@ TEST(GameRulesInstall, ARulesClassWithoutARecordIsFatal)
 		else
 		{
 			EXPECT_EQ(fatal, "");
-			EXPECT_NE(KR2GameRules(), nullptr) << "names are found without regard to case";
+			ASSERT_NE(g_gameRules, nullptr);
+			EXPECT_STREQ(g_gameRules->GetGameDescription(), c.installed);
+			EXPECT_EQ(g_gameRules->IsDeathmatch(), c.deathmatch != 0) << c.deathmatch << c.teamplay;
+			EXPECT_EQ(g_gameRules->TeamplayActive(), c.deathmatch && c.teamplay);
 		}
 		qv::LogCapture quiet;
 		host.EndLevel();

@@ -329,6 +329,12 @@ void CBasePlayer::IncrementDeathCount(int count)
 	pl.deaths = m_iDeaths;
 }
 
+void CBasePlayer::AddPointsToTeam(int score, bool)
+{
+	if (CTeam* team = GetTeam())
+		team->AddScore(score);
+}
+
 void CBasePlayer::AddPoints(int score, bool allowNegative)
 {
 	if (score < 0 && !allowNegative)

@@ -418,6 +418,8 @@ public:
 	void IncrementDeathCount(int count);
 	// Adds to the score; without permission a negative score never takes it below 0.
 	void AddPoints(int score, bool allowNegative);
+	// The player's team scores too; nothing without a team.
+	virtual void AddPointsToTeam(int score, bool allowNegative);
 	int ArmorValue() const { return m_ArmorValue; }
 	void SetArmorValue(int value);
 	// Adds, then clamps to the maximum when the maximum is above 0.

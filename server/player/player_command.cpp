@@ -18,6 +18,7 @@
 #include "shared/effects/predictionsystem.h"
 #include "server/physics/physics_pushaway.h"
 #include "server/player/gamerules.h"
+#include "server/player/lagcompensation.h"
 #include "server/player/movehelper_server.h"
 #include "server/player/player.h"
 #include "server/player/player_move.h"
@@ -57,7 +58,8 @@ void CPlayerMove::StartCommand(CBasePlayer* player, CUserCmd* command)
 	player->SetCurrentCommand(command);
 	CBaseEntity::SetPredictionRandomSeed(command->randomSeed);
 	::SetCurrentCommand(player, command->randomSeed);
-	// Lag compensation rewinds nobody in single player: there is no per-command state to keep.
+	// The others stand where this client saw them while its command runs.
+	lagcompensation->StartLagCompensation(player, command);
 	for (int i = 0; i < command->entityMarks.Count(); ++i)
 	{
 		const GroundContact& mark = command->entityMarks[i];
@@ -72,6 +74,7 @@ void CPlayerMove::StartCommand(CBasePlayer* player, CUserCmd* command)
 void CPlayerMove::FinishCommand(CBasePlayer* player)
 {
 	QV_PROFILE("CPlayerMove::FinishCommand");
+	lagcompensation->FinishLagCompensation(player);
 	player->SetCurrentCommand(nullptr);
 	CBaseEntity::SetPredictionRandomSeed(-1);
 	ClearCurrentCommand();

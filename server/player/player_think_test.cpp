@@ -278,9 +278,13 @@ TEST_F(PlayerThinkTest, LagCompensationWantsNearOrAheadOthers)
 		EXPECT_EQ(player->WantsLagCompensationOnEntity(other, &command, nullptr), row.wanted) << row.at.x << " "
 																							  << row.at.y;
 	}
-	other->CBaseEntity::ChangeTeam(player->GetTeamNumber());
 	other->SetAbsOrigin(Vector(100, 0, 0));
+	other->CBaseEntity::ChangeTeam(player->GetTeamNumber());
+	EXPECT_TRUE(player->WantsLagCompensationOnEntity(other, &command, nullptr)) << "team 0 is no team";
+	player->CBaseEntity::ChangeTeam(3);
+	other->CBaseEntity::ChangeTeam(3);
 	EXPECT_FALSE(player->WantsLagCompensationOnEntity(other, &command, nullptr)) << "a teammate without friendly fire";
+	player->CBaseEntity::ChangeTeam(0);
 }
 
 TEST_F(PlayerThinkTest, CalcRollLeansWithTheSideSpeed)

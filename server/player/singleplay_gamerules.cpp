@@ -70,8 +70,10 @@ bool CSingleplayRules::ShouldSwitchWeapon(CBaseCombatCharacter* player, CBaseCom
 	return weapon->GetWeight() > active->GetWeight();
 }
 
+float CSingleplayRules::PlayerFallDamage(CBasePlayer* player) { return FallDamageBySpeed(player); }
+
 // What is left of the fall speed above the safe 526.5 hurts: 100 points at 922.5.
-float CSingleplayRules::PlayerFallDamage(CBasePlayer* player)
+float FallDamageBySpeed(CBasePlayer* player)
 {
 	CPlayerLocalData& local = player->m_Local;
 	float speed = local.m_flFallVelocity - 526.5f;

@@ -4,6 +4,10 @@
 // installed by itself; the base game's rules derive from it.
 #include "server/player/gamerules.h"
 
+// The damage of a landing: the fall speed above the safe speed, which is taken off the
+// player's fall speed.
+float FallDamageBySpeed(CBasePlayer* player);
+
 class CSingleplayRules : public CGameRules
 {
 public:

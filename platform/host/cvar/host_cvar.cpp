@@ -25,21 +25,29 @@ CHostCvar::CHostCvar()
 	// Unlinked: the host's variables belong to no library's list.
 	m_developer.reset(new ConVar("developer", "0", FCVAR_UNLINKED, "Set developer message level", DeveloperChanged));
 	m_cheats.reset(new ConVar("sv_cheats", "0", FCVAR_UNLINKED, "Allow cheats on server"));
+	// The game modes, read as each level starts.
+	m_deathmatch.reset(new ConVar("deathmatch", "0", FCVAR_UNLINKED, "Running a deathmatch server"));
+	m_coop.reset(new ConVar("coop", "0", FCVAR_UNLINKED, "Cooperative play"));
 	RegisterConCommandBase(m_developer.get());
 	RegisterConCommandBase(m_cheats.get());
+	RegisterConCommandBase(m_deathmatch.get());
+	RegisterConCommandBase(m_coop.get());
 	// The engine's gore settings, which the game reads by name: all shown.
 	for (const char* name : {"violence_hblood", "violence_ablood", "violence_hgibs", "violence_agibs"})
 	{
 		m_violence.emplace_back(new ConVar(name, "1", FCVAR_UNLINKED));
 		RegisterConCommandBase(m_violence.back().get());
 	}
-	for (ConVar* var : {m_developer.get(), m_cheats.get()})
+	for (ConVar* var : {m_developer.get(), m_cheats.get(), m_deathmatch.get(), m_coop.get()})
 	{
 		if (const char* value = GetCommandLineValue(var->GetName()))
 			var->SetValueString(value);
 	}
 	SetDeveloperLevel(m_developer->GetInt());
 }
+
+bool CHostCvar::Deathmatch() const { return m_deathmatch->GetInt() != 0; }
+bool CHostCvar::Coop() const { return m_coop->GetInt() != 0; }
 
 // Registered bases may belong to libraries already unloaded: never touch them here.
 CHostCvar::~CHostCvar() = default;
@@ -136,7 +144,7 @@ void CHostCvar::SetStartupValue(const char* name, const char* value)
 		m_startupValues.erase(Lower(name));
 	// The host's own variables exist before any library starts: they take the value
 	// now, so "+developer 2" already shows what the libraries print while they load.
-	for (ConVar* var : {m_developer.get(), m_cheats.get()})
+	for (ConVar* var : {m_developer.get(), m_cheats.get(), m_deathmatch.get(), m_coop.get()})
 	{
 		if (value && Lower(var->GetName()) == Lower(name))
 			var->SetValueString(value);

@@ -40,6 +40,9 @@ public:
 	bool ExecuteCommand(const std::vector<std::string>& args);
 	// Forgets every base that carries any of the bits; called before their library unloads.
 	void UnregisterFlagged(int flags);
+	// The game-mode variables "deathmatch" and "coop" are on.
+	bool Deathmatch() const;
+	bool Coop() const;
 
 private:
 	void Rechain();
@@ -57,6 +60,8 @@ private:
 	std::map<std::string, std::string> m_startupValues;
 	std::unique_ptr<ConVar> m_developer;
 	std::unique_ptr<ConVar> m_cheats;
+	std::unique_ptr<ConVar> m_deathmatch;
+	std::unique_ptr<ConVar> m_coop;
 	std::vector<std::unique_ptr<ConVar>> m_violence;
 };
 

@@ -72,10 +72,11 @@ TEST(HostCvar, RegistryLookupChainAndUnregister)
 		registry.RegisterConCommandBase(cmd.get());
 		registry.RegisterConCommandBase(cmd.get()); // the same base twice: ignored
 	}
-	EXPECT_EQ(registry.Count(), 9); // with the host's own "developer", "sv_cheats" and four gore settings
-	EXPECT_EQ(ChainNames(registry),
-			  (std::vector<std::string>{"t_host_cmd", "T_HOST_A", "t_host_a", "violence_agibs", "violence_hgibs",
-										"violence_ablood", "violence_hblood", "sv_cheats", "developer"}));
+	EXPECT_EQ(registry.Count(),
+			  11); // with the host's own "developer", "sv_cheats", "deathmatch", "coop" and four gore settings
+	EXPECT_EQ(ChainNames(registry), (std::vector<std::string>{"t_host_cmd", "T_HOST_A", "t_host_a", "violence_agibs",
+															  "violence_hgibs", "violence_ablood", "violence_hblood",
+															  "coop", "deathmatch", "sv_cheats", "developer"}));
 
 	EXPECT_EQ(registry.FindVar("t_HOST_a"), a.get());
 	EXPECT_EQ(registry.FindVar("t_host_cmd"), nullptr); // a command is no variable
@@ -103,8 +104,9 @@ TEST(HostCvar, RegistryLookupChainAndUnregister)
 	EXPECT_EQ(a->NextLink(), nullptr);
 	registry.UnregisterFlagged(0x8);
 	EXPECT_EQ(registry.FindVar("t_host_a"), nullptr);
-	EXPECT_EQ(ChainNames(registry), (std::vector<std::string>{"violence_agibs", "violence_hgibs", "violence_ablood",
-															  "violence_hblood", "sv_cheats", "developer"}));
+	EXPECT_EQ(ChainNames(registry),
+			  (std::vector<std::string>{"violence_agibs", "violence_hgibs", "violence_ablood", "violence_hblood",
+										"coop", "deathmatch", "sv_cheats", "developer"}));
 }
 
 TEST(HostCvar, OfferedValues)
