@@ -231,6 +231,19 @@ bool CInstancedSceneResourceManager::GetSceneData(const char* fileName, std::str
 	return true;
 }
 
+void CInstancedSceneResourceManager::LevelInitPostEntity()
+{
+	char used[64];
+	if (m_nBytesInUse >= 1024 * 1024)
+		snprintf(used, sizeof(used), "%.2f MB", static_cast<double>(m_nBytesInUse) / (1024.0 * 1024.0));
+	else if (m_nBytesInUse >= 1024)
+		snprintf(used, sizeof(used), "%.2f KB", static_cast<double>(m_nBytesInUse) / 1024.0);
+	else
+		snprintf(used, sizeof(used), "%d bytes", static_cast<int>(m_nBytesInUse));
+	DevMsg("CInstancedSceneResourceManager:  %i .vcds total %s, %.2f %% of capacity\n", Count(), used,
+		   100.0 * static_cast<double>(m_nBytesInUse) / static_cast<double>(kBudgetBytes));
+}
+
 void CInstancedSceneResourceManager::Flush()
 {
 	m_SceneDataLRU.clear();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "brodel1/containers/utlcachedfiledata.h"
+#include "shared/entry/gamesystem.h"
 
 class CBaseEntity;
 class CChoreoScene;
@@ -31,9 +32,13 @@ extern CUtlCachedFileData<CSceneCache> g_SceneCache;
 
 // The raw texts of scene files, least recently used evicted first once the
 // budget is spent.
-class CInstancedSceneResourceManager
+class CInstancedSceneResourceManager : public CAutoGameSystem
 {
 public:
+	void Shutdown() override { Flush(); }
+	// Reports how full the cache is once a level's entities are made.
+	void LevelInitPostEntity() override;
+
 	static constexpr size_t kBudgetBytes = 2097152;
 	static constexpr size_t kEstimateBytes = 5008;
 

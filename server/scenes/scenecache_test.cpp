@@ -7,13 +7,16 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "brodel1/interface/interface.h"
+#include "platform/brodel0/dbg.h"
 #include "platform/engine/soundemitter.h"
 #include "platform/host/host_console.h"
 #include "platform/host/host_services.h"
@@ -342,6 +345,15 @@ TEST_F(SceneCacheTest, PrecacheWarnsLateOnlyForUnseenScenes)
 	PrecacheInstancedScene("scenes/clerk.vcd");
 	EXPECT_EQ(log.Warnings(), "Late precache of scenes/clerk.vcd\n");
 	EXPECT_EQ(g_InstancedSceneResourceManager.Count(), 2) << "both texts wait in memory";
+
+	const size_t bytes = strlen(kClerkScene) + strlen(kShortScene);
+	char expected[160];
+	snprintf(expected, sizeof(expected), "CInstancedSceneResourceManager:  2 .vcds total %d bytes, %.2f %% of capacity\n",
+			 static_cast<int>(bytes), 100.0 * static_cast<double>(bytes) / 2097152.0);
+	SetDeveloperLevel(1);
+	g_InstancedSceneResourceManager.LevelInitPostEntity();
+	SetDeveloperLevel(0);
+	EXPECT_TRUE(log.Contains(expected)) << log.Text();
 }
 
 } // namespace
