@@ -103,7 +103,7 @@ bool CUtlCachedFileDataBase::ReadRepository(const unsigned char* data, int size)
 	int32_t count = buffer.GetInt();
 	if (!buffer.IsValid())
 	{
-		Msg("Discarding repository '%s': the file is too short\n", m_szRepositoryFile);
+		Msg("Discarding repository '%s' due to damage\n", m_szRepositoryFile);
 		return false;
 	}
 	if (cacheVersion != UTL_CACHED_FILE_DATA_VERSION)
@@ -125,7 +125,7 @@ bool CUtlCachedFileDataBase::ReadRepository(const unsigned char* data, int size)
 	// Every entry needs at least its length word.
 	if (count < 0 || count > buffer.GetBytesRemaining() / 4)
 	{
-		Msg("Discarding repository '%s': bad entry count %d\n", m_szRepositoryFile, count);
+		Msg("Discarding repository '%s' due to damage\n", m_szRepositoryFile);
 		return false;
 	}
 	for (int32_t i = 0; i < count; ++i)
@@ -134,14 +134,17 @@ bool CUtlCachedFileDataBase::ReadRepository(const unsigned char* data, int size)
 		int start = buffer.TellGet();
 		if (!buffer.IsValid() || length < 0 || length > buffer.GetBytesRemaining())
 		{
-			Msg("Discarding repository '%s': bad entry %d at byte %d\n", m_szRepositoryFile, i, start - 4);
+			Msg("Discarding repository '%s' due to damage\n", m_szRepositoryFile);
 			return false;
 		}
 		CByteBuffer entry(const_cast<unsigned char*>(data) + start, length, false, length);
 		buffer.SeekGet(CByteBuffer::SEEK_CURRENT, length);
 
+		// A name must end within the 511 characters read back, or what follows it would be misread.
 		char fileName[512];
-		bool ok = entry.PeekStringLength() > 0;
+		const unsigned char* body = data + start;
+		bool ok = length > 0 && body[0] != 0 &&
+				  memchr(body, 0, static_cast<size_t>(length < 512 ? length : 512)) != nullptr;
 		entry.GetString(fileName, sizeof(fileName));
 		int32_t fileTime = entry.GetInt();
 		int index = ok && entry.IsValid() ? FindOrAddEntry(fileName) : -1;
@@ -153,7 +156,7 @@ bool CUtlCachedFileDataBase::ReadRepository(const unsigned char* data, int size)
 		}
 		if (index < 0 || !entry.IsValid())
 		{
-			Msg("Discarding repository '%s': bad entry %d at byte %d\n", m_szRepositoryFile, i, start - 4);
+			Msg("Discarding repository '%s' due to damage\n", m_szRepositoryFile);
 			return false;
 		}
 	}
@@ -168,6 +171,20 @@ int32_t CUtlCachedFileDataBase::DiskFileTime(const char* fileName)
 																 : m_pFileSystem->GetFileTime(fileName);
 	// The repository stores 32 bits.
 	return static_cast<int32_t>(static_cast<uint32_t>(time));
+}
+
+bool CUtlCachedFileDataBase::EntryExists(const char* fileName) const
+{
+	if (!m_pFileSystem || !fileName)
+		return false;
+	ElementType_t search{m_pFileSystem->FindOrAddFileName(fileName), 0, -2, -1};
+	return search.handle && m_Elements.Find(search) != m_Elements.InvalidIndex();
+}
+
+void CUtlCachedFileDataBase::ForceRecheckDiskInfo()
+{
+	for (int i = m_Elements.First(); i != m_Elements.InvalidIndex(); i = m_Elements.Next(i))
+		m_Elements[i].diskFileTime = -2;
 }
 
 IBaseCacheInfo* CUtlCachedFileDataBase::GetElement(const char* fileName)
@@ -211,7 +228,11 @@ void CUtlCachedFileDataBase::Save()
 		!m_pFileSystem->IsFileWritable(m_szRepositoryFile, kRepositoryPath))
 		m_pFileSystem->SetFileWritable(m_szRepositoryFile, true, kRepositoryPath);
 
-	FileHandle_t file = m_pFileSystem->Open(m_szRepositoryFile, "wb", kRepositoryPath);
+	// Written beside the repository and moved over it, so a run stopped mid-write
+	// leaves the old repository rather than half a new one.
+	char temporary[sizeof(m_szRepositoryFile) + 8];
+	snprintf(temporary, sizeof(temporary), "%s.tmp", m_szRepositoryFile);
+	FileHandle_t file = m_pFileSystem->Open(temporary, "wb", kRepositoryPath);
 	if (file == FILESYSTEM_INVALID_HANDLE)
 	{
 		Msg("Unable to persist cache '%s', check file permissions\n", m_szRepositoryFile);
@@ -240,8 +261,9 @@ void CUtlCachedFileDataBase::Save()
 
 	int written = m_pFileSystem->Write(buffer.Base(), buffer.TellPut(), file);
 	m_pFileSystem->Close(file);
-	if (written != buffer.TellPut())
+	if (written != buffer.TellPut() || !m_pFileSystem->RenameFile(temporary, m_szRepositoryFile, kRepositoryPath))
 	{
+		m_pFileSystem->RemoveFile(temporary, kRepositoryPath);
 		Msg("Unable to persist cache '%s', check file permissions\n", m_szRepositoryFile);
 		return;
 	}

@@ -49,6 +49,11 @@ public:
 	void Save();
 	void Reload();
 
+	// Whether the file has an element, without adding one.
+	bool EntryExists(const char* fileName) const;
+	// Every file's time is asked of the file system again at its next use.
+	void ForceRecheckDiskInfo();
+
 	bool IsInitialized() const { return m_bInitialized; }
 	bool IsDirty() const { return m_bDirty; }
 	int Count() const { return static_cast<int>(m_Elements.Count()); }

@@ -227,6 +227,7 @@ TEST_F(CachedFileDataTest, UnwritableRepositoryIsReportedAndStaysDirty)
 	cache.Save();
 	EXPECT_TRUE(log.Contains("Unable to persist cache 'test.cache', check file permissions\n")) << log.Text();
 	EXPECT_TRUE(cache.IsDirty());
+	EXPECT_FALSE(Exists("test.cache.tmp")) << "the unfinished write is not left behind";
 }
 
 // Every repository that cannot be used is discarded whole: nothing of it is
@@ -250,24 +251,24 @@ TEST_F(CachedFileDataTest, DiscardsOutdatedOrDamagedRepositories)
 					 "Discarding repository 'test.cache' due to cache system version change\n"});
 	cases.push_back(
 		{"meta checksum", Header(2, 7, 0x9999, 0), "Discarding repository 'test.cache' due to meta checksum change\n"});
-	cases.push_back({"empty file", {}, "Discarding repository 'test.cache'"});
-	cases.push_back({"short header", {2, 0, 0, 0, 7, 0}, "Discarding repository 'test.cache'"});
-	cases.push_back({"count beyond the data", Header(2, 7, 0x1234, 1000), "bad entry count"});
-	cases.push_back({"negative count", Header(2, 7, 0x1234, 0xFFFFFFFFu), "bad entry count"});
+	cases.push_back({"empty file", {}, "Discarding repository 'test.cache' due to damage\n"});
+	cases.push_back({"short header", {2, 0, 0, 0, 7, 0}, "Discarding repository 'test.cache' due to damage\n"});
+	cases.push_back({"count beyond the data", Header(2, 7, 0x1234, 1000), "Discarding repository 'test.cache' due to damage\n"});
+	cases.push_back({"negative count", Header(2, 7, 0x1234, 0xFFFFFFFFu), "Discarding repository 'test.cache' due to damage\n"});
 	std::vector<unsigned char> cut(good.begin(), good.end() - 3);
-	cases.push_back({"truncated last entry", cut, "bad entry 1"});
+	cases.push_back({"truncated last entry", cut, "Discarding repository 'test.cache' due to damage\n"});
 	std::vector<unsigned char> longEntry = Header(2, 7, 0x1234, 1);
 	Append(longEntry, Le32(0x7FFFFFF0));
 	Append(longEntry, {'a', 0});
-	cases.push_back({"entry length past the end", longEntry, "bad entry 0"});
+	cases.push_back({"entry length past the end", longEntry, "Discarding repository 'test.cache' due to damage\n"});
 	std::vector<unsigned char> noName = Header(2, 7, 0x1234, 1);
 	Append(noName, Le32(3));
 	Append(noName, {'a', 'b', 'c'});
-	cases.push_back({"unterminated name", noName, "bad entry 0"});
+	cases.push_back({"unterminated name", noName, "Discarding repository 'test.cache' due to damage\n"});
 	std::vector<unsigned char> noData = Header(2, 7, 0x1234, 1);
 	Append(noData, Le32(6));
 	Append(noData, {'a', 0, 1, 0, 0, 0});
-	cases.push_back({"element data missing", noData, "bad entry 0"});
+	cases.push_back({"element data missing", noData, "Discarding repository 'test.cache' due to damage\n"});
 	std::vector<unsigned char> garbage;
 	uint32_t seed = 12345;
 	for (int i = 0; i < 200; ++i)

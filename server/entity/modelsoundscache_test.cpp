@@ -223,7 +223,7 @@ TEST_F(ModelSoundCacheTest, OutdatedRepositoryIsDiscardedAndRewritten)
 		{"version 1", 4, 1, "Discarding repository 'modelsounds.cache' due to version change\n"},
 		{"sound scripts changed", 8, 0xC0FFEE + 1,
 		 "Discarding repository 'modelsounds.cache' due to meta checksum change\n"},
-		{"entry count past the end", 12, 50, "Discarding repository 'modelsounds.cache'"},
+		{"entry count past the end", 12, 50, "Discarding repository 'modelsounds.cache' due to damage\n"},
 	};
 	for (const Case& c : cases)
 	{

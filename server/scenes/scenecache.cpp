@@ -1,16 +1,295 @@
 #include "server/scenes/scenecache.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <set>
+
+#include "brodel1/buffer/bytebuffer.h"
+#include "brodel1/convar/convar.h"
+#include "platform/brodel0/dbg.h"
+#include "platform/engine/ifilesystem.h"
+#include "platform/engine/soundemitter.h"
+#include "platform/quenlib/qstrings.h"
+#include "server/entity/baseentity.h"
+#include "server/entry/engine_interfaces.h"
+#include "server/scenes/choreoevent.h"
+#include "server/scenes/choreoscene.h"
+#include "server/scenes/scenetokenprocessor.h"
+
 namespace
 {
-bool g_sceneCacheInitialised = false;
+const int kSceneCacheVersion = 3;
+const int kMaxSoundsSaved = 0xFFFF;
+
+unsigned int ComputeSoundScriptChecksum() { return soundemitterbase ? soundemitterbase->GetScriptsChecksum() : 0; }
+
+// Names come from map keys and from clients' requests: only relative names
+// inside the game folder are ever opened.
+bool IsSafeSceneName(const char* name)
+{
+	if (!name || !name[0] || name[0] == '/' || name[0] == '\\' || (isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':'))
+		return false;
+	const char* part = name;
+	for (const char* p = name;; ++p)
+	{
+		if (*p == '/' || *p == '\\' || *p == 0)
+		{
+			if (p - part == 2 && part[0] == '.' && part[1] == '.')
+				return false;
+			if (*p == 0)
+				break;
+			part = p + 1;
+		}
+	}
+	return true;
+}
+
+// The key a text is kept under: at most 255 characters, backslashes, lower case.
+std::string NormalisedKey(const char* fileName)
+{
+	std::string key(fileName ? fileName : "");
+	if (key.size() > 255)
+		key.resize(255);
+	for (char& c : key)
+		c = c == '/' ? '\\' : static_cast<char>(tolower(static_cast<unsigned char>(c)));
+	return key;
+}
+
+bool ReadWholeFile(const char* fileName, std::string& text)
+{
+	text.clear();
+	if (!filesystem)
+		return false;
+	if (!IsSafeSceneName(fileName))
+	{
+		Warning("Refusing scene '%s': not a file inside the game folder\n", fileName ? fileName : "");
+		return false;
+	}
+	FileHandle_t file = filesystem->Open(fileName, "rb");
+	if (file == FILESYSTEM_INVALID_HANDLE)
+		return false;
+	unsigned int size = filesystem->Size(file);
+	text.resize(size);
+	bool read = size == 0 || filesystem->Read(&text[0], static_cast<int>(size), file) == static_cast<int>(size);
+	filesystem->Close(file);
+	if (!read)
+		text.clear();
+	return read;
+}
+
+void ReportMissingScene(const char* name)
+{
+	static std::set<std::string> reported;
+	if (reported.insert(name).second)
+		Warning("Scene '%s' missing!\n", name);
+}
+
+void ScenePrintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void ScenePrintf(const char* fmt, ...)
+{
+	char text[2048];
+	va_list args;
+	va_start(args, fmt);
+	vsnprintf(text, sizeof(text), fmt, args);
+	va_end(args);
+	Msg("%s", text);
+}
+
+CSceneTokenProcessor g_TokenProcessor;
+
+// A scene parsed from a file's text; null when there is no text.
+CChoreoScene* ParseSceneFile(const char* name, IChoreoEventCallback* callback)
+{
+	std::string text;
+	if (!g_InstancedSceneResourceManager.GetSceneData(name, text))
+	{
+		ReportMissingScene(name);
+		return nullptr;
+	}
+	g_TokenProcessor.SetBuffer(text.c_str(), text.size());
+	CChoreoScene* scene = ChoreoLoadScene(name, callback, &g_TokenProcessor, ScenePrintf);
+	g_TokenProcessor.SetBuffer("");
+	return scene;
+}
+
+void CC_SceneFlush()
+{
+	g_InstancedSceneResourceManager.Flush();
+	g_SceneCache.ForceRecheckDiskInfo();
+}
+ConCommand scene_flush("scene_flush", CC_SceneFlush, "Flush all .vcds from the cache and reload from disk.", 0);
+} // namespace
+
+CUtlCachedFileData<CSceneCache> g_SceneCache("scene.cache", kSceneCacheVersion, ComputeSoundScriptChecksum);
+CInstancedSceneResourceManager g_InstancedSceneResourceManager;
+
+void CSceneCache::Save(CByteBuffer& buffer)
+{
+	buffer.PutFloat(m_flDuration);
+	int count = std::min(static_cast<int>(m_SoundIndices.size()), kMaxSoundsSaved);
+	unsigned char countBytes[2] = {static_cast<unsigned char>(count & 0xFF),
+								   static_cast<unsigned char>((count >> 8) & 0xFF)};
+	buffer.Put(countBytes, 2);
+	for (int i = 0; i < count; ++i)
+	{
+		const char* name = soundemitterbase ? soundemitterbase->GetSoundName(m_SoundIndices[i]) : nullptr;
+		buffer.PutString(name ? name : "");
+	}
+}
+
+void CSceneCache::Restore(CByteBuffer& buffer)
+{
+	m_SoundIndices.clear();
+	m_flDuration = buffer.GetFloat();
+	unsigned char countBytes[2] = {0, 0};
+	if (!buffer.Get(countBytes, 2))
+		return;
+	int count = countBytes[0] | (countBytes[1] << 8);
+	char name[512];
+	for (int i = 0; i < count && buffer.IsValid(); ++i)
+	{
+		buffer.GetString(name, sizeof(name));
+		if (!buffer.IsValid())
+			break;
+		// Scripts removed since the repository was written are dropped.
+		int index = soundemitterbase ? soundemitterbase->GetSoundIndex(name) : -1;
+		if (index != -1)
+			m_SoundIndices.push_back(index);
+	}
+}
+
+void CSceneCache::Rebuild(const char* fileName)
+{
+	m_SoundIndices.clear();
+	m_flDuration = 0.0f;
+	std::unique_ptr<CChoreoScene> scene(ParseSceneFile(fileName, nullptr));
+	if (!scene)
+		return;
+	for (int i = 0; i < scene->GetNumEvents(); ++i)
+	{
+		const CChoreoEvent* event = scene->GetEvent(i);
+		if (event->GetType() != CChoreoEvent::SPEAK || event->GetCloseCaptionType() != CChoreoEvent::CC_MASTER)
+			continue;
+		char token[64];
+		if (!event->GetPlaybackCloseCaptionToken(token, sizeof(token)))
+			continue;
+		int index = soundemitterbase ? soundemitterbase->GetSoundIndex(token) : -1;
+		if (index != -1)
+			m_SoundIndices.push_back(index);
+	}
+	m_flDuration = scene->FindStopTime();
+}
+
+CInstancedSceneResourceManager::Lru::iterator CInstancedSceneResourceManager::Find(const std::string& key)
+{
+	auto found = m_FileToResource.find(key);
+	return found == m_FileToResource.end() ? m_SceneDataLRU.end() : found->second;
+}
+
+void CInstancedSceneResourceManager::MakeRoom(size_t bytes)
+{
+	while (!m_SceneDataLRU.empty() && m_nBytesInUse + bytes > kBudgetBytes)
+	{
+		SceneData_t& oldest = m_SceneDataLRU.back();
+		m_nBytesInUse -= oldest.data.size();
+		m_FileToResource.erase(oldest.name);
+		m_SceneDataLRU.pop_back();
+	}
+}
+
+void CInstancedSceneResourceManager::PreLoad(const char* fileName)
+{
+	std::string key = NormalisedKey(fileName);
+	Lru::iterator found = Find(key);
+	if (found != m_SceneDataLRU.end())
+	{
+		m_SceneDataLRU.splice(m_SceneDataLRU.begin(), m_SceneDataLRU, found);
+		return;
+	}
+	MakeRoom(kEstimateBytes);
+	SceneData_t data;
+	data.name = key;
+	data.readable = ReadWholeFile(fileName, data.data);
+	MakeRoom(data.data.size());
+	m_nBytesInUse += data.data.size();
+	m_SceneDataLRU.push_front(std::move(data));
+	m_FileToResource[key] = m_SceneDataLRU.begin();
+}
+
+bool CInstancedSceneResourceManager::GetSceneData(const char* fileName, std::string& text)
+{
+	text.clear();
+	PreLoad(fileName);
+	Lru::iterator found = Find(NormalisedKey(fileName));
+	if (found == m_SceneDataLRU.end() || found->data.empty())
+		return false;
+	text = found->data;
+	return true;
+}
+
+void CInstancedSceneResourceManager::LevelInitPostEntity()
+{
+	char used[64];
+	if (m_nBytesInUse >= 1024 * 1024)
+		snprintf(used, sizeof(used), "%.2f MB", static_cast<double>(m_nBytesInUse) / (1024.0 * 1024.0));
+	else if (m_nBytesInUse >= 1024)
+		snprintf(used, sizeof(used), "%.2f KB", static_cast<double>(m_nBytesInUse) / 1024.0);
+	else
+		snprintf(used, sizeof(used), "%d bytes", static_cast<int>(m_nBytesInUse));
+	DevMsg("CInstancedSceneResourceManager:  %i .vcds total %s, %.2f %% of capacity\n", Count(), used,
+		   100.0 * static_cast<double>(m_nBytesInUse) / static_cast<double>(kBudgetBytes));
+}
+
+void CInstancedSceneResourceManager::Flush()
+{
+	m_SceneDataLRU.clear();
+	m_FileToResource.clear();
+	m_nBytesInUse = 0;
+}
+
+CChoreoScene* LoadSceneFile(const char* fileName, IChoreoEventCallback* callback)
+{
+	char name[512];
+	Q_strncpy(name, fileName ? fileName : "", sizeof(name));
+	Q_SetExtension(name, ".vcd", sizeof(name));
+	Q_FixSlashes(name, '\\');
+	return ParseSceneFile(name, callback);
+}
+
+float GetSceneDuration(const char* fileName)
+{
+	const CSceneCache* record = g_SceneCache.Get(fileName);
+	return record ? record->m_flDuration : 0.0f;
+}
+
+void PrecacheInstancedScene(const char* fileName)
+{
+	if (!g_SceneCache.EntryExists(fileName) && !CBaseEntity::IsPrecacheAllowed())
+		Warning("Late precache of %s\n", fileName);
+	const CSceneCache* record = g_SceneCache.Get(fileName);
+	g_InstancedSceneResourceManager.PreLoad(fileName);
+	if (!record || !soundemitterbase)
+		return;
+	for (int index : record->m_SoundIndices)
+		CBaseEntity::PrecacheScriptSound(soundemitterbase->GetSoundName(index));
 }
 
 bool SceneCacheInit()
 {
-	g_sceneCacheInitialised = true;
-	return true;
+	g_SceneCache.SetFileSystem(filesystem);
+	return g_SceneCache.Init();
 }
 
-void SceneCacheShutdown() { g_sceneCacheInitialised = false; }
+void SceneCacheShutdown()
+{
+	g_SceneCache.Shutdown();
+	g_InstancedSceneResourceManager.Flush();
+}
+
+void SceneCacheReload() { g_SceneCache.Reload(); }
 
 void SceneManagerClientActive(CBaseEntity*) {}

@@ -421,8 +421,7 @@ void CSoundEmitterSystem::Flush()
 		soundemitterbase->LoadScripts();
 	}
 	LevelInitPreEntity();
-	SceneCacheShutdown();
-	SceneCacheInit();
+	SceneCacheReload();
 	ModelSoundsCacheShutdown();
 	ModelSoundsCacheInit();
 }
