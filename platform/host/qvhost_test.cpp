@@ -166,9 +166,10 @@ TEST(QvHost, FrameRunsItsStepsInOrder)
 	EXPECT_EQ(g_scopes, (std::vector<std::string>{
 							"CServerGameDLL::GameFrame", "CGlobalEntityList::CleanupDeleteList", "GameStartFrame()",
 							"CNavMesh::Update", "Physics_RunThinkFunctions", "CGlobalEntityList::CleanupDeleteList",
-							"CPhysicsHook::FrameUpdatePostEntityThink", "CRagdollLRURetirement::Update",
+							"CPhysicsHook::FrameUpdatePostEntityThink",
 							// Lag compensation's history of the players (kept only with more than one slot).
-							"FrameUpdatePostEntityThink", "CEntityTouchManager::FrameUpdatePostEntityThink",
+							"FrameUpdatePostEntityThink", "CRagdollLRURetirement::Update",
+							"CEntityTouchManager::FrameUpdatePostEntityThink",
 							"CGameRules::FrameUpdatePostEntityThink",
 							"ServiceEventQueue()", "CGlobalEntityList::CleanupDeleteList", "UpdateAllClientData",
 							"CTimedEventMgr::FireEvents",

@@ -175,10 +175,11 @@ TEST(BridgesSample, PrintsTheBridgesEventsThenTheWinOutput)
 	Lines expected = kChainEvents;
 	// The client's conversation window opens the receptionist's file and asks for her greeting twice.
 	expected.insert(expected.begin() + 1, 2, "QV_SpeakDialog speaker=Receptionist chorFile=receptionist_greet.vcd");
-	expected.push_back("QV_EndMinigame TriggerName=darts_trigger ExitCode=2");
-	expected.push_back("output: (QV_MinigameTrigger,darts_trigger) -> (darts_won,FireUser1)");
-	// The client's darts game, started by the chain, is left when the server ends it and says so.
+	// The client's darts game, started by the chain, is left as soon as the computer's boot takes the
+	// input over, and says so; the chain's own end of the game follows.
 	expected.push_back("QV_EndMinigame TriggerName=darts_trigger");
 	expected.push_back("output: (QV_MinigameTrigger,darts_trigger) -> (darts_left,FireUser1)");
+	expected.push_back("QV_EndMinigame TriggerName=darts_trigger ExitCode=2");
+	expected.push_back("output: (QV_MinigameTrigger,darts_trigger) -> (darts_won,FireUser1)");
 	EXPECT_EQ(order, expected);
 }
