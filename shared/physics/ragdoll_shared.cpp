@@ -338,6 +338,30 @@ bool Ragdoll_AllAsleep(const ragdollbody_t& ragdoll)
 	return true;
 }
 
+void Ragdoll_ComputeBounds(const ragdollbody_t& ragdoll, const Vector& origin, Vector& mins, Vector& maxs)
+{
+	mins = origin;
+	maxs = origin;
+	IPhysicsCollision* collision = SharedPhysicsCollision();
+	if (!collision)
+		return;
+	for (int i = 0; i < ragdoll.listCount; ++i)
+	{
+		const IPhysicsObject* object = ragdoll.list[i].pObject;
+		if (!object)
+			continue;
+		Vector position, pieceMins, pieceMaxs;
+		QAngle angles;
+		object->GetPosition(&position, &angles);
+		collision->CollideGetAABB(&pieceMins, &pieceMaxs, object->GetCollide(), position, angles);
+		for (int axis = 0; axis < 3; ++axis)
+		{
+			mins[axis] = pieceMins[axis] < mins[axis] ? pieceMins[axis] : mins[axis];
+			maxs[axis] = pieceMaxs[axis] > maxs[axis] ? pieceMaxs[axis] : maxs[axis];
+		}
+	}
+}
+
 void Ragdoll_FixSeparatedPieces(ragdollbody_t& ragdoll, const IHandleEntity* owner)
 {
 	long flags = 1;
