@@ -19,6 +19,9 @@
 #include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
+#include "platform/host/world/host_physics.h"
+#include "brodel1/convar/convar.h"
+#include "platform/engine/convar_registry.h"
 #include "platform/testing/qv_testing.h"
 
 namespace
@@ -248,6 +251,58 @@ TEST_F(ClientRagdoll, RefreshRunsOncePerFrameAndSwitchesBoundsWithSleep)
 	EXPECT_FALSE(ragdoll->IsSleeping());
 	ragdoll->GetLocalBounds(mins, maxs);
 	ExpectNear(maxs, Vector(r, r, r), 1e-3f, "one awake: radius cube again");
+}
+
+TEST_F(ClientRagdoll, CollisionRulesComeFromTheModelOrTheDefault)
+{
+	struct Case
+	{
+		const char* model;
+		bool pelvisChest, chestHead, pelvisHead;
+	} cases[] = {
+		// Without a block: every pair but each element with its parent.
+		{"models/tests/ragdoll3.mdl", false, false, true},
+		// A block's pairs add to the engine's new set and nothing is disabled; pairs naming
+		// elements outside the three are ignored.
+		{"models/tests/ragdoll3_rules_pair.mdl", true, true, true},
+	};
+	const std::vector<Matrix3x4> pose = Column(Vector(0, 0, 100));
+	for (const Case& c : cases)
+	{
+		CRagdollOwner* owner = Owner(c.model);
+		ASSERT_NE(Make(owner, Vector(), -1, pose, pose, 0.1f), nullptr) << c.model;
+		const IPhysicsCollisionSet* set =
+			g_PhysicsEngine->FindCollisionSet(static_cast<unsigned int>(owner->GetModelIndex()));
+		ASSERT_NE(set, nullptr) << c.model;
+		EXPECT_EQ(set->ShouldCollide(0, 1), c.pelvisChest) << c.model;
+		EXPECT_EQ(set->ShouldCollide(1, 2), c.chestHead) << c.model;
+		EXPECT_EQ(set->ShouldCollide(0, 2), c.pelvisHead) << c.model;
+	}
+}
+
+TEST_F(ClientRagdoll, RefreshMendsOnlyJointsThatAreReallyOpen)
+{
+	CRagdollOwner* owner = Owner("models/tests/ragdoll3.mdl");
+	const std::vector<Matrix3x4> pose = Column(Vector(0, 0, 100));
+	CRagdoll* ragdoll = Make(owner, Vector(), -1, pose, pose, 0.1f);
+	ASSERT_NE(ragdoll, nullptr);
+	// The chest 0.9 units off its joint: within the unit allowed, so nothing moves.
+	Matrix3x4 chest;
+	ragdoll->GetElementObject(1)->GetPositionMatrix(&chest);
+	MatrixSetColumn(Vector(0.9f, 0, 116), 3, chest);
+	ragdoll->GetElementObject(1)->SetPositionMatrix(chest, true);
+	auto* group = static_cast<CHostConstraintGroup*>(ragdoll->Body().pGroup);
+	group->m_errorState = true;
+	cvar->FindVar("developer")->SetValueInt(2);
+	qv::LogCapture log;
+	g_engineGlobals->curtime = 9.0f;
+	ragdoll->RefreshRagdollState(nullptr);
+	cvar->FindVar("developer")->SetValueInt(0);
+	EXPECT_NE(log.Text().find("Ragdoll separation flags: 0003 ("), std::string::npos) << log.Text();
+	EXPECT_FALSE(group->IsInErrorState());
+	Vector position;
+	ragdoll->GetElementObject(1)->GetPosition(&position, nullptr);
+	ExpectNear(position, Vector(0.9f, 0, 116), 1e-3f, "the chest stays where it was");
 }
 
 TEST_F(ClientRagdoll, NewThisTickForgetsEarlierTicks)
