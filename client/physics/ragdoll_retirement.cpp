@@ -9,6 +9,7 @@
 #include "platform/engine/debug_overlay.h"
 #include "platform/engine/engine_client.h"
 #include "platform/quenlib/qstrings.h"
+#include "platform/quenlib/random.h"
 
 ConVar g_ragdoll_maxcount("g_ragdoll_maxcount", "8", 0x2000);
 ConVar g_debug_ragdoll_removal("g_debug_ragdoll_removal", "0", 0x6000);
@@ -125,3 +126,25 @@ void UpdateRagdollLowViolence(const char* mapName)
 }
 
 bool IsRagdollLowViolence() { return g_RagdollLowViolence; }
+
+int UTIL_Rand() { return RandomInt(0, 32767); }
+
+namespace
+{
+int g_suppressionDepth = 0;
+bool g_suppressionOff = true;
+} // namespace
+
+void PushGlobalSuppression()
+{
+	++g_suppressionDepth;
+	g_suppressionOff = false;
+}
+
+void PopGlobalSuppression()
+{
+	if (--g_suppressionDepth == 0)
+		g_suppressionOff = true;
+}
+
+bool IsGlobalSuppressionOff() { return g_suppressionOff; }

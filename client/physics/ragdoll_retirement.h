@@ -37,3 +37,11 @@ bool CanRetireRagdollNow(C_BaseEntity* entity);
 // Low violence hides ragdolls, except in the maps whose story needs them.
 void UpdateRagdollLowViolence(const char* mapName);
 bool IsRagdollLowViolence();
+
+// 0 to 32767, from the engine's random stream, where the client would call the C library.
+int UTIL_Rand();
+
+// Interpolation brackets its work with these; IsGlobalSuppressionOff is true outside every bracket.
+void PushGlobalSuppression();
+void PopGlobalSuppression();
+bool IsGlobalSuppressionOff();

@@ -160,4 +160,30 @@ TEST_F(RagdollRetirement, NotingAgainMakesTheEntryNewestAndGoneEntitiesDrop)
 	EXPECT_EQ(Alive(), "1..");
 	EXPECT_EQ(g_RagdollRetirement.Count(), 1) << "the gone entry drops, which brings the count to the limit";
 }
+
+TEST(GlobalSuppression, StaysOnUntilTheLastPop)
+{
+	EXPECT_TRUE(IsGlobalSuppressionOff());
+	PushGlobalSuppression();
+	PushGlobalSuppression();
+	PopGlobalSuppression();
+	EXPECT_FALSE(IsGlobalSuppressionOff()) << "one bracket still open";
+	PopGlobalSuppression();
+	EXPECT_TRUE(IsGlobalSuppressionOff());
+}
+
+TEST(UtilRand, StaysWithinFifteenBits)
+{
+	int highest = 0, lowest = 32767;
+	for (int i = 0; i < 20000; ++i)
+	{
+		const int value = UTIL_Rand();
+		ASSERT_GE(value, 0);
+		ASSERT_LE(value, 32767);
+		highest = value > highest ? value : highest;
+		lowest = value < lowest ? value : lowest;
+	}
+	EXPECT_GT(highest, 30000);
+	EXPECT_LT(lowest, 2767);
+}
 } // namespace
