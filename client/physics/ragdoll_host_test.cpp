@@ -305,6 +305,29 @@ TEST_F(ClientRagdoll, RefreshMendsOnlyJointsThatAreReallyOpen)
 	ExpectNear(position, Vector(0.9f, 0, 116), 1e-3f, "the chest stays where it was");
 }
 
+TEST_F(ClientRagdoll, AnimatedFrictionIsReadAtBuildAndAgainOnRequest)
+{
+	CRagdollOwner* owner = Owner("models/tests/ragdoll3_rules_pair.mdl");
+	const std::vector<Matrix3x4> pose = Column(Vector(0, 0, 100));
+	CRagdoll* ragdoll = Make(owner, Vector(), -1, pose, pose, 0.1f);
+	ASSERT_NE(ragdoll, nullptr);
+	auto settings = [](const ragdollbody_t& body)
+	{
+		return std::to_string(body.animfriction_min) + " " + std::to_string(body.animfriction_max) + " " +
+			   std::to_string(body.animfriction_timeIn) + " " + std::to_string(body.animfriction_timeOut) + " " +
+			   std::to_string(body.animfriction_timeHold);
+	};
+	const std::string expected = "2 40 0.500000 1.500000 3.000000";
+	EXPECT_EQ(settings(ragdoll->Body()), expected);
+	ragdollbody_t& body = ragdoll->Body();
+	body.animfriction_min = body.animfriction_max = 0;
+	body.animfriction_timeIn = body.animfriction_timeOut = body.animfriction_timeHold = 0.0f;
+	ReadRagdollAnimatedFriction(body, nullptr);
+	EXPECT_EQ(settings(body), "0 0 0.000000 0.000000 0.000000") << "no collide: nothing read";
+	ReadRagdollAnimatedFriction(body, modelinfo->GetVCollide(owner->GetModelIndex()));
+	EXPECT_EQ(settings(body), expected);
+}
+
 TEST_F(ClientRagdoll, NewThisTickForgetsEarlierTicks)
 {
 	CRagdollOwner* first = Owner("models/tests/ragdoll3.mdl");

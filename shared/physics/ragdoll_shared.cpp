@@ -412,6 +412,24 @@ void Ragdoll_FixSeparatedPieces(ragdollbody_t& ragdoll, const IHandleEntity* own
 	DevMsg(2, "Ragdoll separation flags: %04lx (%d)\n", flags, RagdollTickCount());
 }
 
+void ReadRagdollAnimatedFriction(ragdollbody_t& ragdoll, vcollide_t* collide)
+{
+	if (!collide || !SharedPhysicsCollision())
+		return;
+	IPhysicsKeyParser* parser = SharedPhysicsCollision()->VPhysicsKeyParserCreate(collide->pKeyValues);
+	while (!parser->Finished())
+	{
+		if (!Q_strcasecmp(parser->GetCurrentBlockName(), "animatedfriction"))
+		{
+			CRagdollAnimatedFriction friction(&ragdoll);
+			parser->ParseCustom(&ragdoll, &friction);
+		}
+		else
+			parser->SkipBlock();
+	}
+	SharedPhysicsCollision()->VPhysicsKeyParserDestroy(parser);
+}
+
 void Ragdoll_Release(ragdollbody_t& ragdoll)
 {
 	IPhysicsEnvironment* environment = SharedPhysicsEnvironment();

@@ -70,3 +70,6 @@ void Ragdoll_ComputeBounds(const ragdollbody_t& ragdoll, const Vector& origin, V
 // Puts back pieces pulled off their parents through another entity's object.
 void Ragdoll_FixSeparatedPieces(ragdollbody_t& ragdoll, const IHandleEntity* owner);
 void Ragdoll_Release(ragdollbody_t& ragdoll);
+// The five "animatedfriction" settings again, for a ragdoll restored without them; nothing
+// without a collide.
+void ReadRagdollAnimatedFriction(ragdollbody_t& ragdoll, vcollide_t* collide);
