@@ -13,6 +13,7 @@
 #include "client/physics/ragdoll_retirement.h"
 #include "platform/engine/convar_registry.h"
 #include "platform/host/host_client_services.h"
+#include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 
 namespace
@@ -124,6 +125,26 @@ TEST_F(RagdollRetirement, UnseenMeansOutsideTheViewClusterOrTheFrustum)
 	EXPECT_TRUE(CanRetireRagdollNow(body)) << "outside the view's cluster";
 	view.m_viewClusterRadius = 190.0f;
 	EXPECT_FALSE(CanRetireRagdollNow(body)) << "the box's near face is 184 away";
+
+	// With the debug variable on, each decision to retire shows the box and a post in its colour.
+	std::vector<std::string>& drawn = ClientTestHost().DebugOverlay().m_log;
+	drawn.clear();
+	SetRetirementVar("g_debug_ragdoll_removal", "1");
+	view.m_viewClusterRadius = 100.0f;
+	CanRetireRagdollNow(body);
+	view.m_viewClusterRadius = 1.0e9f;
+	view.m_viewAngles = QAngle(0, 180, 0);
+	CanRetireRagdollNow(body);
+	view.m_viewAngles = QAngle(0, 0, 0);
+	CanRetireRagdollNow(body);
+	SetRetirementVar("g_debug_ragdoll_removal", "0");
+	const std::vector<std::string> expected = {
+		"box (200 0 0) (-16 -16 0) (16 16 32) (0 0 0) rgba 0 255 0 16 5",
+		"line (200 0 0) (200 0 64) rgb 0 255 0 nodepth 5",
+		"box (200 0 0) (-16 -16 0) (16 16 32) (0 0 0) rgba 0 0 255 16 5",
+		"line (200 0 0) (200 0 64) rgb 0 0 255 nodepth 5",
+	};
+	EXPECT_EQ(drawn, expected) << "nothing drawn for a ragdoll in view";
 }
 
 TEST_F(RagdollRetirement, LowViolenceRetiresEveryRagdollOneAFrameExceptInStoryMaps)
