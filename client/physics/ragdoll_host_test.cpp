@@ -328,6 +328,24 @@ TEST_F(ClientRagdoll, AnimatedFrictionIsReadAtBuildAndAgainOnRequest)
 	EXPECT_EQ(settings(body), expected);
 }
 
+TEST_F(ClientRagdoll, JointsThatCannotBeMadeAreSkipped)
+{
+	CRagdollOwner* owner = Owner("models/tests/ragdoll3_badjoints.mdl");
+	const std::vector<Matrix3x4> pose = Column(Vector(0, 0, 100));
+	cvar->FindVar("developer")->SetValueInt(1);
+	qv::LogCapture log;
+	CRagdoll* ragdoll = Make(owner, Vector(), -1, pose, pose, 0.1f);
+	cvar->FindVar("developer")->SetValueInt(0);
+	ASSERT_NE(ragdoll, nullptr);
+	ASSERT_EQ(ragdoll->GetElementCount(), 3);
+	for (int i = 0; i < 3; ++i)
+	{
+		EXPECT_EQ(ragdoll->Body().list[i].parentIndex, -1) << i;
+		EXPECT_EQ(ragdoll->Body().list[i].pConstraint, nullptr) << i;
+	}
+	EXPECT_NE(log.Text().find("Bogus constraint on ragdoll "), std::string::npos) << log.Text();
+}
+
 TEST_F(ClientRagdoll, NewThisTickForgetsEarlierTicks)
 {
 	CRagdollOwner* first = Owner("models/tests/ragdoll3.mdl");
