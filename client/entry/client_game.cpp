@@ -27,6 +27,7 @@
 #include "client/panex/clientpanex.h"
 #include "client/panex/toolkit.h"
 #include "client/physics/physics.h"
+#include "client/physics/ragdoll_retirement.h"
 #include "client/player/input.h"
 #include "client/view/clienteffectprecachesystem.h"
 #include "client/view/cliententitylist.h"
@@ -283,7 +284,7 @@ void CKRClient::LevelInitPreEntity(const char* mapName)
 	bool predict = g_engineGlobals && g_engineGlobals->maxClients > 1 && !engine->IsBroadcastRelay();
 	engine->ClientCmd(predict ? "cl_predict 1" : "cl_predict 0");
 
-	s_RagdollLRU.LevelInitPreEntity(mapName);
+	UpdateRagdollLowViolence(mapName);
 	gHUD.LevelInit();
 	input->LoadCameraFile(mapName);
 	input->SetThirdPerson(true);

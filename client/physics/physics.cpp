@@ -32,7 +32,6 @@ IPhysicsCollision* g_PhysicsCollision = nullptr;
 IPhysicsEnvironment* g_PhysicsEnvironment = nullptr;
 IPhysicsObjectPairHash* g_PhysicsPairHash = nullptr;
 IPhysicsObject* g_PhysicsWorldObject = nullptr;
-CRagdollLRURetirement s_RagdollLRU;
 CPhysicsSystem g_PhysicsSystem;
 
 ConVar cl_phys_timescale("cl_phys_timescale", "1", 0x4000,

@@ -100,9 +100,8 @@ std::vector<std::string>& PhysicsPendingLog();
 // The physics block of a saved game, "Physics".
 ISaveRestoreBlockHandler* GetPhysSaveRestoreBlockHandler();
 
-// The client-side props made from the map's entity text, and the ragdolls that fade when there
-// are too many: none are made yet.
-// Stand-in: waits for C_PhysicsProp, C_ClientRagdoll.
+// The client-side props made from the map's entity text: none are made yet.
+// Stand-in: waits for C_PhysicsProp.
 class C_PhysPropClientside
 {
 public:
@@ -110,10 +109,3 @@ public:
 	static void DestroyAll() {}
 };
 
-class CRagdollLRURetirement
-{
-public:
-	void LevelInitPreEntity(const char*) {}
-};
-
-extern CRagdollLRURetirement s_RagdollLRU;

@@ -229,6 +229,10 @@ public:
 	virtual void SaveFreeMemory(void* memory) = 0;
 	// The light's colour at a point, each channel 0..1 when clamped.
 	virtual void GetLightForPoint(const Vector& position, bool clamp, float* rgb) = 0;
+	// Whether a world box may be seen from the view's cluster (its potentially visible set).
+	virtual bool IsBoxInViewCluster(const Vector& mins, const Vector& maxs) = 0;
+	// Whether a world box lies wholly outside the view's frustum.
+	virtual bool CullBox(const Vector& mins, const Vector& maxs) = 0;
 
 protected:
 	~IEngineClient() = default;

@@ -14,6 +14,39 @@
 
 void CHostEngineClient::GetScreenSize(int& wide, int& tall) { m_gui.GetScreenSize(wide, tall); }
 
+bool CHostEngineClient::IsBoxInViewCluster(const Vector& mins, const Vector& maxs)
+{
+	// The nearest point of the box to the view.
+	Vector nearest;
+	for (int axis = 0; axis < 3; ++axis)
+	{
+		const float v = m_viewOrigin[axis];
+		nearest[axis] = v < mins[axis] ? mins[axis] : (v > maxs[axis] ? maxs[axis] : v);
+	}
+	return (nearest - m_viewOrigin).Length() <= m_viewClusterRadius;
+}
+
+bool CHostEngineClient::CullBox(const Vector& mins, const Vector& maxs)
+{
+	Vector forward, right, up;
+	AnglesToVectors(m_viewAngles, &forward, &right, &up);
+	// Inward normals of the four side planes of a 90-degree frustum through the view origin.
+	const Vector normals[4] = {forward + right, forward - right, forward + up, forward - up};
+	for (const Vector& normal : normals)
+	{
+		bool anyInside = false;
+		for (int corner = 0; corner < 8 && !anyInside; ++corner)
+		{
+			const Vector point((corner & 1) ? maxs.x : mins.x, (corner & 2) ? maxs.y : mins.y,
+							   (corner & 4) ? maxs.z : mins.z);
+			anyInside = DotProduct(point - m_viewOrigin, normal) >= 0.0f;
+		}
+		if (!anyInside)
+			return true;
+	}
+	return false;
+}
+
 void CHostEngineClient::ClientCmd(const char* text)
 {
 	m_commands.emplace_back(text ? text : "");

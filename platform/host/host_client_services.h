@@ -65,6 +65,12 @@ public:
 		for (int i = 0; i < 3; ++i)
 			rgb[i] = clamp && m_light > 1.0f ? 1.0f : m_light;
 	}
+	// The host has no visibility clusters: a box is potentially visible within m_viewClusterRadius
+	// of the view origin.
+	// Stand-in: waits for HostViewClusters.
+	bool IsBoxInViewCluster(const Vector& mins, const Vector& maxs) override;
+	// A frustum of 90 degrees each way along the view angles from the view origin.
+	bool CullBox(const Vector& mins, const Vector& maxs) override;
 
 	float m_time = 0.0f;
 	float m_lastTimeStamp = 0.0f;
@@ -78,6 +84,8 @@ public:
 	bool m_menuBackground = false;
 	int m_frameEvents = 0;
 	QAngle m_viewAngles;
+	Vector m_viewOrigin; // where the visibility queries look from
+	float m_viewClusterRadius = 1.0e9f;
 	bool m_gameMenuVisible = false;
 	std::function<void(int keyCode, bool down)> m_keyEventHandler;
 	std::vector<std::pair<int, bool>> m_keyEvents; // every Key_Event, in order

@@ -338,6 +338,30 @@ bool Ragdoll_AllAsleep(const ragdollbody_t& ragdoll)
 	return true;
 }
 
+void Ragdoll_ComputeBounds(const ragdollbody_t& ragdoll, const Vector& origin, Vector& mins, Vector& maxs)
+{
+	mins = origin;
+	maxs = origin;
+	IPhysicsCollision* collision = SharedPhysicsCollision();
+	if (!collision)
+		return;
+	for (int i = 0; i < ragdoll.listCount; ++i)
+	{
+		const IPhysicsObject* object = ragdoll.list[i].pObject;
+		if (!object)
+			continue;
+		Vector position, pieceMins, pieceMaxs;
+		QAngle angles;
+		object->GetPosition(&position, &angles);
+		collision->CollideGetAABB(&pieceMins, &pieceMaxs, object->GetCollide(), position, angles);
+		for (int axis = 0; axis < 3; ++axis)
+		{
+			mins[axis] = pieceMins[axis] < mins[axis] ? pieceMins[axis] : mins[axis];
+			maxs[axis] = pieceMaxs[axis] > maxs[axis] ? pieceMaxs[axis] : maxs[axis];
+		}
+	}
+}
+
 void Ragdoll_FixSeparatedPieces(ragdollbody_t& ragdoll, const IHandleEntity* owner)
 {
 	long flags = 1;
@@ -386,6 +410,24 @@ void Ragdoll_FixSeparatedPieces(ragdollbody_t& ragdoll, const IHandleEntity* own
 	if ((!moved || ragdoll.listCount == 0) && ragdoll.pGroup)
 		ragdoll.pGroup->ClearErrorState();
 	DevMsg(2, "Ragdoll separation flags: %04lx (%d)\n", flags, RagdollTickCount());
+}
+
+void ReadRagdollAnimatedFriction(ragdollbody_t& ragdoll, vcollide_t* collide)
+{
+	if (!collide || !SharedPhysicsCollision())
+		return;
+	IPhysicsKeyParser* parser = SharedPhysicsCollision()->VPhysicsKeyParserCreate(collide->pKeyValues);
+	while (!parser->Finished())
+	{
+		if (!Q_strcasecmp(parser->GetCurrentBlockName(), "animatedfriction"))
+		{
+			CRagdollAnimatedFriction friction(&ragdoll);
+			parser->ParseCustom(&ragdoll, &friction);
+		}
+		else
+			parser->SkipBlock();
+	}
+	SharedPhysicsCollision()->VPhysicsKeyParserDestroy(parser);
 }
 
 void Ragdoll_Release(ragdollbody_t& ragdoll)

@@ -65,6 +65,11 @@ void Ragdoll_AddAnimationMotion(ragdollbody_t& ragdoll, const Matrix3x4* prevBon
 // Writes the bone matrix of the piece's bone into bones; false for a piece without a bone.
 bool Ragdoll_PieceBoneMatrix(const ragdollbody_t& ragdoll, Matrix3x4* bones, int piece);
 bool Ragdoll_AllAsleep(const ragdollbody_t& ragdoll);
+// Widens mins and maxs, which start at origin, over every piece's world bounds.
+void Ragdoll_ComputeBounds(const ragdollbody_t& ragdoll, const Vector& origin, Vector& mins, Vector& maxs);
 // Puts back pieces pulled off their parents through another entity's object.
 void Ragdoll_FixSeparatedPieces(ragdollbody_t& ragdoll, const IHandleEntity* owner);
 void Ragdoll_Release(ragdollbody_t& ragdoll);
+// The five "animatedfriction" settings again, for a ragdoll restored without them; nothing
+// without a collide.
+void ReadRagdollAnimatedFriction(ragdollbody_t& ragdoll, vcollide_t* collide);
