@@ -101,7 +101,7 @@ std::vector<std::string>& PhysicsPendingLog();
 ISaveRestoreBlockHandler* GetPhysSaveRestoreBlockHandler();
 
 // The client-side props made from the map's entity text: none are made yet.
-// Stand-in: waits for C_PhysicsProp.
+// Stand-in: waits for C_BreakableProp.
 class C_PhysPropClientside
 {
 public:
