@@ -14,6 +14,11 @@
 #include "shared/sound/emitsound.h"
 #include "sound_types_binding.h"
 
+// Patches move once a drawn frame.
+constexpr bool kSoundPatchesMoveEachFrame = true;
+// A fade-out that destroys its patch ends at once only at exactly no time.
+inline bool SoundFadeOutEndsAtOnce(float deltaTime) { return deltaTime == 0.0f; }
+
 inline float SoundClockTime() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 inline float SoundRandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
 inline string_t SoundPooledString(const char* text)

@@ -23,6 +23,7 @@
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 #include "shared/sound/emitsound.h"
+#include "shared/sound/soundenvelope.h"
 
 namespace
 {
@@ -197,5 +198,50 @@ TEST(ClientSoundEmitterWithoutAGame, PlayGameSoundSaysAGameMustStart)
 	qv::LogCapture log;
 	HostConsole().ExecuteLine("playgamesound Test.TwoTones");
 	EXPECT_TRUE(log.Contains("Can't play until a game is started.")) << log.Text();
+}
+} // namespace
+
+// The shared looping-sound controller as the client links it: patches play through the
+// client's sound service, move each client frame, and a fade-out destroys its patch at
+// once only at exactly no time.
+namespace
+{
+class ClientSoundPatches : public ClientSoundEmitter
+{
+};
+
+TEST_F(ClientSoundPatches, PlayThroughTheClientsSoundAndFadeOutToDestroyOnlyAtZero)
+{
+	CSoundEnvelopeController& controller = CSoundEnvelopeController::GetController();
+	const int before = SoundPatchCount();
+	CLocalPlayerFilter filter;
+	CSoundPatch* patch = controller.CreatePatch(filter, m_player->entindex(), 6, "test/hum.wav", 75);
+	ASSERT_NE(patch, nullptr);
+	EXPECT_EQ(SoundPatchCount(), before + 1);
+	controller.Play(patch, 1.0f, 100.0f);
+	const std::string played = std::to_string(m_player->entindex()) + " 6 test/hum.wav";
+	ASSERT_FALSE(Sound().m_log.empty());
+	EXPECT_EQ(Sound().m_log.back(), played);
+	EXPECT_TRUE(ClientTestHost().EngineSound().m_log.empty() ||
+				ClientTestHost().EngineSound().m_log.back() != played)
+		<< "the server's sound service hears nothing of it";
+
+	// Moving patches are sent again each client frame with the change flag.
+	controller.ChangeVolume(patch, 0.5f, 0.2f);
+	Sound().m_plays.clear();
+	ClientTestHost().RunTicks(2);
+	ASSERT_FALSE(Sound().m_plays.empty()) << "moved on the client's frames";
+	EXPECT_EQ(Sound().m_plays.back().flags & 3, 1);
+
+	// Less than no time is no "exactly 0" on the client: the destroy is queued and runs next frame.
+	controller.FadeOut(patch, -1.0f, true);
+	EXPECT_EQ(SoundPatchCount(), before + 1);
+	ClientTestHost().RunTicks(1);
+	EXPECT_EQ(SoundPatchCount(), before);
+
+	CSoundPatch* second = controller.CreatePatch(filter, m_player->entindex(), 6, "test/hum.wav", 75);
+	controller.Play(second, 1.0f, 100.0f);
+	controller.FadeOut(second, 0.0f, true);
+	EXPECT_EQ(SoundPatchCount(), before) << "exactly 0 frees at once";
 }
 } // namespace
