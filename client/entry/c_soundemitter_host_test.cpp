@@ -3,12 +3,14 @@
 // the console's "playgamesound".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "brodel1/convar/convar.h"
 #include "client/effects/c_recipientfilter.h"
+#include "client/animation/c_baseanimating.h"
 #include "client/entry/c_baseentity.h"
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/engine_interfaces.h"
@@ -49,6 +51,14 @@ void AddTestEntries()
 	pair.params.SetChannel("CHAN_WEAPON");
 	pair.waves = {"test/tone_a.wav", "test/tone_b.wav"};
 	emitter.AddScriptEntry(pair);
+	for (const char* name : {"Walker.RunFootstepLeft", "NPC_CombineS.FootstepRight"})
+	{
+		HostSoundEntry step;
+		step.name = name;
+		step.params.SetChannel("CHAN_BODY");
+		step.waves = {std::string("test/") + name + ".wav"};
+		emitter.AddScriptEntry(step);
+	}
 }
 
 class ClientSoundEmitter : public ::testing::Test
@@ -243,5 +253,41 @@ TEST_F(ClientSoundPatches, PlayThroughTheClientsSoundAndFadeOutToDestroyOnlyAtZe
 	controller.Play(second, 1.0f, 100.0f);
 	controller.FadeOut(second, 0.0f, true);
 	EXPECT_EQ(SoundPatchCount(), before) << "exactly 0 frees at once";
+}
+} // namespace
+
+// Footstep events name their sound after the options (a default without), walking or running.
+namespace
+{
+class CStepper final : public C_BaseAnimating
+{
+};
+
+TEST_F(ClientSoundEmitter, FootstepEventsPlayTheWalkOrRunStepOfTheirOptions)
+{
+	const struct
+	{
+		int event;
+		const char* options;
+		float speed; // along x
+		const char* entry;
+	} cases[] = {
+		{6004, "Walker", 100.0f, "Walker.FootstepLeft"},
+		{6005, "Walker", 150.0f, "Walker.FootstepRight"}, // exactly 150 still walks
+		{6004, "Walker", 151.0f, "Walker.RunFootstepLeft"},
+		{6005, "", 0.0f, "NPC_CombineS.FootstepRight"},
+	};
+	CStepper stepper;
+	for (const auto& c : cases)
+	{
+		Sound().m_log.clear();
+		stepper.SetAbsVelocity(Vector(c.speed, 0, 0));
+		stepper.FireEvent(Vector(), QAngle(), c.event, c.options);
+		ASSERT_EQ(Sound().m_log.size(), 1u) << c.entry;
+		const std::string& line = Sound().m_log[0];
+		const std::string entry = std::string(" ") + c.entry;
+		EXPECT_EQ(line.compare(line.size() - std::min(line.size(), entry.size()), std::string::npos, entry), 0)
+			<< line;
+	}
 }
 } // namespace
