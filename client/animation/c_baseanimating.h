@@ -117,6 +117,8 @@ public:
 	int GetHitboxSetCount() const;
 	int GetBody() const { return m_nBody; }
 	void DoMuzzleFlash();
+	// The short bright light of one muzzle flash at the first attachment.
+	void CreateMuzzleFlashLight();
 
 	// --- sequences and frames ---
 	bool IsSequenceLooping(int sequence) const;
@@ -239,6 +241,7 @@ protected:
 	float m_flSequenceGroundSpeed = 0.0f;
 	uint8_t m_bSequenceEnded = 0;
 	float m_flLastEventCheckTime = 0.0f;
+	int m_nLastMuzzleFlashParity = 0;
 	int m_nEventsSequence = -1;		 // the sequence whose events were last fired
 	float m_flLastEventCycle = 0.0f; // events up to and including this cycle have fired
 	CInterpolatedVar<float> m_iv_flCycle{"C_BaseAnimating::m_iv_flCycle"};

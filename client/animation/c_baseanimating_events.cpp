@@ -9,8 +9,11 @@
 #include "client/animation/c_baseanimating.h"
 #include "client/effects/c_recipientfilter.h"
 #include "client/entry/c_shot_effects.h"
+#include "brodel1/convar/convar.h"
 #include "client/entry/engine_interfaces.h"
 #include "platform/engine/engine_client.h"
+#include "platform/engine/iclientrender.h"
+#include "platform/engine/random.h"
 #include "shared/sound/emitsound.h"
 
 namespace
@@ -34,6 +37,8 @@ bool IsClientEvent(const StudioEvent* event)
 }
 } // namespace
 
+ConVar muzzleflash_light("muzzleflash_light", "1", 0x80);
+
 void C_BaseAnimating::FireAnimationEvents()
 {
 	if (!g_engineGlobals || g_engineGlobals->frametime == 0.0f)
@@ -41,6 +46,11 @@ void C_BaseAnimating::FireAnimationEvents()
 	const StudioHdr* header = GetModelPtr();
 	if (!header || (!IsInLeafSystem() && !IsViewModel()))
 		return;
+	if (m_nMuzzleFlashParity != m_nLastMuzzleFlashParity)
+	{
+		m_nLastMuzzleFlashParity = m_nMuzzleFlashParity;
+		CreateMuzzleFlashLight();
+	}
 	const StudioSeqDesc* sequence = StudioHeader_GetSequenceDesc(header, GetSequence());
 	if (!sequence)
 		return;
@@ -78,6 +88,27 @@ void C_BaseAnimating::FireAnimationEvents()
 	}
 	fireBetween(m_flLastEventCycle, cycle);
 	m_flLastEventCycle = cycle;
+}
+
+void C_BaseAnimating::CreateMuzzleFlashLight()
+{
+	if (!muzzleflash_light.GetInt() || !effects || StudioHeader_AttachmentCount(GetModelPtr()) < 1)
+		return;
+	Vector origin;
+	QAngle angles;
+	if (!GetAttachment(1, origin, angles))
+		return;
+	DynamicLight* light = effects->AllocDynamicLight(entindex() + 0x40000000);
+	if (!light)
+		return;
+	light->origin = origin;
+	light->radius = static_cast<float>(enginerandom ? enginerandom->RandomInt(32, 64) : 32);
+	light->decay = light->radius * 20.0f;
+	light->red = 255;
+	light->green = 192;
+	light->blue = 64;
+	light->exponent = 5;
+	light->dieTime = (g_engineGlobals ? g_engineGlobals->curtime : 0.0f) + 0.05f;
 }
 
 void C_BaseAnimating::FireEvent(const Vector&, const QAngle&, int event, const char* options)

@@ -2,12 +2,19 @@
 // sequence fire as the cycle moves, loops, steps back or the sequence changes.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 #include <vector>
+
+#include "brodel1/convar/convar.h"
 
 #include "client/animation/c_animation_test_util.h"
 #include "client/animation/c_baseanimating.h"
 #include "client/entry/c_shot_effects.h"
+#include "client/entry/engine_interfaces.h"
+#include "platform/engine/iclientrender.h"
+
+extern ConVar muzzleflash_light;
 
 namespace
 {
@@ -131,5 +138,61 @@ TEST_F(ClientAnimationEvents, AnEffectAtAnAttachmentNeedsAnAttachmentIndexFromZe
 		EXPECT_EQ(ShotEffectsLog().size(), c.shown ? 1u : 0u) << c.options;
 	}
 	ShotEffectsLog().clear();
+}
+} // namespace
+
+// One muzzle flash a parity change: a short light at the first attachment.
+namespace
+{
+class CFlashEffects final : public IEngineEffects
+{
+public:
+	int32_t DecalIndexFromName(const char*) override { return -1; }
+	DynamicLight* AllocDynamicLight(int32_t key) override
+	{
+		lights.emplace_back();
+		lights.back().key = key;
+		return &lights.back();
+	}
+	std::deque<DynamicLight> lights;
+};
+
+class CFlasher final : public C_BaseAnimating
+{
+public:
+	void Flash() { DoMuzzleFlash(); }
+};
+
+TEST_F(ClientAnimationEvents, AMuzzleFlashParityChangeMakesOneShortLightUnlessLightsAreOff)
+{
+	CFlashEffects flashes;
+	IEngineEffects* saved = effects;
+	effects = &flashes;
+	CFlasher gun;
+	PlaceModel(&gun, Vector(0, 0, 0));
+	gun.RenderHandle() = 0;
+	m_globals.curtime = 3.0f;
+	gun.FireAnimationEvents();
+	EXPECT_TRUE(flashes.lights.empty()) << "no flash yet";
+	gun.Flash();
+	gun.FireAnimationEvents();
+	gun.FireAnimationEvents();
+	ASSERT_EQ(flashes.lights.size(), 1u) << "one light a flash";
+	const DynamicLight& light = flashes.lights[0];
+	EXPECT_EQ(light.key, gun.entindex() + 0x40000000);
+	EXPECT_GE(light.radius, 32.0f);
+	EXPECT_LE(light.radius, 64.0f);
+	EXPECT_FLOAT_EQ(light.decay, light.radius * 20.0f);
+	EXPECT_TRUE(Near(light.origin, Vector(4, 0, 0))) << "at the muzzle attachment";
+	EXPECT_EQ((std::vector<int>{light.red, light.green, light.blue, light.exponent}), (std::vector<int>{255, 192, 64, 5}));
+	EXPECT_FLOAT_EQ(light.dieTime, 3.05f);
+
+	muzzleflash_light.SetValueInt(0);
+	gun.Flash();
+	gun.FireAnimationEvents();
+	muzzleflash_light.SetValueInt(1);
+	gun.FireAnimationEvents();
+	EXPECT_EQ(flashes.lights.size(), 1u) << "the flash with lights off is spent, not kept for later";
+	effects = saved;
 }
 } // namespace
