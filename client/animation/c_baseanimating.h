@@ -117,6 +117,8 @@ public:
 	int GetHitboxSetCount() const;
 	int GetBody() const { return m_nBody; }
 	void DoMuzzleFlash();
+	// The short bright light of one muzzle flash at the first attachment.
+	void CreateMuzzleFlashLight();
 
 	// --- sequences and frames ---
 	bool IsSequenceLooping(int sequence) const;
@@ -203,6 +205,12 @@ public:
 	bool GetAttachmentInEntitySpace(int number, Matrix3x4& matrix);
 	bool GetAttachmentInEntitySpace(int number, Vector& origin, QAngle& angles);
 	virtual void OnAttachmentComputed(int /*attachment*/, const Vector& /*origin*/, const QAngle& /*angles*/) {}
+
+	// --- animation events (c_baseanimating_events.cpp) ---
+	// Fires the client-side events the cycle passed since the last frame; once a drawn frame.
+	virtual void FireAnimationEvents();
+	// One event: sounds, footsteps and effects at attachments; numbers it does not know do nothing.
+	virtual void FireEvent(const Vector& origin, const QAngle& angles, int event, const char* options);
 	int GetEyesAttachment() const { return m_nEyesAttachment; }
 
 protected:
@@ -233,6 +241,9 @@ protected:
 	float m_flSequenceGroundSpeed = 0.0f;
 	uint8_t m_bSequenceEnded = 0;
 	float m_flLastEventCheckTime = 0.0f;
+	int m_nLastMuzzleFlashParity = 0;
+	int m_nEventsSequence = -1;		 // the sequence whose events were last fired
+	float m_flLastEventCycle = 0.0f; // events up to and including this cycle have fired
 	CInterpolatedVar<float> m_iv_flCycle{"C_BaseAnimating::m_iv_flCycle"};
 
 private:

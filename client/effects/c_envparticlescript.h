@@ -23,9 +23,8 @@ public:
 	void OnDataChanged(DataUpdateType_t updateType) override;
 	bool ShouldDraw() override { return true; }
 	int DrawModel(int) override { return 0; }
-	// The animation event hook: the two sprite events, nothing else.
-	// Stand-in: waits for C_BaseAnimating::FireEvent.
-	void FireEvent(const Vector& origin, const QAngle& angles, int event, const char* options);
+	// The two sprite events, nothing else.
+	void FireEvent(const Vector& origin, const QAngle& angles, int event, const char* options) override;
 
 	const Vector& GetSortOrigin() override { return GetAbsOrigin(); }
 	void SimulateParticles(CParticleSimulateIterator* iterator) override;

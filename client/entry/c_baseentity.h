@@ -28,6 +28,9 @@ struct groundlink_t;
 struct touchlink_t;
 class IRestore;
 class ISave;
+class IRecipientFilter;
+struct EmitSoundParams;
+struct SoundScriptParameters;
 struct datadesc_t;
 struct model_t;
 
@@ -470,6 +473,21 @@ public:
 	void SetModelPointer(const model_t* model);
 	virtual void OnNewModel() {}
 	static int PrecacheModel(const char* name);
+
+	// --- sounds (c_soundemitter.cpp) ---
+	// Plays to the local player when it hears this entity, at soundTime (0: now).
+	void EmitSound(const char* soundName, float soundTime = 0.0f, float* duration = nullptr);
+	static void EmitSound(IRecipientFilter& filter, int entityIndex, const char* soundName,
+						  const Vector* origin = nullptr, float soundTime = 0.0f, float* duration = nullptr);
+	static void EmitSound(IRecipientFilter& filter, int entityIndex, const EmitSoundParams& params);
+	void StopSound(const char* soundName);
+	static void StopSound(int entityIndex, int channel, const char* soundName);
+	static bool GetParametersForSound(const char* soundName, SoundScriptParameters& params, const char* actorModel);
+	// The caption of a looping sound; origins are where it plays from.
+	static void EmitCloseCaption(IRecipientFilter& filter, int entityIndex, const char* token,
+								 CUtlVector<Vector>& origins, float duration, bool warnIfMissing = false);
+	// The engine precaches the client's script sounds itself.
+	static void PrecacheScriptSound(const char*) {}
 
 	// --- state ---
 	int GetEffects() const { return m_fEffects; }

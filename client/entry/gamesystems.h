@@ -1,6 +1,7 @@
 #pragma once
 // Game systems of the client entry's own subsystem.
 #include "brodel1/containers/utlvector.h"
+#include "platform/brodel0/dbg.h"
 #include "shared/entry/gamesystem.h"
 
 typedef void* (*CreateInterfaceFn)(const char* name, int* returnCode);
@@ -23,15 +24,31 @@ private:
 
 CGameStringPool* GameStringSystem();
 
-// The sound scripts on the client. It only starts and stops the engine's
-// sound-script service.
-// Stand-in: waits for C_BaseEntity::EmitSound.
+// The client's front end to the sound scripts: script names resolved to their
+// wave and parameters, played, stopped and captioned through the engine.
+struct EmitSoundParams;
+struct SoundScriptParameters;
+struct Vector;
+class IRecipientFilter;
+
 class CSoundEmitterSystem final : public CBaseGameSystem
 {
 public:
 	void Shutdown() override;
+	// Prints "(cl) TEXT" while "sv_soundemitter_trace" is on.
+	virtual void TraceEmitSound(const char* format, ...) QV_PRINTF(2, 3);
+
+	void EmitSound(IRecipientFilter& filter, int entityIndex, const EmitSoundParams& params);
+	// A raw sample stops on the channel; a script name stops each of its waves on its own channel.
+	void StopSound(int entityIndex, int channel, const char* name);
+	// A negative duration takes the script wave's, else 2 s.
+	void EmitCloseCaption(IRecipientFilter& filter, int entityIndex, const char* token, float duration,
+						  bool warnIfMissing);
 };
 
 CSoundEmitterSystem* SoundEmitterSystem();
 // Connects the engine's sound scripts; false when they cannot be loaded.
 bool SoundEmitterSystem_Init(CreateInterfaceFn engineFactory);
+
+// What the sound scripts give a name, for an actor of that model (null: none).
+bool GetSoundScriptParameters(const char* name, SoundScriptParameters& params, const char* actorModel);

@@ -1,7 +1,11 @@
 #pragma once
-// The HUD manager. No element exists: every lookup by name answers none (with
-// a developer warning), and the operations that would reach an element do nothing.
+// The HUD manager. Only the caption element's least form exists: every other
+// lookup by name answers none (with a developer warning), and the operations
+// that would reach an element do nothing.
 // Stand-in: waits for CHudTextMessage, CHudHistoryResource.
+#include <string>
+#include <vector>
+
 struct QAngle;
 
 // An icon of the HUD's texture lists, named by its short name.
@@ -37,6 +41,25 @@ public:
 	virtual void ProcessSentenceCaptionStream(const char* tokenStream) = 0;
 	virtual void ProcessCaption(const char* token, float duration, bool fromPlayer) = 0;
 };
+
+// The caption element until the HUD creates its elements: keeps each caption
+// it is handed, and shows it at developer level 2.
+// Stand-in: waits for CHud::AddHudElement.
+class CHudCloseCaptionStandIn final : public CHudCloseCaption
+{
+public:
+	struct Caption
+	{
+		std::string token;
+		float duration;
+		bool fromPlayer;
+	};
+	const char* GetName() const override { return "CHudCloseCaption"; }
+	void ProcessSentenceCaptionStream(const char* tokenStream) override;
+	void ProcessCaption(const char* token, float duration, bool fromPlayer) override;
+	std::vector<Caption> m_captions; // at most the last 256
+};
+CHudCloseCaptionStandIn& CloseCaptionStandIn();
 
 class CHud
 {

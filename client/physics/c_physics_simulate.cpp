@@ -118,9 +118,4 @@ void C_BaseEntity::UpdateWaterState()
 		m_nWaterLevel = 3;
 }
 
-// Until client entities play script sounds, a water sound is a developer line.
-// Stand-in: waits for C_BaseEntity::EmitSound.
-void SharedEmitSound(C_BaseEntity* entity, const char* soundName)
-{
-	DevMsg(2, "CLIENT: %s plays %s\n", entity->GetClassname(), soundName ? soundName : "");
-}
+void SharedEmitSound(C_BaseEntity* entity, const char* soundName) { entity->EmitSound(soundName); }

@@ -21,6 +21,7 @@
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/engine_client.h"
 #include "platform/host/host_client_services.h"
+#include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 #include "shared/physics/entity_links.h"
@@ -237,14 +238,15 @@ TEST_F(ClientSimulation, EnteringWaterHalvesTheFallOnce)
 	// Just above the pool (water up to z 48): one tick takes the feet under.
 	CSimBox* box = Box("diver", Vector(0, 300, 49));
 	box->SetAbsVelocity(Vector(0, 0, -100));
-	SetVar("developer", "2");
-	qv::LogCapture log;
+	std::vector<std::string>& sounds = ClientTestHost().ClientEngineSound().m_log;
+	sounds.clear();
 	box->PhysicsSimulate();
-	SetVar("developer", "0");
 	const float gravity = cvar->FindVar("sv_gravity")->GetFloat();
 	EXPECT_NEAR(box->GetAbsVelocity().z, (-100.0f - gravity * 0.015f) * 0.5f, 1e-3f);
 	EXPECT_TRUE(box->GetWaterLevel() >= 1);
-	EXPECT_TRUE(log.Contains("BaseEntity.EnterWater")) << log.Text();
+	EXPECT_TRUE(std::any_of(sounds.begin(), sounds.end(), [](const std::string& line) {
+		return line.find("qvsfx/player/water_enter.wav BaseEntity.EnterWater") != std::string::npos;
+	})) << "the splash plays its script sound";
 	// Still in the water next tick: no second halving.
 	NextTick();
 	const float before = box->GetAbsVelocity().z;

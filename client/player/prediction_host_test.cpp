@@ -770,7 +770,7 @@ TEST(PlayerViewAndSounds, StepSoundsAlternateFeetOnTheBodyChannel)
 	ASSERT_TRUE(level.Started());
 	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
 	ASSERT_NE(player, nullptr);
-	std::vector<std::string>& sounds = g_host->EngineSound().m_log;
+	std::vector<std::string>& sounds = g_host->ClientEngineSound().m_log;
 	const std::string from = std::to_string(player->entindex()) + " 4 ";
 	struct Case
 	{
@@ -832,7 +832,7 @@ TEST(PlayerViewAndSounds, TheCustomSoundPlaysOnlyWhenEnabledAndPresent)
 	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
 	ASSERT_NE(player, nullptr);
 	CHostEngineClient& engine = g_host->EngineClient();
-	std::vector<std::string>& sounds = g_host->EngineSound().m_log;
+	std::vector<std::string>& sounds = g_host->ClientEngineSound().m_log;
 	// The checksum's bytes, lowest first, name the file.
 	const std::string played = std::to_string(player->entindex()) + " 2 temp/78563412.wav";
 	filesystem->RemoveFile("sound/temp/78563412.wav", "MOD");
@@ -892,12 +892,15 @@ TEST(PredictionThroughTheHost, ARePredictedCommandsStepsAreHeardOnce)
 		g_host->RunTicks(20); // past the input script's own "cl_predict 1"
 		SetVar("cl_predict", predict);
 		SetVar("cl_pred_optimize", "0"); // every frame predicts every held command again
-		std::vector<std::string>& sounds = g_host->EngineSound().m_log;
-		sounds.clear();
+		std::vector<std::string>& server = g_host->EngineSound().m_log;
+		std::vector<std::string>& client = g_host->ClientEngineSound().m_log;
+		server.clear();
+		client.clear();
 		g_host->RunTicks(320); // the first lane's walk, from tick 200
 		int steps = 0;
-		for (const std::string& sound : sounds)
-			steps += sound.find("Wood.Impact") != std::string::npos;
+		for (const std::vector<std::string>* sounds : {&server, &client})
+			for (const std::string& sound : *sounds)
+				steps += sound.find("Wood.Impact") != std::string::npos;
 		return steps;
 	};
 	const int serverOnly = stepsHeard("0");

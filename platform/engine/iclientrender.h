@@ -6,6 +6,8 @@
 // Stand-in: waits for ViewDrawScene, CClientShadowMgr::ComputeShadowTextures.
 #include <cstdint>
 
+#include "brodel1/math/vector.h"
+
 #define VENGINE_HUDMODEL_INTERFACE_VERSION "VEngineModel012"
 #define VENGINE_RENDERVIEW_INTERFACE_VERSION "VEngineRenderView011"
 #define VENGINE_EFFECTS_INTERFACE_VERSION "VEngineEffects001"
@@ -60,11 +62,25 @@ protected:
 	~IRenderView() = default;
 };
 
+// A point light the engine shines until its time is up, shrinking as it decays.
+struct DynamicLight
+{
+	int32_t key = 0;
+	Vector origin;
+	float radius = 0.0f;
+	float decay = 0.0f; // radius lost a second
+	uint8_t red = 0, green = 0, blue = 0;
+	int8_t exponent = 0; // colour scale, a power of two
+	float dieTime = 0.0f;
+};
+
 class IEngineEffects
 {
 public:
 	// The engine's index of a decal texture, the same the server's precache answers; -1 for none.
 	virtual int32_t DecalIndexFromName(const char* name) = 0;
+	// The light of that key, cleared (the same key takes the same light again); null when none is free.
+	virtual DynamicLight* AllocDynamicLight(int32_t key) = 0;
 
 protected:
 	~IEngineEffects() = default;

@@ -140,3 +140,24 @@ int32_t CHostClientRenderServices::Effects::DecalIndexFromName(const char* name)
 {
 	return engine ? engine->PrecacheDecal(name, false) : -1;
 }
+
+DynamicLight* CHostClientRenderServices::Effects::AllocDynamicLight(int32_t key)
+{
+	constexpr size_t kMaxLights = 32;
+	if (lights.capacity() < kMaxLights)
+		lights.reserve(kMaxLights); // the lights handed out stay where they are
+	for (DynamicLight& light : lights)
+	{
+		if (light.key == key)
+		{
+			light = DynamicLight();
+			light.key = key;
+			return &light;
+		}
+	}
+	if (lights.size() >= kMaxLights)
+		return nullptr;
+	lights.emplace_back();
+	lights.back().key = key;
+	return &lights.back();
+}

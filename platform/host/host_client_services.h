@@ -144,7 +144,10 @@ struct CHostClientRenderServices
 	struct Effects final : IEngineEffects
 	{
 		int32_t DecalIndexFromName(const char* name) override;
+		// At most 32 lights; a test reads them.
+		DynamicLight* AllocDynamicLight(int32_t key) override;
 		CHostEngineServer* engine = nullptr;
+		std::vector<DynamicLight> lights;
 	} effects;
 	struct ShadowMgr final : IShadowMgr
 	{

@@ -403,6 +403,9 @@ public:
 	std::vector<Play> m_plays;
 	std::vector<std::string> m_prefetched;
 	bool m_print = false;
+	// The client's service prints "client: sound ..." lines without recipients: it plays to
+	// the local player alone.
+	bool m_client = false;
 	// Off, no play is kept (a benchmark times the game's side and the engine call alone).
 	bool m_record = true;
 	const int* m_tick = nullptr;

@@ -331,7 +331,7 @@ float CHostEngineSound::GetSoundDuration(const char* sample)
 void CHostEngineSound::Print(const std::string& line)
 {
 	if (m_print)
-		Msg("sound %d %s\n", m_tick ? *m_tick : 0, line.c_str());
+		Msg("%ssound %d %s\n", m_client ? "client: " : "", m_tick ? *m_tick : 0, line.c_str());
 }
 
 namespace
@@ -390,7 +390,7 @@ void CHostEngineSound::EmitSound(IRecipientFilter& filter, int entityIndex, int 
 	if (m_print)
 		Print(Describe(m_emitter, entityIndex, std::to_string(channel).c_str(), wave, volume, soundLevel, pitch,
 					   flags) +
-			  " to=" + to);
+			  (m_client ? std::string() : " to=" + to));
 }
 
 void CHostEngineSound::EmitSound(int entityIndex, int channel, const char* sample, float volume, float attenuation,

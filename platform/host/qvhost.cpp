@@ -51,6 +51,7 @@ struct CQvHost::Services
 	CHostStaticProps staticProps;
 	CHostRandom random;
 	CHostEngineSound sound;
+	CHostEngineSound clientSound;
 	CHostSpatialPartition partition;
 	CHostModelInfo modelInfo{engine};
 	CHostEngineTrace trace;
@@ -107,6 +108,7 @@ CHostDebugOverlay& CQvHost::DebugOverlay() { return m_services->debugOverlay; }
 CHostEngineTrace& CQvHost::EngineTrace() { return m_services->trace; }
 CHostSpatialPartition& CQvHost::Partition() { return m_services->partition; }
 CHostEngineSound& CQvHost::EngineSound() { return m_services->sound; }
+CHostEngineSound& CQvHost::ClientEngineSound() { return m_services->clientSound; }
 CHostModelInfo& CQvHost::ModelInfo() { return m_services->modelInfo; }
 CHostModelRender& CQvHost::ModelRender() { return m_services->render.modelRender; }
 CHostGui& CQvHost::Gui() { return m_services->gui; }
@@ -212,6 +214,10 @@ bool CQvHost::Load(const HostOptions& options)
 	s.sound.m_engine = &s.engine;
 	s.sound.m_maxClients = options.maxClients;
 	s.engine.m_sound = &s.sound;
+	s.clientSound.m_client = true;
+	s.clientSound.m_print = options.printSounds;
+	s.clientSound.m_tick = &m_globals.tickcount;
+	s.clientSound.m_emitter = &s.soundEmitter;
 	s.soundEmitter.m_random = &s.random;
 	RegisterClientServices();
 	s.engineClient.m_keyEventHandler = [&s](int code, bool down) { s.input.EngineKeyEvent(code, down); };
@@ -243,7 +249,7 @@ void CQvHost::RegisterClientServices()
 			   static_cast<INetworkStringTableContainer*>(&s.stringTables));
 	e.Register(ENGINE_SHADOWMGR_INTERFACE_VERSION, static_cast<IShadowMgr*>(&s.render.shadowMgr));
 	e.Register(INTERFACEVERSION_STATICPROPMGR_CLIENT, static_cast<IStaticPropMgrClient*>(&s.render.staticProps));
-	e.Register(IENGINESOUND_CLIENT_INTERFACE_VERSION, static_cast<IEngineSound*>(&s.sound));
+	e.Register(IENGINESOUND_CLIENT_INTERFACE_VERSION, static_cast<IEngineSound*>(&s.clientSound));
 	e.Register(FILESYSTEM_INTERFACE_VERSION, static_cast<IFileSystem*>(&HostFileSystem()));
 	e.Register(VENGINE_GAMEUIFUNCS_VERSION, static_cast<IGameUIFuncs*>(&s.render.gameUIFuncs));
 }

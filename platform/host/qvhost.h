@@ -83,7 +83,8 @@ struct HostOptions
 	bool printOverlays = false;
 	// What the client drew, printed after each client frame ("draw: frame F KIND ...").
 	bool printDraws = false;
-	// Each sound the server plays or stops ("sound TICK ent=N chan=C WAVE (ENTRY) ... to=1,2").
+	// Each sound the server plays or stops ("sound TICK ent=N chan=C WAVE (ENTRY) ... to=1,2"),
+	// and each the client plays or stops ("client: sound TICK ...").
 	bool printSounds = false;
 	// A bare save name: saved after the ticks (saveName), or loaded instead of the map (loadName).
 	std::string saveName;
@@ -188,6 +189,8 @@ public:
 	CHostEngineTrace& EngineTrace();
 	CHostSpatialPartition& Partition();
 	CHostEngineSound& EngineSound();
+	// What the client library plays and stops.
+	CHostEngineSound& ClientEngineSound();
 	CHostModelInfo& ModelInfo();
 	CHostModelRender& ModelRender();
 	// The GUI library, offered to the libraries through the engine factory.

@@ -158,7 +158,7 @@ const HostOption kOptions[] = {
 	{"--sounds", nullptr, nullptr,
 	 "print each sound the server plays or stops: sound TICK\n"
 	 "ent=N chan=C WAVE (ENTRY) vol=V level=L pitch=P flags=F\n"
-	 "to=1,2 (ENTRY the script sound, raw for a wave played\nby name); sound TICK stop ent=N chan=C WAVE",
+	 "to=1,2 (ENTRY the script sound, raw for a wave played\nby name); sound TICK stop ent=N chan=C WAVE; the\nclient's the same, starting client: and without to=",
 	 [](HostCommandLine& line, const std::string&, std::string&)
 	 {
 		 line.options.printSounds = true;

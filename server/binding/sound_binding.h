@@ -14,6 +14,11 @@
 
 #include "sound_types_binding.h"
 
+// Patches move once a tick, before the clients' updates are sent.
+constexpr bool kSoundPatchesMoveEachFrame = false;
+// A fade-out that destroys its patch ends at once at no time or less.
+inline bool SoundFadeOutEndsAtOnce(float deltaTime) { return deltaTime <= 0.0f; }
+
 inline float SoundClockTime() { return g_engineGlobals ? g_engineGlobals->curtime : 0.0f; }
 inline float SoundRandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
 inline string_t SoundPooledString(const char* text) { return AllocPooledString(text); }

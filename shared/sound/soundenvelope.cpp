@@ -357,7 +357,16 @@ public:
 		for (int i = static_cast<int>(m_active.size()) - 1; i >= 0; --i)
 			m_active[i]->ResumeSound();
 	}
-	void PreClientUpdate() override { SystemUpdate(); }
+	void PreClientUpdate() override
+	{
+		if (!kSoundPatchesMoveEachFrame)
+			SystemUpdate();
+	}
+	void Update(float) override
+	{
+		if (kSoundPatchesMoveEachFrame)
+			SystemUpdate();
+	}
 
 	// --- controller ---
 	void ResetAll() override
@@ -509,7 +518,7 @@ public:
 	{
 		if (!patch)
 			return;
-		if (destroyOnFadeout && deltaTime <= 0.0f)
+		if (destroyOnFadeout && SoundFadeOutEndsAtOnce(deltaTime))
 		{
 			DestroyPatch(patch);
 			return;

@@ -1,0 +1,293 @@
+// The client's sound emitter under the host: which road a name takes to the
+// engine's client sound service, what reaches the caption element, stops, and
+// the console's "playgamesound".
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "brodel1/convar/convar.h"
+#include "client/effects/c_recipientfilter.h"
+#include "client/animation/c_baseanimating.h"
+#include "client/entry/c_baseentity.h"
+#include "client/entry/client_host_test_util.h"
+#include "client/entry/engine_interfaces.h"
+#include "client/hud/hud.h"
+#include "client/player/c_baseplayer.h"
+#include "platform/engine/convar_registry.h"
+#include "platform/engine/engine_client.h"
+#include "platform/host/cvar/host_cvar.h"
+#include "platform/host/host_console.h"
+#include "platform/host/host_services.h"
+#include "platform/host/host_soundscripts.h"
+#include "platform/host/qvhost.h"
+#include "platform/testing/qv_testing.h"
+#include "shared/sound/emitsound.h"
+#include "shared/sound/soundenvelope.h"
+
+namespace
+{
+void SetSoundVar(const char* name, const char* value) { cvar->FindVar(name)->SetValueString(value); }
+
+// Script entries of the test's own, beside the game's.
+void AddTestEntries()
+{
+	static bool added = false;
+	if (added)
+		return;
+	added = true;
+	CHostSoundEmitter& emitter = ClientTestHost().SoundEmitter();
+	HostSoundEntry late;
+	late.name = "Test.LateBell";
+	late.params.SetChannel("CHAN_ITEM");
+	late.params.delayMsec = 250;
+	late.waves = {"test/late_bell.wav"};
+	late.duration = 1.5f;
+	emitter.AddScriptEntry(late);
+	HostSoundEntry pair;
+	pair.name = "Test.TwoTones";
+	pair.params.SetChannel("CHAN_WEAPON");
+	pair.waves = {"test/tone_a.wav", "test/tone_b.wav"};
+	emitter.AddScriptEntry(pair);
+	for (const char* name : {"Walker.RunFootstepLeft", "NPC_CombineS.FootstepRight"})
+	{
+		HostSoundEntry step;
+		step.name = name;
+		step.params.SetChannel("CHAN_BODY");
+		step.waves = {std::string("test/") + name + ".wav"};
+		emitter.AddScriptEntry(step);
+	}
+}
+
+class ClientSoundEmitter : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		ClientTestHost();
+		AddTestEntries();
+		m_level.reset(new ClientLevel("gamelayer_bridges"));
+		m_player = C_BasePlayer::GetLocalPlayer();
+		ASSERT_NE(m_player, nullptr);
+		Sound().m_plays.clear();
+		Sound().m_log.clear();
+		CloseCaptionStandIn().m_captions.clear();
+		SetSoundVar("closecaption", "1");
+	}
+	void TearDown() override
+	{
+		SetSoundVar("closecaption", "0");
+		m_level.reset();
+	}
+	static CHostEngineSound& Sound() { return ClientTestHost().ClientEngineSound(); }
+	static std::vector<CHudCloseCaptionStandIn::Caption>& Captions() { return CloseCaptionStandIn().m_captions; }
+
+	std::unique_ptr<ClientLevel> m_level;
+	C_BasePlayer* m_player = nullptr;
+};
+
+TEST_F(ClientSoundEmitter, EachNameTakesItsRoadToTheEngine)
+{
+	const float now = g_engineGlobals->curtime;
+	struct Case
+	{
+		const char* what;
+		const char* name;
+		int flags;
+		float volume;
+		const char* wave;  // what the engine plays
+		int channel;       // on which channel
+		float playVolume;  // at which volume
+		float soundTime;   // when
+		bool captioned;
+	} cases[] = {
+		{"a raw wave in capitals", "test/RAW_BEEP.WAV", 0, 0.5f, "test/RAW_BEEP.WAV", 0, 0.5f, 0.0f, false},
+		{"a sentence", "!QV_HELLO0", 0, 1.0f, "!QV_HELLO0", 0, 1.0f, 0.0f, false},
+		{"a script sound with its delay", "Test.LateBell", 0, 0.3f, "test/late_bell.wav", 3, 1.0f, now + 0.25f, true},
+		{"a volume change", "Test.LateBell", SND_CHANGE_VOL, 0.3f, "test/late_bell.wav", 3, 0.3f, now + 0.25f,
+		 false},
+		{"a pitch change", "Test.LateBell", SND_CHANGE_PITCH, 0.3f, "test/late_bell.wav", 3, 1.0f, now + 0.25f,
+		 false},
+	};
+	for (const Case& c : cases)
+	{
+		Sound().m_plays.clear();
+		Captions().clear();
+		CLocalPlayerFilter filter;
+		EmitSoundParams params;
+		params.m_pSoundName = c.name;
+		params.m_nFlags = c.flags;
+		params.m_flVolume = c.volume;
+		float duration = -1.0f;
+		params.m_pflSoundDuration = &duration;
+		C_BaseEntity::EmitSound(filter, m_player->entindex(), params);
+		ASSERT_EQ(Sound().m_plays.size(), 1u) << c.what;
+		const CHostEngineSound::Play& play = Sound().m_plays[0];
+		EXPECT_EQ(play.wave, c.wave) << c.what;
+		EXPECT_EQ(play.entity, m_player->entindex()) << c.what;
+		EXPECT_EQ(play.channel, c.channel) << c.what;
+		EXPECT_FLOAT_EQ(play.volume, c.playVolume) << c.what;
+		EXPECT_NEAR(play.soundTime, c.soundTime, 1e-4f) << c.what;
+		EXPECT_GE(duration, 0.0f) << c.what << ": the duration is written";
+		EXPECT_EQ(Captions().size(), c.captioned ? 1u : 0u) << c.what;
+	}
+}
+
+TEST_F(ClientSoundEmitter, ADirectWaveIsReportedOnce)
+{
+	SetSoundVar("developer", "1");
+	qv::LogCapture log;
+	m_player->EmitSound("test/once_only.wav");
+	m_player->EmitSound("test/once_only.wav");
+	SetSoundVar("developer", "0");
+	const std::string line = "directly referenced wave test/once_only.wav";
+	const size_t first = log.Text().find(line);
+	ASSERT_NE(first, std::string::npos) << log.Text();
+	EXPECT_EQ(log.Text().find(line, first + 1), std::string::npos);
+	EXPECT_EQ(Sound().m_plays.size(), 2u);
+}
+
+TEST_F(ClientSoundEmitter, CaptionsNeedTheSettingAndAListener)
+{
+	m_player->EmitSound("Test.LateBell");
+	ASSERT_EQ(Captions().size(), 1u);
+	EXPECT_EQ(Captions()[0].token, "test.latebell");
+	EXPECT_FLOAT_EQ(Captions()[0].duration, 1.5f);
+	EXPECT_TRUE(Captions()[0].fromPlayer);
+
+	Captions().clear();
+	SetSoundVar("closecaption", "0");
+	m_player->EmitSound("Test.LateBell");
+	EXPECT_TRUE(Captions().empty()) << "captions off";
+	EXPECT_EQ(Sound().m_plays.size(), 2u) << "the sound still plays";
+
+	// A looping sound's caption with no duration of its own takes its wave's, else 2 s.
+	SetSoundVar("closecaption", "1");
+	CUtlVector<Vector> origins;
+	CLocalPlayerFilter filter;
+	C_BaseEntity::EmitCloseCaption(filter, 0, "Test.LateBell", origins, -1.0f);
+	C_BaseEntity::EmitCloseCaption(filter, 0, "Test.TwoTones", origins, -1.0f);
+	ASSERT_EQ(Captions().size(), 2u);
+	EXPECT_FLOAT_EQ(Captions()[0].duration, 1.5f);
+	EXPECT_FLOAT_EQ(Captions()[1].duration, 2.0f);
+	EXPECT_FALSE(Captions()[0].fromPlayer) << "the world is no player";
+}
+
+TEST_F(ClientSoundEmitter, StoppingAScriptSoundStopsEachOfItsWavesOnItsChannel)
+{
+	C_BaseEntity::StopSound(7, 0, "Test.TwoTones");
+	C_BaseEntity::StopSound(7, 4, "test/raw_stop.wav");
+	C_BaseEntity::StopSound(7, 4, "No.Such.Sound");
+	EXPECT_EQ(Sound().m_log, (std::vector<std::string>{"stop 7 1 test/tone_a.wav", "stop 7 1 test/tone_b.wav",
+													   "stop 7 4 test/raw_stop.wav"}));
+}
+
+TEST_F(ClientSoundEmitter, PlayGameSoundPlaysFromTheLocalPlayerAndCompletesNames)
+{
+	HostConsole().ExecuteLine("playgamesound Test.TwoTones");
+	ASSERT_EQ(Sound().m_plays.size(), 1u);
+	EXPECT_EQ(Sound().m_plays[0].entity, m_player->entindex());
+	EXPECT_EQ(Sound().m_plays[0].channel, 1);
+
+	auto* command = static_cast<ConCommand*>(HostCvar().FindCommandBase("playgamesound"));
+	ASSERT_NE(command, nullptr);
+	char suggestions[COMMAND_COMPLETION_MAXITEMS][COMMAND_COMPLETION_ITEM_LENGTH];
+	EXPECT_EQ(command->AutoCompleteSuggest("playgamesound", suggestions), COMMAND_COMPLETION_MAXITEMS)
+		<< "every name, at most the table's size";
+	const int found = command->AutoCompleteSuggest("playgamesound test.t", suggestions);
+	ASSERT_EQ(found, 1);
+	EXPECT_STREQ(suggestions[0], "playgamesound Test.TwoTones");
+}
+
+TEST(ClientSoundEmitterWithoutAGame, PlayGameSoundSaysAGameMustStart)
+{
+	ClientTestHost();
+	ASSERT_EQ(C_BasePlayer::GetLocalPlayer(), nullptr);
+	qv::LogCapture log;
+	HostConsole().ExecuteLine("playgamesound Test.TwoTones");
+	EXPECT_TRUE(log.Contains("Can't play until a game is started.")) << log.Text();
+}
+} // namespace
+
+// The shared looping-sound controller as the client links it: patches play through the
+// client's sound service, move each client frame, and a fade-out destroys its patch at
+// once only at exactly no time.
+namespace
+{
+class ClientSoundPatches : public ClientSoundEmitter
+{
+};
+
+TEST_F(ClientSoundPatches, PlayThroughTheClientsSoundAndFadeOutToDestroyOnlyAtZero)
+{
+	CSoundEnvelopeController& controller = CSoundEnvelopeController::GetController();
+	const int before = SoundPatchCount();
+	CLocalPlayerFilter filter;
+	CSoundPatch* patch = controller.CreatePatch(filter, m_player->entindex(), 6, "test/hum.wav", 75);
+	ASSERT_NE(patch, nullptr);
+	EXPECT_EQ(SoundPatchCount(), before + 1);
+	controller.Play(patch, 1.0f, 100.0f);
+	const std::string played = std::to_string(m_player->entindex()) + " 6 test/hum.wav";
+	ASSERT_FALSE(Sound().m_log.empty());
+	EXPECT_EQ(Sound().m_log.back(), played);
+	EXPECT_TRUE(ClientTestHost().EngineSound().m_log.empty() ||
+				ClientTestHost().EngineSound().m_log.back() != played)
+		<< "the server's sound service hears nothing of it";
+
+	// Moving patches are sent again each client frame with the change flag.
+	controller.ChangeVolume(patch, 0.5f, 0.2f);
+	Sound().m_plays.clear();
+	ClientTestHost().RunTicks(2);
+	ASSERT_FALSE(Sound().m_plays.empty()) << "moved on the client's frames";
+	EXPECT_EQ(Sound().m_plays.back().flags & 3, 1);
+
+	// Less than no time is no "exactly 0" on the client: the destroy is queued and runs next frame.
+	controller.FadeOut(patch, -1.0f, true);
+	EXPECT_EQ(SoundPatchCount(), before + 1);
+	ClientTestHost().RunTicks(1);
+	EXPECT_EQ(SoundPatchCount(), before);
+
+	CSoundPatch* second = controller.CreatePatch(filter, m_player->entindex(), 6, "test/hum.wav", 75);
+	controller.Play(second, 1.0f, 100.0f);
+	controller.FadeOut(second, 0.0f, true);
+	EXPECT_EQ(SoundPatchCount(), before) << "exactly 0 frees at once";
+}
+} // namespace
+
+// Footstep events name their sound after the options (a default without), walking or running.
+namespace
+{
+class CStepper final : public C_BaseAnimating
+{
+};
+
+TEST_F(ClientSoundEmitter, FootstepEventsPlayTheWalkOrRunStepOfTheirOptions)
+{
+	const struct
+	{
+		int event;
+		const char* options;
+		float speed; // along x
+		const char* entry;
+	} cases[] = {
+		{6004, "Walker", 100.0f, "Walker.FootstepLeft"},
+		{6005, "Walker", 150.0f, "Walker.FootstepRight"}, // exactly 150 still walks
+		{6004, "Walker", 151.0f, "Walker.RunFootstepLeft"},
+		{6005, "", 0.0f, "NPC_CombineS.FootstepRight"},
+	};
+	CStepper stepper;
+	for (const auto& c : cases)
+	{
+		Sound().m_log.clear();
+		stepper.SetAbsVelocity(Vector(c.speed, 0, 0));
+		stepper.FireEvent(Vector(), QAngle(), c.event, c.options);
+		ASSERT_EQ(Sound().m_log.size(), 1u) << c.entry;
+		const std::string& line = Sound().m_log[0];
+		const std::string entry = std::string(" ") + c.entry;
+		EXPECT_EQ(line.compare(line.size() - std::min(line.size(), entry.size()), std::string::npos, entry), 0)
+			<< line;
+	}
+}
+} // namespace
