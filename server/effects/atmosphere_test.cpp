@@ -8,6 +8,7 @@
 
 #include "platform/testing/qv_testing.h"
 #include "server/effects/effect_entities_test_util.h"
+#include "server/effects/effect_record.h"
 #include "server/entry/util.h"
 #include "server/player/player.h"
 #include "server/world/fog_controller.h"
@@ -243,6 +244,101 @@ TEST_F(AtmosphereTest, DynamicLightFlagsSwitchAndItAimsOnlyWithATarget)
 	UTIL_Remove(mark);
 	UTIL_Remove(aimed);
 	UTIL_Remove(light);
+	RunTicks(1);
+}
+
+TEST_F(AtmosphereTest, TextureToggleStepsEveryTargetTogether)
+{
+	CBaseEntity* panels[] = {Make("func_brush", "panel"), Make("func_brush", "panel"), Make("func_brush", "other")};
+	panels[1]->m_iTextureFrameIndex = 255;
+	CBaseEntity* untargeted = Make("env_texturetoggle", "idle");
+	Fire(untargeted, "IncrementTextureIndex");
+	Fire(untargeted, "SetTextureIndex", "7");
+	EXPECT_EQ(panels[0]->m_iTextureFrameIndex, 0) << "no target changes nothing";
+
+	CBaseEntity* toggle = Make("env_texturetoggle", "toggle", {{"target", "panel"}});
+	Fire(toggle, "IncrementTextureIndex");
+	EXPECT_EQ(panels[0]->m_iTextureFrameIndex, 1);
+	EXPECT_EQ(panels[1]->m_iTextureFrameIndex, 256) << "grows past 8 bits here; the wire keeps the low bits";
+	EXPECT_EQ(panels[2]->m_iTextureFrameIndex, 0);
+	Fire(toggle, "SetTextureIndex", "4");
+	EXPECT_EQ(panels[0]->m_iTextureFrameIndex, 4);
+	EXPECT_EQ(panels[1]->m_iTextureFrameIndex, 4);
+	Fire(toggle, "SetTextureIndex", "four");
+	EXPECT_EQ(panels[0]->m_iTextureFrameIndex, 0);
+	for (CBaseEntity* entity : {panels[0], panels[1], panels[2], untargeted, toggle})
+		UTIL_Remove(entity);
+	RunTicks(1);
+}
+
+TEST_F(AtmosphereTest, DetailControllerTakesItsDistancesAndIgnoresOtherKeys)
+{
+	CBaseEntity* detail =
+		Make("env_detail_controller", "detail", {{"fademindist", "400"}, {"fademaxdist", "1200"}, {"colour", "1"}});
+	EXPECT_FALSE(detail->GetEntityName()) << "even its name is ignored";
+	RunTicks(1);
+	// Sent even to the client that sees nothing of the world.
+	EXPECT_EQ(Clients().Value(2, detail->entindex(), "m_flFadeStartDist"), "400");
+	EXPECT_EQ(Clients().Value(2, detail->entindex(), "m_flFadeEndDist"), "1200");
+	UTIL_Remove(detail);
+	RunTicks(1);
+}
+
+TEST_F(AtmosphereTest, DustFlagsColourAndLifetimesAsTheClientReceivesThem)
+{
+	CBaseEntity::PrecacheModel("*1");
+	const struct
+	{
+		const char* className;
+		KeyList keys;
+		const char* flags;
+	} cases[] = {
+		{"func_dustmotes", {}, "3"},
+		{"func_dustmotes", {{"StartDisabled", "1"}}, "2"},
+		{"func_dustcloud", {}, "1"},
+		{"func_dustcloud", {{"Frozen", "1"}}, "5"},
+		{"func_dustcloud", {{"Frozen", "1"}, {"StartDisabled", "0"}}, "5"},
+	};
+	for (const auto& c : cases)
+	{
+		KeyList keys = c.keys;
+		keys.push_back({"model", "*1"}); // a volume the client is sent
+		CBaseEntity* dust = Make(c.className, "dust", keys);
+		RunTicks(1);
+		EXPECT_EQ(Clients().Value(1, dust->entindex(), "m_DustFlags"), c.flags) << c.className;
+		UTIL_Remove(dust);
+	}
+
+	CBaseEntity* motes = Make("func_dustmotes", "motes",
+							  {{"model", "*1"}, {"StartDisabled", "1"}, {"Color", "255 0 0 255"}, {"Alpha", "128"},
+							   {"LifetimeMin", "15"}, {"LifetimeMax", "15"}});
+	Fire(motes, "TurnOn");
+	RunTicks(1);
+	EXPECT_EQ(Field<int>(motes, "m_DustFlags"), 3);
+	EXPECT_EQ(Clients().Value(1, motes->entindex(), "m_DustFlags"), "3");
+	const color32 colour = Field<color32>(motes, "m_Color");
+	EXPECT_EQ(colour.r, 255);
+	EXPECT_EQ(colour.a, 128) << "the Alpha key overrides the colour's alpha";
+	// Four bits carry 15, the longest lifetime, whole.
+	EXPECT_EQ(Clients().Value(1, motes->entindex(), "m_LifetimeMin"), "15");
+	Fire(motes, "TurnOff");
+	EXPECT_EQ(Field<int>(motes, "m_DustFlags"), 2);
+	UTIL_Remove(motes);
+	RunTicks(1);
+}
+
+TEST_F(AtmosphereTest, DustPuffSendsDustAlongItsFacing)
+{
+	CBaseEntity* puff =
+		Make("env_dustpuff", "puff", {{"origin", "10 20 30"}, {"angles", "0 90 0"}, {"scale", "8"}, {"speed", "40"}});
+	ClearEffectRecords();
+	Fire(puff, "SpawnDust");
+	ASSERT_EQ(EffectRecords().size(), 1u);
+	const std::string& line = EffectRecords()[0];
+	EXPECT_EQ(line.rfind("te Dust origin=(10.0 20.0 30.0) dir=(", 0), 0u) << line;
+	EXPECT_NE(line.find("0.0 1.0 "), std::string::npos) << line;
+	EXPECT_NE(line.find(") size=8.0 speed=40.0"), std::string::npos) << line;
+	UTIL_Remove(puff);
 	RunTicks(1);
 }
 } // namespace
