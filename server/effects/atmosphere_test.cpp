@@ -286,7 +286,6 @@ TEST_F(AtmosphereTest, DetailControllerTakesItsDistancesAndIgnoresOtherKeys)
 
 TEST_F(AtmosphereTest, DustFlagsColourAndLifetimesAsTheClientReceivesThem)
 {
-	CBaseEntity::PrecacheModel("*1");
 	const struct
 	{
 		const char* className;

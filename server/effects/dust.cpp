@@ -9,6 +9,7 @@
 #include "server/entity/sendprop.h"
 #include "server/entity/variant.h"
 #include "server/entry/entityfactory.h"
+#include "server/world/brushes.h"
 #include "shared/effects/ieffects.h"
 
 EXTERN_SEND_TABLE(DT_CollisionProperty);
@@ -103,8 +104,7 @@ bool CFunc_Dust::KeyValue(const char* key, const char* value)
 
 void CFunc_Dust::Spawn()
 {
-	if (GetModelName())
-		SetModel(STRING(GetModelName()));
+	UseOwnModel(this);
 	AddSolidFlags(SOLIDF_VOLUME_CONTENTS);
 	NetworkStateChanged();
 	m_Color.a = static_cast<uint8_t>(m_iAlpha);
