@@ -8,6 +8,7 @@
 
 #include "platform/testing/qv_testing.h"
 #include "server/effects/effect_entities_test_util.h"
+#include "server/effects/client_drawn.h"
 #include "server/effects/effect_record.h"
 #include "server/entry/util.h"
 #include "server/player/player.h"
@@ -338,6 +339,95 @@ TEST_F(AtmosphereTest, DustPuffSendsDustAlongItsFacing)
 	EXPECT_NE(line.find("0.0 1.0 "), std::string::npos) << line;
 	EXPECT_NE(line.find(") size=8.0 speed=40.0"), std::string::npos) << line;
 	UTIL_Remove(puff);
+	RunTicks(1);
+}
+
+TEST_F(AtmosphereTest, ClientDrawnEntitiesTakeTheirKeys)
+{
+	const struct
+	{
+		const char* className;
+		KeyList keys;
+		const char* field;
+		int value;
+	} cases[] = {
+		{"func_precipitation", {{"preciptype", "2"}}, "m_nPrecipType", 2},
+		{"func_precipitation", {{"preciptype", "5"}}, "m_nPrecipType", 0},
+		{"func_precipitation", {{"preciptype", "-1"}}, "m_nPrecipType", 0},
+		{"env_embers", {{"density", "30"}}, "m_nDensity", 30},
+		{"env_embers", {{"lifetime", "4"}}, "m_nLifetime", 4},
+		{"env_embers", {{"speed", "12"}}, "m_nSpeed", 12},
+		{"QV_Ember", {}, "m_nDensity", 50},
+		{"QV_Ember", {}, "m_nLifetime", 2},
+		{"QV_Ember", {}, "m_nSpeed", 16},
+		{"QV_Ember", {{"speed", "40"}}, "m_nSpeed", 40},
+		{"env_physwire", {{"Density", "7"}}, "m_nDensity", 7},
+	};
+	for (const auto& c : cases)
+	{
+		CBaseEntity* entity = Make(c.className, "drawn", c.keys);
+		EXPECT_EQ(Field<int>(entity, c.field), c.value) << c.className << " " << c.field;
+		UTIL_Remove(entity);
+	}
+	RunTicks(1);
+}
+
+TEST_F(AtmosphereTest, EmbersStartAndAnswerUsesByTheirFlags)
+{
+	const struct
+	{
+		const char* name;
+		const char* flags;
+		bool startsOn;
+	} starts[] = {{nullptr, "0", true}, {"named", "0", false}, {"named", "1", true}};
+	for (const auto& s : starts)
+	{
+		CBaseEntity* embers = Make("env_embers", s.name, {{"spawnflags", s.flags}});
+		EXPECT_EQ(Field<bool>(embers, "m_bEmit"), s.startsOn) << (s.name ? s.name : "unnamed") << " " << s.flags;
+		UTIL_Remove(embers);
+	}
+
+	// Without the toggle flag only the first use counts.
+	CBaseEntity* once = Make("env_embers", "once");
+	once->Use(m_probe, m_probe, USE_ON, 0.0f);
+	once->Use(m_probe, m_probe, USE_OFF, 0.0f);
+	EXPECT_TRUE(Field<bool>(once, "m_bEmit"));
+	CBaseEntity* toggle = Make("env_embers", "toggle", {{"spawnflags", "2"}});
+	const struct
+	{
+		USE_TYPE type;
+		float value;
+		bool emit;
+	} uses[] = {{USE_ON, 0.0f, true}, {USE_OFF, 0.0f, false}, {USE_SET, 1.5f, true}, {USE_SET, 0.5f, false},
+				{USE_TOGGLE, 0.0f, true}, {USE_TOGGLE, 0.0f, false}};
+	for (const auto& u : uses)
+	{
+		toggle->Use(m_probe, m_probe, u.type, u.value);
+		EXPECT_EQ(Field<bool>(toggle, "m_bEmit"), u.emit) << u.type << " " << u.value;
+	}
+
+	CBaseEntity* ember = Make("QV_Ember", "ember");
+	Fire(ember, "Disable");
+	EXPECT_FALSE(Field<bool>(ember, "m_bEmit"));
+	Fire(ember, "Enable");
+	EXPECT_TRUE(Field<bool>(ember, "m_bEmit"));
+	EXPECT_FLOAT_EQ(ember->GetAbsAngles().x, -90.0f);
+	for (CBaseEntity* e : {once, toggle, ember})
+		UTIL_Remove(e);
+	RunTicks(1);
+}
+
+TEST_F(AtmosphereTest, QuadraticBeamCarriesItsEndsToTheClient)
+{
+	CEnvQuadraticBeam* beam = MakeQuadraticBeam("sprites/laserbeam.vmt", Vector(0.0f, 0.0f, 64.0f),
+												Vector(50.0f, 0.0f, 128.0f), Vector(100.0f, 0.0f, 64.0f), 6.0f, nullptr);
+	ASSERT_NE(beam, nullptr);
+	EXPECT_EQ(beam->m_flWidth, 6.0f);
+	EXPECT_EQ(beam->m_nRenderMode, 5);
+	RunTicks(1);
+	EXPECT_EQ(Clients().Value(1, beam->entindex(), "m_targetPosition"), "100 0 64");
+	EXPECT_EQ(Clients().Value(1, beam->entindex(), "m_controlPosition"), "50 0 128");
+	UTIL_Remove(beam);
 	RunTicks(1);
 }
 } // namespace
