@@ -430,4 +430,38 @@ TEST_F(AtmosphereTest, QuadraticBeamCarriesItsEndsToTheClient)
 	UTIL_Remove(beam);
 	RunTicks(1);
 }
+
+TEST_F(AtmosphereTest, SteamJetsFaceLeftOnlyAsSteamJetsAndSwitch)
+{
+	const struct
+	{
+		const char* className;
+		const char* initial;
+		bool faceLeft;
+		int emit;
+	} cases[] = {{"env_steamjet", "0", true, 0}, {"env_steam", "0", false, 0}, {"env_steam", "1", false, 1}};
+	for (const auto& c : cases)
+	{
+		CBaseEntity* jet = Make(c.className, "jet", {{"InitialState", c.initial}, {"JetLength", "80"}});
+		EXPECT_EQ(Field<bool>(jet, "m_bFaceLeft"), c.faceLeft) << c.className;
+		EXPECT_EQ(Field<int>(jet, "m_bEmit"), c.emit) << c.className << " " << c.initial;
+		EXPECT_EQ(Field<float>(jet, "m_JetLength"), 80.0f);
+		UTIL_Remove(jet);
+	}
+	CBaseEntity* jet = Make("env_steam", "jet");
+	const struct
+	{
+		const char* input;
+		int emit;
+	} steps[] = {{"TurnOn", 1}, {"Toggle", 0}, {"Toggle", 1}, {"TurnOff", 0}};
+	for (const auto& step : steps)
+	{
+		Fire(jet, step.input);
+		EXPECT_EQ(Field<int>(jet, "m_bEmit"), step.emit) << step.input;
+	}
+	Fire(jet, "Rate", "25");
+	EXPECT_EQ(Field<float>(jet, "m_Rate"), 25.0f);
+	UTIL_Remove(jet);
+	RunTicks(1);
+}
 } // namespace
