@@ -215,4 +215,36 @@ TEST_F(FishTest, HeadingsWrapByRemainderForTheWire)
 	UTIL_Remove(pool);
 	RunTicks(1);
 }
+
+TEST_F(FishTest, AWallBetweenTwoFishHidesThemFromEachOther)
+{
+	// The map's desk stands between y 128 and 160, 40 units high.
+	CFishPool* pool = Pool({{"fish_count", "2"}, {"origin", "0 100 20"}});
+	ASSERT_EQ(pool->m_fishes.size(), 2u);
+	CFish* one = pool->m_fishes[0];
+	CFish* two = pool->m_fishes[1];
+	const struct
+	{
+		Vector second;
+		bool see;
+	} cases[] = {{Vector(0.0f, 180.0f, 20.0f), false}, {Vector(60.0f, 110.0f, 20.0f), true}};
+	for (const auto& c : cases)
+	{
+		one->SetAbsOrigin(Vector(0.0f, 110.0f, 20.0f));
+		two->SetAbsOrigin(c.second);
+		pool->m_visTimer = CountdownTimer(); // due now
+		pool->Update();
+		EXPECT_EQ(one->m_visible.size(), c.see ? 1u : 0u);
+		EXPECT_EQ(two->m_visible.size(), c.see ? 1u : 0u);
+	}
+	// A dead fish is seen by nobody.
+	two->m_lifeState = 2;
+	pool->m_visTimer = CountdownTimer();
+	pool->Update();
+	EXPECT_TRUE(one->m_visible.empty());
+	UTIL_Remove(one);
+	UTIL_Remove(two);
+	UTIL_Remove(pool);
+	RunTicks(1);
+}
 } // namespace
