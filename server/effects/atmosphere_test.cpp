@@ -10,6 +10,7 @@
 #include "server/effects/effect_entities_test_util.h"
 #include "server/effects/client_drawn.h"
 #include "server/effects/effect_record.h"
+#include "server/effects/oneshot_particles.h"
 #include "server/entry/util.h"
 #include "server/player/player.h"
 #include "server/world/fog_controller.h"
@@ -462,6 +463,26 @@ TEST_F(AtmosphereTest, SteamJetsFaceLeftOnlyAsSteamJetsAndSwitch)
 	Fire(jet, "Rate", "25");
 	EXPECT_EQ(Field<float>(jet, "m_Rate"), 25.0f);
 	UTIL_Remove(jet);
+	RunTicks(1);
+}
+
+TEST_F(AtmosphereTest, OneShotParticleEffects)
+{
+	auto* grenade = static_cast<ParticleSmokeGrenade*>(Make("env_particlesmokegrenade", "smoke"));
+	EXPECT_EQ(grenade->m_CurrentStage, 0);
+	EXPECT_EQ(grenade->m_FadeStartTime, 17.0f);
+	EXPECT_EQ(grenade->m_FadeEndTime, 22.0f);
+	grenade->BeginFill();
+	grenade->SetFadeWindow(3.0f, 8.0f);
+	EXPECT_EQ(grenade->m_CurrentStage, 1);
+	EXPECT_EQ(grenade->m_FadeEndTime, 8.0f);
+	EXPECT_EQ(grenade->CollisionProp()->OBBMaxs(), Vector(50.0f, 50.0f, 50.0f));
+
+	MovieExplosion* explosion = MovieExplosion::CreateMovieExplosion(Vector(10.0f, 20.0f, 30.0f));
+	ASSERT_NE(explosion, nullptr);
+	EXPECT_EQ(explosion->GetAbsOrigin(), Vector(10.0f, 20.0f, 30.0f));
+	UTIL_Remove(explosion);
+	UTIL_Remove(grenade);
 	RunTicks(1);
 }
 } // namespace
