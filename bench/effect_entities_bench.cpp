@@ -1,7 +1,7 @@
 // Effect entities with the server linked in-process: whom a spline beam with
 // ten attached entities goes to, asked for 32 clients, one tick's animation
 // step of 500 sprites, one fire's burn step among 50 neighbours, and a decal
-// chosen by weight from a group of 16.
+// chosen by weight from a group of 16, and a pool of 30 fish thinking.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -14,6 +14,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/server_game_entities.h"
 #include "server/effects/beam.h"
+#include "server/effects/fish.h"
 #include "server/effects/fire.h"
 #include "server/effects/sprite.h"
 #include "server/entry/createentity.h"
@@ -146,4 +147,32 @@ void BM_DecalIndexFromAGroupOf16(benchmark::State& state)
 		benchmark::DoNotOptimize(system.GetDecalIndexForGroup("impact.bench"));
 }
 BENCHMARK(BM_DecalIndexFromAGroupOf16)->Unit(benchmark::kNanosecond);
+
+// One think of a pool of 30 fish: steering every fish, and each half second
+// the sight traces between every pair.
+void BM_FishPoolThinkOf30(benchmark::State& state)
+{
+	BenchTarget(state, "time < 100 us");
+	Host();
+	auto* pool = static_cast<CFishPool*>(CreateEntityByName("func_fish_pool"));
+	pool->KeyValue("fish_count", "30");
+	pool->KeyValue("max_range", "200");
+	pool->SetAbsOrigin(Vector(-5000.0f, -5000.0f, 0.0f));
+	DispatchSpawn(pool);
+	pool->Activate();
+	int think = 0;
+	for (auto _ : state)
+	{
+		// Every fifth think also runs the sight traces, as the pool's half-second timer would.
+		if (think++ % 5 == 0)
+			pool->m_visTimer = CountdownTimer();
+		else
+			pool->m_visTimer.Start(1.0f);
+		pool->Update();
+	}
+	for (CFish* fish : pool->m_fishes)
+		UTIL_RemoveImmediate(fish);
+	UTIL_RemoveImmediate(pool);
+}
+BENCHMARK(BM_FishPoolThinkOf30)->Unit(benchmark::kMicrosecond);
 } // namespace

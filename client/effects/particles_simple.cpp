@@ -148,7 +148,7 @@ void CSimpleEmitter::UpdateVelocity(SimpleParticle* p, float timeDelta)
 	if (!(p->m_iFlags & SIMPLE_PARTICLE_FLAG_WINDBLOWN))
 		return;
 	Vector wind;
-	GetWindspeedAtTime(Helper_GetTime(), wind);
+	GetCurrentWindVelocity(Helper_GetTime(), wind);
 	const float step = timeDelta * 50.0f;
 	for (int axis = 0; axis < 2; ++axis)
 	{

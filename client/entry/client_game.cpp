@@ -278,7 +278,7 @@ void CKRClient::LevelInitPreEntity(const char* mapName)
 	tempents->LevelInit();
 
 	IGameSystem::LevelInitPreEntityAllSystems(mapName);
-	ResetWindspeed();
+	ResetWindVelocity();
 
 	// Alone, or watching a relay, there is nothing to predict.
 	bool predict = g_engineGlobals && g_engineGlobals->maxClients > 1 && !engine->IsBroadcastRelay();

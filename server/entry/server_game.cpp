@@ -281,7 +281,7 @@ bool CServerGameDLL::LevelInit(const char* mapName, const char* mapEntities, con
 							   const char* landmarkName, bool loadGame, bool background)
 {
 	QV_PROFILE_BUDGET("CServerGameDLL::LevelInit", QV_BUDGET_OTHER);
-	ResetWindspeed();
+	ResetWindVelocity();
 	UpdateChapterRestrictions(mapName ? mapName : "");
 
 	if (loadGame)

@@ -7,6 +7,7 @@
 #include "server/entry/eventlog.h"
 #include "platform/brodel0/profile.h"
 #include "server/player/player.h"
+#include "server/world/fog_controller.h"
 #include "server/world/skycamera.h"
 
 namespace
@@ -64,10 +65,7 @@ void UpdateAllClientData()
 		{
 			Copy(local, local.m_skybox3d.area, 255);
 		}
-		// The fog stays off with no far clip.
-		// Stand-in: waits for CFogController.
-		Copy(local, local.m_fog.enable, false);
-		Copy(local, local.m_fog.farz, -1.0f);
+		FillFogParamsFromController(local.m_fog, local);
 	}
 }
 
