@@ -374,6 +374,29 @@ protected:
 	std::vector<CNavArea*> areas;
 };
 
+TEST_F(NavEditorTest, ALadderIsClearUnlessALivingPlayerStandsAtIt)
+{
+	CNavLadderSpan* ladder = Mesh().CreateLadderFromBounds(Vector(-20, 200, 0), Vector(20, 210, 100));
+	ASSERT_NE(ladder, nullptr);
+	const Vector bottom = ladder->m_bottomPoint;
+	const struct
+	{
+		Vector offset; // from the ladder's bottom
+		bool clear;
+	} rows[] = {
+		{Vector(0, 0, 0), false},     {Vector(49, 0, 0), false},   {Vector(51, 0, 0), true},
+		{Vector(0, 0, -108), false},  {Vector(0, 0, -109), true},  {Vector(0, 0, 136), false},
+		{Vector(0, 0, 137), true},
+	};
+	for (const auto& row : rows)
+	{
+		const Vector at = bottom + row.offset;
+		player->Teleport(&at, nullptr, nullptr);
+		EXPECT_EQ(ladder->IsClearOfPlayers(nullptr), row.clear) << row.offset.x << " " << row.offset.z;
+		EXPECT_TRUE(ladder->IsClearOfPlayers(player)) << "the ignored player never counts";
+	}
+}
+
 TEST_F(NavEditorTest, MarkingCornersAndAttributesFollowTheAreaUnderTheCursor)
 {
 	TestHost().EngineSound().m_log.clear();

@@ -8,6 +8,7 @@
 
 class CNavArea;
 class CNavLadderSpan;
+class CBaseEntity;
 class CNavNode;
 class HidingSpot;
 
@@ -131,6 +132,9 @@ public:
 	CNavArea* GetConnection(int index) const;
 	// Replaces every link to from by to.
 	void ReplaceArea(CNavArea* from, CNavArea* to);
+	// False when a living player other than ignore stands at the ladder: within 50 units of its
+	// bottom across, from 108 units below the bottom to 36 above the top.
+	bool IsClearOfPlayers(const CBaseEntity* ignore) const;
 
 	Vector m_topPoint;
 	Vector m_bottomPoint;

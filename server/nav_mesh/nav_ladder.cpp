@@ -7,10 +7,13 @@
 
 #include "brodel1/math/collision.h"
 #include "platform/brodel0/dbg.h"
+#include "platform/engine/globalvars.h"
 #include "platform/engine/physics_engine.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/entitylist.h"
+#include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/util.h"
 #include "server/entry/util_trace.h"
 #include "server/nav_mesh/nav_area.h"
 #include "server/nav_mesh/nav_mesh.h"
@@ -306,4 +309,24 @@ CNavArea* FindAreaAlongDirection(const Vector& start, int direction, float range
 		}
 	}
 	return nullptr;
+}
+
+bool CNavLadderSpan::IsClearOfPlayers(const CBaseEntity* ignore) const
+{
+	const int clients = g_engineGlobals ? g_engineGlobals->maxClients : 0;
+	for (int i = 1; i <= clients; ++i)
+	{
+		CBaseEntity* player = UTIL_PlayerByIndex(i);
+		if (!player || player == ignore || player->GetLifeState() != LIFESTATE_ALIVE)
+			continue;
+		const Vector& at = player->GetAbsOrigin();
+		const float dx = at.x - m_bottomPoint.x;
+		const float dy = at.y - m_bottomPoint.y;
+		if (dx * dx + dy * dy > 50.0f * 50.0f)
+			continue;
+		if (at.z > m_topPoint.z + 36.0f || at.z < m_bottomPoint.z - 108.0f)
+			continue;
+		return false;
+	}
+	return true;
 }
