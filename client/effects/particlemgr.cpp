@@ -412,7 +412,8 @@ void CParticleMgr::RemoveEffect(CParticleEffectBinding* binding)
 	binding->SetFlag(EFFECT_REMOVED, true);
 	if (binding->m_hRenderHandle != 0xFFFF)
 	{
-		ClientLeafSystem()->DestroyRenderable(binding->m_hRenderHandle);
+		if (CClientLeafSystem* leaves = ClientLeafSystem())
+			leaves->DestroyRenderable(binding->m_hRenderHandle);
 		binding->m_hRenderHandle = 0xFFFF;
 	}
 	if (binding->m_pSim)

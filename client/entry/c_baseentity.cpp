@@ -308,7 +308,9 @@ void C_BaseEntity::RemoveFromLeafSystem()
 {
 	if (m_hLeafRenderable == INVALID_CLIENT_RENDER_HANDLE)
 		return;
-	ClientLeafSystem()->DestroyRenderable(m_hLeafRenderable);
+	// Entities left at library unload outlive the system: nothing to leave then.
+	if (CClientLeafSystem* leaves = ClientLeafSystem())
+		leaves->DestroyRenderable(m_hLeafRenderable);
 	m_hLeafRenderable = INVALID_CLIENT_RENDER_HANDLE;
 }
 

@@ -9,7 +9,7 @@ void CClientLeafSystem::CreateRenderable(IClientRenderable* renderable, RenderGr
 
 void CClientLeafSystem::DestroyRenderable(ClientRenderHandle_t handle)
 {
-	if (!s_bDestroyed && m_renderables.IsValidIndex(handle))
+	if (m_renderables.IsValidIndex(handle))
 		m_renderables.Remove(handle);
 }
 

@@ -24,6 +24,7 @@ public:
 	CClientLeafSystem() = default;
 	// Entities and effects that outlive the system at library unload find nothing left to leave.
 	~CClientLeafSystem() override { s_bDestroyed = true; }
+	static bool IsDestroyed() { return s_bDestroyed; }
 	CClientLeafSystem(const CClientLeafSystem&) = delete;
 	CClientLeafSystem& operator=(const CClientLeafSystem&) = delete;
 	// Writes the new handle into the renderable's RenderHandle.
@@ -52,4 +53,5 @@ private:
 	static inline bool s_bDestroyed = false;
 };
 
+// Null once the system is gone at library unload.
 CClientLeafSystem* ClientLeafSystem();

@@ -9,7 +9,10 @@ CClientThinkList g_ClientThinkList;
 CPerfVisualBenchmark g_PerfVisualBenchmark;
 } // namespace
 
-CClientLeafSystem* ClientLeafSystem() { return &g_ClientLeafSystem; }
+CClientLeafSystem* ClientLeafSystem()
+{
+	return CClientLeafSystem::IsDestroyed() ? nullptr : &g_ClientLeafSystem;
+}
 CDetailObjectSystem* DetailObjectSystem() { return &g_DetailObjectSystem; }
 CClientShadowMgr* ClientShadowMgr() { return &g_ClientShadowMgr; }
 CClientThinkList* ClientThinkList() { return &g_ClientThinkList; }
