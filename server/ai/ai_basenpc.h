@@ -779,6 +779,14 @@ public:
 	virtual void OnStartSchedule(int scheduleType) {}
 	// Conditions the running schedule adds to its interrupts; none in the base.
 	virtual void AddCustomInterruptConditions() {}
+	// For the NPC's own conditions as well as those of its behaviors' id spaces (global ids).
+	void SetCustomInterruptCondition(int condition);
+	// A cue from outside: the NPC decides at its next think, at full rate.
+	void ForceDecisionThink()
+	{
+		m_flNextDecisionTime = 0.0f;
+		m_Efficiency = AIE_NORMAL;
+	}
 	virtual void OnStateChange(NPC_STATE oldState, NPC_STATE newState) {}
 	virtual void StartTask(const Task_t* task);
 	virtual void RunTask(const Task_t* task);

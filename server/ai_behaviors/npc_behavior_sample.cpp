@@ -1,0 +1,46 @@
+// A plain actor that carries the staged behaviors, so maps and tests can hand
+// them out before any of the game's own NPC classes does.
+#include "server/ai/ai_baseactor.h"
+#include "server/ai_behaviors/ai_behavior_assault.h"
+#include "server/entry/entityfactory.h"
+#include "server/entry/util.h"
+
+// Stand-in: waits for CNPC_Soldier, CNPC_Companion.
+class CNPC_BehaviorSample : public CAI_BaseActor
+{
+public:
+	QV_CLASS(CNPC_BehaviorSample, CAI_BaseActor);
+
+	void Precache() override
+	{
+		PrecacheModel("models/npc_sample.mdl");
+		BaseClass::Precache();
+	}
+	void Spawn() override
+	{
+		Precache();
+		SetModel("models/npc_sample.mdl");
+		UTIL_SetSize(this, Vector(-16, -16, 0), Vector(16, 16, 72));
+		SetSolid(SHAPE_BBOX);
+		SetMoveType(MOVETYPE_STEP);
+		SetHealth(100);
+		// Walks, opens doors and carries a weapon.
+		CapabilitiesAdd(0x801 | bits_CAP_USE_WEAPONS);
+		InitializeNPC();
+	}
+	int Classify() override { return 0; }
+	bool CreateBehaviors() override
+	{
+		AddBehavior(&m_AssaultBehavior);
+		return BaseClass::CreateBehaviors();
+	}
+	int SelectSchedule() override
+	{
+		BehaviorSelectSchedule();
+		return BaseClass::SelectSchedule();
+	}
+
+	CAI_AssaultBehavior m_AssaultBehavior;
+};
+
+QV_ENTITY_FACTORY(npc_behavior_sample, CNPC_BehaviorSample);
