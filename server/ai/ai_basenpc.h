@@ -658,6 +658,7 @@ public:
 	CAI_ScriptedSequence* GetCine() const;
 	void SetCine(CBaseEntity* cine) { m_hCine = cine; }
 	float GetDistTooFar() const { return m_flDistTooFar; }
+	void SetDistTooFar(float distance) { m_flDistTooFar = distance; }
 	float GetOriginalYaw() const { return m_flOriginalYaw; }
 
 	COutputEHANDLE m_OnFoundEnemy, m_OnFoundPlayer;

@@ -2,6 +2,7 @@
 // them out before any of the game's own NPC classes does.
 #include "server/ai/ai_baseactor.h"
 #include "server/ai_behaviors/ai_behavior_assault.h"
+#include "server/ai_behaviors/ai_behavior_standoff.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
 
@@ -24,14 +25,15 @@ public:
 		SetSolid(SHAPE_BBOX);
 		SetMoveType(MOVETYPE_STEP);
 		SetHealth(100);
-		// Walks, opens doors and carries a weapon.
-		CapabilitiesAdd(0x801 | bits_CAP_USE_WEAPONS);
+		// Walks, opens doors, carries a weapon and fights in squads.
+		CapabilitiesAdd(0x801 | bits_CAP_USE_WEAPONS | bits_CAP_SQUAD);
 		InitializeNPC();
 	}
 	int Classify() override { return 0; }
 	bool CreateBehaviors() override
 	{
 		AddBehavior(&m_AssaultBehavior);
+		AddBehavior(&m_StandoffBehavior);
 		return BaseClass::CreateBehaviors();
 	}
 	int SelectSchedule() override
@@ -41,6 +43,7 @@ public:
 	}
 
 	CAI_AssaultBehavior m_AssaultBehavior;
+	CAI_StandoffBehavior m_StandoffBehavior;
 };
 
 QV_ENTITY_FACTORY(npc_behavior_sample, CNPC_BehaviorSample);

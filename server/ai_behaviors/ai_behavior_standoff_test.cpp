@@ -1,0 +1,201 @@
+// Standoffs: parameter sets and their clamps, the battle lines, and abandoning.
+#include <gtest/gtest.h>
+
+#include "server/ai/ai_default_ids.h"
+#include "server/ai/ai_memory.h"
+#include "server/ai/ai_test_util.h"
+#include "server/ai_behaviors/ai_behavior_standoff.h"
+#include "server/entity/entitylist.h"
+
+namespace
+{
+class StandoffTest : public EntityLevelTest
+{
+protected:
+	void SetUp() override
+	{
+		EntityLevelTest::SetUp();
+		TestHost().EngineTrace().AddWorldBox(Vector(-2048, -2048, -16), Vector(2048, 2048, 0), 1);
+	}
+	static CBaseEntity* Spawn(const char* className, const char* name, const Vector& origin, NPCKeys keys = {},
+							  const QAngle& angles = QAngle(0, 0, 0))
+	{
+		CBaseEntity* entity = CreateEntityByName(className);
+		entity->KeyValue("targetname", name);
+		for (const auto& key : keys)
+			entity->KeyValue(key.first, key.second);
+		entity->SetAbsOrigin(origin);
+		entity->SetAbsAngles(angles);
+		DispatchSpawn(entity);
+		return entity;
+	}
+	static CAI_BaseNPC* Soldier(const char* name, const Vector& origin, NPCKeys keys = {})
+	{
+		return SpawnGenericNPC(name, origin, keys, "npc_behavior_sample");
+	}
+	static void Input(CBaseEntity* target, const char* name, variant_t value = variant_t())
+	{
+		target->AcceptInput(name, nullptr, nullptr, value, 0);
+	}
+};
+} // namespace
+
+TEST_F(StandoffTest, AggressivenessPicksASetAndOutOfRangeValuesAreClamped)
+{
+	const struct
+	{
+		const char* aggressiveness;
+		int kept;
+		bool reported;
+		int minShots;
+		int maxShots;
+		float minRest;
+		float maxRest;
+	} cases[] = {
+		{"0", 0, false, 2, 4, 4.0f, 8.0f},	   {"2", 2, false, 3, 6, 0.6f, 2.5f},
+		{"4", 4, false, 100, 100, 0.0f, 0.0f}, {"7", 4, true, 100, 100, 0.0f, 0.0f},
+		{"-2", 0, true, 2, 4, 4.0f, 8.0f},	   {"5", 5, false, 7, 9, 1.5f, 3.5f},
+		{"oops", 2, false, 3, 6, 0.6f, 2.5f}, // a bad number keeps the construction value
+	};
+	Soldier("squad", Vector(0, 0, 0));
+	DeveloperLevel developer(1);
+	for (const auto& c : cases)
+	{
+		auto* goal = static_cast<CAI_StandoffGoal*>(
+			Spawn("ai_goal_standoff", "standoff", Vector(0, 0, 0),
+				  {{"Actor", "squad"}, {"Aggressiveness", c.aggressiveness}, {"CustomMinShots", "7"},
+				   {"CustomMaxShots", "9"}, {"CustomMinTimeShots", "1.5"}, {"CustomMaxTimeShots", "3.5"}}));
+		qv::LogCapture log;
+		Input(goal, "Activate");
+		EXPECT_EQ(goal->m_aggressiveness, c.kept) << c.aggressiveness;
+		EXPECT_EQ(log.Contains("Invalid aggressiveness value"), c.reported) << log.Text();
+		const AI_StandoffParams_t params = goal->ParamsForActors();
+		EXPECT_EQ(params.minShots, c.minShots) << c.aggressiveness;
+		EXPECT_EQ(params.maxShots, c.maxShots) << c.aggressiveness;
+		EXPECT_FLOAT_EQ(params.minTimeShots, c.minRest) << c.aggressiveness;
+		EXPECT_FLOAT_EQ(params.maxTimeShots, c.maxRest) << c.aggressiveness;
+		EXPECT_EQ(params.flAbandonTimeLimit, 0.0f) << "without AbandonIfEnemyHides nobody abandons";
+		CAI_StandoffBehavior* standoff = FindStandoffBehavior(goal->GetActor(0));
+		ASSERT_NE(standoff, nullptr);
+		EXPECT_EQ(standoff->GetParameters().minShots, c.minShots);
+		EXPECT_EQ(standoff->GetStandoffGoal(), goal);
+		Input(goal, "Deactivate");
+		UTIL_Remove(goal);
+		RunTicks(1);
+	}
+}
+
+TEST_F(StandoffTest, TheDefaultSetKeepsItsRestIntervalAsWritten)
+{
+	const AI_StandoffParams_t defaults;
+	EXPECT_FLOAT_EQ(defaults.minTimeShots, 2.5f);
+	EXPECT_FLOAT_EQ(defaults.maxTimeShots, 1.0f);
+	CAI_BaseNPC* npc = Soldier("grunt", Vector(0, 0, 0));
+	FindStandoffBehavior(npc)->SetParameters(defaults, nullptr);
+	float minRest = 0.0f;
+	float maxRest = 0.0f;
+	npc->GetShotRegulator().GetRestInterval(&minRest, &maxRest);
+	EXPECT_FLOAT_EQ(minRest, 2.5f);
+	EXPECT_FLOAT_EQ(maxRest, 1.0f);
+
+	auto* goal = static_cast<CAI_StandoffGoal*>(
+		Spawn("ai_goal_standoff", "standoff", Vector(0, 0, 0),
+			  {{"Actor", "grunt"}, {"Aggressiveness", "1"}, {"AbandonIfEnemyHides", "1"}, {"HintGroupChangeReaction", "2"}}));
+	const AI_StandoffParams_t params = goal->ParamsForActors();
+	EXPECT_FLOAT_EQ(params.flAbandonTimeLimit, 20.0f);
+	EXPECT_EQ(params.hintChangeReaction, 2);
+}
+
+TEST_F(StandoffTest, AnNPCWithoutLowCoverNeverStandsOff)
+{
+	CAI_BaseNPC* npc = Soldier("grunt", Vector(0, 0, 0));
+	CAI_StandoffBehavior* standoff = FindStandoffBehavior(npc);
+	CBaseEntity* goal = Spawn("ai_goal_standoff", "standoff", Vector(0, 0, 0), {{"Actor", "grunt"}});
+	Input(goal, "Activate");
+	EXPECT_TRUE(standoff->IsActive());
+	npc->SetState(NPC_STATE_COMBAT);
+	EXPECT_FALSE(standoff->CanSelectSchedule()) << "the sample model has no low-cover sequence";
+	EXPECT_FALSE(standoff->IsActive());
+}
+
+TEST_F(StandoffTest, PositionsAreBehindTheFrontsFacingTheEnemy)
+{
+	CAI_BaseNPC* npc = Soldier("grunt", Vector(0, 0, 0));
+	CAI_StandoffBehavior* standoff = FindStandoffBehavior(npc);
+	EXPECT_TRUE(standoff->IsBehindBattleLines(Vector(5000, 0, 0))) << "no fronts: everything is behind";
+
+	// A line at x = 100 facing +x (toward the enemy side), for this NPC only.
+	Spawn("ai_battle_line", "line", Vector(100, 0, 0), {{"Actor", "grunt"}, {"Active", "1"}});
+	Spawn("ai_battle_line", "other", Vector(-500, 0, 0), {{"Actor", "somebody_else"}, {"Active", "1"}});
+	RunTicks(1);
+	const struct
+	{
+		Vector position;
+		bool behind;
+	} cases[] = {
+		{Vector(0, 0, 0), true},	  {Vector(99, 300, 0), true}, {Vector(101, 0, 0), false},
+		{Vector(100, 50, 0), true},	  // on the front: dot 0 counts as behind
+		{Vector(100, 0, 500), true},  // straight above: height does not count
+		{Vector(400, -300, 0), false},
+	};
+	for (const auto& c : cases)
+		EXPECT_EQ(standoff->IsBehindBattleLines(c.position), c.behind)
+			<< c.position.x << " " << c.position.y << " " << c.position.z;
+
+	// With a goal position of its own the NPC ignores lines that are not strict.
+	standoff->SetStandoffGoalPosition(Vector(0, 0, 0));
+	RunTicks(1);
+	EXPECT_TRUE(standoff->IsBehindBattleLines(Vector(101, 0, 0)));
+	auto* line = static_cast<CAI_BattleLine*>(gEntList.FindEntityByName(nullptr, "line"));
+	line->m_fStrict = true;
+	RunTicks(1);
+	EXPECT_FALSE(standoff->IsBehindBattleLines(Vector(101, 0, 0)));
+}
+
+TEST_F(StandoffTest, AMovedBattleLineMakesItsNPCsSearchCoverByHintOnlyPast60Units)
+{
+	CAI_BaseNPC* npc = Soldier("grunt", Vector(0, 0, 0));
+	CAI_StandoffBehavior* standoff = FindStandoffBehavior(npc);
+	auto* line = static_cast<CAI_BattleLine*>(
+		Spawn("ai_battle_line", "line", Vector(100, 0, 0), {{"Actor", "npc_behavior_sample"}, {"Active", "1"}}));
+	RunTicks(30);
+	standoff->m_TimeForceCoverHint.Stop();
+
+	line->SetAbsOrigin(Vector(160, 0, 0));
+	RunTicks(30);
+	EXPECT_FALSE(standoff->m_TimeForceCoverHint.IsRunning()) << "60 units is within the tolerance";
+
+	line->SetAbsOrigin(Vector(161, 0, 0));
+	RunTicks(30);
+	EXPECT_TRUE(standoff->m_TimeForceCoverHint.IsRunning());
+	EXPECT_NEAR(standoff->m_TimeForceCoverHint.GetNext() - g_engineGlobals->curtime, 8.0f, 0.5f);
+}
+
+TEST_F(StandoffTest, ASquadAbandonsTogetherOnlyWhenEveryoneHasLostTheEnemy)
+{
+	CAI_BaseNPC* first = Soldier("grunt", Vector(0, 0, 0), {{"squadname", "line"}});
+	CAI_BaseNPC* second = Soldier("grunt", Vector(100, 0, 0), {{"squadname", "line"}});
+	CBaseEntity* enemy = Soldier("enemy", Vector(800, 0, 0));
+	RunTicks(10); // squads form as the NPCs start
+	ASSERT_NE(first->GetSquad(), nullptr);
+	auto* goal = static_cast<CAI_StandoffGoal*>(Spawn(
+		"ai_goal_standoff", "standoff", Vector(0, 0, 0), {{"Actor", "grunt"}, {"AbandonIfEnemyHides", "1"}, {"Aggressiveness", "4"}}));
+	Input(goal, "Activate");
+	for (CAI_BaseNPC* npc : {first, second})
+	{
+		npc->GetEnemies()->UpdateMemory(enemy, enemy->GetAbsOrigin(), 0.0f, true);
+		npc->SetEnemy(enemy);
+	}
+	// Long unseen by the first; the second saw the enemy just now.
+	first->GetEnemies()->Find(enemy)->timeLastSeen = g_engineGlobals->curtime - 6.0f;
+	FindStandoffBehavior(first)->GatherConditions();
+	EXPECT_TRUE(first->HasCondition(FindStandoffBehavior(first)->GetClassScheduleIdSpace()->ConditionLocalToGlobal(
+		CAI_StandoffBehavior::COND_ABANDON_TIME_EXPIRED)));
+	EXPECT_TRUE(FindStandoffBehavior(first)->IsActive()) << "the squad still holds";
+
+	second->GetEnemies()->Find(enemy)->timeLastSeen = g_engineGlobals->curtime - 6.0f;
+	first->GetEnemies()->Find(enemy)->timeLastSeen = g_engineGlobals->curtime - 6.0f;
+	FindStandoffBehavior(second)->GatherConditions();
+	EXPECT_FALSE(FindStandoffBehavior(first)->IsActive());
+	EXPECT_FALSE(FindStandoffBehavior(second)->IsActive());
+}
