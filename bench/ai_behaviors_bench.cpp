@@ -1,5 +1,6 @@
 // The staged behaviors with the server linked in-process: an NPC choosing and
-// claiming the best of 50 rally points of one name.
+// claiming the best of 50 rally points of one name, and a standoff testing a
+// position against 8 battle lines.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -9,6 +10,7 @@
 #include "bench/bench_target.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai_behaviors/ai_behavior_assault.h"
+#include "server/ai_behaviors/ai_behavior_standoff.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
@@ -55,4 +57,29 @@ void BM_SetParametersAmong50RallyPoints(benchmark::State& state)
 	gEntList.CleanupDeleteList();
 }
 BENCHMARK(BM_SetParametersAmong50RallyPoints)->Unit(benchmark::kMicrosecond);
+
+// The fronts are built once per game time, so the rounds measure the test itself against 8 of them.
+void BM_IsBehindBattleLinesWith8Fronts(benchmark::State& state)
+{
+	BenchTarget(state, "time < 0.5 us");
+	CQvHost& host = *BenchHost();
+	host.EngineTrace().LoadWorld("maps/ai_behaviors_bench.world", "-2048 -2048 -16  2048 2048 0  1\n");
+	std::vector<CBaseEntity*> spawned;
+	auto* npc = static_cast<CAI_BaseNPC*>(CreateEntityByName("npc_behavior_sample"));
+	npc->KeyValue("targetname", "bench_holder");
+	DispatchSpawn(npc);
+	spawned.push_back(npc);
+	for (int i = 0; i < 8; ++i)
+		spawned.push_back(SpawnNamed("ai_battle_line", "bench_line", Vector(200.0f + 10.0f * static_cast<float>(i), 0, 0),
+									 {{"Actor", "bench_holder"}, {"Active", "1"}}));
+	CAI_StandoffBehavior* standoff = FindStandoffBehavior(npc);
+	const Vector position(50, 30, 0);
+	standoff->IsBehindBattleLines(position);
+	for (auto _ : state)
+		benchmark::DoNotOptimize(standoff->IsBehindBattleLines(position));
+	for (CBaseEntity* entity : spawned)
+		UTIL_Remove(entity);
+	gEntList.CleanupDeleteList();
+}
+BENCHMARK(BM_IsBehindBattleLinesWith8Fronts);
 } // namespace

@@ -2,6 +2,7 @@
 // them out before any of the game's own NPC classes does.
 #include "server/ai/ai_baseactor.h"
 #include "server/ai_behaviors/ai_behavior_assault.h"
+#include "server/ai_behaviors/ai_behavior_rappel.h"
 #include "server/ai_behaviors/ai_behavior_standoff.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
@@ -32,10 +33,19 @@ public:
 	int Classify() override { return 0; }
 	bool CreateBehaviors() override
 	{
+		// A hanging NPC comes down before anything else.
+		AddBehavior(&m_RappelBehavior);
 		AddBehavior(&m_AssaultBehavior);
 		AddBehavior(&m_StandoffBehavior);
 		return BaseClass::CreateBehaviors();
 	}
+	bool KeyValue(const char* key, const char* value) override
+	{
+		return m_RappelBehavior.KeyValue(key, value) || BaseClass::KeyValue(key, value);
+	}
+	// Hangs in the air until the rappel brings it down.
+	bool ShouldStartFlying() override { return m_RappelBehavior.m_bWaitingToRappel || BaseClass::ShouldStartFlying(); }
+	void BeginRappel() override { m_RappelBehavior.BeginRappel(); }
 	int SelectSchedule() override
 	{
 		BehaviorSelectSchedule();
@@ -44,6 +54,7 @@ public:
 
 	CAI_AssaultBehavior m_AssaultBehavior;
 	CAI_StandoffBehavior m_StandoffBehavior;
+	CAI_RappelBehavior m_RappelBehavior;
 };
 
 QV_ENTITY_FACTORY(npc_behavior_sample, CNPC_BehaviorSample);
