@@ -8,6 +8,7 @@
 #include "server/ai/ai_default_ids.h"
 #include "server/ai/ai_test_util.h"
 #include "server/ai_behaviors/ai_behavior_assault.h"
+#include "server/ai_behaviors/ai_behavior_standoff.h"
 #include "server/entity/entitylist.h"
 
 namespace
@@ -348,4 +349,37 @@ TEST_F(AssaultTest, ClearOnContactEndsTheWaitAtTheSightOfAnEnemy)
 	ASSERT_TRUE(point->m_bClearOnContact);
 	assault.RunTask(&move);
 	EXPECT_EQ(assault.m_AssaultCue, CUE_NO_ASSAULT) << "seeing an enemy on the way clears the point";
+}
+
+TEST_F(AssaultTest, TheAssaultAndTheStandoffSurviveASaveAndLoad)
+{
+	Rally("rally", Vector(100, 0, 0), "0");
+	Point("ap1", Vector(300, 0, 0), {{"nextassaultpoint", "ap2"}});
+	Point("ap2", Vector(500, 0, 0));
+	CAI_BaseNPC* npc = Soldier("grunt", Vector(0, 0, 0));
+	Assault(npc).SetParameters("rally", CUE_ENTITY_INPUT);
+	Assault(npc).m_bHitRallyPoint = true;
+	Assault(npc).m_flLastSawAnEnemyAt = 1.5f;
+	CBaseEntity* goal = Spawn("ai_goal_standoff", "standoff", Vector(0, 0, 0),
+							  {{"Actor", "grunt"}, {"Aggressiveness", "5"}, {"CustomMinShots", "7"}});
+	goal->AcceptInput("Activate", nullptr, nullptr, variant_t(), 0);
+	ASSERT_NO_FATAL_FAILURE(SaveAndReloadLevel());
+
+	auto* restored = static_cast<CAI_BaseNPC*>(gEntList.FindEntityByName(nullptr, "grunt"));
+	ASSERT_NE(restored, nullptr);
+	CAI_AssaultBehavior& assault = Assault(restored);
+	EXPECT_EQ(assault.m_AssaultCue, CUE_ENTITY_INPUT);
+	EXPECT_TRUE(assault.m_bHitRallyPoint);
+	EXPECT_FLOAT_EQ(assault.m_flLastSawAnEnemyAt, 1.5f);
+	ASSERT_NE(assault.GetRallyPoint(), nullptr);
+	EXPECT_EQ(assault.GetRallyPoint()->m_hLockedBy.Get(), restored) << "the lock is a handle and comes back as one";
+	EXPECT_STREQ(STRING(assault.GetAssaultPoint()->m_NextAssaultPointName), "ap2");
+
+	CAI_StandoffBehavior* standoff = FindStandoffBehavior(restored);
+	ASSERT_NE(standoff, nullptr);
+	EXPECT_TRUE(standoff->IsActive());
+	EXPECT_EQ(standoff->GetParameters().minShots, 7);
+	EXPECT_FLOAT_EQ(standoff->GetParameters().minTimeShots, 2.5f) << "the custom set starts from the default one";
+	EXPECT_FALSE(standoff->HasStandoffGoalPosition()) << "no goal position stays none";
+	EXPECT_EQ(standoff->GetStandoffGoal(), gEntList.FindEntityByName(nullptr, "standoff"));
 }
